@@ -1,0 +1,26 @@
+# quendor_library(NAME SOURCES... [DEPS libs...])
+#   One static library per layout folder; the folder's parent is on the include path so
+#   headers are included as "LibCore/gznString.h".
+function(quendor_library name)
+  cmake_parse_arguments(Q "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${Q_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  if(Q_DEPS)
+    target_link_libraries(${name} PUBLIC ${Q_DEPS})
+  endif()
+endfunction()
+
+# quendor_tests(NAME SOURCES... [DEPS libs...])
+#   One GoogleTest executable per library; every test becomes a CTest entry.
+function(quendor_tests name)
+  cmake_parse_arguments(Q "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${Q_SOURCES})
+  target_link_libraries(${name} PRIVATE ${Q_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
+  target_compile_definitions(${name} PRIVATE
+    QUENDOR_TESTDATA_DIR="${QUENDOR_TESTDATA_DIR}"
+    QUENDOR_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    QUENDOR_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES TIMEOUT 600)
+endfunction()
