@@ -24,3 +24,25 @@ function(quendor_tests name)
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES TIMEOUT 600)
 endfunction()
+
+# quendor_folder(NAME [DEPS libs...] [TEST_DEPS libs...])
+#   The library of a layout folder: every .cpp in the folder itself (not in sub-folders),
+#   and, when <folder>/tests holds .cpp files, its test executable NAME_tests.
+function(quendor_folder name)
+  cmake_parse_arguments(Q "" "" "DEPS;TEST_DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT srcs)
+    # A folder whose code has not arrived yet still gives a (header-only) target.
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
+    if(Q_DEPS)
+      target_link_libraries(${name} INTERFACE ${Q_DEPS})
+    endif()
+  else()
+    quendor_library(${name} SOURCES ${srcs} DEPS ${Q_DEPS})
+  endif()
+  file(GLOB tsrcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(tsrcs)
+    quendor_tests(${name}_tests SOURCES ${tsrcs} DEPS ${name} ${Q_TEST_DEPS})
+  endif()
+endfunction()
