@@ -23,7 +23,7 @@ public:
 
     // Stores code in the caller's holder when there is one. Storing WQ_ERR_NOT_SET is
     // a programming error (reported as a failed assertion; the code is stored anyway).
-    static void Set(WqError* error, int code);
+    static void Set(WqError* error, int errorCode);
 
     int GetCode() const { return m_code; }
     bool IsSet() const { return m_code != WQ_ERR_NOT_SET; }

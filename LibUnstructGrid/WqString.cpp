@@ -2,6 +2,8 @@
 
 #include "LibUnstructGrid/WqStringFormat_p.h"
 
+#include "LibCore/gznString.h"
+
 #include <clocale>
 #include <climits>
 #include <cstdint>
@@ -164,6 +166,12 @@ WqString::WqString(const char* text)
         buf[i] = static_cast<wchar_t>(static_cast<unsigned char>(text[i]));
     buf[n] = 0;
     TakeBuffer(buf, n, n + 1);
+}
+
+WqString::WqString(const gzn::String& text)
+{
+    // An empty foundation string gives an empty, non-null string.
+    Set(text.c_str(), static_cast<int>(text.size() < static_cast<size_t>(INT_MAX) ? text.size() : 0));
 }
 
 WqString::WqString(int value)
@@ -561,6 +569,11 @@ int WqString::GetHashValue() const
 
 // ---------------------------------------------------------------------------
 // Conversions
+
+gzn::String WqString::ToGznString() const
+{
+    return gzn::String(GetPtr());
+}
 
 const char* WqString::GetAscii()
 {

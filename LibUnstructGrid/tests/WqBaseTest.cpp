@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "LibCore/gznAssert.h"
+
 #include <climits>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -81,6 +84,19 @@ TEST(WqError, StoresCodesOnlyForCallersThatAsk)
     WqError::Set(nullptr, WQ_ERR_NOT_FOUND);  // nothing happens
     EXPECT_EQ(WQ_ERR_INVALID, 2);
     EXPECT_EQ(WQ_ERR_PASSWORD, 9);
+}
+
+TEST(WqError, StoringNotSetIsAFailedAssertion)
+{
+    const gzn::FailedAssertAction old = gzn::failedAssertAction();
+    gzn::setFailedAssertAction(gzn::THROW);
+    WqError e;
+    WqError::Set(&e, WQ_ERR_READ);
+    EXPECT_THROW(WqError::Set(&e, WQ_ERR_NOT_SET), std::logic_error);
+    gzn::setFailedAssertAction(gzn::CONTINUE);
+    WqError::Set(&e, WQ_ERR_NOT_SET);  // reported, then stored anyway
+    EXPECT_EQ(e.GetCode(), WQ_ERR_NOT_SET);
+    gzn::setFailedAssertAction(old);
 }
 
 TEST(WqRGBImage, CopyRectangles)

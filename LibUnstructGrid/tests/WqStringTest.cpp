@@ -1,5 +1,7 @@
 #include "LibUnstructGrid/WqString.h"
 
+#include "LibCore/gznString.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -485,4 +487,18 @@ TEST(WqString, FormatIsBoundedAndLocaleFree)
     call(L"%d items", 3);
     EXPECT_EQ(W(f), L"3 items");
     EXPECT_EQ(f.GetTokenPosition(), 0);
+}
+
+TEST(WqString, FoundationStringRoundTrip)
+{
+    WqString s(L"a\xE9\x4E2D");
+    gzn::String g = s.ToGznString();
+    EXPECT_EQ(g.size(), 3u);
+    EXPECT_EQ(g[1], L'\xE9');
+    WqString back(g);
+    EXPECT_TRUE(back == s);
+    WqString fromEmpty{gzn::String()};
+    EXPECT_FALSE(fromEmpty.IsNull());
+    EXPECT_TRUE(fromEmpty.IsEmpty());
+    EXPECT_TRUE(WqString().ToGznString().isEmpty());
 }
