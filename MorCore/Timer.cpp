@@ -1,24 +1,19 @@
 #include "MorCore/Timer.h"
 
-#include "platform/os/qpClock.h"
-
-#include <cstdint>
+#include "LibCore/gznObject.h"
+#include "LibCore/gznTimer.h"
 
 namespace mor {
 
 class TimerPrivate
 {
 public:
-    std::int64_t m_frequency = 0;
-    std::int64_t m_start = 0;
-    std::int64_t m_lap = 0;
+    gzn::ref<gzn::Timer> m_timer;
 };
 
 Timer::Timer() : m_private(new TimerPrivate)
 {
-    m_private->m_frequency = qplatform::highResolutionFrequency();
-    m_private->m_start = qplatform::highResolutionCounter();
-    m_private->m_lap = m_private->m_start;
+    m_private->m_timer = new gzn::Timer;
 }
 
 Timer::~Timer()
@@ -28,20 +23,12 @@ Timer::~Timer()
 
 double Timer::time() const
 {
-    if (m_private->m_frequency == 0)
-        return 0.0;
-    return static_cast<double>(qplatform::highResolutionCounter() - m_private->m_start) /
-           static_cast<double>(m_private->m_frequency);
+    return m_private->m_timer->time();
 }
 
 double Timer::lapTime()
 {
-    if (m_private->m_frequency == 0)
-        return 0.0;
-    const std::int64_t now = qplatform::highResolutionCounter();
-    const double seconds = static_cast<double>(now - m_private->m_lap) / static_cast<double>(m_private->m_frequency);
-    m_private->m_lap = now;
-    return seconds;
+    return m_private->m_timer->lapTime();
 }
 
 } // namespace mor
