@@ -20,6 +20,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -587,7 +589,9 @@ bool startComponents()
 
 } // namespace
 
-int main(int argc, char** argv)
+namespace {
+
+int runConverter(int argc, char** argv)
 {
     if (!qplatform::addConsoleControlHandler(handleConsoleControl))
     {
@@ -607,18 +611,38 @@ int main(int argc, char** argv)
 
     mor::AppLogging::setAppLoggerName(mor::Str("mor.quendor"));
 
-    int exitCode = 1;
+    Options options;
+    if (!parseCommandLine(options, argc, argv))
     {
-        Options options;
-        if (!parseCommandLine(options, argc, argv))
-        {
-            printUsage();
-            return 1;
-        }
-        if (options.isOdbDirect())
-            exitCode = runOdbConversion(options);
-        else
-            exitCode = runGenericConversion(options, timer);
+        printUsage();
+        return 1;
     }
-    return exitCode;
+    if (options.isOdbDirect())
+        return runOdbConversion(options);
+    return runGenericConversion(options, timer);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Failures are reported by results; anything thrown all the same (memory exhausted, an
+    // assertion under the throwing action) ends the run as a failure, never as a crash.
+    try
+    {
+        return runConverter(argc, argv);
+    }
+    catch (const std::bad_alloc&)
+    {
+        printLine("\tERROR : out of memory", 2);
+    }
+    catch (const std::exception& e)
+    {
+        printLine(std::string("\tERROR : ") + e.what(), 2);
+    }
+    catch (...)
+    {
+        printLine("\tERROR : unexpected failure", 2);
+    }
+    return 1;
 }
