@@ -342,6 +342,15 @@ TEST(XmlDocument, TakingOverAParsedRoot)
                                    "\t<B x=\"1\">  keep  me  </B>\n"
                                    "</R>\n");
 
+    // Non-ASCII element names survive byte for byte.
+    doc = parse("<R\xC3\xA9><C\xE2\x82\xAC a=\"\xC3\xA9\"/></R\xC3\xA9>", &ok);
+    ASSERT_TRUE(ok);
+    const String rootName = String::fromUtf8("R\xC3\xA9");
+    ASSERT_NE(doc->getRootElement(rootName), nullptr);
+    const gzn::XmlElement* child = doc->getRootElement(rootName)->firstChildElement(String::fromUtf8("C\xE2\x82\xAC"));
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->getAttributeString(String("a")), String::fromUtf8("\xC3\xA9"));
+
     // A parsed "xmlns" replaces the system's value in place.
     doc = parse("<R xmlns=\"urn:own\" q=\"1\"/>", &ok);
     ASSERT_TRUE(ok);
