@@ -1,0 +1,66 @@
+#include "platform/os/qpFileInfo.h"
+
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace qplatform {
+
+bool fileAccessUtf8(const char* utf8Name, int mode)
+{
+    if (!utf8Name || !*utf8Name)
+        return false;
+    int how;
+    switch (mode) {
+    case 0:
+        how = R_OK;
+        break;
+    case 1:
+        how = W_OK;
+        break;
+    case 2:
+        how = R_OK | W_OK;
+        break;
+    case 3:
+        how = F_OK;
+        break;
+    default:
+        return false;
+    }
+    return ::access(utf8Name, how) == 0;
+}
+
+std::int64_t streamLength(std::FILE* stream)
+{
+    if (!stream)
+        return -1;
+    struct stat st;
+    const int fd = ::fileno(stream);
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        std::fflush(stream);
+        if (::fstat(fd, &st) == 0)
+            return static_cast<std::int64_t>(st.st_size);
+    }
+    // Not a regular file: measure by seeking, restoring the position.
+    const off_t here = ::ftello(stream);
+    if (here < 0 || ::fseeko(stream, 0, SEEK_END) != 0)
+        return -1;
+    const off_t end = ::ftello(stream);
+    ::fseeko(stream, here, SEEK_SET);
+    return end < 0 ? -1 : static_cast<std::int64_t>(end);
+}
+
+bool streamSeek(std::FILE* stream, std::int64_t offset, int whence)
+{
+    return stream && ::fseeko(stream, static_cast<off_t>(offset), whence) == 0;
+}
+
+std::int64_t streamTell(std::FILE* stream)
+{
+    if (!stream)
+        return -1;
+    const off_t p = ::ftello(stream);
+    return p < 0 ? -1 : static_cast<std::int64_t>(p);
+}
+
+} // namespace qplatform
