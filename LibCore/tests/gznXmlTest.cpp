@@ -132,6 +132,14 @@ TEST(XmlDocument, UnopenableFilesGiveFalse)
     EXPECT_FALSE(doc->saveFile(missingDir));
     EXPECT_FALSE(doc->saveCompactFile(missingDir));
     EXPECT_FALSE(doc->loadFile(missingDir));
+
+    // A file that opens but cannot take the bytes is a failure too, not a success.
+    std::FILE* full = std::fopen("/dev/full", "w");
+    if (full) {
+        std::fclose(full);
+        EXPECT_FALSE(doc->saveFile(String("/dev/full")));
+        EXPECT_FALSE(doc->saveCompactFile(String("/dev/full")));
+    }
 }
 
 TEST(XmlElement, NumberAttributesAndUndefined)
