@@ -1,5 +1,6 @@
 #include "LibUnstructGrid/WqOFile.h"
 
+#include "LibCore/gznString.h"
 #include "platform/os/qpFile.h"
 #include "platform/os/qpFileInfo.h"
 
@@ -387,6 +388,28 @@ int64_t WqGetFileLength(std::FILE* stream)
         return 0;
     const int64_t n = qplatform::streamLength(stream);
     return n < 0 ? 0 : n;
+}
+
+WqString WqFindFileNoCase(const WqString& path)
+{
+    if (path.IsEmpty())
+        return WqString();
+    if (WqFileAccess(path, 3))
+        return path;
+    const WqString dir = WqGetDirectory(path, true);
+    const WqString name = WqGetFileName(path, true);
+    if (dir.IsNull() || name.IsEmpty())
+        return WqString();
+    std::unique_ptr<char[]> utf8Dir = Utf8Name(dir);
+    std::unique_ptr<char[]> utf8Name = Utf8Name(name);
+    if (!utf8Dir || !utf8Name)
+        return WqString();
+    std::string found;
+    if (!qplatform::findNameNoCaseUtf8(utf8Dir.get(), utf8Name.get(), found))
+        return WqString();
+    WqString result(dir);
+    result += WqString(gzn::String::fromUtf8(found.c_str()));
+    return result;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -113,6 +113,11 @@ bool WqFileIsAccessible(const WqString& name, int mode);
 // The length in bytes of an open file; 0 for a null stream or when it cannot be determined.
 int64_t WqGetFileLength(std::FILE* stream);
 
+// A companion file named by a fixed spelling: the path itself when it exists, else the entry of
+// its directory whose name matches without ASCII case (the directory as given, '/'
+// separators); a null string when there is none.
+WqString WqFindFileNoCase(const WqString& path);
+
 // Converts the separators of a path to the platform's own ('/'); the name is kept for the
 // callers that prepare a path for the file system.
 WqString WqToBackslashes(const WqString& path);

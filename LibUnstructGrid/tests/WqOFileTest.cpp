@@ -378,3 +378,18 @@ TEST(WqPath, ExtensionSeparatorAndBackslashes)
     EXPECT_EQ(std::wstring(WqGetPathSeparator().GetPtr()), L"/");
     EXPECT_EQ(std::wstring(WqToBackslashes(WqString(L"a\\b/c")).GetPtr()), L"a/b/c");
 }
+
+TEST_F(WqFileTest, FindFileNoCase)
+{
+    const std::string exact = Write("LANCE.DAT", "x");
+    const std::string lower = Write("model.pnu", "y");
+    WqString found = WqFindFileNoCase(W(exact));
+    EXPECT_EQ(std::string(WqString(found).GetAscii()), exact);
+    found = WqFindFileNoCase(W(m_dir + "/MODEL.PNU"));
+    EXPECT_EQ(std::string(found.GetAscii()), lower);
+    found = WqFindFileNoCase(W(m_dir + "\\Model.Pnu"));  // either separator
+    EXPECT_EQ(std::string(found.GetAscii()), lower);
+    EXPECT_TRUE(WqFindFileNoCase(W(m_dir + "/other.pnu")).IsNull());
+    EXPECT_TRUE(WqFindFileNoCase(W(m_dir + "/nodir/model.pnu")).IsNull());
+    EXPECT_TRUE(WqFindFileNoCase(WqString(L"")).IsNull());
+}

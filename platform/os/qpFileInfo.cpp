@@ -1,7 +1,10 @@
 #include "platform/os/qpFileInfo.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+
+#include <cstring>
 #include <unistd.h>
 
 namespace qplatform {
@@ -61,6 +64,50 @@ std::int64_t streamTell(std::FILE* stream)
         return -1;
     const off_t p = ::ftello(stream);
     return p < 0 ? -1 : static_cast<std::int64_t>(p);
+}
+
+namespace {
+
+bool EqualNoCase(const char* a, const char* b)
+{
+    for (;; ++a, ++b) {
+        unsigned char ca = static_cast<unsigned char>(*a);
+        unsigned char cb = static_cast<unsigned char>(*b);
+        if (ca >= 'A' && ca <= 'Z')
+            ca = static_cast<unsigned char>(ca - 'A' + 'a');
+        if (cb >= 'A' && cb <= 'Z')
+            cb = static_cast<unsigned char>(cb - 'A' + 'a');
+        if (ca != cb)
+            return false;
+        if (ca == 0)
+            return true;
+    }
+}
+
+} // namespace
+
+bool findNameNoCaseUtf8(const char* utf8Directory, const char* utf8Name, std::string& found)
+{
+    if (!utf8Name || !*utf8Name)
+        return false;
+    const char* dirName = (utf8Directory && *utf8Directory) ? utf8Directory : ".";
+    DIR* dir = ::opendir(dirName);
+    if (!dir)
+        return false;
+    bool any = false;
+    while (struct dirent* e = ::readdir(dir)) {
+        if (std::strcmp(e->d_name, utf8Name) == 0) {
+            found = e->d_name;
+            any = true;
+            break;
+        }
+        if (!any && EqualNoCase(e->d_name, utf8Name)) {
+            found = e->d_name;
+            any = true;  // keep looking for an exact match
+        }
+    }
+    ::closedir(dir);
+    return any;
 }
 
 } // namespace qplatform

@@ -2,6 +2,7 @@
 // File-system queries and 64-bit stream positioning by UTF-8 name.
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace qplatform {
 
@@ -17,5 +18,10 @@ bool streamSeek(std::FILE* stream, std::int64_t offset, int whence);
 
 // The current 64-bit position of the stream; -1 on failure.
 std::int64_t streamTell(std::FILE* stream);
+
+// Looks for an entry of the directory whose name equals name with ASCII letters compared
+// without case; found receives the entry's own spelling. An exact match is preferred.
+// False when the directory cannot be read or holds no such entry.
+bool findNameNoCaseUtf8(const char* utf8Directory, const char* utf8Name, std::string& found);
 
 } // namespace qplatform
