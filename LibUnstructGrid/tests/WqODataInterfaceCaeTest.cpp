@@ -156,6 +156,13 @@ struct Opened
     }
     ~Opened() { metaData->Release(); }
 
+    // As the database does it: the meta data is emptied before it is read again.
+    bool reread()
+    {
+        metaData->Clear();
+        return cae.GetMetaData(metaData, nullptr, nullptr);
+    }
+
     const WqDataResultInfo* scalarNamed(const wchar_t* name) const
     {
         WqDataResultInfoINPArray& list = metaData->GetScalarResultInfos();
@@ -205,14 +212,35 @@ TEST(WqDataInterfaceCae, ResultsWithSectionsSplitIntoNamedPerSectionResults)
     }
 }
 
+TEST(WqDataInterfaceCae, DerivedResultsFollowTheSourceOfTheirOwnSection)
+{
+    Opened o;
+    ASSERT_TRUE(o.open);
+    WqDataResultInfoINPArray& scalars = o.metaData->GetScalarResultInfos();
+    int derived = 0;
+    for (int i = 0; i < scalars.GetCount(); ++i)
+    {
+        const WqDataResultInfo* scalar = scalars.Get(i);
+        if (scalar->GetSourceResultId() < 0)
+            continue;
+        ++derived;
+        const WqDataResultInfo* source = o.metaData->FindResultInfo(2, scalar->GetSourceResultId());
+        ASSERT_NE(source, nullptr) << text(scalar->GetName());
+        ASSERT_EQ(source->GetSectionIds().GetCount(), scalar->GetSectionIds().GetCount()) << text(scalar->GetName());
+        if (scalar->GetSectionIds().GetCount() == 1)
+            EXPECT_EQ(source->GetSectionIds().GetAt(0), scalar->GetSectionIds().GetAt(0)) << text(scalar->GetName());
+    }
+    EXPECT_EQ(derived, 12);  // X, Y, Z, magnitude of U, and of V in each of its two sections
+}
+
 TEST(WqDataInterfaceCae, StateListsNameEveryPerSectionResultOnce)
 {
     Opened o;
     ASSERT_TRUE(o.open);
     // A second meta-data request (as after an appended file) must not repeat entries.
-    ASSERT_TRUE(o.cae.GetMetaData(o.metaData, nullptr, nullptr));
+    ASSERT_TRUE(o.reread());
     const size_t translations = o.cae.GetTranslations(1)->size();
-    ASSERT_TRUE(o.cae.GetMetaData(o.metaData, nullptr, nullptr));
+    ASSERT_TRUE(o.reread());
     EXPECT_EQ(o.cae.GetTranslations(1)->size(), translations);
 
     WqDataStateInfo* state = o.metaData->FindStateInfo(1);
@@ -232,7 +260,7 @@ TEST(WqDataInterfaceCae, IdsStayStableWhenResultsAreAdded)
     WqStringArray more;
     more.Add(WqString(L"more.sec"));
     ASSERT_TRUE(o.cae.AppendFiles(more, 1099, nullptr, nullptr));
-    ASSERT_TRUE(o.cae.GetMetaData(o.metaData, nullptr, nullptr));
+    ASSERT_TRUE(o.reread());
     // The new result comes first in the reader's list but gets fresh ids behind the old ones.
     ASSERT_NE(o.scalarNamed(L"S11[Top]"), nullptr);
     EXPECT_EQ(o.scalarNamed(L"S11[Top]")->GetId(), 0);

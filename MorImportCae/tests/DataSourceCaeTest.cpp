@@ -1,6 +1,7 @@
 // The CAE data source: opening through the registry, the error codes it reports, the
 // settings push and the rules for appended files. Test readers are registered beside the
 // registry's readers in the process-wide directory.
+#include "LibCore/gznLogManager.h"
 #include "LibUnstructGrid/QelRContainers.h"
 #include "LibUnstructGrid/WqODataInterfaceCae.h"
 #include "LibUnstructGrid/WqODatabase.h"
@@ -259,6 +260,20 @@ TEST_F(DataSourceCaeTest, SettingsReachTheReaderBeforeItOpens)
     ASSERT_NE(reader, nullptr);
     EXPECT_TRUE(reader->uniqueResultNames());
     EXPECT_EQ(reader->elementTypeFilter(), 0x1u | 0x4000u);
+}
+
+TEST_F(DataSourceCaeTest, InfoLinesOfOpenFollowTheLoggerLevel)
+{
+    gzn::Logger* logger = gzn::LogManager::instance()->logger(gzn::String("mor.comp.ImportCae"));
+    const int level = logger->level();
+    logger->setLevel(gzn::Logger::LEVEL_ERROR);
+    std::string out = importtest::captureStdout([&] { EXPECT_TRUE(source->open(mor::Str("quiet.qnative"), nullptr)); });
+    EXPECT_EQ(out.find("DataSourceCae::open()"), std::string::npos) << out;
+    logger->setLevel(gzn::Logger::LEVEL_INFO);
+    out = importtest::captureStdout([&] { EXPECT_TRUE(source->open(mor::Str("loud.qnative"), nullptr)); });
+    logger->setLevel(level);
+    EXPECT_NE(out.find("DataSourceCae::open() started. Filename: loud.qnative"), std::string::npos) << out;
+    EXPECT_NE(out.find("DataSourceCae::open() done. Time used: "), std::string::npos) << out;
 }
 
 } // namespace
