@@ -1,6 +1,10 @@
 #include "LibUnstructGrid/WqOIFS.h"
 
+#include "LibCore/gznLogManager.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include <vector>
 
@@ -236,4 +240,30 @@ TEST(WqDateTime, UtcRecord)
     EXPECT_GE(now.month, 1);
     EXPECT_LE(now.month, 12);
     EXPECT_FALSE(WqGetCurrentDateTime(nullptr, false));
+}
+
+TEST(WqConvertIDsToIndices, DebugLinesOnlyAtDebugLevel)
+{
+    gzn::Logger* log = gzn::LogManager::instance()->logger(gzn::String("mor.gzn.unstruct"));
+    const int oldLevel = log->level();
+    const int ids[] = {100, 7, 50};
+    const int perm[] = {1, 2, 0};
+    int values[] = {8};
+    int oneBased[] = {1, 0};
+
+    log->setLevel(4);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(WqConvertIDsToIndices(ids, perm, 3, values, 1));
+    EXPECT_FALSE(WqArrayOneToZeroBased(oneBased, 2));
+    const std::string debugOut = testing::internal::GetCapturedStdout();
+    EXPECT_NE(debugOut.find("debug: Refers to node with user defined ID = 8. No such ID exists."),
+              std::string::npos)
+        << debugOut;
+    EXPECT_NE(debugOut.find("debug: Index below zero : -1. Node : 1"), std::string::npos) << debugOut;
+
+    log->setLevel(1);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(WqConvertIDsToIndices(ids, perm, 3, values, 1));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    log->setLevel(oldLevel);
 }
