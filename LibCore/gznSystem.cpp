@@ -1,0 +1,53 @@
+#include "LibCore/gznSystem.h"
+
+#include "platform/os/qpFile.h"
+#include "platform/os/qpFormat.h"
+
+#include <cstdarg>
+
+namespace gzn {
+
+std::FILE* openFile(const String& fileName, const String& mode)
+{
+    const CharArray name = fileName.toUtf8();
+    const CharArray m = mode.toAscii();
+    // A name with a NUL unit inside would open a different, shorter name.
+    if (name.size() != std::char_traits<char>::length(name.ptr()))
+        return nullptr;
+    return qplatform::openFileUtf8(name.ptr(), m.ptr());
+}
+
+int System::sprintf(char* buffer, std::size_t size, const char* format, ...)
+{
+    if (!buffer || size == 0 || !format)
+        return -1;
+    std::va_list args;
+    va_start(args, format);
+    const int n = qplatform::vformatClassic(buffer, size, format, args);
+    va_end(args);
+    buffer[size - 1] = '\0';
+    if (n < 0 || static_cast<std::size_t>(n) >= size)
+        return -1;
+    return n;
+}
+
+int System::swprintf(wchar_t* buffer, std::size_t size, const wchar_t* format, ...)
+{
+    if (!buffer || size == 0 || !format)
+        return -1;
+    std::va_list args;
+    va_start(args, format);
+    const int n = qplatform::vformatClassicWide(buffer, size, format, args);
+    va_end(args);
+    buffer[size - 1] = L'\0';
+    if (n < 0 || static_cast<std::size_t>(n) >= size)
+        return -1;
+    return n;
+}
+
+bool isParallelProcessingEnabled()
+{
+    return true;
+}
+
+} // namespace gzn

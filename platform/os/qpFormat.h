@@ -1,0 +1,13 @@
+#pragma once
+// printf-style formatting that never depends on the user's locale.
+#include <cstdarg>
+#include <cstddef>
+
+namespace qplatform {
+
+// vsnprintf / vswprintf under the classic "C" locale for the calling thread, whatever
+// locale the process or the thread has set. Same results as the C functions.
+int vformatClassic(char* buffer, std::size_t size, const char* format, std::va_list args);
+int vformatClassicWide(wchar_t* buffer, std::size_t size, const wchar_t* format, std::va_list args);
+
+} // namespace qplatform
