@@ -755,7 +755,7 @@ void WqProcessHashBucketsFunctor::ProcessBuckets(int first, int last) const
     int nodesQ[WQ_MAX_POLYHEDRON_FACE_NODES];
     for (int b = first; b < last; ++b)
     {
-        const WqIntHashNode* head = m_pBuckets->GetBucket(b);
+        const WqIntHashBucketNode* head = m_pBuckets->GetHead(b);
         if (!head)
             continue;
         if (!head->next)
@@ -763,14 +763,14 @@ void WqProcessHashBucketsFunctor::ProcessBuckets(int first, int last) const
             neighbours[head->value] = -1;
             continue;
         }
-        for (const WqIntHashNode* p = head; p; p = p->next)
+        for (const WqIntHashBucketNode* p = head; p; p = p->next)
         {
             const int a = neighbours[p->value];
             if (a >= -1)
                 continue;
             const int e = -a - 2;
             const int np = m_pElements->CollectFaceNodes(e, p->value - faceStarts[e], nodesP);
-            for (const WqIntHashNode* q = p->next; q; q = q->next)
+            for (const WqIntHashBucketNode* q = p->next; q; q = q->next)
             {
                 const int d = neighbours[q->value];
                 if (d >= -1 || d == a)
@@ -840,7 +840,8 @@ void WqDataFEMElements::ComputeNeighbourInformation()
         }
 
         const int B = F / 2 > 0 ? F / 2 : 1;
-        buckets.Init(F, B);
+        if (!buckets.Init(F, B))
+            throw std::bad_alloc();
         int nodes[WQ_MAX_POLYHEDRON_FACE_NODES];
         int face = 0;
         for (int i = 0; i < elementCount; ++i)
@@ -865,7 +866,8 @@ void WqDataFEMElements::ComputeNeighbourInformation()
                 h %= B;
                 if (h < 0)
                     h += B;
-                buckets.Insert(int(h), face);
+                if (!buckets.Insert(int(h), face))
+                    throw std::bad_alloc();
             }
         }
 

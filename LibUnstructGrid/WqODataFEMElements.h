@@ -4,8 +4,9 @@
 #include <vector>
 
 #include "LibUnstructGrid/WqOArray.h"
-#include "LibUnstructGrid/WqORefCount.h"
-#include "LibUnstructGrid/WqOVector.h"
+#include "LibUnstructGrid/WqOArrayStub.h"
+#include "LibUnstructGrid/WqRefCountClass.h"
+#include "LibUnstructGrid/WqVector.h"
 
 class WqElementExpansionSet;
 class WqIntHashBuckets;
