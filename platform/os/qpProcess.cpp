@@ -41,7 +41,7 @@ void abortProcess()
 
 void abortWithExitCode(int exitCode)
 {
-    std::raise(SIGABRT);
+    std::fflush(stderr);
     ::_exit(exitCode);
 }
 

@@ -14,8 +14,9 @@ void debugBreak();
 // Ends the process through the runtime's abort (the abort signal, core dump policy of the system).
 [[noreturn]] void abortProcess();
 
-// Raises the abort signal and, when that returns (the signal is caught or ignored), ends
-// the process at once with the exit code, without running clean-up.
+// Ends the process at once with the exit code, without running clean-up (no exit
+// handlers, no static destruction). No abort signal is raised: its default action here
+// would end the process by the signal instead of the exit code.
 [[noreturn]] void abortWithExitCode(int exitCode);
 
 } // namespace qplatform

@@ -1,0 +1,120 @@
+#include "platform/os/qpConsoleControl.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <initializer_list>
+#include <signal.h>
+#include <unistd.h>
+
+namespace qplatform {
+
+namespace {
+
+constexpr int kCleanupSlots = 8;
+constexpr std::size_t kCleanupNameSize = 4096;
+
+// Each slot's name is written completely before its flag is raised, and the flag is lowered
+// before the name may be reused, so a handler never sees a half-written name.
+struct CleanupSlot
+{
+    std::atomic<int> state{0}; // 0 free, 1 being written, 2 armed
+    char name[kCleanupNameSize];
+};
+
+CleanupSlot g_cleanupSlots[kCleanupSlots];
+std::atomic<ConsoleControlHandler> g_handler{nullptr};
+
+static_assert(std::atomic<int>::is_always_lock_free, "signal handlers need lock-free atomics");
+
+void onSignal(int signalNumber)
+{
+    const int savedErrno = errno;
+    const int event = signalNumber == SIGINT ? CONSOLE_EVENT_INTERRUPT : CONSOLE_EVENT_CLOSE;
+    ConsoleControlHandler handler = g_handler.load();
+    if (handler)
+        handler(event);
+    if (event == CONSOLE_EVENT_CLOSE)
+    {
+        // A closing console ends the process whatever the handler answered.
+        removeInterruptCleanupFiles();
+        struct sigaction dflt;
+        std::memset(&dflt, 0, sizeof dflt);
+        dflt.sa_handler = SIG_DFL;
+        sigemptyset(&dflt.sa_mask);
+        sigaction(signalNumber, &dflt, nullptr);
+        raise(signalNumber);
+    }
+    errno = savedErrno;
+}
+
+} // namespace
+
+bool addConsoleControlHandler(ConsoleControlHandler handler)
+{
+    g_handler.store(handler);
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    // The same handler must not be re-entered by a second signal while it cleans up.
+    sigaddset(&action.sa_mask, SIGINT);
+    sigaddset(&action.sa_mask, SIGHUP);
+    sigaddset(&action.sa_mask, SIGTERM);
+    action.sa_flags = SA_RESTART;
+    for (int sig : {SIGINT, SIGHUP, SIGTERM})
+    {
+        if (sigaction(sig, &action, nullptr) != 0)
+            return false;
+    }
+    return true;
+}
+
+int registerInterruptCleanupFile(const char* utf8Name)
+{
+    if (!utf8Name)
+        return -1;
+    const std::size_t length = std::strlen(utf8Name);
+    if (length == 0 || length >= kCleanupNameSize)
+        return -1;
+    for (int i = 0; i < kCleanupSlots; ++i)
+    {
+        int expected = 0;
+        if (g_cleanupSlots[i].state.compare_exchange_strong(expected, 1))
+        {
+            std::memcpy(g_cleanupSlots[i].name, utf8Name, length + 1);
+            g_cleanupSlots[i].state.store(2);
+            return i;
+        }
+    }
+    return -1;
+}
+
+void unregisterInterruptCleanupFile(int slot)
+{
+    if (slot < 0 || slot >= kCleanupSlots)
+        return;
+    g_cleanupSlots[slot].state.store(0);
+}
+
+void removeInterruptCleanupFiles()
+{
+    for (int i = 0; i < kCleanupSlots; ++i)
+    {
+        int expected = 2;
+        // Taking the slot makes sure that a file is removed once even when two signals race.
+        if (g_cleanupSlots[i].state.compare_exchange_strong(expected, 1))
+        {
+            unlink(g_cleanupSlots[i].name);
+            g_cleanupSlots[i].state.store(0);
+        }
+    }
+}
+
+void exitProcessNow(int exitCode)
+{
+    _exit(exitCode);
+}
+
+} // namespace qplatform

@@ -1,0 +1,40 @@
+#pragma once
+// Interrupts of the process (Ctrl+C, termination requests) and the files that an interrupted
+// run must not leave behind.
+//
+// The handler runs inside a signal handler: it may only call async-signal-safe functions,
+// such as removeInterruptCleanupFiles and exitProcessNow below.
+
+namespace qplatform {
+
+// Console control events, numbered as the console events of the converter's handler.
+enum ConsoleControlEvent
+{
+    CONSOLE_EVENT_INTERRUPT = 0, // Ctrl+C (SIGINT)
+    CONSOLE_EVENT_CLOSE = 2      // the terminal went away or the process was asked to end (SIGHUP, SIGTERM)
+};
+
+// Returns true when it handled the event. For a close event the process ends anyway after the
+// handler returns (removing the registered files and then by the signal's default action).
+using ConsoleControlHandler = bool (*)(int eventCode);
+
+// Installs the handler for SIGINT, SIGHUP and SIGTERM. Only one handler is kept: installing
+// another one replaces it. False when the signal actions cannot be set.
+bool addConsoleControlHandler(ConsoleControlHandler handler);
+
+// Registers a file (UTF-8 name) that must be removed when the process is interrupted, for
+// example the temporary file of an output being written. Returns a slot number >= 0, or -1
+// when the name is too long or every slot is taken. Call from normal code, not from a handler.
+int registerInterruptCleanupFile(const char* utf8Name);
+
+// Forgets a registered file (it is no longer removed on an interrupt), for example once it
+// has been renamed to its final name or removed by the normal error path.
+void unregisterInterruptCleanupFile(int slot);
+
+// Removes every registered file. Async-signal-safe.
+void removeInterruptCleanupFiles();
+
+// Ends the process at once with the exit code, without running clean-up. Async-signal-safe.
+[[noreturn]] void exitProcessNow(int exitCode);
+
+} // namespace qplatform

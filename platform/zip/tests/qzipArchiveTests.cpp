@@ -1,0 +1,644 @@
+#include "platform/zip/qzipArchive.h"
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+struct TempDir {
+  std::string path;
+  TempDir() {
+    char t[] = "/tmp/qzip_test_XXXXXX";
+    path = mkdtemp(t);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+  std::string operator/(const std::string& name) const { return path + "/" + name; }
+};
+
+Bytes randomBytes(size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  Bytes b(n);
+  for (auto& x : b) x = static_cast<uint8_t>(rng());
+  return b;
+}
+
+Bytes textBytes(size_t n) {
+  static const char words[] = "node element result state geometry part case database ";
+  Bytes b(n);
+  for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(words[(i * 7 + i / 13) % (sizeof words - 1)]);
+  return b;
+}
+
+Bytes fromString(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+// One entry of every kind the container writes.
+struct Spec {
+  std::string name;  // as given to the archive (may use '\')
+  Bytes data;
+  int level;
+  bool streamed;
+};
+
+std::vector<Spec> allKinds() {
+  return {
+      {"Qel.xml", fromString("<?xml version=\"1.0\"?><Qel/>"), 6, false},
+      {"Empty.dat", {}, 6, false},
+      {"Case1\\Empty streamed.txt", {}, 6, true},
+      {"One.bin", {0x42}, 6, false},
+      {"Four.bin", {1, 2, 3, 4}, 6, false},
+      {"Five.bin", {1, 2, 3, 4, 5}, 9, false},
+      {"Database001\\Database.xml", textBytes(10000), -1, false},
+      {"Database001\\Nodes\\Nodes0001.dat", randomBytes(300000, 1), 1, false},
+      {"Database001\\Stored.dat", randomBytes(70000, 2), 0, false},
+      {"Database001\\Big text.dat", textBytes(3u << 20), 9, false},
+      {"Database001\\Streamed.txt", textBytes(2u << 20), 6, true},
+      {"Database001\\Streamed stored.txt", randomBytes(100000, 3), 0, true},
+      {"Case1\\R\xc3\xa9sum\xc3\xa9.html", fromString("caf\xc3\xa9"), 6, false},
+  };
+}
+
+std::string storedName(const std::string& n) {
+  std::string s(n);
+  for (char& c : s)
+    if (c == '\\') c = '/';
+  return s;
+}
+
+bool writeAll(qzip::Archive& a, const std::vector<Spec>& specs) {
+  for (const Spec& s : specs) {
+    if (s.streamed) {
+      if (!a.openNewEntry(s.name, s.level)) return false;
+      for (size_t p = 0; p < s.data.size(); p += 1000) {
+        const size_t n = std::min<size_t>(1000, s.data.size() - p);
+        if (!a.writeNewEntry(s.data.data() + p, n)) return false;
+      }
+      if (!a.closeNewEntry()) return false;
+    } else if (!a.addEntry(s.name, s.data.data(), s.data.size(), s.level)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool createArchive(const std::string& path, const std::vector<Spec>& specs,
+                   const std::string& password = "", bool zip64 = false) {
+  qzip::Archive a;
+  a.setForceZip64(zip64);
+  if (!a.open(path, qzip::OpenMode::Create)) return false;
+  if (!password.empty() && !a.setPassword(password)) return false;
+  return writeAll(a, specs) && a.close();
+}
+
+Bytes readFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::string& path, const Bytes& b) {
+  std::ofstream f(path, std::ios::binary);
+  f.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+int run(const std::string& cmd) {
+  const int rc = std::system((cmd + " >/dev/null 2>&1 </dev/null").c_str());
+  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+bool have(const std::string& tool) { return run("command -v " + tool) == 0; }
+
+// Python's zipfile reads every entry and compares it with the expected bytes.
+int checkWithPython(const TempDir& dir, const std::string& zipPath, const std::vector<Spec>& specs) {
+  std::ofstream man(dir / "manifest.txt", std::ios::binary);
+  for (size_t i = 0; i < specs.size(); ++i) {
+    const std::string f = dir / ("expected" + std::to_string(i) + ".bin");
+    writeFile(f, specs[i].data);
+    man << storedName(specs[i].name) << '\t' << f << '\n';
+  }
+  man.close();
+  std::ofstream py(dir / "check.py");
+  py << "import sys, zipfile\n"
+        "z = zipfile.ZipFile(sys.argv[1])\n"
+        "if z.testzip() is not None: sys.exit(2)\n"
+        "man = [l.rstrip('\\n').split('\\t') for l in open(sys.argv[2], encoding='utf-8')]\n"
+        "if len(z.namelist()) != len(man): sys.exit(3)\n"
+        "for name, f in man:\n"
+        "    if z.read(name) != open(f, 'rb').read(): sys.exit(4)\n";
+  py.close();
+  return run("python3 '" + (dir / "check.py") + "' '" + zipPath + "' '" + (dir / "manifest.txt") + "'");
+}
+
+// libzip, built with OpenSSL, reads every entry (AES entries with the password).
+std::map<std::string, Bytes> readWithLibzip(const std::string& path, const std::string& password,
+                                            bool* ok) {
+  std::map<std::string, Bytes> out;
+  *ok = false;
+  int err = 0;
+  zip_t* z = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+  if (!z) return out;
+  if (!password.empty()) zip_set_default_password(z, password.c_str());
+  const zip_int64_t n = zip_get_num_entries(z, 0);
+  bool good = true;
+  for (zip_int64_t i = 0; i < n && good; ++i) {
+    zip_file_t* f = zip_fopen_index(z, static_cast<zip_uint64_t>(i), 0);
+    if (!f) {
+      ADD_FAILURE() << "libzip: " << zip_get_name(z, static_cast<zip_uint64_t>(i), 0) << ": "
+                    << zip_strerror(z);
+      good = false;
+      break;
+    }
+    Bytes data;
+    uint8_t buf[65536];
+    zip_int64_t r;
+    while ((r = zip_fread(f, buf, sizeof buf)) > 0) data.insert(data.end(), buf, buf + r);
+    if (r < 0) {
+      ADD_FAILURE() << "libzip: " << zip_get_name(z, static_cast<zip_uint64_t>(i), 0) << ": "
+                    << zip_file_strerror(f);
+      good = false;
+    }
+    zip_fclose(f);
+    out[zip_get_name(z, static_cast<zip_uint64_t>(i), 0)] = data;
+  }
+  zip_discard(z);
+  *ok = good;
+  return out;
+}
+
+void expectSameEntries(const std::map<std::string, Bytes>& got, const std::vector<Spec>& specs) {
+  ASSERT_EQ(got.size(), specs.size());
+  for (const Spec& s : specs) {
+    auto it = got.find(storedName(s.name));
+    ASSERT_NE(it, got.end()) << s.name;
+    EXPECT_EQ(it->second, s.data) << s.name;
+  }
+}
+
+void expectOwnRoundTrip(const std::string& path, const std::vector<Spec>& specs,
+                        const std::string& password) {
+  qzip::Archive a;
+  ASSERT_TRUE(a.open(path, qzip::OpenMode::ReadOnly)) << a.lastError();
+  if (!password.empty()) {
+    ASSERT_TRUE(a.setPassword(password));
+  }
+  ASSERT_EQ(a.entryCount(), specs.size());
+  for (size_t i = 0; i < specs.size(); ++i) {
+    const qzip::EntryInfo* e = a.entry(i);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->name, storedName(specs[i].name));
+    EXPECT_EQ(e->uncompressedSize, specs[i].data.size());
+    // Encrypted exactly when there is a password and the entry is not empty.
+    EXPECT_EQ(e->encrypted, !password.empty() && !specs[i].data.empty()) << e->name;
+    if (specs[i].data.size() < 5 && !specs[i].streamed) {
+      EXPECT_EQ(e->method, qzip::kMethodStored);
+    }
+    if (specs[i].level == 0) {
+      EXPECT_EQ(e->method, qzip::kMethodStored);
+    }
+    Bytes got;
+    ASSERT_TRUE(a.extract(i, &got)) << a.lastError();
+    EXPECT_EQ(got, specs[i].data) << e->name;
+  }
+  EXPECT_TRUE(a.close());
+}
+
+std::vector<std::string> filesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  return names;
+}
+
+}  // namespace
+
+// ---- round trips ----
+
+TEST(QzipArchive, RoundTripsEveryEntryKindWithAndWithoutPassword) {
+  for (const std::string pw : {"", "s3cret pass"}) {
+    TempDir dir;
+    const std::string path = dir / "out.qelm";
+    const auto specs = allKinds();
+    ASSERT_TRUE(createArchive(path, specs, pw));
+    expectOwnRoundTrip(path, specs, pw);
+    // libzip checks the CRC of AE-2 entries of 20 bytes or more, which AE-2 leaves 0, so it
+    // reads only the unprotected archive; 7z reads the protected one (test below).
+    if (pw.empty()) {
+      bool ok = false;
+      auto got = readWithLibzip(path, pw, &ok);
+      EXPECT_TRUE(ok);
+      expectSameEntries(got, specs);
+    }
+    // Only the archive is left in the folder: the temporary file was renamed.
+    EXPECT_EQ(filesIn(dir.path), std::vector<std::string>{"out.qelm"});
+  }
+}
+
+TEST(QzipArchive, MemoryArchiveRoundTrip) {
+  qzip::MemFile mem;
+  const auto specs = allKinds();
+  {
+    qzip::Archive a;
+    ASSERT_TRUE(a.open(&mem, qzip::OpenMode::Create));
+    ASSERT_TRUE(a.setPassword("pw"));
+    ASSERT_TRUE(writeAll(a, specs));
+    ASSERT_TRUE(a.close());
+  }
+  ASSERT_FALSE(mem.bytes().empty());
+  qzip::Archive a;
+  ASSERT_TRUE(a.open(&mem, qzip::OpenMode::ReadOnly)) << a.lastError();
+  ASSERT_TRUE(a.setPassword("pw"));
+  ASSERT_EQ(a.entryCount(), specs.size());
+  for (size_t i = 0; i < specs.size(); ++i) {
+    Bytes got;
+    ASSERT_TRUE(a.extract(i, &got)) << a.lastError();
+    EXPECT_EQ(got, specs[i].data);
+  }
+}
+
+// ---- interoperability ----
+
+TEST(QzipArchive, UnprotectedArchivePassesUnzipAndPython) {
+  for (bool zip64 : {false, true}) {
+    TempDir dir;
+    const std::string path = dir / "plain.zip";
+    const auto specs = allKinds();
+    ASSERT_TRUE(createArchive(path, specs, "", zip64));
+    if (have("unzip")) {
+      EXPECT_EQ(run("unzip -t -q '" + path + "'"), 0) << "zip64 " << zip64;
+    }
+    if (have("python3")) {
+      EXPECT_EQ(checkWithPython(dir, path, specs), 0) << "zip64 " << zip64;
+    }
+    bool ok = false;
+    expectSameEntries(readWithLibzip(path, "", &ok), specs);
+    EXPECT_TRUE(ok);
+    expectOwnRoundTrip(path, specs, "");
+  }
+}
+
+TEST(QzipArchive, ProtectedArchiveOpensIn7zOnlyWithThePassword) {
+  if (!have("7z")) GTEST_SKIP() << "7z is not installed";
+  for (bool zip64 : {false, true}) {
+    TempDir dir;
+    const std::string path = dir / "secret.qelm";
+    const auto specs = allKinds();
+    ASSERT_TRUE(createArchive(path, specs, "Pa55 word", zip64));
+    EXPECT_EQ(run("7z t '-pPa55 word' '" + path + "'"), 0);
+    EXPECT_NE(run("7z t -pwrong '" + path + "'"), 0);
+    EXPECT_NE(run("7z t '" + path + "'"), 0);
+    // 7z's own extraction gives back every entry's bytes.
+    ASSERT_EQ(run("7z x '-pPa55 word' -o'" + (dir / "x") + "' '" + path + "'"), 0);
+    for (const Spec& s : specs) EXPECT_EQ(readFile(dir / ("x/" + storedName(s.name))), s.data) << s.name;
+  }
+}
+
+TEST(QzipArchive, ManyEntriesUseZip64EndRecords) {
+  TempDir dir;
+  const std::string path = dir / "many.zip";
+  const size_t count = 70000;
+  {
+    qzip::Archive a;
+    ASSERT_TRUE(a.open(path, qzip::OpenMode::Create));
+    for (size_t i = 0; i < count; ++i) {
+      const std::string v = std::to_string(i);
+      ASSERT_TRUE(a.addEntry("d/" + v, v.data(), v.size()));
+    }
+    ASSERT_TRUE(a.close());
+  }
+  qzip::Archive a;
+  ASSERT_TRUE(a.open(path, qzip::OpenMode::ReadOnly)) << a.lastError();
+  ASSERT_EQ(a.entryCount(), count);
+  Bytes got;
+  ASSERT_TRUE(a.extract(static_cast<size_t>(a.find("D/69999")), &got));
+  EXPECT_EQ(got, fromString("69999"));
+  if (have("python3")) {
+    EXPECT_EQ(run("python3 -c \"import zipfile,sys; z=zipfile.ZipFile(sys.argv[1]); "
+                  "n=z.namelist(); sys.exit(0 if len(n)==70000 and z.read('d/65536')==b'65536' "
+                  "else 1)\" '" + path + "'"),
+              0);
+  }
+  if (have("unzip")) {
+    EXPECT_EQ(run("unzip -t -q '" + path + "'"), 0);
+  }
+}
+
+// ---- lookup and names ----
+
+TEST(QzipArchive, FindIgnoresCaseAndSeparator) {
+  TempDir dir;
+  const std::string path = dir / "names.zip";
+  ASSERT_TRUE(createArchive(path, allKinds()));
+  qzip::Archive a;
+  ASSERT_TRUE(a.open(path, qzip::OpenMode::ReadOnly));
+  const struct {
+    const char* asked;
+    const char* found;  // null: not found
+  } cases[] = {
+      {"Database001\\Database.xml", "Database001/Database.xml"},
+      {"database001/DATABASE.XML", "Database001/Database.xml"},
+      {"DATABASE001\\nodes/NODES0001.DAT", "Database001/Nodes/Nodes0001.dat"},
+      {"qel.XML", "Qel.xml"},
+      {"Database001", nullptr},
+      {"Database001\\Database.xm", nullptr},
+      {"", nullptr},
+  };
+  for (const auto& c : cases) {
+    const long long i = a.find(c.asked);
+    if (!c.found) {
+      EXPECT_EQ(i, -1) << c.asked;
+      continue;
+    }
+    ASSERT_GE(i, 0) << c.asked;
+    EXPECT_EQ(a.entry(static_cast<size_t>(i))->name, c.found);
+  }
+  EXPECT_TRUE(a.isOpen());  // a miss is not a failure
+}
+
+TEST(QzipArchive, SplitName) {
+  const struct {
+    const char *name, *folder, *file;
+  } cases[] = {{"Qel.xml", "", "Qel.xml"},
+               {"Database001/Database.xml", "Database001/", "Database.xml"},
+               {"a\\b\\c.dat", "a\\b\\", "c.dat"},
+               {"a/b/", "a/b/", ""}};
+  for (const auto& c : cases) {
+    std::string folder, file;
+    qzip::Archive::splitName(c.name, &folder, &file);
+    EXPECT_EQ(folder, c.folder);
+    EXPECT_EQ(file, c.file);
+  }
+}
+
+// ---- update ----
+
+TEST(QzipArchive, UpdateReplacesOneEntryWithoutTouchingTheOthers) {
+  for (const std::string pw : {"", "pw"}) {
+    TempDir dir;
+    const std::string path = dir / "upd.qelm";
+    auto specs = allKinds();
+    ASSERT_TRUE(createArchive(path, specs, pw));
+    const Bytes before = readFile(path);
+    std::vector<qzip::EntryInfo> old;
+    {
+      qzip::Archive a;
+      ASSERT_TRUE(a.open(path, qzip::OpenMode::ReadOnly));
+      for (size_t i = 0; i < a.entryCount(); ++i) old.push_back(*a.entry(i));
+    }
+    {
+      qzip::Archive a;
+      ASSERT_TRUE(a.open(path, qzip::OpenMode::Update)) << a.lastError();
+      ASSERT_TRUE(a.setPassword(pw));
+      const long long q = a.find("QEL.XML");
+      ASSERT_GE(q, 0);
+      ASSERT_TRUE(a.removeEntry(static_cast<size_t>(q)));
+      const std::string doc = "<?xml version=\"1.0\"?><Qel Signed=\"yes\"/>";
+      ASSERT_TRUE(a.addEntry("Qel.xml", doc.data(), doc.size()));
+      ASSERT_TRUE(a.close()) << a.lastError();
+      specs.erase(specs.begin());
+      specs.push_back({"Qel.xml", fromString(doc), 6, false});
+    }
+    // Every other entry still sits at its offset with its bytes: copied raw, not recompressed.
+    const Bytes after = readFile(path);
+    qzip::Archive a;
+    ASSERT_TRUE(a.open(path, qzip::OpenMode::ReadOnly)) << a.lastError();
+    ASSERT_EQ(a.entryCount(), specs.size());
+    for (size_t i = 1; i < old.size(); ++i) {
+      const qzip::EntryInfo* e = a.entry(static_cast<size_t>(a.find(old[i].name)));
+      EXPECT_EQ(e->localHeaderOffset, old[i].localHeaderOffset);
+      EXPECT_EQ(e->compressedSize, old[i].compressedSize);
+      const size_t from = static_cast<size_t>(old[i].localHeaderOffset);
+      const size_t len = static_cast<size_t>(old[i].compressedSize) + 30 + old[i].name.size();
+      EXPECT_TRUE(std::equal(before.begin() + from, before.begin() + from + len, after.begin() + from))
+          << old[i].name;
+    }
+    a.close();
+    expectOwnRoundTrip(path, specs, pw);
+    if (pw.empty()) {
+      if (have("unzip")) {
+        EXPECT_EQ(run("unzip -t -q '" + path + "'"), 0);
+      }
+      if (have("python3")) {
+        EXPECT_EQ(checkWithPython(dir, path, specs), 0);
+      }
+    } else if (have("7z")) {
+      EXPECT_EQ(run("7z t -ppw '" + path + "'"), 0);
+    }
+  }
+}
+
+TEST(QzipArchive, RemovedEntriesLeaveAValidArchive) {
+  TempDir dir;
+  const std::string path = dir / "gaps.zip";
+  auto specs = allKinds();
+  {
+    qzip::Archive a;
+    ASSERT_TRUE(a.open(path, qzip::OpenMode::Create));
+    ASSERT_TRUE(writeAll(a, specs));
+    // Removing the first entry leaves unused bytes; removing the last one cuts them off.
+    ASSERT_TRUE(a.removeEntry(0));
+    ASSERT_TRUE(a.removeEntry(a.entryCount() - 1));
+    ASSERT_TRUE(a.close());
+  }
+  specs.erase(specs.begin());
+  specs.pop_back();
+  expectOwnRoundTrip(path, specs, "");
+  if (have("unzip")) {
+    EXPECT_EQ(run("unzip -t -q '" + path + "'"), 0);
+  }
+  if (have("python3")) {
+    EXPECT_EQ(checkWithPython(dir, path, specs), 0);
+  }
+  if (have("7z")) {
+    EXPECT_EQ(run("7z t '" + path + "'"), 0);
+  }
+}
+
+TEST(QzipArchive, AbandonedStreamedEntryLeavesNoTrace) {
+  TempDir dir;
+  const std::string path = dir / "abandon.zip";
+  qzip::Archive a;
+  ASSERT_TRUE(a.open(path, qzip::OpenMode::Create));
+  ASSERT_TRUE(a.addEntry("a.txt", "abc", 3));
+  ASSERT_TRUE(a.openNewEntry("b.txt"));
+  const Bytes big = randomBytes(3u << 20, 9);
+  ASSERT_TRUE(a.writeNewEntry(big.data(), big.size()));
+  ASSERT_TRUE(a.abandonNewEntry());
+  ASSERT_TRUE(a.addEntry("c.txt", "cde", 3));
+  ASSERT_TRUE(a.close());
+  EXPECT_LT(fs::file_size(path), 1000u);
+  expectOwnRoundTrip(path, {{"a.txt", fromString("abc"), 6, false}, {"c.txt", fromString("cde"), 6, false}}, "");
+}
+
+// ---- failures ----
+
+TEST(QzipArchive, ForcedWriteFailureDiscardsTheNewArchiveAndLaterCallsFail) {
+  TempDir dir;
+  const std::string path = dir / "out.qelm";
+  writeFile(path, fromString("previous output"));
+  qzip::Archive a;
+  ASSERT_TRUE(a.open(path, qzip::OpenMode::Create));
+  a.setWriteLimitForTesting(2u << 20);
+  const Bytes big = randomBytes(3u << 20, 4);
+  ASSERT_TRUE(a.addEntry("small", "abc", 3));
+  EXPECT_FALSE(a.addEntry("big", big.data(), big.size()));
+  EXPECT_NE(a.lastError().find("No space left on device"), std::string::npos) << a.lastError();
+  EXPECT_FALSE(a.isOpen());
+  // The earlier output is untouched and no temporary file is left.
+  EXPECT_EQ(readFile(path), fromString("previous output"));
+  EXPECT_EQ(filesIn(dir.path), std::vector<std::string>{"out.qelm"});
+  EXPECT_FALSE(a.addEntry("more", "x", 1));
+  EXPECT_EQ(a.lastError(), "Archive is not open.");
+  EXPECT_FALSE(a.openNewEntry("x"));
+  EXPECT_EQ(a.lastError(), "Archive is not open.");
+  EXPECT_EQ(a.find("small"), -1);
+  EXPECT_EQ(a.entryCount(), 0u);
+  Bytes got;
+  EXPECT_FALSE(a.extract(0, &got));
+  EXPECT_EQ(a.lastError(), "Archive is not open.");
+  EXPECT_TRUE(a.close());
+}
+
+TEST(QzipArchive, FailedUpdateRestoresTheArchive) {
+  TempDir dir;
+  const std::string path = dir / "upd.zip";
+  const auto specs = allKinds();
+  ASSERT_TRUE(createArchive(path, specs));
+  const Bytes before = readFile(path);
+  qzip::Archive a;
+  ASSERT_TRUE(a.open(path, qzip::OpenMode::Update));
+  a.setWriteLimitForTesting(before.size() + 1000);
+  ASSERT_TRUE(a.removeEntry(0));
+  ASSERT_TRUE(a.addEntry("x.txt", "hello", 5));
+  const Bytes big = randomBytes(100000, 5);
+  EXPECT_FALSE(a.addEntry("y.dat", big.data(), big.size()));
+  EXPECT_FALSE(a.isOpen());
+  EXPECT_EQ(readFile(path), before);
+}
+
+TEST(QzipArchive, UnfinishedArchiveIsDiscardedWhenDestroyed) {
+  TempDir dir;
+  {
+    qzip::Archive a;
+    ASSERT_TRUE(a.open(dir / "x.qelm", qzip::OpenMode::Create));
+    ASSERT_TRUE(a.addEntry("a", "abc", 3));
+  }
+  EXPECT_TRUE(filesIn(dir.path).empty());
+}
+
+TEST(QzipArchive, PasswordErrorsCloseTheArchive) {
+  TempDir dir;
+  const std::string path = dir / "pw.qelm";
+  const auto specs = allKinds();
+  ASSERT_TRUE(createArchive(path, specs, "right"));
+  for (const std::string pw : {"", "wrong"}) {
+    qzip::Archive a;
+    ASSERT_TRUE(a.open(path, qzip::OpenMode::ReadOnly));  // opening does not test the password
+    ASSERT_TRUE(a.setPassword(pw));
+    Bytes got;
+    const long long i = a.find("Database001/Database.xml");
+    ASSERT_GE(i, 0);
+    EXPECT_FALSE(a.extract(static_cast<size_t>(i), &got));
+    EXPECT_FALSE(a.lastError().empty());
+    EXPECT_EQ(a.lastError().find("right"), std::string::npos);
+    EXPECT_FALSE(a.isOpen());
+    EXPECT_FALSE(a.extract(static_cast<size_t>(i), &got));
+    EXPECT_EQ(a.lastError(), "Archive is not open.");
+  }
+  // Empty entries are readable without the password: they are never encrypted.
+  qzip::Archive a;
+  ASSERT_TRUE(a.open(path, qzip::OpenMode::ReadOnly));
+  Bytes got{1};
+  EXPECT_TRUE(a.extract(static_cast<size_t>(a.find("Empty.dat")), &got)) << a.lastError();
+  EXPECT_TRUE(got.empty());
+}
+
+TEST(QzipArchive, DamagedArchivesFailCleanly) {
+  TempDir dir;
+  const std::string good = dir / "good.zip";
+  const std::vector<Spec> specs = {{"a.txt", textBytes(5000), 6, false},
+                                   {"b.dat", randomBytes(3000, 7), 0, false}};
+  ASSERT_TRUE(createArchive(good, specs));
+  const std::string aesPath = dir / "aes.zip";
+  ASSERT_TRUE(createArchive(aesPath, specs, "pw"));
+  const Bytes base = readFile(good);
+  const Bytes aesBase = readFile(aesPath);
+  ASSERT_GT(base.size(), 200u);
+  auto eocd = [](const Bytes& b) { return b.size() - 22; };
+  struct Case {
+    const char* what;
+    bool aes;
+    std::function<void(Bytes&)> damage;
+    bool opens;  // false: open fails; true: open works, extracting some entry fails
+  };
+  const std::vector<Case> cases = {
+      {"empty file", false, [](Bytes& b) { b.clear(); }, false},
+      {"not a zip", false, [](Bytes& b) { b.assign(1000, 'x'); }, false},
+      {"truncated", false, [](Bytes& b) { b.resize(b.size() / 2); }, false},
+      {"entry count too large", false,
+       [&](Bytes& b) { b[eocd(b) + 8] = 0xF0; b[eocd(b) + 10] = 0xF0; }, false},
+      {"directory offset beyond file", false, [&](Bytes& b) { b[eocd(b) + 19] = 0x7F; }, false},
+      {"directory size beyond file", false, [&](Bytes& b) { b[eocd(b) + 15] = 0x7F; }, false},
+      {"deflated data flipped", false, [](Bytes& b) { b[60] ^= 0x55; }, true},
+      {"stored data flipped", false, [](Bytes& b) { b[b.size() - 300] ^= 0x01; }, true},
+      {"local header signature", false, [](Bytes& b) { b[0] = 'X'; }, true},
+      {"encrypted data flipped", true, [](Bytes& b) { b[80] ^= 0x01; }, true},
+      {"uncompressed size huge", false,
+       [&](Bytes& b) {
+         // central directory entry of a.txt: uncompressed size at offset 24
+         const size_t cd = b[eocd(b) + 16] | (b[eocd(b) + 17] << 8) | (b[eocd(b) + 18] << 16);
+         b[cd + 27] = 0x7F;
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    Bytes b = c.aes ? aesBase : base;
+    c.damage(b);
+    const std::string p = dir / "bad.zip";
+    writeFile(p, b);
+    qzip::Archive a;
+    const bool opened = a.open(p, qzip::OpenMode::ReadOnly);
+    EXPECT_EQ(opened, c.opens) << c.what << ": " << a.lastError();
+    if (!opened) {
+      EXPECT_FALSE(a.lastError().empty());
+      EXPECT_FALSE(a.isOpen());
+      continue;
+    }
+    if (c.aes) a.setPassword("pw");
+    bool anyFailed = false;
+    for (size_t i = 0; i < specs.size() && !anyFailed; ++i) {
+      Bytes got;
+      if (!a.extract(i, &got)) anyFailed = true;
+      else EXPECT_EQ(got, specs[i].data) << c.what;
+    }
+    EXPECT_TRUE(anyFailed) << c.what;
+    EXPECT_FALSE(a.isOpen()) << c.what;
+  }
+}
+
+TEST(QzipArchive, MisuseIsRefused) {
+  TempDir dir;
+  const std::string path = dir / "m.zip";
+  ASSERT_TRUE(createArchive(path, allKinds()));
+  qzip::Archive a;
+  EXPECT_FALSE(a.open(dir / "missing.zip", qzip::OpenMode::ReadOnly));
+  EXPECT_FALSE(a.open(dir / "missing.zip", qzip::OpenMode::Update));
+  EXPECT_FALSE(a.open(dir / "no such folder/x.zip", qzip::OpenMode::Create));
+  EXPECT_FALSE(a.setPassword("x"));
+  ASSERT_TRUE(a.open(path, qzip::OpenMode::ReadOnly));
+  EXPECT_FALSE(a.open(path, qzip::OpenMode::ReadOnly));  // already open
+  EXPECT_TRUE(a.isOpen());
+  EXPECT_FALSE(a.addEntry("x", "abc", 3));  // read only
+  EXPECT_FALSE(a.isOpen());
+}
