@@ -190,6 +190,21 @@ WqString::~WqString()
     FreeAll();
 }
 
+WqString WqString::FromUnits(const wchar_t* text, int n)
+{
+    WqString result;
+    if (n < 0)
+        n = 0;
+    wchar_t* buf = AllocUnits(n + 1);
+    if (!buf)
+        return result;
+    if (n > 0)
+        std::memcpy(buf, text, static_cast<size_t>(n) * sizeof(wchar_t));
+    buf[n] = 0;
+    result.TakeBuffer(buf, n, n + 1);
+    return result;
+}
+
 void WqString::FreeAll()
 {
     delete[] m_text;
@@ -816,15 +831,13 @@ WqString WqString::GetTrimmed() const
 
 WqString WqString::Mid(int start, int n) const
 {
-    WqString result(L"");
     const int len = GetLengthConst();
     if (start < 0 || start >= len)
-        return result;
+        return FromUnits(nullptr, 0);
     const int rest = len - start;
     if (n < 0 || n > rest)
         n = rest;
-    result.Set(m_text + start, n);
-    return result;
+    return FromUnits(m_text + start, n);
 }
 
 WqString WqString::Left(int n) const
@@ -839,7 +852,7 @@ WqString WqString::Right(int n) const
     if (start < 0)
         start = 0;
     if (start > len)
-        return WqString(L"");
+        return FromUnits(nullptr, 0);
     return Mid(static_cast<int>(start), n);
 }
 
@@ -849,7 +862,7 @@ WqString WqString::GetSubString(int start, int end) const
     if (end < 0)
         end = len - 1;
     if (start < 0 || start >= len || end < start || end >= len)
-        return WqString(L"");
+        return FromUnits(nullptr, 0);
     return Mid(start, end - start + 1);
 }
 
@@ -857,7 +870,7 @@ WqString WqString::GetRemainder() const
 {
     const int len = GetLengthConst();
     if (m_tokenPos < 0 || m_tokenPos >= len)
-        return WqString(L"");
+        return FromUnits(nullptr, 0);
     return Mid(m_tokenPos, -1);
 }
 
@@ -1072,7 +1085,6 @@ WqString WqString::GetFirstToken()
 
 WqString WqString::GetNextToken()
 {
-    WqString result(L"");
     const int len = GetLength();
     if (m_tokenPos < 0)
         m_tokenPos = 0;
@@ -1080,7 +1092,7 @@ WqString WqString::GetNextToken()
         ++m_tokenPos;
     const int s = m_tokenPos;
     if (s >= len)
-        return result;
+        return FromUnits(nullptr, 0);
     int stop = s + 1;
     while (stop < len && !IsTokenSeparator(m_text[stop]))
         ++stop;
@@ -1091,8 +1103,7 @@ WqString WqString::GetNextToken()
         if (n >= 2 && IsLineEnd(m_text[s + n - 1]))
             --n;
     }
-    result.Set(m_text + s, n);
-    return result;
+    return FromUnits(m_text + s, n);
 }
 
 WqString WqString::GetFirstToken(wchar_t delimiter, bool* found)
@@ -1125,8 +1136,7 @@ WqString WqString::GetNextToken(wchar_t delimiter, bool* found)
             *found = false;
         stop = len;
     }
-    WqString result(L"");
-    result.Set(m_text + m_tokenPos, stop - m_tokenPos);
+    WqString result = FromUnits(m_text + m_tokenPos, stop - m_tokenPos);
     m_tokenPos = stop + 1;
     return result;
 }
@@ -1150,8 +1160,7 @@ WqString WqString::GetNextToken(const WqString& delimiter, bool* found)
             *found = false;
         stop = len;
     }
-    WqString result(L"");
-    result.Set(m_text + m_tokenPos, stop - m_tokenPos);
+    WqString result = FromUnits(m_text + m_tokenPos, stop - m_tokenPos);
     long long next = static_cast<long long>(stop) + (stop < len ? dl : 0);
     m_tokenPos = next > INT_MAX ? INT_MAX : static_cast<int>(next);
     return result;

@@ -118,8 +118,10 @@ public:
     int GetNumIntegers();
 
     // printf-style formatting into a bounded work buffer of 4000 code units (longer
-    // output is cut). Narrow "%s" arguments and narrow text are widened byte by byte.
-    static WqString Format(const char* format, ...);
+    // output is cut). In both forms the C convention holds: "%s" takes 8-bit text
+    // (widened byte by byte), "%ls" or "%S" wide text, "%c" a byte, "%lc" a unit.
+    // Numbers are printed in the classic notation; "%n" stores nothing.
+    static WqString Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
     static WqString Format(const wchar_t* format, ...);
     void FormatV(const char* format, va_list args);
     void FormatV(const wchar_t* format, va_list args);
@@ -133,6 +135,8 @@ public:
     static wchar_t ToUpperChar(wchar_t c);
 
 private:
+    // A non-null string of exactly the n units at text (n >= 0).
+    static WqString FromUnits(const wchar_t* text, int n);
     void FreeAll();
     void TakeBuffer(wchar_t* buffer, int length, int capacity);
 

@@ -462,6 +462,12 @@ TEST(WqString, FormatIsBoundedAndLocaleFree)
     EXPECT_EQ(W(WqString::Format(L"%ls=%d %s %05.2f %x %lld %%", L"v", -3, "n", 1.5, 255u, 1LL << 40)),
               L"v=-3 n 01.50 ff 1099511627776 %");
     EXPECT_EQ(W(WqString::Format("%.2s|%*d|%-*d|", "abc", 4, 7, 3, 1)), L"ab|   7|1  |");
+    // A format that ends inside a conversion, or uses an unknown one, stops there.
+    EXPECT_EQ(W(WqString::Format(L"abc%")), L"abc");
+    EXPECT_EQ(W(WqString::Format(L"a%5")), L"a");
+    EXPECT_EQ(W(WqString::Format(L"%d %y %d", 1, 2)), L"1 %y %d");
+    EXPECT_EQ(W(WqString::Format(L"[%lc|%c|%3ls]", static_cast<wint_t>(0x4E2D), 'q', L"ab")), L"[\x4E2D|q| ab]");
+    EXPECT_EQ(W(WqString::Format(L"%s", static_cast<const char*>(nullptr))), L"(null)");
     // Output beyond the 4000-unit work buffer is cut, never written past it.
     std::string longText(10000, 'q');
     WqString big = WqString::Format("%s%s", longText.c_str(), longText.c_str());
