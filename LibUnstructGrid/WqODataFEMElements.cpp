@@ -10,28 +10,24 @@
 #include <tbb/task_group.h>
 
 #include "LibUnstructGrid/WqOElementExpansion.h"
-#include "LibUnstructGrid/WqOElementTypes.h"
+#include "LibCore/gznLogManager.h"
+#include "LibCore/gznString.h"
+#include "LibCore/gznTimer.h"
+#include "LibUnstructGrid/WqElementType.h"
 #include "LibUnstructGrid/WqOSort.h"
 
 namespace
 {
-constexpr int kTypeCount = 23;
-constexpr int kPolyhedron = 20;
-constexpr int kNoType = 22;
+constexpr int kPolyhedron = WQFEM_ELEM_POLYHEDRON;
+constexpr int kNoType = WQFEM_ELEM_NULL;
 // Buckets per task of the neighbour scan.
 constexpr int kBucketGrain = 200;
 
 // Element type table access; a type outside the table has no nodes and no faces.
-inline bool ValidType(int type) { return type >= 0 && type < kTypeCount; }
-inline int TypeFaceCount(int type) { return ValidType(type) ? WqElementTypeInfo[type].faceCount : 0; }
-inline int TypeNodeCount(int type) { return ValidType(type) ? WqElementTypeInfo[type].nodeCount : 0; }
-inline bool TypeIsVolume(int type) { return ValidType(type) && WqElementTypeInfo[type].volume != 0; }
-inline const WqFEMElementFace* TypeFace(int type, int face)
-{
-    if (!ValidType(type) || face < 0 || face >= WqElementTypeInfo[type].faceCount || !WqElementTypeInfo[type].faces)
-        return nullptr;
-    return &WqElementTypeInfo[type].faces[face];
-}
+inline int TypeFaceCount(int type) { return WqGetElementFaceCount(type); }
+inline int TypeNodeCount(int type) { return WqGetElementNodeCount(type); }
+inline bool TypeIsVolume(int type) { return WqIsVolumeElementType(type); }
+inline const WqFEMFaceRecord* TypeFace(int type, int face) { return WqGetElementFace(type, face); }
 
 WqIntArray* NewIntArray(int count, bool setCount)
 {
@@ -668,7 +664,7 @@ int WqDataFEMElements::CollectFaceNodes(int element, int faceIndex, int* out) co
         }
         return n;
     }
-    const WqFEMElementFace* face = TypeFace(type, faceIndex);
+    const WqFEMFaceRecord* face = TypeFace(type, faceIndex);
     // A connectivity shorter than the type asks for has no faces we could read.
     if (!face || available < TypeNodeCount(type))
         return -1;
@@ -679,7 +675,7 @@ int WqDataFEMElements::CollectFaceNodes(int element, int faceIndex, int* out) co
 
 bool WqDataFEMElements::GetFaceNodes(int element, int faceIndex, WqIntArray& out) const
 {
-    if (faceIndex == WQ_NO_FACE)
+    if (faceIndex == WQFEM_NO_FACE)
         return false;
     int buffer[WQ_MAX_POLYHEDRON_FACE_NODES];
     const int n = CollectFaceNodes(element, faceIndex, buffer);
@@ -705,7 +701,7 @@ bool WqDataFEMElements::GetFaceNeighbour(int element, int faceIndex, int& neighb
     neighbourElement = -1;
     if (pNeighbourFace)
         *pNeighbourFace = -1;
-    if (!m_pFaceNeighbours || !m_pFaceStarts || faceIndex == WQ_NO_FACE)
+    if (!m_pFaceNeighbours || !m_pFaceStarts || faceIndex == WQFEM_NO_FACE)
         return false;
     if (element < 0 || element >= m_pFaceStarts->GetCount())
         return false;
@@ -789,6 +785,7 @@ void WqProcessHashBucketsFunctor::ProcessBuckets(int first, int last) const
 
 void WqDataFEMElements::ComputeNeighbourInformation()
 {
+    gzn::Timer timer;
     if ((m_pFaceNeighbours && m_pFaceStarts) || m_noVolumeElements)
         return;
     if (!HasVolumeElements())
@@ -878,6 +875,11 @@ void WqDataFEMElements::ComputeNeighbourInformation()
         for (int f = 0; f < F; ++f)
             if (neighbours[f] < 0)
                 neighbours[f] = -1;
+
+        gzn::Logger* logger = gzn::LogManager::instance()->logger(gzn::String("mor.gzn.unstruct"));
+        if (logger->level() >= gzn::Logger::LEVEL_DEBUG)
+            logger->debug(gzn::String("ComputeNeighbourInformation(): time used: %2").arg(timer.time(), 0, 'g'),
+                          GZN_CODE_LOCATION);
     }
     catch (const std::bad_alloc&)
     {

@@ -5,6 +5,7 @@
 
 #include "LibUnstructGrid/WqOArray.h"
 #include "LibUnstructGrid/WqOArrayStub.h"
+#include "LibUnstructGrid/WqElementType.h"
 #include "LibUnstructGrid/WqRefCountClass.h"
 #include "LibUnstructGrid/WqVector.h"
 
@@ -18,8 +19,6 @@ constexpr int WQ_MAX_POLYHEDRON_FACES = 254;
 constexpr int WQ_MAX_POLYHEDRON_FACE_NODES = 255;
 // Largest number of distinct nodes of one polyhedron (local numbers are single bytes).
 constexpr int WQ_MAX_POLYHEDRON_NODES = 256;
-// The face index that means "no face".
-constexpr int WQ_NO_FACE = 255;
 
 // Connectivity of one part: elements of one or of mixed types as a flat list of node
 // indices with a start offset per element, optional ids, source indices, user-property

@@ -73,7 +73,7 @@ TEST(FEMElements, TwoHexahedraSharingAFace)
         EXPECT_EQ(f, 3);
         EXPECT_EQ(e->GetFaceStart(1), 6);
         // Face index 255 means no face.
-        EXPECT_FALSE(e->GetFaceNeighbour(1, WQ_NO_FACE, n, &f));
+        EXPECT_FALSE(e->GetFaceNeighbour(1, WQFEM_NO_FACE, n, &f));
         EXPECT_EQ(n, -1);
     }
 }
@@ -252,7 +252,7 @@ TEST(FEMElements, QueriesAndSizing)
     EXPECT_EQ(face[1], 4);
     EXPECT_EQ(face[2], 7);
     EXPECT_EQ(face[3], 3);
-    EXPECT_FALSE(e->GetFaceNodes(0, WQ_NO_FACE, face));
+    EXPECT_FALSE(e->GetFaceNodes(0, WQFEM_NO_FACE, face));
     // Growing keeps the types and gives new elements no type.
     e->SetNumElements(3);
     EXPECT_EQ(e->GetNumElements(), 3);
