@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <map>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 
 #include "LibUnstructGrid/WqODataFEMElements.h"
 #include "LibUnstructGrid/WqOElementExpansion.h"
+#include "LibUnstructGrid/WqOSort.h"
 #include "LibUnstructGrid/tests/FEMTestModels.h"
 
 using femtest::ElementList;
@@ -486,4 +488,49 @@ TEST(FEMNodes, CoordinatesIdsAndBoundingBox)
     EXPECT_EQ(lo.x, double(1e30f));
     EXPECT_EQ(hi.x, -double(1e30f));
     n->Release();
+}
+
+TEST(FEMElements, BucketScanOnPlainThreadsMatches)
+{
+    // The bucket scan driven by plain threads over interleaved chunks of 200 buckets, so
+    // that a race detector sees every hand-over (the task scheduler's library is not
+    // instrumented). It must give what the computation itself gives.
+    Counted e(femtest::MakeHexBlock(14, 12, 10));
+    {
+        tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
+        e->ComputeNeighbourInformation();
+    }
+    const std::vector<int> expected = Neighbours(*e);
+
+    const int F = e->GetNumFaces(-1);
+    const int B = F / 2;
+    std::vector<int> neighbours(F);
+    WqIntHashBuckets buckets;
+    ASSERT_TRUE(buckets.Init(F, B));
+    WqIntArray nodes;
+    for (int i = 0; i < e->GetNumElements(); ++i)
+        for (int k = 0; k < e->GetNumFaces(i); ++k)
+        {
+            const int face = e->GetFaceStart(i) + k;
+            neighbours[face] = -(i + 2);
+            ASSERT_TRUE(e->GetFaceNodes(i, k, nodes));
+            long long sum = 0;
+            for (int j = 0; j < nodes.GetCount(); ++j)
+                sum += nodes[j];
+            ASSERT_TRUE(buckets.Insert(int(sum % B), face));
+        }
+    WqProcessHashBucketsFunctor body(e.ptr, &buckets, neighbours.data());
+    const int threads = 4;
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back([&, t] {
+            for (int first = t * 200; first < B; first += threads * 200)
+                body.ProcessBuckets(first, std::min(B, first + 200));
+        });
+    for (std::thread& th : pool)
+        th.join();
+    for (int& v : neighbours)
+        if (v < 0)
+            v = -1;
+    EXPECT_EQ(neighbours, expected);
 }
