@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "LibUnstructGrid/WqOArray.h"
-#include "LibUnstructGrid/WqOArrayStub.h"
 #include "LibUnstructGrid/WqRefCountClass.h"
 #include "LibUnstructGrid/WqString.h"
 #include "LibUnstructGrid/WqValueTypes.h"

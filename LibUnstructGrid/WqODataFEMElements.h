@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "LibUnstructGrid/WqOArray.h"
-#include "LibUnstructGrid/WqOArrayStub.h"
 #include "LibUnstructGrid/WqElementType.h"
 #include "LibUnstructGrid/WqRefCountClass.h"
 #include "LibUnstructGrid/WqVector.h"

@@ -4,7 +4,6 @@
 // results loaded on it. A part result and its part share an index.
 
 #include "LibUnstructGrid/WqOArray.h"
-#include "LibUnstructGrid/WqOArrayStub.h"
 #include "LibUnstructGrid/WqOPtrArray.h"
 #include "LibUnstructGrid/WqRefCountClass.h"
 #include "LibUnstructGrid/WqValueTypes.h"

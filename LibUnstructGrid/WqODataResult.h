@@ -5,7 +5,6 @@
 // averages.
 
 #include "LibUnstructGrid/WqOArray.h"
-#include "LibUnstructGrid/WqOArrayStub.h"
 #include "LibUnstructGrid/WqOPtrArray.h"
 #include "LibUnstructGrid/WqRefCountClass.h"
 #include "LibUnstructGrid/WqValueTypes.h"

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "LibUnstructGrid/WqOArray.h"
-#include "LibUnstructGrid/WqOArrayStub.h"
 #include "LibUnstructGrid/WqOPtrArray.h"
 
 // One beam cross-section shape swept along an element. The shapes themselves are

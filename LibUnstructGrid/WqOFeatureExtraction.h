@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "LibUnstructGrid/WqOArray.h"
-#include "LibUnstructGrid/WqOArrayStub.h"
 #include "LibUnstructGrid/WqOPtrArray.h"
 #include "LibUnstructGrid/WqValueTypes.h"
 #include "LibUnstructGrid/WqVector.h"

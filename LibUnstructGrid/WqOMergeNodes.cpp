@@ -5,7 +5,6 @@
 
 #include "LibUnstructGrid/WqNumeric.h"
 #include "LibUnstructGrid/WqOSort.h"
-#include "LibUnstructGrid/WqOArrayStub.h"
 
 void WqMergeCoincidentNodes(int* nodeIndices, int indexCount, const WqVector* positions, int positionCount)
 {
