@@ -490,16 +490,15 @@ bool WqStringArray::Alloc(int n, int growBy, bool setCount)
     if (n < 0)
         n = 0;
     if (n != m_capacity) {
-        ReleaseStorage();
-        m_capacity = m_count = 0;
+        WqString* p = nullptr;
         if (n > 0) {
-            m_data = NewStrings(n);
-            if (!m_data) {
-                m_growBy = growBy;
-                return false;
-            }
-            m_allocated = n;
+            p = NewStrings(n);
+            if (!p)
+                return false;  // the array keeps what it had
         }
+        ReleaseStorage();
+        m_data = p;
+        m_allocated = n;
     }
     m_capacity = n;
     m_growBy = growBy;

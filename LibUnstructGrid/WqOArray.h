@@ -100,18 +100,15 @@ public:
         if (n < 0)
             n = 0;
         if (n != m_capacity) {
-            ReleaseStorage();
-            m_capacity = 0;
-            m_count = 0;
+            T* p = nullptr;
             if (n > 0) {
-                T* p = AllocZeroed(n);
-                if (!p) {
-                    m_growBy = growBy;
-                    return false;
-                }
-                m_data = p;
-                m_allocated = n;
+                p = AllocZeroed(n);
+                if (!p)
+                    return false;  // the array keeps what it had
             }
+            ReleaseStorage();
+            m_data = p;
+            m_allocated = n;
         }
         m_capacity = n;
         m_growBy = growBy;
