@@ -20,6 +20,7 @@
 #include "LibUnstructGrid/WqRefCountClass.h"
 #include "LibUnstructGrid/WqString.h"
 #include "LibUnstructGrid/WqVector.h"
+#include "LibUnstructQelm/WqODigitalSignature.h"
 
 namespace qzip {
 class Archive;
@@ -185,6 +186,13 @@ private:
     bool StoreSignature(const char* elementName, const WqString& signature, const char* failureText);
     bool Digest(bool tarvo, WqString* signature);
     bool EntryFolderOf(size_t index, WqString* folder) const;
+    // Digests kept while a new archive is written, so that closing it needs no second pass
+    // over the data; dropped (and computed from the finished archive instead) when an entry
+    // they cover is removed, or when entries were added while they could not be fed.
+    void ResetStreamDigests(bool valid);
+    void StreamDigestFeed(const void* data, size_t size);
+    void StreamDigestBegin(const WqString& name);
+    void StreamDigestRemoved(int index);
 
     WqString m_archivePath;
     QelmZipMemFile* m_memFile = nullptr;
@@ -195,6 +203,12 @@ private:
     int m_addBufferSize = 65536;
     bool m_createDigitalSignature = false;
     WqString m_signatureKey;
+    WqODigitalSignature* m_streamDigital = nullptr;
+    WqODigitalSignature* m_streamTarvo = nullptr;
+    bool m_streamDigitalValid = false;
+    bool m_streamTarvoValid = false;
+    bool m_feedDigital = false;  // the entry being added is covered by the digital signature
+    bool m_feedTarvo = false;
     gzn::Logger* m_logger;
 };
 

@@ -213,25 +213,47 @@ TEST(QelmAccess, DigestsAreStoredAtCloseAndMatchAnIndependentComputation)
 {
     if (!have("python3"))
         GTEST_SKIP() << "python3 is not installed";
-    for (const char* key : {"Quendor.Qelm.Writer1", "  "}) {
+    // How the file is written decides whether the digests kept while writing serve at close
+    // or are computed from the finished archive; both must give the independent values.
+    enum Variant { Plain, ReplacedEntries, SwitchedOnLate, BlankKey };
+    for (Variant v : {Plain, ReplacedEntries, SwitchedOnLate, BlankKey}) {
+        const char* key = v == BlankKey ? "  " : "Quendor.Qelm.Writer1";
         TempDir dir;
+        std::string digital, tarvo;
         {
             QelmAccess qa;
             createFile(qa, dir.file("d.qelm"));
+            qa.SetCreateDigitalSignature(v != SwitchedOnLate);
             writeEveryKind(qa);
-            qa.SetSignatureKey(WqString(key));
+            if (v == ReplacedEntries) {
+                WqRGBImage image;
+                ASSERT_TRUE(image.Allocate(4, 4, true));
+                ASSERT_TRUE(qa.WriteImage(W(L"Case1\\Snapshot.jpeg"), image));
+                ASSERT_TRUE(qa.WriteImage(W(L"Case1\\Snapshot.jpeg"), image));
+                ASSERT_TRUE(qa.WriteXmlFile(W(L"Database001\\Database.xml"), *databaseDocument(1), true));
+            }
             qa.SetCreateDigitalSignature(true);
+            qa.SetSignatureKey(WqString(key));
             ASSERT_TRUE(qa.Close());
         }
         QelmAccess qa;
         ASSERT_TRUE(qa.Open(dir.file("d.qelm"), WQZIP_ACCESS_READONLY));
         gzn::ref<gzn::XmlDocument> main = gzn::XmlDocument::create();
         ASSERT_TRUE(qa.ReadAndValidateMainDocumentFile(main.p()));
-        const std::string digital = ascii(WqString(QelmAccess::GetFileInfoElement(main.p(), W(L"DigitalSignature"))->valueText()));
-        const std::string tarvo = ascii(WqString(QelmAccess::GetFileInfoElement(main.p(), W(L"TarvoSignature"))->valueText()));
+        digital = ascii(WqString(QelmAccess::GetFileInfoElement(main.p(), W(L"DigitalSignature"))->valueText()));
+        tarvo = ascii(WqString(QelmAccess::GetFileInfoElement(main.p(), W(L"TarvoSignature"))->valueText()));
         EXPECT_EQ(digital.size(), 32u);
         // A blank key: no Tarvo signature is made or stored.
-        EXPECT_EQ(tarvo.size(), std::string(key) == "  " ? 0u : 32u);
+        EXPECT_EQ(tarvo.size(), v == BlankKey ? 0u : 32u);
+        // Computed again from the finished archive: the same values.
+        WqString again;
+        ASSERT_TRUE(qa.CreateDigitalSignature(&again));
+        EXPECT_EQ(ascii(again), digital);
+        if (v != BlankKey) {
+            qa.SetSignatureKey(WqString(key));
+            ASSERT_TRUE(qa.CreateTarvoSignature(&again));
+            EXPECT_EQ(ascii(again), tarvo);
+        }
         WqString stored;
         ASSERT_TRUE(qa.GetDigitalSignature(&stored));
         EXPECT_EQ(ascii(stored), digital);
@@ -242,8 +264,8 @@ TEST(QelmAccess, DigestsAreStoredAtCloseAndMatchAnIndependentComputation)
         EXPECT_FALSE(encrypted);
         EXPECT_TRUE(binary);
         qa.Close();
-        if (std::string(key) != "  ")
-            EXPECT_EQ(run(pythonDigests(dir.str("d.qelm"), key)), 0);
+        if (v != BlankKey)
+            EXPECT_EQ(run(pythonDigests(dir.str("d.qelm"), key)), 0) << "variant " << v;
     }
 }
 
