@@ -9,6 +9,7 @@
 #include <string>
 
 #include "LibCore/gznXmlNamespace.h"
+#include "LibIo/gznPropertyXmlSerializer.h"
 #include "LibUnstructGrid/WqOFile.h"
 #include "LibUnstructQelm/WqODigitalSignature.h"
 #include "LibUnstructQelm/WqOQelmImageJpeg.h"
@@ -1123,6 +1124,24 @@ bool QelmAccess::GetDigitalSignature(WqString* signature)
         return false;
     if (const gzn::XmlElement* e = GetFileInfoElement(main.p(), WqString(L"DigitalSignature")))
         *signature = WqString(e->valueText());
+    return true;
+}
+
+bool QelmAccess::WriteProperties(const WqString& entryName, const gzn::PropertySetCollection& properties)
+{
+    if (entryName.IsBlank()) {
+        LogError("No file name.");
+        return false;
+    }
+    gzn::ref<gzn::XmlDocument> document = gzn::XmlDocument::create();
+    gzn::XmlElement* root =
+        document->createRootElement("QelmProperties", -1, gzn::String(gzn::XML_NAMESPACE_URI));
+    if (root)
+        gzn::PropertyXmlSerializer::toXml(properties, root);
+    if (!root || !WriteXmlFile(entryName, *document, true)) {
+        LogError("Unable to write properties Xml to archive");
+        return false;
+    }
     return true;
 }
 

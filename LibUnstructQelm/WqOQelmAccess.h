@@ -13,6 +13,7 @@
 
 #include "LibCore/gznLogManager.h"
 #include "LibCore/gznObject.h"
+#include "LibCore/gznPropertySetCollection.h"
 #include "LibCore/gznXmlDocument.h"
 #include "LibUnstructGrid/WqOArray.h"
 #include "LibUnstructGrid/WqOIFS.h"
@@ -162,6 +163,8 @@ public:
     bool GetCaseByID(int id, QelmInfoCase* info);
     bool GetDatabaseByID(int id, QelmInfoDatabase* info);
     bool GetDigitalSignature(WqString* signature);
+    // The case property file: root "QelmProperties" with the collection's XML form.
+    bool WriteProperties(const WqString& entryName, const gzn::PropertySetCollection& properties);
     static gzn::XmlElement* GetCasesElement(gzn::XmlDocument* document);
     static gzn::XmlElement* GetDatabasesElement(gzn::XmlDocument* document);
     static gzn::XmlElement* GetFileInfoElement(gzn::XmlDocument* document, const WqString& name);

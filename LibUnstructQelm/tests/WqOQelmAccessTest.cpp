@@ -669,3 +669,31 @@ TEST(QelmAccess, XmlValueForms)
     EXPECT_EQ(partial.GetRowPtr(3)[1], 4.0);
     EXPECT_EQ(partial.GetRowPtr(0)[0], 1.0);  // rows without an element stay as they were
 }
+
+TEST(QelmAccess, PropertyFile)
+{
+    TempDir dir;
+    QelmAccess qa;
+    createFile(qa, dir.file("props.qelm"));
+    gzn::ref<gzn::PropertySetCollection> props(new gzn::PropertySetCollection);
+    gzn::ref<gzn::PropertySet> set(new gzn::PropertySet("Scene"));
+    set->setValue("BackgroundColor", gzn::Variant(gzn::String("white")));
+    props->addPropertySet(set.p());
+    ASSERT_TRUE(qa.WriteProperties(W(L"Case1\\QelmProperties.xml"), *props));
+    ASSERT_TRUE(qa.WriteProperties(W(L"Case1\\QelmProperties.xml"), *props));  // overwrites
+    std::string log = captured([&] { EXPECT_FALSE(qa.WriteProperties(W(L" "), *props)); });
+    EXPECT_NE(log.find("No file name."), std::string::npos);
+    gzn::ref<gzn::XmlDocument> back = gzn::XmlDocument::create();
+    ASSERT_TRUE(qa.ReadXmlFile(W(L"Case1\\QelmProperties.xml"), back.p()));
+    const gzn::XmlElement* root = back->getRootElement("QelmProperties");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->getAttributeString("xmlns"), gzn::String(gzn::XML_NAMESPACE_URI));
+    const gzn::XmlElement* collection = root->firstChildElement("PropertySetCollection");
+    ASSERT_NE(collection, nullptr);
+    const gzn::XmlElement* ps = collection->firstChildElement("PropertySet");
+    ASSERT_NE(ps, nullptr);
+    EXPECT_EQ(ps->getAttributeString("classType"), gzn::String("Scene"));
+    WqStringArray names;
+    ASSERT_TRUE(qa.FindFiles(W(L"Case1"), false, &names));
+    EXPECT_EQ(names.GetCount(), 1);
+}
