@@ -900,12 +900,9 @@ int QelRVisibility::AddGroup(QelRVisibilityGroup* group)
 
 int QelRTransformation::AddMatrix(const WqMatrix4& matrix)
 {
-    try {
-        m_matrices.push_back(matrix);
-    } catch (const std::bad_alloc&) {
+    if (!m_matrices.Add(matrix))
         return -1;
-    }
-    return static_cast<int>(m_matrices.size()) - 1;
+    return m_matrices.GetCount() - 1;
 }
 
 void QelRSet::SetItems(QelRSetItem* items, int count)

@@ -569,11 +569,11 @@ class QelRTransformation {
 public:
     // Appends a copy; its position, or -1 when memory is short.
     int AddMatrix(const WqMatrix4& matrix);
-    int GetNumMatrices() const { return static_cast<int>(m_matrices.size()); }
-    const WqMatrix4& GetMatrix(int index) const { return m_matrices[static_cast<size_t>(index)]; }
+    int GetNumMatrices() const { return m_matrices.GetCount(); }
+    const WqMatrix4& GetMatrix(int index) const { return m_matrices[index]; }
 
 private:
-    std::vector<WqMatrix4> m_matrices;
+    WqMatrix4Array m_matrices;
 };
 
 // ---------------------------------------------------------------------------------------------
