@@ -223,8 +223,11 @@ public:
     // needed (reported capacity) and raises the count to at least start + n.
     bool SetValues(const T* source, int n, int start = 0)
     {
+        const int64_t inside = OffsetInBuffer(source);
         if (!PrepareRange(n, start, source != nullptr))
             return false;
+        if (inside >= 0)
+            source = m_data + inside;  // the source was part of a buffer that growing replaced
         if (n > 0)
             std::memmove(static_cast<void*>(m_data + start), static_cast<const void*>(source),
                          Bytes(n));
@@ -274,9 +277,12 @@ public:
             return n == 0;
         if (!values)
             return false;
+        const int64_t inside = OffsetInBuffer(values);
         const int64_t need = static_cast<int64_t>(m_count) + n;
         if (m_capacity < need && !GrowTo(need))
             return false;
+        if (inside >= 0)
+            values = m_data + inside;
         std::memmove(static_cast<void*>(m_data + m_count), static_cast<const void*>(values),
                      Bytes(n));
         m_count += n;
@@ -324,6 +330,18 @@ public:
 
 protected:
     static size_t Bytes(int64_t n) { return static_cast<size_t>(n) * sizeof(T); }
+
+    // The element offset of p inside this array's storage, or -1 when it points elsewhere.
+    int64_t OffsetInBuffer(const T* p) const
+    {
+        if (!p || !m_data || m_allocated <= 0)
+            return -1;
+        const auto a = reinterpret_cast<uintptr_t>(m_data);
+        const auto b = reinterpret_cast<uintptr_t>(p);
+        if (b < a || b >= a + Bytes(m_allocated))
+            return -1;
+        return static_cast<int64_t>((b - a) / sizeof(T));
+    }
 
     static T* AllocZeroed(int64_t n)
     {

@@ -247,10 +247,23 @@ template <class T, class ItemPolicy, class Parent = WqADP, class ParentPolicy = 
 class WqAIP : public WqAEX<T, ItemPolicy, Parent, ParentPolicy> {
 };
 
-// The id of an item for WqAINP's index: the item's GetID() unless specialised.
+namespace wq_ptr_array_detail {
+template <class Item>
+auto ItemId(const Item* item, int) -> decltype(static_cast<int>(item->GetID()))
+{
+    return static_cast<int>(item->GetID());
+}
+template <class Item>
+auto ItemId(const Item* item, long) -> decltype(static_cast<int>(item->GetId()))
+{
+    return static_cast<int>(item->GetId());
+}
+} // namespace wq_ptr_array_detail
+
+// The id of an item for WqAINP's index: the item's GetID() (or GetId()) unless specialised.
 template <class Item>
 struct WqAINPItemId {
-    static int Get(const Item* item) { return item->GetID(); }
+    static int Get(const Item* item) { return wq_ptr_array_detail::ItemId(item, 0); }
 };
 
 template <class T, class ItemPolicy, class Parent = WqADP, class ParentPolicy = WqANP>

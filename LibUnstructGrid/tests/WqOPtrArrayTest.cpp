@@ -114,6 +114,16 @@ TEST(WqAINP, IdIndex)
     EXPECT_EQ(g_deleted, 4);
 }
 
+TEST(WqAINP, ItemsWithGetId)
+{
+    struct Info {
+        int GetId() const { return 42; }
+    };
+    WqTemplateINPArray_NRP<Info> a;
+    a.Add(new Info);
+    EXPECT_EQ(a.GetIndexOfID(42), 0);
+}
+
 TEST(WqAEX, ManyAppendsKeepRuleCapacity)
 {
     WqTemplateIPArray_NRP<Owned> a;
