@@ -572,7 +572,10 @@ const int* WqDataFEMElements::GetElementNodes(int element) const
 
 int WqDataFEMElements::GetElementType(int element) const
 {
-    return m_pElementTypes ? (*m_pElementTypes)[element] : m_singleType;
+    if (!m_pElementTypes)
+        return m_singleType;
+    // A type list shorter than the elements (filled by hand) has no type for the rest.
+    return element >= 0 && element < m_pElementTypes->GetCount() ? (*m_pElementTypes)[element] : kNoType;
 }
 
 int WqDataFEMElements::GetNumFaces(int element) const
@@ -603,7 +606,7 @@ bool WqDataFEMElements::HasVolumeElements() const
         return TypeIsVolume(m_singleType);
     const int count = GetNumElements();
     for (int i = 0; i < count; ++i)
-        if (TypeIsVolume((*m_pElementTypes)[i]))
+        if (TypeIsVolume(GetElementType(i)))
             return true;
     return false;
 }
