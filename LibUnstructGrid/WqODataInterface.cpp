@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 #include <new>
+#include <unordered_map>
 
 // ---------------------------------------------------------------------------------------
 // Result specification
@@ -186,6 +187,34 @@ bool WqFEMQuerySpec::ResolveItems()
 {
     if (!m_pGeometry)
         return false;
+    const bool nodeItems = m_itemType == 1;
+    const bool elementItems = m_itemType >= 2 && m_itemType <= 4;
+    // Per part touched, a map from item id to its first position: each part's ids are read
+    // once, whatever the number of items.
+    std::unordered_map<int, std::unordered_map<int, int>> positions;
+    auto positionsOf = [&](int partIndex, const WqDataFEMPart& part) -> const std::unordered_map<int, int>& {
+        auto found = positions.find(partIndex);
+        if (found != positions.end())
+            return found->second;
+        std::unordered_map<int, int>& map = positions[partIndex];
+        const WqIntArray* ids = nullptr;
+        int count = 0;
+        if (nodeItems && part.GetNodes()) {
+            ids = part.GetNodes()->GetIds();
+            count = part.GetNodes()->GetNumNodes();
+        } else if (elementItems && part.GetElements()) {
+            ids = part.GetElements()->GetElementIds();
+            count = ids ? ids->GetCount() : 0;
+        }
+        if (ids) {
+            if (count > ids->GetCount())
+                count = ids->GetCount();
+            map.reserve(static_cast<size_t>(count));
+            for (int i = 0; i < count; ++i)
+                map.emplace((*ids)[i], i);  // the first position of an id wins
+        }
+        return map;
+    };
     for (int i = 0; i < m_itemCount; ++i) {
         WqFEMQueryItem& item = m_pItems[i];
         if (item.partId >= 0)
@@ -193,15 +222,11 @@ bool WqFEMQuerySpec::ResolveItems()
         if (item.partIndex < 0 || item.itemId < 0 || item.partIndex >= m_pGeometry->GetNumParts())
             continue;
         const WqDataFEMPart* part = m_pGeometry->GetPart(item.partIndex);
-        if (!part)
+        if (!part || !(nodeItems || elementItems))
             continue;
-        if (m_itemType == 1) {
-            if (const WqNodes* nodes = part->GetNodes())
-                item.itemIndex = nodes->FindNodeIndex(item.itemId);
-        } else if (m_itemType >= 2 && m_itemType <= 4) {
-            if (const WqDataFEMElements* elements = part->GetElements())
-                item.itemIndex = elements->FindElementIndex(item.itemId);
-        }
+        const std::unordered_map<int, int>& map = positionsOf(item.partIndex, *part);
+        auto at = map.find(item.itemId);
+        item.itemIndex = at == map.end() ? -1 : at->second;
     }
     return true;
 }

@@ -4,7 +4,6 @@
 #include "LibUnstructGrid/WqNumeric.h"
 #include "LibUnstructGrid/WqODataFEMGeometry.h"
 #include "LibUnstructGrid/WqODataInterface.h"
-#include "LibUnstructGrid/WqODataSet.h"
 #include "LibUnstructGrid/WqODataState.h"
 #include "LibUnstructGrid/WqODatabaseMetaData.h"
 
@@ -214,7 +213,7 @@ bool WqDatabase::Reload(WqProgress* progress, WqError* error)
         WqStringArray stateNames;
         for (int i = 0; i < m_states.GetCount(); ++i) {
             const WqDataState* state = m_states[i];
-            const WqDataStateInfo* info = state ? state->GetStateInfo() : nullptr;
+            const WqDataStateInfo* info = GetStateInfo(state);
             stateNames.Add(info ? info->GetName() : WqString(L""));
         }
         MetaDataSnapshot before;
@@ -251,8 +250,8 @@ bool WqDatabase::Reload(WqProgress* progress, WqError* error)
             const WqIntArray& geometryIds = info->GetGeometryIds();
             if (modelIds.GetCount() == 0)
                 continue;
-            for (int m = state->GetNumFEMModels() - 1; m >= 0; --m) {
-                WqDataFEMModel* model = state->GetFEMModel(m);
+            for (int m = state->GetNumModels() - 1; m >= 0; --m) {
+                WqDataFEMModel* model = state->GetModelAt(m);
                 if (!model || !model->GetGeometry())
                     continue;
                 const int at = modelIds.Find(model->GetId());
@@ -311,14 +310,19 @@ std::vector<WqDataFEMGeometry*> WqDatabase::CollectGeometries() const
         const WqDataState* state = m_states[s];
         if (!state)
             continue;
-        for (int m = 0; m < state->GetNumFEMModels(); ++m) {
-            const WqDataFEMModel* model = state->GetFEMModel(m);
+        for (int m = 0; m < state->GetNumModels(); ++m) {
+            const WqDataFEMModel* model = state->GetModelAt(m);
             WqDataFEMGeometry* geometry = model ? model->GetGeometry() : nullptr;
             if (geometry && seen.insert(geometry).second)
                 geometries.push_back(geometry);
         }
     }
     return geometries;
+}
+
+WqDataStateInfo* WqDatabase::GetStateInfo(const WqDataState* state) const
+{
+    return state ? m_pMetaData->FindStateInfo(state->GetId()) : nullptr;
 }
 
 WqDataFEMGeometry* WqDatabase::FindGeometry(int geometryId) const
@@ -329,8 +333,8 @@ WqDataFEMGeometry* WqDatabase::FindGeometry(int geometryId) const
         const WqDataState* state = m_states[s];
         if (!state)
             continue;
-        for (int m = 0; m < state->GetNumFEMModels(); ++m) {
-            const WqDataFEMModel* model = state->GetFEMModel(m);
+        for (int m = 0; m < state->GetNumModels(); ++m) {
+            const WqDataFEMModel* model = state->GetModelAt(m);
             WqDataFEMGeometry* geometry = model ? model->GetGeometry() : nullptr;
             if (geometry && geometry->GetId() == geometryId)
                 return geometry;

@@ -23,6 +23,7 @@ class WqDataFEMModel;
 class WqDataInterface;
 class WqDataSetManager;
 class WqDataState;
+class WqDataStateInfo;
 class WqError;
 class WqProgress;
 
@@ -84,6 +85,9 @@ public:
 
     void SetResultCalculatorRegistry(const gzn::ref<WqResultCalculatorRegistry>& registry);
     WqResultCalculatorManager* GetResultCalculatorManager() const { return m_calculatorManager.p(); }
+
+    // The description of the state in the meta data (the first with the state's id), or null.
+    WqDataStateInfo* GetStateInfo(const WqDataState* state) const;
 
     // The first geometry with the id among the models of the loaded states, or null.
     WqDataFEMGeometry* FindGeometry(int geometryId) const;

@@ -79,8 +79,8 @@ bool WqDatabase::AddState(int stateId, const WqStateSpec& spec, bool reload, WqP
     WqDataState* existing = m_states.FindById(stateId);
     std::vector<WqDataFEMModel*> previousModels;
     if (existing)
-        for (int m = 0; m < existing->GetNumFEMModels(); ++m)
-            previousModels.push_back(existing->GetFEMModel(m));
+        for (int m = 0; m < existing->GetNumModels(); ++m)
+            previousModels.push_back(existing->GetModelAt(m));
 
     bool ok = false;
     try {
@@ -98,8 +98,8 @@ bool WqDatabase::AddState(int stateId, const WqStateSpec& spec, bool reload, WqP
                 m_states.RemoveAt(i);
     } else if (m_states.FindIndexById(stateId) >= 0) {
         std::unordered_set<const WqDataFEMModel*> before(previousModels.begin(), previousModels.end());
-        for (int m = existing->GetNumFEMModels() - 1; m >= 0; --m)
-            if (!before.count(existing->GetFEMModel(m)))
+        for (int m = existing->GetNumModels() - 1; m >= 0; --m)
+            if (!before.count(existing->GetModelAt(m)))
                 existing->RemoveModelAt(m);
     }
     return false;
@@ -123,10 +123,13 @@ bool WqDatabase::AddStateUnchecked(int stateId, const WqStateSpec& spec, bool re
     WqResultCalculatorManager::CalculatorList calculators;
     if (m_calculatorManager.notNull()) {
         m_calculatorManager->getRequiredNativeResultIds(spec, &native, &calculators);
-        scalarList = spec.m_pScalarResults ? &native.scalar : nullptr;
-        vectorList = spec.m_pVectorResults ? &native.vector : nullptr;
-        tensorList = spec.m_pTensorResults ? &native.tensor : nullptr;
-        displacementList = spec.m_pDisplacementResults ? &native.displacement : nullptr;
+        // A kind that was not asked for is still read when a selected calculator needs it as an
+        // input; dropping it would let the calculator run without its input.
+        scalarList = spec.m_pScalarResults || native.scalar.GetCount() > 0 ? &native.scalar : nullptr;
+        vectorList = spec.m_pVectorResults || native.vector.GetCount() > 0 ? &native.vector : nullptr;
+        tensorList = spec.m_pTensorResults || native.tensor.GetCount() > 0 ? &native.tensor : nullptr;
+        displacementList =
+            spec.m_pDisplacementResults || native.displacement.GetCount() > 0 ? &native.displacement : nullptr;
     }
 
     // The state description: the one after the last loaded is tried first.
@@ -210,7 +213,7 @@ bool WqDatabase::AddStateUnchecked(int stateId, const WqStateSpec& spec, bool re
         if (!model) {
             WqDataFEMModel* created = new WqDataFEMModel;
             created->SetId(modelId);
-            if (state->AddFEMModel(created) < 0) {
+            if (state->AddModel(created) < 0) {
                 delete created;
                 LogError(gzn::String("Out of memory loading state with ID: %1").arg(stateId), GZN_CODE_LOCATION);
                 return false;

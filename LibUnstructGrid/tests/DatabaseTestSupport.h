@@ -9,7 +9,6 @@
 #include "LibUnstructGrid/WqODataFEMGeometry.h"
 #include "LibUnstructGrid/WqODataInterface.h"
 #include "LibUnstructGrid/WqODataResult.h"
-#include "LibUnstructGrid/WqODataSet.h"
 #include "LibUnstructGrid/WqODataState.h"
 #include "LibUnstructGrid/WqODatabase.h"
 #include "LibUnstructGrid/WqODatabaseMetaData.h"

@@ -148,7 +148,7 @@ TEST(WqDatabase, AddStateLoadsOnlyTheChosenResults)
     EXPECT_EQ(model->GetScalarResult(0)->GetResultID(), WqResultID(SCALAR_PLAIN, -1));
     EXPECT_EQ(model->GetDisplacements(0)->GetId(), DISPLACEMENT);
     // Model 2 is not available: the state holds model 1 only.
-    EXPECT_EQ(o.db->GetStates().FindById(12)->GetNumFEMModels(), 1);
+    EXPECT_EQ(o.db->GetStates().FindById(12)->GetNumModels(), 1);
     EXPECT_NE(out.find("WqDatabase::AddState() called. Database ID: 3"), std::string::npos) << out;
     EXPECT_NE(out.find("Adding a new state with id: 12"), std::string::npos);
     EXPECT_NE(out.find("Geometry loaded from current interface. GeoID: 1 Time used: "), std::string::npos);
@@ -263,11 +263,11 @@ TEST(WqDatabase, ModelsTheStateDoesNotListAreSkippedSilently)
     const std::string out = captureLog([&] { EXPECT_TRUE(o.db->AddState(100, spec, false)); });
     WqDataState* state = o.db->GetStates().FindById(100);
     ASSERT_NE(state, nullptr);
-    EXPECT_EQ(state->GetNumFEMModels(), 1);
+    EXPECT_EQ(state->GetNumModels(), 1);
     EXPECT_EQ(out.find("ERROR"), std::string::npos);
     // State 12 lists both models: with model 2 available both are loaded.
     EXPECT_TRUE(o.db->AddState(12, spec, false));
-    EXPECT_EQ(o.db->GetStates().FindById(12)->GetNumFEMModels(), 2);
+    EXPECT_EQ(o.db->GetStates().FindById(12)->GetNumModels(), 2);
     EXPECT_EQ(modelOf(o.db, 12, 2)->GetGeometry()->GetId(), 2);
 }
 
@@ -431,7 +431,7 @@ TEST(WqDatabase, EmptyModelListCreatesTheStateOnly)
     EXPECT_TRUE(o.db->AddState(12, spec, false));
     ASSERT_EQ(o.db->GetNumStates(), 1);
     EXPECT_EQ(o.db->GetState(0)->GetId(), 12);
-    EXPECT_EQ(o.db->GetState(0)->GetNumFEMModels(), 0);
+    EXPECT_EQ(o.db->GetState(0)->GetNumModels(), 0);
     EXPECT_EQ(o.db->GetState(0)->GetDatabase(), o.db);
     EXPECT_EQ(o.fake->totalGeometryReads(), 0);
 }
@@ -703,7 +703,7 @@ TEST(WqDatabase, StateFindsItsDescription)
     OpenedDatabase o;
     WqStateSpec spec;
     EXPECT_TRUE(o.db->AddState(11, spec, false));
-    const WqDataStateInfo* info = o.db->GetState(0)->GetStateInfo();
+    const WqDataStateInfo* info = o.db->GetStateInfo(o.db->GetState(0));
     ASSERT_NE(info, nullptr);
     EXPECT_TRUE(info->GetName() == WqString(L"Step 2"));
 }
