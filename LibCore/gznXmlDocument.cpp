@@ -25,8 +25,8 @@ void copyAttributes(const TiXmlElement& from, TiXmlElement& to)
         to.SetAttribute(a->Name(), a->Value());
 }
 
-// Copies text children first, then element children (recursively). Element names go
-// through a widening and a UTF-8 encoding, as every name the document is given does.
+// Copies text children first, then element children (recursively). Names are copied byte
+// for byte, so UTF-8 names survive the take-over unchanged.
 void copyChildren(const TiXmlElement& from, TiXmlElement& to)
 {
     for (const TiXmlNode* n = from.FirstChild(); n; n = n->NextSibling()) {
@@ -37,7 +37,7 @@ void copyChildren(const TiXmlElement& from, TiXmlElement& to)
         }
     }
     for (const TiXmlElement* e = from.FirstChildElement(); e; e = e->NextSiblingElement()) {
-        XmlElementImpl* copy = new XmlElementImpl(utf8(String(e->Value())).c_str());
+        XmlElementImpl* copy = new XmlElementImpl(e->Value());
         to.LinkEndChild(copy);
         copyAttributes(*e, *copy);
         copyChildren(*e, *copy);
@@ -119,7 +119,8 @@ bool XmlDocumentImpl::takeOver(const TiXmlDocument& parsed)
     if (!parsedRoot)
         return false;
     XmlElementImpl* root = static_cast<XmlElementImpl*>(
-        createRootElement(String(parsedRoot->Value()), -1, String(XML_NAMESPACE_URI)));
+        createRootElement(String::fromUtf8(parsedRoot->Value()), -1, String(XML_NAMESPACE_URI)));
+    root->SetValue(parsedRoot->Value());
     copyAttributes(*parsedRoot, *root);
     copyChildren(*parsedRoot, *root);
     return true;

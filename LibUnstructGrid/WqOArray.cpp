@@ -352,3 +352,394 @@ const WqIntArray* WqIntArrayIndex::GetIndexArray()
     }
     return m_permutationArray;
 }
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+const double kFloatUndefinedLimit = static_cast<double>(2.99e38f);
+
+double Component(const WqVector& v, int axis)
+{
+    return axis == 0 ? v.x : (axis == 1 ? v.y : v.z);
+}
+
+} // namespace
+
+bool WqVectorArray::SetValuesFromFloats(const float* floats, int n, int start)
+{
+    if (!PrepareRange(n, start, floats != nullptr))
+        return false;
+    for (int i = 0; i < n; ++i)
+        m_data[start + i] = WqVector(floats[3 * static_cast<int64_t>(i)],
+                                     floats[3 * static_cast<int64_t>(i) + 1],
+                                     floats[3 * static_cast<int64_t>(i) + 2]);
+    return true;
+}
+
+int WqVectorArray::FindUndefined(int start) const
+{
+    if (!m_data)
+        return -1;
+    if (start < 0)
+        start = 0;
+    for (int i = start; i < m_count; ++i)
+        for (int a = 0; a < 3; ++a)
+            if (Component(m_data[i], a) > 1e308)
+                return i;
+    return -1;
+}
+
+bool WqVectorArray::ConvertFloatUndefined()
+{
+    bool changed = false;
+    for (int i = 0; i < m_count; ++i) {
+        WqVector& v = m_data[i];
+        if (v.x > kFloatUndefinedLimit || v.y > kFloatUndefinedLimit || v.z > kFloatUndefinedLimit) {
+            if (v.x != DBL_MAX || v.y != DBL_MAX || v.z != DBL_MAX) {
+                v = WqVector(DBL_MAX, DBL_MAX, DBL_MAX);
+                changed = true;
+            }
+        }
+    }
+    return changed;
+}
+
+bool WqVectorFloatArray::SetValuesFromArray(const WqVectorArray& source, int n, int start,
+                                            int sourceStart)
+{
+    if (sourceStart < 0 || sourceStart > source.GetCount())
+        return false;
+    if (n < 0)
+        n = source.GetCount() - sourceStart;
+    if (n > source.GetCount() - sourceStart)
+        return false;
+    if (n == 0)
+        return true;
+    if (!PrepareRange(n, start, true))
+        return false;
+    const WqVector* src = source.GetData() + sourceStart;
+    for (int i = 0; i < n; ++i)
+        m_data[start + i] = WqVectorFloat(static_cast<float>(src[i].x), static_cast<float>(src[i].y),
+                                          static_cast<float>(src[i].z));
+    return true;
+}
+
+bool WqVectorFloatArray::SetValuesFromDoubles(const double* doubles, int n, int start)
+{
+    if (!PrepareRange(n, start, doubles != nullptr))
+        return false;
+    for (int i = 0; i < n; ++i) {
+        const double* d = doubles + 3 * static_cast<int64_t>(i);
+        m_data[start + i] =
+            WqVectorFloat(static_cast<float>(d[0]), static_cast<float>(d[1]), static_cast<float>(d[2]));
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+WqString* NewStrings(int64_t n)
+{
+    if (n <= 0 || n > INT_MAX)
+        return nullptr;
+    return new (std::nothrow) WqString[static_cast<size_t>(n)];
+}
+
+} // namespace
+
+WqStringArray::WqStringArray(const WqStringArray& other) : WqArray()
+{
+    *this = other;
+}
+
+WqStringArray& WqStringArray::operator=(const WqStringArray& other)
+{
+    if (&other == this)
+        return *this;
+    if (other.m_capacity < 1) {
+        Free();
+        return *this;
+    }
+    if (!Alloc(other.m_capacity, m_growBy, true))
+        return *this;
+    for (int i = 0; i < other.m_capacity; ++i)
+        m_data[i] = other.m_data[i];
+    m_count = other.m_count;
+    return *this;
+}
+
+WqStringArray::~WqStringArray()
+{
+    ReleaseStorage();
+}
+
+void WqStringArray::ReleaseStorage()
+{
+    if (!m_external)
+        delete[] m_data;
+    m_data = nullptr;
+    m_allocated = 0;
+    m_external = false;
+}
+
+bool WqStringArray::Alloc(int n, int growBy, bool setCount)
+{
+    if (n < 0)
+        n = 0;
+    if (n != m_capacity) {
+        WqString* p = nullptr;
+        if (n > 0) {
+            p = NewStrings(n);
+            if (!p)
+                return false;  // the array keeps what it had
+        }
+        ReleaseStorage();
+        m_data = p;
+        m_allocated = n;
+    }
+    m_capacity = n;
+    m_growBy = growBy;
+    m_count = setCount ? n : 0;
+    return true;
+}
+
+bool WqStringArray::Resize(int n, int growBy, bool setCount)
+{
+    m_growBy = growBy;
+    if (n < 0)
+        n = m_count;
+    if (n == m_capacity) {
+        if (setCount)
+            m_count = m_capacity;
+        return true;
+    }
+    if (n == 0) {
+        Free();
+        return true;
+    }
+    WqString* p = NewStrings(n);
+    if (!p)
+        return false;
+    const int keep = m_capacity < n ? m_capacity : n;
+    for (int i = 0; i < keep; ++i)
+        p[i] = std::move(m_data[i]);
+    ReleaseStorage();
+    m_data = p;
+    m_allocated = n;
+    m_capacity = n;
+    if (m_count > n)
+        m_count = n;
+    if (setCount)
+        m_count = n;
+    return true;
+}
+
+void WqStringArray::Free()
+{
+    ReleaseStorage();
+    m_count = m_capacity = 0;
+}
+
+bool WqStringArray::GrowTo(int64_t newCapacity)
+{
+    if (newCapacity > INT_MAX)
+        return false;
+    if (newCapacity <= m_capacity)
+        return true;
+    if (!m_external && newCapacity <= m_allocated) {
+        m_capacity = static_cast<int>(newCapacity);  // slack slots are null strings
+        return true;
+    }
+    int64_t slots = static_cast<int64_t>(m_allocated) + m_allocated / 2;
+    if (slots < newCapacity)
+        slots = newCapacity;
+    if (slots > INT_MAX)
+        slots = INT_MAX;
+    WqString* p = NewStrings(slots);
+    if (!p && slots > newCapacity) {
+        slots = newCapacity;
+        p = NewStrings(slots);
+    }
+    if (!p)
+        return false;
+    for (int i = 0; i < m_capacity; ++i)
+        p[i] = std::move(m_data[i]);
+    ReleaseStorage();
+    m_data = p;
+    m_allocated = static_cast<int>(slots);
+    m_capacity = static_cast<int>(newCapacity);
+    return true;
+}
+
+bool WqStringArray::SetAt(int index, const WqString& value)
+{
+    if (index < 0)
+        return false;
+    if (index >= m_capacity) {
+        WqString copy(value);  // value may be an element of this array
+        int step = GetGrowStep();
+        if (step < 1)
+            step = 1;
+        if (!GrowTo(static_cast<int64_t>(index) + step))
+            return false;
+        m_data[index] = std::move(copy);
+    } else {
+        m_data[index] = value;
+    }
+    if (index >= m_count)
+        m_count = index + 1;
+    return true;
+}
+
+bool WqStringArray::AddArray(const WqStringArray& other)
+{
+    const int n = other.m_count;
+    if (n <= 0)
+        return true;
+    const int64_t need = static_cast<int64_t>(m_count) + n;
+    if (m_capacity < need && !GrowTo(need + GetGrowStep()))
+        return false;
+    for (int i = 0; i < n; ++i)
+        m_data[m_count + i] = other.m_data[i];
+    m_count += n;
+    return true;
+}
+
+void WqStringArray::Remove(int start, int n)
+{
+    if (start < 0 || start >= m_count)
+        return;
+    if (n < 0 || n > m_count - start)
+        n = m_count - start;
+    if (n == 0)
+        return;
+    for (int i = start; i + n < m_count; ++i)
+        m_data[i] = std::move(m_data[i + n]);
+    for (int i = m_count - n; i < m_count; ++i)
+        m_data[i] = WqString();
+    m_count -= n;
+}
+
+int WqStringArray::Find(const WqString& text, int start, bool caseSensitive) const
+{
+    if (!m_data)
+        return -1;
+    if (start < 0)
+        start = 0;
+    for (int i = start; i < m_count; ++i) {
+        if (caseSensitive ? m_data[i] == text : m_data[i].CompareNoCase(text, -1) == 0)
+            return i;
+    }
+    return -1;
+}
+
+bool WqStringArray::IsSorted() const
+{
+    for (int i = 0; i + 1 < m_count; ++i)
+        if (m_data[i] > m_data[i + 1])
+            return false;
+    return true;
+}
+
+void WqStringArray::Sort(bool onlyIfUnsorted)
+{
+    if (m_count <= 0 || !m_data)
+        return;
+    if (onlyIfUnsorted && IsSorted())
+        return;
+    WqSortStrings(m_data, m_count);
+}
+
+bool WqStringArray::operator==(const WqStringArray& other) const
+{
+    if (m_count != other.m_count)
+        return false;
+    for (int i = 0; i < m_count; ++i)
+        if (m_data[i] != other.m_data[i])
+            return false;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+bool WqResultIDArray::Add(const WqResultID& id)
+{
+    if (!m_ids.Add(id.resultId))
+        return false;
+    if (!m_sections.Add(id.sectionId)) {
+        m_ids.SetCount(m_ids.GetCount() - 1);
+        return false;
+    }
+    return true;
+}
+
+int WqResultIDArray::Find(const WqResultID& id, int start) const
+{
+    const int n = m_ids.GetCount();
+    if (n <= 0 || start >= n)
+        return -1;
+    if (start < 0)
+        start = 0;
+    const int* ids = m_ids.GetData();
+    const int* sections = m_sections.GetData();
+    for (int i = start; i < n; ++i)
+        if (ids[i] == id.resultId && sections[i] == id.sectionId)
+            return i;
+    return -1;
+}
+
+bool WqResultIDArray::AddUnique(const WqResultID& id, bool* added)
+{
+    if (added)
+        *added = false;
+    if (Find(id, 0) >= 0)
+        return true;
+    if (!Add(id))
+        return false;
+    if (added)
+        *added = true;
+    return true;
+}
+
+bool WqResultIDArray::AddUniqueArray(const WqResultIDArray& other, bool* anyAdded)
+{
+    if (anyAdded)
+        *anyAdded = false;
+    if (&other == this)
+        return true;
+    for (int i = 0; i < other.GetCount(); ++i) {
+        bool added = false;
+        if (!AddUnique(other.GetAt(i), &added))
+            return false;
+        if (added && anyAdded)
+            *anyAdded = true;
+    }
+    return true;
+}
+
+WqResultID WqResultIDArray::GetAt(int index) const
+{
+    if (index < 0 || index >= m_ids.GetCount())
+        return WqResultID(-1, -1);
+    return WqResultID(m_ids[index], m_sections[index]);
+}
+
+void WqResultIDArray::Remove(int start, int n)
+{
+    m_ids.Remove(start, n);
+    m_sections.Remove(start, n);
+}
+
+void WqResultIDArray::Clear()
+{
+    m_ids.Free();
+    m_sections.Free();
+}
+
+bool WqResultIDArray::operator==(const WqResultIDArray& other) const
+{
+    return m_ids == other.m_ids && m_sections == other.m_sections;
+}

@@ -15,6 +15,10 @@
 // Failure (allocation, an index or size beyond the 32-bit range) is reported by a false
 // result and leaves the array as it was.
 
+#include "LibUnstructGrid/WqString.h"
+#include "LibUnstructGrid/WqValueTypes.h"
+#include "LibUnstructGrid/WqVector.h"
+
 #include <cfloat>
 #include <climits>
 #include <cstdint>
@@ -96,18 +100,15 @@ public:
         if (n < 0)
             n = 0;
         if (n != m_capacity) {
-            ReleaseStorage();
-            m_capacity = 0;
-            m_count = 0;
+            T* p = nullptr;
             if (n > 0) {
-                T* p = AllocZeroed(n);
-                if (!p) {
-                    m_growBy = growBy;
-                    return false;
-                }
-                m_data = p;
-                m_allocated = n;
+                p = AllocZeroed(n);
+                if (!p)
+                    return false;  // the array keeps what it had
             }
+            ReleaseStorage();
+            m_data = p;
+            m_allocated = n;
         }
         m_capacity = n;
         m_growBy = growBy;
@@ -194,15 +195,18 @@ public:
         if (index < 0)
             return false;
         if (index >= m_capacity) {
+            const T copy = value;  // value may live in the buffer that growing frees
             int step = GetGrowStep();
             if (step < 1)
                 step = 1;  // a growBy of 0 still makes room for the element
             if (!GrowTo(static_cast<int64_t>(index) + step))
                 return false;
+            m_data[index] = copy;
+        } else {
+            m_data[index] = value;
         }
         if (index >= m_count)
             m_count = index + 1;
-        m_data[index] = value;
         return true;
     }
 
@@ -219,8 +223,11 @@ public:
     // needed (reported capacity) and raises the count to at least start + n.
     bool SetValues(const T* source, int n, int start = 0)
     {
+        const int64_t inside = OffsetInBuffer(source);
         if (!PrepareRange(n, start, source != nullptr))
             return false;
+        if (inside >= 0)
+            source = m_data + inside;  // the source was part of a buffer that growing replaced
         if (n > 0)
             std::memmove(static_cast<void*>(m_data + start), static_cast<const void*>(source),
                          Bytes(n));
@@ -270,9 +277,12 @@ public:
             return n == 0;
         if (!values)
             return false;
+        const int64_t inside = OffsetInBuffer(values);
         const int64_t need = static_cast<int64_t>(m_count) + n;
         if (m_capacity < need && !GrowTo(need))
             return false;
+        if (inside >= 0)
+            values = m_data + inside;
         std::memmove(static_cast<void*>(m_data + m_count), static_cast<const void*>(values),
                      Bytes(n));
         m_count += n;
@@ -286,6 +296,7 @@ public:
             return false;
         if (index == m_count)
             return SetAt(index, value);
+        const T copy = value;  // value may live in this array's buffer
         if (m_count >= m_capacity) {
             int step = GetGrowStep();
             if (step < 1)
@@ -295,7 +306,7 @@ public:
         }
         std::memmove(static_cast<void*>(m_data + index + 1), static_cast<const void*>(m_data + index),
                      Bytes(m_count - index));
-        m_data[index] = value;
+        m_data[index] = copy;
         ++m_count;
         return true;
     }
@@ -319,6 +330,18 @@ public:
 
 protected:
     static size_t Bytes(int64_t n) { return static_cast<size_t>(n) * sizeof(T); }
+
+    // The element offset of p inside this array's storage, or -1 when it points elsewhere.
+    int64_t OffsetInBuffer(const T* p) const
+    {
+        if (!p || !m_data || m_allocated <= 0)
+            return -1;
+        const auto a = reinterpret_cast<uintptr_t>(m_data);
+        const auto b = reinterpret_cast<uintptr_t>(p);
+        if (b < a || b >= a + Bytes(m_allocated))
+            return -1;
+        return static_cast<int64_t>((b - a) / sizeof(T));
+    }
 
     static T* AllocZeroed(int64_t n)
     {
@@ -507,6 +530,117 @@ public:
         CopyFrom(other, true);
         return *this;
     }
+};
+
+class WqVectorArray : public WqTypedArray<WqVector> {
+public:
+    WqVectorArray() = default;
+    WqVectorArray(const WqVectorArray& other) : WqTypedArray<WqVector>() { CopyFrom(other, false); }
+    WqVectorArray& operator=(const WqVectorArray& other)
+    {
+        CopyFrom(other, false);
+        return *this;
+    }
+    // As SetValues, reading n triples of floats and widening them.
+    bool SetValuesFromFloats(const float* floats, int n, int start = 0);
+    // The first index from start whose vector has a component above 1e308; -1 when none.
+    int FindUndefined(int start = 0) const;
+    // A vector with any component above the single-precision undefined marker becomes the
+    // undefined vector; true when any changed.
+    bool ConvertFloatUndefined();
+};
+
+class WqVectorFloatArray : public WqTypedArray<WqVectorFloat> {
+public:
+    WqVectorFloatArray() = default;
+    WqVectorFloatArray(const WqVectorFloatArray& other) : WqTypedArray<WqVectorFloat>()
+    {
+        CopyFrom(other, false);
+    }
+    WqVectorFloatArray& operator=(const WqVectorFloatArray& other)
+    {
+        CopyFrom(other, false);
+        return *this;
+    }
+    using WqTypedArray<WqVectorFloat>::SetValuesFromArray;
+    // Copies n vectors (-1: the source's count - sourceStart) narrowing each double.
+    bool SetValuesFromArray(const WqVectorArray& source, int n = -1, int start = 0,
+                            int sourceStart = 0);
+    // As SetValues, reading n triples of doubles and narrowing them.
+    bool SetValuesFromDoubles(const double* doubles, int n, int start = 0);
+};
+
+class WqMatrix4Array : public WqTypedArray<WqMatrix4> {
+public:
+    WqMatrix4Array() = default;
+    WqMatrix4Array(const WqMatrix4Array& other) : WqTypedArray<WqMatrix4>() { CopyFrom(other, false); }
+    WqMatrix4Array& operator=(const WqMatrix4Array& other)
+    {
+        CopyFrom(other, false);
+        return *this;
+    }
+};
+
+// Array of grid strings. Elements are null strings when allocated and destroyed on release;
+// copies assign element by element. Slots beyond the capacity are always null strings.
+class WqStringArray : public WqArray {
+public:
+    WqStringArray() = default;
+    WqStringArray(const WqStringArray& other);
+    WqStringArray& operator=(const WqStringArray& other);
+    ~WqStringArray() override;
+
+    bool Alloc(int n, int growBy = -1, bool setCount = false) override;
+    bool Resize(int n, int growBy = -1, bool setCount = false) override;
+    void Free() override;
+
+    WqString* GetData() { return m_data; }
+    const WqString* GetData() const { return m_data; }
+    WqString& operator[](int index) { return m_data[index]; }
+    const WqString& operator[](int index) const { return m_data[index]; }
+    const WqString& GetAt(int index) const { return m_data[index]; }
+
+    bool SetAt(int index, const WqString& value);
+    bool Add(const WqString& value) { return SetAt(m_count, value); }
+    bool AddArray(const WqStringArray& other);
+    void Remove(int start, int n = -1);
+    // Scans forward from start; -1 when absent.
+    int Find(const WqString& text, int start = 0, bool caseSensitive = true) const;
+    void Sort(bool onlyIfUnsorted = false);
+    bool IsSorted() const;
+    bool operator==(const WqStringArray& other) const;
+    bool operator!=(const WqStringArray& other) const { return !(*this == other); }
+
+private:
+    void ReleaseStorage();
+    bool GrowTo(int64_t newCapacity);
+
+    WqString* m_data = nullptr;
+    int m_allocated = 0;
+};
+
+// Result-id pairs kept as two parallel int arrays (ids and section ids).
+class WqResultIDArray {
+public:
+    int GetCount() const { return m_ids.GetCount(); }
+    bool Add(const WqResultID& id);
+    bool AddUnique(const WqResultID& id, bool* added = nullptr);
+    bool AddUniqueArray(const WqResultIDArray& other, bool* anyAdded = nullptr);
+    // The first index from start where both members match; -1 when none.
+    int Find(const WqResultID& id, int start = 0) const;
+    // The pair at index; the undefined id outside [0, count).
+    WqResultID GetAt(int index) const;
+    void Remove(int start, int n = -1);
+    void Clear();
+    bool operator==(const WqResultIDArray& other) const;
+    bool operator!=(const WqResultIDArray& other) const { return !(*this == other); }
+
+    const WqIntArray& GetIDs() const { return m_ids; }
+    const WqIntArray& GetSections() const { return m_sections; }
+
+private:
+    WqIntArray m_ids;
+    WqIntArray m_sections;
 };
 
 // A lookup index over an int array it does not own: binary search through an ascending

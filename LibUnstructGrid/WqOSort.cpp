@@ -114,6 +114,25 @@ void WqSortIntIndex(const int* keys, int* index, int n)
     wq_sort_detail::Sort(ops, n);
 }
 
+void WqSortStrings(WqString* strings, int n)
+{
+    if (!strings || n <= 1)
+        return;
+    WqSorterTemplate<WqString> sorter;
+    sorter.SortValues(strings, n);
+}
+
+void WqSortVectorIndex(const WqVector* vectors, int* index, int n, const int axisOrder[3])
+{
+    if (!vectors || !index || n <= 0)
+        return;
+    WqFillSequence(index, n);
+    WqSorterTemplate<WqVector> sorter;
+    if (axisOrder)
+        sorter.SetAxisOrder(axisOrder[0], axisOrder[1], axisOrder[2]);
+    sorter.SortIndex(vectors, index, n);
+}
+
 int WqFillSequence(int* values, int n)
 {
     if (!values || n <= 0)

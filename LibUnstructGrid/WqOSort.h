@@ -9,6 +9,10 @@
 // larger one, so the stack depth stays logarithmic even for adversarial id lists; the
 // partitions, and therefore the order of ties, are the same as with a left-first recursion.
 
+#include "LibUnstructGrid/WqString.h"
+#include "LibUnstructGrid/WqVector.h"
+
+#include <cmath>
 #include <cstdint>
 #include <utility>
 
@@ -91,14 +95,10 @@ struct DirectOps {
     using Key = T;
     T* a;
     const Cmp& cmp;
-    T Get(int i) const { return a[i]; }
-    void Set(int i, const T& v) { a[i] = v; }
-    void Swap(int i, int j)
-    {
-        T t = a[i];
-        a[i] = a[j];
-        a[j] = t;
-    }
+    // Elements are moved, not copied: string sorts then cost no allocation per move.
+    T&& Get(int i) { return std::move(a[i]); }
+    void Set(int i, T&& v) { a[i] = std::move(v); }
+    void Swap(int i, int j) { std::swap(a[i], a[j]); }
     const T& KeyAt(int i) const { return a[i]; }
     const T& KeyOf(const T& e) const { return e; }
     bool Greater(const T& x, const T& y) const { return cmp.Greater(x, y); }
@@ -196,12 +196,49 @@ protected:
     int m_axisOrder[3] = {0, 1, 2};
 };
 
+// Vectors compare lexicographically over the components in the axis order; a NaN component
+// decides "not ordered" at once.
+template <>
+inline bool WqSorterTemplate<WqVector>::IsGreater(const WqVector& a, const WqVector& b) const
+{
+    for (int k = 0; k < 3; ++k) {
+        const int axis = m_axisOrder[k];
+        const double ca = axis == 1 ? a.y : (axis == 2 ? a.z : a.x);
+        const double cb = axis == 1 ? b.y : (axis == 2 ? b.z : b.x);
+        if (std::isnan(ca) || std::isnan(cb))
+            return false;
+        if (ca != cb)
+            return ca > cb;
+    }
+    return false;
+}
+
+template <>
+inline bool WqSorterTemplate<WqVector>::IsLess(const WqVector& a, const WqVector& b) const
+{
+    for (int k = 0; k < 3; ++k) {
+        const int axis = m_axisOrder[k];
+        const double ca = axis == 1 ? a.y : (axis == 2 ? a.z : a.x);
+        const double cb = axis == 1 ? b.y : (axis == 2 ? b.z : b.x);
+        if (std::isnan(ca) || std::isnan(cb))
+            return false;
+        if (ca != cb)
+            return ca < cb;
+    }
+    return false;
+}
+
 // Sorts n ints ascending (median-of-three Hoare quicksort); nothing for n <= 0.
 void WqSortInts(int* values, int n);
 // Bubble sort for tiny groups (the three or four node numbers of a face).
 void WqBubbleSortInts(int* values, int n);
 // Fills index with 0 .. n-1 and orders it so that keys[index[i]] ascend.
 void WqSortIntIndex(const int* keys, int* index, int n);
+// Sorts n strings ascending in place.
+void WqSortStrings(WqString* strings, int n);
+// Fills index with 0 .. n-1 and orders it so that the vectors ascend lexicographically over
+// the components taken in axisOrder (0 = x, 1 = y, 2 = z).
+void WqSortVectorIndex(const WqVector* vectors, int* index, int n, const int axisOrder[3]);
 // values[i] = i; returns n (0 for n <= 0).
 int WqFillSequence(int* values, int n);
 // True when no element is smaller than its predecessor (true for n <= 1).

@@ -132,6 +132,14 @@ TEST(XmlDocument, UnopenableFilesGiveFalse)
     EXPECT_FALSE(doc->saveFile(missingDir));
     EXPECT_FALSE(doc->saveCompactFile(missingDir));
     EXPECT_FALSE(doc->loadFile(missingDir));
+
+    // A file that opens but cannot take the bytes is a failure too, not a success.
+    std::FILE* full = std::fopen("/dev/full", "w");
+    if (full) {
+        std::fclose(full);
+        EXPECT_FALSE(doc->saveFile(String("/dev/full")));
+        EXPECT_FALSE(doc->saveCompactFile(String("/dev/full")));
+    }
 }
 
 TEST(XmlElement, NumberAttributesAndUndefined)
@@ -341,6 +349,15 @@ TEST(XmlDocument, TakingOverAParsedRoot)
                                    "\t<A />\n"
                                    "\t<B x=\"1\">  keep  me  </B>\n"
                                    "</R>\n");
+
+    // Non-ASCII element names survive byte for byte.
+    doc = parse("<R\xC3\xA9><C\xE2\x82\xAC a=\"\xC3\xA9\"/></R\xC3\xA9>", &ok);
+    ASSERT_TRUE(ok);
+    const String rootName = String::fromUtf8("R\xC3\xA9");
+    ASSERT_NE(doc->getRootElement(rootName), nullptr);
+    const gzn::XmlElement* child = doc->getRootElement(rootName)->firstChildElement(String::fromUtf8("C\xE2\x82\xAC"));
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->getAttributeString(String("a")), String::fromUtf8("\xC3\xA9"));
 
     // A parsed "xmlns" replaces the system's value in place.
     doc = parse("<R xmlns=\"urn:own\" q=\"1\"/>", &ok);

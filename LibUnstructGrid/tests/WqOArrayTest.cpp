@@ -191,6 +191,21 @@ TEST(WqIntArray, SetValuesAndSequence)
     EXPECT_EQ(s.GetCapacity(), 4);
 }
 
+TEST(WqIntArray, CopiesFromItselfWhileGrowing)
+{
+    WqIntArray a = Make({1, 2, 3, 4});
+    ASSERT_TRUE(a.SetValuesFromArray(a, -1, 4, 0));  // grows past the old buffer
+    EXPECT_EQ(Values(a), (std::vector<int>{1, 2, 3, 4, 1, 2, 3, 4}));
+    ASSERT_TRUE(a.AddArrayNoGrow(a));
+    EXPECT_EQ(a.GetCount(), 16);
+    EXPECT_EQ(a[15], 4);
+    ASSERT_TRUE(a.AddValuesNoGrow(a.GetData() + 1, 2));
+    EXPECT_EQ(a[16], 2);
+    EXPECT_EQ(a[17], 3);
+    ASSERT_TRUE(a.InsertAt(0, a[17]));
+    EXPECT_EQ(a[0], 3);
+}
+
 TEST(WqIntArray, AddArrayInsertRemove)
 {
     WqIntArray a = Make({1, 2, 3, 4});
