@@ -144,6 +144,43 @@ TEST(WqFEMQuerySpec, ItemsResolveAgainstTheGeometry)
     geometry->Release();
 }
 
+TEST(WqFEMQuerySpec, ElementItemsResolveToElementPositions)
+{
+    WqDataFEMGeometry* geometry = new WqDataFEMGeometry;
+    geometry->AddRef();
+    WqDataFEMPart* part = new WqDataFEMPart;
+    part->SetId(4);
+    WqDataFEMElements* elements = new WqDataFEMElements(false, true, false, 0);
+    ASSERT_TRUE(elements->Allocate(3, 6, false, true, false, 0, true));
+    elements->SetSingleElementType(0);
+    const int ids[] = {50, 60, 50};
+    for (int e = 0; e < 3; ++e) {
+        const int nodes[] = {e, e + 1};
+        elements->SetElementStart(e, 2 * e);
+        elements->SetElementNodes(e, 2, nodes);
+        (*elements->GetElementIds())[e] = ids[e];
+    }
+    part->SetElements(elements);
+    geometry->AddPart(part);
+
+    for (int itemType : {2, 3, 4}) {
+        WqFEMQuerySpec query;
+        query.m_itemType = itemType;
+        query.SetGeometry(geometry);
+        for (int id : {60, 50, 70}) {
+            WqFEMQueryItem item;
+            item.partId = 4;
+            item.itemId = id;
+            ASSERT_TRUE(query.AddItem(item));
+        }
+        EXPECT_TRUE(query.ResolveItems());
+        EXPECT_EQ(query.GetItem(0)->itemIndex, 1);
+        EXPECT_EQ(query.GetItem(1)->itemIndex, 0);  // the first element with the id
+        EXPECT_EQ(query.GetItem(2)->itemIndex, -1);
+    }
+    geometry->Release();
+}
+
 TEST(WqFEMQuerySpec, ComponentsPerResultKind)
 {
     const std::pair<int, int> cases[] = {{1, 1}, {2, 3}, {3, 3}, {5, 6}, {4, -1}, {6, -1}};
