@@ -424,6 +424,21 @@ bool QelmImageRawRead(WqRGBImage* image, const unsigned char* bytes, size_t coun
     return true;
 }
 
+bool QelmRgbaCopyToRgb(const unsigned char* rgba, int width, int height, unsigned char* rgb, size_t rgbSize)
+{
+    if (!rgba || !rgb || width < 0 || height < 0)
+        return false;
+    const unsigned long long pixels = static_cast<unsigned long long>(width) * static_cast<unsigned long long>(height);
+    if (pixels * 3 > rgbSize)
+        return false;
+    for (unsigned long long i = 0; i < pixels; ++i) {
+        rgb[3 * i] = rgba[4 * i];
+        rgb[3 * i + 1] = rgba[4 * i + 1];
+        rgb[3 * i + 2] = rgba[4 * i + 2];
+    }
+    return true;
+}
+
 bool QelmImageIsRawName(const WqString& name)
 {
     const int n = name.GetLengthConst();

@@ -48,6 +48,11 @@ bool QelmImageJpegRead(WqRGBImage* image, const std::vector<unsigned char>& jpeg
 bool QelmImageRawWrite(const WqRGBImage& image, std::vector<unsigned char>* bytes);
 bool QelmImageRawRead(WqRGBImage* image, const unsigned char* bytes, size_t count);
 
+// The RGB copy of an RGBA picture (4 bytes per pixel) of width x height pixels: red, green and
+// blue of every pixel in the picture's own order, alpha dropped. A target smaller than
+// width x height x 3 bytes is left untouched and false is returned.
+bool QelmRgbaCopyToRgb(const unsigned char* rgba, int width, int height, unsigned char* rgb, size_t rgbSize);
+
 // True when the name's extension is ".raw" in any letter case.
 bool QelmImageIsRawName(const WqString& name);
 

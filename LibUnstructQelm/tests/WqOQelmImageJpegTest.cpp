@@ -170,3 +170,15 @@ TEST(QelmImageJpeg, TextureEntryName)
     EXPECT_TRUE(a == WqString(L"Database001\\Textures\\PartTexture_7.jpg"));
     EXPECT_TRUE(b == WqString(L"Database002\\Textures\\PartTexture_12.raw"));
 }
+
+TEST(QelmImageJpeg, RgbaCopyDropsAlpha)
+{
+    const unsigned char rgba[] = {1, 2, 3, 255, 4, 5, 6, 0, 7, 8, 9, 128, 10, 11, 12, 1};
+    unsigned char rgb[12];
+    std::memset(rgb, 0xEE, sizeof rgb);
+    EXPECT_FALSE(QelmRgbaCopyToRgb(rgba, 2, 2, rgb, 11));  // too small: untouched
+    EXPECT_EQ(rgb[0], 0xEE);
+    ASSERT_TRUE(QelmRgbaCopyToRgb(rgba, 2, 2, rgb, sizeof rgb));
+    const unsigned char expected[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    EXPECT_EQ(std::memcmp(rgb, expected, 12), 0);
+}

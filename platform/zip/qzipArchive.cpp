@@ -1,6 +1,7 @@
 #include "platform/zip/qzipArchive.h"
 
 #include "platform/zip/qzipAes.h"
+#include "platform/os/qpConsoleControl.h"
 
 #include <openssl/crypto.h>
 #include <zlib.h>
@@ -232,6 +233,7 @@ struct Archive::Impl {
   std::unique_ptr<Backend> io;
   std::string path;      // final name (file archives)
   std::string tempPath;  // create mode: the file written until close
+  int tempSlot = -1;     // its slot among the files an interrupted run removes
   MemFile* mem = nullptr;
   std::vector<uint8_t> memScratch;  // create mode in memory
 
@@ -311,6 +313,9 @@ struct Archive::Impl {
     tailSaved = false;
     dirty = false;
     writePos = obufStart = 0;
+    // The temporary file is gone (renamed or removed) whenever the archive is reset.
+    if (tempSlot >= 0) qplatform::unregisterInterruptCleanupFile(tempSlot);
+    tempSlot = -1;
     tempPath.clear();
     mem = nullptr;
     OPENSSL_cleanse(&password[0], password.size());
@@ -955,6 +960,8 @@ bool Archive::open(const std::string& path, OpenMode mode) {
     }
     d.io.reset(new FileBackend(fd));
     d.tempPath = temp;
+    // An interrupted run (Ctrl+C) must not leave the half-written archive behind.
+    d.tempSlot = qplatform::registerInterruptCleanupFile(temp.c_str());
   } else {
     const int fd = ::open(path.c_str(), (mode == OpenMode::ReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
     if (fd < 0) {
