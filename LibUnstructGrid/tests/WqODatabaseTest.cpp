@@ -20,8 +20,9 @@ struct OpenedDatabase
         db->AddRef();
         db->SetFileName(L"model.fake");
         db->SetId(3);
-        if (open)
+        if (open) {
             EXPECT_TRUE(db->Open());
+        }
     }
     ~OpenedDatabase() { db->Release(); }
 };
