@@ -14,6 +14,8 @@
 #include "LibCore/gznLogManager.h"
 #include "LibCore/gznXmlDocument.h"
 #include "LibUnstructGrid/WqElementType.h"
+#include "LibUnstructGrid/WqODataFEMElements.h"
+#include "LibUnstructGrid/WqOIFS.h"
 #include "LibUnstructGrid/WqOArray.h"
 #include "LibUnstructGrid/WqRefCountClass.h"
 #include "LibUnstructGrid/WqString.h"
@@ -203,6 +205,9 @@ public:
     WqIntArray* GetElementProperties(int i) const { return m_properties[static_cast<size_t>(i)].get(); }
     int GetElementIndex(int id) const;
     bool CopyElementIDs(WqIntArray* ids);
+    // The grid database's connectivity object of the loaded groups (the caller takes the
+    // first reference); null when the groups do not hold together or memory is short.
+    WqDataFEMElements* CreateFEMElements();
 
 private:
     bool ReadGroup(const gzn::XmlElement* g);
@@ -239,6 +244,9 @@ public:
     const WqIntArray& GetConnects() const { return m_connects; }
     const WqIntArray& GetPolygonStarts() const { return m_polygonStarts; }
     const WqIntArray* GetIDs() const { return m_ids.get(); }
+    // Loads the block and returns its polygons as a new face set (the caller takes the
+    // first reference); null when the block cannot be read.
+    WqIFS* CreateIFS();
 
 private:
     int m_nodeBlockId = -1;

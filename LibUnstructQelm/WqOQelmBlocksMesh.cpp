@@ -487,9 +487,12 @@ bool QelmElementBlock::ReadGroup(const gzn::XmlElement* ge)
 bool QelmElementBlock::CheckElementLayout()
 {
     int64_t total = 0;
-    for (const auto& g : m_groups)
+    bool negative = false;
+    for (const auto& g : m_groups) {
         total += g->count;
-    if (total > INT_MAX) {
+        negative = negative || g->count < 0;
+    }
+    if (negative || total > INT_MAX) {
         QELM_BLOCK_ERROR("Error reading element data");
         return false;
     }
@@ -515,8 +518,13 @@ bool QelmElementBlock::CheckElementLayout()
             seen[static_cast<size_t>(b)] = 1;
             ++b;
         }
-        if (g->type != WQFEM_ELEM_POLYHEDRON)
+        if (g->type != WQFEM_ELEM_POLYHEDRON) {
+            if (g->connectivity.GetCount() < g->GetNumNodeReferences()) {
+                QELM_BLOCK_ERROR("Error reading element data");
+                return false;
+            }
             continue;
+        }
         // Polyhedra: node counts add up to the connectivity; faces stay inside their element.
         const WqIntArray& nodeCounts = g->polyhedronElementNodeCounts;
         int64_t nodeSum = 0;
@@ -567,6 +575,71 @@ bool QelmElementBlock::CheckElementLayout()
         }
     }
     return true;
+}
+
+WqDataFEMElements* QelmElementBlock::CreateFEMElements()
+{
+    // A block read from a file converts only once its data is loaded; filled and read groups
+    // alike are checked before anything is written by them.
+    if ((!m_dataLoaded && !m_fileName.IsEmpty()) || !CheckElementLayout())
+        return nullptr;
+    const int n = GetNumElements();
+    const int size = GetConnectivitySize();
+    const bool multi = m_groups.size() > 1;
+    try {
+        std::unique_ptr<WqDataFEMElements> e(new WqDataFEMElements());
+        if (!e->Allocate(n, size, multi, m_withIds, false, 0, true))
+            return nullptr;
+        if (m_groups.size() == 1)
+            e->SetSingleElementType(m_groups[0]->type);
+        auto nodesOf = [](const QelmElementBlockGroup& g, int j) {
+            return g.type == WQFEM_ELEM_POLYHEDRON ? g.polyhedronElementNodeCounts[j] : WqGetElementNodeCount(g.type);
+        };
+        // With explicit element indices the starts follow the element order, not the group
+        // order. Every element is counted (the layout check made the numbering a permutation).
+        std::vector<int> starts;
+        const bool useStarts = multi && !m_groups[0]->elementIndices.IsEmpty();
+        if (useStarts) {
+            std::vector<int> counts(static_cast<size_t>(n), -1);
+            int b = 0;
+            for (const auto& g : m_groups) {
+                const bool indexed = !g->elementIndices.IsEmpty();
+                for (int j = 0; j < g->count; ++j, ++b) {
+                    if (indexed)
+                        b = g->elementIndices[j];
+                    counts[static_cast<size_t>(b)] = nodesOf(*g, j);
+                }
+            }
+            starts.assign(static_cast<size_t>(n), 0);
+            for (int i = 1; i < n; ++i)
+                starts[static_cast<size_t>(i)] = starts[static_cast<size_t>(i - 1)] + counts[static_cast<size_t>(i - 1)];
+        }
+        WqIntArray* ids = e->GetElementIds();
+        int b = 0;
+        int64_t offset = 0;
+        for (const auto& g : m_groups) {
+            const bool indexed = !g->elementIndices.IsEmpty();
+            int position = 0;
+            for (int j = 0; j < g->count; ++j, ++b) {
+                if (indexed)
+                    b = g->elementIndices[j];
+                e->SetElementStart(b, useStarts ? starts[static_cast<size_t>(b)] : static_cast<int>(offset + position));
+                if (multi)
+                    e->SetElementType(b, g->type);
+                const int count = nodesOf(*g, j);
+                if (count > 0)
+                    e->SetElementNodes(b, count, g->connectivity.GetData() + position);
+                if (m_withIds && ids)
+                    (*ids)[b] = g->ids[j];
+                position += count;
+            }
+            offset += g->GetNumNodeReferences();
+        }
+        e->SetNumElements(n);
+        return e.release();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 bool QelmElementBlock::ReadBlock()
@@ -645,6 +718,21 @@ int QelmIndexedFaceSetBlock::GetNodeBlockID()
     if (!root)
         return -1;
     return root->getAttributeInt("NodeBlock", -1);
+}
+
+WqIFS* QelmIndexedFaceSetBlock::CreateIFS()
+{
+    if (!ReadBlock())
+        return nullptr;
+    try {
+        WqIFS* ifs = new WqIFS();
+        ifs->SetConnectivity(m_connects);
+        ifs->SetFaceOffsets(new WqIntArray(m_polygonStarts));
+        ifs->ComputeFaceNodeCounts();
+        return ifs;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 bool QelmIndexedFaceSetBlock::WriteBlock()
