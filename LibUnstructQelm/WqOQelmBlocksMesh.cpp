@@ -82,7 +82,8 @@ bool QelmNodeBlock::AddNode(float x, float y, float z, int id)
 
 int QelmNodeBlock::GetNumNodes()
 {
-    if (m_dataLoaded)
+    // A block filled in memory (no description to read) answers from its data.
+    if (m_dataLoaded || m_fileName.IsEmpty())
         return m_coordinates.GetCount();
     gzn::ref<gzn::XmlDocument> doc = gzn::XmlDocument::create();
     const gzn::XmlElement* root = GetRootElement(*doc);
@@ -242,7 +243,7 @@ bool QelmElementBlock::AddElementProperties(const WqIntArray& properties)
 
 int QelmElementBlock::GetNodeBlockID()
 {
-    if (m_dataLoaded || !m_groups.empty() || !m_database)
+    if (m_dataLoaded || !m_groups.empty() || m_fileName.IsEmpty() || !m_database)
         return m_nodeBlockId;
     gzn::ref<gzn::XmlDocument> doc = gzn::XmlDocument::create();
     const gzn::XmlElement* root = GetRootElement(*doc);
@@ -254,7 +255,7 @@ int QelmElementBlock::GetNodeBlockID()
 int QelmElementBlock::GetNumElements()
 {
     int64_t sum = 0;
-    if (m_dataLoaded || !m_groups.empty()) {
+    if (m_dataLoaded || !m_groups.empty() || m_fileName.IsEmpty()) {
         for (const auto& g : m_groups)
             sum += g->count;
         return sum > INT_MAX ? INT_MAX : static_cast<int>(sum);
@@ -732,7 +733,7 @@ bool QelmIndexedFaceSetBlock::SetPolygons(const WqIntArray& connects, const WqIn
 
 int QelmIndexedFaceSetBlock::GetNodeBlockID()
 {
-    if (m_dataLoaded || !m_connects.IsEmpty() || !m_database)
+    if (m_dataLoaded || !m_connects.IsEmpty() || m_fileName.IsEmpty() || !m_database)
         return m_nodeBlockId;
     gzn::ref<gzn::XmlDocument> doc = gzn::XmlDocument::create();
     const gzn::XmlElement* root = GetRootElement(*doc);
