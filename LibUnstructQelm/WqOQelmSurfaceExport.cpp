@@ -104,7 +104,15 @@ bool QelmDbExpPartSkin::Compute()
             for (int f = 0; f < faces; ++f)
             {
                 int neighbour = -1;
-                if (!elements->GetFaceNeighbour(e, f, neighbour) || neighbour >= 0)
+                if (!elements->GetFaceNeighbour(e, f, neighbour))
+                {
+                    // The database keeps no neighbours for a part without volume elements:
+                    // every face of such a part (a shell's own face) is free.
+                    if (!elements->HasNoVolumeElements())
+                        continue;
+                    neighbour = -1;
+                }
+                if (neighbour >= 0)
                     continue;
                 if (elements->GetFaceNodes(e, f, faceNodes) && faceNodes.GetCount() > 0)
                     AddFace(faceNodes, e, f);

@@ -309,6 +309,28 @@ TEST(ExportSkin, HexahedraShareTheirInnerFace)
     one->Release();
 }
 
+TEST(ExportSkin, ShellElementsAreTheirOwnSurface)
+{
+    gzn::setFailedAssertAction(gzn::CONTINUE);
+    PartMesh m;
+    m.id = 1;
+    m.nodes = {WqVector(0, 0, 0), WqVector(1, 0, 0), WqVector(2, 0, 0), WqVector(0, 1, 0), WqVector(1, 1, 0),
+               WqVector(2, 1, 0)};
+    m.types = {4, 4};
+    m.elements = {{0, 1, 4, 3}, {1, 2, 5, 4}};
+    WqDataFEMPart* part = BuildPart(m);
+    part->AddRef();
+    QelmDbExpPartSkin skin;
+    skin.Reset(part);
+    ASSERT_TRUE(skin.Compute());
+    ASSERT_EQ(skin.GetNumFaces(), 2);
+    EXPECT_EQ(skin.GetNumUsedNodes(), 6);
+    EXPECT_EQ(skin.GetFaceElements(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(QelmDbExpPartSkin::SurfaceElementType(skin.GetFaceNodeCounts()[0], 4), 4);
+    skin.Reset(nullptr);
+    part->Release();
+}
+
 TEST(ExportSkin, Hexahedron20FacesListCornersFirst)
 {
     gzn::setFailedAssertAction(gzn::CONTINUE);
