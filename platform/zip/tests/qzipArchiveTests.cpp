@@ -642,3 +642,52 @@ TEST(QzipArchive, MisuseIsRefused) {
   EXPECT_FALSE(a.addEntry("x", "abc", 3));  // read only
   EXPECT_FALSE(a.isOpen());
 }
+
+// ---- archives written by other tools ----
+
+TEST(QzipArchive, UpdatesArchivesOfOtherTools)
+{
+  if (!have("python3")) GTEST_SKIP() << "python3 is not installed";
+  // Python's zipfile, once to a file and once to a pipe (entries then carry data descriptors).
+  const std::string make =
+      "import sys, zipfile\n"
+      "out = open(sys.argv[1], 'wb') if sys.argv[2] == 'file' else sys.stdout.buffer\n"
+      "z = zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED)\n"
+      "z.writestr('keep/a.txt', b'alpha ' * 1000)\n"
+      "z.writestr('drop.txt', b'dropped')\n"
+      "z.writestr(zipfile.ZipInfo('keep/stored.bin'), bytes(range(256)) * 10)\n"
+      "z.close()\n";
+  for (const std::string how : {"file", "pipe"}) {
+    TempDir dir;
+    std::ofstream(dir / "make.py") << make;
+    const std::string path = dir / "foreign.zip";
+    if (how == "file") {
+      ASSERT_EQ(run("python3 '" + (dir / "make.py") + "' '" + path + "' file"), 0);
+    } else {
+      ASSERT_EQ(std::system(("python3 '" + (dir / "make.py") + "' - pipe </dev/null 2>/dev/null | cat > '" +
+                             path + "'").c_str()),
+                0);
+    }
+    {
+      qzip::Archive a;
+      ASSERT_TRUE(a.open(path, qzip::OpenMode::Update)) << a.lastError();
+      ASSERT_EQ(a.entryCount(), 3u);
+      ASSERT_TRUE(a.removeEntry(static_cast<size_t>(a.find("drop.txt"))));
+      ASSERT_TRUE(a.addEntry("added.txt", "new entry", 9));
+      ASSERT_TRUE(a.close()) << a.lastError();
+    }
+    Bytes alpha;
+    for (int i = 0; i < 1000; ++i) alpha.insert(alpha.end(), {'a', 'l', 'p', 'h', 'a', ' '});
+    Bytes stored;
+    for (int r = 0; r < 10; ++r)
+      for (int i = 0; i < 256; ++i) stored.push_back(static_cast<uint8_t>(i));
+    const std::vector<Spec> specs = {{"keep/a.txt", alpha, 6, false},
+                                     {"keep/stored.bin", stored, 0, false},
+                                     {"added.txt", fromString("new entry"), 6, false}};
+    expectOwnRoundTrip(path, specs, "");
+    EXPECT_EQ(checkWithPython(dir, path, specs), 0) << how;
+    if (have("unzip")) {
+      EXPECT_EQ(run("unzip -t -q '" + path + "'"), 0) << how;
+    }
+  }
+}
