@@ -15,6 +15,7 @@
 #include "LibUnstructQelm/WqOQelmBlocks.h"
 #include "LibUnstructQelm/WqOQelmDatabaseExport.h"
 #include "LibUnstructQelm/tests/QelmExportTestModel.h"
+#include "platform/os/qpConsoleControl.h"
 
 namespace fs = std::filesystem;
 using namespace qelmexp;
@@ -514,6 +515,32 @@ TEST_F(ExportTest, FailuresInTheMiddleLeaveNoFile)
         EXPECT_TRUE(FolderContent().empty());
         EXPECT_EQ(db.GetNumStates(), 0);
     }
+}
+
+// What Ctrl+C removes (the files registered for an interrupt) is everything the export has
+// put into the output's folder: its own temporary file and the zip layer's.
+TEST_F(ExportTest, AnInterruptRemovesEveryFileOfTheExport)
+{
+    TestDatabase db;
+    db.geometries[1] = ThreeBlocks();
+    db.stateGeometry = {{1, 1}, {2, 1}};
+    FillMetaData(db.GetMetaData(), db.geometries[1]);
+    AddStateInfo(db.GetMetaData(), 1, L"A", 0.0);
+    AddStateInfo(db.GetMetaData(), 2, L"B", 1.0);
+    std::vector<std::string> atInterrupt{"not called"};
+    std::vector<std::string> beforeInterrupt;
+    db.onLoad = [&](int id) {
+        if (id != 2)
+            return;
+        beforeInterrupt = FolderContent();
+        qplatform::removeInterruptCleanupFiles();
+        atInterrupt = FolderContent();
+    };
+    QelmDatabaseExport exporter;
+    EXPECT_FALSE(Run(db, {1, 2}, exporter));
+    EXPECT_EQ(beforeInterrupt.size(), 2u);  // the export's temporary file and the zip layer's
+    EXPECT_TRUE(atInterrupt.empty());
+    EXPECT_TRUE(FolderContent().empty());
 }
 
 TEST_F(ExportTest, UnknownStateOrFolderFailsBeforeAnythingIsWritten)

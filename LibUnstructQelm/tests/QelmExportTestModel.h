@@ -120,10 +120,13 @@ public:
     int mostStatesHeld = 0;
     std::vector<WqStateSpec> specs;  // copies of the list pointers seen (valid during the call)
     std::vector<int> scalarCounts;   // scalar ids asked for, per load (-1: list absent)
+    std::function<void(int)> onLoad;  // called with the state id at the start of each load
 
     bool AddState(int stateId, const WqStateSpec& spec, bool, WqProgress* = nullptr, WqError* = nullptr) override
     {
         ++loads;
+        if (onLoad)
+            onLoad(stateId);
         scalarCounts.push_back(spec.m_pScalarResults ? spec.m_pScalarResults->GetCount() : -1);
         if (failingStates.count(stateId))
             return false;
