@@ -463,3 +463,29 @@ TEST_F(QelmBlockEdge, ReadOnceAndRelease)
     LogCapture capture;
     EXPECT_FALSE(r->ReadBlock());
 }
+
+TEST_F(QelmBlockEdge, BlocksWithoutDatabaseWriteThroughWriteToDatabase)
+{
+    BlockRef<QelmNodeBlock> n(new QelmNodeBlock(nullptr, 9));
+    ASSERT_TRUE(n->Reserve(2, false));
+    n->AddNode(1, 1, 1, -1);
+    n->AddNode(2, 2, 2, -1);
+    EXPECT_EQ(n->GetNumNodes(), 2);  // filled in memory: answered from the data
+    EXPECT_EQ(n->GetNodeIndex(1), 1);
+    EXPECT_EQ(n->GetNodeIndex(2), -1);
+    EXPECT_FALSE(n->WriteBlock());
+    ASSERT_TRUE(n->WriteToDatabase(db.get()));
+    EXPECT_EQ(n->GetDatabase(), nullptr);
+    EXPECT_TRUE(Exists("Database001\\Nodes\\Nodes0009.xml"));
+    const std::string toc = [&] {
+        gzn::Array<unsigned char> bytes;
+        db->GetTOC()->getAsRawData(bytes);
+        return std::string(reinterpret_cast<const char*>(bytes.ptr()), bytes.size());
+    }();
+    EXPECT_NE(toc.find("<Nodes ID=\"9\" File=\"Nodes\\Nodes0009.xml\""), std::string::npos) << toc;
+
+    BlockRef<QelmElementBlock> e(new QelmElementBlock(nullptr, 1));
+    e->SetNodeBlockID(9);
+    EXPECT_EQ(e->GetNodeBlockID(), 9);
+    EXPECT_EQ(e->GetNumElements(), 0);
+}
