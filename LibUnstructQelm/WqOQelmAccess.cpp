@@ -9,6 +9,7 @@
 #include <string>
 
 #include "LibCore/gznXmlNamespace.h"
+#include "LibIo/gznPropertyXmlSerializer.h"
 #include "LibUnstructGrid/WqOFile.h"
 #include "LibUnstructQelm/WqODigitalSignature.h"
 #include "LibUnstructQelm/WqOQelmImageJpeg.h"
@@ -58,9 +59,11 @@ int countBackslashes(const WqString& s) { return s.IsEmpty() ? 0 : s.CountChar(L
 std::vector<char> narrow(const WqString& text)
 {
     const int n = text.GetLengthConst();
-    std::vector<char> bytes(static_cast<size_t>(n > 0 ? n : 0));
+    // GetAsciiString also writes a terminator after n bytes.
+    std::vector<char> bytes(static_cast<size_t>(n > 0 ? n : 0) + 1);
     if (n > 0)
         text.GetAsciiString(bytes.data(), n);
+    bytes.pop_back();
     return bytes;
 }
 
@@ -134,6 +137,24 @@ bool buildMainDocument(gzn::XmlDocument& document, const WqString& application, 
     return root->addChildElement("Cases") && root->addChildElement("Databases");
 }
 
+// The entries each digest covers, by the entry's name ('\'-separated).
+bool coveredByDigital(const WqString& name)
+{
+    const int slash = name.Find(L'\\', -1, false);
+    if (slash < 0)
+        return false;  // top level, the main document among them
+    WqString folder = name.Left(slash);
+    folder.MakeUpper();
+    return folder.Left(8) == WqString(L"DATABASE") || folder.Left(4) == WqString(L"CASE");
+}
+
+bool coveredByTarvo(const WqString& name)
+{
+    WqString upper(name);
+    upper.MakeUpper();
+    return upper.Find(WqString(L"XML")) >= 0 && !(upper == WqString(L"QEL.XML"));
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -168,21 +189,22 @@ QelmAccess::QelmAccess()
 QelmAccess::~QelmAccess()
 {
     Close();
+    ResetStreamDigests(false);
     delete m_zip;
     WqRefCountClass::ReleaseSafe(m_memFile);
 }
 
-void QelmAccess::LogError(const gzn::String& text)
+void QelmAccess::LogError(const gzn::String& text, const gzn::CodeLocation& where)
 {
     if (m_logger && m_logger->level() >= gzn::Logger::LEVEL_ERROR)
-        m_logger->error(text, GZN_CODE_LOCATION);
+        m_logger->error(text, where);
 }
 
-bool QelmAccess::KitFailure(const char* prefix, LogMode mode)
+bool QelmAccess::KitFailure(const char* prefix, LogMode mode, const gzn::CodeLocation& where)
 {
     m_zip->closeAfterFailure();
     if (mode == LOG_ERRORS)
-        LogError(gzn::String(prefix) + gzn::String::fromUtf8(m_zip->lastError().c_str()));
+        LogError(gzn::String(prefix) + gzn::String::fromUtf8(m_zip->lastError().c_str()), where);
     return false;
 }
 
@@ -227,6 +249,7 @@ bool QelmAccess::Open(const WqString& path, WqZipAccessMode mode)
                                    : mode == WQZIP_ACCESS_READONLY ? qzip::OpenMode::ReadOnly
                                                                    : qzip::OpenMode::Update;
     m_readOnly = mode == WQZIP_ACCESS_READONLY;
+    ResetStreamDigests(mode == WQZIP_ACCESS_CREATE);
     if (!m_zip->open(file, kitMode))
         return KitFailure(mode == WQZIP_ACCESS_CREATE ? "File creation error. Error returned from file access library : "
                                                       : "Error opening file. Error returned from file access library : ");
@@ -256,6 +279,7 @@ bool QelmAccess::Open(const QelmZipMemFile* memFile, WqZipAccessMode mode)
                                    : mode == WQZIP_ACCESS_READONLY ? qzip::OpenMode::ReadOnly
                                                                    : qzip::OpenMode::Update;
     m_readOnly = mode == WQZIP_ACCESS_READONLY;
+    ResetStreamDigests(mode == WQZIP_ACCESS_CREATE);
     if (!m_zip->open(file->GetMemFile(), kitMode))
         return KitFailure(mode == WQZIP_ACCESS_CREATE ? "File creation error. Error returned from file access library : "
                                                       : "Error opening file. Error returned from file access library : ");
@@ -346,8 +370,11 @@ bool QelmAccess::CanWrite()
 bool QelmAccess::AddEntry(const WqString& name, const void* data, uint64_t size, int level, int options,
                           const char* failureText)
 {
-    if (m_zip->addEntry(toUtf8(withBackslashes(name)), data, size, level, options))
+    if (m_zip->addEntry(toUtf8(withBackslashes(name)), data, size, level, options)) {
+        StreamDigestBegin(name);
+        StreamDigestFeed(data, static_cast<size_t>(size));
         return true;
+    }
     if (m_zip->isOpen()) {
         LogError(gzn::String(failureText).arg(g(name)));
         return false;
@@ -366,8 +393,11 @@ bool QelmAccess::WriteDataRaw(const WqString& name, const void* data, unsigned s
     if (data && size != 0) {
         if (replace) {
             const int existing = InternalFindFile(name, LOG_SILENT);
-            if (existing >= 0 && !m_zip->removeEntry(static_cast<size_t>(existing)))
-                return KitFailure(kLibraryError);
+            if (existing >= 0) {
+                StreamDigestRemoved(existing);
+                if (!m_zip->removeEntry(static_cast<size_t>(existing)))
+                    return KitFailure(kLibraryError);
+            }
             if (existing < 0 && !m_zip->isOpen())
                 return false;
         }
@@ -465,6 +495,7 @@ bool QelmAccess::WriteXmlFile(const WqString& name, const gzn::XmlDocument& docu
             LogError(gzn::String("Xml file '%1' exists in archive, and overwrite flag is not set").arg(g(name)));
             return false;
         }
+        StreamDigestRemoved(existing);
         if (!m_zip->removeEntry(static_cast<size_t>(existing)))
             return KitFailure(kLibraryError);
     } else if (!m_zip->isOpen()) {
@@ -480,8 +511,10 @@ bool QelmAccess::OpenNewFile(const WqString& name)
 {
     if (!CanWrite())
         return false;
-    if (m_zip->openNewEntry(toUtf8(withBackslashes(name)), m_compressionLevel))
+    if (m_zip->openNewEntry(toUtf8(withBackslashes(name)), m_compressionLevel)) {
+        StreamDigestBegin(name);
         return true;
+    }
     if (m_zip->isOpen()) {
         LogError("Error opening new file");
         return false;
@@ -496,8 +529,10 @@ bool QelmAccess::WriteNewFile(const WqString& text)
         return false;
     }
     const std::vector<char> bytes = narrow(text);
-    if (m_zip->writeNewEntry(bytes.data(), bytes.size()))
+    if (m_zip->writeNewEntry(bytes.data(), bytes.size())) {
+        StreamDigestFeed(bytes.data(), bytes.size());
         return true;
+    }
     if (m_zip->isOpen()) {
         LogError("Error writing new file");
         return false;
@@ -1094,7 +1129,74 @@ bool QelmAccess::GetDigitalSignature(WqString* signature)
     return true;
 }
 
+bool QelmAccess::WriteProperties(const WqString& entryName, const gzn::PropertySetCollection& properties)
+{
+    if (entryName.IsBlank()) {
+        LogError("No file name.");
+        return false;
+    }
+    gzn::ref<gzn::XmlDocument> document = gzn::XmlDocument::create();
+    gzn::XmlElement* root =
+        document->createRootElement("QelmProperties", -1, gzn::String(gzn::XML_NAMESPACE_URI));
+    if (root)
+        gzn::PropertyXmlSerializer::toXml(properties, root);
+    if (!root || !WriteXmlFile(entryName, *document, true)) {
+        LogError("Unable to write properties Xml to archive");
+        return false;
+    }
+    return true;
+}
+
 // ---- digests ----
+
+void QelmAccess::ResetStreamDigests(bool valid)
+{
+    delete m_streamDigital;
+    delete m_streamTarvo;
+    m_streamDigital = valid ? new WqODigitalSignature : nullptr;
+    m_streamTarvo = valid ? new WqODigitalSignature : nullptr;
+    m_streamDigitalValid = m_streamTarvoValid = valid;
+    m_feedDigital = m_feedTarvo = false;
+}
+
+void QelmAccess::StreamDigestBegin(const WqString& name)
+{
+    const WqString entry = withBackslashes(name);
+    m_feedDigital = m_streamDigitalValid && coveredByDigital(entry);
+    m_feedTarvo = m_streamTarvoValid && coveredByTarvo(entry);
+    // The digital signature is fed only while it is switched on; an entry it covers that
+    // goes by unfed leaves it to be computed from the finished archive.
+    if (m_feedDigital && !m_createDigitalSignature) {
+        m_streamDigitalValid = false;
+        m_feedDigital = false;
+    }
+}
+
+void QelmAccess::StreamDigestFeed(const void* data, size_t size)
+{
+    const unsigned char* p = static_cast<const unsigned char*>(data);
+    while (size > 0) {
+        const unsigned n = size > (1u << 30) ? (1u << 30) : static_cast<unsigned>(size);
+        if (m_feedDigital)
+            m_streamDigital->Update(p, n);
+        if (m_feedTarvo)
+            m_streamTarvo->Update(p, n);
+        p += n;
+        size -= n;
+    }
+}
+
+void QelmAccess::StreamDigestRemoved(int index)
+{
+    const qzip::EntryInfo* e = m_zip->entry(static_cast<size_t>(index));
+    if (!e)
+        return;
+    const WqString name = kitName(e->name);
+    if (coveredByDigital(name))
+        m_streamDigitalValid = false;
+    if (coveredByTarvo(name))
+        m_streamTarvoValid = false;
+}
 
 bool QelmAccess::Digest(bool tarvo, WqString* signature)
 {
@@ -1102,23 +1204,24 @@ bool QelmAccess::Digest(bool tarvo, WqString* signature)
         LogError("Archive is not open.");
         return false;
     }
+    // The digest kept while writing equals the one over the finished archive: same entries,
+    // same order, same bytes. It serves once.
+    bool& streamValid = tarvo ? m_streamTarvoValid : m_streamDigitalValid;
+    WqODigitalSignature* stream = tarvo ? m_streamTarvo : m_streamDigital;
+    if (streamValid && stream) {
+        if (tarvo)
+            stream->SetKey(m_signatureKey);
+        *signature = stream->GetSignature();
+        streamValid = false;
+        return true;
+    }
     WqODigitalSignature digest;
     if (tarvo)
         digest.SetKey(m_signatureKey);
     const size_t n = m_zip->entryCount();
     for (size_t i = 0; i < n; ++i) {
-        bool chosen;
-        if (tarvo) {
-            WqString upper = kitName(m_zip->entry(i)->name);
-            upper.MakeUpper();
-            chosen = upper.Find(WqString(L"XML")) >= 0 && !(upper == WqString(L"QEL.XML"));
-        } else {
-            WqString folder;
-            EntryFolderOf(i, &folder);
-            folder.MakeUpper();
-            chosen = folder.Left(8) == WqString(L"DATABASE") || folder.Left(4) == WqString(L"CASE");
-        }
-        if (!chosen)
+        const WqString name = kitName(m_zip->entry(i)->name);
+        if (!(tarvo ? coveredByTarvo(name) : coveredByDigital(name)))
             continue;
         const qzip::EntryInfo* e = m_zip->entry(i);
         const bool ok = m_zip->extract(

@@ -13,6 +13,7 @@
 
 #include "LibCore/gznLogManager.h"
 #include "LibCore/gznObject.h"
+#include "LibCore/gznPropertySetCollection.h"
 #include "LibCore/gznXmlDocument.h"
 #include "LibUnstructGrid/WqOArray.h"
 #include "LibUnstructGrid/WqOIFS.h"
@@ -20,6 +21,7 @@
 #include "LibUnstructGrid/WqRefCountClass.h"
 #include "LibUnstructGrid/WqString.h"
 #include "LibUnstructGrid/WqVector.h"
+#include "LibUnstructQelm/WqODigitalSignature.h"
 
 namespace qzip {
 class Archive;
@@ -161,6 +163,8 @@ public:
     bool GetCaseByID(int id, QelmInfoCase* info);
     bool GetDatabaseByID(int id, QelmInfoDatabase* info);
     bool GetDigitalSignature(WqString* signature);
+    // The case property file: root "QelmProperties" with the collection's XML form.
+    bool WriteProperties(const WqString& entryName, const gzn::PropertySetCollection& properties);
     static gzn::XmlElement* GetCasesElement(gzn::XmlDocument* document);
     static gzn::XmlElement* GetDatabasesElement(gzn::XmlDocument* document);
     static gzn::XmlElement* GetFileInfoElement(gzn::XmlDocument* document, const WqString& name);
@@ -172,9 +176,14 @@ public:
     bool StoreTarvoSignature(const WqString& signature);
 
 private:
-    void LogError(const gzn::String& text);
+    // Logs at level error; the location is the caller's.
+    void LogError(const gzn::String& text,
+                  const gzn::CodeLocation& where = gzn::CodeLocation(__builtin_FILE(), __builtin_FUNCTION(),
+                                                                     __builtin_LINE()));
     // After a failed call into the zip layer: the archive is closed; logs prefix + its text.
-    bool KitFailure(const char* prefix, LogMode mode = LOG_ERRORS);
+    bool KitFailure(const char* prefix, LogMode mode = LOG_ERRORS,
+                    const gzn::CodeLocation& where = gzn::CodeLocation(__builtin_FILE(), __builtin_FUNCTION(),
+                                                                       __builtin_LINE()));
     bool CanWrite();
     bool ReadEntry(int index, LogMode mode, std::vector<unsigned char>* bytes);
     bool AddEntry(const WqString& name, const void* data, uint64_t size, int level, int options,
@@ -185,6 +194,13 @@ private:
     bool StoreSignature(const char* elementName, const WqString& signature, const char* failureText);
     bool Digest(bool tarvo, WqString* signature);
     bool EntryFolderOf(size_t index, WqString* folder) const;
+    // Digests kept while a new archive is written, so that closing it needs no second pass
+    // over the data; dropped (and computed from the finished archive instead) when an entry
+    // they cover is removed, or when entries were added while they could not be fed.
+    void ResetStreamDigests(bool valid);
+    void StreamDigestFeed(const void* data, size_t size);
+    void StreamDigestBegin(const WqString& name);
+    void StreamDigestRemoved(int index);
 
     WqString m_archivePath;
     QelmZipMemFile* m_memFile = nullptr;
@@ -195,6 +211,12 @@ private:
     int m_addBufferSize = 65536;
     bool m_createDigitalSignature = false;
     WqString m_signatureKey;
+    WqODigitalSignature* m_streamDigital = nullptr;
+    WqODigitalSignature* m_streamTarvo = nullptr;
+    bool m_streamDigitalValid = false;
+    bool m_streamTarvoValid = false;
+    bool m_feedDigital = false;  // the entry being added is covered by the digital signature
+    bool m_feedTarvo = false;
     gzn::Logger* m_logger;
 };
 

@@ -213,25 +213,47 @@ TEST(QelmAccess, DigestsAreStoredAtCloseAndMatchAnIndependentComputation)
 {
     if (!have("python3"))
         GTEST_SKIP() << "python3 is not installed";
-    for (const char* key : {"Quendor.Qelm.Writer1", "  "}) {
+    // How the file is written decides whether the digests kept while writing serve at close
+    // or are computed from the finished archive; both must give the independent values.
+    enum Variant { Plain, ReplacedEntries, SwitchedOnLate, BlankKey };
+    for (Variant v : {Plain, ReplacedEntries, SwitchedOnLate, BlankKey}) {
+        const char* key = v == BlankKey ? "  " : "Quendor.Qelm.Writer1";
         TempDir dir;
+        std::string digital, tarvo;
         {
             QelmAccess qa;
             createFile(qa, dir.file("d.qelm"));
+            qa.SetCreateDigitalSignature(v != SwitchedOnLate);
             writeEveryKind(qa);
-            qa.SetSignatureKey(WqString(key));
+            if (v == ReplacedEntries) {
+                WqRGBImage image;
+                ASSERT_TRUE(image.Allocate(4, 4, true));
+                ASSERT_TRUE(qa.WriteImage(W(L"Case1\\Snapshot.jpeg"), image));
+                ASSERT_TRUE(qa.WriteImage(W(L"Case1\\Snapshot.jpeg"), image));
+                ASSERT_TRUE(qa.WriteXmlFile(W(L"Database001\\Database.xml"), *databaseDocument(1), true));
+            }
             qa.SetCreateDigitalSignature(true);
+            qa.SetSignatureKey(WqString(key));
             ASSERT_TRUE(qa.Close());
         }
         QelmAccess qa;
         ASSERT_TRUE(qa.Open(dir.file("d.qelm"), WQZIP_ACCESS_READONLY));
         gzn::ref<gzn::XmlDocument> main = gzn::XmlDocument::create();
         ASSERT_TRUE(qa.ReadAndValidateMainDocumentFile(main.p()));
-        const std::string digital = ascii(WqString(QelmAccess::GetFileInfoElement(main.p(), W(L"DigitalSignature"))->valueText()));
-        const std::string tarvo = ascii(WqString(QelmAccess::GetFileInfoElement(main.p(), W(L"TarvoSignature"))->valueText()));
+        digital = ascii(WqString(QelmAccess::GetFileInfoElement(main.p(), W(L"DigitalSignature"))->valueText()));
+        tarvo = ascii(WqString(QelmAccess::GetFileInfoElement(main.p(), W(L"TarvoSignature"))->valueText()));
         EXPECT_EQ(digital.size(), 32u);
         // A blank key: no Tarvo signature is made or stored.
-        EXPECT_EQ(tarvo.size(), std::string(key) == "  " ? 0u : 32u);
+        EXPECT_EQ(tarvo.size(), v == BlankKey ? 0u : 32u);
+        // Computed again from the finished archive: the same values.
+        WqString again;
+        ASSERT_TRUE(qa.CreateDigitalSignature(&again));
+        EXPECT_EQ(ascii(again), digital);
+        if (v != BlankKey) {
+            qa.SetSignatureKey(WqString(key));
+            ASSERT_TRUE(qa.CreateTarvoSignature(&again));
+            EXPECT_EQ(ascii(again), tarvo);
+        }
         WqString stored;
         ASSERT_TRUE(qa.GetDigitalSignature(&stored));
         EXPECT_EQ(ascii(stored), digital);
@@ -242,8 +264,8 @@ TEST(QelmAccess, DigestsAreStoredAtCloseAndMatchAnIndependentComputation)
         EXPECT_FALSE(encrypted);
         EXPECT_TRUE(binary);
         qa.Close();
-        if (std::string(key) != "  ")
-            EXPECT_EQ(run(pythonDigests(dir.str("d.qelm"), key)), 0);
+        if (v != BlankKey)
+            EXPECT_EQ(run(pythonDigests(dir.str("d.qelm"), key)), 0) << "variant " << v;
     }
 }
 
@@ -629,6 +651,14 @@ TEST(QelmAccess, XmlValueForms)
     WqMatrix4 identity;
     ASSERT_TRUE(QelmXmlWriteMatrix(m, identity));
     EXPECT_EQ(m->firstChildElement("Row1")->valueText(), gzn::String("1.000000 0.000000 0.000000 0.000000"));
+    // Row K lists value K-1 of each group of four: the K-th column of the stored rows.
+    WqMatrix4 numbered;
+    for (int i = 0; i < 16; ++i)
+        numbered.m[i] = i;
+    gzn::XmlElement* mn = root->addChildElement("Numbered");
+    ASSERT_TRUE(QelmXmlWriteMatrix(mn, numbered));
+    EXPECT_EQ(mn->firstChildElement("Row2")->valueText(), gzn::String("1.000000 5.000000 9.000000 13.000000"));
+    EXPECT_EQ(mn->firstChildElement("Row4")->valueText(), gzn::String("3.000000 7.000000 11.000000 15.000000"));
     WqMatrix4 t;
     t.Translate(1.5, -2, 3);
     gzn::XmlElement* m2 = root->addChildElement("Matrix2");
@@ -646,4 +676,72 @@ TEST(QelmAccess, XmlValueForms)
     EXPECT_TRUE(std::isinf(partial.GetRowPtr(2)[1]));
     EXPECT_EQ(partial.GetRowPtr(3)[1], 4.0);
     EXPECT_EQ(partial.GetRowPtr(0)[0], 1.0);  // rows without an element stay as they were
+}
+
+TEST(QelmAccess, PropertyFile)
+{
+    TempDir dir;
+    QelmAccess qa;
+    createFile(qa, dir.file("props.qelm"));
+    gzn::ref<gzn::PropertySetCollection> props(new gzn::PropertySetCollection);
+    gzn::ref<gzn::PropertySet> set(new gzn::PropertySet("Scene"));
+    set->setValue("BackgroundColor", gzn::Variant(gzn::String("white")));
+    props->addPropertySet(set.p());
+    ASSERT_TRUE(qa.WriteProperties(W(L"Case1\\QelmProperties.xml"), *props));
+    ASSERT_TRUE(qa.WriteProperties(W(L"Case1\\QelmProperties.xml"), *props));  // overwrites
+    std::string log = captured([&] { EXPECT_FALSE(qa.WriteProperties(W(L" "), *props)); });
+    EXPECT_NE(log.find("No file name."), std::string::npos);
+    gzn::ref<gzn::XmlDocument> back = gzn::XmlDocument::create();
+    ASSERT_TRUE(qa.ReadXmlFile(W(L"Case1\\QelmProperties.xml"), back.p()));
+    const gzn::XmlElement* root = back->getRootElement("QelmProperties");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->getAttributeString("xmlns"), gzn::String(gzn::XML_NAMESPACE_URI));
+    const gzn::XmlElement* collection = root->firstChildElement("PropertySetCollection");
+    ASSERT_NE(collection, nullptr);
+    const gzn::XmlElement* ps = collection->firstChildElement("PropertySet");
+    ASSERT_NE(ps, nullptr);
+    EXPECT_EQ(ps->getAttributeString("classType"), gzn::String("Scene"));
+    WqStringArray names;
+    ASSERT_TRUE(qa.FindFiles(W(L"Case1"), false, &names));
+    EXPECT_EQ(names.GetCount(), 1);
+}
+
+TEST(QelmAccess, MemoryArchiveAndUpdateMode)
+{
+    QelmZipMemFile* mem = new QelmZipMemFile;
+    mem->AddRef();
+    {
+        QelmAccess qa;
+        ASSERT_TRUE(qa.Open(mem, WQZIP_ACCESS_CREATE));
+        gzn::ref<gzn::XmlDocument> main = qa.CreateMainDocument(W(L"App"), W(L"Vendor"), 1, nullptr);
+        ASSERT_TRUE(qa.WriteMainDocument(*main));
+        writeEveryKind(qa);
+        ASSERT_TRUE(qa.Close());
+    }
+    std::string digital;
+    {
+        // Update mode: one more case, then close with the digital signature: computed from
+        // the finished archive, since the file was not written by this container.
+        QelmAccess qa;
+        ASSERT_TRUE(qa.Open(mem, WQZIP_ACCESS_UPDATE));
+        ASSERT_TRUE(qa.AddCase(caseDocument(2, nullptr).p(), false));
+        qa.SetCreateDigitalSignature(true);
+        ASSERT_TRUE(qa.Close());
+        ASSERT_TRUE(qa.Open(mem, WQZIP_ACCESS_READONLY));
+        WqString stored;
+        ASSERT_TRUE(qa.GetDigitalSignature(&stored));
+        digital = ascii(stored);
+        EXPECT_EQ(digital.size(), 32u);
+        int cases = 0;
+        ASSERT_TRUE(qa.GetNumCases(&cases));
+        EXPECT_EQ(cases, 2);
+        checkEveryKind(qa);
+    }
+    QelmAccess qa;
+    ASSERT_TRUE(qa.Open(mem, WQZIP_ACCESS_READONLY));
+    WqString again;
+    ASSERT_TRUE(qa.CreateDigitalSignature(&again));
+    EXPECT_EQ(ascii(again), digital);
+    qa.Close();
+    WqRefCountClass::ReleaseSafe(mem);
 }
