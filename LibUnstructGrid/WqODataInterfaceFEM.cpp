@@ -179,8 +179,8 @@ WqDataFEMElements* WqDataFEMInterfaceElements::Clone() const
     WqDataFEMInterfaceElements* copy = new (std::nothrow) WqDataFEMInterfaceElements;
     if (!copy)
         return nullptr;
-    bool ok = true;
-    if (m_pElementNodeSourceIndices) {
+    bool ok = copy->CopyFrom(*this);
+    if (ok && m_pElementNodeSourceIndices) {
         copy->m_pElementNodeSourceIndices = new (std::nothrow) WqIntArray(*m_pElementNodeSourceIndices);
         ok = copy->m_pElementNodeSourceIndices != nullptr;
     }
@@ -188,7 +188,7 @@ WqDataFEMElements* WqDataFEMInterfaceElements::Clone() const
         copy->m_pElementFaceSourceIndices = new (std::nothrow) WqIntArray(*m_pElementFaceSourceIndices);
         ok = copy->m_pElementFaceSourceIndices != nullptr;
     }
-    if (!ok || !copy->CopyFrom(*this)) {
+    if (!ok) {
         delete copy;
         return nullptr;
     }

@@ -679,6 +679,21 @@ TEST_F(FEMDataInterfaceTest, GeometryBecomesParts)
     ASSERT_EQ(faceNodes, 3);
     EXPECT_EQ(last[2], 254);
 
+    // element-node and element-face positions in the reader's numbering survive a clone
+    const WqDataFEMInterfaceElements* own = dynamic_cast<const WqDataFEMInterfaceElements*>(elements);
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(own->GetElementFaceSourceIndices(), nullptr);
+    EXPECT_EQ(own->GetElementFaceSourceIndices()->GetCount(), 1 + 1 + 4 + 6 + 85);
+    WqDataFEMElements* clone = own->Clone();
+    ASSERT_NE(clone, nullptr);
+    clone->AddRef();
+    const WqDataFEMInterfaceElements* ownClone = dynamic_cast<const WqDataFEMInterfaceElements*>(clone);
+    ASSERT_NE(ownClone, nullptr);
+    ASSERT_NE(ownClone->GetElementNodeSourceIndices(), nullptr);
+    EXPECT_EQ(ownClone->GetElementNodeSourceIndices()->GetCount(), 3 + 4 + 4 + 8 + kPolyNodes);
+    EXPECT_EQ(clone->GetNumElements(), 6);
+    clone->Release();
+
     // the shells, cut by their short part-id list: 7 has element 0, 8 element 1, 9 nothing
     const WqDataFEMPart* left = geometry->GetPart(1);
     ASSERT_EQ(left->GetNumElements(), 1);
