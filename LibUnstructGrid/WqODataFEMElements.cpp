@@ -31,12 +31,25 @@ inline int TypeNodeCount(int type) { return WqGetElementNodeCount(type); }
 inline bool TypeIsVolume(int type) { return WqIsVolumeElementType(type); }
 inline const WqFEMFaceRecord* TypeFace(int type, int face) { return WqGetElementFace(type, face); }
 
+// A new array with room for count ints; throws std::bad_alloc when memory is short, so the
+// callers' recovery paths see every failed allocation.
 WqIntArray* NewIntArray(int count, bool setCount)
 {
     WqIntArray* p = new WqIntArray;
-    if (count > 0)
-        p->Alloc(count, -1, setCount);
+    if (count > 0 && !p->Alloc(count, -1, setCount))
+    {
+        delete p;
+        throw std::bad_alloc();
+    }
     return p;
+}
+
+// dst becomes a copy of src; throws std::bad_alloc when the copy could not be made.
+void CopyChecked(WqIntArray& dst, const WqIntArray& src)
+{
+    dst = src;
+    if (dst.GetCount() != src.GetCount() || dst.GetCapacity() != src.GetCapacity())
+        throw std::bad_alloc();
 }
 
 WqIntArray* CopyIntArray(const WqIntArray* pSource)
@@ -44,7 +57,15 @@ WqIntArray* CopyIntArray(const WqIntArray* pSource)
     if (!pSource)
         return nullptr;
     WqIntArray* p = new WqIntArray;
-    *p = *pSource;
+    try
+    {
+        CopyChecked(*p, *pSource);
+    }
+    catch (const std::bad_alloc&)
+    {
+        delete p;
+        throw;
+    }
     return p;
 }
 
@@ -167,8 +188,8 @@ bool WqDataFEMElements::CopyFrom(const WqDataFEMElements& source)
     ResetContents();
     try
     {
-        m_nodeIndices = source.m_nodeIndices;
-        m_elementStarts = source.m_elementStarts;
+        CopyChecked(m_nodeIndices, source.m_nodeIndices);
+        CopyChecked(m_elementStarts, source.m_elementStarts);
         m_singleType = source.m_singleType;
         m_pElementIds = CopyIntArray(source.m_pElementIds);
         m_pSourceIndices = CopyIntArray(source.m_pSourceIndices);
@@ -220,9 +241,10 @@ bool WqDataFEMElements::Allocate(int elementCount, int nodeIndexCount, bool perE
         return false;
     try
     {
-        if (nodeIndexCount > 0)
-            m_nodeIndices.Alloc(nodeIndexCount, -1, setCounts);
-        m_elementStarts.Alloc(elementCount, -1, setCounts);
+        if (nodeIndexCount > 0 && !m_nodeIndices.Alloc(nodeIndexCount, -1, setCounts))
+            throw std::bad_alloc();
+        if (!m_elementStarts.Alloc(elementCount, -1, setCounts))
+            throw std::bad_alloc();
         if (perElementTypes)
         {
             m_pElementTypes = NewIntArray(elementCount, true);
@@ -245,41 +267,57 @@ bool WqDataFEMElements::Allocate(int elementCount, int nodeIndexCount, bool perE
     return true;
 }
 
-void WqDataFEMElements::SetNumElements(int count)
+bool WqDataFEMElements::SetNumElements(int count)
 {
     const int current = GetNumElements();
     if (count == current)
     {
         ++m_modificationCount;
-        return;
+        return true;
     }
     if (count <= 0)
     {
         ResetContents();
-        return;
+        return true;
     }
+    bool ok = true;
     if (m_pElementTypes)
     {
         const int old = m_pElementTypes->GetCount() < current ? m_pElementTypes->GetCount() : current;
-        m_pElementTypes->Resize(count, -1, true);
-        for (int i = old < 0 ? 0 : old; i < count; ++i)
+        ok = m_pElementTypes->Resize(count, -1, true);
+        for (int i = old < 0 ? 0 : old; ok && i < count; ++i)
             (*m_pElementTypes)[i] = kNoType;
     }
-    if (m_pElementIds)
-        m_pElementIds->Resize(count, -1, false);
-    if (m_pSourceIndices)
-        m_pSourceIndices->Resize(count, -1, false);
+    if (ok && m_pElementIds)
+        ok = m_pElementIds->Resize(count, -1, false);
+    if (ok && m_pSourceIndices)
+        ok = m_pSourceIndices->Resize(count, -1, false);
     for (WqIntArray* p : m_pUserProps)
-        if (p)
-            p->Resize(count, -1, false);
-    if (!m_polyhedronIndex.empty())
+        if (ok && p)
+            ok = p->Resize(count, -1, false);
+    if (ok && !m_polyhedronIndex.empty())
     {
-        // New elements belong to no polyhedron.
-        m_polyhedronIndex.resize(count, -1);
+        try
+        {
+            // New elements belong to no polyhedron.
+            m_polyhedronIndex.resize(count, -1);
+        }
+        catch (const std::bad_alloc&)
+        {
+            ok = false;
+        }
         m_polyhedronOffsetsValid = false;
     }
-    m_elementStarts.Resize(count, -1, true);
+    if (ok)
+        ok = m_elementStarts.Resize(count, -1, true);
+    if (!ok)
+    {
+        // Lists of different lengths would be read out of bounds: drop everything.
+        ResetContents();
+        return false;
+    }
     ++m_modificationCount;
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -936,11 +974,9 @@ bool WqNodes::Resize(int count)
         {
             if (!m_pCoordinates)
                 m_pCoordinates = new WqVectorArray;
-            m_pCoordinates->Resize(count, -1, true);
-            if (m_pIds)
-                m_pIds->Resize(count, -1, true);
-            if (m_pSourceIndices)
-                m_pSourceIndices->Resize(count, -1, true);
+            if (!m_pCoordinates->Resize(count, -1, true) || (m_pIds && !m_pIds->Resize(count, -1, true)) ||
+                (m_pSourceIndices && !m_pSourceIndices->Resize(count, -1, true)))
+                throw std::bad_alloc();
         }
         catch (const std::bad_alloc&)
         {

@@ -59,9 +59,11 @@ int countBackslashes(const WqString& s) { return s.IsEmpty() ? 0 : s.CountChar(L
 std::vector<char> narrow(const WqString& text)
 {
     const int n = text.GetLengthConst();
-    std::vector<char> bytes(static_cast<size_t>(n > 0 ? n : 0));
+    // GetAsciiString also writes a terminator after n bytes.
+    std::vector<char> bytes(static_cast<size_t>(n > 0 ? n : 0) + 1);
     if (n > 0)
         text.GetAsciiString(bytes.data(), n);
+    bytes.pop_back();
     return bytes;
 }
 

@@ -8,12 +8,15 @@
 // count, index and length taken from a description or data file is checked before use,
 // and a block that does not hold together fails its read with an error line.
 #include <map>
+#include <new>
 #include <memory>
 #include <vector>
 
 #include "LibCore/gznLogManager.h"
 #include "LibCore/gznXmlDocument.h"
 #include "LibUnstructGrid/WqElementType.h"
+#include "LibUnstructGrid/WqODataFEMElements.h"
+#include "LibUnstructGrid/WqOIFS.h"
 #include "LibUnstructGrid/WqOArray.h"
 #include "LibUnstructGrid/WqRefCountClass.h"
 #include "LibUnstructGrid/WqString.h"
@@ -61,6 +64,12 @@ bool QelmBlockReadMatrix(const gzn::XmlElement* element, WqMatrix4* matrix);
 
 // ---------------------------------------------------------------------------------------
 
+#define QELM_BLOCK_ERROR_TEXT(msg)                                                            \
+    do {                                                                                      \
+        if (LogOn())                                                                          \
+            m_logger->error((msg), GZN_CODE_LOCATION);                                        \
+    } while (0)
+
 class QelmBlock : public WqRefCountClass
 {
 public:
@@ -99,6 +108,17 @@ public:
 protected:
     bool LogOn() const { return m_logger.p() && m_logger->level() >= gzn::Logger::LEVEL_ERROR; }
     void LogError(const gzn::String& message, const gzn::CodeLocation& location) const;
+    // Runs a read; memory running out while sizing from a file fails the read.
+    template <class F>
+    bool Guarded(F read)
+    {
+        try {
+            return read();
+        } catch (const std::bad_alloc&) {
+            QELM_BLOCK_ERROR_TEXT("Out of memory while reading block");
+            return false;
+        }
+    }
     // Metadata reads of the three classes that override ReadMetaData.
     bool ReadMetaDataOnce(bool logInvalidXml);
     virtual bool DoReadMetaDataRoot(const gzn::XmlElement*) { return true; }
@@ -200,9 +220,16 @@ public:
     int GetNumElementGroups() const { return static_cast<int>(m_groups.size()); }
     QelmElementBlockGroup* GetElementGroup(int i) const { return m_groups[static_cast<size_t>(i)].get(); }
     int GetNumPropertyArrays() const { return static_cast<int>(m_properties.size()); }
-    WqIntArray* GetElementProperties(int i) const { return m_properties[static_cast<size_t>(i)].get(); }
+    // Null for a position outside the property arrays.
+    WqIntArray* GetElementProperties(int i) const
+    {
+        return i >= 0 && i < GetNumPropertyArrays() ? m_properties[static_cast<size_t>(i)].get() : nullptr;
+    }
     int GetElementIndex(int id) const;
     bool CopyElementIDs(WqIntArray* ids);
+    // The grid database's connectivity object of the loaded groups (the caller takes the
+    // first reference); null when the groups do not hold together or memory is short.
+    WqDataFEMElements* CreateFEMElements();
 
 private:
     bool ReadGroup(const gzn::XmlElement* g);
@@ -215,6 +242,10 @@ private:
     bool m_mapToNodeIds = false;
     std::vector<std::unique_ptr<QelmElementBlockGroup>> m_groups;
     std::vector<std::unique_ptr<WqIntArray>> m_properties;
+    // (element id, element position) in ascending order, built on the first id lookup;
+    // equal ids keep the position of the first group that holds them.
+    mutable std::vector<std::pair<int, int>> m_idLookup;
+    mutable bool m_idLookupBuilt = false;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -239,6 +270,9 @@ public:
     const WqIntArray& GetConnects() const { return m_connects; }
     const WqIntArray& GetPolygonStarts() const { return m_polygonStarts; }
     const WqIntArray* GetIDs() const { return m_ids.get(); }
+    // Loads the block and returns its polygons as a new face set (the caller takes the
+    // first reference); null when the block cannot be read.
+    WqIFS* CreateIFS();
 
 private:
     int m_nodeBlockId = -1;

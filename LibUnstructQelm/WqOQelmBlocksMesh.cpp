@@ -1,4 +1,5 @@
 // Node, element and indexed-face-set blocks.
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <new>
@@ -81,7 +82,8 @@ bool QelmNodeBlock::AddNode(float x, float y, float z, int id)
 
 int QelmNodeBlock::GetNumNodes()
 {
-    if (m_dataLoaded)
+    // A block filled in memory (no description to read) answers from its data.
+    if (m_dataLoaded || m_fileName.IsEmpty())
         return m_coordinates.GetCount();
     gzn::ref<gzn::XmlDocument> doc = gzn::XmlDocument::create();
     const gzn::XmlElement* root = GetRootElement(*doc);
@@ -148,37 +150,39 @@ bool QelmNodeBlock::WriteBlock()
 
 bool QelmNodeBlock::ReadBlock()
 {
-    if (m_dataLoaded)
-        return true;
-    gzn::ref<gzn::XmlDocument> doc = gzn::XmlDocument::create();
-    const gzn::XmlElement* root = GetRootElement(*doc);
-    if (!root) {
-        QELM_BLOCK_ERROR("Invalid XML");
-        return false;
-    }
-    m_idIndex.reset();
-    m_ids.reset();
-    m_coordinates.Free();
-    const bool withId = root->getAttributeBool("WithID", false);
-    WqString fileName, idsName;
-    int numItems = -1;
-    if (!m_database->ReadFileElement(root, &fileName, &numItems, &idsName)) {
-        m_dataLoaded = true;
-        return true;
-    }
-    if (!m_database->ReadDataVector(fileName, &m_coordinates, numItems)) {
-        QELM_BLOCK_ERROR("Error reading node data");
-        return false;
-    }
-    if (withId && !idsName.IsBlank()) {
-        m_ids.reset(new WqIntArray());
-        if (!m_database->ReadDataInt(idsName, m_ids.get(), numItems)) {
-            QELM_BLOCK_ERROR("Error reading node IDs");
+    return Guarded([&]() -> bool {
+        if (m_dataLoaded)
+            return true;
+        gzn::ref<gzn::XmlDocument> doc = gzn::XmlDocument::create();
+        const gzn::XmlElement* root = GetRootElement(*doc);
+        if (!root) {
+            QELM_BLOCK_ERROR("Invalid XML");
             return false;
         }
-    }
-    m_dataLoaded = true;
-    return true;
+        m_idIndex.reset();
+        m_ids.reset();
+        m_coordinates.Free();
+        const bool withId = root->getAttributeBool("WithID", false);
+        WqString fileName, idsName;
+        int numItems = -1;
+        if (!m_database->ReadFileElement(root, &fileName, &numItems, &idsName)) {
+            m_dataLoaded = true;
+            return true;
+        }
+        if (!m_database->ReadDataVector(fileName, &m_coordinates, numItems)) {
+            QELM_BLOCK_ERROR("Error reading node data");
+            return false;
+        }
+        if (withId && !idsName.IsBlank()) {
+            m_ids.reset(new WqIntArray());
+            if (!m_database->ReadDataInt(idsName, m_ids.get(), numItems)) {
+                QELM_BLOCK_ERROR("Error reading node IDs");
+                return false;
+            }
+        }
+        m_dataLoaded = true;
+        return true;
+    });
 }
 
 // =======================================================================================
@@ -200,6 +204,7 @@ QelmElementBlock::~QelmElementBlock() = default;
 
 void QelmElementBlock::ReleaseData()
 {
+    m_idLookupBuilt = false;
     m_groups.clear();
     m_properties.clear();
     m_dataLoaded = false;
@@ -210,6 +215,7 @@ bool QelmElementBlock::AddElementGroup(QelmElementBlockGroup* group)
     if (!group)
         return false;
     std::unique_ptr<QelmElementBlockGroup> owned(group);
+    m_idLookupBuilt = false;
     const bool hasIds = !group->ids.IsEmpty();
     if (m_groups.empty()) {
         m_withIds = hasIds;
@@ -237,7 +243,7 @@ bool QelmElementBlock::AddElementProperties(const WqIntArray& properties)
 
 int QelmElementBlock::GetNodeBlockID()
 {
-    if (m_dataLoaded || !m_groups.empty() || !m_database)
+    if (m_dataLoaded || !m_groups.empty() || m_fileName.IsEmpty() || !m_database)
         return m_nodeBlockId;
     gzn::ref<gzn::XmlDocument> doc = gzn::XmlDocument::create();
     const gzn::XmlElement* root = GetRootElement(*doc);
@@ -249,7 +255,7 @@ int QelmElementBlock::GetNodeBlockID()
 int QelmElementBlock::GetNumElements()
 {
     int64_t sum = 0;
-    if (m_dataLoaded || !m_groups.empty()) {
+    if (m_dataLoaded || !m_groups.empty() || m_fileName.IsEmpty()) {
         for (const auto& g : m_groups)
             sum += g->count;
         return sum > INT_MAX ? INT_MAX : static_cast<int>(sum);
@@ -281,14 +287,26 @@ int QelmElementBlock::GetConnectivitySize() const
 
 int QelmElementBlock::GetElementIndex(int id) const
 {
-    int64_t offset = 0;
-    for (const auto& g : m_groups) {
-        const int pos = g->ids.Find(id);
-        if (pos >= 0)
-            return static_cast<int>(offset + pos);
-        offset += g->count;
+    if (!m_idLookupBuilt) {
+        m_idLookup.clear();
+        try {
+            int64_t offset = 0;
+            for (const auto& g : m_groups) {
+                for (int j = 0; j < g->ids.GetCount(); ++j)
+                    m_idLookup.emplace_back(g->ids[j], static_cast<int>(offset + j));
+                offset += g->count;
+            }
+        } catch (const std::bad_alloc&) {
+            m_idLookup.clear();
+            return -1;
+        }
+        std::sort(m_idLookup.begin(), m_idLookup.end());
+        m_idLookupBuilt = true;
     }
-    return -1;
+    auto it = std::lower_bound(m_idLookup.begin(), m_idLookup.end(), std::make_pair(id, INT_MIN));
+    if (it == m_idLookup.end() || it->first != id)
+        return -1;
+    return it->second;
 }
 
 bool QelmElementBlock::CopyElementIDs(WqIntArray* ids)
@@ -474,6 +492,7 @@ bool QelmElementBlock::ReadGroup(const gzn::XmlElement* ge)
             c[i] -= 1;
         }
     }
+    m_idLookupBuilt = false;
     try {
         m_groups.push_back(std::move(grp));
     } catch (const std::bad_alloc&) {
@@ -487,9 +506,12 @@ bool QelmElementBlock::ReadGroup(const gzn::XmlElement* ge)
 bool QelmElementBlock::CheckElementLayout()
 {
     int64_t total = 0;
-    for (const auto& g : m_groups)
+    bool negative = false;
+    for (const auto& g : m_groups) {
         total += g->count;
-    if (total > INT_MAX) {
+        negative = negative || g->count < 0;
+    }
+    if (negative || total > INT_MAX) {
         QELM_BLOCK_ERROR("Error reading element data");
         return false;
     }
@@ -515,8 +537,13 @@ bool QelmElementBlock::CheckElementLayout()
             seen[static_cast<size_t>(b)] = 1;
             ++b;
         }
-        if (g->type != WQFEM_ELEM_POLYHEDRON)
+        if (g->type != WQFEM_ELEM_POLYHEDRON) {
+            if (g->connectivity.GetCount() < g->GetNumNodeReferences()) {
+                QELM_BLOCK_ERROR("Error reading element data");
+                return false;
+            }
             continue;
+        }
         // Polyhedra: node counts add up to the connectivity; faces stay inside their element.
         const WqIntArray& nodeCounts = g->polyhedronElementNodeCounts;
         int64_t nodeSum = 0;
@@ -569,41 +596,109 @@ bool QelmElementBlock::CheckElementLayout()
     return true;
 }
 
+WqDataFEMElements* QelmElementBlock::CreateFEMElements()
+{
+    // A block read from a file converts only once its data is loaded; filled and read groups
+    // alike are checked before anything is written by them.
+    if ((!m_dataLoaded && !m_fileName.IsEmpty()) || !CheckElementLayout())
+        return nullptr;
+    const int n = GetNumElements();
+    const int size = GetConnectivitySize();
+    const bool multi = m_groups.size() > 1;
+    try {
+        std::unique_ptr<WqDataFEMElements> e(new WqDataFEMElements());
+        if (!e->Allocate(n, size, multi, m_withIds, false, 0, true))
+            return nullptr;
+        if (m_groups.size() == 1)
+            e->SetSingleElementType(m_groups[0]->type);
+        auto nodesOf = [](const QelmElementBlockGroup& g, int j) {
+            return g.type == WQFEM_ELEM_POLYHEDRON ? g.polyhedronElementNodeCounts[j] : WqGetElementNodeCount(g.type);
+        };
+        // With explicit element indices the starts follow the element order, not the group
+        // order. Every element is counted (the layout check made the numbering a permutation).
+        std::vector<int> starts;
+        const bool useStarts = multi && !m_groups[0]->elementIndices.IsEmpty();
+        if (useStarts) {
+            std::vector<int> counts(static_cast<size_t>(n), -1);
+            int b = 0;
+            for (const auto& g : m_groups) {
+                const bool indexed = !g->elementIndices.IsEmpty();
+                for (int j = 0; j < g->count; ++j, ++b) {
+                    if (indexed)
+                        b = g->elementIndices[j];
+                    counts[static_cast<size_t>(b)] = nodesOf(*g, j);
+                }
+            }
+            starts.assign(static_cast<size_t>(n), 0);
+            for (int i = 1; i < n; ++i)
+                starts[static_cast<size_t>(i)] = starts[static_cast<size_t>(i - 1)] + counts[static_cast<size_t>(i - 1)];
+        }
+        WqIntArray* ids = e->GetElementIds();
+        int b = 0;
+        int64_t offset = 0;
+        for (const auto& g : m_groups) {
+            const bool indexed = !g->elementIndices.IsEmpty();
+            int position = 0;
+            for (int j = 0; j < g->count; ++j, ++b) {
+                if (indexed)
+                    b = g->elementIndices[j];
+                e->SetElementStart(b, useStarts ? starts[static_cast<size_t>(b)] : static_cast<int>(offset + position));
+                if (multi)
+                    e->SetElementType(b, g->type);
+                const int count = nodesOf(*g, j);
+                if (count > 0)
+                    e->SetElementNodes(b, count, g->connectivity.GetData() + position);
+                if (m_withIds && ids)
+                    (*ids)[b] = g->ids[j];
+                position += count;
+            }
+            offset += g->GetNumNodeReferences();
+        }
+        e->SetNumElements(n);
+        return e.release();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
 bool QelmElementBlock::ReadBlock()
 {
-    if (m_dataLoaded)
-        return true;
-    gzn::ref<gzn::XmlDocument> doc = gzn::XmlDocument::create();
-    const gzn::XmlElement* root = GetRootElement(*doc);
-    if (!root) {
-        QELM_BLOCK_ERROR("Invalid XML");
-        return false;
-    }
-    m_groups.clear();
-    m_properties.clear();
-    m_nodeBlockId = root->getAttributeInt("NodeBlock", -1);
-    m_mapToNodeIds = root->getAttributeBool("MapToNodeIDs", false);
-    m_withIds = root->getAttributeBool("WithID", false);
-    m_crossSectionsId = root->getAttributeInt("CrossSectionsID", -1);
-    m_numEccPerElement = root->getAttributeInt("NumEccPerElement", -1);
-    for (const gzn::XmlElement* g = root->firstChildElement("ElementGroup"); g; g = g->nextSiblingElement("ElementGroup"))
-        if (!ReadGroup(g))
-            return false;
-    for (const gzn::XmlElement* p = root->firstChildElement("Properties"); p; p = p->nextSiblingElement("Properties")) {
-        WqString fileName;
-        int n = -1;
-        if (!m_database->ReadFileElement(p, &fileName, &n, nullptr))
-            continue;
-        WqIntArray values;
-        if (!m_database->ReadDataInt(fileName, &values, n) || !AddElementProperties(values)) {
-            QELM_BLOCK_ERROR("Error reading element data");
+    return Guarded([&]() -> bool {
+        if (m_dataLoaded)
+            return true;
+        gzn::ref<gzn::XmlDocument> doc = gzn::XmlDocument::create();
+        const gzn::XmlElement* root = GetRootElement(*doc);
+        if (!root) {
+            QELM_BLOCK_ERROR("Invalid XML");
             return false;
         }
-    }
-    if (!CheckElementLayout())
-        return false;
-    m_dataLoaded = true;
-    return true;
+        m_idLookupBuilt = false;
+        m_groups.clear();
+        m_properties.clear();
+        m_nodeBlockId = root->getAttributeInt("NodeBlock", -1);
+        m_mapToNodeIds = root->getAttributeBool("MapToNodeIDs", false);
+        m_withIds = root->getAttributeBool("WithID", false);
+        m_crossSectionsId = root->getAttributeInt("CrossSectionsID", -1);
+        m_numEccPerElement = root->getAttributeInt("NumEccPerElement", -1);
+        for (const gzn::XmlElement* g = root->firstChildElement("ElementGroup"); g; g = g->nextSiblingElement("ElementGroup"))
+            if (!ReadGroup(g))
+                return false;
+        for (const gzn::XmlElement* p = root->firstChildElement("Properties"); p; p = p->nextSiblingElement("Properties")) {
+            WqString fileName;
+            int n = -1;
+            if (!m_database->ReadFileElement(p, &fileName, &n, nullptr))
+                continue;
+            WqIntArray values;
+            if (!m_database->ReadDataInt(fileName, &values, n) || !AddElementProperties(values)) {
+                QELM_BLOCK_ERROR("Error reading element data");
+                return false;
+            }
+        }
+        if (!CheckElementLayout())
+            return false;
+        m_dataLoaded = true;
+        return true;
+    });
 }
 
 // =======================================================================================
@@ -638,13 +733,28 @@ bool QelmIndexedFaceSetBlock::SetPolygons(const WqIntArray& connects, const WqIn
 
 int QelmIndexedFaceSetBlock::GetNodeBlockID()
 {
-    if (m_dataLoaded || !m_connects.IsEmpty() || !m_database)
+    if (m_dataLoaded || !m_connects.IsEmpty() || m_fileName.IsEmpty() || !m_database)
         return m_nodeBlockId;
     gzn::ref<gzn::XmlDocument> doc = gzn::XmlDocument::create();
     const gzn::XmlElement* root = GetRootElement(*doc);
     if (!root)
         return -1;
     return root->getAttributeInt("NodeBlock", -1);
+}
+
+WqIFS* QelmIndexedFaceSetBlock::CreateIFS()
+{
+    if (!ReadBlock())
+        return nullptr;
+    try {
+        WqIFS* ifs = new WqIFS();
+        ifs->SetConnectivity(m_connects);
+        ifs->SetFaceOffsets(new WqIntArray(m_polygonStarts));
+        ifs->ComputeFaceNodeCounts();
+        return ifs;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 bool QelmIndexedFaceSetBlock::WriteBlock()
@@ -693,65 +803,67 @@ bool QelmIndexedFaceSetBlock::WriteBlock()
 
 bool QelmIndexedFaceSetBlock::ReadBlock()
 {
-    if (m_dataLoaded)
-        return true;
-    gzn::ref<gzn::XmlDocument> doc = gzn::XmlDocument::create();
-    const gzn::XmlElement* root = GetRootElement(*doc);
-    if (!root)
-        return false;
-    m_connects.Free();
-    m_polygonStarts.Free();
-    m_ids.reset();
-    m_nodeBlockId = root->getAttributeInt("NodeBlock", -1);
-    m_mapToNodeIds = root->getAttributeBool("MapToNodeIDs", false);
-    const bool withId = root->getAttributeBool("WithID", false);
-    const int numPolygons = root->getAttributeInt("NumPolygons", 0);
-    WqString fileName, idsName;
-    int numItems = -1;
-    if (!m_database->ReadFileElement(root, &fileName, &numItems, &idsName)) {
-        m_dataLoaded = true;
-        return true;
-    }
-    const gzn::String connectsError = gzn::String("Error reading IFS connects (IFS block ID %1)").arg(m_id);
-    if (!m_database->ReadDataInt(fileName, &m_connects, numItems)) {
-        QELM_BLOCK_ERROR(connectsError);
-        return false;
-    }
-    if (numItems > 0 && numPolygons > 0) {
-        // A list cannot end more polygons than it has entries.
-        const int room = numPolygons < numItems ? numPolygons : numItems;
-        if (!m_polygonStarts.Alloc(room))
+    return Guarded([&]() -> bool {
+        if (m_dataLoaded)
+            return true;
+        gzn::ref<gzn::XmlDocument> doc = gzn::XmlDocument::create();
+        const gzn::XmlElement* root = GetRootElement(*doc);
+        if (!root)
             return false;
-        int* c = m_connects.GetData();
-        int current = 0;
-        for (int i = 0; i < numItems; ++i) {
-            if (c[i] < 0) {
-                // An end marker beyond the announced polygon count is refused rather than
-                // written past the start list.
-                if (c[i] == INT_MIN || m_polygonStarts.GetCount() >= room) {
+        m_connects.Free();
+        m_polygonStarts.Free();
+        m_ids.reset();
+        m_nodeBlockId = root->getAttributeInt("NodeBlock", -1);
+        m_mapToNodeIds = root->getAttributeBool("MapToNodeIDs", false);
+        const bool withId = root->getAttributeBool("WithID", false);
+        const int numPolygons = root->getAttributeInt("NumPolygons", 0);
+        WqString fileName, idsName;
+        int numItems = -1;
+        if (!m_database->ReadFileElement(root, &fileName, &numItems, &idsName)) {
+            m_dataLoaded = true;
+            return true;
+        }
+        const gzn::String connectsError = gzn::String("Error reading IFS connects (IFS block ID %1)").arg(m_id);
+        if (!m_database->ReadDataInt(fileName, &m_connects, numItems)) {
+            QELM_BLOCK_ERROR(connectsError);
+            return false;
+        }
+        if (numItems > 0 && numPolygons > 0) {
+            // A list cannot end more polygons than it has entries.
+            const int room = numPolygons < numItems ? numPolygons : numItems;
+            if (!m_polygonStarts.Alloc(room))
+                return false;
+            int* c = m_connects.GetData();
+            int current = 0;
+            for (int i = 0; i < numItems; ++i) {
+                if (c[i] < 0) {
+                    // An end marker beyond the announced polygon count is refused rather than
+                    // written past the start list.
+                    if (c[i] == INT_MIN || m_polygonStarts.GetCount() >= room) {
+                        QELM_BLOCK_ERROR(connectsError);
+                        return false;
+                    }
+                    c[i] = -c[i];
+                    m_polygonStarts.Add(current);
+                    current = i + 1;
+                }
+            }
+            for (int i = 0; i < numItems; ++i) {
+                if (c[i] < 1) {
                     QELM_BLOCK_ERROR(connectsError);
                     return false;
                 }
-                c[i] = -c[i];
-                m_polygonStarts.Add(current);
-                current = i + 1;
+                c[i] -= 1;
             }
         }
-        for (int i = 0; i < numItems; ++i) {
-            if (c[i] < 1) {
-                QELM_BLOCK_ERROR(connectsError);
+        if (withId && !idsName.IsBlank()) {
+            m_ids.reset(new WqIntArray());
+            if (!m_database->ReadDataInt(idsName, m_ids.get(), numItems)) {
+                QELM_BLOCK_ERROR("Error reading IFS IDs");
                 return false;
             }
-            c[i] -= 1;
         }
-    }
-    if (withId && !idsName.IsBlank()) {
-        m_ids.reset(new WqIntArray());
-        if (!m_database->ReadDataInt(idsName, m_ids.get(), numItems)) {
-            QELM_BLOCK_ERROR("Error reading IFS IDs");
-            return false;
-        }
-    }
-    m_dataLoaded = true;
-    return true;
+        m_dataLoaded = true;
+        return true;
+    });
 }

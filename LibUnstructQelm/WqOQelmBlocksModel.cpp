@@ -244,79 +244,81 @@ bool ReadBlockRef(const gzn::XmlElement* e, QelmBlockRef* ref)
 
 bool QelmGeometryBlock::ReadBlock()
 {
-    if (m_dataLoaded)
-        return true;
-    gzn::ref<gzn::XmlDocument> doc = gzn::XmlDocument::create();
-    const gzn::XmlElement* root = GetRootElement(*doc);
-    if (!root) {
-        QELM_BLOCK_ERROR("Invalid XML");
-        return false;
-    }
-    m_states.clear();
-    bool hasCount = false;
-    m_geometryCountPerState = root->getAttributeInt("GeometryCountPerState", 1, &hasCount);
-    if (!hasCount)
-        m_geometryCountPerState = 1;
-    if (m_geometryCountPerState < 0) {
-        QELM_BLOCK_ERROR("Illegal Geometry Index specified in Geometry::State::Geometry block");
-        return false;
-    }
-    if (hasCount) {
-        // Every state writes one "Geometry" element per index: a count beyond the elements
-        // of every state is refused before lists are made for it.
-        int most = -1;
-        for (const gzn::XmlElement* se = root->firstChildElement("State"); se; se = se->nextSiblingElement("State")) {
-            int n = 0;
-            for (const gzn::XmlElement* ge = se->firstChildElement("Geometry"); ge; ge = ge->nextSiblingElement("Geometry"))
-                ++n;
-            if (n > most)
-                most = n;
+    return Guarded([&]() -> bool {
+        if (m_dataLoaded)
+            return true;
+        gzn::ref<gzn::XmlDocument> doc = gzn::XmlDocument::create();
+        const gzn::XmlElement* root = GetRootElement(*doc);
+        if (!root) {
+            QELM_BLOCK_ERROR("Invalid XML");
+            return false;
         }
-        if (most >= 0 && m_geometryCountPerState > most) {
+        m_states.clear();
+        bool hasCount = false;
+        m_geometryCountPerState = root->getAttributeInt("GeometryCountPerState", 1, &hasCount);
+        if (!hasCount)
+            m_geometryCountPerState = 1;
+        if (m_geometryCountPerState < 0) {
             QELM_BLOCK_ERROR("Illegal Geometry Index specified in Geometry::State::Geometry block");
             return false;
         }
-    }
-    for (const gzn::XmlElement* se = root->firstChildElement("State"); se; se = se->nextSiblingElement("State")) {
-        std::unique_ptr<QelmGeometryState> rec(new QelmGeometryState(se->getAttributeInt("ID", -1), m_geometryCountPerState));
         if (hasCount) {
-            for (const gzn::XmlElement* ge = se->firstChildElement("Geometry"); ge; ge = ge->nextSiblingElement("Geometry")) {
-                const int index = ge->getAttributeInt("Index", -1);
-                if (index < 0 || index >= m_geometryCountPerState) {
-                    QELM_BLOCK_ERROR("Illegal Geometry Index specified in Geometry::State::Geometry block");
-                    return false;
+            // Every state writes one "Geometry" element per index: a count beyond the elements
+            // of every state is refused before lists are made for it.
+            int most = -1;
+            for (const gzn::XmlElement* se = root->firstChildElement("State"); se; se = se->nextSiblingElement("State")) {
+                int n = 0;
+                for (const gzn::XmlElement* ge = se->firstChildElement("Geometry"); ge; ge = ge->nextSiblingElement("Geometry"))
+                    ++n;
+                if (n > most)
+                    most = n;
+            }
+            if (most >= 0 && m_geometryCountPerState > most) {
+                QELM_BLOCK_ERROR("Illegal Geometry Index specified in Geometry::State::Geometry block");
+                return false;
+            }
+        }
+        for (const gzn::XmlElement* se = root->firstChildElement("State"); se; se = se->nextSiblingElement("State")) {
+            std::unique_ptr<QelmGeometryState> rec(new QelmGeometryState(se->getAttributeInt("ID", -1), m_geometryCountPerState));
+            if (hasCount) {
+                for (const gzn::XmlElement* ge = se->firstChildElement("Geometry"); ge; ge = ge->nextSiblingElement("Geometry")) {
+                    const int index = ge->getAttributeInt("Index", -1);
+                    if (index < 0 || index >= m_geometryCountPerState) {
+                        QELM_BLOCK_ERROR("Illegal Geometry Index specified in Geometry::State::Geometry block");
+                        return false;
+                    }
+                    const int api = ge->getAttributeInt("APIGeometryID", -1);
+                    if (api >= 0)
+                        rec->SetAPIGeometryID(index, api);
+                    std::vector<QelmBlockRef> refs;
+                    for (const gzn::XmlElement* re = ge->firstChildElement(); re; re = re->nextSiblingElement()) {
+                        QelmBlockRef ref;
+                        if (!ReadBlockRef(re, &ref)) {
+                            QELM_BLOCK_ERROR("Only Elements and Indexed face sets are allowed in geometry spec");
+                            return false;
+                        }
+                        refs.push_back(ref);
+                    }
+                    rec->SetBlockRefs(index, std::move(refs));
                 }
-                const int api = ge->getAttributeInt("APIGeometryID", -1);
-                if (api >= 0)
-                    rec->SetAPIGeometryID(index, api);
-                std::vector<QelmBlockRef> refs;
-                for (const gzn::XmlElement* re = ge->firstChildElement(); re; re = re->nextSiblingElement()) {
+            } else {
+                for (const gzn::XmlElement* re = se->firstChildElement(); re; re = re->nextSiblingElement()) {
+                    if (re->name() == gzn::String("PandorAPIGeometryIDs"))
+                        continue;
                     QelmBlockRef ref;
                     if (!ReadBlockRef(re, &ref)) {
                         QELM_BLOCK_ERROR("Only Elements and Indexed face sets are allowed in geometry spec");
                         return false;
                     }
-                    refs.push_back(ref);
+                    rec->AddBlockRef(0, ref);
                 }
-                rec->SetBlockRefs(index, std::move(refs));
             }
-        } else {
-            for (const gzn::XmlElement* re = se->firstChildElement(); re; re = re->nextSiblingElement()) {
-                if (re->name() == gzn::String("PandorAPIGeometryIDs"))
-                    continue;
-                QelmBlockRef ref;
-                if (!ReadBlockRef(re, &ref)) {
-                    QELM_BLOCK_ERROR("Only Elements and Indexed face sets are allowed in geometry spec");
-                    return false;
-                }
-                rec->AddBlockRef(0, ref);
-            }
+            if (!Append(m_states, rec.release()))
+                return false;
         }
-        if (!Append(m_states, rec.release()))
-            return false;
-    }
-    m_dataLoaded = true;
-    return true;
+        m_dataLoaded = true;
+        return true;
+    });
 }
 
 // =======================================================================================
@@ -410,43 +412,45 @@ bool QelmGeometryInfoBlock::WriteBlock()
 
 bool QelmGeometryInfoBlock::ReadBlock()
 {
-    if (m_dataLoaded)
-        return true;
-    gzn::ref<gzn::XmlDocument> doc = gzn::XmlDocument::create();
-    const gzn::XmlElement* root = GetRootElement(*doc);
-    if (!root) {
-        QELM_BLOCK_ERROR("Invalid XML");
-        return false;
-    }
-    const int count = root->getAttributeInt("GeometryCountPerState", -1);
-    // Every geometry index is named by a "Geometry" element: more indices than elements
-    // cannot be announced, which bounds the lists made for a hostile count.
-    int elements = 0;
-    for (const gzn::XmlElement* ge = root->firstChildElement("Geometry"); ge; ge = ge->nextSiblingElement("Geometry"))
-        ++elements;
-    if (count < 0 || count > elements) {
-        QELM_BLOCK_ERROR("GeometryInfo::GeometryCountPerState invalid");
-        return false;
-    }
-    m_partLists.clear();
-    SetGeometryCount(count);
-    for (const gzn::XmlElement* ge = root->firstChildElement("Geometry"); ge; ge = ge->nextSiblingElement("Geometry")) {
-        const int index = ge->getAttributeInt("Index", -1);
-        if (index < 0 || index >= count) {
-            QELM_BLOCK_ERROR("GeometryInfo::Geometry::Index invalid");
+    return Guarded([&]() -> bool {
+        if (m_dataLoaded)
+            return true;
+        gzn::ref<gzn::XmlDocument> doc = gzn::XmlDocument::create();
+        const gzn::XmlElement* root = GetRootElement(*doc);
+        if (!root) {
+            QELM_BLOCK_ERROR("Invalid XML");
             return false;
         }
-        for (const gzn::XmlElement* pe = ge->firstChildElement("Part"); pe; pe = pe->nextSiblingElement("Part")) {
-            QelmPartInfo p;
-            p.partName = WqString(pe->getAttributeString("PartName"));
-            p.partId = pe->getAttributeInt("PartID", -1);
-            p.boundaryCondition = pe->getAttributeBool("BoundaryCondition", false);
-            if (!AddPartInfo(index, p))
-                return false;
+        const int count = root->getAttributeInt("GeometryCountPerState", -1);
+        // Every geometry index is named by a "Geometry" element: more indices than elements
+        // cannot be announced, which bounds the lists made for a hostile count.
+        int elements = 0;
+        for (const gzn::XmlElement* ge = root->firstChildElement("Geometry"); ge; ge = ge->nextSiblingElement("Geometry"))
+            ++elements;
+        if (count < 0 || count > elements) {
+            QELM_BLOCK_ERROR("GeometryInfo::GeometryCountPerState invalid");
+            return false;
         }
-    }
-    m_dataLoaded = true;
-    return true;
+        m_partLists.clear();
+        SetGeometryCount(count);
+        for (const gzn::XmlElement* ge = root->firstChildElement("Geometry"); ge; ge = ge->nextSiblingElement("Geometry")) {
+            const int index = ge->getAttributeInt("Index", -1);
+            if (index < 0 || index >= count) {
+                QELM_BLOCK_ERROR("GeometryInfo::Geometry::Index invalid");
+                return false;
+            }
+            for (const gzn::XmlElement* pe = ge->firstChildElement("Part"); pe; pe = pe->nextSiblingElement("Part")) {
+                QelmPartInfo p;
+                p.partName = WqString(pe->getAttributeString("PartName"));
+                p.partId = pe->getAttributeInt("PartID", -1);
+                p.boundaryCondition = pe->getAttributeBool("BoundaryCondition", false);
+                if (!AddPartInfo(index, p))
+                    return false;
+            }
+        }
+        m_dataLoaded = true;
+        return true;
+    });
 }
 
 // =======================================================================================
@@ -508,37 +512,39 @@ bool QelmStateInfoBlock::WriteBlock()
 
 bool QelmStateInfoBlock::ReadBlock()
 {
-    if (m_dataLoaded)
-        return true;
-    gzn::ref<gzn::XmlDocument> doc = gzn::XmlDocument::create();
-    const gzn::XmlElement* root = GetRootElement(*doc);
-    if (!root) {
-        QELM_BLOCK_ERROR("Invalid XML");
-        return false;
-    }
-    m_records.clear();
-    for (const gzn::XmlElement* se = root->firstChildElement("State"); se; se = se->nextSiblingElement("State")) {
-        std::unique_ptr<QelmStateInfo> r(new QelmStateInfo());
-        r->id = se->getAttributeInt("ID", -1);
-        r->name = WqString(se->getAttributeString("Name"));
-        r->refValue = se->getAttributeFloat("RefValue", FLT_MAX);
-        r->refType = QelmReferenceTypeFromText(WqString(se->getAttributeString("RefType")));
-        r->parentId = se->getAttributeInt("ParentID", -1);
-        r->group = se->getAttributeBool("Group", false);
-        if (const gzn::XmlElement* ee = se->firstChildElement("QelmExportInfo")) {
-            r->polygonModel = ee->getAttributeBool("PolygonModel", true);
-            r->visiblePartsOnly = ee->getAttributeBool("VisiblePartsOnly", false);
-            r->firstOrderNodesOnly = ee->getAttributeBool("FirstOrderNodesOnly", false);
-            if (const gzn::XmlElement* l = ee->firstChildElement("VisibleSetIDs"))
-                QelmBlockReadIntList(l, &r->visibleSetIds);
-            if (const gzn::XmlElement* l = ee->firstChildElement("PartFlags"))
-                QelmBlockReadIntList(l, &r->partFlags);
-        }
-        if (!Append(m_records, r.release()))
+    return Guarded([&]() -> bool {
+        if (m_dataLoaded)
+            return true;
+        gzn::ref<gzn::XmlDocument> doc = gzn::XmlDocument::create();
+        const gzn::XmlElement* root = GetRootElement(*doc);
+        if (!root) {
+            QELM_BLOCK_ERROR("Invalid XML");
             return false;
-    }
-    m_dataLoaded = true;
-    return true;
+        }
+        m_records.clear();
+        for (const gzn::XmlElement* se = root->firstChildElement("State"); se; se = se->nextSiblingElement("State")) {
+            std::unique_ptr<QelmStateInfo> r(new QelmStateInfo());
+            r->id = se->getAttributeInt("ID", -1);
+            r->name = WqString(se->getAttributeString("Name"));
+            r->refValue = se->getAttributeFloat("RefValue", FLT_MAX);
+            r->refType = QelmReferenceTypeFromText(WqString(se->getAttributeString("RefType")));
+            r->parentId = se->getAttributeInt("ParentID", -1);
+            r->group = se->getAttributeBool("Group", false);
+            if (const gzn::XmlElement* ee = se->firstChildElement("QelmExportInfo")) {
+                r->polygonModel = ee->getAttributeBool("PolygonModel", true);
+                r->visiblePartsOnly = ee->getAttributeBool("VisiblePartsOnly", false);
+                r->firstOrderNodesOnly = ee->getAttributeBool("FirstOrderNodesOnly", false);
+                if (const gzn::XmlElement* l = ee->firstChildElement("VisibleSetIDs"))
+                    QelmBlockReadIntList(l, &r->visibleSetIds);
+                if (const gzn::XmlElement* l = ee->firstChildElement("PartFlags"))
+                    QelmBlockReadIntList(l, &r->partFlags);
+            }
+            if (!Append(m_records, r.release()))
+                return false;
+        }
+        m_dataLoaded = true;
+        return true;
+    });
 }
 
 // =======================================================================================
@@ -632,35 +638,37 @@ bool QelmSetBlock::WriteBlock()
 
 bool QelmSetBlock::ReadBlock()
 {
-    if (m_dataLoaded)
+    return Guarded([&]() -> bool {
+        if (m_dataLoaded)
+            return true;
+        gzn::ref<gzn::XmlDocument> doc = gzn::XmlDocument::create();
+        const gzn::XmlElement* root = GetRootElement(*doc);
+        if (!root) {
+            QELM_BLOCK_ERROR("Invalid XML");
+            return false;
+        }
+        if (!DoReadMetaData(root))
+            return false;
+        m_itemGroups.clear();
+        for (const gzn::XmlElement* ie = root->firstChildElement("Items"); ie; ie = ie->nextSiblingElement("Items")) {
+            std::unique_ptr<QelmSetItemGroup> grp(new QelmSetItemGroup());
+            grp->blockId = ie->getAttributeInt("BlockID", -1);
+            grp->blockType = QelmBlockTypeFromName(WqString(ie->getAttributeString("BlockType")));
+            if (grp->blockType != QELM_BLOCK_ELEMENTS) {
+                QELM_BLOCK_ERROR("Only element sets are supported");
+                return false;
+            }
+            WqString fileName;
+            int n = -1;
+            if (m_database->ReadFileElement(ie, &fileName, &n, nullptr) &&
+                !m_database->ReadDataInt(fileName, &grp->items, n)) {
+                QELM_BLOCK_ERROR("Error reading set data");
+                return false;
+            }
+            if (!Append(m_itemGroups, grp.release()))
+                return false;
+        }
+        m_dataLoaded = true;
         return true;
-    gzn::ref<gzn::XmlDocument> doc = gzn::XmlDocument::create();
-    const gzn::XmlElement* root = GetRootElement(*doc);
-    if (!root) {
-        QELM_BLOCK_ERROR("Invalid XML");
-        return false;
-    }
-    if (!DoReadMetaData(root))
-        return false;
-    m_itemGroups.clear();
-    for (const gzn::XmlElement* ie = root->firstChildElement("Items"); ie; ie = ie->nextSiblingElement("Items")) {
-        std::unique_ptr<QelmSetItemGroup> grp(new QelmSetItemGroup());
-        grp->blockId = ie->getAttributeInt("BlockID", -1);
-        grp->blockType = QelmBlockTypeFromName(WqString(ie->getAttributeString("BlockType")));
-        if (grp->blockType != QELM_BLOCK_ELEMENTS) {
-            QELM_BLOCK_ERROR("Only element sets are supported");
-            return false;
-        }
-        WqString fileName;
-        int n = -1;
-        if (m_database->ReadFileElement(ie, &fileName, &n, nullptr) &&
-            !m_database->ReadDataInt(fileName, &grp->items, n)) {
-            QELM_BLOCK_ERROR("Error reading set data");
-            return false;
-        }
-        if (!Append(m_itemGroups, grp.release()))
-            return false;
-    }
-    m_dataLoaded = true;
-    return true;
+    });
 }

@@ -182,21 +182,23 @@ bool QelmResultBlock::WriteBlock()
 
 bool QelmResultBlock::ReadBlock()
 {
-    if (m_dataLoaded)
-        return true;
-    gzn::ref<gzn::XmlDocument> doc = gzn::XmlDocument::create();
-    const gzn::XmlElement* root = GetRootElement(*doc);
-    if (!root)
-        return false;
-    DoReadMetaData(root);
-    try {
-        if (!ReadStateEntries(root, m_stateEntries))
+    return Guarded([&]() -> bool {
+        if (m_dataLoaded)
+            return true;
+        gzn::ref<gzn::XmlDocument> doc = gzn::XmlDocument::create();
+        const gzn::XmlElement* root = GetRootElement(*doc);
+        if (!root)
             return false;
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    m_dataLoaded = true;
-    return true;
+        DoReadMetaData(root);
+        try {
+            if (!ReadStateEntries(root, m_stateEntries))
+                return false;
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        m_dataLoaded = true;
+        return true;
+    });
 }
 
 // =======================================================================================
@@ -404,53 +406,55 @@ bool QelmResultValuesBlock::WriteBlock()
 
 bool QelmResultValuesBlock::ReadBlock()
 {
-    if (m_dataLoaded)
-        return true;
-    gzn::ref<gzn::XmlDocument> doc = gzn::XmlDocument::create();
-    const gzn::XmlElement* root = GetRootElement(*doc);
-    if (!root) {
-        QELM_BLOCK_ERROR("Invalid XML");
-        return false;
-    }
-    m_idMap.reset();
-    m_ids.reset();
-    m_floats.Free();
-    m_vectors.Free();
-    m_mapToBlockId = root->getAttributeInt("MapToBlockID", -1);
-    m_numDimensions = root->getAttributeInt("NumDimensions", 1);
-    const bool withId = root->getAttributeBool("WithID", false);
-    WqString fileName, idsName;
-    int numItems = -1;
-    if (!m_database->ReadFileElement(root, &fileName, &numItems, &idsName)) {
-        QELM_BLOCK_ERROR(gzn::String("Cannot get info from Xml (Result values block ID %1)").arg(m_id));
-        return false;
-    }
-    bool ok = false;
-    if (m_numDimensions == 1) {
-        ok = m_database->ReadDataFloat(fileName, &m_floats, numItems);
-    } else if (m_numDimensions == 3) {
-        ok = m_database->ReadDataVector(fileName, &m_vectors, numItems);
-    } else if (m_numDimensions == 6) {
-        ok = m_database->ReadDataTensor(fileName, &m_floats, numItems);
-    } else {
-        QELM_BLOCK_ERROR("Illegal number of dimensions for result values");
-        return false;
-    }
-    if (!ok) {
-        QELM_BLOCK_ERROR("Error reading node data");
-        return false;
-    }
-    if (withId && !idsName.IsBlank()) {
-        m_ids.reset(new WqIntArray());
-        if (!m_database->ReadDataInt(idsName, m_ids.get(), numItems)) {
-            QELM_BLOCK_ERROR("Error reading result IDs");
+    return Guarded([&]() -> bool {
+        if (m_dataLoaded)
+            return true;
+        gzn::ref<gzn::XmlDocument> doc = gzn::XmlDocument::create();
+        const gzn::XmlElement* root = GetRootElement(*doc);
+        if (!root) {
+            QELM_BLOCK_ERROR("Invalid XML");
             return false;
         }
-        m_idMap.reset(new WqIntArrayIndex(m_ids.get()));
-        m_idMap->Build();
-    }
-    m_dataLoaded = true;
-    return true;
+        m_idMap.reset();
+        m_ids.reset();
+        m_floats.Free();
+        m_vectors.Free();
+        m_mapToBlockId = root->getAttributeInt("MapToBlockID", -1);
+        m_numDimensions = root->getAttributeInt("NumDimensions", 1);
+        const bool withId = root->getAttributeBool("WithID", false);
+        WqString fileName, idsName;
+        int numItems = -1;
+        if (!m_database->ReadFileElement(root, &fileName, &numItems, &idsName)) {
+            QELM_BLOCK_ERROR(gzn::String("Cannot get info from Xml (Result values block ID %1)").arg(m_id));
+            return false;
+        }
+        bool ok = false;
+        if (m_numDimensions == 1) {
+            ok = m_database->ReadDataFloat(fileName, &m_floats, numItems);
+        } else if (m_numDimensions == 3) {
+            ok = m_database->ReadDataVector(fileName, &m_vectors, numItems);
+        } else if (m_numDimensions == 6) {
+            ok = m_database->ReadDataTensor(fileName, &m_floats, numItems);
+        } else {
+            QELM_BLOCK_ERROR("Illegal number of dimensions for result values");
+            return false;
+        }
+        if (!ok) {
+            QELM_BLOCK_ERROR("Error reading node data");
+            return false;
+        }
+        if (withId && !idsName.IsBlank()) {
+            m_ids.reset(new WqIntArray());
+            if (!m_database->ReadDataInt(idsName, m_ids.get(), numItems)) {
+                QELM_BLOCK_ERROR("Error reading result IDs");
+                return false;
+            }
+            m_idMap.reset(new WqIntArrayIndex(m_ids.get()));
+            m_idMap->Build();
+        }
+        m_dataLoaded = true;
+        return true;
+    });
 }
 
 // =======================================================================================
@@ -482,19 +486,21 @@ bool QelmTransformationResultValuesBlock::WriteBlock()
 
 bool QelmTransformationResultValuesBlock::ReadBlock()
 {
-    if (m_dataLoaded)
+    return Guarded([&]() -> bool {
+        if (m_dataLoaded)
+            return true;
+        gzn::ref<gzn::XmlDocument> doc = gzn::XmlDocument::create();
+        const gzn::XmlElement* root = GetRootElement(*doc);
+        if (!root) {
+            QELM_BLOCK_ERROR("Invalid XML");
+            return false;
+        }
+        m_mapToBlockId = root->getAttributeInt("MapToBlockID", -1);
+        m_mapToBlockType = QelmBlockTypeFromName(WqString(root->getAttributeString("MapToBlockType")));
+        QelmBlockReadMatrix(root, &m_matrix);
+        m_dataLoaded = true;
         return true;
-    gzn::ref<gzn::XmlDocument> doc = gzn::XmlDocument::create();
-    const gzn::XmlElement* root = GetRootElement(*doc);
-    if (!root) {
-        QELM_BLOCK_ERROR("Invalid XML");
-        return false;
-    }
-    m_mapToBlockId = root->getAttributeInt("MapToBlockID", -1);
-    m_mapToBlockType = QelmBlockTypeFromName(WqString(root->getAttributeString("MapToBlockType")));
-    QelmBlockReadMatrix(root, &m_matrix);
-    m_dataLoaded = true;
-    return true;
+    });
 }
 
 // =======================================================================================
@@ -557,21 +563,23 @@ bool QelmTransformationResultsBlock::WriteBlock()
 
 bool QelmTransformationResultsBlock::ReadBlock()
 {
-    if (m_dataLoaded)
-        return true;
-    gzn::ref<gzn::XmlDocument> doc = gzn::XmlDocument::create();
-    const gzn::XmlElement* root = GetRootElement(*doc);
-    if (!root) {
-        QELM_BLOCK_ERROR("Invalid XML");
-        return false;
-    }
-    DoReadMetaData(root);
-    try {
-        if (!ReadStateEntries(root, m_stateEntries))
+    return Guarded([&]() -> bool {
+        if (m_dataLoaded)
+            return true;
+        gzn::ref<gzn::XmlDocument> doc = gzn::XmlDocument::create();
+        const gzn::XmlElement* root = GetRootElement(*doc);
+        if (!root) {
+            QELM_BLOCK_ERROR("Invalid XML");
             return false;
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    m_dataLoaded = true;
-    return true;
+        }
+        DoReadMetaData(root);
+        try {
+            if (!ReadStateEntries(root, m_stateEntries))
+                return false;
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        m_dataLoaded = true;
+        return true;
+    });
 }

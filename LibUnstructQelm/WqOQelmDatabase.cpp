@@ -660,9 +660,14 @@ bool QelmDatabase::Parse(const WqString& databaseXmlPath, WqProgress* progress)
     }
     StartTOC();
     const WqString tocPath = m_folder + WqString(kSep) + WqString("Database-TOC.xml");
-    if (m_access->FileExists(tocPath))
-        return ParseTOC(tocPath);
-    return ParseArchive();
+    try {
+        if (m_access->FileExists(tocPath))
+            return ParseTOC(tocPath);
+        return ParseArchive();
+    } catch (const std::bad_alloc&) {
+        QELM_DB_ERROR("Out of memory while parsing the database.");
+        return false;
+    }
 }
 
 namespace {

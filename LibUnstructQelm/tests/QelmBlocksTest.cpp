@@ -155,6 +155,9 @@ TEST_P(QelmBlockRoundTrip, ElementsWithGroupsPolyhedraAndProperties)
         EXPECT_EQ(Raw("Database001\\Elements\\Elements0001-0001.txt"), "1\n2\n3\n4\n2\n5\n6\n3\n");
     const std::string xml = Raw("Database001\\Elements\\Elements0001.xml");
     EXPECT_EQ(xml.find("CrossSectionsID"), std::string::npos);
+    // The group's "NumItems" counts elements, "NumElementNodes" node references.
+    EXPECT_NE(xml.find("NumElementNodes=\"8\""), std::string::npos) << xml;
+    EXPECT_NE(xml.find(std::string("Filename=\"Elements\\Elements0001-0001") + ext + "\" NumItems=\"2\""), std::string::npos) << xml;
 
     auto* b = ReadBack<QelmElementBlock>(QELM_BLOCK_ELEMENTS, 1);
     ASSERT_TRUE(b);

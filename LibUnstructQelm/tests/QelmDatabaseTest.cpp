@@ -50,6 +50,27 @@ TEST_F(QelmDbTest, FloatFileBytesInBothEncodings)
     EXPECT_EQ(Raw("Database001\\F.txt"), "1.5\nUNDEF\n");
 }
 
+TEST_F(QelmDbTest, BinaryIntAndVectorBytes)
+{
+    NewDb(false);
+    WqIntArray ints;
+    ints.Add(1);
+    ints.Add(-2);
+    ASSERT_TRUE(db->WriteDataInt(WqString("Elements\\Elements0001-0001"), ints, 1));
+    EXPECT_EQ(Raw("Database001\\Elements\\Elements0001-0001.dat"), std::string("\x01\0\0\0\xFE\xFF\xFF\xFF", 8));
+    WqVectorFloatArray vec;
+    vec.Add(WqVectorFloat(1, 2, 3));
+    ASSERT_TRUE(db->WriteDataVector(WqString("V"), vec));
+    EXPECT_EQ(Raw("Database001\\V.dat"), std::string("\0\0\x80\x3F\0\0\0\x40\0\0\x40\x40", 12));
+    WqFloatArray tensor;
+    for (int i = 0; i < 6; ++i)
+        tensor.Add(i == 5 ? -1.0f : 0.0f);
+    ASSERT_TRUE(db->WriteDataTensor(WqString("T"), tensor));
+    const std::string t = Raw("Database001\\T.dat");
+    ASSERT_EQ(t.size(), 24u);
+    EXPECT_EQ(t.substr(20), std::string("\0\0\x80\xBF", 4));
+}
+
 TEST_F(QelmDbTest, UndefThresholdAndReadBackValues)
 {
     NewDb(true);

@@ -691,3 +691,56 @@ TEST(QzipArchive, UpdatesArchivesOfOtherTools)
     }
   }
 }
+
+// Random damage anywhere in small archives (plain, AES, ZIP64 records): every open and
+// extraction either works or fails cleanly, and a failed extraction closes the archive.
+TEST(QzipArchive, RandomDamageNeverBreaksTheReader)
+{
+  const std::vector<Spec> specs = {{"a/b.xml", textBytes(3000), 6, false},
+                                   {"empty", {}, 6, false},
+                                   {"c.dat", randomBytes(700, 11), 0, false},
+                                   {"d.txt", textBytes(100), 9, true}};
+  std::vector<Bytes> archives;
+  for (int variant = 0; variant < 3; ++variant) {
+    qzip::MemFile mem;
+    qzip::Archive a;
+    a.setForceZip64(variant == 2);
+    ASSERT_TRUE(a.open(&mem, qzip::OpenMode::Create));
+    if (variant == 1) ASSERT_TRUE(a.setPassword("pw"));
+    ASSERT_TRUE(writeAll(a, specs));
+    ASSERT_TRUE(a.close());
+    archives.push_back(mem.bytes());
+  }
+  std::mt19937 rng(1234);
+  int opened = 0, extracted = 0;
+  for (int round = 0; round < 3000; ++round) {
+    const Bytes& base = archives[round % archives.size()];
+    qzip::MemFile mem;
+    mem.bytes() = base;
+    Bytes& b = mem.bytes();
+    if (round % 10 == 9) {
+      b.resize(rng() % b.size());  // truncated
+    } else {
+      const int flips = 1 + static_cast<int>(rng() % 4);
+      for (int k = 0; k < flips; ++k) b[rng() % b.size()] = static_cast<uint8_t>(rng());
+    }
+    qzip::Archive a;
+    if (!a.open(&mem, qzip::OpenMode::ReadOnly)) {
+      EXPECT_FALSE(a.isOpen());
+      continue;
+    }
+    ++opened;
+    a.setPassword("pw");
+    for (size_t i = 0; i < a.entryCount() && a.isOpen(); ++i) {
+      Bytes got;
+      if (a.extract(i, &got)) {
+        ++extracted;
+      } else {
+        EXPECT_FALSE(a.isOpen());
+        EXPECT_FALSE(a.lastError().empty());
+      }
+    }
+  }
+  EXPECT_GT(opened, 0);
+  EXPECT_GT(extracted, 0);
+}
