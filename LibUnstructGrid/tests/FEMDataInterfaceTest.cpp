@@ -14,6 +14,8 @@
 #include "LibUnstructGrid/WqODataFEMGeometry.h"
 #include "LibUnstructGrid/WqODataResult.h"
 #include "LibUnstructGrid/WqODataState.h"
+#include "LibUnstructGrid/WqODatabase.h"
+#include "LibUnstructGrid/WqOStateSpec.h"
 #include "LibUnstructGrid/WqODatabaseMetaData.h"
 #include "LibUnstructGrid/WqTensor.h"
 
@@ -1127,4 +1129,83 @@ TEST_F(FEMDataInterfaceTest, QueryOfAStateTheReaderDoesNotKnowFails)
     WqDataValueCollection values;
     EXPECT_FALSE(m_interface->Query(query, &values, nullptr, nullptr));
     geometry->Release();
+}
+
+TEST_F(FEMDataInterfaceTest, LifeCycleOfTheReader)
+{
+    class Quirky : public FixtureReader {
+    public:
+        bool GetReaderInfo(WqFEMReaderInfo& info) override
+        {
+            FixtureReader::GetReaderInfo(info);
+            info.tag = L"vtu";
+            return !failInfo;
+        }
+        bool Init(const WqStringArray&, WqProgress*, WqError*) override
+        {
+            ++inits;
+            return true;
+        }
+        bool Close() override { return !failClose; }
+        bool failInfo = true;
+        bool failClose = false;
+        int inits = 0;
+    };
+    Quirky* reader = new Quirky;
+    m_interface = new WqDataFEMInterface(reader, 1099);
+    EXPECT_TRUE(m_interface->GetInterfaceInfo().GetName() == L"Fixture");  // still usable
+    WqStringArray files;
+    ASSERT_TRUE(m_interface->Open(files, nullptr, nullptr));
+    EXPECT_TRUE(m_interface->IsOpen());
+    m_metaData = new WqDatabaseMetaData;
+    m_metaData->AddRef();
+    ASSERT_TRUE(m_interface->GetMetaData(m_metaData, nullptr, nullptr));
+    // a VTK reader's database result ids start after its multi-component results (Vel, Disp,
+    // S, E2D, Move, Q, S2D)
+    EXPECT_EQ(m_interface->GetMetaDataBuilder().GetResultIdBase(), 7);
+    EXPECT_EQ(ResultId(WQ_RESTYPE_SCALAR, L"Temp"), 7);
+
+    reader->failClose = true;
+    EXPECT_FALSE(m_interface->Open(files, nullptr, nullptr));
+    EXPECT_EQ(reader->inits, 1);  // not initialised again
+    EXPECT_FALSE(m_interface->IsOpen());
+    EXPECT_EQ(m_interface->GetReaderDatabaseInfo(), nullptr);
+    reader->failClose = false;
+
+    WqDataInterface* clone = m_interface->CreateInstance();
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(clone->GetTypeId(), 1099);
+    delete clone;
+}
+
+TEST_F(FEMDataInterfaceTest, AStateLoadedByTheDatabase)
+{
+    // the database drives the interface: open, meta data, then a state with its geometries
+    // and the chosen results
+    WqDataFEMInterface* dataInterface = new WqDataFEMInterface(new FixtureReader, 1099);
+    WqDatabase* database = new WqDatabase(dataInterface);
+    database->AddRef();
+    ASSERT_TRUE(database->Open());
+    WqDatabaseMetaData* metaData = database->GetMetaData();
+    ASSERT_NE(metaData, nullptr);
+    int xVel = -1;
+    for (int i = 0; i < metaData->GetScalarResultInfos().GetCount(); ++i)
+        if (metaData->GetScalarResultInfos()[i]->GetName() == L"X Vel")
+            xVel = metaData->GetScalarResultInfos()[i]->GetId();
+    WqResultIDArray scalars;
+    scalars.Add(WqResultID(xVel, -1));
+    WqStateSpec spec;
+    spec.m_pScalarResults = &scalars;
+    ASSERT_TRUE(database->AddState(1, spec, false));
+    const WqDataState* state = database->GetState(0);
+    ASSERT_NE(state, nullptr);
+    const WqDataFEMModel* block = state->GetModel(10);
+    ASSERT_NE(block, nullptr);
+    ASSERT_NE(block->GetGeometry(), nullptr);
+    EXPECT_EQ(block->GetGeometry()->GetNumParts(), 4);
+    EXPECT_EQ(block->GetGeometry()->GetPart(0)->GetNumElements(), 6);
+    const WqDataScalarResult* result = block->FindScalarResult(WqResultID(xVel, -1));
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ((*result->GetPart(0)->GetValues())[4], Value(R_VEL, 0, 4, 0));
+    database->Release();
 }
