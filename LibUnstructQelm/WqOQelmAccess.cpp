@@ -194,17 +194,17 @@ QelmAccess::~QelmAccess()
     WqRefCountClass::ReleaseSafe(m_memFile);
 }
 
-void QelmAccess::LogError(const gzn::String& text)
+void QelmAccess::LogError(const gzn::String& text, const gzn::CodeLocation& where)
 {
     if (m_logger && m_logger->level() >= gzn::Logger::LEVEL_ERROR)
-        m_logger->error(text, GZN_CODE_LOCATION);
+        m_logger->error(text, where);
 }
 
-bool QelmAccess::KitFailure(const char* prefix, LogMode mode)
+bool QelmAccess::KitFailure(const char* prefix, LogMode mode, const gzn::CodeLocation& where)
 {
     m_zip->closeAfterFailure();
     if (mode == LOG_ERRORS)
-        LogError(gzn::String(prefix) + gzn::String::fromUtf8(m_zip->lastError().c_str()));
+        LogError(gzn::String(prefix) + gzn::String::fromUtf8(m_zip->lastError().c_str()), where);
     return false;
 }
 
