@@ -16,9 +16,17 @@
 
 int WqDataStateIPArray::Add(WqDataState* state)
 {
-    const int index = WqAIP<WqDataState*, WqARC, WqDatabase, WqAP>::Add(state);
-    if (index >= 0 && state)
+    const int index = Base::Add(state);
+    if (index >= 0 && state) {
         state->SetDatabase(GetParent());
+        if (m_indexValid) {
+            try {
+                m_firstIndexOfId.emplace(state->GetId(), index);  // an earlier state keeps the id
+            } catch (const std::bad_alloc&) {
+                m_indexValid = false;
+            }
+        }
+    }
     return index;
 }
 
@@ -28,12 +36,81 @@ bool WqDataStateIPArray::RemoveById(int stateId)
     return index >= 0 && RemoveAt(index);
 }
 
+void WqDataStateIPArray::RebuildIndex() const
+{
+    m_firstIndexOfId.clear();
+    m_indexValid = false;
+    try {
+        m_firstIndexOfId.reserve(static_cast<size_t>(m_count));
+        for (int i = 0; i < m_count; ++i)
+            if (m_items[i])
+                m_firstIndexOfId.emplace(m_items[i]->GetId(), i);
+        m_indexValid = true;
+    } catch (const std::bad_alloc&) {
+        m_firstIndexOfId.clear();
+    }
+}
+
 int WqDataStateIPArray::FindIndexById(int stateId) const
 {
+    if (!m_indexValid)
+        RebuildIndex();
+    if (m_indexValid) {
+        auto it = m_firstIndexOfId.find(stateId);
+        if (it == m_firstIndexOfId.end())
+            return -1;
+        const int index = it->second;
+        if (index < m_count && m_items[index] && m_items[index]->GetId() == stateId)
+            return index;
+        m_indexValid = false;  // stale: fall back to a scan
+    }
     for (int i = 0; i < m_count; ++i)
         if (m_items[i] && m_items[i]->GetId() == stateId)
             return i;
     return -1;
+}
+
+bool WqDataStateIPArray::RemoveAt(int index)
+{
+    if (index < 0 || index >= m_count)
+        return false;
+    const bool last = index == m_count - 1;
+    const WqDataState* state = m_items[index];
+    const int id = state ? state->GetId() : -1;
+    Base::RemoveAt(index);
+    if (!last) {
+        m_indexValid = false;  // later positions moved down
+    } else if (state && m_indexValid) {
+        // Removing the last entry only drops its own index entry.
+        auto it = m_firstIndexOfId.find(id);
+        if (it != m_firstIndexOfId.end() && it->second == index)
+            m_firstIndexOfId.erase(it);
+    }
+    return true;
+}
+
+void WqDataStateIPArray::DeleteItemsFrom(int start, int step)
+{
+    Base::DeleteItemsFrom(start, step);
+    m_indexValid = false;
+}
+
+bool WqDataStateIPArray::SetAt(int index, WqDataState* state)
+{
+    const bool set = Base::SetAt(index, state);
+    if (set && state)
+        state->SetDatabase(GetParent());
+    m_indexValid = false;
+    return set;
+}
+
+int WqDataStateIPArray::InsertAt(int index, WqDataState* state)
+{
+    const int at = Base::InsertAt(index, state);
+    if (at >= 0 && state)
+        state->SetDatabase(GetParent());
+    m_indexValid = false;
+    return at;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -246,6 +323,7 @@ bool WqDatabase::Reload(WqProgress* progress, WqError* error)
             }
             const WqDataStateInfo* info = it->second;
             state->SetId(info->GetId());
+            m_states.IdsChanged();
             const WqIntArray& modelIds = info->GetModelIds();
             const WqIntArray& geometryIds = info->GetGeometryIds();
             if (modelIds.GetCount() == 0)

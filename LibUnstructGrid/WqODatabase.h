@@ -14,6 +14,7 @@
 #include "LibUnstructGrid/WqRefCountClass.h"
 #include "LibUnstructGrid/WqString.h"
 
+#include <unordered_map>
 #include <vector>
 
 class WqDatabase;
@@ -29,8 +30,14 @@ class WqProgress;
 
 // The loaded states of a database, in the order they were added. The list holds one
 // reference per state and gives each state a pointer to its database.
+//
+// Lookups by id go through an index from id to the first position, rebuilt lazily after a
+// removal, so loading many states stays linear. The ids of listed states are changed only by
+// the database (which calls IdsChanged); a lookup that finds a stale entry scans instead.
 class WqDataStateIPArray : public WqAIP<WqDataState*, WqARC, WqDatabase, WqAP>
 {
+    using Base = WqAIP<WqDataState*, WqARC, WqDatabase, WqAP>;
+
 public:
     // Takes a reference, links the state to the database and appends it; its index, or -1
     // when the list cannot grow (the state is then neither referenced nor linked).
@@ -41,6 +48,19 @@ public:
     // The position of the first state with the id, or -1.
     int FindIndexById(int stateId) const;
     WqDataState* FindById(int stateId) const { return GetAt(FindIndexById(stateId)); }
+
+    bool RemoveAt(int index);
+    void DeleteItemsFrom(int start, int step = -1);
+    bool SetAt(int index, WqDataState* state);
+    int InsertAt(int index, WqDataState* state);
+    // To be called after the id of a listed state was changed.
+    void IdsChanged() { m_indexValid = false; }
+
+private:
+    void RebuildIndex() const;
+
+    mutable std::unordered_map<int, int> m_firstIndexOfId;
+    mutable bool m_indexValid = true;
 };
 
 class WqDatabase : public WqRefCountClass
@@ -103,7 +123,15 @@ private:
     void ApplyDisplacementScaleFactors();
     // The distinct geometries of all models of all loaded states, in state then model order.
     std::vector<WqDataFEMGeometry*> CollectGeometries() const;
-    bool AddStateUnchecked(int stateId, const WqStateSpec& spec, bool reload, WqProgress* progress, WqError* error);
+    // What one AddState call created, to take it back when the call fails.
+    struct Created
+    {
+        WqDataState* state = nullptr;      // a new state
+        WqDataState* modelsOf = nullptr;   // an existing state that received new models
+        std::vector<WqDataFEMModel*> models;
+    };
+    bool AddStateUnchecked(int stateId, const WqStateSpec& spec, bool reload, WqProgress* progress, WqError* error,
+                           Created& record);
     void LogError(const gzn::String& message, const gzn::CodeLocation& location) const;
     void LogInfo(const gzn::String& message, const gzn::CodeLocation& location) const;
     bool LogsInfo() const { return m_logger->level() > 2; }

@@ -75,16 +75,10 @@ bool WqDatabase::AddState(int stateId, const WqStateSpec& spec, bool reload, WqP
 
     // A failed call takes back what it created: a new state leaves the list again, new models
     // leave the state. Objects that were complete before the call stay.
-    const int statesBefore = m_states.GetCount();
-    WqDataState* existing = m_states.FindById(stateId);
-    std::vector<WqDataFEMModel*> previousModels;
-    if (existing)
-        for (int m = 0; m < existing->GetNumModels(); ++m)
-            previousModels.push_back(existing->GetModelAt(m));
-
+    Created created;
     bool ok = false;
     try {
-        ok = AddStateUnchecked(stateId, spec, reload, progress, error);
+        ok = AddStateUnchecked(stateId, spec, reload, progress, error, created);
     } catch (const std::bad_alloc&) {
         LogError(gzn::String("Out of memory loading state with ID: %1").arg(stateId), GZN_CODE_LOCATION);
         ok = false;
@@ -92,21 +86,26 @@ bool WqDatabase::AddState(int stateId, const WqStateSpec& spec, bool reload, WqP
     if (ok)
         return true;
 
-    if (!existing) {
-        for (int i = m_states.GetCount() - 1; i >= statesBefore; --i)
-            if (m_states[i] && m_states[i]->GetId() == stateId)
+    if (created.state) {
+        // A new state is the last entry of the list.
+        for (int i = m_states.GetCount() - 1; i >= 0; --i)
+            if (m_states[i] == created.state) {
                 m_states.RemoveAt(i);
-    } else if (m_states.FindIndexById(stateId) >= 0) {
-        std::unordered_set<const WqDataFEMModel*> before(previousModels.begin(), previousModels.end());
-        for (int m = existing->GetNumModels() - 1; m >= 0; --m)
-            if (!before.count(existing->GetModelAt(m)))
-                existing->RemoveModelAt(m);
+                break;
+            }
+    } else if (created.modelsOf) {
+        for (WqDataFEMModel* model : created.models)
+            for (int m = created.modelsOf->GetNumModels() - 1; m >= 0; --m)
+                if (created.modelsOf->GetModelAt(m) == model) {
+                    created.modelsOf->RemoveModelAt(m);
+                    break;
+                }
     }
     return false;
 }
 
 bool WqDatabase::AddStateUnchecked(int stateId, const WqStateSpec& spec, bool reload, WqProgress* progress,
-                                   WqError* error)
+                                   WqError* error, Created& record)
 {
     gzn::Timer timer;
     gzn::Timer lap;
@@ -163,6 +162,7 @@ bool WqDatabase::AddStateUnchecked(int stateId, const WqStateSpec& spec, bool re
             return false;
         }
         state = created;
+        record.state = created;
         if (LogsInfo())
             LogInfo(gzn::String("Adding a new state with id: %1").arg(stateId), GZN_CODE_LOCATION);
     }
@@ -219,6 +219,10 @@ bool WqDatabase::AddStateUnchecked(int stateId, const WqStateSpec& spec, bool re
                 return false;
             }
             model = created;
+            if (!record.state) {
+                record.modelsOf = state;
+                record.models.push_back(created);
+            }
         }
 
         WqProgress::SetPercent(progress, 5);

@@ -488,6 +488,34 @@ TEST(WqDatabase, StateListAddAndRemoveById)
     b->Release();
 }
 
+TEST(WqDatabase, StateListFindsTheFirstStateOfAnIdAfterEveryChange)
+{
+    OpenedDatabase o;
+    WqDataStateIPArray& states = o.db->GetStates();
+    const int ids[] = {5, 6, 7, 6, 8};
+    for (int id : ids) {
+        WqDataState* s = new WqDataState;
+        s->SetId(id);
+        states.Add(s);
+    }
+    EXPECT_EQ(states.FindIndexById(6), 1);
+    EXPECT_EQ(states.FindIndexById(9), -1);
+    EXPECT_TRUE(states.RemoveAt(0));  // positions move down
+    EXPECT_EQ(states.FindIndexById(6), 0);
+    EXPECT_EQ(states.FindIndexById(8), 3);
+    EXPECT_TRUE(states.RemoveById(6));  // the first of the two
+    EXPECT_EQ(states.FindIndexById(6), 1);
+    EXPECT_TRUE(states.RemoveAt(states.GetCount() - 1));  // the last one: 8
+    EXPECT_EQ(states.FindIndexById(8), -1);
+    EXPECT_EQ(states.FindIndexById(7), 0);
+    states[0]->SetId(70);
+    states.IdsChanged();
+    EXPECT_EQ(states.FindIndexById(70), 0);
+    EXPECT_EQ(states.FindIndexById(7), -1);
+    states.DeleteItemsFrom(0);
+    EXPECT_EQ(states.FindIndexById(6), -1);
+}
+
 // Loading and removing 50 states one after the other keeps at most one state's results alive;
 // the geometry is read once while a loaded state still holds it.
 TEST(WqDatabase, LoadingAndRemovingStatesKeepsMemoryBounded)
@@ -561,6 +589,10 @@ TEST(WqDatabase, ReloadKeepsStatesFoundByNameWhenNothingChanged)
     EXPECT_EQ(o.db->GetState(0)->GetId(), 1010);
     EXPECT_EQ(o.db->GetState(1)->GetId(), 1012);
     EXPECT_EQ(o.fake->opens, 2);
+    // The kept states are found under their new ids.
+    EXPECT_TRUE(o.db->AddState(1012, spec, false));
+    EXPECT_EQ(o.db->GetNumStates(), 2);
+    EXPECT_EQ(o.fake->requests.size(), 2u);
 }
 
 TEST(WqDatabase, ReloadDropsStatesWhenTheStructureChanged)
