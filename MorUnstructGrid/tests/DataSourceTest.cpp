@@ -301,3 +301,47 @@ TEST(UgModel, TensorViewsDisplacementNodesAndFreshIds)
     EXPECT_EQ(set->id(), 7);
     EXPECT_EQ(set->priv()->wqSet()->GetItemType(), ITEM_TYPE_ELEMENTS);
 }
+
+TEST(UgDataSource, SharedDatabaseResultIsOnePublicObject)
+{
+    auto ds = opened();
+    ASSERT_TRUE(ds->loadState(STATE_A, specOf({SCALAR_PRESSURE}), nullptr));
+    ASSERT_TRUE(ds->loadState(STATE_B, specOf({SCALAR_PRESSURE}), nullptr));
+    WqDataFEMModel* modelA = ds->state(0)->priv()->wqState()->GetModelAt(0);
+    WqDataFEMModel* modelB = ds->state(1)->priv()->wqState()->GetModelAt(0);
+    // State B's model holds state A's database result instead of its own.
+    ASSERT_TRUE(modelB->RemoveScalarResultAt(0));
+    modelB->AddScalarResult(modelA->GetScalarResult(0));
+    ds->priv()->update();
+    DataGeometry* g = ds->state(0)->geometry(0);
+    DataResultScalar* a = ds->state(0)->resultGroup(g)->scalarResult(0);
+    EXPECT_EQ(ds->state(1)->resultGroup(g)->scalarResult(0), a);
+}
+
+TEST(UgDataSource, TransformationObjectFollowsTheDatabaseObject)
+{
+    auto ds = opened();
+    ASSERT_TRUE(ds->loadState(STATE_A, DataStateSpec(), nullptr));
+    DataState* state = ds->state(0);
+    WqDataFEMModel* model = state->priv()->wqState()->GetModelAt(0);
+    DataResultGroup* group = state->resultGroup(state->geometry(0));
+    EXPECT_EQ(group->transformationResult(), nullptr);
+    model->AddTransformations(new WqDataTransformations);
+    model->AddVisibilityResult(new WqDataVisibilityResult);
+    ds->priv()->update();
+    DataResultTransformation* t = group->transformationResult();
+    ASSERT_NE(t, nullptr);
+    ASSERT_NE(group->visibilityResult(), nullptr);
+    ds->priv()->update();
+    EXPECT_EQ(group->transformationResult(), t);
+    mor::PtrRef<DataResultTransformation> keep(t);
+    model->RemoveTransformationsAt(0);
+    model->AddTransformations(new WqDataTransformations);
+    ds->priv()->update();
+    EXPECT_NE(group->transformationResult(), t);
+    model->RemoveTransformationsAt(0);
+    model->RemoveVisibilityResultAt(0);
+    ds->priv()->update();
+    EXPECT_EQ(group->transformationResult(), nullptr);
+    EXPECT_EQ(group->visibilityResult(), nullptr);
+}
