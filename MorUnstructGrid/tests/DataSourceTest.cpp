@@ -232,12 +232,12 @@ TEST(UgModel, FreshStateHasEmptyModelsAndChecksIndices)
 
 TEST(UgModel, ElementsLimitUserProperties)
 {
-    {
-        AssertAction throwing(gzn::THROW);
-        EXPECT_THROW(DataElements(false, 5), std::logic_error);
-    }
     AssertAction go(gzn::CONTINUE);
-    mor::PtrRef<DataElements> five(new DataElements(false, 5));
+    LogScope log(gzn::Logger::LEVEL_ERROR);
+    mor::PtrRef<DataElements> five;
+    const std::string out = captureLog([&] { five = new DataElements(false, 5); });
+    EXPECT_NE(out.find("userPropertyCount <= 3"), std::string::npos) << out;
+    EXPECT_NE(out.find("Maximum number of user properties is 3"), std::string::npos) << out;
     EXPECT_EQ(five->userPropertyCount(), 3);
     EXPECT_FALSE(five->hasElementIds());
     mor::PtrRef<DataElements> ids(new DataElements(true, 0));
