@@ -191,3 +191,24 @@ TEST(ExportDataSource, WholeDatabaseExport)
     EXPECT_EQ(countWith(lines, "Results0002.xml State ID="), 3) << all;
     std::remove(file.c_str());
 }
+
+TEST(ExportDataSource, SurfaceOnlyWritesTheSkin)
+{
+    if (!havePython())
+        GTEST_SKIP() << "python3 is not installed";
+    auto ds = opened();
+    const std::string file = tempName("skin");
+    std::remove(file.c_str());
+    {
+        mor::exp::ExportDataSourceQelm exporter(ds.get());
+        exporter.setDirectBlockWriting(true);
+        ASSERT_TRUE(exporter.exportToFile(file.c_str()));
+    }
+    const std::vector<std::string> lines = readBack(file);
+    const std::string all = joined(lines);
+    EXPECT_EQ(countWith(lines, "bad "), 0) << all;
+    // The one hexahedron is written as its six faces.
+    EXPECT_EQ(countWith(lines, "Elements0001.xml ElementGroup NumElementNodes=24 Type=Quad"), 1) << all;
+    EXPECT_EQ(countWith(lines, "Elements0001.xml File Filename=Elements\\Elements0001-0001.dat NumItems=6"), 1) << all;
+    std::remove(file.c_str());
+}
