@@ -3,12 +3,15 @@
 #include "MorUnstructGrid/DataElementSet_p.h"
 #include "MorUnstructGrid/DataGeometry_p.h"
 #include "MorUnstructGrid/DataResultGroup_p.h"
+#include "MorUnstructGrid/DataResult_p.h"
 #include "MorUnstructGrid/DataSourceDirectory_p.h"
 #include "MorUnstructGrid/DataState_p.h"
 #include "LibCore/gznLogManager.h"
 #include "LibUnstructGrid/WqODatabase.h"
 #include "LibUnstructGrid/WqODatabaseMetaData.h"
 #include "LibUnstructGrid/WqODataState.h"
+
+#include <unordered_map>
 
 namespace mor {
 namespace ug {
@@ -94,6 +97,20 @@ void DataSourcePrivate::update()
     const WqDataStateIPArray& dbStates = m_database->GetStates();
     std::vector<PtrRef<DataState>> states;
     states.reserve(static_cast<std::size_t>(dbStates.GetCount() > 0 ? dbStates.GetCount() : 0));
+    // The first public state of each id, and the public objects the states already hold.
+    std::unordered_map<int, DataState*> firstById;
+    firstById.reserve(m_states.size());
+    m_cache.clear();
+    for (const PtrRef<DataState>& state : m_states)
+    {
+        if (state.isNull())
+            continue;
+        firstById.emplace(state->id(), state.get());
+        for (const PtrRef<DataResultGroup>& group : state->priv()->m_resultGroups)
+            if (group.notNull())
+                registerGroup(group.get());
+    }
+    m_cache.active = true;
     for (int i = 0; i < dbStates.GetCount(); ++i)
     {
         WqDataState* wqState = dbStates.GetAt(i);
@@ -101,10 +118,10 @@ void DataSourcePrivate::update()
         if (!wqState)
             continue;
         PtrRef<DataState> state;
-        const std::size_t at = stateIndex(wqState->GetId());
-        if (at != UNDEFINED_SIZE_T && m_states[at]->priv()->wqState() == wqState)
+        auto found = firstById.find(wqState->GetId());
+        if (found != firstById.end() && found->second->priv()->wqState() == wqState)
         {
-            state = m_states[at];
+            state = found->second;
         }
         else
         {
@@ -113,11 +130,13 @@ void DataSourcePrivate::update()
             state->priv()->setWqState(wqState);
             // Listed at once, so that the lookups made while later states are updated find it.
             m_states.push_back(state);
+            firstById.emplace(wqState->GetId(), state.get());
         }
         states.push_back(state);
         state->priv()->update(this);
     }
     m_states.swap(states);
+    m_cache.clear();
 
     std::vector<PtrRef<DataElementSet>> sets;
     if (WqDataSetManager* manager = m_database->GetDataSetManager())
@@ -150,8 +169,40 @@ void DataSourcePrivate::update()
     m_elementSets.swap(sets);
 }
 
+void DataSourcePrivate::registerGroup(DataResultGroup* group)
+{
+    if (!group)
+        return;
+    if (DataGeometry* g = group->geometry())
+        m_cache.geometries.emplace(g->priv()->wqGeometry(), PtrRef<DataGeometry>(g));
+    const DataResultGroupPrivate* p = group->priv();
+    for (const auto& r : p->m_scalarResults)
+        if (r.notNull())
+            m_cache.scalars.emplace(r->priv()->wqResult(), r);
+    for (const auto& r : p->m_vectorResults)
+        if (r.notNull())
+            m_cache.vectors.emplace(r->priv()->wqResult(), r);
+    for (const auto& r : p->m_tensorResults)
+        if (r.notNull())
+            m_cache.tensors.emplace(r->priv()->wqResult(), r);
+    for (const auto& r : p->m_displacementResults)
+        if (r.notNull())
+            m_cache.displacements.emplace(r->priv()->wqResult(), r);
+}
+
+namespace {
+template <class Map, class Key>
+auto cached(const Map& map, Key key) -> decltype(map.begin()->second.get())
+{
+    auto it = map.find(key);
+    return it == map.end() ? nullptr : it->second.get();
+}
+} // namespace
+
 DataGeometry* DataSourcePrivate::findGeometry(const WqDataFEMGeometry* geometry) const
 {
+    if (m_cache.active)
+        return cached(m_cache.geometries, geometry);
     for (const PtrRef<DataState>& state : m_states)
     {
         UG_ASSERT_TEXT(state.notNull(), "state", nullptr);
@@ -194,22 +245,30 @@ Result* findInGroups(const std::vector<PtrRef<DataState>>& states, Lookup lookup
 
 DataResultScalar* DataSourcePrivate::findScalarResult(const WqDataScalarResult* result) const
 {
+    if (m_cache.active)
+        return cached(m_cache.scalars, result);
     return findInGroups<DataResultScalar>(m_states, [result](DataResultGroupPrivate* g) { return g->findScalarResult(result); });
 }
 
 DataResultVector* DataSourcePrivate::findVectorResult(const WqDataVectorResult* result) const
 {
+    if (m_cache.active)
+        return cached(m_cache.vectors, result);
     return findInGroups<DataResultVector>(m_states, [result](DataResultGroupPrivate* g) { return g->findVectorResult(result); });
 }
 
 DataResultSymmetricTensor* DataSourcePrivate::findSymmetricTensorResult(const WqDataTensorResult* result) const
 {
+    if (m_cache.active)
+        return cached(m_cache.tensors, result);
     return findInGroups<DataResultSymmetricTensor>(
         m_states, [result](DataResultGroupPrivate* g) { return g->findSymmetricTensorResult(result); });
 }
 
 DataResultDisplacement* DataSourcePrivate::findDisplacementResult(const WqDataDisplacements* result) const
 {
+    if (m_cache.active)
+        return cached(m_cache.displacements, result);
     return findInGroups<DataResultDisplacement>(
         m_states, [result](DataResultGroupPrivate* g) { return g->findDisplacementResult(result); });
 }

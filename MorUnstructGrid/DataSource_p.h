@@ -1,8 +1,12 @@
 #pragma once
 #include <cstddef>
 #include <limits>
+#include <unordered_map>
 #include <vector>
 #include "MorUnstructGrid/DataElementSet.h"
+#include "MorUnstructGrid/DataGeometry.h"
+#include "MorUnstructGrid/DataResult.h"
+#include "MorUnstructGrid/DataResultGroup.h"
 #include "MorUnstructGrid/DataSource.h"
 #include "MorUnstructGrid/DataSourceDirectory.h"
 #include "MorUnstructGrid/DataState.h"
@@ -53,12 +57,40 @@ public:
 
     bool computeCustomResult(DataSource* dataSource, int stateId, const ResultInfo& info);
 
+    // Records the geometry and results of a group that has just been brought up to date, so
+    // that later lookups of this update pass find them without walking every state.
+    void registerGroup(DataResultGroup* group);
+
     int m_id;
     std::size_t m_modelCount = 0;
     std::vector<PtrRef<DataState>> m_states;
     WqDatabase* m_database = nullptr; // counted reference
     PtrRef<DataSourceDirectory> m_directory;
     std::vector<PtrRef<DataElementSet>> m_elementSets;
+
+private:
+    // While an update runs, the public object of every database object met so far (the first
+    // one in state and geometry order, as the walk over the states would find it). The
+    // references keep the objects alive until the pass ends.
+    struct LookupCache
+    {
+        bool active = false;
+        std::unordered_map<const WqDataFEMGeometry*, PtrRef<DataGeometry>> geometries;
+        std::unordered_map<const WqDataScalarResult*, PtrRef<DataResultScalar>> scalars;
+        std::unordered_map<const WqDataVectorResult*, PtrRef<DataResultVector>> vectors;
+        std::unordered_map<const WqDataTensorResult*, PtrRef<DataResultSymmetricTensor>> tensors;
+        std::unordered_map<const WqDataDisplacements*, PtrRef<DataResultDisplacement>> displacements;
+        void clear()
+        {
+            active = false;
+            geometries.clear();
+            scalars.clear();
+            vectors.clear();
+            tensors.clear();
+            displacements.clear();
+        }
+    };
+    LookupCache m_cache;
 };
 
 } // namespace ug

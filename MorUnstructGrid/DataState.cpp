@@ -69,6 +69,8 @@ void DataStatePrivate::update(DataSourcePrivate* ds)
             group = fresh;
         }
         group->priv()->update(ds);
+        if (ds)
+            ds->registerGroup(group.get());
     }
 }
 
