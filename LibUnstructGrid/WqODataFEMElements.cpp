@@ -22,6 +22,8 @@ constexpr int kPolyhedron = WQFEM_ELEM_POLYHEDRON;
 constexpr int kNoType = WQFEM_ELEM_NULL;
 // Buckets per task of the neighbour scan.
 constexpr int kBucketGrain = 200;
+// Elements (or faces) per task of the preparation passes of the neighbour computation.
+constexpr int kElementGrain = 4096;
 
 // Element type table access; a type outside the table has no nodes and no faces.
 inline int TypeFaceCount(int type) { return WqGetElementFaceCount(type); }
@@ -29,12 +31,25 @@ inline int TypeNodeCount(int type) { return WqGetElementNodeCount(type); }
 inline bool TypeIsVolume(int type) { return WqIsVolumeElementType(type); }
 inline const WqFEMFaceRecord* TypeFace(int type, int face) { return WqGetElementFace(type, face); }
 
+// A new array with room for count ints; throws std::bad_alloc when memory is short, so the
+// callers' recovery paths see every failed allocation.
 WqIntArray* NewIntArray(int count, bool setCount)
 {
     WqIntArray* p = new WqIntArray;
-    if (count > 0)
-        p->Alloc(count, -1, setCount);
+    if (count > 0 && !p->Alloc(count, -1, setCount))
+    {
+        delete p;
+        throw std::bad_alloc();
+    }
     return p;
+}
+
+// dst becomes a copy of src; throws std::bad_alloc when the copy could not be made.
+void CopyChecked(WqIntArray& dst, const WqIntArray& src)
+{
+    dst = src;
+    if (dst.GetCount() != src.GetCount() || dst.GetCapacity() != src.GetCapacity())
+        throw std::bad_alloc();
 }
 
 WqIntArray* CopyIntArray(const WqIntArray* pSource)
@@ -42,7 +57,15 @@ WqIntArray* CopyIntArray(const WqIntArray* pSource)
     if (!pSource)
         return nullptr;
     WqIntArray* p = new WqIntArray;
-    *p = *pSource;
+    try
+    {
+        CopyChecked(*p, *pSource);
+    }
+    catch (const std::bad_alloc&)
+    {
+        delete p;
+        throw;
+    }
     return p;
 }
 
@@ -165,8 +188,8 @@ bool WqDataFEMElements::CopyFrom(const WqDataFEMElements& source)
     ResetContents();
     try
     {
-        m_nodeIndices = source.m_nodeIndices;
-        m_elementStarts = source.m_elementStarts;
+        CopyChecked(m_nodeIndices, source.m_nodeIndices);
+        CopyChecked(m_elementStarts, source.m_elementStarts);
         m_singleType = source.m_singleType;
         m_pElementIds = CopyIntArray(source.m_pElementIds);
         m_pSourceIndices = CopyIntArray(source.m_pSourceIndices);
@@ -218,9 +241,10 @@ bool WqDataFEMElements::Allocate(int elementCount, int nodeIndexCount, bool perE
         return false;
     try
     {
-        if (nodeIndexCount > 0)
-            m_nodeIndices.Alloc(nodeIndexCount, -1, setCounts);
-        m_elementStarts.Alloc(elementCount, -1, setCounts);
+        if (nodeIndexCount > 0 && !m_nodeIndices.Alloc(nodeIndexCount, -1, setCounts))
+            throw std::bad_alloc();
+        if (!m_elementStarts.Alloc(elementCount, -1, setCounts))
+            throw std::bad_alloc();
         if (perElementTypes)
         {
             m_pElementTypes = NewIntArray(elementCount, true);
@@ -243,41 +267,57 @@ bool WqDataFEMElements::Allocate(int elementCount, int nodeIndexCount, bool perE
     return true;
 }
 
-void WqDataFEMElements::SetNumElements(int count)
+bool WqDataFEMElements::SetNumElements(int count)
 {
     const int current = GetNumElements();
     if (count == current)
     {
         ++m_modificationCount;
-        return;
+        return true;
     }
     if (count <= 0)
     {
         ResetContents();
-        return;
+        return true;
     }
+    bool ok = true;
     if (m_pElementTypes)
     {
         const int old = m_pElementTypes->GetCount() < current ? m_pElementTypes->GetCount() : current;
-        m_pElementTypes->Resize(count, -1, true);
-        for (int i = old < 0 ? 0 : old; i < count; ++i)
+        ok = m_pElementTypes->Resize(count, -1, true);
+        for (int i = old < 0 ? 0 : old; ok && i < count; ++i)
             (*m_pElementTypes)[i] = kNoType;
     }
-    if (m_pElementIds)
-        m_pElementIds->Resize(count, -1, false);
-    if (m_pSourceIndices)
-        m_pSourceIndices->Resize(count, -1, false);
+    if (ok && m_pElementIds)
+        ok = m_pElementIds->Resize(count, -1, false);
+    if (ok && m_pSourceIndices)
+        ok = m_pSourceIndices->Resize(count, -1, false);
     for (WqIntArray* p : m_pUserProps)
-        if (p)
-            p->Resize(count, -1, false);
-    if (!m_polyhedronIndex.empty())
+        if (ok && p)
+            ok = p->Resize(count, -1, false);
+    if (ok && !m_polyhedronIndex.empty())
     {
-        // New elements belong to no polyhedron.
-        m_polyhedronIndex.resize(count, -1);
+        try
+        {
+            // New elements belong to no polyhedron.
+            m_polyhedronIndex.resize(count, -1);
+        }
+        catch (const std::bad_alloc&)
+        {
+            ok = false;
+        }
         m_polyhedronOffsetsValid = false;
     }
-    m_elementStarts.Resize(count, -1, true);
+    if (ok)
+        ok = m_elementStarts.Resize(count, -1, true);
+    if (!ok)
+    {
+        // Lists of different lengths would be read out of bounds: drop everything.
+        ResetContents();
+        return false;
+    }
     ++m_modificationCount;
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -570,7 +610,10 @@ const int* WqDataFEMElements::GetElementNodes(int element) const
 
 int WqDataFEMElements::GetElementType(int element) const
 {
-    return m_pElementTypes ? (*m_pElementTypes)[element] : m_singleType;
+    if (!m_pElementTypes)
+        return m_singleType;
+    // A type list shorter than the elements (filled by hand) has no type for the rest.
+    return element >= 0 && element < m_pElementTypes->GetCount() ? (*m_pElementTypes)[element] : kNoType;
 }
 
 int WqDataFEMElements::GetNumFaces(int element) const
@@ -601,7 +644,7 @@ bool WqDataFEMElements::HasVolumeElements() const
         return TypeIsVolume(m_singleType);
     const int count = GetNumElements();
     for (int i = 0; i < count; ++i)
-        if (TypeIsVolume((*m_pElementTypes)[i]))
+        if (TypeIsVolume(GetElementType(i)))
             return true;
     return false;
 }
@@ -815,66 +858,81 @@ void WqDataFEMElements::ComputeNeighbourInformation()
     WqIntHashBuckets buckets;
     try
     {
-        m_pFaceNeighbours->Alloc(F, -1, true);
-        m_pFaceStarts->Alloc(elementCount, -1, true);
-        int* neighbours = m_pFaceNeighbours->GetData();
-        int* faceStarts = m_pFaceStarts->GetData();
+        if (!m_pFaceNeighbours->Alloc(F, -1, true) || !m_pFaceStarts->Alloc(elementCount, -1, true))
+            throw std::bad_alloc();
+        int* const neighbours = m_pFaceNeighbours->GetData();
+        int* const faceStarts = m_pFaceStarts->GetData();
         int sum = 0;
         for (int i = 0; i < elementCount; ++i)
         {
             const int n = uniformFaces >= 0 ? uniformFaces : GetNumFaces(i);
-            if (n > 0)
-            {
-                faceStarts[i] = sum;
-                // Not yet matched: the code of a face of element i.
-                const int code = -(i + 2);
-                for (int k = 0; k < n; ++k)
-                    neighbours[sum + k] = code;
-                sum += n;
-            }
-            else
-                faceStarts[i] = -1;
+            faceStarts[i] = n > 0 ? sum : -1;
+            sum += n > 0 ? n : 0;
         }
 
         const int B = F / 2 > 0 ? F / 2 : 1;
         if (!buckets.Init(F, B))
             throw std::bad_alloc();
-        int nodes[WQ_MAX_POLYHEDRON_FACE_NODES];
-        int face = 0;
-        for (int i = 0; i < elementCount; ++i)
-        {
-            const int n = uniformFaces >= 0 ? uniformFaces : GetNumFaces(i);
-            if (n <= 0)
-                continue;
-            if (!TypeIsVolume(GetElementType(i)))
+
+        // The bucket of every face of a volume element (-1: not entered), computed in
+        // parallel into the neighbour list, which is free until the codes are written.
+        // h(i, k) is the sum of the face's node indices, in 64 bits, modulo B.
+        const tbb::blocked_range<int> elements(0, elementCount, kElementGrain);
+        tbb::parallel_for(elements, [&](const tbb::blocked_range<int>& r) {
+            int nodes[WQ_MAX_POLYHEDRON_FACE_NODES];
+            for (int i = r.begin(); i != r.end(); ++i)
             {
-                face += n;
-                continue;
+                const int first = faceStarts[i];
+                if (first < 0)
+                    continue;
+                const int n = uniformFaces >= 0 ? uniformFaces : GetNumFaces(i);
+                const bool volume = TypeIsVolume(GetElementType(i));
+                for (int k = 0; k < n; ++k)
+                {
+                    const int count = volume ? CollectFaceNodes(i, k, nodes) : -1;
+                    if (count < 0)
+                    {
+                        neighbours[first + k] = -1; // not matched: unreadable or not a volume face
+                        continue;
+                    }
+                    int64_t h = 0;
+                    for (int j = 0; j < count; ++j)
+                        h += nodes[j];
+                    h %= B;
+                    neighbours[first + k] = int(h < 0 ? h + B : h);
+                }
             }
-            for (int k = 0; k < n; ++k, ++face)
+        });
+
+        // Faces enter their buckets in global face order, so every chain lists its faces
+        // in reverse order of their numbers, whatever the number of threads.
+        for (int f = 0; f < F; ++f)
+            if (neighbours[f] >= 0 && !buckets.Insert(neighbours[f], f))
+                throw std::bad_alloc();
+
+        // Not yet matched: the code -(i + 2) for a face of element i.
+        tbb::parallel_for(elements, [&](const tbb::blocked_range<int>& r) {
+            for (int i = r.begin(); i != r.end(); ++i)
             {
-                const int count = CollectFaceNodes(i, k, nodes);
-                if (count < 0)
-                    continue; // unreadable face: stays unmatched
-                // The sum of the face's node indices, in 64 bits so it cannot overflow.
-                int64_t h = 0;
-                for (int j = 0; j < count; ++j)
-                    h += nodes[j];
-                h %= B;
-                if (h < 0)
-                    h += B;
-                if (!buckets.Insert(int(h), face))
-                    throw std::bad_alloc();
+                const int first = faceStarts[i];
+                if (first < 0)
+                    continue;
+                const int n = uniformFaces >= 0 ? uniformFaces : GetNumFaces(i);
+                const int code = -(i + 2);
+                for (int k = 0; k < n; ++k)
+                    neighbours[first + k] = code;
             }
-        }
+        });
 
         WqProcessHashBucketsFunctor body(this, &buckets, neighbours);
         tbb::task_group_context context;
         tbb::parallel_for(tbb::blocked_range<int>(0, B, kBucketGrain), body, tbb::auto_partitioner(), context);
 
-        for (int f = 0; f < F; ++f)
-            if (neighbours[f] < 0)
-                neighbours[f] = -1;
+        tbb::parallel_for(tbb::blocked_range<int>(0, F, kElementGrain), [&](const tbb::blocked_range<int>& r) {
+            for (int f = r.begin(); f != r.end(); ++f)
+                if (neighbours[f] < 0)
+                    neighbours[f] = -1;
+        });
 
         gzn::Logger* logger = gzn::LogManager::instance()->logger(gzn::String("mor.gzn.unstruct"));
         if (logger->level() >= gzn::Logger::LEVEL_DEBUG)
@@ -916,11 +974,9 @@ bool WqNodes::Resize(int count)
         {
             if (!m_pCoordinates)
                 m_pCoordinates = new WqVectorArray;
-            m_pCoordinates->Resize(count, -1, true);
-            if (m_pIds)
-                m_pIds->Resize(count, -1, true);
-            if (m_pSourceIndices)
-                m_pSourceIndices->Resize(count, -1, true);
+            if (!m_pCoordinates->Resize(count, -1, true) || (m_pIds && !m_pIds->Resize(count, -1, true)) ||
+                (m_pSourceIndices && !m_pSourceIndices->Resize(count, -1, true)))
+                throw std::bad_alloc();
         }
         catch (const std::bad_alloc&)
         {

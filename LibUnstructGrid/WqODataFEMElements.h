@@ -37,7 +37,8 @@ public:
     // Sizing.
     bool Allocate(int elementCount, int nodeIndexCount, bool perElementTypes, bool withIds,
                   bool withSourceIndices, int userPropertyListCount, bool setCounts);
-    void SetNumElements(int count);
+    // False (and an empty object) when memory is short.
+    bool SetNumElements(int count);
 
     // Setters.
     void SetElementType(int element, int type);

@@ -27,9 +27,11 @@ const std::uint32_t kSine[64] = {
 void narrowBytes(const WqString& text, std::vector<char>* out)
 {
     const int n = text.GetLengthConst();
-    out->assign(static_cast<size_t>(n > 0 ? n : 0), 0);
+    // GetAsciiString also writes a terminator after n bytes.
+    out->assign(static_cast<size_t>(n > 0 ? n : 0) + 1, 0);
     if (n > 0)
         text.GetAsciiString(out->data(), n);
+    out->pop_back();
 }
 
 } // namespace

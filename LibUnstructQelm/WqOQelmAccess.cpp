@@ -59,9 +59,11 @@ int countBackslashes(const WqString& s) { return s.IsEmpty() ? 0 : s.CountChar(L
 std::vector<char> narrow(const WqString& text)
 {
     const int n = text.GetLengthConst();
-    std::vector<char> bytes(static_cast<size_t>(n > 0 ? n : 0));
+    // GetAsciiString also writes a terminator after n bytes.
+    std::vector<char> bytes(static_cast<size_t>(n > 0 ? n : 0) + 1);
     if (n > 0)
         text.GetAsciiString(bytes.data(), n);
+    bytes.pop_back();
     return bytes;
 }
 
@@ -192,17 +194,17 @@ QelmAccess::~QelmAccess()
     WqRefCountClass::ReleaseSafe(m_memFile);
 }
 
-void QelmAccess::LogError(const gzn::String& text)
+void QelmAccess::LogError(const gzn::String& text, const gzn::CodeLocation& where)
 {
     if (m_logger && m_logger->level() >= gzn::Logger::LEVEL_ERROR)
-        m_logger->error(text, GZN_CODE_LOCATION);
+        m_logger->error(text, where);
 }
 
-bool QelmAccess::KitFailure(const char* prefix, LogMode mode)
+bool QelmAccess::KitFailure(const char* prefix, LogMode mode, const gzn::CodeLocation& where)
 {
     m_zip->closeAfterFailure();
     if (mode == LOG_ERRORS)
-        LogError(gzn::String(prefix) + gzn::String::fromUtf8(m_zip->lastError().c_str()));
+        LogError(gzn::String(prefix) + gzn::String::fromUtf8(m_zip->lastError().c_str()), where);
     return false;
 }
 

@@ -176,9 +176,14 @@ public:
     bool StoreTarvoSignature(const WqString& signature);
 
 private:
-    void LogError(const gzn::String& text);
+    // Logs at level error; the location is the caller's.
+    void LogError(const gzn::String& text,
+                  const gzn::CodeLocation& where = gzn::CodeLocation(__builtin_FILE(), __builtin_FUNCTION(),
+                                                                     __builtin_LINE()));
     // After a failed call into the zip layer: the archive is closed; logs prefix + its text.
-    bool KitFailure(const char* prefix, LogMode mode = LOG_ERRORS);
+    bool KitFailure(const char* prefix, LogMode mode = LOG_ERRORS,
+                    const gzn::CodeLocation& where = gzn::CodeLocation(__builtin_FILE(), __builtin_FUNCTION(),
+                                                                       __builtin_LINE()));
     bool CanWrite();
     bool ReadEntry(int index, LogMode mode, std::vector<unsigned char>* bytes);
     bool AddEntry(const WqString& name, const void* data, uint64_t size, int level, int options,

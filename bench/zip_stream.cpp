@@ -10,6 +10,7 @@
 //     --password  encrypt every entry with WinZip AES-256
 //     --single    one entry for all the data (N > 4 gives a ZIP64 entry)
 //     --keep      leave the archive in place (default: removed)
+//     --no-read   skip reading every entry back (extraction with CRC or AES check)
 #include "platform/zip/qzipArchive.h"
 
 #include <chrono>
@@ -47,7 +48,7 @@ int main(int argc, char** argv) {
   double gb = 2.0;
   int level = 6;
   std::string password, out = "/tmp/bench_zip_stream.zip";
-  bool single = false, keep = false;
+  bool single = false, keep = false, readBack = true;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--gb" && i + 1 < argc) gb = std::atof(argv[++i]);
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
     else if (a == "--out" && i + 1 < argc) out = argv[++i];
     else if (a == "--single") single = true;
     else if (a == "--keep") keep = true;
+    else if (a == "--no-read") readBack = false;
     else {
       std::fprintf(stderr, "unknown argument %s\n", a.c_str());
       return 2;
@@ -113,6 +115,34 @@ int main(int argc, char** argv) {
               password.empty() ? "" : ", AES-256", archiveMb);
   std::printf("time %.2f s (%.1f MiB/s of data), peak RSS %.1f MiB\n", secs,
               static_cast<double>(total) / (1024.0 * 1024.0) / secs, peakRssKb() / 1024.0);
+  if (readBack) {
+    const auto r0 = std::chrono::steady_clock::now();
+    qzip::Archive in;
+    if (!in.open(out, qzip::OpenMode::ReadOnly)) {
+      std::fprintf(stderr, "reopen: %s\n", in.lastError().c_str());
+      return 1;
+    }
+    if (!password.empty()) in.setPassword(password);
+    uint64_t got = 0;
+    for (size_t i = 0; i < in.entryCount(); ++i) {
+      const bool ok = in.extract(
+          i, [&got](const uint8_t*, size_t n) { got += n; return true; }, 4u << 20);
+      if (!ok) {
+        std::fprintf(stderr, "extract %zu: %s\n", i, in.lastError().c_str());
+        return 1;
+      }
+    }
+    const double rsecs =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - r0).count();
+    std::printf("read back %.2f GiB in %.2f s (%.1f MiB/s), peak RSS %.1f MiB\n",
+                static_cast<double>(got) / (1024.0 * 1024.0 * 1024.0), rsecs,
+                static_cast<double>(got) / (1024.0 * 1024.0) / rsecs, peakRssKb() / 1024.0);
+    if (got != total) {
+      std::fprintf(stderr, "read %llu bytes, wrote %llu\n", static_cast<unsigned long long>(got),
+                   static_cast<unsigned long long>(total));
+      return 1;
+    }
+  }
   if (!keep) std::remove(out.c_str());
   return 0;
 }

@@ -397,3 +397,36 @@ TEST(FEMResults, TransformationsAndElementResults)
     EXPECT_EQ(values.GetAt(0)->GetValues().GetCount(), 3);
     EXPECT_EQ(values.GetAt(0)->m_subIndex, 255);
 }
+
+TEST(FEMResults, ElementFaceAveragesOnAPolyhedron)
+{
+    // A square pyramid given as a polyhedron: base (0,3,2,1) and four triangles.
+    femtest::ElementList l;
+    l.Add(20, {0, 1, 2, 3, 4});
+    WqDataFEMElements* e = femtest::MakeElements(l);
+    const int counts[5] = {4, 3, 3, 3, 3};
+    const int faces[16] = {0, 3, 2, 1, 0, 1, 4, 1, 2, 4, 2, 3, 4, 0, 4, 3};
+    ASSERT_TRUE(e->AddPolyhedron(0, 5, counts, faces));
+    ASSERT_TRUE(e->ComputePolyhedronOffsets());
+    EXPECT_EQ(e->GetNumFaces(-1), 5);
+    EXPECT_EQ(e->GetPolyhedronEdgeCounts()[0], 8);
+    Ref<WqDataFEMPart> part(new WqDataFEMPart);
+    part->SetElements(e);
+    e->Release();
+    part->SetNodes(MakeNodes(std::vector<WqVector>(5)));
+    Ref<WqDataPartScalarResult> s(new WqDataPartScalarResult);
+    s->SetMapping(4);
+    s->SetValues(Reals({10, 1, 2, 3, 4}));
+    s->ComputeNodeAverages(part.get());
+    const WqRealArray& a = *s->GetNodeAverages();
+    EXPECT_DOUBLE_EQ(a[4], 2.5);               // apex: the four triangles
+    EXPECT_DOUBLE_EQ(a[0], (10 + 1 + 4) / 3.0); // base corner 0: base, faces 1 and 4
+    // A copy keeps the polyhedron.
+    WqDataFEMElements* copy = part->GetElements()->Clone();
+    copy->AddRef();
+    EXPECT_EQ(copy->GetNumFaces(0), 5);
+    int n = 0;
+    EXPECT_NE(copy->GetPolyhedronFace(0, 4, n), nullptr);
+    EXPECT_EQ(n, 3);
+    copy->Release();
+}

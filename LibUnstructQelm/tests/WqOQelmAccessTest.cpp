@@ -697,3 +697,43 @@ TEST(QelmAccess, PropertyFile)
     ASSERT_TRUE(qa.FindFiles(W(L"Case1"), false, &names));
     EXPECT_EQ(names.GetCount(), 1);
 }
+
+TEST(QelmAccess, MemoryArchiveAndUpdateMode)
+{
+    QelmZipMemFile* mem = new QelmZipMemFile;
+    mem->AddRef();
+    {
+        QelmAccess qa;
+        ASSERT_TRUE(qa.Open(mem, WQZIP_ACCESS_CREATE));
+        gzn::ref<gzn::XmlDocument> main = qa.CreateMainDocument(W(L"App"), W(L"Vendor"), 1, nullptr);
+        ASSERT_TRUE(qa.WriteMainDocument(*main));
+        writeEveryKind(qa);
+        ASSERT_TRUE(qa.Close());
+    }
+    std::string digital;
+    {
+        // Update mode: one more case, then close with the digital signature: computed from
+        // the finished archive, since the file was not written by this container.
+        QelmAccess qa;
+        ASSERT_TRUE(qa.Open(mem, WQZIP_ACCESS_UPDATE));
+        ASSERT_TRUE(qa.AddCase(caseDocument(2, nullptr).p(), false));
+        qa.SetCreateDigitalSignature(true);
+        ASSERT_TRUE(qa.Close());
+        ASSERT_TRUE(qa.Open(mem, WQZIP_ACCESS_READONLY));
+        WqString stored;
+        ASSERT_TRUE(qa.GetDigitalSignature(&stored));
+        digital = ascii(stored);
+        EXPECT_EQ(digital.size(), 32u);
+        int cases = 0;
+        ASSERT_TRUE(qa.GetNumCases(&cases));
+        EXPECT_EQ(cases, 2);
+        checkEveryKind(qa);
+    }
+    QelmAccess qa;
+    ASSERT_TRUE(qa.Open(mem, WQZIP_ACCESS_READONLY));
+    WqString again;
+    ASSERT_TRUE(qa.CreateDigitalSignature(&again));
+    EXPECT_EQ(ascii(again), digital);
+    qa.Close();
+    WqRefCountClass::ReleaseSafe(mem);
+}

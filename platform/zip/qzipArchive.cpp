@@ -271,12 +271,16 @@ struct Archive::Impl {
     uint64_t csize = 0;
     uint32_t crc = 0;
     z_stream z{};
-    bool zInit = false;
+    bool zInit = false;  // the compressor is kept from entry to entry and reset for each
+    int zLevel = -1;
     detail::AesCtrHmac aes;
     std::vector<uint8_t> buf;
   } st;
 
-  ~Impl() { OPENSSL_cleanse(&password[0], password.size()); }
+  ~Impl() {
+    endStream(true);
+    OPENSSL_cleanse(&password[0], password.size());
+  }
 
   bool fail(const std::string& text) {
     lastError = text;
@@ -292,17 +296,21 @@ struct Archive::Impl {
 
   bool writable() const { return mode != OpenMode::ReadOnly; }
 
-  void endStream() {
-    if (st.zInit) deflateEnd(&st.z);
-    st.zInit = false;
+  // Ends the entry being written; the compressor and the buffer stay for the next entry
+  // unless released.
+  void endStream(bool release = false) {
     st.aes.reset();
     st.active = false;
     st.headerWritten = false;
-    std::vector<uint8_t>().swap(st.buf);
+    if (release) {
+      if (st.zInit) deflateEnd(&st.z);
+      st.zInit = false;
+      std::vector<uint8_t>().swap(st.buf);
+    }
   }
 
   void reset() {
-    endStream();
+    endStream(true);
     io.reset();
     open = false;
     entries.clear();
@@ -689,10 +697,17 @@ struct Archive::Impl {
       e.aesStrength = kAesStrength;
     }
     if (s.deflate) {
-      s.z = z_stream{};
-      if (deflateInit2(&s.z, s.level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        return fail("Could not start the compressor");
-      s.zInit = true;
+      if (s.zInit) {
+        if (deflateReset(&s.z) != Z_OK ||
+            (s.zLevel != s.level && deflateParams(&s.z, s.level, Z_DEFAULT_STRATEGY) != Z_OK))
+          return fail("Could not start the compressor");
+      } else {
+        s.z = z_stream{};
+        if (deflateInit2(&s.z, s.level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+          return fail("Could not start the compressor");
+        s.zInit = true;
+      }
+      s.zLevel = s.level;
     }
     s.headerOffset = writePos;
     e.localHeaderOffset = writePos;

@@ -642,3 +642,105 @@ TEST(QzipArchive, MisuseIsRefused) {
   EXPECT_FALSE(a.addEntry("x", "abc", 3));  // read only
   EXPECT_FALSE(a.isOpen());
 }
+
+// ---- archives written by other tools ----
+
+TEST(QzipArchive, UpdatesArchivesOfOtherTools)
+{
+  if (!have("python3")) GTEST_SKIP() << "python3 is not installed";
+  // Python's zipfile, once to a file and once to a pipe (entries then carry data descriptors).
+  const std::string make =
+      "import sys, zipfile\n"
+      "out = open(sys.argv[1], 'wb') if sys.argv[2] == 'file' else sys.stdout.buffer\n"
+      "z = zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED)\n"
+      "z.writestr('keep/a.txt', b'alpha ' * 1000)\n"
+      "z.writestr('drop.txt', b'dropped')\n"
+      "z.writestr(zipfile.ZipInfo('keep/stored.bin'), bytes(range(256)) * 10)\n"
+      "z.close()\n";
+  for (const std::string how : {"file", "pipe"}) {
+    TempDir dir;
+    std::ofstream(dir / "make.py") << make;
+    const std::string path = dir / "foreign.zip";
+    if (how == "file") {
+      ASSERT_EQ(run("python3 '" + (dir / "make.py") + "' '" + path + "' file"), 0);
+    } else {
+      ASSERT_EQ(std::system(("python3 '" + (dir / "make.py") + "' - pipe </dev/null 2>/dev/null | cat > '" +
+                             path + "'").c_str()),
+                0);
+    }
+    {
+      qzip::Archive a;
+      ASSERT_TRUE(a.open(path, qzip::OpenMode::Update)) << a.lastError();
+      ASSERT_EQ(a.entryCount(), 3u);
+      ASSERT_TRUE(a.removeEntry(static_cast<size_t>(a.find("drop.txt"))));
+      ASSERT_TRUE(a.addEntry("added.txt", "new entry", 9));
+      ASSERT_TRUE(a.close()) << a.lastError();
+    }
+    Bytes alpha;
+    for (int i = 0; i < 1000; ++i) alpha.insert(alpha.end(), {'a', 'l', 'p', 'h', 'a', ' '});
+    Bytes stored;
+    for (int r = 0; r < 10; ++r)
+      for (int i = 0; i < 256; ++i) stored.push_back(static_cast<uint8_t>(i));
+    const std::vector<Spec> specs = {{"keep/a.txt", alpha, 6, false},
+                                     {"keep/stored.bin", stored, 0, false},
+                                     {"added.txt", fromString("new entry"), 6, false}};
+    expectOwnRoundTrip(path, specs, "");
+    EXPECT_EQ(checkWithPython(dir, path, specs), 0) << how;
+    if (have("unzip")) {
+      EXPECT_EQ(run("unzip -t -q '" + path + "'"), 0) << how;
+    }
+  }
+}
+
+// Random damage anywhere in small archives (plain, AES, ZIP64 records): every open and
+// extraction either works or fails cleanly, and a failed extraction closes the archive.
+TEST(QzipArchive, RandomDamageNeverBreaksTheReader)
+{
+  const std::vector<Spec> specs = {{"a/b.xml", textBytes(3000), 6, false},
+                                   {"empty", {}, 6, false},
+                                   {"c.dat", randomBytes(700, 11), 0, false},
+                                   {"d.txt", textBytes(100), 9, true}};
+  std::vector<Bytes> archives;
+  for (int variant = 0; variant < 3; ++variant) {
+    qzip::MemFile mem;
+    qzip::Archive a;
+    a.setForceZip64(variant == 2);
+    ASSERT_TRUE(a.open(&mem, qzip::OpenMode::Create));
+    if (variant == 1) ASSERT_TRUE(a.setPassword("pw"));
+    ASSERT_TRUE(writeAll(a, specs));
+    ASSERT_TRUE(a.close());
+    archives.push_back(mem.bytes());
+  }
+  std::mt19937 rng(1234);
+  int opened = 0, extracted = 0;
+  for (int round = 0; round < 3000; ++round) {
+    const Bytes& base = archives[round % archives.size()];
+    qzip::MemFile mem;
+    mem.bytes() = base;
+    Bytes& b = mem.bytes();
+    if (round % 10 == 9) {
+      b.resize(rng() % b.size());  // truncated
+    } else {
+      const int flips = 1 + static_cast<int>(rng() % 4);
+      for (int k = 0; k < flips; ++k) b[rng() % b.size()] = static_cast<uint8_t>(rng());
+    }
+    qzip::Archive a;
+    if (!a.open(&mem, qzip::OpenMode::ReadOnly)) {
+      EXPECT_FALSE(a.isOpen());
+      continue;
+    }
+    ++opened;
+    a.setPassword("pw");
+    for (size_t i = 0; i < a.entryCount() && a.isOpen(); ++i) {
+      Bytes got;
+      if (a.extract(i, &got)) {
+        ++extracted;
+      } else {
+        EXPECT_FALSE(a.isOpen());
+        EXPECT_FALSE(a.lastError().empty());
+      }
+    }
+  }
+  EXPECT_GT(opened, 0);
+  EXPECT_GT(extracted, 0);
+}

@@ -1,0 +1,717 @@
+// The order of an export (container, main document, database folder, state-info block,
+// states one at a time, final blocks, case, table of contents, close) and its failure
+// handling: every failing step ends the export and discards the unfinished file.
+#include "LibUnstructQelm/WqOQelmDatabaseExport.h"
+
+#include <cfloat>
+#include <cmath>
+#include <new>
+#include <string>
+
+#include "LibCore/gznXmlDocument.h"
+#include "LibCore/gznXmlElement.h"
+#include "LibCore/gznXmlNamespace.h"
+#include "LibUnstructGrid/WqODataFEMElements.h"
+#include "LibUnstructGrid/WqODataFEMGeometry.h"
+#include "LibUnstructGrid/WqODataResult.h"
+#include "LibUnstructGrid/WqODataState.h"
+#include "LibUnstructGrid/WqODatabase.h"
+#include "LibUnstructGrid/WqODatabaseMetaData.h"
+#include "LibUnstructGrid/WqOStateSpec.h"
+#include "LibUnstructQelm/WqOQelmAccess.h"
+#include "LibUnstructQelm/WqOQelmBlocks.h"
+#include "LibUnstructQelm/WqOQelmDatabase.h"
+#include "LibUnstructQelm/WqOQelmDatabaseExport_p.h"
+#include "platform/os/qpConsole.h"
+#include "platform/os/qpConsoleControl.h"
+#include "platform/os/qpFileNames.h"
+#include "platform/os/qpOutputFile.h"
+
+float QelmDbExpToFloat(double value)
+{
+    // Converting a double beyond the float range is undefined behaviour in C++. Give what
+    // the hardware's round-to-nearest conversion gives: values up to half a unit in the last
+    // place above FLT_MAX round down to FLT_MAX, larger ones become the infinity of their
+    // sign (the undefined value DBL_MAX becomes +inf). NaN stays NaN.
+    static const double overflow = std::ldexp(1.0, 128) - std::ldexp(1.0, 103);
+    if (value >= overflow)
+        return HUGE_VALF;
+    if (value <= -overflow)
+        return -HUGE_VALF;
+    if (value > static_cast<double>(FLT_MAX))
+        return FLT_MAX;
+    if (value < -static_cast<double>(FLT_MAX))
+        return -FLT_MAX;
+    return static_cast<float>(value);
+}
+
+std::string QelmDbExpUtf8(const WqString& text)
+{
+    const wchar_t* p = text.GetPtr();
+    if (!p)
+        return std::string();
+    return qplatform::encodeFileNameUtf8(std::wstring(p, static_cast<size_t>(text.GetLengthConst())));
+}
+
+WqString QelmDbExpFromUtf8(const std::string& bytes)
+{
+    return WqString(qplatform::decodeFileNameUtf8(bytes.c_str()).c_str());
+}
+
+void QelmDbExpPrintLine(const std::string& line)
+{
+    qplatform::writeStdout(line.data(), line.size(), true);
+}
+
+QelmDatabaseExport::QelmDatabaseExport()
+{
+    m_logger = gzn::LogManager::instance()->logger(gzn::String("mor.gzn.unstruct.qelm"));
+    m_stateScalars = new WqResultIDArray;
+    m_stateVectors = new WqResultIDArray;
+    m_stateTensors = new WqResultIDArray;
+    m_stateElements = new WqResultIDArray;
+}
+
+QelmDatabaseExport::~QelmDatabaseExport()
+{
+    delete m_database;
+    m_database = nullptr;
+    delete m_stateScalars;
+    delete m_stateVectors;
+    delete m_stateTensors;
+    delete m_stateElements;
+}
+
+void QelmDatabaseExport::LogError(const gzn::String& message, const gzn::CodeLocation& location) const
+{
+    if (m_logger && m_logger->level() >= gzn::Logger::LEVEL_ERROR)
+        m_logger->error(message, location);
+}
+
+// ---------------------------------------------------------------------------------------
+// Container, main document, database folder
+
+QelmAccess* QelmDatabaseExport::CreateAccess(const WqString& fileName)
+{
+    QelmAccess* access = new (std::nothrow) QelmAccess;
+    if (!access || !access->Open(fileName, WQZIP_ACCESS_CREATE))
+    {
+        delete access;
+        LogError(gzn::String("Cannot open Qelm file"), GZN_CODE_LOCATION);
+        return nullptr;
+    }
+    access->SetCreateDigitalSignature(m_digitalSignature);
+    access->SetSignatureKey(m_signatureKey);
+    if (m_passwordProtection)
+    {
+        if (!access->SetPassword(m_password))
+        {
+            LogError(gzn::String("Could not set ZIP archive password"), GZN_CODE_LOCATION);
+            delete access;
+            return nullptr;
+        }
+    }
+    access->SetCompressionSettings(m_compressionLevel, 7, 65536);
+    return access;
+}
+
+gzn::ref<gzn::XmlDocument> QelmDatabaseExport::WriteMainDocument(QelmAccess* access)
+{
+    gzn::ref<gzn::XmlDocument> document = gzn::XmlDocument::create();
+    if (!document.p() || !QelmMainDocumentWriteHeader(*document, m_exportApplication, m_vendorName,
+                                                  QELM_EXPORT_VENDOR_ID, nullptr, false))
+        return gzn::ref<gzn::XmlDocument>();
+    // A main document that cannot be stored leaves a file without its description: that
+    // is a failed export, not a warning.
+    if (!access->WriteXmlFile(WqString(L"Qel.xml"), *document, false))
+    {
+        LogError(gzn::String("Error writing the main document"), GZN_CODE_LOCATION);
+        return gzn::ref<gzn::XmlDocument>();
+    }
+    return document;
+}
+
+QelmDatabase* QelmDatabaseExport::CreateQelmDatabase(QelmAccess* access, WqDatabase* database)
+{
+    const int number = access->GetNextFolderNumber(WqString(L""), WqString(L"Database"));
+    const WqString name = database->GetName();
+    WqString sourceName(L"");
+    if (database->GetFileNames().GetCount() > 0)
+        sourceName = database->GetFileNames().GetAt(0);
+    QelmDatabase* folder = new (std::nothrow) QelmDatabase(access);
+    if (folder)
+    {
+        folder->SetWriteAsciiData(m_textDataFiles);
+        if (folder->Create(name, number, sourceName))
+            return folder;
+    }
+    delete folder;
+    LogError(gzn::String("Qelm database creation failed"), GZN_CODE_LOCATION);
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
+// State list, state-info block, geometry-info block, state specifications
+
+void QelmDatabaseExport::AddStateGroupIds(const WqDatabaseMetaData* metaData, WqIntArray& stateIds)
+{
+    // Groups are few; the list of ids is searched for each (count of states times groups
+    // met, never per element of the model).
+    std::map<int, bool> present;
+    for (int i = 0; i < stateIds.GetCount(); ++i)
+        present[stateIds[i]] = true;
+    const int given = stateIds.GetCount();
+    for (int i = 0; i < given; ++i)
+    {
+        const WqDataStateInfo* info = metaData->FindStateInfo(stateIds[i]);
+        if (!info || info->GetGroupId() < 0)
+            continue;
+        if (present.count(info->GetGroupId()))
+            continue;
+        present[info->GetGroupId()] = true;
+        stateIds.Add(info->GetGroupId());
+    }
+}
+
+bool QelmDatabaseExport::WriteStateInfoBlock(const WqIntArray& stateIds, const WqDatabaseMetaData* metaData)
+{
+    QelmDbExpBlockRef<QelmStateInfoBlock> block(new (std::nothrow) QelmStateInfoBlock(m_database, 1));
+    bool ok = static_cast<bool>(block);
+    for (int i = 0; ok && i < stateIds.GetCount(); ++i)
+    {
+        const WqDataStateInfo* info = metaData->FindStateInfo(stateIds[i]);
+        if (!info)
+        {
+            ok = false;
+            break;
+        }
+        QelmStateInfo* record = new (std::nothrow) QelmStateInfo;
+        if (!record)
+        {
+            ok = false;
+            break;
+        }
+        record->id = stateIds[i];
+        record->name = info->GetName();
+        record->refValue = QelmDbExpToFloat(info->GetReferenceValue());
+        record->refType = info->GetReferenceType();
+        record->parentId = info->GetGroupId();
+        record->group = info->IsGroup();
+        record->polygonModel = false;
+        record->visiblePartsOnly = false;
+        record->firstOrderNodesOnly = false;
+        ok = block->AddStateInfo(record);
+    }
+    if (ok)
+        ok = block->WriteBlock();
+    if (!ok)
+        LogError(gzn::String("State info block write error"), GZN_CODE_LOCATION);
+    return ok;
+}
+
+QelmGeometryInfoBlock* QelmDatabaseExport::CreateGeometryInfoBlock(const WqDatabaseMetaData* metaData)
+{
+    QelmGeometryInfoBlock* block = new (std::nothrow) QelmGeometryInfoBlock(m_database, 1);
+    if (!block)
+        return nullptr;
+    block->AddRef();
+    const int count = metaData->GetModelInfos().GetCount();
+    block->SetGeometryCount(count);
+    const WqDataFEMGeometryInfoINPArray& infos = metaData->GetGeometryInfos();
+    for (int i = 0; i < count; ++i)
+    {
+        // A model without a geometry description keeps an empty part list.
+        const WqDataFEMGeometryInfo* info = i < infos.GetCount() ? infos.Get(i) : nullptr;
+        if (!info)
+            continue;
+        std::vector<QelmPartInfo> parts;
+        const WqDataFEMPartInfoINPArray& list = info->GetParts();
+        parts.reserve(static_cast<size_t>(list.GetCount()));
+        for (int p = 0; p < list.GetCount(); ++p)
+        {
+            const WqDataFEMPartInfo* part = list.Get(p);
+            if (!part)
+                continue;
+            QelmPartInfo record;
+            record.partId = part->GetId();
+            record.partName = part->GetName();
+            record.boundaryCondition = part->GetFlag() != 0;
+            parts.push_back(record);
+        }
+        block->SetGeometryInfo(i, parts);
+    }
+    return block;
+}
+
+namespace {
+
+// Keeps the ids of a result-id list that the state info names for that kind.
+void CopyFilteredResultIds(const WqResultIDArray* source, const WqIntArray* stateList, WqResultIDArray* target)
+{
+    target->Clear();
+    for (int i = 0; i < source->GetCount(); ++i)
+    {
+        const WqResultID id = source->GetAt(i);
+        if (!stateList || stateList->Find(id.resultId) >= 0)
+            target->Add(id);
+    }
+}
+
+void CopyFilteredIds(const WqIntArray* source, const WqIntArray* stateList, WqIntArray* target)
+{
+    target->SetCount(0);
+    for (int i = 0; i < source->GetCount(); ++i)
+        if (!stateList || stateList->Find((*source)[i]) >= 0)
+            target->Add((*source)[i]);
+}
+
+} // namespace
+
+void QelmDatabaseExport::MakeStateSpec(const WqDataStateInfo* stateInfo, const WqStateSpec& spec,
+                                       WqStateSpec& result)
+{
+    m_stateScalars->Clear();
+    m_stateVectors->Clear();
+    m_stateTensors->Clear();
+    m_stateElements->Clear();
+    m_stateDisplacements.SetCount(0);
+    m_stateTransformations.SetCount(0);
+    m_stateVisibility.SetCount(0);
+    result = WqStateSpec();
+    if (stateInfo && stateInfo->IsGroup())
+    {
+        // A group is loaded with its geometry and no results.
+        result.m_pScalarResults = m_stateScalars;
+        result.m_pVectorResults = m_stateVectors;
+        result.m_pTensorResults = m_stateTensors;
+        result.m_pElementResults = m_stateElements;
+        result.m_pDisplacementResults = &m_stateDisplacements;
+        result.m_pTransformations = &m_stateTransformations;
+        result.m_pVisibilityResults = &m_stateVisibility;
+        return;
+    }
+    if (spec.m_pScalarResults)
+    {
+        CopyFilteredResultIds(spec.m_pScalarResults, stateInfo ? stateInfo->GetScalarResultIds() : nullptr,
+                              m_stateScalars);
+        result.m_pScalarResults = m_stateScalars;
+    }
+    if (spec.m_pVectorResults)
+    {
+        CopyFilteredResultIds(spec.m_pVectorResults, stateInfo ? stateInfo->GetVectorResultIds() : nullptr,
+                              m_stateVectors);
+        result.m_pVectorResults = m_stateVectors;
+    }
+    if (spec.m_pTensorResults)
+    {
+        CopyFilteredResultIds(spec.m_pTensorResults, stateInfo ? stateInfo->GetTensorResultIds() : nullptr,
+                              m_stateTensors);
+        result.m_pTensorResults = m_stateTensors;
+    }
+    if (spec.m_pElementResults)
+    {
+        CopyFilteredResultIds(spec.m_pElementResults, stateInfo ? stateInfo->GetElementResultIds() : nullptr,
+                              m_stateElements);
+        result.m_pElementResults = m_stateElements;
+    }
+    if (spec.m_pDisplacementResults)
+    {
+        CopyFilteredIds(spec.m_pDisplacementResults,
+                        stateInfo ? stateInfo->GetDisplacementResultIds() : nullptr, &m_stateDisplacements);
+        result.m_pDisplacementResults = &m_stateDisplacements;
+    }
+    if (spec.m_pVisibilityResults)
+    {
+        CopyFilteredIds(spec.m_pVisibilityResults, nullptr, &m_stateVisibility);
+        result.m_pVisibilityResults = &m_stateVisibility;
+    }
+    if (spec.m_pTransformations)
+    {
+        CopyFilteredIds(spec.m_pTransformations, nullptr, &m_stateTransformations);
+        result.m_pTransformations = &m_stateTransformations;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// The export
+
+bool QelmDatabaseExport::ExportDatabase(WqDatabase* database, const WqString& fileName)
+{
+    if (!database || !database->GetMetaData())
+    {
+        LogError(gzn::String("No database to export"), GZN_CODE_LOCATION);
+        return false;
+    }
+    const WqDatabaseMetaData* metaData = database->GetMetaData();
+    WqIntArray stateIds;
+    metaData->GetStateIds(stateIds);
+    WqResultIDArray scalars, vectors, tensors, elements;
+    CollectResultIds(metaData, 1, scalars);
+    CollectResultIds(metaData, 2, vectors);
+    CollectResultIds(metaData, 5, tensors);
+    CollectResultIds(metaData, 6, elements);
+    WqIntArray displacements, visibility, transformations;
+    metaData->GetDisplacementResultIds(displacements);
+    metaData->GetVisibilityResultIds(visibility);
+    metaData->GetTransformationIds(transformations);
+    WqStateSpec spec;
+    spec.m_pScalarResults = &scalars;
+    spec.m_pVectorResults = &vectors;
+    spec.m_pTensorResults = &tensors;
+    spec.m_pElementResults = &elements;
+    spec.m_pDisplacementResults = &displacements;
+    spec.m_pVisibilityResults = &visibility;
+    spec.m_pTransformations = &transformations;
+    return Export(stateIds, spec, database, fileName);
+}
+
+bool QelmDatabaseExport::Export(const WqIntArray& stateIds, const WqStateSpec& spec, WqDatabase* database,
+                                const WqString& fileName)
+{
+    m_valuesWritten = 0;
+    if (!database || !database->GetMetaData())
+    {
+        LogError(gzn::String("No database to export"), GZN_CODE_LOCATION);
+        return false;
+    }
+    const WqDatabaseMetaData* metaData = database->GetMetaData();
+    const std::string finalName = QelmDbExpUtf8(fileName);
+    // An older file of the output's name must not pass for the result of a failed run.
+    auto removeStale = [&finalName]() {
+        if (!finalName.empty() && qplatform::fileExistsUtf8(finalName.c_str()))
+            qplatform::removeFileUtf8(finalName.c_str());
+    };
+    // Every listed state must be known before anything is created.
+    for (int i = 0; i < stateIds.GetCount(); ++i)
+    {
+        if (!metaData->FindStateInfo(stateIds[i]))
+        {
+            LogError(gzn::String("Unknown state (ID %1)").arg(stateIds[i]), GZN_CODE_LOCATION);
+            removeStale();
+            return false;
+        }
+    }
+
+    // The archive is written under a temporary name beside the output and renamed over it
+    // only when it is complete; an interrupted run removes the temporary file.
+    const std::string tempName = qplatform::createTemporaryFileBeside(finalName.c_str());
+    if (tempName.empty())
+    {
+        LogError(gzn::String("Cannot open Qelm file"), GZN_CODE_LOCATION);
+        removeStale();
+        return false;
+    }
+    const int cleanupSlot = qplatform::registerInterruptCleanupFile(tempName.c_str());
+
+    QelmAccess* access = CreateAccess(QelmDbExpFromUtf8(tempName));
+    bool ok = access != nullptr;
+    if (ok)
+    {
+        try
+        {
+            ok = ExportStates(stateIds, spec, database, metaData, access);
+        }
+        catch (const std::bad_alloc&)
+        {
+            LogError(gzn::String("Out of memory while exporting"), GZN_CODE_LOCATION);
+            ok = false;
+        }
+    }
+    delete m_database;
+    m_database = nullptr;
+
+    if (ok && !access->Close())
+    {
+        LogError(gzn::String("Error closing Qelm file"), GZN_CODE_LOCATION);
+        ok = false;
+    }
+    if (access && !ok)
+    {
+        // Nothing of a failed export is kept: no digests are made for it.
+        access->SetSignatureKey(WqString(L""));
+        access->SetCreateDigitalSignature(false);
+    }
+    delete access;
+    if (ok && !qplatform::renameFileUtf8(tempName.c_str(), finalName.c_str()))
+    {
+        LogError(gzn::String("Cannot rename the finished Qelm file to its name"), GZN_CODE_LOCATION);
+        ok = false;
+    }
+    if (!ok)
+    {
+        qplatform::removeFileUtf8(tempName.c_str());
+        removeStale();
+    }
+    if (cleanupSlot >= 0)
+        qplatform::unregisterInterruptCleanupFile(cleanupSlot);
+    return ok;
+}
+
+bool QelmDatabaseExport::ExportStates(const WqIntArray& stateIds, const WqStateSpec& spec, WqDatabase* database,
+                                      const WqDatabaseMetaData* metaData, QelmAccess* access)
+{
+    // 2. Main document.
+    gzn::ref<gzn::XmlDocument> mainDocument = WriteMainDocument(access);
+    if (!mainDocument.p())
+        return false;
+
+    // 3. Database folder.
+    m_database = CreateQelmDatabase(access, database);
+    if (!m_database)
+        return false;
+
+    // 4. The state list: the given states, then the groups they belong to.
+    WqIntArray stateList(stateIds);
+    AddStateGroupIds(metaData, stateList);
+
+    // 5. State-info block.
+    if (!WriteStateInfoBlock(stateList, metaData))
+        return false;
+
+    // 6. Geometry-info block (written at the end).
+    QelmDbExpBlockRef<QelmGeometryInfoBlock> geometryInfo(CreateGeometryInfoBlock(metaData), false);
+    if (!geometryInfo)
+        return false;
+
+    // 7. Result blocks.
+    QelmDbExpResultBlocksToExport resultBlocks;
+    m_nextGeometryBlockId = 1;
+    m_nextResultValuesBlockId = 1;
+    m_nextTransformationValuesBlockId = 1;
+    CreateResultBlocks(metaData, spec, resultBlocks);
+
+    // 8. Geometry block and the states loaded before the export.
+    QelmDbExpBlockRef<QelmGeometryBlock> geometryBlock(new (std::nothrow) QelmGeometryBlock(m_database, 1));
+    if (!geometryBlock)
+        return false;
+    geometryBlock->SetGeometryCountPerState(metaData->GetModelInfos().GetCount());
+    WqIntArray loadedBefore;
+    for (int i = 0; i < database->GetNumStates(); ++i)
+        if (database->GetState(i))
+            loadedBefore.Add(database->GetState(i)->GetId());
+
+    // 9. The states, one at a time.
+    std::map<WqIntPair, int> writtenGeometries;
+    const int total = stateList.GetCount();
+    for (int n = 0; n < total; ++n)
+    {
+        if (!WriteState(stateList[n], n + 1, total, spec, database, metaData, loadedBefore, geometryBlock.get(),
+                        geometryInfo.get(), resultBlocks, writtenGeometries))
+            return false;
+    }
+
+    // 11. Final blocks.
+    if (!geometryInfo->WriteBlock())
+    {
+        LogError(gzn::String("Geometry info block write error"), GZN_CODE_LOCATION);
+        return false;
+    }
+    if (!resultBlocks.writeAll())
+    {
+        LogError(gzn::String("Result blocks write error"), GZN_CODE_LOCATION);
+        return false;
+    }
+    if (!geometryBlock->WriteBlock())
+    {
+        LogError(gzn::String("Geometry block write error"), GZN_CODE_LOCATION);
+        return false;
+    }
+
+    // 12. The case; 13. the table of contents.
+    if (!WriteCase(access))
+        return false;
+    if (!m_database->WriteTOC())
+    {
+        LogError(gzn::String("Error writing the table of contents"), GZN_CODE_LOCATION);
+        return false;
+    }
+    return true;
+}
+
+bool QelmDatabaseExport::WriteCase(QelmAccess* access)
+{
+    gzn::ref<gzn::XmlDocument> document = gzn::XmlDocument::create();
+    gzn::XmlElement* root =
+        document.p() ? document->createRootElement(gzn::String("Case"), 1, gzn::String(gzn::XML_NAMESPACE_URI)) : nullptr;
+    if (root)
+    {
+        root->setAttributeString(gzn::String("Name"), gzn::String("Database %1").arg(1));
+        root->setAttributeInt(gzn::String("DatabaseID"), m_database->GetID());
+        root->setAttributeString(gzn::String("Folder"), gzn::String("Case%1").arg(1, 3, L'0'));
+        root->setAttributeString(gzn::String("FullDatabase"), gzn::String("True"));
+    }
+    if (!root || !access->AddCase(document.p(), false))
+    {
+        LogError(gzn::String("Error writing the case"), GZN_CODE_LOCATION);
+        return false;
+    }
+    return true;
+}
+
+bool QelmDatabaseExport::WriteState(int stateId, int position, int total, const WqStateSpec& spec,
+                                    WqDatabase* database, const WqDatabaseMetaData* metaData,
+                                    const WqIntArray& loadedBefore, QelmGeometryBlock* geometryBlock,
+                                    QelmGeometryInfoBlock* geometryInfo, QelmDbExpResultBlocksToExport& map,
+                                    std::map<WqIntPair, int>& writtenGeometries)
+{
+    const WqDataStateInfo* info = metaData->FindStateInfo(stateId);
+    if (!info)
+    {
+        LogError(gzn::String("Unknown state (ID %1)").arg(stateId), GZN_CODE_LOCATION);
+        return false;
+    }
+    if (info->IsGroup())
+        QelmDbExpPrintLine("Exporting state " + std::to_string(position) + " out of " + std::to_string(total) +
+                           " [this is a state group without results] ");
+    else
+        QelmDbExpPrintLine("Exporting state (ID " + std::to_string(stateId) + ") : " + std::to_string(position) +
+                           " out of " + std::to_string(total));
+
+    WqStateSpec stateSpec;
+    MakeStateSpec(info, spec, stateSpec);
+    const bool wasLoaded = loadedBefore.Find(stateId) >= 0;
+    if (!database->AddState(stateId, stateSpec, false, nullptr, nullptr))
+    {
+        LogError(gzn::String("Error loading state (ID %1)").arg(stateId), GZN_CODE_LOCATION);
+        if (!wasLoaded)
+            database->GetStates().RemoveById(stateId);
+        return false;
+    }
+    WqDataState* state = database->GetStates().FindById(stateId);
+    if (!state)
+    {
+        LogError(gzn::String("Error loading state (ID %1)").arg(stateId), GZN_CODE_LOCATION);
+        return false;
+    }
+    // Keep the state alive while it is written, and drop the database's hold on it
+    // afterwards when the export loaded it, whatever the outcome.
+    state->AddRef();
+    bool ok = true;
+
+    const int numModels = state->GetNumModels();
+    QelmGeometryState* record = new (std::nothrow) QelmGeometryState(stateId, numModels);
+    if (!record || !geometryBlock->AddStateGeometry(record))
+        ok = false;
+    for (int m = 0; ok && m < numModels; ++m)
+    {
+        const WqDataFEMModel* model = state->GetModelAt(m);
+        if (model && model->GetGeometry())
+            record->SetAPIGeometryID(m, model->GetGeometry()->GetId());
+    }
+
+    for (int m = 0; ok && m < numModels; ++m)
+    {
+        const WqDataFEMModel* model = state->GetModelAt(m);
+        if (!model || !model->GetGeometry())
+            continue;
+        const WqDataFEMGeometry* geometry = model->GetGeometry();
+        const int t = state->FindModelIndex(model->GetId());
+        if (t < 0)
+        {
+            ok = false;
+            break;
+        }
+        std::vector<int> partsWithoutElements;
+        const int numParts = geometry->GetNumParts();
+        for (int i = 0; ok && i < numParts; ++i)
+        {
+            WqDataFEMPart* part = geometry->GetPart(i);
+            if (!part)
+                continue;
+            if (part->GetNumElements() <= 0)
+            {
+                bool known = false;
+                for (int id : partsWithoutElements)
+                    known = known || id == part->GetId();
+                if (!known)
+                    partsWithoutElements.push_back(part->GetId());
+                continue;
+            }
+            m_partData.Reset(part);
+            const WqIntPair key = part->GetPartID();
+            QelmBlockRef ref;
+            ref.partId = part->GetId();
+            ref.blockType = QELM_BLOCK_ELEMENTS;
+            std::map<WqIntPair, int>::const_iterator found = writtenGeometries.find(key);
+            if (found != writtenGeometries.end() && found->second >= 0)
+            {
+                ref.blockId = found->second;
+            }
+            else
+            {
+                QelmDbExpPrintLine("\tWriting part " + std::to_string(i + 1) + " out of " + std::to_string(numParts));
+                if (m_surfaceOnly)
+                {
+                    ok = WriteSurfaceBlocks();
+                }
+                else
+                {
+                    if (!WriteNodes(part->GetNodes()))
+                    {
+                        LogError(gzn::String("Error writing nodes to Qelm file"), GZN_CODE_LOCATION);
+                        ok = false;
+                    }
+                    else if (!WriteElementsGrouped(part))
+                    {
+                        LogError(gzn::String("Error writing elements to Qelm file"), GZN_CODE_LOCATION);
+                        ok = false;
+                    }
+                }
+                ref.blockId = m_nextGeometryBlockId;
+                writtenGeometries[key] = ref.blockId;
+            }
+            if (!ok)
+                break;
+            record->AddBlockRef(t, ref);
+            ++m_nextGeometryBlockId;
+            ok = WritePartResultValues(part->GetId(), stateSpec, metaData, model, record, state, map);
+        }
+        if (ok && !partsWithoutElements.empty() && t < geometryInfo->GetGeometryCount())
+        {
+            const std::vector<QelmPartInfo> parts = geometryInfo->GetGeometryInfo(t);
+            std::vector<QelmPartInfo> kept;
+            kept.reserve(parts.size());
+            for (const QelmPartInfo& p : parts)
+            {
+                bool drop = false;
+                for (int id : partsWithoutElements)
+                    drop = drop || id == p.partId;
+                if (!drop)
+                    kept.push_back(p);
+            }
+            geometryInfo->SetGeometryInfo(t, kept);
+        }
+    }
+    m_partData.Reset(nullptr);
+    state->Release();
+    if (!wasLoaded)
+        database->GetStates().RemoveById(stateId);
+    return ok;
+}
+
+bool QelmDatabaseExport::WriteSurfaceBlocks()
+{
+    const int id = m_nextGeometryBlockId;
+    bool ok = true;
+    {
+        QelmDbExpBlockRef<QelmNodeBlock> nodes(new (std::nothrow) QelmNodeBlock(m_database, id));
+        ok = nodes && m_partData.FillNodeBlock(nodes.get(), nullptr) && nodes->WriteBlock();
+    }
+    if (!ok)
+    {
+        LogError(gzn::String("Error writing nodes to Qelm file"), GZN_CODE_LOCATION);
+        return false;
+    }
+    {
+        QelmDbExpBlockRef<QelmElementBlock> elements(new (std::nothrow) QelmElementBlock(m_database, id));
+        if (elements)
+        {
+            elements->SetNodeBlockID(id);
+            elements->SetMapToNodeIDs(false);
+        }
+        ok = elements && m_partData.FillElementBlock(elements.get()) && elements->WriteBlock();
+    }
+    if (!ok)
+        LogError(gzn::String("Error writing elements to Qelm file"), GZN_CODE_LOCATION);
+    return ok;
+}

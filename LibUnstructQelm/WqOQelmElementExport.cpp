@@ -1,0 +1,214 @@
+// The node and element blocks of a part whose geometry has not been written yet. Parts of
+// mixed element types are regrouped by type; each group keeps the part index of each of its
+// elements so that per-element values written in the part's own order can be matched.
+#include <memory>
+#include <new>
+
+#include "LibUnstructGrid/WqElementType.h"
+#include "LibUnstructGrid/WqODataFEMElements.h"
+#include "LibUnstructGrid/WqODataFEMGeometry.h"
+#include "LibUnstructQelm/WqOQelmBlocks.h"
+#include "LibUnstructQelm/WqOQelmDatabaseExport.h"
+#include "LibUnstructQelm/WqOQelmDatabaseExport_p.h"
+
+namespace {
+
+constexpr int kPolyhedron = 20;
+constexpr int kUnknownType = 21;
+constexpr int kNumTypes = 23;
+
+// Copies up to three user-property lists that are not empty.
+bool AddPropertyLists(const WqDataFEMElements* elements, QelmElementBlock* block)
+{
+    const int lists = elements->GetNumUserPropertyLists();
+    for (int i = 0; i < lists && i < 3; ++i)
+    {
+        const WqIntArray* list = elements->GetUserPropertyList(i);
+        if (list && list->GetCount() > 0 && !block->AddElementProperties(*list))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool QelmDatabaseExport::WriteNodes(const WqNodes* nodes)
+{
+    QelmDbExpBlockRef<QelmNodeBlock> block(new (std::nothrow) QelmNodeBlock(m_database, m_nextGeometryBlockId));
+    bool ok = static_cast<bool>(block);
+    if (ok && nodes && nodes->GetCoordinates() && nodes->GetCoordinates()->GetCount() > 0)
+    {
+        const WqVectorArray& coordinates = *nodes->GetCoordinates();
+        const int count = coordinates.GetCount();
+        WqVectorFloatArray floats;
+        ok = floats.Alloc(count, -1, true);
+        for (int i = 0; ok && i < count; ++i)
+        {
+            const WqVector& v = coordinates[i];
+            floats[i] = WqVectorFloat(QelmDbExpToFloat(v.x), QelmDbExpToFloat(v.y), QelmDbExpToFloat(v.z));
+        }
+        const WqIntArray* ids = nodes->GetIds();
+        if (ids && ids->GetCount() != count)
+        {
+            LogError(gzn::String("Node ids do not match the node count"), GZN_CODE_LOCATION);
+            ok = false;
+        }
+        ok = ok && block->SetNodes(floats, ids);
+    }
+    if (ok)
+        ok = block->WriteBlock();
+    if (!ok)
+        LogError(gzn::String("Node block write error"), GZN_CODE_LOCATION);
+    return ok;
+}
+
+bool QelmDatabaseExport::WriteElementsGrouped(const WqDataFEMPart* part)
+{
+    const WqDataFEMElements* elements = part ? part->GetElements() : nullptr;
+    if (!elements || !elements->HasPerElementTypes())
+        return WriteElements(part);
+
+    QelmDbExpBlockRef<QelmElementBlock> block(new (std::nothrow) QelmElementBlock(m_database, m_nextGeometryBlockId));
+    if (!block)
+    {
+        LogError(gzn::String("Grouped element block write error"), GZN_CODE_LOCATION);
+        return false;
+    }
+    block->SetNodeBlockID(m_nextGeometryBlockId);
+    block->SetMapToNodeIDs(false);
+
+    const int count = elements->GetNumElements();
+    const WqIntArray* ids = elements->GetElementIds();
+    if (ids && ids->GetCount() < count)
+        ids = nullptr;
+    const WqIntArray& nodeIndices = elements->GetNodeIndices();
+
+    // Count per type first so that every list is allocated once.
+    int perType[kNumTypes] = {};
+    int64_t nodeRefsPerType[kNumTypes] = {};
+    bool ok = true;
+    for (int e = 0; e < count; ++e)
+    {
+        const int type = elements->GetElementType(e);
+        if (type < 0 || type >= kNumTypes)
+        {
+            ok = false;
+            break;
+        }
+        ++perType[type];
+        nodeRefsPerType[type] += elements->GetNumElementNodes(e);
+    }
+    std::vector<WqIntArray> indexLists(kNumTypes);
+    for (int t = 0; ok && t < kNumTypes; ++t)
+        if (perType[t] > 0)
+            ok = indexLists[t].Alloc(perType[t]);
+    for (int e = 0; ok && e < count; ++e)
+        indexLists[elements->GetElementType(e)].Add(e);
+
+    for (int t = 0; ok && t < kNumTypes; ++t)
+    {
+        const WqIntArray& list = indexLists[t];
+        const int n = list.GetCount();
+        if (n == 0)
+            continue;
+        std::unique_ptr<QelmElementBlockGroup> group(new (std::nothrow) QelmElementBlockGroup);
+        if (!group)
+        {
+            ok = false;
+            break;
+        }
+        group->type = t;
+        group->count = n;
+        const int64_t refs = t == kPolyhedron ? nodeRefsPerType[t] : int64_t(n) * WqGetElementNodeCount(t);
+        if (refs > INT32_MAX || !group->connectivity.Alloc(static_cast<int>(refs)))
+        {
+            ok = false;
+            break;
+        }
+        for (int k = 0; ok && k < n; ++k)
+        {
+            const int e = list[k];
+            const int start = elements->GetElementStarts()[e];
+            const int nodes = elements->GetNumElementNodes(e);
+            if (start < 0 || nodes < 0 || int64_t(start) + nodes > nodeIndices.GetCount())
+            {
+                ok = false;
+                break;
+            }
+            ok = group->connectivity.AddValuesNoGrow(nodeIndices.GetData() + start, nodes);
+        }
+        if (ok && ids)
+        {
+            ok = group->ids.Alloc(n);
+            for (int k = 0; ok && k < n; ++k)
+                group->ids.Add((*ids)[list[k]]);
+        }
+        ok = ok && group->elementIndices.Alloc(n);
+        if (ok)
+            ok = group->elementIndices.SetValues(list.GetData(), n, 0);
+        if (ok && t == kPolyhedron)
+        {
+            ok = group->polyhedronElementNodeCounts.Alloc(n);
+            for (int k = 0; ok && k < n; ++k)
+                group->polyhedronElementNodeCounts.Add(elements->GetNumElementNodes(list[k]));
+            const std::vector<uint8_t>& faceCounts = elements->GetPolyhedronFaceCounts();
+            const std::vector<uint8_t>& faceNodes = elements->GetPolyhedronFaceNodes();
+            const std::vector<uint8_t>& faceNodeCounts = elements->GetPolyhedronFaceNodeCounts();
+            ok = ok && group->polyhedronFaceCounts.Alloc(static_cast<int>(faceCounts.size())) &&
+                 group->polyhedronFaceLocalNodes.Alloc(static_cast<int>(faceNodes.size())) &&
+                 group->polyhedronFaceNodeCounts.Alloc(static_cast<int>(faceNodeCounts.size()));
+            for (size_t i = 0; ok && i < faceCounts.size(); ++i)
+                group->polyhedronFaceCounts.Add(faceCounts[i]);
+            for (size_t i = 0; ok && i < faceNodes.size(); ++i)
+                group->polyhedronFaceLocalNodes.Add(faceNodes[i]);
+            for (size_t i = 0; ok && i < faceNodeCounts.size(); ++i)
+                group->polyhedronFaceNodeCounts.Add(faceNodeCounts[i]);
+        }
+        ok = ok && block->AddElementGroup(group.release());
+    }
+    ok = ok && AddPropertyLists(elements, block.get());
+    ok = ok && block->WriteBlock();
+    if (!ok)
+        LogError(gzn::String("Grouped element block write error"), GZN_CODE_LOCATION);
+    return ok;
+}
+
+bool QelmDatabaseExport::WriteElements(const WqDataFEMPart* part)
+{
+    QelmDbExpBlockRef<QelmElementBlock> block(new (std::nothrow) QelmElementBlock(m_database, m_nextGeometryBlockId));
+    if (!block)
+    {
+        LogError(gzn::String("Element block write error"), GZN_CODE_LOCATION);
+        return false;
+    }
+    block->SetNodeBlockID(m_nextGeometryBlockId);
+    block->SetMapToNodeIDs(false);
+    const WqDataFEMElements* elements = part ? part->GetElements() : nullptr;
+    if (!elements)
+    {
+        LogError(gzn::String("No elements data"), GZN_CODE_LOCATION);
+        return false;
+    }
+    bool ok = true;
+    const int type = elements->GetSingleElementType();
+    if (type != kUnknownType)
+    {
+        std::unique_ptr<QelmElementBlockGroup> group(new (std::nothrow) QelmElementBlockGroup);
+        ok = static_cast<bool>(group);
+        if (ok)
+        {
+            group->type = type;
+            group->count = elements->GetNumElements();
+            group->connectivity = elements->GetNodeIndices();
+            const WqIntArray* ids = elements->GetElementIds();
+            if (ids)
+                group->ids = *ids;
+            ok = block->AddElementGroup(group.release());
+        }
+    }
+    ok = ok && AddPropertyLists(elements, block.get());
+    ok = ok && block->WriteBlock();
+    if (!ok)
+        LogError(gzn::String("Element block write error"), GZN_CODE_LOCATION);
+    return ok;
+}

@@ -1,0 +1,560 @@
+// Exports of generated databases, each checked by reading the written file back with
+// Python's zip and XML readers (tests/qelm_dump.py), independently of our block readers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "LibCore/gznAssert.h"
+#include "LibUnstructQelm/WqOQelmBlocks.h"
+#include "LibUnstructQelm/WqOQelmDatabaseExport.h"
+#include "LibUnstructQelm/tests/QelmExportTestModel.h"
+#include "platform/os/qpConsoleControl.h"
+
+namespace fs = std::filesystem;
+using namespace qelmexp;
+
+namespace {
+
+bool HavePython()
+{
+    static const int have = std::system("python3 -c 'import zipfile' >/dev/null 2>&1") == 0 ? 1 : 0;
+    return have == 1;
+}
+
+// Runs the independent reader; its lines, or one "FAIL ..." line.
+std::vector<std::string> Dump(const std::string& path)
+{
+    const std::string cmd = std::string("python3 '") + QUENDOR_SOURCE_DIR + "/LibUnstructQelm/tests/qelm_dump.py' '" +
+                            path + "' 2>&1";
+    std::vector<std::string> lines;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p)
+        return {"FAIL popen"};
+    std::string line;
+    int c;
+    while ((c = fgetc(p)) != EOF)
+    {
+        if (c == '\n')
+        {
+            lines.push_back(line);
+            line.clear();
+        }
+        else
+            line += static_cast<char>(c);
+    }
+    if (!line.empty())
+        lines.push_back(line);
+    const int rc = pclose(p);
+    if (rc != 0)
+        lines.push_back("FAIL exit code");
+    return lines;
+}
+
+std::vector<std::string> WithPrefix(const std::vector<std::string>& lines, const std::string& prefix)
+{
+    std::vector<std::string> out;
+    for (const std::string& l : lines)
+        if (l.compare(0, prefix.size(), prefix) == 0)
+            out.push_back(l);
+    return out;
+}
+
+bool Has(const std::vector<std::string>& lines, const std::string& line)
+{
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+int Count(const std::string& text, const std::string& piece)
+{
+    int n = 0;
+    for (size_t pos = text.find(piece); pos != std::string::npos; pos = text.find(piece, pos + 1))
+        ++n;
+    return n;
+}
+
+class ExportTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        gzn::setFailedAssertAction(gzn::CONTINUE);
+        dir = fs::path(QUENDOR_BINARY_DIR) / "LibUnstructQelm" /
+              (std::string("export-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        out = (dir / "out.qelm").string();
+    }
+
+    // Everything in the output folder.
+    std::vector<std::string> FolderContent() const
+    {
+        std::vector<std::string> names;
+        for (const fs::directory_entry& e : fs::directory_iterator(dir))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // Exports the states with the node scalar, the vector, the derived scalar and (when
+    // asked) the element scalar; the standard output of the export in `progress`.
+    bool Run(TestDatabase& db, const std::vector<int>& states, QelmDatabaseExport& exporter, bool elementScalar = false)
+    {
+        WqIntArray ids;
+        for (int s : states)
+            ids.Add(s);
+        WqResultIDArray scalars, vectors;
+        scalars.Add(WqResultID(SCALAR_NODE, -1));
+        scalars.Add(WqResultID(SCALAR_DERIVED, -1));
+        if (elementScalar)
+            scalars.Add(WqResultID(SCALAR_ELEMENT, -1));
+        vectors.Add(WqResultID(VECTOR_NODE, -1));
+        WqStateSpec spec;
+        spec.m_pScalarResults = &scalars;
+        spec.m_pVectorResults = &vectors;
+        ::testing::internal::CaptureStdout();
+        const bool ok = exporter.Export(ids, spec, &db, WqString(std::wstring(out.begin(), out.end()).c_str()));
+        progress = ::testing::internal::GetCapturedStdout();
+        return ok;
+    }
+
+    fs::path dir;
+    std::string out;
+    std::string progress;
+};
+
+std::vector<PartMesh> ThreeBlocks()
+{
+    return {HexBlock(11, 1, 1, 1, 0.0), HexBlock(12, 2, 1, 1, 5.0), HexBlock(13, 1, 1, 1, 10.0)};
+}
+
+} // namespace
+
+TEST(ExportFloat, ConversionOfUndefinedAndOutOfRangeValues)
+{
+    struct Case
+    {
+        double in;
+        float out;
+    } cases[] = {
+        {1.5, 1.5f},
+        {-2.25, -2.25f},
+        {static_cast<double>(FLT_MAX), FLT_MAX},
+        {-static_cast<double>(FLT_MAX), -FLT_MAX},
+        {static_cast<double>(FLT_MAX) * (1.0 + std::ldexp(1.0, -26)), FLT_MAX},  // rounds down, as the hardware does
+        {DBL_MAX, HUGE_VALF},
+        {-DBL_MAX, -HUGE_VALF},
+        {1e39, HUGE_VALF},
+        {HUGE_VAL, HUGE_VALF},
+        {-HUGE_VAL, -HUGE_VALF},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(QelmDbExpToFloat(c.in), c.out) << c.in;
+    EXPECT_TRUE(std::isnan(QelmDbExpToFloat(std::nan(""))));
+}
+
+TEST_F(ExportTest, TwoStatesShareAThreePartGeometry)
+{
+    if (!HavePython())
+        GTEST_SKIP() << "python3 is not installed";
+    TestDatabase db;
+    db.geometries[10] = ThreeBlocks();
+    db.stateGeometry = {{1, 10}, {2, 10}};
+    FillMetaData(db.GetMetaData(), db.geometries[10]);
+    AddStateInfo(db.GetMetaData(), 1, L"Step 1", 0.5);
+    AddStateInfo(db.GetMetaData(), 2, L"Step 2", 1.0);
+
+    QelmDatabaseExport exporter;
+    ASSERT_TRUE(Run(db, {1, 2}, exporter));
+    // Ids advance for every part visited: 3 new, 3 reused.
+    EXPECT_EQ(exporter.GetNextGeometryBlockId(), 7);
+    // One state at a time, and the export's states are gone afterwards.
+    EXPECT_EQ(db.mostStatesHeld, 1);
+    EXPECT_EQ(db.GetNumStates(), 0);
+    EXPECT_EQ(FolderContent(), std::vector<std::string>{"out.qelm"});
+
+    // Progress lines as printed.
+    EXPECT_NE(progress.find("Exporting state (ID 1) : 1 out of 2\n"), std::string::npos) << progress;
+    EXPECT_NE(progress.find("Exporting state (ID 2) : 2 out of 2\n"), std::string::npos);
+    EXPECT_EQ(Count(progress, "\tWriting part "), 3);
+    EXPECT_NE(progress.find("\tWriting part 3 out of 3\n"), std::string::npos);
+    EXPECT_EQ(Count(progress, "\tWriting scalar Temperature [N]\n"), 6);
+    EXPECT_EQ(Count(progress, "\tWriting vector Velocity [N]\n"), 6);
+    // The derived scalar's line is printed, it just gets no values.
+    EXPECT_EQ(Count(progress, "\tWriting scalar Von Mises [N]\n"), 6);
+
+    const std::vector<std::string> lines = Dump(out);
+    ASSERT_TRUE(WithPrefix(lines, "FAIL").empty()) << WithPrefix(lines, "FAIL")[0];
+    // Exactly three node and three element blocks.
+    EXPECT_EQ(WithPrefix(lines, "nodes ").size(), 3u);
+    EXPECT_EQ(WithPrefix(lines, "elements ").size(), 3u);
+    EXPECT_TRUE(Has(lines, "geometry 1 0 10 Elements:1:11 Elements:2:12 Elements:3:13"));
+    EXPECT_TRUE(Has(lines, "geometry 2 0 10 Elements:1:11 Elements:2:12 Elements:3:13"));
+    EXPECT_TRUE(Has(lines, "geominfo 0 11:Block 11:false 12:Block 12:false 13:Block 13:false"));
+    // State info first in the table of contents, then the blocks in writing order.
+    const std::vector<std::string> toc = WithPrefix(lines, "toc ");
+    ASSERT_FALSE(toc.empty());
+    EXPECT_EQ(toc[0], "toc StateInfo 1 StateInfo\\StateInfo0001.xml");
+    EXPECT_EQ(toc[1], "toc Nodes 1 Nodes\\Nodes0001.xml");
+    EXPECT_EQ(toc[2], "toc Elements 1 Elements\\Elements0001.xml");
+    EXPECT_EQ(toc.back(), "toc Geometry 1 Geometry\\Geometry0001.xml");
+    EXPECT_TRUE(Has(lines, "state 1 Step 1 0.5 Time -1 false"));
+    EXPECT_TRUE(Has(lines, "state 2 Step 2 1 Time -1 false"));
+    // Node coordinates of the second part (2 x 1 x 1 cells at x = 5).
+    EXPECT_TRUE(Has(lines, "nodes 2 12 false 5,0,0 6,0,0 7,0,0 5,1,0 6,1,0 7,1,0 5,0,1 6,0,1 7,0,1 5,1,1 6,1,1 7,1,1"));
+    EXPECT_TRUE(Has(lines, "group 1 Hexahedron 1 conn=1,2,4,3,5,6,8,7 idx="));
+
+    // Result blocks: scalar node, vector, derived scalar with a block; the scalar derived
+    // from the derived one has none; the tensor has a block without values.
+    const std::vector<std::string> results = WithPrefix(lines, "result ");
+    EXPECT_EQ(results.size(), 4u);
+    EXPECT_TRUE(Has(lines, "result 1 Temperature Scalar Node 1 -1 -1"));
+    // Per part the scalar values, then the vector values: the ids interleave.
+    EXPECT_TRUE(Has(lines, "resultstate 1 1 1,3,5"));
+    EXPECT_TRUE(Has(lines, "resultstate 1 2 7,9,11"));
+    EXPECT_TRUE(Has(lines, "values 1 1 1 8 1000,1001,1002,1003,1004,1005,1006,1007"));
+    EXPECT_TRUE(Has(lines, "values 9 2 1 12 2100,2101,2102,2103,2104,2105,2106,2107,2108,2109,2110,2111"));
+    EXPECT_TRUE(Has(lines, "resultstate 3 1 2,4,6"));
+    EXPECT_TRUE(Has(lines, "resultstate 3 2 8,10,12"));
+    // The undefined component is beyond the float range: infinity.
+    EXPECT_TRUE(Has(lines, "values 2 1 3 8 0,0,inf,1,0,1,2,0,1,3,0,1,4,0,1,5,0,1,6,0,1,7,0,1"));
+    bool derivedSeen = false;
+    for (const std::string& r : results)
+        if (r.find("Von Mises") != std::string::npos)
+        {
+            derivedSeen = true;
+            const std::string id = r.substr(7, r.find(' ', 7) - 7);
+            EXPECT_TRUE(WithPrefix(lines, "resultstate " + id + " ").empty()) << "derived results get no values";
+        }
+    EXPECT_TRUE(derivedSeen);
+    for (const std::string& r : results)
+        EXPECT_EQ(r.find("Half Von Mises"), std::string::npos);
+    EXPECT_EQ(WithPrefix(lines, "values ").size(), 12u);
+    EXPECT_TRUE(Has(lines, "case 1 Database 1 1 Case001 True"));
+    EXPECT_TRUE(Has(lines, "main FullElementModel"));
+}
+
+TEST_F(ExportTest, MixedElementTypesAreGroupedInTypeOrder)
+{
+    if (!HavePython())
+        GTEST_SKIP() << "python3 is not installed";
+    PartMesh mixed = HexBlock(1, 2, 1, 1);
+    // Elements: hexahedron, tetrahedron, hexahedron.
+    mixed.singleType = false;
+    mixed.types = {9, 7, 9};
+    mixed.elements.insert(mixed.elements.begin() + 1, std::vector<int>{0, 1, 3, 6});
+    mixed.nodeIds = {101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112};
+    TestDatabase db;
+    db.geometries[1] = {mixed};
+    db.stateGeometry = {{1, 1}};
+    FillMetaData(db.GetMetaData(), db.geometries[1]);
+    AddStateInfo(db.GetMetaData(), 1, L"Only", 0.0);
+
+    QelmDatabaseExport exporter;
+    ASSERT_TRUE(Run(db, {1}, exporter, true));
+    const std::vector<std::string> lines = Dump(out);
+    ASSERT_TRUE(WithPrefix(lines, "FAIL").empty()) << WithPrefix(lines, "FAIL")[0];
+    const std::vector<std::string> groups = WithPrefix(lines, "group ");
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0], "group 1 Tetrahedron 1 conn=1,2,4,7 idx=1");
+    EXPECT_EQ(groups[1], "group 1 Hexahedron 2 conn=1,2,5,4,7,8,11,10,2,3,6,5,8,9,12,11 idx=0,2");
+    EXPECT_EQ(WithPrefix(lines, "nodes 1 12 true ").size(), 1u);
+    // The element scalar keeps the part's element order; the group indices map it.
+    EXPECT_TRUE(Has(lines, "values 2 1 1 3 0.5,1.5,2.5"));
+}
+
+TEST(ExportSkin, HexahedraShareTheirInnerFace)
+{
+    gzn::setFailedAssertAction(gzn::CONTINUE);
+    WqDataFEMPart* part = BuildPart(HexBlock(1, 2, 1, 1));
+    part->AddRef();
+    QelmDbExpPartSkin skin;
+    skin.Reset(part);
+    ASSERT_TRUE(skin.Compute());
+    EXPECT_EQ(skin.GetNumFaces(), 10);
+    EXPECT_EQ(skin.GetNumUsedNodes(), 12);
+    WqIntArray map;
+    ASSERT_TRUE(skin.GetIndexMap(&map, 2));
+    EXPECT_EQ(map.GetCount(), 10);
+    ASSERT_TRUE(skin.GetIndexMap(&map, 3));
+    EXPECT_EQ(map.GetCount(), 40);
+    for (int i = 0; i < map.GetCount(); ++i)
+    {
+        // Every element-node index points at the face node in the element's connectivity.
+        const int node = part->GetElements()->GetNodeIndices()[map[i]];
+        EXPECT_EQ(node, skin.GetUsedNodes()[static_cast<size_t>(skin.GetFaceConnectivity()[static_cast<size_t>(i)])]);
+    }
+    skin.Reset(nullptr);
+    part->Release();
+
+    // A single hexahedron: six quadrilaterals of element 0, local faces 0 to 5, 8 nodes.
+    WqDataFEMPart* one = BuildPart(HexBlock(2, 1, 1, 1));
+    one->AddRef();
+    skin.Reset(one);
+    ASSERT_TRUE(skin.Compute());
+    EXPECT_EQ(skin.GetNumFaces(), 6);
+    EXPECT_EQ(skin.GetNumUsedNodes(), 8);
+    for (int f = 0; f < 6; ++f)
+    {
+        EXPECT_EQ(skin.GetFaceElements()[static_cast<size_t>(f)], 0);
+        EXPECT_EQ(skin.GetLocalFaces()[static_cast<size_t>(f)], f);
+        EXPECT_EQ(QelmDbExpPartSkin::SurfaceElementType(skin.GetFaceNodeCounts()[static_cast<size_t>(f)], 9), 4);
+    }
+    skin.Reset(nullptr);
+    one->Release();
+}
+
+TEST(ExportSkin, ShellElementsAreTheirOwnSurface)
+{
+    gzn::setFailedAssertAction(gzn::CONTINUE);
+    PartMesh m;
+    m.id = 1;
+    m.nodes = {WqVector(0, 0, 0), WqVector(1, 0, 0), WqVector(2, 0, 0), WqVector(0, 1, 0), WqVector(1, 1, 0),
+               WqVector(2, 1, 0)};
+    m.types = {4, 4};
+    m.elements = {{0, 1, 4, 3}, {1, 2, 5, 4}};
+    WqDataFEMPart* part = BuildPart(m);
+    part->AddRef();
+    QelmDbExpPartSkin skin;
+    skin.Reset(part);
+    ASSERT_TRUE(skin.Compute());
+    ASSERT_EQ(skin.GetNumFaces(), 2);
+    EXPECT_EQ(skin.GetNumUsedNodes(), 6);
+    EXPECT_EQ(skin.GetFaceElements(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(QelmDbExpPartSkin::SurfaceElementType(skin.GetFaceNodeCounts()[0], 4), 4);
+    skin.Reset(nullptr);
+    part->Release();
+}
+
+TEST(ExportSkin, Hexahedron20FacesListCornersFirst)
+{
+    gzn::setFailedAssertAction(gzn::CONTINUE);
+    PartMesh m;
+    m.id = 1;
+    for (int i = 0; i < 20; ++i)
+        m.nodes.push_back(WqVector(i, 0, 0));
+    m.types = {10};
+    std::vector<int> conn(20);
+    for (int i = 0; i < 20; ++i)
+        conn[static_cast<size_t>(i)] = i;
+    m.elements = {conn};
+    WqDataFEMPart* part = BuildPart(m);
+    part->AddRef();
+    QelmDbExpPartSkin skin;
+    skin.Reset(part);
+    ASSERT_TRUE(skin.Compute());
+    ASSERT_EQ(skin.GetNumFaces(), 6);
+    WqIntArray faceNodes;
+    for (int f = 0; f < 6; ++f)
+    {
+        ASSERT_EQ(skin.GetFaceNodeCounts()[static_cast<size_t>(f)], 8);
+        EXPECT_EQ(QelmDbExpPartSkin::SurfaceElementType(8, 10), 5);
+        ASSERT_TRUE(part->GetElements()->GetFaceNodes(0, f, faceNodes));
+        const size_t start = skin.GetFaceStarts()[static_cast<size_t>(f)];
+        // Faces 0 and 5 start at the definition's third node, the others at its first;
+        // corners first, then the mid-side nodes.
+        const int order05[8] = {2, 4, 6, 0, 3, 5, 7, 1};
+        const int order[8] = {0, 2, 4, 6, 1, 3, 5, 7};
+        for (int k = 0; k < 8; ++k)
+        {
+            const int expected = faceNodes[(f == 0 || f == 5) ? order05[k] : order[k]];
+            EXPECT_EQ(skin.GetUsedNodes()[static_cast<size_t>(skin.GetFaceConnectivity()[start + static_cast<size_t>(k)])],
+                      expected)
+                << "face " << f << " node " << k;
+        }
+    }
+    skin.Reset(nullptr);
+    part->Release();
+}
+
+TEST_F(ExportTest, SurfaceOnlyWritesSkinsAndMapsResults)
+{
+    if (!HavePython())
+        GTEST_SKIP() << "python3 is not installed";
+    PartMesh beams;
+    beams.id = 2;
+    beams.name = "Beams";
+    beams.nodes = {WqVector(0, 0, 0), WqVector(1, 0, 0), WqVector(2, 0, 0)};
+    beams.types = {0, 0};
+    beams.elements = {{0, 1}, {1, 2}};
+    TestDatabase db;
+    db.geometries[1] = {HexBlock(1, 2, 1, 1), beams};
+    db.stateGeometry = {{1, 1}};
+    FillMetaData(db.GetMetaData(), db.geometries[1]);
+    AddStateInfo(db.GetMetaData(), 1, L"Only", 0.0);
+
+    QelmDatabaseExport exporter;
+    exporter.SetSurfaceOnly(true);
+    ASSERT_TRUE(Run(db, {1}, exporter, true));
+    const std::vector<std::string> lines = Dump(out);
+    ASSERT_TRUE(WithPrefix(lines, "FAIL").empty()) << WithPrefix(lines, "FAIL")[0];
+    // The hexahedra: ten quadrilaterals over twelve nodes; the beams: nothing.
+    const std::vector<std::string> groups = WithPrefix(lines, "group ");
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].compare(0, 15, "group 1 Quad 10"), 0) << groups[0];
+    EXPECT_EQ(WithPrefix(lines, "nodes 1 12 false ").size(), 1u);
+    EXPECT_TRUE(Has(lines, "nodes 2 0 false "));
+    EXPECT_TRUE(Has(lines, "elements 2 2 false"));
+    // Node scalar on the surface nodes (all twelve are on the surface), element scalar per
+    // face (the face's element), and an empty block for the beams' node scalar.
+    const std::vector<std::string> values = WithPrefix(lines, "values ");
+    int twelve = 0, ten = 0, empty = 0;
+    for (const std::string& v : values)
+    {
+        std::istringstream in(v);
+        std::string word, id, mapTo, dim, count;
+        in >> word >> id >> mapTo >> dim >> count;
+        if (mapTo == "1" && dim == "1" && count == "12")
+            ++twelve;
+        if (mapTo == "1" && dim == "1" && count == "10")
+        {
+            ++ten;
+            EXPECT_NE(v.find("0.5,0.5,0.5"), std::string::npos) << v;
+        }
+        if (mapTo == "2" && count == "0")
+            ++empty;
+    }
+    EXPECT_EQ(twelve, 1);
+    EXPECT_EQ(ten, 1);
+    EXPECT_GE(empty, 2);  // node scalar and vector of the beams
+}
+
+TEST_F(ExportTest, StateInAGroupBringsTheGroupAlong)
+{
+    if (!HavePython())
+        GTEST_SKIP() << "python3 is not installed";
+    TestDatabase db;
+    db.geometries[1] = {HexBlock(1, 1, 1, 1)};
+    db.stateGeometry = {{1, 1}};
+    FillMetaData(db.GetMetaData(), db.geometries[1]);
+    AddStateInfo(db.GetMetaData(), 1, L"Member", 2.0, 100);
+    AddStateInfo(db.GetMetaData(), 100, L"Group", 0.0, -1, true);
+
+    QelmDatabaseExport exporter;
+    ASSERT_TRUE(Run(db, {1}, exporter));
+    EXPECT_NE(progress.find("Exporting state (ID 1) : 1 out of 2\n"), std::string::npos) << progress;
+    EXPECT_NE(progress.find("Exporting state 2 out of 2 [this is a state group without results] \n"),
+              std::string::npos)
+        << progress;
+    // The group is loaded with empty result lists.
+    ASSERT_EQ(db.scalarCounts.size(), 2u);
+    EXPECT_EQ(db.scalarCounts[1], 0);
+    const std::vector<std::string> lines = Dump(out);
+    ASSERT_TRUE(WithPrefix(lines, "FAIL").empty()) << WithPrefix(lines, "FAIL")[0];
+    const std::vector<std::string> states = WithPrefix(lines, "state ");
+    ASSERT_EQ(states.size(), 2u);
+    EXPECT_EQ(states[0], "state 1 Member 2 Time 100 false");
+    EXPECT_EQ(states[1], "state 100 Group 0 Time -1 true");
+}
+
+TEST_F(ExportTest, StatesLoadedBeforeStayLoaded)
+{
+    TestDatabase db;
+    db.geometries[1] = {HexBlock(1, 1, 1, 1)};
+    db.stateGeometry = {{1, 1}, {2, 1}};
+    FillMetaData(db.GetMetaData(), db.geometries[1]);
+    AddStateInfo(db.GetMetaData(), 1, L"A", 0.0);
+    AddStateInfo(db.GetMetaData(), 2, L"B", 1.0);
+    WqStateSpec none;
+    ASSERT_TRUE(db.AddState(2, none, false));
+    QelmDatabaseExport exporter;
+    ASSERT_TRUE(Run(db, {1, 2}, exporter));
+    ASSERT_EQ(db.GetNumStates(), 1);
+    EXPECT_EQ(db.GetState(0)->GetId(), 2);
+}
+
+// Every failure ends the export, and nothing is left in the output's folder: not under the
+// output's name, not as a temporary file.
+TEST_F(ExportTest, FailuresInTheMiddleLeaveNoFile)
+{
+    struct Case
+    {
+        const char* what;
+        int failingState;
+        int shortState;
+        int failValuesAfter;
+        bool preexisting;
+    } cases[] = {
+        {"state 2 of 3 does not load", 2, -1, 0, false},
+        {"a values block write fails", -1, -1, 4, false},
+        {"a result does not fit its mesh", -1, 3, 0, false},
+        {"an older file of that name does not stay", 2, -1, 0, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        if (c.preexisting)
+        {
+            FILE* f = std::fopen(out.c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            std::fputs("old", f);
+            std::fclose(f);
+        }
+        TestDatabase db;
+        db.geometries[1] = ThreeBlocks();
+        db.stateGeometry = {{1, 1}, {2, 1}, {3, 1}};
+        if (c.failingState > 0)
+            db.failingStates.insert(c.failingState);
+        if (c.shortState > 0)
+            db.resultsTooShort.insert(c.shortState);
+        FillMetaData(db.GetMetaData(), db.geometries[1]);
+        for (int s = 1; s <= 3; ++s)
+            AddStateInfo(db.GetMetaData(), s, L"S", s);
+        QelmDatabaseExport exporter;
+        exporter.SetFailResultValuesWriteAfterForTesting(c.failValuesAfter);
+        EXPECT_FALSE(Run(db, {1, 2, 3}, exporter));
+        // No partial file, and no older file that could pass for this run's output.
+        EXPECT_TRUE(FolderContent().empty());
+        EXPECT_EQ(db.GetNumStates(), 0);
+    }
+}
+
+// What Ctrl+C removes (the files registered for an interrupt) is everything the export has
+// put into the output's folder: its own temporary file and the zip layer's.
+TEST_F(ExportTest, AnInterruptRemovesEveryFileOfTheExport)
+{
+    TestDatabase db;
+    db.geometries[1] = ThreeBlocks();
+    db.stateGeometry = {{1, 1}, {2, 1}};
+    FillMetaData(db.GetMetaData(), db.geometries[1]);
+    AddStateInfo(db.GetMetaData(), 1, L"A", 0.0);
+    AddStateInfo(db.GetMetaData(), 2, L"B", 1.0);
+    std::vector<std::string> atInterrupt{"not called"};
+    std::vector<std::string> beforeInterrupt;
+    db.onLoad = [&](int id) {
+        if (id != 2)
+            return;
+        beforeInterrupt = FolderContent();
+        qplatform::removeInterruptCleanupFiles();
+        atInterrupt = FolderContent();
+    };
+    QelmDatabaseExport exporter;
+    EXPECT_FALSE(Run(db, {1, 2}, exporter));
+    EXPECT_EQ(beforeInterrupt.size(), 2u);  // the export's temporary file and the zip layer's
+    EXPECT_TRUE(atInterrupt.empty());
+    EXPECT_TRUE(FolderContent().empty());
+}
+
+TEST_F(ExportTest, UnknownStateOrFolderFailsBeforeAnythingIsWritten)
+{
+    TestDatabase db;
+    db.geometries[1] = {HexBlock(1, 1, 1, 1)};
+    db.stateGeometry = {{1, 1}};
+    FillMetaData(db.GetMetaData(), db.geometries[1]);
+    AddStateInfo(db.GetMetaData(), 1, L"A", 0.0);
+    QelmDatabaseExport exporter;
+    EXPECT_FALSE(Run(db, {1, 7}, exporter));
+    EXPECT_EQ(db.loads, 0);
+    EXPECT_TRUE(FolderContent().empty());
+    out = (dir / "missing" / "out.qelm").string();
+    EXPECT_FALSE(Run(db, {1}, exporter));
+    EXPECT_TRUE(FolderContent().empty());
+}
