@@ -651,6 +651,14 @@ TEST(QelmAccess, XmlValueForms)
     WqMatrix4 identity;
     ASSERT_TRUE(QelmXmlWriteMatrix(m, identity));
     EXPECT_EQ(m->firstChildElement("Row1")->valueText(), gzn::String("1.000000 0.000000 0.000000 0.000000"));
+    // Row K lists value K-1 of each group of four: the K-th column of the stored rows.
+    WqMatrix4 numbered;
+    for (int i = 0; i < 16; ++i)
+        numbered.m[i] = i;
+    gzn::XmlElement* mn = root->addChildElement("Numbered");
+    ASSERT_TRUE(QelmXmlWriteMatrix(mn, numbered));
+    EXPECT_EQ(mn->firstChildElement("Row2")->valueText(), gzn::String("1.000000 5.000000 9.000000 13.000000"));
+    EXPECT_EQ(mn->firstChildElement("Row4")->valueText(), gzn::String("3.000000 7.000000 11.000000 15.000000"));
     WqMatrix4 t;
     t.Translate(1.5, -2, 3);
     gzn::XmlElement* m2 = root->addChildElement("Matrix2");
