@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -1725,6 +1726,37 @@ bool WqDataFEMInterface::PerformReaderQuery(const WqFEMQuerySpec& queryIn, WqDat
         const WqIntPair range = WqProgress::BeginSubRange(progress, 80, 100);
         const int64_t total = static_cast<int64_t>(query.GetNumItems()) * query.m_resultIds.GetCount() *
                               std::max(1, query.m_stateIds.GetCount());
+        // The answer's entries by (result, state, group, item), so that each record finds its
+        // values without scanning the whole answer; criteria left open fall back to the scan.
+        struct KeyHash {
+            size_t operator()(const std::tuple<int, int, int, int>& k) const
+            {
+                size_t h = static_cast<size_t>(std::get<0>(k));
+                h = h * 1000003u ^ static_cast<size_t>(std::get<1>(k));
+                h = h * 1000003u ^ static_cast<size_t>(std::get<2>(k));
+                return h * 1000003u ^ static_cast<size_t>(std::get<3>(k));
+            }
+        };
+        std::unordered_map<std::tuple<int, int, int, int>, std::vector<int>, KeyHash> index;
+        for (int i = 0; i < answer.GetNumValues(); ++i) {
+            const QelRDataValue* v = answer.GetValue(i);
+            if (v)
+                index[std::make_tuple(v->resultId, v->stateId, v->groupIndex, v->item)].push_back(i);
+        }
+        auto lookup = [&](int resultId, int stateId, int group, int item, unsigned char sub, WqRealArray& out) {
+            if (resultId < 0 || stateId < 0 || group < 0 || item < 0) {
+                answer.Lookup(resultId, stateId, group, item, sub, out);
+                return;
+            }
+            auto found = index.find(std::make_tuple(resultId, stateId, group, item));
+            if (found == index.end())
+                return;
+            for (int i : found->second) {
+                const QelRDataValue* v = answer.GetValue(i);
+                if (sub == 255 || v->subIndex == sub)
+                    out.AddArray(v->values);
+            }
+        };
         int64_t done = 0;
         for (int si = 0; si < query.m_stateIds.GetCount(); ++si) {
             const int s = query.m_stateIds[si];
@@ -1746,7 +1778,7 @@ bool WqDataFEMInterface::PerformReaderQuery(const WqFEMQuerySpec& queryIn, WqDat
                     value.m_subIndex = item->subIndex;
                     WqRealArray found;
                     const QelRQueryItem& readerItem = readerQuery.items[static_cast<size_t>(k)];
-                    answer.Lookup(source->readerResultId, s, g, readerItem.item, item->subIndex, found);
+                    lookup(source->readerResultId, s, g, readerItem.item, item->subIndex, found);
                     if (readerItem.byId) {
                         value.m_itemNumber = item->itemId >= 0 ? item->itemId : item->itemIndex + 1;
                         value.m_partId = item->partId;

@@ -1209,3 +1209,45 @@ TEST_F(FEMDataInterfaceTest, AStateLoadedByTheDatabase)
     EXPECT_EQ((*result->GetPart(0)->GetValues())[4], Value(R_VEL, 0, 4, 0));
     database->Release();
 }
+
+TEST(WqDFIMetaDataBuilder, GeometryIdsFollowTheInstancesStatesName)
+{
+    QelRDatabaseInfo info;
+    for (int id : {4, 9}) {
+        QelRGeometryInfo* geometry = new QelRGeometryInfo;
+        geometry->id = id;
+        QelRElementGroupInfo* group = new QelRElementGroupInfo;
+        group->id = id;
+        geometry->elementGroups.Add(group);
+        info.geometries.Add(geometry);
+    }
+    // geometry 4 in instances 0, 1, 0; geometry 9 in no state
+    for (int s = 0; s < 3; ++s) {
+        QelRStateInfo* state = new QelRStateInfo;
+        state->id = s + 1;
+        WqIntArray ids(4);
+        WqIntArray instances(s == 1 ? 1 : 0);
+        state->SetGeometryIds(&ids, &instances);
+        info.states.Add(state);
+    }
+    WqDFIMetaDataBuilder builder(nullptr);
+    WqDatabaseMetaData* metaData = new WqDatabaseMetaData;
+    metaData->AddRef();
+    ASSERT_TRUE(builder.Build(info, *metaData));
+    EXPECT_EQ(builder.FindApiGeometryId(4, 0), 1);
+    EXPECT_EQ(builder.FindApiGeometryId(4, 1), 2);
+    EXPECT_EQ(builder.FindApiGeometryId(9, -1), 3);
+    EXPECT_EQ(metaData->GetStateInfos().Get(2)->GetGeometryIds()[0], 1);
+    EXPECT_EQ(metaData->GetGeometryInfos().Get(0)->GetGeometryIds().GetCount(), 2);
+
+    // a group without parts whose id another group of the geometry uses as a part id
+    QelRElementGroupInfo* clash = new QelRElementGroupInfo;
+    clash->id = 3;
+    clash->AddPart(4, L"Four");
+    info.geometries[0]->elementGroups.Add(clash);
+    WqDatabaseMetaData* second = new WqDatabaseMetaData;
+    second->AddRef();
+    EXPECT_FALSE(builder.Build(info, *second));
+    second->Release();
+    metaData->Release();
+}
