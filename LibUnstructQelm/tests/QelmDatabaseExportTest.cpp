@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "LibCore/gznAssert.h"
+#include "LibUnstructQelm/WqOQelmAccess.h"
 #include "LibUnstructQelm/WqOQelmBlocks.h"
+#include "LibUnstructQelm/WqOQelmDatabase.h"
 #include "LibUnstructQelm/WqOQelmDatabaseExport.h"
 #include "LibUnstructQelm/tests/QelmExportTestModel.h"
 #include "platform/os/qpConsoleControl.h"
@@ -64,6 +66,26 @@ std::vector<std::string> WithPrefix(const std::vector<std::string>& lines, const
         if (l.compare(0, prefix.size(), prefix) == 0)
             out.push_back(l);
     return out;
+}
+
+// Reads the written database back through our own container and block readers: every
+// block listed in the table of contents must read.
+void ExpectBlocksRead(const std::string& path)
+{
+    QelmAccess access;
+    ASSERT_TRUE(access.Open(WqString(std::wstring(path.begin(), path.end()).c_str()), WQZIP_ACCESS_READONLY));
+    QelmDatabase database(&access);
+    ASSERT_TRUE(database.Parse(WqString(L"Database001\\Database.xml"), nullptr));
+    int blocks = 0;
+    for (int type = 0; type < QELM_NUM_BLOCK_TYPES; ++type)
+        for (int i = 0; i < database.GetNumBlocks(type); ++i)
+        {
+            QelmBlock* block = database.GetBlock(type, i);
+            ASSERT_NE(block, nullptr);
+            EXPECT_TRUE(block->ReadBlock()) << "type " << type << " id " << block->GetID();
+            ++blocks;
+        }
+    EXPECT_GT(blocks, 0);
 }
 
 bool Has(const std::vector<std::string>& lines, const std::string& line)
@@ -238,6 +260,7 @@ TEST_F(ExportTest, TwoStatesShareAThreePartGeometry)
     EXPECT_EQ(WithPrefix(lines, "values ").size(), 12u);
     EXPECT_TRUE(Has(lines, "case 1 Database 1 1 Case001 True"));
     EXPECT_TRUE(Has(lines, "main FullElementModel"));
+    ExpectBlocksRead(out);
 }
 
 TEST_F(ExportTest, MixedElementTypesAreGroupedInTypeOrder)
@@ -267,6 +290,7 @@ TEST_F(ExportTest, MixedElementTypesAreGroupedInTypeOrder)
     EXPECT_EQ(WithPrefix(lines, "nodes 1 12 true ").size(), 1u);
     // The element scalar keeps the part's element order; the group indices map it.
     EXPECT_TRUE(Has(lines, "values 2 1 1 3 0.5,1.5,2.5"));
+    ExpectBlocksRead(out);
 }
 
 TEST(ExportSkin, HexahedraShareTheirInnerFace)
@@ -423,6 +447,7 @@ TEST_F(ExportTest, SurfaceOnlyWritesSkinsAndMapsResults)
     EXPECT_EQ(twelve, 1);
     EXPECT_EQ(ten, 1);
     EXPECT_GE(empty, 2);  // node scalar and vector of the beams
+    ExpectBlocksRead(out);
 }
 
 namespace {
@@ -498,6 +523,7 @@ TEST_F(ExportTest, ExportDatabaseWritesEveryKindOfResult)
     EXPECT_TRUE(Has(lines, "tresultstate 1 1 1,2"));
     EXPECT_TRUE(Has(lines, "tvalues 1 1 Elements"));
     EXPECT_TRUE(Has(lines, "tvalues 2 2 Elements"));
+    ExpectBlocksRead(out);
 }
 
 TEST(ExportSkin, LargePolyhedronFacesBecomeOneFacePolyhedra)
