@@ -8,7 +8,10 @@
 #include "MorUnstructGrid/DataState_p.h"
 
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <stdexcept>
+#include <string>
+#include <unistd.h>
 
 using namespace mor::ug;
 using namespace ugtest;
@@ -344,4 +347,26 @@ TEST(UgDataSource, TransformationObjectFollowsTheDatabaseObject)
     ds->priv()->update();
     EXPECT_EQ(group->transformationResult(), nullptr);
     EXPECT_EQ(group->visibilityResult(), nullptr);
+}
+
+// The first geometry a process creates takes id 800000, also when its fresh database geometry
+// is replaced at once. Checked in a child run of this test alone, so that no other test has
+// created a geometry before.
+TEST(UgModel, FirstGeometryOfAProcessIs800000)
+{
+    if (std::getenv("UG_FIRST_GEOMETRY_CHILD"))
+    {
+        mor::PtrRef<DataGeometry> g(new DataGeometry);
+        EXPECT_EQ(g->id(), 800000);
+        WqDataFEMGeometry* replacement = new WqDataFEMGeometry;
+        replacement->SetId(5);
+        g->priv()->setWqGeometry(replacement);
+        EXPECT_EQ(g->id(), 5);
+        mor::PtrRef<DataGeometry> next(new DataGeometry);
+        EXPECT_EQ(next->id(), 800001);
+        return;
+    }
+    const std::string cmd = std::string("UG_FIRST_GEOMETRY_CHILD=1 '/proc/") + std::to_string(::getpid()) +
+                            "/exe' --gtest_filter=UgModel.FirstGeometryOfAProcessIs800000 >/dev/null 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
 }
