@@ -2,6 +2,8 @@
 
 #include "LibUnstructGrid/WqODataInterfaceCae.h"
 #include "LibUnstructGrid/WqODatabase.h"
+#include "MorImportCae/Readers/PvoxReader.h"
+#include "MorImportCae/Readers/StlReader.h"
 #include "LibUnstructGrid/WqODataManager.h"
 
 #include <new>
@@ -25,8 +27,8 @@ const ReaderTableRow g_readers[] = {
     {1014, createPlaceholder, L"ABAQUS Input File", L"ABAINP", L"ABAQUS Input File", L"*.inp"},
     {1015, createPlaceholder, L"ANSYS CDB File", L"CDB", L"ANSYS CDB File", L"*.cdb"},
     {1012, createPlaceholder, L"ABAQUS ODB", L"odb", L"ABAQUS ODB File", L"*.odb"},
-    {1020, createPlaceholder, L"STL Interface", L"STL", L"STL File", L"*.stl;*.sla"},
-    {1024, createPlaceholder, L"Pvox Interface", L"PVOX", L"Pvox File", L"*.pvox"},
+    {1020, createReader<StlReader>},
+    {1024, createReader<PvoxReader>},
     {1021, createPlaceholder, L"LS-DYNA Keyword File", L"LSDYNA-K", L"LS-DYNA Keyword File", L"*.k;*.key"},
     {1007, createPlaceholder, L"LS-DYNA", L"dyn", L"LS-DYNA state database", L"d3plot; *.d3plot; *.ptf"},
     {1023, createPlaceholder, L"OpenFoam", L"foam", L"OpenFoam Case File", L"*.foam"},

@@ -18,10 +18,10 @@ struct ReaderTableRow
     int typeId;
     // Makes the row's reader (the texts are used by placeholder rows only).
     WqFEMReader* (*create)(const ReaderTableRow& row);
-    const wchar_t* name;        // the interface name
-    const wchar_t* tag;         // the short name
-    const wchar_t* description; // the type name
-    const wchar_t* fileFilter;
+    const wchar_t* name = nullptr;        // the interface name
+    const wchar_t* tag = nullptr;         // the short name
+    const wchar_t* description = nullptr; // the type name
+    const wchar_t* fileFilter = nullptr;
 };
 
 // A reader of a format that is not available: it describes itself like the real reader and

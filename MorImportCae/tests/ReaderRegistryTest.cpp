@@ -84,7 +84,7 @@ TEST(ReaderRegistry, ProcessWideManagerRegistersEveryReaderOnce)
 TEST(ReaderRegistry, FormatsNotYetReadAreDeclined)
 {
     WqDataManager* manager = DataSourceCaePrivate::dataManager();
-    for (const wchar_t* name : {L"model.op2", L"model.stl", L"case.foam", L"x.neu", L"x.dat"})
+    for (const wchar_t* name : {L"model.op2", L"case.foam", L"x.neu", L"x.dat"})
         EXPECT_EQ(manager->DetectInterfaceType(oneFile(name)), 0) << std::wstring(name);
 
     WqDatabase* database = nullptr;
