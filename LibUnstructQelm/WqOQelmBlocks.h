@@ -16,6 +16,8 @@
 #include "LibCore/gznXmlDocument.h"
 #include "LibUnstructGrid/WqElementType.h"
 #include "LibUnstructGrid/WqODataFEMElements.h"
+#include "LibUnstructGrid/WqODatabaseMetaData.h"
+#include "LibUnstructGrid/WqOError.h"
 #include "LibUnstructGrid/WqOIFS.h"
 #include "LibUnstructGrid/WqOArray.h"
 #include "LibUnstructGrid/WqRefCountClass.h"
@@ -331,14 +333,19 @@ public:
     QelmGeometryState* GetStateGeometry(int i) const { return m_states[static_cast<size_t>(i)].get(); }
     QelmGeometryState* FindStateGeometry(int stateId) const;
     bool HasGeometryCountPerState();
-    // Ids of the distinct geometries per index: the API id where one is set, else the
-    // position of the index's block-id list among the distinct lists met so far.
-    // perIndexIds holds at least geometryCountPerState arrays. For every state s the
-    // result per index is appended to apiGeometryIds[s] (one array per state, emptied).
-    void AssignGeometryIDs(std::vector<WqIntArray*>& perIndexIds, int numStates,
-                           std::vector<WqIntArray>* apiGeometryIds);
+    // Numbers the geometries of every state: per geometry index the API id where one is
+    // set, else the position of the index's block-id list among the distinct lists met so
+    // far (kept across calls). perIndexIds holds at least geometryCountPerState arrays (each
+    // emptied, then given every id once); every state info gets its geometry ids and the
+    // model ids 0 to n-1.
+    void AssignGeometryIDs(std::vector<WqIntArray*>& perIndexIds, WqDataStateInfoINPArray& stateInfos);
+    // One geometry info from a description of the older layout (parts listed directly in
+    // the first "State"); error code 8 for a reference that is no element or face-set block.
+    bool GetLegacyGeometryInfo(WqDataFEMGeometryInfoINPArray* infos, WqError* error);
 
 private:
+    void AssignGeometryIDs(std::vector<WqIntArray*>& perIndexIds, int numStates, std::vector<WqIntArray>* perState);
+
     int m_geometryCountPerState = 1;
     std::vector<WqIntArray> m_distinctLists;
     std::vector<std::unique_ptr<QelmGeometryState>> m_states;

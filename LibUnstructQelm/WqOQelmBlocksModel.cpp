@@ -196,6 +196,65 @@ void QelmGeometryBlock::AssignGeometryIDs(std::vector<WqIntArray*>& perIndexIds,
     }
 }
 
+// =======================================================================================
+// Geometry ids and legacy geometry infos for the grid database's meta data
+
+void QelmGeometryBlock::AssignGeometryIDs(std::vector<WqIntArray*>& perIndexIds, WqDataStateInfoINPArray& stateInfos)
+{
+    std::vector<WqIntArray> found;
+    AssignGeometryIDs(perIndexIds, stateInfos.GetCount(), &found);
+    for (int s = 0; s < stateInfos.GetCount() && s < static_cast<int>(found.size()); ++s) {
+        WqDataStateInfo* info = stateInfos.Get(s);
+        if (!info)
+            continue;
+        info->GetGeometryIds() = found[static_cast<size_t>(s)];
+        WqIntArray models;
+        models.SetSequence(found[static_cast<size_t>(s)].GetCount(), 0);
+        info->GetModelIds() = models;
+    }
+}
+
+bool QelmGeometryBlock::GetLegacyGeometryInfo(WqDataFEMGeometryInfoINPArray* infos, WqError* error)
+{
+    if (!infos)
+        return false;
+    return Guarded([&]() -> bool {
+        gzn::ref<gzn::XmlDocument> doc = gzn::XmlDocument::create();
+        const gzn::XmlElement* root = GetRootElement(*doc);
+        if (!root) {
+            QELM_BLOCK_ERROR("Invalid XML");
+            return false;
+        }
+        const gzn::XmlElement* state = root->firstChildElement("State");
+        if (!state)
+            return true;
+        std::unique_ptr<WqDataFEMGeometryInfo> info(new WqDataFEMGeometryInfo());
+        info->GetGeometryIds().Add(infos->GetCount());
+        int parts = 0;
+        for (const gzn::XmlElement* e = state->firstChildElement(); e; e = e->nextSiblingElement()) {
+            if (e->name() == gzn::String("PandorAPIGeometryIDs"))
+                continue;
+            const int type = QelmBlockTypeFromName(WqString(e->name()));
+            if (type != QELM_BLOCK_ELEMENTS && type != QELM_BLOCK_INDEXED_FACE_SET) {
+                QELM_BLOCK_ERROR("Only Elements and Indexed face sets are allowed in geometry spec");
+                WqError::Set(error, 8);
+                return false;
+            }
+            int partId = e->getAttributeInt("PartID", parts);
+            if (partId < 0)
+                partId = parts + 1;
+            auto* part = new WqDataFEMPartInfo();
+            part->SetId(partId);
+            part->SetName(WqString(e->getAttributeString("PartName")));
+            part->SetFlag(0);
+            if (info->GetParts().Add(part) < 0)
+                return false;
+            ++parts;
+        }
+        return infos->Add(info.release()) >= 0;
+    });
+}
+
 bool QelmGeometryBlock::WriteBlock()
 {
     if (!m_database)

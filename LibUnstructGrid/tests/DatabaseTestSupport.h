@@ -225,8 +225,11 @@ public:
         }
         return true;
     }
-    bool GetScalar(const WqFEMResultSpec& spec, WqDataScalarResult* result, WqProgress*, WqError* error) override
+    bool GetScalar(const WqFEMResultSpec& spec, WqDataScalarResult* result, WqProgress* progress,
+                   WqError* error) override
     {
+        if (progress)
+            resultRanges.emplace_back(progress->GetRangeMin(), progress->GetRangeMax());
         requests.push_back("scalar " + std::to_string(spec.m_resultId) + "/" + std::to_string(spec.m_sectionId));
         lastGeometryOfRequest = spec.GetGeometry();
         if (failScalar) {
@@ -311,6 +314,7 @@ public:
     std::vector<std::string> requests;
     WqFEMGeometrySpec lastGeometrySpec;
     WqIntPair geometryRange{-1, -1};
+    std::vector<std::pair<int, int>> resultRanges;
     const WqDataFEMGeometry* lastGeometryOfRequest = nullptr;
     WqError* visibilityErrorHolder = reinterpret_cast<WqError*>(1);
     bool failOpen = false;

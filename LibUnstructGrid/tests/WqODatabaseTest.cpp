@@ -241,6 +241,23 @@ TEST(WqDatabase, GeometryRequestCarriesIdsAndProgressRange)
     }
 }
 
+TEST(WqDatabase, ResultRequestsShareTheRestOfTheProgressRange)
+{
+    OpenedDatabase o;
+    WqResultIDArray scalars;
+    scalars.Add(WqResultID(SCALAR_PLAIN, -1));
+    scalars.Add(WqResultID(SCALAR_SECTIONED, 0));
+    WqStateSpec spec;
+    spec.m_pScalarResults = &scalars;
+    WqProgress progress;
+    EXPECT_TRUE(o.db->AddState(11, spec, false, &progress));  // geometry read: results in [50, 100]
+    EXPECT_TRUE(o.db->AddState(12, spec, false, &progress));  // geometry shared: results in [5, 100]
+    const std::vector<std::pair<int, int>> expected = {{50, 75}, {75, 100}, {5, 52}, {52, 99}};
+    EXPECT_EQ(o.fake->resultRanges, expected);
+    EXPECT_EQ(progress.GetRangeMin(), 0);  // every range restored
+    EXPECT_EQ(progress.GetRangeMax(), 100);
+}
+
 TEST(WqDatabase, StateWithoutModelListUsesTheFirstGeometry)
 {
     OpenedDatabase o;

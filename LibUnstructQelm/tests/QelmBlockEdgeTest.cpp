@@ -385,13 +385,60 @@ TEST_F(QelmBlockEdge, AssignGeometryIds)
         g->AddStateGeometry(st);
     }
     WqIntArray index0;
+    index0.Add(99);  // emptied first
     std::vector<WqIntArray*> perIndex{&index0};
-    std::vector<WqIntArray> perState;
-    g->AssignGeometryIDs(perIndex, 3, &perState);
+    WqDataStateInfoINPArray states;
+    for (int s = 0; s < 3; ++s) {
+        auto* info = new WqDataStateInfo();
+        info->SetId(s);
+        states.Add(info);
+    }
+    g->AssignGeometryIDs(perIndex, states);
     EXPECT_EQ(Vec(index0), (std::vector<int>{0, 1}));
-    ASSERT_EQ(perState.size(), 3u);
-    EXPECT_EQ(perState[2][0], 0);
-    EXPECT_EQ(perState[1][0], 1);
+    EXPECT_EQ(Vec(states.Get(0)->GetGeometryIds()), (std::vector<int>{0}));
+    EXPECT_EQ(Vec(states.Get(1)->GetGeometryIds()), (std::vector<int>{1}));
+    EXPECT_EQ(Vec(states.Get(2)->GetGeometryIds()), (std::vector<int>{0}));
+    EXPECT_EQ(Vec(states.Get(2)->GetModelIds()), (std::vector<int>{0}));
+
+    // The distinct lists persist; an API id wins over the list.
+    g->GetStateGeometry(1)->SetAPIGeometryID(0, 7);
+    g->AssignGeometryIDs(perIndex, states);
+    EXPECT_EQ(Vec(index0), (std::vector<int>{0, 7}));
+}
+
+TEST_F(QelmBlockEdge, LegacyGeometryInfo)
+{
+    BlockRef<QelmGeometryBlock> g(new QelmGeometryBlock(db.get(), 1));
+    Put("Database001\\Geometry\\Geometry0001.xml",
+        "<Geometry ID=\"1\"><State ID=\"0\"><Elements BlockID=\"1\" PartID=\"4\" PartName=\"Hull\"/>"
+        "<PandorAPIGeometryIDs/><IndexedFaceSet BlockID=\"2\"/><Elements BlockID=\"3\" PartID=\"-5\"/></State></Geometry>");
+    g->SetFileName(WqString("Geometry\\Geometry0001.xml"));
+    WqDataFEMGeometryInfoINPArray infos;
+    WqError error;
+    ASSERT_TRUE(g->GetLegacyGeometryInfo(&infos, &error));
+    ASSERT_EQ(infos.GetCount(), 1);
+    const WqDataFEMGeometryInfo* info = infos.Get(0);
+    EXPECT_EQ(Vec(info->GetGeometryIds()), (std::vector<int>{0}));
+    ASSERT_EQ(info->GetParts().GetCount(), 3);
+    EXPECT_EQ(info->GetParts().Get(0)->GetId(), 4);
+    EXPECT_EQ(Narrow(info->GetParts().Get(0)->GetName()), "Hull");
+    EXPECT_EQ(info->GetParts().Get(1)->GetId(), 1);
+    EXPECT_EQ(info->GetParts().Get(2)->GetId(), 3);
+
+    BlockRef<QelmGeometryBlock> bad(new QelmGeometryBlock(db.get(), 2));
+    Put("Database001\\Geometry\\Geometry0002.xml", "<Geometry ID=\"2\"><State><Nodes BlockID=\"1\"/></State></Geometry>");
+    bad->SetFileName(WqString("Geometry\\Geometry0002.xml"));
+    LogCapture log;
+    EXPECT_FALSE(bad->GetLegacyGeometryInfo(&infos, &error));
+    EXPECT_EQ(error.GetCode(), 8);
+    EXPECT_EQ(infos.GetCount(), 1);
+    EXPECT_NE(log.Text().find("Only Elements and Indexed face sets are allowed in geometry spec"), std::string::npos);
+
+    BlockRef<QelmGeometryBlock> empty(new QelmGeometryBlock(db.get(), 3));
+    Put("Database001\\Geometry\\Geometry0003.xml", "<Geometry ID=\"3\"/>");
+    empty->SetFileName(WqString("Geometry\\Geometry0003.xml"));
+    EXPECT_TRUE(empty->GetLegacyGeometryInfo(&infos, &error));
+    EXPECT_EQ(infos.GetCount(), 1);
 }
 
 TEST_F(QelmBlockEdge, ResultValuesRules)

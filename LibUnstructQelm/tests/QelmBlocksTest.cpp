@@ -459,3 +459,42 @@ TEST_P(QelmBlockRoundTrip, Transformations)
     EXPECT_EQ(trb->FindState(4)->ids.GetCount(), 0);
     EXPECT_EQ(trb->FindState(5), nullptr);
 }
+
+// A closed file opened again read-only gives back the same blocks.
+TEST_F(QelmDbTest, ClosedFileReopenedReadOnly)
+{
+    NewDb(true, 3);
+    {
+        BlockRef<QelmNodeBlock> n(new QelmNodeBlock(db.get(), 1));
+        WqVectorFloatArray c;
+        c.Add(WqVectorFloat(1, 2, 3));
+        c.Add(WqVectorFloat(4, 5, 3.1e38f));
+        n->SetNodes(c, nullptr);
+        ASSERT_TRUE(n->WriteBlock());
+        BlockRef<QelmStateInfoBlock> s(new QelmStateInfoBlock(db.get(), 1));
+        auto* info = new QelmStateInfo();
+        info->id = 1;
+        s->AddStateInfo(info);
+        ASSERT_TRUE(s->WriteBlock());
+    }
+    ASSERT_TRUE(db->WriteTOC());
+    db.reset();
+    ASSERT_TRUE(access->Close());
+    access.reset(new QelmAccess());
+    ASSERT_TRUE(access->Open(WqString((dir + "/t.qelm").c_str()), WQZIP_ACCESS_READONLY));
+    QelmInfoDatabase info;
+    ASSERT_TRUE(access->GetDatabaseByID(3, &info));
+    ASSERT_EQ(info.id, 3);
+    QelmDatabase back(access.get());
+    ASSERT_TRUE(back.Parse(info.documentPath, nullptr));
+    EXPECT_EQ(Narrow(back.GetName()), "Db");
+    EXPECT_EQ(Narrow(back.GetSourceName()), "source");
+    auto* n = static_cast<QelmNodeBlock*>(back.GetBlockByID(QELM_BLOCK_NODES, 1));
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->GetNumNodes(), 2);  // from the description, before loading
+    ASSERT_TRUE(n->ReadBlock());
+    EXPECT_EQ(n->GetCoordinates()[0], WqVectorFloat(1, 2, 3));
+    EXPECT_TRUE(std::isinf(n->GetCoordinates()[1].z));  // the vector was stored as UNDEF
+    ASSERT_NE(back.GetStateInfoBlock(), nullptr);
+    ASSERT_TRUE(back.GetStateInfoBlock()->ReadBlock());
+}
