@@ -619,25 +619,8 @@ std::uint64_t VtkXmlElement::skipableDataArrayBytes(VtkStream& stream) const
         stream.seek(here);
         return n == 4294967295ULL ? 0 : n;
     }
-    if (!m_parent || !m_parent->m_parent) {
-        m_logger->error(gzn::String("Expected a Piece xml element as parent of parent of %1").arg(m_name.c_str()),
-                        GZN_CODE_LOCATION);
-        return 0;
-    }
-    const VtkXmlElement* piece = m_parent->m_parent;
-    std::uint64_t points = static_cast<std::uint64_t>(std::max<std::int64_t>(0, piece->int64Attribute("NumberOfPoints", 0)));
-    std::uint64_t cells = static_cast<std::uint64_t>(std::max<std::int64_t>(0, piece->int64Attribute("NumberOfCells", 0)));
-    std::uint64_t comps = static_cast<std::uint64_t>(std::max(0, intAttribute("NumberOfComponents", 1)));
-    std::uint64_t n = 0;
-    auto has = [&](const char* s) { return m_path.find(s) != std::string::npos; };
-    if (points > (1ULL << 40) || cells > (1ULL << 40) || comps > (1ULL << 20))
-        return 0;
-    if (has("Piece.Points.DataArray") || has("Piece.PointData.DataArray"))
-        n = points * comps;
-    else if (has("Piece.Cells.DataArray")) {
-        std::string name = stringAttribute("Name", "");
-        n = name == "connectivity" ? cells * 2 : (name == "offsets" || name == "types") ? cells : 0;
-    } else if (has("Piece.CellData.DataArray"))
-        n = cells * comps;
-    return n > 0 ? 2 * n - 1 : 0;
+    // Text content is scanned, not skipped: a count taken from the piece is a lower bound
+    // only when the array holds as many numbers as the piece says, and a short array would
+    // then swallow the end tag of the next one.
+    return 0;
 }
