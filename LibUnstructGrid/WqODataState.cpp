@@ -6,6 +6,8 @@
 #include "LibUnstructGrid/WqODataElementResult.h"
 #include "LibUnstructGrid/WqODataFEMGeometry.h"
 #include "LibUnstructGrid/WqODataResult.h"
+#include "LibUnstructGrid/WqODatabase.h"
+#include "LibUnstructGrid/WqODatabaseMetaData.h"
 
 WqDataState::WqDataState() {}
 
@@ -30,6 +32,12 @@ WqDataFEMModel* WqDataState::GetModel(int modelId) const
 {
     const int i = FindModelIndex(modelId);
     return i < 0 ? nullptr : m_models[i];
+}
+
+WqDataStateInfo* WqDataState::GetStateInfo() const
+{
+    const WqDatabaseMetaData* metaData = m_pDatabase ? m_pDatabase->GetMetaData() : nullptr;
+    return metaData ? metaData->FindStateInfo(m_id) : nullptr;
 }
 
 void WqDataState::CollectGeometryIds(WqIntArray& out, const WqIntArray* pModelIds) const

@@ -12,6 +12,7 @@
 #include "LibUnstructGrid/WqVector.h"
 
 class WqDatabase;
+class WqDataStateInfo;
 class WqDataFEMModel;
 class WqDataPartDisplacements;
 class WqDataPartScalarResult;
@@ -49,6 +50,10 @@ public:
     bool RemoveModelAt(int index);
     WqDataFEMModel* GetModel(int modelId) const;
     int FindModelIndex(int modelId) const;
+
+    // The state info of the database's meta data with the state's id; null without meta
+    // data or match (the state's database must be set).
+    WqDataStateInfo* GetStateInfo() const;
 
     void CollectGeometryIds(WqIntArray& out, const WqIntArray* pModelIds) const;
 

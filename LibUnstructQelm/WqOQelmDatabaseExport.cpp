@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cmath>
 #include <new>
+#include <set>
 #include <string>
 
 #include "LibCore/gznXmlDocument.h"
@@ -611,7 +612,7 @@ bool QelmDatabaseExport::WriteState(int stateId, int position, int total, const 
             ok = false;
             break;
         }
-        std::vector<int> partsWithoutElements;
+        std::set<int> partsWithoutElements;
         const int numParts = geometry->GetNumParts();
         for (int i = 0; ok && i < numParts; ++i)
         {
@@ -620,11 +621,7 @@ bool QelmDatabaseExport::WriteState(int stateId, int position, int total, const 
                 continue;
             if (part->GetNumElements() <= 0)
             {
-                bool known = false;
-                for (int id : partsWithoutElements)
-                    known = known || id == part->GetId();
-                if (!known)
-                    partsWithoutElements.push_back(part->GetId());
+                partsWithoutElements.insert(part->GetId());
                 continue;
             }
             m_partData.Reset(part);
@@ -672,13 +669,8 @@ bool QelmDatabaseExport::WriteState(int stateId, int position, int total, const 
             std::vector<QelmPartInfo> kept;
             kept.reserve(parts.size());
             for (const QelmPartInfo& p : parts)
-            {
-                bool drop = false;
-                for (int id : partsWithoutElements)
-                    drop = drop || id == p.partId;
-                if (!drop)
+                if (!partsWithoutElements.count(p.partId))
                     kept.push_back(p);
-            }
             geometryInfo->SetGeometryInfo(t, kept);
         }
     }

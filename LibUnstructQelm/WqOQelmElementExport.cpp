@@ -30,6 +30,29 @@ bool AddPropertyLists(const WqDataFEMElements* elements, QelmElementBlock* block
     return true;
 }
 
+// The polyhedron lists of a group: each polyhedron's node count, and the face data of the
+// part's polyhedra copied whole (each byte value widened to int).
+bool FillPolyhedronLists(const WqDataFEMElements* elements, const WqIntArray& list, QelmElementBlockGroup* group)
+{
+    const int n = list.GetCount();
+    bool ok = group->polyhedronElementNodeCounts.Alloc(n);
+    for (int k = 0; ok && k < n; ++k)
+        group->polyhedronElementNodeCounts.Add(elements->GetNumElementNodes(list[k]));
+    const std::vector<uint8_t>& faceCounts = elements->GetPolyhedronFaceCounts();
+    const std::vector<uint8_t>& faceNodes = elements->GetPolyhedronFaceNodes();
+    const std::vector<uint8_t>& faceNodeCounts = elements->GetPolyhedronFaceNodeCounts();
+    ok = ok && group->polyhedronFaceCounts.Alloc(static_cast<int>(faceCounts.size())) &&
+         group->polyhedronFaceLocalNodes.Alloc(static_cast<int>(faceNodes.size())) &&
+         group->polyhedronFaceNodeCounts.Alloc(static_cast<int>(faceNodeCounts.size()));
+    for (size_t i = 0; ok && i < faceCounts.size(); ++i)
+        group->polyhedronFaceCounts.Add(faceCounts[i]);
+    for (size_t i = 0; ok && i < faceNodes.size(); ++i)
+        group->polyhedronFaceLocalNodes.Add(faceNodes[i]);
+    for (size_t i = 0; ok && i < faceNodeCounts.size(); ++i)
+        group->polyhedronFaceNodeCounts.Add(faceNodeCounts[i]);
+    return ok;
+}
+
 } // namespace
 
 bool QelmDatabaseExport::WriteNodes(const WqNodes* nodes)
@@ -147,23 +170,7 @@ bool QelmDatabaseExport::WriteElementsGrouped(const WqDataFEMPart* part)
         if (ok)
             ok = group->elementIndices.SetValues(list.GetData(), n, 0);
         if (ok && t == kPolyhedron)
-        {
-            ok = group->polyhedronElementNodeCounts.Alloc(n);
-            for (int k = 0; ok && k < n; ++k)
-                group->polyhedronElementNodeCounts.Add(elements->GetNumElementNodes(list[k]));
-            const std::vector<uint8_t>& faceCounts = elements->GetPolyhedronFaceCounts();
-            const std::vector<uint8_t>& faceNodes = elements->GetPolyhedronFaceNodes();
-            const std::vector<uint8_t>& faceNodeCounts = elements->GetPolyhedronFaceNodeCounts();
-            ok = ok && group->polyhedronFaceCounts.Alloc(static_cast<int>(faceCounts.size())) &&
-                 group->polyhedronFaceLocalNodes.Alloc(static_cast<int>(faceNodes.size())) &&
-                 group->polyhedronFaceNodeCounts.Alloc(static_cast<int>(faceNodeCounts.size()));
-            for (size_t i = 0; ok && i < faceCounts.size(); ++i)
-                group->polyhedronFaceCounts.Add(faceCounts[i]);
-            for (size_t i = 0; ok && i < faceNodes.size(); ++i)
-                group->polyhedronFaceLocalNodes.Add(faceNodes[i]);
-            for (size_t i = 0; ok && i < faceNodeCounts.size(); ++i)
-                group->polyhedronFaceNodeCounts.Add(faceNodeCounts[i]);
-        }
+            ok = FillPolyhedronLists(elements, list, group.get());
         ok = ok && block->AddElementGroup(group.release());
     }
     ok = ok && AddPropertyLists(elements, block.get());
@@ -203,7 +210,14 @@ bool QelmDatabaseExport::WriteElements(const WqDataFEMPart* part)
             const WqIntArray* ids = elements->GetElementIds();
             if (ids)
                 group->ids = *ids;
-            ok = block->AddElementGroup(group.release());
+            // A part of polyhedra only still needs its polyhedron lists: without them the
+            // group's connectivity could not be read back.
+            if (type == kPolyhedron)
+            {
+                WqIntArray all;
+                ok = all.SetSequence(group->count) && FillPolyhedronLists(elements, all, group.get());
+            }
+            ok = ok && block->AddElementGroup(group.release());
         }
     }
     ok = ok && AddPropertyLists(elements, block.get());

@@ -478,10 +478,10 @@ bool QelmDatabaseExport::WriteDisplacementResults(int partId, const WqIntArray* 
             return false;
         const int blockId = geometry->FindBlockRef(t, partId).blockId;
         const WqDataPartDisplacements* result = state->GetPartDisplacements(PartKey(model, partId), id.resultId);
-        if (!result || !result->GetNodes())
+        const WqVectorArray* vectors = result && result->GetNodes() ? result->GetNodes()->GetCoordinates() : nullptr;
+        if (!vectors || vectors->GetCount() <= 0)
             continue;
-        const WqVectorArray* vectors = result->GetNodes()->GetCoordinates();
-        if (!CheckResultLength("displacement", 1, vectors ? vectors->GetCount() : 0))
+        if (!CheckResultLength("displacement", 1, vectors->GetCount()))
             return false;
         WqIntArray indexMap;
         if (m_surfaceOnly && !m_partData.GetIndexMap(&indexMap, 1))
@@ -511,7 +511,7 @@ bool QelmDatabaseExport::WriteVisibilityResults(int partId, const WqIntArray* id
             return false;
         const int blockId = geometry->FindBlockRef(t, partId).blockId;
         const WqDataPartVisibilityResult* result = state->GetPartVisibility(PartKey(model, partId), id.resultId);
-        if (!result || !result->GetValues())
+        if (!result || !result->GetValues() || result->GetValues()->GetCount() <= 0)
             continue;
         if (!CheckResultLength("visibility", 2, result->GetValues()->GetCount()))
             return false;

@@ -3,6 +3,8 @@
 #include "LibUnstructGrid/WqODataFEMGeometry.h"
 #include "LibUnstructGrid/WqODataResult.h"
 #include "LibUnstructGrid/WqODataState.h"
+#include "LibUnstructGrid/WqODatabase.h"
+#include "LibUnstructGrid/WqODatabaseMetaData.h"
 
 namespace
 {
@@ -107,4 +109,25 @@ TEST(FEMSets, ManagerHandsOutNextFreeIds)
     manager.RemoveSetsFrom(1);
     EXPECT_EQ(manager.GetNumSets(), 1);
     EXPECT_EQ(manager.FindSet(5), nullptr);
+}
+
+TEST(FEMState, StateInfoComesFromTheDatabaseMetaData)
+{
+    WqDataState* s = new WqDataState;
+    s->AddRef();
+    s->SetId(4);
+    EXPECT_EQ(s->GetStateInfo(), nullptr); // no database
+    WqDatabase* db = new WqDatabase(nullptr);
+    db->AddRef();
+    s->SetDatabase(db);
+    EXPECT_EQ(s->GetStateInfo(), nullptr); // no state infos
+    WqDataStateInfo* other = new WqDataStateInfo;
+    other->SetId(3);
+    WqDataStateInfo* info = new WqDataStateInfo;
+    info->SetId(4);
+    db->GetMetaData()->GetStateInfos().Add(other);
+    db->GetMetaData()->GetStateInfos().Add(info);
+    EXPECT_EQ(s->GetStateInfo(), info);
+    s->Release();
+    db->Release();
 }

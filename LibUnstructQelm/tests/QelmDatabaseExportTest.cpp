@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "LibCore/gznAssert.h"
+#include "LibUnstructQelm/WqOQelmAccess.h"
 #include "LibUnstructQelm/WqOQelmBlocks.h"
+#include "LibUnstructQelm/WqOQelmDatabase.h"
 #include "LibUnstructQelm/WqOQelmDatabaseExport.h"
 #include "LibUnstructQelm/tests/QelmExportTestModel.h"
 #include "platform/os/qpConsoleControl.h"
@@ -64,6 +66,26 @@ std::vector<std::string> WithPrefix(const std::vector<std::string>& lines, const
         if (l.compare(0, prefix.size(), prefix) == 0)
             out.push_back(l);
     return out;
+}
+
+// Reads the written database back through our own container and block readers: every
+// block listed in the table of contents must read.
+void ExpectBlocksRead(const std::string& path)
+{
+    QelmAccess access;
+    ASSERT_TRUE(access.Open(WqString(std::wstring(path.begin(), path.end()).c_str()), WQZIP_ACCESS_READONLY));
+    QelmDatabase database(&access);
+    ASSERT_TRUE(database.Parse(WqString(L"Database001\\Database.xml"), nullptr));
+    int blocks = 0;
+    for (int type = 0; type < QELM_NUM_BLOCK_TYPES; ++type)
+        for (int i = 0; i < database.GetNumBlocks(type); ++i)
+        {
+            QelmBlock* block = database.GetBlock(type, i);
+            ASSERT_NE(block, nullptr);
+            EXPECT_TRUE(block->ReadBlock()) << "type " << type << " id " << block->GetID();
+            ++blocks;
+        }
+    EXPECT_GT(blocks, 0);
 }
 
 bool Has(const std::vector<std::string>& lines, const std::string& line)
@@ -238,6 +260,7 @@ TEST_F(ExportTest, TwoStatesShareAThreePartGeometry)
     EXPECT_EQ(WithPrefix(lines, "values ").size(), 12u);
     EXPECT_TRUE(Has(lines, "case 1 Database 1 1 Case001 True"));
     EXPECT_TRUE(Has(lines, "main FullElementModel"));
+    ExpectBlocksRead(out);
 }
 
 TEST_F(ExportTest, MixedElementTypesAreGroupedInTypeOrder)
@@ -267,6 +290,7 @@ TEST_F(ExportTest, MixedElementTypesAreGroupedInTypeOrder)
     EXPECT_EQ(WithPrefix(lines, "nodes 1 12 true ").size(), 1u);
     // The element scalar keeps the part's element order; the group indices map it.
     EXPECT_TRUE(Has(lines, "values 2 1 1 3 0.5,1.5,2.5"));
+    ExpectBlocksRead(out);
 }
 
 TEST(ExportSkin, HexahedraShareTheirInnerFace)
@@ -423,6 +447,117 @@ TEST_F(ExportTest, SurfaceOnlyWritesSkinsAndMapsResults)
     EXPECT_EQ(twelve, 1);
     EXPECT_EQ(ten, 1);
     EXPECT_GE(empty, 2);  // node scalar and vector of the beams
+    ExpectBlocksRead(out);
+}
+
+namespace {
+
+// A pentagonal prism as one polyhedron: 10 nodes, two pentagons and five quadrilaterals.
+PartMesh Prism(int id)
+{
+    PartMesh m;
+    m.id = id;
+    m.name = "Prism";
+    for (int z = 0; z < 2; ++z)
+        for (int i = 0; i < 5; ++i)
+            m.nodes.push_back(WqVector(std::cos(i * 1.2566370614359172), std::sin(i * 1.2566370614359172), z));
+    m.types = {20};
+    m.elements = {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}};
+    std::vector<std::vector<int>> faces = {{0, 4, 3, 2, 1}, {5, 6, 7, 8, 9}};
+    for (int i = 0; i < 5; ++i)
+        faces.push_back({i, (i + 1) % 5, (i + 1) % 5 + 5, i + 5});
+    m.polyhedronFaces[0] = faces;
+    return m;
+}
+
+} // namespace
+
+// Every state with every result: tensors, displacements, visibility and transformations
+// get their values; a part without elements is left out; polyhedra keep their faces.
+TEST_F(ExportTest, ExportDatabaseWritesEveryKindOfResult)
+{
+    if (!HavePython())
+        GTEST_SKIP() << "python3 is not installed";
+    PartMesh empty;
+    empty.id = 3;
+    empty.name = "Empty";
+    TestDatabase db;
+    db.geometries[1] = {HexBlock(1, 2, 1, 1), empty, Prism(4)};
+    db.stateGeometry = {{1, 1}};
+    FillMetaData(db.GetMetaData(), db.geometries[1]);
+    FillMoreMetaData(db.GetMetaData());
+    AddStateInfo(db.GetMetaData(), 1, L"Only", 0.0);
+
+    QelmDatabaseExport exporter;
+    ::testing::internal::CaptureStdout();
+    ASSERT_TRUE(exporter.ExportDatabase(&db, WqString(std::wstring(out.begin(), out.end()).c_str())));
+    progress = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(progress.find("\tWriting displacement Displacement [N]\n"), std::string::npos) << progress;
+    EXPECT_NE(progress.find("\tWriting visibility result Erosion [E]\n"), std::string::npos);
+    EXPECT_NE(progress.find("\tWriting tensor Stress [E]\n"), std::string::npos);
+
+    const std::vector<std::string> lines = Dump(out);
+    ASSERT_TRUE(WithPrefix(lines, "FAIL").empty()) << WithPrefix(lines, "FAIL")[0];
+    // The part without elements: no blocks, no part info.
+    EXPECT_TRUE(Has(lines, "geominfo 0 1:Block 1:false 4:Prism:false"));
+    // Skipped parts take no block id.
+    EXPECT_TRUE(Has(lines, "geometry 1 0 1 Elements:1:1 Elements:2:4"));
+    EXPECT_EQ(WithPrefix(lines, "nodes ").size(), 2u);
+    // The polyhedron keeps its node count and face data.
+    EXPECT_TRUE(Has(lines, "group 2 Polyhedron 1 conn=1,2,3,4,5,6,7,8,9,10 idx= "
+                           "PolyhedronElementNodeCounts=10 PolyhedronFaceCounts=7 "
+                           "PolyhedronFaceLocalNodes=0,4,3,2,1,5,6,7,8,9,0,1,6,5,1,2,7,6,2,3,8,7,3,4,9,8,4,0,5,9 "
+                           "PolyhedronFaceNodeCounts=5,5,4,4,4,4,4"));
+    // Tensor values of the hexahedra (two elements, six values each).
+    bool tensor = false, displacement = false, visibility = false;
+    for (const std::string& v : WithPrefix(lines, "values "))
+    {
+        tensor = tensor || v.find(" 1 6 2 0,1,2,3,4,5,6,7,8,9,10,11") != std::string::npos;
+        displacement = displacement || v.find(" 1 3 12 0,0,0,0,0,0.1,0,0,0.2,") != std::string::npos;
+        visibility = visibility || v.find(" 1 1 2 1,0") != std::string::npos;
+    }
+    EXPECT_TRUE(tensor);
+    EXPECT_TRUE(displacement);
+    EXPECT_TRUE(visibility);
+    EXPECT_TRUE(Has(lines, "tresult 1 40 Motion"));
+    EXPECT_TRUE(Has(lines, "tresultstate 1 1 1,2"));
+    EXPECT_TRUE(Has(lines, "tvalues 1 1 Elements"));
+    EXPECT_TRUE(Has(lines, "tvalues 2 2 Elements"));
+    ExpectBlocksRead(out);
+}
+
+TEST(ExportSkin, LargePolyhedronFacesBecomeOneFacePolyhedra)
+{
+    gzn::setFailedAssertAction(gzn::CONTINUE);
+    WqDataFEMPart* part = BuildPart(Prism(1));
+    part->AddRef();
+    QelmDbExpPartSkin skin;
+    skin.Reset(part);
+    ASSERT_TRUE(skin.Compute());
+    ASSERT_EQ(skin.GetNumFaces(), 7);
+    EXPECT_EQ(skin.GetNumUsedNodes(), 10);
+    int polyhedra = 0, quads = 0;
+    for (int f = 0; f < 7; ++f)
+    {
+        const int type = QelmDbExpPartSkin::SurfaceElementType(skin.GetFaceNodeCounts()[static_cast<size_t>(f)], 20);
+        polyhedra += type == 20;
+        quads += type == 4;
+    }
+    EXPECT_EQ(polyhedra, 2);
+    EXPECT_EQ(quads, 5);
+    QelmElementBlock block(nullptr, 1);
+    ASSERT_TRUE(skin.FillElementBlock(&block));
+    ASSERT_EQ(block.GetNumElementGroups(), 2);
+    EXPECT_EQ(block.GetElementGroup(0)->type, 4);
+    const QelmElementBlockGroup* poly = block.GetElementGroup(1);
+    EXPECT_EQ(poly->type, 20);
+    EXPECT_EQ(poly->count, 2);
+    EXPECT_EQ(poly->polyhedronFaceCounts, WqIntArray(1, 1));
+    EXPECT_EQ(poly->polyhedronElementNodeCounts, WqIntArray(5, 5));
+    EXPECT_EQ(poly->polyhedronFaceLocalNodes.GetCount(), 10);
+    EXPECT_EQ(poly->elementIndices, WqIntArray(0, 1));
+    skin.Reset(nullptr);
+    part->Release();
 }
 
 TEST_F(ExportTest, StateInAGroupBringsTheGroupAlong)

@@ -26,6 +26,9 @@ enum : int {
     TENSOR = 4,
     SCALAR_CHILD = 5,    // derived from SCALAR_DERIVED, base of nothing: no block
     SCALAR_ELEMENT = 6,  // element scalar: element index + 0.5
+    DISPLACEMENT = 20,   // node displacements: (0, 0, node / 10)
+    VISIBILITY = 30,     // element flags: 1 for even elements
+    TRANSFORMATION = 40, // per part a translation by the part index
 };
 
 // One part of a generated geometry.
@@ -38,6 +41,8 @@ struct PartMesh
     std::vector<int> types;    // one type per element; all equal and singleType: one type
     std::vector<std::vector<int>> elements;
     bool singleType = true;
+    // Per element of type 20: its faces as local node numbers.
+    std::map<int, std::vector<std::vector<int>>> polyhedronFaces;
 };
 
 inline WqDataFEMPart* BuildPart(const PartMesh& mesh)
@@ -72,6 +77,20 @@ inline WqDataFEMPart* BuildPart(const PartMesh& mesh)
         const std::vector<int>& n = mesh.elements[static_cast<size_t>(e)];
         elements->SetElementNodes(e, static_cast<int>(n.size()), n.data());
         start += static_cast<int>(n.size());
+    }
+    if (!mesh.polyhedronFaces.empty())
+    {
+        for (const auto& poly : mesh.polyhedronFaces)
+        {
+            std::vector<int> counts, local;
+            for (const std::vector<int>& face : poly.second)
+            {
+                counts.push_back(static_cast<int>(face.size()));
+                local.insert(local.end(), face.begin(), face.end());
+            }
+            elements->AddPolyhedron(poly.first, static_cast<int>(counts.size()), counts.data(), local.data());
+        }
+        elements->ComputePolyhedronOffsets();
     }
     part->SetElements(elements);
     elements->Release();
@@ -157,6 +176,71 @@ public:
     void AddResults(int stateId, const WqStateSpec& spec, WqDataFEMModel* model, const std::vector<PartMesh>& parts)
     {
         const int numParts = static_cast<int>(parts.size());
+        if (spec.m_pTensorResults && spec.m_pTensorResults->Find(WqResultID(TENSOR, -1)) >= 0)
+        {
+            WqDataTensorResult* r = new WqDataTensorResult;
+            r->SetResultID(WqResultID(TENSOR, -1));
+            r->RemovePartsFrom(numParts);
+            for (int p = 0; p < numParts; ++p)
+            {
+                WqDataPartTensorResult* pr = new WqDataPartTensorResult;
+                pr->SetTensorType(2);
+                const int n = static_cast<int>(parts[static_cast<size_t>(p)].elements.size());
+                WqRealArray* values = new WqRealArray;
+                values->Alloc(6 * n, -1, true);
+                for (int i = 0; i < 6 * n; ++i)
+                    (*values)[i] = i;
+                pr->SetValues(values);
+                r->SetPart(p, pr);
+            }
+            model->AddTensorResult(r);
+        }
+        if (spec.m_pDisplacementResults && spec.m_pDisplacementResults->Find(DISPLACEMENT) >= 0)
+        {
+            WqDataDisplacements* r = new WqDataDisplacements;
+            r->SetId(DISPLACEMENT);
+            r->RemovePartsFrom(numParts);
+            for (int p = 0; p < numParts; ++p)
+            {
+                WqDataPartDisplacements* pr = new WqDataPartDisplacements;
+                WqNodes* nodes = new WqNodes;
+                const int n = static_cast<int>(parts[static_cast<size_t>(p)].nodes.size());
+                nodes->Resize(n);
+                for (int i = 0; i < n; ++i)
+                    (*nodes->GetCoordinates())[i] = WqVector(0, 0, i / 10.0);
+                pr->SetNodes(nodes);
+                r->SetPart(p, pr);
+            }
+            model->AddDisplacements(r);
+        }
+        if (spec.m_pVisibilityResults && spec.m_pVisibilityResults->Find(VISIBILITY) >= 0)
+        {
+            WqDataVisibilityResult* r = new WqDataVisibilityResult;
+            r->SetId(VISIBILITY);
+            r->RemovePartsFrom(numParts);
+            for (int p = 0; p < numParts; ++p)
+            {
+                WqDataPartVisibilityResult* pr = new WqDataPartVisibilityResult;
+                const int n = static_cast<int>(parts[static_cast<size_t>(p)].elements.size());
+                for (int i = 0; i < n; ++i)
+                    pr->GetValues()->Add(i % 2 == 0 ? 1 : 0);
+                r->SetPart(p, pr);
+            }
+            model->AddVisibilityResult(r);
+        }
+        if (spec.m_pTransformations && spec.m_pTransformations->Find(TRANSFORMATION) >= 0)
+        {
+            WqDataTransformations* r = new WqDataTransformations;
+            r->SetId(TRANSFORMATION);
+            r->SetNumParts(numParts);
+            for (int p = 0; p < numParts; ++p)
+            {
+                WqMatrix4 m;
+                m.GetRowPtr(3)[0] = p;
+                r->SetMatrix(p, m);
+            }
+            model->AddTransformations(r);
+        }
         if (spec.m_pScalarResults && spec.m_pScalarResults->Find(WqResultID(SCALAR_NODE, -1)) >= 0)
         {
             WqDataScalarResult* r = new WqDataScalarResult;
@@ -275,6 +359,27 @@ inline void FillMetaData(WqDatabaseMetaData* md, const std::vector<PartMesh>& la
     addResult(5, TENSOR, L"Stress", 2, -1, 0);
     addResult(1, SCALAR_CHILD, L"Half Von Mises", 1, SCALAR_DERIVED, 1);
     addResult(1, SCALAR_ELEMENT, L"Thickness", 2, -1, 0);
+}
+
+// Adds the displacement, visibility and transformation results to the meta data.
+inline void FillMoreMetaData(WqDatabaseMetaData* md)
+{
+    WqDataResultInfo* d = new WqDataResultInfo;
+    d->SetId(DISPLACEMENT);
+    d->SetName(WqString(L"Displacement"));
+    d->SetType(3);
+    d->SetMapping(1);
+    md->GetDisplacementResultInfos().Add(d);
+    WqDataResultInfo* v = new WqDataResultInfo;
+    v->SetId(VISIBILITY);
+    v->SetName(WqString(L"Erosion"));
+    v->SetType(4);
+    v->SetMapping(2);
+    md->GetVisibilityResultInfos().Add(v);
+    WqDataTransformationInfo* t = new WqDataTransformationInfo;
+    t->SetId(TRANSFORMATION);
+    t->SetName(WqString(L"Motion"));
+    md->GetTransformationInfos().Add(t);
 }
 
 inline WqDataStateInfo* AddStateInfo(WqDatabaseMetaData* md, int id, const wchar_t* name, double ref, int parent = -1,

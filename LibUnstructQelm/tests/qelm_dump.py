@@ -146,6 +146,14 @@ def main():
                     rv = child(s, 'ResultValues')
                     ids = [c.text for c in rv] if rv is not None else []
                     print('resultstate %s %s %s' % (bid, s.get('ID'), ','.join(ids)))
+            elif t == 'TransformationResults':
+                print('tresult %s %s %s' % (bid, root.get('ResultID'), root.get('Name')))
+                for s in children(root, 'State'):
+                    rv = child(s, 'ResultValues')
+                    ids = [c.text for c in rv] if rv is not None else []
+                    print('tresultstate %s %s %s' % (bid, s.get('ID'), ','.join(ids)))
+            elif t == 'TransformationResultValues':
+                print('tvalues %s %s %s' % (bid, root.get('MapToBlockID'), root.get('MapToBlockType')))
             elif t == 'ResultValues':
                 dim = int(root.get('NumDimensions'))
                 fe = child(root, 'File')
