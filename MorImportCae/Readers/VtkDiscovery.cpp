@@ -1,5 +1,6 @@
 // Which files make up a VTK input: the data sets of a collection (.pvd) or of a multi-block
 // file (.vtm), and the members of a numbered series (mesh_0.vtu, mesh_1.vtu, ...).
+#include <algorithm>
 #include <memory>
 
 #include "MorImportCae/Readers/VtuReader_p.h"
@@ -166,6 +167,8 @@ bool VtkXmlFile::findSeriesFiles(const WqString& fileName, std::map<std::int64_t
     std::vector<std::string> entries;
     if (!qplatform::listDirectoryUtf8(vtkxml::utf8Name(WqString(dir.c_str())).c_str(), entries))
         return false;
+    // The same order on every system.
+    std::sort(entries.begin(), entries.end());
     std::int64_t nextKey = 0;
     for (const std::string& entry : entries) {
         std::wstring found(qplatform::decodeFileNameUtf8(entry.c_str()));

@@ -1,6 +1,5 @@
 #include "platform/os/qpDirectory.h"
 
-#include <algorithm>
 #include <dirent.h>
 
 namespace qplatform {
@@ -8,18 +7,22 @@ namespace qplatform {
 bool listDirectoryUtf8(const char* utf8Directory, std::vector<std::string>& names)
 {
     names.clear();
-    const char* dir = (utf8Directory && *utf8Directory) ? utf8Directory : ".";
-    DIR* d = opendir(dir);
-    if (!d)
+    const char* dirName = (utf8Directory && *utf8Directory) ? utf8Directory : ".";
+    DIR* dir = ::opendir(dirName);
+    if (!dir)
         return false;
-    while (dirent* e = readdir(d)) {
-        std::string name = e->d_name;
-        if (name == "." || name == "..")
-            continue;
-        names.push_back(std::move(name));
+    try
+    {
+        while (struct dirent* e = ::readdir(dir))
+            names.emplace_back(e->d_name);
     }
-    closedir(d);
-    std::sort(names.begin(), names.end());
+    catch (...)
+    {
+        ::closedir(dir);
+        names.clear();
+        return false;
+    }
+    ::closedir(dir);
     return true;
 }
 
