@@ -4,6 +4,7 @@
 #include "LibUnstructGrid/WqODatabase.h"
 #include "MorImportCae/Readers/PvoxReader.h"
 #include "MorImportCae/Readers/StlReader.h"
+#include "MorImportCae/Readers/VtuReader.h"
 #include "LibUnstructGrid/WqODataManager.h"
 
 #include <new>
@@ -32,8 +33,8 @@ const ReaderTableRow g_readers[] = {
     {1021, createPlaceholder, L"LS-DYNA Keyword File", L"LSDYNA-K", L"LS-DYNA Keyword File", L"*.k;*.key"},
     {1007, createPlaceholder, L"LS-DYNA", L"dyn", L"LS-DYNA state database", L"d3plot; *.d3plot; *.ptf"},
     {1023, createPlaceholder, L"OpenFoam", L"foam", L"OpenFoam Case File", L"*.foam"},
-    {1022, createPlaceholder, L"VTU", L"vtu", L"VTU/PVD File", L"*.vtu;*.pvd"},
-    {1026, createPlaceholder, L"VTM", L"vtm", L"VTM/PVD File", L"*.vtm;*.pvd"},
+    {1022, createReader<VtuReader>},
+    {1026, createReader<VtmReader>},
     {1016, createPlaceholder, L"MSC/Marc Post File", L"marc", L"MSC/Marc Post File", L"*.t16;*.t19"},
     {1025, createPlaceholder, L"PTC Neutral File", L"fem", L"PTC Analysis", L"*.neu"},
     {1027, createPlaceholder, L"Ensight CASE File", L"ensight", L"Ensight CASE File", L"*.case"},

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 using mor::imp::cae::DataSourceCaePrivate;
@@ -92,6 +93,21 @@ TEST(ReaderRegistry, FormatsNotYetReadAreDeclined)
         [&] { database = manager->AddCreateDatabase(oneFile(L"model.unknown"), -1, 0); });
     EXPECT_EQ(database, nullptr);
     EXPECT_NE(out.find("Unable to auto-detect interface type"), std::string::npos) << out;
+}
+
+TEST(ReaderRegistry, LandedReaderAcceptsItsFile)
+{
+    const std::string path = std::string(QUENDOR_BINARY_DIR) + "/registry_probe.stl";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("solid probe\n facet normal 0 0 1\n  outer loop\n   vertex 0 0 0\n   vertex 1 0 0\n"
+               "   vertex 0 1 0\n  endloop\n endfacet\nendsolid probe\n",
+               f);
+    std::fclose(f);
+    WqStringArray files;
+    files.Add(WqString(std::wstring(path.begin(), path.end()).c_str()));
+    EXPECT_EQ(DataSourceCaePrivate::dataManager()->DetectInterfaceType(files), 1020);
+    std::remove(path.c_str());
 }
 
 TEST(ReaderRegistry, PlaceholderCloneKeepsItsDescription)
