@@ -406,53 +406,41 @@ bool QelmAccess::WriteDataRaw(const WqString& name, const void* data, unsigned s
     return AddEntry(name, nullptr, 0, -1, 7, "Could not add empty file '%1' to archive");
 }
 
+bool QelmAccess::WriteDataWords(const WqString& name, const void* data, size_t words, const char* failureText,
+                                const gzn::CodeLocation& where)
+{
+    // The archive holds little-endian 4-byte words; a big-endian host writes a swapped copy.
+    bool ok;
+    if (isBigEndianHost() && words) {
+        std::vector<uint32_t> copy(words);
+        std::memcpy(copy.data(), data, words * 4);
+        swap4(copy.data(), words);
+        ok = WriteDataRaw(name, copy.data(), static_cast<unsigned>(words * 4), false);
+    } else {
+        ok = WriteDataRaw(name, data, static_cast<unsigned>(words * 4), false);
+    }
+    if (!ok)
+        LogError(failureText, where);
+    return ok;
+}
+
 bool QelmAccess::WriteDataInt(const WqString& name, const WqIntArray& values)
 {
     const size_t n = values.GetCount() > 0 ? static_cast<size_t>(values.GetCount()) : 0;
-    bool ok;
-    if (isBigEndianHost() && n) {
-        std::vector<int> copy(values.GetData(), values.GetData() + n);
-        swap4(copy.data(), n);
-        ok = WriteDataRaw(name, copy.data(), static_cast<unsigned>(n * 4), false);
-    } else {
-        ok = WriteDataRaw(name, values.GetData(), static_cast<unsigned>(n * 4), false);
-    }
-    if (!ok)
-        LogError("Could not write integer data.");
-    return ok;
+    return WriteDataWords(name, values.GetData(), n, "Could not write integer data.");
 }
 
 bool QelmAccess::WriteDataFloat(const WqString& name, const WqFloatArray& values)
 {
     const size_t n = values.GetCount() > 0 ? static_cast<size_t>(values.GetCount()) : 0;
-    bool ok;
-    if (isBigEndianHost() && n) {
-        std::vector<float> copy(values.GetData(), values.GetData() + n);
-        swap4(copy.data(), n);
-        ok = WriteDataRaw(name, copy.data(), static_cast<unsigned>(n * 4), false);
-    } else {
-        ok = WriteDataRaw(name, values.GetData(), static_cast<unsigned>(n * 4), false);
-    }
-    if (!ok)
-        LogError("Could not write float data.");
-    return ok;
+    return WriteDataWords(name, values.GetData(), n, "Could not write float data.");
 }
 
 bool QelmAccess::WriteDataVectorAsFloat(const WqString& name, const WqVectorFloatArray& values)
 {
     static_assert(sizeof(WqVectorFloat) == 12, "three packed floats per vector");
     const size_t n = values.GetCount() > 0 ? static_cast<size_t>(values.GetCount()) : 0;
-    bool ok;
-    if (isBigEndianHost() && n) {
-        std::vector<WqVectorFloat> copy(values.GetData(), values.GetData() + n);
-        swap4(copy.data(), n * 3);
-        ok = WriteDataRaw(name, copy.data(), static_cast<unsigned>(n * 12), false);
-    } else {
-        ok = WriteDataRaw(name, values.GetData(), static_cast<unsigned>(n * 12), false);
-    }
-    if (!ok)
-        LogError("Could not write float vector integer data.");
-    return ok;
+    return WriteDataWords(name, values.GetData(), n * 3, "Could not write float vector integer data.");
 }
 
 bool QelmAccess::WriteDataString(const WqString& name, const WqString& text)
@@ -626,9 +614,15 @@ bool QelmAccess::ReadDataRaw(const WqString& name, QelmZipRawData* out)
 }
 
 namespace {
-template <class Array, class T>
-bool copyValues(const QelmZipRawData& raw, size_t valueSize, Array* values)
+// Reads an entry of little-endian 4-byte words into values (valueSize bytes per value);
+// a trailing partial value is ignored.
+template <class Array>
+bool readValues(QelmAccess* access, const WqString& name, size_t valueSize, Array* values)
 {
+    values->SetCount(0);
+    QelmZipRawData raw;
+    if (!access->ReadDataRaw(name, &raw))
+        return false;
     const size_t n = raw.size / valueSize;
     if (n == 0)
         return true;
@@ -643,29 +637,17 @@ bool copyValues(const QelmZipRawData& raw, size_t valueSize, Array* values)
 
 bool QelmAccess::ReadDataInt(const WqString& name, WqIntArray* values)
 {
-    values->SetCount(0);
-    QelmZipRawData raw;
-    if (!ReadDataRaw(name, &raw))
-        return false;
-    return copyValues<WqIntArray, int>(raw, 4, values);
+    return readValues(this, name, 4, values);
 }
 
 bool QelmAccess::ReadDataFloat(const WqString& name, WqFloatArray* values)
 {
-    values->SetCount(0);
-    QelmZipRawData raw;
-    if (!ReadDataRaw(name, &raw))
-        return false;
-    return copyValues<WqFloatArray, float>(raw, 4, values);
+    return readValues(this, name, 4, values);
 }
 
 bool QelmAccess::ReadDataVectorAsFloat(const WqString& name, WqVectorFloatArray* values)
 {
-    values->SetCount(0);
-    QelmZipRawData raw;
-    if (!ReadDataRaw(name, &raw))
-        return false;
-    return copyValues<WqVectorFloatArray, WqVectorFloat>(raw, 12, values);
+    return readValues(this, name, 12, values);
 }
 
 bool QelmAccess::InternalReadXmlFile(const WqString& name, LogMode mode, gzn::XmlDocument* document)

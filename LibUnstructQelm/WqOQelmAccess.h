@@ -184,6 +184,10 @@ private:
     bool KitFailure(const char* prefix, LogMode mode = LOG_ERRORS,
                     const gzn::CodeLocation& where = gzn::CodeLocation(__builtin_FILE(), __builtin_FUNCTION(),
                                                                        __builtin_LINE()));
+    // Writes `words` 4-byte values as a little-endian entry; logs failureText on failure.
+    bool WriteDataWords(const WqString& name, const void* data, size_t words, const char* failureText,
+                        const gzn::CodeLocation& where = gzn::CodeLocation(__builtin_FILE(), __builtin_FUNCTION(),
+                                                                           __builtin_LINE()));
     bool CanWrite();
     bool ReadEntry(int index, LogMode mode, std::vector<unsigned char>* bytes);
     bool AddEntry(const WqString& name, const void* data, uint64_t size, int level, int options,
