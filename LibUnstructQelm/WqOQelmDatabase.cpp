@@ -258,6 +258,29 @@ bool QelmDatabase::WriteDataInt(const WqString& baseName, const WqIntArray& valu
     return m_access->CloseNewFile();
 }
 
+bool QelmDatabase::WriteFloatTextLine(const float* v, int count, const char* failureText)
+{
+    LineBuilder line;
+    bool undef = false;
+    for (int k = 0; k < count; ++k)
+        undef = undef || IsUndefinedFloat(v[k]);
+    if (undef) {
+        line.AddText("UNDEF");
+    } else {
+        for (int k = 0; k < count; ++k) {
+            if (k)
+                line.AddChar(' ');
+            line.AddFloat(v[k]);
+        }
+    }
+    line.AddChar('\n');
+    if (!m_access->WriteNewFile(line.Get())) {
+        QELM_DB_ERROR(failureText);
+        return false;
+    }
+    return true;
+}
+
 bool QelmDatabase::WriteDataFloat(const WqString& baseName, const WqFloatArray& values)
 {
     if (!m_access)
@@ -274,19 +297,9 @@ bool QelmDatabase::WriteDataFloat(const WqString& baseName, const WqFloatArray& 
         QELM_DB_ERROR("Could not open new file for ASCII float data.");
         return false;
     }
-    LineBuilder line;
-    for (int i = 0; i < values.GetCount(); ++i) {
-        line.Clear();
-        if (IsUndefinedFloat(values[i]))
-            line.AddText("UNDEF");
-        else
-            line.AddFloat(values[i]);
-        line.AddChar('\n');
-        if (!m_access->WriteNewFile(line.Get())) {
-            QELM_DB_ERROR("Error writing ASCII float value.");
+    for (int i = 0; i < values.GetCount(); ++i)
+        if (!WriteFloatTextLine(values.GetData() + i, 1, "Error writing ASCII float value."))
             return false;
-        }
-    }
     return m_access->CloseNewFile();
 }
 
@@ -306,24 +319,10 @@ bool QelmDatabase::WriteDataVector(const WqString& baseName, const WqVectorFloat
         QELM_DB_ERROR("Could not open new file for ASCII vector data.");
         return false;
     }
-    LineBuilder line;
     for (int i = 0; i < values.GetCount(); ++i) {
-        const WqVectorFloat& v = values[i];
-        line.Clear();
-        if (IsUndefinedFloat(v.x) || IsUndefinedFloat(v.y) || IsUndefinedFloat(v.z)) {
-            line.AddText("UNDEF");
-        } else {
-            line.AddFloat(v.x);
-            line.AddChar(' ');
-            line.AddFloat(v.y);
-            line.AddChar(' ');
-            line.AddFloat(v.z);
-        }
-        line.AddChar('\n');
-        if (!m_access->WriteNewFile(line.Get())) {
-            QELM_DB_ERROR("Error writing ASCII vector value.");
+        const float v[3] = {values[i].x, values[i].y, values[i].z};
+        if (!WriteFloatTextLine(v, 3, "Error writing ASCII vector value."))
             return false;
-        }
     }
     return m_access->CloseNewFile();
 }
@@ -344,29 +343,10 @@ bool QelmDatabase::WriteDataTensor(const WqString& baseName, const WqFloatArray&
         QELM_DB_ERROR("Could not open new file for ASCII tensor data.");
         return false;
     }
-    LineBuilder line;
     const int n = values.GetCount() / 6;
-    for (int t = 0; t < n; ++t) {
-        const float* v = values.GetData() + 6 * t;
-        line.Clear();
-        bool undef = false;
-        for (int k = 0; k < 6; ++k)
-            undef = undef || IsUndefinedFloat(v[k]);
-        if (undef) {
-            line.AddText("UNDEF");
-        } else {
-            for (int k = 0; k < 6; ++k) {
-                if (k)
-                    line.AddChar(' ');
-                line.AddFloat(v[k]);
-            }
-        }
-        line.AddChar('\n');
-        if (!m_access->WriteNewFile(line.Get())) {
-            QELM_DB_ERROR("Error writing ASCII tensor value.");
+    for (int t = 0; t < n; ++t)
+        if (!WriteFloatTextLine(values.GetData() + 6 * t, 6, "Error writing ASCII tensor value."))
             return false;
-        }
-    }
     return m_access->CloseNewFile();
 }
 
@@ -455,6 +435,15 @@ int ReserveCount(int64_t expected, unsigned bytes, int valuesPerItem)
 
 } // namespace
 
+bool QelmDatabase::CheckItemCount(const WqString& name, int expectedCount, int count) const
+{
+    if (count == expectedCount)
+        return true;
+    QELM_DB_ERROR(gzn::String("Number of specified items (%1) does not match number of items (%2) in '%3'")
+                      .arg(expectedCount).arg(count).arg(G(name)));
+    return false;
+}
+
 bool QelmDatabase::ReadDataInt(const WqString& fileName, WqIntArray* values, int expectedCount)
 {
     if (!m_access || !values)
@@ -486,12 +475,7 @@ bool QelmDatabase::ReadDataInt(const WqString& fileName, WqIntArray* values, int
         QELM_DB_ERROR("Could not read binary int data.");
         return false;
     }
-    if (values->GetCount() != expectedCount) {
-        QELM_DB_ERROR(gzn::String("Number of specified items (%1) does not match number of items (%2) in '%3'")
-                          .arg(expectedCount).arg(values->GetCount()).arg(G(name)));
-        return false;
-    }
-    return true;
+    return CheckItemCount(name, expectedCount, values->GetCount());
 }
 
 bool QelmDatabase::ReadDataFloat(const WqString& fileName, WqFloatArray* values, int expectedCount)
@@ -525,12 +509,7 @@ bool QelmDatabase::ReadDataFloat(const WqString& fileName, WqFloatArray* values,
         QELM_DB_ERROR("Could not read binary float data.");
         return false;
     }
-    if (values->GetCount() != expectedCount) {
-        QELM_DB_ERROR(gzn::String("Number of specified items (%1) does not match number of items (%2) in '%3'")
-                          .arg(expectedCount).arg(values->GetCount()).arg(G(name)));
-        return false;
-    }
-    return true;
+    return CheckItemCount(name, expectedCount, values->GetCount());
 }
 
 bool QelmDatabase::ReadDataVector(const WqString& fileName, WqVectorFloatArray* values, int expectedCount)
@@ -566,12 +545,7 @@ bool QelmDatabase::ReadDataVector(const WqString& fileName, WqVectorFloatArray* 
         QELM_DB_ERROR("Could not read binary vector data.");
         return false;
     }
-    if (values->GetCount() != expectedCount) {
-        QELM_DB_ERROR(gzn::String("Number of specified items (%1) does not match number of items (%2) in '%3'")
-                          .arg(expectedCount).arg(values->GetCount()).arg(G(name)));
-        return false;
-    }
-    return true;
+    return CheckItemCount(name, expectedCount, values->GetCount());
 }
 
 bool QelmDatabase::ReadDataTensor(const WqString& fileName, WqFloatArray* values, int expectedTensorCount)

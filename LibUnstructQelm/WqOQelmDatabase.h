@@ -113,6 +113,11 @@ private:
     int FindInsertIndex(int type, int id, bool* present) const;
     WqString EntryName(const WqString& fileName) const;
     bool LogOn() const;
+    // Logs and answers false when a data entry held another number of items than announced.
+    // One text line of a data file: the count values separated by blanks, or "UNDEF" when
+    // any of them is undefined; logs failureText when the line cannot be written.
+    bool WriteFloatTextLine(const float* v, int count, const char* failureText);
+    bool CheckItemCount(const WqString& name, int expectedCount, int count) const;
 
     int m_id = -1;
     WqString m_name;
