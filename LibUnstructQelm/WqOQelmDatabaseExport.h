@@ -14,6 +14,7 @@
 // export, discards the temporary file and leaves nothing under the output's name.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -31,6 +32,8 @@ class QelmGeometryInfoBlock;
 class QelmGeometryState;
 class QelmNodeBlock;
 class QelmResultBlock;
+class QelmResultStateEntry;
+class QelmResultValuesBlock;
 class QelmTransformationResultsBlock;
 class WqDatabase;
 class WqDatabaseMetaData;
@@ -250,7 +253,18 @@ private:
     // Checks the length of a part result against the mesh of the current part; logs and
     // answers false when they differ.
     bool CheckResultLength(const char* kind, int mapping, int64_t count);
+    // The checks and bookkeeping around one values block of a part result: the length check,
+    // the surface map, write (given the map or nullptr), the block id recorded in entry.
+    bool WritePartResultValues(QelmResultStateEntry* entry, const char* kind, int mapping, int64_t count,
+                               const std::function<bool(const WqIntArray*)>& write);
     bool WriteValuesBlockCommon(class QelmResultValuesBlock* block, const char* failureMessage);
+    // The frame every result-values writer shares: checks the surface map against sourceCount,
+    // lets fill put the values (count of them) into the block, writes it; logs message on failure.
+    bool WriteResultValuesBlock(int dimensions, int64_t sourceCount, int mapToBlockId, const WqIntArray* indexMap,
+                                const char* message,
+                                const std::function<bool(QelmResultValuesBlock&, int)>& fill);
+    bool WriteVectorValuesBlock(const WqVectorArray* values, int mapToBlockId, const WqIntArray* indexMap,
+                                const char* message);
     bool NextValuesWriteFails();
     void LogError(const gzn::String& message, const gzn::CodeLocation& location) const;
 

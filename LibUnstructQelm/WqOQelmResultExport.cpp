@@ -1,5 +1,6 @@
 // Result blocks (one per exported result and section, created before the first state and
 // written after the last) and result-values blocks (one per result, state and part).
+#include <functional>
 #include <new>
 #include <string>
 
@@ -354,6 +355,22 @@ bool QelmDatabaseExport::CheckResultLength(const char* kind, int mapping, int64_
     return false;
 }
 
+bool QelmDatabaseExport::WritePartResultValues(QelmResultStateEntry* entry, const char* kind, int mapping,
+                                               int64_t count, const std::function<bool(const WqIntArray*)>& write)
+{
+    if (!CheckResultLength(kind, mapping, count))
+        return false;
+    // A surface-only export writes the values of the surface items only, picked through the map.
+    WqIntArray indexMap;
+    if (m_surfaceOnly && !m_partData.GetIndexMap(&indexMap, mapping))
+        return false;
+    if (!write(m_surfaceOnly ? &indexMap : nullptr))
+        return false;
+    entry->ids.Add(m_nextResultValuesBlockId);
+    ++m_nextResultValuesBlockId;
+    return true;
+}
+
 bool QelmDatabaseExport::WriteScalarResults(int partId, const WqResultIDArray* ids, const WqDatabaseMetaData* metaData,
                                             const WqDataFEMModel* model, const QelmGeometryState* geometry,
                                             const WqDataState* state, QelmDbExpResultBlocksToExport& map)
@@ -375,15 +392,11 @@ bool QelmDatabaseExport::WriteScalarResults(int partId, const WqResultIDArray* i
         const WqDataPartScalarResult* result = state->GetPartScalarResult(PartKey(model, partId), id);
         if (!result || !result->GetValues() || result->GetNumValues() <= 0)
             continue;
-        if (!CheckResultLength("scalar", result->GetMapping(), result->GetNumValues()))
+        if (!WritePartResultValues(entry, "scalar", result->GetMapping(), result->GetNumValues(),
+                                   [&](const WqIntArray* indexMap) {
+                                       return WriteScalarResultValuesBlock(result, blockId, indexMap);
+                                   }))
             return false;
-        WqIntArray indexMap;
-        if (m_surfaceOnly && !m_partData.GetIndexMap(&indexMap, result->GetMapping()))
-            return false;
-        if (!WriteScalarResultValuesBlock(result, blockId, m_surfaceOnly ? &indexMap : nullptr))
-            return false;
-        entry->ids.Add(m_nextResultValuesBlockId);
-        ++m_nextResultValuesBlockId;
     }
     return true;
 }
@@ -407,15 +420,11 @@ bool QelmDatabaseExport::WriteVectorResults(int partId, const WqResultIDArray* i
         const WqDataPartVectorResult* result = state->GetPartVectorResult(PartKey(model, partId), id);
         if (!result || !result->GetValues() || result->GetValues()->GetCount() <= 0)
             continue;
-        if (!CheckResultLength("vector", result->GetMapping(), result->GetValues()->GetCount()))
+        if (!WritePartResultValues(entry, "vector", result->GetMapping(), result->GetValues()->GetCount(),
+                                   [&](const WqIntArray* indexMap) {
+                                       return WriteVectorResultValuesBlock(result, blockId, indexMap);
+                                   }))
             return false;
-        WqIntArray indexMap;
-        if (m_surfaceOnly && !m_partData.GetIndexMap(&indexMap, result->GetMapping()))
-            return false;
-        if (!WriteVectorResultValuesBlock(result, blockId, m_surfaceOnly ? &indexMap : nullptr))
-            return false;
-        entry->ids.Add(m_nextResultValuesBlockId);
-        ++m_nextResultValuesBlockId;
     }
     return true;
 }
@@ -447,15 +456,11 @@ bool QelmDatabaseExport::WriteTensorResults(int partId, const WqResultIDArray* i
                      GZN_CODE_LOCATION);
             return false;
         }
-        if (!CheckResultLength("tensor", result->GetTensorType(), result->GetNumTensors()))
+        if (!WritePartResultValues(entry, "tensor", result->GetTensorType(), result->GetNumTensors(),
+                                   [&](const WqIntArray* indexMap) {
+                                       return WriteTensorResultValuesBlock(result, blockId, indexMap);
+                                   }))
             return false;
-        WqIntArray indexMap;
-        if (m_surfaceOnly && !m_partData.GetIndexMap(&indexMap, result->GetTensorType()))
-            return false;
-        if (!WriteTensorResultValuesBlock(result, blockId, m_surfaceOnly ? &indexMap : nullptr))
-            return false;
-        entry->ids.Add(m_nextResultValuesBlockId);
-        ++m_nextResultValuesBlockId;
     }
     return true;
 }
@@ -481,15 +486,11 @@ bool QelmDatabaseExport::WriteDisplacementResults(int partId, const WqIntArray* 
         const WqVectorArray* vectors = result && result->GetNodes() ? result->GetNodes()->GetCoordinates() : nullptr;
         if (!vectors || vectors->GetCount() <= 0)
             continue;
-        if (!CheckResultLength("displacement", 1, vectors->GetCount()))
+        if (!WritePartResultValues(entry, "displacement", 1, vectors->GetCount(),
+                                   [&](const WqIntArray* indexMap) {
+                                       return WriteDisplacementResultValuesBlock(result, blockId, indexMap);
+                                   }))
             return false;
-        WqIntArray indexMap;
-        if (m_surfaceOnly && !m_partData.GetIndexMap(&indexMap, 1))
-            return false;
-        if (!WriteDisplacementResultValuesBlock(result, blockId, m_surfaceOnly ? &indexMap : nullptr))
-            return false;
-        entry->ids.Add(m_nextResultValuesBlockId);
-        ++m_nextResultValuesBlockId;
     }
     return true;
 }
@@ -513,15 +514,11 @@ bool QelmDatabaseExport::WriteVisibilityResults(int partId, const WqIntArray* id
         const WqDataPartVisibilityResult* result = state->GetPartVisibility(PartKey(model, partId), id.resultId);
         if (!result || !result->GetValues() || result->GetValues()->GetCount() <= 0)
             continue;
-        if (!CheckResultLength("visibility", 2, result->GetValues()->GetCount()))
+        if (!WritePartResultValues(entry, "visibility", 2, result->GetValues()->GetCount(),
+                                   [&](const WqIntArray* indexMap) {
+                                       return WriteVisibilityResultValuesBlock(result, blockId, indexMap);
+                                   }))
             return false;
-        WqIntArray indexMap;
-        if (m_surfaceOnly && !m_partData.GetIndexMap(&indexMap, 2))
-            return false;
-        if (!WriteVisibilityResultValuesBlock(result, blockId, m_surfaceOnly ? &indexMap : nullptr))
-            return false;
-        entry->ids.Add(m_nextResultValuesBlockId);
-        ++m_nextResultValuesBlockId;
     }
     return true;
 }
@@ -602,159 +599,113 @@ bool MapFits(const WqIntArray* map, int64_t count)
     return true;
 }
 
+// Index of the source value that output value i takes: through the surface map when there is one.
+int SourceIndex(const WqIntArray* indexMap, int i)
+{
+    return indexMap ? (*indexMap)[i] : i;
+}
+
 } // namespace
 
-bool QelmDatabaseExport::WriteScalarResultValuesBlock(const WqDataPartScalarResult* result, int mapToBlockId,
-                                                      const WqIntArray* indexMap)
+bool QelmDatabaseExport::WriteResultValuesBlock(int dimensions, int64_t sourceCount, int mapToBlockId,
+                                                const WqIntArray* indexMap, const char* message,
+                                                const std::function<bool(QelmResultValuesBlock&, int)>& fill)
 {
-    const char* message = "Scalar result values block write error";
     QelmDbExpBlockRef<QelmResultValuesBlock> block(
         new (std::nothrow) QelmResultValuesBlock(m_database, m_nextResultValuesBlockId));
-    const WqRealArray* values = result->GetValues();
-    const int n = values->GetCount();
-    if (!block || (indexMap && !MapFits(indexMap, n)))
+    if (!block || (indexMap && !MapFits(indexMap, sourceCount)))
     {
         LogError(gzn::String(message), GZN_CODE_LOCATION);
         return false;
     }
-    block->SetNumDimensions(1);
+    block->SetNumDimensions(dimensions);
     block->SetMapToBlockID(mapToBlockId);
-    const int count = indexMap ? indexMap->GetCount() : n;
-    WqFloatArray floats;
-    bool ok = floats.Alloc(count, -1, true);
-    for (int i = 0; ok && i < count; ++i)
-        floats[i] = QelmDbExpToFloat((*values)[indexMap ? (*indexMap)[i] : i]);
-    ok = ok && (count == 0 || block->SetValues(floats.GetData(), count, nullptr));
-    if (!ok)
+    const int count = indexMap ? indexMap->GetCount() : static_cast<int>(sourceCount);
+    if (!fill(*block.get(), count))
     {
         LogError(gzn::String(message), GZN_CODE_LOCATION);
         return false;
     }
     return WriteValuesBlockCommon(block.get(), message);
+}
+
+bool QelmDatabaseExport::WriteScalarResultValuesBlock(const WqDataPartScalarResult* result, int mapToBlockId,
+                                                      const WqIntArray* indexMap)
+{
+    const WqRealArray* values = result->GetValues();
+    return WriteResultValuesBlock(1, values->GetCount(), mapToBlockId, indexMap,
+                                  "Scalar result values block write error",
+                                  [&](QelmResultValuesBlock& block, int count) {
+                                      WqFloatArray floats;
+                                      bool ok = floats.Alloc(count, -1, true);
+                                      for (int i = 0; ok && i < count; ++i)
+                                          floats[i] = QelmDbExpToFloat((*values)[SourceIndex(indexMap, i)]);
+                                      return ok && (count == 0 || block.SetValues(floats.GetData(), count, nullptr));
+                                  });
+}
+
+bool QelmDatabaseExport::WriteVectorValuesBlock(const WqVectorArray* values, int mapToBlockId,
+                                                const WqIntArray* indexMap, const char* message)
+{
+    return WriteResultValuesBlock(3, values ? values->GetCount() : 0, mapToBlockId, indexMap, message,
+                                  [&](QelmResultValuesBlock& block, int count) {
+                                      WqVectorFloatArray floats;
+                                      bool ok = floats.Alloc(count, -1, true);
+                                      for (int i = 0; ok && i < count; ++i)
+                                      {
+                                          const WqVector& v = (*values)[SourceIndex(indexMap, i)];
+                                          floats[i] = WqVectorFloat(QelmDbExpToFloat(v.x), QelmDbExpToFloat(v.y),
+                                                                    QelmDbExpToFloat(v.z));
+                                      }
+                                      return ok && (count == 0 || block.SetVectors(floats, nullptr));
+                                  });
 }
 
 bool QelmDatabaseExport::WriteVectorResultValuesBlock(const WqDataPartVectorResult* result, int mapToBlockId,
                                                       const WqIntArray* indexMap)
 {
-    const char* message = "Vector result values block write error";
-    QelmDbExpBlockRef<QelmResultValuesBlock> block(
-        new (std::nothrow) QelmResultValuesBlock(m_database, m_nextResultValuesBlockId));
-    const WqVectorArray* values = result->GetValues();
-    const int n = values->GetCount();
-    if (!block || (indexMap && !MapFits(indexMap, n)))
-    {
-        LogError(gzn::String(message), GZN_CODE_LOCATION);
-        return false;
-    }
-    block->SetNumDimensions(3);
-    block->SetMapToBlockID(mapToBlockId);
-    const int count = indexMap ? indexMap->GetCount() : n;
-    WqVectorFloatArray floats;
-    bool ok = floats.Alloc(count, -1, true);
-    for (int i = 0; ok && i < count; ++i)
-    {
-        const WqVector& v = (*values)[indexMap ? (*indexMap)[i] : i];
-        floats[i] = WqVectorFloat(QelmDbExpToFloat(v.x), QelmDbExpToFloat(v.y), QelmDbExpToFloat(v.z));
-    }
-    ok = ok && (count == 0 || block->SetVectors(floats, nullptr));
-    if (!ok)
-    {
-        LogError(gzn::String(message), GZN_CODE_LOCATION);
-        return false;
-    }
-    return WriteValuesBlockCommon(block.get(), message);
+    return WriteVectorValuesBlock(result->GetValues(), mapToBlockId, indexMap,
+                                  "Vector result values block write error");
 }
 
 bool QelmDatabaseExport::WriteTensorResultValuesBlock(const WqDataPartTensorResult* result, int mapToBlockId,
                                                       const WqIntArray* indexMap)
 {
-    const char* message = "Tensor result values block write error";
-    QelmDbExpBlockRef<QelmResultValuesBlock> block(
-        new (std::nothrow) QelmResultValuesBlock(m_database, m_nextResultValuesBlockId));
     const WqRealArray* values = result->GetValues();
-    const int tensors = values->GetCount() / 6;
-    if (!block || (indexMap && !MapFits(indexMap, tensors)))
-    {
-        LogError(gzn::String(message), GZN_CODE_LOCATION);
-        return false;
-    }
-    block->SetNumDimensions(6);
-    block->SetMapToBlockID(mapToBlockId);
-    const int count = indexMap ? indexMap->GetCount() : tensors;
-    WqFloatArray floats;
-    bool ok = int64_t(count) * 6 <= INT32_MAX && floats.Alloc(count * 6, -1, true);
-    for (int i = 0; ok && i < count; ++i)
-    {
-        const int source = indexMap ? (*indexMap)[i] : i;
-        for (int c = 0; c < 6; ++c)
-            floats[6 * i + c] = QelmDbExpToFloat((*values)[6 * source + c]);
-    }
-    ok = ok && (count == 0 || block->SetValues(floats.GetData(), count * 6, nullptr));
-    if (!ok)
-    {
-        LogError(gzn::String(message), GZN_CODE_LOCATION);
-        return false;
-    }
-    return WriteValuesBlockCommon(block.get(), message);
+    return WriteResultValuesBlock(6, values->GetCount() / 6, mapToBlockId, indexMap,
+                                  "Tensor result values block write error",
+                                  [&](QelmResultValuesBlock& block, int count) {
+                                      WqFloatArray floats;
+                                      bool ok = int64_t(count) * 6 <= INT32_MAX && floats.Alloc(count * 6, -1, true);
+                                      for (int i = 0; ok && i < count; ++i)
+                                      {
+                                          const int source = SourceIndex(indexMap, i);
+                                          for (int c = 0; c < 6; ++c)
+                                              floats[6 * i + c] = QelmDbExpToFloat((*values)[6 * source + c]);
+                                      }
+                                      return ok &&
+                                             (count == 0 || block.SetValues(floats.GetData(), count * 6, nullptr));
+                                  });
 }
 
 bool QelmDatabaseExport::WriteDisplacementResultValuesBlock(const WqDataPartDisplacements* result, int mapToBlockId,
                                                             const WqIntArray* indexMap)
 {
-    const char* message = "Displacement result values block write error";
-    QelmDbExpBlockRef<QelmResultValuesBlock> block(
-        new (std::nothrow) QelmResultValuesBlock(m_database, m_nextResultValuesBlockId));
-    const WqVectorArray* values = result->GetNodes() ? result->GetNodes()->GetCoordinates() : nullptr;
-    const int n = values ? values->GetCount() : 0;
-    if (!block || (indexMap && !MapFits(indexMap, n)))
-    {
-        LogError(gzn::String(message), GZN_CODE_LOCATION);
-        return false;
-    }
-    block->SetNumDimensions(3);
-    block->SetMapToBlockID(mapToBlockId);
-    const int count = indexMap ? indexMap->GetCount() : n;
-    WqVectorFloatArray floats;
-    bool ok = floats.Alloc(count, -1, true);
-    for (int i = 0; ok && i < count; ++i)
-    {
-        const WqVector& v = (*values)[indexMap ? (*indexMap)[i] : i];
-        floats[i] = WqVectorFloat(QelmDbExpToFloat(v.x), QelmDbExpToFloat(v.y), QelmDbExpToFloat(v.z));
-    }
-    ok = ok && (count == 0 || block->SetVectors(floats, nullptr));
-    if (!ok)
-    {
-        LogError(gzn::String(message), GZN_CODE_LOCATION);
-        return false;
-    }
-    return WriteValuesBlockCommon(block.get(), message);
+    return WriteVectorValuesBlock(result->GetNodes() ? result->GetNodes()->GetCoordinates() : nullptr, mapToBlockId,
+                                  indexMap, "Displacement result values block write error");
 }
 
 bool QelmDatabaseExport::WriteVisibilityResultValuesBlock(const WqDataPartVisibilityResult* result, int mapToBlockId,
                                                           const WqIntArray* indexMap)
 {
-    const char* message = "Visibility result values block write error";
-    QelmDbExpBlockRef<QelmResultValuesBlock> block(
-        new (std::nothrow) QelmResultValuesBlock(m_database, m_nextResultValuesBlockId));
     const WqUbyteArray* flags = result->GetValues();
-    const int n = flags ? flags->GetCount() : 0;
-    if (!block || (indexMap && !MapFits(indexMap, n)))
-    {
-        LogError(gzn::String(message), GZN_CODE_LOCATION);
-        return false;
-    }
-    block->SetNumDimensions(1);
-    block->SetMapToBlockID(mapToBlockId);
-    const int count = indexMap ? indexMap->GetCount() : n;
-    WqFloatArray floats;
-    bool ok = floats.Alloc(count, -1, true);
-    for (int i = 0; ok && i < count; ++i)
-        floats[i] = (*flags)[indexMap ? (*indexMap)[i] : i] == 1 ? 1.0f : 0.0f;
-    ok = ok && (count == 0 || block->SetValues(floats.GetData(), count, nullptr));
-    if (!ok)
-    {
-        LogError(gzn::String(message), GZN_CODE_LOCATION);
-        return false;
-    }
-    return WriteValuesBlockCommon(block.get(), message);
+    return WriteResultValuesBlock(1, flags ? flags->GetCount() : 0, mapToBlockId, indexMap,
+                                  "Visibility result values block write error",
+                                  [&](QelmResultValuesBlock& block, int count) {
+                                      WqFloatArray floats;
+                                      bool ok = floats.Alloc(count, -1, true);
+                                      for (int i = 0; ok && i < count; ++i)
+                                          floats[i] = (*flags)[SourceIndex(indexMap, i)] == 1 ? 1.0f : 0.0f;
+                                      return ok && (count == 0 || block.SetValues(floats.GetData(), count, nullptr));
+                                  });
 }
