@@ -4,23 +4,6 @@
 #include <cfloat>
 #include <cmath>
 
-namespace {
-
-WqIntArray Ints(std::initializer_list<int> v)
-{
-    WqIntArray a;
-    for (int x : v)
-        a.Add(x);
-    return a;
-}
-
-std::vector<int> Vec(const WqIntArray& a)
-{
-    return std::vector<int>(a.GetData(), a.GetData() + a.GetCount());
-}
-
-} // namespace
-
 class QelmBlockEdge : public QelmDbTest {
 protected:
     void SetUp() override

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -131,4 +132,17 @@ inline std::string Narrow(const WqString& s)
     for (const wchar_t* p = s.GetPtr(); p && *p; ++p)
         out.push_back(static_cast<char>(*p));
     return out;
+}
+
+inline WqIntArray Ints(std::initializer_list<int> v)
+{
+    WqIntArray a;
+    for (int x : v)
+        a.Add(x);
+    return a;
+}
+
+inline std::vector<int> Vec(const WqIntArray& a)
+{
+    return std::vector<int>(a.GetData(), a.GetData() + a.GetCount());
 }
