@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 using mor::imp::cae::DataSourceCae;
@@ -260,6 +261,36 @@ TEST_F(DataSourceCaeTest, SettingsReachTheReaderBeforeItOpens)
     ASSERT_NE(reader, nullptr);
     EXPECT_TRUE(reader->uniqueResultNames());
     EXPECT_EQ(reader->elementTypeFilter(), 0x1u | 0x4000u);
+}
+
+TEST_F(DataSourceCaeTest, StlFileOpensThroughTheRegistryAndRefusesAppendedFiles)
+{
+    const std::string path = std::string(QUENDOR_BINARY_DIR) + "/datasource_probe.stl";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("solid probe\n facet normal 0 0 1\n  outer loop\n   vertex 0 0 0\n   vertex 1 0 0\n"
+               "   vertex 0 1 0\n  endloop\n endfacet\nendsolid probe\n",
+               f);
+    std::fclose(f);
+
+    // The unique-names option is for kit-backed readers; an STL open is unaffected by it.
+    DataSourceCae::readerSettings().setUniqueResultNames(true);
+    mor::ug::Error error;
+    const bool opened = source->open(mor::Str(path), &error);
+    DataSourceCae::readerSettings().setUniqueResultNames(false);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(error.code(), mor::ug::ERR_NONE);
+    ASSERT_NE(source->wqDatabase(), nullptr);
+    EXPECT_EQ(source->wqDatabase()->GetInterface()->GetTypeId(), 1020);
+    EXPECT_NE(source->directory(), nullptr);
+
+    bool appended = true;
+    const std::string out =
+        importtest::captureStdout([&] { appended = source->openSecondary(mor::Str(path), &error); });
+    EXPECT_FALSE(appended);
+    EXPECT_NE(out.find("Error opening secondary file '" + path + "'"), std::string::npos) << out;
+    source->close();
+    std::remove(path.c_str());
 }
 
 TEST_F(DataSourceCaeTest, InfoLinesOfOpenFollowTheLoggerLevel)
