@@ -2,6 +2,7 @@
 // requests back to the unsplit result and section, and queries over several sections.
 #include "LibUnstructGrid/QelRContainers.h"
 #include "LibUnstructGrid/WqODataElementResult.h"
+#include "LibUnstructGrid/WqODataFEMElements.h"
 #include "LibUnstructGrid/WqODataFEMGeometry.h"
 #include "LibUnstructGrid/WqODataInterfaceCae.h"
 #include "LibUnstructGrid/WqODataResult.h"
@@ -93,9 +94,19 @@ public:
         return true;
     }
 
-    bool GetResults(const QelRResultSpec& spec, QelRResult&, WqProgress*, WqError*) override
+    // One node group of three items: value = 100 * section + item.
+    bool GetResults(const QelRResultSpec& spec, QelRResult& result, WqProgress*, WqError*) override
     {
         requests.push_back(spec);
+        QelRResultGroup* group = new QelRResultGroup;
+        if (!group->Allocate(3, 1, false))
+        {
+            delete group;
+            return false;
+        }
+        for (int i = 0; i < 3; ++i)
+            group->GetValues()[i] = 100.0 * spec.sectionId + i;
+        result.AddGroup(group);
         return true;
     }
 
@@ -228,7 +239,9 @@ TEST(WqDataInterfaceCae, DerivedResultsFollowTheSourceOfTheirOwnSection)
         ASSERT_NE(source, nullptr) << text(scalar->GetName());
         ASSERT_EQ(source->GetSectionIds().GetCount(), scalar->GetSectionIds().GetCount()) << text(scalar->GetName());
         if (scalar->GetSectionIds().GetCount() == 1)
+        {
             EXPECT_EQ(source->GetSectionIds().GetAt(0), scalar->GetSectionIds().GetAt(0)) << text(scalar->GetName());
+        }
     }
     EXPECT_EQ(derived, 12);  // X, Y, Z, magnitude of U, and of V in each of its two sections
 }
@@ -327,6 +340,47 @@ TEST(WqDataInterfaceCae, QueryOverTwoSectionsAnswersEachFromItsOwnSection)
     ASSERT_EQ(o.reader->queriedSections.size(), 2u);
     EXPECT_EQ(o.reader->queriedSections[0], 2);
     EXPECT_EQ(o.reader->queriedSections[1], 1);
+    geometry->Release();
+}
+
+TEST(WqDataInterfaceCae, QueryFromWholeResultsOverTwoSectionsReadsEachSection)
+{
+    Opened o(false);  // the reader does not answer queries: whole results are read
+    ASSERT_TRUE(o.open);
+    WqDataFEMGeometry* geometry = new WqDataFEMGeometry;
+    geometry->AddRef();
+    WqDataFEMPart* part = new WqDataFEMPart;
+    part->SetId(1);
+    part->SetSourceReference(3, 0);
+    part->SetSourceReference(4, 0);
+    WqNodes* nodes = new WqNodes(false, false);
+    ASSERT_TRUE(nodes->Resize(3));
+    part->SetNodes(nodes);
+    geometry->AddPart(part);
+
+    WqFEMQuerySpec query;
+    query.m_resultType = 1;
+    query.m_itemType = 1;
+    query.m_resultIds.Add(0);  // S11[Top]
+    query.m_resultIds.Add(1);  // S11[Bottom]
+    query.m_stateIds.Add(1);
+    query.SetGeometry(geometry);
+    WqFEMQueryItem item;
+    item.partIndex = 0;
+    item.itemIndex = 2;
+    query.AddItem(item);
+
+    WqDataValueCollection values;
+    ASSERT_TRUE(o.cae.Query(query, &values, nullptr, nullptr));
+    ASSERT_EQ(values.GetCount(), 2);
+    for (int i = 0; i < values.GetCount(); ++i)
+    {
+        const WqDataValue* v = values.GetAt(i);
+        ASSERT_EQ(v->GetValues().GetCount(), 1);
+        EXPECT_EQ(v->GetValues().GetAt(0), v->m_resultId == 0 ? 102.0 : 202.0) << "result " << v->m_resultId;
+        EXPECT_EQ(v->m_itemNumber, 3);
+    }
+    EXPECT_NE(values.GetAt(0)->m_resultId, values.GetAt(1)->m_resultId);
     geometry->Release();
 }
 

@@ -1,6 +1,7 @@
 // The CAE data source: opening through the registry, the error codes it reports, the
 // settings push and the rules for appended files. Test readers are registered beside the
 // registry's readers in the process-wide directory.
+#include "LibCore/gznAssert.h"
 #include "LibCore/gznLogManager.h"
 #include "LibUnstructGrid/QelRContainers.h"
 #include "LibUnstructGrid/WqODataInterfaceCae.h"
@@ -128,6 +129,21 @@ public:
 private:
     bool m_appended = false;
 };
+
+// Runs before the fixture below starts the component (tests run in definition order).
+TEST(DataSourceCaeNotStarted, OpenFailsUntilTheComponentIsStarted)
+{
+    if (mor::ImportCaeComponent::isInitialized())
+        GTEST_SKIP() << "the component was started by an earlier test";
+    const gzn::FailedAssertAction action = gzn::failedAssertAction();
+    gzn::setFailedAssertAction(gzn::CONTINUE);
+    mor::PtrRef<DataSourceCae> source(new DataSourceCae(999));
+    bool opened = true;
+    const std::string out = importtest::captureStdout([&] { opened = source->open(mor::Str("model.qnative"), nullptr); });
+    gzn::setFailedAssertAction(action);
+    EXPECT_FALSE(opened);
+    EXPECT_NE(out.find("Import CAE Component has not been properly initialized."), std::string::npos) << out;
+}
 
 class DataSourceCaeTest : public ::testing::Test
 {
