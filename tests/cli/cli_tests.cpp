@@ -706,4 +706,33 @@ TEST_F(Conversion, InterruptEndsWith130AndLeavesNoFile)
     EXPECT_EQ(entriesOf(m_dir), (std::set<std::string>{"big.stl"}));
 }
 
+TEST_F(Conversion, StatesInDirectoryOrderLastStateAndResultPatterns)
+{
+    const std::string input = std::string(QUENDOR_TESTDATA_DIR) + "/vtk/series/mesh_0.vtu";
+    if (readBytes(input).empty())
+        GTEST_SKIP() << "no VTU series in the test data";
+    const std::string output = path("s.qelm");
+    const char* const zLine = "\tWriting scalar z [N]\n";
+
+    RunResult r = runQuendor(m_dir, {input, "-out", output});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    const std::size_t first = r.out.find("Exporting state (ID 1) : 1 out of 3\n");
+    const std::size_t second = r.out.find("Exporting state (ID 2) : 2 out of 3\n");
+    const std::size_t third = r.out.find("Exporting state (ID 3) : 3 out of 3\n");
+    ASSERT_NE(third, std::string::npos) << r.out;
+    EXPECT_LT(first, second);
+    EXPECT_LT(second, third);
+    EXPECT_NE(r.out.find(zLine), std::string::npos);
+
+    // Without state groups only the directory's last state is exported.
+    r = runQuendor(m_dir, {input, "-out", output, "-last_state_per_group", "-res", "?"});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find("Exporting state (ID 3) : 1 out of 1\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(zLine), std::string::npos) << r.out;
+
+    r = runQuendor(m_dir, {input, "-out", output, "-res", "zz", "-res", "Z"});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.out.find("Writing scalar"), std::string::npos) << r.out;
+}
+
 } // namespace
