@@ -556,7 +556,7 @@ TEST_F(Conversion, BadInputsEndWith1AndAClearErrorAndNoOutput)
         {"cuttext.stl", text.substr(0, text.size() - 30), "\tERROR : failed to write output file cuttext.qelm\n"},
         {"noend.stl", text.substr(0, text.find("endsolid")), "\tERROR : failed to write output file noend.qelm\n"},
         {"emptysolid.stl", "solid a\nouter loop\nendsolid a\n", "\tERROR : failed to write output file emptysolid.qelm\n"},
-        {"garbage.pvox", std::string("\x0B\xD5\x01\x00\xFF\xFF\xFF\x7F", 8), "\tERROR : failed to open input file garbage.pvox\n"},
+        {"garbage.pvox", std::string("\x8B\xD5\x01\x00\xFF\xFF\xFF\x7F", 8), "\tERROR : failed to open input file garbage.pvox\n"},
     };
     for (const Case& c : cases)
     {
