@@ -6,7 +6,8 @@
 // every state the geometry and both results are requested (and released), as a conversion
 // does. Prints wall time and peak resident memory (VmHWM) per variant for two sizes and the
 // time ratio between them: about 8 for sizes 50 and 100 when the cost is linear.
-// Usage: bench_vtk_convert [small edge] [large edge]   (defaults 50 and 100; 100 is a million cells)
+// Usage: bench_vtk_convert [small edge] [large edge] [raw|zlib]   (defaults 50 and 100 and both;
+// 100 is a million cells)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -179,7 +180,11 @@ int main(int argc, char** argv)
         return 1;
     const std::string dir = tmpl;
     double times[2][2] = {};
+    // A third argument "zlib" or "raw" runs that variant only.
+    const std::string only = argc > 3 ? argv[3] : "";
     for (int zlib = 0; zlib < 2; ++zlib) {
+        if ((only == "zlib" && !zlib) || (only == "raw" && zlib))
+            continue;
         for (int i = 0; i < 2; ++i) {
             const int n = sizes[i];
             std::system(("rm -f '" + dir + "'/*").c_str());

@@ -529,6 +529,43 @@ TEST_F(Conversion, RealStlFilesConvert)
     }
 }
 
+TEST_F(Conversion, RealVtkFilesConvert)
+{
+    // Counts decoded independently from the files (xml.etree, base64, zlib, struct); nodes and
+    // elements are summed over the states; the series has three members beside mesh_1.vtu.
+    const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/vtk";
+    struct Case {
+        const char* file;
+        const char* summary;
+    } cases[] = {
+        {"notch_disp.vtu", "nodes 12717 elements 2192 triangles 0 values 1 states 1 names notch_disp"},
+        {"Tetrahedron_appended_raw_uint64.vtu",
+         "nodes 35 elements 96 triangles 0 values 2 states 1 names Tetrahedron_appended_raw_uint64"},
+        {"Hexahedron_appended_base64_zlib.vtu",
+         "nodes 8 elements 1 triangles 0 values 0 states 1 names Hexahedron_appended_base64_zlib"},
+        {"polyhedron2pieces.vtu", "nodes 18 elements 4 triangles 0 values 0 states 1 names polyhedron2pieces"},
+        {"quadraticTetra01.vtu", "nodes 22 elements 3 triangles 0 values 1 states 1 names quadraticTetra01"},
+        {"series/mesh_1.vtu", "nodes 19200 elements 18723 triangles 0 values 3 states 3 names mesh_1"},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string input = dir + "/" + c.file;
+        if (access(input.c_str(), R_OK) != 0)
+            GTEST_SKIP() << "test data absent: " << input;
+        const std::string output = path(std::string(c.file).substr(std::string(c.file).rfind('/') + 1) + ".qelm");
+        const RunResult r = runQuendor(m_dir, {input, "-out", output});
+        EXPECT_EQ(r.exitCode, 0) << c.file << "\n" << r.out;
+        EXPECT_EQ(checkQelm(output), c.summary) << c.file;
+    }
+    const std::string vtm = dir + "/ex-blow_5.vtm";
+    const std::string output = path("ex-blow_5.qelm");
+    const RunResult r = runQuendor(m_dir, {vtm, "-out", output});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    const std::string summary = checkQelm(output);
+    EXPECT_EQ(summary.substr(0, summary.find(" values")), "nodes 945 elements 1057 triangles 928");
+    EXPECT_NE(summary.find("states 1 names Element Blocks 1|Element Blocks 2|"), std::string::npos) << summary;
+}
+
 TEST_F(Conversion, TheShippedExampleConverts)
 {
     const std::string output = path("cube.qelm");
