@@ -356,6 +356,10 @@ void QelRElementGroup::CopyFrom(const QelRElementGroup& other)
         m_faceNodes = other.m_faceNodes;
         m_polyhedronFaceLocalNodes = other.m_polyhedronFaceLocalNodes;
         m_polyhedronFaceNodeTotal = other.m_polyhedronFaceNodeTotal;
+        // The face offsets go with the numbered faces: without them a copy's polyhedra
+        // could not be read.
+        m_polyhedronFirstFace = other.m_polyhedronFirstFace;
+        m_polyhedronFirstFaceNode = other.m_polyhedronFirstFaceNode;
     } catch (const std::bad_alloc&) {
         Free();
     }

@@ -222,12 +222,6 @@ QelmBlock::QelmBlock(QelmDatabase* database, int id)
 
 QelmBlock::~QelmBlock() = default;
 
-void QelmBlock::LogError(const gzn::String& message, const gzn::CodeLocation& location) const
-{
-    if (LogOn())
-        m_logger->error(message, location);
-}
-
 QelmBlock* QelmBlock::CreateBlock(int type, QelmDatabase* database, int id)
 {
     try {

@@ -66,7 +66,8 @@ bool QelmBlockReadMatrix(const gzn::XmlElement* element, WqMatrix4* matrix);
 
 // ---------------------------------------------------------------------------------------
 
-#define QELM_BLOCK_ERROR_TEXT(msg)                                                            \
+// Logs an error line on the block's logger, building the message only when it is written.
+#define QELM_BLOCK_ERROR(msg)                                                            \
     do {                                                                                      \
         if (LogOn())                                                                          \
             m_logger->error((msg), GZN_CODE_LOCATION);                                        \
@@ -109,7 +110,6 @@ public:
 
 protected:
     bool LogOn() const { return m_logger.p() && m_logger->level() >= gzn::Logger::LEVEL_ERROR; }
-    void LogError(const gzn::String& message, const gzn::CodeLocation& location) const;
     // Runs a read; memory running out while sizing from a file fails the read.
     template <class F>
     bool Guarded(F read)
@@ -117,7 +117,7 @@ protected:
         try {
             return read();
         } catch (const std::bad_alloc&) {
-            QELM_BLOCK_ERROR_TEXT("Out of memory while reading block");
+            QELM_BLOCK_ERROR("Out of memory while reading block");
             return false;
         }
     }
@@ -135,11 +135,6 @@ protected:
     gzn::ref<gzn::Logger> m_logger;
 };
 
-#define QELM_BLOCK_ERROR(msg)                                                                 \
-    do {                                                                                      \
-        if (LogOn())                                                                          \
-            m_logger->error((msg), GZN_CODE_LOCATION);                                        \
-    } while (0)
 
 // ---------------------------------------------------------------------------------------
 // Nodes

@@ -60,12 +60,6 @@ bool QelmDatabase::LogOn() const
     return m_logger.p() && m_logger->level() >= gzn::Logger::LEVEL_ERROR;
 }
 
-void QelmDatabase::LogError(const gzn::String& message, const gzn::CodeLocation& location) const
-{
-    if (LogOn())
-        m_logger->error(message, location);
-}
-
 #define QELM_DB_ERROR(msg)                                                                    \
     do {                                                                                      \
         if (LogOn())                                                                          \

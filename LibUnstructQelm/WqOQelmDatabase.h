@@ -113,7 +113,6 @@ private:
     int FindInsertIndex(int type, int id, bool* present) const;
     WqString EntryName(const WqString& fileName) const;
     bool LogOn() const;
-    void LogError(const gzn::String& message, const gzn::CodeLocation& location) const;
 
     int m_id = -1;
     WqString m_name;

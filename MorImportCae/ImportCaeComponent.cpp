@@ -32,6 +32,11 @@ bool ImportCaeComponent::initialize(Instance* instance)
     return true;
 }
 
+bool ImportCaeComponent::isInitialized()
+{
+    return g_started;
+}
+
 int ImportCaeComponent::version()
 {
     return COMPONENT_VERSION;

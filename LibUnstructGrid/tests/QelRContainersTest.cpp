@@ -133,6 +133,19 @@ TEST(QelRContainers, PolyhedronOf255DistinctNodesIsNumbered)
     EXPECT_EQ(group.GetPolyhedronFirstFaceNode(0), 0);
 }
 
+TEST(QelRContainers, CopyOfANumberedPolyhedronKeepsItsFaces)
+{
+    QelRElementGroup group = PolyhedronGroup(9);
+    ASSERT_TRUE(group.ComputePolyhedronFaceLocalNodes());
+    QelRElementGroup copy;
+    copy = group;
+    ASSERT_TRUE(copy.HasPolyhedronFaceLocalNodes());
+    EXPECT_EQ(copy.GetPolyhedronFaceLocalNodes().size(), 9u);
+    EXPECT_EQ(copy.GetPolyhedronFirstFaces().size(), 1u);
+    EXPECT_EQ(copy.GetPolyhedronFirstFaceNode(0), 0);
+    EXPECT_EQ(copy.GetConnectivityEntry(8), 1008);
+}
+
 TEST(QelRContainers, PolyhedronOf256DistinctNodesFails)
 {
     QelRElementGroup group = PolyhedronGroup(256);

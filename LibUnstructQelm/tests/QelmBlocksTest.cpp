@@ -37,8 +37,9 @@ protected:
         EXPECT_TRUE(parsedOk);
         T* b = static_cast<T*>(parsed->GetBlockByID(type, id));
         EXPECT_NE(b, nullptr);
-        if (b)
+        if (b) {
             EXPECT_TRUE(b->ReadBlock());
+        }
         return b;
     }
 };
@@ -151,8 +152,9 @@ TEST_P(QelmBlockRoundTrip, ElementsWithGroupsPolyhedraAndProperties)
     EXPECT_TRUE(Exists(std::string("Database001\\Elements\\Elements0001-0002-PolyhedronStartNodes") + ext));
     EXPECT_TRUE(Exists(std::string("Database001\\Elements\\Elements0001-0002-Properties") + ext));
     EXPECT_FALSE(Exists(std::string("Database001\\Elements\\Elements0001-0001-Properties") + ext));
-    if (GetParam())  // 1-based node positions in the file
+    if (GetParam()) {  // 1-based node positions in the file
         EXPECT_EQ(Raw("Database001\\Elements\\Elements0001-0001.txt"), "1\n2\n3\n4\n2\n5\n6\n3\n");
+    }
     const std::string xml = Raw("Database001\\Elements\\Elements0001.xml");
     EXPECT_EQ(xml.find("CrossSectionsID"), std::string::npos);
     // The group's "NumItems" counts elements, "NumElementNodes" node references.
@@ -213,8 +215,9 @@ TEST_P(QelmBlockRoundTrip, IndexedFaceSetStoredList)
     WqIntArray ids = Ints({11, 12, 13, 14, 15, 16, 17});
     f->SetPolygons(Ints({0, 1, 2, 2, 3, 4, 5}), Ints({0, 3}), &ids);
     ASSERT_TRUE(f->WriteBlock());
-    if (GetParam())
+    if (GetParam()) {
         EXPECT_EQ(Raw("Database001\\IndexedFaceSet\\IndexedFaceSet0001.txt"), "1\n2\n-3\n3\n4\n5\n-6\n");
+    }
     auto* b = ReadBack<QelmIndexedFaceSetBlock>(QELM_BLOCK_INDEXED_FACE_SET, 1);
     ASSERT_TRUE(b);
     EXPECT_EQ(Vec(b->GetConnects()), (std::vector<int>{0, 1, 2, 2, 3, 4, 5}));

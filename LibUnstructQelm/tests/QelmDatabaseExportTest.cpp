@@ -260,6 +260,7 @@ TEST_F(ExportTest, TwoStatesShareAThreePartGeometry)
     EXPECT_EQ(WithPrefix(lines, "values ").size(), 12u);
     EXPECT_TRUE(Has(lines, "case 1 Database 1 1 Case001 True"));
     EXPECT_TRUE(Has(lines, "main FullElementModel"));
+    EXPECT_TRUE(Has(lines, "tarvo no"));
     ExpectBlocksRead(out);
 }
 
@@ -572,6 +573,7 @@ TEST_F(ExportTest, StateInAGroupBringsTheGroupAlong)
     AddStateInfo(db.GetMetaData(), 100, L"Group", 0.0, -1, true);
 
     QelmDatabaseExport exporter;
+    exporter.SetSignatureKey(WqString(L"QTST"));
     ASSERT_TRUE(Run(db, {1}, exporter));
     EXPECT_NE(progress.find("Exporting state (ID 1) : 1 out of 2\n"), std::string::npos) << progress;
     EXPECT_NE(progress.find("Exporting state 2 out of 2 [this is a state group without results] \n"),
@@ -586,6 +588,8 @@ TEST_F(ExportTest, StateInAGroupBringsTheGroupAlong)
     ASSERT_EQ(states.size(), 2u);
     EXPECT_EQ(states[0], "state 1 Member 2 Time 100 false");
     EXPECT_EQ(states[1], "state 100 Group 0 Time -1 true");
+    // With a signature key the digest is made at the close, before the rename.
+    EXPECT_TRUE(Has(lines, "tarvo yes"));
 }
 
 TEST_F(ExportTest, StatesLoadedBeforeStayLoaded)

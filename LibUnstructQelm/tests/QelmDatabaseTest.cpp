@@ -175,8 +175,9 @@ TEST_F(QelmDbTest, TextParsingIsBoundedAndChecked)
         WqIntArray v;
         LogCapture log;
         EXPECT_EQ(db->ReadDataInt(WqString("i.txt"), &v, c.expected), c.ok);
-        if (c.message)
+        if (c.message) {
             EXPECT_NE(log.Text().find(c.message), std::string::npos) << log.Text();
+        }
     }
     // A long line: the first twenty values are taken, the rest of the line is ignored.
     std::string line;

@@ -80,6 +80,8 @@ def main():
     fi = child(main_doc, 'FileInfo')
     et = child(fi, 'ExportType') if fi is not None else None
     print('main %s' % (et.text if et is not None else '-'))
+    ts = child(fi, 'TarvoSignature') if fi is not None else None
+    print('tarvo %s' % ('yes' if ts is not None and (ts.text or '').strip() else 'no'))
     cases = child(main_doc, 'Cases')
     for c in (cases if cases is not None else []):
         pass

@@ -1,0 +1,199 @@
+// bench-deps: MorImportCaeReaders
+//
+// Reads a generated VTK XML input through the VTU reader: a block of n x n x n hexahedra with
+// a point vector and a cell scalar, over 10 states written as .vtu files listed in a .pvd
+// collection; once with appended raw data and once with appended zlib-compressed data. For
+// every state the geometry and both results are requested (and released), as a conversion
+// does. Prints wall time and peak resident memory (VmHWM) per variant for two sizes and the
+// time ratio between them: about 8 for sizes 50 and 100 when the cost is linear.
+// Usage: bench_vtk_convert [small edge] [large edge]   (defaults 50 and 100; 100 is a million cells)
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+#include <zlib.h>
+
+#include "LibUnstructGrid/QelRContainers.h"
+#include "MorImportCae/Readers/VtuReader.h"
+
+namespace {
+
+long peakKb()
+{
+    std::ifstream s("/proc/self/status");
+    std::string line;
+    while (std::getline(s, line))
+        if (line.compare(0, 6, "VmHWM:") == 0)
+            return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+template <class T>
+std::string bytes(const std::vector<T>& v)
+{
+    return std::string(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(T));
+}
+
+std::string encode(const std::string& data, bool zlib)
+{
+    if (!zlib) {
+        std::uint64_t n = data.size();
+        return std::string(reinterpret_cast<const char*>(&n), 8) + data;
+    }
+    const std::size_t block = 1 << 15;
+    std::uint64_t blocks = (data.size() + block - 1) / block;
+    std::vector<std::uint64_t> header = {blocks, block, data.size() % block};
+    std::string body;
+    std::vector<unsigned char> out(compressBound(block));
+    for (std::uint64_t i = 0; i < blocks; ++i) {
+        std::size_t len = std::min<std::size_t>(block, data.size() - i * block);
+        uLongf outLen = static_cast<uLongf>(out.size());
+        compress2(out.data(), &outLen, reinterpret_cast<const Bytef*>(data.data() + i * block), len, Z_BEST_SPEED);
+        header.push_back(outLen);
+        body.append(reinterpret_cast<const char*>(out.data()), outLen);
+    }
+    return bytes(header) + body;
+}
+
+// Writes state k of the block of n^3 cells.
+void writeState(const std::string& path, int n, int k, bool zlib)
+{
+    const int m = n + 1;
+    const std::size_t points = static_cast<std::size_t>(m) * m * m;
+    const std::size_t cells = static_cast<std::size_t>(n) * n * n;
+    std::vector<float> xyz(3 * points);
+    std::vector<float> vec(3 * points);
+    for (int z = 0, p = 0; z < m; ++z)
+        for (int y = 0; y < m; ++y)
+            for (int x = 0; x < m; ++x, ++p) {
+                xyz[3 * p] = x;
+                xyz[3 * p + 1] = y;
+                xyz[3 * p + 2] = z;
+                vec[3 * p] = 0.01f * k * x;
+                vec[3 * p + 1] = 0.02f * k;
+                vec[3 * p + 2] = -0.01f * k * z;
+            }
+    std::vector<std::int32_t> conn(8 * cells);
+    std::vector<std::int32_t> offsets(cells);
+    std::vector<std::uint8_t> types(cells, 12);
+    std::vector<float> scalar(cells);
+    std::size_t c = 0;
+    for (int z = 0; z < n; ++z)
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x, ++c) {
+                int b = (z * m + y) * m + x;
+                int q[8] = {b, b + 1, b + m + 1, b + m, b + m * m, b + m * m + 1, b + m * m + m + 1, b + m * m + m};
+                std::memcpy(&conn[8 * c], q, sizeof q);
+                offsets[c] = static_cast<std::int32_t>(8 * (c + 1));
+                scalar[c] = static_cast<float>(k + x);
+            }
+    std::string blocks[6] = {encode(bytes(vec), zlib),     encode(bytes(scalar), zlib), encode(bytes(xyz), zlib),
+                             encode(bytes(conn), zlib),    encode(bytes(offsets), zlib), encode(bytes(types), zlib)};
+    std::size_t off[6];
+    std::size_t at = 0;
+    for (int i = 0; i < 6; ++i) {
+        off[i] = at;
+        at += blocks[i].size();
+    }
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::fprintf(f,
+                 "<?xml version=\"1.0\"?>\n<VTKFile type=\"UnstructuredGrid\" version=\"1.0\" byte_order=\"LittleEndian\" "
+                 "header_type=\"UInt64\"%s>\n<UnstructuredGrid>\n<Piece NumberOfPoints=\"%zu\" NumberOfCells=\"%zu\">\n"
+                 "<PointData>\n<DataArray type=\"Float32\" Name=\"velocity\" NumberOfComponents=\"3\" format=\"appended\" offset=\"%zu\"/>\n</PointData>\n"
+                 "<CellData>\n<DataArray type=\"Float32\" Name=\"pressure\" format=\"appended\" offset=\"%zu\"/>\n</CellData>\n"
+                 "<Points>\n<DataArray type=\"Float32\" Name=\"Points\" NumberOfComponents=\"3\" format=\"appended\" offset=\"%zu\"/>\n</Points>\n"
+                 "<Cells>\n<DataArray type=\"Int32\" Name=\"connectivity\" format=\"appended\" offset=\"%zu\"/>\n"
+                 "<DataArray type=\"Int32\" Name=\"offsets\" format=\"appended\" offset=\"%zu\"/>\n"
+                 "<DataArray type=\"UInt8\" Name=\"types\" format=\"appended\" offset=\"%zu\"/>\n</Cells>\n"
+                 "</Piece>\n</UnstructuredGrid>\n<AppendedData encoding=\"raw\">\n_",
+                 zlib ? " compressor=\"vtkZLibDataCompressor\"" : "", points, cells, off[0], off[1], off[2], off[3], off[4],
+                 off[5]);
+    for (const std::string& b : blocks)
+        std::fwrite(b.data(), 1, b.size(), f);
+    std::fprintf(f, "\n</AppendedData>\n</VTKFile>\n");
+    std::fclose(f);
+}
+
+std::string generate(const std::string& dir, int n, bool zlib)
+{
+    std::string pvd = "<?xml version=\"1.0\"?>\n<VTKFile type=\"Collection\" version=\"0.1\">\n<Collection>\n";
+    for (int k = 0; k < 10; ++k) {
+        std::string name = "state_" + std::to_string(k) + ".vtu";
+        writeState(dir + "/" + name, n, k, zlib);
+        pvd += "<DataSet timestep=\"" + std::to_string(0.1 * k) + "\" part=\"0\" file=\"" + name + "\"/>\n";
+    }
+    pvd += "</Collection>\n</VTKFile>\n";
+    std::string path = dir + "/run.pvd";
+    std::ofstream(path) << pvd;
+    return path;
+}
+
+double readAll(const std::string& pvd, long& cellsSeen)
+{
+    auto t0 = std::chrono::steady_clock::now();
+    VtuReader reader;
+    WqStringArray files;
+    files.Add(WqString(pvd.c_str()));
+    QelRDatabaseInfo info;
+    if (!reader.Init(files, nullptr, nullptr) || !reader.GetMetaData(info, nullptr, nullptr)) {
+        std::fprintf(stderr, "open failed\n");
+        std::exit(1);
+    }
+    cellsSeen = 0;
+    for (int s = 0; s < info.states.GetCount(); ++s) {
+        QelRGeometrySpec g;
+        g.stateId = info.states.GetAt(s)->id;
+        g.geometryId = 0;
+        QelRGeometry geometry;
+        if (!reader.GetGeometry(g, geometry, nullptr, nullptr)) {
+            std::fprintf(stderr, "geometry failed\n");
+            std::exit(1);
+        }
+        cellsSeen += geometry.GetElementGroup(0)->GetNumElements();
+        for (int r = 0; r < info.results.GetCount(); ++r) {
+            QelRResultSpec spec;
+            spec.stateId = g.stateId;
+            spec.modelId = 0;
+            spec.resultId = info.results.GetAt(r)->id;
+            QelRResult result;
+            if (!reader.GetResults(spec, result, nullptr, nullptr)) {
+                std::fprintf(stderr, "result failed\n");
+                std::exit(1);
+            }
+        }
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int sizes[2] = {argc > 1 ? std::atoi(argv[1]) : 50, argc > 2 ? std::atoi(argv[2]) : 100};
+    char tmpl[] = "/tmp/bench_vtk_XXXXXX";
+    if (!mkdtemp(tmpl))
+        return 1;
+    const std::string dir = tmpl;
+    double times[2][2] = {};
+    for (int zlib = 0; zlib < 2; ++zlib) {
+        for (int i = 0; i < 2; ++i) {
+            const int n = sizes[i];
+            std::system(("rm -f '" + dir + "'/*").c_str());
+            std::string pvd = generate(dir, n, zlib != 0);
+            long cells = 0;
+            times[zlib][i] = readAll(pvd, cells);
+            std::printf("%-12s %4d^3 cells: %8.3f s for 10 states (%ld cells read), peak RSS so far %ld MB\n",
+                        zlib ? "appended zlib" : "appended raw", n, times[zlib][i], cells, peakKb() / 1024);
+        }
+        double ratio = times[zlib][1] / times[zlib][0];
+        double sizeRatio = static_cast<double>(sizes[1]) * sizes[1] * sizes[1] / (static_cast<double>(sizes[0]) * sizes[0] * sizes[0]);
+        std::printf("%-12s time ratio %.2f for a size ratio of %.1f\n", zlib ? "appended zlib" : "appended raw", ratio,
+                    sizeRatio);
+    }
+    std::system(("rm -rf '" + dir + "'").c_str());
+    return 0;
+}
