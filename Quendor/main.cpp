@@ -5,14 +5,24 @@
 // output-database route or the generic route. Its return value is the exit code:
 //   0 done, 1 command-line error or failed conversion, -1 (255) a component failed to start,
 //   130 interrupted by Ctrl+C.
+#include "LibCore/gznAssert.h"
+#include "LibCore/gznLogManager.h"
 #include "MorCore/AppLogging.h"
 #include "MorCore/BannerCredit.h"
 #include "MorCore/CoreComponent.h"
+#include "MorCore/DataStateSpec.h"
+#include "MorCore/Error.h"
+#include "MorCore/RefCountedObject.h"
 #include "MorCore/Str.h"
 #include "MorCore/Timer.h"
 #include "MorCore/Version.h"
+#include "MorImportCae/DataSourceCae.h"
 #include "MorImportCae/ImportCaeComponent.h"
+#include "MorImportCae/ReaderSettings.h"
+#include "MorQelm/ExportDataSourceQelm.h"
 #include "MorQelm/QelmComponent.h"
+#include "MorUnstructGrid/DataSourceDirectory.h"
+#include "MorUnstructGrid/ResultInfo.h"
 
 #include "platform/os/qpConsoleControl.h"
 #include "platform/os/qpFileNames.h"
@@ -21,7 +31,9 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <locale>
 #include <new>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -532,11 +544,179 @@ int runOdbConversion(const Options& options)
     return 1;
 }
 
+// The state ids to export, in export order: every state of the directory, or with
+// -last_state_per_group each group's id followed by the id of its last state (the export writes
+// a group id as an entry of its own). False when the data source has no state.
+bool gatherStates(const Options& options, mor::ug::DataSource* dataSource, std::vector<int>& stateIds)
+{
+    stateIds.clear();
+    mor::ug::DataSourceDirectory* directory = dataSource ? dataSource->directory() : nullptr;
+    const std::vector<mor::ug::StateInfo> states =
+        directory ? directory->stateInfos() : std::vector<mor::ug::StateInfo>();
+    if (states.empty())
+    {
+        printLine("\tERROR : no states found. Can't gather states. ", 2);
+        return false;
+    }
+    if (!options.lastStatePerGroup())
+    {
+        stateIds.reserve(states.size());
+        for (const mor::ug::StateInfo& state : states)
+            stateIds.push_back(state.id());
+        return true;
+    }
+    const std::vector<mor::ug::StateGroupInfo> groups = directory->stateGroupInfos();
+    if (groups.empty())
+    {
+        stateIds.push_back(states.back().id());
+        return true;
+    }
+    for (const mor::ug::StateGroupInfo& group : groups)
+    {
+        if (group.stateCount() == 0)
+            continue;
+        stateIds.push_back(group.id());
+        stateIds.push_back(group.stateId(group.stateCount() - 1));
+    }
+    return true;
+}
+
+namespace {
+
+// The ids of the results whose names match a pattern (all of them without patterns).
+std::vector<int> selectResults(const std::vector<mor::ug::ResultInfo>& results, const std::vector<mor::Str>& patterns)
+{
+    std::vector<int> ids;
+    ids.reserve(results.size());
+    for (const mor::ug::ResultInfo& result : results)
+    {
+        bool selected = patterns.empty();
+        if (!selected)
+        {
+            const mor::Str name = result.name();
+            for (const mor::Str& pattern : patterns)
+            {
+                if (name.matchesWildcard(pattern))
+                {
+                    selected = true;
+                    break;
+                }
+            }
+        }
+        if (selected)
+            ids.push_back(result.id());
+    }
+    return ids;
+}
+
+} // namespace
+
+// The results to export: of the scalar, vector, displacement and symmetric tensor results, those
+// whose whole name matches one of the -res patterns ('*' and '?', case-sensitive), or every one
+// without patterns. A pattern that matches nothing is not reported.
+bool buildStateSpecification(const Options& options, mor::ug::DataSource* dataSource, mor::ug::DataStateSpec* spec)
+{
+    GZN_ASSERT(spec);
+    if (!spec)
+        return false;
+    const std::vector<mor::Str> patterns = options.resultPatterns();
+    mor::ug::DataSourceDirectory* directory = dataSource ? dataSource->directory() : nullptr;
+    if (!directory)
+        return false;
+    const std::vector<int> scalars = selectResults(directory->scalarResults(), patterns);
+    const std::vector<int> vectors = selectResults(directory->vectorResults(), patterns);
+    const std::vector<int> displacements = selectResults(directory->displacementResults(), patterns);
+    const std::vector<int> tensors = selectResults(directory->symmetricTensorResults(), patterns);
+    spec->setScalarResultIds(scalars);
+    spec->setVectorResultIds(vectors);
+    spec->setDisplacementResultIds(displacements);
+    spec->setSymmetricTensorResultIds(tensors);
+    return true;
+}
+
+namespace {
+
+// Seconds as the default floating-point output writes them (six significant digits), in the
+// C locale.
+std::string secondsText(double seconds)
+{
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text << seconds;
+    return text.str();
+}
+
+// Opens the input and its appended files, selects states and results and exports them.
+int convertThroughDataSource(const Options& options, const mor::Str& name, mor::imp::cae::DataSourceCae* dataSource,
+                             mor::Timer& timer)
+{
+    mor::ug::Error error;
+    mor::imp::cae::DataSourceCae::readerSettings().setUniqueResultNames(options.uniqueResultNames());
+
+    if (!dataSource->open(name, &error))
+    {
+        printLine("\tERROR : failed to open input file " + bytesOf(name));
+        return 1;
+    }
+    for (const mor::Str& appendFile : options.appendFiles())
+    {
+        if (!dataSource->openSecondary(appendFile, &error))
+        {
+            printLine("\tERROR : failed to open append result file " + bytesOf(appendFile));
+            return 1;
+        }
+    }
+
+    std::vector<int> stateIds;
+    if (!gatherStates(options, dataSource, stateIds))
+    {
+        printLine("\tERROR : failed to build state specification");
+        return 1;
+    }
+    mor::ug::DataStateSpec spec;
+    if (!buildStateSpecification(options, dataSource, &spec))
+    {
+        printLine("\tERROR : failed to build state specification");
+        return 1;
+    }
+
+    bool exported = false;
+    {
+        mor::exp::ExportDataSourceQelm exporter(dataSource);
+        exporter.setDirectBlockWriting(options.isSurfaceOnly());
+        exported = exporter.exportStates(stateIds, spec, options.outputFile());
+    }
+    if (!exported)
+    {
+        printLine("\tERROR : failed to write output file " + bytesOf(options.outputFile()));
+        return 1;
+    }
+    printLine("\nTime used for conversion : " + secondsText(timer.time()));
+    return 0;
+}
+
+} // namespace
+
 // The generic route through the reader registry.
 int runGenericConversion(const Options& options, mor::Timer& timer)
 {
-    printCommandLineError("\tERROR : the conversion of " + bytesOf(options.inputFile()) + " is not yet available");
-    return 1;
+    const mor::Str name = options.inputFile();
+    if (options.isVdmodb())
+    {
+        // Reading output databases through the reader kit needs the upgrade step of the direct
+        // route first, which this build does not have yet.
+        printLine("\tERROR : the conversion of ODB files with " + quoted("-vdmodb") + " is not yet available", 2);
+        return 1;
+    }
+
+    // From here on the layers below report only their error lines.
+    gzn::LogManager::instance()->setLevelRecursive(gzn::String(), gzn::Logger::LEVEL_ERROR);
+
+    mor::PtrRef<mor::imp::cae::DataSourceCae> dataSource(new mor::imp::cae::DataSourceCae(999));
+    const int result = convertThroughDataSource(options, name, dataSource.get(), timer);
+    // Releasing the data source releases every database of the data manager.
+    dataSource.reset();
+    return result;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <set>
+#include <signal.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -323,6 +328,382 @@ TEST_F(CommandLine, TheChosenRouteEndsTheRunWithoutWritingTheInput)
         std::fclose(f);
         EXPECT_EQ(std::string(buffer, n), "data") << input;
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Whole conversions. Written files are checked by an independent reader (Python's zip and XML
+// modules) that reports their node, element and triangle counts.
+
+void putU32(std::string& out, uint32_t v, bool bigEndian)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<char>((v >> (bigEndian ? 24 - 8 * i : 8 * i)) & 0xFF));
+}
+
+void putF32(std::string& out, float f, bool bigEndian)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    putU32(out, bits, bigEndian);
+}
+
+// n facets, facet t with corners (t, 0, 0), (t, 1, 0), (t, 0, 1).
+std::string binaryStl(int n, bool bigEndian, const std::string& header = "binary part")
+{
+    std::string out = header;
+    out.resize(80, ' ');
+    putU32(out, static_cast<uint32_t>(n), bigEndian);
+    const float corners[3][3] = {{0, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    for (int t = 0; t < n; ++t)
+    {
+        for (int k = 0; k < 3; ++k)
+            putF32(out, k == 2 ? 1.0f : 0.0f, bigEndian);
+        for (const auto& c : corners)
+        {
+            putF32(out, static_cast<float>(t) + c[0], bigEndian);
+            putF32(out, c[1], bigEndian);
+            putF32(out, c[2], bigEndian);
+        }
+        out += std::string("\0\0", 2);
+    }
+    return out;
+}
+
+std::string textStl(int n)
+{
+    std::string out = "solid part\n";
+    for (int t = 0; t < n; ++t)
+    {
+        const std::string x = std::to_string(t);
+        out += "  facet normal 0 0 1\n    outer loop\n      vertex " + x + " 0 0\n      vertex " + x +
+               " 1 0\n      vertex " + x + " 0 1\n    endloop\n  endfacet\n";
+    }
+    return out + "endsolid part\n";
+}
+
+void writeBytes(const std::string& path, const std::string& bytes)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+std::string readBytes(const std::string& path)
+{
+    std::string bytes;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return bytes;
+    char buffer[65536];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        bytes.append(buffer, n);
+    std::fclose(f);
+    return bytes;
+}
+
+std::set<std::string> entriesOf(const std::string& dir)
+{
+    std::set<std::string> names;
+    if (DIR* d = opendir(dir.c_str()))
+    {
+        while (dirent* e = readdir(d))
+        {
+            const std::string name = e->d_name;
+            if (name != "." && name != ".." && name != ".stderr")
+                names.insert(name);
+        }
+        closedir(d);
+    }
+    return names;
+}
+
+// The checker's summary line, or its FAIL line.
+std::string checkQelm(const std::string& path)
+{
+    const std::string command =
+        std::string("python3 '") + QUENDOR_SOURCE_DIR + "/tests/cli/qelm_check.py' '" + path + "' 2>&1";
+    std::string out;
+    if (std::FILE* p = popen(command.c_str(), "r"))
+    {
+        char buffer[4096];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
+            out.append(buffer, n);
+        pclose(p);
+    }
+    while (!out.empty() && out.back() == '\n')
+        out.pop_back();
+    return out;
+}
+
+std::string stlSummary(int triangles)
+{
+    return "nodes " + std::to_string(3 * triangles) + " elements " + std::to_string(triangles) + " triangles " +
+           std::to_string(triangles) + " values 0 states 1 names One and only group";
+}
+
+class Conversion : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char dir[] = "/tmp/quendor_convXXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        m_dir = dir;
+    }
+    void TearDown() override
+    {
+        const std::string command = "rm -rf '" + m_dir + "'";
+        if (!m_dir.empty() && std::system(command.c_str()) != 0)
+            ADD_FAILURE() << "could not remove " << m_dir;
+    }
+    std::string path(const std::string& name) const { return m_dir + "/" + name; }
+
+    std::string m_dir;
+};
+
+const char* const kTimeLine = "\nTime used for conversion : ";
+
+TEST_F(Conversion, GeneratedStlFilesConvert)
+{
+    struct Case
+    {
+        std::string name;
+        std::string bytes;
+        int triangles;
+    };
+    const std::vector<Case> cases = {
+        {"text.stl", textStl(5), 5},
+        {"little.stl", binaryStl(7, false), 7},
+        {"big.STL", binaryStl(9, true), 9},
+        {"solidheader.stl", binaryStl(4, false, "solid but binary"), 4},
+        {"crlf.sla", "solid x\r\n  facet normal 0 0 1\r\n    outer loop\r\n      vertex 0 0 0\r\n      vertex 1 0 0\r\n"
+                     "      vertex 0 1 0\r\n    endloop\r\n  endfacet\r\nendsolid x\r\n", 1},
+    };
+    for (const Case& c : cases)
+    {
+        writeBytes(path(c.name), c.bytes);
+        const std::string output = c.name.substr(0, c.name.rfind('.')) + ".qelm";
+        const RunResult r = runQuendor(m_dir, {c.name});
+        EXPECT_EQ(r.exitCode, 0) << c.name << "\n" << r.out;
+        const std::string expected = banner() + "Converting :\t" + c.name + "\nOutput file :\t" + output +
+                                     "\n\n\nExporting state (ID 999) : 1 out of 1\n\tWriting part 1 out of 1\n" +
+                                     kTimeLine;
+        EXPECT_EQ(r.out.substr(0, expected.size()), expected) << c.name;
+        EXPECT_EQ(r.out.back(), '\n');
+        EXPECT_EQ(checkQelm(path(output)), stlSummary(c.triangles)) << c.name;
+        EXPECT_EQ(entriesOf(m_dir).count(output), 1u);
+    }
+    // Only the inputs and the outputs: no temporary file stays behind.
+    EXPECT_EQ(entriesOf(m_dir).size(), 2 * cases.size());
+}
+
+TEST_F(Conversion, RealStlFilesConvert)
+{
+    const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/stl";
+    const std::set<std::string> files = entriesOf(dir);
+    if (files.empty())
+        GTEST_SKIP() << "no STL files in " << dir;
+    for (const std::string& name : files)
+    {
+        const std::string bytes = readBytes(dir + "/" + name);
+        // The count the file holds: binary files state it (and their size confirms it), text
+        // files close one loop per facet.
+        int triangles = 0;
+        uint32_t stored = 0;
+        if (bytes.size() >= 84)
+            std::memcpy(&stored, bytes.data() + 80, 4);
+        if (bytes.size() >= 84 && (bytes.size() - 80) / 50 == stored)
+            triangles = static_cast<int>(stored);
+        else
+            for (std::size_t at = bytes.find("endloop"); at != std::string::npos; at = bytes.find("endloop", at + 1))
+                ++triangles;
+        ASSERT_GT(triangles, 0) << name;
+        const std::string output = path(name + ".qelm");
+        const RunResult r = runQuendor(m_dir, {dir + "/" + name, "-out", output});
+        EXPECT_EQ(r.exitCode, 0) << name << "\n" << r.out;
+        EXPECT_NE(r.out.find(kTimeLine), std::string::npos) << name;
+        EXPECT_EQ(checkQelm(output), stlSummary(triangles)) << name;
+    }
+}
+
+TEST_F(Conversion, TheShippedExampleConverts)
+{
+    const std::string output = path("cube.qelm");
+    const RunResult r = runQuendor(m_dir, {std::string(QUENDOR_SOURCE_DIR) + "/examples/cube.stl", "-out", output});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(checkQelm(output), stlSummary(12));
+}
+
+TEST_F(Conversion, BadInputsEndWith1AndAClearErrorAndNoOutput)
+{
+    const std::string text = textStl(3);
+    const std::string binary = binaryStl(3, false);
+    struct Case
+    {
+        std::string name;
+        std::string bytes;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"garbage.stl", std::string("\x01\x02garbage\0\xFF", 11), "\tERROR : failed to open input file garbage.stl\n"},
+        {"empty.stl", "", "\tERROR : failed to open input file empty.stl\n"},
+        {"cutbinary.stl", binary.substr(0, binary.size() - 20), "\tERROR : failed to open input file cutbinary.stl\n"},
+        {"hostile.stl", binary.substr(0, 80) + std::string("\xFF\xFF\xFF\x7F", 4) + binary.substr(84),
+         "\tERROR : failed to open input file hostile.stl\n"},
+        {"cuttext.stl", text.substr(0, text.size() - 30), "\tERROR : failed to write output file cuttext.qelm\n"},
+        {"noend.stl", text.substr(0, text.find("endsolid")), "\tERROR : failed to write output file noend.qelm\n"},
+        {"emptysolid.stl", "solid a\nouter loop\nendsolid a\n", "\tERROR : failed to write output file emptysolid.qelm\n"},
+        {"garbage.pvox", std::string("\x0B\xD5\x01\x00\xFF\xFF\xFF\x7F", 8), "\tERROR : failed to open input file garbage.pvox\n"},
+    };
+    for (const Case& c : cases)
+    {
+        writeBytes(path(c.name), c.bytes);
+        const RunResult r = runQuendor(m_dir, {c.name});
+        EXPECT_EQ(r.exitCode, 1) << c.name << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.error), std::string::npos) << c.name << "\n" << r.out;
+        EXPECT_EQ(r.out.find("Time used"), std::string::npos) << c.name;
+    }
+    // Nothing but the inputs: no output and no temporary file.
+    EXPECT_EQ(entriesOf(m_dir).size(), cases.size());
+}
+
+TEST_F(Conversion, TheFirstFailingAppendFileEndsTheConversion)
+{
+    writeBytes(path("m.stl"), textStl(2));
+    writeBytes(path("a.stl"), textStl(1));
+    writeBytes(path("b.stl"), textStl(1));
+    const RunResult r = runQuendor(m_dir, {"m.stl", "-append", "a.stl", "-append", "b.stl"});
+    EXPECT_EQ(r.exitCode, 1);
+    const std::string line = "\tERROR : failed to open append result file a.stl\n";
+    ASSERT_NE(r.out.find(line), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.substr(r.out.size() - line.size()), line);
+    EXPECT_EQ(r.out.find("append result file b.stl"), std::string::npos);
+    EXPECT_EQ(entriesOf(m_dir).count("m.qelm"), 0u);
+}
+
+TEST_F(Conversion, VdmodbEndsWithAClearError)
+{
+    writeBytes(path("m.odb"), "data");
+    const RunResult r = runQuendor(m_dir, {"m.odb", "-vdmodb"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.out.find("\tERROR : "), std::string::npos) << r.out;
+    EXPECT_EQ(entriesOf(m_dir).count("m.qelm"), 0u);
+}
+
+void putI32(std::string& out, int32_t v)
+{
+    putU32(out, static_cast<uint32_t>(v), false);
+}
+
+// A Pvox model of two triangle parts (3 and 4 vertices) with a result file of one value for
+// the first part and one per vertex for the second, and a part tree beside it.
+void writePvoxModel(const std::string& dir)
+{
+    std::string pvox;
+    putI32(pvox, 120203);
+    putI32(pvox, 2);
+    const int vertices[2] = {3, 4};
+    const int triangles[2] = {1, 2};
+    for (int p = 0; p < 2; ++p)
+    {
+        putU32(pvox, p == 0 ? 0xFF0000FFu : 0x00FF00FFu, false);
+        putI32(pvox, vertices[p]);
+        putI32(pvox, triangles[p]);
+        for (int v = 0; v < vertices[p]; ++v)
+        {
+            putF32(pvox, static_cast<float>(v), false);
+            putF32(pvox, static_cast<float>(p), false);
+            putF32(pvox, static_cast<float>(v % 2), false);
+        }
+        for (int t = 0; t < triangles[p]; ++t)
+            for (int k = 0; k < 3; ++k)
+                putI32(pvox, (t + k) % vertices[p]);
+    }
+    writeBytes(dir + "/m.pvox", pvox);
+    std::string pvxr;
+    putI32(pvxr, 20161115);
+    putI32(pvxr, 2);
+    putI32(pvxr, 1);
+    putF32(pvxr, 7.5f, false);
+    putI32(pvxr, 4);
+    for (int v = 0; v < 4; ++v)
+        putF32(pvxr, static_cast<float>(v), false);
+    writeBytes(dir + "/m.pvxr", pvxr);
+    writeBytes(dir + "/m.json",
+               R"({"roots":[{"name":"model","geoPartIndices":[0],"children":[{"name":"body","geoPartIndices":[1]}]}]})");
+}
+
+TEST_F(Conversion, PvoxModelWithResultsAndPartTree)
+{
+    writePvoxModel(m_dir);
+    struct Case
+    {
+        std::vector<std::string> options;
+        int valueBlocks;
+    };
+    const std::vector<Case> cases = {
+        {{}, 2},
+        {{"-res", "X*"}, 0},
+        {{"-res", "Pvox ?calar*"}, 2},
+        {{"-res", "pvox*"}, 0},  // case-sensitive
+        {{"-res", "Pvox Scalar"}, 0},  // the whole name
+        {{"-res", "U", "-res", "Pvox Scalar result"}, 2},
+        {{"-last_state_per_group"}, 2},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<std::string> args = {"m.pvox"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const RunResult r = runQuendor(m_dir, args);
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_NE(r.out.find("Exporting state (ID 1) : 1 out of 1\n\tWriting part 1 out of 2\n"), std::string::npos)
+            << r.out;
+        EXPECT_EQ(checkQelm(path("m.qelm")), "nodes 7 elements 3 triangles 3 values " +
+                                                 std::to_string(c.valueBlocks) +
+                                                 " states 1 names model|model / body")
+            << c.options.size();
+    }
+}
+
+TEST_F(Conversion, InterruptEndsWith130AndLeavesNoFile)
+{
+    writeBytes(path("big.stl"), binaryStl(400000, false));
+    int outPipe[2];
+    ASSERT_EQ(pipe(outPipe), 0);
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        if (chdir(m_dir.c_str()) != 0)
+            _exit(201);
+        signal(SIGINT, SIG_DFL);
+        dup2(outPipe[1], 1);
+        close(outPipe[0]);
+        close(outPipe[1]);
+        execl(QUENDOR_EXE, QUENDOR_EXE, "big.stl", static_cast<char*>(nullptr));
+        _exit(203);
+    }
+    close(outPipe[1]);
+    // Interrupt once the export has started writing.
+    std::string out;
+    char buffer[256];
+    ssize_t n;
+    while (out.find("Exporting state") == std::string::npos && (n = read(outPipe[0], buffer, sizeof buffer)) > 0)
+        out.append(buffer, static_cast<std::size_t>(n));
+    kill(pid, SIGINT);
+    while ((n = read(outPipe[0], buffer, sizeof buffer)) > 0)
+        out.append(buffer, static_cast<std::size_t>(n));
+    close(outPipe[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    if (WEXITSTATUS(status) == 0)
+        GTEST_SKIP() << "the conversion ended before the interrupt";
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_EQ(entriesOf(m_dir), (std::set<std::string>{"big.stl"}));
 }
 
 } // namespace

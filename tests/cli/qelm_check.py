@@ -1,0 +1,112 @@
+#!/usr/bin/env python3
+# Checks a written .qelm on its own terms, with Python's zip and XML readers only:
+# the archive is valid, the main document names database folders that exist, each database's
+# table of contents names entries that exist, and every block's data file has the size its
+# description promises. Prints one summary line:
+#   nodes N elements E triangles T values V states S names A|B|...
+# (V: result-value blocks, one per part and result written)
+# and exits 1 with "FAIL ..." when anything does not hold together.
+import sys
+import xml.etree.ElementTree as ET
+import zipfile
+
+NODES_PER_TYPE = {'Triangle': 3, 'Quadrilateral': 4, 'Line': 2, 'Beam': 2, 'Point': 1, 'Tetrahedron': 4,
+                  'Hexahedron': 8}
+
+
+def local(tag):
+    return tag.split('}', 1)[-1]
+
+
+def fail(message):
+    print('FAIL ' + message)
+    sys.exit(1)
+
+
+def main():
+    try:
+        z = zipfile.ZipFile(sys.argv[1])
+    except Exception as e:  # not a zip at all
+        fail('not a zip archive: %s' % e)
+    bad = z.testzip()
+    if bad is not None:
+        fail('corrupt entry ' + bad)
+    names = {n.lower(): n for n in z.namelist()}
+
+    def read(path):
+        key = path.replace('\\', '/').lower()
+        if key not in names:
+            fail('missing entry ' + path)
+        return z.read(names[key])
+
+    def xml(path):
+        try:
+            return ET.fromstring(read(path))
+        except ET.ParseError as e:
+            fail('bad XML in %s: %s' % (path, e))
+
+    main_doc = xml('Qel.xml')
+    if local(main_doc.tag) != 'Qel':
+        fail('main document root is ' + main_doc.tag)
+    databases = [e for e in main_doc.iter() if local(e.tag) == 'Database']
+    cases = [e for e in main_doc.iter() if local(e.tag) == 'Case']
+    if not databases or not cases:
+        fail('main document without database or case')
+    ids = {d.get('ID') for d in databases}
+    for c in cases:
+        if c.get('DatabaseID') not in ids:
+            fail('case names unknown database ' + str(c.get('DatabaseID')))
+        read(c.get('Folder') + '/Case.xml')
+
+    nodes = elements = triangles = results = states = 0
+    part_names = []
+    for d in databases:
+        folder = d.get('Folder')
+        read(folder + '/Database.xml')
+        toc = xml(folder + '/Database-TOC.xml')
+        for entry in toc:
+            kind = local(entry.tag)
+            block_path = folder + '/' + entry.get('File')
+            block = xml(block_path)
+            if local(block.tag) != kind or block.get('ID') != entry.get('ID'):
+                fail('%s does not hold %s %s' % (block_path, kind, entry.get('ID')))
+            block_folder = block_path.replace('\\', '/').rsplit('/', 1)[0]
+            if kind == 'Nodes':
+                for f in block.iter():
+                    if local(f.tag) == 'File':
+                        count = int(f.get('NumItems'))
+                        data = read(block_folder + '/' + f.get('Filename').replace('\\', '/').split('/')[-1])
+                        per_node = 16 if block.get('WithID') == 'true' else 12
+                        if len(data) != count * per_node:
+                            fail('node data of %d bytes for %d nodes' % (len(data), count))
+                        nodes += count
+            elif kind == 'Elements':
+                for group in block:
+                    if local(group.tag) != 'ElementGroup':
+                        continue
+                    for f in group:
+                        if local(f.tag) != 'File':
+                            continue
+                        count = int(f.get('NumItems'))
+                        elements += count
+                        kind_name = group.get('Type')
+                        if kind_name == 'Triangle':
+                            triangles += count
+                        if kind_name in NODES_PER_TYPE and block.get('WithID') != 'true':
+                            data = read(block_folder + '/' + f.get('Filename').replace('\\', '/').split('/')[-1])
+                            if len(data) != count * NODES_PER_TYPE[kind_name] * 4:
+                                fail('element data of %d bytes for %d %s' % (len(data), count, kind_name))
+            elif kind == 'ResultValues':
+                results += 1
+                for f in block.iter():
+                    if local(f.tag) == 'File':
+                        read(block_folder + '/' + f.get('Filename').replace('\\', '/').split('/')[-1])
+            elif kind == 'StateInfo':
+                states += sum(1 for e in block.iter() if local(e.tag) == 'State')
+            elif kind == 'GeometryInfo':
+                part_names += [e.get('PartName') or '' for e in block.iter() if local(e.tag) == 'Part']
+    print('nodes %d elements %d triangles %d values %d states %d names %s' %
+          (nodes, elements, triangles, results, states, '|'.join(part_names)))
+
+
+main()
