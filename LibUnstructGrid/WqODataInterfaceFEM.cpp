@@ -405,16 +405,26 @@ bool WqDataFEMInterface::GetMetaData(WqDatabaseMetaData* metaData, WqProgress* p
     return true;
 }
 
+namespace {
+
+// The first entry of a reader list with the id; null when there is none.
+template <class Info, class List>
+const Info* FindReaderEntry(const List& list, int id)
+{
+    for (int i = 0; i < list.GetCount(); ++i)
+        if (list[i] && list[i]->id == id)
+            return list[i];
+    return nullptr;
+}
+
+}  // namespace
+
 const QelRGeometryInfo* WqDataFEMInterface::FindReaderGeometryInfo(int readerGeometryId) const
 {
     GZN_ASSERT(m_pReaderDatabaseInfo);
     if (!m_pReaderDatabaseInfo)
         return nullptr;
-    const QelRGeometryInfoPtrArray& list = m_pReaderDatabaseInfo->geometries;
-    for (int i = 0; i < list.GetCount(); ++i)
-        if (list[i] && list[i]->id == readerGeometryId)
-            return list[i];
-    return nullptr;
+    return FindReaderEntry<QelRGeometryInfo>(m_pReaderDatabaseInfo->geometries, readerGeometryId);
 }
 
 const QelRResultInfo* WqDataFEMInterface::FindReaderResultInfo(int readerResultId) const
@@ -422,11 +432,7 @@ const QelRResultInfo* WqDataFEMInterface::FindReaderResultInfo(int readerResultI
     GZN_ASSERT(m_pReaderDatabaseInfo);
     if (!m_pReaderDatabaseInfo)
         return nullptr;
-    const QelRResultInfoPtrArray& list = m_pReaderDatabaseInfo->results;
-    for (int i = 0; i < list.GetCount(); ++i)
-        if (list[i] && list[i]->id == readerResultId)
-            return list[i];
-    return nullptr;
+    return FindReaderEntry<QelRResultInfo>(m_pReaderDatabaseInfo->results, readerResultId);
 }
 
 const QelRSetInfo* WqDataFEMInterface::FindReaderSetInfo(int setId) const
@@ -434,11 +440,7 @@ const QelRSetInfo* WqDataFEMInterface::FindReaderSetInfo(int setId) const
     GZN_ASSERT(m_pReaderDatabaseInfo);
     if (!m_pReaderDatabaseInfo)
         return nullptr;
-    const QelROwnedList<QelRSetInfo>& list = m_pReaderDatabaseInfo->sets;
-    for (int i = 0; i < list.GetCount(); ++i)
-        if (list[i] && list[i]->id == setId)
-            return list[i];
-    return nullptr;
+    return FindReaderEntry<QelRSetInfo>(m_pReaderDatabaseInfo->sets, setId);
 }
 
 bool WqDataFEMInterface::IsReady() const
