@@ -5,14 +5,19 @@
 // collection; once with appended raw data and once with appended zlib-compressed data. For
 // every state the geometry and both results are requested (and released), as a conversion
 // does. Prints wall time and peak resident memory (VmHWM) per variant for two sizes and the
-// time ratio between them: about 8 for sizes 50 and 100 when the cost is linear.
-// Usage: bench_vtk_convert [small edge] [large edge]   (defaults 50 and 100; 100 is a million cells)
+// time ratio between them: about 8 for sizes 50 and 100 when the cost is linear. When the
+// converter program is built beside it, the whole conversion of each input is timed as well.
+// Usage: bench_vtk_convert [small edge] [large edge] [raw|zlib]   (defaults 50 and 100 and both;
+// 100 is a million cells)
 #include <chrono>
+#include <fcntl.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 #include <zlib.h>
@@ -169,6 +174,30 @@ double readAll(const std::string& pvd, long& cellsSeen)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// The whole conversion by the converter program beside this benchmark (../Quendor/Quendor):
+// wall time and the child's peak resident memory; negative when the program is absent or fails.
+double convertAll(const std::string& exe, const std::string& pvd, const std::string& out, long& peakKbChild)
+{
+    peakKbChild = -1;
+    if (access(exe.c_str(), X_OK) != 0)
+        return -1;
+    auto t0 = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+        int devnull = open("/dev/null", O_WRONLY);
+        dup2(devnull, 1);
+        dup2(devnull, 2);
+        execl(exe.c_str(), exe.c_str(), pvd.c_str(), "-out", out.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage {};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    peakKbChild = usage.ru_maxrss;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -178,8 +207,15 @@ int main(int argc, char** argv)
     if (!mkdtemp(tmpl))
         return 1;
     const std::string dir = tmpl;
+    std::string self = argv[0];
+    std::string exe = self.substr(0, self.rfind('/') + 1) + "../Quendor/Quendor";
     double times[2][2] = {};
+    double convertTimes[2][2] = {};
+    // A third argument "zlib" or "raw" runs that variant only.
+    const std::string only = argc > 3 ? argv[3] : "";
     for (int zlib = 0; zlib < 2; ++zlib) {
+        if ((only == "zlib" && !zlib) || (only == "raw" && zlib))
+            continue;
         for (int i = 0; i < 2; ++i) {
             const int n = sizes[i];
             std::system(("rm -f '" + dir + "'/*").c_str());
@@ -188,11 +224,19 @@ int main(int argc, char** argv)
             times[zlib][i] = readAll(pvd, cells);
             std::printf("%-12s %4d^3 cells: %8.3f s for 10 states (%ld cells read), peak RSS so far %ld MB\n",
                         zlib ? "appended zlib" : "appended raw", n, times[zlib][i], cells, peakKb() / 1024);
+            long childKb = -1;
+            convertTimes[zlib][i] = convertAll(exe, pvd, dir + "/out.qelm", childKb);
+            if (convertTimes[zlib][i] >= 0)
+                std::printf("%-12s %4d^3 cells: %8.3f s for the whole conversion to .qelm, its peak RSS %ld MB\n",
+                            zlib ? "appended zlib" : "appended raw", n, convertTimes[zlib][i], childKb / 1024);
         }
         double ratio = times[zlib][1] / times[zlib][0];
         double sizeRatio = static_cast<double>(sizes[1]) * sizes[1] * sizes[1] / (static_cast<double>(sizes[0]) * sizes[0] * sizes[0]);
         std::printf("%-12s time ratio %.2f for a size ratio of %.1f\n", zlib ? "appended zlib" : "appended raw", ratio,
                     sizeRatio);
+        if (convertTimes[zlib][0] > 0 && convertTimes[zlib][1] > 0)
+            std::printf("%-12s conversion time ratio %.2f\n", zlib ? "appended zlib" : "appended raw",
+                        convertTimes[zlib][1] / convertTimes[zlib][0]);
     }
     std::system(("rm -rf '" + dir + "'").c_str());
     return 0;

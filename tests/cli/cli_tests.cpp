@@ -529,6 +529,43 @@ TEST_F(Conversion, RealStlFilesConvert)
     }
 }
 
+TEST_F(Conversion, RealVtkFilesConvert)
+{
+    // Counts decoded independently from the files (xml.etree, base64, zlib, struct); nodes and
+    // elements are summed over the states; the series has three members beside mesh_1.vtu.
+    const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/vtk";
+    struct Case {
+        const char* file;
+        const char* summary;
+    } cases[] = {
+        {"notch_disp.vtu", "nodes 12717 elements 2192 triangles 0 values 1 states 1 names notch_disp"},
+        {"Tetrahedron_appended_raw_uint64.vtu",
+         "nodes 35 elements 96 triangles 0 values 2 states 1 names Tetrahedron_appended_raw_uint64"},
+        {"Hexahedron_appended_base64_zlib.vtu",
+         "nodes 8 elements 1 triangles 0 values 0 states 1 names Hexahedron_appended_base64_zlib"},
+        {"polyhedron2pieces.vtu", "nodes 18 elements 4 triangles 0 values 0 states 1 names polyhedron2pieces"},
+        {"quadraticTetra01.vtu", "nodes 22 elements 3 triangles 0 values 1 states 1 names quadraticTetra01"},
+        {"series/mesh_1.vtu", "nodes 19200 elements 18723 triangles 0 values 3 states 3 names mesh_1"},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string input = dir + "/" + c.file;
+        if (access(input.c_str(), R_OK) != 0)
+            GTEST_SKIP() << "test data absent: " << input;
+        const std::string output = path(std::string(c.file).substr(std::string(c.file).rfind('/') + 1) + ".qelm");
+        const RunResult r = runQuendor(m_dir, {input, "-out", output});
+        EXPECT_EQ(r.exitCode, 0) << c.file << "\n" << r.out;
+        EXPECT_EQ(checkQelm(output), c.summary) << c.file;
+    }
+    const std::string vtm = dir + "/ex-blow_5.vtm";
+    const std::string output = path("ex-blow_5.qelm");
+    const RunResult r = runQuendor(m_dir, {vtm, "-out", output});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    const std::string summary = checkQelm(output);
+    EXPECT_EQ(summary.substr(0, summary.find(" values")), "nodes 945 elements 1057 triangles 928");
+    EXPECT_NE(summary.find("states 1 names Element Blocks 1|Element Blocks 2|"), std::string::npos) << summary;
+}
+
 TEST_F(Conversion, TheShippedExampleConverts)
 {
     const std::string output = path("cube.qelm");
@@ -556,7 +593,7 @@ TEST_F(Conversion, BadInputsEndWith1AndAClearErrorAndNoOutput)
         {"cuttext.stl", text.substr(0, text.size() - 30), "\tERROR : failed to write output file cuttext.qelm\n"},
         {"noend.stl", text.substr(0, text.find("endsolid")), "\tERROR : failed to write output file noend.qelm\n"},
         {"emptysolid.stl", "solid a\nouter loop\nendsolid a\n", "\tERROR : failed to write output file emptysolid.qelm\n"},
-        {"garbage.pvox", std::string("\x0B\xD5\x01\x00\xFF\xFF\xFF\x7F", 8), "\tERROR : failed to open input file garbage.pvox\n"},
+        {"garbage.pvox", std::string("\x8B\xD5\x01\x00\xFF\xFF\xFF\x7F", 8), "\tERROR : failed to open input file garbage.pvox\n"},
     };
     for (const Case& c : cases)
     {
@@ -704,6 +741,35 @@ TEST_F(Conversion, InterruptEndsWith130AndLeavesNoFile)
         GTEST_SKIP() << "the conversion ended before the interrupt";
     EXPECT_EQ(WEXITSTATUS(status), 130);
     EXPECT_EQ(entriesOf(m_dir), (std::set<std::string>{"big.stl"}));
+}
+
+TEST_F(Conversion, StatesInDirectoryOrderLastStateAndResultPatterns)
+{
+    const std::string input = std::string(QUENDOR_TESTDATA_DIR) + "/vtk/series/mesh_0.vtu";
+    if (readBytes(input).empty())
+        GTEST_SKIP() << "no VTU series in the test data";
+    const std::string output = path("s.qelm");
+    const char* const zLine = "\tWriting scalar z [N]\n";
+
+    RunResult r = runQuendor(m_dir, {input, "-out", output});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    const std::size_t first = r.out.find("Exporting state (ID 1) : 1 out of 3\n");
+    const std::size_t second = r.out.find("Exporting state (ID 2) : 2 out of 3\n");
+    const std::size_t third = r.out.find("Exporting state (ID 3) : 3 out of 3\n");
+    ASSERT_NE(third, std::string::npos) << r.out;
+    EXPECT_LT(first, second);
+    EXPECT_LT(second, third);
+    EXPECT_NE(r.out.find(zLine), std::string::npos);
+
+    // Without state groups only the directory's last state is exported.
+    r = runQuendor(m_dir, {input, "-out", output, "-last_state_per_group", "-res", "?"});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find("Exporting state (ID 3) : 1 out of 1\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(zLine), std::string::npos) << r.out;
+
+    r = runQuendor(m_dir, {input, "-out", output, "-res", "zz", "-res", "Z"});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.out.find("Writing scalar"), std::string::npos) << r.out;
 }
 
 } // namespace

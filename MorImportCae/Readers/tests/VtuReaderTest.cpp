@@ -289,3 +289,52 @@ TEST_F(VtuReaderTest, MultiBlockNestingAndCollections)
     EXPECT_EQ(stateName(1), L"Step no. 7");
     (void)t0;
 }
+
+TEST_F(VtuReaderTest, DamagedFilesNeverCrash)
+{
+    // Every kind of content (text, headers, raw and compressed data) damaged at many places:
+    // opening and every request either succeed or fail, never crash or over-allocate.
+    std::vector<double> v = {1, 2, 3, 4, 5, 6, 7, 8};
+    std::string header, blocks;
+    compressed(bytesOf(v), 16, 4, false, header, blocks);
+    std::string pd = "<DataArray type='Float64' Name='s' format='binary'>" + b64(header) + b64(blocks) + "</DataArray>\n";
+    std::string connHeader, connBlocks;
+    compressed(bytesOf(std::vector<std::int32_t>{0, 1, 2, 3, 4, 5, 6, 7}), 12, 4, false, connHeader, connBlocks);
+    std::string raw = connHeader + connBlocks;
+    std::string cells = "<DataArray type='Int32' Name='connectivity' format='appended' offset='0'/>\n" +
+                        asciiArray("Int32", "offsets", 1, "8") + asciiArray("UInt8", "types", 1, "12");
+    std::string original = vtuFile("compressor='vtkZLibDataCompressor'", 8, 1, hexPoints(), cells, pd, "",
+                                   "<AppendedData encoding='raw'>_" + raw + "</AppendedData>\n");
+    // The undamaged file reads.
+    {
+        std::string path = write("d.vtu", original);
+        ASSERT_TRUE(open(new VtuReader(), path));
+        QelRGeometrySpec g;
+        g.stateId = 1;
+        g.geometryId = 0;
+        QelRGeometry geometry;
+        ASSERT_TRUE(m_reader->GetGeometry(g, geometry, nullptr, nullptr));
+        EXPECT_EQ(values(L"s", 1), v);
+    }
+    unsigned seed = 12345;
+    for (int round = 0; round < 400; ++round) {
+        std::string damaged = original;
+        for (int k = 0; k < 1 + round % 4; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            std::size_t at = (seed >> 8) % damaged.size();
+            seed = seed * 1103515245u + 12345u;
+            damaged[at] = static_cast<char>(seed >> 16);
+        }
+        if (round % 50 == 0)
+            damaged.resize(damaged.size() / 2);
+        std::string path = write("d.vtu", damaged);
+        if (!open(new VtuReader(), path))
+            continue;
+        QelRGeometrySpec g;
+        g.stateId = 1;
+        g.geometryId = 0;
+        QelRGeometry geometry;
+        m_reader->GetGeometry(g, geometry, nullptr, nullptr);
+        values(L"s", 1);
+    }
+}
