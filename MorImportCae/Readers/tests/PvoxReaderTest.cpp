@@ -217,6 +217,17 @@ TEST_F(PvoxReaderTest, ResultsBesideTheFile)
     }
 }
 
+TEST_F(PvoxReaderTest, CompanionFilesAreFoundWithoutCase)
+{
+    const std::string file = write("Model.pvox", pvoxV1({Part()}));
+    write("MODEL.PVXR", pvxr({{2.0f}}));
+    write("model.Json", R"({"roots":[{"name":"only","geoPartIndices":[0]}]})");
+    auto l = load(file);
+    ASSERT_TRUE(l->init);
+    EXPECT_TRUE(l->hasResult);
+    EXPECT_EQ(nameOf(*l, 0), "only");
+}
+
 TEST_F(PvoxReaderTest, PartTreeNames)
 {
     const std::string file = write("t.pvox", pvoxV1({Part(), Part(), Part(), Part()}));
