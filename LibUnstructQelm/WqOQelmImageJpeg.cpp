@@ -414,7 +414,12 @@ bool QelmImageRawRead(WqRGBImage* image, const unsigned char* bytes, size_t coun
     const int width = get32(bytes), height = get32(bytes + 4);
     if (width < 0 || height < 0)
         return false;
-    const long long need = static_cast<long long>(width) * height * image->GetBytesPerPixel();
+    // Width x height fits in 62 bits; bounding it first keeps the byte count from
+    // overflowing for any header values.
+    const long long pixels = static_cast<long long>(width) * height;
+    if (pixels > kMaxPixelBytes)
+        return false;
+    const long long need = pixels * image->GetBytesPerPixel();
     if (need > kMaxPixelBytes || static_cast<unsigned long long>(need) > count - 8)
         return false;
     if (!image->Allocate(width, height, true))

@@ -65,7 +65,9 @@ TEST(FEMGeometry, PartsKeyedByIdAndBackPointers)
         Ref<WqDataFEMGeometry> g(new WqDataFEMGeometry);
         g->SetId(4);
         EXPECT_EQ(g->AddPart(kept), 0);
-        EXPECT_EQ(g->AddPart(new WqDataFEMPart), -1); // id -1 collides with id -1
+        Ref<WqDataFEMPart> refused(new WqDataFEMPart); // a refused part stays the caller's
+        EXPECT_EQ(g->AddPart(refused.ptr), -1); // id -1 collides with id -1
+        EXPECT_EQ(WqRefCountClass::GetRefCount(refused.ptr), 1);
         EXPECT_EQ(g->GetNumParts(), 1);
         WqDataFEMPart* second = new WqDataFEMPart;
         second->SetId(7);
