@@ -175,39 +175,25 @@ void WqDataInterfaceCae::TranslateSourceIds(WqDatabaseMetaData& metaData)
 {
     // Derived results name their source by its unsplit id; they now follow the per-section
     // source of their own section.
-    WqDataResultInfoINPArray& vectors = metaData.GetVectorResultInfos();
-    for (int i = 0; i < vectors.GetCount(); ++i)
-    {
-        WqDataResultInfo* info = vectors.Get(i);
-        if (!info || info->GetSourceResultId() < 0)
-            continue;
-        const int source = info->GetSourceResultId();
-        const Translation* own = m_vector.Find(info->GetId());
-        const int section = own ? own->sectionId : -1;
-        const int asVector = m_vector.Lookup(source, section);
-        if (asVector >= 0)
-            info->SetSourceResultId(asVector);
-        const int asTensor = m_tensor.Lookup(source, section);
-        if (asTensor >= 0)
-            info->SetSourceResultId(asTensor);
-    }
-
-    WqDataResultInfoINPArray& scalars = metaData.GetScalarResultInfos();
-    for (int i = 0; i < scalars.GetCount(); ++i)
-    {
-        WqDataResultInfo* info = scalars.Get(i);
-        if (!info || info->GetSourceResultId() < 0)
-            continue;
-        const int source = info->GetSourceResultId();
-        const Translation* own = m_scalar.Find(info->GetId());
-        const int section = own ? own->sectionId : -1;
-        const int asVector = m_vector.Lookup(source, section);
-        if (asVector >= 0)
-            info->SetSourceResultId(asVector);
-        const int asTensor = m_tensor.Lookup(source, section);
-        if (asTensor >= 0)
-            info->SetSourceResultId(asTensor);
-    }
+    auto translate = [this](WqDataResultInfoINPArray& infos, const KindTable& ownTable) {
+        for (int i = 0; i < infos.GetCount(); ++i)
+        {
+            WqDataResultInfo* info = infos.Get(i);
+            if (!info || info->GetSourceResultId() < 0)
+                continue;
+            const int source = info->GetSourceResultId();
+            const Translation* own = ownTable.Find(info->GetId());
+            const int section = own ? own->sectionId : -1;
+            const int asVector = m_vector.Lookup(source, section);
+            if (asVector >= 0)
+                info->SetSourceResultId(asVector);
+            const int asTensor = m_tensor.Lookup(source, section);
+            if (asTensor >= 0)
+                info->SetSourceResultId(asTensor);
+        }
+    };
+    translate(metaData.GetVectorResultInfos(), m_vector);
+    translate(metaData.GetScalarResultInfos(), m_scalar);
 }
 
 bool WqDataInterfaceCae::GetMetaData(WqDatabaseMetaData* metaData, WqProgress* progress, WqError* error)

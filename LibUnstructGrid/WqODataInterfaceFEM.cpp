@@ -405,16 +405,26 @@ bool WqDataFEMInterface::GetMetaData(WqDatabaseMetaData* metaData, WqProgress* p
     return true;
 }
 
+namespace {
+
+// The first entry of a reader list with the id; null when there is none.
+template <class Info, class List>
+const Info* FindReaderEntry(const List& list, int id)
+{
+    for (int i = 0; i < list.GetCount(); ++i)
+        if (list[i] && list[i]->id == id)
+            return list[i];
+    return nullptr;
+}
+
+}  // namespace
+
 const QelRGeometryInfo* WqDataFEMInterface::FindReaderGeometryInfo(int readerGeometryId) const
 {
     GZN_ASSERT(m_pReaderDatabaseInfo);
     if (!m_pReaderDatabaseInfo)
         return nullptr;
-    const QelRGeometryInfoPtrArray& list = m_pReaderDatabaseInfo->geometries;
-    for (int i = 0; i < list.GetCount(); ++i)
-        if (list[i] && list[i]->id == readerGeometryId)
-            return list[i];
-    return nullptr;
+    return FindReaderEntry<QelRGeometryInfo>(m_pReaderDatabaseInfo->geometries, readerGeometryId);
 }
 
 const QelRResultInfo* WqDataFEMInterface::FindReaderResultInfo(int readerResultId) const
@@ -422,11 +432,7 @@ const QelRResultInfo* WqDataFEMInterface::FindReaderResultInfo(int readerResultI
     GZN_ASSERT(m_pReaderDatabaseInfo);
     if (!m_pReaderDatabaseInfo)
         return nullptr;
-    const QelRResultInfoPtrArray& list = m_pReaderDatabaseInfo->results;
-    for (int i = 0; i < list.GetCount(); ++i)
-        if (list[i] && list[i]->id == readerResultId)
-            return list[i];
-    return nullptr;
+    return FindReaderEntry<QelRResultInfo>(m_pReaderDatabaseInfo->results, readerResultId);
 }
 
 const QelRSetInfo* WqDataFEMInterface::FindReaderSetInfo(int setId) const
@@ -434,11 +440,7 @@ const QelRSetInfo* WqDataFEMInterface::FindReaderSetInfo(int setId) const
     GZN_ASSERT(m_pReaderDatabaseInfo);
     if (!m_pReaderDatabaseInfo)
         return nullptr;
-    const QelROwnedList<QelRSetInfo>& list = m_pReaderDatabaseInfo->sets;
-    for (int i = 0; i < list.GetCount(); ++i)
-        if (list[i] && list[i]->id == setId)
-            return list[i];
-    return nullptr;
+    return FindReaderEntry<QelRSetInfo>(m_pReaderDatabaseInfo->sets, setId);
 }
 
 bool WqDataFEMInterface::IsReady() const
@@ -1032,6 +1034,26 @@ struct ResultRequest {
 
 }  // namespace
 
+template <class ConvertPart>
+bool WqDataFEMInterface::ConvertParts(int partCount, WqProgress* progress, const ConvertPart& convertPart) const
+{
+    const WqIntPair range = WqProgress::BeginSubRange(progress, 70, 100);
+    bool ok = true;
+    try {
+        for (int i = 0; i < partCount && ok; ++i) {
+            WqProgress::SetPercent(progress, i * 100 / partCount);
+            ok = convertPart(i);
+        }
+    } catch (const std::bad_alloc&) {
+        Error(L"Out of memory while converting a result");
+        ok = false;
+    }
+    WqProgress::EndSubRange(progress, range);
+    if (ok)
+        WqProgress::SetPercent(progress, 100);
+    return ok;
+}
+
 #define WQ_RESULT_REQUEST_START(resultPtr, assertText, notInitMessage)                                       \
     GZN_ASSERT(resultPtr);                                                                                  \
     if (!(resultPtr))                                                                                      \
@@ -1075,61 +1097,48 @@ bool WqDataFEMInterface::GetScalar(const WqFEMResultSpec& spec, WqDataScalarResu
     const int sections = std::max(1, request.info->GetVectorsPerItem());
     const int op = request.source->deriveOperation;
     const int offset = request.source->componentOffset;
-    const WqIntPair range = WqProgress::BeginSubRange(progress, 70, 100);
-    bool ok = true;
-    try {
-        for (int i = 0; i < partCount && ok; ++i) {
-            WqProgress::SetPercent(progress, i * 100 / partCount);
-            const WqDataFEMPart* part = request.geometry->GetPart(i);
-            const WqIntArray* list = nullptr;
-            int count = 0;
-            int groupIndex = -1;
-            if (!LookupItems(mapping, part, &list, &count, &groupIndex) || count == 0)
-                continue;
-            const QelRResultGroup* group = answer->GetGroup(groupIndex);
-            if (!group)
-                continue;
-            const int stride = group->GetNumComponents();
-            const int items = group->GetNumItems();
-            const int base = offset * (stride / sections);
-            if (items > 0 && (!group->GetValues() || stride < 1 ||
-                              static_cast<int64_t>(base) + ComponentsNeeded(op, stride) > stride)) {
-                Error(WqString::Format(L"Result group %d of reader result %d holds %d components per item, too few "
-                                       L"for the requested component",
-                                       groupIndex, request.readerSpec.resultId, stride));
-                ok = false;
-                break;
-            }
-            WqDataPartScalarResult* partResult = result->GetPart(i);
-            if (!partResult) {
-                partResult = new WqDataPartScalarResult;
-                result->SetPart(i, partResult);
-            }
-            partResult->SetMapping(StoredMapping(mapping));
-            WqRealArray* values = new WqRealArray;
-            if (!values->Alloc(count, -1, true)) {
-                delete values;
-                ok = false;
-                break;
-            }
-            const double* data = group->GetValues();
-            for (int k = 0; k < count; ++k) {
-                const int s = SourceOf(list, k);
-                (*values)[k] = s >= 0 && s < items
-                                   ? DeriveScalar(op, data + static_cast<size_t>(s) * stride + base, stride,
-                                                  request.info->strainType)
-                                   : WQ_UNDEFINED_VALUE;
-            }
-            partResult->SetValues(values);
+    return ConvertParts(partCount, progress, [&](int i) {
+        const WqDataFEMPart* part = request.geometry->GetPart(i);
+        const WqIntArray* list = nullptr;
+        int count = 0;
+        int groupIndex = -1;
+        if (!LookupItems(mapping, part, &list, &count, &groupIndex) || count == 0)
+            return true;
+        const QelRResultGroup* group = answer->GetGroup(groupIndex);
+        if (!group)
+            return true;
+        const int stride = group->GetNumComponents();
+        const int items = group->GetNumItems();
+        const int base = offset * (stride / sections);
+        if (items > 0 && (!group->GetValues() || stride < 1 ||
+                          static_cast<int64_t>(base) + ComponentsNeeded(op, stride) > stride)) {
+            Error(WqString::Format(L"Result group %d of reader result %d holds %d components per item, too few "
+                                   L"for the requested component",
+                                   groupIndex, request.readerSpec.resultId, stride));
+            return false;
         }
-    } catch (const std::bad_alloc&) {
-        Error(L"Out of memory while converting a result");
-        ok = false;
-    }
-    WqProgress::EndSubRange(progress, range);
-    if (ok)
-        WqProgress::SetPercent(progress, 100);
-    return ok;
+        WqDataPartScalarResult* partResult = result->GetPart(i);
+        if (!partResult) {
+            partResult = new WqDataPartScalarResult;
+            result->SetPart(i, partResult);
+        }
+        partResult->SetMapping(StoredMapping(mapping));
+        WqRealArray* values = new WqRealArray;
+        if (!values->Alloc(count, -1, true)) {
+            delete values;
+            return false;
+        }
+        const double* data = group->GetValues();
+        for (int k = 0; k < count; ++k) {
+            const int s = SourceOf(list, k);
+            (*values)[k] = s >= 0 && s < items
+                               ? DeriveScalar(op, data + static_cast<size_t>(s) * stride + base, stride,
+                                              request.info->strainType)
+                               : WQ_UNDEFINED_VALUE;
+        }
+        partResult->SetValues(values);
+        return true;
+    });
 }
 
 bool WqDataFEMInterface::GetVector(const WqFEMResultSpec& spec, WqDataVectorResult* result, WqProgress* progress,
@@ -1162,73 +1171,60 @@ bool WqDataFEMInterface::GetVector(const WqFEMResultSpec& spec, WqDataVectorResu
     const int mapping = request.info->mappingType;
     const int sections = std::max(1, request.info->GetVectorsPerItem());
     const int offset = request.source->componentOffset;
-    const WqIntPair range = WqProgress::BeginSubRange(progress, 70, 100);
-    bool ok = true;
-    try {
-        for (int i = 0; i < partCount && ok; ++i) {
-            WqProgress::SetPercent(progress, i * 100 / partCount);
-            const WqDataFEMPart* part = request.geometry->GetPart(i);
-            const WqIntArray* list = nullptr;
-            int count = 0;
-            int groupIndex = -1;
-            if (!LookupItems(mapping, part, &list, &count, &groupIndex))
-                continue;
-            const QelRResultGroup* group = answer->GetGroup(groupIndex);
-            if (!group)
-                continue;
-            const int stride = group->GetNumComponents();
-            const int items = group->GetNumItems();
-            const int w = stride / sections;
-            const int base = offset * w;
-            bool fits = !(items > 0 && !group->GetValues());
-            if (tensor)
-                fits = fits && (stride == 3 || stride == 6);
-            else
-                fits = fits && w >= 2 && static_cast<int64_t>(base) + std::min(w, 3) <= stride;
-            if (!fits) {
-                Error(WqString::Format(L"Result group %d of reader result %d holds %d components per item, which do "
-                                       L"not make the requested vector",
-                                       groupIndex, request.readerSpec.resultId, stride));
-                ok = false;
-                break;
-            }
-            WqDataPartVectorResult* partResult = result->GetPart(i);
-            if (!partResult) {
-                partResult = new WqDataPartVectorResult;
-                result->SetPart(i, partResult);
-            }
-            partResult->SetMapping(StoredMapping(mapping));
-            WqVectorArray* values = new WqVectorArray;
-            if (count > 0 && !values->Alloc(count, -1, true)) {
-                delete values;
-                ok = false;
-                break;
-            }
-            const double* data = group->GetValues();
-            for (int k = 0; k < count; ++k) {
-                const int s = SourceOf(list, k);
-                if (s < 0 || s >= items) {
-                    (*values)[k] = WqUndefinedVector;
-                    continue;
-                }
-                const double* c = data + static_cast<size_t>(s) * stride;
-                if (tensor) {
-                    (*values)[k] = PrincipalVector(c, stride, op - WQ_DERIVE_PRINCIPAL_VECTOR_1);
-                } else {
-                    c += base;
-                    (*values)[k] = w >= 3 ? WqVector(c[0], c[1], c[2]) : WqVector(c[0], c[1], 0.0);
-                }
-            }
-            partResult->SetValues(values);
+    return ConvertParts(partCount, progress, [&](int i) {
+        const WqDataFEMPart* part = request.geometry->GetPart(i);
+        const WqIntArray* list = nullptr;
+        int count = 0;
+        int groupIndex = -1;
+        if (!LookupItems(mapping, part, &list, &count, &groupIndex))
+            return true;
+        const QelRResultGroup* group = answer->GetGroup(groupIndex);
+        if (!group)
+            return true;
+        const int stride = group->GetNumComponents();
+        const int items = group->GetNumItems();
+        const int w = stride / sections;
+        const int base = offset * w;
+        bool fits = !(items > 0 && !group->GetValues());
+        if (tensor)
+            fits = fits && (stride == 3 || stride == 6);
+        else
+            fits = fits && w >= 2 && static_cast<int64_t>(base) + std::min(w, 3) <= stride;
+        if (!fits) {
+            Error(WqString::Format(L"Result group %d of reader result %d holds %d components per item, which do "
+                                   L"not make the requested vector",
+                                   groupIndex, request.readerSpec.resultId, stride));
+            return false;
         }
-    } catch (const std::bad_alloc&) {
-        Error(L"Out of memory while converting a result");
-        ok = false;
-    }
-    WqProgress::EndSubRange(progress, range);
-    if (ok)
-        WqProgress::SetPercent(progress, 100);
-    return ok;
+        WqDataPartVectorResult* partResult = result->GetPart(i);
+        if (!partResult) {
+            partResult = new WqDataPartVectorResult;
+            result->SetPart(i, partResult);
+        }
+        partResult->SetMapping(StoredMapping(mapping));
+        WqVectorArray* values = new WqVectorArray;
+        if (count > 0 && !values->Alloc(count, -1, true)) {
+            delete values;
+            return false;
+        }
+        const double* data = group->GetValues();
+        for (int k = 0; k < count; ++k) {
+            const int s = SourceOf(list, k);
+            if (s < 0 || s >= items) {
+                (*values)[k] = WqUndefinedVector;
+                continue;
+            }
+            const double* c = data + static_cast<size_t>(s) * stride;
+            if (tensor) {
+                (*values)[k] = PrincipalVector(c, stride, op - WQ_DERIVE_PRINCIPAL_VECTOR_1);
+            } else {
+                c += base;
+                (*values)[k] = w >= 3 ? WqVector(c[0], c[1], c[2]) : WqVector(c[0], c[1], 0.0);
+            }
+        }
+        partResult->SetValues(values);
+        return true;
+    });
 }
 
 bool WqDataFEMInterface::GetTensor(const WqFEMResultSpec& spec, WqDataTensorResult* result, WqProgress* progress,
@@ -1245,72 +1241,59 @@ bool WqDataFEMInterface::GetTensor(const WqFEMResultSpec& spec, WqDataTensorResu
     const int partCount = request.geometry->GetNumParts();
     result->RemovePartsFrom(partCount);
     const int mapping = request.info->mappingType;
-    const WqIntPair range = WqProgress::BeginSubRange(progress, 70, 100);
-    bool ok = true;
-    try {
-        for (int i = 0; i < partCount && ok; ++i) {
-            WqProgress::SetPercent(progress, i * 100 / partCount);
-            const WqDataFEMPart* part = request.geometry->GetPart(i);
-            const WqIntArray* list = nullptr;
-            int count = 0;
-            int groupIndex = -1;
-            if (!LookupItems(mapping, part, &list, &count, &groupIndex) || count == 0)
-                continue;
-            const QelRResultGroup* group = answer->GetGroup(groupIndex);
-            if (!group)
-                continue;
-            const int stride = group->GetNumComponents();
-            const int items = group->GetNumItems();
-            if ((stride != 3 && stride != 6) || (items > 0 && !group->GetValues())) {
-                Error(WqString::Format(L"Result group %d of reader result %d holds %d components per item; a tensor "
-                                       L"needs 3 or 6",
-                                       groupIndex, request.readerSpec.resultId, stride));
-                ok = false;
-                break;
-            }
-            WqDataPartTensorResult* partResult = result->GetPart(i);
-            if (!partResult) {
-                partResult = new WqDataPartTensorResult;
-                result->SetPart(i, partResult);
-            }
-            partResult->SetTensorType(StoredMapping(mapping));
-            WqRealArray* values = new WqRealArray;
-            if (!values->Alloc(6 * count, -1, true)) {
-                delete values;
-                ok = false;
-                break;
-            }
-            double* out = values->GetData();
-            const double* data = group->GetValues();
-            for (int k = 0; k < count; ++k, out += 6) {
-                const int s = SourceOf(list, k);
-                if (s < 0 || s >= items) {
-                    std::fill(out, out + 6, WQ_UNDEFINED_VALUE);
-                    continue;
-                }
-                const double* c = data + static_cast<size_t>(s) * stride;
-                if (stride == 6) {
-                    std::copy(c, c + 6, out);
-                } else {
-                    // A 2D tensor (xx, yy, xy) in the database's six-component order.
-                    out[0] = c[0];
-                    out[1] = c[1];
-                    out[2] = 0.0;
-                    out[3] = c[2];
-                    out[4] = 0.0;
-                    out[5] = 0.0;
-                }
-            }
-            partResult->SetValues(values);
+    return ConvertParts(partCount, progress, [&](int i) {
+        const WqDataFEMPart* part = request.geometry->GetPart(i);
+        const WqIntArray* list = nullptr;
+        int count = 0;
+        int groupIndex = -1;
+        if (!LookupItems(mapping, part, &list, &count, &groupIndex) || count == 0)
+            return true;
+        const QelRResultGroup* group = answer->GetGroup(groupIndex);
+        if (!group)
+            return true;
+        const int stride = group->GetNumComponents();
+        const int items = group->GetNumItems();
+        if ((stride != 3 && stride != 6) || (items > 0 && !group->GetValues())) {
+            Error(WqString::Format(L"Result group %d of reader result %d holds %d components per item; a tensor "
+                                   L"needs 3 or 6",
+                                   groupIndex, request.readerSpec.resultId, stride));
+            return false;
         }
-    } catch (const std::bad_alloc&) {
-        Error(L"Out of memory while converting a result");
-        ok = false;
-    }
-    WqProgress::EndSubRange(progress, range);
-    if (ok)
-        WqProgress::SetPercent(progress, 100);
-    return ok;
+        WqDataPartTensorResult* partResult = result->GetPart(i);
+        if (!partResult) {
+            partResult = new WqDataPartTensorResult;
+            result->SetPart(i, partResult);
+        }
+        partResult->SetTensorType(StoredMapping(mapping));
+        WqRealArray* values = new WqRealArray;
+        if (!values->Alloc(6 * count, -1, true)) {
+            delete values;
+            return false;
+        }
+        double* out = values->GetData();
+        const double* data = group->GetValues();
+        for (int k = 0; k < count; ++k, out += 6) {
+            const int s = SourceOf(list, k);
+            if (s < 0 || s >= items) {
+                std::fill(out, out + 6, WQ_UNDEFINED_VALUE);
+                continue;
+            }
+            const double* c = data + static_cast<size_t>(s) * stride;
+            if (stride == 6) {
+                std::copy(c, c + 6, out);
+            } else {
+                // A 2D tensor (xx, yy, xy) in the database's six-component order.
+                out[0] = c[0];
+                out[1] = c[1];
+                out[2] = 0.0;
+                out[3] = c[2];
+                out[4] = 0.0;
+                out[5] = 0.0;
+            }
+        }
+        partResult->SetValues(values);
+        return true;
+    });
 }
 
 bool WqDataFEMInterface::GetDisplacement(const WqFEMResultSpec& spec, WqDataDisplacements* result,
@@ -1335,75 +1318,62 @@ bool WqDataFEMInterface::GetDisplacement(const WqFEMResultSpec& spec, WqDataDisp
     result->RemovePartsFrom(partCount);
     result->SetId(spec.m_resultId);
     const int offset = request.source->componentOffset;
-    const WqIntPair range = WqProgress::BeginSubRange(progress, 70, 100);
-    bool ok = true;
-    try {
-        for (int i = 0; i < partCount && ok; ++i) {
-            WqProgress::SetPercent(progress, i * 100 / partCount);
-            const WqDataFEMPart* part = request.geometry->GetPart(i);
-            if (!part)
-                continue;
-            const QelRDisplacementGroup* group = answer->GetGroup(part->GetSourceReference(4));
-            if (!group)
-                continue;
-            WqDataPartDisplacements* partResult = result->GetPart(i);
-            if (!partResult) {
-                partResult = new WqDataPartDisplacements;
-                result->SetPart(i, partResult);
-            }
-            const WqNodes* nodes = part->GetNodes();
-            if (!nodes || nodes->GetNumNodes() == 0)
-                continue;
-            const int nodeCount = nodes->GetNumNodes();
-            WqNodes* displaced = new WqNodes(false, false);
-            if (group->GetNumNodes() == 0) {
-                displaced->CopyFrom(*nodes);
-                partResult->SetNodes(displaced);
-                continue;
-            }
-            const int comps = group->GetNumComponents();
-            const int step = comps == 6 ? 2 : 1;
-            if (!group->GetValues() || (comps != 3 && comps != 6) || offset >= step) {
-                delete displaced;
-                Error(WqString::Format(L"Displacement group %d holds %d components per node, which do not make the "
-                                       L"requested displacement",
-                                       part->GetSourceReference(4), comps));
-                ok = false;
-                break;
-            }
-            if (!displaced->Resize(nodeCount) || !displaced->GetCoordinates()) {
-                delete displaced;
-                ok = false;
-                break;
-            }
-            WqVector* out = displaced->GetCoordinates()->GetData();
-            const WqVector* own = nodes->GetCoordinates()->GetData();
-            const WqIntArray* sources = nodes->GetSourceIndices();
-            const double* data = group->GetValues();
-            for (int j = 0; j < nodeCount; ++j) {
-                const int s = SourceOf(sources, j);
-                if (s < 0 || s >= group->GetNumNodes()) {
-                    out[j] = WqUndefinedVector;
-                    continue;
-                }
-                const double* t = data + 3 * (static_cast<size_t>(offset) + static_cast<size_t>(s) * step);
-                WqVector v(t[0], t[1], t[2]);
-                if (v.IsUndefined())
-                    out[j] = WqUndefinedVector;
-                else
-                    out[j] = group->absolutePositions ? v : v + own[j];
-            }
-            displaced->CoordinatesChanged();
-            partResult->SetNodes(displaced);
+    return ConvertParts(partCount, progress, [&](int i) {
+        const WqDataFEMPart* part = request.geometry->GetPart(i);
+        if (!part)
+            return true;
+        const QelRDisplacementGroup* group = answer->GetGroup(part->GetSourceReference(4));
+        if (!group)
+            return true;
+        WqDataPartDisplacements* partResult = result->GetPart(i);
+        if (!partResult) {
+            partResult = new WqDataPartDisplacements;
+            result->SetPart(i, partResult);
         }
-    } catch (const std::bad_alloc&) {
-        Error(L"Out of memory while converting a result");
-        ok = false;
-    }
-    WqProgress::EndSubRange(progress, range);
-    if (ok)
-        WqProgress::SetPercent(progress, 100);
-    return ok;
+        const WqNodes* nodes = part->GetNodes();
+        if (!nodes || nodes->GetNumNodes() == 0)
+            return true;
+        const int nodeCount = nodes->GetNumNodes();
+        WqNodes* displaced = new WqNodes(false, false);
+        if (group->GetNumNodes() == 0) {
+            displaced->CopyFrom(*nodes);
+            partResult->SetNodes(displaced);
+            return true;
+        }
+        const int comps = group->GetNumComponents();
+        const int step = comps == 6 ? 2 : 1;
+        if (!group->GetValues() || (comps != 3 && comps != 6) || offset >= step) {
+            delete displaced;
+            Error(WqString::Format(L"Displacement group %d holds %d components per node, which do not make the "
+                                   L"requested displacement",
+                                   part->GetSourceReference(4), comps));
+            return false;
+        }
+        if (!displaced->Resize(nodeCount) || !displaced->GetCoordinates()) {
+            delete displaced;
+            return false;
+        }
+        WqVector* out = displaced->GetCoordinates()->GetData();
+        const WqVector* own = nodes->GetCoordinates()->GetData();
+        const WqIntArray* sources = nodes->GetSourceIndices();
+        const double* data = group->GetValues();
+        for (int j = 0; j < nodeCount; ++j) {
+            const int s = SourceOf(sources, j);
+            if (s < 0 || s >= group->GetNumNodes()) {
+                out[j] = WqUndefinedVector;
+                continue;
+            }
+            const double* t = data + 3 * (static_cast<size_t>(offset) + static_cast<size_t>(s) * step);
+            WqVector v(t[0], t[1], t[2]);
+            if (v.IsUndefined())
+                out[j] = WqUndefinedVector;
+            else
+                out[j] = group->absolutePositions ? v : v + own[j];
+        }
+        displaced->CoordinatesChanged();
+        partResult->SetNodes(displaced);
+        return true;
+    });
 }
 
 bool WqDataFEMInterface::GetVisibility(const WqFEMResultSpec& spec, WqDataVisibilityResult* result,
@@ -1422,57 +1392,41 @@ bool WqDataFEMInterface::GetVisibility(const WqFEMResultSpec& spec, WqDataVisibi
     const int partCount = request.geometry->GetNumParts();
     result->SetId(spec.m_resultId);
     result->RemovePartsFrom(partCount);
-    const WqIntPair range = WqProgress::BeginSubRange(progress, 70, 100);
-    bool ok = true;
-    try {
-        for (int i = 0; i < partCount && ok; ++i) {
-            WqProgress::SetPercent(progress, i * 100 / partCount);
-            const WqDataFEMPart* part = request.geometry->GetPart(i);
-            if (!part || part->GetNumElements() < 1)
-                continue;
-            const WqDataFEMElements* elements = part->GetElements();
-            const WqDataFEMInterfaceElements* own = dynamic_cast<const WqDataFEMInterfaceElements*>(elements);
-            GZN_ASSERT(own);
-            if (!own)
-                continue;
-            const QelRVisibilityGroup* group = answer->GetGroup(part->GetSourceReference(3));
-            if (!group)
-                continue;
-            const int count = elements->GetNumElements();
-            const WqIntArray* sources = own->GetSourceIndices();
-            for (int e = 0; e < count; ++e) {
-                const int s = SourceOf(sources, e);
-                if (s < 0 || s >= group->GetNumItems() || !group->GetValues()) {
-                    Error(WqString::Format(L"Visibility group %d holds %d values, fewer than its element group has "
-                                           L"elements",
-                                           part->GetSourceReference(3), group->GetNumItems()));
-                    ok = false;
-                    break;
-                }
+    return ConvertParts(partCount, progress, [&](int i) {
+        const WqDataFEMPart* part = request.geometry->GetPart(i);
+        if (!part || part->GetNumElements() < 1)
+            return true;
+        const WqDataFEMElements* elements = part->GetElements();
+        const WqDataFEMInterfaceElements* own = dynamic_cast<const WqDataFEMInterfaceElements*>(elements);
+        GZN_ASSERT(own);
+        if (!own)
+            return true;
+        const QelRVisibilityGroup* group = answer->GetGroup(part->GetSourceReference(3));
+        if (!group)
+            return true;
+        const int count = elements->GetNumElements();
+        const WqIntArray* sources = own->GetSourceIndices();
+        for (int e = 0; e < count; ++e) {
+            const int s = SourceOf(sources, e);
+            if (s < 0 || s >= group->GetNumItems() || !group->GetValues()) {
+                Error(WqString::Format(L"Visibility group %d holds %d values, fewer than its element group has "
+                                       L"elements",
+                                       part->GetSourceReference(3), group->GetNumItems()));
+                return false;
             }
-            if (!ok)
-                break;
-            WqDataPartVisibilityResult* partResult = result->GetPart(i);
-            if (!partResult) {
-                partResult = new WqDataPartVisibilityResult;
-                result->SetPart(i, partResult);
-            }
-            WqUbyteArray* values = partResult->GetValues();
-            if (!values->Alloc(count, -1, true)) {
-                ok = false;
-                break;
-            }
-            for (int e = 0; e < count; ++e)
-                (*values)[e] = group->GetValues()[SourceOf(sources, e)];
         }
-    } catch (const std::bad_alloc&) {
-        Error(L"Out of memory while converting a result");
-        ok = false;
-    }
-    WqProgress::EndSubRange(progress, range);
-    if (ok)
-        WqProgress::SetPercent(progress, 100);
-    return ok;
+        WqDataPartVisibilityResult* partResult = result->GetPart(i);
+        if (!partResult) {
+            partResult = new WqDataPartVisibilityResult;
+            result->SetPart(i, partResult);
+        }
+        WqUbyteArray* values = partResult->GetValues();
+        if (!values->Alloc(count, -1, true))
+            return false;
+        for (int e = 0; e < count; ++e)
+            (*values)[e] = group->GetValues()[SourceOf(sources, e)];
+        return true;
+    });
 }
 
 bool WqDataFEMInterface::GetTransformations(const WqFEMResultSpec& spec, WqDataTransformations* result,

@@ -116,6 +116,11 @@ private:
     // on failure. *owned tells whether the caller must delete it.
     QelRResult* FetchResult(const QelRResultSpec& spec, const char* readerMessage, WqProgress* progress,
                             WqError* error, bool* owned);
+    // Converts the result of parts 0 to partCount - 1 in the progress range 70 to 100 through
+    // convertPart(i), which returns false to fail the request; an allocation failure fails it
+    // with an error line. Defined beside the result getters, its only users.
+    template <class ConvertPart>
+    bool ConvertParts(int partCount, WqProgress* progress, const ConvertPart& convertPart) const;
     void Error(const WqString& message) const;
     void Info(const WqString& message) const;
 

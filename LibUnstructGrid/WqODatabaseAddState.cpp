@@ -13,6 +13,7 @@
 #include "LibUnstructGrid/WqProgress.h"
 
 #include <new>
+#include <type_traits>
 #include <unordered_set>
 #include <vector>
 
@@ -323,99 +324,61 @@ bool WqDatabase::AddStateUnchecked(int stateId, const WqStateSpec& spec, bool re
             return rs;
         };
 
-        // Scalar results.
-        for (int i = 0; i < countOf(scalarList); ++i) {
-            const WqResultID key = scalarList->GetAt(i);
-            if (key.resultId < 0)
-                continue;
-            const WqDataResultInfo* info = metaData.FindResultInfo(WQ_RESTYPE_SCALAR, key.resultId);
-            if (!info) {
-                LogError(gzn::String("Could not find meta data for scalar result with ID: %1").arg(key.resultId),
-                         GZN_CODE_LOCATION);
-                return false;
+        // Scalar, vector and tensor results load alike; each kind brings its meta data type, its
+        // messages, whether its load flag applies, its interface and model calls and what follows
+        // the load. False when the state fails.
+        auto loadResults = [&](const WqResultIDArray* list, int resType, const char* missingText,
+                               const char* failedText, const char* loadedText, bool honoursLoadFlag, auto get,
+                               auto find, auto remove, auto add, auto afterLoad) {
+            for (int i = 0; i < countOf(list); ++i) {
+                const WqResultID key = list->GetAt(i);
+                if (key.resultId < 0)
+                    continue;
+                const WqDataResultInfo* info = metaData.FindResultInfo(resType, key.resultId);
+                if (!info) {
+                    LogError(gzn::String(missingText).arg(key.resultId), GZN_CODE_LOCATION);
+                    return false;
+                }
+                if (!checkSection(*info, key.sectionId))
+                    return false;
+                if (!inModel(info->GetModelIds()) || (honoursLoadFlag && !info->GetLoadFlag()))
+                    continue;
+                if (!reload && (model->*find)(key))
+                    continue;
+                NewObject<std::remove_pointer_t<decltype((model->*find)(key))>> result;
+                const WqIntPair saved = beginRequest();
+                if (!(m_pInterface->*get)(resultSpec(key.resultId, key.sectionId), result.get(), progress, error)) {
+                    LogError(failedText, GZN_CODE_LOCATION);
+                    return false;
+                }
+                endRequest(saved);
+                logLoaded(loadedText, info, true);
+                afterLoad(result.get());
+                result->SetResultID(key);
+                (model->*remove)(key);
+                (model->*add)(result.get());
             }
-            if (!checkSection(*info, key.sectionId))
-                return false;
-            if (!inModel(info->GetModelIds()) || !info->GetLoadFlag())
-                continue;
-            if (!reload && model->FindScalarResult(key))
-                continue;
-            NewObject<WqDataScalarResult> result;
-            const WqIntPair saved = beginRequest();
-            if (!m_pInterface->GetScalar(resultSpec(key.resultId, key.sectionId), result.get(), progress, error)) {
-                LogError("Error getting scalar result", GZN_CODE_LOCATION);
-                return false;
-            }
-            endRequest(saved);
-            logLoaded("Scalar result %1", info, true);
+            return true;
+        };
+        auto averageNodes = [&](auto* result) {
             if (averaging)
                 result->ComputeNodeAverages(model->GetGeometry());
-            result->SetResultID(key);
-            model->RemoveScalarResult(key);
-            model->AddScalarResult(result.get());
-        }
-
-        // Vector results.
-        for (int i = 0; i < countOf(vectorList); ++i) {
-            const WqResultID key = vectorList->GetAt(i);
-            if (key.resultId < 0)
-                continue;
-            const WqDataResultInfo* info = metaData.FindResultInfo(WQ_RESTYPE_VECTOR, key.resultId);
-            if (!info) {
-                LogError(gzn::String("Could not find meta data for vector result with ID: %1").arg(key.resultId),
-                         GZN_CODE_LOCATION);
-                return false;
-            }
-            if (!checkSection(*info, key.sectionId))
-                return false;
-            if (!inModel(info->GetModelIds()))
-                continue;
-            if (!reload && model->FindVectorResult(key))
-                continue;
-            NewObject<WqDataVectorResult> result;
-            const WqIntPair saved = beginRequest();
-            if (!m_pInterface->GetVector(resultSpec(key.resultId, key.sectionId), result.get(), progress, error)) {
-                LogError("Error getting vector result", GZN_CODE_LOCATION);
-                return false;
-            }
-            endRequest(saved);
-            logLoaded("Vector result %1", info, true);
-            if (averaging)
-                result->ComputeNodeAverages(model->GetGeometry());
-            result->SetResultID(key);
-            model->RemoveVectorResult(key);
-            model->AddVectorResult(result.get());
-        }
-
-        // Tensor results.
-        for (int i = 0; i < countOf(tensorList); ++i) {
-            const WqResultID key = tensorList->GetAt(i);
-            if (key.resultId < 0)
-                continue;
-            const WqDataResultInfo* info = metaData.FindResultInfo(WQ_RESTYPE_TENSOR, key.resultId);
-            if (!info) {
-                LogError(gzn::String("Could not find meta data for tensor result with ID: %1").arg(key.resultId),
-                         GZN_CODE_LOCATION);
-                return false;
-            }
-            if (!checkSection(*info, key.sectionId))
-                return false;
-            if (!inModel(info->GetModelIds()))
-                continue;
-            if (!reload && model->FindTensorResult(key))
-                continue;
-            NewObject<WqDataTensorResult> result;
-            const WqIntPair saved = beginRequest();
-            if (!m_pInterface->GetTensor(resultSpec(key.resultId, key.sectionId), result.get(), progress, error)) {
-                LogError("Error getting tensor result", GZN_CODE_LOCATION);
-                return false;
-            }
-            endRequest(saved);
-            logLoaded("Tensor result %1", info, true);
-            result->SetResultID(key);
-            model->RemoveTensorResult(key);
-            model->AddTensorResult(result.get());
-        }
+        };
+        if (!loadResults(scalarList, WQ_RESTYPE_SCALAR, "Could not find meta data for scalar result with ID: %1",
+                         "Error getting scalar result", "Scalar result %1", true, &WqDataInterface::GetScalar,
+                         &WqDataFEMModel::FindScalarResult, &WqDataFEMModel::RemoveScalarResult,
+                         &WqDataFEMModel::AddScalarResult, averageNodes))
+            return false;
+        if (!loadResults(vectorList, WQ_RESTYPE_VECTOR, "Could not find meta data for vector result with ID: %1",
+                         "Error getting vector result", "Vector result %1", false, &WqDataInterface::GetVector,
+                         &WqDataFEMModel::FindVectorResult, &WqDataFEMModel::RemoveVectorResult,
+                         &WqDataFEMModel::AddVectorResult, averageNodes))
+            return false;
+        if (!loadResults(tensorList, WQ_RESTYPE_TENSOR, "Could not find meta data for tensor result with ID: %1",
+                         "Error getting tensor result", "Tensor result %1", false, &WqDataInterface::GetTensor,
+                         &WqDataFEMModel::FindTensorResult, &WqDataFEMModel::RemoveTensorResult,
+                         &WqDataFEMModel::AddTensorResult, [](WqDataTensorResult*) {}))
+            return false;
 
         // Displacements.
         for (int i = 0; i < countOf(displacementList); ++i) {

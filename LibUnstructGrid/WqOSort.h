@@ -213,19 +213,11 @@ inline bool WqSorterTemplate<WqVector>::IsGreater(const WqVector& a, const WqVec
     return false;
 }
 
+// "a before b" is "b after a", NaN rule included.
 template <>
 inline bool WqSorterTemplate<WqVector>::IsLess(const WqVector& a, const WqVector& b) const
 {
-    for (int k = 0; k < 3; ++k) {
-        const int axis = m_axisOrder[k];
-        const double ca = axis == 1 ? a.y : (axis == 2 ? a.z : a.x);
-        const double cb = axis == 1 ? b.y : (axis == 2 ? b.z : b.x);
-        if (std::isnan(ca) || std::isnan(cb))
-            return false;
-        if (ca != cb)
-            return ca < cb;
-    }
-    return false;
+    return IsGreater(b, a);
 }
 
 // Sorts n ints ascending (median-of-three Hoare quicksort); nothing for n <= 0.

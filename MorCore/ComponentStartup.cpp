@@ -42,5 +42,21 @@ StartupStep beginComponentStartup(Instance* instance, int componentVersion, bool
     return StartupStep::PROCEED;
 }
 
+bool startComponent(Instance* instance, int componentVersion, bool& started, PtrRef<Instance>& keptInstance)
+{
+    switch (beginComponentStartup(instance, componentVersion, started))
+    {
+    case StartupStep::FAILED:
+        return false;
+    case StartupStep::ALREADY_STARTED:
+        return true;
+    case StartupStep::PROCEED:
+        break;
+    }
+    keptInstance = instance;
+    started = true;
+    return true;
+}
+
 } // namespace internal
 } // namespace mor

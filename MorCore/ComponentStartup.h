@@ -5,6 +5,8 @@
 //   5. install the instance's failed-assertion action;
 //   6. make the component log manager's foundation manager the process-wide one;
 //   7. (the caller, after its own extra steps) mark the component started.
+#include "MorCore/RefCountedObject.h"
+
 namespace mor {
 
 class Instance;
@@ -20,6 +22,11 @@ enum class StartupStep
 
 // Steps 1 to 6 for a component of the given version whose started flag is `alreadyStarted`.
 StartupStep beginComponentStartup(Instance* instance, int componentVersion, bool alreadyStarted);
+
+// Steps 1 to 7 for a component with no steps of its own: on a fresh start-up keeps the instance
+// in `keptInstance` (alive for the life of the process) and sets `started`. The component's
+// initialize() result.
+bool startComponent(Instance* instance, int componentVersion, bool& started, PtrRef<Instance>& keptInstance);
 
 // Step 5: the stored foundation action, through the public numbering and back.
 void applyFailedAssertAction(const Instance& instance);

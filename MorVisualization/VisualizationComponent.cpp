@@ -14,19 +14,7 @@ PtrRef<Instance> g_instance;
 
 bool VisualizationComponent::initialize(Instance* instance)
 {
-    switch (internal::beginComponentStartup(instance, version(), g_started))
-    {
-    case internal::StartupStep::FAILED:
-        return false;
-    case internal::StartupStep::ALREADY_STARTED:
-        return true;
-    case internal::StartupStep::PROCEED:
-        break;
-    }
-
-    g_instance = instance;
-    g_started = true;
-    return true;
+    return internal::startComponent(instance, version(), g_started, g_instance);
 }
 
 int VisualizationComponent::version()
