@@ -68,7 +68,7 @@ private:
     void SplitResults(WqDatabaseMetaData& metaData, int resultKind, const wchar_t* sectionOpen);
     void TranslateStateLists(WqDatabaseMetaData& metaData);
     void TranslateSourceIds(WqDatabaseMetaData& metaData);
-    // The spec with its result id (and section) translated; false when nothing translates.
+    // The request record with its result id (and section) translated; false when nothing translates.
     void TranslateSpec(int resultKind, const WqFEMResultSpec& spec, WqFEMResultSpec& translated) const;
 
     KindTable m_scalar;

@@ -36,7 +36,7 @@ public:
     std::size_t elementSetCount() const;
     DataElementSet* elementSet(std::size_t index) const;
 
-    // Loads the base results of the custom results of the spec, then computes them.
+    // Loads the base results of the custom results of the state spec, then computes them.
     bool computeCustomResults(int stateId, const DataStateSpec& spec);
 
     virtual bool loadCustomResultBaseDependencies(int stateId, const DataStateSpec& spec) = 0;

@@ -21,7 +21,7 @@ public:
 
     virtual bool open(const mor::Str& path, Error* error) = 0;
     virtual void close() = 0;
-    // Adds the state with the spec's results to the database and brings the public model in
+    // Adds the state with the state spec's results to the database and brings the public model in
     // line; on a database failure the error holds the mapped code.
     virtual bool loadState(int stateId, const DataStateSpec& spec, Error* error);
     // Drops a loaded state from the public model and the database.
