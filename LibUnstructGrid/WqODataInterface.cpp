@@ -9,7 +9,7 @@
 #include <unordered_map>
 
 // ---------------------------------------------------------------------------------------
-// Result specification
+// Result request record
 
 WqFEMResultSpec::WqFEMResultSpec(const WqFEMResultSpec& other)
     : m_stateId(other.m_stateId),
@@ -49,7 +49,7 @@ void WqFEMResultSpec::SetGeometry(WqDataFEMGeometry* geometry)
 }
 
 // ---------------------------------------------------------------------------------------
-// Set specification
+// Set request record
 
 WqFEMSetSpec::~WqFEMSetSpec()
 {
@@ -64,7 +64,7 @@ void WqFEMSetSpec::SetGeometries(WqDataFEMGeometry* const* geometries, int count
 }
 
 // ---------------------------------------------------------------------------------------
-// Query specification
+// Query request record
 
 WqFEMQuerySpec::WqFEMQuerySpec(const WqFEMQuerySpec& other)
 {

@@ -284,7 +284,7 @@ private:
     int m_nextResultValuesBlockId = 1;
     int m_nextTransformationValuesBlockId = 1;
 
-    // The lists of the state specification built by MakeStateSpec, reused state by state.
+    // The lists of the state spec built by MakeStateSpec, reused state by state.
     WqResultIDArray* m_stateScalars = nullptr;
     WqResultIDArray* m_stateVectors = nullptr;
     WqResultIDArray* m_stateTensors = nullptr;

@@ -1,7 +1,7 @@
 #pragma once
 // The component-level face of the Qelm export: it takes an opened data source and writes its
 // database into a Qelm file, either every state with every result or the chosen states with
-// the results named in a state specification.
+// the results named in a DataStateSpec.
 #include <vector>
 #include "MorCore/DataStateSpec.h"
 #include "MorCore/Str.h"
