@@ -1,8 +1,8 @@
 #pragma once
 // Writes property sets, their collections and variants as XML elements under a parent.
-#include "LibCore/gznPropertySetCollection.h"
-#include "LibCore/gznVariant.h"
-#include "LibCore/gznXmlElement.h"
+#include "LibCore/properties/gznPropertySetCollection.h"
+#include "LibCore/properties/gznVariant.h"
+#include "LibCore/xml/gznXmlElement.h"
 
 namespace gzn {
 

@@ -4,7 +4,7 @@
 // damage and casual edits; they are no cryptographic signature.
 #include <cstdint>
 
-#include "LibUnstructGrid/WqString.h"
+#include "LibUnstructGrid/base/WqString.h"
 
 class WqODigitalSignature
 {

@@ -8,9 +8,9 @@
 #include <new>
 #include <string>
 
-#include "LibCore/gznXmlNamespace.h"
+#include "LibCore/xml/gznXmlNamespace.h"
 #include "LibIo/gznPropertyXmlSerializer.h"
-#include "LibUnstructGrid/WqOFile.h"
+#include "LibUnstructGrid/storage/WqOFile.h"
 #include "LibUnstructQelm/WqODigitalSignature.h"
 #include "LibUnstructQelm/WqOQelmImageJpeg.h"
 #include "platform/os/qpFileNames.h"

@@ -13,14 +13,14 @@
 
 #include "LibCore/gznLogManager.h"
 #include "LibCore/gznObject.h"
-#include "LibCore/gznPropertySetCollection.h"
-#include "LibCore/gznXmlDocument.h"
-#include "LibUnstructGrid/WqOArray.h"
-#include "LibUnstructGrid/WqOIFS.h"
-#include "LibUnstructGrid/WqRGBImage.h"
-#include "LibUnstructGrid/WqRefCountClass.h"
-#include "LibUnstructGrid/WqString.h"
-#include "LibUnstructGrid/WqVector.h"
+#include "LibCore/properties/gznPropertySetCollection.h"
+#include "LibCore/xml/gznXmlDocument.h"
+#include "LibUnstructGrid/storage/WqOArray.h"
+#include "LibUnstructGrid/storage/WqOIFS.h"
+#include "LibUnstructGrid/base/WqRGBImage.h"
+#include "LibUnstructGrid/base/WqRefCountClass.h"
+#include "LibUnstructGrid/base/WqString.h"
+#include "LibUnstructGrid/base/WqVector.h"
 #include "LibUnstructQelm/WqODigitalSignature.h"
 
 namespace qzip {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "LibCore/gznXmlNamespace.h"
+#include "LibCore/xml/gznXmlNamespace.h"
 
 // ---------------------------------------------------------------------------------------
 // Vocabulary

@@ -13,17 +13,17 @@
 #include <vector>
 
 #include "LibCore/gznLogManager.h"
-#include "LibCore/gznXmlDocument.h"
-#include "LibUnstructGrid/WqElementType.h"
-#include "LibUnstructGrid/WqODataFEMElements.h"
-#include "LibUnstructGrid/WqODatabaseMetaData.h"
-#include "LibUnstructGrid/WqOError.h"
-#include "LibUnstructGrid/WqOIFS.h"
-#include "LibUnstructGrid/WqOArray.h"
-#include "LibUnstructGrid/WqRefCountClass.h"
-#include "LibUnstructGrid/WqString.h"
-#include "LibUnstructGrid/WqValueTypes.h"
-#include "LibUnstructGrid/WqVector.h"
+#include "LibCore/xml/gznXmlDocument.h"
+#include "LibUnstructGrid/base/WqElementType.h"
+#include "LibUnstructGrid/fem/WqODataFEMElements.h"
+#include "LibUnstructGrid/database/WqODatabaseMetaData.h"
+#include "LibUnstructGrid/base/WqOError.h"
+#include "LibUnstructGrid/storage/WqOIFS.h"
+#include "LibUnstructGrid/storage/WqOArray.h"
+#include "LibUnstructGrid/base/WqRefCountClass.h"
+#include "LibUnstructGrid/base/WqString.h"
+#include "LibUnstructGrid/base/WqValueTypes.h"
+#include "LibUnstructGrid/base/WqVector.h"
 
 #include "LibUnstructQelm/WqOQelmDatabase.h"
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <new>
 
-#include "LibCore/gznXmlNamespace.h"
-#include "LibUnstructGrid/WqProgress.h"
+#include "LibCore/xml/gznXmlNamespace.h"
+#include "LibUnstructGrid/base/WqProgress.h"
 #include "LibUnstructQelm/WqOQelmAccess.h"
 #include "LibUnstructQelm/WqOQelmBlocks.h"
 #include "LibUnstructQelm/WqOQelmDataText_p.h"

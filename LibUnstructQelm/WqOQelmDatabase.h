@@ -5,9 +5,9 @@
 
 #include "LibCore/gznLogManager.h"
 #include "LibCore/gznObject.h"
-#include "LibCore/gznXmlDocument.h"
-#include "LibUnstructGrid/WqOArray.h"
-#include "LibUnstructGrid/WqString.h"
+#include "LibCore/xml/gznXmlDocument.h"
+#include "LibUnstructGrid/storage/WqOArray.h"
+#include "LibUnstructGrid/base/WqString.h"
 
 
 class QelmAccess;

@@ -20,9 +20,9 @@
 
 #include "LibCore/gznLogManager.h"
 #include "LibCore/gznObject.h"
-#include "LibUnstructGrid/WqOArray.h"
-#include "LibUnstructGrid/WqString.h"
-#include "LibUnstructGrid/WqValueTypes.h"
+#include "LibUnstructGrid/storage/WqOArray.h"
+#include "LibUnstructGrid/base/WqString.h"
+#include "LibUnstructGrid/base/WqValueTypes.h"
 
 class QelmAccess;
 class QelmDatabase;

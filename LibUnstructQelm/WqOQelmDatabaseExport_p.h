@@ -2,8 +2,8 @@
 // Helpers shared by the source files of the database export.
 #include <string>
 
-#include "LibUnstructGrid/WqRefCountClass.h"
-#include "LibUnstructGrid/WqString.h"
+#include "LibUnstructGrid/base/WqRefCountClass.h"
+#include "LibUnstructGrid/base/WqString.h"
 
 class QelmAccess;
 

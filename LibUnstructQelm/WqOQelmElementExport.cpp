@@ -4,9 +4,9 @@
 #include <memory>
 #include <new>
 
-#include "LibUnstructGrid/WqElementType.h"
-#include "LibUnstructGrid/WqODataFEMElements.h"
-#include "LibUnstructGrid/WqODataFEMGeometry.h"
+#include "LibUnstructGrid/base/WqElementType.h"
+#include "LibUnstructGrid/fem/WqODataFEMElements.h"
+#include "LibUnstructGrid/fem/WqODataFEMGeometry.h"
 #include "LibUnstructQelm/WqOQelmBlocks.h"
 #include "LibUnstructQelm/WqOQelmDatabaseExport.h"
 #include "LibUnstructQelm/WqOQelmDatabaseExport_p.h"

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "LibUnstructGrid/WqRGBImage.h"
-#include "LibUnstructGrid/WqString.h"
+#include "LibUnstructGrid/base/WqRGBImage.h"
+#include "LibUnstructGrid/base/WqString.h"
 
 // The buffer through which libjpeg reads and writes: either owned and growable, or a view of
 // the caller's bytes (read only).

@@ -4,12 +4,12 @@
 #include <new>
 #include <string>
 
-#include "LibUnstructGrid/WqODataFEMElements.h"
-#include "LibUnstructGrid/WqODataFEMGeometry.h"
-#include "LibUnstructGrid/WqODataResult.h"
-#include "LibUnstructGrid/WqODataState.h"
-#include "LibUnstructGrid/WqODatabaseMetaData.h"
-#include "LibUnstructGrid/WqOStateSpec.h"
+#include "LibUnstructGrid/fem/WqODataFEMElements.h"
+#include "LibUnstructGrid/fem/WqODataFEMGeometry.h"
+#include "LibUnstructGrid/fem/WqODataResult.h"
+#include "LibUnstructGrid/fem/WqODataState.h"
+#include "LibUnstructGrid/database/WqODatabaseMetaData.h"
+#include "LibUnstructGrid/database/WqOStateSpec.h"
 #include "LibUnstructQelm/WqOQelmBlocks.h"
 #include "LibUnstructQelm/WqOQelmDatabaseExport.h"
 #include "LibUnstructQelm/WqOQelmDatabaseExport_p.h"

@@ -7,8 +7,8 @@
 
 #include "LibCore/gznAssert.h"
 #include "LibCore/gznObject.h"
-#include "LibUnstructGrid/WqODataFEMElements.h"
-#include "LibUnstructGrid/WqODataFEMGeometry.h"
+#include "LibUnstructGrid/fem/WqODataFEMElements.h"
+#include "LibUnstructGrid/fem/WqODataFEMGeometry.h"
 #include "LibUnstructQelm/WqOQelmBlocks.h"
 #include "LibUnstructQelm/WqOQelmDatabaseExport.h"
 #include "LibUnstructQelm/WqOQelmDatabaseExport_p.h"

@@ -2,7 +2,7 @@
 
 #include "LibCore/gznAssert.h"
 #include "LibCore/gznLogManager.h"
-#include "LibUnstructGrid/WqODatabase.h"
+#include "LibUnstructGrid/database/WqODatabase.h"
 #include "MorCore/Timer.h"
 #include "MorImportCae/DataSourceCae_p.h"
 #include "MorImportCae/ImportCaeComponent.h"

@@ -1,11 +1,11 @@
 #include "MorImportCae/ReaderRegistry.h"
 
-#include "LibUnstructGrid/WqODataInterfaceCae.h"
-#include "LibUnstructGrid/WqODatabase.h"
-#include "MorImportCae/Readers/PvoxReader.h"
-#include "MorImportCae/Readers/StlReader.h"
-#include "MorImportCae/Readers/VtuReader.h"
-#include "LibUnstructGrid/WqODataManager.h"
+#include "LibUnstructGrid/reader/WqODataInterfaceCae.h"
+#include "LibUnstructGrid/database/WqODatabase.h"
+#include "MorImportCae/Readers/Pvox/PvoxReader.h"
+#include "MorImportCae/Readers/Stl/StlReader.h"
+#include "MorImportCae/Readers/Vtk/VtuReader.h"
+#include "LibUnstructGrid/database/WqODataManager.h"
 
 #include <new>
 

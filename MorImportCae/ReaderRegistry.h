@@ -5,7 +5,7 @@
 //
 // A format whose reader is not built yet is held by a placeholder reader that carries the
 // reader's description texts and declines every file.
-#include "LibUnstructGrid/WqOFEMReader.h"
+#include "LibUnstructGrid/reader/WqOFEMReader.h"
 
 class WqDataInterfaceDirectory;
 

@@ -1,9 +1,9 @@
 #include "MorImportCae/ReaderSettings.h"
 
-#include "MorImportCae/Readers/MarcReader.h"
-#include "MorImportCae/Readers/OpenFoamReader.h"
-#include "MorImportCae/Readers/PtcReader.h"
-#include "MorImportCae/Readers/VdmReader.h"
+#include "MorImportCae/Readers/Vdm/MarcReader.h"
+#include "MorImportCae/Readers/OpenFoam/OpenFoamReader.h"
+#include "MorImportCae/Readers/Ptc/PtcReader.h"
+#include "MorImportCae/Readers/Vdm/VdmReader.h"
 
 namespace mor {
 namespace imp {

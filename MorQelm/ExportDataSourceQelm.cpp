@@ -4,10 +4,10 @@
 #include "MorUnstructGrid/DataSourceInterface.h"
 #include "MorUnstructGrid/StrConvert.h"
 #include "LibCore/gznLogManager.h"
-#include "LibUnstructGrid/WqOArray.h"
-#include "LibUnstructGrid/WqODatabase.h"
-#include "LibUnstructGrid/WqODatabaseMetaData.h"
-#include "LibUnstructGrid/WqOStateSpec.h"
+#include "LibUnstructGrid/storage/WqOArray.h"
+#include "LibUnstructGrid/database/WqODatabase.h"
+#include "LibUnstructGrid/database/WqODatabaseMetaData.h"
+#include "LibUnstructGrid/database/WqOStateSpec.h"
 #include "LibUnstructQelm/WqOQelmDatabaseExport.h"
 
 #include <string>

@@ -3,7 +3,7 @@
 // database into a Qelm file, either every state with every result or the chosen states with
 // the results named in a DataStateSpec.
 #include <vector>
-#include "MorCore/DataStateSpec.h"
+#include "MorCore/values/DataStateSpec.h"
 #include "MorCore/Str.h"
 
 namespace mor {

@@ -2,7 +2,7 @@
 // One symmetric tensor as the component layer hands it out: a value object over six
 // component values that it either owns or only views, with room for derived values that are
 // computed on demand (principal values and directions, an equivalent value).
-#include "MorCore/Vec3d.h"
+#include "MorCore/values/Vec3d.h"
 
 namespace mor {
 

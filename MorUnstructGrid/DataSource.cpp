@@ -1,15 +1,15 @@
 #include "MorUnstructGrid/DataSource_p.h"
 #include "MorUnstructGrid/Assert_p.h"
-#include "MorUnstructGrid/DataElementSet_p.h"
-#include "MorUnstructGrid/DataGeometry_p.h"
-#include "MorUnstructGrid/DataResultGroup_p.h"
-#include "MorUnstructGrid/DataResult_p.h"
+#include "MorUnstructGrid/model/DataElementSet_p.h"
+#include "MorUnstructGrid/model/DataGeometry_p.h"
+#include "MorUnstructGrid/model/DataResultGroup_p.h"
+#include "MorUnstructGrid/model/DataResult_p.h"
 #include "MorUnstructGrid/DataSourceDirectory_p.h"
-#include "MorUnstructGrid/DataState_p.h"
+#include "MorUnstructGrid/model/DataState_p.h"
 #include "LibCore/gznLogManager.h"
-#include "LibUnstructGrid/WqODatabase.h"
-#include "LibUnstructGrid/WqODatabaseMetaData.h"
-#include "LibUnstructGrid/WqODataState.h"
+#include "LibUnstructGrid/database/WqODatabase.h"
+#include "LibUnstructGrid/database/WqODatabaseMetaData.h"
+#include "LibUnstructGrid/fem/WqODataState.h"
 
 #include <unordered_map>
 

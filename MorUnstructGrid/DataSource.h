@@ -4,7 +4,7 @@
 // database's element sets.
 #include <cstddef>
 #include <vector>
-#include "MorCore/DataStateSpec.h"
+#include "MorCore/values/DataStateSpec.h"
 #include "MorCore/RefCountedObject.h"
 
 class WqDatabase;

@@ -1,7 +1,7 @@
 #include "MorUnstructGrid/DataSourceDirectory_p.h"
 #include "MorUnstructGrid/Assert_p.h"
 #include "MorUnstructGrid/StrConvert.h"
-#include "LibUnstructGrid/WqODatabaseMetaData.h"
+#include "LibUnstructGrid/database/WqODatabaseMetaData.h"
 
 #include <cstdio>
 

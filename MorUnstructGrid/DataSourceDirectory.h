@@ -4,7 +4,7 @@
 // the moment of the call.
 #include <vector>
 #include "MorCore/RefCountedObject.h"
-#include "MorUnstructGrid/ResultInfo.h"
+#include "MorUnstructGrid/model/ResultInfo.h"
 
 namespace mor {
 namespace ug {

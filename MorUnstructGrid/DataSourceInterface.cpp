@@ -4,11 +4,11 @@
 #include "MorUnstructGrid/DataSource_p.h"
 #include "MorUnstructGrid/Error_p.h"
 #include "LibCore/gznLogManager.h"
-#include "LibUnstructGrid/WqODatabase.h"
-#include "LibUnstructGrid/WqODatabaseMetaData.h"
-#include "LibUnstructGrid/WqOError.h"
-#include "LibUnstructGrid/WqOResultCalculatorRegistry.h"
-#include "LibUnstructGrid/WqOStateSpec.h"
+#include "LibUnstructGrid/database/WqODatabase.h"
+#include "LibUnstructGrid/database/WqODatabaseMetaData.h"
+#include "LibUnstructGrid/base/WqOError.h"
+#include "LibUnstructGrid/database/WqOResultCalculatorRegistry.h"
+#include "LibUnstructGrid/database/WqOStateSpec.h"
 
 #include <set>
 

@@ -3,16 +3,16 @@
 #include <limits>
 #include <unordered_map>
 #include <vector>
-#include "MorUnstructGrid/DataElementSet.h"
-#include "MorUnstructGrid/DataGeometry.h"
-#include "MorUnstructGrid/DataResult.h"
-#include "MorUnstructGrid/DataResultGroup.h"
+#include "MorUnstructGrid/model/DataElementSet.h"
+#include "MorUnstructGrid/model/DataGeometry.h"
+#include "MorUnstructGrid/model/DataResult.h"
+#include "MorUnstructGrid/model/DataResultGroup.h"
 #include "MorUnstructGrid/DataSource.h"
 #include "MorUnstructGrid/DataSourceDirectory.h"
-#include "MorUnstructGrid/DataState.h"
-#include "MorUnstructGrid/ResultInfo.h"
+#include "MorUnstructGrid/model/DataState.h"
+#include "MorUnstructGrid/model/ResultInfo.h"
 #include "MorUnstructGrid/WqRef_p.h"
-#include "LibUnstructGrid/WqValueTypes.h"
+#include "LibUnstructGrid/base/WqValueTypes.h"
 
 class WqDataDisplacements;
 class WqDataFEMGeometry;

@@ -1,6 +1,6 @@
 #include "MorUnstructGrid/Error_p.h"
 #include "MorUnstructGrid/Assert_p.h"
-#include "LibUnstructGrid/WqOError.h"
+#include "LibUnstructGrid/base/WqOError.h"
 
 namespace mor {
 namespace ug {

@@ -2,7 +2,7 @@
 // Conversions between the grid library's string and the component layer's string; both
 // hold the same wide code units.
 #include "MorCore/Str.h"
-#include "LibUnstructGrid/WqString.h"
+#include "LibUnstructGrid/base/WqString.h"
 
 namespace mor {
 namespace ug {

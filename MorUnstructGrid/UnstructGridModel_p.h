@@ -2,8 +2,8 @@
 #include <vector>
 #include "MorUnstructGrid/UnstructGridModel.h"
 #include "MorUnstructGrid/WqRef_p.h"
-#include "LibUnstructGrid/WqOCutPlaneManager.h"
-#include "LibUnstructGrid/WqOCutPlaneParameters.h"
+#include "LibUnstructGrid/fem/WqOCutPlaneManager.h"
+#include "LibUnstructGrid/fem/WqOCutPlaneParameters.h"
 
 namespace mor {
 namespace ug {

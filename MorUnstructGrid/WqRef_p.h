@@ -1,7 +1,7 @@
 #pragma once
 // A counted reference to a grid-library object: storing takes a reference, replacing or
 // destroying lets it go. Assigning the object already held keeps it alive.
-#include "LibUnstructGrid/WqRefCountClass.h"
+#include "LibUnstructGrid/base/WqRefCountClass.h"
 
 namespace mor {
 namespace ug {

@@ -10,7 +10,7 @@
 #include "MorCore/AppLogging.h"
 #include "MorCore/BannerCredit.h"
 #include "MorCore/CoreComponent.h"
-#include "MorCore/DataStateSpec.h"
+#include "MorCore/values/DataStateSpec.h"
 #include "MorCore/Error.h"
 #include "MorCore/RefCountedObject.h"
 #include "MorCore/Str.h"
@@ -22,7 +22,7 @@
 #include "MorQelm/ExportDataSourceQelm.h"
 #include "MorQelm/QelmComponent.h"
 #include "MorUnstructGrid/DataSourceDirectory.h"
-#include "MorUnstructGrid/ResultInfo.h"
+#include "MorUnstructGrid/model/ResultInfo.h"
 
 #include "platform/os/qpConsoleControl.h"
 #include "platform/os/qpFileNames.h"

@@ -3,7 +3,7 @@
 // capacity follows the library's growth rule (steps of at most 1024 elements), while the
 // storage behind it grows geometrically. Prints the time per appended element for growing n;
 // a flat column means linear cost. Also times WqRealArray::SetAt and AddArray appends.
-#include "LibUnstructGrid/WqOArray.h"
+#include "LibUnstructGrid/storage/WqOArray.h"
 
 #include <chrono>
 #include <cstdio>

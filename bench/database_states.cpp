@@ -6,13 +6,13 @@
 // Prints the time per state for a growing number of states (a flat column means the cost is
 // linear in the number of states) and, for the export walk, the most node values alive at
 // once (it must not grow with the number of states).
-#include "LibUnstructGrid/WqODataFEMElements.h"
-#include "LibUnstructGrid/WqODataFEMGeometry.h"
-#include "LibUnstructGrid/WqODataInterface.h"
-#include "LibUnstructGrid/WqODataResult.h"
-#include "LibUnstructGrid/WqODataState.h"
-#include "LibUnstructGrid/WqODatabase.h"
-#include "LibUnstructGrid/WqODatabaseMetaData.h"
+#include "LibUnstructGrid/fem/WqODataFEMElements.h"
+#include "LibUnstructGrid/fem/WqODataFEMGeometry.h"
+#include "LibUnstructGrid/reader/WqODataInterface.h"
+#include "LibUnstructGrid/fem/WqODataResult.h"
+#include "LibUnstructGrid/fem/WqODataState.h"
+#include "LibUnstructGrid/database/WqODatabase.h"
+#include "LibUnstructGrid/database/WqODatabaseMetaData.h"
 
 #include <atomic>
 #include <chrono>

@@ -14,7 +14,7 @@
 #include <tbb/global_control.h>
 #include <tbb/info.h>
 
-#include "LibUnstructGrid/WqODataFEMElements.h"
+#include "LibUnstructGrid/fem/WqODataFEMElements.h"
 
 namespace
 {

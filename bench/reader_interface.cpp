@@ -12,10 +12,10 @@
 #include <fstream>
 #include <string>
 
-#include "LibUnstructGrid/WqODataFEMGeometry.h"
-#include "LibUnstructGrid/WqODataInterfaceFEM.h"
-#include "LibUnstructGrid/WqODataResult.h"
-#include "LibUnstructGrid/WqODatabaseMetaData.h"
+#include "LibUnstructGrid/fem/WqODataFEMGeometry.h"
+#include "LibUnstructGrid/reader/WqODataInterfaceFEM.h"
+#include "LibUnstructGrid/fem/WqODataResult.h"
+#include "LibUnstructGrid/database/WqODatabaseMetaData.h"
 
 namespace
 {

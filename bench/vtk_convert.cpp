@@ -22,8 +22,8 @@
 #include <vector>
 #include <zlib.h>
 
-#include "LibUnstructGrid/QelRContainers.h"
-#include "MorImportCae/Readers/VtuReader.h"
+#include "LibUnstructGrid/reader/QelRContainers.h"
+#include "MorImportCae/Readers/Vtk/VtuReader.h"
 
 namespace {
 

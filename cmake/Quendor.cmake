@@ -25,12 +25,17 @@ function(quendor_tests name)
     PROPERTIES TIMEOUT 600)
 endfunction()
 
-# quendor_folder(NAME [DEPS libs...] [TEST_DEPS libs...])
-#   The library of a layout folder: every .cpp in the folder itself (not in sub-folders),
-#   and, when <folder>/tests holds .cpp files, its test executable NAME_tests.
+# quendor_folder(NAME [SUBDIRS dirs...] [DEPS libs...] [TEST_DEPS libs...])
+#   The library of a layout folder: every .cpp in the folder itself and in the sub-folders
+#   named by SUBDIRS (a large folder is split by subsystem, still one library), and, when
+#   <folder>/tests holds .cpp files, its test executable NAME_tests.
 function(quendor_folder name)
-  cmake_parse_arguments(Q "" "" "DEPS;TEST_DEPS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(Q "" "" "SUBDIRS;DEPS;TEST_DEPS" ${ARGN})
+  set(globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(sub IN LISTS Q_SUBDIRS)
+    list(APPEND globs ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp)
+  endforeach()
+  file(GLOB srcs CONFIGURE_DEPENDS ${globs})
   if(NOT srcs)
     # A folder whose code has not arrived yet still gives a (header-only) target.
     add_library(${name} INTERFACE)

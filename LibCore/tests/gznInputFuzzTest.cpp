@@ -11,7 +11,7 @@
 #include "LibCore/gznArray.h"
 #include "LibCore/gznBase64.h"
 #include "LibCore/gznString.h"
-#include "LibCore/gznXmlDocument.h"
+#include "LibCore/xml/gznXmlDocument.h"
 
 using gzn::String;
 

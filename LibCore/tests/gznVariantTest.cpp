@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "LibCore/gznAssert.h"
-#include "LibCore/gznPropertySetCollection.h"
-#include "LibCore/gznVariant.h"
+#include "LibCore/properties/gznPropertySetCollection.h"
+#include "LibCore/properties/gznVariant.h"
 
 using gzn::String;
 using gzn::Variant;

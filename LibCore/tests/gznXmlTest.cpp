@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "LibCore/gznArray.h"
-#include "LibCore/gznXmlDocument.h"
-#include "LibCore/gznXmlDocumentImpl.h"
-#include "LibCore/gznXmlNamespace.h"
+#include "LibCore/xml/gznXmlDocument.h"
+#include "LibCore/xml/gznXmlDocumentImpl.h"
+#include "LibCore/xml/gznXmlNamespace.h"
 
 using gzn::String;
 

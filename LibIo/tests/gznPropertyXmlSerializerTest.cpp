@@ -6,8 +6,8 @@
 
 #include "LibCore/gznArray.h"
 #include "LibCore/gznAssert.h"
-#include "LibCore/gznPropertySetCollection.h"
-#include "LibCore/gznXmlDocument.h"
+#include "LibCore/properties/gznPropertySetCollection.h"
+#include "LibCore/xml/gznXmlDocument.h"
 #include "LibIo/gznPropertyXmlSerializer.h"
 
 using gzn::String;

@@ -4,16 +4,16 @@
 
 #include "LibCore/gznAssert.h"
 #include "LibCore/gznLogManager.h"
-#include "LibUnstructGrid/WqODataElementResult.h"
-#include "LibUnstructGrid/WqODataFEMElements.h"
-#include "LibUnstructGrid/WqODataFEMGeometry.h"
-#include "LibUnstructGrid/WqODataInterface.h"
-#include "LibUnstructGrid/WqODataResult.h"
-#include "LibUnstructGrid/WqODataState.h"
-#include "LibUnstructGrid/WqODatabase.h"
-#include "LibUnstructGrid/WqODatabaseMetaData.h"
-#include "LibUnstructGrid/WqOError.h"
-#include "LibUnstructGrid/WqProgress.h"
+#include "LibUnstructGrid/fem/WqODataElementResult.h"
+#include "LibUnstructGrid/fem/WqODataFEMElements.h"
+#include "LibUnstructGrid/fem/WqODataFEMGeometry.h"
+#include "LibUnstructGrid/reader/WqODataInterface.h"
+#include "LibUnstructGrid/fem/WqODataResult.h"
+#include "LibUnstructGrid/fem/WqODataState.h"
+#include "LibUnstructGrid/database/WqODatabase.h"
+#include "LibUnstructGrid/database/WqODatabaseMetaData.h"
+#include "LibUnstructGrid/base/WqOError.h"
+#include "LibUnstructGrid/base/WqProgress.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The FEM data interface over an in-test reader: meta data, geometry and results as they
 // reach the database, and reader answers that must be refused.
 
-#include "LibUnstructGrid/WqODataInterfaceFEM.h"
+#include "LibUnstructGrid/reader/WqODataInterfaceFEM.h"
 
 #include <gtest/gtest.h>
 
@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "LibCore/gznAssert.h"
-#include "LibUnstructGrid/WqODataFEMGeometry.h"
-#include "LibUnstructGrid/WqODataResult.h"
-#include "LibUnstructGrid/WqODataState.h"
-#include "LibUnstructGrid/WqODatabase.h"
-#include "LibUnstructGrid/WqOStateSpec.h"
-#include "LibUnstructGrid/WqODatabaseMetaData.h"
-#include "LibUnstructGrid/WqTensor.h"
+#include "LibUnstructGrid/fem/WqODataFEMGeometry.h"
+#include "LibUnstructGrid/fem/WqODataResult.h"
+#include "LibUnstructGrid/fem/WqODataState.h"
+#include "LibUnstructGrid/database/WqODatabase.h"
+#include "LibUnstructGrid/database/WqOStateSpec.h"
+#include "LibUnstructGrid/database/WqODatabaseMetaData.h"
+#include "LibUnstructGrid/base/WqTensor.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 #include <tbb/global_control.h>
 
-#include "LibUnstructGrid/WqODataFEMElements.h"
-#include "LibUnstructGrid/WqOElementExpansion.h"
-#include "LibUnstructGrid/WqOSort.h"
+#include "LibUnstructGrid/fem/WqODataFEMElements.h"
+#include "LibUnstructGrid/fem/WqOElementExpansion.h"
+#include "LibUnstructGrid/storage/WqOSort.h"
 #include "LibUnstructGrid/tests/FEMTestModels.h"
 
 using femtest::ElementList;

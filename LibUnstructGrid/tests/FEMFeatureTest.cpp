@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "LibCore/gznArray.h"
-#include "LibUnstructGrid/WqOCutPlaneManager.h"
-#include "LibUnstructGrid/WqOCutPlaneParameters.h"
-#include "LibUnstructGrid/WqOFeatureExtraction.h"
-#include "LibUnstructGrid/WqOMergeNodes.h"
-#include "LibUnstructGrid/WqRGBImage.h"
+#include "LibUnstructGrid/fem/WqOCutPlaneManager.h"
+#include "LibUnstructGrid/fem/WqOCutPlaneParameters.h"
+#include "LibUnstructGrid/fem/WqOFeatureExtraction.h"
+#include "LibUnstructGrid/fem/WqOMergeNodes.h"
+#include "LibUnstructGrid/base/WqRGBImage.h"
 
 TEST(FEMCutPlane, ModificationCountsOnlyRealChanges)
 {

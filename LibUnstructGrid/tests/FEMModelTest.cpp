@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "LibUnstructGrid/WqODataElementResult.h"
-#include "LibUnstructGrid/WqODataFEMElements.h"
-#include "LibUnstructGrid/WqODataFEMGeometry.h"
-#include "LibUnstructGrid/WqODataResult.h"
+#include "LibUnstructGrid/fem/WqODataElementResult.h"
+#include "LibUnstructGrid/fem/WqODataFEMElements.h"
+#include "LibUnstructGrid/fem/WqODataFEMGeometry.h"
+#include "LibUnstructGrid/fem/WqODataResult.h"
 #include "LibUnstructGrid/tests/FEMTestModels.h"
 
 namespace

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "LibUnstructGrid/WqODataFEMGeometry.h"
-#include "LibUnstructGrid/WqODataResult.h"
-#include "LibUnstructGrid/WqODataState.h"
-#include "LibUnstructGrid/WqODatabase.h"
-#include "LibUnstructGrid/WqODatabaseMetaData.h"
+#include "LibUnstructGrid/fem/WqODataFEMGeometry.h"
+#include "LibUnstructGrid/fem/WqODataResult.h"
+#include "LibUnstructGrid/fem/WqODataState.h"
+#include "LibUnstructGrid/database/WqODatabase.h"
+#include "LibUnstructGrid/database/WqODatabaseMetaData.h"
 
 namespace
 {

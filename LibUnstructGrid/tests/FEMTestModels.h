@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "LibUnstructGrid/WqODataFEMElements.h"
+#include "LibUnstructGrid/fem/WqODataFEMElements.h"
 
 namespace femtest
 {

@@ -1,5 +1,5 @@
-#include "LibUnstructGrid/QelRContainers.h"
-#include "LibUnstructGrid/WqOFEMReader.h"
+#include "LibUnstructGrid/reader/QelRContainers.h"
+#include "LibUnstructGrid/reader/WqOFEMReader.h"
 
 #include <gtest/gtest.h>
 

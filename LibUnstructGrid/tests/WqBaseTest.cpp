@@ -1,6 +1,6 @@
-#include "LibUnstructGrid/WqOError.h"
-#include "LibUnstructGrid/WqRGBImage.h"
-#include "LibUnstructGrid/WqRefCountClass.h"
+#include "LibUnstructGrid/base/WqOError.h"
+#include "LibUnstructGrid/base/WqRGBImage.h"
+#include "LibUnstructGrid/base/WqRefCountClass.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "LibUnstructGrid/WqElementType.h"
+#include "LibUnstructGrid/base/WqElementType.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "LibUnstructGrid/WqGznConvert.h"
-#include "LibUnstructGrid/WqNumeric.h"
-#include "LibUnstructGrid/WqProgress.h"
-#include "LibUnstructGrid/WqTensor.h"
-#include "LibUnstructGrid/WqValueTypes.h"
-#include "LibUnstructGrid/WqVector.h"
+#include "LibUnstructGrid/base/WqGznConvert.h"
+#include "LibUnstructGrid/base/WqNumeric.h"
+#include "LibUnstructGrid/base/WqProgress.h"
+#include "LibUnstructGrid/base/WqTensor.h"
+#include "LibUnstructGrid/base/WqValueTypes.h"
+#include "LibUnstructGrid/base/WqVector.h"
 
 #include <gtest/gtest.h>
 

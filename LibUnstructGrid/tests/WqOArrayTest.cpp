@@ -1,4 +1,4 @@
-#include "LibUnstructGrid/WqOArray.h"
+#include "LibUnstructGrid/storage/WqOArray.h"
 
 #include <gtest/gtest.h>
 

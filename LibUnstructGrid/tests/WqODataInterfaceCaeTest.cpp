@@ -1,13 +1,13 @@
 // The CAE data interface: per-section results, their ids and names, the translation of
 // requests back to the unsplit result and section, and queries over several sections.
-#include "LibUnstructGrid/QelRContainers.h"
-#include "LibUnstructGrid/WqODataElementResult.h"
-#include "LibUnstructGrid/WqODataFEMElements.h"
-#include "LibUnstructGrid/WqODataFEMGeometry.h"
-#include "LibUnstructGrid/WqODataInterfaceCae.h"
-#include "LibUnstructGrid/WqODataResult.h"
-#include "LibUnstructGrid/WqODatabaseMetaData.h"
-#include "LibUnstructGrid/WqOFEMReader.h"
+#include "LibUnstructGrid/reader/QelRContainers.h"
+#include "LibUnstructGrid/fem/WqODataElementResult.h"
+#include "LibUnstructGrid/fem/WqODataFEMElements.h"
+#include "LibUnstructGrid/fem/WqODataFEMGeometry.h"
+#include "LibUnstructGrid/reader/WqODataInterfaceCae.h"
+#include "LibUnstructGrid/fem/WqODataResult.h"
+#include "LibUnstructGrid/database/WqODatabaseMetaData.h"
+#include "LibUnstructGrid/reader/WqOFEMReader.h"
 
 #include <gtest/gtest.h>
 

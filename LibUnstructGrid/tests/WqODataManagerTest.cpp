@@ -1,7 +1,7 @@
 // Creating databases for files through the data manager.
 
 #include "DatabaseTestSupport.h"
-#include "LibUnstructGrid/WqODataManager.h"
+#include "LibUnstructGrid/database/WqODataManager.h"
 
 using namespace dbtest;
 

@@ -1,6 +1,6 @@
 // The description of what a database can deliver.
 
-#include "LibUnstructGrid/WqODatabaseMetaData.h"
+#include "LibUnstructGrid/database/WqODatabaseMetaData.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "LibUnstructGrid/WqOFile.h"
+#include "LibUnstructGrid/storage/WqOFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "LibUnstructGrid/WqOIFS.h"
+#include "LibUnstructGrid/storage/WqOIFS.h"
 
 #include "LibCore/gznLogManager.h"
 

@@ -1,4 +1,4 @@
-#include "LibUnstructGrid/WqOPtrArray.h"
+#include "LibUnstructGrid/storage/WqOPtrArray.h"
 
 #include <gtest/gtest.h>
 

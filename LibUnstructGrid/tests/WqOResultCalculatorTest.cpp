@@ -1,8 +1,8 @@
 // The calculator registry and the per-database calculator manager, with test calculators.
 
 #include "DatabaseTestSupport.h"
-#include "LibUnstructGrid/WqOResultCalculatorManager.h"
-#include "LibUnstructGrid/WqOResultCalculatorRegistry.h"
+#include "LibUnstructGrid/database/WqOResultCalculatorManager.h"
+#include "LibUnstructGrid/database/WqOResultCalculatorRegistry.h"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "LibUnstructGrid/WqOSort.h"
+#include "LibUnstructGrid/storage/WqOSort.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "LibUnstructGrid/WqOArray.h"
-#include "LibUnstructGrid/WqOSort.h"
+#include "LibUnstructGrid/storage/WqOArray.h"
+#include "LibUnstructGrid/storage/WqOSort.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "LibUnstructGrid/WqString.h"
+#include "LibUnstructGrid/base/WqString.h"
 
 #include "LibCore/gznString.h"
 

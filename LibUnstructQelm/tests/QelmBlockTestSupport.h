@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "LibCore/gznXmlDocument.h"
+#include "LibCore/xml/gznXmlDocument.h"
 #include "LibUnstructQelm/WqOQelmAccess.h"
 #include "LibUnstructQelm/WqOQelmBlocks.h"
 #include "LibUnstructQelm/WqOQelmDatabase.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "LibCore/gznXmlNamespace.h"
+#include "LibCore/xml/gznXmlNamespace.h"
 
 namespace fs = std::filesystem;
 

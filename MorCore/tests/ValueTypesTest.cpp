@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "LibCore/gznAssert.h"
-#include "MorCore/Color3f.h"
-#include "MorCore/DataStateSpec.h"
+#include "MorCore/values/Color3f.h"
+#include "MorCore/values/DataStateSpec.h"
 #include "MorCore/Error.h"
-#include "MorCore/PropertyConvert_p.h"
-#include "MorCore/PropertySet.h"
-#include "MorCore/Variant.h"
-#include "MorCore/Vec3d.h"
+#include "MorCore/values/PropertyConvert_p.h"
+#include "MorCore/values/PropertySet.h"
+#include "MorCore/values/Variant.h"
+#include "MorCore/values/Vec3d.h"
 
 using mor::Str;
 using mor::Variant;

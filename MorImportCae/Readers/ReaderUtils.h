@@ -3,8 +3,8 @@
 // range tests, opening by wide name and a directory search. The file tests of the readers run
 // on every file the registry probes, so nothing here logs or throws: each service reports
 // failure by its result and leaves the message to its caller.
-#include "LibUnstructGrid/WqOFile.h"
-#include "LibUnstructGrid/WqString.h"
+#include "LibUnstructGrid/storage/WqOFile.h"
+#include "LibUnstructGrid/base/WqString.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -3,12 +3,12 @@
 // registry's readers in the process-wide directory.
 #include "LibCore/gznAssert.h"
 #include "LibCore/gznLogManager.h"
-#include "LibUnstructGrid/QelRContainers.h"
-#include "LibUnstructGrid/WqODataInterfaceCae.h"
-#include "LibUnstructGrid/WqODatabase.h"
-#include "LibUnstructGrid/WqODatabaseMetaData.h"
-#include "LibUnstructGrid/WqODataManager.h"
-#include "LibUnstructGrid/WqOError.h"
+#include "LibUnstructGrid/reader/QelRContainers.h"
+#include "LibUnstructGrid/reader/WqODataInterfaceCae.h"
+#include "LibUnstructGrid/database/WqODatabase.h"
+#include "LibUnstructGrid/database/WqODatabaseMetaData.h"
+#include "LibUnstructGrid/database/WqODataManager.h"
+#include "LibUnstructGrid/base/WqOError.h"
 #include "MorCore/CoreComponent.h"
 #include "MorCore/InitializationOptions.h"
 #include "MorCore/Instance.h"
@@ -16,7 +16,7 @@
 #include "MorImportCae/DataSourceCae_p.h"
 #include "MorImportCae/ImportCaeComponent.h"
 #include "MorImportCae/ReaderSettings.h"
-#include "MorImportCae/Readers/VdmReader.h"
+#include "MorImportCae/Readers/Vdm/VdmReader.h"
 #include "MorImportCae/tests/ImportTestSupport.h"
 
 #include <gtest/gtest.h>

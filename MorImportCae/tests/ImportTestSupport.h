@@ -1,8 +1,8 @@
 #pragma once
 // Shared pieces of the import tests: small in-test readers and console capture.
-#include "LibUnstructGrid/WqOArray.h"
-#include "LibUnstructGrid/WqOFEMReader.h"
-#include "LibUnstructGrid/WqString.h"
+#include "LibUnstructGrid/storage/WqOArray.h"
+#include "LibUnstructGrid/reader/WqOFEMReader.h"
+#include "LibUnstructGrid/base/WqString.h"
 
 #include <cstdio>
 #include <functional>

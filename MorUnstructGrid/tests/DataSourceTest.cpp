@@ -1,11 +1,11 @@
 #include "UgTestSupport.h"
 
-#include "MorUnstructGrid/DataElementSet_p.h"
-#include "MorUnstructGrid/DataGeometry_p.h"
-#include "MorUnstructGrid/DataResultGroup_p.h"
-#include "MorUnstructGrid/DataResult_p.h"
+#include "MorUnstructGrid/model/DataElementSet_p.h"
+#include "MorUnstructGrid/model/DataGeometry_p.h"
+#include "MorUnstructGrid/model/DataResultGroup_p.h"
+#include "MorUnstructGrid/model/DataResult_p.h"
 #include "MorUnstructGrid/DataSource_p.h"
-#include "MorUnstructGrid/DataState_p.h"
+#include "MorUnstructGrid/model/DataState_p.h"
 
 #include <gtest/gtest.h>
 #include <cstdlib>

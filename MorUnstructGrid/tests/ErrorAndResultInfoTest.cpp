@@ -1,10 +1,10 @@
 #include "MorUnstructGrid/Error_p.h"
-#include "MorUnstructGrid/ResultInfo.h"
-#include "MorUnstructGrid/ResultTypes.h"
+#include "MorUnstructGrid/model/ResultInfo.h"
+#include "MorUnstructGrid/model/ResultTypes.h"
 #include "MorUnstructGrid/StrConvert.h"
 
 #include "LibCore/gznAssert.h"
-#include "LibUnstructGrid/WqOError.h"
+#include "LibUnstructGrid/base/WqOError.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>

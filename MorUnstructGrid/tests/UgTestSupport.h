@@ -8,14 +8,14 @@
 
 #include "LibCore/gznAssert.h"
 #include "LibCore/gznLogManager.h"
-#include "LibUnstructGrid/WqODataFEMElements.h"
-#include "LibUnstructGrid/WqODataFEMGeometry.h"
-#include "LibUnstructGrid/WqODataInterface.h"
-#include "LibUnstructGrid/WqODataResult.h"
-#include "LibUnstructGrid/WqODataState.h"
-#include "LibUnstructGrid/WqODatabase.h"
-#include "LibUnstructGrid/WqODatabaseMetaData.h"
-#include "LibUnstructGrid/WqOError.h"
+#include "LibUnstructGrid/fem/WqODataFEMElements.h"
+#include "LibUnstructGrid/fem/WqODataFEMGeometry.h"
+#include "LibUnstructGrid/reader/WqODataInterface.h"
+#include "LibUnstructGrid/fem/WqODataResult.h"
+#include "LibUnstructGrid/fem/WqODataState.h"
+#include "LibUnstructGrid/database/WqODatabase.h"
+#include "LibUnstructGrid/database/WqODatabaseMetaData.h"
+#include "LibUnstructGrid/base/WqOError.h"
 
 #include <gtest/gtest.h>
 

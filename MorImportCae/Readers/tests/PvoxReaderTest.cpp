@@ -1,5 +1,5 @@
-#include "MorImportCae/Readers/PvoxJson.h"
-#include "MorImportCae/Readers/PvoxReader.h"
+#include "MorImportCae/Readers/Pvox/PvoxJson.h"
+#include "MorImportCae/Readers/Pvox/PvoxReader.h"
 #include "MorImportCae/Readers/tests/ReaderTestSupport.h"
 
 namespace {

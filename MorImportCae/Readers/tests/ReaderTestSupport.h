@@ -1,7 +1,7 @@
 #pragma once
 // Scratch files for the reader tests: one fresh directory per test, removed afterwards.
-#include "LibUnstructGrid/WqOArray.h"
-#include "LibUnstructGrid/WqString.h"
+#include "LibUnstructGrid/storage/WqOArray.h"
+#include "LibUnstructGrid/base/WqString.h"
 
 #include <cstdint>
 #include <cstdio>

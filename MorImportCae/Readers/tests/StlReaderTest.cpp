@@ -1,4 +1,4 @@
-#include "MorImportCae/Readers/StlReader.h"
+#include "MorImportCae/Readers/Stl/StlReader.h"
 #include "MorImportCae/Readers/tests/ReaderTestSupport.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "LibUnstructGrid/QelRContainers.h"
-#include "MorImportCae/Readers/VtuReader.h"
+#include "LibUnstructGrid/reader/QelRContainers.h"
+#include "MorImportCae/Readers/Vtk/VtuReader.h"
 #include "platform/os/qpFileNames.h"
 
 namespace {

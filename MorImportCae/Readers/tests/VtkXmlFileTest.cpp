@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "MorImportCae/Readers/VtuReader_p.h"
+#include "MorImportCae/Readers/Vtk/VtuReader_p.h"
 #include "MorImportCae/Readers/tests/VtkTestUtil.h"
 
 using namespace vtktest;

@@ -2,8 +2,8 @@
 // naming, multi-block nesting, pieces and polyhedra.
 #include <memory>
 
-#include "LibUnstructGrid/QelRContainers.h"
-#include "MorImportCae/Readers/VtuReader.h"
+#include "LibUnstructGrid/reader/QelRContainers.h"
+#include "MorImportCae/Readers/Vtk/VtuReader.h"
 #include "MorImportCae/Readers/tests/VtkTestUtil.h"
 
 using namespace vtktest;

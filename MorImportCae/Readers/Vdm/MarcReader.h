@@ -1,0 +1,14 @@
+#pragma once
+// Marc post files (kit-backed). So far: the option set before Init.
+#include "MorImportCae/Readers/Vdm/VdmReader.h"
+
+class MarcReader : public VdmReader
+{
+public:
+    // Adds nodal stress results ("Stress (ID %d) (nodes)") to the meta data.
+    void setAddNodalStress(bool add) { m_addNodalStress = add; }
+    bool addNodalStress() const { return m_addNodalStress; }
+
+protected:
+    bool m_addNodalStress = false;
+};

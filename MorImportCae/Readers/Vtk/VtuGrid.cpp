@@ -1,0 +1,971 @@
+// One VTK unstructured-grid file held as its element tree with one Piece per "Piece" element:
+// the structure is checked when the file is opened, the numbers are decoded per request.
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "LibUnstructGrid/reader/QelRContainers.h"
+#include "LibUnstructGrid/base/WqElementType.h"
+#include "MorImportCae/Readers/Vtk/VtuReader_p.h"
+
+namespace {
+
+constexpr int kPolyhedronVtkType = 42;
+// Counts handed to the reader-side containers are ints.
+constexpr std::uint64_t kMaxCount = static_cast<std::uint64_t>(INT_MAX);
+
+gzn::String gs(const WqString& s)
+{
+    return gzn::String(s.GetPtr());
+}
+
+} // namespace
+
+int UnstructuredGrid::elementTypeFromVtkCellType(std::int64_t vtkType)
+{
+    switch (vtkType) {
+    case 0: return 22;
+    case 1: return 17;
+    case 3: return 0;
+    case 5: return 2;
+    case 9: return 4;
+    case 10: return 7;
+    case 12: return 9;
+    case 13: return 11;
+    case 14: return 18;
+    case 21: return 1;
+    case 22: return 3;
+    case 23: return 5;
+    case 24: return 8;
+    case 25: return 10;
+    case 26: return 12;
+    case 27: return 19;
+    case 28: return 6;
+    case 42: return 20;
+    default: return 21;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Piece
+
+Piece::Piece(VtkXmlElement* element) : m_element(element), m_logger(vtkxml::vtkLogger()) {}
+
+bool Piece::parseElement()
+{
+    VtkXmlElement* points = m_element->uniqueChildElement("Points");
+    if (!points) {
+        m_logger->error("Error reading Vtu file: \"Points\" Xml element not found or not unique.", GZN_CODE_LOCATION);
+        return false;
+    }
+    VtkXmlElement* pointArray = points->uniqueChildElement("DataArray");
+    if (!pointArray) {
+        m_logger->error("Error reading Vtu file: \"Points\" Xml element does not have a \"DataArray\" child element or it is not unique.",
+                        GZN_CODE_LOCATION);
+        return false;
+    }
+    int comps = pointArray->intAttribute("NumberOfComponents", -1);
+    if (comps != 3) {
+        m_logger->error(gzn::String("Error reading Vtu file: invalid point component count. Expected 3 found %1.").arg(comps),
+                        GZN_CODE_LOCATION);
+        return false;
+    }
+    VtkXmlElement* cells = m_element->uniqueChildElement("Cells");
+    if (!cells) {
+        m_logger->error("Error reading Vtu file: \"Cells\" Xml element not found or not unique.", GZN_CODE_LOCATION);
+        return false;
+    }
+    VtkXmlElement* connectivity = nullptr;
+    VtkXmlElement* offsets = nullptr;
+    VtkXmlElement* types = nullptr;
+    VtkXmlElement* faces = nullptr;
+    VtkXmlElement* faceOffsets = nullptr;
+    for (VtkXmlElement* child : cells->childElements()) {
+        if (child->name() != "DataArray")
+            continue;
+        std::string name = child->stringAttribute("Name", "");
+        if (name == "connectivity")
+            connectivity = child;
+        else if (name == "offsets")
+            offsets = child;
+        else if (name == "types")
+            types = child;
+        else if (name == "faces")
+            faces = child;
+        else if (name == "faceoffsets")
+            faceOffsets = child;
+        else {
+            m_logger->error(gzn::String("Error reading Vtu file: unexpected child element %1 in \"Cells\" Xml element.")
+                                .arg(name.c_str()),
+                            GZN_CODE_LOCATION);
+            return false;
+        }
+    }
+    if (!connectivity || !offsets || !types)
+        return false;
+    m_numberOfPoints = m_element->int64Attribute("NumberOfPoints", -1);
+    m_numberOfCells = m_element->int64Attribute("NumberOfCells", -1);
+    // Counts that no container can hold (or that are missing) are refused here, not later.
+    if (m_numberOfPoints < 0 || m_numberOfCells < 0 || static_cast<std::uint64_t>(m_numberOfPoints) > kMaxCount ||
+        static_cast<std::uint64_t>(m_numberOfCells) > kMaxCount) {
+        m_logger->error(gzn::String("Error reading Vtu file: invalid piece size (%1 points, %2 cells).")
+                            .arg(static_cast<long long>(m_numberOfPoints))
+                            .arg(static_cast<long long>(m_numberOfCells)),
+                        GZN_CODE_LOCATION);
+        return false;
+    }
+    m_polyhedronCount = 0;
+    m_pointsXmlElement = pointArray;
+    m_connectivityXmlElement = connectivity;
+    m_offsetsXmlElement = offsets;
+    m_typesXmlElement = types;
+    m_faceConnectivityXmlElement = faces;
+    m_faceOffsetsXmlElement = faceOffsets;
+    m_resultElements.clear();
+    for (const char* dataName : {"PointData", "CellData"}) {
+        ResultMapping mapping = std::string(dataName) == "PointData" ? ResultMappingPoints : ResultMappingCells;
+        for (VtkXmlElement* data : m_element->childElements()) {
+            if (data->name() != dataName)
+                continue;
+            for (VtkXmlElement* array : data->childElements()) {
+                if (array->name() != "DataArray")
+                    continue;
+                int count = array->intAttribute("NumberOfComponents", 1);
+                if (count < 1) {
+                    m_logger->error("Error reading Vtu file: number of components must be greater than 0 \"DataArray\" Xml element.",
+                                    GZN_CODE_LOCATION);
+                    return false;
+                }
+                m_resultElements.push_back(array);
+                m_resultMappings[array] = mapping;
+                m_resultComponentCounts[array] = count;
+                WqStringArray names;
+                for (int c = 0; c < count; ++c) {
+                    char key[32];
+                    std::snprintf(key, sizeof key, "ComponentName%d", c);
+                    std::string value = array->stringAttribute(key, "N/A");
+                    if (value != "N/A")
+                        names.Add(vtkxml::wide(value));
+                }
+                if (names.GetCount() > 0 && names.GetCount() != count) {
+                    m_logger->warning(gzn::String("Warning while reading Vtu file: component names were found but their number did not match the number of components in \"DataArray\" Xml element %1. Names are being cleared.")
+                                          .arg(array->name().c_str()),
+                                      GZN_CODE_LOCATION);
+                    names = WqStringArray();
+                }
+                m_resultComponentNames[array] = names;
+            }
+        }
+    }
+    return true;
+}
+
+WqString Piece::resultNameFromXmlDataArrayElement(VtkXmlElement* element) const
+{
+    std::string name = element->stringAttribute("Name", "Name N/A");
+    if (element->parent() && element->parent()->name() == "PointData")
+        name += " [point]";
+    else if (element->parent() && element->parent()->name() == "CellData")
+        name += " [cell]";
+    return vtkxml::wide(name);
+}
+
+std::vector<WqString> Piece::resultNames() const
+{
+    std::vector<WqString> names;
+    names.reserve(m_resultElements.size());
+    for (VtkXmlElement* e : m_resultElements)
+        names.push_back(resultNameFromXmlDataArrayElement(e));
+    return names;
+}
+
+VtkXmlElement* Piece::dataArrayElementForResult(const WqString& name) const
+{
+    for (VtkXmlElement* e : m_resultElements)
+        if (resultNameFromXmlDataArrayElement(e) == name)
+            return e;
+    return nullptr;
+}
+
+ResultMapping Piece::resultMapping(const WqString& name) const
+{
+    VtkXmlElement* e = dataArrayElementForResult(name);
+    if (!e) {
+        m_logger->error(gzn::String("Error reading Vtu file: Xml element for result %1 not found").arg(gs(name)),
+                        GZN_CODE_LOCATION);
+        return ResultMappingUnknown;
+    }
+    return m_resultMappings.at(e);
+}
+
+int Piece::resultComponentCount(const WqString& name) const
+{
+    VtkXmlElement* e = dataArrayElementForResult(name);
+    if (!e) {
+        m_logger->error(gzn::String("Error reading Vtu file: Xml element for result %1 not found").arg(gs(name)),
+                        GZN_CODE_LOCATION);
+        return -1;
+    }
+    return m_resultComponentCounts.at(e);
+}
+
+WqStringArray Piece::resultComponentNames(const WqString& name) const
+{
+    VtkXmlElement* e = dataArrayElementForResult(name);
+    if (!e) {
+        m_logger->error(gzn::String("Error reading Vtu file: Xml element for result %1 not found").arg(gs(name)),
+                        GZN_CODE_LOCATION);
+        return WqStringArray();
+    }
+    return m_resultComponentNames.at(e);
+}
+
+bool Piece::appendPoints(std::vector<double>& points)
+{
+    if (m_numberOfPoints == 0)
+        return true;
+    std::uint64_t n = static_cast<std::uint64_t>(m_numberOfPoints);
+    std::unique_ptr<DataArray> array(DataArray::create(m_pointsXmlElement, 3 * n));
+    if (!array || !array->read())
+        return false;
+    std::size_t base = points.size();
+    points.resize(base + 3 * n);
+    for (std::uint64_t k = 0; k < 3 * n; ++k)
+        points[base + k] = array->itemToDouble(k);
+    return true;
+}
+
+bool Piece::appendCells(std::vector<std::uint32_t>& cellTypes, std::vector<std::uint32_t>& connectivity,
+                        std::vector<std::uint32_t>& nodeCounts, std::uint64_t nodeOffset)
+{
+    m_polyhedronCount = 0;
+    const std::uint64_t n = static_cast<std::uint64_t>(m_numberOfCells);
+    if (n == 0)
+        return true;
+    std::unique_ptr<DataArray> types(DataArray::create(m_typesXmlElement, n));
+    if (!types || !types->read())
+        return false;
+    const std::size_t typeBase = cellTypes.size();
+    cellTypes.resize(typeBase + n);
+    for (std::uint64_t k = 0; k < n; ++k) {
+        bool ok = false;
+        std::uint32_t t = types->itemToUInt(k, &ok);
+        if (!ok) {
+            cellTypes.clear();
+            return false;
+        }
+        cellTypes[typeBase + k] = t;
+        if (t == kPolyhedronVtkType)
+            ++m_polyhedronCount;
+    }
+    types.reset();
+    const std::size_t countBase = nodeCounts.size();
+    nodeCounts.resize(countBase + n);
+    std::uint64_t s = 0;
+    if (m_polyhedronCount > 0) {
+        std::unique_ptr<DataArray> offsets(DataArray::create(m_offsetsXmlElement, n));
+        if (!offsets || !offsets->read())
+            return false;
+        std::uint64_t previous = 0;
+        for (std::uint64_t k = 0; k < n; ++k) {
+            bool ok = false;
+            std::uint32_t o = offsets->itemToUInt(k, &ok);
+            if (!ok || o < previous) {
+                nodeCounts.clear();
+                if (ok)
+                    m_logger->error("Error reading Vtu file: cell offsets decrease.", GZN_CODE_LOCATION);
+                return false;
+            }
+            nodeCounts[countBase + k] = static_cast<std::uint32_t>(o - previous);
+            previous = o;
+        }
+        s = previous;
+    } else {
+        for (std::uint64_t k = 0; k < n; ++k) {
+            std::uint32_t vtk = cellTypes[typeBase + k];
+            int type = UnstructuredGrid::elementTypeFromVtkCellType(vtk);
+            if (type == 21) {
+                m_logger->error(gzn::String("Error reading Vtu file: unsupported Vtk element code %1.").arg(vtk),
+                                GZN_CODE_LOCATION);
+                return false;
+            }
+            std::uint32_t count = static_cast<std::uint32_t>(std::max(0, WqGetElementNodeCount(type)));
+            nodeCounts[countBase + k] = count;
+            s += count;
+        }
+    }
+    if (connectivity.size() + s > kMaxCount) {
+        m_logger->error("Error reading Vtu file: connectivity too large.", GZN_CODE_LOCATION);
+        return false;
+    }
+    if (s == 0)
+        return true;
+    std::unique_ptr<DataArray> conn(DataArray::create(m_connectivityXmlElement, s));
+    if (!conn || !conn->read())
+        return false;
+    const std::size_t connBase = connectivity.size();
+    connectivity.resize(connBase + s);
+    const std::uint64_t points = static_cast<std::uint64_t>(m_numberOfPoints);
+    for (std::uint64_t k = 0; k < s; ++k) {
+        bool ok = false;
+        std::uint32_t v = conn->itemToUInt(k, &ok);
+        if (!ok) {
+            connectivity.clear();
+            m_logger->error(gzn::String("Error reading Vtu file: failed conversion to uint for connectivity item %1")
+                                .arg(static_cast<unsigned long long>(connBase + k)),
+                            GZN_CODE_LOCATION);
+            return false;
+        }
+        if (v >= points) {
+            m_logger->error(gzn::String("Error reading Vtu file: node index out of bounds (connectitivity item %1)")
+                                .arg(static_cast<unsigned long long>(connBase + k)),
+                            GZN_CODE_LOCATION);
+            return false;
+        }
+        connectivity[connBase + k] = static_cast<std::uint32_t>(nodeOffset + v);
+    }
+    return true;
+}
+
+bool Piece::appendPolyhedronData(std::vector<std::uint8_t>& facesPerPolyhedron, std::vector<std::uint8_t>& nodesPerFace,
+                                 std::vector<int>& faceNodes, std::uint64_t nodeOffset)
+{
+    const std::uint64_t n = static_cast<std::uint64_t>(m_numberOfCells);
+    // A piece without polyhedra adds nothing, whatever the other pieces hold.
+    if (m_polyhedronCount == 0 || n == 0)
+        return true;
+    if (!hasPolyhedronArrays()) {
+        m_logger->error("Error reading Vtu file: a piece with polyhedra lacks its \"faces\" or \"faceoffsets\" array.",
+                        GZN_CODE_LOCATION);
+        return false;
+    }
+    std::unique_ptr<DataArray> offsets(DataArray::create(m_faceOffsetsXmlElement, n));
+    if (!offsets || !offsets->read())
+        return false;
+    std::int64_t faceSize = -1;
+    for (std::uint64_t k = n; k-- > 0;) {
+        bool ok = false;
+        std::int32_t o = offsets->itemToInt(k, &ok);
+        if (!ok) {
+            m_logger->error("Error reading Vtu file: failed to read last item of face offsets array to determine face connectivity size.",
+                            GZN_CODE_LOCATION);
+            return false;
+        }
+        if (o >= 0) {
+            faceSize = o;
+            break;
+        }
+    }
+    if (faceSize < 0) {
+        m_logger->error("Error reading Vtu file: failed to determine face connectivity size.", GZN_CODE_LOCATION);
+        return false;
+    }
+    if (faceSize == 0) {
+        m_logger->error("Error reading Vtu file: face offsets are not consistent with face connectivity data",
+                        GZN_CODE_LOCATION);
+        return false;
+    }
+    std::unique_ptr<DataArray> faces(DataArray::create(m_faceConnectivityXmlElement, static_cast<std::uint64_t>(faceSize)));
+    if (!faces || !faces->read())
+        return false;
+    const std::uint64_t total = static_cast<std::uint64_t>(faceSize);
+    const std::uint64_t points = static_cast<std::uint64_t>(m_numberOfPoints);
+    std::uint64_t p = 0;
+    auto readUInt = [&](std::uint32_t& value) -> bool {
+        if (p >= total)
+            return false;
+        bool ok = false;
+        value = faces->itemToUInt(p++, &ok);
+        return ok;
+    };
+    for (std::uint64_t j = 0; j < n; ++j) {
+        bool ok = false;
+        std::int32_t offset = offsets->itemToInt(j, &ok);
+        if (!ok) {
+            m_logger->error(gzn::String("Error reading Vtu file: failed to read face offset for cell %1")
+                                .arg(static_cast<unsigned long long>(j)),
+                            GZN_CODE_LOCATION);
+            return false;
+        }
+        if (offset < 0)
+            continue;
+        std::uint32_t faceCount = 0;
+        if (!readUInt(faceCount)) {
+            m_logger->error(gzn::String("Error reading Vtu file: failed to read face count for polyhedron at cell %1")
+                                .arg(static_cast<unsigned long long>(j)),
+                            GZN_CODE_LOCATION);
+            return false;
+        }
+        if (faceCount > 255) {
+            m_logger->error(gzn::String("Error reading Vtu file: polyhedron at cell %1 has %2 faces, more than 255.")
+                                .arg(static_cast<unsigned long long>(j))
+                                .arg(faceCount),
+                            GZN_CODE_LOCATION);
+            return false;
+        }
+        facesPerPolyhedron.push_back(static_cast<std::uint8_t>(faceCount));
+        for (std::uint32_t k = 0; k < faceCount; ++k) {
+            std::uint32_t nodeCount = 0;
+            if (!readUInt(nodeCount)) {
+                m_logger->error(gzn::String("Error reading Vtu file: failed to read node count for face #%1 of polyhedron at cell %2")
+                                    .arg(k)
+                                    .arg(static_cast<unsigned long long>(j)),
+                                GZN_CODE_LOCATION);
+                return false;
+            }
+            if (nodeCount > 255 || nodeCount > total - p) {
+                m_logger->error("Error reading Vtu file: face offsets are not consistent with face connectivity data",
+                                GZN_CODE_LOCATION);
+                return false;
+            }
+            nodesPerFace.push_back(static_cast<std::uint8_t>(nodeCount));
+            for (std::uint32_t l = 0; l < nodeCount; ++l) {
+                std::uint32_t node = 0;
+                if (!readUInt(node)) {
+                    m_logger->error(gzn::String("Error reading Vtu file: failed to read face node #%1 for face #%2 of polyhedron at cell %3")
+                                        .arg(l)
+                                        .arg(k)
+                                        .arg(static_cast<unsigned long long>(j)),
+                                    GZN_CODE_LOCATION);
+                    return false;
+                }
+                if (node >= points) {
+                    m_logger->error(gzn::String("Error reading Vtu file: node index out of bounds in the faces of polyhedron at cell %1")
+                                        .arg(static_cast<unsigned long long>(j)),
+                                    GZN_CODE_LOCATION);
+                    return false;
+                }
+                faceNodes.push_back(static_cast<int>(nodeOffset + node));
+            }
+        }
+        if (p != static_cast<std::uint64_t>(offset)) {
+            m_logger->error("Error reading Vtu file: face offsets are not consistent with face connectivity data",
+                            GZN_CODE_LOCATION);
+            return false;
+        }
+    }
+    return true;
+}
+
+DataArray* Piece::readResultArray(const WqString& name, std::uint64_t& n, int& c, bool& found)
+{
+    found = false;
+    VtkXmlElement* e = dataArrayElementForResult(name);
+    if (!e)
+        return nullptr;
+    found = true;
+    n = static_cast<std::uint64_t>(m_resultMappings.at(e) == ResultMappingCells ? m_numberOfCells : m_numberOfPoints);
+    c = m_resultComponentCounts.at(e);
+    return nullptr;
+}
+
+bool Piece::appendScalars(const WqString& name, std::vector<double>& values)
+{
+    std::uint64_t n = 0;
+    int c = 0;
+    bool found = false;
+    readResultArray(name, n, c, found);
+    if (!found)
+        return false;
+    if (c != 1) {
+        m_logger->error(gzn::String("Error reading Vtu file: bad dimension for scalar %1.").arg(gs(name)), GZN_CODE_LOCATION);
+        return false;
+    }
+    if (n == 0)
+        return true;
+    std::unique_ptr<DataArray> array(DataArray::create(dataArrayElementForResult(name), n));
+    if (!array || !array->read())
+        return false;
+    std::size_t base = values.size();
+    values.resize(base + n);
+    for (std::uint64_t t = 0; t < n; ++t)
+        values[base + t] = array->itemToDouble(t);
+    return true;
+}
+
+bool Piece::appendVectors(const WqString& name, std::vector<double>& values)
+{
+    std::uint64_t n = 0;
+    int c = 0;
+    bool found = false;
+    readResultArray(name, n, c, found);
+    if (!found)
+        return false;
+    if (c != 2 && c != 3) {
+        m_logger->error(gzn::String("Error reading Vtu file: bad dimension for vector %1.").arg(gs(name)), GZN_CODE_LOCATION);
+        return false;
+    }
+    if (n == 0)
+        return true;
+    std::unique_ptr<DataArray> array(DataArray::create(dataArrayElementForResult(name), static_cast<std::uint64_t>(c) * n));
+    if (!array || !array->read())
+        return false;
+    std::size_t base = values.size();
+    values.resize(base + 3 * n);
+    for (std::uint64_t t = 0; t < n; ++t) {
+        values[base + 3 * t] = array->itemToDouble(c * t);
+        values[base + 3 * t + 1] = array->itemToDouble(c * t + 1);
+        values[base + 3 * t + 2] = c == 3 ? array->itemToDouble(3 * t + 2) : 0.0;
+    }
+    return true;
+}
+
+bool Piece::appendVectorComponent(const WqString& name, std::vector<double>& values, int component)
+{
+    std::uint64_t n = 0;
+    int c = 0;
+    bool found = false;
+    readResultArray(name, n, c, found);
+    if (!found)
+        return false;
+    if (component < 0 || component >= c) {
+        m_logger->error(gzn::String("Error reading Vtu file: component index is out of range for result %1.").arg(gs(name)),
+                        GZN_CODE_LOCATION);
+        return false;
+    }
+    if (n == 0)
+        return true;
+    std::unique_ptr<DataArray> array(DataArray::create(dataArrayElementForResult(name), static_cast<std::uint64_t>(c) * n));
+    if (!array || !array->read())
+        return false;
+    std::size_t base = values.size();
+    values.resize(base + n);
+    for (std::uint64_t t = 0; t < n; ++t)
+        values[base + t] = array->itemToDouble(t * c + component);
+    return true;
+}
+
+bool Piece::appendVectorMagnitude(const WqString& name, std::vector<double>& values)
+{
+    std::uint64_t n = 0;
+    int c = 0;
+    bool found = false;
+    readResultArray(name, n, c, found);
+    if (!found)
+        return false;
+    if (n == 0)
+        return true;
+    std::unique_ptr<DataArray> array(DataArray::create(dataArrayElementForResult(name), static_cast<std::uint64_t>(c) * n));
+    if (!array || !array->read())
+        return false;
+    std::size_t base = values.size();
+    values.resize(base + n);
+    for (std::uint64_t t = 0; t < n; ++t) {
+        double sum = 0;
+        for (int k = 0; k < c; ++k) {
+            double v = array->itemToDouble(t * c + k);
+            sum += v * v;
+        }
+        values[base + t] = std::sqrt(sum);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// UnstructuredGrid
+
+UnstructuredGrid::UnstructuredGrid() : m_logger(vtkxml::vtkLogger()) {}
+
+UnstructuredGrid::~UnstructuredGrid()
+{
+    for (Piece* p : m_pieces)
+        delete p;
+    delete m_xmlFile;
+}
+
+bool UnstructuredGrid::open(const WqString& fileName)
+{
+    if (m_xmlFile)
+        return false;
+    m_xmlFile = new VtkXmlFile(fileName);
+    if (!m_xmlFile->parse()) {
+        m_logger->error(gzn::String("Error reading Vtu file %1 : failed to create Xml document.").arg(gs(fileName)),
+                        GZN_CODE_LOCATION);
+        return false;
+    }
+    if (!m_xmlFile->rootElement()) {
+        m_logger->error(gzn::String("Error reading Vtu file %1 : root Xml element \"VTKFile\" not found.").arg(gs(fileName)),
+                        GZN_CODE_LOCATION);
+        return false;
+    }
+    int len = fileName.GetLengthConst();
+    std::wstring w(fileName.GetPtr());
+    m_name = WqString(w.substr(0, len >= 4 ? static_cast<std::size_t>(len - 4) : 0).c_str());
+    return parseElement();
+}
+
+bool UnstructuredGrid::parseElement()
+{
+    VtkXmlElement* root = m_xmlFile ? m_xmlFile->rootElement() : nullptr;
+    if (!root)
+        return false;
+    std::size_t count = root->childElementCount("UnstructuredGrid");
+    if (count != 1) {
+        m_logger->error(gzn::String("Found %1 \"UnstructuredGrid\" elements in file %2. There must be one and only one of such.")
+                            .arg(static_cast<unsigned long long>(count))
+                            .arg(gs(m_xmlFile->fileName())),
+                        GZN_CODE_LOCATION);
+        return false;
+    }
+    VtkXmlElement* grid = root->childElement("UnstructuredGrid", 0);
+    for (Piece* p : m_pieces)
+        delete p;
+    m_pieces.clear();
+    m_resultInfos.clear();
+    std::vector<WqString> names;
+    std::uint64_t points = 0;
+    std::uint64_t cells = 0;
+    for (VtkXmlElement* child : grid->childElements()) {
+        if (child->name() != "Piece")
+            continue;
+        std::unique_ptr<Piece> piece(new Piece(child));
+        if (!piece->parseElement())
+            return false;
+        points += static_cast<std::uint64_t>(piece->numberOfPoints());
+        cells += static_cast<std::uint64_t>(piece->numberOfCells());
+        if (points > kMaxCount || cells > kMaxCount) {
+            m_logger->error("Error reading Vtu file: the grid holds more points or cells than can be converted.",
+                            GZN_CODE_LOCATION);
+            return false;
+        }
+        names = piece->resultNames();
+        m_pieces.push_back(piece.release());
+    }
+    if (m_pieces.empty())
+        return true;
+    Piece* first = m_pieces.front();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        ResultInfo info;
+        info.id = static_cast<int>(i + 1);
+        info.name = names[i];
+        info.mapping = first->resultMapping(names[i]);
+        info.componentCount = first->resultComponentCount(names[i]);
+        info.componentNames = first->resultComponentNames(names[i]);
+        if (info.mapping == ResultMappingUnknown)
+            return false;
+        m_resultInfos.push_back(info);
+    }
+    return true;
+}
+
+Piece* UnstructuredGrid::piece(std::size_t index) const
+{
+    return index < m_pieces.size() ? m_pieces[index] : nullptr;
+}
+
+std::uint64_t UnstructuredGrid::pointCount() const
+{
+    std::uint64_t n = 0;
+    for (const Piece* p : m_pieces)
+        n += static_cast<std::uint64_t>(p->numberOfPoints());
+    return n;
+}
+
+std::uint64_t UnstructuredGrid::cellCount() const
+{
+    std::uint64_t n = 0;
+    for (const Piece* p : m_pieces)
+        n += static_cast<std::uint64_t>(p->numberOfCells());
+    return n;
+}
+
+ResultInfo UnstructuredGrid::resultInfo(std::size_t index) const
+{
+    return index < m_resultInfos.size() ? m_resultInfos[index] : ResultInfo();
+}
+
+ResultInfo UnstructuredGrid::resultInfoById(int id) const
+{
+    for (const ResultInfo& info : m_resultInfos)
+        if (info.id == id)
+            return info;
+    return ResultInfo();
+}
+
+int UnstructuredGrid::resultInfoIdFromName(const WqString& name) const
+{
+    for (const ResultInfo& info : m_resultInfos)
+        if (info.name == name)
+            return info.id;
+    return -1;
+}
+
+bool UnstructuredGrid::resultIsMissing(const ResultInfo& info) const
+{
+    return info.id < 0 || info.componentCount <= 0 || info.name.IsEmpty() || info.mapping == ResultMappingUnknown;
+}
+
+std::uint64_t UnstructuredGrid::resultNumItems(int resultId) const
+{
+    ResultInfo info = resultInfoById(resultId);
+    if (resultIsMissing(info)) {
+        m_logger->error(gzn::String("Invalid result info (id: %1)").arg(resultId), GZN_CODE_LOCATION);
+        return 0;
+    }
+    return info.mapping == ResultMappingCells ? cellCount() : pointCount();
+}
+
+bool UnstructuredGrid::collectPoints(std::vector<double>& points)
+{
+    points.clear();
+    points.reserve(3 * pointCount());
+    for (Piece* p : m_pieces)
+        if (!p->appendPoints(points))
+            return false;
+    return true;
+}
+
+QelRNodeGroup* UnstructuredGrid::createNodeGroupFromPoints(std::vector<double>& points)
+{
+    QelRNodeGroup* group = new QelRNodeGroup();
+    int count = static_cast<int>(points.size() / 3);
+    if (count > 0) {
+        double* data = new double[points.size()];
+        std::copy(points.begin(), points.end(), data);
+        group->SetData(data, count);
+    }
+    return group;
+}
+
+QelRElementGroup* UnstructuredGrid::createElementGroupFromVtuCells(const std::vector<std::uint32_t>& cellTypes,
+                                                                   const std::vector<std::uint32_t>& connectivity,
+                                                                   const std::vector<std::uint32_t>& nodeCounts)
+{
+    bool mixed = false;
+    for (std::size_t k = 0; k < cellTypes.size(); ++k) {
+        if (elementTypeFromVtkCellType(cellTypes[k]) == 21) {
+            m_logger->error(gzn::String("Error reading Vtu file: unsupported Vtk element code %1").arg(cellTypes[k]),
+                            GZN_CODE_LOCATION);
+            return nullptr;
+        }
+        if (cellTypes[k] != cellTypes[0])
+            mixed = true;
+    }
+    std::unique_ptr<QelRElementGroup> group(new QelRElementGroup());
+    const int cells = static_cast<int>(cellTypes.size());
+    if (cells > 0) {
+        if (!group->Allocate(cells, static_cast<int>(connectivity.size()), 0, false, mixed))
+            return nullptr;
+        for (std::size_t k = 0; k < connectivity.size(); ++k)
+            group->SetConnectivityEntry(static_cast<int>(k), static_cast<int>(connectivity[k]));
+        int start = 0;
+        for (int k = 0; k < cells; ++k) {
+            group->SetElementStart(k, start);
+            start += static_cast<int>(nodeCounts[static_cast<std::size_t>(k)]);
+        }
+        if (mixed) {
+            for (int k = 0; k < cells; ++k)
+                group->SetElementTypeOf(k, elementTypeFromVtkCellType(cellTypes[static_cast<std::size_t>(k)]));
+        } else
+            group->elementType = elementTypeFromVtkCellType(cellTypes[0]);
+    }
+    return group.release();
+}
+
+bool UnstructuredGrid::fillGeometry(QelRGeometry& geometry)
+{
+    try {
+        std::vector<double> points;
+        if (!collectPoints(points))
+            return false;
+        std::vector<std::uint32_t> cellTypes;
+        std::vector<std::uint32_t> connectivity;
+        std::vector<std::uint32_t> nodeCounts;
+        cellTypes.reserve(cellCount());
+        nodeCounts.reserve(cellCount());
+        std::uint64_t nodeOffset = 0;
+        std::int64_t polyhedra = 0;
+        for (Piece* p : m_pieces) {
+            if (!p->appendCells(cellTypes, connectivity, nodeCounts, nodeOffset))
+                return false;
+            nodeOffset += static_cast<std::uint64_t>(p->numberOfPoints());
+            polyhedra += p->polyhedronCount();
+        }
+        std::vector<int> polyhedronIndex;
+        std::vector<std::uint8_t> facesPerPolyhedron;
+        std::vector<std::uint8_t> nodesPerFace;
+        std::vector<int> faceNodes;
+        if (polyhedra > 0) {
+            polyhedronIndex.assign(cellTypes.size(), -1);
+            int next = 0;
+            for (std::size_t k = 0; k < cellTypes.size(); ++k)
+                if (cellTypes[k] == kPolyhedronVtkType)
+                    polyhedronIndex[k] = next++;
+            nodeOffset = 0;
+            for (Piece* p : m_pieces) {
+                if (!p->appendPolyhedronData(facesPerPolyhedron, nodesPerFace, faceNodes, nodeOffset))
+                    return false;
+                nodeOffset += static_cast<std::uint64_t>(p->numberOfPoints());
+            }
+            if (faceNodes.size() > kMaxCount)
+                return false;
+        }
+        std::unique_ptr<QelRElementGroup> elements(createElementGroupFromVtuCells(cellTypes, connectivity, nodeCounts));
+        if (!elements)
+            return false;
+        std::unique_ptr<QelRNodeGroup> nodes(createNodeGroupFromPoints(points));
+        elements->nodeGroupIndex = geometry.GetNumNodeGroups();
+        if (polyhedra > 0) {
+            if (!elements->AllocatePolyhedronData(static_cast<int>(polyhedra)))
+                return false;
+            elements->SetPolyhedronFaceCounts(facesPerPolyhedron);
+            elements->SetFaceNodes(faceNodes);
+            elements->SetFaceNodeCounts(nodesPerFace);
+            elements->SetPolyhedronIndices(polyhedronIndex);
+            elements->ComputePolyhedronFaceLocalNodes();
+        }
+        geometry.AddNodeGroup(nodes.release());
+        geometry.AddElementGroup(elements.release());
+        return true;
+    } catch (const std::bad_alloc&) {
+        m_logger->error("Error reading Vtu file: out of memory while building the geometry.", GZN_CODE_LOCATION);
+        return false;
+    }
+}
+
+bool UnstructuredGrid::handOver(QelRResult& result, std::vector<double>& values, int itemCount, int components)
+{
+    std::unique_ptr<QelRResultGroup> group(new QelRResultGroup());
+    if (itemCount > 0 && !values.empty()) {
+        double* data = new double[values.size()];
+        std::copy(values.begin(), values.end(), data);
+        group->SetData(data, itemCount, components);
+    }
+    result.AddGroup(group.release());
+    return true;
+}
+
+bool UnstructuredGrid::readScalarResult(QelRResult& result, int resultId)
+{
+    ResultInfo info = resultInfoById(resultId);
+    if (resultIsMissing(info)) {
+        m_logger->error(gzn::String("Error reading scalar result : result %1 not found").arg(resultId), GZN_CODE_LOCATION);
+        return false;
+    }
+    if (info.componentCount != 1) {
+        m_logger->error(gzn::String("Error reading scalar result : wrong dimension %1").arg(info.componentCount),
+                        GZN_CODE_LOCATION);
+        return false;
+    }
+    try {
+        std::vector<double> values;
+        for (Piece* p : m_pieces)
+            if (!p->appendScalars(info.name, values))
+                return false;
+        int items = static_cast<int>(resultNumItems(resultId));
+        if (values.size() != static_cast<std::size_t>(items))
+            return false;
+        return handOver(result, values, items, 1);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+bool UnstructuredGrid::readVectorResult(QelRResult& result, int resultId)
+{
+    ResultInfo info = resultInfoById(resultId);
+    if (resultIsMissing(info)) {
+        m_logger->error(gzn::String("Error reading vector result : result %1 not found").arg(resultId), GZN_CODE_LOCATION);
+        return false;
+    }
+    if (info.componentCount != 2 && info.componentCount != 3) {
+        m_logger->error(gzn::String("Error reading vector result : wrong dimension %1").arg(info.componentCount),
+                        GZN_CODE_LOCATION);
+        return false;
+    }
+    try {
+        std::vector<double> values;
+        for (Piece* p : m_pieces)
+            if (!p->appendVectors(info.name, values))
+                return false;
+        int items = static_cast<int>(resultNumItems(resultId));
+        if (items > 0 && values.size() != 3 * static_cast<std::size_t>(items))
+            return false;
+        return handOver(result, values, items, 3);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+bool UnstructuredGrid::readVectorResultComponent(QelRResult& result, int resultId, int component)
+{
+    ResultInfo info = resultInfoById(resultId);
+    if (resultIsMissing(info)) {
+        m_logger->error(gzn::String("Error reading generic vector result : result %1 not found").arg(resultId),
+                        GZN_CODE_LOCATION);
+        return false;
+    }
+    if (component < 0 || component >= info.componentCount) {
+        m_logger->error(gzn::String("Error reading vector result : component index is out of range %1").arg(component),
+                        GZN_CODE_LOCATION);
+        return false;
+    }
+    try {
+        std::vector<double> values;
+        for (Piece* p : m_pieces)
+            if (!p->appendVectorComponent(info.name, values, component))
+                return false;
+        int items = static_cast<int>(resultNumItems(resultId));
+        if (values.size() != static_cast<std::size_t>(items))
+            return false;
+        return handOver(result, values, items, 1);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+bool UnstructuredGrid::readVectorResultMagnitude(QelRResult& result, int resultId)
+{
+    ResultInfo info = resultInfoById(resultId);
+    if (resultIsMissing(info)) {
+        m_logger->error(gzn::String("Error reading generic vector magnitude : result %1 not found").arg(resultId),
+                        GZN_CODE_LOCATION);
+        return false;
+    }
+    try {
+        std::vector<double> values;
+        for (Piece* p : m_pieces)
+            if (!p->appendVectorMagnitude(info.name, values))
+                return false;
+        int items = static_cast<int>(resultNumItems(resultId));
+        if (values.size() != static_cast<std::size_t>(items))
+            return false;
+        return handOver(result, values, items, 1);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+bool UnstructuredGrid::readDisplacementResult(QelRDisplacement& displacement, int resultId)
+{
+    ResultInfo info = resultInfoById(resultId);
+    if (resultIsMissing(info)) {
+        m_logger->error(gzn::String("Error reading vector result : result %1 not found").arg(resultId), GZN_CODE_LOCATION);
+        return false;
+    }
+    if (info.componentCount != 2 && info.componentCount != 3) {
+        m_logger->error(gzn::String("Error reading displaceent result : wrong dimension %1").arg(info.componentCount),
+                        GZN_CODE_LOCATION);
+        return false;
+    }
+    try {
+        std::vector<double> values;
+        for (Piece* p : m_pieces)
+            if (!p->appendVectors(info.name, values))
+                return false;
+        int items = static_cast<int>(resultNumItems(resultId));
+        if (values.size() != 3 * static_cast<std::size_t>(items))
+            return false;
+        std::unique_ptr<QelRDisplacementGroup> group(new QelRDisplacementGroup(false));
+        if (items > 0) {
+            double* data = new double[values.size()];
+            std::copy(values.begin(), values.end(), data);
+            group->SetData(data, items);
+        }
+        displacement.AddGroup(group.release());
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}

@@ -1,0 +1,330 @@
+#pragma once
+// Private classes of the VTK XML readers: a small XML reader that builds the element tree of a
+// VTK file without reading array contents, the data-array decoder, and the unstructured grid
+// with its pieces. Array contents are decoded on demand by seeking back into the file, so a
+// grid of hundreds of megabytes costs only its tree until a request needs its numbers.
+//
+// Everything read from a file is checked against the file's size before memory is sized from
+// it; failures are logged (category "mor.comp.ImportCae") and reported by results.
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "LibCore/gznLogManager.h"
+#include "LibUnstructGrid/storage/WqOArray.h"
+#include "LibUnstructGrid/base/WqString.h"
+
+class QelRGeometry;
+class QelRNodeGroup;
+class QelRElementGroup;
+class QelRResult;
+class QelRDisplacement;
+
+namespace vtkxml {
+
+// UTF-8 form of a file name for the file system.
+std::string utf8Name(const WqString& name);
+// The units of narrow text (each byte widened).
+WqString wide(const std::string& text);
+// Byte-wise narrowing of a name (units above 0xFF become '?').
+std::string narrow(const WqString& text);
+gzn::Logger* vtkLogger();
+
+// A read-only file stream with 64-bit positions; closed when destroyed.
+class VtkStream {
+public:
+    VtkStream() = default;
+    ~VtkStream() { close(); }
+    VtkStream(const VtkStream&) = delete;
+    VtkStream& operator=(const VtkStream&) = delete;
+
+    bool open(const std::string& utf8);
+    void close();
+    bool isOpen() const { return m_file != nullptr; }
+    // One byte; false at the end of the file or on a read error (the stream then fails).
+    bool get(char& c);
+    // Up to n bytes; the count read. A short count fails the stream.
+    std::size_t read(void* buffer, std::size_t n);
+    bool readString(std::string& text, std::size_t n);
+    std::int64_t tell() const;
+    bool seek(std::int64_t position);
+    std::int64_t size() const { return m_size; }
+    bool good() const { return m_file != nullptr && !m_failed; }
+
+private:
+    std::FILE* m_file = nullptr;
+    std::int64_t m_size = 0;
+    bool m_failed = false;
+};
+
+} // namespace vtkxml
+
+class VtkXmlElement;
+
+class VtkXmlFile {
+public:
+    explicit VtkXmlFile(const WqString& fileName);
+    virtual ~VtkXmlFile();
+    VtkXmlFile(const VtkXmlFile&) = delete;
+    VtkXmlFile& operator=(const VtkXmlFile&) = delete;
+
+    bool parse();
+    VtkXmlElement* rootElement() const { return m_rootElement; }
+    const WqString& fileName() const { return m_fileName; }
+    bool nextTag(vtkxml::VtkStream& stream, std::string& tag, bool skipEndTags) const;
+    bool readFileInfo();
+
+    int byteOrder() const { return m_byteOrder; }
+    int compressor() const { return m_compressor; }
+    std::uint64_t headerItemSize() const { return m_headerItemSize; }
+    std::int64_t appendedDataPosition() const { return m_appendedDataPosition; }
+    unsigned char appendedDataEncoding() const { return m_appendedDataEncoding; }
+    std::int64_t fileSize() const { return m_fileSize; }
+    // True when binary data must be byte-reversed (the file's order is not the host's).
+    bool swapBytes() const;
+
+    // File discovery.
+    static WqString pvdContentExtension(const WqString& fileName);
+    static bool findVtusInVtm(const WqString& fileName, std::vector<std::wstring>& vtuFiles,
+                              std::vector<std::wstring>& partNames);
+    static void findDataSetElements(VtkXmlElement* element, std::vector<VtkXmlElement*>& dataSetElements);
+    static bool findSeriesFiles(const WqString& fileName, std::map<std::int64_t, std::wstring>& stateIndexAndFiles);
+
+private:
+    WqString m_fileName;
+    VtkXmlElement* m_rootElement = nullptr;
+    int m_byteOrder = 1;
+    int m_compressor = 1;
+    std::uint64_t m_headerItemSize = 0;
+    std::int64_t m_appendedDataPosition = -1;
+    unsigned char m_appendedDataEncoding = 0;
+    std::int64_t m_fileSize = 0;
+    gzn::Logger* m_logger;
+};
+
+class VtkXmlElement {
+public:
+    explicit VtkXmlElement(VtkXmlFile* file);
+    virtual ~VtkXmlElement();
+    VtkXmlElement(const VtkXmlElement&) = delete;
+    VtkXmlElement& operator=(const VtkXmlElement&) = delete;
+
+    const std::string& name() const { return m_name; }
+    const std::string& path() const { return m_path; }
+    std::uint64_t index() const { return m_index; }
+    VtkXmlElement* parent() const { return m_parent; }
+    VtkXmlFile* file() const { return m_file; }
+    const std::vector<VtkXmlElement*>& childElements() const { return m_childElements; }
+    std::int64_t contentStart() const { return m_contentStart; }
+    std::int64_t contentEnd() const { return m_contentEnd; }
+
+    std::size_t childElementCount(const std::string& name) const;
+    VtkXmlElement* childElement(const std::string& name, std::uint64_t index) const;
+    VtkXmlElement* uniqueChildElement(const std::string& name) const;
+    bool hasAttribute(const std::string& name) const { return m_attributes.count(name) != 0; }
+    std::string stringAttribute(const std::string& name, const std::string& def) const;
+    int intAttribute(const std::string& name, int def) const;
+    // As intAttribute, 64-bit.
+    std::int64_t int64Attribute(const std::string& name, std::int64_t def) const;
+    double doubleAttribute(const std::string& name, double def) const;
+    std::int64_t streamPosAttribute(const std::string& name, std::int64_t def) const;
+
+    bool readStartTag(const std::string& tag);
+    bool initFromStartTag(VtkXmlElement* parent, const std::string& tag, bool& needsParse);
+    bool parse(vtkxml::VtkStream& stream);
+    bool markContentStart(vtkxml::VtkStream& stream);
+    bool parseDataArray(vtkxml::VtkStream& stream, bool& parseDone);
+    bool parseAppendedData(vtkxml::VtkStream& stream);
+    bool seekToData(vtkxml::VtkStream& stream) const;
+    std::uint64_t skipableDataArrayBytes(vtkxml::VtkStream& stream) const;
+    static bool replaceEntities(std::string& str);
+
+private:
+    VtkXmlFile* m_file;
+    std::string m_name;
+    std::string m_path;
+    std::uint64_t m_index = 0;
+    std::map<std::string, std::string> m_attributes;
+    std::int64_t m_contentStart = 0;
+    std::int64_t m_contentEnd = 0;
+    std::vector<VtkXmlElement*> m_childElements;
+    VtkXmlElement* m_parent = nullptr;
+    gzn::Logger* m_logger;
+    int m_depth = 0;
+};
+
+class DataArray {
+public:
+    struct CompressionHeader {
+        std::uint64_t headerSize = 0;
+        std::uint64_t numberOfBlocks = 0;
+        std::uint64_t blockSize = 0;
+        std::uint64_t lastBlockSize = 0;
+        std::vector<std::uint64_t> compressedBlockSizes;
+        std::uint64_t dataSize() const;
+    };
+
+    virtual ~DataArray() = default;
+    static DataArray* create(VtkXmlElement* xmlElement, std::uint64_t expectedItemCount);
+
+    bool read();
+    std::uint64_t itemCount() const { return m_itemCount; }
+    int itemKind() const { return m_itemKind; }
+    std::uint64_t itemSize() const { return m_itemSize; }
+    void clear() { std::vector<unsigned char>().swap(m_data); }
+    const std::vector<unsigned char>& data() const { return m_data; }
+
+    double itemToDouble(std::uint64_t index) const;
+    std::int32_t itemToInt(std::uint64_t index, bool* ok) const;
+    std::uint32_t itemToUInt(std::uint64_t index, bool* ok) const;
+
+    bool openFile(vtkxml::VtkStream& stream);
+    bool readInlineAscii(vtkxml::VtkStream& stream);
+    bool readEncodedCompressed(vtkxml::VtkStream& stream);
+    bool readEncodedUncompressed(vtkxml::VtkStream& stream);
+    bool readAppended(vtkxml::VtkStream& stream);
+    bool readRawCompressed(vtkxml::VtkStream& stream);
+    bool readRawUncompressed(vtkxml::VtkStream& stream);
+
+    static std::uint64_t readEncodedHeaderItem(vtkxml::VtkStream& stream, bool swap, std::uint64_t itemSize);
+    static bool readEncodedCompressionHeader(vtkxml::VtkStream& stream, CompressionHeader& header, bool swap,
+                                             std::uint64_t itemSize);
+    static bool readEncodedZlibBlocks(vtkxml::VtkStream& stream, const CompressionHeader& header,
+                                      std::vector<unsigned char>& uncompressedBytes, std::uint64_t expectedBytes);
+    static bool bytesToCompressionHeader(const std::string& bytes, CompressionHeader& header,
+                                         std::uint64_t itemSize, std::int64_t fileSize);
+    static bool uncompressZlibBytes(const CompressionHeader& header, const unsigned char* compressedBytes,
+                                    std::uint64_t compressedCount, std::vector<unsigned char>& uncompressedBytes,
+                                    std::uint64_t expectedBytes);
+    static void swapBytes(unsigned char* data, std::uint64_t byteCount, std::uint64_t itemSize);
+    static std::uint64_t readUncompressedEncodedBlockSize(vtkxml::VtkStream& stream, bool swap,
+                                                          std::uint64_t itemSize);
+    static std::uint64_t readCompressedEncodedBlockSize(vtkxml::VtkStream& stream, bool swap,
+                                                        std::uint64_t itemSize);
+
+private:
+    DataArray(VtkXmlElement* element, std::uint64_t count);
+    bool expectedBytes(std::uint64_t& bytes) const;
+    bool checkExpectedBytes(std::uint64_t bytes) const;
+
+    std::vector<unsigned char> m_data;
+    int m_itemKind = 0;
+    std::uint64_t m_itemSize = 0;
+    std::uint64_t m_itemCount = 0;
+    VtkXmlElement* m_xmlElement;
+    std::string m_name;
+    gzn::Logger* m_logger;
+};
+
+enum ResultMapping { ResultMappingUnknown = -1, ResultMappingPoints = 0, ResultMappingCells = 1 };
+
+struct ResultInfo {
+    int id = -1;
+    int componentCount = -1;
+    WqString name;
+    WqStringArray componentNames;
+    ResultMapping mapping = ResultMappingUnknown;
+};
+
+class Piece {
+public:
+    explicit Piece(VtkXmlElement* element);
+    bool parseElement();
+
+    std::int64_t numberOfPoints() const { return m_numberOfPoints; }
+    std::int64_t numberOfCells() const { return m_numberOfCells; }
+    std::int64_t polyhedronCount() const { return m_polyhedronCount; }
+    bool hasPolyhedronArrays() const { return m_faceConnectivityXmlElement && m_faceOffsetsXmlElement; }
+
+    bool appendPoints(std::vector<double>& points);
+    bool appendCells(std::vector<std::uint32_t>& cellTypes, std::vector<std::uint32_t>& connectivity,
+                     std::vector<std::uint32_t>& nodeCounts, std::uint64_t nodeOffset);
+    bool appendPolyhedronData(std::vector<std::uint8_t>& facesPerPolyhedron, std::vector<std::uint8_t>& nodesPerFace,
+                              std::vector<int>& faceNodes, std::uint64_t nodeOffset);
+
+    WqString resultNameFromXmlDataArrayElement(VtkXmlElement* element) const;
+    std::vector<WqString> resultNames() const;
+    VtkXmlElement* dataArrayElementForResult(const WqString& name) const;
+    ResultMapping resultMapping(const WqString& name) const;
+    int resultComponentCount(const WqString& name) const;
+    WqStringArray resultComponentNames(const WqString& name) const;
+
+    bool appendScalars(const WqString& name, std::vector<double>& values);
+    bool appendVectors(const WqString& name, std::vector<double>& values);
+    bool appendVectorComponent(const WqString& name, std::vector<double>& values, int component);
+    bool appendVectorMagnitude(const WqString& name, std::vector<double>& values);
+
+private:
+    // The piece's data array of a result, created for c x n items and read; n and c out.
+    DataArray* readResultArray(const WqString& name, std::uint64_t& n, int& c, bool& found);
+
+    VtkXmlElement* m_element;
+    std::int64_t m_numberOfPoints = -1;
+    std::int64_t m_numberOfCells = -1;
+    std::int64_t m_polyhedronCount = 0;
+    VtkXmlElement* m_pointsXmlElement = nullptr;
+    VtkXmlElement* m_connectivityXmlElement = nullptr;
+    VtkXmlElement* m_offsetsXmlElement = nullptr;
+    VtkXmlElement* m_typesXmlElement = nullptr;
+    VtkXmlElement* m_faceConnectivityXmlElement = nullptr;
+    VtkXmlElement* m_faceOffsetsXmlElement = nullptr;
+    std::vector<VtkXmlElement*> m_resultElements;
+    std::map<VtkXmlElement*, ResultMapping> m_resultMappings;
+    std::map<VtkXmlElement*, int> m_resultComponentCounts;
+    std::map<VtkXmlElement*, WqStringArray> m_resultComponentNames;
+    gzn::Logger* m_logger;
+};
+
+class UnstructuredGrid {
+public:
+    UnstructuredGrid();
+    ~UnstructuredGrid();
+    UnstructuredGrid(const UnstructuredGrid&) = delete;
+    UnstructuredGrid& operator=(const UnstructuredGrid&) = delete;
+
+    bool open(const WqString& fileName);
+    bool parseElement();
+    std::size_t pieceCount() const { return m_pieces.size(); }
+    Piece* piece(std::size_t index) const;
+    std::uint64_t pointCount() const;
+    std::uint64_t cellCount() const;
+    std::size_t resultInfoCount() const { return m_resultInfos.size(); }
+    ResultInfo resultInfo(std::size_t index) const;
+    ResultInfo resultInfoById(int id) const;
+    int resultInfoIdFromName(const WqString& name) const;
+    std::uint64_t resultNumItems(int resultId) const;
+    int id() const { return m_id; }
+    void setId(int id) { m_id = id; }
+    const WqString& name() const { return m_name; }
+    void setName(const WqString& name) { m_name = name; }
+
+    bool fillGeometry(QelRGeometry& geometry);
+    bool collectPoints(std::vector<double>& points);
+    QelRNodeGroup* createNodeGroupFromPoints(std::vector<double>& points);
+    QelRElementGroup* createElementGroupFromVtuCells(const std::vector<std::uint32_t>& cellTypes,
+                                                     const std::vector<std::uint32_t>& connectivity,
+                                                     const std::vector<std::uint32_t>& nodeCounts);
+
+    bool readScalarResult(QelRResult& result, int resultId);
+    bool readVectorResult(QelRResult& result, int resultId);
+    bool readVectorResultMagnitude(QelRResult& result, int resultId);
+    bool readVectorResultComponent(QelRResult& result, int resultId, int component);
+    bool readDisplacementResult(QelRDisplacement& displacement, int resultId);
+
+    // The element type of a VTK cell type (21 when unsupported).
+    static int elementTypeFromVtkCellType(std::int64_t vtkType);
+
+private:
+    bool resultIsMissing(const ResultInfo& info) const;
+    bool handOver(QelRResult& result, std::vector<double>& values, int itemCount, int components);
+
+    VtkXmlFile* m_xmlFile = nullptr;
+    std::vector<Piece*> m_pieces;
+    int m_id = -1;
+    WqString m_name;
+    std::vector<ResultInfo> m_resultInfos;
+    gzn::Logger* m_logger;
+};
