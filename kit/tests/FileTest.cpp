@@ -21,7 +21,8 @@ protected:
     void SetUp() override
     {
         KitTest::SetUp();
-        m_dir = KitTestDirectory("files");
+        // Tests run side by side: each has a folder of its own.
+        m_dir = KitTestDirectory(::testing::UnitTest::GetInstance()->current_test_info()->name());
     }
     void writeFile(const std::string& name, const char* text)
     {
