@@ -294,6 +294,59 @@ TEST_F(ExportTest, MixedElementTypesAreGroupedInTypeOrder)
     ExpectBlocksRead(out);
 }
 
+// Element ids are written when every element has one; a shorter list cannot number the
+// elements and is left out with a warning that names the part and both counts.
+TEST_F(ExportTest, ElementIdsAreWrittenOrLeftOutWithAWarning)
+{
+    if (!HavePython())
+        GTEST_SKIP() << "python3 is not installed";
+    struct Case
+    {
+        const char* what;
+        bool singleType;
+        std::vector<int> ids;
+        const char* group;  // the Hexahedron group as read back
+    } cases[] = {
+        {"one type, one id per element", true, {71, 72, 73}, "group 1 Hexahedron 3 conn="},
+        {"one type, a longer list", true, {71, 72, 73, 74}, "group 1 Hexahedron 3 conn="},
+        {"one type, a shorter list", true, {71, 72}, nullptr},
+        {"mixed types, one id per element", false, {71, 72, 73}, "group 1 Hexahedron 3 conn="},
+        {"mixed types, a shorter list", false, {71}, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        PartMesh part = HexBlock(7, 3, 1, 1);
+        part.singleType = c.singleType;
+        part.elementIds = c.ids;
+        TestDatabase db;
+        db.geometries[1] = {part};
+        db.stateGeometry = {{1, 1}};
+        FillMetaData(db.GetMetaData(), db.geometries[1]);
+        AddStateInfo(db.GetMetaData(), 1, L"Only", 0.0);
+        QelmDatabaseExport exporter;
+        ASSERT_TRUE(Run(db, {1}, exporter));
+        const std::string warning = "\tWARNING : part 7 has " + std::to_string(c.ids.size()) +
+                                    " element ids for 3 elements; its elements are written without ids\n";
+        const std::vector<std::string> lines = Dump(out);
+        ASSERT_TRUE(WithPrefix(lines, "FAIL").empty()) << WithPrefix(lines, "FAIL")[0];
+        const std::vector<std::string> groups = WithPrefix(lines, "group ");
+        ASSERT_EQ(groups.size(), 1u);
+        if (c.group)
+        {
+            EXPECT_EQ(progress.find("WARNING"), std::string::npos) << progress;
+            EXPECT_EQ(groups[0].substr(0, std::string(c.group).size()), c.group);
+            EXPECT_NE(groups[0].find(" ids=71,72,73"), std::string::npos) << groups[0];
+        }
+        else
+        {
+            EXPECT_NE(progress.find(warning), std::string::npos) << progress;
+            EXPECT_EQ(groups[0].find("ids="), std::string::npos) << groups[0];
+        }
+        ExpectBlocksRead(out);
+    }
+}
+
 TEST(ExportSkin, HexahedraShareTheirInnerFace)
 {
     gzn::setFailedAssertAction(gzn::CONTINUE);
