@@ -18,6 +18,7 @@
 #include "LibUnstructQelm/WqOQelmDatabaseExport.h"
 #include "LibUnstructQelm/tests/QelmExportTestModel.h"
 #include "platform/os/qpConsoleControl.h"
+#include "platform/zip/qzipArchive.h"
 
 namespace fs = std::filesystem;
 using namespace qelmexp;
@@ -700,12 +701,67 @@ TEST_F(ExportTest, FailuresInTheMiddleLeaveNoFile)
         FillMetaData(db.GetMetaData(), db.geometries[1]);
         for (int s = 1; s <= 3; ++s)
             AddStateInfo(db.GetMetaData(), s, L"S", s);
+        // The write of the values block after the first failValuesAfter fails, as on a full disk.
+        const std::string failing = "ResultValues" + std::to_string(10000 + c.failValuesAfter + 1).substr(1);
+        bool faulted = false;
+        if (c.failValuesAfter > 0)
+            qzip::setWriteFaultHook([&](const std::string& name) {
+                faulted = faulted || name.find("/ResultValues/" + failing) != std::string::npos;
+                return faulted;
+            });
         QelmDatabaseExport exporter;
-        exporter.SetFailResultValuesWriteAfterForTesting(c.failValuesAfter);
         EXPECT_FALSE(Run(db, {1, 2, 3}, exporter));
+        qzip::setWriteFaultHook(nullptr);
+        EXPECT_EQ(faulted, c.failValuesAfter > 0);
         // No partial file, and no older file that could pass for this run's output.
         EXPECT_TRUE(FolderContent().empty());
         EXPECT_EQ(db.GetNumStates(), 0);
+    }
+}
+
+// A block that cannot be written, or a file that cannot be created, ends the export with the
+// lines that name what failed.
+TEST_F(ExportTest, WriteFaultsEndTheExportWithTheirMessages)
+{
+    struct Case
+    {
+        const char* entry;  // the entry whose write fails; null: the output's folder is missing
+        bool mixedTypes;
+        std::vector<const char*> messages;
+    } cases[] = {
+        {"/Nodes/Nodes0001", false, {"Node block write error", "Error writing nodes to Qelm file"}},
+        {"/Elements/Elements0001", false, {"Element block write error", "Error writing elements to Qelm file"}},
+        {"/Elements/Elements0001", true, {"Grouped element block write error", "Error writing elements to Qelm file"}},
+        {nullptr, false, {"Cannot open Qelm file"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.entry ? c.entry : "no folder");
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        out = c.entry ? (dir / "out.qelm").string() : (dir / "missing" / "out.qelm").string();
+        PartMesh part = HexBlock(1, 2, 1, 1);
+        part.singleType = !c.mixedTypes;
+        TestDatabase db;
+        db.geometries[1] = {part};
+        db.stateGeometry = {{1, 1}};
+        FillMetaData(db.GetMetaData(), db.geometries[1]);
+        AddStateInfo(db.GetMetaData(), 1, L"Only", 0.0);
+        if (c.entry)
+        {
+            const std::string entry = c.entry;
+            qzip::setWriteFaultHook([entry](const std::string& name) { return name.find(entry) != std::string::npos; });
+        }
+        QelmDatabaseExport exporter;
+        EXPECT_FALSE(Run(db, {1}, exporter));
+        qzip::setWriteFaultHook(nullptr);
+        size_t at = 0;
+        for (const char* message : c.messages)
+        {
+            at = progress.find(std::string("ERROR: ") + message, at);
+            EXPECT_NE(at, std::string::npos) << message << "\n" << progress;
+        }
+        EXPECT_TRUE(FolderContent().empty());
     }
 }
 
