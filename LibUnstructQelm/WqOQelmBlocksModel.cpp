@@ -4,24 +4,11 @@
 #include <new>
 
 #include "LibUnstructQelm/WqOQelmBlocks.h"
+#include "LibUnstructQelm/WqOQelmBlocks_p.h"
 
 namespace {
 
 gzn::String G(const WqString& s) { return s.ToGznString(); }
-
-template <class T>
-bool Append(std::vector<std::unique_ptr<T>>& list, T* item)
-{
-    std::unique_ptr<T> owned(item);
-    if (!item)
-        return false;
-    try {
-        list.push_back(std::move(owned));
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -123,7 +110,7 @@ void QelmGeometryBlock::ReleaseData()
 
 bool QelmGeometryBlock::AddStateGeometry(QelmGeometryState* state)
 {
-    return Append(m_states, state);
+    return QelmBlockAppend(m_states, state);
 }
 
 QelmGeometryState* QelmGeometryBlock::FindStateGeometry(int stateId) const
@@ -372,7 +359,7 @@ bool QelmGeometryBlock::ReadBlock()
                     rec->AddBlockRef(0, ref);
                 }
             }
-            if (!Append(m_states, rec.release()))
+            if (!QelmBlockAppend(m_states, rec.release()))
                 return false;
         }
         m_dataLoaded = true;
@@ -530,7 +517,7 @@ void QelmStateInfoBlock::ReleaseData()
 
 bool QelmStateInfoBlock::AddStateInfo(QelmStateInfo* info)
 {
-    return Append(m_records, info);
+    return QelmBlockAppend(m_records, info);
 }
 
 QelmStateInfo* QelmStateInfoBlock::FindStateInfo(int id) const
@@ -598,7 +585,7 @@ bool QelmStateInfoBlock::ReadBlock()
                 if (const gzn::XmlElement* l = ee->firstChildElement("PartFlags"))
                     QelmBlockReadIntList(l, &r->partFlags);
             }
-            if (!Append(m_records, r.release()))
+            if (!QelmBlockAppend(m_records, r.release()))
                 return false;
         }
         m_dataLoaded = true;
@@ -625,7 +612,7 @@ void QelmSetBlock::ReleaseData()
 
 bool QelmSetBlock::AddItemGroup(QelmSetItemGroup* group)
 {
-    return Append(m_itemGroups, group);
+    return QelmBlockAppend(m_itemGroups, group);
 }
 
 int QelmSetBlock::GetTotalNumItems() const
@@ -724,7 +711,7 @@ bool QelmSetBlock::ReadBlock()
                 QELM_BLOCK_ERROR("Error reading set data");
                 return false;
             }
-            if (!Append(m_itemGroups, grp.release()))
+            if (!QelmBlockAppend(m_itemGroups, grp.release()))
                 return false;
         }
         m_dataLoaded = true;

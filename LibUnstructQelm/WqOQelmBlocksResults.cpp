@@ -4,24 +4,11 @@
 #include <new>
 
 #include "LibUnstructQelm/WqOQelmBlocks.h"
+#include "LibUnstructQelm/WqOQelmBlocks_p.h"
 
 namespace {
 
 gzn::String G(const WqString& s) { return s.ToGznString(); }
-
-template <class T>
-bool Append(std::vector<std::unique_ptr<T>>& list, T* item)
-{
-    std::unique_ptr<T> owned(item);
-    if (!item)
-        return false;
-    try {
-        list.push_back(std::move(owned));
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
-}
 
 void WriteStateEntries(gzn::XmlElement* root, const std::vector<std::unique_ptr<QelmResultStateEntry>>& entries)
 {
@@ -42,7 +29,7 @@ bool ReadStateEntries(const gzn::XmlElement* root, std::vector<std::unique_ptr<Q
         if (const gzn::XmlElement* rv = se->firstChildElement("ResultValues"))
             if (!QelmBlockReadIntList(rv, &e->ids))
                 return false;
-        if (!Append(entries, e.release()))
+        if (!QelmBlockAppend(entries, e.release()))
             return false;
     }
     return true;
@@ -89,7 +76,7 @@ void QelmResultBlock::SetAttribute(const WqString& name, const WqString& value)
 
 bool QelmResultBlock::AddStateResult(QelmResultStateEntry* entry)
 {
-    return Append(m_stateEntries, entry);
+    return QelmBlockAppend(m_stateEntries, entry);
 }
 
 WqString QelmResultBlock::GetAttributeValue(const WqString& name) const
@@ -522,7 +509,7 @@ void QelmTransformationResultsBlock::ReleaseData()
 
 bool QelmTransformationResultsBlock::AddState(QelmResultStateEntry* entry)
 {
-    return Append(m_stateEntries, entry);
+    return QelmBlockAppend(m_stateEntries, entry);
 }
 
 QelmResultStateEntry* QelmTransformationResultsBlock::FindState(int stateId) const

@@ -1,0 +1,21 @@
+#pragma once
+// Helpers shared by the block sources.
+#include <memory>
+#include <new>
+#include <vector>
+
+// Appends an owned record to a block's list; the record is deleted when the list cannot
+// grow, and a null record is refused.
+template <class T>
+bool QelmBlockAppend(std::vector<std::unique_ptr<T>>& list, T* item)
+{
+    std::unique_ptr<T> owned(item);
+    if (!item)
+        return false;
+    try {
+        list.push_back(std::move(owned));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
