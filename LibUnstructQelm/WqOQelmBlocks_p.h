@@ -19,3 +19,14 @@ bool QelmBlockAppend(std::vector<std::unique_ptr<T>>& list, T* item)
     }
     return true;
 }
+
+namespace gzn {
+class Color3ub;
+class XmlElement;
+}
+
+// Colour attributes: bytes are written as three numbers b / 255 and read back as
+// c x 255 rounded to one decimal, integer part; an absent or malformed attribute reads
+// as the default.
+void QelmBlockWriteColor(gzn::XmlElement* element, const char* name, const gzn::Color3ub& color);
+gzn::Color3ub QelmBlockReadColor(const gzn::XmlElement* element, const char* name, const gzn::Color3ub& defaultColor);
