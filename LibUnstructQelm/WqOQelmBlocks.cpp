@@ -305,6 +305,22 @@ bool QelmBlock::WriteXmlDocument(const gzn::XmlDocument& document)
     return m_database->WriteBlock(QelmBlockTypeName(m_type), m_id, GetEntryName() + WqString(".xml"), document, true);
 }
 
+const gzn::XmlElement* QelmBlock::GetRootElementOrLog(gzn::XmlDocument& document, bool logInvalidXml)
+{
+    const gzn::XmlElement* root = GetRootElement(document);
+    if (!root && logInvalidXml)
+        QELM_BLOCK_ERROR("Invalid XML");
+    return root;
+}
+
+bool QelmBlock::WriteDescription(const gzn::XmlDocument& document)
+{
+    if (WriteXmlDocument(document))
+        return true;
+    QELM_BLOCK_ERROR("File write error");
+    return false;
+}
+
 bool QelmBlock::WriteToDatabase(QelmDatabase* database)
 {
     QelmDatabase* previous = m_database;
@@ -328,12 +344,9 @@ bool QelmBlock::ReadMetaDataOnce(bool logInvalidXml)
     m_metaDataLoaded = true;
     m_metaDataResult = false;
     gzn::ref<gzn::XmlDocument> doc = gzn::XmlDocument::create();
-    const gzn::XmlElement* root = GetRootElement(*doc);
-    if (!root) {
-        if (logInvalidXml)
-            QELM_BLOCK_ERROR("Invalid XML");
+    const gzn::XmlElement* root = GetRootElementOrLog(*doc, logInvalidXml);
+    if (!root)
         return false;
-    }
     m_metaDataResult = DoReadMetaDataRoot(root);
     return m_metaDataResult;
 }

@@ -122,6 +122,28 @@ protected:
             return false;
         }
     }
+    // The shape of every ReadBlock: nothing to do once loaded; the description's root
+    // element (none fails the read, logged as "Invalid XML" when asked); the block's own
+    // content, read by the callable from the root; the data-loaded flag set on success.
+    template <class F>
+    bool ReadDescription(bool logInvalidXml, F content)
+    {
+        return Guarded([&]() -> bool {
+            if (m_dataLoaded)
+                return true;
+            gzn::ref<gzn::XmlDocument> doc = gzn::XmlDocument::create();
+            const gzn::XmlElement* root = GetRootElementOrLog(*doc, logInvalidXml);
+            if (!root || !content(root))
+                return false;
+            m_dataLoaded = true;
+            return true;
+        });
+    }
+    // GetRootElement, logging "Invalid XML" when asked and there is none.
+    const gzn::XmlElement* GetRootElementOrLog(gzn::XmlDocument& document, bool logInvalidXml);
+    // The end of every WriteBlock: the description stored as the block's XML entry;
+    // "File write error" when it cannot be.
+    bool WriteDescription(const gzn::XmlDocument& document);
     // Metadata reads of the three classes that override ReadMetaData.
     bool ReadMetaDataOnce(bool logInvalidXml);
     virtual bool DoReadMetaDataRoot(const gzn::XmlElement*) { return true; }

@@ -264,11 +264,7 @@ bool QelmGeometryBlock::WriteBlock()
             }
         }
     }
-    if (!WriteXmlDocument(*doc)) {
-        QELM_BLOCK_ERROR("File write error");
-        return false;
-    }
-    return true;
+    return WriteDescription(*doc);
 }
 
 namespace {
@@ -290,15 +286,7 @@ bool ReadBlockRef(const gzn::XmlElement* e, QelmBlockRef* ref)
 
 bool QelmGeometryBlock::ReadBlock()
 {
-    return Guarded([&]() -> bool {
-        if (m_dataLoaded)
-            return true;
-        gzn::ref<gzn::XmlDocument> doc = gzn::XmlDocument::create();
-        const gzn::XmlElement* root = GetRootElement(*doc);
-        if (!root) {
-            QELM_BLOCK_ERROR("Invalid XML");
-            return false;
-        }
+    return ReadDescription(true, [&](const gzn::XmlElement* root) -> bool {
         m_states.clear();
         bool hasCount = false;
         m_geometryCountPerState = root->getAttributeInt("GeometryCountPerState", 1, &hasCount);
@@ -362,7 +350,6 @@ bool QelmGeometryBlock::ReadBlock()
             if (!QelmBlockAppend(m_states, rec.release()))
                 return false;
         }
-        m_dataLoaded = true;
         return true;
     });
 }
@@ -449,24 +436,12 @@ bool QelmGeometryInfoBlock::WriteBlock()
             pe->setAttributeBool("BoundaryCondition", p.boundaryCondition);
         }
     }
-    if (!WriteXmlDocument(*doc)) {
-        QELM_BLOCK_ERROR("File write error");
-        return false;
-    }
-    return true;
+    return WriteDescription(*doc);
 }
 
 bool QelmGeometryInfoBlock::ReadBlock()
 {
-    return Guarded([&]() -> bool {
-        if (m_dataLoaded)
-            return true;
-        gzn::ref<gzn::XmlDocument> doc = gzn::XmlDocument::create();
-        const gzn::XmlElement* root = GetRootElement(*doc);
-        if (!root) {
-            QELM_BLOCK_ERROR("Invalid XML");
-            return false;
-        }
+    return ReadDescription(true, [&](const gzn::XmlElement* root) -> bool {
         const int count = root->getAttributeInt("GeometryCountPerState", -1);
         // Every geometry index is named by a "Geometry" element: more indices than elements
         // cannot be announced, which bounds the lists made for a hostile count.
@@ -494,7 +469,6 @@ bool QelmGeometryInfoBlock::ReadBlock()
                     return false;
             }
         }
-        m_dataLoaded = true;
         return true;
     });
 }
@@ -549,24 +523,12 @@ bool QelmStateInfoBlock::WriteBlock()
         QelmBlockWriteIntList(ee->addChildElement("VisibleSetIDs"), r->visibleSetIds);
         QelmBlockWriteIntList(ee->addChildElement("PartFlags"), r->partFlags);
     }
-    if (!WriteXmlDocument(*doc)) {
-        QELM_BLOCK_ERROR("File write error");
-        return false;
-    }
-    return true;
+    return WriteDescription(*doc);
 }
 
 bool QelmStateInfoBlock::ReadBlock()
 {
-    return Guarded([&]() -> bool {
-        if (m_dataLoaded)
-            return true;
-        gzn::ref<gzn::XmlDocument> doc = gzn::XmlDocument::create();
-        const gzn::XmlElement* root = GetRootElement(*doc);
-        if (!root) {
-            QELM_BLOCK_ERROR("Invalid XML");
-            return false;
-        }
+    return ReadDescription(true, [&](const gzn::XmlElement* root) -> bool {
         m_records.clear();
         for (const gzn::XmlElement* se = root->firstChildElement("State"); se; se = se->nextSiblingElement("State")) {
             std::unique_ptr<QelmStateInfo> r(new QelmStateInfo());
@@ -588,7 +550,6 @@ bool QelmStateInfoBlock::ReadBlock()
             if (!QelmBlockAppend(m_records, r.release()))
                 return false;
         }
-        m_dataLoaded = true;
         return true;
     });
 }
@@ -675,24 +636,12 @@ bool QelmSetBlock::WriteBlock()
             return false;
         m_database->AddFileElement(ie, name, static_cast<unsigned>(grp->items.GetCount()), WqString(""));
     }
-    if (!WriteXmlDocument(*doc)) {
-        QELM_BLOCK_ERROR("File write error");
-        return false;
-    }
-    return true;
+    return WriteDescription(*doc);
 }
 
 bool QelmSetBlock::ReadBlock()
 {
-    return Guarded([&]() -> bool {
-        if (m_dataLoaded)
-            return true;
-        gzn::ref<gzn::XmlDocument> doc = gzn::XmlDocument::create();
-        const gzn::XmlElement* root = GetRootElement(*doc);
-        if (!root) {
-            QELM_BLOCK_ERROR("Invalid XML");
-            return false;
-        }
+    return ReadDescription(true, [&](const gzn::XmlElement* root) -> bool {
         if (!DoReadMetaData(root))
             return false;
         m_itemGroups.clear();
@@ -714,7 +663,6 @@ bool QelmSetBlock::ReadBlock()
             if (!QelmBlockAppend(m_itemGroups, grp.release()))
                 return false;
         }
-        m_dataLoaded = true;
         return true;
     });
 }

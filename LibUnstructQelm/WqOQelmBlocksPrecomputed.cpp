@@ -220,28 +220,17 @@ bool QelmPrecomputedItemBlock::WriteBlock()
     root->setAttributeInt("ItemID", m_itemId);
     root->setAttributeInt("CaseID", m_caseId);
     WriteStates(root, m_states, ItemStateForm(m_itemType));
-    if (!WriteXmlDocument(*doc)) {
-        QELM_BLOCK_ERROR("File write error");
-        return false;
-    }
-    return true;
+    return WriteDescription(*doc);
 }
 
 bool QelmPrecomputedItemBlock::ReadBlock()
 {
-    return Guarded([&]() -> bool {
-        if (m_dataLoaded)
-            return true;
-        gzn::ref<gzn::XmlDocument> doc = gzn::XmlDocument::create();
-        const gzn::XmlElement* root = GetRootElement(*doc);
-        if (!root)
-            return false;
+    return ReadDescription(false, [&](const gzn::XmlElement* root) -> bool {
         m_itemType = QelmPrecomputedTypeFromText(WqString(root->getAttributeString("ItemType")));
         m_itemId = root->getAttributeInt("ItemID", -1);
         m_caseId = root->getAttributeInt("CaseID", -1);
         if (!ReadStates(root, &m_states, ItemStateForm(m_itemType), nullptr))
             return false;
-        m_dataLoaded = true;
         return true;
     });
 }
@@ -293,22 +282,12 @@ bool QelmPrecomputedCuttingPlaneBlock::WriteBlock()
     root->setAttributeBool("GridLinesVisible", m_gridLinesVisible);
     root->setAttributeString("DrawStyle", G(m_surface.drawStyle));
     WriteStates(root, m_states, CuttingPlaneStateForm());
-    if (!WriteXmlDocument(*doc)) {
-        QELM_BLOCK_ERROR("File write error");
-        return false;
-    }
-    return true;
+    return WriteDescription(*doc);
 }
 
 bool QelmPrecomputedCuttingPlaneBlock::ReadBlock()
 {
-    return Guarded([&]() -> bool {
-        if (m_dataLoaded)
-            return true;
-        gzn::ref<gzn::XmlDocument> doc = gzn::XmlDocument::create();
-        const gzn::XmlElement* root = GetRootElement(*doc);
-        if (!root)
-            return false;
+    return ReadDescription(false, [&](const gzn::XmlElement* root) -> bool {
         const gzn::Vec3d origin(0.0, 0.0, 0.0);
         m_caseId = root->getAttributeInt("CaseID", -1);
         m_cuttingPlaneId = root->getAttributeInt("CuttingPlaneID", -1);
@@ -323,7 +302,6 @@ bool QelmPrecomputedCuttingPlaneBlock::ReadBlock()
         m_gridLinesVisible = root->getAttributeBool("GridLinesVisible", false);
         if (!ReadStates(root, &m_states, CuttingPlaneStateForm(), &m_surface.color))
             return false;
-        m_dataLoaded = true;
         return true;
     });
 }
@@ -360,22 +338,12 @@ bool QelmPrecomputedIsosurfaceBlock::WriteBlock()
     WriteSurface(root, m_surface);
     root->setAttributeString("DrawStyle", G(m_surface.drawStyle));
     WriteStates(root, m_states, StateForm());
-    if (!WriteXmlDocument(*doc)) {
-        QELM_BLOCK_ERROR("File write error");
-        return false;
-    }
-    return true;
+    return WriteDescription(*doc);
 }
 
 bool QelmPrecomputedIsosurfaceBlock::ReadBlock()
 {
-    return Guarded([&]() -> bool {
-        if (m_dataLoaded)
-            return true;
-        gzn::ref<gzn::XmlDocument> doc = gzn::XmlDocument::create();
-        const gzn::XmlElement* root = GetRootElement(*doc);
-        if (!root)
-            return false;
+    return ReadDescription(false, [&](const gzn::XmlElement* root) -> bool {
         m_caseId = root->getAttributeInt("CaseID", -1);
         m_isosurfaceId = root->getAttributeInt("IsosurfaceID", -1);
         m_isoValue = root->getAttributeDouble("IsoValue", 0.0);
@@ -385,7 +353,6 @@ bool QelmPrecomputedIsosurfaceBlock::ReadBlock()
         ReadSurface(root, &m_surface);
         if (!ReadStates(root, &m_states, StateForm(), nullptr))
             return false;
-        m_dataLoaded = true;
         return true;
     });
 }
@@ -425,22 +392,12 @@ bool QelmPrecomputedIsovolumeBlock::WriteBlock()
     root->setAttributeString("TextureName", G(m_textureName));
     root->setAttributeBool("EnvironmentMapping", m_environmentMapping);
     WriteStates(root, m_states, StateForm());
-    if (!WriteXmlDocument(*doc)) {
-        QELM_BLOCK_ERROR("File write error");
-        return false;
-    }
-    return true;
+    return WriteDescription(*doc);
 }
 
 bool QelmPrecomputedIsovolumeBlock::ReadBlock()
 {
-    return Guarded([&]() -> bool {
-        if (m_dataLoaded)
-            return true;
-        gzn::ref<gzn::XmlDocument> doc = gzn::XmlDocument::create();
-        const gzn::XmlElement* root = GetRootElement(*doc);
-        if (!root)
-            return false;
+    return ReadDescription(false, [&](const gzn::XmlElement* root) -> bool {
         m_caseId = root->getAttributeInt("CaseID", -1);
         m_isovolumeId = root->getAttributeInt("IsovolumeID", -1);
         m_minIsoValue = root->getAttributeDouble("MinIsoValue", 0.0);
@@ -453,7 +410,6 @@ bool QelmPrecomputedIsovolumeBlock::ReadBlock()
         m_environmentMapping = root->getAttributeBool("EnvironmentMapping", false);
         if (!ReadStates(root, &m_states, StateForm(), nullptr))
             return false;
-        m_dataLoaded = true;
         return true;
     });
 }
@@ -501,22 +457,12 @@ bool QelmPrecomputedParticleTraceGroupBlock::WriteBlock()
         te->setAttributeInt("TimeStampsBlockID", t->timeStampsBlockId);
         te->setAttributeInt("MapScalarsBlockID", t->mapScalarsBlockId);
     }
-    if (!WriteXmlDocument(*doc)) {
-        QELM_BLOCK_ERROR("File write error");
-        return false;
-    }
-    return true;
+    return WriteDescription(*doc);
 }
 
 bool QelmPrecomputedParticleTraceGroupBlock::ReadBlock()
 {
-    return Guarded([&]() -> bool {
-        if (m_dataLoaded)
-            return true;
-        gzn::ref<gzn::XmlDocument> doc = gzn::XmlDocument::create();
-        const gzn::XmlElement* root = GetRootElement(*doc);
-        if (!root)
-            return false;
+    return ReadDescription(false, [&](const gzn::XmlElement* root) -> bool {
         m_caseId = root->getAttributeInt("CaseID", -1);
         // Stored files without a group id mean group 0 (a new block holds -1).
         m_groupId = root->getAttributeInt("GroupID", 0);
@@ -531,7 +477,6 @@ bool QelmPrecomputedParticleTraceGroupBlock::ReadBlock()
             if (!AddTrace(t.release()))
                 return false;
         }
-        m_dataLoaded = true;
         return true;
     });
 }

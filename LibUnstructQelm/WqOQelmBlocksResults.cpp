@@ -160,22 +160,12 @@ bool QelmResultBlock::WriteBlock()
         a->setAttributeString("Value", G(kv.second));
     }
     WriteStateEntries(root, m_stateEntries);
-    if (!WriteXmlDocument(*doc)) {
-        QELM_BLOCK_ERROR("File write error");
-        return false;
-    }
-    return true;
+    return WriteDescription(*doc);
 }
 
 bool QelmResultBlock::ReadBlock()
 {
-    return Guarded([&]() -> bool {
-        if (m_dataLoaded)
-            return true;
-        gzn::ref<gzn::XmlDocument> doc = gzn::XmlDocument::create();
-        const gzn::XmlElement* root = GetRootElement(*doc);
-        if (!root)
-            return false;
+    return ReadDescription(false, [&](const gzn::XmlElement* root) -> bool {
         DoReadMetaData(root);
         try {
             if (!ReadStateEntries(root, m_stateEntries))
@@ -183,7 +173,6 @@ bool QelmResultBlock::ReadBlock()
         } catch (const std::bad_alloc&) {
             return false;
         }
-        m_dataLoaded = true;
         return true;
     });
 }
@@ -384,24 +373,12 @@ bool QelmResultValuesBlock::WriteBlock()
     if (m_ids && !m_database->WriteDataInt(idsName, *m_ids, 1))
         return false;
     m_database->AddFileElement(root, base, static_cast<unsigned>(GetNumValues()), m_ids ? idsName : WqString(""));
-    if (!WriteXmlDocument(*doc)) {
-        QELM_BLOCK_ERROR("File write error");
-        return false;
-    }
-    return true;
+    return WriteDescription(*doc);
 }
 
 bool QelmResultValuesBlock::ReadBlock()
 {
-    return Guarded([&]() -> bool {
-        if (m_dataLoaded)
-            return true;
-        gzn::ref<gzn::XmlDocument> doc = gzn::XmlDocument::create();
-        const gzn::XmlElement* root = GetRootElement(*doc);
-        if (!root) {
-            QELM_BLOCK_ERROR("Invalid XML");
-            return false;
-        }
+    return ReadDescription(true, [&](const gzn::XmlElement* root) -> bool {
         m_idMap.reset();
         m_ids.reset();
         m_floats.Free();
@@ -439,7 +416,6 @@ bool QelmResultValuesBlock::ReadBlock()
             m_idMap.reset(new WqIntArrayIndex(m_ids.get()));
             m_idMap->Build();
         }
-        m_dataLoaded = true;
         return true;
     });
 }
@@ -464,28 +440,15 @@ bool QelmTransformationResultValuesBlock::WriteBlock()
     root->setAttributeInt("MapToBlockID", m_mapToBlockId);
     root->setAttributeString("MapToBlockType", G(QelmBlockTypeName(m_mapToBlockType)));
     QelmBlockWriteMatrix(root, m_matrix);
-    if (!WriteXmlDocument(*doc)) {
-        QELM_BLOCK_ERROR("File write error");
-        return false;
-    }
-    return true;
+    return WriteDescription(*doc);
 }
 
 bool QelmTransformationResultValuesBlock::ReadBlock()
 {
-    return Guarded([&]() -> bool {
-        if (m_dataLoaded)
-            return true;
-        gzn::ref<gzn::XmlDocument> doc = gzn::XmlDocument::create();
-        const gzn::XmlElement* root = GetRootElement(*doc);
-        if (!root) {
-            QELM_BLOCK_ERROR("Invalid XML");
-            return false;
-        }
+    return ReadDescription(true, [&](const gzn::XmlElement* root) -> bool {
         m_mapToBlockId = root->getAttributeInt("MapToBlockID", -1);
         m_mapToBlockType = QelmBlockTypeFromName(WqString(root->getAttributeString("MapToBlockType")));
         QelmBlockReadMatrix(root, &m_matrix);
-        m_dataLoaded = true;
         return true;
     });
 }
@@ -541,24 +504,12 @@ bool QelmTransformationResultsBlock::WriteBlock()
     root->setAttributeString("Name", G(m_name));
     root->setAttributeInt("ResultID", m_resultId);
     WriteStateEntries(root, m_stateEntries);
-    if (!WriteXmlDocument(*doc)) {
-        QELM_BLOCK_ERROR("File write error");
-        return false;
-    }
-    return true;
+    return WriteDescription(*doc);
 }
 
 bool QelmTransformationResultsBlock::ReadBlock()
 {
-    return Guarded([&]() -> bool {
-        if (m_dataLoaded)
-            return true;
-        gzn::ref<gzn::XmlDocument> doc = gzn::XmlDocument::create();
-        const gzn::XmlElement* root = GetRootElement(*doc);
-        if (!root) {
-            QELM_BLOCK_ERROR("Invalid XML");
-            return false;
-        }
+    return ReadDescription(true, [&](const gzn::XmlElement* root) -> bool {
         DoReadMetaData(root);
         try {
             if (!ReadStateEntries(root, m_stateEntries))
@@ -566,7 +517,6 @@ bool QelmTransformationResultsBlock::ReadBlock()
         } catch (const std::bad_alloc&) {
             return false;
         }
-        m_dataLoaded = true;
         return true;
     });
 }

@@ -104,24 +104,12 @@ bool QelmCrossSectionsBlock::WriteBlock()
         if (!WriteParameters(*cs, e))
             return false;
     }
-    if (!WriteXmlDocument(*doc)) {
-        QELM_BLOCK_ERROR("File write error");
-        return false;
-    }
-    return true;
+    return WriteDescription(*doc);
 }
 
 bool QelmCrossSectionsBlock::ReadBlock()
 {
-    return Guarded([&]() -> bool {
-        if (m_dataLoaded)
-            return true;
-        gzn::ref<gzn::XmlDocument> doc = gzn::XmlDocument::create();
-        const gzn::XmlElement* root = GetRootElement(*doc);
-        if (!root) {
-            QELM_BLOCK_ERROR("Invalid XML");
-            return false;
-        }
+    return ReadDescription(true, [&](const gzn::XmlElement* root) -> bool {
         m_crossSections.clear();
         for (const gzn::XmlElement* e = root->firstChildElement("CrossSection"); e;
              e = e->nextSiblingElement("CrossSection")) {
@@ -130,7 +118,6 @@ bool QelmCrossSectionsBlock::ReadBlock()
             if (!ReadParameters(cs.get(), e) || !AddCrossSection(cs.release()))
                 return false;
         }
-        m_dataLoaded = true;
         return true;
     });
 }
@@ -232,11 +219,7 @@ bool QelmPositionResultValuesBlock::WriteBlock()
         m_database->AddFileElementNoIDs(root, QelmVectorTypesElementName, typesName,
                                         static_cast<unsigned>(m_vectorTypes.GetCount()));
     }
-    if (!WriteXmlDocument(*doc)) {
-        QELM_BLOCK_ERROR("File write error");
-        return false;
-    }
-    return true;
+    return WriteDescription(*doc);
 }
 
 bool QelmPositionResultValuesBlock::ReadData(const gzn::XmlElement* root)
@@ -302,15 +285,7 @@ bool QelmPositionResultValuesBlock::ReadData(const gzn::XmlElement* root)
 
 bool QelmPositionResultValuesBlock::ReadBlock()
 {
-    return Guarded([&]() -> bool {
-        if (m_dataLoaded)
-            return true;
-        gzn::ref<gzn::XmlDocument> doc = gzn::XmlDocument::create();
-        const gzn::XmlElement* root = GetRootElement(*doc);
-        if (!root) {
-            QELM_BLOCK_ERROR("Invalid XML");
-            return false;
-        }
+    return ReadDescription(true, [&](const gzn::XmlElement* root) -> bool {
         m_dimension = root->getAttributeInt("Dimension", -1);
         m_mapToBlockId = root->getAttributeInt("MapToBlockID", -1);
         m_globalPositions = root->getAttributeBool("GlobalPositions", true);
@@ -320,7 +295,6 @@ bool QelmPositionResultValuesBlock::ReadBlock()
         ReleaseData();
         if (!ReadData(root))
             return false;
-        m_dataLoaded = true;
         return true;
     });
 }
@@ -371,24 +345,12 @@ bool Qelm2DPlotDataBlock::WriteBlock()
             return false;
         m_database->AddFileElement(ve, fileName, static_cast<unsigned>(v->values.GetCount()), WqString(""));
     }
-    if (!WriteXmlDocument(*doc)) {
-        QELM_BLOCK_ERROR("File write error");
-        return false;
-    }
-    return true;
+    return WriteDescription(*doc);
 }
 
 bool Qelm2DPlotDataBlock::ReadBlock()
 {
-    return Guarded([&]() -> bool {
-        if (m_dataLoaded)
-            return true;
-        gzn::ref<gzn::XmlDocument> doc = gzn::XmlDocument::create();
-        const gzn::XmlElement* root = GetRootElement(*doc);
-        if (!root) {
-            QELM_BLOCK_ERROR("Invalid XML");
-            return false;
-        }
+    return ReadDescription(true, [&](const gzn::XmlElement* root) -> bool {
         m_name = WqString(root->getAttributeString("Name"));
         m_variables.clear();
         for (const gzn::XmlElement* ve = root->firstChildElement("Variable"); ve; ve = ve->nextSiblingElement("Variable")) {
@@ -408,7 +370,6 @@ bool Qelm2DPlotDataBlock::ReadBlock()
             if (!AddVariable(v.release()))
                 return false;
         }
-        m_dataLoaded = true;
         return true;
     });
 }
