@@ -481,6 +481,8 @@ TEST_F(Conversion, GeneratedStlFilesConvert)
         {"solidheader.stl", binaryStl(4, false, "solid but binary"), 4},
         {"crlf.sla", "solid x\r\n  facet normal 0 0 1\r\n    outer loop\r\n      vertex 0 0 0\r\n      vertex 1 0 0\r\n"
                      "      vertex 0 1 0\r\n    endloop\r\n  endfacet\r\nendsolid x\r\n", 1},
+        {"keyword.stl", "solid part_outer\n  facet normal 0 0 1\n    outer loop\n      vertex 0 0 0\n      vertex 1 0 0\n"
+                        "      vertex 0 1 0\n    endloop\n  endfacet\nendsolid part_outer\n", 1},
     };
     for (const Case& c : cases)
     {
