@@ -6,6 +6,7 @@
 #include "platform/os/qpFileInfo.h"
 #include "platform/os/qpFileNames.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -140,6 +141,8 @@ WqString findFirstFile(FileSearchHandle& handle, const wchar_t* pattern)
             if (matchesFilePattern(name.GetPtr(), namePattern.GetPtr()))
                 handle.m_names.push_back(name);
         }
+        // The same order on every system, whatever order the directory lists its entries in.
+        std::sort(handle.m_names.begin(), handle.m_names.end());
     }
     catch (const std::bad_alloc&)
     {
