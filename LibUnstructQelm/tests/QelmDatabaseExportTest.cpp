@@ -816,4 +816,7 @@ TEST_F(ExportTest, UnknownStateOrFolderFailsBeforeAnythingIsWritten)
     out = (dir / "missing" / "out.qelm").string();
     EXPECT_FALSE(Run(db, {1}, exporter));
     EXPECT_TRUE(FolderContent().empty());
+    // The line of the export, and the system's reason from the container.
+    EXPECT_NE(progress.find("Cannot open Qelm file"), std::string::npos) << progress;
+    EXPECT_NE(progress.find("no such file or directory"), std::string::npos) << progress;
 }

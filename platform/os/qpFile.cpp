@@ -73,7 +73,6 @@ int openRegularFileForReadingUtf8(const char* utf8Name)
         errno = error;
         return -1;
     }
-    rememberRead(st);
     return fd;
 }
 
@@ -87,8 +86,13 @@ std::FILE* openFileUtf8(const char* utf8Name, const char* mode)
     if (fd < 0)
         return nullptr;
     std::FILE* stream = ::fdopen(fd, mode);
-    if (!stream)
+    if (!stream) {
         ::close(fd);
+        return nullptr;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) == 0)
+        rememberRead(st);
     return stream;
 }
 

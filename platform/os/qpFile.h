@@ -5,8 +5,8 @@
 // reader in one place:
 //  - a name opened for reading must be a regular file: a directory, FIFO, device or socket is
 //    refused at once (a FIFO without blocking), so no reader waits on or spins through one;
-//  - every file opened for reading is remembered, so that the output can be refused when it
-//    names one of them (see wasOpenedForReadingUtf8).
+//  - every file opened for reading through openFileUtf8 (the readers' way in) is remembered,
+//    so that the output can be refused when it names one of them (see wasOpenedForReadingUtf8).
 #include <cstdio>
 #include <string>
 
@@ -21,7 +21,7 @@ std::string systemErrorText(int errorNumber);
 std::FILE* openFileUtf8(const char* utf8Name, const char* mode);
 
 // Opens a regular file for reading and returns its descriptor (closed by the caller), or -1
-// with errno set; the file is remembered as read (see above).
+// with errno set. Not remembered as read: for the container, which reads back what it wrote.
 int openRegularFileForReadingUtf8(const char* utf8Name);
 
 // Why the name cannot be opened for reading, as a short text for an error line ("no such file
@@ -34,7 +34,7 @@ std::string fileReadProblemUtf8(const char* utf8Name);
 bool isNonRegularFileUtf8(const char* utf8Name);
 
 // True when the name leads to a file (same device and file number) that this process has
-// opened for reading.
+// opened for reading through openFileUtf8.
 bool wasOpenedForReadingUtf8(const char* utf8Name);
 
 } // namespace qplatform
