@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <new>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -56,6 +57,11 @@ void put32(std::vector<uint8_t>& b, uint32_t v) {
 void put64(std::vector<uint8_t>& b, uint64_t v) {
   for (int i = 0; i < 8; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
+WriteFaultHook& writeFaultHook() {
+  static WriteFaultHook hook;
+  return hook;
+}
+
 uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t get32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
@@ -655,6 +661,12 @@ struct Archive::Impl {
       return false;
     }
     if (name.size() > 0xFFFF) return fail("Entry name too long");
+    if (const WriteFaultHook& hook = writeFaultHook()) {
+      std::string stored(name);
+      for (char& c : stored)
+        if (c == '\\') c = '/';
+      if (hook(stored)) return fail("Write error on '" + stored + "' (a fault set up by a test)");
+    }
     if (level < -1 || level > 9) level = -1;
     if (!beginChange()) return false;
     Stream& s = st;
@@ -1230,5 +1242,7 @@ const std::string& Archive::lastError() const { return m->lastError; }
 void Archive::setForceZip64(bool force) { m->forceZip64 = force; }
 
 void Archive::setWriteLimitForTesting(uint64_t bytes) { m->writeLimit = bytes; }
+
+void setWriteFaultHook(WriteFaultHook hook) { writeFaultHook() = std::move(hook); }
 
 }  // namespace qzip
