@@ -14,7 +14,7 @@
 #   result ID NAME TYPE MAPPING RID SID BASEID
 #   resultstate RESULTBLOCK STATE v1,v2,...
 #   values ID MAPTO DIM COUNT v,v,v...
-#   ids TYPE ID a,b,...            the ids file of a node block, element group or values block
+#   ids TYPE ID a,b,...            the ids file of a node block or values block
 #   set ID SETID NAME ASIDS TOTAL BLOCKTYPE:BLOCKID:a,b,... ...
 #   digital yes|no                 whether the main document holds a digital signature
 # Exit code 1 with a message on anything that does not hold together.
@@ -148,7 +148,6 @@ def main():
                     print('group %s %s %s conn=%s idx=%s%s' % (bid, g.get('Type'), fe.get('NumItems'),
                                                                 ','.join(str(v) for v in conn),
                                                                 ','.join(str(v) for v in idx), extra))
-                    idlist(folder, fe, t, bid)
             elif t == 'Geometry':
                 for s in children(root, 'State'):
                     for g in children(s, 'Geometry'):

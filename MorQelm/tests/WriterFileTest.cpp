@@ -247,10 +247,8 @@ TEST_F(WriterFile, CompleteFileReadsBackIndependently)
     EXPECT_TRUE(has(lines, "nodes 1 6 true 0,0,0.5 1,0,0.5 2,0,0.5 0,1,0.5 1,1,0.5 2,1,0.5")) << all;
     EXPECT_TRUE(has(lines, "ids Nodes 1 11,12,13,14,15,16")) << all;
     EXPECT_TRUE(has(lines, "elements 1 1 true")) << all;
-    EXPECT_TRUE(has(lines, "group 1 Quad 2 conn=11,12,15,14,12,13,16,15 idx=0,2")) << all;
-    EXPECT_TRUE(has(lines, "group 1 Triangle 1 conn=12,13,16 idx=1")) << all;
-    EXPECT_TRUE(has(lines, "ids Elements 1 101,103")) << all;
-    EXPECT_TRUE(has(lines, "ids Elements 1 102")) << all;
+    EXPECT_TRUE(has(lines, "group 1 Quad 2 conn=11,12,15,14,12,13,16,15 idx=0,2 ids=101,103")) << all;
+    EXPECT_TRUE(has(lines, "group 1 Triangle 1 conn=12,13,16 idx=1 ids=102")) << all;
     EXPECT_TRUE(has(lines, "geometry 1 0 None Elements:1:7")) << all;
     EXPECT_TRUE(has(lines, "geominfo 0 7:Plate:false")) << all;
     EXPECT_TRUE(has(lines, "set 1 3 Edge true 2 Elements:1:101,103")) << all;
