@@ -16,6 +16,7 @@
 #include <ctime>
 #include <deque>
 #include <new>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -63,6 +64,11 @@ void put32(std::vector<uint8_t>& b, uint32_t v) {
 void put64(std::vector<uint8_t>& b, uint64_t v) {
   for (int i = 0; i < 8; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
+WriteFaultHook& writeFaultHook() {
+  static WriteFaultHook hook;
+  return hook;
+}
+
 uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t get32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
@@ -699,6 +705,12 @@ struct Archive::Impl {
       return false;
     }
     if (name.size() > 0xFFFF) return fail("Entry name too long");
+    if (const WriteFaultHook& hook = writeFaultHook()) {
+      std::string stored(name);
+      for (char& c : stored)
+        if (c == '\\') c = '/';
+      if (hook(stored)) return fail("Write error on '" + stored + "' (a fault set up by a test)");
+    }
     if (level < -1 || level > 9) level = -1;
     if (!beginChange()) return false;
     std::unique_ptr<detail::ChunkOwner> w(new (std::nothrow) detail::ChunkOwner);
@@ -1406,5 +1418,7 @@ void Archive::setCompressionThreads(int threads) {
 void Archive::setForceZip64(bool force) { m->forceZip64 = force; }
 
 void Archive::setWriteLimitForTesting(uint64_t bytes) { m->writeLimit = bytes; }
+
+void setWriteFaultHook(WriteFaultHook hook) { writeFaultHook() = std::move(hook); }
 
 }  // namespace qzip

@@ -164,4 +164,13 @@ class Archive {
   std::unique_ptr<Impl> m;
 };
 
+// A hook through which tests make writing fail at a chosen entry, as a full disk or a failing
+// device would there: it is asked with the entry's name ('/'-separated) whenever an entry is
+// about to be written (added or opened for streaming), and an answer of true fails that call
+// (the archive is then closed after failure, as for any write error). Process-wide; tests
+// install it before the archives they concern start writing and remove it (an empty hook)
+// afterwards. No hook is installed unless a test installs one.
+using WriteFaultHook = std::function<bool(const std::string& entryName)>;
+void setWriteFaultHook(WriteFaultHook hook);
+
 }  // namespace qzip

@@ -1,0 +1,194 @@
+#include "kit/tests/KitTestSupport.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <unordered_set>
+
+namespace {
+
+struct HookState
+{
+    std::vector<KitReport> reports;
+    std::unordered_set<void*> live;
+    std::size_t allocations = 0;
+    std::size_t lastSize = 0;
+    std::size_t failAt = 0;      // allocation number that fails, 0 none
+    bool failLater = false;
+    bool injected = false;
+    bool checkLeaks = true;
+};
+
+HookState* g_state = nullptr;
+
+void CaptureReport(const char* name, int code, const char* detail)
+{
+    if (!g_state)
+        return;
+    KitReport r;
+    r.hasName = name != nullptr;
+    r.name = name ? name : "";
+    r.code = code;
+    r.detail = detail ? detail : "<null>";
+    g_state->reports.push_back(r);
+}
+
+bool FailNow()
+{
+    ++g_state->allocations;
+    if (g_state->failAt != 0 && (g_state->allocations == g_state->failAt ||
+                                 (g_state->failLater && g_state->allocations > g_state->failAt))) {
+        g_state->injected = true;
+        return true;
+    }
+    return false;
+}
+
+void* CountingMalloc(std::size_t size)
+{
+    g_state->lastSize = size;
+    if (FailNow())
+        return nullptr;
+    void* p = std::malloc(size);
+    if (p)
+        g_state->live.insert(p);
+    return p;
+}
+
+void* CountingRealloc(void* block, std::size_t size)
+{
+    g_state->lastSize = size;
+    if (FailNow())
+        return nullptr;
+    const bool ours = g_state->live.erase(block) > 0;
+    void* p = std::realloc(block, size);
+    if (p && ours)
+        g_state->live.insert(p);
+    else if (!p && ours)
+        g_state->live.insert(block);
+    return p;
+}
+
+void CountingFree(void* block)
+{
+    g_state->live.erase(block);
+    std::free(block);
+}
+
+} // namespace
+
+void KitTest::SetUp()
+{
+    g_state = new HookState;
+    vsy_ErrorSetHandler(CaptureReport);
+    vsy_MemorySetHooks(CountingMalloc, CountingRealloc, CountingFree);
+}
+
+void KitTest::TearDown()
+{
+    const bool check = g_state->checkLeaks;
+    const std::size_t leaked = g_state->live.size();
+    vsy_ErrorSetHandler(nullptr);
+    vsy_MemorySetHooks(nullptr, nullptr, nullptr);
+    // Blocks still alive were allocated by malloc and are released by free: the defaults.
+    delete g_state;
+    g_state = nullptr;
+    if (check) {
+        EXPECT_EQ(leaked, 0u) << "blocks allocated through the kit were not freed";
+    }
+}
+
+const std::vector<KitReport>& KitTest::reports() const
+{
+    return g_state->reports;
+}
+
+void KitTest::clearReports()
+{
+    g_state->reports.clear();
+}
+
+void KitTest::expectReport(const char* name, int code, const char* detail)
+{
+    ASSERT_EQ(g_state->reports.size(), 1u) << "expected one report from " << (name ? name : "<null>");
+    const KitReport& r = g_state->reports.front();
+    EXPECT_EQ(r.hasName, name != nullptr);
+    if (name) {
+        EXPECT_EQ(r.name, name);
+    }
+    EXPECT_EQ(r.code, code);
+    EXPECT_EQ(r.detail, detail);
+    g_state->reports.clear();
+}
+
+void KitTest::expectNoReport()
+{
+    for (const KitReport& r : g_state->reports)
+        ADD_FAILURE() << "unexpected report: " << r.name << " " << r.code << " " << r.detail;
+    g_state->reports.clear();
+}
+
+std::size_t KitTest::liveBlocks() const
+{
+    return g_state->live.size();
+}
+
+std::size_t KitTest::allocationCount() const
+{
+    return g_state->allocations;
+}
+
+std::size_t KitTest::lastAllocationSize() const
+{
+    return g_state->lastSize;
+}
+
+void KitTest::failAllocation(std::size_t k, bool andLater)
+{
+    g_state->failAt = k == 0 ? 0 : g_state->allocations + k;
+    g_state->failLater = andLater;
+    g_state->injected = false;
+}
+
+bool KitTest::injectedFailure() const
+{
+    return g_state->injected;
+}
+
+void KitTest::allowLeaks()
+{
+    g_state->checkLeaks = false;
+}
+
+bool KitTest::forEachAllocationFailure(const std::function<void()>& operation,
+                                       const std::function<void()>& cleanup, bool failLater)
+{
+    for (std::size_t k = 1;; ++k) {
+        const std::unordered_set<void*> before = g_state->live;
+        failAllocation(k, failLater);
+        operation();
+        const bool met = g_state->injected;
+        failAllocation(0);
+        if (cleanup)
+            cleanup();
+        std::size_t leaked = 0;
+        for (void* p : g_state->live)
+            if (!before.count(p))
+                ++leaked;
+        if (leaked != 0) {
+            ADD_FAILURE() << "failing allocation " << k << " leaked " << leaked << " block(s)";
+            return false;
+        }
+        if (!met)
+            return true;
+    }
+}
+
+std::string KitTestDirectory(const char* name)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(QUENDOR_BINARY_DIR) / "kit" / "testdirs" / name;
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    fs::create_directories(dir, ec);
+    return dir.string();
+}

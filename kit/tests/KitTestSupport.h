@@ -1,0 +1,72 @@
+#pragma once
+// The shared fixture of the kit's tests. The kit's error handler and allocation hooks are
+// process-wide, so every test that looks at reports or allocations derives from KitTest:
+// it installs a capturing handler and counting hooks for the test and restores the
+// defaults afterwards.
+//
+//   class DatasetTest : public KitTest {};
+//   TEST_F(DatasetTest, ...) {
+//       ...
+//       expectReport("vdm_DatasetDef", SYS_ERROR_VALUE, "type= 99");
+//       failAllocation(1);                       // the next allocation returns null
+//       EXPECT_EQ(vdm_DatasetBegin(), nullptr);
+//       EXPECT_TRUE(forEachAllocationFailure([] { ...operation that allocates... }));
+//   }
+//
+// At the end of each test every block allocated through the kit during the test must have
+// been freed (call allowLeaks() in a test that hands blocks on on purpose).
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kit/core/vsy_Error.h"
+
+struct KitReport
+{
+    bool hasName = false;
+    std::string name;
+    int code = 0;
+    std::string detail;
+};
+
+class KitTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Reports received since the test started (or since clearReports).
+    const std::vector<KitReport>& reports() const;
+    void clearReports();
+    // Expects exactly one report since the last check, with these items, and clears them.
+    void expectReport(const char* name, int code, const char* detail);
+    // Expects that nothing was reported since the last check.
+    void expectNoReport();
+
+    // Blocks currently allocated through the kit hooks during this test.
+    std::size_t liveBlocks() const;
+    // Allocations (malloc and realloc of a null block) and reallocations made so far.
+    std::size_t allocationCount() const;
+    // The byte size asked by the latest allocation or reallocation.
+    std::size_t lastAllocationSize() const;
+    // The k-th allocation or reallocation from now (1 = the next) returns null; with
+    // andLater, every one after it too. 0 turns the injection off.
+    void failAllocation(std::size_t k, bool andLater = false);
+    // True once an injected failure has been returned since the last failAllocation.
+    bool injectedFailure() const;
+    void allowLeaks();
+
+    // Runs `operation` once per allocation it makes, failing that allocation (and with
+    // failLater every later one); after each run all blocks allocated by the run must be
+    // freed again, except those that `cleanup` frees. Stops when a run completes without
+    // meeting the injected failure. False (and a test failure) when a run leaked.
+    bool forEachAllocationFailure(const std::function<void()>& operation,
+                                  const std::function<void()>& cleanup = {},
+                                  bool failLater = false);
+};
+
+// A directory of its own under the build tree for a test, empty at the start.
+std::string KitTestDirectory(const char* name);
