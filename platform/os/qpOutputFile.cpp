@@ -152,14 +152,4 @@ bool checkOutputFileUtf8(const char* utf8FinalName, std::string& reason)
     return true;
 }
 
-bool renameFileUtf8(const char* utf8From, const char* utf8To)
-{
-    return utf8From && utf8To && std::rename(utf8From, utf8To) == 0;
-}
-
-bool removeFileUtf8(const char* utf8Name)
-{
-    return utf8Name && ::unlink(utf8Name) == 0;
-}
-
 } // namespace qplatform

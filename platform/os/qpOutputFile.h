@@ -50,10 +50,4 @@ bool checkOutputFileUtf8(const char* utf8FinalName, std::string& reason);
 // The temporary name of an output (as OutputFile::create tries first, with the given number).
 std::string temporaryNameBeside(const std::string& utf8FinalName, unsigned long number);
 
-// Renames a file, replacing a file of the target name. False on failure.
-bool renameFileUtf8(const char* utf8From, const char* utf8To);
-
-// Removes a file. False on failure (also when there is no such file).
-bool removeFileUtf8(const char* utf8Name);
-
 } // namespace qplatform
