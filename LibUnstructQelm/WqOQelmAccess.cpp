@@ -1213,8 +1213,10 @@ bool QelmAccess::Digest(bool tarvo, WqString* signature)
                 return true;
             },
             ExtractBufferSize(e->uncompressedSize));
-        if (!ok)
+        if (!ok) {
+            LogError("Error extracting file.");
             return KitFailure(kLibraryError);
+        }
     }
     *signature = digest.GetSignature();
     return true;

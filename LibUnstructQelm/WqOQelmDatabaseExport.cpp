@@ -369,7 +369,6 @@ bool QelmDatabaseExport::ExportDatabase(WqDatabase* database, const WqString& fi
 bool QelmDatabaseExport::Export(const WqIntArray& stateIds, const WqStateSpec& spec, WqDatabase* database,
                                 const WqString& fileName)
 {
-    m_valuesWritten = 0;
     if (!database || !database->GetMetaData())
     {
         LogError(gzn::String("No database to export"), GZN_CODE_LOCATION);

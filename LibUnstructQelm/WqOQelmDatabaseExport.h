@@ -237,10 +237,6 @@ public:
     int GetNextResultValuesBlockId() const { return m_nextResultValuesBlockId; }
     void SetDatabaseForWriting(QelmDatabase* database) { m_database = database; }
 
-    // Testing aid: the export fails as if the write of this many result-values blocks had
-    // gone through and the next one failed (0: off).
-    void SetFailResultValuesWriteAfterForTesting(int count) { m_failValuesAfter = count; }
-
 private:
     bool ExportStates(const WqIntArray& stateList, const WqStateSpec& spec, WqDatabase* database,
                       const WqDatabaseMetaData* metaData, QelmAccess* access);
@@ -265,7 +261,6 @@ private:
                                 const std::function<bool(QelmResultValuesBlock&, int)>& fill);
     bool WriteVectorValuesBlock(const WqVectorArray* values, int mapToBlockId, const WqIntArray* indexMap,
                                 const char* message);
-    bool NextValuesWriteFails();
     void LogError(const gzn::String& message, const gzn::CodeLocation& location) const;
 
     int m_compressionLevel = 6;
@@ -292,9 +287,6 @@ private:
     WqIntArray m_stateDisplacements;
     WqIntArray m_stateTransformations;
     WqIntArray m_stateVisibility;
-
-    int m_failValuesAfter = 0;
-    int m_valuesWritten = 0;
 };
 
 // The vendor number written into the main document of an exported file.

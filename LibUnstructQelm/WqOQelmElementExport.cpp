@@ -3,6 +3,7 @@
 // elements so that per-element values written in the part's own order can be matched.
 #include <memory>
 #include <new>
+#include <string>
 
 #include "LibUnstructGrid/base/WqElementType.h"
 #include "LibUnstructGrid/fem/WqODataFEMElements.h"
@@ -53,6 +54,21 @@ bool FillPolyhedronLists(const WqDataFEMElements* elements, const WqIntArray& li
     return ok;
 }
 
+// The part's element ids when there is one for every element (of a longer list, the first
+// ones). A shorter list cannot number every element: the elements are written without ids,
+// and the user is told, since the numbers of the source model are then lost.
+const WqIntArray* UsableElementIds(const WqDataFEMPart* part, const WqDataFEMElements* elements)
+{
+    const WqIntArray* ids = elements->GetElementIds();
+    const int count = elements->GetNumElements();
+    if (!ids || ids->GetCount() >= count)
+        return ids;
+    QelmDbExpPrintLine("\tWARNING : part " + std::to_string(part->GetId()) + " has " +
+                       std::to_string(ids->GetCount()) + " element ids for " + std::to_string(count) +
+                       " elements; its elements are written without ids");
+    return nullptr;
+}
+
 } // namespace
 
 bool QelmDatabaseExport::WriteNodes(const WqNodes* nodes)
@@ -101,9 +117,7 @@ bool QelmDatabaseExport::WriteElementsGrouped(const WqDataFEMPart* part)
     block->SetMapToNodeIDs(false);
 
     const int count = elements->GetNumElements();
-    const WqIntArray* ids = elements->GetElementIds();
-    if (ids && ids->GetCount() < count)
-        ids = nullptr;
+    const WqIntArray* ids = UsableElementIds(part, elements);
     const WqIntArray& nodeIndices = elements->GetNodeIndices();
 
     // Count per type first so that every list is allocated once.
@@ -207,15 +221,15 @@ bool QelmDatabaseExport::WriteElements(const WqDataFEMPart* part)
             group->type = type;
             group->count = elements->GetNumElements();
             group->connectivity = elements->GetNodeIndices();
-            const WqIntArray* ids = elements->GetElementIds();
+            const WqIntArray* ids = UsableElementIds(part, elements);
             if (ids)
-                group->ids = *ids;
+                ok = group->ids.Alloc(group->count) && group->ids.SetValues(ids->GetData(), group->count);
             // A part of polyhedra only still needs its polyhedron lists: without them the
             // group's connectivity could not be read back.
             if (type == kPolyhedron)
             {
                 WqIntArray all;
-                ok = all.SetSequence(group->count) && FillPolyhedronLists(elements, all, group.get());
+                ok = ok && all.SetSequence(group->count) && FillPolyhedronLists(elements, all, group.get());
             }
             ok = ok && block->AddElementGroup(group.release());
         }

@@ -573,16 +573,9 @@ bool QelmDatabaseExport::WriteTransformationResultValuesBlocks(int partId, const
 // ---------------------------------------------------------------------------------------
 // Values writers
 
-bool QelmDatabaseExport::NextValuesWriteFails()
-{
-    if (m_failValuesAfter <= 0)
-        return false;
-    return ++m_valuesWritten > m_failValuesAfter;
-}
-
 bool QelmDatabaseExport::WriteValuesBlockCommon(QelmResultValuesBlock* block, const char* failureMessage)
 {
-    const bool ok = !NextValuesWriteFails() && block->WriteBlock();
+    const bool ok = block->WriteBlock();
     if (!ok)
         LogError(gzn::String(failureMessage), GZN_CODE_LOCATION);
     return ok;

@@ -18,6 +18,7 @@
 #include "LibUnstructQelm/WqOQelmDatabaseExport.h"
 #include "LibUnstructQelm/tests/QelmExportTestModel.h"
 #include "platform/os/qpConsoleControl.h"
+#include "platform/zip/qzipArchive.h"
 
 namespace fs = std::filesystem;
 using namespace qelmexp;
@@ -292,6 +293,59 @@ TEST_F(ExportTest, MixedElementTypesAreGroupedInTypeOrder)
     // The element scalar keeps the part's element order; the group indices map it.
     EXPECT_TRUE(Has(lines, "values 2 1 1 3 0.5,1.5,2.5"));
     ExpectBlocksRead(out);
+}
+
+// Element ids are written when every element has one; a shorter list cannot number the
+// elements and is left out with a warning that names the part and both counts.
+TEST_F(ExportTest, ElementIdsAreWrittenOrLeftOutWithAWarning)
+{
+    if (!HavePython())
+        GTEST_SKIP() << "python3 is not installed";
+    struct Case
+    {
+        const char* what;
+        bool singleType;
+        std::vector<int> ids;
+        const char* group;  // the Hexahedron group as read back
+    } cases[] = {
+        {"one type, one id per element", true, {71, 72, 73}, "group 1 Hexahedron 3 conn="},
+        {"one type, a longer list", true, {71, 72, 73, 74}, "group 1 Hexahedron 3 conn="},
+        {"one type, a shorter list", true, {71, 72}, nullptr},
+        {"mixed types, one id per element", false, {71, 72, 73}, "group 1 Hexahedron 3 conn="},
+        {"mixed types, a shorter list", false, {71}, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        PartMesh part = HexBlock(7, 3, 1, 1);
+        part.singleType = c.singleType;
+        part.elementIds = c.ids;
+        TestDatabase db;
+        db.geometries[1] = {part};
+        db.stateGeometry = {{1, 1}};
+        FillMetaData(db.GetMetaData(), db.geometries[1]);
+        AddStateInfo(db.GetMetaData(), 1, L"Only", 0.0);
+        QelmDatabaseExport exporter;
+        ASSERT_TRUE(Run(db, {1}, exporter));
+        const std::string warning = "\tWARNING : part 7 has " + std::to_string(c.ids.size()) +
+                                    " element ids for 3 elements; its elements are written without ids\n";
+        const std::vector<std::string> lines = Dump(out);
+        ASSERT_TRUE(WithPrefix(lines, "FAIL").empty()) << WithPrefix(lines, "FAIL")[0];
+        const std::vector<std::string> groups = WithPrefix(lines, "group ");
+        ASSERT_EQ(groups.size(), 1u);
+        if (c.group)
+        {
+            EXPECT_EQ(progress.find("WARNING"), std::string::npos) << progress;
+            EXPECT_EQ(groups[0].substr(0, std::string(c.group).size()), c.group);
+            EXPECT_NE(groups[0].find(" ids=71,72,73"), std::string::npos) << groups[0];
+        }
+        else
+        {
+            EXPECT_NE(progress.find(warning), std::string::npos) << progress;
+            EXPECT_EQ(groups[0].find("ids="), std::string::npos) << groups[0];
+        }
+        ExpectBlocksRead(out);
+    }
 }
 
 TEST(ExportSkin, HexahedraShareTheirInnerFace)
@@ -647,12 +701,67 @@ TEST_F(ExportTest, FailuresInTheMiddleLeaveNoFile)
         FillMetaData(db.GetMetaData(), db.geometries[1]);
         for (int s = 1; s <= 3; ++s)
             AddStateInfo(db.GetMetaData(), s, L"S", s);
+        // The write of the values block after the first failValuesAfter fails, as on a full disk.
+        const std::string failing = "ResultValues" + std::to_string(10000 + c.failValuesAfter + 1).substr(1);
+        bool faulted = false;
+        if (c.failValuesAfter > 0)
+            qzip::setWriteFaultHook([&](const std::string& name) {
+                faulted = faulted || name.find("/ResultValues/" + failing) != std::string::npos;
+                return faulted;
+            });
         QelmDatabaseExport exporter;
-        exporter.SetFailResultValuesWriteAfterForTesting(c.failValuesAfter);
         EXPECT_FALSE(Run(db, {1, 2, 3}, exporter));
+        qzip::setWriteFaultHook(nullptr);
+        EXPECT_EQ(faulted, c.failValuesAfter > 0);
         // No partial file, and no older file that could pass for this run's output.
         EXPECT_TRUE(FolderContent().empty());
         EXPECT_EQ(db.GetNumStates(), 0);
+    }
+}
+
+// A block that cannot be written, or a file that cannot be created, ends the export with the
+// lines that name what failed.
+TEST_F(ExportTest, WriteFaultsEndTheExportWithTheirMessages)
+{
+    struct Case
+    {
+        const char* entry;  // the entry whose write fails; null: the output's folder is missing
+        bool mixedTypes;
+        std::vector<const char*> messages;
+    } cases[] = {
+        {"/Nodes/Nodes0001", false, {"Node block write error", "Error writing nodes to Qelm file"}},
+        {"/Elements/Elements0001", false, {"Element block write error", "Error writing elements to Qelm file"}},
+        {"/Elements/Elements0001", true, {"Grouped element block write error", "Error writing elements to Qelm file"}},
+        {nullptr, false, {"Cannot open Qelm file"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.entry ? c.entry : "no folder");
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        out = c.entry ? (dir / "out.qelm").string() : (dir / "missing" / "out.qelm").string();
+        PartMesh part = HexBlock(1, 2, 1, 1);
+        part.singleType = !c.mixedTypes;
+        TestDatabase db;
+        db.geometries[1] = {part};
+        db.stateGeometry = {{1, 1}};
+        FillMetaData(db.GetMetaData(), db.geometries[1]);
+        AddStateInfo(db.GetMetaData(), 1, L"Only", 0.0);
+        if (c.entry)
+        {
+            const std::string entry = c.entry;
+            qzip::setWriteFaultHook([entry](const std::string& name) { return name.find(entry) != std::string::npos; });
+        }
+        QelmDatabaseExport exporter;
+        EXPECT_FALSE(Run(db, {1}, exporter));
+        qzip::setWriteFaultHook(nullptr);
+        size_t at = 0;
+        for (const char* message : c.messages)
+        {
+            at = progress.find(std::string("ERROR: ") + message, at);
+            EXPECT_NE(at, std::string::npos) << message << "\n" << progress;
+        }
+        EXPECT_TRUE(FolderContent().empty());
     }
 }
 

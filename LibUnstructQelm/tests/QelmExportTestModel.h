@@ -40,6 +40,7 @@ struct PartMesh
     std::vector<int> nodeIds;  // empty: no ids
     std::vector<int> types;    // one type per element; all equal and singleType: one type
     std::vector<std::vector<int>> elements;
+    std::vector<int> elementIds;  // empty: no ids (a list shorter than the elements is kept short)
     bool singleType = true;
     // Per element of type 20: its faces as local node numbers.
     std::map<int, std::vector<std::vector<int>>> polyhedronFaces;
@@ -65,7 +66,13 @@ inline WqDataFEMPart* BuildPart(const PartMesh& mesh)
     WqDataFEMElements* elements = new WqDataFEMElements;
     elements->AddRef();
     const int count = static_cast<int>(mesh.elements.size());
-    elements->Allocate(count, total, !mesh.singleType, false, false, 0, true);
+    elements->Allocate(count, total, !mesh.singleType, !mesh.elementIds.empty(), false, 0, true);
+    if (!mesh.elementIds.empty())
+    {
+        WqIntArray* ids = elements->GetElementIds();
+        ids->SetValues(mesh.elementIds.data(), static_cast<int>(mesh.elementIds.size()));
+        ids->SetCount(static_cast<int>(mesh.elementIds.size()));
+    }
     if (mesh.singleType)
         elements->SetSingleElementType(mesh.types.empty() ? 21 : mesh.types[0]);
     int start = 0;

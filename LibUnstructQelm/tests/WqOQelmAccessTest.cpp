@@ -563,6 +563,20 @@ TEST(QelmAccess, OpenFailures)
     EXPECT_NE(log.find("The file is read only."), std::string::npos);
 }
 
+// A file of every kind (writeEveryKind) whose integer entry has damaged data.
+void damageIntegerEntry(const std::string& path)
+{
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const std::string marker = "Database001/Nodes/Ids.dat";
+    const size_t at = std::string(bytes.begin(), bytes.end()).find(marker);
+    ASSERT_NE(at, std::string::npos);
+    for (size_t i = at + marker.size() + 10; i < at + marker.size() + 60; ++i)
+        bytes[i] ^= 0x5A;
+    f.seekp(0);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
 TEST(QelmAccess, KitFailureLeavesEveryCallReportingArchiveNotOpen)
 {
     TempDir dir;
@@ -572,17 +586,7 @@ TEST(QelmAccess, KitFailureLeavesEveryCallReportingArchiveNotOpen)
         writeEveryKind(qa);
         ASSERT_TRUE(qa.Close());
     }
-    // Damage the data of the integer entry (stored first after the main document).
-    std::fstream f(dir.str("k.qelm"), std::ios::in | std::ios::out | std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    const std::string marker = "Database001/Nodes/Ids.dat";
-    const size_t at = std::string(bytes.begin(), bytes.end()).find(marker);
-    ASSERT_NE(at, std::string::npos);
-    for (size_t i = at + marker.size() + 10; i < at + marker.size() + 60; ++i)
-        bytes[i] ^= 0x5A;
-    f.seekp(0);
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    f.close();
+    ASSERT_NO_FATAL_FAILURE(damageIntegerEntry(dir.str("k.qelm")));
 
     QelmAccess qa;
     ASSERT_TRUE(qa.Open(dir.file("k.qelm"), WQZIP_ACCESS_UPDATE));
@@ -619,6 +623,32 @@ TEST(QelmAccess, KitFailureLeavesEveryCallReportingArchiveNotOpen)
     QelmAccess again;
     ASSERT_TRUE(again.Open(dir.file("k.qelm"), WQZIP_ACCESS_READONLY));
     EXPECT_TRUE(again.HasMainDocument());
+}
+
+TEST(QelmAccess, DigestOverADamagedEntryFailsTheClose)
+{
+    TempDir dir;
+    {
+        QelmAccess qa;
+        createFile(qa, dir.file("d.qelm"));
+        writeEveryKind(qa);
+        ASSERT_TRUE(qa.Close());
+    }
+    ASSERT_NO_FATAL_FAILURE(damageIntegerEntry(dir.str("d.qelm")));
+
+    // An update leaves the digest to be computed from the archive's entries, the damaged one
+    // among them: the close fails with the container's text and the zip layer's.
+    QelmAccess qa;
+    ASSERT_TRUE(qa.Open(dir.file("d.qelm"), WQZIP_ACCESS_UPDATE));
+    ASSERT_TRUE(qa.AddCase(caseDocument(2, nullptr).p(), false));
+    qa.SetCreateDigitalSignature(true);
+    const std::string log = captured([&] { EXPECT_FALSE(qa.Close()); });
+    const size_t container = log.find("Error extracting file.");
+    const size_t kit = log.find("Error returned from file access library : ");
+    EXPECT_NE(container, std::string::npos) << log;
+    EXPECT_NE(kit, std::string::npos) << log;
+    EXPECT_LT(container, kit);
+    EXPECT_TRUE(qa.IsClosed());
 }
 
 TEST(QelmAccess, XmlValueForms)

@@ -8,7 +8,7 @@
 #   state ID NAME REFVALUE REFTYPE PARENT GROUP
 #   nodes ID COUNT WITHID x,y,z x,y,z ...
 #   elements ID NODEBLOCK MAPTOIDS
-#   group ELEMENTBLOCK TYPE COUNT conn=a,b,... idx=a,b,... ids=...
+#   group ELEMENTBLOCK TYPE COUNT conn=a,b,... idx=a,b,... [ids=a,b,...] [POLYHEDRONLIST=a,b,...]
 #   geometry STATE INDEX APIID TYPE:BLOCKID:PARTID ...
 #   geominfo INDEX PARTID:NAME:BC ...
 #   result ID NAME TYPE MAPPING RID SID BASEID
@@ -121,6 +121,9 @@ def main():
                     ie = child(g, 'ElementIndices')
                     idx = data(folder, ie, 'i', 1) if ie is not None else ()
                     extra = ''
+                    if fe.get('IDs'):
+                        raw = read(folder + '/' + fe.get('IDs'))
+                        extra += ' ids=' + ','.join(str(v) for v in struct.unpack('<%di' % (len(raw) // 4), raw))
                     for pn in ('PolyhedronElementNodeCounts', 'PolyhedronFaceCounts', 'PolyhedronFaceLocalNodes',
                                'PolyhedronFaceNodeCounts'):
                         pe = child(g, pn)

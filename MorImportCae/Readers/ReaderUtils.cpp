@@ -5,6 +5,7 @@
 #include "platform/os/qpFile.h"
 #include "platform/os/qpFileInfo.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -133,6 +134,8 @@ WqString findFirstFile(FileSearchHandle& handle, const wchar_t* pattern)
             if (matchesFilePattern(name.GetPtr(), namePattern.GetPtr()))
                 handle.m_names.push_back(name);
         }
+        // The same order on every system, whatever order the directory lists its entries in.
+        std::sort(handle.m_names.begin(), handle.m_names.end());
     }
     catch (const std::bad_alloc&)
     {

@@ -54,7 +54,8 @@ std::FILE* openFile(const WqString& path, const WqString& mode);
 
 // A search for the pattern: a path whose last component may hold '*' and '?' (matched without
 // ASCII case, as the file systems the formats come from do). Gives the first matching name
-// (without directory), or an empty string when nothing matches.
+// (without directory), or an empty string when nothing matches. The names come in ascending
+// order of their code units.
 WqString findFirstFile(FileSearchHandle& handle, const wchar_t* pattern);
 // The next matching name; empty when there is none.
 WqString findNextFile(FileSearchHandle& handle);

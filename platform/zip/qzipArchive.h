@@ -146,6 +146,12 @@ class Archive {
 
   const std::string& lastError() const;
 
+  // ---- compression threads ----
+  // 0 (the default): as many as the process may use (TBB's limit); 1: entries are compressed
+  // on the calling thread; more: an entry's data is compressed in 128 KiB chunks on that many
+  // workers at once. Takes effect when the first entry is written after the archive is opened.
+  void setCompressionThreads(int threads);
+
   // ---- testing aids ----
   // Write every entry and the end records with ZIP64 fields, whatever their sizes.
   void setForceZip64(bool force);
@@ -157,5 +163,14 @@ class Archive {
  private:
   std::unique_ptr<Impl> m;
 };
+
+// A hook through which tests make writing fail at a chosen entry, as a full disk or a failing
+// device would there: it is asked with the entry's name ('/'-separated) whenever an entry is
+// about to be written (added or opened for streaming), and an answer of true fails that call
+// (the archive is then closed after failure, as for any write error). Process-wide; tests
+// install it before the archives they concern start writing and remove it (an empty hook)
+// afterwards. No hook is installed unless a test installs one.
+using WriteFaultHook = std::function<bool(const std::string& entryName)>;
+void setWriteFaultHook(WriteFaultHook hook);
 
 }  // namespace qzip

@@ -42,25 +42,42 @@ bool contains(const std::string& line, const char* word)
 
 enum LineKind { LINE_OTHER, LINE_START, LINE_END, LINE_LOOP_START, LINE_VERTEX, LINE_LOOP_END };
 
-// When several keywords occur in a line, the one later in this order wins.
-LineKind classify(const std::string& line)
-{
-    if (contains(line, "endloop"))
-        return LINE_LOOP_END;
-    if (contains(line, "vertex"))
-        return LINE_VERTEX;
-    if (contains(line, "outer"))
-        return LINE_LOOP_START;
-    if (contains(line, "endsolid") || contains(line, "end solid"))
-        return LINE_END;
-    if (contains(line, "solid"))
-        return LINE_START;
-    return LINE_OTHER;
-}
-
 bool isSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// The word of the line that begins at or after `from`; `next` is set past it.
+std::string wordAt(const std::string& line, std::size_t from, std::size_t* next)
+{
+    std::size_t begin = from;
+    while (begin < line.size() && isSpace(line[begin]))
+        ++begin;
+    std::size_t end = begin;
+    while (end < line.size() && !isSpace(line[end]))
+        ++end;
+    if (next)
+        *next = end;
+    return line.substr(begin, end - begin);
+}
+
+// A line is what its first word says ("end solid" counts as one word), case-sensitively: the
+// name after "solid" or "endsolid" is free text and never changes how a line is read.
+LineKind classify(const std::string& line)
+{
+    std::size_t next = 0;
+    const std::string first = wordAt(line, 0, &next);
+    if (first == "solid")
+        return LINE_START;
+    if (first == "endsolid" || (first == "end" && wordAt(line, next, nullptr) == "solid"))
+        return LINE_END;
+    if (first == "outer")
+        return LINE_LOOP_START;
+    if (first == "vertex")
+        return LINE_VERTEX;
+    if (first == "endloop")
+        return LINE_LOOP_END;
+    return LINE_OTHER;
 }
 
 // The three numbers after the first word, read in the C locale; a number that cannot be read

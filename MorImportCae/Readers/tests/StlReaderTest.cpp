@@ -154,6 +154,28 @@ TEST_F(StlReaderTest, TextLoopsOfOtherSizesAndSecondSolid)
     EXPECT_DOUBLE_EQ(r.xyz[17], -3.0);
 }
 
+TEST_F(StlReaderTest, SolidNamesHoldingKeywordsDoNotChangeTheLines)
+{
+    // Each line is read by its first word; what a name holds is never taken for a keyword.
+    for (const char* name : {"part_outer", "vertex1", "endloop", "my endsolid", "outer vertex endloop", "end solid"})
+    {
+        SCOPED_TRACE(name);
+        const std::string text = std::string("solid ") + name + "\n" + facet("0 0 0", "1 0 0", "0 1 0") +
+                                 facet("1 0 0", "1 1 0", "0 1 0") + "endsolid " + name + "\n";
+        const Read r = readStl(write("k.stl", text));
+        EXPECT_TRUE(r.canOpen);
+        ASSERT_TRUE(r.geometryOk);
+        EXPECT_EQ(r.triangles, 2);
+        EXPECT_EQ(r.nodes, 6);
+    }
+    // "end solid" in two words ends the solid; indentation does not matter.
+    const Read r = readStl(write("e.stl", "\tsolid\n" + facet("0 0 0", "1 0 0", "0 1 0") + "  end solid x\n"));
+    ASSERT_TRUE(r.geometryOk);
+    EXPECT_EQ(r.triangles, 1);
+    // A keyword that is not the first word does not count: this file never ends its solid.
+    EXPECT_FALSE(readStl(write("n.stl", "solid x\n" + facet("0 0 0", "1 0 0", "0 1 0") + "x endsolid\n")).geometryOk);
+}
+
 TEST_F(StlReaderTest, TextRecognition)
 {
     const std::string body = facet("0 0 0", "1 0 0", "0 1 0") + "endsolid\n";
