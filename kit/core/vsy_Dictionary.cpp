@@ -6,7 +6,8 @@
 #include <type_traits>
 
 #include "kit/core/vsy_Error.h"
-#include "kit/core/vsy_ContainerSupport.h"
+#include "kit/core/vsy_System.h"
+#include "kit/core/vsy_Text.h"
 
 // Both dictionaries share one implementation over their records; what differs (the value
 // type, deleted slots, the case flag, the names they report under) is told by the small
@@ -64,7 +65,7 @@ int NextSlot(int slot, int step, int size)
 
 bool SameName(const char* a, const char* b, bool nocase)
 {
-    return nocase ? vsy_containers::StringCaseCmp(a, b) == 0 : std::strcmp(a, b) == 0;
+    return nocase ? vsy_StringCaseCmp(a, b) == 0 : std::strcmp(a, b) == 0;
 }
 
 // The slot holding the name, -1 when absent.
@@ -322,7 +323,7 @@ void InitIterOrder(D* d)
             ++n;
         }
     }
-    vsy_containers::SortStringWithInt(n, names, slots);
+    vsy_SortStringWithInt(n, names, slots);
     d->ordnames = names;
     d->ordslots = slots;
     d->ordcount = n;

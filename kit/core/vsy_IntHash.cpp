@@ -7,7 +7,8 @@
 
 #include "kit/core/vsy_Dictionary.h"
 #include "kit/core/vsy_Error.h"
-#include "kit/core/vsy_ContainerSupport.h"
+#include "kit/core/vsy_System.h"
+#include "kit/core/vsy_Text.h"
 
 namespace {
 
@@ -183,7 +184,8 @@ void Store(T* t, int s, int key, V value, const char* expandName)
     t->slots[s].value = value;
     ++t->count;
     if (t->count > t->threshold) {
-        const int size = vsy_containers::HashGrowSize(t->size);
+        int size = 0;
+        vsy_HashGrowSize(t->size, &size);
         if (size <= t->size || !Rebuild(t, size)) {
             // The table keeps working over its threshold; the next insert tries again.
             t->ierr = SYS_ERROR_MEMORY;
@@ -220,7 +222,7 @@ void InitIterOrder(T* t)
             ++k;
         }
     }
-    vsy_containers::SortIntWithInt(k, keys, slots);
+    vsy_SortIntWithInt(k, keys, slots);
     t->ordkeys = keys;
     t->ordslots = slots;
     t->ordcount = k;
@@ -556,7 +558,7 @@ void vsy_IntHashSetName(vsy_IntHash* table, const char* text)
             return;
         }
     }
-    vsy_containers::StringCopyN(text, table->name, 81);
+    vsy_StringCopyN(text, table->name, 81);
 }
 
 void vsy_IntHashGetName(vsy_IntHash* table, char* text)
@@ -874,7 +876,8 @@ void vsy_IntVHashInsert(vsy_IntVHash* table, const int* key, int value)
     std::memcpy(r + 1, key, static_cast<std::size_t>(table->keylen) * sizeof(int));
     ++table->count;
     if (table->count > table->threshold) {
-        const int size = vsy_containers::HashGrowSize(table->size);
+        int size = 0;
+        vsy_HashGrowSize(table->size, &size);
         if (size <= table->size || !IntVHashRebuild(table, size)) {
             table->ierr = SYS_ERROR_MEMORY;
             vsy_ErrorReport("vsy_IntVHash_Expand", SYS_ERROR_MEMORY, "");
