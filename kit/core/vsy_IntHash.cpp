@@ -228,8 +228,9 @@ void InitIterOrder(T* t)
     t->ordcount = k;
 }
 
-// The next slot entry from the cursor (through the ordered slots when there are some);
-// false at the end, where the ordered arrays are released.
+// The next slot entry from the cursor (through the ordered slots when there are some),
+// through key and value; false at the end (outputs untouched), where the ordered arrays
+// are released.
 template <class T, class V>
 bool NextSlotEntry(T* t, int* key, V* value)
 {
@@ -586,12 +587,7 @@ void vsy_IntHashNextIter(vsy_IntHash* table, int* key, int* value)
     *value = table->emptyvalue;
     if (table->cursor < 0)
         table->cursor = 0;
-    int k = 0;
-    int v = 0;
-    if (NextSlotEntry(table, &k, &v)) {
-        *key = k;
-        *value = v;
-    }
+    NextSlotEntry(table, key, value);
 }
 
 // ---------------------------------------------------------------- vsy_HashTable
@@ -765,12 +761,7 @@ void vsy_HashTableNextIter(vsy_HashTable* table, int* key, void** value)
             return;
         }
     }
-    int k = 0;
-    void* v = nullptr;
-    if (NextSlotEntry(table, &k, &v)) {
-        *key = k;
-        *value = v;
-    }
+    NextSlotEntry(table, key, value);
 }
 
 // ---------------------------------------------------------------- vsy_IntVHash
