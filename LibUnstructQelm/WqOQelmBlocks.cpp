@@ -5,6 +5,8 @@
 #include <string>
 
 #include "LibCore/xml/gznXmlNamespace.h"
+#include "LibUnstructGrid/base/WqGznConvert.h"
+#include "LibUnstructQelm/WqOQelmBlocks_p.h"
 
 // ---------------------------------------------------------------------------------------
 // Vocabulary
@@ -16,11 +18,12 @@ struct Word {
     const char* text;
 };
 
+// Texts are compared upper-cased with the upper-cased words of the table.
 int FromWords(const WqString& text, const Word* words, int n, int fallback)
 {
     const WqString upper = text.GetUpper();
     for (int i = 0; i < n; ++i)
-        if (upper == WqString(words[i].text))
+        if (upper == WqString(words[i].text).GetUpper())
             return words[i].value;
     return fallback;
 }
@@ -51,6 +54,8 @@ const Word kComponent[] = {{0, "None"}, {1, "X Component"}, {2, "Y Component"}, 
                            {17, "3rd Principal Vector"}, {18, "Displacement Vector"}};
 const Word kRefTypeWritten[] = {{0, "Time"}, {1, "Frequency"}, {2, "LoadCase"}, {3, "Other"}};
 const Word kRefTypeRead[] = {{0, "TIME"}, {1, "FREQUENCY"}, {2, "LOADCASE"}, {3, "OTHER"}};
+const Word kPrecomputedType[] = {{0, "Cutplane"}, {1, "IsoSurface"}, {2, "IsoVolume"},
+                                  {3, "CutSurface"}, {4, "ParticleTrace"}};
 const Word kCrossSection[] = {{0, "IORH"}, {1, "PIPE"}, {2, "BOX"}, {3, "CYLINDER"}, {4, "L"},
                               {5, "CHANNEL"}, {6, "BAR"}, {7, "UNSYMMETRIC_I"}, {8, "CONE"}};
 
@@ -69,25 +74,10 @@ int QelmMappingFromText(const WqString& text) { return FromWords(text, kMappingR
 WqString QelmStrainTypeToText(int strainType) { return ToWords(strainType, kStrainWritten, Count(kStrainWritten), "None"); }
 int QelmStrainTypeFromText(const WqString& text) { return FromWords(text, kStrainRead, Count(kStrainRead), 0); }
 WqString QelmComponentToText(int operation) { return ToWords(operation, kComponent, Count(kComponent), "Unknown"); }
-
-int QelmComponentFromText(const WqString& text)
-{
-    const WqString upper = text.GetUpper();
-    for (const Word& w : kComponent)
-        if (upper == WqString(w.text).GetUpper())
-            return w.value;
-    return 99;
-}
+int QelmComponentFromText(const WqString& text) { return FromWords(text, kComponent, Count(kComponent), 99); }
 
 WqString QelmCrossSectionTypeToText(int type) { return ToWords(type, kCrossSection, Count(kCrossSection), "UNKNOWN"); }
-
-int QelmCrossSectionTypeFromText(const WqString& text)
-{
-    for (const Word& w : kCrossSection)
-        if (text.GetUpper() == WqString(w.text))
-            return w.value;
-    return -999;
-}
+int QelmCrossSectionTypeFromText(const WqString& text) { return FromWords(text, kCrossSection, Count(kCrossSection), -999); }
 
 WqString QelmStateInfoBlock::QelmReferenceTypeToText(int type)
 {
@@ -97,6 +87,16 @@ WqString QelmStateInfoBlock::QelmReferenceTypeToText(int type)
 int QelmStateInfoBlock::QelmReferenceTypeFromText(const WqString& text)
 {
     return FromWords(text, kRefTypeRead, Count(kRefTypeRead), 3);
+}
+
+WqString QelmPrecomputedItemBlock::QelmPrecomputedTypeToText(int type)
+{
+    return ToWords(type, kPrecomputedType, Count(kPrecomputedType), "Unknown");
+}
+
+int QelmPrecomputedItemBlock::QelmPrecomputedTypeFromText(const WqString& text)
+{
+    return FromWords(text, kPrecomputedType, Count(kPrecomputedType), QELM_PRECOMPUTED_UNKNOWN);
 }
 
 const WqString QelmElementIndicesElementName("ElementIndices");
@@ -114,6 +114,22 @@ const WqString QelmVectorTypesElementName("VectorTypes");
 
 // ---------------------------------------------------------------------------------------
 // Value forms
+
+void QelmBlockWriteColor(gzn::XmlElement* element, const char* name, const gzn::Color3ub& color)
+{
+    element->setAttributeColor3f(name, WqColorToGznColor(color.r(), color.g(), color.b()));
+}
+
+gzn::Color3ub QelmBlockReadColor(const gzn::XmlElement* element, const char* name, const gzn::Color3ub& defaultColor)
+{
+    // Asked with two different defaults, an attribute that reads answers the same twice.
+    const gzn::Color3f c = element->getAttributeColor3f(name, gzn::Color3f(0.0f, 0.0f, 0.0f));
+    if (c != element->getAttributeColor3f(name, gzn::Color3f(1.0f, 1.0f, 1.0f)))
+        return defaultColor;
+    unsigned char rgb[3];
+    WqColorFromGznColor(c, rgb);
+    return gzn::Color3ub(rgb[0], rgb[1], rgb[2]);
+}
 
 bool QelmBlockWriteIntList(gzn::XmlElement* element, const WqIntArray& values)
 {
@@ -237,6 +253,14 @@ QelmBlock* QelmBlock::CreateBlock(int type, QelmDatabase* database, int id)
         case QELM_BLOCK_TRANSFORMATION_RESULT_VALUES: return new QelmTransformationResultValuesBlock(database, id);
         case QELM_BLOCK_TRANSFORMATION_RESULTS: return new QelmTransformationResultsBlock(database, id);
         case QELM_BLOCK_GEOMETRY_INFO: return new QelmGeometryInfoBlock(database, id);
+        case QELM_BLOCK_CROSS_SECTIONS: return new QelmCrossSectionsBlock(database, id);
+        case QELM_BLOCK_PLOT2D: return new Qelm2DPlotDataBlock(database, id);
+        case QELM_BLOCK_POSITION_RESULT_VALUES: return new QelmPositionResultValuesBlock(database, id);
+        case QELM_BLOCK_PRECOMPUTED_ITEM: return new QelmPrecomputedItemBlock(database, id);
+        case QELM_BLOCK_PRECOMPUTED_CUTTING_PLANE: return new QelmPrecomputedCuttingPlaneBlock(database, id);
+        case QELM_BLOCK_PRECOMPUTED_ISOSURFACE: return new QelmPrecomputedIsosurfaceBlock(database, id);
+        case QELM_BLOCK_PRECOMPUTED_ISOVOLUME: return new QelmPrecomputedIsovolumeBlock(database, id);
+        case QELM_BLOCK_PRECOMPUTED_PARTICLE_TRACE_GROUP: return new QelmPrecomputedParticleTraceGroupBlock(database, id);
         default: return nullptr;
         }
     } catch (const std::bad_alloc&) {
@@ -281,6 +305,22 @@ bool QelmBlock::WriteXmlDocument(const gzn::XmlDocument& document)
     return m_database->WriteBlock(QelmBlockTypeName(m_type), m_id, GetEntryName() + WqString(".xml"), document, true);
 }
 
+const gzn::XmlElement* QelmBlock::GetRootElementOrLog(gzn::XmlDocument& document, bool logInvalidXml)
+{
+    const gzn::XmlElement* root = GetRootElement(document);
+    if (!root && logInvalidXml)
+        QELM_BLOCK_ERROR("Invalid XML");
+    return root;
+}
+
+bool QelmBlock::WriteDescription(const gzn::XmlDocument& document)
+{
+    if (WriteXmlDocument(document))
+        return true;
+    QELM_BLOCK_ERROR("File write error");
+    return false;
+}
+
 bool QelmBlock::WriteToDatabase(QelmDatabase* database)
 {
     QelmDatabase* previous = m_database;
@@ -304,12 +344,9 @@ bool QelmBlock::ReadMetaDataOnce(bool logInvalidXml)
     m_metaDataLoaded = true;
     m_metaDataResult = false;
     gzn::ref<gzn::XmlDocument> doc = gzn::XmlDocument::create();
-    const gzn::XmlElement* root = GetRootElement(*doc);
-    if (!root) {
-        if (logInvalidXml)
-            QELM_BLOCK_ERROR("Invalid XML");
+    const gzn::XmlElement* root = GetRootElementOrLog(*doc, logInvalidXml);
+    if (!root)
         return false;
-    }
     m_metaDataResult = DoReadMetaDataRoot(root);
     return m_metaDataResult;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The blocks of a Qelm database: each block holds one piece of the stored model (nodes,
-// elements, geometry, states, sets, results, transformations) and writes itself as one
+// elements, geometry, states, sets, results, transformations, precomputed visualisation
+// items, beam cross sections, results at positions, 2D plots) and writes itself as one
 // XML description plus data files into its database folder, or reads itself back.
 //
 // Blocks are reference counted: the creator takes the first reference; a parsed
@@ -121,6 +122,28 @@ protected:
             return false;
         }
     }
+    // The shape of every ReadBlock: nothing to do once loaded; the description's root
+    // element (none fails the read, logged as "Invalid XML" when asked); the block's own
+    // content, read by the callable from the root; the data-loaded flag set on success.
+    template <class F>
+    bool ReadDescription(bool logInvalidXml, F content)
+    {
+        return Guarded([&]() -> bool {
+            if (m_dataLoaded)
+                return true;
+            gzn::ref<gzn::XmlDocument> doc = gzn::XmlDocument::create();
+            const gzn::XmlElement* root = GetRootElementOrLog(*doc, logInvalidXml);
+            if (!root || !content(root))
+                return false;
+            m_dataLoaded = true;
+            return true;
+        });
+    }
+    // GetRootElement, logging "Invalid XML" when asked and there is none.
+    const gzn::XmlElement* GetRootElementOrLog(gzn::XmlDocument& document, bool logInvalidXml);
+    // The end of every WriteBlock: the description stored as the block's XML entry;
+    // "File write error" when it cannot be.
+    bool WriteDescription(const gzn::XmlDocument& document);
     // Metadata reads of the three classes that override ReadMetaData.
     bool ReadMetaDataOnce(bool logInvalidXml);
     virtual bool DoReadMetaDataRoot(const gzn::XmlElement*) { return true; }
@@ -617,4 +640,453 @@ private:
     WqString m_name;
     int m_resultId = -1;
     std::vector<std::unique_ptr<QelmResultStateEntry>> m_stateEntries;
+};
+
+// ---------------------------------------------------------------------------------------
+// Precomputed items: visualisation items a viewer computed before the file was stored.
+// Their surfaces live in ordinary face-set, node and result-values blocks; these blocks
+// hold the ids of those blocks and the items' settings, and have no data files.
+
+// One surface piece of an item in one state (one per part of the model).
+class QelmPrecomputedPart
+{
+public:
+    int ifsBlockId = -1;
+    int nodeBlockId = -1;
+    int fringesResultBlockId = -1;   // scalar values shown on the piece
+    int fringesResultMapping = 1;    // their mapping (node)
+    int vectorResultBlockId = -1;
+    gzn::Color3ub surfaceColor = gzn::Color3ub(255, 255, 255);  // cutting planes only
+};
+
+// A regular grid of numI by numJ points on a cutting plane.
+struct QelmPrecomputedGrid
+{
+    int nodeBlockId = -1;
+    int numI = -1;
+    int numJ = -1;
+    int computedResultBlockId = -1;
+    int scalarResultBlockId = -1;
+    int vectorResultBlockId = -1;
+};
+
+// The blocks of one particle trace of a generic item.
+struct QelmPrecomputedTrace
+{
+    int positionNodeBlockId = -1;
+    int timeResultBlockId = -1;
+    int scalarResultBlockId = -1;
+    int vectorResultBlockId = -1;
+};
+
+// One state of an item. The grid is used by cutting planes (and generic cut-plane items),
+// the trace by generic particle-trace items; iso items use only the id and the parts.
+class QelmPrecomputedState
+{
+public:
+    int stateId = -1;
+    QelmPrecomputedGrid grid;
+    QelmPrecomputedTrace particleTrace;
+
+    // Ownership passes; false (the part deleted) when the list cannot grow.
+    bool AddPart(QelmPrecomputedPart* part);
+    int GetNumParts() const { return static_cast<int>(m_parts.size()); }
+    // Null for a position outside the list.
+    QelmPrecomputedPart* GetPart(int i) const;
+
+private:
+    std::vector<std::unique_ptr<QelmPrecomputedPart>> m_parts;
+};
+
+// The per-state records of a precomputed block, in the order added.
+class QelmPrecomputedStateList
+{
+public:
+    bool Add(QelmPrecomputedState* state);
+    int GetCount() const { return static_cast<int>(m_states.size()); }
+    QelmPrecomputedState* Get(int i) const;
+    // The first record of the state, or null; with singleServesAll a list holding exactly
+    // one record of state -1 answers that record for every state.
+    QelmPrecomputedState* Find(int stateId, bool singleServesAll) const;
+    void Clear() { m_states.clear(); }
+
+private:
+    std::vector<std::unique_ptr<QelmPrecomputedState>> m_states;
+};
+
+// How an item's surface is drawn.
+struct QelmPrecomputedSurface
+{
+    bool visible = true;
+    gzn::Color3ub color = gzn::Color3ub(255, 255, 255);
+    float opacity = 1.0f;
+    float specularIntensity = 0.5f;
+    WqString drawStyle = WqString("surface");
+};
+
+// Item kinds of the generic item block.
+enum QelmPrecomputedType {
+    QELM_PRECOMPUTED_CUT_PLANE = 0,
+    QELM_PRECOMPUTED_ISOSURFACE = 1,
+    QELM_PRECOMPUTED_ISOVOLUME = 2,
+    QELM_PRECOMPUTED_CUT_SURFACE = 3,
+    QELM_PRECOMPUTED_PARTICLE_TRACE = 4,
+    QELM_PRECOMPUTED_UNKNOWN = 5
+};
+
+class QelmPrecomputedItemBlock : public QelmBlock
+{
+public:
+    QelmPrecomputedItemBlock(QelmDatabase* database, int id);
+    ~QelmPrecomputedItemBlock() override;
+    bool ReadBlock() override;
+    bool WriteBlock() override;
+    void ReleaseData() override;
+
+    void SetItemType(int type) { m_itemType = type; }
+    void SetItemID(int id) { m_itemId = id; }
+    void SetCaseID(int id) { m_caseId = id; }
+    int GetItemType() const { return m_itemType; }
+    int GetItemID() const { return m_itemId; }
+    int GetCaseID() const { return m_caseId; }
+    bool AddState(QelmPrecomputedState* state) { return m_states.Add(state); }
+    int GetNumStates() const { return m_states.GetCount(); }
+    QelmPrecomputedState* GetState(int i) const { return m_states.Get(i); }
+    // A single record of state -1 serves every state.
+    QelmPrecomputedState* FindState(int stateId) const { return m_states.Find(stateId, true); }
+
+    static WqString QelmPrecomputedTypeToText(int type);
+    static int QelmPrecomputedTypeFromText(const WqString& text);
+
+private:
+    int m_itemType = QELM_PRECOMPUTED_UNKNOWN;
+    int m_itemId = -1;
+    int m_caseId = -1;
+    QelmPrecomputedStateList m_states;
+};
+
+class QelmPrecomputedCuttingPlaneBlock : public QelmBlock
+{
+public:
+    QelmPrecomputedCuttingPlaneBlock(QelmDatabase* database, int id);
+    ~QelmPrecomputedCuttingPlaneBlock() override;
+    bool ReadBlock() override;
+    bool WriteBlock() override;
+    void ReleaseData() override;
+
+    void SetCaseID(int id) { m_caseId = id; }
+    void SetCuttingPlaneID(int id) { m_cuttingPlaneId = id; }
+    void SetPoint(const WqVector& point) { m_point = point; }
+    void SetNormal(const WqVector& normal) { m_normal = normal; }
+    void SetMapScalarResultID(int id) { m_mapScalarResultId = id; }
+    void SetMapVectorResultID(int id) { m_mapVectorResultId = id; }
+    void SetGridSpacing(double spacing) { m_gridSpacing = spacing; }
+    void SetSurfaceVisible(bool visible) { m_surface.visible = visible; }
+    void SetSurfaceColor(const gzn::Color3ub& color) { m_surface.color = color; }
+    void SetOpacity(float opacity) { m_surface.opacity = opacity; }
+    void SetSpecularIntensity(float intensity) { m_surface.specularIntensity = intensity; }
+    void SetUseClipping(bool use) { m_useClipping = use; }
+    void SetGridLinesVisible(bool visible) { m_gridLinesVisible = visible; }
+    void SetDrawStyle(const WqString& style) { m_surface.drawStyle = style; }
+
+    int GetCaseID() const { return m_caseId; }
+    int GetCuttingPlaneID() const { return m_cuttingPlaneId; }
+    const WqVector& GetPoint() const { return m_point; }
+    const WqVector& GetNormal() const { return m_normal; }
+    int GetMapScalarResultID() const { return m_mapScalarResultId; }
+    int GetMapVectorResultID() const { return m_mapVectorResultId; }
+    double GetGridSpacing() const { return m_gridSpacing; }
+    bool GetSurfaceVisible() const { return m_surface.visible; }
+    gzn::Color3ub GetSurfaceColor() const { return m_surface.color; }
+    float GetOpacity() const { return m_surface.opacity; }
+    float GetSpecularIntensity() const { return m_surface.specularIntensity; }
+    bool GetUseClipping() const { return m_useClipping; }
+    bool GetGridLinesVisible() const { return m_gridLinesVisible; }
+    WqString GetDrawStyle() const { return m_surface.drawStyle; }
+
+    bool AddState(QelmPrecomputedState* state) { return m_states.Add(state); }
+    int GetNumStates() const { return m_states.GetCount(); }
+    QelmPrecomputedState* GetState(int i) const { return m_states.Get(i); }
+    QelmPrecomputedState* FindState(int stateId) const { return m_states.Find(stateId, false); }
+
+private:
+    int m_caseId = -1;
+    int m_cuttingPlaneId = -1;
+    WqVector m_point = WqVector(0, 0, 0);
+    WqVector m_normal = WqVector(0, 0, 1);
+    int m_mapScalarResultId = -1;   // result ids (not block ids) of the mapped results
+    int m_mapVectorResultId = -1;
+    double m_gridSpacing = 0.0;
+    QelmPrecomputedSurface m_surface;
+    bool m_useClipping = false;
+    bool m_gridLinesVisible = false;
+    QelmPrecomputedStateList m_states;
+};
+
+class QelmPrecomputedIsosurfaceBlock : public QelmBlock
+{
+public:
+    QelmPrecomputedIsosurfaceBlock(QelmDatabase* database, int id);
+    ~QelmPrecomputedIsosurfaceBlock() override;
+    bool ReadBlock() override;
+    bool WriteBlock() override;
+    void ReleaseData() override;
+
+    void SetCaseID(int id) { m_caseId = id; }
+    void SetIsosurfaceID(int id) { m_isosurfaceId = id; }
+    void SetIsoValue(double value) { m_isoValue = value; }
+    void SetIsoScalarResultID(int id) { m_isoScalarResultId = id; }
+    void SetMapScalarResultID(int id) { m_mapScalarResultId = id; }
+    void SetMapVectorResultID(int id) { m_mapVectorResultId = id; }
+    void SetSurfaceVisible(bool visible) { m_surface.visible = visible; }
+    void SetSurfaceColor(const gzn::Color3ub& color) { m_surface.color = color; }
+    void SetOpacity(float opacity) { m_surface.opacity = opacity; }
+    void SetSpecularIntensity(float intensity) { m_surface.specularIntensity = intensity; }
+    void SetDrawStyle(const WqString& style) { m_surface.drawStyle = style; }
+
+    int GetCaseID() const { return m_caseId; }
+    int GetIsosurfaceID() const { return m_isosurfaceId; }
+    double GetIsoValue() const { return m_isoValue; }
+    int GetIsoScalarResultID() const { return m_isoScalarResultId; }
+    int GetMapScalarResultID() const { return m_mapScalarResultId; }
+    int GetMapVectorResultID() const { return m_mapVectorResultId; }
+    bool GetSurfaceVisible() const { return m_surface.visible; }
+    gzn::Color3ub GetSurfaceColor() const { return m_surface.color; }
+    float GetOpacity() const { return m_surface.opacity; }
+    float GetSpecularIntensity() const { return m_surface.specularIntensity; }
+    WqString GetDrawStyle() const { return m_surface.drawStyle; }
+
+    bool AddState(QelmPrecomputedState* state) { return m_states.Add(state); }
+    int GetNumStates() const { return m_states.GetCount(); }
+    QelmPrecomputedState* GetState(int i) const { return m_states.Get(i); }
+    QelmPrecomputedState* FindState(int stateId) const { return m_states.Find(stateId, false); }
+
+private:
+    int m_caseId = -1;
+    int m_isosurfaceId = -1;
+    double m_isoValue = 0.0;
+    int m_isoScalarResultId = -1;   // the result whose iso value is drawn
+    int m_mapScalarResultId = -1;
+    int m_mapVectorResultId = -1;
+    QelmPrecomputedSurface m_surface;
+    QelmPrecomputedStateList m_states;
+};
+
+class QelmPrecomputedIsovolumeBlock : public QelmBlock
+{
+public:
+    QelmPrecomputedIsovolumeBlock(QelmDatabase* database, int id);
+    ~QelmPrecomputedIsovolumeBlock() override;
+    bool ReadBlock() override;
+    bool WriteBlock() override;
+    void ReleaseData() override;
+
+    void SetCaseID(int id) { m_caseId = id; }
+    void SetIsovolumeID(int id) { m_isovolumeId = id; }
+    void SetMinIsoValue(double value) { m_minIsoValue = value; }
+    void SetMaxIsoValue(double value) { m_maxIsoValue = value; }
+    void SetIsoScalarResultID(int id) { m_isoScalarResultId = id; }
+    void SetMapScalarResultID(int id) { m_mapScalarResultId = id; }
+    void SetMapVectorResultID(int id) { m_mapVectorResultId = id; }
+    void SetSurfaceVisible(bool visible) { m_surface.visible = visible; }
+    void SetSurfaceColor(const gzn::Color3ub& color) { m_surface.color = color; }
+    void SetOpacity(float opacity) { m_surface.opacity = opacity; }
+    void SetSpecularIntensity(float intensity) { m_surface.specularIntensity = intensity; }
+    void SetDrawStyle(const WqString& style) { m_surface.drawStyle = style; }
+    void SetTextureName(const WqString& name) { m_textureName = name; }
+    void SetEnvironmentMapping(bool on) { m_environmentMapping = on; }
+
+    int GetCaseID() const { return m_caseId; }
+    int GetIsovolumeID() const { return m_isovolumeId; }
+    double GetMinIsoValue() const { return m_minIsoValue; }
+    double GetMaxIsoValue() const { return m_maxIsoValue; }
+    int GetIsoScalarResultID() const { return m_isoScalarResultId; }
+    int GetMapScalarResultID() const { return m_mapScalarResultId; }
+    int GetMapVectorResultID() const { return m_mapVectorResultId; }
+    bool GetSurfaceVisible() const { return m_surface.visible; }
+    gzn::Color3ub GetSurfaceColor() const { return m_surface.color; }
+    float GetOpacity() const { return m_surface.opacity; }
+    float GetSpecularIntensity() const { return m_surface.specularIntensity; }
+    WqString GetDrawStyle() const { return m_surface.drawStyle; }
+    WqString GetTextureName() const { return m_textureName; }
+    bool GetEnvironmentMapping() const { return m_environmentMapping; }
+
+    bool AddState(QelmPrecomputedState* state) { return m_states.Add(state); }
+    int GetNumStates() const { return m_states.GetCount(); }
+    QelmPrecomputedState* GetState(int i) const { return m_states.Get(i); }
+    QelmPrecomputedState* FindState(int stateId) const { return m_states.Find(stateId, false); }
+
+private:
+    int m_caseId = -1;
+    int m_isovolumeId = -1;
+    double m_minIsoValue = 0.0;
+    double m_maxIsoValue = 0.0;
+    int m_isoScalarResultId = -1;
+    int m_mapScalarResultId = -1;
+    int m_mapVectorResultId = -1;
+    QelmPrecomputedSurface m_surface;
+    WqString m_textureName;
+    bool m_environmentMapping = false;
+    QelmPrecomputedStateList m_states;
+};
+
+// The blocks of one trace of a particle-trace group.
+struct QelmParticleTrace
+{
+    int positionsBlockId = -1;
+    int timeStampsBlockId = -1;
+    int mapScalarsBlockId = -1;
+};
+
+class QelmPrecomputedParticleTraceGroupBlock : public QelmBlock
+{
+public:
+    QelmPrecomputedParticleTraceGroupBlock(QelmDatabase* database, int id);
+    ~QelmPrecomputedParticleTraceGroupBlock() override;
+    bool ReadBlock() override;
+    bool WriteBlock() override;
+    void ReleaseData() override;
+
+    void SetCaseID(int id) { m_caseId = id; }
+    void SetGroupID(int id) { m_groupId = id; }
+    void SetVectorResultID(int id) { m_vectorResultId = id; }
+    void SetMapScalarResultID(int id) { m_mapScalarResultId = id; }
+    int GetCaseID() const { return m_caseId; }
+    int GetGroupID() const { return m_groupId; }
+    int GetVectorResultID() const { return m_vectorResultId; }
+    int GetMapScalarResultID() const { return m_mapScalarResultId; }
+    // Ownership passes; false (the trace deleted) when the list cannot grow.
+    bool AddTrace(QelmParticleTrace* trace);
+    int GetNumTraces() const { return static_cast<int>(m_traces.size()); }
+    // Null for a position outside the list.
+    QelmParticleTrace* GetTrace(int i) const;
+
+private:
+    int m_caseId = -1;
+    int m_groupId = -1;
+    int m_vectorResultId = -1;
+    int m_mapScalarResultId = -1;
+    std::vector<std::unique_ptr<QelmParticleTrace>> m_traces;
+};
+
+// ---------------------------------------------------------------------------------------
+// Beam cross sections, results at positions inside elements and 2D plots
+
+// One beam cross section: its shape and named parameters (one name per value).
+class QelmCrossSection
+{
+public:
+    int type = -999;
+    WqFloatArray values;
+    WqStringArray names;
+};
+
+class QelmCrossSectionsBlock : public QelmBlock
+{
+public:
+    QelmCrossSectionsBlock(QelmDatabase* database, int id);
+    ~QelmCrossSectionsBlock() override;
+    bool ReadBlock() override;
+    bool WriteBlock() override;
+    void ReleaseData() override;
+
+    // Ownership passes; false (the record deleted) when the list cannot grow.
+    bool AddCrossSection(QelmCrossSection* crossSection);
+    int GetNumCrossSections() const { return static_cast<int>(m_crossSections.size()); }
+    // Null for a position outside the list.
+    QelmCrossSection* GetCrossSection(int i) const;
+
+    // One float attribute per parameter, named by the parameter, for as many parameters as
+    // both the names and the values have, in order. A name that cannot stand as an
+    // attribute name (not an XML name, "Type", or a name given twice) would make the
+    // description unreadable or lose a value: it is refused with an error line.
+    bool WriteParameters(const QelmCrossSection& crossSection, gzn::XmlElement* element) const;
+    // One parameter per attribute of the element in document order, the first attribute
+    // skipped; a value that is no number reads as the largest float. False only when
+    // memory is short.
+    bool ReadParameters(QelmCrossSection* crossSection, const gzn::XmlElement* element) const;
+
+private:
+    std::vector<std::unique_ptr<QelmCrossSection>> m_crossSections;
+};
+
+class QelmPositionResultValuesBlock : public QelmBlock
+{
+public:
+    QelmPositionResultValuesBlock(QelmDatabase* database, int id);
+    ~QelmPositionResultValuesBlock() override;
+    bool ReadBlock() override;
+    bool WriteBlock() override;
+    void ReleaseData() override;
+
+    // 1 for scalar results, 3 for vector results.
+    void SetDimension(int dimension) { m_dimension = dimension; }
+    // The element block whose elements hold the positions.
+    void SetMapToBlockID(int id) { m_mapToBlockId = id; }
+    void SetGlobalPositions(bool global) { m_globalPositions = global; }
+    void SetGlobalResults(bool global) { m_globalResults = global; }
+    void SetVectorColor(const gzn::Color3ub& color) { m_vectorColor = color; }
+    void SetScalingFactor(float factor) { m_scalingFactor = factor; }
+    void SetElementIndices(const WqIntArray& indices) { m_elementIndices = indices; }
+    void SetPositions(const WqVectorFloatArray& positions) { m_positions = positions; }
+    void SetScalarResults(const WqFloatArray& values) { m_scalarResults = values; }
+    void SetVectorResults(const WqVectorFloatArray& values) { m_vectorResults = values; }
+    void SetVectorTypes(const WqIntArray& types) { m_vectorTypes = types; }
+
+    int GetDimension() const { return m_dimension; }
+    int GetMapToBlockID() const { return m_mapToBlockId; }
+    bool GetGlobalPositions() const { return m_globalPositions; }
+    bool GetGlobalResults() const { return m_globalResults; }
+    gzn::Color3ub GetVectorColor() const { return m_vectorColor; }
+    float GetScalingFactor() const { return m_scalingFactor; }
+    const WqIntArray& GetElementIndices() const { return m_elementIndices; }
+    const WqVectorFloatArray& GetPositions() const { return m_positions; }
+    const WqFloatArray& GetScalarResults() const { return m_scalarResults; }
+    const WqVectorFloatArray& GetVectorResults() const { return m_vectorResults; }
+    const WqIntArray& GetVectorTypes() const { return m_vectorTypes; }
+
+private:
+    bool ReadData(const gzn::XmlElement* root);
+
+    int m_dimension = 1;
+    int m_mapToBlockId = -1;
+    bool m_globalPositions = true;
+    bool m_globalResults = true;
+    gzn::Color3ub m_vectorColor = gzn::Color3ub(255, 255, 255);
+    float m_scalingFactor = 1.0f;
+    WqIntArray m_elementIndices;
+    WqVectorFloatArray m_positions;
+    WqFloatArray m_scalarResults;
+    WqVectorFloatArray m_vectorResults;
+    WqIntArray m_vectorTypes;
+};
+
+class Qelm2DPlotVariable
+{
+public:
+    int id = -1;
+    WqString name;
+    WqFloatArray values;
+};
+
+class Qelm2DPlotDataBlock : public QelmBlock
+{
+public:
+    Qelm2DPlotDataBlock(QelmDatabase* database, int id);
+    ~Qelm2DPlotDataBlock() override;
+    bool ReadBlock() override;
+    bool WriteBlock() override;
+    void ReleaseData() override;
+
+    void SetName(const WqString& name) { m_name = name; }
+    WqString GetName() const { return m_name; }
+    // Ownership passes; false (the variable deleted) when the list cannot grow.
+    bool AddVariable(Qelm2DPlotVariable* variable);
+    int GetNumVariables() const { return static_cast<int>(m_variables.size()); }
+    // Null for a position outside the list.
+    Qelm2DPlotVariable* GetVariable(int i) const;
+
+private:
+    WqString m_name;
+    std::vector<std::unique_ptr<Qelm2DPlotVariable>> m_variables;
 };

@@ -141,34 +141,20 @@ bool QelmNodeBlock::WriteBlock()
             return false;
         m_database->AddFileElement(root, base, static_cast<unsigned>(n), IfName(m_ids != nullptr, idsName));
     }
-    if (!WriteXmlDocument(*doc)) {
-        QELM_BLOCK_ERROR("File write error");
-        return false;
-    }
-    return true;
+    return WriteDescription(*doc);
 }
 
 bool QelmNodeBlock::ReadBlock()
 {
-    return Guarded([&]() -> bool {
-        if (m_dataLoaded)
-            return true;
-        gzn::ref<gzn::XmlDocument> doc = gzn::XmlDocument::create();
-        const gzn::XmlElement* root = GetRootElement(*doc);
-        if (!root) {
-            QELM_BLOCK_ERROR("Invalid XML");
-            return false;
-        }
+    return ReadDescription(true, [&](const gzn::XmlElement* root) -> bool {
         m_idIndex.reset();
         m_ids.reset();
         m_coordinates.Free();
         const bool withId = root->getAttributeBool("WithID", false);
         WqString fileName, idsName;
         int numItems = -1;
-        if (!m_database->ReadFileElement(root, &fileName, &numItems, &idsName)) {
-            m_dataLoaded = true;
-            return true;
-        }
+        if (!m_database->ReadFileElement(root, &fileName, &numItems, &idsName))
+            return true;  // a block without data
         if (!m_database->ReadDataVector(fileName, &m_coordinates, numItems)) {
             QELM_BLOCK_ERROR("Error reading node data");
             return false;
@@ -180,7 +166,6 @@ bool QelmNodeBlock::ReadBlock()
                 return false;
             }
         }
-        m_dataLoaded = true;
         return true;
     });
 }
@@ -408,11 +393,7 @@ bool QelmElementBlock::WriteBlock()
         gzn::XmlElement* pe = root->addChildElement("Properties");
         m_database->AddFileElement(pe, name, static_cast<unsigned>(prop->GetCount()), WqString(""));
     }
-    if (!WriteXmlDocument(*doc)) {
-        QELM_BLOCK_ERROR("File write error");
-        return false;
-    }
-    return true;
+    return WriteDescription(*doc);
 }
 
 bool QelmElementBlock::ReadGroup(const gzn::XmlElement* ge)
@@ -663,15 +644,7 @@ WqDataFEMElements* QelmElementBlock::CreateFEMElements()
 
 bool QelmElementBlock::ReadBlock()
 {
-    return Guarded([&]() -> bool {
-        if (m_dataLoaded)
-            return true;
-        gzn::ref<gzn::XmlDocument> doc = gzn::XmlDocument::create();
-        const gzn::XmlElement* root = GetRootElement(*doc);
-        if (!root) {
-            QELM_BLOCK_ERROR("Invalid XML");
-            return false;
-        }
+    return ReadDescription(true, [&](const gzn::XmlElement* root) -> bool {
         m_idLookupBuilt = false;
         m_groups.clear();
         m_properties.clear();
@@ -696,7 +669,6 @@ bool QelmElementBlock::ReadBlock()
         }
         if (!CheckElementLayout())
             return false;
-        m_dataLoaded = true;
         return true;
     });
 }
@@ -794,22 +766,12 @@ bool QelmIndexedFaceSetBlock::WriteBlock()
             return false;
         m_database->AddFileElement(root, base, static_cast<unsigned>(stored.GetCount()), IfName(m_ids != nullptr, idsName));
     }
-    if (!WriteXmlDocument(*doc)) {
-        QELM_BLOCK_ERROR("File write error");
-        return false;
-    }
-    return true;
+    return WriteDescription(*doc);
 }
 
 bool QelmIndexedFaceSetBlock::ReadBlock()
 {
-    return Guarded([&]() -> bool {
-        if (m_dataLoaded)
-            return true;
-        gzn::ref<gzn::XmlDocument> doc = gzn::XmlDocument::create();
-        const gzn::XmlElement* root = GetRootElement(*doc);
-        if (!root)
-            return false;
+    return ReadDescription(false, [&](const gzn::XmlElement* root) -> bool {
         m_connects.Free();
         m_polygonStarts.Free();
         m_ids.reset();
@@ -819,10 +781,8 @@ bool QelmIndexedFaceSetBlock::ReadBlock()
         const int numPolygons = root->getAttributeInt("NumPolygons", 0);
         WqString fileName, idsName;
         int numItems = -1;
-        if (!m_database->ReadFileElement(root, &fileName, &numItems, &idsName)) {
-            m_dataLoaded = true;
-            return true;
-        }
+        if (!m_database->ReadFileElement(root, &fileName, &numItems, &idsName))
+            return true;  // a block without data
         const gzn::String connectsError = gzn::String("Error reading IFS connects (IFS block ID %1)").arg(m_id);
         if (!m_database->ReadDataInt(fileName, &m_connects, numItems)) {
             QELM_BLOCK_ERROR(connectsError);
@@ -863,7 +823,6 @@ bool QelmIndexedFaceSetBlock::ReadBlock()
                 return false;
             }
         }
-        m_dataLoaded = true;
         return true;
     });
 }

@@ -4,24 +4,11 @@
 #include <new>
 
 #include "LibUnstructQelm/WqOQelmBlocks.h"
+#include "LibUnstructQelm/WqOQelmBlocks_p.h"
 
 namespace {
 
 gzn::String G(const WqString& s) { return s.ToGznString(); }
-
-template <class T>
-bool Append(std::vector<std::unique_ptr<T>>& list, T* item)
-{
-    std::unique_ptr<T> owned(item);
-    if (!item)
-        return false;
-    try {
-        list.push_back(std::move(owned));
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -123,7 +110,7 @@ void QelmGeometryBlock::ReleaseData()
 
 bool QelmGeometryBlock::AddStateGeometry(QelmGeometryState* state)
 {
-    return Append(m_states, state);
+    return QelmBlockAppend(m_states, state);
 }
 
 QelmGeometryState* QelmGeometryBlock::FindStateGeometry(int stateId) const
@@ -277,11 +264,7 @@ bool QelmGeometryBlock::WriteBlock()
             }
         }
     }
-    if (!WriteXmlDocument(*doc)) {
-        QELM_BLOCK_ERROR("File write error");
-        return false;
-    }
-    return true;
+    return WriteDescription(*doc);
 }
 
 namespace {
@@ -303,15 +286,7 @@ bool ReadBlockRef(const gzn::XmlElement* e, QelmBlockRef* ref)
 
 bool QelmGeometryBlock::ReadBlock()
 {
-    return Guarded([&]() -> bool {
-        if (m_dataLoaded)
-            return true;
-        gzn::ref<gzn::XmlDocument> doc = gzn::XmlDocument::create();
-        const gzn::XmlElement* root = GetRootElement(*doc);
-        if (!root) {
-            QELM_BLOCK_ERROR("Invalid XML");
-            return false;
-        }
+    return ReadDescription(true, [&](const gzn::XmlElement* root) -> bool {
         m_states.clear();
         bool hasCount = false;
         m_geometryCountPerState = root->getAttributeInt("GeometryCountPerState", 1, &hasCount);
@@ -372,10 +347,9 @@ bool QelmGeometryBlock::ReadBlock()
                     rec->AddBlockRef(0, ref);
                 }
             }
-            if (!Append(m_states, rec.release()))
+            if (!QelmBlockAppend(m_states, rec.release()))
                 return false;
         }
-        m_dataLoaded = true;
         return true;
     });
 }
@@ -462,24 +436,12 @@ bool QelmGeometryInfoBlock::WriteBlock()
             pe->setAttributeBool("BoundaryCondition", p.boundaryCondition);
         }
     }
-    if (!WriteXmlDocument(*doc)) {
-        QELM_BLOCK_ERROR("File write error");
-        return false;
-    }
-    return true;
+    return WriteDescription(*doc);
 }
 
 bool QelmGeometryInfoBlock::ReadBlock()
 {
-    return Guarded([&]() -> bool {
-        if (m_dataLoaded)
-            return true;
-        gzn::ref<gzn::XmlDocument> doc = gzn::XmlDocument::create();
-        const gzn::XmlElement* root = GetRootElement(*doc);
-        if (!root) {
-            QELM_BLOCK_ERROR("Invalid XML");
-            return false;
-        }
+    return ReadDescription(true, [&](const gzn::XmlElement* root) -> bool {
         const int count = root->getAttributeInt("GeometryCountPerState", -1);
         // Every geometry index is named by a "Geometry" element: more indices than elements
         // cannot be announced, which bounds the lists made for a hostile count.
@@ -507,7 +469,6 @@ bool QelmGeometryInfoBlock::ReadBlock()
                     return false;
             }
         }
-        m_dataLoaded = true;
         return true;
     });
 }
@@ -530,7 +491,7 @@ void QelmStateInfoBlock::ReleaseData()
 
 bool QelmStateInfoBlock::AddStateInfo(QelmStateInfo* info)
 {
-    return Append(m_records, info);
+    return QelmBlockAppend(m_records, info);
 }
 
 QelmStateInfo* QelmStateInfoBlock::FindStateInfo(int id) const
@@ -562,24 +523,12 @@ bool QelmStateInfoBlock::WriteBlock()
         QelmBlockWriteIntList(ee->addChildElement("VisibleSetIDs"), r->visibleSetIds);
         QelmBlockWriteIntList(ee->addChildElement("PartFlags"), r->partFlags);
     }
-    if (!WriteXmlDocument(*doc)) {
-        QELM_BLOCK_ERROR("File write error");
-        return false;
-    }
-    return true;
+    return WriteDescription(*doc);
 }
 
 bool QelmStateInfoBlock::ReadBlock()
 {
-    return Guarded([&]() -> bool {
-        if (m_dataLoaded)
-            return true;
-        gzn::ref<gzn::XmlDocument> doc = gzn::XmlDocument::create();
-        const gzn::XmlElement* root = GetRootElement(*doc);
-        if (!root) {
-            QELM_BLOCK_ERROR("Invalid XML");
-            return false;
-        }
+    return ReadDescription(true, [&](const gzn::XmlElement* root) -> bool {
         m_records.clear();
         for (const gzn::XmlElement* se = root->firstChildElement("State"); se; se = se->nextSiblingElement("State")) {
             std::unique_ptr<QelmStateInfo> r(new QelmStateInfo());
@@ -598,10 +547,9 @@ bool QelmStateInfoBlock::ReadBlock()
                 if (const gzn::XmlElement* l = ee->firstChildElement("PartFlags"))
                     QelmBlockReadIntList(l, &r->partFlags);
             }
-            if (!Append(m_records, r.release()))
+            if (!QelmBlockAppend(m_records, r.release()))
                 return false;
         }
-        m_dataLoaded = true;
         return true;
     });
 }
@@ -625,7 +573,7 @@ void QelmSetBlock::ReleaseData()
 
 bool QelmSetBlock::AddItemGroup(QelmSetItemGroup* group)
 {
-    return Append(m_itemGroups, group);
+    return QelmBlockAppend(m_itemGroups, group);
 }
 
 int QelmSetBlock::GetTotalNumItems() const
@@ -688,24 +636,12 @@ bool QelmSetBlock::WriteBlock()
             return false;
         m_database->AddFileElement(ie, name, static_cast<unsigned>(grp->items.GetCount()), WqString(""));
     }
-    if (!WriteXmlDocument(*doc)) {
-        QELM_BLOCK_ERROR("File write error");
-        return false;
-    }
-    return true;
+    return WriteDescription(*doc);
 }
 
 bool QelmSetBlock::ReadBlock()
 {
-    return Guarded([&]() -> bool {
-        if (m_dataLoaded)
-            return true;
-        gzn::ref<gzn::XmlDocument> doc = gzn::XmlDocument::create();
-        const gzn::XmlElement* root = GetRootElement(*doc);
-        if (!root) {
-            QELM_BLOCK_ERROR("Invalid XML");
-            return false;
-        }
+    return ReadDescription(true, [&](const gzn::XmlElement* root) -> bool {
         if (!DoReadMetaData(root))
             return false;
         m_itemGroups.clear();
@@ -724,10 +660,9 @@ bool QelmSetBlock::ReadBlock()
                 QELM_BLOCK_ERROR("Error reading set data");
                 return false;
             }
-            if (!Append(m_itemGroups, grp.release()))
+            if (!QelmBlockAppend(m_itemGroups, grp.release()))
                 return false;
         }
-        m_dataLoaded = true;
         return true;
     });
 }

@@ -4,24 +4,11 @@
 #include <new>
 
 #include "LibUnstructQelm/WqOQelmBlocks.h"
+#include "LibUnstructQelm/WqOQelmBlocks_p.h"
 
 namespace {
 
 gzn::String G(const WqString& s) { return s.ToGznString(); }
-
-template <class T>
-bool Append(std::vector<std::unique_ptr<T>>& list, T* item)
-{
-    std::unique_ptr<T> owned(item);
-    if (!item)
-        return false;
-    try {
-        list.push_back(std::move(owned));
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
-}
 
 void WriteStateEntries(gzn::XmlElement* root, const std::vector<std::unique_ptr<QelmResultStateEntry>>& entries)
 {
@@ -42,7 +29,7 @@ bool ReadStateEntries(const gzn::XmlElement* root, std::vector<std::unique_ptr<Q
         if (const gzn::XmlElement* rv = se->firstChildElement("ResultValues"))
             if (!QelmBlockReadIntList(rv, &e->ids))
                 return false;
-        if (!Append(entries, e.release()))
+        if (!QelmBlockAppend(entries, e.release()))
             return false;
     }
     return true;
@@ -89,7 +76,7 @@ void QelmResultBlock::SetAttribute(const WqString& name, const WqString& value)
 
 bool QelmResultBlock::AddStateResult(QelmResultStateEntry* entry)
 {
-    return Append(m_stateEntries, entry);
+    return QelmBlockAppend(m_stateEntries, entry);
 }
 
 WqString QelmResultBlock::GetAttributeValue(const WqString& name) const
@@ -173,22 +160,12 @@ bool QelmResultBlock::WriteBlock()
         a->setAttributeString("Value", G(kv.second));
     }
     WriteStateEntries(root, m_stateEntries);
-    if (!WriteXmlDocument(*doc)) {
-        QELM_BLOCK_ERROR("File write error");
-        return false;
-    }
-    return true;
+    return WriteDescription(*doc);
 }
 
 bool QelmResultBlock::ReadBlock()
 {
-    return Guarded([&]() -> bool {
-        if (m_dataLoaded)
-            return true;
-        gzn::ref<gzn::XmlDocument> doc = gzn::XmlDocument::create();
-        const gzn::XmlElement* root = GetRootElement(*doc);
-        if (!root)
-            return false;
+    return ReadDescription(false, [&](const gzn::XmlElement* root) -> bool {
         DoReadMetaData(root);
         try {
             if (!ReadStateEntries(root, m_stateEntries))
@@ -196,7 +173,6 @@ bool QelmResultBlock::ReadBlock()
         } catch (const std::bad_alloc&) {
             return false;
         }
-        m_dataLoaded = true;
         return true;
     });
 }
@@ -397,24 +373,12 @@ bool QelmResultValuesBlock::WriteBlock()
     if (m_ids && !m_database->WriteDataInt(idsName, *m_ids, 1))
         return false;
     m_database->AddFileElement(root, base, static_cast<unsigned>(GetNumValues()), m_ids ? idsName : WqString(""));
-    if (!WriteXmlDocument(*doc)) {
-        QELM_BLOCK_ERROR("File write error");
-        return false;
-    }
-    return true;
+    return WriteDescription(*doc);
 }
 
 bool QelmResultValuesBlock::ReadBlock()
 {
-    return Guarded([&]() -> bool {
-        if (m_dataLoaded)
-            return true;
-        gzn::ref<gzn::XmlDocument> doc = gzn::XmlDocument::create();
-        const gzn::XmlElement* root = GetRootElement(*doc);
-        if (!root) {
-            QELM_BLOCK_ERROR("Invalid XML");
-            return false;
-        }
+    return ReadDescription(true, [&](const gzn::XmlElement* root) -> bool {
         m_idMap.reset();
         m_ids.reset();
         m_floats.Free();
@@ -452,7 +416,6 @@ bool QelmResultValuesBlock::ReadBlock()
             m_idMap.reset(new WqIntArrayIndex(m_ids.get()));
             m_idMap->Build();
         }
-        m_dataLoaded = true;
         return true;
     });
 }
@@ -477,28 +440,15 @@ bool QelmTransformationResultValuesBlock::WriteBlock()
     root->setAttributeInt("MapToBlockID", m_mapToBlockId);
     root->setAttributeString("MapToBlockType", G(QelmBlockTypeName(m_mapToBlockType)));
     QelmBlockWriteMatrix(root, m_matrix);
-    if (!WriteXmlDocument(*doc)) {
-        QELM_BLOCK_ERROR("File write error");
-        return false;
-    }
-    return true;
+    return WriteDescription(*doc);
 }
 
 bool QelmTransformationResultValuesBlock::ReadBlock()
 {
-    return Guarded([&]() -> bool {
-        if (m_dataLoaded)
-            return true;
-        gzn::ref<gzn::XmlDocument> doc = gzn::XmlDocument::create();
-        const gzn::XmlElement* root = GetRootElement(*doc);
-        if (!root) {
-            QELM_BLOCK_ERROR("Invalid XML");
-            return false;
-        }
+    return ReadDescription(true, [&](const gzn::XmlElement* root) -> bool {
         m_mapToBlockId = root->getAttributeInt("MapToBlockID", -1);
         m_mapToBlockType = QelmBlockTypeFromName(WqString(root->getAttributeString("MapToBlockType")));
         QelmBlockReadMatrix(root, &m_matrix);
-        m_dataLoaded = true;
         return true;
     });
 }
@@ -522,7 +472,7 @@ void QelmTransformationResultsBlock::ReleaseData()
 
 bool QelmTransformationResultsBlock::AddState(QelmResultStateEntry* entry)
 {
-    return Append(m_stateEntries, entry);
+    return QelmBlockAppend(m_stateEntries, entry);
 }
 
 QelmResultStateEntry* QelmTransformationResultsBlock::FindState(int stateId) const
@@ -554,24 +504,12 @@ bool QelmTransformationResultsBlock::WriteBlock()
     root->setAttributeString("Name", G(m_name));
     root->setAttributeInt("ResultID", m_resultId);
     WriteStateEntries(root, m_stateEntries);
-    if (!WriteXmlDocument(*doc)) {
-        QELM_BLOCK_ERROR("File write error");
-        return false;
-    }
-    return true;
+    return WriteDescription(*doc);
 }
 
 bool QelmTransformationResultsBlock::ReadBlock()
 {
-    return Guarded([&]() -> bool {
-        if (m_dataLoaded)
-            return true;
-        gzn::ref<gzn::XmlDocument> doc = gzn::XmlDocument::create();
-        const gzn::XmlElement* root = GetRootElement(*doc);
-        if (!root) {
-            QELM_BLOCK_ERROR("Invalid XML");
-            return false;
-        }
+    return ReadDescription(true, [&](const gzn::XmlElement* root) -> bool {
         DoReadMetaData(root);
         try {
             if (!ReadStateEntries(root, m_stateEntries))
@@ -579,7 +517,6 @@ bool QelmTransformationResultsBlock::ReadBlock()
         } catch (const std::bad_alloc&) {
             return false;
         }
-        m_dataLoaded = true;
         return true;
     });
 }

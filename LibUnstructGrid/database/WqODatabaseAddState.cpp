@@ -314,6 +314,12 @@ bool WqDatabase::AddStateUnchecked(int stateId, const WqStateSpec& spec, bool re
         auto inModel = [&](const WqIntArray& resultModels) {
             return resultModels.GetCount() == 0 || resultModels.Find(modelId) >= 0;
         };
+        // A state whose description lists its results of a kind has only those: the others get
+        // no values in it and are not asked of the interface (a field that a time step lacks).
+        auto inState = [&](WqDataStateInfo::ListKind kind, int resultId) {
+            const WqIntArray* listed = stateInfo.GetResultIds(kind);
+            return !listed || listed->Find(resultId) >= 0;
+        };
         auto resultSpec = [&](int resultId, int sectionId) {
             WqFEMResultSpec rs;
             rs.m_stateId = stateId;
@@ -327,7 +333,8 @@ bool WqDatabase::AddStateUnchecked(int stateId, const WqStateSpec& spec, bool re
         // Scalar, vector and tensor results load alike; each kind brings its meta data type, its
         // messages, whether its load flag applies, its interface and model calls and what follows
         // the load. False when the state fails.
-        auto loadResults = [&](const WqResultIDArray* list, int resType, const char* missingText,
+        auto loadResults = [&](const WqResultIDArray* list, int resType, WqDataStateInfo::ListKind listKind,
+                               const char* missingText,
                                const char* failedText, const char* loadedText, bool honoursLoadFlag, auto get,
                                auto find, auto remove, auto add, auto afterLoad) {
             for (int i = 0; i < countOf(list); ++i) {
@@ -341,7 +348,8 @@ bool WqDatabase::AddStateUnchecked(int stateId, const WqStateSpec& spec, bool re
                 }
                 if (!checkSection(*info, key.sectionId))
                     return false;
-                if (!inModel(info->GetModelIds()) || (honoursLoadFlag && !info->GetLoadFlag()))
+                if (!inModel(info->GetModelIds()) || (honoursLoadFlag && !info->GetLoadFlag()) ||
+                    !inState(listKind, key.resultId))
                     continue;
                 if (!reload && (model->*find)(key))
                     continue;
@@ -364,17 +372,20 @@ bool WqDatabase::AddStateUnchecked(int stateId, const WqStateSpec& spec, bool re
             if (averaging)
                 result->ComputeNodeAverages(model->GetGeometry());
         };
-        if (!loadResults(scalarList, WQ_RESTYPE_SCALAR, "Could not find meta data for scalar result with ID: %1",
+        if (!loadResults(scalarList, WQ_RESTYPE_SCALAR, WqDataStateInfo::LIST_SCALAR,
+                         "Could not find meta data for scalar result with ID: %1",
                          "Error getting scalar result", "Scalar result %1", true, &WqDataInterface::GetScalar,
                          &WqDataFEMModel::FindScalarResult, &WqDataFEMModel::RemoveScalarResult,
                          &WqDataFEMModel::AddScalarResult, averageNodes))
             return false;
-        if (!loadResults(vectorList, WQ_RESTYPE_VECTOR, "Could not find meta data for vector result with ID: %1",
+        if (!loadResults(vectorList, WQ_RESTYPE_VECTOR, WqDataStateInfo::LIST_VECTOR,
+                         "Could not find meta data for vector result with ID: %1",
                          "Error getting vector result", "Vector result %1", false, &WqDataInterface::GetVector,
                          &WqDataFEMModel::FindVectorResult, &WqDataFEMModel::RemoveVectorResult,
                          &WqDataFEMModel::AddVectorResult, averageNodes))
             return false;
-        if (!loadResults(tensorList, WQ_RESTYPE_TENSOR, "Could not find meta data for tensor result with ID: %1",
+        if (!loadResults(tensorList, WQ_RESTYPE_TENSOR, WqDataStateInfo::LIST_TENSOR,
+                         "Could not find meta data for tensor result with ID: %1",
                          "Error getting tensor result", "Tensor result %1", false, &WqDataInterface::GetTensor,
                          &WqDataFEMModel::FindTensorResult, &WqDataFEMModel::RemoveTensorResult,
                          &WqDataFEMModel::AddTensorResult, [](WqDataTensorResult*) {}))
@@ -391,7 +402,7 @@ bool WqDatabase::AddStateUnchecked(int stateId, const WqStateSpec& spec, bool re
                          GZN_CODE_LOCATION);
                 return false;
             }
-            if (!inModel(info->GetModelIds()))
+            if (!inModel(info->GetModelIds()) || !inState(WqDataStateInfo::LIST_DISPLACEMENT, id))
                 continue;
             if (!reload && model->FindDisplacements(id))
                 continue;
@@ -460,6 +471,8 @@ bool WqDatabase::AddStateUnchecked(int stateId, const WqStateSpec& spec, bool re
                          GZN_CODE_LOCATION);
                 return false;
             }
+            if (!inState(WqDataStateInfo::LIST_VISIBILITY, id))
+                continue;
             if (!reload && model->FindVisibilityResult(id))
                 continue;
             NewObject<WqDataVisibilityResult> result;
@@ -491,7 +504,7 @@ bool WqDatabase::AddStateUnchecked(int stateId, const WqStateSpec& spec, bool re
             }
             if (!checkSection(*info, key.sectionId))
                 return false;
-            if (!inModel(info->GetModelIds()))
+            if (!inModel(info->GetModelIds()) || !inState(WqDataStateInfo::LIST_ELEMENT, key.resultId))
                 continue;
             if (!reload && model->FindElementResult(key))
                 continue;

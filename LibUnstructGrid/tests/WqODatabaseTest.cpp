@@ -299,6 +299,60 @@ TEST(WqDatabase, ResultOfOtherModelsIsNotRequested)
     EXPECT_EQ(out.find("ERROR"), std::string::npos);
 }
 
+// A state whose description lists its results has only those (a time step without a field):
+// the others are not asked for and get no values; a listed result that cannot be read still
+// fails the state.
+TEST(WqDatabase, ResultsAStateDoesNotListAreNotRequested)
+{
+    OpenedDatabase o;
+    WqDataStateInfoINPArray& states = o.db->GetMetaData()->GetStateInfos();
+    WqDataStateInfo* info = states[states.FindIndex(12)];
+    ASSERT_NE(info, nullptr);
+    WqIntArray none, vectors;
+    vectors.Add(VECTOR);
+    info->SetScalarResultIds(&none);
+    info->SetVectorResultIds(&vectors);
+    info->SetResultIds(WqDataStateInfo::LIST_DISPLACEMENT, &none);
+    info->SetResultIds(WqDataStateInfo::LIST_ELEMENT, &none);
+    info->SetResultIds(WqDataStateInfo::LIST_VISIBILITY, &none);
+    WqResultIDArray scalars, vectorIds, elements;
+    scalars.Add(WqResultID(SCALAR_PLAIN, -1));
+    vectorIds.Add(WqResultID(VECTOR, -1));
+    elements.Add(WqResultID(ELEMENT, -1));
+    WqIntArray displacements, visibility;
+    displacements.Add(DISPLACEMENT);
+    visibility.Add(VISIBILITY);
+    WqStateSpec spec;
+    spec.m_pScalarResults = &scalars;
+    spec.m_pVectorResults = &vectorIds;
+    spec.m_pElementResults = &elements;
+    spec.m_pDisplacementResults = &displacements;
+    spec.m_pVisibilityResults = &visibility;
+    const std::string out = captureLog([&] { EXPECT_TRUE(o.db->AddState(12, spec, false)); });
+    EXPECT_EQ(o.fake->requests, std::vector<std::string>{"vector 2"});
+    EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+    WqDataFEMModel* model = modelOf(o.db, 12);
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->GetNumScalarResults(), 0);
+    EXPECT_EQ(model->GetNumVectorResults(), 1);
+    EXPECT_EQ(model->GetNumDisplacements(), 0);
+    EXPECT_EQ(model->GetNumElementResults(), 0);
+    EXPECT_EQ(model->GetNumVisibilityResults(), 0);
+
+    // A listed result whose values cannot be read is a damaged state.
+    OpenedDatabase damaged;
+    WqDataStateInfoINPArray& infos = damaged.db->GetMetaData()->GetStateInfos();
+    WqIntArray scalarIds;
+    scalarIds.Add(SCALAR_PLAIN);
+    infos[infos.FindIndex(12)]->SetScalarResultIds(&scalarIds);
+    damaged.fake->failScalar = true;
+    WqResultIDArray asked;
+    WqStateSpec scalarOnly = scalarSpec(asked);
+    const std::string log = captureLog([&] { EXPECT_FALSE(damaged.db->AddState(12, scalarOnly, false)); });
+    EXPECT_NE(log.find("ERROR: Error getting scalar result"), std::string::npos) << log;
+    EXPECT_EQ(damaged.db->GetNumStates(), 0);
+}
+
 TEST(WqDatabase, ScalarWithLoadFlagOffIsNotRequested)
 {
     OpenedDatabase o;

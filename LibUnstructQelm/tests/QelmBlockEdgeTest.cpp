@@ -519,3 +519,336 @@ TEST_F(QelmBlockEdge, BlocksWithoutDatabaseWriteThroughWriteToDatabase)
     EXPECT_EQ(e->GetNodeBlockID(), 9);
     EXPECT_EQ(e->GetNumElements(), 0);
 }
+
+TEST(QelmBlockVocabulary, PrecomputedItemKinds)
+{
+    EXPECT_EQ(QelmPrecomputedItemBlock::QelmPrecomputedTypeFromText(WqString("cutplane")), 0);
+    EXPECT_EQ(QelmPrecomputedItemBlock::QelmPrecomputedTypeFromText(WqString("ISOVOLUME")), 2);
+    EXPECT_EQ(QelmPrecomputedItemBlock::QelmPrecomputedTypeFromText(WqString("particle trace")), 5);
+    EXPECT_EQ(QelmPrecomputedItemBlock::QelmPrecomputedTypeFromText(WqString("Unknown")), 5);
+    EXPECT_EQ(Narrow(QelmPrecomputedItemBlock::QelmPrecomputedTypeToText(3)), "CutSurface");
+    EXPECT_EQ(Narrow(QelmPrecomputedItemBlock::QelmPrecomputedTypeToText(5)), "Unknown");
+    EXPECT_EQ(Narrow(QelmPrecomputedItemBlock::QelmPrecomputedTypeToText(-1)), "Unknown");
+}
+
+// Defaults that stored files rely on, read from hand-written descriptions.
+TEST_F(QelmBlockEdge, PrecomputedReadDefaults)
+{
+    BlockRef<QelmPrecomputedCuttingPlaneBlock> plane(new QelmPrecomputedCuttingPlaneBlock(db.get(), 1));
+    ASSERT_TRUE(ReadXml(plane.get(),
+                        "<PrecomputedCuttingPlane ID=\"1\" Point=\"1 2\" SurfaceColor=\"0.5 0.5 0.5\" Opacity=\"x\">"
+                        "<State ID=\"4\"><Part IFSBlockID=\"3\"/><Part SurfaceColor=\"0 1 0\" FringesResultMapping=\"polygon\"/></State>"
+                        "<State><Grid NodeBlockID=\"6\" NumI=\"2\"/></State></PrecomputedCuttingPlane>"));
+    EXPECT_EQ(plane->GetNormal().z, 0.0);  // no "Normal": the zero vector, unlike a new block
+    EXPECT_EQ(plane->GetPoint().x, 0.0);   // two numbers: the default
+    EXPECT_EQ(plane->GetSurfaceColor(), gzn::Color3ub(127, 127, 127));
+    EXPECT_EQ(plane->GetOpacity(), 1.0f);
+    EXPECT_EQ(plane->GetSpecularIntensity(), 0.5f);
+    EXPECT_TRUE(plane->GetSurfaceVisible());
+    EXPECT_EQ(Narrow(plane->GetDrawStyle()), "surface");
+    EXPECT_EQ(plane->GetCaseID(), -1);
+    ASSERT_EQ(plane->GetNumStates(), 2);
+    const QelmPrecomputedPart* first = plane->GetState(0)->GetPart(0);
+    EXPECT_EQ(first->ifsBlockId, 3);
+    EXPECT_EQ(first->nodeBlockId, -1);
+    EXPECT_EQ(first->fringesResultMapping, 1);  // no mapping: node
+    EXPECT_EQ(first->surfaceColor, gzn::Color3ub(127, 127, 127));  // the block's colour
+    EXPECT_EQ(plane->GetState(0)->GetPart(1)->surfaceColor, gzn::Color3ub(0, 255, 0));
+    EXPECT_EQ(plane->GetState(0)->GetPart(1)->fringesResultMapping, 2);
+    EXPECT_EQ(plane->GetState(1)->stateId, -1);
+    EXPECT_EQ(plane->GetState(1)->grid.nodeBlockId, 6);
+    EXPECT_EQ(plane->GetState(1)->grid.numJ, -1);
+    EXPECT_EQ(plane->FindState(12), nullptr);  // the cutting plane has no single-record rule
+
+    // An iso-surface item ignores trace and grid; the kind is read without case.
+    BlockRef<QelmPrecomputedItemBlock> iso(new QelmPrecomputedItemBlock(db.get(), 1));
+    ASSERT_TRUE(ReadXml(iso.get(), "<PrecomputedItem ID=\"1\" ItemType=\"isosurface\"><State ID=\"2\">"
+                                   "<ParticleTrace PositionNodeBlockID=\"5\"/><Grid NodeBlockID=\"6\"/></State></PrecomputedItem>"));
+    EXPECT_EQ(iso->GetItemType(), 1);
+    EXPECT_EQ(iso->GetItemID(), -1);
+    EXPECT_EQ(iso->GetState(0)->particleTrace.positionNodeBlockId, -1);
+    EXPECT_EQ(iso->GetState(0)->grid.nodeBlockId, -1);
+    EXPECT_EQ(iso->FindState(3), nullptr);  // one record, but of state 2
+    BlockRef<QelmPrecomputedItemBlock> cut(new QelmPrecomputedItemBlock(db.get(), 2));
+    ASSERT_TRUE(ReadXml(cut.get(), "<PrecomputedItem ID=\"2\" ItemType=\"CUTPLANE\"><State ID=\"2\">"
+                                   "<ParticleTrace PositionNodeBlockID=\"5\"/><Grid NodeBlockID=\"6\"/></State></PrecomputedItem>"));
+    EXPECT_EQ(cut->GetItemType(), 0);
+    EXPECT_EQ(cut->GetState(0)->particleTrace.positionNodeBlockId, -1);
+    EXPECT_EQ(cut->GetState(0)->grid.nodeBlockId, 6);
+
+    BlockRef<QelmPrecomputedParticleTraceGroupBlock> group(new QelmPrecomputedParticleTraceGroupBlock(db.get(), 1));
+    ASSERT_TRUE(ReadXml(group.get(), "<PrecomputedParticleTraceGroup ID=\"1\"><Trace/><Other/><Trace MapScalarsBlockID=\"4\"/>"
+                                     "</PrecomputedParticleTraceGroup>"));
+    EXPECT_EQ(group->GetGroupID(), 0);  // absent: group 0, although a new block holds -1
+    EXPECT_EQ(group->GetCaseID(), -1);
+    ASSERT_EQ(group->GetNumTraces(), 2);
+    EXPECT_EQ(group->GetTrace(0)->positionsBlockId, -1);
+    EXPECT_EQ(group->GetTrace(1)->mapScalarsBlockId, 4);
+
+    BlockRef<QelmPrecomputedIsovolumeBlock> vol(new QelmPrecomputedIsovolumeBlock(db.get(), 1));
+    ASSERT_TRUE(ReadXml(vol.get(), "<PrecomputedIsovolume ID=\"1\" EnvironmentMapping=\"maybe\" SurfaceVisible=\"No\"/>"));
+    EXPECT_FALSE(vol->GetEnvironmentMapping());
+    EXPECT_FALSE(vol->GetSurfaceVisible());
+    EXPECT_EQ(vol->GetMaxIsoValue(), 0.0);
+    EXPECT_EQ(Narrow(vol->GetTextureName()), "");
+}
+
+TEST_F(QelmBlockEdge, PrecomputedWrittenForms)
+{
+    // A trace item whose ids are all unset writes an empty trace element; "Unknown" stays.
+    BlockRef<QelmPrecomputedItemBlock> trace(new QelmPrecomputedItemBlock(db.get(), 1));
+    trace->SetItemType(QELM_PRECOMPUTED_PARTICLE_TRACE);
+    trace->AddState(new QelmPrecomputedState());
+    ASSERT_TRUE(trace->WriteBlock());
+    const std::string traceXml = Raw("Database001\\PrecomputedItem\\PrecomputedItem0001.xml");
+    EXPECT_NE(traceXml.find("<ParticleTrace />"), std::string::npos) << traceXml;
+
+    BlockRef<QelmPrecomputedItemBlock> unknown(new QelmPrecomputedItemBlock(db.get(), 2));
+    ASSERT_TRUE(ReadXml(unknown.get(), "<PrecomputedItem ID=\"2\" ItemType=\"Unknown\"/>"));
+    EXPECT_EQ(unknown->GetItemType(), 5);
+    ASSERT_TRUE(unknown->WriteBlock());
+    EXPECT_NE(Raw("Database001\\PrecomputedItem\\PrecomputedItem0002.xml").find("ItemType=\"Unknown\" ItemID=\"-1\" CaseID=\"-1\""),
+              std::string::npos);
+
+    // Iso-surface items write neither trace nor grid, whatever their records hold.
+    BlockRef<QelmPrecomputedItemBlock> iso(new QelmPrecomputedItemBlock(db.get(), 3));
+    iso->SetItemType(QELM_PRECOMPUTED_ISOSURFACE);
+    auto* s = new QelmPrecomputedState();
+    s->grid.nodeBlockId = 1;
+    s->particleTrace.positionNodeBlockId = 1;
+    iso->AddState(s);
+    ASSERT_TRUE(iso->WriteBlock());
+    const std::string isoXml = Raw("Database001\\PrecomputedItem\\PrecomputedItem0003.xml");
+    EXPECT_EQ(isoXml.find("<Grid"), std::string::npos);
+    EXPECT_EQ(isoXml.find("<ParticleTrace"), std::string::npos);
+
+    // The attribute order of the iso-volume description.
+    BlockRef<QelmPrecomputedIsovolumeBlock> vol(new QelmPrecomputedIsovolumeBlock(db.get(), 1));
+    ASSERT_TRUE(vol->WriteBlock());
+    EXPECT_NE(Raw("Database001\\PrecomputedIsovolume\\PrecomputedIsovolume0001.xml")
+                  .find("CaseID=\"-1\" IsovolumeID=\"-1\" MinIsoValue=\"0\" MaxIsoValue=\"0\" IsoScalarResultId=\"-1\" "
+                        "MapScalarResultId=\"-1\" MapVectorResultId=\"-1\" SurfaceVisible=\"true\" SurfaceColor=\"1 1 1\" "
+                        "Opacity=\"1\" SpecularIntensity=\"0.5\" DrawStyle=\"surface\" TextureName=\"\" EnvironmentMapping=\"false\""),
+              std::string::npos);
+}
+
+// A description that cannot be read fails every block type cleanly: the precomputed ones
+// without a message, the others with "Invalid XML"; a refused block keeps its flag clear.
+TEST_F(QelmBlockEdge, DamagedDescriptionsOfTheNewTypes)
+{
+    const int types[] = {8, 12, 16, 17, 19, 20, 21, 22};
+    for (int t : types) {
+        const std::string name = Narrow(QelmBlockTypeName(t));
+        for (const std::string& xml : {std::string("<Other ID=\"1\"/>"), "<" + name + " ID=\"2\"/>", std::string("<" + name),
+                                       std::string("")}) {
+            SCOPED_TRACE(name + ": " + xml);
+            BlockRef<QelmBlock> b(QelmBlock::CreateBlock(t, db.get(), 1));
+            ASSERT_NE(b.get(), nullptr);
+            std::string log;
+            EXPECT_FALSE(ReadXml(b.get(), xml, &log));
+            EXPECT_FALSE(b->IsDataLoaded());
+            const bool precomputed = t == 16 || t >= 19;
+            EXPECT_EQ(log.find("Invalid XML") != std::string::npos, !precomputed) << log;
+        }
+    }
+}
+
+TEST_F(QelmBlockEdge, CrossSectionParameters)
+{
+    BlockRef<QelmCrossSectionsBlock> b(new QelmCrossSectionsBlock(db.get(), 1));
+    ASSERT_TRUE(ReadXml(b.get(), "<CrossSections ID=\"1\">"
+                                 "<CrossSection Height=\"4\" Type=\"channel\" Width=\"Undefined\" Flange=\"thin\" Web=\"\"/>"
+                                 "<CrossSection/><Other Type=\"BOX\"/></CrossSections>"));
+    ASSERT_EQ(b->GetNumCrossSections(), 2);
+    const QelmCrossSection* c = b->GetCrossSection(0);
+    EXPECT_EQ(c->type, 5);
+    // The first attribute is skipped by position: "Height" is lost, "Type" becomes a parameter.
+    ASSERT_EQ(c->names.GetCount(), 4);
+    EXPECT_EQ(Narrow(c->names[0]), "Type");
+    EXPECT_EQ(c->values[0], FLT_MAX);
+    EXPECT_EQ(c->values[1], FLT_MAX);
+    EXPECT_EQ(c->values[2], FLT_MAX);
+    EXPECT_EQ(c->values[3], FLT_MAX);
+    EXPECT_EQ(b->GetCrossSection(1)->type, -999);
+
+    // Names that cannot stand as attributes are refused before the description is written.
+    for (const char* bad : {"Type", "Width Top", "", "1st", "A"}) {
+        SCOPED_TRACE(bad);
+        BlockRef<QelmCrossSectionsBlock> w(new QelmCrossSectionsBlock(db.get(), 2));
+        auto* cs = new QelmCrossSection();
+        cs->names.Add(WqString("A"));
+        cs->values.Add(1.0f);
+        cs->names.Add(WqString(bad));
+        cs->values.Add(2.0f);
+        w->AddCrossSection(cs);
+        LogCapture log;
+        EXPECT_FALSE(w->WriteBlock());
+        EXPECT_NE(log.Text().find("Illegal cross-section parameter name"), std::string::npos);
+        EXPECT_FALSE(Exists("Database001\\CrossSections\\CrossSections0002.xml"));
+    }
+    BlockRef<QelmCrossSectionsBlock> ok(new QelmCrossSectionsBlock(db.get(), 3));
+    auto* cs = new QelmCrossSection();
+    cs->names.Add(WqString("_a.b-c:1"));
+    cs->values.Add(1.0f);
+    ok->AddCrossSection(cs);
+    EXPECT_TRUE(ok->WriteBlock());
+}
+
+TEST_F(QelmBlockEdge, PositionResultWriteChecks)
+{
+    WqVectorFloatArray five;
+    WqFloatArray fiveScalars;
+    for (int i = 0; i < 5; ++i) {
+        five.Add(WqVectorFloat(static_cast<float>(i), 0, 0));
+        fiveScalars.Add(static_cast<float>(i));
+    }
+    struct Case {
+        int dimension;
+        int mapTo;
+        std::vector<int> indices;
+        int positions;
+        int types;
+        const char* message;
+    } cases[] = {
+        {2, 1, {0, 1, 2, 3, 4}, 5, 0, "Result has illegal dimension."},
+        {1, -1, {0, 1, 2, 3, 4}, 5, 0, "No map to block ID (element) specified."},
+        {3, 1, {}, 5, 5, "No element indices specified for position result values"},
+        {1, 1, {0, 1, 2, 3}, 5, 0, "Num IDs differs from num. results"},
+        {1, 1, {0, 1, 2, 3, 4}, 4, 0, "Num positions differs from num. results"},
+        {3, 1, {0, 1, 2, 3, 4}, 5, 4, "Num vector types differs from num. results"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        BlockRef<QelmPositionResultValuesBlock> b(new QelmPositionResultValuesBlock(db.get(), 1));
+        b->SetDimension(c.dimension);
+        b->SetMapToBlockID(c.mapTo);
+        WqIntArray indices;
+        for (int i : c.indices)
+            indices.Add(i);
+        b->SetElementIndices(indices);
+        WqVectorFloatArray positions;
+        for (int i = 0; i < c.positions; ++i)
+            positions.Add(five[i]);
+        b->SetPositions(positions);
+        b->SetScalarResults(fiveScalars);
+        b->SetVectorResults(five);
+        WqIntArray types;
+        for (int i = 0; i < c.types; ++i)
+            types.Add(i);
+        b->SetVectorTypes(types);
+        LogCapture log;
+        EXPECT_FALSE(b->WriteBlock());
+        EXPECT_NE(log.Text().find(c.message), std::string::npos) << log.Text();
+        EXPECT_FALSE(Exists("Database001\\PositionResultValues\\PositionResultValues0001.xml"));
+        EXPECT_FALSE(Exists("Database001\\PositionResultValues\\PositionResultValues0001-Positions.dat"));
+    }
+    // Vectors without types, and an empty block, are written and read back.
+    BlockRef<QelmPositionResultValuesBlock> untyped(new QelmPositionResultValuesBlock(db.get(), 2));
+    untyped->SetDimension(3);
+    untyped->SetMapToBlockID(1);
+    untyped->SetPositions(five);
+    untyped->SetVectorResults(five);
+    untyped->SetElementIndices(Ints({0, 0, 1, 1, 2}));
+    ASSERT_TRUE(untyped->WriteBlock());
+    BlockRef<QelmPositionResultValuesBlock> empty(new QelmPositionResultValuesBlock(db.get(), 3));
+    empty->SetMapToBlockID(1);
+    ASSERT_TRUE(empty->WriteBlock());
+    for (int id : {2, 3}) {
+        BlockRef<QelmPositionResultValuesBlock> back(new QelmPositionResultValuesBlock(db.get(), id));
+        back->SetFileName(back->GetEntryName() + WqString(".xml"));
+        EXPECT_TRUE(back->ReadBlock()) << id;
+    }
+}
+
+TEST_F(QelmBlockEdge, PositionResultReadChecks)
+{
+    PutInts("Database001\\i2.dat", {0, 1});
+    PutInts("Database001\\i3.dat", {0, 1, 2});
+    Put("Database001\\p2.dat", std::string(24, '\0'));
+    Put("Database001\\s2.dat", std::string(8, '\0'));
+    Put("Database001\\odd.dat", std::string(7, '\0'));
+    const std::string indices2 = "<ElementIndices Filename=\"i2.dat\" NumItems=\"2\"/>";
+    const std::string positions2 = "<Positions Filename=\"p2.dat\" NumItems=\"2\"/>";
+    struct Case {
+        std::string body;
+        const char* message;
+    } cases[] = {
+        {positions2, "No element indices specified for position result values"},
+        {"<ElementIndices Filename=\" \" NumItems=\"2\"/>" + positions2, "No element indices specified for position result values"},
+        {indices2, "No positions specified for position result values"},
+        {"<ElementIndices Filename=\"i2.dat\" NumItems=\"3\"/>" + positions2, "Error reading position data"},
+        {"<ElementIndices Filename=\"missing.dat\" NumItems=\"2\"/>" + positions2, "Error reading position data"},
+        {indices2 + "<Positions Filename=\"odd.dat\" NumItems=\"2\"/>", "Error reading position data"},
+        {indices2 + positions2, "No scalar values specified for position result values"},
+        {indices2 + positions2 + "<ScalarResult Filename=\"s2.dat\" NumItems=\"1000000000\"/>", "Error reading position data"},
+        {"<ElementIndices Filename=\"i3.dat\" NumItems=\"3\"/>" + positions2 + "<ScalarResult Filename=\"s2.dat\" NumItems=\"2\"/>",
+         "Error reading position data: 2 positions, 3 element indices, 2 values"},
+    };
+    int id = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        const std::string xml = "<PositionResultValues ID=\"" + std::to_string(id) + "\" Dimension=\"1\">" + c.body +
+                                "</PositionResultValues>";
+        BlockRef<QelmPositionResultValuesBlock> b(new QelmPositionResultValuesBlock(db.get(), id++));
+        std::string log;
+        EXPECT_FALSE(ReadXml(b.get(), xml, &log));
+        EXPECT_NE(log.find(c.message), std::string::npos) << log;
+        EXPECT_FALSE(b->IsDataLoaded());
+    }
+    // Without "Dimension" the values are read as vectors, and their types are required.
+    BlockRef<QelmPositionResultValuesBlock> v(new QelmPositionResultValuesBlock(db.get(), 50));
+    std::string log;
+    EXPECT_FALSE(ReadXml(v.get(), "<PositionResultValues ID=\"50\">" + indices2 + positions2 +
+                                      "<ScalarResult Filename=\"s2.dat\" NumItems=\"2\"/></PositionResultValues>", &log));
+    EXPECT_NE(log.find("No vector values specified for position result values"), std::string::npos) << log;
+    BlockRef<QelmPositionResultValuesBlock> t(new QelmPositionResultValuesBlock(db.get(), 51));
+    EXPECT_FALSE(ReadXml(t.get(), "<PositionResultValues ID=\"51\">" + indices2 + positions2 +
+                                      "<VectorResult Filename=\"p2.dat\" NumItems=\"2\"/></PositionResultValues>", &log));
+    EXPECT_NE(log.find("No vector types specified for position result values"), std::string::npos) << log;
+    BlockRef<QelmPositionResultValuesBlock> ok(new QelmPositionResultValuesBlock(db.get(), 52));
+    ASSERT_TRUE(ReadXml(ok.get(), "<PositionResultValues ID=\"52\" VectorColor=\"1 0\">" + indices2 + positions2 +
+                                      "<VectorResult Filename=\"p2.dat\" NumItems=\"2\"/>"
+                                      "<VectorTypes Filename=\"i2.dat\" NumItems=\"2\"/></PositionResultValues>"));
+    EXPECT_EQ(ok->GetDimension(), -1);
+    EXPECT_EQ(ok->GetVectorResults().GetCount(), 2);
+    EXPECT_EQ(ok->GetVectorColor(), gzn::Color3ub(255, 255, 255));
+}
+
+TEST_F(QelmBlockEdge, PlotDataFiles)
+{
+    BlockRef<Qelm2DPlotDataBlock> plot(new Qelm2DPlotDataBlock(db.get(), 1));
+    for (int i = 0; i < 2; ++i) {
+        auto* v = new Qelm2DPlotVariable();
+        v->values.Add(1.0f);
+        plot->AddVariable(v);
+    }
+    ASSERT_TRUE(plot->WriteBlock());
+    const std::string xml = Raw("Database001\\Plot2D\\Plot2D0001.xml");
+    EXPECT_NE(xml.find("<Variable Name=\"\" ID=\"-1\">"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("Filename=\"Plot2D\\Plot2D0001-0002.dat\" NumItems=\"1\""), std::string::npos) << xml;
+    EXPECT_EQ(xml.find("IDs="), std::string::npos);
+
+    Put("Database001\\f2.dat", std::string(8, '\0'));
+    struct Case {
+        std::string variable;
+        const char* message;
+    } cases[] = {
+        {"<Variable Name=\"x\"/>", "No data file specified for plot"},
+        {"<Variable><File Filename=\"\" NumItems=\"0\"/></Variable>", "No data file specified for plot"},
+        {"<Variable><File Filename=\"f2.dat\" NumItems=\"3\"/></Variable>", "Error reading plot data"},
+        {"<Variable><File Filename=\"f2.dat\"/></Variable>", "Error reading plot data"},
+        {"<Variable><File Filename=\"none.dat\" NumItems=\"1\"/></Variable>", "Error reading plot data"},
+    };
+    int id = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.variable);
+        BlockRef<Qelm2DPlotDataBlock> b(new Qelm2DPlotDataBlock(db.get(), id));
+        std::string log;
+        // A good variable first: it stays in the block when the next one fails.
+        EXPECT_FALSE(ReadXml(b.get(), "<Plot2D ID=\"" + std::to_string(id++) + "\"><Variable><File Filename=\"f2.dat\" NumItems=\"2\"/></Variable>" +
+                                          c.variable + "</Plot2D>", &log));
+        EXPECT_NE(log.find(c.message), std::string::npos) << log;
+        EXPECT_EQ(b->GetNumVariables(), 1);
+        EXPECT_FALSE(b->IsDataLoaded());
+    }
+}

@@ -31,11 +31,13 @@ INSTANTIATE_TEST_SUITE_P(Encodings, QelmBlockRoundTrip, ::testing::Values(false,
 
 TEST_P(QelmBlockRoundTrip, DefaultBlocksOfEveryType)
 {
-    const int types[] = {0, 1, 2, 3, 4, 5, 10, 11, 14, 15, 18};
+    const int types[] = {0, 1, 2, 3, 4, 5, 8, 10, 11, 12, 14, 15, 16, 17, 18, 19, 20, 21, 22};
     for (int t : types) {
         BlockRef<QelmBlock> b(QelmBlock::CreateBlock(t, db.get(), 1));
         ASSERT_NE(b.get(), nullptr) << t;
         EXPECT_EQ(b->GetType(), t);
+        if (t == QELM_BLOCK_POSITION_RESULT_VALUES)  // written only with its element block
+            static_cast<QelmPositionResultValuesBlock*>(b.get())->SetMapToBlockID(1);
         EXPECT_TRUE(b->WriteBlock()) << t;
     }
     ASSERT_TRUE(db->WriteTOC());
@@ -61,6 +63,356 @@ TEST_P(QelmBlockRoundTrip, DefaultBlocksOfEveryType)
     EXPECT_EQ(gi->GetGeometryCount(), 0);
     auto* rv = static_cast<QelmResultValuesBlock*>(parsed->GetBlockByID(4, 1));
     EXPECT_EQ(rv->GetNumValues(), 0);
+    auto* item = static_cast<QelmPrecomputedItemBlock*>(parsed->GetBlockByID(16, 1));
+    EXPECT_EQ(item->GetItemType(), 5);
+    EXPECT_EQ(item->GetNumStates(), 0);
+    auto* plane = static_cast<QelmPrecomputedCuttingPlaneBlock*>(parsed->GetBlockByID(19, 1));
+    EXPECT_EQ(plane->GetNormal().z, 1.0);  // a new block's normal is written
+    EXPECT_EQ(plane->GetSurfaceColor(), gzn::Color3ub(255, 255, 255));
+    EXPECT_EQ(Narrow(plane->GetDrawStyle()), "surface");
+    auto* group = static_cast<QelmPrecomputedParticleTraceGroupBlock*>(parsed->GetBlockByID(21, 1));
+    EXPECT_EQ(group->GetGroupID(), -1);
+    auto* pos = static_cast<QelmPositionResultValuesBlock*>(parsed->GetBlockByID(17, 1));
+    EXPECT_EQ(pos->GetDimension(), 1);
+    EXPECT_EQ(pos->GetPositions().GetCount(), 0);
+    EXPECT_EQ(pos->GetVectorColor(), gzn::Color3ub(255, 255, 255));
+}
+
+TEST_P(QelmBlockRoundTrip, PrecomputedItems)
+{
+    auto part = [](int base, int mapping, gzn::Color3ub color) {
+        auto* p = new QelmPrecomputedPart();
+        p->ifsBlockId = base;
+        p->nodeBlockId = base + 1;
+        p->fringesResultBlockId = base + 2;
+        p->fringesResultMapping = mapping;
+        p->vectorResultBlockId = base + 3;
+        p->surfaceColor = color;
+        return p;
+    };
+    BlockRef<QelmPrecomputedItemBlock> trace(new QelmPrecomputedItemBlock(db.get(), 1));
+    trace->SetItemType(QELM_PRECOMPUTED_PARTICLE_TRACE);
+    trace->SetItemID(6);
+    trace->SetCaseID(2);
+    auto* ts = new QelmPrecomputedState();
+    ts->stateId = 3;
+    ts->particleTrace.positionNodeBlockId = 40;
+    ts->particleTrace.vectorResultBlockId = 0;
+    ts->grid.nodeBlockId = 50;  // not a cut plane: the grid is not written
+    ASSERT_TRUE(ts->AddPart(part(10, 2, gzn::Color3ub(1, 2, 3))));
+    ASSERT_TRUE(trace->AddState(ts));
+    ASSERT_TRUE(trace->WriteBlock());
+
+    BlockRef<QelmPrecomputedItemBlock> cut(new QelmPrecomputedItemBlock(db.get(), 2));
+    cut->SetItemType(QELM_PRECOMPUTED_CUT_PLANE);
+    auto* cs = new QelmPrecomputedState();
+    cs->grid.nodeBlockId = 7;
+    cs->grid.numI = 4;
+    cs->grid.numJ = 5;
+    cs->grid.vectorResultBlockId = 9;
+    cut->AddState(cs);
+    ASSERT_TRUE(cut->WriteBlock());
+
+    BlockRef<QelmPrecomputedCuttingPlaneBlock> plane(new QelmPrecomputedCuttingPlaneBlock(db.get(), 1));
+    plane->SetCaseID(1);
+    plane->SetCuttingPlaneID(4);
+    plane->SetPoint(WqVector(0.5, -1, 2));
+    plane->SetNormal(WqVector(1, 0, 0));
+    plane->SetMapScalarResultID(11);
+    plane->SetMapVectorResultID(12);
+    plane->SetGridSpacing(0.125);
+    plane->SetSurfaceVisible(false);
+    plane->SetSurfaceColor(gzn::Color3ub(128, 0, 255));
+    plane->SetOpacity(0.25f);
+    plane->SetSpecularIntensity(0.75f);
+    plane->SetUseClipping(true);
+    plane->SetGridLinesVisible(true);
+    plane->SetDrawStyle(WqString("wireframe"));
+    for (int state : {1, 2}) {
+        auto* s = new QelmPrecomputedState();
+        s->stateId = state;
+        s->AddPart(part(20 * state, 1, gzn::Color3ub(10, 20, 30)));
+        s->AddPart(part(20 * state + 10, 4, gzn::Color3ub(0, 0, 0)));
+        if (state == 2) {
+            s->grid.nodeBlockId = 8;
+            s->grid.numI = 3;
+            s->grid.numJ = 2;
+        }
+        plane->AddState(s);
+    }
+    ASSERT_TRUE(plane->WriteBlock());
+
+    BlockRef<QelmPrecomputedIsosurfaceBlock> iso(new QelmPrecomputedIsosurfaceBlock(db.get(), 1));
+    iso->SetCaseID(1);
+    iso->SetIsosurfaceID(3);
+    iso->SetIsoValue(1.5e-3);
+    iso->SetIsoScalarResultID(5);
+    iso->SetMapScalarResultID(6);
+    iso->SetMapVectorResultID(7);
+    iso->SetSurfaceColor(gzn::Color3ub(0, 128, 0));
+    iso->SetDrawStyle(WqString("points"));
+    auto* is = new QelmPrecomputedState();
+    is->stateId = 9;
+    is->AddPart(part(30, 3, gzn::Color3ub(1, 1, 1)));
+    iso->AddState(is);
+    ASSERT_TRUE(iso->WriteBlock());
+
+    BlockRef<QelmPrecomputedIsovolumeBlock> vol(new QelmPrecomputedIsovolumeBlock(db.get(), 1));
+    vol->SetIsovolumeID(2);
+    vol->SetMinIsoValue(-1.0);
+    vol->SetMaxIsoValue(DBL_MAX);
+    vol->SetIsoScalarResultID(5);
+    vol->SetOpacity(FLT_MAX);
+    vol->SetTextureName(WqString("steel.jpg"));
+    vol->SetEnvironmentMapping(true);
+    ASSERT_TRUE(vol->WriteBlock());
+
+    BlockRef<QelmPrecomputedParticleTraceGroupBlock> group(new QelmPrecomputedParticleTraceGroupBlock(db.get(), 1));
+    group->SetCaseID(1);
+    group->SetGroupID(0);
+    group->SetVectorResultID(8);
+    group->SetMapScalarResultID(9);
+    for (int i = 0; i < 2; ++i) {
+        auto* t = new QelmParticleTrace();
+        t->positionsBlockId = 100 + i;
+        t->timeStampsBlockId = 200 + i;
+        group->AddTrace(t);
+    }
+    ASSERT_TRUE(group->WriteBlock());
+
+    const std::string traceXml = Raw("Database001\\PrecomputedItem\\PrecomputedItem0001.xml");
+    EXPECT_NE(traceXml.find("ItemType=\"ParticleTrace\""), std::string::npos) << traceXml;
+    EXPECT_NE(traceXml.find("<ParticleTrace PositionNodeBlockID=\"40\" VectorResultBlockID=\"0\""), std::string::npos) << traceXml;
+    EXPECT_EQ(traceXml.find("<Grid"), std::string::npos);
+    const std::string planeXml = Raw("Database001\\PrecomputedCuttingPlane\\PrecomputedCuttingPlane0001.xml");
+    EXPECT_NE(planeXml.find("Point=\"0.5 -1 2\" Normal=\"1 0 0\""), std::string::npos) << planeXml;
+    EXPECT_NE(planeXml.find("SurfaceColor=\"0.501961 0 1\""), std::string::npos) << planeXml;
+    EXPECT_EQ(planeXml.find("<Grid"), planeXml.rfind("<Grid"));  // only the state that has one
+
+    auto* tb = ReadBack<QelmPrecomputedItemBlock>(QELM_BLOCK_PRECOMPUTED_ITEM, 1);
+    ASSERT_TRUE(tb);
+    EXPECT_EQ(tb->GetItemType(), QELM_PRECOMPUTED_PARTICLE_TRACE);
+    EXPECT_EQ(tb->GetItemID(), 6);
+    EXPECT_EQ(tb->GetCaseID(), 2);
+    QelmPrecomputedState* st = tb->FindState(3);
+    ASSERT_NE(st, nullptr);
+    EXPECT_EQ(tb->FindState(4), nullptr);
+    EXPECT_EQ(st->particleTrace.positionNodeBlockId, 40);
+    EXPECT_EQ(st->particleTrace.timeResultBlockId, -1);
+    EXPECT_EQ(st->particleTrace.vectorResultBlockId, 0);
+    EXPECT_EQ(st->grid.nodeBlockId, -1);
+    ASSERT_EQ(st->GetNumParts(), 1);
+    EXPECT_EQ(st->GetPart(0)->vectorResultBlockId, 13);
+    EXPECT_EQ(st->GetPart(0)->fringesResultMapping, 2);
+    EXPECT_EQ(st->GetPart(1), nullptr);
+
+    auto* cb = static_cast<QelmPrecomputedItemBlock*>(parsed->GetBlockByID(QELM_BLOCK_PRECOMPUTED_ITEM, 2));
+    ASSERT_TRUE(cb->ReadBlock());
+    ASSERT_NE(cb->FindState(77), nullptr);  // one record of state -1 serves every state
+    EXPECT_EQ(cb->FindState(77)->grid.numJ, 5);
+    EXPECT_EQ(cb->FindState(77)->grid.vectorResultBlockId, 9);
+    EXPECT_EQ(cb->FindState(77)->grid.computedResultBlockId, -1);
+
+    auto* pb = static_cast<QelmPrecomputedCuttingPlaneBlock*>(parsed->GetBlockByID(QELM_BLOCK_PRECOMPUTED_CUTTING_PLANE, 1));
+    ASSERT_TRUE(pb->ReadBlock());
+    EXPECT_EQ(pb->GetCaseID(), 1);
+    EXPECT_EQ(pb->GetCuttingPlaneID(), 4);
+    EXPECT_EQ(pb->GetPoint().x, 0.5);
+    EXPECT_EQ(pb->GetPoint().y, -1.0);
+    EXPECT_EQ(pb->GetNormal().x, 1.0);
+    EXPECT_EQ(pb->GetNormal().z, 0.0);
+    EXPECT_EQ(pb->GetMapScalarResultID(), 11);
+    EXPECT_EQ(pb->GetMapVectorResultID(), 12);
+    EXPECT_EQ(pb->GetGridSpacing(), 0.125);
+    EXPECT_FALSE(pb->GetSurfaceVisible());
+    EXPECT_EQ(pb->GetSurfaceColor(), gzn::Color3ub(128, 0, 255));
+    EXPECT_EQ(pb->GetOpacity(), 0.25f);
+    EXPECT_EQ(pb->GetSpecularIntensity(), 0.75f);
+    EXPECT_TRUE(pb->GetUseClipping());
+    EXPECT_TRUE(pb->GetGridLinesVisible());
+    EXPECT_EQ(Narrow(pb->GetDrawStyle()), "wireframe");
+    ASSERT_EQ(pb->GetNumStates(), 2);
+    EXPECT_EQ(pb->FindState(77), nullptr);
+    const QelmPrecomputedState* p1 = pb->FindState(1);
+    ASSERT_NE(p1, nullptr);
+    EXPECT_EQ(p1->grid.nodeBlockId, -1);
+    ASSERT_EQ(p1->GetNumParts(), 2);
+    EXPECT_EQ(p1->GetPart(0)->surfaceColor, gzn::Color3ub(10, 20, 30));
+    EXPECT_EQ(p1->GetPart(1)->surfaceColor, gzn::Color3ub(0, 0, 0));
+    EXPECT_EQ(p1->GetPart(1)->fringesResultMapping, 4);
+    EXPECT_EQ(p1->GetPart(1)->ifsBlockId, 30);
+    const QelmPrecomputedState* p2 = pb->GetState(1);
+    EXPECT_EQ(p2->grid.nodeBlockId, 8);
+    EXPECT_EQ(p2->grid.numI, 3);
+    EXPECT_EQ(p2->grid.scalarResultBlockId, -1);
+    EXPECT_EQ(pb->GetState(2), nullptr);
+
+    auto* ib = static_cast<QelmPrecomputedIsosurfaceBlock*>(parsed->GetBlockByID(QELM_BLOCK_PRECOMPUTED_ISOSURFACE, 1));
+    ASSERT_TRUE(ib->ReadBlock());
+    EXPECT_EQ(ib->GetIsosurfaceID(), 3);
+    EXPECT_EQ(ib->GetIsoValue(), 1.5e-3);
+    EXPECT_EQ(ib->GetIsoScalarResultID(), 5);
+    EXPECT_EQ(ib->GetMapScalarResultID(), 6);
+    EXPECT_EQ(ib->GetMapVectorResultID(), 7);
+    EXPECT_TRUE(ib->GetSurfaceVisible());
+    EXPECT_EQ(ib->GetSurfaceColor(), gzn::Color3ub(0, 128, 0));
+    EXPECT_EQ(Narrow(ib->GetDrawStyle()), "points");
+    ASSERT_NE(ib->FindState(9), nullptr);
+    EXPECT_EQ(ib->FindState(9)->GetPart(0)->fringesResultMapping, 3);
+    EXPECT_EQ(ib->FindState(9)->GetPart(0)->surfaceColor, gzn::Color3ub(255, 255, 255));  // no colour on iso parts
+
+    auto* vb = static_cast<QelmPrecomputedIsovolumeBlock*>(parsed->GetBlockByID(QELM_BLOCK_PRECOMPUTED_ISOVOLUME, 1));
+    ASSERT_TRUE(vb->ReadBlock());
+    EXPECT_EQ(vb->GetIsovolumeID(), 2);
+    EXPECT_EQ(vb->GetCaseID(), -1);
+    EXPECT_EQ(vb->GetMinIsoValue(), -1.0);
+    EXPECT_EQ(vb->GetMaxIsoValue(), DBL_MAX);
+    EXPECT_EQ(vb->GetOpacity(), FLT_MAX);
+    EXPECT_EQ(vb->GetSpecularIntensity(), 0.5f);
+    EXPECT_EQ(Narrow(vb->GetTextureName()), "steel.jpg");
+    EXPECT_TRUE(vb->GetEnvironmentMapping());
+    EXPECT_EQ(vb->GetNumStates(), 0);
+
+    auto* gb = static_cast<QelmPrecomputedParticleTraceGroupBlock*>(
+        parsed->GetBlockByID(QELM_BLOCK_PRECOMPUTED_PARTICLE_TRACE_GROUP, 1));
+    ASSERT_TRUE(gb->ReadBlock());
+    EXPECT_EQ(gb->GetGroupID(), 0);
+    EXPECT_EQ(gb->GetVectorResultID(), 8);
+    EXPECT_EQ(gb->GetMapScalarResultID(), 9);
+    ASSERT_EQ(gb->GetNumTraces(), 2);
+    EXPECT_EQ(gb->GetTrace(1)->positionsBlockId, 101);
+    EXPECT_EQ(gb->GetTrace(1)->timeStampsBlockId, 201);
+    EXPECT_EQ(gb->GetTrace(1)->mapScalarsBlockId, -1);
+    EXPECT_EQ(gb->GetTrace(2), nullptr);
+    gb->ReleaseData();
+    EXPECT_EQ(gb->GetNumTraces(), 0);
+    ASSERT_TRUE(gb->ReadBlock());  // loads again after a release
+    EXPECT_EQ(gb->GetNumTraces(), 2);
+}
+
+TEST_P(QelmBlockRoundTrip, CrossSectionsPositionResultsAndPlots)
+{
+    BlockRef<QelmCrossSectionsBlock> cs(new QelmCrossSectionsBlock(db.get(), 1));
+    auto* box = new QelmCrossSection();
+    box->type = 2;
+    box->names.Add(WqString("OffsetY"));
+    box->names.Add(WqString("WidthTop"));
+    box->values.Add(10.0f);
+    box->values.Add(2.5f);
+    cs->AddCrossSection(box);
+    auto* pipe = new QelmCrossSection();
+    pipe->type = 1;
+    pipe->names.Add(WqString("R"));
+    pipe->names.Add(WqString("T"));
+    pipe->names.Add(WqString("Unused"));
+    pipe->values.Add(FLT_MAX);
+    pipe->values.Add(0.1f);
+    cs->AddCrossSection(pipe);
+    cs->AddCrossSection(new QelmCrossSection());
+    ASSERT_TRUE(cs->WriteBlock());
+    const std::string csXml = Raw("Database001\\CrossSections\\CrossSections0001.xml");
+    EXPECT_NE(csXml.find("<CrossSection Type=\"BOX\" OffsetY=\"10\" WidthTop=\"2.5\""), std::string::npos) << csXml;
+    EXPECT_NE(csXml.find("<CrossSection Type=\"PIPE\" R=\"Undefined\" T=\"0.1\" />"), std::string::npos) << csXml;
+
+    BlockRef<QelmPositionResultValuesBlock> sc(new QelmPositionResultValuesBlock(db.get(), 1));
+    sc->SetMapToBlockID(3);
+    sc->SetGlobalPositions(false);
+    sc->SetScalingFactor(2.0f);
+    sc->SetVectorColor(gzn::Color3ub(128, 64, 0));
+    WqVectorFloatArray positions;
+    positions.Add(WqVectorFloat(0, 0, 0));
+    positions.Add(WqVectorFloat(1, 2, 3));
+    sc->SetPositions(positions);
+    sc->SetElementIndices(Ints({4, 0}));
+    WqFloatArray scalars;
+    scalars.Add(1.5f);
+    scalars.Add(-2.0f);
+    sc->SetScalarResults(scalars);
+    ASSERT_TRUE(sc->WriteBlock());
+
+    BlockRef<QelmPositionResultValuesBlock> vc(new QelmPositionResultValuesBlock(db.get(), 2));
+    vc->SetDimension(3);
+    vc->SetMapToBlockID(3);
+    vc->SetGlobalResults(false);
+    vc->SetPositions(positions);
+    vc->SetElementIndices(Ints({1, 1}));
+    WqVectorFloatArray vectors;
+    vectors.Add(WqVectorFloat(1, 0, 0));
+    vectors.Add(WqVectorFloat(0, 1, 0.5f));
+    vc->SetVectorResults(vectors);
+    vc->SetVectorTypes(Ints({7, 8}));
+    ASSERT_TRUE(vc->WriteBlock());
+    const char* ext = GetParam() ? ".txt" : ".dat";
+    for (const char* suffix : {"-Positions", "-PositionIDs", "-VectorResult", "-VectorTypes"})
+        EXPECT_TRUE(Exists(std::string("Database001\\PositionResultValues\\PositionResultValues0002") + suffix + ext)) << suffix;
+    EXPECT_FALSE(Exists(std::string("Database001\\PositionResultValues\\PositionResultValues0002-ScalarResult") + ext));
+
+    BlockRef<Qelm2DPlotDataBlock> plot(new Qelm2DPlotDataBlock(db.get(), 1));
+    plot->SetName(WqString("Force over time"));
+    for (int i = 0; i < 3; ++i) {
+        auto* v = new Qelm2DPlotVariable();
+        v->id = 10 + i;
+        v->name = WqString(i == 0 ? "Time" : i == 1 ? "Empty" : "Force");
+        if (i != 1)
+            for (int k = 0; k < 4; ++k)
+                v->values.Add(static_cast<float>(k * (i + 1)));
+        plot->AddVariable(v);
+    }
+    ASSERT_TRUE(plot->WriteBlock());
+    EXPECT_TRUE(Exists(std::string("Database001\\Plot2D\\Plot2D0001-0003") + ext));
+
+    auto* csb = ReadBack<QelmCrossSectionsBlock>(QELM_BLOCK_CROSS_SECTIONS, 1);
+    ASSERT_TRUE(csb);
+    ASSERT_EQ(csb->GetNumCrossSections(), 3);
+    const QelmCrossSection* b = csb->GetCrossSection(0);
+    EXPECT_EQ(b->type, 2);
+    ASSERT_EQ(b->names.GetCount(), 2);
+    EXPECT_EQ(Narrow(b->names[1]), "WidthTop");
+    EXPECT_EQ(b->values[1], 2.5f);
+    const QelmCrossSection* p = csb->GetCrossSection(1);
+    ASSERT_EQ(p->values.GetCount(), 2);  // three names, two values: two parameters
+    EXPECT_EQ(p->values[0], FLT_MAX);
+    EXPECT_EQ(p->values[1], 0.1f);
+    EXPECT_EQ(csb->GetCrossSection(2)->type, -999);
+    EXPECT_EQ(csb->GetCrossSection(2)->names.GetCount(), 0);
+    EXPECT_EQ(csb->GetCrossSection(3), nullptr);
+
+    auto* scb = static_cast<QelmPositionResultValuesBlock*>(parsed->GetBlockByID(QELM_BLOCK_POSITION_RESULT_VALUES, 1));
+    ASSERT_TRUE(scb->ReadBlock());
+    EXPECT_EQ(scb->GetDimension(), 1);
+    EXPECT_EQ(scb->GetMapToBlockID(), 3);
+    EXPECT_FALSE(scb->GetGlobalPositions());
+    EXPECT_TRUE(scb->GetGlobalResults());
+    EXPECT_EQ(scb->GetScalingFactor(), 2.0f);
+    EXPECT_EQ(scb->GetVectorColor(), gzn::Color3ub(128, 64, 0));
+    EXPECT_EQ(Vec(scb->GetElementIndices()), (std::vector<int>{4, 0}));
+    EXPECT_EQ(scb->GetPositions()[1], WqVectorFloat(1, 2, 3));
+    ASSERT_EQ(scb->GetScalarResults().GetCount(), 2);
+    EXPECT_EQ(scb->GetScalarResults()[1], -2.0f);
+    EXPECT_EQ(scb->GetVectorResults().GetCount(), 0);
+    scb->ReleaseData();
+    EXPECT_EQ(scb->GetPositions().GetCount(), 0);
+    EXPECT_FALSE(scb->IsDataLoaded());
+
+    auto* vcb = static_cast<QelmPositionResultValuesBlock*>(parsed->GetBlockByID(QELM_BLOCK_POSITION_RESULT_VALUES, 2));
+    ASSERT_TRUE(vcb->ReadBlock());
+    EXPECT_EQ(vcb->GetDimension(), 3);
+    EXPECT_FALSE(vcb->GetGlobalResults());
+    EXPECT_EQ(vcb->GetVectorResults()[1], WqVectorFloat(0, 1, 0.5f));
+    EXPECT_EQ(Vec(vcb->GetVectorTypes()), (std::vector<int>{7, 8}));
+    EXPECT_EQ(vcb->GetScalarResults().GetCount(), 0);
+
+    auto* pl = static_cast<Qelm2DPlotDataBlock*>(parsed->GetBlockByID(QELM_BLOCK_PLOT2D, 1));
+    ASSERT_TRUE(pl->ReadBlock());
+    EXPECT_EQ(Narrow(pl->GetName()), "Force over time");
+    ASSERT_EQ(pl->GetNumVariables(), 3);
+    EXPECT_EQ(pl->GetVariable(1)->id, 11);
+    EXPECT_EQ(Narrow(pl->GetVariable(1)->name), "Empty");
+    EXPECT_EQ(pl->GetVariable(1)->values.GetCount(), 0);  // a variable without values reads back
+    ASSERT_EQ(pl->GetVariable(2)->values.GetCount(), 4);
+    EXPECT_EQ(pl->GetVariable(2)->values[3], 9.0f);
+    EXPECT_EQ(pl->GetVariable(3), nullptr);
+    EXPECT_EQ(pl->GetVariable(-1), nullptr);
 }
 
 TEST_P(QelmBlockRoundTrip, Nodes)

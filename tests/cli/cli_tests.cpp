@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <sstream>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -743,6 +746,127 @@ TEST_F(Conversion, InterruptEndsWith130AndLeavesNoFile)
         GTEST_SKIP() << "the conversion ended before the interrupt";
     EXPECT_EQ(WEXITSTATUS(status), 130);
     EXPECT_EQ(entriesOf(m_dir), (std::set<std::string>{"big.stl"}));
+}
+
+// An ASCII VTU file of one tetrahedron with the given point and cell arrays, each a name and
+// its values (NumberOfComponents from the value count: per point or per cell).
+std::string tetraVtu(const std::vector<std::pair<std::string, std::string>>& pointArrays,
+                     const std::vector<std::pair<std::string, std::string>>& cellArrays)
+{
+    auto arrays = [](const std::vector<std::pair<std::string, std::string>>& list, int items) {
+        std::string out;
+        for (const auto& a : list)
+        {
+            const std::size_t values = static_cast<std::size_t>(std::count(a.second.begin(), a.second.end(), ' ') + 1);
+            out += "<DataArray type=\"Float64\" Name=\"" + a.first + "\" NumberOfComponents=\"" +
+                   std::to_string(values / items > 0 ? values / items : 1) + "\" format=\"ascii\">" + a.second +
+                   "</DataArray>\n";
+        }
+        return out;
+    };
+    return "<?xml version=\"1.0\"?>\n<VTKFile type=\"UnstructuredGrid\" version=\"1.0\">\n<UnstructuredGrid>\n"
+           "<Piece NumberOfPoints=\"4\" NumberOfCells=\"1\">\n<PointData>\n" +
+           arrays(pointArrays, 4) + "</PointData>\n<CellData>\n" + arrays(cellArrays, 1) +
+           "</CellData>\n<Points>\n<DataArray type=\"Float32\" NumberOfComponents=\"3\" format=\"ascii\">"
+           "0 0 0 1 0 0 0 1 0 0 0 1</DataArray>\n</Points>\n<Cells>\n"
+           "<DataArray type=\"Int32\" Name=\"connectivity\" format=\"ascii\">0 1 2 3</DataArray>\n"
+           "<DataArray type=\"Int32\" Name=\"offsets\" format=\"ascii\">4</DataArray>\n"
+           "<DataArray type=\"UInt8\" Name=\"types\" format=\"ascii\">10</DataArray>\n"
+           "</Cells>\n</Piece>\n</UnstructuredGrid>\n</VTKFile>\n";
+}
+
+// The values a written file holds per result name and state id ("v,v,..." of all its value
+// blocks in that state), read with Python's zip and XML modules.
+std::map<std::string, std::map<int, std::string>> valuesByResultAndState(const std::string& path)
+{
+    const std::string command = std::string("python3 '") + QUENDOR_SOURCE_DIR +
+                                "/LibUnstructQelm/tests/qelm_dump.py' '" + path + "' 2>&1";
+    std::vector<std::string> lines;
+    if (std::FILE* p = popen(command.c_str(), "r"))
+    {
+        char buffer[65536];
+        while (std::fgets(buffer, sizeof buffer, p))
+        {
+            std::string line(buffer);
+            while (!line.empty() && line.back() == '\n')
+                line.pop_back();
+            lines.push_back(line);
+        }
+        pclose(p);
+    }
+    auto field = [](const std::string& line, int index) {
+        std::istringstream in(line);
+        std::string word;
+        for (int i = 0; i <= index; ++i)
+            in >> word;
+        return word;
+    };
+    std::map<std::string, std::string> nameOfBlock, valuesOfBlock;
+    for (const std::string& line : lines)
+    {
+        if (line.rfind("result ", 0) == 0)
+            nameOfBlock[field(line, 1)] = field(line, 2);
+        else if (line.rfind("values ", 0) == 0)
+            valuesOfBlock[field(line, 1)] = field(line, 5);
+        else if (line.rfind("FAIL", 0) == 0)
+            ADD_FAILURE() << line;
+    }
+    std::map<std::string, std::map<int, std::string>> out;
+    for (const std::string& line : lines)
+    {
+        if (line.rfind("resultstate ", 0) != 0)
+            continue;
+        std::string joined;
+        std::istringstream ids(field(line, 3));
+        for (std::string id; std::getline(ids, id, ',');)
+            joined += (joined.empty() ? "" : "|") + valuesOfBlock[id];
+        out[nameOfBlock[field(line, 1)]][std::stoi(field(line, 2))] = joined;
+    }
+    return out;
+}
+
+TEST_F(Conversion, SeriesWhoseFieldsChangeBetweenStepsConverts)
+{
+    // T (point scalar) in steps 0 and 1, U (point vector) from step 1 on, P (cell scalar) in
+    // steps 0 and 2, V (cell vector) and Displacement in step 2 only. Step 1 defines the model.
+    writeBytes(path("run_0.vtu"), tetraVtu({{"T", "0 1 2 3"}}, {{"P", "100"}}));
+    writeBytes(path("run_1.vtu"), tetraVtu({{"U", "1 0 0 1 1 0 1 2 0 1 3 0"}, {"T", "10 11 12 13"}}, {}));
+    writeBytes(path("run_2.vtu"), tetraVtu({{"U", "2 0 0 2 1 0 2 2 0 2 3 0"},
+                                            {"Displacement", "0 0 1 0 0 2 0 0 3 0 0 4"}},
+                                           {{"V", "2 7 8"}, {"P", "102"}}));
+    const RunResult r = runQuendor(m_dir, {"run_0.vtu"});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find("Exporting state (ID 3) : 3 out of 3\n"), std::string::npos) << r.out;
+    const auto values = valuesByResultAndState(path("run_0.qelm"));
+    const std::map<std::string, std::map<int, std::string>> expected = {
+        {"T", {{1, "0,1,2,3"}, {2, "10,11,12,13"}}},
+        {"U", {{2, "1,0,0,1,1,0,1,2,0,1,3,0"}, {3, "2,0,0,2,1,0,2,2,0,2,3,0"}}},
+        {"P", {{1, "100"}, {3, "102"}}},
+        {"V", {{3, "2,7,8"}}},
+        {"Displacement", {{3, "0,0,1,1,0,2,0,1,3,0,0,5"}}},  // the displaced positions
+    };
+    for (const auto& result : expected)
+    {
+        const auto found = values.find(result.first);
+        ASSERT_NE(found, values.end()) << result.first;
+        EXPECT_EQ(found->second, result.second) << result.first;
+    }
+
+    // Without numbers in the names the two files are still one series, in either order.
+    writeBytes(path("plate.vtu"), tetraVtu({{"T", "0 1 2 3"}}, {}));
+    writeBytes(path("plate2.vtu"), tetraVtu({{"T", "5 6 7 8"}, {"U", "1 0 0 1 1 0 1 2 0 1 3 0"}}, {}));
+    const RunResult plate = runQuendor(m_dir, {"plate.vtu"});
+    EXPECT_EQ(plate.exitCode, 0) << plate.out;
+    const auto plateValues = valuesByResultAndState(path("plate.qelm"));
+    EXPECT_EQ(plateValues.count("T") ? plateValues.at("T").size() : 0u, 2u);
+    EXPECT_EQ(plateValues.count("U") ? plateValues.at("U").size() : 0u, 1u);
+
+    // A step whose field is damaged (a value short) still fails the conversion.
+    writeBytes(path("run_0.vtu"), tetraVtu({{"T", "0 1 2"}}, {{"P", "100"}}));
+    const RunResult damaged = runQuendor(m_dir, {"run_0.vtu", "-out", "damaged.qelm"});
+    EXPECT_EQ(damaged.exitCode, 1) << damaged.out;
+    EXPECT_NE(damaged.out.find("\tERROR : failed to write output file damaged.qelm\n"), std::string::npos);
+    EXPECT_EQ(entriesOf(m_dir).count("damaged.qelm"), 0u);
 }
 
 TEST_F(Conversion, StatesInDirectoryOrderLastStateAndResultPatterns)

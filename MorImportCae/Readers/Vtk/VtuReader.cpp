@@ -1,5 +1,6 @@
 #include "MorImportCae/Readers/Vtk/VtuReader.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <memory>
@@ -62,6 +63,13 @@ std::wstring fixed6(double value)
 }
 
 const std::vector<UnstructuredGrid*> kNoGrids;
+
+// The same array in another time step: name (with its mapping suffix), mapping and component
+// count. Component names only label the components and may differ between steps.
+bool sameArray(const ResultInfo& a, const ResultInfo& b)
+{
+    return a.name == b.name && a.mapping == b.mapping && a.componentCount == b.componentCount;
+}
 
 bool sameResult(const ResultInfo& a, const ResultInfo& b)
 {
@@ -371,6 +379,117 @@ bool VtuReader::GetMetaData(QelRDatabaseInfo& info, WqProgress*, WqError*)
             metaGridIds.Add(grid->id());
         }
 
+        // Results: over the meta state's grids, arrays equal in name, mapping, component count
+        // and component names are one result, defined by the grid where it is met first. Then
+        // the arrays that only other time steps hold (a field added after the meta state, or
+        // dropped before it) become results too, so that no step's field is lost: they take
+        // numbers in their grid above those of the meta state's arrays. Every state lists the
+        // results its own grids hold; a step without a field gets no values for it.
+        struct Published {
+            ResultInfo info;
+            int gridId;
+            std::vector<int> gridIds;
+        };
+        std::vector<Published> published;
+        std::map<std::wstring, std::vector<std::size_t>> byName;
+        std::map<int, std::set<std::size_t>> resultsOfState;
+        std::map<int, int> nextNumber;  // grid id -> the next free result number in that grid
+        auto addGridId = [](Published& p, int gridId) {
+            if (std::find(p.gridIds.begin(), p.gridIds.end(), gridId) == p.gridIds.end())
+                p.gridIds.push_back(gridId);
+        };
+        for (UnstructuredGrid* grid : metaGrids) {
+            int& next = nextNumber[grid->id()];
+            for (std::size_t r = 0; r < grid->resultInfoCount(); ++r) {
+                ResultInfo ri = grid->resultInfo(r);
+                next = std::max(next, ri.id + 1);
+                std::vector<std::size_t>& candidates = byName[ri.name.GetPtr()];
+                std::size_t at = published.size();
+                for (std::size_t idx : candidates)
+                    if (sameResult(published[idx].info, ri)) {
+                        at = idx;
+                        break;
+                    }
+                if (at == published.size()) {
+                    candidates.push_back(at);
+                    published.push_back({ri, grid->id(), {}});
+                }
+                addGridId(published[at], grid->id());
+                resultsOfState[m_metaStateId].insert(at);
+            }
+        }
+        for (int stateId : stateIds) {
+            if (stateId == m_metaStateId)
+                continue;
+            for (UnstructuredGrid* grid : gridsOfState(stateId)) {
+                // Only the parts that the meta state defines are read.
+                if (!nextNumber.count(grid->id()))
+                    continue;
+                for (std::size_t r = 0; r < grid->resultInfoCount(); ++r) {
+                    const ResultInfo ri = grid->resultInfo(r);
+                    std::vector<std::size_t>& candidates = byName[ri.name.GetPtr()];
+                    // The result of this grid first, then one of another grid.
+                    std::size_t at = published.size();
+                    for (std::size_t idx : candidates) {
+                        const Published& p = published[idx];
+                        if (!sameArray(p.info, ri))
+                            continue;
+                        const bool ofThisGrid =
+                            std::find(p.gridIds.begin(), p.gridIds.end(), grid->id()) != p.gridIds.end();
+                        if (ofThisGrid || at == published.size())
+                            at = idx;
+                        if (ofThisGrid)
+                            break;
+                    }
+                    if (at == published.size()) {
+                        int& next = nextNumber[grid->id()];
+                        if (next >= 10000) {
+                            m_logger->error(gzn::String("Too many results in part %1 over the time steps")
+                                                .arg(grid->id()),
+                                            GZN_CODE_LOCATION);
+                            return false;
+                        }
+                        ResultInfo defining = ri;
+                        defining.id = next++;
+                        candidates.push_back(at);
+                        published.push_back({defining, grid->id(), {}});
+                    }
+                    addGridId(published[at], grid->id());
+                    resultsOfState[stateId].insert(at);
+                }
+            }
+        }
+
+        // Suffixes are dropped where the shortened name is still unique.
+        std::map<std::wstring, int> shortCount;
+        for (const Published& p : published) {
+            std::wstring stem, suffix;
+            splitSuffix(p.info.name.GetPtr(), stem, suffix);
+            ++shortCount[stem];
+        }
+        m_publishedArrays.clear();
+        std::vector<std::vector<int>> readerIds(published.size());
+        for (std::size_t i = 0; i < published.size(); ++i) {
+            const Published& p = published[i];
+            ResultInfo ri = p.info;
+            std::wstring stem, suffix;
+            if (splitSuffix(ri.name.GetPtr(), stem, suffix) && shortCount[stem] == 1) {
+                // The array keeps its name; only the text shown changes.
+                ri.name = WqString(stem.c_str());
+            }
+            std::unique_ptr<WqIntArray> ids;
+            if (p.gridIds.size() != metaGrids.size()) {
+                ids.reset(new WqIntArray());
+                for (int id : p.gridIds)
+                    ids->Add(id);
+            }
+            const int first = info.results.GetCount();
+            addResultMetaDataFromVtuInfo(info.results, ri, p.gridId, ids.get(), nullptr);
+            for (int k = first; k < info.results.GetCount(); ++k)
+                readerIds[i].push_back(info.results.GetAt(k)->id);
+            m_publishedArrays[p.gridId * 1000000 + p.info.id] = {p.info.name, p.info.mapping, p.info.componentCount};
+        }
+
         for (std::size_t i = 0; i < stateIds.size(); ++i) {
             QelRStateInfo* state = new QelRStateInfo();
             state->id = stateIds[i];
@@ -387,56 +506,12 @@ bool VtuReader::GetMetaData(QelRDatabaseInfo& info, WqProgress*, WqError*)
             for (int k = 0; k < metaGridIds.GetCount(); ++k)
                 own.Add(stateIds[i]);
             state->SetGeometryIds(&metaGridIds, &own);
+            WqIntArray results;
+            for (std::size_t p : resultsOfState[stateIds[i]])
+                for (int id : readerIds[p])
+                    results.Add(id);
+            state->SetResultIds(&results);
             info.states.Add(state);
-        }
-
-        // One result per distinct (name, mapping, components, component names) over the parts.
-        struct Published {
-            ResultInfo info;
-            int gridId;
-            std::vector<int> gridIds;
-        };
-        std::vector<Published> published;
-        std::map<std::wstring, std::vector<std::size_t>> byName;
-        for (UnstructuredGrid* grid : metaGrids) {
-            for (std::size_t r = 0; r < grid->resultInfoCount(); ++r) {
-                ResultInfo ri = grid->resultInfo(r);
-                std::vector<std::size_t>& candidates = byName[ri.name.GetPtr()];
-                bool found = false;
-                for (std::size_t idx : candidates)
-                    if (sameResult(published[idx].info, ri)) {
-                        if (published[idx].gridIds.empty() || published[idx].gridIds.back() != grid->id())
-                            published[idx].gridIds.push_back(grid->id());
-                        found = true;
-                        break;
-                    }
-                if (!found) {
-                    candidates.push_back(published.size());
-                    published.push_back({ri, grid->id(), {grid->id()}});
-                }
-            }
-        }
-        // Suffixes are dropped where the shortened name is still unique.
-        std::map<std::wstring, int> shortCount;
-        for (const Published& p : published) {
-            std::wstring stem, suffix;
-            splitSuffix(p.info.name.GetPtr(), stem, suffix);
-            ++shortCount[stem];
-        }
-        for (const Published& p : published) {
-            ResultInfo ri = p.info;
-            std::wstring stem, suffix;
-            if (splitSuffix(ri.name.GetPtr(), stem, suffix) && shortCount[stem] == 1) {
-                // Keep the name the published (defining) info carries; only the text shown changes.
-                ri.name = WqString(stem.c_str());
-            }
-            std::unique_ptr<WqIntArray> ids;
-            if (p.gridIds.size() != metaGrids.size()) {
-                ids.reset(new WqIntArray());
-                for (int id : p.gridIds)
-                    ids->Add(id);
-            }
-            addResultMetaDataFromVtuInfo(info.results, ri, p.gridId, ids.get(), nullptr);
         }
         return true;
     } catch (const std::bad_alloc&) {
@@ -473,23 +548,36 @@ UnstructuredGrid* findGrid(const std::vector<UnstructuredGrid*>& grids, int id)
 
 } // namespace
 
+int VtuReader::localResultId(const UnstructuredGrid* grid, int resultId) const
+{
+    const int base = resultId - ((resultId % 1000000) / 10000) * 10000;
+    auto it = m_publishedArrays.find(base);
+    if (it == m_publishedArrays.end())
+        return -1;
+    const int localId = grid->resultInfoIdFromName(it->second.name);
+    const ResultInfo local = grid->resultInfoById(localId);
+    // A step whose array of that name holds other values than the result was published for
+    // cannot be read as that result.
+    if (localId >= 0 && (local.mapping != it->second.mapping || local.componentCount != it->second.componentCount)) {
+        m_logger->error(gzn::String("The array %1 of this time step has %2 components where the result has %3")
+                            .arg(gs(it->second.name))
+                            .arg(local.componentCount)
+                            .arg(it->second.componentCount),
+                        GZN_CODE_LOCATION);
+        return -1;
+    }
+    return localId;
+}
+
 bool VtuReader::GetResults(const QelRResultSpec& spec, QelRResult& result, WqProgress*, WqError*)
 {
     try {
         UnstructuredGrid* grid = findGrid(gridsOfState(spec.stateId), spec.modelId);
         if (!grid || spec.resultId < 0)
             return false;
-        const int definingId = spec.resultId / 1000000;
-        const int r = spec.resultId % 1000000;
-        const int component = r / 10000;
-        const int infoId = r % 10000;
-        UnstructuredGrid* defining = findGrid(gridsOfState(m_metaStateId), definingId);
-        if (!defining)
-            return false;
-        ResultInfo definingInfo = defining->resultInfoById(infoId);
-        int localId = grid->resultInfoIdFromName(definingInfo.name);
-        ResultInfo local = grid->resultInfoById(localId);
-        const int c = local.componentCount;
+        const int component = (spec.resultId % 1000000) / 10000;
+        const int localId = localResultId(grid, spec.resultId);
+        const int c = grid->resultInfoById(localId).componentCount;
         if (c == 1)
             return grid->readScalarResult(result, localId);
         if (c == 2 || c == 3)
@@ -505,18 +593,10 @@ bool VtuReader::GetResults(const QelRResultSpec& spec, QelRResult& result, WqPro
 bool VtuReader::GetDisplacements(const QelRResultSpec& spec, QelRDisplacement& displacement, WqProgress*, WqError*)
 {
     try {
-        const std::vector<UnstructuredGrid*>& grids = gridsOfState(spec.stateId);
-        UnstructuredGrid* grid = findGrid(grids, spec.modelId);
+        UnstructuredGrid* grid = findGrid(gridsOfState(spec.stateId), spec.modelId);
         if (!grid || spec.resultId < 0)
             return false;
-        const int definingId = spec.resultId / 1000000;
-        const int infoId = (spec.resultId % 1000000) % 10000;
-        UnstructuredGrid* defining = findGrid(grids, definingId);
-        if (!defining)
-            return false;
-        ResultInfo definingInfo = defining->resultInfoById(infoId);
-        int localId = grid->resultInfoIdFromName(definingInfo.name);
-        return grid->readDisplacementResult(displacement, localId);
+        return grid->readDisplacementResult(displacement, localResultId(grid, spec.resultId));
     } catch (const std::bad_alloc&) {
         return false;
     }

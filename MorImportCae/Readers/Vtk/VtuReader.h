@@ -56,6 +56,19 @@ protected:
     VtkXmlFile* m_pvdFile = nullptr;
     gzn::Logger* m_logger;
     int m_metaStateId = -1;
+
+    // What defines a published result: the array's name (with its " [point]" or " [cell]"
+    // suffix), its mapping and its component count; by the published id without the
+    // component index (grid id x 1000000 + the result's number in that grid).
+    struct PublishedArray {
+        WqString name;
+        int mapping = -1;
+        int componentCount = -1;
+    };
+    std::map<int, PublishedArray> m_publishedArrays;
+    // The array of the grid that a published result id names, checked against what the result
+    // was published as; -1 (after an error line) when the grid has no such array.
+    int localResultId(const UnstructuredGrid* grid, int resultId) const;
 };
 
 class VtmReader : public VtuReader {

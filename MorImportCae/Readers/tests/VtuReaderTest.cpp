@@ -1,5 +1,6 @@
 // The VTU and VTM readers on generated inputs: states of series and collections, result
 // naming, multi-block nesting, pieces and polyhedra.
+#include <algorithm>
 #include <memory>
 
 #include "LibUnstructGrid/reader/QelRContainers.h"
@@ -99,6 +100,63 @@ TEST_F(VtuReaderTest, NumberedSeriesInNumericOrder)
     EXPECT_EQ(values(L"s", m_info->states.GetAt(0)->id)[7], 1.0);
 }
 
+// Fields that appear and disappear between the steps of a series: every field of every step
+// is a result (the meta state, step 1 here, lacks P and V), each state lists the results its
+// own file holds, and each step's values are its own whatever order its arrays come in.
+TEST_F(VtuReaderTest, SeriesWhoseFieldsChangeBetweenSteps)
+{
+    auto step = [&](bool t, bool u, bool p, bool v, double base) {
+        std::string pd, cd;
+        std::string vectors = std::to_string(base) + " 0 0";
+        for (int i = 1; i < 8; ++i)
+            vectors += " 0 0 0";
+        if (u)
+            pd += asciiArray("Float64", "U", 3, vectors);
+        if (t)
+            pd += asciiArray("Float64", "T", 1, std::to_string(base) + " 1 1 1 1 1 1 1");
+        if (p)
+            cd += asciiArray("Float64", "P", 1, std::to_string(base + 100));
+        if (v)
+            cd += asciiArray("Float64", "V", 3, std::to_string(base) + " 7 8");
+        return vtuFile("", 8, 1, hexPoints(), hexCells(), pd, cd);
+    };
+    const std::string first = write("run_0.vtu", step(true, false, true, false, 0));
+    write("run_1.vtu", step(true, true, false, false, 1));
+    write("run_2.vtu", step(false, true, true, true, 2));
+    ASSERT_TRUE(open(new VtuReader(), first));
+    ASSERT_EQ(m_info->states.GetCount(), 3);
+    // The meta state's results first, then those only other steps hold.
+    EXPECT_EQ(resultNames(), (std::vector<std::wstring>{L"U", L"T", L"P", L"V"}));
+    auto listed = [&](int s) {
+        std::vector<std::wstring> names;
+        const WqIntArray* ids = m_info->states.GetAt(s)->GetResultIds();
+        for (int i = 0; ids && i < ids->GetCount(); ++i)
+            for (int r = 0; r < m_info->results.GetCount(); ++r)
+                if (m_info->results.GetAt(r)->id == (*ids)[i])
+                    names.push_back(m_info->results.GetAt(r)->name.GetPtr());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    EXPECT_EQ(listed(0), (std::vector<std::wstring>{L"P", L"T"}));
+    EXPECT_EQ(listed(1), (std::vector<std::wstring>{L"T", L"U"}));
+    EXPECT_EQ(listed(2), (std::vector<std::wstring>{L"P", L"U", L"V"}));
+    EXPECT_EQ(values(L"T", 1)[0], 0.0);
+    EXPECT_EQ(values(L"T", 2)[0], 1.0);
+    EXPECT_EQ(values(L"U", 3)[0], 2.0);
+    EXPECT_EQ(values(L"P", 3), std::vector<double>{102.0});
+    EXPECT_EQ(values(L"V", 3), (std::vector<double>{2.0, 7.0, 8.0}));
+    // A step that lacks a field has no values for it.
+    EXPECT_TRUE(values(L"V", 1).empty());
+    EXPECT_TRUE(values(L"U", 1).empty());
+
+    // A step whose field is damaged (too few values) still fails its read.
+    write("run_1.vtu", vtuFile("", 8, 1, hexPoints(), hexCells(), asciiArray("Float64", "T", 1, "1 1 1")));
+    ASSERT_TRUE(open(new VtuReader(), first));
+    EXPECT_EQ(listed(1), std::vector<std::wstring>{L"T"});
+    EXPECT_TRUE(values(L"T", 2).empty());
+    EXPECT_EQ(values(L"T", 1).size(), 8u);
+}
+
 TEST_F(VtuReaderTest, PvdTimeStepsOrderedByTimeWithIdsInDocumentOrder)
 {
     write("a.vtu", hexWithScalar(5));
@@ -171,6 +229,28 @@ TEST_F(VtuReaderTest, ResultNamingAndDerivedResults)
     ASSERT_TRUE(m_reader->GetDisplacements(spec, d, nullptr, nullptr));
     ASSERT_EQ(d.GetGroup(0)->GetNumNodes(), 8);
     EXPECT_EQ(d.GetGroup(0)->GetValues()[21], 1.0);
+}
+
+TEST_F(VtuReaderTest, ComponentNamesThatDoNotCoverEveryComponentAreCleared)
+{
+    std::string pd = "<DataArray type=\"Float64\" Name=\"S\" NumberOfComponents=\"4\" ComponentName0=\"XX\" "
+                     "ComponentName2=\"ZZ\" format=\"ascii\">\n";
+    for (int p = 0; p < 8; ++p)
+        pd += "1 2 3 4 ";
+    pd += "\n</DataArray>\n";
+    const std::string path = write("n.vtu", vtuFile("", 8, 1, hexPoints(), hexCells(), pd));
+    bool opened = false;
+    testing::internal::CaptureStdout();
+    opened = open(new VtuReader(), path);
+    const std::string log = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(opened);
+    EXPECT_NE(log.find("warn:  Warning while reading Vtu file: component names were found but their number did not "
+                       "match the number of components in \"DataArray\" Xml element DataArray. Names are being "
+                       "cleared."),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(resultNames(), (std::vector<std::wstring>{L"S magnitude", L"S[0]", L"S[1]", L"S[2]", L"S[3]"}));
+    EXPECT_EQ(values(L"S[2]", 1), std::vector<double>(8, 3.0));
 }
 
 TEST_F(VtuReaderTest, PiecesOffsetConnectivityAndMixPolyhedraWithPlainCells)
