@@ -25,6 +25,7 @@
 #include "MorUnstructGrid/model/ResultInfo.h"
 
 #include "platform/os/qpConsoleControl.h"
+#include "platform/os/qpProcess.h"
 #include "platform/os/qpFileNames.h"
 
 #include <climits>
@@ -773,6 +774,7 @@ namespace {
 
 int runConverter(int argc, char** argv)
 {
+    qplatform::keepLargeBlocksForReuse();
     if (!qplatform::addConsoleControlHandler(handleConsoleControl))
     {
         writeTo(stdout, "\nERROR: Could not set control handler");
