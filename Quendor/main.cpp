@@ -25,10 +25,10 @@
 #include "MorUnstructGrid/model/ResultInfo.h"
 
 #include "platform/os/qpConsoleControl.h"
-#include "platform/os/qpProcess.h"
 #include "platform/os/qpFile.h"
 #include "platform/os/qpFileNames.h"
 #include "platform/os/qpOutputFile.h"
+#include "platform/os/qpProcess.h"
 
 #include <climits>
 #include <cstdio>
