@@ -146,6 +146,12 @@ class Archive {
 
   const std::string& lastError() const;
 
+  // ---- compression threads ----
+  // 0 (the default): as many as the process may use (TBB's limit); 1: entries are compressed
+  // on the calling thread; more: an entry's data is compressed in 128 KiB chunks on that many
+  // workers at once. Takes effect when the first entry is written after the archive is opened.
+  void setCompressionThreads(int threads);
+
   // ---- testing aids ----
   // Write every entry and the end records with ZIP64 fields, whatever their sizes.
   void setForceZip64(bool force);
