@@ -49,8 +49,12 @@ constexpr uint16_t kFlagUtf8 = 0x0800;
 constexpr uint16_t kMadeBy = (3 << 8) | 63;  // Unix, format version 6.3
 constexpr size_t kOutBufferSize = 1 << 20;
 constexpr size_t kChunk = 256 * 1024;
-// Input queued for the compression workers, in chunks per worker.
+// Input queued for the compression workers: enough for the caller to prepare its next entries
+// while the workers compress (at least a few chunks per worker).
+constexpr size_t kQueuedBytes = 32u << 20;
 constexpr size_t kQueuedChunksPerWorker = 4;
+// Entries up to this size are compressed on the calling thread.
+constexpr size_t kCompressHereBytes = 16 * 1024;
 constexpr int kAesStrength = 3;
 constexpr uint64_t kMaxDeflateRatio = 1032;  // deflate cannot expand data further than this
 
@@ -250,7 +254,7 @@ struct detail::ChunkOwner {
   bool hasData = false;    // data was handed in (the entry is not empty)
   uint8_t aesHead[16 + detail::kAesVerifierSize];  // salt and password verifier
   size_t aesHeadSize = 0;
-  detail::AesCtrHmac aes;
+  std::unique_ptr<detail::AesCtrHmac> aes;  // encrypted entries only (its state is large)
   // what is written so far
   bool headerWritten = false;
   uint64_t headerOffset = 0;
@@ -712,6 +716,7 @@ struct Archive::Impl {
       if (hook(stored)) return fail("Write error on '" + stored + "' (a fault set up by a test)");
     }
     if (level < -1 || level > 9) level = -1;
+    if (pipeline && pipeline->failed()) return pipelineFailed();
     if (!beginChange()) return false;
     std::unique_ptr<detail::ChunkOwner> w(new (std::nothrow) detail::ChunkOwner);
     if (!w) return fail("Out of memory");
@@ -733,7 +738,8 @@ struct Archive::Impl {
     w->crc = static_cast<uint32_t>(crc32(0L, Z_NULL, 0));
     if (!pipeline && workerCount() > 1) {
       const int workers = workerCount();
-      const size_t bound = static_cast<size_t>(workers) * kQueuedChunksPerWorker * detail::kDeflateChunkSize;
+      const size_t bound = std::max(kQueuedBytes, static_cast<size_t>(workers) * kQueuedChunksPerWorker *
+                                                      detail::kDeflateChunkSize);
       pipeline.reset(new (std::nothrow) detail::DeflatePipeline(
           workers, bound, [this](detail::Chunk& c) { return retireChunk(c); }));
       if (!pipeline) return fail("Out of memory");
@@ -759,7 +765,9 @@ struct Archive::Impl {
     e.aesStrength = kAesStrength;
     const size_t saltLen = detail::aesSaltSize(kAesStrength);
     if (!detail::randomBytes(w.aesHead, saltLen)) return fail("No random bytes for the AES salt");
-    if (!w.aes.init(password, w.aesHead, kAesStrength, w.aesHead + saltLen))
+    w.aes.reset(new (std::nothrow) detail::AesCtrHmac);
+    if (!w.aes) return fail("Out of memory");
+    if (!w.aes->init(password, w.aesHead, kAesStrength, w.aesHead + saltLen))
       return fail("Could not derive the AES keys");
     w.aesHeadSize = saltLen + detail::kAesVerifierSize;
     return true;
@@ -788,7 +796,7 @@ struct Archive::Impl {
   // Encrypts (when asked) and writes compressed bytes.
   bool stageEmit(detail::ChunkOwner& w, uint8_t* data, size_t n) {
     if (n == 0) return true;
-    if (w.encrypt && !w.aes.encrypt(data, n)) return stageFail("AES encryption failed");
+    if (w.encrypt && !w.aes->encrypt(data, n)) return stageFail("AES encryption failed");
     if (!append(data, n)) return stageFail(io->error);
     w.csize += n;
     return true;
@@ -801,7 +809,8 @@ struct Archive::Impl {
       if (!stageBegin(w)) return false;
     } else if (w.encrypt) {
       uint8_t mac[detail::kAesMacSize];
-      if (!w.aes.finish(mac)) return stageFail("AES authentication code failed");
+      if (!w.aes->finish(mac)) return stageFail("AES authentication code failed");
+      w.aes.reset();
       if (!append(mac, sizeof mac)) return stageFail(io->error);
       w.csize += sizeof mac;
     }
@@ -831,11 +840,12 @@ struct Archive::Impl {
     return !c.last || stageFinish(w);
   }
 
+  bool pipelineFailed() { return fail(stageError.empty() ? std::string("Compression failed") : stageError); }
+
   // Waits until every queued chunk is written and completes the records of those entries.
   bool drain() {
     if (!pipeline) return true;
-    if (!pipeline->drain())
-      return fail(stageError.empty() ? std::string("Compression failed") : stageError);
+    if (!pipeline->drain()) return pipelineFailed();
     for (const std::unique_ptr<detail::ChunkOwner>& w : queuedEntries)
       entries[w->recordIndex] = w->rec;
     queuedEntries.clear();
@@ -868,8 +878,9 @@ struct Archive::Impl {
       return fail("Out of memory");
     }
     filling->last = last;
-    if (!pipeline->submit(std::move(filling)))
-      return fail(stageError.empty() ? std::string("Compression failed") : stageError);
+    // An entry of one small chunk is compressed here: waking a worker would cost more.
+    const bool here = last && filling->first && filling->dataSize() <= kCompressHereBytes;
+    if (!pipeline->submit(std::move(filling), here)) return pipelineFailed();
     filling = std::move(next);
     return true;
   }
@@ -978,7 +989,7 @@ struct Archive::Impl {
     }
     index[nameKey(e.name)] = entries.size() - 1;
     endStream();
-    return drain();
+    return true;
   }
 
   bool extract(size_t i, const Sink& sink, size_t bufferSize);
