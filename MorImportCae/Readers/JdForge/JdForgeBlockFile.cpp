@@ -357,11 +357,20 @@ bool JdForgeReader::FindKeywordBlock(std::FILE* file, const WqString& keywords, 
         alternatives.push_back(keywords.Mid(start, end - start));
         start = end + 1;
     }
+    // The sections end cleanly when the last keyword block would start at the end of the file;
+    // a search that stops anywhere else met a damaged or cut file.
+    m_bFileDamaged = 0;
+    const int64_t length = qplatform::streamLength(file);
+    int64_t start = -1;
     while (!m_bReadError)
     {
+        start = qplatform::streamTell(file);
         WqString keyword;
         if (!ReadBlockToChar(file, keyword))
+        {
+            m_bFileDamaged = 1;
             return false;
+        }
         for (const WqString& alternative : alternatives)
         {
             if (keyword == alternative && !m_bReadError)
@@ -374,6 +383,7 @@ bool JdForgeReader::FindKeywordBlock(std::FILE* file, const WqString& keywords, 
         SkipBlock(file);
         SkipBlock(file);
     }
+    m_bFileDamaged = start != length ? 1 : 0;
     return false;
 }
 
