@@ -213,8 +213,18 @@ bool JdForgeReader::ReadGroupResult(YxForgeGeometry* geometry, YxForgeGeometryGr
             const int width = FloatWidth(type);
             if (width == 0)
                 return fail("Illegal type (RE4/RE8) specified", WQ_ERR_READ);
-            if (die && !values.Allocate(count, dimension, true))
-                throw std::bad_alloc();
+            if (die)
+            {
+                // A die result holds the values of its section, whose count the block must hold
+                // before it sizes the result (a tensor takes one value at least).
+                const int64_t n = static_cast<int64_t>(count) * (dimension == 6 ? 1 : dimension);
+                const bool fits = dimension == 6 ? n <= WqGetFileLength(file) / width
+                                                 : n <= INT_MAX && CheckBlockLength(file, n, width);
+                if (!fits || static_cast<int64_t>(count) * dimension > INT_MAX)
+                    return fail("Error reading file", WQ_ERR_READ);
+                if (!values.Allocate(count, dimension, true))
+                    throw std::bad_alloc();
+            }
             double* out = values.GetValues();
             const int64_t size = static_cast<int64_t>(values.GetNumItems()) * values.GetNumComponents();
             // Stores one value where the result has room for it.

@@ -466,6 +466,22 @@ TEST_F(ForgeAnalysis, DiesTakeTheirTrianglesAndTheirMotion)
     QelRTransformation partMotion;
     ASSERT_TRUE(reader.GetTransformations(motion, partMotion, nullptr, nullptr));
     EXPECT_EQ(partMotion.GetNumMatrices(), 0);
+
+    // A die result section announcing more values than its block holds sizes nothing.
+    BlockWriter w;
+    w.positions({0, 0, 0, 1, 0, 0, 0, 1, 0});
+    w.connections("2D", 3, {1, 2, 3});
+    w.section(".VALNOE", "TYPE=RE8, NBVAL=1000000000, NOM=Die temperature", [&] { w.re8({1, 2, 3}); });
+    write(a.dieFile(0), w.out);
+    QelRResultSpec values;
+    values.stateId = 0;
+    values.modelId = 1;
+    values.resultId = 5;
+    QelRResult result;
+    WqError error;
+    const std::string out = capture([&] { EXPECT_FALSE(reader.GetResults(values, result, nullptr, &error)); });
+    EXPECT_NE(out.find("Error reading file"), std::string::npos) << out;
+    EXPECT_EQ(error.GetCode(), WQ_ERR_READ);
 }
 
 TEST_F(ForgeTest, DieMotionTurnsAboutItsCentres)
