@@ -17,6 +17,11 @@ bool QelmComponent::initialize(Instance* instance)
     return internal::startComponent(instance, version(), g_started, g_instance);
 }
 
+bool QelmComponent::isInitialized()
+{
+    return g_started;
+}
+
 int QelmComponent::version()
 {
     return COMPONENT_VERSION;

@@ -12,6 +12,8 @@ public:
     static bool initialize(Instance* instance);
 
     static int version();
+    // Whether initialize has succeeded in this process.
+    static bool isInitialized();
 };
 
 } // namespace mor

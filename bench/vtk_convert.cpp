@@ -9,7 +9,15 @@
 // converter program is built beside it, the whole conversion of each input is timed as well.
 // Usage: bench_vtk_convert [small edge] [large edge] [raw|zlib]   (defaults 50 and 100 and both;
 // 100 is a million cells)
+//
+// Peer comparison: bench_vtk_convert peer [edge] [repeats] [folder]   (defaults 100, 1, a
+// temporary folder). Converts the raw appended series of edge^3 cells with the converter on
+// every core, then reads and rewrites it zlib-compressed with VTK (bench/vtk_peer.py, Python's
+// VTK 9: apt-get install python3-vtk9), then converts it on one core (CPU 0); prints the three
+// wall times, the ratio converter / VTK and the peak memories. A folder given keeps the
+// generated model for later runs. Measure when the machine is otherwise idle (uptime).
 #include <chrono>
+#include <sched.h>
 #include <fcntl.h>
 #include <cstdio>
 #include <cstdlib>
@@ -176,7 +184,8 @@ double readAll(const std::string& pvd, long& cellsSeen)
 
 // The whole conversion by the converter program beside this benchmark (../Quendor/Quendor):
 // wall time and the child's peak resident memory; negative when the program is absent or fails.
-double convertAll(const std::string& exe, const std::string& pvd, const std::string& out, long& peakKbChild)
+double convertAll(const std::string& exe, const std::string& pvd, const std::string& out, long& peakKbChild,
+                  bool oneCore = false)
 {
     peakKbChild = -1;
     if (access(exe.c_str(), X_OK) != 0)
@@ -184,6 +193,12 @@ double convertAll(const std::string& exe, const std::string& pvd, const std::str
     auto t0 = std::chrono::steady_clock::now();
     pid_t pid = fork();
     if (pid == 0) {
+        if (oneCore) {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            CPU_SET(0, &set);
+            sched_setaffinity(0, sizeof set, &set);
+        }
         int devnull = open("/dev/null", O_WRONLY);
         dup2(devnull, 1);
         dup2(devnull, 2);
@@ -198,17 +213,96 @@ double convertAll(const std::string& exe, const std::string& pvd, const std::str
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// The peer side (bench/vtk_peer.py through Debian's Python with VTK): wall time and the child's
+// peak resident memory; negative when Python's VTK is missing or the run fails.
+double peerAll(const std::string& pvd, const std::string& outDir, long& peakKbChild)
+{
+    peakKbChild = -1;
+    const std::string script = std::string(QUENDOR_SOURCE_DIR) + "/bench/vtk_peer.py";
+    const std::string python = "/usr/bin/python3";
+    int pipeFd[2];
+    if (access(python.c_str(), X_OK) != 0 || pipe(pipeFd) != 0)
+        return -1;
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipeFd[1], 1);
+        close(pipeFd[0]);
+        close(pipeFd[1]);
+        execl(python.c_str(), python.c_str(), script.c_str(), pvd.c_str(), outDir.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(pipeFd[1]);
+    std::string text;
+    char buf[256];
+    ssize_t got;
+    while ((got = read(pipeFd[0], buf, sizeof buf)) > 0)
+        text.append(buf, static_cast<std::size_t>(got));
+    close(pipeFd[0]);
+    int status = 0;
+    rusage usage {};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 3)
+            std::fprintf(stderr, "Python's VTK is missing: apt-get install python3-vtk9 (Debian)\n");
+        return -1;
+    }
+    peakKbChild = usage.ru_maxrss;
+    const std::size_t at = text.find("vtk_seconds ");
+    return at == std::string::npos ? -1 : std::atof(text.c_str() + at + 12);
+}
+
+// Side by side in one run: the whole conversion of the raw appended series of edge^3 cells by
+// the converter on every core and on one core, and VTK's read and compressed write of it.
+int comparePeer(int edge, const std::string& keepDir, const std::string& exe, int repeats)
+{
+    std::string dir = keepDir;
+    char tmpl[] = "/tmp/bench_vtk_XXXXXX";
+    if (dir.empty()) {
+        if (!mkdtemp(tmpl))
+            return 1;
+        dir = tmpl;
+    }
+    std::string pvd = dir + "/run.pvd";
+    if (keepDir.empty() || access(pvd.c_str(), R_OK) != 0) {
+        std::system(("mkdir -p '" + dir + "'").c_str());
+        pvd = generate(dir, edge, false);
+    }
+    const std::string peerDir = dir + "/peer";
+    std::system(("mkdir -p '" + peerDir + "'").c_str());
+    std::printf("model: %d^3 hexahedra, 10 states, appended raw (%s)\n", edge, pvd.c_str());
+    for (int r = 0; r < repeats; ++r) {
+        long quendorKb = -1, oneKb = -1, vtkKb = -1;
+        const double quendor = convertAll(exe, pvd, dir + "/out.qelm", quendorKb);
+        const double vtk = peerAll(pvd, peerDir, vtkKb);
+        const double one = convertAll(exe, pvd, dir + "/out1.qelm", oneKb, true);
+        std::printf("run %d: Quendor %.2f s (peak %ld MB) | VTK read + zlib write %.2f s (peak %ld MB) | ratio %.3f"
+                    " | Quendor on one core %.2f s (peak %ld MB)\n",
+                    r + 1, quendor, quendorKb / 1024, vtk, vtkKb / 1024, vtk > 0 ? quendor / vtk : -1.0, one,
+                    oneKb / 1024);
+        std::fflush(stdout);
+    }
+    if (keepDir.empty())
+        std::system(("rm -rf '" + dir + "'").c_str());
+    else
+        std::system(("rm -rf '" + peerDir + "' '" + dir + "/out.qelm' '" + dir + "/out1.qelm'").c_str());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    std::string self = argv[0];
+    std::string exe = self.substr(0, self.rfind('/') + 1) + "../Quendor/Quendor";
+    if (argc > 1 && std::string(argv[1]) == "peer") {
+        const int edge = argc > 2 ? std::atoi(argv[2]) : 100;
+        const int repeats = argc > 3 ? std::atoi(argv[3]) : 1;
+        return comparePeer(edge > 0 ? edge : 100, argc > 4 ? argv[4] : "", exe, repeats > 0 ? repeats : 1);
+    }
     int sizes[2] = {argc > 1 ? std::atoi(argv[1]) : 50, argc > 2 ? std::atoi(argv[2]) : 100};
     char tmpl[] = "/tmp/bench_vtk_XXXXXX";
     if (!mkdtemp(tmpl))
         return 1;
     const std::string dir = tmpl;
-    std::string self = argv[0];
-    std::string exe = self.substr(0, self.rfind('/') + 1) + "../Quendor/Quendor";
     double times[2][2] = {};
     double convertTimes[2][2] = {};
     // A third argument "zlib" or "raw" runs that variant only.

@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <cmath>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "LibCore/gznAssert.h"
@@ -1029,13 +1030,24 @@ TEST_F(FEMDataInterfaceTest, InconsistentMetaDataIsRefused)
         }
         int m_variant;
     };
+    const char* const messages[] = {
+        "ERROR: Result 2 has 4 components; 3 or 6 are required for its type",
+        "ERROR: Negative group IDs are not allowed",
+        "ERROR: A part with part ID 7 already exists within the geometry with GeoID: 10",
+        "ERROR: State 1 names geometry 30 instance 0, which no geometry describes",
+        "ERROR: The reader result id 103 is used by two results of the same kind",
+        "ERROR: No result case (state) meta data present.",
+    };
     for (int variant = 0; variant <= 5; ++variant) {
         m_interface = new WqDataFEMInterface(new BadMeta(variant), 1099);
         m_metaData = new WqDatabaseMetaData;
         m_metaData->AddRef();
         WqStringArray files;
         ASSERT_TRUE(m_interface->Open(files, nullptr, nullptr));
+        testing::internal::CaptureStdout();
         EXPECT_FALSE(m_interface->GetMetaData(m_metaData, nullptr, nullptr)) << variant;
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_NE(log.find(messages[variant]), std::string::npos) << variant << "\n" << log;
         TearDown();
         SetUp();
     }

@@ -1,12 +1,14 @@
 // Exports of generated databases, each checked by reading the written file back with
 // Python's zip and XML readers (tests/qelm_dump.py), independently of our block readers.
 #include <gtest/gtest.h>
+#include <tbb/global_control.h>
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -644,6 +646,49 @@ TEST_F(ExportTest, StateInAGroupBringsTheGroupAlong)
     EXPECT_EQ(states[1], "state 100 Group 0 Time -1 true");
     // With a signature key the digest is made at the close, before the rename.
     EXPECT_TRUE(Has(lines, "tarvo yes"));
+}
+
+// The same export compressed on the calling thread and in chunks on workers: every entry
+// inflates to the same bytes and both digests agree (only the export's date and time may not).
+TEST_F(ExportTest, OneAndManyCompressionThreadsWriteTheSameEntries)
+{
+    TestDatabase db;
+    db.geometries[1] = {HexBlock(1, 40, 40, 20)};  // entries of several 128 KiB chunks
+    db.stateGeometry = {{1, 1}, {2, 1}};
+    FillMetaData(db.GetMetaData(), db.geometries[1]);
+    AddStateInfo(db.GetMetaData(), 1, L"A", 0.0);
+    AddStateInfo(db.GetMetaData(), 2, L"B", 1.0);
+    std::map<std::string, std::string> entries[2];
+    for (int run = 0; run < 2; ++run)
+    {
+        SCOPED_TRACE(run == 0 ? "one thread" : "eight threads");
+        tbb::global_control threads(tbb::global_control::max_allowed_parallelism, run == 0 ? 1 : 8);
+        QelmDatabaseExport exporter;
+        exporter.SetCreateDigitalSignature(true);
+        exporter.SetSignatureKey(WqString(L"QTST"));
+        ASSERT_TRUE(Run(db, {1, 2}, exporter));
+        qzip::Archive zip;
+        ASSERT_TRUE(zip.open(out, qzip::OpenMode::ReadOnly)) << zip.lastError();
+        for (size_t i = 0; i < zip.entryCount(); ++i)
+        {
+            std::vector<uint8_t> bytes;
+            ASSERT_TRUE(zip.extract(i, &bytes)) << zip.lastError();
+            std::string text(bytes.begin(), bytes.end());
+            for (const char* timeElement : {"ExportDate", "ExportTime"})
+            {
+                const size_t from = text.find(std::string("<") + timeElement + ">");
+                const size_t to = text.find(std::string("</") + timeElement + ">");
+                if (from != std::string::npos && to != std::string::npos)
+                    text.erase(from, to - from);
+            }
+            entries[run][zip.entry(i)->name] = text;
+        }
+        ASSERT_GT(entries[run]["Database001/Elements/Elements0001-0001.dat"].size(), 3u * 128 * 1024);
+        const std::string& main = entries[run]["Qel.xml"];
+        EXPECT_NE(main.find("<DigitalSignature>"), std::string::npos) << main;
+        EXPECT_NE(main.find("<TarvoSignature>"), std::string::npos) << main;
+    }
+    EXPECT_TRUE(entries[0] == entries[1]);
 }
 
 TEST_F(ExportTest, StatesLoadedBeforeStayLoaded)

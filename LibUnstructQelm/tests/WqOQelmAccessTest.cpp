@@ -563,6 +563,20 @@ TEST(QelmAccess, OpenFailures)
     EXPECT_NE(log.find("The file is read only."), std::string::npos);
 }
 
+// A file of every kind (writeEveryKind) whose integer entry has damaged data.
+void damageIntegerEntry(const std::string& path)
+{
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const std::string marker = "Database001/Nodes/Ids.dat";
+    const size_t at = std::string(bytes.begin(), bytes.end()).find(marker);
+    ASSERT_NE(at, std::string::npos);
+    for (size_t i = at + marker.size() + 10; i < at + marker.size() + 60; ++i)
+        bytes[i] ^= 0x5A;
+    f.seekp(0);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
 TEST(QelmAccess, KitFailureLeavesEveryCallReportingArchiveNotOpen)
 {
     TempDir dir;
@@ -572,17 +586,7 @@ TEST(QelmAccess, KitFailureLeavesEveryCallReportingArchiveNotOpen)
         writeEveryKind(qa);
         ASSERT_TRUE(qa.Close());
     }
-    // Damage the data of the integer entry (stored first after the main document).
-    std::fstream f(dir.str("k.qelm"), std::ios::in | std::ios::out | std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    const std::string marker = "Database001/Nodes/Ids.dat";
-    const size_t at = std::string(bytes.begin(), bytes.end()).find(marker);
-    ASSERT_NE(at, std::string::npos);
-    for (size_t i = at + marker.size() + 10; i < at + marker.size() + 60; ++i)
-        bytes[i] ^= 0x5A;
-    f.seekp(0);
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    f.close();
+    ASSERT_NO_FATAL_FAILURE(damageIntegerEntry(dir.str("k.qelm")));
 
     QelmAccess qa;
     ASSERT_TRUE(qa.Open(dir.file("k.qelm"), WQZIP_ACCESS_UPDATE));
@@ -630,16 +634,7 @@ TEST(QelmAccess, DigestOverADamagedEntryFailsTheClose)
         writeEveryKind(qa);
         ASSERT_TRUE(qa.Close());
     }
-    std::fstream f(dir.str("d.qelm"), std::ios::in | std::ios::out | std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    const std::string marker = "Database001/Nodes/Ids.dat";
-    const size_t at = std::string(bytes.begin(), bytes.end()).find(marker);
-    ASSERT_NE(at, std::string::npos);
-    for (size_t i = at + marker.size() + 10; i < at + marker.size() + 60; ++i)
-        bytes[i] ^= 0x5A;
-    f.seekp(0);
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    f.close();
+    ASSERT_NO_FATAL_FAILURE(damageIntegerEntry(dir.str("d.qelm")));
 
     // An update leaves the digest to be computed from the archive's entries, the damaged one
     // among them: the close fails with the container's text and the zip layer's.

@@ -14,6 +14,9 @@
 #   result ID NAME TYPE MAPPING RID SID BASEID
 #   resultstate RESULTBLOCK STATE v1,v2,...
 #   values ID MAPTO DIM COUNT v,v,v...
+#   ids TYPE ID a,b,...            the ids file of a node block or values block
+#   set ID SETID NAME ASIDS TOTAL BLOCKTYPE:BLOCKID:a,b,... ...
+#   digital yes|no                 whether the main document holds a digital signature
 # Exit code 1 with a message on anything that does not hold together.
 import struct
 import sys
@@ -76,12 +79,24 @@ def main():
             fail('item count of %s: %d values for %d items' % (fn, len(vals), n))
         return vals
 
+    def idlist(folder, fe, t, bid):
+        name = fe.get('IDs') if fe is not None else None
+        if not name:
+            return
+        raw = read(folder + '/' + name)
+        vals = struct.unpack('<%di' % (len(raw) // 4), raw)
+        if len(raw) % 4 or len(vals) != int(fe.get('NumItems')):
+            fail('id count of ' + name)
+        print('ids %s %s %s' % (t, bid, ','.join(str(v) for v in vals)))
+
     main_doc = xml('Qel.xml')
     fi = child(main_doc, 'FileInfo')
     et = child(fi, 'ExportType') if fi is not None else None
     print('main %s' % (et.text if et is not None else '-'))
     ts = child(fi, 'TarvoSignature') if fi is not None else None
     print('tarvo %s' % ('yes' if ts is not None and (ts.text or '').strip() else 'no'))
+    ds = child(fi, 'DigitalSignature') if fi is not None else None
+    print('digital %s' % ('yes' if ds is not None and (ds.text or '').strip() else 'no'))
     cases = child(main_doc, 'Cases')
     for c in (cases if cases is not None else []):
         pass
@@ -111,6 +126,7 @@ def main():
                 pts = ['%s,%s,%s' % (fmt(coords[i]), fmt(coords[i + 1]), fmt(coords[i + 2]))
                        for i in range(0, len(coords), 3)]
                 print('nodes %s %d %s %s' % (bid, len(pts), root.get('WithID'), ' '.join(pts)))
+                idlist(folder, fe, t, bid)
             elif t == 'Elements':
                 print('elements %s %s %s' % (bid, root.get('NodeBlock'), root.get('MapToNodeIDs')))
                 for g in children(root, 'ElementGroup'):
@@ -165,6 +181,16 @@ def main():
                 vals = data(folder, fe, 'f', dim) if fe is not None else ()
                 print('values %s %s %d %d %s' % (bid, root.get('MapToBlockID'), dim, len(vals) // dim,
                                                  ','.join(fmt(v) for v in vals)))
+                idlist(folder, fe, t, bid)
+            elif t == 'Set':
+                groups = []
+                for it in children(root, 'Items'):
+                    fe = child(it, 'File')
+                    items = data(folder, fe, 'i', 1) if fe is not None else ()
+                    groups.append('%s:%s:%s' % (it.get('BlockType'), it.get('BlockID'),
+                                                ','.join(str(v) for v in items)))
+                print('set %s %s %s %s %s %s' % (bid, root.get('SetID'), root.get('Name'), root.get('ItemsSpecifiedAsIDs'),
+                                                 root.get('TotalNumItems'), ' '.join(groups)))
 
 
 main()

@@ -30,6 +30,12 @@
 // texts handed out are copied into buffers the caller sizes.
 //
 // The kit is single-threaded: the handler and the allocation hooks are process-wide.
+// Tests that look at reports or allocations derive from KitTest (kit/tests/KitTestSupport.h).
+//
+// Neighbouring services: typed copies, byte swaps, sorts, bisection and the growth rule of
+// index arrays in vsy_System.h; text operations, number parsing and UTF-8 in vsy_Text.h;
+// file opening, directories and paths in vsy_File.h; clock, version text and the
+// floating-point control word in vsy_Clock.h.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

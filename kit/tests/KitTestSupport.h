@@ -68,5 +68,6 @@ protected:
                                   bool failLater = false);
 };
 
-// A directory of its own under the build tree for a test, empty at the start.
+// A directory under the build tree, empty at the start. Tests run side by side in separate
+// processes: give each test a name of its own.
 std::string KitTestDirectory(const char* name);

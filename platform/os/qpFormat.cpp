@@ -2,6 +2,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cwchar>
 #include <locale.h>
 
@@ -41,6 +42,15 @@ int vformatClassic(char* buffer, std::size_t size, const char* format, std::va_l
 {
     ScopedClassicLocale scope;
     return std::vsnprintf(buffer, size, format, args);
+}
+
+double parseDoubleClassic(const char* text, char** end)
+{
+    locale_t c = classicLocale();
+    if (c)
+        return ::strtod_l(text, end, c);
+    ScopedClassicLocale scope;
+    return std::strtod(text, end);
 }
 
 int vformatClassicWide(wchar_t* buffer, std::size_t size, const wchar_t* format, std::va_list args)

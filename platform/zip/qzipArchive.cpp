@@ -1,15 +1,20 @@
 #include "platform/zip/qzipArchive.h"
 
 #include "platform/zip/qzipAes.h"
+#include "platform/zip/qzipDeflatePipeline.h"
 #include "platform/os/qpConsoleControl.h"
 
 #include <openssl/crypto.h>
+#include <tbb/global_control.h>
+#include <tbb/task_arena.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <new>
 #include <utility>
 
@@ -44,6 +49,12 @@ constexpr uint16_t kFlagUtf8 = 0x0800;
 constexpr uint16_t kMadeBy = (3 << 8) | 63;  // Unix, format version 6.3
 constexpr size_t kOutBufferSize = 1 << 20;
 constexpr size_t kChunk = 256 * 1024;
+// Input queued for the compression workers: enough for the caller to prepare its next entries
+// while the workers compress (at least a few chunks per worker).
+constexpr size_t kQueuedBytes = 32u << 20;
+constexpr size_t kQueuedChunksPerWorker = 4;
+// Entries up to this size are compressed on the calling thread.
+constexpr size_t kCompressHereBytes = 16 * 1024;
 constexpr int kAesStrength = 3;
 constexpr uint64_t kMaxDeflateRatio = 1032;  // deflate cannot expand data further than this
 
@@ -231,6 +242,27 @@ struct Record {
 
 }  // namespace
 
+// The entry being written: what its header, data and end need.
+struct detail::ChunkOwner {
+  Record rec;
+  size_t recordIndex = 0;  // its place among the entries (written in chunks)
+  int level = -1;
+  bool deflate = false;
+  bool encrypt = false;
+  bool slot = false;       // room kept for ZIP64 sizes in the local header
+  bool streamed = false;   // through openNewEntry
+  bool hasData = false;    // data was handed in (the entry is not empty)
+  uint8_t aesHead[16 + detail::kAesVerifierSize];  // salt and password verifier
+  size_t aesHeadSize = 0;
+  std::unique_ptr<detail::AesCtrHmac> aes;  // encrypted entries only (its state is large)
+  // what is written so far
+  bool headerWritten = false;
+  uint64_t headerOffset = 0;
+  uint64_t usize = 0;
+  uint64_t csize = 0;
+  uint32_t crc = 0;
+};
+
 // ---------------------------------------------------------------------------------------------
 
 struct Archive::Impl {
@@ -262,26 +294,23 @@ struct Archive::Impl {
   bool forceZip64 = false;
   uint64_t writeLimit = 0;
 
-  // the entry being written
-  struct Stream {
-    bool active = false;
-    bool streamed = false;  // through openNewEntry
-    Record rec;
-    int level = -1;
-    bool deflate = false;
-    bool encrypt = false;
-    bool slot = false;      // room kept for ZIP64 sizes in the local header
-    bool headerWritten = false;
-    uint64_t headerOffset = 0;
-    uint64_t usize = 0;
-    uint64_t csize = 0;
-    uint32_t crc = 0;
-    z_stream z{};
-    bool zInit = false;  // the compressor is kept from entry to entry and reset for each
-    int zLevel = -1;
-    detail::AesCtrHmac aes;
-    std::vector<uint8_t> buf;
-  } st;
+  // Compression threads: 0 decides by the cores the process may use; 1 compresses on the
+  // calling thread; more compress entries in chunks on that many workers.
+  int compressionThreads = 0;
+
+  // The entry being added (from startEntry to finishEntry).
+  std::unique_ptr<detail::ChunkOwner> cur;
+  // On the calling thread: one deflate stream per entry, kept from entry to entry.
+  z_stream z{};
+  bool zInit = false;
+  int zLevel = -1;
+  std::vector<uint8_t> buf;
+  // In chunks on workers: the chunk being filled, the entries whose chunks are queued (their
+  // records are completed once the queue is drained), and why the serial stage failed.
+  std::unique_ptr<detail::DeflatePipeline> pipeline;
+  std::unique_ptr<detail::Chunk> filling;
+  std::deque<std::unique_ptr<detail::ChunkOwner>> queuedEntries;
+  std::string stageError;
 
   ~Impl() {
     endStream(true);
@@ -302,17 +331,19 @@ struct Archive::Impl {
 
   bool writable() const { return mode != OpenMode::ReadOnly; }
 
-  // Ends the entry being written; the compressor and the buffer stay for the next entry
-  // unless released.
+  // Ends the entry being written; the compressors and buffers stay for the next entry unless
+  // released. Releasing stops the workers first (they may be writing).
   void endStream(bool release = false) {
-    st.aes.reset();
-    st.active = false;
-    st.headerWritten = false;
     if (release) {
-      if (st.zInit) deflateEnd(&st.z);
-      st.zInit = false;
-      std::vector<uint8_t>().swap(st.buf);
+      pipeline.reset();
+      queuedEntries.clear();
+      stageError.clear();
+      if (zInit) deflateEnd(&z);
+      zInit = false;
+      std::vector<uint8_t>().swap(buf);
     }
+    filling.reset();
+    cur.reset();
   }
 
   void reset() {
@@ -340,6 +371,8 @@ struct Archive::Impl {
   // Close after failure: a new archive is discarded, an update is rolled back.
   void abort() {
     if (!open) return;
+    // The workers stop before anything is undone: they may be writing.
+    pipeline.reset();
     if (mode == OpenMode::Create) {
       io.reset();
       if (!tempPath.empty()) ::unlink(tempPath.c_str());
@@ -654,6 +687,21 @@ struct Archive::Impl {
   }
 
   // ---- writing one entry ----
+  //
+  // An entry goes out as: local header (with AES salt and verifier), data, AES authentication
+  // code; the header is rewritten with the sizes and CRC at the end. The "stage" functions do
+  // this in data order. With one compression thread the calling thread runs them as the data
+  // comes in; otherwise the data is cut into chunks, compressed on workers, and the pipeline
+  // runs the stage functions for each chunk in order, on some thread. Stage functions touch
+  // only the output and the entry they are given, and report failure in stageError.
+
+  int workerCount() const {
+    if (compressionThreads > 0) return compressionThreads;
+    const int cores = tbb::this_task_arena::max_concurrency();
+    const int allowed = static_cast<int>(
+        tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism));
+    return cores < allowed ? cores : allowed;
+  }
 
   bool startEntry(const std::string& name, int level, bool streamed, bool encrypt, bool slot) {
     if (name.empty()) {
@@ -668,12 +716,12 @@ struct Archive::Impl {
       if (hook(stored)) return fail("Write error on '" + stored + "' (a fault set up by a test)");
     }
     if (level < -1 || level > 9) level = -1;
+    if (pipeline && pipeline->failed()) return pipelineFailed();
     if (!beginChange()) return false;
-    Stream& s = st;
-    s.active = true;
-    s.streamed = streamed;
-    s.rec = Record();
-    EntryInfo& e = s.rec.info;
+    std::unique_ptr<detail::ChunkOwner> w(new (std::nothrow) detail::ChunkOwner);
+    if (!w) return fail("Out of memory");
+    w->streamed = streamed;
+    EntryInfo& e = w->rec.info;
     e.name = name;
     bool ascii = true;
     for (char& c : e.name) {
@@ -682,100 +730,227 @@ struct Archive::Impl {
     }
     if (!ascii) e.flags |= kFlagUtf8;
     dosNow(&e.dosTime, &e.dosDate);
-    s.level = level;
-    s.deflate = level != 0;
-    e.method = s.deflate ? kMethodDeflated : kMethodStored;
-    s.encrypt = encrypt && !password.empty() && encryption == kEncryptAes256;
-    s.slot = slot || forceZip64;
-    s.headerWritten = false;
-    s.usize = s.csize = 0;
-    s.crc = static_cast<uint32_t>(crc32(0L, Z_NULL, 0));
+    w->level = level;
+    w->deflate = level != 0;
+    e.method = w->deflate ? kMethodDeflated : kMethodStored;
+    w->encrypt = encrypt && !password.empty() && encryption == kEncryptAes256;
+    w->slot = slot || forceZip64;
+    w->crc = static_cast<uint32_t>(crc32(0L, Z_NULL, 0));
+    if (!pipeline && workerCount() > 1) {
+      const int workers = workerCount();
+      const size_t bound = std::max(kQueuedBytes, static_cast<size_t>(workers) * kQueuedChunksPerWorker *
+                                                      detail::kDeflateChunkSize);
+      pipeline.reset(new (std::nothrow) detail::DeflatePipeline(
+          workers, bound, [this](detail::Chunk& c) { return retireChunk(c); }));
+      if (!pipeline) return fail("Out of memory");
+    }
     try {
-      s.buf.resize(kChunk);
+      if (!pipeline) buf.resize(kChunk);
     } catch (const std::bad_alloc&) {
       return fail("Out of memory");
     }
+    cur = std::move(w);
     return true;
   }
 
-  // The local header (and AES salt and verifier) go out with the first byte of data.
-  bool writeHeader() {
-    Stream& s = st;
-    EntryInfo& e = s.rec.info;
-    if (s.encrypt) {
-      e.flags |= kFlagEncrypted;
-      e.aes = true;
-      e.aesVersion = 2;
-      e.aesStrength = kAesStrength;
-    }
-    if (s.deflate) {
-      if (s.zInit) {
-        if (deflateReset(&s.z) != Z_OK ||
-            (s.zLevel != s.level && deflateParams(&s.z, s.level, Z_DEFAULT_STRATEGY) != Z_OK))
-          return fail("Could not start the compressor");
-      } else {
-        s.z = z_stream{};
-        if (deflateInit2(&s.z, s.level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-          return fail("Could not start the compressor");
-        s.zInit = true;
-      }
-      s.zLevel = s.level;
-    }
-    s.headerOffset = writePos;
-    e.localHeaderOffset = writePos;
-    std::vector<uint8_t> h = localHeader(s.rec, s.slot);
-    s.rec.localHeaderSize = static_cast<uint32_t>(h.size());
-    if (!append(h.data(), h.size())) return ioFail();
-    s.headerWritten = true;
-    if (s.encrypt) {
-      uint8_t head[16 + detail::kAesVerifierSize];
-      const size_t saltLen = detail::aesSaltSize(kAesStrength);
-      if (!detail::randomBytes(head, saltLen)) return fail("No random bytes for the AES salt");
-      if (!s.aes.init(password, head, kAesStrength, head + saltLen))
-        return fail("Could not derive the AES keys");
-      if (!append(head, saltLen + detail::kAesVerifierSize)) return ioFail();
-      s.csize += saltLen + detail::kAesVerifierSize;
+  // With the first byte of data: the entry is not empty, so it is encrypted when asked. The
+  // keys are derived here, on the calling thread, which alone reads the password.
+  bool prepareData(detail::ChunkOwner& w) {
+    w.hasData = true;
+    if (!w.encrypt) return true;
+    EntryInfo& e = w.rec.info;
+    e.flags |= kFlagEncrypted;
+    e.aes = true;
+    e.aesVersion = 2;
+    e.aesStrength = kAesStrength;
+    const size_t saltLen = detail::aesSaltSize(kAesStrength);
+    if (!detail::randomBytes(w.aesHead, saltLen)) return fail("No random bytes for the AES salt");
+    w.aes.reset(new (std::nothrow) detail::AesCtrHmac);
+    if (!w.aes) return fail("Out of memory");
+    if (!w.aes->init(password, w.aesHead, kAesStrength, w.aesHead + saltLen))
+      return fail("Could not derive the AES keys");
+    w.aesHeadSize = saltLen + detail::kAesVerifierSize;
+    return true;
+  }
+
+  bool stageFail(const std::string& text) {
+    stageError = text;
+    return false;
+  }
+
+  // The local header (and AES salt and verifier) at the write position.
+  bool stageBegin(detail::ChunkOwner& w) {
+    w.headerOffset = writePos;
+    w.rec.info.localHeaderOffset = writePos;
+    std::vector<uint8_t> h = localHeader(w.rec, w.slot);
+    w.rec.localHeaderSize = static_cast<uint32_t>(h.size());
+    if (!append(h.data(), h.size())) return stageFail(io->error);
+    w.headerWritten = true;
+    if (w.aesHeadSize != 0) {
+      if (!append(w.aesHead, w.aesHeadSize)) return stageFail(io->error);
+      w.csize += w.aesHeadSize;
     }
     return true;
   }
 
   // Encrypts (when asked) and writes compressed bytes.
-  bool emit(uint8_t* data, size_t n) {
+  bool stageEmit(detail::ChunkOwner& w, uint8_t* data, size_t n) {
     if (n == 0) return true;
-    if (st.encrypt && !st.aes.encrypt(data, n)) return fail("AES encryption failed");
-    if (!append(data, n)) return ioFail();
-    st.csize += n;
+    if (w.encrypt && !w.aes->encrypt(data, n)) return stageFail("AES encryption failed");
+    if (!append(data, n)) return stageFail(io->error);
+    w.csize += n;
     return true;
   }
 
-  bool deflateSome(int flushMode) {
-    z_stream& z = st.z;
-    for (;;) {
-      z.next_out = st.buf.data();
-      z.avail_out = static_cast<uInt>(st.buf.size());
-      const int rc = deflate(&z, flushMode);
-      if (rc == Z_STREAM_ERROR) return fail("Compression failed");
-      if (!emit(st.buf.data(), st.buf.size() - z.avail_out)) return false;
-      if (flushMode == Z_FINISH ? rc == Z_STREAM_END : (z.avail_in == 0 && z.avail_out != 0))
-        return true;
+  // The authentication code, then the header again with the sizes and CRC.
+  bool stageFinish(detail::ChunkOwner& w) {
+    EntryInfo& e = w.rec.info;
+    if (!w.headerWritten) {
+      if (!stageBegin(w)) return false;
+    } else if (w.encrypt) {
+      uint8_t mac[detail::kAesMacSize];
+      if (!w.aes->finish(mac)) return stageFail("AES authentication code failed");
+      w.aes.reset();
+      if (!append(mac, sizeof mac)) return stageFail(io->error);
+      w.csize += sizeof mac;
     }
+    e.uncompressedSize = w.usize;
+    e.compressedSize = w.csize;
+    e.crc32 = e.aes ? 0 : w.crc;  // AE-2 keeps no CRC
+    if (!w.slot && (e.uncompressedSize >= kMax32 || e.compressedSize >= kMax32))
+      return stageFail("Entry '" + e.name + "' grew beyond the room kept for its sizes");
+    std::vector<uint8_t> h = localHeader(w.rec, w.slot);
+    if (h.size() != w.rec.localHeaderSize) return stageFail("Local header size changed");
+    if (!patch(w.headerOffset, h.data(), h.size())) return stageFail(io->error);
+    return true;
+  }
+
+  // The pipeline's serial stage: one chunk, in entry and data order.
+  bool retireChunk(detail::Chunk& c) {
+    detail::ChunkOwner& w = *c.owner;
+    if (c.first && !stageBegin(w)) return false;
+    const size_t n = c.dataSize();
+    if (c.level == 0) {
+      if (!stageEmit(w, c.in.data() + c.dictionaryLength, n)) return false;
+    } else if (!stageEmit(w, c.out.data(), c.out.size())) {
+      return false;
+    }
+    w.crc = static_cast<uint32_t>(crc32_combine(w.crc, c.crc, static_cast<z_off_t>(n)));
+    w.usize += n;
+    return !c.last || stageFinish(w);
+  }
+
+  bool pipelineFailed() { return fail(stageError.empty() ? std::string("Compression failed") : stageError); }
+
+  // Waits until every queued chunk is written and completes the records of those entries.
+  bool drain() {
+    if (!pipeline) return true;
+    if (!pipeline->drain()) return pipelineFailed();
+    for (const std::unique_ptr<detail::ChunkOwner>& w : queuedEntries)
+      entries[w->recordIndex] = w->rec;
+    queuedEntries.clear();
+    return true;
+  }
+
+  // A chunk of the current entry with room for a dictionary and a chunk of data.
+  std::unique_ptr<detail::Chunk> newChunk(bool first) {
+    std::unique_ptr<detail::Chunk> c = pipeline->take();
+    c->owner = cur.get();
+    c->level = cur->deflate ? cur->level : 0;
+    c->first = first;
+    c->in.reserve(detail::kDeflateDictionarySize + detail::kDeflateChunkSize);
+    return c;
+  }
+
+  // Queues the chunk being filled; the next one starts with its last 32 KiB as dictionary.
+  bool queueFilling(bool last) {
+    std::unique_ptr<detail::Chunk> next;
+    try {
+      if (!last) {
+        next = newChunk(false);
+        if (cur->deflate) {
+          const size_t d = std::min(detail::kDeflateDictionarySize, filling->dataSize());
+          next->in.assign(filling->in.end() - static_cast<std::ptrdiff_t>(d), filling->in.end());
+          next->dictionaryLength = d;
+        }
+      }
+    } catch (const std::bad_alloc&) {
+      return fail("Out of memory");
+    }
+    filling->last = last;
+    // An entry of one small chunk is compressed here: waking a worker would cost more.
+    const bool here = last && filling->first && filling->dataSize() <= kCompressHereBytes;
+    if (!pipeline->submit(std::move(filling), here)) return pipelineFailed();
+    filling = std::move(next);
+    return true;
   }
 
   bool writeData(const void* data, uint64_t size) {
     const uint8_t* p = static_cast<const uint8_t*>(data);
     if (size == 0) return true;
-    if (!st.headerWritten && !writeHeader()) return false;
+    detail::ChunkOwner& w = *cur;
+    if (!w.hasData && !prepareData(w)) return false;
+    if (pipeline) return feedChunks(p, size);
+    if (!w.headerWritten) {
+      if (w.deflate) {
+        if (zInit) {
+          if (deflateReset(&z) != Z_OK ||
+              (zLevel != w.level && deflateParams(&z, w.level, Z_DEFAULT_STRATEGY) != Z_OK))
+            return fail("Could not start the compressor");
+        } else {
+          z = z_stream{};
+          if (deflateInit2(&z, w.level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            return fail("Could not start the compressor");
+          zInit = true;
+        }
+        zLevel = w.level;
+      }
+      if (!stageBegin(w)) return fail(stageError);
+    }
     while (size > 0) {
       const size_t n = size > kChunk ? kChunk : static_cast<size_t>(size);
-      st.crc = static_cast<uint32_t>(crc32(st.crc, p, static_cast<uInt>(n)));
-      st.usize += n;
-      if (st.deflate) {
-        st.z.next_in = const_cast<Bytef*>(p);
-        st.z.avail_in = static_cast<uInt>(n);
+      w.crc = static_cast<uint32_t>(crc32(w.crc, p, static_cast<uInt>(n)));
+      w.usize += n;
+      if (w.deflate) {
+        z.next_in = const_cast<Bytef*>(p);
+        z.avail_in = static_cast<uInt>(n);
         if (!deflateSome(Z_NO_FLUSH)) return false;
       } else {
-        std::memcpy(st.buf.data(), p, n);
-        if (!emit(st.buf.data(), n)) return false;
+        std::memcpy(buf.data(), p, n);
+        if (!stageEmit(w, buf.data(), n)) return fail(stageError);
+      }
+      p += n;
+      size -= n;
+    }
+    return true;
+  }
+
+  // Calling thread: compresses what zlib has and writes it.
+  bool deflateSome(int flushMode) {
+    for (;;) {
+      z.next_out = buf.data();
+      z.avail_out = static_cast<uInt>(buf.size());
+      const int rc = deflate(&z, flushMode);
+      if (rc == Z_STREAM_ERROR) return fail("Compression failed");
+      if (!stageEmit(*cur, buf.data(), buf.size() - z.avail_out)) return fail(stageError);
+      if (flushMode == Z_FINISH ? rc == Z_STREAM_END : (z.avail_in == 0 && z.avail_out != 0))
+        return true;
+    }
+  }
+
+  // Workers: the data is copied into chunks. A full chunk is queued only when more data
+  // follows, so that the entry's last chunk is known to be the last.
+  bool feedChunks(const uint8_t* p, uint64_t size) {
+    while (size > 0) {
+      if (filling && filling->dataSize() == detail::kDeflateChunkSize && !queueFilling(false))
+        return false;
+      const size_t room = filling ? detail::kDeflateChunkSize - filling->dataSize() : detail::kDeflateChunkSize;
+      const size_t n = size < room ? static_cast<size_t>(size) : room;
+      try {
+        if (!filling) filling = newChunk(true);
+        filling->in.insert(filling->in.end(), p, p + n);
+      } catch (const std::bad_alloc&) {
+        return fail("Out of memory");
       }
       p += n;
       size -= n;
@@ -784,33 +959,31 @@ struct Archive::Impl {
   }
 
   bool finishEntry() {
-    Stream& s = st;
-    EntryInfo& e = s.rec.info;
-    if (!s.headerWritten) {
+    detail::ChunkOwner& w = *cur;
+    EntryInfo& e = w.rec.info;
+    if (!w.hasData) {
       // Empty entry: stored, never encrypted.
-      s.encrypt = false;
-      s.deflate = false;
+      w.encrypt = false;
+      w.deflate = false;
       e.method = kMethodStored;
-      if (!writeHeader()) return false;
-    } else {
-      if (s.deflate && !deflateSome(Z_FINISH)) return false;
-      if (s.encrypt) {
-        uint8_t mac[detail::kAesMacSize];
-        if (!s.aes.finish(mac)) return fail("AES authentication code failed");
-        if (!append(mac, sizeof mac)) return ioFail();
-        s.csize += sizeof mac;
-      }
     }
-    e.uncompressedSize = s.usize;
-    e.compressedSize = s.csize;
-    e.crc32 = e.aes ? 0 : s.crc;  // AE-2 keeps no CRC
-    if (!s.slot && (e.uncompressedSize >= kMax32 || e.compressedSize >= kMax32))
-      return fail("Entry '" + e.name + "' grew beyond the room kept for its sizes");
-    std::vector<uint8_t> h = localHeader(s.rec, s.slot);
-    if (h.size() != s.rec.localHeaderSize) return fail("Local header size changed");
-    if (!patch(s.headerOffset, h.data(), h.size())) return ioFail();
+    if (pipeline) {
+      try {
+        if (!filling) filling = newChunk(true);
+      } catch (const std::bad_alloc&) {
+        return fail("Out of memory");
+      }
+      if (!queueFilling(true)) return false;
+    } else {
+      if (w.headerWritten && w.deflate && !deflateSome(Z_FINISH)) return false;
+      if (!stageFinish(w)) return fail(stageError);
+    }
     try {
-      entries.push_back(s.rec);
+      entries.push_back(w.rec);
+      if (pipeline) {
+        w.recordIndex = entries.size() - 1;
+        queuedEntries.push_back(std::move(cur));
+      }
     } catch (const std::bad_alloc&) {
       return fail("Out of memory");
     }
@@ -1044,7 +1217,8 @@ bool Archive::close() {
     d.reset();
     return true;
   }
-  if (d.st.active && !d.finishEntry()) return false;
+  if (d.cur && !d.finishEntry()) return false;
+  if (!d.drain()) return false;
   if (d.mode == OpenMode::Update && !d.dirty) {
     d.reset();
     return true;
@@ -1095,6 +1269,9 @@ size_t Archive::entryCount() const { return m->open ? m->entries.size() : 0; }
 
 const EntryInfo* Archive::entry(size_t index) const {
   if (!m->open || index >= m->entries.size()) return nullptr;
+  // An entry whose chunks are still queued gets its sizes once they are written.
+  if (!m->queuedEntries.empty() && index >= m->queuedEntries.front()->recordIndex && !m->drain())
+    return nullptr;
   return &m->entries[index].info;
 }
 
@@ -1112,7 +1289,7 @@ bool Archive::addEntry(const std::string& name, const void* data, uint64_t size,
   Impl& d = *m;
   if (!d.open) return d.notOpen();
   if (!d.writable()) return d.fail("The archive is read only");
-  if (d.st.active) return d.fail("An entry is being written");
+  if (d.cur) return d.fail("An entry is being written");
   if (size != 0 && data == nullptr) return d.fail("No data given");
   if (size == 0) level = 0;
   else if (level == 0 || ((addOptions & kStoreTiny) && size < 5)) level = 0;
@@ -1131,14 +1308,14 @@ bool Archive::openNewEntry(const std::string& name, int level) {
   Impl& d = *m;
   if (!d.open) return d.notOpen();
   if (!d.writable()) return d.fail("The archive is read only");
-  if (d.st.active) return d.fail("An entry is being written");
+  if (d.cur) return d.fail("An entry is being written");
   return d.startEntry(name, level, true, true, true);
 }
 
 bool Archive::writeNewEntry(const void* data, size_t size) {
   Impl& d = *m;
   if (!d.open) return d.notOpen();
-  if (!d.st.active || !d.st.streamed) return d.fail("No entry is open for writing");
+  if (!d.cur || !d.cur->streamed) return d.fail("No entry is open for writing");
   if (size != 0 && data == nullptr) return d.fail("No data given");
   return d.writeData(data, size);
 }
@@ -1146,16 +1323,19 @@ bool Archive::writeNewEntry(const void* data, size_t size) {
 bool Archive::closeNewEntry() {
   Impl& d = *m;
   if (!d.open) return d.notOpen();
-  if (!d.st.active || !d.st.streamed) return d.fail("No entry is open for writing");
+  if (!d.cur || !d.cur->streamed) return d.fail("No entry is open for writing");
   return d.finishEntry();
 }
 
 bool Archive::abandonNewEntry() {
   Impl& d = *m;
   if (!d.open) return d.notOpen();
-  if (!d.st.active) return true;
-  const bool written = d.st.headerWritten;
-  const uint64_t start = d.st.headerOffset;
+  if (!d.cur) return true;
+  // Chunks of the entry already queued are written first, then cut off with it.
+  d.filling.reset();
+  if (!d.drain()) return false;
+  const bool written = d.cur->headerWritten;
+  const uint64_t start = d.cur->headerOffset;
   d.endStream();
   if (written) {
     if (!d.flush()) return d.ioFail();
@@ -1164,15 +1344,15 @@ bool Archive::abandonNewEntry() {
   return true;
 }
 
-bool Archive::isNewEntryOpen() const { return m->open && m->st.active && m->st.streamed; }
+bool Archive::isNewEntryOpen() const { return m->open && m->cur && m->cur->streamed; }
 
 bool Archive::removeEntry(size_t index) {
   Impl& d = *m;
   if (!d.open) return d.notOpen();
   if (!d.writable()) return d.fail("The archive is read only");
-  if (d.st.active) return d.fail("An entry is being written");
+  if (d.cur) return d.fail("An entry is being written");
   if (index >= d.entries.size()) return d.fail("No entry " + std::to_string(index));
-  if (!d.beginChange()) return false;
+  if (!d.drain() || !d.beginChange()) return false;
   const Record& r = d.entries[index];
   // An entry written last since opening is cut off; any other leaves unused bytes behind.
   if (r.localHeaderSize != 0 &&
@@ -1188,8 +1368,9 @@ bool Archive::removeEntry(size_t index) {
 bool Archive::extract(size_t index, std::vector<uint8_t>* out, size_t bufferSize) {
   Impl& d = *m;
   if (!d.open) return d.notOpen();
-  if (d.st.active) return d.fail("An entry is being written");
+  if (d.cur) return d.fail("An entry is being written");
   if (index >= d.entries.size()) return d.fail("No entry " + std::to_string(index));
+  if (!d.drain()) return false;
   out->clear();
   const EntryInfo& e = d.entries[index].info;
   try {
@@ -1221,8 +1402,9 @@ bool Archive::extract(size_t index, std::vector<uint8_t>* out, size_t bufferSize
 bool Archive::extract(size_t index, const Sink& sink, size_t bufferSize) {
   Impl& d = *m;
   if (!d.open) return d.notOpen();
-  if (d.st.active) return d.fail("An entry is being written");
+  if (d.cur) return d.fail("An entry is being written");
   if (index >= d.entries.size()) return d.fail("No entry " + std::to_string(index));
+  if (!d.drain()) return false;
   return d.extract(index, sink, bufferSize);
 }
 
@@ -1238,6 +1420,11 @@ void Archive::splitName(const std::string& name, std::string* folder, std::strin
 }
 
 const std::string& Archive::lastError() const { return m->lastError; }
+
+void Archive::setCompressionThreads(int threads) {
+  // The pipeline keeps its size until the archive is closed.
+  m->compressionThreads = threads < 0 ? 0 : threads;
+}
 
 void Archive::setForceZip64(bool force) { m->forceZip64 = force; }
 

@@ -9,6 +9,10 @@
 //    when it is closed successfully; an archive opened for update is extended in place and rolled
 //    back to its original bytes when the update fails.
 //
+// With more than one compression thread, an added entry is compressed and written by workers
+// while the caller goes on (a bounded amount of its data is queued); a write that fails there
+// fails the next call that adds, reads or closes (close() at the latest).
+//
 // Nothing throws. Operations return false (or -1) and keep a text in lastError(). A failed
 // operation closes the archive "after failure" (as closeAfterFailure()): nothing more is written
 // and every later call fails with "Archive is not open." until the archive is opened again.
@@ -145,6 +149,12 @@ class Archive {
   static void splitName(const std::string& name, std::string* folder, std::string* file);
 
   const std::string& lastError() const;
+
+  // ---- compression threads ----
+  // 0 (the default): as many as the process may use (TBB's limit); 1: entries are compressed
+  // on the calling thread; more: an entry's data is compressed in 128 KiB chunks on that many
+  // workers at once. Takes effect when the first entry is written after the archive is opened.
+  void setCompressionThreads(int threads);
 
   // ---- testing aids ----
   // Write every entry and the end records with ZIP64 fields, whatever their sizes.

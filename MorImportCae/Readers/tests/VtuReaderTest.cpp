@@ -231,6 +231,28 @@ TEST_F(VtuReaderTest, ResultNamingAndDerivedResults)
     EXPECT_EQ(d.GetGroup(0)->GetValues()[21], 1.0);
 }
 
+TEST_F(VtuReaderTest, ComponentNamesThatDoNotCoverEveryComponentAreCleared)
+{
+    std::string pd = "<DataArray type=\"Float64\" Name=\"S\" NumberOfComponents=\"4\" ComponentName0=\"XX\" "
+                     "ComponentName2=\"ZZ\" format=\"ascii\">\n";
+    for (int p = 0; p < 8; ++p)
+        pd += "1 2 3 4 ";
+    pd += "\n</DataArray>\n";
+    const std::string path = write("n.vtu", vtuFile("", 8, 1, hexPoints(), hexCells(), pd));
+    bool opened = false;
+    testing::internal::CaptureStdout();
+    opened = open(new VtuReader(), path);
+    const std::string log = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(opened);
+    EXPECT_NE(log.find("warn:  Warning while reading Vtu file: component names were found but their number did not "
+                       "match the number of components in \"DataArray\" Xml element DataArray. Names are being "
+                       "cleared."),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(resultNames(), (std::vector<std::wstring>{L"S magnitude", L"S[0]", L"S[1]", L"S[2]", L"S[3]"}));
+    EXPECT_EQ(values(L"S[2]", 1), std::vector<double>(8, 3.0));
+}
+
 TEST_F(VtuReaderTest, PiecesOffsetConnectivityAndMixPolyhedraWithPlainCells)
 {
     // Piece one: a hexahedron. Piece two: a tetrahedron written as a polyhedron and a triangle.

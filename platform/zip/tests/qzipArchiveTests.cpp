@@ -96,9 +96,10 @@ bool writeAll(qzip::Archive& a, const std::vector<Spec>& specs) {
 }
 
 bool createArchive(const std::string& path, const std::vector<Spec>& specs,
-                   const std::string& password = "", bool zip64 = false) {
+                   const std::string& password = "", bool zip64 = false, int threads = 0) {
   qzip::Archive a;
   a.setForceZip64(zip64);
+  a.setCompressionThreads(threads);
   if (!a.open(path, qzip::OpenMode::Create)) return false;
   if (!password.empty() && !a.setPassword(password)) return false;
   return writeAll(a, specs) && a.close();
@@ -304,6 +305,48 @@ TEST(QzipArchive, ProtectedArchiveOpensIn7zOnlyWithThePassword) {
   }
 }
 
+// ---- compression in chunks on workers ----
+
+// Entries of sizes around the 128 KiB compression chunk, deflated and stored, added whole and
+// streamed, written on the calling thread and in chunks on four workers: every reader gets the
+// same bytes back, and every entry is one valid deflate stream.
+TEST(QzipArchive, ChunkedCompressionRoundTripsAtChunkBoundaries) {
+  const size_t chunk = 128 * 1024;
+  std::vector<Spec> specs;
+  int k = 0;
+  for (size_t n : {size_t(0), size_t(1), chunk - 1, chunk, chunk + 1, 2 * chunk, 9 * chunk + 77}) {
+    const std::string size = std::to_string(n);
+    specs.push_back({"Text " + size + ".dat", textBytes(n), 6, false});
+    specs.push_back({"Random " + size + ".dat", randomBytes(n, 10 + k++), 1, true});
+    specs.push_back({"Stored " + size + ".dat", randomBytes(n, 50 + k++), 0, k % 2 == 0});
+  }
+  // Matches that reach back across chunk boundaries (the dictionary carries them).
+  Bytes repeated = randomBytes(20000, 99);
+  while (repeated.size() < 5 * chunk) repeated.insert(repeated.end(), repeated.begin(), repeated.begin() + 20000);
+  specs.push_back({"Repeated.dat", repeated, 9, true});
+  for (int threads : {1, 4}) {
+    for (const std::string pw : {"", "chunk pass"}) {
+      SCOPED_TRACE("threads " + std::to_string(threads) + (pw.empty() ? "" : ", password"));
+      TempDir dir;
+      const std::string path = dir / "chunks.qelm";
+      ASSERT_TRUE(createArchive(path, specs, pw, false, threads));
+      expectOwnRoundTrip(path, specs, pw);
+      if (pw.empty()) {
+        if (have("python3")) {
+          EXPECT_EQ(checkWithPython(dir, path, specs), 0);
+        }
+        if (have("unzip")) {
+          EXPECT_EQ(run("unzip -t -q '" + path + "'"), 0);
+        }
+      } else if (have("7z")) {
+        EXPECT_EQ(run("7z t '-p" + pw + "' '" + path + "'"), 0);
+        ASSERT_EQ(run("7z x '-p" + pw + "' -o'" + (dir / "x") + "' '" + path + "'"), 0);
+        for (const Spec& s : specs) EXPECT_EQ(readFile(dir / ("x/" + storedName(s.name))), s.data) << s.name;
+      }
+    }
+  }
+}
+
 TEST(QzipArchive, ManyEntriesUseZip64EndRecords) {
   TempDir dir;
   const std::string path = dir / "many.zip";
@@ -483,48 +526,58 @@ TEST(QzipArchive, AbandonedStreamedEntryLeavesNoTrace) {
 
 // ---- failures ----
 
+// With workers, a failed write shows at a later call (close() at the latest); the outcome is
+// the same.
 TEST(QzipArchive, ForcedWriteFailureDiscardsTheNewArchiveAndLaterCallsFail) {
-  TempDir dir;
-  const std::string path = dir / "out.qelm";
-  writeFile(path, fromString("previous output"));
-  qzip::Archive a;
-  ASSERT_TRUE(a.open(path, qzip::OpenMode::Create));
-  a.setWriteLimitForTesting(2u << 20);
-  const Bytes big = randomBytes(3u << 20, 4);
-  ASSERT_TRUE(a.addEntry("small", "abc", 3));
-  EXPECT_FALSE(a.addEntry("big", big.data(), big.size()));
-  EXPECT_NE(a.lastError().find("No space left on device"), std::string::npos) << a.lastError();
-  EXPECT_FALSE(a.isOpen());
-  // The earlier output is untouched and no temporary file is left.
-  EXPECT_EQ(readFile(path), fromString("previous output"));
-  EXPECT_EQ(filesIn(dir.path), std::vector<std::string>{"out.qelm"});
-  EXPECT_FALSE(a.addEntry("more", "x", 1));
-  EXPECT_EQ(a.lastError(), "Archive is not open.");
-  EXPECT_FALSE(a.openNewEntry("x"));
-  EXPECT_EQ(a.lastError(), "Archive is not open.");
-  EXPECT_EQ(a.find("small"), -1);
-  EXPECT_EQ(a.entryCount(), 0u);
-  Bytes got;
-  EXPECT_FALSE(a.extract(0, &got));
-  EXPECT_EQ(a.lastError(), "Archive is not open.");
-  EXPECT_TRUE(a.close());
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    TempDir dir;
+    const std::string path = dir / "out.qelm";
+    writeFile(path, fromString("previous output"));
+    qzip::Archive a;
+    a.setCompressionThreads(threads);
+    ASSERT_TRUE(a.open(path, qzip::OpenMode::Create));
+    a.setWriteLimitForTesting(2u << 20);
+    const Bytes big = randomBytes(3u << 20, 4);
+    ASSERT_TRUE(a.addEntry("small", "abc", 3));
+    EXPECT_FALSE(a.addEntry("big", big.data(), big.size()) && a.close());
+    EXPECT_NE(a.lastError().find("No space left on device"), std::string::npos) << a.lastError();
+    EXPECT_FALSE(a.isOpen());
+    // The earlier output is untouched and no temporary file is left.
+    EXPECT_EQ(readFile(path), fromString("previous output"));
+    EXPECT_EQ(filesIn(dir.path), std::vector<std::string>{"out.qelm"});
+    EXPECT_FALSE(a.addEntry("more", "x", 1));
+    EXPECT_EQ(a.lastError(), "Archive is not open.");
+    EXPECT_FALSE(a.openNewEntry("x"));
+    EXPECT_EQ(a.lastError(), "Archive is not open.");
+    EXPECT_EQ(a.find("small"), -1);
+    EXPECT_EQ(a.entryCount(), 0u);
+    Bytes got;
+    EXPECT_FALSE(a.extract(0, &got));
+    EXPECT_EQ(a.lastError(), "Archive is not open.");
+    EXPECT_TRUE(a.close());
+  }
 }
 
 TEST(QzipArchive, FailedUpdateRestoresTheArchive) {
-  TempDir dir;
-  const std::string path = dir / "upd.zip";
-  const auto specs = allKinds();
-  ASSERT_TRUE(createArchive(path, specs));
-  const Bytes before = readFile(path);
-  qzip::Archive a;
-  ASSERT_TRUE(a.open(path, qzip::OpenMode::Update));
-  a.setWriteLimitForTesting(before.size() + 1000);
-  ASSERT_TRUE(a.removeEntry(0));
-  ASSERT_TRUE(a.addEntry("x.txt", "hello", 5));
-  const Bytes big = randomBytes(100000, 5);
-  EXPECT_FALSE(a.addEntry("y.dat", big.data(), big.size()));
-  EXPECT_FALSE(a.isOpen());
-  EXPECT_EQ(readFile(path), before);
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    TempDir dir;
+    const std::string path = dir / "upd.zip";
+    const auto specs = allKinds();
+    ASSERT_TRUE(createArchive(path, specs));
+    const Bytes before = readFile(path);
+    qzip::Archive a;
+    a.setCompressionThreads(threads);
+    ASSERT_TRUE(a.open(path, qzip::OpenMode::Update));
+    a.setWriteLimitForTesting(before.size() + 1000);
+    ASSERT_TRUE(a.removeEntry(0));
+    ASSERT_TRUE(a.addEntry("x.txt", "hello", 5));
+    const Bytes big = randomBytes(100000, 5);
+    EXPECT_FALSE(a.addEntry("y.dat", big.data(), big.size()) && a.close());
+    EXPECT_FALSE(a.isOpen());
+    EXPECT_EQ(readFile(path), before);
+  }
 }
 
 TEST(QzipArchive, UnfinishedArchiveIsDiscardedWhenDestroyed) {
