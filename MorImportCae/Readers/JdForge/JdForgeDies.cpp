@@ -145,11 +145,8 @@ bool JdForgeReader::ReadDieSeparators(YxForgeGeometry* geometry, int stateIndex,
         {
             // The first node of every die, then one past the last node; no trailing length.
             if (!CheckBlockLength(file, count, 4))
-            {
-                AddOpenFile(file);
-                return Fail(gzn::String("Number of dies (NBVAL) not matching number of bytes"), WQ_ERR_READ, error,
+                return Fail(file, gzn::String("Number of dies (NBVAL) not matching number of bytes"), WQ_ERR_READ, error,
                             GZN_CODE_LOCATION);
-            }
             ReadInt4(file);
             WqIntArray separators;
             if (!separators.Alloc(count, -1, true))
@@ -160,10 +157,7 @@ bool JdForgeReader::ReadDieSeparators(YxForgeGeometry* geometry, int stateIndex,
         }
     }
     else if (FileDamaged())
-    {
-        AddOpenFile(file);
-        return Fail(gzn::String("Error reading file"), WQ_ERR_READ, error, GZN_CODE_LOCATION);
-    }
+        return Fail(file, gzn::String("Error reading file"), WQ_ERR_READ, error, GZN_CODE_LOCATION);
     AddOpenFile(file);
     return true;
 }
@@ -243,8 +237,7 @@ bool JdForgeReader::Get_OUT_DieGeometry(YxForgeGeometry* geometry, const QelRGeo
         return Fail(gzn::String("Error opening file. '%1'").arg(path.ToGznString()), WQ_ERR_OPEN, error,
                     GZN_CODE_LOCATION);
     const auto fail = [&](const char* message, int code) {
-        AddOpenFile(file);
-        return Fail(gzn::String(message), code, error, GZN_CODE_LOCATION);
+        return Fail(file, gzn::String(message), code, error, GZN_CODE_LOCATION);
     };
     const int64_t fileLength = WqGetFileLength(file);
     const int32_t opening = ReadInt4(file);

@@ -25,16 +25,6 @@ const int TETRAHEDRON_FACES[4][4] = {{0, 2, 1, -1}, {0, 1, 3, -1}, {1, 2, 3, -1}
 const int HEXAHEDRON_FACES[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4},
                                     {1, 2, 6, 5}, {2, 3, 7, 6}, {0, 3, 7, 4}};
 
-// Bytes of a value of a float type; 0 for a type other than "RE4" and "RE8".
-int FloatWidth(const WqString& type)
-{
-    if (type == WqString(L"RE8"))
-        return 8;
-    if (type == WqString(L"RE4"))
-        return 4;
-    return 0;
-}
-
 // Fills an element group with elements of one type from their connectivity.
 void FillElements(QelRElementGroup& group, const std::vector<int>& connectivity, int type, bool merge)
 {
@@ -223,14 +213,16 @@ std::FILE* JdForgeReader::OpenGroupFile(const YxForgeGeometryGroup* group, int s
 
 bool JdForgeReader::GetGeometry(const QelRGeometrySpec& spec, QelRGeometry& geometry, WqProgress*, WqError* error)
 {
-    try
-    {
-        return ReadGeometry(spec, geometry, error);
-    }
-    catch (const std::bad_alloc&)
-    {
-        return Fail(gzn::String("Out of memory while reading the geometry"), WQ_ERR_READ, error, GZN_CODE_LOCATION);
-    }
+    return Guarded("reading the geometry", error, [&] { return ReadGeometry(spec, geometry, error); });
+}
+
+int JdForgeReader::GetSectionElementType(const WqString& type, const YxForgeGeometryGroup* group)
+{
+    if (type == WqString(L"2D"))
+        return group->m_iSurfaceElementType;
+    if (type == WqString(L"3D"))
+        return group->m_iVolumeElementType;
+    return -1;
 }
 
 bool JdForgeReader::ReadGeometry(const QelRGeometrySpec& spec, QelRGeometry& out, WqError* error)
@@ -318,7 +310,7 @@ bool JdForgeReader::GetResultFileNodes(YxForgeGeometryGroup* group, int stateInd
             ReadBlockToChar(file, header);
             count = GetHeaderValue(header, WqString(L"NBVAL")).ToInt(0);
             const WqString type = GetHeaderValue(header, WqString(L"TYPE"));
-            const int width = FloatWidth(type);
+            const int width = GetFloatWidth(type);
             // The count must fit the block (and the int range of a node number) before it sizes
             // anything; with no node group the count is all that is wanted.
             bool ok = count >= 0 && total + count <= INT_MAX &&
@@ -329,16 +321,10 @@ bool JdForgeReader::GetResultFileNodes(YxForgeGeometryGroup* group, int stateInd
                 ok = ReadFloatBlock(file, coordinates.data() + total, count, type);
             }
             if (!ok)
-            {
-                AddOpenFile(file);
-                return Fail(gzn::String("Error reading file"), WQ_ERR_READ, error, GZN_CODE_LOCATION);
-            }
+                return Fail(file, gzn::String("Error reading file"), WQ_ERR_READ, error, GZN_CODE_LOCATION);
         }
         else if (FileDamaged())
-        {
-            AddOpenFile(file);
-            return Fail(gzn::String("Error reading file"), WQ_ERR_READ, error, GZN_CODE_LOCATION);
-        }
+            return Fail(file, gzn::String("Error reading file"), WQ_ERR_READ, error, GZN_CODE_LOCATION);
         AddOpenFile(file);
         counts.push_back(count);
         total += count;
@@ -412,8 +398,7 @@ bool JdForgeReader::GetResultFileElementsIntoGroup(YxForgeGeometryGroup* group, 
         if (!file)
             return Fail(gzn::String("Error opening file"), WQ_ERR_OPEN, error, GZN_CODE_LOCATION);
         const auto fail = [&](const gzn::String& message, int code) {
-            AddOpenFile(file);
-            return Fail(message, code, error, GZN_CODE_LOCATION);
+            return Fail(file, message, code, error, GZN_CODE_LOCATION);
         };
         // The node count of the very file the elements come from bounds their node numbers.
         int fileNodes = -1;
@@ -434,13 +419,8 @@ bool JdForgeReader::GetResultFileElementsIntoGroup(YxForgeGeometryGroup* group, 
                 SkipBlock(file);
                 continue;
             }
-            const WqString type = GetHeaderValue(header, WqString(L"TYPE"));
-            int elementType;
-            if (type == WqString(L"2D"))
-                elementType = group->m_iSurfaceElementType;
-            else if (type == WqString(L"3D"))
-                elementType = group->m_iVolumeElementType;
-            else
+            const int elementType = GetSectionElementType(GetHeaderValue(header, WqString(L"TYPE")), group);
+            if (elementType < 0)
                 return fail(gzn::String("Unknown element type"), WQ_ERR_INVALID);
             const bool isVolume = elementType == TETRAHEDRON || elementType == HEXAHEDRON;
             std::vector<int>& target = isVolume ? fileVolume : fileSurface;
@@ -565,8 +545,7 @@ bool JdForgeReader::GetInitialMeshGeometry(YxForgeGeometryGroup* group, const Qe
     if (!file)
         return Fail(gzn::String("Error opening file"), WQ_ERR_OPEN, error, GZN_CODE_LOCATION);
     const auto fail = [&](const char* message, int code) {
-        AddOpenFile(file);
-        return Fail(gzn::String(message), code, error, GZN_CODE_LOCATION);
+        return Fail(file, gzn::String(message), code, error, GZN_CODE_LOCATION);
     };
     if (!FindKeywordBlock(file, WqString(L".POSITIONS"), nullptr))
         return FileDamaged() ? fail("Error reading file", WQ_ERR_READ)
@@ -575,7 +554,7 @@ bool JdForgeReader::GetInitialMeshGeometry(YxForgeGeometryGroup* group, const Qe
     ReadBlockToChar(file, header);
     const int count = GetHeaderValue(header, WqString(L"NBVAL")).ToInt(0);
     const WqString type = GetHeaderValue(header, WqString(L"TYPE"));
-    const int width = FloatWidth(type);
+    const int width = GetFloatWidth(type);
     if (count <= 0 || width == 0 || !CheckBlockLength(file, count, 3 * width))
         return fail("Error reading file", WQ_ERR_READ);
     if (!nodes.Allocate(count, false))
@@ -595,13 +574,8 @@ bool JdForgeReader::GetInitialMeshGeometry(YxForgeGeometryGroup* group, const Qe
         return true;
     }
     ReadBlockToChar(file, header);
-    const WqString elementKind = GetHeaderValue(header, WqString(L"TYPE"));
-    int elementType;
-    if (elementKind == WqString(L"2D"))
-        elementType = group->m_iSurfaceElementType;
-    else if (elementKind == WqString(L"3D"))
-        elementType = group->m_iVolumeElementType;
-    else
+    const int elementType = GetSectionElementType(GetHeaderValue(header, WqString(L"TYPE")), group);
+    if (elementType < 0)
         return fail("Unknown element type", WQ_ERR_INVALID);
     const int elementCount = GetHeaderValue(header, WqString(L"NBVAL")).ToInt(0);
     const int nodesPerElement = WqGetElementNodeCount(elementType);

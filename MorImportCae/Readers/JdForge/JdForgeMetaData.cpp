@@ -224,14 +224,7 @@ WqString JdForgeReader::GetAnalysisDescription() const
 
 bool JdForgeReader::GetMetaData(QelRDatabaseInfo& info, WqProgress*, WqError* error)
 {
-    try
-    {
-        return ReadMetaData(info, error);
-    }
-    catch (const std::bad_alloc&)
-    {
-        return Fail(gzn::String("Out of memory while reading the meta data"), WQ_ERR_READ, error, GZN_CODE_LOCATION);
-    }
+    return Guarded("reading the meta data", error, [&] { return ReadMetaData(info, error); });
 }
 
 bool JdForgeReader::ReadMetaData(QelRDatabaseInfo& info, WqError* error)
@@ -356,6 +349,38 @@ bool JdForgeReader::GetResultMetaData(QelRResultInfoPtrArray& results, WqError* 
     std::map<WqString, int> idOfName;  // the first result of a name
     bool diePositions = false;
 
+    // Walks the result sections of a file; onResult sees every accepted one. False when the
+    // file ended inside a block.
+    const auto walk = [&](std::FILE* file, const wchar_t* keywords, bool dieFile, const auto& onResult) {
+        WqString keyword;
+        while (FindKeywordBlock(file, WqString(keywords), &keyword))
+        {
+            WqString header;
+            ReadBlockToChar(file, header);
+            int dimension = 0;
+            int location = 0;
+            const wchar_t* suffix = nullptr;
+            if (keyword == WqString(L".POS_OUTILS"))
+                diePositions = true;
+            else if (AcceptResultSection(keyword, header, dieFile, dimension, location, suffix))
+                onResult(header, GetResultName(header) + WqString(suffix), dimension, location);
+            SkipBlock(file);
+        }
+        AddOpenFile(file);
+        return !FileDamaged();
+    };
+    // A new result: its id is its place among all names.
+    const auto addResult = [&](YxForgeGeometry& geometry, YxForgeGeometryGroup& group, const WqString& header,
+                               const WqString& name, int dimension, int location) {
+        const int id = static_cast<int>(names.size());
+        group.m_aiResultIndices.Add(id);
+        names.push_back(name);
+        idOfName.emplace(name, id);
+        geometry.m_aiResultComponents.Add(dimension);
+        geometry.m_aiResultLocations.Add(location);
+        geometry.m_asResultUnits.Add(GetHeaderValue(header, WqString(L"UNIT")));
+    };
+
     YxForgeGeometry* part = FindFirstGeometry(JdForgeIsAnalysisType);
     if (part)
     {
@@ -370,40 +395,14 @@ bool JdForgeReader::GetResultMetaData(QelRResultInfoPtrArray& results, WqError* 
             std::FILE* file = OpenStateResultFile(0, 0, static_cast<int>(k));
             if (!file)
                 return Fail(gzn::String("Error opening file"), WQ_ERR_OPEN, error, GZN_CODE_LOCATION);
-            WqString keyword;
-            while (FindKeywordBlock(file, WqString(L".VALNOE|.VALELTVOL|.VALELTSURF|.POS_OUTILS"), &keyword))
-            {
-                WqString header;
-                ReadBlockToChar(file, header);
-                int dimension = 0;
-                int location = 0;
-                const wchar_t* suffix = nullptr;
-                if (keyword == WqString(L".POS_OUTILS"))
-                    diePositions = true;
-                else if (AcceptResultSection(keyword, header, false, dimension, location, suffix))
-                {
-                    const WqString name = GetResultName(header) + WqString(suffix);
-                    int id = -1;
-                    if (k == 0)
-                    {
-                        id = static_cast<int>(names.size());
-                        names.push_back(name);
-                        idOfName.emplace(name, id);
-                        part->m_aiResultComponents.Add(dimension);
-                        part->m_aiResultLocations.Add(location);
-                        part->m_asResultUnits.Add(GetHeaderValue(header, WqString(L"UNIT")));
-                    }
-                    else
-                    {
-                        const auto it = idOfName.find(name);
-                        id = it == idOfName.end() ? -1 : it->second;
-                    }
-                    group.m_aiResultIndices.Add(id);
-                }
-                SkipBlock(file);
-            }
-            AddOpenFile(file);
-            if (FileDamaged())
+            const bool whole = walk(file, L".VALNOE|.VALELTVOL|.VALELTSURF|.POS_OUTILS", false,
+                                    [&](const WqString& header, const WqString& name, int dimension, int location) {
+                                        if (k == 0)
+                                            return addResult(*part, group, header, name, dimension, location);
+                                        const auto it = idOfName.find(name);
+                                        group.m_aiResultIndices.Add(it == idOfName.end() ? -1 : it->second);
+                                    });
+            if (!whole)
                 return Fail(gzn::String("Error reading file"), WQ_ERR_READ, error, GZN_CODE_LOCATION);
         }
     }
@@ -418,26 +417,9 @@ bool JdForgeReader::GetResultMetaData(QelRResultInfoPtrArray& results, WqError* 
         std::FILE* file = OpenDieResultFile(0);
         if (!file)
             return Fail(gzn::String("Error opening file"), WQ_ERR_OPEN, error, GZN_CODE_LOCATION);
-        WqString keyword;
-        while (FindKeywordBlock(file, WqString(L".VALNOE"), &keyword))
-        {
-            WqString header;
-            ReadBlockToChar(file, header);
-            int dimension = 0;
-            int location = 0;
-            const wchar_t* suffix = nullptr;
-            if (AcceptResultSection(keyword, header, true, dimension, location, suffix))
-            {
-                first.m_aiResultIndices.Add(static_cast<int>(names.size()));
-                names.push_back(GetResultName(header) + WqString(suffix));
-                dies->m_aiResultComponents.Add(dimension);
-                dies->m_aiResultLocations.Add(location);
-                dies->m_asResultUnits.Add(GetHeaderValue(header, WqString(L"UNIT")));
-            }
-            SkipBlock(file);
-        }
-        AddOpenFile(file);
-        if (FileDamaged())
+        if (!walk(file, L".VALNOE", true, [&](const WqString& header, const WqString& name, int dimension, int location) {
+                addResult(*dies, first, header, name, dimension, location);
+            }))
             return Fail(gzn::String("Error reading file"), WQ_ERR_READ, error, GZN_CODE_LOCATION);
     }
 

@@ -62,6 +62,13 @@ bool JdForgeReader::Fail(const gzn::String& message, int code, WqError* error, c
     return false;
 }
 
+bool JdForgeReader::Fail(std::FILE* file, const gzn::String& message, int code, WqError* error,
+                         const gzn::CodeLocation& location)
+{
+    AddOpenFile(file);
+    return Fail(message, code, error, location);
+}
+
 bool JdForgeReader::GetReaderInfo(WqFEMReaderInfo& info)
 {
     info.name = WqString(L"Transvalor File Reader");
@@ -119,16 +126,21 @@ bool JdForgeReader::CanOpen(const WqStringArray& files)
     }
 }
 
-bool JdForgeReader::Init(const WqStringArray& files, WqProgress*, WqError* error)
+bool JdForgeReader::Guarded(const char* operation, WqError* error, const std::function<bool()>& run) const
 {
     try
     {
-        return OpenAnalysis(files, error);
+        return run();
     }
     catch (const std::bad_alloc&)
     {
-        return Fail(gzn::String("Out of memory while opening the analysis"), WQ_ERR_READ, error, GZN_CODE_LOCATION);
+        return Fail(gzn::String("Out of memory while %1").arg(operation), WQ_ERR_READ, error, GZN_CODE_LOCATION);
     }
+}
+
+bool JdForgeReader::Init(const WqStringArray& files, WqProgress*, WqError* error)
+{
+    return Guarded("opening the analysis", error, [&] { return OpenAnalysis(files, error); });
 }
 
 bool JdForgeReader::OpenAnalysis(const WqStringArray& files, WqError* error)

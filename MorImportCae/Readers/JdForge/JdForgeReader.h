@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -243,6 +244,8 @@ public:
     // count: the room of values on entry (in tensors), the number stored on return.
     bool ReadFloatBlock(std::FILE* file, WqSymmetricTensor* values, int& count, const WqString& type);
     static WqString GetHeaderValue(const WqString& header, const WqString& key);
+    // Bytes of a value of a float type: 8 for "RE8", 4 for "RE4", 0 for any other.
+    static int GetFloatWidth(const WqString& type);
     // keywords: alternatives separated by '|'. False at the end of the sections; FileDamaged then
     // tells whether they ended anywhere but at the end of the file.
     bool FindKeywordBlock(std::FILE* file, const WqString& keywords, WqString* found);
@@ -297,8 +300,15 @@ protected:
     bool ReadDisplacements(const QelRResultSpec& spec, QelRDisplacement& displacement, WqError* error);
     bool ReadTransformations(const QelRResultSpec& spec, QelRTransformation& transformation, WqError* error);
     bool ReadGeometry(const QelRGeometrySpec& spec, QelRGeometry& geometry, WqError* error);
+    // The element type of a ".CONNECTIONS" section's TYPE for a group: its surface type for
+    // "2D", its volume type for "3D"; -1 for any other.
+    static int GetSectionElementType(const WqString& type, const YxForgeGeometryGroup* group);
+    // Runs an operation that sizes memory from the files: running out of memory is its failure.
+    bool Guarded(const char* operation, WqError* error, const std::function<bool()>& run) const;
     // Logs the failure and stores its code.
     bool Fail(const gzn::String& message, int code, WqError* error, const gzn::CodeLocation& location) const;
+    // The same, handing the file the operation read to the open-file list first.
+    bool Fail(std::FILE* file, const gzn::String& message, int code, WqError* error, const gzn::CodeLocation& location);
 
     // Close without deleting the objects.
     void Reset();

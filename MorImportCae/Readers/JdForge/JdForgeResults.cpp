@@ -15,15 +15,6 @@ namespace {
 // Entries of a vector section of elements hold at most this many vectors.
 constexpr int MAX_VECTORS_PER_ENTRY = 19;
 
-int FloatWidth(const WqString& type)
-{
-    if (type == WqString(L"RE8"))
-        return 8;
-    if (type == WqString(L"RE4"))
-        return 4;
-    return 0;
-}
-
 // The count that starts an entry of an element section, or -1 when it is not a count.
 int64_t EntryCount(double value)
 {
@@ -57,14 +48,7 @@ void RotateBy(WqMatrix4& matrix, const WqVector& r)
 
 bool JdForgeReader::GetResults(const QelRResultSpec& spec, QelRResult& result, WqProgress*, WqError* error)
 {
-    try
-    {
-        return ReadResults(spec, result, error);
-    }
-    catch (const std::bad_alloc&)
-    {
-        return Fail(gzn::String("Out of memory while reading a result"), WQ_ERR_READ, error, GZN_CODE_LOCATION);
-    }
+    return Guarded("reading a result", error, [&] { return ReadResults(spec, result, error); });
 }
 
 bool JdForgeReader::ReadResults(const QelRResultSpec& spec, QelRResult& result, WqError* error)
@@ -196,8 +180,7 @@ bool JdForgeReader::ReadGroupResult(YxForgeGeometry* geometry, YxForgeGeometryGr
         if (!file)
             return Fail(gzn::String("Error opening file"), WQ_ERR_OPEN, error, GZN_CODE_LOCATION);
         const auto fail = [&](const char* message, int code) {
-            AddOpenFile(file);
-            return Fail(gzn::String(message), code, error, GZN_CODE_LOCATION);
+            return Fail(file, gzn::String(message), code, error, GZN_CODE_LOCATION);
         };
         WqString keyword;
         WqString header;
@@ -210,7 +193,7 @@ bool JdForgeReader::ReadGroupResult(YxForgeGeometry* geometry, YxForgeGeometryGr
             WqString type = GetHeaderValue(header, WqString(L"TYPE"));
             if (type.IsBlank() && dimension != 6)
                 type = WqString(L"RE4");
-            const int width = FloatWidth(type);
+            const int width = GetFloatWidth(type);
             if (width == 0)
                 return fail("Illegal type (RE4/RE8) specified", WQ_ERR_READ);
             if (die)
@@ -379,14 +362,7 @@ bool JdForgeReader::ReadGroupResult(YxForgeGeometry* geometry, YxForgeGeometryGr
 bool JdForgeReader::GetDisplacements(const QelRResultSpec& spec, QelRDisplacement& displacement, WqProgress*,
                                      WqError* error)
 {
-    try
-    {
-        return ReadDisplacements(spec, displacement, error);
-    }
-    catch (const std::bad_alloc&)
-    {
-        return Fail(gzn::String("Out of memory while reading displacements"), WQ_ERR_READ, error, GZN_CODE_LOCATION);
-    }
+    return Guarded("reading displacements", error, [&] { return ReadDisplacements(spec, displacement, error); });
 }
 
 bool JdForgeReader::ReadDisplacements(const QelRResultSpec& spec, QelRDisplacement& displacement, WqError* error)
@@ -440,14 +416,7 @@ bool JdForgeReader::ReadDisplacements(const QelRResultSpec& spec, QelRDisplaceme
 bool JdForgeReader::GetTransformations(const QelRResultSpec& spec, QelRTransformation& transformation, WqProgress*,
                                        WqError* error)
 {
-    try
-    {
-        return ReadTransformations(spec, transformation, error);
-    }
-    catch (const std::bad_alloc&)
-    {
-        return Fail(gzn::String("Out of memory while reading die positions"), WQ_ERR_READ, error, GZN_CODE_LOCATION);
-    }
+    return Guarded("reading die positions", error, [&] { return ReadTransformations(spec, transformation, error); });
 }
 
 bool JdForgeReader::ReadTransformations(const QelRResultSpec& spec, QelRTransformation& transformation, WqError* error)
@@ -474,25 +443,16 @@ bool JdForgeReader::ReadTransformations(const QelRResultSpec& spec, QelRTransfor
         const int64_t count = static_cast<int64_t>(dies) * dim;
         if (dies >= 1 && dim >= 1)
         {
-            const int width = FloatWidth(type);
+            const int width = GetFloatWidth(type);
             if (count > INT_MAX || width == 0 || !CheckBlockLength(file, count, width))
-            {
-                AddOpenFile(file);
-                return Fail(gzn::String("Error reading block"), WQ_ERR_READ, error, GZN_CODE_LOCATION);
-            }
+                return Fail(file, gzn::String("Error reading block"), WQ_ERR_READ, error, GZN_CODE_LOCATION);
             records.resize(static_cast<std::size_t>(count));
             if (!ReadFloatBlock(file, records.data(), static_cast<int>(count), type))
-            {
-                AddOpenFile(file);
-                return Fail(gzn::String("Error reading block"), WQ_ERR_READ, error, GZN_CODE_LOCATION);
-            }
+                return Fail(file, gzn::String("Error reading block"), WQ_ERR_READ, error, GZN_CODE_LOCATION);
         }
     }
     else if (FileDamaged())
-    {
-        AddOpenFile(file);
-        return Fail(gzn::String("Error reading block"), WQ_ERR_READ, error, GZN_CODE_LOCATION);
-    }
+        return Fail(file, gzn::String("Error reading block"), WQ_ERR_READ, error, GZN_CODE_LOCATION);
     AddOpenFile(file);
     if (records.empty())
         return true;
