@@ -10,8 +10,9 @@ import sys
 import xml.etree.ElementTree as ET
 import zipfile
 
-NODES_PER_TYPE = {'Triangle': 3, 'Quadrilateral': 4, 'Line': 2, 'Beam': 2, 'Point': 1, 'Tetrahedron': 4,
-                  'Hexahedron': 8}
+NODES_PER_TYPE = {'Point': 1, 'Beam': 2, 'Beam_3': 3, 'Triangle': 3, 'Triangle_6': 6, 'Quad': 4, 'Quad_8': 8,
+                  'Quad_9': 9, 'Pyramid': 5, 'Pyramid_13': 13, 'Tetrahedron': 4, 'Tetrahedron_10': 10,
+                  'Hexahedron': 8, 'Hexahedron_20': 20, 'Pentahedron': 6, 'Pentahedron_15': 15}
 
 
 def local(tag):
@@ -32,6 +33,14 @@ def main():
     if bad is not None:
         fail('corrupt entry ' + bad)
     names = {n.lower(): n for n in z.namelist()}
+
+    # Ids of nodes or elements, when the block has them, sit in a file of their own: one
+    # 4-byte id per item.
+    def check_ids(block_folder, f, count):
+        if f.get('IDs'):
+            ids = read(block_folder + '/' + f.get('IDs').replace('\\', '/').split('/')[-1])
+            if len(ids) != count * 4:
+                fail('%d bytes of ids for %d items' % (len(ids), count))
 
     def read(path):
         key = path.replace('\\', '/').lower()
@@ -76,9 +85,9 @@ def main():
                     if local(f.tag) == 'File':
                         count = int(f.get('NumItems'))
                         data = read(block_folder + '/' + f.get('Filename').replace('\\', '/').split('/')[-1])
-                        per_node = 16 if block.get('WithID') == 'true' else 12
-                        if len(data) != count * per_node:
+                        if len(data) != count * 12:
                             fail('node data of %d bytes for %d nodes' % (len(data), count))
+                        check_ids(block_folder, f, count)
                         nodes += count
             elif kind == 'Elements':
                 for group in block:
@@ -92,10 +101,11 @@ def main():
                         kind_name = group.get('Type')
                         if kind_name == 'Triangle':
                             triangles += count
-                        if kind_name in NODES_PER_TYPE and block.get('WithID') != 'true':
+                        if kind_name in NODES_PER_TYPE:
                             data = read(block_folder + '/' + f.get('Filename').replace('\\', '/').split('/')[-1])
                             if len(data) != count * NODES_PER_TYPE[kind_name] * 4:
                                 fail('element data of %d bytes for %d %s' % (len(data), count, kind_name))
+                        check_ids(block_folder, f, count)
             elif kind == 'ResultValues':
                 results += 1
                 for f in block.iter():
