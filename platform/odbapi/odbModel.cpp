@@ -200,58 +200,51 @@ const odb_SequenceString& odb_Set::instanceNames() const
     return checked(m_record, "set").instanceNames;
 }
 
-odb_SequenceElement odb_Set::elements() const
+namespace {
+
+// The members of a set of the kind: all of them, or (with an instance name) those of one
+// instance.
+template <class Sequence, class Store>
+Sequence setMembers(const odbapi::detail::SetRecord* record, odbapi::detail::SetKind kind,
+                    const odb_String* instanceName, Store odbapi::detail::EntityRecord::*store,
+                    void (*append)(Sequence&, const Store*, const std::vector<int>*))
 {
-    odb_SequenceElement sequence;
-    const odbapi::detail::SetRecord& set = checked(m_record, "set");
-    if (set.kind == odbapi::detail::ELEMENT_SET)
+    Sequence sequence;
+    const odbapi::detail::SetRecord& set = checked(record, "set");
+    if (set.kind != kind)
+        return sequence;
+    for (const odbapi::detail::SetMembers& members : set.members)
     {
-        for (const odbapi::detail::SetMembers& members : set.members)
-            Builder::appendElements(sequence, &members.entity->elements, &members.indices);
+        if (!instanceName || members.entity->name == instanceName->cStr())
+            append(sequence, &(members.entity->*store), &members.indices);
     }
     return sequence;
+}
+
+} // namespace
+
+odb_SequenceElement odb_Set::elements() const
+{
+    return setMembers(m_record, odbapi::detail::ELEMENT_SET, nullptr, &odbapi::detail::EntityRecord::elements,
+                      &Builder::appendElements);
 }
 
 odb_SequenceElement odb_Set::elements(const odb_String& instanceName) const
 {
-    odb_SequenceElement sequence;
-    const odbapi::detail::SetRecord& set = checked(m_record, "set");
-    if (set.kind == odbapi::detail::ELEMENT_SET)
-    {
-        for (const odbapi::detail::SetMembers& members : set.members)
-        {
-            if (members.entity->name == instanceName.cStr())
-                Builder::appendElements(sequence, &members.entity->elements, &members.indices);
-        }
-    }
-    return sequence;
+    return setMembers(m_record, odbapi::detail::ELEMENT_SET, &instanceName, &odbapi::detail::EntityRecord::elements,
+                      &Builder::appendElements);
 }
 
 odb_SequenceNode odb_Set::nodes() const
 {
-    odb_SequenceNode sequence;
-    const odbapi::detail::SetRecord& set = checked(m_record, "set");
-    if (set.kind == odbapi::detail::NODE_SET)
-    {
-        for (const odbapi::detail::SetMembers& members : set.members)
-            Builder::appendNodes(sequence, &members.entity->nodes, &members.indices);
-    }
-    return sequence;
+    return setMembers(m_record, odbapi::detail::NODE_SET, nullptr, &odbapi::detail::EntityRecord::nodes,
+                      &Builder::appendNodes);
 }
 
 odb_SequenceNode odb_Set::nodes(const odb_String& instanceName) const
 {
-    odb_SequenceNode sequence;
-    const odbapi::detail::SetRecord& set = checked(m_record, "set");
-    if (set.kind == odbapi::detail::NODE_SET)
-    {
-        for (const odbapi::detail::SetMembers& members : set.members)
-        {
-            if (members.entity->name == instanceName.cStr())
-                Builder::appendNodes(sequence, &members.entity->nodes, &members.indices);
-        }
-    }
-    return sequence;
+    return setMembers(m_record, odbapi::detail::NODE_SET, &instanceName, &odbapi::detail::EntityRecord::nodes,
+                      &Builder::appendNodes);
 }
 
 odb_SequenceElementFace odb_Set::faces() const
