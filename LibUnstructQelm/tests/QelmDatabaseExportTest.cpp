@@ -1,12 +1,14 @@
 // Exports of generated databases, each checked by reading the written file back with
 // Python's zip and XML readers (tests/qelm_dump.py), independently of our block readers.
 #include <gtest/gtest.h>
+#include <tbb/global_control.h>
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -646,6 +648,49 @@ TEST_F(ExportTest, StateInAGroupBringsTheGroupAlong)
     EXPECT_TRUE(Has(lines, "tarvo yes"));
 }
 
+// The same export compressed on the calling thread and in chunks on workers: every entry
+// inflates to the same bytes and both digests agree (only the export's date and time may not).
+TEST_F(ExportTest, OneAndManyCompressionThreadsWriteTheSameEntries)
+{
+    TestDatabase db;
+    db.geometries[1] = {HexBlock(1, 40, 40, 20)};  // entries of several 128 KiB chunks
+    db.stateGeometry = {{1, 1}, {2, 1}};
+    FillMetaData(db.GetMetaData(), db.geometries[1]);
+    AddStateInfo(db.GetMetaData(), 1, L"A", 0.0);
+    AddStateInfo(db.GetMetaData(), 2, L"B", 1.0);
+    std::map<std::string, std::string> entries[2];
+    for (int run = 0; run < 2; ++run)
+    {
+        SCOPED_TRACE(run == 0 ? "one thread" : "eight threads");
+        tbb::global_control threads(tbb::global_control::max_allowed_parallelism, run == 0 ? 1 : 8);
+        QelmDatabaseExport exporter;
+        exporter.SetCreateDigitalSignature(true);
+        exporter.SetSignatureKey(WqString(L"QTST"));
+        ASSERT_TRUE(Run(db, {1, 2}, exporter));
+        qzip::Archive zip;
+        ASSERT_TRUE(zip.open(out, qzip::OpenMode::ReadOnly)) << zip.lastError();
+        for (size_t i = 0; i < zip.entryCount(); ++i)
+        {
+            std::vector<uint8_t> bytes;
+            ASSERT_TRUE(zip.extract(i, &bytes)) << zip.lastError();
+            std::string text(bytes.begin(), bytes.end());
+            for (const char* timeElement : {"ExportDate", "ExportTime"})
+            {
+                const size_t from = text.find(std::string("<") + timeElement + ">");
+                const size_t to = text.find(std::string("</") + timeElement + ">");
+                if (from != std::string::npos && to != std::string::npos)
+                    text.erase(from, to - from);
+            }
+            entries[run][zip.entry(i)->name] = text;
+        }
+        ASSERT_GT(entries[run]["Database001/Elements/Elements0001-0001.dat"].size(), 3u * 128 * 1024);
+        const std::string& main = entries[run]["Qel.xml"];
+        EXPECT_NE(main.find("<DigitalSignature>"), std::string::npos) << main;
+        EXPECT_NE(main.find("<TarvoSignature>"), std::string::npos) << main;
+    }
+    EXPECT_TRUE(entries[0] == entries[1]);
+}
+
 TEST_F(ExportTest, StatesLoadedBeforeStayLoaded)
 {
     TestDatabase db;
@@ -662,8 +707,8 @@ TEST_F(ExportTest, StatesLoadedBeforeStayLoaded)
     EXPECT_EQ(db.GetState(0)->GetId(), 2);
 }
 
-// Every failure ends the export, and nothing is left in the output's folder: not under the
-// output's name, not as a temporary file.
+// Every failure ends the export, and nothing of it is left in the output's folder: no partial
+// file under the output's name nor a temporary file; an earlier file stays as it was.
 TEST_F(ExportTest, FailuresInTheMiddleLeaveNoFile)
 {
     struct Case
@@ -677,7 +722,7 @@ TEST_F(ExportTest, FailuresInTheMiddleLeaveNoFile)
         {"state 2 of 3 does not load", 2, -1, 0, false},
         {"a values block write fails", -1, -1, 4, false},
         {"a result does not fit its mesh", -1, 3, 0, false},
-        {"an older file of that name does not stay", 2, -1, 0, true},
+        {"an older file of that name stays as it was", 2, -1, 0, true},
     };
     for (const Case& c : cases)
     {
@@ -713,8 +758,19 @@ TEST_F(ExportTest, FailuresInTheMiddleLeaveNoFile)
         EXPECT_FALSE(Run(db, {1, 2, 3}, exporter));
         qzip::setWriteFaultHook(nullptr);
         EXPECT_EQ(faulted, c.failValuesAfter > 0);
-        // No partial file, and no older file that could pass for this run's output.
-        EXPECT_TRUE(FolderContent().empty());
+        // No partial file; an older file of the output's name is left exactly as it was.
+        if (c.preexisting)
+        {
+            EXPECT_EQ(FolderContent(), std::vector<std::string>{"out.qelm"});
+            std::FILE* f = std::fopen(out.c_str(), "rb");
+            ASSERT_NE(f, nullptr);
+            char text[8] = {};
+            EXPECT_EQ(std::fread(text, 1, sizeof text, f), 3u);
+            std::fclose(f);
+            EXPECT_STREQ(text, "old");
+        }
+        else
+            EXPECT_TRUE(FolderContent().empty());
         EXPECT_EQ(db.GetNumStates(), 0);
     }
 }
@@ -766,7 +822,7 @@ TEST_F(ExportTest, WriteFaultsEndTheExportWithTheirMessages)
 }
 
 // What Ctrl+C removes (the files registered for an interrupt) is everything the export has
-// put into the output's folder: its own temporary file and the zip layer's.
+// put into the output's folder: the one temporary file of the archive.
 TEST_F(ExportTest, AnInterruptRemovesEveryFileOfTheExport)
 {
     TestDatabase db;
@@ -786,7 +842,7 @@ TEST_F(ExportTest, AnInterruptRemovesEveryFileOfTheExport)
     };
     QelmDatabaseExport exporter;
     EXPECT_FALSE(Run(db, {1, 2}, exporter));
-    EXPECT_EQ(beforeInterrupt.size(), 2u);  // the export's temporary file and the zip layer's
+    EXPECT_EQ(beforeInterrupt.size(), 1u);
     EXPECT_TRUE(atInterrupt.empty());
     EXPECT_TRUE(FolderContent().empty());
 }
@@ -805,4 +861,7 @@ TEST_F(ExportTest, UnknownStateOrFolderFailsBeforeAnythingIsWritten)
     out = (dir / "missing" / "out.qelm").string();
     EXPECT_FALSE(Run(db, {1}, exporter));
     EXPECT_TRUE(FolderContent().empty());
+    // The line of the export, and the system's reason from the container.
+    EXPECT_NE(progress.find("Cannot open Qelm file"), std::string::npos) << progress;
+    EXPECT_NE(progress.find("no such file or directory"), std::string::npos) << progress;
 }

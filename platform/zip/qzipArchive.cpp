@@ -2,7 +2,8 @@
 
 #include "platform/zip/qzipAes.h"
 #include "platform/zip/qzipDeflatePipeline.h"
-#include "platform/os/qpConsoleControl.h"
+#include "platform/os/qpFile.h"
+#include "platform/os/qpOutputFile.h"
 
 #include <openssl/crypto.h>
 #include <tbb/global_control.h>
@@ -49,8 +50,12 @@ constexpr uint16_t kFlagUtf8 = 0x0800;
 constexpr uint16_t kMadeBy = (3 << 8) | 63;  // Unix, format version 6.3
 constexpr size_t kOutBufferSize = 1 << 20;
 constexpr size_t kChunk = 256 * 1024;
-// Input queued for the compression workers, in chunks per worker.
+// Input queued for the compression workers: enough for the caller to prepare its next entries
+// while the workers compress (at least a few chunks per worker).
+constexpr size_t kQueuedBytes = 32u << 20;
 constexpr size_t kQueuedChunksPerWorker = 4;
+// Entries up to this size are compressed on the calling thread.
+constexpr size_t kCompressHereBytes = 16 * 1024;
 constexpr int kAesStrength = 3;
 constexpr uint64_t kMaxDeflateRatio = 1032;  // deflate cannot expand data further than this
 
@@ -250,7 +255,7 @@ struct detail::ChunkOwner {
   bool hasData = false;    // data was handed in (the entry is not empty)
   uint8_t aesHead[16 + detail::kAesVerifierSize];  // salt and password verifier
   size_t aesHeadSize = 0;
-  detail::AesCtrHmac aes;
+  std::unique_ptr<detail::AesCtrHmac> aes;  // encrypted entries only (its state is large)
   // what is written so far
   bool headerWritten = false;
   uint64_t headerOffset = 0;
@@ -265,9 +270,8 @@ struct Archive::Impl {
   bool open = false;
   OpenMode mode = OpenMode::ReadOnly;
   std::unique_ptr<Backend> io;
-  std::string path;      // final name (file archives)
-  std::string tempPath;  // create mode: the file written until close
-  int tempSlot = -1;     // its slot among the files an interrupted run removes
+  std::string path;               // final name (file archives)
+  qplatform::OutputFile output;   // create mode: the temporary file written until close
   MemFile* mem = nullptr;
   std::vector<uint8_t> memScratch;  // create mode in memory
 
@@ -354,10 +358,8 @@ struct Archive::Impl {
     tailSaved = false;
     dirty = false;
     writePos = obufStart = 0;
-    // The temporary file is gone (renamed or removed) whenever the archive is reset.
-    if (tempSlot >= 0) qplatform::unregisterInterruptCleanupFile(tempSlot);
-    tempSlot = -1;
-    tempPath.clear();
+    // A temporary file not renamed by now is removed.
+    output.abandon();
     mem = nullptr;
     OPENSSL_cleanse(&password[0], password.size());
     password.clear();
@@ -371,7 +373,7 @@ struct Archive::Impl {
     pipeline.reset();
     if (mode == OpenMode::Create) {
       io.reset();
-      if (!tempPath.empty()) ::unlink(tempPath.c_str());
+      output.abandon();
     } else if (mode == OpenMode::Update && tailSaved && io) {
       if (io->writeAt(origCdOffset, origTail.data(), origTail.size())) io->truncate(origSize);
     }
@@ -712,6 +714,7 @@ struct Archive::Impl {
       if (hook(stored)) return fail("Write error on '" + stored + "' (a fault set up by a test)");
     }
     if (level < -1 || level > 9) level = -1;
+    if (pipeline && pipeline->failed()) return pipelineFailed();
     if (!beginChange()) return false;
     std::unique_ptr<detail::ChunkOwner> w(new (std::nothrow) detail::ChunkOwner);
     if (!w) return fail("Out of memory");
@@ -733,7 +736,8 @@ struct Archive::Impl {
     w->crc = static_cast<uint32_t>(crc32(0L, Z_NULL, 0));
     if (!pipeline && workerCount() > 1) {
       const int workers = workerCount();
-      const size_t bound = static_cast<size_t>(workers) * kQueuedChunksPerWorker * detail::kDeflateChunkSize;
+      const size_t bound = std::max(kQueuedBytes, static_cast<size_t>(workers) * kQueuedChunksPerWorker *
+                                                      detail::kDeflateChunkSize);
       pipeline.reset(new (std::nothrow) detail::DeflatePipeline(
           workers, bound, [this](detail::Chunk& c) { return retireChunk(c); }));
       if (!pipeline) return fail("Out of memory");
@@ -759,7 +763,9 @@ struct Archive::Impl {
     e.aesStrength = kAesStrength;
     const size_t saltLen = detail::aesSaltSize(kAesStrength);
     if (!detail::randomBytes(w.aesHead, saltLen)) return fail("No random bytes for the AES salt");
-    if (!w.aes.init(password, w.aesHead, kAesStrength, w.aesHead + saltLen))
+    w.aes.reset(new (std::nothrow) detail::AesCtrHmac);
+    if (!w.aes) return fail("Out of memory");
+    if (!w.aes->init(password, w.aesHead, kAesStrength, w.aesHead + saltLen))
       return fail("Could not derive the AES keys");
     w.aesHeadSize = saltLen + detail::kAesVerifierSize;
     return true;
@@ -788,7 +794,7 @@ struct Archive::Impl {
   // Encrypts (when asked) and writes compressed bytes.
   bool stageEmit(detail::ChunkOwner& w, uint8_t* data, size_t n) {
     if (n == 0) return true;
-    if (w.encrypt && !w.aes.encrypt(data, n)) return stageFail("AES encryption failed");
+    if (w.encrypt && !w.aes->encrypt(data, n)) return stageFail("AES encryption failed");
     if (!append(data, n)) return stageFail(io->error);
     w.csize += n;
     return true;
@@ -801,7 +807,8 @@ struct Archive::Impl {
       if (!stageBegin(w)) return false;
     } else if (w.encrypt) {
       uint8_t mac[detail::kAesMacSize];
-      if (!w.aes.finish(mac)) return stageFail("AES authentication code failed");
+      if (!w.aes->finish(mac)) return stageFail("AES authentication code failed");
+      w.aes.reset();
       if (!append(mac, sizeof mac)) return stageFail(io->error);
       w.csize += sizeof mac;
     }
@@ -831,11 +838,12 @@ struct Archive::Impl {
     return !c.last || stageFinish(w);
   }
 
+  bool pipelineFailed() { return fail(stageError.empty() ? std::string("Compression failed") : stageError); }
+
   // Waits until every queued chunk is written and completes the records of those entries.
   bool drain() {
     if (!pipeline) return true;
-    if (!pipeline->drain())
-      return fail(stageError.empty() ? std::string("Compression failed") : stageError);
+    if (!pipeline->drain()) return pipelineFailed();
     for (const std::unique_ptr<detail::ChunkOwner>& w : queuedEntries)
       entries[w->recordIndex] = w->rec;
     queuedEntries.clear();
@@ -868,8 +876,9 @@ struct Archive::Impl {
       return fail("Out of memory");
     }
     filling->last = last;
-    if (!pipeline->submit(std::move(filling)))
-      return fail(stageError.empty() ? std::string("Compression failed") : stageError);
+    // An entry of one small chunk is compressed here: waking a worker would cost more.
+    const bool here = last && filling->first && filling->dataSize() <= kCompressHereBytes;
+    if (!pipeline->submit(std::move(filling), here)) return pipelineFailed();
     filling = std::move(next);
     return true;
   }
@@ -978,7 +987,7 @@ struct Archive::Impl {
     }
     index[nameKey(e.name)] = entries.size() - 1;
     endStream();
-    return drain();
+    return true;
   }
 
   bool extract(size_t i, const Sink& sink, size_t bufferSize);
@@ -1126,33 +1135,17 @@ bool Archive::open(const std::string& path, OpenMode mode) {
       d.lastError = "Not a file name: " + path;
       return false;
     }
-    const size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    int fd = -1;
-    std::string temp;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-      uint8_t rnd[6];
-      if (!detail::randomBytes(rnd, sizeof rnd)) {
-        d.lastError = "No random bytes for a temporary name";
-        return false;
-      }
-      char hex[13];
-      for (int k = 0; k < 6; ++k) std::snprintf(hex + 2 * k, 3, "%02x", rnd[k]);
-      temp = dir + "." + base + "." + hex + ".tmp";
-      fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd < 0 && errno != EEXIST) break;
-    }
+    // The archive is written under a temporary name and appears under its own name at close.
+    std::string reason;
+    const int fd = d.output.create(path, reason);
     if (fd < 0) {
-      d.lastError = "Cannot create '" + temp + "': " + errnoText(errno);
+      d.lastError = "Cannot create '" + path + "': " + reason;
       return false;
     }
     d.io.reset(new FileBackend(fd));
-    d.tempPath = temp;
-    // An interrupted run (Ctrl+C) must not leave the half-written archive behind.
-    d.tempSlot = qplatform::registerInterruptCleanupFile(temp.c_str());
   } else {
-    const int fd = ::open(path.c_str(), (mode == OpenMode::ReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    const int fd = mode == OpenMode::ReadOnly ? qplatform::openRegularFileForReadingUtf8(path.c_str())
+                                              : ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
       d.lastError = "Cannot open '" + path + "': " + errnoText(errno);
       return false;
@@ -1219,10 +1212,8 @@ bool Archive::close() {
     if (!d.io->sync()) return d.ioFail();
     if (!static_cast<FileBackend*>(d.io.get())->closeFd()) return d.ioFail();
     if (d.mode == OpenMode::Create) {
-      if (::rename(d.tempPath.c_str(), d.path.c_str()) != 0) {
-        return d.fail("Cannot rename '" + d.tempPath + "' to '" + d.path + "': " + errnoText(errno));
-      }
-      d.tempPath.clear();
+      std::string reason;
+      if (!d.output.commit(reason)) return d.fail("Cannot write '" + d.path + "': " + reason);
     }
   } else if (d.mode == OpenMode::Create) {
     d.mem->bytes().swap(d.memScratch);

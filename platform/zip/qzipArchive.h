@@ -9,6 +9,10 @@
 //    when it is closed successfully; an archive opened for update is extended in place and rolled
 //    back to its original bytes when the update fails.
 //
+// With more than one compression thread, an added entry is compressed and written by workers
+// while the caller goes on (a bounded amount of its data is queued); a write that fails there
+// fails the next call that adds, reads or closes (close() at the latest).
+//
 // Nothing throws. Operations return false (or -1) and keep a text in lastError(). A failed
 // operation closes the archive "after failure" (as closeAfterFailure()): nothing more is written
 // and every later call fails with "Archive is not open." until the archive is opened again.

@@ -33,7 +33,7 @@ std::unique_ptr<Chunk> DeflatePipeline::take() {
   return std::unique_ptr<Chunk>(new Chunk);
 }
 
-bool DeflatePipeline::submit(std::unique_ptr<Chunk> chunk) {
+bool DeflatePipeline::submit(std::unique_ptr<Chunk> chunk, bool compressHere) {
   std::unique_lock<std::mutex> lock(m_mutex);
   const size_t size = chunk->in.size();
   while (!m_failed && !m_queue.empty() && m_queuedBytes + size > m_maxQueuedBytes) {
@@ -45,6 +45,26 @@ bool DeflatePipeline::submit(std::unique_ptr<Chunk> chunk) {
     return false;
   }
   m_queuedBytes += size;
+  if (compressHere) {
+    std::unique_ptr<Compressor> compressor;
+    if (!m_compressors.empty()) {
+      compressor = std::move(m_compressors.back());
+      m_compressors.pop_back();
+    }
+    Chunk* c = chunk.get();
+    m_queue.push_back(std::move(chunk));
+    lock.unlock();
+    if (!compressor) compressor.reset(new Compressor);
+    const bool ok = compress(*c, *compressor);
+    lock.lock();
+    m_compressors.push_back(std::move(compressor));
+    c->ready = true;
+    if (!ok) m_failed = true;
+    lock.unlock();
+    retireReady();
+    lock.lock();
+    return !m_failed;
+  }
   m_todo.push_back(chunk.get());
   m_queue.push_back(std::move(chunk));
   if (m_activeTasks < m_workers) {

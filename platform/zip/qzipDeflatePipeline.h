@@ -68,8 +68,9 @@ class DeflatePipeline {
 
   // A cleared chunk, its buffers reused from earlier chunks where possible.
   std::unique_ptr<Chunk> take();
-  // Queues a chunk; waits while the queue is full. False once the pipeline failed.
-  bool submit(std::unique_ptr<Chunk> chunk);
+  // Queues a chunk; waits while the queue is full. A small chunk may be compressed here, on
+  // the calling thread, which spares a worker's wake-up. False once the pipeline failed.
+  bool submit(std::unique_ptr<Chunk> chunk, bool compressHere = false);
   // Waits until every queued chunk was handed back. False once the pipeline failed.
   bool drain();
   // Drops the chunks not yet compressed and waits for the workers; nothing more is handed back.

@@ -526,48 +526,58 @@ TEST(QzipArchive, AbandonedStreamedEntryLeavesNoTrace) {
 
 // ---- failures ----
 
+// With workers, a failed write shows at a later call (close() at the latest); the outcome is
+// the same.
 TEST(QzipArchive, ForcedWriteFailureDiscardsTheNewArchiveAndLaterCallsFail) {
-  TempDir dir;
-  const std::string path = dir / "out.qelm";
-  writeFile(path, fromString("previous output"));
-  qzip::Archive a;
-  ASSERT_TRUE(a.open(path, qzip::OpenMode::Create));
-  a.setWriteLimitForTesting(2u << 20);
-  const Bytes big = randomBytes(3u << 20, 4);
-  ASSERT_TRUE(a.addEntry("small", "abc", 3));
-  EXPECT_FALSE(a.addEntry("big", big.data(), big.size()));
-  EXPECT_NE(a.lastError().find("No space left on device"), std::string::npos) << a.lastError();
-  EXPECT_FALSE(a.isOpen());
-  // The earlier output is untouched and no temporary file is left.
-  EXPECT_EQ(readFile(path), fromString("previous output"));
-  EXPECT_EQ(filesIn(dir.path), std::vector<std::string>{"out.qelm"});
-  EXPECT_FALSE(a.addEntry("more", "x", 1));
-  EXPECT_EQ(a.lastError(), "Archive is not open.");
-  EXPECT_FALSE(a.openNewEntry("x"));
-  EXPECT_EQ(a.lastError(), "Archive is not open.");
-  EXPECT_EQ(a.find("small"), -1);
-  EXPECT_EQ(a.entryCount(), 0u);
-  Bytes got;
-  EXPECT_FALSE(a.extract(0, &got));
-  EXPECT_EQ(a.lastError(), "Archive is not open.");
-  EXPECT_TRUE(a.close());
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    TempDir dir;
+    const std::string path = dir / "out.qelm";
+    writeFile(path, fromString("previous output"));
+    qzip::Archive a;
+    a.setCompressionThreads(threads);
+    ASSERT_TRUE(a.open(path, qzip::OpenMode::Create));
+    a.setWriteLimitForTesting(2u << 20);
+    const Bytes big = randomBytes(3u << 20, 4);
+    ASSERT_TRUE(a.addEntry("small", "abc", 3));
+    EXPECT_FALSE(a.addEntry("big", big.data(), big.size()) && a.close());
+    EXPECT_NE(a.lastError().find("No space left on device"), std::string::npos) << a.lastError();
+    EXPECT_FALSE(a.isOpen());
+    // The earlier output is untouched and no temporary file is left.
+    EXPECT_EQ(readFile(path), fromString("previous output"));
+    EXPECT_EQ(filesIn(dir.path), std::vector<std::string>{"out.qelm"});
+    EXPECT_FALSE(a.addEntry("more", "x", 1));
+    EXPECT_EQ(a.lastError(), "Archive is not open.");
+    EXPECT_FALSE(a.openNewEntry("x"));
+    EXPECT_EQ(a.lastError(), "Archive is not open.");
+    EXPECT_EQ(a.find("small"), -1);
+    EXPECT_EQ(a.entryCount(), 0u);
+    Bytes got;
+    EXPECT_FALSE(a.extract(0, &got));
+    EXPECT_EQ(a.lastError(), "Archive is not open.");
+    EXPECT_TRUE(a.close());
+  }
 }
 
 TEST(QzipArchive, FailedUpdateRestoresTheArchive) {
-  TempDir dir;
-  const std::string path = dir / "upd.zip";
-  const auto specs = allKinds();
-  ASSERT_TRUE(createArchive(path, specs));
-  const Bytes before = readFile(path);
-  qzip::Archive a;
-  ASSERT_TRUE(a.open(path, qzip::OpenMode::Update));
-  a.setWriteLimitForTesting(before.size() + 1000);
-  ASSERT_TRUE(a.removeEntry(0));
-  ASSERT_TRUE(a.addEntry("x.txt", "hello", 5));
-  const Bytes big = randomBytes(100000, 5);
-  EXPECT_FALSE(a.addEntry("y.dat", big.data(), big.size()));
-  EXPECT_FALSE(a.isOpen());
-  EXPECT_EQ(readFile(path), before);
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    TempDir dir;
+    const std::string path = dir / "upd.zip";
+    const auto specs = allKinds();
+    ASSERT_TRUE(createArchive(path, specs));
+    const Bytes before = readFile(path);
+    qzip::Archive a;
+    a.setCompressionThreads(threads);
+    ASSERT_TRUE(a.open(path, qzip::OpenMode::Update));
+    a.setWriteLimitForTesting(before.size() + 1000);
+    ASSERT_TRUE(a.removeEntry(0));
+    ASSERT_TRUE(a.addEntry("x.txt", "hello", 5));
+    const Bytes big = randomBytes(100000, 5);
+    EXPECT_FALSE(a.addEntry("y.dat", big.data(), big.size()) && a.close());
+    EXPECT_FALSE(a.isOpen());
+    EXPECT_EQ(readFile(path), before);
+  }
 }
 
 TEST(QzipArchive, UnfinishedArchiveIsDiscardedWhenDestroyed) {
