@@ -1,16 +1,15 @@
 // Starting and stopping the API, the register of open databases, opening and upgrading.
 #include "platform/odbapi/odbRecords_p.h"
 
-#include "platform/os/qpConsoleControl.h"
 #include "platform/os/qpFile.h"
+#include "platform/os/qpFileInfo.h"
 #include "platform/os/qpFileNames.h"
 #include "platform/os/qpOutputFile.h"
 
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <mutex>
 #include <new>
@@ -49,16 +48,17 @@ class InputFile
 public:
     explicit InputFile(const std::string& path) : m_path(path)
     {
+        // Only regular files open for reading (see qpFile.h).
         m_file = qplatform::openFileUtf8(path.c_str(), "rb");
         if (!m_file)
-            throw nex_Exception(odb_String("Cannot open file " + path + ": " + std::strerror(errno) + "."));
-        struct stat st;
-        if (::fstat(::fileno(m_file), &st) != 0 || !S_ISREG(st.st_mode))
+            throw nex_Exception(odb_String("Cannot open file " + path + ": " + qplatform::fileReadProblemUtf8(path.c_str()) +
+                                           "."));
+        m_size = qplatform::streamLength(m_file);
+        if (m_size < 0)
         {
             std::fclose(m_file);
-            throw nex_Exception(odb_String("Cannot open file " + path + ": it is not a regular file."));
+            throw nex_Exception(odb_String("Cannot read file " + path + "."));
         }
-        m_size = static_cast<long long>(st.st_size);
     }
     ~InputFile() { std::fclose(m_file); }
 
@@ -105,26 +105,35 @@ std::unique_ptr<DatabaseRecord> readDatabase(const std::string& path, std::strin
     }
 }
 
-// Writes bytes to a file beside `path` and renames it over `path`; nothing is left on failure.
+// Writes the bytes as the file `path`, through a temporary file beside it: nothing is left
+// under the name (nor beside it) on failure.
 void writeReplacing(const std::string& path, const std::string& bytes)
 {
-    const std::string temporary = qplatform::createTemporaryFileBeside(path.c_str());
-    if (temporary.empty())
-        throw odb_Exception(odb_String("Cannot write " + path + ": " + std::strerror(errno) + "."));
-    const int slot = qplatform::registerInterruptCleanupFile(temporary.c_str());
-    bool written = false;
-    if (std::FILE* file = qplatform::openFileUtf8(temporary.c_str(), "wb"))
+    qplatform::OutputFile output;
+    std::string reason;
+    const int fd = output.create(path, reason);
+    if (fd < 0)
+        throw odb_Exception(odb_String("Cannot write " + path + ": " + reason + "."));
+    std::size_t written = 0;
+    while (written < bytes.size())
     {
-        written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-        written = std::fclose(file) == 0 && written;
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        written += static_cast<std::size_t>(n);
     }
-    written = written && qplatform::renameFileUtf8(temporary.c_str(), path.c_str());
     const int error = errno;
-    if (!written)
-        qplatform::removeFileUtf8(temporary.c_str());
-    qplatform::unregisterInterruptCleanupFile(slot);
-    if (!written)
-        throw odb_Exception(odb_String("Cannot write " + path + ": " + std::strerror(error) + "."));
+    const bool closed = ::close(fd) == 0;
+    if (written < bytes.size() || !closed)
+    {
+        output.abandon();
+        throw odb_Exception(odb_String("Cannot write " + path + ": " +
+                                       qplatform::systemErrorText(written < bytes.size() ? error : errno) + "."));
+    }
+    if (!output.commit(reason))
+        throw odb_Exception(odb_String("Cannot write " + path + ": " + reason + "."));
 }
 
 } // namespace

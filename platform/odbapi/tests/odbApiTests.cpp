@@ -446,9 +446,9 @@ TEST_F(OdbApi, FilesThatAreNotFixturesAreNamedForWhatTheyAre)
         odb_initializeAPI();
     }
 
-    EXPECT_EQ(openFailure(m_dir + "/missing.odb"), "Cannot open file " + m_dir + "/missing.odb: No such file or "
+    EXPECT_EQ(openFailure(m_dir + "/missing.odb"), "Cannot open file " + m_dir + "/missing.odb: no such file or "
                                                                                  "directory.");
-    EXPECT_EQ(openFailure(m_dir), "Cannot open file " + m_dir + ": it is not a regular file.");
+    EXPECT_EQ(openFailure(m_dir), "Cannot open file " + m_dir + ": is a directory.");
 
     EXPECT_TRUE(odbapi::looksLikeFixture("QUENDOR-ODB-FIXTURE 1\n", 22));
     EXPECT_FALSE(odbapi::looksLikeFixture("QUENDOR-ODB-FIXTURE", 19));
