@@ -32,6 +32,7 @@
 #include "platform/os/qpFile.h"
 #include "platform/os/qpFileNames.h"
 #include "platform/os/qpOutputFile.h"
+#include "platform/os/qpProcess.h"
 
 #include <climits>
 #include <cstdio>
@@ -590,6 +591,7 @@ namespace {
 
 int runConverter(int argc, char** argv)
 {
+    qplatform::keepLargeBlocksForReuse();
     if (!qplatform::addConsoleControlHandler(handleConsoleControl))
     {
         writeTo(stdout, "\nERROR: Could not set control handler");
