@@ -159,6 +159,51 @@ void SolidFace(const Element& el, int face, List& list)
     }
 }
 
+// The plain serendipity forms, the common case, by their numbering directly: corners
+// 0 .. C-1, then n - 2 interior nodes per edge in edge order.
+bool IsPlainSerendipity(const Form& f) { return f.kind == vis_form::SER && f.mask == 0; }
+
+int SerendipityEdge(const Form& f, int edge, bool forward, bool ends, int* nodes)
+{
+    const int(*corners)[2] = vis_ShapeEdgeCornTable[f.shape];
+    const int a = corners[edge][forward ? 0 : 1], b = corners[edge][forward ? 1 : 0];
+    const int inner = static_cast<int>(f.n) - 2;
+    const int first = f.corners + edge * inner;
+    int count = 0;
+    if (ends)
+        nodes[count++] = a;
+    for (int m = 0; m < inner; ++m)
+        nodes[count++] = forward ? first + m : first + inner - 1 - m;
+    if (ends)
+        nodes[count++] = b;
+    return count;
+}
+
+// A face of a solid.
+int SerendipityFace(const Form& f, int face, int* nodes)
+{
+    const int* corners = vis_ShapeFaceCornTable[f.shape][face];
+    const int* edges = vis_ShapeFaceEdgeTable[f.shape][face];
+    const int nc = corners[3] < 0 ? 3 : 4;
+    int count = 0;
+    for (int m = 0; m < nc; ++m)
+        nodes[count++] = corners[m];
+    for (int m = 0; m < nc; ++m) {
+        const int edge = edges[m];
+        const bool forward = vis_ShapeEdgeCornTable[f.shape][edge][0] == corners[m];
+        count += SerendipityEdge(f, edge, forward, false, nodes + count);
+    }
+    return count;
+}
+
+// The local numbers 0 .. n-1 (all nodes of a polygon or surface); returns their count.
+int Sequence(int n, int* nodes)
+{
+    for (int i = 0; i < n; ++i)
+        nodes[i] = i;
+    return n > 0 ? n : 0;
+}
+
 } // namespace
 
 void vis_ShapeCorn(int shape, int maxi, int maxj, int maxk, int* corners)
@@ -166,8 +211,7 @@ void vis_ShapeCorn(int shape, int maxi, int maxj, int maxk, int* corners)
     if (shape == 0) {
         corners[0] = 0;
     } else if (shape == 8 || shape == 9) {
-        for (int i = 0; i < maxi; ++i)
-            corners[i] = i;
+        Sequence(maxi, corners);
     } else if (shape >= 1 && shape <= 7) {
         const Element el(shape, maxi, maxj, maxk);
         for (int c = 0; c < el.f.corners; ++c)
@@ -198,9 +242,7 @@ void vis_ShapeFaceCorn(int shape, int maxi, int maxj, int maxk, int face, int* n
 {
     *num = 0;
     if (shape == 8) {
-        for (int i = 0; i < maxi; ++i)
-            corners[i] = i;
-        *num = maxi > 0 ? maxi : 0;
+        *num = Sequence(maxi, corners);
         return;
     }
     if (shape < 2 || shape > 7)
@@ -227,6 +269,14 @@ void vis_ShapeEdgeNode(int shape, int maxi, int maxj, int maxk, int edge, int* n
     }
     if (shape < 1 || shape > 7)
         return;
+    if (shape >= 2) {
+        const Form f = vis_form::MakeForm(shape, maxi, maxj, maxk);
+        if (IsPlainSerendipity(f)) {
+            if (edge >= 0 && edge < f.edges)
+                *num = SerendipityEdge(f, edge, true, true, nodes);
+            return;
+        }
+    }
     const Element el(shape, maxi, maxj, maxk);
     if (shape == 1)
         edge = 0;
@@ -237,7 +287,6 @@ void vis_ShapeEdgeNode(int shape, int maxi, int maxj, int maxk, int edge, int* n
     List list{nodes, cap};
     Lat a, b;
     vis_form::EdgeEnds(el.f, edge, a, b);
-    // (The walk never exceeds the edge's count: its steps are that count less one.)
     if (el.f.mask & (1 << edge)) {
         list.add(el.at(a));
         list.add(el.at(b));
@@ -251,20 +300,24 @@ void vis_ShapeFaceNode(int shape, int maxi, int maxj, int maxk, int face, int* n
 {
     *num = 0;
     if (shape == 8) {
-        for (int i = 0; i < maxi; ++i)
-            nodes[i] = i;
-        *num = maxi > 0 ? maxi : 0;
+        *num = Sequence(maxi, nodes);
         return;
     }
     if (shape < 2 || shape > 7)
         return;
+    {
+        const Form f = vis_form::MakeForm(shape, maxi, maxj, maxk);
+        if (IsPlainSerendipity(f) && shape >= 4) {
+            if (face >= 0 && face < f.faces)
+                *num = SerendipityFace(f, face, nodes);
+            return;
+        }
+    }
     const Element el(shape, maxi, maxj, maxk);
     if (!el.valid())
         return;
     if (shape <= 3) {
-        for (int i = 0; i < el.count; ++i)
-            nodes[i] = i;
-        *num = el.count;
+        *num = Sequence(el.count, nodes);
         return;
     }
     if (face < 0 || face >= el.f.faces)
