@@ -6,6 +6,7 @@
 #   nodes N elements E triangles T values V states S names A|B|...
 # (V: result-value blocks, one per part and result written)
 # and exits 1 with "FAIL ..." when anything does not hold together.
+import struct
 import sys
 import xml.etree.ElementTree as ET
 import zipfile
@@ -23,6 +24,31 @@ def fail(message):
     sys.exit(1)
 
 
+def check_layout(path, z):
+    # Each name once, and the entries back to back from the start of the file to the central
+    # directory: no orphan copies of an entry that tools scanning the local headers would find.
+    infos = z.infolist()
+    if len(set(i.filename for i in infos)) != len(infos):
+        fail('an entry name appears more than once')
+    with open(path, 'rb') as f:
+        data = f.read()
+    offset = 0
+    for info in sorted(infos, key=lambda i: i.header_offset):
+        if info.header_offset != offset:
+            fail('%d unused bytes before entry %s' % (info.header_offset - offset, info.filename))
+        header = data[offset:offset + 30]
+        if header[:4] != b'PK\x03\x04':
+            fail('no local header for ' + info.filename)
+        name_length, extra_length = struct.unpack('<HH', header[26:30])
+        offset += 30 + name_length + extra_length + info.compress_size
+        if info.flag_bits & 8:
+            fail('data descriptor after ' + info.filename)
+    end = data.rfind(b'PK\x05\x06')
+    directory = struct.unpack('<I', data[end + 16:end + 20])[0]
+    if directory != 0xFFFFFFFF and directory != offset:
+        fail('%d unused bytes before the central directory' % (directory - offset))
+
+
 def main():
     try:
         z = zipfile.ZipFile(sys.argv[1])
@@ -31,6 +57,7 @@ def main():
     bad = z.testzip()
     if bad is not None:
         fail('corrupt entry ' + bad)
+    check_layout(sys.argv[1], z)
     names = {n.lower(): n for n in z.namelist()}
 
     def read(path):
@@ -64,6 +91,7 @@ def main():
         folder = d.get('Folder')
         read(folder + '/Database.xml')
         toc = xml(folder + '/Database-TOC.xml')
+        listed, named = set(), set()
         for entry in toc:
             kind = local(entry.tag)
             block_path = folder + '/' + entry.get('File')
@@ -105,6 +133,15 @@ def main():
                 states += sum(1 for e in block.iter() if local(e.tag) == 'State')
             elif kind == 'GeometryInfo':
                 part_names += [e.get('PartName') or '' for e in block.iter() if local(e.tag) == 'Part']
+                listed = {(g.get('Index'), p.get('PartID')) for g in block if local(g.tag) == 'Geometry'
+                          for p in g if local(p.tag) == 'Part'}
+            elif kind == 'Geometry':
+                named = {(g.get('Index'), e.get('PartID')) for s in block if local(s.tag) == 'State'
+                         for g in s if local(g.tag) == 'Geometry' for e in g if e.get('PartID') is not None}
+        # Every part that a state's geometry names is listed in the geometry info.
+        missing = named - listed
+        if missing:
+            fail('geometry names parts the geometry info does not list: %s' % sorted(missing))
     print('nodes %d elements %d triangles %d values %d states %d names %s' %
           (nodes, elements, triangles, results, states, '|'.join(part_names)))
 
