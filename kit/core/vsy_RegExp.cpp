@@ -28,13 +28,13 @@ bool InSet(const unsigned char* set, unsigned char c)
     return (set[c >> 3] & (1u << (c & 7))) != 0;
 }
 
-void SetBit(vsy_RegExp* regexp, int c)
+void vsy_RegExp_SetBit(vsy_RegExp* regexp, int c)
 {
     c &= 0x7f;
     regexp->classbits[c >> 3] = static_cast<unsigned char>(regexp->classbits[c >> 3] | (1u << (c & 7)));
 }
 
-void Fail(vsy_RegExp* regexp, const char* what, int opcode)
+void vsy_RegExp_Fail(vsy_RegExp* regexp, const char* what, int opcode)
 {
     regexp->ierr = SYS_ERROR_OPERATION;
     vsy_ErrorReportf("vsy_RegExp_Fail", SYS_ERROR_OPERATION, "%s [opcode %o]", what, static_cast<unsigned>(opcode));
@@ -120,18 +120,18 @@ bool CompileProgram(vsy_RegExp* regexp, const char* pattern)
             }
             std::memset(regexp->classbits, 0, sizeof regexp->classbits);
             if (*p == '-')
-                SetBit(regexp, static_cast<unsigned char>(*p++));
+                vsy_RegExp_SetBit(regexp, static_cast<unsigned char>(*p++));
             if (*p == ']')
-                SetBit(regexp, static_cast<unsigned char>(*p++));
+                vsy_RegExp_SetBit(regexp, static_cast<unsigned char>(*p++));
             while (*p && *p != ']') {
                 if (*p == '-' && p[1] && p[1] != ']') {
                     ++p;
                     int from = static_cast<unsigned char>(p[-2]) + 1;
                     const int to = static_cast<unsigned char>(*p++);
                     while (from <= to)
-                        SetBit(regexp, from++);
+                        vsy_RegExp_SetBit(regexp, from++);
                 } else {
-                    SetBit(regexp, static_cast<unsigned char>(*p++));
+                    vsy_RegExp_SetBit(regexp, static_cast<unsigned char>(*p++));
                 }
             }
             if (!*p)
@@ -276,7 +276,7 @@ bool InitMemo(Matcher& m)
     return true;
 }
 
-const char* MatchHere(Matcher& m, const char* lp, const unsigned char* ap);
+const char* vsy_RegExp_MatchHere(Matcher& m, const char* lp, const unsigned char* ap);
 
 bool SingleMatch(const unsigned char* ap, const char* lp)
 {
@@ -319,7 +319,7 @@ const char* MatchClosure(Matcher& m, const char* lp, const unsigned char* clo)
         size = 17;
         break;
     default:
-        Fail(m.regexp, "closure: bad dfa.", *rep);
+        vsy_RegExp_Fail(m.regexp, "closure: bad dfa.", *rep);
         return nullptr;
     }
     const unsigned char* rest = rep + size + 1; // past the closure's END
@@ -333,7 +333,7 @@ const char* MatchClosure(Matcher& m, const char* lp, const unsigned char* clo)
             if (m.memo[bit >> 6] & (std::uint64_t{1} << (bit & 63)))
                 continue;
         }
-        if (const char* e = MatchHere(m, at, rest))
+        if (const char* e = vsy_RegExp_MatchHere(m, at, rest))
             return e;
         if (m.aborted)
             return nullptr;
@@ -345,7 +345,7 @@ const char* MatchClosure(Matcher& m, const char* lp, const unsigned char* clo)
     return nullptr;
 }
 
-const char* MatchHere(Matcher& m, const char* lp, const unsigned char* ap)
+const char* vsy_RegExp_MatchHere(Matcher& m, const char* lp, const unsigned char* ap)
 {
     vsy_RegExp* regexp = m.regexp;
     for (;;) {
@@ -423,7 +423,7 @@ const char* MatchHere(Matcher& m, const char* lp, const unsigned char* ap)
         case VSY_RE_CLO:
             return MatchClosure(m, lp, ap);
         default:
-            Fail(regexp, "re_exec: bad dfa.", op);
+            vsy_RegExp_Fail(regexp, "re_exec: bad dfa.", op);
             return nullptr;
         }
     }
@@ -506,7 +506,7 @@ void CompileStd(vsy_RegExp* regexp, const char* pattern)
     }
 }
 
-int StdMatch(vsy_RegExp* regexp, const char* text)
+int vsy_RegExp_StdMatch(vsy_RegExp* regexp, const char* text)
 {
     if (!regexp->compiled || !regexp->stdregex)
         return 0;
@@ -608,14 +608,14 @@ int vsy_RegExp_Exec(vsy_RegExp* regexp, const char* text)
     const char* lp = text;
     const char* ep = nullptr;
     if (*ap == VSY_RE_BOL) {
-        ep = MatchHere(m, lp, ap);
+        ep = vsy_RegExp_MatchHere(m, lp, ap);
     } else {
         if (*ap == VSY_RE_CHR) { // start where its character first stands
             while (*lp && *lp != static_cast<char>(ap[1]))
                 ++lp;
         }
         while (*lp && !m.aborted) {
-            ep = MatchHere(m, lp, ap);
+            ep = vsy_RegExp_MatchHere(m, lp, ap);
             if (ep)
                 break;
             ++lp;
@@ -632,7 +632,7 @@ int vsy_RegExp_Exec(vsy_RegExp* regexp, const char* text)
 void vsy_RegExpMatch(vsy_RegExp* regexp, const char* text, int* flag)
 {
     if (regexp->stdlib)
-        *flag = StdMatch(regexp, text);
+        *flag = vsy_RegExp_StdMatch(regexp, text);
     else
         *flag = vsy_RegExp_Exec(regexp, text);
 }
