@@ -94,7 +94,10 @@ void startOnce()
         const bool keep = log && *log && std::strcmp(log, "0") != 0;
         gzn::LogManager::instance()->setLevelRecursive(gzn::String(),
                                                        keep ? gzn::Logger::LEVEL_ERROR : gzn::Logger::LEVEL_OFF);
-        std::atexit([] { rmdir(scratchFolder().c_str()); });
+        std::atexit([] {
+            clearScratch();
+            rmdir(scratchFolder().c_str());
+        });
         return true;
     }();
     (void)started;
