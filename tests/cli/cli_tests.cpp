@@ -1,5 +1,6 @@
 // Runs the converter with command lines and checks what it prints and how it ends.
 #include "MorCore/BannerCredit.h"
+#include "MorImportCae/Readers/tests/ForgeFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -433,10 +434,13 @@ std::set<std::string> entriesOf(const std::string& dir)
 }
 
 // The checker's summary line, or its FAIL line.
-std::string checkQelm(const std::string& path)
+// With result names, the values of each in its first state follow, one line each.
+std::string checkQelm(const std::string& path, const std::vector<std::string>& values = {})
 {
-    const std::string command =
-        std::string("python3 '") + QUENDOR_SOURCE_DIR + "/tests/cli/qelm_check.py' '" + path + "' 2>&1";
+    std::string command = std::string("python3 '") + QUENDOR_SOURCE_DIR + "/tests/cli/qelm_check.py' '" + path + "'";
+    for (const std::string& name : values)
+        command += " --values '" + name + "'";
+    command += " 2>&1";
     std::string out;
     if (std::FILE* p = popen(command.c_str(), "r"))
     {
@@ -950,6 +954,54 @@ TEST_F(Conversion, StatesInDirectoryOrderLastStateAndResultPatterns)
     r = runQuendor(m_dir, {input, "-out", output, "-res", "zz", "-res", "Z"});
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_EQ(r.out.find("Writing scalar"), std::string::npos) << r.out;
+}
+
+// A forging analysis: a work piece computed on two or three processors and two dies, written
+// for three increments. It opens from a data file or from any processor's result file.
+TEST_F(Conversion, ForgingAnalysisConverts)
+{
+    const std::string dies = " triangles 6 values ";
+    const std::string names = " names Press::Upset::billet|p0_billet|p0_billet - 2";
+    struct Case
+    {
+        int processors;
+        bool remeshing;
+        std::string input;
+        std::string summary;
+        std::string temperature;
+    };
+    // Per state: the work piece's nodes (shared faces merged) and tetrahedra, the dies' nodes and
+    // triangles; a work piece that does not remesh is written once and moved by its positions.
+    const std::vector<Case> cases = {
+        {2, true, "p0_billet.don", "nodes 54 elements 42" + dies + "21 states 3" + names,
+         "Temperature [node]: 0 1 3 7 5 2 6 4 101 103 107 105"},
+        {3, true, "p2_billet00010.fg3", "nodes 66 elements 60" + dies + "21 states 3" + names,
+         "Temperature [node]: 0 1 3 7 5 2 6 4 101 103 107 105 201 203 207 205"},
+        {3, false, "p1_billet.don", "nodes 34 elements 24" + dies + "24 states 3" + names,
+         "Temperature [node]: 0 1 3 7 5 2 6 4 101 103 107 105 201 203 207 205"},
+    };
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        const std::string dir = path("run" + std::to_string(n++));
+        ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+        forgefixture::Analysis a;
+        a.processors = c.processors;
+        a.remeshing = c.remeshing;
+        ASSERT_TRUE(forgefixture::writeAnalysis(dir, a));
+        const RunResult r = runQuendor(dir, {c.input, "-out", "press.qelm"});
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_NE(r.out.find("Exporting state (ID 2) : 3 out of 3\n"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("ERROR"), std::string::npos) << r.out;
+        // Four faces per tetrahedron; each processor's first surface triangle lies on face 0 of
+        // its second tetrahedron, its second has no value.
+        std::string pressure = "Contact pressure [surface]:";
+        for (int face = 0; face < 24 * c.processors; ++face)
+            pressure += face % 24 == 4 ? " " + std::to_string(1000 + 10 * (face / 24)) : std::string(" undef");
+        EXPECT_EQ(checkQelm(dir + "/press.qelm", {"Temperature [node]", "Contact pressure [surface]"}),
+                  c.summary + "\n" + c.temperature + "\n" + pressure)
+            << c.input;
+    }
 }
 
 } // namespace

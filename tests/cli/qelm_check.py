@@ -6,6 +6,8 @@
 #   nodes N elements E triangles T values V states S names A|B|...
 # (V: result-value blocks, one per part and result written)
 # and exits 1 with "FAIL ..." when anything does not hold together.
+# With "--values NAME" (repeatable) it then prints, for the result of that name, the values of
+# its first part in its first state, one line each: "NAME: v1 v2 ..." ("undef" for undefined).
 import struct
 import sys
 import xml.etree.ElementTree as ET
@@ -50,6 +52,7 @@ def check_layout(path, z):
 
 
 def main():
+    wanted = [sys.argv[i + 1] for i in range(2, len(sys.argv) - 1) if sys.argv[i] == '--values']
     try:
         z = zipfile.ZipFile(sys.argv[1])
     except Exception as e:  # not a zip at all
@@ -87,6 +90,8 @@ def main():
 
     nodes = elements = triangles = results = states = 0
     part_names = []
+    value_files = {}   # result values block id -> its data file
+    result_blocks = []  # the "Results" documents
     for d in databases:
         folder = d.get('Folder')
         read(folder + '/Database.xml')
@@ -104,9 +109,13 @@ def main():
                     if local(f.tag) == 'File':
                         count = int(f.get('NumItems'))
                         data = read(block_folder + '/' + f.get('Filename').replace('\\', '/').split('/')[-1])
-                        per_node = 16 if block.get('WithID') == 'true' else 12
-                        if len(data) != count * per_node:
+                        if len(data) != count * 12:
                             fail('node data of %d bytes for %d nodes' % (len(data), count))
+                        # Node ids, when the block has them, lie in a file of their own.
+                        if block.get('WithID') == 'true' and (f.get('IDs') or '').strip():
+                            ids = read(block_folder + '/' + f.get('IDs').replace('\\', '/').split('/')[-1])
+                            if len(ids) != count * 4:
+                                fail('node ids of %d bytes for %d nodes' % (len(ids), count))
                         nodes += count
             elif kind == 'Elements':
                 for group in block:
@@ -128,7 +137,11 @@ def main():
                 results += 1
                 for f in block.iter():
                     if local(f.tag) == 'File':
-                        read(block_folder + '/' + f.get('Filename').replace('\\', '/').split('/')[-1])
+                        value_path = block_folder + '/' + f.get('Filename').replace('\\', '/').split('/')[-1]
+                        read(value_path)
+                        value_files[block.get('ID')] = value_path
+            elif kind == 'Results':
+                result_blocks.append(block)
             elif kind == 'StateInfo':
                 states += sum(1 for e in block.iter() if local(e.tag) == 'State')
             elif kind == 'GeometryInfo':
@@ -144,6 +157,19 @@ def main():
             fail('geometry names parts the geometry info does not list: %s' % sorted(missing))
     print('nodes %d elements %d triangles %d values %d states %d names %s' %
           (nodes, elements, triangles, results, states, '|'.join(part_names)))
+    for name in wanted:
+        block = next((b for b in result_blocks if b.get('Name') == name), None)
+        if block is None:
+            fail('no result named ' + name)
+        state = next((e for e in block if local(e.tag) == 'State'), None)
+        first = None
+        if state is not None:
+            first = next((e for e in state.iter() if local(e.tag) == 'Value0'), None)
+        if first is None or first.text not in value_files:
+            fail('no values of ' + name)
+        data = read(value_files[first.text])
+        values = struct.unpack('<%df' % (len(data) // 4), data[:len(data) // 4 * 4])
+        print('%s: %s' % (name, ' '.join('undef' if v != v or abs(v) > 1e37 else '%g' % v for v in values)))
 
 
 main()
