@@ -9,11 +9,31 @@
 
 namespace gzn {
 
+namespace {
+
+// A message echoes names taken from files and from the user, which can be of any length: what
+// is shown is bounded (the start and the end of a long message, which hold what it is about
+// and its reason) so that a hostile name can neither flood the console nor slow the run.
+constexpr std::size_t kShownHead = 1500;
+constexpr std::size_t kShownTail = 500;
+
+String shownText(const String& text)
+{
+    if (text.size() <= kShownHead + kShownTail + 100)
+        return text;
+    const std::size_t left = text.size() - kShownHead - kShownTail;
+    return text.subString(0, kShownHead) + String(" [... %1 characters left out ...] ").arg(static_cast<unsigned long long>(left)) +
+           text.subString(text.size() - kShownTail);
+}
+
+} // namespace
+
 String LogDestinationConsole::formatMessage(const LogMessage& message)
 {
+    const String body = shownText(message.text);
     switch (message.level) {
     case Logger::LEVEL_ERROR: {
-        String text = String("ERROR: ") + message.text;
+        String text = String("ERROR: ") + body;
         const String function = message.location.functionName();
         if (!function.isEmpty())
             text += String("\n        -func: %1").arg(function);
@@ -23,11 +43,11 @@ String LogDestinationConsole::formatMessage(const LogMessage& message)
         return text;
     }
     case Logger::LEVEL_WARNING:
-        return String("warn:  ") + message.text;
+        return String("warn:  ") + body;
     case Logger::LEVEL_INFO:
-        return String("info:  ") + message.text;
+        return String("info:  ") + body;
     case Logger::LEVEL_DEBUG:
-        return String("debug: ") + message.text;
+        return String("debug: ") + body;
     default:
         return String();
     }

@@ -1,6 +1,7 @@
 #include "LibCore/gznSystem.h"
 
 #include "platform/os/qpFile.h"
+#include "platform/os/qpFileNames.h"
 #include "platform/os/qpFormat.h"
 
 #include <cstdarg>
@@ -9,12 +10,13 @@ namespace gzn {
 
 std::FILE* openFile(const String& fileName, const String& mode)
 {
-    const CharArray name = fileName.toUtf8();
+    // The bytes the file system knows the file by (file names round-trip exactly).
+    const std::string name = qplatform::encodeFileNameUtf8(fileName.toStdWString());
     const CharArray m = mode.toAscii();
     // A name with a NUL unit inside would open a different, shorter name.
-    if (name.size() != std::char_traits<char>::length(name.ptr()))
+    if (name.size() != std::char_traits<char>::length(name.c_str()))
         return nullptr;
-    return qplatform::openFileUtf8(name.ptr(), m.ptr());
+    return qplatform::openFileUtf8(name.c_str(), m.ptr());
 }
 
 int System::sprintf(char* buffer, std::size_t size, const char* format, ...)

@@ -250,6 +250,8 @@ bool QelmAccess::Open(const WqString& path, WqZipAccessMode mode)
                                                                    : qzip::OpenMode::Update;
     m_readOnly = mode == WQZIP_ACCESS_READONLY;
     ResetStreamDigests(mode == WQZIP_ACCESS_CREATE);
+    m_heldMainDocument.clear();
+    m_mainDocumentHeld = false;
     if (!m_zip->open(file, kitMode))
         return KitFailure(mode == WQZIP_ACCESS_CREATE ? "File creation error. Error returned from file access library : "
                                                       : "Error opening file. Error returned from file access library : ");
@@ -280,6 +282,8 @@ bool QelmAccess::Open(const QelmZipMemFile* memFile, WqZipAccessMode mode)
                                                                    : qzip::OpenMode::Update;
     m_readOnly = mode == WQZIP_ACCESS_READONLY;
     ResetStreamDigests(mode == WQZIP_ACCESS_CREATE);
+    m_heldMainDocument.clear();
+    m_mainDocumentHeld = false;
     if (!m_zip->open(file->GetMemFile(), kitMode))
         return KitFailure(mode == WQZIP_ACCESS_CREATE ? "File creation error. Error returned from file access library : "
                                                       : "Error opening file. Error returned from file access library : ");
@@ -298,38 +302,61 @@ bool QelmAccess::Close()
         m_zip->close();
         return true;
     }
-    // Finish the zip file, then reopen it for update: the digests are computed over the
-    // entries as they stand in the finished archive and stored by rewriting "Qel.xml" only.
-    std::string password = m_zip->password();
-    if (!m_zip->close()) {
-        wipe(password);
-        return KitFailure(kLibraryError);
-    }
-    if (m_memFile)
-        m_zip->open(m_memFile->GetMemFile(), qzip::OpenMode::Update);
-    else
-        m_zip->open(toUtf8(m_archivePath), qzip::OpenMode::Update);
-    if (m_zip->isOpen() && !password.empty())
-        m_zip->setPassword(password);
-    wipe(password);
-    m_readOnly = false;
+    // The digests cover the entries as they stand (the main document is not among them); they
+    // go into the held main document, which is written last.
     if (!m_signatureKey.IsBlank()) {
         WqString signature;
         if (!CreateTarvoSignature(&signature) || !StoreTarvoSignature(signature)) {
-            m_zip->close();
+            Abandon();
             return false;
         }
     }
     if (m_createDigitalSignature) {
         WqString signature;
         if (!CreateDigitalSignature(&signature) || !StoreDigitalSignature(signature)) {
-            m_zip->close();
+            Abandon();
             return false;
         }
     }
-    if (m_zip->isOpen() && !m_zip->close())
+    if (!WriteHeldMainDocument()) {
+        Abandon();
+        return false;
+    }
+    if (!m_zip->close())
         return KitFailure(kLibraryError);
     return true;
+}
+
+void QelmAccess::Abandon()
+{
+    m_heldMainDocument.clear();
+    m_mainDocumentHeld = false;
+    if (m_zip->isOpen())
+        m_zip->closeAfterFailure();
+}
+
+bool QelmAccess::IsMainDocumentName(const WqString& name)
+{
+    WqString upper(withBackslashes(name));
+    upper.MakeUpper();
+    return upper == WqString(L"QEL.XML");
+}
+
+bool QelmAccess::WriteHeldMainDocument()
+{
+    if (!m_mainDocumentHeld)
+        return true;
+    const WqString name(kMainDocument);
+    const int existing = InternalFindFile(name, LOG_SILENT);
+    if (existing >= 0 && !m_zip->removeEntry(static_cast<size_t>(existing)))
+        return KitFailure(kLibraryError);
+    if (existing < 0 && !m_zip->isOpen())
+        return false;
+    std::vector<unsigned char> bytes;
+    bytes.swap(m_heldMainDocument);
+    m_mainDocumentHeld = false;
+    return AddEntry(name, bytes.data(), bytes.size(), m_compressionLevel, m_addOptions,
+                    "Could not write Xml file '%1' to archive");
 }
 
 bool QelmAccess::SetPassword(const WqString& password)
@@ -478,6 +505,17 @@ bool QelmAccess::WriteXmlFile(const WqString& name, const gzn::XmlDocument& docu
         return false;
     }
     const int existing = InternalFindFile(name, LOG_SILENT);
+    if (IsMainDocumentName(name)) {
+        if ((existing >= 0 || m_mainDocumentHeld) && !overwrite) {
+            LogError(gzn::String("Xml file '%1' exists in archive, and overwrite flag is not set").arg(g(name)));
+            return false;
+        }
+        gzn::Array<unsigned char> bytes;
+        document.getAsRawData(bytes);
+        m_heldMainDocument.assign(bytes.ptr(), bytes.ptr() + bytes.size());
+        m_mainDocumentHeld = true;
+        return true;
+    }
     if (existing >= 0) {
         if (!overwrite) {
             LogError(gzn::String("Xml file '%1' exists in archive, and overwrite flag is not set").arg(g(name)));
@@ -565,7 +603,12 @@ int QelmAccess::InternalFindFile(const WqString& name, LogMode mode)
     return static_cast<int>(index);
 }
 
-bool QelmAccess::FileExists(const WqString& name) { return InternalFindFile(name, LOG_SILENT) >= 0; }
+bool QelmAccess::FileExists(const WqString& name)
+{
+    if (m_mainDocumentHeld && m_zip->isOpen() && IsMainDocumentName(name))
+        return true;
+    return InternalFindFile(name, LOG_SILENT) >= 0;
+}
 
 size_t QelmAccess::ExtractBufferSize(uint64_t uncompressedSize)
 {
@@ -653,12 +696,17 @@ bool QelmAccess::ReadDataVectorAsFloat(const WqString& name, WqVectorFloatArray*
 bool QelmAccess::InternalReadXmlFile(const WqString& name, LogMode mode, gzn::XmlDocument* document)
 {
     document->clear();
-    QelmZipRawData raw;
-    if (!InternalReadDataRaw(name, mode, &raw))
-        return false;
-    if (raw.size == 0)
+    std::vector<unsigned char> copy;
+    if (m_mainDocumentHeld && m_zip->isOpen() && IsMainDocumentName(name)) {
+        copy = m_heldMainDocument;
+    } else {
+        QelmZipRawData raw;
+        if (!InternalReadDataRaw(name, mode, &raw))
+            return false;
+        copy.assign(raw.data, raw.data + raw.size);
+    }
+    if (copy.empty())
         return true;
-    std::vector<unsigned char> copy(raw.data, raw.data + raw.size);
     gzn::Array<unsigned char> bytes(copy);
     if (!document->setFromRawData(bytes)) {
         document->clear();

@@ -102,8 +102,12 @@ public:
     // ---- lifecycle and settings ----
     bool Open(const WqString& path, WqZipAccessMode mode);
     bool Open(const QelmZipMemFile* memFile, WqZipAccessMode mode);
-    // Finishes a writable archive, stores the digests asked for, and closes it.
+    // Finishes a writable archive, stores the digests asked for, and closes it. A new archive
+    // appears under its name only now.
     bool Close();
+    // Closes a writable archive without finishing it: a new archive is discarded (nothing
+    // appears under its name), an update is rolled back.
+    void Abandon();
     bool IsClosed() const;
     void SetCompressionSettings(int level, int addOptions, int bufferSize);
     void SetCreateDigitalSignature(bool create);
@@ -196,6 +200,11 @@ private:
                        const char* listName, const char* const* attributes, int attributeCount,
                        bool caseEntry, bool overwrite);
     bool StoreSignature(const char* elementName, const WqString& signature, const char* failureText);
+    // The main document of a writable archive is held here and written once, as the last entry,
+    // when the archive is closed: it changes with every case and database added and takes the
+    // digests at the end, and an archive holds each name once.
+    static bool IsMainDocumentName(const WqString& name);
+    bool WriteHeldMainDocument();
     bool Digest(bool tarvo, WqString* signature);
     bool EntryFolderOf(size_t index, WqString* folder) const;
     // Digests kept while a new archive is written, so that closing it needs no second pass
@@ -207,6 +216,8 @@ private:
     void StreamDigestRemoved(int index);
 
     WqString m_archivePath;
+    std::vector<unsigned char> m_heldMainDocument;
+    bool m_mainDocumentHeld = false;
     QelmZipMemFile* m_memFile = nullptr;
     bool m_readOnly = false;
     qzip::Archive* m_zip;

@@ -24,9 +24,6 @@
 #include "LibUnstructQelm/WqOQelmDatabase.h"
 #include "LibUnstructQelm/WqOQelmDatabaseExport_p.h"
 #include "platform/os/qpConsole.h"
-#include "platform/os/qpConsoleControl.h"
-#include "platform/os/qpFileNames.h"
-#include "platform/os/qpOutputFile.h"
 
 float QelmDbExpToFloat(double value)
 {
@@ -44,19 +41,6 @@ float QelmDbExpToFloat(double value)
     if (value < -static_cast<double>(FLT_MAX))
         return -FLT_MAX;
     return static_cast<float>(value);
-}
-
-std::string QelmDbExpUtf8(const WqString& text)
-{
-    const wchar_t* p = text.GetPtr();
-    if (!p)
-        return std::string();
-    return qplatform::encodeFileNameUtf8(std::wstring(p, static_cast<size_t>(text.GetLengthConst())));
-}
-
-WqString QelmDbExpFromUtf8(const std::string& bytes)
-{
-    return WqString(qplatform::decodeFileNameUtf8(bytes.c_str()).c_str());
 }
 
 void QelmDbExpPrintLine(const std::string& line)
@@ -375,35 +359,20 @@ bool QelmDatabaseExport::Export(const WqIntArray& stateIds, const WqStateSpec& s
         return false;
     }
     const WqDatabaseMetaData* metaData = database->GetMetaData();
-    const std::string finalName = QelmDbExpUtf8(fileName);
-    // An older file of the output's name must not pass for the result of a failed run.
-    auto removeStale = [&finalName]() {
-        if (!finalName.empty() && qplatform::fileExistsUtf8(finalName.c_str()))
-            qplatform::removeFileUtf8(finalName.c_str());
-    };
     // Every listed state must be known before anything is created.
     for (int i = 0; i < stateIds.GetCount(); ++i)
     {
         if (!metaData->FindStateInfo(stateIds[i]))
         {
             LogError(gzn::String("Unknown state (ID %1)").arg(stateIds[i]), GZN_CODE_LOCATION);
-            removeStale();
             return false;
         }
     }
 
-    // The archive is written under a temporary name beside the output and renamed over it
-    // only when it is complete; an interrupted run removes the temporary file.
-    const std::string tempName = qplatform::createTemporaryFileBeside(finalName.c_str());
-    if (tempName.empty())
-    {
-        LogError(gzn::String("Cannot open Qelm file"), GZN_CODE_LOCATION);
-        removeStale();
-        return false;
-    }
-    const int cleanupSlot = qplatform::registerInterruptCleanupFile(tempName.c_str());
-
-    QelmAccess* access = CreateAccess(QelmDbExpFromUtf8(tempName));
+    // The container writes the archive under a temporary name beside the output and gives it
+    // the output's name only when it closes successfully: a failed run leaves the output's name
+    // as it was before.
+    QelmAccess* access = CreateAccess(fileName);
     bool ok = access != nullptr;
     if (ok)
     {
@@ -426,24 +395,8 @@ bool QelmDatabaseExport::Export(const WqIntArray& stateIds, const WqStateSpec& s
         ok = false;
     }
     if (access && !ok)
-    {
-        // Nothing of a failed export is kept: no digests are made for it.
-        access->SetSignatureKey(WqString(L""));
-        access->SetCreateDigitalSignature(false);
-    }
+        access->Abandon();
     delete access;
-    if (ok && !qplatform::renameFileUtf8(tempName.c_str(), finalName.c_str()))
-    {
-        LogError(gzn::String("Cannot rename the finished Qelm file to its name"), GZN_CODE_LOCATION);
-        ok = false;
-    }
-    if (!ok)
-    {
-        qplatform::removeFileUtf8(tempName.c_str());
-        removeStale();
-    }
-    if (cleanupSlot >= 0)
-        qplatform::unregisterInterruptCleanupFile(cleanupSlot);
     return ok;
 }
 
@@ -492,12 +445,31 @@ bool QelmDatabaseExport::ExportStates(const WqIntArray& stateIds, const WqStateS
 
     // 9. The states, one at a time.
     std::map<WqIntPair, int> writtenGeometries;
+    m_partsWritten.clear();
+    m_partsWithoutElements.clear();
     const int total = stateList.GetCount();
     for (int n = 0; n < total; ++n)
     {
         if (!WriteState(stateList[n], n + 1, total, spec, database, metaData, loadedBefore, geometryBlock.get(),
-                        geometryInfo.get(), resultBlocks, writtenGeometries))
+                        resultBlocks, writtenGeometries))
             return false;
+    }
+
+    // 10. Parts that no state wrote with elements leave the geometry info; a part that some
+    // state wrote stays, whatever the other states held.
+    for (const auto& entry : m_partsWithoutElements)
+    {
+        const int t = entry.first;
+        if (t >= geometryInfo->GetGeometryCount())
+            continue;
+        const std::set<int>& written = m_partsWritten[t];
+        const std::vector<QelmPartInfo> parts = geometryInfo->GetGeometryInfo(t);
+        std::vector<QelmPartInfo> kept;
+        kept.reserve(parts.size());
+        for (const QelmPartInfo& p : parts)
+            if (!entry.second.count(p.partId) || written.count(p.partId))
+                kept.push_back(p);
+        geometryInfo->SetGeometryInfo(t, kept);
     }
 
     // 11. Final blocks.
@@ -551,7 +523,7 @@ bool QelmDatabaseExport::WriteCase(QelmAccess* access)
 bool QelmDatabaseExport::WriteState(int stateId, int position, int total, const WqStateSpec& spec,
                                     WqDatabase* database, const WqDatabaseMetaData* metaData,
                                     const WqIntArray& loadedBefore, QelmGeometryBlock* geometryBlock,
-                                    QelmGeometryInfoBlock* geometryInfo, QelmDbExpResultBlocksToExport& map,
+                                    QelmDbExpResultBlocksToExport& map,
                                     std::map<WqIntPair, int>& writtenGeometries)
 {
     const WqDataStateInfo* info = metaData->FindStateInfo(stateId);
@@ -611,7 +583,6 @@ bool QelmDatabaseExport::WriteState(int stateId, int position, int total, const 
             ok = false;
             break;
         }
-        std::set<int> partsWithoutElements;
         const int numParts = geometry->GetNumParts();
         for (int i = 0; ok && i < numParts; ++i)
         {
@@ -620,9 +591,10 @@ bool QelmDatabaseExport::WriteState(int stateId, int position, int total, const 
                 continue;
             if (part->GetNumElements() <= 0)
             {
-                partsWithoutElements.insert(part->GetId());
+                m_partsWithoutElements[t].insert(part->GetId());
                 continue;
             }
+            m_partsWritten[t].insert(part->GetId());
             m_partData.Reset(part);
             const WqIntPair key = part->GetPartID();
             QelmBlockRef ref;
@@ -661,16 +633,6 @@ bool QelmDatabaseExport::WriteState(int stateId, int position, int total, const 
             record->AddBlockRef(t, ref);
             ++m_nextGeometryBlockId;
             ok = WritePartResultValues(part->GetId(), stateSpec, metaData, model, record, state, map);
-        }
-        if (ok && !partsWithoutElements.empty() && t < geometryInfo->GetGeometryCount())
-        {
-            const std::vector<QelmPartInfo> parts = geometryInfo->GetGeometryInfo(t);
-            std::vector<QelmPartInfo> kept;
-            kept.reserve(parts.size());
-            for (const QelmPartInfo& p : parts)
-                if (!partsWithoutElements.count(p.partId))
-                    kept.push_back(p);
-            geometryInfo->SetGeometryInfo(t, kept);
         }
     }
     m_partData.Reset(nullptr);

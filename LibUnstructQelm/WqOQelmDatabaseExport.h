@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "LibCore/gznLogManager.h"
@@ -242,7 +243,7 @@ private:
                       const WqDatabaseMetaData* metaData, QelmAccess* access);
     bool WriteState(int stateId, int position, int total, const WqStateSpec& spec, WqDatabase* database,
                     const WqDatabaseMetaData* metaData, const WqIntArray& loadedBefore,
-                    QelmGeometryBlock* geometryBlock, QelmGeometryInfoBlock* geometryInfo,
+                    QelmGeometryBlock* geometryBlock,
                     QelmDbExpResultBlocksToExport& map, std::map<WqIntPair, int>& writtenGeometries);
     bool WriteCase(QelmAccess* access);
     bool WriteSurfaceBlocks();
@@ -276,6 +277,10 @@ private:
     gzn::Logger* m_logger = nullptr;
     QelmDatabase* m_database = nullptr;
     int m_nextGeometryBlockId = 1;
+    // Per geometry (model index), the parts written with elements in some state and the parts
+    // found without elements: a part leaves the geometry-info block only when no state wrote it.
+    std::map<int, std::set<int>> m_partsWritten;
+    std::map<int, std::set<int>> m_partsWithoutElements;
     int m_nextResultValuesBlockId = 1;
     int m_nextTransformationValuesBlockId = 1;
 

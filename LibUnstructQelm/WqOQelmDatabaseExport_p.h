@@ -36,7 +36,3 @@ private:
 
 // One progress line on standard output (line end and flush included).
 void QelmDbExpPrintLine(const std::string& line);
-
-// A file name as UTF-8 bytes for the file system, and back.
-std::string QelmDbExpUtf8(const WqString& text);
-WqString QelmDbExpFromUtf8(const std::string& bytes);

@@ -2,6 +2,7 @@
 
 #include "LibUnstructGrid/reader/WqODataInterfaceCae.h"
 #include "LibUnstructGrid/database/WqODatabase.h"
+#include "MorImportCae/Readers/JdForge/JdForgeReader.h"
 #include "MorImportCae/Readers/Pvox/PvoxReader.h"
 #include "MorImportCae/Readers/Stl/StlReader.h"
 #include "MorImportCae/Readers/Vtk/VtuReader.h"
@@ -40,8 +41,7 @@ const ReaderTableRow g_readers[] = {
     {1027, createPlaceholder, L"Ensight CASE File", L"ensight", L"Ensight CASE File", L"*.case"},
     {1028, createPlaceholder, L"Hyperworks H3D File", L"hyperworks", L"Hyperworks H3D File", L"*.h3d"},
     {1029, createPlaceholder, L"Tecplot", L"tecplot", L"Tecplot File", L"*.plt"},
-    {1009, createPlaceholder, L"Transvalor File Reader", L"forge", L"Transvalor File",
-     L"*.fg3;*.fg2;*.fr3;*.may;*.in3;*.th3;*.don"},
+    {1009, createReader<JdForgeReader>},
 };
 
 } // namespace

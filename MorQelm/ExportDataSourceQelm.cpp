@@ -11,6 +11,7 @@
 #include "LibUnstructQelm/WqOQelmDatabaseExport.h"
 
 #include <string>
+#include <unordered_map>
 
 namespace mor {
 namespace exp {
@@ -66,18 +67,25 @@ namespace {
 bool toResultIds(const WqDatabaseMetaData* meta, int kind, const std::vector<int>& ids, WqResultIDArray& out)
 {
     const WqDataResultInfoINPArray* infos = meta->GetResultInfos(kind);
+    // The first info of each id, found in constant time: a model can have a great many results.
+    std::unordered_map<int, const WqDataResultInfo*> byId;
+    if (!ids.empty() && infos)
+    {
+        byId.reserve(static_cast<std::size_t>(infos->GetCount()));
+        for (int i = 0; i < infos->GetCount(); ++i)
+        {
+            const WqDataResultInfo* info = infos->Get(i);
+            if (info)
+                byId.emplace(info->GetId(), info);
+        }
+    }
     for (int id : ids)
     {
         WqResultID pair(id, -1);
         if (id >= 0)
         {
-            const WqDataResultInfo* found = nullptr;
-            for (int i = 0; infos && i < infos->GetCount() && !found; ++i)
-            {
-                const WqDataResultInfo* info = infos->Get(i);
-                if (info && info->GetId() == id)
-                    found = info;
-            }
+            const auto it = byId.find(id);
+            const WqDataResultInfo* found = it == byId.end() ? nullptr : it->second;
             if (!found)
                 pair = WqResultID(-1, -1);
             else

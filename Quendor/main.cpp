@@ -25,7 +25,9 @@
 #include "MorUnstructGrid/model/ResultInfo.h"
 
 #include "platform/os/qpConsoleControl.h"
+#include "platform/os/qpFile.h"
 #include "platform/os/qpFileNames.h"
+#include "platform/os/qpOutputFile.h"
 
 #include <climits>
 #include <cstdio>
@@ -221,6 +223,13 @@ bool isReadable(const mor::Str& path)
     return qplatform::fileReadableUtf8(bytesOf(path).c_str());
 }
 
+// True when the name exists and is not a regular file (a directory, FIFO, device, ...): such
+// a name is never read, since reading it could block or never end.
+bool isOtherThanRegularFile(const mor::Str& path)
+{
+    return qplatform::isNonRegularFileUtf8(bytesOf(path).c_str());
+}
+
 // The text without one leading double quote and then without one trailing double quote.
 mor::Str stripQuotes(const mor::Str& text)
 {
@@ -294,6 +303,11 @@ bool parseCommandLine(Options& options, int argc, char** argv)
     }
 
     options.m_inputFile = argumentText(argv[1]);
+    if (isOtherThanRegularFile(options.m_inputFile))
+    {
+        printCommandLineError("\tERROR : file " + bytesOf(options.m_inputFile) + " is not a regular file");
+        return false;
+    }
     if (!isReadable(options.m_inputFile))
     {
         printCommandLineError("\tERROR : file " + bytesOf(options.m_inputFile) + " does not have read access");
@@ -349,6 +363,12 @@ bool parseCommandLine(Options& options, int argc, char** argv)
                 return false;
             }
             options.m_appendFiles.push_back(stripQuotes(argumentText(argv[++i])));
+            if (isOtherThanRegularFile(options.m_appendFiles.back()))
+            {
+                printCommandLineError("\tERROR : file " + bytesOf(options.m_appendFiles.back()) +
+                                      " is not a regular file");
+                return false;
+            }
         }
         else if (std::strcmp(arg, "-upgrade") == 0)
         {
@@ -470,6 +490,14 @@ bool parseCommandLine(Options& options, int argc, char** argv)
     {
         printCommandLineError("\tERROR : output file " + outputBytes +
                               " is the input file; name another output file with " + quoted("-out"));
+        return false;
+    }
+    // What can be known about the output before any work: a directory or another file that is
+    // not a regular file under its name, a folder that is missing or takes no new file.
+    std::string reason;
+    if (!qplatform::checkOutputFileUtf8(outputBytes.c_str(), reason))
+    {
+        printCommandLineError("\tERROR : cannot write output file " + outputBytes + " : " + reason);
         return false;
     }
 
@@ -665,6 +693,16 @@ int convertThroughDataSource(const Options& options, const mor::Str& name, mor::
             printLine("\tERROR : failed to open append result file " + bytesOf(appendFile));
             return 1;
         }
+    }
+    // The output may never replace a file the conversion reads: besides the input, the readers
+    // have now opened its companions (the members of a collection, result and part-tree files).
+    const std::string outputBytes = bytesOf(options.outputFile());
+    if (qplatform::wasOpenedForReadingUtf8(outputBytes.c_str()))
+    {
+        printCommandLineError("\tERROR : output file " + outputBytes +
+                              " is a file the conversion reads; name another output file with " + quoted("-out"));
+        printUsage();
+        return 1;
     }
 
     std::vector<int> stateIds;

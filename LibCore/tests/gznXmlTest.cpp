@@ -125,6 +125,44 @@ TEST(XmlDocument, RootElementAttributesAndLookup)
     EXPECT_TRUE(names.empty());
 }
 
+TEST(XmlDocument, AnyTextIsStoredAsWellFormedUtf8)
+{
+    struct Case {
+        std::wstring text;
+        std::string stored;  // the attribute's bytes in the document
+    } cases[] = {
+        {L"plain", "plain"},
+        {L"caf\u00e9 \u263a", "caf\xC3\xA9 \xE2\x98\xBA"},
+        // A character beyond U+FFFF arrives as a surrogate pair and is stored as one character.
+        {std::wstring{L'a', wchar_t(0xD83D), wchar_t(0xDE00), L'b'}, "a\xF0\x9F\x98\x80" "b"},
+        // What XML cannot hold becomes U+FFFD: lone surrogates (a byte of a file name that was
+        // not UTF-8), control characters, U+FFFE and U+FFFF; tab, line feed and CR stay.
+        {std::wstring{L'x', wchar_t(0xDCE8), L'y', wchar_t(0xD83D)}, "x\xEF\xBF\xBDy\xEF\xBF\xBD"},
+        {std::wstring{wchar_t(1), wchar_t(0x1F), wchar_t(0xFFFE), wchar_t(0xFFFF)},
+         "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {L"a\tb", "a\tb"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(gzn::xmlUtf8(String(c.text)), c.stored);
+        gzn::ref<gzn::XmlDocument> doc = gzn::XmlDocument::create();
+        gzn::XmlElement* root = doc->createRootElement(String("Part"), -1, String());
+        root->setAttributeString(String("Name"), String(c.text));
+        root->setValueText(String(c.text));
+        const std::string text = rawText(*doc);
+        // No character reference to a character XML 1.0 forbids.
+        for (int k = 0; k < 0x20; ++k) {
+            if (k == 0x9 || k == 0xA || k == 0xD)
+                continue;
+            char reference[8];
+            std::snprintf(reference, sizeof reference, "&#x%02X;", k);
+            EXPECT_EQ(text.find(reference), std::string::npos) << text;
+        }
+        bool ok = false;
+        gzn::ref<gzn::XmlDocument> back = parse(text, &ok);
+        EXPECT_TRUE(ok) << text;
+    }
+}
+
 TEST(XmlDocument, UnopenableFilesGiveFalse)
 {
     gzn::ref<gzn::XmlDocument> doc = smallDocument();

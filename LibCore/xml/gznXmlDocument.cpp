@@ -8,14 +8,16 @@
 #include "LibCore/xml/gznXmlDocumentImpl.h"
 #include "LibCore/xml/gznXmlNamespace.h"
 #include "platform/os/qpFile.h"
+#include "platform/os/qpFileNames.h"
 
 namespace gzn {
 
 namespace {
 
-std::string utf8(const String& text)
+// A file name as the bytes the file system knows it by.
+std::string fileNameBytes(const String& fileName)
 {
-    return std::string(text.toUtf8().ptr());
+    return qplatform::encodeFileNameUtf8(fileName.toStdWString());
 }
 
 // Copies the attributes of a parsed element byte for byte.
@@ -89,7 +91,7 @@ bool XmlDocumentImpl::hasError() const
 
 XmlElement* XmlDocumentImpl::createRootElement(const String& name, int id, const String& nameSpace)
 {
-    XmlElementImpl* root = new XmlElementImpl(utf8(name).c_str());
+    XmlElementImpl* root = new XmlElementImpl(xmlUtf8(name).c_str());
     if (!nameSpace.isEmpty())
         root->setAttributeString(String("xmlns"), nameSpace);
     if (id >= 0)
@@ -103,7 +105,7 @@ const XmlElement* XmlDocumentImpl::getRootElement(const String& name) const
     const XmlElementImpl* root = dynamic_cast<const XmlElementImpl*>(FirstChildElement());
     if (!root)
         return nullptr;
-    if (!name.isEmpty() && std::string(root->Value()) != utf8(name))
+    if (!name.isEmpty() && std::string(root->Value()) != xmlUtf8(name))
         return nullptr;
     return root;
 }
@@ -128,7 +130,7 @@ bool XmlDocumentImpl::takeOver(const TiXmlDocument& parsed)
 
 bool XmlDocumentImpl::loadFile(const String& fileName)
 {
-    std::FILE* file = qplatform::openFileUtf8(utf8(fileName).c_str(), "rb");
+    std::FILE* file = qplatform::openFileUtf8(fileNameBytes(fileName).c_str(), "rb");
     if (!file)
         return false;
     try {
@@ -165,7 +167,7 @@ bool XmlDocumentImpl::loadFile(const String& fileName)
 
 bool XmlDocumentImpl::saveFile(const String& fileName) const
 {
-    std::FILE* file = qplatform::openFileUtf8(utf8(fileName).c_str(), "w");
+    std::FILE* file = qplatform::openFileUtf8(fileNameBytes(fileName).c_str(), "w");
     if (!file)
         return false;
     const bool written = SaveFile(file);
@@ -178,7 +180,7 @@ bool XmlDocumentImpl::saveCompactFile(const String& fileName) const
     TiXmlPrinter printer;
     printer.SetStreamPrinting();
     Accept(&printer);
-    std::FILE* file = qplatform::openFileUtf8(utf8(fileName).c_str(), "wb");
+    std::FILE* file = qplatform::openFileUtf8(fileNameBytes(fileName).c_str(), "wb");
     if (!file)
         return false;
     const bool written = std::fwrite(printer.CStr(), 1, printer.Size(), file) == printer.Size();

@@ -9,6 +9,12 @@
 
 namespace gzn {
 
+// Text as it is stored in a document: UTF-8 with surrogate pairs joined into their character,
+// and every unit XML 1.0 cannot hold (control characters other than tab, line feed and
+// carriage return, lone surrogates, U+FFFE, U+FFFF) replaced by U+FFFD, so that any name -
+// from a file, a file name or the user - gives a well-formed document.
+std::string xmlUtf8(const String& text);
+
 class XmlElementImpl : public XmlElement, public TiXmlElement
 {
 public:

@@ -8,13 +8,50 @@
 
 namespace gzn {
 
+std::string xmlUtf8(const String& text)
+{
+    std::string out;
+    const std::wstring& units = text.toStdWString();
+    out.reserve(units.size());
+    auto put = [&out](std::uint32_t c) {
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    };
+    const std::size_t n = units.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        std::uint32_t c = static_cast<std::uint32_t>(units[i]) & 0xFFFFu;
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n) {
+            const std::uint32_t low = static_cast<std::uint32_t>(units[i + 1]) & 0xFFFFu;
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                put(0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00));
+                ++i;
+                continue;
+            }
+        }
+        // What XML 1.0 cannot hold (control characters but tab, line feed and carriage
+        // return; lone surrogates; U+FFFE and U+FFFF) becomes the replacement character.
+        const bool allowed = c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c < 0xD800) ||
+                             (c > 0xDFFF && c < 0xFFFE);
+        put(allowed ? c : 0xFFFD);
+    }
+    return out;
+}
+
 namespace {
 
-// Text of a gzn::String as the 8-bit UTF-8 bytes stored in the tree.
-std::string utf8(const String& text)
-{
-    return std::string(text.toUtf8().ptr());
-}
 
 bool isCSpace(char c)
 {
@@ -111,50 +148,50 @@ XmlElementImpl::~XmlElementImpl() = default;
 
 const char* XmlElementImpl::rawAttribute(const String& name) const
 {
-    return Attribute(utf8(name).c_str());
+    return Attribute(xmlUtf8(name).c_str());
 }
 
 void XmlElementImpl::setAttributeBool(const String& name, bool value)
 {
-    SetAttribute(utf8(name).c_str(), value ? "true" : "false");
+    SetAttribute(xmlUtf8(name).c_str(), value ? "true" : "false");
 }
 
 void XmlElementImpl::setAttributeString(const String& name, const String& value)
 {
-    SetAttribute(utf8(name).c_str(), utf8(value).c_str());
+    SetAttribute(xmlUtf8(name).c_str(), xmlUtf8(value).c_str());
 }
 
 void XmlElementImpl::setAttributeInt(const String& name, int value)
 {
-    SetAttribute(utf8(name).c_str(), std::to_string(value).c_str());
+    SetAttribute(xmlUtf8(name).c_str(), std::to_string(value).c_str());
 }
 
 void XmlElementImpl::setAttributeInt64(const String& name, std::int64_t value)
 {
-    SetAttribute(utf8(name).c_str(), std::to_string(static_cast<long long>(value)).c_str());
+    SetAttribute(xmlUtf8(name).c_str(), std::to_string(static_cast<long long>(value)).c_str());
 }
 
 void XmlElementImpl::setAttributeFloat(const String& name, float value)
 {
     if (value == FLT_MAX)
-        SetAttribute(utf8(name).c_str(), "Undefined");
+        SetAttribute(xmlUtf8(name).c_str(), "Undefined");
     else
-        SetAttribute(utf8(name).c_str(), utf8(numberText(static_cast<double>(value))).c_str());
+        SetAttribute(xmlUtf8(name).c_str(), xmlUtf8(numberText(static_cast<double>(value))).c_str());
 }
 
 void XmlElementImpl::setAttributeDouble(const String& name, double value)
 {
     if (value == DBL_MAX)
-        SetAttribute(utf8(name).c_str(), "Undefined");
+        SetAttribute(xmlUtf8(name).c_str(), "Undefined");
     else
-        SetAttribute(utf8(name).c_str(), utf8(numberText(value)).c_str());
+        SetAttribute(xmlUtf8(name).c_str(), xmlUtf8(numberText(value)).c_str());
 }
 
 void XmlElementImpl::setAttributeVec3d(const String& name, const Vec3d& value)
 {
     const String text = numberText(value.x) + String(" ") + numberText(value.y) + String(" ")
                         + numberText(value.z);
-    SetAttribute(utf8(name).c_str(), utf8(text).c_str());
+    SetAttribute(xmlUtf8(name).c_str(), xmlUtf8(text).c_str());
 }
 
 void XmlElementImpl::setAttributeColor3f(const String& name, const Color3f& value)
@@ -162,7 +199,7 @@ void XmlElementImpl::setAttributeColor3f(const String& name, const Color3f& valu
     const String text = numberText(static_cast<double>(value.r())) + String(" ")
                         + numberText(static_cast<double>(value.g())) + String(" ")
                         + numberText(static_cast<double>(value.b()));
-    SetAttribute(utf8(name).c_str(), utf8(text).c_str());
+    SetAttribute(xmlUtf8(name).c_str(), xmlUtf8(text).c_str());
 }
 
 bool XmlElementImpl::getAttributeBool(const String& name, bool defaultValue, bool* found) const
@@ -280,12 +317,12 @@ void XmlElementImpl::getAttributes(std::vector<String>& names, std::vector<Strin
 
 const XmlElement* XmlElementImpl::firstChildElement(const String& name) const
 {
-    return asImpl(TiXmlElement::FirstChildElement(utf8(name).c_str()));
+    return asImpl(TiXmlElement::FirstChildElement(xmlUtf8(name).c_str()));
 }
 
 XmlElement* XmlElementImpl::firstChildElement(const String& name)
 {
-    return asImpl(TiXmlElement::FirstChildElement(utf8(name).c_str()));
+    return asImpl(TiXmlElement::FirstChildElement(xmlUtf8(name).c_str()));
 }
 
 const XmlElement* XmlElementImpl::firstChildElement() const
@@ -300,12 +337,12 @@ XmlElement* XmlElementImpl::firstChildElement()
 
 const XmlElement* XmlElementImpl::nextSiblingElement(const String& name) const
 {
-    return asImpl(TiXmlElement::NextSiblingElement(utf8(name).c_str()));
+    return asImpl(TiXmlElement::NextSiblingElement(xmlUtf8(name).c_str()));
 }
 
 XmlElement* XmlElementImpl::nextSiblingElement(const String& name)
 {
-    return asImpl(TiXmlElement::NextSiblingElement(utf8(name).c_str()));
+    return asImpl(TiXmlElement::NextSiblingElement(xmlUtf8(name).c_str()));
 }
 
 const XmlElement* XmlElementImpl::nextSiblingElement() const
@@ -320,7 +357,7 @@ XmlElement* XmlElementImpl::nextSiblingElement()
 
 XmlElement* XmlElementImpl::addChildElement(const String& name, const String& text)
 {
-    XmlElementImpl* child = new XmlElementImpl(utf8(name).c_str());
+    XmlElementImpl* child = new XmlElementImpl(xmlUtf8(name).c_str());
     LinkEndChild(child);
     if (!text.isEmpty())
         child->setValueText(text);
@@ -353,7 +390,7 @@ String XmlElementImpl::valueText() const
 
 bool XmlElementImpl::setValueText(const String& text)
 {
-    const std::string bytes = utf8(text);
+    const std::string bytes = xmlUtf8(text);
     for (TiXmlNode* n = FirstChild(); n; n = n->NextSibling()) {
         if (TiXmlText* t = n->ToText()) {
             t->SetValue(bytes.c_str());

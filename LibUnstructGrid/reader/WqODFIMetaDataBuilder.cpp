@@ -1,5 +1,6 @@
 #include "LibUnstructGrid/reader/WqODFIMetaDataBuilder.h"
 
+#include <cmath>
 #include <new>
 
 #include "LibCore/gznAssert.h"
@@ -579,6 +580,12 @@ bool WqDFIMetaDataBuilder::BuildStates(const QelRDatabaseInfo& info, WqDatabaseM
         const QelRStateInfo* readerState = info.states[s];
         if (!readerState)
             continue;
+        // A reference value (a time, a frequency) that is not a number has no place in a
+        // result file: no reader of it could take it.
+        if (!std::isfinite(readerState->referenceValue)) {
+            Error(WqString::Format(L"State %d has a reference value that is not a finite number", readerState->id));
+            return false;
+        }
         WqDataStateInfo* state = new WqDataStateInfo;
         state->SetId(readerState->id);
         state->SetGroupId(readerState->groupId);

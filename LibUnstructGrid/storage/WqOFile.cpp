@@ -3,6 +3,7 @@
 #include "LibCore/gznString.h"
 #include "platform/os/qpFile.h"
 #include "platform/os/qpFileInfo.h"
+#include "platform/os/qpFileNames.h"
 
 #include <cstring>
 #include <memory>
@@ -11,11 +12,17 @@
 
 namespace {
 
-// The UTF-8 form of a name for the file-system calls; null when it cannot be made.
+// The bytes of a name for the file-system calls (file names round-trip exactly); null when
+// it cannot be made.
 std::unique_ptr<char[]> Utf8Name(const WqString& name)
 {
-    int bytes = 0;
-    return std::unique_ptr<char[]>(name.ToUTF8(bytes));
+    const wchar_t* p = name.GetPtr();
+    const std::string bytes =
+        qplatform::encodeFileNameUtf8(p ? std::wstring(p, static_cast<size_t>(name.GetLengthConst())) : std::wstring());
+    std::unique_ptr<char[]> out(new (std::nothrow) char[bytes.size() + 1]);
+    if (out)
+        std::memcpy(out.get(), bytes.c_str(), bytes.size() + 1);
+    return out;
 }
 
 bool IsSeparator(wchar_t c)
@@ -367,6 +374,12 @@ bool WqFileAccess(const WqString& name, int mode)
     return utf8 && qplatform::fileAccessUtf8(utf8.get(), mode);
 }
 
+bool WqFileIsNonRegular(const WqString& name)
+{
+    std::unique_ptr<char[]> utf8 = Utf8Name(name);
+    return utf8 && qplatform::isNonRegularFileUtf8(utf8.get());
+}
+
 bool WqFileIsAccessible(const WqString& name, int mode)
 {
     if (WqFileAccess(name, 3))
@@ -408,7 +421,7 @@ WqString WqFindFileNoCase(const WqString& path)
     if (!qplatform::findNameNoCaseUtf8(utf8Dir.get(), utf8Name.get(), found))
         return WqString();
     WqString result(dir);
-    result += WqString(gzn::String::fromUtf8(found.c_str()));
+    result += WqString(qplatform::decodeFileNameUtf8(found.c_str()).c_str());
     return result;
 }
 

@@ -106,6 +106,9 @@ bool WqIsBigEndian();
 
 // mode 0: readable; 1: writable; 2: readable and writable; 3: exists; else false.
 bool WqFileAccess(const WqString& name, int mode);
+// True when the name exists but is not a regular file (a directory, FIFO, device or socket),
+// which no reader reads: opening such a name for reading fails.
+bool WqFileIsNonRegular(const WqString& name);
 // As WqFileAccess for existing files; a missing file is accessible only for writing (mode 1)
 // into a writable directory ("." for a name without directory; a network path "//host..."
 // only has to exist).

@@ -707,8 +707,8 @@ TEST_F(ExportTest, StatesLoadedBeforeStayLoaded)
     EXPECT_EQ(db.GetState(0)->GetId(), 2);
 }
 
-// Every failure ends the export, and nothing is left in the output's folder: not under the
-// output's name, not as a temporary file.
+// Every failure ends the export, and nothing of it is left in the output's folder: no partial
+// file under the output's name nor a temporary file; an earlier file stays as it was.
 TEST_F(ExportTest, FailuresInTheMiddleLeaveNoFile)
 {
     struct Case
@@ -722,7 +722,7 @@ TEST_F(ExportTest, FailuresInTheMiddleLeaveNoFile)
         {"state 2 of 3 does not load", 2, -1, 0, false},
         {"a values block write fails", -1, -1, 4, false},
         {"a result does not fit its mesh", -1, 3, 0, false},
-        {"an older file of that name does not stay", 2, -1, 0, true},
+        {"an older file of that name stays as it was", 2, -1, 0, true},
     };
     for (const Case& c : cases)
     {
@@ -758,8 +758,19 @@ TEST_F(ExportTest, FailuresInTheMiddleLeaveNoFile)
         EXPECT_FALSE(Run(db, {1, 2, 3}, exporter));
         qzip::setWriteFaultHook(nullptr);
         EXPECT_EQ(faulted, c.failValuesAfter > 0);
-        // No partial file, and no older file that could pass for this run's output.
-        EXPECT_TRUE(FolderContent().empty());
+        // No partial file; an older file of the output's name is left exactly as it was.
+        if (c.preexisting)
+        {
+            EXPECT_EQ(FolderContent(), std::vector<std::string>{"out.qelm"});
+            std::FILE* f = std::fopen(out.c_str(), "rb");
+            ASSERT_NE(f, nullptr);
+            char text[8] = {};
+            EXPECT_EQ(std::fread(text, 1, sizeof text, f), 3u);
+            std::fclose(f);
+            EXPECT_STREQ(text, "old");
+        }
+        else
+            EXPECT_TRUE(FolderContent().empty());
         EXPECT_EQ(db.GetNumStates(), 0);
     }
 }
@@ -811,7 +822,7 @@ TEST_F(ExportTest, WriteFaultsEndTheExportWithTheirMessages)
 }
 
 // What Ctrl+C removes (the files registered for an interrupt) is everything the export has
-// put into the output's folder: its own temporary file and the zip layer's.
+// put into the output's folder: the one temporary file of the archive.
 TEST_F(ExportTest, AnInterruptRemovesEveryFileOfTheExport)
 {
     TestDatabase db;
@@ -831,7 +842,7 @@ TEST_F(ExportTest, AnInterruptRemovesEveryFileOfTheExport)
     };
     QelmDatabaseExport exporter;
     EXPECT_FALSE(Run(db, {1, 2}, exporter));
-    EXPECT_EQ(beforeInterrupt.size(), 2u);  // the export's temporary file and the zip layer's
+    EXPECT_EQ(beforeInterrupt.size(), 1u);
     EXPECT_TRUE(atInterrupt.empty());
     EXPECT_TRUE(FolderContent().empty());
 }
@@ -850,4 +861,7 @@ TEST_F(ExportTest, UnknownStateOrFolderFailsBeforeAnythingIsWritten)
     out = (dir / "missing" / "out.qelm").string();
     EXPECT_FALSE(Run(db, {1}, exporter));
     EXPECT_TRUE(FolderContent().empty());
+    // The line of the export, and the system's reason from the container.
+    EXPECT_NE(progress.find("Cannot open Qelm file"), std::string::npos) << progress;
+    EXPECT_NE(progress.find("no such file or directory"), std::string::npos) << progress;
 }

@@ -426,7 +426,8 @@ TEST(QelmAccess, ListingAndFolderNumbers)
     WqString folder;
     ASSERT_TRUE(qa.GetEntryFolder(qa.InternalFindFile(W(L"Database001\\Nodes\\Nodes0001.xml"), QelmAccess::LOG_ERRORS), &folder));
     EXPECT_EQ(ascii(folder), "Database001\\Nodes");
-    ASSERT_TRUE(qa.GetEntryFolder(qa.InternalFindFile(W(L"Qel.xml"), QelmAccess::LOG_ERRORS), &folder));
+    ASSERT_TRUE(qa.WriteDataRaw(W(L"Top.dat"), &one, 1, false));
+    ASSERT_TRUE(qa.GetEntryFolder(qa.InternalFindFile(W(L"Top.dat"), QelmAccess::LOG_ERRORS), &folder));
     EXPECT_TRUE(folder.IsEmpty());
     EXPECT_FALSE(qa.GetEntryFolder(1000, &folder));
 

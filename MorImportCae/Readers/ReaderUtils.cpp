@@ -4,9 +4,11 @@
 #include "platform/os/qpDirectory.h"
 #include "platform/os/qpFile.h"
 #include "platform/os/qpFileInfo.h"
+#include "platform/os/qpFileNames.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -14,10 +16,15 @@ namespace ReaderUtils {
 
 namespace {
 
+// A name as the bytes the file system knows it by (file names round-trip exactly).
 std::unique_ptr<char[]> utf8Of(const WqString& text)
 {
-    int bytes = 0;
-    return std::unique_ptr<char[]>(text.ToUTF8(bytes));
+    const wchar_t* p = text.GetPtr();
+    const std::string bytes = qplatform::encodeFileNameUtf8(p ? std::wstring(p, static_cast<std::size_t>(text.GetLengthConst())) : std::wstring());
+    std::unique_ptr<char[]> out(new (std::nothrow) char[bytes.size() + 1]);
+    if (out)
+        std::memcpy(out.get(), bytes.c_str(), bytes.size() + 1);
+    return out;
 }
 
 wchar_t foldAscii(wchar_t c)
@@ -130,7 +137,7 @@ WqString findFirstFile(FileSearchHandle& handle, const wchar_t* pattern)
             return WqString(L"");
         for (const std::string& entry : entries)
         {
-            const WqString name(gzn::String::fromUtf8(entry.c_str()));
+            const WqString name(qplatform::decodeFileNameUtf8(entry.c_str()).c_str());
             if (matchesFilePattern(name.GetPtr(), namePattern.GetPtr()))
                 handle.m_names.push_back(name);
         }

@@ -10,9 +10,6 @@
 #include "MorQelm/writer/File_p.h"
 #include "MorQelm/writer/blocks/ApiLog_p.h"
 #include "MorUnstructGrid/StrConvert.h"
-#include "platform/os/qpConsoleControl.h"
-#include "platform/os/qpFileNames.h"
-#include "platform/os/qpOutputFile.h"
 
 namespace mor {
 namespace qelm {
@@ -57,19 +54,10 @@ void FilePrivate::abandon()
         m_session->m_access = nullptr;
     m_session.reset();
     if (m_qelmAccess) {
-        // No digests for a file that is thrown away.
-        m_qelmAccess->SetSignatureKey(WqString(L""));
-        m_qelmAccess->SetCreateDigitalSignature(false);
+        // A file that is thrown away never appears under its name.
+        m_qelmAccess->Abandon();
         delete m_qelmAccess;
         m_qelmAccess = nullptr;
-    }
-    if (!m_temporaryName.empty()) {
-        qplatform::removeFileUtf8(m_temporaryName.c_str());
-        m_temporaryName.clear();
-    }
-    if (m_cleanupSlot >= 0) {
-        qplatform::unregisterInterruptCleanupFile(m_cleanupSlot);
-        m_cleanupSlot = -1;
     }
     // A database or case may hold the last reference to another one: release the lists
     // only after they are emptied.
@@ -118,18 +106,11 @@ bool File::create(const mor::Str& fileName, const FileSettings& settings)
     }
     d.m_settings = settings;
 
-    // The archive is written under a temporary name beside the output.
-    d.m_fileName = qplatform::encodeFileNameUtf8(fileName.toStdWString());
-    d.m_temporaryName = qplatform::createTemporaryFileBeside(d.m_fileName.c_str());
-    if (d.m_temporaryName.empty()) {
-        QELM_API_ERROR("Error creating file.");
-        return false;
-    }
-    d.m_cleanupSlot = qplatform::registerInterruptCleanupFile(d.m_temporaryName.c_str());
+    // The container writes the archive under a temporary name beside the output and gives it
+    // the output's name only when it closes successfully.
     d.m_qelmAccess = new (std::nothrow) QelmAccess();
     UG_ASSERT_TEXT(d.m_qelmAccess != nullptr, "m_qelmAccess", nullptr);
-    const WqString archive(qplatform::decodeFileNameUtf8(d.m_temporaryName.c_str()).c_str());
-    if (!d.m_qelmAccess || !d.m_qelmAccess->Open(archive, WQZIP_ACCESS_CREATE)) {
+    if (!d.m_qelmAccess || !d.m_qelmAccess->Open(ug::toWqString(fileName), WQZIP_ACCESS_CREATE)) {
         d.abandon();
         QELM_API_ERROR("Error creating file.");
         return false;
@@ -187,15 +168,6 @@ bool File::close()
     d.m_qelmAccess = nullptr;
     d.m_session->m_access = nullptr;
     d.m_session.reset();
-    const bool renamed = qplatform::renameFileUtf8(d.m_temporaryName.c_str(), d.m_fileName.c_str());
-    if (!renamed) {
-        QELM_API_ERROR("Error writing file.");
-        d.abandon();
-        return false;
-    }
-    d.m_temporaryName.clear();
-    qplatform::unregisterInterruptCleanupFile(d.m_cleanupSlot);
-    d.m_cleanupSlot = -1;
     return true;
 }
 

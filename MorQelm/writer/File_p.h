@@ -35,8 +35,8 @@ public:
     // Registration of a new database or case; false (logged) for an id already registered.
     bool addDatabase(Database* database);
     bool addCase(Case* aCase);
-    // Closes and deletes the container without digests, removes the temporary file and
-    // forgets the databases and cases: nothing of the file is kept.
+    // Closes and deletes the container without finishing it (nothing appears under the file's
+    // name) and forgets the databases and cases: nothing of the file is kept.
     void abandon();
 
     std::vector<PtrRef<Database>> m_databases;
@@ -44,9 +44,6 @@ public:
     QelmAccess* m_qelmAccess = nullptr;  // owned
     FileSettings m_settings;
     PtrRef<FileSession> m_session;
-    std::string m_fileName;      // the output (UTF-8)
-    std::string m_temporaryName; // the archive being written (UTF-8)
-    int m_cleanupSlot = -1;
 };
 
 class DatabasePrivate

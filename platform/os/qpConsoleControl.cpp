@@ -49,21 +49,35 @@ void onSignal(int signalNumber)
     errno = savedErrno;
 }
 
+// Every signal that ends the process by default and can be caught: whoever sends one (a
+// terminal, a job control, a resource limit, a crash), the registered files are removed first.
+const int kEndingSignals[] = {SIGINT,  SIGHUP,  SIGTERM, SIGQUIT,   SIGUSR1, SIGUSR2, SIGALRM,
+                              SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPOLL, SIGPWR,  SIGSYS,
+                              SIGABRT, SIGSEGV, SIGBUS,  SIGILL,    SIGFPE};
+
 } // namespace
 
 bool addConsoleControlHandler(ConsoleControlHandler handler)
 {
     g_handler.store(handler);
+    // A closed standard output (the output piped into a program that ended) must neither end
+    // the conversion nor make it fail: writes to it just fail.
+    struct sigaction ignore;
+    std::memset(&ignore, 0, sizeof ignore);
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    if (sigaction(SIGPIPE, &ignore, nullptr) != 0)
+        return false;
+
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
-    // The same handler must not be re-entered by a second signal while it cleans up.
-    sigaddset(&action.sa_mask, SIGINT);
-    sigaddset(&action.sa_mask, SIGHUP);
-    sigaddset(&action.sa_mask, SIGTERM);
+    // The handler must not be re-entered by a second signal while it cleans up.
+    for (int sig : kEndingSignals)
+        sigaddset(&action.sa_mask, sig);
     action.sa_flags = SA_RESTART;
-    for (int sig : {SIGINT, SIGHUP, SIGTERM})
+    for (int sig : kEndingSignals)
     {
         if (sigaction(sig, &action, nullptr) != 0)
             return false;

@@ -11,15 +11,18 @@ namespace qplatform {
 enum ConsoleControlEvent
 {
     CONSOLE_EVENT_INTERRUPT = 0, // Ctrl+C (SIGINT)
-    CONSOLE_EVENT_CLOSE = 2      // the terminal went away or the process was asked to end (SIGHUP, SIGTERM)
+    CONSOLE_EVENT_CLOSE = 2      // any other signal that ends the process (SIGHUP, SIGTERM, SIGQUIT, SIGUSR1, ...)
 };
 
 // Returns true when it handled the event. For a close event the process ends anyway after the
 // handler returns (removing the registered files and then by the signal's default action).
 using ConsoleControlHandler = bool (*)(int eventCode);
 
-// Installs the handler for SIGINT, SIGHUP and SIGTERM. Only one handler is kept: installing
-// another one replaces it. False when the signal actions cannot be set.
+// Installs the handler for SIGINT and every other signal that ends the process by default and
+// can be caught (the hang-up, termination and quit signals, the user signals, timers, resource
+// limits and the crash signals), and ignores SIGPIPE, so that a closed standard output neither
+// ends nor fails the process. Only one handler is kept: installing another one replaces it.
+// False when the signal actions cannot be set.
 bool addConsoleControlHandler(ConsoleControlHandler handler);
 
 // Registers a file (UTF-8 name) that must be removed when the process is interrupted, for

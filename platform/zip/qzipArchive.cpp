@@ -2,7 +2,8 @@
 
 #include "platform/zip/qzipAes.h"
 #include "platform/zip/qzipDeflatePipeline.h"
-#include "platform/os/qpConsoleControl.h"
+#include "platform/os/qpFile.h"
+#include "platform/os/qpOutputFile.h"
 
 #include <openssl/crypto.h>
 #include <tbb/global_control.h>
@@ -269,9 +270,8 @@ struct Archive::Impl {
   bool open = false;
   OpenMode mode = OpenMode::ReadOnly;
   std::unique_ptr<Backend> io;
-  std::string path;      // final name (file archives)
-  std::string tempPath;  // create mode: the file written until close
-  int tempSlot = -1;     // its slot among the files an interrupted run removes
+  std::string path;               // final name (file archives)
+  qplatform::OutputFile output;   // create mode: the temporary file written until close
   MemFile* mem = nullptr;
   std::vector<uint8_t> memScratch;  // create mode in memory
 
@@ -358,10 +358,8 @@ struct Archive::Impl {
     tailSaved = false;
     dirty = false;
     writePos = obufStart = 0;
-    // The temporary file is gone (renamed or removed) whenever the archive is reset.
-    if (tempSlot >= 0) qplatform::unregisterInterruptCleanupFile(tempSlot);
-    tempSlot = -1;
-    tempPath.clear();
+    // A temporary file not renamed by now is removed.
+    output.abandon();
     mem = nullptr;
     OPENSSL_cleanse(&password[0], password.size());
     password.clear();
@@ -375,7 +373,7 @@ struct Archive::Impl {
     pipeline.reset();
     if (mode == OpenMode::Create) {
       io.reset();
-      if (!tempPath.empty()) ::unlink(tempPath.c_str());
+      output.abandon();
     } else if (mode == OpenMode::Update && tailSaved && io) {
       if (io->writeAt(origCdOffset, origTail.data(), origTail.size())) io->truncate(origSize);
     }
@@ -1137,33 +1135,17 @@ bool Archive::open(const std::string& path, OpenMode mode) {
       d.lastError = "Not a file name: " + path;
       return false;
     }
-    const size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    int fd = -1;
-    std::string temp;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-      uint8_t rnd[6];
-      if (!detail::randomBytes(rnd, sizeof rnd)) {
-        d.lastError = "No random bytes for a temporary name";
-        return false;
-      }
-      char hex[13];
-      for (int k = 0; k < 6; ++k) std::snprintf(hex + 2 * k, 3, "%02x", rnd[k]);
-      temp = dir + "." + base + "." + hex + ".tmp";
-      fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd < 0 && errno != EEXIST) break;
-    }
+    // The archive is written under a temporary name and appears under its own name at close.
+    std::string reason;
+    const int fd = d.output.create(path, reason);
     if (fd < 0) {
-      d.lastError = "Cannot create '" + temp + "': " + errnoText(errno);
+      d.lastError = "Cannot create '" + path + "': " + reason;
       return false;
     }
     d.io.reset(new FileBackend(fd));
-    d.tempPath = temp;
-    // An interrupted run (Ctrl+C) must not leave the half-written archive behind.
-    d.tempSlot = qplatform::registerInterruptCleanupFile(temp.c_str());
   } else {
-    const int fd = ::open(path.c_str(), (mode == OpenMode::ReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    const int fd = mode == OpenMode::ReadOnly ? qplatform::openRegularFileForReadingUtf8(path.c_str())
+                                              : ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
       d.lastError = "Cannot open '" + path + "': " + errnoText(errno);
       return false;
@@ -1230,10 +1212,8 @@ bool Archive::close() {
     if (!d.io->sync()) return d.ioFail();
     if (!static_cast<FileBackend*>(d.io.get())->closeFd()) return d.ioFail();
     if (d.mode == OpenMode::Create) {
-      if (::rename(d.tempPath.c_str(), d.path.c_str()) != 0) {
-        return d.fail("Cannot rename '" + d.tempPath + "' to '" + d.path + "': " + errnoText(errno));
-      }
-      d.tempPath.clear();
+      std::string reason;
+      if (!d.output.commit(reason)) return d.fail("Cannot write '" + d.path + "': " + reason);
     }
   } else if (d.mode == OpenMode::Create) {
     d.mem->bytes().swap(d.memScratch);

@@ -1,5 +1,6 @@
 // Runs the converter with command lines and checks what it prints and how it ends.
 #include "MorCore/BannerCredit.h"
+#include "MorImportCae/Readers/tests/ForgeFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -161,6 +162,7 @@ protected:
             touch(name);
         ASSERT_EQ(mkdir((m_dir + "/a.rst").c_str(), 0700), 0);
         touch("a.rst/b.rst");
+        ASSERT_EQ(mkfifo((m_dir + "/p.rst").c_str(), 0600), 0);
     }
     void TearDown() override
     {
@@ -232,6 +234,15 @@ TEST_F(CommandLine, ErrorsPrintTheirMessageAndTheUsageAndEndWith1)
         {{"m.qelm"}, "\tERROR : output file m.qelm is the input file; name another output file with " + q("-out")},
         {{"m.rst", "-out", "m.rst"}, "\tERROR : output file m.rst is the input file; name another output file with " + q("-out")},
         {{"m.rst", "-out", "./m.rst"}, "\tERROR : output file ./m.rst is the input file; name another output file with " + q("-out")},
+        // Only regular files are read: a directory, a FIFO or a device would block or never end.
+        {{"a.rst"}, "\tERROR : file a.rst is not a regular file"},
+        {{"p.rst"}, "\tERROR : file p.rst is not a regular file"},
+        {{"/dev/zero"}, "\tERROR : file /dev/zero is not a regular file"},
+        {{"m.rst", "-append", "p.rst"}, "\tERROR : file p.rst is not a regular file"},
+        // What can be known about the output is checked before any work, with the reason.
+        {{"m.rst", "-out", "a.rst"}, "\tERROR : cannot write output file a.rst : is a directory"},
+        {{"m.rst", "-out", "p.rst"}, "\tERROR : cannot write output file p.rst : not a regular file"},
+        {{"m.rst", "-out", "none/x.qelm"}, "\tERROR : cannot write output file none/x.qelm : no such file or directory"},
     };
     for (const ErrorCase& c : cases)
     {
@@ -423,10 +434,13 @@ std::set<std::string> entriesOf(const std::string& dir)
 }
 
 // The checker's summary line, or its FAIL line.
-std::string checkQelm(const std::string& path)
+// With result names, the values of each in its first state follow, one line each.
+std::string checkQelm(const std::string& path, const std::vector<std::string>& values = {})
 {
-    const std::string command =
-        std::string("python3 '") + QUENDOR_SOURCE_DIR + "/tests/cli/qelm_check.py' '" + path + "' 2>&1";
+    std::string command = std::string("python3 '") + QUENDOR_SOURCE_DIR + "/tests/cli/qelm_check.py' '" + path + "'";
+    for (const std::string& name : values)
+        command += " --values '" + name + "'";
+    command += " 2>&1";
     std::string out;
     if (std::FILE* p = popen(command.c_str(), "r"))
     {
@@ -710,16 +724,18 @@ TEST_F(Conversion, PvoxModelWithResultsAndPartTree)
     }
 }
 
-TEST_F(Conversion, InterruptEndsWith130AndLeavesNoFile)
+// Starts the converter on big.stl in the folder with standard output into a pipe; returns the
+// process id and the pipe's reading end.
+pid_t startConversion(const std::string& dir, int& readEnd)
 {
-    writeBytes(path("big.stl"), binaryStl(400000, false));
     int outPipe[2];
-    ASSERT_EQ(pipe(outPipe), 0);
+    if (pipe(outPipe) != 0)
+        return -1;
     std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0)
     {
-        if (chdir(m_dir.c_str()) != 0)
+        if (chdir(dir.c_str()) != 0)
             _exit(201);
         signal(SIGINT, SIG_DFL);
         dup2(outPipe[1], 1);
@@ -729,23 +745,65 @@ TEST_F(Conversion, InterruptEndsWith130AndLeavesNoFile)
         _exit(203);
     }
     close(outPipe[1]);
-    // Interrupt once the export has started writing.
-    std::string out;
-    char buffer[256];
-    ssize_t n;
-    while (out.find("Exporting state") == std::string::npos && (n = read(outPipe[0], buffer, sizeof buffer)) > 0)
-        out.append(buffer, static_cast<std::size_t>(n));
-    kill(pid, SIGINT);
-    while ((n = read(outPipe[0], buffer, sizeof buffer)) > 0)
-        out.append(buffer, static_cast<std::size_t>(n));
-    close(outPipe[0]);
+    readEnd = outPipe[0];
+    return pid;
+}
+
+TEST_F(Conversion, SignalsEndTheRunAndLeaveNoFile)
+{
+    writeBytes(path("big.stl"), binaryStl(400000, false));
+    // Ctrl+C ends with 130; every other signal that ends a process ends it as the signal does.
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1})
+    {
+        int readEnd = -1;
+        const pid_t pid = startConversion(m_dir, readEnd);
+        ASSERT_GT(pid, 0);
+        // Signal once the export has started writing.
+        std::string out;
+        char buffer[256];
+        ssize_t n;
+        while (out.find("Exporting state") == std::string::npos && (n = read(readEnd, buffer, sizeof buffer)) > 0)
+            out.append(buffer, static_cast<std::size_t>(n));
+        kill(pid, sig);
+        while ((n = read(readEnd, buffer, sizeof buffer)) > 0)
+            out.append(buffer, static_cast<std::size_t>(n));
+        close(readEnd);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        {
+            // The conversion ended before the signal: not a finding.
+            unlink(path("big.qelm").c_str());
+            continue;
+        }
+        if (sig == SIGINT)
+        {
+            ASSERT_TRUE(WIFEXITED(status)) << out;
+            EXPECT_EQ(WEXITSTATUS(status), 130);
+        }
+        else
+        {
+            ASSERT_TRUE(WIFSIGNALED(status)) << sig;
+            EXPECT_EQ(WTERMSIG(status), sig);
+        }
+        EXPECT_EQ(entriesOf(m_dir), (std::set<std::string>{"big.stl"})) << sig;
+    }
+}
+
+TEST_F(Conversion, AClosedStandardOutputDoesNotStopTheConversion)
+{
+    writeBytes(path("big.stl"), binaryStl(1000, false));
+    int readEnd = -1;
+    const pid_t pid = startConversion(m_dir, readEnd);
+    ASSERT_GT(pid, 0);
+    // The reader of the output goes away at once (as "head" does).
+    close(readEnd);
     int status = 0;
     waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status)) << out;
-    if (WEXITSTATUS(status) == 0)
-        GTEST_SKIP() << "the conversion ended before the interrupt";
-    EXPECT_EQ(WEXITSTATUS(status), 130);
-    EXPECT_EQ(entriesOf(m_dir), (std::set<std::string>{"big.stl"}));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(checkQelm(path("big.qelm")), stlSummary(1000));
+    EXPECT_EQ(entriesOf(m_dir), (std::set<std::string>{"big.stl", "big.qelm"}));
 }
 
 // An ASCII VTU file of one tetrahedron with the given point and cell arrays, each a name and
@@ -898,4 +956,225 @@ TEST_F(Conversion, StatesInDirectoryOrderLastStateAndResultPatterns)
     EXPECT_EQ(r.out.find("Writing scalar"), std::string::npos) << r.out;
 }
 
+// A forging analysis: a work piece computed on two or three processors and two dies, written
+// for three increments. It opens from a data file or from any processor's result file.
+TEST_F(Conversion, ForgingAnalysisConverts)
+{
+    const std::string dies = " triangles 6 values ";
+    const std::string names = " names Press::Upset::billet|p0_billet|p0_billet - 2";
+    struct Case
+    {
+        int processors;
+        bool remeshing;
+        std::string input;
+        std::string summary;
+        std::string temperature;
+    };
+    // Per state: the work piece's nodes (shared faces merged) and tetrahedra, the dies' nodes and
+    // triangles; a work piece that does not remesh is written once and moved by its positions.
+    const std::vector<Case> cases = {
+        {2, true, "p0_billet.don", "nodes 54 elements 42" + dies + "21 states 3" + names,
+         "Temperature [node]: 0 1 3 7 5 2 6 4 101 103 107 105"},
+        {3, true, "p2_billet00010.fg3", "nodes 66 elements 60" + dies + "21 states 3" + names,
+         "Temperature [node]: 0 1 3 7 5 2 6 4 101 103 107 105 201 203 207 205"},
+        {3, false, "p1_billet.don", "nodes 34 elements 24" + dies + "24 states 3" + names,
+         "Temperature [node]: 0 1 3 7 5 2 6 4 101 103 107 105 201 203 207 205"},
+    };
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        const std::string dir = path("run" + std::to_string(n++));
+        ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+        forgefixture::Analysis a;
+        a.processors = c.processors;
+        a.remeshing = c.remeshing;
+        ASSERT_TRUE(forgefixture::writeAnalysis(dir, a));
+        const RunResult r = runQuendor(dir, {c.input, "-out", "press.qelm"});
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_NE(r.out.find("Exporting state (ID 2) : 3 out of 3\n"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("ERROR"), std::string::npos) << r.out;
+        // Four faces per tetrahedron; each processor's first surface triangle lies on face 0 of
+        // its second tetrahedron, its second has no value.
+        std::string pressure = "Contact pressure [surface]:";
+        for (int face = 0; face < 24 * c.processors; ++face)
+            pressure += face % 24 == 4 ? " " + std::to_string(1000 + 10 * (face / 24)) : std::string(" undef");
+        EXPECT_EQ(checkQelm(dir + "/press.qelm", {"Temperature [node]", "Contact pressure [surface]"}),
+                  c.summary + "\n" + c.temperature + "\n" + pressure)
+            << c.input;
+    }
+}
+
 } // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Hostile and odd inputs.
+
+namespace {
+
+// A VTK unstructured grid in ASCII of four points and one tetrahedron (or no cell), with the
+// piece's attributes and point data given.
+std::string vtuText(const std::string& pieceAttributes, const std::string& pointData = "", bool tetrahedron = true)
+{
+    const char* const cells[3] = {tetrahedron ? "0 1 2 3" : "", tetrahedron ? "4" : "", tetrahedron ? "10" : ""};
+    return "<VTKFile type=\"UnstructuredGrid\" version=\"0.1\" byte_order=\"LittleEndian\">\n"
+           "<UnstructuredGrid><Piece " + pieceAttributes + ">\n<PointData>" + pointData + "</PointData>\n"
+           "<Points><DataArray type=\"Float32\" NumberOfComponents=\"3\" format=\"ascii\">"
+           "0 0 0 1 0 0 0 1 0 0 0 1</DataArray></Points>\n"
+           "<Cells><DataArray type=\"Int32\" Name=\"connectivity\" format=\"ascii\">" + cells[0] + "</DataArray>\n"
+           "<DataArray type=\"Int32\" Name=\"offsets\" format=\"ascii\">" + cells[1] + "</DataArray>\n"
+           "<DataArray type=\"UInt8\" Name=\"types\" format=\"ascii\">" + cells[2] + "</DataArray></Cells>\n"
+           "</Piece></UnstructuredGrid></VTKFile>\n";
+}
+
+std::string tetra()
+{
+    return vtuText("NumberOfPoints=\"4\" NumberOfCells=\"1\"");
+}
+
+// A collection of (time step, part, file) data sets.
+std::string pvdText(const std::vector<std::vector<std::string>>& dataSets)
+{
+    std::string rows;
+    for (const std::vector<std::string>& d : dataSets)
+        rows += "<DataSet timestep=\"" + d[0] + "\" part=\"" + d[1] + "\" file=\"" + d[2] + "\"/>\n";
+    return "<VTKFile type=\"Collection\" version=\"0.1\"><Collection>\n" + rows + "</Collection></VTKFile>\n";
+}
+
+} // namespace
+
+TEST_F(Conversion, HostileInputsEndQuicklyWithAClearLineAndNoFile)
+{
+    struct Case
+    {
+        std::string what;
+        std::vector<std::pair<std::string, std::string>> files;  // the first is the input
+        std::vector<std::string> fifos;  // FIFOs of these names; "z.vtu" a link to /dev/zero
+        std::string line;                // in the output
+    };
+    const std::string hugeName(4 << 20, 'n');
+    const std::vector<Case> cases = {
+        {"components beyond the data",
+         {{"c.vtu", vtuText("NumberOfPoints=\"4\" NumberOfCells=\"1\"",
+                            "<DataArray type=\"Float32\" Name=\"x\" NumberOfComponents=\"300000\" format=\"ascii\">1 2"
+                            "</DataArray>")}},
+         {},
+         "ERROR: Error reading Vtu file: data array x declares 300000 components, more than the file holds."},
+        {"counts beyond the file",
+         {{"p.vtu", vtuText("NumberOfPoints=\"536870912\" NumberOfCells=\"1\"")}},
+         {},
+         "ERROR: Error reading Vtu file: the piece declares 536870912 points and 1 cells, more than the file holds."},
+        {"a part number that ids cannot hold",
+         {{"c.pvd", pvdText({{"0", "3000", "m.vtu"}})}, {"m.vtu", tetra()}},
+         {},
+         "ERROR: Pvd file read error : part number 3000 is out of range (0 to 2146)."},
+        {"a time step that is not a number",
+         {{"c.pvd", pvdText({{"nan", "0", "m.vtu"}})}, {"m.vtu", tetra()}},
+         {},
+         "ERROR: Pvd file read error : time step \"nan\" is not a finite number."},
+        {"a FIFO as a member of a collection",
+         {{"c.pvd", pvdText({{"0", "0", "m.vtu"}, {"1", "0", "f.vtu"}})}, {"m.vtu", tetra()}},
+         {"f.vtu"},
+         "ERROR: Failed to open file f.vtu : not a regular file."},
+        {"a device as a member of a collection",
+         {{"c.pvd", pvdText({{"0", "0", "z.vtu"}})}},
+         {"z.vtu"},
+         "ERROR: Failed to open file z.vtu : not a regular file."},
+        {"a FIFO as the results of a Pvox model", {{"m.pvox", ""}}, {"m.pvxr"}, "ERROR: Cannot read "},
+        {"a name of megabytes",
+         {{"b.vtm", "<VTKFile type=\"vtkMultiBlockDataSet\"><vtkMultiBlockDataSet><DataSet index=\"0\" file=\"" +
+                        hugeName + "\"/></vtkMultiBlockDataSet></VTKFile>"}},
+         {},
+         " characters left out ...] "},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string dir = path(std::to_string(&c - cases.data()));
+        ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+        for (const auto& f : c.files)
+            writeBytes(dir + "/" + f.first, f.second);
+        if (c.files[0].first == "m.pvox")
+        {
+            writePvoxModel(dir);
+            unlink((dir + "/m.pvxr").c_str());
+        }
+        for (const std::string& fifo : c.fifos)
+        {
+            if (fifo == "z.vtu")
+                ASSERT_EQ(symlink("/dev/zero", (dir + "/" + fifo).c_str()), 0);
+            else
+                ASSERT_EQ(mkfifo((dir + "/" + fifo).c_str(), 0600), 0);
+        }
+        const RunResult r = runQuendor(dir, {c.files[0].first, "-out", "out.qelm"});
+        EXPECT_EQ(r.exitCode, 1) << r.out.substr(0, 4000);
+        EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out.substr(0, 4000);
+        // What is echoed stays bounded, whatever the names are.
+        EXPECT_LT(r.out.size(), 64u * 1024) << r.out.substr(0, 4000);
+        EXPECT_EQ(entriesOf(dir).count("out.qelm"), 0u);
+        EXPECT_EQ(entriesOf(dir).size(), c.files.size() + c.fifos.size() + (c.files[0].first == "m.pvox" ? 1 : 0));
+    }
+}
+
+TEST_F(Conversion, AnOutputThatTheConversionReadsIsRefusedAndLeftAsItWas)
+{
+    writePvoxModel(m_dir);
+    writeBytes(path("c.pvd"), pvdText({{"0", "0", "m0.vtu"}, {"1", "0", "m1.vtu"}}));
+    writeBytes(path("m0.vtu"), tetra());
+    writeBytes(path("m1.vtu"), tetra());
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"c.pvd", "m1.vtu"}, {"c.pvd", "./m0.vtu"}, {"m.pvox", "m.pvxr"}, {"m.pvox", "m.json"}};
+    for (const auto& c : cases)
+    {
+        const std::string before = readBytes(path(c.second));
+        const RunResult r = runQuendor(m_dir, {c.first, "-out", c.second});
+        EXPECT_EQ(r.exitCode, 1) << c.second;
+        const std::string line = "\tERROR : output file " + c.second +
+                                 " is a file the conversion reads; name another output file with " + q("-out") +
+                                 "\n\n" + usage();
+        EXPECT_EQ(r.out.substr(r.out.size() - std::min(r.out.size(), line.size())), line) << r.out;
+        EXPECT_EQ(readBytes(path(c.second)), before) << c.second;
+    }
+    EXPECT_EQ(entriesOf(m_dir).size(), 6u);
+}
+
+TEST_F(Conversion, AFailedRunLeavesAnEarlierOutputExactlyAsItWas)
+{
+    const std::string text = textStl(3);
+    writeBytes(path("cut.stl"), text.substr(0, text.size() - 30));
+    writeBytes(path("cut.qelm"), "earlier");
+    const RunResult r = runQuendor(m_dir, {"cut.stl"});
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    EXPECT_EQ(readBytes(path("cut.qelm")), "earlier");
+    EXPECT_EQ(entriesOf(m_dir), (std::set<std::string>{"cut.stl", "cut.qelm"}));
+}
+
+TEST_F(Conversion, OddNamesAndOddStatesGiveValidFiles)
+{
+    // A name that is not UTF-8, one with a character beyond U+FFFF, and a name of 255 bytes.
+    const std::string latin1 = "mod\xE8le \xF0\x9F\x98\x80.stl";
+    writeBytes(path(latin1), textStl(2));
+    RunResult r = runQuendor(m_dir, {latin1});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(checkQelm(path("mod\xE8le \xF0\x9F\x98\x80.qelm")), stlSummary(2));
+    const std::string longName = std::string(250, 'x') + ".qelm";
+    r = runQuendor(m_dir, {latin1, "-out", longName});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(checkQelm(path(longName)), stlSummary(2));
+
+    // Part names with control characters and characters beyond U+FFFF.
+    writePvoxModel(m_dir);
+    writeBytes(path("m.json"), "{\"roots\":[{\"name\":\"a\\u0001b\",\"geoPartIndices\":[0],\"children\":"
+                               "[{\"name\":\"\\ud83d\\ude00\",\"geoPartIndices\":[1]}]}]}");
+    r = runQuendor(m_dir, {"m.pvox"});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(checkQelm(path("m.qelm")),
+              "nodes 7 elements 3 triangles 3 values 2 states 1 names a\xEF\xBF\xBD" "b|a\xEF\xBF\xBD" "b / \xF0\x9F\x98\x80");
+
+    // A collection whose first state has no cells: the part that later states have is listed.
+    writeBytes(path("c.pvd"), pvdText({{"0", "0", "e.vtu"}, {"1", "0", "t.vtu"}}));
+    writeBytes(path("e.vtu"), vtuText("NumberOfPoints=\"4\" NumberOfCells=\"0\"", "", false));
+    writeBytes(path("t.vtu"), tetra());
+    r = runQuendor(m_dir, {"c.pvd"});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(checkQelm(path("c.qelm")), "nodes 4 elements 1 triangles 0 values 0 states 2 names t");
+}

@@ -151,9 +151,11 @@ TEST_F(InProcess, FailuresOfTheGenericRouteEndWithTheirLinesAndExitCode1)
         {"an input with state groups only",
          {write("m.groupsonly", "data")},
          {"\tERROR : no states found. Can't gather states. \n\n", "\tERROR : failed to build state specification\n"}},
+        // Checked before the input is read, with the system's reason (the export's own line,
+        // "Cannot open Qelm file", is shown by the export's tests).
         {"an output that cannot be created",
          {stl, "-out", m_dir + "/missing/out.qelm"},
-         {"ERROR: Cannot open Qelm file\n", "\tERROR : failed to write output file " + m_dir + "/missing/out.qelm\n"}},
+         {"\tERROR : cannot write output file " + m_dir + "/missing/out.qelm : no such file or directory\n"}},
     };
     for (const Case& c : cases)
     {

@@ -6,6 +6,9 @@
 #   nodes N elements E triangles T values V states S names A|B|...
 # (V: result-value blocks, one per part and result written)
 # and exits 1 with "FAIL ..." when anything does not hold together.
+# With "--values NAME" (repeatable) it then prints, for the result of that name, the values of
+# its first part in its first state, one line each: "NAME: v1 v2 ..." ("undef" for undefined).
+import struct
 import sys
 import xml.etree.ElementTree as ET
 import zipfile
@@ -23,7 +26,33 @@ def fail(message):
     sys.exit(1)
 
 
+def check_layout(path, z):
+    # Each name once, and the entries back to back from the start of the file to the central
+    # directory: no orphan copies of an entry that tools scanning the local headers would find.
+    infos = z.infolist()
+    if len(set(i.filename for i in infos)) != len(infos):
+        fail('an entry name appears more than once')
+    with open(path, 'rb') as f:
+        data = f.read()
+    offset = 0
+    for info in sorted(infos, key=lambda i: i.header_offset):
+        if info.header_offset != offset:
+            fail('%d unused bytes before entry %s' % (info.header_offset - offset, info.filename))
+        header = data[offset:offset + 30]
+        if header[:4] != b'PK\x03\x04':
+            fail('no local header for ' + info.filename)
+        name_length, extra_length = struct.unpack('<HH', header[26:30])
+        offset += 30 + name_length + extra_length + info.compress_size
+        if info.flag_bits & 8:
+            fail('data descriptor after ' + info.filename)
+    end = data.rfind(b'PK\x05\x06')
+    directory = struct.unpack('<I', data[end + 16:end + 20])[0]
+    if directory != 0xFFFFFFFF and directory != offset:
+        fail('%d unused bytes before the central directory' % (directory - offset))
+
+
 def main():
+    wanted = [sys.argv[i + 1] for i in range(2, len(sys.argv) - 1) if sys.argv[i] == '--values']
     try:
         z = zipfile.ZipFile(sys.argv[1])
     except Exception as e:  # not a zip at all
@@ -31,6 +60,7 @@ def main():
     bad = z.testzip()
     if bad is not None:
         fail('corrupt entry ' + bad)
+    check_layout(sys.argv[1], z)
     names = {n.lower(): n for n in z.namelist()}
 
     def read(path):
@@ -60,10 +90,13 @@ def main():
 
     nodes = elements = triangles = results = states = 0
     part_names = []
+    value_files = {}   # result values block id -> its data file
+    result_blocks = []  # the "Results" documents
     for d in databases:
         folder = d.get('Folder')
         read(folder + '/Database.xml')
         toc = xml(folder + '/Database-TOC.xml')
+        listed, named = set(), set()
         for entry in toc:
             kind = local(entry.tag)
             block_path = folder + '/' + entry.get('File')
@@ -76,9 +109,13 @@ def main():
                     if local(f.tag) == 'File':
                         count = int(f.get('NumItems'))
                         data = read(block_folder + '/' + f.get('Filename').replace('\\', '/').split('/')[-1])
-                        per_node = 16 if block.get('WithID') == 'true' else 12
-                        if len(data) != count * per_node:
+                        if len(data) != count * 12:
                             fail('node data of %d bytes for %d nodes' % (len(data), count))
+                        # Node ids, when the block has them, lie in a file of their own.
+                        if block.get('WithID') == 'true' and (f.get('IDs') or '').strip():
+                            ids = read(block_folder + '/' + f.get('IDs').replace('\\', '/').split('/')[-1])
+                            if len(ids) != count * 4:
+                                fail('node ids of %d bytes for %d nodes' % (len(ids), count))
                         nodes += count
             elif kind == 'Elements':
                 for group in block:
@@ -100,13 +137,39 @@ def main():
                 results += 1
                 for f in block.iter():
                     if local(f.tag) == 'File':
-                        read(block_folder + '/' + f.get('Filename').replace('\\', '/').split('/')[-1])
+                        value_path = block_folder + '/' + f.get('Filename').replace('\\', '/').split('/')[-1]
+                        read(value_path)
+                        value_files[block.get('ID')] = value_path
+            elif kind == 'Results':
+                result_blocks.append(block)
             elif kind == 'StateInfo':
                 states += sum(1 for e in block.iter() if local(e.tag) == 'State')
             elif kind == 'GeometryInfo':
                 part_names += [e.get('PartName') or '' for e in block.iter() if local(e.tag) == 'Part']
+                listed = {(g.get('Index'), p.get('PartID')) for g in block if local(g.tag) == 'Geometry'
+                          for p in g if local(p.tag) == 'Part'}
+            elif kind == 'Geometry':
+                named = {(g.get('Index'), e.get('PartID')) for s in block if local(s.tag) == 'State'
+                         for g in s if local(g.tag) == 'Geometry' for e in g if e.get('PartID') is not None}
+        # Every part that a state's geometry names is listed in the geometry info.
+        missing = named - listed
+        if missing:
+            fail('geometry names parts the geometry info does not list: %s' % sorted(missing))
     print('nodes %d elements %d triangles %d values %d states %d names %s' %
           (nodes, elements, triangles, results, states, '|'.join(part_names)))
+    for name in wanted:
+        block = next((b for b in result_blocks if b.get('Name') == name), None)
+        if block is None:
+            fail('no result named ' + name)
+        state = next((e for e in block if local(e.tag) == 'State'), None)
+        first = None
+        if state is not None:
+            first = next((e for e in state.iter() if local(e.tag) == 'Value0'), None)
+        if first is None or first.text not in value_files:
+            fail('no values of ' + name)
+        data = read(value_files[first.text])
+        values = struct.unpack('<%df' % (len(data) // 4), data[:len(data) // 4 * 4])
+        print('%s: %s' % (name, ' '.join('undef' if v != v or abs(v) > 1e37 else '%g' % v for v in values)))
 
 
 main()

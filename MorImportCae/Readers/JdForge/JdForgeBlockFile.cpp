@@ -25,16 +25,6 @@ int64_t BytesLeft(std::FILE* file)
     return length - position;
 }
 
-// 8 for "RE8", 4 for "RE4", 0 for any other type.
-int ValueWidth(const WqString& type)
-{
-    if (type == WqString(L"RE8"))
-        return 8;
-    if (type == WqString(L"RE4"))
-        return 4;
-    return 0;
-}
-
 } // namespace
 
 // The values of one float block, read in pieces and never beyond the block's payload.
@@ -102,6 +92,15 @@ private:
     int m_have = 0;
     unsigned char m_buffer[65536];
 };
+
+int JdForgeReader::GetFloatWidth(const WqString& type)
+{
+    if (type == WqString(L"RE8"))
+        return 8;
+    if (type == WqString(L"RE4"))
+        return 4;
+    return 0;
+}
 
 int32_t JdForgeReader::ReadInt4(std::FILE* file)
 {
@@ -212,7 +211,7 @@ bool JdForgeReader::ReadScalarBlock(std::FILE* file, double* doubles, float* flo
 bool JdForgeReader::BeginFloatBlock(std::FILE* file, const WqString& type, int32_t& length, int& width)
 {
     ReadLeadingLength(file, length);
-    width = ValueWidth(type);
+    width = GetFloatWidth(type);
     if (width != 0)
         return true;
     LogError(gzn::String("Illegal type (RE4/RE8) specified"), GZN_CODE_LOCATION);
@@ -357,11 +356,20 @@ bool JdForgeReader::FindKeywordBlock(std::FILE* file, const WqString& keywords, 
         alternatives.push_back(keywords.Mid(start, end - start));
         start = end + 1;
     }
+    // The sections end cleanly when the last keyword block would start at the end of the file;
+    // a search that stops anywhere else met a damaged or cut file.
+    m_bFileDamaged = 0;
+    const int64_t length = qplatform::streamLength(file);
+    int64_t start = -1;
     while (!m_bReadError)
     {
+        start = qplatform::streamTell(file);
         WqString keyword;
         if (!ReadBlockToChar(file, keyword))
+        {
+            m_bFileDamaged = 1;
             return false;
+        }
         for (const WqString& alternative : alternatives)
         {
             if (keyword == alternative && !m_bReadError)
@@ -374,6 +382,7 @@ bool JdForgeReader::FindKeywordBlock(std::FILE* file, const WqString& keywords, 
         SkipBlock(file);
         SkipBlock(file);
     }
+    m_bFileDamaged = start != length ? 1 : 0;
     return false;
 }
 

@@ -49,6 +49,15 @@ bool SplitKeyLine(const WqString& line, KeyLine& out, bool upperKey = true)
     return true;
 }
 
+// A file named by the data file, in the run's folder. Names written on Windows separate their
+// folders with backslashes; paths here use '/'.
+WqString InFolder(const WqString& folder, const WqString& name)
+{
+    WqString path(name);
+    path.ReplaceChar(L'\\', L'/');
+    return folder + path;
+}
+
 bool IsOneOf(const WqString& text, const wchar_t* a, const wchar_t* b)
 {
     return text == WqString(a) || text == WqString(b);
@@ -163,15 +172,15 @@ bool JdForgeReader::ReadDataFile(const WqString& path, YxForgeDataFileData& data
         if (line == WqString(L".FICHIER"))
             return readBlock(L".FIN FICHIER", L".FINFICHIER", true, [&](const KeyLine& kl) {
                 if (kl.key == WqString(L"NOMGEN"))
-                    data.asResultPrefixes.SetAt(0, m_sDirectory + kl.token);
+                    data.asResultPrefixes.SetAt(0, InFolder(m_sDirectory, kl.token));
                 else if (kl.key == WqString(L"FOUT"))
-                    data.sOutDieFile = m_sDirectory + kl.token;
+                    data.sOutDieFile = InFolder(m_sDirectory, kl.token);
                 else if (kl.key.Find(WqString(L"FMAY")) >= 0)
                     data.asObjectNames.SetAt(0, kl.rest);
             });
         if (!readBlock(L".END FILE", L".ENDFILE", true, [&](const KeyLine& kl) {
                 if (kl.key == WqString(L"REFER"))
-                    data.asResultPrefixes.SetAt(0, m_sDirectory + kl.token);
+                    data.asResultPrefixes.SetAt(0, InFolder(m_sDirectory, kl.token));
             }))
             return false;
         // The dies follow in an optional tools block.
@@ -184,7 +193,7 @@ bool JdForgeReader::ReadDataFile(const WqString& path, YxForgeDataFileData& data
         }
         return readBlock(L".END TOOLS", L".ENDTOOLS", true, [&](const KeyLine& kl) {
             if (kl.key.Find(WqString(L"FILE")) >= 0)
-                data.asToolFiles.Add(m_sDirectory + kl.token);
+                data.asToolFiles.Add(InFolder(m_sDirectory, kl.token));
         });
     };
 
@@ -228,7 +237,7 @@ bool JdForgeReader::ReadIncrementDataFile(ForgeTextFile& file, YxForgeDataFileDa
             if (!SplitKeyLine(line, kl))
                 continue;
             if (kl.key == WqString(L"NOMGEN"))
-                data.asResultPrefixes.SetAt(d - 1, m_sDirectory + kl.token);
+                data.asResultPrefixes.SetAt(d - 1, InFolder(m_sDirectory, kl.token));
             else if (kl.key.Find(WqString(L"FMAY")) >= 0)
                 data.asObjectNames.SetAt(d - 1, kl.rest);
         }
@@ -262,7 +271,7 @@ bool JdForgeReader::ReadObjectBlockDataFile(ForgeTextFile& file, YxForgeDataFile
         KeyLine kl;
         const bool keyed = SplitKeyLine(line, kl);
         if (keyed && kl.key == WqString(L"FOUT"))
-            data.sOutDieFile = m_sDirectory + kl.rest;
+            data.sOutDieFile = InFolder(m_sDirectory, kl.rest);
         else if (keyed && kl.key == WqString(L"NBSD"))
             expectedObjects = kl.rest.ToInt(0);
         else if (keyed && kl.key == WqString(L"NBPROC"))
@@ -313,7 +322,7 @@ bool JdForgeReader::ReadObjectBlockDataFile(ForgeTextFile& file, YxForgeDataFile
                         if (!SplitKeyLine(item.GetTrimmed(), kv))
                             continue;
                         if (kv.key == WqString(L"NOMGEN"))
-                            data.asResultPrefixes.SetAt(n - 1, m_sDirectory + kv.rest);
+                            data.asResultPrefixes.SetAt(n - 1, InFolder(m_sDirectory, kv.rest));
                         else if (kv.key == WqString(L"NAME"))
                             data.asObjectNames.SetAt(n - 1, kv.rest);
                     }

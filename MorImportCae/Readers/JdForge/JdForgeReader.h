@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -46,19 +47,53 @@ bool JdForgeIsAnalysisType(int kind);
 // Kinds of die sources.
 bool JdForgeIsDieType(int kind);
 
+// What a group read for one state: counts of the files of its processors and, built on demand,
+// the volume face each surface element lies on.
+struct YxForgeStateData
+{
+    int32_t iStateIndex = -1;
+    int32_t iNumElements = 0;       // volume elements when there are any, else surface elements
+    int32_t iConnectivitySize = 0;  // of the same elements
+    std::vector<int> aiSurfaceToVolumeFace;  // per surface element; -1 where no volume face matches
+    std::vector<int> aiProcessorNodeCounts;  // nodes of each processor's file
+    // Elements of each processor's file: of the kind iNumElements counts, and surface elements.
+    std::vector<int> aiProcessorElementCounts;
+    std::vector<int> aiProcessorSurfaceCounts;
+    int32_t iNumSurfaceElements = 0;
+    int32_t iNumVolumeElements = 0;
+    bool bElementsRead = false;  // the element counts above are known
+};
+
 // One domain of the work piece or one die.
 class YxForgeGeometryGroup
 {
 public:
     explicit YxForgeGeometryGroup(JdForgeReader* reader) : m_pReader(reader) {}
 
+    // The record of a state: record 0 for every state of an object that does not remesh.
+    YxForgeStateData* GetStateData(int stateIndex) const;
+    YxForgeStateData* GetOrCreateStateData(int stateIndex);
+    bool HasStateData(int stateIndex) const;
+    // Reads the elements of the state unless the group holds them already.
+    bool LoadElements(int stateIndex, int groupIndex, WqError* error);
+    // For every surface element the number of the volume-element face it lies on.
+    bool MapSurfaceToVolumeFaces(int stateIndex, int groupIndex, WqError* error);
+
     JdForgeReader* m_pReader;
     class YxForgeGeometry* m_pGeometry = nullptr;
+    QelRElementGroup m_surfaceElements;  // of the state last loaded
+    QelRElementGroup m_volumeElements;   // of the state last loaded
+    int32_t m_iElementsStateIndex = -1;  // the state the two element groups hold; -1 none
+    WqIntArray m_aiResultIndices;        // per accepted result section of the group's files: result id
+    std::vector<std::unique_ptr<YxForgeStateData>> m_aStateData;  // by state index
     int32_t m_iFileType = FT_UNKNOWN;
     WqStringArray m_asPrefixes;  // one per processor, processor order
     WqString m_sName;            // display name of the part
     int32_t m_iSurfaceElementType = 2;  // triangles unless the meshes are hexahedral
     int32_t m_iVolumeElementType = 7;   // tetrahedra unless the meshes are hexahedral
+
+private:
+    int MapStateIndex(int stateIndex) const;
 };
 
 // One object of the analysis.
@@ -69,9 +104,17 @@ public:
     int GetFileType() const;
     // Appends the group and makes this geometry its owner.
     YxForgeGeometryGroup* AddGroup(std::unique_ptr<YxForgeGeometryGroup> group);
+    // Empties the result tables.
+    void ClearResults();
 
     std::vector<std::unique_ptr<YxForgeGeometryGroup>> m_aGroups;
-    bool m_bRemeshing = true;
+    // Per listed result: components (1, 3 or 6), location (1 nodes, 2 elements, 4 element faces)
+    // and unit.
+    WqIntArray m_aiResultComponents;
+    WqIntArray m_aiResultLocations;
+    WqIntArray m_aiDieSeparators;  // first node of every die, then one past the last node
+    WqStringArray m_asResultUnits;
+    bool m_bRemeshing = true;  // the mesh changes with the increments
 };
 
 // What one data file says about a run. Array entries are written by index; a gap holds empty
@@ -107,6 +150,72 @@ public:
     // and simulation names and the marking-grid lists stay.
     bool Close() override;
 
+    // ---- Opening an analysis ----
+    // A data file that names result files, or a block file whose first record is a keyword.
+    bool CanOpen(const WqStringArray& files) override;
+    bool GetReaderInfo(WqFEMReaderInfo& info) override;
+    // Works out the analysis from the first file: its objects, dies and increments.
+    bool Init(const WqStringArray& files, WqProgress* progress, WqError* error) override;
+    // The increments for which the analysis has result files, ascending.
+    bool FindAnalysisFiles(WqError* error);
+    // Keeps the increments that "increment_range" lines of the folder's configuration file allow.
+    void ClampStateIds(const WqString& folder, WqIntArray& increments);
+    // One state for an initial mesh, else one per increment.
+    int GetNumStates() const;
+
+    // ---- Geometry ----
+    bool GetGeometry(const QelRGeometrySpec& spec, QelRGeometry& geometry, WqProgress* progress,
+                     WqError* error) override;
+    // The nodes of all processors of a group for a state, in processor order; with a null node
+    // group only their counts are taken.
+    bool GetResultFileNodes(YxForgeGeometryGroup* group, int stateIndex, QelRNodeGroup* nodes, int groupIndex,
+                            WqError* error);
+    // Fills the group's surface and volume element groups for a state, node numbers offset by
+    // the nodes of the processors before.
+    bool GetResultFileElementsIntoGroup(YxForgeGeometryGroup* group, int stateIndex, int groupIndex, WqError* error);
+    bool GetPartGeometry(YxForgeGeometryGroup* group, const QelRGeometrySpec& spec, QelRElementGroup& elements,
+                         QelRNodeGroup& nodes, int groupIndex, WqError* error);
+    bool GetInitialMeshGeometry(YxForgeGeometryGroup* group, const QelRGeometrySpec& spec, QelRElementGroup& elements,
+                                QelRNodeGroup& nodes, WqError* error);
+    // Tetrahedra and triangles, or hexahedra and quadrilaterals, never both.
+    bool CheckElementType(WqError* error);
+
+    // ---- Dies and marking grids ----
+    bool ReadDieSeparators(YxForgeGeometry* geometry, int stateIndex, WqError* error);
+    bool GetDR3DieGeometry(YxForgeGeometry* geometry, const QelRGeometrySpec& spec, QelRGeometry& out,
+                           WqError* error);
+    bool Get_OUT_DieGeometry(YxForgeGeometry* geometry, const QelRGeometrySpec& spec, QelRGeometry& out,
+                             WqError* error);
+    // A text file of node and triangle lines (".die", ".mrk").
+    bool ReadTriangularMesh(const WqString& path, QelRNodeGroup* nodes, QelRElementGroup* elements, int unused,
+                            bool die, WqError* error);
+    WqString GetMarkingGridFileName(int stateIndex, const WqString& prefix) const;
+
+    // ---- Meta data ----
+    bool GetMetaData(QelRDatabaseInfo& info, WqProgress* progress, WqError* error) override;
+    bool GetResultMetaData(QelRResultInfoPtrArray& results, WqError* error);
+    bool BuildStateInfos(QelROwnedList<QelRStateInfo>& states);
+    void BuildGeometryInfos(QelRDatabaseInfo& info);
+    static WqString GetResultName(const WqString& header);
+    // False when the first ".INFO" section of the first result file (or die result file) says
+    // "remeshing = 0".
+    bool HasRemeshing(bool die);
+    WqString GetAnalysisDescription() const;
+
+    // ---- Results ----
+    bool GetResults(const QelRResultSpec& spec, QelRResult& result, WqProgress* progress, WqError* error) override;
+    bool GetDisplacements(const QelRResultSpec& spec, QelRDisplacement& displacement, WqProgress* progress,
+                          WqError* error) override;
+    bool GetTransformations(const QelRResultSpec& spec, QelRTransformation& transformation, WqProgress* progress,
+                            WqError* error) override;
+    bool GetPartResults(YxForgeGeometry* geometry, const QelRResultSpec& spec, QelRResult& result, WqError* error);
+    bool GetDieResults(YxForgeGeometry* geometry, const QelRResultSpec& spec, QelRResult& result, WqError* error);
+    bool ReadGroupResult(YxForgeGeometry* geometry, YxForgeGeometryGroup* group, const QelRResultSpec& spec,
+                         QelRResultGroup& values, int groupIndex, WqError* error);
+
+    // The id of the geometry displacement of an object that does not remesh.
+    static constexpr int GEOMETRY_DISPLACEMENT_ID = 999999;
+
     // ---- File kinds and names ----
     static JdForgeFileType GetFileType(const WqString& path);
     WqString GetFileExtension(int kind) const;
@@ -135,8 +244,12 @@ public:
     // count: the room of values on entry (in tensors), the number stored on return.
     bool ReadFloatBlock(std::FILE* file, WqSymmetricTensor* values, int& count, const WqString& type);
     static WqString GetHeaderValue(const WqString& header, const WqString& key);
-    // keywords: alternatives separated by '|'.
+    // Bytes of a value of a float type: 8 for "RE8", 4 for "RE4", 0 for any other.
+    static int GetFloatWidth(const WqString& type);
+    // keywords: alternatives separated by '|'. False at the end of the sections; FileDamaged then
+    // tells whether they ended anywhere but at the end of the file.
     bool FindKeywordBlock(std::FILE* file, const WqString& keywords, WqString* found);
+    bool FileDamaged() const { return m_bFileDamaged != 0; }
     // Without consuming anything: true when the next block's length holds exactly count items
     // of itemBytes (integer division, as the float blocks count) and the file holds the block.
     // Callers check a block this way before they size memory by a count taken from a header.
@@ -168,6 +281,35 @@ public:
     bool RemoveGeometries(int kind, WqStringArray* names);
 
 protected:
+    // How a result section is listed: its components, location and name suffix; false when the
+    // section is not a result the reader lists (hidden, or of a shape it does not read).
+    static bool AcceptResultSection(const WqString& keyword, const WqString& header, bool dieFile, int& dimension,
+                                    int& location, const wchar_t*& suffix);
+    // Moves behind the header of the accepted result section with that local index; false when
+    // the file has no such section.
+    bool FindResultSection(std::FILE* file, bool dieFile, int localIndex, WqString& keyword, WqString& header);
+    // The result file of a group's processor for a state (the die result file for die groups).
+    std::FILE* OpenGroupFile(const YxForgeGeometryGroup* group, int stateIndex, int processor, int groupIndex);
+    // Reads the element block of a ".CONNECTIONS" section: its node numbers as written.
+    bool ReadConnections(std::FILE* file, int count, int nodesPerElement, std::vector<int>& nodes, WqError* error);
+    YxForgeGeometry* GetGeometryAt(int index, WqError* error) const;
+    YxForgeGeometry* FindFirstGeometry(bool (*test)(int kind)) const;
+    bool OpenAnalysis(const WqStringArray& files, WqError* error);
+    bool ReadMetaData(QelRDatabaseInfo& info, WqError* error);
+    bool ReadResults(const QelRResultSpec& spec, QelRResult& result, WqError* error);
+    bool ReadDisplacements(const QelRResultSpec& spec, QelRDisplacement& displacement, WqError* error);
+    bool ReadTransformations(const QelRResultSpec& spec, QelRTransformation& transformation, WqError* error);
+    bool ReadGeometry(const QelRGeometrySpec& spec, QelRGeometry& geometry, WqError* error);
+    // The element type of a ".CONNECTIONS" section's TYPE for a group: its surface type for
+    // "2D", its volume type for "3D"; -1 for any other.
+    static int GetSectionElementType(const WqString& type, const YxForgeGeometryGroup* group);
+    // Runs an operation that sizes memory from the files: running out of memory is its failure.
+    bool Guarded(const char* operation, WqError* error, const std::function<bool()>& run) const;
+    // Logs the failure and stores its code.
+    bool Fail(const gzn::String& message, int code, WqError* error, const gzn::CodeLocation& location) const;
+    // The same, handing the file the operation read to the open-file list first.
+    bool Fail(std::FILE* file, const gzn::String& message, int code, WqError* error, const gzn::CodeLocation& location);
+
     // Close without deleting the objects.
     void Reset();
     void CloseOpenFiles();
@@ -190,6 +332,7 @@ protected:
 
     unsigned char m_bSwapBytes = 0;
     unsigned char m_bReadError = 0;
+    unsigned char m_bFileDamaged = 0;  // the last keyword search ended inside a block
     WqString m_sDirectory;  // folder of the input, with its separator
     int32_t m_iFileType = FT_FG3;
     bool m_bZeroPaddedIncrements = false;

@@ -201,6 +201,20 @@ bool PvoxReader::Init(const WqStringArray& files, WqProgress*, WqError*)
                 return false;
             }
         }
+        // The result and part-tree files are optional, but a name of theirs that is not a
+        // regular file (a FIFO, a directory) is refused rather than read.
+        for (const wchar_t* extension : {L".pvxr", L".json"})
+        {
+            const WqString companion = companionPath(m_fileName, extension);
+            if (WqFileIsNonRegular(companion))
+            {
+                if (m_logger->level() >= gzn::Logger::LEVEL_ERROR)
+                    m_logger->error(gzn::String("Cannot read %1: not a regular file").arg(companion.ToGznString()),
+                                    GZN_CODE_LOCATION);
+                m_parts.clear();
+                return false;
+            }
+        }
         readResults(m_fileName);
         const bool joined = m_parts.size() >= static_cast<std::size_t>(PVOX_COLOR_JOIN_PARTS) ? joinPartsByColor()
                                                                                                : joinParts();

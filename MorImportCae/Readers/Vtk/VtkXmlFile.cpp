@@ -254,12 +254,22 @@ bool VtkXmlFile::readFileInfo()
     return true;
 }
 
+std::uint64_t VtkXmlFile::maxItemCount() const
+{
+    // zlib inflates one byte to at most about 1032.
+    const std::uint64_t bytes = m_fileSize > 0 ? static_cast<std::uint64_t>(m_fileSize) : 0;
+    return m_compressor == 0 ? bytes * 1032 : bytes;
+}
+
 bool VtkXmlFile::parse()
 {
     VtkStream stream;
-    if (!stream.open(vtkxml::utf8Name(m_fileName))) {
-        m_logger->error(gzn::String("Failed to parse Xml file %1. Could not open file.")
-                            .arg(gzn::String(m_fileName.GetPtr())),
+    const std::string utf8 = vtkxml::utf8Name(m_fileName);
+    if (!stream.open(utf8)) {
+        const std::string problem = qplatform::fileReadProblemUtf8(utf8.c_str());
+        m_logger->error(gzn::String("Failed to parse Xml file %1. Could not open file%2")
+                            .arg(gzn::String(m_fileName.GetPtr()))
+                            .arg(problem.empty() ? "." : (": " + problem + ".").c_str()),
                         GZN_CODE_LOCATION);
         return false;
     }

@@ -115,6 +115,16 @@ bool Piece::parseElement()
                         GZN_CODE_LOCATION);
         return false;
     }
+    // A count beyond what the file can hold is refused before anything is sized from it.
+    const std::uint64_t maxItems = m_element->file()->maxItemCount();
+    if (static_cast<std::uint64_t>(m_numberOfPoints) > maxItems / 3 ||
+        static_cast<std::uint64_t>(m_numberOfCells) > maxItems) {
+        m_logger->error(gzn::String("Error reading Vtu file: the piece declares %1 points and %2 cells, more than the file holds.")
+                            .arg(static_cast<long long>(m_numberOfPoints))
+                            .arg(static_cast<long long>(m_numberOfCells)),
+                        GZN_CODE_LOCATION);
+        return false;
+    }
     m_polyhedronCount = 0;
     m_pointsXmlElement = pointArray;
     m_connectivityXmlElement = connectivity;
@@ -136,6 +146,23 @@ bool Piece::parseElement()
                     m_logger->error("Error reading Vtu file: number of components must be greater than 0 \"DataArray\" Xml element.",
                                     GZN_CODE_LOCATION);
                     return false;
+                }
+                const std::uint64_t items =
+                    static_cast<std::uint64_t>(mapping == ResultMappingCells ? m_numberOfCells : m_numberOfPoints);
+                if (static_cast<std::uint64_t>(count) > maxItems || (items > 0 && static_cast<std::uint64_t>(count) > maxItems / items)) {
+                    m_logger->error(gzn::String("Error reading Vtu file: data array %1 declares %2 components, more than the file holds.")
+                                        .arg(array->stringAttribute("Name", "").c_str())
+                                        .arg(count),
+                                    GZN_CODE_LOCATION);
+                    return false;
+                }
+                if (count > vtkxml::kMaxSplitComponents) {
+                    m_logger->warning(gzn::String("Warning while reading Vtu file: data array %1 has %2 components; arrays of more than %3 components are not converted.")
+                                          .arg(array->stringAttribute("Name", "").c_str())
+                                          .arg(count)
+                                          .arg(vtkxml::kMaxSplitComponents),
+                                      GZN_CODE_LOCATION);
+                    continue;
                 }
                 m_resultElements.push_back(array);
                 m_resultMappings[array] = mapping;
@@ -635,6 +662,14 @@ bool UnstructuredGrid::parseElement()
     if (m_pieces.empty())
         return true;
     Piece* first = m_pieces.front();
+    if (names.size() > static_cast<std::size_t>(vtkxml::kMaxResultsPerGrid)) {
+        m_logger->warning(gzn::String("Warning while reading Vtu file %1: it holds %2 data arrays; those past the first %3 are not converted.")
+                              .arg(gs(m_xmlFile->fileName()))
+                              .arg(static_cast<unsigned long long>(names.size()))
+                              .arg(vtkxml::kMaxResultsPerGrid),
+                          GZN_CODE_LOCATION);
+        names.resize(static_cast<std::size_t>(vtkxml::kMaxResultsPerGrid));
+    }
     for (std::size_t i = 0; i < names.size(); ++i) {
         ResultInfo info;
         info.id = static_cast<int>(i + 1);

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cfloat>
 #include <charconv>
+#include <cmath>
 #include <memory>
 #include <set>
 
 #include "LibUnstructGrid/reader/QelRContainers.h"
 #include "MorImportCae/Readers/Vtk/VtuReader_p.h"
+#include "platform/os/qpFile.h"
 #include "platform/os/qpFileNames.h"
 
 namespace {
@@ -251,6 +253,21 @@ bool VtuReader::addGridFromPvdDataSet(VtkXmlElement* dataSet, const WqString& di
     if (!dataSet)
         return false;
     double timeStep = dataSet->doubleAttribute("timestep", DBL_MAX);
+    if (!std::isfinite(timeStep)) {
+        m_logger->error(gzn::String("Pvd file read error : time step \"%1\" is not a finite number.")
+                            .arg(dataSet->stringAttribute("timestep", "").c_str()),
+                        GZN_CODE_LOCATION);
+        return false;
+    }
+    // Writers that store one part per time step often leave "part" out: it means part 0.
+    int part = dataSet->intAttribute("part", 0);
+    if (part < 0 || part > vtkxml::kMaxGridId) {
+        m_logger->error(gzn::String("Pvd file read error : part number %1 is out of range (0 to %2).")
+                            .arg(dataSet->stringAttribute("part", "").c_str())
+                            .arg(vtkxml::kMaxGridId),
+                        GZN_CODE_LOCATION);
+        return false;
+    }
     int stateId = -1;
     auto it = m_stateByReference.find(timeStep);
     if (it != m_stateByReference.end())
@@ -259,16 +276,16 @@ bool VtuReader::addGridFromPvdDataSet(VtkXmlElement* dataSet, const WqString& di
         stateId = nextStateId();
         m_stateByReference[timeStep] = stateId;
     }
-    // Writers that store one part per time step often leave "part" out: it means part 0.
-    int part = dataSet->intAttribute("part", 0);
-    if (part < 0)
-        return false;
     std::wstring file(vtkxml::wide(dataSet->stringAttribute("file", "")).GetPtr());
     file = withSlashes(file);
     std::wstring path = (!file.empty() && file[0] == L'/') ? file : std::wstring(directory.GetPtr()) + file;
     WqString fileName(path.c_str());
-    if (!qplatform::fileReadableUtf8(vtkxml::utf8Name(fileName).c_str()))
+    const std::string problem = qplatform::fileReadProblemUtf8(vtkxml::utf8Name(fileName).c_str());
+    if (!problem.empty()) {
+        m_logger->error(gzn::String("Failed to open file %1 : %2.").arg(gs(fileName)).arg(problem.c_str()),
+                        GZN_CODE_LOCATION);
         return false;
+    }
     return addGrid(stateId, part, fileName);
 }
 
@@ -675,9 +692,16 @@ bool VtmReader::Init(const WqStringArray& files, WqProgress*, WqError*)
                     m_logger->error("PVD file DataSet elements must have a timestep attribute.", GZN_CODE_LOCATION);
                     return false;
                 }
+                const double timeStep = ds->doubleAttribute("timestep", DBL_MAX);
+                if (!std::isfinite(timeStep)) {
+                    m_logger->error(gzn::String("Pvd file read error : time step \"%1\" is not a finite number.")
+                                        .arg(ds->stringAttribute("timestep", "").c_str()),
+                                    GZN_CODE_LOCATION);
+                    return false;
+                }
                 std::wstring file = withSlashes(vtkxml::wide(ds->stringAttribute("file", "N/A")).GetPtr());
                 filesByNumber[i++] = (!file.empty() && file[0] == L'/') ? file : directory + file;
-                timeSteps.push_back(ds->doubleAttribute("timestep", DBL_MAX));
+                timeSteps.push_back(timeStep);
             }
             if (i == 0) {
                 m_logger->error(gzn::String("Pvd file %1 has no data sets").arg(gs(fileName)), GZN_CODE_LOCATION);
@@ -709,6 +733,14 @@ bool VtmReader::Init(const WqStringArray& files, WqProgress*, WqError*)
             }
             if (vtuFiles.size() != partNames.size()) {
                 m_logger->error("Part name count does not match VTU file count", GZN_CODE_LOCATION);
+                return false;
+            }
+            if (vtuFiles.size() > static_cast<std::size_t>(vtkxml::kMaxGridId) + 1) {
+                m_logger->error(gzn::String("VTM file %1 names %2 data sets, more than the %3 that can be converted.")
+                                    .arg(gs(entry.second))
+                                    .arg(static_cast<unsigned long long>(vtuFiles.size()))
+                                    .arg(vtkxml::kMaxGridId + 1),
+                                GZN_CODE_LOCATION);
                 return false;
             }
             for (std::size_t i = 0; i < vtuFiles.size(); ++i) {

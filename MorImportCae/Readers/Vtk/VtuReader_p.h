@@ -33,6 +33,14 @@ WqString wide(const std::string& text);
 std::string narrow(const WqString& text);
 gzn::Logger* vtkLogger();
 
+// Result ids pack the grid, the result and the component into one int (grid * 1000000 +
+// component * 10000 + result): the parts of an id stay within these bounds so that ids never
+// overflow nor collide. Arrays with more components are not converted, results past the
+// limit of a grid neither, and a grid number beyond the limit is refused.
+constexpr int kMaxSplitComponents = 99;
+constexpr int kMaxResultsPerGrid = 9999;
+constexpr int kMaxGridId = 2146;
+
 // A read-only file stream with 64-bit positions; closed when destroyed.
 class VtkStream {
 public:
@@ -83,6 +91,10 @@ public:
     std::int64_t appendedDataPosition() const { return m_appendedDataPosition; }
     unsigned char appendedDataEncoding() const { return m_appendedDataEncoding; }
     std::int64_t fileSize() const { return m_fileSize; }
+    // The most items any data array of this file can decode to: every item takes at least one
+    // byte of the file, or of what the file inflates to when it is compressed. A count read
+    // from the file beyond this is not in the file.
+    std::uint64_t maxItemCount() const;
     // True when binary data must be byte-reversed (the file's order is not the host's).
     bool swapBytes() const;
 

@@ -1,10 +1,13 @@
 #include "platform/os/qpConsoleControl.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <string>
 #include <sys/wait.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -70,22 +73,45 @@ TEST(QpConsoleControl, InterruptRemovesRegisteredFilesAndEndsWith130)
     rmdir(dir);
 }
 
-TEST(QpConsoleControl, TerminationRemovesRegisteredFilesAndEndsBySignal)
+TEST(QpConsoleControl, EndingSignalsRemoveRegisteredFilesAndEndBySignal)
 {
-    char dir[] = "/tmp/qpctrltermXXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string temp = makeFile(dir, "out.qelm.tmp");
+    for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXFSZ, SIGABRT, SIGSEGV})
+    {
+        char dir[] = "/tmp/qpctrltermXXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        const std::string temp = makeFile(dir, "out.qelm.tmp");
+        const int status = inChild([&] {
+            // No core files from the signals whose default action dumps one.
+            struct rlimit none = {0, 0};
+            setrlimit(RLIMIT_CORE, &none);
+            if (!qplatform::addConsoleControlHandler(interruptHandler))
+                _exit(2);
+            qplatform::registerInterruptCleanupFile(temp.c_str());
+            raise(sig);
+            _exit(3); // not reached
+        });
+        ASSERT_TRUE(WIFSIGNALED(status)) << sig;
+        EXPECT_EQ(WTERMSIG(status), sig);
+        EXPECT_NE(access(temp.c_str(), F_OK), 0) << sig;
+        rmdir(dir);
+    }
+}
+
+TEST(QpConsoleControl, AClosedStandardOutputDoesNotEndTheProcess)
+{
     const int status = inChild([&] {
         if (!qplatform::addConsoleControlHandler(interruptHandler))
             _exit(2);
-        qplatform::registerInterruptCleanupFile(temp.c_str());
-        raise(SIGTERM);
-        _exit(3); // not reached
+        int fds[2];
+        if (pipe(fds) != 0)
+            _exit(5);
+        close(fds[0]);
+        // The reader is gone: the write fails instead of ending the process.
+        const ssize_t n = write(fds[1], "x", 1);
+        _exit(n < 0 && errno == EPIPE ? 0 : 4);
     });
-    ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(WTERMSIG(status), SIGTERM);
-    EXPECT_NE(access(temp.c_str(), F_OK), 0);
-    rmdir(dir);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(QpConsoleControl, RegistrationLimits)

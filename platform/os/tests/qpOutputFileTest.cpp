@@ -2,38 +2,183 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/os/qpFile.h"
 #include "platform/os/qpFileNames.h"
 #include "platform/os/qpOutputFile.h"
 
 namespace fs = std::filesystem;
 
-TEST(OutputFile, TemporaryFilesAreNewAndBesideTheOutput)
+namespace {
+
+fs::path freshFolder(const char* name)
 {
-    const fs::path dir = fs::path(QUENDOR_BINARY_DIR) / "platform" / "os" / "outputfile";
+    const fs::path dir = fs::path(QUENDOR_BINARY_DIR) / "platform" / "os" / name;
     fs::remove_all(dir);
     fs::create_directories(dir);
-    const std::string out = (dir / "result.qelm").string();
-    const std::string a = qplatform::createTemporaryFileBeside(out.c_str());
-    const std::string b = qplatform::createTemporaryFileBeside(out.c_str());
-    ASSERT_FALSE(a.empty());
-    ASSERT_FALSE(b.empty());
-    EXPECT_NE(a, b);
-    EXPECT_EQ(fs::path(a).parent_path(), dir);
-    EXPECT_TRUE(qplatform::fileExistsUtf8(a.c_str()));
-    EXPECT_EQ(fs::file_size(a), 0u);
+    return dir;
+}
 
-    EXPECT_TRUE(qplatform::renameFileUtf8(a.c_str(), out.c_str()));
-    EXPECT_FALSE(qplatform::fileExistsUtf8(a.c_str()));
-    EXPECT_TRUE(qplatform::fileExistsUtf8(out.c_str()));
-    // A rename replaces the file of the target name.
-    EXPECT_TRUE(qplatform::renameFileUtf8(b.c_str(), out.c_str()));
-    EXPECT_TRUE(qplatform::removeFileUtf8(out.c_str()));
-    EXPECT_FALSE(qplatform::removeFileUtf8(out.c_str()));
-    EXPECT_TRUE(fs::is_empty(dir));
+std::string contentOf(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
-    // No folder, no file.
-    EXPECT_TRUE(qplatform::createTemporaryFileBeside((dir / "missing" / "x.qelm").string().c_str()).empty());
-    EXPECT_TRUE(qplatform::createTemporaryFileBeside("").empty());
+void writeText(const fs::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+bool writeAll(int fd, const std::string& text)
+{
+    return ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::close(fd) == 0;
+}
+
+} // namespace
+
+TEST(OutputFile, TheOutputNameChangesOnlyAtCommit)
+{
+    const fs::path dir = freshFolder("outputfile");
+    const fs::path out = dir / "result.qelm";
+    writeText(out, "earlier");
+    std::string reason;
+    {
+        // Abandoned (explicitly, or by going away): the earlier file stays as it was.
+        qplatform::OutputFile output;
+        const int fd = output.create(out.string(), reason);
+        ASSERT_GE(fd, 0) << reason;
+        EXPECT_EQ(fs::path(output.temporaryName()).parent_path(), dir);
+        ASSERT_TRUE(writeAll(fd, "half"));
+        EXPECT_EQ(contentOf(out), "earlier");
+        output.abandon();
+        EXPECT_FALSE(fs::exists(output.temporaryName()));
+        const int again = output.create(out.string(), reason);
+        ASSERT_GE(again, 0);
+        ::close(again);
+    }
+    EXPECT_EQ(contentOf(out), "earlier");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+
+    qplatform::OutputFile output;
+    const int fd = output.create(out.string(), reason);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(writeAll(fd, "new"));
+    ASSERT_TRUE(output.commit(reason)) << reason;
+    EXPECT_EQ(contentOf(out), "new");
+    EXPECT_FALSE(output.isActive());
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+TEST(OutputFile, LongNamesKeepTheirTemporaryNameWithinTheLimit)
+{
+    const fs::path dir = freshFolder("outputlong");
+    // 255 bytes, the longest name, with two-byte characters where the cut falls.
+    std::string name;
+    while (name.size() < 250)
+        name += "\xC3\xA9";
+    name = name.substr(0, 250) + ".qelm";
+    ASSERT_EQ(name.size(), 255u);
+    const std::string temporary = qplatform::temporaryNameBeside((dir / name).string(), 4294967295ul);
+    const std::string base = fs::path(temporary).filename().string();
+    EXPECT_LE(base.size(), 255u);
+    EXPECT_EQ(qplatform::decodeFileNameUtf8(base.c_str()).find(wchar_t(0xDCC3)), std::wstring::npos)
+        << "cut inside a character";
+
+    qplatform::OutputFile output;
+    std::string reason;
+    const int fd = output.create((dir / name).string(), reason);
+    ASSERT_GE(fd, 0) << reason;
+    ASSERT_TRUE(writeAll(fd, "x"));
+    ASSERT_TRUE(output.commit(reason)) << reason;
+    EXPECT_EQ(contentOf(dir / name), "x");
+}
+
+TEST(OutputFile, AFileTheProcessReadsIsNeverReplaced)
+{
+    const fs::path dir = freshFolder("outputread");
+    const fs::path input = dir / "member.vtu";
+    writeText(input, "input");
+    std::FILE* f = qplatform::openFileUtf8(input.string().c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    EXPECT_TRUE(qplatform::wasOpenedForReadingUtf8(input.string().c_str()));
+
+    qplatform::OutputFile output;
+    std::string reason;
+    const int fd = output.create(input.string(), reason);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(writeAll(fd, "archive"));
+    EXPECT_FALSE(output.commit(reason));
+    EXPECT_EQ(reason, "is a file the conversion reads");
+    EXPECT_EQ(contentOf(input), "input");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+TEST(OutputFile, WhatCanBeCheckedBeforeTheWorkIsCheckedWithTheSystemsReason)
+{
+    const fs::path dir = freshFolder("outputcheck");
+    fs::create_directory(dir / "folder.qelm");
+    ASSERT_EQ(::mkfifo((dir / "pipe.qelm").c_str(), 0600), 0);
+    struct Case {
+        fs::path name;
+        const char* reason;
+    } cases[] = {
+        {dir / "folder.qelm", "is a directory"},
+        {dir / "pipe.qelm", "not a regular file"},
+        {dir / "missing" / "x.qelm", "no such file or directory"},
+        {dir / "", "no file name"},
+    };
+    for (const Case& c : cases) {
+        std::string reason;
+        EXPECT_FALSE(qplatform::checkOutputFileUtf8(c.name.string().c_str(), reason)) << c.name;
+        EXPECT_EQ(reason, c.reason) << c.name;
+    }
+    std::string reason;
+    EXPECT_TRUE(qplatform::checkOutputFileUtf8((dir / "fine.qelm").string().c_str(), reason)) << reason;
+    if (::geteuid() != 0) {
+        fs::create_directory(dir / "locked");
+        fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+        EXPECT_FALSE(qplatform::checkOutputFileUtf8((dir / "locked" / "x.qelm").string().c_str(), reason));
+        EXPECT_EQ(reason, "permission denied");
+        fs::permissions(dir / "locked", fs::perms::owner_all);
+    }
+    // Nothing stays behind from the checks.
+    EXPECT_FALSE(fs::exists(dir / "fine.qelm"));
+}
+
+TEST(InputFile, OnlyRegularFilesOpenForReadingAndNothingBlocks)
+{
+    const fs::path dir = freshFolder("inputkinds");
+    ASSERT_EQ(::mkfifo((dir / "pipe.vtu").c_str(), 0600), 0);
+    fs::create_directory(dir / "folder.vtu");
+    writeText(dir / "file.vtu", "x");
+    struct Case {
+        std::string name;
+        const char* problem;
+    } cases[] = {
+        {(dir / "pipe.vtu").string(), "not a regular file"},
+        {(dir / "folder.vtu").string(), "is a directory"},
+        {"/dev/zero", "not a regular file"},
+        {(dir / "missing.vtu").string(), "no such file or directory"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(qplatform::openFileUtf8(c.name.c_str(), "rb"), nullptr) << c.name;
+        EXPECT_LT(qplatform::openRegularFileForReadingUtf8(c.name.c_str()), 0) << c.name;
+        EXPECT_EQ(qplatform::fileReadProblemUtf8(c.name.c_str()), c.problem) << c.name;
+    }
+    EXPECT_EQ(qplatform::fileReadProblemUtf8((dir / "file.vtu").c_str()), "");
+    std::FILE* f = qplatform::openFileUtf8((dir / "file.vtu").c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(std::fgetc(f), 'x');
+    std::fclose(f);
+    // Writing modes are not restricted.
+    f = qplatform::openFileUtf8((dir / "written.txt").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
 }

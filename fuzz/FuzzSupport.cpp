@@ -1,0 +1,145 @@
+#include "fuzz/FuzzSupport.h"
+
+#include "LibCore/gznLogManager.h"
+#include "MorCore/CoreComponent.h"
+#include "MorCore/RefCountedObject.h"
+#include "MorCore/Str.h"
+#include "MorCore/values/DataStateSpec.h"
+#include "MorImportCae/DataSourceCae.h"
+#include "MorImportCae/ImportCaeComponent.h"
+#include "MorQelm/ExportDataSourceQelm.h"
+#include "MorQelm/QelmComponent.h"
+#include "MorUnstructGrid/DataSourceDirectory.h"
+#include "MorUnstructGrid/model/ResultInfo.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fuzz {
+
+const char* const kFileSeparator = "\n--8<--\n";
+
+std::vector<std::string> splitFiles(const std::uint8_t* data, std::size_t size)
+{
+    const std::string all(reinterpret_cast<const char*>(data), size);
+    const std::string separator(kFileSeparator);
+    std::vector<std::string> files;
+    std::size_t start = 0;
+    for (;;)
+    {
+        const std::size_t at = all.find(separator, start);
+        if (at == std::string::npos)
+            break;
+        files.push_back(all.substr(start, at - start));
+        start = at + separator.size();
+    }
+    files.push_back(all.substr(start));
+    return files;
+}
+
+const std::string& scratchFolder()
+{
+    static const std::string folder = [] {
+        struct stat st;
+        const std::string base = stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) ? "/dev/shm" : "/tmp";
+        const std::string dir = base + "/quendor-fuzz-" + std::to_string(static_cast<long>(getpid()));
+        mkdir(dir.c_str(), 0700);
+        return dir;
+    }();
+    return folder;
+}
+
+std::string scratchPath(const std::string& name)
+{
+    return scratchFolder() + "/" + name;
+}
+
+void clearScratch()
+{
+    DIR* d = opendir(scratchFolder().c_str());
+    if (!d)
+        return;
+    std::vector<std::string> names;
+    while (dirent* e = readdir(d))
+    {
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            names.push_back(e->d_name);
+    }
+    closedir(d);
+    for (const std::string& name : names)
+        unlink(scratchPath(name).c_str());
+}
+
+void writeScratchFile(const std::string& name, const std::string& bytes)
+{
+    std::FILE* f = std::fopen(scratchPath(name).c_str(), "wb");
+    if (!f)
+        std::abort();
+    if (!bytes.empty())
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+void startOnce()
+{
+    static const bool started = [] {
+        static mor::PtrRef<mor::Instance> core = mor::CoreComponent::initialize(mor::InitializationOptions());
+        if (!mor::QelmComponent::initialize(core.get()) || !mor::ImportCaeComponent::initialize(core.get()))
+            std::abort();
+        const char* log = std::getenv("QUENDOR_FUZZ_LOG");
+        const bool keep = log && *log && std::strcmp(log, "0") != 0;
+        gzn::LogManager::instance()->setLevelRecursive(gzn::String(),
+                                                       keep ? gzn::Logger::LEVEL_ERROR : gzn::Logger::LEVEL_OFF);
+        std::atexit([] { rmdir(scratchFolder().c_str()); });
+        return true;
+    }();
+    (void)started;
+}
+
+namespace {
+
+std::vector<int> idsOf(const std::vector<mor::ug::ResultInfo>& results)
+{
+    std::vector<int> ids;
+    ids.reserve(results.size());
+    for (const mor::ug::ResultInfo& r : results)
+        ids.push_back(r.id());
+    return ids;
+}
+
+} // namespace
+
+bool convert(const std::string& inputPath)
+{
+    startOnce();
+    mor::PtrRef<mor::imp::cae::DataSourceCae> source(new mor::imp::cae::DataSourceCae(999));
+    mor::ug::Error error;
+    if (!source->open(mor::Str(inputPath.c_str()), &error))
+        return false;
+    mor::ug::DataSourceDirectory* directory = source->directory();
+    if (!directory)
+        return false;
+    std::vector<int> states;
+    for (const mor::ug::StateInfo& state : directory->stateInfos())
+        states.push_back(state.id());
+    if (states.empty())
+        return false;
+    mor::ug::DataStateSpec spec;
+    spec.setScalarResultIds(idsOf(directory->scalarResults()));
+    spec.setVectorResultIds(idsOf(directory->vectorResults()));
+    spec.setDisplacementResultIds(idsOf(directory->displacementResults()));
+    spec.setSymmetricTensorResultIds(idsOf(directory->symmetricTensorResults()));
+    bool written = false;
+    {
+        mor::exp::ExportDataSourceQelm exporter(source.get());
+        written = exporter.exportStates(states, spec, mor::Str(scratchPath("out.qelm").c_str()));
+    }
+    source.reset();
+    return written;
+}
+
+} // namespace fuzz

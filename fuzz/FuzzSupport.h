@@ -1,0 +1,31 @@
+#pragma once
+// Shared pieces of the fuzz targets: a scratch folder of the process's own (on a memory file
+// system when there is one), the split of one fuzz input into several files, and one whole
+// conversion of a file as the converter runs it (open, every state, every result, export).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fuzz {
+
+// The line that separates the files of one input: "file0\n--8<--\nfile1\n--8<--\n...".
+extern const char* const kFileSeparator;
+
+// The files of an input, in order (one file when the input holds no separator).
+std::vector<std::string> splitFiles(const std::uint8_t* data, std::size_t size);
+
+// The scratch folder (created once, emptied by clear()); paths are "<folder>/<name>".
+const std::string& scratchFolder();
+std::string scratchPath(const std::string& name);
+void clearScratch();
+void writeScratchFile(const std::string& name, const std::string& bytes);
+
+// Starts the components once and silences the loggers (QUENDOR_FUZZ_LOG=1 keeps them).
+void startOnce();
+
+// Converts the file as the converter does; true when a file was written. An input that
+// ends with a result of either kind is fine: only crashes, hangs and leaks are findings.
+bool convert(const std::string& inputPath);
+
+} // namespace fuzz
