@@ -6,6 +6,7 @@
 
 #include "kit/core/vsy_Error.h"
 #include "kit/core/vsy_System.h"
+#include "kit/core/vsy_Text.h"
 #include "kit/model/vis_IdTran.h"
 
 namespace {
@@ -373,25 +374,10 @@ void Fill(vis_Group* g, bool all, const char* name)
     }
 }
 
-void CopyName(char* destination, const char* source)
-{
-    std::size_t n = 0;
-    while (n < kNameLength && source[n])
-        ++n;
-    std::memcpy(destination, source, n);
-    destination[n] = '\0';
-}
-
 void SetName(vis_Group* g, const char* text)
 {
-    if (!g->name) {
-        g->name = static_cast<char*>(vsy_Malloc(kNameLength + 1));
-        if (!g->name) {
-            Report(g, "vis_GroupSetName", SYS_ERROR_MEMORY, "Malloc name");
-            return;
-        }
-    }
-    CopyName(g->name, text ? text : "");
+    if (vsy_StringKeepName(&g->name, text) != 0)
+        Report(g, "vis_GroupSetName", SYS_ERROR_MEMORY, "Malloc name");
 }
 
 } // namespace
@@ -738,7 +724,7 @@ void vis_GroupSetName(vis_Group* group, const char* name) { SetName(group, name)
 
 void vis_GroupGetName(vis_Group* group, char* name)
 {
-    CopyName(name, group->name ? group->name : "");
+    vsy_StringCopyN(group->name ? group->name : "", name, kNameLength + 1);
 }
 
 void vis_GroupSetIdent(vis_Group* group, int ident) { group->ident = ident; }

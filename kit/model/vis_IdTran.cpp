@@ -8,6 +8,7 @@
 
 #include "kit/core/vsy_Error.h"
 #include "kit/core/vsy_System.h"
+#include "kit/core/vsy_Text.h"
 #include "kit/model/vis_Group.h"
 
 namespace {
@@ -62,7 +63,7 @@ void ReleaseSorted(vis_IdTran* t)
     t->sortperm = nullptr;
 }
 
-void ReleaseLookup(vis_IdTran* t)
+void ReleasePages(vis_IdTran* t)
 {
     if (t->pages) {
         for (int p = 0; p < t->npages; ++p)
@@ -73,6 +74,11 @@ void ReleaseLookup(vis_IdTran* t)
     t->npages = 0;
     t->growstep = -1;
     t->pagesused = 0;
+}
+
+void ReleaseLookup(vis_IdTran* t)
+{
+    ReleasePages(t);
     vsy_IntHashEnd(t->hash);
     t->hash = nullptr;
     t->hashzero = 0;
@@ -234,13 +240,8 @@ bool PagesToHash(vis_IdTran* t)
         for (int s = 0; s < kPageSize; ++s)
             if (page[s])
                 EnterHash(t, (p << kPageShift) | s, page[s]);
-        vsy_Free(t->pages[p]);
     }
-    vsy_Free(t->pages);
-    t->pages = nullptr;
-    t->npages = 0;
-    t->growstep = -1;
-    t->pagesused = 0;
+    ReleasePages(t);
     return true;
 }
 
@@ -530,25 +531,10 @@ bool AddRange(vis_IdTran* t, int c, int e, int s)
     return true;
 }
 
-void CopyName(char* destination, const char* source)
-{
-    std::size_t n = 0;
-    while (n < kNameLength && source[n])
-        ++n;
-    std::memcpy(destination, source, n);
-    destination[n] = '\0';
-}
-
 void SetName(vis_IdTran* t, const char* text)
 {
-    if (!t->name) {
-        t->name = static_cast<char*>(vsy_Malloc(kNameLength + 1));
-        if (!t->name) {
-            Report(t, "vis_IdTranSetName", SYS_ERROR_MEMORY, "Malloc name");
-            return;
-        }
-    }
-    CopyName(t->name, text ? text : "");
+    if (vsy_StringKeepName(&t->name, text) != 0)
+        Report(t, "vis_IdTranSetName", SYS_ERROR_MEMORY, "Malloc name");
 }
 
 } // namespace
@@ -1094,7 +1080,7 @@ void vis_IdTranSetName(vis_IdTran* idtran, const char* name) { SetName(idtran, n
 
 void vis_IdTranGetName(vis_IdTran* idtran, char* name)
 {
-    CopyName(name, idtran->name ? idtran->name : "");
+    vsy_StringCopyN(idtran->name ? idtran->name : "", name, kNameLength + 1);
 }
 
 void vis_IdTranSetIdent(vis_IdTran* idtran, int ident) { idtran->ident = ident; }
