@@ -216,15 +216,21 @@ bool NewHash(vis_IdTran* t, int n)
     return true;
 }
 
-void EnterHash(vis_IdTran* t, int id, int index)
+// False when the table could not take the id (it reported why).
+bool EnterHash(vis_IdTran* t, int id, int index)
 {
     if (id == 0) {
         t->hashzero = index;
-        return;
+        return true;
     }
-    // A table that cannot grow keeps working over its fill (it reported the failure).
     vsy_IntHashInsert(t->hash, id, index);
+    if (t->hash->ierr == 0)
+        return true;
+    // A table that cannot grow keeps working over its fill: only a lost id is a failure.
     t->hash->ierr = 0;
+    int found = 0;
+    vsy_IntHashLookup(t->hash, id, &found);
+    return found == index;
 }
 
 // Moves the paged lookup into a hash table, keeping every mapping. False (pages kept)
@@ -237,9 +243,14 @@ bool PagesToHash(vis_IdTran* t)
         const int* page = t->pages[p];
         if (!page)
             continue;
-        for (int s = 0; s < kPageSize; ++s)
-            if (page[s])
-                EnterHash(t, (p << kPageShift) | s, page[s]);
+        for (int s = 0; s < kPageSize; ++s) {
+            if (page[s] && !EnterHash(t, (p << kPageShift) | s, page[s])) {
+                vsy_IntHashEnd(t->hash);
+                t->hash = nullptr;
+                t->hashzero = 0;
+                return false;
+            }
+        }
     }
     ReleasePages(t);
     return true;
@@ -250,16 +261,16 @@ bool PagesToHash(vis_IdTran* t)
 void EnterLookup(vis_IdTran* t, int id, int index)
 {
     if (t->hash) {
-        EnterHash(t, id, index);
+        if (!EnterHash(t, id, index))
+            ReleaseLookup(t);
         return;
     }
     const int page = id >> kPageShift;
     const bool newPage = page >= t->npages || !t->pages[page];
-    if (newPage && t->pagesused + 1 > PagesAllowed(t->nument)) {
-        if (PagesToHash(t)) {
-            EnterHash(t, id, index);
-            return;
-        }
+    if (newPage && t->pagesused + 1 > PagesAllowed(t->nument) && PagesToHash(t)) {
+        if (!EnterHash(t, id, index))
+            ReleaseLookup(t);
+        return;
     }
     if (!EnterPage(t, id, index))
         ReleaseLookup(t);
@@ -390,8 +401,13 @@ bool MakeLookup(vis_IdTran* t, const char* name)
             Report(t, name, SYS_ERROR_MEMORY, "Malloc lookup");
             return false;
         }
-        for (int i = 1; i <= n; ++i)
-            EnterHash(t, IdAt(t, i), i);
+        for (int i = 1; i <= n; ++i) {
+            if (!EnterHash(t, IdAt(t, i), i)) {
+                ReleaseLookup(t);
+                Report(t, name, SYS_ERROR_MEMORY, "Malloc lookup");
+                return false;
+            }
+        }
     }
     t->lookup = 1;
     return true;
@@ -867,14 +883,17 @@ void vis_IdTranSortPair(vis_IdTran* idtran, vis_IdTran* other)
 
 void vis_IdTranCheckSum(vis_IdTran* idtran, int* sum)
 {
-    // 64-bit sums cannot overflow between the reductions.
+    // Summed in 64 bits, so that large ids and entity numbers cannot overflow between the
+    // reductions (a sum of negative ids is only reduced when it would not fit the result).
     std::int64_t s = 0;
     for (int i = 1; i <= idtran->nument; ++i) {
         s += IdAt(idtran, i);
         s += EntAt(idtran, i);
-        if (s > 1000000 || s < -1000000)
+        if (s > 1000000)
             s %= 1000000;
     }
+    if (s < INT_MIN)
+        s %= 1000000;
     *sum = static_cast<int>(s);
 }
 

@@ -418,6 +418,11 @@ TEST_F(KitIdTranTest, SortPairChecksumAndEquivalence)
     vis_IdTranCheckSum(t, &sum);
     EXPECT_EQ(sum, 100000);
     vis_IdTranEnd(t);
+    // Only sums above a million are reduced.
+    t = Make({-600000, -500000});
+    vis_IdTranCheckSum(t, &sum);
+    EXPECT_EQ(sum, -1100000);
+    vis_IdTranEnd(t);
     // Large ids and entity numbers do not overflow the sum.
     t = Make({INT_MAX, INT_MAX - 1, 1000001});
     vis_IdTranSetEnt(t, 1, INT_MAX);
@@ -669,6 +674,25 @@ TEST_F(KitIdTranTest, FailedAllocationsLeaveTheTranslationAsItWas)
     EXPECT_EQ(CountOf(t, 2), -99);
     expectReport("vis_IdTranCount", SYS_ERROR_MEMORY, "Malloc sort");
     EXPECT_EQ(CountOf(t, 2), 3);
+    vis_IdTranEnd(t);
+
+    // A hash lookup that cannot grow fills up; an id it can no longer take drops the lookup,
+    // and the next query builds it again instead of missing the id.
+    t = vis_IdTranBegin();
+    for (int i = 1; i <= 6; ++i)
+        vis_IdTranSetId(t, i, i * 40000000);
+    EXPECT_EQ(IndexOf(t, 80000000), 2);
+    ASSERT_NE(t->hash, nullptr);
+    const int slots = t->hash->size;
+    failAllocation(1, true);
+    for (int i = 7; i <= slots + 1; ++i)
+        vis_IdTranSetId(t, i, i * 40000000 + 1);
+    EXPECT_EQ(t->lookup, 0);
+    failAllocation(0);
+    clearReports();
+    for (int i = 1; i <= slots + 1; ++i)
+        EXPECT_EQ(IndexOf(t, IdOf(t, i)), i);
+    expectNoReport();
     vis_IdTranEnd(t);
 
     // Every allocation of a build with entity numbers, a lookup and an order, failed in
