@@ -166,6 +166,17 @@ char* vsy_StringDup(const char* text)
     return copy;
 }
 
+int vsy_StringKeepName(char** name, const char* text)
+{
+    if (!*name) {
+        *name = static_cast<char*>(vsy_Malloc(81));
+        if (!*name)
+            return SYS_ERROR_MEMORY;
+    }
+    vsy_StringCopyN(text ? text : "", *name, 81);
+    return 0;
+}
+
 void vsy_StringCutExtension(const char* fileName, char* text)
 {
     const std::size_t len = std::strlen(fileName);
