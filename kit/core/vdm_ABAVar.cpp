@@ -219,6 +219,11 @@ void vdm_ABAVarCopy(vdm_ABAVar* target, int index, vdm_ABAVar* source)
                   source->i8, source->i9);
     target->extra[0] = source->extra[0];
     target->extra[1] = source->extra[1];
+    // The source's list already holds the bare keywords it needed: the target takes them
+    // as they stand instead of putting a second keyword entry in front, which would make
+    // a reader fetch that contact output twice.
+    for (int k = 0; k < VDM_ABAVAR_NUMKEYS; ++k)
+        target->keyseen[k] = target->keyseen[k] || source->keyseen[k];
     const int num = source->numnames; // counted once: a record may be copied onto itself
     for (int i = 0; i < num; ++i)
         vdm_ABAVarAddName(target, source->names[i], source->ia[i], source->ib[i], source->ic[i]);

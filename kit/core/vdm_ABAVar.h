@@ -64,6 +64,8 @@ void vdm_ABAVarSetObject(vdm_ABAVar* var, void* object);
 void vdm_ABAVarGetObject(vdm_ABAVar* var, void** object);
 
 // target: Def with the source's nine integers but the new index, the source's two extra
-// integers, every source name added through vdm_ABAVarAddName (bare keywords come along
-// as names of their own), the range and the object; the link stays as it was.
+// integers, every source name added through vdm_ABAVarAddName, the range and the object;
+// the link stays as it was. The target first takes over which contact keywords the source
+// has seen, so a fresh target ends with exactly the source's names (no second bare
+// keyword in front of the copied one).
 void vdm_ABAVarCopy(vdm_ABAVar* target, int index, vdm_ABAVar* source);

@@ -138,12 +138,14 @@ TEST_F(ABAVarTest, CopyTakesEverythingButIndexAndLink)
     std::int64_t link = -1;
     vdm_ABAVarGetLink(target, &link);
     EXPECT_EQ(link, 0);
-    // Names pass through AddName: the copied bare keyword is a name of its own and gets
-    // its keyword entry in front.
-    EXPECT_EQ(Names(target), (std::vector<Name>{{"U", 1, 3, 0},
-                                                {"COPEN", 1, 1, 2},
-                                                {"COPEN", 1, 1, 2},
-                                                {"COPEN    PAIR", 1, 1, 2}}));
+    // The copy lists exactly the source's names: the bare keyword is not doubled, and a
+    // later pair name of the same keyword gets no keyword entry either.
+    EXPECT_EQ(Names(target), Names(source));
+    EXPECT_EQ(Names(target), (std::vector<Name>{{"U", 1, 3, 0}, {"COPEN", 1, 1, 2}, {"COPEN    PAIR", 1, 1, 2}}));
+    vdm_ABAVarAddName(target, "COPEN    PAIR2", 4, 4, 4);
+    vdm_ABAVarAddName(target, "CSLIP1", 5, 5, 5);
+    EXPECT_EQ(Names(target).size(), 6u);
+    EXPECT_EQ(Names(target)[4], Name("CSLIP1", 5, 5, 5));
     // A record copied onto itself takes its names once more and ends.
     vdm_ABAVarCopy(source, 1, source);
     EXPECT_EQ(Names(source).size(), 6u);
