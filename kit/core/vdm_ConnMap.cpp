@@ -61,6 +61,19 @@ int Cut(int n, const Slot& slot)
     return n < slot.count ? n : slot.count;
 }
 
+// Handles what Apply and ApplyInverse do not reorder: nothing for no object or no count, a
+// plain copy for points and for shapes or variants beyond the table. True when handled.
+bool CopiedPlainly(const vdm_ConnMap* m, int n, int shape, int variant, const int* source, int* destination)
+{
+    if (!m || n <= 0)
+        return true;
+    if (shape != 0 && InTable(shape, variant))
+        return false;
+    if (source != destination)
+        vsy_IntCopy(source, destination, n);
+    return true;
+}
+
 void SetIdentity(vdm_ConnMap* m)
 {
     for (int s = 0; s < VDM_CONNMAP_NUMSHAPES; ++s) {
@@ -118,13 +131,8 @@ void vdm_ConnMapSetFormat(vdm_ConnMap* m, int format)
 
 void vdm_ConnMapApply(vdm_ConnMap* m, int n, int shape, int variant, const int* source, int* destination)
 {
-    if (!m || n <= 0)
+    if (CopiedPlainly(m, n, shape, variant, source, destination))
         return;
-    if (shape == 0 || !InTable(shape, variant)) {
-        if (source != destination)
-            vsy_IntCopy(source, destination, n);
-        return;
-    }
     const Slot slot = SlotOf(m, shape, variant);
     const int k = Cut(n, slot);
     int values[VDM_CONNMAP_MAXNODES];
@@ -135,13 +143,8 @@ void vdm_ConnMapApply(vdm_ConnMap* m, int n, int shape, int variant, const int* 
 
 void vdm_ConnMapApplyInverse(vdm_ConnMap* m, int n, int shape, int variant, const int* source, int* destination)
 {
-    if (!m || n <= 0)
+    if (CopiedPlainly(m, n, shape, variant, source, destination))
         return;
-    if (shape == 0 || !InTable(shape, variant)) {
-        if (source != destination)
-            vsy_IntCopy(source, destination, n);
-        return;
-    }
     const Slot slot = SlotOf(m, shape, variant);
     const int k = Cut(n, slot);
     int values[VDM_CONNMAP_MAXNODES];
