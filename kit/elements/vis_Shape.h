@@ -108,3 +108,10 @@ void vis_LayPosUnpack(int packed, int* code, int* number);
 // (8 bits), plain sums; unpacking masks each field.
 void vis_ShapeTopoPack(int shape, int maxi, int maxj, int maxk, int* packed);
 void vis_ShapeTopoUnpack(int packed, int* shape, int* maxi, int* maxj, int* maxk);
+
+// Midside fill: an element's values, c per node in local order with the corner values set,
+// get at every other node the value of the element's linear (corner-only) interpolation
+// there (an edge midpoint the mean of its two corners ...). Nothing for Point, Polygon,
+// Polyhedron and linear elements. Double and single precision.
+void vis_ShapeMidsidedv(int shape, int maxi, int maxj, int maxk, int c, double* values);
+void vis_ShapeMidsidefv(int shape, int maxi, int maxj, int maxk, int c, float* values);
