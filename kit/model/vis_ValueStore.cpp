@@ -83,9 +83,28 @@ vis_ValueSlot* Stored(vis_ValueStore* store, int type)
     return slot && slot->flag == 1 && slot->data ? slot : nullptr;
 }
 
-void SetUser(vis_ValueStore* store, const char* name, int type, int kind, int single, const void* values)
+// The steps every setter begins with: the checks, the hand-over of a user value (kind and
+// single describe the values), the slot and its data block. Null when there is nothing to
+// fill.
+vis_ValueSlot* BeginStore(vis_ValueStore* store, const char* name, int type, int datatype, int kind, int single,
+                          const void* values)
 {
-    store->user->set(store->user->store, name, type, kind, single, values);
+    const int c = Check(store, name, type, datatype);
+    if (c == kUser)
+        store->user->set(store->user->store, name, type, kind, single, values);
+    if (c != kOwn)
+        return nullptr;
+    return Prepare(store, name, type);
+}
+
+// The steps every getter begins with: the checks and the user values (read as kind into
+// out). True when the type is one of the store's own.
+bool BeginGet(vis_ValueStore* store, const char* name, int type, int datatype, int kind, void* out)
+{
+    const int c = Check(store, name, type, datatype);
+    if (c == kUser)
+        store->user->get(store->user->store, name, type, kind, out);
+    return c == kOwn;
 }
 
 // Whether a type takes part in stream kind 1, 2 or 3.
@@ -326,12 +345,7 @@ std::int64_t vis_ValueStoreCount(const vis_ValueSlot* slot)
 
 void vis_ValueStoreSetValuei(vis_ValueStore* store, const char* name, int type, int value)
 {
-    const int c = Check(store, name, type, VIS_VALUE_INT);
-    if (c == kUser)
-        SetUser(store, name, type, VIS_VALUE_SRC_INT, 1, &value);
-    if (c != kOwn)
-        return;
-    vis_ValueSlot* slot = Prepare(store, name, type);
+    vis_ValueSlot* slot = BeginStore(store, name, type, VIS_VALUE_INT, VIS_VALUE_SRC_INT, 1, &value);
     if (!slot)
         return;
     vsy_IntFill(static_cast<int*>(slot->data), vis_ValueStoreCount(slot), value);
@@ -342,12 +356,7 @@ void vis_ValueStoreSetValuei(vis_ValueStore* store, const char* name, int type, 
 
 void vis_ValueStoreSetValueiv(vis_ValueStore* store, const char* name, int type, const int* values)
 {
-    const int c = Check(store, name, type, VIS_VALUE_INT);
-    if (c == kUser)
-        SetUser(store, name, type, VIS_VALUE_SRC_INT, 0, values);
-    if (c != kOwn)
-        return;
-    vis_ValueSlot* slot = Prepare(store, name, type);
+    vis_ValueSlot* slot = BeginStore(store, name, type, VIS_VALUE_INT, VIS_VALUE_SRC_INT, 0, values);
     if (!slot)
         return;
     vsy_IntCopy(values, static_cast<int*>(slot->data), vis_ValueStoreCount(slot));
@@ -356,12 +365,7 @@ void vis_ValueStoreSetValueiv(vis_ValueStore* store, const char* name, int type,
 
 void vis_ValueStoreSetValuef(vis_ValueStore* store, const char* name, int type, float value)
 {
-    const int c = Check(store, name, type, VIS_VALUE_DOUBLE);
-    if (c == kUser)
-        SetUser(store, name, type, VIS_VALUE_SRC_FLOAT, 1, &value);
-    if (c != kOwn)
-        return;
-    vis_ValueSlot* slot = Prepare(store, name, type);
+    vis_ValueSlot* slot = BeginStore(store, name, type, VIS_VALUE_DOUBLE, VIS_VALUE_SRC_FLOAT, 1, &value);
     if (!slot)
         return;
     vsy_DoubleFill(static_cast<double*>(slot->data), vis_ValueStoreCount(slot), value);
@@ -370,12 +374,7 @@ void vis_ValueStoreSetValuef(vis_ValueStore* store, const char* name, int type, 
 
 void vis_ValueStoreSetValuefv(vis_ValueStore* store, const char* name, int type, const float* values)
 {
-    const int c = Check(store, name, type, VIS_VALUE_DOUBLE);
-    if (c == kUser)
-        SetUser(store, name, type, VIS_VALUE_SRC_FLOAT, 0, values);
-    if (c != kOwn)
-        return;
-    vis_ValueSlot* slot = Prepare(store, name, type);
+    vis_ValueSlot* slot = BeginStore(store, name, type, VIS_VALUE_DOUBLE, VIS_VALUE_SRC_FLOAT, 0, values);
     if (!slot)
         return;
     double* data = static_cast<double*>(slot->data);
@@ -387,12 +386,7 @@ void vis_ValueStoreSetValuefv(vis_ValueStore* store, const char* name, int type,
 
 void vis_ValueStoreSetValued(vis_ValueStore* store, const char* name, int type, double value)
 {
-    const int c = Check(store, name, type, VIS_VALUE_DOUBLE);
-    if (c == kUser)
-        SetUser(store, name, type, VIS_VALUE_SRC_DOUBLE, 1, &value);
-    if (c != kOwn)
-        return;
-    vis_ValueSlot* slot = Prepare(store, name, type);
+    vis_ValueSlot* slot = BeginStore(store, name, type, VIS_VALUE_DOUBLE, VIS_VALUE_SRC_DOUBLE, 1, &value);
     if (!slot)
         return;
     vsy_DoubleFill(static_cast<double*>(slot->data), vis_ValueStoreCount(slot), value);
@@ -401,12 +395,7 @@ void vis_ValueStoreSetValued(vis_ValueStore* store, const char* name, int type, 
 
 void vis_ValueStoreSetValuedv(vis_ValueStore* store, const char* name, int type, const double* values)
 {
-    const int c = Check(store, name, type, VIS_VALUE_DOUBLE);
-    if (c == kUser)
-        SetUser(store, name, type, VIS_VALUE_SRC_DOUBLE, 0, values);
-    if (c != kOwn)
-        return;
-    vis_ValueSlot* slot = Prepare(store, name, type);
+    vis_ValueSlot* slot = BeginStore(store, name, type, VIS_VALUE_DOUBLE, VIS_VALUE_SRC_DOUBLE, 0, values);
     if (!slot)
         return;
     vsy_DoubleCopy(values, static_cast<double*>(slot->data), vis_ValueStoreCount(slot));
@@ -415,12 +404,7 @@ void vis_ValueStoreSetValuedv(vis_ValueStore* store, const char* name, int type,
 
 void vis_ValueStoreSetValuec(vis_ValueStore* store, const char* name, int type, const char* text)
 {
-    const int c = Check(store, name, type, VIS_VALUE_CHAR);
-    if (c == kUser)
-        SetUser(store, name, type, VIS_VALUE_SRC_TEXT, 0, text);
-    if (c != kOwn)
-        return;
-    vis_ValueSlot* slot = Prepare(store, name, type);
+    vis_ValueSlot* slot = BeginStore(store, name, type, VIS_VALUE_CHAR, VIS_VALUE_SRC_TEXT, 0, text);
     if (!slot)
         return;
     const std::int64_t n = vis_ValueStoreCount(slot);
@@ -451,10 +435,7 @@ void vis_ValueStoreSetValueId(vis_ValueStore* store, const char* name, int type,
 
 void vis_ValueStoreValueInteger(vis_ValueStore* store, const char* name, int type, int* values)
 {
-    const int c = Check(store, name, type, VIS_VALUE_INT);
-    if (c == kUser)
-        store->user->get(store->user->store, name, type, VIS_VALUE_SRC_INT, values);
-    if (c != kOwn)
+    if (!BeginGet(store, name, type, VIS_VALUE_INT, VIS_VALUE_SRC_INT, values))
         return;
     if (const vis_ValueSlot* slot = Stored(store, type))
         vsy_IntCopy(static_cast<const int*>(slot->data), values, vis_ValueStoreCount(slot));
@@ -462,10 +443,7 @@ void vis_ValueStoreValueInteger(vis_ValueStore* store, const char* name, int typ
 
 void vis_ValueStoreValueFloat(vis_ValueStore* store, const char* name, int type, float* values)
 {
-    const int c = Check(store, name, type, VIS_VALUE_DOUBLE);
-    if (c == kUser)
-        store->user->get(store->user->store, name, type, VIS_VALUE_SRC_FLOAT, values);
-    if (c != kOwn)
+    if (!BeginGet(store, name, type, VIS_VALUE_DOUBLE, VIS_VALUE_SRC_FLOAT, values))
         return;
     if (const vis_ValueSlot* slot = Stored(store, type)) {
         const double* data = static_cast<const double*>(slot->data);
@@ -477,10 +455,7 @@ void vis_ValueStoreValueFloat(vis_ValueStore* store, const char* name, int type,
 
 void vis_ValueStoreValueDouble(vis_ValueStore* store, const char* name, int type, double* values)
 {
-    const int c = Check(store, name, type, VIS_VALUE_DOUBLE);
-    if (c == kUser)
-        store->user->get(store->user->store, name, type, VIS_VALUE_SRC_DOUBLE, values);
-    if (c != kOwn)
+    if (!BeginGet(store, name, type, VIS_VALUE_DOUBLE, VIS_VALUE_SRC_DOUBLE, values))
         return;
     if (const vis_ValueSlot* slot = Stored(store, type))
         vsy_DoubleCopy(static_cast<const double*>(slot->data), values, vis_ValueStoreCount(slot));
@@ -488,10 +463,7 @@ void vis_ValueStoreValueDouble(vis_ValueStore* store, const char* name, int type
 
 void vis_ValueStoreValueString(vis_ValueStore* store, const char* name, int type, char* text)
 {
-    const int c = Check(store, name, type, VIS_VALUE_CHAR);
-    if (c == kUser)
-        store->user->get(store->user->store, name, type, VIS_VALUE_SRC_TEXT, text);
-    if (c != kOwn)
+    if (!BeginGet(store, name, type, VIS_VALUE_CHAR, VIS_VALUE_SRC_TEXT, text))
         return;
     if (const vis_ValueSlot* slot = Stored(store, type)) {
         const char* data = static_cast<const char*>(slot->data);
