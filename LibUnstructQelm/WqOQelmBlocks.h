@@ -172,6 +172,8 @@ public:
     void ReleaseData() override;
 
     bool SetNodes(const WqVectorFloatArray& coordinates, const WqIntArray* ids);
+    // As SetNodes, taking the coordinates over (coordinates is left empty).
+    bool TakeNodes(WqVectorFloatArray& coordinates, const WqIntArray* ids);
     bool HasIDs() const { return m_ids != nullptr; }
     bool Reserve(int count, bool withIds);
     bool AddNode(float x, float y, float z, int id);
@@ -569,6 +571,8 @@ public:
     bool SetVectorValue(int position, const WqVectorFloat& vector, int itemId);
     bool SetValues(const float* values, int count, const int* ids);
     bool SetVectors(const WqVectorFloatArray& vectors, const WqIntArray* ids);
+    // As SetVectors, taking the vectors over (vectors is left empty).
+    bool TakeVectors(WqVectorFloatArray& vectors, const WqIntArray* ids);
     bool HasIDs() const { return m_ids != nullptr; }
 
     int GetMapToBlockID() const { return m_mapToBlockId; }

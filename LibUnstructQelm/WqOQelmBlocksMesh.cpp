@@ -37,8 +37,15 @@ void QelmNodeBlock::ReleaseData()
 
 bool QelmNodeBlock::SetNodes(const WqVectorFloatArray& coordinates, const WqIntArray* ids)
 {
+    WqVectorFloatArray copy(coordinates);
+    return copy.GetCount() == coordinates.GetCount() && TakeNodes(copy, ids);
+}
+
+bool QelmNodeBlock::TakeNodes(WqVectorFloatArray& coordinates, const WqIntArray* ids)
+{
     m_idIndex.reset();
-    m_coordinates = coordinates;
+    m_coordinates.Free();
+    m_coordinates.Swap(coordinates);
     if (ids) {
         if (!m_ids)
             m_ids.reset(new WqIntArray());
@@ -341,11 +348,17 @@ bool QelmElementBlock::WriteBlock()
             if (!m_database->WriteDataInt(conn, grp->connectivity, 1))
                 return false;
         } else {
-            // Node positions are stored 1-based.
-            WqIntArray shifted(grp->connectivity);
-            for (int i = 0; i < shifted.GetCount(); ++i)
-                shifted[i] = static_cast<int>(static_cast<unsigned>(shifted[i]) + 1u);
-            if (!m_database->WriteDataInt(conn, shifted, 1))
+            // Node positions are stored 1-based: shifted in place for the write (the archive
+            // has its copy when the call returns) and back, instead of a copy of the array.
+            WqIntArray& positions = grp->connectivity;
+            const int n = positions.GetCount();
+            int* v = positions.GetData();
+            for (int i = 0; i < n; ++i)
+                v[i] = static_cast<int>(static_cast<unsigned>(v[i]) + 1u);
+            const bool written = m_database->WriteDataInt(conn, positions, 1);
+            for (int i = 0; i < n; ++i)
+                v[i] = static_cast<int>(static_cast<unsigned>(v[i]) - 1u);
+            if (!written)
                 return false;
         }
         m_database->AddFileElement(ge, conn, static_cast<unsigned>(grp->count), IfName(m_withIds, idsName));

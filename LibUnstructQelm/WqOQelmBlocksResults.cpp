@@ -285,11 +285,18 @@ bool QelmResultValuesBlock::SetValues(const float* values, int count, const int*
 
 bool QelmResultValuesBlock::SetVectors(const WqVectorFloatArray& vectors, const WqIntArray* ids)
 {
+    WqVectorFloatArray copy(vectors);
+    return copy.GetCount() == vectors.GetCount() && TakeVectors(copy, ids);
+}
+
+bool QelmResultValuesBlock::TakeVectors(WqVectorFloatArray& vectors, const WqIntArray* ids)
+{
     if (m_numDimensions != 3)
         return false;
     m_idMap.reset();
     m_floats.SetCount(0);
-    m_vectors = vectors;
+    m_vectors.Free();
+    m_vectors.Swap(vectors);
     if (ids) {
         if (!m_ids)
             m_ids.reset(new WqIntArray());

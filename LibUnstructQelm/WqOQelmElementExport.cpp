@@ -92,7 +92,7 @@ bool QelmDatabaseExport::WriteNodes(const WqNodes* nodes)
             LogError(gzn::String("Node ids do not match the node count"), GZN_CODE_LOCATION);
             ok = false;
         }
-        ok = ok && block->SetNodes(floats, ids);
+        ok = ok && block->TakeNodes(floats, ids);
     }
     if (ok)
         ok = block->WriteBlock();

@@ -650,7 +650,7 @@ bool QelmDatabaseExport::WriteVectorValuesBlock(const WqVectorArray* values, int
                                           floats[i] = WqVectorFloat(QelmDbExpToFloat(v.x), QelmDbExpToFloat(v.y),
                                                                     QelmDbExpToFloat(v.z));
                                       }
-                                      return ok && (count == 0 || block.SetVectors(floats, nullptr));
+                                      return ok && (count == 0 || block.TakeVectors(floats, nullptr));
                                   });
 }
 

@@ -28,6 +28,7 @@
 #include "platform/os/qpFile.h"
 #include "platform/os/qpFileNames.h"
 #include "platform/os/qpOutputFile.h"
+#include "platform/os/qpProcess.h"
 
 #include <climits>
 #include <cstdio>
@@ -811,6 +812,7 @@ namespace {
 
 int runConverter(int argc, char** argv)
 {
+    qplatform::keepLargeBlocksForReuse();
     if (!qplatform::addConsoleControlHandler(handleConsoleControl))
     {
         writeTo(stdout, "\nERROR: Could not set control handler");

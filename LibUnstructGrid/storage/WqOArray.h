@@ -15,6 +15,8 @@
 // Failure (allocation, an index or size beyond the 32-bit range) is reported by a false
 // result and leaves the array as it was.
 
+#include <utility>
+
 #include "LibUnstructGrid/base/WqString.h"
 #include "LibUnstructGrid/base/WqValueTypes.h"
 #include "LibUnstructGrid/base/WqVector.h"
@@ -173,6 +175,17 @@ public:
         m_count = 0;
         m_capacity = 0;
         return p;
+    }
+
+    // Exchanges the contents (buffer, count, capacity, growth, external flag) with other.
+    void Swap(WqTypedArray& other) noexcept
+    {
+        std::swap(m_data, other.m_data);
+        std::swap(m_allocated, other.m_allocated);
+        std::swap(m_count, other.m_count);
+        std::swap(m_capacity, other.m_capacity);
+        std::swap(m_growBy, other.m_growBy);
+        std::swap(m_external, other.m_external);
     }
 
     // Borrows a buffer: the array reads and copies it but never frees it. Growing such an

@@ -39,7 +39,8 @@ int vdm_DatasetNameCompose(int hist, int rtype, int ncomp, const int* comps, con
 //   ncomp    the component codes stored into comps[0 .. ncomp-1]: the bracketed names that
 //            are component names, in order, at most maxcomp of them (the rest are dropped);
 //   unknown  the bracketed texts that are no component name, joined by ",";
-//   iflag    1 when an "I" segment is present; section the "SEC." section (0 none);
+//   iflag    1 when an "I" segment is present; section the "SEC." section: BOT -1, TOP -2,
+//            MID -3, ALL -4, else the (signed) number it starts with, 0 for none;
 //   extra    the other segments joined by ".";
 //   entity, child  from the suffix (0, 0 for any other suffix);
 //   id1..id3 the ids, 0 where none is given (a "-" before the digits makes an id negative).

@@ -99,6 +99,7 @@ TEST(KitDatasetName, DecomposeCases)
         {"S.SEC.MID.E", "S", 0, "S", {}, "", 0, -3, "", 4, 0, 0, 0, 0},
         {"S.SEC.12.EL", "S", 0, "S", {}, "", 0, 12, "", 4, 1, 0, 0, 0},
         {"S.SEC.7x.EL", "S", 0, "S", {}, "", 0, 7, "", 4, 1, 0, 0, 0},
+        {"S.SEC.-3.EL", "S", 0, "S", {}, "", 0, -3, "", 4, 1, 0, 0, 0},
         {"S.SEC.PLY.EL", "S", 0, "S", {}, "", 0, 0, "", 4, 1, 0, 0, 0},
         {"S.[XX,YY,Section=TOP].EL", "S", 0, "S", {xx, yy}, "Section=TOP", 0, 0, "", 4, 1, 0, 0, 0},
         {"S.[a,VONMISES,b].I.SEC.TOP.Q.R.EIP:1:2:3", "S", 0, "S", {vm}, "a,b", 1, -2, "Q.R", 4, 12, 1, 2, 3},

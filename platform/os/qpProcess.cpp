@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace qplatform {
@@ -43,6 +44,14 @@ void abortWithExitCode(int exitCode)
 {
     std::fflush(stderr);
     ::_exit(exitCode);
+}
+
+void keepLargeBlocksForReuse()
+{
+    // Blocks below the threshold come from the heap (the largest glibc allows is 32 MiB);
+    // freed memory is returned to the system only once 512 MiB lie unused at the top.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
 }
 
 } // namespace qplatform

@@ -19,4 +19,9 @@ void debugBreak();
 // would end the process by the signal instead of the exit code.
 [[noreturn]] void abortWithExitCode(int exitCode);
 
+// Lets the memory allocator keep freed blocks of up to 32 MiB in the process's heap instead of
+// returning them to the system at once, so that a conversion's large per-state arrays reuse
+// the pages of the state before (no fresh, faulted-in pages per state). Call once at start.
+void keepLargeBlocksForReuse();
+
 } // namespace qplatform

@@ -46,23 +46,9 @@ bool DeflatePipeline::submit(std::unique_ptr<Chunk> chunk, bool compressHere) {
   }
   m_queuedBytes += size;
   if (compressHere) {
-    std::unique_ptr<Compressor> compressor;
-    if (!m_compressors.empty()) {
-      compressor = std::move(m_compressors.back());
-      m_compressors.pop_back();
-    }
     Chunk* c = chunk.get();
     m_queue.push_back(std::move(chunk));
-    lock.unlock();
-    if (!compressor) compressor.reset(new Compressor);
-    const bool ok = compress(*c, *compressor);
-    lock.lock();
-    m_compressors.push_back(std::move(compressor));
-    c->ready = true;
-    if (!ok) m_failed = true;
-    lock.unlock();
-    retireReady();
-    lock.lock();
+    compressAndRetire(c, lock);
     return !m_failed;
   }
   m_todo.push_back(chunk.get());
@@ -116,6 +102,12 @@ bool DeflatePipeline::helpOne(std::unique_lock<std::mutex>& lock) {
   if (m_failed || m_todo.empty()) return false;
   Chunk* chunk = m_todo.front();
   m_todo.pop_front();
+  compressAndRetire(chunk, lock);
+  m_progress.notify_all();
+  return true;
+}
+
+void DeflatePipeline::compressAndRetire(Chunk* chunk, std::unique_lock<std::mutex>& lock) {
   std::unique_ptr<Compressor> compressor;
   if (!m_compressors.empty()) {
     compressor = std::move(m_compressors.back());
@@ -131,8 +123,6 @@ bool DeflatePipeline::helpOne(std::unique_lock<std::mutex>& lock) {
   lock.unlock();
   retireReady();
   lock.lock();
-  m_progress.notify_all();
-  return true;
 }
 
 void DeflatePipeline::retireReady() {

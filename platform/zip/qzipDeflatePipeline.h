@@ -88,6 +88,9 @@ class DeflatePipeline {
   // Compresses one queued chunk on this thread; false when none is queued. Lock held on entry
   // and on return.
   bool helpOne(std::unique_lock<std::mutex>& lock);
+  // Compresses a chunk taken from the queue on this thread, then hands back what is ready.
+  // Lock held on entry and on return.
+  void compressAndRetire(Chunk* chunk, std::unique_lock<std::mutex>& lock);
   // Hands back the chunks at the head of the queue that are compressed.
   void retireReady();
 

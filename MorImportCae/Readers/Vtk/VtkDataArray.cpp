@@ -293,7 +293,7 @@ bool DataArray::readEncodedCompressionHeader(VtkStream& stream, CompressionHeade
 }
 
 bool DataArray::uncompressZlibBytes(const CompressionHeader& header, const unsigned char* compressedBytes,
-                                    std::uint64_t compressedCount, std::vector<unsigned char>& uncompressedBytes,
+                                    std::uint64_t compressedCount, vtkxml::ByteBuffer& uncompressedBytes,
                                     std::uint64_t expectedBytes)
 {
     gzn::Logger* log = vtkxml::vtkLogger();
@@ -341,7 +341,7 @@ bool DataArray::uncompressZlibBytes(const CompressionHeader& header, const unsig
 }
 
 bool DataArray::readEncodedZlibBlocks(VtkStream& stream, const CompressionHeader& header,
-                                      std::vector<unsigned char>& uncompressedBytes, std::uint64_t expectedBytes)
+                                      vtkxml::ByteBuffer& uncompressedBytes, std::uint64_t expectedBytes)
 {
     std::uint64_t dataSize = header.dataSize();
     std::string text;
@@ -574,6 +574,78 @@ bool DataArray::readInlineAscii(VtkStream& stream)
         }
         pos += static_cast<std::int64_t>(used);
     }
+    return true;
+}
+
+namespace {
+
+// out[i] = item i of n items of type S at p (host order), converted to D.
+template <class S, class D>
+void castAll(const unsigned char* p, D* out, std::uint64_t n)
+{
+    for (std::uint64_t i = 0; i < n; ++i) {
+        S v;
+        std::memcpy(&v, p + i * sizeof(S), sizeof(S));
+        out[i] = static_cast<D>(v);
+    }
+}
+
+} // namespace
+
+void DataArray::toDoubles(double* out) const
+{
+    const std::uint64_t size = m_itemSize;
+    const std::uint64_t n = size ? std::min<std::uint64_t>(m_itemCount, m_data.size() / size) : 0;
+    const unsigned char* p = m_data.data();
+    bool done = true;
+    if (m_itemKind == 3 && size == 4)
+        castAll<float>(p, out, n);
+    else if (m_itemKind == 3 && size == 8)
+        castAll<double>(p, out, n);
+    else if (m_itemKind == 1 && size == 1)
+        castAll<std::uint8_t>(p, out, n);
+    else if (m_itemKind == 1 && size == 2)
+        castAll<std::uint16_t>(p, out, n);
+    else if (m_itemKind == 1 && size == 4)
+        castAll<std::uint32_t>(p, out, n);
+    else if (m_itemKind == 1 && size == 8)
+        castAll<std::uint64_t>(p, out, n);
+    else if (m_itemKind == 2 && size == 1)
+        castAll<std::int8_t>(p, out, n);
+    else if (m_itemKind == 2 && size == 2)
+        castAll<std::int16_t>(p, out, n);
+    else if (m_itemKind == 2 && size == 4)
+        castAll<std::int32_t>(p, out, n);
+    else if (m_itemKind == 2 && size == 8)
+        castAll<std::int64_t>(p, out, n);
+    else
+        done = false;
+    // Items the data does not hold, or of a size without a conversion, read as itemToDouble
+    // reads them (the largest double, with the error line).
+    for (std::uint64_t i = done ? n : 0; i < m_itemCount; ++i)
+        out[i] = itemToDouble(i);
+}
+
+bool DataArray::toUInts(std::uint32_t* out) const
+{
+    const std::uint64_t size = m_itemSize;
+    if ((m_itemKind != 1 && m_itemKind != 2) || (size != 1 && size != 2 && size != 4 && size != 8) ||
+        m_data.size() / size < m_itemCount) {
+        bool ok = true;
+        for (std::uint64_t i = 0; ok && i < m_itemCount; ++i)
+            out[i] = itemToUInt(i, &ok);
+        return ok;
+    }
+    const unsigned char* p = m_data.data();
+    if (size == 1)
+        castAll<std::uint8_t>(p, out, m_itemCount);
+    else if (size == 2)
+        castAll<std::uint16_t>(p, out, m_itemCount);
+    else if (size == 4)
+        castAll<std::uint32_t>(p, out, m_itemCount);
+    else  // the low 32 bits, as itemToUInt
+        for (std::uint64_t i = 0; i < m_itemCount; ++i)
+            std::memcpy(&out[i], p + 8 * i, 4);
     return true;
 }
 

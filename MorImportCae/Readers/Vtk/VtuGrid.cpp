@@ -248,7 +248,7 @@ WqStringArray Piece::resultComponentNames(const WqString& name) const
     return m_resultComponentNames.at(e);
 }
 
-bool Piece::appendPoints(std::vector<double>& points)
+bool Piece::readPoints(double* out)
 {
     if (m_numberOfPoints == 0)
         return true;
@@ -256,17 +256,15 @@ bool Piece::appendPoints(std::vector<double>& points)
     std::unique_ptr<DataArray> array(DataArray::create(m_pointsXmlElement, 3 * n));
     if (!array || !array->read())
         return false;
-    std::size_t base = points.size();
-    points.resize(base + 3 * n);
-    for (std::uint64_t k = 0; k < 3 * n; ++k)
-        points[base + k] = array->itemToDouble(k);
+    array->toDoubles(out);
     return true;
 }
 
-bool Piece::appendCells(std::vector<std::uint32_t>& cellTypes, std::vector<std::uint32_t>& connectivity,
-                        std::vector<std::uint32_t>& nodeCounts, std::uint64_t nodeOffset)
+bool Piece::appendCells(std::vector<std::uint32_t>& cellTypes, std::vector<std::uint32_t>& nodeCounts,
+                        std::uint64_t& connectivityCount)
 {
     m_polyhedronCount = 0;
+    connectivityCount = 0;
     const std::uint64_t n = static_cast<std::uint64_t>(m_numberOfCells);
     if (n == 0)
         return true;
@@ -322,36 +320,45 @@ bool Piece::appendCells(std::vector<std::uint32_t>& cellTypes, std::vector<std::
             s += count;
         }
     }
-    if (connectivity.size() + s > kMaxCount) {
+    if (s > kMaxCount) {
         m_logger->error("Error reading Vtu file: connectivity too large.", GZN_CODE_LOCATION);
         return false;
     }
-    if (s == 0)
+    connectivityCount = s;
+    return true;
+}
+
+bool Piece::readConnectivity(int* out, std::uint64_t count, std::uint64_t nodeOffset)
+{
+    if (count == 0)
         return true;
-    std::unique_ptr<DataArray> conn(DataArray::create(m_connectivityXmlElement, s));
+    std::unique_ptr<DataArray> conn(DataArray::create(m_connectivityXmlElement, count));
     if (!conn || !conn->read())
         return false;
-    const std::size_t connBase = connectivity.size();
-    connectivity.resize(connBase + s);
-    const std::uint64_t points = static_cast<std::uint64_t>(m_numberOfPoints);
-    for (std::uint64_t k = 0; k < s; ++k) {
-        bool ok = false;
-        std::uint32_t v = conn->itemToUInt(k, &ok);
-        if (!ok) {
-            connectivity.clear();
-            m_logger->error(gzn::String("Error reading Vtu file: failed conversion to uint for connectivity item %1")
-                                .arg(static_cast<unsigned long long>(connBase + k)),
-                            GZN_CODE_LOCATION);
-            return false;
-        }
-        if (v >= points) {
-            m_logger->error(gzn::String("Error reading Vtu file: node index out of bounds (connectitivity item %1)")
-                                .arg(static_cast<unsigned long long>(connBase + k)),
-                            GZN_CODE_LOCATION);
-            return false;
-        }
-        connectivity[connBase + k] = static_cast<std::uint32_t>(nodeOffset + v);
+    // Converted in one pass into the output, then checked and shifted in a second over it.
+    std::uint32_t* values = reinterpret_cast<std::uint32_t*>(out);
+    static_assert(sizeof(std::uint32_t) == sizeof(int), "node indices are 32-bit");
+    if (!conn->toUInts(values)) {
+        m_logger->error("Error reading Vtu file: failed conversion to uint for connectivity", GZN_CODE_LOCATION);
+        return false;
     }
+    conn.reset();
+    const std::uint64_t points = static_cast<std::uint64_t>(m_numberOfPoints);
+    std::uint32_t largest = 0;
+    for (std::uint64_t k = 0; k < count; ++k)
+        largest = values[k] > largest ? values[k] : largest;
+    if (largest >= points) {
+        std::uint64_t k = 0;
+        while (values[k] < points)
+            ++k;
+        m_logger->error(gzn::String("Error reading Vtu file: node index out of bounds (connectitivity item %1)")
+                            .arg(static_cast<unsigned long long>(k)),
+                        GZN_CODE_LOCATION);
+        return false;
+    }
+    if (nodeOffset != 0)
+        for (std::uint64_t k = 0; k < count; ++k)
+            values[k] = static_cast<std::uint32_t>(nodeOffset + values[k]);
     return true;
 }
 
@@ -487,7 +494,7 @@ DataArray* Piece::readResultArray(const WqString& name, std::uint64_t& n, int& c
     return nullptr;
 }
 
-bool Piece::appendScalars(const WqString& name, std::vector<double>& values)
+bool Piece::readScalars(const WqString& name, double* out)
 {
     std::uint64_t n = 0;
     int c = 0;
@@ -504,14 +511,11 @@ bool Piece::appendScalars(const WqString& name, std::vector<double>& values)
     std::unique_ptr<DataArray> array(DataArray::create(dataArrayElementForResult(name), n));
     if (!array || !array->read())
         return false;
-    std::size_t base = values.size();
-    values.resize(base + n);
-    for (std::uint64_t t = 0; t < n; ++t)
-        values[base + t] = array->itemToDouble(t);
+    array->toDoubles(out);
     return true;
 }
 
-bool Piece::appendVectors(const WqString& name, std::vector<double>& values)
+bool Piece::readVectors(const WqString& name, double* out)
 {
     std::uint64_t n = 0;
     int c = 0;
@@ -528,17 +532,23 @@ bool Piece::appendVectors(const WqString& name, std::vector<double>& values)
     std::unique_ptr<DataArray> array(DataArray::create(dataArrayElementForResult(name), static_cast<std::uint64_t>(c) * n));
     if (!array || !array->read())
         return false;
-    std::size_t base = values.size();
-    values.resize(base + 3 * n);
-    for (std::uint64_t t = 0; t < n; ++t) {
-        values[base + 3 * t] = array->itemToDouble(c * t);
-        values[base + 3 * t + 1] = array->itemToDouble(c * t + 1);
-        values[base + 3 * t + 2] = c == 3 ? array->itemToDouble(3 * t + 2) : 0.0;
+    if (c == 3) {
+        array->toDoubles(out);
+        return true;
+    }
+    // Two components: spread in place from the back, the third component 0.
+    array->toDoubles(out);
+    for (std::uint64_t t = n; t-- > 0;) {
+        const double x = out[2 * t];
+        const double y = out[2 * t + 1];
+        out[3 * t] = x;
+        out[3 * t + 1] = y;
+        out[3 * t + 2] = 0.0;
     }
     return true;
 }
 
-bool Piece::appendVectorComponent(const WqString& name, std::vector<double>& values, int component)
+bool Piece::readVectorComponent(const WqString& name, double* out, int component)
 {
     std::uint64_t n = 0;
     int c = 0;
@@ -556,14 +566,12 @@ bool Piece::appendVectorComponent(const WqString& name, std::vector<double>& val
     std::unique_ptr<DataArray> array(DataArray::create(dataArrayElementForResult(name), static_cast<std::uint64_t>(c) * n));
     if (!array || !array->read())
         return false;
-    std::size_t base = values.size();
-    values.resize(base + n);
     for (std::uint64_t t = 0; t < n; ++t)
-        values[base + t] = array->itemToDouble(t * c + component);
+        out[t] = array->itemToDouble(t * c + component);
     return true;
 }
 
-bool Piece::appendVectorMagnitude(const WqString& name, std::vector<double>& values)
+bool Piece::readVectorMagnitude(const WqString& name, double* out)
 {
     std::uint64_t n = 0;
     int c = 0;
@@ -576,15 +584,13 @@ bool Piece::appendVectorMagnitude(const WqString& name, std::vector<double>& val
     std::unique_ptr<DataArray> array(DataArray::create(dataArrayElementForResult(name), static_cast<std::uint64_t>(c) * n));
     if (!array || !array->read())
         return false;
-    std::size_t base = values.size();
-    values.resize(base + n);
     for (std::uint64_t t = 0; t < n; ++t) {
         double sum = 0;
         for (int k = 0; k < c; ++k) {
             double v = array->itemToDouble(t * c + k);
             sum += v * v;
         }
-        values[base + t] = std::sqrt(sum);
+        out[t] = std::sqrt(sum);
     }
     return true;
 }
@@ -741,30 +747,27 @@ std::uint64_t UnstructuredGrid::resultNumItems(int resultId) const
     return info.mapping == ResultMappingCells ? cellCount() : pointCount();
 }
 
-bool UnstructuredGrid::collectPoints(std::vector<double>& points)
+QelRNodeGroup* UnstructuredGrid::readNodeGroup()
 {
-    points.clear();
-    points.reserve(3 * pointCount());
-    for (Piece* p : m_pieces)
-        if (!p->appendPoints(points))
-            return false;
-    return true;
-}
-
-QelRNodeGroup* UnstructuredGrid::createNodeGroupFromPoints(std::vector<double>& points)
-{
-    QelRNodeGroup* group = new QelRNodeGroup();
-    int count = static_cast<int>(points.size() / 3);
-    if (count > 0) {
-        double* data = new double[points.size()];
-        std::copy(points.begin(), points.end(), data);
-        group->SetData(data, count);
+    const std::uint64_t count = pointCount();
+    if (count > kMaxCount)
+        return nullptr;
+    std::unique_ptr<QelRNodeGroup> group(new QelRNodeGroup());
+    if (count == 0)
+        return group.release();
+    // Written over at once: no zero-filled pass.
+    std::unique_ptr<double[]> points(new double[3 * count]);
+    std::uint64_t base = 0;
+    for (Piece* p : m_pieces) {
+        if (!p->readPoints(points.get() + 3 * base))
+            return nullptr;
+        base += static_cast<std::uint64_t>(p->numberOfPoints());
     }
-    return group;
+    group->SetData(points.release(), static_cast<int>(count));
+    return group.release();
 }
 
 QelRElementGroup* UnstructuredGrid::createElementGroupFromVtuCells(const std::vector<std::uint32_t>& cellTypes,
-                                                                   const std::vector<std::uint32_t>& connectivity,
                                                                    const std::vector<std::uint32_t>& nodeCounts)
 {
     bool mixed = false;
@@ -780,10 +783,8 @@ QelRElementGroup* UnstructuredGrid::createElementGroupFromVtuCells(const std::ve
     std::unique_ptr<QelRElementGroup> group(new QelRElementGroup());
     const int cells = static_cast<int>(cellTypes.size());
     if (cells > 0) {
-        if (!group->Allocate(cells, static_cast<int>(connectivity.size()), 0, false, mixed))
+        if (!group->Allocate(cells, 0, 0, false, mixed))
             return nullptr;
-        for (std::size_t k = 0; k < connectivity.size(); ++k)
-            group->SetConnectivityEntry(static_cast<int>(k), static_cast<int>(connectivity[k]));
         int start = 0;
         for (int k = 0; k < cells; ++k) {
             group->SetElementStart(k, start);
@@ -801,33 +802,39 @@ QelRElementGroup* UnstructuredGrid::createElementGroupFromVtuCells(const std::ve
 bool UnstructuredGrid::fillGeometry(QelRGeometry& geometry)
 {
     try {
-        std::vector<double> points;
-        if (!collectPoints(points))
+        std::unique_ptr<QelRNodeGroup> nodes(readNodeGroup());
+        if (!nodes)
             return false;
         std::vector<std::uint32_t> cellTypes;
-        std::vector<std::uint32_t> connectivity;
         std::vector<std::uint32_t> nodeCounts;
         cellTypes.reserve(cellCount());
         nodeCounts.reserve(cellCount());
-        std::uint64_t nodeOffset = 0;
+        std::vector<std::uint64_t> connectivityCounts;
+        std::uint64_t connectivityTotal = 0;
         std::int64_t polyhedra = 0;
         for (Piece* p : m_pieces) {
-            if (!p->appendCells(cellTypes, connectivity, nodeCounts, nodeOffset))
+            std::uint64_t count = 0;
+            if (!p->appendCells(cellTypes, nodeCounts, count))
                 return false;
-            nodeOffset += static_cast<std::uint64_t>(p->numberOfPoints());
+            connectivityCounts.push_back(count);
+            connectivityTotal += count;
+            if (connectivityTotal > kMaxCount) {
+                m_logger->error("Error reading Vtu file: connectivity too large.", GZN_CODE_LOCATION);
+                return false;
+            }
             polyhedra += p->polyhedronCount();
         }
         std::vector<int> polyhedronIndex;
         std::vector<std::uint8_t> facesPerPolyhedron;
         std::vector<std::uint8_t> nodesPerFace;
         std::vector<int> faceNodes;
+        std::uint64_t nodeOffset = 0;
         if (polyhedra > 0) {
             polyhedronIndex.assign(cellTypes.size(), -1);
             int next = 0;
             for (std::size_t k = 0; k < cellTypes.size(); ++k)
                 if (cellTypes[k] == kPolyhedronVtkType)
                     polyhedronIndex[k] = next++;
-            nodeOffset = 0;
             for (Piece* p : m_pieces) {
                 if (!p->appendPolyhedronData(facesPerPolyhedron, nodesPerFace, faceNodes, nodeOffset))
                     return false;
@@ -836,10 +843,22 @@ bool UnstructuredGrid::fillGeometry(QelRGeometry& geometry)
             if (faceNodes.size() > kMaxCount)
                 return false;
         }
-        std::unique_ptr<QelRElementGroup> elements(createElementGroupFromVtuCells(cellTypes, connectivity, nodeCounts));
+        std::unique_ptr<QelRElementGroup> elements(createElementGroupFromVtuCells(cellTypes, nodeCounts));
         if (!elements)
             return false;
-        std::unique_ptr<QelRNodeGroup> nodes(createNodeGroupFromPoints(points));
+        // The connectivity is read straight into the group's array, piece after piece.
+        if (connectivityTotal > 0) {
+            std::unique_ptr<int[]> connectivity(new int[connectivityTotal]);
+            std::uint64_t at = 0;
+            nodeOffset = 0;
+            for (std::size_t i = 0; i < m_pieces.size(); ++i) {
+                if (!m_pieces[i]->readConnectivity(connectivity.get() + at, connectivityCounts[i], nodeOffset))
+                    return false;
+                at += connectivityCounts[i];
+                nodeOffset += static_cast<std::uint64_t>(m_pieces[i]->numberOfPoints());
+            }
+            elements->SetConnectivity(connectivity.release(), static_cast<int>(connectivityTotal));
+        }
         elements->nodeGroupIndex = geometry.GetNumNodeGroups();
         if (polyhedra > 0) {
             if (!elements->AllocatePolyhedronData(static_cast<int>(polyhedra)))
@@ -859,117 +878,92 @@ bool UnstructuredGrid::fillGeometry(QelRGeometry& geometry)
     }
 }
 
-bool UnstructuredGrid::handOver(QelRResult& result, std::vector<double>& values, int itemCount, int components)
+template <class Read>
+bool UnstructuredGrid::readResultValues(const ResultInfo& info, int width, Read read, std::unique_ptr<double[]>& values,
+                                        std::uint64_t& items)
 {
-    std::unique_ptr<QelRResultGroup> group(new QelRResultGroup());
-    if (itemCount > 0 && !values.empty()) {
-        double* data = new double[values.size()];
-        std::copy(values.begin(), values.end(), data);
-        group->SetData(data, itemCount, components);
+    items = resultNumItems(info.id);
+    if (items > kMaxCount)
+        return false;
+    if (items == 0)
+        return true;
+    // Every piece writes its share; nothing is zero-filled first.
+    values.reset(new double[items * static_cast<std::uint64_t>(width)]);
+    std::uint64_t base = 0;
+    for (Piece* p : m_pieces) {
+        if (!read(p, info.name, values.get() + base * static_cast<std::uint64_t>(width)))
+            return false;
+        base += info.mapping == ResultMappingCells ? static_cast<std::uint64_t>(p->numberOfCells())
+                                                   : static_cast<std::uint64_t>(p->numberOfPoints());
     }
-    result.AddGroup(group.release());
-    return true;
+    return base == items;
+}
+
+template <class Read>
+bool UnstructuredGrid::readResult(QelRResult& result, int resultId, int width, const char* kind, Read read)
+{
+    ResultInfo info = resultInfoById(resultId);
+    if (resultIsMissing(info)) {
+        m_logger->error(gzn::String("Error reading %1 : result %2 not found").arg(kind).arg(resultId), GZN_CODE_LOCATION);
+        return false;
+    }
+    try {
+        std::unique_ptr<double[]> values;
+        std::uint64_t items = 0;
+        if (!readResultValues(info, width, read, values, items))
+            return false;
+        std::unique_ptr<QelRResultGroup> group(new QelRResultGroup());
+        if (values)
+            group->SetData(values.release(), static_cast<int>(items), width);
+        result.AddGroup(group.release());
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 bool UnstructuredGrid::readScalarResult(QelRResult& result, int resultId)
 {
     ResultInfo info = resultInfoById(resultId);
-    if (resultIsMissing(info)) {
-        m_logger->error(gzn::String("Error reading scalar result : result %1 not found").arg(resultId), GZN_CODE_LOCATION);
-        return false;
-    }
-    if (info.componentCount != 1) {
+    if (!resultIsMissing(info) && info.componentCount != 1) {
         m_logger->error(gzn::String("Error reading scalar result : wrong dimension %1").arg(info.componentCount),
                         GZN_CODE_LOCATION);
         return false;
     }
-    try {
-        std::vector<double> values;
-        for (Piece* p : m_pieces)
-            if (!p->appendScalars(info.name, values))
-                return false;
-        int items = static_cast<int>(resultNumItems(resultId));
-        if (values.size() != static_cast<std::size_t>(items))
-            return false;
-        return handOver(result, values, items, 1);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    return readResult(result, resultId, 1, "scalar result",
+                      [](Piece* p, const WqString& name, double* out) { return p->readScalars(name, out); });
 }
 
 bool UnstructuredGrid::readVectorResult(QelRResult& result, int resultId)
 {
     ResultInfo info = resultInfoById(resultId);
-    if (resultIsMissing(info)) {
-        m_logger->error(gzn::String("Error reading vector result : result %1 not found").arg(resultId), GZN_CODE_LOCATION);
-        return false;
-    }
-    if (info.componentCount != 2 && info.componentCount != 3) {
+    if (!resultIsMissing(info) && info.componentCount != 2 && info.componentCount != 3) {
         m_logger->error(gzn::String("Error reading vector result : wrong dimension %1").arg(info.componentCount),
                         GZN_CODE_LOCATION);
         return false;
     }
-    try {
-        std::vector<double> values;
-        for (Piece* p : m_pieces)
-            if (!p->appendVectors(info.name, values))
-                return false;
-        int items = static_cast<int>(resultNumItems(resultId));
-        if (items > 0 && values.size() != 3 * static_cast<std::size_t>(items))
-            return false;
-        return handOver(result, values, items, 3);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    return readResult(result, resultId, 3, "vector result",
+                      [](Piece* p, const WqString& name, double* out) { return p->readVectors(name, out); });
 }
 
 bool UnstructuredGrid::readVectorResultComponent(QelRResult& result, int resultId, int component)
 {
     ResultInfo info = resultInfoById(resultId);
-    if (resultIsMissing(info)) {
-        m_logger->error(gzn::String("Error reading generic vector result : result %1 not found").arg(resultId),
-                        GZN_CODE_LOCATION);
-        return false;
-    }
-    if (component < 0 || component >= info.componentCount) {
+    if (!resultIsMissing(info) && (component < 0 || component >= info.componentCount)) {
         m_logger->error(gzn::String("Error reading vector result : component index is out of range %1").arg(component),
                         GZN_CODE_LOCATION);
         return false;
     }
-    try {
-        std::vector<double> values;
-        for (Piece* p : m_pieces)
-            if (!p->appendVectorComponent(info.name, values, component))
-                return false;
-        int items = static_cast<int>(resultNumItems(resultId));
-        if (values.size() != static_cast<std::size_t>(items))
-            return false;
-        return handOver(result, values, items, 1);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    return readResult(result, resultId, 1, "generic vector result",
+                      [component](Piece* p, const WqString& name, double* out) {
+                          return p->readVectorComponent(name, out, component);
+                      });
 }
 
 bool UnstructuredGrid::readVectorResultMagnitude(QelRResult& result, int resultId)
 {
-    ResultInfo info = resultInfoById(resultId);
-    if (resultIsMissing(info)) {
-        m_logger->error(gzn::String("Error reading generic vector magnitude : result %1 not found").arg(resultId),
-                        GZN_CODE_LOCATION);
-        return false;
-    }
-    try {
-        std::vector<double> values;
-        for (Piece* p : m_pieces)
-            if (!p->appendVectorMagnitude(info.name, values))
-                return false;
-        int items = static_cast<int>(resultNumItems(resultId));
-        if (values.size() != static_cast<std::size_t>(items))
-            return false;
-        return handOver(result, values, items, 1);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    return readResult(result, resultId, 1, "generic vector magnitude",
+                      [](Piece* p, const WqString& name, double* out) { return p->readVectorMagnitude(name, out); });
 }
 
 bool UnstructuredGrid::readDisplacementResult(QelRDisplacement& displacement, int resultId)
@@ -985,19 +979,14 @@ bool UnstructuredGrid::readDisplacementResult(QelRDisplacement& displacement, in
         return false;
     }
     try {
-        std::vector<double> values;
-        for (Piece* p : m_pieces)
-            if (!p->appendVectors(info.name, values))
-                return false;
-        int items = static_cast<int>(resultNumItems(resultId));
-        if (values.size() != 3 * static_cast<std::size_t>(items))
+        std::unique_ptr<double[]> values;
+        std::uint64_t items = 0;
+        if (!readResultValues(info, 3, [](Piece* p, const WqString& name, double* out) { return p->readVectors(name, out); },
+                              values, items))
             return false;
         std::unique_ptr<QelRDisplacementGroup> group(new QelRDisplacementGroup(false));
-        if (items > 0) {
-            double* data = new double[values.size()];
-            std::copy(values.begin(), values.end(), data);
-            group->SetData(data, items);
-        }
+        if (values)
+            group->SetData(values.release(), static_cast<int>(items));
         displacement.AddGroup(group.release());
         return true;
     } catch (const std::bad_alloc&) {

@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "LibCore/gznLogManager.h"
@@ -32,6 +34,24 @@ WqString wide(const std::string& text);
 // Byte-wise narrowing of a name (units above 0xFF become '?').
 std::string narrow(const WqString& text);
 gzn::Logger* vtkLogger();
+
+// An allocator whose resize leaves new elements uninitialised: for buffers that are written
+// over at once (file bytes read, blocks inflated), where zero-filling would be a wasted pass.
+template <class T>
+struct UninitAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UninitAllocator<U>;
+    };
+    UninitAllocator() = default;
+    template <class U>
+    UninitAllocator(const UninitAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) { ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...); }
+};
+using ByteBuffer = std::vector<unsigned char, UninitAllocator<unsigned char>>;
 
 // Result ids pack the grid, the result and the component into one int (grid * 1000000 +
 // component * 10000 + result): the parts of an id stay within these bounds so that ids never
@@ -186,9 +206,13 @@ public:
     std::uint64_t itemCount() const { return m_itemCount; }
     int itemKind() const { return m_itemKind; }
     std::uint64_t itemSize() const { return m_itemSize; }
-    void clear() { std::vector<unsigned char>().swap(m_data); }
-    const std::vector<unsigned char>& data() const { return m_data; }
+    void clear() { vtkxml::ByteBuffer().swap(m_data); }
+    const vtkxml::ByteBuffer& data() const { return m_data; }
 
+    // All items at once, as itemToDouble and itemToUInt give them one by one: one typed pass
+    // over the data. out holds itemCount() values. toUInts fails for floating-point items.
+    void toDoubles(double* out) const;
+    bool toUInts(std::uint32_t* out) const;
     double itemToDouble(std::uint64_t index) const;
     std::int32_t itemToInt(std::uint64_t index, bool* ok) const;
     std::uint32_t itemToUInt(std::uint64_t index, bool* ok) const;
@@ -205,11 +229,11 @@ public:
     static bool readEncodedCompressionHeader(vtkxml::VtkStream& stream, CompressionHeader& header, bool swap,
                                              std::uint64_t itemSize);
     static bool readEncodedZlibBlocks(vtkxml::VtkStream& stream, const CompressionHeader& header,
-                                      std::vector<unsigned char>& uncompressedBytes, std::uint64_t expectedBytes);
+                                      vtkxml::ByteBuffer& uncompressedBytes, std::uint64_t expectedBytes);
     static bool bytesToCompressionHeader(const std::string& bytes, CompressionHeader& header,
                                          std::uint64_t itemSize, std::int64_t fileSize);
     static bool uncompressZlibBytes(const CompressionHeader& header, const unsigned char* compressedBytes,
-                                    std::uint64_t compressedCount, std::vector<unsigned char>& uncompressedBytes,
+                                    std::uint64_t compressedCount, vtkxml::ByteBuffer& uncompressedBytes,
                                     std::uint64_t expectedBytes);
     static void swapBytes(unsigned char* data, std::uint64_t byteCount, std::uint64_t itemSize);
     static std::uint64_t readUncompressedEncodedBlockSize(vtkxml::VtkStream& stream, bool swap,
@@ -222,7 +246,7 @@ private:
     bool expectedBytes(std::uint64_t& bytes) const;
     bool checkExpectedBytes(std::uint64_t bytes) const;
 
-    std::vector<unsigned char> m_data;
+    vtkxml::ByteBuffer m_data;
     int m_itemKind = 0;
     std::uint64_t m_itemSize = 0;
     std::uint64_t m_itemCount = 0;
@@ -251,9 +275,13 @@ public:
     std::int64_t polyhedronCount() const { return m_polyhedronCount; }
     bool hasPolyhedronArrays() const { return m_faceConnectivityXmlElement && m_faceOffsetsXmlElement; }
 
-    bool appendPoints(std::vector<double>& points);
-    bool appendCells(std::vector<std::uint32_t>& cellTypes, std::vector<std::uint32_t>& connectivity,
-                     std::vector<std::uint32_t>& nodeCounts, std::uint64_t nodeOffset);
+    // The piece's 3 x numberOfPoints() coordinates.
+    bool readPoints(double* out);
+    // Appends the piece's cell types and node counts; connectivityCount: the piece's share of
+    // the connectivity (read by readConnectivity into a buffer of that size).
+    bool appendCells(std::vector<std::uint32_t>& cellTypes, std::vector<std::uint32_t>& nodeCounts,
+                     std::uint64_t& connectivityCount);
+    bool readConnectivity(int* out, std::uint64_t count, std::uint64_t nodeOffset);
     bool appendPolyhedronData(std::vector<std::uint8_t>& facesPerPolyhedron, std::vector<std::uint8_t>& nodesPerFace,
                               std::vector<int>& faceNodes, std::uint64_t nodeOffset);
 
@@ -264,10 +292,11 @@ public:
     int resultComponentCount(const WqString& name) const;
     WqStringArray resultComponentNames(const WqString& name) const;
 
-    bool appendScalars(const WqString& name, std::vector<double>& values);
-    bool appendVectors(const WqString& name, std::vector<double>& values);
-    bool appendVectorComponent(const WqString& name, std::vector<double>& values, int component);
-    bool appendVectorMagnitude(const WqString& name, std::vector<double>& values);
+    // A result's values of this piece into out (its item count times 1, or 3 for vectors).
+    bool readScalars(const WqString& name, double* out);
+    bool readVectors(const WqString& name, double* out);
+    bool readVectorComponent(const WqString& name, double* out, int component);
+    bool readVectorMagnitude(const WqString& name, double* out);
 
 private:
     // The piece's data array of a result, created for c x n items and read; n and c out.
@@ -314,10 +343,9 @@ public:
     void setName(const WqString& name) { m_name = name; }
 
     bool fillGeometry(QelRGeometry& geometry);
-    bool collectPoints(std::vector<double>& points);
-    QelRNodeGroup* createNodeGroupFromPoints(std::vector<double>& points);
+    QelRNodeGroup* readNodeGroup();
+    // The element group of the cells without its connectivity (SetConnectivity hands it).
     QelRElementGroup* createElementGroupFromVtuCells(const std::vector<std::uint32_t>& cellTypes,
-                                                     const std::vector<std::uint32_t>& connectivity,
                                                      const std::vector<std::uint32_t>& nodeCounts);
 
     bool readScalarResult(QelRResult& result, int resultId);
@@ -331,7 +359,13 @@ public:
 
 private:
     bool resultIsMissing(const ResultInfo& info) const;
-    bool handOver(QelRResult& result, std::vector<double>& values, int itemCount, int components);
+    // Reads a result of every piece into one buffer (items x width values) with read(piece,
+    // name, out) and hands it to the result. kind names the result in error lines.
+    template <class Read>
+    bool readResult(QelRResult& result, int resultId, int width, const char* kind, Read read);
+    template <class Read>
+    bool readResultValues(const ResultInfo& info, int width, Read read, std::unique_ptr<double[]>& values,
+                          std::uint64_t& items);
 
     VtkXmlFile* m_xmlFile = nullptr;
     std::vector<Piece*> m_pieces;

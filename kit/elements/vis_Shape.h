@@ -1,0 +1,110 @@
+#pragma once
+// The element shape model: every element is a shape code and three order parameters.
+//
+//   maxi  nodes along an edge in the first direction: 0 (= 2, or 1 on a Point), 2 linear,
+//         3 quadratic, 4 cubic; the length of the node list for Point, Polygon and
+//         Polyhedron (a polygon's list is closed: its last entry repeats the first).
+//   maxj  low 16 bits: 0 serendipity (nodes on corners and edges only), else the Lagrange
+//         (grid) form with that many nodes in the second direction; on a Triangle maxi
+//         gives the complete triangle and any other value a base edge of maxi nodes with
+//         one apex. High 16 bits: the edge mask, bit 16 + e set when edge e carries no
+//         midside nodes.
+//   maxk  Pentahedron and Hexahedron: 0 the full element, k > 0 the base face repeated in
+//         k layers; Tetrahedron and Pyramid are collapsed (their base face plus one apex)
+//         when maxj's low word is 0 and maxk is not, or maxj's low word is not 0 and maxk
+//         differs from it.
+//
+// Local nodes, edges and faces count from 0. Every operation is a pure function writing
+// into caller arrays: nothing is allocated or reported. Forms outside the model (orders
+// the model does not define, edge or face numbers beyond a shape's counts) give counts of
+// 0 or harmless values; no operation writes more entries than the matching count
+// operation gives (vis_ShapeNumNode for node lists and coordinates, vis_ShapeEdgeNum for
+// an edge, vis_ShapeNumNode of vis_ShapeFaceTopo for a face).
+//
+// The edge mask is honoured where masks occur (maxi, maxj's low word and maxk at most 4);
+// elsewhere every operation ignores it.
+
+enum {
+    VIS_SHAPE_NONE = -1,
+    VIS_SHAPE_POINT = 0,
+    VIS_SHAPE_LINE = 1,
+    VIS_SHAPE_TRI = 2,
+    VIS_SHAPE_QUAD = 3,
+    VIS_SHAPE_TET = 4,
+    VIS_SHAPE_PYR = 5,
+    VIS_SHAPE_WED = 6,
+    VIS_SHAPE_HEX = 7,
+    VIS_SHAPE_POLYGON = 8,
+    VIS_SHAPE_POLYHEDRON = 9
+};
+
+// Counts. A count that does not fit an int is 0.
+void vis_ShapeNumNode(int shape, int maxi, int maxj, int maxk, int* num);
+// Corners and edges of a shape; for Polygon and Polyhedron the given count n.
+void vis_ShapeNumCorn(int shape, int n, int* num);
+void vis_ShapeNumEdge(int shape, int n, int* num);
+// Nodes on an edge (2 for a masked edge, a Polygon or Polyhedron edge and a linear edge).
+void vis_ShapeEdgeNum(int shape, int maxi, int maxj, int maxk, int edge, int* num);
+// The faces meeting at an edge (2 on solids, face 0 on lines and surfaces) and the element
+// edges bounding a face in the face's edge order (up to 4).
+void vis_ShapeEdgeFaces(int shape, int edge, int* num, int faces[2]);
+void vis_ShapeFaceEdges(int shape, int face, int* num, int edges[4]);
+// Shape and order of a face; a face inherits the mask of element edges without midside nodes.
+void vis_ShapeFaceTopo(int shape, int maxi, int maxj, int maxk, int face, int* faceShape,
+                       int* faceMaxi, int* faceMaxj);
+
+// For each node of the element without its mask, its 1-based position in the masked node
+// list (0 for a node the mask removes). num receives the unmasked count (the map's length);
+// returns the masked count.
+int vis_ShapeMaskMap(int shape, int maxi, int maxj, int maxk, int* num, int* map);
+// A serendipity element given as corners followed by edge nodes, filled up to a full list
+// with one (maxi 2 or 3) or two (maxi 4) slots per edge, 0 where an edge has no midside
+// node; num, maxi and maxj are updated (maxi = slots + 2, maxj = 0). The list must hold
+// corners + 2 * edges entries; entries beyond the given count read as 0.
+void vis_ShapeExpandMidside(int shape, int* num, int* maxi, int* maxj, int* nodes);
+// Reverses a line's maxi nodes (2 when maxi is 0).
+void vis_ShapeReverseLine(int maxi, int* nodes);
+// Reverses the orientation of a line, triangle, quadrilateral or polygon node list. A
+// masked element's mask then belongs to the mirrored edges (edge e becomes edge c - 1 - e
+// of a c-cornered surface).
+void vis_ShapeReverse(int shape, int maxi, int maxj, int* nodes);
+
+// Gather (flag 1: a[i] = b[index[i]]) or scatter (flag 0: b[index[i]] = a[i]) of n ints or
+// of n blocks of `block` doubles; without an index list a straight copy (b to a with flag 1,
+// a to b with flag 0). Indices count from 0.
+void vis_IndexCopyiv(int flag, int n, const int* index, int* a, int* b);
+void vis_IndexCopydv(int flag, int n, int block, const int* index, double* a, double* b);
+
+// Natural coordinates (r, s, t), three per node in local order; coordinates a shape does
+// not have are 0. Lines, quadrilaterals and hexahedra span -1..1 per direction, triangles
+// and tetrahedra area and volume coordinates 0..1, wedges a triangle times -1..1, pyramids
+// the cube with its top face collapsed to the apex (0, 0, 1). Point, Polygon and Polyhedron
+// receive the first node only, at the origin.
+void vis_ShapeNatCoordsdv(int shape, int maxi, int maxj, int maxk, double* coords);
+void vis_ShapeNatCoordsfv(int shape, int maxi, int maxj, int maxk, float* coords);
+// The centre, one value per coordinate of the shape (nothing for a Point).
+void vis_ShapeCenterdv(int shape, double* coords);
+void vis_ShapeCenterfv(int shape, float* coords);
+// Natural coordinates of the corners of shapes 0..7, three per corner.
+void vis_ShapeCornCoordsfv(int shape, float* coords);
+
+// Local node numbers of the corners (vis_ShapeNumCorn of them; all maxi nodes of a Polygon
+// or Polyhedron).
+void vis_ShapeCorn(int shape, int maxi, int maxj, int maxk, int* corners);
+// The first and second corner of an edge.
+void vis_ShapeEdgeCorn(int shape, int maxi, int maxj, int maxk, int edge, int pair[2]);
+// The corners of a face in face order (3 or 4; all nodes of a Polygon).
+void vis_ShapeFaceCorn(int shape, int maxi, int maxj, int maxk, int face, int* num, int* corners);
+// All nodes of an edge from its first corner to its second.
+void vis_ShapeEdgeNode(int shape, int maxi, int maxj, int maxk, int edge, int* num, int* nodes);
+// All nodes of a face in the face's own node order.
+void vis_ShapeFaceNode(int shape, int maxi, int maxj, int maxk, int face, int* num, int* nodes);
+
+// Packed codes. A code (8 bits) and a number (24 bits): packed = code * 2^24 + number, a
+// plain sum (a number beyond 24 bits spills into the code).
+void vis_LayPosPack(int code, int number, int* packed);
+void vis_LayPosUnpack(int packed, int* code, int* number);
+// A topology: shape (4 bits) * 2^28 + maxi (12 bits) * 2^16 + maxj (8 bits) * 2^8 + maxk
+// (8 bits), plain sums; unpacking masks each field.
+void vis_ShapeTopoPack(int shape, int maxi, int maxj, int maxk, int* packed);
+void vis_ShapeTopoUnpack(int packed, int* shape, int* maxi, int* maxj, int* maxk);
