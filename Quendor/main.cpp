@@ -23,6 +23,10 @@
 #include "MorQelm/QelmComponent.h"
 #include "MorUnstructGrid/DataSourceDirectory.h"
 #include "MorUnstructGrid/model/ResultInfo.h"
+#include "Quendor/converter/ConsoleLines.h"
+#include "Quendor/converter/Options.h"
+#include "Quendor/converter/PathHelpers.h"
+#include "Quendor/converter/odb/OdbConversion.h"
 
 #include "platform/os/qpConsoleControl.h"
 #include "platform/os/qpFile.h"
@@ -34,44 +38,11 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <locale>
 #include <new>
-#include <sstream>
 #include <string>
 #include <vector>
 
-// ---------------------------------------------------------------------------------------------
-// Console lines. A line end is a newline followed by a flush, so that every line is out before
-// the next step (and before an interrupt can end the process).
-
 namespace {
-
-// The bytes of a text as the user wrote them (file names round-trip exactly; see qpFileNames.h).
-std::string bytesOf(const mor::Str& text)
-{
-    return qplatform::encodeFileNameUtf8(text.toStdWString());
-}
-
-void writeTo(std::FILE* stream, const std::string& text)
-{
-    if (!text.empty())
-        std::fwrite(text.data(), 1, text.size(), stream);
-}
-
-void lineEnds(std::FILE* stream, int count)
-{
-    for (int i = 0; i < count; ++i)
-    {
-        std::fputc('\n', stream);
-        std::fflush(stream);
-    }
-}
-
-void printLine(const std::string& text, int lineEndCount = 1)
-{
-    writeTo(stdout, text);
-    lineEnds(stdout, lineEndCount);
-}
 
 // An error of the command line: the message and two line ends.
 void printCommandLineError(const std::string& message)
@@ -87,137 +58,13 @@ std::string quoted(const char* optionName)
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
-// The option record.
-
-class Options
-{
-public:
-    const mor::Str& inputFile() const { return m_inputFile; }
-    const std::vector<mor::Str>& appendFiles() const { return m_appendFiles; }
-    const mor::Str& outputFile() const { return m_outputFile; }
-    bool isOdbDirect() const { return m_odbDirect; }
-    bool isVdmodb() const { return m_vdmodb; }
-    bool uniqueResultNames() const { return m_uniqueResultNames; }
-    bool isSilent() const { return m_silent; }
-    bool isUpgradeOnly() const { return m_upgradeOnly; }
-    bool hasResultFilter() const { return m_hasResultFilter; }
-    bool hasStepFilter() const { return m_hasStepFilter; }
-    bool hasFrameFilter() const { return m_hasFrameFilter; }
-    bool isParallel() const { return m_parallel; }
-    bool lastStatePerGroup() const { return m_lastStatePerGroup; }
-    bool isVerbose() const { return m_verbose; }
-    bool isSurfaceOnly() const { return m_surfaceOnly; }
-    const std::vector<mor::Str>& resultPatterns() const { return m_resultPatterns; }
-    const std::vector<int>& stepIndices() const { return m_stepIndices; }
-    const std::vector<int>& frameIndices() const { return m_frameIndices; }
-
-    // Stores the two route flags and clears every other flag and list; the file names stay.
-    void resetOptions(bool odbDirect, bool vdmodb)
-    {
-        m_odbDirect = odbDirect;
-        m_vdmodb = vdmodb;
-        m_uniqueResultNames = false;
-        m_silent = false;
-        m_upgradeOnly = false;
-        m_hasResultFilter = false;
-        m_hasStepFilter = false;
-        m_hasFrameFilter = false;
-        m_parallel = odbDirect;
-        m_lastStatePerGroup = false;
-        m_verbose = false;
-        m_surfaceOnly = false;
-        m_resultPatterns.clear();
-        m_stepIndices.clear();
-        m_frameIndices.clear();
-    }
-
-private:
-    friend bool parseCommandLine(Options& options, int argc, char** argv);
-
-    mor::Str m_inputFile;
-    std::vector<mor::Str> m_appendFiles;
-    mor::Str m_outputFile;
-    bool m_odbDirect = false;
-    bool m_vdmodb = false;
-    bool m_uniqueResultNames = false;
-    bool m_silent = false;
-    bool m_upgradeOnly = false;
-    bool m_hasResultFilter = false;
-    bool m_hasStepFilter = false;
-    bool m_hasFrameFilter = false;
-    bool m_parallel = false;
-    bool m_lastStatePerGroup = false;
-    bool m_verbose = false;
-    bool m_surfaceOnly = false;
-    std::vector<mor::Str> m_resultPatterns;
-    std::vector<int> m_stepIndices;
-    std::vector<int> m_frameIndices;
-};
-
-// ---------------------------------------------------------------------------------------------
-// Path helpers. Both '\\' and '/' separate folders; the later of the two ends the folder part.
+// Path helpers (more in Quendor/converter/PathHelpers.h).
 
 namespace {
 
 const std::size_t NPOS = std::wstring::npos;
 
-std::size_t lastSeparator(const std::wstring& path)
-{
-    return path.find_last_of(L"\\/");
-}
-
-std::wstring withoutQuotes(std::wstring text)
-{
-    std::wstring result;
-    result.reserve(text.size());
-    for (wchar_t c : text)
-    {
-        if (c != L'"')
-            result.push_back(c);
-    }
-    return result;
-}
-
 } // namespace
-
-// The file-name part of a path (double quotes removed); without keepExtension cut before its last '.'.
-mor::Str fileName(const mor::Str& path, bool keepExtension)
-{
-    const std::wstring p = path.toStdWString();
-    const std::size_t separator = lastSeparator(p);
-    std::wstring name = withoutQuotes(separator == NPOS ? p : p.substr(separator + 1));
-    if (!keepExtension)
-    {
-        const std::size_t dot = name.rfind(L'.');
-        if (dot != NPOS)
-            name.erase(dot);
-    }
-    return mor::Str(name);
-}
-
-// The extension of the file-name part, from its last '.' on (dot included); empty without one.
-mor::Str fileExtension(const mor::Str& path)
-{
-    const std::wstring name = fileName(path, true).toStdWString();
-    const std::size_t dot = name.rfind(L'.');
-    return dot == NPOS ? mor::Str() : mor::Str(name.substr(dot));
-}
-
-// The folder part of a path (double quotes removed), with its separator when asked; without any
-// separator: empty, or "./" (here) when the separator is asked for.
-mor::Str directoryOf(const mor::Str& path, bool withSeparator)
-{
-    const std::wstring p = path.toStdWString();
-    const std::size_t separator = lastSeparator(p);
-    if (separator == NPOS)
-        return withSeparator ? mor::Str("./") : mor::Str();
-    return mor::Str(withoutQuotes(p.substr(0, withSeparator ? separator + 1 : separator)));
-}
-
-bool fileExists(const mor::Str& path)
-{
-    return qplatform::fileExistsUtf8(bytesOf(path).c_str());
-}
 
 bool isReadable(const mor::Str& path)
 {
@@ -511,67 +358,9 @@ bool parseCommandLine(Options& options, int argc, char** argv)
     return true;
 }
 
-void printUsage()
-{
-    static const char* const lines[] = {
-        "Usage : Quendor CAE_file",
-        "[-out Qelm_file]",
-        "[-res result_name]",
-        "[-vdmodb]",
-        "[-append CAE_result_file]",
-        "[-upgrade]",
-        "[-silent]",
-        "[-geo]",
-        "[-step step_index]",
-        "[-unique_result_names]",
-        "[-last_frame_per_step]",
-        "[-surface_only]",
-        "",
-        "Options",
-        "",
-        "-out                   : [All formats] Specify the Qelm output file. By default, the file name is the same "
-        "as the input file with a .qelm extension",
-        "-res                   : [All formats] Adds a result to be stored. Multiple occurrences of the option are "
-        "handled, to allow selective storing of more than one result. Wildcards are accepted.\nCan be used any number "
-        "of times.",
-        "-last_state_per_group  : [All formats] Only the last state of each state group (usually a load case) will be "
-        "stored",
-        "-surface_only          : [All formats] Export skinned model - only surface data will be stored.",
-        "",
-        "-unique_result_names   : [All formats except ODB without -vdmodb] If results have same names, a suffix will "
-        "be added indicating their result mapping [N],[E] or [EN] for nodes, elements and element-nodes",
-        "-append                : [All formats except ODB without -vdmodb] For readers that store geometry and "
-        "results in separate files, this option allows to specify a result file that will be appended to the "
-        "model.\nCan be used any number of times.",
-        "",
-        "-upgrade               : [ODB only]    Only perform an upgrade to the latest version of Abaqus ODB API",
-        "-silent_upgrade        : [ODB only]    Run upgrade silently. Upgrade will be performed if necessary.",
-        "",
-        "-geo                   : [ODB without -vdmodb option] Only geometry will be stored (no results), unless "
-        "specific results are added with the \"-res\" option",
-        "-step                  : [ODB without -vdmodb option] Adds a step to be stored. If none are provided, all "
-        "steps will be stored. Multiple occurrences of the option are handled, to allow selective storing of more "
-        "than one step",
-        "-frame                 : [ODB without -vdmodb option] Adds a frame to be stored in every stored step. If "
-        "none are provided, all frames will be stored. Multiple occurrences of the option are handled, to allow "
-        "selective storing of more than one frame per step",
-        "-last_frame_per_step   : [ODB without -vdmodb option] Only the last frame of each step will be stored (same "
-        "as -last_state_per_group, but using ODB wording)",
-        "",
-    };
-    for (const char* line : lines)
-        printLine(line);
-}
 
 // ---------------------------------------------------------------------------------------------
 // Routes.
-
-// The direct Abaqus output-database route.
-int runOdbConversion(const Options& options)
-{
-    printCommandLineError("\tERROR : the direct conversion of ODB files is not yet available");
-    return 1;
-}
 
 // The state ids to export, in export order: every state of the directory, or with
 // -last_state_per_group each group's id followed by the id of its last state (the export writes
@@ -664,16 +453,6 @@ bool buildStateSpecification(const Options& options, mor::ug::DataSource* dataSo
 }
 
 namespace {
-
-// Seconds as the default floating-point output writes them (six significant digits), in the
-// C locale.
-std::string secondsText(double seconds)
-{
-    std::ostringstream text;
-    text.imbue(std::locale::classic());
-    text << seconds;
-    return text.str();
-}
 
 // Opens the input and its appended files, selects states and results and exports them.
 int convertThroughDataSource(const Options& options, const mor::Str& name, mor::imp::cae::DataSourceCae* dataSource,

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <cstdint>
 #include <cstdio>
@@ -44,13 +46,15 @@ std::string readAll(int fd)
     return text;
 }
 
-// Runs the converter in `dir` with the arguments.
-RunResult runQuendor(const std::string& dir, const std::vector<std::string>& args)
+// Runs the converter in `dir` with the arguments; standard input is empty, or (when given) a
+// pipe that holds `input` and then ends.
+RunResult runQuendor(const std::string& dir, const std::vector<std::string>& args, const std::string* input = nullptr)
 {
     RunResult result;
     const std::string errFile = dir + "/.stderr";
     int outPipe[2];
-    if (pipe(outPipe) != 0)
+    int inPipe[2] = {-1, -1};
+    if (pipe(outPipe) != 0 || (input && pipe(inPipe) != 0))
         return result;
     std::fflush(nullptr);
     const pid_t pid = fork();
@@ -66,8 +70,13 @@ RunResult runQuendor(const std::string& dir, const std::vector<std::string>& arg
             _exit(202);
         dup2(errFd, 2);
         close(errFd);
-        const int nullFd = open("/dev/null", O_RDONLY);
-        dup2(nullFd, 0);
+        const int inFd = input ? inPipe[0] : open("/dev/null", O_RDONLY);
+        dup2(inFd, 0);
+        if (input)
+        {
+            close(inPipe[0]);
+            close(inPipe[1]);
+        }
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(QUENDOR_EXE));
         for (const std::string& a : args)
@@ -77,6 +86,16 @@ RunResult runQuendor(const std::string& dir, const std::vector<std::string>& arg
         _exit(203);
     }
     close(outPipe[1]);
+    if (input)
+    {
+        close(inPipe[0]);
+        // The converter may end before it reads: a closed pipe must not end the test.
+        void (*previous)(int) = signal(SIGPIPE, SIG_IGN);
+        if (write(inPipe[1], input->data(), input->size()) < 0 && errno != EPIPE)
+            ADD_FAILURE() << "could not write standard input";
+        signal(SIGPIPE, previous);
+        close(inPipe[1]);
+    }
     result.out = readAll(outPipe[0]);
     close(outPipe[0]);
     int status = 0;
@@ -433,6 +452,23 @@ std::set<std::string> entriesOf(const std::string& dir)
     return names;
 }
 
+// What a command prints; status (when given) receives its exit status.
+std::string outputOf(const std::string& command, int* status = nullptr)
+{
+    std::string out;
+    if (std::FILE* p = popen(command.c_str(), "r"))
+    {
+        char buffer[4096];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
+            out.append(buffer, n);
+        const int rc = pclose(p);
+        if (status)
+            *status = rc;
+    }
+    return out;
+}
+
 // The checker's summary line, or its FAIL line.
 // With result names, the values of each in its first state follow, one line each.
 std::string checkQelm(const std::string& path, const std::vector<std::string>& values = {})
@@ -441,15 +477,7 @@ std::string checkQelm(const std::string& path, const std::vector<std::string>& v
     for (const std::string& name : values)
         command += " --values '" + name + "'";
     command += " 2>&1";
-    std::string out;
-    if (std::FILE* p = popen(command.c_str(), "r"))
-    {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
-            out.append(buffer, n);
-        pclose(p);
-    }
+    std::string out = outputOf(command);
     while (!out.empty() && out.back() == '\n')
         out.pop_back();
     return out;
@@ -954,6 +982,313 @@ TEST_F(Conversion, StatesInDirectoryOrderLastStateAndResultPatterns)
     r = runQuendor(m_dir, {input, "-out", output, "-res", "zz", "-res", "Z"});
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_EQ(r.out.find("Writing scalar"), std::string::npos) << r.out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The direct output-database route, on output-database fixtures (platform/odbapi/README.md).
+
+// One instance whose second element has a section assigned through an internal set; one step
+// of two frames without field outputs.
+const char* const kOdbPlate = "QUENDOR-ODB-FIXTURE 1\n"
+                              "instance \"PART-1-1\"\n"
+                              "nodes 6\n1 0 0 0\n2 1 0 0\n3 1 1 0\n4 0 1 0\n5 2 0 0\n6 2 1 0\n"
+                              "elements 2 type=S4R geometry=11 nodes=4\n1 1 2 3 4\n2 2 5 6 3\n"
+                              "element-set \"_PickedSet2\" 1 internal=yes\n2\n"
+                              "section-assignment \"_PickedSet2\" section=\"Section-1\"\n"
+                              "step \"Step-1\" total-time=0.5\n"
+                              "frame description=\"Increment 0\" value=0\n"
+                              "frame description=\"Increment 1: Step Time = 1.000\" value=1\n";
+
+// A fixture of one element in an instance of the given name.
+std::string odbFixture(const std::string& instance, bool upgradeRequired)
+{
+    return std::string("QUENDOR-ODB-FIXTURE 1") + (upgradeRequired ? " upgrade-required" : "") + "\ninstance \"" +
+           instance + "\"\nnodes 2\n1 0 0 0\n2 1 0 0\nelements 1 type=T3D2 geometry=3 nodes=2\n7 1 2\n";
+}
+
+// The text with every time of a "Time used" line replaced by T.
+std::string withoutTimes(const std::string& text)
+{
+    static const std::regex time("(Time used(?: :|:)? )[-+0-9.e]+");
+    return std::regex_replace(text, time, "$1T");
+}
+
+// The lines of the Python dump of a written file.
+std::vector<std::string> dumpLines(const std::string& path)
+{
+    int status = 0;
+    const std::string out = outputOf(
+        std::string("python3 '") + QUENDOR_SOURCE_DIR + "/LibUnstructQelm/tests/qelm_dump.py' '" + path + "' 2>&1",
+        &status);
+    if (status != 0)
+        ADD_FAILURE() << out;
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The lines of one kind (for example "state ").
+std::vector<std::string> linesOf(const std::vector<std::string>& lines, const std::string& kind)
+{
+    std::vector<std::string> result;
+    for (const std::string& line : lines)
+    {
+        if (line.rfind(kind, 0) == 0)
+            result.push_back(line);
+    }
+    return result;
+}
+
+std::string odbHeader(const std::string& input, const std::string& output)
+{
+    return banner() + "Converting :\t" + input + "\nOutput file :\t" + output + "\n\n\n";
+}
+
+using OdbRoute = Conversion;
+
+TEST_F(OdbRoute, AFixtureConvertsWithItsPartsAndStates)
+{
+    writeBytes(path("plate.odb"), kOdbPlate);
+    const RunResult r = runQuendor(m_dir, {"plate.odb"});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::string dashes(75, '-');
+    EXPECT_EQ(withoutTimes(r.out),
+              odbHeader("plate.odb", "plate.qelm") +
+                  "Opening ODB file\n----------------\n\n>>> opening ODB done. Time used : T\n\n"
+                  "Exporting model geometry\n------------------------\n"
+                  "\tBuilding part PART-1-1__PickedSet2\n\t\tBuilt 1 elements. Time used T\n"
+                  "\t\tBuilt 4 nodes. Time used T\n"
+                  "\tBuilding part Part-2\n\t\tBuilt 1 elements. Time used T\n\t\tBuilt 4 nodes. Time used T\n"
+                  "\n>>> geometry export done. Time used : T\n\n"
+                  "Exporting model results\n-----------------------\n"
+                  "\tExporting step Step-1 (1 of 1)\n"
+                  "\t\tExporting frame \"Increment 0\" ( 1 of 2) \n\t\t\t\t>>> frame export done. Time used T\n"
+                  "\t\tExporting frame \"Increment 1: Step Time = 1.000\" ( 2 of 2) \n"
+                  "\t\t\t\t>>> frame export done. Time used T\n"
+                  "\t>>> step export done. Time used: T\n"
+                  "\n>>> States export done. Time used : T\n\n\n" +
+                  dashes + "\nModel successfully converted to Qelm.\nTime used: T seconds.\n" + dashes + "\n\n");
+    EXPECT_EQ(checkQelm(path("plate.qelm")),
+              "nodes 8 elements 2 triangles 0 values 0 states 3 names PART-1-1__PickedSet2|Part-2");
+    const std::vector<std::string> dump = dumpLines(path("plate.qelm"));
+    EXPECT_EQ(linesOf(dump, "state "),
+              (std::vector<std::string>{"state 1 Increment 0 0.5 Time 1000000 false",
+                                        "state 2 Increment 1: Step Time = 1.000 1.5 Time 1000000 false",
+                                        "state 1000000 Step-1 Undefined Other -1 true"}));
+    EXPECT_EQ(linesOf(dump, "geometry "),
+              (std::vector<std::string>{"geometry 1 0 None Elements:1:1 Elements:2:2"}));
+    EXPECT_EQ(linesOf(dump, "group "),
+              (std::vector<std::string>{"group 1 Quad 1 conn=2,5,6,3 idx=0 ids=2",
+                                        "group 2 Quad 1 conn=1,2,3,4 idx=0 ids=1"}));
+    EXPECT_EQ(linesOf(dump, "case "), (std::vector<std::string>{"case 1 Case 1 Case1 true"}));
+    EXPECT_EQ(entriesOf(m_dir), (std::set<std::string>{"plate.odb", "plate.qelm"}));
+
+    // Without steps the file holds the one state "Only state"; "-geo" exports no step.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"plate.odb", "-geo"}, std::vector<std::string>{"plate.odb", "-step", "2"}})
+    {
+        const RunResult geo = runQuendor(m_dir, args);
+        EXPECT_EQ(geo.exitCode, 0) << geo.out << geo.err;
+        EXPECT_EQ(geo.out.find("Exporting step"), std::string::npos);
+        EXPECT_EQ(linesOf(dumpLines(path("plate.qelm")), "state "),
+                  (std::vector<std::string>{"state 1 Only state 0 Time -1 false"}));
+    }
+    // A chosen step whose frames are all left out still gets its group, listing no state.
+    const RunResult frame = runQuendor(m_dir, {"plate.odb", "-frame", "3", "-verbose"});
+    EXPECT_EQ(frame.exitCode, 0) << frame.out << frame.err;
+    EXPECT_NE(frame.out.find("Writing instance PART-1-1\n\t# assignments : 1\n"), std::string::npos) << frame.out;
+    EXPECT_EQ(linesOf(dumpLines(path("plate.qelm")), "state "),
+              (std::vector<std::string>{"state 1000000 Step-1 Undefined Other -1 true",
+                                        "state 1 Only state 0 Time -1 false"}));
+    // Only the last frame of each step.
+    const RunResult last = runQuendor(m_dir, {"plate.odb", "-last_frame_per_step"});
+    EXPECT_EQ(last.exitCode, 0) << last.out << last.err;
+    EXPECT_EQ(linesOf(dumpLines(path("plate.qelm")), "state "),
+              (std::vector<std::string>{"state 1 Increment 1: Step Time = 1.000 1.5 Time 1000000 false",
+                                        "state 1000000 Step-1 Undefined Other -1 true"}));
+}
+
+TEST_F(OdbRoute, TheUpgradeMatrix)
+{
+    const std::string yes = "y\n";
+    const std::string no = "x\nY\nn";
+    const std::string prompt = "File requires and upgrade to this version of ODB API\nOk to proceed [y/n] ?\n";
+    struct Case
+    {
+        const char* name;
+        bool needsUpgrade;
+        bool copyExists;
+        std::vector<std::string> options;
+        const std::string* input; // null: standard input is empty
+        int exitCode;
+        std::string text;         // printed between the header and the conversion (or the end)
+        bool converted;
+        const char* convertedInstance; // ORIGINAL (the input itself) or COPY (the upgraded copy)
+        bool copyWritten;              // the upgraded copy is there afterwards, made by this run
+    };
+    const std::string found = "Found ./a_upg.odb\n";
+    const std::vector<Case> cases = {
+        {"no upgrade needed", false, false, {}, nullptr, 0, "", true, "ORIGINAL", false},
+        {"no upgrade needed, -upgrade converts", false, false, {"-upgrade"}, nullptr, 0, "", true, "ORIGINAL", false},
+        {"silent upgrade", true, false, {"-silent"}, nullptr, 0, "", true, "ORIGINAL", true},
+        {"silent upgrade only", true, false, {"-silent_upgrade", "-upgrade"}, nullptr, 0, "", false, "", true},
+        {"answer y", true, false, {}, &yes, 0, prompt, true, "ORIGINAL", true},
+        {"answer y, upgrade only", true, false, {"-upgrade"}, &yes, 0, prompt, false, "", true},
+        {"other answers are skipped, then n", true, false, {}, &no, 0, prompt, false, "", false},
+        {"no answer", true, false, {}, nullptr, 1,
+         prompt + "\tERROR : no answer to the upgrade question (standard input ended)\n\n", false, "", false},
+        {"copy exists, silent", true, true, {"-silent"}, nullptr, 0,
+         "\tWARNING : file had already been upgraded. " + found +
+             "\tSkipping upgrade and using this file for Qelm conversion\n"
+             "\tDelete the upgraded file and restart to force conversion\n\n",
+         true, "COPY", false},
+        {"copy exists, silent upgrade only", true, true, {"-silent", "-upgrade"}, nullptr, 0,
+         "\tWARNING : file had already been upgraded. " + found +
+             "\tSkipping upgrade and using this file for Qelm conversion\n"
+             "\tDelete the upgraded file and restart to force conversion\n\n",
+         true, "COPY", false},
+        {"copy exists", true, true, {}, &yes, 255,
+         "\tERROR : file has already been upgraded. " + found + "\tDelete the upgraded file or use it for Qelm "
+                                                                "conversion\n\n" + usage(),
+         false, "", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        unlink(path("a_upg.odb").c_str());
+        unlink(path("a.qelm").c_str());
+        writeBytes(path("a.odb"), odbFixture("ORIGINAL", c.needsUpgrade));
+        if (c.copyExists)
+            writeBytes(path("a_upg.odb"), odbFixture("COPY", false));
+        std::vector<std::string> args = {"a.odb"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const RunResult r = runQuendor(m_dir, args, c.input);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
+        EXPECT_EQ(r.err, "");
+        const std::string header = odbHeader("a.odb", "a.qelm");
+        ASSERT_EQ(r.out.rfind(header, 0), 0u) << r.out;
+        const std::string rest = r.out.substr(header.size());
+        if (c.converted)
+        {
+            EXPECT_EQ(rest.rfind(c.text + "Opening ODB file\n", 0), 0u) << rest;
+            EXPECT_EQ(checkQelm(path("a.qelm")),
+                      std::string("nodes 2 elements 1 triangles 0 values 0 states 1 names ") + c.convertedInstance);
+        }
+        else
+        {
+            EXPECT_EQ(rest, c.text);
+            EXPECT_EQ(readBytes(path("a.qelm")), "");
+        }
+        EXPECT_EQ(readBytes(path("a.odb")), odbFixture("ORIGINAL", c.needsUpgrade)) << "the input stays as it was";
+        if (c.copyWritten)
+            EXPECT_EQ(readBytes(path("a_upg.odb")), odbFixture("ORIGINAL", false));
+        else if (c.copyExists)
+            EXPECT_EQ(readBytes(path("a_upg.odb")), odbFixture("COPY", false));
+        else
+            EXPECT_EQ(readBytes(path("a_upg.odb")), "");
+        for (const std::string& entry : entriesOf(m_dir))
+            EXPECT_EQ(entry.find(".part"), std::string::npos) << entry;
+    }
+
+    // The copy lies beside an input in another folder, named with '/'.
+    ASSERT_EQ(mkdir(path("sub").c_str(), 0700), 0);
+    writeBytes(path("sub/b.odb"), odbFixture("SUB", true));
+    const RunResult sub = runQuendor(m_dir, {"sub/b.odb", "-silent"});
+    EXPECT_EQ(sub.exitCode, 0) << sub.out << sub.err;
+    EXPECT_EQ(readBytes(path("sub/b_upg.odb")), odbFixture("SUB", false));
+    EXPECT_EQ(checkQelm(path("sub/b.qelm")), "nodes 2 elements 1 triangles 0 values 0 states 1 names SUB");
+    const RunResult again = runQuendor(m_dir, {"sub/b.odb", "-silent"});
+    EXPECT_NE(again.out.find("\tWARNING : file had already been upgraded. Found sub/b_upg.odb\n"), std::string::npos)
+        << again.out;
+
+    // The output may not replace the upgraded copy that the conversion reads.
+    unlink(path("a_upg.odb").c_str());
+    writeBytes(path("a.odb"), odbFixture("ORIGINAL", true));
+    const RunResult onCopy = runQuendor(m_dir, {"a.odb", "-silent", "-out", "a_upg.odb"});
+    EXPECT_EQ(onCopy.exitCode, 1);
+    EXPECT_EQ(onCopy.out, odbHeader("a.odb", "a_upg.odb") +
+                              "\tERROR : output file a_upg.odb is the upgraded input file; name another output file "
+                              "with \"-out\"\n\n");
+    EXPECT_EQ(readBytes(path("a_upg.odb")), odbFixture("ORIGINAL", false));
+}
+
+TEST_F(OdbRoute, FilesThatAreNotFixturesEndWithTheApisTextAndExitCode1)
+{
+    struct Case
+    {
+        std::string bytes;
+        std::string text; // after the file's name
+    };
+    const std::vector<Case> cases = {
+        {"data", " is not an output database: its first line does not begin with \"QUENDOR-ODB-FIXTURE\"."},
+        {std::string("HKSRD0\0\0\0\0\0\x02", 12),
+         " is an output database written by the analysis program. This build has no access to the analysis "
+         "program's output-database API and reads only output-database fixtures (text files that begin with "
+         "\"QUENDOR-ODB-FIXTURE\")."},
+        {odbFixture("P", false) + "elements 1 type=T3D2 geometry=3 nodes=2\n8 1 9\n",
+         ": line 9: element 8 uses node 9, which instance \"P\" does not have"},
+    };
+    for (const Case& c : cases)
+    {
+        writeBytes(path("bad.odb"), c.bytes);
+        const RunResult r = runQuendor(m_dir, {"bad.odb"});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, "bad.odb" + c.text + "\nODB Application exited with error(s)\n");
+        const std::string header = odbHeader("bad.odb", "bad.qelm");
+        // The damaged fixture fails when it is opened, after the title.
+        EXPECT_TRUE(r.out == header || withoutTimes(r.out) == header + "Opening ODB file\n----------------\n") << r.out;
+        EXPECT_EQ(entriesOf(m_dir), (std::set<std::string>{"bad.odb"}));
+    }
+
+    const RunResult missing = runQuendor(m_dir, {"missing.odb"});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.out, banner() + "\tERROR : file missing.odb does not have read access\n\n" + usage());
+}
+
+TEST_F(OdbRoute, WhatIsNotConvertedYetIsRefusedWithoutAnOutput)
+{
+    struct Case
+    {
+        std::string fixture;
+        std::vector<std::string> options;
+        std::string line;
+    };
+    const std::string fields = "step \"S\"\nframe\nfield \"U\" type=VECTOR\n";
+    const std::vector<Case> cases = {
+        {odbFixture("P", false) + "element-set \"E\" 1\n7\n", {},
+         "\tERROR : the conversion of the element sets of ODB files is not yet available\n"},
+        {odbFixture("P", false) + "assembly\nelement-set \"E\" 1 \"P\" 1 7\n", {},
+         "\tERROR : the conversion of the element sets of ODB files is not yet available\n"},
+        {odbFixture("P", false) + fields, {},
+         "\tERROR : the conversion of the field outputs of ODB files is not yet available\n"},
+        {odbFixture("P", false), {"-surface_only"}, "\tERROR : option \"-surface_only\" is not yet available for ODB "
+                                                    "files\n\n"},
+    };
+    for (const Case& c : cases)
+    {
+        writeBytes(path("m.odb"), c.fixture);
+        std::vector<std::string> args = {"m.odb"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const RunResult r = runQuendor(m_dir, args);
+        EXPECT_EQ(r.exitCode, 1) << r.out;
+        EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
+        EXPECT_EQ(entriesOf(m_dir), (std::set<std::string>{"m.odb"}));
+    }
+    // An unsupported data type is passed over and listed; "-res" keeps only the fields it names.
+    writeBytes(path("m.odb"), odbFixture("P", false) + "step \"S\"\nframe\nfield \"B\" type=BOOLEAN\n"
+                                                       "field \"Q\" type=12\nfield \"U\" type=VECTOR\n");
+    const RunResult r = runQuendor(m_dir, {"m.odb", "-res", "B", "-res", "Q"});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find("\t\t...\t\t>>> frame export done."), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("seconds.\n" + std::string(75, '-') +
+                         "\n\nA few warnings were issued : \n\n! Unsupported ODB data type BOOLEAN\n"
+                         "! Unsupported ODB data type UNDEFINED_DATATYPE\n" +
+                         std::string(75, '-') + "\n"),
+              std::string::npos)
+        << r.out;
 }
 
 // A forging analysis: a work piece computed on two or three processors and two dies, written

@@ -13,8 +13,9 @@ import sys
 import xml.etree.ElementTree as ET
 import zipfile
 
-NODES_PER_TYPE = {'Triangle': 3, 'Quadrilateral': 4, 'Line': 2, 'Beam': 2, 'Point': 1, 'Tetrahedron': 4,
-                  'Hexahedron': 8}
+NODES_PER_TYPE = {'Point': 1, 'Beam': 2, 'Beam_3': 3, 'Triangle': 3, 'Triangle_6': 6, 'Quad': 4, 'Quad_8': 8,
+                  'Quad_9': 9, 'Pyramid': 5, 'Pyramid_13': 13, 'Tetrahedron': 4, 'Tetrahedron_10': 10,
+                  'Hexahedron': 8, 'Hexahedron_20': 20, 'Pentahedron': 6, 'Pentahedron_15': 15}
 
 
 def local(tag):
@@ -129,10 +130,15 @@ def main():
                         kind_name = group.get('Type')
                         if kind_name == 'Triangle':
                             triangles += count
-                        if kind_name in NODES_PER_TYPE and block.get('WithID') != 'true':
+                        if kind_name in NODES_PER_TYPE:
                             data = read(block_folder + '/' + f.get('Filename').replace('\\', '/').split('/')[-1])
                             if len(data) != count * NODES_PER_TYPE[kind_name] * 4:
                                 fail('element data of %d bytes for %d %s' % (len(data), count, kind_name))
+                        # Element ids, when the block has them, lie in a file of their own.
+                        if block.get('WithID') == 'true' and (f.get('IDs') or '').strip():
+                            ids = read(block_folder + '/' + f.get('IDs').replace('\\', '/').split('/')[-1])
+                            if len(ids) != count * 4:
+                                fail('element ids of %d bytes for %d elements' % (len(ids), count))
             elif kind == 'ResultValues':
                 results += 1
                 for f in block.iter():

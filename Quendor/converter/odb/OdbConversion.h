@@ -1,0 +1,45 @@
+#pragma once
+// The direct output-database route: an input whose extension is exactly ".odb" (without
+// "-vdmodb") is read through the output-database API and written block by block through the
+// Qelm writer API. This is the route's frame: the API's lifetime and exceptions, the upgrade of
+// databases written by an older release, the conversion frame and the route's console lines.
+#include <string>
+
+#include "MorCore/Str.h"
+
+class Options;
+class OdbExportSession;
+
+namespace mor {
+class Timer;
+namespace qelm {
+struct FileSettings;
+}
+} // namespace mor
+
+// The route; the result is the process exit code. Exceptions of the API end it with their text
+// and "ODB Application exited with error(s)" on the error stream and 1.
+int runOdbConversion(const Options& options);
+
+// The body of the route inside the API's lifetime: upgrade step, session, conversion.
+int setUpOdbExport(const Options& options);
+
+// What upgradeOdbIfNeeded returns when the question found no answer (standard input ended): the
+// run ends with exit code 1.
+const int ODB_UPGRADE_UNANSWERED = -2;
+
+// The upgrade step. 1: go on, converting newName (the input itself, or its upgraded copy beside
+// it); ODB_UPGRADE_UNANSWERED: see above; any other value ends the run with that exit code (0
+// done or declined, 255 an upgraded copy exists already).
+int upgradeOdbIfNeeded(const mor::Str& name, mor::Str& newName, bool silent, bool upgradeOnly);
+
+// Creates the output file, its database, case and state-info block, opens the database and runs
+// the export stages; prints the summary. False when the file cannot be made or a stage fails.
+bool convertOdb(OdbExportSession& session, const mor::Str& output, const mor::qelm::FileSettings& settings);
+
+// The title, and a line of one '-' per character under it.
+void printTitle(const mor::Str& title);
+// A line end, then ">>> <title> done. Time used : <seconds>" and two line ends.
+void printTimeUsed(const std::string& title, const mor::Timer& timer);
+// The element geometries, data types and result positions that were passed over, a line each.
+void printUnsupportedOdbItems(const OdbExportSession& session);

@@ -1,0 +1,157 @@
+#pragma once
+// Output databases: starting and stopping the API, the upgrade of databases written by an
+// older release, opening a database and what an open database offers.
+//
+// This is a stand-in of the analysis program's output-database API. It reads output-database
+// fixtures: text files of its own format (README.md in this folder), written by tests. Anything
+// else, a real output database included, makes it throw nex_Exception with a text that says so.
+#include <cstddef>
+#include <memory>
+
+#include "platform/odbapi/odbResults.h"
+
+namespace odbapi {
+namespace detail {
+struct DatabaseRecord;
+} // namespace detail
+} // namespace odbapi
+
+class odb_ApiExtension;
+
+class odb_JobData
+{
+public:
+    odb_JobData() = default;
+    odb_JobData(const odb_String& version, const odb_String& creationTime)
+        : m_version(version), m_creationTime(creationTime)
+    {
+    }
+    // The release that wrote the database, as blank-separated words.
+    const odb_String& version() const { return m_version; }
+    const odb_String& creationTime() const { return m_creationTime; }
+
+private:
+    odb_String m_version;
+    odb_String m_creationTime;
+};
+
+// Cyclic symmetry of a database: fixtures hold none (hasSectorDefinition is false).
+class odb_SectorDefinition
+{
+public:
+    int numSectors() const { return m_numSectors; }
+    // Two points of three floats on the symmetry axis.
+    const odb_SequenceSequenceFloat& symmetryAxis() const { return m_symmetryAxis; }
+
+private:
+    int m_numSectors = 0;
+    odb_SequenceSequenceFloat m_symmetryAxis;
+};
+
+// Constraints of a database; fixtures hold none, so the repository is empty.
+class odb_Constraint
+{
+public:
+    odb_String subTypeIdentifier() const { return m_subType; }
+    bool isDisplayBody() const { return false; }
+    bool hasValue() const { return false; }
+
+private:
+    odb_String m_subType;
+};
+
+class odb_DisplayBody : public odb_Constraint
+{
+public:
+    static odb_String typeIdentifier() { return odb_String("DisplayBody"); }
+    odb_String instanceName() const { return m_instanceName; }
+    int referenceNode1Label() const { return m_referenceNodes[0]; }
+    int referenceNode2Label() const { return m_referenceNodes[1]; }
+    int referenceNode3Label() const { return m_referenceNodes[2]; }
+    odb_String referenceNode1InstanceName() const { return m_referenceInstances[0]; }
+    odb_String referenceNode2InstanceName() const { return m_referenceInstances[1]; }
+    odb_String referenceNode3InstanceName() const { return m_referenceInstances[2]; }
+
+private:
+    odb_String m_instanceName;
+    int m_referenceNodes[3] = {-1, -1, -1};
+    odb_String m_referenceInstances[3];
+};
+
+typedef odb_Repository<odb_Constraint> odb_ConstraintRepository;
+typedef odb_Repository<odb_SectionCategory> odb_SectionCategoryRepository;
+
+// An open output database. It belongs to the API: it lives until close() or odb_finalizeAPI.
+class odb_Odb
+{
+public:
+    ~odb_Odb();
+
+    odb_String name() const;
+    odb_String path() const;
+    bool isReadOnly() const;
+    odb_String analysisTitle() const;
+    const odb_JobData& jobData() const;
+    odb_Assembly& rootAssembly();
+    const odb_Assembly& constRootAssembly() const;
+    const odb_StepRepository& steps() const;
+    const odb_SectionCategoryRepository& sectionCategories() const;
+    bool hasSectorDefinition() const { return false; }
+    // Throws nex_Exception: fixtures hold no sector definition.
+    const odb_SectorDefinition& sectorDefinition() const;
+    const odb_ConstraintRepository& constraints() const;
+    // Extends the API for this database: apiType 0 with a material extension, 1 with a section
+    // extension (odbExtensions.h); the extension's containers are then filled from the database.
+    void extendApi(int apiType, odb_ApiExtension& extension);
+
+    // Closes the database: this object and every handle into it are gone afterwards.
+    void close();
+
+    // Writing (not available yet: each throws odb_Exception).
+    void save(const odb_String& path = odb_String(), SMABasStringMode mode = 0);
+    odb_Part& Part(const odb_String& name, odb_Enum::odb_DimensionEnum dimension, int partType);
+    odb_Step& Step(const odb_String& name, const odb_String& description, odb_Enum::odb_DomainEnum domain,
+                   double timePeriod, const odb_String& previousStepName, const odb_String& procedure,
+                   double totalTime, bool nlgeom);
+    odb_SectionCategory& SectionCategory(const odb_String& name, const odb_String& description);
+
+private:
+    friend class odbapi::detail::Builder;
+    explicit odb_Odb(std::unique_ptr<odbapi::detail::DatabaseRecord> record);
+    odb_Odb(const odb_Odb&) = delete;
+    odb_Odb& operator=(const odb_Odb&) = delete;
+
+    std::unique_ptr<odbapi::detail::DatabaseRecord> m_record;
+};
+
+// Starts the API; call it before anything else. Calling it again does nothing.
+void odb_initializeAPI();
+// Closes every open database and stops the API.
+void odb_finalizeAPI();
+
+// True when the database was written by an older release and must be upgraded before it can be
+// opened. Reads only the file's first line.
+bool isUpgradeRequiredForOdb(const odb_String& path, SMABasStringMode mode = 0);
+// Writes an upgraded copy of the database at newPath (replacing a file of that name); the
+// database itself is left as it is. Failures throw odb_Exception; nothing is left at newPath then.
+void upgradeOdb(const odb_String& oldPath, const odb_String& newPath, SMABasStringMode mode = 0);
+// Opens a database. Opening a path that is open already hands back the same database.
+odb_Odb& openOdb(const odb_String& path, bool readOnly = true, bool readInternalSets = false,
+                 SMABasStringMode mode = 0);
+// Creates a new database (not available yet: throws odb_Exception).
+odb_Odb& Odb(const odb_String& name, const odb_String& analysisTitle, const odb_String& description,
+             const odb_String& path, SMABasStringMode mode = 0);
+
+namespace odbapi {
+
+// The first word of every output-database fixture; a file whose first bytes are not this word
+// (followed by a blank) is not a fixture.
+extern const char* const FIXTURE_SIGNATURE;
+// The fixture version this build reads and writes.
+const int FIXTURE_VERSION = 1;
+
+// True when the first bytes of a file (at least the signature's length of them) are those of an
+// output-database fixture.
+bool looksLikeFixture(const char* firstBytes, std::size_t count);
+
+} // namespace odbapi

@@ -1,0 +1,1155 @@
+// The reader of output-database fixtures (format: README.md in this folder).
+//
+// A fixture comes from outside: every count is checked against the bytes that are left before
+// anything is reserved, every label against the stores it refers to, and every fault ends the
+// read with a nex_Exception that names the file, the line and what is wrong.
+#include "platform/odbapi/odbRecords_p.h"
+
+#include <charconv>
+#include <climits>
+#include <cstring>
+#include <string_view>
+#include <system_error>
+
+namespace odbapi {
+
+const char* const FIXTURE_SIGNATURE = "QUENDOR-ODB-FIXTURE";
+
+bool looksLikeFixture(const char* firstBytes, std::size_t count)
+{
+    const std::size_t n = std::strlen(FIXTURE_SIGNATURE);
+    return firstBytes && count > n && std::memcmp(firstBytes, FIXTURE_SIGNATURE, n) == 0 &&
+           (firstBytes[n] == ' ' || firstBytes[n] == '\t');
+}
+
+namespace detail {
+
+namespace {
+
+const char* const REAL_DATABASE_MAGIC = "HKSRD0";
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+// Texts from the file are quoted in messages only up to a bounded length.
+std::string shown(std::string_view text)
+{
+    const std::size_t limit = 80;
+    if (text.size() <= limit)
+        return std::string(text);
+    return std::string(text.substr(0, limit)) + "...";
+}
+
+bool parseInt(std::string_view text, int& value)
+{
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    const char* end = text.data() + text.size();
+    const std::from_chars_result r = std::from_chars(text.data(), end, value);
+    return !text.empty() && r.ec == std::errc() && r.ptr == end;
+}
+
+template <class Real>
+bool parseReal(std::string_view text, Real& value)
+{
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    const char* end = text.data() + text.size();
+    const std::from_chars_result r = std::from_chars(text.data(), end, value, std::chars_format::general);
+    return !text.empty() && r.ec == std::errc() && r.ptr == end;
+}
+
+enum TokenKind
+{
+    TOKEN_END,
+    TOKEN_WORD,
+    TOKEN_STRING,
+    TOKEN_ATTRIBUTE
+};
+
+struct Token
+{
+    TokenKind kind = TOKEN_END;
+    std::string_view word; // a word, or an attribute's value written without quotes
+    std::string text;      // a quoted text, or an attribute's value written in quotes
+    std::string_view key;  // an attribute's name
+    bool quoted = false;
+    std::size_t line = 0;
+
+    std::string_view value() const { return quoted ? std::string_view(text) : word; }
+};
+
+const char* describe(TokenKind kind)
+{
+    switch (kind)
+    {
+    case TOKEN_END:
+        return "the end of the file";
+    case TOKEN_WORD:
+        return "a word";
+    case TOKEN_STRING:
+        return "a quoted text";
+    case TOKEN_ATTRIBUTE:
+        return "an attribute";
+    }
+    return "something else";
+}
+
+class Lexer
+{
+public:
+    Lexer(const std::string& path, const char* begin, const char* end, std::size_t line)
+        : m_path(path), m_p(begin), m_end(end), m_line(line)
+    {
+    }
+
+    [[noreturn]] void fail(std::size_t line, const std::string& message) const
+    {
+        throw nex_Exception(odb_String(m_path + ": line " + std::to_string(line) + ": " + message));
+    }
+
+    const Token& peek()
+    {
+        if (!m_hasPeek)
+        {
+            m_peek = scan();
+            m_hasPeek = true;
+        }
+        return m_peek;
+    }
+
+    Token take()
+    {
+        peek();
+        m_hasPeek = false;
+        return std::move(m_peek);
+    }
+
+    // The line of the next token.
+    std::size_t line() { return peek().line; }
+
+    // Refuses a count of items of `tokensPerItem` tokens each that the rest of the file cannot
+    // hold (a token takes at least one byte and a separator).
+    void checkCount(long long count, long long tokensPerItem, const char* what, std::size_t line)
+    {
+        if (count < 0)
+            fail(line, std::string("a negative ") + what + " count " + std::to_string(count));
+        const long long available = static_cast<long long>(m_end - m_p) + 2 + (m_hasPeek ? 2 : 0);
+        if (count > INT_MAX || count * tokensPerItem > available / 2 + 1)
+            fail(line, std::string("the ") + what + " count " + std::to_string(count) +
+                           " is more than the rest of the file holds");
+    }
+
+    int readInt(const char* what)
+    {
+        const Token t = take();
+        int value = 0;
+        if (t.kind != TOKEN_WORD || !parseInt(t.word, value))
+            fail(t.line, std::string("expected ") + what + " (an integer), found " + found(t));
+        return value;
+    }
+
+    template <class Real>
+    Real readReal(const char* what)
+    {
+        const Token t = take();
+        Real value = 0;
+        if (t.kind != TOKEN_WORD || !parseReal(t.word, value))
+            fail(t.line, std::string("expected ") + what + " (a number), found " + found(t));
+        return value;
+    }
+
+    std::string readString(const char* what)
+    {
+        Token t = take();
+        if (t.kind != TOKEN_STRING)
+            fail(t.line, std::string("expected ") + what + " (a quoted text), found " + found(t));
+        return std::move(t.text);
+    }
+
+    static std::string found(const Token& t)
+    {
+        switch (t.kind)
+        {
+        case TOKEN_WORD:
+            return "\"" + shown(t.word) + "\"";
+        case TOKEN_STRING:
+            return "the text \"" + shown(t.text) + "\"";
+        case TOKEN_ATTRIBUTE:
+            return "the attribute " + shown(t.key);
+        case TOKEN_END:
+            break;
+        }
+        return describe(t.kind);
+    }
+
+private:
+    void skipSpaceAndComments()
+    {
+        while (m_p < m_end)
+        {
+            const char c = *m_p;
+            if (c == '\n')
+            {
+                ++m_line;
+                ++m_p;
+            }
+            else if (isSpace(c))
+                ++m_p;
+            else if (c == '#')
+            {
+                while (m_p < m_end && *m_p != '\n')
+                    ++m_p;
+            }
+            else
+                break;
+        }
+    }
+
+    // A quoted text from the opening quote at m_p; \" and \\ stand for " and \.
+    std::string quotedText()
+    {
+        const std::size_t line = m_line;
+        ++m_p;
+        std::string text;
+        while (true)
+        {
+            if (m_p >= m_end)
+                fail(line, "a quoted text is not closed");
+            const char c = *m_p++;
+            if (c == '"')
+                break;
+            if (c == '\n' || c == '\r')
+                fail(line, "a quoted text is not closed on its line");
+            if (c == '\0')
+                fail(line, "a NUL byte in a quoted text");
+            if (c == '\\' && m_p < m_end && (*m_p == '"' || *m_p == '\\'))
+                text.push_back(*m_p++);
+            else
+                text.push_back(c);
+        }
+        return text;
+    }
+
+    Token scan()
+    {
+        skipSpaceAndComments();
+        Token t;
+        t.line = m_line;
+        if (m_p >= m_end)
+            return t;
+        if (*m_p == '"')
+        {
+            t.kind = TOKEN_STRING;
+            t.text = quotedText();
+            return t;
+        }
+        const char* start = m_p;
+        while (m_p < m_end && !isSpace(*m_p) && *m_p != '"')
+        {
+            if (*m_p == '\0')
+                fail(m_line, "a NUL byte in the file");
+            ++m_p;
+        }
+        const std::string_view word(start, static_cast<std::size_t>(m_p - start));
+        const std::size_t equals = word.find('=');
+        if (equals == std::string_view::npos)
+        {
+            if (m_p < m_end && *m_p == '"')
+                fail(m_line, "a quote inside the word \"" + shown(word) + "\"");
+            t.kind = TOKEN_WORD;
+            t.word = word;
+            return t;
+        }
+        if (equals == 0)
+            fail(m_line, "an attribute without a name: \"" + shown(word) + "\"");
+        t.kind = TOKEN_ATTRIBUTE;
+        t.key = word.substr(0, equals);
+        t.word = word.substr(equals + 1);
+        if (m_p < m_end && *m_p == '"')
+        {
+            if (!t.word.empty())
+                fail(m_line, "a quote inside the attribute \"" + shown(word) + "\"");
+            t.quoted = true;
+            t.text = quotedText();
+            if (m_p < m_end && !isSpace(*m_p))
+                fail(m_line, "text right after the quoted value of the attribute " + shown(t.key));
+        }
+        return t;
+    }
+
+    const std::string& m_path;
+    const char* m_p;
+    const char* m_end;
+    std::size_t m_line;
+    bool m_hasPeek = false;
+    Token m_peek;
+};
+
+// The attributes of one statement, taken by name; whatever is left over is refused.
+class Attributes
+{
+public:
+    Attributes(Lexer& lexer, const char* statement) : m_lexer(lexer), m_statement(statement)
+    {
+        while (lexer.peek().kind == TOKEN_ATTRIBUTE)
+        {
+            Token t = lexer.take();
+            for (const Token& other : m_tokens)
+            {
+                if (other.key == t.key)
+                    lexer.fail(t.line, "the attribute " + shown(t.key) + " is given twice");
+            }
+            m_tokens.push_back(std::move(t));
+            m_used.push_back(false);
+        }
+    }
+
+    // Every attribute must have been taken.
+    void finish() const
+    {
+        for (std::size_t i = 0; i < m_tokens.size(); ++i)
+        {
+            if (!m_used[i])
+                m_lexer.fail(m_tokens[i].line, "unknown attribute " + shown(m_tokens[i].key) + " of " + m_statement);
+        }
+    }
+
+    const Token* find(const char* key)
+    {
+        for (std::size_t i = 0; i < m_tokens.size(); ++i)
+        {
+            if (m_tokens[i].key == key)
+            {
+                m_used[i] = true;
+                return &m_tokens[i];
+            }
+        }
+        return nullptr;
+    }
+
+    const Token& require(const char* key, std::size_t line)
+    {
+        const Token* t = find(key);
+        if (!t)
+            m_lexer.fail(line, std::string(m_statement) + " needs the attribute " + key);
+        return *t;
+    }
+
+    std::string text(const char* key, const std::string& fallback)
+    {
+        const Token* t = find(key);
+        return t ? std::string(t->value()) : fallback;
+    }
+
+    int integer(const Token& t, int low, int high)
+    {
+        int value = 0;
+        if (!parseInt(t.value(), value) || value < low || value > high)
+            m_lexer.fail(t.line, "the attribute " + shown(t.key) + " must be an integer from " + std::to_string(low) +
+                                     " to " + std::to_string(high) + ", not \"" + shown(t.value()) + "\"");
+        return value;
+    }
+
+    int integer(const char* key, int fallback, int low, int high)
+    {
+        const Token* t = find(key);
+        return t ? integer(*t, low, high) : fallback;
+    }
+
+    template <class Real>
+    Real real(const char* key, Real fallback)
+    {
+        const Token* t = find(key);
+        if (!t)
+            return fallback;
+        Real value = 0;
+        if (!parseReal(t->value(), value))
+            m_lexer.fail(t->line, "the attribute " + shown(t->key) + " must be a number, not \"" +
+                                      shown(t->value()) + "\"");
+        return value;
+    }
+
+    bool flag(const char* key, bool fallback)
+    {
+        const Token* t = find(key);
+        if (!t)
+            return fallback;
+        if (t->value() == "yes")
+            return true;
+        if (t->value() == "no")
+            return false;
+        m_lexer.fail(t->line, "the attribute " + shown(t->key) + " must be yes or no, not \"" + shown(t->value()) + "\"");
+    }
+
+    // A code given by one of the names (name i stands for code i) or by its number.
+    int code(const Token& t, const char* const* names, int nameCount, int low, int high)
+    {
+        for (int i = 0; i < nameCount; ++i)
+        {
+            if (t.value() == names[i])
+                return i;
+        }
+        return integer(t, low, high);
+    }
+
+private:
+    Lexer& m_lexer;
+    const char* m_statement;
+    std::vector<Token> m_tokens;
+    std::vector<bool> m_used;
+};
+
+const char* const DATA_TYPE_NAMES[] = {"BOOLEAN", "INTEGER", "SCALAR", "VECTOR", "MATRIX",
+                                       "TENSOR_3D_FULL", "TENSOR_3D_PLANAR", "TENSOR_3D_SURFACE",
+                                       "TENSOR_2D_PLANAR", "TENSOR_2D_SURFACE", "QUATERNION_3D",
+                                       "QUATERNION_2D", "UNDEFINED_DATATYPE"};
+const char* const POSITION_NAMES[] = {"UNDEFINED_POSITION", "NODAL", "ELEMENT_NODAL", "INTEGRATION_POINT",
+                                      "CENTROID", "ELEMENT_FACE", "ELEMENT_FACE_INTEGRATION_POINT",
+                                      "SURFACE_INTEGRATION_POINT", "WHOLE_ELEMENT", "WHOLE_REGION",
+                                      "WHOLE_PART_INSTANCE", "WHOLE_MODEL", "GENERAL_PARTICLE", "SURFACE_FACET",
+                                      "SURFACE_NODAL", "NUM_OUTPUT_POSITION"};
+const char* const DIMENSION_NAMES[] = {"THREE_D", "TWO_D_PLANAR", "AXISYMMETRIC", "UNKNOWN_DIMENSION"};
+const char* const DOMAIN_NAMES[] = {"TIME", "FREQUENCY", "MODAL"};
+
+template <std::size_t N>
+int countOf(const char* const (&)[N])
+{
+    return static_cast<int>(N);
+}
+
+bool isElementPosition(int position)
+{
+    return position >= odb_Enum::ELEMENT_NODAL && position <= odb_Enum::WHOLE_ELEMENT;
+}
+
+// A field's location while the field is read.
+struct LocationDraft
+{
+    int position = odb_Enum::UNDEFINED_POSITION;
+    odb_SequenceSectionPoint points;
+};
+
+class Parser
+{
+public:
+    Parser(const std::string& path, const std::string& bytes, const FixtureHeader& header, DatabaseRecord& db)
+        : m_lexer(path, bytes.data() + header.bodyStart, bytes.data() + bytes.size(), 2), m_db(db)
+    {
+    }
+
+    void run()
+    {
+        while (m_lexer.peek().kind != TOKEN_END)
+            statement();
+        closeField();
+    }
+
+private:
+    [[noreturn]] void fail(std::size_t line, const std::string& message) { m_lexer.fail(line, message); }
+
+    void statement()
+    {
+        const Token t = m_lexer.take();
+        if (t.kind != TOKEN_WORD)
+            fail(t.line, "expected a statement, found " + Lexer::found(t));
+        const std::string_view k = t.word;
+        // Arrays of the current block.
+        if (k == "node-labels" || k == "element-labels" || k == "integration-points" || k == "faces" || k == "data" ||
+            k == "orientations")
+            return blockArray(k, t.line);
+        closeBlock();
+        if (k == "database")
+            return database(t.line);
+        if (k == "section-category")
+            return sectionCategory(t.line);
+        if (k == "section-point")
+            return sectionPoint(t.line);
+        if (k == "instance")
+            return instance(t.line);
+        if (k == "assembly")
+            return assembly(t.line);
+        if (k == "nodes")
+            return nodes(t.line);
+        if (k == "elements")
+            return elements(t.line);
+        if (k == "element-set" || k == "node-set")
+            return set(k == "element-set" ? ELEMENT_SET : NODE_SET, t.line);
+        if (k == "section-assignment")
+            return sectionAssignment(t.line);
+        if (k == "step")
+            return step(t.line);
+        if (k == "frame")
+            return frame(t.line);
+        if (k == "field")
+            return field(t.line);
+        if (k == "location")
+            return location(t.line);
+        if (k == "block")
+            return block(t.line);
+        fail(t.line, "unknown statement \"" + shown(k) + "\"");
+    }
+
+    void modelStatement(const char* name, std::size_t line)
+    {
+        if (!m_db.stepRecords.empty())
+            fail(line, std::string(name) + " must come before the first step");
+    }
+
+    void database(std::size_t line)
+    {
+        modelStatement("database", line);
+        if (m_seenDatabase)
+            fail(line, "a second database statement");
+        m_seenDatabase = true;
+        Attributes a(m_lexer, "database");
+        m_db.title = a.text("title", "");
+        const std::string version = a.text("version", "");
+        const std::string creationTime = a.text("creation-time", "");
+        a.finish();
+        m_db.jobData = odb_JobData(version, creationTime);
+    }
+
+    void sectionCategory(std::size_t line)
+    {
+        modelStatement("section-category", line);
+        auto category = std::make_unique<SectionCategoryRecord>();
+        category->name = m_lexer.readString("the section category's name");
+        if (m_lexer.peek().kind == TOKEN_STRING)
+            category->description = m_lexer.readString("the section category's description");
+        if (!Builder::insert(m_db.sectionCategories, category->name, Builder::category(category.get())))
+            fail(line, "a second section category \"" + shown(category->name) + "\"");
+        m_pointOwner = &category->points;
+        m_db.categoryRecords.push_back(std::move(category));
+    }
+
+    void sectionPoint(std::size_t line)
+    {
+        if (!m_pointOwner)
+            fail(line, "a section point belongs after a section-category or a location");
+        const int number = m_lexer.readInt("the section point's number");
+        const std::string description = m_lexer.readString("the section point's description");
+        for (int i = 0; i < m_pointOwner->size(); ++i)
+        {
+            if ((*m_pointOwner)[i].number() == number)
+                fail(line, "a second section point " + std::to_string(number));
+        }
+        Builder::append(*m_pointOwner, odb_SectionPoint(number, description));
+    }
+
+    void instance(std::size_t line)
+    {
+        modelStatement("instance", line);
+        auto entity = std::make_unique<EntityRecord>();
+        entity->name = m_lexer.readString("the instance's name");
+        if (entity->name.empty())
+            fail(line, "an instance needs a name");
+        Attributes a(m_lexer, "instance");
+        if (const Token* space = a.find("space"))
+            entity->embeddedSpace = a.code(*space, DIMENSION_NAMES, countOf(DIMENSION_NAMES), INT_MIN, INT_MAX);
+        a.finish();
+        entity->mesh = Builder::mesh(&entity->elements);
+        if (!Builder::insert(m_db.assemblyRecord.instances, entity->name, Builder::instance(entity.get())))
+            fail(line, "a second instance \"" + shown(entity->name) + "\"");
+        m_entity = entity.get();
+        m_pointOwner = nullptr;
+        m_db.instanceRecords.push_back(std::move(entity));
+    }
+
+    void assembly(std::size_t line)
+    {
+        modelStatement("assembly", line);
+        if (m_lexer.peek().kind == TOKEN_STRING)
+            m_db.assemblyRecord.name = m_lexer.readString("the assembly's name");
+        m_entity = &m_db.assemblyRecord;
+        m_pointOwner = nullptr;
+    }
+
+    EntityRecord& currentInstance(const char* statement, std::size_t line)
+    {
+        modelStatement(statement, line);
+        if (!m_entity || m_entity == &m_db.assemblyRecord)
+            fail(line, std::string(statement) + " belongs to an instance");
+        return *m_entity;
+    }
+
+    void nodes(std::size_t line)
+    {
+        EntityRecord& entity = currentInstance("nodes", line);
+        const int count = m_lexer.readInt("the node count");
+        m_lexer.checkCount(count, 4, "node", line);
+        NodeStore& store = entity.nodes;
+        store.labels.reserve(store.labels.size() + count);
+        store.coordinates.reserve(store.coordinates.size() + 3 * static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i)
+        {
+            const std::size_t nodeLine = m_lexer.line();
+            const int label = m_lexer.readInt("a node label");
+            if (label < 1)
+                fail(nodeLine, "node label " + std::to_string(label) + " is not positive");
+            const int index = static_cast<int>(store.labels.size());
+            if (!store.indexByLabel.emplace(label, index).second)
+                fail(nodeLine, "node " + std::to_string(label) + " is given twice in instance \"" +
+                                   shown(entity.name) + "\"");
+            store.labels.push_back(label);
+            for (int c = 0; c < 3; ++c)
+                store.coordinates.push_back(m_lexer.readReal<float>("a node coordinate"));
+        }
+    }
+
+    void elements(std::size_t line)
+    {
+        EntityRecord& entity = currentInstance("elements", line);
+        const int count = m_lexer.readInt("the element count");
+        Attributes a(m_lexer, "elements");
+        ElementType type;
+        type.name = std::string(a.require("type", line).value());
+        if (type.name.empty())
+            fail(line, "an empty element type name");
+        type.geometry = a.integer(a.require("geometry", line), INT_MIN, INT_MAX);
+        type.nodeCount = a.integer(a.require("nodes", line), 1, 1000);
+        type.category = m_db.defaultCategory;
+        if (const Token* category = a.find("category"))
+        {
+            const std::string name(category->value());
+            if (!m_db.sectionCategories.isMember(name))
+                fail(line, "there is no section category \"" + shown(name) + "\"");
+            for (const auto& record : m_db.categoryRecords)
+            {
+                if (record->name == name)
+                    type.category = record.get();
+            }
+        }
+        a.finish();
+        m_lexer.checkCount(count, 1 + static_cast<long long>(type.nodeCount), "element", line);
+
+        ElementStore& store = entity.elements;
+        const int typeIndex = static_cast<int>(store.types.size());
+        store.types.push_back(type);
+        if (store.connectivityStart.empty())
+            store.connectivityStart.push_back(0);
+        store.labels.reserve(store.labels.size() + count);
+        store.typeOfElement.reserve(store.typeOfElement.size() + count);
+        store.connectivityStart.reserve(store.connectivityStart.size() + count);
+        store.connectivity.reserve(store.connectivity.size() + static_cast<std::size_t>(count) * type.nodeCount);
+        for (int i = 0; i < count; ++i)
+        {
+            const std::size_t elementLine = m_lexer.line();
+            const int label = m_lexer.readInt("an element label");
+            if (label < 1)
+                fail(elementLine, "element label " + std::to_string(label) + " is not positive");
+            const int index = static_cast<int>(store.labels.size());
+            if (!store.indexByLabel.emplace(label, index).second)
+                fail(elementLine, "element " + std::to_string(label) + " is given twice in instance \"" +
+                                      shown(entity.name) + "\"");
+            for (int n = 0; n < type.nodeCount; ++n)
+            {
+                const int node = m_lexer.readInt("a node label of an element");
+                if (!entity.nodes.indexByLabel.count(node))
+                    fail(elementLine, "element " + std::to_string(label) + " uses node " + std::to_string(node) +
+                                          ", which instance \"" + shown(entity.name) + "\" does not have");
+                store.connectivity.push_back(node);
+            }
+            store.labels.push_back(label);
+            store.typeOfElement.push_back(typeIndex);
+            store.connectivityStart.push_back(static_cast<std::int64_t>(store.connectivity.size()));
+        }
+    }
+
+    // The positions of labels in an instance's node or element store.
+    std::vector<int> members(const EntityRecord& entity, SetKind kind, int count, std::size_t line)
+    {
+        m_lexer.checkCount(count, 1, "set member", line);
+        const std::unordered_map<int, int>& index =
+            kind == ELEMENT_SET ? entity.elements.indexByLabel : entity.nodes.indexByLabel;
+        std::vector<int> positions;
+        positions.reserve(count);
+        for (int i = 0; i < count; ++i)
+        {
+            const std::size_t labelLine = m_lexer.line();
+            const int label = m_lexer.readInt("a set member's label");
+            const auto found = index.find(label);
+            if (found == index.end())
+                fail(labelLine, std::string("instance \"") + shown(entity.name) + "\" has no " +
+                                    (kind == ELEMENT_SET ? "element " : "node ") + std::to_string(label));
+            positions.push_back(found->second);
+        }
+        return positions;
+    }
+
+    const EntityRecord* instanceNamed(const std::string& name, std::size_t line)
+    {
+        for (const auto& record : m_db.instanceRecords)
+        {
+            if (record->name == name)
+                return record.get();
+        }
+        fail(line, "there is no instance \"" + shown(name) + "\"");
+    }
+
+    void set(SetKind kind, std::size_t line)
+    {
+        const char* statement = kind == ELEMENT_SET ? "element-set" : "node-set";
+        modelStatement(statement, line);
+        if (!m_entity)
+            fail(line, std::string(statement) + " belongs to an instance or to the assembly");
+        auto record = std::make_unique<SetRecord>();
+        record->kind = kind;
+        record->name = m_lexer.readString("the set's name");
+        const int count = m_lexer.readInt(m_entity == &m_db.assemblyRecord ? "the set's instance count"
+                                                                             : "the set's member count");
+        Attributes a(m_lexer, statement);
+        record->internal = a.flag("internal", false);
+        a.finish();
+        if (m_entity != &m_db.assemblyRecord)
+        {
+            SetMembers members;
+            members.entity = m_entity;
+            members.indices = this->members(*m_entity, kind, count, line);
+            record->members.push_back(std::move(members));
+            Builder::append(record->instanceNames, odb_String(m_entity->name));
+        }
+        else
+        {
+            m_lexer.checkCount(count, 2, "instance", line);
+            for (int i = 0; i < count; ++i)
+            {
+                const std::size_t groupLine = m_lexer.line();
+                const std::string name = m_lexer.readString("an instance name of the set");
+                if (record->instanceNames.isMember(odb_String(name)))
+                    fail(groupLine, "instance \"" + shown(name) + "\" is named twice in the set");
+                SetMembers members;
+                members.entity = instanceNamed(name, groupLine);
+                members.indices = this->members(*members.entity, kind, m_lexer.readInt("the member count"), groupLine);
+                record->members.push_back(std::move(members));
+                Builder::append(record->instanceNames, odb_String(name));
+            }
+        }
+        odb_SetRepository& all = kind == ELEMENT_SET ? m_entity->allElementSets : m_entity->allNodeSets;
+        odb_SetRepository& visible = kind == ELEMENT_SET ? m_entity->elementSets : m_entity->nodeSets;
+        const odb_Set handle = Builder::set(record.get());
+        if (!Builder::insert(all, record->name, handle))
+            fail(line, std::string("a second ") + statement + " \"" + shown(record->name) + "\"");
+        if (!record->internal)
+            Builder::insert(visible, record->name, handle);
+        m_entity->sets.push_back(std::move(record));
+    }
+
+    void sectionAssignment(std::size_t line)
+    {
+        EntityRecord& entity = currentInstance("section-assignment", line);
+        const std::string setName = m_lexer.readString("the name of the assigned set");
+        Attributes a(m_lexer, "section-assignment");
+        auto record = std::make_unique<SectionAssignmentRecord>();
+        record->sectionName = a.text("section", "");
+        a.finish();
+        if (!entity.allElementSets.isMember(setName))
+            fail(line, "instance \"" + shown(entity.name) + "\" has no element set \"" + shown(setName) + "\"");
+        record->region = entity.allElementSets[setName];
+        Builder::append(entity.sectionAssignments, Builder::assignment(record.get()));
+        entity.assignmentRecords.push_back(std::move(record));
+    }
+
+    void step(std::size_t line)
+    {
+        closeField();
+        auto record = std::make_unique<StepRecord>();
+        record->name = m_lexer.readString("the step's name");
+        Attributes a(m_lexer, "step");
+        record->description = a.text("description", "");
+        record->procedure = a.text("procedure", "");
+        if (const Token* domain = a.find("domain"))
+            record->domain = a.code(*domain, DOMAIN_NAMES, countOf(DOMAIN_NAMES), INT_MIN, INT_MAX);
+        record->timePeriod = a.real<double>("time-period", 0.0);
+        record->totalTime = a.real<double>("total-time", 0.0);
+        record->nlgeom = a.flag("nlgeom", false);
+        a.finish();
+        if (!Builder::insert(m_db.steps, record->name, Builder::step(record.get())))
+            fail(line, "a second step \"" + shown(record->name) + "\"");
+        m_entity = nullptr;
+        m_pointOwner = nullptr;
+        m_step = record.get();
+        m_frame = nullptr;
+        m_db.stepRecords.push_back(std::move(record));
+    }
+
+    void frame(std::size_t line)
+    {
+        closeField();
+        if (!m_step)
+            fail(line, "a frame belongs to a step");
+        auto record = std::make_unique<FrameRecord>();
+        Attributes a(m_lexer, "frame");
+        record->frameId = static_cast<int>(m_step->frameRecords.size());
+        record->description = a.text("description", "");
+        record->frameValue = a.real<float>("value", 0.0f);
+        record->domain = m_step->domain;
+        if (const Token* domain = a.find("domain"))
+            record->domain = a.code(*domain, DOMAIN_NAMES, countOf(DOMAIN_NAMES), INT_MIN, INT_MAX);
+        record->incrementNumber = a.integer("increment", record->frameId, INT_MIN, INT_MAX);
+        record->frequency = a.real<float>("frequency", 0.0f);
+        record->cyclicModeNumber = a.integer("cyclic-mode", -1, INT_MIN, INT_MAX);
+        record->imaginary = a.flag("imaginary", false);
+        record->loadCase = a.text("load-case", "");
+        a.finish();
+        Builder::append(m_step->frames, Builder::frame(record.get()));
+        m_frame = record.get();
+        m_step->frameRecords.push_back(std::move(record));
+    }
+
+    void field(std::size_t line)
+    {
+        closeField();
+        if (!m_frame)
+            fail(line, "a field belongs to a frame");
+        auto record = std::make_unique<FieldRecord>();
+        record->name = m_lexer.readString("the field's name");
+        if (record->name.empty())
+            fail(line, "a field needs a name");
+        for (const auto& other : m_frame->fieldRecords)
+        {
+            if (other->name == record->name)
+                fail(line, "a second field \"" + shown(record->name) + "\" in the frame");
+        }
+        Attributes a(m_lexer, "field");
+        record->dataType = a.code(a.require("type", line), DATA_TYPE_NAMES, countOf(DATA_TYPE_NAMES), INT_MIN, INT_MAX);
+        record->description = a.text("description", "");
+        const std::string components = a.text("components", "");
+        a.finish();
+        std::size_t start = 0;
+        while (start < components.size())
+        {
+            std::size_t comma = components.find(',', start);
+            if (comma == std::string::npos)
+                comma = components.size();
+            Builder::append(record->componentLabels, odb_String(components.substr(start, comma - start)));
+            start = comma + 1;
+        }
+        m_field = record.get();
+        m_locations.clear();
+        m_pointOwner = nullptr;
+        m_frame->fieldRecords.push_back(std::move(record));
+    }
+
+    // Enters the field that was being read into its frame's repository.
+    void closeField()
+    {
+        closeBlock();
+        if (!m_field)
+            return;
+        odb_SequenceFieldLocation locations;
+        for (const LocationDraft& draft : m_locations)
+            Builder::append(locations, odb_FieldLocation(static_cast<odb_Enum::odb_ResultPositionEnum>(draft.position),
+                                                         draft.points));
+        Builder::insert(m_frame->fieldOutputs, m_field->name, Builder::field(m_field, locations));
+        m_field = nullptr;
+        m_locations.clear();
+        m_pointOwner = nullptr;
+    }
+
+    void location(std::size_t line)
+    {
+        if (!m_field)
+            fail(line, "a location belongs to a field");
+        Attributes a(m_lexer, "location");
+        const int position =
+            a.code(a.require("position", line), POSITION_NAMES, countOf(POSITION_NAMES), INT_MIN, INT_MAX);
+        a.finish();
+        for (const LocationDraft& other : m_locations)
+        {
+            if (other.position == position)
+                fail(line, "a second location at position " + std::to_string(position));
+        }
+        m_locations.emplace_back();
+        m_locations.back().position = position;
+        // The list may grow; the owner is the last location until the next statement that is
+        // not a section point.
+        m_pointOwner = &m_locations.back().points;
+    }
+
+    void block(std::size_t line)
+    {
+        if (!m_field)
+            fail(line, "a block belongs to a field");
+        m_pointOwner = nullptr;
+        auto record = std::make_unique<BulkBlockRecord>();
+        Attributes a(m_lexer, "block");
+        record->dataType = m_field->dataType;
+        record->position =
+            a.code(a.require("position", line), POSITION_NAMES, countOf(POSITION_NAMES), INT_MIN, INT_MAX);
+        const std::string instanceName(a.require("instance", line).value());
+        const long long length = a.integer(a.require("values", line), 0, INT_MAX);
+        record->width = a.integer(a.require("width", line), 1, 64);
+        record->numberOfElements = a.integer("elements", 0, 0, INT_MAX);
+        const int sectionPoint = a.integer("section-point", -1, INT_MIN, INT_MAX);
+        record->orientationWidth = a.integer("orientation-width", 0, 0, 9);
+        const std::string precision = a.text("precision", "single");
+        a.finish();
+        if (precision == "double")
+            record->precision = odb_Enum::DOUBLE_PRECISION;
+        else if (precision != "single")
+            fail(line, "the precision must be single or double, not \"" + shown(precision) + "\"");
+        m_lexer.checkCount(length, record->width, "value", line);
+        record->length = static_cast<int>(length);
+
+        if (instanceName.empty())
+            record->instance = Builder::instance(&m_db.assemblyLevelInstance);
+        else
+            record->instance = Builder::instance(instanceNamed(instanceName, line));
+
+        bool declared = false;
+        for (const LocationDraft& location : m_locations)
+        {
+            if (location.position != record->position)
+                continue;
+            if (sectionPoint < 0)
+                declared = true;
+            for (int i = 0; i < location.points.size(); ++i)
+            {
+                if (location.points[i].number() == sectionPoint)
+                {
+                    record->sectionPoint = location.points[i];
+                    declared = true;
+                }
+            }
+        }
+        if (!declared)
+            fail(line, sectionPoint < 0 ? "the field has no location at position " + std::to_string(record->position)
+                                        : "the field's location at position " + std::to_string(record->position) +
+                                              " has no section point " + std::to_string(sectionPoint));
+        m_block = record.get();
+        m_blockLine = line;
+        m_field->blocks.push_back(std::move(record));
+    }
+
+    template <class T>
+    void readInts(std::vector<T>& target, long long count, const char* what)
+    {
+        target.reserve(static_cast<std::size_t>(count));
+        for (long long i = 0; i < count; ++i)
+            target.push_back(static_cast<T>(m_lexer.readInt(what)));
+    }
+
+    template <class Real>
+    void readReals(std::vector<Real>& target, long long count, const char* what)
+    {
+        target.reserve(static_cast<std::size_t>(count));
+        for (long long i = 0; i < count; ++i)
+            target.push_back(m_lexer.readReal<Real>(what));
+    }
+
+    void blockArray(std::string_view name, std::size_t line)
+    {
+        if (!m_block)
+            fail(line, "\"" + std::string(name) + "\" belongs to a block");
+        BulkBlockRecord& b = *m_block;
+        const bool isDouble = b.precision == odb_Enum::DOUBLE_PRECISION;
+        const long long n = b.length;
+        auto once = [&](bool present) {
+            if (present)
+                fail(line, "the block has its " + std::string(name) + " already");
+        };
+        if (name == "node-labels")
+        {
+            once(!b.nodeLabels.empty());
+            m_lexer.checkCount(n, 1, "node label", line);
+            readInts(b.nodeLabels, n, "a node label");
+        }
+        else if (name == "element-labels")
+        {
+            once(!b.elementLabels.empty());
+            m_lexer.checkCount(n, 1, "element label", line);
+            readInts(b.elementLabels, n, "an element label");
+        }
+        else if (name == "integration-points")
+        {
+            once(!b.integrationPoints.empty());
+            m_lexer.checkCount(n, 1, "integration point", line);
+            readInts(b.integrationPoints, n, "an integration point number");
+        }
+        else if (name == "faces")
+        {
+            once(!b.faces.empty());
+            m_lexer.checkCount(n, 1, "face", line);
+            readInts(b.faces, n, "a face code");
+        }
+        else if (name == "data")
+        {
+            once(!b.data.empty() || !b.dataDouble.empty());
+            m_lexer.checkCount(n * b.width, 1, "data value", line);
+            if (isDouble)
+                readReals(b.dataDouble, n * b.width, "a value");
+            else
+                readReals(b.data, n * b.width, "a value");
+            m_blockHasData = true;
+        }
+        else
+        {
+            if (b.orientationWidth == 0)
+                fail(line, "orientations need the block's orientation-width");
+            once(!b.orientations.empty() || !b.orientationsDouble.empty());
+            m_lexer.checkCount(n * b.orientationWidth, 1, "orientation value", line);
+            if (isDouble)
+                readReals(b.orientationsDouble, n * b.orientationWidth, "an orientation value");
+            else
+                readReals(b.orientations, n * b.orientationWidth, "an orientation value");
+            m_blockHasOrientations = true;
+        }
+    }
+
+    // Checks the block that was being read: the arrays its position needs, and every label
+    // against its instance.
+    void closeBlock()
+    {
+        if (!m_block)
+            return;
+        BulkBlockRecord& b = *m_block;
+        const std::size_t line = m_blockLine;
+        m_block = nullptr;
+        const bool hasData = m_blockHasData;
+        const bool hasOrientations = m_blockHasOrientations;
+        m_blockHasData = false;
+        m_blockHasOrientations = false;
+
+        if (b.length > 0 && !hasData)
+            fail(line, "the block has no data");
+        if (b.orientationWidth > 0 && b.length > 0 && !hasOrientations)
+            fail(line, "the block has an orientation-width but no orientations");
+        if (b.position == odb_Enum::NODAL && b.length > 0 && b.nodeLabels.empty())
+            fail(line, "a nodal block needs its node-labels");
+        if (isElementPosition(b.position) && b.length > 0)
+        {
+            if (b.elementLabels.empty())
+                fail(line, "a block of element values needs its element-labels");
+            if (b.numberOfElements <= 0 || b.length % b.numberOfElements != 0)
+                fail(line, "the block's values (" + std::to_string(b.length) +
+                               ") are not the same number for each of its elements (" +
+                               std::to_string(b.numberOfElements) + ")");
+            const int perElement = b.length / b.numberOfElements;
+            for (int v = 0; v < b.length; ++v)
+            {
+                if (b.elementLabels[static_cast<std::size_t>(v)] !=
+                    b.elementLabels[static_cast<std::size_t>(v - v % perElement)])
+                    fail(line, "the values of one element of the block name different element labels");
+            }
+        }
+        else if (b.numberOfElements != 0 && !isElementPosition(b.position))
+            fail(line, "only blocks of element values have elements");
+
+        const EntityRecord* entity = Builder::record(b.instance);
+        if (entity == &m_db.assemblyLevelInstance)
+            return;
+        for (int label : b.nodeLabels)
+        {
+            if (!entity->nodes.indexByLabel.count(label))
+                fail(line, "instance \"" + shown(entity->name) + "\" has no node " + std::to_string(label));
+        }
+        for (int label : b.elementLabels)
+        {
+            if (!entity->elements.indexByLabel.count(label))
+                fail(line, "instance \"" + shown(entity->name) + "\" has no element " + std::to_string(label));
+        }
+    }
+
+    Lexer m_lexer;
+    DatabaseRecord& m_db;
+    bool m_seenDatabase = false;
+    EntityRecord* m_entity = nullptr;
+    odb_SequenceSectionPoint* m_pointOwner = nullptr;
+    StepRecord* m_step = nullptr;
+    FrameRecord* m_frame = nullptr;
+    FieldRecord* m_field = nullptr;
+    std::vector<LocationDraft> m_locations;
+    BulkBlockRecord* m_block = nullptr;
+    std::size_t m_blockLine = 0;
+    bool m_blockHasData = false;
+    bool m_blockHasOrientations = false;
+};
+
+} // namespace
+
+FixtureHeader readFixtureHeader(const std::string& path, const char* bytes, std::size_t count, bool complete)
+{
+    const std::size_t signatureLength = std::strlen(FIXTURE_SIGNATURE);
+    if (count >= std::strlen(REAL_DATABASE_MAGIC) &&
+        std::memcmp(bytes, REAL_DATABASE_MAGIC, std::strlen(REAL_DATABASE_MAGIC)) == 0)
+        throw nex_Exception(odb_String(path + " is an output database written by the analysis program. This build "
+                                              "has no access to the analysis program's output-database API and reads "
+                                              "only output-database fixtures (text files that begin with \"" +
+                                              FIXTURE_SIGNATURE + "\")."));
+    if (count < signatureLength || std::memcmp(bytes, FIXTURE_SIGNATURE, signatureLength) != 0 ||
+        (count > signatureLength && !isSpace(bytes[signatureLength])))
+        throw nex_Exception(odb_String(path + " is not an output database: its first line does not begin with \"" +
+                                       FIXTURE_SIGNATURE + "\"."));
+
+    FixtureHeader header;
+    const char* newline = static_cast<const char*>(std::memchr(bytes, '\n', count));
+    if (!newline && !complete)
+        throw nex_Exception(odb_String(path + ": the first line of the output-database fixture is too long."));
+    std::size_t lineLength = newline ? static_cast<std::size_t>(newline - bytes) : count;
+    header.bodyStart = newline ? lineLength + 1 : count;
+    if (lineLength > 0 && bytes[lineLength - 1] == '\r')
+        --lineLength;
+    header.firstLineLength = lineLength;
+
+    std::vector<std::string_view> words;
+    const std::string_view line(bytes, lineLength);
+    std::size_t i = 0;
+    while (i < line.size())
+    {
+        while (i < line.size() && isBlank(line[i]))
+            ++i;
+        const std::size_t start = i;
+        while (i < line.size() && !isBlank(line[i]))
+            ++i;
+        if (i > start)
+            words.push_back(line.substr(start, i - start));
+    }
+    int version = 0;
+    if (words.size() < 2 || !parseInt(words[1], version))
+        throw nex_Exception(odb_String(path + ": the first line of the output-database fixture has no version."));
+    if (version != FIXTURE_VERSION)
+        throw nex_Exception(odb_String(path + ": output-database fixtures of version " + std::to_string(version) +
+                                       " are not supported (this build reads version " +
+                                       std::to_string(FIXTURE_VERSION) + ")."));
+    header.version = version;
+    for (std::size_t w = 2; w < words.size(); ++w)
+    {
+        if (words[w] != "upgrade-required")
+            throw nex_Exception(odb_String(path + ": unknown word \"" + shown(words[w]) +
+                                           "\" on the first line of the output-database fixture."));
+        header.upgradeRequired = true;
+    }
+    return header;
+}
+
+std::unique_ptr<DatabaseRecord> readFixture(const std::string& path, const std::string& bytes)
+{
+    const FixtureHeader header = readFixtureHeader(path, bytes.data(), bytes.size(), true);
+    auto db = std::make_unique<DatabaseRecord>();
+    db->path = path;
+    db->upgradeRequired = header.upgradeRequired;
+    const std::size_t slash = path.find_last_of("/\\");
+    db->name = slash == std::string::npos ? path : path.substr(slash + 1);
+    db->assemblyRecord.name = "ASSEMBLY";
+    db->assemblyRecord.mesh = Builder::mesh(&db->assemblyRecord.elements);
+    db->assemblyLevelInstance.mesh = Builder::mesh(&db->assemblyLevelInstance.elements);
+    db->rootAssembly = Builder::assembly(&db->assemblyRecord);
+    auto defaultCategory = std::make_unique<SectionCategoryRecord>();
+    db->defaultCategory = defaultCategory.get();
+    db->categoryRecords.push_back(std::move(defaultCategory));
+
+    Parser parser(path, bytes, header, *db);
+    parser.run();
+    return db;
+}
+
+} // namespace detail
+} // namespace odbapi

@@ -1,0 +1,253 @@
+#pragma once
+// What an open database holds, as the fixture reader fills it. The API classes are handles into
+// these records; Builder is the one place that makes handles and fills repositories.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/odbapi/odbDatabase.h"
+
+namespace odbapi {
+namespace detail {
+
+struct SectionCategoryRecord
+{
+    std::string name;
+    std::string description;
+    odb_SequenceSectionPoint points;
+};
+
+struct NodeStore
+{
+    std::vector<int> labels;
+    std::vector<float> coordinates; // three per node
+    std::unordered_map<int, int> indexByLabel;
+};
+
+struct ElementType
+{
+    std::string name;
+    int geometry = 0;
+    int nodeCount = 0;
+    const SectionCategoryRecord* category = nullptr;
+};
+
+struct ElementStore
+{
+    std::vector<int> labels;
+    std::vector<int> typeOfElement;               // index into types, per element
+    std::vector<std::int64_t> connectivityStart;  // per element, and one past the last
+    std::vector<int> connectivity;                // node labels
+    std::vector<ElementType> types;
+    std::unordered_map<int, int> indexByLabel;
+};
+
+enum SetKind
+{
+    ELEMENT_SET,
+    NODE_SET,
+    SURFACE_SET
+};
+
+struct SetMembers
+{
+    const struct EntityRecord* entity = nullptr;
+    std::vector<int> indices; // element or node positions in the entity's stores
+};
+
+struct SetRecord
+{
+    std::string name;
+    bool internal = false;
+    SetKind kind = ELEMENT_SET;
+    std::vector<SetMembers> members; // one entry per instance, in the order of instanceNames
+    odb_SequenceString instanceNames;
+};
+
+struct SectionAssignmentRecord
+{
+    odb_Set region;
+    std::string sectionName;
+};
+
+struct EntityRecord
+{
+    std::string name;
+    int embeddedSpace = odb_Enum::THREE_D;
+    NodeStore nodes;
+    ElementStore elements;
+    odb_Mesh mesh;
+    std::vector<std::unique_ptr<SetRecord>> sets;
+    std::vector<std::unique_ptr<SectionAssignmentRecord>> assignmentRecords;
+    // Each kind of set twice: without and with the internal sets.
+    odb_SetRepository elementSets{"element set"};
+    odb_SetRepository allElementSets{"element set"};
+    odb_SetRepository nodeSets{"node set"};
+    odb_SetRepository allNodeSets{"node set"};
+    odb_SetRepository surfaces{"surface"};
+    odb_SetRepository allSurfaces{"surface"};
+    odb_SequenceSectionAssignment sectionAssignments;
+    // Of the root assembly only.
+    odb_InstanceRepository instances{"instance"};
+    odb_DatumCsysRepository datumCsyses{"datum coordinate system"};
+};
+
+struct BulkBlockRecord
+{
+    int position = odb_Enum::UNDEFINED_POSITION;
+    int dataType = odb_Enum::SCALAR;
+    int precision = odb_Enum::SINGLE_PRECISION;
+    int length = 0;
+    int width = 1;
+    int numberOfElements = 0;
+    int orientationWidth = 0;
+    std::vector<float> data;
+    std::vector<double> dataDouble;
+    std::vector<float> orientations;
+    std::vector<double> orientationsDouble;
+    std::vector<int> nodeLabels;
+    std::vector<int> elementLabels;
+    std::vector<int> integrationPoints;
+    std::vector<odb_Enum::odb_ElementFaceEnum> faces;
+    odb_SectionPoint sectionPoint;
+    odb_Instance instance;
+};
+
+struct FieldRecord
+{
+    std::string name;
+    std::string description;
+    int dataType = odb_Enum::SCALAR;
+    odb_SequenceString componentLabels;
+    odb_Sequence<odb_InvariantEnum> invariants;
+    std::vector<std::unique_ptr<BulkBlockRecord>> blocks;
+};
+
+struct FrameRecord
+{
+    int frameId = 0;
+    std::string description;
+    float frameValue = 0.0f;
+    int domain = odb_Enum::TIME;
+    int incrementNumber = 0;
+    float frequency = 0.0f;
+    int cyclicModeNumber = -1;
+    bool imaginary = false;
+    std::string loadCase;
+    std::vector<std::unique_ptr<FieldRecord>> fieldRecords;
+    odb_FieldOutputRepository fieldOutputs;
+};
+
+struct StepRecord
+{
+    std::string name;
+    std::string description;
+    std::string procedure;
+    int domain = odb_Enum::TIME;
+    double timePeriod = 0.0;
+    double totalTime = 0.0;
+    bool nlgeom = false;
+    std::vector<std::unique_ptr<FrameRecord>> frameRecords;
+    odb_SequenceFrame frames;
+    odb_HistoryRegionRepository historyRegions{"history region"};
+};
+
+struct DatabaseRecord
+{
+    std::string path;
+    std::string name;
+    bool readOnly = true;
+    bool upgradeRequired = false;
+    std::string title;
+    odb_JobData jobData;
+    std::vector<std::unique_ptr<SectionCategoryRecord>> categoryRecords;
+    odb_SectionCategoryRepository sectionCategories{"section category"};
+    const SectionCategoryRecord* defaultCategory = nullptr;
+    std::vector<std::unique_ptr<EntityRecord>> instanceRecords;
+    EntityRecord assemblyRecord;
+    EntityRecord assemblyLevelInstance; // the (empty-named) instance of values of the root assembly
+    odb_Assembly rootAssembly;
+    std::vector<std::unique_ptr<StepRecord>> stepRecords;
+    odb_StepRepository steps{"step"};
+    odb_ConstraintRepository constraints{"constraint"};
+};
+
+// Makes handles and fills the repositories and sequences of the records.
+class Builder
+{
+public:
+    template <class T>
+    static bool insert(odb_Repository<T>& repository, const std::string& key, const T& value)
+    {
+        return repository.insert(odb_String(key), value);
+    }
+    template <class T>
+    static void append(odb_Sequence<T>& sequence, const T& value)
+    {
+        sequence.m_items.push_back(value);
+    }
+
+    static odb_SectionCategory category(const SectionCategoryRecord* record) { return odb_SectionCategory(record); }
+    static odb_Set set(const SetRecord* record) { return odb_Set(record); }
+    static odb_SectionAssignment assignment(const SectionAssignmentRecord* record)
+    {
+        return odb_SectionAssignment(record);
+    }
+    static odb_Instance instance(const EntityRecord* record) { return odb_Instance(record); }
+    static odb_Assembly assembly(const EntityRecord* record) { return odb_Assembly(record); }
+    static odb_Mesh mesh(const ElementStore* store) { return odb_Mesh(store); }
+    static odb_Element element(const ElementStore* store, int index) { return odb_Element(store, index); }
+    static odb_FieldBulkData block(const BulkBlockRecord* record) { return odb_FieldBulkData(record); }
+    static odb_Frame frame(const FrameRecord* record) { return odb_Frame(record); }
+    static odb_Step step(const StepRecord* record) { return odb_Step(record); }
+    static const EntityRecord* record(const odb_DiscreteEntity& entity) { return entity.m_record; }
+
+    // The whole field output as a frame holds it.
+    static odb_FieldOutput field(const FieldRecord* record, const odb_SequenceFieldLocation& locations);
+    // A subset of a field output: the same field with other locations and blocks.
+    static odb_FieldOutput subset(const odb_FieldOutput& field, const odb_SequenceFieldLocation& locations,
+                                  const odb_SequenceFieldBulkData& blocks);
+    static const BulkBlockRecord* record(const odb_FieldBulkData& block) { return block.m_record; }
+
+    // Sequences over the stores: every item, or the items at the given positions.
+    static odb_SequenceNode nodes(const NodeStore* store, const std::vector<int>* indices);
+    static odb_SequenceElement elements(const ElementStore* store, const std::vector<int>* indices);
+    static void appendNodes(odb_SequenceNode& sequence, const NodeStore* store, const std::vector<int>* indices);
+    static void appendElements(odb_SequenceElement& sequence, const ElementStore* store,
+                               const std::vector<int>* indices);
+
+    static odb_Odb* database(std::unique_ptr<DatabaseRecord> record) { return new odb_Odb(std::move(record)); }
+};
+
+[[noreturn]] void throwNoObject(const char* what);
+
+// The record behind a handle; a handle that was made empty throws nex_Exception.
+template <class Record>
+const Record& checked(const Record* record, const char* what)
+{
+    if (!record)
+        throwNoObject(what);
+    return *record;
+}
+
+// Reads a whole fixture (the bytes of the file at path); throws nex_Exception with the file
+// name, the line and what is wrong when it is not a valid fixture.
+std::unique_ptr<DatabaseRecord> readFixture(const std::string& path, const std::string& bytes);
+
+// What the first line of a fixture says.
+struct FixtureHeader
+{
+    int version = 0;
+    bool upgradeRequired = false;
+    std::size_t firstLineLength = 0; // bytes up to the line end (without CR and LF)
+    std::size_t bodyStart = 0;       // where the second line begins
+};
+
+// Reads the first line of a file's bytes; throws nex_Exception when they are not those of a
+// fixture of a version this build reads.
+FixtureHeader readFixtureHeader(const std::string& path, const char* bytes, std::size_t count, bool complete);
+
+} // namespace detail
+} // namespace odbapi

@@ -1,0 +1,295 @@
+// The result handles: accessors over the records of an open database, and field-output subsets.
+#include "platform/odbapi/odbRecords_p.h"
+
+namespace odbapi {
+namespace detail {
+
+namespace {
+
+template <class T>
+const T* dataOrNull(const std::vector<T>& values)
+{
+    return values.empty() ? nullptr : values.data();
+}
+
+} // namespace
+
+odb_FieldOutput Builder::field(const FieldRecord* record, const odb_SequenceFieldLocation& locations)
+{
+    odb_FieldOutput field;
+    field.m_record = record;
+    field.m_locations = locations;
+    for (const std::unique_ptr<BulkBlockRecord>& block : record->blocks)
+        append(field.m_blocks, Builder::block(block.get()));
+    return field;
+}
+
+odb_FieldOutput Builder::subset(const odb_FieldOutput& field, const odb_SequenceFieldLocation& locations,
+                                const odb_SequenceFieldBulkData& blocks)
+{
+    odb_FieldOutput result;
+    result.m_record = field.m_record;
+    result.m_locations = locations;
+    result.m_blocks = blocks;
+    return result;
+}
+
+} // namespace detail
+} // namespace odbapi
+
+using odbapi::detail::Builder;
+using odbapi::detail::checked;
+using odbapi::detail::dataOrNull;
+
+// ---------------------------------------------------------------------------------------------
+// Bulk data blocks.
+
+odb_Enum::odb_ResultPositionEnum odb_FieldBulkData::position() const
+{
+    return static_cast<odb_Enum::odb_ResultPositionEnum>(checked(m_record, "bulk data block").position);
+}
+
+odb_Enum::odb_DataTypeEnum odb_FieldBulkData::type() const
+{
+    return static_cast<odb_Enum::odb_DataTypeEnum>(checked(m_record, "bulk data block").dataType);
+}
+
+odb_Enum::odb_PrecisionEnum odb_FieldBulkData::precision() const
+{
+    return static_cast<odb_Enum::odb_PrecisionEnum>(checked(m_record, "bulk data block").precision);
+}
+
+int odb_FieldBulkData::length() const
+{
+    return checked(m_record, "bulk data block").length;
+}
+
+int odb_FieldBulkData::width() const
+{
+    return checked(m_record, "bulk data block").width;
+}
+
+int odb_FieldBulkData::numberOfElements() const
+{
+    return checked(m_record, "bulk data block").numberOfElements;
+}
+
+int odb_FieldBulkData::valuesPerElement() const
+{
+    const odbapi::detail::BulkBlockRecord& block = checked(m_record, "bulk data block");
+    return block.numberOfElements > 0 ? block.length / block.numberOfElements : 0;
+}
+
+int odb_FieldBulkData::orientationWidth() const
+{
+    return checked(m_record, "bulk data block").orientationWidth;
+}
+
+const float* odb_FieldBulkData::data() const
+{
+    return dataOrNull(checked(m_record, "bulk data block").data);
+}
+
+const double* odb_FieldBulkData::dataDouble() const
+{
+    return dataOrNull(checked(m_record, "bulk data block").dataDouble);
+}
+
+const float* odb_FieldBulkData::localCoordSystem() const
+{
+    return dataOrNull(checked(m_record, "bulk data block").orientations);
+}
+
+const double* odb_FieldBulkData::localCoordSystemDouble() const
+{
+    return dataOrNull(checked(m_record, "bulk data block").orientationsDouble);
+}
+
+const int* odb_FieldBulkData::nodeLabels() const
+{
+    return dataOrNull(checked(m_record, "bulk data block").nodeLabels);
+}
+
+const int* odb_FieldBulkData::elementLabels() const
+{
+    return dataOrNull(checked(m_record, "bulk data block").elementLabels);
+}
+
+const int* odb_FieldBulkData::integrationPoints() const
+{
+    return dataOrNull(checked(m_record, "bulk data block").integrationPoints);
+}
+
+const odb_Enum::odb_ElementFaceEnum* odb_FieldBulkData::faces() const
+{
+    return dataOrNull(checked(m_record, "bulk data block").faces);
+}
+
+const odb_SectionPoint& odb_FieldBulkData::sectionPoint() const
+{
+    return checked(m_record, "bulk data block").sectionPoint;
+}
+
+const odb_Instance& odb_FieldBulkData::instance() const
+{
+    return checked(m_record, "bulk data block").instance;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Field outputs.
+
+odb_String odb_FieldOutput::name() const
+{
+    return m_record ? odb_String(m_record->name) : odb_String();
+}
+
+odb_String odb_FieldOutput::description() const
+{
+    return m_record ? odb_String(m_record->description) : odb_String();
+}
+
+odb_Enum::odb_DataTypeEnum odb_FieldOutput::type() const
+{
+    return static_cast<odb_Enum::odb_DataTypeEnum>(m_record ? m_record->dataType : odb_Enum::UNDEFINED_DATATYPE);
+}
+
+const odb_SequenceString& odb_FieldOutput::componentLabels() const
+{
+    return checked(m_record, "field output").componentLabels;
+}
+
+const odb_Sequence<odb_InvariantEnum>& odb_FieldOutput::validInvariants() const
+{
+    return checked(m_record, "field output").invariants;
+}
+
+odb_FieldOutput odb_FieldOutput::getSubset(odb_Enum::odb_ResultPositionEnum position, bool, bool) const
+{
+    odb_SequenceFieldLocation locations;
+    for (int i = 0; i < m_locations.size(); ++i)
+    {
+        if (m_locations[i].position() == position)
+            Builder::append(locations, m_locations[i]);
+    }
+    odb_SequenceFieldBulkData blocks;
+    for (int i = 0; i < m_blocks.size(); ++i)
+    {
+        if (m_blocks[i].position() == position)
+            Builder::append(blocks, m_blocks[i]);
+    }
+    return Builder::subset(*this, locations, blocks);
+}
+
+odb_FieldOutput odb_FieldOutput::getSubset(const odb_SectionPoint& sectionPoint) const
+{
+    odb_SequenceFieldBulkData blocks;
+    for (int i = 0; i < m_blocks.size(); ++i)
+    {
+        if (m_blocks[i].sectionPoint().number() == sectionPoint.number())
+            Builder::append(blocks, m_blocks[i]);
+    }
+    return Builder::subset(*this, m_locations, blocks);
+}
+
+odb_FieldOutput odb_FieldOutput::getSubset(const odb_Set&) const
+{
+    throw nex_Exception(odb_String("The subset of a field output on a set is not available in this build."));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Frames and steps.
+
+odb_String odb_Frame::description() const
+{
+    return checked(m_record, "frame").description;
+}
+
+float odb_Frame::frameValue() const
+{
+    return checked(m_record, "frame").frameValue;
+}
+
+odb_Enum::odb_DomainEnum odb_Frame::domain() const
+{
+    return static_cast<odb_Enum::odb_DomainEnum>(checked(m_record, "frame").domain);
+}
+
+int odb_Frame::incrementNumber() const
+{
+    return checked(m_record, "frame").incrementNumber;
+}
+
+int odb_Frame::frameId() const
+{
+    return checked(m_record, "frame").frameId;
+}
+
+float odb_Frame::frequency() const
+{
+    return checked(m_record, "frame").frequency;
+}
+
+int odb_Frame::cyclicModeNumber() const
+{
+    return checked(m_record, "frame").cyclicModeNumber;
+}
+
+bool odb_Frame::isImaginary() const
+{
+    return checked(m_record, "frame").imaginary;
+}
+
+odb_LoadCase odb_Frame::loadCase() const
+{
+    return odb_LoadCase(checked(m_record, "frame").loadCase);
+}
+
+const odb_FieldOutputRepository& odb_Frame::fieldOutputs() const
+{
+    return checked(m_record, "frame").fieldOutputs;
+}
+
+odb_String odb_Step::name() const
+{
+    return checked(m_record, "step").name;
+}
+
+odb_String odb_Step::description() const
+{
+    return checked(m_record, "step").description;
+}
+
+odb_String odb_Step::procedure() const
+{
+    return checked(m_record, "step").procedure;
+}
+
+odb_Enum::odb_DomainEnum odb_Step::domain() const
+{
+    return static_cast<odb_Enum::odb_DomainEnum>(checked(m_record, "step").domain);
+}
+
+double odb_Step::timePeriod() const
+{
+    return checked(m_record, "step").timePeriod;
+}
+
+double odb_Step::totalTime() const
+{
+    return checked(m_record, "step").totalTime;
+}
+
+bool odb_Step::nlgeom() const
+{
+    return checked(m_record, "step").nlgeom;
+}
+
+const odb_SequenceFrame& odb_Step::frames() const
+{
+    return checked(m_record, "step").frames;
+}
+
+const odb_HistoryRegionRepository& odb_Step::historyRegions() const
+{
+    return checked(m_record, "step").historyRegions;
+}

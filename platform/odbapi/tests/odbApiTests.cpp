@@ -1,0 +1,551 @@
+// The output-database API over fixtures: what an open database hands out, subsets, the upgrade,
+// files that are not fixtures, and hostile fixtures.
+#include "platform/odbapi/odbApi.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class OdbApi : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/odbapi_test_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_dir = pattern;
+        odb_initializeAPI();
+    }
+
+    void TearDown() override
+    {
+        odb_finalizeAPI();
+        std::error_code ec;
+        fs::remove_all(m_dir, ec);
+    }
+
+    std::string write(const std::string& name, const std::string& bytes)
+    {
+        const std::string path = m_dir + "/" + name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+    static std::string read(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    // The text of the exception that opening the file throws ("" when it opens).
+    static std::string openFailure(const std::string& path)
+    {
+        try
+        {
+            openOdb(path.c_str());
+        }
+        catch (const nex_Exception& e)
+        {
+            return e.text().cStr();
+        }
+        return std::string();
+    }
+
+    std::string m_dir;
+};
+
+// Two instances, sets of both kinds, an assembly set across the instances, two steps, fields at
+// several positions with section points, a local system and double precision values.
+const char* const MODEL = R"FIXTURE(QUENDOR-ODB-FIXTURE 1
+# a comment line
+database title="Bracket" version="Stand-in release 1" creation-time="today"
+section-category "shell" "S4R, 2 points"
+section-point 1 "SNEG, (fraction = -1.0)"
+section-point 2 "SPOS, (fraction = 1.0)"
+instance "PART-1-1" space=TWO_D_PLANAR
+nodes 5
+1 0 0 0
+2 1 0 0
+3 1 1 0
+4 0 1 0
+5 2 0 0   # trailing comment
+elements 1 type=S4R geometry=11 nodes=4 category="shell"
+10 1 2 3 4
+elements 1 type=T2D2 geometry=3 nodes=2
+11 2 5
+element-set "_PickedSet2" 1 internal=yes
+10
+element-set "ALL" 2
+11 10
+node-set "CORNER" 1
+4
+section-assignment "_PickedSet2" section="Section-1"
+instance "PART-2-1"
+nodes 2
+7 0 0 1.5
+8 0 0 2.5e0
+elements 1 type=B31 geometry=4 nodes=2
+20 7 8
+assembly
+element-set "BOTH" 2 "PART-2-1" 1 20 "PART-1-1" 2 10 11
+step "Step-1" description="load" procedure="*STATIC" total-time=0 nlgeom=yes
+frame description="Increment 0" value=0
+frame description="Increment 1: Step Time = 1.000" value=1 increment=1
+field "U" type=VECTOR description="Spatial displacement" components="U1,U2,U3"
+location position=NODAL
+block position=NODAL instance="PART-1-1" values=2 width=3
+node-labels 1 5
+data 0.5 0 0  1 -2 3
+block position=NODAL instance="PART-2-1" values=1 width=3 precision=double
+node-labels 8
+data 0.125 0.25 0.5
+field "S" type=TENSOR_3D_PLANAR description="Stress components"
+location position=INTEGRATION_POINT
+section-point 1 "SNEG, (fraction = -1.0)"
+section-point 2 "SPOS, (fraction = 1.0)"
+location position=ELEMENT_NODAL
+location position=CENTROID
+block position=INTEGRATION_POINT instance="PART-1-1" values=2 width=4 elements=1 section-point=1 orientation-width=4
+element-labels 10 10
+integration-points 1 2
+data 1 2 3 4  5 6 7 8
+orientations 0 0 0 1  0 0 0.7071 0.7071
+block position=INTEGRATION_POINT instance="PART-1-1" values=1 width=4 elements=1 section-point=2
+element-labels 10
+data 9 9 9 9
+block position=ELEMENT_NODAL instance="PART-1-1" values=4 width=4 elements=1
+element-labels 10 10 10 10
+node-labels 1 2 3 4
+data 1 1 1 1  2 2 2 2  3 3 3 3  4 4 4 4
+block position=CENTROID instance="" values=0 width=4
+step "Step-2" domain=FREQUENCY total-time=1
+frame description="Mode 1" value=12.5 load-case="LC1" cyclic-mode=2
+)FIXTURE";
+
+TEST_F(OdbApi, TheModelOfAFixture)
+{
+    odb_Odb& odb = openOdb(write("model.odb", MODEL).c_str());
+    EXPECT_STREQ(odb.analysisTitle().cStr(), "Bracket");
+    EXPECT_STREQ(odb.jobData().version().cStr(), "Stand-in release 1");
+    EXPECT_STREQ(odb.name().cStr(), "model.odb");
+
+    const odb_Assembly& assembly = odb.constRootAssembly();
+    EXPECT_STREQ(assembly.name().cStr(), "ASSEMBLY");
+    const odb_InstanceRepository& instances = assembly.instances();
+    ASSERT_EQ(instances.size(), 2);
+    std::vector<std::string> names;
+    odb_InstanceRepositoryIT it(instances);
+    for (it.first(); !it.isDone(); it.next())
+        names.push_back(it.currentKey().cStr());
+    EXPECT_EQ(names, (std::vector<std::string>{"PART-1-1", "PART-2-1"}));
+
+    const odb_Instance& part = instances["PART-1-1"];
+    EXPECT_EQ(part.embeddedSpace(), odb_Enum::TWO_D_PLANAR);
+    EXPECT_EQ(instances["PART-2-1"].embeddedSpace(), odb_Enum::THREE_D);
+
+    const odb_SequenceNode nodes = part.nodes();
+    ASSERT_EQ(nodes.size(), 5);
+    EXPECT_EQ(nodes[4].label(), 5);
+    EXPECT_FLOAT_EQ(nodes[4].coordinates()[0], 2.0f);
+    EXPECT_FLOAT_EQ(instances["PART-2-1"].nodes()[1].coordinates()[2], 2.5f);
+
+    const odb_SequenceElement elements = part.elements();
+    ASSERT_EQ(elements.size(), 2);
+    const odb_Element quad = elements[0];
+    EXPECT_EQ(quad.label(), 10);
+    EXPECT_STREQ(quad.type().cStr(), "S4R");
+    EXPECT_EQ(quad.geometry(), 11);
+    EXPECT_EQ(quad.index(), 0);
+    int count = 0;
+    const int* connectivity = quad.connectivity(count);
+    ASSERT_EQ(count, 4);
+    EXPECT_EQ(std::vector<int>(connectivity, connectivity + 4), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_STREQ(quad.sectionCategory().name().cStr(), "shell");
+    ASSERT_EQ(quad.sectionCategory().sectionPoints().size(), 2);
+    EXPECT_STREQ(quad.sectionCategory().sectionPoints(1).description().cStr(), "SPOS, (fraction = 1.0)");
+    EXPECT_EQ(elements[1].geometry(), 3);
+    EXPECT_EQ(elements[1].numberOfNodes(), 2);
+    EXPECT_STREQ(elements[1].sectionCategory().name().cStr(), "");
+    EXPECT_EQ(part.getElementFromLabel(11).index(), 1);
+    EXPECT_EQ(part.mesh().numElements(), 2);
+
+    // Sets: the internal one only when asked for.
+    EXPECT_EQ(part.elementSets(false).size(), 1);
+    EXPECT_EQ(part.elementSets(true).size(), 2);
+    EXPECT_FALSE(part.elementSets().isMember("_PickedSet2"));
+    const odb_Set& all = part.elementSets()["ALL"];
+    const odb_SequenceElement members = all.elements();
+    ASSERT_EQ(members.size(), 2);
+    EXPECT_EQ(members[0].label(), 11);
+    EXPECT_EQ(members[0].index(), 1);
+    EXPECT_EQ(all.instanceNames().size(), 1);
+    EXPECT_EQ(part.nodeSets()["CORNER"].nodes()[0].label(), 4);
+
+    const odb_SequenceSectionAssignment& assignments = part.sectionAssignments();
+    ASSERT_EQ(assignments.size(), 1);
+    EXPECT_STREQ(assignments[0].region().name().cStr(), "_PickedSet2");
+    EXPECT_TRUE(assignments[0].region().isInternal());
+    EXPECT_STREQ(assignments[0].sectionName().cStr(), "Section-1");
+    EXPECT_EQ(instances["PART-2-1"].sectionAssignments().size(), 0);
+
+    // An element sequence from indices over the mesh.
+    odb_SequenceInt indices;
+    indices.append(1);
+    indices.append(0);
+    const odb_SequenceElement chosen(indices, part.mesh());
+    ASSERT_EQ(chosen.size(), 2);
+    EXPECT_EQ(chosen[0].label(), 11);
+    EXPECT_EQ(chosen[1].label(), 10);
+
+    // The assembly set across instances, member by instance.
+    const odb_Set& both = assembly.elementSets()["BOTH"];
+    const odb_SequenceString& setInstances = both.instanceNames();
+    ASSERT_EQ(setInstances.size(), 2);
+    EXPECT_EQ(setInstances.findFirst("PART-1-1"), 1);
+    EXPECT_EQ(setInstances.findFirst("PART-3-1"), setInstances.size());
+    EXPECT_EQ(both.elements().size(), 3);
+    ASSERT_EQ(both.elements("PART-1-1").size(), 2);
+    EXPECT_EQ(both.elements("PART-1-1")[1].label(), 11);
+    EXPECT_EQ(both.elements("PART-2-1")[0].label(), 20);
+    EXPECT_EQ(both.elements("PART-3-1").size(), 0);
+}
+
+TEST_F(OdbApi, TheResultsOfAFixture)
+{
+    odb_Odb& odb = openOdb(write("model.odb", MODEL).c_str());
+    const odb_StepRepository& steps = odb.steps();
+    ASSERT_EQ(steps.size(), 2);
+    odb_StepRepositoryIT it(steps);
+    it.first();
+    const odb_Step& step = it.currentValue();
+    EXPECT_STREQ(step.name().cStr(), "Step-1");
+    EXPECT_STREQ(step.procedure().cStr(), "*STATIC");
+    EXPECT_TRUE(step.nlgeom());
+    EXPECT_EQ(step.domain(), odb_Enum::TIME);
+    ASSERT_EQ(step.frames().size(), 2);
+    EXPECT_EQ(step.frames()[0].fieldOutputs().size(), 0);
+    EXPECT_EQ(step.historyRegions().size(), 0);
+
+    const odb_Frame& frame = step.frames()[1];
+    EXPECT_STREQ(frame.description().cStr(), "Increment 1: Step Time = 1.000");
+    EXPECT_FLOAT_EQ(frame.frameValue(), 1.0f);
+    EXPECT_EQ(frame.frameId(), 1);
+    const odb_SequenceString names = frame.fieldOutputs().getFieldOutputNames();
+    ASSERT_EQ(names.size(), 2);
+    EXPECT_STREQ(names[0].cStr(), "U");
+    EXPECT_STREQ(names[1].cStr(), "S");
+
+    const odb_FieldOutput& u = frame.fieldOutputs()["U"];
+    EXPECT_EQ(u.type(), odb_Enum::VECTOR);
+    EXPECT_STREQ(u.description().cStr(), "Spatial displacement");
+    EXPECT_EQ(u.componentLabels().size(), 3);
+    EXPECT_STREQ(u.componentLabels()[2].cStr(), "U3");
+    ASSERT_EQ(u.bulkDataBlocks().size(), 2);
+    const odb_FieldBulkData& first = u.bulkDataBlocks()[0];
+    EXPECT_EQ(first.position(), odb_Enum::NODAL);
+    EXPECT_EQ(first.length(), 2);
+    EXPECT_EQ(first.width(), 3);
+    EXPECT_EQ(first.numberOfElements(), 0);
+    EXPECT_EQ(first.nodeLabels()[1], 5);
+    EXPECT_EQ(first.elementLabels(), nullptr);
+    EXPECT_EQ(first.localCoordSystem(), nullptr);
+    EXPECT_FLOAT_EQ(first.data()[4], -2.0f);
+    EXPECT_STREQ(first.instance().name().cStr(), "PART-1-1");
+    EXPECT_EQ(first.sectionPoint().number(), -1);
+    const odb_FieldBulkData& precise = u.bulkDataBlocks()[1];
+    EXPECT_EQ(precise.precision(), odb_Enum::DOUBLE_PRECISION);
+    EXPECT_EQ(precise.data(), nullptr);
+    EXPECT_DOUBLE_EQ(precise.dataDouble()[2], 0.5);
+
+    const odb_FieldOutput& s = frame.fieldOutputs()["S"];
+    ASSERT_EQ(s.locations().size(), 3);
+    EXPECT_EQ(s.locations()[0].position(), odb_Enum::INTEGRATION_POINT);
+    EXPECT_EQ(s.locations()[0].sectionPoints().size(), 2);
+    EXPECT_EQ(s.bulkDataBlocks().size(), 4);
+
+    // Subsets by position and then by section point.
+    const odb_FieldOutput atPoints = s.getSubset(odb_Enum::INTEGRATION_POINT);
+    EXPECT_STREQ(atPoints.name().cStr(), "S");
+    ASSERT_EQ(atPoints.bulkDataBlocks().size(), 2);
+    ASSERT_EQ(atPoints.locations().size(), 1);
+    const odb_FieldOutput bottom = atPoints.getSubset(atPoints.locations()[0].sectionPoints()[0]);
+    ASSERT_EQ(bottom.bulkDataBlocks().size(), 1);
+    const odb_FieldBulkData& b = bottom.bulkDataBlocks()[0];
+    EXPECT_EQ(b.sectionPoint().number(), 1);
+    EXPECT_EQ(b.numberOfElements(), 1);
+    EXPECT_EQ(b.valuesPerElement(), 2);
+    EXPECT_EQ(b.orientationWidth(), 4);
+    EXPECT_FLOAT_EQ(b.localCoordSystem()[6], 0.7071f);
+    EXPECT_EQ(b.integrationPoints()[1], 2);
+    EXPECT_EQ(b.type(), odb_Enum::TENSOR_3D_PLANAR);
+    const odb_FieldOutput nodal = s.getSubset(odb_Enum::ELEMENT_NODAL, false, true);
+    ASSERT_EQ(nodal.bulkDataBlocks().size(), 1);
+    EXPECT_EQ(nodal.bulkDataBlocks()[0].nodeLabels()[3], 4);
+    EXPECT_EQ(s.getSubset(odb_Enum::NODAL).bulkDataBlocks().size(), 0);
+    const odb_FieldOutput assemblyLevel = s.getSubset(odb_Enum::CENTROID);
+    ASSERT_EQ(assemblyLevel.bulkDataBlocks().size(), 1);
+    EXPECT_STREQ(assemblyLevel.bulkDataBlocks()[0].instance().name().cStr(), "");
+    EXPECT_EQ(assemblyLevel.bulkDataBlocks()[0].data(), nullptr);
+
+    const odb_Step& second = steps["Step-2"];
+    EXPECT_EQ(second.domain(), odb_Enum::FREQUENCY);
+    EXPECT_DOUBLE_EQ(second.totalTime(), 1.0);
+    const odb_Frame& mode = second.frames()[0];
+    EXPECT_EQ(mode.domain(), odb_Enum::FREQUENCY);
+    EXPECT_STREQ(mode.loadCase().name().cStr(), "LC1");
+    EXPECT_EQ(mode.cyclicModeNumber(), 2);
+
+    // A default field output is "no field output".
+    EXPECT_STREQ(odb_FieldOutput().name().cStr(), "");
+}
+
+TEST_F(OdbApi, LookupsThatFindNothingThrow)
+{
+    odb_Odb& odb = openOdb(write("model.odb", MODEL).c_str());
+    const odb_Instance& part = odb.constRootAssembly().instances()["PART-1-1"];
+    const auto text = [](auto&& call) -> std::string {
+        try
+        {
+            call();
+        }
+        catch (const nex_Exception& e)
+        {
+            return e.text().cStr();
+        }
+        return "no exception";
+    };
+    EXPECT_EQ(text([&] { odb.steps()["Step-9"]; }), "There is no step \"Step-9\".");
+    EXPECT_EQ(text([&] { odb.steps()["Step-1"].frames()[1].fieldOutputs()["IVOL"]; }),
+              "There is no field output \"IVOL\".");
+    EXPECT_EQ(text([&] { part.nodes()[5]; }), "Index 5 is outside the sequence of 5 items.");
+    EXPECT_EQ(text([&] { part.getElementFromLabel(99); }), "Invalid element label 99 in \"PART-1-1\".");
+    EXPECT_EQ(text([&] {
+                  odb_SequenceInt indices;
+                  indices.append(2);
+                  odb_SequenceElement(indices, part.mesh());
+              }),
+              "Index 2 is outside the sequence of 2 items.");
+    EXPECT_NE(text([&] { odb.sectorDefinition(); }), "no exception");
+    EXPECT_NE(text([&] { part.analyticSurface(); }), "no exception");
+    EXPECT_NE(text([&] { odb.steps()["Step-1"].frames()[1].fieldOutputs()["U"].getSubset(odb_Set()); }),
+              "no exception");
+}
+
+TEST_F(OdbApi, WritingIsNotAvailableYet)
+{
+    odb_Odb& odb = openOdb(write("model.odb", MODEL).c_str());
+    EXPECT_THROW(odb.save(), odb_Exception);
+    EXPECT_THROW(odb.Part("P", odb_Enum::THREE_D, 0), odb_Exception);
+    EXPECT_THROW(Odb("new", "title", "", (m_dir + "/new.odb").c_str()), odb_Exception);
+    EXPECT_FALSE(fs::exists(m_dir + "/new.odb"));
+    // Extensions: the containers stay empty; a mismatched type is refused.
+    kmaO_ApiExtension materials;
+    odb.extendApi(0, materials);
+    EXPECT_EQ(materials.materials().size(), 0);
+    kseO_ApiExtension sections;
+    EXPECT_THROW(odb.extendApi(0, sections), nex_Exception);
+}
+
+TEST_F(OdbApi, LifecycleOfTheApiAndItsDatabases)
+{
+    const std::string path = write("model.odb", MODEL);
+    odb_Odb& odb = openOdb(path.c_str());
+    EXPECT_EQ(&openOdb(path.c_str()), &odb);
+    odb.close();
+    odb_Odb& again = openOdb(path.c_str());
+    EXPECT_EQ(again.steps().size(), 2);
+    EXPECT_THROW(openOdb(path.c_str(), false), nex_Exception);
+
+    odb_finalizeAPI();
+    EXPECT_THROW(openOdb(path.c_str()), nex_Exception);
+    EXPECT_THROW(isUpgradeRequiredForOdb(path.c_str()), nex_Exception);
+    EXPECT_THROW(upgradeOdb(path.c_str(), (m_dir + "/up.odb").c_str()), odb_Exception);
+    odb_initializeAPI();
+    EXPECT_EQ(openOdb(path.c_str()).steps().size(), 2);
+}
+
+TEST_F(OdbApi, UpgradeWritesTheCopyWithoutTheFlag)
+{
+    const std::string body = "\r\ninstance \"A\"\nnodes 1\n1 0 0 0\n";
+    const std::string old = write("old.odb", "QUENDOR-ODB-FIXTURE 1  upgrade-required" + body);
+    EXPECT_TRUE(isUpgradeRequiredForOdb(old.c_str()));
+    EXPECT_NE(openFailure(old).find("must be upgraded"), std::string::npos);
+
+    const std::string copy = m_dir + "/old_upg.odb";
+    write("old_upg.odb", "an older copy that is replaced");
+    upgradeOdb(old.c_str(), copy.c_str());
+    EXPECT_EQ(read(copy), "QUENDOR-ODB-FIXTURE 1" + body);
+    EXPECT_FALSE(isUpgradeRequiredForOdb(copy.c_str()));
+    EXPECT_EQ(openFailure(copy), "");
+    EXPECT_EQ(openOdb(copy.c_str()).constRootAssembly().instances().size(), 1);
+    EXPECT_TRUE(isUpgradeRequiredForOdb(old.c_str())) << "the old database stays as it was";
+
+    // Upgrading over the database itself, or a damaged database, fails and writes nothing.
+    EXPECT_THROW(upgradeOdb(old.c_str(), old.c_str()), odb_Exception);
+    const std::string damaged = write("damaged.odb", "QUENDOR-ODB-FIXTURE 1 upgrade-required\nnodes 5\n");
+    try
+    {
+        upgradeOdb(damaged.c_str(), (m_dir + "/damaged_upg.odb").c_str());
+        ADD_FAILURE() << "no exception";
+    }
+    catch (const odb_Exception& e)
+    {
+        EXPECT_NE(std::string(e.text().cStr()).find("line 2"), std::string::npos) << e.text().cStr();
+    }
+    EXPECT_EQ(std::vector<std::string>({"damaged.odb", "old.odb", "old_upg.odb"}), [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(m_dir))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }());
+}
+
+TEST_F(OdbApi, FilesThatAreNotFixturesAreNamedForWhatTheyAre)
+{
+    const std::string real = write("real.odb", std::string("HKSRD0\0\0\0\0\0\x01 binary", 17));
+    const std::string text = openFailure(real);
+    EXPECT_NE(text.find("is an output database written by the analysis program"), std::string::npos) << text;
+    EXPECT_THROW(isUpgradeRequiredForOdb(real.c_str()), nex_Exception);
+
+    struct Case
+    {
+        const char* bytes;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"", "is not an output database: its first line does not begin with \"QUENDOR-ODB-FIXTURE\"."},
+        {"solid cube\nendsolid\n", "is not an output database"},
+        {"QUENDOR-ODB-FIXTURES 1\n", "is not an output database"},
+        {"QUENDOR-ODB-FIXTURE\n", "the first line of the output-database fixture has no version."},
+        {"QUENDOR-ODB-FIXTURE 2\n", "output-database fixtures of version 2 are not supported (this build reads "
+                                    "version 1)."},
+        {"QUENDOR-ODB-FIXTURE 1 upgraded\n", "unknown word \"upgraded\" on the first line"},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string path = write("bad.odb", c.bytes);
+        const std::string failure = openFailure(path);
+        EXPECT_EQ(failure.rfind(path, 0), 0u) << failure;
+        EXPECT_NE(failure.find(c.message), std::string::npos) << c.bytes << " -> " << failure;
+        EXPECT_THROW(isUpgradeRequiredForOdb(path.c_str()), nex_Exception);
+        odb_finalizeAPI();
+        odb_initializeAPI();
+    }
+
+    EXPECT_EQ(openFailure(m_dir + "/missing.odb"), "Cannot open file " + m_dir + "/missing.odb: no such file or "
+                                                                                 "directory.");
+    EXPECT_EQ(openFailure(m_dir), "Cannot open file " + m_dir + ": is a directory.");
+
+    EXPECT_TRUE(odbapi::looksLikeFixture("QUENDOR-ODB-FIXTURE 1\n", 22));
+    EXPECT_FALSE(odbapi::looksLikeFixture("QUENDOR-ODB-FIXTURE", 19));
+    EXPECT_FALSE(odbapi::looksLikeFixture("HKSRD0\0\0\0\0\0", 11));
+}
+
+TEST_F(OdbApi, HostileFixturesEndWithTheLineAndWhatIsWrong)
+{
+    const std::string head = "QUENDOR-ODB-FIXTURE 1\n";
+    const std::string part = head + "instance \"P\"\nnodes 2\n1 0 0 0\n2 1 0 0\n"
+                                    "elements 1 type=T3D2 geometry=3 nodes=2\n5 1 2\n";
+    const std::string field = part + "step \"S\"\nframe\nfield \"F\" type=SCALAR\nlocation position=NODAL\n";
+    struct Case
+    {
+        std::string bytes;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {head + "nodes 2000000000\n", "line 2: nodes belongs to an instance"},
+        {head + "instance \"P\"\nnodes 2000000000\n1 0 0 0\n", "line 3: the node count 2000000000 is more than the rest "
+                                                              "of the file holds"},
+        {head + "instance \"P\"\nnodes -1\n", "line 3: a negative node count -1"},
+        {head + "instance \"P\"\nnodes 99999999999\n", "line 3: expected the node count (an integer)"},
+        {head + "instance \"P\"\nnodes 1\n1 0 0\n", "expected a node coordinate (a number), found the end of the file"},
+        {head + "instance \"P\"\nnodes 2\n1 0 0 0\n1 0 0 0\n", "line 5: node 1 is given twice in instance \"P\""},
+        {head + "instance \"P\"\nnodes 1\n0 0 0 0\n", "line 4: node label 0 is not positive"},
+        {head + "frobnicate\n", "line 2: unknown statement \"frobnicate\""},
+        {head + "instance \"P\n\"", "line 2: a quoted text is not closed on its line"},
+        {head + "instance \"P\" colour=red\n", "line 2: unknown attribute colour of instance"},
+        {head + "instance \"P\" space=3 space=1\n", "line 2: the attribute space is given twice"},
+        {head + "instance \"P\"\ninstance \"P\"\n", "line 3: a second instance \"P\""},
+        {head + std::string("instance \"P\0\"\n", 14), "line 2: a NUL byte in a quoted text"},
+        {part + "elements 1 type=T3D2 geometry=3 nodes=2\n6 1 3\n", "line 9: element 6 uses node 3, which instance "
+                                                                   "\"P\" does not have"},
+        {part + "elements 1 type=T3D2 geometry=3\n", "line 8: elements needs the attribute nodes"},
+        {part + "elements 1 type=X geometry=3 nodes=0\n", "the attribute nodes must be an integer from 1 to 1000"},
+        {part + "elements 1 type=X geometry=3 nodes=2 category=\"none\"\n", "there is no section category \"none\""},
+        {part + "element-set \"E\" 1\n9\n", "line 9: instance \"P\" has no element 9"},
+        {part + "section-assignment \"E\"\n", "line 8: instance \"P\" has no element set \"E\""},
+        {part + "assembly\nelement-set \"E\" 1 \"Q\" 1 5\n", "line 9: there is no instance \"Q\""},
+        {part + "section-point 1 \"x\"\n", "line 8: a section point belongs after a section-category or a location"},
+        {part + "step \"S\"\ninstance \"Q\"\n", "line 9: instance must come before the first step"},
+        {part + "step \"S\"\nstep \"S\"\n", "line 9: a second step \"S\""},
+        {part + "frame\n", "line 8: a frame belongs to a step"},
+        {field + "block position=NODAL instance=\"P\" values=1 width=1\nnode-labels 1\n",
+         "line 12: the block has no data"},
+        {field + "block position=NODAL instance=\"P\" values=1 width=1\ndata 1\n", "a nodal block needs its "
+                                                                                   "node-labels"},
+        {field + "block position=NODAL instance=\"P\" values=1 width=1\nnode-labels 3\ndata 1\n",
+         "line 12: instance \"P\" has no node 3"},
+        {field + "block position=NODAL instance=\"Q\" values=1 width=1\n", "line 12: there is no instance \"Q\""},
+        {field + "block position=CENTROID instance=\"P\" values=1 width=1 elements=1\n",
+         "line 12: the field has no location at position 4"},
+        {field + "block position=NODAL instance=\"P\" values=1 width=1 section-point=2\n",
+         "the field's location at position 1 has no section point 2"},
+        {field + "block position=NODAL instance=\"P\" values=1000000 width=64\n", "line 12: the value count 1000000 "
+                                                                                 "is more than the rest of the file "
+                                                                                 "holds"},
+        {field + "block position=NODAL instance=\"P\" values=1 width=0\n", "the attribute width must be an integer "
+                                                                          "from 1 to 64"},
+        {field + "block position=NODAL instance=\"P\" values=1 width=1\nnode-labels 1\nnode-labels 1\n",
+         "line 14: the block has its node-labels already"},
+        {field + "block position=NODAL instance=\"P\" values=1 width=1\nnode-labels 1\ndata 1\norientations 1\n",
+         "line 15: orientations need the block's orientation-width"},
+        {field + "location position=CENTROID\nblock position=CENTROID instance=\"P\" values=2 width=1 elements=1\n"
+                 "element-labels 5 6\ndata 1 2\n",
+         "line 13: the values of one element of the block name different element labels"},
+        {field + "location position=CENTROID\nblock position=CENTROID instance=\"P\" values=3 width=1 elements=2\n"
+                 "element-labels 5 5 5\ndata 1 2 3\n",
+         "are not the same number for each of its elements"},
+        {field + "field \"F\" type=SCALAR\n", "line 12: a second field \"F\" in the frame"},
+        {field + "location position=NODAL\n", "line 12: a second location at position 1"},
+        {field + "block position=NODAL instance=\"P\" values=1 width=1 precision=half\n",
+         "the precision must be single or double"},
+        {field + "data 1\n", "line 12: \"data\" belongs to a block"},
+        {field + "block position=NODAL instance=\"P\"values=1\n", "text right after the quoted value of the attribute instance"},
+        {head + "=5\n", "line 2: an attribute without a name"},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string path = write("hostile.odb", c.bytes);
+        const std::string failure = openFailure(path);
+        EXPECT_EQ(failure.rfind(path + ": ", 0), 0u) << failure;
+        EXPECT_NE(failure.find(c.message), std::string::npos) << c.bytes << "\n -> " << failure;
+    }
+}
+
+TEST_F(OdbApi, TheFormatDescriptionsExampleReads)
+{
+    const std::string readme = read(std::string(QUENDOR_SOURCE_DIR) + "/platform/odbapi/README.md");
+    const std::size_t start = readme.find("```\nQUENDOR-ODB-FIXTURE 1\ndatabase");
+    ASSERT_NE(start, std::string::npos);
+    const std::size_t end = readme.find("```", start + 4);
+    const std::string example = readme.substr(start + 4, end - start - 4);
+    odb_Odb& odb = openOdb(write("example.odb", example).c_str());
+    const odb_Frame& frame = odb.steps()["Step-1"].frames()[0];
+    EXPECT_EQ(frame.fieldOutputs()["S"].getSubset(odb_Enum::INTEGRATION_POINT).bulkDataBlocks().size(), 1);
+}
+
+} // namespace
