@@ -35,6 +35,10 @@ void vsy_StringCopyLen(const char* text, int n, char* buffer);
 // Into a buffer of n bytes, always terminated: a longer text is cut to n - 1 characters.
 // Names of kit objects are kept this way with n = 81.
 void vsy_StringCopyN(const char* text, char* buffer, int n);
+// Keeps a kit object's name: the 81-byte buffer is allocated through vsy_Malloc on first use,
+// then the text (null: empty) is copied as by vsy_StringCopyN. Returns 0, or
+// SYS_ERROR_MEMORY when the buffer cannot be allocated (nothing changes).
+int vsy_StringKeepName(char** name, const char* text);
 // The file name cut at the '.' of its extension (a '.' of a folder name is not one); a name
 // without extension is copied whole. The output holds as much as the input.
 void vsy_StringCutExtension(const char* fileName, char* text);
