@@ -5,6 +5,7 @@
 
 #include "kit/core/vsy_Error.h"
 #include "kit/core/vsy_Frame.h"
+#include "kit/core/vsy_System.h"
 
 namespace {
 
@@ -12,11 +13,6 @@ const double kPi = 3.141592653589793;
 const double kTwoPi = 2.0 * kPi;
 const double kDegToRad = kPi / 180.0;
 const double kIdentity[9] = {1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0};
-
-float Narrow(double value)
-{
-    return std::fabs(value) <= 1e-37 ? 0.0f : static_cast<float>(value);
-}
 
 void SetIdentity(vsy_CSys* csys)
 {
@@ -57,24 +53,6 @@ double Atan2OrZero(double y, double x)
     return (x == 0.0 && y == 0.0) ? 0.0 : std::atan2(y, x);
 }
 
-void Normalise(double* v)
-{
-    const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    if (length > 0.0) {
-        v[0] /= length;
-        v[1] /= length;
-        v[2] /= length;
-    }
-}
-
-void Cross(const double* a, const double* b, double* c)
-{
-    const double r[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-    c[0] = r[0];
-    c[1] = r[1];
-    c[2] = r[2];
-}
-
 } // namespace
 
 void vsy_CSys_Construct(vsy_CSys* csys)
@@ -104,9 +82,7 @@ void vsy_CSysEnd(vsy_CSys* csys)
 
 void vsy_CSysSetType(vsy_CSys* csys, int type)
 {
-    csys->type = type;
-    SetOrigin(csys, nullptr);
-    SetIdentity(csys);
+    vsy_CSysSetTypeOrigin(csys, type, nullptr);
 }
 
 void vsy_CSysSetTypeOrigin(vsy_CSys* csys, int type, const double* origin)
@@ -203,10 +179,8 @@ void vsy_CSysGet(const vsy_CSys* csys, int* type, double* origin, double* orient
 void vsy_CSysGetf(const vsy_CSys* csys, int* type, float* origin, float* orientation)
 {
     *type = csys->type;
-    for (int i = 0; i < 3; ++i)
-        origin[i] = Narrow(csys->origin[i]);
-    for (int i = 0; i < 9; ++i)
-        orientation[i] = Narrow(csys->orientation[i]);
+    vsy_DoubleToFloat(csys->origin, origin, 3);
+    vsy_DoubleToFloat(csys->orientation, orientation, 9);
 }
 
 void vsy_CSysToGlobal(const vsy_CSys* csys, int degrees, const double* local, double* global)
@@ -264,8 +238,7 @@ void vsy_CSysToGlobalf(const vsy_CSys* csys, int degrees, const float* local, fl
     const double in[3] = {local[0], local[1], local[2]};
     double out[3];
     vsy_CSysToGlobal(csys, degrees, in, out);
-    for (int c = 0; c < 3; ++c)
-        global[c] = Narrow(out[c]);
+    vsy_DoubleToFloat(out, global, 3);
 }
 
 void vsy_CSysFromGlobal(const vsy_CSys* csys, int degrees, const double* global, double* local)
@@ -343,7 +316,7 @@ void vsy_CSysLocalBasis(const vsy_CSys* csys, const double* point, double* matri
     if (x == 0.0 && y == 0.0) {
         around[1] = 1.0;
     }
-    Normalise(around);
+    vsy_VecNormalize(around);
     double e[9];
     double* e1 = e;
     double* e2 = e + 3;
@@ -354,25 +327,25 @@ void vsy_CSysLocalBasis(const vsy_CSys* csys, const double* point, double* matri
         e1[0] = x;
         e1[1] = y;
         e1[2] = type == 2 ? 0.0 : z;
-        Normalise(e1);
+        vsy_VecNormalize(e1);
         std::memcpy(e2, around, sizeof around);
-        Cross(e1, e2, e3);
+        vsy_VecCross(e1, e2, e3);
         break;
     case 4:
         e1[0] = x;
         e1[1] = y;
         e1[2] = z;
-        Normalise(e1);
+        vsy_VecNormalize(e1);
         std::memcpy(e3, around, sizeof around);
-        Cross(e3, e1, e2);
+        vsy_VecCross(e3, e1, e2);
         break;
     case 5:
         e1[0] = x - csys->radius * x / rho;
         e1[1] = y - csys->radius * y / rho;
         e1[2] = z;
-        Normalise(e1);
+        vsy_VecNormalize(e1);
         std::memcpy(e2, around, sizeof around);
-        Cross(e1, e2, e3);
+        vsy_VecCross(e1, e2, e3);
         break;
     default: // 6: the axial coordinate grows along local z everywhere
         e1[0] = 0.0;
@@ -381,8 +354,8 @@ void vsy_CSysLocalBasis(const vsy_CSys* csys, const double* point, double* matri
         e3[0] = x;
         e3[1] = y;
         e3[2] = 0.0;
-        Normalise(e3);
-        Cross(e3, e1, e2);
+        vsy_VecNormalize(e3);
+        vsy_VecCross(e3, e1, e2);
         break;
     }
     vsy_MatMult(e, csys->orientation, matrix);
@@ -393,6 +366,5 @@ void vsy_CSysLocalBasisf(const vsy_CSys* csys, const float* point, float* matrix
     const double in[3] = {point[0], point[1], point[2]};
     double m[9];
     vsy_CSysLocalBasis(csys, in, m);
-    for (int i = 0; i < 9; ++i)
-        matrix[i] = Narrow(m[i]);
+    vsy_DoubleToFloat(m, matrix, 9);
 }

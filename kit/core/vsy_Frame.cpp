@@ -164,9 +164,33 @@ void AxisRotation(double* m, int axis, double angle)
     std::memcpy(m, r, sizeof r);
 }
 
+// out = sum of weights[i] * points[i] over n 3-vectors, accumulated in T.
+template <typename T>
+void WeightedSum(int n, const T* points, const T* weights, T* out)
+{
+    T sum[3] = {0, 0, 0};
+    for (int i = 0; i < n; ++i) {
+        for (int c = 0; c < 3; ++c)
+            sum[c] += weights[i] * points[3 * static_cast<std::int64_t>(i) + c];
+    }
+    out[0] = sum[0];
+    out[1] = sum[1];
+    out[2] = sum[2];
+}
+
 } // namespace
 
 // ---- vectors and small arrays ----
+
+void vsy_VecCross(const double* a, const double* b, double* c)
+{
+    Store(Cross(Load(a), Load(b)), c);
+}
+
+void vsy_VecNormalize(double* v)
+{
+    Store(Normalised(Load(v)), v);
+}
 
 double vsy_AngleDeg(double y, double x)
 {
@@ -244,26 +268,12 @@ void vsy_VecMeanf(int m, const float* data, int n, float* out)
 
 void vsy_WeightSum(int n, const double* points, const double* weights, double* out)
 {
-    double sum[3] = {0.0, 0.0, 0.0};
-    for (int i = 0; i < n; ++i) {
-        for (int c = 0; c < 3; ++c)
-            sum[c] += weights[i] * points[3 * static_cast<std::int64_t>(i) + c];
-    }
-    out[0] = sum[0];
-    out[1] = sum[1];
-    out[2] = sum[2];
+    WeightedSum(n, points, weights, out);
 }
 
 void vsy_WeightSumf(int n, const float* points, const float* weights, float* out)
 {
-    float sum[3] = {0.0f, 0.0f, 0.0f};
-    for (int i = 0; i < n; ++i) {
-        for (int c = 0; c < 3; ++c)
-            sum[c] += weights[i] * points[3 * static_cast<std::int64_t>(i) + c];
-    }
-    out[0] = sum[0];
-    out[1] = sum[1];
-    out[2] = sum[2];
+    WeightedSum(n, points, weights, out);
 }
 
 void vsy_GatherVec3f(const float* src, int n, const int* index, float* dst)

@@ -20,6 +20,11 @@
 
 // ---- vectors and small arrays ----
 
+// c = a x b (c may be a or b).
+void vsy_VecCross(const double* a, const double* b, double* c);
+// v divided by its length; a vector of length 0 stays as it is.
+void vsy_VecNormalize(double* v);
+
 // The angle of the point (x, y) in degrees, -180..180: 0 at the origin; values that are
 // negligible (1e-11) against the larger magnitude count as 0, so the axes give exactly
 // 0, 90, 180 and -90.

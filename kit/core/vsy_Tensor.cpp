@@ -3,32 +3,12 @@
 #include <cmath>
 #include <cstdint>
 
+#include "kit/core/vsy_Frame.h"
+#include "kit/core/vsy_System.h"
+
 namespace {
 
 const double kPi = 3.141592653589793;
-
-// Results of single-precision forms: magnitudes not above 1e-37 become 0.
-float Narrow(double value)
-{
-    return std::fabs(value) <= 1e-37 ? 0.0f : static_cast<float>(value);
-}
-
-void Cross(const double* a, const double* b, double* c)
-{
-    c[0] = a[1] * b[2] - a[2] * b[1];
-    c[1] = a[2] * b[0] - a[0] * b[2];
-    c[2] = a[0] * b[1] - a[1] * b[0];
-}
-
-void Normalise(double* v)
-{
-    const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    if (length > 0.0) {
-        v[0] /= length;
-        v[1] /= length;
-        v[2] /= length;
-    }
-}
 
 // Ascending by value, or by absolute value.
 void SortThree(double* v, int bymag)
@@ -57,9 +37,9 @@ void RebuildFrom(double* dirs, int k)
         axis = 2;
     r1[0] = r1[1] = r1[2] = 0.0;
     r1[axis] = 1.0;
-    Cross(rk, r1, r2);
-    Normalise(r2);
-    Cross(r2, rk, r1);
+    vsy_VecCross(rk, r1, r2);
+    vsy_VecNormalize(r2);
+    vsy_VecCross(r2, rk, r1);
 }
 
 // The unit direction of principal value lam from the cofactors of T - lam I; false when
@@ -90,7 +70,7 @@ bool Direction(const double* t, double lam, double tol, double* d)
         d[1] = (yz * zx - zz * xy) / mx;
         d[2] = (yz * xy - yy * zx) / mx;
     }
-    Normalise(d);
+    vsy_VecNormalize(d);
     return true;
 }
 
@@ -107,7 +87,7 @@ void OrthonormaliseFrom(double* dirs, int k)
     double* rk = dirs + 3 * k;
     double* r1 = dirs + 3 * ((k + 1) % 3);
     double* r2 = dirs + 3 * ((k + 2) % 3);
-    Normalise(rk);
+    vsy_VecNormalize(rk);
     const double along = rk[0] * r1[0] + rk[1] * r1[1] + rk[2] * r1[2];
     for (int c = 0; c < 3; ++c)
         r1[c] -= along * rk[c];
@@ -115,8 +95,8 @@ void OrthonormaliseFrom(double* dirs, int k)
         RebuildFrom(dirs, k);
         return;
     }
-    Normalise(r1);
-    Cross(rk, r1, r2);
+    vsy_VecNormalize(r1);
+    vsy_VecCross(rk, r1, r2);
 }
 
 // The rows are unit vectors at right angles to each other (to 1e-12).
@@ -223,12 +203,9 @@ void vsy_Principal3Df(const float* tensor, int bymag, float* values, int wantdir
         t[i] = tensor[i];
     double v[3], d[9];
     vsy_Principal3D(t, bymag, v, wantdirs, d);
-    for (int i = 0; i < 3; ++i)
-        values[i] = Narrow(v[i]);
-    if (wantdirs) {
-        for (int i = 0; i < 9; ++i)
-            dirs[i] = Narrow(d[i]);
-    }
+    vsy_DoubleToFloat(v, values, 3);
+    if (wantdirs)
+        vsy_DoubleToFloat(d, dirs, 9);
 }
 
 void vsy_Principal2D(const double* tensor, int bymag, double* values, int wantdir, double* dir)
@@ -277,12 +254,9 @@ void vsy_Principal2Df(const float* tensor, int bymag, float* values, int wantdir
     const double t[3] = {tensor[0], tensor[1], tensor[2]};
     double v[2], d[4];
     vsy_Principal2D(t, bymag, v, wantdir, d);
-    values[0] = Narrow(v[0]);
-    values[1] = Narrow(v[1]);
-    if (wantdir) {
-        for (int i = 0; i < 4; ++i)
-            dir[i] = Narrow(d[i]);
-    }
+    vsy_DoubleToFloat(v, values, 2);
+    if (wantdir)
+        vsy_DoubleToFloat(d, dir, 4);
 }
 
 void vsy_PolarDecomp(const double* f, double* r, double* u, int* flag)

@@ -23,19 +23,6 @@ void ExpectPoint(const double* p, double x, double y, double z, double tol, cons
     EXPECT_NEAR(p[2], z, tol) << what;
 }
 
-void ExpectFrame(const double* d, double tol, const std::string& what)
-{
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) {
-            const double dot = d[3 * i] * d[3 * j] + d[3 * i + 1] * d[3 * j + 1] + d[3 * i + 2] * d[3 * j + 2];
-            EXPECT_NEAR(dot, i == j ? 1.0 : 0.0, tol) << what << " rows " << i << "," << j;
-        }
-    }
-    EXPECT_NEAR(d[1] * d[5] - d[2] * d[4], d[6], tol) << what;
-    EXPECT_NEAR(d[2] * d[3] - d[0] * d[5], d[7], tol) << what;
-    EXPECT_NEAR(d[0] * d[4] - d[1] * d[3], d[8], tol) << what;
-}
-
 TEST_F(KitCSysTest, NewSystemAndSetters)
 {
     vsy_CSys* cs = vsy_CSysBegin();
@@ -258,7 +245,7 @@ TEST_F(KitCSysTest, RandomSystemsRoundTripAndLocalBases)
         // local coordinate i (a central difference of the mapping).
         double basis[9];
         vsy_CSysLocalBasis(cs, g, basis);
-        ExpectFrame(basis, 1e-12, what);
+        ExpectRightHandedFrame(basis, 1e-12, what);
         for (int i = 0; i < 3; ++i) {
             const double h = 1e-6;
             double lp[3] = {l[0], l[1], l[2]}, lm[3] = {l[0], l[1], l[2]}, gp[3], gm[3];
@@ -327,7 +314,7 @@ TEST_F(KitCSysTest, LocalBasisWhereDirectionsAreUndefined)
             at(0, 0, z, g);
             vsy_CSysLocalBasis(cs, g, basis);
             const std::string what = "pole of type " + std::to_string(type);
-            ExpectFrame(basis, 0.0, what);
+            ExpectRightHandedFrame(basis, 0.0, what);
             const double sign = z > 0 ? 1 : -1;
             const double* azimuthal = basis + (type == 3 ? 3 : 6);
             for (int c = 0; c < 3; ++c) {
@@ -369,7 +356,7 @@ TEST_F(KitCSysTest, OrientationFromPointsAxesAndRotation)
     vsy_CSysSetPoints(cs, 2, 1, origin, p1, p2);
     vsy_CSysGet(cs, &type, o, m);
     EXPECT_EQ(m[7], 1.0);
-    ExpectFrame(m, 1e-15, "kind 2");
+    ExpectRightHandedFrame(m, 1e-15, "kind 2");
     expectNoReport();
 
     // Bad points and kinds are reported.
@@ -391,7 +378,7 @@ TEST_F(KitCSysTest, OrientationFromPointsAxesAndRotation)
     vsy_CSysSetAxis(cs, 1, a, p1);
     vsy_CSysGet(cs, &type, o, m);
     EXPECT_EQ(o[0], 0.0);
-    ExpectFrame(m, 1e-15, "axis rectangular");
+    ExpectRightHandedFrame(m, 1e-15, "axis rectangular");
     EXPECT_EQ(m[0], 1.0);
     vsy_CSysSetAxis(cs, 2, a, b);
     vsy_CSysGet(cs, &type, o, m);
@@ -401,7 +388,7 @@ TEST_F(KitCSysTest, OrientationFromPointsAxesAndRotation)
     const double c[3] = {2, 3, 0};
     vsy_CSysSetAxis(cs, 3, a, c);
     vsy_CSysGet(cs, &type, o, m);
-    ExpectFrame(m, 1e-15, "axis spherical");
+    ExpectRightHandedFrame(m, 1e-15, "axis spherical");
     EXPECT_EQ(m[7], 1.0);
     expectNoReport();
     vsy_CSysSetAxis(cs, 2, a, a);

@@ -7,24 +7,11 @@
 #include <string>
 
 #include "kit/core/vsy_Frame.h"
+#include "kit/tests/KitTestSupport.h"
 
 namespace {
 
 const double kPi = 3.141592653589793;
-
-void ExpectFrame(const double* d, double tol, const std::string& what)
-{
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) {
-            const double dot = d[3 * i] * d[3 * j] + d[3 * i + 1] * d[3 * j + 1] + d[3 * i + 2] * d[3 * j + 2];
-            EXPECT_NEAR(dot, i == j ? 1.0 : 0.0, tol) << what << " rows " << i << "," << j;
-        }
-    }
-    // x' x y' = z'
-    EXPECT_NEAR(d[1] * d[5] - d[2] * d[4], d[6], tol) << what;
-    EXPECT_NEAR(d[2] * d[3] - d[0] * d[5], d[7], tol) << what;
-    EXPECT_NEAR(d[0] * d[4] - d[1] * d[3], d[8], tol) << what;
-}
 
 void ExpectRows(const double* m, const double* expected, const std::string& what)
 {
@@ -107,6 +94,19 @@ TEST(KitFrame, MeansSumsAndGathers)
 {
     const double a[3] = {2, 0, 0}, b[3] = {0, 4, 0};
     double out[3];
+    // Cross product into one of its inputs; normalising leaves a zero vector alone.
+    double c[3] = {1, 2, 3};
+    const double d[3] = {-2, 0, 5};
+    vsy_VecCross(c, d, c);
+    EXPECT_EQ(c[0], 10.0);
+    EXPECT_EQ(c[1], -11.0);
+    EXPECT_EQ(c[2], 4.0);
+    double n[3] = {0, 3, -4}, zero[3] = {0, 0, 0};
+    vsy_VecNormalize(n);
+    EXPECT_EQ(n[1], 0.6);
+    EXPECT_EQ(n[2], -0.8);
+    vsy_VecNormalize(zero);
+    EXPECT_EQ(zero[0], 0.0);
     vsy_VecMeanDir(a, b, out);
     const double h = 3 / std::sqrt(2.0);
     EXPECT_NEAR(out[0], h, 1e-14);
@@ -289,7 +289,7 @@ TEST(KitFrame, RotationVectors)
             EXPECT_NEAR(mv[i], ref[i], 1e-12) << "trial " << trial;
             EXPECT_NEAR(md[i], ref[i], 1e-12) << "trial " << trial;
         }
-        ExpectFrame(mv, 1e-14, "rotation matrix");
+        ExpectRightHandedFrame(mv, 1e-14, "rotation matrix");
         EXPECT_NEAR(mv[7] - mv[5], 2 * std::sin(angle) * axis[0], 1e-12);
         // Back to the vector.
         vsy_RotMatToVec(ref, v);
@@ -357,7 +357,7 @@ TEST(KitFrame, EulerAngles)
         vsy_EulerToMat(m, 3, e, &flag);
         for (int i = 0; i < 9; ++i)
             EXPECT_NEAR(m[i], ref[i], 1e-14);
-        ExpectFrame(m, 1e-14, "euler");
+        ExpectRightHandedFrame(m, 1e-14, "euler");
         vsy_MatToEuler(angles, m);
         for (int i = 0; i < 3; ++i)
             EXPECT_NEAR(angles[i], e[i], 1e-9) << "trial " << trial;
@@ -412,7 +412,7 @@ TEST(KitFrame, AxisRotations)
         Transposed(r, rt);
         for (int i = 0; i < 9; ++i)
             EXPECT_NEAR(m[i], rt[i], 1e-14);
-        ExpectFrame(m, 1e-14, "axis-angle");
+        ExpectRightHandedFrame(m, 1e-14, "axis-angle");
     }
     double m[9] = {5, 5, 5, 5, 5, 5, 5, 5, 5};
     int flag = -1;
@@ -446,32 +446,32 @@ TEST(KitFrame, FramesFromRandomDirectionsAreOrthonormalAndRightHanded)
         double m[9];
         int flag = -1;
         vsy_FrameFromNormal(m, v);
-        ExpectFrame(m, 1e-14, "normal " + what);
+        ExpectRightHandedFrame(m, 1e-14, "normal " + what);
         ExpectAlong(m + 6, v, 1e-12, "normal z " + what);
         vsy_FrameFromZMin(m, v);
-        ExpectFrame(m, 1e-14, "zmin " + what);
+        ExpectRightHandedFrame(m, 1e-14, "zmin " + what);
         ExpectAlong(m + 6, v, 1e-14, "zmin z " + what);
         const double n = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
         const double unit[3] = {v[0] / n, v[1] / n, v[2] / n};
         vsy_FrameFromZDir(m, unit);
-        ExpectFrame(m, 1e-14, "zdir " + what);
+        ExpectRightHandedFrame(m, 1e-14, "zdir " + what);
         EXPECT_EQ(m[6], unit[0]);
         vsy_FrameFromXMin(m, v);
-        ExpectFrame(m, 1e-14, "xmin " + what);
+        ExpectRightHandedFrame(m, 1e-14, "xmin " + what);
         ExpectAlong(m, v, 1e-14, "xmin x " + what);
         vsy_FrameFromXDir(m, v);
-        ExpectFrame(m, 1e-14, "xdir " + what);
+        ExpectRightHandedFrame(m, 1e-14, "xdir " + what);
         ExpectAlong(m, v, 1e-14, "xdir x " + what);
         EXPECT_GE(m[4], 0.0) << "xdir: y' towards the y axis " << what;
         vsy_FrameFromXY(m, v, w, &flag);
         EXPECT_EQ(flag, 0);
-        ExpectFrame(m, 1e-14, "xy " + what);
+        ExpectRightHandedFrame(m, 1e-14, "xy " + what);
         ExpectAlong(m, v, 1e-12, "xy x " + what);
         EXPECT_NEAR(DotRow(m + 6, w), 0.0, 1e-12) << "xy: w in the x'-y' plane " << what;
         EXPECT_GT(DotRow(m + 3, w), 0.0) << what;
         vsy_FrameFromZX(m, v, w, &flag);
         EXPECT_EQ(flag, 0);
-        ExpectFrame(m, 1e-14, "zx " + what);
+        ExpectRightHandedFrame(m, 1e-14, "zx " + what);
         ExpectAlong(m + 6, v, 1e-12, "zx z " + what);
         EXPECT_NEAR(DotRow(m + 3, w), 0.0, 1e-12) << "zx: w in the z'-x' plane " << what;
         EXPECT_GT(DotRow(m, w), 0.0) << what;
@@ -484,7 +484,7 @@ TEST(KitFrame, FramesFromRandomDirectionsAreOrthonormalAndRightHanded)
             vsy_FrameFromPoints(m, kind, o, p1, p2, &flag);
             const std::string k = "kind " + std::to_string(kind) + " " + what;
             EXPECT_EQ(flag, 0) << k;
-            ExpectFrame(m, 1e-14, k);
+            ExpectRightHandedFrame(m, 1e-14, k);
             const double* along = kind == 4 ? w : v;
             const double* other = kind == 4 ? v : w;
             ExpectAlong(kind == 2 || kind == 3 ? m + 6 : m, along, 1e-12, k);
@@ -559,7 +559,7 @@ TEST(KitFrame, FrameSpecialCases)
     ExpectRows(m, identity, "triangle");
     const double quad[12] = {0, 0, 1, 2, 0, 1, 2, 1, 1, 0, 1, 1};
     vsy_FrameFromElem(m, 4, quad);
-    ExpectFrame(m, 1e-15, "quadrilateral");
+    ExpectRightHandedFrame(m, 1e-15, "quadrilateral");
     EXPECT_NEAR(m[8], 1.0, 1e-15);
     // x' bisects the diagonals p0->p2 and p3->p1.
     const double d1[3] = {2 / std::sqrt(5.0), 1 / std::sqrt(5.0), 0}, d2[3] = {2 / std::sqrt(5.0), -1 / std::sqrt(5.0), 0};
@@ -572,9 +572,9 @@ TEST(KitFrame, FrameSpecialCases)
         for (double& c : pts)
             c = u(rng);
         vsy_FrameFromElem(m, 3, pts);
-        ExpectFrame(m, 1e-13, "random triangle");
+        ExpectRightHandedFrame(m, 1e-13, "random triangle");
         vsy_FrameFromElem(m, 4, pts);
-        ExpectFrame(m, 1e-13, "random quadrilateral");
+        ExpectRightHandedFrame(m, 1e-13, "random quadrilateral");
     }
     // The single-precision normal frame.
     float mf[9];

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kit/core/vsy_Tensor.h"
+#include "kit/tests/KitTestSupport.h"
 
 namespace {
 
@@ -21,18 +22,6 @@ void Full(const double* t, double* m)
     const double r[9] = {t[0], t[3], t[5], t[3], t[1], t[4], t[5], t[4], t[2]};
     for (int i = 0; i < 9; ++i)
         m[i] = r[i];
-}
-
-// The rows of a frame are orthonormal and right-handed.
-void ExpectFrame(const double* d, double tol, const std::string& what)
-{
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) {
-            const double dot = d[3 * i] * d[3 * j] + d[3 * i + 1] * d[3 * j + 1] + d[3 * i + 2] * d[3 * j + 2];
-            EXPECT_NEAR(dot, i == j ? 1.0 : 0.0, tol) << what << " rows " << i << "," << j;
-        }
-    }
-    EXPECT_NEAR(Det3(d), 1.0, tol) << what;
 }
 
 // Builds Q diag(l) Q^T for a random rotation Q.
@@ -99,7 +88,7 @@ TEST(KitTensor, PrincipalValuesOfSpecialTensors)
             else
                 EXPECT_NEAR(v[i], c.values[i], 1e-12) << c.t[0] << " " << c.t[3] << " value " << i;
         }
-        ExpectFrame(d, 1e-12, "special tensor");
+        ExpectRightHandedFrame(d, 1e-12, "special tensor");
     }
 
     // (1, 1, 1): the identity; uniaxial along z: row 2 is the z axis.
@@ -113,7 +102,7 @@ TEST(KitTensor, PrincipalValuesOfSpecialTensors)
     EXPECT_EQ(d[6], 0.0);
     EXPECT_EQ(d[7], 0.0);
     EXPECT_EQ(d[8], 1.0);
-    ExpectFrame(d, 0.0, "uniaxial");
+    ExpectRightHandedFrame(d, 0.0, "uniaxial");
     // The diagonal (5, 1, 3) takes its directions from the axes.
     const double diag[6] = {5, 1, 3, 0, 0, 0};
     vsy_Principal3D(diag, 0, v, 1, d);
@@ -125,7 +114,7 @@ TEST(KitTensor, PrincipalValuesOfSpecialTensors)
     vsy_Principal3D(zero, 0, v, 1, d);
     EXPECT_EQ(v[0], 0.0);
     EXPECT_EQ(v[2], 0.0);
-    ExpectFrame(d, 0.0, "zero tensor");
+    ExpectRightHandedFrame(d, 0.0, "zero tensor");
 }
 
 TEST(KitTensor, PrincipalValuesAndDirectionsOfRandomTensors)
@@ -168,7 +157,7 @@ TEST(KitTensor, PrincipalValuesAndDirectionsOfRandomTensors)
         const double i2 = t[0] * t[1] + t[1] * t[2] + t[2] * t[0] - t[3] * t[3] - t[4] * t[4] - t[5] * t[5];
         EXPECT_NEAR(v[0] * v[1] + v[1] * v[2] + v[2] * v[0], i2, 1e-8 * scale * scale);
         // Each row is the direction of its value: T d = lambda d; and the rows form a frame.
-        ExpectFrame(d, 1e-12, "random tensor, kind " + std::to_string(kind));
+        ExpectRightHandedFrame(d, 1e-12, "random tensor, kind " + std::to_string(kind));
         for (int i = 0; i < 3; ++i) {
             for (int r = 0; r < 3; ++r) {
                 const double td = m[3 * r] * d[3 * i] + m[3 * r + 1] * d[3 * i + 1] + m[3 * r + 2] * d[3 * i + 2];
@@ -272,7 +261,7 @@ TEST(KitTensor, PolarDecomposition)
             continue;
         vsy_PolarDecomp(f, r, u, &flag);
         ASSERT_EQ(flag, 0);
-        ExpectFrame(r, 1e-10, "rotation");
+        ExpectRightHandedFrame(r, 1e-10, "rotation");
         double uv[3];
         vsy_Principal3D(u, 0, uv, 0, nullptr);
         EXPECT_GT(uv[0], 0.0);
