@@ -147,7 +147,9 @@ QelmBlock* readBlock(QelmDatabase& database, int type, int id)
     QelmBlock* block = database.GetBlockByID(type, id);
     EXPECT_NE(block, nullptr) << "type " << type << " id " << id;
     if (block)
+    {
         EXPECT_TRUE(block->ReadBlock()) << "type " << type << " id " << id;
+    }
     return block;
 }
 
