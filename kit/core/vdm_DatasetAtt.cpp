@@ -65,13 +65,17 @@ void AddAttribute(vdm_Dataset* dataset, const char* name, int length, int type, 
     vdm_DatasetAddAttribute(dataset, attribute);
 }
 
-// "<base>" for n = 0, "<base><n>" otherwise.
-void Numbered(const char* base, int n, char* name)
+// A non-empty text as "<base>" for n = 0, "<base><n>" otherwise.
+void AddNumbered(vdm_Dataset* dataset, const char* base, int n, const char* text)
 {
+    if (!Given(text))
+        return;
+    char name[VDM_ATTRIBUTE_NAME];
     if (n == 0)
         vsy_StringFormat(name, VDM_ATTRIBUTE_NAME, "%s", base);
     else
         vsy_StringFormat(name, VDM_ATTRIBUTE_NAME, "%s%d", base, n);
+    vdm_DatasetAddAttValc(dataset, name, text);
 }
 
 // Vectors and tensors have components in a coordinate system.
@@ -209,20 +213,12 @@ void vdm_DatasetSetDataSource(vdm_Dataset* dataset, const char* text)
 
 void vdm_DatasetSetLabel(vdm_Dataset* dataset, int n, const char* text)
 {
-    if (!Given(text))
-        return;
-    char name[VDM_ATTRIBUTE_NAME];
-    Numbered("Label", n, name);
-    vdm_DatasetAddAttValc(dataset, name, text);
+    AddNumbered(dataset, "Label", n, text);
 }
 
 void vdm_DatasetSetSubtitle(vdm_Dataset* dataset, int n, const char* text)
 {
-    if (!Given(text))
-        return;
-    char name[VDM_ATTRIBUTE_NAME];
-    Numbered("Subtitle", n, name);
-    vdm_DatasetAddAttValc(dataset, name, text);
+    AddNumbered(dataset, "Subtitle", n, text);
 }
 
 void vdm_DatasetSetScalarName(vdm_Dataset* dataset, int n, const char* name)

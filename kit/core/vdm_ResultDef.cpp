@@ -156,30 +156,34 @@ void vdm_ResultDefElemSec(int hist, int rtype, int ncomp, const int* comps, cons
     *dataset = Define(d);
 }
 
-void vdm_ResultDefElemNodeSec(int hist, int rtype, int ncomp, const int* comps, const char* qualifier, int dbl,
-                              int complex, int kind, int syskind, int section, std::int64_t length, int rows,
-                              int entities, int i, int j, int k, vdm_Dataset** dataset)
+// Values per element point: element nodes (child type 1) or integration points (12).
+static vdm_Dataset* DefinePoints(int subtype, int hist, int rtype, int ncomp, const int* comps, const char* qualifier,
+                          int dbl, int complex, int kind, int syskind, int section, std::int64_t length, int rows,
+                          int entities, int i, int j, int k)
 {
     Definition d = Common(hist, rtype, ncomp, comps, qualifier, dbl, complex, kind, syskind, rows, entities, i, j, k);
     d.site = ELEM;
     d.enttype = 4;
-    d.subtype = 1;
+    d.subtype = subtype;
     d.section = section;
     d.length = length;
-    *dataset = Define(d);
+    return Define(d);
+}
+
+void vdm_ResultDefElemNodeSec(int hist, int rtype, int ncomp, const int* comps, const char* qualifier, int dbl,
+                              int complex, int kind, int syskind, int section, std::int64_t length, int rows,
+                              int entities, int i, int j, int k, vdm_Dataset** dataset)
+{
+    *dataset = DefinePoints(1, hist, rtype, ncomp, comps, qualifier, dbl, complex, kind, syskind, section, length, rows,
+                            entities, i, j, k);
 }
 
 void vdm_ResultDefElemIPSec(int hist, int rtype, int ncomp, const int* comps, const char* qualifier, int dbl,
                             int complex, int kind, int syskind, int section, std::int64_t length, int rows,
                             int entities, int i, int j, int k, vdm_Dataset** dataset)
 {
-    Definition d = Common(hist, rtype, ncomp, comps, qualifier, dbl, complex, kind, syskind, rows, entities, i, j, k);
-    d.site = ELEM;
-    d.enttype = 4;
-    d.subtype = 12;
-    d.section = section;
-    d.length = length;
-    *dataset = Define(d);
+    *dataset = DefinePoints(12, hist, rtype, ncomp, comps, qualifier, dbl, complex, kind, syskind, section, length,
+                            rows, entities, i, j, k);
 }
 
 void vdm_ResultDefGeneralSec(int hist, int rtype, int ncomp, const int* comps, const char* qualifier, int dbl,

@@ -20,6 +20,7 @@
 #include "kit/model/vis_Group.h"
 #include "kit/model/vis_IdTran.h"
 #include "kit/model/vis_UProp.h"
+#include "kit/tests/KitTestLibrary.h"
 #include "kit/tests/KitTestSupport.h"
 
 namespace {
@@ -61,30 +62,9 @@ protected:
 
     std::map<std::string, std::string> Attributes(int index)
     {
-        std::map<std::string, std::string> out;
         vdm_Dataset* d = nullptr;
         vdm_LibraryGetDataset(library, index, &d);
-        int n = 0;
-        vdm_DatasetGetNumAttributes(d, &n);
-        for (int i = 0; i < n; ++i) {
-            vdm_Attribute* a = nullptr;
-            vdm_DatasetGetAttribute(d, i, &a);
-            char name[VDM_ATTRIBUTE_NAME];
-            int length = 0, type = 0;
-            vdm_AttributeInq(a, name, &length, &type);
-            unsigned char value[VDM_ATTRIBUTE_VALUE];
-            vdm_AttributeGetValue(a, value);
-            std::string text;
-            if (type == VDM_ATT_TEXT)
-                text = reinterpret_cast<const char*>(value);
-            else
-                for (int v = 0; v < length; ++v)
-                    text += (v ? "," : "") + (type == VDM_ATT_INTEGER
-                                                  ? std::to_string(reinterpret_cast<const int*>(value)[v])
-                                                  : std::to_string(reinterpret_cast<const float*>(value)[v]));
-            out[name] = text;
-        }
-        return out;
+        return KitDatasetAttributes(d);
     }
 
     int Count()

@@ -18,6 +18,7 @@
 #include "kit/elements/vis_Shape.h"
 #include "kit/model/vis_IdTran.h"
 #include "kit/model/vis_UProp.h"
+#include "kit/tests/KitTestLibrary.h"
 #include "kit/tests/KitTestSupport.h"
 
 namespace {
@@ -33,37 +34,9 @@ int Type(const char* name)
     return type;
 }
 
-// Every attribute as "name" -> text (texts) or the values joined by "," (numbers).
 std::map<std::string, std::string> Attributes(vdm_Dataset* d)
 {
-    std::map<std::string, std::string> out;
-    int n = 0;
-    vdm_DatasetGetNumAttributes(d, &n);
-    for (int i = 0; i < n; ++i) {
-        vdm_Attribute* a = nullptr;
-        vdm_DatasetGetAttribute(d, i, &a);
-        char name[VDM_ATTRIBUTE_NAME];
-        int length = 0, type = 0;
-        vdm_AttributeInq(a, name, &length, &type);
-        unsigned char value[VDM_ATTRIBUTE_VALUE];
-        vdm_AttributeGetValue(a, value);
-        std::string text;
-        if (type == VDM_ATT_TEXT) {
-            text = reinterpret_cast<const char*>(value);
-        } else {
-            for (int v = 0; v < length; ++v) {
-                if (v)
-                    text += ",";
-                if (type == VDM_ATT_INTEGER)
-                    text += std::to_string(reinterpret_cast<const int*>(value)[v]);
-                else
-                    text += std::to_string(reinterpret_cast<const float*>(value)[v]);
-            }
-        }
-        EXPECT_EQ(out.count(name), 0u) << name;
-        out[name] = text;
-    }
-    return out;
+    return KitDatasetAttributes(d);
 }
 
 std::string Name(vdm_Dataset* d)
