@@ -845,7 +845,10 @@ struct Archive::Impl {
     w->encrypt = encrypt && !password.empty() && encryption == kEncryptAes256;
     w->slot = slot || forceZip64;
     w->crc = static_cast<uint32_t>(crc32(0L, Z_NULL, 0));
-    if (!pipeline && workerCount() > 1) {
+    // Entries go through the chunk pipeline with workers, and also with one thread for a file
+    // archive (its chunks compressed on this thread), where large entries may take an earlier
+    // entry's compressed chunks; an archive in memory keeps one stream per entry then.
+    if (!pipeline && (workerCount() > 1 || mem == nullptr)) {
       const int workers = workerCount();
       const size_t bound = std::max(kQueuedBytes, static_cast<size_t>(workers) * kQueuedChunksPerWorker *
                                                       detail::kDeflateChunkSize);

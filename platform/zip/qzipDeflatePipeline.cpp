@@ -46,7 +46,7 @@ bool DeflatePipeline::submit(std::unique_ptr<Chunk> chunk, bool compressHere) {
     return false;
   }
   m_queuedBytes += size;
-  if (compressHere) {
+  if (compressHere || m_workers == 1) {
     Chunk* c = chunk.get();
     m_queue.push_back(std::move(chunk));
     compressAndRetire(c, lock);

@@ -11,7 +11,8 @@
 //
 // The chunks queued and not yet handed back are bounded in bytes: a caller queuing more waits,
 // and while it waits it compresses queued chunks itself, so the pipeline moves on even where
-// no TBB worker is free (one core).
+// no TBB worker is free (one core). With one worker every chunk is compressed by the caller as
+// it is queued.
 #pragma once
 
 #include <condition_variable>

@@ -373,12 +373,13 @@ TEST(QzipArchive, RepeatedEntriesTakeEarlierCompressedChunks) {
       {"Noise 2.dat", noiseTail, 1, false},
       {"Mesh 3.dat", mesh, 6, false},
   };
+  for (int threads : {1, 4})
   for (const std::string pw : {"", "repeat pass"}) {
-    SCOPED_TRACE(pw.empty() ? "no password" : "password");
+    SCOPED_TRACE("threads " + std::to_string(threads) + (pw.empty() ? "" : ", password"));
     TempDir dir;
     const std::string path = dir / "repeat.qelm";
     qzip::Archive a;
-    a.setCompressionThreads(4);
+    a.setCompressionThreads(threads);
     ASSERT_TRUE(a.open(path, qzip::OpenMode::Create));
     if (!pw.empty()) {
       ASSERT_TRUE(a.setPassword(pw));
@@ -415,13 +416,20 @@ TEST(QzipArchive, RepeatedEntriesTakeEarlierCompressedChunks) {
     }
   }
   // An archive in memory is not read back while it grows: nothing is taken again.
-  qzip::MemFile mem;
-  qzip::Archive a;
-  a.setCompressionThreads(4);
-  ASSERT_TRUE(a.open(&mem, qzip::OpenMode::Create));
-  ASSERT_TRUE(writeAll(a, {specs[0], specs[2]}));
-  EXPECT_EQ(a.reusedBytes(), 0u);
-  ASSERT_TRUE(a.close());
+  for (int threads : {1, 4}) {
+    qzip::MemFile mem;
+    qzip::Archive a;
+    a.setCompressionThreads(threads);
+    ASSERT_TRUE(a.open(&mem, qzip::OpenMode::Create));
+    ASSERT_TRUE(writeAll(a, {specs[0], specs[2]}));
+    EXPECT_EQ(a.reusedBytes(), 0u);
+    ASSERT_TRUE(a.close());
+    qzip::Archive r;
+    ASSERT_TRUE(r.open(&mem, qzip::OpenMode::ReadOnly));
+    Bytes got;
+    ASSERT_TRUE(r.extract(1, &got));
+    EXPECT_EQ(got, mesh);
+  }
 }
 
 TEST(QzipArchive, ManyEntriesUseZip64EndRecords) {
