@@ -51,7 +51,7 @@ constexpr uint16_t kFlagEncrypted = 0x0001;
 constexpr uint16_t kFlagUtf8 = 0x0800;
 constexpr uint16_t kMadeBy = (3 << 8) | 63;  // Unix, format version 6.3
 constexpr size_t kOutBufferSize = 1 << 20;
-// The calling thread's compression buffer (one compression thread).
+// The compression buffer of an archive in memory written by one thread (one stream per entry).
 constexpr size_t kChunk = 256 * 1024;
 // Input queued for the compression workers: a few chunks per worker, so that the caller
 // prepares its next data while the workers compress, and the copies queued stay small.
