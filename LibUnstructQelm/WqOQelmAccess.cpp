@@ -347,11 +347,6 @@ bool QelmAccess::WriteHeldMainDocument()
     if (!m_mainDocumentHeld)
         return true;
     const WqString name(kMainDocument);
-    const int existing = InternalFindFile(name, LOG_SILENT);
-    if (existing >= 0 && !m_zip->removeEntry(static_cast<size_t>(existing)))
-        return KitFailure(kLibraryError);
-    if (existing < 0 && !m_zip->isOpen())
-        return false;
     std::vector<unsigned char> bytes;
     bytes.swap(m_heldMainDocument);
     m_mainDocumentHeld = false;
@@ -394,9 +389,22 @@ bool QelmAccess::CanWrite()
     return true;
 }
 
+bool QelmAccess::RemoveEntryOfName(const WqString& name)
+{
+    const int existing = InternalFindFile(name, LOG_SILENT);
+    if (existing < 0)
+        return m_zip->isOpen();
+    StreamDigestRemoved(existing);
+    if (!m_zip->removeEntry(static_cast<size_t>(existing)))
+        return KitFailure(kLibraryError);
+    return true;
+}
+
 bool QelmAccess::AddEntry(const WqString& name, const void* data, uint64_t size, int level, int options,
                           const char* failureText)
 {
+    if (!RemoveEntryOfName(name))
+        return false;
     if (m_zip->addEntry(toUtf8(withBackslashes(name)), data, size, level, options)) {
         StreamDigestBegin(name);
         StreamDigestFeed(data, static_cast<size_t>(size));
@@ -418,16 +426,6 @@ bool QelmAccess::WriteDataRaw(const WqString& name, const void* data, unsigned s
         return false;
     }
     if (data && size != 0) {
-        if (replace) {
-            const int existing = InternalFindFile(name, LOG_SILENT);
-            if (existing >= 0) {
-                StreamDigestRemoved(existing);
-                if (!m_zip->removeEntry(static_cast<size_t>(existing)))
-                    return KitFailure(kLibraryError);
-            }
-            if (existing < 0 && !m_zip->isOpen())
-                return false;
-        }
         return AddEntry(name, data, size, m_compressionLevel, m_addOptions, "Could not add file '%1' to archive");
     }
     return AddEntry(name, nullptr, 0, -1, 7, "Could not add empty file '%1' to archive");
@@ -516,15 +514,8 @@ bool QelmAccess::WriteXmlFile(const WqString& name, const gzn::XmlDocument& docu
         m_mainDocumentHeld = true;
         return true;
     }
-    if (existing >= 0) {
-        if (!overwrite) {
-            LogError(gzn::String("Xml file '%1' exists in archive, and overwrite flag is not set").arg(g(name)));
-            return false;
-        }
-        StreamDigestRemoved(existing);
-        if (!m_zip->removeEntry(static_cast<size_t>(existing)))
-            return KitFailure(kLibraryError);
-    } else if (!m_zip->isOpen()) {
+    if (existing >= 0 && !overwrite) {
+        LogError(gzn::String("Xml file '%1' exists in archive, and overwrite flag is not set").arg(g(name)));
         return false;
     }
     gzn::Array<unsigned char> bytes;
@@ -535,7 +526,7 @@ bool QelmAccess::WriteXmlFile(const WqString& name, const gzn::XmlDocument& docu
 
 bool QelmAccess::OpenNewFile(const WqString& name)
 {
-    if (!CanWrite())
+    if (!CanWrite() || !RemoveEntryOfName(name))
         return false;
     if (m_zip->openNewEntry(toUtf8(withBackslashes(name)), m_compressionLevel)) {
         StreamDigestBegin(name);

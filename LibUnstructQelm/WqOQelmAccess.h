@@ -194,6 +194,8 @@ private:
                                                                            __builtin_LINE()));
     bool CanWrite();
     bool ReadEntry(int index, LogMode mode, std::vector<unsigned char>* bytes);
+    // An archive holds each name once: an entry written again replaces the earlier one.
+    bool RemoveEntryOfName(const WqString& name);
     bool AddEntry(const WqString& name, const void* data, uint64_t size, int level, int options,
                   const char* failureText);
     bool RegisterEntry(gzn::XmlDocument* document, const char* rootName, const char* entryFile,

@@ -94,7 +94,11 @@ void startOnce()
         const bool keep = log && *log && std::strcmp(log, "0") != 0;
         gzn::LogManager::instance()->setLevelRecursive(gzn::String(),
                                                        keep ? gzn::Logger::LEVEL_ERROR : gzn::Logger::LEVEL_OFF);
-        std::atexit([] { rmdir(scratchFolder().c_str()); });
+        scratchFolder();  // made before the exit handler, so that it outlives it
+        std::atexit([] {
+            clearScratch();
+            rmdir(scratchFolder().c_str());
+        });
         return true;
     }();
     (void)started;

@@ -13,6 +13,8 @@ import sys
 import tempfile
 
 SEPARATOR = b'\n--8<--\n'
+# Larger samples slow every execution down more than they add: they are left out.
+MAX_SEED_BYTES = 100000
 
 
 def read(path):
@@ -21,6 +23,8 @@ def read(path):
 
 
 def write(folder, name, data):
+    if len(data) > MAX_SEED_BYTES:
+        return
     os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, name), 'wb') as f:
         f.write(data)
@@ -101,8 +105,7 @@ def main():
     stl = os.path.join(testdata, 'stl')
     for name in sorted(os.listdir(stl)) if os.path.isdir(stl) else []:
         data = read(os.path.join(stl, name))
-        if len(data) <= 200000:
-            write(out + '/stl', name, data)
+        write(out + '/stl', name, data)
     write(out + '/stl', 'text.stl', b'solid a\n facet normal 0 0 1\n  outer loop\n   vertex 0 0 0\n'
                                     b'   vertex 1 0 0\n   vertex 0 1 0\n  endloop\n endfacet\nendsolid a\n')
     binary = b'b' * 80 + struct.pack('<I', 2)

@@ -497,6 +497,47 @@ struct Archive::Impl {
 
   // ---- output ----
 
+  // A new archive whose entries were removed (or replaced) in the middle would keep their bytes,
+  // old local headers that tools scanning the file take for entries: the later entries are
+  // moved down over the gaps so that the entries lie back to back.
+  bool closeGaps() {
+    if (mode != OpenMode::Create) return true;
+    std::vector<Record*> order;
+    order.reserve(entries.size());
+    uint64_t used = 0;
+    for (Record& r : entries) {
+      order.push_back(&r);
+      used += r.localHeaderSize + r.info.compressedSize;
+    }
+    if (used == writePos) return true;
+    if (!flush()) return ioFail();
+    std::sort(order.begin(), order.end(),
+              [](const Record* a, const Record* b) { return a->info.localHeaderOffset < b->info.localHeaderOffset; });
+    std::vector<uint8_t> buffer;
+    try {
+      buffer.resize(kChunk);
+    } catch (const std::bad_alloc&) {
+      return fail("Out of memory");
+    }
+    uint64_t to = 0;
+    for (Record* r : order) {
+      const uint64_t from = r->info.localHeaderOffset;
+      const uint64_t span = r->localHeaderSize + r->info.compressedSize;
+      if (from != to) {
+        for (uint64_t done = 0; done < span;) {
+          const size_t n = static_cast<size_t>(std::min<uint64_t>(buffer.size(), span - done));
+          if (!io->readAt(from + done, buffer.data(), n) || !io->writeAt(to + done, buffer.data(), n))
+            return ioFail();
+          done += n;
+        }
+        r->info.localHeaderOffset = to;
+      }
+      to += span;
+    }
+    writePos = obufStart = to;
+    return true;
+  }
+
   bool flush() {
     if (!obuf.empty()) {
       if (!io->writeAt(obufStart, obuf.data(), obuf.size())) return false;
@@ -818,6 +859,11 @@ struct Archive::Impl {
       return false;
     }
     if (name.size() > 0xFFFF) return fail("Entry name too long");
+    // An archive holds each name once: a name is replaced by removing its entry first.
+    if (index.count(nameKey(name)) != 0) {
+      lastError = "An entry '" + name + "' exists already";
+      return false;
+    }
     if (const WriteFaultHook& hook = writeFaultHook()) {
       std::string stored(name);
       for (char& c : stored)
@@ -1396,6 +1442,7 @@ bool Archive::close() {
     d.reset();
     return true;
   }
+  if (!d.closeGaps()) return false;
   if (!d.writeDirectory()) return d.ioFail();
   // Entries removed or dropped at the end may have left bytes beyond the end records.
   if (d.writePos < d.io->size() && !d.io->truncate(d.writePos)) return d.ioFail();

@@ -20,7 +20,8 @@
 //
 // Entry names are UTF-8. Inside the zip file the parts of a name are joined by '/', the zip
 // format's separator; a '\' in a name handed in is stored as '/'. Names are handed back as stored
-// ('/'-separated). Lookups ignore ASCII letter case and treat '/' and '\' alike.
+// ('/'-separated). Lookups ignore ASCII letter case and treat '/' and '\' alike. An archive holds
+// each name once (in that sense): adding a name that is there already fails; remove it first.
 #pragma once
 
 #include <cstddef>

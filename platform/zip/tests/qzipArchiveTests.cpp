@@ -143,6 +143,22 @@ int checkWithPython(const TempDir& dir, const std::string& zipPath, const std::v
   return run("python3 '" + (dir / "check.py") + "' '" + zipPath + "' '" + (dir / "manifest.txt") + "'");
 }
 
+// Python walks the local headers: every entry starts where the one before it ended and the
+// central directory right after the last, so no scanning tool finds bytes of a removed entry.
+int checkBackToBackWithPython(const TempDir& dir, const std::string& zipPath) {
+  std::ofstream py(dir / "layout.py");
+  py << "import struct, sys, zipfile\n"
+        "data = open(sys.argv[1], 'rb').read()\n"
+        "at = 0\n"
+        "for i in sorted(zipfile.ZipFile(sys.argv[1]).infolist(), key=lambda i: i.header_offset):\n"
+        "    if i.header_offset != at or data[at:at + 4] != b'PK\\x03\\x04': sys.exit(5)\n"
+        "    n, m = struct.unpack('<HH', data[at + 26:at + 30])\n"
+        "    at += 30 + n + m + i.compress_size\n"
+        "if data[at:at + 4] != b'PK\\x01\\x02': sys.exit(6)\n";
+  py.close();
+  return run("python3 '" + (dir / "layout.py") + "' '" + zipPath + "'");
+}
+
 // libzip, built with OpenSSL, reads every entry (AES entries with the password).
 std::map<std::string, Bytes> readWithLibzip(const std::string& path, const std::string& password,
                                             bool* ok) {
@@ -574,7 +590,8 @@ TEST(QzipArchive, RemovedEntriesLeaveAValidArchive) {
     qzip::Archive a;
     ASSERT_TRUE(a.open(path, qzip::OpenMode::Create));
     ASSERT_TRUE(writeAll(a, specs));
-    // Removing the first entry leaves unused bytes; removing the last one cuts them off.
+    // Removing the first entry leaves a gap, closed when the archive is finished; removing the
+    // last one cuts its bytes off.
     ASSERT_TRUE(a.removeEntry(0));
     ASSERT_TRUE(a.removeEntry(a.entryCount() - 1));
     ASSERT_TRUE(a.close());
@@ -587,10 +604,29 @@ TEST(QzipArchive, RemovedEntriesLeaveAValidArchive) {
   }
   if (have("python3")) {
     EXPECT_EQ(checkWithPython(dir, path, specs), 0);
+    EXPECT_EQ(checkBackToBackWithPython(dir, path), 0);
   }
   if (have("7z")) {
     EXPECT_EQ(run("7z t '" + path + "'"), 0);
   }
+}
+
+TEST(QzipArchive, EachNameIsHeldOnce) {
+  qzip::MemFile memory;
+  qzip::Archive a;
+  ASSERT_TRUE(a.open(&memory, qzip::OpenMode::Create));
+  ASSERT_TRUE(a.addEntry("Database001/Data.dat", "ab", 2));
+  // The same name in another spelling is the same name; the refusal leaves the archive open.
+  for (const char* again : {"Database001/Data.dat", "DATABASE001\\data.DAT"}) {
+    EXPECT_FALSE(a.addEntry(again, "cd", 2)) << again;
+    EXPECT_FALSE(a.openNewEntry(again, 6)) << again;
+    EXPECT_TRUE(a.isOpen());
+  }
+  // Replacing is removing first.
+  ASSERT_TRUE(a.removeEntry(0));
+  ASSERT_TRUE(a.addEntry("Database001/Data.dat", "cd", 2));
+  EXPECT_EQ(a.entryCount(), 1u);
+  ASSERT_TRUE(a.close());
 }
 
 TEST(QzipArchive, AbandonedStreamedEntryLeavesNoTrace) {
