@@ -232,6 +232,24 @@ void expectOwnRoundTrip(const std::string& path, const std::vector<Spec>& specs,
   EXPECT_TRUE(a.close());
 }
 
+// Without a password Python's zipfile reads every entry back and unzip tests the archive; with
+// one, 7z tests it and extracts every entry (the tools that are installed).
+void expectOutsideToolsRead(const TempDir& dir, const std::string& path, const std::vector<Spec>& specs,
+                            const std::string& password) {
+  if (password.empty()) {
+    if (have("python3")) {
+      EXPECT_EQ(checkWithPython(dir, path, specs), 0);
+    }
+    if (have("unzip")) {
+      EXPECT_EQ(run("unzip -t -q '" + path + "'"), 0);
+    }
+  } else if (have("7z")) {
+    EXPECT_EQ(run("7z t '-p" + password + "' '" + path + "'"), 0);
+    ASSERT_EQ(run("7z x '-p" + password + "' -o'" + (dir / "x") + "' '" + path + "'"), 0);
+    for (const Spec& s : specs) EXPECT_EQ(readFile(dir / ("x/" + storedName(s.name))), s.data) << s.name;
+  }
+}
+
 std::vector<std::string> filesIn(const std::string& dir) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
@@ -347,18 +365,7 @@ TEST(QzipArchive, ChunkedCompressionRoundTripsAtChunkBoundaries) {
       const std::string path = dir / "chunks.qelm";
       ASSERT_TRUE(createArchive(path, specs, pw, false, threads));
       expectOwnRoundTrip(path, specs, pw);
-      if (pw.empty()) {
-        if (have("python3")) {
-          EXPECT_EQ(checkWithPython(dir, path, specs), 0);
-        }
-        if (have("unzip")) {
-          EXPECT_EQ(run("unzip -t -q '" + path + "'"), 0);
-        }
-      } else if (have("7z")) {
-        EXPECT_EQ(run("7z t '-p" + pw + "' '" + path + "'"), 0);
-        ASSERT_EQ(run("7z x '-p" + pw + "' -o'" + (dir / "x") + "' '" + path + "'"), 0);
-        for (const Spec& s : specs) EXPECT_EQ(readFile(dir / ("x/" + storedName(s.name))), s.data) << s.name;
-      }
+      expectOutsideToolsRead(dir, path, specs, pw);
     }
   }
 }
@@ -418,18 +425,7 @@ TEST(QzipArchive, RepeatedEntriesTakeEarlierCompressedChunks) {
     EXPECT_EQ(a.reusedBytes(), expected);
     ASSERT_TRUE(a.close()) << a.lastError();
     expectOwnRoundTrip(path, specs, pw);
-    if (pw.empty()) {
-      if (have("python3")) {
-        EXPECT_EQ(checkWithPython(dir, path, specs), 0);
-      }
-      if (have("unzip")) {
-        EXPECT_EQ(run("unzip -t -q '" + path + "'"), 0);
-      }
-    } else if (have("7z")) {
-      EXPECT_EQ(run("7z t '-p" + pw + "' '" + path + "'"), 0);
-      ASSERT_EQ(run("7z x '-p" + pw + "' -o'" + (dir / "x") + "' '" + path + "'"), 0);
-      for (const Spec& s : specs) EXPECT_EQ(readFile(dir / ("x/" + s.name)), s.data) << s.name;
-    }
+    expectOutsideToolsRead(dir, path, specs, pw);
   }
   // An archive in memory is not read back while it grows: nothing is taken again.
   for (int threads : {1, 4}) {
