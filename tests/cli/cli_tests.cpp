@@ -1512,4 +1512,11 @@ TEST_F(Conversion, OddNamesAndOddStatesGiveValidFiles)
     r = runQuendor(m_dir, {"c.pvd"});
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_EQ(checkQelm(path("c.qelm")), "nodes 4 elements 1 triangles 0 values 0 states 2 names t");
+
+    // A part that a time step lacks: that state holds the parts it has.
+    writeBytes(path("u.vtu"), tetra());
+    writeBytes(path("p.pvd"), pvdText({{"0", "0", "t.vtu"}, {"1", "0", "t.vtu"}, {"1", "1", "u.vtu"}}));
+    r = runQuendor(m_dir, {"p.pvd"});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(checkQelm(path("p.qelm")), "nodes 12 elements 3 triangles 0 values 0 states 2 names t|u");
 }

@@ -519,10 +519,19 @@ bool VtuReader::GetMetaData(QelRDatabaseInfo& info, WqProgress*, WqError*)
                     state->name = WqString((L"Step no. " + std::to_wstring(static_cast<long long>(references[i]))).c_str());
             } else
                 state->name = L"Unique state";
-            WqIntArray own;
-            for (int k = 0; k < metaGridIds.GetCount(); ++k)
+            // A state lists the parts of the meta state that its own time step holds: a part
+            // that a time step lacks is not asked of it.
+            WqIntArray geometryIds, own;
+            std::set<int> held;
+            for (const UnstructuredGrid* grid : gridsOfState(stateIds[i]))
+                held.insert(grid->id());
+            for (int k = 0; k < metaGridIds.GetCount(); ++k) {
+                if (stateIds[i] != m_metaStateId && !held.count(metaGridIds[k]))
+                    continue;
+                geometryIds.Add(metaGridIds[k]);
                 own.Add(stateIds[i]);
-            state->SetGeometryIds(&metaGridIds, &own);
+            }
+            state->SetGeometryIds(&geometryIds, &own);
             WqIntArray results;
             for (std::size_t p : resultsOfState[stateIds[i]])
                 for (int id : readerIds[p])
