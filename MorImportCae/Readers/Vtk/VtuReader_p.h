@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -313,6 +314,8 @@ private:
     VtkXmlElement* m_faceConnectivityXmlElement = nullptr;
     VtkXmlElement* m_faceOffsetsXmlElement = nullptr;
     std::vector<VtkXmlElement*> m_resultElements;
+    // A result's name -> the first of the piece's arrays of that name.
+    std::unordered_map<std::wstring, VtkXmlElement*> m_resultElementByName;
     std::map<VtkXmlElement*, ResultMapping> m_resultMappings;
     std::map<VtkXmlElement*, int> m_resultComponentCounts;
     std::map<VtkXmlElement*, WqStringArray> m_resultComponentNames;
@@ -371,6 +374,7 @@ private:
     std::vector<Piece*> m_pieces;
     int m_id = -1;
     WqString m_name;
-    std::vector<ResultInfo> m_resultInfos;
+    std::vector<ResultInfo> m_resultInfos;  // the result of id i at index i - 1
+    std::unordered_map<std::wstring, int> m_resultIdByName;  // the first result of each name
     gzn::Logger* m_logger;
 };
