@@ -1419,6 +1419,8 @@ TEST_F(Conversion, HostileInputsEndQuicklyWithAClearLineAndNoFile)
          {{"b.vtm", "<VTKFile type=\"vtkMultiBlockDataSet\"><vtkMultiBlockDataSet><DataSet index=\"0\" file=\"" +
                         hugeName + "\"/></vtkMultiBlockDataSet></VTKFile>"}},
          {},
+         "ERROR: Error reading data set: its file name of 4194304 bytes is longer than a file name can be."},
+        {"a time step of megabytes", {{"c.pvd", pvdText({{hugeName, "0", "m.vtu"}})}, {"m.vtu", tetra()}}, {},
          " characters left out ...] "},
     };
     for (const Case& c : cases)

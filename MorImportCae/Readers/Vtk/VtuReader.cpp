@@ -276,6 +276,8 @@ bool VtuReader::addGridFromPvdDataSet(VtkXmlElement* dataSet, const WqString& di
         stateId = nextStateId();
         m_stateByReference[timeStep] = stateId;
     }
+    if (!dataSet->fileAttributeFits())
+        return false;
     std::wstring file(vtkxml::wide(dataSet->stringAttribute("file", "")).GetPtr());
     file = withSlashes(file);
     std::wstring path = (!file.empty() && file[0] == L'/') ? file : std::wstring(directory.GetPtr()) + file;
@@ -697,6 +699,8 @@ bool VtmReader::Init(const WqStringArray& files, WqProgress*, WqError*)
                     m_logger->error("PVD file DataSet elements must have a file attribute.", GZN_CODE_LOCATION);
                     return false;
                 }
+                if (!ds->fileAttributeFits())
+                    return false;
                 if (!ds->hasAttribute("timestep")) {
                     m_logger->error("PVD file DataSet elements must have a timestep attribute.", GZN_CODE_LOCATION);
                     return false;

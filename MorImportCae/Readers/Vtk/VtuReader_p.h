@@ -162,7 +162,11 @@ public:
     int intAttribute(const std::string& name, int def) const;
     // As intAttribute, 64-bit.
     std::int64_t int64Attribute(const std::string& name, std::int64_t def) const;
+    // def when the attribute is absent, NaN when its text is not a number.
     double doubleAttribute(const std::string& name, double def) const;
+    // False, with an error line, when the data set's "file" attribute is longer than any file
+    // name can be: such a name is refused before it is copied into paths and messages.
+    bool fileAttributeFits() const;
     std::int64_t streamPosAttribute(const std::string& name, std::int64_t def) const;
 
     bool readStartTag(const std::string& tag);
