@@ -262,6 +262,8 @@ TEST_F(CommandLine, ErrorsPrintTheirMessageAndTheUsageAndEndWith1)
         {{"m.rst", "-out", "a.rst"}, "\tERROR : cannot write output file a.rst : is a directory"},
         {{"m.rst", "-out", "p.rst"}, "\tERROR : cannot write output file p.rst : not a regular file"},
         {{"m.rst", "-out", "none/x.qelm"}, "\tERROR : cannot write output file none/x.qelm : no such file or directory"},
+        {{"m.rst", "-out", std::string(300, 'y') + ".qelm"},
+         "\tERROR : cannot write output file " + std::string(300, 'y') + ".qelm : file name too long"},
     };
     for (const ErrorCase& c : cases)
     {

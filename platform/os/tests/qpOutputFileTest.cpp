@@ -133,6 +133,9 @@ TEST(OutputFile, WhatCanBeCheckedBeforeTheWorkIsCheckedWithTheSystemsReason)
         {dir / "pipe.qelm", "not a regular file"},
         {dir / "missing" / "x.qelm", "no such file or directory"},
         {dir / "", "no file name"},
+        // Its temporary name would fit, the name itself does not.
+        {dir / (std::string(300, 'y') + ".qelm"), "file name too long"},
+        {dir / "pipe.qelm" / "x.qelm", "not a directory"},
     };
     for (const Case& c : cases) {
         std::string reason;
