@@ -551,15 +551,10 @@ void vsy_IntHashEmptyKey(vsy_IntHash* table, int* key)
 
 void vsy_IntHashSetName(vsy_IntHash* table, const char* text)
 {
-    if (!table->name) {
-        table->name = static_cast<char*>(vsy_Malloc(81));
-        if (!table->name) {
-            table->ierr = SYS_ERROR_MEMORY;
-            vsy_ErrorReport("vsy_IntHashSetName", SYS_ERROR_MEMORY, "");
-            return;
-        }
+    if (vsy_StringKeepName(&table->name, text) != 0) {
+        table->ierr = SYS_ERROR_MEMORY;
+        vsy_ErrorReport("vsy_IntHashSetName", SYS_ERROR_MEMORY, "");
     }
-    vsy_StringCopyN(text, table->name, 81);
 }
 
 void vsy_IntHashGetName(vsy_IntHash* table, char* text)

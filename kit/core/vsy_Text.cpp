@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 
+#include "kit/core/vsy_Error.h"
 #include "platform/os/qpFormat.h"
 
 namespace {
@@ -154,6 +155,26 @@ void vsy_StringCopyN(const char* text, char* buffer, int n)
     const int len = FieldLength(text, n - 1);
     std::memmove(buffer, text, static_cast<std::size_t>(len));
     buffer[len] = '\0';
+}
+
+char* vsy_StringDup(const char* text)
+{
+    const std::size_t len = std::strlen(text);
+    char* copy = static_cast<char*>(vsy_Malloc(len + 1));
+    if (copy)
+        std::memcpy(copy, text, len + 1);
+    return copy;
+}
+
+int vsy_StringKeepName(char** name, const char* text)
+{
+    if (!*name) {
+        *name = static_cast<char*>(vsy_Malloc(81));
+        if (!*name)
+            return SYS_ERROR_MEMORY;
+    }
+    vsy_StringCopyN(text ? text : "", *name, 81);
+    return 0;
 }
 
 void vsy_StringCutExtension(const char* fileName, char* text)
