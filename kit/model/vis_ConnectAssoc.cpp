@@ -1087,7 +1087,7 @@ void vis_ConnectMergeIdTran(vis_Connect* c, vis_IdTran* idtran)
             map[i] = map[map[i]];
         } else {
             map[i] = i + shift;
-            if (shift != 0 && i <= c->coordcap && c->nblocks > 0) {
+            if (shift != 0 && i + shift <= c->coordcap && c->nblocks > 0) {
                 double x[3];
                 BlockCoords(c, i, x);
                 PutBlockCoords(c, i + shift, x);

@@ -404,6 +404,21 @@ TEST_F(KitConnectAssocTest, MergingNodes)
     EXPECT_EQ(c->numnode, 2);
     EXPECT_EQ(list(2), std::vector<int>({1, 1}));
     EXPECT_EQ(allNode(3, 1), std::vector<int>({7, 9, 8}));
+
+    // Nodes beyond the coordinate storage read zeros, also where they move to.
+    vis_ConnectDef(c, 0, 0);
+    const double zero[3] = {0, 0, 0}, one[3] = {1, 1, 1}, nine[3] = {9, 9, 9};
+    vis_ConnectSetCoordsdv(c, 40, zero);
+    vis_ConnectSetCoordsdv(c, 1, one);
+    vis_ConnectSetCoordsdv(c, 32, nine);
+    ASSERT_EQ(c->coordcap, 32);
+    vis_IdTranDef(t, 40);
+    vis_IdTranSetId(t, 2, 1);
+    vis_ConnectMergeIdTran(c, t);
+    const int moved[2] = {31, 32};
+    double y[6];
+    vis_ConnectCoordsdv(c, 2, moved, y);
+    EXPECT_EQ(std::vector<double>(y, y + 6), std::vector<double>({9, 9, 9, 0, 0, 0}));
     vis_IdTranEnd(t);
 }
 
@@ -477,6 +492,47 @@ TEST_F(KitConnectAssocTest, StoredAndComputedNormalsAndTangents)
     vis_ConnectHasElemTang(c, 2, 12, &flag);
     EXPECT_EQ(flag, 1);
     expectNoReport();
+}
+
+TEST(KitShapeNormal, NormalsAndPerpendiculars)
+{
+    struct Case
+    {
+        double a[3], b[3], v[3];
+    };
+    for (const Case& t : {Case{{0, 0, 0}, {0, 0, 0}, {1, 0, 0}}, Case{{2, 0, 0}, {0, 0, 0}, {0, 0, -1}},
+                          Case{{0, 0, 3}, {0, 0, 0}, {0, -1, 0}}, Case{{0, 0, 0}, {0, 0, 3}, {0, -1, 0}}}) {
+        double v[3];
+        vis_PerpVecdv(t.a, t.b, v);
+        EXPECT_EQ(std::vector<double>(v, v + 3), std::vector<double>(t.v, t.v + 3));
+    }
+    // A flat 5 x 5 Lagrange grid and a flat complete triangle of 5 nodes per edge: every
+    // node normal is the plane's.
+    std::vector<double> x, n(3 * 25, -1);
+    for (int r = 0; r < 5; ++r)
+        for (int k = 0; k < 5; ++k)
+            x.insert(x.end(), {static_cast<double>(k), static_cast<double>(r), 2.0});
+    EXPECT_EQ(vis_ShapeNodeNormalsdv(VIS_SHAPE_QUAD, 5, 5, x.data(), n.data()), 1);
+    for (int i = 0; i < 25; ++i)
+        EXPECT_EQ(n[3 * i + 2], 1.0) << i;
+    x.clear();
+    for (int r = 0; r < 5; ++r)
+        for (int k = 0; k < 5 - r; ++k)
+            x.insert(x.end(), {static_cast<double>(k), static_cast<double>(r), 0.0});
+    EXPECT_EQ(vis_ShapeNodeNormalsdv(VIS_SHAPE_TRI, 5, 5, x.data(), n.data()), 1);
+    for (int i = 0; i < 15; ++i)
+        EXPECT_EQ(n[3 * i + 2], 1.0) << i;
+    // A polygon takes the normal of its first three nodes; a triangle whose first edges are
+    // parallel takes their perpendicular.
+    const double pentagon[18] = {0, 0, 0, 0, 1, 0, 1, 1, 0, 2, 0, 0, 1, -1, 0, 0, 0, 0};
+    EXPECT_EQ(vis_ShapeNodeNormalsdv(VIS_SHAPE_POLYGON, 6, 5, pentagon, n.data()), 1);
+    EXPECT_EQ(std::vector<double>(n.begin() + 15, n.begin() + 18), std::vector<double>({0, 0, -1}));
+    const double line[9] = {0, 0, 0, 1, 0, 0, 2, 0, 0};
+    EXPECT_EQ(vis_ShapeNodeNormalsdv(VIS_SHAPE_TRI, 0, 0, line, n.data()), 1);
+    EXPECT_EQ(std::vector<double>(n.begin(), n.begin() + 3), std::vector<double>({0, 0, -1}));
+    // Curved faces of up to four nodes per edge are left to the shape functions.
+    EXPECT_EQ(vis_ShapeNodeNormalsdv(VIS_SHAPE_QUAD, 3, 0, x.data(), n.data()), 0);
+    EXPECT_EQ(vis_ShapeNodeNormalsdv(VIS_SHAPE_TRI, 3, 0, x.data(), n.data()), 0);
 }
 
 TEST_F(KitConnectAssocTest, AllocationFailuresDoNotLeak)
