@@ -417,6 +417,96 @@ void ClearValues(vis_Assoc* store, int node)
     vis_AssocDel(store, node);
 }
 
+// ------------------------------------------------------------------ association queries
+
+// The primary value of entity index: a user id (type 10) that was never given reads as the
+// index itself for elements, and for nodes while no node has one.
+int Primary(vis_Assoc* store, int type, int index, bool elements)
+{
+    int v = 0;
+    if (store)
+        vis_AssocGet(store, index, &v);
+    return type == VIS_ASSOC_USERID && v == 0 && (elements || !store) ? index : v;
+}
+
+void AllValues(vis_Connect* c, const char* name, vis_Assoc** stores, bool elements, int type, int index, int* n,
+               int* values)
+{
+    if (BadType(c, name, type) || BadIndex(c, name, index, INT_MAX))
+        return;
+    vis_Assoc* store = stores[type];
+    *n = 1;
+    if (store)
+        vis_AssocAll(store, index, n, values);
+    values[0] = Primary(store, type, index, elements);
+}
+
+void NumValues(vis_Connect* c, const char* name, vis_Assoc** stores, int type, int index, int* n)
+{
+    if (BadType(c, name, type) || BadIndex(c, name, index, INT_MAX))
+        return;
+    *n = 1;
+    if (vis_Assoc* store = stores[type])
+        vis_AssocNum(store, index, n);
+}
+
+void AnyValues(vis_Connect* c, const char* name, vis_Assoc** stores, int slot, int type, int* flag)
+{
+    if (BadType(c, name, type))
+        return;
+    *flag = stores[type] != nullptr || Slot<vis_GridFunAssoc>(c, slot) != nullptr;
+}
+
+void ListValues(vis_Connect* c, const char* name, vis_Assoc** stores, bool elements, int type, int nix, const int* ix,
+                int* values)
+{
+    if (BadType(c, name, type) || !CheckList(name, nix, ix, elements ? c->numelem : c->numnode))
+        return;
+    for (int i = 0; i < nix; ++i)
+        values[i] = Primary(stores[type], type, ix[i], elements);
+}
+
+void ArrayValues(vis_Connect* c, const char* name, vis_Assoc** stores, bool elements, int slot, int type,
+                 int* values)
+{
+    const int count = elements ? c->numelem : c->numnode;
+    if (auto* f = Slot<vis_GridFunAssoc>(c, slot)) {
+        for (int i = 1; i <= count; ++i)
+            f(SlotObject(c), type, 1, &i, &values[i - 1]);
+        return;
+    }
+    if (BadType(c, name, type))
+        return;
+    vis_Assoc* store = stores[type];
+    if (store)
+        vis_AssocGetArray(store, count, values);
+    else
+        vsy_IntFill(values, count, 0);
+    if (type == VIS_ASSOC_USERID && (elements || !store))
+        for (int i = 1; i <= count; ++i)
+            if (values[i - 1] == 0)
+                values[i - 1] = i;
+}
+
+// Replaces the primary values of entities 1..n; a user-id lookup is rebuilt when next asked.
+void SetArrayValues(vis_Connect* c, const char* name, vis_Assoc** slot, int capacity, vis_IdTran** lookup, int type,
+                    int n, const int* values)
+{
+    if (BadType(c, name, type))
+        return;
+    if (n < 0) {
+        Fail(c, name, SYS_ERROR_VALUE, "n= %d", n);
+        return;
+    }
+    vis_Assoc* store = Store(c, slot, true, capacity);
+    if (!store)
+        return;
+    vis_AssocSetArray(store, n, values);
+    TakeStoreError(c, store);
+    if (type == VIS_ASSOC_USERID)
+        FreeLookup(lookup);
+}
+
 } // namespace
 
 // ====================================================================== shared
@@ -510,85 +600,39 @@ void vis_ConnectDelNodeAssoc(vis_Connect* c, int type, int index)
 
 void vis_ConnectAllNodeAssoc(vis_Connect* c, int type, int index, int* n, int* values)
 {
-    static const char* const kName = "vis_ConnectAllNodeAssoc";
-    if (BadType(c, kName, type) || BadIndex(c, kName, index, INT_MAX))
-        return;
-    if (vis_Assoc* store = c->nodeassoc[type]) {
-        vis_AssocAll(store, index, n, values);
-        return;
-    }
-    *n = 1;
-    values[0] = type == VIS_ASSOC_USERID ? index : 0;
+    AllValues(c, "vis_ConnectAllNodeAssoc", c->nodeassoc, false, type, index, n, values);
 }
 
 void vis_ConnectNumNodeAssoc(vis_Connect* c, int type, int index, int* n)
 {
-    static const char* const kName = "vis_ConnectNumNodeAssoc";
-    if (BadType(c, kName, type) || BadIndex(c, kName, index, INT_MAX))
-        return;
-    *n = 1;
-    if (vis_Assoc* store = c->nodeassoc[type])
-        vis_AssocNum(store, index, n);
+    NumValues(c, "vis_ConnectNumNodeAssoc", c->nodeassoc, type, index, n);
 }
 
 void vis_ConnectAnyNodeAssoc(vis_Connect* c, int type, int* flag)
 {
-    if (BadType(c, "vis_ConnectAnyNodeAssoc", type))
-        return;
-    *flag = c->nodeassoc[type] != nullptr || Slot<vis_GridFunAssoc>(c, VIS_GRIDFUN_NODEASSOC) != nullptr;
+    AnyValues(c, "vis_ConnectAnyNodeAssoc", c->nodeassoc, VIS_GRIDFUN_NODEASSOC, type, flag);
 }
 
 void vis_ConnectNodeAssoc(vis_Connect* c, int type, int nix, const int* ix, int* values)
 {
-    if (auto* f = Slot<vis_GridFunAssoc>(c, VIS_GRIDFUN_NODEASSOC)) {
+    if (auto* f = Slot<vis_GridFunAssoc>(c, VIS_GRIDFUN_NODEASSOC))
         f(SlotObject(c), type, nix, ix, values);
-        return;
-    }
-    static const char* const kName = "vis_ConnectNodeAssoc";
-    if (BadType(c, kName, type) || !CheckList(kName, nix, ix, c->numnode))
-        return;
-    vis_Assoc* store = c->nodeassoc[type];
-    for (int i = 0; i < nix; ++i) {
-        if (store)
-            vis_AssocGet(store, ix[i], &values[i]);
-        else
-            values[i] = type == VIS_ASSOC_USERID ? ix[i] : 0;
-    }
+    else
+        ListValues(c, "vis_ConnectNodeAssoc", c->nodeassoc, false, type, nix, ix, values);
 }
 
 void vis_ConnectNodeAssocArray(vis_Connect* c, int type, int* values)
 {
-    if (auto* f = Slot<vis_GridFunAssoc>(c, VIS_GRIDFUN_NODEASSOC)) {
-        for (int node = 1; node <= c->numnode; ++node)
-            f(SlotObject(c), type, 1, &node, &values[node - 1]);
-        return;
-    }
-    if (BadType(c, "vis_ConnectNodeAssocArray", type))
-        return;
-    if (vis_Assoc* store = c->nodeassoc[type]) {
-        vis_AssocGetArray(store, c->numnode, values);
-        return;
-    }
-    for (int node = 1; node <= c->numnode; ++node)
-        values[node - 1] = type == VIS_ASSOC_USERID ? node : 0;
+    ArrayValues(c, "vis_ConnectNodeAssocArray", c->nodeassoc, false, VIS_GRIDFUN_NODEASSOC, type, values);
 }
 
 void vis_ConnectSetNodeAssocArray(vis_Connect* c, int type, int n, const int* values)
 {
-    static const char* const kName = "vis_ConnectSetNodeAssocArray";
-    if (BadType(c, kName, type))
-        return;
-    if (n < 0) {
-        Fail(c, kName, SYS_ERROR_VALUE, "n= %d", n);
-        return;
-    }
-    vis_Assoc* store = Store(c, &c->nodeassoc[type], true, c->coordcap);
-    if (!store)
-        return;
-    vis_AssocSetArray(store, n, values);
-    TakeStoreError(c, store);
-    if (type == VIS_ASSOC_USERID)
-        FreeLookup(&c->nodeidtran); // rebuilt from the new ids when next asked
+    if (type >= 0 && type < VIS_CONNECT_NUMASSOC)
+        SetArrayValues(c, "vis_ConnectSetNodeAssocArray", &c->nodeassoc[type], c->coordcap, &c->nodeidtran, type, n,
+                       values);
+    else
+        BadType(c, "vis_ConnectSetNodeAssocArray", type);
 }
 
 // ====================================================================== element associations
@@ -620,89 +664,39 @@ void vis_ConnectAddElemAssoc(vis_Connect* c, int type, int index, int aid)
 
 void vis_ConnectAllElemAssoc(vis_Connect* c, int type, int index, int* n, int* values)
 {
-    static const char* const kName = "vis_ConnectAllElemAssoc";
-    if (BadType(c, kName, type) || BadIndex(c, kName, index, INT_MAX))
-        return;
-    if (vis_Assoc* store = c->elemassoc[type]) {
-        vis_AssocAll(store, index, n, values);
-        if (type == VIS_ASSOC_USERID && values[0] == 0)
-            values[0] = index;
-        return;
-    }
-    *n = 1;
-    values[0] = type == VIS_ASSOC_USERID ? index : 0;
+    AllValues(c, "vis_ConnectAllElemAssoc", c->elemassoc, true, type, index, n, values);
 }
 
 void vis_ConnectNumElemAssoc(vis_Connect* c, int type, int index, int* n)
 {
-    static const char* const kName = "vis_ConnectNumElemAssoc";
-    if (BadType(c, kName, type) || BadIndex(c, kName, index, INT_MAX))
-        return;
-    *n = 1;
-    if (vis_Assoc* store = c->elemassoc[type])
-        vis_AssocNum(store, index, n);
+    NumValues(c, "vis_ConnectNumElemAssoc", c->elemassoc, type, index, n);
 }
 
 void vis_ConnectAnyElemAssoc(vis_Connect* c, int type, int* flag)
 {
-    if (BadType(c, "vis_ConnectAnyElemAssoc", type))
-        return;
-    *flag = c->elemassoc[type] != nullptr || Slot<vis_GridFunAssoc>(c, VIS_GRIDFUN_ELEMASSOC) != nullptr;
+    AnyValues(c, "vis_ConnectAnyElemAssoc", c->elemassoc, VIS_GRIDFUN_ELEMASSOC, type, flag);
 }
 
 void vis_ConnectElemAssoc(vis_Connect* c, int type, int nix, const int* ix, int* values)
 {
-    if (auto* f = Slot<vis_GridFunAssoc>(c, VIS_GRIDFUN_ELEMASSOC)) {
+    if (auto* f = Slot<vis_GridFunAssoc>(c, VIS_GRIDFUN_ELEMASSOC))
         f(SlotObject(c), type, nix, ix, values);
-        return;
-    }
-    static const char* const kName = "vis_ConnectElemAssoc";
-    if (BadType(c, kName, type) || !CheckList(kName, nix, ix, c->numelem))
-        return;
-    vis_Assoc* store = c->elemassoc[type];
-    for (int i = 0; i < nix; ++i) {
-        int v = 0;
-        if (store)
-            vis_AssocGet(store, ix[i], &v);
-        values[i] = v == 0 && type == VIS_ASSOC_USERID ? ix[i] : v;
-    }
+    else
+        ListValues(c, "vis_ConnectElemAssoc", c->elemassoc, true, type, nix, ix, values);
 }
 
 void vis_ConnectElemAssocArray(vis_Connect* c, int type, int* values)
 {
-    if (auto* f = Slot<vis_GridFunAssoc>(c, VIS_GRIDFUN_ELEMASSOC)) {
-        for (int e = 1; e <= c->numelem; ++e)
-            f(SlotObject(c), type, 1, &e, &values[e - 1]);
-        return;
-    }
-    if (BadType(c, "vis_ConnectElemAssocArray", type))
-        return;
-    if (vis_Assoc* store = c->elemassoc[type])
-        vis_AssocGetArray(store, c->numelem, values);
-    else
-        vsy_IntFill(values, c->numelem, 0);
-    if (type == VIS_ASSOC_USERID)
-        for (int e = 1; e <= c->numelem; ++e)
-            if (values[e - 1] == 0)
-                values[e - 1] = e;
+    ArrayValues(c, "vis_ConnectElemAssocArray", c->elemassoc, true, VIS_GRIDFUN_ELEMASSOC, type, values);
 }
 
 void vis_ConnectSetElemAssocArray(vis_Connect* c, int type, int n, const int* values)
 {
-    static const char* const kName = "vis_ConnectSetElemAssocArray";
-    if (BadType(c, kName, type))
-        return;
-    if (n < 0) {
-        Fail(c, kName, SYS_ERROR_VALUE, "n= %d", n);
-        return;
-    }
-    vis_Assoc* store = Store(c, &c->elemassoc[type], true, c->elemcap);
-    if (!store)
-        return;
-    vis_AssocSetArray(store, n, values);
-    TakeStoreError(c, store);
-    if (type == VIS_ASSOC_USERID)
-        FreeLookup(&c->elemidtran);
+    if (type >= 0 && type < VIS_CONNECT_NUMASSOC)
+        SetArrayValues(c, "vis_ConnectSetElemAssocArray", &c->elemassoc[type], c->elemcap, &c->elemidtran, type, n,
+                       values);
+    else
+        BadType(c, "vis_ConnectSetElemAssocArray", type);
 }
 
 // ====================================================================== element entities
