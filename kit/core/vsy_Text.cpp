@@ -157,6 +157,15 @@ void vsy_StringCopyN(const char* text, char* buffer, int n)
     buffer[len] = '\0';
 }
 
+char* vsy_StringDup(const char* text)
+{
+    const std::size_t len = std::strlen(text);
+    char* copy = static_cast<char*>(vsy_Malloc(len + 1));
+    if (copy)
+        std::memcpy(copy, text, len + 1);
+    return copy;
+}
+
 int vsy_StringKeepName(char** name, const char* text)
 {
     if (!*name) {

@@ -3,7 +3,8 @@
 // (n-character buffers that may hold trailing blanks or zero bytes and need not be
 // terminated), number recognition, and UTF-8 <-> 16-bit unit conversion. Blanks for
 // trimming are the space, line feed and carriage return (a tab is text). Case mapping is
-// ASCII only; numbers are read in the C locale. Nothing here reports errors.
+// ASCII only; numbers are read in the C locale. Nothing here reports errors; only
+// vsy_StringDup and vsy_StringKeepName allocate.
 #include <cstdint>
 
 // In place: lower-case ASCII letters made upper case; every `from` replaced by `to`; every
@@ -35,6 +36,9 @@ void vsy_StringCopyLen(const char* text, int n, char* buffer);
 // Into a buffer of n bytes, always terminated: a longer text is cut to n - 1 characters.
 // Names of kit objects are kept this way with n = 81.
 void vsy_StringCopyN(const char* text, char* buffer, int n);
+// A copy of the text in a block of its own from vsy_Malloc (the caller frees it with
+// vsy_Free); null when the allocation fails.
+char* vsy_StringDup(const char* text);
 // Keeps a kit object's name: the 81-byte buffer is allocated through vsy_Malloc on first use,
 // then the text (null: empty) is copied as by vsy_StringCopyN. Returns 0, or
 // SYS_ERROR_MEMORY when the buffer cannot be allocated (nothing changes).

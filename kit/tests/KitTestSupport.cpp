@@ -192,3 +192,16 @@ std::string KitTestDirectory(const char* name)
     fs::create_directories(dir, ec);
     return dir.string();
 }
+
+void ExpectRightHandedFrame(const double* d, double tol, const std::string& what)
+{
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            const double dot = d[3 * i] * d[3 * j] + d[3 * i + 1] * d[3 * j + 1] + d[3 * i + 2] * d[3 * j + 2];
+            EXPECT_NEAR(dot, i == j ? 1.0 : 0.0, tol) << what << " rows " << i << "," << j;
+        }
+    }
+    EXPECT_NEAR(d[1] * d[5] - d[2] * d[4], d[6], tol) << what;
+    EXPECT_NEAR(d[2] * d[3] - d[0] * d[5], d[7], tol) << what;
+    EXPECT_NEAR(d[0] * d[4] - d[1] * d[3], d[8], tol) << what;
+}

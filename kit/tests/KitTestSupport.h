@@ -71,3 +71,7 @@ protected:
 // A directory under the build tree, empty at the start. Tests run side by side in separate
 // processes: give each test a name of its own.
 std::string KitTestDirectory(const char* name);
+
+// Expects the rows of a 3x3 matrix stored by rows to be unit vectors at right angles that
+// form a right-handed frame (row 0 x row 1 = row 2), each to tol.
+void ExpectRightHandedFrame(const double* rows, double tol, const std::string& what);

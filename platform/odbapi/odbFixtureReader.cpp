@@ -904,10 +904,13 @@ private:
         else
             record->instance = Builder::instance(instanceNamed(instanceName, line));
 
+        // Element-nodal blocks may also stand for the values that the API extrapolates from a
+        // field's integration points.
         bool declared = false;
         for (const LocationDraft& location : m_locations)
         {
-            if (location.position != record->position)
+            if (location.position != record->position &&
+                !(record->position == odb_Enum::ELEMENT_NODAL && location.position == odb_Enum::INTEGRATION_POINT))
                 continue;
             if (sectionPoint < 0)
                 declared = true;

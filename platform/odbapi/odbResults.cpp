@@ -171,6 +171,13 @@ odb_FieldOutput odb_FieldOutput::getSubset(odb_Enum::odb_ResultPositionEnum posi
         if (m_locations[i].position() == position)
             Builder::append(locations, m_locations[i]);
     }
+    // Element-nodal values of a field stored at integration points are extrapolated ones: the
+    // subset has them at the integration points' section points.
+    for (int i = 0; i < m_locations.size() && locations.size() == 0 && position == odb_Enum::ELEMENT_NODAL; ++i)
+    {
+        if (m_locations[i].position() == odb_Enum::INTEGRATION_POINT)
+            Builder::append(locations, odb_FieldLocation(position, m_locations[i].sectionPoints()));
+    }
     odb_SequenceFieldBulkData blocks;
     for (int i = 0; i < m_blocks.size(); ++i)
     {

@@ -1063,6 +1063,7 @@ TEST_F(OdbRoute, AFixtureConvertsWithItsPartsAndStates)
                   "\t\tBuilt 4 nodes. Time used T\n"
                   "\tBuilding part Part-2\n\t\tBuilt 1 elements. Time used T\n\t\tBuilt 4 nodes. Time used T\n"
                   "\n>>> geometry export done. Time used : T\n\n"
+                  "Writing element set contributions of instance PART-1-1\n"
                   "Exporting model results\n-----------------------\n"
                   "\tExporting step Step-1 (1 of 1)\n"
                   "\t\tExporting frame \"Increment 0\" ( 1 of 2) \n\t\t\t\t>>> frame export done. Time used T\n"
@@ -1248,35 +1249,40 @@ TEST_F(OdbRoute, FilesThatAreNotFixturesEndWithTheApisTextAndExitCode1)
     EXPECT_EQ(missing.out, banner() + "\tERROR : file missing.odb does not have read access\n\n" + usage());
 }
 
-TEST_F(OdbRoute, WhatIsNotConvertedYetIsRefusedWithoutAnOutput)
+TEST_F(OdbRoute, SetsAndFieldOutputsConvertAndSurfaceOnlyIsRefused)
 {
-    struct Case
+    writeBytes(path("m.odb"), odbFixture("P", false));
+    const RunResult surface = runQuendor(m_dir, {"m.odb", "-surface_only"});
+    EXPECT_EQ(surface.exitCode, 1) << surface.out;
+    EXPECT_NE(surface.out.find("\tERROR : option \"-surface_only\" is not yet available for ODB files\n\n"),
+              std::string::npos)
+        << surface.out;
+    EXPECT_EQ(entriesOf(m_dir), (std::set<std::string>{"m.odb"}));
+
+    // A set of the instance, one of the assembly and a nodal field, extracted sequentially.
+    writeBytes(path("m.odb"), odbFixture("P", false) +
+                                  "element-set \"E\" 1\n7\nassembly\nelement-set \"A\" 1 \"P\" 1 7\n"
+                                  "step \"S\"\nframe description=\"F\" value=2\n"
+                                  "field \"U\" type=VECTOR description=\"Spatial displacement\"\n"
+                                  "location position=NODAL\nblock position=NODAL instance=\"P\" values=2 width=3\n"
+                                  "node-labels 2 1\ndata 4 5 6  1 2 3\n");
+    const RunResult seq = runQuendor(m_dir, {"m.odb", "-seq", "-verbose"});
+    EXPECT_EQ(seq.exitCode, 0) << seq.out << seq.err;
+    for (const char* line : {"Writing element set contributions of instance P\n\tContributions to assembly set A\n"
+                             "\tInstance element set  E\n",
+                             "Exporting model results (sequential)\n", "\t\tWriting field U\n"})
+        EXPECT_NE(seq.out.find(line), std::string::npos) << line << "\n" << seq.out;
+    std::vector<std::string> written;
+    for (const std::string& line : dumpLines(path("m.qelm")))
     {
-        std::string fixture;
-        std::vector<std::string> options;
-        std::string line;
-    };
-    const std::string fields = "step \"S\"\nframe\nfield \"U\" type=VECTOR\n";
-    const std::vector<Case> cases = {
-        {odbFixture("P", false) + "element-set \"E\" 1\n7\n", {},
-         "\tERROR : the conversion of the element sets of ODB files is not yet available\n"},
-        {odbFixture("P", false) + "assembly\nelement-set \"E\" 1 \"P\" 1 7\n", {},
-         "\tERROR : the conversion of the element sets of ODB files is not yet available\n"},
-        {odbFixture("P", false) + fields, {},
-         "\tERROR : the conversion of the field outputs of ODB files is not yet available\n"},
-        {odbFixture("P", false), {"-surface_only"}, "\tERROR : option \"-surface_only\" is not yet available for ODB "
-                                                    "files\n\n"},
-    };
-    for (const Case& c : cases)
-    {
-        writeBytes(path("m.odb"), c.fixture);
-        std::vector<std::string> args = {"m.odb"};
-        args.insert(args.end(), c.options.begin(), c.options.end());
-        const RunResult r = runQuendor(m_dir, args);
-        EXPECT_EQ(r.exitCode, 1) << r.out;
-        EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
-        EXPECT_EQ(entriesOf(m_dir), (std::set<std::string>{"m.odb"}));
+        if (line.rfind("set ", 0) == 0 || line.rfind("result", 0) == 0 || line.rfind("values ", 0) == 0)
+            written.push_back(line);
     }
+    EXPECT_EQ(written, (std::vector<std::string>{"set 1 1 A true 1 Elements:1:7", "set 2 2 E true 1 Elements:1:7",
+                                                 "values 1 1 3 2 1,2,3,4,5,6",
+                                                 "result 1 Spatial displacement (U) Displacement Node 1 -1 -1",
+                                                 "resultstate 1 1 1"}));
+
     // An unsupported data type is passed over and listed; "-res" keeps only the fields it names.
     writeBytes(path("m.odb"), odbFixture("P", false) + "step \"S\"\nframe\nfield \"B\" type=BOOLEAN\n"
                                                        "field \"Q\" type=12\nfield \"U\" type=VECTOR\n");

@@ -123,6 +123,12 @@ void printUnsupportedOdbItems(const OdbExportSession& session)
                           elementGeometryName);
     printUnsupportedLines(session.unsupportedDataTypes, "! Unsupported ODB data type ", dataTypeName);
     printUnsupportedLines(session.unsupportedPositions, "! Unsupported ODB result position ", resultPositionName);
+    for (int width : session.unsupportedOrientationWidths)
+        printLine("! Unsupported ODB local coordinate system of " + std::to_string(width) +
+                  " values (results written unrotated)");
+    if (session.skippedElementValues > 0)
+        printLine("! Skipped " + std::to_string(session.skippedElementValues) +
+                  " element result values that have no place in their element");
 }
 
 int runOdbConversion(const Options& options)
@@ -291,7 +297,8 @@ bool convertOdb(OdbExportSession& session, const mor::Str& output, const mor::qe
     printLine("");
 
     if (!session.unsupportedElementGeometries.empty() || !session.unsupportedDataTypes.empty() ||
-        !session.unsupportedPositions.empty())
+        !session.unsupportedPositions.empty() || !session.unsupportedOrientationWidths.empty() ||
+        session.skippedElementValues > 0)
     {
         printLine("A few warnings were issued : ", 2);
         printUnsupportedOdbItems(session);

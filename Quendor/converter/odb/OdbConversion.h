@@ -41,5 +41,7 @@ bool convertOdb(OdbExportSession& session, const mor::Str& output, const mor::qe
 void printTitle(const mor::Str& title);
 // A line end, then ">>> <title> done. Time used : <seconds>" and two line ends.
 void printTimeUsed(const std::string& title, const mor::Timer& timer);
-// The element geometries, data types and result positions that were passed over, a line each.
+// The element geometries, data types and result positions that were passed over, a line each;
+// then the local coordinate systems that could not be turned into the global one and the count
+// of element values that had no place in their element.
 void printUnsupportedOdbItems(const OdbExportSession& session);

@@ -60,6 +60,10 @@ public:
     std::set<int> unsupportedElementGeometries;
     std::set<int> unsupportedDataTypes;
     std::set<int> unsupportedPositions;
+    // Widths of local coordinate systems that are not quaternions (values written unrotated).
+    std::set<int> unsupportedOrientationWidths;
+    // Element values for which their element has no slot (more values than nodes), skipped.
+    long long skippedElementValues = 0;
     bool lastFramePerStep = false;
     bool hasResultFilter = false;
     std::vector<mor::Str> resultPatterns;
@@ -75,6 +79,7 @@ public:
     int nextSetBlockId = -1;
     mor::PtrRef<mor::qelm::StateInfoBlock> stateInfoBlock;
     std::map<mor::Str, mor::PtrRef<mor::qelm::ResultBlock>> resultBlocks; // by result key
+    std::set<int> resultBlocksWithValues; // ids of the result blocks that list values of a state
     std::map<mor::Str, std::map<int, int>> elementPartsByInstance;             // element label -> part id
     std::map<mor::Str, std::map<int, std::vector<int>>> nodePartsByInstance;   // node label -> part ids
     std::map<int, int> nodeIndexByLabel; // position in the current instance's node sequence

@@ -2,9 +2,17 @@
 // The export stages of the direct output-database route, run in this order by convertOdb:
 // geometry (instances become parts), element sets, steps and frames (states and results).
 class OdbExportSession;
+class odb_FieldOutput;
 class odb_Instance;
 class odb_Odb;
+class odb_SectionPoint;
 class odb_SequenceElement;
+
+namespace mor {
+namespace qelm {
+class ResultBlock;
+}
+} // namespace mor
 
 #include <vector>
 
@@ -31,3 +39,23 @@ bool exportOdbSets(OdbExportSession& session);
 // The chosen steps and frames as state groups and states, their field outputs as results, and
 // then the state-info block and the result blocks.
 bool exportOdbSteps(OdbExportSession& session);
+
+// The label of a section point, stored as a result's "SectionName": shell layers by the first
+// piece of the description ("SPOS", "SNEG", "MID", "fraction = f"), else "Int. Pnt. <index + 1>".
+mor::Str sectionPointName(int sectionPointIndex, int position, const odb_SectionPoint& sectionPoint);
+
+// Copies the values of one result of one frame (the field's subset at a position, all of it or
+// one section point's share) into one list per part, rotated into the global system, and writes
+// them as one result-values block per part for the state. Runs one parallel loop per bulk data
+// block unless the session is sequential; both ways give the same values.
+bool exportOdbFieldValues(OdbExportSession& session, const odb_FieldOutput& subset, int position,
+                          const odb_SectionPoint& sectionPoint, int stateId, mor::qelm::ResultBlock& resultBlock);
+
+// The rotation of a local coordinate system: the quaternion of one value (orientation width 4:
+// x, y, z, w; width 2: a rotation about z given by z, w) as a matrix, in single precision. A
+// zero quaternion gives the identity.
+void odbQuaternionMatrix(const float* quaternion, int orientationWidth, float r[3][3]);
+// vector = R vector.
+void odbRotateVector(const float r[3][3], float vector[3]);
+// tensor = R^T (tensor R), the symmetric tensor as XX, YY, ZZ, XY, YZ, XZ.
+void odbRotateTensor(const float r[3][3], float tensor[6]);

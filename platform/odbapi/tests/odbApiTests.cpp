@@ -521,6 +521,9 @@ TEST_F(OdbApi, HostileFixturesEndWithTheLineAndWhatIsWrong)
          "are not the same number for each of its elements"},
         {field + "field \"F\" type=SCALAR\n", "line 12: a second field \"F\" in the frame"},
         {field + "location position=NODAL\n", "line 12: a second location at position 1"},
+        {field + "location position=INTEGRATION_POINT\nsection-point 1 \"x\"\n"
+                 "block position=ELEMENT_NODAL instance=\"P\" values=0 width=1 section-point=2\n",
+         "line 14: the field's location at position 2 has no section point 2"},
         {field + "block position=NODAL instance=\"P\" values=1 width=1 precision=half\n",
          "the precision must be single or double"},
         {field + "data 1\n", "line 12: \"data\" belongs to a block"},
@@ -545,7 +548,23 @@ TEST_F(OdbApi, TheFormatDescriptionsExampleReads)
     const std::string example = readme.substr(start + 4, end - start - 4);
     odb_Odb& odb = openOdb(write("example.odb", example).c_str());
     const odb_Frame& frame = odb.steps()["Step-1"].frames()[0];
-    EXPECT_EQ(frame.fieldOutputs()["S"].getSubset(odb_Enum::INTEGRATION_POINT).bulkDataBlocks().size(), 1);
+    const odb_FieldOutput& s = frame.fieldOutputs()["S"];
+    ASSERT_EQ(s.locations().size(), 1);
+    EXPECT_EQ(s.getSubset(odb_Enum::INTEGRATION_POINT).bulkDataBlocks().size(), 1);
+
+    // The values extrapolated to the nodes of a field stored at integration points: the
+    // element-nodal subset holds them, at the integration points' section points.
+    const odb_FieldOutput nodal = s.getSubset(odb_Enum::ELEMENT_NODAL, false, true);
+    ASSERT_EQ(nodal.locations().size(), 1);
+    EXPECT_EQ(nodal.locations()[0].position(), odb_Enum::ELEMENT_NODAL);
+    ASSERT_EQ(nodal.locations()[0].sectionPoints().size(), 2);
+    EXPECT_STREQ(nodal.locations()[0].sectionPoints()[1].description().cStr(), "SPOS, (fraction = 1.0)");
+    ASSERT_EQ(nodal.bulkDataBlocks().size(), 1);
+    const odb_FieldBulkData& block = nodal.bulkDataBlocks()[0];
+    EXPECT_EQ(block.valuesPerElement(), 4);
+    EXPECT_EQ(block.sectionPoint().number(), 1);
+    EXPECT_EQ(nodal.getSubset(block.sectionPoint()).bulkDataBlocks().size(), 1);
+    EXPECT_EQ(s.getSubset(odb_Enum::CENTROID).locations().size(), 0);
 }
 
 } // namespace

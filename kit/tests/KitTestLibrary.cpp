@@ -1,0 +1,297 @@
+#include "kit/tests/KitTestLibrary.h"
+
+#include <cstring>
+
+#include "kit/core/vdm_Attribute.h"
+#include "kit/core/vsy_Error.h"
+#include "kit/core/vsy_System.h"
+
+namespace {
+
+KitTestLib* Lib(void* owner)
+{
+    return static_cast<KitTestLib*>(owner);
+}
+
+void Fail(KitTestLib* lib, const char* name, int code, const char* detail)
+{
+    lib->ierr = code;
+    vsy_ErrorReport(name, code, detail);
+}
+
+bool NeedOpen(KitTestLib* lib, const char* name)
+{
+    if (lib->open)
+        return true;
+    Fail(lib, name, SYS_ERROR_OPERATION, "Library not open");
+    return false;
+}
+
+bool NeedDataset(KitTestLib* lib, const char* name, int index)
+{
+    if (!NeedOpen(lib, name))
+        return false;
+    if (index >= 0 && index < lib->library->numslots)
+        return true;
+    lib->ierr = SYS_ERROR_VALUE;
+    vsy_ErrorReportf(name, SYS_ERROR_VALUE, "idst= %d", index);
+    return false;
+}
+
+void SetMode(void* owner, int mode, int value)
+{
+    if (mode == 1)
+        Lib(owner)->mode1 = value;
+    else {
+        Lib(owner)->ierr = SYS_ERROR_ENUM;
+        vsy_ErrorReportf("KitTestLibSetMode", SYS_ERROR_ENUM, "mode= %d", mode);
+    }
+}
+
+void SetOptions(void* owner, int flags)
+{
+    Lib(owner)->options = flags;
+}
+
+void SetStatus(void* owner, int status)
+{
+    KitTestLib* lib = Lib(owner);
+    if (lib->open) {
+        lib->ierr = SYS_ERROR_OPERATION;
+        vsy_ErrorReportf("KitTestLibSetStatus", SYS_ERROR_OPERATION, "status= %d", status);
+        return;
+    }
+    lib->status = status;
+}
+
+void SetParams(void* owner, int a, int b, int c, int d)
+{
+    KitTestLib* lib = Lib(owner);
+    lib->params[0] = a;
+    lib->params[1] = b;
+    lib->params[2] = c;
+    lib->params[3] = d;
+}
+
+void Close(void* owner)
+{
+    KitTestLib* lib = Lib(owner);
+    if (!NeedOpen(lib, "KitTestLibClose"))
+        return;
+    vdm_LibraryEnd(lib->library);
+    lib->library = nullptr;
+    lib->values.clear();
+    lib->open = false;
+}
+
+void Open(void* owner, int domain, const char* fileName, int type)
+{
+    KitTestLib* lib = Lib(owner);
+    if (domain > 0) {
+        Fail(lib, "KitTestLibOpen", SYS_ERROR_OPERATION, "Multiple domains not supported");
+        return;
+    }
+    if (lib->open) {
+        Fail(lib, "KitTestLibOpen", SYS_ERROR_OPERATION, "Library already open");
+        return;
+    }
+    lib->library = vdm_LibraryBegin();
+    if (!lib->library) {
+        lib->ierr = SYS_ERROR_MEMORY;
+        return;
+    }
+    vdm_LibraryDef(lib->library, fileName, type);
+    if (const int code = vsy_ObjectError(lib->library)) {
+        lib->ierr = code;
+        vdm_LibraryEnd(lib->library);
+        lib->library = nullptr;
+        return;
+    }
+    lib->open = true;
+    if (lib->build)
+        lib->build(lib);
+}
+
+void GetNumEntities(void* owner, int enttype, int* count)
+{
+    KitTestLib* lib = Lib(owner);
+    if (enttype == 1)
+        *count = lib->numNodes;
+    else if (enttype == 4)
+        *count = lib->numElems;
+    else {
+        lib->ierr = SYS_ERROR_ENUM;
+        vsy_ErrorReportf("KitTestLibGetNumEntities", SYS_ERROR_ENUM, "entitytype= %d", enttype);
+    }
+}
+
+void GetLibrary(void* owner, vdm_Library** library)
+{
+    *library = Lib(owner)->library;
+}
+
+void ReadDataset(void* owner, int index, void* data)
+{
+    KitTestLib* lib = Lib(owner);
+    if (!NeedDataset(lib, "KitTestLibReadDataset", index))
+        return;
+    const std::vector<unsigned char>& v = lib->values[static_cast<std::size_t>(index)];
+    std::memcpy(data, v.data(), v.size());
+    ++lib->reads;
+}
+
+void Append(void* owner, const char* fileName, int type)
+{
+    KitTestLib* lib = Lib(owner);
+    if (!NeedOpen(lib, "KitTestLibAppend"))
+        return;
+    lib->ierr = SYS_ERROR_FILE;
+    vsy_ErrorReportf("KitTestLibAppend", SYS_ERROR_FILE, "filename= %s", fileName);
+}
+
+int Error(void* owner)
+{
+    return vsy_ObjectError(owner);
+}
+
+void GetObject(void*, vis_Connect** connect)
+{
+    *connect = nullptr;
+}
+
+void GetAttValue(void* owner, int index, int attindex, void* buffer)
+{
+    KitTestLib* lib = Lib(owner);
+    if (NeedOpen(lib, "KitTestLibGetAttValue"))
+        vdm_LibraryGetAttValue(lib->library, index, attindex, buffer);
+}
+
+void GetNumDatasets(void* owner, int* count)
+{
+    KitTestLib* lib = Lib(owner);
+    *count = lib->open ? lib->library->numslots : 0;
+}
+
+void GetNumAttributes(void* owner, int index, int* count)
+{
+    KitTestLib* lib = Lib(owner);
+    if (NeedDataset(lib, "KitTestLibGetNumAttributes", index))
+        vdm_LibraryGetNumAttributes(lib->library, index, count);
+}
+
+void InqDataset(void* owner, int index, char* name, std::int64_t* length, int* rows, int* columns, int* type)
+{
+    KitTestLib* lib = Lib(owner);
+    if (NeedDataset(lib, "KitTestLibInqDataset", index))
+        vdm_LibraryInqDataset(lib->library, index, name, length, rows, columns, type);
+}
+
+void InqAttribute(void* owner, int index, int attindex, char* name, int* length, int* type)
+{
+    KitTestLib* lib = Lib(owner);
+    if (NeedDataset(lib, "KitTestLibInqAttribute", index))
+        vdm_LibraryInqAttribute(lib->library, index, attindex, name, length, type);
+}
+
+void GetInteger(void* owner, int type, int* values)
+{
+    KitTestLib* lib = Lib(owner);
+    if (type == 1)
+        values[0] = lib->open ? 1 : 0;
+    else {
+        lib->ierr = SYS_ERROR_ENUM;
+        vsy_ErrorReportf("KitTestLibGetInteger", SYS_ERROR_ENUM, "type= %d", type);
+    }
+}
+
+void GetString(void* owner, int type, char* text)
+{
+    KitTestLib* lib = Lib(owner);
+    if (type == 2 && lib->open)
+        std::strcpy(text, lib->library->name);
+    else {
+        lib->ierr = SYS_ERROR_ENUM;
+        vsy_ErrorReportf("KitTestLibGetString", SYS_ERROR_ENUM, "type= %d", type);
+    }
+}
+
+} // namespace
+
+KitTestLib* KitTestLibBegin()
+{
+    return new KitTestLib;
+}
+
+void KitTestLibEnd(KitTestLib* lib)
+{
+    if (!lib)
+        return;
+    if (lib->open)
+        Close(lib);
+    delete lib;
+}
+
+void KitTestLibDataFun(KitTestLib* lib, vdm_DataFun* df)
+{
+    vdm_DataFunSetObj(df, lib);
+    vdm_DataFunSet(df, VDM_DATAFUN_ERROR, Error);
+    vdm_DataFunSet(df, VDM_DATAFUN_SETMODE, SetMode);
+    vdm_DataFunSet(df, VDM_DATAFUN_SETOPTIONS, SetOptions);
+    vdm_DataFunSet(df, VDM_DATAFUN_OPEN, Open);
+    vdm_DataFunSet(df, VDM_DATAFUN_CLOSE, Close);
+    vdm_DataFunSet(df, VDM_DATAFUN_DEFDATASET, nullptr);
+    vdm_DataFunSet(df, VDM_DATAFUN_GETNUMENTITIES, GetNumEntities);
+    vdm_DataFunSet(df, VDM_DATAFUN_GETLIBRARY, GetLibrary);
+    vdm_DataFunSet(df, VDM_DATAFUN_WRITEDATASET, nullptr);
+    vdm_DataFunSet(df, VDM_DATAFUN_READDATASET, ReadDataset);
+    vdm_DataFunSet(df, VDM_DATAFUN_SETSTATUS, SetStatus);
+    vdm_DataFunSet(df, VDM_DATAFUN_APPEND, Append);
+    vdm_DataFunSet(df, VDM_DATAFUN_SETPARAMS, SetParams);
+    vdm_DataFunSet(df, VDM_DATAFUN_GETOBJECT, GetObject);
+    vdm_DataFunSetNoop(df, VDM_DATAFUN_LIBDATASET);
+    vdm_DataFunSet(df, VDM_DATAFUN_DEFATTRIBUTE, nullptr);
+    vdm_DataFunSet(df, VDM_DATAFUN_SETATTVAL, nullptr);
+    vdm_DataFunSet(df, VDM_DATAFUN_GETATTVALUE, GetAttValue);
+    vdm_DataFunSet(df, VDM_DATAFUN_GETNUMDATASETS, GetNumDatasets);
+    vdm_DataFunSet(df, VDM_DATAFUN_GETNUMATTRIBUTES, GetNumAttributes);
+    vdm_DataFunSet(df, VDM_DATAFUN_INQDATASET, InqDataset);
+    vdm_DataFunSet(df, VDM_DATAFUN_INQATTRIBUTE, InqAttribute);
+    vdm_DataFunSet(df, VDM_DATAFUN_GETINTEGER, GetInteger);
+    vdm_DataFunSet(df, VDM_DATAFUN_GETSTRING, GetString);
+    vdm_DataFunSetNoop(df, VDM_DATAFUN_NUMDOMAINS);
+}
+
+vdm_Dataset* KitTestLibPublish(KitTestLib* lib, const char* name, int rows, int columns, int datatype,
+                               const void* values)
+{
+    vdm_Dataset* ds = vdm_DatasetBegin();
+    if (!ds)
+        return nullptr;
+    const std::int64_t length = static_cast<std::int64_t>(rows) * columns;
+    vdm_DatasetDef(ds, name, length, rows, columns, datatype);
+    const int before = lib->library->numslots;
+    vdm_LibraryAddDataset(lib->library, ds);
+    if (lib->library->numslots == before) {
+        vdm_DatasetEnd(ds);
+        return nullptr;
+    }
+    int width = 0;
+    vsy_DataTypeSize(datatype, &width);
+    std::vector<unsigned char> v(static_cast<std::size_t>(length) * static_cast<std::size_t>(width));
+    if (values && !v.empty())
+        std::memcpy(v.data(), values, v.size());
+    lib->values.resize(static_cast<std::size_t>(lib->library->numslots));
+    lib->values.back() = std::move(v);
+    return ds;
+}
+
+void KitTestLibAddText(vdm_Dataset* dataset, const char* name, const char* text)
+{
+    vdm_Attribute* att = vdm_AttributeBegin();
+    if (!att)
+        return;
+    vdm_AttributeDef(att, name, static_cast<int>(std::strlen(text)) + 1, VDM_ATT_TEXT);
+    if (att->name)
+        vdm_AttributeSetValuec(att, text);
+    vdm_DatasetAddAttribute(dataset, att);
+}
