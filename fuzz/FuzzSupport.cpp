@@ -11,6 +11,7 @@
 #include "MorQelm/QelmComponent.h"
 #include "MorUnstructGrid/DataSourceDirectory.h"
 #include "MorUnstructGrid/model/ResultInfo.h"
+#include "platform/os/qpFile.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +40,28 @@ std::vector<std::string> splitFiles(const std::uint8_t* data, std::size_t size)
     }
     files.push_back(all.substr(start));
     return files;
+}
+
+std::vector<std::pair<std::string, std::string>> splitNamedFiles(const std::uint8_t* data, std::size_t size)
+{
+    std::vector<std::pair<std::string, std::string>> named;
+    for (const std::string& file : splitFiles(data, size))
+    {
+        const std::size_t end = file.find('\n');
+        const std::string line = file.substr(0, end);
+        std::string name;
+        for (char c : line)
+        {
+            const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                              c == '.' || c == '_' || c == '-';
+            if (kept && name.size() < 64)
+                name += c;
+        }
+        if (name.empty() || name == "." || name == "..")
+            name = "f" + std::to_string(named.size());
+        named.emplace_back(name, end == std::string::npos ? std::string() : file.substr(end + 1));
+    }
+    return named;
 }
 
 const std::string& scratchFolder()
@@ -72,6 +95,9 @@ void clearScratch()
     closedir(d);
     for (const std::string& name : names)
         unlink(scratchPath(name).c_str());
+    // Nor are the files read by the previous input remembered (every input would otherwise
+    // leave memory behind, and libFuzzer would look for leaks after each one).
+    qplatform::forgetFilesOpenedForReading();
 }
 
 void writeScratchFile(const std::string& name, const std::string& bytes)

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fuzz {
@@ -15,7 +16,13 @@ extern const char* const kFileSeparator;
 // The files of an input, in order (one file when the input holds no separator).
 std::vector<std::string> splitFiles(const std::uint8_t* data, std::size_t size);
 
-// The scratch folder (created once, emptied by clear()); paths are "<folder>/<name>".
+// The files of an input whose files carry their names: each one's first line is its name
+// (only letters, digits, '.', '_' and '-' are kept, at most 64; an empty name becomes "f<i>").
+// For readers that find their companions by name.
+std::vector<std::pair<std::string, std::string>> splitNamedFiles(const std::uint8_t* data, std::size_t size);
+
+// The scratch folder (created once, emptied by clearScratch(), which also forgets the files the
+// previous input read); paths are "<folder>/<name>".
 const std::string& scratchFolder();
 std::string scratchPath(const std::string& name);
 void clearScratch();

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-# Writes the seed inputs of the fuzz targets: seeds.py TESTDATA_DIR OUT_DIR [CONVERTER]
+# Writes the seed inputs of the fuzz targets: seeds.py TESTDATA_DIR OUT_DIR [CONVERTER [FORGE_SEEDS]]
 # Real sample files come from TESTDATA_DIR (../shared/testdata); small generated files cover
-# what the samples lack (collections, series, Pvox models). A target whose input holds several
-# files gets them joined by the separator line of fuzz/FuzzSupport.h. With CONVERTER (a built
-# Quendor), the container target gets .qelm files converted from the other seeds.
+# what the samples lack (collections, series, Pvox models); output-database fixtures come from
+# the example of platform/odbapi/README.md. A target whose input holds several files gets them
+# joined by the separator line of fuzz/FuzzSupport.h. With CONVERTER (a built Quendor), the
+# container target gets .qelm files converted from the other seeds; with FORGE_SEEDS (built by
+# fuzz/build) the forging target gets analyses written by the tests' fixture.
 import os
 import re
 import shutil
@@ -95,9 +97,18 @@ def pvxr(values_per_part):
     return out
 
 
+def odb_example():
+    # The fixture of the example in the stand-in's documentation.
+    readme = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'platform', 'odbapi', 'README.md')
+    text = read(readme).decode('utf-8')
+    found = re.search(r'### Example\s*```\n(.*?)```', text, re.S)
+    return found.group(1).encode('utf-8') if found else b'QUENDOR-ODB-FIXTURE 1\n'
+
+
 def main():
     testdata, out = sys.argv[1], sys.argv[2]
     converter = sys.argv[3] if len(sys.argv) > 3 else None
+    forge_seeds = sys.argv[4] if len(sys.argv) > 4 else None
     if os.path.isdir(out):
         shutil.rmtree(out)
     vtk = os.path.join(testdata, 'vtk')
@@ -157,14 +168,34 @@ def main():
         pvxr([[1, 2, 3], [4]]), tree]))
     write(out + '/pvox', 'alone.pvox', pvox_v1([(0xFF, triangle, [(0, 1, 2)])]))
 
+    example = odb_example()
+    write(out + '/odb', 'example.odb', example)
+    write(out + '/odb', 'upgrade.odb', example.replace(b'QUENDOR-ODB-FIXTURE 1\n',
+                                                       b'QUENDOR-ODB-FIXTURE 1 upgrade-required\n', 1))
+
+    abaqus = os.path.join(testdata, 'abaqus')
+    for name in sorted(os.listdir(abaqus)) if os.path.isdir(abaqus) else []:
+        if name.lower().endswith('.fil'):
+            write(out + '/fil', name, read(os.path.join(abaqus, name)))
+    if not os.path.isdir(out + '/fil'):
+        write(out + '/fil', 'empty.fil', b'')
+
+    if forge_seeds and os.path.isfile(forge_seeds):
+        subprocess.run([forge_seeds, out + '/forge'], stdout=subprocess.DEVNULL)
+    if not os.path.isdir(out + '/forge'):
+        write(out + '/forge', 'empty.seed', b'p0_billet.don\n')
+
     if converter:
         work = tempfile.mkdtemp()
         try:
-            sources = [(out + '/vtu/fields.vtu', 'fields.vtu'), (out + '/stl/text.stl', 'text.stl')]
-            for path, name in sources:
+            # The output database through its own route, which writes with the writer API
+            # (its geometry: field outputs are not converted yet).
+            sources = [(out + '/vtu/fields.vtu', 'fields.vtu', []), (out + '/stl/text.stl', 'text.stl', []),
+                       (out + '/odb/example.odb', 'example.odb', ['-geo'])]
+            for path, name, options in sources:
                 shutil.copy(path, os.path.join(work, name))
                 target = os.path.join(work, name + '.qelm')
-                subprocess.run([converter, os.path.join(work, name), '-out', target],
+                subprocess.run([converter, os.path.join(work, name), '-out', target] + options,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
                 if os.path.isfile(target):
                     write(out + '/qelm', name + '.qelm', read(target))

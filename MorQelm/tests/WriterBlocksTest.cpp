@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -222,6 +223,11 @@ TEST(WriterBlocks, StatesAndGroupsShareOneIdSpace)
     }
     log = captured([&] { EXPECT_FALSE(states->addStateInfo(-3, "", 0, StateInfoBlock::TIME)); });
     EXPECT_TRUE(contains(log, "stateId >= 0")) << log;
+    for (float value : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                        -std::numeric_limits<float>::infinity()}) {
+        log = captured([&] { EXPECT_FALSE(states->addStateInfo(9, "", value, StateInfoBlock::TIME)); });
+        EXPECT_EQ(countOf(log, "Reference value of state 9 is not a finite number."), 1) << log;
+    }
     // A later group takes state 7 and state 1 (over the earlier group).
     ASSERT_TRUE(states->addGroupInfo(200, "Modes", {7, 1}));
     EXPECT_EQ(states->stateCount(), 3u);

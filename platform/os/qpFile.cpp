@@ -127,4 +127,10 @@ bool wasOpenedForReadingUtf8(const char* utf8Name)
     return g_readFiles.count(std::make_pair(st.st_dev, st.st_ino)) != 0;
 }
 
+void forgetFilesOpenedForReading()
+{
+    std::lock_guard<std::mutex> lock(g_readFilesLock);
+    g_readFiles.clear();
+}
+
 } // namespace qplatform

@@ -37,4 +37,8 @@ bool isNonRegularFileUtf8(const char* utf8Name);
 // opened for reading through openFileUtf8.
 bool wasOpenedForReadingUtf8(const char* utf8Name);
 
+// Forgets the files opened for reading so far: for a process that runs one conversion after
+// another, each of which may write what an earlier one read.
+void forgetFilesOpenedForReading();
+
 } // namespace qplatform

@@ -27,12 +27,17 @@ void splitPath(const std::string& path, std::string& folder, std::string& name)
     name = slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// An existing output name that is not a regular file cannot be replaced by one.
+// An existing output name that is not a regular file cannot be replaced by one, and a name
+// that the system cannot look up (too long, a file where a folder should be) cannot be written.
 bool checkExistingOutput(const std::string& name, std::string& reason)
 {
     struct stat st;
-    if (::stat(name.c_str(), &st) != 0)
-        return true;
+    if (::stat(name.c_str(), &st) != 0) {
+        if (errno == ENOENT)
+            return true;
+        reason = systemErrorText(errno);
+        return false;
+    }
     if (S_ISDIR(st.st_mode)) {
         reason = "is a directory";
         return false;

@@ -262,6 +262,8 @@ TEST_F(CommandLine, ErrorsPrintTheirMessageAndTheUsageAndEndWith1)
         {{"m.rst", "-out", "a.rst"}, "\tERROR : cannot write output file a.rst : is a directory"},
         {{"m.rst", "-out", "p.rst"}, "\tERROR : cannot write output file p.rst : not a regular file"},
         {{"m.rst", "-out", "none/x.qelm"}, "\tERROR : cannot write output file none/x.qelm : no such file or directory"},
+        {{"m.rst", "-out", std::string(300, 'y') + ".qelm"},
+         "\tERROR : cannot write output file " + std::string(300, 'y') + ".qelm : file name too long"},
     };
     for (const ErrorCase& c : cases)
     {
@@ -1412,6 +1414,14 @@ TEST_F(Conversion, HostileInputsEndQuicklyWithAClearLineAndNoFile)
          {{"c.pvd", pvdText({{"nan", "0", "m.vtu"}})}, {"m.vtu", tetra()}},
          {},
          "ERROR: Pvd file read error : time step \"nan\" is not a finite number."},
+        {"an output database's frame value that is not a number",
+         {{"m.odb", odbFixture("P", false) + "step \"S\"\nframe value=nan\n"}},
+         {},
+         "\tERROR : the reference value of frame 1 of step S is not a finite number\n"},
+        {"an output database's step time beyond single precision",
+         {{"m.odb", odbFixture("P", false) + "step \"S\" total-time=1e300\nframe value=1\n"}},
+         {},
+         "\tERROR : the reference value of frame 1 of step S is not a finite number\n"},
         {"a FIFO as a member of a collection",
          {{"c.pvd", pvdText({{"0", "0", "m.vtu"}, {"1", "0", "f.vtu"}})}, {"m.vtu", tetra()}},
          {"f.vtu"},
@@ -1425,6 +1435,8 @@ TEST_F(Conversion, HostileInputsEndQuicklyWithAClearLineAndNoFile)
          {{"b.vtm", "<VTKFile type=\"vtkMultiBlockDataSet\"><vtkMultiBlockDataSet><DataSet index=\"0\" file=\"" +
                         hugeName + "\"/></vtkMultiBlockDataSet></VTKFile>"}},
          {},
+         "ERROR: Error reading data set: its file name of 4194304 bytes is longer than a file name can be."},
+        {"a time step of megabytes", {{"c.pvd", pvdText({{hugeName, "0", "m.vtu"}})}, {"m.vtu", tetra()}}, {},
          " characters left out ...] "},
     };
     for (const Case& c : cases)
@@ -1518,4 +1530,11 @@ TEST_F(Conversion, OddNamesAndOddStatesGiveValidFiles)
     r = runQuendor(m_dir, {"c.pvd"});
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_EQ(checkQelm(path("c.qelm")), "nodes 4 elements 1 triangles 0 values 0 states 2 names t");
+
+    // A part that a time step lacks: that state holds the parts it has.
+    writeBytes(path("u.vtu"), tetra());
+    writeBytes(path("p.pvd"), pvdText({{"0", "0", "t.vtu"}, {"1", "0", "t.vtu"}, {"1", "1", "u.vtu"}}));
+    r = runQuendor(m_dir, {"p.pvd"});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(checkQelm(path("p.qelm")), "nodes 12 elements 3 triangles 0 values 0 states 2 names t|u");
 }

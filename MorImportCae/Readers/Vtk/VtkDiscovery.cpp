@@ -135,6 +135,8 @@ bool VtkXmlFile::findVtusInVtm(const WqString& fileName, std::vector<std::wstrin
                                                              : wideOf(blockName);
         } else if (ds->hasAttribute("name"))
             part = wideOf(ds->stringAttribute("name", ""));
+        if (!ds->fileAttributeFits())
+            return false;
         std::string fileAttr = ds->stringAttribute("file", "N/A");
         if (fileAttr == "N/A") {
             file.m_logger->error("DataSet elements containing datasets must have a file attribute.", GZN_CODE_LOCATION);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <limits>
 #include <dirent.h>
 
 #include "MorImportCae/Readers/Vtk/VtuReader_p.h"
@@ -340,6 +341,19 @@ std::string VtkXmlElement::stringAttribute(const std::string& name, const std::s
     return it == m_attributes.end() ? def : it->second;
 }
 
+bool VtkXmlElement::fileAttributeFits() const
+{
+    // The longest path the system opens (PATH_MAX on Linux).
+    const std::size_t kMaxFileNameBytes = 4096;
+    auto it = m_attributes.find("file");
+    if (it == m_attributes.end() || it->second.size() <= kMaxFileNameBytes)
+        return true;
+    vtkxml::vtkLogger()->error(gzn::String("Error reading data set: its file name of %1 bytes is longer than a file name can be.")
+                                   .arg(static_cast<unsigned long long>(it->second.size())),
+                               GZN_CODE_LOCATION);
+    return false;
+}
+
 int VtkXmlElement::intAttribute(const std::string& name, int def) const
 {
     auto it = m_attributes.find(name);
@@ -362,7 +376,7 @@ double VtkXmlElement::doubleAttribute(const std::string& name, double def) const
     auto it = m_attributes.find(name);
     if (it == m_attributes.end())
         return def;
-    return vtkxml::wide(it->second).ToDouble(0.0);
+    return vtkxml::wide(it->second).ToDouble(std::numeric_limits<double>::quiet_NaN());
 }
 
 std::int64_t VtkXmlElement::streamPosAttribute(const std::string& name, std::int64_t def) const

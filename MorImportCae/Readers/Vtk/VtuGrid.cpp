@@ -133,6 +133,7 @@ bool Piece::parseElement()
     m_faceConnectivityXmlElement = faces;
     m_faceOffsetsXmlElement = faceOffsets;
     m_resultElements.clear();
+    m_resultElementByName.clear();
     for (const char* dataName : {"PointData", "CellData"}) {
         ResultMapping mapping = std::string(dataName) == "PointData" ? ResultMappingPoints : ResultMappingCells;
         for (VtkXmlElement* data : m_element->childElements()) {
@@ -165,6 +166,7 @@ bool Piece::parseElement()
                     continue;
                 }
                 m_resultElements.push_back(array);
+                m_resultElementByName.emplace(resultNameFromXmlDataArrayElement(array).GetPtr(), array);
                 m_resultMappings[array] = mapping;
                 m_resultComponentCounts[array] = count;
                 WqStringArray names;
@@ -209,10 +211,8 @@ std::vector<WqString> Piece::resultNames() const
 
 VtkXmlElement* Piece::dataArrayElementForResult(const WqString& name) const
 {
-    for (VtkXmlElement* e : m_resultElements)
-        if (resultNameFromXmlDataArrayElement(e) == name)
-            return e;
-    return nullptr;
+    const auto it = m_resultElementByName.find(name.GetPtr());
+    return it == m_resultElementByName.end() ? nullptr : it->second;
 }
 
 ResultMapping Piece::resultMapping(const WqString& name) const
@@ -646,6 +646,7 @@ bool UnstructuredGrid::parseElement()
         delete p;
     m_pieces.clear();
     m_resultInfos.clear();
+    m_resultIdByName.clear();
     std::vector<WqString> names;
     std::uint64_t points = 0;
     std::uint64_t cells = 0;
@@ -686,6 +687,7 @@ bool UnstructuredGrid::parseElement()
         if (info.mapping == ResultMappingUnknown)
             return false;
         m_resultInfos.push_back(info);
+        m_resultIdByName.emplace(info.name.GetPtr(), info.id);
     }
     return true;
 }
@@ -718,18 +720,15 @@ ResultInfo UnstructuredGrid::resultInfo(std::size_t index) const
 
 ResultInfo UnstructuredGrid::resultInfoById(int id) const
 {
-    for (const ResultInfo& info : m_resultInfos)
-        if (info.id == id)
-            return info;
-    return ResultInfo();
+    if (id < 1 || static_cast<std::size_t>(id) > m_resultInfos.size())
+        return ResultInfo();
+    return m_resultInfos[static_cast<std::size_t>(id) - 1];
 }
 
 int UnstructuredGrid::resultInfoIdFromName(const WqString& name) const
 {
-    for (const ResultInfo& info : m_resultInfos)
-        if (info.name == name)
-            return info.id;
-    return -1;
+    const auto it = m_resultIdByName.find(name.GetPtr());
+    return it == m_resultIdByName.end() ? -1 : it->second;
 }
 
 bool UnstructuredGrid::resultIsMissing(const ResultInfo& info) const

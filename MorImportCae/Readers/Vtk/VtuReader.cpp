@@ -276,6 +276,8 @@ bool VtuReader::addGridFromPvdDataSet(VtkXmlElement* dataSet, const WqString& di
         stateId = nextStateId();
         m_stateByReference[timeStep] = stateId;
     }
+    if (!dataSet->fileAttributeFits())
+        return false;
     std::wstring file(vtkxml::wide(dataSet->stringAttribute("file", "")).GetPtr());
     file = withSlashes(file);
     std::wstring path = (!file.empty() && file[0] == L'/') ? file : std::wstring(directory.GetPtr()) + file;
@@ -519,10 +521,19 @@ bool VtuReader::GetMetaData(QelRDatabaseInfo& info, WqProgress*, WqError*)
                     state->name = WqString((L"Step no. " + std::to_wstring(static_cast<long long>(references[i]))).c_str());
             } else
                 state->name = L"Unique state";
-            WqIntArray own;
-            for (int k = 0; k < metaGridIds.GetCount(); ++k)
+            // A state lists the parts of the meta state that its own time step holds: a part
+            // that a time step lacks is not asked of it.
+            WqIntArray geometryIds, own;
+            std::set<int> held;
+            for (const UnstructuredGrid* grid : gridsOfState(stateIds[i]))
+                held.insert(grid->id());
+            for (int k = 0; k < metaGridIds.GetCount(); ++k) {
+                if (stateIds[i] != m_metaStateId && !held.count(metaGridIds[k]))
+                    continue;
+                geometryIds.Add(metaGridIds[k]);
                 own.Add(stateIds[i]);
-            state->SetGeometryIds(&metaGridIds, &own);
+            }
+            state->SetGeometryIds(&geometryIds, &own);
             WqIntArray results;
             for (std::size_t p : resultsOfState[stateIds[i]])
                 for (int id : readerIds[p])
@@ -688,6 +699,8 @@ bool VtmReader::Init(const WqStringArray& files, WqProgress*, WqError*)
                     m_logger->error("PVD file DataSet elements must have a file attribute.", GZN_CODE_LOCATION);
                     return false;
                 }
+                if (!ds->fileAttributeFits())
+                    return false;
                 if (!ds->hasAttribute("timestep")) {
                     m_logger->error("PVD file DataSet elements must have a timestep attribute.", GZN_CODE_LOCATION);
                     return false;

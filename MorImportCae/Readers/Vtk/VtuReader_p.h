@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -161,7 +162,11 @@ public:
     int intAttribute(const std::string& name, int def) const;
     // As intAttribute, 64-bit.
     std::int64_t int64Attribute(const std::string& name, std::int64_t def) const;
+    // def when the attribute is absent, NaN when its text is not a number.
     double doubleAttribute(const std::string& name, double def) const;
+    // False, with an error line, when the data set's "file" attribute is longer than any file
+    // name can be: such a name is refused before it is copied into paths and messages.
+    bool fileAttributeFits() const;
     std::int64_t streamPosAttribute(const std::string& name, std::int64_t def) const;
 
     bool readStartTag(const std::string& tag);
@@ -313,6 +318,8 @@ private:
     VtkXmlElement* m_faceConnectivityXmlElement = nullptr;
     VtkXmlElement* m_faceOffsetsXmlElement = nullptr;
     std::vector<VtkXmlElement*> m_resultElements;
+    // A result's name -> the first of the piece's arrays of that name.
+    std::unordered_map<std::wstring, VtkXmlElement*> m_resultElementByName;
     std::map<VtkXmlElement*, ResultMapping> m_resultMappings;
     std::map<VtkXmlElement*, int> m_resultComponentCounts;
     std::map<VtkXmlElement*, WqStringArray> m_resultComponentNames;
@@ -371,6 +378,7 @@ private:
     std::vector<Piece*> m_pieces;
     int m_id = -1;
     WqString m_name;
-    std::vector<ResultInfo> m_resultInfos;
+    std::vector<ResultInfo> m_resultInfos;  // the result of id i at index i - 1
+    std::unordered_map<std::wstring, int> m_resultIdByName;  // the first result of each name
     gzn::Logger* m_logger;
 };

@@ -1,6 +1,7 @@
 #include "MorQelm/writer/blocks/StateInfoBlock.h"
 
 #include <cfloat>
+#include <cmath>
 #include <memory>
 #include <new>
 
@@ -72,6 +73,11 @@ bool StateInfoBlock::addStateInfo(int stateId, const mor::Str& name, float refer
     }
     if (stateId < 0) {
         UG_ASSERT_TEXT(false, "stateId >= 0", nullptr);
+        return false;
+    }
+    // The file stores the value as a number; readers refuse "nan" and "inf" there.
+    if (!std::isfinite(referenceValue)) {
+        QELM_API_ERROR(gzn::String("Reference value of state %1 is not a finite number.").arg(stateId));
         return false;
     }
     if (m_d->m_recordIndex.count(stateId)) {

@@ -28,8 +28,8 @@ public:
     ~StateInfoBlock() override;
 
     // Adds a state; an empty name becomes "State <id>". A state named by an earlier group
-    // gets that group as parent. False for a type outside 0..3, a negative id or an id in
-    // use.
+    // gets that group as parent. False for a type outside 0..3, a negative id, a reference
+    // value that is not finite or an id in use.
     bool addStateInfo(int stateId, const mor::Str& name, float referenceValue, ReferenceValueType referenceValueType);
     // Adds a state group; an empty name becomes "Group <id>". The listed states, those added
     // already and those added later, get the group as parent (a state named by two groups:

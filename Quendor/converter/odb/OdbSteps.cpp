@@ -10,6 +10,8 @@
 #include "platform/odbapi/odbApi.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <set>
 #include <string>
 
@@ -64,12 +66,14 @@ bool exportOdbFrame(OdbExportSession& session, const odb_Step& step, int frameIn
     if (!session.verbose)
         writeTo(stdout, "\t\t");
 
-    float referenceValue = frame.frameValue();
+    // Summed in double precision; a sum that is not a finite number of single precision
+    // cannot be stored (and must not be narrowed to float).
+    double value = frame.frameValue();
     mor::qelm::StateInfoBlock::ReferenceValueType referenceType = mor::qelm::StateInfoBlock::OTHER;
     switch (frame.domain())
     {
     case odb_Enum::TIME:
-        referenceValue = frame.frameValue() + static_cast<float>(step.totalTime());
+        value += step.totalTime();
         referenceType = mor::qelm::StateInfoBlock::TIME;
         break;
     case odb_Enum::FREQUENCY:
@@ -78,7 +82,14 @@ bool exportOdbFrame(OdbExportSession& session, const odb_Step& step, int frameIn
     default:
         break;
     }
-    if (!session.stateInfoBlock->addStateInfo(session.nextStateId, mor::Str(description), referenceValue,
+    if (!std::isfinite(value) || std::fabs(value) > FLT_MAX)
+    {
+        lineEnds(stdout, 1);
+        printLine("\tERROR : the reference value of frame " + std::to_string(frameIndex + 1) + " of step " +
+                  std::string(step.name().cStr()) + " is not a finite number");
+        return false;
+    }
+    if (!session.stateInfoBlock->addStateInfo(session.nextStateId, mor::Str(description), static_cast<float>(value),
                                               referenceType))
         return false;
 

@@ -118,6 +118,12 @@ TEST(OutputFile, AFileTheProcessReadsIsNeverReplaced)
     EXPECT_EQ(reason, "is a file the conversion reads");
     EXPECT_EQ(contentOf(input), "input");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+
+    // A later conversion of the same process may write it.
+    qplatform::forgetFilesOpenedForReading();
+    EXPECT_FALSE(qplatform::wasOpenedForReadingUtf8(input.string().c_str()));
+    ASSERT_GE(output.create(input.string(), reason), 0);
+    EXPECT_TRUE(output.commit(reason)) << reason;
 }
 
 TEST(OutputFile, WhatCanBeCheckedBeforeTheWorkIsCheckedWithTheSystemsReason)
@@ -133,6 +139,9 @@ TEST(OutputFile, WhatCanBeCheckedBeforeTheWorkIsCheckedWithTheSystemsReason)
         {dir / "pipe.qelm", "not a regular file"},
         {dir / "missing" / "x.qelm", "no such file or directory"},
         {dir / "", "no file name"},
+        // Its temporary name would fit, the name itself does not.
+        {dir / (std::string(300, 'y') + ".qelm"), "file name too long"},
+        {dir / "pipe.qelm" / "x.qelm", "not a directory"},
     };
     for (const Case& c : cases) {
         std::string reason;
