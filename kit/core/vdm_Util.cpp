@@ -1,0 +1,78 @@
+#include "kit/core/vdm_Util.h"
+
+#include "kit/core/vsy_System.h"
+
+int vdm_UtilFaceReversed(int n, const int* face, const int* sorted)
+{
+    if (n < 3)
+        return 0;
+    const int s0 = sorted[0];
+    const int s1 = sorted[1];
+    const int s2 = sorted[2];
+    int first = 0;
+    for (int i = 0; i < n; ++i) {
+        const int v = face[i];
+        if (v != s0 && v != s1 && v != s2)
+            continue;
+        if (first == 0) {
+            first = v == s0 ? 1 : v == s1 ? 2 : 3;
+            continue;
+        }
+        const int next = v == s0 ? 1 : v == s1 ? 2 : 3;
+        return (first == 1 && next == 3) || (first == 2 && next == 1) || (first == 3 && next == 2) ? 1 : 0;
+    }
+    return 0;
+}
+
+void vdm_UtilIdLookup(int mode, int id, const int* ids, const int* mapped, int count, int* result)
+{
+    if (mode == 0) {
+        *result = count - 1;
+        return;
+    }
+    if (mode != 1 && mode != 2)
+        return;
+    int position = -1;
+    if (count > 0)
+        vsy_IntBinarySearch(count, ids, id, &position);
+    if (mode == 1)
+        *result = position;
+    else
+        *result = position < 0 ? -1 : mapped[position];
+}
+
+void vdm_UtilSizeAccum1(int mode, std::int64_t size, std::int64_t* base, std::int64_t* total)
+{
+    if (mode == 0) {
+        *total += size;
+    } else if (mode == 1) {
+        if (*base < 0)
+            *base = *total;
+        *total += size - *base;
+    } else if (mode == 2) {
+        *total = size;
+    }
+}
+
+void vdm_UtilSizeAccum(int mode, std::int64_t size1, std::int64_t size2, std::int64_t* base1, std::int64_t* base2,
+                       std::int64_t* total1, std::int64_t* total2)
+{
+    vdm_UtilSizeAccum1(mode, size1, base1, total1);
+    vdm_UtilSizeAccum1(mode, size2, base2, total2);
+}
+
+void vdm_UtilSizeAccum3(int mode, std::int64_t size1, std::int64_t size2, std::int64_t size3, std::int64_t* base1,
+                        std::int64_t* base2, std::int64_t* base3, std::int64_t* total1, std::int64_t* total2,
+                        std::int64_t* total3)
+{
+    vdm_UtilSizeAccum1(mode, size1, base1, total1);
+    vdm_UtilSizeAccum1(mode, size2, base2, total2);
+    vdm_UtilSizeAccum1(mode, size3, base3, total3);
+}
+
+void vdm_UtilIota(int n, int* keys, int* perm)
+{
+    for (int i = 0; i < n; ++i)
+        perm[i] = i;
+    vsy_SortIntWithInt(n, keys, perm);
+}

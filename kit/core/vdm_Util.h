@@ -1,0 +1,31 @@
+#pragma once
+// Small routines that several format libraries share: face orientation, id lookup in
+// sorted arrays, running size totals and a sort permutation.
+// None allocates or reports; pointers are not checked.
+#include <cstdint>
+
+// 1 when the face's node list (n entries) passes its three lowest node numbers s0 < s1 < s2
+// (the first three entries of `sorted`, the face's nodes in ascending order) in the cyclic
+// order s0, s2, s1 (the face runs the other way round than its sorted nodes); 0 otherwise,
+// also when fewer than two of them are met or n is below 3. Decided by the first two of
+// the three met along the list.
+int vdm_UtilFaceReversed(int n, const int* face, const int* sorted);
+
+// mode 0: count - 1; mode 1: the position (from 0) of id in the ascending array `ids`
+// (bisection), -1 when absent; mode 2: mapped[that position], -1 when absent. Any other
+// mode leaves the result unchanged.
+void vdm_UtilIdLookup(int mode, int id, const int* ids, const int* mapped, int count, int* result);
+
+// Running totals of entity and value counts, one counter or two or three side by side.
+// mode 0: total += size; mode 1: when base is negative it becomes the current total, then
+// total += size - base; mode 2: total = size. Any other mode changes nothing.
+void vdm_UtilSizeAccum1(int mode, std::int64_t size, std::int64_t* base, std::int64_t* total);
+void vdm_UtilSizeAccum(int mode, std::int64_t size1, std::int64_t size2, std::int64_t* base1,
+                       std::int64_t* base2, std::int64_t* total1, std::int64_t* total2);
+void vdm_UtilSizeAccum3(int mode, std::int64_t size1, std::int64_t size2, std::int64_t size3,
+                        std::int64_t* base1, std::int64_t* base2, std::int64_t* base3,
+                        std::int64_t* total1, std::int64_t* total2, std::int64_t* total3);
+
+// Sorts n keys ascending and fills perm with their former positions in key order
+// (perm[i] = where the i-th smallest key stood).
+void vdm_UtilIota(int n, int* keys, int* perm);
