@@ -26,6 +26,22 @@ vis_CoordSys* SystemOf(vsy_HashTable* table, int id)
     return static_cast<vis_CoordSys*>(value);
 }
 
+// Calls the function on every system of the table, in iteration order, up to the first
+// null value (the iteration's end mark).
+template <class Function>
+void ForEachSystem(vsy_HashTable* table, Function function)
+{
+    vsy_HashTableInitIter(table);
+    for (;;) {
+        int key = 0;
+        void* value = nullptr;
+        vsy_HashTableNextIter(table, &key, &value);
+        if (!value)
+            return;
+        function(static_cast<vis_CoordSys*>(value));
+    }
+}
+
 } // namespace
 
 void vdm_DatasetGetLinkIndex(vdm_Dataset* dataset, vsy_Dictionary* dictionary, int* count, vis_IdTran** idtran)
@@ -62,32 +78,19 @@ int vdm_ConnectResolveCoordSys(vsy_HashTable* table, vis_IdTran* idtran, vis_Gri
     if (count <= 0)
         return 0;
     int yielded = 0;
-    vsy_HashTableInitIter(table);
-    for (;;) {
-        int key = 0;
-        void* value = nullptr;
-        vsy_HashTableNextIter(table, &key, &value);
-        if (!value)
-            break;
-        auto* cs = static_cast<vis_CoordSys*>(value);
+    ForEachSystem(table, [&](vis_CoordSys* cs) {
         vis_CoordSysSetObject(cs, VIS_OBJ_IDTRAN, idtran);
         vis_CoordSysSetObject(cs, VIS_OBJ_GRIDFUN, gridfun);
         ++yielded;
-    }
+    });
     int previous = 0;
     for (;;) {
         int resolved = 0;
-        vsy_HashTableInitIter(table);
-        for (;;) {
-            int key = 0;
-            void* value = nullptr;
-            vsy_HashTableNextIter(table, &key, &value);
-            if (!value)
-                break;
+        ForEachSystem(table, [&](vis_CoordSys* cs) {
             int done = 0;
-            vis_CoordSysResolve(static_cast<vis_CoordSys*>(value), &done);
+            vis_CoordSysResolve(cs, &done);
             resolved += done != 0;
-        }
+        });
         if (resolved == yielded) {
             *status = yielded < count ? 1 : 0;
             return count;
