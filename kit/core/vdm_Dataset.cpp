@@ -613,28 +613,6 @@ void vdm_DatasetFreeLibObject(vdm_Dataset* dataset, vsy_ObjectFunc release)
     }
 }
 
-void vdm_DatasetNameHist(vdm_Dataset* dataset, char* name)
-{
-    const char* full = dataset->name ? dataset->name : "";
-    const std::size_t prefix = std::strncmp(full, "HIST.", 5) == 0 ? 5 : 0;
-    const char* rest = full + prefix;
-    const char* end = std::strchr(rest, '.');
-    if (end && end[1] == '[') {
-        const char* close = std::strchr(end + 2, ']');
-        end = close ? std::strchr(close + 1, '.') : nullptr;
-    }
-    const std::size_t length = std::strlen(full);
-    if (!end || length + 2 >= VDM_DATASET_NAME) {
-        std::memcpy(name, full, prefix);
-        name[prefix] = '\0';
-        return;
-    }
-    const std::size_t head = static_cast<std::size_t>(end - full);
-    std::memcpy(name, full, head);
-    std::memcpy(name + head, ".I", 2);
-    std::memcpy(name + head + 2, end, length - head + 1);
-}
-
 void vdm_DatasetGetLinkSection(vdm_Dataset* dataset, vsy_Dictionary* dictionary, int* kind, void** object,
                                vsy_Dictionary* second, void** secondobject)
 {

@@ -153,15 +153,6 @@ void vdm_DatasetGetComplex(vdm_Dataset* dataset, int* mode);
 // The text buffer holds VDM_ATTRIBUTE_VALUE bytes.
 void vdm_DatasetGetDataType(vdm_Dataset* dataset, char* text, int* index);
 
-// The name of the companion dataset of a complex dataset (its imaginary part): the name
-// with ".I" inserted after its base quantity ("D.N" -> "D.I.N", "HIST.S.EL" ->
-// "HIST.S.I.EL", "S.[Von Mises].E" -> "S.[Von Mises].I.E"). A leading "HIST." stays in
-// front; the base quantity ends at the first '.' after it, or, when that '.' opens a
-// bracketed name ".[", at the first '.' after the closing ']'. A name without such a '.'
-// (or whose companion would exceed 255 characters) gives only the prefix: "HIST." or "".
-// The buffer holds VDM_DATASET_NAME bytes.
-void vdm_DatasetNameHist(vdm_Dataset* dataset, char* name);
-
 // The objects that the text of the dataset's "Link.Section" attribute names in the
 // dictionary (and in the second one, when given); null for names a dictionary does not
 // hold, and for both without the attribute. kind follows the dataset's child entity type:

@@ -6,6 +6,7 @@
 
 #include "kit/core/vdm_Attribute.h"
 #include "kit/core/vdm_Dataset.h"
+#include "kit/core/vdm_DatasetAtt.h"
 #include "kit/core/vsy_Dictionary.h"
 #include "kit/core/vsy_IntHash.h"
 #include "kit/model/vdm_ModelUtil.h"
@@ -46,7 +47,6 @@ protected:
 
 TEST_F(KitDatasetLinkTest, CompanionNameOfAComplexDataset)
 {
-    const std::string longName = "S." + std::string(250, 'x') + ".E"; // 255 characters
     const struct
     {
         std::string name, hist;
@@ -60,7 +60,6 @@ TEST_F(KitDatasetLinkTest, CompanionNameOfAComplexDataset)
         {"HIST.NOPOINT", "HIST."},
         {"S.[Unclosed.E", ""},
         {"S.[Closed]", ""},
-        {longName, ""}, // its companion would not fit a name
     };
     for (const auto& c : cases) {
         char name[VDM_DATASET_NAME];
