@@ -281,23 +281,7 @@ TEST_F(KitModelTest, ModelDatasetsOfAConnectivity)
     vdm_Library* library = vdm_LibraryBegin();
     vdm_LibraryDef(library, "model", VDM_LIBRARY_MEMORY);
     vdm_LibraryDefModel(c, library, 0x11, 0x411);
-    auto rows = [&] {
-        std::vector<std::string> out;
-        int n = 0;
-        vdm_LibraryGetNumDataset(library, &n);
-        for (int i = 0; i < n; ++i) {
-            vdm_Dataset* d = nullptr;
-            vdm_LibraryGetDataset(library, i, &d);
-            char name[VDM_DATASET_NAME];
-            std::int64_t length = 0;
-            int r = 0, cols = 0, t = 0, id = 0;
-            vdm_DatasetInq(d, name, &length, &r, &cols, &t);
-            vdm_DatasetGetId(d, &id);
-            out.push_back(std::string(name) + " " + std::to_string(length) + " " + std::to_string(r) + " " +
-                          std::to_string(cols) + " " + std::to_string(t) + " " + std::to_string(id));
-        }
-        return out;
-    };
+    auto rows = [&] { return KitLibraryRows(library); };
     // Ten double-precision nodes: X.N of 30 values, 3 rows, 10 columns, type 4.
     EXPECT_EQ(rows(), (std::vector<std::string>{
                           "PARAMETER.INT.T 200 1 200 1 1012", "PARAMETER.HOL.T 200 1 200 3 1013",
