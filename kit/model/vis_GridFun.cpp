@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "kit/core/vsy_Error.h"
+#include "kit/elements/vis_Shape.h"
 
 namespace {
 
@@ -87,4 +88,81 @@ void vis_GridFunMallocElemNode(vis_GridFun* gridfun, int a, int b, void** buffer
         vsy_ErrorReport(kName, SYS_ERROR_MEMORY, "Malloc buffer");
     }
     *buffer = p;
+}
+
+namespace {
+
+template <typename F> F* Slot(vis_GridFun* g, int slot)
+{
+    return reinterpret_cast<F*>(g->funcs[slot]);
+}
+
+int NonNegative(int n) { return n > 0 ? n : 0; }
+
+} // namespace
+
+int vis_GridFun_Number(vis_GridFun* gridfun, int type)
+{
+    auto* f = Slot<vis_GridFunNumber>(gridfun, VIS_GRIDFUN_NUMBER);
+    int n = 0;
+    if (f)
+        f(gridfun->obj, type, &n);
+    return NonNegative(n);
+}
+
+int vis_GridFun_ElemNum(vis_GridFun* gridfun, int type, int element)
+{
+    auto* f = Slot<vis_GridFunElemNum>(gridfun, VIS_GRIDFUN_ELEMNUM);
+    int n = 0;
+    if (f)
+        f(gridfun->obj, type, element, &n);
+    return NonNegative(n);
+}
+
+int vis_GridFun_NumElemNode(vis_GridFun* gridfun, int element)
+{
+    auto* f = Slot<vis_GridFunNumElemNode>(gridfun, VIS_GRIDFUN_NUMELEMNODE);
+    int n = 0;
+    if (f)
+        f(gridfun->obj, element, &n);
+    return NonNegative(n);
+}
+
+int vis_GridFun_NumEIP(vis_GridFun* gridfun, int element)
+{
+    auto* f = Slot<vis_GridFunNumEIP>(gridfun, VIS_GRIDFUN_NUMEIP);
+    int n = 0;
+    if (f)
+        f(gridfun->obj, element, &n);
+    return NonNegative(n);
+}
+
+void vis_GridFun_Topology(vis_GridFun* gridfun, int element, int* shape, int* maxi, int* maxj, int* maxk)
+{
+    *shape = -1;
+    *maxi = *maxj = *maxk = 0;
+    if (auto* f = Slot<vis_GridFunTopology>(gridfun, VIS_GRIDFUN_TOPOLOGY))
+        f(gridfun->obj, element, shape, maxi, maxj, maxk);
+}
+
+int vis_GridFun_ElemNodeCount(vis_GridFun* gridfun, int element)
+{
+    int shape, maxi, maxj, maxk;
+    vis_GridFun_Topology(gridfun, element, &shape, &maxi, &maxj, &maxk);
+    int n = 0;
+    if (shape >= 0)
+        vis_ShapeNumNode(shape, maxi, maxj, maxk, &n);
+    return NonNegative(n);
+}
+
+int vis_GridFun_EntNodeCount(vis_GridFun* gridfun, int type, int element, int no)
+{
+    auto* f = Slot<vis_GridFunElemTopo>(gridfun, VIS_GRIDFUN_ELEMTOPO);
+    int shape = -1, maxi = 0, maxj = 0;
+    if (f)
+        f(gridfun->obj, type, element, no, &shape, &maxi, &maxj);
+    int n = 0;
+    if (shape >= 0)
+        vis_ShapeNumNode(shape, maxi, maxj, 0, &n);
+    return NonNegative(n);
 }

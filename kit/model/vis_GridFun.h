@@ -92,3 +92,21 @@ void vis_GridFunMaxElemNode(vis_GridFun* gridfun, int* n);
 // least one byte); the caller frees it with vsy_Free. Null, and a report, for a negative
 // or overflowing size and when memory fails.
 void vis_GridFunMallocElemNode(vis_GridFun* gridfun, int a, int b, void** buffer);
+
+// Calling helpers for the kit's own objects (states, element data): each asks one slot
+// with the user object and gives a count that is safe to size with. A slot that is not
+// installed answers 0 (shape -1), and a negative count from the mesh reads 0.
+// Slot 1: entities of a type.
+int vis_GridFun_Number(vis_GridFun* gridfun, int type);
+// Slot 8: nodes (type 1), edges (2) or faces (3) of an element.
+int vis_GridFun_ElemNum(vis_GridFun* gridfun, int type, int element);
+// Slot 20: nodes of an element.
+int vis_GridFun_NumElemNode(vis_GridFun* gridfun, int element);
+// Slot 28: integration points of an element.
+int vis_GridFun_NumEIP(vis_GridFun* gridfun, int element);
+// Slot 2: shape and orders of an element.
+void vis_GridFun_Topology(vis_GridFun* gridfun, int element, int* shape, int* maxi, int* maxj, int* maxk);
+// Node count of an element (slot 2 and the element library), or of its edge (type 2) or
+// face (type 3) number no from 1 (slot 10 and the element library).
+int vis_GridFun_ElemNodeCount(vis_GridFun* gridfun, int element);
+int vis_GridFun_EntNodeCount(vis_GridFun* gridfun, int type, int element, int no);
