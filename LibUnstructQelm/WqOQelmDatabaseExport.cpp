@@ -230,15 +230,22 @@ QelmGeometryInfoBlock* QelmDatabaseExport::CreateGeometryInfoBlock(const WqDatab
 
 namespace {
 
-// Keeps the ids of a result-id list that the state info names for that kind.
-void CopyFilteredResultIds(const WqResultIDArray* source, const WqIntArray* stateList, WqResultIDArray* target)
+// Keeps the ids of a result-id list that the state info names for that kind, less the derived
+// results that are not written (a vector's components and magnitude): loading them would only
+// cost time and memory.
+void CopyFilteredResultIds(const WqResultIDArray* source, const WqIntArray* stateList, const WqDatabaseMetaData* metaData,
+                           int kind, WqResultIDArray* target)
 {
     target->Clear();
     for (int i = 0; i < source->GetCount(); ++i)
     {
         const WqResultID id = source->GetAt(i);
-        if (!stateList || stateList->Find(id.resultId) >= 0)
-            target->Add(id);
+        if (stateList && stateList->Find(id.resultId) < 0)
+            continue;
+        const WqDataResultInfo* info = metaData ? metaData->FindResultInfo(kind, id.resultId) : nullptr;
+        if (info && !IsResultExported(info, metaData))
+            continue;
+        target->Add(id);
     }
 }
 
@@ -252,8 +259,8 @@ void CopyFilteredIds(const WqIntArray* source, const WqIntArray* stateList, WqIn
 
 } // namespace
 
-void QelmDatabaseExport::MakeStateSpec(const WqDataStateInfo* stateInfo, const WqStateSpec& spec,
-                                       WqStateSpec& result)
+void QelmDatabaseExport::MakeStateSpec(const WqDataStateInfo* stateInfo, const WqDatabaseMetaData* metaData,
+                                       const WqStateSpec& spec, WqStateSpec& result)
 {
     m_stateScalars->Clear();
     m_stateVectors->Clear();
@@ -278,25 +285,25 @@ void QelmDatabaseExport::MakeStateSpec(const WqDataStateInfo* stateInfo, const W
     if (spec.m_pScalarResults)
     {
         CopyFilteredResultIds(spec.m_pScalarResults, stateInfo ? stateInfo->GetScalarResultIds() : nullptr,
-                              m_stateScalars);
+                              metaData, WQ_RESTYPE_SCALAR, m_stateScalars);
         result.m_pScalarResults = m_stateScalars;
     }
     if (spec.m_pVectorResults)
     {
         CopyFilteredResultIds(spec.m_pVectorResults, stateInfo ? stateInfo->GetVectorResultIds() : nullptr,
-                              m_stateVectors);
+                              metaData, WQ_RESTYPE_VECTOR, m_stateVectors);
         result.m_pVectorResults = m_stateVectors;
     }
     if (spec.m_pTensorResults)
     {
         CopyFilteredResultIds(spec.m_pTensorResults, stateInfo ? stateInfo->GetTensorResultIds() : nullptr,
-                              m_stateTensors);
+                              metaData, WQ_RESTYPE_TENSOR, m_stateTensors);
         result.m_pTensorResults = m_stateTensors;
     }
     if (spec.m_pElementResults)
     {
         CopyFilteredResultIds(spec.m_pElementResults, stateInfo ? stateInfo->GetElementResultIds() : nullptr,
-                              m_stateElements);
+                              metaData, WQ_RESTYPE_ELEMENT, m_stateElements);
         result.m_pElementResults = m_stateElements;
     }
     if (spec.m_pDisplacementResults)
@@ -540,7 +547,7 @@ bool QelmDatabaseExport::WriteState(int stateId, int position, int total, const 
                            " out of " + std::to_string(total));
 
     WqStateSpec stateSpec;
-    MakeStateSpec(info, spec, stateSpec);
+    MakeStateSpec(info, metaData, spec, stateSpec);
     const bool wasLoaded = loadedBefore.Find(stateId) >= 0;
     if (!database->AddState(stateId, stateSpec, false, nullptr, nullptr))
     {

@@ -188,7 +188,8 @@ public:
     gzn::ref<gzn::XmlDocument> WriteMainDocument(QelmAccess* access);
     QelmGeometryInfoBlock* CreateGeometryInfoBlock(const WqDatabaseMetaData* metaData);
     void AddStateGroupIds(const WqDatabaseMetaData* metaData, WqIntArray& stateIds);
-    void MakeStateSpec(const WqDataStateInfo* stateInfo, const WqStateSpec& spec, WqStateSpec& result);
+    void MakeStateSpec(const WqDataStateInfo* stateInfo, const WqDatabaseMetaData* metaData, const WqStateSpec& spec,
+                       WqStateSpec& result);
 
     // Element export: the part's nodes and elements as blocks with the next geometry block id.
     bool WriteNodes(const WqNodes* nodes);

@@ -211,6 +211,9 @@ bool QelmDatabaseExport::WriteElements(const WqDataFEMPart* part)
         return false;
     }
     bool ok = true;
+    // The part's connectivity, the largest array of most models, is lent to the block for the
+    // write and taken back after it (the block shifts it in place and back) rather than copied.
+    WqIntArray* lent = nullptr;
     const int type = elements->GetSingleElementType();
     if (type != kUnknownType)
     {
@@ -220,7 +223,6 @@ bool QelmDatabaseExport::WriteElements(const WqDataFEMPart* part)
         {
             group->type = type;
             group->count = elements->GetNumElements();
-            group->connectivity = elements->GetNodeIndices();
             const WqIntArray* ids = UsableElementIds(part, elements);
             if (ids)
                 ok = group->ids.Alloc(group->count) && group->ids.SetValues(ids->GetData(), group->count);
@@ -232,10 +234,17 @@ bool QelmDatabaseExport::WriteElements(const WqDataFEMPart* part)
                 ok = ok && all.SetSequence(group->count) && FillPolyhedronLists(elements, all, group.get());
             }
             ok = ok && block->AddElementGroup(group.release());
+            if (ok)
+            {
+                lent = &block->GetElementGroup(block->GetNumElementGroups() - 1)->connectivity;
+                lent->Swap(const_cast<WqIntArray&>(elements->GetNodeIndices()));
+            }
         }
     }
     ok = ok && AddPropertyLists(elements, block.get());
     ok = ok && block->WriteBlock();
+    if (lent)
+        lent->Swap(const_cast<WqIntArray&>(elements->GetNodeIndices()));
     if (!ok)
         LogError(gzn::String("Element block write error"), GZN_CODE_LOCATION);
     return ok;

@@ -11,12 +11,18 @@
 // 100 is a million cells)
 //
 // Peer comparison: bench_vtk_convert peer [edge] [repeats] [folder]   (defaults 100, 1, a
-// temporary folder). Converts the raw appended series of edge^3 cells with the converter on
-// every core, then reads and rewrites it zlib-compressed with VTK (bench/vtk_peer.py, Python's
-// VTK 9: apt-get install python3-vtk9), then converts it on one core (CPU 0); prints the three
-// wall times, the ratio converter / VTK and the peak memories. A folder given keeps the
-// generated model for later runs. Measure when the machine is otherwise idle (uptime).
+// temporary folder). Converts the raw appended series of edge^3 cells (as VTK 9 writes it:
+// Int64 connectivity, double points; 1.1 GB for edge 100) with the converter on every core,
+// then reads and rewrites it zlib-compressed with VTK (bench/vtk_peer.py, Python's VTK 9:
+// apt-get install python3-vtk9), then converts it on one core (CPU 0); prints for each the
+// wall time, the peak memory and the size written, the time and memory ratios converter / VTK,
+// and the machine's load averages before and after the run. A folder given keeps the generated
+// model for later runs (repeats 0 only generates it). Timings are only comparable within one
+// run; measure when the machine is otherwise idle.
 #include <chrono>
+#include <cmath>
+#include <dirent.h>
+#include <sys/stat.h>
 #include <sched.h>
 #include <fcntl.h>
 #include <cstdio>
@@ -51,34 +57,59 @@ std::string bytes(const std::vector<T>& v)
     return std::string(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(T));
 }
 
+// One appended array as VTK's writer stores it (header items UInt32, VTK's default): raw, the
+// byte count then the bytes; zlib, the block count, block size, last block size and the
+// compressed size of each block, then the blocks.
 std::string encode(const std::string& data, bool zlib)
 {
     if (!zlib) {
-        std::uint64_t n = data.size();
-        return std::string(reinterpret_cast<const char*>(&n), 8) + data;
+        std::uint32_t n = static_cast<std::uint32_t>(data.size());
+        return std::string(reinterpret_cast<const char*>(&n), 4) + data;
     }
     const std::size_t block = 1 << 15;
-    std::uint64_t blocks = (data.size() + block - 1) / block;
-    std::vector<std::uint64_t> header = {blocks, block, data.size() % block};
+    std::uint32_t blocks = static_cast<std::uint32_t>((data.size() + block - 1) / block);
+    std::vector<std::uint32_t> header = {blocks, block, static_cast<std::uint32_t>(data.size() % block)};
     std::string body;
     std::vector<unsigned char> out(compressBound(block));
-    for (std::uint64_t i = 0; i < blocks; ++i) {
+    for (std::uint32_t i = 0; i < blocks; ++i) {
         std::size_t len = std::min<std::size_t>(block, data.size() - i * block);
         uLongf outLen = static_cast<uLongf>(out.size());
         compress2(out.data(), &outLen, reinterpret_cast<const Bytef*>(data.data() + i * block), len, Z_BEST_SPEED);
-        header.push_back(outLen);
+        header.push_back(static_cast<std::uint32_t>(outLen));
         body.append(reinterpret_cast<const char*>(out.data()), outLen);
     }
     return bytes(header) + body;
 }
 
-// Writes state k of the block of n^3 cells.
+// The range VTK's writer records for an array: of the values, or of the tuple magnitudes.
+template <class T>
+std::string range(const std::vector<T>& v, int components)
+{
+    double lo = 0, hi = 0;
+    for (std::size_t i = 0; i + components <= v.size(); i += components) {
+        double m = 0;
+        for (int c = 0; c < components; ++c)
+            m += static_cast<double>(v[i + c]) * static_cast<double>(v[i + c]);
+        m = components == 1 ? static_cast<double>(v[i]) : std::sqrt(m);
+        lo = i == 0 || m < lo ? m : lo;
+        hi = i == 0 || m > hi ? m : hi;
+    }
+    char text[96];
+    std::snprintf(text, sizeof text, "RangeMin=\"%.10g\" RangeMax=\"%.10g\"", lo, hi);
+    return text;
+}
+
+// Writes state k of the block of n^3 cells as VTK 9's XML writer writes an unstructured grid
+// of double coordinates (a vtkPoints of doubles), a float point vector and a float cell scalar:
+// file version 0.1, UInt32 header items, Int64 connectivity and offsets (vtkCellArray's 64-bit
+// storage), UInt8 cell types, arrays in the writer's order (point data, cell data, points,
+// cells). The raw series of 100^3 cells is 1.14 GB.
 void writeState(const std::string& path, int n, int k, bool zlib)
 {
     const int m = n + 1;
     const std::size_t points = static_cast<std::size_t>(m) * m * m;
     const std::size_t cells = static_cast<std::size_t>(n) * n * n;
-    std::vector<float> xyz(3 * points);
+    std::vector<double> xyz(3 * points);
     std::vector<float> vec(3 * points);
     for (int z = 0, p = 0; z < m; ++z)
         for (int y = 0; y < m; ++y)
@@ -90,22 +121,23 @@ void writeState(const std::string& path, int n, int k, bool zlib)
                 vec[3 * p + 1] = 0.02f * k;
                 vec[3 * p + 2] = -0.01f * k * z;
             }
-    std::vector<std::int32_t> conn(8 * cells);
-    std::vector<std::int32_t> offsets(cells);
+    std::vector<std::int64_t> conn(8 * cells);
+    std::vector<std::int64_t> offsets(cells);
     std::vector<std::uint8_t> types(cells, 12);
     std::vector<float> scalar(cells);
     std::size_t c = 0;
     for (int z = 0; z < n; ++z)
         for (int y = 0; y < n; ++y)
             for (int x = 0; x < n; ++x, ++c) {
-                int b = (z * m + y) * m + x;
-                int q[8] = {b, b + 1, b + m + 1, b + m, b + m * m, b + m * m + 1, b + m * m + m + 1, b + m * m + m};
+                std::int64_t b = (static_cast<std::int64_t>(z) * m + y) * m + x;
+                std::int64_t q[8] = {b, b + 1, b + m + 1, b + m, b + m * m, b + m * m + 1, b + m * m + m + 1, b + m * m + m};
                 std::memcpy(&conn[8 * c], q, sizeof q);
-                offsets[c] = static_cast<std::int32_t>(8 * (c + 1));
+                offsets[c] = static_cast<std::int64_t>(8 * (c + 1));
                 scalar[c] = static_cast<float>(k + x);
             }
     std::string blocks[6] = {encode(bytes(vec), zlib),     encode(bytes(scalar), zlib), encode(bytes(xyz), zlib),
                              encode(bytes(conn), zlib),    encode(bytes(offsets), zlib), encode(bytes(types), zlib)};
+    const std::string ranges[3] = {range(vec, 3), range(scalar, 1), range(xyz, 3)};
     std::size_t off[6];
     std::size_t at = 0;
     for (int i = 0; i < 6; ++i) {
@@ -114,20 +146,20 @@ void writeState(const std::string& path, int n, int k, bool zlib)
     }
     std::FILE* f = std::fopen(path.c_str(), "wb");
     std::fprintf(f,
-                 "<?xml version=\"1.0\"?>\n<VTKFile type=\"UnstructuredGrid\" version=\"1.0\" byte_order=\"LittleEndian\" "
-                 "header_type=\"UInt64\"%s>\n<UnstructuredGrid>\n<Piece NumberOfPoints=\"%zu\" NumberOfCells=\"%zu\">\n"
-                 "<PointData>\n<DataArray type=\"Float32\" Name=\"velocity\" NumberOfComponents=\"3\" format=\"appended\" offset=\"%zu\"/>\n</PointData>\n"
-                 "<CellData>\n<DataArray type=\"Float32\" Name=\"pressure\" format=\"appended\" offset=\"%zu\"/>\n</CellData>\n"
-                 "<Points>\n<DataArray type=\"Float32\" Name=\"Points\" NumberOfComponents=\"3\" format=\"appended\" offset=\"%zu\"/>\n</Points>\n"
-                 "<Cells>\n<DataArray type=\"Int32\" Name=\"connectivity\" format=\"appended\" offset=\"%zu\"/>\n"
-                 "<DataArray type=\"Int32\" Name=\"offsets\" format=\"appended\" offset=\"%zu\"/>\n"
-                 "<DataArray type=\"UInt8\" Name=\"types\" format=\"appended\" offset=\"%zu\"/>\n</Cells>\n"
-                 "</Piece>\n</UnstructuredGrid>\n<AppendedData encoding=\"raw\">\n_",
-                 zlib ? " compressor=\"vtkZLibDataCompressor\"" : "", points, cells, off[0], off[1], off[2], off[3], off[4],
-                 off[5]);
+                 "<VTKFile type=\"UnstructuredGrid\" version=\"0.1\" byte_order=\"LittleEndian\" "
+                 "header_type=\"UInt32\"%s>\n  <UnstructuredGrid>\n    <Piece NumberOfPoints=\"%zu\" NumberOfCells=\"%zu\">\n"
+                 "      <PointData>\n        <DataArray type=\"Float32\" Name=\"velocity\" NumberOfComponents=\"3\" format=\"appended\" %s offset=\"%zu\"/>\n      </PointData>\n"
+                 "      <CellData>\n        <DataArray type=\"Float32\" Name=\"pressure\" format=\"appended\" %s offset=\"%zu\"/>\n      </CellData>\n"
+                 "      <Points>\n        <DataArray type=\"Float64\" Name=\"Points\" NumberOfComponents=\"3\" format=\"appended\" %s offset=\"%zu\"/>\n      </Points>\n"
+                 "      <Cells>\n        <DataArray type=\"Int64\" Name=\"connectivity\" format=\"appended\" RangeMin=\"\" RangeMax=\"\" offset=\"%zu\"/>\n"
+                 "        <DataArray type=\"Int64\" Name=\"offsets\" format=\"appended\" RangeMin=\"\" RangeMax=\"\" offset=\"%zu\"/>\n"
+                 "        <DataArray type=\"UInt8\" Name=\"types\" format=\"appended\" RangeMin=\"\" RangeMax=\"\" offset=\"%zu\"/>\n      </Cells>\n"
+                 "    </Piece>\n  </UnstructuredGrid>\n  <AppendedData encoding=\"raw\">\n   _",
+                 zlib ? " compressor=\"vtkZLibDataCompressor\"" : "", points, cells, ranges[0].c_str(), off[0],
+                 ranges[1].c_str(), off[1], ranges[2].c_str(), off[2], off[3], off[4], off[5]);
     for (const std::string& b : blocks)
         std::fwrite(b.data(), 1, b.size(), f);
-    std::fprintf(f, "\n</AppendedData>\n</VTKFile>\n");
+    std::fprintf(f, "\n  </AppendedData>\n</VTKFile>\n");
     std::fclose(f);
 }
 
@@ -250,6 +282,35 @@ double peerAll(const std::string& pvd, const std::string& outDir, long& peakKbCh
     return at == std::string::npos ? -1 : std::atof(text.c_str() + at + 12);
 }
 
+// Bytes of a file, or of the regular files in a folder; -1 when absent.
+long long bytesOf(const std::string& path)
+{
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0)
+        return -1;
+    if (!S_ISDIR(st.st_mode))
+        return static_cast<long long>(st.st_size);
+    long long total = 0;
+    if (DIR* d = opendir(path.c_str())) {
+        while (dirent* e = readdir(d)) {
+            struct stat f {};
+            if (stat((path + "/" + e->d_name).c_str(), &f) == 0 && S_ISREG(f.st_mode))
+                total += static_cast<long long>(f.st_size);
+        }
+        closedir(d);
+    }
+    return total;
+}
+
+std::string loadText()
+{
+    double load[3] = {-1, -1, -1};
+    getloadavg(load, 3);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f %.2f %.2f", load[0], load[1], load[2]);
+    return text;
+}
+
 // Side by side in one run: the whole conversion of the raw appended series of edge^3 cells by
 // the converter on every core and on one core, and VTK's read and compressed write of it.
 int comparePeer(int edge, const std::string& keepDir, const std::string& exe, int repeats)
@@ -268,16 +329,24 @@ int comparePeer(int edge, const std::string& keepDir, const std::string& exe, in
     }
     const std::string peerDir = dir + "/peer";
     std::system(("mkdir -p '" + peerDir + "'").c_str());
-    std::printf("model: %d^3 hexahedra, 10 states, appended raw (%s)\n", edge, pvd.c_str());
+    std::printf("model: %d^3 hexahedra, 10 states, appended raw, %.1f MB (%s)\n", edge, bytesOf(dir) / 1e6,
+                pvd.c_str());
+    const double mb = 1024.0 * 1024.0;
     for (int r = 0; r < repeats; ++r) {
+        const std::string loadBefore = loadText();
         long quendorKb = -1, oneKb = -1, vtkKb = -1;
         const double quendor = convertAll(exe, pvd, dir + "/out.qelm", quendorKb);
         const double vtk = peerAll(pvd, peerDir, vtkKb);
         const double one = convertAll(exe, pvd, dir + "/out1.qelm", oneKb, true);
-        std::printf("run %d: Quendor %.2f s (peak %ld MB) | VTK read + zlib write %.2f s (peak %ld MB) | ratio %.3f"
-                    " | Quendor on one core %.2f s (peak %ld MB)\n",
-                    r + 1, quendor, quendorKb / 1024, vtk, vtkKb / 1024, vtk > 0 ? quendor / vtk : -1.0, one,
-                    oneKb / 1024);
+        std::printf("run %d (load averages %s before, %s after):\n", r + 1, loadBefore.c_str(), loadText().c_str());
+        std::printf("  Quendor, every core   %8.2f s  peak %7.1f MB  archive %8.1f MB\n", quendor, quendorKb / 1024.0,
+                    bytesOf(dir + "/out.qelm") / mb);
+        std::printf("  VTK read + zlib write %8.2f s  peak %7.1f MB  files   %8.1f MB\n", vtk, vtkKb / 1024.0,
+                    bytesOf(peerDir) / mb);
+        std::printf("  Quendor, one core     %8.2f s  peak %7.1f MB  archive %8.1f MB\n", one, oneKb / 1024.0,
+                    bytesOf(dir + "/out1.qelm") / mb);
+        std::printf("  ratio Quendor / VTK: time %.3f, peak memory %.3f\n", vtk > 0 ? quendor / vtk : -1.0,
+                    vtkKb > 0 ? static_cast<double>(quendorKb) / vtkKb : -1.0);
         std::fflush(stdout);
     }
     if (keepDir.empty())
@@ -295,8 +364,9 @@ int main(int argc, char** argv)
     std::string exe = self.substr(0, self.rfind('/') + 1) + "../Quendor/Quendor";
     if (argc > 1 && std::string(argv[1]) == "peer") {
         const int edge = argc > 2 ? std::atoi(argv[2]) : 100;
+        // Repeats 0 with a folder only generates the model there.
         const int repeats = argc > 3 ? std::atoi(argv[3]) : 1;
-        return comparePeer(edge > 0 ? edge : 100, argc > 4 ? argv[4] : "", exe, repeats > 0 ? repeats : 1);
+        return comparePeer(edge > 0 ? edge : 100, argc > 4 ? argv[4] : "", exe, repeats >= 0 ? repeats : 1);
     }
     int sizes[2] = {argc > 1 ? std::atoi(argv[1]) : 50, argc > 2 ? std::atoi(argv[2]) : 100};
     char tmpl[] = "/tmp/bench_vtk_XXXXXX";

@@ -188,14 +188,13 @@ def main():
     if converter:
         work = tempfile.mkdtemp()
         try:
-            # The output database through its own route, which writes with the writer API
-            # (its geometry: field outputs are not converted yet).
-            sources = [(out + '/vtu/fields.vtu', 'fields.vtu', []), (out + '/stl/text.stl', 'text.stl', []),
-                       (out + '/odb/example.odb', 'example.odb', ['-geo'])]
-            for path, name, options in sources:
+            # The output database through its own route, which writes with the writer API.
+            sources = [(out + '/vtu/fields.vtu', 'fields.vtu'), (out + '/stl/text.stl', 'text.stl'),
+                       (out + '/odb/example.odb', 'example.odb')]
+            for path, name in sources:
                 shutil.copy(path, os.path.join(work, name))
                 target = os.path.join(work, name + '.qelm')
-                subprocess.run([converter, os.path.join(work, name), '-out', target] + options,
+                subprocess.run([converter, os.path.join(work, name), '-out', target],
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
                 if os.path.isfile(target):
                     write(out + '/qelm', name + '.qelm', read(target))

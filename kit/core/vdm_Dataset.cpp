@@ -10,6 +10,7 @@
 #include "kit/core/vsy_System.h"
 #include "kit/core/vsy_Text.h"
 #include "kit/elements/vdm_DatasetName.h"
+#include "kit/elements/vis_RType.h"
 
 namespace {
 
@@ -237,15 +238,27 @@ void vdm_DatasetCopy(vdm_Dataset* destination, vdm_Dataset* source)
         return;
     destination->ierr = before;
     destination->id = source->id;
+    // An attribute that cannot be copied sets the destination's flag: a copy that lost
+    // attributes must not pass for a whole one.
     for (int a = 0; a < source->numatt; ++a) {
         vdm_Attribute* att = AttributeAt(source, a);
         if (!att)
             continue;
         vdm_Attribute* copy = vdm_AttributeBegin();
-        if (!copy)
-            continue;
+        if (!copy) {
+            destination->ierr = SYS_ERROR_MEMORY;
+            return;
+        }
         vdm_AttributeCopy(copy, att);
+        if (vsy_ObjectError(copy) != 0) {
+            vdm_AttributeEnd(copy);
+            destination->ierr = SYS_ERROR_MEMORY;
+            return;
+        }
+        const int count = destination->numatt;
         vdm_DatasetAddAttribute(destination, copy);
+        if (destination->numatt == count)
+            return; // flag set by the addition
     }
 }
 
@@ -527,6 +540,40 @@ void vdm_DatasetGetDataType(vdm_Dataset* dataset, char* text, int* index)
     }
     vdm_AttributeGetValue(att, text);
     vdm_DataTypeIndex(text, index);
+}
+
+void vdm_DatasetUpdateDataType(vdm_Dataset* dataset, int dataType)
+{
+    char text[VDM_ATTRIBUTE_VALUE];
+    vis_DataTypeName(dataType, text);
+    if (!text[0]) {
+        dataset->ierr = SYS_ERROR_ENUM;
+        vsy_ErrorReportf("vdm_DatasetUpdateDataType", SYS_ERROR_ENUM, "type= %d", dataType);
+        return;
+    }
+    // A new attribute replaces an existing one only once it is complete, so a failure
+    // leaves the old value in place.
+    vdm_Attribute* att = vdm_AttributeBegin();
+    if (!att) {
+        dataset->ierr = SYS_ERROR_MEMORY;
+        return;
+    }
+    vdm_AttributeDef(att, "DataType", static_cast<int>(std::strlen(text)) + 1, VDM_ATT_TEXT);
+    if (vsy_ObjectError(att) != 0) {
+        vdm_AttributeEnd(att);
+        dataset->ierr = SYS_ERROR_MEMORY;
+        return;
+    }
+    vdm_AttributeSetValuec(att, text);
+    for (int a = 0; a < dataset->numatt; ++a) {
+        vdm_Attribute* old = AttributeAt(dataset, a);
+        if (old && old->name && std::strcmp(old->name, "DataType") == 0) {
+            vsy_ListInsert(dataset->attributes, a, att); // replacing an entry never grows
+            vdm_AttributeEnd(old);
+            return;
+        }
+    }
+    vdm_DatasetAddAttribute(dataset, att);
 }
 
 void vdm_DatasetSetUserPtr(vdm_Dataset* dataset, void* pointer)

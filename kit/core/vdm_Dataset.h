@@ -88,7 +88,8 @@ void vdm_DatasetSetLength(vdm_Dataset* dataset, std::int64_t length);
 void vdm_DatasetSetType(vdm_Dataset* dataset, int datatype);
 // Defines the destination as the source (name, sizes, type), copies the identifier and
 // appends copies of the source's attributes; parameters and pointers are not copied.
-// Nothing when both are the same.
+// Nothing when both are the same. Without memory for an attribute the copy stops there
+// with SYS_ERROR_MEMORY.
 void vdm_DatasetCopy(vdm_Dataset* destination, vdm_Dataset* source);
 // Defines the dataset from one dataset record of a memory stream:
 //   32-bit word (not used), 32-bit name size N, N bytes of name with its terminator,
@@ -150,6 +151,11 @@ void vdm_DatasetGetComplex(vdm_Dataset* dataset, int* mode);
 // The text of the "DataType" attribute and its data type index; "" and -1 without one.
 // The text buffer holds VDM_ATTRIBUTE_VALUE bytes.
 void vdm_DatasetGetDataType(vdm_Dataset* dataset, char* text, int* index);
+
+// Sets the "DataType" attribute to the name of the data type (kit/elements/vis_RType.h:
+// "Scalar", "Vector", ... "Scalars64"): an existing "DataType" attribute is replaced, else a
+// text attribute is added. A code without a name is refused (code 2, "type= %d").
+void vdm_DatasetUpdateDataType(vdm_Dataset* dataset, int dataType);
 
 // The format library's pointers. Free calls the function on a set pointer and clears it.
 void vdm_DatasetSetUserPtr(vdm_Dataset* dataset, void* pointer);

@@ -1,5 +1,6 @@
 #include "kit/core/vdm_Library.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "kit/core/vdm_Attribute.h"
@@ -26,6 +27,22 @@ void EndDatasets(vdm_Library* lib)
     for (int d = 0; d < lib->numslots; ++d)
         vdm_DatasetEnd(DatasetAt(lib, d));
     lib->numslots = 0;
+}
+
+// The name index's entry for a name. The index keeps no removals: an entry n > 0 whose
+// dataset n - 1 no longer carries the name (removed by vdm_Library_Truncate, or a failed
+// addition) counts as absent, and -1 may stand for a name now carried once or not at all,
+// which the callers resolve by scanning.
+int NameEntry(vdm_Library* lib, const char* name)
+{
+    int entry = 0;
+    vsy_IntDictLookup(lib->names, name, &entry);
+    if (entry > 0) {
+        const vdm_Dataset* ds = DatasetAt(lib, entry - 1);
+        if (!ds || !ds->name || std::strcmp(ds->name, name) != 0)
+            return 0;
+    }
+    return entry;
 }
 
 // An index selector of vdm_LibrarySearch.
@@ -216,8 +233,7 @@ void vdm_LibraryAddDataset(vdm_Library* library, vdm_Dataset* dataset)
         return;
     }
     if (dataset->name) {
-        int entry = 0;
-        vsy_IntDictLookup(library->names, dataset->name, &entry);
+        const int entry = NameEntry(library, dataset->name);
         if (entry == 0)
             vsy_IntDictInsert(library->names, dataset->name, n + 1);
         else if (entry > 0)
@@ -262,8 +278,7 @@ void vdm_LibrarySearch(vdm_Library* library, const char* text, int m, int* indic
     // read as a regular expression is looked up this way only for a single result.
     const bool literal = !q.anySelector && IsLiteral(text);
     if (!q.anySelector && !q.wildcard && (m == 1 || literal)) {
-        int entry = 0;
-        vsy_IntDictLookup(library->names, q.pattern, &entry);
+        const int entry = NameEntry(library, q.pattern);
         if (entry > 0) {
             indices[0] = entry - 1;
             *count = 1;
@@ -388,7 +403,8 @@ void vdm_LibraryOrderLinkIndex(vdm_Library* library)
             vsy_ListInsert(library->datasets, i, at_i);
             vsy_ListInsert(library->datasets, j, at_j);
             // A name carried by several datasets stays ambiguous (-1): only unique names
-            // follow their dataset.
+            // follow their dataset (read before the checked lookup, which would look for
+            // the name at the place the dataset has just left).
             const auto follow = [library](vdm_Dataset* moved, int index) {
                 if (!moved || !moved->name)
                     return;
@@ -494,4 +510,66 @@ void vdm_LibraryGetNumAttributes(vdm_Library* library, int index, int* count)
     vdm_LibraryGetDataset(library, index, &ds);
     if (ds)
         *count = ds->numatt;
+}
+
+void vdm_Library_Truncate(vdm_Library* library, int count)
+{
+    if (count < 0)
+        count = 0;
+    for (int d = count; d < library->numslots; ++d) {
+        vdm_DatasetEnd(DatasetAt(library, d));
+        vsy_ListInsert(library->datasets, d, nullptr); // emptying an entry never grows
+    }
+    if (count < library->numslots)
+        library->numslots = count;
+}
+
+void vdm_LibraryUniqueName(vdm_Library* library, vdm_Dataset* dataset, int* n)
+{
+    *n = 0;
+    if (!dataset->name)
+        return;
+    // An exact comparison: names may hold characters that a search reads as a pattern.
+    const int entry = NameEntry(library, dataset->name);
+    bool held = entry > 0;
+    for (int d = 0; entry < 0 && !held && d < library->numslots; ++d) {
+        const vdm_Dataset* ds = DatasetAt(library, d);
+        held = ds && ds->name && std::strcmp(ds->name, dataset->name) == 0;
+    }
+    if (!held)
+        return;
+    char name[VDM_DATASET_NAME + 16];
+    std::snprintf(name, sizeof name, "%s:%d", dataset->name, library->numslots);
+    vdm_DatasetSetName(dataset, name); // a failure keeps the old name and is reported
+    if (std::strcmp(dataset->name, name) == 0)
+        *n = library->numslots;
+}
+
+void vdm_LibrarySetAttValue(vdm_Library* library, int index, int attindex, const void* value, int open,
+                            const char* caller, int* result)
+{
+    *result = 0;
+    if (!open) {
+        *result = SYS_ERROR_OPERATION;
+        vsy_ErrorReport(caller, SYS_ERROR_OPERATION, "File not open");
+        return;
+    }
+    vdm_Dataset* ds = DatasetAt(library, index);
+    if (!ds) {
+        *result = SYS_ERROR_OPERATION;
+        vsy_ErrorReportf(caller, SYS_ERROR_OPERATION, "Dataset= %d does not exist", index);
+        return;
+    }
+    vdm_Attribute* att = nullptr;
+    if (attindex >= 0 && attindex < ds->numatt) {
+        void* object = nullptr;
+        vsy_ListGet(ds->attributes, attindex, &object);
+        att = static_cast<vdm_Attribute*>(object);
+    }
+    if (!att) {
+        *result = SYS_ERROR_OPERATION;
+        vsy_ErrorReportf(caller, SYS_ERROR_OPERATION, "Attribute= %d does not exist", attindex);
+        return;
+    }
+    vdm_AttributeSetValue(att, value);
 }

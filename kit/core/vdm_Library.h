@@ -11,7 +11,9 @@
 // vdm_LibraryFreeLibObject).
 //
 // The name index maps a name to its dataset's index + 1, or to -1 when two or more
-// datasets carry the name; a lookup of a unique name costs one hash lookup.
+// datasets carry the name; a lookup of a unique name costs one hash lookup. Removals
+// (vdm_Library_Truncate) leave the index as it is: an entry counts only while its dataset
+// carries the name, and a -1 is resolved by scanning the datasets.
 // Errors, allocation and object conventions: kit/core/vsy_Error.h.
 #include <cstdint>
 
@@ -93,3 +95,22 @@ void vdm_LibraryInqAttribute(vdm_Library* library, int index, int attindex, char
 void vdm_LibraryGetAttValue(vdm_Library* library, int index, int attindex, void* buffer);
 // The number of attributes of the dataset at the index (code 1 when there is none).
 void vdm_LibraryGetNumAttributes(vdm_Library* library, int index, int* count);
+
+// Ends the datasets from index `count` on, so that the library holds its first `count`
+// datasets again (nothing when it holds no more). Used to take back datasets added by an
+// operation that failed half-way.
+void vdm_Library_Truncate(vdm_Library* library, int count);
+
+// Makes the dataset's name unique before it is added: when the library already holds a
+// dataset of the same name (compared exactly), the dataset is renamed to "<name>:<n>"
+// with n the library's number of datasets, and n is the result; otherwise the result is 0
+// and the name stays (also when the longer name does not fit, which the dataset reports).
+void vdm_LibraryUniqueName(vdm_Library* library, vdm_Dataset* dataset, int* n);
+
+// Sets the value of attribute `attindex` of dataset `index` from a buffer of the
+// attribute's type (vdm_AttributeSetValue), for a library's own set-attribute operation:
+// `open` tells whether the library's file is open. Failures are reported under the
+// caller's name with code 8 and given as the result (0 on success): "File not open",
+// "Dataset= %d does not exist", "Attribute= %d does not exist".
+void vdm_LibrarySetAttValue(vdm_Library* library, int index, int attindex, const void* value, int open,
+                            const char* caller, int* result);

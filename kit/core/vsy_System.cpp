@@ -330,6 +330,17 @@ void vsy_IntBinarySearch(int n, const int* values, int key, int* position)
     }
 }
 
+int vsy_GrowCapacity(int n, int capacity)
+{
+    if (n <= capacity)
+        return n;
+    const std::int64_t big = n > 10000 ? n : 10000;
+    const std::int64_t m = big + 50000 < 2 * big ? big + 50000 : 2 * big;
+    const double tenth = 1.1 * static_cast<double>(capacity);
+    const double chosen = tenth > static_cast<double>(m) ? tenth : static_cast<double>(m);
+    return chosen >= static_cast<double>(INT_MAX) ? INT_MAX : static_cast<int>(chosen);
+}
+
 namespace {
 
 // The kit's growth rule for arrays indexed by node or element number.
@@ -339,15 +350,7 @@ void Grow(int n, int* capacity, void** array, int* error, std::size_t bytesPerEn
         *error = SYS_ERROR_VALUE;
         return;
     }
-    const int c = *capacity;
-    std::int64_t next = n;
-    if (n > c) {
-        const std::int64_t big = n > 10000 ? n : 10000;
-        const std::int64_t m = big + 50000 < 2 * big ? big + 50000 : 2 * big;
-        const double tenth = 1.1 * static_cast<double>(c);
-        const double chosen = tenth > static_cast<double>(m) ? tenth : static_cast<double>(m);
-        next = chosen >= static_cast<double>(INT_MAX) ? INT_MAX : static_cast<std::int64_t>(chosen);
-    }
+    const std::int64_t next = vsy_GrowCapacity(n, *capacity);
     const std::size_t bytes = bits ? static_cast<std::size_t>(next / 8 + 1)
                                    : static_cast<std::size_t>(next + 1) * bytesPerEntry;
     void* grown = vsy_Realloc(*array, bytes);

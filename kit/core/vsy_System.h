@@ -68,6 +68,8 @@ void vsy_IntBinarySearch(int n, const int* values, int key, int* position);
 // SYS_ERROR_MEMORY when the allocation fails, or SYS_ERROR_VALUE for a negative n; on
 // failure the array and the capacity are kept. New entries are not cleared.
 void vsy_GrowBits(int n, int* capacity, unsigned char** array, int* error);
+// The capacity the rule gives for index n from capacity c (n itself when n <= c).
+int vsy_GrowCapacity(int n, int capacity);
 void vsy_GrowChars(int n, int* capacity, char** array, int* error);
 void vsy_GrowShorts(int n, int* capacity, short** array, int* error);
 void vsy_GrowInts(int n, int* capacity, int** array, int* error);

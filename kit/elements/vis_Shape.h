@@ -125,3 +125,19 @@ void vis_LayPosUnpack(int packed, int* code, int* number);
 // (8 bits), plain sums; unpacking masks each field.
 void vis_ShapeTopoPack(int shape, int maxi, int maxj, int maxk, int* packed);
 void vis_ShapeTopoUnpack(int packed, int* shape, int* maxi, int* maxj, int* maxk);
+
+// Element geometry from node coordinates (x, y, z per node in local order, doubles).
+// A vector perpendicular to a (to b when a is zero; (1, 0, 0) when both are); components
+// not above 1e-12 become 0.
+void vis_PerpVecdv(const double a[3], const double b[3], double v[3]);
+// Unit normals at every node of a Triangle, Quadrilateral or Polygon face: one normal for
+// linear triangles (the first three nodes), linear quadrilaterals (the diagonals) and
+// polygons (the first three nodes); the summed cell normals of node grids with more than
+// four nodes along a direction. Returns 1 when written, 0 for the other (curved) faces,
+// whose normals need the surface shape functions, and for polygons of fewer than 3 nodes.
+int vis_ShapeNodeNormalsdv(int shape, int maxi, int maxj, const double* x, double* normals);
+// Grid normals of a Lagrange Triangle or Quadrilateral node grid (not snapped).
+void vis_ShapeGridNormalsdv(int shape, int maxi, int maxj, const double* x, double* normals);
+// Unit tangents at the nodes of a line of maxi nodes (2 when maxi is 0), the derivative of
+// the line's interpolation along its natural coordinate.
+void vis_ComputeEdgeTangents(int maxi, const double* x, double* tangents);

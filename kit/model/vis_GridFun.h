@@ -11,6 +11,8 @@
 // Errors, allocation and object conventions: kit/core/vsy_Error.h.
 #include <cstdint>
 
+struct vis_Group;
+
 // A slot's function in its stored form; installers and callers convert to and from the
 // slot's own type.
 typedef void (*vis_GridFunc)();
@@ -71,6 +73,17 @@ typedef void vis_GridFunLngElemNode(void* obj, std::int64_t* length);
 typedef int vis_GridFunError(void* obj);
 typedef void vis_GridFunNumElemNode(void* obj, int element, int* n);
 typedef void vis_GridFunNumEIP(void* obj, int element, int* n);
+typedef void vis_GridFunExtent(void* obj, vis_Group* group, float* box);
+typedef void vis_GridFunExtentdv(void* obj, vis_Group* group, double* box);
+typedef void vis_GridFunNodeAdj(void* obj, int n, const int* nodes, int* nelem, int* elements);
+typedef void vis_GridFunNumNodeElem(void* obj, int node, int* n);
+typedef void vis_GridFunElemNodeStart(void* obj, int element, std::int64_t* position);
+typedef void vis_GridFunDimension(void* obj, int* ndim);
+typedef void vis_GridFunElemEntAssoc(void* obj, int type, int enttype, int element, int no, int* value);
+typedef void vis_GridFunNodeNode(void* obj, int node, int* n, int* nodes);
+typedef void vis_GridFunPartName(void* obj, int partid, char* name);
+typedef void vis_GridFunNumPart(void* obj, int* n);
+typedef void vis_GridFunPartIdName(void* obj, int ordinal, int* partid, char* name);
 
 struct vis_GridFun
 {

@@ -366,6 +366,53 @@ void Release(void* p)
     g_released.push_back(p);
 }
 
+TEST_F(KitDatasetTest, UpdatingTheDataTypeReplacesOrAddsTheAttribute)
+{
+    vdm_DatasetDef(ds, "S.EL:1", 6, 6, 1, SYS_FLOAT);
+    char text[VDM_ATTRIBUTE_VALUE];
+    int index = 0;
+    vdm_DatasetUpdateDataType(ds, 1);
+    vdm_DatasetGetDataType(ds, text, &index);
+    EXPECT_STREQ(text, "Vector");
+    EXPECT_EQ(index, 1);
+    EXPECT_EQ(ds->numatt, 1);
+
+    // An existing attribute is replaced in its place, also by a longer name or when it
+    // was no text.
+    vdm_Dataset* other = vdm_DatasetBegin();
+    vdm_DatasetDef(other, "S.EL:2", 9, 9, 1, SYS_FLOAT);
+    KitTestLibAddText(other, "Contents", "Stress");
+    vdm_Attribute* wrong = vdm_AttributeBegin();
+    vdm_AttributeDef(wrong, "DataType", 1, VDM_ATT_INTEGER);
+    vdm_DatasetAddAttribute(other, wrong);
+    KitTestLibAddText(other, "Units", "MPa");
+    const struct
+    {
+        int code;
+        const char* name;
+    } cases[] = {{0, "Scalar"}, {3, "GeneralTensor"}, {4, " "}, {VIS_SCALARS + 64, "Scalars64"}};
+    for (const auto& c : cases) {
+        vdm_DatasetUpdateDataType(other, c.code);
+        vdm_DatasetGetDataType(other, text, &index);
+        EXPECT_STREQ(text, c.name);
+        EXPECT_EQ(other->numatt, 3);
+        int found = 0;
+        int at = -1;
+        vdm_DatasetSearchAttribute(other, "DataType", 3, &at, &found);
+        EXPECT_EQ(found, 1);
+        EXPECT_EQ(at, 1);
+    }
+    for (int code : {-1, VIS_SCALARS + 65}) {
+        vdm_DatasetUpdateDataType(other, code);
+        EXPECT_EQ(vsy_ObjectError(other), SYS_ERROR_ENUM);
+        expectReport("vdm_DatasetUpdateDataType", SYS_ERROR_ENUM, ("type= " + std::to_string(code)).c_str());
+    }
+    vdm_DatasetGetDataType(other, text, &index);
+    EXPECT_STREQ(text, "Scalars64");
+    vdm_DatasetEnd(other);
+    expectNoReport();
+}
+
 TEST_F(KitDatasetTest, LibraryPointersAreReleasedByTheirFunction)
 {
     int a = 0, b = 0;
@@ -440,9 +487,25 @@ TEST_F(KitDatasetTest, AllocationFailuresLeakNothing)
         KitTestLibAddText(d, "Contents", "Stress");
         vdm_DatasetSetInt(d, 2, 1);
         vdm_Dataset* c = vdm_DatasetBegin();
-        if (c)
+        if (c) {
             vdm_DatasetCopy(c, d);
+            // A copy is whole or flagged.
+            if (vsy_ObjectError(c) == 0 && d->numatt == 2)
+                EXPECT_EQ(c->numatt, 2);
+        }
         vdm_DatasetEnd(c);
+        char before[VDM_ATTRIBUTE_VALUE];
+        char text[VDM_ATTRIBUTE_VALUE];
+        int index = 0;
+        vdm_DatasetGetDataType(d, before, &index);
+        vsy_ObjectError(d);
+        vdm_DatasetUpdateDataType(d, VIS_SCALARS + 3);
+        vdm_DatasetGetDataType(d, text, &index);
+        // The new name, or the old value when the replacement could not be made.
+        if (vsy_ObjectError(d) == 0)
+            EXPECT_STREQ(text, "Scalars3");
+        else
+            EXPECT_STREQ(text, before);
         vdm_DatasetEnd(d);
     }));
     clearReports();

@@ -87,6 +87,8 @@ void Close(void* owner)
 void Open(void* owner, int domain, const char* fileName, int type)
 {
     KitTestLib* lib = Lib(owner);
+    lib->domain = domain;
+    lib->type = type;
     if (domain > 0) {
         Fail(lib, "KitTestLibOpen", SYS_ERROR_OPERATION, "Multiple domains not supported");
         return;
@@ -110,6 +112,12 @@ void Open(void* owner, int domain, const char* fileName, int type)
     lib->open = true;
     if (lib->build)
         lib->build(lib);
+    if (lib->ierr != 0) { // the builder failed the open: nothing stays open
+        vdm_LibraryEnd(lib->library);
+        lib->library = nullptr;
+        lib->values.clear();
+        lib->open = false;
+    }
 }
 
 void GetNumEntities(void* owner, int enttype, int* count)

@@ -36,7 +36,11 @@ struct KitTestLib
     int params[4] = {};
     int numNodes = 0;
     int numElems = 0;
-    std::function<void(KitTestLib*)> build;           // publishes the datasets at open
+    int domain = 0;                                   // as the latest open was called
+    int type = 0;
+    // Publishes the datasets at open; a builder that sets ierr (and reports, like a
+    // library that cannot read its file) makes the open fail.
+    std::function<void(KitTestLib*)> build;
     std::vector<std::vector<unsigned char>> values;    // by dataset index
     int reads = 0;                                    // datasets read
 };

@@ -326,6 +326,119 @@ TEST_F(KitLibraryTest, TenThousandDatasets)
     expectNoReport();
 }
 
+TEST_F(KitLibraryTest, UniqueNamesCompareNamesExactly)
+{
+    Add("X.N");
+    for (int d = 1; d < 10; ++d)
+        Add(("S.EL:" + std::to_string(d)).c_str());
+    Add("S.E[XX]");
+    Add("A.N");
+    Add("A.N");
+    const auto unique = [this](const char* name) {
+        vdm_Dataset* ds = vdm_DatasetBegin();
+        vdm_DatasetDef(ds, name, 3, 3, 1, SYS_FLOAT);
+        int n = -1;
+        vdm_LibraryUniqueName(lib, ds, &n);
+        const std::string result = std::string(ds->name) + " " + std::to_string(n);
+        vdm_DatasetEnd(ds);
+        return result;
+    };
+    EXPECT_EQ(unique("X.N"), "X.N:13 13");
+    EXPECT_EQ(unique("D.N"), "D.N 0");
+    EXPECT_EQ(unique("A.N"), "A.N:13 13");     // carried twice
+    EXPECT_EQ(unique("S.EL:1"), "S.EL:1:13 13");
+    EXPECT_EQ(unique("S.E(XX)"), "S.E(XX) 0"); // no pattern: only the same name counts
+    EXPECT_EQ(unique("S.E*"), "S.E* 0");
+    expectNoReport();
+
+    // A name that no longer fits keeps the dataset's name (reported by the dataset).
+    const std::string longName = "Y.N" + std::string(250, 'x');
+    Add(longName.c_str());
+    EXPECT_EQ(unique(longName.c_str()), longName + " 0");
+    expectReport("vdm_DatasetSetName", SYS_ERROR_VALUE, "Dataset name too long");
+}
+
+TEST_F(KitLibraryTest, TruncatingEndsTheLaterDatasetsAndTheirNames)
+{
+    Add("X.N");
+    Add("A.N");
+    Add("D.N:1");
+    Add("A.N");
+    Add("S.EL:1");
+    vdm_Library_Truncate(lib, 7); // holds fewer: nothing
+    EXPECT_EQ(lib->numslots, 5);
+    vdm_Library_Truncate(lib, 2);
+    EXPECT_EQ(lib->numslots, 2);
+    vdm_Dataset* ds = nullptr;
+    vdm_LibraryGetDataset(lib, 2, &ds);
+    EXPECT_EQ(ds, nullptr);
+    expectReport("vdm_LibraryGetDataset", SYS_ERROR_VALUE, "");
+    vsy_ObjectError(lib);
+    EXPECT_EQ(Search("D.N:1"), Indices{});
+    EXPECT_EQ(Search("S.EL:1", 1), Indices{});
+    EXPECT_EQ(Search("A.N"), Indices{1});
+    EXPECT_EQ(Search("A.N", 1), Indices{1});
+    EXPECT_EQ(Search("*.N"), (Indices{0, 1}));
+
+    // Names come back with datasets added later, at whatever index.
+    Add("S.EL:2");
+    Add("S.EL:1");
+    Add("D.N:1");
+    EXPECT_EQ(Search("S.EL:1", 1), Indices{3});
+    EXPECT_EQ(Search("D.N:1"), Indices{4});
+    EXPECT_EQ(Entry("S.EL:1"), 4);
+    Add("S.EL:1");
+    EXPECT_EQ(Search("S.EL:1"), (Indices{3, 5}));
+    vdm_Library_Truncate(lib, 0);
+    EXPECT_EQ(lib->numslots, 0);
+    EXPECT_EQ(Search("X.N"), Indices{});
+    Add("X.N");
+    EXPECT_EQ(Search("X.N", 1), Indices{0});
+    expectNoReport();
+}
+
+TEST_F(KitLibraryTest, SettingAttributeValuesForALibrary)
+{
+    Add("X.N");
+    Add("D.N:1"); // with its "DataType"
+    vdm_Dataset* ds = nullptr;
+    vdm_LibraryGetDataset(lib, 1, &ds);
+    vdm_Attribute* count = vdm_AttributeBegin();
+    vdm_AttributeDef(count, "Count", 2, VDM_ATT_INTEGER);
+    vdm_DatasetAddAttribute(ds, count);
+
+    struct Case
+    {
+        int open, index, attindex;
+        const char* detail; // null: set
+    } cases[] = {
+        {0, 1, 1, "File not open"},
+        {1, 2, 0, "Dataset= 2 does not exist"},
+        {1, -1, 0, "Dataset= -1 does not exist"},
+        {1, 1, 2, "Attribute= 2 does not exist"},
+        {1, 1, -1, "Attribute= -1 does not exist"},
+        {1, 0, 1, "Attribute= 1 does not exist"}, // X.N holds its "DataType" only
+        {1, 1, 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        const int values[2] = {7, -3};
+        int result = -1;
+        vdm_LibrarySetAttValue(lib, c.index, c.attindex, values, c.open, "vdm_MemLibSetAttVal", &result);
+        if (c.detail) {
+            EXPECT_EQ(result, SYS_ERROR_OPERATION) << c.detail;
+            expectReport("vdm_MemLibSetAttVal", SYS_ERROR_OPERATION, c.detail);
+        } else {
+            EXPECT_EQ(result, 0);
+            expectNoReport();
+        }
+    }
+    int values[2] = {};
+    vdm_LibraryGetAttValue(lib, 1, 1, values);
+    EXPECT_EQ(values[0], 7);
+    EXPECT_EQ(values[1], -3);
+    EXPECT_EQ(vsy_ObjectError(lib), 0);
+}
+
 TEST_F(KitLibraryTest, AllocationFailuresLeakNothing)
 {
     EXPECT_TRUE(forEachAllocationFailure([] {

@@ -70,7 +70,7 @@ void AesCtrHmac::reset() {
 }
 
 bool AesCtrHmac::init(const std::string& password, const uint8_t* salt, int strength,
-                      uint8_t verifier[kAesVerifierSize]) {
+                      uint8_t verifier[kAesVerifierSize], AesCtrKey* keyCopy) {
   reset();
   const size_t keyLen = aesKeySize(strength);
   const size_t saltLen = aesSaltSize(strength);
@@ -97,6 +97,7 @@ bool AesCtrHmac::init(const std::string& password, const uint8_t* salt, int stre
          EVP_MAC_init(s.mac, derived + keyLen, keyLen, params) == 1;
   }
   std::memcpy(verifier, derived + 2 * keyLen, kAesVerifierSize);
+  if (keyCopy) keyCopy->set(derived, keyLen);
   OPENSSL_cleanse(derived, sizeof derived);
   if (!ok) reset();
   return ok;
@@ -132,6 +133,52 @@ bool AesCtrHmac::crypt(uint8_t* data, size_t size) {
     size -= n;
   }
   return true;
+}
+
+AesCtrKey::~AesCtrKey() { OPENSSL_cleanse(m_key, sizeof m_key); }
+
+void AesCtrKey::set(const uint8_t* key, size_t keyLength) {
+  m_length = keyLength <= sizeof m_key ? keyLength : 0;
+  std::memcpy(m_key, key, m_length);
+}
+
+bool AesCtrKey::cryptAt(uint64_t position, uint8_t* data, size_t size) const {
+  const EVP_CIPHER* alg = m_length == 16   ? EVP_aes_128_ecb()
+                          : m_length == 24 ? EVP_aes_192_ecb()
+                          : m_length == 32 ? EVP_aes_256_ecb()
+                                           : nullptr;
+  if (!alg) return false;
+  // A context of its own per call: callers run side by side.
+  EVP_CIPHER_CTX* cipher = EVP_CIPHER_CTX_new();
+  bool ok = cipher && EVP_EncryptInit_ex(cipher, alg, nullptr, m_key, nullptr) == 1 &&
+            EVP_CIPHER_CTX_set_padding(cipher, 0) == 1;
+  constexpr size_t kAtBatch = 256;  // 4 KiB of key stream at a time, on the caller's stack
+  uint8_t counters[kAtBatch * kBlock];
+  uint8_t stream[kAtBatch * kBlock];
+  uint64_t block = position / kBlock;  // the counter of block b is b + 1
+  size_t skip = static_cast<size_t>(position % kBlock);
+  while (ok && size > 0) {
+    size_t blocks = (skip + size + kBlock - 1) / kBlock;
+    if (blocks > kAtBatch) blocks = kAtBatch;
+    std::memset(counters, 0, blocks * kBlock);
+    for (size_t b = 0; b < blocks; ++b) {
+      const uint64_t c = block + b + 1;
+      for (int k = 0; k < 8; ++k) counters[b * kBlock + k] = static_cast<uint8_t>(c >> (8 * k));
+    }
+    int outLen = 0;
+    ok = EVP_EncryptUpdate(cipher, stream, &outLen, counters, static_cast<int>(blocks * kBlock)) == 1 &&
+         outLen == static_cast<int>(blocks * kBlock);
+    size_t n = blocks * kBlock - skip;
+    if (n > size) n = size;
+    for (size_t i = 0; ok && i < n; ++i) data[i] ^= stream[skip + i];
+    data += n;
+    size -= n;
+    block += blocks;
+    skip = 0;
+  }
+  OPENSSL_cleanse(stream, sizeof stream);
+  if (cipher) EVP_CIPHER_CTX_free(cipher);
+  return ok;
 }
 
 bool AesCtrHmac::encrypt(uint8_t* data, size_t size) {

@@ -25,6 +25,25 @@ size_t aesKeySize(int strength);
 // Fills buf with cryptographically random bytes.
 bool randomBytes(uint8_t* buf, size_t size);
 
+// The counter-mode key of one entry, kept to decrypt its bytes read back at any position (an
+// entry's compressed bytes written again in a later entry). Wiped when it goes away.
+class AesCtrKey {
+ public:
+  AesCtrKey() = default;
+  ~AesCtrKey();
+  AesCtrKey(const AesCtrKey&) = delete;
+  AesCtrKey& operator=(const AesCtrKey&) = delete;
+
+  void set(const uint8_t* key, size_t keyLength);
+  // Decrypts (or encrypts) size bytes that stand at byte position of the entry's encrypted
+  // data (after salt and verifier). Safe to call from several threads at once.
+  bool cryptAt(uint64_t position, uint8_t* data, size_t size) const;
+
+ private:
+  uint8_t m_key[32] = {};
+  size_t m_length = 0;
+};
+
 class AesCtrHmac {
  public:
   AesCtrHmac();
@@ -34,7 +53,7 @@ class AesCtrHmac {
 
   // Derives the keys from password and salt; verifier receives the 2-byte password verifier.
   bool init(const std::string& password, const uint8_t* salt, int strength,
-            uint8_t verifier[kAesVerifierSize]);
+            uint8_t verifier[kAesVerifierSize], AesCtrKey* keyCopy = nullptr);
   // Encrypts in place and feeds the encrypted bytes to the authentication code.
   bool encrypt(uint8_t* data, size_t size);
   // Feeds the encrypted bytes to the authentication code and decrypts them in place.

@@ -11,11 +11,13 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <mutex>
 #include <new>
 #include <utility>
 
@@ -49,11 +51,17 @@ constexpr uint16_t kFlagEncrypted = 0x0001;
 constexpr uint16_t kFlagUtf8 = 0x0800;
 constexpr uint16_t kMadeBy = (3 << 8) | 63;  // Unix, format version 6.3
 constexpr size_t kOutBufferSize = 1 << 20;
+// The compression buffer of an archive in memory written by one thread (one stream per entry).
 constexpr size_t kChunk = 256 * 1024;
-// Input queued for the compression workers: enough for the caller to prepare its next entries
-// while the workers compress (at least a few chunks per worker).
-constexpr size_t kQueuedBytes = 32u << 20;
+// Input queued for the compression workers: a few chunks per worker, so that the caller
+// prepares its next data while the workers compress, and the copies queued stay small.
+constexpr size_t kQueuedBytes = 4u << 20;
 constexpr size_t kQueuedChunksPerWorker = 4;
+// Entries from this size on keep where their compressed chunks lie, so that a later entry of
+// the same size whose chunks hold the same bytes writes them again without compressing (a
+// mesh repeated in every state of a series). The most recent few of each size are kept.
+constexpr uint64_t kReuseMinBytes = 64 * 1024;
+constexpr size_t kReuseSourcesPerSize = 4;
 // Entries up to this size are compressed on the calling thread.
 constexpr size_t kCompressHereBytes = 16 * 1024;
 constexpr int kAesStrength = 3;
@@ -121,6 +129,9 @@ class Backend {
   virtual bool truncate(uint64_t size) = 0;
   virtual uint64_t size() const = 0;
   virtual bool sync() = 0;
+  // Reads bytes written earlier from any thread, leaving the error text alone; only a file can
+  // (a vector in memory may move while it grows).
+  virtual bool peek(uint64_t, void*, size_t) const { return false; }
   std::string error;
 };
 
@@ -177,6 +188,18 @@ class FileBackend : public Backend {
     return true;
   }
   uint64_t size() const override { return m_size; }
+  bool peek(uint64_t off, void* buf, size_t n) const override {
+    uint8_t* p = static_cast<uint8_t*>(buf);
+    while (n > 0) {
+      const ssize_t r = ::pread(m_fd, p, n, static_cast<off_t>(off));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) return false;
+      p += r;
+      off += static_cast<uint64_t>(r);
+      n -= static_cast<size_t>(r);
+    }
+    return true;
+  }
   bool sync() override {
     if (::fsync(m_fd) != 0) {
       error = "Write error: " + errnoText(errno);
@@ -241,7 +264,73 @@ struct Record {
   uint32_t localHeaderSize = 0;  // known for entries written since opening, else 0
 };
 
+// Inflates a chunk's compressed bytes after the given preset dictionary and tells whether they
+// give exactly the expected data and end where a chunk must: after the final block when last,
+// otherwise at a byte-aligned block boundary (the next chunk's bytes follow there).
+bool inflatesTo(const uint8_t* in, size_t inSize, const uint8_t* dictionary, size_t dictionarySize,
+                const uint8_t* expected, size_t expectedSize, bool last) {
+  z_stream z{};
+  if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return false;
+  struct End {
+    z_stream* z;
+    ~End() { inflateEnd(z); }
+  } end{&z};
+  if (dictionarySize != 0 &&
+      inflateSetDictionary(&z, dictionary, static_cast<uInt>(dictionarySize)) != Z_OK)
+    return false;
+  uint8_t out[16384];
+  size_t done = 0;
+  z.next_in = const_cast<Bytef*>(in);
+  z.avail_in = static_cast<uInt>(inSize);
+  // Where the last call that moved on left the stream (zlib's data_type: the unused bits of the
+  // last byte, +64 inside the final block, +128 right after a block's end); a call that finds
+  // nothing to do resets it.
+  int where = -1;
+  bool ended = false;
+  for (;;) {
+    z.next_out = out;
+    z.avail_out = sizeof out;
+    const int rc = inflate(&z, Z_SYNC_FLUSH);
+    if (rc == Z_BUF_ERROR) break;  // nothing more to do
+    if (rc != Z_OK && rc != Z_STREAM_END) return false;
+    const size_t got = sizeof out - z.avail_out;
+    if (got > expectedSize - done || std::memcmp(out, expected + done, got) != 0) return false;
+    done += got;
+    if (rc == Z_STREAM_END) {
+      ended = true;
+      break;
+    }
+    where = z.data_type;
+    if (z.avail_in == 0 && z.avail_out != 0) break;
+  }
+  if (done != expectedSize || z.avail_in != 0) return false;
+  return last ? ended : !ended && where == 128;
+}
+
 }  // namespace
+
+namespace detail {
+
+// Where one compressed chunk of an entry lies in the file.
+struct ReusableChunk {
+  uint64_t offset = 0;
+  uint32_t size = 0;      // compressed
+  uint32_t dataSize = 0;  // uncompressed
+  uint32_t crc = 0;       // of the chunk's data
+};
+
+// An entry written since opening whose compressed chunks later entries may write again.
+// Complete and unchanged once it is offered.
+struct ReuseSource {
+  uint64_t size = 0;
+  int level = 0;
+  std::vector<ReusableChunk> chunks;
+  // Encrypted entries: the key of their data and where that data starts in the file.
+  std::shared_ptr<const AesCtrKey> key;
+  uint64_t encryptedStart = 0;
+};
+
+}  // namespace detail
 
 // The entry being written: what its header, data and end need.
 struct detail::ChunkOwner {
@@ -256,6 +345,12 @@ struct detail::ChunkOwner {
   uint8_t aesHead[16 + detail::kAesVerifierSize];  // salt and password verifier
   size_t aesHeadSize = 0;
   std::unique_ptr<detail::AesCtrHmac> aes;  // encrypted entries only (its state is large)
+  // Reuse of compressed chunks: entries of the same size written earlier, whose chunks this
+  // entry's may repeat; and, for an entry that may be reused itself, where its chunks go.
+  std::vector<std::shared_ptr<const detail::ReuseSource>> candidates;
+  std::shared_ptr<detail::ReuseSource> reusable;
+  std::shared_ptr<detail::AesCtrKey> key;
+  size_t chunkCount = 0;  // chunks cut so far
   // what is written so far
   bool headerWritten = false;
   uint64_t headerOffset = 0;
@@ -311,6 +406,12 @@ struct Archive::Impl {
   std::unique_ptr<detail::Chunk> filling;
   std::deque<std::unique_ptr<detail::ChunkOwner>> queuedEntries;
   std::string stageError;
+  // Entries written since opening whose compressed chunks later entries of the same size may
+  // write again, the most recent last (file archives only: the workers read them back). The
+  // serial stage offers them, the calling thread hands them to new entries.
+  std::mutex reuseMutex;
+  std::unordered_map<uint64_t, std::deque<std::shared_ptr<const detail::ReuseSource>>> reuseSources;
+  std::atomic<uint64_t> reusedBytes{0};
 
   ~Impl() {
     endStream(true);
@@ -338,6 +439,7 @@ struct Archive::Impl {
       pipeline.reset();
       queuedEntries.clear();
       stageError.clear();
+      forgetReuseSources();
       if (zInit) deflateEnd(&z);
       zInit = false;
       std::vector<uint8_t>().swap(buf);
@@ -346,8 +448,15 @@ struct Archive::Impl {
     cur.reset();
   }
 
+  // Entries cut off or about to be overwritten can no longer be read back.
+  void forgetReuseSources() {
+    std::lock_guard<std::mutex> lock(reuseMutex);
+    reuseSources.clear();
+  }
+
   void reset() {
     endStream(true);
+    reusedBytes = 0;
     io.reset();
     open = false;
     entries.clear();
@@ -742,7 +851,9 @@ struct Archive::Impl {
     return cores < allowed ? cores : allowed;
   }
 
-  bool startEntry(const std::string& name, int level, bool streamed, bool encrypt, bool slot) {
+  // size: the entry's size when known in advance (added from memory), else 0.
+  bool startEntry(const std::string& name, int level, bool streamed, bool encrypt, bool slot,
+                  uint64_t size = 0) {
     if (name.empty()) {
       lastError = "No entry name given";
       return false;
@@ -780,16 +891,31 @@ struct Archive::Impl {
     w->encrypt = encrypt && !password.empty() && encryption == kEncryptAes256;
     w->slot = slot || forceZip64;
     w->crc = static_cast<uint32_t>(crc32(0L, Z_NULL, 0));
-    if (!pipeline && workerCount() > 1) {
+    // Entries go through the chunk pipeline with workers, and also with one thread for a file
+    // archive (its chunks compressed on this thread), where large entries may take an earlier
+    // entry's compressed chunks; an archive in memory keeps one stream per entry then.
+    if (!pipeline && (workerCount() > 1 || mem == nullptr)) {
       const int workers = workerCount();
       const size_t bound = std::max(kQueuedBytes, static_cast<size_t>(workers) * kQueuedChunksPerWorker *
                                                       detail::kDeflateChunkSize);
       pipeline.reset(new (std::nothrow) detail::DeflatePipeline(
-          workers, bound, [this](detail::Chunk& c) { return retireChunk(c); }));
+          workers, bound, [this](detail::Chunk& c) { return retireChunk(c); },
+          [this](detail::Chunk& c) { return reuseChunk(c); }));
       if (!pipeline) return fail("Out of memory");
     }
     try {
       if (!pipeline) buf.resize(kChunk);
+      // A large deflated entry may repeat an earlier one of its size, and be repeated.
+      if (pipeline && mem == nullptr && w->deflate && size >= kReuseMinBytes) {
+        w->reusable = std::make_shared<detail::ReuseSource>();
+        w->reusable->size = size;
+        w->reusable->level = level;
+        w->reusable->chunks.reserve(static_cast<size_t>(size / detail::kDeflateChunkSize + 1));
+        std::lock_guard<std::mutex> lock(reuseMutex);
+        auto found = reuseSources.find(size);
+        if (found != reuseSources.end())
+          w->candidates.assign(found->second.begin(), found->second.end());
+      }
     } catch (const std::bad_alloc&) {
       return fail("Out of memory");
     }
@@ -811,7 +937,13 @@ struct Archive::Impl {
     if (!detail::randomBytes(w.aesHead, saltLen)) return fail("No random bytes for the AES salt");
     w.aes.reset(new (std::nothrow) detail::AesCtrHmac);
     if (!w.aes) return fail("Out of memory");
-    if (!w.aes->init(password, w.aesHead, kAesStrength, w.aesHead + saltLen))
+    // The key is kept for entries that later ones may repeat: their bytes are read back.
+    try {
+      if (w.reusable) w.key = std::make_shared<detail::AesCtrKey>();
+    } catch (const std::bad_alloc&) {
+      return fail("Out of memory");
+    }
+    if (!w.aes->init(password, w.aesHead, kAesStrength, w.aesHead + saltLen, w.key.get()))
       return fail("Could not derive the AES keys");
     w.aesHeadSize = saltLen + detail::kAesVerifierSize;
     return true;
@@ -834,6 +966,7 @@ struct Archive::Impl {
       if (!append(w.aesHead, w.aesHeadSize)) return stageFail(io->error);
       w.csize += w.aesHeadSize;
     }
+    if (w.reusable) w.reusable->encryptedStart = writePos;
     return true;
   }
 
@@ -866,7 +999,52 @@ struct Archive::Impl {
     std::vector<uint8_t> h = localHeader(w.rec, w.slot);
     if (h.size() != w.rec.localHeaderSize) return stageFail("Local header size changed");
     if (!patch(w.headerOffset, h.data(), h.size())) return stageFail(io->error);
+    return offerForReuse(w);
+  }
+
+  // An entry just finished becomes a source for later entries of its size once its bytes are
+  // in the file; the oldest of that size gives way.
+  bool offerForReuse(detail::ChunkOwner& w) {
+    if (!w.reusable || w.usize != w.reusable->size) return true;
+    if (!flush()) return stageFail(io->error);
+    w.reusable->key = w.key;
+    try {
+      std::lock_guard<std::mutex> lock(reuseMutex);
+      auto& sources = reuseSources[w.usize];
+      sources.push_back(std::move(w.reusable));
+      if (sources.size() > kReuseSourcesPerSize) sources.pop_front();
+    } catch (const std::bad_alloc&) {
+      // Not kept for reuse: later entries are compressed anew.
+    }
+    w.reusable.reset();
     return true;
+  }
+
+  // On a worker: fills in a chunk's compressed bytes from an earlier entry of the same size
+  // whose chunk at that place holds the same data; they are read back and checked by
+  // inflating them after this chunk's dictionary, so what is written is always this chunk.
+  bool reuseChunk(detail::Chunk& c) {
+    const detail::ChunkOwner& w = *c.owner;
+    for (auto it = w.candidates.rbegin(); it != w.candidates.rend(); ++it) {
+      const detail::ReuseSource& s = **it;
+      if (s.level != c.level || c.index >= s.chunks.size()) continue;
+      const detail::ReusableChunk& r = s.chunks[c.index];
+      if (r.crc != c.crc || r.dataSize != c.dataSize()) continue;
+      try {
+        c.out.resize(r.size);
+      } catch (const std::bad_alloc&) {
+        break;
+      }
+      if (!io->peek(r.offset, c.out.data(), r.size)) continue;
+      if (s.key && !s.key->cryptAt(r.offset - s.encryptedStart, c.out.data(), r.size)) continue;
+      if (inflatesTo(c.out.data(), c.out.size(), c.in.data(), c.dictionaryLength, c.data(),
+                     c.dataSize(), c.last)) {
+        reusedBytes += c.dataSize();
+        return true;
+      }
+    }
+    c.out.clear();
+    return false;
   }
 
   // The pipeline's serial stage: one chunk, in entry and data order.
@@ -876,8 +1054,20 @@ struct Archive::Impl {
     const size_t n = c.dataSize();
     if (c.level == 0) {
       if (!stageEmit(w, c.in.data() + c.dictionaryLength, n)) return false;
-    } else if (!stageEmit(w, c.out.data(), c.out.size())) {
-      return false;
+    } else {
+      if (w.reusable) {
+        detail::ReusableChunk r;
+        r.offset = writePos;
+        r.size = static_cast<uint32_t>(c.out.size());
+        r.dataSize = static_cast<uint32_t>(n);
+        r.crc = c.crc;
+        try {
+          w.reusable->chunks.push_back(r);
+        } catch (const std::bad_alloc&) {
+          w.reusable.reset();  // not offered for reuse
+        }
+      }
+      if (!stageEmit(w, c.out.data(), c.out.size())) return false;
     }
     w.crc = static_cast<uint32_t>(crc32_combine(w.crc, c.crc, static_cast<z_off_t>(n)));
     w.usize += n;
@@ -902,6 +1092,7 @@ struct Archive::Impl {
     c->owner = cur.get();
     c->level = cur->deflate ? cur->level : 0;
     c->first = first;
+    c->index = cur->chunkCount++;
     c->in.reserve(detail::kDeflateDictionarySize + detail::kDeflateChunkSize);
     return c;
   }
@@ -1327,7 +1518,7 @@ bool Archive::addEntry(const std::string& name, const void* data, uint64_t size,
   const bool encrypt = size != 0 && !(folder && (addOptions & kNoEncryptFolders));
   // Room for ZIP64 sizes only when the entry could need it.
   const bool slot = size >= kMax32 - 1024 || size + size / 8 + 1024 >= kMax32;
-  return d.startEntry(name, level, false, encrypt, slot) && d.writeData(data, size) &&
+  return d.startEntry(name, level, false, encrypt, slot, size) && d.writeData(data, size) &&
          d.finishEntry();
 }
 
@@ -1386,6 +1577,7 @@ bool Archive::removeEntry(size_t index) {
       r.info.localHeaderOffset + r.localHeaderSize + r.info.compressedSize == d.writePos) {
     if (!d.flush()) return d.ioFail();
     d.writePos = d.obufStart = r.info.localHeaderOffset;
+    d.forgetReuseSources();
   }
   d.entries.erase(d.entries.begin() + static_cast<std::ptrdiff_t>(index));
   d.rebuildIndex();
@@ -1452,6 +1644,8 @@ void Archive::setCompressionThreads(int threads) {
   // The pipeline keeps its size until the archive is closed.
   m->compressionThreads = threads < 0 ? 0 : threads;
 }
+
+uint64_t Archive::reusedBytes() const { return m->reusedBytes; }
 
 void Archive::setForceZip64(bool force) { m->forceZip64 = force; }
 

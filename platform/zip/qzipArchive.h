@@ -153,9 +153,14 @@ class Archive {
 
   // ---- compression threads ----
   // 0 (the default): as many as the process may use (TBB's limit); 1: entries are compressed
-  // on the calling thread; more: an entry's data is compressed in 128 KiB chunks on that many
-  // workers at once. Takes effect when the first entry is written after the archive is opened.
+  // on the calling thread (in 128 KiB chunks for an archive in a file, one stream per entry in
+  // memory); more: an entry's data is compressed in 128 KiB chunks on that many workers at
+  // once. Takes effect when the first entry is written after the archive is opened.
   void setCompressionThreads(int threads);
+  // Bytes of the entries added since opening that were not compressed again: a large entry
+  // whose data repeats, chunk for chunk, an earlier entry of the same size (a mesh written in
+  // every state) takes that entry's compressed bytes, checked against its own data.
+  uint64_t reusedBytes() const;
 
   // ---- testing aids ----
   // Write every entry and the end records with ZIP64 fields, whatever their sizes.

@@ -14,10 +14,11 @@ struct DeflatePipeline::Compressor {
   }
 };
 
-DeflatePipeline::DeflatePipeline(int workers, size_t maxQueuedBytes, Retire retire)
+DeflatePipeline::DeflatePipeline(int workers, size_t maxQueuedBytes, Retire retire, Reuse reuse)
     : m_workers(workers < 1 ? 1 : workers),
       m_maxQueuedBytes(maxQueuedBytes),
-      m_retire(std::move(retire)) {}
+      m_retire(std::move(retire)),
+      m_reuse(std::move(reuse)) {}
 
 DeflatePipeline::~DeflatePipeline() { cancel(); }
 
@@ -45,7 +46,7 @@ bool DeflatePipeline::submit(std::unique_ptr<Chunk> chunk, bool compressHere) {
     return false;
   }
   m_queuedBytes += size;
-  if (compressHere) {
+  if (compressHere || m_workers == 1) {
     Chunk* c = chunk.get();
     m_queue.push_back(std::move(chunk));
     compressAndRetire(c, lock);
@@ -151,11 +152,12 @@ void DeflatePipeline::retireReady() {
   }
 }
 
-bool DeflatePipeline::compress(Chunk& chunk, Compressor& k) {
+bool DeflatePipeline::compress(Chunk& chunk, Compressor& k) const {
   const uint8_t* data = chunk.data();
   const size_t n = chunk.dataSize();
   chunk.crc = static_cast<uint32_t>(crc32_z(0L, data, n));
   if (chunk.level == 0) return true;
+  if (m_reuse && m_reuse(chunk)) return true;
   z_stream& z = k.z;
   if (!k.initialised) {
     z = z_stream{};

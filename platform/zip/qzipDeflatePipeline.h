@@ -5,9 +5,14 @@
 // they were queued to one serial stage (the archive writes, encrypts and authenticates them),
 // which runs on whichever thread finishes the oldest chunk.
 //
+// Before a chunk is compressed, an optional reuse hook may fill in compressed bytes made
+// earlier for the same data (the archive's entries written again); the chunk is then not
+// compressed.
+//
 // The chunks queued and not yet handed back are bounded in bytes: a caller queuing more waits,
 // and while it waits it compresses queued chunks itself, so the pipeline moves on even where
-// no TBB worker is free (one core).
+// no TBB worker is free (one core). With one worker every chunk is compressed by the caller as
+// it is queued.
 #pragma once
 
 #include <condition_variable>
@@ -34,6 +39,7 @@ struct Chunk {
   int level = 0;              // 0: stored (the data is handed back as it is), 1..9: deflate
   bool first = false;         // the entry's first chunk (its header goes out before it)
   bool last = false;          // the entry's last chunk: its deflate data ends the stream
+  size_t index = 0;           // its place among the entry's chunks
   std::vector<uint8_t> in;    // the preset dictionary (dictionaryLength bytes), then the data
   size_t dictionaryLength = 0;
   std::vector<uint8_t> out;   // the compressed bytes (deflate chunks)
@@ -45,6 +51,7 @@ struct Chunk {
   void clear() {
     owner = nullptr;
     first = last = false;
+    index = 0;
     in.clear();
     out.clear();
     dictionaryLength = 0;
@@ -58,10 +65,13 @@ class DeflatePipeline {
   // Receives every chunk once, in queue order, on one thread at a time; false ends the
   // pipeline (failed()).
   using Retire = std::function<bool(Chunk&)>;
+  // Called on a worker for a deflated chunk whose CRC is known; true when it filled in the
+  // chunk's compressed bytes itself. Must be safe to call from several threads at once.
+  using Reuse = std::function<bool(Chunk&)>;
 
   // workers: how many threads compress at most; maxQueuedBytes: the bound on input bytes
   // queued and not yet handed back (at least one chunk is always accepted).
-  DeflatePipeline(int workers, size_t maxQueuedBytes, Retire retire);
+  DeflatePipeline(int workers, size_t maxQueuedBytes, Retire retire, Reuse reuse = Reuse());
   ~DeflatePipeline();  // cancels and waits for the workers
   DeflatePipeline(const DeflatePipeline&) = delete;
   DeflatePipeline& operator=(const DeflatePipeline&) = delete;
@@ -82,7 +92,7 @@ class DeflatePipeline {
  private:
   struct Compressor;
   // Compresses one chunk in place (the out bytes and the CRC); false when zlib fails.
-  static bool compress(Chunk& chunk, Compressor& compressor);
+  bool compress(Chunk& chunk, Compressor& compressor) const;
   // Compresses queued chunks while there are any (a worker's task).
   void work();
   // Compresses one queued chunk on this thread; false when none is queued. Lock held on entry
@@ -97,6 +107,7 @@ class DeflatePipeline {
   const int m_workers;
   const size_t m_maxQueuedBytes;
   Retire m_retire;
+  Reuse m_reuse;
 
   mutable std::mutex m_mutex;
   std::condition_variable m_progress;

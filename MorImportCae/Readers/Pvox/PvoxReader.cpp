@@ -263,7 +263,9 @@ bool PvoxReader::load(Input& file, int32_t magic)
         for (int32_t t = 0; ok && t < tableCount; ++t)
         {
             int32_t unused = 0, columns = 0, rows = 0;
+            // The table's size is checked against the file before it is multiplied out.
             ok = file.word(unused) && file.word(columns) && file.word(rows) && columns >= 0 && rows >= 0 &&
+                 (rows == 0 || int64_t(columns) <= file.left() / 4 / rows) &&
                  file.skip(int64_t(columns) * int64_t(rows) * 4);
         }
         // Every part takes at least six words: a count beyond that is not in the file.

@@ -306,6 +306,11 @@ TEST_F(PvoxReaderTest, HostileAndForeignFilesAreRefused)
 
     const std::string whole = pvoxV34({Part(), Part()}, true);
     EXPECT_FALSE(load(write("t.pvox", whole.substr(0, whole.size() - 6)))->init);
+
+    // A table whose size overflows when multiplied out.
+    std::string table = whole;
+    table.replace(16, 8, std::string("\xFF\xFF\xFF\x7F\xFF\xFF\xFF\x7F", 8));
+    EXPECT_FALSE(load(write("c.pvox", table))->init);
 }
 
 TEST(PvoxJson, LimitsAndSyntax)

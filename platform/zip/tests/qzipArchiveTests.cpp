@@ -232,6 +232,24 @@ void expectOwnRoundTrip(const std::string& path, const std::vector<Spec>& specs,
   EXPECT_TRUE(a.close());
 }
 
+// Without a password Python's zipfile reads every entry back and unzip tests the archive; with
+// one, 7z tests it and extracts every entry (the tools that are installed).
+void expectOutsideToolsRead(const TempDir& dir, const std::string& path, const std::vector<Spec>& specs,
+                            const std::string& password) {
+  if (password.empty()) {
+    if (have("python3")) {
+      EXPECT_EQ(checkWithPython(dir, path, specs), 0);
+    }
+    if (have("unzip")) {
+      EXPECT_EQ(run("unzip -t -q '" + path + "'"), 0);
+    }
+  } else if (have("7z")) {
+    EXPECT_EQ(run("7z t '-p" + password + "' '" + path + "'"), 0);
+    ASSERT_EQ(run("7z x '-p" + password + "' -o'" + (dir / "x") + "' '" + path + "'"), 0);
+    for (const Spec& s : specs) EXPECT_EQ(readFile(dir / ("x/" + storedName(s.name))), s.data) << s.name;
+  }
+}
+
 std::vector<std::string> filesIn(const std::string& dir) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
@@ -347,19 +365,82 @@ TEST(QzipArchive, ChunkedCompressionRoundTripsAtChunkBoundaries) {
       const std::string path = dir / "chunks.qelm";
       ASSERT_TRUE(createArchive(path, specs, pw, false, threads));
       expectOwnRoundTrip(path, specs, pw);
-      if (pw.empty()) {
-        if (have("python3")) {
-          EXPECT_EQ(checkWithPython(dir, path, specs), 0);
-        }
-        if (have("unzip")) {
-          EXPECT_EQ(run("unzip -t -q '" + path + "'"), 0);
-        }
-      } else if (have("7z")) {
-        EXPECT_EQ(run("7z t '-p" + pw + "' '" + path + "'"), 0);
-        ASSERT_EQ(run("7z x '-p" + pw + "' -o'" + (dir / "x") + "' '" + path + "'"), 0);
-        for (const Spec& s : specs) EXPECT_EQ(readFile(dir / ("x/" + storedName(s.name))), s.data) << s.name;
-      }
+      expectOutsideToolsRead(dir, path, specs, pw);
     }
+  }
+}
+
+// A large entry that repeats an earlier one of its size (a mesh written in every state) takes
+// that entry's compressed chunks where they hold the same data; what is written is still its own.
+TEST(QzipArchive, RepeatedEntriesTakeEarlierCompressedChunks) {
+  const size_t chunk = 128 * 1024;
+  const Bytes mesh = textBytes(9 * chunk + 77);
+  Bytes lastByte = mesh, firstChunk = mesh, middle = mesh;
+  lastByte.back() ^= 1;
+  for (size_t i = chunk; i < firstChunk.size(); ++i) firstChunk[i] = static_cast<uint8_t>(i * 31 / 7);
+  middle[4 * chunk + 5] ^= 0x55;
+  const Bytes noise = randomBytes(3 * chunk, 7);
+  Bytes noiseTail = noise;
+  noiseTail[3 * chunk - 1] ^= 1;
+  const std::vector<Spec> specs = {
+      {"Mesh 1.dat", mesh, 6, false},
+      {"Values.dat", randomBytes(mesh.size(), 8), 6, false},  // same size, other data
+      {"Mesh 2.dat", mesh, 6, false},
+      {"Mesh stored.dat", mesh, 0, false},
+      {"Mesh level 9.dat", mesh, 9, false},
+      {"Mesh streamed.dat", mesh, 6, true},
+      {"Last byte.dat", lastByte, 6, false},
+      {"First chunk.dat", firstChunk, 6, false},
+      {"Middle.dat", middle, 6, false},
+      {"Noise 1.dat", noise, 1, false},
+      {"Noise 2.dat", noiseTail, 1, false},
+      {"Mesh 3.dat", mesh, 6, false},
+  };
+  for (int threads : {1, 4})
+  for (const std::string pw : {"", "repeat pass"}) {
+    SCOPED_TRACE("threads " + std::to_string(threads) + (pw.empty() ? "" : ", password"));
+    TempDir dir;
+    const std::string path = dir / "repeat.qelm";
+    qzip::Archive a;
+    a.setCompressionThreads(threads);
+    ASSERT_TRUE(a.open(path, qzip::OpenMode::Create));
+    if (!pw.empty()) {
+      ASSERT_TRUE(a.setPassword(pw));
+    }
+    uint64_t expected = 0;
+    for (const Spec& s : specs) {
+      const uint64_t before = a.reusedBytes();
+      ASSERT_TRUE(writeAll(a, {s})) << a.lastError();
+      ASSERT_NE(a.entry(a.entryCount() - 1), nullptr);  // written by now
+      const uint64_t reused = a.reusedBytes() - before;
+      SCOPED_TRACE(s.name);
+      if (s.name == "Mesh 2.dat" || s.name == "Mesh 3.dat") EXPECT_EQ(reused, mesh.size());
+      else if (s.name == "Last byte.dat") EXPECT_EQ(reused, 9 * chunk);
+      else if (s.name == "First chunk.dat") EXPECT_EQ(reused, chunk);
+      else if (s.name == "Middle.dat") EXPECT_GE(reused, 8 * chunk + 77);  // all but chunk 4, maybe 5
+      else if (s.name == "Noise 2.dat") EXPECT_EQ(reused, 2 * chunk);
+      else EXPECT_EQ(reused, 0u);
+      expected += reused;
+    }
+    EXPECT_EQ(a.reusedBytes(), expected);
+    ASSERT_TRUE(a.close()) << a.lastError();
+    expectOwnRoundTrip(path, specs, pw);
+    expectOutsideToolsRead(dir, path, specs, pw);
+  }
+  // An archive in memory is not read back while it grows: nothing is taken again.
+  for (int threads : {1, 4}) {
+    qzip::MemFile mem;
+    qzip::Archive a;
+    a.setCompressionThreads(threads);
+    ASSERT_TRUE(a.open(&mem, qzip::OpenMode::Create));
+    ASSERT_TRUE(writeAll(a, {specs[0], specs[2]}));
+    EXPECT_EQ(a.reusedBytes(), 0u);
+    ASSERT_TRUE(a.close());
+    qzip::Archive r;
+    ASSERT_TRUE(r.open(&mem, qzip::OpenMode::ReadOnly));
+    Bytes got;
+    ASSERT_TRUE(r.extract(1, &got));
+    EXPECT_EQ(got, mesh);
   }
 }
 
