@@ -12,6 +12,7 @@
 #include "kit/core/vsy_IntHash.h"
 #include "kit/elements/vis_RType.h"
 #include "kit/elements/vis_Shape.h"
+#include "kit/model/vis_Connect.h"
 #include "kit/model/vis_CoordSys.h"
 #include "kit/model/vis_Group.h"
 #include "kit/model/vis_IdTran.h"
@@ -874,6 +875,48 @@ TEST_F(KitStateMapTest, TransformOfFlaggedEntitiesOnly)
     ExpectNear(Read(s, 1, 3), {1, 0, 0}, 0, "not flagged");
     ExpectNear(Read(s, 2, 3), {0, 1, 0}, 0, "flagged");
     EXPECT_EQ(Stat(s, 3), 0);
+}
+
+// A connectivity's own grid functions: element vectors in a rotated system transformed to
+// the global system, then averaged onto the nodes.
+TEST_F(KitStateMapTest, ThroughAConnectivity)
+{
+    vis_Connect* c = vis_ConnectBegin();
+    vis_ConnectDef(c, 12, 2);
+    for (int layer = 0; layer < 3; ++layer) {
+        const double corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        for (int k = 0; k < 4; ++k) {
+            const double x[3] = {corners[k][0], corners[k][1], static_cast<double>(layer)};
+            vis_ConnectSetCoordsdv(c, 4 * layer + k + 1, x);
+        }
+    }
+    const int lower[8] = {1, 2, 3, 4, 5, 6, 7, 8}, upper[8] = {5, 6, 7, 8, 9, 10, 11, 12};
+    vis_ConnectSetTopology(c, 1, VIS_SHAPE_HEX, 0, 0, 0);
+    vis_ConnectSetElemNode(c, 1, lower);
+    vis_ConnectSetTopology(c, 2, VIS_SHAPE_HEX, 0, 0, 0);
+    vis_ConnectSetElemNode(c, 2, upper);
+    vis_ConnectSetElemAssoc(c, 4, 2, 3);
+    vis_GridFun* g = vis_GridFunBegin();
+    vis_ConnectGridFun(c, g);
+    const double turn[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};
+    system(3, turn);
+
+    vis_State* elem = make(2, 4, 0, VIS_VECTOR, g);
+    vis_StateSetHashTable(elem, 2100, table);
+    const double x[3] = {1, 0, 0};
+    vis_StateSetDatadv(elem, 1, x);
+    vis_StateSetDatadv(elem, 2, x);
+    vis_StateSetSystem(elem, 1);
+    vis_StateTransform(elem, 0, nullptr);
+    vis_State* node = make(12, 1, 0, VIS_VECTOR, nullptr);
+    vis_StateSetParami(node, VIS_STATE_MAPMETHOD, 1);
+    vis_StateMap(node, elem, nullptr);
+    expectNoReport();
+    ExpectNear(Read(node, 1, 3), {1, 0, 0}, 0, "lower");
+    ExpectNear(Read(node, 6, 3), {0.5, 0.5, 0}, 1e-15, "shared");
+    ExpectNear(Read(node, 12, 3), {0, 1, 0}, 0, "upper");
+    vis_GridFunEnd(g);
+    vis_ConnectEnd(c);
 }
 
 // ---- sums ----

@@ -632,8 +632,7 @@ TEST_F(KitStateTest, ElementNodeQueries)
     EXPECT_EQ(out[0], -1);
     expectNoReport();
 
-    // The element reduction: grid functions and values first, then the reduction itself
-    // (which comes with the derivation routines).
+    // The element reduction: grid functions and values first, then the reduction itself.
     vis_StateDef(s, 3, 4, 1, 0);
     vis_StateDataElemdv(s, 2, out);
     expectReport("vis_StateDataElemdv", SYS_ERROR_OPERATION, "No data defined");
@@ -641,7 +640,8 @@ TEST_F(KitStateTest, ElementNodeQueries)
     vis_StateDataElemdv(s, 4, out);
     expectReport("vis_StateDataElemdv", SYS_ERROR_VALUE, "id= 4");
     vis_StateDataElem(s, 2, f);
-    expectReport("vis_StateDataElem", SYS_ERROR_OPERATION, "Element reduction not available, method= 8");
+    expectNoReport();
+    EXPECT_EQ(f[0], 2.5f);
     vis_StateSetObject(s, 2070, nullptr);
     vis_StateDataElemdv(s, 2, out);
     expectReport("vis_StateDataElemdv", SYS_ERROR_NULLOBJECT, "");
@@ -778,9 +778,6 @@ TEST_F(KitStateTest, DeriveCodesAreCheckedAgainstTheDataType)
         int code;
         const char* detail;
     };
-    // Codes valid for the data type are accepted by the table; the derivation routines
-    // that compute them are not in the kit yet, so they are refused for now.
-    const char* const unavailable = "Derived quantity not available, derive= %d";
     const Case cases[] = {
         {1, 338, SYS_ERROR_ENUM, "derive= %d"},
         {1, 2, SYS_ERROR_OPERATION, "Data type mismatch, derive= %d"},
@@ -796,14 +793,6 @@ TEST_F(KitStateTest, DeriveCodesAreCheckedAgainstTheDataType)
         {13, 424, SYS_ERROR_ENUM, "derive= %d"},
         {13, 677, SYS_ERROR_ENUM, "derive= %d"},
         {266, 677, SYS_ERROR_ENUM, "derive= %d"},
-        {13, 423, SYS_ERROR_OPERATION, unavailable},
-        {266, 676, SYS_ERROR_OPERATION, unavailable},
-        {1, 329, SYS_ERROR_OPERATION, unavailable},
-        {9, 329, SYS_ERROR_OPERATION, unavailable},
-        {2, 353, SYS_ERROR_OPERATION, unavailable},
-        {3, 370, SYS_ERROR_OPERATION, unavailable},
-        {5, 405, SYS_ERROR_OPERATION, unavailable},
-        {9, 420, SYS_ERROR_OPERATION, unavailable},
         {1, 1, 0, nullptr},
         {266, 266, 0, nullptr},
         {2, -1, 0, nullptr},
@@ -826,6 +815,27 @@ TEST_F(KitStateTest, DeriveCodesAreCheckedAgainstTheDataType)
         } else {
             expectNoReport();
         }
+    }
+    // Accepted codes: the code kept (SixDof 326..329 become 411..413 and 417) and the
+    // values per point delivered.
+    struct Accepted
+    {
+        int datatype, derive, kept, n;
+    };
+    const Accepted accepted[] = {
+        {13, 423, 423, 1}, {266, 676, 676, 1}, {1, 329, 329, 1}, {9, 326, 411, 1}, {9, 328, 413, 1},
+        {9, 329, 417, 1},  {2, 338, 338, 1},   {2, 352, 352, 3}, {2, 353, 353, 9}, {3, 370, 370, 6},
+        {3, 372, 372, 3},  {5, 405, 405, 1},   {9, 420, 420, 3},
+    };
+    for (const Accepted& c : accepted) {
+        vis_StateDef(s, 1, 1, 0, c.datatype);
+        vis_StateSetDerive(s, c.derive);
+        int derive = -9, n = -9;
+        vis_StateGetDerive(s, &derive);
+        vis_StateNumDerive(s, &n);
+        EXPECT_EQ(derive, c.kept) << c.derive;
+        EXPECT_EQ(n, c.n) << c.derive;
+        expectNoReport();
     }
     vis_StateEnd(s);
 }
