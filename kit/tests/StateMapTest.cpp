@@ -86,6 +86,9 @@ private:
     }
 };
 
+// A turn of 90 degrees about z: local x is global y, local y is global -x.
+const double kTurn[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};
+
 class KitStateMapTest : public KitTest
 {
 protected:
@@ -133,6 +136,24 @@ protected:
         vis_CoordSysDef(cs, type);
         vsy_HashTableInsert(table, id, cs);
         return cs;
+    }
+
+    // One entity holding values in local systems of the kind `system`, with the table of
+    // systems attached.
+    vis_State* local(int parent, int child, int datatype, vis_GridFun* g, const double* values, int system = 1)
+    {
+        vis_State* s = make(1, parent, child, datatype, g);
+        vis_StateSetHashTable(s, 2100, table);
+        vis_StateSetDatadv(s, 1, values);
+        vis_StateSetSystem(s, system);
+        return s;
+    }
+    // The turned system under id, given to every node of the mesh.
+    void turnedNodes(GeoMesh& mesh, int id)
+    {
+        system(id, kTurn);
+        for (int n = 1; n <= mesh.nodeCount; ++n)
+            mesh.assoc(true, 4, n, id);
     }
 
     std::vector<vis_State*> states;
@@ -573,11 +594,8 @@ TEST_F(KitStateMapTest, DoubleStatesKeepDoublePrecision)
 {
     GeoMesh mesh(1);
     vis_GridFun* g = mesh.table();
-    // A turn of 90 degrees about z: exact in any precision, so only the values' own
-    // digits show.
-    const double r[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};
-    system(1, r);
-    mesh.assoc(true, 4, 1, 1);
+    // The turn is exact in any precision, so only the values' own digits show.
+    turnedNodes(mesh, 1);
     const double v[3] = {1 + 1e-12, 2 - 3e-13, 0.1};
     for (int precision : {4, 2}) {
         vis_State* s = make(1, 1, 0, VIS_VECTOR, g, precision);
@@ -613,10 +631,7 @@ TEST_F(KitStateMapTest, ElementAndElementNodeSystems)
 
     // Element-node values in the element's system (association 4 of the element).
     mesh.assoc(false, 4, 1, 5);
-    vis_State* en = make(1, 4, 1, VIS_VECTOR, g);
-    vis_StateSetHashTable(en, 2100, table);
-    vis_StateSetDatadv(en, 1, radial.data());
-    vis_StateSetSystem(en, 1);
+    vis_State* en = local(4, 1, VIS_VECTOR, g, radial.data());
     vis_StateTransform(en, 0, nullptr);
     expectNoReport();
     std::vector<double> want;
@@ -627,10 +642,7 @@ TEST_F(KitStateMapTest, ElementAndElementNodeSystems)
     ExpectNear(Read(en, 1, 12), want, 1e-14, "element-node");
 
     // Element values: the system at the element's centre (2.5, 0.5).
-    vis_State* el = make(1, 4, 0, VIS_VECTOR, g);
-    vis_StateSetHashTable(el, 2100, table);
-    vis_StateSetDatadv(el, 1, radial.data());
-    vis_StateSetSystem(el, 1);
+    vis_State* el = local(4, 0, VIS_VECTOR, g, radial.data());
     vis_StateTransform(el, 0, nullptr);
     const double len = std::hypot(2.5, 0.5);
     ExpectNear(Read(el, 1, 3), {2.5 / len, 0.5 / len, 0}, 1e-14, "element");
@@ -641,12 +653,9 @@ TEST_F(KitStateMapTest, ElementAndElementNodeSystems)
     vis_IdTranDef(idtran, 4);
     for (int n : {1, 3, 4})
         vis_IdTranSetId(idtran, n, 5);
-    vis_State* byNode = make(1, 4, 1, VIS_VECTOR, g);
-    vis_StateSetHashTable(byNode, 2100, table);
+    vis_State* byNode = local(4, 1, VIS_VECTOR, g, radial.data());
     vis_StateSetObject(byNode, 2110, idtran);
     vis_StateSetSystemType(byNode, 1);
-    vis_StateSetDatadv(byNode, 1, radial.data());
-    vis_StateSetSystem(byNode, 1);
     vis_StateTransform(byNode, 0, nullptr);
     expectNoReport();
     want[3] = 1;
@@ -654,14 +663,10 @@ TEST_F(KitStateMapTest, ElementAndElementNodeSystems)
     ExpectNear(Read(byNode, 1, 12), want, 1e-14, "node systems");
 
     // Element systems (3): association 14 picks 13 over 4.
-    const double turn[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};
-    system(9, turn);
+    system(9, kTurn);
     mesh.assoc(false, 14, 1, 1);
     mesh.assoc(false, 13, 1, 9);
-    vis_State* mat = make(1, 4, 0, VIS_VECTOR, g);
-    vis_StateSetHashTable(mat, 2100, table);
-    vis_StateSetDatadv(mat, 1, radial.data());
-    vis_StateSetSystem(mat, 3);
+    vis_State* mat = local(4, 0, VIS_VECTOR, g, radial.data(), 3);
     vis_StateTransform(mat, 0, nullptr);
     expectNoReport();
     ExpectNear(Read(mat, 1, 3), {0, 1, 0}, 0, "material system");
@@ -676,8 +681,7 @@ TEST_F(KitStateMapTest, DirectionCosinesAndRotationAngles)
     // Element 1 in system -6 (direction cosines per element), element 2 global.
     mesh.assoc(false, 4, 1, -6);
     vis_State* cos = make(2, 4, 0, VIS_GENERALTENSOR, g);
-    const double turn[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};
-    vis_StateSetDatadv(cos, 1, turn);
+    vis_StateSetDatadv(cos, 1, kTurn);
     vis_State* el = make(2, 4, 0, VIS_VECTOR, g);
     const double x[3] = {1, 0, 0};
     vis_StateSetDatadv(el, 1, x);
@@ -742,9 +746,7 @@ TEST_F(KitStateMapTest, ComplexStatesTransformBothParts)
 {
     GeoMesh mesh(1);
     vis_GridFun* g = mesh.table();
-    const double turn[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};
-    system(2, turn);
-    mesh.assoc(true, 4, 1, 2);
+    turnedNodes(mesh, 2);
     vis_State* s = make(1, 1, 0, VIS_VECTOR, g);
     vis_StateSetHashTable(s, 2100, table);
     vis_StateSetComplexMode(s, 5);
@@ -855,10 +857,7 @@ TEST_F(KitStateMapTest, TransformOfFlaggedEntitiesOnly)
 {
     GeoMesh mesh(3);
     vis_GridFun* g = mesh.table();
-    const double turn[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};
-    system(1, turn);
-    for (int n = 1; n <= 3; ++n)
-        mesh.assoc(true, 4, n, 1);
+    turnedNodes(mesh, 1);
     vis_State* s = make(3, 1, 0, VIS_VECTOR, g);
     vis_StateSetHashTable(s, 2100, table);
     const double x[3] = {1, 0, 0};
@@ -898,8 +897,7 @@ TEST_F(KitStateMapTest, ThroughAConnectivity)
     vis_ConnectSetElemAssoc(c, 4, 2, 3);
     vis_GridFun* g = vis_GridFunBegin();
     vis_ConnectGridFun(c, g);
-    const double turn[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};
-    system(3, turn);
+    system(3, kTurn);
 
     vis_State* elem = make(2, 4, 0, VIS_VECTOR, g);
     vis_StateSetHashTable(elem, 2100, table);
@@ -970,10 +968,7 @@ TEST_F(KitStateMapTest, MemoryFailuresLeaveNothingBehind)
     GeoMesh mesh(6);
     TwoQuads(mesh);
     vis_GridFun* g = mesh.table();
-    const double turn[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};
-    system(1, turn);
-    for (int n = 1; n <= 6; ++n)
-        mesh.assoc(true, 4, n, 1);
+    turnedNodes(mesh, 1);
     vsy_HashTable* systems = table;
     EXPECT_TRUE(forEachAllocationFailure([g, systems] {
         vis_State* elem = vis_StateBegin();

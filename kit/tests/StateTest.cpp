@@ -772,11 +772,14 @@ TEST_F(KitStateTest, SettingsAndParameters)
 TEST_F(KitStateTest, DeriveCodesAreCheckedAgainstTheDataType)
 {
     vis_State* s = vis_StateBegin();
+    // Refused codes leave the data type's own; accepted ones are kept (SixDof 326..329
+    // become 411..413 and 417) with the values per point they deliver.
     struct Case
     {
         int datatype, derive;
         int code;
         const char* detail;
+        int kept = -1, n = -1; // -1: the data type and its values per point
     };
     const Case cases[] = {
         {1, 338, SYS_ERROR_ENUM, "derive= %d"},
@@ -796,6 +799,19 @@ TEST_F(KitStateTest, DeriveCodesAreCheckedAgainstTheDataType)
         {1, 1, 0, nullptr},
         {266, 266, 0, nullptr},
         {2, -1, 0, nullptr},
+        {13, 423, 0, nullptr, 423, 1},
+        {266, 676, 0, nullptr, 676, 1},
+        {1, 329, 0, nullptr, 329, 1},
+        {9, 326, 0, nullptr, 411, 1},
+        {9, 328, 0, nullptr, 413, 1},
+        {9, 329, 0, nullptr, 417, 1},
+        {2, 338, 0, nullptr, 338, 1},
+        {2, 352, 0, nullptr, 352, 3},
+        {2, 353, 0, nullptr, 353, 9},
+        {3, 370, 0, nullptr, 370, 6},
+        {3, 372, 0, nullptr, 372, 3},
+        {5, 405, 0, nullptr, 405, 1},
+        {9, 420, 0, nullptr, 420, 3},
     };
     for (const Case& c : cases) {
         vis_StateDef(s, 1, 1, 0, c.datatype);
@@ -803,10 +819,10 @@ TEST_F(KitStateTest, DeriveCodesAreCheckedAgainstTheDataType)
         int derive = -9, n = -9;
         vis_StateGetDerive(s, &derive);
         vis_StateNumDerive(s, &n);
-        EXPECT_EQ(derive, c.datatype) << c.derive;
         int nvals = 0;
         vis_DataTypeNumVals(c.datatype, &nvals);
-        EXPECT_EQ(n, nvals);
+        EXPECT_EQ(derive, c.kept < 0 ? c.datatype : c.kept) << c.derive;
+        EXPECT_EQ(n, c.n < 0 ? nvals : c.n) << c.derive;
         if (c.detail) {
             char detail[96];
             std::snprintf(detail, sizeof detail, c.detail, c.derive);
@@ -815,27 +831,6 @@ TEST_F(KitStateTest, DeriveCodesAreCheckedAgainstTheDataType)
         } else {
             expectNoReport();
         }
-    }
-    // Accepted codes: the code kept (SixDof 326..329 become 411..413 and 417) and the
-    // values per point delivered.
-    struct Accepted
-    {
-        int datatype, derive, kept, n;
-    };
-    const Accepted accepted[] = {
-        {13, 423, 423, 1}, {266, 676, 676, 1}, {1, 329, 329, 1}, {9, 326, 411, 1}, {9, 328, 413, 1},
-        {9, 329, 417, 1},  {2, 338, 338, 1},   {2, 352, 352, 3}, {2, 353, 353, 9}, {3, 370, 370, 6},
-        {3, 372, 372, 3},  {5, 405, 405, 1},   {9, 420, 420, 3},
-    };
-    for (const Accepted& c : accepted) {
-        vis_StateDef(s, 1, 1, 0, c.datatype);
-        vis_StateSetDerive(s, c.derive);
-        int derive = -9, n = -9;
-        vis_StateGetDerive(s, &derive);
-        vis_StateNumDerive(s, &n);
-        EXPECT_EQ(derive, c.kept) << c.derive;
-        EXPECT_EQ(n, c.n) << c.derive;
-        expectNoReport();
     }
     vis_StateEnd(s);
 }
