@@ -1,6 +1,11 @@
 #include "kit/core/vdm_Util.h"
 
+#include <cstring>
+
+#include "kit/core/vsy_Error.h"
+#include "kit/core/vsy_IntHash.h"
 #include "kit/core/vsy_System.h"
+#include "kit/model/vis_IdTran.h"
 
 int vdm_UtilFaceReversed(int n, const int* face, const int* sorted)
 {
@@ -75,4 +80,108 @@ void vdm_UtilIota(int n, int* keys, int* perm)
     for (int i = 0; i < n; ++i)
         perm[i] = i;
     vsy_SortIntWithInt(n, keys, perm);
+}
+
+void vdm_UtilFillData(void* buffer, std::int64_t n, int datatype, int undefined)
+{
+    std::size_t width = datatype >= 1 && datatype <= 3 ? 4 : datatype == 4 || datatype == 6 ? 8 : datatype == 7 ? 16 : 0;
+    if (width == 0 || n <= 0)
+        return;
+    std::memset(buffer, undefined ? 0xff : 0, width * static_cast<std::size_t>(n));
+}
+
+std::int64_t vdm_UtilFillUndef8(void* buffer, std::int64_t n)
+{
+    auto* words = static_cast<std::uint64_t*>(buffer);
+    for (std::int64_t i = 0; i < n; ++i)
+        words[i] = ~std::uint64_t{0};
+    words[n < 0 ? 0 : n] = 0;
+    return n;
+}
+
+void vdm_UtilUndefToZerod(double* values, std::int64_t n)
+{
+    for (std::int64_t i = 0; i < n; ++i) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &values[i], sizeof bits);
+        if (bits == ~std::uint64_t{0})
+            values[i] = 0.0;
+    }
+}
+
+void vdm_UtilUndefToZerof(float* values, std::int64_t n)
+{
+    for (std::int64_t i = 0; i < n; ++i) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &values[i], sizeof bits);
+        if (bits == ~std::uint32_t{0})
+            values[i] = 0.0f;
+    }
+}
+
+void vdm_FileCheckText(std::FILE* file, std::int64_t length, int* code)
+{
+    unsigned char bytes[256];
+    std::size_t want = length < 0 ? 0 : length > 256 ? 256 : static_cast<std::size_t>(length);
+    std::rewind(file);
+    std::size_t got = want ? std::fread(bytes, 1, want, file) : 0;
+    std::rewind(file);
+    bool text = got > 0 && bytes[0] != 0;
+    for (std::size_t i = 0; text && i < got; ++i) {
+        unsigned char b = bytes[i];
+        text = b == 0 || b == '\t' || b == '\n' || b == '\r' || (b >= 32 && b <= 126);
+    }
+    *code = text ? 0 : SYS_ERROR_FORMAT;
+}
+
+void vdm_UtilTrimText(const char* field, int length, char* text)
+{
+    int n = 0;
+    int limit = length < 256 ? length : 256;
+    while (n < limit && field[n] != '\0' && field[n] != '\n' && field[n] != '\r')
+        ++n;
+    int first = 0;
+    while (first < n && field[first] == ' ')
+        ++first;
+    while (n > first && field[n - 1] == ' ')
+        --n;
+    std::memcpy(text, field + first, static_cast<std::size_t>(n - first));
+    text[n - first] = '\0';
+}
+
+void vdm_UtilDofDigits(int code, int* flags)
+{
+    for (int d = 0; d < 6; ++d)
+        flags[d] = 0;
+    long long c = code < 0 ? -static_cast<long long>(code) : code;
+    for (int place = 0; place < 6; ++place, c /= 10) {
+        int digit = static_cast<int>(c % 10);
+        if (digit >= 1 && digit <= 6)
+            flags[digit - 1] = 1;
+    }
+}
+
+void vdm_UtilFreeObjHash(vsy_HashTable* table)
+{
+    if (!table)
+        return;
+    vsy_HashTableForEach(table, [](void* set) {
+        vis_IdTranEndUProp(static_cast<vis_IdTran*>(set));
+        vis_IdTranEnd(static_cast<vis_IdTran*>(set));
+    });
+    vsy_HashTableEnd(table);
+}
+
+int vdm_UtilErrUndefConnect(vis_IdTran* elemids, int index, int node, const char* name)
+{
+    int id = index;
+    if (elemids) {
+        int user = 0;
+        vis_IdTranGetId(elemids, index, &user);
+        if (user != 0)
+            id = user;
+    }
+    vsy_ErrorReportf(name, SYS_ERROR_OPERATION, "Undefined element connection, element= %d, index= %d, node= %d", id,
+                     index, node);
+    return SYS_ERROR_OPERATION;
 }

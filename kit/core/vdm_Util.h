@@ -1,8 +1,13 @@
 #pragma once
 // Small routines that several format libraries share: face orientation, id lookup in
-// sorted arrays, running size totals and a sort permutation.
-// None allocates or reports; pointers are not checked.
+// sorted arrays, running size totals, a sort permutation, value fills with the undefined
+// marker, text fields and degree-of-freedom digits, and the release of set tables.
+// Unless said otherwise none allocates or reports; pointers are not checked.
 #include <cstdint>
+#include <cstdio>
+
+struct vis_IdTran;
+struct vsy_HashTable;
 
 // 1 when the face's node list (n entries) passes its three lowest node numbers s0 < s1 < s2
 // (the first three entries of `sorted`, the face's nodes in ascending order) in the cyclic
@@ -29,3 +34,33 @@ void vdm_UtilSizeAccum3(int mode, std::int64_t size1, std::int64_t size2, std::i
 // Sorts n keys ascending and fills perm with their former positions in key order
 // (perm[i] = where the i-th smallest key stood).
 void vdm_UtilIota(int n, int* keys, int* perm);
+
+// Fills n values of a dataset type (4 bytes for types 1 to 3, 8 for 4 and 6, 16 for 7;
+// other types nothing) with zeros, or with all bits set (the undefined marker) when
+// `undefined` is non-zero.
+void vdm_UtilFillData(void* buffer, std::int64_t n, int datatype, int undefined);
+// n 8-byte words set to all bits, then the word after them to 0: the buffer holds n + 1
+// words. Returns n.
+std::int64_t vdm_UtilFillUndef8(void* buffer, std::int64_t n);
+// Values with all bits set (undefined) become 0.
+void vdm_UtilUndefToZerod(double* values, std::int64_t n);
+void vdm_UtilUndefToZerof(float* values, std::int64_t n);
+
+// Reads up to min(length, 256) bytes from the start of the file and rewinds it: code 0 when
+// at least one byte was read, the first is not 0 and every byte is 0, a tab, a line feed,
+// a carriage return or printable (32 .. 126); otherwise SYS_ERROR_FORMAT (12).
+void vdm_FileCheckText(std::FILE* file, std::int64_t length, int* code);
+// The field (at most `length` characters, ending early at a 0 byte, a line feed or a
+// carriage return, and at most 256) without leading and trailing blanks; text holds 257
+// bytes.
+void vdm_UtilTrimText(const char* field, int length, char* text);
+// Flag d - 1 (d = 1 .. 6) is set for each decimal digit d among the six lowest digits of
+// the code (123456 sets all six); other digits are passed over. flags[6] are cleared first.
+void vdm_UtilDofDigits(int code, int* flags);
+
+// Ends every set of the table with its user property, then the table.
+void vdm_UtilFreeObjHash(vsy_HashTable* table);
+// Reports (name, SYS_ERROR_OPERATION, "Undefined element connection, element= %d,
+// index= %d, node= %d") with the element's user id from the translation (the index itself
+// without one) and returns SYS_ERROR_OPERATION.
+int vdm_UtilErrUndefConnect(vis_IdTran* elemids, int index, int node, const char* name);

@@ -1,6 +1,7 @@
 #include "kit/core/vsy_Text.h"
 
 #include <charconv>
+#include <cstdarg>
 #include <climits>
 #include <cstring>
 
@@ -498,4 +499,13 @@ int vsy_WideToUtf8(const std::uint16_t* wide, char* buffer, int n)
     }
     buffer[k] = '\0';
     return k + 1;
+}
+
+int vsy_StringFormat(char* buffer, int size, const char* format, ...)
+{
+    std::va_list args;
+    va_start(args, format);
+    int n = qplatform::vformatClassic(buffer, size > 0 ? static_cast<std::size_t>(size) : 0, format, args);
+    va_end(args);
+    return n;
 }

@@ -65,6 +65,15 @@ int vsy_StringReadInt(const char* text, int* position, int* value);
 // (or n = 0) only loses its blanks. out holds n + 1 bytes (or the text's length + 1).
 void vsy_StringAbbrev(const char* text, int n, char* out);
 
+// printf-style formatting into a buffer of `size` bytes in the C locale (a '.' before the
+// decimals whatever the user's locale); the text is cut to fit. Returns the length the
+// whole text has.
+int vsy_StringFormat(char* buffer, int size, const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 3, 4)))
+#endif
+    ;
+
 // Number kinds of vsy_StringParseNumber.
 enum { VSY_NUMBER_EMPTY = 0, VSY_NUMBER_INTEGER = 1, VSY_NUMBER_TEXT = 3, VSY_NUMBER_REAL = 4 };
 // Recognises a number: optional leading sign, digits, one '.', an exponent introduced by

@@ -141,3 +141,10 @@ void vis_ShapeGridNormalsdv(int shape, int maxi, int maxj, const double* x, doub
 // Unit tangents at the nodes of a line of maxi nodes (2 when maxi is 0), the derivative of
 // the line's interpolation along its natural coordinate.
 void vis_ComputeEdgeTangents(int maxi, const double* x, double* tangents);
+
+// Midside fill: an element's values, c per node in local order with the corner values set,
+// get at every other node the value of the element's linear (corner-only) interpolation
+// there (an edge midpoint the mean of its two corners ...). Nothing for Point, Polygon,
+// Polyhedron and linear elements. Double and single precision.
+void vis_ShapeMidsidedv(int shape, int maxi, int maxj, int maxk, int c, double* values);
+void vis_ShapeMidsidefv(int shape, int maxi, int maxj, int maxk, int c, float* values);

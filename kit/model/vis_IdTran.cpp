@@ -10,6 +10,7 @@
 #include "kit/core/vsy_System.h"
 #include "kit/core/vsy_Text.h"
 #include "kit/model/vis_Group.h"
+#include "kit/model/vis_UProp.h"
 
 namespace {
 
@@ -1114,3 +1115,9 @@ void vis_IdTranSetUserPtr(vis_IdTran* idtran, void* pointer) { idtran->userptr =
 void vis_IdTranGetUserPtr(vis_IdTran* idtran, void** pointer) { *pointer = idtran->userptr; }
 void vis_IdTranSetUProp(vis_IdTran* idtran, vis_UProp* uprop) { idtran->uprop = uprop; }
 void vis_IdTranGetUProp(vis_IdTran* idtran, vis_UProp** uprop) { *uprop = idtran->uprop; }
+
+void vis_IdTranEndUProp(vis_IdTran* idtran)
+{
+    vis_UPropEnd(idtran->uprop);
+    idtran->uprop = nullptr;
+}

@@ -141,6 +141,10 @@ void vis_IdTranSetUserInt(vis_IdTran* idtran, int value);
 void vis_IdTranGetUserInt(vis_IdTran* idtran, int* value);
 void vis_IdTranSetUserPtr(vis_IdTran* idtran, void* pointer);
 void vis_IdTranGetUserPtr(vis_IdTran* idtran, void** pointer);
-// Attaches a user property; the translation does not own it.
+// Attaches a user property; the translation does not own it (ending the translation leaves
+// it alone).
 void vis_IdTranSetUProp(vis_IdTran* idtran, vis_UProp* uprop);
 void vis_IdTranGetUProp(vis_IdTran* idtran, vis_UProp** uprop);
+// Ends the attached user property and detaches it: what the owner of a set (the model, a
+// library's set table) calls before it ends the set.
+void vis_IdTranEndUProp(vis_IdTran* idtran);

@@ -303,3 +303,35 @@ void KitTestLibAddText(vdm_Dataset* dataset, const char* name, const char* text)
         vdm_AttributeSetValuec(att, text);
     vdm_DatasetAddAttribute(dataset, att);
 }
+
+std::map<std::string, std::string> KitDatasetAttributes(vdm_Dataset* dataset)
+{
+    std::map<std::string, std::string> out;
+    int n = 0;
+    vdm_DatasetGetNumAttributes(dataset, &n);
+    for (int i = 0; i < n; ++i) {
+        vdm_Attribute* a = nullptr;
+        vdm_DatasetGetAttribute(dataset, i, &a);
+        char name[VDM_ATTRIBUTE_NAME];
+        int length = 0, type = 0;
+        vdm_AttributeInq(a, name, &length, &type);
+        unsigned char value[VDM_ATTRIBUTE_VALUE];
+        vdm_AttributeGetValue(a, value);
+        std::string text;
+        if (type == VDM_ATT_TEXT) {
+            text = reinterpret_cast<const char*>(value);
+        } else {
+            for (int v = 0; v < length; ++v) {
+                if (v)
+                    text += ",";
+                int integer;
+                float real;
+                std::memcpy(&integer, value + 4 * v, 4);
+                std::memcpy(&real, value + 4 * v, 4);
+                text += type == VDM_ATT_INTEGER ? std::to_string(integer) : std::to_string(real);
+            }
+        }
+        out[name] = text;
+    }
+    return out;
+}

@@ -19,6 +19,8 @@
 //   vdm_DataFunEnd(df);
 //   KitTestLibEnd(lib);
 #include <functional>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "kit/core/vdm_DataFun.h"
@@ -57,3 +59,6 @@ vdm_Dataset* KitTestLibPublish(KitTestLib* lib, const char* name, int rows, int 
                                const void* values);
 // Adds a text attribute (its length counts the terminator).
 void KitTestLibAddText(vdm_Dataset* dataset, const char* name, const char* text);
+// Every attribute of a dataset: name -> its text, or its numbers joined by "," (integers as
+// written, floats with six decimals).
+std::map<std::string, std::string> KitDatasetAttributes(vdm_Dataset* dataset);
