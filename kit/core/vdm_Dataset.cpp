@@ -5,6 +5,7 @@
 
 #include "kit/core/vdm_Attribute.h"
 #include "kit/core/vdm_NameUtil.h"
+#include "kit/core/vsy_Dictionary.h"
 #include "kit/core/vsy_Error.h"
 #include "kit/core/vsy_RegExp.h"
 #include "kit/core/vsy_System.h"
@@ -610,4 +611,27 @@ void vdm_DatasetFreeLibObject(vdm_Dataset* dataset, vsy_ObjectFunc release)
         release(dataset->libobject);
         dataset->libobject = nullptr;
     }
+}
+
+void vdm_DatasetGetLinkSection(vdm_Dataset* dataset, vsy_Dictionary* dictionary, int* kind, void** object,
+                               vsy_Dictionary* second, void** secondobject)
+{
+    *object = nullptr;
+    if (second)
+        *secondobject = nullptr;
+    if (dataset->subtype == 0)
+        *kind = 0;
+    else if (dataset->subtype == 1)
+        *kind = 2;
+    else if (dataset->subtype == 12)
+        *kind = 3;
+    vdm_Attribute* att = FindAttribute(dataset, "Link.Section");
+    if (!att || att->type != VDM_ATT_TEXT)
+        return;
+    char text[VDM_ATTRIBUTE_VALUE];
+    vdm_AttributeGetValue(att, text);
+    if (dictionary)
+        vsy_DictionaryLookup(dictionary, text, object);
+    if (second)
+        vsy_DictionaryLookup(second, text, secondobject);
 }

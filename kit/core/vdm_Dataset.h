@@ -21,6 +21,7 @@
 
 struct vdm_Attribute;
 struct vsy_RegExp;
+struct vsy_Dictionary;
 
 // Data types of dataset values and their bytes per value.
 enum {
@@ -151,6 +152,13 @@ void vdm_DatasetGetComplex(vdm_Dataset* dataset, int* mode);
 // The text of the "DataType" attribute and its data type index; "" and -1 without one.
 // The text buffer holds VDM_ATTRIBUTE_VALUE bytes.
 void vdm_DatasetGetDataType(vdm_Dataset* dataset, char* text, int* index);
+
+// The objects that the text of the dataset's "Link.Section" attribute names in the
+// dictionary (and in the second one, when given); null for names a dictionary does not
+// hold, and for both without the attribute. kind follows the dataset's child entity type:
+// 0 for none, 2 for element nodes (1), 3 for integration points (12), unchanged for others.
+void vdm_DatasetGetLinkSection(vdm_Dataset* dataset, vsy_Dictionary* dictionary, int* kind, void** object,
+                               vsy_Dictionary* second, void** secondobject);
 
 // Sets the "DataType" attribute to the name of the data type (kit/elements/vis_RType.h:
 // "Scalar", "Vector", ... "Scalars64"): an existing "DataType" attribute is replaced, else a

@@ -1,9 +1,12 @@
 #include "kit/core/vdm_ElemData.h"
 
+#include <climits>
 #include <cmath>
 
 #include "kit/core/vsy_Error.h"
 #include "kit/elements/vis_Shape.h"
+#include "kit/model/vis_Connect.h"
+#include "kit/model/vis_IdTran.h"
 
 void vdm_ElemNodeReorder(int shape, const int* source, int* destination)
 {
@@ -54,4 +57,34 @@ void vdm_ElemDataReorder(int shape, int maxi, int maxj, int c, float* values)
     for (std::int64_t i = 0; i < total; ++i)
         values[i] = std::fabs(all[i]) <= 1e-37 ? 0.0f : static_cast<float>(all[i]);
     vsy_Free(all);
+}
+
+void vdm_ElemDataOffsets(vis_IdTran* sections, vis_IdTran* list, int count, int kind, vis_Connect* connect,
+                         int nvals, vis_IdTran* offsets)
+{
+    vis_IdTranDef(offsets, 0);
+    std::int64_t sum = 0;
+    for (int i = 1; i <= count; ++i) {
+        if (sum > INT_MAX) {
+            offsets->ierr = SYS_ERROR_OVERFLOW;
+            vsy_ErrorReportf("vdm_ElemDataOffsets", SYS_ERROR_OVERFLOW, "offset= %lld", static_cast<long long>(sum));
+            return;
+        }
+        vis_IdTranSetId(offsets, i, static_cast<int>(sum));
+        int e = i;
+        if (list)
+            vis_IdTranGetId(list, i, &e);
+        int s = 1;
+        if (sections) {
+            int packed = 0, code = 0;
+            vis_IdTranGetId(sections, e, &packed);
+            vis_LayPosUnpack(packed, &code, &s);
+        }
+        int m = 1;
+        if (kind == 2)
+            vis_ConnectNumElemNode(connect, e, &m);
+        else if (kind == 3)
+            vis_ConnectNumEIP(connect, e, &m);
+        sum += static_cast<std::int64_t>(s) * m * nvals;
+    }
 }

@@ -14,6 +14,7 @@
 #include "kit/core/vsy_IntVec.h"
 #include "kit/core/vsy_Text.h"
 #include "kit/elements/vis_Shape.h"
+#include "kit/model/vis_Connect.h"
 #include "kit/model/vis_GProp.h"
 #include "kit/model/vis_Group.h"
 #include "kit/model/vis_IdTran.h"
@@ -838,4 +839,234 @@ void vdm_LibraryDefDataset(vdm_Library* library, const char* dsname, std::int64_
     }
     *index = library->numslots - 1;
     vdm_DatasetGetName(dataset, namebuffer);
+}
+
+int vdm_ElemSysKindValues(int kind)
+{
+    static const int values[32] = {0, 0, 3, 0, 3, 0, 9, 9, 3, 0, 0, 0, 3, 3, 0, 6,
+                                   6, 0, 3, 3, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0};
+    return kind >= 0 && kind < 32 ? values[kind] : 0;
+}
+
+namespace {
+
+bool AnyNode(vis_Connect* c, int type)
+{
+    int flag = 0;
+    vis_ConnectAnyNodeAssoc(c, type, &flag);
+    return flag != 0;
+}
+
+bool AnyElem(vis_Connect* c, int type)
+{
+    int flag = 0;
+    vis_ConnectAnyElemAssoc(c, type, &flag);
+    return flag != 0;
+}
+
+// Elements whose result system is defined by element data (a negative system association
+// of a kind with direction values).
+bool AnyElemSystem(vis_Connect* c, int nelem)
+{
+    if (!AnyElem(c, 4))
+        return false;
+    for (int e = 1; e <= nelem; ++e) {
+        int cid = 0;
+        vis_ConnectElemAssoc(c, 4, 1, &e, &cid);
+        if (cid < 0 && vdm_ElemSysKindValues(-cid) > 0)
+            return true;
+    }
+    return false;
+}
+
+// (element, entity, value) triples of the element edges (enttype 2) or faces (3) whose
+// association value is not 0.
+int EntityTriples(vis_Connect* c, int type, int enttype, int nelem)
+{
+    int flag = 0;
+    vis_ConnectAnyElemEntAssoc(c, type, enttype, &flag);
+    if (!flag)
+        return 0;
+    int count = 0;
+    for (int e = 1; e <= nelem; ++e) {
+        int n = 0;
+        vis_ConnectElemNum(c, enttype, e, &n);
+        for (int no = 1; no <= n; ++no) {
+            int value = 0;
+            vis_ConnectElemEntAssoc(c, type, enttype, e, no, &value);
+            if (value != 0)
+                ++count;
+        }
+    }
+    return count;
+}
+
+void ElemNodeDoubles(vdm_Library* library, int id, const char* name, int rows, std::int64_t length, int nelem,
+                     const char* description)
+{
+    DefDescribed(library, id, name, rows * length, rows, nelem, SYS_DOUBLE, 2540, description);
+}
+
+} // namespace
+
+void vdm_LibraryDefPartName(vis_Connect* connect, vdm_Library* library)
+{
+    int parts = 0;
+    vis_ConnectNumPart(connect, &parts);
+    if (parts <= 0)
+        return;
+    DefDescribed(library, 1080, "PARTNAME.ID.T", parts, 1, parts, SYS_INTEGER, 2080, "Part Name Identifier");
+    DefDescribed(library, 1081, "PARTNAME.T", 20 * static_cast<std::int64_t>(parts), 20, parts, SYS_HOLLERITH, 2080,
+                 "Part Name");
+}
+
+void vdm_LibraryDefModel(vis_Connect* connect, vdm_Library* library, int nodeflags, int elemflags)
+{
+    int nnode = 0, nelem = 0;
+    vis_ConnectInq(connect, &nnode, &nelem);
+    std::int64_t length = 0;
+    vis_ConnectLngElemNode(connect, &length);
+
+    vdm_Dataset* d = nullptr;
+    vdm_LibraryDefOne(library, 1012, "PARAMETER.INT.T", 200, 1, 200, SYS_INTEGER, &d);
+    if (d) {
+        vdm_DatasetAddAttValc(d, "Model", "Parameters");
+        vdm_DatasetAddAttValc(d, "Description", "Model Integer Parameters");
+    }
+    vdm_LibraryDefOne(library, 1013, "PARAMETER.HOL.T", 200, 1, 200, SYS_HOLLERITH, &d);
+    if (d) {
+        vdm_DatasetAddAttValc(d, "Model", "Parameters");
+        vdm_DatasetAddAttValc(d, "Description", "Model Hollerith Parameters");
+    }
+
+    // Nodes.
+    d = DefDescribed(library, 1020, "X.N", 3 * static_cast<std::int64_t>(nnode), 3, nnode,
+                     nodeflags & 0x10 ? SYS_DOUBLE : SYS_FLOAT, 2080, "Node Coordinates");
+    if (d) {
+        vdm_DatasetAddAttValc(d, "Contents", "Position");
+        vdm_DatasetAddAttValc(d, "DataType", "Vector");
+    }
+    vdm_LibraryDefNodeTable(library, 10, nnode, 1022);
+    if (AnyNode(connect, 9))
+        vdm_LibraryDefNodeTable(library, 9, nnode, 1042);
+    if ((nodeflags & 0x1) && AnyNode(connect, 4))
+        vdm_LibraryDefNodeTable(library, 4, nnode, 1025);
+    if (nodeflags & 0x2)
+        vdm_LibraryDefNodeTable(library, 0, nnode, 1023);
+    if (nodeflags & 0x100)
+        vdm_LibraryDefNodeTable(library, 5, nnode, 1027);
+    if (nodeflags & 0x400)
+        vdm_LibraryDefNodeTable(library, 3, nnode, 1028);
+    if (nodeflags & 0x800)
+        for (int type = 33; type <= 36; ++type)
+            if (AnyNode(connect, type))
+                vdm_LibraryDefNodeTable(library, type, nnode, 1069 + type - 33);
+    if (AnyNode(connect, 42))
+        vdm_LibraryDefNodeTable(library, 42, nnode, 1058);
+
+    // Elements.
+    d = DefDescribed(library, 1004, "ELEM.NODE.EL", length, 1, nelem, SYS_INTEGER, 2080, "Element Connectivity");
+    if (d)
+        vdm_DatasetAddAttValc(d, "Structure", "ElementNode");
+    DefDescribed(library, 1036, "ELEM.SIZE.E", nelem, 1, nelem, SYS_INTEGER, 2080, "Element Connectivity Size");
+    DefDescribed(library, 1037, "ELEM.SHAP.E", nelem, 1, nelem, SYS_INTEGER, 2080, "Element Topological Shape");
+    DefDescribed(library, 1038, "ELEM.MIJK.E", 3 * static_cast<std::int64_t>(nelem), 3, nelem, SYS_INTEGER, 2080,
+                 "Element Topological Order");
+    vdm_LibraryDefElemTable(library, 0, nelem, 1005);
+    vdm_LibraryDefElemTable(library, 8, nelem, 1035);
+    DefDescribed(library, 1008, "ELEM.TYPE.HOL.E", 2 * static_cast<std::int64_t>(nelem), 2, nelem, SYS_HOLLERITH,
+                 2080, "Element Type Name");
+    vdm_LibraryDefElemTable(library, 10, nelem, 1009);
+
+    struct Flagged
+    {
+        int flag, type, id;
+    };
+    static const Flagged tables[] = {
+        {0x1, 1, 1010},      {0x1, 2, 1011},      {0x1, 4, 1014},      {0x4, 13, 1060},     {0x4, 14, 1062},
+        {0x10, 12, 1031},    {0x20, 25, 1032},    {0x40, 26, 1063},    {0x40, 27, 1064},    {0x80, 28, 1065},
+        {0x80, 29, 1066},    {0x100, 5, 1015},    {0x400, 3, 1016},    {0x1000, 30, 1017},  {0x40000, 41, 1078},
+        {0x400000, 43, 1043}, {0x800000, 44, 1044},
+    };
+    for (const Flagged& t : tables)
+        if (elemflags & t.flag)
+            vdm_LibraryDefElemTable(library, t.type, nelem, t.id);
+    if ((elemflags & 0x2) && AnyElemSystem(connect, nelem))
+        DefDescribed(library, 1018, "ERS.VEC.E", 3 * static_cast<std::int64_t>(nelem), 3, nelem, SYS_FLOAT, 2540,
+                     "Element System Data");
+    if (elemflags & 0x8)
+        DefDescribed(library, 1061, "EMT.VEC.E", 3 * static_cast<std::int64_t>(nelem), 3, nelem, SYS_FLOAT, 2540,
+                     "Element Material System Data");
+    if (elemflags & 0x800)
+        ElemNodeDoubles(library, 1050, "THICKNESS.EL", 1, length, nelem, "Element Node Thickness");
+    if (elemflags & 0x2000) {
+        ElemNodeDoubles(library, 1053, "FIBERBOT.EL", 1, length, nelem, "Element Node Bottom Fiber");
+        ElemNodeDoubles(library, 1054, "FIBERTOP.EL", 1, length, nelem, "Element Node Top Fiber");
+    }
+    if (elemflags & 0x10000)
+        ElemNodeDoubles(library, 1055, "OFFSET.EL", 1, length, nelem, "Element Node Offset");
+    if (elemflags & 0x20000)
+        ElemNodeDoubles(library, 1052, "OFFSET.VEC.EL", 3, length, nelem, "Element Node Offset Vector");
+    if (elemflags & 0x4000) {
+        for (int type = 34; type <= 36; ++type)
+            if (AnyElem(connect, type))
+                vdm_LibraryDefElemTable(library, type, nelem, 1073 + type - 34);
+        int edges = EntityTriples(connect, 34, 2, nelem);
+        if (edges > 0)
+            DefDescribed(library, 1076, "GEOEDGE.ELEM.EDGE.T", 3 * static_cast<std::int64_t>(edges), 3, edges,
+                         SYS_INTEGER, 2080, "Element Edge Geometry Edge");
+        int faces = EntityTriples(connect, 35, 3, nelem);
+        if (faces > 0)
+            DefDescribed(library, 1077, "GEOFACE.ELEM.FACE.T", 3 * static_cast<std::int64_t>(faces), 3, faces,
+                         SYS_INTEGER, 2080, "Element Face Geometry Face");
+    }
+    if (elemflags & 0x80000) {
+        int values = 0, faces = 0;
+        vis_ConnectInqElemNorm(connect, &values, &faces);
+        if (faces > 0) {
+            DefDescribed(library, 1086, "INDX.ELEM.NORM.FACE.T", 2 * static_cast<std::int64_t>(faces), 2, faces,
+                         SYS_INTEGER, 2080, "Element Face Normals Indices");
+            d = DefDescribed(library, 1085, "ELEM.NORM.FACE.EFN", values, 3, faces, SYS_DOUBLE, 2080,
+                             "Element Face Normals");
+            if (d) {
+                vdm_DatasetAddAttValc(d, "Contents", "Normal Unit Vector");
+                vdm_DatasetAddAttValc(d, "DataType", "Vector");
+                vdm_DatasetAddAttValc(d, "Structure", "ElementFaceNode");
+                vdm_DatasetAddAttValc(d, "Link.Index", "INDX.ELEM.NORM.FACE.T");
+            }
+        }
+    }
+    if (elemflags & 0x100000) {
+        int values = 0, edges = 0;
+        vis_ConnectInqElemTang(connect, &values, &edges);
+        if (edges > 0) {
+            DefDescribed(library, 1083, "INDX.ELEM.TANG.EDGE.T", 2 * static_cast<std::int64_t>(edges), 2, edges,
+                         SYS_INTEGER, 2080, "Element Edge Tangents Indices");
+            d = DefDescribed(library, 1082, "ELEM.TANG.EDGE.EEN", values, 3, edges, SYS_DOUBLE, 2080,
+                             "Element Edge Tangents");
+            if (d) {
+                vdm_DatasetAddAttValc(d, "Contents", "Tangent Unit Vector");
+                vdm_DatasetAddAttValc(d, "DataType", "Vector");
+                vdm_DatasetAddAttValc(d, "Structure", "ElementEdgeNode");
+                vdm_DatasetAddAttValc(d, "Link.Index", "INDX.ELEM.TANG.EDGE.T");
+            }
+        }
+    }
+    if (elemflags & 0x200000)
+        DefDescribed(library, 1041, "ELEM.EIPS.E", nelem, 1, nelem, SYS_INTEGER, 2080,
+                     "Element Integration Point Size");
+    if (AnyElem(connect, 11))
+        vdm_LibraryDefElemTable(library, 11, nelem, 1039);
+    if (AnyElem(connect, 42))
+        vdm_LibraryDefElemTable(library, 42, nelem, 1059);
+
+    // Parts.
+    vdm_LibraryDefPartName(connect, library);
+    int ijk = 0;
+    vis_ConnectNumPartIJK(connect, &ijk);
+    if (ijk > 0) {
+        DefDescribed(library, 1088, "PARTIJK.ID.T", ijk, 1, ijk, SYS_INTEGER, 2080, "Part IJK Identifier");
+        DefDescribed(library, 1089, "PARTIJK.T", 3 * static_cast<std::int64_t>(ijk), 3, ijk, SYS_INTEGER, 2080,
+                     "Part IJK Data");
+    }
 }

@@ -26,6 +26,7 @@
 
 struct vdm_Dataset;
 struct vdm_Library;
+struct vis_Connect;
 struct vis_GProp;
 struct vis_Group;
 struct vis_IdTran;
@@ -44,6 +45,40 @@ const char* vdm_AssocNodeName(int type);
 const char* vdm_AssocNodeDesc(int type);
 const char* vdm_AssocElemName(int type);
 const char* vdm_AssocElemDesc(int type);
+
+// Direction values of the element-defined coordinate systems of kind k = 0 .. 31 (an
+// element system association -k): 3, 6 or 9, or 0 for kinds without element data.
+int vdm_ElemSysKindValues(int kind);
+
+// The model datasets of a connectivity. Always: "PARAMETER.INT.T" 1012 (200 ints) and
+// "PARAMETER.HOL.T" 1013 (200 text words), both with "Model" "Parameters"; "X.N" 1020
+// (3 per node, doubles with node flag 0x10, else floats; "Contents" "Position", "DataType"
+// "Vector"); "NID.N" 1022; "ELEM.NODE.EL" 1004 ("Structure" "ElementNode"),
+// "ELEM.SIZE.E" 1036, "ELEM.SHAP.E" 1037, "ELEM.MIJK.E" 1038, "ELEM.TYPE.E" 1005,
+// "ELEM.TYPE.EXT.E" 1035, "ELEM.TYPE.HOL.E" 1008, "EID.E" 1009 and the part names and
+// structured parts when there are any. Where any node or element has them:
+// "CREFID.N" 1042, "DOMAIN.N" 1058, "ELEM.TECH.E" 1039, "DOMAIN.E" 1059.
+// Node flags: 0x1 "DOF.CID.N" 1025 (when present), 0x2 "NODE.TYPE.N" 1023, 0x100
+// "COLORID.N" 1027, 0x400 "PARTID.N" 1028, 0x800 "GEOVERT.N" .. "GEOBODY.N" 1069 .. 1072
+// (each when present), 0x10 double-precision coordinates.
+// Element flags: 0x1 "MID.E" 1010, "PID.E" 1011, "ERS.CID.E" 1014; 0x2 "ERS.VEC.E" 1018
+// (3 floats per element) when elements have element-defined systems; 0x4 "EMT.CID.E"
+// 1060, "EMT.FLAG.E" 1062; 0x8 "EMT.VEC.E" 1061; 0x10 "ELEM.SPEC.E" 1031; 0x20
+// "ELEM.TWOD.E" 1032; 0x40 "ENDA.TOPO.E" 1063, "ENDB.TOPO.E" 1064; 0x80 "ENDA.CON.E"
+// 1065, "ENDB.CON.E" 1066; 0x100 "COLORID.E" 1015; 0x400 "PARTID.E" 1016; 0x800
+// "THICKNESS.EL" 1050; 0x1000 "ORIENT.E" 1017; 0x2000 "FIBERBOT.EL" 1053, "FIBERTOP.EL"
+// 1054; 0x4000 "GEOEDGE.E" 1073, "GEOFACE.E" 1074, "GEOBODY.E" 1075 (when present) and
+// "GEOEDGE.ELEM.EDGE.T" 1076, "GEOFACE.ELEM.FACE.T" 1077 (one triple per element edge or
+// face with a value); 0x10000 "OFFSET.EL" 1055; 0x20000 "OFFSET.VEC.EL" 1052; 0x40000
+// "PINFLAGS.E" 1078; 0x80000 face normals "INDX.ELEM.NORM.FACE.T" 1086 and
+// "ELEM.NORM.FACE.EFN" 1085, 0x100000 edge tangents "INDX.ELEM.TANG.EDGE.T" 1083 and
+// "ELEM.TANG.EDGE.EEN" 1082 (when stored); 0x200000 "ELEM.EIPS.E" 1041; 0x400000
+// "SEID.E" 1043; 0x800000 "SYMMID.E" 1044. Element-node data sets are doubles of group
+// 2540.
+void vdm_LibraryDefModel(vis_Connect* connect, vdm_Library* library, int nodeflags, int elemflags);
+// "PARTNAME.ID.T" 1080 and "PARTNAME.T" 1081 (80 characters per part) when parts are
+// named.
+void vdm_LibraryDefPartName(vis_Connect* connect, vdm_Library* library);
 
 // Creates a dataset, defines it, sets its identifier and adds it to the library; the
 // dataset is handed out (null when it could not be defined or added).

@@ -1,11 +1,15 @@
 #include "kit/core/vdm_Util.h"
 
+#include <charconv>
+#include <climits>
 #include <cstring>
 
 #include "kit/core/vsy_Error.h"
 #include "kit/core/vsy_IntHash.h"
 #include "kit/core/vsy_System.h"
+#include "kit/elements/vis_RType.h"
 #include "kit/model/vis_IdTran.h"
+#include "platform/os/qpFormat.h"
 
 int vdm_UtilFaceReversed(int n, const int* face, const int* sorted)
 {
@@ -80,6 +84,79 @@ void vdm_UtilIota(int n, int* keys, int* perm)
     for (int i = 0; i < n; ++i)
         perm[i] = i;
     vsy_SortIntWithInt(n, keys, perm);
+}
+
+namespace {
+
+// The value after "keyword=": up to the next ',' or the end, at most 255 characters.
+void ValueAfter(const char* start, char* value)
+{
+    int n = 0;
+    while (n < 255 && start[n] != '\0' && start[n] != ',')
+        ++n;
+    std::memcpy(value, start, static_cast<std::size_t>(n));
+    value[n] = '\0';
+}
+
+bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+// A decimal integer after optional blanks and one sign, as "%d" reads it.
+bool ReadInt(const char* text, int* value)
+{
+    while (IsSpace(*text))
+        ++text;
+    const bool negative = *text == '-';
+    if (*text == '-' || *text == '+')
+        ++text;
+    long long magnitude = 0;
+    const char* end = text + std::strlen(text);
+    const auto result = std::from_chars(text, end, magnitude);
+    if (result.ec != std::errc() || magnitude < 0)
+        return false;
+    const long long v = negative ? -magnitude : magnitude;
+    if (v < INT_MIN || v > INT_MAX)
+        return false;
+    *value = static_cast<int>(v);
+    return true;
+}
+
+bool ReadReal(const char* text, float* value)
+{
+    char* end = nullptr;
+    const double v = qplatform::parseDoubleClassic(text, &end);
+    if (end == text)
+        return false;
+    *value = static_cast<float>(v);
+    return true;
+}
+
+} // namespace
+
+void vdm_UtilParseKeyValues(const char* text, int* found, int* types, int* integers, float* reals)
+{
+    for (int i = 0; i < VDM_NUMKEYVALUES; ++i) {
+        char key[256];
+        vis_CompQualName(i, key, &types[i]);
+        found[i] = 0;
+        if (!text)
+            continue;
+        const std::size_t length = std::strlen(key);
+        for (const char* at = std::strstr(text, key); at; at = std::strstr(at + 1, key)) {
+            if (at[length] != '=')
+                continue;
+            found[i] = 1;
+            char value[256];
+            ValueAfter(at + length + 1, value);
+            if (types[i] == 2)
+                ReadReal(value, &reals[i]);
+            else
+                ReadInt(value, &integers[i]);
+            break;
+        }
+    }
 }
 
 void vdm_UtilFillData(void* buffer, std::int64_t n, int datatype, int undefined)

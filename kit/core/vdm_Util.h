@@ -31,6 +31,15 @@ void vdm_UtilSizeAccum3(int mode, std::int64_t size1, std::int64_t size2, std::i
                         std::int64_t* base1, std::int64_t* base2, std::int64_t* base3,
                         std::int64_t* total1, std::int64_t* total2, std::int64_t* total3);
 
+// The qualifier keywords of a result's text ("Phase=3,RotorSpeed=1.5e2"): for each keyword
+// i of vis_CompQualName (0 "Phase" .. 12 "Step"), types[i] its value type (1 integer, 2
+// real) and found[i] 0, or 1 when the keyword stands in the text directly followed by '=';
+// then the value up to the next ',' (at most 255 characters) is read as a decimal integer
+// into integers[i] or as a real into reals[i] (single precision). A value that does not
+// read as a number leaves its output unchanged.
+enum { VDM_NUMKEYVALUES = 13 };
+void vdm_UtilParseKeyValues(const char* text, int* found, int* types, int* integers, float* reals);
+
 // Sorts n keys ascending and fills perm with their former positions in key order
 // (perm[i] = where the i-th smallest key stood).
 void vdm_UtilIota(int n, int* keys, int* perm);

@@ -335,3 +335,22 @@ std::map<std::string, std::string> KitDatasetAttributes(vdm_Dataset* dataset)
     }
     return out;
 }
+
+std::vector<std::string> KitLibraryRows(vdm_Library* library)
+{
+    std::vector<std::string> rows;
+    int n = 0;
+    vdm_LibraryGetNumDataset(library, &n);
+    for (int i = 0; i < n; ++i) {
+        vdm_Dataset* d = nullptr;
+        vdm_LibraryGetDataset(library, i, &d);
+        char name[VDM_DATASET_NAME];
+        std::int64_t length = 0;
+        int rowsPer = 0, columns = 0, type = 0, id = 0;
+        vdm_DatasetInq(d, name, &length, &rowsPer, &columns, &type);
+        vdm_DatasetGetId(d, &id);
+        rows.push_back(std::string(name) + " " + std::to_string(length) + " " + std::to_string(rowsPer) + " " +
+                       std::to_string(columns) + " " + std::to_string(type) + " " + std::to_string(id));
+    }
+    return rows;
+}

@@ -62,3 +62,5 @@ void KitTestLibAddText(vdm_Dataset* dataset, const char* name, const char* text)
 // Every attribute of a dataset: name -> its text, or its numbers joined by "," (integers as
 // written, floats with six decimals).
 std::map<std::string, std::string> KitDatasetAttributes(vdm_Dataset* dataset);
+// Every dataset of a library in index order as "name length rows columns type identifier".
+std::vector<std::string> KitLibraryRows(vdm_Library* library);

@@ -40,24 +40,9 @@ protected:
         KitTest::TearDown();
     }
 
-    // One row per dataset: "name length rows columns type id".
     std::vector<std::string> Rows()
     {
-        std::vector<std::string> rows;
-        int n = 0;
-        vdm_LibraryGetNumDataset(library, &n);
-        for (int i = 0; i < n; ++i) {
-            vdm_Dataset* d = nullptr;
-            vdm_LibraryGetDataset(library, i, &d);
-            char name[VDM_DATASET_NAME];
-            std::int64_t length = 0;
-            int r = 0, c = 0, t = 0, id = 0;
-            vdm_DatasetInq(d, name, &length, &r, &c, &t);
-            vdm_DatasetGetId(d, &id);
-            rows.push_back(std::string(name) + " " + std::to_string(length) + " " + std::to_string(r) + " " +
-                           std::to_string(c) + " " + std::to_string(t) + " " + std::to_string(id));
-        }
-        return rows;
+        return KitLibraryRows(library);
     }
 
     std::map<std::string, std::string> Attributes(int index)
