@@ -100,6 +100,23 @@ void vis_ShapeEdgeNode(int shape, int maxi, int maxj, int maxk, int edge, int* n
 // All nodes of a face in the face's own node order.
 void vis_ShapeFaceNode(int shape, int maxi, int maxj, int maxk, int face, int* num, int* nodes);
 
+// Topological dimension of a shape: 0 Point (and anything outside 0..9), 1 Line, 2
+// Triangle, Quadrilateral and Polygon, 3 the solids and Polyhedron.
+int vis_ShapeDimension(int shape);
+// The measure of an element from its n nodes (indices `nodes`, coordinates three doubles
+// per node in local order): the length of a line, the area of a surface, the volume of a
+// solid. Lines, surfaces and solids of shapes 1..7 are measured on their corners alone (a
+// quadratic element as its linear one), by integration rules exact for that geometry:
+// areas are never negative, a solid turned inside out has a negative volume. A Polygon is
+// a fan of triangles from its first node, a Polyhedron the volume its face loops enclose
+// (vis_LoopVolumedv). Points, other shapes and node lists shorter than the form give 0.
+void vis_ShapeMeasuredv(int shape, int maxi, int maxj, int maxk, int n, const int* nodes, const double* coords,
+                        double* measure);
+// The volume enclosed by closed face loops: a face runs from an entry to the next entry
+// with the same id, which closes it; each face is a fan of triangles from the mean of its
+// points. Faces counter-clockwise seen from outside give a positive volume.
+void vis_LoopVolumedv(int count, const int* ids, const double* points, double* volume);
+
 // Packed codes. A code (8 bits) and a number (24 bits): packed = code * 2^24 + number, a
 // plain sum (a number beyond 24 bits spills into the code).
 void vis_LayPosPack(int code, int number, int* packed);

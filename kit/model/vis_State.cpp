@@ -12,7 +12,6 @@
 #include "kit/model/vis_ElemDat.h"
 #include "kit/model/vis_GridFun.h"
 #include "kit/model/vis_Group.h"
-#include "kit/model/vis_StateCompute.h"
 #include "kit/model/vis_StateInternal.h"
 
 namespace {
@@ -965,11 +964,6 @@ void vis_StateSetDerive(vis_State* state, int derive)
         state->ierr = error;
         vsy_ErrorReportf(kName, error, error == SYS_ERROR_OPERATION ? "Data type mismatch, derive= %d" : "derive= %d",
                          derive);
-        return;
-    }
-    if (code != state->datatype && !vis_State_DeriveAvailable(state->datatype, code)) {
-        state->ierr = SYS_ERROR_OPERATION;
-        vsy_ErrorReportf(kName, SYS_ERROR_OPERATION, "Derived quantity not available, derive= %d", derive);
         return;
     }
     state->derive = code;

@@ -2,19 +2,17 @@
 // What a result state computes rather than stores: the derived quantities of a point's
 // values (components, magnitudes, invariants, principal values) and the reduction of an
 // element's node values to one value set (mean, extremes, value at the element centre).
-// The state operations reach those routines through these three functions and nothing
+// The state operations reach those routines through these two functions and nothing
 // else.
 //
-// Not available yet: the derivation and reduction routines and the shape functions they
-// need are not in the kit. Until they are, vis_State_DeriveAvailable answers 0 for every
-// derived quantity (vis_StateSetDerive then refuses it) and the other two answer false
-// (vis_StateDataElem reports that the reduction is not available). Bringing them in
-// replaces the bodies in vis_StateCompute.cpp.
+// The derivations and reductions themselves are the pure functions of
+// kit/model/vis_DataDerive.h. The value at the element centre (method 13) needs the
+// element library's shape functions, which the kit does not have yet: until it does,
+// vis_State_ReduceElem answers false for it and the callers report that the reduction is
+// not available.
 
 struct vis_State;
 
-// 1 when derive code `derive` (already checked against the data type) can be computed.
-int vis_State_DeriveAvailable(int datatype, int derive);
 // The derived values of one point: the state's nvals stored values in, its derived nvals
 // out. False when nothing was computed.
 bool vis_State_DerivePoint(const vis_State* state, const double* values, double* result);

@@ -632,8 +632,7 @@ TEST_F(KitStateTest, ElementNodeQueries)
     EXPECT_EQ(out[0], -1);
     expectNoReport();
 
-    // The element reduction: grid functions and values first, then the reduction itself
-    // (which comes with the derivation routines).
+    // The element reduction: grid functions and values first, then the reduction itself.
     vis_StateDef(s, 3, 4, 1, 0);
     vis_StateDataElemdv(s, 2, out);
     expectReport("vis_StateDataElemdv", SYS_ERROR_OPERATION, "No data defined");
@@ -641,7 +640,8 @@ TEST_F(KitStateTest, ElementNodeQueries)
     vis_StateDataElemdv(s, 4, out);
     expectReport("vis_StateDataElemdv", SYS_ERROR_VALUE, "id= 4");
     vis_StateDataElem(s, 2, f);
-    expectReport("vis_StateDataElem", SYS_ERROR_OPERATION, "Element reduction not available, method= 8");
+    expectNoReport();
+    EXPECT_EQ(f[0], 2.5f);
     vis_StateSetObject(s, 2070, nullptr);
     vis_StateDataElemdv(s, 2, out);
     expectReport("vis_StateDataElemdv", SYS_ERROR_NULLOBJECT, "");
@@ -772,15 +772,15 @@ TEST_F(KitStateTest, SettingsAndParameters)
 TEST_F(KitStateTest, DeriveCodesAreCheckedAgainstTheDataType)
 {
     vis_State* s = vis_StateBegin();
+    // Refused codes leave the data type's own; accepted ones are kept (SixDof 326..329
+    // become 411..413 and 417) with the values per point they deliver.
     struct Case
     {
         int datatype, derive;
         int code;
         const char* detail;
+        int kept = -1, n = -1; // -1: the data type and its values per point
     };
-    // Codes valid for the data type are accepted by the table; the derivation routines
-    // that compute them are not in the kit yet, so they are refused for now.
-    const char* const unavailable = "Derived quantity not available, derive= %d";
     const Case cases[] = {
         {1, 338, SYS_ERROR_ENUM, "derive= %d"},
         {1, 2, SYS_ERROR_OPERATION, "Data type mismatch, derive= %d"},
@@ -796,17 +796,22 @@ TEST_F(KitStateTest, DeriveCodesAreCheckedAgainstTheDataType)
         {13, 424, SYS_ERROR_ENUM, "derive= %d"},
         {13, 677, SYS_ERROR_ENUM, "derive= %d"},
         {266, 677, SYS_ERROR_ENUM, "derive= %d"},
-        {13, 423, SYS_ERROR_OPERATION, unavailable},
-        {266, 676, SYS_ERROR_OPERATION, unavailable},
-        {1, 329, SYS_ERROR_OPERATION, unavailable},
-        {9, 329, SYS_ERROR_OPERATION, unavailable},
-        {2, 353, SYS_ERROR_OPERATION, unavailable},
-        {3, 370, SYS_ERROR_OPERATION, unavailable},
-        {5, 405, SYS_ERROR_OPERATION, unavailable},
-        {9, 420, SYS_ERROR_OPERATION, unavailable},
         {1, 1, 0, nullptr},
         {266, 266, 0, nullptr},
         {2, -1, 0, nullptr},
+        {13, 423, 0, nullptr, 423, 1},
+        {266, 676, 0, nullptr, 676, 1},
+        {1, 329, 0, nullptr, 329, 1},
+        {9, 326, 0, nullptr, 411, 1},
+        {9, 328, 0, nullptr, 413, 1},
+        {9, 329, 0, nullptr, 417, 1},
+        {2, 338, 0, nullptr, 338, 1},
+        {2, 352, 0, nullptr, 352, 3},
+        {2, 353, 0, nullptr, 353, 9},
+        {3, 370, 0, nullptr, 370, 6},
+        {3, 372, 0, nullptr, 372, 3},
+        {5, 405, 0, nullptr, 405, 1},
+        {9, 420, 0, nullptr, 420, 3},
     };
     for (const Case& c : cases) {
         vis_StateDef(s, 1, 1, 0, c.datatype);
@@ -814,10 +819,10 @@ TEST_F(KitStateTest, DeriveCodesAreCheckedAgainstTheDataType)
         int derive = -9, n = -9;
         vis_StateGetDerive(s, &derive);
         vis_StateNumDerive(s, &n);
-        EXPECT_EQ(derive, c.datatype) << c.derive;
         int nvals = 0;
         vis_DataTypeNumVals(c.datatype, &nvals);
-        EXPECT_EQ(n, nvals);
+        EXPECT_EQ(derive, c.kept < 0 ? c.datatype : c.kept) << c.derive;
+        EXPECT_EQ(n, c.n < 0 ? nvals : c.n) << c.derive;
         if (c.detail) {
             char detail[96];
             std::snprintf(detail, sizeof detail, c.detail, c.derive);
