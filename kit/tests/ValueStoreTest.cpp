@@ -71,7 +71,7 @@ struct FakeUser
         if (kind == 0) {
             static_cast<int*>(buffer)[0] = -1;
             static_cast<int*>(buffer)[1] = static_cast<int>(Of(s)->values.size());
-        } else if (kind == 2) {
+        } else if (kind == 2 && !Of(s)->values.empty()) {
             std::memcpy(buffer, Of(s)->values.data(), 8 * Of(s)->values.size());
         }
     }
