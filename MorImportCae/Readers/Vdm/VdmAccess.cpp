@@ -495,10 +495,14 @@ WqString VdmAccess::partName(int partId)
         std::vector<int> ids = elementPartIds();
         std::sort(ids.begin(), ids.end());
         ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-        for (int id : ids) {
-            char name[256] = {};
-            vis_ConnectPartName(c, id, name);
-            m_partNames[id] = WqString(name);
+        try {
+            for (int id : ids) {
+                char name[256] = {};
+                vis_ConnectPartName(c, id, name);
+                m_partNames[id] = WqString(name);
+            }
+        } catch (const std::bad_alloc&) {
+            m_partNames.clear(); // the ids are named "Part %d"
         }
     }
     const auto it = m_partNames.find(partId);
@@ -531,7 +535,11 @@ bool VdmAccess::readRemesh()
         VdmRemeshEntry entry;
         entry.datasetIndex = i;
         entry.remeshNumber = n;
-        m_remeshEntries.push_back(entry);
+        try {
+            m_remeshEntries.push_back(entry);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
     }
     std::int64_t total = m_baseDatasetCount;
     for (std::size_t j = 0; j < m_remeshEntries.size(); ++j) {

@@ -79,6 +79,11 @@ public:
     // 3 stress, 4 strain, 5 heat, 6 anything else.
     static int quantityGroup(const std::string& name);
 
+    // Spellings of the kit's libraries, which readers compare exactly: the load factor of
+    // a buckling state, and the ending of the "Contents" of a vibration mode.
+    static constexpr const char* kLoadFactorAttribute = "LoadFactor";
+    static constexpr const char* kVibrationModeSuffix = " - Vibration mode";
+
 private:
     bool readRealArray(WqRealArray& values, bool logFailure) const;
     void logReadError() const;

@@ -506,7 +506,8 @@ TEST_F(VdmAccessTest, AttributesAreReadWhole)
     EXPECT_FALSE(ds.attributeString("LoadFactor", text));
 
     float value = -1;
-    ASSERT_TRUE(ds.attributeFloat(ds.attributeIndex("LoadFactor"), value));
+    // The kit's libraries spell the load factor "LoadFactor".
+    ASSERT_TRUE(ds.attributeFloat(ds.attributeIndex(VdmDataset::kLoadFactorAttribute), value));
     EXPECT_EQ(value, 1.5f);
     EXPECT_EQ(ds.attributeIndex("Loadfactor"), -1);
     ASSERT_TRUE(ds.attributeFloat(3, value));
