@@ -16,6 +16,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/BenchMemory.h"
 #include "kit/core/vdm_DataFun.h"
 #include "kit/core/vdm_Dataset.h"
 #include "kit/core/vdm_Library.h"
@@ -28,57 +29,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::size_t g_live = 0, g_peak = 0;
-constexpr std::size_t kHeader = 16;
-
-void* CountMalloc(std::size_t size)
-{
-    auto* p = static_cast<unsigned char*>(std::malloc(size + kHeader));
-    if (!p)
-        return nullptr;
-    std::memcpy(p, &size, sizeof size);
-    g_live += size;
-    g_peak = g_live > g_peak ? g_live : g_peak;
-    return p + kHeader;
-}
-
-void CountFree(void* block)
-{
-    if (!block)
-        return;
-    auto* p = static_cast<unsigned char*>(block) - kHeader;
-    std::size_t size = 0;
-    std::memcpy(&size, p, sizeof size);
-    g_live -= size;
-    std::free(p);
-}
-
-void* CountRealloc(void* block, std::size_t size)
-{
-    if (!block)
-        return CountMalloc(size);
-    auto* p = static_cast<unsigned char*>(block) - kHeader;
-    std::size_t old = 0;
-    std::memcpy(&old, p, sizeof old);
-    auto* q = static_cast<unsigned char*>(std::realloc(p, size + kHeader));
-    if (!q)
-        return nullptr;
-    std::memcpy(q, &size, sizeof size);
-    g_live = g_live - old + size;
-    g_peak = g_live > g_peak ? g_live : g_peak;
-    return q + kHeader;
-}
-
-long PeakKiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    return -1;
-}
 
 // The generated library: a block of n^3 hexahedra on (n+1)^3 nodes.
 struct BlockLib
@@ -176,7 +126,7 @@ void ReadDataset(void* owner, int index, void* data)
 void Run(int n)
 {
     g_live = g_peak = 0;
-    vsy_MemorySetHooks(CountMalloc, CountRealloc, CountFree);
+    vsy_MemorySetHooks(BenchCountMalloc, BenchCountRealloc, BenchCountFree);
     const int s = n + 1;
     const int nodes = s * s * s, elems = n * n * n;
     BlockLib lib;
@@ -221,7 +171,7 @@ void Run(int n)
     std::printf("%9d hexahedra %9d nodes: load %.3f s (%.0f ns/element), model %.1f MB, kit peak %.1f MB "
                 "(%.0f B/element), process peak %.1f MB%s\n",
                 ne, nn, seconds, 1e9 * seconds / elems, held / 1e6, peak / 1e6,
-                static_cast<double>(peak) / elems, PeakKiB() / 1024.0, ierr ? "  FAILED" : "");
+                static_cast<double>(peak) / elems, BenchPeakKiB() / 1024.0, ierr ? "  FAILED" : "");
     vis_ModelDelete(model);
     vis_ModelEnd(model);
     vdm_LManEnd(lman);

@@ -8,6 +8,7 @@
 
 #include "kit/core/vdm_DataFun.h"
 #include "kit/core/vdm_Dataset.h"
+#include "kit/core/vdm_ElemData.h"
 #include "kit/core/vdm_Library.h"
 #include "kit/core/vsy_IntHash.h"
 #include "kit/model/vdm_LMan.h"
@@ -492,6 +493,64 @@ TEST_F(LManModelTest, AllocationFailuresLeaveNothing)
         clearReports();
     }));
     clearReports();
+}
+
+// Quadratic serendipity elements take the kit's node order when parameter 6 is set.
+TEST_F(LManModelTest, NodeOrderParameterReordersQuadraticElements)
+{
+    for (int reorder : {0, 1}) {
+        SCOPED_TRACE(reorder);
+        lib->numNodes = 20;
+        lib->numElems = 1;
+        lib->build = [](KitTestLib* l) {
+            const int topo = (7 << 28) | (3 << 16);
+            KitTestLibPublish(l, "ELEM.TOPO.E", 1, 1, SYS_INTEGER, &topo);
+            KitTestLibPublish(l, "X.N", 3, 20, SYS_FLOAT, nullptr);
+            int conn[20];
+            for (int i = 0; i < 20; ++i)
+                conn[i] = i + 1;
+            vdm_Dataset* d = KitTestLibPublish(l, "ELEM.NODE.EL", 1, 1, SYS_INTEGER, nullptr);
+            vdm_DatasetResize(d, 20, 1, 1);
+            l->values.back().assign(reinterpret_cast<const unsigned char*>(conn),
+                                    reinterpret_cast<const unsigned char*>(conn) + sizeof conn);
+        };
+        vdm_DataFunOpen(df, 0, "quadratic.test", 99);
+        vdm_LManSetParami(lman, LMAN_NODEORDER, reorder);
+        vdm_LManLoadModel(lman, model);
+        expectNoReport();
+        void* object = nullptr;
+        vis_ModelGetObject(model, VIS_OBJ_CONNECT, &object);
+        int n = 0, nodes[20] = {}, expected[20], source[20];
+        vis_ConnectElemNode(static_cast<vis_Connect*>(object), 1, &n, nodes);
+        for (int i = 0; i < 20; ++i)
+            source[i] = expected[i] = i + 1;
+        if (reorder)
+            vdm_ElemNodeReorder(7, source, expected);
+        EXPECT_EQ(std::vector<int>(nodes, nodes + n), std::vector<int>(expected, expected + 20));
+        vis_ModelDelete(model);
+        vdm_DataFunClose(df);
+    }
+}
+
+// A global-property stream shorter than its count: the property keeps the failure, the
+// model loads.
+TEST_F(LManModelTest, ShortGlobalPropertyStreamFailsInTheProperty)
+{
+    open([](KitTestLib* l) {
+        std::vector<unsigned char>* flags = KitTestModelValues(l, "GLOB.FLAG.T");
+        int count = 0;
+        std::memcpy(&count, flags->data(), sizeof count);
+        count += 1;
+        std::memcpy(flags->data(), &count, sizeof count);
+    });
+    vdm_LManLoadModel(lman, model);
+    expectReport("vdm_LManLoadGProp", SYS_ERROR_FORMAT, "Improper dataset= GLOB.FLAG.T");
+    EXPECT_EQ(vsy_ObjectError(lman), 0);
+    void* object = nullptr;
+    vis_ModelGetObject(model, VIS_OBJ_GPROP, &object);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(vsy_ObjectError(object), SYS_ERROR_FORMAT);
+    EXPECT_NE(lookup<vis_CoordSys>(VIS_OBJ_COORDSYS, 5), nullptr);
 }
 
 } // namespace
