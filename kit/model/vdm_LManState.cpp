@@ -22,6 +22,7 @@
 #include "kit/elements/vdm_DatasetName.h"
 #include "kit/elements/vis_RType.h"
 #include "kit/elements/vis_Shape.h"
+#include "kit/model/vdm_LManInternal.h"
 #include "kit/model/vis_GridFun.h"
 #include "kit/model/vis_RProp.h"
 #include "kit/model/vis_State.h"
@@ -31,100 +32,29 @@ namespace {
 
 const char* const kName = "vdm_LManLoadState";
 
-// ---------------------------------------------------------------- datasets of the library
-
-// One dataset of the library and, once read, its values.
-struct Data
+// A dataset buffer freed when it goes out of scope.
+struct Data : vdm_LManData
 {
-    int index = -1;
-    char name[VDM_DATASET_NAME] = {};
-    std::int64_t length = 0; // values of the data type (a complex pair counts one)
-    int rows = 0;
-    int columns = 0;
-    int datatype = 0;
-    void* data = nullptr; // vsy_Malloc'ed, length values; null until read
-
     Data() = default;
     Data(const Data&) = delete;
     Data& operator=(const Data&) = delete;
-    ~Data() { vsy_Free(data); }
-    const int* ints() const { return static_cast<const int*>(data); }
-};
-
-// Accepted data types, as bit masks of the kit data type codes.
-enum {
-    kInts = 1 << SYS_INTEGER,
-    kReals = (1 << SYS_FLOAT) | (1 << SYS_DOUBLE),
-    kComplex = (1 << SYS_COMPLEX) | (1 << SYS_DOUBLECOMPLEX)
+    ~Data() { vdm_LMan_Free(this); }
 };
 
 void Fail(vdm_LMan* lman, int code, const char* detail)
 {
-    lman->ierr = code;
-    vsy_ErrorReport(kName, code, detail);
+    vdm_LMan_Fail(&lman->ierr, kName, code, detail);
 }
 
 void FormatFail(vdm_LMan* lman, const Data& ds)
 {
-    lman->ierr = SYS_ERROR_FORMAT;
-    vsy_ErrorReportf(kName, SYS_ERROR_FORMAT, "Improper dataset= %s", ds.name);
+    vdm_LMan_FormatFail(&lman->ierr, &ds, kName);
 }
 
-bool GetLibrary(vdm_LMan* lman, vdm_Library** library)
-{
-    *library = nullptr;
-    vdm_DataFunGetLibrary(lman->datafun, library);
-    if (const int code = vdm_DataFunError(lman->datafun)) {
-        lman->ierr = code;
-        return false;
-    }
-    if (!*library) {
-        Fail(lman, SYS_ERROR_OPERATION, "No library");
-        return false;
-    }
-    return true;
-}
-
-int Find(vdm_Library* library, const char* name)
-{
-    int index = -1, count = 0;
-    vdm_LibrarySearch(library, name, 1, &index, &count);
-    return count > 0 ? index : -1;
-}
-
-void Inq(vdm_Library* library, int index, Data* ds)
-{
-    ds->index = index;
-    vdm_LibraryInqDataset(library, index, ds->name, &ds->length, &ds->rows, &ds->columns, &ds->datatype);
-}
-
-// Reads the dataset whole through slot 9 into a buffer of its own length. A data type the
-// caller cannot take or a length that cannot be held fails with the format error; a
-// failed read leaves the library's code in the manager's flag (the library reported it).
+// Reads the dataset whole into a buffer of its own length (vdm_LMan_Read).
 bool Read(vdm_LMan* lman, Data* ds, int accept)
 {
-    vsy_Free(ds->data);
-    ds->data = nullptr;
-    int width = 0;
-    if (ds->datatype > 0 && ds->datatype < 31)
-        vsy_DataTypeSize(ds->datatype, &width);
-    if (width <= 0 || !(accept & (1 << ds->datatype)) || ds->length < 0 || ds->rows < 0 || ds->columns < 0) {
-        FormatFail(lman, *ds);
-        return false;
-    }
-    ds->data = vsy_MallocArray(ds->length, static_cast<std::size_t>(width));
-    if (!ds->data) {
-        Fail(lman, SYS_ERROR_MEMORY, "Malloc dataset");
-        return false;
-    }
-    vdm_DataFunReadDataset(lman->datafun, ds->index, ds->data);
-    if (const int code = vdm_DataFunError(lman->datafun)) {
-        vsy_Free(ds->data);
-        ds->data = nullptr;
-        lman->ierr = code;
-        return false;
-    }
-    return true;
+    return vdm_LMan_Read(lman->datafun, ds, accept, kName, "Malloc dataset", &lman->ierr);
 }
 
 // ---------------------------------------------------------------- attributes
@@ -214,14 +144,14 @@ int ReadLink(vdm_LMan* lman, vdm_Library* library, vdm_Dataset* ds, const char* 
     char text[VDM_ATTRIBUTE_VALUE];
     if (!AttText(ds, attname, text))
         return 0;
-    const int index = Find(library, text);
+    const int index = vdm_LMan_Find(library, text);
     if (index < 0) {
         lman->ierr = SYS_ERROR_VALUE;
         vsy_ErrorReportf(kName, SYS_ERROR_VALUE, "Dataset not found= %s", text);
         return -1;
     }
-    Inq(library, index, link);
-    return Read(lman, link, kInts) ? 1 : -1;
+    vdm_LMan_Inq(library, index, link);
+    return Read(lman, link, VDM_LMAN_INTS) ? 1 : -1;
 }
 
 struct Walk
@@ -369,7 +299,7 @@ void vdm_LManLoadState(vdm_LMan* lman, vis_State* state, vis_RProp* rprop)
     vsy_ObjectError(state);
     vsy_ObjectError(rprop);
     vdm_Library* library = nullptr;
-    if (!GetLibrary(lman, &library))
+    if (!vdm_LMan_Library(lman, kName, &library))
         return;
 
     // The entity count from the library.
@@ -397,7 +327,7 @@ void vdm_LManLoadState(vdm_LMan* lman, vis_State* state, vis_RProp* rprop)
     vis_RPropGetDataset(rprop, &index);
     vdm_Dataset* ds = nullptr;
     if (index < 0)
-        index = Find(library, dsname);
+        index = vdm_LMan_Find(library, dsname);
     if (index >= 0 && index < library->numslots)
         vdm_LibraryGetDataset(library, index, &ds);
     if (!ds) {
@@ -407,7 +337,7 @@ void vdm_LManLoadState(vdm_LMan* lman, vis_State* state, vis_RProp* rprop)
         return;
     }
     Data data;
-    Inq(library, index, &data);
+    vdm_LMan_Inq(library, index, &data);
     int enttype = 0, subtype = 0;
     vdm_DatasetGetEntType(ds, &enttype, &subtype);
     if (enttype != parenttype || subtype != childtype) {
@@ -568,7 +498,7 @@ void vdm_LManLoadState(vdm_LMan* lman, vis_State* state, vis_RProp* rprop)
             return;
         }
     }
-    const bool read = Read(lman, &data, kInts | kReals | kComplex);
+    const bool read = Read(lman, &data, VDM_LMAN_INTS | VDM_LMAN_REALS | VDM_LMAN_COMPLEX);
     if (mode) {
         vdm_DataFunSetMode(lman->datafun, 1, 0);
         const int code = vdm_DataFunError(lman->datafun);
