@@ -152,7 +152,10 @@ TEST_F(KitReaders, EachSynthesizedFileSelectsItsReader)
     const double threeD = 3.0;
     std::string beThree(4, '\0');
     putWord(beThree, 0, 3, true);
-    const std::string printable(400, 'A');
+    // Printable header texts inside binary records.
+    std::string printable(400, 'A');
+    printable[0] = '\0';
+    printable[350] = '\x01';
     struct Case
     {
         const char* what;
@@ -183,6 +186,7 @@ TEST_F(KitReaders, EachSynthesizedFileSelectsItsReader)
         {"ANSYS input deck banner", "a.rst", "=   b   e   g   =" + printable, 0},
         {"ANSYS result stored as XML", "a.rst", "AAAAAAAAAA<?xml version=\"1.0\"?>" + printable, 0},
         {"ANSYS result cut short", "a.rst", printable.substr(0, 327), 0},
+        {"ANSYS result headers in a text file", "a.rst", std::string(400, 'A'), 0},
 
         {"FEMAP after blank lines", "a.neu", "\n  \t\n   -1\n   100\n   <NULL>\n", 1019},
         {"FEMAP block number 0 goes to PTC", "a.neu", "   -1\n   0\n", 1025},

@@ -318,7 +318,10 @@ bool ansysRst(const std::wstring& path)
     for (const unsigned char c : texts)
         if (c < 0x20 || c > 0x7F)
             return false;
-    return true;
+    // The texts stand in binary records: a text file whose first lines are long (a one-line XML
+    // or data file of another format) is not a result file.
+    bool cannotOpen = false;
+    return ReaderUtils::isBinaryFile(WqString(path.c_str()), &cannotOpen);
 }
 
 bool femap(const std::wstring& path)
