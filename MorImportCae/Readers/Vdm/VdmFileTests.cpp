@@ -125,6 +125,20 @@ private:
     int m_pending = -1;
 };
 
+// True when one of `reads` C line reads of at most max bytes passes the test; a read that
+// fails counts as one of them.
+template <class Test>
+bool anyPiece(ProbeFile& file, int reads, std::size_t max, Test test)
+{
+    if (!file.isOpen())
+        return false;
+    std::string piece;
+    for (int i = 0; i < reads; ++i)
+        if (file.readPiece(piece, max) && test(piece))
+            return true;
+    return false;
+}
+
 bool contains(const std::string& text, const char* what)
 {
     return text.find(what) != std::string::npos;
@@ -280,13 +294,7 @@ bool cgns(const std::wstring& path)
         return true;
     const gzn::CodeLocation here = GZN_CODE_LOCATION;
     ProbeFile file(path, &here);
-    if (!file.isOpen())
-        return false;
-    std::string piece;
-    for (int i = 0; i < 40; ++i)
-        if (file.readPiece(piece, 1022) && contains(piece, "ADF Database Version "))
-            return true;
-    return false;
+    return anyPiece(file, 40, 1022, [](const std::string& piece) { return contains(piece, "ADF Database Version "); });
 }
 
 bool ansysRst(const std::wstring& path)
@@ -360,21 +368,15 @@ bool nastranDat(const std::wstring& path)
 {
     const gzn::CodeLocation here = GZN_CODE_LOCATION;
     ProbeFile file(path, &here);
-    if (!file.isOpen())
-        return false;
     static const char* const markers[] = {"$$ NASTRAN INPUT DECK", "MSC/NASTRAN", "BEGIN BULK",
                                           "PARAM, POST,",          "PARAM,POST,", "MSC.NASTRAN"};
-    std::string piece;
-    for (int i = 0; i < 1000; ++i)
-    {
-        if (!file.readPiece(piece, 1022))
-            continue;
+    return anyPiece(file, 1000, 1022, [](const std::string& piece) {
         const std::string line = upper(piece);
         for (const char* marker : markers)
             if (contains(line, marker))
                 return true;
-    }
-    return false;
+        return false;
+    });
 }
 
 bool fluent(const std::wstring& path)
@@ -413,14 +415,9 @@ bool ansysCdb(const std::wstring& path)
 {
     const gzn::CodeLocation here = GZN_CODE_LOCATION;
     ProbeFile file(path, &here);
-    if (!file.isOpen())
-        return false;
-    std::string piece;
-    for (int i = 0; i < 40; ++i)
-        if (file.readPiece(piece, 1022) &&
-            (beginsWith(piece, "/COM,ANSYS RELEASE") || beginsWith(piece, "!! ANSYS Input Deck")))
-            return true;
-    return false;
+    return anyPiece(file, 40, 1022, [](const std::string& piece) {
+        return beginsWith(piece, "/COM,ANSYS RELEASE") || beginsWith(piece, "!! ANSYS Input Deck");
+    });
 }
 
 bool abaqusOdb(const std::wstring& path)
