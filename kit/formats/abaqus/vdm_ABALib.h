@@ -102,6 +102,9 @@ struct vdm_ABALib
     int numsolid;
     int numshell;
     int numbeam;
+    int complexflag; // the model's degrees of freedom are complex (stays set for the file)
+    int localsys;    // some element type has its own local system
+    int nodedir;     // node records carry direction words beyond the coordinates
 
     // Progress.
     int phase;
@@ -133,6 +136,12 @@ struct vdm_ABALib
     vsy_HashTable* nodesetnums;
     vsy_IntVec* ibuf1; // connectivity buffers, indexed from 0
     vsy_IntVec* ibuf2;
+    int elemsetcount;      // running numbers of the sets of the open file
+    int nodesetcount;
+    vis_IdTran* lastelemset; // the set that continuation records extend
+    vis_IdTran* lastnodeset;
+    int nodepos;             // reader mark of the first node record
+    std::int64_t nodeoffset;
 
     // Result bookkeeping (per open).
     int dofflags[VDM_ABALIB_NUMDOF];
