@@ -108,17 +108,17 @@ void TextWords(const vdm_ABALib* lib, int i, int n, char* text)
     text[8 * n] = '\0';
 }
 
-// One record into the library's buffer. Returns 0, or the reported code: a record that
-// cannot be read is "Premature EOF", one the buffer cannot take (or of fewer than
-// `minWords` data words) the format error.
-int ReadRecord(vdm_ABALib* lib, int minWords, int* words, int* key)
+// One record into the library's buffer: 0, or the reported code. A record that cannot be
+// read is "Premature EOF"; an element record that does not fit the buffer (or has fewer
+// than two words) is the format error.
+int ReadRecord(vdm_ABALib* lib, bool element, int* words, int* key)
 {
     int length = 0, status = 0;
     vdm_ABALibioRead(lib->reader, &length, key, lib->record, &status);
-    if (status == 1)
-        return Stop(lib, SYS_ERROR_OPERATION, "Premature EOF");
-    if (status != 0 || length - 2 < minWords)
+    if (status == 2 && element)
         return Stop(lib, SYS_ERROR_FORMAT, kShortRecord);
+    if (status != 0)
+        return Stop(lib, SYS_ERROR_OPERATION, "Premature EOF");
     *words = length - 2;
     return 0;
 }
@@ -166,7 +166,7 @@ int ReadElements(vdm_ABALib* lib)
         if ((i - 1) % kProgressEvery == 0)
             SetProgress(lib, i);
         int words = 0, key = 0;
-        if (const int code = ReadRecord(lib, 0, &words, &key))
+        if (const int code = ReadRecord(lib, true, &words, &key))
             return code;
         if (key != kKeyElement)
             return Stop(lib, SYS_ERROR_OPERATION, "Record key not 1900");
@@ -298,7 +298,7 @@ int ReadNodes(vdm_ABALib* lib)
         if ((i - 1) % kProgressEvery == 0)
             SetProgress(lib, i);
         int words = 0, key = 0;
-        if (const int code = ReadRecord(lib, 0, &words, &key))
+        if (const int code = ReadRecord(lib, false, &words, &key))
             return code;
         if (key != kKeyNode)
             return Stop(lib, SYS_ERROR_OPERATION, "Record key not 1901");
@@ -452,7 +452,7 @@ int ReadModelRecords(vdm_ABALib* lib)
 {
     for (;;) {
         int words = 0, key = 0;
-        if (const int code = ReadRecord(lib, 0, &words, &key))
+        if (const int code = ReadRecord(lib, false, &words, &key))
             return code;
         int code = 0;
         switch (key) {
@@ -461,7 +461,7 @@ int ReadModelRecords(vdm_ABALib* lib)
             break;
         case kKeySkip:
             do {
-                code = ReadRecord(lib, 0, &words, &key);
+                code = ReadRecord(lib, false, &words, &key);
             } while (code == 0 && key != kKeySkip);
             break;
         case kKeyNodeSet:
