@@ -5,10 +5,13 @@
 #include <cstring>
 #include <utility>
 
+#include "kit/core/vdm_ABAVar.h"
 #include "kit/core/vdm_ConnMap.h"
 #include "kit/core/vdm_Dataset.h"
 #include "kit/core/vdm_Library.h"
 #include "kit/core/vdm_LibraryDef.h"
+#include "kit/core/vdm_ResultDef.h"
+#include "kit/core/vdm_DatasetAtt.h"
 #include "kit/core/vdm_Util.h"
 #include "kit/core/vsy_Error.h"
 #include "kit/core/vsy_IntHash.h"
@@ -59,6 +62,8 @@ const int kElemFlags2D = 1073;
 const int kElemSetId = 1019;
 const int kNodeSetId = 1021;
 const int kShellClass = 2;
+const int kRotationType = 157;   // ROT_ANG: rotation angle vector
+const int kRotationFirstWord = 3; // the direction words follow the three coordinates
 
 int Stop(vdm_ABALib* lib, int code, const char* detail)
 {
@@ -585,6 +590,42 @@ int FinishModel(vdm_ABALib* lib)
     return 0;
 }
 
+// Node records with direction words: one dataset of rotation angles at the nodes, whose
+// values the dataset read computes from the node records.
+int DefineNodeRotations(vdm_ABALib* lib)
+{
+    vdm_Dataset* dataset = nullptr;
+    vdm_ResultDefNode(kRotationType, 0, nullptr, nullptr, 0, 0, 0, 3, lib->numnodes, 0, 0, 0, &dataset);
+    vdm_ABAVar* var = dataset ? vdm_ABAVarBegin() : nullptr;
+    if (!var) {
+        if (dataset)
+            vdm_DatasetEnd(dataset);
+        return Stop(lib, SYS_ERROR_MEMORY, "Node rotation dataset");
+    }
+    vdm_ABAVarDef(var, lib->nodepos, lib->nodeoffset, lib->numnodes, VDM_ABALIB_READ_ROTATION, 0, kKeyNode,
+                  kRotationFirstWord, 3, 0);
+    vdm_DatasetSetTitles(dataset, lib->title, nullptr, lib->subheading, nullptr);
+    vdm_DatasetSetDataSource(dataset, "1901");
+    vdm_DatasetSetUserPtr(dataset, var);
+    vdm_LibraryAddDataset(lib->library, dataset);
+    if (const int code = vsy_ObjectError(lib->library)) {
+        vdm_ABAVarEnd(var);
+        vdm_DatasetEnd(dataset);
+        lib->ierr = code;
+        return code;
+    }
+    vdm_LibraryGetNumDataset(lib->library, &lib->numdatasets);
+    return 0;
+}
+
+// Fixed-width text fields of the model text dataset, NUL padded.
+void PutText(char* buffer, int width, const char* text)
+{
+    const std::size_t n = std::min(std::strlen(text), static_cast<std::size_t>(width));
+    std::memcpy(buffer, text, n);
+    std::memset(buffer + n, 0, static_cast<std::size_t>(width) - n);
+}
+
 } // namespace
 
 int vdm_ABALib_OpenFIL(vdm_ABALib* lib)
@@ -674,13 +715,77 @@ int vdm_ABALib_OpenFIL(vdm_ABALib* lib)
         if (key == kKeyResults)
             break;
     }
+    if (lib->nodedir) {
+        if (const int code = DefineNodeRotations(lib))
+            return code;
+    }
     // The steps and increments follow.
     return 0;
 }
 
-int vdm_ABALib_ReadFIL(vdm_ABALib* lib, int index, int, const int*, void*, std::int64_t*)
+int vdm_ABALib_ReadFIL(vdm_ABALib* lib, int index, int ncols, const int* cols, void* data, std::int64_t* count)
 {
+    const char* const name = "vdm_ABALib_ReadFIL";
+    vdm_Dataset* dataset = nullptr;
+    vdm_LibraryGetDataset(lib->library, index, &dataset);
+    if (!dataset) {
+        vsy_ObjectError(lib->library);
+        lib->ierr = SYS_ERROR_VALUE;
+        vsy_ErrorReportf(name, SYS_ERROR_VALUE, "idst= %d", index);
+        return SYS_ERROR_VALUE;
+    }
+    char dsname[256];
+    std::int64_t length = 0;
+    int rows = 0, columns = 0, datatype = 0;
+    vdm_DatasetInq(dataset, dsname, &length, &rows, &columns, &datatype);
+    void* pointer = nullptr;
+    vdm_DatasetGetUserPtr(dataset, &pointer);
+    int kind = 0;
+    if (pointer) {
+        int i1 = 0, records = 0, i5 = 0, i6 = 0, i7 = 0, i8 = 0, i9 = 0;
+        std::int64_t i2 = 0;
+        vdm_ABAVarGet(static_cast<vdm_ABAVar*>(pointer), &i1, &i2, &records, &kind, &i5, &i6, &i7, &i8, &i9);
+    } else {
+        vdm_DatasetGetId(dataset, &kind);
+    }
+    const bool undefined = lib->mode1 != 0 && (kind == 2000 || kind == 2001 || kind == 2002 || kind == 3000 ||
+                                               kind == 4000 || kind == -1 || kind == VDM_ABALIB_READ_ROTATION);
+    vdm_UtilFillData(data, length, datatype, undefined ? 1 : 0);
+
+    switch (kind) {
+    case VDM_ABALIB_READ_MODELINT: {
+        int* values = static_cast<int*>(data);
+        if (length < 14)
+            break;
+        values[0] = lib->numnodes;
+        values[1] = lib->numelems;
+        values[2] = lib->dimension;
+        values[3] = lib->numdof;
+        values[8] = lib->analysistype;
+        values[9] = lib->solutiontype;
+        values[10] = lib->twodform;
+        values[11] = lib->multiincr;
+        values[13] = VDM_ABALIB_FIL;
+        return 0;
+    }
+    case VDM_ABALIB_READ_MODELTEXT: {
+        char* text = static_cast<char*>(data);
+        if (length * 4 < 144)
+            break;
+        PutText(text, 80, lib->title);
+        PutText(text + 80, 16, "ABAQUS");
+        PutText(text + 96, 16, lib->release);
+        PutText(text + 112, 16, lib->time);
+        PutText(text + 128, 16, lib->date);
+        return 0;
+    }
+    default:
+        break;
+    }
+    (void)ncols;
+    (void)cols;
+    (void)count;
     lib->ierr = SYS_ERROR_OPERATION;
-    vsy_ErrorReportf("vdm_ABALib_ReadFIL", SYS_ERROR_OPERATION, "No values in the file, idst= %d", index);
+    vsy_ErrorReportf(name, SYS_ERROR_OPERATION, "No values in the file, idst= %d", index);
     return SYS_ERROR_OPERATION;
 }

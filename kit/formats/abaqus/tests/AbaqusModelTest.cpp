@@ -17,7 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "kit/core/vdm_ABAVar.h"
 #include "kit/core/vdm_ConnMap.h"
+#include "kit/core/vdm_Dataset.h"
 #include "kit/core/vdm_DataFun.h"
 #include "kit/core/vdm_Library.h"
 #include "kit/core/vsy_Error.h"
@@ -299,6 +301,20 @@ protected:
         }
         return out;
     }
+    int datasetIndex(const std::string& wanted)
+    {
+        int n = 0;
+        vdm_DataFunGetNumDatasets(m_df, &n);
+        for (int i = 0; i < n; ++i) {
+            char name[256] = {};
+            std::int64_t length = 0;
+            int rows = 0, columns = 0, type = 0;
+            vdm_DataFunInqDataset(m_df, i, name, &length, &rows, &columns, &type);
+            if (wanted == name)
+                return i;
+        }
+        return -1;
+    }
     std::vector<int> elemNodes(int e)
     {
         int n = 0;
@@ -476,6 +492,81 @@ TEST_F(AbaqusModelTest, EveryModelRecordInBothByteOrders)
         EXPECT_EQ(ds.count("PARAMETER.INT.T"), 1u);
         vdm_DataFunClose(m_df);
     }
+}
+
+TEST_F(AbaqusModelTest, ModelIntegersTextsAndNodeRotations)
+{
+    ASSERT_EQ(open(MainModel(false).file()), 0);
+    std::vector<int> ints(200, -1);
+    const int intIndex = datasetIndex("PARAMETER.INT.T");
+    ASSERT_GE(intIndex, 0);
+    vdm_DataFunReadDataset(m_df, intIndex, ints.data());
+    EXPECT_EQ(vdm_DataFunError(m_df), 0);
+    EXPECT_EQ(ints[0], 27);
+    EXPECT_EQ(ints[1], 8);
+    EXPECT_EQ(ints[2], 3);
+    EXPECT_EQ(ints[3], 3);
+    EXPECT_EQ(ints[10], 0);
+    EXPECT_EQ(ints[13], VDM_ABALIB_FIL);
+    EXPECT_EQ(ints[4], 0);
+    EXPECT_EQ(ints[199], 0);
+
+    std::vector<char> text(800, 'x');
+    const int textIndex = datasetIndex("PARAMETER.HOL.T");
+    ASSERT_GE(textIndex, 0);
+    vdm_DataFunReadDataset(m_df, textIndex, text.data());
+    EXPECT_EQ(vdm_DataFunError(m_df), 0);
+    EXPECT_STREQ(text.data(), "The title");
+    EXPECT_EQ(text[79], '\0');
+    EXPECT_STREQ(text.data() + 80, "ABAQUS");
+    EXPECT_STREQ(text.data() + 96, "6.23-1  ");
+    EXPECT_STREQ(text.data() + 112, "16:49:36");
+    EXPECT_STREQ(text.data() + 128, "07-Nov-2024     ");
+    EXPECT_EQ(text[799], '\0');
+
+    // A node record with direction words adds the rotation angles at the nodes; their
+    // values are read from the node records.
+    int rotation = -1;
+    int n = 0;
+    vdm_DataFunGetNumDatasets(m_df, &n);
+    for (int i = 0; i < n; ++i) {
+        char name[256] = {};
+        std::int64_t length = 0;
+        int rows = 0, columns = 0, type = 0;
+        vdm_DataFunInqDataset(m_df, i, name, &length, &rows, &columns, &type);
+        if (std::string(name).rfind("ROT_ANG", 0) == 0) {
+            rotation = i;
+            EXPECT_EQ(length, 3 * 27);
+            EXPECT_EQ(rows, 3);
+        }
+    }
+    ASSERT_GE(rotation, 0);
+    EXPECT_EQ(rotation, n - 1);
+    vdm_Dataset* ds = nullptr;
+    vdm_LibraryGetDataset(m_lib->library, rotation, &ds);
+    void* var = nullptr;
+    vdm_DatasetGetUserPtr(ds, &var);
+    ASSERT_NE(var, nullptr);
+    int block = 0, records = 0, kind = 0, section = 0, key = 0, first = 0, values = 0, all = 0;
+    std::int64_t offset = -1;
+    vdm_ABAVarGet(static_cast<vdm_ABAVar*>(var), &block, &offset, &records, &kind, &section, &key, &first, &values,
+                  &all);
+    EXPECT_EQ(kind, VDM_ABALIB_READ_ROTATION);
+    EXPECT_EQ(records, 27);
+    EXPECT_EQ(key, 1901);
+    EXPECT_EQ(first, 3);
+    EXPECT_EQ(values, 3);
+    EXPECT_EQ(block, m_lib->nodepos);
+    EXPECT_EQ(offset, m_lib->nodeoffset);
+    char attribute[256] = {};
+    int natt = 0;
+    vdm_DataFunGetNumAttributes(m_df, rotation, &natt);
+    bool source = false;
+    for (int a = 0; a < natt; ++a) {
+        vdm_DataFunGetAttValue(m_df, rotation, a, attribute);
+        source = source || std::string(attribute) == "1901";
+    }
+    EXPECT_TRUE(source);
 }
 
 TEST_F(AbaqusModelTest, AsciiFormAndTwoDimensionalModels)
