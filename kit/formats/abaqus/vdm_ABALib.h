@@ -256,7 +256,8 @@ int vdm_ABALib_OpenFIL(vdm_ABALib* lib);
 // Fills the buffer of one dataset below the append boundary (columns and count only for
 // the link datasets; ncols 0 and null otherwise); 0 or the reported code. The buffer is
 // first filled with zeros (with mode 1, result kinds with the undefined marker). The model
-// integers and texts are the library's own; any other dataset is refused with
-// SYS_ERROR_OPERATION "No values in the file, idst= %d".
+// datasets are served from the connectivity, the sets and the global property
+// (kit/model/vdm_DatasetReadModel.h), the model integers and texts by the library; any
+// other dataset is refused with SYS_ERROR_OPERATION "No values in the file, idst= %d".
 int vdm_ABALib_ReadFIL(vdm_ABALib* lib, int index, int ncols, const int* cols, void* data,
                        std::int64_t* count);

@@ -21,6 +21,7 @@
 #include "kit/formats/abaqus/vdm_ABAElemType.h"
 #include "kit/formats/abaqus/vdm_ABALib.h"
 #include "kit/formats/abaqus/vdm_ABALibio.h"
+#include "kit/model/vdm_DatasetReadModel.h"
 #include "kit/model/vdm_ModelUtil.h"
 #include "kit/model/vis_Connect.h"
 #include "kit/model/vis_GProp.h"
@@ -751,6 +752,20 @@ int vdm_ABALib_ReadFIL(vdm_ABALib* lib, int index, int ncols, const int* cols, v
     const bool undefined = lib->mode1 != 0 && (kind == 2000 || kind == 2001 || kind == 2002 || kind == 3000 ||
                                                kind == 4000 || kind == -1 || kind == VDM_ABALIB_READ_ROTATION);
     vdm_UtilFillData(data, length, datatype, undefined ? 1 : 0);
+
+    // The model's own datasets come from the connectivity, the sets and the global property.
+    int id = 0, first = 0, second = 0, third = 0, served = 0;
+    vdm_DatasetGetId(dataset, &id);
+    vdm_DatasetGetIndices(dataset, &first, &second, &third);
+    if (const int code = vdm_DatasetReadModel(lib->connect, nullptr, lib->nodesets, lib->elemsets, nullptr, nullptr,
+                                              nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                              nullptr, lib->gprop, nullptr, id, first, lib->doubleprec, data, length,
+                                              &served)) {
+        lib->ierr = code;
+        return code;
+    }
+    if (served)
+        return 0;
 
     switch (kind) {
     case VDM_ABALIB_READ_MODELINT: {

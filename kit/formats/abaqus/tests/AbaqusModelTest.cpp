@@ -28,7 +28,10 @@
 #include "kit/formats/abaqus/vdm_ABAElemType.h"
 #include "kit/formats/abaqus/vdm_ABALib.h"
 #include "kit/model/vis_Connect.h"
+#include "kit/model/vdm_LMan.h"
 #include "kit/model/vis_GProp.h"
+#include "kit/model/vis_Model.h"
+#include "kit/model/vis_Object.h"
 #include "kit/model/vis_IdTran.h"
 #include "kit/tests/KitTestSupport.h"
 
@@ -490,6 +493,24 @@ TEST_F(AbaqusModelTest, EveryModelRecordInBothByteOrders)
         EXPECT_EQ(ds.count("ELEM.SPEC.E"), 1u);
         EXPECT_EQ(ds.count("ELEM.TWOD.E"), 0u);
         EXPECT_EQ(ds.count("PARAMETER.INT.T"), 1u);
+
+        // Their values through the interface object.
+        std::vector<float> coords(3 * 27, -1.f);
+        vdm_DataFunReadDataset(m_df, datasetIndex("X.N"), coords.data());
+        EXPECT_EQ(vdm_DataFunError(m_df), 0);
+        EXPECT_EQ(coords[3 * 9 + 0], 110.f);
+        EXPECT_EQ(coords[3 * 26 + 2], 381.f);
+        std::vector<int> eids(8, -1);
+        vdm_DataFunReadDataset(m_df, datasetIndex("EID.E"), eids.data());
+        EXPECT_EQ(eids, (std::vector<int>{10, 20, 30, 40, 50, 60, 70, 80}));
+        std::vector<int> conn(ds.at("ELEM.NODE.EL"), -1);
+        vdm_DataFunReadDataset(m_df, datasetIndex("ELEM.NODE.EL"), conn.data());
+        EXPECT_EQ(std::vector<int>(conn.begin(), conn.begin() + 8), KitOrder(7, 0, Range(1, 8)));
+        EXPECT_EQ(conn.back(), elemNodes(8).back());
+        std::vector<int> members(3, -1);
+        vdm_DataFunReadDataset(m_df, datasetIndex("SET.ELEM.T:1"), members.data());
+        EXPECT_EQ(members, (std::vector<int>{1, 2, 3}));
+        EXPECT_EQ(vdm_DataFunError(m_df), 0);
         vdm_DataFunClose(m_df);
     }
 }
@@ -842,6 +863,49 @@ TEST_F(AbaqusModelTest, RealSamplesHoldTheMeshOfTheirDecks)
         }
         const auto ds = datasets();
         EXPECT_EQ(ds.at("X.N"), 3 * numnode);
+
+        // The library manager builds the same mesh from the datasets.
+        vdm_LMan* lman = vdm_LManBegin();
+        vis_Model* model = vis_ModelBegin();
+        vdm_LManSetObject(lman, VDM_LMAN_DATAFUN, m_df);
+        vdm_LManLoadModel(lman, model);
+        expectNoReport();
+        EXPECT_EQ(vsy_ObjectError(lman), 0);
+        void* object = nullptr;
+        vis_ModelGetObject(model, VIS_OBJ_CONNECT, &object);
+        auto* loaded = static_cast<vis_Connect*>(object);
+        ASSERT_NE(loaded, nullptr);
+        int lnodes = 0, lelems = 0;
+        vis_ConnectInq(loaded, &lnodes, &lelems);
+        EXPECT_EQ(lnodes, static_cast<int>(deck.nodes.size()));
+        EXPECT_EQ(lelems, static_cast<int>(deck.elements.size()));
+        for (int e = 1; e <= lelems; ++e) {
+            int n = 0, nodes[64] = {};
+            vis_ConnectElemNode(loaded, e, &n, nodes);
+            EXPECT_EQ(std::vector<int>(nodes, nodes + n), elemNodes(e));
+            int user = 0, type = 0;
+            vis_ConnectElemAssoc(loaded, 10, 1, &e, &user);
+            vis_ConnectElemAssoc(loaded, 8, 1, &e, &type);
+            EXPECT_EQ(deck.elements.count(user), 1u) << user;
+            EXPECT_STREQ(vdm_ABAElemTypeGetRow(type)->name, s.type);
+        }
+        for (int i = 1; i <= lnodes; ++i) {
+            double a[3] = {}, b[3] = {};
+            vis_ConnectCoordsdv(loaded, 1, &i, a);
+            vis_ConnectCoordsdv(connect(), 1, &i, b);
+            EXPECT_NEAR(a[0], b[0], 1e-5);
+            EXPECT_NEAR(a[1], b[1], 1e-5);
+            EXPECT_NEAR(a[2], b[2], 1e-5);
+        }
+        vsy_HashTable* elemsets = nullptr;
+        vis_ModelGetHashTable(model, VIS_OBJ_ELEMSETS, &elemsets);
+        ASSERT_NE(elemsets, nullptr);
+        int count = 0;
+        vsy_HashTableCount(elemsets, &count);
+        EXPECT_GE(count, 1);
+        vis_ModelDelete(model);
+        vis_ModelEnd(model);
+        vdm_LManEnd(lman);
         vdm_DataFunClose(m_df);
     }
 }
