@@ -617,7 +617,7 @@ TEST_F(Conversion, RealVtkFilesConvert)
 
 // Each sample of a kit format reaches its format's reader, which ends the run with exit code 1
 // and a line naming the format while the format's library is not built. Samples that the file
-// tests do not recognise (the ASCII form of Abaqus result files, OUTPUT2 files of 8-byte words,
+// tests do not recognise (OUTPUT2 files of 8-byte words,
 // decks without the release comment, FLUENT files of other writers, compressed cases) end with
 // the auto-detection error.
 TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
@@ -633,7 +633,6 @@ TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
         {"abaqus/b31h.inp", "ABAQUS Input File"},
         {"abaqus/test_bracket.inp", "ABAQUS Input File"},
         {"abaqus/test_xform.inp", "ABAQUS Input File"},
-        {"abaqus/hex_C3D8.fil", nullptr},
         {"ansys/HexBeam.cdb", "ANSYS CDB File"},
         {"ansys/hypermesh.cdb", "ANSYS CDB File"},
         {"ansys/all_solid_cells.cdb", nullptr},
@@ -687,6 +686,28 @@ TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
     }
     if (ran == 0)
         GTEST_SKIP() << "no kit format samples in " << root;
+}
+
+// Abaqus result files, binary or ASCII, reach the result-file reader, whose library is built:
+// the run ends with 0 or with a clear error and 1, never by a signal.
+TEST_F(Conversion, AbaqusResultFilesReachTheirReader)
+{
+    const std::string root = QUENDOR_TESTDATA_DIR;
+    int ran = 0;
+    for (const char* file : {"abaqus/hex_C3D8.fil", "abaqus/quad_CPS4R.fil", "abaqus/discontinuous_numbering_2D.fil"})
+    {
+        const std::string input = root + "/" + file;
+        if (access(input.c_str(), R_OK) != 0)
+            continue;
+        ++ran;
+        const RunResult r = runQuendor(m_dir, {input, "-out", path("out.qelm")});
+        EXPECT_TRUE(r.exitCode == 0 || r.exitCode == 1) << file << "\n" << r.out;
+        EXPECT_EQ(r.out.find("Unable to auto-detect interface type"), std::string::npos) << file << "\n" << r.out;
+        EXPECT_EQ(r.out.find("is not built yet"), std::string::npos) << file << "\n" << r.out;
+        std::remove(path("out.qelm").c_str());
+    }
+    if (ran == 0)
+        GTEST_SKIP() << "no Abaqus result files in " << root;
 }
 
 TEST_F(Conversion, TheShippedExampleConverts)

@@ -8,6 +8,8 @@
 #include "MorImportCae/Readers/Vdm/MarcReader.h"
 #include "MorImportCae/Readers/Vdm/VdmFileTests.h"
 #include "MorImportCae/Readers/Vdm/VdmFormatReaders.h"
+#include "kit/core/vdm_DataFun.h"
+#include "kit/formats/abaqus/vdm_ABALib.h"
 
 #include <new>
 
@@ -19,6 +21,13 @@ WqFEMReader* make()
     return new (std::nothrow) Reader;
 }
 
+// The format libraries that are part of the build.
+const VdmKitLibrary g_abaqusLibrary = {
+    []() -> void* { return vdm_ABALibBegin(); },
+    [](void* library, vdm_DataFun* dataFun) { vdm_ABALibDataFun(static_cast<vdm_ABALib*>(library), dataFun); },
+    [](void* library) { vdm_ABALibEnd(static_cast<vdm_ABALib*>(library)); },
+};
+
 using F = VdmFormat;
 using I = VdmInitFailure;
 namespace T = VdmFileTests;
@@ -26,43 +35,43 @@ namespace T = VdmFileTests;
 // In the order in which the registry asks the formats (the native readers stand between them).
 const VdmFormatInfo g_formats[] = {
     {F::NastranOp2, 1001, 10, L"NASTRAN OUTPUT2", L"*.op2;*.bin", L"NAS", L"NASTRAN", 0, 9, I::LogAndCode, true,
-     T::nastranOp2, make<NastranOp2Reader>},
+     T::nastranOp2, make<NastranOp2Reader>, nullptr},
     {F::AbaqusFil, 1002, 9, L"ABAQUS Binary Result File", L"*.fil", L"aba", L"ABAQUS FIL", 0, 9, I::LogAndCode, true,
-     T::abaqusFil, make<AbaqusFilReader>},
+     T::abaqusFil, make<AbaqusFilReader>, &g_abaqusLibrary},
     {F::Cgns, 1013, 26, L"CGNS File", L"*.cgns", L"CGNS", L"CGNS File", 0, 9, I::LogAndCode, true, T::cgns,
-     make<CgnsReader>},
+     make<CgnsReader>, nullptr},
     {F::AnsysRst, 1003, 16, L"ANSYS Binary Result File", L"*.rst;*.rth;*.rfl", L"ans", L"ANSYS", 0, 9,
-     I::LogAndCode, true, T::ansysRst, make<AnsysRstReader>},
+     I::LogAndCode, true, T::ansysRst, make<AnsysRstReader>, nullptr},
     {F::Femap, 1019, 37, L"Femap File", L"*.neu", L"fem", L"FEMAP Neutral File", 0, 9, I::LogAndCode, true,
-     T::femap, make<FemapReader>},
+     T::femap, make<FemapReader>, nullptr},
     {F::Ideas, 1004, 14, L"IDEAS Universal File", L"*.unv;*.univ", L"unv", L"IDEAS Universal File", 0, 9,
-     I::LogAndCode, true, T::ideas, make<IdeasReader>},
+     I::LogAndCode, true, T::ideas, make<IdeasReader>, nullptr},
     {F::NastranDat, 1006, 18, L"NASTRAN Bulk Data File", L"*.dat;*.bdf", L"dat", L"NASTRAN Bulk", 0, 9,
-     I::LogOnly, true, T::nastranDat, make<NastranDatReader>},
+     I::LogOnly, true, T::nastranDat, make<NastranDatReader>, nullptr},
     {F::Fluent, 1011, 21, L"FLUENT Mesh File", L"*.cas;*.dat", L"MSH", L"FLUENT Mesh File", 0, 9, I::LogAndCode,
-     true, T::fluent, make<FluentReader>},
+     true, T::fluent, make<FluentReader>, nullptr},
     {F::AbaqusInp, 1014, 13, L"ABAQUS Input File", L"*.inp", L"ABAINP", L"ABAQUS Input File", 0, 9, I::LogOnly,
-     true, T::abaqusInp, make<AbaqusInpReader>},
+     true, T::abaqusInp, make<AbaqusInpReader>, nullptr},
     {F::AnsysCdb, 1015, 22, L"ANSYS CDB File", L"*.cdb", L"CDB", L"ANSYS CDB File", 0, 9, I::LogAndCode, true,
-     T::ansysCdb, make<AnsysCdbReader>},
+     T::ansysCdb, make<AnsysCdbReader>, nullptr},
     {F::AbaqusOdb, 1012, 8, L"ABAQUS ODB File", L"*.odb", L"odb", L"ABAQUS ODB", 0, 9, I::LogAndCode, true,
-     T::abaqusOdb, make<AbaqusOdbReader>},
+     T::abaqusOdb, make<AbaqusOdbReader>, &g_abaqusLibrary},
     {F::LsDynaK, 1021, 25, L"LS-DYNA Keyword File", L"*.k;*.key", L"LSDYNA-K", L"LS-DYNA Keyword File", 0, 9,
-     I::LogAndCode, true, T::lsDynaK, make<LsDynaKReader>},
+     I::LogAndCode, true, T::lsDynaK, make<LsDynaKReader>, nullptr},
     {F::LsDynaD3plot, 1007, 7, L"LS-DYNA state database", L"d3plot; *.d3plot; *.ptf", L"dyn", L"LS-DYNA", 0, 9,
-     I::Silent, false, T::lsDynaD3plot, make<LsDynaD3plotReader>},
+     I::Silent, false, T::lsDynaD3plot, make<LsDynaD3plotReader>, nullptr},
     {F::OpenFoam, 1023, 40, L"OpenFoam Case File", L"*.foam", L"foam", L"OpenFoam", 0, 9, I::Silent, false,
-     T::openFoam, make<OpenFoamReader>},
+     T::openFoam, make<OpenFoamReader>, nullptr},
     {F::Marc, 1016, 27, L"MSC/Marc Post File", L"*.t16;*.t19", L"marc", L"MSC/Marc Post File", 0, 9, I::Silent,
-     false, T::marc, make<MarcReader>},
+     false, T::marc, make<MarcReader>, nullptr},
     {F::Ptc, 1025, 17, L"PTC Analysis", L"*.neu", L"fem", L"PTC Neutral File", 0, 0, I::LogAndCode, true, T::ptc,
-     make<PtcReader>},
+     make<PtcReader>, nullptr},
     {F::Ensight, 1027, 28, L"Ensight CASE File", L"*.case", L"ensight", L"Ensight CASE File", 0, 0, I::Silent, false,
-     T::ensight, make<EnsightReader>},
+     T::ensight, make<EnsightReader>, nullptr},
     {F::HyperWorks, 1028, 44, L"Hyperworks H3D File", L"*.h3d", L"hyperworks", L"Hyperworks H3D File", 0, 0,
-     I::Silent, false, T::hyperWorks, make<HyperWorksReader>},
+     I::Silent, false, T::hyperWorks, make<HyperWorksReader>, nullptr},
     {F::TecplotPlt, 1029, 23, L"Tecplot File", L"*.plt", L"tecplot", L"Tecplot", 1, 0, I::LogAndCode, true,
-     T::tecplotPlt, make<TecplotPltReader>},
+     T::tecplotPlt, make<TecplotPltReader>, nullptr},
 };
 
 static_assert(sizeof(g_formats) / sizeof(g_formats[0]) == static_cast<std::size_t>(VdmFormat::Count),
@@ -101,9 +110,74 @@ bool VdmFormatReader::GetReaderInfo(WqFEMReaderInfo& info)
     return true;
 }
 
+VdmFormatReader::~VdmFormatReader()
+{
+    endLibrary();
+}
+
 bool VdmFormatReader::Init(const WqStringArray& files, WqProgress*, WqError* error)
 {
-    return failLibraryNotBuilt(files, error);
+    if (!m_info->library)
+        return failLibraryNotBuilt(files, error);
+    if (files.GetCount() < 1 || !beginLibrary())
+        return false;
+    // A failed open has been logged by the access object with the kit's error.
+    if (!m_vdmAccess.open(m_info->formatCode, firstFileUtf8(files)))
+        return false;
+    return initBase(files, error);
+}
+
+bool VdmFormatReader::Close()
+{
+    VdmReader::Close();
+    if (m_info->closeEndsLibrary)
+        endLibrary();
+    return true;
+}
+
+bool VdmFormatReader::beginLibrary()
+{
+    vdm_DataFun* dataFun = m_vdmAccess.dataFun();
+    if (!dataFun || !m_info->library)
+        return false;
+    endLibrary();
+    m_library = m_info->library->begin();
+    if (!m_library)
+        return false;
+    m_info->library->install(m_library, dataFun);
+    return true;
+}
+
+void VdmFormatReader::endLibrary()
+{
+    if (!m_library)
+        return;
+    m_vdmAccess.close();
+    if (vdm_DataFun* dataFun = m_vdmAccess.dataFun())
+    {
+        vdm_DataFun_Clear(dataFun);
+        vdm_DataFunSetObj(dataFun, nullptr);
+    }
+    m_info->library->end(m_library);
+    m_library = nullptr;
+}
+
+bool VdmFormatReader::initBase(const WqStringArray& files, WqError* error)
+{
+    if (VdmReader::Init(files, nullptr, nullptr))
+        return true;
+    if (m_info->onBaseInitFailure != VdmInitFailure::Silent)
+        gzn::LogManager::instance()->logger("mor.comp.ImportCae")->error("Error initializing reader", GZN_CODE_LOCATION);
+    if (m_info->onBaseInitFailure == VdmInitFailure::LogAndCode)
+        WqError::Set(error, WQ_ERR_OPEN);
+    return false;
+}
+
+std::string VdmFormatReader::firstFileUtf8(const WqStringArray& files)
+{
+    if (files.GetCount() < 1)
+        return std::string();
+    return text(files.GetAt(0)).toUtf8().ptr();
 }
 
 bool VdmFormatReader::isInterfaceFile(const std::wstring& path)

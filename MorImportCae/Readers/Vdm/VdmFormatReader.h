@@ -7,6 +7,8 @@
 
 #include <string>
 
+struct vdm_DataFun;
+
 enum class VdmFormat
 {
     NastranOp2,
@@ -39,6 +41,16 @@ enum class VdmInitFailure
     Silent,     // returns false only
 };
 
+// The format library of the reader kit that reads a format: its record is made by begin
+// (null when memory is short), its operations installed into the kit interface object by
+// install, and it is freed by end.
+struct VdmKitLibrary
+{
+    void* (*begin)();
+    void (*install)(void* library, vdm_DataFun* dataFun);
+    void (*end)(void* library);
+};
+
 struct VdmFormatInfo
 {
     VdmFormat format;
@@ -54,6 +66,7 @@ struct VdmFormatInfo
     bool closeEndsLibrary; // otherwise the library lives until the destructor
     bool (*fileTest)(const std::wstring& path);
     WqFEMReader* (*create)(); // a new reader of the format's class
+    const VdmKitLibrary* library; // null while the format's library is not part of the build
 };
 
 // The row of a format.
@@ -63,19 +76,38 @@ class VdmFormatReader : public VdmReader
 {
 public:
     explicit VdmFormatReader(VdmFormat format);
+    // Closes the file before the library goes: the interface object still calls into it.
+    ~VdmFormatReader() override;
 
     const VdmFormatInfo& formatInfo() const { return *m_info; }
 
     WqFEMReader* CreateInstance() override;
     bool GetReaderInfo(WqFEMReaderInfo& info) override;
+    // Creates the format's library, opens the first file with the format code and initialises
+    // the base; a failure of the base is handled as the format row says.
     bool Init(const WqStringArray& files, WqProgress* progress, WqError* error) override;
+    // Ends the library too when the format row says so; otherwise it lives until the
+    // destructor. Always true.
+    bool Close() override;
     bool isInterfaceFile(const std::wstring& path) override;
 
 protected:
     // The end of Init while the format's kit library is not part of the build: logs that the
     // file cannot be read for that reason, sets code 5 and returns false.
     bool failLibraryNotBuilt(const WqStringArray& files, WqError* error);
+    // Creates a new library record and installs it into the access object's interface object
+    // (an earlier one is closed and ended first). False, nothing logged, when there is no
+    // interface object, no library for the format or no memory.
+    bool beginLibrary();
+    // Closes the file and ends the library record when one is held.
+    void endLibrary();
+    void* library() const { return m_library; }
+    // VdmReader::Init (without progress and error), with the format row's handling of a failure.
+    bool initBase(const WqStringArray& files, WqError* error);
+    // The first file's name in the kit's form (UTF-8); empty for an empty list.
+    static std::string firstFileUtf8(const WqStringArray& files);
 
 private:
     const VdmFormatInfo* m_info;
+    void* m_library = nullptr;
 };

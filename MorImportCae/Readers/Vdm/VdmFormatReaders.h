@@ -1,6 +1,9 @@
 #pragma once
 // The reader classes of the kit formats without behaviour of their own beyond their format row
-// (VdmFormatReader). Marc post files, PTC analyses and OpenFOAM cases have headers of their own.
+// (VdmFormatReader). Output databases, Marc post files, LS-DYNA state databases, PTC analyses
+// and OpenFOAM cases have headers of their own.
+#include "MorImportCae/Readers/Vdm/AbaqusOdbReader.h"
+#include "MorImportCae/Readers/Vdm/LsDynaD3plotReader.h"
 #include "MorImportCae/Readers/Vdm/VdmFormatReader.h"
 
 class NastranOp2Reader : public VdmFormatReader
@@ -65,12 +68,6 @@ public:
     AnsysCdbReader() : VdmFormatReader(VdmFormat::AnsysCdb) {}
 };
 
-class AbaqusOdbReader : public VdmFormatReader
-{
-public:
-    AbaqusOdbReader() : VdmFormatReader(VdmFormat::AbaqusOdb) {}
-};
-
 // Keyword decks. Reading a deck never changes the process's current directory: includes with
 // relative names are found from the deck's folder.
 class LsDynaKReader : public VdmFormatReader
@@ -79,22 +76,24 @@ public:
     LsDynaKReader() : VdmFormatReader(VdmFormat::LsDynaK) {}
 };
 
-class LsDynaD3plotReader : public VdmFormatReader
-{
-public:
-    LsDynaD3plotReader() : VdmFormatReader(VdmFormat::LsDynaD3plot) {}
-};
-
 class EnsightReader : public VdmFormatReader
 {
 public:
     EnsightReader() : VdmFormatReader(VdmFormat::Ensight) {}
+
+protected:
+    // A dataset name with one number counts steps.
+    bool useFirstIndexAsStep() const override { return true; }
 };
 
 class HyperWorksReader : public VdmFormatReader
 {
 public:
     HyperWorksReader() : VdmFormatReader(VdmFormat::HyperWorks) {}
+
+protected:
+    // A dataset name with one number counts steps.
+    bool useFirstIndexAsStep() const override { return true; }
 };
 
 class TecplotPltReader : public VdmFormatReader

@@ -1,0 +1,471 @@
+// The kit reader classes with behaviour of their own: opening through the format library and
+// ending it again, the output-database reader's library check and upgrade of old databases,
+// Marc's nodal stress result and part name, the LS-DYNA state database's node positions.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "LibCore/gznAssert.h"
+#include "LibUnstructGrid/base/WqOError.h"
+#include "LibUnstructGrid/reader/QelRContainers.h"
+#include "LibUnstructGrid/storage/WqOArray.h"
+#include "MorImportCae/Readers/Vdm/AbaqusOdbReader.h"
+#include "MorImportCae/Readers/Vdm/LsDynaD3plotReader.h"
+#include "MorImportCae/Readers/Vdm/MarcReader.h"
+#include "MorImportCae/Readers/Vdm/VdmFormatReaders.h"
+#include "MorImportCae/Readers/Vdm/VdmResultInfo.h"
+#include "kit/core/vdm_DataFun.h"
+#include "kit/core/vdm_Dataset.h"
+#include "kit/core/vdm_Library.h"
+#include "kit/core/vsy_Error.h"
+#include "kit/formats/abaqus/vdm_ABALib.h"
+#include "kit/formats/abaqus/vdm_ABALibOdb.h"
+#include "kit/tests/KitTestLibrary.h"
+#include "kit/tests/KitTestSupport.h"
+#include "platform/odbapi/odbApi.h"
+#include "platform/odbapi/odbLibraries.h"
+
+namespace {
+
+WqStringArray Files(const std::string& name)
+{
+    WqStringArray files;
+    files.Add(WqString(std::wstring(name.begin(), name.end()).c_str()));
+    return files;
+}
+
+std::string Captured(const std::function<void()>& run)
+{
+    testing::internal::CaptureStdout();
+    run();
+    return testing::internal::GetCapturedStdout();
+}
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class KitReaderClasses : public KitTest
+{
+protected:
+    void SetUp() override
+    {
+        KitTest::SetUp();
+        char pattern[] = "/tmp/kitclasses_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_dir = pattern;
+    }
+    void TearDown() override
+    {
+        for (const std::string& f : m_files)
+            std::remove(f.c_str());
+        rmdir(m_dir.c_str());
+        KitTest::TearDown();
+    }
+    std::string write(const std::string& name, const std::string& bytes)
+    {
+        const std::string path = m_dir + "/" + name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        m_files.push_back(path);
+        return path;
+    }
+    std::string m_dir;
+    std::vector<std::string> m_files;
+};
+
+// ------------------------------------------------------------------------ the pattern
+
+class OpenFilReader : public AbaqusFilReader
+{
+public:
+    using VdmFormatReader::library;
+    VdmAccess& accessObject() { return m_vdmAccess; }
+};
+
+TEST_F(KitReaderClasses, ResultFileOpensThroughTheAbaqusLibraryAndCloseEndsIt)
+{
+    const std::string sample = std::string(QUENDOR_TESTDATA_DIR) + "/abaqus/hex_C3D8.fil";
+    if (access(sample.c_str(), R_OK) != 0)
+        GTEST_SKIP() << "no " << sample;
+    OpenFilReader reader;
+    bool ok = false;
+    Captured([&] { ok = reader.Init(Files(sample), nullptr, nullptr); });
+    ASSERT_TRUE(ok);
+    EXPECT_NE(reader.library(), nullptr);
+    EXPECT_TRUE(reader.accessObject().isOpen());
+    EXPECT_TRUE(reader.Close());
+    EXPECT_EQ(reader.library(), nullptr) << "Close ends the result library";
+    EXPECT_FALSE(reader.accessObject().isOpen());
+    // Opened again: a new library; the destructor ends it with the file still open.
+    Captured([&] { ok = reader.Init(Files(sample), nullptr, nullptr); });
+    EXPECT_TRUE(ok);
+    EXPECT_NE(reader.library(), nullptr);
+}
+
+TEST_F(KitReaderClasses, AFileTheLibraryCannotOpenFailsWithItsError)
+{
+    const std::string bad = write("bad.fil", std::string(200, 'x'));
+    OpenFilReader reader;
+    WqError error;
+    bool ok = true;
+    const std::string out = Captured([&] { ok = reader.Init(Files(bad), nullptr, &error); });
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(error.IsSet()) << "the open's failure sets no code";
+    EXPECT_NE(out.find("ERROR"), std::string::npos) << out;
+    EXPECT_FALSE(reader.accessObject().isOpen());
+    clearReports();
+}
+
+// ------------------------------------------------------------------------ output databases
+
+// A bridge over the output-database API stand-in, as far as opening and upgrading go: a
+// database of an older release is refused with the API's text and the library's upgrade flag.
+vdm_ABALibOdbBridge StandInBridge()
+{
+    vdm_ABALibOdbBridge b = {};
+    b.initializeAPI = [] { odb_initializeAPI(); };
+    b.openGuarded = [](vdm_ABALib* lib, const char* fileName, int) {
+        try
+        {
+            if (isUpgradeRequiredForOdb(fileName))
+            {
+                lib->flagm1 = 1;
+                lib->ierr = SYS_ERROR_FILE;
+                vsy_ErrorReport("vdm_ABALibOpen", SYS_ERROR_FILE,
+                                "OdbError: The database is from a previous release of Abaqus. Upgrade it.");
+                return;
+            }
+            lib->odb = &openOdb(fileName);
+        }
+        catch (const nex_Exception& e)
+        {
+            lib->ierr = SYS_ERROR_FILE;
+            vsy_ErrorReport("vdm_ABALibOpen", SYS_ERROR_FILE, e.what());
+        }
+    };
+    b.close = [](vdm_ABALib* lib) { lib->odb = nullptr; };
+    b.readDatasetGuarded = [](vdm_ABALib*, int, void*, int, const int*, std::int64_t*) {};
+    b.writeModelGuarded = [](vdm_ABALib*, vis_Model*) {};
+    b.writeStateGuarded = [](vdm_ABALib*, vis_State*, vis_RProp*) {};
+    b.upgrade = [](vdm_ABALib* lib, const char* oldName, const char* newName) {
+        try
+        {
+            upgradeOdb(oldName, newName);
+        }
+        catch (const nex_Exception& e)
+        {
+            lib->ierr = SYS_ERROR_OPERATION;
+            vsy_ErrorReport("vdm_ABALibUpgrade", SYS_ERROR_OPERATION, e.what());
+        }
+    };
+    return b;
+}
+
+const char* const kFixture = "QUENDOR-ODB-FIXTURE 1\n";
+const char* const kOldFixture = "QUENDOR-ODB-FIXTURE 1 upgrade-required\n";
+
+class OdbReaders : public KitReaderClasses
+{
+protected:
+    void SetUp() override
+    {
+        KitReaderClasses::SetUp();
+        const vdm_ABALibOdbBridge ops = StandInBridge();
+        vdm_ABALibSetOdbBridge(&ops);
+    }
+    void TearDown() override
+    {
+        vdm_ABALibSetOdbBridge(nullptr);
+        odb_setLibraryLookup(nullptr);
+        KitReaderClasses::TearDown();
+    }
+    // Init of a fresh reader; the log in `log`.
+    bool init(const std::string& path, WqError* error, WqProgress* progress = nullptr)
+    {
+        AbaqusOdbReader reader;
+        bool ok = false;
+        log = Captured([&] { ok = reader.Init(Files(path), progress, error); });
+        clearReports();
+        return ok;
+    }
+    std::string log;
+};
+
+TEST_F(OdbReaders, AnOldDatabaseIsUpgradedBesideItAndRead)
+{
+    const std::string input = write("beam.odb", std::string(kOldFixture) + "# old\n");
+    m_files.push_back(m_dir + "/beam_upg.odb");
+    WqError error;
+    ASSERT_TRUE(init(input, &error)) << log;
+    EXPECT_EQ(error.GetCode(), 8) << "the file read is not the one named";
+    EXPECT_NE(log.find("ODB file '" + input + "' is an old file and has been converted to: '" + m_dir +
+                       "/beam_upg.odb'."),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(ReadAll(m_dir + "/beam_upg.odb"), std::string(kFixture) + "# old\n");
+    EXPECT_EQ(ReadAll(input), std::string(kOldFixture) + "# old\n") << "the input stays as it was";
+
+    // Asked again, the upgrade is made again over the earlier copy.
+    write("beam_upg.odb", "stale");
+    ASSERT_TRUE(init(input, &error)) << log;
+    EXPECT_EQ(ReadAll(m_dir + "/beam_upg.odb"), std::string(kFixture) + "# old\n");
+}
+
+TEST_F(OdbReaders, ACurrentDatabaseOpensWithoutUpgrade)
+{
+    WqError error;
+    EXPECT_TRUE(init(write("new.odb", kFixture), &error)) << log;
+    EXPECT_FALSE(error.IsSet());
+    EXPECT_EQ(log.find("converted"), std::string::npos) << log;
+    EXPECT_NE(access((m_dir + "/new_upg.odb").c_str(), F_OK), 0);
+}
+
+TEST_F(OdbReaders, FailuresEndWithTheirMessagesAndCodes)
+{
+    WqError error;
+    // Damaged: not an old database, so no upgrade is tried.
+    EXPECT_FALSE(init(write("damaged.odb", "QUENDOR-ODB-FIXTURE 7\n"), &error));
+    EXPECT_EQ(error.GetCode(), 6);
+    EXPECT_NE(log.find("Error opening file. Might need conversion"), std::string::npos) << log;
+
+    // An old database whose upgrade fails (its body does not read): nothing under the new name.
+    error.Reset();
+    EXPECT_FALSE(init(write("broken.odb", std::string(kOldFixture) + "nonsense here\n"), &error));
+    EXPECT_EQ(error.GetCode(), 5);
+    EXPECT_NE(log.find("Error upgrading file."), std::string::npos) << log;
+    EXPECT_NE(access((m_dir + "/broken_upg.odb").c_str(), F_OK), 0);
+
+    // Without the bridge the open fails and no upgrade is asked for.
+    vdm_ABALibSetOdbBridge(nullptr);
+    error.Reset();
+    EXPECT_FALSE(init(write("old.odb", kOldFixture), &error));
+    EXPECT_EQ(error.GetCode(), 6);
+    EXPECT_NE(access((m_dir + "/old_upg.odb").c_str(), F_OK), 0);
+}
+
+TEST_F(OdbReaders, MissingApiLibrariesAreNamedAndNothingIsOpened)
+{
+    gzn::Logger* logger = nullptr;
+    EXPECT_TRUE(WqABAODBdllsOK(logger)) << "the stand-in provides every library";
+    odb_setLibraryLookup([](const std::wstring& name) { return name != L"ABQSMAOdbCore.dll"; });
+    const std::string input = write("beam.odb", kOldFixture);
+    m_files.push_back(m_dir + "/beam_upg.odb");
+    WqError error;
+    EXPECT_FALSE(init(input, &error));
+    EXPECT_EQ(error.GetCode(), 5);
+    const std::size_t missing = log.find("Abaqus ODB DLL: 'ABQSMAOdbCore.dll' not found in path.");
+    const std::size_t contact = log.find("to get the necessary Abaqus ODB libraries.");
+    const std::size_t notLoaded = log.find("ODB file not loaded: Abaqus ODB DLLs missing.");
+    ASSERT_NE(missing, std::string::npos) << log;
+    EXPECT_EQ(log.find("not found in path.", missing + 1), std::string::npos) << "only the missing one";
+    EXPECT_LT(missing, contact);
+    EXPECT_LT(contact, notLoaded);
+    EXPECT_NE(notLoaded, std::string::npos);
+    EXPECT_NE(access((m_dir + "/beam_upg.odb").c_str(), F_OK), 0);
+}
+
+TEST(OdbReaderNames, UpgradedCopyStandsBesideTheInput)
+{
+    auto name = [](const wchar_t* path) {
+        const WqString n = AbaqusOdbReader::upgradedName(WqString(path));
+        return std::wstring(n.GetPtr() ? n.GetPtr() : L"");
+    };
+    EXPECT_EQ(name(L"/runs/beam.odb"), L"/runs/beam_upg.odb");
+    EXPECT_EQ(name(L"C:\\runs\\beam.odb"), L"C:/runs/beam_upg.odb");
+    EXPECT_EQ(name(L"beam.odb"), L"beam_upg.odb");
+    EXPECT_EQ(name(L"runs.v2/beam"), L"runs.v2/beam_upg");
+}
+
+// ------------------------------------------------------------------------ Marc
+
+class TestMarcReader : public MarcReader
+{
+public:
+    using MarcReader::getPartName;
+    using MarcReader::useFirstIndexAsStep;
+    WqResultID substitute() const { return m_substituteResultId; }
+};
+
+QelRResultInfo* Result(int id, const char* name, int type, int mapping)
+{
+    QelRResultInfo* r = new QelRResultInfo;
+    r->id = id;
+    r->name = WqString(std::wstring(name, name + std::strlen(name)).c_str());
+    r->resultType = type;
+    r->mappingType = mapping;
+    r->componentCount = type == QELR_RESTYPE_STRESS_TENSOR ? 6 : 1;
+    return r;
+}
+
+QelRStateInfo* State(int id, std::vector<int> ids)
+{
+    QelRStateInfo* s = new QelRStateInfo;
+    s->id = id;
+    WqIntArray list;
+    for (int v : ids)
+        list.Add(v);
+    s->SetResultIds(&list);
+    return s;
+}
+
+std::vector<int> Ids(const QelRStateInfo* s)
+{
+    const WqIntArray* a = s->GetResultIds();
+    return a ? std::vector<int>(a->GetData(), a->GetData() + a->GetCount()) : std::vector<int>();
+}
+
+TEST(MarcReaderOwn, ElementNodeStressIsReplacedByANodalResultReadFromIt)
+{
+    TestMarcReader reader;
+    QelRDatabaseInfo info;
+    info.results.Add(Result(0, "Temperature", QELR_RESTYPE_SCALAR, QELR_MAPTYPE_NODES));
+    info.results.Add(Result(3, "Stress", QELR_RESTYPE_STRESS_TENSOR, QELR_MAPTYPE_ELEMENT_NODES));
+    info.results.Add(Result(5, "Strain", QELR_RESTYPE_STRAIN_TENSOR, QELR_MAPTYPE_ELEMENT_NODES));
+    info.states.Add(State(1000, {0, 3, 5}));
+    info.states.Add(State(1001, {0}));
+    info.states.Add(State(1002, {3}));
+    EXPECT_TRUE(reader.addNodeStressMetaData(info));
+
+    ASSERT_EQ(info.results.GetCount(), 3);
+    EXPECT_EQ(info.results.GetAt(0)->id, 0);
+    EXPECT_EQ(info.results.GetAt(1)->id, 5) << "the element-node stress is gone";
+    const QelRResultInfo* nodal = info.results.GetAt(2);
+    EXPECT_EQ(nodal->id, 6);
+    EXPECT_EQ(std::wstring(nodal->name.GetPtr()), L"Stress (ID 6) (nodes)");
+    EXPECT_EQ(nodal->mappingType, QELR_MAPTYPE_NODES);
+    EXPECT_EQ(nodal->resultType, QELR_RESTYPE_STRESS_TENSOR);
+    EXPECT_EQ(nodal->componentCount, 6);
+    EXPECT_EQ(reader.substitute().resultId, 6);
+    EXPECT_EQ(reader.substitute().sectionId, 3) << "the new result reads the element-node one";
+    EXPECT_EQ(Ids(info.states.GetAt(0)), (std::vector<int>{0, 3, 5, 6}));
+    EXPECT_EQ(Ids(info.states.GetAt(1)), (std::vector<int>{0}));
+    EXPECT_EQ(Ids(info.states.GetAt(2)), (std::vector<int>{3, 6}));
+}
+
+TEST(MarcReaderOwn, NodalStressIsAddedOnlyWhenMissingAndPossible)
+{
+    TestMarcReader reader;
+    {
+        QelRDatabaseInfo info; // a nodal tensor exists already
+        info.results.Add(Result(0, "Stress", QELR_RESTYPE_STRESS_TENSOR, QELR_MAPTYPE_ELEMENT_NODES));
+        info.results.Add(Result(1, "Stress", QELR_RESTYPE_STRESS_TENSOR, QELR_MAPTYPE_NODES));
+        info.states.Add(State(1000, {0, 1}));
+        EXPECT_TRUE(reader.addNodeStressMetaData(info));
+        EXPECT_EQ(info.results.GetCount(), 2);
+        EXPECT_EQ(Ids(info.states.GetAt(0)), (std::vector<int>{0, 1}));
+    }
+    {
+        QelRDatabaseInfo info; // no tensor at element nodes
+        info.results.Add(Result(0, "Stress", QELR_RESTYPE_STRESS_TENSOR, QELR_MAPTYPE_ELEMENTS));
+        EXPECT_TRUE(reader.addNodeStressMetaData(info));
+        EXPECT_EQ(info.results.GetCount(), 1);
+    }
+    EXPECT_TRUE(reader.substitute().IsUndefined());
+    {
+        QelRDatabaseInfo info;
+        bool ok = true;
+        const std::string out = Captured([&] { ok = reader.addNodeStressMetaData(info); });
+        EXPECT_FALSE(ok);
+        EXPECT_NE(out.find("Cannot add nodal stress metadata, no results found"), std::string::npos) << out;
+    }
+    {
+        QelRDatabaseInfo info;
+        info.results.Add(Result(0, "Stress", QELR_RESTYPE_STRESS_TENSOR, QELR_MAPTYPE_ELEMENT_NODES));
+        bool ok = true;
+        const std::string out = Captured([&] { ok = reader.addNodeStressMetaData(info); });
+        EXPECT_FALSE(ok);
+        EXPECT_NE(out.find("Cannot add nodal stress metadata, no result cases found"), std::string::npos) << out;
+    }
+}
+
+TEST(MarcReaderOwn, PartNamesAndStepNumbering)
+{
+    TestMarcReader reader;
+    EXPECT_EQ(reader.getPartName("PostCode80"), "Damage");
+    EXPECT_EQ(reader.getPartName("PostCode800"), "PostCode800");
+    EXPECT_EQ(reader.getPartName("postcode80"), "postcode80");
+    EXPECT_EQ(reader.getPartName("Part-1"), "Part-1");
+    EXPECT_TRUE(reader.useFirstIndexAsStep());
+    EXPECT_FALSE(reader.addNodalStress());
+}
+
+// ------------------------------------------------------------------------ LS-DYNA
+
+// The state-database reader over the kit's test library.
+class TestD3plotReader : public LsDynaD3plotReader
+{
+public:
+    explicit TestD3plotReader(KitTestLib* lib) : m_lib(lib) {}
+    bool Init(const WqStringArray& files, WqProgress*, WqError*) override
+    {
+        KitTestLibDataFun(m_lib, m_vdmAccess.dataFun());
+        return m_vdmAccess.open(99, "model.test") && VdmReader::Init(files, nullptr, nullptr);
+    }
+    bool positionsFromCoordinates() const { return m_displacementFromCoordinates; }
+
+private:
+    KitTestLib* m_lib;
+};
+
+TEST_F(KitReaderClasses, StateDatabaseCoordinatesArriveAsNodePositions)
+{
+    KitTestLib* lib = KitTestLibBegin();
+    {
+        TestD3plotReader reader(lib);
+        EXPECT_TRUE(reader.positionsFromCoordinates());
+        lib->build = [](KitTestLib* l) {
+            std::vector<float> base(3 * 1000), moved(3 * 1000);
+            for (int i = 0; i < 3000; ++i)
+            {
+                base[static_cast<std::size_t>(i)] = static_cast<float>(i);
+                moved[static_cast<std::size_t>(i)] = static_cast<float>(i) + 0.5f;
+            }
+            KitTestLibPublish(l, "X.N", 3, 1000, SYS_FLOAT, base.data());
+            KitTestLibPublish(l, "X.N:1:2", 3, 1000, SYS_FLOAT, moved.data());
+        };
+        QelRDatabaseInfo info;
+        bool ok = false;
+        const std::string out =
+            Captured([&] { ok = reader.Init(Files("model.test"), nullptr, nullptr) && reader.GetMetaData(info, nullptr, nullptr); });
+        ASSERT_TRUE(ok) << out;
+        const VdmResultInfo* result = nullptr;
+        for (const VdmResultInfo* r : reader.resultInfos())
+            if (r->datasetName() == "X.N:1:2")
+                result = r;
+        ASSERT_NE(result, nullptr) << "the state's coordinates are its displacement result";
+
+        QelRResultSpec spec;
+        spec.stateId = result->stateId();
+        spec.resultId = result->resultId();
+        QelRDisplacement displacement;
+        ASSERT_TRUE(reader.GetDisplacements(spec, displacement, nullptr, nullptr));
+        ASSERT_EQ(displacement.GetNumGroups(), 1);
+        const QelRDisplacementGroup* group = displacement.GetGroup(0);
+        EXPECT_TRUE(group->absolutePositions);
+        EXPECT_EQ(group->GetNumNodes(), 1000);
+        EXPECT_EQ(group->GetNumComponents(), 3);
+        EXPECT_EQ(group->GetValues()[0], 0.5);
+        EXPECT_EQ(group->GetValues()[2999], 2999.5);
+
+        spec.resultId = result->resultId() + 100;
+        QelRDisplacement none;
+        EXPECT_FALSE(reader.GetDisplacements(spec, none, nullptr, nullptr));
+        EXPECT_EQ(none.GetNumGroups(), 0);
+        reader.Close();
+    }
+    KitTestLibEnd(lib);
+}
+
+} // namespace
