@@ -251,8 +251,9 @@ namespace {
 // The ASCII form of a result file writes its records as "*" followed by fields: "I" with a
 // two-character digit count and that many digits, "A" with eight characters, "D" with a
 // real. The first record (length, key 1921, release A8, date 2 x A8, time A8) is read from its
-// 80-character lines into the 32 header characters of the binary form.
-bool asciiFilHeader(ProbeFile& file, char header[32])
+// 80-character lines; the texts are joined by blanks (an eight-character release fills its
+// field).
+bool asciiFilHeader(ProbeFile& file, std::string& header)
 {
     std::string text;
     std::string line;
@@ -296,11 +297,14 @@ bool asciiFilHeader(ProbeFile& file, char header[32])
     long long length = 0, key = 0;
     if (!integer(length) || !integer(key) || key != 1921 || length < 6)
         return false;
+    header.clear();
     for (int k = 0; k < 4; ++k)
     {
         if (pos + 9 > text.size() || text[pos] != 'A')
             return false;
-        std::memcpy(header + 8 * k, text.data() + pos + 1, 8);
+        if (k != 2) // the date's two halves stay together
+            header += ' ';
+        header.append(text, pos + 1, 8);
         pos += 9;
     }
     return true;
@@ -315,16 +319,21 @@ bool abaqusFil(const std::wstring& path)
     ProbeFile file(path, &here);
     if (!file.isOpen())
         return false;
-    char bytes[32];
+    std::string text;
     char start[4];
     if (file.readAt(0, start, sizeof start) && std::memcmp(start, "*I ", 3) == 0)
     {
-        if (!file.seek(0) || !asciiFilHeader(file, bytes))
+        if (!file.seek(0) || !asciiFilHeader(file, text))
             return false;
     }
-    else if (!file.readAt(20, bytes, sizeof bytes))
-        return false;
-    WqString header = wide(std::string(bytes, sizeof bytes));
+    else
+    {
+        char bytes[32];
+        if (!file.readAt(20, bytes, sizeof bytes))
+            return false;
+        text.assign(bytes, sizeof bytes);
+    }
+    WqString header = wide(text);
     header.Trim();
     WqString version = header.GetFirstToken();
     WqString date = header.GetNextToken();
