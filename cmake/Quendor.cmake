@@ -25,12 +25,15 @@ function(quendor_tests name)
     PROPERTIES TIMEOUT 600)
 endfunction()
 
-# quendor_folder(NAME [SUBDIRS dirs...] [DEPS libs...] [TEST_DEPS libs...])
+# quendor_folder(NAME [SUBDIRS dirs...] [DEPS libs...] [TEST_DEPS libs...]
+#                [TEST_SUPPORT files...])
 #   The library of a layout folder: every .cpp in the folder itself and in the sub-folders
 #   named by SUBDIRS (a large folder is split by subsystem, still one library), and, when
-#   <folder>/tests holds .cpp files, its test executable NAME_tests.
+#   <folder>/tests holds .cpp files, its test executable NAME_tests. TEST_SUPPORT names
+#   files of tests/ that other test executables share (fixtures, test libraries): they are
+#   built once as the library NAME_testsupport, which NAME_tests and the others link.
 function(quendor_folder name)
-  cmake_parse_arguments(Q "" "" "SUBDIRS;DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(Q "" "" "SUBDIRS;DEPS;TEST_DEPS;TEST_SUPPORT" ${ARGN})
   set(globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   foreach(sub IN LISTS Q_SUBDIRS)
     list(APPEND globs ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp)
@@ -47,6 +50,19 @@ function(quendor_folder name)
     quendor_library(${name} SOURCES ${srcs} DEPS ${Q_DEPS})
   endif()
   file(GLOB tsrcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(Q_TEST_SUPPORT)
+    set(support)
+    foreach(file IN LISTS Q_TEST_SUPPORT)
+      list(APPEND support ${CMAKE_CURRENT_SOURCE_DIR}/tests/${file})
+    endforeach()
+    list(REMOVE_ITEM tsrcs ${support})
+    quendor_library(${name}_testsupport SOURCES ${support} DEPS ${name} GTest::gtest)
+    target_compile_definitions(${name}_testsupport PRIVATE
+      QUENDOR_TESTDATA_DIR="${QUENDOR_TESTDATA_DIR}"
+      QUENDOR_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+      QUENDOR_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    list(APPEND Q_TEST_DEPS ${name}_testsupport)
+  endif()
   if(tsrcs)
     quendor_tests(${name}_tests SOURCES ${tsrcs} DEPS ${name} ${Q_TEST_DEPS})
   endif()

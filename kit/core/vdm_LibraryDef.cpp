@@ -14,10 +14,12 @@
 #include "kit/core/vsy_IntVec.h"
 #include "kit/core/vsy_Text.h"
 #include "kit/elements/vis_Shape.h"
+#include "kit/model/vis_ASurf.h"
 #include "kit/model/vis_Connect.h"
 #include "kit/model/vis_GProp.h"
 #include "kit/model/vis_Group.h"
 #include "kit/model/vis_IdTran.h"
+#include "kit/model/vis_Object.h"
 #include "kit/model/vis_UProp.h"
 
 namespace {
@@ -240,6 +242,114 @@ void vdm_LibraryDefGProp(vis_GProp* gprop, vdm_Library* library)
     if (n[3] > 0)
         DefDescribed(library, 1284, "GLOB.HOL.T", n[3] + 1, 1, static_cast<int>(n[3] + 1), SYS_HOLLERITH, 2674,
                      "Global Property Char Data");
+}
+
+namespace {
+
+// One dataset of an analytic surface: "ASURF.<part>.T:<key>" of length n (rows values per
+// column).
+void DefSurfacePart(vdm_Library* library, int key, const char* part, int id, std::int64_t n, int rows, int datatype,
+                    const char* description)
+{
+    char name[NAME];
+    vsy_StringFormat(name, NAME, "ASURF.%s.T:%d", part, key);
+    DefDescribed(library, id, name, n, rows, static_cast<int>(n / rows), datatype, 2660, description);
+}
+
+// The real values of a surface type before any NURBS data.
+int SurfaceReals(int type)
+{
+    static const int reals[11] = {0, 1, 10, 10, 11, 12, 4, 11, 12, 0, 0};
+    return type >= 0 && type <= 10 ? reals[type] : 0;
+}
+
+} // namespace
+
+void vdm_LibraryDefASurf(vsy_HashTable* table, vdm_Library* library)
+{
+    if (!table)
+        return;
+    vsy_HashTableInitIterOrder(table);
+    for (;;) {
+        int key = 0;
+        void* value = nullptr;
+        vsy_HashTableNextIter(table, &key, &value);
+        if (!value)
+            break;
+        auto* s = static_cast<vis_ASurf*>(value);
+        int type = 0, points = 0, segments = 0, facets = 0, trims = 0, nurbs = 0;
+        vis_ASurfGetType(s, &type);
+        vis_ASurfNumPoint(s, &points);
+        vis_ASurfNumSegment(s, &segments);
+        vis_ASurfNumFacet(s, &facets);
+        vis_ASurfNumTrim(s, &trims);
+        vis_ASurfNumNURBS(s, &nurbs);
+        char text[VIS_NAME_SIZE];
+        vis_ASurfGetName(s, text);
+        DefSurfacePart(library, key, "TYPE", 6000, 1, 1, SYS_INTEGER, "Analytic Surface Type");
+        if (text[0])
+            DefSurfacePart(library, key, "NAME", 6005, 20, 1, SYS_HOLLERITH, "Analytic Surface Name");
+        if (points > 0)
+            DefSurfacePart(library, key, "PNTS", 6003, 3 * static_cast<std::int64_t>(points), 3, SYS_DOUBLE,
+                           "Analytic Surface Points");
+        if (segments > 0) {
+            std::int64_t total = 0;
+            for (int k = 1; k <= segments; ++k) {
+                int t = 0, ids[3];
+                vis_ASurfGetSegment(s, k, &t, ids);
+                total += t == 1 ? 2 : t == 2 || t == 3 ? 3 : 0;
+            }
+            if (total > 0)
+                DefSurfacePart(library, key, "SEGS", 6001, total, 1, SYS_INTEGER, "Analytic Surface Segments");
+            DefSurfacePart(library, key, "SEGTYPE", 6002, segments, 1, SYS_INTEGER, "Analytic Surface Segment Type");
+        }
+        if (facets > 0) {
+            static const int counts[5] = {0, 3, 6, 4, 8};
+            std::int64_t total = 0;
+            for (int k = 1; k <= facets; ++k) {
+                int t = 0, ids[8];
+                vis_ASurfGetFacet(s, k, &t, ids);
+                total += t >= 1 && t <= 4 ? counts[t] : 0;
+            }
+            if (total > 0)
+                DefSurfacePart(library, key, "FACET", 6006, total, 1, SYS_INTEGER, "Analytic Surface Facets");
+            DefSurfacePart(library, key, "FACETTYPE", 6007, facets, 1, SYS_INTEGER, "Analytic Surface Facet Type");
+        }
+        if (trims > 0) {
+            std::int64_t total = 0;
+            for (int k = 1; k <= trims; ++k) {
+                int n = 0;
+                vis_ASurfGetNURBSTrimNum(s, k, &n);
+                total += n;
+            }
+            if (total > 0)
+                DefSurfacePart(library, key, "TRIM", 6008, total, 1, SYS_INTEGER, "Analytic Surface NURBS Trim");
+            DefSurfacePart(library, key, "TRIMNUM", 6009, trims, 1, SYS_INTEGER,
+                           "Analytic Surface NURBS Trim Number");
+        }
+        std::int64_t reals = SurfaceReals(type);
+        if (nurbs > 0) {
+            std::int64_t connections = 0, words = 0;
+            for (int k = 1; k <= nurbs; ++k) {
+                int kind = 0, nu = 0, ku = 0, nv = 0, kv = 0, ntrim = 0;
+                vis_ASurfGetNURBSNum(s, k, &kind, &nu, &ku, &nv, &kv, &ntrim);
+                const std::int64_t c = kind == 1 ? nu : static_cast<std::int64_t>(nu) * nv;
+                connections += c;
+                reals += c + nu + ku + (kind == 1 ? 0 : static_cast<std::int64_t>(nv) + kv);
+                words += ntrim;
+            }
+            if (connections > 0)
+                DefSurfacePart(library, key, "NURBS", 6010, connections, 1, SYS_INTEGER,
+                               "Analytic Surface NURBS Connection Data");
+            DefSurfacePart(library, key, "NURBSNUM", 6011, 6 * static_cast<std::int64_t>(nurbs), 6, SYS_INTEGER,
+                           "Analytic Surface NURBS Number");
+            if (words > 0)
+                DefSurfacePart(library, key, "NURBSTRIM", 6012, words, 1, SYS_INTEGER,
+                               "Analytic Surface NURBS Integer Data");
+        }
+        if (reals > 0)
+            DefSurfacePart(library, key, "DBL", 6004, reals, 1, SYS_DOUBLE, "Analytic Surface NURBS Real Data");
+    }
 }
 
 void vdm_LibraryDefSet(vsy_HashTable* table, vdm_Library* library, int id)

@@ -102,6 +102,16 @@ void vdm_LibraryDefUnits(vis_Units* units, vdm_Library* library);
 // 1285, "GLOB.INT.T" 1283, "GLOB.T" 1280 (doubles) and, when it has text, "GLOB.HOL.T"
 // 1284 (text words).
 void vdm_LibraryDefGProp(vis_GProp* gprop, vdm_Library* library);
+// Analytic surfaces (vis_ASurf, group 2660), per surface of the table in key order k, named
+// "ASURF.<part>.T:<k>": TYPE 6000 (1 int); NAME 6005 (20 text words) when named; PNTS 6003
+// (3 doubles per point) with points; SEGS 6001 (2 point ids per line segment, 3 per arc or
+// parabola) and SEGTYPE 6002 (1 per segment) with segments; FACET 6006 (3, 6, 4 or 8 point
+// ids by facet type) and FACETTYPE 6007 with facets; TRIM 6008 (the loops' words) and
+// TRIMNUM 6009 (1 per loop) with trim loops; NURBS 6010 (control point ids), NURBSNUM 6011
+// (6 per entry) and, with trim words, NURBSTRIM 6012 with NURBS entries; DBL 6004 (doubles:
+// 1 for segments, 10 ruled or revolved, 11 plane, 12 box, 4 sphere, 11 cylinder, and per
+// NURBS entry its control values and knots) when there are any.
+void vdm_LibraryDefASurf(vsy_HashTable* table, vdm_Library* library);
 // One dataset per set with members, in key order: "SET.ELEM.T:<key>" for identifier 1019
 // (group 2114, "Element Set"), "SET.NODE.T:<key>" otherwise (1021: group 2113, "Node Set"),
 // one int per member; attributes "Name" (a named set), the set's user values (ints, floats

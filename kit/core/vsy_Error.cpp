@@ -100,6 +100,11 @@ void vsy_ErrorSetHandler(vsy_ErrorHandler handler)
     g_handler = handler ? handler : vsy_ErrorPrint;
 }
 
+vsy_ErrorHandler vsy_ErrorGetHandler()
+{
+    return g_handler;
+}
+
 std::FILE* vsy_ErrorFile()
 {
     return stdout;

@@ -78,6 +78,9 @@ void vsy_ErrorReportf(const char* name, int code, const char* format, ...)
 void vsy_ErrorPrint(const char* name, int code, const char* detail);
 // Installs the process-wide handler; null installs vsy_ErrorPrint again.
 void vsy_ErrorSetHandler(vsy_ErrorHandler handler);
+// The handler in force (never null), so that a user who installs its own can put the
+// previous one back.
+vsy_ErrorHandler vsy_ErrorGetHandler();
 // The kit's message stream, on which the default handler prints: standard output.
 std::FILE* vsy_ErrorFile();
 // The text the default handler prints for a code (the name in 22 columns, then the

@@ -6,6 +6,7 @@
 #include "kit/core/vsy_IntHash.h"
 #include "kit/core/vsy_List.h"
 #include "kit/elements/vis_Shape.h"
+#include "kit/model/vis_ASurf.h"
 #include "kit/model/vis_Connect.h"
 #include "kit/model/vis_CoordSys.h"
 #include "kit/model/vis_ElemDat.h"
@@ -28,6 +29,11 @@ void EndCoordSys(void* object)
 void EndElemDat(void* object)
 {
     vis_ElemDatEnd(static_cast<vis_ElemDat*>(object));
+}
+
+void EndASurf(void* object)
+{
+    vis_ASurfEnd(static_cast<vis_ASurf*>(object));
 }
 
 void EndSet(void* object)
@@ -249,7 +255,7 @@ void vis_ModelDelete(vis_Model* model)
     EndTable(model, VIS_OBJ_EPROP, nullptr);
     EndTable(model, VIS_OBJ_FPROP, nullptr);
     EndTable(model, VIS_OBJ_ELEMDAT, EndElemDat);
-    EndTable(model, VIS_OBJ_ASURF, nullptr);
+    EndTable(model, VIS_OBJ_ASURF, EndASurf);
     EndTable(model, VIS_OBJ_CPAIR, nullptr);
     if (model->sprop) {
         int last = -1;

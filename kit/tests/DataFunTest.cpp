@@ -266,7 +266,7 @@ TEST_F(KitDataFunTest, AFormatLibraryThroughItsInterfaceObject)
     vis_Connect* connect = reinterpret_cast<vis_Connect*>(&d);
     vdm_DataFunGetObject(df, &connect);
     EXPECT_EQ(connect, nullptr);
-    vdm_DataFunLibDataset(df, 3, -1); // the shared no-op
+    vdm_DataFunLibDataset(df, 3, -1); // back to the top library
     expectNoReport();
 
     // Failures of the library come back through the interface object.

@@ -98,8 +98,10 @@ TEST_F(KitErrorTest, ReportsReachTheHandlerInForceOnce)
     // Another handler replaces the capturing one; null brings the printer back.
     g_seen.clear();
     vsy_ErrorSetHandler(RecordingHandler);
+    EXPECT_EQ(vsy_ErrorGetHandler(), &RecordingHandler);
     vsy_ErrorReport("a", 1, "d");
     vsy_ErrorSetHandler(nullptr);
+    EXPECT_EQ(vsy_ErrorGetHandler(), &vsy_ErrorPrint);
     testing::internal::CaptureStdout();
     vsy_ErrorReport("b", 2, "");
     EXPECT_EQ(testing::internal::GetCapturedStdout(),

@@ -5,12 +5,40 @@
 #include "kit/core/vdm_Attribute.h"
 #include "kit/core/vsy_Error.h"
 #include "kit/core/vsy_System.h"
+#include "kit/model/vis_Connect.h"
 
 namespace {
 
 KitTestLib* Lib(void* owner)
 {
     return static_cast<KitTestLib*>(owner);
+}
+
+// The library that dataset operations act on, and the values of its datasets.
+vdm_Library* Current(KitTestLib* lib)
+{
+    return lib->current < 0 ? lib->library : lib->sublibraries[lib->current].library;
+}
+
+std::vector<std::vector<unsigned char>>& CurrentValues(KitTestLib* lib)
+{
+    return lib->current < 0 ? lib->values : lib->sublibraries[lib->current].values;
+}
+
+// Ends everything an open library holds.
+void Release(KitTestLib* lib)
+{
+    for (auto& entry : lib->sublibraries)
+        vdm_LibraryEnd(entry.second.library);
+    lib->sublibraries.clear();
+    lib->current = -1;
+    if (lib->connect)
+        vis_ConnectEnd(lib->connect);
+    lib->connect = nullptr;
+    vdm_LibraryEnd(lib->library);
+    lib->library = nullptr;
+    lib->values.clear();
+    lib->open = false;
 }
 
 void Fail(KitTestLib* lib, const char* name, int code, const char* detail)
@@ -31,7 +59,7 @@ bool NeedDataset(KitTestLib* lib, const char* name, int index)
 {
     if (!NeedOpen(lib, name))
         return false;
-    if (index >= 0 && index < lib->library->numslots)
+    if (index >= 0 && index < Current(lib)->numslots)
         return true;
     lib->ierr = SYS_ERROR_VALUE;
     vsy_ErrorReportf(name, SYS_ERROR_VALUE, "idst= %d", index);
@@ -42,6 +70,8 @@ void SetMode(void* owner, int mode, int value)
 {
     if (mode == 1)
         Lib(owner)->mode1 = value;
+    else if (mode == 2)
+        Lib(owner)->mode2 = value;
     else {
         Lib(owner)->ierr = SYS_ERROR_ENUM;
         vsy_ErrorReportf("KitTestLibSetMode", SYS_ERROR_ENUM, "mode= %d", mode);
@@ -78,10 +108,7 @@ void Close(void* owner)
     KitTestLib* lib = Lib(owner);
     if (!NeedOpen(lib, "KitTestLibClose"))
         return;
-    vdm_LibraryEnd(lib->library);
-    lib->library = nullptr;
-    lib->values.clear();
-    lib->open = false;
+    Release(lib);
 }
 
 void Open(void* owner, int domain, const char* fileName, int type)
@@ -112,18 +139,18 @@ void Open(void* owner, int domain, const char* fileName, int type)
     lib->open = true;
     if (lib->build)
         lib->build(lib);
-    if (lib->ierr != 0) { // the builder failed the open: nothing stays open
-        vdm_LibraryEnd(lib->library);
-        lib->library = nullptr;
-        lib->values.clear();
-        lib->open = false;
-    }
+    if (lib->ierr != 0) // the builder failed the open: nothing stays open
+        Release(lib);
+    else
+        lib->current = -1;
 }
 
 void GetNumEntities(void* owner, int enttype, int* count)
 {
     KitTestLib* lib = Lib(owner);
-    if (enttype == 1)
+    if ((enttype == 1 || enttype == 4) && lib->connect && lib->numNodes == 0 && lib->numElems == 0)
+        vis_ConnectNumber(lib->connect, enttype, count);
+    else if (enttype == 1)
         *count = lib->numNodes;
     else if (enttype == 4)
         *count = lib->numElems;
@@ -135,7 +162,8 @@ void GetNumEntities(void* owner, int enttype, int* count)
 
 void GetLibrary(void* owner, vdm_Library** library)
 {
-    *library = Lib(owner)->library;
+    KitTestLib* lib = Lib(owner);
+    *library = lib->open ? Current(lib) : nullptr;
 }
 
 void ReadDataset(void* owner, int index, void* data)
@@ -143,7 +171,7 @@ void ReadDataset(void* owner, int index, void* data)
     KitTestLib* lib = Lib(owner);
     if (!NeedDataset(lib, "KitTestLibReadDataset", index))
         return;
-    const std::vector<unsigned char>& v = lib->values[static_cast<std::size_t>(index)];
+    const std::vector<unsigned char>& v = CurrentValues(lib)[static_cast<std::size_t>(index)];
     std::memcpy(data, v.data(), v.size());
     ++lib->reads;
 }
@@ -153,6 +181,11 @@ void Append(void* owner, const char* fileName, int type)
     KitTestLib* lib = Lib(owner);
     if (!NeedOpen(lib, "KitTestLibAppend"))
         return;
+    if (lib->append) {
+        lib->appended.push_back(fileName);
+        lib->append(lib, fileName, type);
+        return;
+    }
     lib->ierr = SYS_ERROR_FILE;
     vsy_ErrorReportf("KitTestLibAppend", SYS_ERROR_FILE, "filename= %s", fileName);
 }
@@ -162,43 +195,48 @@ int Error(void* owner)
     return vsy_ObjectError(owner);
 }
 
-void GetObject(void*, vis_Connect** connect)
+void GetObject(void* owner, vis_Connect** connect)
 {
-    *connect = nullptr;
+    *connect = Lib(owner)->connect;
+}
+
+void LibDataset(void* owner, int operation, int index)
+{
+    KitTestLibEnter(Lib(owner), operation, index);
 }
 
 void GetAttValue(void* owner, int index, int attindex, void* buffer)
 {
     KitTestLib* lib = Lib(owner);
     if (NeedOpen(lib, "KitTestLibGetAttValue"))
-        vdm_LibraryGetAttValue(lib->library, index, attindex, buffer);
+        vdm_LibraryGetAttValue(Current(lib), index, attindex, buffer);
 }
 
 void GetNumDatasets(void* owner, int* count)
 {
     KitTestLib* lib = Lib(owner);
-    *count = lib->open ? lib->library->numslots : 0;
+    *count = lib->open ? Current(lib)->numslots : 0;
 }
 
 void GetNumAttributes(void* owner, int index, int* count)
 {
     KitTestLib* lib = Lib(owner);
     if (NeedDataset(lib, "KitTestLibGetNumAttributes", index))
-        vdm_LibraryGetNumAttributes(lib->library, index, count);
+        vdm_LibraryGetNumAttributes(Current(lib), index, count);
 }
 
 void InqDataset(void* owner, int index, char* name, std::int64_t* length, int* rows, int* columns, int* type)
 {
     KitTestLib* lib = Lib(owner);
     if (NeedDataset(lib, "KitTestLibInqDataset", index))
-        vdm_LibraryInqDataset(lib->library, index, name, length, rows, columns, type);
+        vdm_LibraryInqDataset(Current(lib), index, name, length, rows, columns, type);
 }
 
 void InqAttribute(void* owner, int index, int attindex, char* name, int* length, int* type)
 {
     KitTestLib* lib = Lib(owner);
     if (NeedDataset(lib, "KitTestLibInqAttribute", index))
-        vdm_LibraryInqAttribute(lib->library, index, attindex, name, length, type);
+        vdm_LibraryInqAttribute(Current(lib), index, attindex, name, length, type);
 }
 
 void GetInteger(void* owner, int type, int* values)
@@ -236,6 +274,8 @@ void KitTestLibEnd(KitTestLib* lib)
         return;
     if (lib->open)
         Close(lib);
+    if (lib->connect)
+        vis_ConnectEnd(lib->connect);
     delete lib;
 }
 
@@ -256,7 +296,7 @@ void KitTestLibDataFun(KitTestLib* lib, vdm_DataFun* df)
     vdm_DataFunSet(df, VDM_DATAFUN_APPEND, Append);
     vdm_DataFunSet(df, VDM_DATAFUN_SETPARAMS, SetParams);
     vdm_DataFunSet(df, VDM_DATAFUN_GETOBJECT, GetObject);
-    vdm_DataFunSetNoop(df, VDM_DATAFUN_LIBDATASET);
+    vdm_DataFunSet(df, VDM_DATAFUN_LIBDATASET, LibDataset);
     vdm_DataFunSet(df, VDM_DATAFUN_DEFATTRIBUTE, nullptr);
     vdm_DataFunSet(df, VDM_DATAFUN_SETATTVAL, nullptr);
     vdm_DataFunSet(df, VDM_DATAFUN_GETATTVALUE, GetAttValue);
@@ -277,9 +317,10 @@ vdm_Dataset* KitTestLibPublish(KitTestLib* lib, const char* name, int rows, int 
         return nullptr;
     const std::int64_t length = static_cast<std::int64_t>(rows) * columns;
     vdm_DatasetDef(ds, name, length, rows, columns, datatype);
-    const int before = lib->library->numslots;
-    vdm_LibraryAddDataset(lib->library, ds);
-    if (lib->library->numslots == before) {
+    vdm_Library* library = Current(lib);
+    const int before = library->numslots;
+    vdm_LibraryAddDataset(library, ds);
+    if (library->numslots == before) {
         vdm_DatasetEnd(ds);
         return nullptr;
     }
@@ -288,9 +329,48 @@ vdm_Dataset* KitTestLibPublish(KitTestLib* lib, const char* name, int rows, int 
     std::vector<unsigned char> v(static_cast<std::size_t>(length) * static_cast<std::size_t>(width));
     if (values && !v.empty())
         std::memcpy(v.data(), values, v.size());
-    lib->values.resize(static_cast<std::size_t>(lib->library->numslots));
-    lib->values.back() = std::move(v);
+    std::vector<std::vector<unsigned char>>& held = CurrentValues(lib);
+    held.resize(static_cast<std::size_t>(library->numslots));
+    held.back() = std::move(v);
     return ds;
+}
+
+int KitTestLibPublishLibrary(KitTestLib* lib, const char* name)
+{
+    const int current = lib->current;
+    lib->current = -1;
+    vdm_Dataset* ds = KitTestLibPublish(lib, name, 0, 0, SYS_NODATATYPE, nullptr);
+    lib->current = current;
+    if (!ds)
+        return -1;
+    const int index = lib->library->numslots - 1;
+    vdm_Library* inner = vdm_LibraryBegin();
+    if (!inner)
+        return -1;
+    vdm_LibraryDef(inner, name, lib->library->type);
+    lib->sublibraries[index].library = inner;
+    return index;
+}
+
+void KitTestLibEnter(KitTestLib* lib, int operation, int index)
+{
+    if (!NeedOpen(lib, "KitTestLibLibDataset"))
+        return;
+    if (operation == 2 || operation == 3) {
+        lib->current = -1;
+        return;
+    }
+    if (operation != 1) {
+        lib->ierr = SYS_ERROR_ENUM;
+        vsy_ErrorReportf("KitTestLibLibDataset", SYS_ERROR_ENUM, "operation= %d", operation);
+        return;
+    }
+    if (lib->sublibraries.count(index) == 0) {
+        lib->ierr = SYS_ERROR_VALUE;
+        vsy_ErrorReportf("KitTestLibLibDataset", SYS_ERROR_VALUE, "idst= %d", index);
+        return;
+    }
+    lib->current = index;
 }
 
 void KitTestLibAddText(vdm_Dataset* dataset, const char* name, const char* text)
@@ -301,6 +381,17 @@ void KitTestLibAddText(vdm_Dataset* dataset, const char* name, const char* text)
     vdm_AttributeDef(att, name, static_cast<int>(std::strlen(text)) + 1, VDM_ATT_TEXT);
     if (att->name)
         vdm_AttributeSetValuec(att, text);
+    vdm_DatasetAddAttribute(dataset, att);
+}
+
+void KitTestLibAddNumbers(vdm_Dataset* dataset, const char* name, int type, int n, const void* values)
+{
+    vdm_Attribute* att = vdm_AttributeBegin();
+    if (!att)
+        return;
+    vdm_AttributeDef(att, name, n, type);
+    if (att->name)
+        vdm_AttributeSetValue(att, values);
     vdm_DatasetAddAttribute(dataset, att);
 }
 

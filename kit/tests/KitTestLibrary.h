@@ -6,6 +6,12 @@
 // library, reads of dataset values, attribute and dataset inquiries, integer and text
 // queries, with the failures of a real library.
 //
+// For the readers built on the kit it can also: hand out a connectivity made by the test
+// with the vis_Connect definers (`connect`, ended by the library at close), publish more
+// datasets when a file is appended (`append`), and hold libraries inside library datasets
+// (KitTestLibPublishLibrary), which the "library dataset" operation makes current for every
+// dataset operation, as the libraries of remeshed models do.
+//
 //   KitTestLib* lib = KitTestLibBegin();
 //   lib->build = [](KitTestLib* l) {
 //       vdm_Dataset* ds = KitTestLibPublish(l, "D.N:1", 3, 2, SYS_FLOAT, values);
@@ -27,12 +33,22 @@
 #include "kit/core/vdm_Dataset.h"
 #include "kit/core/vdm_Library.h"
 
+struct vis_Connect;
+
+// A library held by a library dataset, with the values of its datasets by index.
+struct KitTestSubLibrary
+{
+    vdm_Library* library = nullptr;
+    std::vector<std::vector<unsigned char>> values;
+};
+
 struct KitTestLib
 {
     int ierr = 0;
     vdm_Library* library = nullptr; // while open
     bool open = false;
     int mode1 = 0;
+    int mode2 = 0; // a library-owned connectivity was asked for (vdm_LManLoadModel)
     int options = 0;
     int status = 1;
     int params[4] = {};
@@ -45,20 +61,39 @@ struct KitTestLib
     std::function<void(KitTestLib*)> build;
     std::vector<std::vector<unsigned char>> values;    // by dataset index
     int reads = 0;                                    // datasets read
+    // Publishes the datasets of an appended file; without it, appending fails (code 6).
+    // Setting ierr (and reporting) fails the append.
+    std::function<void(KitTestLib*, const char* fileName, int type)> append;
+    std::vector<std::string> appended;                // files appended so far
+    // The model's connectivity, answered by "get object" (null: none); ended at close.
+    vis_Connect* connect = nullptr;
+    // Libraries of library datasets, by the dataset's index in the top library, and the one
+    // current for dataset operations (-1: the top library).
+    std::map<int, KitTestSubLibrary> sublibraries;
+    int current = -1;
 };
 
 KitTestLib* KitTestLibBegin();
 // Closes the library when it is open and frees it.
 void KitTestLibEnd(KitTestLib* lib);
 // Makes the library the owner and installs its operations: 1-4, 6, 7, 9, 11, 13, 14, 17,
-// 19, 23-29 its own, 20 and 30 the shared no-op and default, 5, 8, 21, 22 empty.
+// 19, 20, 23-29 its own, 30 the shared default, 5, 8, 21, 22 empty.
 void KitTestLibDataFun(KitTestLib* lib, vdm_DataFun* datafun);
 // Defines a dataset of rows x columns values of the data type, copies the values (null:
-// zeros) and adds it to the open library; the dataset, for attributes.
+// zeros) and adds it to the current library; the dataset, for attributes.
 vdm_Dataset* KitTestLibPublish(KitTestLib* lib, const char* name, int rows, int columns, int datatype,
                                const void* values);
+// Adds a library dataset (no values) to the top library with an empty library inside; its
+// index, -1 on failure. Publish into it between KitTestLibEnter(lib, 1, index) and
+// KitTestLibEnter(lib, 3, -1).
+int KitTestLibPublishLibrary(KitTestLib* lib, const char* name);
+// The "library dataset" operation: 1 makes the library of the library dataset at index
+// current, 2 and 3 return to the top library.
+void KitTestLibEnter(KitTestLib* lib, int operation, int index);
 // Adds a text attribute (its length counts the terminator).
 void KitTestLibAddText(vdm_Dataset* dataset, const char* name, const char* text);
+// Adds an attribute of n integers (type 1), floats (2) or doubles (4).
+void KitTestLibAddNumbers(vdm_Dataset* dataset, const char* name, int type, int n, const void* values);
 // Every attribute of a dataset: name -> its text, or its numbers joined by "," (integers as
 // written, floats with six decimals).
 std::map<std::string, std::string> KitDatasetAttributes(vdm_Dataset* dataset);

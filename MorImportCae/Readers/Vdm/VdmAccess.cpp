@@ -1,0 +1,590 @@
+#include "MorImportCae/Readers/Vdm/VdmAccess.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <new>
+
+#include "LibCore/gznLogManager.h"
+#include "LibCore/gznTimer.h"
+#include "LibUnstructGrid/storage/WqOArray.h"
+#include "kit/core/vdm_DataFun.h"
+#include "kit/core/vdm_Dataset.h"
+#include "kit/core/vdm_Library.h"
+#include "kit/core/vsy_Error.h"
+#include "kit/model/vis_Connect.h"
+#include "kit/model/vis_RProp.h"
+#include "kit/model/vis_State.h"
+
+namespace {
+
+const char kRemeshPrefix[] = "REMESH.L:";
+constexpr std::size_t kRemeshPrefixLength = sizeof kRemeshPrefix - 1;
+
+// The process-wide kit error: a pending flag and the text of the last error.
+struct KitErrorState
+{
+    bool pending = false;
+    std::string text;
+};
+
+KitErrorState& ErrorState()
+{
+    static KitErrorState* state = new KitErrorState; // never destroyed: the kit may report late
+    return *state;
+}
+
+// Live access objects, and the handler in force before the first of them installed its own.
+int g_liveObjects = 0;
+vsy_ErrorHandler g_previousHandler = nullptr;
+
+std::string Lower(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+bool BeginsWith(const std::string& text, const char* prefix)
+{
+    return text.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+// The folder of an OpenFOAM marker file with "system/controlDict" appended; '\' separators
+// become '/', double quotes are dropped.
+std::string ControlDictPath(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of("/\\");
+    std::string folder;
+    if (slash != std::string::npos)
+        for (std::size_t i = 0; i <= slash; ++i) {
+            const char c = path[i];
+            if (c != '"')
+                folder += c == '\\' ? '/' : c;
+        }
+    return folder + "system/controlDict";
+}
+
+// The kit format code of a file recognised by the reader of a registry id; -1 for a reader
+// whose files cannot be appended.
+int AppendFormat(int interfaceType)
+{
+    switch (interfaceType) {
+    case 1001: return 10; // Nastran OUTPUT2
+    case 1002: return 9;  // Abaqus result file
+    case 1003: return 16; // ANSYS result file
+    case 1004: return 14; // I-DEAS universal file
+    case 1011: return 21; // Fluent
+    case 1012: return 8;  // Abaqus output database
+    case 1013: return 26; // CGNS
+    default: return -1;
+    }
+}
+
+} // namespace
+
+VdmAccess::VdmAccess()
+    : m_logger(gzn::LogManager::instance()->logger(gzn::String("mor.comp.ImportCae")))
+{
+    const vsy_ErrorHandler current = vsy_ErrorGetHandler();
+    if (g_liveObjects == 0)
+        g_previousHandler = current == &VdmAccess::kitErrorCallback ? nullptr : current;
+    ++g_liveObjects;
+    vsy_ErrorSetHandler(&VdmAccess::kitErrorCallback);
+    m_dataFun = vdm_DataFunBegin();
+}
+
+VdmAccess::~VdmAccess()
+{
+    close();
+    if (m_dataFun)
+        vdm_DataFunEnd(m_dataFun);
+    m_dataFun = nullptr;
+    if (--g_liveObjects == 0) {
+        // A handler installed by someone else meanwhile stays in force.
+        if (vsy_ErrorGetHandler() == &VdmAccess::kitErrorCallback)
+            vsy_ErrorSetHandler(g_previousHandler);
+        g_previousHandler = nullptr;
+        kitErrorPending(nullptr);
+    }
+}
+
+vdm_Library* VdmAccess::library() const
+{
+    if (!m_dataFun || !m_isOpen)
+        return nullptr;
+    vdm_Library* lib = nullptr;
+    vdm_DataFunGetLibrary(m_dataFun, &lib);
+    return lib;
+}
+
+vis_Connect* VdmAccess::connect() const
+{
+    if (!m_dataFun || !m_isOpen)
+        return nullptr;
+    vis_Connect* c = nullptr;
+    vdm_DataFunGetObject(m_dataFun, &c);
+    return c;
+}
+
+// ------------------------------------------------------------------------ kit errors
+
+void VdmAccess::kitErrorCallback(const char* name, int code, const char* detail)
+{
+    KitErrorState& state = ErrorState();
+    state.pending = true;
+    try {
+        state.text = detail ? detail : "";
+    } catch (const std::bad_alloc&) {
+        state.text.clear(); // the error stays pending without its text
+    }
+}
+
+bool VdmAccess::kitErrorPending(std::string* text)
+{
+    KitErrorState& state = ErrorState();
+    if (!state.pending)
+        return false;
+    if (text)
+        text->swap(state.text);
+    state.text.clear();
+    state.pending = false;
+    return true;
+}
+
+bool VdmAccess::takeKitError()
+{
+    m_lastKitError.clear();
+    return kitErrorPending(&m_lastKitError);
+}
+
+// ------------------------------------------------------------------------ open, append, close
+
+bool VdmAccess::open(int type, const std::string& path)
+{
+    m_isOpenFoam = type == 40;
+    m_lastKitError.clear();
+    if (!m_dataFun)
+        return false;
+    std::string file;
+    try {
+        file = m_isOpenFoam ? ControlDictPath(path) : path;
+    } catch (const std::bad_alloc&) {
+        m_logger->error("Out of memory opening the file", GZN_CODE_LOCATION);
+        return false;
+    }
+
+    gzn::Timer timer;
+    const bool debug = m_logger->level() >= gzn::Logger::LEVEL_DEBUG;
+    if (debug)
+        m_logger->debug("vdm_DataFunOpen called...", GZN_CODE_LOCATION);
+    vdm_DataFunError(m_dataFun); // a flag left by an earlier operation is not this open's
+    vdm_DataFunOpen(m_dataFun, 0, file.c_str(), type);
+    if (debug)
+        m_logger->debug(gzn::String("vdm_DataFunOpen finished... Time used: %1").arg(timer.time(), 0, 'g', 6),
+                        GZN_CODE_LOCATION);
+
+    if (takeKitError()) {
+        vdm_DataFunError(m_dataFun);
+        const std::string lower = Lower(m_lastKitError);
+        if (lower != "zero length dataset") {
+            if (!BeginsWith(lower, "odberror: the database is from a previous release of abaqus."))
+                m_logger->error(gzn::String(m_lastKitError), GZN_CODE_LOCATION);
+            return false;
+        }
+        m_lastKitError.clear();
+    } else if (const int code = vdm_DataFunError(m_dataFun)) {
+        // A library that failed without reporting: the open still failed.
+        m_lastKitError = "Error opening file, kit error code " + std::to_string(code);
+        m_logger->error(gzn::String(m_lastKitError), GZN_CODE_LOCATION);
+        return false;
+    }
+    m_isOpen = true;
+    m_partNames.clear();
+    // The state loader of the result reading is created here once it exists.
+    return true;
+}
+
+bool VdmAccess::append(int interfaceType, const std::string& path)
+{
+    m_lastKitError.clear();
+    const int format = AppendFormat(interfaceType);
+    if (format < 0) {
+        m_lastKitError = "Unknown interface type";
+        m_logger->error("Unknown interface type", GZN_CODE_LOCATION);
+        return false;
+    }
+    vdm_Library* lib = library();
+    if (!lib) {
+        m_lastKitError = "No file open to append to";
+        m_logger->error(gzn::String(m_lastKitError), GZN_CODE_LOCATION);
+        return false;
+    }
+    if (interfaceType == 1001 || interfaceType == 1013) {
+        // The appended file's datasets are numbered after the existing ones.
+        int i = 0, j = 0, k = 0;
+        vdm_LibraryMaxIndices(lib, &i, &j, &k);
+        vdm_DataFunSetParams(m_dataFun, 1, i < INT_MAX ? i + 1 : i, interfaceType == 1001 ? 1 : 0, 0);
+    }
+    vdm_DataFunError(m_dataFun);
+    vdm_DataFunAppend(m_dataFun, path.c_str(), format);
+    if (takeKitError()) {
+        vdm_DataFunError(m_dataFun);
+        m_logger->error(gzn::String(m_lastKitError), GZN_CODE_LOCATION);
+        return false;
+    }
+    if (const int code = vdm_DataFunError(m_dataFun)) {
+        m_lastKitError = "Error appending file, kit error code " + std::to_string(code);
+        m_logger->error(gzn::String(m_lastKitError), GZN_CODE_LOCATION);
+        return false;
+    }
+    return true;
+}
+
+void VdmAccess::endStates()
+{
+    if (m_state)
+        vis_StateEnd(m_state);
+    if (m_auxState)
+        vis_StateEnd(m_auxState);
+    if (m_resultProp)
+        vis_RPropEnd(m_resultProp);
+    if (m_auxResultProp)
+        vis_RPropEnd(m_auxResultProp);
+    m_state = m_auxState = nullptr;
+    m_resultProp = m_auxResultProp = nullptr;
+}
+
+bool VdmAccess::close()
+{
+    // The state loader is deleted here once result reading exists.
+    if (m_dataFun && m_isOpen) {
+        clearRemesh();
+        vdm_DataFunClose(m_dataFun);
+        vdm_DataFunSet(m_dataFun, VDM_DATAFUN_GETLIBRARY, nullptr);
+        endStates();
+    }
+    m_isOpen = false;
+    m_currentRemesh = -1;
+    m_remeshEntries.clear();
+    m_baseDatasetCount = 0;
+    m_totalDatasetCount = 0;
+    m_partNames.clear();
+    return true;
+}
+
+// ------------------------------------------------------------------------ datasets
+
+int VdmAccess::numDatasets() const
+{
+    vdm_Library* lib = library();
+    int n = 0;
+    if (lib)
+        vdm_LibraryGetNumDataset(lib, &n);
+    return n;
+}
+
+int VdmAccess::datasetIndex(const std::string& name) const
+{
+    vdm_Library* lib = library();
+    if (!lib || numDatasets() == 0)
+        return -1;
+    // Two matches are enough to tell that the name is not unique.
+    int indices[2] = {-1, -1};
+    int count = 0;
+    vdm_LibrarySearch(lib, name.c_str(), 2, indices, &count);
+    return count == 1 ? indices[0] : -1;
+}
+
+std::vector<int> VdmAccess::findDatasets(const WqString& pattern) const
+{
+    std::vector<int> found;
+    vdm_Library* lib = library();
+    const int n = numDatasets();
+    if (!lib || n == 0)
+        return found;
+    int bytes = 0;
+    char* text = pattern.ToUTF8(bytes);
+    if (!text)
+        return found;
+    try {
+        found.resize(static_cast<std::size_t>(n));
+        int count = 0;
+        vdm_LibrarySearch(lib, text, n, found.data(), &count);
+        found.resize(static_cast<std::size_t>(count > 0 ? count : 0));
+    } catch (const std::bad_alloc&) {
+        found.clear();
+    }
+    delete[] text;
+    return found;
+}
+
+VdmDataset VdmAccess::dataset(const std::string& name)
+{
+    const int index = datasetIndex(name);
+    return index < 0 ? VdmDataset(nullptr, this) : datasetAt(index);
+}
+
+VdmDataset VdmAccess::datasetAt(int index)
+{
+    vdm_Library* lib = library();
+    if (!lib || index < 0 || index >= numDatasets())
+        return VdmDataset(nullptr, this);
+    vdm_Dataset* ds = nullptr;
+    vdm_LibraryGetDataset(lib, index, &ds);
+    if (!ds)
+        kitErrorPending(nullptr); // an empty slot: the kit's report belongs to this lookup
+    return VdmDataset(ds, this);
+}
+
+// ------------------------------------------------------------------------ model queries
+
+bool VdmAccess::prepareModel(int& nodeCount, int& elementCount, std::int64_t& connectivityLength,
+                             int& polyhedronCount, std::vector<int>& shapes)
+{
+    clearRemesh();
+    if (!readRemesh())
+        return false;
+    modelSizes(nodeCount, elementCount, connectivityLength, polyhedronCount, shapes);
+    return true;
+}
+
+bool VdmAccess::modelSizes(int& nodeCount, int& elementCount, std::int64_t& connectivityLength,
+                           int& polyhedronCount, std::vector<int>& shapes)
+{
+    nodeCount = elementCount = polyhedronCount = 0;
+    connectivityLength = 0;
+    if (!m_dataFun || !m_isOpen)
+        return false;
+    vdm_DataFunGetNumEntities(m_dataFun, 1, &nodeCount);
+    vdm_DataFunGetNumEntities(m_dataFun, 4, &elementCount);
+    if (!dataset("ELEM.SHAP.E").read(shapes))
+        return false;
+    const auto isPolyhedral = [](int shape) { return shape == 8 || shape == 9; };
+    polyhedronCount = static_cast<int>(std::count_if(shapes.begin(), shapes.end(), isPolyhedral));
+    if (polyhedronCount > 0) {
+        vis_Connect* c = connect();
+        if (!c)
+            return false;
+        WqIntArray nodes;
+        for (int e = 0; e < elementCount; ++e) {
+            const int shape = static_cast<std::size_t>(e) < shapes.size() ? shapes[static_cast<std::size_t>(e)] : 0;
+            if (isPolyhedral(shape)) {
+                // A polyhedron's list repeats nodes (closed face loops): count each once.
+                if (!elementNodes(e, nodes))
+                    return false;
+                nodes.RemoveDuplicates();
+                connectivityLength += nodes.GetCount();
+            } else {
+                connectivityLength += elementNodeCount(e);
+            }
+        }
+        return true;
+    }
+    const VdmDataset lists = dataset("ELEM.NODE.EL");
+    if (!lists.isValid())
+        return false;
+    connectivityLength = lists.length();
+    return true;
+}
+
+bool VdmAccess::elementNodes(int element, WqIntArray& nodes)
+{
+    vis_Connect* c = connect();
+    if (!c)
+        return false;
+    int n = 0, most = 0;
+    vis_ConnectElemNum(c, 1, element + 1, &n);
+    if (n < 1) {
+        takeKitError();
+        return false;
+    }
+    vis_ConnectMaxElemNode(c, &most);
+    if (!nodes.Alloc(std::max(n, most), -1, true))
+        return false;
+    int m = 0;
+    vis_ConnectElemNode(c, element + 1, &m, nodes.GetData());
+    if (m < 0 || m > nodes.GetCapacity())
+        m = 0;
+    nodes.SetCount(m);
+    for (int i = 0; i < m; ++i)
+        --nodes[i];
+    return !takeKitError() && m > 0;
+}
+
+int VdmAccess::elementNodeCount(int element)
+{
+    vis_Connect* c = connect();
+    int n = 0;
+    if (c)
+        vis_ConnectElemNum(c, 1, element + 1, &n);
+    return n;
+}
+
+bool VdmAccess::elementFaces(int element, unsigned char& faceCount, std::vector<unsigned char>& faceNodeCounts,
+                             std::vector<int>& faceNodes)
+{
+    faceCount = 0;
+    faceNodeCounts.clear();
+    faceNodes.clear();
+    vis_Connect* c = connect();
+    if (!c)
+        return false;
+    int faces = 0, most = 0;
+    vis_ConnectElemNum(c, 3, element + 1, &faces);
+    if (faces < 0 || faces > 255)
+        return false;
+    faceCount = static_cast<unsigned char>(faces);
+    vis_ConnectMaxElemNode(c, &most);
+    try {
+        faceNodeCounts.assign(static_cast<std::size_t>(faces), 0);
+        std::vector<int> work(static_cast<std::size_t>(std::max(most, 1)));
+        for (int f = 1; f <= faces; ++f) {
+            int n = 0;
+            vis_ConnectElemCon(c, 3, element + 1, f, &n, work.data());
+            if (n < 0 || n > static_cast<int>(work.size()))
+                return false;
+            // A polyhedron face is a closed loop that ends on its first node again.
+            if (n >= 2 && work[static_cast<std::size_t>(n - 1)] == work[0])
+                --n;
+            if (n > 255)
+                return false;
+            faceNodeCounts[static_cast<std::size_t>(f - 1)] = static_cast<unsigned char>(n);
+            for (int i = 0; i < n; ++i)
+                faceNodes.push_back(work[static_cast<std::size_t>(i)] - 1);
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+int VdmAccess::nodeIndex(int userId)
+{
+    vis_Connect* c = connect();
+    int index = 0;
+    if (c)
+        vis_ConnectNodeIndex(c, userId, &index);
+    return index;
+}
+
+std::vector<int> VdmAccess::elementPartIds()
+{
+    std::vector<int> ids;
+    vis_Connect* c = connect();
+    if (!c)
+        return ids;
+    int n = 0;
+    vis_ConnectNumber(c, 4, &n);
+    if (n <= 0)
+        return ids;
+    try {
+        ids.assign(static_cast<std::size_t>(n), 0);
+    } catch (const std::bad_alloc&) {
+        return ids;
+    }
+    vis_ConnectElemAssocArray(c, 3, ids.data());
+    return ids;
+}
+
+WqString VdmAccess::partName(int partId)
+{
+    if (m_partNames.empty()) {
+        vis_Connect* c = connect();
+        std::vector<int> ids = elementPartIds();
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        try {
+            for (int id : ids) {
+                char name[256] = {};
+                vis_ConnectPartName(c, id, name);
+                m_partNames[id] = WqString(name);
+            }
+        } catch (const std::bad_alloc&) {
+            m_partNames.clear(); // the ids are named "Part %d"
+        }
+    }
+    const auto it = m_partNames.find(partId);
+    if (it != m_partNames.end() && !it->second.IsEmpty())
+        return it->second;
+    return WqString::Format("Part %d", partId);
+}
+
+// ------------------------------------------------------------------------ remeshing
+
+bool VdmAccess::readRemesh()
+{
+    m_remeshEntries.clear();
+    m_baseDatasetCount = numDatasets();
+    m_totalDatasetCount = m_baseDatasetCount;
+    vdm_Library* lib = library();
+    for (int i = 0; lib && i < m_baseDatasetCount; ++i) {
+        vdm_Dataset* ds = nullptr;
+        vdm_LibraryGetDataset(lib, i, &ds);
+        if (!ds) {
+            kitErrorPending(nullptr);
+            continue;
+        }
+        const char* name = ds->name ? ds->name : "";
+        if (std::strncmp(name, kRemeshPrefix, kRemeshPrefixLength) != 0)
+            continue;
+        const int n = WqString(name + kRemeshPrefixLength).ToInt(-1);
+        if (n < 0)
+            return false;
+        VdmRemeshEntry entry;
+        entry.datasetIndex = i;
+        entry.remeshNumber = n;
+        try {
+            m_remeshEntries.push_back(entry);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
+    std::int64_t total = m_baseDatasetCount;
+    for (std::size_t j = 0; j < m_remeshEntries.size(); ++j) {
+        selectRemesh(static_cast<int>(j));
+        m_remeshEntries[j].firstDatasetIndex = static_cast<int>(total);
+        total += numDatasets();
+        if (total > INT_MAX) {
+            clearRemesh();
+            return false;
+        }
+    }
+    clearRemesh();
+    m_totalDatasetCount = static_cast<int>(total);
+    return true;
+}
+
+int VdmAccess::remeshIndexOf(const std::string& datasetName) const
+{
+    if (datasetName.size() < kRemeshPrefixLength)
+        return -1;
+    const int n = WqString(datasetName.c_str() + kRemeshPrefixLength).ToInt(-1);
+    if (n < 0)
+        return -1;
+    for (std::size_t j = 0; j < m_remeshEntries.size(); ++j)
+        if (m_remeshEntries[j].remeshNumber == n)
+            return static_cast<int>(j);
+    return -1;
+}
+
+void VdmAccess::selectRemesh(int i)
+{
+    if (i == m_currentRemesh || !m_dataFun)
+        return;
+    if (i == -1)
+        vdm_DataFunLibDataset(m_dataFun, 3, -1);
+    else if (i >= 0 && static_cast<std::size_t>(i) < m_remeshEntries.size())
+        vdm_DataFunLibDataset(m_dataFun, 1, static_cast<int>(m_remeshEntries[static_cast<std::size_t>(i)].datasetIndex));
+    else
+        return;
+    m_currentRemesh = i;
+}
+
+void VdmAccess::clearRemesh()
+{
+    if (m_currentRemesh != -1 && m_dataFun)
+        vdm_DataFunLibDataset(m_dataFun, 3, -1);
+    m_currentRemesh = -1;
+}

@@ -1,0 +1,445 @@
+#include "MorImportCae/Readers/Vdm/VdmDataset.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "LibCore/gznLogManager.h"
+#include "LibUnstructGrid/storage/WqOArray.h"
+#include "MorImportCae/Readers/Vdm/VdmAccess.h"
+#include "kit/core/vdm_Attribute.h"
+#include "kit/core/vdm_DataFun.h"
+#include "kit/core/vdm_Dataset.h"
+
+static_assert(sizeof(WqVector) == 3 * sizeof(double), "a vector is three packed doubles");
+
+namespace {
+
+// Names of datasets that hold model data, sets, properties and the like, not results.
+const char* const kNonResultPrefixes[] = {
+    "BC.",        "COLOR",      "CSYS",        "ID",          "DOF",
+    "EID",        "ELEM",       "ERS",         "FIBERBOT.EL", "FIBERTOP.EL",
+    "GROUP",      "HIST",       "LOAD",        "MID",         "NID",
+    "NORMAL",     "PARAMETER",  "PARTID",      "PART",        "PID",
+    "PROP",       "REST",       "ROT_ANG",     "SET",         "TRANS",
+    "X.N",        ".",          "CONSTRAINT",  "MAT",         "CONTROLDATA",
+    "THICKNESS",  "E.SEC.ALL.", "S.SEC.ALL.",  "S_VONMISES.SEC.ALL.", "S_TRESCA.SEC.ALL."};
+
+// The quantity groups, in order: displacement; reaction and force; acceleration, velocity
+// and kinetic energy; stress; strain; heat.
+const char* const kQuantityGroups[][4] = {
+    {"D.", nullptr},
+    {"R.", "XF", "SFM", nullptr},
+    {"A.", "V.", "KE", nullptr},
+    {"S.", "SF", "S_", nullptr},
+    {"E.", "E_", "SEK", "SE"},
+    {"HEAT", "TEMP", nullptr}};
+
+// Whether the first min(|word|, |name|) characters of both are equal.
+bool SharesStart(const std::string& name, const char* word)
+{
+    const std::size_t n = std::min(name.size(), std::strlen(word));
+    return name.compare(0, n, word, n) == 0;
+}
+
+bool BeginsWith(const std::string& name, const char* prefix)
+{
+    return name.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+// Bytes of one value of an attribute type.
+int AttributeWidth(int type)
+{
+    switch (type) {
+    case VDM_ATT_TEXT: return 1;
+    case VDM_ATT_WIDE: return 2;
+    case VDM_ATT_DOUBLE: return 8;
+    default: return 4;
+    }
+}
+
+bool IsIntegerType(int datatype)
+{
+    return datatype == SYS_INTEGER || datatype == SYS_HOLLERITH;
+}
+
+int ToInt(double value)
+{
+    if (!(value >= INT_MIN)) // also NaN
+        return INT_MIN;
+    if (value > INT_MAX)
+        return INT_MAX;
+    return static_cast<int>(value);
+}
+
+// The first n values of a raw buffer (ints for the integer types, doubles otherwise) as
+// ints in a new std::malloc buffer; the raw buffer itself when it holds ints.
+int* TakeInts(void* raw, int datatype, std::int64_t n)
+{
+    if (IsIntegerType(datatype))
+        return static_cast<int*>(raw);
+    int* ints = static_cast<int*>(std::malloc(static_cast<std::size_t>(n) * sizeof(int)));
+    if (ints) {
+        const double* values = static_cast<const double*>(raw);
+        for (std::int64_t i = 0; i < n; ++i)
+            ints[i] = ToInt(values[i]);
+    }
+    std::free(raw);
+    return ints;
+}
+
+} // namespace
+
+VdmDataset::VdmDataset(vdm_Dataset* dataset, VdmAccess* access)
+    : m_access(access), m_dataset(dataset),
+      m_logger(gzn::LogManager::instance()->logger(gzn::String("mor.comp.ImportCae")))
+{
+}
+
+std::string VdmDataset::name() const
+{
+    if (!m_dataset || !m_dataset->name)
+        return std::string();
+    return m_dataset->name;
+}
+
+int VdmDataset::index() const
+{
+    return m_access ? m_access->datasetIndex(name()) : -1;
+}
+
+int VdmDataset::id() const
+{
+    int value = 0;
+    if (m_dataset)
+        vdm_DatasetGetId(m_dataset, &value);
+    return value;
+}
+
+std::int64_t VdmDataset::length() const
+{
+    std::int64_t n = 0;
+    if (m_dataset)
+        vdm_DatasetGetLength(m_dataset, &n);
+    return n;
+}
+
+int VdmDataset::numRows() const
+{
+    return m_dataset ? m_dataset->rows : 0;
+}
+
+int VdmDataset::numEntities() const
+{
+    return m_dataset ? m_dataset->columns : 0;
+}
+
+int VdmDataset::dataType() const
+{
+    if (!m_dataset)
+        return 0;
+    int rtype = -1;
+    vdm_DatasetGetResultType(m_dataset, &rtype);
+    return rtype;
+}
+
+int VdmDataset::numAttributes() const
+{
+    int n = 0;
+    if (m_dataset)
+        vdm_DatasetGetNumAttributes(m_dataset, &n);
+    return n;
+}
+
+std::string VdmDataset::attributeName(int i) const
+{
+    if (!m_dataset || i < 0 || i >= numAttributes())
+        return std::string();
+    vdm_Attribute* att = nullptr;
+    vdm_DatasetGetAttribute(m_dataset, i, &att);
+    if (!att) {
+        VdmAccess::kitErrorPending(nullptr);
+        return std::string();
+    }
+    char text[VDM_ATTRIBUTE_NAME];
+    int length = 0, type = 0;
+    vdm_AttributeInq(att, text, &length, &type);
+    return text;
+}
+
+int VdmDataset::attributeIndex(const std::string& wanted) const
+{
+    const int n = numAttributes();
+    for (int i = 0; i < n; ++i)
+        if (attributeName(i) == wanted)
+            return i;
+    return -1;
+}
+
+bool VdmDataset::attributeValue(int i, int& type, std::vector<unsigned char>& value) const
+{
+    value.clear();
+    type = 0;
+    if (!m_dataset || i < 0 || i >= numAttributes())
+        return false;
+    vdm_Attribute* att = nullptr;
+    vdm_DatasetGetAttribute(m_dataset, i, &att);
+    if (!att) {
+        VdmAccess::kitErrorPending(nullptr);
+        return false;
+    }
+    char text[VDM_ATTRIBUTE_NAME];
+    int length = 0;
+    vdm_AttributeInq(att, text, &length, &type);
+    // Room for every kept value and a terminator, whatever the attribute's length.
+    const std::size_t bytes = static_cast<std::size_t>(length > 0 ? length : 0) *
+                                  static_cast<std::size_t>(AttributeWidth(type)) + 8;
+    try {
+        value.assign(bytes, 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    vdm_AttributeGetValue(att, value.data());
+    if (VdmAccess::kitErrorPending(nullptr)) {
+        value.clear();
+        return false;
+    }
+    return true;
+}
+
+bool VdmDataset::attributeValue(const std::string& wanted, int& type, std::vector<unsigned char>& value) const
+{
+    const int i = attributeIndex(wanted);
+    if (i < 0) {
+        value.clear();
+        type = 0;
+        return false;
+    }
+    return attributeValue(i, type, value);
+}
+
+bool VdmDataset::attributeFloat(int i, float& result) const
+{
+    int type = 0;
+    std::vector<unsigned char> value;
+    if (!attributeValue(i, type, value) || type != VDM_ATT_FLOAT)
+        return false;
+    float first = 0.0f;
+    std::memcpy(&first, value.data(), sizeof first);
+    result = std::fabs(first) < 2.220446e-16f ? 0.0f : first;
+    return true;
+}
+
+bool VdmDataset::attributeString(int i, std::string& text) const
+{
+    int type = 0;
+    std::vector<unsigned char> value;
+    if (!attributeValue(i, type, value) || type != VDM_ATT_TEXT)
+        return false;
+    const char* p = reinterpret_cast<const char*>(value.data());
+    text.assign(p, strnlen(p, value.size()));
+    return true;
+}
+
+bool VdmDataset::attributeString(const std::string& wanted, std::string& text) const
+{
+    const int i = attributeIndex(wanted);
+    return i >= 0 && attributeString(i, text);
+}
+
+bool VdmDataset::isResultDataset(bool acceptCoordinates) const
+{
+    if (!m_dataset)
+        return false;
+    const std::string n = name();
+    for (const char* prefix : kNonResultPrefixes) {
+        if (!SharesStart(n, prefix))
+            continue;
+        if ((BeginsWith(n, "X.N") && acceptCoordinates) || BeginsWith(n, "THICKNESS"))
+            return nameIndex(n, 1) >= 0 && nameIndex(n, 2) >= 0;
+        return false;
+    }
+    return true;
+}
+
+void* VdmDataset::readValues() const
+{
+    if (!m_dataset || !m_access || !m_access->dataFun())
+        return nullptr;
+    const std::int64_t n = length();
+    const int datatype = m_dataset->datatype;
+    std::size_t width = 0;
+    if (datatype == SYS_INTEGER || datatype == SYS_FLOAT || datatype == SYS_HOLLERITH)
+        width = 4;
+    else if (datatype == SYS_DOUBLE)
+        width = 8;
+    // The grid library's arrays count in 32 bits: a longer dataset cannot be taken whole.
+    if (width == 0 || n <= 0 || n > INT_MAX)
+        return nullptr;
+    const int at = index();
+    if (at < 0)
+        return nullptr;
+    void* raw = std::malloc(static_cast<std::size_t>(n) * width);
+    if (!raw)
+        return nullptr;
+    vdm_DataFun* df = m_access->dataFun();
+    vdm_DataFunError(df);
+    vdm_DataFunReadDataset(df, at, raw);
+    // A read that failed gives no values (they would be whatever the buffer held).
+    if (VdmAccess::kitErrorPending(nullptr) | (vdm_DataFunError(df) != 0)) {
+        std::free(raw);
+        return nullptr;
+    }
+    if (datatype != SYS_FLOAT)
+        return raw;
+    double* values = static_cast<double*>(std::malloc(static_cast<std::size_t>(n) * sizeof(double)));
+    if (values) {
+        const float* floats = static_cast<const float*>(raw);
+        for (std::int64_t i = 0; i < n; ++i)
+            values[i] = floats[i];
+    }
+    std::free(raw);
+    return values;
+}
+
+void VdmDataset::logReadError() const
+{
+    m_logger->error(gzn::String("Error reading dataset Name=%1").arg(name().c_str()), GZN_CODE_LOCATION);
+}
+
+bool VdmDataset::read(int** values) const
+{
+    *values = nullptr;
+    if (!m_dataset)
+        return false;
+    void* raw = length() > 0 ? readValues() : nullptr;
+    int* ints = raw ? TakeInts(raw, m_dataset->datatype, length()) : nullptr;
+    if (!ints) {
+        logReadError();
+        return false;
+    }
+    *values = ints;
+    return true;
+}
+
+bool VdmDataset::read(std::vector<int>& values) const
+{
+    values.clear();
+    int* ints = nullptr;
+    if (!read(&ints))
+        return false;
+    bool ok = true;
+    try {
+        values.assign(ints, ints + length());
+    } catch (const std::bad_alloc&) {
+        ok = false;
+        logReadError();
+    }
+    std::free(ints);
+    return ok;
+}
+
+bool VdmDataset::readRealArray(WqRealArray& values, bool logFailure) const
+{
+    const std::int64_t n = length();
+    void* raw = n > 0 ? readValues() : nullptr;
+    if (raw && IsIntegerType(m_dataset->datatype)) {
+        double* widened = static_cast<double*>(std::malloc(static_cast<std::size_t>(n) * sizeof(double)));
+        if (widened) {
+            const int* ints = static_cast<const int*>(raw);
+            for (std::int64_t i = 0; i < n; ++i)
+                widened[i] = ints[i];
+        }
+        std::free(raw);
+        raw = widened;
+    }
+    if (!raw) {
+        if (logFailure)
+            logReadError();
+        return false;
+    }
+    values.SetData(static_cast<double*>(raw), static_cast<int>(n));
+    return true;
+}
+
+bool VdmDataset::read(WqRealArray& values) const
+{
+    if (!m_dataset)
+        return false;
+    const std::string n = name();
+    const int location = locationFromSuffix(n);
+    if (numRows() == 6 && (BeginsWith(n, "S.") || BeginsWith(n, "E.")) && (location == 2 || location == 3)) {
+        // Tensors of every section of every element, turned to the global system: the
+        // state loader reads them. Result reading is not available yet.
+        logReadError();
+        return false;
+    }
+    return readRealArray(values, true);
+}
+
+bool VdmDataset::read(WqVectorArray& values) const
+{
+    if (!m_dataset)
+        return false;
+    if (numRows() != 3 || length() % 3 != 0) {
+        logReadError();
+        return false;
+    }
+    WqRealArray flat;
+    if (!readRealArray(flat, true))
+        return false;
+    const int count = flat.GetCount() / 3;
+    if (!values.Alloc(count, -1, true)) {
+        logReadError();
+        return false;
+    }
+    std::memcpy(static_cast<void*>(values.GetData()), flat.GetData(), static_cast<std::size_t>(count) * sizeof(WqVector));
+    return true;
+}
+
+int VdmDataset::locationFromSuffix(const std::string& name)
+{
+    const std::string base = name.substr(0, name.find(':'));
+    const std::size_t dot = base.rfind('.');
+    if (dot == std::string::npos)
+        return -99;
+    const std::string suffix = base.substr(dot);
+    if (suffix == ".N")
+        return 1;
+    if (suffix == ".E")
+        return 2;
+    if (suffix == ".EL")
+        return 3;
+    return -99;
+}
+
+int VdmDataset::nameIndex(const std::string& name, int n)
+{
+    std::size_t colon = name.find(':');
+    if (colon == std::string::npos)
+        return -1;
+    for (int k = 1; k < n; ++k) {
+        colon = name.find(':', colon + 1);
+        if (colon == std::string::npos)
+            return 0;
+    }
+    if (n < 1)
+        return 0;
+    const std::size_t end = name.find(':', colon + 1);
+    const std::string part = name.substr(colon + 1, end == std::string::npos ? std::string::npos : end - colon - 1);
+    return WqString(part.c_str()).ToInt(0);
+}
+
+int VdmDataset::quantityGroup(const std::string& name)
+{
+    for (int g = 0; g < 6; ++g)
+        for (const char* word : kQuantityGroups[g]) {
+            if (!word)
+                break;
+            if (SharesStart(name, word))
+                return g;
+        }
+    return 6;
+}
