@@ -21,7 +21,12 @@
 #include "kit/core/vsy_Error.h"
 #include "kit/formats/abaqus/tests/AbaqusTestFiles.h"
 #include "kit/formats/abaqus/vdm_ABALib.h"
+#include "kit/model/vdm_LMan.h"
+#include "kit/model/vis_Connect.h"
+#include "kit/model/vis_GridFun.h"
 #include "kit/model/vis_IdTran.h"
+#include "kit/model/vis_RProp.h"
+#include "kit/model/vis_State.h"
 #include "kit/tests/KitTestSupport.h"
 
 namespace {
@@ -558,6 +563,36 @@ TEST_F(AbaqusResultTest, RealSamplesGiveTheirDisplacementsAndStresses)
                         << elem << " " << j;
             }
         }
+        // The library manager loads the same values into states.
+        vis_GridFun* gf = vis_GridFunBegin();
+        vis_Connect* connect = nullptr;
+        vdm_DataFunGetObject(m_df, &connect);
+        vis_ConnectGridFun(connect, gf);
+        vdm_LMan* lman = vdm_LManBegin();
+        vdm_LManSetObject(lman, VDM_LMAN_DATAFUN, m_df);
+        const Increment& last = increments.back();
+        const std::string tail = ":" + std::to_string(last.step) + ":" + std::to_string(last.incr);
+        for (const std::string& name : {"D.N" + tail, "S.E" + tail}) {
+            SCOPED_TRACE(name);
+            vis_State* state = vis_StateBegin();
+            vis_RProp* rprop = vis_RPropBegin();
+            vis_StateSetObject(state, 2070, gf);
+            vis_RPropSetDatasetName(rprop, name.c_str());
+            vdm_LManLoadState(lman, state, rprop);
+            EXPECT_EQ(vsy_ObjectError(lman), 0);
+            const std::vector<float> direct = values(name);
+            const int rows = name[0] == 'D' ? 3 : 6;
+            for (int i = 1; i <= state->nument; ++i) {
+                float v[6] = {};
+                vis_StateData(state, 1, &i, v);
+                for (int j = 0; j < rows; ++j)
+                    EXPECT_FLOAT_EQ(v[j], direct[static_cast<std::size_t>(rows * (i - 1) + j)]) << i << " " << j;
+            }
+            vis_RPropEnd(rprop);
+            vis_StateEnd(state);
+        }
+        vdm_LManEnd(lman);
+        vis_GridFunEnd(gf);
         expectNoReport();
         vdm_DataFunClose(m_df);
     }
