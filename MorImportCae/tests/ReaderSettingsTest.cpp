@@ -18,6 +18,7 @@ class TestKitReader : public VdmReader
 {
 public:
     WqFEMReader* CreateInstance() override { return new TestKitReader; }
+    bool isInterfaceFile(const std::wstring&) override { return false; }
 };
 class TestMarcReader : public MarcReader
 {

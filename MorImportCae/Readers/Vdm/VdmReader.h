@@ -4,11 +4,23 @@
 // two result-access switches then move into its access object.
 #include "LibUnstructGrid/reader/WqOFEMReader.h"
 
+#include <string>
+
 class VdmReader : public WqFEMReader
 {
 public:
     VdmReader() = default;
     ~VdmReader() override = default;
+
+    // The file test of the first file.
+    bool CanOpen(const WqStringArray& files) override;
+    // The capability flags every kit-backed reader shares; the format class adds its texts.
+    bool GetReaderInfo(WqFEMReaderInfo& info) override;
+    // Releases what Init opened; always true.
+    bool Close() override;
+    // The format's file test by name and content. Never throws; a file that cannot be read far
+    // enough is refused.
+    virtual bool isInterfaceFile(const std::wstring& path) = 0;
 
     void clearElementTypeFilter() { m_elementTypeFilter = 0; }
     // Elements whose kit element-kind bit is in the filter are not read.
