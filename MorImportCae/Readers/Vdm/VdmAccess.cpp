@@ -636,8 +636,14 @@ bool VdmAccess::loadState(const std::string& datasetName)
         return false;
     }
     vis_StatePre(m_state, 4);
-    if (vis_GridFun* g = gridFun())
+    if (connect()) {
+        vis_GridFun* g = gridFun();
+        if (!g) {
+            freeState();
+            return false;
+        }
         vis_StateSetObject(m_state, VIS_OBJ_GRIDFUN, g);
+    }
     if (!VdmStateLoader::loadState(m_dataFun, nullptr, index, m_state, m_resultProp)) {
         takeKitError();
         freeState();

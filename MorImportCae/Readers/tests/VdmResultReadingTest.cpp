@@ -146,8 +146,8 @@ void BuildResults(KitTestLib* l)
         e.insert(e.end(), t.begin(), t.end());
     }
     KitTestLibAddText(Result(l, "E.E:1", 6, e, "Tensor"), "Link.Section", "SECT.E");
-    Result(l, "ERR.N:1", 1, {1, 2, 3, 4, 5}, "SymmetricMatrix");
-    Result(l, "S.EIP:1", 6, {}, "Tensor");
+    Result(l, "ERR.N:1", 9, std::vector<float>(45, 1.0f), "GeneralTensor");
+    Result(l, "S.EIP:1", 6, Tensors(1, 0), "Tensor");
     Result(l, "PRES.PCL:1", 1, {1, 2}, "Scalar");
 }
 
@@ -367,7 +367,7 @@ TEST_F(VdmResultReadingTest, RefusedDataAndEntityTypes)
         const char* dataset;
         const char* message;
     } cases[] = {
-        {"ERR.N:1", "Error reading result from dataset ERR.N:1 shown. Data type 7 is unhandled."},
+        {"ERR.N:1", "Error reading result from dataset ERR.N:1 shown. Data type 3 is unhandled."},
         {"S.EIP:1", "Error loading state from dataset S.EIP:1 shown. Element subtype must be None or Node."},
         {"PRES.PCL:1", "Error loading state from dataset PRES.PCL:1 shown.  Only results on nodes and elements are "
                        "handled."},
@@ -399,16 +399,38 @@ TEST_F(VdmResultReadingTest, MemoryFailuresEndCleanly)
     VdmResultInfo d = info("D.N:1", 3);
     VdmResultInfo s = info("S.EL:1", 4);
     s.setLocation(3);
-    testing::internal::CaptureStdout();
-    EXPECT_TRUE(forEachAllocationFailure([&] {
-        WqRealArray values;
-        access->readResult(0, &d, nullptr, values, nullptr, nullptr, false, false);
-        access->readResult(0, &s, nullptr, values, nullptr, nullptr, false, true);
-        access->dataset("S.EL:1").read(values);
-        access->readNodeAveraged(&s, values);
-        VdmAccess::kitErrorPending(nullptr);
-    }, [&] { access->stateLoader()->clear(); }));
-    testing::internal::GetCapturedStdout();
+    const std::function<void()> reads[] = {
+        [&] {
+            WqRealArray values;
+            access->readResult(0, &d, nullptr, values, nullptr, nullptr, false, false);
+        },
+        [&] {
+            WqRealArray values;
+            access->readResult(0, &s, nullptr, values, nullptr, nullptr, false, true);
+        },
+        [&] {
+            WqRealArray values;
+            access->dataset("S.EL:1").read(values);
+        },
+        [&] {
+            WqRealArray values;
+            access->readNodeAveraged(&s, values);
+        },
+    };
+    // Each read once first: the library's connectivity keeps what it builds on first use.
+    for (const auto& operation : reads)
+        operation();
+    access->stateLoader()->clear();
+    int k = 0;
+    for (const auto& operation : reads) {
+        SCOPED_TRACE(k++);
+        EXPECT_TRUE(forEachAllocationFailure(
+            [&] {
+                operation();
+                VdmAccess::kitErrorPending(nullptr);
+            },
+            [&] { access->stateLoader()->clear(); }));
+    }
 }
 
 } // namespace
