@@ -125,6 +125,26 @@ std::string filHeader(const std::string& versionDateTime)
     return h + words + std::string(40, '\x02');
 }
 
+// The same record in the ASCII form: "*", the record length and key as I fields (two-character
+// digit count, digits), the texts as A fields of eight characters, the rest of the 80-character
+// line and a second line.
+std::string asciiFilHeader(const std::string& version, const std::string& date, const std::string& time,
+                           const std::string& eol = "\n", int key = 1921)
+{
+    auto a = [](std::string t) {
+        t.resize(8, ' ');
+        return "A" + t;
+    };
+    std::string d = date;
+    d.resize(16, ' ');
+    std::string line = "*I 19I 4" + std::to_string(key) + a(version) + a(d.substr(0, 8)) + a(d.substr(8)) + a(time) +
+                       "I 11I 18D 2.000000000000000D+01";
+    line.resize(80, ' ');
+    std::string second = "*I 16I 41901I 11D 0.000000000000000D+00D 0.000000000000000D+00";
+    second.resize(80, ' ');
+    return line + eol + second + eol;
+}
+
 std::string lines(int count, const std::string& line)
 {
     std::string out;
@@ -177,6 +197,15 @@ TEST_F(KitReaders, EachSynthesizedFileSelectsItsReader)
         {"result file of month of four letters", "a.fil", filHeader("6.23-1 07-Novm-2024 16:50:01"), 0},
         {"result file at minute 60", "a.fil", filHeader("6.23-1 07-Nov-2024 16:60:01"), 0},
         {"result file of version without build", "a.fil", filHeader("6.23 07-Nov-2024 16:50:01"), 0},
+        {"ASCII result file", "a.fil", asciiFilHeader("6.23-1", "07-Nov-2024", "16:50:01"), 1002},
+        {"ASCII result file, CR LF", "a.fil", asciiFilHeader("2023.1-0", "1-Jan-99", "24:59:59", "\r\n"), 1002},
+        {"ASCII result file of day 00", "a.fil", asciiFilHeader("6.23-1", "00-Nov-2024", "16:50:01"), 0},
+        {"ASCII result file at minute 60", "a.fil", asciiFilHeader("6.23-1", "07-Nov-2024", "16:60:01"), 0},
+        {"ASCII result file of another first record", "a.fil",
+         asciiFilHeader("6.23-1", "07-Nov-2024", "16:50:01", "\n", 1900), 0},
+        {"ASCII result file cut in its first record", "a.fil",
+         asciiFilHeader("6.23-1", "07-Nov-2024", "16:50:01").substr(0, 40), 0},
+        {"ASCII record start without fields", "a.fil", "*I xx" + std::string(100, ' '), 0},
 
         {"CGNS by extension, content aside", "a.CGNS", "anything", 1013},
         {"ADF database", "a.adf", "\n\n@(#)ADF Database Version A02011>\n", 1013},
@@ -248,6 +277,22 @@ TEST_F(KitReaders, EachSynthesizedFileSelectsItsReader)
         EXPECT_EQ(detect(path), c.expected) << c.what;
         std::remove(path.c_str());
     }
+}
+
+// Result files written with ASCII records by the analysis program.
+TEST_F(KitReaders, AsciiResultFileSamplesAreResultFiles)
+{
+    int ran = 0;
+    for (const char* name : {"hex_C3D8.fil", "quad_CPS4R.fil", "discontinuous_numbering_2D.fil"})
+    {
+        const std::string path = std::string(QUENDOR_TESTDATA_DIR) + "/abaqus/" + name;
+        if (access(path.c_str(), R_OK) != 0)
+            continue;
+        ++ran;
+        EXPECT_EQ(detect(path), 1002) << name;
+    }
+    if (ran == 0)
+        GTEST_SKIP() << "no Abaqus result files in " << QUENDOR_TESTDATA_DIR;
 }
 
 TEST_F(KitReaders, FilesThatDoNotExistAreTakenOnlyByName)

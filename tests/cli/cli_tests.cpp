@@ -617,7 +617,7 @@ TEST_F(Conversion, RealVtkFilesConvert)
 
 // Each sample of a kit format reaches its format's reader, which ends the run with exit code 1
 // and a line naming the format while the format's library is not built. Samples that the file
-// tests do not recognise (the ASCII form of Abaqus result files, OUTPUT2 files of 8-byte words,
+// tests do not recognise (OUTPUT2 files of 8-byte words,
 // decks without the release comment, FLUENT files of other writers, compressed cases) end with
 // the auto-detection error.
 TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
@@ -633,7 +633,8 @@ TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
         {"abaqus/b31h.inp", "ABAQUS Input File"},
         {"abaqus/test_bracket.inp", "ABAQUS Input File"},
         {"abaqus/test_xform.inp", "ABAQUS Input File"},
-        {"abaqus/hex_C3D8.fil", nullptr},
+        {"abaqus/hex_C3D8.fil", "ABAQUS Binary Result File"},
+        {"abaqus/quad_CPS4R.fil", "ABAQUS Binary Result File"},
         {"ansys/HexBeam.cdb", "ANSYS CDB File"},
         {"ansys/hypermesh.cdb", "ANSYS CDB File"},
         {"ansys/all_solid_cells.cdb", nullptr},

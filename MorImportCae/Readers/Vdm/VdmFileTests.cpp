@@ -246,14 +246,94 @@ bool nastranOp2(const std::wstring& path)
     return false;
 }
 
+namespace {
+
+// The ASCII form of a result file writes its records as "*" followed by fields: "I" with a
+// two-character digit count and that many digits, "A" with eight characters, "D" with a
+// real. The first record (length, key 1921, release A8, date 2 x A8, time A8) is read from its
+// 80-character lines; the texts are joined by blanks (an eight-character release fills its
+// field).
+bool asciiFilHeader(ProbeFile& file, std::string& header)
+{
+    std::string text;
+    std::string line;
+    for (int i = 0; i < 3 && file.readLine(line, 160); ++i)
+    {
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.pop_back();
+        text += line;
+    }
+    std::size_t pos = 0;
+    if (text.compare(0, 1, "*") != 0)
+        return false;
+    pos = 1;
+    auto integer = [&](long long& value) {
+        if (pos + 3 > text.size() || text[pos] != 'I')
+            return false;
+        const std::string width = text.substr(pos + 1, 2);
+        int digits = 0;
+        for (char c : width)
+        {
+            if (c == ' ')
+                continue;
+            if (c < '0' || c > '9')
+                return false;
+            digits = digits * 10 + (c - '0');
+        }
+        pos += 3;
+        if (digits < 1 || digits > 18 || pos + static_cast<std::size_t>(digits) > text.size())
+            return false;
+        value = 0;
+        for (int k = 0; k < digits; ++k)
+        {
+            const char c = text[pos + static_cast<std::size_t>(k)];
+            if (c < '0' || c > '9')
+                return false;
+            value = value * 10 + (c - '0');
+        }
+        pos += static_cast<std::size_t>(digits);
+        return true;
+    };
+    long long length = 0, key = 0;
+    if (!integer(length) || !integer(key) || key != 1921 || length < 6)
+        return false;
+    header.clear();
+    for (int k = 0; k < 4; ++k)
+    {
+        if (pos + 9 > text.size() || text[pos] != 'A')
+            return false;
+        if (k != 2) // the date's two halves stay together
+            header += ' ';
+        header.append(text, pos + 1, 8);
+        pos += 9;
+    }
+    return true;
+}
+
+} // namespace
+
+// The binary form holds the header texts at byte 20; the ASCII form in its first record.
 bool abaqusFil(const std::wstring& path)
 {
     const gzn::CodeLocation here = GZN_CODE_LOCATION;
     ProbeFile file(path, &here);
-    char bytes[32];
-    if (!file.isOpen() || !file.readAt(20, bytes, sizeof bytes))
+    if (!file.isOpen())
         return false;
-    WqString header = wide(std::string(bytes, sizeof bytes));
+    std::string text;
+    char start[4];
+    if (file.readAt(0, start, sizeof start) && std::memcmp(start, "*I ", 3) == 0)
+    {
+        if (!file.seek(0) || !asciiFilHeader(file, text))
+            return false;
+    }
+    else
+    {
+        char bytes[32];
+        if (!file.readAt(20, bytes, sizeof bytes))
+            return false;
+        text.assign(bytes, sizeof bytes);
+    }
+    WqString header = wide(text);
     header.Trim();
     WqString version = header.GetFirstToken();
     WqString date = header.GetNextToken();
