@@ -99,9 +99,9 @@ class KitTestReader : public VdmReader
 {
 public:
     WqFEMReader* CreateInstance() override { return new KitTestReader; }
-    bool CanOpen(const WqStringArray& files) override
+    bool isInterfaceFile(const std::wstring& path) override
     {
-        return files.GetCount() > 0 && importtest::endsWith(files.GetAt(0), L".qkit");
+        return importtest::endsWith(WqString(path.c_str()), L".qkit");
     }
     bool GetReaderInfo(WqFEMReaderInfo& info) override
     {
