@@ -15,6 +15,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/BenchMemory.h"
 #include "kit/core/vsy_Error.h"
 #include "kit/elements/vis_Shape.h"
 #include "kit/model/vis_Connect.h"
@@ -22,58 +23,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Allocation hooks that count the bytes alive and their peak.
-std::size_t g_live = 0, g_peak = 0;
-constexpr std::size_t kHeader = 16;
-
-void* CountMalloc(std::size_t size)
-{
-    auto* p = static_cast<unsigned char*>(std::malloc(size + kHeader));
-    if (!p)
-        return nullptr;
-    std::memcpy(p, &size, sizeof size);
-    g_live += size;
-    g_peak = g_live > g_peak ? g_live : g_peak;
-    return p + kHeader;
-}
-
-void CountFree(void* block)
-{
-    if (!block)
-        return;
-    auto* p = static_cast<unsigned char*>(block) - kHeader;
-    std::size_t size = 0;
-    std::memcpy(&size, p, sizeof size);
-    g_live -= size;
-    std::free(p);
-}
-
-void* CountRealloc(void* block, std::size_t size)
-{
-    if (!block)
-        return CountMalloc(size);
-    auto* p = static_cast<unsigned char*>(block) - kHeader;
-    std::size_t old = 0;
-    std::memcpy(&old, p, sizeof old);
-    auto* q = static_cast<unsigned char*>(std::realloc(p, size + kHeader));
-    if (!q)
-        return nullptr;
-    std::memcpy(q, &size, sizeof size);
-    g_live = g_live - old + size;
-    g_peak = g_live > g_peak ? g_live : g_peak;
-    return q + kHeader;
-}
-
-long PeakKiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    return -1;
-}
 
 double NsPer(Clock::time_point a, Clock::time_point b, long long n)
 {
@@ -88,7 +37,7 @@ void Run(int n)
     const int elems = n * n * n;
     const int nodes = s * s * s;
     g_live = g_peak = 0;
-    vsy_MemorySetHooks(CountMalloc, CountRealloc, CountFree);
+    vsy_MemorySetHooks(BenchCountMalloc, BenchCountRealloc, BenchCountFree);
     vis_Connect* c = vis_ConnectBegin();
     vis_ConnectPre(c, 4);
 
@@ -160,6 +109,6 @@ int main(int argc, char** argv)
     const int b = argc > 2 ? std::atoi(argv[2]) : 126;
     Run(a);
     Run(b);
-    std::printf("peak resident memory (VmHWM): %ld KiB\n", PeakKiB());
+    std::printf("peak resident memory (VmHWM): %ld KiB\n", BenchPeakKiB());
     return static_cast<int>(g_sink & 0);
 }

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/BenchMemory.h"
 #include "LibUnstructGrid/fem/WqODataFEMGeometry.h"
 #include "LibUnstructGrid/reader/WqODataInterfaceFEM.h"
 #include "LibUnstructGrid/fem/WqODataResult.h"
@@ -99,16 +100,6 @@ private:
     int m_n;
 };
 
-long PeakResidentKb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    return -1;
-}
-
 double Seconds(std::chrono::steady_clock::time_point from)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
@@ -154,7 +145,7 @@ int main(int argc, char** argv)
     }
     const double resultTime = Seconds(start);
     std::printf("cells %d: geometry %.3f s, two derived scalars %.3f s, peak memory %ld kB\n", n * n * n, geometryTime,
-                resultTime, PeakResidentKb());
+                resultTime, BenchPeakKiB());
     geometry->Release();
     metaData->Release();
     return 0;

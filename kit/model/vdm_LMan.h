@@ -17,6 +17,9 @@
 // kit/core/vsy_Error.h.
 
 struct vdm_DataFun;
+struct vdm_Library;
+struct vis_Connect;
+struct vis_GProp;
 struct vis_Model;
 struct vis_State;
 struct vis_RProp;
@@ -68,10 +71,27 @@ void vdm_LManSetParami(vdm_LMan* lman, int type, int iparam);
 // The stored value of a parameter type (0 for a type that does not exist).
 void vdm_LManGetParami(vdm_LMan* lman, int type, int* iparam);
 
-// Fills a model from the attached library (connectivity, sets, units, coordinate systems,
-// element data, global properties, ...).
+// Fills a model from the attached library, in this order: the model integer
+// ("PARAMETER.INT.T"), the connectivity (with parameter 8 the library's own, lent to the
+// model, else built by vdm_LManLoadConnect), the global property, units, the grid-function
+// table, element data (table 2540), coordinate systems and sets. Failures under
+// "vdm_LManLoadModel": SYS_ERROR_NULLOBJECT "Model object", "DataFun object";
+// SYS_ERROR_OPERATION "No datasets", "No nodes", "No elements", "Dataset not found= %s" (no
+// "X.N", "ELEM.NODE.EL" or topology); SYS_ERROR_FORMAT "Improper dataset= %s" when a
+// dataset is shorter than its counts ask or of a data type the step cannot take;
+// SYS_ERROR_MEMORY with the buffer's name. A failure while building the connectivity
+// attaches nothing; a later one leaves what was attached in the model (vis_ModelDelete).
 void vdm_LManLoadModel(vdm_LMan* lman, vis_Model* model);
+// Builds a connectivity from the standard datasets (precision 2 single, 0 that of "X.N",
+// else double; reorder: quadratic serendipity elements take the kit's node order).
+// Clears the manager's flag first; failures are reported under `name`. On failure nothing
+// is handed out (the connectivity made is ended).
+void vdm_LManLoadConnect(vdm_DataFun* datafun, vdm_Library* library, int precision, vis_Connect** connect,
+                         const char* name, vdm_LMan* lman, int reorder);
 // Fills a state with the result dataset a result property describes.
 void vdm_LManLoadState(vdm_LMan* lman, vis_State* state, vis_RProp* rprop);
-// Loads the global properties of the library into a model.
-void vdm_LManLoadGProp(vdm_LMan* lman, vis_Model* model);
+// Loads the global property streams of the library ("GLOB.T" at the index, with
+// "GLOB.FLAG.T", "GLOB.INT.T" and, when present, "GLOB.HOL.T"). Failures stay in the
+// global property's flag (reported under "vdm_LManLoadGProp"): a stream shorter than its
+// count is SYS_ERROR_FORMAT "Improper dataset= %s".
+void vdm_LManLoadGProp(vdm_DataFun* datafun, vdm_Library* library, vis_GProp* gprop, int index);

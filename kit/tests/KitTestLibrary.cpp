@@ -70,6 +70,8 @@ void SetMode(void* owner, int mode, int value)
 {
     if (mode == 1)
         Lib(owner)->mode1 = value;
+    else if (mode == 2)
+        Lib(owner)->mode2 = value;
     else {
         Lib(owner)->ierr = SYS_ERROR_ENUM;
         vsy_ErrorReportf("KitTestLibSetMode", SYS_ERROR_ENUM, "mode= %d", mode);

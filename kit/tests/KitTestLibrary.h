@@ -48,6 +48,7 @@ struct KitTestLib
     vdm_Library* library = nullptr; // while open
     bool open = false;
     int mode1 = 0;
+    int mode2 = 0; // a library-owned connectivity was asked for (vdm_LManLoadModel)
     int options = 0;
     int status = 1;
     int params[4] = {};

@@ -1,0 +1,62 @@
+#pragma once
+// Memory measures shared by the benchmarks: allocation hooks for the reader kit that count
+// the bytes alive and their peak (install them with vsy_MemorySetHooks(BenchCountMalloc,
+// BenchCountRealloc, BenchCountFree)), and the process's peak resident memory.
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+inline std::size_t g_live = 0, g_peak = 0;
+
+inline void* BenchCountMalloc(std::size_t size)
+{
+    constexpr std::size_t kHeader = 16;
+    auto* p = static_cast<unsigned char*>(std::malloc(size + kHeader));
+    if (!p)
+        return nullptr;
+    std::memcpy(p, &size, sizeof size);
+    g_live += size;
+    g_peak = g_live > g_peak ? g_live : g_peak;
+    return p + kHeader;
+}
+
+inline void BenchCountFree(void* block)
+{
+    constexpr std::size_t kHeader = 16;
+    if (!block)
+        return;
+    auto* p = static_cast<unsigned char*>(block) - kHeader;
+    std::size_t size = 0;
+    std::memcpy(&size, p, sizeof size);
+    g_live -= size;
+    std::free(p);
+}
+
+inline void* BenchCountRealloc(void* block, std::size_t size)
+{
+    constexpr std::size_t kHeader = 16;
+    if (!block)
+        return BenchCountMalloc(size);
+    auto* p = static_cast<unsigned char*>(block) - kHeader;
+    std::size_t old = 0;
+    std::memcpy(&old, p, sizeof old);
+    auto* q = static_cast<unsigned char*>(std::realloc(p, size + kHeader));
+    if (!q)
+        return nullptr;
+    std::memcpy(q, &size, sizeof size);
+    g_live = g_live - old + size;
+    g_peak = g_live > g_peak ? g_live : g_peak;
+    return q + kHeader;
+}
+
+// VmHWM of the process in KiB, -1 when it cannot be read.
+inline long BenchPeakKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return -1;
+}

@@ -1,0 +1,86 @@
+#pragma once
+// Helpers shared by the library manager's loaders (model, states, properties): finding a
+// dataset of the attached library, reading it whole into a buffer sized by its own length
+// and checking that what the data announce stays inside that buffer. Not part of the
+// kit's interface.
+//
+//   vdm_Library* library = nullptr;
+//   if (!vdm_LMan_Library(lman, "vdm_LManLoadModel", &library)) return;
+//   vdm_LManData x;
+//   int found = vdm_LMan_FindRead(lman->datafun, library, "X.N", VDM_LMAN_REALS, "vdm_LManLoadModel",
+//                                 "ptr_x", &x, &lman->ierr);
+//   // found 1: x.data holds x.length values of x.datatype; 0: absent; -1: failed (flag set)
+//   ...
+//   vdm_LMan_Free(&x);
+//
+// A failure sets the flag handed in (the manager's, or that of the object a loader fills)
+// and is reported once under the caller's name. A dataset whose data type is not one the caller accepts, or whose
+// length does not fit memory, fails with SYS_ERROR_FORMAT "Improper dataset= %s"; a
+// running position that would leave a dataset fails the same way (vdm_LMan_Span).
+#include <cstdint>
+
+struct vdm_DataFun;
+struct vdm_LMan;
+struct vdm_Library;
+
+// Accepted data types, as bit masks of the kit data type codes.
+enum {
+    VDM_LMAN_INTS = 1 << 1,                // SYS_INTEGER
+    VDM_LMAN_TEXT = (1 << 1) | (1 << 3),   // SYS_INTEGER or SYS_HOLLERITH words
+    VDM_LMAN_REALS = (1 << 2) | (1 << 4),  // SYS_FLOAT or SYS_DOUBLE
+    VDM_LMAN_COMPLEX = (1 << 6) | (1 << 7) // SYS_COMPLEX or SYS_DOUBLECOMPLEX
+};
+
+// One dataset of the library and, once read, its values.
+struct vdm_LManData
+{
+    int index = -1;          // -1: absent
+    char name[256] = {};
+    std::int64_t length = 0; // values of the data type (a complex pair counts one)
+    int rows = 0;
+    int columns = 0;
+    int datatype = 0;
+    void* data = nullptr;    // vsy_Malloc'ed, length values; null until read
+
+    const int* ints() const { return static_cast<const int*>(data); }
+    const float* floats() const { return static_cast<const float*>(data); }
+    const double* doubles() const { return static_cast<const double*>(data); }
+    // Value i of a real dataset in double precision.
+    double real(std::int64_t i) const
+    {
+        return datatype == 4 ? doubles()[i] : static_cast<double>(floats()[i]);
+    }
+};
+
+// Checks that an interface object is attached and hands out its library (slot 7). No
+// interface object: SYS_ERROR_NULLOBJECT "DataFun object"; no library: SYS_ERROR_OPERATION
+// "No library". False on failure.
+bool vdm_LMan_Library(vdm_LMan* lman, const char* name, vdm_Library** library);
+
+// The index of the first dataset found by the name or pattern, -1 when none.
+int vdm_LMan_Find(vdm_Library* library, const char* name);
+// Describes the dataset at the index (data stays null).
+void vdm_LMan_Inq(vdm_Library* library, int index, vdm_LManData* ds);
+
+// Reads the described dataset whole through the read operation (slot 9) into a buffer of
+// its own length. accept: VDM_LMAN_ masks of the data types the caller can take. Fails
+// (false, flag set, nothing held) with SYS_ERROR_FORMAT "Improper dataset= %s" for another
+// data type or a length that cannot be held, SYS_ERROR_MEMORY with `detail` when the
+// buffer cannot be allocated, and with the interface object's own code when the read
+// fails (the library has reported it).
+bool vdm_LMan_Read(vdm_DataFun* datafun, vdm_LManData* ds, int accept, const char* name, const char* detail,
+                   int* ierr);
+// vdm_LMan_Find, vdm_LMan_Inq and vdm_LMan_Read: 1 read, 0 absent (nothing reported), -1
+// failed.
+int vdm_LMan_FindRead(vdm_DataFun* datafun, vdm_Library* library, const char* dsname, int accept,
+                      const char* name, const char* detail, vdm_LManData* ds, int* ierr);
+// Frees the values (the description stays).
+void vdm_LMan_Free(vdm_LManData* ds);
+
+// True when `count` values from `position` lie inside the dataset; otherwise the flag
+// becomes SYS_ERROR_FORMAT, "Improper dataset= %s" is reported and false is given.
+bool vdm_LMan_Span(const vdm_LManData* ds, std::int64_t position, std::int64_t count, const char* name,
+                   int* ierr);
+// Sets the flag and reports.
+void vdm_LMan_Fail(int* ierr, const char* name, int code, const char* detail);
+void vdm_LMan_FormatFail(int* ierr, const vdm_LManData* ds, const char* name);
