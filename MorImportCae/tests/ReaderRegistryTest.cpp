@@ -12,7 +12,6 @@
 
 using mor::imp::cae::DataSourceCaePrivate;
 using mor::imp::cae::ReaderTableRow;
-using mor::imp::cae::createPlaceholder;
 using mor::imp::cae::createReader;
 using mor::imp::cae::readerTable;
 using mor::imp::cae::registerReaders;
@@ -82,12 +81,9 @@ TEST(ReaderRegistry, ProcessWideManagerRegistersEveryReaderOnce)
     }
 }
 
-TEST(ReaderRegistry, FormatsNotYetReadAreDeclined)
+TEST(ReaderRegistry, AFileNoReaderTakesIsReported)
 {
     WqDataManager* manager = DataSourceCaePrivate::dataManager();
-    for (const wchar_t* name : {L"model.op2", L"case.foam", L"x.neu", L"x.dat"})
-        EXPECT_EQ(manager->DetectInterfaceType(oneFile(name)), 0) << std::wstring(name);
-
     WqDatabase* database = nullptr;
     const std::string out = importtest::captureStdout(
         [&] { database = manager->AddCreateDatabase(oneFile(L"model.unknown"), -1, 0); });
@@ -110,24 +106,6 @@ TEST(ReaderRegistry, LandedReaderAcceptsItsFile)
     std::remove(path.c_str());
 }
 
-TEST(ReaderRegistry, PlaceholderCloneKeepsItsDescription)
-{
-    ReaderTableRow row{1020, createPlaceholder, L"STL Interface", L"STL", L"STL File", L"*.stl;*.sla"};
-    WqFEMReader* reader = row.create(row);
-    ASSERT_NE(reader, nullptr);
-    WqFEMReader* clone = reader->CreateInstance();
-    ASSERT_NE(clone, nullptr);
-    WqFEMReaderInfo info;
-    EXPECT_TRUE(clone->GetReaderInfo(info));
-    EXPECT_EQ(text(info.name), L"STL Interface");
-    EXPECT_EQ(text(info.tag), L"STL");
-    EXPECT_EQ(text(info.description), L"STL File");
-    EXPECT_EQ(text(info.fileFilter), L"*.stl;*.sla");
-    EXPECT_FALSE(clone->CanOpen(oneFile(L"part.stl")));
-    delete clone;
-    delete reader;
-}
-
 // Readers for detection: .neu is claimed by two of them, the earlier one wins.
 class NeuFirst : public importtest::SuffixReader
 {
@@ -141,6 +119,12 @@ public:
     NeuSecond() : SuffixReader(L".neu", L"Second") {}
     WqFEMReader* CreateInstance() override { return new NeuSecond; }
 };
+class NoneOnly : public importtest::SuffixReader
+{
+public:
+    NoneOnly() : SuffixReader(L".none", L"None") {}
+    WqFEMReader* CreateInstance() override { return new NoneOnly; }
+};
 class DatOnly : public importtest::SuffixReader
 {
 public:
@@ -151,11 +135,11 @@ public:
 TEST(ReaderRegistry, FirstAcceptingReaderInTableOrderWins)
 {
     const ReaderTableRow rows[] = {
-        {2001, createPlaceholder, L"Declines", L"x", L"Declines", L"*.neu"},
-        {2002, createReader<NeuFirst>, nullptr, nullptr, nullptr, nullptr},
-        {2003, createReader<DatOnly>, nullptr, nullptr, nullptr, nullptr},
-        {2004, createReader<NeuSecond>, nullptr, nullptr, nullptr, nullptr},
-        {2002, createReader<DatOnly>, nullptr, nullptr, nullptr, nullptr},  // id taken: refused
+        {2001, createReader<NoneOnly>},
+        {2002, createReader<NeuFirst>},
+        {2003, createReader<DatOnly>},
+        {2004, createReader<NeuSecond>},
+        {2002, createReader<DatOnly>},  // id taken: refused
     };
     WqDataManager manager;
     WqDataInterfaceDirectory* directory = manager.GetInterfaceDirectory();

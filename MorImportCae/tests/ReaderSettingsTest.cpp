@@ -24,19 +24,16 @@ class TestMarcReader : public MarcReader
 {
 public:
     WqFEMReader* CreateInstance() override { return new TestMarcReader; }
-    bool isInterfaceFile(const std::wstring&) override { return false; }
 };
 class TestPtcReader : public PtcReader
 {
 public:
     WqFEMReader* CreateInstance() override { return new TestPtcReader; }
-    bool isInterfaceFile(const std::wstring&) override { return false; }
 };
 class TestFoamReader : public OpenFoamReader
 {
 public:
     WqFEMReader* CreateInstance() override { return new TestFoamReader; }
-    bool isInterfaceFile(const std::wstring&) override { return false; }
 };
 
 TEST(ReaderSettings, Defaults)

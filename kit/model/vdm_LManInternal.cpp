@@ -41,7 +41,7 @@ void vdm_LMan_Inq(vdm_Library* library, int index, vdm_LManData* ds)
     ds->name[0] = '\0';
     ds->length = 0;
     ds->rows = ds->columns = ds->datatype = 0;
-    ds->data = nullptr;
+    vdm_LMan_Free(ds); // a record read before and used again must not lose its buffer
     vdm_LibraryInqDataset(library, index, ds->name, &ds->length, &ds->rows, &ds->columns, &ds->datatype);
 }
 

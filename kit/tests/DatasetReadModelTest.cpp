@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/core/vdm_DataFun.h"
 #include "kit/core/vdm_Dataset.h"
 #include "kit/core/vdm_Library.h"
 #include "kit/core/vdm_LibraryDef.h"
@@ -14,6 +15,7 @@
 #include "kit/core/vsy_IntHash.h"
 #include "kit/elements/vis_Shape.h"
 #include "kit/model/vdm_DatasetReadModel.h"
+#include "kit/model/vdm_LMan.h"
 #include "kit/model/vis_ASurf.h"
 #include "kit/model/vis_Connect.h"
 #include "kit/model/vis_CoordSys.h"
@@ -21,7 +23,9 @@
 #include "kit/model/vis_GProp.h"
 #include "kit/model/vis_GridFun.h"
 #include "kit/model/vis_IdTran.h"
+#include "kit/model/vis_Model.h"
 #include "kit/model/vis_Units.h"
+#include "kit/tests/KitTestLibrary.h"
 #include "kit/tests/KitTestSupport.h"
 
 namespace {
@@ -465,6 +469,148 @@ TEST_F(DatasetReadModelTest, ElementDataIdTranslationsAndRowLists)
     vsy_DictionaryEnd(rowdict);
     vis_IdTranEnd(sect);
     vsy_CVectEnd(rows);
+}
+
+
+TEST_F(DatasetReadModelTest, ServedModelLoadsBackThroughTheLibraryManager)
+{
+    // A library that defines its objects' datasets and answers every read from the objects.
+    Objects o;
+    KitTestLib* lib = KitTestLibBegin();
+    lib->build = [&o](KitTestLib* l) {
+        o.define(l->library);
+        int count = 0;
+        vdm_LibraryGetNumDataset(l->library, &count);
+        l->values.resize(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            vdm_Dataset* d = nullptr;
+            vdm_LibraryGetDataset(l->library, i, &d);
+            char name[VDM_DATASET_NAME], base[VDM_DATASET_NAME];
+            std::int64_t length = 0;
+            int rows = 0, columns = 0, type = 0, id = 0, m = 0, j = 0, k = 0;
+            vdm_DatasetInq(d, name, &length, &rows, &columns, &type);
+            vdm_DatasetGetId(d, &id);
+            vdm_DatasetDecodeName(d, base, &m, &j, &k);
+            std::vector<unsigned char>& bytes = l->values[static_cast<std::size_t>(i)];
+            bytes.resize(static_cast<std::size_t>(length) * (type == SYS_DOUBLE ? 8 : 4));
+            int served = 0;
+            o.read(id, m, bytes.data(), length, &served, type == SYS_DOUBLE);
+            if (!served)
+                vdm_DatasetReadConnect(o.connect, id, 1, reinterpret_cast<int*>(bytes.data()), nullptr, nullptr,
+                                       length);
+        }
+        l->numNodes = 12;
+        l->numElems = 4;
+        // The library keeps the pattern object of its first search: make it here, so that
+        // the load leaves exactly what it found.
+        int index = 0;
+        vdm_LibrarySearch(l->library, "*", 1, &index, &count);
+    };
+    vdm_DataFun* df = vdm_DataFunBegin();
+    KitTestLibDataFun(lib, df);
+    vdm_DataFunOpen(df, 0, "model.test", 99);
+    vdm_LMan* lman = vdm_LManBegin();
+    vdm_LManSetObject(lman, VDM_LMAN_DATAFUN, df);
+    vis_Model* model = vis_ModelBegin();
+    const std::size_t before = liveBlocks();
+    vdm_LManLoadModel(lman, model);
+    expectNoReport();
+    EXPECT_EQ(vsy_ObjectError(lman), 0);
+
+    void* object = nullptr;
+    vis_ModelGetObject(model, VIS_OBJ_CONNECT, &object);
+    auto* c = static_cast<vis_Connect*>(object);
+    ASSERT_NE(c, nullptr);
+    int nnode = 0, nelem = 0;
+    vis_ConnectInq(c, &nnode, &nelem);
+    EXPECT_EQ(nnode, 12);
+    EXPECT_EQ(nelem, 4);
+    for (int n = 1; n <= 12; ++n) {
+        double a[3], b[3];
+        vis_ConnectCoordsdv(o.connect, 1, &n, a);
+        vis_ConnectCoordsdv(c, 1, &n, b);
+        EXPECT_EQ(std::vector<double>(a, a + 3), std::vector<double>(b, b + 3)) << n;
+        int ida = 0, idb = 0;
+        vis_ConnectNodeAssoc(o.connect, VIS_ASSOC_USERID, 1, &n, &ida);
+        vis_ConnectNodeAssoc(c, VIS_ASSOC_USERID, 1, &n, &idb);
+        EXPECT_EQ(ida, idb);
+    }
+    for (int e = 1; e <= 4; ++e) {
+        int ta[4], tb[4], na = 0, nb = 0, la[8] = {}, lb[8] = {};
+        vis_ConnectTopology(o.connect, e, &ta[0], &ta[1], &ta[2], &ta[3]);
+        vis_ConnectTopology(c, e, &tb[0], &tb[1], &tb[2], &tb[3]);
+        EXPECT_EQ(std::vector<int>(ta, ta + 4), std::vector<int>(tb, tb + 4)) << e;
+        vis_ConnectElemNode(o.connect, e, &na, la);
+        vis_ConnectElemNode(c, e, &nb, lb);
+        EXPECT_EQ(std::vector<int>(la, la + na), std::vector<int>(lb, lb + nb)) << e;
+        for (int type : {VIS_ASSOC_USERID, VIS_ASSOC_MATERIAL}) {
+            int va = 0, vb = 0;
+            vis_ConnectElemAssoc(o.connect, type, 1, &e, &va);
+            vis_ConnectElemAssoc(c, type, 1, &e, &vb);
+            EXPECT_EQ(va, vb) << e;
+        }
+    }
+    int eip = 0, edge = 0, has = 0;
+    vis_ConnectNumEIP(c, 1, &eip);
+    vis_ConnectElemEntAssoc(c, 34, 2, 1, 2, &edge);
+    vis_ConnectHasElemNorm(c, 4, 1, &has);
+    EXPECT_EQ(std::vector<int>({eip, edge, has}), std::vector<int>({8, 5, 1}));
+    char part[VIS_NAME_SIZE];
+    vis_ConnectPartName(c, 7, part);
+    EXPECT_STREQ(part, "Block");
+
+    vsy_HashTable* table = nullptr;
+    vis_ModelGetHashTable(model, VIS_OBJ_COORDSYS, &table);
+    ASSERT_NE(table, nullptr);
+    for (int id : {3, 8}) {
+        void *a = nullptr, *b = nullptr;
+        vsy_HashTableLookup(o.csys, id, &a);
+        vsy_HashTableLookup(table, id, &b);
+        ASSERT_NE(b, nullptr) << id;
+        double fa[12], fb[12];
+        vis_CoordSysGetOriginVectorsdv(static_cast<vis_CoordSys*>(a), fa, fa + 3);
+        vis_CoordSysGetOriginVectorsdv(static_cast<vis_CoordSys*>(b), fb, fb + 3);
+        EXPECT_EQ(std::vector<double>(fa, fa + 12), std::vector<double>(fb, fb + 12)) << id;
+        EXPECT_EQ(static_cast<vis_CoordSys*>(a)->type, static_cast<vis_CoordSys*>(b)->type);
+    }
+    struct SetCase
+    {
+        int objecttype, key;
+        vsy_HashTable* source;
+    };
+    for (const SetCase& sc : {SetCase{VIS_OBJ_NODESETS, 4, o.nodesets}, SetCase{VIS_OBJ_ELEMSETS, 2, o.elemsets},
+                              SetCase{VIS_OBJ_ENTSETS, 9, o.entsets}}) {
+        vis_ModelGetHashTable(model, sc.objecttype, &table);
+        void *a = nullptr, *b = nullptr;
+        vsy_HashTableLookup(sc.source, sc.key, &a);
+        if (table)
+            vsy_HashTableLookup(table, sc.key, &b);
+        ASSERT_NE(b, nullptr) << sc.objecttype;
+        int equal = 0;
+        vis_IdTranEqual(static_cast<vis_IdTran*>(a), static_cast<vis_IdTran*>(b), &equal);
+        EXPECT_EQ(equal, 1) << sc.objecttype;
+    }
+    vis_ModelGetObject(model, VIS_OBJ_UNITS, &object);
+    ASSERT_NE(object, nullptr);
+    int base = 0;
+    double factor = 0;
+    vis_UnitsGetBase(static_cast<vis_Units*>(object), VIS_UNITS_LENGTH, &base);
+    vis_UnitsGetFactor(static_cast<vis_Units*>(object), VIS_UNITS_LENGTH, &factor);
+    EXPECT_EQ(base, 3);
+    EXPECT_EQ(factor, 0.001);
+    vis_ModelGetObject(model, VIS_OBJ_GPROP, &object);
+    ASSERT_NE(object, nullptr);
+    char text[VIS_GPROP_TEXT] = {};
+    vis_GPropValueString(static_cast<vis_GProp*>(object), 5, text);
+    EXPECT_STREQ(text, "Nastran");
+
+    vis_ModelDelete(model);
+    EXPECT_EQ(liveBlocks(), before);
+    vis_ModelEnd(model);
+    vdm_LManEnd(lman);
+    vdm_DataFunClose(df);
+    vdm_DataFunEnd(df);
+    KitTestLibEnd(lib);
 }
 
 } // namespace

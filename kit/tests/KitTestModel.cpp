@@ -7,7 +7,8 @@
 #include "kit/core/vdm_Library.h"
 #include "kit/core/vdm_LibraryDef.h"
 #include "kit/core/vsy_IntHash.h"
-#include "kit/elements/vis_Shape.h"
+#include "kit/core/vsy_System.h"
+#include "kit/model/vdm_DatasetReadModel.h"
 #include "kit/model/vis_Connect.h"
 #include "kit/model/vis_CoordSys.h"
 #include "kit/model/vis_GProp.h"
@@ -56,32 +57,8 @@ void Put(std::vector<unsigned char>& out, const std::vector<T>& values)
         std::memcpy(out.data(), values.data(), out.size());
 }
 
-int AssocType(const char* name, bool nodes)
-{
-    for (int t = 0; t < VDM_ASSOC_MAX; ++t) {
-        const char* n = nodes ? vdm_AssocNodeName(t) : vdm_AssocElemName(t);
-        if (n && std::strcmp(n, name) == 0)
-            return t;
-    }
-    return -1;
-}
-
-// The ordered (key, object) pairs of a table.
-std::vector<std::pair<int, void*>> Ordered(vsy_HashTable* table)
-{
-    std::vector<std::pair<int, void*>> out;
-    vsy_HashTableInitIterOrder(table);
-    for (;;) {
-        int key = 0;
-        void* value = nullptr;
-        vsy_HashTableNextIter(table, &key, &value);
-        if (!value)
-            return out;
-        out.emplace_back(key, value);
-    }
-}
-
-// The values of one dataset, served from the model's objects.
+// The values of one dataset: the model datasets from the model's objects through the
+// kit's own server, the model integer and the element data of the fixture's arrays here.
 void Serve(KitTestModel* m, vdm_Dataset* d, std::vector<unsigned char>& out)
 {
     char name[VDM_DATASET_NAME];
@@ -89,162 +66,26 @@ void Serve(KitTestModel* m, vdm_Dataset* d, std::vector<unsigned char>& out)
     int rows = 0, columns = 0, type = 0, id = 0;
     vdm_DatasetInq(d, name, &length, &rows, &columns, &type);
     vdm_DatasetGetId(d, &id);
-    vis_Connect* c = m->connect;
-    int nnode = 0, nelem = 0;
-    vis_ConnectInq(c, &nnode, &nelem);
-    std::vector<int> ints;
-    std::vector<double> doubles;
     switch (id) {
-    case 1012:
-        ints.assign(200, 0);
+    case 1012: {
+        std::vector<int> ints(200, 0);
         ints[13] = m->param;
         return Put(out, ints);
-    case 1013: return Put(out, std::vector<int>(200, 0));
-    case 1020:
-        doubles.resize(3 * static_cast<std::size_t>(nnode));
-        vis_ConnectCoordsArraydv(c, doubles.data());
-        if (type == SYS_FLOAT)
-            return Put(out, std::vector<float>(doubles.begin(), doubles.end()));
-        return Put(out, doubles);
-    case 1004: {
-        std::int64_t total = 0;
-        vis_ConnectLngElemNode(c, &total);
-        ints.resize(static_cast<std::size_t>(total));
-        vis_ConnectElemNodeArray(c, ints.data());
-        return Put(out, ints);
     }
-    case 1036: ints.resize(nelem), vis_ConnectNumElemNodeArray(c, ints.data()); return Put(out, ints);
-    case 1037: ints.resize(nelem), vis_ConnectShapeArray(c, ints.data()); return Put(out, ints);
-    case 1038: ints.resize(3 * static_cast<std::size_t>(nelem)), vis_ConnectMIJKArray(c, ints.data()); return Put(out, ints);
-    case 1008: return Put(out, std::vector<int>(2 * static_cast<std::size_t>(nelem), 0));
+    case 1013: return Put(out, std::vector<int>(200, 0));
     case 1018: return Put(out, m->ers);
     case 1050: return Put(out, m->thickness);
-    case 1100:
-    case 1101:
-    case 1102:
-        for (auto& kv : Ordered(m->csys)) {
-            auto* cs = static_cast<vis_CoordSys*>(kv.second);
-            if (id == 1101)
-                ints.push_back(kv.first);
-            else if (id == 1102)
-                ints.push_back(cs->type);
-            else {
-                double v[12];
-                vis_CoordSysGetOriginVectorsdv(cs, v, v + 3);
-                doubles.insert(doubles.end(), v, v + 12);
-            }
-        }
-        if (id == 1100)
-            return type == SYS_FLOAT ? Put(out, std::vector<float>(doubles.begin(), doubles.end())) : Put(out, doubles);
-        return Put(out, ints);
-    case 1103:
-        for (int kind : {1, 2, 3, 4, 6, 7}) {
-            int base = 0, conv = 0;
-            vis_UnitsGetBase(m->units, kind, &base);
-            vis_UnitsGetConv(m->units, kind, &conv);
-            ints.push_back(base);
-            ints.push_back(conv);
-        }
-        return Put(out, ints);
-    case 1104:
-        for (int kind = 1; kind <= 7; ++kind) {
-            double f = 0;
-            vis_UnitsGetFactor(m->units, kind, &f);
-            doubles.push_back(f);
-        }
-        return Put(out, doubles);
-    case 1280:
-    case 1283:
-    case 1284:
-    case 1285: {
-        const int kind = id == 1285 ? 0 : id == 1283 ? 1 : id == 1280 ? 2 : 3;
-        std::int64_t n = 0;
-        vis_GPropStreamSize(m->gprop, kind, &n);
-        if (kind == 2) {
-            doubles.assign(static_cast<std::size_t>(n) + 1, 0.0);
-            doubles[0] = static_cast<double>(n);
-            vis_GPropStreamSave(m->gprop, kind, doubles.data() + 1);
-            return Put(out, doubles);
-        }
-        ints.assign(static_cast<std::size_t>(n) + 1, 0);
-        ints[0] = static_cast<int>(n);
-        vis_GPropStreamSave(m->gprop, kind, ints.data() + 1);
-        return Put(out, ints);
+    default: break;
     }
-    case 1019:
-    case 1021:
-    case 1024: {
-        char base[VDM_DATASET_NAME];
-        int key = 0, j = 0, k = 0;
-        vdm_DatasetDecodeName(d, base, &key, &j, &k);
-        vsy_HashTable* table = id == 1019 ? m->elemsets : id == 1021 ? m->nodesets : m->entsets;
-        void* value = nullptr;
-        vsy_HashTableLookup(table, key, &value);
-        auto* set = static_cast<vis_IdTran*>(value);
-        for (int i = 1; i <= columns; ++i) {
-            int v = 0;
-            vis_IdTranGetId(set, i, &v);
-            ints.push_back(v);
-            if (id == 1024) {
-                vis_IdTranGetEnt(set, i, &v);
-                ints.push_back(v);
-            }
-        }
-        return Put(out, ints);
-    }
-    case 1085:
-    case 1086:
-        for (int e = 1; e <= nelem; ++e) {
-            int nfaces = 0;
-            vis_ConnectElemNum(c, 3, e, &nfaces);
-            for (int no = 1; no <= nfaces; ++no) {
-                int has = 0;
-                vis_ConnectHasElemNorm(c, e, no, &has);
-                if (!has)
-                    continue;
-                if (id == 1086) {
-                    ints.push_back(e);
-                    ints.push_back(no);
-                    continue;
-                }
-                int shape = 0, maxi = 0, maxj = 0, n = 0;
-                vis_ConnectElemTopo(c, 3, e, no, &shape, &maxi, &maxj);
-                vis_ShapeNumNode(shape, maxi, maxj, 0, &n);
-                std::vector<double> v(3 * static_cast<std::size_t>(n));
-                vis_ConnectElemNormdv(c, e, no, v.data());
-                doubles.insert(doubles.end(), v.begin(), v.end());
-            }
-        }
-        return id == 1086 ? Put(out, ints) : Put(out, doubles);
-    case 1080:
-    case 1081: {
-        int parts = 0;
-        vis_ConnectNumPart(c, &parts);
-        std::vector<char> text;
-        for (int p = 1; p <= parts; ++p) {
-            int partid = 0;
-            char pname[VIS_NAME_SIZE] = {};
-            vis_ConnectPartIdName(c, p, &partid, pname);
-            ints.push_back(partid);
-            char field[80] = {};
-            std::memcpy(field, pname, std::strlen(pname));
-            text.insert(text.end(), field, field + 80);
-        }
-        return id == 1080 ? Put(out, ints) : Put(out, text);
-    }
-    default:
-        break;
-    }
-    const bool nodes = name[std::strlen(name) - 1] == 'N';
-    const int assoc = AssocType(name, nodes);
-    if (assoc >= 0) {
-        ints.resize(static_cast<std::size_t>(columns));
-        if (nodes)
-            vis_ConnectNodeAssocArray(c, assoc, ints.data());
-        else
-            vis_ConnectElemAssocArray(c, assoc, ints.data());
-        return Put(out, ints);
-    }
+    int width = 0;
+    vsy_DataTypeSize(type, &width);
+    out.assign(static_cast<std::size_t>(length) * static_cast<std::size_t>(width), 0);
+    char base[VDM_DATASET_NAME];
+    int number = 0, j = 0, k = 0, served = 0;
+    vdm_DatasetDecodeName(d, base, &number, &j, &k);
+    vdm_DatasetReadModel(m->connect, m->csys, m->nodesets, m->elemsets, m->entsets, nullptr, nullptr, nullptr,
+                         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, m->gprop, m->units, id,
+                         number, type == SYS_DOUBLE, out.data(), length, &served);
 }
 
 } // namespace

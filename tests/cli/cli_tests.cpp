@@ -615,6 +615,80 @@ TEST_F(Conversion, RealVtkFilesConvert)
     EXPECT_NE(summary.find("states 1 names Element Blocks 1|Element Blocks 2|"), std::string::npos) << summary;
 }
 
+// Each sample of a kit format reaches its format's reader, which ends the run with exit code 1
+// and a line naming the format while the format's library is not built. Samples that the file
+// tests do not recognise (the ASCII form of Abaqus result files, OUTPUT2 files of 8-byte words,
+// decks without the release comment, FLUENT files of other writers, compressed cases) end with
+// the auto-detection error.
+TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
+{
+    const std::string root = QUENDOR_TESTDATA_DIR;
+    struct Case
+    {
+        const char* file;
+        const char* format; // null: no reader takes the file
+    };
+    const Case cases[] = {
+        {"abaqus/hex_C3D8.inp", "ABAQUS Input File"},
+        {"abaqus/b31h.inp", "ABAQUS Input File"},
+        {"abaqus/test_bracket.inp", "ABAQUS Input File"},
+        {"abaqus/test_xform.inp", "ABAQUS Input File"},
+        {"abaqus/hex_C3D8.fil", nullptr},
+        {"ansys/HexBeam.cdb", "ANSYS CDB File"},
+        {"ansys/hypermesh.cdb", "ANSYS CDB File"},
+        {"ansys/all_solid_cells.cdb", nullptr},
+        {"ansys/beam44.rst", "ANSYS Binary Result File"},
+        {"ansys/file.rth", "ANSYS Binary Result File"},
+        {"ansys/shell181_2021R1.rst", "ANSYS Binary Result File"},
+        {"cgns/block_4x2x3.cgns", "CGNS File"},
+        {"cgns/sqnz_s.adf.cgns", "CGNS File"},
+        {"ensight/blow2_bin/blow2_bin.case", "Ensight CASE File"},
+        {"ensight/test_bin/TEST_bin.case", "Ensight CASE File"},
+        {"femap/A342.neu", "Femap File"},
+        {"femap/zaero_cp2anti.neu", "Femap File"},
+        {"fluent/cylinder_tutorial.cas", "FLUENT Mesh File"},
+        {"fluent/cylinder_tutorial.dat", "FLUENT Mesh File"},
+        {"fluent/hex.cas", "FLUENT Mesh File"},
+        {"fluent/pro_species.cas", nullptr},
+        {"fluent/solid.msh", nullptr},
+        {"fluent/plate.cas.gz", nullptr},
+        {"ideas/groups_test.unv", "IDEAS Universal File"},
+        {"ideas/permas_2411_2414.unv", "IDEAS Universal File"},
+        {"lsdyna/bar_impact_mesh.k", "LS-DYNA Keyword File"},
+        {"lsdyna/keyfile.key", "LS-DYNA Keyword File"},
+        {"lsdyna/d3plot_beamip/d3plot", "LS-DYNA state database"},
+        {"lsdyna/d3plot_node_temperature/d3plot", "LS-DYNA state database"},
+        {"lsdyna/projectile_double/d3plot", "LS-DYNA state database"},
+        {"nastran/bar1.dat", "NASTRAN Bulk Data File"},
+        {"nastran/plate.bdf", "NASTRAN Bulk Data File"},
+        {"nastran/static_solid_shell_bar.bdf", "NASTRAN Bulk Data File"},
+        {"nastran/plate.op2", "NASTRAN OUTPUT2"},
+        {"nastran/beam_modes_m2.op2", "NASTRAN OUTPUT2"},
+        {"nastran/static_solid_shell_bar.op2", "NASTRAN OUTPUT2"},
+        {"nastran/d173.op2", nullptr},
+        {"openfoam/cavity/case.foam", "OpenFoam Case File"},
+        {"tecplot/mach_0.1.plt", "Tecplot File"},
+    };
+    int ran = 0;
+    for (const Case& c : cases)
+    {
+        const std::string input = root + "/" + c.file;
+        if (access(input.c_str(), R_OK) != 0)
+            continue;
+        ++ran;
+        const RunResult r = runQuendor(m_dir, {input, "-out", path("out.qelm")});
+        EXPECT_EQ(r.exitCode, 1) << c.file << "\n" << r.out;
+        const std::string line = c.format ? "ERROR: Cannot read " + input + ": the library of the format \"" +
+                                                std::string(c.format) + "\" is not built yet.\n"
+                                          : std::string("Unable to auto-detect interface type");
+        EXPECT_NE(r.out.find(line), std::string::npos) << c.file << "\n" << r.out;
+        EXPECT_NE(r.out.find("\tERROR : failed to open input file " + input + "\n"), std::string::npos) << c.file;
+        EXPECT_TRUE(entriesOf(m_dir).empty()) << c.file;
+    }
+    if (ran == 0)
+        GTEST_SKIP() << "no kit format samples in " << root;
+}
+
 TEST_F(Conversion, TheShippedExampleConverts)
 {
     const std::string output = path("cube.qelm");

@@ -1,10 +1,12 @@
 #pragma once
 // OpenFOAM cases (kit-backed). So far: the two options set before Init.
-#include "MorImportCae/Readers/Vdm/VdmReader.h"
+#include "MorImportCae/Readers/Vdm/VdmFormatReader.h"
 
-class OpenFoamReader : public VdmReader
+class OpenFoamReader : public VdmFormatReader
 {
 public:
+    OpenFoamReader() : VdmFormatReader(VdmFormat::OpenFoam) {}
+
     // Boundary faces stay in the geometry as their patches' parts.
     void setKeepBoundaryFaces(bool keep) { m_keepBoundaryFaces = keep; }
     bool keepBoundaryFaces() const { return m_keepBoundaryFaces; }

@@ -1,10 +1,12 @@
 #pragma once
 // Marc post files (kit-backed). So far: the option set before Init.
-#include "MorImportCae/Readers/Vdm/VdmReader.h"
+#include "MorImportCae/Readers/Vdm/VdmFormatReader.h"
 
-class MarcReader : public VdmReader
+class MarcReader : public VdmFormatReader
 {
 public:
+    MarcReader() : VdmFormatReader(VdmFormat::Marc) {}
+
     // Adds nodal stress results ("Stress (ID %d) (nodes)") to the meta data.
     void setAddNodalStress(bool add) { m_addNodalStress = add; }
     bool addNodalStress() const { return m_addNodalStress; }

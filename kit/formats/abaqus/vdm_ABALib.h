@@ -43,6 +43,14 @@ struct vsy_Dictionary;
 struct vsy_HashTable;
 struct vsy_IntVec;
 
+// Reading kinds of the result file's datasets (the kind of a dataset's vdm_ABAVar, or the
+// identifier of a dataset without one) that the model section gives.
+enum {
+    VDM_ABALIB_READ_MODELINT = 1012,  // "PARAMETER.INT.T": counts, dimension, analysis fields
+    VDM_ABALIB_READ_MODELTEXT = 1013, // "PARAMETER.HOL.T": title, program, release, time, date
+    VDM_ABALIB_READ_ROTATION = -2     // rotation angles from the node records' direction words
+};
+
 // Library type codes of the two branches.
 enum { VDM_ABALIB_ODB = 8, VDM_ABALIB_FIL = 9 };
 
@@ -102,6 +110,9 @@ struct vdm_ABALib
     int numsolid;
     int numshell;
     int numbeam;
+    int complexflag; // the model's degrees of freedom are complex (stays set for the file)
+    int localsys;    // some element type has its own local system
+    int nodedir;     // node records carry direction words beyond the coordinates
 
     // Progress.
     int phase;
@@ -133,6 +144,12 @@ struct vdm_ABALib
     vsy_HashTable* nodesetnums;
     vsy_IntVec* ibuf1; // connectivity buffers, indexed from 0
     vsy_IntVec* ibuf2;
+    int elemsetcount;      // running numbers of the sets of the open file
+    int nodesetcount;
+    vis_IdTran* lastelemset; // the set that continuation records extend
+    vis_IdTran* lastnodeset;
+    int nodepos;             // reader mark of the first node record
+    std::int64_t nodeoffset;
 
     // Result bookkeeping (per open).
     int dofflags[VDM_ABALIB_NUMDOF];
@@ -225,15 +242,22 @@ void vdm_ABALibWriteState(vdm_ABALib* lib, vis_RProp* rprop, vis_State* state);
 // Converts an output database of an older release into newName through the bridge.
 void vdm_ABALibUpgrade(vdm_ABALib* lib, const char* oldName, const char* newName);
 
-// The result-file branch. The scan reads the heading record: the numbers of elements and
-// nodes (refused with SYS_ERROR_FORMAT when negative or more than the file can hold), the
-// release, date and time; it defines the connectivity with the counts and selects the
-// result file's node orders. It returns 0 or the code it reported, which it also leaves
-// in the flag; the library stays open after a failure of the scan.
+// The result-file branch. The scan reads the model section: the heading record (the
+// numbers of elements and nodes, refused with SYS_ERROR_FORMAT when negative or more than
+// the file can hold; release, date and time), one record per element (its type classified
+// by the element-type table, vdm_ABAElemType.h; its nodes reordered into the kit's order),
+// one per node, then degrees of freedom, sets, set labels and the title. Element nodes
+// become node indices, set members entity indices (members the model lacks are dropped),
+// and the model, global-property and set datasets are defined. The file ends there, or at
+// its first record 2001 the results begin; then node records with direction words add a
+// rotation-angle dataset. It returns 0 or the code it reported, which it also leaves in
+// the flag; the library stays open after a failure of the scan.
 int vdm_ABALib_OpenFIL(vdm_ABALib* lib);
-// Fills the buffer of one dataset below the append boundary from the file (columns and
-// count only for the link datasets; ncols 0 and null otherwise); 0 or the reported code.
-// No dataset of the scan has values in the file yet: every read is refused with
-// SYS_ERROR_OPERATION "No values in the file, idst= %d".
+// Fills the buffer of one dataset below the append boundary (columns and count only for
+// the link datasets; ncols 0 and null otherwise); 0 or the reported code. The buffer is
+// first filled with zeros (with mode 1, result kinds with the undefined marker). The model
+// datasets are served from the connectivity, the sets and the global property
+// (kit/model/vdm_DatasetReadModel.h), the model integers and texts by the library; any
+// other dataset is refused with SYS_ERROR_OPERATION "No values in the file, idst= %d".
 int vdm_ABALib_ReadFIL(vdm_ABALib* lib, int index, int ncols, const int* cols, void* data,
                        std::int64_t* count);

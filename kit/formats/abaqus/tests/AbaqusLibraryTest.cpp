@@ -444,9 +444,10 @@ TEST_F(AbaqusLibraryTest, OpeningWithoutMemoryFailsCleanly)
 TEST_F(AbaqusLibraryTest, CloseFreesTheVariableRecordsAndEndReleasesAnOpenLibrary)
 {
     ASSERT_EQ(open(write(AsciiModel("\n"))), 0);
+    const int base = m_lib->numdatasets; // the model's datasets
     addOwnDataset("S.EL:1:1", 4);
     addOwnDataset("D.N:1:1", 3);
-    for (int i = 0; i < 2; ++i) {
+    for (int i = base; i < base + 2; ++i) {
         vdm_Dataset* ds = nullptr;
         vdm_LibraryGetDataset(m_lib->library, i, &ds);
         vdm_ABAVar* var = vdm_ABAVarBegin();
@@ -455,10 +456,10 @@ TEST_F(AbaqusLibraryTest, CloseFreesTheVariableRecordsAndEndReleasesAnOpenLibrar
     }
     int count = -1;
     vdm_DataFunGetNumDatasets(m_df, &count);
-    EXPECT_EQ(count, 2);
+    EXPECT_EQ(count, base + 2);
     vdm_DataFunClose(m_df);
     EXPECT_EQ(m_lib->numdatasets, 0);
-    for (int i = 0; i < 2; ++i) {
+    for (int i = base; i < base + 2; ++i) {
         void* pointer = reinterpret_cast<void*>(1);
         vdm_LibraryGetUserPtr(m_lib->library, i, &pointer);
         EXPECT_EQ(pointer, nullptr);
@@ -467,7 +468,7 @@ TEST_F(AbaqusLibraryTest, CloseFreesTheVariableRecordsAndEndReleasesAnOpenLibrar
     ASSERT_EQ(open(write(BinaryModel(false))), 0);
     addOwnDataset("S.EL:1:1", 4);
     vdm_Dataset* ds = nullptr;
-    vdm_LibraryGetDataset(m_lib->library, 0, &ds);
+    vdm_LibraryGetDataset(m_lib->library, m_lib->numdatasets - 1, &ds);
     vdm_DatasetSetUserPtr(ds, vdm_ABAVarBegin());
 }
 
@@ -491,10 +492,11 @@ TEST_F(AbaqusLibraryTest, AConnectivityHandedOnOutlivesTheLibrary)
 TEST_F(AbaqusLibraryTest, DatasetIndicesAreCheckedAndLibraryFailuresSurface)
 {
     ASSERT_EQ(open(write(BinaryModel(false))), 0);
+    const int base = m_lib->numdatasets; // the model's datasets
     addOwnDataset("S.EL:1:1", 4);
     addOwnDataset("D.N:1:1", 3);
     float buffer[8] = {};
-    for (int index : {-1, 2, 1000}) {
+    for (int index : {-1, base + 2, 1000}) {
         vdm_DataFunReadDataset(m_df, index, buffer);
         EXPECT_EQ(vdm_DataFunError(m_df), SYS_ERROR_VALUE);
         expectReport("vdm_ABALibReadDataset", SYS_ERROR_VALUE, ("idst= " + std::to_string(index)).c_str());
@@ -508,15 +510,15 @@ TEST_F(AbaqusLibraryTest, DatasetIndicesAreCheckedAndLibraryFailuresSurface)
     char name[256] = {};
     std::int64_t length = 0;
     int rows = 0, columns = 0, type = 0;
-    vdm_DataFunInqDataset(m_df, 1, name, &length, &rows, &columns, &type);
+    vdm_DataFunInqDataset(m_df, base + 1, name, &length, &rows, &columns, &type);
     EXPECT_EQ(vdm_DataFunError(m_df), 0);
     EXPECT_STREQ(name, "D.N:1:1");
     EXPECT_EQ(length, 3);
-    vdm_DataFunInqDataset(m_df, 5, name, &length, &rows, &columns, &type);
+    vdm_DataFunInqDataset(m_df, base + 5, name, &length, &rows, &columns, &type);
     EXPECT_EQ(vdm_DataFunError(m_df), SYS_ERROR_VALUE);
     clearReports();
     int natt = -1;
-    vdm_DataFunGetNumAttributes(m_df, 7, &natt);
+    vdm_DataFunGetNumAttributes(m_df, base + 7, &natt);
     EXPECT_EQ(vdm_DataFunError(m_df), SYS_ERROR_VALUE);
     clearReports();
 }
@@ -558,16 +560,17 @@ TEST_F(AbaqusLibraryTest, AppendedFilesAreReadThroughTheMultiplexer)
     vdm_DataFunSetOptions(m_df, 0x10);
     vdm_DataFunSetParams(m_df, 2, 10, 20, 0);
     ASSERT_EQ(open(write(BinaryModel(false))), 0);
+    const int base = m_lib->numdatasets; // the model's datasets
     addOwnDataset("S.EL:1:1", 4);
     addOwnDataset("D.N:1:1", 3);
     vdm_DataFunAppend(m_df, "member.test", VDM_PLEX_MEMORY);
     ASSERT_EQ(vdm_DataFunError(m_df), 0);
     expectNoReport();
-    EXPECT_EQ(m_lib->appendboundary, 2);
-    EXPECT_EQ(m_lib->numdatasets, 4);
+    EXPECT_EQ(m_lib->appendboundary, base + 2);
+    EXPECT_EQ(m_lib->numdatasets, base + 4);
     int count = -1;
     vdm_DataFunGetNumDatasets(m_df, &count);
-    EXPECT_EQ(count, 4);
+    EXPECT_EQ(count, base + 4);
     ASSERT_NE(m_lib->plex, nullptr);
     vdm_PlexMember* member = nullptr;
     for (int i = 0; i <= 1 && !member; ++i)
@@ -582,14 +585,14 @@ TEST_F(AbaqusLibraryTest, AppendedFilesAreReadThroughTheMultiplexer)
 
     // Indices from the boundary on come from the member, the others never reach it.
     float values[3] = {};
-    vdm_DataFunReadDataset(m_df, 2, values);
+    vdm_DataFunReadDataset(m_df, base + 2, values);
     EXPECT_EQ(vdm_DataFunError(m_df), 0);
     EXPECT_EQ(values[0], 1.f);
     EXPECT_EQ(values[2], 3.f);
-    vdm_DataFunReadDataset(m_df, 3, values);
+    vdm_DataFunReadDataset(m_df, base + 3, values);
     EXPECT_EQ(values[1], 8.f);
     EXPECT_EQ(kitlib->reads, 2);
-    vdm_DataFunReadDataset(m_df, 1, values);
+    vdm_DataFunReadDataset(m_df, base + 1, values);
     vdm_DataFunError(m_df);
     clearReports();
     EXPECT_EQ(kitlib->reads, 2);
@@ -599,7 +602,7 @@ TEST_F(AbaqusLibraryTest, AppendedFilesAreReadThroughTheMultiplexer)
     const int code = vdm_DataFunError(m_df);
     EXPECT_NE(code, 0);
     expectReport("vdm_ABALibAppend", code, "filename= other.fil");
-    EXPECT_EQ(m_lib->numdatasets, 4);
+    EXPECT_EQ(m_lib->numdatasets, base + 4);
 
     vdm_DataFunClose(m_df);
     EXPECT_EQ(m_lib->plex, nullptr);

@@ -1,0 +1,153 @@
+#include "MorImportCae/Readers/Vdm/VdmFormatReader.h"
+
+#include "LibCore/gznLogManager.h"
+#include "LibUnstructGrid/base/WqOError.h"
+#include "LibUnstructGrid/storage/WqOArray.h"
+#include "MorImportCae/Readers/OpenFoam/OpenFoamReader.h"
+#include "MorImportCae/Readers/Ptc/PtcReader.h"
+#include "MorImportCae/Readers/Vdm/MarcReader.h"
+#include "MorImportCae/Readers/Vdm/VdmFileTests.h"
+#include "MorImportCae/Readers/Vdm/VdmFormatReaders.h"
+
+#include <new>
+
+namespace {
+
+template <class Reader>
+WqFEMReader* make()
+{
+    return new (std::nothrow) Reader;
+}
+
+using F = VdmFormat;
+using I = VdmInitFailure;
+namespace T = VdmFileTests;
+
+// In the order in which the registry asks the formats (the native readers stand between them).
+const VdmFormatInfo g_formats[] = {
+    {F::NastranOp2, 1001, 10, L"NASTRAN OUTPUT2", L"*.op2;*.bin", L"NAS", L"NASTRAN", 0, 9, I::LogAndCode, true,
+     T::nastranOp2, make<NastranOp2Reader>},
+    {F::AbaqusFil, 1002, 9, L"ABAQUS Binary Result File", L"*.fil", L"aba", L"ABAQUS FIL", 0, 9, I::LogAndCode, true,
+     T::abaqusFil, make<AbaqusFilReader>},
+    {F::Cgns, 1013, 26, L"CGNS File", L"*.cgns", L"CGNS", L"CGNS File", 0, 9, I::LogAndCode, true, T::cgns,
+     make<CgnsReader>},
+    {F::AnsysRst, 1003, 16, L"ANSYS Binary Result File", L"*.rst;*.rth;*.rfl", L"ans", L"ANSYS", 0, 9,
+     I::LogAndCode, true, T::ansysRst, make<AnsysRstReader>},
+    {F::Femap, 1019, 37, L"Femap File", L"*.neu", L"fem", L"FEMAP Neutral File", 0, 9, I::LogAndCode, true,
+     T::femap, make<FemapReader>},
+    {F::Ideas, 1004, 14, L"IDEAS Universal File", L"*.unv;*.univ", L"unv", L"IDEAS Universal File", 0, 9,
+     I::LogAndCode, true, T::ideas, make<IdeasReader>},
+    {F::NastranDat, 1006, 18, L"NASTRAN Bulk Data File", L"*.dat;*.bdf", L"dat", L"NASTRAN Bulk", 0, 9,
+     I::LogOnly, true, T::nastranDat, make<NastranDatReader>},
+    {F::Fluent, 1011, 21, L"FLUENT Mesh File", L"*.cas;*.dat", L"MSH", L"FLUENT Mesh File", 0, 9, I::LogAndCode,
+     true, T::fluent, make<FluentReader>},
+    {F::AbaqusInp, 1014, 13, L"ABAQUS Input File", L"*.inp", L"ABAINP", L"ABAQUS Input File", 0, 9, I::LogOnly,
+     true, T::abaqusInp, make<AbaqusInpReader>},
+    {F::AnsysCdb, 1015, 22, L"ANSYS CDB File", L"*.cdb", L"CDB", L"ANSYS CDB File", 0, 9, I::LogAndCode, true,
+     T::ansysCdb, make<AnsysCdbReader>},
+    {F::AbaqusOdb, 1012, 8, L"ABAQUS ODB File", L"*.odb", L"odb", L"ABAQUS ODB", 0, 9, I::LogAndCode, true,
+     T::abaqusOdb, make<AbaqusOdbReader>},
+    {F::LsDynaK, 1021, 25, L"LS-DYNA Keyword File", L"*.k;*.key", L"LSDYNA-K", L"LS-DYNA Keyword File", 0, 9,
+     I::LogAndCode, true, T::lsDynaK, make<LsDynaKReader>},
+    {F::LsDynaD3plot, 1007, 7, L"LS-DYNA state database", L"d3plot; *.d3plot; *.ptf", L"dyn", L"LS-DYNA", 0, 9,
+     I::Silent, false, T::lsDynaD3plot, make<LsDynaD3plotReader>},
+    {F::OpenFoam, 1023, 40, L"OpenFoam Case File", L"*.foam", L"foam", L"OpenFoam", 0, 9, I::Silent, false,
+     T::openFoam, make<OpenFoamReader>},
+    {F::Marc, 1016, 27, L"MSC/Marc Post File", L"*.t16;*.t19", L"marc", L"MSC/Marc Post File", 0, 9, I::Silent,
+     false, T::marc, make<MarcReader>},
+    {F::Ptc, 1025, 17, L"PTC Analysis", L"*.neu", L"fem", L"PTC Neutral File", 0, 0, I::LogAndCode, true, T::ptc,
+     make<PtcReader>},
+    {F::Ensight, 1027, 28, L"Ensight CASE File", L"*.case", L"ensight", L"Ensight CASE File", 0, 0, I::Silent, false,
+     T::ensight, make<EnsightReader>},
+    {F::HyperWorks, 1028, 44, L"Hyperworks H3D File", L"*.h3d", L"hyperworks", L"Hyperworks H3D File", 0, 0,
+     I::Silent, false, T::hyperWorks, make<HyperWorksReader>},
+    {F::TecplotPlt, 1029, 23, L"Tecplot File", L"*.plt", L"tecplot", L"Tecplot", 1, 0, I::LogAndCode, true,
+     T::tecplotPlt, make<TecplotPltReader>},
+};
+
+static_assert(sizeof(g_formats) / sizeof(g_formats[0]) == static_cast<std::size_t>(VdmFormat::Count),
+              "one row per format");
+
+gzn::String text(const WqString& s)
+{
+    return gzn::String(s.GetPtr() ? s.GetPtr() : L"");
+}
+
+} // namespace
+
+const VdmFormatInfo& vdmFormatInfo(VdmFormat format)
+{
+    const int index = static_cast<int>(format);
+    return g_formats[index >= 0 && index < static_cast<int>(VdmFormat::Count) ? index : 0];
+}
+
+VdmFormatReader::VdmFormatReader(VdmFormat format) : m_info(&vdmFormatInfo(format)) {}
+
+WqFEMReader* VdmFormatReader::CreateInstance()
+{
+    return m_info->create();
+}
+
+bool VdmFormatReader::GetReaderInfo(WqFEMReaderInfo& info)
+{
+    if (!VdmReader::GetReaderInfo(info))
+        return false;
+    info.description = WqString(m_info->description);
+    info.fileFilter = WqString(m_info->fileFilter);
+    info.tag = WqString(m_info->tag);
+    info.name = WqString(m_info->name);
+    info.value1 = m_info->value1;
+    info.value2 = m_info->value2;
+    return true;
+}
+
+bool VdmFormatReader::Init(const WqStringArray& files, WqProgress*, WqError* error)
+{
+    return failLibraryNotBuilt(files, error);
+}
+
+bool VdmFormatReader::isInterfaceFile(const std::wstring& path)
+{
+    try
+    {
+        return m_info->fileTest(path);
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
+
+bool VdmFormatReader::failLibraryNotBuilt(const WqStringArray& files, WqError* error)
+{
+    const gzn::String file = files.GetCount() > 0 ? text(files.GetAt(0)) : gzn::String("(no file)");
+    gzn::LogManager::instance()
+        ->logger("mor.comp.ImportCae")
+        ->error(gzn::String("Cannot read %1: the library of the format \"%2\" is not built yet.")
+                    .arg(file)
+                    .arg(gzn::String(m_info->description)),
+                GZN_CODE_LOCATION);
+    WqError::Set(error, WQ_ERR_OPEN);
+    return false;
+}
+
+// An empty list names no result file and is refused.
+bool AbaqusFilReader::CanOpen(const WqStringArray& files)
+{
+    if (files.GetCount() < 1)
+        return false;
+    try
+    {
+        for (int i = 0; i < files.GetCount(); ++i)
+        {
+            const wchar_t* path = files.GetAt(i).GetPtr();
+            if (!isInterfaceFile(std::wstring(path ? path : L"")))
+                return false;
+        }
+        return true;
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
