@@ -19,6 +19,7 @@
 #include "LibUnstructGrid/database/WqODatabase.h"
 #include "LibUnstructGrid/database/WqODatabaseMetaData.h"
 #include "LibUnstructGrid/database/WqOStateSpec.h"
+#include "LibUnstructGrid/reader/WqODataInterface.h"
 #include "LibUnstructQelm/WqOQelmAccess.h"
 #include "LibUnstructQelm/WqOQelmBlocks.h"
 #include "LibUnstructQelm/WqOQelmDatabase.h"
@@ -549,7 +550,16 @@ bool QelmDatabaseExport::WriteState(int stateId, int position, int total, const 
     WqStateSpec stateSpec;
     MakeStateSpec(info, metaData, spec, stateSpec);
     const bool wasLoaded = loadedBefore.Find(stateId) >= 0;
-    if (!database->AddState(stateId, stateSpec, false, nullptr, nullptr))
+    // Node averages serve those who view the database; the export writes every result as it
+    // is. A state loaded only for the export (and released after it) is loaded without them.
+    WqDataInterface* source = database->GetInterface();
+    const bool averaging = source && source->GetAveraging();
+    if (source && !wasLoaded)
+        source->SetAveraging(false);
+    const bool added = database->AddState(stateId, stateSpec, false, nullptr, nullptr);
+    if (source)
+        source->SetAveraging(averaging);
+    if (!added)
     {
         LogError(gzn::String("Error loading state (ID %1)").arg(stateId), GZN_CODE_LOCATION);
         if (!wasLoaded)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <unordered_map>
@@ -28,6 +29,16 @@ T* CopyArray(const T* source, int64_t n)
     if (p)
         std::memcpy(static_cast<void*>(p), static_cast<const void*>(source), static_cast<size_t>(n) * sizeof(T));
     return p;
+}
+
+// Frees a buffer a container owns: from std::malloc or from new[].
+template <class T>
+void FreeOwned(T* buffer, bool fromMalloc)
+{
+    if (fromMalloc)
+        std::free(buffer);
+    else
+        delete[] buffer;
 }
 
 template <class List, class Item>
@@ -192,9 +203,10 @@ bool QelRNodeGroup::Allocate(int count, bool withIds)
 void QelRNodeGroup::Free()
 {
     delete[] m_ids;
-    delete[] m_coordinates;
+    FreeOwned(m_coordinates, m_coordinatesFromMalloc);
     m_ids = nullptr;
     m_coordinates = nullptr;
+    m_coordinatesFromMalloc = false;
     m_count = 0;
 }
 
@@ -211,13 +223,20 @@ void QelRNodeGroup::SetCoordinates(int node, double x, double y, double z)
 void QelRNodeGroup::SetData(double* coordinates, int count)
 {
     if (coordinates != m_coordinates)
-        delete[] m_coordinates;
+        FreeOwned(m_coordinates, m_coordinatesFromMalloc);
     if (count != m_count) {
         delete[] m_ids;  // the ids no longer fit the nodes
         m_ids = nullptr;
     }
     m_coordinates = coordinates;
+    m_coordinatesFromMalloc = false;
     m_count = coordinates && count > 0 ? count : 0;
+}
+
+void QelRNodeGroup::SetMallocData(double* coordinates, int count)
+{
+    SetData(coordinates, count);
+    m_coordinatesFromMalloc = coordinates != nullptr;
 }
 
 void QelRNodeGroup::SetIds(int* ids)
@@ -246,7 +265,28 @@ bool QelRNodeGroup::SetSequentialIds(int start)
 double* QelRNodeGroup::ReleaseData()
 {
     double* p = m_coordinates;
+    if (m_coordinatesFromMalloc && p) {
+        // The caller frees with delete[]: hand it a copy from new[].
+        p = CopyArray(m_coordinates, 3 * static_cast<int64_t>(m_count));
+        if (!p)
+            return nullptr;
+        std::free(m_coordinates);
+    }
     m_coordinates = nullptr;
+    m_coordinatesFromMalloc = false;
+    delete[] m_ids;
+    m_ids = nullptr;
+    m_count = 0;
+    return p;
+}
+
+double* QelRNodeGroup::TakeMallocData()
+{
+    if (!m_coordinatesFromMalloc)
+        return nullptr;
+    double* p = m_coordinates;
+    m_coordinates = nullptr;
+    m_coordinatesFromMalloc = false;
     delete[] m_ids;
     m_ids = nullptr;
     m_count = 0;
@@ -272,11 +312,12 @@ void QelRElementGroup::FreeArrays()
 {
     delete[] m_elementIds;
     delete[] m_elementTypes;
-    delete[] m_connectivity;
+    FreeOwned(m_connectivity, m_connectivityFromMalloc);
     delete[] m_elementStarts;
     m_elementIds = nullptr;
     m_elementTypes = nullptr;
     m_connectivity = nullptr;
+    m_connectivityFromMalloc = false;
     m_elementStarts = nullptr;
     for (WqIntArray*& list : m_userPropertyLists) {
         delete list;
@@ -409,9 +450,27 @@ bool QelRElementGroup::Allocate(int elementCount, int connectivityCount, int use
 void QelRElementGroup::SetConnectivity(int* connectivity, int count)
 {
     if (connectivity != m_connectivity)
-        delete[] m_connectivity;
+        FreeOwned(m_connectivity, m_connectivityFromMalloc);
     m_connectivity = connectivity;
+    m_connectivityFromMalloc = false;
     m_connectivityCount = connectivity && count > 0 ? count : 0;
+}
+
+void QelRElementGroup::SetMallocConnectivity(int* connectivity, int count)
+{
+    SetConnectivity(connectivity, count);
+    m_connectivityFromMalloc = connectivity != nullptr;
+}
+
+int* QelRElementGroup::TakeMallocConnectivity()
+{
+    if (!m_connectivityFromMalloc)
+        return nullptr;
+    int* p = m_connectivity;
+    m_connectivity = nullptr;
+    m_connectivityFromMalloc = false;
+    m_connectivityCount = 0;
+    return p;
 }
 
 void QelRElementGroup::SetElementStarts(int* starts, int elementCount)
@@ -586,7 +645,7 @@ bool QelRElementGroup::ComputePolyhedronFaceLocalNodes()
     return true;
 }
 
-bool QelRElementGroup::ComputeElementBases()
+bool QelRElementGroup::ComputeElementBases(bool keep)
 {
     m_elementNodeBase.clear();
     m_elementFaceBase.clear();
@@ -594,20 +653,24 @@ bool QelRElementGroup::ComputeElementBases()
         return true;
     if (!m_elementStarts)
         return false;
-    try {
-        m_elementNodeBase.resize(static_cast<size_t>(m_elementCount));
-        m_elementFaceBase.resize(static_cast<size_t>(m_elementCount));
-    } catch (const std::bad_alloc&) {
-        m_elementNodeBase.clear();
-        m_elementFaceBase.clear();
-        return false;
+    if (keep) {
+        try {
+            m_elementNodeBase.resize(static_cast<size_t>(m_elementCount));
+            m_elementFaceBase.resize(static_cast<size_t>(m_elementCount));
+        } catch (const std::bad_alloc&) {
+            m_elementNodeBase.clear();
+            m_elementFaceBase.clear();
+            return false;
+        }
     }
     int64_t nodeTotal = 0;
     int64_t faceTotal = 0;
     size_t unsupported = 0;
     for (int e = 0; e < m_elementCount; ++e) {
-        m_elementNodeBase[static_cast<size_t>(e)] = static_cast<int>(nodeTotal);
-        m_elementFaceBase[static_cast<size_t>(e)] = static_cast<int>(faceTotal);
+        if (keep) {
+            m_elementNodeBase[static_cast<size_t>(e)] = static_cast<int>(nodeTotal);
+            m_elementFaceBase[static_cast<size_t>(e)] = static_cast<int>(faceTotal);
+        }
         const int type = GetElementType(e);
         nodeTotal += GetNumElementNodes(e);
         faceTotal += GetNumElementFaces(e);
@@ -767,6 +830,7 @@ bool QelRElementGroup::RemoveElements(const int* mask)
         std::swap(m_elementIds, kept.m_elementIds);
         std::swap(m_elementTypes, kept.m_elementTypes);
         std::swap(m_connectivity, kept.m_connectivity);
+        std::swap(m_connectivityFromMalloc, kept.m_connectivityFromMalloc);
         std::swap(m_elementStarts, kept.m_elementStarts);
         for (int j = 0; j < 3; ++j)
             std::swap(m_userPropertyLists[j], kept.m_userPropertyLists[j]);
@@ -807,10 +871,16 @@ int QelRGeometry::AddNodeGroup(QelRNodeGroup* group)
     return AppendOwned(m_nodeGroups, group);
 }
 
+QelRResultGroup::~QelRResultGroup()
+{
+    FreeOwned(m_values, m_valuesFromMalloc);
+}
+
 bool QelRResultGroup::Allocate(int itemCount, int componentCount, bool fillUndefined)
 {
-    delete[] m_values;
+    FreeOwned(m_values, m_valuesFromMalloc);
     m_values = nullptr;
+    m_valuesFromMalloc = false;
     m_itemCount = 0;
     m_componentCount = 0;
     if (itemCount < 0 || componentCount < 0)
@@ -830,10 +900,29 @@ bool QelRResultGroup::Allocate(int itemCount, int componentCount, bool fillUndef
 void QelRResultGroup::SetData(double* values, int itemCount, int componentCount)
 {
     if (values != m_values)
-        delete[] m_values;
+        FreeOwned(m_values, m_valuesFromMalloc);
     m_values = values;
+    m_valuesFromMalloc = false;
     m_itemCount = values ? std::max(0, itemCount) : 0;
     m_componentCount = values ? std::max(0, componentCount) : 0;
+}
+
+void QelRResultGroup::SetMallocData(double* values, int itemCount, int componentCount)
+{
+    SetData(values, itemCount, componentCount);
+    m_valuesFromMalloc = values != nullptr;
+}
+
+double* QelRResultGroup::TakeMallocData()
+{
+    if (!m_valuesFromMalloc)
+        return nullptr;
+    double* p = m_values;
+    m_values = nullptr;
+    m_valuesFromMalloc = false;
+    m_itemCount = 0;
+    m_componentCount = 0;
+    return p;
 }
 
 int QelRResult::AddGroup(QelRResultGroup* group)
@@ -841,10 +930,16 @@ int QelRResult::AddGroup(QelRResultGroup* group)
     return AppendOwned(m_groups, group);
 }
 
+QelRDisplacementGroup::~QelRDisplacementGroup()
+{
+    FreeOwned(m_values, m_valuesFromMalloc);
+}
+
 bool QelRDisplacementGroup::Allocate(int nodeCount)
 {
-    delete[] m_values;
+    FreeOwned(m_values, m_valuesFromMalloc);
     m_values = nullptr;
+    m_valuesFromMalloc = false;
     m_nodeCount = 0;
     if (nodeCount < 0)
         return false;
@@ -862,9 +957,16 @@ bool QelRDisplacementGroup::Allocate(int nodeCount)
 void QelRDisplacementGroup::SetData(double* values, int nodeCount)
 {
     if (values != m_values)
-        delete[] m_values;
+        FreeOwned(m_values, m_valuesFromMalloc);
     m_values = values;
+    m_valuesFromMalloc = false;
     m_nodeCount = values ? std::max(0, nodeCount) : 0;
+}
+
+void QelRDisplacementGroup::SetMallocData(double* values, int nodeCount)
+{
+    SetData(values, nodeCount);
+    m_valuesFromMalloc = values != nullptr;
 }
 
 int QelRDisplacement::AddGroup(QelRDisplacementGroup* group)

@@ -7,7 +7,10 @@
 // Conventions: an id or index is -1 when not set, a numeric enumeration -99, a three-state
 // byte 255. Owned lists may hold null entries; whoever reads them skips those. Buffers handed
 // to a container (SetData, SetIds, SetConnectivity, ...) must come from new[] of their element
-// type; the container frees them with delete[].
+// type; the container frees them with delete[]. Node coordinates, connectivity and result
+// values may instead come from std::malloc (SetMallocData, SetMallocConnectivity): the data
+// interface can then take them over into the grid's arrays, which use the C allocator, without
+// copying them.
 //
 // Nothing here trusts its content: the reader fills it, and the data interface checks it
 // before it lets any of it into the database.
@@ -285,9 +288,15 @@ public:
     void SetIds(int* ids);
     // Ids start, start + 1, ... for every node.
     bool SetSequentialIds(int start);
+    // As SetData, for a buffer from std::malloc of 3 * count doubles.
+    void SetMallocData(double* coordinates, int count);
     // Hands the coordinate buffer to the caller (free with delete[]); the ids are freed and
     // the count becomes 0.
     double* ReleaseData();
+    // The coordinate buffer when it came from std::malloc (the caller frees it with std::free;
+    // the ids are freed and the count becomes 0); nullptr, the group unchanged, otherwise.
+    double* TakeMallocData();
+    bool IsMallocData() const { return m_coordinatesFromMalloc; }
 
     int GetNumNodes() const { return m_count; }
     const double* GetCoordinates() const { return m_coordinates; }
@@ -299,6 +308,7 @@ public:
 private:
     int* m_ids = nullptr;
     double* m_coordinates = nullptr;
+    bool m_coordinatesFromMalloc = false;
     int m_count = 0;
 };
 
@@ -320,6 +330,12 @@ public:
 
     // Buffers taken over (new[]); the count comes with them.
     void SetConnectivity(int* connectivity, int count);
+    // As SetConnectivity, for a buffer from std::malloc.
+    void SetMallocConnectivity(int* connectivity, int count);
+    // The connectivity buffer when it came from std::malloc (the caller frees it with
+    // std::free; the connectivity count becomes 0); nullptr, the group unchanged, otherwise.
+    int* TakeMallocConnectivity();
+    bool IsMallocConnectivity() const { return m_connectivityFromMalloc; }
     void SetElementStarts(int* starts, int elementCount);
     void SetElementIds(int* ids);
     void SetElementTypes(int* types);
@@ -350,9 +366,10 @@ public:
     // its element's nodes, or the lists do not fit together.
     bool ComputePolyhedronFaceLocalNodes();
 
-    // Per element the first position in the group's element-node and element-face numbering.
-    // False when the data does not fit together (or a total leaves the int range).
-    bool ComputeElementBases();
+    // Per element the first position in the group's element-node and element-face numbering
+    // (kept only when keep is set: the check alone costs no memory). False when the data does
+    // not fit together (or a total leaves the int range).
+    bool ComputeElementBases(bool keep = true);
 
     // Removes the elements whose mask entry is non-zero (one int per element). Removing every
     // element resets the group. False (group unchanged) when memory is short or the group's
@@ -428,6 +445,7 @@ private:
     WqIntArray* m_userPropertyLists[3] = {nullptr, nullptr, nullptr};
     int m_userPropertyListCount = 0;
     int* m_connectivity = nullptr;
+    bool m_connectivityFromMalloc = false;
     int* m_elementStarts = nullptr;
     int m_elementCount = 0;
     int m_connectivityCount = 0;
@@ -468,7 +486,7 @@ private:
 class QelRResultGroup {
 public:
     QelRResultGroup() = default;
-    ~QelRResultGroup() { delete[] m_values; }
+    ~QelRResultGroup();
     QelRResultGroup(const QelRResultGroup&) = delete;
     QelRResultGroup& operator=(const QelRResultGroup&) = delete;
 
@@ -477,6 +495,12 @@ public:
     bool Allocate(int itemCount, int componentCount, bool fillUndefined);
     // Takes ownership of items x components doubles (new[]).
     void SetData(double* values, int itemCount, int componentCount);
+    // As SetData, for a buffer from std::malloc.
+    void SetMallocData(double* values, int itemCount, int componentCount);
+    // The value buffer when it came from std::malloc (the caller frees it with std::free; the
+    // group is left empty); nullptr, the group unchanged, otherwise.
+    double* TakeMallocData();
+    bool IsMallocData() const { return m_valuesFromMalloc; }
 
     int GetNumItems() const { return m_itemCount; }
     int GetNumComponents() const { return m_componentCount; }
@@ -487,6 +511,7 @@ private:
     int m_itemCount = 0;
     int m_componentCount = 0;
     double* m_values = nullptr;
+    bool m_valuesFromMalloc = false;
 };
 
 class QelRResult {
@@ -502,7 +527,7 @@ private:
 class QelRDisplacementGroup {
 public:
     explicit QelRDisplacementGroup(bool withRotations = false) : m_componentCount(withRotations ? 6 : 3) {}
-    ~QelRDisplacementGroup() { delete[] m_values; }
+    ~QelRDisplacementGroup();
     QelRDisplacementGroup(const QelRDisplacementGroup&) = delete;
     QelRDisplacementGroup& operator=(const QelRDisplacementGroup&) = delete;
 
@@ -510,6 +535,8 @@ public:
     bool Allocate(int nodeCount);
     // Takes ownership of nodeCount x component-count doubles (new[]).
     void SetData(double* values, int nodeCount);
+    // As SetData, for a buffer from std::malloc.
+    void SetMallocData(double* values, int nodeCount);
 
     bool absolutePositions = false;  // the values are new coordinates, not displacements
 
@@ -521,6 +548,7 @@ public:
 private:
     int m_nodeCount = 0;
     double* m_values = nullptr;
+    bool m_valuesFromMalloc = false;
     int m_componentCount;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <new>
@@ -46,6 +47,60 @@ int StoredMapping(int readerMapping)
     return readerMapping >= 1 && readerMapping <= 4 ? readerMapping : WQFEM_RESMAPPING_UNKNOWN;
 }
 
+// Moves every item i to position destination[i] (a permutation of 0 .. count - 1), following
+// its cycles; destination is left bitwise inverted.
+template <class T>
+void PermuteInPlace(T* items, int* destination, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        if (destination[i] < 0)
+            continue;
+        T carried = items[i];
+        int j = destination[i];
+        destination[i] = ~j;
+        while (j != i) {
+            std::swap(carried, items[j]);
+            const int next = destination[j];
+            destination[j] = ~next;
+            j = next;
+        }
+        items[i] = carried;
+    }
+}
+
+// Reorders items so that item k becomes the former item source[k] (source null: nothing
+// moves). False, nothing moved, unless source is a permutation of 0 .. count - 1.
+template <class T>
+bool GatherInPlace(T* items, const int* source, int count)
+{
+    if (!source)
+        return true;
+    std::vector<bool> done(static_cast<size_t>(count), false);
+    for (int k = 0; k < count; ++k) {
+        const int s = source[k];
+        if (s < 0 || s >= count || done[static_cast<size_t>(s)])
+            return false;
+        done[static_cast<size_t>(s)] = true;
+    }
+    done.assign(static_cast<size_t>(count), false);
+    for (int i = 0; i < count; ++i) {
+        if (done[static_cast<size_t>(i)])
+            continue;
+        const T first = items[i];
+        for (int j = i;;) {
+            done[static_cast<size_t>(j)] = true;
+            const int s = source[j];
+            if (s == i) {
+                items[j] = first;
+                break;
+            }
+            items[j] = items[s];
+            j = s;
+        }
+    }
+    return true;
+}
+
 // The node count an element takes in a part: the type's, or its span for polyhedra (an
 // unsupported element takes none).
 int PartNodeCount(const QelRElementGroup& group, int element)
@@ -56,6 +111,12 @@ int PartNodeCount(const QelRElementGroup& group, int element)
     if (type == QELR_UNKNOWN_ELEMENT_TYPE)
         return 0;
     return QelRTypeNodeCount(type);
+}
+
+// Whether the derive operation gives an item's first component as it stands.
+bool TakesFirstComponent(int op)
+{
+    return op == WQ_DERIVE_NONE || op == WQ_DERIVE_X || op == WQ_DERIVE_XX;
 }
 
 // How many leading components of an item the derive operation reads (INT_MAX: the stride
@@ -598,6 +659,15 @@ bool WqDataFEMInterface::GetGeometry(const WqFEMGeometrySpec& spec, WqDataFEMGeo
     // Sorted order of a node group's ids, reused while consecutive groups share it.
     std::vector<int> sortIndex;
     int sortedNodeGroup = -1;
+    // How many element groups use each node group: the part of a group that is not cut may
+    // take over the buffers of the reader's answer instead of copying them, its nodes only
+    // when no other group uses them.
+    std::vector<int> nodeGroupUsers(static_cast<size_t>(std::max(0, answer->GetNumNodeGroups())), 0);
+    for (int g = 0; g < groupCount; ++g) {
+        const QelRElementGroup* group = answer->GetElementGroup(g);
+        if (group && group->nodeGroupIndex >= 0 && group->nodeGroupIndex < answer->GetNumNodeGroups())
+            ++nodeGroupUsers[static_cast<size_t>(group->nodeGroupIndex)];
+    }
 
     try {
         for (int g = 0; g < groupCount; ++g) {
@@ -682,7 +752,7 @@ bool WqDataFEMInterface::GetGeometry(const WqFEMGeometrySpec& spec, WqDataFEMGeo
                 }
             }
             const int partCount = listed ? static_cast<int>(partElements.size()) : 1;
-            if (!group->ComputeElementBases()) {
+            if (!group->ComputeElementBases(m_elementNodeIndices || m_elementFaceIndices)) {
                 Error(WqString::Format(L"Element group %d is too large", g));
                 return false;
             }
@@ -696,8 +766,13 @@ bool WqDataFEMInterface::GetGeometry(const WqFEMGeometrySpec& spec, WqDataFEMGeo
                 timer.restart();
                 const int* list = listed ? partElements[static_cast<size_t>(p)].data() : nullptr;
                 const int count = listed ? static_cast<int>(partElements[static_cast<size_t>(p)].size()) : elementCount;
+                QelRNodeGroup* nodesFrom =
+                    !listed && nodeGroupUsers[static_cast<size_t>(group->nodeGroupIndex)] == 1
+                        ? answer->GetNodeGroup(group->nodeGroupIndex)
+                        : nullptr;
+                QelRElementGroup* connectivityFrom = !listed && connectivity == group->GetConnectivity() ? group : nullptr;
                 WqDataFEMPart* part = CreateFEMPartFromElementGroup(*nodeGroup, *group, connectivity, list, count,
-                                                                    usedNodes.data(), p);
+                                                                    usedNodes.data(), p, nodesFrom, connectivityFrom);
                 if (!part) {
                     WqProgress::EndSubRange(progress, groupRange);
                     Error(WqString(gzn::String("Error creating part %1 in group %2").arg(p).arg(g)));
@@ -739,7 +814,9 @@ bool WqDataFEMInterface::GetGeometry(const WqFEMGeometrySpec& spec, WqDataFEMGeo
 WqDataFEMPart* WqDataFEMInterface::CreateFEMPartFromElementGroup(const QelRNodeGroup& nodeGroup,
                                                                  const QelRElementGroup& elementGroup,
                                                                  const int* connectivity, const int* elementList,
-                                                                 int count, int* usedNodes, int partIndex)
+                                                                 int count, int* usedNodes, int partIndex,
+                                                                 QelRNodeGroup* nodesFrom,
+                                                                 QelRElementGroup* connectivityFrom)
 {
     if (count == 0) {
         WqDataFEMPart* part = new (std::nothrow) WqDataFEMPart;
@@ -759,7 +836,8 @@ WqDataFEMPart* WqDataFEMInterface::CreateFEMPartFromElementGroup(const QelRNodeG
     GZN_ASSERT(usedNodes);
     if (!usedNodes)
         return nullptr;
-    WqDataFEMInterfaceElements* elements = CreateElements(elementGroup, connectivity, elementList, count);
+    WqDataFEMInterfaceElements* elements =
+        CreateElements(elementGroup, connectivity, elementList, count, elementList ? nullptr : connectivityFrom);
     if (!elements)
         return nullptr;
     int* conn = elements->GetNodeIndices().GetData();
@@ -773,9 +851,25 @@ WqDataFEMPart* WqDataFEMInterface::CreateFEMPartFromElementGroup(const QelRNodeG
             ++distinct;
         }
     }
+    // The coordinates are taken over when the node group's buffer came from std::malloc:
+    // reordered in place into the part's numbering rather than copied.
+    const int nodeCount = nodeGroup.GetNumNodes();
+    const bool takeNodes = nodesFrom == &nodeGroup && !elementList && distinct > 0 && nodeGroup.IsMallocData();
+    if (takeNodes) {
+        // The nodes no element uses follow the used ones, so that the numbering is a
+        // permutation of the whole group.
+        int unused = distinct;
+        for (int i = 0; i < nodeCount; ++i)
+            if (usedNodes[i] != marker)
+                usedNodes[i] = unused++;
+    }
     WqNodes* nodes = new (std::nothrow) WqNodes(nodeGroup.HasIds(), true);
-    if (!nodes || (distinct > 0 && !nodes->Resize(distinct)) ||
-        (distinct > 0 && (!nodes->GetCoordinates() || nodes->GetCoordinates()->GetCount() < distinct ||
+    const bool sized =
+        takeNodes ? nodes && nodes->GetSourceIndices()->Resize(distinct, -1, true) &&
+                        (!nodes->GetIds() || nodes->GetIds()->Resize(distinct, -1, true))
+                  : nodes && (distinct == 0 || nodes->Resize(distinct));
+    if (!sized ||
+        (distinct > 0 && (!nodes->GetCoordinates() || (!takeNodes && nodes->GetCoordinates()->GetCount() < distinct) ||
                           !nodes->GetSourceIndices() || nodes->GetSourceIndices()->GetCount() < distinct ||
                           (nodeGroup.HasIds() && (!nodes->GetIds() || nodes->GetIds()->GetCount() < distinct))))) {
         delete nodes;
@@ -783,7 +877,7 @@ WqDataFEMPart* WqDataFEMInterface::CreateFEMPartFromElementGroup(const QelRNodeG
         return nullptr;
     }
     if (distinct > 0) {
-        WqVector* coordinates = nodes->GetCoordinates()->GetData();
+        WqVector* coordinates = takeNodes ? nullptr : nodes->GetCoordinates()->GetData();
         int* sources = nodes->GetSourceIndices()->GetData();
         int* ids = nodeGroup.HasIds() ? nodes->GetIds()->GetData() : nullptr;
         const double* xyz = nodeGroup.GetCoordinates();
@@ -792,8 +886,10 @@ WqDataFEMPart* WqDataFEMInterface::CreateFEMPartFromElementGroup(const QelRNodeG
         for (int k = 0; k < entries; ++k) {
             const int node = conn[k];
             if (usedNodes[node] == marker) {
-                const double* c = xyz + 3 * static_cast<size_t>(node);
-                coordinates[next] = WqVector(c[0], c[1], c[2]);
+                if (coordinates) {
+                    const double* c = xyz + 3 * static_cast<size_t>(node);
+                    coordinates[next] = WqVector(c[0], c[1], c[2]);
+                }
                 sources[next] = node;
                 if (ids)
                     ids[next] = nodeIds[node];
@@ -803,6 +899,18 @@ WqDataFEMPart* WqDataFEMInterface::CreateFEMPartFromElementGroup(const QelRNodeG
             } else {
                 conn[k] = usedNodes[node];
             }
+        }
+        if (takeNodes) {
+            static_assert(sizeof(WqVector) == 3 * sizeof(double), "a node is three doubles");
+            WqVector* xyzTaken = reinterpret_cast<WqVector*>(nodesFrom->TakeMallocData());
+            PermuteInPlace(xyzTaken, usedNodes, nodeCount);
+            if (distinct < nodeCount) {
+                // The unused nodes sit at the end: give their memory back.
+                void* shrunk = std::realloc(xyzTaken, sizeof(WqVector) * static_cast<size_t>(distinct));
+                if (shrunk)
+                    xyzTaken = static_cast<WqVector*>(shrunk);
+            }
+            nodes->GetCoordinates()->Adopt(xyzTaken, distinct);
         }
         nodes->CoordinatesChanged();
     }
@@ -818,7 +926,8 @@ WqDataFEMPart* WqDataFEMInterface::CreateFEMPartFromElementGroup(const QelRNodeG
 }
 
 WqDataFEMInterfaceElements* WqDataFEMInterface::CreateElements(const QelRElementGroup& group, const int* connectivity,
-                                                               const int* list, int count)
+                                                               const int* list, int count,
+                                                               QelRElementGroup* connectivityFrom)
 {
     GZN_ASSERT(list || count == group.GetNumElements());
     if (!list && count != group.GetNumElements())
@@ -833,10 +942,19 @@ WqDataFEMInterfaceElements* WqDataFEMInterface::CreateElements(const QelRElement
     }
     if (size > INT_MAX)
         return nullptr;
+    // The group's connectivity is the part's as it stands when every element's nodes follow
+    // the previous element's: a buffer from std::malloc is then taken over, not copied.
+    bool take = connectivityFrom == &group && !list && connectivity == group.GetConnectivity() &&
+                size == group.GetConnectivityCount() && size > 0 && group.PolyhedronCount() == 0 &&
+                group.IsMallocConnectivity();
+    for (int i = 0, total = 0; take && i < count; ++i) {
+        take = group.GetElementStart(i) == total;
+        total += PartNodeCount(group, i);
+    }
     std::unique_ptr<WqDataFEMInterfaceElements> elements(new (std::nothrow) WqDataFEMInterfaceElements);
     if (!elements ||
-        !elements->Allocate(count, static_cast<int>(size), group.HasElementTypes(), group.HasElementIds(), true,
-                            group.GetNumUserPropertyLists(), true))
+        !elements->Allocate(count, take ? 0 : static_cast<int>(size), group.HasElementTypes(), group.HasElementIds(),
+                            true, group.GetNumUserPropertyLists(), true))
         return nullptr;
     if (!group.HasElementTypes())
         elements->SetSingleElementType(group.elementType);
@@ -853,7 +971,7 @@ WqDataFEMInterfaceElements* WqDataFEMInterface::CreateElements(const QelRElement
             types[i] = type;
         const int a = PartNodeCount(group, w);
         starts[i] = total;
-        if (a > 0)
+        if (a > 0 && !take)
             std::copy(connectivity + group.GetElementStart(w), connectivity + group.GetElementStart(w) + a,
                       conn + total);
         if (ids)
@@ -937,6 +1055,8 @@ WqDataFEMInterfaceElements* WqDataFEMInterface::CreateElements(const QelRElement
                 return nullptr;
         }
     }
+    if (take)
+        elements->GetNodeIndices().Adopt(connectivityFrom->TakeMallocConnectivity(), static_cast<int>(size));
     return elements.release();
 }
 
@@ -1124,6 +1244,16 @@ bool WqDataFEMInterface::GetScalar(const WqFEMResultSpec& spec, WqDataScalarResu
         }
         partResult->SetMapping(StoredMapping(mapping));
         WqRealArray* values = new WqRealArray;
+        // The only part of an answer made for this request takes the reader's values over
+        // when they are its own, item for item, just in another order.
+        QelRResultGroup* own = answer->GetGroup(groupIndex);
+        if (owned && partCount == 1 && stride == 1 && base == 0 && count == items && TakesFirstComponent(op) &&
+            own->IsMallocData() && (!list || list->GetCount() >= count) &&
+            GatherInPlace(own->GetValues(), list ? list->GetData() : nullptr, count)) {
+            values->Adopt(own->TakeMallocData(), count);
+            partResult->SetValues(values);
+            return true;
+        }
         if (!values->Alloc(count, -1, true)) {
             delete values;
             return false;
@@ -1203,6 +1333,16 @@ bool WqDataFEMInterface::GetVector(const WqFEMResultSpec& spec, WqDataVectorResu
         }
         partResult->SetMapping(StoredMapping(mapping));
         WqVectorArray* values = new WqVectorArray;
+        // As for scalars: the reader's own vectors are taken over, reordered in place.
+        QelRResultGroup* own = answer->GetGroup(groupIndex);
+        static_assert(sizeof(WqVector) == 3 * sizeof(double), "a vector is three doubles");
+        if (owned && partCount == 1 && !tensor && stride == 3 && w == 3 && base == 0 && count == items && count > 0 &&
+            own->IsMallocData() && (!list || list->GetCount() >= count) &&
+            GatherInPlace(reinterpret_cast<WqVector*>(own->GetValues()), list ? list->GetData() : nullptr, count)) {
+            values->Adopt(reinterpret_cast<WqVector*>(own->TakeMallocData()), count);
+            partResult->SetValues(values);
+            return true;
+        }
         if (count > 0 && !values->Alloc(count, -1, true)) {
             delete values;
             return false;

@@ -89,10 +89,15 @@ public:
     bool GetKeepResults() const { return m_keepResults; }
     int GetNumCachedResults() const { return static_cast<int>(m_resultCache.size()); }
 
-    // The part built from elements of one element group (list null: all of them).
+    // The part built from elements of one element group (list null: all of them). When the
+    // part is the group's only one, it may take over buffers from std::malloc instead of
+    // copying them: the group's connectivity (connectivityFrom, when connectivity is the
+    // group's own) and the coordinates of nodesFrom (the node group itself, which no other
+    // element group uses; usedNodes is then left scrambled).
     WqDataFEMPart* CreateFEMPartFromElementGroup(const QelRNodeGroup& nodeGroup, const QelRElementGroup& elementGroup,
                                                  const int* connectivity, const int* elementList, int count,
-                                                 int* usedNodes, int partIndex);
+                                                 int* usedNodes, int partIndex, QelRNodeGroup* nodesFrom = nullptr,
+                                                 QelRElementGroup* connectivityFrom = nullptr);
 
     // Items of a part for a result mapping: the source index list (may be null), the item
     // count and the part's group index. False for an unknown mapping.
@@ -110,7 +115,8 @@ protected:
 
 private:
     WqDataFEMInterfaceElements* CreateElements(const QelRElementGroup& elementGroup, const int* connectivity,
-                                               const int* elementList, int count);
+                                               const int* elementList, int count,
+                                               QelRElementGroup* connectivityFrom = nullptr);
     bool IsReady() const;
     // The reader's result for the request, through the cache; null (with the message logged)
     // on failure. *owned tells whether the caller must delete it.

@@ -177,6 +177,19 @@ public:
         return p;
     }
 
+    // Takes over a buffer from std::malloc / std::calloc of n elements (count = capacity = n);
+    // the array frees it. n <= 0 frees the buffer and leaves the array empty.
+    void Adopt(T* buffer, int n)
+    {
+        Free();
+        if (!buffer || n <= 0) {
+            std::free(buffer);
+            return;
+        }
+        m_data = buffer;
+        m_capacity = m_count = m_allocated = n;
+    }
+
     // Exchanges the contents (buffer, count, capacity, growth, external flag) with other.
     void Swap(WqTypedArray& other) noexcept
     {

@@ -7,6 +7,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -1262,4 +1263,203 @@ TEST(WqDFIMetaDataBuilder, GeometryIdsFollowTheInstancesStatesName)
     EXPECT_FALSE(builder.Build(info, *second));
     second->Release();
     metaData->Release();
+}
+
+namespace {
+
+// Two hexahedra over twelve nodes numbered so that the part's order of first use is not the
+// reader's, optionally behind a first node that no element uses; a vector and a scalar on the
+// nodes, a scalar on the elements. Its buffers come from new[] or, when asked, from
+// std::malloc, which the interface takes over instead of copying.
+class HexReader : public WqFEMReader {
+public:
+    HexReader(bool mallocBuffers, bool unusedNode) : m_malloc(mallocBuffers), m_unused(unusedNode ? 1 : 0) {}
+
+    WqFEMReader* CreateInstance() override { return new HexReader(m_malloc, m_unused != 0); }
+    bool CanOpen(const WqStringArray&) override { return true; }
+    bool GetReaderInfo(WqFEMReaderInfo& info) override
+    {
+        info.name = L"Hexes";
+        info.tag = L"hex";
+        info.description = L"Hexes File";
+        info.fileFilter = L"*.hex";
+        info.metaDataFlag = 1;
+        return true;
+    }
+    bool Init(const WqStringArray&, WqProgress*, WqError*) override { return true; }
+    bool Close() override { return true; }
+
+    bool GetMetaData(QelRDatabaseInfo& info, WqProgress*, WqError*) override
+    {
+        QelRGeometryInfo* geometry = new QelRGeometryInfo;
+        geometry->id = 1;
+        QelRElementGroupInfo* hexes = new QelRElementGroupInfo;
+        hexes->id = 1;
+        hexes->name = L"Hexes";
+        geometry->elementGroups.Add(hexes);
+        info.geometries.Add(geometry);
+        QelRStateInfo* state = new QelRStateInfo;
+        state->id = 1;
+        state->name = L"Step";
+        WqIntArray geometries(1);
+        WqIntArray instances(0);
+        state->SetGeometryIds(&geometries, &instances);
+        WqIntArray results(1, 2, 3);
+        state->SetResultIds(&results);
+        info.states.Add(state);
+        const int types[3] = {QELR_RESTYPE_VECTOR, QELR_RESTYPE_SCALAR, QELR_RESTYPE_SCALAR};
+        const int mappings[3] = {QELR_MAPTYPE_NODES, QELR_MAPTYPE_NODES, QELR_MAPTYPE_ELEMENTS};
+        const wchar_t* names[3] = {L"Flow", L"Temp", L"Pressure"};
+        for (int r = 0; r < 3; ++r) {
+            QelRResultInfo* result = new QelRResultInfo;
+            result->id = r + 1;
+            result->name = names[r];
+            result->resultType = types[r];
+            result->componentCount = r == 0 ? 3 : 1;
+            result->mappingType = mappings[r];
+            info.results.Add(result);
+        }
+        return true;
+    }
+
+    bool GetGeometry(const QelRGeometrySpec&, QelRGeometry& geometry, WqProgress*, WqError*) override
+    {
+        const int count = 12 + m_unused;
+        double* xyz = Buffer<double>(3 * count);
+        for (int i = 0; i < count; ++i) {
+            xyz[3 * i] = i;
+            xyz[3 * i + 1] = 10.0 + i;
+            xyz[3 * i + 2] = 100.0 + i;
+        }
+        QelRNodeGroup* nodes = new QelRNodeGroup;
+        if (m_malloc)
+            nodes->SetMallocData(xyz, count);
+        else
+            nodes->SetData(xyz, count);
+        geometry.AddNodeGroup(nodes);
+        // the nodes of the hexahedra, last to first
+        int* connectivity = Buffer<int>(16);
+        const int hexes[16] = {11, 10, 7, 8, 5, 4, 1, 2, 10, 9, 6, 7, 4, 3, 0, 1};
+        for (int k = 0; k < 16; ++k)
+            connectivity[k] = hexes[k] + m_unused;
+        QelRElementGroup* group = new QelRElementGroup;
+        group->Allocate(2, 0, 0, false, false);
+        group->elementType = 9;
+        group->nodeGroupIndex = 0;
+        group->SetElementStart(1, 8);
+        if (m_malloc)
+            group->SetMallocConnectivity(connectivity, 16);
+        else
+            group->SetConnectivity(connectivity, 16);
+        geometry.AddElementGroup(group);
+        return true;
+    }
+
+    bool GetResults(const QelRResultSpec& spec, QelRResult& result, WqProgress*, WqError*) override
+    {
+        const int items = spec.resultId == 3 ? 2 : 12 + m_unused;
+        const int components = spec.resultId == 1 ? 3 : 1;
+        double* values = Buffer<double>(items * components);
+        for (int i = 0; i < items * components; ++i)
+            values[i] = spec.resultId * 1000.0 + i;
+        QelRResultGroup* group = new QelRResultGroup;
+        if (m_malloc)
+            group->SetMallocData(values, items, components);
+        else
+            group->SetData(values, items, components);
+        result.AddGroup(group);
+        return true;
+    }
+
+private:
+    template <class T>
+    T* Buffer(int n) const
+    {
+        return m_malloc ? static_cast<T*>(std::malloc(sizeof(T) * static_cast<size_t>(n))) : new T[static_cast<size_t>(n)];
+    }
+
+    bool m_malloc;
+    int m_unused;
+};
+
+// Everything the interface makes of a HexReader's model, as plain numbers.
+std::vector<double> HexOutcome(bool mallocBuffers, bool unusedNode)
+{
+    WqDataFEMInterface dataInterface(new HexReader(mallocBuffers, unusedNode), 1099);
+    WqDatabaseMetaData* metaData = new WqDatabaseMetaData;
+    metaData->AddRef();
+    WqStringArray files;
+    files.Add(L"model.hex");
+    std::vector<double> out;
+    EXPECT_TRUE(dataInterface.Open(files, nullptr, nullptr) && dataInterface.GetMetaData(metaData, nullptr, nullptr));
+    WqDataFEMGeometry* geometry = new WqDataFEMGeometry;
+    geometry->AddRef();
+    const int geometryId = dataInterface.GetMetaDataBuilder().FindApiGeometryId(1, 0);
+    EXPECT_TRUE(dataInterface.GetGeometry(WqFEMGeometrySpec(geometryId, 1, 1), geometry, nullptr, nullptr));
+    if (geometry->GetNumParts() == 1) {
+        const WqDataFEMPart* part = geometry->GetPart(0);
+        const WqNodes* nodes = part->GetNodes();
+        EXPECT_EQ(nodes->GetNumNodes(), 12);
+        for (int i = 0; i < nodes->GetNumNodes(); ++i) {
+            const WqVector& v = (*nodes->GetCoordinates())[i];
+            const int source = (*nodes->GetSourceIndices())[i];
+            EXPECT_EQ(v.x, source);  // every node keeps its own position
+            out.insert(out.end(), {v.x, v.y, v.z, static_cast<double>(source)});
+        }
+        const WqDataFEMElements* elements = part->GetElements();
+        for (int k = 0; k < elements->GetNumNodeIndices(); ++k)
+            out.push_back(elements->GetNodeIndices()[k]);
+        for (int e = 0; e < elements->GetNumElements(); ++e)
+            out.push_back(elements->GetElementStarts()[e]);
+    }
+    auto spec = [&](int kind, const wchar_t* name) {
+        WqFEMResultSpec s;
+        s.m_stateId = 1;
+        s.m_modelId = 1;
+        WqDataResultInfoINPArray* list = metaData->GetResultInfos(kind);
+        for (int i = 0; list && i < list->GetCount(); ++i)
+            if ((*list)[i] && (*list)[i]->GetName() == name)
+                s.m_resultId = (*list)[i]->GetId();
+        s.SetGeometry(geometry);
+        return s;
+    };
+    WqDataVectorResult* flow = new WqDataVectorResult;
+    flow->AddRef();
+    EXPECT_TRUE(dataInterface.GetVector(spec(WQ_RESTYPE_VECTOR, L"Flow"), flow, nullptr, nullptr));
+    const WqVectorArray* vectors = flow->GetPart(0) ? flow->GetPart(0)->GetValues() : nullptr;
+    for (int i = 0; vectors && i < vectors->GetCount(); ++i)
+        out.insert(out.end(), {(*vectors)[i].x, (*vectors)[i].y, (*vectors)[i].z});
+    flow->Release();
+    for (const wchar_t* name : {L"Temp", L"Pressure"}) {
+        WqDataScalarResult* scalar = new WqDataScalarResult;
+        scalar->AddRef();
+        EXPECT_TRUE(dataInterface.GetScalar(spec(WQ_RESTYPE_SCALAR, name), scalar, nullptr, nullptr));
+        const WqRealArray* values = scalar->GetPart(0) ? scalar->GetPart(0)->GetValues() : nullptr;
+        for (int i = 0; values && i < values->GetCount(); ++i)
+            out.push_back((*values)[i]);
+        scalar->Release();
+    }
+    geometry->Release();
+    metaData->Release();
+    return out;
+}
+
+}  // namespace
+
+TEST(FEMDataInterfaceBuffers, BuffersFromTheCAllocatorAreTakenOverWithTheSameOutcome)
+{
+    for (bool unusedNode : {false, true}) {
+        SCOPED_TRACE(unusedNode ? "with a node no element uses" : "every node used");
+        const std::vector<double> copied = HexOutcome(false, unusedNode);
+        // 12 nodes of 4 numbers, 16 node indices, 2 starts, 12 vectors, 12 + 2 scalars
+        ASSERT_EQ(copied.size(), 12u * 4 + 16 + 2 + 12 * 3 + 12 + 2);
+        EXPECT_EQ(HexOutcome(true, unusedNode), copied);
+        // the first node used is the reader's node 11 (12 behind the unused one), and its
+        // values follow it; the elements keep their reader order
+        const double first = unusedNode ? 12.0 : 11.0;
+        EXPECT_EQ(copied[3], first);
+        EXPECT_EQ(copied[12 * 4 + 16 + 2], 1000.0 + 3 * first);
+        EXPECT_EQ(copied[12 * 4 + 16 + 2 + 36], 2000.0 + first);
+        EXPECT_EQ(copied.back(), 3001.0);
+    }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cstdlib>
 #include <stdexcept>
 #include <vector>
 
@@ -269,6 +270,66 @@ TEST(QelRContainers, NodeGroups)
     delete[] released;
     EXPECT_FALSE(nodes.Allocate(-1, true));
 }
+
+TEST(QelRContainers, BuffersFromTheCAllocatorAreHandedOnOnlyAsSuch)
+{
+    // Buffers from new[] are never handed out for std::free.
+    QelRNodeGroup nodes;
+    ASSERT_TRUE(nodes.Allocate(2, false));
+    EXPECT_FALSE(nodes.IsMallocData());
+    EXPECT_EQ(nodes.TakeMallocData(), nullptr);
+    EXPECT_EQ(nodes.GetNumNodes(), 2);
+
+    double* xyz = static_cast<double*>(std::malloc(6 * sizeof(double)));
+    for (int i = 0; i < 6; ++i)
+        xyz[i] = i;
+    nodes.SetMallocData(xyz, 2);
+    ASSERT_TRUE(nodes.SetSequentialIds(7));
+    ASSERT_TRUE(nodes.IsMallocData());
+    QelRNodeGroup copy(nodes);  // a copy owns new[] buffers again
+    EXPECT_FALSE(copy.IsMallocData());
+    double* released = copy.ReleaseData();
+    EXPECT_EQ(released[5], 5.0);
+    delete[] released;
+    // released for delete[]: a copy of the malloc'd buffer
+    QelRNodeGroup other(nodes);
+    other.SetMallocData(static_cast<double*>(std::malloc(6 * sizeof(double))), 2);
+    delete[] other.ReleaseData();
+    double* taken = nodes.TakeMallocData();
+    EXPECT_EQ(taken, xyz);
+    EXPECT_EQ(nodes.GetNumNodes(), 0);
+    EXPECT_FALSE(nodes.HasIds());
+    std::free(taken);
+
+    // connectivity: taken only from malloc, and the flag follows the buffer through a removal
+    QelRElementGroup group;
+    ASSERT_TRUE(group.Allocate(2, 6, 0, false, false));
+    group.elementType = 2;
+    group.SetElementStart(1, 3);
+    EXPECT_EQ(group.TakeMallocConnectivity(), nullptr);
+    int* connectivity = static_cast<int*>(std::malloc(6 * sizeof(int)));
+    for (int k = 0; k < 6; ++k)
+        connectivity[k] = k;
+    group.SetMallocConnectivity(connectivity, 6);
+    const int mask[2] = {1, 0};
+    ASSERT_TRUE(group.RemoveElements(mask));
+    EXPECT_FALSE(group.IsMallocConnectivity());  // rebuilt from new[]
+    EXPECT_EQ(group.GetConnectivity()[0], 3);
+    group.SetMallocConnectivity(static_cast<int*>(std::malloc(3 * sizeof(int))), 3);
+    int* own = group.TakeMallocConnectivity();
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(group.GetConnectivityCount(), 0);
+    std::free(own);
+
+    QelRResultGroup values;
+    values.SetMallocData(static_cast<double*>(std::malloc(4 * sizeof(double))), 2, 2);
+    ASSERT_TRUE(values.IsMallocData());
+    ASSERT_TRUE(values.Allocate(1, 1, true));  // frees the malloc'd buffer
+    EXPECT_EQ(values.TakeMallocData(), nullptr);
+    values.SetMallocData(static_cast<double*>(std::malloc(4 * sizeof(double))), 2, 2);
+    QelRDisplacementGroup displacement;
+    displacement.SetMallocData(static_cast<double*>(std::malloc(6 * sizeof(double))), 2);
+}  // what is left is freed the way it was allocated
 
 TEST(QelRContainers, ResultGroupAllocation)
 {

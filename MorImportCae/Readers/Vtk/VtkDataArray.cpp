@@ -590,36 +590,70 @@ void castAll(const unsigned char* p, D* out, std::uint64_t n)
     }
 }
 
+// Whether items of a kind (1 unsigned, 2 signed, 3 floating point) and size convert in bulk.
+bool bulkDoubles(int kind, std::uint64_t size)
+{
+    return kind == 3 ? size == 4 || size == 8
+                     : (kind == 1 || kind == 2) && (size == 1 || size == 2 || size == 4 || size == 8);
+}
+
+bool bulkUInts(int kind, std::uint64_t size)
+{
+    return kind != 3 && bulkDoubles(kind, size);
+}
+
+// n items of a kind and size that bulkDoubles accepts, at p in host order, as doubles.
+void castDoubles(int kind, std::uint64_t size, const unsigned char* p, double* out, std::uint64_t n)
+{
+    if (kind == 3 && size == 4)
+        castAll<float>(p, out, n);
+    else if (kind == 3 && size == 8)
+        castAll<double>(p, out, n);
+    else if (kind == 1 && size == 1)
+        castAll<std::uint8_t>(p, out, n);
+    else if (kind == 1 && size == 2)
+        castAll<std::uint16_t>(p, out, n);
+    else if (kind == 1 && size == 4)
+        castAll<std::uint32_t>(p, out, n);
+    else if (kind == 1 && size == 8)
+        castAll<std::uint64_t>(p, out, n);
+    else if (kind == 2 && size == 1)
+        castAll<std::int8_t>(p, out, n);
+    else if (kind == 2 && size == 2)
+        castAll<std::int16_t>(p, out, n);
+    else if (kind == 2 && size == 4)
+        castAll<std::int32_t>(p, out, n);
+    else if (kind == 2 && size == 8)
+        castAll<std::int64_t>(p, out, n);
+}
+
+// n integer items of a size that bulkUInts accepts, at p in host order, as itemToUInt reads
+// them (64-bit items by their low 32 bits).
+void castUInts(std::uint64_t size, const unsigned char* p, std::uint32_t* out, std::uint64_t n)
+{
+    if (size == 1)
+        castAll<std::uint8_t>(p, out, n);
+    else if (size == 2)
+        castAll<std::uint16_t>(p, out, n);
+    else if (size == 4)
+        castAll<std::uint32_t>(p, out, n);
+    else
+        for (std::uint64_t i = 0; i < n; ++i)
+            std::memcpy(&out[i], p + 8 * i, 4);
+}
+
+// The most bytes of raw data held at once while an array is converted slice by slice.
+constexpr std::uint64_t kSliceBytes = 1 << 20;
+
 } // namespace
 
 void DataArray::toDoubles(double* out) const
 {
     const std::uint64_t size = m_itemSize;
     const std::uint64_t n = size ? std::min<std::uint64_t>(m_itemCount, m_data.size() / size) : 0;
-    const unsigned char* p = m_data.data();
-    bool done = true;
-    if (m_itemKind == 3 && size == 4)
-        castAll<float>(p, out, n);
-    else if (m_itemKind == 3 && size == 8)
-        castAll<double>(p, out, n);
-    else if (m_itemKind == 1 && size == 1)
-        castAll<std::uint8_t>(p, out, n);
-    else if (m_itemKind == 1 && size == 2)
-        castAll<std::uint16_t>(p, out, n);
-    else if (m_itemKind == 1 && size == 4)
-        castAll<std::uint32_t>(p, out, n);
-    else if (m_itemKind == 1 && size == 8)
-        castAll<std::uint64_t>(p, out, n);
-    else if (m_itemKind == 2 && size == 1)
-        castAll<std::int8_t>(p, out, n);
-    else if (m_itemKind == 2 && size == 2)
-        castAll<std::int16_t>(p, out, n);
-    else if (m_itemKind == 2 && size == 4)
-        castAll<std::int32_t>(p, out, n);
-    else if (m_itemKind == 2 && size == 8)
-        castAll<std::int64_t>(p, out, n);
-    else
-        done = false;
+    const bool done = bulkDoubles(m_itemKind, size);
+    if (done)
+        castDoubles(m_itemKind, size, m_data.data(), out, n);
     // Items the data does not hold, or of a size without a conversion, read as itemToDouble
     // reads them (the largest double, with the error line).
     for (std::uint64_t i = done ? n : 0; i < m_itemCount; ++i)
@@ -629,24 +663,104 @@ void DataArray::toDoubles(double* out) const
 bool DataArray::toUInts(std::uint32_t* out) const
 {
     const std::uint64_t size = m_itemSize;
-    if ((m_itemKind != 1 && m_itemKind != 2) || (size != 1 && size != 2 && size != 4 && size != 8) ||
-        m_data.size() / size < m_itemCount) {
+    if (!bulkUInts(m_itemKind, size) || m_data.size() / size < m_itemCount) {
         bool ok = true;
         for (std::uint64_t i = 0; ok && i < m_itemCount; ++i)
             out[i] = itemToUInt(i, &ok);
         return ok;
     }
-    const unsigned char* p = m_data.data();
-    if (size == 1)
-        castAll<std::uint8_t>(p, out, m_itemCount);
-    else if (size == 2)
-        castAll<std::uint16_t>(p, out, m_itemCount);
-    else if (size == 4)
-        castAll<std::uint32_t>(p, out, m_itemCount);
-    else  // the low 32 bits, as itemToUInt
-        for (std::uint64_t i = 0; i < m_itemCount; ++i)
-            std::memcpy(&out[i], p + 8 * i, 4);
+    castUInts(size, m_data.data(), out, m_itemCount);
     return true;
+}
+
+template <class Convert>
+bool DataArray::readRawSlices(Convert convert, bool& handled)
+{
+    handled = false;
+    if (!m_xmlElement)
+        return false;
+    const VtkXmlFile* file = m_xmlElement->file();
+    if (m_xmlElement->stringAttribute("format", "ascii") != "appended" || file->appendedDataPosition() < 0 ||
+        file->appendedDataEncoding() != 1 || file->compressor() != 1)
+        return false;
+    handled = true;
+    try {
+        VtkStream stream;
+        if (!openFile(stream))
+            return false;
+        // The byte count, then the bytes (as readRawUncompressed reads them).
+        const std::uint64_t isz = file->headerItemSize();
+        if (isz != 4 && isz != 8)
+            return false;
+        unsigned char first[8];
+        if (stream.read(first, isz) != isz)
+            return false;
+        if (file->swapBytes())
+            swapBytes(first, isz, isz);
+        const std::uint64_t n = headerItem(first, isz);
+        const std::int64_t here = stream.tell();
+        if (here < 0 || n > static_cast<std::uint64_t>(stream.size() - here))
+            return checkExpectedBytes(n) && false;  // more bytes promised than the file holds
+        if (!checkExpectedBytes(n) || n == 0)
+            return false;
+        const std::uint64_t sliceItems = std::max<std::uint64_t>(1, kSliceBytes / m_itemSize);
+        vtkxml::ByteBuffer slice;
+        slice.resize(static_cast<std::size_t>(std::min(m_itemCount, sliceItems) * m_itemSize));
+        for (std::uint64_t done = 0; done < m_itemCount;) {
+            const std::uint64_t items = std::min(sliceItems, m_itemCount - done);
+            const std::uint64_t bytes = items * m_itemSize;
+            if (stream.read(slice.data(), bytes) != bytes)
+                return false;
+            if (file->swapBytes())
+                swapBytes(slice.data(), bytes, m_itemSize);
+            convert(slice.data(), done, items);
+            done += items;
+        }
+        return true;
+    } catch (const std::bad_alloc&) {
+        m_logger->error(gzn::String("Error reading Vtu file: out of memory reading data array %1.").arg(m_name.c_str()),
+                        GZN_CODE_LOCATION);
+        return false;
+    }
+}
+
+bool DataArray::readDoubles(double* out)
+{
+    if (bulkDoubles(m_itemKind, m_itemSize)) {
+        bool handled = false;
+        const bool ok = readRawSlices(
+            [&](const unsigned char* p, std::uint64_t first, std::uint64_t n) {
+                castDoubles(m_itemKind, m_itemSize, p, out + first, n);
+            },
+            handled);
+        if (handled)
+            return ok;
+    }
+    if (!read())
+        return false;
+    toDoubles(out);
+    clear();
+    return true;
+}
+
+bool DataArray::readUInts(std::uint32_t* out, bool& converted)
+{
+    converted = true;
+    if (bulkUInts(m_itemKind, m_itemSize)) {
+        bool handled = false;
+        const bool ok = readRawSlices(
+            [&](const unsigned char* p, std::uint64_t first, std::uint64_t n) {
+                castUInts(m_itemSize, p, out + first, n);
+            },
+            handled);
+        if (handled)
+            return ok;
+    }
+    if (!read())
+        return false;
+    converted = toUInts(out);
+    clear();
+    return converted;
 }
 
 double DataArray::itemToDouble(std::uint64_t index) const

@@ -2,8 +2,11 @@
 // the structure is checked when the file is opened, the numbers are decoded per request.
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <new>
 
 #include "LibUnstructGrid/reader/QelRContainers.h"
 #include "LibUnstructGrid/base/WqElementType.h"
@@ -19,6 +22,37 @@ gzn::String gs(const WqString& s)
 {
     return gzn::String(s.GetPtr());
 }
+
+// An uninitialised buffer of n items from std::malloc, freed unless released; throws
+// std::bad_alloc when memory is short. The reader's containers hand such buffers on, so that
+// the grid's arrays can take them over without a copy.
+template <class T>
+class MallocBuffer {
+public:
+    MallocBuffer() = default;
+    explicit MallocBuffer(std::uint64_t n) { allocate(n); }
+    ~MallocBuffer() { std::free(m_data); }
+    void allocate(std::uint64_t n)
+    {
+        std::free(m_data);
+        m_data = n <= SIZE_MAX / sizeof(T) ? static_cast<T*>(std::malloc(static_cast<std::size_t>(n) * sizeof(T)))
+                                           : nullptr;
+        if (!m_data)
+            throw std::bad_alloc();
+    }
+    MallocBuffer(const MallocBuffer&) = delete;
+    MallocBuffer& operator=(const MallocBuffer&) = delete;
+    T* get() const { return m_data; }
+    T* release()
+    {
+        T* p = m_data;
+        m_data = nullptr;
+        return p;
+    }
+
+private:
+    T* m_data = nullptr;
+};
 
 } // namespace
 
@@ -254,10 +288,7 @@ bool Piece::readPoints(double* out)
         return true;
     std::uint64_t n = static_cast<std::uint64_t>(m_numberOfPoints);
     std::unique_ptr<DataArray> array(DataArray::create(m_pointsXmlElement, 3 * n));
-    if (!array || !array->read())
-        return false;
-    array->toDoubles(out);
-    return true;
+    return array && array->readDoubles(out);
 }
 
 bool Piece::appendCells(std::vector<std::uint32_t>& cellTypes, std::vector<std::uint32_t>& nodeCounts,
@@ -333,13 +364,15 @@ bool Piece::readConnectivity(int* out, std::uint64_t count, std::uint64_t nodeOf
     if (count == 0)
         return true;
     std::unique_ptr<DataArray> conn(DataArray::create(m_connectivityXmlElement, count));
-    if (!conn || !conn->read())
+    if (!conn)
         return false;
     // Converted in one pass into the output, then checked and shifted in a second over it.
     std::uint32_t* values = reinterpret_cast<std::uint32_t*>(out);
     static_assert(sizeof(std::uint32_t) == sizeof(int), "node indices are 32-bit");
-    if (!conn->toUInts(values)) {
-        m_logger->error("Error reading Vtu file: failed conversion to uint for connectivity", GZN_CODE_LOCATION);
+    bool converted = true;
+    if (!conn->readUInts(values, converted)) {
+        if (!converted)
+            m_logger->error("Error reading Vtu file: failed conversion to uint for connectivity", GZN_CODE_LOCATION);
         return false;
     }
     conn.reset();
@@ -509,10 +542,7 @@ bool Piece::readScalars(const WqString& name, double* out)
     if (n == 0)
         return true;
     std::unique_ptr<DataArray> array(DataArray::create(dataArrayElementForResult(name), n));
-    if (!array || !array->read())
-        return false;
-    array->toDoubles(out);
-    return true;
+    return array && array->readDoubles(out);
 }
 
 bool Piece::readVectors(const WqString& name, double* out)
@@ -530,14 +560,11 @@ bool Piece::readVectors(const WqString& name, double* out)
     if (n == 0)
         return true;
     std::unique_ptr<DataArray> array(DataArray::create(dataArrayElementForResult(name), static_cast<std::uint64_t>(c) * n));
-    if (!array || !array->read())
+    if (!array || !array->readDoubles(out))
         return false;
-    if (c == 3) {
-        array->toDoubles(out);
+    if (c == 3)
         return true;
-    }
     // Two components: spread in place from the back, the third component 0.
-    array->toDoubles(out);
     for (std::uint64_t t = n; t-- > 0;) {
         const double x = out[2 * t];
         const double y = out[2 * t + 1];
@@ -754,15 +781,16 @@ QelRNodeGroup* UnstructuredGrid::readNodeGroup()
     std::unique_ptr<QelRNodeGroup> group(new QelRNodeGroup());
     if (count == 0)
         return group.release();
-    // Written over at once: no zero-filled pass.
-    std::unique_ptr<double[]> points(new double[3 * count]);
+    // Written over at once: no zero-filled pass. From the C allocator, so that the grid's
+    // node array can take the buffer over instead of copying it.
+    MallocBuffer<double> points(3 * count);
     std::uint64_t base = 0;
     for (Piece* p : m_pieces) {
         if (!p->readPoints(points.get() + 3 * base))
             return nullptr;
         base += static_cast<std::uint64_t>(p->numberOfPoints());
     }
-    group->SetData(points.release(), static_cast<int>(count));
+    group->SetMallocData(points.release(), static_cast<int>(count));
     return group.release();
 }
 
@@ -847,7 +875,7 @@ bool UnstructuredGrid::fillGeometry(QelRGeometry& geometry)
             return false;
         // The connectivity is read straight into the group's array, piece after piece.
         if (connectivityTotal > 0) {
-            std::unique_ptr<int[]> connectivity(new int[connectivityTotal]);
+            MallocBuffer<int> connectivity(connectivityTotal);
             std::uint64_t at = 0;
             nodeOffset = 0;
             for (std::size_t i = 0; i < m_pieces.size(); ++i) {
@@ -856,7 +884,7 @@ bool UnstructuredGrid::fillGeometry(QelRGeometry& geometry)
                 at += connectivityCounts[i];
                 nodeOffset += static_cast<std::uint64_t>(m_pieces[i]->numberOfPoints());
             }
-            elements->SetConnectivity(connectivity.release(), static_cast<int>(connectivityTotal));
+            elements->SetMallocConnectivity(connectivity.release(), static_cast<int>(connectivityTotal));
         }
         elements->nodeGroupIndex = geometry.GetNumNodeGroups();
         if (polyhedra > 0) {
@@ -877,8 +905,8 @@ bool UnstructuredGrid::fillGeometry(QelRGeometry& geometry)
     }
 }
 
-template <class Read>
-bool UnstructuredGrid::readResultValues(const ResultInfo& info, int width, Read read, std::unique_ptr<double[]>& values,
+template <class Read, class Buffer>
+bool UnstructuredGrid::readResultValues(const ResultInfo& info, int width, Read read, Buffer& values,
                                         std::uint64_t& items)
 {
     items = resultNumItems(info.id);
@@ -887,7 +915,7 @@ bool UnstructuredGrid::readResultValues(const ResultInfo& info, int width, Read 
     if (items == 0)
         return true;
     // Every piece writes its share; nothing is zero-filled first.
-    values.reset(new double[items * static_cast<std::uint64_t>(width)]);
+    values.allocate(items * static_cast<std::uint64_t>(width));
     std::uint64_t base = 0;
     for (Piece* p : m_pieces) {
         if (!read(p, info.name, values.get() + base * static_cast<std::uint64_t>(width)))
@@ -907,13 +935,13 @@ bool UnstructuredGrid::readResult(QelRResult& result, int resultId, int width, c
         return false;
     }
     try {
-        std::unique_ptr<double[]> values;
+        MallocBuffer<double> values;
         std::uint64_t items = 0;
         if (!readResultValues(info, width, read, values, items))
             return false;
         std::unique_ptr<QelRResultGroup> group(new QelRResultGroup());
-        if (values)
-            group->SetData(values.release(), static_cast<int>(items), width);
+        if (values.get())
+            group->SetMallocData(values.release(), static_cast<int>(items), width);
         result.AddGroup(group.release());
         return true;
     } catch (const std::bad_alloc&) {
@@ -978,14 +1006,14 @@ bool UnstructuredGrid::readDisplacementResult(QelRDisplacement& displacement, in
         return false;
     }
     try {
-        std::unique_ptr<double[]> values;
+        MallocBuffer<double> values;
         std::uint64_t items = 0;
         if (!readResultValues(info, 3, [](Piece* p, const WqString& name, double* out) { return p->readVectors(name, out); },
                               values, items))
             return false;
         std::unique_ptr<QelRDisplacementGroup> group(new QelRDisplacementGroup(false));
-        if (values)
-            group->SetData(values.release(), static_cast<int>(items));
+        if (values.get())
+            group->SetMallocData(values.release(), static_cast<int>(items));
         displacement.AddGroup(group.release());
         return true;
     } catch (const std::bad_alloc&) {

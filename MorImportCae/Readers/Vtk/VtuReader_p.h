@@ -218,6 +218,12 @@ public:
     // over the data. out holds itemCount() values. toUInts fails for floating-point items.
     void toDoubles(double* out) const;
     bool toUInts(std::uint32_t* out) const;
+    // As read() then toDoubles(out) or toUInts(out), the data released afterwards. Raw
+    // uncompressed appended data is read and converted in slices of at most 1 MiB, so that no
+    // copy of the whole array is held. converted is false when the items could not be
+    // converted (a failed read leaves it true).
+    bool readDoubles(double* out);
+    bool readUInts(std::uint32_t* out, bool& converted);
     double itemToDouble(std::uint64_t index) const;
     std::int32_t itemToInt(std::uint64_t index, bool* ok) const;
     std::uint32_t itemToUInt(std::uint64_t index, bool* ok) const;
@@ -248,6 +254,11 @@ public:
 
 private:
     DataArray(VtkXmlElement* element, std::uint64_t count);
+    // Reads raw uncompressed appended data slice by slice, handing each slice's items (host
+    // order) to convert(bytes, first item, item count). handled is false, and nothing read,
+    // for data of any other encoding.
+    template <class Convert>
+    bool readRawSlices(Convert convert, bool& handled);
     bool expectedBytes(std::uint64_t& bytes) const;
     bool checkExpectedBytes(std::uint64_t bytes) const;
 
@@ -370,9 +381,8 @@ private:
     // name, out) and hands it to the result. kind names the result in error lines.
     template <class Read>
     bool readResult(QelRResult& result, int resultId, int width, const char* kind, Read read);
-    template <class Read>
-    bool readResultValues(const ResultInfo& info, int width, Read read, std::unique_ptr<double[]>& values,
-                          std::uint64_t& items);
+    template <class Read, class Buffer>
+    bool readResultValues(const ResultInfo& info, int width, Read read, Buffer& values, std::uint64_t& items);
 
     VtkXmlFile* m_xmlFile = nullptr;
     std::vector<Piece*> m_pieces;

@@ -299,3 +299,57 @@ TEST_F(VtkXml, ItemConversions)
     EXPECT_FALSE(ok);
     EXPECT_DOUBLE_EQ(c->itemToDouble(0), 2.5);
 }
+
+TEST_F(VtkXml, RawArraysReadInSlicesAsAWholeRead)
+{
+    // More than one slice of 1 MiB, the last one partial, in either byte order.
+    std::vector<std::int64_t> ints(300001);
+    for (std::size_t i = 0; i < ints.size(); ++i)
+        ints[i] = static_cast<std::int64_t>(i * 7 % 1000003) | (std::int64_t(i % 5) << 40);
+    std::vector<float> floats(400003);
+    for (std::size_t i = 0; i < floats.size(); ++i)
+        floats[i] = 0.5f * static_cast<float>(i) - 3.f;
+    for (bool big : {false, true}) {
+        SCOPED_TRACE(big ? "big endian" : "little endian");
+        const std::string first = rawUncompressed(bytesOf(ints, big), 8, big);
+        const std::string second = rawUncompressed(bytesOf(floats, big), 8, big);
+        std::string pd = "<DataArray type='Int64' Name='a' format='appended' offset='0'/>\n"
+                         "<DataArray type='Float32' Name='b' format='appended' offset='" +
+                         std::to_string(first.size()) + "'/>\n";
+        std::string root = std::string("header_type='UInt64' byte_order='") + (big ? "BigEndian" : "LittleEndian") + "'";
+        m_file = parse(vtuFile(root, 4, 1, hexPoints(), hexCells(), pd, "",
+                               "<AppendedData encoding='raw'>_" + first + second + "</AppendedData>\n"));
+        ASSERT_NE(m_file->rootElement(), nullptr);
+        std::unique_ptr<DataArray> whole(DataArray::create(pointDataArray(*m_file, 0), ints.size()));
+        ASSERT_TRUE(whole && whole->read());
+        std::vector<std::uint32_t> expected(ints.size()), sliced(ints.size());
+        ASSERT_TRUE(whole->toUInts(expected.data()));
+        bool converted = false;
+        std::unique_ptr<DataArray> a(DataArray::create(pointDataArray(*m_file, 0), ints.size()));
+        ASSERT_TRUE(a && a->readUInts(sliced.data(), converted));
+        EXPECT_EQ(sliced, expected);
+        EXPECT_EQ(sliced[300000], static_cast<std::uint32_t>(300000 * 7 % 1000003));
+        std::vector<double> wholeDoubles(floats.size()), slicedDoubles(floats.size());
+        std::unique_ptr<DataArray> b(DataArray::create(pointDataArray(*m_file, 1), floats.size()));
+        ASSERT_TRUE(b && b->read());
+        b->toDoubles(wholeDoubles.data());
+        ASSERT_TRUE(b->readDoubles(slicedDoubles.data()));
+        EXPECT_EQ(slicedDoubles, wholeDoubles);
+        EXPECT_EQ(slicedDoubles.back(), 0.5 * 400002 - 3.0);
+        // Floating-point items are no node numbers; a count the header does not hold fails.
+        std::unique_ptr<DataArray> c(DataArray::create(pointDataArray(*m_file, 1), floats.size()));
+        EXPECT_FALSE(c->readUInts(sliced.data(), converted));
+        EXPECT_FALSE(converted);
+        std::unique_ptr<DataArray> d(DataArray::create(pointDataArray(*m_file, 1), floats.size() + 1));
+        EXPECT_FALSE(d->readDoubles(slicedDoubles.data()));
+    }
+    // A header that promises more bytes than the file holds.
+    std::string cut = rawUncompressed(bytesOf(floats), 8, false).substr(0, 4000);
+    m_file = parse(vtuFile("header_type='UInt64'", 4, 1, hexPoints(), hexCells(),
+                           "<DataArray type='Float32' Name='b' format='appended' offset='0'/>\n", "",
+                           "<AppendedData encoding='raw'>_" + cut + "</AppendedData>\n"));
+    std::vector<double> out(floats.size());
+    std::unique_ptr<DataArray> e(DataArray::create(pointDataArray(*m_file, 0), floats.size()));
+    ASSERT_NE(e, nullptr);
+    EXPECT_FALSE(e->readDoubles(out.data()));
+}

@@ -289,33 +289,43 @@ protected:
         vdm_DataFunGetObject(m_df, &c);
         return c;
     }
+    struct Info
+    {
+        std::string name;
+        std::int64_t length = 0;
+        int rows = 0;
+    };
+    // Dataset i of the directory.
+    Info inq(int i)
+    {
+        char name[256] = {};
+        Info info;
+        int columns = 0, type = 0;
+        vdm_DataFunInqDataset(m_df, i, name, &info.length, &info.rows, &columns, &type);
+        info.name = name;
+        return info;
+    }
+    int numDatasets()
+    {
+        int n = 0;
+        vdm_DataFunGetNumDatasets(m_df, &n);
+        return n;
+    }
     // The datasets of the directory by name: length.
     std::map<std::string, std::int64_t> datasets()
     {
         std::map<std::string, std::int64_t> out;
-        int n = 0;
-        vdm_DataFunGetNumDatasets(m_df, &n);
-        for (int i = 0; i < n; ++i) {
-            char name[256] = {};
-            std::int64_t length = 0;
-            int rows = 0, columns = 0, type = 0;
-            vdm_DataFunInqDataset(m_df, i, name, &length, &rows, &columns, &type);
-            out[name] = length;
+        for (int i = 0; i < numDatasets(); ++i) {
+            const Info info = inq(i);
+            out[info.name] = info.length;
         }
         return out;
     }
     int datasetIndex(const std::string& wanted)
     {
-        int n = 0;
-        vdm_DataFunGetNumDatasets(m_df, &n);
-        for (int i = 0; i < n; ++i) {
-            char name[256] = {};
-            std::int64_t length = 0;
-            int rows = 0, columns = 0, type = 0;
-            vdm_DataFunInqDataset(m_df, i, name, &length, &rows, &columns, &type);
-            if (wanted == name)
+        for (int i = 0; i < numDatasets(); ++i)
+            if (inq(i).name == wanted)
                 return i;
-        }
         return -1;
     }
     std::vector<int> elemNodes(int e)
@@ -548,17 +558,13 @@ TEST_F(AbaqusModelTest, ModelIntegersTextsAndNodeRotations)
     // A node record with direction words adds the rotation angles at the nodes; their
     // values are read from the node records.
     int rotation = -1;
-    int n = 0;
-    vdm_DataFunGetNumDatasets(m_df, &n);
+    const int n = numDatasets();
     for (int i = 0; i < n; ++i) {
-        char name[256] = {};
-        std::int64_t length = 0;
-        int rows = 0, columns = 0, type = 0;
-        vdm_DataFunInqDataset(m_df, i, name, &length, &rows, &columns, &type);
-        if (std::string(name).rfind("ROT_ANG", 0) == 0) {
+        const Info info = inq(i);
+        if (info.name.rfind("ROT_ANG", 0) == 0) {
             rotation = i;
-            EXPECT_EQ(length, 3 * 27);
-            EXPECT_EQ(rows, 3);
+            EXPECT_EQ(info.length, 3 * 27);
+            EXPECT_EQ(info.rows, 3);
         }
     }
     ASSERT_GE(rotation, 0);
