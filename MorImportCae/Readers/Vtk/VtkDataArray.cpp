@@ -437,7 +437,7 @@ bool DataArray::readRawCompressed(VtkStream& stream)
                                m_data, expected);
 }
 
-bool DataArray::readRawUncompressed(VtkStream& stream)
+bool DataArray::readRawByteCount(VtkStream& stream, std::uint64_t& n)
 {
     const VtkXmlFile* file = m_xmlElement->file();
     const std::uint64_t isz = file->headerItemSize();
@@ -448,12 +448,20 @@ bool DataArray::readRawUncompressed(VtkStream& stream)
         return false;
     if (file->swapBytes())
         swapBytes(first, isz, isz);
-    std::uint64_t n = headerItem(first, isz);
+    n = headerItem(first, isz);
     std::int64_t here = stream.tell();
     if (here < 0 || n > static_cast<std::uint64_t>(stream.size() - here)) {
         // The header promises more bytes than the file holds.
         return checkExpectedBytes(n) && false;
     }
+    return true;
+}
+
+bool DataArray::readRawUncompressed(VtkStream& stream)
+{
+    std::uint64_t n = 0;
+    if (!readRawByteCount(stream, n))
+        return false;
     m_data.resize(n);
     return n == 0 || stream.read(m_data.data(), n) == n;
 }
@@ -688,20 +696,8 @@ bool DataArray::readRawSlices(Convert convert, bool& handled)
         VtkStream stream;
         if (!openFile(stream))
             return false;
-        // The byte count, then the bytes (as readRawUncompressed reads them).
-        const std::uint64_t isz = file->headerItemSize();
-        if (isz != 4 && isz != 8)
-            return false;
-        unsigned char first[8];
-        if (stream.read(first, isz) != isz)
-            return false;
-        if (file->swapBytes())
-            swapBytes(first, isz, isz);
-        const std::uint64_t n = headerItem(first, isz);
-        const std::int64_t here = stream.tell();
-        if (here < 0 || n > static_cast<std::uint64_t>(stream.size() - here))
-            return checkExpectedBytes(n) && false;  // more bytes promised than the file holds
-        if (!checkExpectedBytes(n) || n == 0)
+        std::uint64_t n = 0;
+        if (!readRawByteCount(stream, n) || !checkExpectedBytes(n) || n == 0)
             return false;
         const std::uint64_t sliceItems = std::max<std::uint64_t>(1, kSliceBytes / m_itemSize);
         vtkxml::ByteBuffer slice;

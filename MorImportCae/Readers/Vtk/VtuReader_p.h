@@ -259,6 +259,10 @@ private:
     // for data of any other encoding.
     template <class Convert>
     bool readRawSlices(Convert convert, bool& handled);
+    // The byte count that opens raw uncompressed data; false when it cannot be read or
+    // promises more bytes than the file holds (with the size error line when it is not the
+    // expected count).
+    bool readRawByteCount(vtkxml::VtkStream& stream, std::uint64_t& n);
     bool expectedBytes(std::uint64_t& bytes) const;
     bool checkExpectedBytes(std::uint64_t bytes) const;
 
