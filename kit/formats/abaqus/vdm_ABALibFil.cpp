@@ -20,6 +20,7 @@
 #include "kit/elements/vis_Shape.h"
 #include "kit/formats/abaqus/vdm_ABAElemType.h"
 #include "kit/formats/abaqus/vdm_ABALib.h"
+#include "kit/formats/abaqus/vdm_ABALibFil.h"
 #include "kit/formats/abaqus/vdm_ABALibio.h"
 #include "kit/model/vdm_DatasetReadModel.h"
 #include "kit/model/vdm_ModelUtil.h"
@@ -73,38 +74,19 @@ int Stop(vdm_ABALib* lib, int code, const char* detail)
     return code;
 }
 
-// Data word i of the record in the buffer.
 const unsigned char* Word(const vdm_ABALib* lib, int i)
 {
-    return static_cast<const unsigned char*>(lib->record) + 8 * static_cast<std::size_t>(i);
+    return vdm_ABALib_Word(lib, i);
 }
 
-// An integer word: 32 bits in the word's first four bytes, reversed in a swapped file.
 int IntWord(const vdm_ABALib* lib, int i)
 {
-    unsigned char b[4];
-    std::memcpy(b, Word(lib, i), 4);
-    if (lib->swap) {
-        std::swap(b[0], b[3]);
-        std::swap(b[1], b[2]);
-    }
-    int v;
-    std::memcpy(&v, b, 4);
-    return v;
+    return vdm_ABALib_IntWord(lib, i);
 }
 
-// A floating word: an IEEE double, its eight bytes reversed in a swapped file.
 double RealWord(const vdm_ABALib* lib, int i)
 {
-    unsigned char b[8];
-    std::memcpy(b, Word(lib, i), 8);
-    if (lib->swap) {
-        for (int k = 0; k < 4; ++k)
-            std::swap(b[k], b[7 - k]);
-    }
-    double v;
-    std::memcpy(&v, b, 8);
-    return v;
+    return vdm_ABALib_RealWord(lib, i);
 }
 
 // n text words from word i, NUL-terminated.
@@ -635,6 +617,8 @@ int vdm_ABALib_OpenFIL(vdm_ABALib* lib)
     vdm_ABALibioInq(lib->reader, 1, &lib->recordsize);
     vdm_ABALibioInq(lib->reader, 2, &lib->swap);
     lib->subheading[0] = '\0';
+    lib->firststep = -1;
+    lib->firstincr = -1;
     lib->record = vsy_Malloc(static_cast<std::size_t>(lib->recordsize));
     if (!lib->record) {
         lib->recordsize = 0;
@@ -720,8 +704,7 @@ int vdm_ABALib_OpenFIL(vdm_ABALib* lib)
         if (const int code = DefineNodeRotations(lib))
             return code;
     }
-    // The steps and increments follow.
-    return 0;
+    return vdm_ABALib_ScanStates(lib);
 }
 
 int vdm_ABALib_ReadFIL(vdm_ABALib* lib, int index, int ncols, const int* cols, void* data, std::int64_t* count)
@@ -794,12 +777,14 @@ int vdm_ABALib_ReadFIL(vdm_ABALib* lib, int index, int ncols, const int* cols, v
         PutText(text + 128, 16, lib->date);
         return 0;
     }
-    default:
+    default: {
+        const int code = vdm_ABALib_ReadResults(lib, dataset, static_cast<vdm_ABAVar*>(pointer), kind, data, length,
+                                                ncols, cols, count);
+        if (code >= 0)
+            return code;
         break;
     }
-    (void)ncols;
-    (void)cols;
-    (void)count;
+    }
     lib->ierr = SYS_ERROR_OPERATION;
     vsy_ErrorReportf(name, SYS_ERROR_OPERATION, "No values in the file, idst= %d", index);
     return SYS_ERROR_OPERATION;

@@ -23,6 +23,7 @@
 #include "kit/core/vdm_DataFun.h"
 #include "kit/core/vdm_Library.h"
 #include "kit/core/vsy_Error.h"
+#include "kit/core/vsy_Frame.h"
 #include "kit/core/vsy_IntHash.h"
 #include "kit/formats/abaqus/tests/AbaqusTestFiles.h"
 #include "kit/formats/abaqus/vdm_ABAElemType.h"
@@ -149,59 +150,6 @@ TEST(AbaqusElemType, ReverseLookup)
 
 // ---------------------------------------------------------------- model fixtures
 
-// Builds the records of a file in either binary byte order.
-struct Records
-{
-    bool swap = false;
-    std::vector<Record> list;
-
-    Word I(int v) const { return IntW(v, swap); }
-    Word D(double v) const { return RealW(v, swap); }
-    void add(int key, std::vector<Word> data) { list.push_back({key, std::move(data)}); }
-    void heading(int elements, int nodes)
-    {
-        add(1921, {TextW("6.23-1"), TextW("07-Nov-2"), TextW("024"), TextW("16:49:36"), I(elements), I(nodes)});
-    }
-    void element(int id, const char* type, const std::vector<int>& nodes)
-    {
-        std::vector<Word> d = {I(id), TextW(type)};
-        for (int n : nodes)
-            d.push_back(I(n));
-        add(1900, d);
-    }
-    void ints(int key, const std::vector<int>& values)
-    {
-        std::vector<Word> d;
-        for (int v : values)
-            d.push_back(I(v));
-        add(key, d);
-    }
-    void node(int id, std::vector<double> x)
-    {
-        std::vector<Word> d = {I(id)};
-        for (double v : x)
-            d.push_back(D(v));
-        add(1901, d);
-    }
-    void named(int key, const char* name, const std::vector<int>& values)
-    {
-        std::vector<Word> d = {TextW(name)};
-        for (int v : values)
-            d.push_back(I(v));
-        add(key, d);
-    }
-    void title(const char* text)
-    {
-        std::vector<Word> d;
-        std::string t(text);
-        t.resize(80, ' ');
-        for (int k = 0; k < 10; ++k)
-            d.push_back(TextW(t.substr(8 * k, 8).c_str()));
-        add(1922, d);
-    }
-    std::string file(int block = 4096) const { return BinaryFile(list, block, swap); }
-};
-
 // The model of the main fixture: eight elements of the special kinds on 27 nodes.
 Records MainModel(bool swap)
 {
@@ -242,7 +190,8 @@ Records MainModel(bool swap)
     r.add(1940, label);
     r.title("   The title   ");
     r.ints(2001, {});
-    r.ints(2000, {1, 2, 3});
+    r.increment(1, 1, 1, 1.0);
+    r.ints(2001, {});
     return r;
 }
 
@@ -594,6 +543,21 @@ TEST_F(AbaqusModelTest, ModelIntegersTextsAndNodeRotations)
         source = source || std::string(attribute) == "1901";
     }
     EXPECT_TRUE(source);
+
+    // The angles turn the x axis into the node's direction: node 110's (0.5, 0.25, 0);
+    // nodes without a direction are not turned.
+    std::vector<float> angles(3 * 27, -1.0f);
+    vdm_DataFunReadDataset(m_df, rotation, angles.data());
+    EXPECT_EQ(vdm_DataFunError(m_df), 0);
+    for (int node = 1; node <= 27; ++node) {
+        double v[3], m[9];
+        for (int j = 0; j < 3; ++j)
+            v[j] = angles[3 * (node - 1) + j] * 3.141592653589793 / 180.0;
+        vsy_RotVecToMat(v, m);
+        const double x[3] = {node == 10 ? 2 / std::sqrt(5.0) : 1.0, node == 10 ? 1 / std::sqrt(5.0) : 0.0, 0.0};
+        for (int j = 0; j < 3; ++j)
+            EXPECT_NEAR(m[j], x[j], 1e-5) << node << " " << j;
+    }
 }
 
 TEST_F(AbaqusModelTest, AsciiFormAndTwoDimensionalModels)
