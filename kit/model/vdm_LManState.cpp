@@ -196,34 +196,26 @@ struct Walk
     }
 };
 
-// An int array of the kit's memory, freed when it goes out of scope.
-struct IntBlock
+// Allocates n ints, reporting a failure.
+bool MakeInts(vdm_LMan* lman, vdm_LManInts* ints, std::int64_t n)
 {
-    int* p = nullptr;
-    IntBlock() = default;
-    IntBlock(const IntBlock&) = delete;
-    IntBlock& operator=(const IntBlock&) = delete;
-    ~IntBlock() { vsy_Free(p); }
-    bool make(vdm_LMan* lman, std::int64_t n)
-    {
-        p = static_cast<int*>(vsy_MallocArray(n, sizeof(int)));
-        if (!p)
-            Fail(lman, SYS_ERROR_MEMORY, "Malloc dataset");
-        return p != nullptr;
-    }
-};
+    if (ints->alloc(n))
+        return true;
+    Fail(lman, SYS_ERROR_MEMORY, "Malloc dataset");
+    return false;
+}
 
 // The section words (and layer words) that the state takes when an entity index lists the
 // entities with values. The listed entities keep the file's words; the others carry no
 // values, so they take no sections either (word 0: one section, a 0 layer word). Without
 // this a single section word of an unlisted entity could lay out up to 16,777,215
 // sections of storage that no word of the dataset backs. False after a memory report.
-bool ListedSections(vdm_LMan* lman, const Walk& walk, const Data& layers, IntBlock* outPacked,
-                    IntBlock* outLayers)
+bool ListedSections(vdm_LMan* lman, const Walk& walk, const Data& layers, vdm_LManInts* outPacked,
+                    vdm_LManInts* outLayers)
 {
     const int n = walk.nument;
-    IntBlock listed;
-    if (!listed.make(lman, n) || !outPacked->make(lman, n))
+    vdm_LManInts listed;
+    if (!MakeInts(lman, &listed, n) || !MakeInts(lman, outPacked, n))
         return false;
     vsy_IntFill(listed.p, n, 0);
     vsy_IntFill(outPacked->p, n, 0);
@@ -239,7 +231,7 @@ bool ListedSections(vdm_LMan* lman, const Walk& walk, const Data& layers, IntBlo
     std::int64_t total = 0;
     for (int i = 0; i < n; ++i)
         total += listed.p[i] ? sections(walk.packed[i]) : 1;
-    if (!outLayers->make(lman, total))
+    if (!MakeInts(lman, outLayers, total))
         return false;
     const int* from = layers.ints();
     std::int64_t in = 0, out = 0; // in stays within the layers: checked before the walk
@@ -519,7 +511,7 @@ void vdm_LManLoadState(vdm_LMan* lman, vis_State* state, vis_RProp* rprop)
     }
 
     // With an entity index, only the listed entities' sections shape the storage.
-    IntBlock listedPacked, listedLayers;
+    vdm_LManInts listedPacked, listedLayers;
     const int* sectwords = walk.packed;
     const int* layerwords = linklayers.data ? linklayers.ints() : nullptr;
     if (walk.packed && walk.index) {
