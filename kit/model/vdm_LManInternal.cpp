@@ -109,3 +109,14 @@ void vdm_LMan_FormatFail(int* ierr, const vdm_LManData* ds, const char* name)
     *ierr = SYS_ERROR_FORMAT;
     vsy_ErrorReportf(name, SYS_ERROR_FORMAT, "Improper dataset= %s", ds->name);
 }
+
+vdm_LManInts::~vdm_LManInts()
+{
+    vsy_Free(p);
+}
+
+bool vdm_LManInts::alloc(std::int64_t n)
+{
+    p = static_cast<int*>(vsy_MallocArray(n > 0 ? n : 1, sizeof(int)));
+    return p != nullptr;
+}

@@ -52,6 +52,18 @@ struct vdm_LManData
     }
 };
 
+// An int array of the kit's allocator, freed when it goes out of scope.
+struct vdm_LManInts
+{
+    int* p = nullptr;
+    vdm_LManInts() = default;
+    vdm_LManInts(const vdm_LManInts&) = delete;
+    vdm_LManInts& operator=(const vdm_LManInts&) = delete;
+    ~vdm_LManInts();
+    // Allocates n ints (at least one); false when memory fails (nothing reported).
+    bool alloc(std::int64_t n);
+};
+
 // Checks that an interface object is attached and hands out its library (slot 7). No
 // interface object: SYS_ERROR_NULLOBJECT "DataFun object"; no library: SYS_ERROR_OPERATION
 // "No library". False on failure.

@@ -44,16 +44,7 @@ struct Data : vdm_LManData
     ~Data() { vdm_LMan_Free(this); }
 };
 
-// An int array of the kit's allocator freed when it goes out of scope.
-struct Ints
-{
-    int* p = nullptr;
-    Ints() = default;
-    Ints(const Ints&) = delete;
-    Ints& operator=(const Ints&) = delete;
-    ~Ints() { vsy_Free(p); }
-    bool alloc(std::int64_t n) { return (p = static_cast<int*>(vsy_MallocArray(n > 0 ? n : 1, sizeof(int)))); }
-};
+using Ints = vdm_LManInts;
 
 // What every step needs: the library, its interface object and the flag failures go to.
 struct Ctx

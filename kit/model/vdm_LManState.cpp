@@ -5,7 +5,8 @@
 // parts x rows words. The whole walk is checked against the buffer before the first value
 // reaches the state, so a dataset whose counts (entity indices, section words, element
 // sizes) ask for more words than it holds fails with SYS_ERROR_FORMAT and leaves no values
-// half set and no storage laid out from counts the data cannot back.
+// half set and no storage laid out from counts the data cannot back. With an entity index,
+// the entities it does not list take one section whatever their section words say.
 #include "kit/model/vdm_LMan.h"
 
 #include <cstdint>
@@ -194,6 +195,58 @@ struct Walk
         return true;
     }
 };
+
+// Allocates n ints, reporting a failure.
+bool MakeInts(vdm_LMan* lman, vdm_LManInts* ints, std::int64_t n)
+{
+    if (ints->alloc(n))
+        return true;
+    Fail(lman, SYS_ERROR_MEMORY, "Malloc dataset");
+    return false;
+}
+
+// The section words (and layer words) that the state takes when an entity index lists the
+// entities with values. The listed entities keep the file's words; the others carry no
+// values, so they take no sections either (word 0: one section, a 0 layer word). Without
+// this a single section word of an unlisted entity could lay out up to 16,777,215
+// sections of storage that no word of the dataset backs. False after a memory report.
+bool ListedSections(vdm_LMan* lman, const Walk& walk, const Data& layers, vdm_LManInts* outPacked,
+                    vdm_LManInts* outLayers)
+{
+    const int n = walk.nument;
+    vdm_LManInts listed;
+    if (!MakeInts(lman, &listed, n) || !MakeInts(lman, outPacked, n))
+        return false;
+    vsy_IntFill(listed.p, n, 0);
+    vsy_IntFill(outPacked->p, n, 0);
+    for (int k = 0; k < walk.count; ++k) {
+        const int id = walk.index[static_cast<std::int64_t>(k) * walk.indexrows]; // checked by the walk
+        listed.p[id - 1] = 1;
+        outPacked->p[id - 1] = walk.packed[id - 1];
+    }
+    if (!layers.data)
+        return true;
+    // One layer word per section, entity after entity (a word 0 counts one section).
+    auto sections = [](int packed) -> std::int64_t { return packed ? (packed & 0xFFFFFF) : 1; };
+    std::int64_t total = 0;
+    for (int i = 0; i < n; ++i)
+        total += listed.p[i] ? sections(walk.packed[i]) : 1;
+    if (!MakeInts(lman, outLayers, total))
+        return false;
+    const int* from = layers.ints();
+    std::int64_t in = 0, out = 0; // in stays within the layers: checked before the walk
+    for (int i = 0; i < n; ++i) {
+        const std::int64_t count = sections(walk.packed[i]);
+        if (listed.p[i]) {
+            vsy_IntCopy(from + in, outLayers->p + out, count);
+            out += count;
+        } else {
+            outLayers->p[out++] = 0;
+        }
+        in += count;
+    }
+    return true;
+}
 
 void PrintNoData(int id, int j, int points, int sections)
 {
@@ -457,6 +510,17 @@ void vdm_LManLoadState(vdm_LMan* lman, vis_State* state, vis_RProp* rprop)
         pos += n;
     }
 
+    // With an entity index, only the listed entities' sections shape the storage.
+    vdm_LManInts listedPacked, listedLayers;
+    const int* sectwords = walk.packed;
+    const int* layerwords = linklayers.data ? linklayers.ints() : nullptr;
+    if (walk.packed && walk.index) {
+        if (!ListedSections(lman, walk, linklayers, &listedPacked, &listedLayers))
+            return;
+        sectwords = listedPacked.p;
+        layerwords = listedLayers.p;
+    }
+
     // The state. Defined before its precision is set: a state reused from a load of the
     // other precision keeps its storage until then, and would refuse the precision.
     const int precision = lman->param[LMAN_STATEPRECISION];
@@ -477,7 +541,7 @@ void vdm_LManLoadState(vdm_LMan* lman, vis_State* state, vis_RProp* rprop)
     if (StateFailed(lman, state))
         return;
     if (linksection.data) {
-        vis_StateSetDataSectLayPos(state, linksection.ints(), linklayers.data ? linklayers.ints() : nullptr);
+        vis_StateSetDataSectLayPos(state, sectwords, layerwords);
         if (StateFailed(lman, state))
             return;
     }

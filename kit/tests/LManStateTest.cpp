@@ -1,7 +1,8 @@
 // Loading result datasets into states through the library manager: data types by rows and
 // "DataType", element-node results with sections and layers, undefined-value markers,
 // complex pairs, entity index datasets, coordinate systems by link, precision, and
-// datasets whose counts do not fit their length.
+// datasets whose counts do not fit their length; results on the test model loaded by the
+// manager itself.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,10 +21,13 @@
 #include "kit/elements/vis_RType.h"
 #include "kit/elements/vis_Shape.h"
 #include "kit/model/vdm_LMan.h"
+#include "kit/model/vis_Model.h"
+#include "kit/model/vis_Object.h"
 #include "kit/model/vis_RProp.h"
 #include "kit/model/vis_State.h"
 #include "kit/tests/KitTestLibrary.h"
 #include "kit/tests/KitTestMesh.h"
+#include "kit/tests/KitTestModel.h"
 #include "kit/tests/KitTestSupport.h"
 
 namespace {
@@ -424,6 +428,64 @@ TEST_F(LManStateTest, CountsThatDoNotFitTheDatasetFailWithTheFormatError)
     }
 }
 
+// With an entity index, the section words of the entities it does not list lay out no
+// storage: element 1 is not listed, element 2 is (8 nodes, scalar, 2 sections).
+TEST_F(LManStateTest, SectionsOfUnlistedEntitiesLayOutNoStorage)
+{
+    KitTestMesh mesh(12);
+    TwoHexes(mesh);
+    struct Case
+    {
+        const char* what;
+        int unlisted;            // element 1's section word
+        std::vector<int> layers; // empty: no "Link.Layers"
+    };
+    const Case cases[] = {
+        // One word asking 16,777,215 sections x 8 nodes: half a gigabyte of storage that
+        // no word of the dataset backs.
+        {"hostile section word", Pack(0, 0xFFFFFF), {}},
+        // A valid file: element 2 keeps its own layers, element 1 has no values and takes
+        // no sections.
+        {"layers of both elements", Pack(3, 2), {Pack(7, 1), Pack(8, 2), Pack(7, 3), Pack(8, 4)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<float> values = Range(16, 1.0f);
+        Loader l(12, 2, [&](KitTestLib* lib) {
+            vdm_Dataset* ds = nullptr;
+            vdm_ResultDefElemNodeSec(0, RType("TEMP"), 0, nullptr, nullptr, 0, 0, 0, 0, -4, 16, 1, 1, 1, 0, 0, &ds);
+            vdm_DatasetAddAttValc(ds, "Link.Index", "INDEX:1");
+            vdm_DatasetAddAttValc(ds, "Link.Section", "LAYPOS.E:1");
+            if (!c.layers.empty())
+                vdm_DatasetAddAttValc(ds, "Link.Layers", "LAYERS.E:1");
+            Add(lib, ds, values.data());
+            Ints(lib, "INDEX:1", 1, {2});
+            Ints(lib, "LAYPOS.E:1", 1, {c.unlisted, Pack(3, 2)});
+            if (!c.layers.empty())
+                Ints(lib, "LAYERS.E:1", 1, c.layers);
+        });
+        Target t;
+        vis_StateSetObject(t.state, 2070, mesh.gridFun());
+        ASSERT_EQ(l.load(t.state, t.rprop, "TEMP.EL:1"), 0);
+        expectNoReport();
+        EXPECT_LE(t.state->total, 32); // element 1: 8 nodes x 1 section; element 2: 8 x 2
+        EXPECT_EQ(Status(t.state), std::vector<int>({0, 1}));
+        const int ix[2] = {1, 2};
+        int nsects[2] = {};
+        vis_StateDataSect(t.state, 2, ix, nsects);
+        EXPECT_EQ(nsects[0], 1);
+        EXPECT_EQ(nsects[1], 2);
+        vis_StateSetSection(t.state, 0);
+        EXPECT_EQ(Values(t.state, 2), values);
+        if (!c.layers.empty()) {
+            int codes[2] = {}, layers[2] = {};
+            vis_StateDataLayers(t.state, 2, codes, layers);
+            EXPECT_EQ(std::vector<int>(codes, codes + 2), (std::vector<int>{7, 8}));
+            EXPECT_EQ(std::vector<int>(layers, layers + 2), (std::vector<int>{3, 4}));
+        }
+    }
+}
+
 TEST_F(LManStateTest, UndefinedValuesAreSkippedAndPrinted)
 {
     const float m = Marker();
@@ -692,6 +754,87 @@ TEST_F(LManStateTest, AFailedReadRestoresTheLibrarysMode)
     EXPECT_EQ(Values(t.state, 2), std::vector<float>({4, 5, 6}));
 }
 
+// The test model loaded through the manager, then results published in the same library
+// loaded on the loaded model's mesh: a node vector in the nodes' own systems with one node
+// undefined, stresses at the nodes of the two hexahedra in two sections (listed by an
+// entity index among the model's seven elements), complex temperatures.
+TEST_F(LManStateTest, ResultsOnTheLoadedTestModel)
+{
+    KitTestModel* source = KitTestModelBegin();
+    const float m = Marker();
+    std::vector<float> d = Range(36, 1.0f); // node n: 3n - 2, 3n - 1, 3n
+    d[18] = d[19] = d[20] = m;              // node 7
+    const std::vector<float> s = Range(192, 0.5f);
+    const std::vector<float> c = Range(24, 1.0f); // (magnitude, phase) by node
+    Loader l(0, 0, [&](KitTestLib* lib) {
+        KitTestModelPublish(lib, source);
+        vdm_Dataset* ds = nullptr;
+        vdm_ResultDefNode(RType("D"), 0, nullptr, nullptr, 0, 0, 1, 3, 12, 1, 0, 0, &ds);
+        Add(lib, ds, d.data());
+        vdm_ResultDefElemNodeSec(0, RType("S"), 0, nullptr, nullptr, 0, 0, 0, 0, -4, 192, 6, 2, 1, 0, 0, &ds);
+        vdm_DatasetAddAttValc(ds, "Link.Index", "HEXES:1");
+        vdm_DatasetAddAttValc(ds, "Link.Section", "LAYPOS.E:1");
+        Add(lib, ds, s.data());
+        Ints(lib, "HEXES:1", 1, {1, 2});
+        Ints(lib, "LAYPOS.E:1", 1, {Pack(3, 2), Pack(3, 2), 0, 0, 0, 0, 0});
+        vdm_ResultDefNodeSec(0, RType("TEMP"), 0, nullptr, nullptr, 0, 6, 0, 0, 1, 12, 1, 0, 0, &ds);
+        Add(lib, ds, c.data());
+        // The library keeps the pattern object of its first pattern search: make it here.
+        int count = 0, index = 0;
+        vdm_LibrarySearch(lib->library, "*", 1, &index, &count);
+    });
+    ASSERT_EQ(l.lib->numElems, 7);
+    const std::size_t before = liveBlocks();
+    vis_Model* model = vis_ModelBegin();
+    vdm_LManLoadModel(l.lman, model);
+    ASSERT_EQ(vsy_ObjectError(l.lman), 0);
+    void* object = nullptr;
+    vis_ModelGetObject(model, VIS_OBJ_GRIDFUN, &object);
+    ASSERT_NE(object, nullptr);
+    {
+        Target t;
+        vis_StateSetObject(t.state, 2070, object);
+
+        ASSERT_EQ(l.load(t.state, t.rprop, "D.N:1"), 0);
+        EXPECT_EQ(t.state->nument, 12);
+        std::vector<int> status(12, 1);
+        status[6] = 0;
+        EXPECT_EQ(Status(t.state), status);
+        EXPECT_EQ(Values(t.state, 3), std::vector<float>({7, 8, 9}));
+        EXPECT_EQ(Values(t.state, 12), std::vector<float>({34, 35, 36}));
+        int system = -1;
+        vis_StateGetSystem(t.state, &system);
+        EXPECT_EQ(system, 1); // by the nodes' "DOF.CID.N", which the model published
+        EXPECT_EQ(t.state->systemtype, 1);
+
+        ASSERT_EQ(l.load(t.state, t.rprop, "S.EL:1"), 0);
+        int nument = 0, parent = 0, child = 0, datatype = 0;
+        vis_StateInq(t.state, &nument, &parent, &child, &datatype);
+        EXPECT_EQ(nument, 7);
+        EXPECT_EQ(child, 1);
+        EXPECT_EQ(datatype, VIS_TENSOR);
+        EXPECT_EQ(Status(t.state), std::vector<int>({1, 1, 0, 0, 0, 0, 0}));
+        const int ix[2] = {1, 2};
+        int nsects[2] = {};
+        vis_StateDataSect(t.state, 2, ix, nsects);
+        EXPECT_EQ(std::vector<int>(nsects, nsects + 2), (std::vector<int>{2, 2}));
+        vis_StateSetSection(t.state, 0);
+        EXPECT_EQ(Values(t.state, 1), std::vector<float>(s.begin(), s.begin() + 96));
+        EXPECT_EQ(Values(t.state, 2), std::vector<float>(s.begin() + 96, s.end()));
+
+        ASSERT_EQ(l.load(t.state, t.rprop, "TEMP.N:1"), 0);
+        int magphase = 0;
+        vis_StateGetMagPhase(t.state, &magphase);
+        EXPECT_EQ(magphase, 1);
+        EXPECT_EQ(Values(t.state, 5), std::vector<float>({9, 10}));
+        expectNoReport();
+    }
+    vis_ModelDelete(model);
+    vis_ModelEnd(model);
+    EXPECT_EQ(liveBlocks(), before);
+    KitTestModelEnd(source);
+}
+
 TEST_F(LManStateTest, EveryAllocationFailureLeavesNothingBehind)
 {
     KitTestMesh mesh(12);
@@ -704,8 +847,15 @@ TEST_F(LManStateTest, EveryAllocationFailureLeavesNothingBehind)
         vdm_Dataset* ds = nullptr;
         vdm_ResultDefNodeSec(0, RType("D"), 0, nullptr, nullptr, 1, 6, 2, 1, 3, 12, 1, 0, 0, &ds);
         Add(lib, ds, values.data());
+        // Element 2 listed by an index, with sections and layers.
+        vdm_ResultDefElemNodeSec(0, RType("TEMP"), 0, nullptr, nullptr, 0, 0, 0, 0, -4, 16, 1, 1, 1, 0, 0, &ds);
+        vdm_DatasetAddAttValc(ds, "Link.Index", "INDEX:1");
+        vdm_DatasetAddAttValc(ds, "Link.Section", "LAYPOS.E:1");
+        vdm_DatasetAddAttValc(ds, "Link.Layers", "LAYERS.E:1");
+        Add(lib, ds, values.data());
+        Ints(lib, "INDEX:1", 1, {2});
     });
-    for (const char* name : {"S.EL:1", "D.N:1"}) {
+    for (const char* name : {"S.EL:1", "D.N:1", "TEMP.EL:1"}) {
         SCOPED_TRACE(name);
         auto cycle = [&] {
             vis_State* state = vis_StateBegin();

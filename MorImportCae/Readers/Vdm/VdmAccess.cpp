@@ -2,19 +2,30 @@
 
 #include <algorithm>
 #include <climits>
+#include <cfloat>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "LibCore/gznLogManager.h"
 #include "LibCore/gznTimer.h"
 #include "LibUnstructGrid/storage/WqOArray.h"
+#include "MorImportCae/Readers/Vdm/VdmResultInfo.h"
+#include "MorImportCae/Readers/Vdm/VdmResultSectionInfo.h"
+#include "MorImportCae/Readers/Vdm/VdmStateLoader.h"
 #include "kit/core/vdm_DataFun.h"
 #include "kit/core/vdm_Dataset.h"
 #include "kit/core/vdm_Library.h"
 #include "kit/core/vsy_Error.h"
+#include "kit/model/vdm_LMan.h"
 #include "kit/model/vis_Connect.h"
+#include "kit/model/vis_GridFun.h"
+#include "kit/model/vis_IdTran.h"
+#include "kit/model/vis_Model.h"
+#include "kit/model/vis_Object.h"
 #include "kit/model/vis_RProp.h"
 #include "kit/model/vis_State.h"
+#include "kit/model/vis_StateMap.h"
 
 namespace {
 
@@ -165,6 +176,9 @@ bool VdmAccess::open(int type, const std::string& path)
 {
     m_isOpenFoam = type == 40;
     m_lastKitError.clear();
+    delete m_stateLoader; // a model loaded from an earlier file is of no use now
+    m_stateLoader = nullptr;
+    freeState();
     if (!m_dataFun)
         return false;
     std::string file;
@@ -202,7 +216,13 @@ bool VdmAccess::open(int type, const std::string& path)
     }
     m_isOpen = true;
     m_partNames.clear();
-    // The state loader of the result reading is created here once it exists.
+    delete m_stateLoader;
+    m_stateLoader = new (std::nothrow) VdmStateLoader(this);
+    if (!m_stateLoader) {
+        m_logger->error("Out of memory opening the file", GZN_CODE_LOCATION);
+        close();
+        return false;
+    }
     return true;
 }
 
@@ -242,28 +262,16 @@ bool VdmAccess::append(int interfaceType, const std::string& path)
     return true;
 }
 
-void VdmAccess::endStates()
-{
-    if (m_state)
-        vis_StateEnd(m_state);
-    if (m_auxState)
-        vis_StateEnd(m_auxState);
-    if (m_resultProp)
-        vis_RPropEnd(m_resultProp);
-    if (m_auxResultProp)
-        vis_RPropEnd(m_auxResultProp);
-    m_state = m_auxState = nullptr;
-    m_resultProp = m_auxResultProp = nullptr;
-}
-
 bool VdmAccess::close()
 {
-    // The state loader is deleted here once result reading exists.
+    // The loader's model borrows the library's connectivity: it goes before the library.
+    delete m_stateLoader;
+    m_stateLoader = nullptr;
     if (m_dataFun && m_isOpen) {
+        freeState();
         clearRemesh();
         vdm_DataFunClose(m_dataFun);
         vdm_DataFunSet(m_dataFun, VDM_DATAFUN_GETLIBRARY, nullptr);
-        endStates();
     }
     m_isOpen = false;
     m_currentRemesh = -1;
@@ -587,4 +595,328 @@ void VdmAccess::clearRemesh()
     if (m_currentRemesh != -1 && m_dataFun)
         vdm_DataFunLibDataset(m_dataFun, 3, -1);
     m_currentRemesh = -1;
+}
+
+// ------------------------------------------------------------------------ result reading
+
+vis_GridFun* VdmAccess::gridFun()
+{
+    if (!m_gridFun)
+        m_gridFun = VdmStateLoader::newGridFun(connect());
+    return m_gridFun;
+}
+
+void VdmAccess::freeState()
+{
+    if (m_state)
+        vis_StateEnd(m_state);
+    if (m_auxState)
+        vis_StateEnd(m_auxState);
+    if (m_resultProp)
+        vis_RPropEnd(m_resultProp);
+    if (m_auxResultProp)
+        vis_RPropEnd(m_auxResultProp);
+    m_state = m_auxState = nullptr;
+    m_resultProp = m_auxResultProp = nullptr;
+    if (m_gridFun)
+        vis_GridFunEnd(m_gridFun);
+    m_gridFun = nullptr;
+}
+
+bool VdmAccess::loadState(const std::string& datasetName)
+{
+    const int index = datasetIndex(datasetName);
+    if (index < 0)
+        return false;
+    freeState();
+    m_resultProp = vis_RPropBegin();
+    m_state = vis_StateBegin();
+    if (!m_resultProp || !m_state) {
+        freeState();
+        return false;
+    }
+    vis_StatePre(m_state, 4);
+    if (connect()) {
+        vis_GridFun* g = gridFun();
+        if (!g) {
+            freeState();
+            return false;
+        }
+        vis_StateSetObject(m_state, VIS_OBJ_GRIDFUN, g);
+    }
+    if (!VdmStateLoader::loadState(m_dataFun, nullptr, index, m_state, m_resultProp)) {
+        takeKitError();
+        freeState();
+        return false;
+    }
+    return true;
+}
+
+bool VdmAccess::loadDirectionCosines(vdm_LMan* manager, vis_State* state)
+{
+    if (m_auxState)
+        vis_StateEnd(m_auxState);
+    if (m_auxResultProp)
+        vis_RPropEnd(m_auxResultProp);
+    m_auxState = nullptr;
+    m_auxResultProp = nullptr;
+    if (!VdmStateLoader::loadRotationAngles(m_dataFun, manager, m_resultProp, gridFun(), &m_auxState,
+                                            &m_auxResultProp))
+        return false;
+    vis_StateSetObject(state, 2091, m_auxState);
+    return true;
+}
+
+bool VdmAccess::configureStateForGlobalResults(vis_State* state, int entityType, int dataType)
+{
+    (void)dataType;
+    int system = 0;
+    vis_StateGetSystem(state, &system);
+    if (system != 1 && system != 2)
+        return true;
+    vis_Connect* c = connect();
+    if (vis_GridFun* g = gridFun())
+        vis_StateSetObject(state, VIS_OBJ_GRIDFUN, g);
+    vdm_LMan* manager = VdmStateLoader::newManager(m_dataFun);
+    vis_Model* model = vis_ModelBegin();
+    if (manager && model)
+        vdm_LManLoadModel(manager, model);
+    vis_IdTran* systems = nullptr;
+    if (system == 1) {
+        vsy_HashTable* coordSystems = nullptr;
+        if (model)
+            vis_ModelGetHashTable(model, VIS_OBJ_COORDSYS, &coordSystems);
+        systems = VdmStateLoader::newSystemIds(c, entityType);
+        vis_StateSetHashTable(state, VIS_OBJ_COORDSYS, coordSystems);
+        if (entityType != 1) {
+            vsy_HashTable* elementData = nullptr;
+            if (model)
+                vis_ModelGetHashTable(model, VIS_OBJ_ELEMDAT, &elementData);
+            vis_StateSetHashTable(state, VIS_OBJ_ELEMDAT, elementData);
+        }
+        vis_StateSetObject(state, VIS_OBJ_IDTRAN, systems);
+    } else {
+        loadDirectionCosines(manager, state);
+    }
+    vis_StateTransform(state, 0, nullptr);
+    // Whatever failed (model, systems, angles or the transformation) left a kit error.
+    std::string text;
+    const bool failed = kitErrorPending(&text) | (vsy_ObjectError(state) != 0);
+    if (failed)
+        m_logger->error(gzn::String(("Error setting up local > global transformation. Vdm : " + text).c_str()),
+                        GZN_CODE_LOCATION);
+    vis_StateSetObject(state, VIS_OBJ_IDTRAN, nullptr);
+    if (systems)
+        vis_IdTranEnd(systems);
+    if (model) {
+        vis_ModelDelete(model);
+        vis_ModelEnd(model);
+    }
+    if (manager)
+        vdm_LManEnd(manager);
+    kitErrorPending(nullptr);
+    return true;
+}
+
+vis_State* VdmAccess::makeNodeState(vis_Connect* connect, vis_State* elementState)
+{
+    vis_GridFun* g = connect == this->connect() ? gridFun() : nullptr;
+    return VdmStateLoader::newNodeState(connect, g, elementState);
+}
+
+int VdmAccess::entityIndex(vis_Connect* c, const WqIntArray* entities, int i, bool userIds, int entityType,
+                           int count) const
+{
+    const int entity = entities ? (*entities)[i] : i;
+    int index = 0;
+    if (!userIds)
+        index = entity >= 0 && entity < count ? entity + 1 : 0;
+    else if (c && entityType == 1)
+        vis_ConnectNodeIndex(c, entity, &index);
+    else if (c)
+        vis_ConnectElemIndex(c, entity, &index);
+    return index >= 1 && index <= count ? index : 0;
+}
+
+bool VdmAccess::entityValueCounts(vis_State* state, vis_Connect* c, const WqIntArray* entities,
+                                  bool entitiesAreUserIds, int entityType, int subType, std::int64_t& total,
+                                  WqIntArray& counts)
+{
+    total = 0;
+    int count = 0, parent = 0, child = 0, dataType = 0;
+    vis_StateInq(state, &count, &parent, &child, &dataType);
+    const int n = entities ? entities->GetCount() : count;
+    if (!counts.Alloc(n, -1, true))
+        return false;
+    int perValue = 0;
+    vis_StateNumDerive(state, &perValue);
+    for (int i = 0; i < n; ++i) {
+        const int index = entityIndex(c, entities, i, entitiesAreUserIds, entityType, count);
+        if (index == 0)
+            return false;
+        int stored = 0, points = 0, sections = 0;
+        vis_StateDataNum(state, index, &stored, &points, &sections);
+        std::int64_t values = stored;
+        if (values <= 0) {
+            int nodes = 1;
+            if (entityType != 1 && subType != 0 && c)
+                vis_ConnectNumElemNode(c, index, &nodes);
+            values = static_cast<std::int64_t>(std::max(nodes, 0)) * std::max(perValue, 0);
+        }
+        if (values > INT_MAX)
+            return false;
+        counts[i] = static_cast<int>(values);
+        total += values;
+    }
+    return true;
+}
+
+bool VdmAccess::failRead(const std::string& text)
+{
+    kitErrorPending(nullptr);
+    m_logger->error(gzn::String(text.c_str()), GZN_CODE_LOCATION);
+    freeState();
+    return false;
+}
+
+bool VdmAccess::readResult(int sectionId, const VdmResultInfo* info, const VdmResultSectionInfoManager* sections,
+                           WqRealArray& values, const WqIntArray* entities, WqIntArray* offsets,
+                           bool entitiesAreUserIds, bool elementToNode)
+{
+    if (!info)
+        return false;
+    const std::string& name = info->datasetName();
+    const std::string& display = info->displayName();
+    if (!loadState(name)) {
+        std::string line = "Error loading state from dataset " + display;
+        if (!m_lastKitError.empty())
+            line += ". Vdm : " + m_lastKitError;
+        return failRead(line);
+    }
+
+    int count = 0, entityType = 0, subType = 0, dataType = 0;
+    vis_StateInq(m_state, &count, &entityType, &subType, &dataType);
+    if (dataType < 0 || dataType == 3 || dataType == 4 || dataType == 6 || dataType == 7 || dataType == 8)
+        return failRead("Error reading result from dataset " + display + ". Data type " + std::to_string(dataType) +
+                        " is unhandled.");
+    if (entityType == 4) {
+        if (subType != 0 && subType != 1)
+            return failRead("Error loading state from dataset " + display + ". Element subtype must be None or Node.");
+    } else if (entityType != 1) {
+        return failRead("Error loading state from dataset " + display +
+                        ".  Only results on nodes and elements are handled.");
+    }
+
+    vis_StateSetDerive(m_state, dataType);
+    const VdmResultSectionInfo* wanted = nullptr;
+    if (sections) {
+        wanted = sections->findById(sectionId);
+        if (!wanted || wanted->index() < 0 || wanted->index() >= INT_MAX)
+            return failRead("Error reading result from dataset " + display + ". Section " +
+                            std::to_string(sectionId) + " does not exist.");
+    }
+    vis_StateSetSection(m_state, wanted ? static_cast<int>(wanted->index()) + 1 : 0);
+    if (vsy_ObjectError(m_state))
+        return failRead("Error loading state from dataset " + display);
+
+    if (m_transformToGlobal &&
+        ((dataType == 2 && (BeginsWith(name, "S.") || BeginsWith(name, "E."))) || BeginsWith(name, "D.N") ||
+         BeginsWith(name, "D.I.N")))
+        configureStateForGlobalResults(m_state, entityType, dataType);
+
+    vis_Connect* c = connect();
+    vis_State* source = m_state;
+    // A node state of an element-to-node read, ended on every way out.
+    std::unique_ptr<vis_State, void (*)(vis_State*)> nodeState(nullptr, vis_StateEnd);
+    if (elementToNode) {
+        nodeState.reset(makeNodeState(c, m_state));
+        if (!nodeState)
+            return failRead("Error loading state from dataset " + display);
+        source = nodeState.get();
+        vis_StateInq(source, &count, &entityType, &subType, &dataType);
+    }
+
+    std::int64_t total = 0;
+    WqIntArray counts;
+    if (!entityValueCounts(source, c, entities, entitiesAreUserIds, entityType, subType, total, counts))
+        return failRead("Error reading result from dataset " + display + ". An entity does not exist.");
+    const int n = counts.GetCount();
+    if (total > INT_MAX || !values.Alloc(static_cast<int>(total), -1, true) ||
+        (offsets && offsets->GetCount() < n && !offsets->Alloc(n, -1, true)))
+        return failRead("Error reading result from dataset " + display + ". Out of memory.");
+
+    WqVectorArray coordinates;
+    const bool fromCoordinates = m_displacementFromCoordinates && info->resultKind() == 3;
+    if (fromCoordinates && !dataset("X.N").read(coordinates)) {
+        kitErrorPending(nullptr);
+        freeState();
+        return false;
+    }
+
+    const bool checkDefined = (m_isOpenFoam || m_useDefinedStatus) && info->resultKind() != 3;
+    const bool bySection = wanted && entityType == 4;
+    int most = 0, mostPoints = 0, mostSections = 0;
+    vis_StateDataMax(source, &most, &mostPoints, &mostSections);
+    std::vector<double> work;
+    double* out = values.GetData();
+    std::int64_t p = 0;
+    for (int i = 0; i < n; ++i) {
+        const int index = entityIndex(c, entities, i, entitiesAreUserIds, entityType, count);
+        const int size = counts[i];
+        if (offsets)
+            (*offsets)[i] = static_cast<int>(p);
+        bool undefined = false;
+        if (bySection) {
+            const VdmResultSectionInfo* own = sections->elementSection(index - 1);
+            undefined = !own || own->kind() != wanted->kind() || own->count() < wanted->index() + 1;
+        }
+        if (!undefined && checkDefined) {
+            int status = 0;
+            vis_StateDataStat(source, 1, &index, &status);
+            undefined = status == 0;
+        }
+        if (undefined) {
+            std::fill(out + p, out + p + size, DBL_MAX);
+        } else if (size > 0) {
+            int stored = 0, points = 0, sectionCount = 0;
+            vis_StateDataNum(source, index, &stored, &points, &sectionCount);
+            if (stored == size) {
+                vis_StateDatadv(source, 1, &index, out + p);
+            } else {
+                // The entity stores nothing (its count is the layout's): the kit may deliver
+                // more than that, so through a buffer that holds any entity's delivery.
+                try {
+                    work.assign(static_cast<std::size_t>(std::max({most, stored, size})), 0.0);
+                } catch (const std::bad_alloc&) {
+                    return failRead("Error reading result from dataset " + display + ". Out of memory.");
+                }
+                vis_StateDatadv(source, 1, &index, work.data());
+                std::copy(work.data(), work.data() + size, out + p);
+            }
+            if (fromCoordinates && size >= 3) {
+                if (index > coordinates.GetCount())
+                    return failRead("Error reading result from dataset " + display +
+                                    ". The coordinates do not cover every entity.");
+                const WqVector& x = coordinates[index - 1];
+                out[p] -= x.x;
+                out[p + 1] -= x.y;
+                out[p + 2] -= x.z;
+            }
+        }
+        p += size;
+    }
+    const bool kitFailed = vsy_ObjectError(source) != 0;
+    if (kitFailed)
+        return failRead("Error reading result from dataset " + display);
+    kitErrorPending(nullptr);
+    nodeState.reset();
+    freeState();
+    return true;
+}
+
+bool VdmAccess::readNodeAveraged(const VdmResultInfo* info, WqRealArray& values)
+{
+    if (!info || info->location() != 3 || !m_stateLoader)
+        return false;
+    return m_stateLoader->readAtNodes(dataset(info->datasetName()), values);
 }

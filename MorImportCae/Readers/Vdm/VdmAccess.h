@@ -25,11 +25,16 @@
 
 struct vdm_DataFun;
 struct vdm_Library;
+struct vdm_LMan;
 struct vis_Connect;
+struct vis_GridFun;
 struct vis_RProp;
 struct vis_State;
+class VdmResultInfo;
+class VdmResultSectionInfoManager;
 class VdmStateLoader; // result reading and state loading
 class WqIntArray;
+class WqRealArray;
 namespace gzn {
 class Logger;
 }
@@ -118,16 +123,62 @@ public:
     bool useDefinedStatus() const { return m_useDefinedStatus; }
     bool isOpenFoam() const { return m_isOpenFoam; }
 
-    // The loader of whole result states; null until result reading is available.
+    // The loader of whole result states; made by a successful open, null while closed.
     VdmStateLoader* stateLoader() const { return m_stateLoader; }
+
+    // ---- result reading
+    // Reads one result of one state: the values of the info's dataset for the entities
+    // (0-based indices, or user ids when entitiesAreUserIds; null: every entity of the
+    // state in order), one entity after the other, into `values`. With a section manager
+    // only the section of that id is read, and elements that do not have it get undefined
+    // values (the largest double); so do entities the kit marks undefined (OpenFOAM, or with
+    // useDefinedStatus). Offsets, when given, receive each entity's first value position.
+    // elementToNode reads the element values averaged onto the nodes (the entities are then
+    // nodes). Stresses, strains and displacements are brought into the global system when
+    // transformToGlobal is on; displacements from coordinates have the node's first
+    // coordinates subtracted. The state is freed again whatever the outcome.
+    bool readResult(int sectionId, const VdmResultInfo* info, const VdmResultSectionInfoManager* sections,
+                    WqRealArray& values, const WqIntArray* entities, WqIntArray* offsets, bool entitiesAreUserIds,
+                    bool elementToNode);
+    // An element-node result's values averaged onto the nodes, node after node.
+    bool readNodeAveraged(const VdmResultInfo* info, WqRealArray& values);
+    // Loads the state of the dataset with that name (one match) into state(); false when
+    // there is none or the library manager fails.
+    bool loadState(const std::string& datasetName);
+    // Ends the state objects of the last loadState (and the grid functions they use).
+    void freeState();
+    vis_State* state() const { return m_state; }
+    // Brings a state whose values lie in coordinate systems by id (system 1) or in element
+    // systems given by rotation angles (system 2) into the global system; other states are
+    // left as they are. A kit failure is logged and the values stay as they were; true.
+    bool configureStateForGlobalResults(vis_State* state, int entityType, int dataType);
+    // Each entity's number of values and their total: what the kit stores for it, or when
+    // it stores nothing the entity's layout (1, or the element's node count for element-node
+    // data) times the values per entity. False for an entity that does not exist.
+    bool entityValueCounts(vis_State* state, vis_Connect* connect, const WqIntArray* entities,
+                           bool entitiesAreUserIds, int entityType, int subType, std::int64_t& total,
+                           WqIntArray& counts);
+    // A new node state averaged from an element state (ended by the caller); null on failure.
+    vis_State* makeNodeState(vis_Connect* connect, vis_State* elementState);
+    // Loads the rotation angles that the current result names into a new auxiliary state
+    // and attaches it to the state; false when there are none.
+    bool loadDirectionCosines(vdm_LMan* manager, vis_State* state);
 
 private:
     vis_Connect* connect() const;
     // Takes a pending kit error into m_lastKitError; true when there was one.
     bool takeKitError();
-    void endStates();
+    // A grid function over the library's connectivity, kept until freeState; null without one.
+    vis_GridFun* gridFun();
+    // The 1-based index of entity i of the list (or i itself without one); 0 when it does
+    // not exist.
+    int entityIndex(vis_Connect* connect, const WqIntArray* entities, int i, bool userIds, int entityType,
+                    int count) const;
+    // Logs an error of the result reading, the kit's pending text dropped, and frees the state.
+    bool failRead(const std::string& text);
 
     VdmStateLoader* m_stateLoader = nullptr;
+    vis_GridFun* m_gridFun = nullptr;
     vdm_DataFun* m_dataFun = nullptr;
     vis_State* m_state = nullptr;
     vis_State* m_auxState = nullptr;

@@ -9,6 +9,7 @@
 #include "LibCore/gznLogManager.h"
 #include "LibUnstructGrid/storage/WqOArray.h"
 #include "MorImportCae/Readers/Vdm/VdmAccess.h"
+#include "MorImportCae/Readers/Vdm/VdmStateLoader.h"
 #include "kit/core/vdm_Attribute.h"
 #include "kit/core/vdm_DataFun.h"
 #include "kit/core/vdm_Dataset.h"
@@ -372,7 +373,10 @@ bool VdmDataset::read(WqRealArray& values) const
     const int location = locationFromSuffix(n);
     if (numRows() == 6 && (BeginsWith(n, "S.") || BeginsWith(n, "E.")) && (location == 2 || location == 3)) {
         // Tensors of every section of every element, turned to the global system: the
-        // state loader reads them. Result reading is not available yet.
+        // state loader reads them.
+        VdmStateLoader* loader = m_access ? m_access->stateLoader() : nullptr;
+        if (loader && loader->readSections(*this, values))
+            return true;
         logReadError();
         return false;
     }

@@ -1,0 +1,436 @@
+// Reading kit results through the access object and the state loader, against the kit's
+// test format library: values per entity and their offsets, user ids, sections with
+// undefined fill, undefined entities, transformation into the global system, values
+// averaged onto nodes, displacements from coordinates, the refused data and entity types,
+// and memory failures.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "LibUnstructGrid/storage/WqOArray.h"
+#include "MorImportCae/Readers/Vdm/VdmAccess.h"
+#include "MorImportCae/Readers/Vdm/VdmDataset.h"
+#include "MorImportCae/Readers/Vdm/VdmResultInfo.h"
+#include "MorImportCae/Readers/Vdm/VdmResultSectionInfo.h"
+#include "MorImportCae/Readers/Vdm/VdmStateLoader.h"
+#include "kit/core/vdm_Dataset.h"
+#include "kit/core/vdm_Library.h"
+#include "kit/core/vdm_LibraryDef.h"
+#include "kit/core/vsy_IntHash.h"
+#include "kit/core/vsy_System.h"
+#include "kit/elements/vis_Shape.h"
+#include "kit/model/vdm_DatasetReadModel.h"
+#include "kit/model/vis_Connect.h"
+#include "kit/model/vis_CoordSys.h"
+#include "kit/model/vis_State.h"
+#include "kit/tests/KitTestLibrary.h"
+#include "kit/tests/KitTestSupport.h"
+
+namespace {
+
+const double U = DBL_MAX; // the undefined value
+
+// Nodes 1..5 (user ids 101..105) at (1,2,3), (0,0,0), (1,0,0), (1,1,0), (0,1,0); node 1 has
+// the result coordinate system 9 (axes turned 90 degrees about z: local x is global y).
+// Element 1 (user id 201) a quadrilateral on 1 2 3 4, element 2 (202) a triangle on 2 3 5
+// in the system 9.
+void BuildMesh(KitTestLib* l)
+{
+    vis_Connect* c = vis_ConnectBegin();
+    l->connect = c;
+    vis_ConnectDef(c, 5, 2);
+    const double x[5][3] = {{1, 2, 3}, {0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    for (int n = 1; n <= 5; ++n) {
+        vis_ConnectSetCoordsdv(c, n, x[n - 1]);
+        vis_ConnectSetNodeAssoc(c, VIS_ASSOC_USERID, n, 100 + n);
+    }
+    vis_ConnectSetNodeAssoc(c, 4, 1, 9);
+    const int quad[4] = {1, 2, 3, 4}, tri[3] = {2, 3, 5};
+    vis_ConnectSetTopology(c, 1, VIS_SHAPE_QUAD, 0, 0, 0);
+    vis_ConnectSetElemNode(c, 1, quad);
+    vis_ConnectSetTopology(c, 2, VIS_SHAPE_TRI, 0, 0, 0);
+    vis_ConnectSetElemNode(c, 2, tri);
+    vis_ConnectSetElemAssoc(c, VIS_ASSOC_USERID, 1, 201);
+    vis_ConnectSetElemAssoc(c, VIS_ASSOC_USERID, 2, 202);
+    vis_ConnectSetElemAssoc(c, 4, 2, 9);
+
+    // The coordinate system, published through the kit's definer and served by the kit.
+    vsy_HashTable* systems = vsy_HashTableBegin();
+    vsy_HashTableDef(systems, 4);
+    vis_CoordSys* cs = vis_CoordSysBegin();
+    const double origin[3] = {0, 0, 0}, axes[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};
+    vis_CoordSysDef(cs, 1);
+    vis_CoordSysSetOriginVectorsdv(cs, origin, axes);
+    vsy_HashTableInsert(systems, 9, cs);
+    int first = 0, last = 0;
+    vdm_LibraryGetNumDataset(l->library, &first);
+    vdm_LibraryDefCoordSys(systems, l->library, 1);
+    vdm_LibraryGetNumDataset(l->library, &last);
+    l->values.resize(static_cast<std::size_t>(last));
+    for (int i = first; i < last; ++i) {
+        vdm_Dataset* d = nullptr;
+        vdm_LibraryGetDataset(l->library, i, &d);
+        char name[VDM_DATASET_NAME];
+        std::int64_t length = 0;
+        int rows = 0, columns = 0, type = 0, id = 0, width = 0, served = 0;
+        vdm_DatasetInq(d, name, &length, &rows, &columns, &type);
+        vdm_DatasetGetId(d, &id);
+        vsy_DataTypeSize(type, &width);
+        std::vector<unsigned char>& out = l->values[static_cast<std::size_t>(i)];
+        out.assign(static_cast<std::size_t>(length) * static_cast<std::size_t>(width), 0);
+        vdm_DatasetReadModel(c, systems, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, id, 0, type == SYS_DOUBLE,
+                             out.data(), length, &served);
+    }
+    vis_CoordSysEnd(cs);
+    vsy_HashTableEnd(systems);
+
+    const float coords[15] = {1, 2, 3, 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
+    KitTestLibPublish(l, "X.N", 3, 5, SYS_FLOAT, coords);
+}
+
+vdm_Dataset* Result(KitTestLib* l, const char* name, int rows, const std::vector<float>& values,
+                    const char* dataType, const char* cid = nullptr)
+{
+    vdm_Dataset* ds = KitTestLibPublish(l, name, rows, static_cast<int>(values.size()) / rows, SYS_FLOAT,
+                                        values.data());
+    if (dataType)
+        KitTestLibAddText(ds, "DataType", dataType);
+    if (cid)
+        KitTestLibAddText(ds, "Link.Cid", cid);
+    return ds;
+}
+
+// A tensor (xx, 0, 0, 0, 0, 0) repeated n times.
+std::vector<float> Tensors(int n, float xx)
+{
+    std::vector<float> v;
+    for (int i = 0; i < n; ++i)
+        v.insert(v.end(), {xx, 0, 0, 0, 0, 0});
+    return v;
+}
+
+float Marker()
+{
+    const std::uint32_t bits = 0xFFFFFFFFu;
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+// The results every test reads.
+void BuildResults(KitTestLib* l)
+{
+    BuildMesh(l);
+    Result(l, "TEMP.N:1", 1, {10, Marker(), 30, 40, 50}, "Scalar");
+    Result(l, "D.N:1", 3, {1, 0, 0, 1, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0}, "Vector", "CID.N");
+    Result(l, "VEL.N:1", 3, {1, 0, 0, 1, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0}, "Vector", "CID.N");
+    Result(l, "X.N:1", 3, {1.5f, 2, 2.5f, 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}, "Vector");
+    // Element-node stresses: 4 points of element 1 (xx 1), 3 of element 2 in its system (xx 3).
+    std::vector<float> s = Tensors(4, 1);
+    const std::vector<float> second = Tensors(3, 3);
+    s.insert(s.end(), second.begin(), second.end());
+    Result(l, "S.EL:1", 6, s, "Tensor", "CID.E");
+    // Element stresses in sections: element 1 has three sections, element 2 two.
+    const int codes[2] = {3, 2};
+    KitTestLibPublish(l, "SECT.E", 1, 2, SYS_INTEGER, codes);
+    std::vector<float> e;
+    for (float v : {1.f, 2.f, 3.f, 4.f, 5.f}) {
+        const std::vector<float> t = Tensors(1, v);
+        e.insert(e.end(), t.begin(), t.end());
+    }
+    KitTestLibAddText(Result(l, "E.E:1", 6, e, "Tensor"), "Link.Section", "SECT.E");
+    Result(l, "ERR.N:1", 9, std::vector<float>(45, 1.0f), "GeneralTensor");
+    Result(l, "S.EIP:1", 6, Tensors(1, 0), "Tensor");
+    Result(l, "PRES.PCL:1", 1, {1, 2}, "Scalar");
+}
+
+class VdmResultReadingTest : public KitTest
+{
+protected:
+    void SetUp() override
+    {
+        KitTest::SetUp();
+        lib = KitTestLibBegin();
+        access = std::make_unique<VdmAccess>();
+        KitTestLibDataFun(lib, access->dataFun());
+        lib->build = BuildResults;
+        ASSERT_TRUE(access->open(99, "results.test"));
+    }
+    void TearDown() override
+    {
+        access.reset();
+        KitTestLibEnd(lib);
+        KitTest::TearDown();
+    }
+
+    VdmResultInfo info(const std::string& name, int kind = 1)
+    {
+        VdmResultInfo i(0);
+        i.setDatasetName(name);
+        i.setDisplayName(name + " shown");
+        i.setResultKind(kind);
+        return i;
+    }
+
+    // readResult with the log in `log`.
+    bool read(const VdmResultInfo& i, std::vector<double>& out, const std::vector<int>* entities = nullptr,
+              std::vector<int>* offsets = nullptr, bool userIds = false, bool toNodes = false, int sectionId = 0,
+              const VdmResultSectionInfoManager* sections = nullptr)
+    {
+        WqRealArray values;
+        WqIntArray list, starts;
+        for (int e : entities ? *entities : std::vector<int>())
+            list.Add(e);
+        testing::internal::CaptureStdout();
+        const bool ok = access->readResult(sectionId, &i, sections, values, entities ? &list : nullptr,
+                                           offsets ? &starts : nullptr, userIds, toNodes);
+        log = testing::internal::GetCapturedStdout();
+        out.assign(values.GetData(), values.GetData() + values.GetCount());
+        if (offsets)
+            offsets->assign(starts.GetData(), starts.GetData() + starts.GetCount());
+        EXPECT_EQ(access->state(), nullptr); // every read ends with the state freed
+        return ok;
+    }
+
+    KitTestLib* lib = nullptr;
+    std::unique_ptr<VdmAccess> access;
+    std::string log;
+};
+
+std::vector<double> Repeat(int n, const std::vector<double>& v)
+{
+    std::vector<double> out;
+    for (int i = 0; i < n; ++i)
+        out.insert(out.end(), v.begin(), v.end());
+    return out;
+}
+
+TEST_F(VdmResultReadingTest, NodeValuesWithOffsetsUserIdsAndUndefinedEntities)
+{
+    ASSERT_NE(access->stateLoader(), nullptr);
+    std::vector<double> v;
+    std::vector<int> offsets;
+    ASSERT_TRUE(read(info("TEMP.N:1"), v, nullptr, &offsets)) << log;
+    EXPECT_EQ(v[0], 10);
+    EXPECT_EQ(v[2], 30);
+    EXPECT_EQ(offsets, std::vector<int>({0, 1, 2, 3, 4}));
+
+    // User ids, in the caller's order.
+    const std::vector<int> ids = {105, 101};
+    ASSERT_TRUE(read(info("TEMP.N:1"), v, &ids, &offsets, true)) << log;
+    EXPECT_EQ(v, std::vector<double>({50, 10}));
+    EXPECT_EQ(offsets, std::vector<int>({0, 1}));
+
+    // An entity that does not exist fails the read instead of reading past the state.
+    for (const std::vector<int>& bad : {std::vector<int>{5}, std::vector<int>{-1}}) {
+        EXPECT_FALSE(read(info("TEMP.N:1"), v, &bad));
+        EXPECT_NE(log.find("TEMP.N:1 shown"), std::string::npos) << log;
+    }
+    const std::vector<int> unknownId = {999};
+    EXPECT_FALSE(read(info("TEMP.N:1"), v, &unknownId, nullptr, true));
+
+    // With the defined status asked for, the value the file marks undefined comes out as
+    // the largest double.
+    access->setUseDefinedStatus(true);
+    ASSERT_TRUE(read(info("TEMP.N:1"), v)) << log;
+    EXPECT_EQ(v, std::vector<double>({10, U, 30, 40, 50}));
+}
+
+TEST_F(VdmResultReadingTest, DisplacementsTurnedToGlobalOthersNot)
+{
+    std::vector<double> v;
+    ASSERT_TRUE(read(info("D.N:1", 3), v)) << log;
+    EXPECT_EQ(log, "");
+    // Node 1 lies in the system 9: its local x is the global y.
+    const std::vector<double> turned = {0, 1, 0, 1, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0};
+    for (std::size_t i = 0; i < turned.size(); ++i)
+        EXPECT_NEAR(v[i], turned[i], 1e-12) << i;
+    ASSERT_TRUE(read(info("VEL.N:1", 2), v)) << log;
+    EXPECT_EQ(v[0], 1);
+    EXPECT_EQ(v[1], 0);
+
+    // Switched off: the stored values.
+    access->setTransformToGlobal(false);
+    ASSERT_TRUE(read(info("D.N:1", 3), v)) << log;
+    EXPECT_EQ(v[0], 1);
+}
+
+TEST_F(VdmResultReadingTest, DisplacementFromCoordinates)
+{
+    access->setDisplacementFromCoordinates(true);
+    std::vector<double> v;
+    ASSERT_TRUE(read(info("X.N:1", 3), v)) << log;
+    ASSERT_EQ(v.size(), 15u);
+    EXPECT_EQ(std::vector<double>(v.begin(), v.begin() + 3), std::vector<double>({0.5, 0, -0.5}));
+    EXPECT_EQ(std::vector<double>(v.begin() + 3, v.end()), std::vector<double>(12, 0.0));
+
+    // Other kinds keep their values.
+    ASSERT_TRUE(read(info("X.N:1", 2), v)) << log;
+    EXPECT_EQ(v[0], 1.5);
+}
+
+TEST_F(VdmResultReadingTest, ElementNodeTensorsByUserIdsAndAtNodes)
+{
+    std::vector<double> v;
+    std::vector<int> offsets;
+    const std::vector<int> ids = {202, 201};
+    ASSERT_TRUE(read(info("S.EL:1", 4), v, &ids, &offsets, true)) << log;
+    ASSERT_EQ(v.size(), 7u * 6);
+    EXPECT_EQ(offsets, std::vector<int>({0, 18}));
+    // Element 2's stresses are turned into the global system: local xx is global yy.
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(v[6 * k], 0, 1e-12);
+        EXPECT_NEAR(v[6 * k + 1], 3, 1e-12);
+    }
+    EXPECT_EQ(std::vector<double>(v.begin() + 18, v.end()), Repeat(4, {1, 0, 0, 0, 0, 0}));
+
+    // Averaged onto the nodes: node 2 and 3 are shared by both elements.
+    ASSERT_TRUE(read(info("S.EL:1", 4), v, nullptr, &offsets, false, true)) << log;
+    ASSERT_EQ(v.size(), 5u * 6);
+    EXPECT_EQ(offsets, std::vector<int>({0, 6, 12, 18, 24}));
+    const double expected[5][2] = {{1, 0}, {0.5, 1.5}, {0.5, 1.5}, {1, 0}, {0, 3}};
+    for (int n = 0; n < 5; ++n) {
+        EXPECT_NEAR(v[6 * n], expected[n][0], 1e-6) << n;
+        EXPECT_NEAR(v[6 * n + 1], expected[n][1], 1e-6) << n;
+    }
+
+    // The same through the loader: a node-averaged read and the dataset read of every
+    // element's points, both in the global system.
+    VdmResultInfo at = info("S.EL:1", 4);
+    at.setLocation(3);
+    WqRealArray nodes;
+    ASSERT_TRUE(access->readNodeAveraged(&at, nodes));
+    ASSERT_EQ(nodes.GetCount(), 30);
+    for (int i = 0; i < 30; ++i)
+        EXPECT_NEAR(nodes[i], v[static_cast<std::size_t>(i)], 1e-6) << i;
+    at.setLocation(1);
+    EXPECT_FALSE(access->readNodeAveraged(&at, nodes));
+
+    WqRealArray all;
+    ASSERT_TRUE(access->dataset("S.EL:1").read(all));
+    ASSERT_EQ(all.GetCount(), 42);
+    std::vector<double> expectedAll = Repeat(4, {1, 0, 0, 0, 0, 0});
+    const std::vector<double> turned = Repeat(3, {0, 3, 0, 0, 0, 0});
+    expectedAll.insert(expectedAll.end(), turned.begin(), turned.end());
+    for (int i = 0; i < 42; ++i)
+        EXPECT_NEAR(all[i], expectedAll[static_cast<std::size_t>(i)], 1e-6) << i;
+    EXPECT_TRUE(access->stateLoader()->modelLoaded());
+}
+
+TEST_F(VdmResultReadingTest, SectionsWithUndefinedFill)
+{
+    // Every section of every element through the dataset read.
+    WqRealArray all;
+    ASSERT_TRUE(access->dataset("E.E:1").read(all));
+    ASSERT_EQ(all.GetCount(), 30);
+    for (int s = 0; s < 5; ++s)
+        EXPECT_EQ(all[6 * s], s + 1) << s;
+
+    VdmResultSectionInfoManager sections(1);
+    ASSERT_TRUE(sections.build({3, 2}, {}, 2));
+    std::vector<int> ids;
+    ASSERT_TRUE(sections.sectionIds(ids));
+    ASSERT_EQ(ids, std::vector<int>({1000, 1001, 1002}));
+    std::vector<double> v;
+    std::vector<int> offsets;
+    ASSERT_TRUE(read(info("E.E:1", 5), v, nullptr, &offsets, false, false, 1001, &sections)) << log;
+    EXPECT_EQ(v, std::vector<double>({2, 0, 0, 0, 0, 0, 5, 0, 0, 0, 0, 0}));
+    // Element 2 has only two sections: the third is undefined there, and only there.
+    ASSERT_TRUE(read(info("E.E:1", 5), v, nullptr, &offsets, false, false, 1002, &sections)) << log;
+    EXPECT_EQ(v, std::vector<double>({3, 0, 0, 0, 0, 0, U, U, U, U, U, U}));
+    EXPECT_EQ(offsets, std::vector<int>({0, 6}));
+    // A section id the manager does not hold.
+    EXPECT_FALSE(read(info("E.E:1", 5), v, nullptr, nullptr, false, false, 2000, &sections));
+
+    // An element that stores nothing for the selected section counts its layout's values.
+    ASSERT_TRUE(access->loadState("E.E:1"));
+    vis_StateSetSection(access->state(), 3);
+    std::int64_t total = 0;
+    WqIntArray counts;
+    ASSERT_TRUE(access->entityValueCounts(access->state(), nullptr, nullptr, false, 4, 0, total, counts));
+    EXPECT_EQ(total, 12);
+    EXPECT_EQ(counts[1], 6);
+    access->freeState();
+}
+
+TEST_F(VdmResultReadingTest, RefusedDataAndEntityTypes)
+{
+    struct Case
+    {
+        const char* dataset;
+        const char* message;
+    } cases[] = {
+        {"ERR.N:1", "Error reading result from dataset ERR.N:1 shown. Data type 3 is unhandled."},
+        {"S.EIP:1", "Error loading state from dataset S.EIP:1 shown. Element subtype must be None or Node."},
+        {"PRES.PCL:1", "Error loading state from dataset PRES.PCL:1 shown.  Only results on nodes and elements are "
+                       "handled."},
+        {"NONE.N:1", "Error loading state from dataset NONE.N:1 shown"},
+    };
+    for (const Case& c : cases) {
+        std::vector<double> v;
+        EXPECT_FALSE(read(info(c.dataset), v));
+        EXPECT_NE(log.find(c.message), std::string::npos) << log;
+    }
+    EXPECT_FALSE(VdmAccess::kitErrorPending(nullptr));
+}
+
+TEST_F(VdmResultReadingTest, CloseEndsTheLoader)
+{
+    WqRealArray all;
+    ASSERT_TRUE(access->dataset("S.EL:1").read(all));
+    access->close();
+    EXPECT_EQ(access->stateLoader(), nullptr);
+    VdmResultInfo i = info("TEMP.N:1");
+    WqRealArray values;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(access->readResult(0, &i, nullptr, values, nullptr, nullptr, false, false));
+    testing::internal::GetCapturedStdout();
+}
+
+TEST_F(VdmResultReadingTest, MemoryFailuresEndCleanly)
+{
+    VdmResultInfo d = info("D.N:1", 3);
+    VdmResultInfo s = info("S.EL:1", 4);
+    s.setLocation(3);
+    const std::function<void()> reads[] = {
+        [&] {
+            WqRealArray values;
+            access->readResult(0, &d, nullptr, values, nullptr, nullptr, false, false);
+        },
+        [&] {
+            WqRealArray values;
+            access->readResult(0, &s, nullptr, values, nullptr, nullptr, false, true);
+        },
+        [&] {
+            WqRealArray values;
+            access->dataset("S.EL:1").read(values);
+        },
+        [&] {
+            WqRealArray values;
+            access->readNodeAveraged(&s, values);
+        },
+    };
+    // Each read once first: the library's connectivity keeps what it builds on first use.
+    for (const auto& operation : reads)
+        operation();
+    access->stateLoader()->clear();
+    int k = 0;
+    for (const auto& operation : reads) {
+        SCOPED_TRACE(k++);
+        EXPECT_TRUE(forEachAllocationFailure(
+            [&] {
+                operation();
+                VdmAccess::kitErrorPending(nullptr);
+            },
+            [&] { access->stateLoader()->clear(); }));
+    }
+}
+
+} // namespace
