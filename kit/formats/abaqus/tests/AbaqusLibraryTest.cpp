@@ -18,6 +18,7 @@
 #include "kit/core/vsy_Clock.h"
 #include "kit/core/vsy_Error.h"
 #include "kit/core/vsy_List.h"
+#include "kit/formats/abaqus/tests/AbaqusLibFixture.h"
 #include "kit/formats/abaqus/tests/AbaqusTestFiles.h"
 #include "kit/formats/abaqus/vdm_ABALib.h"
 #include "kit/formats/abaqus/vdm_ABALibOdb.h"
@@ -71,25 +72,10 @@ std::string AsciiModel(const std::string& lineEnd)
     return AsciiFile(s, lineEnd);
 }
 
-class AbaqusLibraryTest : public KitTest
+class AbaqusLibraryTest : public AbaqusLibFixture
 {
 protected:
-    void SetUp() override
-    {
-        KitTest::SetUp();
-        m_dir = KitTestDirectory(
-            ("abaqus_lib_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())).c_str());
-        m_lib = vdm_ABALibBegin();
-        ASSERT_NE(m_lib, nullptr);
-        m_df = vdm_DataFunBegin();
-        vdm_ABALibDataFun(m_lib, m_df);
-    }
-    void TearDown() override
-    {
-        vdm_DataFunEnd(m_df);
-        vdm_ABALibEnd(m_lib);
-        KitTest::TearDown();
-    }
+    AbaqusLibraryTest() : AbaqusLibFixture("abaqus_lib_") {}
 
     std::string write(const std::string& bytes, const char* name = "job.fil")
     {
@@ -130,9 +116,6 @@ protected:
         vdm_LibraryGetNumDataset(m_lib->library, &m_lib->numdatasets);
     }
 
-    std::string m_dir;
-    vdm_ABALib* m_lib = nullptr;
-    vdm_DataFun* m_df = nullptr;
 };
 
 TEST_F(AbaqusLibraryTest, InterfaceObjectSlots)

@@ -25,6 +25,7 @@
 #include "kit/core/vsy_Error.h"
 #include "kit/core/vsy_Frame.h"
 #include "kit/core/vsy_IntHash.h"
+#include "kit/formats/abaqus/tests/AbaqusLibFixture.h"
 #include "kit/formats/abaqus/tests/AbaqusTestFiles.h"
 #include "kit/formats/abaqus/vdm_ABAElemType.h"
 #include "kit/formats/abaqus/vdm_ABALib.h"
@@ -195,37 +196,11 @@ Records MainModel(bool swap)
     return r;
 }
 
-class AbaqusModelTest : public KitTest
+class AbaqusModelTest : public AbaqusLibFixture
 {
 protected:
-    void SetUp() override
-    {
-        KitTest::SetUp();
-        m_dir = KitTestDirectory(
-            ("abaqus_model_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())).c_str());
-        m_lib = vdm_ABALibBegin();
-        ASSERT_NE(m_lib, nullptr);
-        m_df = vdm_DataFunBegin();
-        vdm_ABALibDataFun(m_lib, m_df);
-    }
-    void TearDown() override
-    {
-        vdm_DataFunEnd(m_df);
-        vdm_ABALibEnd(m_lib);
-        KitTest::TearDown();
-    }
+    AbaqusModelTest() : AbaqusLibFixture("abaqus_model_") {}
 
-    int open(const std::string& bytes)
-    {
-        const std::string path = m_dir + "/job.fil";
-        EXPECT_TRUE(WriteFile(path, bytes));
-        return openPath(path);
-    }
-    int openPath(const std::string& path)
-    {
-        vdm_DataFunOpen(m_df, 0, path.c_str(), VDM_ABALIB_FIL);
-        return vdm_DataFunError(m_df);
-    }
     int entities(int type)
     {
         int n = -7;
@@ -321,9 +296,6 @@ protected:
         return text;
     }
 
-    std::string m_dir;
-    vdm_ABALib* m_lib = nullptr;
-    vdm_DataFun* m_df = nullptr;
 };
 
 // A format node list in the kit's order, through the result file's maps.

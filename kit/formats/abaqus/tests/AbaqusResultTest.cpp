@@ -19,6 +19,7 @@
 #include "kit/core/vdm_Dataset.h"
 #include "kit/core/vdm_Library.h"
 #include "kit/core/vsy_Error.h"
+#include "kit/formats/abaqus/tests/AbaqusLibFixture.h"
 #include "kit/formats/abaqus/tests/AbaqusTestFiles.h"
 #include "kit/formats/abaqus/vdm_ABALib.h"
 #include "kit/model/vdm_LMan.h"
@@ -33,36 +34,10 @@ namespace {
 
 using namespace abqtest;
 
-class AbaqusResultTest : public KitTest
+class AbaqusResultTest : public AbaqusLibFixture
 {
 protected:
-    void SetUp() override
-    {
-        KitTest::SetUp();
-        m_dir = KitTestDirectory(
-            ("abaqus_result_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())).c_str());
-        m_lib = vdm_ABALibBegin();
-        ASSERT_NE(m_lib, nullptr);
-        m_df = vdm_DataFunBegin();
-        vdm_ABALibDataFun(m_lib, m_df);
-    }
-    void TearDown() override
-    {
-        vdm_DataFunEnd(m_df);
-        vdm_ABALibEnd(m_lib);
-        KitTest::TearDown();
-    }
-    int open(const std::string& bytes)
-    {
-        const std::string path = m_dir + "/job.fil";
-        EXPECT_TRUE(WriteFile(path, bytes));
-        return openPath(path);
-    }
-    int openPath(const std::string& path)
-    {
-        vdm_DataFunOpen(m_df, 0, path.c_str(), VDM_ABALIB_FIL);
-        return vdm_DataFunError(m_df);
-    }
+    AbaqusResultTest() : AbaqusLibFixture("abaqus_result_") {}
     int index(const std::string& name)
     {
         int n = 0;
@@ -148,9 +123,6 @@ protected:
         return static_cast<vdm_ABAVar*>(p);
     }
 
-    std::string m_dir;
-    vdm_ABALib* m_lib = nullptr;
-    vdm_DataFun* m_df = nullptr;
 };
 
 // A model of a brick (element 1, nodes 1 .. 8), a shell on its top face (element 2) and a
