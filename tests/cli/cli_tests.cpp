@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -472,12 +473,15 @@ std::string outputOf(const std::string& command, int* status = nullptr)
 }
 
 // The checker's summary line, or its FAIL line.
-// With result names, the values of each in its first state follow, one line each.
-std::string checkQelm(const std::string& path, const std::vector<std::string>& values = {})
+// With result names, the values of each in its first state follow, one line each; with dump,
+// the whole model and every result value (see qelm_check.py).
+std::string checkQelm(const std::string& path, const std::vector<std::string>& values = {}, bool dump = false)
 {
     std::string command = std::string("python3 '") + QUENDOR_SOURCE_DIR + "/tests/cli/qelm_check.py' '" + path + "'";
     for (const std::string& name : values)
         command += " --values '" + name + "'";
+    if (dump)
+        command += " --dump";
     command += " 2>&1";
     std::string out = outputOf(command);
     while (!out.empty() && out.back() == '\n')
@@ -688,26 +692,356 @@ TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
         GTEST_SKIP() << "no kit format samples in " << root;
 }
 
-// Abaqus result files, binary or ASCII, reach the result-file reader, whose library is built:
-// the run ends with 0 or with a clear error and 1, never by a signal.
-TEST_F(Conversion, AbaqusResultFilesReachTheirReader)
+// ---------------------------------------------------------------------------------------------
+// Abaqus result files in their ASCII form, converted end to end and checked against the numbers
+// that the files and their input decks hold, read here independently of the converter.
+
+// A data word of a result-file record: an integer or a float as a number, or 8 characters.
+struct FilWord
 {
-    const std::string root = QUENDOR_TESTDATA_DIR;
-    int ran = 0;
-    for (const char* file : {"abaqus/hex_C3D8.fil", "abaqus/quad_CPS4R.fil", "abaqus/discontinuous_numbering_2D.fil"})
-    {
-        const std::string input = root + "/" + file;
-        if (access(input.c_str(), R_OK) != 0)
+    bool isText = false;
+    double number = 0.0;
+    std::string text;
+};
+
+struct FilRecord
+{
+    int key = 0;
+    std::vector<FilWord> words;  // the data words, after the word count and the key
+    double at(std::size_t i) const { return i < words.size() ? words[i].number : 0.0; }
+    int integer(std::size_t i) const { return static_cast<int>(at(i)); }
+};
+
+// The records of a result file in its ASCII form. Its lines (80 characters) continue each other;
+// a record is '*' and its words: 'I', a two-digit width and that many characters of an integer;
+// 'D' and a float of 22 characters with a D exponent; 'A' and 8 characters. The first word
+// counts the record's words (itself and the key included), the second is the key; blanks may
+// follow a record. False when the text does not hold together.
+bool parseFilAscii(const std::string& bytes, std::vector<FilRecord>* records)
+{
+    std::string s;
+    s.reserve(bytes.size());
+    for (const char c : bytes)
+        if (c != '\n' && c != '\r')
+            s += c;
+    std::size_t at = 0;
+    auto number = [](const std::string& text, double* value) {
+        char* end = nullptr;
+        *value = std::strtod(text.c_str(), &end);
+        return !text.empty() && end == text.c_str() + text.size();
+    };
+    auto word = [&](FilWord* w) {
+        const std::size_t left = s.size() - at;
+        if (left >= 3 && s[at] == 'I') {
+            const std::string width = s.substr(at + 1, 2);
+            const int n = std::atoi(width.c_str());
+            if (n < 1 || static_cast<std::size_t>(n) + 3 > left ||
+                !number(s.substr(at + 3, static_cast<std::size_t>(n)), &w->number) || w->number != std::floor(w->number))
+                return false;
+            at += 3 + static_cast<std::size_t>(n);
+            return true;
+        }
+        if (left >= 23 && s[at] == 'D') {
+            std::string text = s.substr(at + 1, 22);
+            std::replace(text.begin(), text.end(), 'D', 'E');
+            const std::size_t first = text.find_first_not_of(' ');
+            if (first == std::string::npos || !number(text.substr(first), &w->number))
+                return false;
+            at += 23;
+            return true;
+        }
+        if (left >= 9 && s[at] == 'A') {
+            w->isText = true;
+            w->text = s.substr(at + 1, 8);
+            at += 9;
+            return true;
+        }
+        return false;
+    };
+    records->clear();
+    while (at < s.size()) {
+        if (s[at] == ' ') {
+            ++at;
             continue;
-        ++ran;
-        const RunResult r = runQuendor(m_dir, {input, "-out", path("out.qelm")});
-        EXPECT_TRUE(r.exitCode == 0 || r.exitCode == 1) << file << "\n" << r.out;
-        EXPECT_EQ(r.out.find("Unable to auto-detect interface type"), std::string::npos) << file << "\n" << r.out;
-        EXPECT_EQ(r.out.find("is not built yet"), std::string::npos) << file << "\n" << r.out;
-        std::remove(path("out.qelm").c_str());
+        }
+        FilWord count, key;
+        if (s[at++] != '*' || !word(&count) || !word(&key) || count.isText || key.isText || count.number < 2)
+            return false;
+        FilRecord r;
+        r.key = static_cast<int>(key.number);
+        r.words.resize(static_cast<std::size_t>(count.number) - 2);
+        for (FilWord& w : r.words)
+            if (!word(&w))
+                return false;
+        records->push_back(std::move(r));
     }
-    if (ran == 0)
-        GTEST_SKIP() << "no Abaqus result files in " << root;
+    return !records->empty();
+}
+
+// Nodes and elements by their numbers.
+struct Mesh
+{
+    std::map<int, std::vector<double>> nodes;    // x, y, z
+    std::map<int, std::vector<int>> elements;    // node numbers
+};
+
+// The nodes and elements of an input deck's *NODE and *ELEMENT data lines (items split at
+// commas; a missing z is 0).
+Mesh parseDeckMesh(const std::string& text)
+{
+    Mesh mesh;
+    enum { None, Nodes, Elements } reading = None;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.compare(0, 2, "**") == 0)
+            continue;
+        if (!line.empty() && line[0] == '*') {
+            std::string keyword = line.substr(0, line.find(','));
+            keyword.erase(std::remove(keyword.begin(), keyword.end(), ' '), keyword.end());
+            for (char& c : keyword)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            reading = keyword == "*NODE" ? Nodes : keyword == "*ELEMENT" ? Elements : None;
+            continue;
+        }
+        std::vector<double> items;
+        std::istringstream fields(line);
+        std::string item;
+        while (std::getline(fields, item, ','))
+            if (item.find_first_not_of(" \t") != std::string::npos)
+                items.push_back(std::strtod(item.c_str(), nullptr));
+        if (items.size() < 2)
+            continue;
+        const int id = static_cast<int>(items[0]);
+        if (reading == Nodes) {
+            items.resize(4, 0.0);
+            mesh.nodes[id] = std::vector<double>(items.begin() + 1, items.end());
+        } else if (reading == Elements) {
+            mesh.elements[id] = std::vector<int>(items.begin() + 1, items.end());
+        }
+    }
+    return mesh;
+}
+
+// What the checker's dump (qelm_check.py --dump) lists.
+struct QelmDump
+{
+    Mesh mesh;
+    std::map<int, std::string> types;  // element number -> element type
+    std::vector<int> states;           // the states' ids (not their groups), in order
+    std::map<int, std::string> stateNames;
+    std::map<int, double> stateValues;  // their reference values
+    // result name -> state id -> entity number -> values (NaN for undefined)
+    std::map<std::string, std::map<int, std::map<int, std::vector<double>>>> values;
+};
+
+QelmDump parseDump(const std::string& text)
+{
+    QelmDump dump;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::vector<std::string> fields;
+        std::istringstream tabs(line);
+        std::string field;
+        while (std::getline(tabs, field, '\t'))
+            fields.push_back(field);
+        std::istringstream in(line);
+        std::string what;
+        in >> what;
+        if (what == "node") {
+            int id = 0;
+            std::vector<double> xyz(3);
+            in >> id >> xyz[0] >> xyz[1] >> xyz[2];
+            dump.mesh.nodes[id] = xyz;
+        } else if (what == "element") {
+            int id = 0, node = 0;
+            in >> id >> dump.types[id];
+            std::vector<int>& nodes = dump.mesh.elements[id];
+            while (in >> node)
+                nodes.push_back(node);
+        } else if (fields.size() == 5 && fields[0] == "state" && fields[4] == "state") {
+            const int id = std::atoi(fields[1].c_str());
+            dump.states.push_back(id);
+            dump.stateNames[id] = fields[2];
+            dump.stateValues[id] = std::strtod(fields[3].c_str(), nullptr);
+        } else if (fields.size() == 5 && fields[0] == "value") {
+            std::vector<double>& values =
+                dump.values[fields[1]][std::atoi(fields[2].c_str())][std::atoi(fields[3].c_str())];
+            std::istringstream numbers(fields[4]);
+            std::string v;
+            while (numbers >> v)
+                values.push_back(v == "undef" ? std::nan("") : std::strtod(v.c_str(), nullptr));
+        }
+    }
+    return dump;
+}
+
+// What one increment of a result file holds: displacements by node number, and stresses by
+// element number as the mean over the element's integration points, in the tensor order
+// xx, yy, zz, xy, yz, zx.
+struct FilIncrement
+{
+    int step = 0;
+    int increment = 0;
+    double time = 0.0;
+    std::map<int, std::vector<double>> displacements;
+    std::map<int, std::vector<double>> stresses;
+};
+
+std::vector<FilIncrement> filIncrements(const std::vector<FilRecord>& records)
+{
+    std::vector<FilIncrement> increments;
+    std::map<int, int> points;  // of the current increment, by element
+    int element = 0, direct = 0, shear = 0, location = 0;
+    for (const FilRecord& r : records) {
+        if (r.key == 2000) {
+            increments.emplace_back();
+            increments.back().time = r.at(0);
+            increments.back().step = r.integer(5);
+            increments.back().increment = r.integer(6);
+            points.clear();
+        } else if (increments.empty()) {
+            continue;
+        } else if (r.key == 1) {  // element output header
+            element = r.integer(0);
+            location = r.integer(3);
+            direct = r.integer(5);
+            shear = r.integer(6);
+        } else if (r.key == 101) {  // U: node number, then the components
+            std::vector<double> u;
+            for (std::size_t i = 1; i < r.words.size(); ++i)
+                u.push_back(r.at(i));
+            u.resize(3, 0.0);
+            increments.back().displacements[r.integer(0)] = u;
+        } else if (r.key == 11 && (location == 0 || location == 3)) {  // S at an integration point
+            std::vector<double>& s = increments.back().stresses[element];
+            s.resize(6, 0.0);
+            const int n = ++points[element];
+            // direct components 11, 22, 33; shear components in the file's order 12, 13, 23
+            const int shearAt[3] = {3, 5, 4};
+            for (int k = 0; k < direct + shear && k < static_cast<int>(r.words.size()); ++k) {
+                double& v = s[static_cast<std::size_t>(k < direct ? k : shearAt[k - direct])];
+                v += (r.at(static_cast<std::size_t>(k)) - v) / n;
+            }
+        }
+    }
+    return increments;
+}
+
+// The names of the converted displacements and stresses.
+const char* const kDisplacement = "Displacement";
+const char* const kStress = "Stress";
+
+bool near(double value, double expected, double relative)
+{
+    return std::fabs(value - expected) <= relative * std::max(1.0, std::fabs(expected));
+}
+
+// The ASCII result files of the test data convert to a .qelm whose mesh is the one of their
+// input decks and which holds one state per increment with the file's displacements and
+// stresses.
+TEST_F(Conversion, AbaqusResultFilesConvertWithTheirMeshAndResults)
+{
+    struct Case
+    {
+        const char* name;
+        const char* type;  // the Qelm element type of all elements
+        std::size_t nodes, elements;
+        bool deckNodeNumbers;  // the file keeps the deck's node numbers
+    } const cases[] = {
+        {"hex_C3D8", "Hexahedron", 8, 1, true},
+        {"quad_CPS4R", "Quad", 4, 1, true},
+        {"discontinuous_numbering_2D", "Quad", 6, 2, false},  // deck nodes 7 and 8 are the file's 5 and 6
+    };
+    const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/abaqus/";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = dir + c.name + ".fil";
+        if (access(input.c_str(), R_OK) != 0)
+            GTEST_SKIP() << "test data absent: " << input;
+        // The file's model records, and its deck. The file may number the nodes apart from the
+        // deck (Abaqus numbers them anew when the deck's numbers leave gaps): a deck node is the
+        // file's node at the same place.
+        const Mesh deck = parseDeckMesh(readBytes(dir + c.name + ".inp"));
+        ASSERT_EQ(deck.nodes.size(), c.nodes);
+        ASSERT_EQ(deck.elements.size(), c.elements);
+        std::vector<FilRecord> records;
+        ASSERT_TRUE(parseFilAscii(readBytes(input), &records));
+        Mesh fil;
+        for (const FilRecord& r : records) {
+            if (r.key == 1901)
+                fil.nodes[r.integer(0)] = {r.at(1), r.at(2), r.words.size() > 3 ? r.at(3) : 0.0};
+            if (r.key == 1900)
+                for (std::size_t i = 2; i < r.words.size(); ++i)
+                    fil.elements[r.integer(0)].push_back(r.integer(i));
+        }
+        std::map<std::vector<double>, int> filNodeAt;
+        for (const auto& [id, xyz] : fil.nodes)
+            filNodeAt[xyz] = id;
+        ASSERT_EQ(filNodeAt.size(), deck.nodes.size());
+        std::map<int, int> renumbered;  // deck node -> file node
+        for (const auto& [id, xyz] : deck.nodes) {
+            ASSERT_EQ(filNodeAt.count(xyz), 1u) << "deck node " << id;
+            renumbered[id] = filNodeAt.at(xyz);
+            if (c.deckNodeNumbers) {
+                EXPECT_EQ(renumbered[id], id);
+            }
+        }
+        std::map<int, std::vector<int>> deckElements = deck.elements;
+        for (auto& [id, nodes] : deckElements)
+            for (int& n : nodes)
+                n = renumbered.at(n);
+        EXPECT_EQ(fil.elements, deckElements);
+        const std::vector<FilIncrement> increments = filIncrements(records);
+        ASSERT_FALSE(increments.empty());
+
+        const std::string output = path(std::string(c.name) + ".qelm");
+        const RunResult r = runQuendor(m_dir, {input, "-out", output});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const std::string text = checkQelm(output, {}, true);
+        const std::string summary = text.substr(0, text.find('\n'));
+        EXPECT_EQ(summary.substr(0, summary.find(" triangles")),
+                  "nodes " + std::to_string(c.nodes) + " elements " + std::to_string(c.elements))
+            << text;
+        const QelmDump dump = parseDump(text);
+
+        // The mesh: the file's node numbers at the deck's places, the deck's elements.
+        ASSERT_EQ(dump.mesh.nodes.size(), fil.nodes.size());
+        for (const auto& [id, xyz] : fil.nodes) {
+            ASSERT_EQ(dump.mesh.nodes.count(id), 1u) << "node " << id;
+            for (int k = 0; k < 3; ++k)
+                EXPECT_TRUE(near(dump.mesh.nodes.at(id)[k], xyz[k], 1e-6)) << "node " << id << " " << k;
+        }
+        EXPECT_EQ(dump.mesh.elements, deckElements);
+        for (const auto& [id, type] : dump.types)
+            EXPECT_EQ(type, c.type) << "element " << id;
+
+        // One state per increment, with the increment's displacements and mean stresses.
+        ASSERT_EQ(dump.states.size(), increments.size()) << text;
+        ASSERT_EQ(dump.values.count(kDisplacement), 1u) << text;
+        ASSERT_EQ(dump.values.count(kStress), 1u) << text;
+        for (std::size_t i = 0; i < increments.size(); ++i) {
+            const FilIncrement& inc = increments[i];
+            const int state = dump.states[i];
+            SCOPED_TRACE("step " + std::to_string(inc.step) + " increment " + std::to_string(inc.increment));
+            EXPECT_TRUE(near(dump.stateValues.at(state), inc.time, 1e-6));
+            const auto& u = dump.values.at(kDisplacement).at(state);
+            ASSERT_EQ(u.size(), inc.displacements.size());
+            for (const auto& [node, expected] : inc.displacements)
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_TRUE(near(u.at(node).at(k), expected[k], 1e-6))
+                        << "U of node " << node << " " << k << ": " << u.at(node).at(k) << " " << expected[k];
+            const auto& s = dump.values.at(kStress).at(state);
+            ASSERT_EQ(s.size(), inc.stresses.size());
+            for (const auto& [element, expected] : inc.stresses)
+                for (int k = 0; k < 6; ++k)
+                    EXPECT_TRUE(near(s.at(element).at(k), expected[k], 1e-5))
+                        << "S of element " << element << " " << k << ": " << s.at(element).at(k) << " " << expected[k];
+        }
+    }
 }
 
 TEST_F(Conversion, TheShippedExampleConverts)

@@ -8,6 +8,12 @@
 # and exits 1 with "FAIL ..." when anything does not hold together.
 # With "--values NAME" (repeatable) it then prints, for the result of that name, the values of
 # its first part in its first state, one line each: "NAME: v1 v2 ..." ("undef" for undefined).
+# With "--dump" it then prints the whole model and every result, one item a line:
+#   node ID X Y Z
+#   element ID TYPE NODE_ID ...                 (connectivity as node ids)
+#   state<TAB>ID<TAB>NAME<TAB>REFVALUE<TAB>group|state
+#   value<TAB>RESULT<TAB>STATE_ID<TAB>ENTITY_ID<TAB>V ...   (entity ids from the values' own ids
+#        or the block they map to; "#n" for the n-th value when neither gives one)
 import struct
 import sys
 import xml.etree.ElementTree as ET
@@ -54,6 +60,7 @@ def check_layout(path, z):
 
 def main():
     wanted = [sys.argv[i + 1] for i in range(2, len(sys.argv) - 1) if sys.argv[i] == '--values']
+    dump = '--dump' in sys.argv[2:]
     try:
         z = zipfile.ZipFile(sys.argv[1])
     except Exception as e:  # not a zip at all
@@ -93,6 +100,21 @@ def main():
     part_names = []
     value_files = {}   # result values block id -> its data file
     result_blocks = []  # the "Results" documents
+    node_blocks = {}   # block id -> (ids, coordinates)
+    element_blocks = {}  # block id -> [(id, type, node ids or positions)], node block, positions map to ids
+    values_blocks = {}  # block id -> (mapped block id, dimensions, ids or None, floats)
+    state_lines = []
+
+    def ints(path):
+        data = read(path)
+        return list(struct.unpack('<%di' % (len(data) // 4), data[:len(data) // 4 * 4]))
+
+    def floats(path):
+        data = read(path)
+        return list(struct.unpack('<%df' % (len(data) // 4), data[:len(data) // 4 * 4]))
+
+    def data_path(block_folder, name):
+        return block_folder + '/' + name.replace('\\', '/').split('/')[-1]
     for d in databases:
         folder = d.get('Folder')
         read(folder + '/Database.xml')
@@ -118,7 +140,15 @@ def main():
                             if len(ids) != count * 4:
                                 fail('node ids of %d bytes for %d nodes' % (len(ids), count))
                         nodes += count
+                        if dump:
+                            xyz = floats(data_path(block_folder, f.get('Filename')))
+                            ids = (ints(data_path(block_folder, f.get('IDs')))
+                                   if block.get('WithID') == 'true' and (f.get('IDs') or '').strip()
+                                   else list(range(1, count + 1)))
+                            node_blocks[block.get('ID')] = (ids, [xyz[3 * i:3 * i + 3] for i in range(count)])
             elif kind == 'Elements':
+                listed_elements = element_blocks.setdefault(block.get('ID'), ([], block.get('NodeBlock'),
+                                                                          block.get('MapToNodeIDs') == 'true'))[0]
                 for group in block:
                     if local(group.tag) != 'ElementGroup':
                         continue
@@ -139,6 +169,13 @@ def main():
                             ids = read(block_folder + '/' + f.get('IDs').replace('\\', '/').split('/')[-1])
                             if len(ids) != count * 4:
                                 fail('element ids of %d bytes for %d elements' % (len(ids), count))
+                        if dump and kind_name in NODES_PER_TYPE:
+                            per = NODES_PER_TYPE[kind_name]
+                            conn = ints(data_path(block_folder, f.get('Filename')))
+                            ids = (ints(data_path(block_folder, f.get('IDs')))
+                                   if block.get('WithID') == 'true' and (f.get('IDs') or '').strip()
+                                   else list(range(len(listed_elements) + 1, len(listed_elements) + count + 1)))
+                            listed_elements += [(ids[i], kind_name, conn[per * i:per * i + per]) for i in range(count)]
             elif kind == 'ResultValues':
                 results += 1
                 for f in block.iter():
@@ -146,10 +183,19 @@ def main():
                         value_path = block_folder + '/' + f.get('Filename').replace('\\', '/').split('/')[-1]
                         read(value_path)
                         value_files[block.get('ID')] = value_path
+                        if dump:
+                            ids = (ints(data_path(block_folder, f.get('IDs')))
+                                   if block.get('WithID') == 'true' and (f.get('IDs') or '').strip() else None)
+                            values_blocks[block.get('ID')] = (block.get('MapToBlockID'),
+                                                              int(block.get('NumDimensions') or 1), ids,
+                                                              floats(value_path))
             elif kind == 'Results':
                 result_blocks.append(block)
             elif kind == 'StateInfo':
                 states += sum(1 for e in block.iter() if local(e.tag) == 'State')
+                state_lines += ['state\t%s\t%s\t%s\t%s' % (e.get('ID'), e.get('Name'), e.get('RefValue'),
+                                                      'group' if e.get('Group') == 'true' else 'state')
+                                for e in block.iter() if local(e.tag) == 'State']
             elif kind == 'GeometryInfo':
                 part_names += [e.get('PartName') or '' for e in block.iter() if local(e.tag) == 'Part']
                 listed = {(g.get('Index'), p.get('PartID')) for g in block if local(g.tag) == 'Geometry'
@@ -176,6 +222,38 @@ def main():
         data = read(value_files[first.text])
         values = struct.unpack('<%df' % (len(data) // 4), data[:len(data) // 4 * 4])
         print('%s: %s' % (name, ' '.join('undef' if v != v or abs(v) > 1e37 else '%g' % v for v in values)))
+
+    if not dump:
+        return
+    for ids, xyz in node_blocks.values():
+        for i, p in zip(ids, xyz):
+            print('node %d %.9g %.9g %.9g' % (i, p[0], p[1], p[2]))
+    for listed, node_block, map_to_ids in element_blocks.values():
+        node_ids = node_blocks.get(node_block, ([], []))[0]
+        for i, kind_name, conn in listed:
+            if not map_to_ids:  # 1-based positions in the node block
+                conn = [node_ids[n - 1] if 0 < n <= len(node_ids) else -n for n in conn]
+            print('element %d %s %s' % (i, kind_name, ' '.join(str(n) for n in conn)))
+    for line in state_lines:
+        print(line)
+    for block in result_blocks:
+        for state in (e for e in block if local(e.tag) == 'State'):
+            for value in state.iter():
+                if not local(value.tag).startswith('Value') or value.text not in values_blocks:
+                    continue
+                mapped, width, ids, data = values_blocks[value.text]
+                if ids is None:
+                    if mapped in node_blocks:
+                        ids = node_blocks[mapped][0]
+                    elif mapped in element_blocks:
+                        ids = [e[0] for e in element_blocks[mapped][0]]
+                count = len(data) // width
+                if ids is None or len(ids) != count:
+                    ids = ['#%d' % n for n in range(count)]
+                for n in range(count):
+                    print('value\t%s\t%s\t%s\t%s' % (block.get('Name'), state.get('ID'), ids[n],
+                                                 ' '.join('undef' if v != v or abs(v) > 1e37 else '%.9g' % v
+                                                          for v in data[width * n:width * n + width])))
 
 
 main()
