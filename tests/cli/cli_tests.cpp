@@ -833,7 +833,7 @@ struct QelmDump
     std::vector<int> states;           // the states' ids (not their groups), in order
     std::map<int, std::string> stateNames;
     std::map<int, double> stateValues;  // their reference values
-    // result name -> state id -> entity number -> values (NaN for undefined)
+    // "result name (result type)" -> state id -> entity number -> values (NaN for undefined)
     std::map<std::string, std::map<int, std::map<int, std::vector<double>>>> values;
 };
 
@@ -867,10 +867,10 @@ QelmDump parseDump(const std::string& text)
             dump.states.push_back(id);
             dump.stateNames[id] = fields[2];
             dump.stateValues[id] = std::strtod(fields[3].c_str(), nullptr);
-        } else if (fields.size() == 5 && fields[0] == "value") {
-            std::vector<double>& values =
-                dump.values[fields[1]][std::atoi(fields[2].c_str())][std::atoi(fields[3].c_str())];
-            std::istringstream numbers(fields[4]);
+        } else if (fields.size() == 6 && fields[0] == "value") {
+            std::vector<double>& values = dump.values[fields[1] + " (" + fields[2] + ")"][std::atoi(fields[3].c_str())]
+                                                     [std::atoi(fields[4].c_str())];
+            std::istringstream numbers(fields[5]);
             std::string v;
             while (numbers >> v)
                 values.push_back(v == "undef" ? std::nan("") : std::strtod(v.c_str(), nullptr));
@@ -931,9 +931,10 @@ std::vector<FilIncrement> filIncrements(const std::vector<FilRecord>& records)
     return increments;
 }
 
-// The names of the converted displacements and stresses.
-const char* const kDisplacement = "Displacement";
-const char* const kStress = "Stress";
+// The converted displacements, the node positions they give and the stresses.
+const char* const kDisplacement = "Displacement (Vector)";
+const char* const kDisplaced = "Displacement (Displacement)";
+const char* const kStress = "Stress (Tensor)";
 
 bool near(double value, double expected, double relative)
 {
@@ -1022,6 +1023,7 @@ TEST_F(Conversion, AbaqusResultFilesConvertWithTheirMeshAndResults)
         // One state per increment, with the increment's displacements and mean stresses.
         ASSERT_EQ(dump.states.size(), increments.size()) << text;
         ASSERT_EQ(dump.values.count(kDisplacement), 1u) << text;
+        ASSERT_EQ(dump.values.count(kDisplaced), 1u) << text;
         ASSERT_EQ(dump.values.count(kStress), 1u) << text;
         for (std::size_t i = 0; i < increments.size(); ++i) {
             const FilIncrement& inc = increments[i];
@@ -1029,11 +1031,17 @@ TEST_F(Conversion, AbaqusResultFilesConvertWithTheirMeshAndResults)
             SCOPED_TRACE("step " + std::to_string(inc.step) + " increment " + std::to_string(inc.increment));
             EXPECT_TRUE(near(dump.stateValues.at(state), inc.time, 1e-6));
             const auto& u = dump.values.at(kDisplacement).at(state);
+            const auto& displaced = dump.values.at(kDisplaced).at(state);
             ASSERT_EQ(u.size(), inc.displacements.size());
+            ASSERT_EQ(displaced.size(), inc.displacements.size());
             for (const auto& [node, expected] : inc.displacements)
-                for (int k = 0; k < 3; ++k)
+                for (int k = 0; k < 3; ++k) {
                     EXPECT_TRUE(near(u.at(node).at(k), expected[k], 1e-6))
                         << "U of node " << node << " " << k << ": " << u.at(node).at(k) << " " << expected[k];
+                    const double at = fil.nodes.at(node)[k] + expected[k];
+                    EXPECT_TRUE(near(displaced.at(node).at(k), at, 1e-6))
+                        << "node " << node << " displaced " << k << ": " << displaced.at(node).at(k) << " " << at;
+                }
             const auto& s = dump.values.at(kStress).at(state);
             ASSERT_EQ(s.size(), inc.stresses.size());
             for (const auto& [element, expected] : inc.stresses)

@@ -12,8 +12,9 @@
 #   node ID X Y Z
 #   element ID TYPE NODE_ID ...                 (connectivity as node ids)
 #   state<TAB>ID<TAB>NAME<TAB>REFVALUE<TAB>group|state
-#   value<TAB>RESULT<TAB>STATE_ID<TAB>ENTITY_ID<TAB>V ...   (entity ids from the values' own ids
-#        or the block they map to; "#n" for the n-th value when neither gives one)
+#   value<TAB>RESULT<TAB>TYPE<TAB>STATE_ID<TAB>ENTITY_ID<TAB>V ...   (entity ids from the values' own ids
+#        or, for node and element results, the block they map to; "#n" for the n-th value when
+#        neither gives one)
 import struct
 import sys
 import xml.etree.ElementTree as ET
@@ -175,7 +176,13 @@ def main():
                             ids = (ints(data_path(block_folder, f.get('IDs')))
                                    if block.get('WithID') == 'true' and (f.get('IDs') or '').strip()
                                    else list(range(len(listed_elements) + 1, len(listed_elements) + count + 1)))
-                            listed_elements += [(ids[i], kind_name, conn[per * i:per * i + per]) for i in range(count)]
+                            # the elements' places in the block, which element results follow
+                            indices = next((data_path(block_folder, e.get('Filename')) for e in group
+                                            if local(e.tag) == 'ElementIndices'), None)
+                            indices = (ints(indices) if indices else
+                                       list(range(len(listed_elements), len(listed_elements) + count)))
+                            listed_elements += [(ids[i], kind_name, conn[per * i:per * i + per], indices[i])
+                                                for i in range(count)]
             elif kind == 'ResultValues':
                 results += 1
                 for f in block.iter():
@@ -230,7 +237,7 @@ def main():
             print('node %d %.9g %.9g %.9g' % (i, p[0], p[1], p[2]))
     for listed, node_block, map_to_ids in element_blocks.values():
         node_ids = node_blocks.get(node_block, ([], []))[0]
-        for i, kind_name, conn in listed:
+        for i, kind_name, conn, _ in listed:
             if not map_to_ids:  # 1-based positions in the node block
                 conn = [node_ids[n - 1] if 0 < n <= len(node_ids) else -n for n in conn]
             print('element %d %s %s' % (i, kind_name, ' '.join(str(n) for n in conn)))
@@ -242,18 +249,23 @@ def main():
                 if not local(value.tag).startswith('Value') or value.text not in values_blocks:
                     continue
                 mapped, width, ids, data = values_blocks[value.text]
-                if ids is None:
-                    if mapped in node_blocks:
-                        ids = node_blocks[mapped][0]
-                    elif mapped in element_blocks:
-                        ids = [e[0] for e in element_blocks[mapped][0]]
+                mapping = block.get('ResultMapping')
+                if ids is None and mapping == 'Node' and mapped in node_blocks:
+                    ids = node_blocks[mapped][0]
+                elif ids is None and mapping == 'Element' and mapped in element_blocks:
+                    listed = element_blocks[mapped][0]
+                    ids = [None] * len(listed)
+                    for e in listed:
+                        if 0 <= e[3] < len(ids):
+                            ids[e[3]] = e[0]
                 count = len(data) // width
-                if ids is None or len(ids) != count:
+                if ids is None or len(ids) != count or None in ids:
                     ids = ['#%d' % n for n in range(count)]
                 for n in range(count):
-                    print('value\t%s\t%s\t%s\t%s' % (block.get('Name'), state.get('ID'), ids[n],
-                                                 ' '.join('undef' if v != v or abs(v) > 1e37 else '%.9g' % v
-                                                          for v in data[width * n:width * n + width])))
+                    text = ' '.join('undef' if v != v or abs(v) > 1e37 else '%.9g' % v
+                                    for v in data[width * n:width * n + width])
+                    print('value\t%s\t%s\t%s\t%s\t%s' % (block.get('Name'), block.get('ResultType'), state.get('ID'),
+                                                        ids[n], text))
 
 
 main()
