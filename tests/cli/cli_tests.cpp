@@ -701,7 +701,6 @@ struct FilWord
 {
     bool isText = false;
     double number = 0.0;
-    std::string text;
 };
 
 struct FilRecord
@@ -752,7 +751,6 @@ bool parseFilAscii(const std::string& bytes, std::vector<FilRecord>* records)
         }
         if (left >= 9 && s[at] == 'A') {
             w->isText = true;
-            w->text = s.substr(at + 1, 8);
             at += 9;
             return true;
         }
