@@ -21,11 +21,9 @@
 #include "MorImportCae/Readers/tests/KitReaderTestSupport.h"
 #include "kit/core/vdm_Dataset.h"
 #include "kit/core/vdm_Library.h"
-#include "kit/core/vdm_LibraryDef.h"
 #include "kit/core/vsy_IntHash.h"
 #include "kit/core/vsy_System.h"
 #include "kit/elements/vis_Shape.h"
-#include "kit/model/vdm_DatasetReadModel.h"
 #include "kit/model/vis_Connect.h"
 #include "kit/model/vis_CoordSys.h"
 #include "kit/tests/KitTestLibrary.h"
@@ -41,33 +39,6 @@ public:
     using TestKitReader::TestKitReader;
     using VdmReader::m_displacementFromCoordinates;
 };
-
-// Serves the values of the model datasets defined from index `first` on in the current
-// library, read from the connectivity and the coordinate systems by the kit.
-void Serve(KitTestLib* l, vis_Connect* c, vsy_HashTable* systems, int first)
-{
-    vdm_Library* library = l->current < 0 ? l->library : l->sublibraries[l->current].library;
-    std::vector<std::vector<unsigned char>>& values =
-        l->current < 0 ? l->values : l->sublibraries[l->current].values;
-    int last = 0;
-    vdm_LibraryGetNumDataset(library, &last);
-    values.resize(static_cast<std::size_t>(last));
-    for (int i = first; i < last; ++i) {
-        vdm_Dataset* d = nullptr;
-        vdm_LibraryGetDataset(library, i, &d);
-        char name[VDM_DATASET_NAME];
-        std::int64_t length = 0;
-        int rows = 0, columns = 0, type = 0, id = 0, width = 0, served = 0;
-        vdm_DatasetInq(d, name, &length, &rows, &columns, &type);
-        vdm_DatasetGetId(d, &id);
-        vsy_DataTypeSize(type, &width);
-        std::vector<unsigned char>& out = values[static_cast<std::size_t>(i)];
-        out.assign(static_cast<std::size_t>(length) * static_cast<std::size_t>(width), 0);
-        vdm_DatasetReadModel(c, systems, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, id, 0, type == SYS_DOUBLE,
-                             out.data(), length, &served);
-    }
-}
 
 // Nodes 1..5 (ids 101..105) at (1,2,3), (0,0,0), (1,0,0), (1,1,0), (0,1,0); node 1 has the
 // result coordinate system 9 (axes turned 90 degrees about z: local x is global y).
@@ -105,12 +76,7 @@ void BuildModel(KitTestLib* l, bool own = true)
     vis_CoordSysDef(cs, 1);
     vis_CoordSysSetOriginVectorsdv(cs, origin, axes);
     vsy_HashTableInsert(systems, 9, cs);
-    vdm_Library* library = l->current < 0 ? l->library : l->sublibraries[l->current].library;
-    int first = 0;
-    vdm_LibraryGetNumDataset(library, &first);
-    vdm_LibraryDefModel(c, library, 0, 0);
-    vdm_LibraryDefCoordSys(systems, library, 1);
-    Serve(l, c, systems, first);
+    KitTestLibDefineModel(l, c, systems);
     vis_CoordSysEnd(cs);
     vsy_HashTableEnd(systems);
     if (own)
