@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "LibCore/gznAssert.h"
 #include "LibUnstructGrid/storage/WqOArray.h"
 #include "MorImportCae/Readers/Vdm/VdmReader.h"
 #include "MorImportCae/Readers/Vdm/VdmResultInfo.h"
@@ -21,24 +20,15 @@
 #include "MorImportCae/Readers/tests/KitReaderTestSupport.h"
 #include "kit/core/vdm_Dataset.h"
 #include "kit/core/vdm_Library.h"
-#include "kit/core/vsy_IntHash.h"
 #include "kit/core/vsy_System.h"
 #include "kit/elements/vis_Shape.h"
 #include "kit/model/vis_Connect.h"
-#include "kit/model/vis_CoordSys.h"
 #include "kit/tests/KitTestLibrary.h"
 #include "kit/tests/KitTestSupport.h"
 
 namespace {
 
 const double U = DBL_MAX; // the undefined value
-
-class ResultsReader : public TestKitReader
-{
-public:
-    using TestKitReader::TestKitReader;
-    using VdmReader::m_displacementFromCoordinates;
-};
 
 // Nodes 1..5 (ids 101..105) at (1,2,3), (0,0,0), (1,0,0), (1,1,0), (0,1,0); node 1 has the
 // result coordinate system 9 (axes turned 90 degrees about z: local x is global y).
@@ -47,14 +37,7 @@ public:
 // current library; the connectivity becomes the library's when `own`.
 void BuildModel(KitTestLib* l, bool own = true)
 {
-    vis_Connect* c = vis_ConnectBegin();
-    vis_ConnectDef(c, 5, 9);
-    const double x[5][3] = {{1, 2, 3}, {0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
-    for (int n = 1; n <= 5; ++n) {
-        vis_ConnectSetCoordsdv(c, n, x[n - 1]);
-        vis_ConnectSetNodeAssoc(c, VIS_ASSOC_USERID, n, 100 + n);
-    }
-    vis_ConnectSetNodeAssoc(c, 4, 1, 9);
+    vis_Connect* c = KitTestFiveNodes(9);
     const int quad[4] = {1, 2, 3, 4}, tri[3] = {2, 3, 5}, point[1] = {5};
     vis_ConnectSetTopology(c, 1, VIS_SHAPE_QUAD, 2, 0, 0);
     vis_ConnectSetElemNode(c, 1, quad);
@@ -68,17 +51,8 @@ void BuildModel(KitTestLib* l, bool own = true)
         vis_ConnectSetElemAssoc(c, VIS_ASSOC_USERID, e, 200 + e);
         vis_ConnectSetElemAssoc(c, VIS_ASSOC_PART, e, 1);
     }
-
-    vsy_HashTable* systems = vsy_HashTableBegin();
-    vsy_HashTableDef(systems, 4);
-    vis_CoordSys* cs = vis_CoordSysBegin();
-    const double origin[3] = {0, 0, 0}, axes[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};
-    vis_CoordSysDef(cs, 1);
-    vis_CoordSysSetOriginVectorsdv(cs, origin, axes);
-    vsy_HashTableInsert(systems, 9, cs);
-    KitTestLibDefineModel(l, c, systems);
-    vis_CoordSysEnd(cs);
-    vsy_HashTableEnd(systems);
+    KitTestTurnedSystem system;
+    KitTestLibDefineModel(l, c, system.table);
     if (own)
         l->connect = c;
     else
@@ -152,25 +126,9 @@ void BuildResults(KitTestLib* l)
     Ints(l, "SET.ELEM.T:5", {1, 10});
 }
 
-class VdmReaderResultsTest : public KitTest
+class VdmReaderResultsTest : public KitReaderTest
 {
 protected:
-    void SetUp() override
-    {
-        KitTest::SetUp();
-        m_oldAction = gzn::failedAssertAction();
-        gzn::setFailedAssertAction(gzn::THROW);
-        lib = KitTestLibBegin();
-        reader = std::make_unique<ResultsReader>(lib);
-    }
-    void TearDown() override
-    {
-        reader.reset();
-        KitTestLibEnd(lib);
-        gzn::setFailedAssertAction(m_oldAction);
-        KitTest::TearDown();
-    }
-
     // Init, meta data and the geometry of the first state; the log in `log`.
     bool open(const std::function<void(KitTestLib*)>& build = BuildResults)
     {
@@ -272,9 +230,6 @@ protected:
         return ok;
     }
 
-    gzn::FailedAssertAction m_oldAction = gzn::CONTINUE;
-    KitTestLib* lib = nullptr;
-    std::unique_ptr<ResultsReader> reader;
     std::string log;
 };
 
