@@ -468,6 +468,14 @@ bool VdmAccess::elementFaces(int element, unsigned char& faceCount, std::vector<
     return true;
 }
 
+int VdmAccess::elementCount() const
+{
+    int n = 0;
+    if (m_dataFun && m_isOpen)
+        vdm_DataFunGetNumEntities(m_dataFun, 4, &n);
+    return n;
+}
+
 int VdmAccess::nodeIndex(int userId)
 {
     vis_Connect* c = connect();
@@ -588,12 +596,18 @@ void VdmAccess::selectRemesh(int i)
     else
         return;
     m_currentRemesh = i;
+    // The loader's model is of the library it was loaded from.
+    if (m_stateLoader)
+        m_stateLoader->clear();
 }
 
 void VdmAccess::clearRemesh()
 {
-    if (m_currentRemesh != -1 && m_dataFun)
+    if (m_currentRemesh != -1 && m_dataFun) {
         vdm_DataFunLibDataset(m_dataFun, 3, -1);
+        if (m_stateLoader)
+            m_stateLoader->clear();
+    }
     m_currentRemesh = -1;
 }
 

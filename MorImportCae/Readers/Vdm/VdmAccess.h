@@ -98,6 +98,8 @@ public:
     int elementNodeCount(int element);
     bool elementFaces(int element, unsigned char& faceCount, std::vector<unsigned char>& faceNodeCounts,
                       std::vector<int>& faceNodes);
+    // The element count of the current library (0 while not open).
+    int elementCount() const;
     // The 1-based node index of a node user id; 0 when unknown.
     int nodeIndex(int userId);
     std::vector<int> elementPartIds();

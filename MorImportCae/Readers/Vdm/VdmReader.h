@@ -28,6 +28,7 @@
 class VdmDataset;
 class VdmResultInfo;
 class VdmResultSectionInfoManager;
+class WqRealArray;
 namespace gzn {
 class Logger;
 }
@@ -64,6 +65,22 @@ public:
     bool Close() override;
     bool GetMetaData(QelRDatabaseInfo& info, WqProgress* progress, WqError* error) override;
     bool GetGeometry(const QelRGeometrySpec& spec, QelRGeometry& geometry, WqProgress* progress,
+                     WqError* error) override;
+    // The values of one result of one state (of one section when the spec's section id is
+    // 0 or more), read for the current mesh.
+    bool GetResults(const QelRResultSpec& spec, QelRResult& result, WqProgress* progress, WqError* error) override;
+    // Translations, or translations and rotations for six values per node.
+    bool GetDisplacements(const QelRResultSpec& spec, QelRDisplacement& displacement, WqProgress* progress,
+                          WqError* error) override;
+    // One byte per element of the current mesh: 0 for the elements a deleted-element result
+    // flags, 1 otherwise.
+    bool GetVisibility(const QelRResultSpec& spec, QelRVisibility& visibility, WqProgress* progress,
+                       WqError* error) override;
+    // The elements of the set dataset of that id, as element indices of the current mesh.
+    bool GetSet(int setId, QelRSet& set, WqProgress* progress, WqError* error) override;
+    // Single values for the query's items, state by state, result by result. Items name
+    // elements, or nodes for results read at nodes.
+    bool QueryResult(const QelRQuerySpec& spec, QelRDataValueCollection& values, WqProgress* progress,
                      WqError* error) override;
 
     // The format's file test by name and content. Never throws; a file that cannot be read far
@@ -154,6 +171,17 @@ protected:
     bool buildAllResultSections();
     bool buildResultSectionsInfo(VdmResultInfo* info);
     bool buildStates();
+
+    // Results.
+    // Rebuilds the section manager of a sectioned result when it was built for another mesh
+    // than the current one.
+    bool makeSectionsCurrent(VdmResultInfo* info);
+    // Picks one section's values out of the values of all sections (element or element-node
+    // results); entities without that section get undefined values.
+    bool getResultSectionResults(const VdmResultInfo* info, int sectionId, int numRows, const WqRealArray& values,
+                                 WqRealArray& out);
+    // The info of a requested result id, after the substitution; substituted tells which.
+    VdmResultInfo* findRequestedResultInfo(int stateId, int resultId, bool& substituted) const;
 
     void deleteResultInfos();
     void deleteSectionManagers();

@@ -120,10 +120,17 @@ bool VdmReader::getSetMetaData(QelROwnedList<QelRSetInfo>* sets)
 
 bool VdmReader::readResultMetaData()
 {
+    // The mesh that the geometry last chose stays current: the model sizes are its.
+    const int current = m_vdmAccess.currentRemesh();
     m_vdmAccess.clearRemesh();
     deleteResultInfos();
-    return createResultInfos(m_vdmAccess.library()) && assignResultIds() && renumberStateIndices() &&
-           buildAllResultSections();
+    const bool ok = createResultInfos(m_vdmAccess.library()) && assignResultIds() && renumberStateIndices() &&
+                    buildAllResultSections();
+    if (current == -1)
+        m_vdmAccess.clearRemesh();
+    else
+        m_vdmAccess.selectRemesh(current);
+    return ok;
 }
 
 bool VdmReader::createResultInfos(vdm_Library* library)
@@ -367,10 +374,18 @@ bool VdmReader::renumberStateIndices()
 
 bool VdmReader::buildAllResultSections()
 {
-    for (VdmResultInfo* info : m_resultInfos)
-        if (info->sectionLink() >= 0 && !findSectionManager(info->sectionLink()))
-            if (!buildResultSectionsInfo(info))
-                return false;
+    for (VdmResultInfo* info : m_resultInfos) {
+        if (info->sectionLink() < 0 || findSectionManager(info->sectionLink()))
+            continue;
+        // A result of a remesh library names the datasets of that library and describes its
+        // elements.
+        if (info->remeshIndex() == -1)
+            m_vdmAccess.clearRemesh();
+        else
+            m_vdmAccess.selectRemesh(info->remeshIndex());
+        if (m_vdmAccess.currentRemesh() != info->remeshIndex() || !buildResultSectionsInfo(info))
+            return false;
+    }
     return true;
 }
 
@@ -411,10 +426,17 @@ bool VdmReader::buildResultSectionsInfo(VdmResultInfo* info)
         if (!m_vdmAccess.dataset(layersName).read(layerCodes))
             return false;
     }
-    if (!manager->build(sectionCodes, layerCodes, m_numElements)) {
+    // The manager describes the elements of the current mesh, whichever result of the link
+    // had it built: every result of the link knows for which mesh.
+    if (!manager->build(sectionCodes, layerCodes, m_vdmAccess.elementCount())) {
         manager->clear();
         return false;
     }
+    const int mesh = m_vdmAccess.currentRemesh();
+    for (VdmResultInfo* other : m_resultInfos)
+        if (other->sectionLink() == info->sectionLink())
+            other->setSectionsRemeshIndex(mesh);
+    info->setSectionsRemeshIndex(mesh);
     return true;
 }
 
