@@ -11,6 +11,7 @@
 #include "MorImportCae/Readers/Vdm/VdmFileTests.h"
 #include "MorImportCae/Readers/Vdm/VdmFormatReaders.h"
 #include "MorImportCae/tests/ImportTestSupport.h"
+#include "platform/os/qpDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -401,24 +402,18 @@ std::string selectedFormat(const std::string& path)
 // Every file below the folder, as paths relative to it, in a stable order.
 void listFiles(const std::string& root, const std::string& relative, std::vector<std::string>& out)
 {
-    DIR* d = opendir((root + "/" + relative).c_str());
-    if (!d)
-        return;
     std::vector<std::string> names;
-    while (dirent* e = readdir(d))
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-            names.push_back(e->d_name);
-    closedir(d);
+    if (!qplatform::listDirectoryUtf8((root + "/" + relative).c_str(), names))
+        return;
     std::sort(names.begin(), names.end());
     for (const std::string& name : names)
     {
-        const std::string path = relative.empty() ? name : relative + "/" + name;
-        struct stat st;
-        if (stat((root + "/" + path).c_str(), &st) != 0)
+        if (name == "." || name == "..")
             continue;
-        if (S_ISDIR(st.st_mode))
+        const std::string path = relative.empty() ? name : relative + "/" + name;
+        if (qplatform::isDirectoryUtf8((root + "/" + path).c_str()))
             listFiles(root, path, out);
-        else if (S_ISREG(st.st_mode))
+        else
             out.push_back(path);
     }
 }
