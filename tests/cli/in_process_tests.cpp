@@ -1,17 +1,23 @@
 // The converter's own entry run from the test executable (Quendor/main.cpp is compiled into it
 // with its entry renamed), for failure paths that no shipped reader can reach: a test reader
-// registered beside the registry's readers supplies such an input.
+// registered beside the registry's readers supplies such an input; a kit-backed reader over
+// the kit's test format library converts a model with results through the generic route.
 #include "LibUnstructGrid/reader/QelRContainers.h"
 #include "LibUnstructGrid/reader/WqODataInterfaceCae.h"
 #include "LibUnstructGrid/reader/WqOFEMReader.h"
 #include "LibUnstructGrid/database/WqODatabase.h"
 #include "LibUnstructGrid/database/WqODataManager.h"
 #include "MorImportCae/DataSourceCae_p.h"
+#include "MorImportCae/Readers/tests/KitReaderTestSupport.h"
+#include "kit/elements/vis_Shape.h"
+#include "kit/model/vis_Connect.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -56,6 +62,56 @@ public:
         return true;
     }
 };
+
+// A hexahedron on nodes 1..8 (ids 101..108 at the unit cube's corners), element id 11, in
+// two states at the times 0.25 and 0.5: temperatures, displacements and the element's stress,
+// state k's values k times those of the first.
+void BuildTwoStates(KitTestLib* l)
+{
+    vis_Connect* c = vis_ConnectBegin();
+    vis_ConnectDef(c, 8, 1);
+    const double x[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+    for (int n = 1; n <= 8; ++n) {
+        vis_ConnectSetCoordsdv(c, n, x[n - 1]);
+        vis_ConnectSetNodeAssoc(c, VIS_ASSOC_USERID, n, 100 + n);
+    }
+    const int hex[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    vis_ConnectSetTopology(c, 1, VIS_SHAPE_HEX, 2, 0, 0);
+    vis_ConnectSetElemNode(c, 1, hex);
+    vis_ConnectSetElemAssoc(c, VIS_ASSOC_USERID, 1, 11);
+    vis_ConnectSetElemAssoc(c, VIS_ASSOC_PART, 1, 1);
+    KitTestLibDefineModel(l, c, nullptr);
+    l->connect = c;
+    for (int k = 1; k <= 2; ++k) {
+        const float f = static_cast<float>(k), time = 0.25f * f;
+        const auto result = [&](const std::string& name, int rows, const std::vector<float>& v, const char* type,
+                                const char* contents) {
+            vdm_Dataset* ds = KitTestLibPublish(l, (name + std::to_string(k)).c_str(), rows,
+                                                static_cast<int>(v.size()) / rows, SYS_FLOAT, v.data());
+            KitTestLibAddText(ds, "DataType", type);
+            KitTestLibAddText(ds, "Contents", contents);
+            KitTestLibAddNumbers(ds, "Time", 2, 1, &time);
+        };
+        std::vector<float> temperatures, displacements;
+        for (int n = 1; n <= 8; ++n) {
+            temperatures.push_back(f * (10 + n));
+            displacements.insert(displacements.end(), {f * 0.1f * n, 0, f * 0.01f});
+        }
+        result("TEMP.N:1:", 1, temperatures, "Scalar", "Temperature");
+        result("D.N:1:", 3, displacements, "Vector", "Displacement");
+        result("S.E:1:", 6, {f * 100, f * 200, f * 300, 0, 0, f * 50}, "Tensor", "Stress");
+    }
+}
+
+KitTestLib* TwoStateLibrary()
+{
+    static KitTestLib* lib = [] {
+        KitTestLib* l = KitTestLibBegin();
+        l->build = BuildTwoStates;
+        return l;
+    }();
+    return lib;
+}
 
 struct InProcessRun
 {
@@ -114,6 +170,11 @@ protected:
             delete registered;  // already registered by an earlier test: only drop the clone
         else
             directory->RegisterInterface(new WqDataInterfaceCae(new GroupsOnlyReader, 9301));
+        // Files named "*.test" open the kit's test format library.
+        if (WqDataInterface* registered = directory->CreateInterface(9302))
+            delete registered;
+        else
+            directory->RegisterInterface(new WqDataInterfaceCae(new TestKitReader(TwoStateLibrary()), 9302));
     }
     void TearDown() override
     {
@@ -170,4 +231,81 @@ TEST_F(InProcess, FailuresOfTheGenericRouteEndWithTheirLinesAndExitCode1)
         }
         EXPECT_EQ(r.out.find("Time used for conversion"), std::string::npos) << r.out;
     }
+}
+
+TEST_F(InProcess, AKitModelWithTwoStatesConvertsThroughTheGenericRoute)
+{
+    const std::string input = write("model.test", "kit test model");
+    const std::string output = m_dir + "/model.qelm";
+    const InProcessRun r = runInProcess({input, "-out", output});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find("Exporting state (ID 1001) : 2 out of"), std::string::npos) << r.out;
+
+    // Read back with Python's zip and XML readers.
+    std::string dump;
+    {
+        const std::string command = std::string("python3 '") + QUENDOR_SOURCE_DIR +
+                                    "/LibUnstructQelm/tests/qelm_dump.py' '" + output + "' 2>&1";
+        std::FILE* p = popen(command.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        char buffer[4096];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
+            dump.append(buffer, n);
+        EXPECT_EQ(pclose(p), 0) << dump;
+    }
+    std::vector<std::string> lines;
+    std::istringstream in(dump);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    const auto starting = [&](const std::string& prefix) {
+        std::vector<std::string> found;
+        for (const std::string& line : lines)
+            if (line.compare(0, prefix.size(), prefix) == 0)
+                found.push_back(line);
+        return found;
+    };
+    ASSERT_TRUE(starting("FAIL").empty()) << dump;
+    EXPECT_EQ(starting("nodes ").size(), 1u) << dump;
+    EXPECT_NE(dump.find(" 8 true 0,0,0 1,0,0 1,1,0 0,1,0 0,0,1 1,0,1 1,1,1 0,1,1"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("Hexahedron 1 conn=1,2,3,4,5,6,7,8 idx=0 ids=11"), std::string::npos) << dump;
+    // The two states at their times, and the load case that groups them.
+    const std::vector<std::string> states = starting("state ");
+    ASSERT_EQ(states.size(), 3u) << dump;
+    EXPECT_EQ(states[0].substr(0, 37), "state 1000 Time 0.25000 (1) 0.25 Time") << dump;
+    EXPECT_EQ(states[1].substr(0, 36), "state 1001 Time 0.50000 (2) 0.5 Time") << dump;
+    EXPECT_EQ(states[2].substr(states[2].size() - 4), "true") << dump;
+
+    // Each result in both states, with its own values.
+    std::map<std::string, std::string> resultIds; // name -> result block id
+    for (const std::string& line : starting("result ")) {
+        std::istringstream fields(line);
+        std::string word, id, name;
+        fields >> word >> id >> name;
+        resultIds[name] = id;
+    }
+    ASSERT_TRUE(resultIds.count("Temperature")) << dump;
+    ASSERT_TRUE(resultIds.count("Stress")) << dump;
+    std::map<std::string, std::string> valuesOf; // values block id -> its values
+    for (const std::string& line : starting("values ")) {
+        std::istringstream fields(line);
+        std::string word, id, mapTo, dim, count, values;
+        fields >> word >> id >> mapTo >> dim >> count >> values;
+        valuesOf[id] = values;
+    }
+    const auto stateValues = [&](const std::string& name) {
+        std::vector<std::string> found;
+        for (const std::string& line : starting("resultstate " + resultIds[name] + " ")) {
+            std::istringstream fields(line);
+            std::string word, block, state, blocks;
+            fields >> word >> block >> state >> blocks;
+            found.push_back(valuesOf[blocks.substr(0, blocks.find(','))]);
+        }
+        return found;
+    };
+    EXPECT_EQ(stateValues("Temperature"),
+              std::vector<std::string>({"11,12,13,14,15,16,17,18", "22,24,26,28,30,32,34,36"}))
+        << dump;
+    EXPECT_EQ(stateValues("Stress"), std::vector<std::string>({"100,200,300,0,0,50", "200,400,600,0,0,100"}))
+        << dump;
 }

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "LibCore/gznAssert.h"
 #include "LibUnstructGrid/storage/WqOArray.h"
 #include "MorImportCae/Readers/Vdm/VdmReader.h"
 #include "MorImportCae/Readers/Vdm/VdmResultInfo.h"
@@ -21,53 +20,15 @@
 #include "MorImportCae/Readers/tests/KitReaderTestSupport.h"
 #include "kit/core/vdm_Dataset.h"
 #include "kit/core/vdm_Library.h"
-#include "kit/core/vdm_LibraryDef.h"
-#include "kit/core/vsy_IntHash.h"
 #include "kit/core/vsy_System.h"
 #include "kit/elements/vis_Shape.h"
-#include "kit/model/vdm_DatasetReadModel.h"
 #include "kit/model/vis_Connect.h"
-#include "kit/model/vis_CoordSys.h"
 #include "kit/tests/KitTestLibrary.h"
 #include "kit/tests/KitTestSupport.h"
 
 namespace {
 
 const double U = DBL_MAX; // the undefined value
-
-class ResultsReader : public TestKitReader
-{
-public:
-    using TestKitReader::TestKitReader;
-    using VdmReader::m_displacementFromCoordinates;
-};
-
-// Serves the values of the model datasets defined from index `first` on in the current
-// library, read from the connectivity and the coordinate systems by the kit.
-void Serve(KitTestLib* l, vis_Connect* c, vsy_HashTable* systems, int first)
-{
-    vdm_Library* library = l->current < 0 ? l->library : l->sublibraries[l->current].library;
-    std::vector<std::vector<unsigned char>>& values =
-        l->current < 0 ? l->values : l->sublibraries[l->current].values;
-    int last = 0;
-    vdm_LibraryGetNumDataset(library, &last);
-    values.resize(static_cast<std::size_t>(last));
-    for (int i = first; i < last; ++i) {
-        vdm_Dataset* d = nullptr;
-        vdm_LibraryGetDataset(library, i, &d);
-        char name[VDM_DATASET_NAME];
-        std::int64_t length = 0;
-        int rows = 0, columns = 0, type = 0, id = 0, width = 0, served = 0;
-        vdm_DatasetInq(d, name, &length, &rows, &columns, &type);
-        vdm_DatasetGetId(d, &id);
-        vsy_DataTypeSize(type, &width);
-        std::vector<unsigned char>& out = values[static_cast<std::size_t>(i)];
-        out.assign(static_cast<std::size_t>(length) * static_cast<std::size_t>(width), 0);
-        vdm_DatasetReadModel(c, systems, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, id, 0, type == SYS_DOUBLE,
-                             out.data(), length, &served);
-    }
-}
 
 // Nodes 1..5 (ids 101..105) at (1,2,3), (0,0,0), (1,0,0), (1,1,0), (0,1,0); node 1 has the
 // result coordinate system 9 (axes turned 90 degrees about z: local x is global y).
@@ -76,14 +37,7 @@ void Serve(KitTestLib* l, vis_Connect* c, vsy_HashTable* systems, int first)
 // current library; the connectivity becomes the library's when `own`.
 void BuildModel(KitTestLib* l, bool own = true)
 {
-    vis_Connect* c = vis_ConnectBegin();
-    vis_ConnectDef(c, 5, 9);
-    const double x[5][3] = {{1, 2, 3}, {0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
-    for (int n = 1; n <= 5; ++n) {
-        vis_ConnectSetCoordsdv(c, n, x[n - 1]);
-        vis_ConnectSetNodeAssoc(c, VIS_ASSOC_USERID, n, 100 + n);
-    }
-    vis_ConnectSetNodeAssoc(c, 4, 1, 9);
+    vis_Connect* c = KitTestFiveNodes(9);
     const int quad[4] = {1, 2, 3, 4}, tri[3] = {2, 3, 5}, point[1] = {5};
     vis_ConnectSetTopology(c, 1, VIS_SHAPE_QUAD, 2, 0, 0);
     vis_ConnectSetElemNode(c, 1, quad);
@@ -97,22 +51,8 @@ void BuildModel(KitTestLib* l, bool own = true)
         vis_ConnectSetElemAssoc(c, VIS_ASSOC_USERID, e, 200 + e);
         vis_ConnectSetElemAssoc(c, VIS_ASSOC_PART, e, 1);
     }
-
-    vsy_HashTable* systems = vsy_HashTableBegin();
-    vsy_HashTableDef(systems, 4);
-    vis_CoordSys* cs = vis_CoordSysBegin();
-    const double origin[3] = {0, 0, 0}, axes[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};
-    vis_CoordSysDef(cs, 1);
-    vis_CoordSysSetOriginVectorsdv(cs, origin, axes);
-    vsy_HashTableInsert(systems, 9, cs);
-    vdm_Library* library = l->current < 0 ? l->library : l->sublibraries[l->current].library;
-    int first = 0;
-    vdm_LibraryGetNumDataset(library, &first);
-    vdm_LibraryDefModel(c, library, 0, 0);
-    vdm_LibraryDefCoordSys(systems, library, 1);
-    Serve(l, c, systems, first);
-    vis_CoordSysEnd(cs);
-    vsy_HashTableEnd(systems);
+    KitTestTurnedSystem system;
+    KitTestLibDefineModel(l, c, system.table);
     if (own)
         l->connect = c;
     else
@@ -186,25 +126,9 @@ void BuildResults(KitTestLib* l)
     Ints(l, "SET.ELEM.T:5", {1, 10});
 }
 
-class VdmReaderResultsTest : public KitTest
+class VdmReaderResultsTest : public KitReaderTest
 {
 protected:
-    void SetUp() override
-    {
-        KitTest::SetUp();
-        m_oldAction = gzn::failedAssertAction();
-        gzn::setFailedAssertAction(gzn::THROW);
-        lib = KitTestLibBegin();
-        reader = std::make_unique<ResultsReader>(lib);
-    }
-    void TearDown() override
-    {
-        reader.reset();
-        KitTestLibEnd(lib);
-        gzn::setFailedAssertAction(m_oldAction);
-        KitTest::TearDown();
-    }
-
     // Init, meta data and the geometry of the first state; the log in `log`.
     bool open(const std::function<void(KitTestLib*)>& build = BuildResults)
     {
@@ -306,9 +230,6 @@ protected:
         return ok;
     }
 
-    gzn::FailedAssertAction m_oldAction = gzn::CONTINUE;
-    KitTestLib* lib = nullptr;
-    std::unique_ptr<ResultsReader> reader;
     std::string log;
 };
 

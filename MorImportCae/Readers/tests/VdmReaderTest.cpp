@@ -111,27 +111,16 @@ void BuildModel(KitTestLib* l, float dz = 0.0f, bool withTypes = true)
         Ints(l, "ELEM.TYPE.E", 1, {1, 1, 2, 4, 12});
 }
 
-class VdmReaderTest : public KitTest
+class VdmReaderTest : public KitReaderTest
 {
 protected:
-    void SetUp() override
-    {
-        KitTest::SetUp();
-        m_oldAction = gzn::failedAssertAction();
-        gzn::setFailedAssertAction(gzn::THROW);
-        lib = KitTestLibBegin();
-        reader = std::make_unique<TestKitReader>(lib);
-    }
     void TearDown() override
     {
         delete dataInterface; // owns its reader
         dataInterface = nullptr;
         if (metaData)
             metaData->Release();
-        reader.reset();
-        KitTestLibEnd(lib);
-        gzn::setFailedAssertAction(m_oldAction);
-        KitTest::TearDown();
+        KitReaderTest::TearDown();
     }
 
     static WqStringArray Files(const wchar_t* name = L"model.test")
@@ -170,9 +159,6 @@ protected:
         return nullptr;
     }
 
-    gzn::FailedAssertAction m_oldAction = gzn::CONTINUE;
-    KitTestLib* lib = nullptr;
-    std::unique_ptr<TestKitReader> reader;
     std::unique_ptr<QelRDatabaseInfo> info{new QelRDatabaseInfo};
     std::string log;
     WqDataFEMInterface* dataInterface = nullptr;

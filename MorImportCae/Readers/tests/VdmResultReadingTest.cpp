@@ -19,6 +19,7 @@
 #include "MorImportCae/Readers/Vdm/VdmResultInfo.h"
 #include "MorImportCae/Readers/Vdm/VdmResultSectionInfo.h"
 #include "MorImportCae/Readers/Vdm/VdmStateLoader.h"
+#include "MorImportCae/Readers/tests/KitReaderTestSupport.h"
 #include "kit/core/vdm_Dataset.h"
 #include "kit/core/vdm_Library.h"
 #include "kit/core/vdm_LibraryDef.h"
@@ -42,15 +43,8 @@ const double U = DBL_MAX; // the undefined value
 // in the system 9.
 void BuildMesh(KitTestLib* l)
 {
-    vis_Connect* c = vis_ConnectBegin();
+    vis_Connect* c = KitTestFiveNodes(2);
     l->connect = c;
-    vis_ConnectDef(c, 5, 2);
-    const double x[5][3] = {{1, 2, 3}, {0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
-    for (int n = 1; n <= 5; ++n) {
-        vis_ConnectSetCoordsdv(c, n, x[n - 1]);
-        vis_ConnectSetNodeAssoc(c, VIS_ASSOC_USERID, n, 100 + n);
-    }
-    vis_ConnectSetNodeAssoc(c, 4, 1, 9);
     const int quad[4] = {1, 2, 3, 4}, tri[3] = {2, 3, 5};
     vis_ConnectSetTopology(c, 1, VIS_SHAPE_QUAD, 0, 0, 0);
     vis_ConnectSetElemNode(c, 1, quad);
@@ -61,35 +55,8 @@ void BuildMesh(KitTestLib* l)
     vis_ConnectSetElemAssoc(c, 4, 2, 9);
 
     // The coordinate system, published through the kit's definer and served by the kit.
-    vsy_HashTable* systems = vsy_HashTableBegin();
-    vsy_HashTableDef(systems, 4);
-    vis_CoordSys* cs = vis_CoordSysBegin();
-    const double origin[3] = {0, 0, 0}, axes[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};
-    vis_CoordSysDef(cs, 1);
-    vis_CoordSysSetOriginVectorsdv(cs, origin, axes);
-    vsy_HashTableInsert(systems, 9, cs);
-    int first = 0, last = 0;
-    vdm_LibraryGetNumDataset(l->library, &first);
-    vdm_LibraryDefCoordSys(systems, l->library, 1);
-    vdm_LibraryGetNumDataset(l->library, &last);
-    l->values.resize(static_cast<std::size_t>(last));
-    for (int i = first; i < last; ++i) {
-        vdm_Dataset* d = nullptr;
-        vdm_LibraryGetDataset(l->library, i, &d);
-        char name[VDM_DATASET_NAME];
-        std::int64_t length = 0;
-        int rows = 0, columns = 0, type = 0, id = 0, width = 0, served = 0;
-        vdm_DatasetInq(d, name, &length, &rows, &columns, &type);
-        vdm_DatasetGetId(d, &id);
-        vsy_DataTypeSize(type, &width);
-        std::vector<unsigned char>& out = l->values[static_cast<std::size_t>(i)];
-        out.assign(static_cast<std::size_t>(length) * static_cast<std::size_t>(width), 0);
-        vdm_DatasetReadModel(c, systems, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, id, 0, type == SYS_DOUBLE,
-                             out.data(), length, &served);
-    }
-    vis_CoordSysEnd(cs);
-    vsy_HashTableEnd(systems);
+    KitTestTurnedSystem system;
+    KitTestLibDefineModel(l, c, system.table, false);
 
     const float coords[15] = {1, 2, 3, 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
     KitTestLibPublish(l, "X.N", 3, 5, SYS_FLOAT, coords);
