@@ -11,9 +11,11 @@
 #include "MorImportCae/Readers/Vdm/VdmFileTests.h"
 #include "MorImportCae/Readers/Vdm/VdmFormatReaders.h"
 #include "MorImportCae/tests/ImportTestSupport.h"
+#include "platform/os/qpDirectory.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -27,6 +29,7 @@
 #include <typeinfo>
 #include <unistd.h>
 #include <vector>
+#include <zlib.h>
 
 using mor::imp::cae::DataSourceCaePrivate;
 using mor::imp::cae::ReaderTableRow;
@@ -165,6 +168,45 @@ std::string reversed(std::string bytes)
     return std::string(bytes.rbegin(), bytes.rend());
 }
 
+// The opening records of a labelled OUTPUT2 file (key 3, date, key 7, the label's length word)
+// with 4- or 8-byte words; length words have 4 bytes either way.
+std::string op2Labelled(int wordSize, bool bigEndian)
+{
+    std::string out;
+    const auto put = [&](uint64_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out.push_back(static_cast<char>(value >> (bigEndian ? 8 * (bytes - 1 - i) : 8 * i)));
+    };
+    const auto record = [&](std::initializer_list<uint64_t> words) {
+        put(words.size() * wordSize, 4);
+        for (uint64_t w : words)
+            put(w, wordSize);
+        put(words.size() * wordSize, 4);
+    };
+    record({3});
+    record({9, 19, 123});
+    record({7});
+    put(7 * wordSize, 4);
+    out += "HAJI    F FO    RT T    APE     ID C    ODE     -       ";
+    return out;
+}
+
+// A gzip stream of the bytes.
+std::string gzip(const std::string& bytes)
+{
+    z_stream stream{};
+    EXPECT_EQ(deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string out(deflateBound(&stream, bytes.size()) + 32, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    stream.avail_in = static_cast<uInt>(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef*>(&out[0]);
+    stream.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
 TEST_F(KitReaders, EachSynthesizedFileSelectsItsReader)
 {
     const uint32_t three = 3;
@@ -190,6 +232,13 @@ TEST_F(KitReaders, EachSynthesizedFileSelectsItsReader)
         {"OUTPUT2 little-endian headers", "a.bin", op2Header(false, true), 1001},
         {"OUTPUT2 big-endian first group, wrong second", "a.op2", op2Header(true, false), 0},
         {"OUTPUT2 cut short", "a.op2", op2Header(true, true).substr(0, 75), 0},
+        {"OUTPUT2 of 8-byte words", "a.op2", op2Labelled(8, false) + std::string(100, '\0'), 1001},
+        {"OUTPUT2 of 8-byte words big-endian", "a.op2", op2Labelled(8, true) + std::string(100, '\0'), 1001},
+        {"OUTPUT2 of 4-byte words with another label", "a.op2", op2Labelled(4, false) + std::string(100, '\0'),
+         1001},
+        {"OUTPUT2 of 8-byte words cut short", "a.op2", op2Labelled(8, false).substr(0, 75), 0},
+        {"OUTPUT2 of 8-byte words with a wrong label length", "a.op2",
+         op2Labelled(8, false).substr(0, 64) + std::string("\x30\0\0\0", 4) + std::string(100, '\0'), 0},
 
         {"result file", "a.fil", filHeader("6.23-1 07-Nov-2024 16:50:01"), 1002},
         {"result file at 24:59:59", "a.fil", filHeader("2023.1-0  1-Jan-99  24:59:59"), 1002},
@@ -216,6 +265,7 @@ TEST_F(KitReaders, EachSynthesizedFileSelectsItsReader)
         {"ANSYS result stored as XML", "a.rst", "AAAAAAAAAA<?xml version=\"1.0\"?>" + printable, 0},
         {"ANSYS result cut short", "a.rst", printable.substr(0, 327), 0},
         {"ANSYS result headers in a text file", "a.rst", std::string(400, 'A'), 0},
+        {"EnSight binary geometry", "a.geo", "C Binary" + std::string(392, ' ') + std::string(40, '\0'), 0},
 
         {"FEMAP after blank lines", "a.neu", "\n  \t\n   -1\n   100\n   <NULL>\n", 1019},
         {"FEMAP block number 0 goes to PTC", "a.neu", "   -1\n   0\n", 1025},
@@ -229,10 +279,29 @@ TEST_F(KitReaders, EachSynthesizedFileSelectsItsReader)
 
         {"bulk data marker in lower case at line 500", "a.dat", lines(499, "GRID,1\n") + "begin bulk\n", 1006},
         {"bulk data deck banner", "a.bdf", "$$ NASTRAN Input Deck\n", 1006},
-        {"bulk data marker beyond line 1000", "a.dat", lines(1000, "GRID,1\n") + "BEGIN BULK\n", 0},
+        {"bulk data marker beyond line 1000", "a.dat", lines(1000, "$ c\n") + "BEGIN BULK\n", 0},
         {"fluent data file", "a.dat", "(0 \"fluent data\")\n(33 (1 2 3))\n", 1011},
         {"fluent line with a marker of bulk data", "a.dat", "(0 \"fluent\")\nPARAM,POST,-1\n", 1006},
         {"fluent marker beyond 40 lines", "a.cas", lines(40, "(1)\n") + "(0 \"fluent\")\n", 0},
+        {"bulk data include", "geom.inc",
+         "$ solids\nCHEXA    1       2       2       3       4       1       8       5\n         6       7\n"
+         "CPENTA   2       2       6       8       5       10      11      9\nCTETRA,4,2,10,11,9,13\n",
+         1006},
+        {"bulk data include of two large-field entries", "a.bdf", "GRID*  1\n*  0.0\nGRID*  2\n*  1.0\n", 1006},
+        {"bulk data include of one entry", "a.inc", "GRID    1               0.      0.      0.\n", 0},
+        {"bulk data include after another line", "a.inc", "HELLO 1\nGRID 1\nGRID 2\nGRID 3\n", 0},
+        {"bulk data include starting with a continuation", "a.inc", "        1\nGRID 1\nGRID 2\nGRID 3\n", 0},
+        {"fluent mesh of a mesh generator", "a.msh", "(0 \"GAMBIT to Rampant File\")\n(0 \"Dims:\")\n(2 3)\n", 1011},
+        {"fluent case of an interface", "a.cas", "\n(1 \"Interface\")\n(10 (0 1 8 0 3))\n", 1011},
+        {"fluent comment without a grid section", "a.msh", "(0 \"notes\")\n(4 (60 0))\n", 0},
+        {"fluent grid section without a leading comment", "a.msh", "(2 3)\n(10 (0 1 8 0 3))\n", 0},
+        {"gzip-compressed fluent case", "a.cas.gz",
+         gzip("(0 \"fluent19.4.0\")\n" + lines(2000, "(rp-var 1)\n")), 1011},
+        {"gzip-compressed case of another writer", "a.cas.gz", gzip("(0 \"x\")\n(2 2)\n"), 1011},
+        {"gzip-compressed fluent case cut short", "a.cas.gz", gzip("(0 \"fluent19.4.0\")\n").substr(0, 12), 0},
+        {"gzip-compressed fluent case without the name", "a.cas", gzip("(0 \"fluent19.4.0\")\n"), 0},
+        {"corrupt gzip data", "a.cas.gz", std::string("\x1f\x8b\x08\x00", 4) + std::string(200, '\xEE'), 0},
+        {"plain fluent case named .gz", "a.cas.gz", "(0 \"fluent\")\n", 1011},
 
         {"Abaqus heading in mixed case", "a.inp", "*Heading\n", 1014},
         {"Abaqus node keyword with blanks", "a.inp", "** comment\n * N o d e\n", 1014},
@@ -242,6 +311,9 @@ TEST_F(KitReaders, EachSynthesizedFileSelectsItsReader)
 
         {"ANSYS release comment", "a.cdb", "/COM,ANSYS RELEASE 2021 R1\n", 1015},
         {"ANSYS deck banner", "a.cdb", "\n!! ANSYS Input Deck\n", 1015},
+        {"ANSYS archive without banner", "a.cdb", "/PREP7\nET, 4, 186\nNBLOCK,6,SOLID,  14371,   52\n", 1015},
+        {"ANSYS archive of elements only", "a.cdb", "/PREP7\neblock,19,solid,,6\n", 1015},
+        {"ANSYS commands without blocks", "a.cdb", "/PREP7\nET, 4, 186\n", 0},
 
         {"output database", "a.odb", std::string("HKSRD0\0\0\0\0\0X", 12) + "rest", 1012},
         {"output database cut short", "a.odb", std::string("HKSRD0\0\0\0\0\0", 11), 0},
@@ -249,14 +321,27 @@ TEST_F(KitReaders, EachSynthesizedFileSelectsItsReader)
         {"keyword deck after comments and blank lines", "a.k", "$ title\n\n$\n*KEYWORD\n", 1021},
         {"keyword deck with CRLF blank line", "a.k", "$ title\r\n\r\n*KEYWORD\r\n", 1021},
         {"keyword deck with a long comment", "a.k", "$" + std::string(270, 'c') + "\n*KEYWORD\n", 1021},
-        {"keyword deck starting with a part", "a.k", "$ title\n*PART\n", 0},
+        {"keyword deck starting with a part", "a.k", "$ title\n*PART\n", 1021},
+        {"keyword include named .key", "a.key", "\n*ELEMENT_SHELL\n", 1021},
+        {"keyword line in another file", "a.txt", "$ title\n*PART\n", 0},
         {"keyword deck starting with nodes is an Abaqus deck", "a.k", "$ title\n*NODE\n", 1014},
+        {"nodes with commas are an Abaqus deck", "a.key", "*NODE\n** c\n 1, 0., 0., 0.\n", 1014},
+        {"nodes in fixed columns are a keyword deck", "a.key",
+         "\n*NODE\n      11              7.              7.              7.       0       0\n", 1021},
+        {"nodes with a keyword comment are a keyword deck", "a.k", "*NODE\n$  nid  x  y  z\n", 1021},
+        {"nodes in fixed columns in another file", "a.inp", "*NODE\n  1  0.  0.  0.\n", 0},
+        {"node keyword then another keyword", "a.inp", "*NODE\n*ELEMENT, TYPE=C3D8\n", 1014},
 
         {"state database of 4-byte integers", "d3plot", d3plot(64, 60, &three, 4), 1007},
         {"state database big-endian", "d3plot", d3plot(64, 60, beThree.data(), 4), 1007},
         {"state database of floats", "a.ptf", d3plot(64, 60, &threeF, 4), 1007},
         {"state database of doubles", "d3plot01", d3plot(128, 120, &threeD, 8, '\xFF'), 1007},
         {"state database cut before its word", "d3plot", d3plot(64, 60, &three, 4).substr(0, 63), 0},
+        {"state database titled", "d3plot", "Projectile\t" + d3plot(64, 60, &three, 4).substr(11), 1007},
+        {"binary header with the word of a state database", "a.q", "\x02" + d3plot(64, 60, &three, 4).substr(1),
+         0},
+        {"binary header with the double of a state database", "a.q",
+         std::string(44, ' ') + "\x0b" + d3plot(256, 120, &threeD, 8).substr(45), 0},
 
         {"empty case marker", "case.foam", "", 1023},
         {"any empty file", "anything.txt", "", 1023},
@@ -293,6 +378,110 @@ TEST_F(KitReaders, AsciiResultFileSamplesAreResultFiles)
     }
     if (ran == 0)
         GTEST_SKIP() << "no Abaqus result files in " << QUENDOR_TESTDATA_DIR;
+}
+
+// The type name of the reader that the registry picks for a file; empty when none does.
+std::string selectedFormat(const std::string& path)
+{
+    const int id = detect(path);
+    int count = 0;
+    const ReaderTableRow* rows = readerTable(&count);
+    for (int i = 0; i < count; ++i)
+        if (rows[i].typeId == id)
+        {
+            std::unique_ptr<WqFEMReader> reader(rows[i].create(rows[i]));
+            WqFEMReaderInfo info;
+            if (!reader || !reader->GetReaderInfo(info))
+                return "?";
+            const std::wstring name = text(info.description);
+            return std::string(name.begin(), name.end());
+        }
+    return std::string();
+}
+
+// Every file below the folder, as paths relative to it, in a stable order.
+void listFiles(const std::string& root, const std::string& relative, std::vector<std::string>& out)
+{
+    std::vector<std::string> names;
+    if (!qplatform::listDirectoryUtf8((root + "/" + relative).c_str(), names))
+        return;
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names)
+    {
+        if (name == "." || name == "..")
+            continue;
+        const std::string path = relative.empty() ? name : relative + "/" + name;
+        if (qplatform::isDirectoryUtf8((root + "/" + path).c_str()))
+            listFiles(root, path, out);
+        else
+            out.push_back(path);
+    }
+}
+
+bool endsWith(const std::string& text, const std::string& tail)
+{
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The format each real sample is read as. Files that are no input of their own (the geometry and
+// variable files of an EnSight case, the dictionaries and fields of an OpenFOAM case, the later
+// files of a state-database family, PLOT3D grids and solutions, whose library no conversion
+// opens, and a Nastran XDB database, which has no reader) are taken by no reader.
+std::string expectedFormat(const std::string& file)
+{
+    const struct
+    {
+        const char* folder;
+        const char* suffix;
+        const char* format;
+    } rules[] = {
+        {"abaqus/", ".inp", "ABAQUS Input File"},
+        {"abaqus/", ".fil", "ABAQUS Binary Result File"},
+        {"ansys/", ".cdb", "ANSYS CDB File"},
+        {"ansys/", ".rst", "ANSYS Binary Result File"},
+        {"ansys/", ".rth", "ANSYS Binary Result File"},
+        {"cgns/", ".cgns", "CGNS File"},
+        {"ensight/", ".case", "Ensight CASE File"},
+        {"femap/", ".neu", "Femap File"},
+        {"fluent/", ".cas", "FLUENT Mesh File"},
+        {"fluent/", ".dat", "FLUENT Mesh File"},
+        {"fluent/", ".msh", "FLUENT Mesh File"},
+        {"fluent/", ".cas.gz", "FLUENT Mesh File"},
+        {"ideas/", ".unv", "IDEAS Universal File"},
+        {"lsdyna/", ".k", "LS-DYNA Keyword File"},
+        {"lsdyna/", ".key", "LS-DYNA Keyword File"},
+        {"lsdyna/", "/d3plot", "LS-DYNA state database"},
+        {"nastran/", ".dat", "NASTRAN Bulk Data File"},
+        {"nastran/", ".bdf", "NASTRAN Bulk Data File"},
+        {"nastran/", ".inc", "NASTRAN Bulk Data File"},
+        {"nastran/", ".op2", "NASTRAN OUTPUT2"},
+        {"openfoam/", "/case.foam", "OpenFoam Case File"},
+        {"stl/", ".stl", "STL File"},
+        {"tecplot/", ".plt", "Tecplot File"},
+        {"vtk/", ".vtu", "VTU/PVD File"},
+        {"vtk/", ".vtm", "VTM/PVD File"},
+    };
+    for (const auto& rule : rules)
+        if (file.compare(0, std::strlen(rule.folder), rule.folder) == 0 && endsWith(file, rule.suffix))
+            return rule.format;
+    return std::string();
+}
+
+TEST_F(KitReaders, EveryRealSampleSelectsItsFormatsReader)
+{
+    const std::string root = QUENDOR_TESTDATA_DIR;
+    std::vector<std::string> samples;
+    listFiles(root, "", samples);
+    if (samples.empty())
+        GTEST_SKIP() << "no samples in " << root;
+    int inputs = 0;
+    for (const std::string& file : samples)
+    {
+        const std::string expected = expectedFormat(file);
+        inputs += expected.empty() ? 0 : 1;
+        EXPECT_EQ(selectedFormat(root + "/" + file), expected) << file;
+    }
+    EXPECT_GT(inputs, 0);
 }
 
 TEST_F(KitReaders, FilesThatDoNotExistAreTakenOnlyByName)

@@ -620,9 +620,8 @@ TEST_F(Conversion, RealVtkFilesConvert)
 }
 
 // Each sample of a kit format reaches its format's reader, which ends the run with exit code 1
-// and a line naming the format while the format's library is not built. Samples that the file
-// tests do not recognise (OUTPUT2 files of 8-byte words,
-// decks without the release comment, FLUENT files of other writers, compressed cases) end with
+// and a line naming the format while the format's library is not built. Files that no reader
+// takes (a Nastran XDB database, PLOT3D files, the geometry file of an EnSight case) end with
 // the auto-detection error.
 TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
 {
@@ -639,7 +638,7 @@ TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
         {"abaqus/test_xform.inp", "ABAQUS Input File"},
         {"ansys/HexBeam.cdb", "ANSYS CDB File"},
         {"ansys/hypermesh.cdb", "ANSYS CDB File"},
-        {"ansys/all_solid_cells.cdb", nullptr},
+        {"ansys/all_solid_cells.cdb", "ANSYS CDB File"},
         {"ansys/beam44.rst", "ANSYS Binary Result File"},
         {"ansys/file.rth", "ANSYS Binary Result File"},
         {"ansys/shell181_2021R1.rst", "ANSYS Binary Result File"},
@@ -652,13 +651,14 @@ TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
         {"fluent/cylinder_tutorial.cas", "FLUENT Mesh File"},
         {"fluent/cylinder_tutorial.dat", "FLUENT Mesh File"},
         {"fluent/hex.cas", "FLUENT Mesh File"},
-        {"fluent/pro_species.cas", nullptr},
-        {"fluent/solid.msh", nullptr},
-        {"fluent/plate.cas.gz", nullptr},
+        {"fluent/pro_species.cas", "FLUENT Mesh File"},
+        {"fluent/solid.msh", "FLUENT Mesh File"},
+        {"fluent/plate.cas.gz", "FLUENT Mesh File"},
         {"ideas/groups_test.unv", "IDEAS Universal File"},
         {"ideas/permas_2411_2414.unv", "IDEAS Universal File"},
         {"lsdyna/bar_impact_mesh.k", "LS-DYNA Keyword File"},
         {"lsdyna/keyfile.key", "LS-DYNA Keyword File"},
+        {"lsdyna/keyfile_include2.key", "LS-DYNA Keyword File"},
         {"lsdyna/d3plot_beamip/d3plot", "LS-DYNA state database"},
         {"lsdyna/d3plot_node_temperature/d3plot", "LS-DYNA state database"},
         {"lsdyna/projectile_double/d3plot", "LS-DYNA state database"},
@@ -668,7 +668,11 @@ TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
         {"nastran/plate.op2", "NASTRAN OUTPUT2"},
         {"nastran/beam_modes_m2.op2", "NASTRAN OUTPUT2"},
         {"nastran/static_solid_shell_bar.op2", "NASTRAN OUTPUT2"},
-        {"nastran/d173.op2", nullptr},
+        {"nastran/d173.op2", "NASTRAN OUTPUT2"},
+        {"nastran/geom.inc", "NASTRAN Bulk Data File"},
+        {"nastran/bar1.xdb", nullptr},
+        {"plot3d/multi-bin-C.q", nullptr},
+        {"ensight/test_bin/test_bin.geo", nullptr},
         {"openfoam/cavity/case.foam", "OpenFoam Case File"},
         {"tecplot/mach_0.1.plt", "Tecplot File"},
     };

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <utility>
+#include <zlib.h>
 
 namespace VdmFileTests {
 
@@ -35,6 +37,55 @@ public:
     ProbeFile& operator=(const ProbeFile&) = delete;
 
     bool isOpen() const { return m_file != nullptr; }
+
+    // A gzip-compressed file is read, from here on and from its start, as its first `maxOut`
+    // uncompressed bytes. False, the file untouched, when it does not begin with the gzip
+    // magic; false too when its start does not inflate. A stream cut short gives what it holds.
+    bool inflateStart(std::size_t maxOut)
+    {
+        unsigned char magic[2];
+        if (!readAt(0, magic, sizeof magic) || magic[0] != 0x1f || magic[1] != 0x8b || !seek(0))
+        {
+            seek(0);
+            return false;
+        }
+        std::string out(maxOut, '\0');
+        z_stream stream{};
+        if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK)
+            return false;
+        unsigned char in[16384];
+        stream.next_out = reinterpret_cast<Bytef*>(&out[0]);
+        stream.avail_out = static_cast<uInt>(maxOut);
+        bool ok = true;
+        while (stream.avail_out > 0)
+        {
+            if (stream.avail_in == 0)
+            {
+                const std::size_t got = readSome(in, sizeof in);
+                if (got == 0)
+                    break;
+                stream.next_in = in;
+                stream.avail_in = static_cast<uInt>(got);
+            }
+            const int rc = inflate(&stream, Z_NO_FLUSH);
+            if (rc == Z_STREAM_END || (rc == Z_BUF_ERROR && stream.avail_in > 0))
+                break;
+            if (rc != Z_OK && rc != Z_BUF_ERROR)
+            {
+                ok = false;
+                break;
+            }
+        }
+        out.resize(maxOut - stream.avail_out);
+        inflateEnd(&stream);
+        if (!ok)
+            return false;
+        m_memory = std::move(out);
+        m_memoryAt = 0;
+        m_inMemory = true;
+        m_pending = -1;
+        return true;
+    }
 
     // One C line read: at most max bytes, up to and with a line feed; false when nothing was read.
     bool readPiece(std::string& piece, std::size_t max)
@@ -84,7 +135,7 @@ public:
     bool seek(long offset)
     {
         m_pending = -1;
-        return m_file && std::fseek(m_file, offset, SEEK_SET) == 0;
+        return m_file && !m_inMemory && std::fseek(m_file, offset, SEEK_SET) == 0;
     }
 
     // Exactly n bytes from the offset; false when fewer can be read.
@@ -93,7 +144,7 @@ public:
     // Up to n bytes from where the file stands.
     std::size_t readSome(void* buffer, std::size_t n)
     {
-        if (!m_file || m_budget <= 0)
+        if (!m_file || m_inMemory || m_budget <= 0)
             return 0;
         if (static_cast<long long>(n) > m_budget)
             n = static_cast<std::size_t>(m_budget);
@@ -111,6 +162,8 @@ private:
             m_pending = -1;
             return c;
         }
+        if (m_inMemory)
+            return m_memoryAt < m_memory.size() ? static_cast<unsigned char>(m_memory[m_memoryAt++]) : -1;
         if (!m_file || m_budget <= 0)
             return -1;
         const int c = std::getc(m_file);
@@ -123,6 +176,9 @@ private:
     std::FILE* m_file;
     long long m_budget = PROBE_BUDGET;
     int m_pending = -1;
+    bool m_inMemory = false; // reading the inflated start of a gzip-compressed file
+    std::string m_memory;
+    std::size_t m_memoryAt = 0;
 };
 
 // True when one of `reads` C line reads of at most max bytes passes the test; a read that
@@ -225,6 +281,34 @@ bool splitAt(const WqString& text, wchar_t separator, WqString& head, WqString& 
     return true;
 }
 
+// One data word of an OUTPUT2 file: 4 or 8 bytes in the file's byte order.
+int64_t op2Word(const unsigned char* p, int wordSize, bool bigEndian)
+{
+    uint64_t u = 0;
+    for (int i = 0; i < wordSize; ++i)
+        u |= uint64_t(p[bigEndian ? i : wordSize - 1 - i]) << (8 * (wordSize - 1 - i));
+    return wordSize == 4 ? int64_t(int32_t(uint32_t(u))) : int64_t(u);
+}
+
+// The records that open a labelled OUTPUT2 file: the key 3, the date in three words, the key 7
+// and the length of the seven-word label, each record framed by 4-byte length words. Files
+// written with 8-byte words keep 4-byte length words. At most 68 bytes are looked at.
+bool op2LabelledStart(const unsigned char* header, int wordSize, bool bigEndian)
+{
+    const int w = wordSize;
+    std::size_t at = 0;
+    const auto record = [&](int64_t key) {
+        const bool ok = word32(header + at, bigEndian) == w && op2Word(header + at + 4, w, bigEndian) == key &&
+                        word32(header + at + 4 + w, bigEndian) == w;
+        at += 8 + static_cast<std::size_t>(w);
+        return ok;
+    };
+    if (!record(3) || word32(header + at, bigEndian) != 3 * w || word32(header + at + 4 + 3 * w, bigEndian) != 3 * w)
+        return false;
+    at += 8 + 3 * static_cast<std::size_t>(w);
+    return record(7) && word32(header + at, bigEndian) == 7 * w;
+}
+
 } // namespace
 
 bool nastranOp2(const std::wstring& path)
@@ -242,7 +326,16 @@ bool nastranOp2(const std::wstring& path)
     static const int32_t secondWords[] = {-1, 4, 4, 7, 4, 28};
     for (const bool bigEndian : {true, false})
         if (wordsMatch(header, firstOffsets, firstWords, 4, bigEndian))
-            return wordsMatch(header, secondOffsets, secondWords, 6, bigEndian);
+        {
+            if (wordsMatch(header, secondOffsets, secondWords, 6, bigEndian))
+                return true;
+            break;
+        }
+    // A labelled file whose label is not the usual text, with 4- or 8-byte words.
+    for (const bool bigEndian : {true, false})
+        for (const int wordSize : {4, 8})
+            if (op2LabelledStart(header, wordSize, bigEndian))
+                return true;
     return false;
 }
 
@@ -406,6 +499,17 @@ bool ansysRst(const std::wstring& path)
     for (const unsigned char c : texts)
         if (c < 0x20 || c > 0x7F)
             return false;
+    // The file begins with the length and kind words of its first record, not with text (the
+    // binary geometry file of an EnSight case begins with its "C Binary" line).
+    unsigned char head[8];
+    if (!file.readAt(0, head, sizeof head))
+        return false;
+    bool headIsText = true;
+    for (const unsigned char c : head)
+        if (c < 0x20 || c > 0x7E)
+            headIsText = false;
+    if (headIsText)
+        return false;
     // The texts stand in binary records: a text file whose first lines are long (a one-line XML
     // or data file of another format) is not a result file.
     bool cannotOpen = false;
@@ -444,31 +548,147 @@ bool ideas(const std::wstring& path)
     return file.readPiece(line, 5) && itemCount(line) == 1;
 }
 
+namespace {
+
+// Bulk data entries that open the files of a deck, in any field format.
+const char* const BULK_ENTRIES[] = {
+    "ASET",    "ASET1",   "CBAR",    "CBEAM",   "CBEND",   "CBUSH",   "CBUSH1D", "CDAMP1",  "CDAMP2",  "CELAS1",
+    "CELAS2",  "CELAS3",  "CELAS4",  "CFAST",   "CGAP",    "CHEXA",   "CMASS1",  "CMASS2",  "CONM1",   "CONM2",
+    "CONROD",  "CORD1C",  "CORD1R",  "CORD1S",  "CORD2C",  "CORD2R",  "CORD2S",  "CPENTA",  "CPYRAM",  "CQUAD",
+    "CQUAD4",  "CQUAD8",  "CQUADR",  "CROD",    "CSHEAR",  "CTETRA",  "CTRIA3",  "CTRIA6",  "CTRIAR",  "CTUBE",
+    "CVISC",   "CWELD",   "EIGR",    "EIGRL",   "ENDDATA", "FORCE",   "FORCE1",  "FORCE2",  "GRAV",    "GRID",
+    "INCLUDE", "LOAD",    "MAT1",    "MAT2",    "MAT3",    "MAT4",    "MAT5",    "MAT8",    "MAT9",    "MAT10",
+    "MOMENT",  "MOMENT1", "MOMENT2", "MPC",     "MPCADD",  "PARAM",   "PBAR",    "PBARL",   "PBEAM",   "PBEAML",
+    "PBUSH",   "PCOMP",   "PCOMPG",  "PDAMP",   "PELAS",   "PFAST",   "PGAP",    "PLOAD",   "PLOAD1",  "PLOAD2",
+    "PLOAD4",  "PMASS",   "PROD",    "PSHEAR",  "PSHELL",  "PSOLID",  "PTUBE",   "PVISC",   "PWELD",   "RBAR",
+    "RBE1",    "RBE2",    "RBE3",    "RROD",    "SET1",    "SPC",     "SPC1",    "SPCADD",  "SPCD",    "SPOINT",
+    "SUPORT",  "TABLED1", "TABLEM1", "TEMP",    "TEMPD",
+};
+
+// The entry name that a line of bulk data begins with, upper-cased: the characters before the
+// first blank, comma or large-field star. Empty for a line that begins with none.
+std::string bulkEntryName(const std::string& line)
+{
+    std::string name;
+    for (char c : line)
+    {
+        if (c == ' ' || c == '\t' || c == ',' || c == '*' || c == '\r' || c == '\n')
+            break;
+        if (name.size() == 8)
+            return std::string();
+        name.push_back(c);
+    }
+    return upper(name);
+}
+
+bool isBulkEntry(const std::string& name)
+{
+    for (const char* entry : BULK_ENTRIES)
+        if (name == entry)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// A deck file without any of the markers (an included file of bulk data) is accepted when its
+// first lines, comments and continuations aside, are known bulk data entries: three of them, or
+// all of at least two in a shorter file.
 bool nastranDat(const std::wstring& path)
 {
     const gzn::CodeLocation here = GZN_CODE_LOCATION;
     ProbeFile file(path, &here);
+    if (!file.isOpen())
+        return false;
     static const char* const markers[] = {"$$ NASTRAN INPUT DECK", "MSC/NASTRAN", "BEGIN BULK",
                                           "PARAM, POST,",          "PARAM,POST,", "MSC.NASTRAN"};
-    return anyPiece(file, 1000, 1022, [](const std::string& piece) {
+    std::string piece;
+    bool lineStart = true;
+    bool entriesOnly = true; // every entry line so far is a known one
+    int entries = 0;
+    bool atEnd = false;
+    for (int i = 0; i < 1000; ++i)
+    {
+        if (!file.readPiece(piece, 1022))
+        {
+            atEnd = true;
+            continue;
+        }
         const std::string line = upper(piece);
         for (const char* marker : markers)
             if (contains(line, marker))
                 return true;
-        return false;
-    });
+        const bool startsLine = lineStart;
+        lineStart = piece.back() == '\n';
+        if (!startsLine || !entriesOnly || isBlankLine(piece) || piece[0] == '$')
+            continue;
+        const char first = piece[0];
+        const bool continuation = first == ' ' || first == '\t' || first == '+' || first == '*' || first == ',';
+        if (continuation && entries > 0)
+            continue;
+        if (continuation || !isBulkEntry(bulkEntryName(piece)))
+            entriesOnly = false;
+        else if (++entries == 3)
+            return true;
+    }
+    return entriesOnly && atEnd && entries >= 2;
 }
 
+// Files written by other programs (mesh generators, the solver's interfaces) open with a comment
+// or header section of their own: they are accepted when the first line that is not blank is
+// such a section and a dimension or node section follows within the lines read. A file named
+// ".gz" that holds gzip data is read through its inflated start, as the format's library reads it.
 bool fluent(const std::wstring& path)
 {
     const gzn::CodeLocation here = GZN_CODE_LOCATION;
     ProbeFile file(path, &here);
+    if (!file.isOpen())
+        return false;
+    static const std::size_t GZIP_START = 64 * 1024;
+    if (path.size() > 3 && path.compare(path.size() - 3, 3, L".gz") == 0)
+        file.inflateStart(GZIP_START);
     std::string line;
+    bool opensWithSection = false;
+    bool seenLine = false;
+    bool hasGridSection = false;
     for (int i = 0; i < 40 && file.readLine(line, 20); ++i)
+    {
         if (beginsWith(line, "(0 \"fluent"))
             return true;
-    return false;
+        if (!seenLine && !isBlankLine(line))
+        {
+            seenLine = true;
+            opensWithSection = beginsWith(line, "(0 \"") || beginsWith(line, "(1 \"");
+        }
+        for (const char* section : {"(2 2)", "(2 3)", "(10 (", "(2010 (", "(3010 ("})
+            if (beginsWith(line, section))
+                hasGridSection = true;
+    }
+    return opensWithSection && hasGridSection;
 }
+
+namespace {
+
+// After a node keyword: false when the deck goes on as a keyword deck of LS-DYNA does, with a
+// '$' comment or a node line of fixed columns (several items without a comma; Abaqus separates
+// data items by commas). Blank lines and Abaqus comments are passed over; a few lines are read.
+bool abaqusNodesFollow(ProbeFile& file)
+{
+    std::string line;
+    for (int i = 0; i < 10 && file.readLine(line, 256); ++i)
+    {
+        if (isBlankLine(line) || beginsWith(line, "**"))
+            continue;
+        if (line[0] == '$')
+            return false;
+        if (line[0] == '*')
+            return true;
+        return contains(line, ",") || itemCount(line) < 2;
+    }
+    return true;
+}
+
+} // namespace
 
 bool abaqusInp(const std::wstring& path)
 {
@@ -485,8 +705,10 @@ bool abaqusInp(const std::wstring& path)
         squeezed = lower(squeezed);
         if (contains(squeezed, "*keyword"))
             return false;
-        if (beginsWith(squeezed, "*heading") || beginsWith(squeezed, "*node"))
+        if (beginsWith(squeezed, "*heading"))
             return true;
+        if (beginsWith(squeezed, "*node"))
+            return abaqusNodesFollow(file);
     }
     return false;
 }
@@ -495,8 +717,10 @@ bool ansysCdb(const std::wstring& path)
 {
     const gzn::CodeLocation here = GZN_CODE_LOCATION;
     ProbeFile file(path, &here);
+    // Archives written without the banner are known by their blocked node or element command.
     return anyPiece(file, 40, 1022, [](const std::string& piece) {
-        return beginsWith(piece, "/COM,ANSYS RELEASE") || beginsWith(piece, "!! ANSYS Input Deck");
+        return beginsWith(piece, "/COM,ANSYS RELEASE") || beginsWith(piece, "!! ANSYS Input Deck") ||
+               beginsWith(upper(piece), "NBLOCK,") || beginsWith(upper(piece), "EBLOCK,");
     });
 }
 
@@ -525,16 +749,37 @@ bool lsDynaK(const std::wstring& path)
         // A line of at most one character, its line end included ("\r\n" is a line end too).
         if (piece.size() <= 1 || piece == "\r\n")
             continue;
-        return beginsWith(piece, "*KEYWORD");
+        if (beginsWith(piece, "*KEYWORD"))
+            return true;
+        // A file included by a deck begins with any keyword; it is known by the deck's own
+        // extensions.
+        const std::wstring extension = lowerExtension(path);
+        return (extension == L".k" || extension == L".key") && piece[0] == '*' && piece.size() > 1 &&
+               ((piece[1] >= 'A' && piece[1] <= 'Z') || (piece[1] >= 'a' && piece[1] <= 'z'));
     }
     return false;
 }
+
+namespace {
+
+// The title that opens a state database: its words hold text, blanks or zero bytes, never the
+// control bytes with which the binary headers of other formats begin.
+bool isTitleText(const unsigned char* bytes, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i)
+        if (bytes[i] != 0 && bytes[i] < 0x20 && bytes[i] != '\t' && bytes[i] != '\n' && bytes[i] != '\r')
+            return false;
+    return true;
+}
+
+} // namespace
 
 int lsDynaD3plotClassify(const std::wstring& path, int* wordSize, bool* swapped)
 {
     ProbeFile file(path, nullptr);
     unsigned char word[8];
-    if (!file.isOpen() || !file.readAt(60, word, 4))
+    unsigned char title[80];
+    if (!file.isOpen() || !file.readAt(0, title, 40) || !isTitleText(title, 40) || !file.readAt(60, word, 4))
         return 4;
     const auto set = [&](int size, bool swap, int kind) {
         if (wordSize)
@@ -557,7 +802,7 @@ int lsDynaD3plotClassify(const std::wstring& path, int* wordSize, bool* swapped)
         if (ReaderUtils::isFiniteInRangeF(asFloat, 2.0f, 5.0f))
             return set(4, swap, 1);
     }
-    if (!file.readAt(120, word, 8))
+    if (!file.readAt(40, title + 40, 40) || !isTitleText(title + 40, 40) || !file.readAt(120, word, 8))
         return 4;
     for (const bool swap : {false, true})
     {

@@ -281,6 +281,10 @@ TEST_F(VdmReaderResultsTest, ElementSystemsByRotationAngles)
     expected.insert(expected.end(), rest.begin(), rest.end());
     ExpectNear(results(spec("S.E:1:1")), expected);
     EXPECT_EQ(log.find("Error"), std::string::npos) << log;
+    // The same through the state loader's read of every element.
+    WqRealArray all;
+    ASSERT_TRUE(reader->access().dataset("S.E:1:1").read(all));
+    ExpectNear(std::vector<double>(all.GetData(), all.GetData() + all.GetCount()), expected);
 
     // Not turned when the transformation is off.
     reader->setTransformToGlobal(false);
