@@ -1,0 +1,338 @@
+// bench-deps: Quendor_converter MorImportCae MorQelm MorCore platform_os kit_testsupport
+// bench-entry: the converter's entry is compiled in as quendorMain
+//
+// A kit-backed conversion through the generic route, as the converter program runs it: the
+// kit's test format library publishes a structured block of hexahedra (the model through the
+// kit's connectivity definers) and, for every state, a node displacement vector ("D.N"), a
+// node scalar ("TEMP.N") and an element-node stress tensor ("S.EL", six values at each of the
+// eight nodes of every element) through the kit's dataset definers. The result values are
+// generated when the kit reads a dataset, as a library reading its file would, so the
+// library holds no state's values. A kit-backed reader over that library is registered for
+// "*.test" files and the converter's own entry converts the block to a .qelm in a temporary
+// folder, in a child process of its own.
+//
+// Prints for each run: the time of the conversion (and of it the library's building of the
+// model, its stand-in for parsing a file), the size of the .qelm, the peak of the kit's
+// allocations (through its hooks; the library's model included), the process's peak resident
+// memory, that peak per element, and what the library holds besides the kit (the values of
+// its model datasets). Runs the size once with one state and once with the states asked for:
+// the peaks should not grow with the number of states. The machine's load averages are
+// printed with each run; measure when the machine is otherwise idle.
+// BENCH_KEEP=1 in the environment keeps each run's folder (the .qelm and the converter's lines).
+// Usage: bench_kit_convert [elements] [states] [elements] ...
+//   (defaults 1000000 and 3; each further size is run with the same states)
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "LibUnstructGrid/database/WqODatabase.h"
+#include "LibUnstructGrid/database/WqODataManager.h"
+#include "LibUnstructGrid/reader/WqODataInterfaceCae.h"
+#include "MorImportCae/DataSourceCae_p.h"
+#include "MorImportCae/Readers/tests/KitReaderTestSupport.h"
+#include "bench/BenchMemory.h"
+#include "kit/elements/vis_Shape.h"
+#include "kit/model/vis_Connect.h"
+
+// The entry of Quendor/main.cpp.
+int quendorMain(int argc, char** argv);
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The block and what the library's reads generate.
+struct Block
+{
+    int nx = 0, ny = 0, nz = 0;
+    int states = 0;
+    enum Kind { DISPLACEMENT, TEMPERATURE, STRESS };
+    struct Result
+    {
+        Kind kind;
+        int state; // 1-based
+    };
+    std::map<int, Result> results; // by dataset index
+    vdm_DataFunReadDatasetFun libraryRead = nullptr;
+    double buildSeconds = 0;
+
+    int nodes() const { return (nx + 1) * (ny + 1) * (nz + 1); }
+    int elements() const { return nx * ny * nz; }
+};
+
+Block g_block;
+
+// The nodes of element (i, j, k), 1-based, in the kit's hexahedron order.
+void HexNodes(const Block& b, int i, int j, int k, int out[8])
+{
+    const int sx = b.nx + 1, sxy = sx * (b.ny + 1);
+    const int a = 1 + i + sx * j + sxy * k;
+    out[0] = a, out[1] = a + 1, out[2] = a + 1 + sx, out[3] = a + sx;
+    for (int q = 0; q < 4; ++q)
+        out[4 + q] = out[q] + sxy;
+}
+
+// Defines a dataset of rows x columns floats in the library without values (the reads
+// generate them) and adds the attributes a result carries.
+void DefineResult(KitTestLib* l, const std::string& name, int rows, int columns, const char* type,
+                  const char* contents, float time, Block::Kind kind, int state)
+{
+    vdm_Dataset* ds = vdm_DatasetBegin();
+    vdm_DatasetDef(ds, name.c_str(), static_cast<std::int64_t>(rows) * columns, rows, columns, SYS_FLOAT);
+    vdm_LibraryAddDataset(l->library, ds);
+    const int index = l->library->numslots - 1;
+    l->values.resize(static_cast<std::size_t>(l->library->numslots)); // nothing held for it
+    KitTestLibAddText(ds, "DataType", type);
+    KitTestLibAddText(ds, "Contents", contents);
+    KitTestLibAddNumbers(ds, "Time", 2, 1, &time);
+    g_block.results[index] = {kind, state};
+}
+
+void BuildBlock(KitTestLib* l)
+{
+    const auto t0 = Clock::now();
+    const Block& b = g_block;
+    vis_Connect* c = vis_ConnectBegin();
+    vis_ConnectDef(c, b.nodes(), b.elements());
+    for (int k = 0, n = 1; k <= b.nz; ++k)
+        for (int j = 0; j <= b.ny; ++j)
+            for (int i = 0; i <= b.nx; ++i, ++n) {
+                const double x[3] = {0.1 * i, 0.1 * j, 0.1 * k};
+                vis_ConnectSetCoordsdv(c, n, x);
+                vis_ConnectSetNodeAssoc(c, VIS_ASSOC_USERID, n, 3 * n + 1);
+            }
+    for (int k = 0, e = 1; k < b.nz; ++k)
+        for (int j = 0; j < b.ny; ++j)
+            for (int i = 0; i < b.nx; ++i, ++e) {
+                int hex[8];
+                HexNodes(b, i, j, k, hex);
+                vis_ConnectSetTopology(c, e, VIS_SHAPE_HEX, 2, 0, 0);
+                vis_ConnectSetElemNode(c, e, hex);
+                vis_ConnectSetElemAssoc(c, VIS_ASSOC_USERID, e, 7 * e + 3);
+                vis_ConnectSetElemAssoc(c, VIS_ASSOC_PART, e, 1 + 4 * k / b.nz);
+            }
+    KitTestLibDefineModel(l, c, nullptr);
+    l->connect = c;
+    for (int s = 1; s <= b.states; ++s) {
+        const float time = 0.25f * s;
+        const std::string suffix = ":1:" + std::to_string(s);
+        DefineResult(l, "D.N" + suffix, 3, b.nodes(), "Vector", "Displacement", time, Block::DISPLACEMENT, s);
+        DefineResult(l, "TEMP.N" + suffix, 1, b.nodes(), "Scalar", "Temperature", time, Block::TEMPERATURE, s);
+        DefineResult(l, "S.EL" + suffix, 6, 8 * b.elements(), "Tensor", "Stress", time, Block::STRESS, s);
+    }
+    g_block.buildSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+// The library's read, with the values of the result datasets generated.
+void ReadDataset(void* owner, int index, void* data)
+{
+    const Block& b = g_block;
+    const auto found = b.results.find(index);
+    if (found == b.results.end()) {
+        b.libraryRead(owner, index, data);
+        return;
+    }
+    auto* v = static_cast<float*>(data);
+    const float f = static_cast<float>(found->second.state);
+    switch (found->second.kind) {
+    case Block::DISPLACEMENT:
+        for (int k = 0, n = 0; k <= b.nz; ++k)
+            for (int j = 0; j <= b.ny; ++j)
+                for (int i = 0; i <= b.nx; ++i, n += 3)
+                    v[n] = 1e-3f * f * i, v[n + 1] = 2e-3f * f * j, v[n + 2] = -1e-3f * f * k * k / (b.nz + 1);
+        break;
+    case Block::TEMPERATURE:
+        for (int n = 0; n < b.nodes(); ++n)
+            v[n] = 20.0f + f * (n % 1009) * 0.125f;
+        break;
+    case Block::STRESS:
+        for (std::int64_t e = 0, m = 0; e < b.elements(); ++e)
+            for (int node = 0; node < 8; ++node, m += 6)
+                for (int q = 0; q < 6; ++q)
+                    v[m + q] = f * (100.0f + static_cast<float>(e % 977) + 0.5f * node) * (q < 3 ? 1.0f : 0.1f * q);
+        break;
+    }
+}
+
+// The kit-backed reader over the test library, with the reads above.
+class BlockReader : public VdmReader
+{
+public:
+    explicit BlockReader(KitTestLib* lib) : m_lib(lib) {}
+    WqFEMReader* CreateInstance() override { return new BlockReader(m_lib); }
+    bool isInterfaceFile(const std::wstring& path) override
+    {
+        return path.size() >= 5 && path.compare(path.size() - 5, 5, L".test") == 0;
+    }
+    bool Init(const WqStringArray& files, WqProgress* progress, WqError* error) override
+    {
+        if (files.GetCount() < 1)
+            return false;
+        vdm_DataFun* df = m_vdmAccess.dataFun();
+        KitTestLibDataFun(m_lib, df);
+        g_block.libraryRead = reinterpret_cast<vdm_DataFunReadDatasetFun>(df->slots[VDM_DATAFUN_READDATASET]);
+        vdm_DataFunSet(df, VDM_DATAFUN_READDATASET, ReadDataset);
+        if (!m_vdmAccess.open(99, "model.test"))
+            return false;
+        return VdmReader::Init(files, progress, error);
+    }
+
+private:
+    KitTestLib* m_lib;
+};
+
+long long FileBytes(const std::string& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
+std::string LoadText()
+{
+    double load[3] = {-1, -1, -1};
+    getloadavg(load, 3);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f %.2f %.2f", load[0], load[1], load[2]);
+    return text;
+}
+
+// What the child reports to its parent.
+struct Figures
+{
+    int exitCode = -1;
+    double seconds = 0;
+    double buildSeconds = 0;
+    std::size_t kitPeak = 0;
+    std::size_t kitLeft = 0;
+    std::size_t libraryHeld = 0;
+    long peakKiB = -1;
+};
+
+// The conversion in this (child) process; its console lines go to the log.
+Figures Convert(const std::string& dir, KitTestLib* lib)
+{
+    Figures f;
+    vsy_MemorySetHooks(BenchCountMalloc, BenchCountRealloc, BenchCountFree);
+    WqDataInterfaceDirectory* directory = mor::imp::cae::DataSourceCaePrivate::dataManager()->GetInterfaceDirectory();
+    directory->RegisterInterface(new WqDataInterfaceCae(new BlockReader(lib), 9302));
+    const std::string input = dir + "/block.test", output = dir + "/block.qelm";
+    if (std::FILE* in = std::fopen(input.c_str(), "wb")) {
+        std::fputs("kit test model\n", in);
+        std::fclose(in);
+    }
+    const int log = open((dir + "/convert.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::fflush(stdout);
+    dup2(log, 1);
+    close(log);
+    std::string args[] = {"Quendor", input, "-out", output};
+    char* argv[] = {&args[0][0], &args[1][0], &args[2][0], &args[3][0], nullptr};
+    // The library's model datasets hold their values beside the kit; they are released when
+    // the library closes, so they are measured while it builds.
+    lib->build = [&f](KitTestLib* l) {
+        BuildBlock(l);
+        for (const auto& v : l->values)
+            f.libraryHeld += v.capacity();
+    };
+    const auto t0 = Clock::now();
+    f.exitCode = quendorMain(4, argv);
+    f.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    std::fflush(stdout);
+    f.buildSeconds = g_block.buildSeconds;
+    f.kitPeak = g_peak;
+    f.kitLeft = g_live;
+    f.peakKiB = BenchPeakKiB();
+    return f;
+}
+
+bool Run(int elements, int states)
+{
+    Block& b = g_block;
+    b = Block();
+    b.nx = b.ny = std::max(1, static_cast<int>(std::lround(std::cbrt(static_cast<double>(elements)))));
+    b.nz = std::max(1, static_cast<int>(std::lround(static_cast<double>(elements) / (b.nx * b.ny))));
+    b.states = states;
+    char tmpl[] = "/tmp/bench_kit_convert_XXXXXX";
+    if (!mkdtemp(tmpl))
+        return false;
+    const std::string dir = tmpl;
+    const std::string loadBefore = LoadText();
+
+    int pipeFd[2];
+    if (pipe(pipeFd) != 0)
+        return false;
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(pipeFd[0]);
+        KitTestLib* lib = KitTestLibBegin();
+        const Figures f = Convert(dir, lib);
+        ssize_t written = write(pipeFd[1], &f, sizeof f);
+        (void)written;
+        _exit(0); // the components and the library are left to the process's end
+    }
+    close(pipeFd[1]);
+    Figures f;
+    const bool got = pid > 0 && read(pipeFd[0], &f, sizeof f) == static_cast<ssize_t>(sizeof f);
+    close(pipeFd[0]);
+    int status = 0;
+    rusage usage {};
+    if (pid > 0)
+        wait4(pid, &status, 0, &usage);
+
+    const long long qelm = FileBytes(dir + "/block.qelm");
+    const double mb = 1e6;
+    const int e = b.elements();
+    std::printf("%dx%dx%d = %d hexahedra, %d nodes, %d state%s (load averages %s before, %s after)\n", b.nx, b.ny,
+                b.nz, e, b.nodes(), states, states == 1 ? "" : "s", loadBefore.c_str(), LoadText().c_str());
+    if (!got || f.exitCode != 0) {
+        std::printf("  FAILED (exit code %d); the converter's lines:\n", got ? f.exitCode : -1);
+        std::fflush(stdout);
+        std::system(("tail -20 '" + dir + "/convert.log'").c_str());
+    } else {
+        const double peak = f.peakKiB * 1024.0;
+        std::printf("  conversion %.2f s (of it the library building the model %.2f s), .qelm %.1f MB\n", f.seconds,
+                    f.buildSeconds, qelm / mb);
+        std::printf("  kit peak %.1f MB (%.0f B/element), process peak %.1f MB (%.0f B/element; child's maxrss %.1f MB)\n",
+                    f.kitPeak / mb, static_cast<double>(f.kitPeak) / e, peak / mb, peak / e, usage.ru_maxrss * 1024.0 / mb);
+        std::printf("  the library's model datasets held besides the kit %.1f MB; one state's values as floats %.1f MB\n",
+                    f.libraryHeld / mb, (16.0 * b.nodes() + 192.0 * e) / mb);
+        if (f.kitLeft)
+            std::printf("  %zu bytes of the kit still held at the end\n", f.kitLeft);
+    }
+    std::fflush(stdout);
+    // BENCH_KEEP set keeps the folder (the .qelm and the converter's lines) for a look.
+    if (std::getenv("BENCH_KEEP"))
+        std::printf("  kept %s\n", dir.c_str());
+    else
+        std::system(("rm -rf '" + dir + "'").c_str());
+    return got && f.exitCode == 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int states = argc > 2 ? std::atoi(argv[2]) : 3;
+    std::vector<int> sizes = {argc > 1 ? std::atoi(argv[1]) : 1000000};
+    for (int i = 3; i < argc; ++i)
+        sizes.push_back(std::atoi(argv[i]));
+    bool ok = true;
+    for (int size : sizes) {
+        if (size < 1 || states < 1)
+            return 2;
+        ok = Run(size, 1) && ok;
+        if (states > 1)
+            ok = Run(size, states) && ok;
+    }
+    return ok ? 0 : 1;
+}
