@@ -66,7 +66,7 @@ public:
     bool GetMetaData(QelRDatabaseInfo& info, WqProgress* progress, WqError* error) override;
     bool GetGeometry(const QelRGeometrySpec& spec, QelRGeometry& geometry, WqProgress* progress,
                      WqError* error) override;
-    // The values of one result of one state (of one section when the spec's section id is
+    // The values of one result of one state (of one section when the request's section id is
     // 0 or more), read for the current mesh.
     bool GetResults(const QelRResultSpec& spec, QelRResult& result, WqProgress* progress, WqError* error) override;
     // Translations, or translations and rotations for six values per node.
