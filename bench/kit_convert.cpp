@@ -164,27 +164,21 @@ void ReadDataset(void* owner, int index, void* data)
     }
 }
 
-// The kit-backed reader over the test library, with the reads above.
-class BlockReader : public VdmReader
+// The tests' kit-backed reader over the test library, with the reads above; the reader's
+// opening reads no result values, so they are installed once it has opened.
+class BlockReader : public TestKitReader
 {
 public:
-    explicit BlockReader(KitTestLib* lib) : m_lib(lib) {}
+    explicit BlockReader(KitTestLib* lib) : TestKitReader(lib), m_lib(lib) {}
     WqFEMReader* CreateInstance() override { return new BlockReader(m_lib); }
-    bool isInterfaceFile(const std::wstring& path) override
-    {
-        return path.size() >= 5 && path.compare(path.size() - 5, 5, L".test") == 0;
-    }
     bool Init(const WqStringArray& files, WqProgress* progress, WqError* error) override
     {
-        if (files.GetCount() < 1)
+        if (!TestKitReader::Init(files, progress, error))
             return false;
-        vdm_DataFun* df = m_vdmAccess.dataFun();
-        KitTestLibDataFun(m_lib, df);
+        vdm_DataFun* df = access().dataFun();
         g_block.libraryRead = reinterpret_cast<vdm_DataFunReadDatasetFun>(df->slots[VDM_DATAFUN_READDATASET]);
         vdm_DataFunSet(df, VDM_DATAFUN_READDATASET, ReadDataset);
-        if (!m_vdmAccess.open(99, "model.test"))
-            return false;
-        return VdmReader::Init(files, progress, error);
+        return true;
     }
 
 private:
