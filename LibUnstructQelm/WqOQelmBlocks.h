@@ -570,6 +570,9 @@ public:
     bool SetScalarOrTensorValue(int position, float value, int itemId);
     bool SetVectorValue(int position, const WqVectorFloat& vector, int itemId);
     bool SetValues(const float* values, int count, const int* ids);
+    // As SetValues without ids, for scalars and tensors, taking the floats over (floats is
+    // left empty).
+    bool TakeFloats(WqFloatArray& floats);
     bool SetVectors(const WqVectorFloatArray& vectors, const WqIntArray* ids);
     // As SetVectors, taking the vectors over (vectors is left empty).
     bool TakeVectors(WqVectorFloatArray& vectors, const WqIntArray* ids);

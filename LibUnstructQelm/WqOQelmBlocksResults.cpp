@@ -283,6 +283,18 @@ bool QelmResultValuesBlock::SetValues(const float* values, int count, const int*
     return true;
 }
 
+bool QelmResultValuesBlock::TakeFloats(WqFloatArray& floats)
+{
+    if ((m_numDimensions != 1 && m_numDimensions != 6) || floats.GetCount() <= 0)
+        return false;
+    m_idMap.reset();
+    m_vectors.SetCount(0);
+    m_floats.Free();
+    m_floats.Swap(floats);
+    m_ids.reset();
+    return true;
+}
+
 bool QelmResultValuesBlock::SetVectors(const WqVectorFloatArray& vectors, const WqIntArray* ids)
 {
     WqVectorFloatArray copy(vectors);

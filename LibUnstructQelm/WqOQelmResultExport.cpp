@@ -633,7 +633,7 @@ bool QelmDatabaseExport::WriteScalarResultValuesBlock(const WqDataPartScalarResu
                                       bool ok = floats.Alloc(count, -1, true);
                                       for (int i = 0; ok && i < count; ++i)
                                           floats[i] = QelmDbExpToFloat((*values)[SourceIndex(indexMap, i)]);
-                                      return ok && (count == 0 || block.SetValues(floats.GetData(), count, nullptr));
+                                      return ok && (count == 0 || block.TakeFloats(floats));
                                   });
 }
 
@@ -676,8 +676,7 @@ bool QelmDatabaseExport::WriteTensorResultValuesBlock(const WqDataPartTensorResu
                                           for (int c = 0; c < 6; ++c)
                                               floats[6 * i + c] = QelmDbExpToFloat((*values)[6 * source + c]);
                                       }
-                                      return ok &&
-                                             (count == 0 || block.SetValues(floats.GetData(), count * 6, nullptr));
+                                      return ok && (count == 0 || block.TakeFloats(floats));
                                   });
 }
 
