@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <new>
@@ -1145,6 +1146,52 @@ inline int SourceOf(const WqIntArray* list, int i)
     return i < list->GetCount() ? (*list)[i] : -1;
 }
 
+// A part whose items are one run of a reader group's items: items [first, first + count).
+struct ItemRun {
+    int part;
+    int first;
+    int count;
+};
+
+// The runs of the parts that take items from an answer, in part order, when every such part
+// takes a run of six-component items of one group whose values came from std::malloc, and
+// the runs follow each other through the group without overlapping (the group's index in
+// *groupOut); empty otherwise. Parts that take nothing (no items, no group) are left out, as
+// the conversion leaves them.
+template <class Lookup>
+std::vector<ItemRun> TensorRuns(const QelRResult& answer, int partCount, const Lookup& lookup, int* groupOut)
+{
+    std::vector<ItemRun> runs;
+    int& common = *groupOut;
+    common = -1;
+    int end = 0;
+    for (int i = 0; i < partCount; ++i) {
+        const WqIntArray* list = nullptr;
+        int count = 0;
+        int groupIndex = -1;
+        if (!lookup(i, &list, &count, &groupIndex) || count == 0)
+            continue;
+        const QelRResultGroup* group = answer.GetGroup(groupIndex);
+        if (!group)
+            continue;
+        if ((common >= 0 && groupIndex != common) || group->GetNumComponents() != 6 || !group->GetValues() ||
+            !group->IsMallocData())
+            return {};
+        common = groupIndex;
+        const int items = group->GetNumItems();
+        const int first = list ? (list->GetCount() > 0 ? (*list)[0] : -1) : 0;
+        if (first < end || count > items - first || (list && list->GetCount() < count))
+            return {};
+        if (list)
+            for (int k = 1; k < count; ++k)
+                if ((*list)[k] != first + k)
+                    return {};
+        runs.push_back({i, first, count});
+        end = first + count;
+    }
+    return runs;
+}
+
 struct ResultRequest {
     const WqDFIResultSource* source = nullptr;
     const QelRResultInfo* info = nullptr;
@@ -1381,6 +1428,59 @@ bool WqDataFEMInterface::GetTensor(const WqFEMResultSpec& spec, WqDataTensorResu
     const int partCount = request.geometry->GetNumParts();
     result->RemovePartsFrom(partCount);
     const int mapping = request.info->mappingType;
+    // An answer made for this request whose buffer holds the parts' tensors one after the
+    // other is handed over rather than copied, so that the largest result of a state does not
+    // exist twice: the parts are taken from the last, each copied out of the buffer's tail,
+    // which is then given back, and the first part keeps what is left.
+    int runsGroup = -1;
+    const std::vector<ItemRun> runs =
+        owned ? TensorRuns(
+                    *answer, partCount,
+                    [&](int i, const WqIntArray** list, int* count, int* groupIndex) {
+                        return LookupItems(mapping, request.geometry->GetPart(i), list, count, groupIndex);
+                    },
+                    &runsGroup)
+              : std::vector<ItemRun>();
+    if (!runs.empty()) {
+        std::unique_ptr<double, void (*)(void*)> buffer(answer->GetGroup(runsGroup)->TakeMallocData(), std::free);
+        // Keeps the first n tensors of the buffer and gives the rest back (a failed shrink
+        // keeps the whole buffer, which stays valid).
+        const auto shrink = [&buffer](int n) {
+            if (n < 1)
+                return;
+            if (void* kept = std::realloc(buffer.get(), static_cast<size_t>(n) * 6 * sizeof(double))) {
+                buffer.release();
+                buffer.reset(static_cast<double*>(kept));
+            }
+        };
+        const int last = static_cast<int>(runs.size()) - 1;
+        return ConvertParts(last + 1, progress, [&](int n) {
+            const ItemRun& run = runs[static_cast<size_t>(last - n)];
+            WqDataPartTensorResult* partResult = result->GetPart(run.part);
+            if (!partResult) {
+                partResult = new WqDataPartTensorResult;
+                result->SetPart(run.part, partResult);
+            }
+            partResult->SetTensorType(StoredMapping(mapping));
+            WqRealArray* values = new WqRealArray;
+            const double* from = buffer.get() + static_cast<size_t>(run.first) * 6;
+            if (n == last) {
+                if (run.first > 0)
+                    std::memmove(buffer.get(), from, static_cast<size_t>(run.count) * 6 * sizeof(double));
+                shrink(run.count);
+                values->Adopt(buffer.release(), 6 * run.count);
+            } else {
+                if (!values->Alloc(6 * run.count, -1, true)) {
+                    delete values;
+                    return false;
+                }
+                std::memcpy(values->GetData(), from, static_cast<size_t>(run.count) * 6 * sizeof(double));
+                shrink(run.first);
+            }
+            partResult->SetValues(values);
+            return true;
+        });
+    }
     return ConvertParts(partCount, progress, [&](int i) {
         const WqDataFEMPart* part = request.geometry->GetPart(i);
         const WqIntArray* list = nullptr;

@@ -1269,13 +1269,18 @@ namespace {
 
 // Two hexahedra over twelve nodes numbered so that the part's order of first use is not the
 // reader's, optionally behind a first node that no element uses; a vector and a scalar on the
-// nodes, a scalar on the elements. Its buffers come from new[] or, when asked, from
-// std::malloc, which the interface takes over instead of copying.
+// nodes, a scalar on the elements, a tensor on the element nodes. Its buffers come from new[]
+// or, when asked, from std::malloc, which the interface takes over instead of copying. The
+// hexahedra make one part, or one part each, listed in element order or against it.
 class HexReader : public WqFEMReader {
 public:
-    HexReader(bool mallocBuffers, bool unusedNode) : m_malloc(mallocBuffers), m_unused(unusedNode ? 1 : 0) {}
+    enum Parts { ONE_PART, PARTS_IN_ORDER, PARTS_REVERSED };
+    HexReader(bool mallocBuffers, bool unusedNode, Parts parts = ONE_PART)
+        : m_malloc(mallocBuffers), m_unused(unusedNode ? 1 : 0), m_parts(parts)
+    {
+    }
 
-    WqFEMReader* CreateInstance() override { return new HexReader(m_malloc, m_unused != 0); }
+    WqFEMReader* CreateInstance() override { return new HexReader(m_malloc, m_unused != 0, m_parts); }
     bool CanOpen(const WqStringArray&) override { return true; }
     bool GetReaderInfo(WqFEMReaderInfo& info) override
     {
@@ -1296,6 +1301,10 @@ public:
         QelRElementGroupInfo* hexes = new QelRElementGroupInfo;
         hexes->id = 1;
         hexes->name = L"Hexes";
+        if (m_parts != ONE_PART) {
+            hexes->AddPart(m_parts == PARTS_IN_ORDER ? 7 : 8, L"A");
+            hexes->AddPart(m_parts == PARTS_IN_ORDER ? 8 : 7, L"B");
+        }
         geometry->elementGroups.Add(hexes);
         info.geometries.Add(geometry);
         QelRStateInfo* state = new QelRStateInfo;
@@ -1304,18 +1313,21 @@ public:
         WqIntArray geometries(1);
         WqIntArray instances(0);
         state->SetGeometryIds(&geometries, &instances);
-        WqIntArray results(1, 2, 3);
+        WqIntArray results(1, 2, 3, 4);
         state->SetResultIds(&results);
         info.states.Add(state);
-        const int types[3] = {QELR_RESTYPE_VECTOR, QELR_RESTYPE_SCALAR, QELR_RESTYPE_SCALAR};
-        const int mappings[3] = {QELR_MAPTYPE_NODES, QELR_MAPTYPE_NODES, QELR_MAPTYPE_ELEMENTS};
-        const wchar_t* names[3] = {L"Flow", L"Temp", L"Pressure"};
-        for (int r = 0; r < 3; ++r) {
+        const int types[4] = {QELR_RESTYPE_VECTOR, QELR_RESTYPE_SCALAR, QELR_RESTYPE_SCALAR,
+                              QELR_RESTYPE_STRESS_TENSOR};
+        const int mappings[4] = {QELR_MAPTYPE_NODES, QELR_MAPTYPE_NODES, QELR_MAPTYPE_ELEMENTS,
+                                 QELR_MAPTYPE_ELEMENT_NODES};
+        const wchar_t* names[4] = {L"Flow", L"Temp", L"Pressure", L"Stress"};
+        const int components[4] = {3, 1, 1, 6};
+        for (int r = 0; r < 4; ++r) {
             QelRResultInfo* result = new QelRResultInfo;
             result->id = r + 1;
             result->name = names[r];
             result->resultType = types[r];
-            result->componentCount = r == 0 ? 3 : 1;
+            result->componentCount = components[r];
             result->mappingType = mappings[r];
             info.results.Add(result);
         }
@@ -1347,6 +1359,8 @@ public:
         group->elementType = 9;
         group->nodeGroupIndex = 0;
         group->SetElementStart(1, 8);
+        if (m_parts != ONE_PART)
+            group->partIds = {7, 8};
         if (m_malloc)
             group->SetMallocConnectivity(connectivity, 16);
         else
@@ -1357,8 +1371,8 @@ public:
 
     bool GetResults(const QelRResultSpec& spec, QelRResult& result, WqProgress*, WqError*) override
     {
-        const int items = spec.resultId == 3 ? 2 : 12 + m_unused;
-        const int components = spec.resultId == 1 ? 3 : 1;
+        const int items = spec.resultId == 3 ? 2 : spec.resultId == 4 ? 16 : 12 + m_unused;
+        const int components = spec.resultId == 1 ? 3 : spec.resultId == 4 ? 6 : 1;
         double* values = Buffer<double>(items * components);
         for (int i = 0; i < items * components; ++i)
             values[i] = spec.resultId * 1000.0 + i;
@@ -1380,6 +1394,7 @@ private:
 
     bool m_malloc;
     int m_unused;
+    Parts m_parts;
 };
 
 // Everything the interface makes of a HexReader's model, as plain numbers.
@@ -1444,6 +1459,43 @@ std::vector<double> HexOutcome(bool mallocBuffers, bool unusedNode)
     return out;
 }
 
+// The element-node tensors a HexReader's parts take, part by part, each behind its count.
+std::vector<double> HexTensors(bool mallocBuffers, HexReader::Parts parts)
+{
+    WqDataFEMInterface dataInterface(new HexReader(mallocBuffers, false, parts), 1099);
+    WqDatabaseMetaData* metaData = new WqDatabaseMetaData;
+    metaData->AddRef();
+    WqStringArray files;
+    files.Add(L"model.hex");
+    EXPECT_TRUE(dataInterface.Open(files, nullptr, nullptr) && dataInterface.GetMetaData(metaData, nullptr, nullptr));
+    WqDataFEMGeometry* geometry = new WqDataFEMGeometry;
+    geometry->AddRef();
+    const int geometryId = dataInterface.GetMetaDataBuilder().FindApiGeometryId(1, 0);
+    EXPECT_TRUE(dataInterface.GetGeometry(WqFEMGeometrySpec(geometryId, 1, 1), geometry, nullptr, nullptr));
+    WqFEMResultSpec spec;
+    spec.m_stateId = 1;
+    spec.m_modelId = 1;
+    const WqDataResultInfoINPArray* list = metaData->GetResultInfos(WQ_RESTYPE_TENSOR);
+    if (list && list->GetCount() == 1 && (*list)[0])
+        spec.m_resultId = (*list)[0]->GetId();
+    spec.SetGeometry(geometry);
+    WqDataTensorResult* tensors = new WqDataTensorResult;
+    tensors->AddRef();
+    std::vector<double> out;
+    EXPECT_TRUE(dataInterface.GetTensor(spec, tensors, nullptr, nullptr));
+    for (int p = 0; p < geometry->GetNumParts(); ++p) {
+        const WqDataPartTensorResult* part = tensors->GetPart(p);
+        const WqRealArray* values = part ? part->GetValues() : nullptr;
+        out.push_back(values ? values->GetCount() : -1);
+        for (int i = 0; values && i < values->GetCount(); ++i)
+            out.push_back((*values)[i]);
+    }
+    tensors->Release();
+    geometry->Release();
+    metaData->Release();
+    return out;
+}
+
 }  // namespace
 
 TEST(FEMDataInterfaceBuffers, BuffersFromTheCAllocatorAreTakenOverWithTheSameOutcome)
@@ -1461,5 +1513,34 @@ TEST(FEMDataInterfaceBuffers, BuffersFromTheCAllocatorAreTakenOverWithTheSameOut
         EXPECT_EQ(copied[12 * 4 + 16 + 2], 1000.0 + 3 * first);
         EXPECT_EQ(copied[12 * 4 + 16 + 2 + 36], 2000.0 + first);
         EXPECT_EQ(copied.back(), 3001.0);
+    }
+}
+
+TEST(FEMDataInterfaceBuffers, TensorsOverSeveralPartsHaveTheSameOutcomeFromEitherBuffer)
+{
+    // One part; two parts whose element nodes follow each other through the reader's values
+    // (taken over from the C allocator's buffer); two parts that take them in the other order.
+    for (HexReader::Parts parts : {HexReader::ONE_PART, HexReader::PARTS_IN_ORDER, HexReader::PARTS_REVERSED}) {
+        SCOPED_TRACE(parts);
+        const std::vector<double> copied = HexTensors(false, parts);
+        EXPECT_EQ(HexTensors(true, parts), copied);
+        if (parts == HexReader::ONE_PART) {
+            ASSERT_EQ(copied.size(), 1u + 96);
+            EXPECT_EQ(copied[0], 96.0);
+            EXPECT_EQ(copied[1], 4000.0);
+            EXPECT_EQ(copied.back(), 4095.0);
+            continue;
+        }
+        // each part: its 8 element nodes of 6 values, the first part the reader's first
+        // hexahedron when listed in order
+        ASSERT_EQ(copied.size(), 2u * (1 + 48));
+        EXPECT_EQ(copied[0], 48.0);
+        EXPECT_EQ(copied[49], 48.0);
+        const double first = parts == HexReader::PARTS_IN_ORDER ? 4000.0 : 4048.0;
+        const double second = parts == HexReader::PARTS_IN_ORDER ? 4048.0 : 4000.0;
+        for (int k = 0; k < 48; ++k) {
+            EXPECT_EQ(copied[1 + k], first + k);
+            EXPECT_EQ(copied[50 + k], second + k);
+        }
     }
 }
