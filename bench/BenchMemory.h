@@ -7,6 +7,8 @@
 #include <fstream>
 #include <string>
 
+#include "platform/os/qpProcess.h"
+
 inline std::size_t g_live = 0, g_peak = 0;
 
 inline void* BenchCountMalloc(std::size_t size)
@@ -15,6 +17,7 @@ inline void* BenchCountMalloc(std::size_t size)
     auto* p = static_cast<unsigned char*>(std::malloc(size + kHeader));
     if (!p)
         return nullptr;
+    qplatform::adviseHugePages(p, size + kHeader);  // as the kit's own hooks do
     std::memcpy(p, &size, sizeof size);
     g_live += size;
     g_peak = g_live > g_peak ? g_live : g_peak;
@@ -44,6 +47,7 @@ inline void* BenchCountRealloc(void* block, std::size_t size)
     auto* q = static_cast<unsigned char*>(std::realloc(p, size + kHeader));
     if (!q)
         return nullptr;
+    qplatform::adviseHugePages(q, size + kHeader);
     std::memcpy(q, &size, sizeof size);
     g_live = g_live - old + size;
     g_peak = g_live > g_peak ? g_live : g_peak;

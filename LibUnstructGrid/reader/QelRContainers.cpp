@@ -9,6 +9,7 @@
 
 #include "LibCore/gznAssert.h"
 #include "LibUnstructGrid/reader/QelRElementTypes_p.h"
+#include "platform/os/qpProcess.h"
 
 namespace {
 
@@ -17,7 +18,10 @@ T* NewArray(int64_t n)
 {
     if (n <= 0 || static_cast<uint64_t>(n) > SIZE_MAX / sizeof(T))
         return nullptr;
-    return new (std::nothrow) T[static_cast<size_t>(n)];
+    T* p = new (std::nothrow) T[static_cast<size_t>(n)];
+    // The containers fill their arrays whole right away: huge pages make that cheaper.
+    qplatform::adviseHugePages(p, static_cast<size_t>(n) * sizeof(T));
+    return p;
 }
 
 template <class T>

@@ -20,6 +20,7 @@
 #include "LibUnstructGrid/base/WqString.h"
 #include "LibUnstructGrid/base/WqValueTypes.h"
 #include "LibUnstructGrid/base/WqVector.h"
+#include "platform/os/qpProcess.h"
 
 #include <cfloat>
 #include <climits>
@@ -373,7 +374,11 @@ protected:
     {
         if (n <= 0 || static_cast<uint64_t>(n) > SIZE_MAX / sizeof(T))
             return nullptr;
-        return static_cast<T*>(std::calloc(static_cast<size_t>(n), sizeof(T)));
+        void* p = std::calloc(static_cast<size_t>(n), sizeof(T));
+        // A large zeroed block comes fresh from the system, untouched: huge pages make
+        // filling it much cheaper.
+        qplatform::adviseHugePages(p, static_cast<size_t>(n) * sizeof(T));
+        return static_cast<T*>(p);
     }
 
     void ReleaseStorage()

@@ -7,6 +7,7 @@
 
 #include "platform/os/qpConsole.h"
 #include "platform/os/qpFormat.h"
+#include "platform/os/qpProcess.h"
 
 namespace {
 
@@ -29,8 +30,21 @@ const char* const kErrorTexts[] = {
 
 vsy_ErrorHandler g_handler = vsy_ErrorPrint;
 
-void* RuntimeMalloc(std::size_t size) { return std::malloc(size); }
-void* RuntimeRealloc(void* block, std::size_t size) { return std::realloc(block, size); }
+// Large blocks (datasets, state storage) are advised for huge pages: the kit fills them whole.
+void* RuntimeMalloc(std::size_t size)
+{
+    void* block = std::malloc(size);
+    qplatform::adviseHugePages(block, size);
+    return block;
+}
+
+void* RuntimeRealloc(void* block, std::size_t size)
+{
+    void* grown = std::realloc(block, size);
+    qplatform::adviseHugePages(grown, size);
+    return grown;
+}
+
 void RuntimeFree(void* block) { std::free(block); }
 
 vsy_MallocFun g_malloc = RuntimeMalloc;

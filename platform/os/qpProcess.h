@@ -1,5 +1,8 @@
 #pragma once
-// Process services: debugger detection, debugger break and the ways of ending the process.
+// Process services: debugger detection, debugger break, the ways of ending the process and
+// hints to the system about large memory blocks.
+
+#include <cstddef>
 
 namespace qplatform {
 
@@ -23,5 +26,16 @@ void debugBreak();
 // returning them to the system at once, so that a conversion's large per-state arrays reuse
 // the pages of the state before (no fresh, faulted-in pages per state). Call once at start.
 void keepLargeBlocksForReuse();
+
+// Blocks of at least this many bytes are worth backing with huge pages.
+constexpr std::size_t kHugePagesMinBytes = 4u * 1024 * 1024;
+
+// Asks the system to back a freshly allocated block of memory with transparent huge pages
+// (the huge-page-aligned range inside the block), so that filling a large array costs one
+// page fault per huge page instead of one per small page. Call it right after allocating,
+// before the block is written. Blocks below kHugePagesMinBytes are left alone; where the
+// system has no such advice, or refuses it, nothing changes (the block keeps small pages).
+// Contents and the block itself are untouched.
+void adviseHugePages(void* block, std::size_t bytes);
 
 } // namespace qplatform

@@ -13,10 +13,21 @@
 #include "kit/core/vdm_Attribute.h"
 #include "kit/core/vdm_DataFun.h"
 #include "kit/core/vdm_Dataset.h"
+#include "platform/os/qpProcess.h"
 
 static_assert(sizeof(WqVector) == 3 * sizeof(double), "a vector is three packed doubles");
 
 namespace {
+
+// A buffer for a dataset's values (std::malloc, freed with std::free); a large one is
+// advised for huge pages since it is filled whole right away.
+void* MallocValues(std::int64_t n, std::size_t width)
+{
+    const std::size_t bytes = static_cast<std::size_t>(n) * width;
+    void* block = std::malloc(bytes);
+    qplatform::adviseHugePages(block, bytes);
+    return block;
+}
 
 // Names of datasets that hold model data, sets, properties and the like, not results.
 const char* const kNonResultPrefixes[] = {
@@ -81,7 +92,7 @@ int* TakeInts(void* raw, int datatype, std::int64_t n)
 {
     if (IsIntegerType(datatype))
         return static_cast<int*>(raw);
-    int* ints = static_cast<int*>(std::malloc(static_cast<std::size_t>(n) * sizeof(int)));
+    int* ints = static_cast<int*>(MallocValues(n, sizeof(int)));
     if (ints) {
         const double* values = static_cast<const double*>(raw);
         for (std::int64_t i = 0; i < n; ++i)
@@ -282,7 +293,7 @@ void* VdmDataset::readValues() const
     const int at = index();
     if (at < 0)
         return nullptr;
-    void* raw = std::malloc(static_cast<std::size_t>(n) * width);
+    void* raw = MallocValues(n, width);
     if (!raw)
         return nullptr;
     vdm_DataFun* df = m_access->dataFun();
@@ -295,7 +306,7 @@ void* VdmDataset::readValues() const
     }
     if (datatype != SYS_FLOAT)
         return raw;
-    double* values = static_cast<double*>(std::malloc(static_cast<std::size_t>(n) * sizeof(double)));
+    double* values = static_cast<double*>(MallocValues(n, sizeof(double)));
     if (values) {
         const float* floats = static_cast<const float*>(raw);
         for (std::int64_t i = 0; i < n; ++i)
@@ -347,7 +358,7 @@ bool VdmDataset::readRealArray(WqRealArray& values, bool logFailure) const
     const std::int64_t n = length();
     void* raw = n > 0 ? readValues() : nullptr;
     if (raw && IsIntegerType(m_dataset->datatype)) {
-        double* widened = static_cast<double*>(std::malloc(static_cast<std::size_t>(n) * sizeof(double)));
+        double* widened = static_cast<double*>(MallocValues(n, sizeof(double)));
         if (widened) {
             const int* ints = static_cast<const int*>(raw);
             for (std::int64_t i = 0; i < n; ++i)

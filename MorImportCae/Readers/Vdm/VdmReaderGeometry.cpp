@@ -15,6 +15,7 @@
 #include "MorImportCae/Readers/Vdm/VdmDataset.h"
 #include "MorImportCae/Readers/Vdm/VdmReader.h"
 #include "MorImportCae/Readers/Vdm/VdmResultInfo.h"
+#include "platform/os/qpProcess.h"
 
 namespace {
 
@@ -232,9 +233,11 @@ bool VdmReader::getNodes(QelRGeometry& geometry)
             return false;
         }
         double* xyz = new double[3 * n];
+        qplatform::adviseHugePages(xyz, 3 * n * sizeof(double));
         std::memcpy(xyz, coordinates.GetData(), 3 * n * sizeof(double));
         group->SetData(xyz, m_numNodes);
         int* nodeIds = new int[n];
+        qplatform::adviseHugePages(nodeIds, n * sizeof(int));
         std::copy(ids.begin(), ids.end(), nodeIds);
         group->SetIds(nodeIds);
     }
