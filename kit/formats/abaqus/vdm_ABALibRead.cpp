@@ -64,6 +64,17 @@ int Next(vdm_ABALib* lib, int* words, int* key)
     return 0;
 }
 
+// Whether the header just read (an element header, its location in word 3) fits the values
+// read so far: until a value record counts, each header fixes the location; after that only
+// headers of that location count.
+bool LocationFits(vdm_ABALib* lib, int matched, int& acceptedLoc)
+{
+    const int loc = vdm_ABALib_IntWord(lib, 3);
+    if (matched == 0)
+        acceptedLoc = loc;
+    return loc == acceptedLoc;
+}
+
 // The element header words used by the value layouts.
 struct Header
 {
@@ -229,7 +240,6 @@ int ReadElements(vdm_ABALib* lib, vdm_Dataset* ds, const Var& v, float* data, st
     }
     const int S = v.nvals;
     int matched = 0;
-    bool haveLoc = false;
     int acceptedLoc = 0;
     bool headerAccepted = false; // the current header counts its value records
     bool valid = false;          // ... and they have a place
@@ -247,11 +257,8 @@ int ReadElements(vdm_ABALib* lib, vdm_Dataset* ds, const Var& v, float* data, st
             valid = false;
             if (words < 9)
                 continue;
-            const int loc = vdm_ABALib_IntWord(lib, 3);
-            if (matched > 0 && haveLoc && loc != acceptedLoc)
+            if (!LocationFits(lib, matched, acceptedLoc))
                 continue;
-            haveLoc = true;
-            acceptedLoc = loc;
             headerAccepted = true;
             const int id = vdm_ABALib_IntWord(lib, 0);
             const int point = vdm_ABALib_IntWord(lib, 1);
@@ -292,7 +299,7 @@ int ReadElements(vdm_ABALib* lib, vdm_Dataset* ds, const Var& v, float* data, st
                 vis_GroupNthEntFlag(flags, elem, sect, &num);
                 layer = num - 1;
             }
-            if (loc == kLocElementNodes) {
+            if (acceptedLoc == kLocElementNodes) {
                 if (elem != lastElem)
                     ordinal = 0;
                 else if (point != lastPoint)
@@ -337,7 +344,7 @@ int ReadNodalAveraged(vdm_ABALib* lib, const Var& v, float* data, std::int64_t l
 {
     const int S = v.nvals;
     int matched = 0;
-    bool haveLoc = false, headerAccepted = false, valid = false;
+    bool headerAccepted = false, valid = false;
     int acceptedLoc = 0;
     std::int64_t position = 0;
     Header h;
@@ -351,12 +358,7 @@ int ReadNodalAveraged(vdm_ABALib* lib, const Var& v, float* data, std::int64_t l
             valid = false;
             if (words < 9)
                 continue;
-            const int loc = vdm_ABALib_IntWord(lib, 3);
-            if (matched == 0) {
-                haveLoc = true;
-                acceptedLoc = loc;
-            }
-            if (!haveLoc || loc != acceptedLoc)
+            if (!LocationFits(lib, matched, acceptedLoc))
                 continue;
             headerAccepted = true;
             int node = 0;
@@ -397,7 +399,7 @@ int ReadWholeElement(vdm_ABALib* lib, const Var& v, float* data, std::int64_t le
         return code;
     const int S = v.nvals;
     int matched = 0, acceptedLoc = 0, elem = 0, counter = 0, nodes = 0;
-    bool haveLoc = false, headerAccepted = false;
+    bool headerAccepted = false;
     std::int64_t position = 0;
     int code = 0;
     vdm_ABALibioSetPos(lib->reader, v.pos, v.offset);
@@ -410,12 +412,7 @@ int ReadWholeElement(vdm_ABALib* lib, const Var& v, float* data, std::int64_t le
             elem = 0;
             if (words < 9)
                 continue;
-            const int loc = vdm_ABALib_IntWord(lib, 3);
-            if (matched == 0) {
-                haveLoc = true;
-                acceptedLoc = loc;
-            }
-            if (!haveLoc || loc != acceptedLoc)
+            if (!LocationFits(lib, matched, acceptedLoc))
                 continue;
             headerAccepted = true;
             vis_IdTranIndex(lib->elemids, vdm_ABALib_IntWord(lib, 0), &elem);
