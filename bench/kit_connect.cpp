@@ -16,9 +16,9 @@
 #include <string>
 
 #include "bench/BenchMemory.h"
-#include "kit/core/vsy_Error.h"
-#include "kit/elements/vis_Shape.h"
-#include "kit/model/vis_Connect.h"
+#include "kit/system/vsy_Error.h"
+#include "kit/elements/shapes/vis_Shape.h"
+#include "kit/model/connect/vis_Connect.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "kit/core/vsy_CVect.h"
-#include "kit/core/vsy_Dictionary.h"
-#include "kit/core/vsy_IntHash.h"
-#include "kit/core/vsy_IntVec.h"
-#include "kit/core/vsy_List.h"
+#include "kit/containers/vsy_CVect.h"
+#include "kit/containers/vsy_Dictionary.h"
+#include "kit/containers/vsy_IntHash.h"
+#include "kit/containers/vsy_IntVec.h"
+#include "kit/containers/vsy_List.h"
 
 namespace {
 

@@ -41,8 +41,8 @@
 #include "MorImportCae/DataSourceCae_p.h"
 #include "MorImportCae/Readers/tests/KitReaderTestSupport.h"
 #include "bench/BenchMemory.h"
-#include "kit/elements/vis_Shape.h"
-#include "kit/model/vis_Connect.h"
+#include "kit/elements/shapes/vis_Shape.h"
+#include "kit/model/connect/vis_Connect.h"
 
 // The entry of Quendor/main.cpp.
 int quendorMain(int argc, char** argv);

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "kit/core/vdm_Attribute.h"
-#include "kit/core/vdm_Dataset.h"
-#include "kit/core/vdm_Library.h"
+#include "kit/datasets/vdm_Attribute.h"
+#include "kit/datasets/vdm_Dataset.h"
+#include "kit/datasets/vdm_Library.h"
 
 namespace {
 

@@ -17,14 +17,14 @@
 #include <string>
 
 #include "bench/BenchMemory.h"
-#include "kit/core/vdm_DataFun.h"
-#include "kit/core/vdm_Dataset.h"
-#include "kit/core/vdm_Library.h"
-#include "kit/core/vsy_Error.h"
-#include "kit/elements/vis_Shape.h"
-#include "kit/model/vdm_LMan.h"
-#include "kit/model/vis_Connect.h"
-#include "kit/model/vis_Model.h"
+#include "kit/datasets/vdm_DataFun.h"
+#include "kit/datasets/vdm_Dataset.h"
+#include "kit/datasets/vdm_Library.h"
+#include "kit/system/vsy_Error.h"
+#include "kit/elements/shapes/vis_Shape.h"
+#include "kit/manager/vdm_LMan.h"
+#include "kit/model/connect/vis_Connect.h"
+#include "kit/model/objects/vis_Model.h"
 
 namespace {
 

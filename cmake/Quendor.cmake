@@ -29,9 +29,10 @@ endfunction()
 #                [TEST_SUPPORT files...])
 #   The library of a layout folder: every .cpp in the folder itself and in the sub-folders
 #   named by SUBDIRS (a large folder is split by subsystem, still one library), and, when
-#   <folder>/tests holds .cpp files, its test executable NAME_tests. TEST_SUPPORT names
-#   files of tests/ that other test executables share (fixtures, test libraries): they are
-#   built once as the library NAME_testsupport, which NAME_tests and the others link.
+#   <folder>/tests (or its sub-folders named as the SUBDIRS) holds .cpp files, its test
+#   executable NAME_tests. TEST_SUPPORT names files of tests/ that other test executables
+#   share (fixtures, test libraries): they are built once as the library
+#   NAME_testsupport, which NAME_tests and the others link.
 function(quendor_folder name)
   cmake_parse_arguments(Q "" "" "SUBDIRS;DEPS;TEST_DEPS;TEST_SUPPORT" ${ARGN})
   set(globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -49,7 +50,12 @@ function(quendor_folder name)
   else()
     quendor_library(${name} SOURCES ${srcs} DEPS ${Q_DEPS})
   endif()
-  file(GLOB tsrcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  # Tests follow the folder's split: tests/<sub>/ holds the tests of <sub>/.
+  set(tglobs ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  foreach(sub IN LISTS Q_SUBDIRS)
+    list(APPEND tglobs ${CMAKE_CURRENT_SOURCE_DIR}/tests/${sub}/*.cpp)
+  endforeach()
+  file(GLOB tsrcs CONFIGURE_DEPENDS ${tglobs})
   if(Q_TEST_SUPPORT)
     set(support)
     foreach(file IN LISTS Q_TEST_SUPPORT)

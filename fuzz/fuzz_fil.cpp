@@ -3,8 +3,8 @@
 // reads on from there.
 #include "fuzz/FuzzSupport.h"
 
-#include "kit/core/vsy_Error.h"
-#include "kit/formats/abaqus/vdm_ABALibio.h"
+#include "kit/system/vsy_Error.h"
+#include "kit/formats/abaqus/results/vdm_ABALibio.h"
 
 #include <cstdint>
 #include <vector>

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "kit/core/vdm_Attribute.h"
-#include "kit/core/vsy_Error.h"
-#include "kit/core/vsy_System.h"
-#include "kit/model/vis_Connect.h"
+#include "kit/datasets/vdm_Attribute.h"
+#include "kit/system/vsy_Error.h"
+#include "kit/system/vsy_System.h"
+#include "kit/model/connect/vis_Connect.h"
 
 namespace {
 

@@ -29,9 +29,9 @@
 #include <string>
 #include <vector>
 
-#include "kit/core/vdm_DataFun.h"
-#include "kit/core/vdm_Dataset.h"
-#include "kit/core/vdm_Library.h"
+#include "kit/datasets/vdm_DataFun.h"
+#include "kit/datasets/vdm_Dataset.h"
+#include "kit/datasets/vdm_Library.h"
 
 struct vis_Connect;
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "kit/elements/vis_Shape.h"
+#include "kit/elements/shapes/vis_Shape.h"
 
 namespace {
 

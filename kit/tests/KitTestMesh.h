@@ -14,7 +14,7 @@
 // mesh, so a mesh lives inside the test body.
 #include <vector>
 
-#include "kit/model/vis_GridFun.h"
+#include "kit/model/connect/vis_GridFun.h"
 
 class KitTestMesh
 {

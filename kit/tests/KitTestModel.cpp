@@ -3,19 +3,19 @@
 #include <cstring>
 #include <string>
 
-#include "kit/core/vdm_Dataset.h"
-#include "kit/core/vdm_Library.h"
-#include "kit/core/vdm_LibraryDef.h"
-#include "kit/core/vsy_IntHash.h"
-#include "kit/core/vsy_System.h"
-#include "kit/model/vdm_DatasetReadModel.h"
-#include "kit/model/vis_Connect.h"
-#include "kit/model/vis_CoordSys.h"
-#include "kit/model/vis_GProp.h"
-#include "kit/model/vis_IdTran.h"
-#include "kit/model/vis_Object.h"
-#include "kit/model/vis_UProp.h"
-#include "kit/model/vis_Units.h"
+#include "kit/datasets/vdm_Dataset.h"
+#include "kit/datasets/vdm_Library.h"
+#include "kit/datasets/vdm_LibraryDef.h"
+#include "kit/containers/vsy_IntHash.h"
+#include "kit/system/vsy_System.h"
+#include "kit/manager/vdm_DatasetReadModel.h"
+#include "kit/model/connect/vis_Connect.h"
+#include "kit/model/objects/vis_CoordSys.h"
+#include "kit/model/objects/vis_GProp.h"
+#include "kit/model/connect/vis_IdTran.h"
+#include "kit/model/objects/vis_Object.h"
+#include "kit/model/objects/vis_UProp.h"
+#include "kit/model/objects/vis_Units.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/core/vsy_Error.h"
+#include "kit/system/vsy_Error.h"
 
 struct KitReport
 {

@@ -9,8 +9,8 @@
 #include "LibUnstructGrid/database/WqODataManager.h"
 #include "MorImportCae/DataSourceCae_p.h"
 #include "MorImportCae/Readers/tests/KitReaderTestSupport.h"
-#include "kit/elements/vis_Shape.h"
-#include "kit/model/vis_Connect.h"
+#include "kit/elements/shapes/vis_Shape.h"
+#include "kit/model/connect/vis_Connect.h"
 
 #include <gtest/gtest.h>
 

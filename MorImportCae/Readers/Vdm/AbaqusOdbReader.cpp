@@ -5,8 +5,8 @@
 #include "LibUnstructGrid/base/WqProgress.h"
 #include "LibUnstructGrid/storage/WqOArray.h"
 #include "LibUnstructGrid/storage/WqOFile.h"
-#include "kit/core/vdm_DataFun.h"
-#include "kit/formats/abaqus/vdm_ABALib.h"
+#include "kit/datasets/vdm_DataFun.h"
+#include "kit/formats/abaqus/results/vdm_ABALib.h"
 #include "platform/odbapi/odbLibraries.h"
 
 namespace {

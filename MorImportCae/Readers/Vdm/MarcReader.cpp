@@ -2,7 +2,7 @@
 
 #include "LibCore/gznLogManager.h"
 #include "LibUnstructGrid/storage/WqOArray.h"
-#include "kit/core/vdm_DataFun.h"
+#include "kit/datasets/vdm_DataFun.h"
 
 #include <new>
 

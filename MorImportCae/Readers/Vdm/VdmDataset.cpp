@@ -10,9 +10,9 @@
 #include "LibUnstructGrid/storage/WqOArray.h"
 #include "MorImportCae/Readers/Vdm/VdmAccess.h"
 #include "MorImportCae/Readers/Vdm/VdmStateLoader.h"
-#include "kit/core/vdm_Attribute.h"
-#include "kit/core/vdm_DataFun.h"
-#include "kit/core/vdm_Dataset.h"
+#include "kit/datasets/vdm_Attribute.h"
+#include "kit/datasets/vdm_DataFun.h"
+#include "kit/datasets/vdm_Dataset.h"
 #include "platform/os/qpProcess.h"
 
 static_assert(sizeof(WqVector) == 3 * sizeof(double), "a vector is three packed doubles");

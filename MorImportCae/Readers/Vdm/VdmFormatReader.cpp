@@ -8,8 +8,8 @@
 #include "MorImportCae/Readers/Vdm/MarcReader.h"
 #include "MorImportCae/Readers/Vdm/VdmFileTests.h"
 #include "MorImportCae/Readers/Vdm/VdmFormatReaders.h"
-#include "kit/core/vdm_DataFun.h"
-#include "kit/formats/abaqus/vdm_ABALib.h"
+#include "kit/datasets/vdm_DataFun.h"
+#include "kit/formats/abaqus/results/vdm_ABALib.h"
 
 #include <new>
 

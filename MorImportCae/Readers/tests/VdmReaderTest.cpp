@@ -19,9 +19,9 @@
 #include "MorImportCae/Readers/Vdm/VdmReader.h"
 #include "MorImportCae/Readers/Vdm/VdmResultInfo.h"
 #include "MorImportCae/Readers/tests/KitReaderTestSupport.h"
-#include "kit/core/vdm_Dataset.h"
-#include "kit/elements/vis_Shape.h"
-#include "kit/model/vis_Connect.h"
+#include "kit/datasets/vdm_Dataset.h"
+#include "kit/elements/shapes/vis_Shape.h"
+#include "kit/model/connect/vis_Connect.h"
 #include "kit/tests/KitTestLibrary.h"
 #include "kit/tests/KitTestSupport.h"
 

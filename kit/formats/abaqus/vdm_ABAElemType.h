@@ -1,6 +1,6 @@
 #pragma once
 // Abaqus element types. One constant table of 215 rows classifies every element type name
-// that the Abaqus libraries know: its kit topology (kit/elements/vis_Shape.h), its element
+// that the Abaqus libraries know: its kit topology (kit/elements/shapes/vis_Shape.h), its element
 // class, specialisation, two-dimensional form, node-order variant (vdm_ConnMap, format codes
 // 8, 9 and 13), element-system code and physics family. The row index is what the libraries
 // store with every element (element association 8), so the order of the rows is part of
@@ -13,7 +13,7 @@
 // other way, from a kit topology and class to a type name (vdm_ABALib_ElemTypeName).
 
 // Element association types the Abaqus libraries write beside the kit's own
-// (kit/model/vis_Connect.h: 0 class, 3 part, 4 system, 10 user id).
+// (kit/model/connect/vis_Connect.h: 0 class, 3 part, 4 system, 10 user id).
 enum {
     VDM_ABA_ASSOC_EXTTYPE = 8,   // row index of the element-type table
     VDM_ABA_ASSOC_FEASPEC = 12,  // the row's specialisation

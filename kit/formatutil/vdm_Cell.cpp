@@ -1,0 +1,162 @@
+#include "kit/formatutil/vdm_Cell.h"
+
+#include <climits>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+enum { kCollecting = 0, kPolygon = 8, kPolyhedron = 9, kStateByte = 6, kDistinctByte = 7, kFaces = 6 };
+
+int Length(const unsigned char* cell)
+{
+    std::int32_t length;
+    std::memcpy(&length, cell, sizeof length);
+    return length;
+}
+
+void SetLength(unsigned char* cell, long long length)
+{
+    const std::int32_t value = length > INT_MAX ? INT_MAX : static_cast<std::int32_t>(length);
+    std::memcpy(cell, &value, sizeof value);
+}
+
+// The cell's stream as a polyhedron: the new face and every face recorded so far.
+void MakePolyhedron(unsigned char* cell, int n)
+{
+    long long length = static_cast<long long>(n) + 1;
+    for (int k = 0; k < kFaces && cell[k] != 0; ++k)
+        length += cell[k] + 1;
+    SetLength(cell, length);
+    cell[kStateByte] = kPolyhedron;
+}
+
+bool Contains(const int* ids, int n, int id)
+{
+    for (int i = 0; i < n; ++i)
+        if (ids[i] == id)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void vdm_CellAddFace(int* store, unsigned char* cells, int c, int n, const int* ids)
+{
+    if (c < 1 || n <= 0)
+        return;
+    unsigned char* cell = cells + static_cast<std::int64_t>(c - 1) * VDM_CELL_RECORD;
+    int* nodes = store + static_cast<std::int64_t>(c - 1) * VDM_CELL_STORE;
+    if (cell[kStateByte] == kPolyhedron) {
+        SetLength(cell, static_cast<long long>(Length(cell)) + n + 1);
+        return;
+    }
+    if (cell[kStateByte] == kPolygon) {
+        SetLength(cell, static_cast<long long>(Length(cell)) + 1);
+        return;
+    }
+    if (n == 2) {
+        SetLength(cell, 1);
+        cell[kStateByte] = kPolygon;
+        return;
+    }
+    if (n != 3 && n != 4) {
+        MakePolyhedron(cell, n);
+        return;
+    }
+
+    int faces = 0, triangles = 0, quadrilaterals = 0, stored = 0;
+    while (faces < kFaces && cell[faces] != 0) {
+        triangles += cell[faces] == 3;
+        quadrilaterals += cell[faces] == 4;
+        ++faces;
+    }
+    if (faces == kFaces) {
+        MakePolyhedron(cell, n);
+        return;
+    }
+    // The first five faces are in the store, one after the other.
+    for (int k = 0; k < faces; ++k) {
+        const int m = cell[k];
+        int shared = 0;
+        for (int i = 0; i < n; ++i)
+            shared += Contains(nodes + stored, m, ids[i]);
+        if (shared >= 3) {
+            MakePolyhedron(cell, n);
+            return;
+        }
+        stored += m;
+    }
+    for (int i = 1; i < n; ++i) {
+        if (Contains(ids, i, ids[i])) {
+            MakePolyhedron(cell, n);
+            return;
+        }
+    }
+    int distinct = cell[kDistinctByte];
+    for (int i = 0; i < n; ++i)
+        distinct += !Contains(nodes, stored, ids[i]);
+    if (distinct > 8 || (n == 3 && triangles == 4) || (n == 4 && quadrilaterals == 6)) {
+        MakePolyhedron(cell, n);
+        return;
+    }
+    cell[kDistinctByte] = static_cast<unsigned char>(distinct);
+    cell[faces] = static_cast<unsigned char>(n);
+    if (faces < kFaces - 1)
+        std::memcpy(nodes + stored, ids, static_cast<std::size_t>(n) * sizeof(int));
+}
+
+void vdm_CellInq(const unsigned char* cells, int c, int* shape, int* length)
+{
+    const unsigned char* cell = cells + static_cast<std::int64_t>(c - 1) * VDM_CELL_RECORD;
+    *shape = cell[kStateByte];
+    *length = Length(cell);
+}
+
+void vdm_CellFinish(int* store, unsigned char* cells, int n)
+{
+    for (int c = 1; c <= n; ++c) {
+        unsigned char* cell = cells + static_cast<std::int64_t>(c - 1) * VDM_CELL_RECORD;
+        const int* nodes = store + static_cast<std::int64_t>(c - 1) * VDM_CELL_STORE;
+        const int state = cell[kStateByte];
+        if (state == kPolyhedron)
+            continue;
+        if (state == kPolygon) {
+            const int edges = Length(cell);
+            if (edges == 3 || edges == 4) {
+                cell[kStateByte] = static_cast<unsigned char>(edges == 3 ? 2 : 3);
+                SetLength(cell, 0);
+            } else {
+                SetLength(cell, static_cast<long long>(edges) + 1);
+            }
+            continue;
+        }
+        int faces = 0, triangles = 0, quadrilaterals = 0;
+        long long length = 0;
+        const int* tri[2] = {nullptr, nullptr};
+        int stored = 0;
+        while (faces < kFaces && cell[faces] != 0) {
+            const int m = cell[faces];
+            if (m == 3 && triangles < 2 && faces < kFaces - 1)
+                tri[triangles] = nodes + stored;
+            triangles += m == 3;
+            quadrilaterals += m == 4;
+            length += m + 1;
+            stored += m;
+            ++faces;
+        }
+        const int distinct = cell[kDistinctByte];
+        int shape = kPolyhedron;
+        if (triangles == 4 && quadrilaterals == 0 && distinct == 4)
+            shape = 4;
+        else if (triangles == 4 && quadrilaterals == 1 && distinct == 5)
+            shape = 5;
+        else if (triangles == 2 && quadrilaterals == 3 && distinct == 6 && tri[0] && tri[1] &&
+                 !Contains(tri[1], 3, tri[0][0]) && !Contains(tri[1], 3, tri[0][1]) && !Contains(tri[1], 3, tri[0][2]))
+            shape = 6;
+        else if (triangles == 0 && quadrilaterals == 6 && distinct == 8)
+            shape = 7;
+        cell[kStateByte] = static_cast<unsigned char>(shape);
+        SetLength(cell, shape == kPolyhedron ? length : 0);
+    }
+}
