@@ -32,6 +32,21 @@ std::int64_t Stride(int nbytes)
     return (static_cast<std::int64_t>(nbytes) - 1) / 8 * 8 + 8 + kPieceHeader;
 }
 
+// Forgets the blocks (already freed or never made), the pieces and the iterator; the
+// block size starts again.
+void Forget(vsy_Concat* concat)
+{
+    concat->first = nullptr;
+    concat->last = nullptr;
+    concat->numblocks = 0;
+    concat->capacity = 0;
+    concat->numpieces = 0;
+    concat->lastdata = nullptr;
+    concat->blocksize = concat->initsize;
+    concat->iterblock = nullptr;
+    concat->iteroffset = -1;
+}
+
 } // namespace
 
 vsy_Concat* vsy_ConcatBegin()
@@ -48,18 +63,10 @@ void vsy_Concat_Construct(vsy_Concat* concat)
         return;
     }
     concat->ierr = 0;
-    concat->first = nullptr;
-    concat->last = nullptr;
-    concat->numblocks = 0;
-    concat->capacity = 0;
-    concat->numpieces = 0;
-    concat->lastdata = nullptr;
     concat->initsize = kInitialBlockSize;
-    concat->blocksize = kInitialBlockSize;
     concat->failed = 0;
     concat->header = 1;
-    concat->iterblock = nullptr;
-    concat->iteroffset = -1;
+    Forget(concat);
 }
 
 void vsy_Concat_Destruct(vsy_Concat* concat)
@@ -70,15 +77,7 @@ void vsy_Concat_Destruct(vsy_Concat* concat)
         vsy_Free(block);
         block = next;
     }
-    concat->first = nullptr;
-    concat->last = nullptr;
-    concat->numblocks = 0;
-    concat->capacity = 0;
-    concat->numpieces = 0;
-    concat->lastdata = nullptr;
-    concat->blocksize = concat->initsize;
-    concat->iterblock = nullptr;
-    concat->iteroffset = -1;
+    Forget(concat);
 }
 
 void vsy_ConcatEnd(vsy_Concat* concat)
