@@ -7,8 +7,8 @@ namespace vis_fun {
 
 namespace {
 
-// 27/16 of the cubic line's inner functions; single precision carries the value one unit
-// in the last place below it, as stored results of the single-precision functions have it.
+// 27/16 of the cubic line's inner functions. Single precision carries the value one unit in
+// the last place below it, so that its values match the established single-precision ones.
 template <typename T>
 T Factor27();
 template <>
@@ -122,7 +122,8 @@ void CubicSimplexEdges(int dims, int corners, int edges, const int (*ends)[2], c
         const int a = ends[e][0], b = ends[e][1];
         const T La = L[a], Lb = L[b];
         for (int side = 0; side < 2; ++side) {
-            // The node nearer corner `near` vanishes at 2/3 of the way from it.
+            // The node nearer corner nearC: 4.5 La Lb (2 - 3 Lf), Lf the far corner's
+            // coordinate, which vanishes at the edge's other node (Lf = 2/3).
             const int nearC = side == 0 ? a : b, farC = side == 0 ? b : a;
             const T Lf = side == 0 ? Lb : La;
             const int node = corners + 2 * e + side;
@@ -211,11 +212,12 @@ void QuadLinear(const T* p, T* N, T* D)
 template <typename T>
 void Quad8(const T* p, T* N, T* D)
 {
-    const T r = p[0], s = p[1], h = T(0.5), q = T(0.25);
+    const T r = p[0], s = p[1], h = T(0.5), q = T(0.25), third = T(1) / T(3);
     for (int i = 0; i < 8; ++i) {
-        const T ri = static_cast<T>(vis_Quad8Nodes[i][0]), si = static_cast<T>(vis_Quad8Nodes[i][1]);
+        const signed char* node = vis_Quad8Nodes[i];
+        const T ri = vis_TableCoord<T>(node[0], third), si = vis_TableCoord<T>(node[1], third);
         const T a = 1 + r * ri, b = 1 + s * si;
-        switch (static_cast<int>(vis_Quad8Nodes[i][2])) {
+        switch (node[2]) {
         case 0:
             Put2<T>(N, D, i, a * b * (r * ri + s * si - 1) * q, ri * b * (2 * r * ri + s * si) * q,
                     si * a * (r * ri + 2 * s * si) * q);
@@ -233,11 +235,12 @@ void Quad8(const T* p, T* N, T* D)
 template <typename T>
 void Quad12(const T* p, T* N, T* D)
 {
-    const T r = p[0], s = p[1], c32 = T(1) / T(32), e32 = T(9) / T(32);
+    const T r = p[0], s = p[1], c32 = T(1) / T(32), e32 = T(9) / T(32), third = T(1) / T(3);
     for (int i = 0; i < 12; ++i) {
-        const T ri = static_cast<T>(vis_Quad12Nodes[i][0]), si = static_cast<T>(vis_Quad12Nodes[i][1]);
+        const signed char* node = vis_Quad12Nodes[i];
+        const T ri = vis_TableCoord<T>(node[0], third), si = vis_TableCoord<T>(node[1], third);
         const T a = 1 + r * ri, b = 1 + s * si;
-        switch (static_cast<int>(vis_Quad12Nodes[i][2])) {
+        switch (node[2]) {
         case 0: {
             const T g = 9 * (r * r + s * s) - 10;
             Put2<T>(N, D, i, a * b * g * c32, (ri * b * g + a * b * 18 * r) * c32, (si * a * g + a * b * 18 * s) * c32);

@@ -7,7 +7,7 @@ namespace vis_fun {
 
 namespace {
 
-// Area coordinates of the wedge's triangle and their gradients in (r, s).
+// Area coordinates of the wedge's triangle, and their gradients in (r, s).
 template <typename T>
 void Area(const T* p, T L[3])
 {
@@ -28,17 +28,31 @@ void Layers(int nf, const T* f, const T* df, int nb, const T* B, const T* dB, T*
             Put3<T>(N, D, node++, f[m] * B[l], df[2 * m] * B[l], df[2 * m + 1] * B[l], f[m] * dB[l]);
 }
 
+// The cubic hexahedron's 1/3. Single precision keeps 0.333333 rounded to float (not the
+// float nearest 1/3), so that its values match the established single-precision ones.
 template <typename T>
-const T (*Hex32Nodes())[4];
+T Hex32Third();
 template <>
-const float (*Hex32Nodes<float>())[4]
+float Hex32Third<float>()
 {
-    return vis_Hex32Nodesfv;
+    return 0.333333f;
 }
 template <>
-const double (*Hex32Nodes<double>())[4]
+double Hex32Third<double>()
 {
-    return vis_Hex32Nodesdv;
+    return 1.0 / 3.0;
+}
+
+// A flat serendipity element of maxi 2..4 (its three functions and node counts by maxi)
+// in k = 1..4 layers.
+template <typename T, int Max>
+void LayeredFlat(void (*const flat[3])(const T*, T*, T*), const int counts[3], int maxi, int k, const T* p, T* N,
+                 T* D)
+{
+    T f[Max], df[2 * Max], B[4], dB[4];
+    flat[maxi - 2](p, f, df);
+    Lagrange1D<T>(k, p[2], B, dB);
+    Layers<T>(counts[maxi - 2], f, df, k, B, dB, N, D);
 }
 
 } // namespace
@@ -117,19 +131,9 @@ void Wed24(const T* p, T* N, T* D)
 template <typename T>
 void WedLayered(int maxi, int k, const T* p, T* N, T* D)
 {
-    T f[9], df[18], B[4], dB[4];
-    int nf = 3;
-    if (maxi == 3) {
-        Tri6<T>(p, f, df);
-        nf = 6;
-    } else if (maxi == 4) {
-        Tri9<T>(p, f, df);
-        nf = 9;
-    } else {
-        TriLinear<T>(p, f, df);
-    }
-    Lagrange1D<T>(k, p[2], B, dB);
-    Layers<T>(nf, f, df, k, B, dB, N, D);
+    static void (*const flat[3])(const T*, T*, T*) = {TriLinear<T>, Tri6<T>, Tri9<T>};
+    static const int counts[3] = {3, 6, 9};
+    LayeredFlat<T, 9>(flat, counts, maxi, k, p, N, D);
 }
 
 template <typename T>
@@ -158,13 +162,14 @@ void HexLinear(const T* p, T* N, T* D)
 template <typename T>
 void Hex20(const T* p, T* N, T* D)
 {
-    const T r = p[0], s = p[1], t = p[2], e = T(0.125), q = T(0.25);
+    const T r = p[0], s = p[1], t = p[2], e = T(0.125), q = T(0.25), third = T(1) / T(3);
     for (int i = 0; i < 20; ++i) {
-        const T ri = static_cast<T>(vis_Hex20Nodes[i][0]), si = static_cast<T>(vis_Hex20Nodes[i][1]),
-                ti = static_cast<T>(vis_Hex20Nodes[i][2]);
+        const signed char* node = vis_Hex20Nodes[i];
+        const T ri = vis_TableCoord<T>(node[0], third), si = vis_TableCoord<T>(node[1], third),
+                ti = vis_TableCoord<T>(node[2], third);
         const T rr = r * ri, ss = s * si, tt = t * ti;
         const T a = 1 + rr, b = 1 + ss, c = 1 + tt;
-        switch (static_cast<int>(vis_Hex20Nodes[i][3])) {
+        switch (node[3]) {
         case 0:
             Put3<T>(N, D, i, a * b * c * (rr + ss + tt - 2) * e, ri * b * c * (2 * rr + ss + tt - 1) * e,
                     si * a * c * (rr + 2 * ss + tt - 1) * e, ti * a * b * (rr + ss + 2 * tt - 1) * e);
@@ -188,13 +193,14 @@ void Hex20(const T* p, T* N, T* D)
 template <typename T>
 void Hex32(const T* p, T* N, T* D)
 {
-    const T(*nodes)[4] = Hex32Nodes<T>();
-    const T r = p[0], s = p[1], t = p[2], c64 = T(1) / T(64), e64 = T(9) / T(64);
+    const T r = p[0], s = p[1], t = p[2], c64 = T(1) / T(64), e64 = T(9) / T(64), third = Hex32Third<T>();
     const T g = 9 * (r * r + s * s + t * t) - 19;
     for (int i = 0; i < 32; ++i) {
-        const T ri = nodes[i][0], si = nodes[i][1], ti = nodes[i][2];
+        const signed char* node = vis_Hex32Nodes[i];
+        const T ri = vis_TableCoord<T>(node[0], third), si = vis_TableCoord<T>(node[1], third),
+                ti = vis_TableCoord<T>(node[2], third);
         const T a = 1 + r * ri, b = 1 + s * si, c = 1 + t * ti;
-        switch (static_cast<int>(nodes[i][3])) {
+        switch (node[3]) {
         case 0:
             Put3<T>(N, D, i, a * b * c * g * c64, (ri * b * c * g + a * b * c * 18 * r) * c64,
                     (si * a * c * g + a * b * c * 18 * s) * c64, (ti * a * b * g + a * b * c * 18 * t) * c64);
@@ -224,19 +230,9 @@ void Hex32(const T* p, T* N, T* D)
 template <typename T>
 void HexLayered(int maxi, int k, const T* p, T* N, T* D)
 {
-    T f[12], df[24], B[4], dB[4];
-    int nf = 4;
-    if (maxi == 3) {
-        Quad8<T>(p, f, df);
-        nf = 8;
-    } else if (maxi == 4) {
-        Quad12<T>(p, f, df);
-        nf = 12;
-    } else {
-        QuadLinear<T>(p, f, df);
-    }
-    Lagrange1D<T>(k, p[2], B, dB);
-    Layers<T>(nf, f, df, k, B, dB, N, D);
+    static void (*const flat[3])(const T*, T*, T*) = {QuadLinear<T>, Quad8<T>, Quad12<T>};
+    static const int counts[3] = {4, 8, 12};
+    LayeredFlat<T, 12>(flat, counts, maxi, k, p, N, D);
 }
 
 template <typename T>

@@ -363,30 +363,32 @@ TEST(KitShapeFunTest, SurfaceValues)
 
 TEST(KitShapeFunTest, SerendipityTables)
 {
-    // The transcribed node tables hold the element's own node coordinates.
+    // The transcribed node tables hold the element's own node coordinates (in thirds) and
+    // the direction of the edge a node lies on.
     EXPECT_EQ(sizeof(vis_Quad8Nodes) / sizeof(vis_Quad8Nodes[0]), 8u);
     EXPECT_EQ(sizeof(vis_Quad12Nodes) / sizeof(vis_Quad12Nodes[0]), 12u);
     EXPECT_EQ(sizeof(vis_Hex20Nodes) / sizeof(vis_Hex20Nodes[0]), 20u);
-    EXPECT_EQ(sizeof(vis_Hex32Nodesdv) / sizeof(vis_Hex32Nodesdv[0]), 32u);
-    EXPECT_EQ(sizeof(vis_Hex32Nodesfv) / sizeof(vis_Hex32Nodesfv[0]), 32u);
+    EXPECT_EQ(sizeof(vis_Hex32Nodes) / sizeof(vis_Hex32Nodes[0]), 32u);
     struct Table
     {
         Form form;
         int rows, cols;
-        const double* data;
+        const signed char* data;
     };
     const Table tables[] = {{{Quad, 3, 0, 0}, 8, 3, &vis_Quad8Nodes[0][0]},
                             {{Quad, 4, 0, 0}, 12, 3, &vis_Quad12Nodes[0][0]},
                             {{Hex, 3, 0, 0}, 20, 4, &vis_Hex20Nodes[0][0]},
-                            {{Hex, 4, 0, 0}, 32, 4, &vis_Hex32Nodesdv[0][0]}};
+                            {{Hex, 4, 0, 0}, 32, 4, &vis_Hex32Nodes[0][0]}};
     for (const Table& t : tables) {
         std::vector<double> nat(3 * t.rows);
         NatCoords(t.form, nat.data());
         for (int i = 0; i < t.rows; ++i) {
             int edgeDirs = 0, kind = 0;
             for (int d = 0; d < t.cols - 1; ++d) {
-                EXPECT_NEAR(t.data[t.cols * i + d], nat[3 * i + d], 1e-15) << Name(t.form) << " row " << i;
-                if (std::fabs(t.data[t.cols * i + d]) != 1) {
+                const int thirds = t.data[t.cols * i + d];
+                EXPECT_NEAR(thirds / 3.0, nat[3 * i + d], 1e-15) << Name(t.form) << " row " << i;
+                EXPECT_EQ(vis_TableCoord<double>(thirds, 1.0 / 3), thirds / 3.0);
+                if (thirds != 3 && thirds != -3) {
                     ++edgeDirs;
                     kind = d + 1;
                 }
@@ -395,10 +397,18 @@ TEST(KitShapeFunTest, SerendipityTables)
             EXPECT_EQ(t.data[t.cols * i + t.cols - 1], kind) << Name(t.form) << " row " << i;
         }
     }
-    // Single precision keeps 0.333333 in the cubic hexahedron's table.
-    EXPECT_EQ(vis_Hex32Nodesfv[8][0], -0.333333f);
-    EXPECT_EQ(static_cast<double>(vis_Hex32Nodesfv[31][2]), 0.33333298563957214);
-    EXPECT_EQ(vis_Hex32Nodesfv[31][3], 3.0f);
+    EXPECT_EQ(vis_Hex32Nodes[8][0], -1);
+    EXPECT_EQ(vis_Hex32Nodes[31][2], 1);
+    EXPECT_EQ(vis_Hex32Nodes[31][3], 3);
+    // Single precision keeps 0.333333 in the cubic hexahedron: the function of its edge node
+    // (-1/3, -1, -1) at (1/2, -1, -1) is (9/64)(3/4)(1 - 4.5 * 0.333333)(2)(2), some ten
+    // units in the last place away from the value with 1/3.
+    const float at[3] = {0.5f, -1, -1};
+    float N[32];
+    ASSERT_EQ(vis_ShapeFun3Dfv(1, Hex, 4, 0, 0, at, N, nullptr), 32);
+    const double kept = 0.421875 * (1 - 4.5 * static_cast<double>(0.333333f));
+    EXPECT_NEAR(N[8], kept, 1e-7);
+    EXPECT_GT(std::fabs(N[8] + 0.2109375), 5e-7);
     // The 21-node pyramid's layer map.
     const int pyr[21] = {0, 1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 17, 19, 14, 16, 18, 20, 4};
     for (int i = 0; i < 21; ++i)
@@ -592,8 +602,8 @@ TEST(KitShapeFunTest, MaskedElements)
     for (int i = 0, node = 0; i < 20; ++i) {
         if (i == 8)
             continue;
-        const double* at = vis_Hex20Nodes[i];
-        const std::vector<double> v = Values3(Hex, 3, kM, 0, at[0], at[1], at[2]);
+        const signed char* at = vis_Hex20Nodes[i];
+        const std::vector<double> v = Values3(Hex, 3, kM, 0, at[0] / 3.0, at[1] / 3.0, at[2] / 3.0);
         ASSERT_EQ(v.size(), 19u);
         for (int k = 0; k < 19; ++k)
             EXPECT_NEAR(v[k], k == node ? 1 : 0, 1e-15);
@@ -629,9 +639,10 @@ TEST(KitShapeFunTest, MaskedElements)
 
 TEST(KitShapeFunTest, AllEdgesMaskedGiveTheLinearForm)
 {
-    const Form quadratic[][2] = {{{Tri, 3, 0x7 * kM, 0}, {Tri, 0, 0, 0}},     {{Quad, 3, 0xF * kM, 0}, {Quad, 0, 0, 0}},
-                                 {{Tet, 3, 0x3F * kM, 0}, {Tet, 0, 0, 0}},    {{Pyr, 3, 0xFF * kM, 0}, {Pyr, 0, 0, 0}},
-                                 {{Wed, 3, 0x1FF * kM, 0}, {Wed, 0, 0, 0}},   {{Hex, 3, 0xFFF * kM, 0}, {Hex, 0, 0, 0}}};
+    // Each quadratic serendipity form with every edge masked, and its linear form.
+    const Form quadratic[][2] = {{{Tri, 3, 0x7 * kM, 0}, {Tri, 0, 0, 0}},   {{Quad, 3, 0xF * kM, 0}, {Quad, 0, 0, 0}},
+                                 {{Tet, 3, 0x3F * kM, 0}, {Tet, 0, 0, 0}},  {{Pyr, 3, 0xFF * kM, 0}, {Pyr, 0, 0, 0}},
+                                 {{Wed, 3, 0x1FF * kM, 0}, {Wed, 0, 0, 0}}, {{Hex, 3, 0xFFF * kM, 0}, {Hex, 0, 0, 0}}};
     std::mt19937 rng(7);
     for (const auto& pair : quadratic) {
         SCOPED_TRACE(Name(pair[0]));

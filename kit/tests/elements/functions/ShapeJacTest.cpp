@@ -73,28 +73,29 @@ TEST(KitShapeJacTest, Examples)
     const double centre[2] = {0, 0};
     double dq[8];
     ASSERT_EQ(vis_ShapeFun2Ddv(2, Quad, 0, 0, centre, nullptr, dq), 4);
+    struct Surface
     {
-        const double x[12] = {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0};
+        double x[12];
+        std::vector<double> rows;
+        double det;
+        std::vector<double> inv;
+    };
+    const Surface surfaces[] = {{{-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0}, {1, 0, 0, 0, 1, 0}, 1, {1, 0, 0, 1, 0, 0}},
+                                {{0, 0, 0, 4, 0, 0, 4, 2, 0, 0, 2, 0}, {2, 0, 0, 0, 1, 0}, 2, {0.5, 0, 0, 1, 0, 0}}};
+    for (const Surface& s : surfaces) {
         double rows[6], inv[6], det = 0;
-        vis_ShapeJacSurfdv(4, dq, x, rows);
-        ExpectNear(rows, {1, 0, 0, 0, 1, 0}, 0, "rows");
+        float rowsf[6], invf[6], detf = 0;
+        vis_ShapeJacSurfdv(4, dq, s.x, rows);
+        ExpectNear(rows, s.rows, 0, "rows");
         EXPECT_EQ(vis_JacInvSurfdv(0, rows, inv, &det), 1);
-        EXPECT_EQ(det, 1);
-        ExpectNear(inv, {1, 0, 0, 1, 0, 0}, 0, "inverse");
-    }
-    {
-        const double x[12] = {0, 0, 0, 4, 0, 0, 4, 2, 0, 0, 2, 0};
-        double rows[6], inv[6], det = 0;
-        vis_ShapeJacSurfdv(4, dq, x, rows);
-        ExpectNear(rows, {2, 0, 0, 0, 1, 0}, 0, "rows");
-        EXPECT_EQ(vis_JacInvSurfdv(0, rows, inv, &det), 1);
-        EXPECT_EQ(det, 2);
-        ExpectNear(inv, {0.5, 0, 0, 1, 0, 0}, 0, "inverse");
-        float rf[6] = {2, 0, 0, 0, 1, 0}, invf[6], detf = 0;
-        EXPECT_EQ(vis_JacInvSurffv(0, rf, invf, &detf), 1);
-        EXPECT_EQ(detf, 2.0f);
-        EXPECT_EQ(invf[0], 0.5f);
-        EXPECT_EQ(invf[3], 1.0f);
+        EXPECT_EQ(det, s.det);
+        ExpectNear(inv, s.inv, 0, "inverse");
+        for (int k = 0; k < 6; ++k)
+            rowsf[k] = static_cast<float>(rows[k]);
+        EXPECT_EQ(vis_JacInvSurffv(0, rowsf, invf, &detf), 1);
+        EXPECT_EQ(detf, static_cast<float>(s.det));
+        for (int k = 0; k < 6; ++k)
+            EXPECT_EQ(invf[k], static_cast<float>(s.inv[k]));
     }
     // The cube of side 2 centred at the origin; a flat one has determinant 0 and leaves the
     // inverse alone.
