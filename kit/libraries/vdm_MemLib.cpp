@@ -1,5 +1,6 @@
 #include "kit/libraries/vdm_MemLib.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -251,7 +252,9 @@ bool LoadDataset(Loader& in, vdm_Library* library, int level)
         Refuse(in, what);
         return false;
     }
-    if (dataset->length < 0) {
+    // Lengths whose bytes do not fit 64 bits are refused even without values in the stream.
+    const int width = vdm_MemLibWidth(datatype);
+    if (dataset->length < 0 || (width > 0 && dataset->length > INT64_MAX / width)) {
         vdm_DatasetEnd(dataset);
         Refuse(in, "Dataset length");
         return false;
@@ -321,7 +324,6 @@ bool LoadDataset(Loader& in, vdm_Library* library, int level)
             return false;
         }
         if (present != 0) {
-            const std::int64_t width = vdm_MemLibWidth(datatype);
             if (dataset->length > (in.size - in.at) / width) {
                 Refuse(in, "Dataset values truncated");
                 return false;
@@ -479,6 +481,22 @@ void SlotGetInteger(void* owner, int type, int* values)
 void SlotGetString(void* owner, int type, char* text)
 {
     vdm_MemLibGetString(Lib(owner), type, text);
+}
+
+// The bytes per value of a dataset that holds values; 0 (reported under the name) for a
+// sub-library and for a data type without a width.
+int ValueWidth(vdm_MemLib* lib, vdm_Dataset* dataset, const char* name)
+{
+    if (dataset->datatype == SYS_NODATATYPE) {
+        Fail(lib, name, SYS_ERROR_OPERATION, "datatype= SYS_NODATATYPE");
+        return 0;
+    }
+    const int width = vdm_MemLibWidth(dataset->datatype);
+    if (width == 0) {
+        lib->ierr = SYS_ERROR_OPERATION;
+        vsy_ErrorReportf(name, SYS_ERROR_OPERATION, "datatype= %d", dataset->datatype);
+    }
+    return width;
 }
 
 // The current library for an inquiry; null (and "Library not open") when closed.
@@ -683,16 +701,9 @@ void vdm_MemLibWriteDataset(vdm_MemLib* lib, int index, const void* values)
         return;
     }
     // A sub-library's user pointer is the library itself: it is never replaced by values.
-    if (dataset->datatype == SYS_NODATATYPE) {
-        Fail(lib, name, SYS_ERROR_OPERATION, "datatype= SYS_NODATATYPE");
+    const int width = ValueWidth(lib, dataset, name);
+    if (width == 0)
         return;
-    }
-    const int width = vdm_MemLibWidth(dataset->datatype);
-    if (width == 0) {
-        lib->ierr = SYS_ERROR_OPERATION;
-        vsy_ErrorReportf(name, SYS_ERROR_OPERATION, "datatype= %d", dataset->datatype);
-        return;
-    }
     void* copy = vsy_MallocArray(dataset->length, static_cast<std::size_t>(width));
     if (!copy) {
         lib->ierr = SYS_ERROR_MEMORY;
@@ -731,16 +742,9 @@ void vdm_MemLibReadDataset(vdm_MemLib* lib, int index, void* values)
         }
         return;
     }
-    if (dataset->datatype == SYS_NODATATYPE) {
-        Fail(lib, name, SYS_ERROR_OPERATION, "datatype= SYS_NODATATYPE");
+    const int width = ValueWidth(lib, dataset, name);
+    if (width == 0)
         return;
-    }
-    const int width = vdm_MemLibWidth(dataset->datatype);
-    if (width == 0) {
-        lib->ierr = SYS_ERROR_OPERATION;
-        vsy_ErrorReportf(name, SYS_ERROR_OPERATION, "datatype= %d", dataset->datatype);
-        return;
-    }
     if (!dataset->userptr) {
         vdm_UtilFillData(values, dataset->length, dataset->datatype, lib->mode1);
         return;

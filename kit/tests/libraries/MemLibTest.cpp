@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -29,125 +30,33 @@ const int kDates[12] = {1, 2, 2024, 3, 4, 5, 6, 7, 2025, 8, 9, 10};
 // a dataset record with unused bytes after its fields.
 std::vector<MemDs> SampleLibrary()
 {
-    std::vector<MemDs> root;
-    MemDs x;
-    x.name = "X.N";
-    x.length = 6;
-    x.rows = 3;
-    x.columns = 2;
-    x.datatype = SYS_FLOAT;
-    x.values = MemBytes(std::vector<float>{1.f, 2.f, 3.f, 4.5f, -5.f, 6.f});
-    x.atts.push_back(MemText("Contents", "Position"));
-    MemAtt ids;
-    ids.name = "Ids";
-    ids.type = VDM_ATT_INTEGER;
-    ids.length = 3;
-    ids.value = MemBytes(std::vector<std::int32_t>{7, 8, 900000});
-    x.atts.push_back(ids);
-    root.push_back(x);
-
-    MemDs elem;
-    elem.name = "ELEM.NODE.EL";
-    elem.length = 4;
-    elem.rows = 1;
-    elem.columns = 1;
-    elem.datatype = SYS_INTEGER;
-    elem.values = MemBytes(std::vector<std::int32_t>{1, 2, 1, 0x01020304});
-    MemAtt scale;
-    scale.name = "Scale";
-    scale.type = VDM_ATT_DOUBLE;
-    scale.length = 2;
-    scale.value = MemBytes(std::vector<double>{2.5, -1e300});
-    elem.atts.push_back(scale);
-    root.push_back(elem);
-
-    MemDs d;
-    d.name = "D.N:1";
-    d.length = 6;
-    d.rows = 3;
-    d.columns = 2;
-    d.datatype = SYS_DOUBLE;
-    d.values = MemBytes(std::vector<double>{0.5, 1.5, -2.25, 1e-300, 7.0, 8.0});
-    MemAtt factor;
-    factor.name = "Factor";
-    factor.type = VDM_ATT_FLOAT;
-    factor.length = 1;
-    factor.value = MemBytes(std::vector<float>{1.5f});
-    d.atts.push_back(factor);
-    MemAtt wide;
-    wide.name = "Wide";
-    wide.type = VDM_ATT_WIDE;
-    wide.length = 3;
-    wide.value = MemBytes(std::vector<std::uint16_t>{0x41, 0x1234, 0});
-    d.atts.push_back(wide);
-    root.push_back(d);
-
-    MemDs c;
-    c.name = "C.N:1";
-    c.length = 2;
-    c.columns = 2;
-    c.datatype = SYS_COMPLEX;
-    c.values = MemBytes(std::vector<float>{1.f, -2.f, 3.f, 4.f});
-    root.push_back(c);
-
-    MemDs z;
-    z.name = "Z.N:1";
-    z.length = 1;
-    z.columns = 1;
-    z.datatype = SYS_DOUBLECOMPLEX;
-    z.values = MemBytes(std::vector<double>{1.25, -2.5});
-    root.push_back(z);
-
-    MemDs hol;
-    hol.name = "PARAMETER.HOL.T";
-    hol.length = 2;
-    hol.columns = 2;
-    hol.datatype = SYS_HOLLERITH;
-    hol.values = {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H'};
-    root.push_back(hol);
-
-    MemDs empty;
-    empty.name = "EMPTY.N:1";
-    empty.length = 3;
-    empty.columns = 3;
-    empty.datatype = SYS_FLOAT;
+    MemDs x = MemValues("X.N", 3, 2, SYS_FLOAT, std::vector<float>{1.f, 2.f, 3.f, 4.5f, -5.f, 6.f});
+    x.atts = {MemText("Contents", "Position"),
+              MemNumbers("Ids", VDM_ATT_INTEGER, std::vector<std::int32_t>{7, 8, 900000})};
+    MemDs elem = MemValues("ELEM.NODE.EL", 1, 1, SYS_INTEGER, std::vector<std::int32_t>{1, 2, 1, 0x01020304});
+    elem.atts = {MemNumbers("Scale", VDM_ATT_DOUBLE, std::vector<double>{2.5, -1e300})};
+    MemDs d = MemValues("D.N:1", 3, 2, SYS_DOUBLE, std::vector<double>{0.5, 1.5, -2.25, 1e-300, 7.0, 8.0});
+    d.atts = {MemNumbers("Factor", VDM_ATT_FLOAT, std::vector<float>{1.5f}),
+              MemNumbers("Wide", VDM_ATT_WIDE, std::vector<std::uint16_t>{0x41, 0x1234, 0})};
+    MemDs empty = MemValues("EMPTY.N:1", 1, 3, SYS_FLOAT, std::vector<float>(3));
     empty.present = false;
-    root.push_back(empty);
-
-    MemDs remesh;
-    remesh.name = "REMESH.L:1";
-    remesh.rows = 0;
-    MemDs subx;
-    subx.name = "X.N";
-    subx.length = 3;
-    subx.rows = 3;
-    subx.columns = 1;
-    subx.datatype = SYS_FLOAT;
-    subx.values = MemBytes(std::vector<float>{10.f, 11.f, 12.f});
-    remesh.sub.push_back(subx);
-    MemDs inner;
-    inner.name = "INNER.L";
-    inner.rows = 0;
-    MemDs innerd;
-    innerd.name = "D.N:2";
-    innerd.length = 2;
-    innerd.columns = 2;
-    innerd.datatype = SYS_INTEGER;
-    innerd.values = MemBytes(std::vector<std::int32_t>{42, -43});
-    inner.sub.push_back(innerd);
-    remesh.sub.push_back(inner);
-    remesh.atts.push_back(MemText("Description", "Remeshed model"));
-    root.push_back(remesh);
-
-    MemDs last;
-    last.name = "LAST.T";
-    last.length = 1;
-    last.columns = 1;
-    last.datatype = SYS_INTEGER;
-    last.values = MemBytes(std::vector<std::int32_t>{99});
+    MemDs remesh = MemLibrary(
+        "REMESH.L:1",
+        {MemValues("X.N", 3, 1, SYS_FLOAT, std::vector<float>{10.f, 11.f, 12.f}),
+         MemLibrary("INNER.L", {MemValues("D.N:2", 1, 2, SYS_INTEGER, std::vector<std::int32_t>{42, -43})})});
+    remesh.atts = {MemText("Description", "Remeshed model")};
+    MemDs last = MemValues("LAST.T", 1, 1, SYS_INTEGER, std::vector<std::int32_t>{99});
     last.padding = 5;
-    root.push_back(last);
-    return root;
+    return {x,
+            elem,
+            d,
+            MemValues("C.N:1", 1, 2, SYS_COMPLEX, std::vector<float>{1.f, -2.f, 3.f, 4.f}),
+            MemValues("Z.N:1", 1, 1, SYS_DOUBLECOMPLEX, std::vector<double>{1.25, -2.5}),
+            MemValues("PARAMETER.HOL.T", 1, 2, SYS_HOLLERITH,
+                      std::vector<char>{'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H'}),
+            empty,
+            remesh,
+            last};
 }
 
 std::vector<unsigned char> Stream(const std::vector<MemDs>& root, bool reversed)
@@ -422,6 +331,12 @@ TEST_F(KitMemLibTest, HostileStreamsAreRefused)
         {"negative length",
          [](std::vector<MemDs>& r) { r[0].length = -6; }, nullptr, "vdm_MemLibOpen", SYS_ERROR_FORMAT,
          "Dataset length, offset= 64"},
+        {"a length whose bytes overflow",
+         [](std::vector<MemDs>& r) {
+             r[0].length = INT64_MAX / 4 + 1;
+             r[0].present = false;
+         },
+         nullptr, "vdm_MemLibOpen", SYS_ERROR_FORMAT, "Dataset length, offset= 64"},
         {"data type 5 has no width", [](std::vector<MemDs>& r) { r[0].datatype = 5; }, nullptr, "vdm_MemLibOpen",
          SYS_ERROR_FORMAT, "datatype= 5, offset= 64"},
         {"data type 14 has no width", [](std::vector<MemDs>& r) { r[0].datatype = 14; }, nullptr, "vdm_MemLibOpen",
@@ -458,18 +373,9 @@ TEST_F(KitMemLibTest, HostileStreamsAreRefused)
 TEST_F(KitMemLibTest, SubLibrariesNestAtMostTheLimit)
 {
     auto nested = [](int depth) {
-        MemDs leaf;
-        leaf.name = "D.N:1";
-        leaf.length = 1;
-        leaf.columns = 1;
-        leaf.datatype = SYS_INTEGER;
-        leaf.values = MemBytes(std::vector<std::int32_t>{depth});
-        std::vector<MemDs> level = {leaf};
+        std::vector<MemDs> level = {MemValues("D.N:1", 1, 1, SYS_INTEGER, std::vector<std::int32_t>{depth})};
         for (int d = 0; d < depth; ++d) {
-            MemDs holder;
-            holder.name = "L.L";
-            holder.rows = 0;
-            holder.sub = std::move(level);
+            MemDs holder = MemLibrary("L.L", std::move(level));
             level.clear();
             level.push_back(std::move(holder));
         }
@@ -667,13 +573,7 @@ TEST_F(KitMemLibTest, InstalledSlots)
 TEST_F(KitMemLibTest, AppendedStreamsAreReadThroughTheMultiplexer)
 {
     ASSERT_EQ(open(Stream(SampleLibrary(), false)), 0);
-    std::vector<MemDs> results(1);
-    results[0].name = "S.EL:1";
-    results[0].length = 3;
-    results[0].rows = 3;
-    results[0].columns = 1;
-    results[0].datatype = SYS_DOUBLE;
-    results[0].values = MemBytes(std::vector<double>{1.5, 2.5, 3.5});
+    std::vector<MemDs> results = {MemValues("S.EL:1", 3, 1, SYS_DOUBLE, std::vector<double>{1.5, 2.5, 3.5})};
     results[0].atts.push_back(MemText("DataType", "Tensor"));
     const std::vector<unsigned char> more = Stream(results, true);
     const vdm_MemLibStream appended = Named("results.mem", more);

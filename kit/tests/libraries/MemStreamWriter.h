@@ -38,6 +38,16 @@ template <typename T> std::vector<unsigned char> MemBytes(const std::vector<T>& 
     return bytes;
 }
 
+template <typename T> MemAtt MemNumbers(const std::string& name, int type, const std::vector<T>& values)
+{
+    MemAtt a;
+    a.name = name;
+    a.type = type;
+    a.length = static_cast<int>(values.size());
+    a.value = MemBytes(values);
+    return a;
+}
+
 inline MemAtt MemText(const std::string& name, const std::string& text)
 {
     MemAtt a;
@@ -47,6 +57,20 @@ inline MemAtt MemText(const std::string& name, const std::string& text)
     a.value.assign(text.begin(), text.end());
     a.value.push_back(0);
     return a;
+}
+
+// A dataset of rows x columns with the values (their number follows from their bytes).
+template <typename T>
+MemDs MemValues(const std::string& name, int rows, int columns, int datatype, const std::vector<T>& values);
+
+// A sub-library dataset holding the datasets.
+inline MemDs MemLibrary(const std::string& name, std::vector<MemDs> datasets)
+{
+    MemDs d;
+    d.name = name;
+    d.rows = 0;
+    d.sub = std::move(datasets);
+    return d;
 }
 
 class MemStreamWriter
@@ -149,3 +173,16 @@ private:
     bool m_reversed;
     std::vector<unsigned char> m_out;
 };
+
+template <typename T>
+MemDs MemValues(const std::string& name, int rows, int columns, int datatype, const std::vector<T>& values)
+{
+    MemDs d;
+    d.name = name;
+    d.rows = rows;
+    d.columns = columns;
+    d.datatype = datatype;
+    d.values = MemBytes(values);
+    d.length = static_cast<std::int64_t>(d.values.size()) / MemStreamWriter::width(datatype);
+    return d;
+}

@@ -246,8 +246,8 @@ TEST_F(KitZFileTest, RealGzipSample)
     EXPECT_EQ(code, 0);
     char line[256];
     ASSERT_NE(vsy_ZFileGets(zfile, sizeof line, line), nullptr);
-    const std::string first(content.begin(),
-                            content.begin() + static_cast<long>(std::string(content.begin(), content.end()).find('\n') + 1));
+    const std::string text(content.begin(), content.end());
+    const std::string first = text.substr(0, text.find('\n') + 1);
     EXPECT_EQ(std::string(line), first);
     EXPECT_EQ(vsy_ZFileTell(zfile), static_cast<std::int64_t>(first.size()));
 
