@@ -11,6 +11,7 @@
 #include "kit/model/objects/vis_Object.h"
 #include "kit/model/objects/vis_UProp.h"
 #include "kit/tests/KitTestSupport.h"
+#include "kit/tests/model/objects/PropStreams.h"
 
 namespace {
 
@@ -40,38 +41,14 @@ std::vector<double> Doubles(vis_EProp* p, int type, std::size_t n)
     return v;
 }
 
-// The four streams of a property, each sized by its own size operation (kind 3 in words).
-struct Streams
+PropStreams Save(vis_EProp* p)
 {
-    std::vector<int> flags, ints;
-    std::vector<double> doubles;
-    std::vector<std::int32_t> words;
-};
-
-Streams Save(vis_EProp* p)
-{
-    Streams s;
-    int n[4] = {};
-    for (int kind = 0; kind < 4; ++kind)
-        vis_EPropStreamSize(p, kind, &n[kind]);
-    s.flags.resize(n[0]);
-    s.ints.resize(n[1]);
-    s.doubles.resize(n[2]);
-    s.words.assign(n[3], -1);
-    vis_EPropStreamSave(p, 0, s.flags.data());
-    vis_EPropStreamSave(p, 1, s.ints.data());
-    vis_EPropStreamSave(p, 2, s.doubles.data());
-    vis_EPropStreamSave(p, 3, s.words.data());
-    return s;
+    return SaveStreams(p, vis_EPropStreamSize, vis_EPropStreamSave);
 }
 
-// The library manager's order: flags, ints (which size the dependents), doubles, texts.
-void Load(vis_EProp* p, const Streams& s)
+void Load(vis_EProp* p, const PropStreams& in)
 {
-    vis_EPropStreamLoad(p, 0, static_cast<int>(s.flags.size()), s.flags.data());
-    vis_EPropStreamLoad(p, 1, static_cast<int>(s.ints.size()), s.ints.data());
-    vis_EPropStreamLoad(p, 2, static_cast<int>(s.doubles.size()), s.doubles.data());
-    vis_EPropStreamLoad(p, 3, static_cast<int>(s.words.size()), s.words.data());
+    LoadStreams(p, in, vis_EPropStreamLoad);
 }
 
 // A shell-and-coupling property with every kind of value: ints that size dependents (96
@@ -401,7 +378,7 @@ TEST_F(KitEPropTest, UserValues)
 TEST_F(KitEPropTest, StreamsRoundTrip)
 {
     vis_EProp* p = MakeProperty();
-    Streams s = Save(p);
+    PropStreams s = Save(p);
     ASSERT_EQ(s.flags.size(), 142u);
     EXPECT_EQ(s.flags[140], -1);
     EXPECT_EQ(s.flags[141], 2);
@@ -413,7 +390,7 @@ TEST_F(KitEPropTest, StreamsRoundTrip)
     vis_EPropDef(q, 2);
     Load(q, s);
     expectNoReport();
-    Streams again = Save(q);
+    PropStreams again = Save(q);
     EXPECT_EQ(again.ints, s.ints);
     EXPECT_EQ(again.doubles, s.doubles);
     EXPECT_EQ(again.words, s.words);
@@ -450,7 +427,7 @@ TEST_F(KitEPropTest, CopyAndMerge)
     vis_EPropCopy(q, p);
     vis_EPropCopy(q, q);
     expectNoReport();
-    Streams a = Save(p), b = Save(q);
+    PropStreams a = Save(p), b = Save(q);
     EXPECT_EQ(b.ints, a.ints);
     EXPECT_EQ(b.doubles, a.doubles);
     EXPECT_EQ(b.words, a.words);

@@ -59,6 +59,23 @@ vis_Connect* MakeConnect(int precision = 4)
     return c;
 }
 
+// Thicknesses per element node (element data of key 2) of the model's element 2, the
+// quadrilateral, in a table of its own.
+vis_ElemDat* SetThicknesses(vis_Model* model, const double t[4])
+{
+    void* gridfun = nullptr;
+    vis_ModelGetObject(model, VIS_OBJ_GRIDFUN, &gridfun);
+    vsy_HashTable* data = vsy_HashTableBegin();
+    vis_ElemDat* thickness = vis_ElemDatBegin();
+    vis_ElemDatSetObject(thickness, VIS_OBJ_GRIDFUN, gridfun);
+    vis_ElemDatPre(thickness, 4);
+    vis_ElemDatDef(thickness, 3, 4, 1, 0);
+    vis_ElemDatSetDatadv(thickness, 2, 1, t);
+    vsy_HashTableInsert(data, 2, thickness);
+    vis_ModelSetHashTable(model, VIS_OBJ_ELEMDAT, data);
+    return thickness;
+}
+
 int NumberOf(vis_Connect* c, int type)
 {
     int n = -1;
@@ -139,17 +156,8 @@ TEST_F(KitModelTest, DeleteEndsEverythingTheModelHolds)
     }
     vis_ModelSetHashTable(model, VIS_OBJ_COORDSYS, systems);
 
-    void* gridfun = nullptr;
-    vis_ModelGetObject(model, VIS_OBJ_GRIDFUN, &gridfun);
-    vsy_HashTable* data = vsy_HashTableBegin();
-    vis_ElemDat* thickness = vis_ElemDatBegin();
-    vis_ElemDatSetObject(thickness, VIS_OBJ_GRIDFUN, gridfun);
-    vis_ElemDatPre(thickness, 4);
-    vis_ElemDatDef(thickness, 3, 4, 1, 0);
     const double t[4] = {0.5, 0.5, 0.75, 0.75};
-    vis_ElemDatSetDatadv(thickness, 2, 1, t);
-    vsy_HashTableInsert(data, 2, thickness);
-    vis_ModelSetHashTable(model, VIS_OBJ_ELEMDAT, data);
+    SetThicknesses(model, t);
 
     for (int type : {VIS_OBJ_NODESETS, VIS_OBJ_ELEMSETS, VIS_OBJ_ENTSETS}) {
         vsy_HashTable* sets = vsy_HashTableBegin();
@@ -302,17 +310,8 @@ TEST_F(KitModelTest, ThicknessesOfTheShellProperty)
     vis_ConnectSetElemAssoc(c, 2, 2, 7);
 
     // Element data: a non-zero first value is the element's own; a zero one is not.
-    void* gridfun = nullptr;
-    vis_ModelGetObject(model, VIS_OBJ_GRIDFUN, &gridfun);
-    vsy_HashTable* data = vsy_HashTableBegin();
-    vis_ElemDat* thickness = vis_ElemDatBegin();
-    vis_ElemDatSetObject(thickness, VIS_OBJ_GRIDFUN, gridfun);
-    vis_ElemDatPre(thickness, 4);
-    vis_ElemDatDef(thickness, 3, 4, 1, 0);
     const double own[4] = {3, 3, 3, 3};
-    vis_ElemDatSetDatadv(thickness, 2, 1, own);
-    vsy_HashTableInsert(data, 2, thickness);
-    vis_ModelSetHashTable(model, VIS_OBJ_ELEMDAT, data);
+    vis_ElemDat* thickness = SetThicknesses(model, own);
     vis_ModelElemThickness(model, 2, t);
     EXPECT_EQ(std::vector<double>(t, t + 4), std::vector<double>(own, own + 4));
     const double zero[4] = {0, 9, 9, 9};

@@ -7,6 +7,7 @@
 #include "kit/model/objects/vis_SProp.h"
 #include "kit/model/objects/vis_UProp.h"
 #include "kit/tests/KitTestSupport.h"
+#include "kit/tests/model/objects/PropStreams.h"
 
 namespace {
 
@@ -28,36 +29,14 @@ std::vector<int> Ints(vis_SProp* s, int type, std::size_t n)
     return v;
 }
 
-struct Streams
+PropStreams Save(vis_SProp* s)
 {
-    std::vector<int> flags, ints;
-    std::vector<double> doubles;
-    std::vector<std::int32_t> words;
-};
-
-Streams Save(vis_SProp* s)
-{
-    Streams out;
-    int n[4] = {};
-    for (int kind = 0; kind < 4; ++kind)
-        vis_SPropStreamSize(s, kind, &n[kind]);
-    out.flags.resize(n[0]);
-    out.ints.resize(n[1]);
-    out.doubles.resize(n[2]);
-    out.words.assign(n[3], -1);
-    vis_SPropStreamSave(s, 0, out.flags.data());
-    vis_SPropStreamSave(s, 1, out.ints.data());
-    vis_SPropStreamSave(s, 2, out.doubles.data());
-    vis_SPropStreamSave(s, 3, out.words.data());
-    return out;
+    return SaveStreams(s, vis_SPropStreamSize, vis_SPropStreamSave);
 }
 
-void Load(vis_SProp* s, const Streams& in)
+void Load(vis_SProp* s, const PropStreams& in)
 {
-    vis_SPropStreamLoad(s, 0, static_cast<int>(in.flags.size()), in.flags.data());
-    vis_SPropStreamLoad(s, 1, static_cast<int>(in.ints.size()), in.ints.data());
-    vis_SPropStreamLoad(s, 2, static_cast<int>(in.doubles.size()), in.doubles.data());
-    vis_SPropStreamLoad(s, 3, static_cast<int>(in.words.size()), in.words.data());
+    LoadStreams(s, in, vis_SPropStreamLoad);
 }
 
 // A static step with two load cases, a time frame, a name, output codes given before their
@@ -226,7 +205,7 @@ TEST_F(KitSPropTest, Streams)
     vis_SPropEnd(fresh);
 
     vis_SProp* s = MakeStep();
-    Streams saved = Save(s);
+    PropStreams saved = Save(s);
     ASSERT_EQ(saved.flags.size(), 81u);
     EXPECT_EQ(saved.flags[80], 2);
     // Ints: 0, 2, 3 (two values), 30, 31 (three values), 59, then the user part.
@@ -240,7 +219,7 @@ TEST_F(KitSPropTest, Streams)
     vis_SProp* loaded = vis_SPropBegin();
     Load(loaded, saved);
     expectNoReport();
-    Streams again = Save(loaded);
+    PropStreams again = Save(loaded);
     EXPECT_EQ(again.ints, saved.ints);
     EXPECT_EQ(again.doubles, saved.doubles);
     EXPECT_EQ(again.words, saved.words);
