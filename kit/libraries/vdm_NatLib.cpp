@@ -258,23 +258,6 @@ void SlotReadDatasetCols(void* owner, int index, int ncols, const int* cols, voi
     vdm_NatLibReadDatasetCols(Lib(owner), index, ncols, cols, values, count);
 }
 
-void* PlexBegin()
-{
-    return vdm_NatLibBegin();
-}
-void PlexInstall(void* library, vdm_DataFun* datafun)
-{
-    vdm_NatLibDataFun(Lib(library), datafun);
-}
-void PlexEnd(void* library)
-{
-    vdm_NatLibEnd(Lib(library));
-}
-void PlexSetConnect(void* library, vis_Connect* connect)
-{
-    vdm_NatLibSetConnect(Lib(library), connect);
-}
-
 } // namespace
 
 bool vdm_NatLib_Fail(vdm_NatLib* lib, const char* name, int code, const char* detail)
@@ -373,12 +356,6 @@ void vdm_NatLibDataFun(vdm_NatLib* lib, vdm_DataFun* df)
     vdm_DataFunSetNoop(df, VDM_DATAFUN_OPENGROUP);
     vdm_DataFunSetNoop(df, VDM_DATAFUN_CLOSEGROUP);
     vdm_DataFunSet(df, VDM_DATAFUN_READDATASETCOLS, SlotReadDatasetCols);
-}
-
-void vdm_NatLibRegister()
-{
-    const vdm_PlexFormat format = {PlexBegin, PlexInstall, PlexEnd, PlexSetConnect, nullptr, nullptr, nullptr};
-    vdm_PlexRegister(VDM_PLEX_NATIVE, &format);
 }
 
 void vdm_NatLibSetMode(vdm_NatLib* lib, int mode, int value)

@@ -3,7 +3,7 @@
 // typed values) stored in one binary file of the kit's own block-structured format, and read
 // back. Like a format library it is driven through an interface object; format libraries use
 // it as a disk cache (vdm_NatLibOpenScratch) and to write result states, and the
-// multiplexer opens native files as members of code 1 (vdm_NatLibRegister).
+// multiplexer opens native files as members of format 1 (kit/datasets/vdm_Plex.h).
 //
 //   vdm_NatLib* lib = vdm_NatLibBegin();
 //   vdm_DataFun* df = vdm_DataFunBegin();
@@ -152,10 +152,6 @@ void vdm_NatLibEnd(vdm_NatLib* lib);
 // 11, 13, 14 (the flag, read and cleared), 17 to 29 its own, 30 the shared default (no
 // domains), 31 and 32 no-ops, 33 its column read; 12, 15 and 16 stay empty.
 void vdm_NatLibDataFun(vdm_NatLib* lib, vdm_DataFun* datafun);
-
-// Registers the library with the multiplexer under format code 1 (vdm_Plex.h), so that
-// native files can be appended to any library.
-void vdm_NatLibRegister();
 
 // Modes 1, 2 and 5 store the value (mode 1 goes to the members of appended files); other
 // modes: SYS_ERROR_ENUM "mode= %d".

@@ -476,7 +476,6 @@ void CopyInto(vdm_DataFun* from, NatLibHolder& to)
 
 TEST_F(NatLibTest, AModelThroughANativeFileLoadsAsFromItsLibraryAndFilesAppendBehindIt)
 {
-    vdm_NatLibRegister();
     // The test model's datasets, written into a native file.
     KitTestModel* model = KitTestModelBegin();
     KitTestLib* source = KitTestLibBegin();
@@ -580,7 +579,6 @@ TEST_F(NatLibTest, AModelThroughANativeFileLoadsAsFromItsLibraryAndFilesAppendBe
     vdm_DataFunEnd(sdf);
     KitTestLibEnd(source);
     KitTestModelEnd(model);
-    vdm_PlexRegister(VDM_PLEX_NATIVE, nullptr);
 }
 
 TEST_F(NatLibTest, AllocationFailuresLeaveNothingBehind)
