@@ -1,5 +1,6 @@
 #include "kit/datasets/vdm_DataFun.h"
 
+#include "kit/datasets/vdm_Library.h"
 #include "kit/system/vsy_Error.h"
 
 namespace {
@@ -336,6 +337,72 @@ void vdm_DataFunSetNoop(vdm_DataFun* datafun, int slot)
     case kName: vdm_DataFunSet(datafun, slot, NoopName); break;
     case kReadDatasetCols: vdm_DataFunSet(datafun, slot, NoopReadDatasetCols); break;
     }
+}
+
+namespace {
+
+// The head of a format library's record: its directory, then its flag.
+struct LibraryHead
+{
+    vdm_Library* library;
+    int ierr;
+};
+
+LibraryHead* Head(void* owner)
+{
+    return static_cast<LibraryHead*>(owner);
+}
+
+void TakeLibraryError(LibraryHead* head)
+{
+    if (const int code = vsy_ObjectError(head->library))
+        head->ierr = code;
+}
+
+void HeadGetLibrary(void* owner, vdm_Library** library)
+{
+    *library = Head(owner)->library;
+}
+
+int HeadError(void* owner)
+{
+    return vsy_ObjectErrorB(owner);
+}
+
+void HeadGetAttValue(void* owner, int index, int attindex, void* buffer)
+{
+    vdm_LibraryGetAttValue(Head(owner)->library, index, attindex, buffer);
+    TakeLibraryError(Head(owner));
+}
+
+void HeadGetNumDatasets(void* owner, int* count)
+{
+    vdm_LibraryGetNumDataset(Head(owner)->library, count);
+}
+
+void HeadGetNumAttributes(void* owner, int index, int* count)
+{
+    vdm_LibraryGetNumAttributes(Head(owner)->library, index, count);
+    TakeLibraryError(Head(owner));
+}
+
+void HeadInqDataset(void* owner, int index, char* name, std::int64_t* length, int* rows, int* columns,
+                    int* datatype)
+{
+    vdm_LibraryInqDataset(Head(owner)->library, index, name, length, rows, columns, datatype);
+    TakeLibraryError(Head(owner));
+}
+
+} // namespace
+
+void vdm_DataFunSetLibrarySlots(vdm_DataFun* datafun)
+{
+    vdm_DataFunSet(datafun, VDM_DATAFUN_GETLIBRARY, HeadGetLibrary);
+    vdm_DataFunSet(datafun, VDM_DATAFUN_ERROR, HeadError);
+    vdm_DataFunSet(datafun, VDM_DATAFUN_GETATTVALUE, HeadGetAttValue);
+    vdm_DataFunSet(datafun, VDM_DATAFUN_GETNUMDATASETS, HeadGetNumDatasets);
+    vdm_DataFunSet(datafun, VDM_DATAFUN_GETNUMATTRIBUTES, HeadGetNumAttributes);
+    vdm_DataFunSet(datafun, VDM_DATAFUN_INQDATASET, HeadInqDataset);
 }
 
 int vdm_DataFunIsSet(vdm_DataFun* datafun, int slot)

@@ -479,38 +479,9 @@ int ReadModelRecords(vdm_ABALib* lib)
 // Set members become entity indices; members the model does not have are dropped.
 int SetsToIndices(vdm_ABALib* lib, vsy_HashTable* sets, vis_IdTran* ids)
 {
-    vsy_HashTableInitIter(sets);
-    for (;;) {
-        int key = 0;
-        void* value = nullptr;
-        vsy_HashTableNextIter(sets, &key, &value);
-        if (!value)
-            return 0;
-        auto* set = static_cast<vis_IdTran*>(value);
-        vdm_IdTranToIndex(set, ids);
-        int last = 0;
-        vis_IdTranCount(set, 0, &last);
-        if (last == 0)
-            continue;
-        int* kept = static_cast<int*>(vsy_MallocArray(last, sizeof(int)));
-        if (!kept)
-            return Stop(lib, SYS_ERROR_MEMORY, "Set");
-        int n = 0;
-        for (int k = 1; k <= last; ++k) {
-            int index = 0;
-            vis_IdTranGetId(set, k, &index);
-            if (index > 0)
-                kept[n++] = index;
-        }
-        if (n < last) {
-            vis_IdTranDef(set, n);
-            for (int k = 0; k < n; ++k)
-                vis_IdTranSetId(set, k + 1, kept[k]);
-        }
-        vsy_Free(kept);
-        if (const int code = vsy_ObjectError(set))
-            return Stop(lib, code, "Set");
-    }
+    if (const int code = vdm_SetTableToIndex(sets, ids))
+        return Stop(lib, code, "Set");
+    return 0;
 }
 
 int TakeLibraryError(vdm_ABALib* lib)
