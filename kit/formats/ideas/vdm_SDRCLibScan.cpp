@@ -250,6 +250,13 @@ struct ElementNodes
     const int* nodes;
 };
 
+int ImproperNodes(vdm_SDRCLib* lib, int label, int count)
+{
+    lib->ierr = SYS_ERROR_FORMAT;
+    vsy_ErrorReportf(kOpen, SYS_ERROR_FORMAT, "Improper number of nodes, element= %d, nodes= %d", label, count);
+    return SYS_ERROR_FORMAT;
+}
+
 // An element's labels (`count` of them in the buffer) into its kit topology and node list.
 int AddElement(Scan& s, int label, int descriptor, int property, int material, int color, int count,
                int foreEnd)
@@ -273,11 +280,8 @@ int AddElement(Scan& s, int label, int descriptor, int property, int material, i
         vis_ShapeNumNode(shape, maxi, maxj, maxk, &nnodes);
     }
     // The record must list every node of its topology.
-    if (nnodes < 1 || count < nnodes) {
-        lib->ierr = SYS_ERROR_FORMAT;
-        vsy_ErrorReportf(kOpen, SYS_ERROR_FORMAT, "Improper number of nodes, element= %d, nodes= %d", id, count);
-        return SYS_ERROR_FORMAT;
-    }
+    if (nnodes < 1 || count < nnodes)
+        return ImproperNodes(lib, id, count);
     int* labels = lib->labels;
     if (row->kind == VDM_SDRCELEM_SHELL)
         lib->shellseen = 1;
@@ -353,15 +357,16 @@ int AddElement(Scan& s, int label, int descriptor, int property, int material, i
 }
 
 // The node labels of an element: eight to a line, or integers in the binary form.
-int ReadLabels(Scan& s, int count)
+int ReadLabels(Scan& s, int label, int count)
 {
-    // Every label takes four bytes of a binary file; every line of eight at least one byte
-    // of a text file: a count the rest of the file cannot hold is refused before the buffer
-    // grows.
-    const std::int64_t room = Remaining(s);
+    // No element has more nodes than the kit holds; every label takes four bytes of a
+    // binary file and every line of eight at least one byte of a text file: a count the
+    // rest of the file cannot hold ends it before the buffer grows.
+    if (count < 0 || count > VIS_CONNECT_MAXNODES)
+        return ImproperNodes(s.lib, label, count);
     const std::int64_t need = s.binary ? 4 * static_cast<std::int64_t>(count)
                                        : (static_cast<std::int64_t>(count) + kLabelsPerLine - 1) / kLabelsPerLine;
-    if (count < 0 || count > VIS_CONNECT_MAXNODES || need > room)
+    if (need > Remaining(s))
         return StopRead(s);
     if (!LabelRoom(s.lib, count))
         return Stop(s.lib, SYS_ERROR_MEMORY, "Element node labels");
@@ -430,7 +435,7 @@ int ReadElements(Scan& s, int number)
         }
         if (descriptor > VDM_SDRCELEM_MAXDESCRIPTOR)
             return StopRead(s);
-        if (const int code = ReadLabels(s, count))
+        if (const int code = ReadLabels(s, label, count))
             return code;
         if (const int code = AddElement(s, label, descriptor, property, material, color, count, foreEnd))
             return code;

@@ -468,6 +468,12 @@ TEST_F(IdeasScanTest, MalformedFilesFailWithTheirErrors)
              t.dataset(2412, {I10({1, 122, 1, 1, 1, 2000000000}), I10({1, 2, 3})});
              return t.text;
          }(),
+         SYS_ERROR_FORMAT, "Improper number of nodes, element= 1, nodes= 2000000000"},
+        {"a node count beyond the rest of the file", nodes + [] {
+             Text t;
+             t.dataset(2412, {I10({1, 122, 1, 1, 1, 1000}), I10({1, 2, 3})});
+             return t.text;
+         }(),
          SYS_ERROR_FORMAT, "Read"},
         {"a short node line", [] {
              Text t;
