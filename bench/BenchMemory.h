@@ -1,7 +1,9 @@
 #pragma once
-// Memory measures shared by the benchmarks: allocation hooks for the reader kit that count
-// the bytes alive and their peak (install them with vsy_MemorySetHooks(BenchCountMalloc,
-// BenchCountRealloc, BenchCountFree)), and the process's peak resident memory.
+// Measures shared by the benchmarks: allocation hooks for the reader kit that count the
+// bytes alive and their peak (install them with vsy_MemorySetHooks(BenchCountMalloc,
+// BenchCountRealloc, BenchCountFree)), the process's peak resident memory, and the
+// machine's load averages to print beside the figures.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -63,4 +65,14 @@ inline long BenchPeakKiB()
         if (line.rfind("VmHWM:", 0) == 0)
             return std::atol(line.c_str() + 6);
     return -1;
+}
+
+// The machine's load averages over 1, 5 and 15 minutes, as "a b c".
+inline std::string BenchLoadText()
+{
+    double load[3] = {-1, -1, -1};
+    getloadavg(load, 3);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f %.2f %.2f", load[0], load[1], load[2]);
+    return text;
 }

@@ -23,26 +23,39 @@ bool IsSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
-// One "%<width>d" conversion at *text: 1 with the value and *text after the field.
-bool ScanInt(const char** text, int width, int* value)
+// The characters of one "%<width>..." field at p: white space passed over (it does not
+// count to the width), then at most width characters up to the text's end, one sign taken
+// off its front.
+struct Field
 {
-    const char* p = *text;
+    const char* begin;
+    const char* end;
+    bool negative;
+};
+
+Field FieldAt(const char* p, int width)
+{
     while (IsSpace(*p))
         ++p;
-    const char* end = p;
-    while (end - p < width && *end != '\0')
-        ++end;
-    const char* q = p;
-    bool negative = false;
-    if (q < end && (*q == '-' || *q == '+')) {
-        negative = *q == '-';
-        ++q;
+    Field f{p, p, false};
+    while (f.end - p < width && *f.end != '\0')
+        ++f.end;
+    if (f.begin < f.end && (*f.begin == '-' || *f.begin == '+')) {
+        f.negative = *f.begin == '-';
+        ++f.begin;
     }
+    return f;
+}
+
+// One "%<width>d" conversion at *text: true with the value and *text after the field.
+bool ScanInt(const char** text, int width, int* value)
+{
+    const Field f = FieldAt(*text, width);
     long long magnitude = 0;
-    const std::from_chars_result r = std::from_chars(q, end, magnitude);
+    const std::from_chars_result r = std::from_chars(f.begin, f.end, magnitude);
     if (r.ec != std::errc() || magnitude < 0)
         return false;
-    const long long v = negative ? -magnitude : magnitude;
+    const long long v = f.negative ? -magnitude : magnitude;
     if (v < INT_MIN || v > INT_MAX)
         return false;
     *value = static_cast<int>(v);
@@ -53,26 +66,15 @@ bool ScanInt(const char** text, int width, int* value)
 // One "%<width>le" conversion at *text.
 bool ScanReal(const char** text, int width, double* value)
 {
-    const char* p = *text;
-    while (IsSpace(*p))
-        ++p;
-    const char* end = p;
-    while (end - p < width && *end != '\0')
-        ++end;
-    const char* q = p;
-    bool negative = false;
-    if (q < end && (*q == '-' || *q == '+')) {
-        negative = *q == '-';
-        ++q;
-    }
+    const Field f = FieldAt(*text, width);
     // A second sign is no number ("--1"); from_chars would take it.
-    if (q < end && (*q == '-' || *q == '+'))
+    if (f.begin < f.end && (*f.begin == '-' || *f.begin == '+'))
         return false;
     double v = 0.0;
-    const std::from_chars_result r = std::from_chars(q, end, v, std::chars_format::general);
+    const std::from_chars_result r = std::from_chars(f.begin, f.end, v, std::chars_format::general);
     if (r.ec != std::errc() && r.ec != std::errc::result_out_of_range)
         return false;
-    *value = negative ? -v : v;
+    *value = f.negative ? -v : v;
     *text = r.ptr;
     return true;
 }

@@ -113,14 +113,8 @@ void Read(vdm_SDRCLib* lib, const char* name, int index, int ncols, const int* c
             vsy_ErrorReportf(name, code, "idst= %d", index);
         return;
     }
-    if (count)
-        vdm_PlexReadDatasetCols(lib->plex, index, ncols, cols, data, count);
-    else
-        vdm_PlexReadDataset(lib->plex, index, data);
-    if (const int code = vsy_ObjectError(lib->plex)) {
+    if (const int code = vdm_PlexReadFile(lib->plex, index, ncols, cols, data, count, name))
         lib->ierr = code;
-        vsy_ErrorReportf(name, code, "idst= %d", index);
-    }
 }
 
 // ---------------------------------------------------------------- interface slots
@@ -444,24 +438,10 @@ void vdm_SDRCLibAppend(vdm_SDRCLib* lib, const char* fileName, int type)
         return;
     if (!fileName)
         fileName = "";
-    if (!lib->plex) {
-        lib->plex = vdm_PlexBegin();
-        if (!lib->plex) {
-            lib->ierr = SYS_ERROR_MEMORY;
-            vsy_ErrorReportf(name, SYS_ERROR_MEMORY, "filename= %s", fileName);
-            return;
-        }
-        lib->plexbase = lib->numdatasets;
-        vdm_PlexSetOffset(lib->plex, lib->plexbase);
-        vdm_PlexSetMode(lib->plex, 1, lib->fillmode);
-        vdm_PlexSetOptions(lib->plex, lib->options);
-    }
-    vdm_PlexSetStatus(lib->plex, lib->renumber[0], lib->renumber[1], lib->renumber[2], lib->renumber[3]);
-    vdm_PlexSetObject(lib->plex, VDM_SDRCLIB_TYPE, lib);
-    vdm_PlexAppend(lib->plex, lib->connect, lib->library, fileName, type);
-    if (const int code = vsy_ObjectError(lib->plex)) {
+    if (const int code = vdm_PlexAppendFile(&lib->plex, &lib->plexbase, lib->numdatasets, lib->fillmode, lib->options,
+                                            lib->renumber, VDM_SDRCLIB_TYPE, lib, lib->connect, lib->library,
+                                            fileName, type, name)) {
         lib->ierr = code;
-        vsy_ErrorReportf(name, code, "filename= %s", fileName);
         return;
     }
     vdm_LibraryGetNumDataset(lib->library, &lib->numdatasets);

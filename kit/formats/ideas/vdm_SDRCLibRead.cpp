@@ -1,6 +1,5 @@
 // The dataset read of the universal-file library: the model datasets from the model
 // objects, and the library's own parameters, title texts and colour table.
-#include <algorithm>
 #include <cstring>
 
 #include "kit/datasets/vdm_Dataset.h"
@@ -11,14 +10,6 @@
 #include "kit/system/vsy_Error.h"
 
 namespace {
-
-// Fixed-width text fields of the title dataset, zero padded.
-void PutText(char* buffer, int width, const char* text)
-{
-    const std::size_t n = std::min(std::strlen(text), static_cast<std::size_t>(width));
-    std::memcpy(buffer, text, n);
-    std::memset(buffer + n, 0, static_cast<std::size_t>(width) - n);
-}
 
 bool IsResultKind(int kind)
 {
@@ -76,17 +67,9 @@ int vdm_SDRCLib_ReadData(vdm_SDRCLib* lib, int index, void* data)
         values[13] = VDM_SDRCLIB_TYPE;
         break;
     }
-    case VDM_SDRCLIB_READ_MODELTEXT: {
-        char* text = static_cast<char*>(data);
-        if (length * 4 < 144)
-            break;
-        PutText(text, 80, lib->modelname);
-        PutText(text + 80, 16, lib->program);
-        PutText(text + 96, 16, lib->version);
-        PutText(text + 112, 16, lib->time);
-        PutText(text + 128, 16, lib->date);
+    case VDM_SDRCLIB_READ_MODELTEXT:
+        vdm_UtilModelTexts(data, length, lib->modelname, lib->program, lib->version, lib->time, lib->date);
         break;
-    }
     case VDM_SDRCLIB_READ_COLORMAP:
         if (length >= 3 * VDM_SDRCLIB_COLORS)
             std::memcpy(data, lib->colormap, sizeof lib->colormap);

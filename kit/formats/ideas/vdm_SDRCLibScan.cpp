@@ -615,6 +615,20 @@ bool Near(double a, double b, double relative)
     return std::fabs(a - b) <= relative * std::fabs(b);
 }
 
+// The first unit of the codes whose SI factor is the value to a relative 2e-7; the fallback
+// when none is.
+template <int N>
+int MatchingUnit(vis_Units* units, int type, const int (&codes)[N], double value, int fallback)
+{
+    for (int code : codes) {
+        double si = 0.0;
+        vis_UnitsGetSIFactor(units, type, code, &si);
+        if (Near(si, value, 2e-7))
+            return code;
+    }
+    return fallback;
+}
+
 // Dataset 164: the units of lengths, forces and temperatures.
 int ReadUnits(Scan& s)
 {
@@ -648,29 +662,14 @@ int ReadUnits(Scan& s)
     static const int kLengthOfCode[10] = {1, 9, 1, 9, 3, 2, 8, 3, 11, 3};
     // Units the kit accepts as conversion units, searched for a user-defined length.
     static const int kLengths[] = {1, 2, 3, 4, 8, 9};
+    static const int kForces[] = {101, 102, 103, 104, 105, 106, 107, 108};
     const double length = f[0] != 0.0 ? 1.0 / f[0] : 0.0;
     const double force = f[1] != 0.0 ? f[0] / f[1] : 0.0;
     vis_Units* u = lib->units;
     int lengthUnit = kLengthOfCode[code - 1];
-    if (lengthUnit == 11) {
-        for (int candidate : kLengths) {
-            double si = 0.0;
-            vis_UnitsGetSIFactor(u, VIS_UNITS_LENGTH, candidate, &si);
-            if (Near(si, length, 2e-7)) {
-                lengthUnit = candidate;
-                break;
-            }
-        }
-    }
-    int forceUnit = 109;
-    for (int candidate = 101; candidate <= 108; ++candidate) {
-        double si = 0.0;
-        vis_UnitsGetSIFactor(u, VIS_UNITS_MASS, candidate, &si);
-        if (Near(si, force, 2e-7)) {
-            forceUnit = candidate;
-            break;
-        }
-    }
+    if (lengthUnit == 11)
+        lengthUnit = MatchingUnit(u, VIS_UNITS_LENGTH, kLengths, length, 11);
+    const int forceUnit = MatchingUnit(u, VIS_UNITS_MASS, kForces, force, 109);
     int temperatureUnit = 0;
     if (mode == 2)
         temperatureUnit = std::fabs(f[3] - 273.15) <= 5.463e-5 ? 302 : 304;

@@ -572,14 +572,6 @@ int DefineNodeRotations(vdm_ABALib* lib)
     return 0;
 }
 
-// Fixed-width text fields of the model text dataset, NUL padded.
-void PutText(char* buffer, int width, const char* text)
-{
-    const std::size_t n = std::min(std::strlen(text), static_cast<std::size_t>(width));
-    std::memcpy(buffer, text, n);
-    std::memset(buffer + n, 0, static_cast<std::size_t>(width) - n);
-}
-
 } // namespace
 
 int vdm_ABALib_OpenFIL(vdm_ABALib* lib)
@@ -737,17 +729,10 @@ int vdm_ABALib_ReadFIL(vdm_ABALib* lib, int index, int ncols, const int* cols, v
         values[13] = VDM_ABALIB_FIL;
         return 0;
     }
-    case VDM_ABALIB_READ_MODELTEXT: {
-        char* text = static_cast<char*>(data);
-        if (length * 4 < 144)
+    case VDM_ABALIB_READ_MODELTEXT:
+        if (!vdm_UtilModelTexts(data, length, lib->title, "ABAQUS", lib->release, lib->time, lib->date))
             break;
-        PutText(text, 80, lib->title);
-        PutText(text + 80, 16, "ABAQUS");
-        PutText(text + 96, 16, lib->release);
-        PutText(text + 112, 16, lib->time);
-        PutText(text + 128, 16, lib->date);
         return 0;
-    }
     default: {
         const int code = vdm_ABALib_ReadResults(lib, dataset, static_cast<vdm_ABAVar*>(pointer), kind, data, length,
                                                 ncols, cols, count);

@@ -15,11 +15,8 @@
 #include "kit/datasets/vdm_Dataset.h"
 #include "kit/formats/ideas/tests/IdeasTestFiles.h"
 #include "kit/formats/ideas/vdm_SDRCLib.h"
-#include "kit/manager/vdm_LMan.h"
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/connect/vis_IdTran.h"
-#include "kit/model/objects/vis_Model.h"
-#include "kit/model/objects/vis_Object.h"
 #include "kit/model/objects/vis_Units.h"
 
 namespace {
@@ -212,21 +209,8 @@ TEST_F(IdeasSamplesTest, RealFilesHoldTheModelsTheirRecordsDescribe)
         }
 
         // The library manager builds the same model from the datasets.
-        vdm_LMan* lman = vdm_LManBegin();
-        vis_Model* model = vis_ModelBegin();
-        vdm_LManSetObject(lman, VDM_LMAN_DATAFUN, m_df);
-        vdm_LManLoadModel(lman, model);
-        expectNoReport();
-        void* object = nullptr;
-        vis_ModelGetObject(model, VIS_OBJ_CONNECT, &object);
-        ASSERT_NE(object, nullptr);
-        int nn = 0, ne = 0;
-        vis_ConnectInq(static_cast<vis_Connect*>(object), &nn, &ne);
-        EXPECT_EQ(nn, sample.nodes);
-        EXPECT_EQ(ne, sample.elements);
-        vis_ModelDelete(model);
-        vis_ModelEnd(model);
-        vdm_LManEnd(lman);
+        expectLoadedModel(static_cast<int>(std::count_if(file.groups.begin(), file.groups.end(),
+                                                         [](const auto& g) { return g.second.second > 0; })));
         vdm_DataFunClose(m_df);
         EXPECT_EQ(vdm_DataFunError(m_df), 0);
     }

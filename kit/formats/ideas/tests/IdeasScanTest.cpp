@@ -13,13 +13,10 @@
 #include "kit/elements/shapes/vis_Shape.h"
 #include "kit/formats/ideas/tests/IdeasTestFiles.h"
 #include "kit/formats/ideas/vdm_SDRCLib.h"
-#include "kit/manager/vdm_LMan.h"
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/connect/vis_IdTran.h"
 #include "kit/model/objects/vis_CoordSys.h"
 #include "kit/model/objects/vis_GProp.h"
-#include "kit/model/objects/vis_Model.h"
-#include "kit/model/objects/vis_Object.h"
 #include "kit/model/objects/vis_Units.h"
 
 namespace {
@@ -188,36 +185,58 @@ TEST_F(IdeasScanTest, TheMainModelInEveryForm)
         EXPECT_STREQ(title + 80, "Writer 1.0");
         EXPECT_STREQ(title + 96, "453");
 
-        vdm_LMan* lman = vdm_LManBegin();
-        vis_Model* model = vis_ModelBegin();
-        vdm_LManSetObject(lman, VDM_LMAN_DATAFUN, m_df);
-        vdm_LManLoadModel(lman, model);
-        expectNoReport();
-        EXPECT_EQ(vsy_ObjectError(lman), 0);
-        void* object = nullptr;
-        vis_ModelGetObject(model, VIS_OBJ_CONNECT, &object);
-        auto* loaded = static_cast<vis_Connect*>(object);
-        ASSERT_NE(loaded, nullptr);
-        int nn = 0, ne = 0;
-        vis_ConnectInq(loaded, &nn, &ne);
-        EXPECT_EQ(nn, 19);
-        EXPECT_EQ(ne, 4);
-        for (int e = 1; e <= ne; ++e) {
-            int n = 0, nodes[64] = {};
-            vis_ConnectElemNode(loaded, e, &n, nodes);
-            EXPECT_EQ(std::vector<int>(nodes, nodes + n), elemNodes(e));
-        }
-        vsy_HashTable* sets = nullptr;
-        vis_ModelGetHashTable(model, VIS_OBJ_ELEMSETS, &sets);
-        ASSERT_NE(sets, nullptr);
-        int count = 0;
-        vsy_HashTableCount(sets, &count);
-        EXPECT_EQ(count, 1);
-        vis_ModelDelete(model);
-        vis_ModelEnd(model);
-        vdm_LManEnd(lman);
+        expectLoadedModel(1);
         vdm_DataFunClose(m_df);
         EXPECT_EQ(vdm_DataFunError(m_df), 0);
+    }
+}
+
+TEST_F(IdeasScanTest, UnitsOfEveryKind)
+{
+    struct Case
+    {
+        int code, mode;
+        double length, force, temperature, offset; // the file's factors
+        int units[3];                               // length, mass, temperature; 0: no units
+    } const cases[] = {
+        {1, 2, 1, 1, 1, 273.15, {1, 101, 302}},
+        {10, 2, 1000, 1, 1, 273.15, {3, 105, 302}},      // mm, N: tonnes
+        {9, 1, 1000, 1000, 1, 0, {3, 101, 301}},          // user defined: found by its factor
+        {9, 1, 7, 1, 1, 0, {11, 109, 301}},               // no unit of those factors
+        {7, 1, 175.1268, 1, 0.5555555555555556, 0, {8, 106, 303}},
+        {2, 2, 1, 1, 1, 459.67, {9, 101, 304}},
+        {11, 2, 1, 1, 1, 0, {0, 0, 0}},
+        {0, 2, 1, 1, 1, 0, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        Text t;
+        t.dataset(164, {I10({c.code}) + std::string(20, ' ') + I10({c.mode}), E25({c.length, c.force, c.temperature}),
+                        E25({c.offset})});
+        Nodes(t, 3);
+        t.dataset(2412, {I10({1, 91, 1, 1, 1, 3}), I10({1, 2, 3})});
+        ASSERT_EQ(openText(t), 0);
+        expectNoReport();
+        if (c.units[0] == 0) {
+            EXPECT_EQ(m_lib->units, nullptr);
+            EXPECT_EQ(datasetIndex("UNITS.T"), -1);
+            continue;
+        }
+        ASSERT_NE(m_lib->units, nullptr);
+        const int types[3] = {VIS_UNITS_LENGTH, VIS_UNITS_MASS, VIS_UNITS_TEMPERATURE};
+        const int bases[3] = {1, 101, 301};
+        for (int k = 0; k < 3; ++k) {
+            int base = 0, conv = 0;
+            vis_UnitsGetBase(m_lib->units, types[k], &base);
+            vis_UnitsGetConv(m_lib->units, types[k], &conv);
+            EXPECT_EQ(base, bases[k]);
+            EXPECT_EQ(conv, c.units[k]) << k;
+        }
+        double factor = 0;
+        vis_UnitsGetFactor(m_lib->units, VIS_UNITS_MASS, &factor);
+        EXPECT_DOUBLE_EQ(factor, c.length / c.force);
+        vis_UnitsGetFactor(m_lib->units, VIS_UNITS_TEMPERATURE_OFFSET, &factor);
+        EXPECT_DOUBLE_EQ(factor, c.offset);
     }
 }
 

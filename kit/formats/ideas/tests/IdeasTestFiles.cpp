@@ -7,46 +7,47 @@
 
 #include "kit/containers/vsy_IntHash.h"
 #include "kit/formatutil/vdm_ConnMap.h"
+#include "kit/manager/vdm_LMan.h"
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/connect/vis_IdTran.h"
+#include "kit/model/objects/vis_Model.h"
+#include "kit/model/objects/vis_Object.h"
 
 namespace unvtest {
 
-std::string I10(const std::vector<int>& values)
+namespace {
+
+// The values, each printed with the format.
+template <typename T>
+std::string Fields(const char* format, const std::vector<T>& values)
 {
     std::string out;
-    char field[32];
-    for (int v : values) {
-        std::snprintf(field, sizeof field, "%10d", v);
+    char field[48];
+    for (T v : values) {
+        std::snprintf(field, sizeof field, format, v);
         out += field;
     }
     return out;
 }
 
+} // namespace
+
+std::string I10(const std::vector<int>& values)
+{
+    return Fields("%10d", values);
+}
+
 std::string E25(const std::vector<double>& values, bool fortran)
 {
-    std::string out;
-    char field[40];
-    for (double v : values) {
-        std::snprintf(field, sizeof field, "%25.16E", v);
-        if (fortran)
-            for (char* p = field; *p; ++p)
-                if (*p == 'E')
-                    *p = 'D';
-        out += field;
-    }
+    std::string out = Fields("%25.16E", values);
+    if (fortran)
+        std::replace(out.begin(), out.end(), 'E', 'D');
     return out;
 }
 
 std::string E13(const std::vector<double>& values)
 {
-    std::string out;
-    char field[32];
-    for (double v : values) {
-        std::snprintf(field, sizeof field, "%13.5E", v);
-        out += field;
-    }
-    return out;
+    return Fields("%13.5E", values);
 }
 
 void Text::begin(int number)
@@ -444,4 +445,45 @@ std::vector<int> IdeasLibFixture::group(bool elements, int number)
         out.push_back(id);
     }
     return out;
+}
+
+void IdeasLibFixture::expectLoadedModel(int elemsets)
+{
+    vdm_LMan* lman = vdm_LManBegin();
+    vis_Model* model = vis_ModelBegin();
+    vdm_LManSetObject(lman, VDM_LMAN_DATAFUN, m_df);
+    vdm_LManLoadModel(lman, model);
+    expectNoReport();
+    EXPECT_EQ(vsy_ObjectError(lman), 0);
+    void* object = nullptr;
+    vis_ModelGetObject(model, VIS_OBJ_CONNECT, &object);
+    auto* loaded = static_cast<vis_Connect*>(object);
+    EXPECT_NE(loaded, nullptr);
+    if (loaded) {
+        int nn = 0, ne = 0;
+        vis_ConnectInq(loaded, &nn, &ne);
+        EXPECT_EQ(nn, entities(1));
+        EXPECT_EQ(ne, entities(4));
+        for (int n = 1; n <= nn; ++n) {
+            double a[3] = {}, b[3] = {};
+            vis_ConnectCoordsdv(loaded, 1, &n, a);
+            vis_ConnectCoordsdv(connect(), 1, &n, b);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(a[k], b[k]) << "node " << n;
+        }
+        for (int e = 1; e <= ne; ++e) {
+            int n = 0, nodes[64] = {};
+            vis_ConnectElemNode(loaded, e, &n, nodes);
+            EXPECT_EQ(std::vector<int>(nodes, nodes + n), elemNodes(e)) << "element " << e;
+        }
+    }
+    vsy_HashTable* sets = nullptr;
+    vis_ModelGetHashTable(model, VIS_OBJ_ELEMSETS, &sets);
+    int count = 0;
+    if (sets)
+        vsy_HashTableCount(sets, &count);
+    EXPECT_EQ(count, elemsets);
+    vis_ModelDelete(model);
+    vis_ModelEnd(model);
+    vdm_LManEnd(lman);
 }

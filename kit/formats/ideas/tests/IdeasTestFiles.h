@@ -83,6 +83,9 @@ protected:
     int nodeAssoc(int type, int n);
     // Members of the group of a number (elements or nodes), empty when there is none.
     std::vector<int> group(bool elements, int number);
+    // The library manager loads the open library's model: the same nodes (coordinates), the
+    // same elements (nodes) and this many element sets.
+    void expectLoadedModel(int elemsets);
 
     std::string m_dir;
     vdm_SDRCLib* m_lib = nullptr;
