@@ -221,7 +221,7 @@ void OpenBody(vdm_OpenFOAMLib* lib, int domain, const char* path, int type, int 
         if (lib->ierr != 0) {
             vdm_OpenFOAMLib_Reset(lib);
         } else if (countonly) {
-            *count = lib->maxprocessor + 1;
+            *count = lib->maxprocessor >= 0 ? lib->maxprocessor + 1 : 1;
             vdm_OpenFOAMLib_Reset(lib);
         }
         return;

@@ -588,8 +588,10 @@ int RawToken(vdm_OpenFOAMLibio* io)
         if (const int code = BracketCode(c)) {
             if (!inword)
                 return code;
-            if (io->skipword)
+            if (io->skipword) {
+                io->pending = code;
                 return VDM_OPENFOAM_TOKEN_ERROR;
+            }
             // A reference reads its value first; what ends it is read again afterwards.
             if (io->word[0] == '$')
                 --io->bufpos;
@@ -700,16 +702,10 @@ bool HeaderEntry(Header& h, const char* word)
 
 enum { kHeaderRead = 0, kHeaderBad = 1, kNoHeader = 2 };
 
-// The file has no header: its data begin after its first word, or after the "(" that
-// begins it (left as a pending token).
-int NoHeader(vdm_OpenFOAMLibio* io, const char* word, std::int64_t start, std::int64_t end)
+// The file has no header: its data begin after its first word.
+int NoHeader(vdm_OpenFOAMLibio* io, std::int64_t end)
 {
-    if (word[0] == '(') {
-        SeekLogical(io, start + 1);
-        io->pending = VDM_OPENFOAM_TOKEN_LPAREN;
-    } else {
-        SeekLogical(io, end);
-    }
+    SeekLogical(io, end);
     return kNoHeader;
 }
 
@@ -721,16 +717,14 @@ int ReadHeader(vdm_OpenFOAMLibio* io, Header& h)
     int cur = 0;
     int len = 0;
     const char* last = nullptr; // the last completed word
-    std::int64_t start = 0;     // logical positions of the current word's first character
-    std::int64_t end = 0;       // and of the byte after its last
+    std::int64_t end = 0;       // logical position of the byte after the current word
     int quoted = 0;
     for (;;) {
         const std::int64_t at = Logical(io);
         const int c = GetByte(io);
         if (c == kEof) {
             if (!h.seen && len > 0) {
-                words[cur][len] = '\0';
-                return NoHeader(io, words[cur], start, end);
+                return NoHeader(io, end);
             }
             return kHeaderBad;
         }
@@ -748,12 +742,10 @@ int ReadHeader(vdm_OpenFOAMLibio* io, Header& h)
         const bool blank = c == ' ' || c == '\t';
         if (quoted && blank)
             continue;
-        const bool ends = c == '\n' || (!quoted && (blank || c == ';' || c == '{' || c == '}'));
+        const bool ends = c == '\n' || (!quoted && (blank || c == ';' || c == '{' || c == '}' || c == '('));
         if (!ends) {
             if (c == '"')
                 quoted = !quoted;
-            if (len == 0)
-                start = at;
             if (len >= VDM_OPENFOAMLIBIO_WORD - 2)
                 return kHeaderBad;
             words[cur][len++] = static_cast<char>(c);
@@ -769,7 +761,7 @@ int ReadHeader(vdm_OpenFOAMLibio* io, Header& h)
             const char* w = words[cur];
             if (!h.seen) {
                 if (std::strcmp(w, "FoamFile") != 0)
-                    return NoHeader(io, w, start, end);
+                    return NoHeader(io, end);
                 h.seen = 1;
             } else if (!HeaderEntry(h, w)) {
                 return kHeaderBad;
@@ -777,8 +769,9 @@ int ReadHeader(vdm_OpenFOAMLibio* io, Header& h)
             last = w;
             cur = 1 - cur;
             len = 0;
-        } else if (!h.seen && (c == '{' || c == '}' || c == ';')) {
-            // Structure before any word: no header, the data begin here.
+        } else if (!h.seen && (c == '{' || c == '}' || c == ';' || c == '(')) {
+            // Structure before any word (a list that starts the file): no header, the data
+            // begin here.
             SeekLogical(io, at);
             return kNoHeader;
         }
@@ -985,6 +978,7 @@ void vdm_OpenFOAMLibioOpenHeader(vdm_OpenFOAMLibio* io, const char*, const char*
     if (!StartTable(io, path, &zstatus)) {
         CloseFiles(io);
         ClearReferences(io);
+        ResetTokens(io);
         *status = zstatus == 3 ? -1 : 1;
         return;
     }

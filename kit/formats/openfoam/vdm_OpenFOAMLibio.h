@@ -126,7 +126,7 @@ void vdm_OpenFOAMLibioEnd(vdm_OpenFOAMLibio* io);
 // ascii, 2 binary; version -1 when absent; class, object and note (buffers of
 // VDM_OPENFOAMLIBIO_TEXT bytes) empty when absent. A file whose first word is not
 // "FoamFile" has no header: it succeeds with empty texts and the data start after that
-// word ("(" as its first character is left as a pending token). offset and unread give
+// word (at a "(" that ends or begins it: "3(...)" and "(...)" keep their list whole). offset and unread give
 // the position where the data begin. casedir is the value of "$FOAM_CASE".
 void vdm_OpenFOAMLibioOpenHeader(vdm_OpenFOAMLibio* io, const char* name, const char* path, int* format,
                                  float* version, char* cls, char* object, char* note, std::int64_t* offset,
