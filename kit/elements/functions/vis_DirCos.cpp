@@ -82,6 +82,34 @@ void ZFrameX(const double* c, double* x)
     Copy(f, x);
 }
 
+// The constructions that need only the position at the point and the system data:
+// frames from the two data points and the position (-15, -16) and rotation vectors, given
+// (-18) or one per node (-19). interp(values, out) interpolates per-node values (3 each) at
+// the point. Returns 1 when built, 0 when the interpolation failed, -1 for other codes.
+template <class Interp>
+int DataFrame(int code, const double* data, const double* x, Interp interp, double* m)
+{
+    double v[3];
+    switch (code) {
+    case -15:
+    case -16:
+        if (!interp(x, v))
+            return 0;
+        FromPoints(code == -15 ? 3 : 4, data, v, m);
+        return 1;
+    case -18:
+        FromRotVec(data, m);
+        return 1;
+    case -19:
+        if (!interp(data, v))
+            return 0;
+        FromRotVec(v, m);
+        return 1;
+    default:
+        return -1;
+    }
+}
+
 // x = (u + w) and y = (u - w) normalized, u and w the normalized sum and difference of the
 // unit tangents a and b: axes symmetric about the bisector of a and b, at 45 degrees to it.
 void Bisected(const double* ta, const double* tb, double* x, double* y)
@@ -117,15 +145,32 @@ bool ReadsGeometry(int code)
     return code < 0 && code != -6 && code != -7 && code != -18;
 }
 
+// z along the cross product of the diagonals of the corners c0..c3, y normal to z and the
+// first edge, x = y x z.
+void CrossDiagonals(const double* c0, const double* c1, const double* c2, const double* c3, double* m)
+{
+    double v[3], w[3], x[3], y[3], z[3];
+    Sub(c2, c0, v);
+    Sub(c3, c1, w);
+    vsy_VecCross(v, w, z);
+    vsy_VecNormalize(z);
+    Sub(c1, c0, v);
+    vsy_VecCross(z, v, y);
+    vsy_VecNormalize(y);
+    vsy_VecCross(y, z, x);
+    Rows(x, y, z, m);
+}
+
 // ---- lines ----
 
 bool LineFrame(int maxi, int code, const double* data, const double* x, double r, double* m)
 {
     double t[3], p[3], v[3], h[3];
-    if (code == -18) {
-        FromRotVec(data, m);
-        return true;
-    }
+    const int built = DataFrame(code, data, x, [&](const double* values, double* out) {
+        return vis_ShapePointLinedv(maxi, values, r, out) != 0;
+    }, m);
+    if (built >= 0)
+        return built == 1;
     if (!ReadsGeometry(code))
         return true;
     if (!vis_ShapeTangentdv(maxi, x, r, t))
@@ -175,18 +220,9 @@ bool LineFrame(int maxi, int code, const double* data, const double* x, double r
     case -14:
         vsy_FrameFromXMin(m, t);
         return true;
-    case -15:
-    case -16:
-        vis_ShapePointLinedv(maxi, x, r, p);
-        FromPoints(code == -15 ? 3 : 4, data, p, m);
-        return true;
     case -17:
         vis_ShapeTangentdv(maxi, x, 0.0, t);
         vsy_FrameFromXDir(m, t);
-        return true;
-    case -19:
-        vis_ShapePointLinedv(maxi, data, r, v);
-        FromRotVec(v, m);
         return true;
     default:
         return true;
@@ -215,11 +251,26 @@ void CornerPoints(const Surface& s, int n, double* points)
         Copy(Corner(s, k), points + 3 * k);
 }
 
+// The unit directions between the midpoints of opposite edges of the corner
+// quadrilateral: a from edge (0, 3) to edge (1, 2), b from edge (0, 1) to edge (2, 3).
+void MidLines(const Surface& s, double* a, double* b)
+{
+    double p[3], q[3];
+    Mid(Corner(s, 1), Corner(s, 2), p);
+    Mid(Corner(s, 0), Corner(s, 3), q);
+    Sub(p, q, a);
+    vsy_VecNormalize(a);
+    Mid(Corner(s, 2), Corner(s, 3), p);
+    Mid(Corner(s, 0), Corner(s, 1), q);
+    Sub(p, q, b);
+    vsy_VecNormalize(b);
+}
+
 bool SurfaceFrame(const Surface& s, int code, const double* data, const double* point, double* m)
 {
     const int shape = s.shape, maxi = s.maxi;
     const bool quad = shape == VIS_SHAPE_QUAD;
-    double tr[3], ts[3], n[3], p[3], v[3], w[3], x[3], y[3], z[3];
+    double tr[3], ts[3], n[3], p[3], v[3], x[3], y[3], z[3];
     double centre[3] = {0, 0, 0};
     vis_ShapeCenterdv(shape, centre);
     auto tangents = [&](const double* at) { return vis_ShapeSurfTangentsdv(shape, maxi, s.maxj, s.x, at, tr, ts) != 0; };
@@ -227,6 +278,9 @@ bool SurfaceFrame(const Surface& s, int code, const double* data, const double* 
     auto position = [&](const double* values, double* out) {
         return vis_ShapePointSurfdv(shape, maxi, s.maxj, values, point, out) != 0;
     };
+    const int built = DataFrame(code, data, s.x, position, m);
+    if (built >= 0)
+        return built == 1;
     switch (code) {
     case -1:
     case -17:
@@ -303,20 +357,6 @@ bool SurfaceFrame(const Surface& s, int code, const double* data, const double* 
             return false;
         vsy_FrameFromZMin(m, n);
         return true;
-    case -15:
-    case -16:
-        if (!position(s.x, p))
-            return false;
-        FromPoints(code == -15 ? 3 : 4, data, p, m);
-        return true;
-    case -18:
-        FromRotVec(data, m);
-        return true;
-    case -19:
-        if (!position(data, v))
-            return false;
-        FromRotVec(v, m);
-        return true;
     case -21:
     case -22: {
         const int low = s.maxj & 0xFFFF;
@@ -348,19 +388,8 @@ bool SurfaceFrame(const Surface& s, int code, const double* data, const double* 
     case -25: {
         if (s.ncorners < 4)
             return false;
-        double a[3], b[3];
-        Mid(Corner(s, 1), Corner(s, 2), a);
-        Mid(Corner(s, 0), Corner(s, 3), b);
-        Sub(a, b, x);
-        vsy_VecNormalize(x);
-        Mid(Corner(s, 2), Corner(s, 3), a);
-        Mid(Corner(s, 0), Corner(s, 1), b);
-        Sub(a, b, v);
-        vsy_VecNormalize(v);
-        vsy_VecCross(x, v, z);
-        vsy_VecNormalize(z);
-        vsy_VecCross(z, x, y);
-        Rows(x, y, z, m);
+        MidLines(s, x, v);
+        FromXY(x, v, m);
         return true;
     }
     case -26:
@@ -379,35 +408,17 @@ bool SurfaceFrame(const Surface& s, int code, const double* data, const double* 
     case -27:
         if (s.ncorners < 4)
             return false;
-        Sub(Corner(s, 2), Corner(s, 0), v);
-        Sub(Corner(s, 3), Corner(s, 1), w);
-        vsy_VecCross(v, w, z);
-        vsy_VecNormalize(z);
-        Sub(Corner(s, 1), Corner(s, 0), v);
-        vsy_VecCross(z, v, y);
-        vsy_VecNormalize(y);
-        vsy_VecCross(y, z, x);
-        Rows(x, y, z, m);
+        CrossDiagonals(Corner(s, 0), Corner(s, 1), Corner(s, 2), Corner(s, 3), m);
         return true;
     case -28:
         if (shape == VIS_SHAPE_TRI) {
             Sub(Corner(s, 1), Corner(s, 0), x);
-            vsy_VecNormalize(x);
             Sub(Corner(s, 2), Corner(s, 0), v);
-            vsy_VecCross(x, v, z);
-            vsy_VecNormalize(z);
-            vsy_VecCross(z, x, y);
-            Rows(x, y, z, m);
+            FromXY(x, v, m);
         } else if (quad) {
+            // z normal to the mid-lines, x at 45 degrees from their bisector u towards -y.
             double a[3], b[3], u[3], uz[3];
-            Mid(Corner(s, 1), Corner(s, 2), v);
-            Mid(Corner(s, 0), Corner(s, 3), w);
-            Sub(v, w, a);
-            vsy_VecNormalize(a);
-            Mid(Corner(s, 2), Corner(s, 3), v);
-            Mid(Corner(s, 0), Corner(s, 1), w);
-            Sub(v, w, b);
-            vsy_VecNormalize(b);
+            MidLines(s, a, b);
             vsy_VecCross(a, b, z);
             vsy_VecNormalize(z);
             Add(a, b, u);
@@ -548,7 +559,7 @@ void SolidCorners(int shape, int maxi, int maxj, int maxk, const double* x, cons
 bool SolidFrame(int shape, int maxi, int maxj, int maxk, int code, const double* data, const double* x,
                 const double* point, double* m)
 {
-    double D[3 * 64], rows[9], p[3], v[3], w[3], y[3], z[3];
+    double D[3 * 64], rows[9], v[3], w[3];
     const double* c[12];
     SolidCorners(shape, maxi, maxj, maxk, x, c);
     auto tangents = [&](const double* at) {
@@ -560,6 +571,9 @@ bool SolidFrame(int shape, int maxi, int maxj, int maxk, int code, const double*
     auto position = [&](const double* values, double* out) {
         return vis_ShapePointSoliddv(shape, maxi, maxj, maxk, values, point, out) != 0;
     };
+    const int built = DataFrame(code, data, x, position, m);
+    if (built >= 0)
+        return built == 1;
     switch (code) {
     case -1:
     case -17: {
@@ -583,34 +597,12 @@ bool SolidFrame(int shape, int maxi, int maxj, int maxk, int code, const double*
         }
         return true;
     }
-    case -15:
-    case -16:
-        if (!position(x, p))
-            return false;
-        FromPoints(code == -15 ? 3 : 4, data, p, m);
-        return true;
-    case -18:
-        FromRotVec(data, m);
-        return true;
-    case -19:
-        if (!position(data, v))
-            return false;
-        FromRotVec(v, m);
-        return true;
     case -21:
     case -22:
     case -23:
         return ShellFrame(shape, maxi, maxj, maxk, code, c, point, m);
     case -27:
-        Sub(c[2], c[0], v);
-        Sub(c[3], c[1], w);
-        vsy_VecCross(v, w, z);
-        vsy_VecNormalize(z);
-        Sub(c[1], c[0], v);
-        vsy_VecCross(z, v, y);
-        vsy_VecNormalize(y);
-        vsy_VecCross(y, z, v);
-        Rows(v, y, z, m);
+        CrossDiagonals(c[0], c[1], c[2], c[3], m);
         return true;
     default:
         return true;

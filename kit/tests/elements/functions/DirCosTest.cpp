@@ -7,6 +7,7 @@
 
 #include "kit/elements/functions/vis_DirCos.h"
 #include "kit/elements/shapes/vis_Shape.h"
+#include "kit/tests/elements/ElementTestNodes.h"
 #include "kit/maths/vsy_Frame.h"
 
 namespace {
@@ -33,21 +34,6 @@ void ExpectRotation(const double* m, const std::string& what)
     const double det = m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) +
                        m[2] * (m[3] * m[7] - m[4] * m[6]);
     EXPECT_NEAR(det, 1, 1e-12) << what;
-}
-
-// Node coordinates of a form at its natural node coordinates mapped by f.
-template <class F>
-std::vector<double> Mapped(int shape, int maxi, int maxj, int maxk, F f)
-{
-    int n = 0;
-    vis_ShapeNumNode(shape, maxi, maxj, maxk, &n);
-    std::vector<double> nat(3 * n), x;
-    vis_ShapeNatCoordsdv(shape, maxi, maxj, maxk, nat.data());
-    for (int i = 0; i < n; ++i) {
-        const std::vector<double> p = f(&nat[3 * i]);
-        x.insert(x.end(), p.begin(), p.end());
-    }
-    return x;
 }
 
 // p' = R p + t.
@@ -232,7 +218,7 @@ TEST(KitDirCosTest, SystemsTurnWithTheElement)
         const std::vector<double> pointData = {u(rng), u(rng) + 3, u(rng), u(rng), u(rng), u(rng) + 4};
 
         // Lines.
-        const std::vector<double> l3 = Mapped(Ln, 3, 0, 0, bump(0.3));
+        const std::vector<double> l3 = MappedNodes(Ln, 3, 0, 0, bump(0.3));
         const std::vector<double> l3r = Moved(r, l3);
         std::vector<double> nodeVectors = {0, 0, 1, 0.2, 0, 1, 0, 0.3, 1};
         for (int code : {-2, -4, -8, -15, -16}) {
@@ -257,7 +243,7 @@ TEST(KitDirCosTest, SystemsTurnWithTheElement)
         };
         for (const Surface& s : {Surface{Quad, 3, 0}, Surface{Quad, 3, 3}, Surface{Tri, 3, 0}, Surface{Quad, 0, 0},
                                  Surface{Tri, 4, 4}}) {
-            const std::vector<double> x = Mapped(s.shape, s.maxi, s.maxj, 0, bump(0.2));
+            const std::vector<double> x = MappedNodes(s.shape, s.maxi, s.maxj, 0, bump(0.2));
             const std::vector<double> xr = Moved(r, x);
             const int n = static_cast<int>(x.size() / 3);
             std::vector<double> vectors;
@@ -291,7 +277,7 @@ TEST(KitDirCosTest, SystemsTurnWithTheElement)
         };
         for (const Solid& s : {Solid{Hex, 0, 0, 0}, Solid{Hex, 3, 0, 0}, Solid{Tet, 3, 0, 0}, Solid{Wed, 0, 0, 0},
                                Solid{Pyr, 3, 0, 0}, Solid{Hex, 2, 2, 2}, Solid{Hex, 2, 0, 3}, Solid{Wed, 3, 0, 2}}) {
-            const std::vector<double> x = Mapped(s.shape, s.maxi, s.maxj, s.maxk, bump(0.2));
+            const std::vector<double> x = MappedNodes(s.shape, s.maxi, s.maxj, s.maxk, bump(0.2));
             const std::vector<double> xr = Moved(r, x);
             const double at[3] = {0.2, 0.1, -0.3};
             const std::string name = "solid " + std::to_string(s.shape) + "/" + std::to_string(s.maxi) + " code ";
@@ -319,7 +305,7 @@ TEST(KitDirCosTest, SolidSystems)
     double m[9];
     const double at[3] = {0.1, 0.2, 0.3};
     // A box 4 x 2 x 1: the geometric systems are the global axes.
-    const std::vector<double> box = Mapped(Hex, 3, 0, 0, [](const double* n) {
+    const std::vector<double> box = MappedNodes(Hex, 3, 0, 0, [](const double* n) {
         return std::vector<double>{2 * n[0] + 1, n[1], 0.5 * n[2]};
     });
     for (int code : {-1, -17, -9, -10, -23, -27}) {
@@ -333,13 +319,13 @@ TEST(KitDirCosTest, SolidSystems)
     ExpectMatrix(m, {1, 0, 0, 0, 0, -1, 0, 1, 0}, 1e-15, "box -22");
     // A sheared box: -10 is the nearest orthonormal frame of its face-to-face axes, so a
     // shear symmetric in x and y keeps the frame's axes at the diagonal's symmetry.
-    const std::vector<double> sheared = Mapped(Hex, 0, 0, 0, [](const double* n) {
+    const std::vector<double> sheared = MappedNodes(Hex, 0, 0, 0, [](const double* n) {
         return std::vector<double>{n[0] + 0.2 * n[1], n[1] + 0.2 * n[0], n[2]};
     });
     vis_DirCosElemCode(Hex, 0, 0, 0, -10, nullptr, 0, sheared.data(), at, m);
     ExpectMatrix(m, kIdentity, 1e-15, "sheared -10");
     // Three layers: -23 takes the middle layer; -21 and -22 have no system.
-    const std::vector<double> layers = Mapped(Hex, 2, 0, 3, [](const double* n) {
+    const std::vector<double> layers = MappedNodes(Hex, 2, 0, 3, [](const double* n) {
         return std::vector<double>{n[0], n[1], n[2] + 0.3 * n[0] * n[2] * n[2]};
     });
     vis_DirCosElemCode(Hex, 2, 0, 3, -23, nullptr, 0, layers.data(), at, m);
@@ -350,7 +336,7 @@ TEST(KitDirCosTest, SolidSystems)
     }
     // Wedges have one shell system, through the thickness; a tilted top leaves the middle
     // triangle's normal between the two faces'.
-    const std::vector<double> wedge = Mapped(Wed, 0, 0, 0, [](const double* n) {
+    const std::vector<double> wedge = MappedNodes(Wed, 0, 0, 0, [](const double* n) {
         return std::vector<double>{n[0], n[1], n[2] + 0.2 * n[0] * (n[2] + 1)};
     });
     for (int code : {-21, -22, -23}) {
@@ -360,14 +346,14 @@ TEST(KitDirCosTest, SolidSystems)
                      "wedge " + std::to_string(code));
     }
     // Tetrahedra and pyramids have no shell systems; pyramids' -10 is global.
-    const std::vector<double> tet = Mapped(Tet, 0, 0, 0, [](const double* n) {
+    const std::vector<double> tet = MappedNodes(Tet, 0, 0, 0, [](const double* n) {
         return std::vector<double>{n[0] + n[1], n[1] - n[2], n[2] + n[0]};
     });
     for (int code : {-21, -22, -23}) {
         vis_DirCosElemCode(Tet, 0, 0, 0, code, nullptr, 0, tet.data(), at, m);
         ExpectMatrix(m, kIdentity, 0, "tetrahedron " + std::to_string(code));
     }
-    const std::vector<double> pyr = Mapped(Pyr, 0, 0, 0, [](const double* n) {
+    const std::vector<double> pyr = MappedNodes(Pyr, 0, 0, 0, [](const double* n) {
         return std::vector<double>{n[1], n[2], n[0]};
     });
     vis_DirCosElemCode(Pyr, 0, 0, 0, -10, nullptr, 0, pyr.data(), at, m);

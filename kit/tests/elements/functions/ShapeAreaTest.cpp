@@ -6,6 +6,7 @@
 
 #include "kit/elements/functions/vis_ShapeArea.h"
 #include "kit/elements/shapes/vis_Shape.h"
+#include "kit/tests/elements/ElementTestNodes.h"
 
 namespace {
 
@@ -24,21 +25,6 @@ double Area(int shape, int maxi, int maxj, const std::vector<double>& x)
     return a;
 }
 
-// Node coordinates of a surface form at its natural node coordinates mapped by f.
-template <class F>
-std::vector<double> Mapped(int shape, int maxi, int maxj, F f)
-{
-    int n = 0;
-    vis_ShapeNumNode(shape, maxi, maxj, 0, &n);
-    std::vector<double> nat(3 * n), x;
-    vis_ShapeNatCoordsdv(shape, maxi, maxj, 0, nat.data());
-    for (int i = 0; i < n; ++i) {
-        const std::vector<double> p = f(nat[3 * i], nat[3 * i + 1]);
-        x.insert(x.end(), p.begin(), p.end());
-    }
-    return x;
-}
-
 } // namespace
 
 TEST(KitShapeAreaTest, Areas)
@@ -48,18 +34,21 @@ TEST(KitShapeAreaTest, Areas)
     EXPECT_DOUBLE_EQ(Area(Tri, 0, 0, {0, 0, 0, 2, 0, 0, 0, 1, 0}), 1);
     // A 9-node Lagrange quadrilateral on a cylinder of radius 2 (axis x) spanning 30
     // degrees and 3 along the axis: the quadratic surface is close to the true pi.
-    const std::vector<double> cyl = Mapped(Quad, 3, 3, [](double r, double s) {
+    const std::vector<double> cyl = MappedNodes(Quad, 3, 3, 0, [](const double* n) {
+        const double r = n[0], s = n[1];
         const double a = s * kPi / 12;
         return std::vector<double>{1.5 * (r + 1), 2 * std::sin(a), 2 * std::cos(a)};
     });
     EXPECT_NEAR(Area(Quad, 3, 3, cyl), kPi, 1e-3);
     EXPECT_GT(Area(Quad, 3, 3, cyl), 3 * 2 * 2 * std::sin(kPi / 12)); // more than its chord plane
     // Flat forms of every order and a masked edge keep the plane's area.
-    const std::vector<double> flat16 = Mapped(Quad, 4, 4, [](double r, double s) {
+    const std::vector<double> flat16 = MappedNodes(Quad, 4, 4, 0, [](const double* n) {
+        const double r = n[0], s = n[1];
         return std::vector<double>{r + 1, (s + 1) / 2, 0};
     });
     EXPECT_NEAR(Area(Quad, 4, 4, flat16), 2, 1e-14);
-    const std::vector<double> tri10 = Mapped(Tri, 4, 4, [](double r, double s) {
+    const std::vector<double> tri10 = MappedNodes(Tri, 4, 4, 0, [](const double* n) {
+        const double r = n[0], s = n[1];
         return std::vector<double>{2 * r, s, 0};
     });
     EXPECT_NEAR(Area(Tri, 4, 4, tri10), 1, 1e-14);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kit/elements/shapes/vis_Shape.h"
+#include "kit/tests/elements/ElementTestNodes.h"
 
 namespace {
 
@@ -12,26 +13,11 @@ enum { Ln = 1, Tri = 2, Quad = 3, Pgon = 8 };
 
 std::vector<double> V3(const double* v) { return {v[0], v[1], v[2]}; }
 
-// Node coordinates of a surface form at its natural node coordinates mapped by f.
-template <class F>
-std::vector<double> Mapped(int shape, int maxi, int maxj, F f)
-{
-    int n = 0;
-    vis_ShapeNumNode(shape, maxi, maxj, 0, &n);
-    std::vector<double> nat(3 * n), x;
-    vis_ShapeNatCoordsdv(shape, maxi, maxj, 0, nat.data());
-    for (int i = 0; i < n; ++i) {
-        const std::vector<double> p = f(nat[3 * i], nat[3 * i + 1]);
-        x.insert(x.end(), p.begin(), p.end());
-    }
-    return x;
-}
-
 // A patch of the cylinder of radius 2 about the x axis.
-std::vector<double> OnCylinder(double r, double s)
+std::vector<double> OnCylinder(const double* n)
 {
-    const double a = s * 0.3;
-    return {r, 2 * std::sin(a), 2 * std::cos(a)};
+    const double a = n[1] * 0.3;
+    return {n[0], 2 * std::sin(a), 2 * std::cos(a)};
 }
 
 } // namespace
@@ -96,7 +82,7 @@ TEST(KitShapeNormalTest, NodeNormalsOfCurvedFacesAndTwins)
         int shape, maxi, maxj;
     };
     for (const Form& f : {Form{Quad, 3, 0}, Form{Quad, 3, 3}, Form{Quad, 4, 0}, Form{Tri, 3, 0}, Form{Tri, 3, 3}}) {
-        const std::vector<double> x = Mapped(f.shape, f.maxi, f.maxj, OnCylinder);
+        const std::vector<double> x = MappedNodes(f.shape, f.maxi, f.maxj, 0, OnCylinder);
         const int n = static_cast<int>(x.size() / 3);
         std::vector<double> normals(3 * n, -9);
         ASSERT_EQ(vis_ShapeNodeNormalsdv(f.shape, f.maxi, f.maxj, x.data(), normals.data()), 1);
@@ -108,15 +94,16 @@ TEST(KitShapeNormalTest, NodeNormalsOfCurvedFacesAndTwins)
             const double len = std::hypot(p[1], p[2]);
             const double cosine = (v[1] * p[1] + v[2] * p[2]) / len;
             EXPECT_NEAR(cosine, 1, 1e-3) << f.shape << " " << f.maxi << " node " << i;
-            if (f.shape == Quad && p[1] == 0)
+            if (f.shape == Quad && p[1] == 0) {
                 EXPECT_EQ(v[1], 0) << i;
+            }
             for (int c = 0; c < 3; ++c)
                 EXPECT_NEAR(nf[3 * i + c], v[c], 1e-6) << i;
         }
     }
     // Edge 1 (r = 1) of the 8-node face without its midside node: a straight edge across
     // the cylinder, along which the face is flat, so its corners' normals are vertical.
-    const std::vector<double> masked = Mapped(Quad, 3, 1 << 17, OnCylinder);
+    const std::vector<double> masked = MappedNodes(Quad, 3, 1 << 17, 0, OnCylinder);
     std::vector<double> mn(21, -9);
     ASSERT_EQ(vis_ShapeNodeNormalsdv(Quad, 3, 1 << 17, masked.data(), mn.data()), 1);
     EXPECT_EQ(V3(&mn[3]), (std::vector<double>{0, 0, 1}));
@@ -144,7 +131,7 @@ TEST(KitShapeNormalTest, NodeNormalsOfCurvedFacesAndTwins)
     float n1[3];
     double n2[3];
     const double pd[2] = {0.2, -0.4};
-    const std::vector<double> cyl = Mapped(Quad, 3, 0, OnCylinder);
+    const std::vector<double> cyl = MappedNodes(Quad, 3, 0, 0, OnCylinder);
     const std::vector<float> cylf(cyl.begin(), cyl.end());
     ASSERT_EQ(vis_ShapeNormalfv(Quad, 3, 0, cylf.data(), pt, n1), 1);
     ASSERT_EQ(vis_ShapeNormaldv(Quad, 3, 0, cyl.data(), pd, n2), 1);
