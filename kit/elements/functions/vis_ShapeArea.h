@@ -5,7 +5,8 @@
 //
 // Surfaces are integrated with Gauss rule 1 of order 2 when maxi is at most 2, else order
 // 3 (3 or 6 points on a triangle, 4 or 9 on a quadrilateral; one point per side on a
-// polygon). A form the shape functions do not support gives area 0 and integrals 0.
+// polygon). A form the shape functions do not support gives area 0 and integrals 0, as do
+// the integrals of polygons of more than 64 entries.
 
 // The area of a Triangle, Quadrilateral or Polygon. A Polygon (a closed list of maxi
 // entries, maxi - 1 distinct nodes) is the fan of triangles from its first node; fewer

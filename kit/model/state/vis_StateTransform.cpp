@@ -360,14 +360,31 @@ bool ElementMatrices(Call& c, int id, int n, int code, int npoints)
     vis_GridFun_Topology(s->gridfun, id, &shape, &maxi, &maxj, &maxk);
     if (!SystemData(c, id, n, code))
         return false;
-    vis_State_Coordsdv(s->gridfun, n, c.nodes, c.coords);
     int count = 0;
     vis_ShapeNumNode(shape, maxi, maxj, maxk, &count);
-    const bool perNode = s->parenttype == 4 && s->childtype == 1 && count >= 1 && count <= c.room;
+    if (count != n) {
+        // The geometry routines read the form's nodes: a node list of another length
+        // cannot serve them.
+        s->ierr = SYS_ERROR_VALUE;
+        vsy_ErrorReportf(kName, SYS_ERROR_VALUE, "Element nodes, elem= %d", id);
+        return false;
+    }
+    vis_State_Coordsdv(s->gridfun, n, c.nodes, c.coords);
+    // Natural coordinates of the nodes: a polygon's entry i at the start of side i, the
+    // closing entry at the first; points and polyhedra have none (the centre serves).
+    const bool perNode = s->parenttype == 4 && s->childtype == 1 && shape != VIS_SHAPE_POINT &&
+                         shape != VIS_SHAPE_POLYHEDRON;
     double centre[3] = {0, 0, 0};
     vis_ShapeCenterdv(shape, centre);
-    if (perNode)
+    if (perNode && shape == VIS_SHAPE_POLYGON) {
+        for (int i = 0; i < n; ++i) {
+            c.natural[3 * i] = 1;
+            c.natural[3 * i + 1] = i < n - 1 ? 10.0 * i : 0.0;
+            c.natural[3 * i + 2] = 0;
+        }
+    } else if (perNode) {
         vis_ShapeNatCoordsdv(shape, maxi, maxj, maxk, c.natural);
+    }
     const int dimension = vis_ShapeDimension(shape);
     for (int p = 0; p < npoints; ++p) {
         if (p > 0 && !perNode) {
@@ -375,7 +392,7 @@ bool ElementMatrices(Call& c, int id, int n, int code, int npoints)
                 c.mats[9 * p + k] = c.mats[k];
             continue;
         }
-        const double* at = perNode ? c.natural + 3 * (p < count ? p : count - 1) : centre;
+        const double* at = perNode ? c.natural + 3 * (p < n ? p : n - 1) : centre;
         double* m = c.mats + 9 * p;
         switch (dimension) {
         case 1:

@@ -983,6 +983,43 @@ TEST_F(KitStateMapTest, ElementGeometrySystems)
     vis_ElemDatEnd(ed);
 }
 
+TEST_F(KitStateMapTest, ElementGeometrySystemsOfPolygonsAndBadNodeLists)
+{
+    // A pentagon in the plane x = 1 with the normal's system (-3): every element node takes
+    // the system at its own entry; the closing entry repeats the first.
+    GeoMesh mesh(9);
+    for (int k = 0; k < 5; ++k)
+        mesh.at(k + 1, 1, std::cos(k * 1.2566370614359172), std::sin(k * 1.2566370614359172));
+    mesh.add(VIS_SHAPE_POLYGON, 6, {1, 2, 3, 4, 5, 1});
+    // An 8-node quadrilateral given only four nodes.
+    for (int k = 6; k <= 9; ++k)
+        mesh.at(k, k, 0, 0);
+    mesh.add(VIS_SHAPE_QUAD, 3, {6, 7, 8, 9});
+    mesh.assoc(false, 4, 1, -3);
+    mesh.assoc(false, 4, 2, -3);
+    vis_GridFun* g = mesh.table();
+    vis_State* en = make(2, 4, 1, VIS_VECTOR, g);
+    std::vector<double> v;
+    for (int k = 0; k < 6; ++k)
+        v.insert(v.end(), {1, 0, 0});
+    vis_StateSetDatadv(en, 1, v.data());
+    vis_StateSetSystem(en, 1);
+    vis_StateTransform(en, 0, nullptr);
+    expectNoReport();
+    // The plane's normal is global x: the local system's x axis maps to global z.
+    std::vector<double> want;
+    for (int k = 0; k < 6; ++k)
+        want.insert(want.end(), {0, 0, 1});
+    ExpectNear(Read(en, 1, 18), want, 1e-15, "polygon nodes");
+
+    vis_State* bad = make(2, 4, 0, VIS_VECTOR, g);
+    vis_StateSetDatadv(bad, 2, v.data());
+    vis_StateSetSystem(bad, 1);
+    vis_StateTransform(bad, 0, nullptr);
+    expectReport("vis_StateTransform", SYS_ERROR_VALUE, "Element nodes, elem= 2");
+    ExpectNear(Read(bad, 2, 3), {1, 0, 0}, 0, "kept");
+}
+
 TEST_F(KitStateMapTest, TransformOfFlaggedEntitiesOnly)
 {
     GeoMesh mesh(3);
