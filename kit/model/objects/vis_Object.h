@@ -46,3 +46,17 @@ enum {
     VIS_OBJ_ASURF = 2660,       // analytic surfaces
     VIS_OBJ_GPROP = 2674        // the global property
 };
+
+// The numbers (from 1) of the set bits of a 32-bit mask of faces, edges or tags (bit j-1
+// for number j), ascending, into numbers (null: only counted); gives their count.
+inline int vis_MaskNumbers(unsigned mask, int* numbers)
+{
+    int n = 0;
+    for (int j = 1; mask != 0; ++j, mask >>= 1)
+        if (mask & 1u) {
+            if (numbers)
+                numbers[n] = j;
+            ++n;
+        }
+    return n;
+}
