@@ -289,41 +289,28 @@ TEST_F(CPairTest, FailuresReportExactly)
     vis_IdTran* t = vis_IdTranBegin();
     int out = 77;
     double dout = 0;
-    struct Case
-    {
-        vis_CPair* pair;
-        const char* name;
-        int code;
-        const char* detail;
-        std::function<void()> call;
-    };
-    const std::vector<Case> cases = {
-        {cp, "vis_CPairDef", SYS_ERROR_ENUM, "mastent= 1", [&] { vis_CPairDef(cp, 1, 1); }},
-        {cp, "vis_CPairDef", SYS_ERROR_ENUM, "slavent= 4", [&] { vis_CPairDef(cp, 3, 4); }},
-        {cp, "vis_CPairSetType", SYS_ERROR_ENUM, "ctype= 3", [&] { vis_CPairSetType(cp, 3); }},
-        {cp, "vis_CPairSetObject", SYS_ERROR_OBJECTTYPE, "objecttype= 2080", [&] { vis_CPairSetObject(cp, 2080, nullptr); }},
-        {cp, "vis_CPairSetMaster", SYS_ERROR_VALUE, "index= 0", [&] { vis_CPairSetMaster(cp, 0, 1); }},
-        {cp, "vis_CPairSetMaster", SYS_ERROR_VALUE, "index= 3", [&] { vis_CPairSetMaster(cp, 3, 1); }},
-        {cp, "vis_CPairSetMaster", SYS_ERROR_VALUE, "no= 0", [&] { vis_CPairSetMaster(cp, 1, 0); }},
-        {cp, "vis_CPairSetMaster", SYS_ERROR_VALUE, "no= 7", [&] { vis_CPairSetMaster(cp, 1, 7); }},
-        {bare, "vis_CPairSetMaster", SYS_ERROR_NULLOBJECT, "GridFun object", [&] { vis_CPairSetMaster(bare, 1, 1); }},
-        {bare, "vis_CPairSetSlaveElem", SYS_ERROR_NULLOBJECT, "GridFun object", [&] { vis_CPairSetSlaveElem(bare, 1, 1); }},
-        {cp, "vis_CPairSetSlaveElem", SYS_ERROR_OPERATION, "", [&] { vis_CPairSetSlaveElem(cp, 1, 1); }},
-        {cp, "vis_CPairSetSlaveNodedv", SYS_ERROR_VALUE, "index= 0", [&] { vis_CPairSetSlaveNodedv(cp, 0, 1.0); }},
-        {bare, "vis_CPairSetSlaveNodedv", SYS_ERROR_OPERATION, "", [&] { vis_CPairSetSlaveNodedv(bare, 1, 1.0); }},
-        {cp, "vis_CPairFaceIdTran", SYS_ERROR_ENUM, "", [&] { vis_CPairFaceIdTran(cp, 3, t); }},
-        {bare, "vis_CPairFaceIdTran", SYS_ERROR_NULLOBJECT, "GridFun object", [&] { vis_CPairFaceIdTran(bare, 1, t); }},
-        {cp, "vis_CPairSetValuei", SYS_ERROR_ENUM, "type= 11", [&] { vis_CPairSetValuei(cp, 11, 1); }},
-        {cp, "vis_CPairSetValued", SYS_ERROR_ENUM, "type= -1", [&] { vis_CPairSetValued(cp, -1, 1.0); }},
-        {cp, "vis_CPairValueInteger", SYS_ERROR_ENUM, "type= 11", [&] { vis_CPairValueInteger(cp, 11, &out); }},
-        {cp, "vis_CPairValueDouble", SYS_ERROR_ENUM, "type= 11", [&] { vis_CPairValueDouble(cp, 11, &dout); }},
-        {cp, "vis_CPairValueFlag", SYS_ERROR_ENUM, "type= -2", [&] { vis_CPairValueFlag(cp, -2, &out); }},
-    };
-    for (const Case& c : cases) {
-        c.call();
-        expectReport(c.name, c.code, c.detail);
-        EXPECT_EQ(vsy_ObjectError(c.pair), c.code) << c.detail;
-    }
+    expectFailures({
+        {"vis_CPairDef", SYS_ERROR_ENUM, "mastent= 1", [&] { vis_CPairDef(cp, 1, 1); }},
+        {"vis_CPairDef", SYS_ERROR_ENUM, "slavent= 4", [&] { vis_CPairDef(cp, 3, 4); }},
+        {"vis_CPairSetType", SYS_ERROR_ENUM, "ctype= 3", [&] { vis_CPairSetType(cp, 3); }},
+        {"vis_CPairSetObject", SYS_ERROR_OBJECTTYPE, "objecttype= 2080", [&] { vis_CPairSetObject(cp, 2080, nullptr); }},
+        {"vis_CPairSetMaster", SYS_ERROR_VALUE, "index= 0", [&] { vis_CPairSetMaster(cp, 0, 1); }},
+        {"vis_CPairSetMaster", SYS_ERROR_VALUE, "index= 3", [&] { vis_CPairSetMaster(cp, 3, 1); }},
+        {"vis_CPairSetMaster", SYS_ERROR_VALUE, "no= 0", [&] { vis_CPairSetMaster(cp, 1, 0); }},
+        {"vis_CPairSetMaster", SYS_ERROR_VALUE, "no= 7", [&] { vis_CPairSetMaster(cp, 1, 7); }},
+        {"vis_CPairSetMaster", SYS_ERROR_NULLOBJECT, "GridFun object", [&] { vis_CPairSetMaster(bare, 1, 1); }, bare},
+        {"vis_CPairSetSlaveElem", SYS_ERROR_NULLOBJECT, "GridFun object", [&] { vis_CPairSetSlaveElem(bare, 1, 1); }, bare},
+        {"vis_CPairSetSlaveElem", SYS_ERROR_OPERATION, "", [&] { vis_CPairSetSlaveElem(cp, 1, 1); }},
+        {"vis_CPairSetSlaveNodedv", SYS_ERROR_VALUE, "index= 0", [&] { vis_CPairSetSlaveNodedv(cp, 0, 1.0); }},
+        {"vis_CPairSetSlaveNodedv", SYS_ERROR_OPERATION, "", [&] { vis_CPairSetSlaveNodedv(bare, 1, 1.0); }, bare},
+        {"vis_CPairFaceIdTran", SYS_ERROR_ENUM, "", [&] { vis_CPairFaceIdTran(cp, 3, t); }},
+        {"vis_CPairFaceIdTran", SYS_ERROR_NULLOBJECT, "GridFun object", [&] { vis_CPairFaceIdTran(bare, 1, t); }, bare},
+        {"vis_CPairSetValuei", SYS_ERROR_ENUM, "type= 11", [&] { vis_CPairSetValuei(cp, 11, 1); }},
+        {"vis_CPairSetValued", SYS_ERROR_ENUM, "type= -1", [&] { vis_CPairSetValued(cp, -1, 1.0); }},
+        {"vis_CPairValueInteger", SYS_ERROR_ENUM, "type= 11", [&] { vis_CPairValueInteger(cp, 11, &out); }},
+        {"vis_CPairValueDouble", SYS_ERROR_ENUM, "type= 11", [&] { vis_CPairValueDouble(cp, 11, &dout); }},
+        {"vis_CPairValueFlag", SYS_ERROR_ENUM, "type= -2", [&] { vis_CPairValueFlag(cp, -2, &out); }},
+    }, cp);
     EXPECT_EQ(out, 77);
     int a = 0, b = 0;
     vis_CPairInq(cp, &a, &b);

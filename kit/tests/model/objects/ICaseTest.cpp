@@ -97,14 +97,7 @@ TEST_F(ICaseTest, ValidationReportsAndChangesNothing)
     const double values[2] = {1, 2};
     int out = 77, list[31];
     double vals[31];
-    struct Case
-    {
-        const char* name;
-        int code;
-        const char* detail;
-        std::function<void()> call;
-    };
-    const std::vector<Case> cases = {
+    expectFailures({
         {"vis_ICaseSetSPVdv", SYS_ERROR_ENUM, "type= 3", [&] { vis_ICaseSetSPVdv(ic, 1, 3, 1, tags, values); }},
         {"vis_ICaseSetSPVdv", SYS_ERROR_ENUM, "type= 0", [&] { vis_ICaseSetSPVdv(ic, 1, 0, 0, tags, values); }},
         {"vis_ICaseSetSPVdv", SYS_ERROR_VALUE, "ntags= 0", [&] { vis_ICaseSetSPVdv(ic, 1, 1, 0, tags, values); }},
@@ -115,13 +108,8 @@ TEST_F(ICaseTest, ValidationReportsAndChangesNothing)
         // The kind selects one of two parts of a node: the readers check it too.
         {"vis_ICaseSPVdv", SYS_ERROR_ENUM, "Invalid type= 3", [&] { vis_ICaseSPVdv(ic, 1, 3, &out, list, vals); }},
         {"vis_ICaseSPVNum", SYS_ERROR_ENUM, "Invalid type= -1", [&] { vis_ICaseSPVNum(ic, -1, &out); }},
-    };
-    for (const Case& c : cases) {
-        c.call();
-        expectReport(c.name, c.code, c.detail);
-        EXPECT_EQ(vsy_ObjectError(ic), c.code) << c.detail;
-        EXPECT_EQ(out, 77) << c.detail;
-    }
+    }, ic);
+    EXPECT_EQ(out, 77);
     EXPECT_EQ(num(1), 0);
     EXPECT_EQ(num(2), 0);
     EXPECT_EQ(max(1), 0);

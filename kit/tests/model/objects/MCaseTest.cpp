@@ -182,16 +182,9 @@ TEST_F(MCaseTest, ValidationReportsAndStoresNothing)
 {
     const int nodes[2] = {1, 2}, badtag[2] = {1, 32}, zerotag[2] = {0, 1};
     const double c[2] = {1, 1};
-    int out = 0, n = 0, ns[2];
+    int out = 77, n = 0, ns[2];
     double cs[2], rhs = 0;
-    struct Case
-    {
-        const char* name;
-        int code;
-        const char* detail;
-        std::function<void()> call;
-    };
-    const std::vector<Case> cases = {
+    expectFailures({
         {"vis_MCaseSetMPCdv", SYS_ERROR_VALUE, "index= 0", [&] { vis_MCaseSetMPCdv(mc, 0, 2, nodes, badtag, c, 0); }},
         {"vis_MCaseSetMPCdv", SYS_ERROR_VALUE, "nterms= 0", [&] { vis_MCaseSetMPCdv(mc, 1, 0, nodes, nodes, c, 0); }},
         {"vis_MCaseSetMPCdv", SYS_ERROR_ENUM, "tag= 32", [&] { vis_MCaseSetMPCdv(mc, 1, 2, nodes, badtag, c, 1); }},
@@ -204,14 +197,8 @@ TEST_F(MCaseTest, ValidationReportsAndStoresNothing)
         {"vis_MCaseNum", SYS_ERROR_VALUE, "index= 0", [&] { vis_MCaseNum(mc, 0, &out); }},
         {"vis_MCaseMPCdv", SYS_ERROR_VALUE, "index= 0", [&] { vis_MCaseMPCdv(mc, 0, &out, ns, ns, cs, &rhs); }},
         {"vis_MCaseCon", SYS_ERROR_VALUE, "index= 0", [&] { vis_MCaseCon(mc, 0, &out, &n, ns); }},
-    };
-    for (const Case& k : cases) {
-        out = 77;
-        k.call();
-        expectReport(k.name, k.code, k.detail);
-        EXPECT_EQ(vsy_ObjectError(mc), k.code) << k.detail;
-        EXPECT_EQ(out, 77) << k.detail;
-    }
+    }, mc);
+    EXPECT_EQ(out, 77);
     EXPECT_EQ(Max(mc), (std::vector<int>{0, 0, 0}));
     EXPECT_EQ(mc->table.count, 0);
 }

@@ -239,14 +239,8 @@ TEST_F(RCaseTest, ValidationReportsAndChangesNothing)
     const double v[2] = {1, 2};
     int type = 0, tags[VIS_RCASE_MAXTAG], n = 0, tid[2] = {}, dot = 0;
     float f[2] = {};
-    struct Case
-    {
-        const char* name;
-        int code;
-        const char* detail;
-        std::function<void()> call;
-    };
-    const std::vector<Case> cases = {
+    type = n = 77;
+    expectFailures({
         {"vis_RCaseSetSPCdv", SYS_ERROR_VALUE, "index= 0", [&] { vis_RCaseSetSPCdv(rc, 0, 1, 1, v, 0); }},
         {"vis_RCaseSetSPCdv", SYS_ERROR_ENUM, "tag= 0", [&] { vis_RCaseSetSPCdv(rc, 1, 0, 1, v, 0); }},
         {"vis_RCaseSetSPCdv", SYS_ERROR_ENUM, "tag= 32", [&] { vis_RCaseSetSPCdv(rc, 1, 32, 1, v, 0); }},
@@ -266,15 +260,9 @@ TEST_F(RCaseTest, ValidationReportsAndChangesNothing)
         {"vis_RCaseSPCTag", SYS_ERROR_VALUE, "index= 0", [&] { vis_RCaseSPCTag(rc, 0, &n, tags); }},
         {"vis_RCaseElemCTag", SYS_ERROR_VALUE, "index= 0", [&] { vis_RCaseElemCTag(rc, 0, &n, tags); }},
         {"vis_RCaseElemCdv", SYS_ERROR_VALUE, "index= -1", [&] { vis_RCaseElemCdv(rc, -1, 1, &type, nullptr); }},
-    };
-    for (const Case& c : cases) {
-        type = n = 77;
-        c.call();
-        expectReport(c.name, c.code, c.detail);
-        EXPECT_EQ(vsy_ObjectError(rc), c.code) << c.detail;
-        EXPECT_EQ(type, 77) << c.detail;
-        EXPECT_EQ(n, 77) << c.detail;
-    }
+    }, rc);
+    EXPECT_EQ(type, 77);
+    EXPECT_EQ(n, 77);
     int max = 1, flag = 1;
     vis_RCaseSPCMax(rc, &max);
     vis_RCaseRestFlag(rc, &flag);
