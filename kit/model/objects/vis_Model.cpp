@@ -15,9 +15,11 @@
 #include "kit/model/connect/vis_GridFun.h"
 #include "kit/model/connect/vis_IdTran.h"
 #include "kit/model/objects/vis_ICase.h"
+#include "kit/model/objects/vis_LCase.h"
 #include "kit/model/objects/vis_MCase.h"
 #include "kit/model/objects/vis_Object.h"
 #include "kit/model/objects/vis_RCase.h"
+#include "kit/model/objects/vis_TCurve.h"
 #include "kit/model/objects/vis_Units.h"
 
 namespace {
@@ -58,6 +60,16 @@ void EndMCase(void* object)
 void EndICase(void* object)
 {
     vis_ICaseEnd(static_cast<vis_ICase*>(object));
+}
+
+void EndTCurve(void* object)
+{
+    vis_TCurveEnd(static_cast<vis_TCurve*>(object));
+}
+
+void EndLCase(void* object)
+{
+    vis_LCaseEnd(static_cast<vis_LCase*>(object));
 }
 
 void EndSet(void* object)
@@ -277,7 +289,7 @@ void vis_ModelDelete(vis_Model* model)
     EndTable(model, VIS_OBJ_COORDSYS, EndCoordSys);
     EndTable(model, VIS_OBJ_MPROP, nullptr);
     EndTable(model, VIS_OBJ_EPROP, nullptr);
-    EndTable(model, VIS_OBJ_FPROP, nullptr);
+    EndTable(model, VIS_OBJ_FPROP, EndTCurve);
     EndTable(model, VIS_OBJ_ELEMDAT, EndElemDat);
     EndTable(model, VIS_OBJ_ASURF, EndASurf);
     EndTable(model, VIS_OBJ_CPAIR, EndCPair);
@@ -297,7 +309,7 @@ void vis_ModelDelete(vis_Model* model)
     EndTable(model, VIS_OBJ_ENTSETS, EndSet);
     EndTable(model, VIS_OBJ_RCASE, EndRCase);
     EndTable(model, VIS_OBJ_MCASE, EndMCase);
-    EndTable(model, VIS_OBJ_LCASE, nullptr);
+    EndTable(model, VIS_OBJ_LCASE, EndLCase);
     EndTable(model, VIS_OBJ_ICASE, EndICase);
     // Last the grid-function table, whoever made it.
     vis_GridFunEnd(model->gridfun);
