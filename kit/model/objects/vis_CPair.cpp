@@ -57,11 +57,7 @@ void* Append(vis_CPair* cp, vsy_HashTable* table, int key, const void* record, i
         return nullptr;
     void* data = nullptr;
     vsy_ConcatGetData(&cp->pool, &data);
-    int before = 0, after = 0;
-    vsy_HashTableCount(table, &before);
-    vsy_HashTableInsert(table, key, data);
-    vsy_HashTableCount(table, &after);
-    return after > before ? data : nullptr;
+    return vis_ObjectTableAdd(table, key, data) ? data : nullptr;
 }
 
 // Enters a node into the slave node set; false when memory fails.

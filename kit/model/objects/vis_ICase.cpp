@@ -131,13 +131,8 @@ void vis_ICaseSetSPVdv(vis_ICase* icase, int node, int kind, int n, const int* t
     bool ok = merged != nullptr;
     if (ok)
         p.values = merged;
-    if (ok && fresh) {
-        int before = 0, after = 0;
-        vsy_HashTableCount(&icase->table, &before);
-        vsy_HashTableInsert(&icase->table, node, r);
-        vsy_HashTableCount(&icase->table, &after);
-        ok = after > before;
-    }
+    if (ok && fresh)
+        ok = vis_ObjectTableAdd(&icase->table, node, r) != 0;
     if (!ok) {
         if (fresh)
             FreeRecord(r);

@@ -63,12 +63,14 @@ Record* Store(vis_MCase* mc, const char* name, int index, int type, int n, const
     Record* r = Find(mc, index);
     if (!r || r->capacity < n || r->type != type) {
         Record* fresh = NewRecord(type, n);
-        void* stored = nullptr;
-        if (fresh) {
-            vsy_HashTableInsert(&mc->table, index, fresh);
-            vsy_HashTableLookup(&mc->table, index, &stored);
+        bool stored = false;
+        if (fresh && r) {
+            vsy_HashTableInsert(&mc->table, index, fresh); // replaces the record in its slot
+            stored = true;
+        } else if (fresh) {
+            stored = vis_ObjectTableAdd(&mc->table, index, fresh) != 0;
         }
-        if (!fresh || stored != fresh) {
+        if (!stored) {
             vsy_Free(fresh);
             mc->ierr = SYS_ERROR_MEMORY;
             vsy_ErrorReport(name, SYS_ERROR_MEMORY, "");

@@ -34,8 +34,6 @@ struct Side
 Side Nodes(vis_RCase* rc) { return {&rc->nodes, &rc->maxnode, rc->nodetags, &rc->nvalue, &rc->nmaster}; }
 Side Elems(vis_RCase* rc) { return {&rc->elems, &rc->maxelem, rc->elemtags, &rc->nelemvalue, nullptr}; }
 
-bool RealPart(int mode) { return mode == 1 || mode == 5; }
-bool ImagPart(int mode) { return mode == 3 || mode == 5; }
 // Position of the imaginary part in a caller's array.
 int ImagAt(int mode) { return mode == 5 ? 1 : 0; }
 // Numbers per constraint in a caller's array.
@@ -129,16 +127,11 @@ bool Store(vis_RCase* rc, const Side& side, int index, int tag, int type, const 
     const int t = tag - 1;
     bool ok = Grow(r, tag);
     if (ok && type == VIS_RCASE_VALUE)
-        ok = (!RealPart(mode) || Need(r, &r->re)) && (!ImagPart(mode) || Need(r, &r->im));
+        ok = (!vis_ComplexReal(mode) || Need(r, &r->re)) && (!vis_ComplexImag(mode) || Need(r, &r->im));
     if (ok && type == VIS_RCASE_MASTER)
         ok = Need(r, &r->master);
-    if (ok && fresh) {
-        int before = 0, after = 0;
-        vsy_HashTableCount(side.table, &before);
-        vsy_HashTableInsert(side.table, index, r);
-        vsy_HashTableCount(side.table, &after);
-        ok = after > before;
-    }
+    if (ok && fresh)
+        ok = vis_ObjectTableAdd(side.table, index, r) != 0;
     if (!ok) {
         if (fresh)
             FreeRecord(r);
@@ -150,9 +143,9 @@ bool Store(vis_RCase* rc, const Side& side, int index, int tag, int type, const 
     r->types[t] = static_cast<unsigned char>(type);
     if (type == VIS_RCASE_VALUE) {
         ++*side.nvalue;
-        if (RealPart(mode))
+        if (vis_ComplexReal(mode))
             r->re[t] = values ? values[0] : 0.0;
-        if (ImagPart(mode)) {
+        if (vis_ComplexImag(mode)) {
             r->im[t] = values ? values[ImagAt(mode)] : 0.0;
             rc->complex = 1;
         }
@@ -177,9 +170,9 @@ void Read(Record* r, int tag, int mode, int* type, double* values, int* master)
         values[0] = 0.0;
         if (mode == 5)
             values[1] = 0.0;
-        if (RealPart(mode) && r->re)
+        if (vis_ComplexReal(mode) && r->re)
             values[0] = r->re[t];
-        if (ImagPart(mode) && r->im)
+        if (vis_ComplexImag(mode) && r->im)
             values[ImagAt(mode)] = r->im[t];
     } else if (*type == VIS_RCASE_MASTER && master) {
         *master = r->master ? r->master[t] : 0;
@@ -261,11 +254,11 @@ Record* Prescribed(vis_RCase* rc, const char* name, int node, int tag)
 bool StoreTIds(vis_RCase* rc, Record* r, int tag, const int* tids, int mode)
 {
     const int t = tag - 1;
-    if ((RealPart(mode) && !Need(r, &r->tidre)) || (ImagPart(mode) && !Need(r, &r->tidim)))
+    if ((vis_ComplexReal(mode) && !Need(r, &r->tidre)) || (vis_ComplexImag(mode) && !Need(r, &r->tidim)))
         return false;
-    if (RealPart(mode))
+    if (vis_ComplexReal(mode))
         r->tidre[t] = tids[0];
-    if (ImagPart(mode))
+    if (vis_ComplexImag(mode))
         r->tidim[t] = tids[ImagAt(mode)];
     ++rc->ntid;
     return true;
@@ -280,9 +273,9 @@ void ReadTIds(Record* r, int tag, int mode, int* tids)
         tids[1] = 0;
     if (!r || tag > r->maxtag || r->types[t] != VIS_RCASE_VALUE)
         return;
-    if (RealPart(mode) && r->tidre)
+    if (vis_ComplexReal(mode) && r->tidre)
         tids[0] = r->tidre[t];
-    if (ImagPart(mode) && r->tidim)
+    if (vis_ComplexImag(mode) && r->tidim)
         tids[ImagAt(mode)] = r->tidim[t];
 }
 
@@ -389,7 +382,7 @@ void vis_RCaseEnd(vis_RCase* rcase)
 void vis_RCaseSetComplexMode(vis_RCase* rcase, int mode)
 {
     rcase->mode = mode;
-    if (ImagPart(mode))
+    if (vis_ComplexImag(mode))
         rcase->complex = 1;
 }
 
