@@ -77,15 +77,15 @@ bool EnterNode(vis_CPair* cp, int node)
 int Larger(int a, int b) { return a > b ? a : b; }
 
 // Enters the nodes of face or edge no of the element (slot 9) into the slave node set;
-// false when memory fails. The query writes into a buffer as long as the element's nodes.
+// false when memory fails. The query writes into a buffer as long as the element's nodes
+// (a face or edge has no node the element lacks).
 bool EnterEntityNodes(vis_CPair* cp, int type, int element, int no)
 {
     vis_GridFun* g = cp->gridfun;
     auto* query = reinterpret_cast<vis_GridFunElemCon*>(g->funcs[VIS_GRIDFUN_ELEMCON]);
     if (!query)
         return true;
-    const int need = Larger(Larger(vis_GridFun_ElemNodeCount(g, element), vis_GridFun_NumElemNode(g, element)),
-                            vis_GridFun_EntNodeCount(g, type, element, no));
+    const int need = Larger(vis_GridFun_ElemNodeCount(g, element), vis_GridFun_NumElemNode(g, element));
     if (need == 0)
         return true;
     if (need > cp->nscratch) {
