@@ -8,7 +8,6 @@
 #include "kit/system/vsy_Error.h"
 #include "kit/system/vsy_File.h"
 #include "kit/system/vsy_Text.h"
-#include "platform/os/qpDirectory.h"
 #include "platform/os/qpFileInfo.h"
 #include "platform/os/qpFormat.h"
 
@@ -82,8 +81,9 @@ bool StreamSeek(vdm_ABAInpStream* s, std::int64_t offset)
 }
 
 // One physical line into the reader's line buffer, leading blanks and tabs skipped, the line
-// feed and the carriage returns before it removed. A line longer than the buffer is read to
-// its end and marked. False when the file has no byte left.
+// feed and the carriage returns before it removed. A line longer than the buffer, or one that
+// holds a zero byte (which would cut it short), is read to its end and marked as refused.
+// False when the file has no byte left.
 bool StreamLine(vdm_ABAInp* inp, vdm_ABAInpStream* s)
 {
     inp->lineStart = s->base + s->position;
@@ -91,13 +91,13 @@ bool StreamLine(vdm_ABAInp* inp, vdm_ABAInpStream* s)
     int pendingCR = 0;
     bool leading = true;
     bool any = false;
-    bool tooLong = false;
+    bool refused = false;
     char* line = inp->line;
     auto put = [&](char c) {
-        if (n < VDM_ABAINP_LINE - 1)
+        if (n < VDM_ABAINP_LINE - 1 && c != '\0')
             line[n++] = c;
         else
-            tooLong = true;
+            refused = true;
     };
     for (;;) {
         if (s->position >= s->length && !StreamFill(s))
@@ -126,7 +126,7 @@ bool StreamLine(vdm_ABAInp* inp, vdm_ABAInpStream* s)
     }
     line[n] = '\0';
     inp->lineLength = n;
-    inp->lineTooLong = tooLong ? 1 : 0;
+    inp->lineRefused = refused ? 1 : 0;
     return any;
 }
 
@@ -235,19 +235,12 @@ bool ResolveName(vdm_ABAInp* inp, const char* name)
     return true;
 }
 
-std::FILE* OpenRegular(const char* path)
-{
-    if (qplatform::isDirectoryUtf8(path))
-        return nullptr;
-    return vsy_FileOpen(path, "rb");
-}
-
 // Opens inp->scratch, or else the entry of its folder that matches its name with the case
 // of letters ignored (inp->scratch then holds that entry's name).
 std::FILE* OpenNamed(vdm_ABAInp* inp)
 {
     char* path = inp->scratch;
-    if (std::FILE* f = OpenRegular(path))
+    if (std::FILE* f = vsy_FileOpen(path, "rb"))
         return f;
     int split = -1;
     vsy_PathSplitIndex(path, &split);
@@ -273,7 +266,7 @@ std::FILE* OpenNamed(vdm_ABAInp* inp)
         char candidate[VDM_ABAINP_PATH];
         std::memcpy(candidate, path, keep);
         std::memcpy(candidate + keep, entry, e + 1);
-        if ((found = OpenRegular(candidate)) != nullptr) {
+        if ((found = vsy_FileOpen(candidate, "rb")) != nullptr) {
             std::memcpy(path, candidate, keep + e + 1);
             break;
         }
@@ -468,7 +461,7 @@ int ParseKeyword(vdm_ABAInp* inp)
         return true;
     };
     for (;;) {
-        if (inp->lineTooLong)
+        if (inp->lineRefused)
             return Fail(inp);
         bool quoted = false;
         for (; *p; ++p) {
@@ -887,7 +880,7 @@ int ReadExpr(vdm_ABAInp* inp)
         const int got = ReadPhysical(inp);
         if (got != kGotLine)
             break;
-        if (inp->lineTooLong)
+        if (inp->lineRefused)
             return Fail(inp);
     }
     if (e.failed || !SubstExpr(inp))
@@ -1154,7 +1147,7 @@ void vdm_ABAInpReadData(vdm_ABAInp* inp, int mode, int* status)
         }
         break;
     }
-    if (inp->lineTooLong) {
+    if (inp->lineRefused) {
         *status = Fail(inp);
         return;
     }

@@ -18,8 +18,8 @@
 // exact name first, then the name in its folder with the case of letters ignored.
 //
 // Limits, all checked: a keyword or data line holds at most VDM_ABAINP_LINE - 1 characters
-// after its leading blanks (a longer one is refused with status 3, a comment is skipped
-// whatever its length), at most VDM_ABAINP_MAXFIELDS fields, parameters or tokens, texts of
+// after its leading blanks and no zero byte (otherwise it is refused with status 3; a comment
+// is skipped whatever it holds), at most VDM_ABAINP_MAXFIELDS fields, parameters or tokens, texts of
 // at most VDM_ABAINP_TEXT - 1 characters, file names of at most VDM_ABAINP_PATH - 1
 // characters and VDM_ABAINP_MAXDEPTH nested includes.
 //
@@ -139,7 +139,8 @@ struct vdm_ABAInp
     char* line;            // VDM_ABAINP_LINE bytes: the last physical line from its first
                            // non-blank character
     int lineLength;
-    int lineTooLong;       // the last physical line did not fit the line buffer
+    int lineRefused;       // the last physical line did not fit the line buffer or held a
+                           // zero byte: it is refused unless it is a comment
     std::int64_t lineStart; // file offset of the last physical line
     int count;             // fields, parameters or tokens of the last line
     vdm_ABAInpSlot* slots; // VDM_ABAINP_MAXFIELDS

@@ -329,6 +329,14 @@ TEST_F(AbaqusLineReaderTest, LineEnds)
     EXPECT_EQ(fields(), "i5 i6");
     EXPECT_EQ(lineNumber(), 5);
     EXPECT_EQ(data(), VDM_ABAINP_END);
+    // A zero byte would cut a line short: such a line is refused, in a comment it is passed.
+    ASSERT_EQ(openText("*Node\n**" + std::string(90, '-') + "\n" + std::string("1, 2\0, 3\n** a\0 remark\n4\n", 23),
+                       "zero.inp"),
+              0);
+    ASSERT_EQ(nextKeyword(), VDM_ABAINP_KEYWORD);
+    EXPECT_EQ(data(VDM_ABAINP_RAW), VDM_ABAINP_ERROR);
+    ASSERT_EQ(data(), VDM_ABAINP_DATA);
+    EXPECT_EQ(fields(), "i4");
     // A last line of blanks without a line end reads as a blank line.
     ASSERT_EQ(openText("*Node\n   ", "blank.inp"), 0);
     ASSERT_EQ(nextKeyword(), VDM_ABAINP_KEYWORD);
