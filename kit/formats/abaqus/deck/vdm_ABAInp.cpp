@@ -201,6 +201,23 @@ bool HasFile(const vdm_ABAInp* inp)
     return inp->deck.file != nullptr || inp->dataCurrent;
 }
 
+// The next physical line that is no comment ("**"). 0 when there is one; otherwise the
+// status to give: no current file, end of the deck, or (with blankEnds) a blank line.
+int NextLine(vdm_ABAInp* inp, bool blankEnds)
+{
+    for (;;) {
+        const int got = ReadPhysical(inp);
+        if (got == kNoFile)
+            return VDM_ABAINP_ERROR;
+        if (got == kEndOfInput)
+            return VDM_ABAINP_END;
+        if (blankEnds && inp->lineLength == 0)
+            return VDM_ABAINP_BLANK;
+        if (!(inp->line[0] == '*' && inp->line[1] == '*'))
+            return 0;
+    }
+}
+
 void ClearSlot(vdm_ABAInpSlot* slot)
 {
     slot->reference = 0;
@@ -521,20 +538,9 @@ int ParseKeyword(vdm_ABAInp* inp)
                                             : valueLength == 0 && !quotedValue;
         if (!empty)
             break;
-        for (;;) {
-            const int got = ReadPhysical(inp);
-            if (got == kNoFile)
-                return Fail(inp);
-            if (got == kEndOfInput) {
-                inp->count = 0;
-                return VDM_ABAINP_END;
-            }
-            if (inp->lineLength == 0) {
-                inp->count = 0;
-                return VDM_ABAINP_BLANK;
-            }
-            if (!(inp->line[0] == '*' && inp->line[1] == '*'))
-                break;
+        if (const int ended = NextLine(inp, true)) {
+            inp->count = 0;
+            return ended;
         }
         p = inp->line;
     }
@@ -1079,22 +1085,9 @@ void vdm_ABAInpReadKeyword(vdm_ABAInp* inp, int* status)
         *status = VDM_ABAINP_ERROR;
         return;
     }
-    for (;;) {
-        const int got = ReadPhysical(inp);
-        if (got == kNoFile) {
-            *status = VDM_ABAINP_ERROR;
-            return;
-        }
-        if (got == kEndOfInput) {
-            *status = VDM_ABAINP_END;
-            return;
-        }
-        if (inp->lineLength == 0) {
-            *status = VDM_ABAINP_BLANK;
-            return;
-        }
-        if (!(inp->line[0] == '*' && inp->line[1] == '*'))
-            break;
+    if (const int ended = NextLine(inp, true)) {
+        *status = ended;
+        return;
     }
     *status = inp->line[0] == '*' ? ParseKeyword(inp) : VDM_ABAINP_ERROR;
 }
@@ -1122,18 +1115,11 @@ void vdm_ABAInpReadData(vdm_ABAInp* inp, int mode, int* status)
         return;
     }
     for (;;) {
-        const int got = ReadPhysical(inp);
-        if (got == kNoFile) {
-            *status = VDM_ABAINP_ERROR;
-            return;
-        }
-        if (got == kEndOfInput) {
-            *status = VDM_ABAINP_END;
+        if (const int ended = NextLine(inp, false)) {
+            *status = ended;
             return;
         }
         const char* line = inp->line;
-        if (line[0] == '*' && line[1] == '*')
-            continue;
         if (line[0] == '*') {
             if (IsIncludeLine(line)) {
                 if (SpliceInclude(inp))
