@@ -5,11 +5,17 @@
 
 #include "kit/containers/vsy_Dictionary.h"
 #include "kit/formatutil/vdm_Util.h"
+#include "kit/maths/vsy_Calc.h"
 #include "kit/system/vsy_Error.h"
 #include "kit/system/vsy_File.h"
 #include "kit/system/vsy_Text.h"
 #include "platform/os/qpFileInfo.h"
 #include "platform/os/qpFormat.h"
+
+// Expression tokens and parameters carry the calculator's value kinds.
+static_assert(int{VDM_ABAINP_TOK_INT} == int{VSY_CALC_INTEGER} && int{VDM_ABAINP_TOK_REAL} == int{VSY_CALC_REAL} &&
+                  int{VDM_ABAINP_TOK_NAME} == int{VSY_CALC_TEXT},
+              "token kinds of the deck reader and the calculator differ");
 
 namespace {
 

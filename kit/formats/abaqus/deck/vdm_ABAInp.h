@@ -70,9 +70,9 @@ enum {
 // Field types after a keyword or data line.
 enum { VDM_ABAINP_EMPTY = 0, VDM_ABAINP_INTEGER = 1, VDM_ABAINP_TEXTFIELD = 3, VDM_ABAINP_REAL = 4 };
 
-// Token kinds of expression lines: the token codes of the kit's calculator, which continues
-// them with the functions 13 "abs" .. 26 "str". Kinds 10 to 12 are also the kinds of
-// deck parameters.
+// Token kinds of expression lines: the token codes of the kit's calculator
+// (kit/maths/vsy_Calc.h), which continues them with the functions 13 "abs" .. 26 "str".
+// Kinds 10 to 12 are also the kinds of deck parameters.
 enum {
     VDM_ABAINP_TOK_OPEN = 1,   // (
     VDM_ABAINP_TOK_CLOSE = 2,  // )
