@@ -18,10 +18,11 @@
 // exact name first, then the name in its folder with the case of letters ignored.
 //
 // Limits, all checked: a keyword or data line holds at most VDM_ABAINP_LINE - 1 characters
-// after its leading blanks and no zero byte (otherwise it is refused with status 3; a comment
-// is skipped whatever it holds), at most VDM_ABAINP_MAXFIELDS fields, parameters or tokens, texts of
-// at most VDM_ABAINP_TEXT - 1 characters, file names of at most VDM_ABAINP_PATH - 1
-// characters and VDM_ABAINP_MAXDEPTH nested includes.
+// after its leading blanks and no zero byte (otherwise it is refused whole with status 3,
+// never read as two lines; a comment is skipped whatever it holds), at most
+// VDM_ABAINP_MAXFIELDS fields, parameters or tokens, texts of at most VDM_ABAINP_TEXT - 1
+// characters, file names of at most VDM_ABAINP_PATH - 1 characters and VDM_ABAINP_MAXDEPTH
+// nested includes.
 //
 // The reader never reports through the kit's error reporter: it sets its error code (first
 // field, read and cleared with vsy_ObjectError) and the read status, and its callers report
@@ -61,10 +62,10 @@ enum {
 
 // Data-read modes.
 enum {
-    VDM_ABAINP_FIELDS = 1, // fields (mode 0 reads alike)
+    VDM_ABAINP_FIELDS = 1,    // fields (mode 0 reads alike)
     VDM_ABAINP_CONTINUED = 2, // fields; a trailing comma gives status 5
-    VDM_ABAINP_RAW = 3,    // the whole line (from its first non-blank character) as field 0
-    VDM_ABAINP_EXPR = 4    // the tokens of an expression ("PARAMETER" data lines)
+    VDM_ABAINP_RAW = 3,       // the whole line (from its first non-blank character) as field 0
+    VDM_ABAINP_EXPR = 4       // the tokens of an expression ("PARAMETER" data lines)
 };
 
 // Field types after a keyword or data line.
