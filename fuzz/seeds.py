@@ -105,6 +105,56 @@ def odb_example():
     return found.group(1).encode('utf-8') if found else b'QUENDOR-ODB-FIXTURE 1\n'
 
 
+def mem_stream(datasets, order):
+    # A memory-library stream: magic, an unused word, four date and time triples, the root
+    # library. A dataset is (name, data type, values, attributes, sub-datasets); values are
+    # numbers of the data type or None (no values); attributes (name, type, values or text).
+    def i32(v):
+        return struct.pack(order + 'i', v)
+
+    def record(body):
+        return i32(len(body)) + body
+
+    def library(items):
+        out = i32(len(items))
+        for name, datatype, values, atts, sub in items:
+            n = len(values) // (2 if datatype in (6, 7) else 1) if values else (0 if datatype == 0 else 4)
+            out += record(i32(0) + i32(len(name) + 1) + name + b'\0' + struct.pack(order + 'q', n)
+                          + i32(1) + i32(n) + i32(datatype))
+            out += i32(len(atts))
+            for aname, atype, avalue in atts:
+                if atype == 3:
+                    value, length = avalue + b'\0', len(avalue) + 1
+                else:
+                    code = {1: 'i', 2: 'f', 4: 'd'}[atype]
+                    value, length = struct.pack(order + code * len(avalue), *avalue), len(avalue)
+                out += record(i32(0) + i32(len(aname) + 1) + aname + b'\0' + i32(atype) + i32(length)
+                              + i32(len(value)) + value)
+            if datatype == 0:
+                out += library(sub)
+                continue
+            out += struct.pack(order + 'q', 1 if values else 0)
+            if values:
+                code = {1: 'i', 2: 'f', 3: 'i', 4: 'd', 6: 'f', 7: 'd'}[datatype]
+                out += struct.pack(order + code * len(values), *values)
+        return out
+
+    head = i32(0x10AD) + i32(0) + b''.join(i32(v) for v in (1, 2, 2024, 3, 4, 5, 6, 7, 2025, 8, 9, 10))
+    return head + library(datasets)
+
+
+MEM_SAMPLE = [
+    (b'X.N', 2, [0.0, 1.0, 2.0, 3.0, 4.0, 5.0], [(b'Contents', 3, b'Position'), (b'Ids', 1, [7, 8])], []),
+    (b'ELEM.NODE.EL', 1, [1, 2, 1, 2], [(b'Scale', 4, [2.5])], []),
+    (b'D.N:1', 4, [0.5, 1.5, 2.5], [(b'DataType', 3, b'Vector')], []),
+    (b'C.N:1', 6, [1.0, 2.0, 3.0, 4.0], [], []),
+    (b'Z.N:1', 7, [1.0, 2.0], [], []),
+    (b'EMPTY.N:1', 2, None, [], []),
+    (b'REMESH.L:1', 0, None, [(b'Description', 3, b'Remeshed')],
+     [(b'X.N', 2, [9.0, 8.0, 7.0], [], []), (b'INNER.L', 0, None, [], [(b'D.N:2', 1, [42, 43], [], [])])]),
+]
+
+
 def main():
     testdata, out = sys.argv[1], sys.argv[2]
     converter = sys.argv[3] if len(sys.argv) > 3 else None
@@ -189,6 +239,10 @@ def main():
         b'*Element, type=T3D2, input=ELEMS.txt\n*Nset, nset=A,\n generate\n 1, 4, 1\n*Include, input=sub/Part.INP\n',
         b'part.inp\n2, 1., 1.\n** remark\n3, 1.e-3, <n>,\n',
         b'elems.txt\n1, 1, 2\n2, 2, 3\n']))
+
+    write(out + '/mem', 'little.mem', mem_stream(MEM_SAMPLE, '<'))
+    write(out + '/mem', 'big.mem', mem_stream(MEM_SAMPLE, '>'))
+    write(out + '/mem', 'empty.mem', mem_stream([], '<'))
 
     if forge_seeds and os.path.isfile(forge_seeds):
         subprocess.run([forge_seeds, out + '/forge'], stdout=subprocess.DEVNULL)
