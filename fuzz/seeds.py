@@ -289,6 +289,16 @@ def main():
             write(out + '/fil', name, read(os.path.join(abaqus, name)))
     if not os.path.isdir(out + '/fil'):
         write(out + '/fil', 'empty.fil', b'')
+    # Input decks: named files (the deck first), see splitNamedFiles of FuzzSupport.h.
+    for name in sorted(os.listdir(abaqus)) if os.path.isdir(abaqus) else []:
+        if name.lower().endswith('.inp'):
+            write(out + '/inp', name, name.encode() + b'\n' + read(os.path.join(abaqus, name)))
+    write(out + '/inp', 'includes.inp', SEPARATOR.join([
+        b'deck.inp\n*Heading\n a title\n*Parameter\nw = 2.5 * 2 # width\nn = "N1"\n'
+        b'*Node, nset=<n>\n1, <w>, 0.\n*Include, input=sub\\part.inp\n4, 0., 0.\n'
+        b'*Element, type=T3D2, input=ELEMS.txt\n*Nset, nset=A,\n generate\n 1, 4, 1\n*Include, input=sub/Part.INP\n',
+        b'part.inp\n2, 1., 1.\n** remark\n3, 1.e-3, <n>,\n',
+        b'elems.txt\n1, 1, 2\n2, 2, 3\n']))
 
     # OpenFOAM: named files (each one's first line its name) from the sample cases, the first
     # of each seed going to the mesh directory as well; and dictionaries with includes,
