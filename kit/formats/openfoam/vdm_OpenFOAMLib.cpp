@@ -813,12 +813,11 @@ void vdm_OpenFOAMLib_Reset(vdm_OpenFOAMLib* lib)
     EndObject(lib->particleoffsets, vsy_VHashTableEnd);
     EndObject(lib->particletotals, vsy_IntVHashEnd);
     EndObject(lib->nodemerge, vis_IdTranEnd);
+    // The case's files and mesh directories belong to the top library; a sub-library keeps
+    // pointing to them for its next entry.
     if (!lib->parent) {
         EndDictionary(lib->files, EndFile);
         EndDictionary(lib->meshdirs, EndMeshDir);
-    } else {
-        lib->files = nullptr;
-        lib->meshdirs = nullptr;
     }
     if (lib->io)
         vdm_OpenFOAMLibioClose(lib->io);

@@ -271,8 +271,14 @@ TEST_F(OpenFOAMLibraryTest, RemeshSubLibrariesAreEnteredAndLeft)
     // Back to the top (3), in again, and out (2).
     vdm_DataFunLibDataset(m_df, 3, 0);
     EXPECT_EQ(m_lib->current, m_lib);
+    vdm_DataFunLibDataset(m_df, 1, 2);
+    ASSERT_EQ(m_lib->current, sub);
+    EXPECT_EQ(sub->files, m_lib->files); // still shared after a leave
+    vdm_DataFunLibDataset(m_df, 2, 0);
+    EXPECT_EQ(m_lib->current, m_lib);
     vdm_DataFunLibDataset(m_df, 1, 1);
     EXPECT_NE(m_lib->current, m_lib);
+    EXPECT_NE(m_lib->current, sub);
     vdm_DataFunLibDataset(m_df, 2, 0);
     EXPECT_EQ(m_lib->current, m_lib);
     vdm_DataFunGetNumDatasets(m_df, &count);
