@@ -1230,7 +1230,30 @@ void vdm_OpenFOAMLibioDatai(vdm_OpenFOAMLibio* io, const char*, int n, int* valu
     *status = got < want ? 1 : 0;
 }
 
-void vdm_OpenFOAMLibioDatad(vdm_OpenFOAMLibio* io, const char*, int n, double* values, int* order, int* status)
+namespace {
+
+int NeedSwap(double value)
+{
+    return vsy_DoubleNeedSwap(value);
+}
+
+int NeedSwap(float value)
+{
+    return vsy_FloatNeedSwap(value);
+}
+
+void Swap(double* values, std::int64_t n)
+{
+    vsy_Swap8(values, n * 8);
+}
+
+void Swap(float* values, std::int64_t n)
+{
+    vsy_Swap4(values, n * 4);
+}
+
+// n binary reals; the order from the first value the kit's guess decides.
+template <typename Real> void ReadReals(vdm_OpenFOAMLibio* io, int n, Real* values, int* order, int* status)
 {
     if (!io->file) {
         *status = -1;
@@ -1240,12 +1263,12 @@ void vdm_OpenFOAMLibioDatad(vdm_OpenFOAMLibio* io, const char*, int n, double* v
         *status = n < 0 ? 1 : 0;
         return;
     }
-    const std::int64_t want = static_cast<std::int64_t>(n) * 8;
+    const std::int64_t want = static_cast<std::int64_t>(n) * static_cast<std::int64_t>(sizeof(Real));
     const std::int64_t got = ReadBytes(io, want, values);
-    const int whole = static_cast<int>(got / 8);
+    const int whole = static_cast<int>(got / static_cast<std::int64_t>(sizeof(Real)));
     if (*order == -1) {
         for (int i = 0; i < whole && *order == -1; ++i) {
-            const int guess = vsy_DoubleNeedSwap(values[i]);
+            const int guess = NeedSwap(values[i]);
             if (guess != -1)
                 *order = guess;
         }
@@ -1253,35 +1276,20 @@ void vdm_OpenFOAMLibioDatad(vdm_OpenFOAMLibio* io, const char*, int n, double* v
             *order = 0;
     }
     if (*order == 1)
-        vsy_Swap8(values, static_cast<std::int64_t>(whole) * 8);
+        Swap(values, whole);
     *status = got < want ? 1 : 0;
+}
+
+} // namespace
+
+void vdm_OpenFOAMLibioDatad(vdm_OpenFOAMLibio* io, const char*, int n, double* values, int* order, int* status)
+{
+    ReadReals(io, n, values, order, status);
 }
 
 void vdm_OpenFOAMLibioDataf(vdm_OpenFOAMLibio* io, const char*, int n, float* values, int* order, int* status)
 {
-    if (!io->file) {
-        *status = -1;
-        return;
-    }
-    if (n <= 0) {
-        *status = n < 0 ? 1 : 0;
-        return;
-    }
-    const std::int64_t want = static_cast<std::int64_t>(n) * 4;
-    const std::int64_t got = ReadBytes(io, want, values);
-    const int whole = static_cast<int>(got / 4);
-    if (*order == -1) {
-        for (int i = 0; i < whole && *order == -1; ++i) {
-            const int guess = vsy_FloatNeedSwap(values[i]);
-            if (guess != -1)
-                *order = guess;
-        }
-        if (*order == -1 && whole > 0)
-            *order = 0;
-    }
-    if (*order == 1)
-        vsy_Swap4(values, static_cast<std::int64_t>(whole) * 4);
-    *status = got < want ? 1 : 0;
+    ReadReals(io, n, values, order, status);
 }
 
 namespace {
