@@ -582,8 +582,8 @@ void vdm_ANSLibioSeekPtr(vdm_ANSLibio* io, const int* position, const int* extra
             return;
         byte = 4 * e;
     }
-    // A record's length and flags words must lie in the piece.
-    if (byte > io->piecebytes[io->piece] - 8)
+    // A record's length word must lie in the piece (its flags word may begin the next one).
+    if (byte > io->piecebytes[io->piece] - 4)
         return;
     if (SeekByte(io, byte))
         *error = 0;

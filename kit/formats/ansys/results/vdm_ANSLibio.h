@@ -132,8 +132,8 @@ void vdm_ANSLibioSetBase(vdm_ANSLibio* io, const int* base1);
 // Makes the record at a word position the next to be read: a 32-bit position (taken as
 // unsigned) or a 64-bit one (two words), plus an extra position (two words) in files with
 // relative positions. error 1: the effective position is negative or overflows, lies in
-// piece 99 or beyond, in a piece that cannot be opened, or leaves no room for a record's
-// length and flags words in its piece; or the file seek failed.
+// piece 99 or beyond, in a piece that cannot be opened, or at or past the end of its piece;
+// or the file seek failed.
 void vdm_ANSLibioSeek(vdm_ANSLibio* io, int position, const int* extra, int* error);
 void vdm_ANSLibioSeekPtr(vdm_ANSLibio* io, const int* position, const int* extra, int* error);
 // a - b, both composed from their two words, as signed 64-bit numbers.
