@@ -639,9 +639,6 @@ TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
         {"ansys/HexBeam.cdb", "ANSYS CDB File"},
         {"ansys/hypermesh.cdb", "ANSYS CDB File"},
         {"ansys/all_solid_cells.cdb", "ANSYS CDB File"},
-        {"ansys/beam44.rst", "ANSYS Binary Result File"},
-        {"ansys/file.rth", "ANSYS Binary Result File"},
-        {"ansys/shell181_2021R1.rst", "ANSYS Binary Result File"},
         {"cgns/block_4x2x3.cgns", "CGNS File"},
         {"cgns/sqnz_s.adf.cgns", "CGNS File"},
         {"ensight/blow2_bin/blow2_bin.case", "Ensight CASE File"},
@@ -694,6 +691,37 @@ TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
     }
     if (ran == 0)
         GTEST_SKIP() << "no kit format samples in " << root;
+}
+
+// ANSYS result files open through the ANSYS result library, whose reading stops where the
+// model would be read: exit code 1 and a line naming the file's release, nothing written.
+TEST_F(Conversion, AnsysResultFilesOpenUpToTheirModel)
+{
+    const std::string root = QUENDOR_TESTDATA_DIR;
+    const struct {
+        const char* file;
+        const char* release;
+    } cases[] = {
+        {"ansys/file.rst", "15.0"},   {"ansys/vm1.rst", "18.2"},   {"ansys/shell181_2021R1.rst", "21.1"},
+        {"ansys/beam44.rst", "13.0"}, {"ansys/file.rth", "20.2"},
+    };
+    int ran = 0;
+    for (const auto& c : cases)
+    {
+        const std::string input = root + "/" + c.file;
+        if (access(input.c_str(), R_OK) != 0)
+            continue;
+        ++ran;
+        const RunResult r = runQuendor(m_dir, {input, "-out", path("out.qelm")});
+        EXPECT_EQ(r.exitCode, 1) << c.file << "\n" << r.out;
+        const std::string line =
+            std::string("ERROR: The model of ANSYS result files is not read yet (release ") + c.release + ")\n";
+        EXPECT_NE(r.out.find(line), std::string::npos) << c.file << "\n" << r.out;
+        EXPECT_NE(r.out.find("\tERROR : failed to open input file " + input + "\n"), std::string::npos) << c.file;
+        EXPECT_TRUE(entriesOf(m_dir).empty()) << c.file;
+    }
+    if (ran == 0)
+        GTEST_SKIP() << "no ANSYS result files in " << root;
 }
 
 // ---------------------------------------------------------------------------------------------
