@@ -20,7 +20,7 @@ namespace {
 
 void Quiet(const char*, int, const char*) {}
 
-const std::int64_t kRoom = 1 << 20;        // values a read may deliver
+const std::int64_t kRoom = 1 << 16;        // values a read may deliver (beyond the read-ahead buffer)
 const std::int64_t kMostDatasetBytes = 1 << 24;
 
 // The current word position in the family.
@@ -55,8 +55,8 @@ void ReadRecordFile(const std::string& path)
     int error = 0;
     vdm_ANSLibioOpen(io, path.c_str(), &error);
     if (error == 0) {
-        std::vector<int> ints(static_cast<std::size_t>(kRoom));
-        std::vector<double> doubles(static_cast<std::size_t>(kRoom));
+        static std::vector<int> ints(static_cast<std::size_t>(kRoom));
+        static std::vector<double> doubles(static_cast<std::size_t>(kRoom));
         std::vector<int> second;
         int count = 0;
         // Every read either consumes a record or ends the loop; the bound keeps a reader fault
