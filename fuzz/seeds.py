@@ -106,6 +106,66 @@ def odb_example():
     return found.group(1).encode('utf-8') if found else b'QUENDOR-ODB-FIXTURE 1\n'
 
 
+def native(magic, version, swap=False, split=False):
+    """A native dataset file of the form (magic 101491, 31601, 82610 or 32411), written here
+    byte by byte: a model coordinate dataset with a text and an integer attribute, a double
+    result and a text dataset. Tables hold just the datasets' entries (the reader needs no
+    more), which keeps the seeds small."""
+    wide = magic in (82610, 32411)
+    w, unit, trailer = (8 if wide else 4), (256 if magic == 31601 else 1), (16 if wide else 8)
+    name_w, att_w, val_w = {1: (32, 16, 32), 2: (64, 16, 32), 3: (64, 16, 64), 4: (64, 32, 64)}.get(version,
+                                                                                                  (256, 256, 256))
+    order = '>' if swap else '<'
+
+    def words(*values):
+        return struct.pack(order + ('q' if wide else 'i') * len(values), *values)
+    out = bytearray(28 if wide else 16)
+
+    def block(payload, nxt=(0, 0)):
+        while len(out) % unit:
+            out.append(0)
+        position = len(out)
+        out.extend(payload)
+        out.extend(words(*nxt))
+        while len(out) % unit:
+            out.append(0)
+        return position // unit, len(payload) + trailer
+
+    def chain(payload):
+        if not split or len(payload) < 2:
+            return block(payload)
+        second = block(payload[len(payload) // 2:])
+        return block(payload[:len(payload) // 2], second)
+
+    base_words = 100 if magic == 32411 else 7
+    base_at = len(out) if unit == 1 else 256
+    block(bytes(base_words * w))
+    text = b'Position' + (b'\0' if wide else b'')
+    datasets = [(b'X.N', 4, 2, 2, 2, struct.pack(order + '4f', 1.5, 2.5, -3.5, 4.25),
+                 [(b'Contents', len(text), 3, text), (b'Link', 2, 1, struct.pack(order + '2i', 7, 8))]),
+                (b'D.N:3', 2, 1, 2, 4, struct.pack(order + '2d', 1e-3, -2e200), []),
+                (b'PARAMETER.HOL.T', 1, 1, 1, 3, b'ABCD', [])]
+    offsets, sizes = [], []
+    for name, count, rows, entities, datatype, data, attributes in datasets:
+        where = chain(data)
+        record = words(len(data), *where) + name.ljust(name_w, b'\0')
+        record += words(count, rows, entities, datatype, len(attributes))
+        for aname, acount, atype, avalue in attributes:
+            record += aname.ljust(att_w, b'\0') + words(acount, atype) + avalue.ljust(val_w, b'\0')
+        o, z = chain(record)
+        offsets.append(o)
+        sizes.append(z)
+    offtab = block(words(*offsets))
+    siztab = block(words(*sizes))
+    base = words(version, 0 if swap else 1, len(datasets), *offtab, *siztab)
+    if magic == 32411:
+        base += words(447, 5, 3, 2024, 9, 8, 7, 5, 3, 2024, 9, 8, 7)
+    out[base_at:base_at + len(base)] = base
+    head = struct.pack(order + 'i', magic) + words(0, 0, len(out) // unit)
+    out[0:len(head)] = head
+    return bytes(out)
+
+
 def mem_stream(datasets, order):
     # A memory-library stream: magic, an unused word, four date and time triples, the root
     # library. A dataset is (name, data type, values, attributes, sub-datasets); values are
@@ -266,6 +326,21 @@ def main():
             write(out + '/fil', name, read(os.path.join(abaqus, name)))
     if not os.path.isdir(out + '/fil'):
         write(out + '/fil', 'empty.fil', b'')
+    # Input decks: named files (the deck first), see splitNamedFiles of FuzzSupport.h.
+    for name in sorted(os.listdir(abaqus)) if os.path.isdir(abaqus) else []:
+        if name.lower().endswith('.inp'):
+            write(out + '/inp', name, name.encode() + b'\n' + read(os.path.join(abaqus, name)))
+    write(out + '/inp', 'includes.inp', SEPARATOR.join([
+        b'deck.inp\n*Heading\n a title\n*Parameter\nw = 2.5 * 2 # width\nn = "N1"\n'
+        b'*Node, nset=<n>\n1, <w>, 0.\n*Include, input=sub\\part.inp\n4, 0., 0.\n'
+        b'*Element, type=T3D2, input=ELEMS.txt\n*Nset, nset=A,\n generate\n 1, 4, 1\n*Include, input=sub/Part.INP\n',
+        b'part.inp\n2, 1., 1.\n** remark\n3, 1.e-3, <n>,\n',
+        b'elems.txt\n1, 1, 2\n2, 2, 3\n']))
+
+    for magic, version in ((101491, 1), (31601, 2), (82610, 4), (32411, 5)):
+        for swap in (False, True):
+            write(out + '/vdm', '%d-v%d%s.vdm' % (magic, version, '-swapped' if swap else ''),
+                  native(magic, version, swap, split=swap))
 
     # ANSYS result files: the samples' first records (the files themselves are larger than a
     # seed may be), generated files in both framings and byte orders, and a family of pieces.

@@ -6,6 +6,7 @@
 #include "kit/datasets/vdm_Dataset.h"
 #include "kit/datasets/vdm_Library.h"
 #include "kit/libraries/vdm_MemLib.h"
+#include "kit/libraries/vdm_NatLib.h"
 #include "kit/system/vsy_Error.h"
 
 namespace {
@@ -51,6 +52,31 @@ void MemoryEnd(void* library)
 
 const vdm_PlexFormat kMemoryFormat = {MemoryBegin, MemoryInstall, MemoryEnd, nullptr, nullptr, nullptr, nullptr};
 
+// The kit's own native library, the member of format 1 unless another is registered; it
+// takes the connectivity for its entity counts.
+void* NativeBegin()
+{
+    return vdm_NatLibBegin();
+}
+
+void NativeInstall(void* library, vdm_DataFun* datafun)
+{
+    vdm_NatLibDataFun(static_cast<vdm_NatLib*>(library), datafun);
+}
+
+void NativeEnd(void* library)
+{
+    vdm_NatLibEnd(static_cast<vdm_NatLib*>(library));
+}
+
+void NativeSetConnect(void* library, vis_Connect* connect)
+{
+    vdm_NatLibSetConnect(static_cast<vdm_NatLib*>(library), connect);
+}
+
+const vdm_PlexFormat kNativeFormat = {NativeBegin, NativeInstall, NativeEnd, NativeSetConnect,
+                                      nullptr,     nullptr,       nullptr};
+
 // The member library of a format code: the registered one, else the kit's own for its own
 // formats; null when there is none.
 const vdm_PlexFormat* FormatOf(int code)
@@ -60,7 +86,9 @@ const vdm_PlexFormat* FormatOf(int code)
         return nullptr;
     if (r->set)
         return &r->format;
-    return code == VDM_PLEX_MEMORY ? &kMemoryFormat : nullptr;
+    if (code == VDM_PLEX_MEMORY)
+        return &kMemoryFormat;
+    return code == VDM_PLEX_NATIVE ? &kNativeFormat : nullptr;
 }
 
 vdm_PlexMember* MemberAt(vdm_Plex* plex, int position)
