@@ -1,5 +1,6 @@
 #include "kit/formats/ansys/results/vdm_ANSLib.h"
 
+#include <climits>
 #include <cstring>
 
 #include "kit/containers/vsy_Dictionary.h"
@@ -116,14 +117,6 @@ int SuffixKind(const char* fileName)
     return 0;
 }
 
-// The library's directory operations, for the interface slots: the directory's failures
-// become this library's flag, where the error slot finds them.
-void TakeLibraryError(vdm_ANSLib* lib)
-{
-    if (const int code = vsy_ObjectError(lib->library))
-        lib->ierr = code;
-}
-
 void SlotSetMode(void* owner, int mode, int value)
 {
     vdm_ANSLibSetMode(Lib(owner), mode, value);
@@ -147,11 +140,6 @@ void SlotClose(void* owner)
 void SlotGetNumEntities(void* owner, int enttype, int* count)
 {
     vdm_ANSLibGetNumEntities(Lib(owner), enttype, count);
-}
-
-void SlotGetLibrary(void* owner, vdm_Library** library)
-{
-    *library = Lib(owner)->library;
 }
 
 void SlotReadDataset(void* owner, int index, void* data)
@@ -182,33 +170,6 @@ void SlotSetParams(void* owner, int a, int b, int c, int d)
 void SlotGetConnect(void* owner, vis_Connect** connect)
 {
     vdm_ANSLibGetConnect(Lib(owner), connect);
-}
-
-void SlotGetAttValue(void* owner, int index, int attindex, void* buffer)
-{
-    vdm_ANSLib* lib = Lib(owner);
-    vdm_LibraryGetAttValue(lib->library, index, attindex, buffer);
-    TakeLibraryError(lib);
-}
-
-void SlotGetNumDatasets(void* owner, int* count)
-{
-    vdm_LibraryGetNumDataset(Lib(owner)->library, count);
-}
-
-void SlotGetNumAttributes(void* owner, int index, int* count)
-{
-    vdm_ANSLib* lib = Lib(owner);
-    vdm_LibraryGetNumAttributes(lib->library, index, count);
-    TakeLibraryError(lib);
-}
-
-void SlotInqDataset(void* owner, int index, char* name, std::int64_t* length, int* rows, int* columns,
-                    int* datatype)
-{
-    vdm_ANSLib* lib = Lib(owner);
-    vdm_LibraryInqDataset(lib->library, index, name, length, rows, columns, datatype);
-    TakeLibraryError(lib);
 }
 
 void SlotGetInteger(void* owner, int type, int* value)
@@ -359,7 +320,6 @@ void vdm_ANSLibDataFun(vdm_ANSLib* lib, vdm_DataFun* df)
     vdm_DataFunSet(df, VDM_DATAFUN_CLOSE, SlotClose);
     vdm_DataFunSet(df, VDM_DATAFUN_DEFDATASET, nullptr);
     vdm_DataFunSet(df, VDM_DATAFUN_GETNUMENTITIES, SlotGetNumEntities);
-    vdm_DataFunSet(df, VDM_DATAFUN_GETLIBRARY, SlotGetLibrary);
     vdm_DataFunSet(df, VDM_DATAFUN_WRITEDATASET, nullptr);
     vdm_DataFunSet(df, VDM_DATAFUN_READDATASET, SlotReadDataset);
     vdm_DataFunSet(df, VDM_DATAFUN_SETSTATUS, SlotSetStatus);
@@ -370,10 +330,7 @@ void vdm_ANSLibDataFun(vdm_ANSLib* lib, vdm_DataFun* df)
     vdm_DataFunSetNoop(df, VDM_DATAFUN_LIBDATASET);
     vdm_DataFunSet(df, VDM_DATAFUN_DEFATTRIBUTE, nullptr);
     vdm_DataFunSet(df, VDM_DATAFUN_SETATTVAL, nullptr);
-    vdm_DataFunSet(df, VDM_DATAFUN_GETATTVALUE, SlotGetAttValue);
-    vdm_DataFunSet(df, VDM_DATAFUN_GETNUMDATASETS, SlotGetNumDatasets);
-    vdm_DataFunSet(df, VDM_DATAFUN_GETNUMATTRIBUTES, SlotGetNumAttributes);
-    vdm_DataFunSet(df, VDM_DATAFUN_INQDATASET, SlotInqDataset);
+    vdm_DataFunSetDirectory(df);
     vdm_DataFunSet(df, VDM_DATAFUN_GETINTEGER, SlotGetInteger);
     vdm_DataFunSet(df, VDM_DATAFUN_GETSTRING, SlotGetString);
     vdm_DataFunSetNoop(df, VDM_DATAFUN_NUMDOMAINS);
@@ -557,6 +514,14 @@ void vdm_ANSLibReadDatasetCols(vdm_ANSLib* lib, int index, int ncols, const int*
                                std::int64_t* offsets)
 {
     Read(lib, "vdm_ANSLibReadDatasetCols", index, ncols, cols, data, offsets);
+}
+
+int vdm_ANSLib_ReleaseInteger(float release)
+{
+    const double r = 10.0 * static_cast<double>(release) + 0.0001;
+    if (!(r > INT_MIN && r < INT_MAX))
+        return 0;
+    return static_cast<int>(r);
 }
 
 void vdm_ANSLib_Progress(vdm_ANSLib* lib, const char* recid)

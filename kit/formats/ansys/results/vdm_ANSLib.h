@@ -196,6 +196,9 @@ void vdm_ANSLibReadDataset(vdm_ANSLib* lib, int index, void* data);
 void vdm_ANSLibReadDatasetCols(vdm_ANSLib* lib, int index, int ncols, const int* cols, void* data,
                                std::int64_t* offsets);
 
+// The release as the integer that release tests compare: ten times the release plus 0.0001,
+// truncated ("19.2": 192); 0 for a release that is not a finite number of that range.
+int vdm_ANSLib_ReleaseInteger(float release);
 // The progress text: "recid <id>", or "recid <id> set <set>" (set counted from 1).
 void vdm_ANSLib_Progress(vdm_ANSLib* lib, const char* recid);
 void vdm_ANSLib_ProgressSet(vdm_ANSLib* lib, const char* recid, int set);

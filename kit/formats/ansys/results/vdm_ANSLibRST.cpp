@@ -13,7 +13,7 @@ int vdm_ANSLib_OpenRST(vdm_ANSLib* lib)
     vdm_ANSLibioGetParami(lib->io, 2, &lib->textrev);
     vdm_ANSLibioGetParami(lib->io, 3, &lib->relative);
     lib->release = lib->io->release;
-    lib->release10 = static_cast<int>(10.0 * static_cast<double>(lib->release) + 0.0001);
+    lib->release10 = vdm_ANSLib_ReleaseInteger(lib->release);
     lib->ierr = SYS_ERROR_OPERATION;
     vsy_ErrorReportf("vdm_ANSLib_OpenRST", SYS_ERROR_OPERATION,
                      "The model of ANSYS result files is not read yet (release %s)", lib->io->releasetext);

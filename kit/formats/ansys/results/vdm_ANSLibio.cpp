@@ -1,7 +1,9 @@
 #include "kit/formats/ansys/results/vdm_ANSLibio.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 #include "kit/system/vsy_Error.h"
@@ -387,7 +389,14 @@ float ParseRelease(const char* text)
 {
     char* end = nullptr;
     const double v = qplatform::parseDoubleClassic(text, &end);
-    return end == text ? 0.0f : static_cast<float>(v);
+    if (end == text)
+        return 0.0f;
+    // Beyond the range of a float the text reads as an infinity, as "%f" gives it.
+    if (v > FLT_MAX)
+        return HUGE_VALF;
+    if (v < -FLT_MAX)
+        return -HUGE_VALF;
+    return static_cast<float>(v);
 }
 
 // The open of a file for reading; the error code.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -193,6 +194,15 @@ TEST_F(AnsysLibraryTest, SettingsAndQueries)
     // The error slot reads the flag once.
     EXPECT_EQ(vdm_DataFunError(m_df), 0);
 
+    // The release as an integer, whatever the file's text made of it.
+    const struct {
+        float release;
+        int integer;
+    } releases[] = {{19.2f, 192}, {13.0f, 130}, {5.4f, 54}, {8.1f, 81}, {0.0f, 0}, {-1.5f, -14},
+                    {HUGE_VALF, 0}, {-HUGE_VALF, 0}, {NAN, 0}, {3.0e9f, 0}};
+    for (const auto& r : releases)
+        EXPECT_EQ(vdm_ANSLib_ReleaseInteger(r.release), r.integer) << r.release;
+
     vdm_ANSLib_Progress(m_lib, "NOD");
     EXPECT_EQ(progress(), "recid NOD");
     vdm_ANSLib_ProgressSet(m_lib, "DSI", 3);
@@ -365,36 +375,10 @@ TEST_F(AnsysLibraryTest, DatasetReads)
     clearReports();
 }
 
-// The multiplexer's members in these tests: the kit's test library, publishing two datasets
-// of known values.
-void* MemberBegin()
-{
-    KitTestLib* lib = KitTestLibBegin();
-    lib->build = [](KitTestLib* l) {
-        const float a[3] = {1.f, 2.f, 3.f};
-        const float b[2] = {7.f, 8.f};
-        KitTestLibPublish(l, "D.N:5:1", 3, 1, SYS_FLOAT, a);
-        KitTestLibPublish(l, "T.N:5:1", 2, 1, SYS_FLOAT, b);
-    };
-    return lib;
-}
-
-void MemberInstall(void* library, vdm_DataFun* datafun)
-{
-    KitTestLibDataFun(static_cast<KitTestLib*>(library), datafun);
-}
-
-void MemberEnd(void* library)
-{
-    KitTestLibEnd(static_cast<KitTestLib*>(library));
-}
-
 TEST_F(AnsysLibraryTest, AppendedFilesAreReadThroughTheMultiplexer)
 {
-    vdm_PlexFormat format = {};
-    format.begin = MemberBegin;
-    format.install = MemberInstall;
-    format.end = MemberEnd;
+    vdm_PlexFormat format;
+    KitTestLibMemberFormat(&format);
     vdm_PlexRegister(VDM_PLEX_MEMORY, &format);
 
     vdm_DataFunSetMode(m_df, 1, 1);

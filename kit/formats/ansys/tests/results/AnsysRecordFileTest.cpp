@@ -186,13 +186,17 @@ TEST_F(AnsysRecordFileTest, ReleaseTextsAndTheirThresholds)
         {"5.5 ", 5.5f, 1, 1, false},   // reversed: " 5.5", above 5.45
         {"\0\0\0\0", 0.0f, 0, 0, false},
         {"abcd", 0.0f, 0, 0, false},   // no number
+        {"9e99", HUGE_VALF, 0, 1, true}, // beyond a float: an infinity, as "%f" reads it
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
         RecordFile f;
         f.headers(c.stored);
         ASSERT_EQ(open(write(f.bytes())), 0);
-        EXPECT_FLOAT_EQ(m_io->release, c.release);
+        if (std::isinf(c.release))
+            EXPECT_EQ(m_io->release, c.release);
+        else
+            EXPECT_FLOAT_EQ(m_io->release, c.release);
         EXPECT_EQ(param(2), c.reversed);
         EXPECT_EQ(param(3), c.relative);
         EXPECT_EQ(m_io->zmem != nullptr, c.inflater);
