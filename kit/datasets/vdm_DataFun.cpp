@@ -339,72 +339,6 @@ void vdm_DataFunSetNoop(vdm_DataFun* datafun, int slot)
     }
 }
 
-namespace {
-
-// The head of a format library's record: its directory, then its flag.
-struct LibraryHead
-{
-    vdm_Library* library;
-    int ierr;
-};
-
-LibraryHead* Head(void* owner)
-{
-    return static_cast<LibraryHead*>(owner);
-}
-
-void TakeLibraryError(LibraryHead* head)
-{
-    if (const int code = vsy_ObjectError(head->library))
-        head->ierr = code;
-}
-
-void HeadGetLibrary(void* owner, vdm_Library** library)
-{
-    *library = Head(owner)->library;
-}
-
-int HeadError(void* owner)
-{
-    return vsy_ObjectErrorB(owner);
-}
-
-void HeadGetAttValue(void* owner, int index, int attindex, void* buffer)
-{
-    vdm_LibraryGetAttValue(Head(owner)->library, index, attindex, buffer);
-    TakeLibraryError(Head(owner));
-}
-
-void HeadGetNumDatasets(void* owner, int* count)
-{
-    vdm_LibraryGetNumDataset(Head(owner)->library, count);
-}
-
-void HeadGetNumAttributes(void* owner, int index, int* count)
-{
-    vdm_LibraryGetNumAttributes(Head(owner)->library, index, count);
-    TakeLibraryError(Head(owner));
-}
-
-void HeadInqDataset(void* owner, int index, char* name, std::int64_t* length, int* rows, int* columns,
-                    int* datatype)
-{
-    vdm_LibraryInqDataset(Head(owner)->library, index, name, length, rows, columns, datatype);
-    TakeLibraryError(Head(owner));
-}
-
-} // namespace
-
-void vdm_DataFunSetLibrarySlots(vdm_DataFun* datafun)
-{
-    vdm_DataFunSet(datafun, VDM_DATAFUN_GETLIBRARY, HeadGetLibrary);
-    vdm_DataFunSet(datafun, VDM_DATAFUN_ERROR, HeadError);
-    vdm_DataFunSet(datafun, VDM_DATAFUN_GETATTVALUE, HeadGetAttValue);
-    vdm_DataFunSet(datafun, VDM_DATAFUN_GETNUMDATASETS, HeadGetNumDatasets);
-    vdm_DataFunSet(datafun, VDM_DATAFUN_GETNUMATTRIBUTES, HeadGetNumAttributes);
-    vdm_DataFunSet(datafun, VDM_DATAFUN_INQDATASET, HeadInqDataset);
-}
-
 int vdm_DataFunIsSet(vdm_DataFun* datafun, int slot)
 {
     return slot >= 1 && slot < VDM_DATAFUN_SLOTS && datafun->slots[slot] ? 1 : 0;
@@ -610,4 +544,64 @@ void vdm_DataFunReadDatasetCols(vdm_DataFun* df, int index, int ncols, const int
     if (auto f = SlotFun<vdm_DataFunReadDatasetColsFun>(df, VDM_DATAFUN_READDATASETCOLS,
                                                         "vdm_DataFunReadDatasetCols"))
         f(df->owner, index, ncols, cols, data, value);
+}
+
+namespace {
+
+// The leading fields of a format library whose directory slots the interface object serves.
+struct DirectoryOwner
+{
+    vdm_Library* library;
+    int ierr;
+};
+
+DirectoryOwner* Owner(void* owner)
+{
+    return static_cast<DirectoryOwner*>(owner);
+}
+
+void TakeDirectoryError(DirectoryOwner* owner)
+{
+    if (const int code = vsy_ObjectError(owner->library))
+        owner->ierr = code;
+}
+
+void DirectoryGet(void* owner, vdm_Library** library)
+{
+    *library = Owner(owner)->library;
+}
+
+void DirectoryGetAttValue(void* owner, int index, int attindex, void* buffer)
+{
+    vdm_LibraryGetAttValue(Owner(owner)->library, index, attindex, buffer);
+    TakeDirectoryError(Owner(owner));
+}
+
+void DirectoryGetNumDatasets(void* owner, int* count)
+{
+    vdm_LibraryGetNumDataset(Owner(owner)->library, count);
+}
+
+void DirectoryGetNumAttributes(void* owner, int index, int* count)
+{
+    vdm_LibraryGetNumAttributes(Owner(owner)->library, index, count);
+    TakeDirectoryError(Owner(owner));
+}
+
+void DirectoryInqDataset(void* owner, int index, char* name, std::int64_t* length, int* rows, int* columns,
+                         int* datatype)
+{
+    vdm_LibraryInqDataset(Owner(owner)->library, index, name, length, rows, columns, datatype);
+    TakeDirectoryError(Owner(owner));
+}
+
+} // namespace
+
+void vdm_DataFunSetDirectory(vdm_DataFun* datafun)
+{
+    vdm_DataFunSet(datafun, VDM_DATAFUN_GETLIBRARY, DirectoryGet);
+    vdm_DataFunSet(datafun, VDM_DATAFUN_GETATTVALUE, DirectoryGetAttValue);
+    vdm_DataFunSet(datafun, VDM_DATAFUN_GETNUMDATASETS, DirectoryGetNumDatasets);
+    vdm_DataFunSet(datafun, VDM_DATAFUN_GETNUMATTRIBUTES, DirectoryGetNumAttributes);
+    vdm_DataFunSet(datafun, VDM_DATAFUN_INQDATASET, DirectoryInqDataset);
 }

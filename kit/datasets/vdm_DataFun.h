@@ -156,12 +156,11 @@ void vdm_DataFunSet(vdm_DataFun* datafun, int slot, vdm_DataFunReadDatasetColsFu
 void vdm_DataFunSetNoop(vdm_DataFun* datafun, int slot);
 // 1 when the slot holds a function.
 int vdm_DataFunIsSet(vdm_DataFun* datafun, int slot);
-// The directory slots of a format library whose record begins with its dataset directory
-// (a vdm_Library pointer) followed by its flag (vsy_ObjectErrorB): 7 the directory, 14 the
-// flag (read and cleared), 23 attribute value, 24 number of datasets, 25 number of
-// attributes, 26 dataset inquiry. A failure of the directory in 23, 25 or 26 becomes the
-// library's flag, where slot 14 finds it.
-void vdm_DataFunSetLibrarySlots(vdm_DataFun* datafun);
+// For a format library whose record begins with its directory (vdm_Library*) followed by
+// its flag (int), as vsy_ObjectErrorB reads it: installs slot 7 (the directory) and slots
+// 23 to 26 (attribute value, number of datasets, number of attributes, dataset inquiry),
+// which ask the directory; the directory's failures become the library's flag.
+void vdm_DataFunSetDirectory(vdm_DataFun* datafun);
 
 // The code of the last failure: the owner's (slot 14, which clears it) when not 0, else
 // the interface object's own flag, which is cleared.

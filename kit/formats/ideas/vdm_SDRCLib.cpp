@@ -159,6 +159,11 @@ void SlotAppend(void* owner, const char* fileName, int type)
     vdm_SDRCLibAppend(Lib(owner), fileName, type);
 }
 
+int SlotError(void* owner)
+{
+    return vsy_ObjectErrorB(owner);
+}
+
 void SlotSetParams(void* owner, int a, int b, int c, int d)
 {
     vdm_SDRCLibSetParams(Lib(owner), a, b, c, d);
@@ -307,7 +312,8 @@ void vdm_SDRCLibDataFun(vdm_SDRCLib* lib, vdm_DataFun* df)
 {
     vdm_DataFun_Clear(df);
     vdm_DataFunSetObj(df, lib);
-    vdm_DataFunSetLibrarySlots(df);
+    vdm_DataFunSetDirectory(df);
+    vdm_DataFunSet(df, VDM_DATAFUN_ERROR, SlotError);
     vdm_DataFunSet(df, VDM_DATAFUN_SETMODE, SlotSetMode);
     vdm_DataFunSet(df, VDM_DATAFUN_SETOPTIONS, SlotSetOptions);
     vdm_DataFunSet(df, VDM_DATAFUN_OPEN, SlotOpen);

@@ -247,6 +247,11 @@ void SlotAppend(void* owner, const char* fileName, int type)
     vdm_ABALibAppend(Lib(owner), fileName, type);
 }
 
+int SlotError(void* owner)
+{
+    return vsy_ObjectErrorB(owner);
+}
+
 void SlotWriteModel(void* owner, vis_Model* model)
 {
     vdm_ABALibWriteModel(Lib(owner), model);
@@ -392,7 +397,6 @@ void vdm_ABALibDataFun(vdm_ABALib* lib, vdm_DataFun* df)
 {
     vdm_DataFun_Clear(df);
     vdm_DataFunSetObj(df, lib);
-    vdm_DataFunSetLibrarySlots(df);
     vdm_DataFunSet(df, VDM_DATAFUN_SETMODE, SlotSetMode);
     vdm_DataFunSet(df, VDM_DATAFUN_SETOPTIONS, SlotSetOptions);
     vdm_DataFunSet(df, VDM_DATAFUN_OPEN, SlotOpen);
@@ -401,11 +405,13 @@ void vdm_ABALibDataFun(vdm_ABALib* lib, vdm_DataFun* df)
     vdm_DataFunSet(df, VDM_DATAFUN_READDATASET, SlotReadDataset);
     vdm_DataFunSet(df, VDM_DATAFUN_SETSTATUS, SlotSetStatus);
     vdm_DataFunSet(df, VDM_DATAFUN_APPEND, SlotAppend);
+    vdm_DataFunSet(df, VDM_DATAFUN_ERROR, SlotError);
     vdm_DataFunSet(df, VDM_DATAFUN_WRITEMODEL, SlotWriteModel);
     vdm_DataFunSet(df, VDM_DATAFUN_WRITESTATE, SlotWriteState);
     vdm_DataFunSet(df, VDM_DATAFUN_SETPARAMS, SlotSetParams);
     vdm_DataFunSet(df, VDM_DATAFUN_GETOBJECT, SlotGetConnect);
     vdm_DataFunSetNoop(df, VDM_DATAFUN_LIBDATASET);
+    vdm_DataFunSetDirectory(df);
     vdm_DataFunSet(df, VDM_DATAFUN_GETINTEGER, SlotGetInteger);
     vdm_DataFunSet(df, VDM_DATAFUN_GETSTRING, SlotGetString);
     vdm_DataFunSetNoop(df, VDM_DATAFUN_NUMDOMAINS);
