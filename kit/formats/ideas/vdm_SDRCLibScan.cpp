@@ -165,6 +165,16 @@ void EndCoordSys(void* cs)
 
 // ---------------------------------------------------------------- nodes
 
+// The failure of an entity's storing in the connectivity or its id translation: 0, or the
+// code reported.
+int Stored(vdm_SDRCLib* lib, vis_IdTran* ids, const char* what)
+{
+    int code = vis_ConnectError(lib->connect);
+    if (const int idcode = vsy_ObjectError(ids))
+        code = code ? code : idcode;
+    return code ? Stop(lib, code, what) : 0;
+}
+
 int AddNode(vdm_SDRCLib* lib, int label, int dispsys, int color, const double x[3])
 {
     const int index = lib->numnodes + 1;
@@ -175,10 +185,8 @@ int AddNode(vdm_SDRCLib* lib, int label, int dispsys, int color, const double x[
     vis_ConnectSetNodeAssoc(c, kAssocColor, index, color);
     vis_ConnectSetNodeAssoc(c, kAssocUserId, index, id);
     vis_IdTranSetId(lib->nodeids, index, id);
-    if (const int code = vis_ConnectError(c))
-        return Stop(lib, code, "Node");
-    if (const int code = vsy_ObjectError(lib->nodeids))
-        return Stop(lib, code, "Node");
+    if (const int code = Stored(lib, lib->nodeids, "Node"))
+        return code;
     lib->numnodes = index;
     return 0;
 }
@@ -344,10 +352,8 @@ int AddElement(Scan& s, int label, int descriptor, int property, int material, i
     if (lib->dimension == 2)
         vis_ConnectSetElemAssoc(c, kAssocTwoD, index, row->planar);
     vis_IdTranSetId(lib->elemids, index, id);
-    if (const int code = vis_ConnectError(c))
-        return Stop(lib, code, "Element");
-    if (const int code = vsy_ObjectError(lib->elemids))
-        return Stop(lib, code, "Element");
+    if (const int code = Stored(lib, lib->elemids, "Element"))
+        return code;
     lib->numelems = index;
     if (label > lib->maxelemid)
         lib->maxelemid = label;
