@@ -154,29 +154,33 @@ int Degenerate(const int* n, int* nodes)
 }
 
 // The words the readers take from one element of each class must lie within the element's
-// words: a database whose flags announce more is refused.
+// words: a database whose flags announce more is refused. A class without words per state
+// (0) delivers nothing.
 bool CheckElementWords(vdm_D3DLib* lib, Reader& r)
 {
     const int P = 6 * lib->ioshl[0] + lib->ioshl[1] + lib->neips;
     const std::int64_t points = static_cast<std::int64_t>(lib->maxint) * P;
     const int strains = lib->shellstrains ? 12 : 0;
     const int half = lib->complextype ? 2 : 1;
-    if (lib->nel4 > lib->numrbe) {
+    if (lib->nel4 > lib->numrbe && lib->nv2d > 0) {
         const std::int64_t need = points + 8 * lib->ioshl[2] + 4 * lib->ioshl[3] + strains;
         if (need * half > lib->nv2d)
             return r.bad("Shell words do not hold the output the header announces");
     }
-    if (lib->nelt > 0 && (points + strains) * half > lib->nv3dt)
+    if (lib->nelt > 0 && lib->nv3dt > 0 && (points + strains) * half > lib->nv3dt)
         return r.bad("Thick shell words do not hold the output the header announces");
-    if (lib->nel2 > 0 && lib->nv1d < 6 * half)
+    if (lib->nel2 > 0 && lib->nv1d > 0 && lib->nv1d < 6 * half)
         return r.bad("Beam words do not hold the beam resultants");
-    if (lib->nel8 > 0) {
-        int need = 7 + lib->neiph;
+    if (lib->nel8 > 0 && lib->nv3d > 0) {
+        std::int64_t need = 7 + lib->neiph;
         if (lib->numfluid != 0) {
-            const int groups = lib->numfluid < 0 ? -lib->numfluid : lib->numfluid;
-            need = 7 + 2 * groups + 2 > need ? 7 + 2 * groups + 2 : need;
+            // The last history word read: the dominant phase after the groups, or the last
+            // group's mass.
+            const std::int64_t groups = lib->numfluid < 0 ? -static_cast<std::int64_t>(lib->numfluid) : lib->numfluid;
+            const std::int64_t last = 7 + (lib->numfluid < 0 ? 2 * groups + 2 : groups + 2);
+            need = last > need ? last : need;
         }
-        if (static_cast<std::int64_t>(need) * half > lib->nv3d)
+        if (need * half > lib->nv3d)
             return r.bad("Solid words do not hold the output the header announces");
     }
     return true;
@@ -571,7 +575,9 @@ bool ReadExtraSolidNodes(vdm_D3DLib* lib, Reader& r, int* buffer)
             return r.bad("20-node solid of fewer than eight distinct nodes");
         std::memcpy(list, nodes, 8 * sizeof(int));
         std::memcpy(list + 8, w + 1, 12 * sizeof(int));
+        vis_ConnectSetParami(lib->connect, VIS_CONNECT_REDEFINE, 1);
         vis_ConnectSetTopology(lib->connect, e, VIS_SHAPE_HEX, 3, 0, 0);
+        vis_ConnectSetParami(lib->connect, VIS_CONNECT_REDEFINE, 0);
         vis_ConnectSetElemNode(lib->connect, e, list);
     }
     return true;
@@ -817,8 +823,6 @@ int vdm_D3DLib_OpenLSTC3D(vdm_D3DLib* lib)
         if (lib->tet10)
             lib->nel20 = 0;
     }
-    if (!CheckElementWords(lib, r))
-        return r.failed;
 
     // 2. Global property.
     vis_GPropSetValuec(lib->gprop, 3, lib->title);
@@ -849,8 +853,8 @@ int vdm_D3DLib_OpenLSTC3D(vdm_D3DLib* lib)
         return r.failed;
 
     // 5 to 8. Material types, ALE materials, SPH and older airbag headers.
-    if (!ReadMaterialTypes(lib, r, lib->control[15]) || !ReadAleMaterials(lib, r) || !ReadSphHeader(lib, r) ||
-        !ReadOldAirbagHeader(lib, r))
+    if (!ReadMaterialTypes(lib, r, lib->control[15]) || !CheckElementWords(lib, r) || !ReadAleMaterials(lib, r) ||
+        !ReadSphHeader(lib, r) || !ReadOldAirbagHeader(lib, r))
         return r.failed;
     if (vdm_D3DLib_Interrupt(lib))
         return 0;
