@@ -523,6 +523,7 @@ void vdm_D3DLibOpen(vdm_D3DLib* lib, int domain, const char* fileName, int forma
     lib->openformat = format;
     CopyText(lib->filename, fileName, sizeof lib->filename);
     lib->letter1 = lib->letter2 = 0;
+    lib->first[0] = lib->first[1] = lib->first[2] = -1;
     const int code = vdm_D3DLib_OpenLSTC3D(lib);
     vdm_LibraryGetNumDataset(lib->library, &lib->numdatasets);
     if (code != 0 || lib->parent)
