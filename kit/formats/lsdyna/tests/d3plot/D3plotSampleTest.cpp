@@ -11,93 +11,11 @@
 #include <vector>
 
 #include "kit/formats/lsdyna/tests/d3plot/D3plotLibFixture.h"
+#include "kit/formats/lsdyna/tests/d3plot/D3plotSampleWords.h"
 
 namespace {
 
-// A family of the test data as bytes, read word by word.
-struct Sample
-{
-    int bytes = 4;
-    std::vector<std::string> members;
-    int c[65] = {0}; // control words 1 .. 64 (the integer half of 8-byte words)
-
-    std::int64_t words(int m) const { return static_cast<std::int64_t>(members[m].size()) / bytes; }
-    int i(int m, std::int64_t w) const
-    {
-        std::int32_t v;
-        std::memcpy(&v, members[m].data() + w * bytes, 4);
-        return v;
-    }
-    double r(int m, std::int64_t w) const
-    {
-        if (bytes == 8) {
-            double d;
-            std::memcpy(&d, members[m].data() + w * 8, 8);
-            return d;
-        }
-        float f;
-        std::memcpy(&f, members[m].data() + w * 4, 4);
-        return f;
-    }
-};
-
-bool Load(const std::string& dir, int bytes, Sample& s)
-{
-    s.bytes = bytes;
-    for (int m = 0; m < 100; ++m) {
-        char suffix[8] = "";
-        if (m > 0)
-            std::snprintf(suffix, sizeof suffix, "%02d", m);
-        const std::string path = dir + "/d3plot" + suffix;
-        if (access(path.c_str(), R_OK) != 0)
-            break;
-        s.members.push_back(KitTestReadFile(path));
-    }
-    if (s.members.empty())
-        return false;
-    for (int k = 1; k <= 64; ++k)
-        s.c[k] = s.i(0, k - 1);
-    return true;
-}
-
-// Where the states lie, from the control words: one state after the other in each member
-// after the first, each ended by the end marker.
-struct StateAt
-{
-    int member;
-    std::int64_t word;
-};
-
-struct Layout
-{
-    std::int64_t stateWords = 0;
-    std::int64_t elementWords = 0; // offset of the element block in a state
-    std::int64_t nodeWords = 0;    // offset of the first node block (after time and globals)
-    std::vector<StateAt> states;
-};
-
-Layout Walk(const Sample& s)
-{
-    const int* c = s.c;
-    const std::int64_t numnp = c[17], nglbv = c[19], it = c[20], iu = c[21], iv = c[22], ia = c[23];
-    const std::int64_t nel8 = c[24], nv3d = c[28], nel2 = c[29], nv1d = c[31], nel4 = c[32], nv2d = c[34];
-    const std::int64_t nelt = c[41], nv3dt = c[43];
-    const int maxint = c[37];
-    Layout l;
-    l.nodeWords = 1 + nglbv;
-    std::int64_t w = l.nodeWords + 3 * numnp * (iu + iv + ia) + (it % 10 ? numnp : 0) + (it / 10 ? numnp : 0);
-    l.elementWords = w;
-    w += nel8 * nv3d + nelt * nv3dt + nel2 * nv1d + nel4 * nv2d;
-    if (maxint < -10000)
-        w += nel8 + nelt + nel2 + nel4;
-    else if (maxint < 0)
-        w += numnp;
-    l.stateWords = w;
-    for (int m = 1; m < static_cast<int>(s.members.size()); ++m)
-        for (std::int64_t at = 0; at + w <= s.words(m) && s.r(m, at) != -999999.0; at += w)
-            l.states.push_back({m, at});
-    return l;
-}
+using namespace d3words;
 
 class D3plotSample : public D3plotLibFixture
 {
@@ -105,7 +23,7 @@ protected:
     bool load(const char* name, int bytes)
     {
         m_path = std::string(QUENDOR_TESTDATA_DIR) + "/lsdyna/" + name;
-        return Load(m_path, bytes, m_sample);
+        return access((m_path + "/d3plot").c_str(), R_OK) == 0 && Load(m_path, bytes, m_sample);
     }
     int openSample() { return openPath(m_path + "/d3plot"); }
     int entities(int type)
@@ -165,14 +83,6 @@ TEST_F(D3plotSample, BeamWithIntegrationPointsHasTwoStatesOfResultantsAndPointSt
     }
 }
 
-// The user-id block that closes the geometry: its first word (16 header words when it is
-// negative), then the node ids and the element ids.
-std::int64_t UserIdStart(const Sample& s)
-{
-    const int* c = s.c;
-    return 64 + c[58] + 3LL * c[17] + 9LL * c[24] + 9LL * c[41] + 6LL * c[29] + 5LL * c[32];
-}
-
 TEST_F(D3plotSample, ThermalShellsHaveTwentyThreeStatesOfTemperaturesAndVelocities)
 {
     if (!load("d3plot_node_temperature", 4))
@@ -205,7 +115,7 @@ TEST_F(D3plotSample, ThermalShellsHaveTwentyThreeStatesOfTemperaturesAndVelociti
     }
     // User ids: the block's header is 16 words (its first word is negative), then node ids,
     // then the shells' ids.
-    const std::int64_t ids = UserIdStart(s);
+    const std::int64_t ids = s.userIds();
     ASSERT_LT(s.i(0, ids), 0);
     const std::vector<int> nid = readInts("NID.N");
     const std::vector<int> eid = readInts("EID.E");
@@ -265,7 +175,7 @@ TEST_F(D3plotSample, SolidsAndShellsOfTwentyThreeMembersHaveNamedPartsAndPointSt
     // block) at each element's material number, and the names of the part record.
     const std::vector<int> pid = readInts("PARTID.E");
     ASSERT_EQ(pid.size(), 32u);
-    const std::int64_t ids = UserIdStart(s), connectivity = 64 + s.c[58] + 3LL * s.c[17];
+    const std::int64_t ids = s.userIds(), connectivity = s.connectivity();
     ASSERT_LT(s.i(0, ids), 0);
     for (int k : {0, 15}) {
         const int material = s.i(0, connectivity + 9 * k + 8);
