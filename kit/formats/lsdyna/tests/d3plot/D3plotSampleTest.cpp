@@ -77,6 +77,16 @@ TEST_F(D3plotSample, BeamWithIntegrationPointsHasTwoStatesOfResultantsAndPointSt
             EXPECT_FLOAT_EQ(stress[6 * p + 3], s.r(at.member, e + 6 + 5 * p));
             EXPECT_FLOAT_EQ(stress[6 * p + 5], s.r(at.member, e + 6 + 5 * p + 1));
         }
+        // Per point: the plastic strain (fourth word) and the axial strain (fifth word) as xx.
+        const std::vector<float> plastic = read(State("E.[EQUIV,PLAST].E", n));
+        const std::vector<float> strain = read(State("E.E", n));
+        ASSERT_EQ(plastic.size(), static_cast<std::size_t>(points));
+        ASSERT_EQ(strain.size(), 6u * points);
+        for (int p = 0; p < points; ++p) {
+            EXPECT_FLOAT_EQ(plastic[p], s.r(at.member, e + 6 + 5 * p + 3));
+            EXPECT_FLOAT_EQ(strain[6 * p], s.r(at.member, e + 6 + 5 * p + 4));
+            EXPECT_EQ(strain[6 * p + 1], 0.0f);
+        }
         // The beam is alive: its deletion flag reads 1 in the file, 0 (not deleted) here.
         ASSERT_EQ(s.r(at.member, e + s.c[31]), 1.0);
         EXPECT_EQ(read(State("DELETED.E", n)), std::vector<float>{0.0f});

@@ -450,6 +450,79 @@ TEST_F(D3plotState, AirbagParticlesOfTheOlderLayoutAreParticleClouds)
     EXPECT_EQ(read("V.PCL:1")[5], W(1, 1, 11));
 }
 
+TEST_F(D3plotState, ThickShellsTakeTheirPointsAndTheStrainsAfterThem)
+{
+    const int P = 7, words = 2 * P + 12;
+    Family fam;
+    Control h;
+    h[NUMNP] = 8;
+    h[NELT] = 1;
+    h[NUMMATT] = 1;
+    h[NV3DT] = words;
+    h[NEL4] = 1;
+    h[NUMMAT4] = 1;
+    h[NV2D] = words; // two points and the strains: shell strains are present
+    h[MAXINT] = 2;
+    h[IOSHL1] = h[IOSHL2] = 1000;
+    h.write(fam);
+    Nodes(fam, 8);
+    fam.ints({1, 2, 3, 4, 5, 6, 7, 8, 1});
+    fam.ints({1, 2, 3, 4, 1});
+    fam.r(1.0);
+    for (int k = 0; k < 2; ++k)
+        for (int j = 0; j < words; ++j)
+            fam.r(W(1, k, j));
+    fam.endMarker();
+    ASSERT_EQ(open(fam), 0);
+    const std::vector<float> s = read("S.E:1");
+    ASSERT_EQ(s.size(), 2u * 2 * 6);
+    EXPECT_EQ(s[6 + 2], W(1, 0, P + 2)) << "the thick shell's second point";
+    EXPECT_EQ(s[12 + 6 + 5], W(1, 1, P + 5)) << "the shell's second point";
+    const std::vector<float> e = read("E.E:1");
+    ASSERT_EQ(e.size(), 2u * 12);
+    for (int k = 0; k < 2; ++k)
+        for (int j = 0; j < 12; ++j)
+            EXPECT_EQ(e[12 * k + j], W(1, k, 2 * P + j));
+    EXPECT_EQ(read("E.[EQUIV,PLAST].E:1")[3], W(1, 1, P + 6));
+}
+
+TEST_F(D3plotState, AirbagsOfTheNewerLayoutAddParticleElementsAndStateWords)
+{
+    Family fam;
+    Control h;
+    h[NUMNP] = 4;
+    h[NEL2] = 1;
+    h[NUMMAT2] = 1;
+    h[NV1D] = 6;
+    h[NPEFG] = 1000000;
+    h.write(fam);
+    fam.i(1);                                       // one airbag record
+    fam.ints({1, 2, 0, 0, 1, 0, 0, 2});             // one geometry entry, two particles, variables 1 + 2
+    fam.ints(I(3, 0));                              // the variables' codes
+    fam.text("", 8 * 3);                            // and names
+    Nodes(fam, 4);
+    fam.ints({1, 2, 2, 0, 0, 1});
+    fam.ints({0, 2, 0, 0});                         // the geometry entry
+    fam.ints({3, 1});                               // particle on node 3
+    fam.reals({0, 0, 0});
+    fam.ints({4, 1});                               // particle on node 4
+    fam.reals({0, 0, 0});
+    for (const double t : {1.0, 2.0}) {
+        fam.r(t);
+        fam.reals({t, 1, 2, 3, 4, 5});              // the beam's resultants
+        fam.reals({-1, -1, -1, -1});                // two words of each particle
+    }
+    fam.endMarker();
+    ASSERT_EQ(open(fam), 0);
+    int n = 0;
+    vdm_DataFunGetNumEntities(m_df, 4, &n);
+    EXPECT_EQ(n, 3);
+    EXPECT_EQ(readInts("ELEM.SHAP.E"), (std::vector<int>{1, 0, 0}));
+    EXPECT_EQ(readInts("ELEM.NODE.EL"), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(read("SFM.E:2")[0], 2.0f);
+    EXPECT_EQ(read("SFM.E:2").size(), 3u * 8);
+}
+
 TEST_F(D3plotState, MultiSolverBlocksAddTheirMeshAndArePassedOverInEveryState)
 {
     Family fam;
