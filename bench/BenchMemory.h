@@ -1,11 +1,14 @@
 #pragma once
 // Memory measures shared by the benchmarks: allocation hooks for the reader kit that count
 // the bytes alive and their peak (install them with vsy_MemorySetHooks(BenchCountMalloc,
-// BenchCountRealloc, BenchCountFree)), and the process's peak resident memory.
+// BenchCountRealloc, BenchCountFree)), and the process's peak resident memory; and what the
+// benchmarks print beside them (a file's size, the machine's load).
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 
 #include "platform/os/qpProcess.h"
 
@@ -63,4 +66,21 @@ inline long BenchPeakKiB()
         if (line.rfind("VmHWM:", 0) == 0)
             return std::atol(line.c_str() + 6);
     return -1;
+}
+
+// The size of a file in bytes, -1 when it cannot be read.
+inline long long BenchFileBytes(const std::string& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
+// The machine's three load averages, "1.00 0.50 0.25".
+inline std::string BenchLoadText()
+{
+    double load[3] = {-1, -1, -1};
+    getloadavg(load, 3);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f %.2f %.2f", load[0], load[1], load[2]);
+    return text;
 }

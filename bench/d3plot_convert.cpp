@@ -197,21 +197,6 @@ long long WriteFamily(const Block& b, const std::string& dir)
     return bytes;
 }
 
-long long FileBytes(const std::string& path)
-{
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
-}
-
-std::string LoadText()
-{
-    double load[3] = {-1, -1, -1};
-    getloadavg(load, 3);
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f %.2f %.2f", load[0], load[1], load[2]);
-    return text;
-}
-
 struct Figures
 {
     int exitCode = -1;
@@ -271,7 +256,7 @@ bool Run(int elements, int states)
     const auto w0 = Clock::now();
     const long long familyBytes = WriteFamily(b, dir);
     const double writeSeconds = std::chrono::duration<double>(Clock::now() - w0).count();
-    const std::string loadBefore = LoadText();
+    const std::string loadBefore = BenchLoadText();
 
     int pipeFd[2];
     if (familyBytes <= 0 || pipe(pipeFd) != 0)
@@ -299,7 +284,7 @@ bool Run(int elements, int states)
     std::printf("%dx%dx%d = %d hexahedra, %d nodes, %d state%s: family %.1f MB written in %.1f s "
                 "(load averages %s before, %s after)\n",
                 b.nx, b.ny, b.nz, e, b.nodes(), states, states == 1 ? "" : "s", familyBytes / mb, writeSeconds,
-                loadBefore.c_str(), LoadText().c_str());
+                loadBefore.c_str(), BenchLoadText().c_str());
     if (!got || f.exitCode != 0) {
         std::printf("  FAILED (exit code %d); the converter's lines:\n", got ? f.exitCode : -1);
         std::fflush(stdout);
@@ -307,7 +292,7 @@ bool Run(int elements, int states)
     } else {
         const double peak = f.peakKiB * 1024.0;
         std::printf("  library open %.2f s (%d datasets); conversion %.2f s (%.2f us/element); .qelm %.1f MB\n",
-                    f.openSeconds, f.datasets, f.seconds, 1e6 * f.seconds / e, FileBytes(dir + "/block.qelm") / mb);
+                    f.openSeconds, f.datasets, f.seconds, 1e6 * f.seconds / e, BenchFileBytes(dir + "/block.qelm") / mb);
         std::printf("  kit peak %.1f MB (%.0f B/element), process peak %.1f MB (%.0f B/element; child's maxrss %.1f MB)\n",
                     f.kitPeak / mb, static_cast<double>(f.kitPeak) / e, peak / mb, peak / e,
                     usage.ru_maxrss * 1024.0 / mb);

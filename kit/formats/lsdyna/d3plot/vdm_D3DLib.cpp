@@ -265,20 +265,37 @@ void SlotGetString(void* owner, int type, char* text)
     vdm_D3DLibGetString(Lib(owner), type, text);
 }
 
+// The library held by dataset idst of the directory; null when the dataset holds none.
+vdm_D3DLib* ChildAt(vdm_Library* library, int idst)
+{
+    vdm_Dataset* dataset = nullptr;
+    vdm_LibraryGetDataset(library, idst, &dataset);
+    vsy_ObjectError(library);
+    void* child = nullptr;
+    if (dataset)
+        vdm_DatasetGetLibObject(dataset, &child);
+    return static_cast<vdm_D3DLib*>(child);
+}
+
+// Whether idst is a dataset of the directory; else the failure is reported ("idst= %d").
+bool InRange(vdm_D3DLib* failing, const char* name, vdm_Library* library, int idst)
+{
+    int count = 0;
+    vdm_LibraryGetNumDataset(library, &count);
+    if (idst >= 0 && idst < count)
+        return true;
+    failing->ierr = SYS_ERROR_VALUE;
+    vsy_ErrorReportf(name, SYS_ERROR_VALUE, "idst= %d", idst);
+    return false;
+}
+
 // The child libraries held by the directory, in order.
 template <class F>
 void ForEachChild(vdm_D3DLib* lib, F f)
 {
-    for (int c = 0; c < lib->numchildren; ++c) {
-        vdm_Dataset* dataset = nullptr;
-        vdm_LibraryGetDataset(lib->library, lib->children[c], &dataset);
-        void* child = nullptr;
-        if (dataset)
-            vdm_DatasetGetLibObject(dataset, &child);
-        if (child)
-            f(static_cast<vdm_D3DLib*>(child));
-    }
-    vsy_ObjectError(lib->library);
+    for (int c = 0; c < lib->numchildren; ++c)
+        if (vdm_D3DLib* child = ChildAt(lib->library, lib->children[c]))
+            f(child);
 }
 
 // Tells the library and its children, down the tree, which library is current.
@@ -602,24 +619,13 @@ void vdm_D3DLibLibDataset(vdm_D3DLib* lib, int oper, int idst)
     vdm_D3DLib* cur = lib->current;
     vdm_D3DLib* target = nullptr;
     if (oper == 1) {
-        int count = 0;
-        vdm_LibraryGetNumDataset(cur->library, &count);
-        if (idst < 0 || idst >= count) {
-            lib->ierr = SYS_ERROR_VALUE;
-            vsy_ErrorReportf(name, SYS_ERROR_VALUE, "idst= %d", idst);
+        if (!InRange(lib, name, cur->library, idst))
             return;
-        }
-        vdm_Dataset* dataset = nullptr;
-        vdm_LibraryGetDataset(cur->library, idst, &dataset);
-        vsy_ObjectError(cur->library);
-        void* child = nullptr;
-        if (dataset)
-            vdm_DatasetGetLibObject(dataset, &child);
-        if (!child) {
+        target = ChildAt(cur->library, idst);
+        if (!target) {
             Fail(lib, name, SYS_ERROR_OPERATION, "Dataset is not library");
             return;
         }
-        target = static_cast<vdm_D3DLib*>(child);
     } else if (oper == 2) {
         target = cur->parent ? cur->parent : cur;
     } else if (oper == 3) {
@@ -641,20 +647,9 @@ void vdm_D3DLibReadDataset(vdm_D3DLib* lib, int idst, void* buffer)
 {
     vdm_D3DLib* cur = lib->current;
     const char* name = "vdm_D3DLibReadDataset";
-    int count = 0;
-    vdm_LibraryGetNumDataset(cur->library, &count);
-    if (idst < 0 || idst >= count) {
-        cur->ierr = SYS_ERROR_VALUE;
-        vsy_ErrorReportf(name, SYS_ERROR_VALUE, "idst= %d", idst);
+    if (!InRange(cur, name, cur->library, idst))
         return;
-    }
-    vdm_Dataset* dataset = nullptr;
-    vdm_LibraryGetDataset(cur->library, idst, &dataset);
-    vsy_ObjectError(cur->library);
-    void* child = nullptr;
-    if (dataset)
-        vdm_DatasetGetLibObject(dataset, &child);
-    if (child) {
+    if (ChildAt(cur->library, idst)) {
         cur->ierr = SYS_ERROR_OPERATION;
         vsy_ErrorReportf(name, SYS_ERROR_OPERATION, "idst= %d is a library dataset", idst);
         return;

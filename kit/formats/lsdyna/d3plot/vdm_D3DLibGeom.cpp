@@ -50,12 +50,6 @@ int Pack(int code, int count)
     return static_cast<int>((static_cast<unsigned int>(code) << 24) | (static_cast<unsigned int>(count) & 0xFFFFFFu));
 }
 
-template <class T>
-T* Alloc(std::int64_t n)
-{
-    return static_cast<T*>(vsy_MallocArray(n > 0 ? n : 1, sizeof(T)));
-}
-
 // The reads of the scan; every count is checked against the member's words first.
 struct Reader
 {
@@ -286,7 +280,7 @@ bool ReadAirbagRecords(vdm_D3DLib* lib, Reader& r)
         return r.bad("More than ten airbag records");
     lib->numairbagrec = count;
     const std::int64_t headerWords = 8LL * factor;
-    int* header = Alloc<int>(headerWords);
+    int* header = vdm_D3DLib_Alloc<int>(headerWords);
     if (!r.memory(header, "Airbag records"))
         return false;
     bool ok = true;
@@ -322,7 +316,7 @@ bool ReadMaterialTypes(vdm_D3DLib* lib, Reader& r, int ndim)
         return r.bad("Material types");
     if (!r.fits(words[1], "Material types"))
         return false;
-    lib->mattypes = Alloc<int>(words[1]);
+    lib->mattypes = vdm_D3DLib_Alloc<int>(words[1]);
     if (!r.memory(lib->mattypes, "Material types"))
         return false;
     lib->nummattypes = words[1];
@@ -336,7 +330,7 @@ bool ReadAleMaterials(vdm_D3DLib* lib, Reader& r)
         return true;
     if (n < 0 || !r.fits(n, "ALE materials"))
         return r.failed ? false : r.bad("ALE materials");
-    lib->alemats = Alloc<int>(n);
+    lib->alemats = vdm_D3DLib_Alloc<int>(n);
     if (!r.memory(lib->alemats, "ALE materials") || !r.ints(n, lib->alemats, "ALE materials"))
         return false;
     lib->numalemat = n;
@@ -389,12 +383,12 @@ bool ReadCoordinates(vdm_D3DLib* lib, Reader& r)
     const std::int64_t n = 3LL * lib->numnp;
     if (!r.fits(n, "Coordinates exceed the file"))
         return false;
-    float* x = Alloc<float>(n);
+    float* x = vdm_D3DLib_Alloc<float>(n);
     if (!r.memory(x, "Coordinates"))
         return false;
     bool ok = r.reals(n, x, "Coordinates exceed the file");
     if (ok && lib->doubleprec) {
-        double* d = Alloc<double>(n);
+        double* d = vdm_D3DLib_Alloc<double>(n);
         ok = r.memory(d, "Coordinates");
         if (ok) {
             for (std::int64_t i = 0; i < n; ++i)
@@ -505,7 +499,7 @@ bool ReadUserIds(vdm_D3DLib* lib, Reader& r, int* buffer)
     if (!r.ints(lib->numnp, ids, "User ids"))
         return false;
     vis_ConnectSetNodeAssocArray(lib->connect, VIS_ASSOC_USERID, lib->numnp, ids);
-    int* elem = Alloc<int>(lib->numordinary);
+    int* elem = vdm_D3DLib_Alloc<int>(lib->numordinary);
     if (!r.memory(elem, "User ids"))
         return false;
     bool ok = r.ints(lib->numordinary, ids, "User ids");
@@ -522,7 +516,7 @@ bool ReadUserIds(vdm_D3DLib* lib, Reader& r, int* buffer)
     if (!ok)
         return false;
     if (lib->nsort < 0 && lib->nmmat > 0) {
-        lib->usermat = Alloc<int>(lib->nmmat);
+        lib->usermat = vdm_D3DLib_Alloc<int>(lib->nmmat);
         if (!r.memory(lib->usermat, "User material ids") ||
             !r.ints(lib->nmmat, lib->usermat, "User material ids"))
             return false;
@@ -666,7 +660,7 @@ bool ReadSolvers(vdm_D3DLib* lib, Reader& r)
     const int n = lib->ncfdv2;
     if (n < 0 || !r.fits(n, "Solver blocks exceed the file"))
         return r.failed ? false : r.bad("Solver count");
-    lib->solvers = Alloc<vdm_D3DLibSolver>(n);
+    lib->solvers = vdm_D3DLib_Alloc<vdm_D3DLibSolver>(n);
     if (!r.memory(lib->solvers, "Solvers"))
         return false;
     lib->numsolvers = n;
@@ -686,9 +680,9 @@ bool ReadSolvers(vdm_D3DLib* lib, Reader& r)
                 return false;
             if (static_cast<std::int64_t>(lib->numnodes) + nn > INT_MAX)
                 return r.bad("Number of nodes exceeds the integer range");
-            int* ids = Alloc<int>(nn);
-            float* x = Alloc<float>(3LL * nn);
-            int* words = Alloc<int>(9LL * ne);
+            int* ids = vdm_D3DLib_Alloc<int>(nn);
+            float* x = vdm_D3DLib_Alloc<float>(3LL * nn);
+            int* words = vdm_D3DLib_Alloc<int>(9LL * ne);
             bool ok = r.memory(ids && x && words ? ids : nullptr, "Solver mesh");
             ok = ok && r.ints(nn, ids, "Solver nodes") && r.reals(3LL * nn, x, "Solver nodes") &&
                  r.ints(9LL * ne, words, "Solver elements");
@@ -740,7 +734,7 @@ bool ReadSolvers(vdm_D3DLib* lib, Reader& r)
             int m = 0;
             if (!r.ints(1, &m, "Solver codes") || m < 0 || !r.fits(m, "Solver codes"))
                 return r.failed ? false : r.bad("Solver codes");
-            int* codes = Alloc<int>(m);
+            int* codes = vdm_D3DLib_Alloc<int>(m);
             if (!r.memory(codes, "Solver codes"))
                 return false;
             const bool ok = r.ints(m, codes, "Solver codes");
@@ -846,9 +840,9 @@ int vdm_D3DLib_OpenLSTC3D(vdm_D3DLib* lib)
     vis_ConnectDef(lib->connect, lib->numnp, lib->numelems);
     vis_ConnectSetDimension(lib->connect, 3);
     vis_ConnectGridFun(lib->connect, lib->gridfun);
-    lib->sectcodes = Alloc<int>(lib->numelems);
-    lib->straincodes = Alloc<int>(lib->numelems);
-    lib->shellmat = Alloc<int>(lib->nel4);
+    lib->sectcodes = vdm_D3DLib_Alloc<int>(lib->numelems);
+    lib->straincodes = vdm_D3DLib_Alloc<int>(lib->numelems);
+    lib->shellmat = vdm_D3DLib_Alloc<int>(lib->nel4);
     if (!r.memory(lib->sectcodes && lib->straincodes && lib->shellmat ? lib : nullptr, "Model"))
         return r.failed;
 
@@ -874,7 +868,7 @@ int vdm_D3DLib_OpenLSTC3D(vdm_D3DLib* lib)
             bufwords = w;
     if (!r.fits(bufwords, "Geometry exceeds the file"))
         return r.failed;
-    int* buffer = Alloc<int>(bufwords);
+    int* buffer = vdm_D3DLib_Alloc<int>(bufwords);
     if (!r.memory(buffer, "Connectivity"))
         return r.failed;
     const bool ok = ReadConnectivity(lib, r, buffer, connwords) && ReadUserIds(lib, r, buffer) &&

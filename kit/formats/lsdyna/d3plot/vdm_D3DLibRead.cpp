@@ -17,33 +17,8 @@ namespace {
 const char kRead[] = "vdm_D3DLibReadDataset";
 const int kRigidMaterial = 20;
 
-// Result types and components the reader tells apart.
-enum {
-    RT_DENS = 8,
-    RT_PRES = 19,
-    RT_E = 30,
-    RT_S = 35,
-    RT_ID = 36,
-    RT_THICKNESS = 39,
-    RT_SDV = 47,
-    RT_RADIUS = 58,
-    RT_NUMBER = 59,
-    RT_MASS = 76,
-    RT_SFM = 94,
-    RT_SE = 98
-};
-enum { C_EQUIV = 33, C_PARTICLE = 126 };
-
 // What an element dataset delivers.
 enum Rule { STRESS, PLASTIC, STRAIN, RESULTANTS, THICKNESS, SHELLVARS, ENERGY, HISTORY, PARTICLEVAR, NONE };
-// SPH variables in the order of their flags.
-enum { SPH_RADIUS, SPH_PRESSURE, SPH_STRESS, SPH_PLASTIC, SPH_DENSITY, SPH_ENERGY, SPH_NEIGHBORS, SPH_STRAIN, SPH_MASS };
-
-template <class T>
-T* Alloc(std::int64_t n)
-{
-    return static_cast<T*>(vsy_MallocArray(n > 0 ? n : 1, sizeof(T)));
-}
 
 // n words of the family at (member, offset); false (nothing read) when they do not lie in
 // the member.
@@ -222,20 +197,20 @@ void Particle(const Walk& x, const float* w)
     };
     switch (x.rule) {
     case STRESS:
-        if (has(SPH_STRESS))
-            span(SPH_STRESS, 6);
+        if (has(VDM_D3DSPH_STRESS))
+            span(VDM_D3DSPH_STRESS, 6);
         break;
     case PLASTIC:
-        if (has(SPH_PLASTIC))
-            span(SPH_PLASTIC, 1);
+        if (has(VDM_D3DSPH_PLASTIC))
+            span(VDM_D3DSPH_PLASTIC, 1);
         break;
     case STRAIN:
-        if (has(SPH_STRAIN))
-            span(SPH_STRAIN, 6);
+        if (has(VDM_D3DSPH_STRAIN))
+            span(VDM_D3DSPH_STRAIN, 6);
         break;
     case ENERGY:
-        if (has(SPH_ENERGY))
-            span(SPH_ENERGY, 1);
+        if (has(VDM_D3DSPH_ENERGY))
+            span(VDM_D3DSPH_ENERGY, 1);
         break;
     case PARTICLEVAR:
         if (has(x.parameter))
@@ -249,13 +224,13 @@ void Particle(const Walk& x, const float* w)
 Rule RuleOf(const vdm_D3DVar* var, int* parameter)
 {
     *parameter = var->parameter;
-    if (var->comp1 == C_PARTICLE) {
+    if (var->comp1 == VDM_D3DCOMP_PARTICLE) {
         switch (var->rtype) {
-        case RT_RADIUS: *parameter = SPH_RADIUS; break;
-        case RT_PRES: *parameter = SPH_PRESSURE; break;
-        case RT_DENS: *parameter = SPH_DENSITY; break;
-        case RT_NUMBER: *parameter = SPH_NEIGHBORS; break;
-        case RT_MASS: *parameter = SPH_MASS; break;
+        case VDM_D3DRT_RADIUS: *parameter = VDM_D3DSPH_RADIUS; break;
+        case VDM_D3DRT_PRES: *parameter = VDM_D3DSPH_PRESSURE; break;
+        case VDM_D3DRT_DENS: *parameter = VDM_D3DSPH_DENSITY; break;
+        case VDM_D3DRT_NUMBER: *parameter = VDM_D3DSPH_NEIGHBORS; break;
+        case VDM_D3DRT_MASS: *parameter = VDM_D3DSPH_MASS; break;
         default: return NONE;
         }
         return PARTICLEVAR;
@@ -263,12 +238,12 @@ Rule RuleOf(const vdm_D3DVar* var, int* parameter)
     if (var->parameter > 0)
         return HISTORY;
     switch (var->rtype) {
-    case RT_S: return STRESS;
-    case RT_E: return var->comp1 == C_EQUIV ? PLASTIC : STRAIN;
-    case RT_SFM: return RESULTANTS;
-    case RT_THICKNESS: return THICKNESS;
-    case RT_SDV: return SHELLVARS;
-    case RT_SE: return ENERGY;
+    case VDM_D3DRT_S: return STRESS;
+    case VDM_D3DRT_E: return var->comp1 == VDM_D3DCOMP_EQUIV ? PLASTIC : STRAIN;
+    case VDM_D3DRT_SFM: return RESULTANTS;
+    case VDM_D3DRT_THICKNESS: return THICKNESS;
+    case VDM_D3DRT_SDV: return SHELLVARS;
+    case VDM_D3DRT_SE: return ENERGY;
     default: return NONE;
     }
 }
@@ -315,7 +290,7 @@ int ReadElements(vdm_D3DLib* lib, const vdm_D3DVar* var, std::int64_t length, fl
     };
 
     if (rule != PARTICLEVAR && lib->elemwords > 0) {
-        float* words = Alloc<float>(var->words);
+        float* words = vdm_D3DLib_Alloc<float>(var->words);
         if (!words) {
             lib->ierr = SYS_ERROR_MEMORY;
             vsy_ErrorReport(kRead, SYS_ERROR_MEMORY, "Element words");
@@ -365,7 +340,7 @@ int ReadElements(vdm_D3DLib* lib, const vdm_D3DVar* var, std::int64_t length, fl
         const std::int64_t deletion =
             lib->deletion == 1 ? lib->numnp : lib->deletion == 2 ? lib->numordinary : 0;
         const std::int64_t n = static_cast<std::int64_t>(lib->nmsph) * lib->sphwords;
-        float* words = Alloc<float>(n);
+        float* words = vdm_D3DLib_Alloc<float>(n);
         if (!words) {
             lib->ierr = SYS_ERROR_MEMORY;
             vsy_ErrorReport(kRead, SYS_ERROR_MEMORY, "Particle words");
@@ -385,7 +360,7 @@ int ReadElements(vdm_D3DLib* lib, const vdm_D3DVar* var, std::int64_t length, fl
 // Deletion flags: solids, thick shells, shells, beams in the file; 1 for a deleted element.
 void ReadDeletion(vdm_D3DLib* lib, const vdm_D3DVar* var, std::int64_t length, float* buffer)
 {
-    float* flags = Alloc<float>(lib->numordinary);
+    float* flags = vdm_D3DLib_Alloc<float>(lib->numordinary);
     if (!flags)
         return;
     if (ReadWords(lib, var->member, var->offset, lib->numordinary, VDM_D3DLIBFILE_REAL, flags)) {
@@ -432,7 +407,7 @@ void ReadNodes(vdm_D3DLib* lib, const vdm_D3DVar* var, std::int64_t length, floa
 {
     const std::int64_t n = static_cast<std::int64_t>(lib->numnp) * var->rows;
     if (var->kind == VDM_D3DVAR_NODEVECTOR && var->complex) {
-        float* words = Alloc<float>(2 * n);
+        float* words = vdm_D3DLib_Alloc<float>(2 * n);
         if (!words)
             return;
         if (ReadWords(lib, var->member, var->offset, 2 * n, VDM_D3DLIBFILE_REAL, words))

@@ -21,37 +21,8 @@
 
 namespace {
 
-// Result types and components of the kit's tables.
-enum {
-    RT_X = 0,
-    RT_V = 4,
-    RT_A = 5,
-    RT_HEAT_FLUX = 6,
-    RT_DENS = 8,
-    RT_TEMP = 15,
-    RT_PRES = 19,
-    RT_E = 30,
-    RT_S = 35,
-    RT_ID = 36,
-    RT_THICKNESS = 39,
-    RT_SDV = 47,
-    RT_RADIUS = 58,
-    RT_NUMBER = 59,
-    RT_TEMP_GRAD = 70,
-    RT_MASS = 76,
-    RT_SFM = 94,
-    RT_SE = 98,
-    RT_DOM_FLUID_PHASE = 127,
-    RT_VOF = 158,
-    RT_DELETED = 178
-};
-enum { C_EQUIV = 33, C_PLAST = 34, C_FLUID = 88, C_PARTICLE = 126, C_NEIGHBORS = 127, C_SHELL = 128 };
-
 const int kPartNames = 90001;
 const double kEndMarker = -999999.0;
-
-// SPH variables in the order of their flags.
-enum { SPH_RADIUS, SPH_PRESSURE, SPH_STRESS, SPH_PLASTIC, SPH_DENSITY, SPH_ENERGY, SPH_NEIGHBORS, SPH_STRAIN, SPH_MASS };
 
 // Where the blocks of one state lie (word offsets from the state's first word after the
 // global variables; -1 where the block is absent).
@@ -186,7 +157,7 @@ bool DefElem(Scan& s, const Elem& e, std::int64_t word, std::int64_t words)
             vdm_DatasetSetLength(ds, sums[lib->numelems] * e.rows);
             vdm_DatasetAddAttValc(ds, "Link.Section", e.strain ? "ELEM.SECT.E:1" : "ELEM.SECT.E");
         }
-        if (e.rtype == RT_E && e.rows == 6)
+        if (e.rtype == VDM_D3DRT_E && e.rows == 6)
             vdm_DatasetSetStrainType(ds, 1);
     }
     return Add(s, ds, var);
@@ -319,10 +290,10 @@ bool DefineDeletion(Scan& s, const Layout& l)
     vdm_D3DLib* lib = s.lib;
     const std::int64_t n = lib->numnp;
     if (lib->deletion == 1) {
-        if (!DefNode(s, RT_DELETED, VDM_D3DVAR_NODEVALUES, 1, l.deletion, n, false))
+        if (!DefNode(s, VDM_D3DRT_DELETED, VDM_D3DVAR_NODEVALUES, 1, l.deletion, n, false))
             return false;
     } else if (lib->deletion == 2) {
-        Elem e{RT_DELETED};
+        Elem e{VDM_D3DRT_DELETED};
         e.kind = VDM_D3DVAR_DELETION;
         if (!DefElem(s, e, l.deletion, lib->numordinary))
             return false;
@@ -339,13 +310,13 @@ bool DefineAirbags(Scan& s, const Layout& l)
         const std::int64_t words = 2LL * lib->nairbags + static_cast<std::int64_t>(l.airbagparticles) * nvar;
         const int mass = nvar == 13 ? 1 : 3, x = nvar == 13 ? 6 : 8, v = nvar == 13 ? 9 : 11;
         // A column beyond the particle record is left out.
-        if (nvar >= 1 && !DefParticles(s, RT_ID, "Gas", 0, 1, l.airbagparticles, -1, l.airbags, words))
+        if (nvar >= 1 && !DefParticles(s, VDM_D3DRT_ID, "Gas", 0, 1, l.airbagparticles, -1, l.airbags, words))
             return false;
-        if (nvar >= mass + 1 && !DefParticles(s, RT_MASS, nullptr, mass, 1, l.airbagparticles, 0, l.airbags, words))
+        if (nvar >= mass + 1 && !DefParticles(s, VDM_D3DRT_MASS, nullptr, mass, 1, l.airbagparticles, 0, l.airbags, words))
             return false;
-        if (nvar >= x + 3 && !DefParticles(s, RT_X, nullptr, x, 3, l.airbagparticles, 0, l.airbags, words))
+        if (nvar >= x + 3 && !DefParticles(s, VDM_D3DRT_X, nullptr, x, 3, l.airbagparticles, 0, l.airbags, words))
             return false;
-        if (nvar >= v + 3 && !DefParticles(s, RT_V, nullptr, v, 3, l.airbagparticles, 0, l.airbags, words))
+        if (nvar >= v + 3 && !DefParticles(s, VDM_D3DRT_V, nullptr, v, 3, l.airbagparticles, 0, l.airbags, words))
             return false;
     }
     return true;
@@ -358,21 +329,21 @@ bool DefineState(Scan& s, const Layout& l)
     const int* c = lib->control;
     const std::int64_t n = lib->numnp;
     const bool complex = lib->complextype != 0;
-    if (l.coords >= 0 && !DefNode(s, RT_X, VDM_D3DVAR_NODEVECTOR, 3, l.coords, 3 * n * c[20], complex))
+    if (l.coords >= 0 && !DefNode(s, VDM_D3DRT_X, VDM_D3DVAR_NODEVECTOR, 3, l.coords, 3 * n * c[20], complex))
         return false;
-    if (l.temps >= 0 && !DefNode(s, RT_TEMP, VDM_D3DVAR_NODEVALUES, 1, l.temps, n, false))
+    if (l.temps >= 0 && !DefNode(s, VDM_D3DRT_TEMP, VDM_D3DVAR_NODEVALUES, 1, l.temps, n, false))
         return false;
-    if (l.flux >= 0 && !DefNode(s, RT_HEAT_FLUX, VDM_D3DVAR_NODEVALUES, 3, l.flux, 3 * n, false))
+    if (l.flux >= 0 && !DefNode(s, VDM_D3DRT_HEAT_FLUX, VDM_D3DVAR_NODEVALUES, 3, l.flux, 3 * n, false))
         return false;
     if (l.velocities >= 0) {
         const bool ok = lib->analysis == 2
-                            ? DefNode(s, RT_TEMP_GRAD, VDM_D3DVAR_NODEVALUES, 3, l.velocities, 3 * n, false)
-                            : DefNode(s, RT_V, VDM_D3DVAR_NODEVECTOR, 3, l.velocities, 3 * n * c[21], complex);
+                            ? DefNode(s, VDM_D3DRT_TEMP_GRAD, VDM_D3DVAR_NODEVALUES, 3, l.velocities, 3 * n, false)
+                            : DefNode(s, VDM_D3DRT_V, VDM_D3DVAR_NODEVECTOR, 3, l.velocities, 3 * n * c[21], complex);
         if (!ok)
             return false;
     }
     if (l.accelerations >= 0 &&
-        !DefNode(s, RT_A, VDM_D3DVAR_NODEVECTOR, 3, l.accelerations, 3 * n * c[22], complex))
+        !DefNode(s, VDM_D3DRT_A, VDM_D3DVAR_NODEVECTOR, 3, l.accelerations, 3 * n * c[22], complex))
         return false;
 
     const bool solids = lib->nel8 > 0, tshells = lib->nelt > 0, shells = lib->nel4 > 0, beams = lib->nel2 > 0;
@@ -386,14 +357,14 @@ bool DefineState(Scan& s, const Layout& l)
     // Beams with integration points deliver stresses and strains as well, also where the
     // model has no solids or shells.
     if (solids || ((tshells || shells) && lib->ioshl[0]) || beamip) {
-        Elem e{RT_S};
+        Elem e{VDM_D3DRT_S};
         e.rows = 6;
         e.sectioned = sectioned;
         if (!DefElem(s, e, at, ew))
             return false;
     }
     if (!complex && (solids || ((tshells || shells) && lib->ioshl[1]) || beamip)) {
-        Elem e{RT_E, C_EQUIV, C_PLAST};
+        Elem e{VDM_D3DRT_E, VDM_D3DCOMP_EQUIV, VDM_D3DCOMP_PLAST};
         e.sectioned = sectioned;
         if (!DefElem(s, e, at, ew))
             return false;
@@ -401,16 +372,16 @@ bool DefineState(Scan& s, const Layout& l)
     if (solids && lib->numfluid != 0) {
         const int groups = lib->numfluid < 0 ? -lib->numfluid : lib->numfluid;
         char qualifier[VDM_DATASET_NAME];
-        Elem e{RT_DENS, C_FLUID};
+        Elem e{VDM_D3DRT_DENS, VDM_D3DCOMP_FLUID};
         e.parameter = 1;
         if (!DefElem(s, e, at, ew))
             return false;
-        Elem d{RT_DOM_FLUID_PHASE};
+        Elem d{VDM_D3DRT_DOM_FLUID_PHASE};
         d.parameter = groups + 2;
         if (!DefElem(s, d, at, ew))
             return false;
         for (int j = 1; j <= groups; ++j) {
-            Elem v{RT_VOF};
+            Elem v{VDM_D3DRT_VOF};
             v.parameter = j + 1;
             if (groups > 1) {
                 vdm_DatasetQualifier(0, j, 0.0, qualifier);
@@ -420,7 +391,7 @@ bool DefineState(Scan& s, const Layout& l)
                 return false;
         }
         for (int j = 1; lib->numfluid < 0 && j <= groups; ++j) {
-            Elem m{RT_MASS};
+            Elem m{VDM_D3DRT_MASS};
             m.parameter = j + groups + 2;
             if (groups > 1) {
                 vdm_DatasetQualifier(0, j, 0.0, qualifier);
@@ -431,22 +402,22 @@ bool DefineState(Scan& s, const Layout& l)
         }
     }
     if ((shells && lib->ioshl[2]) || beams) {
-        Elem e{RT_SFM};
+        Elem e{VDM_D3DRT_SFM};
         e.rows = 8;
         e.syskind = 1;
         if (!DefElem(s, e, at, ew))
             return false;
     }
     if (!complex && shells && lib->ioshl[3]) {
-        Elem t{RT_THICKNESS};
-        Elem v{RT_SDV, C_SHELL};
+        Elem t{VDM_D3DRT_THICKNESS};
+        Elem v{VDM_D3DRT_SDV, VDM_D3DCOMP_SHELL};
         v.rows = 2;
-        Elem se{RT_SE};
+        Elem se{VDM_D3DRT_SE};
         if (!DefElem(s, t, at, ew) || !DefElem(s, v, at, ew) || !DefElem(s, se, at, ew))
             return false;
     }
     if ((lib->shellstrains && ((solids && lib->neiph > 5) || tshells || shells)) || beamip) {
-        Elem e{RT_E};
+        Elem e{VDM_D3DRT_E};
         e.rows = 6;
         e.strain = true;
         e.sectioned = sectioned || lib->shellstrains;
@@ -459,15 +430,15 @@ bool DefineState(Scan& s, const Layout& l)
         static const struct
         {
             int flag, rtype, comp2;
-        } kParticle[] = {{SPH_RADIUS, RT_RADIUS, -1},
-                         {SPH_PRESSURE, RT_PRES, -1},
-                         {SPH_DENSITY, RT_DENS, -1},
-                         {SPH_NEIGHBORS, RT_NUMBER, C_NEIGHBORS},
-                         {SPH_MASS, RT_MASS, -1}};
+        } kParticle[] = {{VDM_D3DSPH_RADIUS, VDM_D3DRT_RADIUS, -1},
+                         {VDM_D3DSPH_PRESSURE, VDM_D3DRT_PRES, -1},
+                         {VDM_D3DSPH_DENSITY, VDM_D3DRT_DENS, -1},
+                         {VDM_D3DSPH_NEIGHBORS, VDM_D3DRT_NUMBER, VDM_D3DCOMP_NEIGHBORS},
+                         {VDM_D3DSPH_MASS, VDM_D3DRT_MASS, -1}};
         for (const auto& p : kParticle) {
             if (p.flag >= lib->numsphflags || lib->sphflags[p.flag] <= 0)
                 continue;
-            Elem e{p.rtype, C_PARTICLE, p.comp2};
+            Elem e{p.rtype, VDM_D3DCOMP_PARTICLE, p.comp2};
             if (!DefElem(s, e, at, ew))
                 return false;
         }
