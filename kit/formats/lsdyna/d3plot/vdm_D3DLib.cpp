@@ -315,6 +315,7 @@ int vdm_D3DLib_Interrupt(vdm_D3DLib* lib)
         lib->function(lib, lib->functionvalue);
     if (lib->interrupt) {
         lib->interrupt = 0;
+        lib->stopped = 1;
         return 1;
     }
     return 0;
@@ -505,6 +506,7 @@ void vdm_D3DLibOpen(vdm_D3DLib* lib, int domain, const char* fileName, int forma
         return;
     }
     FreeOpenData(lib);
+    lib->stopped = 0;
     lib->file.swwanted = lib->swwanted;
     lib->file.ncwanted = lib->ncwanted;
     int flag = 0;
@@ -543,7 +545,7 @@ void vdm_D3DLibOpen(vdm_D3DLib* lib, int domain, const char* fileName, int forma
     lib->first[0] = lib->first[1] = lib->first[2] = -1;
     const int code = vdm_D3DLib_OpenLSTC3D(lib);
     vdm_LibraryGetNumDataset(lib->library, &lib->numdatasets);
-    if (code != 0 || lib->parent)
+    if (code != 0 || lib->parent || lib->stopped)
         return;
     while (AppendRemesh(lib))
         if (vdm_D3DLib_Interrupt(lib))

@@ -200,7 +200,8 @@ struct vdm_D3DLib
     // Progress.
     vdm_D3DLibFunction function;
     void* functionvalue;
-    int interrupt;
+    int interrupt; // set by the progress function to stop the open
+    int stopped;   // the open was stopped (no remeshed families are looked for then)
 
     // Remeshing.
     int numchildren;

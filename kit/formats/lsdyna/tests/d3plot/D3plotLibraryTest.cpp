@@ -147,19 +147,25 @@ void Progress(vdm_D3DLib* lib, void* value)
 TEST_F(D3plotLibrary, TheProgressFunctionIsCalledAndMayEndTheOpenQuietly)
 {
     const std::vector<std::string> paths = BeamFamily(1, {0.0, 1.0, 2.0}).write(m_dir);
+    BeamFamily(1, {5.0}).write(m_dir, "d3plotaa");
     Stopper all;
     vdm_D3DLibSetFunction(m_lib, 2, Progress, &all);
     ASSERT_EQ(openPath(paths[0]), 0);
     EXPECT_GE(all.calls, 6);
     EXPECT_GE(find("SFM.E:3"), 0);
+    EXPECT_GE(find("REMESH.L:1"), 0);
     vdm_DataFunClose(m_df);
-    // Stopped in the state scan: the states before stay.
+    // Stopped anywhere: quietly; stopped before the states, without states and remeshed families.
     for (int stop = 1; stop <= all.calls; ++stop) {
         Stopper s;
         s.stopAt = stop;
         vdm_D3DLibSetFunction(m_lib, 2, Progress, &s);
         EXPECT_EQ(openPath(paths[0]), 0);
         expectNoReport();
+        if (stop == 1) {
+            EXPECT_EQ(find("SFM.E:1"), -1);
+            EXPECT_EQ(find("REMESH.L:1"), -1);
+        }
         vdm_DataFunClose(m_df);
         vdm_DataFunError(m_df);
         clearReports();
