@@ -1,6 +1,7 @@
 // LS-DYNA state databases: the files of one input are the members of one family ("d3plot",
-// "d3plot01", ...). The d3plot library opens the family and reads every dataset of it and of
-// its remeshed families; then the family goes through the whole conversion.
+// "d3plot01", ...). The d3plot library opens the family and reads every dataset; a family
+// that it opens then goes through the whole conversion (others would only exercise the
+// detection of the other formats).
 #include "fuzz/FuzzSupport.h"
 
 #include "kit/datasets/vdm_DataFun.h"
@@ -54,11 +55,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vsy_ErrorSetHandler(Quiet);
     vdm_D3DLib* lib = vdm_D3DLibBegin();
     vdm_DataFun* df = vdm_DataFunBegin();
+    bool opened = false;
     if (lib && df)
     {
         vdm_D3DLibDataFun(lib, df);
         vdm_DataFunOpen(df, 0, path.c_str(), VDM_D3DLIB_D3PLOT);
-        vdm_DataFunError(df);
+        opened = vdm_DataFunError(df) == 0;
         ReadAll(df);
         vdm_DataFunClose(df);
         vdm_DataFunError(df);
@@ -67,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vdm_D3DLibEnd(lib);
     vsy_ErrorSetHandler(handler);
 
-    fuzz::convert(path);
+    if (opened)
+        fuzz::convert(path);
     return 0;
 }
