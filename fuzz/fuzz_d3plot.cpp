@@ -16,8 +16,9 @@ namespace {
 
 void Quiet(const char*, int, const char*) {}
 
-// Every dataset of the current library, each into a buffer of its own size.
-void ReadAll(vdm_DataFun* df)
+// Every dataset of the current library, each into a buffer of its own size; the datasets of
+// the child libraries (remeshed families) too.
+void ReadAll(vdm_DataFun* df, bool top)
 {
     int n = 0;
     vdm_DataFunGetNumDatasets(df, &n);
@@ -27,6 +28,15 @@ void ReadAll(vdm_DataFun* df)
         std::int64_t length = 0;
         int rows = 0, columns = 0, type = 0;
         vdm_DataFunInqDataset(df, k, name, &length, &rows, &columns, &type);
+        if (type == 0 && top)
+        {
+            vdm_DataFunLibDataset(df, 1, k);
+            if (vdm_DataFunError(df) == 0)
+                ReadAll(df, false);
+            vdm_DataFunLibDataset(df, 3, 0);
+            vdm_DataFunError(df);
+            continue;
+        }
         if (type == 0 || length <= 0 || length > (1 << 26))
             continue;
         std::vector<double> buffer(static_cast<std::size_t>(length) * (type == 7 ? 2 : 1) + 1);
@@ -61,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         vdm_D3DLibDataFun(lib, df);
         vdm_DataFunOpen(df, 0, path.c_str(), VDM_D3DLIB_D3PLOT);
         opened = vdm_DataFunError(df) == 0;
-        ReadAll(df);
+        ReadAll(df, true);
         vdm_DataFunClose(df);
         vdm_DataFunError(df);
     }
