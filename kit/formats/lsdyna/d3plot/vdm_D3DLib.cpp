@@ -75,6 +75,12 @@ void FreeOpenData(vdm_D3DLib* lib)
     lib->numsolvers = 0;
     lib->solvernodewords = 0;
     lib->numchildren = 0;
+    // What only some databases set is cleared for the next open.
+    lib->numrbe = lib->nsort = lib->nmmat = lib->nel20 = 0;
+    lib->nairbags = lib->airbagfactor = lib->numairbagrec = lib->numairbagparticles = 0;
+    lib->ngeom = lib->nvar = lib->npart = lib->nstgeom = 0;
+    lib->numsphflags = lib->sphwords = 0;
+    lib->numstates = 0;
 }
 
 void CloseOpen(vdm_D3DLib* lib)

@@ -831,12 +831,12 @@ int vdm_D3DLib_OpenLSTC3D(vdm_D3DLib* lib)
     // The coordinates and the connectivity block must lie in this member before the model
     // is sized by them.
     const std::int64_t connwords = 9LL * lib->nel8 + 9LL * lib->nelt + 6LL * lib->nel2 + 5LL * lib->nel4;
-    // So must the airbag particles of the newer layout (five words each), which the model
-    // declares with the other elements.
+    // So must the SPH particles (two words each) and the airbag particles of the newer layout
+    // (five words each), which the model declares with the other elements.
     std::int64_t airbagparticles = 0;
     for (int k = 0; k < lib->numairbagrec; ++k)
         airbagparticles += lib->airbaghdr[k][1];
-    if (!r.fits(3LL * lib->numnp + connwords + 5 * airbagparticles, "Geometry exceeds the file"))
+    if (!r.fits(3LL * lib->numnp + connwords + 2LL * lib->nmsph + 5 * airbagparticles, "Geometry exceeds the file"))
         return r.failed;
     if (lib->numelems + airbagparticles > INT_MAX)
         return r.bad("Number of elements exceeds the integer range"), r.failed;
