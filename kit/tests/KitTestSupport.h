@@ -85,10 +85,11 @@ protected:
 // A directory under the build tree, empty at the start. Tests run side by side in separate
 // processes: give each test a name of its own.
 std::string KitTestDirectory(const char* name);
-// A file's bytes (empty when it cannot be read), and a file written with the bytes (false
-// when it cannot be written).
-std::string KitTestReadFile(const std::string& path);
+
+// Writes the bytes to the path (false when it cannot be written); the bytes of a file ("" when
+// it cannot be read).
 bool KitTestWriteFile(const std::string& path, const std::string& bytes);
+std::string KitTestReadFile(const std::string& path);
 
 // Expects the rows of a 3x3 matrix stored by rows to be unit vectors at right angles that
 // form a right-handed frame (row 0 x row 1 = row 2), each to tol.
