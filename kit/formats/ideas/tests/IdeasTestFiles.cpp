@@ -50,6 +50,48 @@ std::string E13(const std::vector<double>& values)
     return Fields("%13.5E", values);
 }
 
+std::vector<std::string> ResultHeader::lines2414() const
+{
+    std::vector<std::string> lines = {I10({label}), name, I10({location})};
+    lines.insert(lines.end(), id.begin(), id.end());
+    lines.push_back(I10({modeltype, analysis, characteristic, type, datatype, values}));
+    lines.push_back(I10(std::vector<int>(ints.begin(), ints.begin() + 8)));
+    lines.push_back(I10(std::vector<int>(ints.begin() + 8, ints.end())));
+    lines.push_back(E13(std::vector<double>(reals.begin(), reals.begin() + 6)));
+    lines.push_back(E13(std::vector<double>(reals.begin() + 6, reals.end())));
+    return lines;
+}
+
+std::vector<std::string> ResultHeader::lines55() const
+{
+    std::vector<std::string> lines(id.begin(), id.end());
+    lines.push_back(I10({modeltype, analysis, characteristic, type, datatype, values}));
+    lines.push_back(I10({nint, nreal}) + I10(std::vector<int>(ints.begin(), ints.begin() + 6)));
+    if (nint > 6)
+        lines.push_back(I10(std::vector<int>(ints.begin() + 6, ints.end())));
+    lines.push_back(E13(std::vector<double>(reals.begin(), reals.begin() + 6)));
+    if (nreal >= 7)
+        lines.push_back(E13(std::vector<double>(reals.begin() + 6, reals.end())));
+    return lines;
+}
+
+void ResultHeader::binary2414(Binary& b) const
+{
+    b.I({label});
+    b.T(name, 80);
+    b.I({location});
+    for (const std::string& line : id)
+        b.T(line, 80);
+    b.I({modeltype, analysis, characteristic, type, datatype, values});
+    b.I(ints);
+    for (double r : reals) {
+        const float f = static_cast<float>(r);
+        int word = 0;
+        std::memcpy(&word, &f, 4);
+        b.I({word});
+    }
+}
+
 void Text::begin(int number)
 {
     char head[32];
@@ -230,8 +272,9 @@ std::string MainText()
     t.line("Nodes");
     t.line(I10({7, 102, 0, 0, 7, 999, 0, 0}));
     t.end();
-    // A result ends the model; after the model header 2400 nothing is read.
-    t.dataset(2414, {I10({1}), "Result", I10({1}), "NONE", "NONE", "NONE", "NONE", "NONE"});
+    // A result ends the model (one without records defines no dataset); after the model
+    // header 2400 nothing is read.
+    t.dataset(2414, ResultHeader().lines2414());
     t.dataset(2400, {I10({1})});
     t.dataset(2411, {I10({1, 1, 1, 1}), E25({0, 0, 0})});
     return t.text;
@@ -293,8 +336,8 @@ std::string MainBinary(bool swap)
     b.I({7, 102, 0, 0, 7, 999, 0, 0});
     b.I({-1});
     b.dataset(2467);
-    b.I({1, 2, 3, 4});
-    b.D({1.5, 2.5});
+    ResultHeader().binary2414(b);
+    b.I({-1});
     b.dataset(2414);
     b.I({1});
     b.dataset(2400);
