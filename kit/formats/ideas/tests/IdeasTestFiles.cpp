@@ -1,11 +1,15 @@
 #include "kit/formats/ideas/tests/IdeasTestFiles.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
 #include "kit/containers/vsy_IntHash.h"
+#include "kit/datasets/vdm_Attribute.h"
+#include "kit/datasets/vdm_Dataset.h"
+#include "kit/datasets/vdm_Library.h"
 #include "kit/formatutil/vdm_ConnMap.h"
 #include "kit/manager/vdm_LMan.h"
 #include "kit/model/connect/vis_Connect.h"
@@ -529,4 +533,89 @@ void IdeasLibFixture::expectLoadedModel(int elemsets)
     vis_ModelDelete(model);
     vis_ModelEnd(model);
     vdm_LManEnd(lman);
+}
+
+namespace {
+
+vdm_Attribute* Attribute(vdm_SDRCLib* lib, int index, const char* name)
+{
+    vdm_Dataset* ds = nullptr;
+    if (index >= 0)
+        vdm_LibraryGetDataset(lib->library, index, &ds);
+    int at = -1, count = 0;
+    if (ds)
+        vdm_DatasetSearchAttribute(ds, name, 1, &at, &count);
+    vdm_Attribute* a = nullptr;
+    if (count > 0)
+        vdm_DatasetGetAttribute(ds, at, &a);
+    return a;
+}
+
+} // namespace
+
+std::vector<std::string> IdeasLibFixture::results()
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < numDatasets(); ++i) {
+        vdm_Dataset* ds = nullptr;
+        vdm_LibraryGetDataset(m_lib->library, i, &ds);
+        void* loc = nullptr;
+        vdm_DatasetGetUserPtr(ds, &loc);
+        char name[256] = "";
+        vdm_DatasetGetName(ds, name);
+        if (loc && static_cast<vdm_SDRCLoc*>(loc)->kind != VDM_SDRCLIB_READ_COLORMAP)
+            out.push_back(name);
+    }
+    return out;
+}
+
+int IdeasLibFixture::dataType(const std::string& name)
+{
+    char n[256];
+    std::int64_t length = 0;
+    int rows = 0, columns = 0, type = -1;
+    vdm_DataFunInqDataset(m_df, datasetIndex(name), n, &length, &rows, &columns, &type);
+    return type;
+}
+
+std::vector<float> IdeasLibFixture::floats(const std::string& name)
+{
+    const int index = datasetIndex(name);
+    EXPECT_GE(index, 0) << name;
+    if (index < 0)
+        return {};
+    const std::int64_t length = datasetLength(name) * (dataType(name) == SYS_COMPLEX ? 2 : 1);
+    // A guard value after the dataset's length must stay as it was.
+    const float guard = 1234.5f;
+    std::vector<float> out(static_cast<std::size_t>(length) + 1, guard);
+    vdm_DataFunReadDataset(m_df, index, out.data());
+    EXPECT_EQ(vdm_DataFunError(m_df), 0) << name;
+    EXPECT_EQ(out.back(), guard) << name << ": written beyond its length";
+    out.pop_back();
+    return out;
+}
+
+std::string IdeasLibFixture::text(const std::string& name, const char* attribute)
+{
+    vdm_Attribute* a = Attribute(m_lib, datasetIndex(name), attribute);
+    char value[VDM_ATTRIBUTE_VALUE] = "";
+    if (a)
+        vdm_AttributeString(a, value);
+    return a ? value : "(none)";
+}
+
+float IdeasLibFixture::real(const std::string& name, const char* attribute)
+{
+    vdm_Attribute* a = Attribute(m_lib, datasetIndex(name), attribute);
+    float values[8] = {std::nanf("")};
+    if (a)
+        vdm_AttributeFloat(a, values);
+    return values[0];
+}
+
+int IdeasLibFixture::node(int label)
+{
+    int index = 0;
+    vis_IdTranIndex(m_lib->nodeids, label, &index);
+    return index;
 }

@@ -107,6 +107,17 @@ protected:
     // same elements (nodes) and this many element sets.
     void expectLoadedModel(int elemsets);
 
+    // Results: the names of the datasets whose values the file holds, in directory order;
+    // a result's values as floats (two per complex value), each read checked to stay within
+    // the dataset's length; its text and real attributes ("(none)" and NaN when absent).
+    std::vector<std::string> results();
+    std::vector<float> floats(const std::string& name);
+    std::string text(const std::string& name, const char* attribute);
+    float real(const std::string& name, const char* attribute);
+    int dataType(const std::string& name);
+    // The index of a node by its label, 0 when none.
+    int node(int label);
+
     std::string m_dir;
     vdm_SDRCLib* m_lib = nullptr;
     vdm_DataFun* m_df = nullptr;
