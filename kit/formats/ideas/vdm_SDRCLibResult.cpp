@@ -609,6 +609,24 @@ int Lay(vdm_SDRCLib* lib, const vdm_SDRCResultHeader& h, const Classified& c, co
     const bool sectioned = !nodes && (found.maxsections >= 2 || h.location == 7);
     if (sectioned) {
         s.section = -4;
+        if (!s.subset) {
+            // Every element takes a section and a point, undefined where the file has none,
+            // so that the lists cover every element.
+            for (int e = 1; e <= lib->numelems; ++e) {
+                int sections = 0;
+                vis_IdTranGetId(lib->sections, e, &sections);
+                if (sections != 0)
+                    continue;
+                vis_IdTranSetId(lib->sections, e, 1);
+                if (h.location == 7)
+                    vsy_CVectAppend(lib->points, e, 1);
+            }
+            int code = vsy_ObjectError(lib->sections);
+            if (code == 0)
+                code = vsy_ObjectError(lib->points);
+            if (code)
+                return Stop(lib, code, "Result elements");
+        }
         vdm_LibraryDefElemSect(lib->library, lib->sectlists, lib->numelems, 0, &lib->numsectlists, lib->sections,
                                s.sectname, nullptr, nullptr);
         if (h.location == 7) {

@@ -373,11 +373,11 @@ TEST_F(IdeasResultTest, ElementAndElementNodeData)
         Values(t, {double(label)});
     t.end();
     // Two sections of the hexahedron; points of the tetrahedron.
-    ResultHeader layered = NodeHeader(5, 1, 1, "Temperature");
-    layered.location = 2;
-    layered.ints[2] = 3;
-    Result2414(t, layered, {{{1, 2}, {10, 20}}, {{2, 1}, {30}}});
-    ResultHeader points = layered;
+    ResultHeader sectioned = NodeHeader(5, 1, 1, "Temperature");
+    sectioned.location = 2;
+    sectioned.ints[2] = 3;
+    Result2414(t, sectioned, {{{1, 2}, {10, 20}}});
+    ResultHeader points = sectioned;
     points.location = 7;
     points.ints[2] = 4;
     Result2414(t, points, {{{2, 1, 1, 1}, {40}}, {{2, 2, 3, 1}, {50}}, {{1, 1, 0, 1}, {60}}});
@@ -399,9 +399,14 @@ TEST_F(IdeasResultTest, ElementAndElementNodeData)
     for (std::size_t k = 0; k < 10; ++k)
         EXPECT_EQ(en[8 + k], static_cast<float>(nodeAssoc(10, kit[k]))) << "node " << k;
 
-    // Sections: two for the hexahedron, one for the tetrahedron.
+    // Sections: two for the hexahedron, one (undefined) for the tetrahedron the file has no
+    // values for.
     EXPECT_EQ(text("TEMP.E:3:1", "Link.Section"), "ELEM.SECT.E:1");
-    EXPECT_EQ(floats("TEMP.E:3:1"), (std::vector<float>{10, 20, 30}));
+    const std::vector<float> layered = floats("TEMP.E:3:1");
+    ASSERT_EQ(layered.size(), 3u);
+    EXPECT_EQ(layered[0], 10.f);
+    EXPECT_EQ(layered[1], 20.f);
+    EXPECT_EQ(Bits(layered[2]), kUndefined);
     std::vector<int> sections(2, -1);
     vdm_DataFunReadDataset(m_df, datasetIndex("ELEM.SECT.E:1"), sections.data());
     EXPECT_EQ(sections, (std::vector<int>{2, 1}));
