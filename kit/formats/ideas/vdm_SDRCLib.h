@@ -16,7 +16,9 @@
 // descriptor, coordinate systems, the header, units, the colour table and permanent groups
 // are read at once into kit model objects; before the first result dataset (or at the end
 // of the file) the model is completed and its standard datasets are defined, and a dataset
-// read serves them from the model objects. Files appended to an open library are opened by
+// read serves them from the model objects. Result datasets (55, 56, 57, 2414) are
+// classified into kit result datasets with a locator of where their values lie
+// (vdm_SDRCLibResult.cpp); a read of one goes back to the file (vdm_SDRCLibReadResult.cpp). Files appended to an open library are opened by
 // the kit's multiplexer (vdm_Plex); a universal-file member gets this library's
 // connectivity and this library itself (vdm_SDRCLibSetObject), whose element flip flags it
 // uses.

@@ -456,13 +456,17 @@ int ValuesTooMany(vdm_SDRCLib* lib, int number, std::int64_t count)
     return SYS_ERROR_FORMAT;
 }
 
-// Passes over `count` values of a record: by position in binary files (4 bytes each), by
-// lines in text files.
+// Passes over `count` values of a record: in binary files 4 bytes each (read into the
+// first value buffer when they fit it, which is cheaper than moving the stream), by lines in
+// text files.
 bool SkipValues(vdm_SDRCLib* lib, std::int64_t count, int datatype)
 {
     vdm_File* f = lib->file;
     if (!lib->binary)
         return count <= INT_MAX && vdm_SDRCLib_ReadValueLines(f, static_cast<int>(count), datatype, nullptr) == 0;
+    if (count >= 0 && count <= VDM_SDRCLIB_VALUEWORDS)
+        return std::fread(lib->values[0], 4, static_cast<std::size_t>(count), f->stream) ==
+               static_cast<std::size_t>(count);
     const std::int64_t at = vdm_FileTell(f, nullptr);
     if (at < 0 || count < 0 || count > (f->size - at) / 4)
         return false;

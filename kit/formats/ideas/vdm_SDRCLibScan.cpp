@@ -1,6 +1,7 @@
 // The scan of a universal file at open: one walk from the start, dataset by dataset. Model
 // datasets are read at once into the library's model objects; before the first result
 // dataset, or at the end of the file, the model is completed and its datasets defined.
+// Result datasets are entered in the directory as they come (vdm_SDRCLibResult.cpp).
 #include <cmath>
 #include <cstdio>
 #include <cstring>

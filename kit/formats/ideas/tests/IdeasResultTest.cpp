@@ -508,6 +508,53 @@ TEST_F(IdeasResultTest, ClassificationOfHeaders)
     EXPECT_EQ(results(), (std::vector<std::string>{"D.N:10", "UNKNOWN.[Plies].E:11"}));
 }
 
+// Files of particular writers: thermal transients numbered by their times, acoustic and
+// engine results, and the imaginary part of a complex result without steps told apart by
+// the results of its real part's name.
+TEST_F(IdeasResultTest, ThermalAcousticEngineAndUnnumberedComplexResults)
+{
+    auto transient = [](double time, int step) {
+        ResultHeader h = NodeHeader(5, 1, 1, "Temp");
+        h.id[1] = "TMG Analysis 1";
+        h.analysis = 4;
+        h.ints = {0, 0, step, 0, 0, 0, 0, 0, 0, 0};
+        h.reals[0] = time;
+        return h;
+    };
+    Text t;
+    t.text = Model();
+    Result2414(t, transient(2.5, 0), {{{101}, {1}}});
+    Result2414(t, transient(3.5, 4), {{{101}, {2}}});
+    Result2414(t, transient(2.5, 4), {{{101}, {3}}});
+    ResultHeader engine = NodeHeader(1200, 1, 1, "PEGASUS run");
+    engine.id[0] = "Blade temperature";
+    Result2414(t, engine, {{{101}, {4}}});
+    ResultHeader step = NodeHeader(8, 2, 3, "D");
+    step.analysis = 0;
+    step.ints[2] = 1;
+    Result2414(t, step, {{{101}, {1, 2, 3}}});
+    ResultHeader complex = step;
+    complex.ints[2] = 0;
+    complex.datatype = 5;
+    Result2414(t, complex, {{{101}, {1, 2, 3, 4, 5, 6}}});
+    ASSERT_EQ(open(t.text), 0);
+    expectNoReport();
+    EXPECT_EQ(results(), (std::vector<std::string>{"TEMP.N:1:1", "TEMP.N:4:2", "TEMP.N:4:1",
+                                                   "UNKNOWN.[Blade temperature].N:1:1", "D.N:1", "D.N", "D.I.N:1"}));
+    EXPECT_EQ(text("D.N", "Link.Complex"), "D.I.N:1");
+    EXPECT_EQ(floats("D.I.N:1")[static_cast<std::size_t>(node(101) - 1) * 3 + 2], 6.f);
+
+    // A file of an acoustic program: levels are of their own type, velocities of sound.
+    Text a;
+    a.dataset(151, {"Duct", "Model", "Actran 2023", "", "", "Writer", " 24-Feb-23  22:10:15  1"});
+    a.text += Model();
+    Result2414(a, NodeHeader(94, 1, 1, "Acoustic level"), {{{101}, {90}}});
+    Result2414(a, NodeHeader(11, 2, 3, "Acoustic velocity"), {{{101}, {1, 2, 3}}});
+    ASSERT_EQ(open(a.text), 0);
+    expectNoReport();
+    EXPECT_EQ(results(), (std::vector<std::string>{"SOUND_LEVEL.[Acoustic_level].N:1:1", "V.[SOUND].N:1:1"}));
+}
+
 // A planar model's parameters; values per entity, records and value counts that no value
 // buffer holds end the open.
 TEST_F(IdeasResultTest, ParametersAndCountsTheScanRefuses)
