@@ -206,7 +206,8 @@ bool AddComp(Classified& c, int comp)
 // The step and substep of a 2414 dataset by its analysis type.
 void Steps2414(vdm_SDRCLib* lib, const vdm_SDRCResultHeader& h, Classified& c)
 {
-    const int* i = h.ints - 1; // integer values 1 .. 10
+    int i[11] = {0}; // integer values 1 .. 10
+    std::memcpy(i + 1, h.ints, sizeof h.ints);
     const int transient = i[5] != 0 ? i[5] : i[3];
     switch (h.analysistype) {
     case 0:
@@ -698,7 +699,8 @@ void Attributes(vdm_SDRCLib* lib, const vdm_SDRCResultHeader& h, const Classifie
         for (int n = 0; n < c.nlabels; ++n)
             vdm_DatasetSetScalarName(ds, n + 1, c.labels[n]);
     }
-    const double* r = h.reals - 1; // real values 1 .. 12
+    double r[13] = {0}; // real values 1 .. 12
+    std::memcpy(r + 1, h.reals, sizeof h.reals);
     switch (h.analysistype) {
     case 2:
         AddStateValue(ds, "Frequency", a2414 ? r[2] : r[1]);

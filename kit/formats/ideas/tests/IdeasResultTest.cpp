@@ -130,6 +130,13 @@ ResultHeader NodeHeader(int type, int characteristic, int values, const std::str
 
 class IdeasResultTest : public IdeasLibFixture
 {
+protected:
+    // Text attributes of a dataset ("(none)" for one it must not have).
+    void expectTexts(const std::string& name, const std::vector<std::pair<const char*, std::string>>& expected)
+    {
+        for (const auto& [attribute, value] : expected)
+            EXPECT_EQ(text(name, attribute), value) << name << " " << attribute;
+    }
 };
 
 TEST(IdeasResultTable, RowsOfTheUniversalResultTypes)
@@ -218,15 +225,15 @@ TEST_F(IdeasResultTest, AComplexDisplacementIsARealAndAnImaginaryDataset)
     ASSERT_EQ(open(t.text), 0);
     expectNoReport();
     EXPECT_EQ(results(), (std::vector<std::string>{"D.N:3:2", "D.I.N:3:2"}));
-    EXPECT_EQ(text("D.N:3:2", "Complex"), "Real");
-    EXPECT_EQ(text("D.N:3:2", "Link.Complex"), "D.I.N:3:2");
+    expectTexts("D.N:3:2", {{"Complex", "Real"},
+                            {"Link.Complex", "D.I.N:3:2"},
+                            {"Title", "Displacement"},
+                            {"Subtitle", "Response"},
+                            {"Label", "Run 7"},
+                            {"Subtitle1", "Case 2"},
+                            {"Subtitle2", "(none)"},
+                            {"DataSource", "8"}});
     EXPECT_EQ(text("D.I.N:3:2", "Complex"), "Imaginary");
-    EXPECT_EQ(text("D.N:3:2", "Title"), "Displacement");
-    EXPECT_EQ(text("D.N:3:2", "Subtitle"), "Response");
-    EXPECT_EQ(text("D.N:3:2", "Label"), "Run 7");
-    EXPECT_EQ(text("D.N:3:2", "Subtitle1"), "Case 2");
-    EXPECT_EQ(text("D.N:3:2", "Subtitle2"), "(none)");
-    EXPECT_EQ(text("D.N:3:2", "DataSource"), "8");
     EXPECT_FLOAT_EQ(real("D.N:3:2", "Frequency"), 125.5f);
     EXPECT_EQ(datasetLength("D.N:3:2"), 18 * 3);
     EXPECT_EQ(m_lib->discipline, 1);
@@ -486,19 +493,17 @@ TEST_F(IdeasResultTest, ClassificationOfHeaders)
     ASSERT_EQ(open(t.text), 0);
     expectNoReport();
     EXPECT_EQ(results(), (std::vector<std::string>{"D.N:1:2", "UNKNOWN.[Plies].E:2:2"}));
-    EXPECT_EQ(text("D.N:1:2", "Title"), "Mode 2");
-    EXPECT_EQ(text("D.N:1:2", "Subtitle"), "Project");
-    EXPECT_EQ(text("D.N:1:2", "Label"), "1");
-    EXPECT_EQ(text("D.N:1:2", "Subtitle1"), "Component");
-    EXPECT_EQ(text("D.N:1:2", "Subtitle2"), "(none)");
-    EXPECT_EQ(text("D.N:1:2", "Subtitle3"), "Line 4");
-    EXPECT_EQ(text("D.N:1:2", "Subtitle4"), "(none)");
-    EXPECT_EQ(text("D.N:1:2", "Category"), "Vibration");
+    expectTexts("D.N:1:2", {{"Title", "Mode 2"},
+                            {"Subtitle", "Project"},
+                            {"Label", "1"},
+                            {"Subtitle1", "Component"},
+                            {"Subtitle2", "(none)"},
+                            {"Subtitle3", "Line 4"},
+                            {"Subtitle4", "(none)"},
+                            {"Category", "Vibration"}});
     EXPECT_FLOAT_EQ(real("D.N:1:2", "Frequency"), 12.5f);
     EXPECT_FLOAT_EQ(real("D.N:1:2", "GeneralizedMass"), 0.5f);
-    EXPECT_EQ(text("UNKNOWN.[Plies].E:2:2", "DataType"), "Scalars");
-    EXPECT_EQ(text("UNKNOWN.[Plies].E:2:2", "Scalar1"), "Top");
-    EXPECT_EQ(text("UNKNOWN.[Plies].E:2:2", "Scalar3"), "Bottom");
+    expectTexts("UNKNOWN.[Plies].E:2:2", {{"DataType", "Scalars"}, {"Scalar1", "Top"}, {"Scalar3", "Bottom"}});
     EXPECT_EQ(floats("UNKNOWN.[Plies].E:2:2"), (std::vector<float>{1, 2, 3, 0, 0, 0}));
     EXPECT_EQ(m_lib->analysistype, 2);
 

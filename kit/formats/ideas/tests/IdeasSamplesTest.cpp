@@ -336,8 +336,9 @@ TEST_F(IdeasSamplesTest, ResultsHoldTheNumbersOfTheirRecords)
             if (complex)
                 expected.push_back(imaginary);
             ASSERT_EQ(datasetLength(name), static_cast<std::int64_t>(sample.values) * entities(1)) << name;
-            if (r.header[1] == 2)
+            if (r.header[1] == 2) {
                 EXPECT_EQ(real(name, "Frequency"), static_cast<float>(r.reals[1])) << name;
+            }
             const std::vector<float> values = floats(name);
             const std::vector<float> imaginaries = complex ? floats(imaginary) : std::vector<float>();
             const int factor = complex ? 2 : 1;
@@ -347,9 +348,10 @@ TEST_F(IdeasSamplesTest, ResultsHoldTheNumbersOfTheirRecords)
                 const std::size_t at = static_cast<std::size_t>(node(label) - 1) * sample.values;
                 for (int k = 0; k < sample.values; ++k) {
                     EXPECT_EQ(values[at + k], static_cast<float>(numbers[k * factor])) << name << " node " << label;
-                    if (complex)
+                    if (complex) {
                         EXPECT_EQ(imaginaries[at + k], static_cast<float>(numbers[k * factor + 1]))
                             << imaginary << " node " << label;
+                    }
                 }
             }
         }
