@@ -1401,6 +1401,33 @@ TEST_F(Conversion, SeriesWhoseFieldsChangeBetweenStepsConverts)
     EXPECT_EQ(entriesOf(m_dir).count("damaged.qelm"), 0u);
 }
 
+// A collection whose part 1 appears only in its last time step, after the step that defines the
+// model: that step converts with both parts and the field only part 1 holds; the earlier steps
+// hold part 0 alone.
+TEST_F(Conversion, APartThatOnlyALaterTimeStepHoldsConverts)
+{
+    writeBytes(path("t.vtu"), tetraVtu({{"T", "1 2 3 4"}}, {}));
+    writeBytes(path("u.vtu"), tetraVtu({{"Q", "5 6 7 8"}}, {{"C", "9"}}));
+    writeBytes(path("late.pvd"),
+               "<VTKFile type=\"Collection\" version=\"0.1\"><Collection>\n"
+               "<DataSet timestep=\"0\" part=\"0\" file=\"t.vtu\"/>\n"
+               "<DataSet timestep=\"1\" part=\"0\" file=\"t.vtu\"/>\n"
+               "<DataSet timestep=\"2\" part=\"0\" file=\"t.vtu\"/>\n"
+               "<DataSet timestep=\"2\" part=\"1\" file=\"u.vtu\"/>\n"
+               "</Collection></VTKFile>\n");
+    const RunResult r = runQuendor(m_dir, {"late.pvd"});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.out.find("warn"), std::string::npos) << r.out;
+    EXPECT_EQ(checkQelm(path("late.qelm")), "nodes 16 elements 4 triangles 0 values 5 states 3 names t|u");
+    const auto values = valuesByResultAndState(path("late.qelm"));
+    const std::map<std::string, std::map<int, std::string>> expected = {
+        {"T", {{1, "1,2,3,4"}, {2, "1,2,3,4"}, {3, "1,2,3,4"}}},
+        {"Q", {{3, "5,6,7,8"}}},
+        {"C", {{3, "9"}}},
+    };
+    EXPECT_EQ(values, expected);
+}
+
 TEST_F(Conversion, StatesInDirectoryOrderLastStateAndResultPatterns)
 {
     const std::string input = std::string(QUENDOR_TESTDATA_DIR) + "/vtk/series/mesh_0.vtu";
