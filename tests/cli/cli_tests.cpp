@@ -1558,6 +1558,8 @@ TEST_F(OdbRoute, AFixtureConvertsWithItsPartsAndStates)
               (std::vector<std::string>{"group 1 Quad 1 conn=2,5,6,3 idx=0 ids=2",
                                         "group 2 Quad 1 conn=1,2,3,4 idx=0 ids=1"}));
     EXPECT_EQ(linesOf(dump, "case "), (std::vector<std::string>{"case 1 Case 1 Case1 true"}));
+    // The writer's defaults: no digital signature.
+    EXPECT_EQ(linesOf(dump, "digital "), (std::vector<std::string>{"digital no"}));
     EXPECT_EQ(entriesOf(m_dir), (std::set<std::string>{"plate.odb", "plate.qelm"}));
 
     // Without steps the file holds the one state "Only state"; "-geo" exports no step.

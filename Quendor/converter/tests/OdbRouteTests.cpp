@@ -12,6 +12,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "LibUnstructQelm/WqOQelmAccess.h"
 #include "LibUnstructQelm/WqOQelmBlocks.h"
 #include "LibUnstructQelm/WqOQelmDatabase.h"
+#include "LibUnstructQelm/WqOQelmDatabaseExport.h"
 #include "MorQelm/tests/WriterTestSupport.h"
 #include "MorQelm/writer/FileSettings.h"
 #include "Quendor/converter/odb/OdbConversion.h"
@@ -41,6 +43,21 @@ TEST(OdbElementTypes, EveryGeometryCodeHasItsElementType)
                                {15, 14}, {16, 12}, {17, 11}, {18, 15}, {19, 13}, {20, 17}, {99, 17}};
     for (const auto& row : expected)
         EXPECT_EQ(classifyOdbElementType(row[0]), row[1]) << "code " << row[0];
+}
+
+// The route writes with the writer's defaults (binary data files, no digital signature, no
+// password) and compresses as the generic route's export does.
+TEST(OdbFileSettings, TheWritersDefaultsAtTheExportsCompressionLevel)
+{
+    const mor::qelm::FileSettings settings = odbFileSettings();
+    const mor::qelm::FileSettings defaults;
+    EXPECT_EQ(settings.createDigitalSignature, defaults.createDigitalSignature);
+    EXPECT_FALSE(settings.createDigitalSignature);
+    EXPECT_EQ(settings.binaryDataFiles, defaults.binaryDataFiles);
+    EXPECT_TRUE(settings.password.isEmpty());
+    std::unique_ptr<QelmDatabaseExport> generic(new QelmDatabaseExport());
+    EXPECT_EQ(settings.compressionLevel, generic->GetCompressionLevel());
+    EXPECT_EQ(settings.applicationName.toStdString(), "Quendor");
 }
 
 TEST(OdbSummary, UnsupportedItemsAreListedOnceByCodeInIncreasingOrder)
