@@ -356,6 +356,19 @@ TEST_F(KitDatasetTest, CopyTakesDefinitionIdentifierAndAttributes)
     vdm_DatasetGetNumAttributes(ds, &natt);
     EXPECT_EQ(natt, 2);
     vdm_DatasetEnd(copy);
+    expectNoReport();
+
+    // An attribute that was never defined cannot be copied: the copy is flagged with the
+    // definition's refusal and ends before it.
+    vdm_DatasetAddAttribute(ds, vdm_AttributeBegin());
+    KitTestLibAddText(ds, "After", "not reached");
+    copy = vdm_DatasetBegin();
+    vdm_DatasetCopy(copy, ds);
+    expectReport("vdm_AttributeDef", SYS_ERROR_ENUM, "type= 0");
+    EXPECT_EQ(vsy_ObjectError(copy), SYS_ERROR_ENUM);
+    vdm_DatasetGetNumAttributes(copy, &natt);
+    EXPECT_EQ(natt, 2);
+    vdm_DatasetEnd(copy);
     vdm_DatasetSetUserPtr(ds, nullptr);
     expectNoReport();
 }
