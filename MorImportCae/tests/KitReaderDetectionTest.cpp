@@ -287,7 +287,9 @@ TEST_F(KitReaders, EachSynthesizedFileSelectsItsReader)
          "$ solids\nCHEXA    1       2       2       3       4       1       8       5\n         6       7\n"
          "CPENTA   2       2       6       8       5       10      11      9\nCTETRA,4,2,10,11,9,13\n",
          1006},
-        {"bulk data include of two large-field entries", "a.bdf", "GRID*  1\n*  0.0\nGRID*  2\n*  1.0\n", 1006},
+        {"bulk data include of three large-field entries", "a.bdf",
+         "GRID*  1\n*  0.0\nGRID*  2\n*  1.0\nGRID*  3\n*  2.0\n", 1006},
+        {"bulk data include of two entries", "a.bdf", "GRID*  1\n*  0.0\nGRID*  2\n*  1.0\n", 0},
         {"bulk data include of one entry", "a.inc", "GRID    1               0.      0.      0.\n", 0},
         {"bulk data include after another line", "a.inc", "HELLO 1\nGRID 1\nGRID 2\nGRID 3\n", 0},
         {"bulk data include starting with a continuation", "a.inc", "        1\nGRID 1\nGRID 2\nGRID 3\n", 0},

@@ -586,9 +586,8 @@ bool isBulkEntry(const std::string& name)
 
 } // namespace
 
-// A deck file without any of the markers (an included file of bulk data) is accepted when its
-// first lines, comments and continuations aside, are known bulk data entries: three of them, or
-// all of at least two in a shorter file.
+// A deck file without any of the markers (an included file of bulk data, geom.inc) is accepted
+// when its first three entries, comments and continuations aside, are known bulk data entries.
 bool nastranDat(const std::wstring& path)
 {
     const gzn::CodeLocation here = GZN_CODE_LOCATION;
@@ -601,14 +600,10 @@ bool nastranDat(const std::wstring& path)
     bool lineStart = true;
     bool entriesOnly = true; // every entry line so far is a known one
     int entries = 0;
-    bool atEnd = false;
     for (int i = 0; i < 1000; ++i)
     {
         if (!file.readPiece(piece, 1022))
-        {
-            atEnd = true;
             continue;
-        }
         const std::string line = upper(piece);
         for (const char* marker : markers)
             if (contains(line, marker))
@@ -626,7 +621,7 @@ bool nastranDat(const std::wstring& path)
         else if (++entries == 3)
             return true;
     }
-    return entriesOnly && atEnd && entries >= 2;
+    return false;
 }
 
 // Files written by other programs (a mesh generator's solid.msh, the solver interface's

@@ -22,7 +22,7 @@ bool femap(const std::wstring& path);
 // I-DEAS universal file: a "    -1" line, then one dataset number.
 bool ideas(const std::wstring& path);
 // NASTRAN bulk data: one of the deck markers in the first 1000 lines, or an included file that
-// begins with known bulk data entries.
+// begins with three known bulk data entries.
 bool nastranDat(const std::wstring& path);
 // FLUENT case or mesh: a line beginning with (0 "fluent, or a comment section followed by a
 // dimension section (files of other writers); a gzip-compressed ".gz" file through its inflated
