@@ -440,6 +440,28 @@ TEST_F(AbaqusResultTest, HostileIncrementsFailWithTheFormatsErrors)
              r.reals(11, Stress(1.0));
          },
          SYS_ERROR_OPERATION, "Premature EOF in element"},
+        {"file ends in node output",
+         [](Records& r) {
+             r.increment(1, 1, 1, 1.0);
+             r.ints(1911, {1});
+             r.nodeValues(101, 1, {1, 2, 3, 4, 5, 6});
+         },
+         SYS_ERROR_OPERATION, "Premature EOF in node"},
+        {"file ends in modal output",
+         [](Records& r) {
+             r.increment(1, 1, 1, 1.0);
+             r.ints(1911, {2});
+             r.reals(301, {1.0});
+         },
+         SYS_ERROR_OPERATION, "Premature EOF in modal"},
+        {"file ends in contact output",
+         [](Records& r) {
+             r.increment(1, 1, 1, 1.0);
+             r.ints(1503, {});
+             r.ints(1504, {1});
+             r.reals(1511, {0.5});
+         },
+         SYS_ERROR_OPERATION, "Premature EOF in contact"},
         {"node record without node",
          [](Records& r) {
              r.increment(1, 1, 1, 1.0);
