@@ -31,8 +31,9 @@ void writeScratchFile(const std::string& name, const std::string& bytes);
 // Starts the components once and silences the loggers (QUENDOR_FUZZ_LOG=1 keeps them).
 void startOnce();
 
-// Converts the file as the converter does; true when a file was written. An input that
-// ends with a result of either kind is fine: only crashes, hangs and leaks are findings.
-bool convert(const std::string& inputPath);
+// Converts the file as the converter does, with the result files appended to it ("-append");
+// true when a file was written. An input that ends with a result of either kind is fine: only
+// crashes, hangs and leaks are findings.
+bool convert(const std::string& inputPath, const std::vector<std::string>& appended = {});
 
 } // namespace fuzz
