@@ -104,13 +104,15 @@ void BuildTwoStates(KitTestLib* l)
     }
 }
 
-KitTestLib* TwoStateLibrary()
+// The test library that `build` fills, one for the process.
+KitTestLib* LibraryBuiltBy(void (*build)(KitTestLib*))
 {
-    static KitTestLib* lib = [] {
-        KitTestLib* l = KitTestLibBegin();
-        l->build = BuildTwoStates;
-        return l;
-    }();
+    static std::map<void (*)(KitTestLib*), KitTestLib*> libraries;
+    KitTestLib*& lib = libraries[build];
+    if (!lib) {
+        lib = KitTestLibBegin();
+        lib->build = build;
+    }
     return lib;
 }
 
@@ -147,14 +149,20 @@ void BuildDeletion(KitTestLib* l)
     }
 }
 
-KitTestLib* DeletionLibrary()
+// What a command prints on its standard output and standard error, and its exit status.
+std::string commandOutput(const std::string& command, int& status)
 {
-    static KitTestLib* lib = [] {
-        KitTestLib* l = KitTestLibBegin();
-        l->build = BuildDeletion;
-        return l;
-    }();
-    return lib;
+    std::string out;
+    status = -1;
+    std::FILE* p = popen((command + " 2>&1").c_str(), "r");
+    if (!p)
+        return out;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
+        out.append(buffer, n);
+    status = pclose(p);
+    return out;
 }
 
 struct InProcessRun
@@ -218,13 +226,13 @@ protected:
         if (WqDataInterface* registered = directory->CreateInterface(9302))
             delete registered;
         else
-            directory->RegisterInterface(new WqDataInterfaceCae(new TestKitReader(TwoStateLibrary()), 9302));
+            directory->RegisterInterface(new WqDataInterfaceCae(new TestKitReader(LibraryBuiltBy(BuildTwoStates)), 9302));
         // Files named "*.deleted" open the model with a deleted element.
         if (WqDataInterface* registered = directory->CreateInterface(9303))
             delete registered;
         else
             directory->RegisterInterface(
-                new WqDataInterfaceCae(new TestKitReader(DeletionLibrary(), L".deleted"), 9303));
+                new WqDataInterfaceCae(new TestKitReader(LibraryBuiltBy(BuildDeletion), L".deleted"), 9303));
     }
     void TearDown() override
     {
@@ -292,18 +300,10 @@ TEST_F(InProcess, AKitModelWithTwoStatesConvertsThroughTheGenericRoute)
     EXPECT_NE(r.out.find("Exporting state (ID 1001) : 2 out of"), std::string::npos) << r.out;
 
     // Read back with Python's zip and XML readers.
-    std::string dump;
-    {
-        const std::string command = std::string("python3 '") + QUENDOR_SOURCE_DIR +
-                                    "/LibUnstructQelm/tests/qelm_dump.py' '" + output + "' 2>&1";
-        std::FILE* p = popen(command.c_str(), "r");
-        ASSERT_NE(p, nullptr);
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
-            dump.append(buffer, n);
-        EXPECT_EQ(pclose(p), 0) << dump;
-    }
+    int status = -1;
+    const std::string dump = commandOutput(
+        std::string("python3 '") + QUENDOR_SOURCE_DIR + "/LibUnstructQelm/tests/qelm_dump.py' '" + output + "'", status);
+    EXPECT_EQ(status, 0) << dump;
     std::vector<std::string> lines;
     std::istringstream in(dump);
     for (std::string line; std::getline(in, line);)
@@ -395,18 +395,10 @@ TEST_F(InProcess, DeletedElementsReachTheFileAsAScalarAndAsVisibility)
         ASSERT_EQ(r.exitCode, 0) << r.out;
 
         // Read back with Python's zip and XML readers: one line per entity, state and result.
-        std::string dump;
-        {
-            const std::string command = std::string("python3 '") + QUENDOR_SOURCE_DIR + "/tests/cli/qelm_check.py' '" +
-                                        output + "' --dump 2>&1";
-            std::FILE* p = popen(command.c_str(), "r");
-            ASSERT_NE(p, nullptr);
-            char buffer[4096];
-            std::size_t n;
-            while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
-                dump.append(buffer, n);
-            EXPECT_EQ(pclose(p), 0) << dump;
-        }
+        int status = -1;
+        const std::string dump = commandOutput(
+            std::string("python3 '") + QUENDOR_SOURCE_DIR + "/tests/cli/qelm_check.py' '" + output + "' --dump", status);
+        EXPECT_EQ(status, 0) << dump;
         ASSERT_EQ(dump.compare(0, std::strlen(c.summary), c.summary), 0) << dump;
         std::map<std::string, std::string> values;
         std::istringstream in(dump);
