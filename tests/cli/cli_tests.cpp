@@ -19,6 +19,7 @@
 #include <set>
 #include <signal.h>
 #include <fcntl.h>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -659,8 +660,6 @@ TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
         {"fluent/pro_species.cas", "FLUENT Mesh File"},
         {"fluent/solid.msh", "FLUENT Mesh File"},
         {"fluent/plate.cas.gz", "FLUENT Mesh File"},
-        {"ideas/groups_test.unv", "IDEAS Universal File"},
-        {"ideas/permas_2411_2414.unv", "IDEAS Universal File"},
         {"lsdyna/bar_impact_mesh.k", "LS-DYNA Keyword File"},
         {"lsdyna/keyfile.key", "LS-DYNA Keyword File"},
         {"lsdyna/keyfile_include2.key", "LS-DYNA Keyword File"},
@@ -1053,6 +1052,105 @@ TEST_F(Conversion, AbaqusResultFilesConvertWithTheirMeshAndResults)
                 for (int k = 0; k < 6; ++k)
                     EXPECT_TRUE(near(s.at(element).at(k), expected[k], 1e-5))
                         << "S of element " << element << " " << k << ": " << s.at(element).at(k) << " " << expected[k];
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// I-DEAS universal files, converted as meshes and checked against their node and element
+// records, read here independently of the converter.
+
+// The nodes (datasets 15 and 2411) and elements (2412) of a universal file in its text form.
+Mesh parseUniversalMesh(const std::string& text)
+{
+    Mesh mesh;
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    auto numbers = [](std::string line) {
+        std::replace(line.begin(), line.end(), 'D', 'E');
+        std::istringstream fields(line);
+        std::vector<double> out;
+        for (double v = 0; fields >> v;)
+            out.push_back(v);
+        return out;
+    };
+    auto delimiter = [&](std::size_t i) { return i >= lines.size() || lines[i].compare(0, 6, "    -1") == 0; };
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        if (!delimiter(i))
+            continue;
+        const int number = std::atoi(lines[++i].substr(0, 6).c_str());
+        for (++i; !delimiter(i);) {
+            const std::vector<double> h = numbers(lines[i]);
+            if (number == 15) {
+                mesh.nodes[static_cast<int>(h[0])] = {h[4], h[5], h[6]};
+                ++i;
+            } else if (number == 2411) {
+                mesh.nodes[static_cast<int>(h[0])] = numbers(lines[i + 1]);
+                i += 2;
+            } else if (number == 2412) {
+                const int descriptor = static_cast<int>(h[1]), count = static_cast<int>(h[5]);
+                i += descriptor == 11 || (descriptor >= 21 && descriptor <= 25) || descriptor == 31 ? 2 : 1;
+                std::vector<int>& nodes = mesh.elements[static_cast<int>(h[0])];
+                while (static_cast<int>(nodes.size()) < count)
+                    for (double v : numbers(lines[i++]))
+                        nodes.push_back(static_cast<int>(v));
+            } else {
+                ++i;
+            }
+        }
+    }
+    return mesh;
+}
+
+TEST_F(Conversion, UniversalFilesConvertAsMeshes)
+{
+    const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/ideas/";
+    const struct
+    {
+        const char* name;
+        std::size_t nodes, elements;
+    } cases[] = {{"mesh_uff15_uff2412", 96, 72},
+                 {"groups_test", 74, 341},
+                 {"heat_engine_housing", 10, 8},
+                 {"permas_2411_2414", 441, 400},
+                 {"nx_simulation_output", 18, 17}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = dir + c.name + ".unv";
+        if (access(input.c_str(), R_OK) != 0)
+            GTEST_SKIP() << "test data absent: " << input;
+        const Mesh file = parseUniversalMesh(readBytes(input));
+        ASSERT_EQ(file.nodes.size(), c.nodes);
+        ASSERT_EQ(file.elements.size(), c.elements);
+        const std::string output = path(std::string(c.name) + ".qelm");
+        const RunResult r = runQuendor(m_dir, {input, "-out", output});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const QelmDump dump = parseDump(checkQelm(output, {}, true));
+        // The parts hold the nodes their elements use, at the file's coordinates.
+        std::set<int> used;
+        for (const auto& [label, nodes] : file.elements)
+            for (int n : nodes)
+                if (n != 0)
+                    used.insert(n);
+        ASSERT_EQ(dump.mesh.nodes.size(), used.size());
+        for (int label : used) {
+            ASSERT_EQ(dump.mesh.nodes.count(label), 1u) << "node " << label;
+            for (int k = 0; k < 3; ++k)
+                EXPECT_TRUE(near(dump.mesh.nodes.at(label)[k], file.nodes.at(label)[k], 1e-6))
+                    << "node " << label << " " << k;
+        }
+        // The elements on the file's nodes (in the kit's order, so compared as sets; a beam's
+        // node 0 is no node).
+        ASSERT_EQ(dump.mesh.elements.size(), c.elements);
+        for (const auto& [label, nodes] : file.elements) {
+            ASSERT_EQ(dump.mesh.elements.count(label), 1u) << "element " << label;
+            std::vector<int> expected, got = dump.mesh.elements.at(label);
+            std::copy_if(nodes.begin(), nodes.end(), std::back_inserter(expected), [](int n) { return n != 0; });
+            std::sort(expected.begin(), expected.end());
+            std::sort(got.begin(), got.end());
+            EXPECT_EQ(got, expected) << "element " << label;
         }
     }
 }
@@ -2037,6 +2135,12 @@ TEST_F(Conversion, HostileInputsEndQuicklyWithAClearLineAndNoFile)
          "ERROR: Error reading data set: its file name of 4194304 bytes is longer than a file name can be."},
         {"a time step of megabytes", {{"c.pvd", pvdText({{hugeName, "0", "m.vtu"}})}, {"m.vtu", tetra()}}, {},
          " characters left out ...] "},
+        {"a universal-file element of more nodes than the file holds",
+         {{"m.unv", "    -1\n  2411\n         1         0         0         0\n   0.0 0.0 0.0\n    -1\n"
+                    "    -1\n  2412\n         7       122         1         1         1 999999999\n"
+                    "         1\n    -1\n"}},
+         {},
+         "ERROR: Improper number of nodes, element= 7, nodes= 999999999\n"},
     };
     for (const Case& c : cases)
     {
