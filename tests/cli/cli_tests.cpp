@@ -1156,8 +1156,9 @@ TEST_F(Conversion, UniversalFilesConvertAsMeshes)
 }
 
 // The LS-DYNA state databases of the test data convert with every state: the states' times,
-// the mesh's node ids and coordinates and a few results of each checked against words the
-// test reads from the files at offsets it computes from their control words.
+// the mesh's node ids and coordinates, a few results of each and every element's deletion
+// flag checked against words the test reads from the files at offsets it computes from their
+// control words.
 TEST_F(Conversion, LsDynaStateDatabasesConvertWithEveryStateAndTheirResults)
 {
     struct Value
@@ -1175,6 +1176,7 @@ TEST_F(Conversion, LsDynaStateDatabasesConvertWithEveryStateAndTheirResults)
         std::size_t states;
         const char* parts;
         std::vector<Value> values;
+        bool deletion = false; // the states hold element deletion flags
     };
     // The solid_int database: its states hold mass scaling words between the coordinates and
     // the velocities; then 16 solids of 64 words and 16 shells of five points of 8 words,
@@ -1185,7 +1187,8 @@ TEST_F(Conversion, LsDynaStateDatabasesConvertWithEveryStateAndTheirResults)
          {{"Displacement (Displacement)", true, 1, 0, 1 + 13 + 3},
           {"Displacement (Displacement)", true, 1, 2, 1 + 13 + 5},
           {"Stress[Sec: Int. Pnt. 2] (Tensor)", false, 0, 0, 1 + 13 + 6 + 6 + 5 + 2},
-          {"Stress[Sec: Int. Pnt. 3] (Tensor)", false, 0, 3, 1 + 13 + 6 + 6 + 10}}},
+          {"Stress[Sec: Int. Pnt. 3] (Tensor)", false, 0, 3, 1 + 13 + 6 + 6 + 10}},
+         true},
         {"d3plot_node_temperature", 4, 23, "Profil_Shells",
          {{"Temperature (Scalar)", true, 0, 0, 2},
           {"Temperature (Scalar)", true, 2184, 0, 2 + 2184},
@@ -1195,12 +1198,14 @@ TEST_F(Conversion, LsDynaStateDatabasesConvertWithEveryStateAndTheirResults)
           {"Acceleration (Vector)", true, 5, 2, 1 + 34 + 318 + 106 + 318 + 15 + 2},
           {"Stress[Sec: Section 1] (Tensor)", false, 3, 4, solidInt + 3 * 64 + 4},
           {"Stress[Sec: Int. Pnt. 1] (Tensor)", false, 16 + 2, 0, solidInt + 16 * 64 + 2 * 52 + 8},
-          {"Stress[Sec: Int. Pnt. 3] (Tensor)", false, 16 + 2, 5, solidInt + 16 * 64 + 2 * 52 + 0 + 5}}},
+          {"Stress[Sec: Int. Pnt. 3] (Tensor)", false, 16 + 2, 5, solidInt + 16 * 64 + 2 * 52 + 0 + 5}},
+         true},
         {"projectile_double", 8, 2, "Projectile|Plate",
          {{"Displacement (Displacement)", true, 7000, 0, 1 + 20 + 21000},
           {"Acceleration (Vector)", true, 7000, 2, 1 + 20 + 2 * 23004 + 21002},
           {"Stress (Tensor)", false, 5000, 3, 1 + 20 + 3 * 23004 + 5000 * 7 + 3},
-          {"Equivalent, Plastic Strain (Scalar)", false, 5663, 0, 1 + 20 + 3 * 23004 + 5663 * 7 + 6}}},
+          {"Equivalent, Plastic Strain (Scalar)", false, 5663, 0, 1 + 20 + 3 * 23004 + 5663 * 7 + 6}},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1246,6 +1251,25 @@ TEST_F(Conversion, LsDynaStateDatabasesConvertWithEveryStateAndTheirResults)
                 ASSERT_EQ(values.count(id), 1u) << "entity " << id;
                 EXPECT_TRUE(near(values.at(id).at(v.component), s.r(at.member, at.word + v.word), 1e-6))
                     << values.at(id).at(v.component) << " " << s.r(at.member, at.word + v.word);
+            }
+            // Every element's deletion flag (a word of 0 marks a deleted element) as the scalar
+            // result and as the element's visibility.
+            ASSERT_EQ(c.deletion, layout.deletionWords >= 0);
+            if (!c.deletion)
+                continue;
+            ASSERT_EQ(dump.values.count("Deleted Entities (Scalar)"), 1u);
+            ASSERT_EQ(dump.values.count("Deleted Entities (Visibility)"), 1u);
+            const auto& deleted = dump.values.at("Deleted Entities (Scalar)").at(state);
+            const auto& visible = dump.values.at("Deleted Entities (Visibility)").at(state);
+            ASSERT_EQ(deleted.size(), static_cast<std::size_t>(elements)) << "state " << n + 1;
+            ASSERT_EQ(visible.size(), static_cast<std::size_t>(elements)) << "state " << n + 1;
+            for (int k = 0; k < elements; ++k) {
+                const int id = s.elementId(k);
+                const double flag = s.r(at.member, at.word + layout.deletionWords + s.deletionPosition(k));
+                ASSERT_EQ(deleted.count(id), 1u) << "element " << id;
+                ASSERT_EQ(visible.count(id), 1u) << "element " << id;
+                EXPECT_EQ(deleted.at(id), std::vector<double>({flag == 0.0 ? 1.0 : 0.0})) << "element " << id;
+                EXPECT_EQ(visible.at(id), std::vector<double>({flag == 0.0 ? 0.0 : 1.0})) << "element " << id;
             }
         }
     }
