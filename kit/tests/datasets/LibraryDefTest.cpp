@@ -445,7 +445,7 @@ TEST_F(KitLibraryDefTest, ModelFamilyProbes)
     const char* names[] = {"GLOB.T", "MATL.T", "PROP.T", "FUNC.T", "SOLN.T", "REST.ELEM.COMP.E:4", "REST.COMP.N:2",
                            "LOAD.PRES.FACE.EFN:1", "LOAD.DMOM.FACE.E:3", "LOAD.HEAT.N:2", "LOAD.ACCL.T:1",
                            "LOAD.HEAT.ELEM.EL:1", "CONT.T:1", "CONT.T:2", "INIT.DOF.N:1", "MPC.NODE.T:1",
-                           "ASURF.TYPE.T:7"};
+                           "ASURF.TYPE.T:7", "LOAD.DMOM.FACE.EFN:4"};
     for (const char* name : names)
         vdm_LibraryDefOne(library, 0, name, 1, 1, 1, std::string(name) == "MATL.T" ? SYS_FLOAT : SYS_DOUBLE, &d);
     int idx[8], count = -1;
@@ -468,7 +468,7 @@ TEST_F(KitLibraryDefTest, ModelFamilyProbes)
         int loadclass, kind;
         std::vector<int> found;
     };
-    const LoadCase loads[] = {{3, 2, {7}}, {2, 2, {}}, {3, 7, {8}}, {1, 3, {9}}, {4, 0, {10}},
+    const LoadCase loads[] = {{3, 2, {7}}, {2, 2, {}}, {3, 7, {8, 17}}, {1, 3, {9}}, {4, 0, {10}},
                               {4, 2, {11}}, {4, 1, {}}, {1, 9, {}}, {5, 1, {}}};
     for (const LoadCase& l : loads) {
         vdm_LManFindLCase(library, l.loadclass, l.kind, 8, idx, &count);

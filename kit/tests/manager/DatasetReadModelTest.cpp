@@ -362,13 +362,14 @@ TEST_F(DatasetReadModelTest, IdentifiersOutsideTheServedFamilies)
                                    buffer, 36, &served),
               0);
     EXPECT_EQ(served, 0);
-    // Families the kit does not hold objects of yet are refused when a table is given.
+    // Every family is served once its table is given: an empty one has no values.
     vsy_HashTable* materials = vsy_HashTableBegin();
     EXPECT_EQ(vdm_DatasetReadModel(nullptr, nullptr, nullptr, nullptr, nullptr, materials, nullptr, nullptr, nullptr,
                                    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 1131, 0, 1,
-                                   buffer, 1, &served),
-              SYS_ERROR_OPERATION);
-    expectReport("vdm_DatasetReadModel", SYS_ERROR_OPERATION, "Not served, identifier= 1131");
+                                   buffer, 0, &served),
+              0);
+    EXPECT_EQ(served, 1);
+    expectNoReport();
     vsy_HashTableEnd(materials);
     // A set or surface number the table does not hold; a buffer of another length.
     EXPECT_EQ(o.read(1021, 5, buffer, 3, &served), SYS_ERROR_VALUE);
