@@ -263,15 +263,21 @@ void EachLoad(vis_LCase* lc, const vdm_LoadKind* k, Visit visit)
         vis_LCaseDistInitIter(lc, enttype, type);
         for (vis_LCaseDistNextIter(lc, enttype, type, &entity); entity > 0;
              vis_LCaseDistNextIter(lc, enttype, type, &entity)) {
+            // The loaded faces or edges from the element's mask; past 32 of them one by one.
             const int count = vis_GridFun_ElemNum(lc->gridfun, enttype, entity);
+            int mask = 0;
+            if (count <= 32)
+                vis_LCaseDistFlag(lc, enttype, entity, type, &mask);
             for (int no = 1; no <= count; ++no) {
-                int n = 0, types[10];
-                vis_LCaseDistType(lc, enttype, entity, no, &n, types);
-                for (int t = 0; t < n; ++t)
-                    if (types[t] == type) {
-                        visit(entity, no, vis_GridFun_EntNodeCount(lc->gridfun, enttype, entity, no));
-                        break;
-                    }
+                bool loaded = no <= 32 && (static_cast<unsigned>(mask) >> (no - 1) & 1u);
+                if (count > 32) {
+                    int n = 0, types[10];
+                    vis_LCaseDistType(lc, enttype, entity, no, &n, types);
+                    for (int t = 0; t < n; ++t)
+                        loaded = loaded || types[t] == type;
+                }
+                if (loaded)
+                    visit(entity, no, vis_GridFun_EntNodeCount(lc->gridfun, enttype, entity, no));
             }
         }
     }
