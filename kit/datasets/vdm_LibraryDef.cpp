@@ -212,7 +212,7 @@ void vdm_LibraryDefCoordSys(vsy_HashTable* table, vdm_Library* library, int dbl)
     if (!table || (vsy_HashTableCount(table, &n), n == 0))
         return;
     vdm_LibraryDefDesc(library, 1100, "CSYS.T", 12 * static_cast<std::int64_t>(n), 12, n, dbl ? SYS_DOUBLE : SYS_FLOAT,
-                 2100, "Coordinate System Data");
+                       2100, "Coordinate System Data");
     vdm_LibraryDefDesc(library, 1102, "CSYS.TYPE.T", n, 1, n, SYS_INTEGER, 2100, "Coordinate System Type");
     vdm_LibraryDefDesc(library, 1101, "CSYS.ID.T", n, 1, n, SYS_INTEGER, 2100, "Coordinate System Identifier");
 }
@@ -233,14 +233,14 @@ void vdm_LibraryDefGProp(vis_GProp* gprop, vdm_Library* library)
     for (int kind = 0; kind < 4; ++kind)
         vis_GPropStreamSize(gprop, kind, &n[kind]);
     vdm_LibraryDefDesc(library, 1285, "GLOB.FLAG.T", n[0] + 1, 1, static_cast<int>(n[0] + 1), SYS_INTEGER, 2674,
-                 "Global Property Type Flag");
+                       "Global Property Type Flag");
     vdm_LibraryDefDesc(library, 1283, "GLOB.INT.T", n[1] + 1, 1, static_cast<int>(n[1] + 1), SYS_INTEGER, 2674,
-                 "Global Property Integer Data");
+                       "Global Property Integer Data");
     vdm_LibraryDefDesc(library, 1280, "GLOB.T", n[2] + 1, 1, static_cast<int>(n[2] + 1), SYS_DOUBLE, 2674,
-                 "Global Property Real Data");
+                       "Global Property Real Data");
     if (n[3] > 0)
         vdm_LibraryDefDesc(library, 1284, "GLOB.HOL.T", n[3] + 1, 1, static_cast<int>(n[3] + 1), SYS_HOLLERITH, 2674,
-                     "Global Property Char Data");
+                           "Global Property Char Data");
 }
 
 namespace {
@@ -268,13 +268,7 @@ void vdm_LibraryDefASurf(vsy_HashTable* table, vdm_Library* library)
 {
     if (!table)
         return;
-    vsy_HashTableInitIterOrder(table);
-    for (;;) {
-        int key = 0;
-        void* value = nullptr;
-        vsy_HashTableNextIter(table, &key, &value);
-        if (!value)
-            break;
+    vsy_HashTableVisit(table, true, [&](int key, void* value) {
         auto* s = static_cast<vis_ASurf*>(value);
         int type = 0, points = 0, segments = 0, facets = 0, trims = 0, nurbs = 0;
         vis_ASurfGetType(s, &type);
@@ -348,7 +342,7 @@ void vdm_LibraryDefASurf(vsy_HashTable* table, vdm_Library* library)
         }
         if (reals > 0)
             DefSurfacePart(library, key, "DBL", 6004, reals, 1, SYS_DOUBLE, "Analytic Surface NURBS Real Data");
-    }
+    });
 }
 
 void vdm_LibraryDefSet(vsy_HashTable* table, vdm_Library* library, int id)
@@ -356,55 +350,43 @@ void vdm_LibraryDefSet(vsy_HashTable* table, vdm_Library* library, int id)
     if (!table)
         return;
     const bool elements = id == 1019;
-    vsy_HashTableInitIterOrder(table);
-    for (;;) {
-        int key = 0;
-        void* value = nullptr;
-        vsy_HashTableNextIter(table, &key, &value);
-        if (!value)
-            break;
+    vsy_HashTableVisit(table, true, [&](int key, void* value) {
         auto* set = static_cast<vis_IdTran*>(value);
         int n = 0;
         vis_IdTranCount(set, 0, &n);
         if (n <= 0)
-            continue;
+            return;
         char name[NAME];
         vsy_StringFormat(name, NAME, "%s:%-d", elements ? "SET.ELEM.T" : "SET.NODE.T", key);
         vdm_Dataset* d = vdm_LibraryDefDesc(library, id, name, n, 1, n, SYS_INTEGER, elements ? 2114 : 2113,
-                                      elements ? "Element Set" : "Node Set");
+                                            elements ? "Element Set" : "Node Set");
         if (!d)
-            continue;
+            return;
         AddName(d, set);
         vis_UProp* uprop = nullptr;
         vis_IdTranGetUProp(set, &uprop);
         AddUserValues(d, uprop);
         AddCheckSum(d, set);
-    }
+    });
 }
 
 void vdm_LibraryDefSetEnt(vsy_HashTable* table, vdm_Library* library)
 {
     if (!table)
         return;
-    vsy_HashTableInitIterOrder(table);
-    for (;;) {
-        int key = 0;
-        void* value = nullptr;
-        vsy_HashTableNextIter(table, &key, &value);
-        if (!value)
-            break;
+    vsy_HashTableVisit(table, true, [&](int key, void* value) {
         auto* set = static_cast<vis_IdTran*>(value);
         int n = 0, parent = 0, child = 0;
         vis_IdTranCount(set, 0, &n);
         vis_IdTranGetEntType(set, &parent, &child);
         if (n <= 0 || (child != 2 && child != 3))
-            continue;
+            return;
         char name[NAME];
         vsy_StringFormat(name, NAME, "%s:%-d", child == 3 ? "SET.ELEM.FACE.T" : "SET.ELEM.EDGE.T", key);
-        vdm_Dataset* d = vdm_LibraryDefDesc(library, 1024, name, 2 * static_cast<std::int64_t>(n), 2, n, SYS_INTEGER, 2116,
-                                      child == 3 ? "Element Face Set" : "Element Edge Set");
+        vdm_Dataset* d = vdm_LibraryDefDesc(library, 1024, name, 2 * static_cast<std::int64_t>(n), 2, n, SYS_INTEGER,
+                                            2116, child == 3 ? "Element Face Set" : "Element Edge Set");
         if (!d)
-            continue;
+            return;
         AddName(d, set);
         int type = 0, spec = 0;
         vis_IdTranGetType(set, &type);
@@ -417,7 +399,7 @@ void vdm_LibraryDefSetEnt(vsy_HashTable* table, vdm_Library* library)
         vis_IdTranGetUProp(set, &uprop);
         AddUserValues(d, uprop);
         AddCheckSum(d, set);
-    }
+    });
 }
 
 void vdm_LibraryDefIndx(vdm_Library* library, vsy_Dictionary* dict, int enttype, int* counter, vis_IdTran* idtran,
@@ -1025,8 +1007,8 @@ void vdm_LibraryDefPartName(vis_Connect* connect, vdm_Library* library)
     if (parts <= 0)
         return;
     vdm_LibraryDefDesc(library, 1080, "PARTNAME.ID.T", parts, 1, parts, SYS_INTEGER, 2080, "Part Name Identifier");
-    vdm_LibraryDefDesc(library, 1081, "PARTNAME.T", 20 * static_cast<std::int64_t>(parts), 20, parts, SYS_HOLLERITH, 2080,
-                 "Part Name");
+    vdm_LibraryDefDesc(library, 1081, "PARTNAME.T", 20 * static_cast<std::int64_t>(parts), 20, parts, SYS_HOLLERITH,
+                       2080, "Part Name");
 }
 
 void vdm_LibraryDefModel(vis_Connect* connect, vdm_Library* library, int nodeflags, int elemflags)
@@ -1050,7 +1032,7 @@ void vdm_LibraryDefModel(vis_Connect* connect, vdm_Library* library, int nodefla
 
     // Nodes.
     d = vdm_LibraryDefDesc(library, 1020, "X.N", 3 * static_cast<std::int64_t>(nnode), 3, nnode,
-                     nodeflags & 0x10 ? SYS_DOUBLE : SYS_FLOAT, 2080, "Node Coordinates");
+                           nodeflags & 0x10 ? SYS_DOUBLE : SYS_FLOAT, 2080, "Node Coordinates");
     if (d) {
         vdm_DatasetAddAttValc(d, "Contents", "Position");
         vdm_DatasetAddAttValc(d, "DataType", "Vector");
@@ -1080,11 +1062,11 @@ void vdm_LibraryDefModel(vis_Connect* connect, vdm_Library* library, int nodefla
     vdm_LibraryDefDesc(library, 1036, "ELEM.SIZE.E", nelem, 1, nelem, SYS_INTEGER, 2080, "Element Connectivity Size");
     vdm_LibraryDefDesc(library, 1037, "ELEM.SHAP.E", nelem, 1, nelem, SYS_INTEGER, 2080, "Element Topological Shape");
     vdm_LibraryDefDesc(library, 1038, "ELEM.MIJK.E", 3 * static_cast<std::int64_t>(nelem), 3, nelem, SYS_INTEGER, 2080,
-                 "Element Topological Order");
+                       "Element Topological Order");
     vdm_LibraryDefElemTable(library, 0, nelem, 1005);
     vdm_LibraryDefElemTable(library, 8, nelem, 1035);
     vdm_LibraryDefDesc(library, 1008, "ELEM.TYPE.HOL.E", 2 * static_cast<std::int64_t>(nelem), 2, nelem, SYS_HOLLERITH,
-                 2080, "Element Type Name");
+                       2080, "Element Type Name");
     vdm_LibraryDefElemTable(library, 10, nelem, 1009);
 
     struct Flagged
@@ -1102,10 +1084,10 @@ void vdm_LibraryDefModel(vis_Connect* connect, vdm_Library* library, int nodefla
             vdm_LibraryDefElemTable(library, t.type, nelem, t.id);
     if ((elemflags & 0x2) && AnyElemSystem(connect, nelem))
         vdm_LibraryDefDesc(library, 1018, "ERS.VEC.E", 3 * static_cast<std::int64_t>(nelem), 3, nelem, SYS_FLOAT, 2540,
-                     "Element System Data");
+                           "Element System Data");
     if (elemflags & 0x8)
         vdm_LibraryDefDesc(library, 1061, "EMT.VEC.E", 3 * static_cast<std::int64_t>(nelem), 3, nelem, SYS_FLOAT, 2540,
-                     "Element Material System Data");
+                           "Element Material System Data");
     if (elemflags & 0x800)
         ElemNodeDoubles(library, 1050, "THICKNESS.EL", 1, length, nelem, "Element Node Thickness");
     if (elemflags & 0x2000) {
@@ -1123,20 +1105,20 @@ void vdm_LibraryDefModel(vis_Connect* connect, vdm_Library* library, int nodefla
         int edges = EntityTriples(connect, 34, 2, nelem);
         if (edges > 0)
             vdm_LibraryDefDesc(library, 1076, "GEOEDGE.ELEM.EDGE.T", 3 * static_cast<std::int64_t>(edges), 3, edges,
-                         SYS_INTEGER, 2080, "Element Edge Geometry Edge");
+                               SYS_INTEGER, 2080, "Element Edge Geometry Edge");
         int faces = EntityTriples(connect, 35, 3, nelem);
         if (faces > 0)
             vdm_LibraryDefDesc(library, 1077, "GEOFACE.ELEM.FACE.T", 3 * static_cast<std::int64_t>(faces), 3, faces,
-                         SYS_INTEGER, 2080, "Element Face Geometry Face");
+                               SYS_INTEGER, 2080, "Element Face Geometry Face");
     }
     if (elemflags & 0x80000) {
         int values = 0, faces = 0;
         vis_ConnectInqElemNorm(connect, &values, &faces);
         if (faces > 0) {
             vdm_LibraryDefDesc(library, 1086, "INDX.ELEM.NORM.FACE.T", 2 * static_cast<std::int64_t>(faces), 2, faces,
-                         SYS_INTEGER, 2080, "Element Face Normals Indices");
+                               SYS_INTEGER, 2080, "Element Face Normals Indices");
             d = vdm_LibraryDefDesc(library, 1085, "ELEM.NORM.FACE.EFN", values, 3, faces, SYS_DOUBLE, 2080,
-                             "Element Face Normals");
+                                   "Element Face Normals");
             if (d) {
                 vdm_DatasetAddAttValc(d, "Contents", "Normal Unit Vector");
                 vdm_DatasetAddAttValc(d, "DataType", "Vector");
@@ -1150,9 +1132,9 @@ void vdm_LibraryDefModel(vis_Connect* connect, vdm_Library* library, int nodefla
         vis_ConnectInqElemTang(connect, &values, &edges);
         if (edges > 0) {
             vdm_LibraryDefDesc(library, 1083, "INDX.ELEM.TANG.EDGE.T", 2 * static_cast<std::int64_t>(edges), 2, edges,
-                         SYS_INTEGER, 2080, "Element Edge Tangents Indices");
+                               SYS_INTEGER, 2080, "Element Edge Tangents Indices");
             d = vdm_LibraryDefDesc(library, 1082, "ELEM.TANG.EDGE.EEN", values, 3, edges, SYS_DOUBLE, 2080,
-                             "Element Edge Tangents");
+                                   "Element Edge Tangents");
             if (d) {
                 vdm_DatasetAddAttValc(d, "Contents", "Tangent Unit Vector");
                 vdm_DatasetAddAttValc(d, "DataType", "Vector");
@@ -1163,7 +1145,7 @@ void vdm_LibraryDefModel(vis_Connect* connect, vdm_Library* library, int nodefla
     }
     if (elemflags & 0x200000)
         vdm_LibraryDefDesc(library, 1041, "ELEM.EIPS.E", nelem, 1, nelem, SYS_INTEGER, 2080,
-                     "Element Integration Point Size");
+                           "Element Integration Point Size");
     if (AnyElem(connect, 11))
         vdm_LibraryDefElemTable(library, 11, nelem, 1039);
     if (AnyElem(connect, 42))
@@ -1176,6 +1158,6 @@ void vdm_LibraryDefModel(vis_Connect* connect, vdm_Library* library, int nodefla
     if (ijk > 0) {
         vdm_LibraryDefDesc(library, 1088, "PARTIJK.ID.T", ijk, 1, ijk, SYS_INTEGER, 2080, "Part IJK Identifier");
         vdm_LibraryDefDesc(library, 1089, "PARTIJK.T", 3 * static_cast<std::int64_t>(ijk), 3, ijk, SYS_INTEGER, 2080,
-                     "Part IJK Data");
+                           "Part IJK Data");
     }
 }

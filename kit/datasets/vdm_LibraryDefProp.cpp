@@ -103,17 +103,8 @@ void DefFamily(vdm_Library* library, const Family& f, const Totals& t)
 template <typename Visit>
 void EachInTable(vsy_HashTable* table, Visit visit)
 {
-    if (!table)
-        return;
-    vsy_HashTableInitIter(table);
-    for (;;) {
-        int key = 0;
-        void* value = nullptr;
-        vsy_HashTableNextIter(table, &key, &value);
-        if (!value)
-            return;
-        visit(value);
-    }
+    if (table)
+        vsy_HashTableVisit(table, false, [&](int, void* value) { visit(value); });
 }
 
 } // namespace

@@ -33,15 +33,7 @@ vis_CoordSys* SystemOf(vsy_HashTable* table, int id)
 template <class Function>
 void ForEachSystem(vsy_HashTable* table, Function function)
 {
-    vsy_HashTableInitIter(table);
-    for (;;) {
-        int key = 0;
-        void* value = nullptr;
-        vsy_HashTableNextIter(table, &key, &value);
-        if (!value)
-            return;
-        function(static_cast<vis_CoordSys*>(value));
-    }
+    vsy_HashTableVisit(table, false, [&](int, void* value) { function(static_cast<vis_CoordSys*>(value)); });
 }
 
 } // namespace

@@ -268,16 +268,8 @@ int GlobalProperty(vis_GProp* gprop, int id, void* buffer, i64 length)
 int CoordSystems(vsy_HashTable* table, int id, int dbl, void* buffer, i64 length)
 {
     auto walk = [&](auto visit) {
-        vsy_HashTableInitIterOrder(table);
-        for (;;) {
-            int key = 0;
-            void* value = nullptr;
-            vsy_HashTableNextIter(table, &key, &value);
-            if (!value)
-                return true;
-            if (!visit(key, static_cast<vis_CoordSys*>(value)))
-                return false;
-        }
+        return vsy_HashTableVisit(table, true,
+                                  [&](int key, void* value) { return visit(key, static_cast<vis_CoordSys*>(value)); });
     };
     if (id == 1101 || id == 1102)
         return Serve(kModel, id, static_cast<int*>(buffer), length, [&](Sink<int>& out) {

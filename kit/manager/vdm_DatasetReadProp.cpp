@@ -50,15 +50,8 @@ template <typename Visit>
 void Each(vsy_HashTable* table, vsy_List* list, Visit visit)
 {
     if (table) {
-        vsy_HashTableInitIter(table);
-        for (;;) {
-            int key = 0;
-            void* value = nullptr;
-            vsy_HashTableNextIter(table, &key, &value);
-            if (!value)
-                return;
-            visit(key, value);
-        }
+        vsy_HashTableVisit(table, false, visit);
+        return;
     }
     vsy_ListInitIter(list);
     for (int position = 1;; ++position) {
@@ -133,15 +126,7 @@ int vdm_Serve_Properties(vsy_HashTable* mprop, vsy_HashTable* eprop, vsy_List* s
 int vdm_Serve_Curves(vsy_HashTable* tcurve, int id, void* buffer, std::int64_t length)
 {
     auto each = [&](auto visit) {
-        vsy_HashTableInitIter(tcurve);
-        for (;;) {
-            int key = 0;
-            void* value = nullptr;
-            vsy_HashTableNextIter(tcurve, &key, &value);
-            if (!value)
-                return;
-            visit(key, static_cast<vis_TCurve*>(value));
-        }
+        vsy_HashTableVisit(tcurve, false, [&](int key, void* value) { visit(key, static_cast<vis_TCurve*>(value)); });
     };
     if (id == 1180) {
         i64 width = 0;

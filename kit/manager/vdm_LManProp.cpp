@@ -397,7 +397,8 @@ bool vdm_LMan_LoadTCurve(const vdm_LManCtx& ctx, vsy_HashTable* hash, int index)
         if (vdm_LMan_Find(ctx.lib, name) < 0)
             return true;
     Data reals, ints, types, ids;
-    if (!ctx.readAt(index, kDoubles, "ptr_func", &reals) || ctx.read("FUNC.INT.T", VDM_LMAN_INTS, "ptr_func", &ints) < 0 ||
+    if (!ctx.readAt(index, kDoubles, "ptr_func", &reals) ||
+        ctx.read("FUNC.INT.T", VDM_LMAN_INTS, "ptr_func", &ints) < 0 ||
         ctx.read("FUNC.TYPE.T", VDM_LMAN_INTS, "ptr_func", &types) < 0 ||
         ctx.read("FUNC.ID.T", VDM_LMAN_INTS, "ptr_func", &ids) < 0)
         return false;

@@ -346,15 +346,7 @@ void EndTable(vsy_HashTable* table, void (*end)(T*))
 {
     if (!table)
         return;
-    vsy_HashTableInitIter(table);
-    for (;;) {
-        int key = 0;
-        void* value = nullptr;
-        vsy_HashTableNextIter(table, &key, &value);
-        if (!value)
-            break;
-        end(static_cast<T*>(value));
-    }
+    vsy_HashTableVisit(table, false, [end](int, void* value) { end(static_cast<T*>(value)); });
     vsy_HashTableEnd(table);
 }
 
@@ -362,15 +354,8 @@ void EndTable(vsy_HashTable* table, void (*end)(T*))
 std::vector<int> Keys(vsy_HashTable* table)
 {
     std::vector<int> keys;
-    vsy_HashTableInitIterOrder(table);
-    for (;;) {
-        int key = 0;
-        void* value = nullptr;
-        vsy_HashTableNextIter(table, &key, &value);
-        if (!value)
-            return keys;
-        keys.push_back(key);
-    }
+    vsy_HashTableVisit(table, true, [&](int key, void*) { keys.push_back(key); });
+    return keys;
 }
 
 } // namespace
