@@ -300,6 +300,40 @@ def main():
         b'part.inp\n2, 1., 1.\n** remark\n3, 1.e-3, <n>,\n',
         b'elems.txt\n1, 1, 2\n2, 2, 3\n']))
 
+    # OpenFOAM: named files (each one's first line its name) from the sample cases, the first
+    # of each seed going to the mesh directory as well; and dictionaries with includes,
+    # references and binary lists that the samples lack.
+    foam = os.path.join(testdata, 'openfoam')
+    for case, groups in (('cavity', (['points', 'U', 'p'], ['faces'], ['owner', 'boundary', 'phi'])),
+                         ('64BitFloats', (['faces', 'points', 'owner', 'neighbour'], ['points'], ['boundary', 'U', 'p']))):
+        folder = os.path.join(foam, case)
+        if not os.path.isdir(folder):
+            continue
+        for i, names in enumerate(groups):
+            members = []
+            for name in names:
+                for sub in ('constant/polyMesh', '1', '0'):
+                    path = os.path.join(folder, sub, name)
+                    if os.path.isfile(path):
+                        members.append(name.encode() + b'\n' + read(path))
+                        break
+            write(out + '/openfoam', '%s-%d.foam' % (case, i), SEPARATOR.join(members))
+    header = (b'FoamFile\n{\n    version 2.0;\n    format %s;\n    class %s;\n    object %s;\n}\n')
+    write(out + '/openfoam', 'dictionary.foam', SEPARATOR.join([
+        b'U\n' + header % (b'ascii', b'volVectorField', b'U') +
+        b'inlet (1 0 0);\n#include "values"\nboundaryField { in { type fixedValue; value uniform $inlet; } '
+        b'out { value $speed; } self { v $self; } }\nlist List<scalar> 2(1 2);\n',
+        b'values\nspeed 4; // comment\n/* block */ dir "$FOAM_CASE/constant";\n#include "values"\n',
+        b'regionProperties\nregions ( fluid (air water) solid (wall) );\n']))
+    labels = struct.pack('<3i', 0, 4, 8) + b')\n8\n(' + struct.pack('<8i', *range(8))
+    write(out + '/openfoam', 'binary.foam', SEPARATOR.join([
+        b'faces\n' + header % (b'binary', b'faceCompactList', b'faces') + b'3\n(' + labels + b')\n',
+        b'points\n' + header % (b'binary', b'vectorField', b'points') + b'2\n(' +
+        struct.pack('>6d', 0, 1, 2, 3, 4, 5) + b')\n',
+        b'owner\n' + header % (b'binary', b'labelList', b'owner') + b'3\n(' + struct.pack('<3q', 1, 2, 3) + b')\n',
+        b'p\n' + header % (b'binary', b'volScalarField', b'p') + b'internalField nonuniform List<scalar> 2(' +
+        struct.pack('<2d', 1.5, 2.5) + b');\n']))
+
     for magic, version in ((101491, 1), (31601, 2), (82610, 4), (32411, 5)):
         for swap in (False, True):
             write(out + '/vdm', '%d-v%d%s.vdm' % (magic, version, '-swapped' if swap else ''),
