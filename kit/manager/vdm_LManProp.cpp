@@ -31,12 +31,6 @@ using Ctx = vdm_LManCtx;
 
 constexpr int kDoubles = 1 << 4; // SYS_DOUBLE
 
-template <typename T>
-bool Adopt(const Ctx& ctx, vsy_HashTable* table, int key, T* object, void (*end)(T*), const char* what)
-{
-    return vdm_LMan_Adopt(ctx, table, key, object, end, what);
-}
-
 // Sizes an empty table for n objects.
 void Size(vsy_HashTable* table, int n)
 {
@@ -44,11 +38,6 @@ void Size(vsy_HashTable* table, int n)
     vsy_HashTableCount(table, &count);
     if (count == 0)
         vsy_HashTableDef(table, n);
-}
-
-void Text80(const Data& ds, i64 position, char* text)
-{
-    vdm_LMan_Text80(ds, position, text);
 }
 
 // ---------------------------------------------------------------- properties
@@ -176,7 +165,7 @@ bool LoadProps(const Ctx& ctx, const PropNames& f, const PropKind& k, int index,
             return false;
         if (names.index >= 0 && k.name) {
             char name[VIS_NAME_SIZE];
-            Text80(names, 20 * static_cast<i64>(i), name);
+            vdm_LMan_Text80(names, 20 * static_cast<i64>(i), name);
             k.name(p, name);
         }
         if (k.id)
@@ -291,7 +280,7 @@ bool LoadSurface(const Ctx& ctx, vsy_HashTable* hash, int index, int n)
     if (!ctx.readAt(index, VDM_LMAN_INTS, "ptr_asurf", &type) || !ctx.span(type, 0, 1))
         return false;
     vis_ASurf* s = vis_ASurfBegin();
-    if (!Adopt(ctx, hash, n, s, vis_ASurfEnd, "vis_ASurf"))
+    if (!vdm_LMan_Adopt(ctx, hash, n, s, vis_ASurfEnd, "vis_ASurf"))
         return false;
     const int t = type.ints()[0];
     vis_ASurfDef(s, t);
@@ -346,7 +335,7 @@ bool LoadSurface(const Ctx& ctx, vsy_HashTable* hash, int index, int n)
         return false;
     if (named > 0) {
         char text[VIS_NAME_SIZE];
-        Text80(name, 0, text);
+        vdm_LMan_Text80(name, 0, text);
         vis_ASurfSetName(s, text);
     }
     return LoadSurfaceReals(ctx, s, t, n);
@@ -357,14 +346,14 @@ bool LoadSurface(const Ctx& ctx, vsy_HashTable* hash, int index, int n)
 bool vdm_LMan_LoadMProp(const vdm_LManCtx& ctx, vsy_HashTable* hash, int index)
 {
     return LoadProps(ctx, kMaterials, kMProp, index, [&](int id, void* p, const Data&, int) {
-        return Adopt(ctx, hash, id, static_cast<vis_MProp*>(p), vis_MPropEnd, "vis_MProp");
+        return vdm_LMan_Adopt(ctx, hash, id, static_cast<vis_MProp*>(p), vis_MPropEnd, "vis_MProp");
     });
 }
 
 bool vdm_LMan_LoadEProp(const vdm_LManCtx& ctx, vsy_HashTable* hash, int index)
 {
     return LoadProps(ctx, kElementProperties, kEProp, index, [&](int id, void* p, const Data&, int) {
-        return Adopt(ctx, hash, id, static_cast<vis_EProp*>(p), vis_EPropEnd, "vis_EProp");
+        return vdm_LMan_Adopt(ctx, hash, id, static_cast<vis_EProp*>(p), vis_EPropEnd, "vis_EProp");
     });
 }
 
@@ -417,7 +406,7 @@ bool vdm_LMan_LoadTCurve(const vdm_LManCtx& ctx, vsy_HashTable* hash, int index)
         if (type == 0 && points != 0 && (m < 1 || points < 0 || (static_cast<i64>(m) + 1) * points + 4 > rows))
             return ctx.formatFail(ints);
         vis_TCurve* c = vis_TCurveBegin();
-        if (!Adopt(ctx, hash, ids.ints()[i], c, vis_TCurveEnd, "vis_TCurve"))
+        if (!vdm_LMan_Adopt(ctx, hash, ids.ints()[i], c, vis_TCurveEnd, "vis_TCurve"))
             return false;
         vis_TCurveDef(c, type, m);
         const double* column = reals.doubles() + rows * i;
