@@ -420,6 +420,14 @@ def main():
             write(out + '/vdm', '%d-v%d%s.vdm' % (magic, version, '-swapped' if swap else ''),
                   native(magic, version, swap, split=swap))
 
+    # Edits of the kit tests' model (fuzz_lman): none, then one of each kind on a few
+    # datasets (selector, operation, value, position).
+    write(out + '/lman', 'none.edits', b'')
+    write(out + '/lman', 'each.edits', b''.join(struct.pack('<HBBI', selector, op, value, position)
+                                                for selector, op, value, position in
+                                                ((60, 0, 0xff, 3), (80, 1, 0, 2), (100, 2, 0xfe, 0),
+                                                 (120, 3, 1, 1), (140, 2, 40, 5))))
+
     # ANSYS result files: the samples' first records (the files themselves are larger than a
     # seed may be), generated files in both framings and byte orders, and a family of pieces.
     ansys = os.path.join(testdata, 'ansys')
@@ -431,6 +439,7 @@ def main():
     write(out + '/rst', 'bytes.rst', ansys_records(ansys_seeds('<')[:3], word_count=False))
     family = ansys_records(ansys_seeds('<'))
     write(out + '/rst', 'family.rst', SEPARATOR.join(family[k:k + 400] for k in range(0, len(family), 400)))
+
     write(out + '/mem', 'little.mem', mem_stream(MEM_SAMPLE, '<'))
     write(out + '/mem', 'big.mem', mem_stream(MEM_SAMPLE, '>'))
     write(out + '/mem', 'empty.mem', mem_stream([], '<'))
