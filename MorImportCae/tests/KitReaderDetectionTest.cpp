@@ -369,6 +369,12 @@ TEST_F(KitReaders, EachSynthesizedFileSelectsItsReader)
         EXPECT_EQ(detect(path), c.expected) << c.what;
         std::remove(path.c_str());
     }
+
+    // An LS-DYNA deck whose first line other than comments is a node keyword is no keyword deck
+    // of its own; only node lines in the deck's layout after it make it one (an included file).
+    EXPECT_FALSE(VdmFileTests::lsDynaK(widen(write("deck.k", "$ title\n*NODE\n"))));
+    EXPECT_FALSE(VdmFileTests::lsDynaK(widen(write("commas.k", "$ title\n*NODE\n1, 0., 0., 0.\n"))));
+    EXPECT_TRUE(VdmFileTests::lsDynaK(widen(write("columns.k", "$ title\n*NODE\n       1      0.      0.      0.\n"))));
 }
 
 // Result files written with ASCII records by the analysis program.
