@@ -51,6 +51,17 @@ elements 1 type=C3D8R geometry=16 nodes=8
 10 1 2 3 4 5 6 7 8
 )FIXTURE";
 
+// The nodes of a unit cube, labelled 1 to 8.
+const char* const kUnitCube = R"FIXTURE(nodes 8
+1 0 0 0
+2 1 0 0
+3 1 1 0
+4 0 1 0
+5 0 0 1
+6 1 0 1
+7 1 1 1
+8 0 1 1)FIXTURE";
+
 // The kit order of the node list of an element read in the database's order.
 std::vector<int> KitOrder(int shape, int variant, std::vector<int> nodes)
 {
@@ -567,17 +578,7 @@ TEST_F(OdbBridgeTest, CyclicSymmetryBecomesGlobalProperties)
 
 TEST_F(OdbBridgeTest, FaceCodesNameFacesAndEdgesOfTheElementsShape)
 {
-    const char* const fixture = R"FIXTURE(QUENDOR-ODB-FIXTURE 1
-instance "P"
-nodes 8
-1 0 0 0
-2 1 0 0
-3 1 1 0
-4 0 1 0
-5 0 0 1
-6 1 0 1
-7 1 1 1
-8 0 1 1
+    const std::string fixture = "QUENDOR-ODB-FIXTURE 1\ninstance \"P\"\n" + std::string(kUnitCube) + R"FIXTURE(
 elements 1 type=C3D8 geometry=16 nodes=8
 1 1 2 3 4 5 6 7 8
 elements 1 type=C3D4 geometry=14 nodes=4
@@ -677,17 +678,7 @@ datum-csys "CS2" type=7 0 0 0  1 0 0  0 1 0  0 0 1
 
 TEST_F(OdbBridgeTest, IntegrationPointCountsComeFromEveryFramesIvol)
 {
-    const std::string model = R"FIXTURE(QUENDOR-ODB-FIXTURE 1
-instance "P"
-nodes 8
-1 0 0 0
-2 1 0 0
-3 1 1 0
-4 0 1 0
-5 0 0 1
-6 1 0 1
-7 1 1 1
-8 0 1 1
+    const std::string model = "QUENDOR-ODB-FIXTURE 1\ninstance \"P\"\n" + std::string(kUnitCube) + R"FIXTURE(
 elements 2 type=C3D8 geometry=16 nodes=8
 1 1 2 3 4 5 6 7 8
 2 1 2 3 4 5 6 7 8
