@@ -13,6 +13,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import zlib
 
 SEPARATOR = b'\n--8<--\n'
 # Larger samples slow every execution down more than they add: they are left out.
@@ -242,6 +243,42 @@ def mem_stream(datasets, order):
     return head + library(datasets)
 
 
+def ansys_records(records, word_count=True, order='<', release=b'2.91'):
+    # An ANSYS result file: the file header (100 words, the release text in word 9), the
+    # second record (40 words from 12), then the records given as (flags, stored bytes).
+    def word(v):
+        return struct.pack(order + 'i', v)
+
+    def record(flags, body):
+        n = len(body) // 4
+        length = n if word_count else 4 + 4 * n
+        return word(length) + struct.pack(order + 'I', flags) + body + word(length)
+
+    header = b''.join(release if w == 9 else word(12 if w == 0 else 0) for w in range(100))
+    out = record(0x80000000, header) + record(0x80000000, b''.join(word(12 if w == 0 else w) for w in range(40)))
+    for flags, body in records:
+        out += record(flags, body)
+    return out
+
+
+def ansys_seeds(order):
+    i = lambda *v: struct.pack(order + '%di' % len(v), *v)
+    d = lambda *v: struct.pack(order + '%dd' % len(v), *v)
+    h = lambda *v: struct.pack(order + '%dh' % len(v), *v)
+    plain = zlib.compress(i(4, -5, 6))
+    plain += b'\0' * (-len(plain) % 4)
+    return [
+        (0x80000000, i(1, 2, 3)),
+        (0, d(1.5, -2.5)),
+        (0x40000000, struct.pack(order + '2f', 0.5, 2.0)),
+        (0x08000000, i(5, 0x15) + d(1.0, 2.0, 3.0)),
+        (0x80000000 | 0x10000000, i(8, 3, 3, 7, 0, 2, 10, 11, -5, -3, 9)),
+        (0xC8000000, i(6, 0x3B) + h(-3, 300, 7, -32768, 5, 0)),
+        (0xD0000000, i(7, 2, 2) + h(-9, 0) + i(-3, 3) + h(4, 5, -6, 0)),
+        (0x80000000 | 0x20000000, plain),
+    ]
+
+
 MEM_SAMPLE = [
     (b'X.N', 2, [0.0, 1.0, 2.0, 3.0, 4.0, 5.0], [(b'Contents', 3, b'Position'), (b'Ids', 1, [7, 8])], []),
     (b'ELEM.NODE.EL', 1, [1, 2, 1, 2], [(b'Scale', 4, [2.5])], []),
@@ -252,6 +289,42 @@ MEM_SAMPLE = [
     (b'REMESH.L:1', 0, None, [(b'Description', 3, b'Remeshed')],
      [(b'X.N', 2, [9.0, 8.0, 7.0], [], []), (b'INNER.L', 0, None, [], [(b'D.N:2', 1, [42, 43], [], [])])]),
 ]
+
+
+def unv_text():
+    """A text universal file of the datasets the samples lack: old nodes (15), a system (18),
+    old elements (780), colours (436) and old groups (752)."""
+    lines = ['    -1', '    18', '%10d%10d%10d%10d%10d' % (1, 0, 0, 1, 1), 'CS1',
+             '%13.5E%13.5E%13.5E%13.5E%13.5E%13.5E' % (0, 0, 0, 1, 0, 0), '%13.5E%13.5E%13.5E' % (0, 0, 1), '    -1',
+             '    -1', '    15']
+    for k in range(1, 5):
+        lines.append('%10d%10d%10d%10d%13.5E%13.5E%13.5E' % (k, 1, 1, 1, k % 2, k // 2, 0))
+    lines += ['    -1', '    -1', '   780', '%10d%10d%10d%10d%10d%10d%10d%10d' % (1, 94, 0, 1, 0, 1, 2, 4),
+              '%10d%10d%10d%10d' % (1, 2, 4, 3), '    -1', '    -1', '   436', '%10d' % 3,
+              '%13.5E%13.5E%13.5E' % (0.5, 0.5, 1), '    -1', '    -1', '   752', '%10d%10d%10d%10d%10d%10d' % (1, 0, 0, 0, 0, 2),
+              'Group', '%10d%10d%10d%10d' % (8, 1, 7, 2), '    -1']
+    return ('\n'.join(lines) + '\n').encode()
+
+
+def unv_binary(order):
+    """A binary universal file: nodes (2411), a hexahedron and a beam (2412), a group (2467)."""
+    def i32(*values):
+        return struct.pack(order + '%di' % len(values), *values)
+
+    def f64(*values):
+        return struct.pack(order + '%dd' % len(values), *values)
+
+    def dataset(number, record):
+        return i32(-1) + struct.pack(order + 'q', len(record)) + i32(number) + record
+
+    nodes = b''
+    for k in range(8):
+        nodes += i32(k + 1, 1, 1, 11) + f64(k % 2, (k // 2) % 2, k // 4)
+    nodes += i32(-1)
+    elements = i32(1, 115, 1, 1, 7, 8, 1, 2, 4, 3, 5, 6, 8, 7)
+    elements += i32(2, 21, 1, 1, 7, 2, 0, 1, 2, 1, 0) + i32(-1)
+    group = i32(1, 0, 0, 0, 0, 0, 0, 2) + b'Group'.ljust(80, b' ') + i32(8, 1, 0, 0, 7, 1, 0, 0) + i32(-1)
+    return b'BUN ' + i32(1, 0, 0) + dataset(2411, nodes) + dataset(2412, elements) + dataset(2467, group)
 
 
 def main():
@@ -380,14 +453,49 @@ def main():
         b'p\n' + header % (b'binary', b'volScalarField', b'p') + b'internalField nonuniform List<scalar> 2(' +
         struct.pack('<2d', 1.5, 2.5) + b');\n']))
 
+    ideas = os.path.join(testdata, 'ideas')
+    for name in sorted(os.listdir(ideas)) if os.path.isdir(ideas) else []:
+        if name.lower().endswith('.unv'):
+            write(out + '/unv', name, read(os.path.join(ideas, name)))
+    write(out + '/unv', 'old-datasets.unv', unv_text())
+    write(out + '/unv', 'binary-little.unv', unv_binary('<'))
+    write(out + '/unv', 'binary-big.unv', unv_binary('>'))
+
     for magic, version in ((101491, 1), (31601, 2), (82610, 4), (32411, 5)):
         for swap in (False, True):
             write(out + '/vdm', '%d-v%d%s.vdm' % (magic, version, '-swapped' if swap else ''),
                   native(magic, version, swap, split=swap))
 
+    # ANSYS result files: the samples' first records (the files themselves are larger than a
+    # seed may be), generated files in both framings and byte orders, and a family of pieces.
+    ansys = os.path.join(testdata, 'ansys')
+    for name in sorted(os.listdir(ansys)) if os.path.isdir(ansys) else []:
+        if name.lower().endswith(('.rst', '.rth')):
+            write(out + '/rst', name, read(os.path.join(ansys, name))[:MAX_SEED_BYTES])
+    write(out + '/rst', 'little.rst', ansys_records(ansys_seeds('<')))
+    write(out + '/rst', 'big.rst', ansys_records(ansys_seeds('>'), order='>', release=b'19.2'))
+    write(out + '/rst', 'bytes.rst', ansys_records(ansys_seeds('<')[:3], word_count=False))
+    family = ansys_records(ansys_seeds('<'))
+    write(out + '/rst', 'family.rst', SEPARATOR.join(family[k:k + 400] for k in range(0, len(family), 400)))
     write(out + '/mem', 'little.mem', mem_stream(MEM_SAMPLE, '<'))
     write(out + '/mem', 'big.mem', mem_stream(MEM_SAMPLE, '>'))
     write(out + '/mem', 'empty.mem', mem_stream([], '<'))
+
+    # State databases: the members of a family joined, as many as the seed's size allows.
+    lsdyna = os.path.join(testdata, 'lsdyna')
+    for name in sorted(os.listdir(lsdyna)) if os.path.isdir(lsdyna) else []:
+        family = os.path.join(lsdyna, name)
+        if not os.path.isfile(os.path.join(family, 'd3plot')):
+            continue
+        members = [read(os.path.join(family, 'd3plot'))]
+        for m in range(1, 100):
+            path = os.path.join(family, 'd3plot%02d' % m)
+            if not os.path.isfile(path) or len(SEPARATOR.join(members + [read(path)])) > MAX_SEED_BYTES:
+                break
+            members.append(read(path))
+        write(out + '/d3plot', name, SEPARATOR.join(members))
+    if not os.path.isdir(out + '/d3plot'):
+        write(out + '/d3plot', 'empty', b'')
 
     if forge_seeds and os.path.isfile(forge_seeds):
         subprocess.run([forge_seeds, out + '/forge'], stdout=subprocess.DEVNULL)

@@ -207,14 +207,6 @@ void OpenOdb(vdm_ABALib* lib, const char* fileName)
         vdm_LibraryGetNumDataset(lib->library, &lib->numdatasets);
 }
 
-// The library's directory operations, for the interface slots: the library's failures
-// become this library's flag, where the error slot finds them.
-void TakeLibraryError(vdm_ABALib* lib)
-{
-    if (const int code = vsy_ObjectError(lib->library))
-        lib->ierr = code;
-}
-
 void SlotSetMode(void* owner, int mode, int value)
 {
     vdm_ABALibSetMode(Lib(owner), mode, value);
@@ -238,11 +230,6 @@ void SlotClose(void* owner)
 void SlotGetNumEntities(void* owner, int enttype, int* count)
 {
     vdm_ABALibGetNumEntities(Lib(owner), enttype, count);
-}
-
-void SlotGetLibrary(void* owner, vdm_Library** library)
-{
-    *library = Lib(owner)->library;
 }
 
 void SlotReadDataset(void* owner, int index, void* data)
@@ -285,33 +272,6 @@ void SlotGetConnect(void* owner, vis_Connect** connect)
     vdm_ABALibGetConnect(Lib(owner), connect);
 }
 
-void SlotGetAttValue(void* owner, int index, int attindex, void* buffer)
-{
-    vdm_ABALib* lib = Lib(owner);
-    vdm_LibraryGetAttValue(lib->library, index, attindex, buffer);
-    TakeLibraryError(lib);
-}
-
-void SlotGetNumDatasets(void* owner, int* count)
-{
-    vdm_LibraryGetNumDataset(Lib(owner)->library, count);
-}
-
-void SlotGetNumAttributes(void* owner, int index, int* count)
-{
-    vdm_ABALib* lib = Lib(owner);
-    vdm_LibraryGetNumAttributes(lib->library, index, count);
-    TakeLibraryError(lib);
-}
-
-void SlotInqDataset(void* owner, int index, char* name, std::int64_t* length, int* rows, int* columns,
-                    int* datatype)
-{
-    vdm_ABALib* lib = Lib(owner);
-    vdm_LibraryInqDataset(lib->library, index, name, length, rows, columns, datatype);
-    TakeLibraryError(lib);
-}
-
 void SlotGetInteger(void* owner, int type, int* value)
 {
     vdm_ABALibGetInteger(Lib(owner), type, value);
@@ -338,14 +298,8 @@ void Read(vdm_ABALib* lib, const char* name, int index, int ncols, const int* co
         return;
     }
     if (lib->plex && index >= lib->appendboundary) {
-        if (count)
-            vdm_PlexReadDatasetCols(lib->plex, index, ncols, cols, data, count);
-        else
-            vdm_PlexReadDataset(lib->plex, index, data);
-        if (const int code = vsy_ObjectError(lib->plex)) {
+        if (const int code = vdm_PlexReadFile(lib->plex, index, ncols, cols, data, count, name))
             lib->ierr = code;
-            vsy_ErrorReportf(name, code, "idst= %d", index);
-        }
         return;
     }
     if (lib->opentype == VDM_ABALIB_FIL)
@@ -448,7 +402,6 @@ void vdm_ABALibDataFun(vdm_ABALib* lib, vdm_DataFun* df)
     vdm_DataFunSet(df, VDM_DATAFUN_OPEN, SlotOpen);
     vdm_DataFunSet(df, VDM_DATAFUN_CLOSE, SlotClose);
     vdm_DataFunSet(df, VDM_DATAFUN_GETNUMENTITIES, SlotGetNumEntities);
-    vdm_DataFunSet(df, VDM_DATAFUN_GETLIBRARY, SlotGetLibrary);
     vdm_DataFunSet(df, VDM_DATAFUN_READDATASET, SlotReadDataset);
     vdm_DataFunSet(df, VDM_DATAFUN_SETSTATUS, SlotSetStatus);
     vdm_DataFunSet(df, VDM_DATAFUN_APPEND, SlotAppend);
@@ -458,10 +411,7 @@ void vdm_ABALibDataFun(vdm_ABALib* lib, vdm_DataFun* df)
     vdm_DataFunSet(df, VDM_DATAFUN_SETPARAMS, SlotSetParams);
     vdm_DataFunSet(df, VDM_DATAFUN_GETOBJECT, SlotGetConnect);
     vdm_DataFunSetNoop(df, VDM_DATAFUN_LIBDATASET);
-    vdm_DataFunSet(df, VDM_DATAFUN_GETATTVALUE, SlotGetAttValue);
-    vdm_DataFunSet(df, VDM_DATAFUN_GETNUMDATASETS, SlotGetNumDatasets);
-    vdm_DataFunSet(df, VDM_DATAFUN_GETNUMATTRIBUTES, SlotGetNumAttributes);
-    vdm_DataFunSet(df, VDM_DATAFUN_INQDATASET, SlotInqDataset);
+    vdm_DataFunSetDirectory(df);
     vdm_DataFunSet(df, VDM_DATAFUN_GETINTEGER, SlotGetInteger);
     vdm_DataFunSet(df, VDM_DATAFUN_GETSTRING, SlotGetString);
     vdm_DataFunSetNoop(df, VDM_DATAFUN_NUMDOMAINS);
@@ -574,23 +524,11 @@ void vdm_ABALibAppend(vdm_ABALib* lib, const char* fileName, int type)
         return;
     if (!fileName)
         fileName = "";
-    if (!lib->plex) {
-        lib->plex = vdm_PlexBegin();
-        if (!lib->plex) {
-            lib->ierr = SYS_ERROR_MEMORY;
-            vsy_ErrorReportf("vdm_ABALibAppend", SYS_ERROR_MEMORY, "filename= %s", fileName);
-            return;
-        }
-        lib->appendboundary = lib->numdatasets;
-        vdm_PlexSetOffset(lib->plex, lib->appendboundary);
-        vdm_PlexSetMode(lib->plex, 1, lib->mode1);
-        vdm_PlexSetOptions(lib->plex, static_cast<int>(lib->options));
-    }
-    vdm_PlexSetStatus(lib->plex, lib->stepmode, lib->stepoffset, lib->incroffset, lib->stepfourth);
-    vdm_PlexAppend(lib->plex, lib->connect, lib->library, fileName, type);
-    if (const int code = vsy_ObjectError(lib->plex)) {
+    const int params[4] = {lib->stepmode, lib->stepoffset, lib->incroffset, lib->stepfourth};
+    if (const int code = vdm_PlexAppendFile(&lib->plex, &lib->appendboundary, lib->numdatasets, lib->mode1,
+                                            static_cast<int>(lib->options), params, 0, nullptr, lib->connect,
+                                            lib->library, fileName, type, "vdm_ABALibAppend")) {
         lib->ierr = code;
-        vsy_ErrorReportf("vdm_ABALibAppend", code, "filename= %s", fileName);
         return;
     }
     vdm_LibraryGetNumDataset(lib->library, &lib->numdatasets);
