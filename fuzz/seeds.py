@@ -106,6 +106,45 @@ def odb_example():
     return found.group(1).encode('utf-8') if found else b'QUENDOR-ODB-FIXTURE 1\n'
 
 
+ODB_ASSEMBLY = b'''QUENDOR-ODB-FIXTURE 1
+database title="Assembly" version="Abaqus/Standard release 2"
+section-category "shell" "S4R"
+section-point 1 "SNEG, (fraction = -1.0)"
+section-point 2 "Mid, (fraction = 0.0)"
+section-point 3 "SPOS, (fraction = 1.0)"
+instance "A"
+nodes 4
+1 0 0 0
+2 1 0 0
+3 1 1 0
+4 0 1 0
+elements 1 type=S4R geometry=11 nodes=4 category="shell"
+1 1 2 3 4
+instance "B"
+nodes 8
+1 0 0 1
+2 1 0 1
+3 1 1 1
+4 0 1 1
+5 0 0 2
+6 1 0 2
+7 1 1 2
+8 0 1 2
+elements 1 type=C3D8R geometry=16 nodes=8
+1 1 2 3 4 5 6 7 8
+assembly "Root"
+nodes 2
+100 5 5 5
+101 1 0 0 instance="A" node=2
+elements 2 type=CONN3D2 geometry=3 nodes=2
+50 "A" 1 100
+51 0 "B" 7
+datum-csys "CS1" type=CYLINDRICAL 0 0 0  1 0 0  0 1 0  0 0 1
+display-body "DB" instance="B" node1=100 node2=3 node2-instance="A"
+sector-definition sectors=6 0 0 0  0 0 1
+'''
+
+
 def native(magic, version, swap=False, split=False):
     """A native dataset file of the form (magic 101491, 31601, 82610 or 32411), written here
     byte by byte: a model coordinate dataset with a text and an integer attribute, a double
@@ -355,6 +394,13 @@ def main():
     write(out + '/odb', 'example.odb', example)
     write(out + '/odb', 'upgrade.odb', example.replace(b'QUENDOR-ODB-FIXTURE 1\n',
                                                        b'QUENDOR-ODB-FIXTURE 1 upgrade-required\n', 1))
+
+    # The bridge of the reader kit reads the same fixtures, and the root assembly's own nodes
+    # and elements, display bodies, datum systems and cyclic symmetry besides.
+    write(out + '/vdmodb', 'example.odb', example)
+    write(out + '/vdmodb', 'upgrade.odb', example.replace(b'QUENDOR-ODB-FIXTURE 1\n',
+                                                          b'QUENDOR-ODB-FIXTURE 1 upgrade-required\n', 1))
+    write(out + '/vdmodb', 'assembly.odb', ODB_ASSEMBLY)
 
     abaqus = os.path.join(testdata, 'abaqus')
     for name in sorted(os.listdir(abaqus)) if os.path.isdir(abaqus) else []:
