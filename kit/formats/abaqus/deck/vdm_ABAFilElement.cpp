@@ -265,10 +265,10 @@ void vdm_ABAFil_kwELEMENT(vdm_ABAFil* fil, int)
         if (status != VDM_ABAINP_DATA && status != VDM_ABAINP_MORE)
             break;
         const int items = vdm_ABAFil_NumItems(fil);
+        if (items == 0)
+            continue; // a blank line, also between the lines of one element
         int first = 0;
         if (!open) {
-            if (items == 0)
-                continue;
             userid = vdm_ABAFil_ItemType(fil, 0) == VDM_ABAINP_INTEGER ? vdm_ABAFil_ItemInt(fil, 0) : 0;
             open = true;
             first = 1;
