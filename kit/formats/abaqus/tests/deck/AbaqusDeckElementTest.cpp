@@ -11,6 +11,7 @@
 
 #include "kit/formats/abaqus/tests/deck/AbaqusDeckLibFixture.h"
 #include "kit/formats/abaqus/vdm_ABAElemType.h"
+#include "kit/formatutil/vdm_ConnMap.h"
 
 namespace {
 
@@ -88,6 +89,23 @@ TEST_F(AbaqusDeckElements, ElementLinesContinueWhileTheyEndWithAComma)
     EXPECT_EQ(element(31), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
     EXPECT_EQ(element(40), (std::vector<int>{9, 10, 11, 12, 13, 14, 15, 16}));
     EXPECT_EQ(numElems(), 6);
+}
+
+// Element nodes come in the deck's order and are kept in the kit's: through the node-order
+// map of format 13 for the type's variant.
+TEST_F(AbaqusDeckElements, NodesAreReorderedByTheMapsOfFormat13)
+{
+    read(Nodes(1, 27) + "*ELEMENT, TYPE=C3D27\n7, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10,\n11, 12, 13, 14, 15, 16, 17, 18, 19, "
+                        "20,\n21, 22, 23, 24, 25, 26, 27\n");
+    const vdm_ABAElemTypeRow* row = vdm_ABAElemTypeGetRow(vdm_ABAElemTypeFind("C3D27"));
+    vdm_ConnMap* map = vdm_ConnMapBegin();
+    vdm_ConnMapSetFormat(map, 13);
+    std::vector<int> expected = Range(1, 27);
+    vdm_ConnMapReorder(map, 27, row->shape, row->variant, expected.data());
+    vsy_FreeObject(map);
+    EXPECT_NE(expected, Range(1, 27)) << "the 27-node hexahedron is numbered apart";
+    EXPECT_EQ(topology(7), (std::vector<int>{7, 3, 3, 3}));
+    EXPECT_EQ(element(7), expected);
 }
 
 TEST_F(AbaqusDeckElements, ElementsCarryTheirTypeInTheirAssociations)

@@ -4,10 +4,13 @@
 // forms, comments, the keywords each scan passes over, scope errors, decks refused whole).
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "kit/containers/vsy_IntHash.h"
 #include "kit/formats/abaqus/tests/deck/AbaqusDeckLibFixture.h"
+#include "kit/system/vsy_Text.h"
 
 namespace {
 
@@ -256,6 +259,76 @@ TEST_F(AbaqusDeckLibrary, ScansDispatchWholeKeywordsAndPassOverTheRest)
     read(kBase + "*" + longKeyword + "\n");
     EXPECT_EQ(std::string(position), "pass 2 line number 6 keyword " + std::string(87, 'Q'));
     m_fil->progress = nullptr;
+}
+
+// Names by scope, the scoped lookup, part names and instance records, as the keywords of
+// an assembly use them.
+TEST_F(AbaqusDeckLibrary, ScopedNamesPartNamesAndInstances)
+{
+    read(kBase + "*ELSET, ELSET=S\n1\n");
+    ASSERT_EQ(elset("S"), std::vector<int>{1});
+    auto* plain = static_cast<vis_IdTran*>(vdm_ABAFil_FindSet(m_fil, m_fil->elemsetnames, "S"));
+    ASSERT_NE(plain, nullptr);
+    m_fil->assemblyname = vsy_StringDup("A");
+    EXPECT_STREQ(vdm_ABAFil_Qualify(m_fil, "S"), "S") << "outside the assembly";
+    m_fil->inassembly = 1;
+    EXPECT_STREQ(vdm_ABAFil_Qualify(m_fil, "S"), "A.S");
+    vsy_Free(m_fil->scopename);
+    m_fil->scopename = vsy_StringDup("I1");
+    m_fil->ininstance = 1;
+    EXPECT_STREQ(vdm_ABAFil_Qualify(m_fil, "S"), "A.I1.S");
+    // Inside the instance, a name is looked up as given, then qualified by the instance.
+    vis_IdTran* own = vdm_ABAFil_ElemSet(m_fil, "S", 1);
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, plain);
+    EXPECT_EQ(vdm_ABAFil_FindSet(m_fil, m_fil->elemsetnames, "S"), plain);
+    EXPECT_EQ(vdm_ABAFil_FindSet(m_fil, m_fil->elemsetnames, "A.I1.S"), own);
+    vsy_DictionaryRemove(m_fil->elemsetnames, "S");
+    EXPECT_EQ(vdm_ABAFil_FindSet(m_fil, m_fil->elemsetnames, "S"), own);
+    // At assembly level "I1.S" finds the instance's set; outside it only names without the
+    // assembly's are qualified.
+    m_fil->ininstance = 0;
+    EXPECT_EQ(vdm_ABAFil_FindSet(m_fil, m_fil->elemsetnames, "I1.S"), own);
+    m_fil->inassembly = 0;
+    EXPECT_EQ(vdm_ABAFil_FindSet(m_fil, m_fil->elemsetnames, "I1.S"), own);
+    EXPECT_EQ(vdm_ABAFil_FindSet(m_fil, m_fil->elemsetnames, "A.I1.T"), nullptr);
+    vsy_DictionaryInsert(m_fil->elemsetnames, "S", plain);
+
+    // Part names: keyword (not ELEMENT), scope (not "Assembly"), set name; kept once.
+    vdm_ABAFil_PropName(m_fil, "SOLIDSECTION", "PLATE", "Assembly", 11);
+    vdm_ABAFil_PropName(m_fil, "ELEMENT", "PLATE", "I1", 12);
+    vdm_ABAFil_PropName(m_fil, "SHELLSECTION", "PLATE", "I1", 13);
+    vdm_ABAFil_PropName(m_fil, "SHELLSECTION", "", "I1", 14);
+    vdm_ABAFil_PropName(m_fil, "SHELLSECTION", "OTHER", nullptr, 13);
+    vdm_ABAFil_PropName(m_fil, "SHELLSECTION", std::string(100, 'X').c_str(), nullptr, 15);
+    vdm_ABAFil_PropName(m_fil, "SHELLSECTION", "ZERO", nullptr, 0);
+    const std::vector<std::pair<int, std::string>> names = {
+        {11, "SOLIDSECTION PLATE"}, {12, "I1.PLATE"}, {13, "SHELLSECTION I1.PLATE"}, {14, "SHELLSECTION I1"},
+        {15, "SHELLSECTION " + std::string(66, 'X')}};
+    for (const auto& [number, name] : names) {
+        void* text = nullptr;
+        vsy_HashTableLookup(m_fil->partnames, number, &text);
+        ASSERT_NE(text, nullptr) << number;
+        EXPECT_EQ(static_cast<const char*>(text), name);
+    }
+    int count = 0;
+    EXPECT_EQ(vsy_HashTableCount(m_fil->partnames, &count), 6) << "with the set of *ELEMENT";
+    // An element property on a set records its part name from the current keyword.
+    std::strcpy(m_fil->keyword, "BEAMSECTION");
+    vdm_ABAFil_SetElemAssoc(m_fil, plain, VIS_ASSOC_PROPERTY, 21);
+    EXPECT_EQ(elemAssoc(1, VIS_ASSOC_PROPERTY), 21);
+    void* text = nullptr;
+    vsy_HashTableLookup(m_fil->partnames, 21, &text);
+    EXPECT_STREQ(static_cast<const char*>(text), "BEAMSECTION S");
+
+    // Instance records: made while the first scan runs, afterwards found by reduced names.
+    EXPECT_EQ(vdm_ABAFil_Instance(m_fil, "I1"), nullptr);
+    expectReport("vdm_ABAFilOpen", SYS_ERROR_FORMAT, "Instance I1 not found");
+    vdm_ABAFilInstance* assembly = vdm_ABAFil_Instance(m_fil, "A.Assembly.S");
+    ASSERT_NE(assembly, nullptr);
+    EXPECT_STREQ(assembly->name, "Assembly");
+    EXPECT_EQ(assembly->nodehash, m_fil->nodehash) << "the record of a flat deck holds the model's own maps";
+    m_fil->ierr = 0;
 }
 
 TEST_F(AbaqusDeckLibrary, NodesNoLineDefinesAreWarnedAbout)
