@@ -1,11 +1,14 @@
 #pragma once
-// Memory measures shared by the benchmarks: allocation hooks for the reader kit that count
-// the bytes alive and their peak (install them with vsy_MemorySetHooks(BenchCountMalloc,
-// BenchCountRealloc, BenchCountFree)), and the process's peak resident memory.
+// Measures shared by the benchmarks: allocation hooks for the reader kit that count the bytes
+// alive and their peak (install them with vsy_MemorySetHooks(BenchCountMalloc,
+// BenchCountRealloc, BenchCountFree)), the process's peak resident memory, the machine's load
+// averages and a file's size.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 
 #include "platform/os/qpProcess.h"
 
@@ -63,4 +66,21 @@ inline long BenchPeakKiB()
         if (line.rfind("VmHWM:", 0) == 0)
             return std::atol(line.c_str() + 6);
     return -1;
+}
+
+// The machine's load averages over 1, 5 and 15 minutes, "1.00 0.75 0.50".
+inline std::string BenchLoadText()
+{
+    double load[3] = {-1, -1, -1};
+    getloadavg(load, 3);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f %.2f %.2f", load[0], load[1], load[2]);
+    return text;
+}
+
+// The size of a file in bytes, -1 when it cannot be read.
+inline long long BenchFileBytes(const std::string& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
 }

@@ -46,21 +46,6 @@ struct Block
     long long elements() const { return k * k * m; }
 };
 
-long long FileBytes(const std::string& path)
-{
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
-}
-
-std::string LoadText()
-{
-    double load[3] = {-1, -1, -1};
-    getloadavg(load, 3);
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f %.2f %.2f", load[0], load[1], load[2]);
-    return text;
-}
-
 bool WriteDeck(const std::string& path, const Block& b)
 {
     std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -188,7 +173,7 @@ bool Run(long long elements)
     const std::string dir = tmpl, deck = dir + "/block.inp";
     if (!WriteDeck(deck, b))
         return false;
-    const std::string loadBefore = LoadText();
+    const std::string loadBefore = BenchLoadText();
     const double e = static_cast<double>(b.elements()), mb = 1e6, perMillion = 1e6 / e;
 
     Figures lib, conv;
@@ -197,7 +182,7 @@ bool Run(long long elements)
     const bool convOk = InChild([&] { return Convert(dir, deck); }, &conv, &convKiB) && conv.exitCode == 0;
 
     std::printf("%lldx%lldx%lld = %lld hexahedra, %lld nodes, deck %.1f MB (load averages %s before, %s after)\n",
-                b.k, b.k, b.m, b.elements(), b.nodes(), FileBytes(deck) / mb, loadBefore.c_str(), LoadText().c_str());
+                b.k, b.k, b.m, b.elements(), b.nodes(), BenchFileBytes(deck) / mb, loadBefore.c_str(), BenchLoadText().c_str());
     if (!libOk) {
         std::printf("  the deck library FAILED\n");
     } else {
@@ -213,7 +198,7 @@ bool Run(long long elements)
     } else {
         std::printf("  conversion: %.2f s (%.2f s per million elements), .qelm %.1f MB, process peak %.1f MB "
                     "(%.0f B/element)\n",
-                    conv.convertSeconds, conv.convertSeconds * perMillion, FileBytes(dir + "/block.qelm") / mb,
+                    conv.convertSeconds, conv.convertSeconds * perMillion, BenchFileBytes(dir + "/block.qelm") / mb,
                     convKiB * 1024.0 / mb, convKiB * 1024.0 / e);
     }
     std::fflush(stdout);

@@ -185,21 +185,6 @@ private:
     KitTestLib* m_lib;
 };
 
-long long FileBytes(const std::string& path)
-{
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
-}
-
-std::string LoadText()
-{
-    double load[3] = {-1, -1, -1};
-    getloadavg(load, 3);
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f %.2f %.2f", load[0], load[1], load[2]);
-    return text;
-}
-
 // What the child reports to its parent.
 struct Figures
 {
@@ -259,7 +244,7 @@ bool Run(int elements, int states)
     if (!mkdtemp(tmpl))
         return false;
     const std::string dir = tmpl;
-    const std::string loadBefore = LoadText();
+    const std::string loadBefore = BenchLoadText();
 
     int pipeFd[2];
     if (pipe(pipeFd) != 0)
@@ -283,11 +268,11 @@ bool Run(int elements, int states)
     if (pid > 0)
         wait4(pid, &status, 0, &usage);
 
-    const long long qelm = FileBytes(dir + "/block.qelm");
+    const long long qelm = BenchFileBytes(dir + "/block.qelm");
     const double mb = 1e6;
     const int e = b.elements();
     std::printf("%dx%dx%d = %d hexahedra, %d nodes, %d state%s (load averages %s before, %s after)\n", b.nx, b.ny,
-                b.nz, e, b.nodes(), states, states == 1 ? "" : "s", loadBefore.c_str(), LoadText().c_str());
+                b.nz, e, b.nodes(), states, states == 1 ? "" : "s", loadBefore.c_str(), BenchLoadText().c_str());
     if (!got || f.exitCode != 0) {
         std::printf("  FAILED (exit code %d); the converter's lines:\n", got ? f.exitCode : -1);
         std::fflush(stdout);

@@ -12,6 +12,7 @@
 #include "kit/datasets/vdm_Plex.h"
 #include "kit/formats/abaqus/deck/vdm_ABAFilKeyword.h"
 #include "kit/formats/abaqus/deck/vdm_ABAInp.h"
+#include "kit/formats/abaqus/vdm_ABASlots.h"
 #include "kit/formatutil/vdm_ConnMap.h"
 #include "kit/maths/vsy_CSys.h"
 #include "kit/model/connect/vis_Connect.h"
@@ -320,7 +321,8 @@ bool NeedOpen(vdm_ABAFil* fil, const char* name)
 
 void CloseOpen(vdm_ABAFil* fil)
 {
-    if (fil->inp)
+    // A part's own object reads through its main object's reader, which closes the files.
+    if (fil->inp && !fil->parent)
         vdm_ABAInpClose(fil->inp);
     EndObject(fil->plex, vdm_PlexEnd);
     fil->appendboundary = 0;
@@ -373,11 +375,6 @@ void SlotGetNumEntities(void* owner, int enttype, int* count)
     vdm_ABAFilGetNumEntities(Fil(owner), enttype, count);
 }
 
-void SlotGetLibrary(void* owner, vdm_Library** library)
-{
-    *library = Fil(owner)->library;
-}
-
 void SlotReadDataset(void* owner, int index, void* data)
 {
     vdm_ABAFilReadDataset(Fil(owner), index, data);
@@ -411,39 +408,6 @@ void SlotSetParams(void* owner, int a, int b, int c, int d)
 void SlotGetConnect(void* owner, vis_Connect** connect)
 {
     vdm_ABAFilGetConnect(Fil(owner), connect);
-}
-
-void TakeLibraryError(vdm_ABAFil* fil)
-{
-    if (const int code = vsy_ObjectError(fil->library))
-        fil->ierr = code;
-}
-
-void SlotGetAttValue(void* owner, int index, int attindex, void* buffer)
-{
-    vdm_ABAFil* fil = Fil(owner);
-    vdm_LibraryGetAttValue(fil->library, index, attindex, buffer);
-    TakeLibraryError(fil);
-}
-
-void SlotGetNumDatasets(void* owner, int* count)
-{
-    vdm_LibraryGetNumDataset(Fil(owner)->library, count);
-}
-
-void SlotGetNumAttributes(void* owner, int index, int* count)
-{
-    vdm_ABAFil* fil = Fil(owner);
-    vdm_LibraryGetNumAttributes(fil->library, index, count);
-    TakeLibraryError(fil);
-}
-
-void SlotInqDataset(void* owner, int index, char* name, std::int64_t* length, int* rows, int* columns,
-                    int* datatype)
-{
-    vdm_ABAFil* fil = Fil(owner);
-    vdm_LibraryInqDataset(fil->library, index, name, length, rows, columns, datatype);
-    TakeLibraryError(fil);
 }
 
 void SlotGetInteger(void* owner, int type, int* values)
@@ -541,7 +505,6 @@ void vdm_ABAFilDataFun(vdm_ABAFil* fil, vdm_DataFun* df)
     vdm_DataFunSet(df, VDM_DATAFUN_OPEN, SlotOpen);
     vdm_DataFunSet(df, VDM_DATAFUN_CLOSE, SlotClose);
     vdm_DataFunSet(df, VDM_DATAFUN_GETNUMENTITIES, SlotGetNumEntities);
-    vdm_DataFunSet(df, VDM_DATAFUN_GETLIBRARY, SlotGetLibrary);
     vdm_DataFunSet(df, VDM_DATAFUN_READDATASET, SlotReadDataset);
     vdm_DataFunSet(df, VDM_DATAFUN_SETSTATUS, SlotSetStatus);
     vdm_DataFunSet(df, VDM_DATAFUN_APPEND, SlotAppend);
@@ -549,11 +512,7 @@ void vdm_ABAFilDataFun(vdm_ABAFil* fil, vdm_DataFun* df)
     vdm_DataFunSet(df, VDM_DATAFUN_WRITEMODEL, SlotWriteModel);
     vdm_DataFunSet(df, VDM_DATAFUN_SETPARAMS, SlotSetParams);
     vdm_DataFunSet(df, VDM_DATAFUN_GETOBJECT, SlotGetConnect);
-    vdm_DataFunSetNoop(df, VDM_DATAFUN_LIBDATASET);
-    vdm_DataFunSet(df, VDM_DATAFUN_GETATTVALUE, SlotGetAttValue);
-    vdm_DataFunSet(df, VDM_DATAFUN_GETNUMDATASETS, SlotGetNumDatasets);
-    vdm_DataFunSet(df, VDM_DATAFUN_GETNUMATTRIBUTES, SlotGetNumAttributes);
-    vdm_DataFunSet(df, VDM_DATAFUN_INQDATASET, SlotInqDataset);
+    vdm_ABASlots<vdm_ABAFil>::Install(df);
     vdm_DataFunSet(df, VDM_DATAFUN_GETINTEGER, SlotGetInteger);
     vdm_DataFunSet(df, VDM_DATAFUN_GETSTRING, SlotGetString);
     vdm_DataFunSetNoop(df, VDM_DATAFUN_NUMDOMAINS);

@@ -88,6 +88,23 @@ bool ShiftedNodes(vdm_ABAFil* fil, const Source& s, std::int64_t shift, int* nod
     return true;
 }
 
+// A copy or generated element of the source: its node ids shifted (and reversed), its id
+// the given one; false when the keyword ends.
+bool DefineDerived(vdm_ABAFil* fil, const Source& s, std::int64_t nodeShift, bool reverse, std::int64_t id,
+                   vis_IdTran* set)
+{
+    int nodes[kSlots];
+    if (!ShiftedNodes(fil, s, nodeShift, nodes))
+        return false;
+    if (reverse)
+        std::reverse(nodes, nodes + s.count);
+    int userid = 0;
+    if (!vdm_ABAFil_GeneratedId(fil, id, &userid))
+        return false;
+    vdm_ABAFil_DefElem(fil, userid, 0, s.type, s.name, nodes, set);
+    return fil->ierr == 0;
+}
+
 // Appends every element with an id first, first + increment, ... last that the element
 // hash holds. A range longer than the model has elements is served from the hash itself,
 // in ascending id order, so that its cost follows the model, not the numbers of the line.
@@ -333,22 +350,13 @@ void vdm_ABAFil_kwELCOPY(vdm_ABAFil* fil, int)
     if (!vdm_ABAFil_Reserve(fil, n))
         return;
     Source s;
-    int nodes[kSlots];
     for (int k = 1; k <= n; ++k) {
         int index = 0;
         vis_IdTranGetId(oldSet, k, &index);
         if (index < 1 || index > fil->numelems)
             continue;
         ReadSource(fil, index, &s);
-        if (!ShiftedNodes(fil, s, nodeShift, nodes))
-            return;
-        if (reverse)
-            std::reverse(nodes, nodes + s.count);
-        int id = 0;
-        if (!vdm_ABAFil_GeneratedId(fil, std::int64_t(s.userid) + elementShift, &id))
-            return;
-        vdm_ABAFil_DefElem(fil, id, 0, s.type, s.name, nodes, newSet);
-        if (fil->ierr != 0)
+        if (!DefineDerived(fil, s, nodeShift, reverse, std::int64_t(s.userid) + elementShift, newSet))
             return;
     }
 }
@@ -366,7 +374,6 @@ void vdm_ABAFil_kwELGEN(vdm_ABAFil* fil, int)
         }
     }
     Source s;
-    int nodes[kSlots];
     for (;;) {
         const int status = vdm_ABAFil_NextData(fil, VDM_ABAINP_FIELDS);
         if (status == VDM_ABAFIL_SKIPPED)
@@ -407,14 +414,8 @@ void vdm_ABAFil_kwELGEN(vdm_ABAFil* fil, int)
                 for (std::int64_t k = 0; k < perRow; ++k) {
                     if (i == 0 && j == 0 && k == 0)
                         continue;
-                    const std::int64_t nodeShift = k * v[2] + j * v[5] + i * v[8];
-                    if (!ShiftedNodes(fil, s, nodeShift, nodes))
-                        return;
-                    int id = 0;
-                    if (!vdm_ABAFil_GeneratedId(fil, s.userid + k * v[3] + j * v[6] + i * v[9], &id))
-                        return;
-                    vdm_ABAFil_DefElem(fil, id, 0, s.type, s.name, nodes, set);
-                    if (fil->ierr != 0)
+                    if (!DefineDerived(fil, s, k * v[2] + j * v[5] + i * v[8], false,
+                                       s.userid + k * v[3] + j * v[6] + i * v[9], set))
                         return;
                 }
     }
@@ -422,48 +423,14 @@ void vdm_ABAFil_kwELGEN(vdm_ABAFil* fil, int)
 
 void vdm_ABAFil_kwELSET(vdm_ABAFil* fil, int)
 {
-    vis_IdTran* set = nullptr;
-    bool internal = false, generate = false, unsorted = false;
-    const char* instanceName = nullptr;
-    const int params = vdm_ABAFil_NumParams(fil);
-    for (int i = 0; i < params; ++i) {
-        const char* param = vdm_ABAFil_ParamName(fil, i);
-        if (vdm_ABAFil_Match(param, "ELSET", 3)) {
-            if (!(set = vdm_ABAFil_ElemSet(fil, vdm_ABAFil_ParamText(fil, i), 1)))
-                return;
-        } else if (vdm_ABAFil_Match(param, "INTERNAL", 3)) {
-            internal = true;
-        } else if (vdm_ABAFil_Match(param, "GENERATE", 3)) {
-            generate = true;
-        } else if (vdm_ABAFil_Match(param, "UNSORTED", 3)) {
-            unsorted = true;
-        } else if (vdm_ABAFil_Match(param, "INSTANCE", 3)) {
-            instanceName = vdm_ABAFil_ParamText(fil, i);
-        } else {
-            vdm_ABAFil_NoteParam(fil, i);
-        }
-    }
-    if (!set) {
-        vdm_ABAFil_Report(fil, VDM_ABAFIL_MISSINGPARAM, "ELSET");
+    vdm_ABAFilSetKeyword k;
+    if (!vdm_ABAFil_SetKeyword(fil, true, &k))
         return;
-    }
     vsy_IntHash* saved = fil->elemhash;
-    if (instanceName) {
-        if (fil->inpart || fil->ininstance) {
-            vdm_ABAFil_Report(fil, VDM_ABAFIL_BADLEVEL, nullptr);
-            return;
-        }
-        vdm_ABAFilInstance* instance = vdm_ABAFil_Instance(fil, instanceName);
-        if (!instance) {
-            if (fil->ierr == 0)
-                vdm_ABAFil_Report(fil, VDM_ABAFIL_NOINSTANCE, instanceName);
-            return;
-        }
-        fil->elemhash = instance->elemhash;
-    }
-    vis_IdTranSetUserInt(set, internal ? 1 : 0);
-    ReadElset(fil, set, generate);
+    if (k.hash)
+        fil->elemhash = k.hash;
+    ReadElset(fil, k.set, k.generate);
     fil->elemhash = saved;
-    if (fil->ierr == 0 && !unsorted)
-        vdm_ABAFil_SortElemSet(fil, set);
+    if (fil->ierr == 0 && !k.unsorted)
+        vdm_ABAFil_SortElemSet(fil, k.set);
 }

@@ -206,5 +206,20 @@ void vdm_ABAFil_PropName(vdm_ABAFil* fil, const char* keyword, const char* setna
 // runs; afterwards an assembly-qualified name is reduced to the instance name and a name
 // that is absent is error 12 "Instance %s not found". Null when there is none.
 vdm_ABAFilInstance* vdm_ABAFil_Instance(vdm_ABAFil* fil, const char* name);
+// The parameters of *NSET and *ELSET, three letters compared each: the set's own ("NSET",
+// "ELSET"; required: code 2), "ELSET" (*NSET only), "INTERNAL", "GENERATE", "UNSORTED" and
+// "INSTANCE"; others are logged (-6). The set is found or made and marked internal or not;
+// an "INSTANCE" is refused inside a part or an instance (code 7) and when there is none
+// (code 8), else its hash of the set's kind is handed out for the data lines. False when the
+// keyword ends. Texts stay valid until the next line is read.
+struct vdm_ABAFilSetKeyword
+{
+    vis_IdTran* set;
+    const char* elset;
+    const char* instance;
+    vsy_IntHash* hash; // the instance's, null without "INSTANCE"
+    bool internal, generate, unsorted;
+};
+bool vdm_ABAFil_SetKeyword(vdm_ABAFil* fil, bool elements, vdm_ABAFilSetKeyword* k);
 // The placement of a point by an instance: rotation x + offset.
 void vdm_ABAFil_InstanceTransform(const vdm_ABAFilInstance* instance, const double in[3], double out[3]);

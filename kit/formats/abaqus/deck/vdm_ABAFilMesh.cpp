@@ -211,6 +211,27 @@ bool InstanceReference(vdm_ABAFil* fil, int item, vdm_ABAFilInstance** instance,
     return *instance != nullptr;
 }
 
+// A node (element) reference: a user id, or for 0 the instance reference of data item
+// `item`; its index in the hash it names (0 when absent), the hash and the id (null and 0
+// when the reference names none).
+int Lookup(vdm_ABAFil* fil, int* id, int item, bool elements, vsy_IntHash** hash)
+{
+    *hash = nullptr;
+    if (*id < 0)
+        return 0;
+    vsy_IntHash* in = elements ? fil->elemhash : fil->nodehash;
+    if (*id == 0) {
+        vdm_ABAFilInstance* instance = nullptr;
+        if (!InstanceReference(fil, item, &instance, id))
+            return 0;
+        in = elements ? instance->elemhash : instance->nodehash;
+    }
+    int index = 0;
+    vsy_IntHashLookup(in, *id, &index);
+    *hash = in;
+    return index;
+}
+
 // Sorts the entries of a set by the user ids of association 10 and keeps each entry once.
 void SortSet(vdm_ABAFil* fil, vis_IdTran* set, bool elements)
 {
@@ -241,6 +262,27 @@ void SortSet(vdm_ABAFil* fil, vis_IdTran* set, bool elements)
         vis_IdTranSetId(set, k + 1, static_cast<int>(pairs[k] & 0xffffffffu));
     vsy_Free(pairs);
     Failed(fil, set);
+}
+
+// An association value on every element (node) of a set.
+void SetAssoc(vdm_ABAFil* fil, vis_IdTran* set, int type, int value, bool elements)
+{
+    if (!set)
+        return;
+    int n = 0;
+    vis_IdTranCount(set, 0, &n);
+    const int count = elements ? fil->numelems : fil->numnodes;
+    for (int k = 1; k <= n; ++k) {
+        int index = 0;
+        vis_IdTranGetId(set, k, &index);
+        if (index < 1 || index > count)
+            continue;
+        if (elements)
+            vis_ConnectSetElemAssoc(fil->connect, type, index, value);
+        else
+            vis_ConnectSetNodeAssoc(fil->connect, type, index, value);
+    }
+    Failed(fil, fil->connect);
 }
 
 vis_IdTran* FindOrMakeSet(vdm_ABAFil* fil, const char* name, int create, bool elements)
@@ -567,36 +609,15 @@ int vdm_ABAFil_DefElem(vdm_ABAFil* fil, int userid, int order, int type, const c
 
 int vdm_ABAFil_ResolveNode(vdm_ABAFil* fil, int id, int item)
 {
-    vsy_IntHash* hash = fil->nodehash;
-    if (id < 0)
-        return 0;
-    if (id == 0) {
-        vdm_ABAFilInstance* instance = nullptr;
-        if (!InstanceReference(fil, item, &instance, &id))
-            return 0;
-        hash = instance->nodehash;
-    }
-    int index = 0;
-    vsy_IntHashLookup(hash, id, &index);
-    if (index != 0)
-        return index;
-    return Placeholder(fil, hash, id);
+    vsy_IntHash* hash = nullptr;
+    const int index = Lookup(fil, &id, item, false, &hash);
+    return index != 0 || !hash ? index : Placeholder(fil, hash, id);
 }
 
 int vdm_ABAFil_ResolveElem(vdm_ABAFil* fil, int id, int item)
 {
-    vsy_IntHash* hash = fil->elemhash;
-    if (id < 0)
-        return 0;
-    if (id == 0) {
-        vdm_ABAFilInstance* instance = nullptr;
-        if (!InstanceReference(fil, item, &instance, &id))
-            return 0;
-        hash = instance->elemhash;
-    }
-    int index = 0;
-    vsy_IntHashLookup(hash, id, &index);
-    return index;
+    vsy_IntHash* hash = nullptr;
+    return Lookup(fil, &id, item, true, &hash);
 }
 
 int vdm_ABAFil_Placeholders(vdm_ABAFil* fil, int* firstid)
@@ -689,38 +710,18 @@ void vdm_ABAFil_ElsetNodes(vdm_ABAFil* fil, vis_IdTran* nodeset, vis_IdTran* ele
 
 void vdm_ABAFil_SetElemAssoc(vdm_ABAFil* fil, vis_IdTran* set, int type, int value)
 {
-    if (!set)
-        return;
-    if (type == VIS_ASSOC_PROPERTY && value != 0) {
+    if (set && type == VIS_ASSOC_PROPERTY && value != 0) {
         char name[81];
         vis_IdTranGetName(set, name);
         vdm_ABAFil_PropName(fil, fil->keyword, name,
                             fil->ininstance && fil->instance ? fil->instance->name : nullptr, value);
     }
-    int n = 0;
-    vis_IdTranCount(set, 0, &n);
-    for (int k = 1; k <= n; ++k) {
-        int element = 0;
-        vis_IdTranGetId(set, k, &element);
-        if (element > 0 && element <= fil->numelems)
-            vis_ConnectSetElemAssoc(fil->connect, type, element, value);
-    }
-    Failed(fil, fil->connect);
+    SetAssoc(fil, set, type, value, true);
 }
 
 void vdm_ABAFil_SetNodeAssoc(vdm_ABAFil* fil, vis_IdTran* set, int type, int value)
 {
-    if (!set)
-        return;
-    int n = 0;
-    vis_IdTranCount(set, 0, &n);
-    for (int k = 1; k <= n; ++k) {
-        int node = 0;
-        vis_IdTranGetId(set, k, &node);
-        if (node > 0 && node <= fil->numnodes)
-            vis_ConnectSetNodeAssoc(fil->connect, type, node, value);
-    }
-    Failed(fil, fil->connect);
+    SetAssoc(fil, set, type, value, false);
 }
 
 void vdm_ABAFil_PropName(vdm_ABAFil* fil, const char* keyword, const char* setname, const char* scope, int number)
@@ -810,6 +811,52 @@ vdm_ABAFilInstance* vdm_ABAFil_Instance(vdm_ABAFil* fil, const char* name)
         vsy_ErrorReportf(kOpen, SYS_ERROR_FORMAT, "Instance %s not found", fil->scratch[0]);
     }
     return static_cast<vdm_ABAFilInstance*>(found);
+}
+
+bool vdm_ABAFil_SetKeyword(vdm_ABAFil* fil, bool elements, vdm_ABAFilSetKeyword* k)
+{
+    *k = vdm_ABAFilSetKeyword{};
+    const char* own = elements ? "ELSET" : "NSET";
+    const char* name = nullptr;
+    const int params = vdm_ABAFil_NumParams(fil);
+    for (int i = 0; i < params; ++i) {
+        const char* param = vdm_ABAFil_ParamName(fil, i);
+        if (vdm_ABAFil_Match(param, own, 3))
+            name = vdm_ABAFil_ParamText(fil, i);
+        else if (!elements && vdm_ABAFil_Match(param, "ELSET", 3))
+            k->elset = vdm_ABAFil_ParamText(fil, i);
+        else if (vdm_ABAFil_Match(param, "INTERNAL", 3))
+            k->internal = true;
+        else if (vdm_ABAFil_Match(param, "GENERATE", 3))
+            k->generate = true;
+        else if (vdm_ABAFil_Match(param, "UNSORTED", 3))
+            k->unsorted = true;
+        else if (vdm_ABAFil_Match(param, "INSTANCE", 3))
+            k->instance = vdm_ABAFil_ParamText(fil, i);
+        else
+            vdm_ABAFil_NoteParam(fil, i);
+    }
+    if (!name) {
+        vdm_ABAFil_Report(fil, VDM_ABAFIL_MISSINGPARAM, own);
+        return false;
+    }
+    if (!(k->set = elements ? vdm_ABAFil_ElemSet(fil, name, 1) : vdm_ABAFil_NodeSet(fil, name, 1)))
+        return false;
+    if (k->instance) {
+        if (fil->inpart || fil->ininstance) {
+            vdm_ABAFil_Report(fil, VDM_ABAFIL_BADLEVEL, nullptr);
+            return false;
+        }
+        vdm_ABAFilInstance* instance = vdm_ABAFil_Instance(fil, k->instance);
+        if (!instance) {
+            if (fil->ierr == 0)
+                vdm_ABAFil_Report(fil, VDM_ABAFIL_NOINSTANCE, k->instance);
+            return false;
+        }
+        k->hash = elements ? instance->elemhash : instance->nodehash;
+    }
+    vis_IdTranSetUserInt(k->set, k->internal ? 1 : 0);
+    return true;
 }
 
 void vdm_ABAFil_InstanceTransform(const vdm_ABAFilInstance* instance, const double in[3], double out[3])

@@ -791,67 +791,30 @@ void vdm_ABAFil_kwNMAP(vdm_ABAFil* fil, int)
 
 void vdm_ABAFil_kwNSET(vdm_ABAFil* fil, int)
 {
-    vis_IdTran* set = nullptr;
-    vis_IdTran* elements = nullptr;
-    const char* elsetName = nullptr;
-    const char* instanceName = nullptr;
-    bool internal = false, generate = false, unsorted = false;
-    const int params = vdm_ABAFil_NumParams(fil);
-    for (int i = 0; i < params; ++i) {
-        const char* param = vdm_ABAFil_ParamName(fil, i);
-        if (vdm_ABAFil_Match(param, "NSET", 3)) {
-            if (!NamedSet(fil, i, &set))
-                return;
-        } else if (vdm_ABAFil_Match(param, "ELSET", 3)) {
-            elsetName = vdm_ABAFil_ParamText(fil, i);
-        } else if (vdm_ABAFil_Match(param, "INTERNAL", 3)) {
-            internal = true;
-        } else if (vdm_ABAFil_Match(param, "GENERATE", 3)) {
-            generate = true;
-        } else if (vdm_ABAFil_Match(param, "UNSORTED", 3)) {
-            unsorted = true;
-        } else if (vdm_ABAFil_Match(param, "INSTANCE", 3)) {
-            instanceName = vdm_ABAFil_ParamText(fil, i);
-        } else {
-            vdm_ABAFil_NoteParam(fil, i);
-        }
-    }
-    if (!set) {
-        vdm_ABAFil_Report(fil, VDM_ABAFIL_MISSINGPARAM, "NSET");
+    vdm_ABAFilSetKeyword k;
+    if (!vdm_ABAFil_SetKeyword(fil, false, &k))
         return;
-    }
     vsy_IntHash* saved = fil->nodehash;
-    if (instanceName) {
-        if (fil->inpart || fil->ininstance) {
-            vdm_ABAFil_Report(fil, VDM_ABAFIL_BADLEVEL, nullptr);
-            return;
-        }
-        vdm_ABAFilInstance* instance = vdm_ABAFil_Instance(fil, instanceName);
-        if (!instance) {
-            if (fil->ierr == 0)
-                vdm_ABAFil_Report(fil, VDM_ABAFIL_NOINSTANCE, instanceName);
-            return;
-        }
-        fil->nodehash = instance->nodehash;
-    }
-    vis_IdTranSetUserInt(set, internal ? 1 : 0);
-    if (elsetName) {
-        elements = static_cast<vis_IdTran*>(vdm_ABAFil_FindSet(fil, fil->elemsetnames, elsetName));
+    if (k.hash)
+        fil->nodehash = k.hash;
+    vis_IdTran* elements = nullptr;
+    if (k.elset) {
+        elements = static_cast<vis_IdTran*>(vdm_ABAFil_FindSet(fil, fil->elemsetnames, k.elset));
         if (!elements) {
-            vdm_ABAFil_Report(fil, VDM_ABAFIL_SETNOTFOUND, elsetName);
+            vdm_ABAFil_Report(fil, VDM_ABAFIL_SETNOTFOUND, k.elset);
             fil->nodehash = saved;
             return;
         }
-        vdm_ABAFil_ElsetNodes(fil, set, elements);
+        vdm_ABAFil_ElsetNodes(fil, k.set, elements);
     }
     while (fil->ierr == 0) {
         const int status = vdm_ABAFil_NextData(fil, VDM_ABAINP_FIELDS);
         if (status == VDM_ABAFIL_SKIPPED)
             continue;
-        if (status != VDM_ABAINP_DATA || !(generate ? GenerateSet(fil, set) : ListSet(fil, set)))
+        if (status != VDM_ABAINP_DATA || !(k.generate ? GenerateSet(fil, k.set) : ListSet(fil, k.set)))
             break;
     }
     fil->nodehash = saved;
-    if (!unsorted || elements)
-        Sort(fil, set);
+    if (!k.unsorted || elements)
+        Sort(fil, k.set);
 }

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +14,7 @@
 #include "kit/datasets/vdm_Library.h"
 #include "kit/formats/abaqus/deck/vdm_ABAFil.h"
 #include "kit/formats/abaqus/deck/vdm_ABAFilKeyword.h"
+#include "kit/formats/abaqus/tests/deck/AbaqusDeckFixture.h"
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/connect/vis_IdTran.h"
 #include "kit/tests/KitTestSupport.h"
@@ -41,13 +40,7 @@ protected:
     }
 
     // Writes the bytes to <folder>/<name> (sub-folders made); the path.
-    std::string write(const std::string& name, const std::string& bytes)
-    {
-        const std::filesystem::path path = std::filesystem::path(m_dir) / name;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        return path.string();
-    }
+    std::string write(const std::string& name, const std::string& bytes) { return WriteDeckFile(m_dir, name, bytes); }
     // Writes the deck and opens it (options first); the library's error code. Reports are
     // left for the test to look at.
     int open(const std::string& deck, int options = 0, const std::string& name = "deck.inp")
