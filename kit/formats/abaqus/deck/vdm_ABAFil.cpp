@@ -12,7 +12,6 @@
 #include "kit/datasets/vdm_Plex.h"
 #include "kit/formats/abaqus/deck/vdm_ABAFilKeyword.h"
 #include "kit/formats/abaqus/deck/vdm_ABAInp.h"
-#include "kit/formats/abaqus/vdm_ABASlots.h"
 #include "kit/formatutil/vdm_ConnMap.h"
 #include "kit/maths/vsy_CSys.h"
 #include "kit/model/connect/vis_Connect.h"
@@ -392,7 +391,7 @@ void SlotAppend(void* owner, const char* fileName, int type)
 
 int SlotError(void* owner)
 {
-    return vsy_ObjectError(owner);
+    return vsy_ObjectErrorB(owner);
 }
 
 void SlotWriteModel(void* owner, vis_Model* model)
@@ -512,7 +511,8 @@ void vdm_ABAFilDataFun(vdm_ABAFil* fil, vdm_DataFun* df)
     vdm_DataFunSet(df, VDM_DATAFUN_WRITEMODEL, SlotWriteModel);
     vdm_DataFunSet(df, VDM_DATAFUN_SETPARAMS, SlotSetParams);
     vdm_DataFunSet(df, VDM_DATAFUN_GETOBJECT, SlotGetConnect);
-    vdm_ABASlots<vdm_ABAFil>::Install(df);
+    vdm_DataFunSetNoop(df, VDM_DATAFUN_LIBDATASET);
+    vdm_DataFunSetDirectory(df);
     vdm_DataFunSet(df, VDM_DATAFUN_GETINTEGER, SlotGetInteger);
     vdm_DataFunSet(df, VDM_DATAFUN_GETSTRING, SlotGetString);
     vdm_DataFunSetNoop(df, VDM_DATAFUN_NUMDOMAINS);

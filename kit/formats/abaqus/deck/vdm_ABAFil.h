@@ -25,8 +25,8 @@
 // entries (codes below; vdm_ABAFilGetInteger -1, -2, -3). Errors are reported through the
 // kit's reporter under "vdm_ABAFilOpen" (keyword errors) or "vdm_ABAFil_ReadInput" (scans)
 // and followed by two location reports with no name and code 0: "filename:%s, line:%d"
-// and "card image:%s". The error code stays in the record's flag, which the interface's
-// error slot reads and clears.
+// and "card image:%s". The error code stays in the record's flag (after the leading
+// directory pointer, vsy_ObjectErrorB), which the interface's error slot reads and clears.
 //
 // Decks of parts, an assembly and instances, and decks with *PARAMETER definitions, are
 // refused with an error naming the keyword until their handlers are part of the library.
@@ -106,6 +106,9 @@ struct vdm_ABAFilLog;
 
 struct vdm_ABAFil
 {
+    // The directory comes first, the flag after it, as in the result library: the interface
+    // object's directory slots and vsy_ObjectErrorB read them there.
+    vdm_Library* library;
     int ierr;
     int opentype;   // 0 closed, VDM_ABAFIL_TYPE open
     char* filename; // owned copy of the deck's path while open
@@ -137,7 +140,6 @@ struct vdm_ABAFil
     int scan;           // 1, 2 or 3 while reading
 
     // Kit objects.
-    vdm_Library* library;
     vis_Connect* connect; // owned unless keepconnect
     vis_GridFun* gridfun;
     vdm_ConnMap* connmap;

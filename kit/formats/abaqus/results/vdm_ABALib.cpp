@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "kit/formats/abaqus/vdm_ABASlots.h"
 #include "kit/formats/abaqus/vdm_ABAVar.h"
 #include "kit/formatutil/vdm_ConnMap.h"
 #include "kit/datasets/vdm_DataFun.h"
@@ -417,7 +416,8 @@ void vdm_ABALibDataFun(vdm_ABALib* lib, vdm_DataFun* df)
     vdm_DataFunSet(df, VDM_DATAFUN_WRITESTATE, SlotWriteState);
     vdm_DataFunSet(df, VDM_DATAFUN_SETPARAMS, SlotSetParams);
     vdm_DataFunSet(df, VDM_DATAFUN_GETOBJECT, SlotGetConnect);
-    vdm_ABASlots<vdm_ABALib>::Install(df);
+    vdm_DataFunSetNoop(df, VDM_DATAFUN_LIBDATASET);
+    vdm_DataFunSetDirectory(df);
     vdm_DataFunSet(df, VDM_DATAFUN_GETINTEGER, SlotGetInteger);
     vdm_DataFunSet(df, VDM_DATAFUN_GETSTRING, SlotGetString);
     vdm_DataFunSetNoop(df, VDM_DATAFUN_NUMDOMAINS);
