@@ -256,6 +256,7 @@ void DestroyModel(vdm_ABAFil* fil)
     fil->numnodes = fil->numelems = 0;
     fil->nodesetcount = fil->elemsetcount = fil->csyscount = 0;
     fil->partidcounter = fil->currentpartid = 0;
+    fil->work = 0;
     fil->inassembly = fil->ininstance = fil->inpart = fil->firstscan = 0;
     fil->systemon = 0;
     fil->scan = 0;

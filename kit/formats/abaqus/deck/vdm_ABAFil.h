@@ -157,6 +157,7 @@ struct vdm_ABAFil
     int analysis[3]; // entries 8, 9 and 11 of "PARAMETER.INT.T", kept by the step handlers
     int csyscount;
     int hasthickness, haslocalsys, hassection, hasorient, hasquadratic, hasrelease;
+    std::int64_t work; // items defined, added, sorted and mapped while reading (vdm_ABAFil_Charge)
 
     // Sets: the sets are owned through their numbers, the dictionaries (case-insensitive)
     // name them.

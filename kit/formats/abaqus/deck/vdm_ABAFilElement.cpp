@@ -115,6 +115,8 @@ void GenerateElements(vdm_ABAFil* fil, vis_IdTran* set, int first, int last, int
     const std::int64_t span = (std::int64_t(last) - first) / increment + 1;
     int held = 0;
     vsy_IntHashCount(fil->elemhash, &held);
+    if (!vdm_ABAFil_Charge(fil, std::min<std::int64_t>(span, held)))
+        return;
     if (span <= held) {
         for (std::int64_t id = first; id <= last; id += increment)
             if (const int index = vdm_ABAFil_ElemIndex(fil, static_cast<int>(id)))
@@ -142,22 +144,6 @@ void GenerateElements(vdm_ABAFil* fil, vis_IdTran* set, int first, int last, int
     for (int k = 0; k < n; ++k)
         vis_IdTranAddId(set, static_cast<int>(pairs[k] & 0xffffffffu));
     vsy_Free(pairs);
-}
-
-// Appends every entry of a set (itself included) as it stands.
-void AppendSet(vis_IdTran* set, vis_IdTran* source)
-{
-    if (source != set) {
-        vis_IdTranAppend(set, source);
-        return;
-    }
-    int n = 0;
-    vis_IdTranCount(source, 0, &n);
-    for (int k = 1; k <= n; ++k) {
-        int index = 0;
-        vis_IdTranGetId(source, k, &index);
-        vis_IdTranAddId(set, index);
-    }
 }
 
 bool SetFailed(vdm_ABAFil* fil, vis_IdTran* set)
@@ -199,13 +185,14 @@ void ReadElset(vdm_ABAFil* fil, vis_IdTran* set, bool generate)
             if (kind == VDM_ABAINP_EMPTY)
                 continue;
             if (kind == VDM_ABAINP_INTEGER) {
-                if (const int index = vdm_ABAFil_ElemIndex(fil, vdm_ABAFil_ItemInt(fil, i)))
-                    vis_IdTranAddId(set, index);
+                if (!vdm_ABAFil_AddToSet(fil, set, vdm_ABAFil_ElemIndex(fil, vdm_ABAFil_ItemInt(fil, i))))
+                    return;
                 continue;
             }
             const char* name = vdm_ABAFil_ItemText(fil, i);
             if (void* other = vdm_ABAFil_FindSet(fil, fil->elemsetnames, name)) {
-                AppendSet(set, static_cast<vis_IdTran*>(other));
+                if (!vdm_ABAFil_AppendSet(fil, set, static_cast<vis_IdTran*>(other)))
+                    return;
                 continue;
             }
             const int index = vdm_ABAFil_ResolveElem(fil, 0, i);
@@ -215,10 +202,9 @@ void ReadElset(vdm_ABAFil* fil, vis_IdTran* set, bool generate)
                 vdm_ABAFil_Report(fil, VDM_ABAFIL_UNRESOLVED, nullptr);
                 return;
             }
-            vis_IdTranAddId(set, index);
+            if (!vdm_ABAFil_AddToSet(fil, set, index))
+                return;
         }
-        if (SetFailed(fil, set))
-            return;
     }
 }
 
@@ -394,9 +380,7 @@ void vdm_ABAFil_kwELGEN(vdm_ABAFil* fil, int)
         if (set) {
             int at = 0;
             vis_IdTranIndex(set, master, &at);
-            if (at == 0)
-                vis_IdTranAddId(set, master);
-            if (SetFailed(fil, set))
+            if (at == 0 && !vdm_ABAFil_AddToSet(fil, set, master))
                 return;
         }
         const std::int64_t perRow = std::max<std::int64_t>(v[1], 0);

@@ -139,10 +139,18 @@ const vdm_ABAElemTypeRow* vdm_ABAFil_ElemTypeRow(vdm_ABAFil* fil, int index);
 
 // ------------------------------------------------------------------ nodes and elements
 
-// Limits what generations and references may create: true when the model may hold count
-// more nodes and elements. The model holds at most 4,194,304 plus 16 per byte of input
-// read so far; beyond it the keyword is refused with "Improper value" (code 5) and false.
+// The work a deck may ask for: every node and element defined (again), every set entry
+// added, every set sorted or mapped counts, and all of it together may not exceed
+// 1,048,576 plus 16 for each byte of input read so far, which no deck of that size needs
+// and a few hostile lines cannot exceed by far. Reserve tells whether count more items are
+// within it (a generation asks before it starts); Charge books them. Beyond it the keyword
+// is refused with "Improper value" (code 5) and false is returned.
 bool vdm_ABAFil_Reserve(vdm_ABAFil* fil, std::int64_t count);
+bool vdm_ABAFil_Charge(vdm_ABAFil* fil, std::int64_t count);
+// Appends an index to a set (nothing for an index of 0), or every entry of another set (the
+// set itself too), with their charge; false on failure (reported).
+bool vdm_ABAFil_AddToSet(vdm_ABAFil* fil, vis_IdTran* set, int index);
+bool vdm_ABAFil_AppendSet(vdm_ABAFil* fil, vis_IdTran* set, vis_IdTran* source);
 // A generated user id base + step * k (64-bit): true, with the id, when it is a valid id
 // (1 .. INT_MAX); otherwise code 5 is reported and false returned.
 bool vdm_ABAFil_GeneratedId(vdm_ABAFil* fil, std::int64_t id, int* out);

@@ -23,10 +23,9 @@ namespace {
 const char* const kOpen = "vdm_ABAFilOpen";
 const char* const kAssembly = "Assembly";
 
-// The model may hold this many nodes and elements plus kEntitiesPerByte for each byte
-// of input read: more than any deck of that size can define or sensibly generate, and
-// little enough that a few hostile lines cannot ask for an unbounded model.
-const std::int64_t kEntitiesBase = std::int64_t(1) << 22;
+// The work a deck may ask for: this much plus kEntitiesPerByte for each byte of input read
+// (vdm_ABAFil_Charge).
+const std::int64_t kEntitiesBase = std::int64_t(1) << 20;
 const std::int64_t kEntitiesPerByte = 16;
 
 vdm_ABAFil* Root(vdm_ABAFil* fil)
@@ -145,8 +144,10 @@ int ScopePartId(vdm_ABAFil* fil)
 // A new node index in the hash for the user id; 0 on failure (reported).
 int NewNode(vdm_ABAFil* fil, vsy_IntHash* hash, int userid)
 {
-    if (fil->numnodes == INT_MAX || !vdm_ABAFil_Reserve(fil, 1))
+    if (fil->numnodes == INT_MAX) {
+        vdm_ABAFil_Report(fil, VDM_ABAFIL_BADVALUE, nullptr);
         return 0;
+    }
     const int index = fil->numnodes + 1;
     vsy_IntHashInsert(hash, userid, index);
     if (Failed(fil, hash))
@@ -158,6 +159,8 @@ int NewNode(vdm_ABAFil* fil, vsy_IntHash* hash, int userid)
 // A placeholder node: the next index at the origin, until a node line defines it.
 int Placeholder(vdm_ABAFil* fil, vsy_IntHash* hash, int userid)
 {
+    if (!vdm_ABAFil_Charge(fil, 1))
+        return 0;
     const int index = NewNode(fil, hash, userid);
     if (index == 0 || !MarkNode(fil, index, 0))
         return 0;
@@ -237,7 +240,7 @@ void SortSet(vdm_ABAFil* fil, vis_IdTran* set, bool elements)
 {
     int n = 0;
     vis_IdTranCount(set, 0, &n);
-    if (n < 2)
+    if (n < 2 || !vdm_ABAFil_Charge(fil, n))
         return;
     auto* pairs = static_cast<std::uint64_t*>(vsy_MallocArray(n, sizeof(std::uint64_t)));
     if (!pairs) {
@@ -271,6 +274,8 @@ void SetAssoc(vdm_ABAFil* fil, vis_IdTran* set, int type, int value, bool elemen
         return;
     int n = 0;
     vis_IdTranCount(set, 0, &n);
+    if (!vdm_ABAFil_Charge(fil, n))
+        return;
     const int count = elements ? fil->numelems : fil->numnodes;
     for (int k = 1; k <= n; ++k) {
         int index = 0;
@@ -440,11 +445,46 @@ bool vdm_ABAFil_Reserve(vdm_ABAFil* fil, std::int64_t count)
     vdm_ABAFil* root = Root(fil);
     const std::int64_t bytes = root->inp ? vdm_ABAInpBytesRead(root->inp) : 0;
     const std::int64_t limit = kEntitiesBase + kEntitiesPerByte * bytes;
-    const std::int64_t held = std::int64_t(fil->numnodes) + fil->numelems;
-    if (count >= 0 && count <= limit - held)
+    if (count >= 0 && count <= limit - root->work)
         return true;
     vdm_ABAFil_Report(fil, VDM_ABAFIL_BADVALUE, nullptr);
     return false;
+}
+
+bool vdm_ABAFil_Charge(vdm_ABAFil* fil, std::int64_t count)
+{
+    if (!vdm_ABAFil_Reserve(fil, count))
+        return false;
+    Root(fil)->work += count;
+    return true;
+}
+
+bool vdm_ABAFil_AddToSet(vdm_ABAFil* fil, vis_IdTran* set, int index)
+{
+    if (!set || index <= 0)
+        return true;
+    if (!vdm_ABAFil_Charge(fil, 1))
+        return false;
+    vis_IdTranAddId(set, index);
+    return !Failed(fil, set);
+}
+
+bool vdm_ABAFil_AppendSet(vdm_ABAFil* fil, vis_IdTran* set, vis_IdTran* source)
+{
+    int n = 0;
+    vis_IdTranCount(source, 0, &n);
+    if (!vdm_ABAFil_Charge(fil, n))
+        return false;
+    if (source != set) {
+        vis_IdTranAppend(set, source);
+    } else {
+        for (int k = 1; k <= n; ++k) {
+            int index = 0;
+            vis_IdTranGetId(source, k, &index);
+            vis_IdTranAddId(set, index);
+        }
+    }
+    return !Failed(fil, set);
 }
 
 bool vdm_ABAFil_GeneratedId(vdm_ABAFil* fil, std::int64_t id, int* out)
@@ -489,7 +529,7 @@ int vdm_ABAFil_ElemUserId(vdm_ABAFil* fil, int index)
 
 int vdm_ABAFil_DefNode(vdm_ABAFil* fil, int userid, const double point[3], vis_IdTran* set)
 {
-    if (userid <= 0)
+    if (userid <= 0 || !vdm_ABAFil_Charge(fil, 1))
         return 0;
     int index = vdm_ABAFil_NodeIndex(fil, userid);
     if (index == 0 && (index = NewNode(fil, fil->nodehash, userid)) == 0)
@@ -518,7 +558,7 @@ int vdm_ABAFil_DefElem(vdm_ABAFil* fil, int userid, int order, int type, const c
                        vis_IdTran* set)
 {
     const vdm_ABAElemTypeRow* row = vdm_ABAFil_ElemTypeRow(fil, type);
-    if (!row || userid <= 0)
+    if (!row || userid <= 0 || !vdm_ABAFil_Charge(fil, 1))
         return 0;
     int shape = row->shape, maxi = row->maxi, maxj = row->maxj, maxk = row->maxk;
     int variant = row->variant;
@@ -547,8 +587,10 @@ int vdm_ABAFil_DefElem(vdm_ABAFil* fil, int userid, int order, int type, const c
         return 0;
     int index = vdm_ABAFil_ElemIndex(fil, userid);
     if (index == 0) {
-        if (fil->numelems == INT_MAX || !vdm_ABAFil_Reserve(fil, 1))
+        if (fil->numelems == INT_MAX) {
+            vdm_ABAFil_Report(fil, VDM_ABAFIL_BADVALUE, nullptr);
             return 0;
+        }
         index = fil->numelems + 1;
         vsy_IntHashInsert(fil->elemhash, userid, index);
         if (Failed(fil, fil->elemhash))
@@ -700,6 +742,8 @@ void vdm_ABAFil_ElsetNodes(vdm_ABAFil* fil, vis_IdTran* nodeset, vis_IdTran* ele
         int count = 0;
         int* nodes = nullptr;
         vis_ConnectElemNodePtr(fil->connect, element, &count, &nodes);
+        if (!vdm_ABAFil_Charge(fil, count))
+            return;
         for (int j = 0; j < count; ++j)
             if (nodes[j] > 0)
                 vis_IdTranAddId(nodeset, nodes[j]);

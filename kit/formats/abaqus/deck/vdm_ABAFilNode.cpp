@@ -117,18 +117,6 @@ int SetEntry(vis_IdTran* set, int k)
     return index;
 }
 
-bool AddToSet(vdm_ABAFil* fil, vis_IdTran* set, int index)
-{
-    if (!set || index <= 0)
-        return true;
-    vis_IdTranAddId(set, index);
-    if (const int code = vsy_ObjectError(set)) {
-        fil->ierr = code;
-        return false;
-    }
-    return true;
-}
-
 // A generated node: its id base + step (checked), defined at the point.
 bool Generate(vdm_ABAFil* fil, std::int64_t id, const double point[3], vis_IdTran* set)
 {
@@ -263,7 +251,7 @@ bool FillLine(vdm_ABAFil* fil, vis_IdTran* set, bool biased, double bias, bool t
         const int na = SetEntry(first, p), nb = SetEntry(second, p);
         if (na < 1 || na > fil->numnodes || nb < 1 || nb > fil->numnodes)
             continue;
-        if (!AddToSet(fil, set, na) || !AddToSet(fil, set, nb))
+        if (!vdm_ABAFil_AddToSet(fil, set, na) || !vdm_ABAFil_AddToSet(fil, set, nb))
             return false;
         if (intervals <= 1)
             continue;
@@ -328,7 +316,7 @@ bool GenerateLine(vdm_ABAFil* fil, int line, int system, vis_IdTran* set)
         vdm_ABAFil_NoteData(fil);
         return true;
     }
-    if (!AddToSet(fil, set, na) || !AddToSet(fil, set, nb))
+    if (!vdm_ABAFil_AddToSet(fil, set, na) || !vdm_ABAFil_AddToSet(fil, set, nb))
         return false;
     const std::int64_t n = (std::int64_t(i2) - i1) / increment;
     if (n <= 1)
@@ -450,6 +438,8 @@ bool MapNodes(vdm_ABAFil* fil, int type, vis_IdTran* set)
     }
     }
     const int n = SetCount(set);
+    if (!vdm_ABAFil_Charge(fil, n))
+        return false;
     for (int k = 1; k <= n; ++k) {
         const int index = SetEntry(set, k);
         if (index < 1 || index > fil->numnodes)
@@ -500,14 +490,12 @@ bool GenerateSet(vdm_ABAFil* fil, vis_IdTran* set)
         return true;
     // Each id is a node the model holds or one it makes: more ids than the model may
     // hold nodes cannot be meant.
-    int held = 0;
-    vsy_IntHashCount(fil->nodehash, &held);
     const std::int64_t span = (std::int64_t(last) - first) / increment + 1;
-    if (span > held && !vdm_ABAFil_Reserve(fil, span - held))
+    if (!vdm_ABAFil_Reserve(fil, span))
         return false;
     for (std::int64_t id = first; id <= last; id += increment) {
         const int index = vdm_ABAFil_ResolveNode(fil, static_cast<int>(id), -1);
-        if (fil->ierr != 0 || !AddToSet(fil, set, index))
+        if (fil->ierr != 0 || !vdm_ABAFil_AddToSet(fil, set, index))
             return false;
     }
     return true;
@@ -525,19 +513,13 @@ bool ListSet(vdm_ABAFil* fil, vis_IdTran* set)
             const int id = vdm_ABAFil_ItemInt(fil, i);
             if (id <= 0)
                 continue;
-            if (!AddToSet(fil, set, vdm_ABAFil_ResolveNode(fil, id, i)) || fil->ierr != 0)
+            if (!vdm_ABAFil_AddToSet(fil, set, vdm_ABAFil_ResolveNode(fil, id, i)) || fil->ierr != 0)
                 return false;
             continue;
         }
         if (void* other = vdm_ABAFil_FindSet(fil, fil->nodesetnames, vdm_ABAFil_ItemText(fil, i))) {
-            if (other == set) {
-                const int n = SetCount(set);
-                for (int k = 1; k <= n; ++k)
-                    if (!AddToSet(fil, set, SetEntry(set, k)))
-                        return false;
-            } else {
-                vis_IdTranAppend(set, static_cast<vis_IdTran*>(other));
-            }
+            if (!vdm_ABAFil_AppendSet(fil, set, static_cast<vis_IdTran*>(other)))
+                return false;
             continue;
         }
         const int index = vdm_ABAFil_ResolveNode(fil, 0, i);
@@ -547,7 +529,7 @@ bool ListSet(vdm_ABAFil* fil, vis_IdTran* set)
             vdm_ABAFil_Report(fil, VDM_ABAFIL_UNRESOLVED, nullptr);
             return false;
         }
-        if (!AddToSet(fil, set, index))
+        if (!vdm_ABAFil_AddToSet(fil, set, index))
             return false;
     }
     if (const int code = vsy_ObjectError(set)) {

@@ -253,13 +253,25 @@ TEST_F(AbaqusDeckElements, GenerationsNoDeckCouldNeedAreRefused)
         {"*NGEN\n1, 2000000000, 1\n", "NGEN"},
         {"*NGEN\n2, 1, -1\n", "NGEN"},
         {"*NSET, NSET=A\n1\n*NSET, NSET=B\n2\n*NFILL\nA, B, 100000000, 1\n", "NFILL"},
+        // Work that no single line asks for but many do together: a set doubled by naming
+        // itself, elements generated again and again.
+        {"*NSET, NSET=S\n1, 2\n*NSET, NSET=S, UNSORTED\nS, S, S, S, S, S, S, S, S, S, S, S, S, S, S, S, S, S, S, S,\n"
+         "S, S, S, S, S, S, S, S, S, S, S, S, S, S, S, S, S, S, S, S\n",
+         "NSET"},
+        {"*ELGEN\n" + [] {
+             std::string lines;
+             for (int k = 0; k < 2000; ++k)
+                 lines += "1, 1000\n";
+             return lines;
+         }(),
+         "ELGEN"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lines);
         EXPECT_EQ(open(Nodes(1, 2) + "*ELEMENT, TYPE=T3D2\n1, 1, 2\n" + c.lines), SYS_ERROR_VALUE);
         ASSERT_FALSE(reports().empty());
         EXPECT_EQ(reports().front().detail, std::string("Improper value, keyword= ") + c.keyword);
-        EXPECT_LT(numNodes() + numElems(), 5000000) << "refused before the model grew";
+        EXPECT_LT(numNodes() + numElems(), 2000000) << "refused before the model grew";
         clearReports();
         close();
     }
