@@ -22,8 +22,6 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -136,32 +134,6 @@ Figures Convert(const std::string& dir, const std::string& deck)
     return f;
 }
 
-// Runs the work in a child process: its figures and peak resident memory in KiB.
-template <typename Work> bool InChild(Work work, Figures* f, long* peakKiB)
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        return false;
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        const Figures got = work();
-        ssize_t written = write(fds[1], &got, sizeof got);
-        (void)written;
-        _exit(0);
-    }
-    close(fds[1]);
-    const bool got = pid > 0 && read(fds[0], f, sizeof *f) == static_cast<ssize_t>(sizeof *f);
-    close(fds[0]);
-    int status = 0;
-    rusage usage {};
-    if (pid > 0)
-        wait4(pid, &status, 0, &usage);
-    *peakKiB = usage.ru_maxrss;
-    return got;
-}
-
 bool Run(long long elements)
 {
     Block b;
@@ -177,9 +149,10 @@ bool Run(long long elements)
     const double e = static_cast<double>(b.elements()), mb = 1e6, perMillion = 1e6 / e;
 
     Figures lib, conv;
-    long libKiB = -1, convKiB = -1;
-    const bool libOk = InChild([&] { return OpenLibrary(deck); }, &lib, &libKiB) && lib.ok;
-    const bool convOk = InChild([&] { return Convert(dir, deck); }, &conv, &convKiB) && conv.exitCode == 0;
+    rusage libUsage {}, convUsage {};
+    const bool libOk = BenchInChild([&] { return OpenLibrary(deck); }, lib, libUsage) && lib.ok;
+    const bool convOk = BenchInChild([&] { return Convert(dir, deck); }, conv, convUsage) && conv.exitCode == 0;
+    const long libKiB = libUsage.ru_maxrss, convKiB = convUsage.ru_maxrss;
 
     std::printf("%lldx%lldx%lld = %lld hexahedra, %lld nodes, deck %.1f MB (load averages %s before, %s after)\n",
                 b.k, b.k, b.m, b.elements(), b.nodes(), BenchFileBytes(deck) / mb, loadBefore.c_str(), BenchLoadText().c_str());
@@ -202,10 +175,7 @@ bool Run(long long elements)
                     convKiB * 1024.0 / mb, convKiB * 1024.0 / e);
     }
     std::fflush(stdout);
-    if (std::getenv("BENCH_KEEP"))
-        std::printf("  kept %s\n", dir.c_str());
-    else
-        std::system(("rm -rf '" + dir + "'").c_str());
+    BenchKeepOrRemove(dir);
     return libOk && convOk;
 }
 

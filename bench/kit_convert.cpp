@@ -246,27 +246,10 @@ bool Run(int elements, int states)
     const std::string dir = tmpl;
     const std::string loadBefore = BenchLoadText();
 
-    int pipeFd[2];
-    if (pipe(pipeFd) != 0)
-        return false;
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(pipeFd[0]);
-        KitTestLib* lib = KitTestLibBegin();
-        const Figures f = Convert(dir, lib);
-        ssize_t written = write(pipeFd[1], &f, sizeof f);
-        (void)written;
-        _exit(0); // the components and the library are left to the process's end
-    }
-    close(pipeFd[1]);
     Figures f;
-    const bool got = pid > 0 && read(pipeFd[0], &f, sizeof f) == static_cast<ssize_t>(sizeof f);
-    close(pipeFd[0]);
-    int status = 0;
     rusage usage {};
-    if (pid > 0)
-        wait4(pid, &status, 0, &usage);
+    // The components and the library are left to the child's end.
+    const bool got = BenchInChild([&dir] { return Convert(dir, KitTestLibBegin()); }, f, usage);
 
     const long long qelm = BenchFileBytes(dir + "/block.qelm");
     const double mb = 1e6;
@@ -290,10 +273,7 @@ bool Run(int elements, int states)
     }
     std::fflush(stdout);
     // BENCH_KEEP set keeps the folder (the .qelm and the converter's lines) for a look.
-    if (std::getenv("BENCH_KEEP"))
-        std::printf("  kept %s\n", dir.c_str());
-    else
-        std::system(("rm -rf '" + dir + "'").c_str());
+    BenchKeepOrRemove(dir);
     return got && f.exitCode == 0;
 }
 
@@ -301,17 +281,5 @@ bool Run(int elements, int states)
 
 int main(int argc, char** argv)
 {
-    const int states = argc > 2 ? std::atoi(argv[2]) : 3;
-    std::vector<int> sizes = {argc > 1 ? std::atoi(argv[1]) : 1000000};
-    for (int i = 3; i < argc; ++i)
-        sizes.push_back(std::atoi(argv[i]));
-    bool ok = true;
-    for (int size : sizes) {
-        if (size < 1 || states < 1)
-            return 2;
-        ok = Run(size, 1) && ok;
-        if (states > 1)
-            ok = Run(size, states) && ok;
-    }
-    return ok ? 0 : 1;
+    return BenchRunSizes(argc, argv, Run);
 }
