@@ -141,7 +141,7 @@ const vdm_ABAElemTypeRow* vdm_ABAFil_ElemTypeRow(vdm_ABAFil* fil, int index);
 
 // The work a deck may ask for: every node and element defined (again), every set entry
 // added, every set sorted or mapped counts, and all of it together may not exceed
-// 1,048,576 plus 16 for each byte of input read so far, which no deck of that size needs
+// 262,144 plus 4 for each byte of input read so far, which no deck of that size needs
 // and a few hostile lines cannot exceed by far. Reserve tells whether count more items are
 // within it (a generation asks before it starts); Charge books them. Beyond it the keyword
 // is refused with "Improper value" (code 5) and false is returned.

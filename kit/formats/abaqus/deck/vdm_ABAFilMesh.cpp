@@ -25,8 +25,8 @@ const char* const kAssembly = "Assembly";
 
 // The work a deck may ask for: this much plus kEntitiesPerByte for each byte of input read
 // (vdm_ABAFil_Charge).
-const std::int64_t kEntitiesBase = std::int64_t(1) << 20;
-const std::int64_t kEntitiesPerByte = 16;
+const std::int64_t kEntitiesBase = std::int64_t(1) << 18;
+const std::int64_t kEntitiesPerByte = 4;
 
 vdm_ABAFil* Root(vdm_ABAFil* fil)
 {

@@ -260,7 +260,7 @@ TEST_F(AbaqusDeckElements, GenerationsNoDeckCouldNeedAreRefused)
          "NSET"},
         {"*ELGEN\n" + [] {
              std::string lines;
-             for (int k = 0; k < 2000; ++k)
+             for (int k = 0; k < 500; ++k)
                  lines += "1, 1000\n";
              return lines;
          }(),
@@ -271,7 +271,7 @@ TEST_F(AbaqusDeckElements, GenerationsNoDeckCouldNeedAreRefused)
         EXPECT_EQ(open(Nodes(1, 2) + "*ELEMENT, TYPE=T3D2\n1, 1, 2\n" + c.lines), SYS_ERROR_VALUE);
         ASSERT_FALSE(reports().empty());
         EXPECT_EQ(reports().front().detail, std::string("Improper value, keyword= ") + c.keyword);
-        EXPECT_LT(numNodes() + numElems(), 2000000) << "refused before the model grew";
+        EXPECT_LT(numNodes() + numElems(), 300000) << "refused before the model grew";
         clearReports();
         close();
     }
