@@ -37,6 +37,7 @@
 #include <zlib.h>
 
 #include "LibUnstructGrid/reader/QelRContainers.h"
+#include "bench/BenchMemory.h"
 #include "MorImportCae/Readers/Vtk/VtuReader.h"
 #include "bench/BenchMemory.h"
 
