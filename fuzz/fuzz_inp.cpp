@@ -84,21 +84,7 @@ void ReadLibrary(const std::string& path, bool options)
         vdm_DataFunSetOptions(df, VDM_ABAFIL_OPT_DOUBLE | VDM_ABAFIL_OPT_INTERNALSETS | VDM_ABAFIL_OPT_PARTIDS);
     vdm_DataFunOpen(df, 0, path.c_str(), VDM_ABAFIL_TYPE);
     vdm_DataFunError(df);
-    int count = 0;
-    vdm_DataFunGetNumDatasets(df, &count);
-    std::vector<std::uint64_t> buffer;
-    for (int i = 0; i < count; ++i) {
-        char name[256];
-        std::int64_t length = 0;
-        int rows = 0, columns = 0, type = 0;
-        vdm_DataFunInqDataset(df, i, name, &length, &rows, &columns, &type);
-        if (vdm_DataFunError(df) != 0 || length < 0 || length > (std::int64_t(1) << 28))
-            continue;
-        // Room for the widest value type (16 bytes) of every value.
-        buffer.assign(static_cast<std::size_t>(2 * length + 2), 0);
-        vdm_DataFunReadDataset(df, i, buffer.data());
-        vdm_DataFunError(df);
-    }
+    fuzz::readAllDatasets(df);
     int entries = 0;
     vdm_DataFunGetInteger(df, -1, &entries);
     if (entries > 0) {

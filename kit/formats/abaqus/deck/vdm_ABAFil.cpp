@@ -667,24 +667,11 @@ void vdm_ABAFilAppend(vdm_ABAFil* fil, const char* fileName, int type)
         return;
     if (!fileName)
         fileName = "";
-    if (!fil->plex) {
-        fil->plex = vdm_PlexBegin();
-        if (!fil->plex) {
-            fil->ierr = SYS_ERROR_MEMORY;
-            vsy_ErrorReportf("vdm_ABAFilAppend", SYS_ERROR_MEMORY, "filename= %s", fileName);
-            return;
-        }
-        vdm_LibraryGetNumDataset(fil->library, &fil->numdatasets);
-        fil->appendboundary = fil->numdatasets;
-        vdm_PlexSetOffset(fil->plex, fil->appendboundary);
-        vdm_PlexSetMode(fil->plex, 1, fil->mode1);
-        vdm_PlexSetOptions(fil->plex, fil->options);
-    }
-    vdm_PlexSetStatus(fil->plex, fil->statusints[0], fil->statusints[1], fil->statusints[2], fil->statusints[3]);
-    vdm_PlexAppend(fil->plex, fil->connect, fil->library, fileName, type);
-    if (const int code = vsy_ObjectError(fil->plex)) {
+    vdm_LibraryGetNumDataset(fil->library, &fil->numdatasets);
+    if (const int code = vdm_PlexAppendFile(&fil->plex, &fil->appendboundary, fil->numdatasets, fil->mode1,
+                                            fil->options, fil->statusints, 0, nullptr, fil->connect, fil->library,
+                                            fileName, type, "vdm_ABAFilAppend")) {
         fil->ierr = code;
-        vsy_ErrorReportf("vdm_ABAFilAppend", code, "filename= %s", fileName);
         return;
     }
     vdm_LibraryGetNumDataset(fil->library, &fil->numdatasets);
@@ -751,11 +738,8 @@ void vdm_ABAFilReadDataset(vdm_ABAFil* fil, int index, void* data)
         return;
     }
     if (fil->plex && index >= fil->appendboundary) {
-        vdm_PlexReadDataset(fil->plex, index, data);
-        if (const int code = vsy_ObjectError(fil->plex)) {
+        if (const int code = vdm_PlexReadFile(fil->plex, index, 0, nullptr, data, nullptr, name))
             fil->ierr = code;
-            vsy_ErrorReportf(name, code, "idst= %d", index);
-        }
         return;
     }
     vdm_ABAFil_ReadModelDataset(fil, index, data);

@@ -149,15 +149,6 @@ int DropInternal(vdm_ABAFil* fil, vsy_HashTable* numbers, vsy_Dictionary* names)
     return 0;
 }
 
-// Fixed-width text fields, zero-filled.
-void PutText(char* buffer, int width, const char* text)
-{
-    const std::size_t n = text ? std::min(std::strlen(text), static_cast<std::size_t>(width)) : 0;
-    if (n)
-        std::memcpy(buffer, text, n);
-    std::memset(buffer + n, 0, static_cast<std::size_t>(width) - n);
-}
-
 // "THICKNESS.EL": the nodal thickness of the nodes of every shell element, at the
 // element's place in the element-node layout.
 int ReadThickness(vdm_ABAFil* fil, double* values, std::int64_t length)
@@ -280,14 +271,10 @@ int vdm_ABAFil_ReadModelDataset(vdm_ABAFil* fil, int index, void* data)
         values[13] = VDM_ABAFIL_TYPE;
         return 0;
     }
-    case kTexts: {
-        if (length * 4 < 96)
+    case kTexts:
+        if (!vdm_UtilModelTexts(data, length, fil->title ? fil->title : "", "ABAQUS", "", "", ""))
             break;
-        char* text = static_cast<char*>(data);
-        PutText(text, 80, fil->title);
-        PutText(text + 80, 16, "ABAQUS");
         return 0;
-    }
     case kElemSystems:
     case kOrientations: {
         const int kind = id == kElemSystems ? kLocalSystemKind : kOrientationKind;
