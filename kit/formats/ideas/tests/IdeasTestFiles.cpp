@@ -542,13 +542,7 @@ vdm_Attribute* Attribute(vdm_SDRCLib* lib, int index, const char* name)
     vdm_Dataset* ds = nullptr;
     if (index >= 0)
         vdm_LibraryGetDataset(lib->library, index, &ds);
-    int at = -1, count = 0;
-    if (ds)
-        vdm_DatasetSearchAttribute(ds, name, 1, &at, &count);
-    vdm_Attribute* a = nullptr;
-    if (count > 0)
-        vdm_DatasetGetAttribute(ds, at, &a);
-    return a;
+    return KitTestAttribute(ds, name);
 }
 
 } // namespace
