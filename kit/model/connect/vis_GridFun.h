@@ -123,3 +123,16 @@ void vis_GridFun_Topology(vis_GridFun* gridfun, int element, int* shape, int* ma
 // face (type 3) number no from 1 (slot 10 and the element library).
 int vis_GridFun_ElemNodeCount(vis_GridFun* gridfun, int element);
 int vis_GridFun_EntNodeCount(vis_GridFun* gridfun, int type, int element, int no);
+
+// User numbers (association type 10) through the table, for writers that print them.
+// With ids equal to indices (flag set) the n indices are copied (nothing when `ids` is
+// `indices`). Otherwise elements are asked from slot 7 in one call for all n; nodes from
+// slot 6, where a zero index (an absent node of a partial element) leaves its output entry
+// as it was. A slot that is not installed is reported (SYS_ERROR_NULLOBJECT) and leaves
+// the output unchanged.
+void vis_GridFunElemId(vis_GridFun* gridfun, int flag, int n, const int* indices, int* ids);
+void vis_GridFunNodeId(vis_GridFun* gridfun, int flag, int n, const int* indices, int* ids);
+// Whether two nodes (slot 1 type 1, slot 6) or two elements (slot 1 type 4, slot 7) share
+// a user number: each flag starts at 0 and becomes 1 at the first repeated number. Without
+// memory for the scan the table's error is SYS_ERROR_MEMORY and the flag stays 0.
+void vis_GridFunDupIds(vis_GridFun* gridfun, int* nodeflag, int* elemflag);
