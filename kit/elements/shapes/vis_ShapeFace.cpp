@@ -238,21 +238,17 @@ void vis_ShapeAddFace(int shape, int kind, int n, const int* ids, int end, int* 
         return;
     switch (shape) {
     case VIS_SHAPE_TRI:
-        if (kind != VIS_SHAPE_LINE)
-            return;
-        if (list[0] < 1) {
-            list[0] = ids[0];
-            list[1] = ids[1];
-        } else if (const int node = NewNode(ids, 2, list, 2)) {
-            list[2] = node;
-        }
-        return;
     case VIS_SHAPE_QUAD:
+        // From edges: the first one gives slots 0 and 1; a triangle takes its third node
+        // from any other, a quadrilateral slots 2 and 3 from the edge opposite the first.
         if (kind != VIS_SHAPE_LINE)
             return;
         if (list[0] < 1) {
             list[0] = ids[0];
             list[1] = ids[1];
+        } else if (shape == VIS_SHAPE_TRI) {
+            if (const int node = NewNode(ids, 2, list, 2))
+                list[2] = node;
         } else if (!Holds(list, 2, ids[0]) && !Holds(list, 2, ids[1])) {
             list[2] = ids[0];
             list[3] = ids[1];

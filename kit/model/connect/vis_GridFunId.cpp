@@ -21,10 +21,12 @@ vis_GridFunAssoc* AssocSlot(vis_GridFun* g, int slot, const char* name)
     return f;
 }
 
-void CopyIndices(int n, const int* indices, int* ids)
+// True when nothing is left to ask: no entities, or ids equal to indices (copied).
+bool Settled(int flag, int n, const int* indices, int* ids)
 {
-    if (ids != indices)
+    if (n > 0 && flag && ids != indices)
         std::memmove(ids, indices, static_cast<std::size_t>(n) * sizeof(int));
+    return n <= 0 || flag;
 }
 
 // Scans the user numbers of entities 1..count (asked in chunks from an association slot)
@@ -65,24 +67,16 @@ bool HasRepeat(vis_GridFun* g, vis_GridFunAssoc* assoc, int count, int* flag)
 
 void vis_GridFunElemId(vis_GridFun* gridfun, int flag, int n, const int* indices, int* ids)
 {
-    if (n <= 0)
+    if (Settled(flag, n, indices, ids))
         return;
-    if (flag) {
-        CopyIndices(n, indices, ids);
-        return;
-    }
     if (auto* f = AssocSlot(gridfun, VIS_GRIDFUN_ELEMASSOC, "vis_GridFunElemId"))
         f(gridfun->obj, kUserId, n, indices, ids);
 }
 
 void vis_GridFunNodeId(vis_GridFun* gridfun, int flag, int n, const int* indices, int* ids)
 {
-    if (n <= 0)
+    if (Settled(flag, n, indices, ids))
         return;
-    if (flag) {
-        CopyIndices(n, indices, ids);
-        return;
-    }
     auto* f = AssocSlot(gridfun, VIS_GRIDFUN_NODEASSOC, "vis_GridFunNodeId");
     if (!f)
         return;
