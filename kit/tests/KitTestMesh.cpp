@@ -77,6 +77,26 @@ void ElemTopo(void* obj, int type, int element, int no, int* shape, int* maxi, i
     }
 }
 
+// Element-local numbers (from 1) of face or edge no.
+void ElemCnn(void* obj, int type, int element, int no, int* n, int* local)
+{
+    const KitTestMesh::Element* e = Find(obj, element);
+    *n = 0;
+    if (!e)
+        return;
+    if (type == 3 && e->shape >= VIS_SHAPE_TET) {
+        vis_ShapeFaceNode(e->shape, e->maxi, e->maxj, e->maxk, no - 1, n, local);
+    } else if (type == 3) {
+        *n = static_cast<int>(e->nodes.size());
+        for (int k = 0; k < *n; ++k)
+            local[k] = k;
+    } else if (type == 2) {
+        vis_ShapeEdgeNode(e->shape, e->maxi, e->maxj, e->maxk, no - 1, n, local);
+    }
+    for (int k = 0; k < *n; ++k)
+        ++local[k];
+}
+
 void NumElemNode(void* obj, int element, int* n)
 {
     const KitTestMesh::Element* e = Find(obj, element);
@@ -139,6 +159,7 @@ vis_GridFun* KitTestMesh::gridFun()
     vis_GridFunSet(table, VIS_GRIDFUN_MAXELEMNODE, Fn(&MaxElemNode));
     vis_GridFunSet(table, VIS_GRIDFUN_ELEMNUM, Fn(&ElemNum));
     vis_GridFunSet(table, VIS_GRIDFUN_ELEMTOPO, Fn(&ElemTopo));
+    vis_GridFunSet(table, VIS_GRIDFUN_ELEMCNN, Fn(&ElemCnn));
     vis_GridFunSet(table, VIS_GRIDFUN_NUMELEMNODE, Fn(&NumElemNode));
     vis_GridFunSet(table, VIS_GRIDFUN_NUMEIP, Fn(&NumEIP));
     return table;

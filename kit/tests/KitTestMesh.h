@@ -1,10 +1,10 @@
 #pragma once
 // A small mesh behind a grid-function table, for tests of kit objects that reach a mesh
-// only through grid functions (result states, element data). It answers the slots those
-// objects ask: 1 entity counts, 2 element topology, 3 element nodes, 4 largest element,
-// 8 nodes, edges or faces of an element, 10 face or edge topology, 20 element node
-// count and 28 integration points; face and edge topologies come from the element
-// library.
+// only through grid functions (result states, element data, load cases). It answers the
+// slots those objects ask: 1 entity counts, 2 element topology, 3 element nodes, 4 largest
+// element, 8 nodes, edges or faces of an element, 10 face or edge topology, 15 local node
+// numbers of a face or edge, 20 element node count and 28 integration points; face and
+// edge topologies and node lists come from the element library.
 //
 //   KitTestMesh mesh(8);                              // 8 nodes
 //   mesh.add(VIS_SHAPE_HEX, 0, {1, 2, 3, 4, 5, 6, 7, 8}, 8);

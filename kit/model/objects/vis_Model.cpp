@@ -13,7 +13,9 @@
 #include "kit/model/objects/vis_GProp.h"
 #include "kit/model/connect/vis_GridFun.h"
 #include "kit/model/connect/vis_IdTran.h"
+#include "kit/model/objects/vis_LCase.h"
 #include "kit/model/objects/vis_Object.h"
+#include "kit/model/objects/vis_TCurve.h"
 #include "kit/model/objects/vis_Units.h"
 
 namespace {
@@ -34,6 +36,16 @@ void EndElemDat(void* object)
 void EndASurf(void* object)
 {
     vis_ASurfEnd(static_cast<vis_ASurf*>(object));
+}
+
+void EndTCurve(void* object)
+{
+    vis_TCurveEnd(static_cast<vis_TCurve*>(object));
+}
+
+void EndLCase(void* object)
+{
+    vis_LCaseEnd(static_cast<vis_LCase*>(object));
 }
 
 void EndSet(void* object)
@@ -253,7 +265,7 @@ void vis_ModelDelete(vis_Model* model)
     EndTable(model, VIS_OBJ_COORDSYS, EndCoordSys);
     EndTable(model, VIS_OBJ_MPROP, nullptr);
     EndTable(model, VIS_OBJ_EPROP, nullptr);
-    EndTable(model, VIS_OBJ_FPROP, nullptr);
+    EndTable(model, VIS_OBJ_FPROP, EndTCurve);
     EndTable(model, VIS_OBJ_ELEMDAT, EndElemDat);
     EndTable(model, VIS_OBJ_ASURF, EndASurf);
     EndTable(model, VIS_OBJ_CPAIR, nullptr);
@@ -273,7 +285,7 @@ void vis_ModelDelete(vis_Model* model)
     EndTable(model, VIS_OBJ_ENTSETS, EndSet);
     EndTable(model, VIS_OBJ_RCASE, nullptr);
     EndTable(model, VIS_OBJ_MCASE, nullptr);
-    EndTable(model, VIS_OBJ_LCASE, nullptr);
+    EndTable(model, VIS_OBJ_LCASE, EndLCase);
     EndTable(model, VIS_OBJ_ICASE, nullptr);
     // Last the grid-function table, whoever made it.
     vis_GridFunEnd(model->gridfun);
