@@ -105,6 +105,116 @@ def odb_example():
     return found.group(1).encode('utf-8') if found else b'QUENDOR-ODB-FIXTURE 1\n'
 
 
+def native(magic, version, swap=False, split=False):
+    """A native dataset file of the form (magic 101491, 31601, 82610 or 32411), written here
+    byte by byte: a model coordinate dataset with a text and an integer attribute, a double
+    result and a text dataset. Tables hold just the datasets' entries (the reader needs no
+    more), which keeps the seeds small."""
+    wide = magic in (82610, 32411)
+    w, unit, trailer = (8 if wide else 4), (256 if magic == 31601 else 1), (16 if wide else 8)
+    name_w, att_w, val_w = {1: (32, 16, 32), 2: (64, 16, 32), 3: (64, 16, 64), 4: (64, 32, 64)}.get(version,
+                                                                                                  (256, 256, 256))
+    order = '>' if swap else '<'
+
+    def words(*values):
+        return struct.pack(order + ('q' if wide else 'i') * len(values), *values)
+    out = bytearray(28 if wide else 16)
+
+    def block(payload, nxt=(0, 0)):
+        while len(out) % unit:
+            out.append(0)
+        position = len(out)
+        out.extend(payload)
+        out.extend(words(*nxt))
+        while len(out) % unit:
+            out.append(0)
+        return position // unit, len(payload) + trailer
+
+    def chain(payload):
+        if not split or len(payload) < 2:
+            return block(payload)
+        second = block(payload[len(payload) // 2:])
+        return block(payload[:len(payload) // 2], second)
+
+    base_words = 100 if magic == 32411 else 7
+    base_at = len(out) if unit == 1 else 256
+    block(bytes(base_words * w))
+    text = b'Position' + (b'\0' if wide else b'')
+    datasets = [(b'X.N', 4, 2, 2, 2, struct.pack(order + '4f', 1.5, 2.5, -3.5, 4.25),
+                 [(b'Contents', len(text), 3, text), (b'Link', 2, 1, struct.pack(order + '2i', 7, 8))]),
+                (b'D.N:3', 2, 1, 2, 4, struct.pack(order + '2d', 1e-3, -2e200), []),
+                (b'PARAMETER.HOL.T', 1, 1, 1, 3, b'ABCD', [])]
+    offsets, sizes = [], []
+    for name, count, rows, entities, datatype, data, attributes in datasets:
+        where = chain(data)
+        record = words(len(data), *where) + name.ljust(name_w, b'\0')
+        record += words(count, rows, entities, datatype, len(attributes))
+        for aname, acount, atype, avalue in attributes:
+            record += aname.ljust(att_w, b'\0') + words(acount, atype) + avalue.ljust(val_w, b'\0')
+        o, z = chain(record)
+        offsets.append(o)
+        sizes.append(z)
+    offtab = block(words(*offsets))
+    siztab = block(words(*sizes))
+    base = words(version, 0 if swap else 1, len(datasets), *offtab, *siztab)
+    if magic == 32411:
+        base += words(447, 5, 3, 2024, 9, 8, 7, 5, 3, 2024, 9, 8, 7)
+    out[base_at:base_at + len(base)] = base
+    head = struct.pack(order + 'i', magic) + words(0, 0, len(out) // unit)
+    out[0:len(head)] = head
+    return bytes(out)
+
+
+def mem_stream(datasets, order):
+    # A memory-library stream: magic, an unused word, four date and time triples, the root
+    # library. A dataset is (name, data type, values, attributes, sub-datasets); values are
+    # numbers of the data type or None (no values); attributes (name, type, values or text).
+    def i32(v):
+        return struct.pack(order + 'i', v)
+
+    def record(body):
+        return i32(len(body)) + body
+
+    def library(items):
+        out = i32(len(items))
+        for name, datatype, values, atts, sub in items:
+            n = len(values) // (2 if datatype in (6, 7) else 1) if values else (0 if datatype == 0 else 4)
+            out += record(i32(0) + i32(len(name) + 1) + name + b'\0' + struct.pack(order + 'q', n)
+                          + i32(1) + i32(n) + i32(datatype))
+            out += i32(len(atts))
+            for aname, atype, avalue in atts:
+                if atype == 3:
+                    value, length = avalue + b'\0', len(avalue) + 1
+                else:
+                    code = {1: 'i', 2: 'f', 4: 'd'}[atype]
+                    value, length = struct.pack(order + code * len(avalue), *avalue), len(avalue)
+                out += record(i32(0) + i32(len(aname) + 1) + aname + b'\0' + i32(atype) + i32(length)
+                              + i32(len(value)) + value)
+            if datatype == 0:
+                out += library(sub)
+                continue
+            out += struct.pack(order + 'q', 1 if values else 0)
+            if values:
+                code = {1: 'i', 2: 'f', 3: 'i', 4: 'd', 6: 'f', 7: 'd'}[datatype]
+                out += struct.pack(order + code * len(values), *values)
+        return out
+
+    head = i32(0x10AD) + i32(0) + b''.join(i32(v) for v in (1, 2, 2024, 3, 4, 5, 6, 7, 2025, 8, 9, 10))
+    return head + library(datasets)
+
+
+MEM_SAMPLE = [
+    (b'X.N', 2, [0.0, 1.0, 2.0, 3.0, 4.0, 5.0], [(b'Contents', 3, b'Position'), (b'Ids', 1, [7, 8])], []),
+    (b'ELEM.NODE.EL', 1, [1, 2, 1, 2], [(b'Scale', 4, [2.5])], []),
+    (b'D.N:1', 4, [0.5, 1.5, 2.5], [(b'DataType', 3, b'Vector')], []),
+    (b'C.N:1', 6, [1.0, 2.0, 3.0, 4.0], [], []),
+    (b'Z.N:1', 7, [1.0, 2.0], [], []),
+    (b'EMPTY.N:1', 2, None, [], []),
+    (b'REMESH.L:1', 0, None, [(b'Description', 3, b'Remeshed')],
+     [(b'X.N', 2, [9.0, 8.0, 7.0], [], []), (b'INNER.L', 0, None, [], [(b'D.N:2', 1, [42, 43], [], [])])]),
+]
+
+
 def main():
     testdata, out = sys.argv[1], sys.argv[2]
     converter = sys.argv[3] if len(sys.argv) > 3 else None
@@ -179,6 +289,25 @@ def main():
             write(out + '/fil', name, read(os.path.join(abaqus, name)))
     if not os.path.isdir(out + '/fil'):
         write(out + '/fil', 'empty.fil', b'')
+    # Input decks: named files (the deck first), see splitNamedFiles of FuzzSupport.h.
+    for name in sorted(os.listdir(abaqus)) if os.path.isdir(abaqus) else []:
+        if name.lower().endswith('.inp'):
+            write(out + '/inp', name, name.encode() + b'\n' + read(os.path.join(abaqus, name)))
+    write(out + '/inp', 'includes.inp', SEPARATOR.join([
+        b'deck.inp\n*Heading\n a title\n*Parameter\nw = 2.5 * 2 # width\nn = "N1"\n'
+        b'*Node, nset=<n>\n1, <w>, 0.\n*Include, input=sub\\part.inp\n4, 0., 0.\n'
+        b'*Element, type=T3D2, input=ELEMS.txt\n*Nset, nset=A,\n generate\n 1, 4, 1\n*Include, input=sub/Part.INP\n',
+        b'part.inp\n2, 1., 1.\n** remark\n3, 1.e-3, <n>,\n',
+        b'elems.txt\n1, 1, 2\n2, 2, 3\n']))
+
+    for magic, version in ((101491, 1), (31601, 2), (82610, 4), (32411, 5)):
+        for swap in (False, True):
+            write(out + '/vdm', '%d-v%d%s.vdm' % (magic, version, '-swapped' if swap else ''),
+                  native(magic, version, swap, split=swap))
+
+    write(out + '/mem', 'little.mem', mem_stream(MEM_SAMPLE, '<'))
+    write(out + '/mem', 'big.mem', mem_stream(MEM_SAMPLE, '>'))
+    write(out + '/mem', 'empty.mem', mem_stream([], '<'))
 
     if forge_seeds and os.path.isfile(forge_seeds):
         subprocess.run([forge_seeds, out + '/forge'], stdout=subprocess.DEVNULL)

@@ -5,6 +5,8 @@
 #include "kit/datasets/vdm_DataFun.h"
 #include "kit/datasets/vdm_Dataset.h"
 #include "kit/datasets/vdm_Library.h"
+#include "kit/libraries/vdm_MemLib.h"
+#include "kit/libraries/vdm_NatLib.h"
 #include "kit/system/vsy_Error.h"
 
 namespace {
@@ -30,6 +32,63 @@ Registration* RegistrationOf(int code)
         if (r.code == code)
             return &r;
     return nullptr;
+}
+
+// The kit's own memory library, the member of format 55 unless another is registered.
+void* MemoryBegin()
+{
+    return vdm_MemLibBegin();
+}
+
+void MemoryInstall(void* library, vdm_DataFun* datafun)
+{
+    vdm_MemLibDataFun(static_cast<vdm_MemLib*>(library), datafun);
+}
+
+void MemoryEnd(void* library)
+{
+    vdm_MemLibEnd(static_cast<vdm_MemLib*>(library));
+}
+
+const vdm_PlexFormat kMemoryFormat = {MemoryBegin, MemoryInstall, MemoryEnd, nullptr, nullptr, nullptr, nullptr};
+
+// The kit's own native library, the member of format 1 unless another is registered; it
+// takes the connectivity for its entity counts.
+void* NativeBegin()
+{
+    return vdm_NatLibBegin();
+}
+
+void NativeInstall(void* library, vdm_DataFun* datafun)
+{
+    vdm_NatLibDataFun(static_cast<vdm_NatLib*>(library), datafun);
+}
+
+void NativeEnd(void* library)
+{
+    vdm_NatLibEnd(static_cast<vdm_NatLib*>(library));
+}
+
+void NativeSetConnect(void* library, vis_Connect* connect)
+{
+    vdm_NatLibSetConnect(static_cast<vdm_NatLib*>(library), connect);
+}
+
+const vdm_PlexFormat kNativeFormat = {NativeBegin, NativeInstall, NativeEnd, NativeSetConnect,
+                                      nullptr,     nullptr,       nullptr};
+
+// The member library of a format code: the registered one, else the kit's own for its own
+// formats; null when there is none.
+const vdm_PlexFormat* FormatOf(int code)
+{
+    const Registration* r = RegistrationOf(code);
+    if (!r)
+        return nullptr;
+    if (r->set)
+        return &r->format;
+    if (code == VDM_PLEX_MEMORY)
+        return &kMemoryFormat;
+    return code == VDM_PLEX_NATIVE ? &kNativeFormat : nullptr;
 }
 
 vdm_PlexMember* MemberAt(vdm_Plex* plex, int position)
@@ -118,8 +177,7 @@ void vdm_PlexRegister(int code, const vdm_PlexFormat* format)
 
 int vdm_PlexIsRegistered(int code)
 {
-    const Registration* r = RegistrationOf(code);
-    return r && r->set ? 1 : 0;
+    return FormatOf(code) ? 1 : 0;
 }
 
 vdm_Plex* vdm_PlexBegin()
@@ -200,12 +258,12 @@ void vdm_PlexSetParami(vdm_Plex* plex, int type, int value)
 
 void vdm_PlexAppend(vdm_Plex* plex, vis_Connect* connect, vdm_Library* library, const char* fileName, int code)
 {
-    const Registration* r = RegistrationOf(code);
-    if (!r || !r->set) { // no member library for the format: the caller reports the file
+    const vdm_PlexFormat* known = FormatOf(code);
+    if (!known) { // no member library for the format: the caller reports the file
         plex->ierr = SYS_ERROR_ENUM;
         return;
     }
-    const vdm_PlexFormat& format = r->format;
+    const vdm_PlexFormat& format = *known;
 
     vdm_PlexMember* m = static_cast<vdm_PlexMember*>(vsy_Malloc(sizeof(vdm_PlexMember)));
     if (!m) {

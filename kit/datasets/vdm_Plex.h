@@ -20,7 +20,7 @@
 // Members are made through a registration table: a format library whose files can be
 // appended registers what the multiplexer needs of it under its format code (below), and
 // appending reaches it from then on. A code that nothing has registered is refused like an
-// unknown one.
+// unknown one; the kit's own native and memory libraries need no registration.
 //
 // The multiplexer owns its members (their libraries and interface objects) and ends them
 // when it is ended; it does not own the connectivity or object it hands to them.
@@ -66,12 +66,16 @@ struct vdm_PlexFormat
     void (*reopenFile)(void* library);
 };
 
+// The kit's own native library (kit/libraries/vdm_NatLib.h) is the member of format 1 and
+// its memory library (kit/libraries/vdm_MemLib.h) that of format 55 without a registration.
+//
 // Registers (a copy of) the format's entry under its code, replacing an earlier one; null
-// removes it. A code outside the list above (code 2, "type= %d") or an entry without
-// begin, install or end (code 1, "type= %d") is refused. The table is process-wide, like
-// the kit's error handler: register at start-up.
+// removes it (formats 1 and 55 fall back to the kit's own libraries). A code outside the
+// list above (code 2, "type= %d") or an entry without begin, install or end (code 1,
+// "type= %d") is refused. The table is process-wide, like the kit's error handler: register
+// at start-up.
 void vdm_PlexRegister(int code, const vdm_PlexFormat* format);
-// 1 when a format is registered under the code.
+// 1 when a format is registered under the code (or the kit's own library serves it).
 int vdm_PlexIsRegistered(int code);
 
 struct vdm_PlexMember

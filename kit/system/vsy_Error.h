@@ -34,7 +34,8 @@
 //
 // Neighbouring services: typed copies, byte swaps, sorts, bisection and the growth rule of
 // index arrays in vsy_System.h; text operations, number parsing and UTF-8 in vsy_Text.h;
-// file opening, directories and paths in vsy_File.h; clock, version text and the
+// file opening, directories and paths in vsy_File.h; plain or gzip files read line by line
+// in vsy_ZFile.h; zlib-compressed blocks in vsy_ZMem.h; clock, version text and the
 // floating-point control word in vsy_Clock.h; principal values of symmetric tensors in
 // vsy_Tensor.h; vectors, rotations and frames in vsy_Frame.h; local coordinate systems in
 // vsy_CSys.h.

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <string>
 
 #include "kit/system/vsy_Error.h"
 #include "platform/os/qpDirectory.h"
 #include "platform/os/qpFile.h"
+#include "platform/os/qpScratchFile.h"
 
 namespace {
 
@@ -47,6 +49,29 @@ std::FILE* vsy_FileOpen(const char* path, const char* mode)
     if (!AcceptableName(path) || !AcceptableName(mode))
         return nullptr;
     return qplatform::openFileUtf8(path, mode);
+}
+
+int vsy_FileScratch(const char* hint, const char* suffix, char* name, std::size_t size, int* slot)
+{
+    if (name && size > 0)
+        name[0] = '\0';
+    *slot = -1;
+    std::string made, reason;
+    int cleanup = -1;
+    if (!name || !qplatform::createScratchFile(hint, suffix, made, cleanup, reason))
+        return 1;
+    if (made.size() >= size) {
+        qplatform::removeScratchFile(made.c_str(), cleanup);
+        return 1;
+    }
+    std::memcpy(name, made.c_str(), made.size() + 1);
+    *slot = cleanup;
+    return 0;
+}
+
+int vsy_FileScratchRemove(const char* name, int slot)
+{
+    return qplatform::removeScratchFile(name, slot) ? 0 : 1;
 }
 
 struct vsy_Dir

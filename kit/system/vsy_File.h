@@ -11,6 +11,15 @@
 // library opens its files here. 64-bit positions: qplatform::streamSeek/streamTell.
 std::FILE* vsy_FileOpen(const char* path, const char* mode);
 
+// A scratch file for a library that keeps a disk cache of its input: a new, empty file with a
+// name of its own in the system's temporary folder, named after the last component of the
+// hint and ending in the suffix, removed on Ctrl+C too. Its name goes into a buffer of size
+// bytes and its clean-up slot into *slot (release both with vsy_FileScratchRemove). Returns
+// 0, or 1 when the file cannot be made (name empty).
+int vsy_FileScratch(const char* hint, const char* suffix, char* name, std::size_t size, int* slot);
+// Removes a scratch file made by vsy_FileScratch; 1 when it could not be removed.
+int vsy_FileScratchRemove(const char* name, int slot);
+
 // A directory listing, entry by entry in the order the system gives.
 struct vsy_Dir;
 // Starts a listing of the directory (a trailing separator is allowed); null for a null or

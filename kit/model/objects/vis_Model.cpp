@@ -10,11 +10,14 @@
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/objects/vis_CoordSys.h"
 #include "kit/model/connect/vis_ElemDat.h"
+#include "kit/model/objects/vis_EProp.h"
 #include "kit/model/objects/vis_GProp.h"
 #include "kit/model/connect/vis_GridFun.h"
 #include "kit/model/connect/vis_IdTran.h"
 #include "kit/model/objects/vis_LCase.h"
+#include "kit/model/objects/vis_MProp.h"
 #include "kit/model/objects/vis_Object.h"
+#include "kit/model/objects/vis_SProp.h"
 #include "kit/model/objects/vis_TCurve.h"
 #include "kit/model/objects/vis_Units.h"
 
@@ -26,6 +29,21 @@ constexpr int THICKNESS_KEY = 2;
 void EndCoordSys(void* object)
 {
     vis_CoordSysEnd(static_cast<vis_CoordSys*>(object));
+}
+
+void EndMProp(void* object)
+{
+    vis_MPropEnd(static_cast<vis_MProp*>(object));
+}
+
+void EndEProp(void* object)
+{
+    vis_EPropEnd(static_cast<vis_EProp*>(object));
+}
+
+void EndSProp(void* object)
+{
+    vis_SPropEnd(static_cast<vis_SProp*>(object));
 }
 
 void EndElemDat(void* object)
@@ -118,6 +136,29 @@ void StoreConnect(vis_Model* m, vis_Connect* connect, const char* name)
         }
     }
     vis_ConnectGridFun(connect, m->gridfun);
+}
+
+// The element's values of the thickness data into its n thicknesses; false (reported) when
+// the values cannot be read.
+bool CopyElemDat(vis_Model* m, vis_ElemDat* data, int element, int n, double* thickness)
+{
+    // The values are read whole and only the element's n are kept, whatever their layout.
+    const int length = vis_ElemDat_Length(data, element, 0);
+    if (length <= 0)
+        return true;
+    double local[64];
+    double* values = length <= 64 ? local : static_cast<double*>(vsy_MallocArray(length, sizeof(double)));
+    if (!values) {
+        m->ierr = SYS_ERROR_MEMORY;
+        vsy_ErrorReport("vis_ModelElemThickness", SYS_ERROR_MEMORY, "Malloc thickness");
+        return false;
+    }
+    vis_ElemDatDatadv(data, element, 0, values);
+    for (int i = 0; i < n && i < length; ++i)
+        thickness[i] = values[i];
+    if (values != local)
+        vsy_Free(values);
+    return true;
 }
 
 } // namespace
@@ -263,20 +304,14 @@ void vis_ModelDelete(vis_Model* model)
     vis_GPropEnd(model->gprop);
     model->gprop = nullptr;
     EndTable(model, VIS_OBJ_COORDSYS, EndCoordSys);
-    EndTable(model, VIS_OBJ_MPROP, nullptr);
-    EndTable(model, VIS_OBJ_EPROP, nullptr);
+    EndTable(model, VIS_OBJ_MPROP, EndMProp);
+    EndTable(model, VIS_OBJ_EPROP, EndEProp);
     EndTable(model, VIS_OBJ_FPROP, EndTCurve);
     EndTable(model, VIS_OBJ_ELEMDAT, EndElemDat);
     EndTable(model, VIS_OBJ_ASURF, EndASurf);
     EndTable(model, VIS_OBJ_CPAIR, nullptr);
     if (model->sprop) {
-        int last = -1;
-        vsy_ListMaxIndex(model->sprop, &last);
-        if (last >= 0) {
-            model->ierr = SYS_ERROR_OPERATION;
-            vsy_ErrorReportf("vis_ModelDelete", SYS_ERROR_OPERATION, "No end operation, objecttype= %d",
-                             static_cast<int>(VIS_OBJ_SPROP));
-        }
+        vsy_ListForEach(model->sprop, EndSProp);
         vsy_ListEnd(model->sprop);
         model->sprop = nullptr;
     }
@@ -313,22 +348,19 @@ void vis_ModelElemThickness(vis_Model* model, int element, double* thickness)
     int has = 0;
     if (data)
         vis_ElemDatHasData(data, element, 0, &has);
-    if (!has || n == 0)
+    if (n == 0)
         return;
-    // The values are read whole and only the element's n are kept, whatever their layout.
-    int length = vis_ElemDat_Length(data, element, 0);
-    if (length <= 0)
+    if (has && !CopyElemDat(model, data, element, n, thickness))
         return;
-    double local[64];
-    double* values = length <= 64 ? local : static_cast<double*>(vsy_MallocArray(length, sizeof(double)));
-    if (!values) {
-        model->ierr = SYS_ERROR_MEMORY;
-        vsy_ErrorReport(name, SYS_ERROR_MEMORY, "Malloc thickness");
+    // A non-zero first value (a NaN counts as one) is the element's own thickness.
+    if (thickness[0] != 0.0 || !model->eprop)
         return;
-    }
-    vis_ElemDatDatadv(data, element, 0, values);
-    for (int i = 0; i < n && i < length; ++i)
-        thickness[i] = values[i];
-    if (values != local)
-        vsy_Free(values);
+    // Else the thickness of the element's shell property at its nodes.
+    int propid = 0;
+    vis_ConnectElemAssoc(model->connect, 2, 1, &element, &propid);
+    value = nullptr;
+    vsy_HashTableLookup(model->eprop, propid, &value);
+    auto* eprop = static_cast<vis_EProp*>(value);
+    if (eprop && eprop->eclass == 2)
+        vis_EPropEvaldv(eprop, 7, shape, maxi, maxj, thickness);
 }

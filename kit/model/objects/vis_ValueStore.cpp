@@ -417,14 +417,24 @@ void vis_ValueStoreSetValuec(vis_ValueStore* store, const char* name, int type, 
     slot->flag = 1;
 }
 
+int vis_ValueStoreCheckOwn(vis_ValueStore* store, const char* name, int type, int datatype)
+{
+    if (type < Lowest(store) || type >= store->ntypes) {
+        Fail(store, name, SYS_ERROR_ENUM, store->rangeformat, type);
+        return 1;
+    }
+    if (type < 0 || store->table[type].datatype != datatype) {
+        Fail(store, name, SYS_ERROR_OPERATION, "Improper data type, type= %d", type);
+        return 1;
+    }
+    return 0;
+}
+
 void vis_ValueStoreSetValueId(vis_ValueStore* store, const char* name, int type, int id)
 {
-    const int c = Check(store, name, type, VIS_VALUE_DOUBLE);
-    if (c == kUser) {
-        // User values are never given by id; the store checked that the type exists.
-        return;
-    }
-    if (c != kOwn || id == 0)
+    // User values are never given by id: a negative type is refused like a type of another
+    // data type.
+    if (vis_ValueStoreCheckOwn(store, name, type, VIS_VALUE_DOUBLE) || id == 0)
         return;
     vis_ValueSlot* slot = vis_ValueStoreSlot(store, name, type);
     if (!slot)
@@ -601,4 +611,28 @@ void vis_ValueStoreStreamLoad(vis_ValueStore* store, const char* name, int kind,
         LoadFlags(store, name, size, static_cast<const int*>(buffer));
     else
         LoadValues(store, name, kind, kind == 3 ? 4 * static_cast<std::int64_t>(size) : size, buffer);
+}
+
+void vis_ValueStoreCopy(vis_ValueStore* store, vis_ValueStore* other, const char* name)
+{
+    if (store == other)
+        return;
+    // The streams of a living property are always in the current layout, whatever this
+    // property's old-layout parameter says.
+    const int oldlayout = store->oldlayout;
+    store->oldlayout = 0;
+    for (int kind = 0; kind < 4; ++kind) {
+        int size = 0;
+        vis_ValueStoreStreamSize(other, name, kind, &size);
+        void* buffer = vsy_MallocArray(size > 0 ? size : 1, kind == 2 ? sizeof(double) : sizeof(int));
+        if (!buffer) {
+            *static_cast<int*>(store->owner) = SYS_ERROR_MEMORY;
+            vsy_ErrorReport(name, SYS_ERROR_MEMORY, "Malloc stream");
+            break;
+        }
+        vis_ValueStoreStreamSave(other, name, kind, buffer);
+        vis_ValueStoreStreamLoad(store, name, kind, size, buffer);
+        vsy_Free(buffer);
+    }
+    store->oldlayout = oldlayout;
 }

@@ -156,8 +156,15 @@ void vis_ValueStoreSetSize(vis_ValueStore* store, const char* name, int type, in
 // Rows x values per row of a slot, 0 when undefined.
 std::int64_t vis_ValueStoreCount(const vis_ValueSlot* slot);
 
+// The checks of an operation that takes no user values (SetValueId, the element property's
+// evaluation): 0 when t is one of the store's own types and has the data type; otherwise
+// reported (outside the range: the range format; a negative type or another data type:
+// SYS_ERROR_OPERATION "Improper data type, type= %d") and 1.
+int vis_ValueStoreCheckOwn(vis_ValueStore* store, const char* name, int type, int datatype);
+
 // The typed setters (suffixes as in the property operations; a text type keeps at most
-// nval - 1 characters; SetValueId: double types only, id 0 does nothing).
+// nval - 1 characters; SetValueId: double types only, never a user value, id 0 does
+// nothing).
 void vis_ValueStoreSetValuei(vis_ValueStore* store, const char* name, int type, int value);
 void vis_ValueStoreSetValueiv(vis_ValueStore* store, const char* name, int type, const int* values);
 void vis_ValueStoreSetValuef(vis_ValueStore* store, const char* name, int type, float value);
@@ -190,3 +197,8 @@ void vis_ValueStoreValueList(vis_ValueStore* store, int* count, int* types);
 void vis_ValueStoreStreamSize(vis_ValueStore* store, const char* name, int kind, int* size);
 void vis_ValueStoreStreamSave(vis_ValueStore* store, const char* name, int kind, void* buffer);
 void vis_ValueStoreStreamLoad(vis_ValueStore* store, const char* name, int kind, int size, const void* buffer);
+// Makes the store hold what the other holds, through the four streams (kinds 0 to 3, in this
+// order, read in the current layout whatever the store's old-layout parameter): the caller
+// has cleared the store first. A stream buffer that cannot be had: SYS_ERROR_MEMORY "Malloc
+// stream", and the copy ends there. Nothing happens when both are the same store.
+void vis_ValueStoreCopy(vis_ValueStore* store, vis_ValueStore* other, const char* name);

@@ -17,11 +17,14 @@
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/objects/vis_CoordSys.h"
 #include "kit/model/connect/vis_ElemDat.h"
+#include "kit/model/objects/vis_EProp.h"
 #include "kit/model/objects/vis_GProp.h"
 #include "kit/model/connect/vis_GridFun.h"
 #include "kit/model/connect/vis_IdTran.h"
+#include "kit/model/objects/vis_MProp.h"
 #include "kit/model/objects/vis_Model.h"
 #include "kit/model/objects/vis_Object.h"
+#include "kit/model/objects/vis_SProp.h"
 #include "kit/model/objects/vis_UProp.h"
 #include "kit/model/objects/vis_Units.h"
 #include "kit/tests/KitTestLibrary.h"
@@ -54,6 +57,23 @@ vis_Connect* MakeConnect(int precision = 4)
     vis_ConnectSetTopology(c, 3, VIS_SHAPE_WED, 0, 0, 0);
     vis_ConnectSetElemNode(c, 3, wedge);
     return c;
+}
+
+// Thicknesses per element node (element data of key 2) of the model's element 2, the
+// quadrilateral, in a table of its own.
+vis_ElemDat* SetThicknesses(vis_Model* model, const double t[4])
+{
+    void* gridfun = nullptr;
+    vis_ModelGetObject(model, VIS_OBJ_GRIDFUN, &gridfun);
+    vsy_HashTable* data = vsy_HashTableBegin();
+    vis_ElemDat* thickness = vis_ElemDatBegin();
+    vis_ElemDatSetObject(thickness, VIS_OBJ_GRIDFUN, gridfun);
+    vis_ElemDatPre(thickness, 4);
+    vis_ElemDatDef(thickness, 3, 4, 1, 0);
+    vis_ElemDatSetDatadv(thickness, 2, 1, t);
+    vsy_HashTableInsert(data, 2, thickness);
+    vis_ModelSetHashTable(model, VIS_OBJ_ELEMDAT, data);
+    return thickness;
 }
 
 int NumberOf(vis_Connect* c, int type)
@@ -136,17 +156,8 @@ TEST_F(KitModelTest, DeleteEndsEverythingTheModelHolds)
     }
     vis_ModelSetHashTable(model, VIS_OBJ_COORDSYS, systems);
 
-    void* gridfun = nullptr;
-    vis_ModelGetObject(model, VIS_OBJ_GRIDFUN, &gridfun);
-    vsy_HashTable* data = vsy_HashTableBegin();
-    vis_ElemDat* thickness = vis_ElemDatBegin();
-    vis_ElemDatSetObject(thickness, VIS_OBJ_GRIDFUN, gridfun);
-    vis_ElemDatPre(thickness, 4);
-    vis_ElemDatDef(thickness, 3, 4, 1, 0);
     const double t[4] = {0.5, 0.5, 0.75, 0.75};
-    vis_ElemDatSetDatadv(thickness, 2, 1, t);
-    vsy_HashTableInsert(data, 2, thickness);
-    vis_ModelSetHashTable(model, VIS_OBJ_ELEMDAT, data);
+    SetThicknesses(model, t);
 
     for (int type : {VIS_OBJ_NODESETS, VIS_OBJ_ELEMSETS, VIS_OBJ_ENTSETS}) {
         vsy_HashTable* sets = vsy_HashTableBegin();
@@ -160,11 +171,26 @@ TEST_F(KitModelTest, DeleteEndsEverythingTheModelHolds)
         vsy_HashTableInsert(sets, 2, vis_IdTranBegin());
         vis_ModelSetHashTable(model, type, sets);
     }
-    // Empty tables of every other kind and the solution-property list.
-    for (int type : {VIS_OBJ_RCASE, VIS_OBJ_LCASE, VIS_OBJ_ICASE, VIS_OBJ_MCASE, VIS_OBJ_MPROP, VIS_OBJ_EPROP,
-                     VIS_OBJ_FPROP, VIS_OBJ_CPAIR, VIS_OBJ_ASURF})
+    // A material, an element property and two steps; empty tables of every other kind.
+    vsy_HashTable* materials = vsy_HashTableBegin();
+    vsy_HashTableInsert(materials, 1, vis_MPropBegin());
+    vis_ModelSetHashTable(model, VIS_OBJ_MPROP, materials);
+    vsy_HashTable* properties = vsy_HashTableBegin();
+    vis_EProp* shell = vis_EPropBegin();
+    vis_EPropDef(shell, 2);
+    vis_EPropAddUserValue(shell, 0, "Offset", nullptr, 4, &t[0]);
+    vsy_HashTableInsert(properties, 1, shell);
+    vis_ModelSetHashTable(model, VIS_OBJ_EPROP, properties);
+    vsy_List* steps = vsy_ListBegin();
+    for (int step = 0; step < 2; ++step) {
+        vis_SProp* sprop = vis_SPropBegin();
+        vis_SPropSetValuec(sprop, 21, "Step");
+        vsy_ListAppend(steps, sprop);
+    }
+    vis_ModelSetList(model, VIS_OBJ_SPROP, steps);
+    for (int type : {VIS_OBJ_RCASE, VIS_OBJ_LCASE, VIS_OBJ_ICASE, VIS_OBJ_MCASE, VIS_OBJ_FPROP, VIS_OBJ_CPAIR,
+                     VIS_OBJ_ASURF})
         vis_ModelSetHashTable(model, type, vsy_HashTableBegin());
-    vis_ModelSetList(model, VIS_OBJ_SPROP, vsy_ListBegin());
 
     double values[8];
     vis_ModelElemThickness(model, 2, values);
@@ -248,15 +274,64 @@ TEST_F(KitModelTest, ThicknessesNeedAConnectivity)
     vis_ModelEnd(model);
 }
 
+// Without thicknesses of its own (no element data, or a first value of 0) a shell element
+// takes its property's corner thicknesses at its nodes.
+TEST_F(KitModelTest, ThicknessesOfTheShellProperty)
+{
+    vis_Model* model = vis_ModelBegin();
+    vis_Connect* c = MakeConnect();
+    for (int element : {1, 2, 3})
+        vis_ConnectSetElemAssoc(c, 2, element, element == 2 ? 7 : 8);
+    vis_ModelSetObject(model, VIS_OBJ_CONNECT, c);
+    double t[8];
+    vis_ModelElemThickness(model, 2, t);
+    EXPECT_EQ(std::vector<double>(t, t + 4), std::vector<double>(4, 0.0)); // no property table
+
+    vsy_HashTable* properties = vsy_HashTableBegin();
+    vis_EProp* shell = vis_EPropBegin();
+    vis_EPropDef(shell, 2);
+    const double corners[4] = {0.5, 1.0, 1.5, 2.0};
+    vis_EPropSetValuedv(shell, 7, corners);
+    vsy_HashTableInsert(properties, 7, shell);
+    vis_EProp* solid = vis_EPropBegin();
+    vis_EPropDef(solid, 1);
+    vis_EPropSetValuedv(solid, 7, corners);
+    vsy_HashTableInsert(properties, 8, solid);
+    vis_ModelSetHashTable(model, VIS_OBJ_EPROP, properties);
+    vis_ModelElemThickness(model, 2, t);
+    EXPECT_EQ(std::vector<double>(t, t + 4), std::vector<double>(corners, corners + 4));
+    // Another class gives nothing, nor does an element without a property of its id.
+    std::fill(t, t + 8, -1.0);
+    vis_ModelElemThickness(model, 1, t);
+    EXPECT_EQ(std::vector<double>(t, t + 8), std::vector<double>(8, 0.0));
+    vis_ConnectSetElemAssoc(c, 2, 2, 9);
+    vis_ModelElemThickness(model, 2, t);
+    EXPECT_EQ(std::vector<double>(t, t + 4), std::vector<double>(4, 0.0));
+    vis_ConnectSetElemAssoc(c, 2, 2, 7);
+
+    // Element data: a non-zero first value is the element's own; a zero one is not.
+    const double own[4] = {3, 3, 3, 3};
+    vis_ElemDat* thickness = SetThicknesses(model, own);
+    vis_ModelElemThickness(model, 2, t);
+    EXPECT_EQ(std::vector<double>(t, t + 4), std::vector<double>(own, own + 4));
+    const double zero[4] = {0, 9, 9, 9};
+    vis_ElemDatSetDatadv(thickness, 2, 1, zero);
+    vis_ModelElemThickness(model, 2, t);
+    EXPECT_EQ(std::vector<double>(t, t + 4), std::vector<double>(corners, corners + 4));
+    expectNoReport();
+    vis_ModelDelete(model);
+    vis_ModelEnd(model);
+}
+
 TEST_F(KitModelTest, KindsWithoutEndOperationAreReported)
 {
     vis_Model* model = vis_ModelBegin();
-    vsy_HashTable* materials = vsy_HashTableBegin();
+    vsy_HashTable* conditions = vsy_HashTableBegin();
     int placeholder = 0;
-    vsy_HashTableInsert(materials, 1, &placeholder);
-    vis_ModelSetHashTable(model, VIS_OBJ_MPROP, materials);
+    vsy_HashTableInsert(conditions, 1, &placeholder);
+    vis_ModelSetHashTable(model, VIS_OBJ_ICASE, conditions);
     vis_ModelDelete(model);
-    expectReport("vis_ModelDelete", SYS_ERROR_OPERATION, "No end operation, objecttype= 2310");
+    expectReport("vis_ModelDelete", SYS_ERROR_OPERATION, "No end operation, objecttype= 2340");
     vis_ModelEnd(model);
 
     failAllocation(1);
