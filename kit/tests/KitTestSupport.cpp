@@ -127,6 +127,16 @@ void KitTest::expectNoReport()
     g_state->reports.clear();
 }
 
+void KitTest::expectFailures(const std::vector<KitFailure>& failures, void* object)
+{
+    for (const KitFailure& f : failures) {
+        SCOPED_TRACE(std::string(f.name) + ": " + f.detail);
+        f.call();
+        expectReport(f.name, f.code, f.detail);
+        EXPECT_EQ(vsy_ObjectError(f.object ? f.object : object), f.code);
+    }
+}
+
 std::size_t KitTest::liveBlocks() const
 {
     return g_state->live.size();

@@ -24,6 +24,17 @@
 
 #include "kit/system/vsy_Error.h"
 
+// One row of a table of failing calls: the report the call must make and the object whose
+// error code must hold the code afterwards (null: the table's object).
+struct KitFailure
+{
+    const char* name;
+    int code;
+    const char* detail;
+    std::function<void()> call;
+    void* object = nullptr;
+};
+
 struct KitReport
 {
     bool hasName = false;
@@ -45,6 +56,9 @@ protected:
     void expectReport(const char* name, int code, const char* detail);
     // Expects that nothing was reported since the last check.
     void expectNoReport();
+    // Runs every row in order: exactly its report, and its code read (and cleared) from its
+    // object's error code (the row's object, else `object`).
+    void expectFailures(const std::vector<KitFailure>& failures, void* object);
 
     // Blocks currently allocated through the kit hooks during this test.
     std::size_t liveBlocks() const;

@@ -166,3 +166,37 @@ int vis_GridFun_EntNodeCount(vis_GridFun* gridfun, int type, int element, int no
         vis_ShapeNumNode(shape, maxi, maxj, 0, &n);
     return NonNegative(n);
 }
+
+int vis_GridFun_Check(vis_GridFun* gridfun, int* ierr, const char* name)
+{
+    if (gridfun)
+        return 1;
+    *ierr = SYS_ERROR_NULLOBJECT;
+    vsy_ErrorReport(name, SYS_ERROR_NULLOBJECT, "GridFun object");
+    return 0;
+}
+
+int vis_GridFun_CheckElem(vis_GridFun* gridfun, int* ierr, const char* name, int element)
+{
+    if (!vis_GridFun_Check(gridfun, ierr, name))
+        return 0;
+    if (element >= 1 && element <= vis_GridFun_Number(gridfun, 4))
+        return 1;
+    *ierr = SYS_ERROR_VALUE;
+    vsy_ErrorReportf(name, SYS_ERROR_VALUE, "index= %d", element);
+    return 0;
+}
+
+int vis_GridFun_CheckElemEnt(vis_GridFun* gridfun, int* ierr, const char* name, int type, int element, int no,
+                             int maxno)
+{
+    if (!vis_GridFun_CheckElem(gridfun, ierr, name, element))
+        return 0;
+    const int count = vis_GridFun_ElemNum(gridfun, type, element);
+    if (no < 1 || no > count || (maxno > 0 && no > maxno)) {
+        *ierr = SYS_ERROR_VALUE;
+        vsy_ErrorReportf(name, SYS_ERROR_VALUE, "no= %d", no);
+        return 0;
+    }
+    return count;
+}

@@ -124,6 +124,18 @@ void vis_GridFun_Topology(vis_GridFun* gridfun, int element, int* shape, int* ma
 int vis_GridFun_ElemNodeCount(vis_GridFun* gridfun, int element);
 int vis_GridFun_EntNodeCount(vis_GridFun* gridfun, int type, int element, int no);
 
+// The checks of the model objects that record elements, faces or edges through a table,
+// in this order: a table is attached (SYS_ERROR_NULLOBJECT "GridFun object"), the element
+// lies in 1..the elements (slot 1 with type 4; SYS_ERROR_VALUE "index= %d"), the number no
+// in 1..the element's edges (type 2) or faces (type 3) (slot 8) and, when maxno > 0, in
+// 1..maxno (SYS_ERROR_VALUE "no= %d"). A failure is stored in *ierr and reported under
+// name. CheckElemEnt gives the element's number of edges or faces, 0 after a failure; the
+// others 1 when the checks pass, else 0.
+int vis_GridFun_Check(vis_GridFun* gridfun, int* ierr, const char* name);
+int vis_GridFun_CheckElem(vis_GridFun* gridfun, int* ierr, const char* name, int element);
+int vis_GridFun_CheckElemEnt(vis_GridFun* gridfun, int* ierr, const char* name, int type, int element, int no,
+                             int maxno);
+
 // User numbers (association type 10) through the table, for writers that print them.
 // With ids equal to indices (flag set) the n indices are copied (nothing when `ids` is
 // `indices`). Otherwise elements are asked from slot 7 in one call for all n; nodes from

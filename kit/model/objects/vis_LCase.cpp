@@ -34,8 +34,8 @@ void Failf(vis_LCase* lc, const char* name, int code, const char* format, int va
 
 // ---------------------------------------------------------------- complex parts
 
-bool SelectsReal(const vis_LCase* lc) { return lc->complexmode == 1 || lc->complexmode == 5; }
-bool SelectsImag(const vis_LCase* lc) { return lc->complexmode == 3 || lc->complexmode == 5; }
+bool SelectsReal(const vis_LCase* lc) { return vis_ComplexReal(lc->complexmode); }
+bool SelectsImag(const vis_LCase* lc) { return vis_ComplexImag(lc->complexmode); }
 // Position of value i's imaginary part in a caller's array.
 i64 ImagAt(const vis_LCase* lc, i64 i) { return lc->complexmode == 5 ? 2 * i + 1 : i; }
 
@@ -102,11 +102,7 @@ bool Insert(vsy_HashTable** table, int key, void* value)
         if (!*table)
             return false;
     }
-    int before = 0, after = 0;
-    vsy_HashTableCount(*table, &before);
-    vsy_HashTableInsert(*table, key, value);
-    vsy_HashTableCount(*table, &after);
-    return after > before;
+    return vis_ObjectTableAdd(*table, key, value) != 0;
 }
 
 bool CheckConc(vis_LCase* lc, const char* name, int node, int type, int last)
@@ -406,24 +402,6 @@ struct Ent
     int nnode;
 };
 
-bool CheckGridFun(vis_LCase* lc, const char* name)
-{
-    if (!lc->gridfun) {
-        Fail(lc, name, SYS_ERROR_NULLOBJECT, "GridFun object");
-        return false;
-    }
-    return true;
-}
-
-bool CheckElemIndex(vis_LCase* lc, const char* name, int element)
-{
-    if (element < 1 || element > vis_GridFun_Number(lc->gridfun, 4)) {
-        Failf(lc, name, SYS_ERROR_VALUE, "index= %d", element);
-        return false;
-    }
-    return true;
-}
-
 // Checks a face or edge in the documented order and gives its topology.
 bool CheckDist(vis_LCase* lc, const char* name, int enttype, int element, int no, int type, Ent* ent)
 {
@@ -435,13 +413,9 @@ bool CheckDist(vis_LCase* lc, const char* name, int enttype, int element, int no
         Failf(lc, name, SYS_ERROR_ENUM, "type= %d", type);
         return false;
     }
-    if (!CheckGridFun(lc, name) || !CheckElemIndex(lc, name, element))
+    ent->nument = vis_GridFun_CheckElemEnt(lc->gridfun, &lc->ierr, name, enttype, element, no, 0);
+    if (ent->nument == 0)
         return false;
-    ent->nument = vis_GridFun_ElemNum(lc->gridfun, enttype, element);
-    if (no < 1 || no > ent->nument) {
-        Failf(lc, name, SYS_ERROR_VALUE, "no= %d", no);
-        return false;
-    }
     ent->shape = -1;
     ent->maxi = ent->maxj = 0;
     if (auto* f = reinterpret_cast<vis_GridFunElemTopo*>(lc->gridfun->funcs[VIS_GRIDFUN_ELEMTOPO]))
@@ -467,7 +441,7 @@ bool CheckElem(vis_LCase* lc, const char* name, int element, int type, int* nnod
         Failf(lc, name, SYS_ERROR_ENUM, "type= %d", type);
         return false;
     }
-    if (!CheckGridFun(lc, name) || !CheckElemIndex(lc, name, element))
+    if (!vis_GridFun_CheckElem(lc->gridfun, &lc->ierr, name, element))
         return false;
     *nnode = ElemNodes(lc, element);
     if (vis_GridFun_NumElemNode(lc->gridfun, element) > VIS_LCASE_MAXELEMNODE || *nnode > VIS_LCASE_MAXELEMNODE) {
@@ -805,7 +779,7 @@ void vis_LCaseSetComplexMode(vis_LCase* lcase, int mode)
 {
     lcase->complexmode = mode;
     lcase->mult = mode == 5 ? 2 : 1;
-    if (mode == 3 || mode == 5)
+    if (vis_ComplexImag(mode))
         lcase->complexflag = 1;
 }
 
@@ -1102,7 +1076,7 @@ void vis_LCaseAdd(vis_LCase* lcase, vis_LCase* other)
         for (int t = 0; t < 10 && !entities; ++t)
             entities = other->distcount[s][t] > 0;
     entities = entities || other->elemcount[0] > 0 || other->elemcount[1] > 0;
-    if (entities && !CheckGridFun(lcase, "vis_LCaseAdd"))
+    if (entities && !vis_GridFun_Check(lcase->gridfun, &lcase->ierr, "vis_LCaseAdd"))
         entities = false;
 
     for (int type = 1; type <= 10 && entities; ++type) {

@@ -9,14 +9,18 @@
 #include "kit/model/objects/vis_ASurf.h"
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/objects/vis_CoordSys.h"
+#include "kit/model/objects/vis_CPair.h"
 #include "kit/model/connect/vis_ElemDat.h"
 #include "kit/model/objects/vis_EProp.h"
 #include "kit/model/objects/vis_GProp.h"
 #include "kit/model/connect/vis_GridFun.h"
 #include "kit/model/connect/vis_IdTran.h"
+#include "kit/model/objects/vis_ICase.h"
 #include "kit/model/objects/vis_LCase.h"
+#include "kit/model/objects/vis_MCase.h"
 #include "kit/model/objects/vis_MProp.h"
 #include "kit/model/objects/vis_Object.h"
+#include "kit/model/objects/vis_RCase.h"
 #include "kit/model/objects/vis_SProp.h"
 #include "kit/model/objects/vis_TCurve.h"
 #include "kit/model/objects/vis_Units.h"
@@ -54,6 +58,26 @@ void EndElemDat(void* object)
 void EndASurf(void* object)
 {
     vis_ASurfEnd(static_cast<vis_ASurf*>(object));
+}
+
+void EndCPair(void* object)
+{
+    vis_CPairEnd(static_cast<vis_CPair*>(object));
+}
+
+void EndRCase(void* object)
+{
+    vis_RCaseEnd(static_cast<vis_RCase*>(object));
+}
+
+void EndMCase(void* object)
+{
+    vis_MCaseEnd(static_cast<vis_MCase*>(object));
+}
+
+void EndICase(void* object)
+{
+    vis_ICaseEnd(static_cast<vis_ICase*>(object));
 }
 
 void EndTCurve(void* object)
@@ -101,16 +125,7 @@ void EndTable(vis_Model* m, int type, vsy_ObjectFunc end)
     vsy_HashTable** table = Table(m, type);
     if (!*table)
         return;
-    if (end) {
-        vsy_HashTableForEach(*table, end);
-    } else {
-        int count = 0;
-        vsy_HashTableCount(*table, &count);
-        if (count > 0) {
-            m->ierr = SYS_ERROR_OPERATION;
-            vsy_ErrorReportf("vis_ModelDelete", SYS_ERROR_OPERATION, "No end operation, objecttype= %d", type);
-        }
-    }
+    vsy_HashTableForEach(*table, end);
     vsy_HashTableEnd(*table);
     *table = nullptr;
 }
@@ -309,7 +324,7 @@ void vis_ModelDelete(vis_Model* model)
     EndTable(model, VIS_OBJ_FPROP, EndTCurve);
     EndTable(model, VIS_OBJ_ELEMDAT, EndElemDat);
     EndTable(model, VIS_OBJ_ASURF, EndASurf);
-    EndTable(model, VIS_OBJ_CPAIR, nullptr);
+    EndTable(model, VIS_OBJ_CPAIR, EndCPair);
     if (model->sprop) {
         vsy_ListForEach(model->sprop, EndSProp);
         vsy_ListEnd(model->sprop);
@@ -318,10 +333,10 @@ void vis_ModelDelete(vis_Model* model)
     EndTable(model, VIS_OBJ_NODESETS, EndSet);
     EndTable(model, VIS_OBJ_ELEMSETS, EndSet);
     EndTable(model, VIS_OBJ_ENTSETS, EndSet);
-    EndTable(model, VIS_OBJ_RCASE, nullptr);
-    EndTable(model, VIS_OBJ_MCASE, nullptr);
+    EndTable(model, VIS_OBJ_RCASE, EndRCase);
+    EndTable(model, VIS_OBJ_MCASE, EndMCase);
     EndTable(model, VIS_OBJ_LCASE, EndLCase);
-    EndTable(model, VIS_OBJ_ICASE, nullptr);
+    EndTable(model, VIS_OBJ_ICASE, EndICase);
     // Last the grid-function table, whoever made it.
     vis_GridFunEnd(model->gridfun);
     model->gridfun = nullptr;

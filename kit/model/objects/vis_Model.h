@@ -19,9 +19,7 @@
 //   properties, 2560 curves, 2600 contact pairs, 2113 / 2114 / 2116 node, element and
 //   element face or edge sets (vis_IdTran), 2540 vis_ElemDat by element-data key (key 2:
 //   thicknesses per element node), 2660 analytic surfaces; the list 2280 of solution
-//   properties. An object kind that the kit cannot end yet makes vis_ModelDelete report
-//   SYS_ERROR_OPERATION "No end operation, objecttype= %d" for a table that holds objects
-//   (the table itself is ended).
+//   properties. vis_ModelDelete ends every object of them with its kind's end operation.
 // Errors, allocation and object conventions: kit/system/vsy_Error.h.
 
 struct vis_Connect;

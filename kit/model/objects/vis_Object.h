@@ -46,3 +46,29 @@ enum {
     VIS_OBJ_ASURF = 2660,       // analytic surfaces
     VIS_OBJ_GPROP = 2674        // the global property
 };
+
+struct vsy_HashTable;
+
+// Enters a value under a key that the table does not hold yet: 1 when the table holds it
+// afterwards, 0 when the table could not take it (memory).
+int vis_ObjectTableAdd(vsy_HashTable* table, int key, void* value);
+
+// Complex modes of the cases' values: 1 the real part, 3 the imaginary part, 5 both (a pair
+// in the caller's arrays, real part first); any other mode selects no part. Selecting 3 or
+// 5 makes a case complex for good.
+inline bool vis_ComplexReal(int mode) { return mode == 1 || mode == 5; }
+inline bool vis_ComplexImag(int mode) { return mode == 3 || mode == 5; }
+
+// The numbers (from 1) of the set bits of a 32-bit mask of faces, edges or tags (bit j-1
+// for number j), ascending, into numbers (null: only counted); gives their count.
+inline int vis_MaskNumbers(unsigned mask, int* numbers)
+{
+    int n = 0;
+    for (int j = 1; mask != 0; ++j, mask >>= 1)
+        if (mask & 1u) {
+            if (numbers)
+                numbers[n] = j;
+            ++n;
+        }
+    return n;
+}

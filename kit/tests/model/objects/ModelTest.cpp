@@ -5,6 +5,7 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kit/datasets/vdm_Dataset.h"
@@ -16,14 +17,18 @@
 #include "kit/elements/shapes/vis_Shape.h"
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/objects/vis_CoordSys.h"
+#include "kit/model/objects/vis_CPair.h"
 #include "kit/model/connect/vis_ElemDat.h"
 #include "kit/model/objects/vis_EProp.h"
 #include "kit/model/objects/vis_GProp.h"
+#include "kit/model/objects/vis_ICase.h"
+#include "kit/model/objects/vis_MCase.h"
 #include "kit/model/connect/vis_GridFun.h"
 #include "kit/model/connect/vis_IdTran.h"
 #include "kit/model/objects/vis_MProp.h"
 #include "kit/model/objects/vis_Model.h"
 #include "kit/model/objects/vis_Object.h"
+#include "kit/model/objects/vis_RCase.h"
 #include "kit/model/objects/vis_SProp.h"
 #include "kit/model/objects/vis_UProp.h"
 #include "kit/model/objects/vis_Units.h"
@@ -191,6 +196,27 @@ TEST_F(KitModelTest, DeleteEndsEverythingTheModelHolds)
     for (int type : {VIS_OBJ_RCASE, VIS_OBJ_LCASE, VIS_OBJ_ICASE, VIS_OBJ_MCASE, VIS_OBJ_FPROP, VIS_OBJ_CPAIR,
                      VIS_OBJ_ASURF})
         vis_ModelSetHashTable(model, type, vsy_HashTableBegin());
+    // Cases and contact pairs that hold data.
+    {
+        const double v = 1.0;
+        const int nodes[2] = {1, 2};
+        vis_RCase* rc = vis_RCaseBegin();
+        vis_RCaseSetSPCdv(rc, 1, 1, VIS_RCASE_VALUE, &v, 0);
+        vis_MCase* mc = vis_MCaseBegin();
+        vis_MCaseSetCon(mc, 1, VIS_MCASE_TIE, nodes);
+        vis_ICase* ic = vis_ICaseBegin();
+        vis_ICaseSetSPVdv(ic, 1, VIS_ICASE_VALUE, 1, nodes, &v);
+        vis_CPair* cp = vis_CPairBegin();
+        vis_CPairDef(cp, 3, 1);
+        vis_CPairSetSlaveNodedv(cp, 2, v);
+        const std::pair<int, void*> objects[] = {
+            {VIS_OBJ_RCASE, rc}, {VIS_OBJ_MCASE, mc}, {VIS_OBJ_ICASE, ic}, {VIS_OBJ_CPAIR, cp}};
+        for (auto [type, object] : objects) {
+            vsy_HashTable* table = nullptr;
+            vis_ModelGetHashTable(model, type, &table);
+            vsy_HashTableInsert(table, 1, object);
+        }
+    }
 
     double values[8];
     vis_ModelElemThickness(model, 2, values);
@@ -323,17 +349,8 @@ TEST_F(KitModelTest, ThicknessesOfTheShellProperty)
     vis_ModelEnd(model);
 }
 
-TEST_F(KitModelTest, KindsWithoutEndOperationAreReported)
+TEST_F(KitModelTest, AllocationFailures)
 {
-    vis_Model* model = vis_ModelBegin();
-    vsy_HashTable* conditions = vsy_HashTableBegin();
-    int placeholder = 0;
-    vsy_HashTableInsert(conditions, 1, &placeholder);
-    vis_ModelSetHashTable(model, VIS_OBJ_ICASE, conditions);
-    vis_ModelDelete(model);
-    expectReport("vis_ModelDelete", SYS_ERROR_OPERATION, "No end operation, objecttype= 2340");
-    vis_ModelEnd(model);
-
     failAllocation(1);
     EXPECT_EQ(vis_ModelBegin(), nullptr);
     expectReport("Model", SYS_ERROR_MEMORY, "Creation Failure");
