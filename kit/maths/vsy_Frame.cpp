@@ -1,5 +1,7 @@
 #include "kit/maths/vsy_Frame.h"
 
+#include "kit/maths/vsy_Tensor.h"
+
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -524,6 +526,15 @@ void vsy_AxisAngleMat(double* m, const double* axis, double angle, int* flag)
 }
 
 // ---- frames ----
+
+void vsy_MatOrthonormalize(const double* rows, double* m, int* flag)
+{
+    // Rows A = R U with U the symmetric stretch; R is the nearest orthonormal matrix.
+    double r[9], u[6];
+    vsy_PolarDecomp(rows, r, u, flag);
+    if (*flag == 0)
+        std::memcpy(m, r, sizeof r);
+}
 
 void vsy_FrameFromNormal(double* m, const double* n)
 {

@@ -95,6 +95,11 @@ void vsy_AxisAngleMat(double* m, const double* axis, double angle, int* flag);
 
 // ---- frames: m receives the rows x', y', z' ----
 
+// The orthonormal matrix nearest to the matrix whose rows are the three given vectors (9
+// doubles): its polar factor. flag 1 (m not written) when the vectors are degenerate (one
+// of them nearly in the plane of the others), else 0.
+void vsy_MatOrthonormalize(const double* rows, double* m, int* flag);
+
 // z' along n.
 void vsy_FrameFromNormal(double* m, const double* n);
 void vsy_FrameFromNormalf(float* m, const float* n);

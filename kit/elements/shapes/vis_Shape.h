@@ -126,18 +126,32 @@ void vis_LayPosUnpack(int packed, int* code, int* number);
 void vis_ShapeTopoPack(int shape, int maxi, int maxj, int maxk, int* packed);
 void vis_ShapeTopoUnpack(int packed, int* shape, int* maxi, int* maxj, int* maxk);
 
-// Element geometry from node coordinates (x, y, z per node in local order, doubles).
+// Element geometry from node coordinates (x, y, z per node in local order), in double and
+// single precision. Forms the shape functions do not support give 0 (nothing written).
 // A vector perpendicular to a (to b when a is zero; (1, 0, 0) when both are); components
 // not above 1e-12 become 0.
 void vis_PerpVecdv(const double a[3], const double b[3], double v[3]);
+void vis_PerpVecfv(const float a[3], const float b[3], float v[3]);
+// The unit normal of a Triangle, Quadrilateral or Polygon at a natural point: the cross
+// product of the tangents dX/dr and dX/ds; where it vanishes on a quadrilateral's boundary
+// (|r| or |s| = 1) the normal at (0.999 r, 0.999 s), elsewhere the perpendicular of the
+// tangents. Components not above 1e-12 become 0. Returns 1 when written.
+int vis_ShapeNormaldv(int shape, int maxi, int maxj, const double* x, const double point[2], double normal[3]);
+int vis_ShapeNormalfv(int shape, int maxi, int maxj, const float* x, const float point[2], float normal[3]);
 // Unit normals at every node of a Triangle, Quadrilateral or Polygon face: one normal for
-// linear triangles (the first three nodes), linear quadrilaterals (the diagonals) and
-// polygons (the first three nodes); the summed cell normals of node grids with more than
-// four nodes along a direction. Returns 1 when written, 0 for the other (curved) faces,
-// whose normals need the surface shape functions, and for polygons of fewer than 3 nodes.
+// linear triangles (the first three nodes), linear quadrilaterals of maxi 0 (the
+// diagonals) and polygons (the first three nodes); the summed cell normals of node grids
+// with more than four nodes along a direction; the normal at each node's natural point
+// otherwise. Returns 1 when written, 0 (nothing written) for other shapes, unsupported
+// forms and polygons of fewer than 3 entries.
 int vis_ShapeNodeNormalsdv(int shape, int maxi, int maxj, const double* x, double* normals);
+int vis_ShapeNodeNormalsfv(int shape, int maxi, int maxj, const float* x, float* normals);
 // Grid normals of a Lagrange Triangle or Quadrilateral node grid (not snapped).
 void vis_ShapeGridNormalsdv(int shape, int maxi, int maxj, const double* x, double* normals);
+void vis_ShapeGridNormalsfv(int shape, int maxi, int maxj, const float* x, float* normals);
+// The unit tangent of a line of maxi nodes (2 when 0; up to 4) at natural coordinate r, left
+// unnormalized when zero. Returns the node count, 0 (nothing written) beyond 4 nodes.
+int vis_ShapeTangentdv(int maxi, const double* x, double r, double tangent[3]);
 // Unit tangents at the nodes of a line of maxi nodes (2 when maxi is 0), the derivative of
 // the line's interpolation along its natural coordinate.
 void vis_ComputeEdgeTangents(int maxi, const double* x, double* tangents);

@@ -36,8 +36,12 @@
 // system of the hash table 2100, evaluated at the node, at the mean of the element's
 // nodes, or at each element node; id -6 or -7 takes direction cosines (nine per point)
 // from the state 2090; -18 or -19 with a rotation-angle state its angles; other negative
-// ids name element-geometry systems, which the kit cannot build yet (SYS_ERROR_OPERATION
-// "Element system not available, csysid= %d"). A direction-cosine matrix R holds the
+// ids name element-geometry systems of the element library (vis_DirCosSpecial, Line,
+// Elem, ElemCode by the shape's dimension), at each node's natural point for element-node
+// states and at the element's centre otherwise; the codes that take system data read it
+// from the element data under key 28 (system 1) or 29 (system 3) of the hash table 2540
+// (SYS_ERROR_NULLOBJECT "HashTable of ElemDat object", "ElemDat object"). Edge and face
+// states take the systems of their elements. A direction-cosine matrix R holds the
 // local axes as rows: towards the global system v' = R^T v and T' = R^T T R, towards the
 // local system v' = R v and T' = R T R^T; engineering shears are halved before and
 // doubled after. Double-precision states are transformed in double precision. A complex

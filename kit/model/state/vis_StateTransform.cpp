@@ -5,7 +5,10 @@
 #include "kit/system/vsy_Error.h"
 #include "kit/maths/vsy_Frame.h"
 #include "kit/containers/vsy_IntHash.h"
+#include "kit/elements/functions/vis_DirCos.h"
 #include "kit/elements/results/vis_RType.h"
+#include "kit/elements/shapes/vis_Shape.h"
+#include "kit/model/connect/vis_ElemDat.h"
 #include "kit/model/objects/vis_CoordSys.h"
 #include "kit/model/connect/vis_GridFun.h"
 #include "kit/model/connect/vis_Group.h"
@@ -20,6 +23,9 @@ namespace {
 const char* const kName = "vis_StateTransform";
 
 enum { kCsysId = 4, kCmatId = 13, kCmatFlag = 14 };
+// Keys of the element data that hold the system data of element systems: 28 for the
+// local systems (1), 29 for the element systems (3).
+enum { kSystemData = 28, kMaterialData = 29 };
 
 void Fail(vis_State* s, int code, const char* detail)
 {
@@ -107,6 +113,9 @@ struct Call
     std::int64_t matRoom = 0;
     double* aux = nullptr;  // values of the direction-cosine or rotation-angle state
     std::int64_t auxRoom = 0;
+    double* data = nullptr; // system data of an element system, and its element data
+    std::int64_t dataRoom = 0;
+    double* natural = nullptr; // natural coordinates of an element's nodes
 
     ~Call()
     {
@@ -115,6 +124,8 @@ struct Call
         vsy_Free(values);
         vsy_Free(mats);
         vsy_Free(aux);
+        vsy_Free(data);
+        vsy_Free(natural);
     }
 };
 
@@ -293,6 +304,114 @@ bool AngleMatrices(Call& c, int id, int n, int npoints, int nsect, bool* perSect
     return true;
 }
 
+// The system data of element system `code` for element id: the element data under key 28
+// (local systems) or 29 (element systems), one vector per node for the codes that take
+// one (a single vector serves every node), zeros where the data has no values. Fills
+// c.data with at least 9 values, 3 per node.
+bool SystemData(Call& c, int id, int n, int code)
+{
+    vis_State* s = c.s;
+    const std::int64_t want = 3LL * n > 9 ? 3LL * n : 9;
+    for (std::int64_t k = 0; k < want; ++k)
+        c.data[k] = 0;
+    if (vis_DirCosNumData(code) == 0)
+        return true;
+    if (!s->elemdathash) {
+        Fail(s, SYS_ERROR_NULLOBJECT, "HashTable of ElemDat object");
+        return false;
+    }
+    void* found = nullptr;
+    vsy_HashTableLookup(s->elemdathash, c.e == 3 ? kMaterialData : kSystemData, &found);
+    vis_ElemDat* ed = static_cast<vis_ElemDat*>(found);
+    if (!ed) {
+        Fail(s, SYS_ERROR_NULLOBJECT, "ElemDat object");
+        return false;
+    }
+    // Read behind the room the system data takes; a complex entry gives two numbers each.
+    const std::int64_t length = vis_ElemDat_Length(ed, id, 1);
+    if (length <= 0)
+        return true;
+    double* read = c.data + want;
+    if (want + 2 * length > c.dataRoom) {
+        s->ierr = SYS_ERROR_VALUE;
+        vsy_ErrorReportf(kName, SYS_ERROR_VALUE, "ElemDat object, elem= %d, length= %d", id,
+                         static_cast<int>(length));
+        return false;
+    }
+    vis_ElemDatDatadv(ed, id, 1, read);
+    if (vis_DirCosPerNode(code) && length < 3LL * n) {
+        for (int k = 0; k < n && length >= 3; ++k)
+            for (int j = 0; j < 3; ++j)
+                c.data[3 * k + j] = read[j];
+        return true;
+    }
+    for (std::int64_t k = 0; k < want && k < length; ++k)
+        c.data[k] = read[k];
+    return true;
+}
+
+// Matrices of an element-geometry system: for element-node states at each node's natural
+// coordinates, for every other state (element values, integration points, faces and
+// edges) at the element's centre.
+bool ElementMatrices(Call& c, int id, int n, int code, int npoints)
+{
+    vis_State* s = c.s;
+    int shape = -1, maxi = 0, maxj = 0, maxk = 0;
+    vis_GridFun_Topology(s->gridfun, id, &shape, &maxi, &maxj, &maxk);
+    if (!SystemData(c, id, n, code))
+        return false;
+    int count = 0;
+    vis_ShapeNumNode(shape, maxi, maxj, maxk, &count);
+    if (count != n) {
+        // The geometry routines read the form's nodes: a node list of another length
+        // cannot serve them.
+        s->ierr = SYS_ERROR_VALUE;
+        vsy_ErrorReportf(kName, SYS_ERROR_VALUE, "Element nodes, elem= %d", id);
+        return false;
+    }
+    vis_State_Coordsdv(s->gridfun, n, c.nodes, c.coords);
+    // Natural coordinates of the nodes: a polygon's entry i at the start of side i, the
+    // closing entry at the first; points and polyhedra have none (the centre serves).
+    const bool perNode = s->parenttype == 4 && s->childtype == 1 && shape != VIS_SHAPE_POINT &&
+                         shape != VIS_SHAPE_POLYHEDRON;
+    double centre[3] = {0, 0, 0};
+    vis_ShapeCenterdv(shape, centre);
+    if (perNode && shape == VIS_SHAPE_POLYGON) {
+        for (int i = 0; i < n; ++i) {
+            c.natural[3 * i] = 1;
+            c.natural[3 * i + 1] = i < n - 1 ? 10.0 * i : 0.0;
+            c.natural[3 * i + 2] = 0;
+        }
+    } else if (perNode) {
+        vis_ShapeNatCoordsdv(shape, maxi, maxj, maxk, c.natural);
+    }
+    const int dimension = vis_ShapeDimension(shape);
+    for (int p = 0; p < npoints; ++p) {
+        if (p > 0 && !perNode) {
+            for (int k = 0; k < 9; ++k)
+                c.mats[9 * p + k] = c.mats[k];
+            continue;
+        }
+        const double* at = perNode ? c.natural + 3 * (p < n ? p : n - 1) : centre;
+        double* m = c.mats + 9 * p;
+        switch (dimension) {
+        case 1:
+            vis_DirCosLine(maxi, code, c.data, 0.0, c.coords, at[0], m);
+            break;
+        case 2:
+            vis_DirCosElem(shape, maxi, maxj, code, c.data, 0.0, c.coords, at, m);
+            break;
+        case 3:
+            vis_DirCosElemCode(shape, maxi, maxj, maxk, code, c.data, 0.0, c.coords, at, m);
+            break;
+        default:
+            vis_DirCosSpecial(code, c.data, 0.0, c.coords, m);
+            break;
+        }
+    }
+    return true;
+}
+
 // The direction cosines of every point of entity id, section after section.
 bool Matrices(Call& c, int id, int n, int code, int npoints, int nsect)
 {
@@ -309,20 +428,12 @@ bool Matrices(Call& c, int id, int n, int code, int npoints, int nsect)
             for (int p = 1; p < npoints; ++p)
                 for (int k = 0; k < 9; ++k)
                     c.mats[9 * p + k] = c.mats[k];
-    } else if (s->parenttype == 2 || s->parenttype == 3) {
-        ok = false;
-        s->ierr = SYS_ERROR_OPERATION;
-        vsy_ErrorReportf(kName, SYS_ERROR_OPERATION, "Element system not available, csysid= %d", code);
     } else if (code == -6 || code == -7) {
         ok = CosineMatrices(c, id, n, npoints);
     } else if ((code == -18 || code == -19) && s->rotang) {
         ok = AngleMatrices(c, id, n, npoints, nsect, &perSection);
     } else {
-        // Systems of the element geometry need the element library's local systems,
-        // which the kit does not have yet.
-        ok = false;
-        s->ierr = SYS_ERROR_OPERATION;
-        vsy_ErrorReportf(kName, SYS_ERROR_OPERATION, "Element system not available, csysid= %d", code);
+        ok = ElementMatrices(c, id, n, code, npoints);
     }
     if (ok && !perSection)
         for (int k = 1; k < nsect; ++k)
@@ -360,7 +471,12 @@ bool Allocate(Call& c)
     c.coords = static_cast<double*>(vsy_MallocArray(3LL * c.room, sizeof(double)));
     c.values = static_cast<double*>(vsy_MallocArray(c.valueRoom, sizeof(double)));
     c.mats = static_cast<double*>(vsy_MallocArray(c.matRoom, sizeof(double)));
-    bool ok = c.nodes && c.coords && c.values && c.mats;
+    // System data (3 per node, at least 9) and behind it an element-data entry of up to a
+    // general tensor per node, complex.
+    c.dataRoom = 3LL * c.room + 9 + 2LL * 9 * c.room + 18;
+    c.data = static_cast<double*>(vsy_MallocArray(c.dataRoom, sizeof(double)));
+    c.natural = static_cast<double*>(vsy_MallocArray(3LL * c.room + 3, sizeof(double)));
+    bool ok = c.nodes && c.coords && c.values && c.mats && c.data && c.natural;
     vis_State* aux = c.e == 2 ? s->rotang : s->dircos;
     if (ok && aux) {
         int av = 0, ap = 0, as = 0;

@@ -584,4 +584,46 @@ TEST(KitFrame, FrameSpecialCases)
         EXPECT_EQ(mf[i], static_cast<float>(identity[i]));
 }
 
+TEST(KitFrame, NearestOrthonormalMatrix)
+{
+    // Q is orthonormal and Q^T A is symmetric (the stretch of the polar decomposition),
+    // to the precision a random (sometimes ill-conditioned) matrix allows; rows near a
+    // rotation come back close to it.
+    std::mt19937 rng(41);
+    std::uniform_real_distribution<double> u(-1, 1);
+    for (int trial = 0; trial < 100; ++trial) {
+        double a[9], q[9], qt[9], s[9];
+        for (double& v : a)
+            v = u(rng);
+        int flag = -1;
+        vsy_MatOrthonormalize(a, q, &flag);
+        ASSERT_EQ(flag, 0);
+        Transposed(q, qt);
+        Product(qt, q, s);
+        for (int i = 0; i < 9; ++i)
+            EXPECT_NEAR(s[i], i % 4 == 0 ? 1 : 0, 1e-9) << trial;
+        Product(qt, a, s);
+        EXPECT_NEAR(s[1], s[3], 1e-9) << trial;
+        EXPECT_NEAR(s[2], s[6], 1e-9) << trial;
+        EXPECT_NEAR(s[5], s[7], 1e-9) << trial;
+    }
+    const double axis[3] = {0, 0.6, 0.8};
+    double r[9], noisy[9], q[9];
+    Rotation(axis, 0.7, r);
+    for (int i = 0; i < 9; ++i)
+        noisy[i] = r[i] * (1 + 1e-3 * u(rng));
+    int flag = -1;
+    vsy_MatOrthonormalize(noisy, q, &flag);
+    EXPECT_EQ(flag, 0);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_NEAR(q[i], r[i], 2e-3);
+    // Rows in one plane: degenerate, nothing written.
+    const double flat[9] = {1, 0, 0, 0, 1, 0, 1, 1, 0};
+    for (double& v : q)
+        v = -7;
+    vsy_MatOrthonormalize(flat, q, &flag);
+    EXPECT_EQ(flag, 1);
+    EXPECT_EQ(q[0], -7);
+}
+
 } // namespace

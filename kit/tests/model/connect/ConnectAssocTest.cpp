@@ -530,9 +530,18 @@ TEST(KitShapeNormal, NormalsAndPerpendiculars)
     const double line[9] = {0, 0, 0, 1, 0, 0, 2, 0, 0};
     EXPECT_EQ(vis_ShapeNodeNormalsdv(VIS_SHAPE_TRI, 0, 0, line, n.data()), 1);
     EXPECT_EQ(std::vector<double>(n.begin(), n.begin() + 3), std::vector<double>({0, 0, -1}));
-    // Curved faces of up to four nodes per edge are left to the shape functions.
-    EXPECT_EQ(vis_ShapeNodeNormalsdv(VIS_SHAPE_QUAD, 3, 0, x.data(), n.data()), 0);
-    EXPECT_EQ(vis_ShapeNodeNormalsdv(VIS_SHAPE_TRI, 3, 0, x.data(), n.data()), 0);
+    // Faces of up to four nodes per edge take the normal at each node's natural point: a
+    // flat 8-node quadrilateral and 6-node triangle in the plane z = 2 (nodes in local order).
+    const double quad8[24] = {0, 0, 2, 2, 0, 2, 2, 1, 2, 0, 1, 2, 1, 0, 2, 2, 0.5, 2, 1, 1, 2, 0, 0.5, 2};
+    const double tri6[18] = {0, 0, 2, 1, 0, 2, 0, 1, 2, 0.5, 0, 2, 0.5, 0.5, 2, 0, 0.5, 2};
+    EXPECT_EQ(vis_ShapeNodeNormalsdv(VIS_SHAPE_QUAD, 3, 0, quad8, n.data()), 1);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(std::vector<double>(n.begin() + 3 * i, n.begin() + 3 * i + 3), std::vector<double>({0, 0, 1})) << i;
+    EXPECT_EQ(vis_ShapeNodeNormalsdv(VIS_SHAPE_TRI, 3, 0, tri6, n.data()), 1);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(std::vector<double>(n.begin() + 3 * i, n.begin() + 3 * i + 3), std::vector<double>({0, 0, 1})) << i;
+    // Forms without shape functions are not written.
+    EXPECT_EQ(vis_ShapeNodeNormalsdv(VIS_SHAPE_TRI, 3, 2, tri6, n.data()), 0);
 }
 
 TEST_F(KitConnectAssocTest, AllocationFailuresDoNotLeak)

@@ -10,9 +10,11 @@
 #include "kit/system/vsy_Error.h"
 #include "kit/maths/vsy_Frame.h"
 #include "kit/containers/vsy_IntHash.h"
+#include "kit/elements/functions/vis_DirCos.h"
 #include "kit/elements/results/vis_RType.h"
 #include "kit/elements/shapes/vis_Shape.h"
 #include "kit/model/connect/vis_Connect.h"
+#include "kit/model/connect/vis_ElemDat.h"
 #include "kit/model/objects/vis_CoordSys.h"
 #include "kit/model/connect/vis_Group.h"
 #include "kit/model/connect/vis_IdTran.h"
@@ -831,7 +833,7 @@ TEST_F(KitStateMapTest, TransformsThatChangeNothingOrFail)
         {1, 3, false, "HashTable of CoordSys object"},
         {1, 3, true, "CoordSys object, index= 1, csysid= 3"},
         {1, -6, true, "Element system applied to node"},
-        {4, -1, true, "Element system not available, csysid= -1"},
+        {4, -4, true, "HashTable of ElemDat object"},
         {4, -6, true, "State of direction cosines"},
     };
     for (const Bad& b : bad) {
@@ -851,6 +853,171 @@ TEST_F(KitStateMapTest, TransformsThatChangeNothingOrFail)
         ExpectNear(Read(s, 1, 3), {1, 2, 3}, 0, b.detail);
         mesh.assoc(b.parent == 1, 4, 1, 0);
     }
+}
+
+// Systems of the element geometry: stresses and vectors given in the element library's
+// local systems come to the global system as R^T T R with R the library's direction
+// cosines, at the centre for element values and at each node for element-node values.
+TEST_F(KitStateMapTest, ElementGeometrySystems)
+{
+    std::mt19937 rng(8);
+    std::uniform_real_distribution<double> u(-1, 1);
+    double turn[9];
+    RandomAxes(rng, turn);
+    // Element 1: a warped quadrilateral (code -1, tangents); element 2: a sheared,
+    // turned hexahedron (code -10); element 3: a line (code -4, a vector from the element
+    // data under key 28).
+    GeoMesh mesh(14);
+    const double quad[4][3] = {{0, 0, 0}, {2, 0, 0.3}, {2, 1, 0}, {0, 1, -0.2}};
+    for (int n = 0; n < 4; ++n) {
+        const double* q = quad[n];
+        mesh.at(n + 1, turn[0] * q[0] + turn[1] * q[1] + turn[2] * q[2], turn[3] * q[0] + turn[4] * q[1] + turn[5] * q[2],
+                turn[6] * q[0] + turn[7] * q[1] + turn[8] * q[2]);
+    }
+    const int hexSigns[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
+                                {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
+    for (int n = 0; n < 8; ++n) {
+        const double r = hexSigns[n][0], t = hexSigns[n][1], v = hexSigns[n][2];
+        mesh.at(5 + n, 3 + r + 0.3 * t, t, 0.5 * v + 0.2 * r);
+    }
+    mesh.at(13, 0, 0, 0);
+    mesh.at(14, 1, 1, 0);
+    mesh.add(VIS_SHAPE_QUAD, 2, {1, 2, 3, 4});
+    mesh.add(VIS_SHAPE_HEX, 2, {5, 6, 7, 8, 9, 10, 11, 12});
+    mesh.add(VIS_SHAPE_LINE, 2, {13, 14});
+    mesh.assoc(false, 4, 1, -1);
+    mesh.assoc(false, 4, 2, -10);
+    mesh.assoc(false, 4, 3, -4);
+    vis_GridFun* g = mesh.table();
+
+    vis_ElemDat* ed = vis_ElemDatBegin();
+    vis_ElemDatSetObject(ed, 2070, g);
+    vis_ElemDatDef(ed, 3, 4, 0, VIS_VECTOR);
+    const double up[3] = {0, 0, 1};
+    vis_ElemDatSetDatadv(ed, 3, 1, up);
+    vsy_HashTable* data = vsy_HashTableBegin();
+    vsy_HashTableInsert(data, 28, ed);
+
+    // The library's matrices.
+    auto coords = [&](std::vector<int> nodes) {
+        std::vector<double> x;
+        for (int n : nodes)
+            x.insert(x.end(), {mesh.xyz[3 * n], mesh.xyz[3 * n + 1], mesh.xyz[3 * n + 2]});
+        return x;
+    };
+    const std::vector<double> xq = coords({1, 2, 3, 4}), xh = coords({5, 6, 7, 8, 9, 10, 11, 12}),
+                              xl = coords({13, 14});
+    const double centre[3] = {0, 0, 0};
+    double rq[9], rh[9], rl[9];
+    vis_DirCosElem(VIS_SHAPE_QUAD, 2, 0, -1, nullptr, 0, xq.data(), centre, rq);
+    vis_DirCosElemCode(VIS_SHAPE_HEX, 2, 0, 0, -10, nullptr, 0, xh.data(), centre, rh);
+    vis_DirCosLine(2, -4, up, 0, xl.data(), 0, rl);
+    EXPECT_NEAR(rl[5], 1, 1e-15); // the line's y axis is the data vector
+
+    std::vector<std::vector<double>> t(4);
+    vis_State* ten = make(3, 4, 0, VIS_TENSOR, g);
+    vis_StateSetHashTable(ten, 2540, data);
+    for (int e = 1; e <= 3; ++e) {
+        for (int k = 0; k < 6; ++k)
+            t[e].push_back(u(rng));
+        vis_StateSetDatadv(ten, e, t[e].data());
+    }
+    vis_StateSetSystem(ten, 1);
+    vis_StateTransform(ten, 0, nullptr);
+    expectNoReport();
+    ExpectNear(Read(ten, 1, 6), TensorToGlobal(rq, t[1]), 1e-14, "quadrilateral");
+    ExpectNear(Read(ten, 2, 6), TensorToGlobal(rh, t[2]), 1e-14, "hexahedron");
+    ExpectNear(Read(ten, 3, 6), TensorToGlobal(rl, t[3]), 1e-14, "line");
+    // And back.
+    vis_StateTransform(ten, 1, nullptr);
+    expectNoReport();
+    ExpectNear(Read(ten, 2, 6), t[2], 1e-14, "hexahedron back");
+
+    // Element-node vectors of the quadrilateral: each node in the system at its corner.
+    vis_State* en = make(3, 4, 1, VIS_VECTOR, g);
+    std::vector<double> v;
+    for (int k = 0; k < 12; ++k)
+        v.push_back(u(rng));
+    vis_StateSetDatadv(en, 1, v.data());
+    vis_StateSetSystem(en, 1);
+    vis_StateTransform(en, 0, nullptr);
+    expectNoReport();
+    const double corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    std::vector<double> want;
+    for (int k = 0; k < 4; ++k) {
+        double r[9];
+        vis_DirCosElem(VIS_SHAPE_QUAD, 2, 0, -1, nullptr, 0, xq.data(), corners[k], r);
+        const std::vector<double> w = ToGlobal(r, {v[3 * k], v[3 * k + 1], v[3 * k + 2]});
+        want.insert(want.end(), w.begin(), w.end());
+    }
+    ExpectNear(Read(en, 1, 12), want, 1e-14, "element nodes");
+
+    // Face values of the hexahedron take its system.
+    vis_State* face = make(3, 3, 0, VIS_VECTOR, g);
+    const int face2 = 2;
+    vis_StateSetDataEnt(face, 2, 1, &face2);
+    const double fv[3] = {1, 2, 3};
+    vis_StateSetDatadv(face, 2, fv);
+    vis_StateSetSystem(face, 1);
+    vis_StateTransform(face, 0, nullptr);
+    expectNoReport();
+    ExpectNear(Read(face, 2, 3), ToGlobal(rh, {1, 2, 3}), 1e-14, "face");
+
+    // Element systems (3) read their data under key 29.
+    mesh.assoc(false, 14, 3, 1);
+    mesh.assoc(false, 13, 3, -4);
+    vis_State* mat = make(3, 4, 0, VIS_VECTOR, g);
+    vis_StateSetHashTable(mat, 2540, data);
+    vis_StateSetDatadv(mat, 3, fv);
+    vis_StateSetSystem(mat, 3);
+    vis_StateTransform(mat, 0, nullptr);
+    expectReport("vis_StateTransform", SYS_ERROR_NULLOBJECT, "ElemDat object");
+    vsy_HashTableInsert(data, 29, ed);
+    vis_StateSetSystem(mat, 3);
+    vsy_ObjectError(mat);
+    vis_StateTransform(mat, 0, nullptr);
+    expectNoReport();
+    ExpectNear(Read(mat, 3, 3), ToGlobal(rl, {1, 2, 3}), 1e-14, "element system");
+
+    vsy_HashTableEnd(data);
+    vis_ElemDatEnd(ed);
+}
+
+TEST_F(KitStateMapTest, ElementGeometrySystemsOfPolygonsAndBadNodeLists)
+{
+    // A pentagon in the plane x = 1 with the normal's system (-3): every element node takes
+    // the system at its own entry; the closing entry repeats the first.
+    GeoMesh mesh(9);
+    for (int k = 0; k < 5; ++k)
+        mesh.at(k + 1, 1, std::cos(k * 1.2566370614359172), std::sin(k * 1.2566370614359172));
+    mesh.add(VIS_SHAPE_POLYGON, 6, {1, 2, 3, 4, 5, 1});
+    // An 8-node quadrilateral given only four nodes.
+    for (int k = 6; k <= 9; ++k)
+        mesh.at(k, k, 0, 0);
+    mesh.add(VIS_SHAPE_QUAD, 3, {6, 7, 8, 9});
+    mesh.assoc(false, 4, 1, -3);
+    mesh.assoc(false, 4, 2, -3);
+    vis_GridFun* g = mesh.table();
+    vis_State* en = make(2, 4, 1, VIS_VECTOR, g);
+    std::vector<double> v;
+    for (int k = 0; k < 6; ++k)
+        v.insert(v.end(), {1, 0, 0});
+    vis_StateSetDatadv(en, 1, v.data());
+    vis_StateSetSystem(en, 1);
+    vis_StateTransform(en, 0, nullptr);
+    expectNoReport();
+    // The plane's normal is global x: the local system's x axis maps to global z.
+    std::vector<double> want;
+    for (int k = 0; k < 6; ++k)
+        want.insert(want.end(), {0, 0, 1});
+    ExpectNear(Read(en, 1, 18), want, 1e-15, "polygon nodes");
+
+    vis_State* bad = make(2, 4, 0, VIS_VECTOR, g);
+    vis_StateSetDatadv(bad, 2, v.data());
+    vis_StateSetSystem(bad, 1);
+    vis_StateTransform(bad, 0, nullptr);
+    expectReport("vis_StateTransform", SYS_ERROR_VALUE, "Element nodes, elem= 2");
+    ExpectNear(Read(bad, 2, 3), {1, 0, 0}, 0, "kept");
 }
 
 TEST_F(KitStateMapTest, TransformOfFlaggedEntitiesOnly)
