@@ -13,6 +13,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import zlib
 
 SEPARATOR = b'\n--8<--\n'
 # Larger samples slow every execution down more than they add: they are left out.
@@ -203,6 +204,42 @@ def mem_stream(datasets, order):
     return head + library(datasets)
 
 
+def ansys_records(records, word_count=True, order='<', release=b'2.91'):
+    # An ANSYS result file: the file header (100 words, the release text in word 9), the
+    # second record (40 words from 12), then the records given as (flags, stored bytes).
+    def word(v):
+        return struct.pack(order + 'i', v)
+
+    def record(flags, body):
+        n = len(body) // 4
+        length = n if word_count else 4 + 4 * n
+        return word(length) + struct.pack(order + 'I', flags) + body + word(length)
+
+    header = b''.join(release if w == 9 else word(12 if w == 0 else 0) for w in range(100))
+    out = record(0x80000000, header) + record(0x80000000, b''.join(word(12 if w == 0 else w) for w in range(40)))
+    for flags, body in records:
+        out += record(flags, body)
+    return out
+
+
+def ansys_seeds(order):
+    i = lambda *v: struct.pack(order + '%di' % len(v), *v)
+    d = lambda *v: struct.pack(order + '%dd' % len(v), *v)
+    h = lambda *v: struct.pack(order + '%dh' % len(v), *v)
+    plain = zlib.compress(i(4, -5, 6))
+    plain += b'\0' * (-len(plain) % 4)
+    return [
+        (0x80000000, i(1, 2, 3)),
+        (0, d(1.5, -2.5)),
+        (0x40000000, struct.pack(order + '2f', 0.5, 2.0)),
+        (0x08000000, i(5, 0x15) + d(1.0, 2.0, 3.0)),
+        (0x80000000 | 0x10000000, i(8, 3, 3, 7, 0, 2, 10, 11, -5, -3, 9)),
+        (0xC8000000, i(6, 0x3B) + h(-3, 300, 7, -32768, 5, 0)),
+        (0xD0000000, i(7, 2, 2) + h(-9, 0) + i(-3, 3) + h(4, 5, -6, 0)),
+        (0x80000000 | 0x20000000, plain),
+    ]
+
+
 MEM_SAMPLE = [
     (b'X.N', 2, [0.0, 1.0, 2.0, 3.0, 4.0, 5.0], [(b'Contents', 3, b'Position'), (b'Ids', 1, [7, 8])], []),
     (b'ELEM.NODE.EL', 1, [1, 2, 1, 2], [(b'Scale', 4, [2.5])], []),
@@ -300,11 +337,56 @@ def main():
         b'part.inp\n2, 1., 1.\n** remark\n3, 1.e-3, <n>,\n',
         b'elems.txt\n1, 1, 2\n2, 2, 3\n']))
 
+    # OpenFOAM: named files (each one's first line its name) from the sample cases, the first
+    # of each seed going to the mesh directory as well; and dictionaries with includes,
+    # references and binary lists that the samples lack.
+    foam = os.path.join(testdata, 'openfoam')
+    for case, groups in (('cavity', (['points', 'U', 'p'], ['faces'], ['owner', 'boundary', 'phi'])),
+                         ('64BitFloats', (['faces', 'points', 'owner', 'neighbour'], ['points'], ['boundary', 'U', 'p']))):
+        folder = os.path.join(foam, case)
+        if not os.path.isdir(folder):
+            continue
+        for i, names in enumerate(groups):
+            members = []
+            for name in names:
+                for sub in ('constant/polyMesh', '1', '0'):
+                    path = os.path.join(folder, sub, name)
+                    if os.path.isfile(path):
+                        members.append(name.encode() + b'\n' + read(path))
+                        break
+            write(out + '/openfoam', '%s-%d.foam' % (case, i), SEPARATOR.join(members))
+    header = (b'FoamFile\n{\n    version 2.0;\n    format %s;\n    class %s;\n    object %s;\n}\n')
+    write(out + '/openfoam', 'dictionary.foam', SEPARATOR.join([
+        b'U\n' + header % (b'ascii', b'volVectorField', b'U') +
+        b'inlet (1 0 0);\n#include "values"\nboundaryField { in { type fixedValue; value uniform $inlet; } '
+        b'out { value $speed; } self { v $self; } }\nlist List<scalar> 2(1 2);\n',
+        b'values\nspeed 4; // comment\n/* block */ dir "$FOAM_CASE/constant";\n#include "values"\n',
+        b'regionProperties\nregions ( fluid (air water) solid (wall) );\n']))
+    labels = struct.pack('<3i', 0, 4, 8) + b')\n8\n(' + struct.pack('<8i', *range(8))
+    write(out + '/openfoam', 'binary.foam', SEPARATOR.join([
+        b'faces\n' + header % (b'binary', b'faceCompactList', b'faces') + b'3\n(' + labels + b')\n',
+        b'points\n' + header % (b'binary', b'vectorField', b'points') + b'2\n(' +
+        struct.pack('>6d', 0, 1, 2, 3, 4, 5) + b')\n',
+        b'owner\n' + header % (b'binary', b'labelList', b'owner') + b'3\n(' + struct.pack('<3q', 1, 2, 3) + b')\n',
+        b'p\n' + header % (b'binary', b'volScalarField', b'p') + b'internalField nonuniform List<scalar> 2(' +
+        struct.pack('<2d', 1.5, 2.5) + b');\n']))
+
     for magic, version in ((101491, 1), (31601, 2), (82610, 4), (32411, 5)):
         for swap in (False, True):
             write(out + '/vdm', '%d-v%d%s.vdm' % (magic, version, '-swapped' if swap else ''),
                   native(magic, version, swap, split=swap))
 
+    # ANSYS result files: the samples' first records (the files themselves are larger than a
+    # seed may be), generated files in both framings and byte orders, and a family of pieces.
+    ansys = os.path.join(testdata, 'ansys')
+    for name in sorted(os.listdir(ansys)) if os.path.isdir(ansys) else []:
+        if name.lower().endswith(('.rst', '.rth')):
+            write(out + '/rst', name, read(os.path.join(ansys, name))[:MAX_SEED_BYTES])
+    write(out + '/rst', 'little.rst', ansys_records(ansys_seeds('<')))
+    write(out + '/rst', 'big.rst', ansys_records(ansys_seeds('>'), order='>', release=b'19.2'))
+    write(out + '/rst', 'bytes.rst', ansys_records(ansys_seeds('<')[:3], word_count=False))
+    family = ansys_records(ansys_seeds('<'))
+    write(out + '/rst', 'family.rst', SEPARATOR.join(family[k:k + 400] for k in range(0, len(family), 400)))
     write(out + '/mem', 'little.mem', mem_stream(MEM_SAMPLE, '<'))
     write(out + '/mem', 'big.mem', mem_stream(MEM_SAMPLE, '>'))
     write(out + '/mem', 'empty.mem', mem_stream([], '<'))

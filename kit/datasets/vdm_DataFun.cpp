@@ -1,5 +1,6 @@
 #include "kit/datasets/vdm_DataFun.h"
 
+#include "kit/datasets/vdm_Library.h"
 #include "kit/system/vsy_Error.h"
 
 namespace {
@@ -543,4 +544,64 @@ void vdm_DataFunReadDatasetCols(vdm_DataFun* df, int index, int ncols, const int
     if (auto f = SlotFun<vdm_DataFunReadDatasetColsFun>(df, VDM_DATAFUN_READDATASETCOLS,
                                                         "vdm_DataFunReadDatasetCols"))
         f(df->owner, index, ncols, cols, data, value);
+}
+
+namespace {
+
+// The leading fields of a format library whose directory slots the interface object serves.
+struct DirectoryOwner
+{
+    vdm_Library* library;
+    int ierr;
+};
+
+DirectoryOwner* Owner(void* owner)
+{
+    return static_cast<DirectoryOwner*>(owner);
+}
+
+void TakeDirectoryError(DirectoryOwner* owner)
+{
+    if (const int code = vsy_ObjectError(owner->library))
+        owner->ierr = code;
+}
+
+void DirectoryGet(void* owner, vdm_Library** library)
+{
+    *library = Owner(owner)->library;
+}
+
+void DirectoryGetAttValue(void* owner, int index, int attindex, void* buffer)
+{
+    vdm_LibraryGetAttValue(Owner(owner)->library, index, attindex, buffer);
+    TakeDirectoryError(Owner(owner));
+}
+
+void DirectoryGetNumDatasets(void* owner, int* count)
+{
+    vdm_LibraryGetNumDataset(Owner(owner)->library, count);
+}
+
+void DirectoryGetNumAttributes(void* owner, int index, int* count)
+{
+    vdm_LibraryGetNumAttributes(Owner(owner)->library, index, count);
+    TakeDirectoryError(Owner(owner));
+}
+
+void DirectoryInqDataset(void* owner, int index, char* name, std::int64_t* length, int* rows, int* columns,
+                         int* datatype)
+{
+    vdm_LibraryInqDataset(Owner(owner)->library, index, name, length, rows, columns, datatype);
+    TakeDirectoryError(Owner(owner));
+}
+
+} // namespace
+
+void vdm_DataFunSetDirectory(vdm_DataFun* datafun)
+{
+    vdm_DataFunSet(datafun, VDM_DATAFUN_GETLIBRARY, DirectoryGet);
+    vdm_DataFunSet(datafun, VDM_DATAFUN_GETATTVALUE, DirectoryGetAttValue);
+    vdm_DataFunSet(datafun, VDM_DATAFUN_GETNUMDATASETS, DirectoryGetNumDatasets);
+    vdm_DataFunSet(datafun, VDM_DATAFUN_GETNUMATTRIBUTES, DirectoryGetNumAttributes);
+    vdm_DataFunSet(datafun, VDM_DATAFUN_INQDATASET, DirectoryInqDataset);
 }

@@ -156,6 +156,11 @@ void vdm_DataFunSet(vdm_DataFun* datafun, int slot, vdm_DataFunReadDatasetColsFu
 void vdm_DataFunSetNoop(vdm_DataFun* datafun, int slot);
 // 1 when the slot holds a function.
 int vdm_DataFunIsSet(vdm_DataFun* datafun, int slot);
+// For a format library whose record begins with its directory (vdm_Library*) followed by
+// its flag (int), as vsy_ObjectErrorB reads it: installs slot 7 (the directory) and slots
+// 23 to 26 (attribute value, number of datasets, number of attributes, dataset inquiry),
+// which ask the directory; the directory's failures become the library's flag.
+void vdm_DataFunSetDirectory(vdm_DataFun* datafun);
 
 // The code of the last failure: the owner's (slot 14, which clears it) when not 0, else
 // the interface object's own flag, which is cleared.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "kit/datasets/vdm_Attribute.h"
+#include "kit/datasets/vdm_Plex.h"
 #include "kit/system/vsy_Error.h"
 #include "kit/system/vsy_System.h"
 #include "kit/model/connect/vis_Connect.h"
@@ -444,4 +445,23 @@ std::vector<std::string> KitLibraryRows(vdm_Library* library)
                        std::to_string(columns) + " " + std::to_string(type) + " " + std::to_string(id));
     }
     return rows;
+}
+
+void KitTestLibMemberFormat(vdm_PlexFormat* format)
+{
+    *format = vdm_PlexFormat{};
+    format->begin = []() -> void* {
+        KitTestLib* lib = KitTestLibBegin();
+        lib->build = [](KitTestLib* l) {
+            const float a[3] = {1.f, 2.f, 3.f};
+            const float b[2] = {7.f, 8.f};
+            KitTestLibPublish(l, "D.N:5:1", 3, 1, SYS_FLOAT, a);
+            KitTestLibPublish(l, "T.N:5:1", 2, 1, SYS_FLOAT, b);
+        };
+        return lib;
+    };
+    format->install = [](void* library, vdm_DataFun* datafun) {
+        KitTestLibDataFun(static_cast<KitTestLib*>(library), datafun);
+    };
+    format->end = [](void* library) { KitTestLibEnd(static_cast<KitTestLib*>(library)); };
 }

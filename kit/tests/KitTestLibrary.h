@@ -99,3 +99,9 @@ void KitTestLibAddNumbers(vdm_Dataset* dataset, const char* name, int type, int 
 std::map<std::string, std::string> KitDatasetAttributes(vdm_Dataset* dataset);
 // Every dataset of a library in index order as "name length rows columns type identifier".
 std::vector<std::string> KitLibraryRows(vdm_Library* library);
+
+struct vdm_PlexFormat;
+// A multiplexer format whose members are test libraries that publish, at open, the floats
+// "D.N:5:1" (1, 2, 3) and "T.N:5:1" (7, 8): register it under a code to append files to a
+// format library in its tests.
+void KitTestLibMemberFormat(vdm_PlexFormat* format);

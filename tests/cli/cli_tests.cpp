@@ -620,9 +620,10 @@ TEST_F(Conversion, RealVtkFilesConvert)
 }
 
 // Each sample of a kit format reaches its format's reader, which ends the run with exit code 1
-// and a line naming the format while the format's library is not built. Files that no reader
-// takes (a Nastran XDB database, PLOT3D files, the geometry file of an EnSight case) end with
-// the auto-detection error.
+// and a line naming the format while the format's library is not built, or the library's own
+// line where its reading stops (ANSYS result files: where the model would be read, naming the
+// file's release). Files that no reader takes (a Nastran XDB database, PLOT3D files, the
+// geometry file of an EnSight case) end with the auto-detection error.
 TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
 {
     const std::string root = QUENDOR_TESTDATA_DIR;
@@ -630,6 +631,7 @@ TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
     {
         const char* file;
         const char* format; // null: no reader takes the file
+        const char* line = nullptr; // the library's line, when its library is built
     };
     const Case cases[] = {
         {"abaqus/hex_C3D8.inp", "ABAQUS Input File"},
@@ -639,9 +641,11 @@ TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
         {"ansys/HexBeam.cdb", "ANSYS CDB File"},
         {"ansys/hypermesh.cdb", "ANSYS CDB File"},
         {"ansys/all_solid_cells.cdb", "ANSYS CDB File"},
-        {"ansys/beam44.rst", "ANSYS Binary Result File"},
-        {"ansys/file.rth", "ANSYS Binary Result File"},
-        {"ansys/shell181_2021R1.rst", "ANSYS Binary Result File"},
+        {"ansys/file.rst", "", "The model of ANSYS result files is not read yet (release 15.0)"},
+        {"ansys/vm1.rst", "", "The model of ANSYS result files is not read yet (release 18.2)"},
+        {"ansys/shell181_2021R1.rst", "", "The model of ANSYS result files is not read yet (release 21.1)"},
+        {"ansys/beam44.rst", "", "The model of ANSYS result files is not read yet (release 13.0)"},
+        {"ansys/file.rth", "", "The model of ANSYS result files is not read yet (release 20.2)"},
         {"cgns/block_4x2x3.cgns", "CGNS File"},
         {"cgns/sqnz_s.adf.cgns", "CGNS File"},
         {"ensight/blow2_bin/blow2_bin.case", "Ensight CASE File"},
@@ -685,9 +689,10 @@ TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
         ++ran;
         const RunResult r = runQuendor(m_dir, {input, "-out", path("out.qelm")});
         EXPECT_EQ(r.exitCode, 1) << c.file << "\n" << r.out;
-        const std::string line = c.format ? "ERROR: Cannot read " + input + ": the library of the format \"" +
-                                                std::string(c.format) + "\" is not built yet.\n"
-                                          : std::string("Unable to auto-detect interface type");
+        const std::string line = c.line     ? "ERROR: " + std::string(c.line) + "\n"
+                                 : c.format ? "ERROR: Cannot read " + input + ": the library of the format \"" +
+                                                  std::string(c.format) + "\" is not built yet.\n"
+                                            : std::string("Unable to auto-detect interface type");
         EXPECT_NE(r.out.find(line), std::string::npos) << c.file << "\n" << r.out;
         EXPECT_NE(r.out.find("\tERROR : failed to open input file " + input + "\n"), std::string::npos) << c.file;
         EXPECT_TRUE(entriesOf(m_dir).empty()) << c.file;

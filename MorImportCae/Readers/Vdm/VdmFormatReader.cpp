@@ -10,6 +10,7 @@
 #include "MorImportCae/Readers/Vdm/VdmFormatReaders.h"
 #include "kit/datasets/vdm_DataFun.h"
 #include "kit/formats/abaqus/results/vdm_ABALib.h"
+#include "kit/formats/ansys/results/vdm_ANSLib.h"
 
 #include <new>
 
@@ -28,6 +29,12 @@ const VdmKitLibrary g_abaqusLibrary = {
     [](void* library) { vdm_ABALibEnd(static_cast<vdm_ABALib*>(library)); },
 };
 
+const VdmKitLibrary g_ansysResultLibrary = {
+    []() -> void* { return vdm_ANSLibBegin(); },
+    [](void* library, vdm_DataFun* dataFun) { vdm_ANSLibDataFun(static_cast<vdm_ANSLib*>(library), dataFun); },
+    [](void* library) { vdm_ANSLibEnd(static_cast<vdm_ANSLib*>(library)); },
+};
+
 using F = VdmFormat;
 using I = VdmInitFailure;
 namespace T = VdmFileTests;
@@ -41,7 +48,7 @@ const VdmFormatInfo g_formats[] = {
     {F::Cgns, 1013, 26, L"CGNS File", L"*.cgns", L"CGNS", L"CGNS File", 0, 9, I::LogAndCode, true, T::cgns,
      make<CgnsReader>, nullptr},
     {F::AnsysRst, 1003, 16, L"ANSYS Binary Result File", L"*.rst;*.rth;*.rfl", L"ans", L"ANSYS", 0, 9,
-     I::LogAndCode, true, T::ansysRst, make<AnsysRstReader>, nullptr},
+     I::LogAndCode, true, T::ansysRst, make<AnsysRstReader>, &g_ansysResultLibrary},
     {F::Femap, 1019, 37, L"Femap File", L"*.neu", L"fem", L"FEMAP Neutral File", 0, 9, I::LogAndCode, true,
      T::femap, make<FemapReader>, nullptr},
     {F::Ideas, 1004, 14, L"IDEAS Universal File", L"*.unv;*.univ", L"unv", L"IDEAS Universal File", 0, 9,

@@ -128,6 +128,33 @@ TEST_F(KitReaderClasses, AFileTheLibraryCannotOpenFailsWithItsError)
     clearReports();
 }
 
+class OpenRstReader : public AnsysRstReader
+{
+public:
+    using VdmFormatReader::library;
+    VdmAccess& accessObject() { return m_vdmAccess; }
+};
+
+// The ANSYS result reader opens its files through the ANSYS result library, whose reading
+// ends where the model is read: the open fails with the library's line and ends nothing early.
+TEST_F(KitReaderClasses, ResultFileOpensThroughTheAnsysLibrary)
+{
+    const std::string sample = std::string(QUENDOR_TESTDATA_DIR) + "/ansys/vm1.rst";
+    if (access(sample.c_str(), R_OK) != 0)
+        GTEST_SKIP() << "no " << sample;
+    EXPECT_NE(vdmFormatInfo(VdmFormat::AnsysRst).library, nullptr);
+    OpenRstReader reader;
+    bool ok = true;
+    const std::string out = Captured([&] { ok = reader.Init(Files(sample), nullptr, nullptr); });
+    EXPECT_FALSE(ok);
+    EXPECT_NE(out.find("The model of ANSYS result files is not read yet (release 18.2)"), std::string::npos) << out;
+    EXPECT_NE(reader.library(), nullptr);
+    EXPECT_FALSE(reader.accessObject().isOpen());
+    EXPECT_TRUE(reader.Close());
+    EXPECT_EQ(reader.library(), nullptr);
+    clearReports();
+}
+
 // ------------------------------------------------------------------------ output databases
 
 // A bridge over the output-database API stand-in, as far as opening and upgrading go: a

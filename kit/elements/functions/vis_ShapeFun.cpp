@@ -203,14 +203,18 @@ int Fold(int shape, int maxi, int maxj, int maxk, int count, T* N, int ncomp, T*
     const unsigned mask = static_cast<unsigned>(maxj) >> 16;
     int edges = 0;
     vis_ShapeNumEdge(shape, 0, &edges);
+    // A middle node is folded once, also where two masked edges hold it (the top and
+    // bottom edges of a single layer).
+    unsigned char folded[kSolidNodes] = {};
     for (int e = 0; e < edges; ++e) {
         if (!(mask & (1u << e)))
             continue;
         int num = 0, nodes[8];
         vis_ShapeEdgeNode(shape, maxi, low, maxk, e, &num, nodes);
-        if (num != 3)
+        if (num != 3 || nodes[1] < 0 || nodes[1] >= count || folded[nodes[1]])
             continue; // two nodes: nothing to fold; four: the inner two are just dropped
         const int a = nodes[0], m = nodes[1], b = nodes[2];
+        folded[m] = 1;
         if (N) {
             const T half = N[m] / 2;
             N[a] += half;

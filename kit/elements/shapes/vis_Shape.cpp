@@ -15,14 +15,16 @@ namespace {
 
 bool IsShape(int shape) { return shape >= -1 && shape <= 9; }
 
-// The form's node count with the interior nodes of its masked edges removed.
+// The form's node count with the interior nodes of its masked edges removed, each node
+// once: the count the mask map hands out positions for (in a single layer the top edges
+// hold the bottom edges' nodes, and the edges through the layer have one node).
 i64 MaskedCount(const Form& f)
 {
-    i64 count = f.count;
-    for (int e = 0; e < f.edges; ++e)
-        if (f.mask & (1 << e))
-            count -= vis_form::EdgeNodes(f, e) - 2;
-    return count;
+    if (!f.mask)
+        return f.count;
+    vis_form::Removed removed;
+    vis_form::MaskedNodes(f, removed);
+    return f.count - removed.count;
 }
 
 void Swap(int* nodes, i64 a, i64 b)

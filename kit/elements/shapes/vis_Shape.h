@@ -152,9 +152,18 @@ void vis_ShapeGridNormalsfv(int shape, int maxi, int maxj, const float* x, float
 // The unit tangent of a line of maxi nodes (2 when 0; up to 4) at natural coordinate r, left
 // unnormalized when zero. Returns the node count, 0 (nothing written) beyond 4 nodes.
 int vis_ShapeTangentdv(int maxi, const double* x, double r, double tangent[3]);
-// Unit tangents at the nodes of a line of maxi nodes (2 when maxi is 0), the derivative of
-// the line's interpolation along its natural coordinate.
+// Unit tangents at the nodes of a line of maxi nodes (2 when maxi is 0): up to four nodes
+// the tangent of the line's interpolation at each node (vis_ShapeTangentdv); beyond four,
+// the nodes are a polyline: the first node takes its outgoing segment's direction, the
+// last its incoming one and every inner node the normalised sum of both unit directions.
+// A zero vector stays unnormalised.
 void vis_ComputeEdgeTangents(int maxi, const double* x, double* tangents);
+// The unit tangent of a line of maxi nodes at natural coordinate r, in single precision:
+// maxi 0 the segment from node 0 to node 1; up to four nodes the derivative of the line's
+// functions; beyond four the derivative of the linear functions of the polyline segment
+// that holds r (vis_ShapeSubCelldv). Returns the length of the vector before it was
+// normalised (0: left as it was, zero).
+float vis_ShapeLineTangentfv(int maxi, const float* x, float r, float tangent[3]);
 
 // Midside fill: an element's values, c per node in local order with the corner values set,
 // get at every other node the value of the element's linear (corner-only) interpolation

@@ -306,6 +306,13 @@ void MaskedNodes(const Form& f, Removed& removed)
             removed.node[j] = removed.node[j - 1];
             removed.node[j - 1] = t;
         }
+    // Edges that share their nodes (the top and bottom edges of a single layer) remove
+    // those nodes once.
+    int kept = 0;
+    for (int i = 0; i < removed.count; ++i)
+        if (kept == 0 || removed.node[kept - 1] != removed.node[i])
+            removed.node[kept++] = removed.node[i];
+    removed.count = kept;
 }
 
 i64 MaskedPosition(const Removed& removed, i64 node)

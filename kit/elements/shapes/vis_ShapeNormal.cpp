@@ -4,6 +4,7 @@
 
 #include "kit/elements/shapes/vis_Shape.h"
 
+#include "kit/elements/functions/vis_ShapeCell.h"
 #include "kit/elements/functions/vis_ShapeFun.h"
 #include "kit/elements/functions/vis_ShapeGeom.h"
 
@@ -286,30 +287,68 @@ int vis_ShapeTangentdv(int maxi, const double* x, double r, double tangent[3])
 
 void vis_ComputeEdgeTangents(int maxi, const double* x, double* tangents)
 {
-    const int n = maxi == 0 ? 2 : maxi;
-    if (n < 2 || n > 16)
+    if (maxi < 0)
         return;
-    // The nodes' natural coordinates, in the line's node order.
-    double nat[3 * 16];
-    vis_ShapeNatCoordsdv(VIS_SHAPE_LINE, maxi, 0, 0, nat);
-    for (int at = 0; at < n; ++at) {
-        const double r = nat[3 * at];
-        double t[3] = {0, 0, 0};
-        // Derivative of each node's Lagrange function through the nodes' coordinates.
-        for (int i = 0; i < n; ++i) {
-            double d = 0;
-            for (int m = 0; m < n; ++m) {
-                if (m == i)
-                    continue;
-                double term = 1 / (nat[3 * i] - nat[3 * m]);
-                for (int q = 0; q < n; ++q)
-                    if (q != i && q != m)
-                        term *= (r - nat[3 * q]) / (nat[3 * i] - nat[3 * q]);
-                d += term;
-            }
-            t[0] += d * x[3 * i], t[1] += d * x[3 * i + 1], t[2] += d * x[3 * i + 2];
-        }
+    if (maxi == 0) {
+        double t[3];
+        Sub(x + 3, x, t);
         Normalize(t);
-        tangents[3 * at] = t[0], tangents[3 * at + 1] = t[1], tangents[3 * at + 2] = t[2];
+        for (int at = 0; at < 2; ++at)
+            tangents[3 * at] = t[0], tangents[3 * at + 1] = t[1], tangents[3 * at + 2] = t[2];
+        return;
     }
+    if (maxi <= 4) {
+        // The tangent of the line's own interpolation at each node's natural coordinate.
+        double nat[3 * 4];
+        vis_ShapeNatCoordsdv(VIS_SHAPE_LINE, maxi, 0, 0, nat);
+        for (int at = 0; at < maxi; ++at)
+            if (!vis_ShapeTangentdv(maxi, x, nat[3 * at], tangents + 3 * at))
+                tangents[3 * at] = tangents[3 * at + 1] = tangents[3 * at + 2] = 0;
+        return;
+    }
+    // A polyline: the ends take their segment's direction, every inner node the mean
+    // direction of its two segments.
+    double in[3] = {0, 0, 0};
+    for (int at = 0; at < maxi; ++at) {
+        double out[3] = {0, 0, 0};
+        if (at + 1 < maxi) {
+            Sub(x + 3 * (at + 1), x + 3 * at, out);
+            Normalize(out);
+        }
+        double* t = tangents + 3 * at;
+        t[0] = in[0] + out[0], t[1] = in[1] + out[1], t[2] = in[2] + out[2];
+        Normalize(t);
+        in[0] = out[0], in[1] = out[1], in[2] = out[2];
+    }
+}
+
+float vis_ShapeLineTangentfv(int maxi, const float* x, float r, float tangent[3])
+{
+    double t[3] = {0, 0, 0};
+    if (maxi == 0) {
+        for (int c = 0; c < 3; ++c)
+            t[c] = static_cast<double>(x[3 + c]) - x[c];
+    } else if (maxi > 4) {
+        // The linear cell of the polyline that holds r.
+        const double p[3] = {r, 0, 0};
+        int cellshape = 0, corners[8];
+        double local[3];
+        if (vis_ShapeSubCelldv(VIS_SHAPE_LINE, maxi, 0, 0, p, &cellshape, corners, local) != 2)
+            return 0;
+        for (int c = 0; c < 3; ++c)
+            t[c] = 0.5 * (static_cast<double>(x[3 * corners[1] + c]) - x[3 * corners[0] + c]);
+    } else {
+        float D[4];
+        const int n = vis_ShapeFun1Dfv(2, maxi, r, nullptr, D);
+        for (int i = 0; i < n; ++i)
+            for (int c = 0; c < 3; ++c)
+                t[c] += static_cast<double>(D[i]) * x[3 * i + c];
+    }
+    float f[3] = {static_cast<float>(t[0]), static_cast<float>(t[1]), static_cast<float>(t[2])};
+    const float length = Length(f);
+    if (length != 0)
+        for (int c = 0; c < 3; ++c)
+            f[c] /= length;
+    tangent[0] = f[0], tangent[1] = f[1], tangent[2] = f[2];
+    return length;
 }

@@ -307,6 +307,40 @@ void vis_Connect_EdgeElems(vis_Connect* c, vis_Group* group, int element, const 
 void vis_Connect_FaceElems(vis_Connect* c, vis_Group* group, int element, int faceshape, int k,
                            const int* corners, int* n, int* elems);
 
+// ---------------------------------------------------------------- edge and face groups
+// Flag element edges (faces) in dstgroup, an element group of edges (faces) over the
+// elements defined, by an operation, after vis_ConnectKernel. The source group, when
+// given, restricts the elements looked at and with whom an entity counts as shared: a
+// plain element group, or for 12 and 15 a node group; edges also take a face group (a face
+// set, see below) for every operation but 23 and 30. Entities are flagged, never cleared.
+//   0   every edge (face) once, on the lowest element that has it;
+//   1   the free ones, shared with no other element of the set (a solid's skin, a shell's
+//       boundary);
+//   2   the element itself when it is a line (edges) or a surface element (faces);
+//   4   those whose class association (type 0) is 0; 29 those where it is not;
+//   12  those whose nodes all lie in the node group (all without one); 15 those with
+//       exactly one node in it;
+//   13  those of no other element of the set (a node count parameter of 1);
+//   27  (edges) the free and non-manifold ones: shared with other than one element;
+//   30  those shared with an element of another class (element association type 0);
+//   23  growth from a seed: no seed can be given, so it fails.
+// A face set's edges (edge operations with a face group): each edge of its elements with a
+// flagged face at it, once, on the lowest element with one, by the number m of flagged
+// faces meeting there (up to four counted): m = 1 (the boundary) for every operation but 8
+// and 18; 0 every edge; 3 the feature edges (two faces whose normals at the edge meet at
+// more than about 30 degrees, cosine 0.866) and the non-manifold ones (m > 2); 8 edges of
+// two faces on both sides of the plane z = 0 (one normal up, the other not); 18 crease
+// edges (one face flat across the edge, the other bending by more than 1). Operations 3, 8
+// and 18 without a face set take the skin of the source elements (operation 1 of faces)
+// as theirs.
+// Failures: an operation outside the lists SYS_ERROR_ENUM "oper= %d"; no kernel
+// SYS_ERROR_OPERATION "ConnectKernel not called"; a source group that does not fit
+// SYS_ERROR_VALUE with an empty detail; 23 SYS_ERROR_OPERATION "Seed node and/or element
+// not defined"; a missing or misfit destination "Destination Group" with the code of
+// vis_GroupCheck. Nothing is flagged after a failure.
+void vis_ConnectEdgeGroup(vis_Connect* c, int oper, vis_Group* srcgroup, vis_Group* dstgroup);
+void vis_ConnectFaceGroup(vis_Connect* c, int oper, vis_Group* srcgroup, vis_Group* dstgroup);
+
 // ---------------------------------------------------------------- element entities
 // Type 1 node, 2 edge, 3 face, 4 the element.
 void vis_ConnectElemNum(vis_Connect* c, int type, int element, int* n);

@@ -57,3 +57,18 @@ void vis_DataMindv(int mode, int a, int b, const double* values, double* result)
 // 1 when each of the a rows of n values equals the first row value by value, 0 at the first
 // difference (a comparison with a NaN counts as one); 1 for fewer than two rows.
 void vis_DataRowsEqual(int a, int n, const double* values, int* equal);
+
+// The value at the centre of an element from its node values: a rows of b values, one row
+// per node of the element (shape and orders of the element library) in its local order.
+// Elements of at most four nodes along every direction are interpolated with their own
+// shape functions at the centre of their shape; Lagrange node grids with more are
+// interpolated in the linear sub-cell of the grid that holds the centre
+// (kit/elements/functions/vis_ShapeCell.h). A Point gives the mean of the rows, a Polygon the
+// mean of its distinct nodes (the rows without the closing repetition: what its own
+// functions give at its centre). Forms that neither covers (pyramids and polyhedra beyond
+// four nodes along a direction, serendipity and collapsed forms beyond four, forms the
+// shape functions refuse) and node lists whose length is not the element's node count
+// give the mean of the rows. a < 1 writes zeros.
+void vis_DataReduceCenter(int shape, int maxi, int maxj, int maxk, int a, int b, const float* values, float* result);
+void vis_DataReduceCenterdv(int shape, int maxi, int maxj, int maxk, int a, int b, const double* values,
+                            double* result);

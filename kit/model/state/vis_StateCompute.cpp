@@ -32,7 +32,7 @@ bool vis_State_DerivePoint(const vis_State* state, const double* values, double*
     }
 }
 
-bool vis_State_ReduceElem(int method, int /*shape*/, int /*maxi*/, int /*maxj*/, int /*maxk*/, int npoints, int nvals,
+bool vis_State_ReduceElem(int method, int shape, int maxi, int maxj, int maxk, int npoints, int nvals,
                           const double* values, double* result)
 {
     switch (method) {
@@ -51,9 +51,10 @@ bool vis_State_ReduceElem(int method, int /*shape*/, int /*maxi*/, int /*maxj*/,
     case 12:
         vis_DataMaxdv(1, npoints, nvals, values, result);
         return true;
+    case 13:
+        vis_DataReduceCenterdv(shape, maxi, maxj, maxk, npoints, nvals, values, result);
+        return true;
     default:
-        // 13, the value at the element centre, needs the element library's shape
-        // functions, which the kit does not have yet.
         return false;
     }
 }

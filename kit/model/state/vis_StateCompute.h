@@ -6,10 +6,8 @@
 // else.
 //
 // The derivations and reductions themselves are the pure functions of
-// kit/model/state/vis_DataDerive.h. The value at the element centre (method 13) needs the
-// element library's shape functions, which the kit does not have yet: until it does,
-// vis_State_ReduceElem answers false for it and the callers report that the reduction is
-// not available.
+// kit/model/state/vis_DataDerive.h; the value at the element centre (method 13) uses the
+// element library's shape functions and the sub-cells of its node grids.
 
 struct vis_State;
 

@@ -207,14 +207,6 @@ void OpenOdb(vdm_ABALib* lib, const char* fileName)
         vdm_LibraryGetNumDataset(lib->library, &lib->numdatasets);
 }
 
-// The library's directory operations, for the interface slots: the library's failures
-// become this library's flag, where the error slot finds them.
-void TakeLibraryError(vdm_ABALib* lib)
-{
-    if (const int code = vsy_ObjectError(lib->library))
-        lib->ierr = code;
-}
-
 void SlotSetMode(void* owner, int mode, int value)
 {
     vdm_ABALibSetMode(Lib(owner), mode, value);
@@ -238,11 +230,6 @@ void SlotClose(void* owner)
 void SlotGetNumEntities(void* owner, int enttype, int* count)
 {
     vdm_ABALibGetNumEntities(Lib(owner), enttype, count);
-}
-
-void SlotGetLibrary(void* owner, vdm_Library** library)
-{
-    *library = Lib(owner)->library;
 }
 
 void SlotReadDataset(void* owner, int index, void* data)
@@ -283,33 +270,6 @@ void SlotSetParams(void* owner, int a, int b, int c, int d)
 void SlotGetConnect(void* owner, vis_Connect** connect)
 {
     vdm_ABALibGetConnect(Lib(owner), connect);
-}
-
-void SlotGetAttValue(void* owner, int index, int attindex, void* buffer)
-{
-    vdm_ABALib* lib = Lib(owner);
-    vdm_LibraryGetAttValue(lib->library, index, attindex, buffer);
-    TakeLibraryError(lib);
-}
-
-void SlotGetNumDatasets(void* owner, int* count)
-{
-    vdm_LibraryGetNumDataset(Lib(owner)->library, count);
-}
-
-void SlotGetNumAttributes(void* owner, int index, int* count)
-{
-    vdm_ABALib* lib = Lib(owner);
-    vdm_LibraryGetNumAttributes(lib->library, index, count);
-    TakeLibraryError(lib);
-}
-
-void SlotInqDataset(void* owner, int index, char* name, std::int64_t* length, int* rows, int* columns,
-                    int* datatype)
-{
-    vdm_ABALib* lib = Lib(owner);
-    vdm_LibraryInqDataset(lib->library, index, name, length, rows, columns, datatype);
-    TakeLibraryError(lib);
 }
 
 void SlotGetInteger(void* owner, int type, int* value)
@@ -448,7 +408,6 @@ void vdm_ABALibDataFun(vdm_ABALib* lib, vdm_DataFun* df)
     vdm_DataFunSet(df, VDM_DATAFUN_OPEN, SlotOpen);
     vdm_DataFunSet(df, VDM_DATAFUN_CLOSE, SlotClose);
     vdm_DataFunSet(df, VDM_DATAFUN_GETNUMENTITIES, SlotGetNumEntities);
-    vdm_DataFunSet(df, VDM_DATAFUN_GETLIBRARY, SlotGetLibrary);
     vdm_DataFunSet(df, VDM_DATAFUN_READDATASET, SlotReadDataset);
     vdm_DataFunSet(df, VDM_DATAFUN_SETSTATUS, SlotSetStatus);
     vdm_DataFunSet(df, VDM_DATAFUN_APPEND, SlotAppend);
@@ -458,10 +417,7 @@ void vdm_ABALibDataFun(vdm_ABALib* lib, vdm_DataFun* df)
     vdm_DataFunSet(df, VDM_DATAFUN_SETPARAMS, SlotSetParams);
     vdm_DataFunSet(df, VDM_DATAFUN_GETOBJECT, SlotGetConnect);
     vdm_DataFunSetNoop(df, VDM_DATAFUN_LIBDATASET);
-    vdm_DataFunSet(df, VDM_DATAFUN_GETATTVALUE, SlotGetAttValue);
-    vdm_DataFunSet(df, VDM_DATAFUN_GETNUMDATASETS, SlotGetNumDatasets);
-    vdm_DataFunSet(df, VDM_DATAFUN_GETNUMATTRIBUTES, SlotGetNumAttributes);
-    vdm_DataFunSet(df, VDM_DATAFUN_INQDATASET, SlotInqDataset);
+    vdm_DataFunSetDirectory(df);
     vdm_DataFunSet(df, VDM_DATAFUN_GETINTEGER, SlotGetInteger);
     vdm_DataFunSet(df, VDM_DATAFUN_GETSTRING, SlotGetString);
     vdm_DataFunSetNoop(df, VDM_DATAFUN_NUMDOMAINS);

@@ -668,6 +668,46 @@ TEST(KitShapeFunTest, AllEdgesMaskedGiveTheLinearForm)
     }
 }
 
+TEST(KitShapeFunTest, MaskedLayersAreAccepted)
+{
+    // Every masked form of the layered and Lagrange solids whose unmasked form the
+    // functions support evaluates to the node count of the shape model; with quadratic
+    // edges only (a middle node folded into its ends) the values still sum to 1, also in a
+    // single layer, whose top and bottom edges hold the same middle nodes.
+    const double p[3] = {0.2, 0.3, 0.4};
+    int accepted = 0;
+    for (int shape : {Wed, Hex})
+        for (int maxi : {2, 3, 4})
+            for (int j : {0, maxi})
+                for (int k = 1; k <= 4; ++k)
+                    for (int mask = 1; mask < (shape == Wed ? 0x200 : 0x1000); mask = mask * 3 + 1) {
+                        const Form full{shape, maxi, j, k};
+                        const Form f{shape, maxi, j | (mask << 16), k};
+                        if (Eval<double>(full, p).count == 0)
+                            continue;
+                        SCOPED_TRACE(Name(f));
+                        const Values<double> v = Eval<double>(f, p);
+                        ASSERT_EQ(v.count, NumNode(f));
+                        ++accepted;
+                        if (maxi != 3 || k > 3)
+                            continue; // edges of four nodes just lose their inner two
+                        double sum = 0;
+                        for (int i = 0; i < v.count; ++i)
+                            sum += v.N[i];
+                        EXPECT_NEAR(sum, 1, 1e-14);
+                    }
+    EXPECT_GT(accepted, 100);
+    // The pentahedron of one layer with every edge masked is the linear triangle.
+    for (int maxi : {2, 3}) {
+        const double at[3] = {0.2, 0.3, 0.7};
+        const Values<double> v = Eval<double>(Form{Wed, maxi, 0xFFF * kM, 1}, at);
+        ASSERT_EQ(v.count, 3);
+        EXPECT_NEAR(v.N[0], 0.5, 1e-15);
+        EXPECT_NEAR(v.N[1], 0.2, 1e-15);
+        EXPECT_NEAR(v.N[2], 0.3, 1e-15);
+    }
+}
+
 TEST(KitShapeFunTest, MaskInPlace)
 {
     // Folding the unmasked functions in place gives what the masked evaluation gives.

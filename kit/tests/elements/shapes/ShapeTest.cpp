@@ -625,6 +625,53 @@ TEST(KitShapes, MaskMapOfAQuadraticQuadrilateral)
     EXPECT_EQ(num, 20);
 }
 
+TEST(KitShapes, MaskedCountsAgreeWithTheMaskMap)
+{
+    // Every form whose mask is honoured (orders and layers up to 4), every mask of its
+    // edges: the node count is the number of positions the mask map hands out. In a single
+    // layer the top edges hold the bottom edges' nodes and the edges through the layer one
+    // node, which a count by edges would take twice or negatively.
+    std::vector<int> map(200);
+    int forms = 0;
+    for (int shape = Ln; shape <= Hex; ++shape) {
+        int edges = 0;
+        vis_ShapeNumEdge(shape, 0, &edges);
+        for (int maxi : {0, 2, 3, 4})
+            for (int j = 0; j <= 4; ++j)
+                for (int k = 0; k <= 4; ++k) {
+                    if (shape <= Quad && k != 0)
+                        continue;
+                    // Hexahedra: every mask of the base and top edges, with and without
+                    // the edges through the layers.
+                    const int masks = 1 << (shape == Hex ? 8 : edges);
+                    for (int bits = 0; bits < 2 * masks; ++bits) {
+                        int mask = bits % masks;
+                        if (bits >= masks) {
+                            if (shape != Hex)
+                                break;
+                            mask |= 0xF00;
+                        }
+                        const Topo t{shape, maxi, j | (mask << 16), k};
+                        int unmasked = 0;
+                        const int handed = vis_ShapeMaskMap(t.shape, t.maxi, t.maxj, t.maxk, &unmasked, map.data());
+                        ASSERT_EQ(NumNode(t), handed) << Name(t);
+                        ++forms;
+                    }
+                }
+    }
+    EXPECT_GT(forms, 100000);
+    // The forms of the fault: a one-layer pentahedron with every edge masked keeps its
+    // three corners, whatever the order.
+    for (int maxi : {2, 3, 4}) {
+        const Topo t{Wed, maxi, 0xFFF << 16, 1};
+        int unmasked = 0;
+        EXPECT_EQ(NumNode(t), 3) << Name(t);
+        EXPECT_EQ(vis_ShapeMaskMap(t.shape, t.maxi, t.maxj, t.maxk, &unmasked, map.data()), 3) << Name(t);
+    }
+    EXPECT_EQ(NumNode({Hex, 3, 0xF0F << 16, 1}), 4);
+    EXPECT_EQ(NumNode({Hex, 3, 0x001 << 16, 1}), 7);
+}
+
 // ---------------------------------------------------------------------------------------
 // Midside fill, reversal, gather and scatter
 

@@ -318,17 +318,41 @@ TEST_F(KitStateDeriveTest, ElementValuesReducedFromTheirNodes)
         int method;
         double x, y;
     };
-    for (const Case& c : {Case{8, 1, 0}, Case{9, -4, -8}, Case{10, 4, 5}, Case{11, 1, 1}, Case{12, -4, -8}}) {
+    // 13: the centre of the linear tetrahedron, where every corner weighs 1/4.
+    for (const Case& c : {Case{8, 1, 0}, Case{9, -4, -8}, Case{10, 4, 5}, Case{11, 1, 1}, Case{12, -4, -8}, Case{13, 1, 0}}) {
         vis_StateSetParami(s, VIS_STATE_REDUCE, c.method);
         double out[7] = {0, 0, 0, 0, 0, 0, -1};
         vis_StateDataElemdv(s, 1, out);
         EXPECT_EQ(std::vector<double>(out, out + 7), (std::vector<double>{c.x, c.y, 0, 7, 7, 7, -1})) << c.method;
     }
-    // The centre value needs the element's shape functions.
+    expectNoReport();
+    vis_StateEnd(s);
+}
+
+TEST_F(KitStateDeriveTest, CentreValueByTheElementsOwnFunctions)
+{
+    // An 8-node quadrilateral's centre weighs its corners -1/4 and its midside nodes 1/2;
+    // a 125-node hexahedron takes the grid node at its centre.
+    KitTestMesh mesh(125);
+    std::vector<int> quad = {1, 2, 3, 4, 5, 6, 7, 8}, hex;
+    for (int i = 1; i <= 125; ++i)
+        hex.push_back(i);
+    mesh.add(VIS_SHAPE_QUAD, 3, quad);
+    mesh.add(VIS_SHAPE_HEX, 5, hex, 0, 5, 5);
+    vis_State* s = vis_StateBegin();
+    vis_StateSetObject(s, 2070, mesh.gridFun());
+    vis_StateDef(s, 125, 1, 0, VIS_SCALAR);
+    for (int n = 1; n <= 125; ++n) {
+        const double v = n;
+        vis_StateSetDatadv(s, n, &v);
+    }
     vis_StateSetParami(s, VIS_STATE_REDUCE, 13);
-    double out[6];
-    vis_StateDataElemdv(s, 1, out);
-    expectReport("vis_StateDataElemdv", SYS_ERROR_OPERATION, "Element reduction not available, method= 13");
+    double out = 0;
+    vis_StateDataElemdv(s, 1, &out);
+    EXPECT_DOUBLE_EQ(out, -(1 + 2 + 3 + 4) / 4.0 + (5 + 6 + 7 + 8) / 2.0);
+    vis_StateDataElemdv(s, 2, &out);
+    EXPECT_DOUBLE_EQ(out, 1 + 2 + 5 * (2 + 5 * 2));
+    expectNoReport();
     vis_StateEnd(s);
 }
 

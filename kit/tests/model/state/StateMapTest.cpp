@@ -449,7 +449,7 @@ TEST_F(KitStateMapTest, NodeValuesOntoElementsAndElementNodes)
         int method;
         double e1, e2; // elements 1 (nodes 1 2 5 4) and 2 (nodes 2 3 6 5)
     };
-    for (const Case& c : {Case{8, 3, 4}, Case{9, 1, 2}, Case{10, 5, 6}}) {
+    for (const Case& c : {Case{8, 3, 4}, Case{9, 1, 2}, Case{10, 5, 6}, Case{13, 3, 4}}) {
         vis_State* elem = make(2, 4, 0, VIS_SCALAR, g);
         vis_StateSetParami(elem, VIS_STATE_REDUCE, c.method);
         vis_StateMap(elem, node, nullptr);

@@ -506,36 +506,10 @@ TEST_F(AbaqusLibraryTest, DatasetIndicesAreCheckedAndLibraryFailuresSurface)
     clearReports();
 }
 
-// The multiplexer's members in these tests: the kit's test library, publishing two
-// datasets of known values.
-void* MemberBegin()
-{
-    KitTestLib* lib = KitTestLibBegin();
-    lib->build = [](KitTestLib* l) {
-        const float a[3] = {1.f, 2.f, 3.f};
-        const float b[2] = {7.f, 8.f};
-        KitTestLibPublish(l, "D.N:5:1", 3, 1, SYS_FLOAT, a);
-        KitTestLibPublish(l, "T.N:5:1", 2, 1, SYS_FLOAT, b);
-    };
-    return lib;
-}
-
-void MemberInstall(void* library, vdm_DataFun* datafun)
-{
-    KitTestLibDataFun(static_cast<KitTestLib*>(library), datafun);
-}
-
-void MemberEnd(void* library)
-{
-    KitTestLibEnd(static_cast<KitTestLib*>(library));
-}
-
 TEST_F(AbaqusLibraryTest, AppendedFilesAreReadThroughTheMultiplexer)
 {
-    vdm_PlexFormat format = {};
-    format.begin = MemberBegin;
-    format.install = MemberInstall;
-    format.end = MemberEnd;
+    vdm_PlexFormat format;
+    KitTestLibMemberFormat(&format);
     vdm_PlexRegister(VDM_PLEX_MEMORY, &format);
     ASSERT_EQ(vdm_PlexIsRegistered(VDM_PLEX_MEMORY), 1);
 
