@@ -391,6 +391,22 @@ def main():
     write(out + '/mem', 'big.mem', mem_stream(MEM_SAMPLE, '>'))
     write(out + '/mem', 'empty.mem', mem_stream([], '<'))
 
+    # State databases: the members of a family joined, as many as the seed's size allows.
+    lsdyna = os.path.join(testdata, 'lsdyna')
+    for name in sorted(os.listdir(lsdyna)) if os.path.isdir(lsdyna) else []:
+        family = os.path.join(lsdyna, name)
+        if not os.path.isfile(os.path.join(family, 'd3plot')):
+            continue
+        members = [read(os.path.join(family, 'd3plot'))]
+        for m in range(1, 100):
+            path = os.path.join(family, 'd3plot%02d' % m)
+            if not os.path.isfile(path) or len(SEPARATOR.join(members + [read(path)])) > MAX_SEED_BYTES:
+                break
+            members.append(read(path))
+        write(out + '/d3plot', name, SEPARATOR.join(members))
+    if not os.path.isdir(out + '/d3plot'):
+        write(out + '/d3plot', 'empty', b'')
+
     if forge_seeds and os.path.isfile(forge_seeds):
         subprocess.run([forge_seeds, out + '/forge'], stdout=subprocess.DEVNULL)
     if not os.path.isdir(out + '/forge'):

@@ -1,6 +1,7 @@
 // Runs the converter with command lines and checks what it prints and how it ends.
 #include "MorCore/BannerCredit.h"
 #include "MorImportCae/Readers/tests/ForgeFixture.h"
+#include "kit/formats/lsdyna/tests/d3plot/D3plotSampleWords.h"
 
 #include <gtest/gtest.h>
 
@@ -663,9 +664,6 @@ TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
         {"lsdyna/bar_impact_mesh.k", "LS-DYNA Keyword File"},
         {"lsdyna/keyfile.key", "LS-DYNA Keyword File"},
         {"lsdyna/keyfile_include2.key", "LS-DYNA Keyword File"},
-        {"lsdyna/d3plot_beamip/d3plot", "LS-DYNA state database"},
-        {"lsdyna/d3plot_node_temperature/d3plot", "LS-DYNA state database"},
-        {"lsdyna/projectile_double/d3plot", "LS-DYNA state database"},
         {"nastran/bar1.dat", "NASTRAN Bulk Data File"},
         {"nastran/plate.bdf", "NASTRAN Bulk Data File"},
         {"nastran/static_solid_shell_bar.bdf", "NASTRAN Bulk Data File"},
@@ -1056,6 +1054,139 @@ TEST_F(Conversion, AbaqusResultFilesConvertWithTheirMeshAndResults)
                     EXPECT_TRUE(near(s.at(element).at(k), expected[k], 1e-5))
                         << "S of element " << element << " " << k << ": " << s.at(element).at(k) << " " << expected[k];
         }
+    }
+}
+
+// The LS-DYNA state databases of the test data convert with every state: the states' times,
+// the mesh's node ids and coordinates and a few results of each checked against words the
+// test reads from the files at offsets it computes from their control words.
+TEST_F(Conversion, LsDynaStateDatabasesConvertWithEveryStateAndTheirResults)
+{
+    struct Value
+    {
+        const char* result;     // "name (type)"
+        bool atNodes;
+        int entity;             // node or element index, from 0
+        int component;
+        std::int64_t word;      // the value's word in the state
+    };
+    struct Case
+    {
+        const char* name;
+        int bytes;
+        std::size_t states;
+        const char* parts;
+        std::vector<Value> values;
+    };
+    // The solid_int database: its states hold mass scaling words between the coordinates and
+    // the velocities; then 16 solids of 64 words and 16 shells of five points of 8 words,
+    // delivered in the order 2, 3, 1, 4, 5.
+    const std::int64_t solidInt = 1 + 34 + 106 * 3 * 3 + 106;
+    const std::vector<Case> cases = {
+        {"d3plot_beamip", 4, 2, "SECTION_BEAM",
+         {{"Displacement (Displacement)", true, 1, 0, 1 + 13 + 3},
+          {"Displacement (Displacement)", true, 1, 2, 1 + 13 + 5},
+          {"Stress[Sec: Int. Pnt. 2] (Tensor)", false, 0, 0, 1 + 13 + 6 + 6 + 5 + 2},
+          {"Stress[Sec: Int. Pnt. 3] (Tensor)", false, 0, 3, 1 + 13 + 6 + 6 + 10}}},
+        {"d3plot_node_temperature", 4, 23, "Profil_Shells",
+         {{"Temperature (Scalar)", true, 0, 0, 2},
+          {"Temperature (Scalar)", true, 2184, 0, 2 + 2184},
+          {"Velocity (Vector)", true, 100, 1, 2 + 2185 + 300 + 1}}},
+        {"d3plot_solid_int", 4, 22, "solid_mat_1|solid_mat_2|shell_mat_1|shell_mat_2",
+         {{"Displacement (Displacement)", true, 5, 1, 1 + 34 + 15 + 1},
+          {"Acceleration (Vector)", true, 5, 2, 1 + 34 + 318 + 106 + 318 + 15 + 2},
+          {"Stress[Sec: Section 1] (Tensor)", false, 3, 4, solidInt + 3 * 64 + 4},
+          {"Stress[Sec: Int. Pnt. 1] (Tensor)", false, 16 + 2, 0, solidInt + 16 * 64 + 2 * 52 + 8},
+          {"Stress[Sec: Int. Pnt. 3] (Tensor)", false, 16 + 2, 5, solidInt + 16 * 64 + 2 * 52 + 0 + 5}}},
+        {"projectile_double", 8, 2, "Projectile|Plate",
+         {{"Displacement (Displacement)", true, 7000, 0, 1 + 20 + 21000},
+          {"Acceleration (Vector)", true, 7000, 2, 1 + 20 + 2 * 23004 + 21002},
+          {"Stress (Tensor)", false, 5000, 3, 1 + 20 + 3 * 23004 + 5000 * 7 + 3},
+          {"Equivalent, Plastic Strain (Scalar)", false, 5663, 0, 1 + 20 + 3 * 23004 + 5663 * 7 + 6}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/lsdyna/" + c.name;
+        d3words::Sample s;
+        if (access((dir + "/d3plot").c_str(), R_OK) != 0 || !d3words::Load(dir, c.bytes, s))
+            GTEST_SKIP() << "test data absent: " << dir;
+        const d3words::Layout layout = d3words::Walk(s);
+        ASSERT_EQ(layout.states.size(), c.states);
+
+        const std::string output = path(std::string(c.name) + ".qelm");
+        const RunResult r = runQuendor(m_dir, {dir + "/d3plot", "-out", output});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const std::string text = checkQelm(output, {}, true);
+        const std::string summary = text.substr(0, text.find('\n'));
+        EXPECT_EQ(summary.substr(summary.find(" names ") + 7), c.parts) << summary;
+        const QelmDump dump = parseDump(text);
+
+        // The nodes the elements use, at their coordinates of the geometry.
+        std::map<int, int> nodeIndex;
+        for (int k = 0; k < s.c[17]; ++k)
+            nodeIndex[static_cast<int>(s.nodeId(k))] = k;
+        ASSERT_FALSE(dump.mesh.nodes.empty());
+        for (const auto& [id, xyz] : dump.mesh.nodes) {
+            ASSERT_EQ(nodeIndex.count(id), 1u) << "node " << id;
+            for (int d = 0; d < 3; ++d)
+                EXPECT_TRUE(near(xyz[d], s.r(0, s.coordinates() + 3 * nodeIndex[id] + d), 1e-6)) << "node " << id;
+        }
+        const int elements = s.c[24] + s.c[41] + s.c[29] + s.c[32];
+        EXPECT_EQ(dump.types.size(), static_cast<std::size_t>(elements));
+
+        // Every state, at its time.
+        ASSERT_EQ(dump.states.size(), c.states) << text.substr(0, 2000);
+        for (std::size_t n = 0; n < c.states; ++n) {
+            const d3words::StateAt at = layout.states[n];
+            const int state = dump.states[n];
+            EXPECT_TRUE(near(dump.stateValues.at(state), s.r(at.member, at.word), 1e-6)) << "state " << n + 1;
+            for (const Value& v : c.values) {
+                SCOPED_TRACE(std::string(v.result) + " of state " + std::to_string(n + 1));
+                ASSERT_EQ(dump.values.count(v.result), 1u);
+                const int id = v.atNodes ? static_cast<int>(s.nodeId(v.entity)) : s.elementId(v.entity);
+                const auto& values = dump.values.at(v.result).at(state);
+                ASSERT_EQ(values.count(id), 1u) << "entity " << id;
+                EXPECT_TRUE(near(values.at(id).at(v.component), s.r(at.member, at.word + v.word), 1e-6))
+                    << values.at(id).at(v.component) << " " << s.r(at.member, at.word + v.word);
+            }
+        }
+    }
+}
+
+// A state database in the compressed layout, and one whose geometry runs past its file, fail
+// with exit code 1 and the reason on the console; nothing is left under the output's name.
+TEST_F(Conversion, LsDynaStateDatabasesThatCannotBeReadFailWithTheirReason)
+{
+    struct Case
+    {
+        const char* name;
+        std::int32_t numnp;
+        std::int32_t mark; // word 52
+        const char* reason;
+    } const cases[] = {
+        {"compressed", 8, 76893465, "ZPH_LIBAPI_FEMZIP support not compiled"},
+        {"short", 1000000, 0, "Geometry exceeds the file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::int32_t> words(64 + 40, 0);
+        std::memcpy(words.data(), "a state database                        ", 40);
+        const float version = 960.0f;
+        std::memcpy(&words[14], &version, 4);
+        words[15] = 4;       // NDIM
+        words[16] = c.numnp; // NUMNP
+        words[17] = 6;       // ICODE
+        words[23] = 1;       // one solid
+        words[27] = 7;       // its words per state
+        words[43] = words[44] = words[45] = words[46] = 999;
+        words[51] = c.mark;
+        const std::string dir = path(c.name);
+        ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+        writeBytes(dir + "/d3plot", std::string(reinterpret_cast<const char*>(words.data()), 4 * words.size()));
+        const RunResult r = runQuendor(m_dir, {dir + "/d3plot", "-out", path("x.qelm")});
+        EXPECT_EQ(r.exitCode, 1) << r.out;
+        EXPECT_NE(r.out.find(c.reason), std::string::npos) << r.out;
+        EXPECT_EQ(entriesOf(m_dir).count("x.qelm"), 0u);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "kit/datasets/vdm_DataFun.h"
 #include "kit/formats/abaqus/results/vdm_ABALib.h"
 #include "kit/formats/ansys/results/vdm_ANSLib.h"
+#include "kit/formats/lsdyna/d3plot/vdm_D3DLib.h"
 
 #include <new>
 
@@ -33,6 +34,12 @@ const VdmKitLibrary g_ansysResultLibrary = {
     []() -> void* { return vdm_ANSLibBegin(); },
     [](void* library, vdm_DataFun* dataFun) { vdm_ANSLibDataFun(static_cast<vdm_ANSLib*>(library), dataFun); },
     [](void* library) { vdm_ANSLibEnd(static_cast<vdm_ANSLib*>(library)); },
+};
+
+const VdmKitLibrary g_d3plotLibrary = {
+    []() -> void* { return vdm_D3DLibBegin(); },
+    [](void* library, vdm_DataFun* dataFun) { vdm_D3DLibDataFun(static_cast<vdm_D3DLib*>(library), dataFun); },
+    [](void* library) { vdm_D3DLibEnd(static_cast<vdm_D3DLib*>(library)); },
 };
 
 using F = VdmFormat;
@@ -66,7 +73,7 @@ const VdmFormatInfo g_formats[] = {
     {F::LsDynaK, 1021, 25, L"LS-DYNA Keyword File", L"*.k;*.key", L"LSDYNA-K", L"LS-DYNA Keyword File", 0, 9,
      I::LogAndCode, true, T::lsDynaK, make<LsDynaKReader>, nullptr},
     {F::LsDynaD3plot, 1007, 7, L"LS-DYNA state database", L"d3plot; *.d3plot; *.ptf", L"dyn", L"LS-DYNA", 0, 9,
-     I::Silent, false, T::lsDynaD3plot, make<LsDynaD3plotReader>, nullptr},
+     I::Silent, false, T::lsDynaD3plot, make<LsDynaD3plotReader>, &g_d3plotLibrary},
     {F::OpenFoam, 1023, 40, L"OpenFoam Case File", L"*.foam", L"foam", L"OpenFoam", 0, 9, I::Silent, false,
      T::openFoam, make<OpenFoamReader>, nullptr},
     {F::Marc, 1016, 27, L"MSC/Marc Post File", L"*.t16;*.t19", L"marc", L"MSC/Marc Post File", 0, 9, I::Silent,
