@@ -252,6 +252,42 @@ MEM_SAMPLE = [
 ]
 
 
+def unv_text():
+    """A text universal file of the datasets the samples lack: old nodes (15), a system (18),
+    old elements (780), colours (436) and old groups (752)."""
+    lines = ['    -1', '    18', '%10d%10d%10d%10d%10d' % (1, 0, 0, 1, 1), 'CS1',
+             '%13.5E%13.5E%13.5E%13.5E%13.5E%13.5E' % (0, 0, 0, 1, 0, 0), '%13.5E%13.5E%13.5E' % (0, 0, 1), '    -1',
+             '    -1', '    15']
+    for k in range(1, 5):
+        lines.append('%10d%10d%10d%10d%13.5E%13.5E%13.5E' % (k, 1, 1, 1, k % 2, k // 2, 0))
+    lines += ['    -1', '    -1', '   780', '%10d%10d%10d%10d%10d%10d%10d%10d' % (1, 94, 0, 1, 0, 1, 2, 4),
+              '%10d%10d%10d%10d' % (1, 2, 4, 3), '    -1', '    -1', '   436', '%10d' % 3,
+              '%13.5E%13.5E%13.5E' % (0.5, 0.5, 1), '    -1', '    -1', '   752', '%10d%10d%10d%10d%10d%10d' % (1, 0, 0, 0, 0, 2),
+              'Group', '%10d%10d%10d%10d' % (8, 1, 7, 2), '    -1']
+    return ('\n'.join(lines) + '\n').encode()
+
+
+def unv_binary(order):
+    """A binary universal file: nodes (2411), a hexahedron and a beam (2412), a group (2467)."""
+    def i32(*values):
+        return struct.pack(order + '%di' % len(values), *values)
+
+    def f64(*values):
+        return struct.pack(order + '%dd' % len(values), *values)
+
+    def dataset(number, record):
+        return i32(-1) + struct.pack(order + 'q', len(record)) + i32(number) + record
+
+    nodes = b''
+    for k in range(8):
+        nodes += i32(k + 1, 1, 1, 11) + f64(k % 2, (k // 2) % 2, k // 4)
+    nodes += i32(-1)
+    elements = i32(1, 115, 1, 1, 7, 8, 1, 2, 4, 3, 5, 6, 8, 7)
+    elements += i32(2, 21, 1, 1, 7, 2, 0, 1, 2, 1, 0) + i32(-1)
+    group = i32(1, 0, 0, 0, 0, 0, 0, 2) + b'Group'.ljust(80, b' ') + i32(8, 1, 0, 0, 7, 1, 0, 0) + i32(-1)
+    return b'BUN ' + i32(1, 0, 0) + dataset(2411, nodes) + dataset(2412, elements) + dataset(2467, group)
+
+
 def main():
     testdata, out = sys.argv[1], sys.argv[2]
     converter = sys.argv[3] if len(sys.argv) > 3 else None
@@ -370,6 +406,14 @@ def main():
         b'owner\n' + header % (b'binary', b'labelList', b'owner') + b'3\n(' + struct.pack('<3q', 1, 2, 3) + b')\n',
         b'p\n' + header % (b'binary', b'volScalarField', b'p') + b'internalField nonuniform List<scalar> 2(' +
         struct.pack('<2d', 1.5, 2.5) + b');\n']))
+
+    ideas = os.path.join(testdata, 'ideas')
+    for name in sorted(os.listdir(ideas)) if os.path.isdir(ideas) else []:
+        if name.lower().endswith('.unv'):
+            write(out + '/unv', name, read(os.path.join(ideas, name)))
+    write(out + '/unv', 'old-datasets.unv', unv_text())
+    write(out + '/unv', 'binary-little.unv', unv_binary('<'))
+    write(out + '/unv', 'binary-big.unv', unv_binary('>'))
 
     for magic, version in ((101491, 1), (31601, 2), (82610, 4), (32411, 5)):
         for swap in (False, True):

@@ -164,6 +164,42 @@ void vdm_IdTranToIndex(vis_IdTran* ids, vis_IdTran* index)
     }
 }
 
+int vdm_SetTableToIndex(vsy_HashTable* sets, vis_IdTran* ids)
+{
+    vsy_HashTableInitIter(sets);
+    for (;;) {
+        int key = 0;
+        void* value = nullptr;
+        vsy_HashTableNextIter(sets, &key, &value);
+        if (!value)
+            return 0;
+        auto* set = static_cast<vis_IdTran*>(value);
+        vdm_IdTranToIndex(set, ids);
+        int last = 0;
+        vis_IdTranCount(set, 0, &last);
+        if (last == 0)
+            continue;
+        int* kept = static_cast<int*>(vsy_MallocArray(last, sizeof(int)));
+        if (!kept)
+            return SYS_ERROR_MEMORY;
+        int n = 0;
+        for (int k = 1; k <= last; ++k) {
+            int index = 0;
+            vis_IdTranGetId(set, k, &index);
+            if (index > 0)
+                kept[n++] = index;
+        }
+        if (n < last) {
+            vis_IdTranDef(set, n);
+            for (int k = 0; k < n; ++k)
+                vis_IdTranSetId(set, k + 1, kept[k]);
+        }
+        vsy_Free(kept);
+        if (const int code = vsy_ObjectError(set))
+            return code;
+    }
+}
+
 void vdm_ConnectCoordToGlobal(vis_Connect* connect, vsy_HashTable* table)
 {
     int any = 0;

@@ -32,6 +32,10 @@ void vdm_ConnectMapNodeIds(vis_Connect* connect, vis_IdTran* idtran, int* elem, 
 
 // Every id of the first translation becomes its index in the second (0 when unknown).
 void vdm_IdTranToIndex(vis_IdTran* ids, vis_IdTran* index);
+// The members of every set of the table (vis_IdTran of user ids) become entity indices
+// through the id translation; members it does not know are dropped. 0, or the code of a
+// set that failed (its flag is read and cleared).
+int vdm_SetTableToIndex(vsy_HashTable* sets, vis_IdTran* ids);
 
 // Nodes whose association 9 names a system of the table (vis_CoordSys by id) hold
 // coordinates in that system: they are converted to global coordinates (double precision)

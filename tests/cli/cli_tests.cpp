@@ -19,6 +19,7 @@
 #include <set>
 #include <signal.h>
 #include <fcntl.h>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -659,8 +660,6 @@ TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
         {"fluent/pro_species.cas", "FLUENT Mesh File"},
         {"fluent/solid.msh", "FLUENT Mesh File"},
         {"fluent/plate.cas.gz", "FLUENT Mesh File"},
-        {"ideas/groups_test.unv", "IDEAS Universal File"},
-        {"ideas/permas_2411_2414.unv", "IDEAS Universal File"},
         {"lsdyna/bar_impact_mesh.k", "LS-DYNA Keyword File"},
         {"lsdyna/keyfile.key", "LS-DYNA Keyword File"},
         {"lsdyna/keyfile_include2.key", "LS-DYNA Keyword File"},
@@ -1057,9 +1056,109 @@ TEST_F(Conversion, AbaqusResultFilesConvertWithTheirMeshAndResults)
     }
 }
 
+// ---------------------------------------------------------------------------------------------
+// I-DEAS universal files, converted as meshes and checked against their node and element
+// records, read here independently of the converter.
+
+// The nodes (datasets 15 and 2411) and elements (2412) of a universal file in its text form.
+Mesh parseUniversalMesh(const std::string& text)
+{
+    Mesh mesh;
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    auto numbers = [](std::string line) {
+        std::replace(line.begin(), line.end(), 'D', 'E');
+        std::istringstream fields(line);
+        std::vector<double> out;
+        for (double v = 0; fields >> v;)
+            out.push_back(v);
+        return out;
+    };
+    auto delimiter = [&](std::size_t i) { return i >= lines.size() || lines[i].compare(0, 6, "    -1") == 0; };
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        if (!delimiter(i))
+            continue;
+        const int number = std::atoi(lines[++i].substr(0, 6).c_str());
+        for (++i; !delimiter(i);) {
+            const std::vector<double> h = numbers(lines[i]);
+            if (number == 15) {
+                mesh.nodes[static_cast<int>(h[0])] = {h[4], h[5], h[6]};
+                ++i;
+            } else if (number == 2411) {
+                mesh.nodes[static_cast<int>(h[0])] = numbers(lines[i + 1]);
+                i += 2;
+            } else if (number == 2412) {
+                const int descriptor = static_cast<int>(h[1]), count = static_cast<int>(h[5]);
+                i += descriptor == 11 || (descriptor >= 21 && descriptor <= 25) || descriptor == 31 ? 2 : 1;
+                std::vector<int>& nodes = mesh.elements[static_cast<int>(h[0])];
+                while (static_cast<int>(nodes.size()) < count)
+                    for (double v : numbers(lines[i++]))
+                        nodes.push_back(static_cast<int>(v));
+            } else {
+                ++i;
+            }
+        }
+    }
+    return mesh;
+}
+
+TEST_F(Conversion, UniversalFilesConvertAsMeshes)
+{
+    const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/ideas/";
+    const struct
+    {
+        const char* name;
+        std::size_t nodes, elements;
+    } cases[] = {{"mesh_uff15_uff2412", 96, 72},
+                 {"groups_test", 74, 341},
+                 {"heat_engine_housing", 10, 8},
+                 {"permas_2411_2414", 441, 400},
+                 {"nx_simulation_output", 18, 17}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = dir + c.name + ".unv";
+        if (access(input.c_str(), R_OK) != 0)
+            GTEST_SKIP() << "test data absent: " << input;
+        const Mesh file = parseUniversalMesh(readBytes(input));
+        ASSERT_EQ(file.nodes.size(), c.nodes);
+        ASSERT_EQ(file.elements.size(), c.elements);
+        const std::string output = path(std::string(c.name) + ".qelm");
+        const RunResult r = runQuendor(m_dir, {input, "-out", output});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const QelmDump dump = parseDump(checkQelm(output, {}, true));
+        // The parts hold the nodes their elements use, at the file's coordinates.
+        std::set<int> used;
+        for (const auto& [label, nodes] : file.elements)
+            for (int n : nodes)
+                if (n != 0)
+                    used.insert(n);
+        ASSERT_EQ(dump.mesh.nodes.size(), used.size());
+        for (int label : used) {
+            ASSERT_EQ(dump.mesh.nodes.count(label), 1u) << "node " << label;
+            for (int k = 0; k < 3; ++k)
+                EXPECT_TRUE(near(dump.mesh.nodes.at(label)[k], file.nodes.at(label)[k], 1e-6))
+                    << "node " << label << " " << k;
+        }
+        // The elements on the file's nodes (in the kit's order, so compared as sets; a beam's
+        // node 0 is no node).
+        ASSERT_EQ(dump.mesh.elements.size(), c.elements);
+        for (const auto& [label, nodes] : file.elements) {
+            ASSERT_EQ(dump.mesh.elements.count(label), 1u) << "element " << label;
+            std::vector<int> expected, got = dump.mesh.elements.at(label);
+            std::copy_if(nodes.begin(), nodes.end(), std::back_inserter(expected), [](int n) { return n != 0; });
+            std::sort(expected.begin(), expected.end());
+            std::sort(got.begin(), got.end());
+            EXPECT_EQ(got, expected) << "element " << label;
+        }
+    }
+}
+
 // The LS-DYNA state databases of the test data convert with every state: the states' times,
-// the mesh's node ids and coordinates and a few results of each checked against words the
-// test reads from the files at offsets it computes from their control words.
+// the mesh's node ids and coordinates, a few results of each and every element's deletion
+// flag checked against words the test reads from the files at offsets it computes from their
+// control words.
 TEST_F(Conversion, LsDynaStateDatabasesConvertWithEveryStateAndTheirResults)
 {
     struct Value
@@ -1077,6 +1176,7 @@ TEST_F(Conversion, LsDynaStateDatabasesConvertWithEveryStateAndTheirResults)
         std::size_t states;
         const char* parts;
         std::vector<Value> values;
+        bool deletion = false; // the states hold element deletion flags
     };
     // The solid_int database: its states hold mass scaling words between the coordinates and
     // the velocities; then 16 solids of 64 words and 16 shells of five points of 8 words,
@@ -1087,7 +1187,8 @@ TEST_F(Conversion, LsDynaStateDatabasesConvertWithEveryStateAndTheirResults)
          {{"Displacement (Displacement)", true, 1, 0, 1 + 13 + 3},
           {"Displacement (Displacement)", true, 1, 2, 1 + 13 + 5},
           {"Stress[Sec: Int. Pnt. 2] (Tensor)", false, 0, 0, 1 + 13 + 6 + 6 + 5 + 2},
-          {"Stress[Sec: Int. Pnt. 3] (Tensor)", false, 0, 3, 1 + 13 + 6 + 6 + 10}}},
+          {"Stress[Sec: Int. Pnt. 3] (Tensor)", false, 0, 3, 1 + 13 + 6 + 6 + 10}},
+         true},
         {"d3plot_node_temperature", 4, 23, "Profil_Shells",
          {{"Temperature (Scalar)", true, 0, 0, 2},
           {"Temperature (Scalar)", true, 2184, 0, 2 + 2184},
@@ -1097,12 +1198,14 @@ TEST_F(Conversion, LsDynaStateDatabasesConvertWithEveryStateAndTheirResults)
           {"Acceleration (Vector)", true, 5, 2, 1 + 34 + 318 + 106 + 318 + 15 + 2},
           {"Stress[Sec: Section 1] (Tensor)", false, 3, 4, solidInt + 3 * 64 + 4},
           {"Stress[Sec: Int. Pnt. 1] (Tensor)", false, 16 + 2, 0, solidInt + 16 * 64 + 2 * 52 + 8},
-          {"Stress[Sec: Int. Pnt. 3] (Tensor)", false, 16 + 2, 5, solidInt + 16 * 64 + 2 * 52 + 0 + 5}}},
+          {"Stress[Sec: Int. Pnt. 3] (Tensor)", false, 16 + 2, 5, solidInt + 16 * 64 + 2 * 52 + 0 + 5}},
+         true},
         {"projectile_double", 8, 2, "Projectile|Plate",
          {{"Displacement (Displacement)", true, 7000, 0, 1 + 20 + 21000},
           {"Acceleration (Vector)", true, 7000, 2, 1 + 20 + 2 * 23004 + 21002},
           {"Stress (Tensor)", false, 5000, 3, 1 + 20 + 3 * 23004 + 5000 * 7 + 3},
-          {"Equivalent, Plastic Strain (Scalar)", false, 5663, 0, 1 + 20 + 3 * 23004 + 5663 * 7 + 6}}},
+          {"Equivalent, Plastic Strain (Scalar)", false, 5663, 0, 1 + 20 + 3 * 23004 + 5663 * 7 + 6}},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1148,6 +1251,25 @@ TEST_F(Conversion, LsDynaStateDatabasesConvertWithEveryStateAndTheirResults)
                 ASSERT_EQ(values.count(id), 1u) << "entity " << id;
                 EXPECT_TRUE(near(values.at(id).at(v.component), s.r(at.member, at.word + v.word), 1e-6))
                     << values.at(id).at(v.component) << " " << s.r(at.member, at.word + v.word);
+            }
+            // Every element's deletion flag (a word of 0 marks a deleted element) as the scalar
+            // result and as the element's visibility.
+            ASSERT_EQ(c.deletion, layout.deletionWords >= 0);
+            if (!c.deletion)
+                continue;
+            ASSERT_EQ(dump.values.count("Deleted Entities (Scalar)"), 1u);
+            ASSERT_EQ(dump.values.count("Deleted Entities (Visibility)"), 1u);
+            const auto& deleted = dump.values.at("Deleted Entities (Scalar)").at(state);
+            const auto& visible = dump.values.at("Deleted Entities (Visibility)").at(state);
+            ASSERT_EQ(deleted.size(), static_cast<std::size_t>(elements)) << "state " << n + 1;
+            ASSERT_EQ(visible.size(), static_cast<std::size_t>(elements)) << "state " << n + 1;
+            for (int k = 0; k < elements; ++k) {
+                const int id = s.elementId(k);
+                const double flag = s.r(at.member, at.word + layout.deletionWords + s.deletionPosition(k));
+                ASSERT_EQ(deleted.count(id), 1u) << "element " << id;
+                ASSERT_EQ(visible.count(id), 1u) << "element " << id;
+                EXPECT_EQ(deleted.at(id), std::vector<double>({flag == 0.0 ? 1.0 : 0.0})) << "element " << id;
+                EXPECT_EQ(visible.at(id), std::vector<double>({flag == 0.0 ? 0.0 : 1.0})) << "element " << id;
             }
         }
     }
@@ -2013,6 +2135,12 @@ TEST_F(Conversion, HostileInputsEndQuicklyWithAClearLineAndNoFile)
          "ERROR: Error reading data set: its file name of 4194304 bytes is longer than a file name can be."},
         {"a time step of megabytes", {{"c.pvd", pvdText({{hugeName, "0", "m.vtu"}})}, {"m.vtu", tetra()}}, {},
          " characters left out ...] "},
+        {"a universal-file element of more nodes than the file holds",
+         {{"m.unv", "    -1\n  2411\n         1         0         0         0\n   0.0 0.0 0.0\n    -1\n"
+                    "    -1\n  2412\n         7       122         1         1         1 999999999\n"
+                    "         1\n    -1\n"}},
+         {},
+         "ERROR: Improper number of nodes, element= 7, nodes= 999999999\n"},
     };
     for (const Case& c : cases)
     {

@@ -59,6 +59,17 @@ struct Sample
             return i(0, first + solids + (k - solids - tshells));
         return i(0, first + solids + beams + (k - solids - tshells - beams));
     }
+    // The position of the kit's element k among the element deletion flags, which lie in the
+    // order solids, thick shells, shells, beams.
+    std::int64_t deletionPosition(int k) const
+    {
+        const int solids = c[24] + c[41], beams = c[29], shells = c[32];
+        if (k < solids)
+            return k;
+        if (k < solids + beams)
+            return solids + shells + (k - solids);
+        return solids + (k - solids - beams);
+    }
 };
 
 inline bool Load(const std::string& dir, int bytes, Sample& s)
@@ -93,6 +104,7 @@ struct Layout
     std::int64_t stateWords = 0;
     std::int64_t nodeWords = 0;    // the first node block (after the time and the globals)
     std::int64_t elementWords = 0; // the element block
+    std::int64_t deletionWords = -1; // the element deletion flags; -1 without them
     std::vector<StateAt> states;
 };
 
@@ -108,8 +120,10 @@ inline Layout Walk(const Sample& s)
     std::int64_t w = l.nodeWords + 3 * numnp * (iu + iv + ia) + (it % 10 ? numnp : 0) + (it / 10 ? numnp : 0);
     l.elementWords = w;
     w += nel8 * nv3d + nelt * nv3dt + nel2 * nv1d + nel4 * nv2d;
-    if (maxint < -10000)
+    if (maxint < -10000) {
+        l.deletionWords = w;
         w += nel8 + nelt + nel2 + nel4;
+    }
     else if (maxint < 0)
         w += numnp;
     l.stateWords = w;
