@@ -39,6 +39,7 @@
 #include "LibUnstructGrid/reader/QelRContainers.h"
 #include "bench/BenchMemory.h"
 #include "MorImportCae/Readers/Vtk/VtuReader.h"
+#include "bench/BenchMemory.h"
 
 namespace {
 

@@ -636,10 +636,6 @@ TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
         const char* line = nullptr; // the library's line, when its library is built
     };
     const Case cases[] = {
-        {"abaqus/hex_C3D8.inp", "ABAQUS Input File"},
-        {"abaqus/b31h.inp", "ABAQUS Input File"},
-        {"abaqus/test_bracket.inp", "ABAQUS Input File"},
-        {"abaqus/test_xform.inp", "ABAQUS Input File"},
         {"ansys/HexBeam.cdb", "ANSYS CDB File"},
         {"ansys/hypermesh.cdb", "ANSYS CDB File"},
         {"ansys/all_solid_cells.cdb", "ANSYS CDB File"},
@@ -1310,6 +1306,121 @@ TEST_F(Conversion, LsDynaStateDatabasesThatCannotBeReadFailWithTheirReason)
         EXPECT_NE(r.out.find(c.reason), std::string::npos) << r.out;
         EXPECT_EQ(entriesOf(m_dir).count("x.qelm"), 0u);
     }
+}
+
+// Flat input decks convert with the deck's nodes and elements (read from the deck here), in
+// the parts that the element sets of their *ELEMENT lines name.
+TEST_F(Conversion, AbaqusFlatInputDecksConvert)
+{
+    struct Case
+    {
+        const char* name;
+        std::size_t nodes, elements;
+        const char* parts;
+    } const cases[] = {
+        {"b31h", 21, 20, "EEDGES"},
+        {"test_xform", 702, 700, "INSIDE|OUTSIDE|TOP_TIP"},
+    };
+    const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/abaqus/";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = dir + c.name + ".inp";
+        if (access(input.c_str(), R_OK) != 0)
+            GTEST_SKIP() << "test data absent: " << input;
+        const std::string text = readBytes(input);
+        Mesh deck = parseDeckMesh(text);
+        // Both decks are of two-node beams: a third node names the beam's orientation.
+        for (auto& [id, nodes] : deck.elements)
+            nodes.resize(2);
+        // test_xform.inp gives node 241 in cylindrical coordinates of its *SYSTEM frame.
+        const std::size_t system = text.find("*SYSTEM\n");
+        if (system != std::string::npos) {
+            std::vector<double> v;
+            std::istringstream lines(text.substr(system + 8));
+            std::string line;
+            for (int k = 0; k < 2 && std::getline(lines, line); ++k) {
+                std::istringstream fields(line);
+                std::string item;
+                while (std::getline(fields, item, ','))
+                    v.push_back(std::strtod(item.c_str(), nullptr));
+            }
+            ASSERT_EQ(v.size(), 9u);
+            const double a[3] = {v[0], v[1], v[2]};
+            double ex[3], w[3], ez[3], ey[3];
+            for (int k = 0; k < 3; ++k) {
+                ex[k] = v[3 + k] - a[k];
+                w[k] = v[6 + k] - a[k];
+            }
+            auto unit = [](double* u) {
+                const double n = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+                for (int k = 0; k < 3; ++k)
+                    u[k] /= n;
+            };
+            unit(ex);
+            ez[0] = ex[1] * w[2] - ex[2] * w[1];
+            ez[1] = ex[2] * w[0] - ex[0] * w[2];
+            ez[2] = ex[0] * w[1] - ex[1] * w[0];
+            unit(ez);
+            ey[0] = ez[1] * ex[2] - ez[2] * ex[1];
+            ey[1] = ez[2] * ex[0] - ez[0] * ex[2];
+            ey[2] = ez[0] * ex[1] - ez[1] * ex[0];
+            const std::vector<double> c241 = deck.nodes.at(241); // radius, angle in degrees, height
+            const double angle = c241[1] * 3.14159265358979323846 / 180.0;
+            const double local[3] = {c241[0] * std::cos(angle), c241[0] * std::sin(angle), c241[2]};
+            for (int k = 0; k < 3; ++k)
+                deck.nodes[241][k] = a[k] + local[0] * ex[k] + local[1] * ey[k] + local[2] * ez[k];
+        }
+        ASSERT_EQ(deck.nodes.size(), c.nodes);
+        ASSERT_EQ(deck.elements.size(), c.elements);
+
+        const std::string output = path(std::string(c.name) + ".qelm");
+        const RunResult r = runQuendor(m_dir, {input, "-out", output});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const std::string dumped = checkQelm(output, {}, true);
+        const std::string summary = dumped.substr(0, dumped.find('\n'));
+        EXPECT_NE(summary.find(" elements " + std::to_string(c.elements) + " "), std::string::npos) << summary;
+        EXPECT_EQ(summary.substr(summary.find(" names ") + 7), c.parts) << summary;
+        const QelmDump dump = parseDump(dumped);
+        // The parts hold the nodes of their elements (node 2 of test_xform.inp only orients).
+        std::set<int> used;
+        for (const auto& [id, nodes] : deck.elements)
+            used.insert(nodes.begin(), nodes.end());
+        ASSERT_EQ(dump.mesh.nodes.size(), used.size());
+        for (const auto& [id, xyz] : deck.nodes) {
+            if (!used.count(id))
+                continue;
+            ASSERT_EQ(dump.mesh.nodes.count(id), 1u) << "node " << id;
+            for (int k = 0; k < 3; ++k)
+                EXPECT_TRUE(near(dump.mesh.nodes.at(id)[k], xyz[k], 1e-6)) << "node " << id << " " << k;
+        }
+        EXPECT_EQ(dump.mesh.elements, deck.elements);
+        for (const auto& [id, type] : dump.types)
+            EXPECT_EQ(type, "Beam") << "element " << id;
+    }
+}
+
+// Decks of parts, an assembly and instances end with exit 1 and the line that says so, with
+// where the first such keyword stands; no output is left.
+TEST_F(Conversion, AbaqusInputDecksOfPartsAreRefusedClearly)
+{
+    int ran = 0;
+    for (const char* name : {"hex_C3D8", "quad_CPS4R", "discontinuous_numbering_2D", "test_bracket"}) {
+        SCOPED_TRACE(name);
+        const std::string input = std::string(QUENDOR_TESTDATA_DIR) + "/abaqus/" + name + ".inp";
+        if (access(input.c_str(), R_OK) != 0)
+            continue;
+        ++ran;
+        const RunResult r = runQuendor(m_dir, {input, "-out", path("out.qelm")});
+        EXPECT_EQ(r.exitCode, 1) << r.out;
+        EXPECT_NE(r.out.find("ERROR: Parts, instances and assemblies are not read yet, keyword= PART\nfilename:" +
+                             input + ", line:"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_NE(r.out.find("\tERROR : failed to open input file " + input + "\n"), std::string::npos) << r.out;
+        EXPECT_TRUE(entriesOf(m_dir).empty());
+    }
+    if (ran == 0)
+        GTEST_SKIP() << "test data absent";
 }
 
 TEST_F(Conversion, TheShippedExampleConverts)
