@@ -18,6 +18,8 @@ import zlib
 SEPARATOR = b'\n--8<--\n'
 # Larger samples slow every execution down more than they add: they are left out.
 MAX_SEED_BYTES = 100000
+# The start of a file that detection seeds keep.
+DETECT_SEED_BYTES = 65536
 
 
 def read(path):
@@ -408,6 +410,15 @@ def main():
             write(out + '/fil', name, read(os.path.join(abaqus, name)))
     if not os.path.isdir(out + '/fil'):
         write(out + '/fil', 'empty.fil', b'')
+    # The whole result route: each sample alone, and one with a second file appended.
+    fils = sorted(n for n in os.listdir(abaqus) if n.lower().endswith('.fil')) if os.path.isdir(abaqus) else []
+    for name in fils:
+        write(out + '/fil_route', name, read(os.path.join(abaqus, name)))
+    if fils:
+        first = read(os.path.join(abaqus, fils[0]))
+        write(out + '/fil_route', 'appended.fil', first + SEPARATOR + first)
+    if not os.path.isdir(out + '/fil_route'):
+        write(out + '/fil_route', 'empty.fil', b'')
     # Input decks: named files (the deck first), see splitNamedFiles of FuzzSupport.h.
     for name in sorted(os.listdir(abaqus)) if os.path.isdir(abaqus) else []:
         if name.lower().endswith('.inp'):
@@ -521,6 +532,15 @@ def main():
         write(out + '/d3plot', name, SEPARATOR.join(members))
     if not os.path.isdir(out + '/d3plot'):
         write(out + '/d3plot', 'empty', b'')
+
+    # File detection: every file of the test data under its own name (the first line of a named
+    # input), cut to its start, which is what the file tests read; and an empty case marker.
+    for folder, _, names in sorted(os.walk(testdata)):
+        for name in sorted(names):
+            path = os.path.join(folder, name)
+            seed = os.path.relpath(path, testdata).replace(os.sep, '_')
+            write(out + '/detect', seed, name.encode() + b'\n' + read(path)[:DETECT_SEED_BYTES])
+    write(out + '/detect', 'case.foam', b'case.foam\n')
 
     if forge_seeds and os.path.isfile(forge_seeds):
         subprocess.run([forge_seeds, out + '/forge'], stdout=subprocess.DEVNULL)

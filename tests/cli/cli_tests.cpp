@@ -10,6 +10,7 @@
 #include <cmath>
 #include <map>
 #include <regex>
+#include <sched.h>
 #include <sstream>
 #include <cstdint>
 #include <cstdio>
@@ -51,7 +52,10 @@ std::string readAll(int fd)
 
 // Runs the converter in `dir` with the arguments; standard input is empty, or (when given) a
 // pipe that holds `input` and then ends.
-RunResult runQuendor(const std::string& dir, const std::vector<std::string>& args, const std::string* input = nullptr)
+// Runs the converter in dir; with oneCore it may run on one processor only (the first of those
+// the test may use), so that it compresses on one thread.
+RunResult runQuendor(const std::string& dir, const std::vector<std::string>& args, const std::string* input = nullptr,
+                     bool oneCore = false)
 {
     RunResult result;
     const std::string errFile = dir + "/.stderr";
@@ -65,6 +69,21 @@ RunResult runQuendor(const std::string& dir, const std::vector<std::string>& arg
     {
         if (chdir(dir.c_str()) != 0)
             _exit(201);
+        if (oneCore)
+        {
+            cpu_set_t allowed;
+            CPU_ZERO(&allowed);
+            if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+                _exit(204);
+            int first = 0;
+            while (first < CPU_SETSIZE && !CPU_ISSET(first, &allowed))
+                ++first;
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(first, &one);
+            if (sched_setaffinity(0, sizeof one, &one) != 0)
+                _exit(204);
+        }
         dup2(outPipe[1], 1);
         close(outPipe[0]);
         close(outPipe[1]);
@@ -1052,6 +1071,72 @@ TEST_F(Conversion, AbaqusResultFilesConvertWithTheirMeshAndResults)
     }
 }
 
+// A block of n x n x n hexahedra with a point scalar and a point vector, as ASCII VTU: entries
+// of several compression chunks.
+std::string hexBlockVtu(int n)
+{
+    const int m = n + 1;
+    std::string points, scalars, vectors, connectivity, offsets, types;
+    for (int k = 0; k < m; ++k)
+        for (int j = 0; j < m; ++j)
+            for (int i = 0; i < m; ++i)
+            {
+                points += std::to_string(i) + " " + std::to_string(j) + " " + std::to_string(k) + " ";
+                scalars += std::to_string((i * 7 + j * 3 + k) % 101) + ".25 ";
+                vectors += std::to_string(i) + ".5 " + std::to_string(-j) + " " + std::to_string(k * k % 13) + " ";
+            }
+    const auto node = [m](int i, int j, int k) { return std::to_string((k * m + j) * m + i) + " "; };
+    for (int k = 0; k < n; ++k)
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i)
+            {
+                connectivity += node(i, j, k) + node(i + 1, j, k) + node(i + 1, j + 1, k) + node(i, j + 1, k) +
+                                node(i, j, k + 1) + node(i + 1, j, k + 1) + node(i + 1, j + 1, k + 1) +
+                                node(i, j + 1, k + 1);
+                offsets += std::to_string(8 * ((k * n + j) * n + i + 1)) + " ";
+                types += "12 ";
+            }
+    const auto array = [](const char* type, const char* name, int components, const std::string& values) {
+        return std::string("<DataArray type=\"") + type + "\" Name=\"" + name + "\" NumberOfComponents=\"" +
+               std::to_string(components) + "\" format=\"ascii\">" + values + "</DataArray>\n";
+    };
+    return "<VTKFile type=\"UnstructuredGrid\" version=\"0.1\">\n<UnstructuredGrid>\n<Piece NumberOfPoints=\"" +
+           std::to_string(m * m * m) + "\" NumberOfCells=\"" + std::to_string(n * n * n) + "\">\n<PointData>\n" +
+           array("Float64", "T", 1, scalars) + array("Float32", "V", 3, vectors) + "</PointData>\n<Points>\n" +
+           array("Float64", "P", 3, points) + "</Points>\n<Cells>\n" + array("Int32", "connectivity", 1, connectivity) +
+           array("Int32", "offsets", 1, offsets) + array("UInt8", "types", 1, types) +
+           "</Cells>\n</Piece>\n</UnstructuredGrid>\n</VTKFile>\n";
+}
+
+// Entries are compressed on every core, or on one: either way the archive passes 7z's test and
+// its entries inflate to the same bytes (the main document's export date and time aside).
+TEST_F(Conversion, OneCoreAndEveryCoreWriteEntriesThatInflateAlike)
+{
+    writeBytes(path("block.vtu"), hexBlockVtu(30));
+    const RunResult every = runQuendor(m_dir, {"block.vtu", "-out", "every.qelm"});
+    ASSERT_EQ(every.exitCode, 0) << every.out;
+    const RunResult one = runQuendor(m_dir, {"block.vtu", "-out", "one.qelm"}, nullptr, true);
+    ASSERT_EQ(one.exitCode, 0) << one.out;
+    for (const char* name : {"every.qelm", "one.qelm"})
+    {
+        int status = -1;
+        const std::string out = outputOf("7z t '" + path(name) + "' 2>&1", &status);
+        EXPECT_EQ(status, 0) << name << "\n" << out;
+        EXPECT_NE(out.find("Everything is Ok"), std::string::npos) << name << "\n" << out;
+    }
+    const std::string compare =
+        "python3 -c \"import re, sys, zipfile\n"
+        "a, b = zipfile.ZipFile(sys.argv[1]), zipfile.ZipFile(sys.argv[2])\n"
+        "print(len(a.namelist()), 'entries,', sum(i.file_size > 131072 for i in a.infolist()), 'of several chunks')\n"
+        "drop = lambda n, d: re.sub(rb'<Export(Date|Time)>[^<]*<', b'<', d) if n == 'Qel.xml' else d\n"
+        "print('names differ' if a.namelist() != b.namelist() else '')\n"
+        "for n in a.namelist():\n"
+        "    if n in b.namelist() and drop(n, a.read(n)) != drop(n, b.read(n)): print('differs', n)\n"
+        "\" '" + path("every.qelm") + "' '" + path("one.qelm") + "' 2>&1";
+    const std::string differences = outputOf(compare);
+    EXPECT_EQ(differences, "17 entries, 3 of several chunks\n\n") << differences;
+}
+
 // ---------------------------------------------------------------------------------------------
 // I-DEAS universal files, converted as meshes and checked against their node and element
 // records, read here independently of the converter.
@@ -1765,6 +1850,33 @@ TEST_F(Conversion, SeriesWhoseFieldsChangeBetweenStepsConverts)
     EXPECT_EQ(entriesOf(m_dir).count("damaged.qelm"), 0u);
 }
 
+// A collection whose part 1 appears only in its last time step, after the step that defines the
+// model: that step converts with both parts and the field only part 1 holds; the earlier steps
+// hold part 0 alone.
+TEST_F(Conversion, APartThatOnlyALaterTimeStepHoldsConverts)
+{
+    writeBytes(path("t.vtu"), tetraVtu({{"T", "1 2 3 4"}}, {}));
+    writeBytes(path("u.vtu"), tetraVtu({{"Q", "5 6 7 8"}}, {{"C", "9"}}));
+    writeBytes(path("late.pvd"),
+               "<VTKFile type=\"Collection\" version=\"0.1\"><Collection>\n"
+               "<DataSet timestep=\"0\" part=\"0\" file=\"t.vtu\"/>\n"
+               "<DataSet timestep=\"1\" part=\"0\" file=\"t.vtu\"/>\n"
+               "<DataSet timestep=\"2\" part=\"0\" file=\"t.vtu\"/>\n"
+               "<DataSet timestep=\"2\" part=\"1\" file=\"u.vtu\"/>\n"
+               "</Collection></VTKFile>\n");
+    const RunResult r = runQuendor(m_dir, {"late.pvd"});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.out.find("warn"), std::string::npos) << r.out;
+    EXPECT_EQ(checkQelm(path("late.qelm")), "nodes 16 elements 4 triangles 0 values 5 states 3 names t|u");
+    const auto values = valuesByResultAndState(path("late.qelm"));
+    const std::map<std::string, std::map<int, std::string>> expected = {
+        {"T", {{1, "1,2,3,4"}, {2, "1,2,3,4"}, {3, "1,2,3,4"}}},
+        {"Q", {{3, "5,6,7,8"}}},
+        {"C", {{3, "9"}}},
+    };
+    EXPECT_EQ(values, expected);
+}
+
 TEST_F(Conversion, StatesInDirectoryOrderLastStateAndResultPatterns)
 {
     const std::string input = std::string(QUENDOR_TESTDATA_DIR) + "/vtk/series/mesh_0.vtu";
@@ -1895,6 +2007,8 @@ TEST_F(OdbRoute, AFixtureConvertsWithItsPartsAndStates)
               (std::vector<std::string>{"group 1 Quad 1 conn=2,5,6,3 idx=0 ids=2",
                                         "group 2 Quad 1 conn=1,2,3,4 idx=0 ids=1"}));
     EXPECT_EQ(linesOf(dump, "case "), (std::vector<std::string>{"case 1 Case 1 Case1 true"}));
+    // The writer's defaults: no digital signature.
+    EXPECT_EQ(linesOf(dump, "digital "), (std::vector<std::string>{"digital no"}));
     EXPECT_EQ(entriesOf(m_dir), (std::set<std::string>{"plate.odb", "plate.qelm"}));
 
     // Without steps the file holds the one state "Only state"; "-geo" exports no step.
@@ -2225,11 +2339,11 @@ TEST_F(Conversion, HostileInputsEndQuicklyWithAClearLineAndNoFile)
         {"an output database's frame value that is not a number",
          {{"m.odb", odbFixture("P", false) + "step \"S\"\nframe value=nan\n"}},
          {},
-         "\tERROR : the reference value of frame 1 of step S is not a finite number\n"},
+         "\tERROR : the reference value of frame 1 of step S is not a finite number\n\tERROR : Qelm writing failed\n"},
         {"an output database's step time beyond single precision",
          {{"m.odb", odbFixture("P", false) + "step \"S\" total-time=1e300\nframe value=1\n"}},
          {},
-         "\tERROR : the reference value of frame 1 of step S is not a finite number\n"},
+         "\tERROR : the reference value of frame 1 of step S is not a finite number\n\tERROR : Qelm writing failed\n"},
         {"a FIFO as a member of a collection",
          {{"c.pvd", pvdText({{"0", "0", "m.vtu"}, {"1", "0", "f.vtu"}})}, {"m.vtu", tetra()}},
          {"f.vtu"},

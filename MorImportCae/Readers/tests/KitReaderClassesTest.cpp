@@ -328,7 +328,8 @@ TEST_F(OdbReaders, MissingApiLibrariesAreNamedAndNothingIsOpened)
     EXPECT_EQ(error.GetCode(), 5);
     const std::string line = "Abaqus ODB DLL: 'ABQSMAOdbCore.dll' not found in path.";
     const std::size_t missing = log.find(line);
-    const std::size_t contact = log.find("to get the necessary Abaqus ODB libraries.");
+    const std::size_t contact =
+        log.find("Please contact your system administrator to get the necessary Abaqus ODB libraries.");
     const std::size_t notLoaded = log.find("ODB file not loaded: Abaqus ODB DLLs missing.");
     ASSERT_NE(missing, std::string::npos) << log;
     EXPECT_EQ(log.find("not found in path.", missing + line.size()), std::string::npos) << "only the missing one";
