@@ -1791,6 +1791,45 @@ TEST_F(Conversion, ForgingAnalysisConverts)
     }
 }
 
+// A work piece that does not remesh keeps the mesh of its first increment: a later increment
+// whose nodes of one processor lie elsewhere only moves it, one whose processor holds another
+// number of nodes cannot be shown on it and fails its state.
+TEST_F(Conversion, ForgingIncrementsKeepTheMeshOfAPartThatDoesNotRemesh)
+{
+    struct Case
+    {
+        bool recounted;
+        int exitCode;
+        std::string line;  // in the output, or the file's summary
+    };
+    const Case cases[] = {
+        {false, 0, "nodes 12 elements 12 triangles 0 values 18 states 3 names Press::Upset::billet"},
+        {true, 1,
+         "ERROR: The result file of increment 10 of processor 2 holds 9 nodes; the mesh of the part, which does not "
+         "remesh, has 8 there\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.recounted ? "recounted" : "moved");
+        const std::string dir = path(c.recounted ? "recounted" : "moved");
+        ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+        forgefixture::Analysis a;
+        a.remeshing = false;
+        a.dies = false;
+        (c.recounted ? a.recounted : a.moved) = {1, 10};
+        ASSERT_TRUE(forgefixture::writeAnalysis(dir, a));
+        const RunResult r = runQuendor(dir, {"p0_billet.don", "-out", "press.qelm"});
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.out;
+        if (c.exitCode == 0)
+            EXPECT_EQ(checkQelm(dir + "/press.qelm"), c.line);
+        else
+        {
+            EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
+            EXPECT_NE(access((dir + "/press.qelm").c_str(), F_OK), 0);
+        }
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
