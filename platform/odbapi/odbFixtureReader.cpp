@@ -389,15 +389,21 @@ public:
         m_lexer.fail(t->line, "the attribute " + shown(t->key) + " must be yes or no, not \"" + shown(t->value()) + "\"");
     }
 
-    // A code given by one of the names (name i stands for code i) or by its number.
-    int code(const Token& t, const char* const* names, int nameCount, int low, int high)
+    // A code given by one of the names (name i stands for code i) or by its number, which must
+    // be one of the enumeration's: a value outside it is no code of the API.
+    int code(const Token& t, const char* const* names, int nameCount)
     {
         for (int i = 0; i < nameCount; ++i)
         {
             if (t.value() == names[i])
                 return i;
         }
-        return integer(t, low, high);
+        int value = 0;
+        if (!parseInt(t.value(), value) || value < 0 || value >= nameCount)
+            m_lexer.fail(t.line, "the attribute " + shown(t.key) + " must be one of " + names[0] + " ... " +
+                                     names[nameCount - 1] + " or its number from 0 to " +
+                                     std::to_string(nameCount - 1) + ", not \"" + shown(t.value()) + "\"");
+        return value;
     }
 
 private:
@@ -553,7 +559,7 @@ private:
             fail(line, "an instance needs a name");
         Attributes a(m_lexer, "instance");
         if (const Token* space = a.find("space"))
-            entity->embeddedSpace = a.code(*space, DIMENSION_NAMES, countOf(DIMENSION_NAMES), INT_MIN, INT_MAX);
+            entity->embeddedSpace = a.code(*space, DIMENSION_NAMES, countOf(DIMENSION_NAMES));
         a.finish();
         entity->mesh = Builder::mesh(&entity->elements);
         if (!Builder::insert(m_db.assemblyRecord.instances, entity->name, Builder::instance(entity.get())))
@@ -766,7 +772,7 @@ private:
         record->description = a.text("description", "");
         record->procedure = a.text("procedure", "");
         if (const Token* domain = a.find("domain"))
-            record->domain = a.code(*domain, DOMAIN_NAMES, countOf(DOMAIN_NAMES), INT_MIN, INT_MAX);
+            record->domain = a.code(*domain, DOMAIN_NAMES, countOf(DOMAIN_NAMES));
         record->timePeriod = a.real<double>("time-period", 0.0);
         record->totalTime = a.real<double>("total-time", 0.0);
         record->nlgeom = a.flag("nlgeom", false);
@@ -792,7 +798,7 @@ private:
         record->frameValue = a.real<float>("value", 0.0f);
         record->domain = m_step->domain;
         if (const Token* domain = a.find("domain"))
-            record->domain = a.code(*domain, DOMAIN_NAMES, countOf(DOMAIN_NAMES), INT_MIN, INT_MAX);
+            record->domain = a.code(*domain, DOMAIN_NAMES, countOf(DOMAIN_NAMES));
         record->incrementNumber = a.integer("increment", record->frameId, INT_MIN, INT_MAX);
         record->frequency = a.real<float>("frequency", 0.0f);
         record->cyclicModeNumber = a.integer("cyclic-mode", -1, INT_MIN, INT_MAX);
@@ -819,7 +825,7 @@ private:
                 fail(line, "a second field \"" + shown(record->name) + "\" in the frame");
         }
         Attributes a(m_lexer, "field");
-        record->dataType = a.code(a.require("type", line), DATA_TYPE_NAMES, countOf(DATA_TYPE_NAMES), INT_MIN, INT_MAX);
+        record->dataType = a.code(a.require("type", line), DATA_TYPE_NAMES, countOf(DATA_TYPE_NAMES));
         record->description = a.text("description", "");
         const std::string components = a.text("components", "");
         a.finish();
@@ -860,7 +866,7 @@ private:
             fail(line, "a location belongs to a field");
         Attributes a(m_lexer, "location");
         const int position =
-            a.code(a.require("position", line), POSITION_NAMES, countOf(POSITION_NAMES), INT_MIN, INT_MAX);
+            a.code(a.require("position", line), POSITION_NAMES, countOf(POSITION_NAMES));
         a.finish();
         for (const LocationDraft& other : m_locations)
         {
@@ -883,7 +889,7 @@ private:
         Attributes a(m_lexer, "block");
         record->dataType = m_field->dataType;
         record->position =
-            a.code(a.require("position", line), POSITION_NAMES, countOf(POSITION_NAMES), INT_MIN, INT_MAX);
+            a.code(a.require("position", line), POSITION_NAMES, countOf(POSITION_NAMES));
         const std::string instanceName(a.require("instance", line).value());
         const long long length = a.integer(a.require("values", line), 0, INT_MAX);
         record->width = a.integer(a.require("width", line), 1, 64);
