@@ -249,6 +249,7 @@ private:
         {
             t.kind = TOKEN_STRING;
             t.text = quotedText();
+            checkLength(t.text, t.line);
             return t;
         }
         const char* start = m_p;
@@ -282,8 +283,30 @@ private:
             if (m_p < m_end && !isSpace(*m_p))
                 fail(m_line, "text right after the quoted value of the attribute " + shown(t.key));
         }
+        // A list of component labels is checked label by label.
+        if (t.key != "components")
+            checkLength(t.value(), t.line);
         return t;
     }
+
+public:
+    // Names and texts of a fixture are at most MAX_TEXT_CHARACTERS characters (UTF-8): the
+    // converter copies them into every part, set and result they name.
+    static constexpr std::size_t MAX_TEXT_CHARACTERS = 255;
+
+    void checkLength(std::string_view text, std::size_t line) const
+    {
+        if (text.size() <= MAX_TEXT_CHARACTERS)
+            return;
+        std::size_t characters = 0;
+        for (const char c : text)
+            characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        if (characters > MAX_TEXT_CHARACTERS)
+            fail(line, "a name or text of " + std::to_string(characters) + " characters, more than the " +
+                           std::to_string(MAX_TEXT_CHARACTERS) + " it may have: \"" + shown(text) + "\"");
+    }
+
+private:
 
     const std::string& m_path;
     const char* m_p;
@@ -835,6 +858,7 @@ private:
             std::size_t comma = components.find(',', start);
             if (comma == std::string::npos)
                 comma = components.size();
+            m_lexer.checkLength(std::string_view(components).substr(start, comma - start), line);
             Builder::append(record->componentLabels, odb_String(components.substr(start, comma - start)));
             start = comma + 1;
         }

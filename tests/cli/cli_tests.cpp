@@ -1984,6 +1984,50 @@ TEST_F(Conversion, AFailedRunLeavesAnEarlierOutputExactlyAsItWas)
     EXPECT_EQ(entriesOf(m_dir), (std::set<std::string>{"cut.stl", "cut.qelm"}));
 }
 
+// Names from the input files keep at most 255 characters whatever their length: a block name
+// of megabytes shared by the parts of its pieces once made gigabytes of names.
+TEST_F(Conversion, NamesFromTheInputKeepToTheLengthOfAName)
+{
+    const std::string huge(1 << 20, 'n');
+    // A block of two pieces: its parts take the name cut to leave room for their numbers.
+    writeBytes(path("b.vtm"), "<VTKFile type=\"vtkMultiBlockDataSet\"><vtkMultiBlockDataSet><Block index=\"0\" name=\"" +
+                                  huge + "\"><Piece index=\"0\"><DataSet index=\"0\" file=\"t.vtu\"/></Piece>"
+                                         "<Piece index=\"1\"><DataSet index=\"0\" file=\"t.vtu\"/></Piece></Block>"
+                                         "</vtkMultiBlockDataSet></VTKFile>");
+    writeBytes(path("t.vtu"), tetra());
+    RunResult r = runQuendor(m_dir, {"b.vtm"});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(checkQelm(path("b.qelm")), "nodes 8 elements 2 triangles 0 values 0 states 1 names " +
+                                             std::string(253, 'n') + " 1|" + std::string(253, 'n') + " 2");
+
+    // The results of an array of four components: the array's name is cut before each suffix.
+    writeBytes(path("a.vtu"), vtuText("NumberOfPoints=\"4\" NumberOfCells=\"1\"",
+                                      "<DataArray type=\"Float32\" Name=\"" + huge +
+                                          "\" NumberOfComponents=\"4\" format=\"ascii\">" +
+                                          "1 2 3 4 1 2 3 4 1 2 3 4 1 2 3 4</DataArray>"));
+    r = runQuendor(m_dir, {"a.vtu"});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(checkQelm(path("a.qelm"), {std::string(245, 'n') + " magnitude", std::string(252, 'n') + "[3]"}),
+              "nodes 4 elements 1 triangles 0 values 5 states 1 names a\n" + std::string(245, 'n') +
+                  " magnitude: 5.47723 5.47723 5.47723 5.47723\n" + std::string(252, 'n') + "[3]: 4 4 4 4");
+
+    // Any other reader's names are cut where the reader hands them over: Pvox part names.
+    writePvoxModel(m_dir);
+    writeBytes(path("m.json"), "{\"roots\":[{\"name\":\"" + huge + "\",\"geoPartIndices\":[0,1]}]}");
+    r = runQuendor(m_dir, {"m.pvox"});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(checkQelm(path("m.qelm")), "nodes 7 elements 3 triangles 3 values 2 states 1 names " +
+                                             std::string(255, 'n') + "|" + std::string(255, 'n'));
+
+    // An output-database fixture refuses the name.
+    writeBytes(path("o.odb"), "QUENDOR-ODB-FIXTURE 1\ninstance \"" + std::string(256, 'i') + "\"\n");
+    r = runQuendor(m_dir, {"o.odb"});
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    EXPECT_NE(r.err.find("o.odb: line 2: a name or text of 256 characters, more than the 255 it may have"),
+              std::string::npos)
+        << r.err;
+}
+
 TEST_F(Conversion, OddNamesAndOddStatesGiveValidFiles)
 {
     // A name that is not UTF-8, one with a character beyond U+FFFF, and a name of 255 bytes.

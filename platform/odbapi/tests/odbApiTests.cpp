@@ -530,6 +530,10 @@ TEST_F(OdbApi, HostileFixturesEndWithTheLineAndWhatIsWrong)
         {field + "data 1\n", "line 12: \"data\" belongs to a block"},
         {field + "block position=NODAL instance=\"P\"values=1\n", "text right after the quoted value of the attribute instance"},
         {head + "=5\n", "line 2: an attribute without a name"},
+        {head + "database title=\"" + std::string(300, 't') + "\"\n",
+         "line 2: a name or text of 300 characters, more than the 255 it may have"},
+        {part + "step \"S\"\nframe\nfield \"F\" type=VECTOR components=\"A," + std::string(256, 'b') + "\"\n",
+         "line 10: a name or text of 256 characters"},
     };
     for (const Case& c : cases)
     {
