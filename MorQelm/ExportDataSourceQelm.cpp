@@ -132,6 +132,11 @@ bool ExportDataSourceQelm::exportStates(std::vector<int> stateIds, const ug::Dat
     }
     for (int id : spec.elementSetIds())
         sets.Add(id);
+    // Element visibility (the elements a crash analysis deleted) is not chosen by name: the
+    // export gives every visibility result a result block, and each goes with the states
+    // that hold it, so that the block carries its values instead of staying empty.
+    WqIntArray visibility;
+    meta->GetVisibilityResultIds(visibility);
 
     WqStateSpec wqSpec;
     wqSpec.m_pScalarResults = &scalars;
@@ -139,6 +144,7 @@ bool ExportDataSourceQelm::exportStates(std::vector<int> stateIds, const ug::Dat
     wqSpec.m_pTensorResults = &tensors;
     wqSpec.m_pDisplacementResults = &displacements;
     wqSpec.m_pTransformations = &transformations;
+    wqSpec.m_pVisibilityResults = &visibility;
     wqSpec.m_pSets = &sets;
 
     WqIntArray states;

@@ -27,8 +27,9 @@ public:
 
     // Every state with every result. False without a database or when the export fails.
     bool exportToFile(const mor::Str& fileName);
-    // The listed states, in the given order, with the specified results. A result id that the
-    // database does not know fails the call before any file is created.
+    // The listed states, in the given order, with the specified results and the element
+    // visibility of each state. A result id that the database does not know fails the call
+    // before any file is created.
     bool exportStates(std::vector<int> stateIds, const ug::DataStateSpec& spec, const mor::Str& fileName);
 
 private:

@@ -185,21 +185,6 @@ private:
     KitTestLib* m_lib;
 };
 
-long long FileBytes(const std::string& path)
-{
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
-}
-
-std::string LoadText()
-{
-    double load[3] = {-1, -1, -1};
-    getloadavg(load, 3);
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f %.2f %.2f", load[0], load[1], load[2]);
-    return text;
-}
-
 // What the child reports to its parent.
 struct Figures
 {
@@ -259,35 +244,18 @@ bool Run(int elements, int states)
     if (!mkdtemp(tmpl))
         return false;
     const std::string dir = tmpl;
-    const std::string loadBefore = LoadText();
+    const std::string loadBefore = BenchLoadText();
 
-    int pipeFd[2];
-    if (pipe(pipeFd) != 0)
-        return false;
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(pipeFd[0]);
-        KitTestLib* lib = KitTestLibBegin();
-        const Figures f = Convert(dir, lib);
-        ssize_t written = write(pipeFd[1], &f, sizeof f);
-        (void)written;
-        _exit(0); // the components and the library are left to the process's end
-    }
-    close(pipeFd[1]);
     Figures f;
-    const bool got = pid > 0 && read(pipeFd[0], &f, sizeof f) == static_cast<ssize_t>(sizeof f);
-    close(pipeFd[0]);
-    int status = 0;
     rusage usage {};
-    if (pid > 0)
-        wait4(pid, &status, 0, &usage);
+    // The components and the library are left to the child's end.
+    const bool got = BenchInChild([&dir] { return Convert(dir, KitTestLibBegin()); }, f, usage);
 
-    const long long qelm = FileBytes(dir + "/block.qelm");
+    const long long qelm = BenchFileBytes(dir + "/block.qelm");
     const double mb = 1e6;
     const int e = b.elements();
     std::printf("%dx%dx%d = %d hexahedra, %d nodes, %d state%s (load averages %s before, %s after)\n", b.nx, b.ny,
-                b.nz, e, b.nodes(), states, states == 1 ? "" : "s", loadBefore.c_str(), LoadText().c_str());
+                b.nz, e, b.nodes(), states, states == 1 ? "" : "s", loadBefore.c_str(), BenchLoadText().c_str());
     if (!got || f.exitCode != 0) {
         std::printf("  FAILED (exit code %d); the converter's lines:\n", got ? f.exitCode : -1);
         std::fflush(stdout);
@@ -305,10 +273,7 @@ bool Run(int elements, int states)
     }
     std::fflush(stdout);
     // BENCH_KEEP set keeps the folder (the .qelm and the converter's lines) for a look.
-    if (std::getenv("BENCH_KEEP"))
-        std::printf("  kept %s\n", dir.c_str());
-    else
-        std::system(("rm -rf '" + dir + "'").c_str());
+    BenchKeepOrRemove(dir);
     return got && f.exitCode == 0;
 }
 
@@ -316,17 +281,5 @@ bool Run(int elements, int states)
 
 int main(int argc, char** argv)
 {
-    const int states = argc > 2 ? std::atoi(argv[2]) : 3;
-    std::vector<int> sizes = {argc > 1 ? std::atoi(argv[1]) : 1000000};
-    for (int i = 3; i < argc; ++i)
-        sizes.push_back(std::atoi(argv[i]));
-    bool ok = true;
-    for (int size : sizes) {
-        if (size < 1 || states < 1)
-            return 2;
-        ok = Run(size, 1) && ok;
-        if (states > 1)
-            ok = Run(size, states) && ok;
-    }
-    return ok ? 0 : 1;
+    return BenchRunSizes(argc, argv, Run);
 }

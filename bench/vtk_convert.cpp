@@ -37,6 +37,7 @@
 #include <zlib.h>
 
 #include "LibUnstructGrid/reader/QelRContainers.h"
+#include "bench/BenchMemory.h"
 #include "MorImportCae/Readers/Vtk/VtuReader.h"
 
 namespace {
@@ -302,15 +303,6 @@ long long bytesOf(const std::string& path)
     return total;
 }
 
-std::string loadText()
-{
-    double load[3] = {-1, -1, -1};
-    getloadavg(load, 3);
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f %.2f %.2f", load[0], load[1], load[2]);
-    return text;
-}
-
 // Side by side in one run: the whole conversion of the raw appended series of edge^3 cells by
 // the converter on every core and on one core, and VTK's read and compressed write of it.
 int comparePeer(int edge, const std::string& keepDir, const std::string& exe, int repeats)
@@ -333,12 +325,12 @@ int comparePeer(int edge, const std::string& keepDir, const std::string& exe, in
                 pvd.c_str());
     const double mb = 1024.0 * 1024.0;
     for (int r = 0; r < repeats; ++r) {
-        const std::string loadBefore = loadText();
+        const std::string loadBefore = BenchLoadText();
         long quendorKb = -1, oneKb = -1, vtkKb = -1;
         const double quendor = convertAll(exe, pvd, dir + "/out.qelm", quendorKb);
         const double vtk = peerAll(pvd, peerDir, vtkKb);
         const double one = convertAll(exe, pvd, dir + "/out1.qelm", oneKb, true);
-        std::printf("run %d (load averages %s before, %s after):\n", r + 1, loadBefore.c_str(), loadText().c_str());
+        std::printf("run %d (load averages %s before, %s after):\n", r + 1, loadBefore.c_str(), BenchLoadText().c_str());
         std::printf("  Quendor, every core   %8.2f s  peak %7.1f MB  archive %8.1f MB\n", quendor, quendorKb / 1024.0,
                     bytesOf(dir + "/out.qelm") / mb);
         std::printf("  VTK read + zlib write %8.2f s  peak %7.1f MB  files   %8.1f MB\n", vtk, vtkKb / 1024.0,

@@ -12,6 +12,9 @@
 #include "MorUnstructGrid/DataSourceDirectory.h"
 #include "MorUnstructGrid/model/ResultInfo.h"
 #include "platform/os/qpFile.h"
+#include "kit/datasets/vdm_DataFun.h"
+#include "kit/datasets/vdm_Library.h"
+#include "kit/system/vsy_System.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -142,6 +145,31 @@ std::vector<int> idsOf(const std::vector<mor::ug::ResultInfo>& results)
 }
 
 } // namespace
+
+void readAllDatasets(vdm_DataFun* df)
+{
+    int count = 0;
+    vdm_DataFunGetNumDatasets(df, &count);
+    std::vector<unsigned char> values;
+    for (int d = 0; d < count; ++d) {
+        char name[256];
+        std::int64_t length = 0;
+        int rows = 0, columns = 0, type = 0;
+        vdm_DataFunInqDataset(df, d, name, &length, &rows, &columns, &type);
+        int width = 0;
+        if (type != 0)
+            vsy_DataTypeSize(type, &width);
+        values.assign(static_cast<std::size_t>(length * width) + 16, 0);
+        vdm_DataFunReadDataset(df, d, values.data());
+        int natt = 0;
+        vdm_DataFunGetNumAttributes(df, d, &natt);
+        for (int a = 0; a < natt; ++a) {
+            unsigned char value[VDM_LIBRARY_NAME];
+            vdm_DataFunGetAttValue(df, d, a, value);
+        }
+        vdm_DataFunError(df);
+    }
+}
 
 bool convert(const std::string& inputPath)
 {

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+struct vdm_DataFun;
+
 namespace fuzz {
 
 // The line that separates the files of one input: "file0\n--8<--\nfile1\n--8<--\n...".
@@ -30,6 +32,10 @@ void writeScratchFile(const std::string& name, const std::string& bytes);
 
 // Starts the components once and silences the loggers (QUENDOR_FUZZ_LOG=1 keeps them).
 void startOnce();
+
+// Reads every dataset of the library open in the interface object: its values (the buffer
+// sized from the dataset's definition) and its attributes; failures are read and cleared.
+void readAllDatasets(vdm_DataFun* datafun);
 
 // Converts the file as the converter does; true when a file was written. An input that
 // ends with a result of either kind is fine: only crashes, hangs and leaks are findings.

@@ -19,33 +19,6 @@ namespace {
 
 void Silent(const char*, int, const char*) {}
 
-// Reads every dataset's values and attributes; the buffer is sized from the definition,
-// which the library checked against the file.
-void ReadAll(vdm_DataFun* df)
-{
-    int count = 0;
-    vdm_DataFunGetNumDatasets(df, &count);
-    std::vector<unsigned char> values;
-    for (int d = 0; d < count; ++d) {
-        char name[256];
-        std::int64_t length = 0;
-        int rows = 0, columns = 0, type = 0;
-        vdm_DataFunInqDataset(df, d, name, &length, &rows, &columns, &type);
-        int width = 0;
-        if (type != 0)
-            vsy_DataTypeSize(type, &width);
-        values.assign(static_cast<std::size_t>(length * width) + 16, 0);
-        vdm_DataFunReadDataset(df, d, values.data());
-        int natt = 0;
-        vdm_DataFunGetNumAttributes(df, d, &natt);
-        for (int a = 0; a < natt; ++a) {
-            unsigned char value[VDM_LIBRARY_NAME];
-            vdm_DataFunGetAttValue(df, d, a, value);
-        }
-        vdm_DataFunError(df);
-    }
-}
-
 void Run(const std::string& path, int status)
 {
     vdm_NatLib* lib = vdm_NatLibBegin();
@@ -55,7 +28,7 @@ void Run(const std::string& path, int status)
         vdm_DataFunSetStatus(df, status);
         vdm_DataFunOpen(df, 0, path.c_str(), VDM_LIBRARY_NATIVE);
         if (vdm_DataFunError(df) == 0) {
-            ReadAll(df);
+            fuzz::readAllDatasets(df);
             if (status == VDM_NATLIB_UPDATE) {
                 const float values[4] = {1, 2, 3, 4};
                 int index = -1, attindex = -1;

@@ -106,6 +106,45 @@ def odb_example():
     return found.group(1).encode('utf-8') if found else b'QUENDOR-ODB-FIXTURE 1\n'
 
 
+ODB_ASSEMBLY = b'''QUENDOR-ODB-FIXTURE 1
+database title="Assembly" version="Abaqus/Standard release 2"
+section-category "shell" "S4R"
+section-point 1 "SNEG, (fraction = -1.0)"
+section-point 2 "Mid, (fraction = 0.0)"
+section-point 3 "SPOS, (fraction = 1.0)"
+instance "A"
+nodes 4
+1 0 0 0
+2 1 0 0
+3 1 1 0
+4 0 1 0
+elements 1 type=S4R geometry=11 nodes=4 category="shell"
+1 1 2 3 4
+instance "B"
+nodes 8
+1 0 0 1
+2 1 0 1
+3 1 1 1
+4 0 1 1
+5 0 0 2
+6 1 0 2
+7 1 1 2
+8 0 1 2
+elements 1 type=C3D8R geometry=16 nodes=8
+1 1 2 3 4 5 6 7 8
+assembly "Root"
+nodes 2
+100 5 5 5
+101 1 0 0 instance="A" node=2
+elements 2 type=CONN3D2 geometry=3 nodes=2
+50 "A" 1 100
+51 0 "B" 7
+datum-csys "CS1" type=CYLINDRICAL 0 0 0  1 0 0  0 1 0  0 0 1
+display-body "DB" instance="B" node1=100 node2=3 node2-instance="A"
+sector-definition sectors=6 0 0 0  0 0 1
+'''
+
+
 def native(magic, version, swap=False, split=False):
     """A native dataset file of the form (magic 101491, 31601, 82610 or 32411), written here
     byte by byte: a model coordinate dataset with a text and an integer attribute, a double
@@ -252,6 +291,42 @@ MEM_SAMPLE = [
 ]
 
 
+def unv_text():
+    """A text universal file of the datasets the samples lack: old nodes (15), a system (18),
+    old elements (780), colours (436) and old groups (752)."""
+    lines = ['    -1', '    18', '%10d%10d%10d%10d%10d' % (1, 0, 0, 1, 1), 'CS1',
+             '%13.5E%13.5E%13.5E%13.5E%13.5E%13.5E' % (0, 0, 0, 1, 0, 0), '%13.5E%13.5E%13.5E' % (0, 0, 1), '    -1',
+             '    -1', '    15']
+    for k in range(1, 5):
+        lines.append('%10d%10d%10d%10d%13.5E%13.5E%13.5E' % (k, 1, 1, 1, k % 2, k // 2, 0))
+    lines += ['    -1', '    -1', '   780', '%10d%10d%10d%10d%10d%10d%10d%10d' % (1, 94, 0, 1, 0, 1, 2, 4),
+              '%10d%10d%10d%10d' % (1, 2, 4, 3), '    -1', '    -1', '   436', '%10d' % 3,
+              '%13.5E%13.5E%13.5E' % (0.5, 0.5, 1), '    -1', '    -1', '   752', '%10d%10d%10d%10d%10d%10d' % (1, 0, 0, 0, 0, 2),
+              'Group', '%10d%10d%10d%10d' % (8, 1, 7, 2), '    -1']
+    return ('\n'.join(lines) + '\n').encode()
+
+
+def unv_binary(order):
+    """A binary universal file: nodes (2411), a hexahedron and a beam (2412), a group (2467)."""
+    def i32(*values):
+        return struct.pack(order + '%di' % len(values), *values)
+
+    def f64(*values):
+        return struct.pack(order + '%dd' % len(values), *values)
+
+    def dataset(number, record):
+        return i32(-1) + struct.pack(order + 'q', len(record)) + i32(number) + record
+
+    nodes = b''
+    for k in range(8):
+        nodes += i32(k + 1, 1, 1, 11) + f64(k % 2, (k // 2) % 2, k // 4)
+    nodes += i32(-1)
+    elements = i32(1, 115, 1, 1, 7, 8, 1, 2, 4, 3, 5, 6, 8, 7)
+    elements += i32(2, 21, 1, 1, 7, 2, 0, 1, 2, 1, 0) + i32(-1)
+    group = i32(1, 0, 0, 0, 0, 0, 0, 2) + b'Group'.ljust(80, b' ') + i32(8, 1, 0, 0, 7, 1, 0, 0) + i32(-1)
+    return b'BUN ' + i32(1, 0, 0) + dataset(2411, nodes) + dataset(2412, elements) + dataset(2467, group)
+
+
 def main():
     testdata, out = sys.argv[1], sys.argv[2]
     converter = sys.argv[3] if len(sys.argv) > 3 else None
@@ -320,10 +395,21 @@ def main():
     write(out + '/odb', 'upgrade.odb', example.replace(b'QUENDOR-ODB-FIXTURE 1\n',
                                                        b'QUENDOR-ODB-FIXTURE 1 upgrade-required\n', 1))
     # A position outside the enumeration once loaded as one; face codes pass as numbers.
-    write(out + '/odb', 'position16.odb', example.replace(b'position=NODAL', b'position=16', 2))
-    write(out + '/odb', 'faces.odb', example + b'field "P" type=SCALAR\nlocation position=ELEMENT_FACE\n'
-          b'block position=ELEMENT_FACE instance="PART-1-1" values=1 width=1 elements=1\n'
-          b'element-labels 1\nfaces -2147483648\ndata 1\n')
+    odd_codes = [('position16.odb', example.replace(b'position=NODAL', b'position=16', 2)),
+                 ('faces.odb', example + b'field "P" type=SCALAR\nlocation position=ELEMENT_FACE\n'
+                  b'block position=ELEMENT_FACE instance="PART-1-1" values=1 width=1 elements=1\n'
+                  b'element-labels 1\nfaces -2147483648\ndata 1\n')]
+    for name, data in odd_codes:
+        write(out + '/odb', name, data)
+
+    # The bridge of the reader kit reads the same fixtures, and the root assembly's own nodes
+    # and elements, display bodies, datum systems and cyclic symmetry besides.
+    write(out + '/vdmodb', 'example.odb', example)
+    write(out + '/vdmodb', 'upgrade.odb', example.replace(b'QUENDOR-ODB-FIXTURE 1\n',
+                                                          b'QUENDOR-ODB-FIXTURE 1 upgrade-required\n', 1))
+    write(out + '/vdmodb', 'assembly.odb', ODB_ASSEMBLY)
+    for name, data in odd_codes:
+        write(out + '/vdmodb', name, data)
 
     abaqus = os.path.join(testdata, 'abaqus')
     for name in sorted(os.listdir(abaqus)) if os.path.isdir(abaqus) else []:
@@ -376,10 +462,26 @@ def main():
         b'p\n' + header % (b'binary', b'volScalarField', b'p') + b'internalField nonuniform List<scalar> 2(' +
         struct.pack('<2d', 1.5, 2.5) + b');\n']))
 
+    ideas = os.path.join(testdata, 'ideas')
+    for name in sorted(os.listdir(ideas)) if os.path.isdir(ideas) else []:
+        if name.lower().endswith('.unv'):
+            write(out + '/unv', name, read(os.path.join(ideas, name)))
+    write(out + '/unv', 'old-datasets.unv', unv_text())
+    write(out + '/unv', 'binary-little.unv', unv_binary('<'))
+    write(out + '/unv', 'binary-big.unv', unv_binary('>'))
+
     for magic, version in ((101491, 1), (31601, 2), (82610, 4), (32411, 5)):
         for swap in (False, True):
             write(out + '/vdm', '%d-v%d%s.vdm' % (magic, version, '-swapped' if swap else ''),
                   native(magic, version, swap, split=swap))
+
+    # Edits of the kit tests' model (fuzz_lman): none, then one of each kind on a few
+    # datasets (selector, operation, value, position).
+    write(out + '/lman', 'none.edits', b'')
+    write(out + '/lman', 'each.edits', b''.join(struct.pack('<HBBI', selector, op, value, position)
+                                                for selector, op, value, position in
+                                                ((60, 0, 0xff, 3), (80, 1, 0, 2), (100, 2, 0xfe, 0),
+                                                 (120, 3, 1, 1), (140, 2, 40, 5))))
 
     # ANSYS result files: the samples' first records (the files themselves are larger than a
     # seed may be), generated files in both framings and byte orders, and a family of pieces.
@@ -392,9 +494,26 @@ def main():
     write(out + '/rst', 'bytes.rst', ansys_records(ansys_seeds('<')[:3], word_count=False))
     family = ansys_records(ansys_seeds('<'))
     write(out + '/rst', 'family.rst', SEPARATOR.join(family[k:k + 400] for k in range(0, len(family), 400)))
+
     write(out + '/mem', 'little.mem', mem_stream(MEM_SAMPLE, '<'))
     write(out + '/mem', 'big.mem', mem_stream(MEM_SAMPLE, '>'))
     write(out + '/mem', 'empty.mem', mem_stream([], '<'))
+
+    # State databases: the members of a family joined, as many as the seed's size allows.
+    lsdyna = os.path.join(testdata, 'lsdyna')
+    for name in sorted(os.listdir(lsdyna)) if os.path.isdir(lsdyna) else []:
+        family = os.path.join(lsdyna, name)
+        if not os.path.isfile(os.path.join(family, 'd3plot')):
+            continue
+        members = [read(os.path.join(family, 'd3plot'))]
+        for m in range(1, 100):
+            path = os.path.join(family, 'd3plot%02d' % m)
+            if not os.path.isfile(path) or len(SEPARATOR.join(members + [read(path)])) > MAX_SEED_BYTES:
+                break
+            members.append(read(path))
+        write(out + '/d3plot', name, SEPARATOR.join(members))
+    if not os.path.isdir(out + '/d3plot'):
+        write(out + '/d3plot', 'empty', b'')
 
     if forge_seeds and os.path.isfile(forge_seeds):
         subprocess.run([forge_seeds, out + '/forge'], stdout=subprocess.DEVNULL)

@@ -385,3 +385,43 @@ void vdm_PlexReadDatasetCols(vdm_Plex* plex, int index, int ncols, const int* co
     if (const int error = vdm_DataFunError(m->datafun))
         plex->ierr = error;
 }
+
+int vdm_PlexAppendFile(vdm_Plex** plex, int* boundary, int count, int mode, int options, const int params[4],
+                       int objtype, void* object, vis_Connect* connect, vdm_Library* library, const char* fileName,
+                       int type, const char* name)
+{
+    if (!*plex) {
+        *plex = vdm_PlexBegin();
+        if (!*plex) {
+            vsy_ErrorReportf(name, SYS_ERROR_MEMORY, "filename= %s", fileName);
+            return SYS_ERROR_MEMORY;
+        }
+        *boundary = count;
+        vdm_PlexSetOffset(*plex, count);
+        vdm_PlexSetMode(*plex, 1, mode);
+        vdm_PlexSetOptions(*plex, options);
+    }
+    vdm_PlexSetStatus(*plex, params[0], params[1], params[2], params[3]);
+    if (object)
+        vdm_PlexSetObject(*plex, objtype, object);
+    vdm_PlexAppend(*plex, connect, library, fileName, type);
+    if (const int code = vsy_ObjectError(*plex)) {
+        vsy_ErrorReportf(name, code, "filename= %s", fileName);
+        return code;
+    }
+    return 0;
+}
+
+int vdm_PlexReadFile(vdm_Plex* plex, int index, int ncols, const int* cols, void* data, std::int64_t* value,
+                     const char* name)
+{
+    if (value)
+        vdm_PlexReadDatasetCols(plex, index, ncols, cols, data, value);
+    else
+        vdm_PlexReadDataset(plex, index, data);
+    if (const int code = vsy_ObjectError(plex)) {
+        vsy_ErrorReportf(name, code, "idst= %d", index);
+        return code;
+    }
+    return 0;
+}

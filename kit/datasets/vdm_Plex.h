@@ -135,3 +135,20 @@ void vdm_PlexReadDataset(vdm_Plex* plex, int index, void* data);
 // The same through the member's column read (its slot 33).
 void vdm_PlexReadDatasetCols(vdm_Plex* plex, int index, int ncols, const int* cols, void* data,
                              std::int64_t* value);
+
+// The two halves of a format library's Append and dataset read that the multiplexer does
+// for it (the library checks that it is open and that the index is in its directory).
+//
+// Append: on the first call (*plex null) the multiplexer is made, its first index set to
+// the library's dataset count `count` (kept in *boundary too) and the library's mode 1
+// value and option flags handed over; on every call the four renumbering integers and,
+// when object is not null, the object for members of format objtype; then the file is
+// appended. Returns 0, or the code (also for a multiplexer that cannot be made), reported
+// under `name` with "filename= %s".
+int vdm_PlexAppendFile(vdm_Plex** plex, int* boundary, int count, int mode, int options, const int params[4],
+                       int objtype, void* object, vis_Connect* connect, vdm_Library* library, const char* fileName,
+                       int type, const char* name);
+// Read: dataset `index` through the member that holds it, the column read when value is
+// given. Returns 0, or the code, reported under `name` with "idst= %d".
+int vdm_PlexReadFile(vdm_Plex* plex, int index, int ncols, const int* cols, void* data, std::int64_t* value,
+                     const char* name);

@@ -12,7 +12,9 @@
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/objects/vis_CoordSys.h"
 #include "kit/model/connect/vis_IdTran.h"
+#include "kit/model/objects/vis_LCase.h"
 #include "kit/model/objects/vis_Object.h"
+#include "kit/model/objects/vis_RCase.h"
 
 namespace {
 
@@ -31,15 +33,7 @@ vis_CoordSys* SystemOf(vsy_HashTable* table, int id)
 template <class Function>
 void ForEachSystem(vsy_HashTable* table, Function function)
 {
-    vsy_HashTableInitIter(table);
-    for (;;) {
-        int key = 0;
-        void* value = nullptr;
-        vsy_HashTableNextIter(table, &key, &value);
-        if (!value)
-            return;
-        function(static_cast<vis_CoordSys*>(value));
-    }
+    vsy_HashTableVisit(table, false, [&](int, void* value) { function(static_cast<vis_CoordSys*>(value)); });
 }
 
 } // namespace
@@ -164,6 +158,42 @@ void vdm_IdTranToIndex(vis_IdTran* ids, vis_IdTran* index)
     }
 }
 
+int vdm_SetTableToIndex(vsy_HashTable* sets, vis_IdTran* ids)
+{
+    vsy_HashTableInitIter(sets);
+    for (;;) {
+        int key = 0;
+        void* value = nullptr;
+        vsy_HashTableNextIter(sets, &key, &value);
+        if (!value)
+            return 0;
+        auto* set = static_cast<vis_IdTran*>(value);
+        vdm_IdTranToIndex(set, ids);
+        int last = 0;
+        vis_IdTranCount(set, 0, &last);
+        if (last == 0)
+            continue;
+        int* kept = static_cast<int*>(vsy_MallocArray(last, sizeof(int)));
+        if (!kept)
+            return SYS_ERROR_MEMORY;
+        int n = 0;
+        for (int k = 1; k <= last; ++k) {
+            int index = 0;
+            vis_IdTranGetId(set, k, &index);
+            if (index > 0)
+                kept[n++] = index;
+        }
+        if (n < last) {
+            vis_IdTranDef(set, n);
+            for (int k = 0; k < n; ++k)
+                vis_IdTranSetId(set, k + 1, kept[k]);
+        }
+        vsy_Free(kept);
+        if (const int code = vsy_ObjectError(set))
+            return code;
+    }
+}
+
 void vdm_ConnectCoordToGlobal(vis_Connect* connect, vsy_HashTable* table)
 {
     int any = 0;
@@ -189,4 +219,43 @@ void vdm_ConnectCoordToGlobal(vis_Connect* connect, vsy_HashTable* table)
         vsy_CSysToGlobal(vis_CoordSysGetCSys(cs), 1, local, global);
         vis_ConnectSetCoordsdv(connect, i, global);
     }
+}
+
+namespace {
+
+// The object under the key, or a new one from make, inserted under it; null when it could
+// not be made or kept (it is ended then).
+template <typename T, typename Make>
+T* HashGet(vsy_HashTable* table, int key, Make make, void (*end)(T*))
+{
+    void* value = nullptr;
+    vsy_HashTableLookup(table, key, &value);
+    if (value)
+        return static_cast<T*>(value);
+    T* object = make();
+    if (object && !vis_ObjectTableAdd(table, key, object)) {
+        end(object);
+        object = nullptr;
+    }
+    return object;
+}
+
+} // namespace
+
+void vdm_HashGetLCase(vsy_HashTable* table, vis_GridFun* gridfun, int key, vis_LCase** lcase)
+{
+    *lcase = HashGet<vis_LCase>(
+        table, key,
+        [gridfun] {
+            vis_LCase* lc = vis_LCaseBegin();
+            if (lc && gridfun)
+                vis_LCaseSetObject(lc, VIS_OBJ_GRIDFUN, gridfun);
+            return lc;
+        },
+        vis_LCaseEnd);
+}
+
+void vdm_HashGetRCase(vsy_HashTable* table, int key, vis_RCase** rcase)
+{
+    *rcase = HashGet<vis_RCase>(table, key, vis_RCaseBegin, vis_RCaseEnd);
 }

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <climits>
+#include <algorithm>
 #include <cstring>
 
 #include "kit/system/vsy_Error.h"
@@ -261,4 +262,24 @@ int vdm_UtilErrUndefConnect(vis_IdTran* elemids, int index, int node, const char
     vsy_ErrorReportf(name, SYS_ERROR_OPERATION, "Undefined element connection, element= %d, index= %d, node= %d", id,
                      index, node);
     return SYS_ERROR_OPERATION;
+}
+
+int vdm_UtilModelTexts(void* data, std::int64_t length, const char* title, const char* program, const char* release,
+                       const char* time, const char* date)
+{
+    if (length * 4 < 144)
+        return 0;
+    char* text = static_cast<char*>(data);
+    const struct
+    {
+        const char* value;
+        int width;
+    } fields[] = {{title, 80}, {program, 16}, {release, 16}, {time, 16}, {date, 16}};
+    for (const auto& f : fields) {
+        const std::size_t n = std::min(std::strlen(f.value), static_cast<std::size_t>(f.width));
+        std::memcpy(text, f.value, n);
+        std::memset(text + n, 0, static_cast<std::size_t>(f.width) - n);
+        text += f.width;
+    }
+    return 1;
 }

@@ -67,6 +67,13 @@ void vdm_UtilTrimText(const char* field, int length, char* text);
 // the code (123456 sets all six); other digits are passed over. flags[6] are cleared first.
 void vdm_UtilDofDigits(int code, int* flags);
 
+// The model's text dataset ("PARAMETER.HOL.T", identifier 1013) of length words of 4 bytes:
+// the title in 80 characters, then the program, its release, the time and the date in 16
+// characters each, every field padded with zero bytes (144 bytes). Returns 1 when written,
+// 0 (nothing written) when the buffer holds fewer bytes.
+int vdm_UtilModelTexts(void* data, std::int64_t length, const char* title, const char* program, const char* release,
+                       const char* time, const char* date);
+
 // Ends every set of the table with its user property, then the table.
 void vdm_UtilFreeObjHash(vsy_HashTable* table);
 // Reports (name, SYS_ERROR_OPERATION, "Undefined element connection, element= %d,

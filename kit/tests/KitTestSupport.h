@@ -86,6 +86,11 @@ protected:
 // processes: give each test a name of its own.
 std::string KitTestDirectory(const char* name);
 
+// Writes the bytes to the path (false when it cannot be written); the bytes of a file ("" when
+// it cannot be read).
+bool KitTestWriteFile(const std::string& path, const std::string& bytes);
+std::string KitTestReadFile(const std::string& path);
+
 // Expects the rows of a 3x3 matrix stored by rows to be unit vectors at right angles that
 // form a right-handed frame (row 0 x row 1 = row 2), each to tol.
 void ExpectRightHandedFrame(const double* rows, double tol, const std::string& what);

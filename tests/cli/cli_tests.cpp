@@ -1,6 +1,7 @@
 // Runs the converter with command lines and checks what it prints and how it ends.
 #include "MorCore/BannerCredit.h"
 #include "MorImportCae/Readers/tests/ForgeFixture.h"
+#include "kit/formats/lsdyna/tests/d3plot/D3plotSampleWords.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include <set>
 #include <signal.h>
 #include <fcntl.h>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -658,14 +660,9 @@ TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
         {"fluent/pro_species.cas", "FLUENT Mesh File"},
         {"fluent/solid.msh", "FLUENT Mesh File"},
         {"fluent/plate.cas.gz", "FLUENT Mesh File"},
-        {"ideas/groups_test.unv", "IDEAS Universal File"},
-        {"ideas/permas_2411_2414.unv", "IDEAS Universal File"},
         {"lsdyna/bar_impact_mesh.k", "LS-DYNA Keyword File"},
         {"lsdyna/keyfile.key", "LS-DYNA Keyword File"},
         {"lsdyna/keyfile_include2.key", "LS-DYNA Keyword File"},
-        {"lsdyna/d3plot_beamip/d3plot", "LS-DYNA state database"},
-        {"lsdyna/d3plot_node_temperature/d3plot", "LS-DYNA state database"},
-        {"lsdyna/projectile_double/d3plot", "LS-DYNA state database"},
         {"nastran/bar1.dat", "NASTRAN Bulk Data File"},
         {"nastran/plate.bdf", "NASTRAN Bulk Data File"},
         {"nastran/static_solid_shell_bar.bdf", "NASTRAN Bulk Data File"},
@@ -1056,6 +1053,262 @@ TEST_F(Conversion, AbaqusResultFilesConvertWithTheirMeshAndResults)
                     EXPECT_TRUE(near(s.at(element).at(k), expected[k], 1e-5))
                         << "S of element " << element << " " << k << ": " << s.at(element).at(k) << " " << expected[k];
         }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// I-DEAS universal files, converted as meshes and checked against their node and element
+// records, read here independently of the converter.
+
+// The nodes (datasets 15 and 2411) and elements (2412) of a universal file in its text form.
+Mesh parseUniversalMesh(const std::string& text)
+{
+    Mesh mesh;
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    auto numbers = [](std::string line) {
+        std::replace(line.begin(), line.end(), 'D', 'E');
+        std::istringstream fields(line);
+        std::vector<double> out;
+        for (double v = 0; fields >> v;)
+            out.push_back(v);
+        return out;
+    };
+    auto delimiter = [&](std::size_t i) { return i >= lines.size() || lines[i].compare(0, 6, "    -1") == 0; };
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        if (!delimiter(i))
+            continue;
+        const int number = std::atoi(lines[++i].substr(0, 6).c_str());
+        for (++i; !delimiter(i);) {
+            const std::vector<double> h = numbers(lines[i]);
+            if (number == 15) {
+                mesh.nodes[static_cast<int>(h[0])] = {h[4], h[5], h[6]};
+                ++i;
+            } else if (number == 2411) {
+                mesh.nodes[static_cast<int>(h[0])] = numbers(lines[i + 1]);
+                i += 2;
+            } else if (number == 2412) {
+                const int descriptor = static_cast<int>(h[1]), count = static_cast<int>(h[5]);
+                i += descriptor == 11 || (descriptor >= 21 && descriptor <= 25) || descriptor == 31 ? 2 : 1;
+                std::vector<int>& nodes = mesh.elements[static_cast<int>(h[0])];
+                while (static_cast<int>(nodes.size()) < count)
+                    for (double v : numbers(lines[i++]))
+                        nodes.push_back(static_cast<int>(v));
+            } else {
+                ++i;
+            }
+        }
+    }
+    return mesh;
+}
+
+TEST_F(Conversion, UniversalFilesConvertAsMeshes)
+{
+    const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/ideas/";
+    const struct
+    {
+        const char* name;
+        std::size_t nodes, elements;
+    } cases[] = {{"mesh_uff15_uff2412", 96, 72},
+                 {"groups_test", 74, 341},
+                 {"heat_engine_housing", 10, 8},
+                 {"permas_2411_2414", 441, 400},
+                 {"nx_simulation_output", 18, 17}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = dir + c.name + ".unv";
+        if (access(input.c_str(), R_OK) != 0)
+            GTEST_SKIP() << "test data absent: " << input;
+        const Mesh file = parseUniversalMesh(readBytes(input));
+        ASSERT_EQ(file.nodes.size(), c.nodes);
+        ASSERT_EQ(file.elements.size(), c.elements);
+        const std::string output = path(std::string(c.name) + ".qelm");
+        const RunResult r = runQuendor(m_dir, {input, "-out", output});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const QelmDump dump = parseDump(checkQelm(output, {}, true));
+        // The parts hold the nodes their elements use, at the file's coordinates.
+        std::set<int> used;
+        for (const auto& [label, nodes] : file.elements)
+            for (int n : nodes)
+                if (n != 0)
+                    used.insert(n);
+        ASSERT_EQ(dump.mesh.nodes.size(), used.size());
+        for (int label : used) {
+            ASSERT_EQ(dump.mesh.nodes.count(label), 1u) << "node " << label;
+            for (int k = 0; k < 3; ++k)
+                EXPECT_TRUE(near(dump.mesh.nodes.at(label)[k], file.nodes.at(label)[k], 1e-6))
+                    << "node " << label << " " << k;
+        }
+        // The elements on the file's nodes (in the kit's order, so compared as sets; a beam's
+        // node 0 is no node).
+        ASSERT_EQ(dump.mesh.elements.size(), c.elements);
+        for (const auto& [label, nodes] : file.elements) {
+            ASSERT_EQ(dump.mesh.elements.count(label), 1u) << "element " << label;
+            std::vector<int> expected, got = dump.mesh.elements.at(label);
+            std::copy_if(nodes.begin(), nodes.end(), std::back_inserter(expected), [](int n) { return n != 0; });
+            std::sort(expected.begin(), expected.end());
+            std::sort(got.begin(), got.end());
+            EXPECT_EQ(got, expected) << "element " << label;
+        }
+    }
+}
+
+// The LS-DYNA state databases of the test data convert with every state: the states' times,
+// the mesh's node ids and coordinates, a few results of each and every element's deletion
+// flag checked against words the test reads from the files at offsets it computes from their
+// control words.
+TEST_F(Conversion, LsDynaStateDatabasesConvertWithEveryStateAndTheirResults)
+{
+    struct Value
+    {
+        const char* result;     // "name (type)"
+        bool atNodes;
+        int entity;             // node or element index, from 0
+        int component;
+        std::int64_t word;      // the value's word in the state
+    };
+    struct Case
+    {
+        const char* name;
+        int bytes;
+        std::size_t states;
+        const char* parts;
+        std::vector<Value> values;
+        bool deletion = false; // the states hold element deletion flags
+    };
+    // The solid_int database: its states hold mass scaling words between the coordinates and
+    // the velocities; then 16 solids of 64 words and 16 shells of five points of 8 words,
+    // delivered in the order 2, 3, 1, 4, 5.
+    const std::int64_t solidInt = 1 + 34 + 106 * 3 * 3 + 106;
+    const std::vector<Case> cases = {
+        {"d3plot_beamip", 4, 2, "SECTION_BEAM",
+         {{"Displacement (Displacement)", true, 1, 0, 1 + 13 + 3},
+          {"Displacement (Displacement)", true, 1, 2, 1 + 13 + 5},
+          {"Stress[Sec: Int. Pnt. 2] (Tensor)", false, 0, 0, 1 + 13 + 6 + 6 + 5 + 2},
+          {"Stress[Sec: Int. Pnt. 3] (Tensor)", false, 0, 3, 1 + 13 + 6 + 6 + 10}},
+         true},
+        {"d3plot_node_temperature", 4, 23, "Profil_Shells",
+         {{"Temperature (Scalar)", true, 0, 0, 2},
+          {"Temperature (Scalar)", true, 2184, 0, 2 + 2184},
+          {"Velocity (Vector)", true, 100, 1, 2 + 2185 + 300 + 1}}},
+        {"d3plot_solid_int", 4, 22, "solid_mat_1|solid_mat_2|shell_mat_1|shell_mat_2",
+         {{"Displacement (Displacement)", true, 5, 1, 1 + 34 + 15 + 1},
+          {"Acceleration (Vector)", true, 5, 2, 1 + 34 + 318 + 106 + 318 + 15 + 2},
+          {"Stress[Sec: Section 1] (Tensor)", false, 3, 4, solidInt + 3 * 64 + 4},
+          {"Stress[Sec: Int. Pnt. 1] (Tensor)", false, 16 + 2, 0, solidInt + 16 * 64 + 2 * 52 + 8},
+          {"Stress[Sec: Int. Pnt. 3] (Tensor)", false, 16 + 2, 5, solidInt + 16 * 64 + 2 * 52 + 0 + 5}},
+         true},
+        {"projectile_double", 8, 2, "Projectile|Plate",
+         {{"Displacement (Displacement)", true, 7000, 0, 1 + 20 + 21000},
+          {"Acceleration (Vector)", true, 7000, 2, 1 + 20 + 2 * 23004 + 21002},
+          {"Stress (Tensor)", false, 5000, 3, 1 + 20 + 3 * 23004 + 5000 * 7 + 3},
+          {"Equivalent, Plastic Strain (Scalar)", false, 5663, 0, 1 + 20 + 3 * 23004 + 5663 * 7 + 6}},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/lsdyna/" + c.name;
+        d3words::Sample s;
+        if (access((dir + "/d3plot").c_str(), R_OK) != 0 || !d3words::Load(dir, c.bytes, s))
+            GTEST_SKIP() << "test data absent: " << dir;
+        const d3words::Layout layout = d3words::Walk(s);
+        ASSERT_EQ(layout.states.size(), c.states);
+
+        const std::string output = path(std::string(c.name) + ".qelm");
+        const RunResult r = runQuendor(m_dir, {dir + "/d3plot", "-out", output});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const std::string text = checkQelm(output, {}, true);
+        const std::string summary = text.substr(0, text.find('\n'));
+        EXPECT_EQ(summary.substr(summary.find(" names ") + 7), c.parts) << summary;
+        const QelmDump dump = parseDump(text);
+
+        // The nodes the elements use, at their coordinates of the geometry.
+        std::map<int, int> nodeIndex;
+        for (int k = 0; k < s.c[17]; ++k)
+            nodeIndex[static_cast<int>(s.nodeId(k))] = k;
+        ASSERT_FALSE(dump.mesh.nodes.empty());
+        for (const auto& [id, xyz] : dump.mesh.nodes) {
+            ASSERT_EQ(nodeIndex.count(id), 1u) << "node " << id;
+            for (int d = 0; d < 3; ++d)
+                EXPECT_TRUE(near(xyz[d], s.r(0, s.coordinates() + 3 * nodeIndex[id] + d), 1e-6)) << "node " << id;
+        }
+        const int elements = s.c[24] + s.c[41] + s.c[29] + s.c[32];
+        EXPECT_EQ(dump.types.size(), static_cast<std::size_t>(elements));
+
+        // Every state, at its time.
+        ASSERT_EQ(dump.states.size(), c.states) << text.substr(0, 2000);
+        for (std::size_t n = 0; n < c.states; ++n) {
+            const d3words::StateAt at = layout.states[n];
+            const int state = dump.states[n];
+            EXPECT_TRUE(near(dump.stateValues.at(state), s.r(at.member, at.word), 1e-6)) << "state " << n + 1;
+            for (const Value& v : c.values) {
+                SCOPED_TRACE(std::string(v.result) + " of state " + std::to_string(n + 1));
+                ASSERT_EQ(dump.values.count(v.result), 1u);
+                const int id = v.atNodes ? static_cast<int>(s.nodeId(v.entity)) : s.elementId(v.entity);
+                const auto& values = dump.values.at(v.result).at(state);
+                ASSERT_EQ(values.count(id), 1u) << "entity " << id;
+                EXPECT_TRUE(near(values.at(id).at(v.component), s.r(at.member, at.word + v.word), 1e-6))
+                    << values.at(id).at(v.component) << " " << s.r(at.member, at.word + v.word);
+            }
+            // Every element's deletion flag (a word of 0 marks a deleted element) as the scalar
+            // result and as the element's visibility.
+            ASSERT_EQ(c.deletion, layout.deletionWords >= 0);
+            if (!c.deletion)
+                continue;
+            ASSERT_EQ(dump.values.count("Deleted Entities (Scalar)"), 1u);
+            ASSERT_EQ(dump.values.count("Deleted Entities (Visibility)"), 1u);
+            const auto& deleted = dump.values.at("Deleted Entities (Scalar)").at(state);
+            const auto& visible = dump.values.at("Deleted Entities (Visibility)").at(state);
+            ASSERT_EQ(deleted.size(), static_cast<std::size_t>(elements)) << "state " << n + 1;
+            ASSERT_EQ(visible.size(), static_cast<std::size_t>(elements)) << "state " << n + 1;
+            for (int k = 0; k < elements; ++k) {
+                const int id = s.elementId(k);
+                const double flag = s.r(at.member, at.word + layout.deletionWords + s.deletionPosition(k));
+                ASSERT_EQ(deleted.count(id), 1u) << "element " << id;
+                ASSERT_EQ(visible.count(id), 1u) << "element " << id;
+                EXPECT_EQ(deleted.at(id), std::vector<double>({flag == 0.0 ? 1.0 : 0.0})) << "element " << id;
+                EXPECT_EQ(visible.at(id), std::vector<double>({flag == 0.0 ? 0.0 : 1.0})) << "element " << id;
+            }
+        }
+    }
+}
+
+// A state database in the compressed layout, and one whose geometry runs past its file, fail
+// with exit code 1 and the reason on the console; nothing is left under the output's name.
+TEST_F(Conversion, LsDynaStateDatabasesThatCannotBeReadFailWithTheirReason)
+{
+    struct Case
+    {
+        const char* name;
+        std::int32_t numnp;
+        std::int32_t mark; // word 52
+        const char* reason;
+    } const cases[] = {
+        {"compressed", 8, 76893465, "ZPH_LIBAPI_FEMZIP support not compiled"},
+        {"short", 1000000, 0, "Geometry exceeds the file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::int32_t> words(64 + 40, 0);
+        std::memcpy(words.data(), "a state database                        ", 40);
+        const float version = 960.0f;
+        std::memcpy(&words[14], &version, 4);
+        words[15] = 4;       // NDIM
+        words[16] = c.numnp; // NUMNP
+        words[17] = 6;       // ICODE
+        words[23] = 1;       // one solid
+        words[27] = 7;       // its words per state
+        words[43] = words[44] = words[45] = words[46] = 999;
+        words[51] = c.mark;
+        const std::string dir = path(c.name);
+        ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+        writeBytes(dir + "/d3plot", std::string(reinterpret_cast<const char*>(words.data()), 4 * words.size()));
+        const RunResult r = runQuendor(m_dir, {dir + "/d3plot", "-out", path("x.qelm")});
+        EXPECT_EQ(r.exitCode, 1) << r.out;
+        EXPECT_NE(r.out.find(c.reason), std::string::npos) << r.out;
+        EXPECT_EQ(entriesOf(m_dir).count("x.qelm"), 0u);
     }
 }
 
@@ -1921,6 +2174,12 @@ TEST_F(Conversion, HostileInputsEndQuicklyWithAClearLineAndNoFile)
          "ERROR: Error reading data set: its file name of 4194304 bytes is longer than a file name can be."},
         {"a time step of megabytes", {{"c.pvd", pvdText({{hugeName, "0", "m.vtu"}})}, {"m.vtu", tetra()}}, {},
          " characters left out ...] "},
+        {"a universal-file element of more nodes than the file holds",
+         {{"m.unv", "    -1\n  2411\n         1         0         0         0\n   0.0 0.0 0.0\n    -1\n"
+                    "    -1\n  2412\n         7       122         1         1         1 999999999\n"
+                    "         1\n    -1\n"}},
+         {},
+         "ERROR: Improper number of nodes, element= 7, nodes= 999999999\n"},
     };
     for (const Case& c : cases)
     {

@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <sstream>
 #include <string>
@@ -103,14 +104,65 @@ void BuildTwoStates(KitTestLib* l)
     }
 }
 
-KitTestLib* TwoStateLibrary()
+// The test library that `build` fills, one for the process.
+KitTestLib* LibraryBuiltBy(void (*build)(KitTestLib*))
 {
-    static KitTestLib* lib = [] {
-        KitTestLib* l = KitTestLibBegin();
-        l->build = BuildTwoStates;
-        return l;
-    }();
+    static std::map<void (*)(KitTestLib*), KitTestLib*> libraries;
+    KitTestLib*& lib = libraries[build];
+    if (!lib) {
+        lib = KitTestLibBegin();
+        lib->build = build;
+    }
     return lib;
+}
+
+// Two hexahedra side by side (elements 11 and 12 on nodes 101..112) in two states at the
+// times 1 and 2, with the element deletion flags of a crash analysis: in the second state
+// element 12 is deleted.
+void BuildDeletion(KitTestLib* l)
+{
+    vis_Connect* c = vis_ConnectBegin();
+    vis_ConnectDef(c, 12, 2);
+    // node 1 + i + 3j + 6k at (i, j, k)
+    for (int n = 1; n <= 12; ++n) {
+        const double x[3] = {double((n - 1) % 3), double((n - 1) / 3 % 2), double((n - 1) / 6)};
+        vis_ConnectSetCoordsdv(c, n, x);
+        vis_ConnectSetNodeAssoc(c, VIS_ASSOC_USERID, n, 100 + n);
+    }
+    for (int e = 1; e <= 2; ++e) {
+        const int hex[8] = {e, e + 1, e + 4, e + 3, e + 6, e + 7, e + 10, e + 9};
+        vis_ConnectSetTopology(c, e, VIS_SHAPE_HEX, 2, 0, 0);
+        vis_ConnectSetElemNode(c, e, hex);
+        vis_ConnectSetElemAssoc(c, VIS_ASSOC_USERID, e, 10 + e);
+        vis_ConnectSetElemAssoc(c, VIS_ASSOC_PART, e, 1);
+    }
+    KitTestLibDefineModel(l, c, nullptr);
+    l->connect = c;
+    for (int k = 1; k <= 2; ++k) {
+        const float time = static_cast<float>(k);
+        const std::vector<float> flags = {0.0f, k == 2 ? 1.0f : 0.0f};
+        vdm_Dataset* ds = KitTestLibPublish(l, ("DELETED.E:1:" + std::to_string(k)).c_str(), 1, 2, SYS_FLOAT,
+                                            flags.data());
+        KitTestLibAddText(ds, "DataType", "Scalar");
+        KitTestLibAddText(ds, "Contents", "Deleted Entities");
+        KitTestLibAddNumbers(ds, "Time", 2, 1, &time);
+    }
+}
+
+// What a command prints on its standard output and standard error, and its exit status.
+std::string commandOutput(const std::string& command, int& status)
+{
+    std::string out;
+    status = -1;
+    std::FILE* p = popen((command + " 2>&1").c_str(), "r");
+    if (!p)
+        return out;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
+        out.append(buffer, n);
+    status = pclose(p);
+    return out;
 }
 
 struct InProcessRun
@@ -174,7 +226,13 @@ protected:
         if (WqDataInterface* registered = directory->CreateInterface(9302))
             delete registered;
         else
-            directory->RegisterInterface(new WqDataInterfaceCae(new TestKitReader(TwoStateLibrary()), 9302));
+            directory->RegisterInterface(new WqDataInterfaceCae(new TestKitReader(LibraryBuiltBy(BuildTwoStates)), 9302));
+        // Files named "*.deleted" open the model with a deleted element.
+        if (WqDataInterface* registered = directory->CreateInterface(9303))
+            delete registered;
+        else
+            directory->RegisterInterface(
+                new WqDataInterfaceCae(new TestKitReader(LibraryBuiltBy(BuildDeletion), L".deleted"), 9303));
     }
     void TearDown() override
     {
@@ -242,18 +300,10 @@ TEST_F(InProcess, AKitModelWithTwoStatesConvertsThroughTheGenericRoute)
     EXPECT_NE(r.out.find("Exporting state (ID 1001) : 2 out of"), std::string::npos) << r.out;
 
     // Read back with Python's zip and XML readers.
-    std::string dump;
-    {
-        const std::string command = std::string("python3 '") + QUENDOR_SOURCE_DIR +
-                                    "/LibUnstructQelm/tests/qelm_dump.py' '" + output + "' 2>&1";
-        std::FILE* p = popen(command.c_str(), "r");
-        ASSERT_NE(p, nullptr);
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
-            dump.append(buffer, n);
-        EXPECT_EQ(pclose(p), 0) << dump;
-    }
+    int status = -1;
+    const std::string dump = commandOutput(
+        std::string("python3 '") + QUENDOR_SOURCE_DIR + "/LibUnstructQelm/tests/qelm_dump.py' '" + output + "'", status);
+    EXPECT_EQ(status, 0) << dump;
     std::vector<std::string> lines;
     std::istringstream in(dump);
     for (std::string line; std::getline(in, line);)
@@ -308,4 +358,81 @@ TEST_F(InProcess, AKitModelWithTwoStatesConvertsThroughTheGenericRoute)
         << dump;
     EXPECT_EQ(stateValues("Stress"), std::vector<std::string>({"100,200,300,0,0,50", "200,400,600,0,0,100"}))
         << dump;
+}
+
+// The deletion flags of a crash analysis reach the file twice: as the scalar result "Deleted
+// Entities" (1 for a deleted element) and as the elements' visibility (0 for a deleted
+// element), in every state. Visibility is not chosen by name: a "-res" that leaves the scalar
+// out still writes it. Written as the surface, each face of the skin carries its element's.
+TEST_F(InProcess, DeletedElementsReachTheFileAsAScalarAndAsVisibility)
+{
+    const std::string input = write("model.deleted", "kit test model");
+    // "result type state" -> the entities' values in entity order, as "entity=value ..."
+    const std::map<std::string, std::string> perElement = {
+        {"Deleted Entities Scalar 1000", "11=0 12=0"},     {"Deleted Entities Scalar 1001", "11=0 12=1"},
+        {"Deleted Entities Visibility 1000", "11=1 12=1"}, {"Deleted Entities Visibility 1001", "11=1 12=0"}};
+    std::map<std::string, std::string> visibilityOnly = perElement;
+    visibilityOnly.erase("Deleted Entities Scalar 1000");
+    visibilityOnly.erase("Deleted Entities Scalar 1001");
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> options;
+        const char* summary;
+        std::map<std::string, std::string> values; // empty: see below
+    } const cases[] = {
+        {"every result", {}, "nodes 12 elements 2 ", perElement},
+        {"no result chosen", {"-res", "Temperature"}, "nodes 12 elements 2 ", visibilityOnly},
+        {"the surface", {"-surface_only"}, "nodes 12 elements 10 ", {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string output = m_dir + "/model.qelm";
+        std::vector<std::string> args = {input, "-out", output};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const InProcessRun r = runInProcess(args);
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+
+        // Read back with Python's zip and XML readers: one line per entity, state and result.
+        int status = -1;
+        const std::string dump = commandOutput(
+            std::string("python3 '") + QUENDOR_SOURCE_DIR + "/tests/cli/qelm_check.py' '" + output + "' --dump", status);
+        EXPECT_EQ(status, 0) << dump;
+        ASSERT_EQ(dump.compare(0, std::strlen(c.summary), c.summary), 0) << dump;
+        std::map<std::string, std::string> values;
+        std::istringstream in(dump);
+        for (std::string line; std::getline(in, line);)
+        {
+            std::vector<std::string> fields;
+            std::istringstream tabs(line);
+            for (std::string field; std::getline(tabs, field, '\t');)
+                fields.push_back(field);
+            if (fields.size() != 6 || fields[0] != "value")
+                continue;
+            std::string& list = values[fields[1] + " " + fields[2] + " " + fields[3]];
+            list += (list.empty() ? "" : " ") + fields[4] + "=" + fields[5];
+        }
+        if (!c.values.empty())
+        {
+            EXPECT_EQ(values, c.values) << dump;
+            continue;
+        }
+        // The skin: five faces of each element (the face they share is inside); in the second
+        // state those of element 12 are deleted.
+        ASSERT_EQ(values.size(), 4u) << dump;
+        for (const auto& [key, list] : values)
+        {
+            const bool visibility = key.find(" Visibility ") != std::string::npos;
+            const bool second = key.compare(key.size() - 4, 4, "1001") == 0;
+            std::map<std::string, int> counts;
+            std::istringstream items(list);
+            for (std::string item; items >> item;)
+                ++counts[item.substr(item.find('=') + 1)];
+            const std::map<std::string, int> expected =
+                !second ? std::map<std::string, int>{{visibility ? "1" : "0", 10}}
+                        : std::map<std::string, int>{{"0", 5}, {"1", 5}};
+            EXPECT_EQ(counts, expected) << key << ": " << list;
+        }
+    }
 }

@@ -11,6 +11,8 @@
 #include "kit/datasets/vdm_DataFun.h"
 #include "kit/formats/abaqus/results/vdm_ABALib.h"
 #include "kit/formats/ansys/results/vdm_ANSLib.h"
+#include "kit/formats/ideas/vdm_SDRCLib.h"
+#include "kit/formats/lsdyna/d3plot/vdm_D3DLib.h"
 
 #include <new>
 
@@ -35,6 +37,29 @@ const VdmKitLibrary g_ansysResultLibrary = {
     [](void* library) { vdm_ANSLibEnd(static_cast<vdm_ANSLib*>(library)); },
 };
 
+const VdmKitLibrary g_d3plotLibrary = {
+    []() -> void* { return vdm_D3DLibBegin(); },
+    [](void* library, vdm_DataFun* dataFun) { vdm_D3DLibDataFun(static_cast<vdm_D3DLib*>(library), dataFun); },
+    [](void* library) { vdm_D3DLibEnd(static_cast<vdm_D3DLib*>(library)); },
+};
+
+const VdmKitLibrary g_ideasLibrary = {
+    []() -> void* { return vdm_SDRCLibBegin(); },
+    [](void* library, vdm_DataFun* dataFun) { vdm_SDRCLibDataFun(static_cast<vdm_SDRCLib*>(library), dataFun); },
+    [](void* library) { vdm_SDRCLibEnd(static_cast<vdm_SDRCLib*>(library)); },
+};
+
+// The format libraries whose files the kit's multiplexer opens as members of an open
+// library (appended result files) register once, before the first reader is made.
+void registerAppendableLibraries()
+{
+    static const bool registered = [] {
+        vdm_SDRCLibPlexRegister();
+        return true;
+    }();
+    (void)registered;
+}
+
 using F = VdmFormat;
 using I = VdmInitFailure;
 namespace T = VdmFileTests;
@@ -52,7 +77,7 @@ const VdmFormatInfo g_formats[] = {
     {F::Femap, 1019, 37, L"Femap File", L"*.neu", L"fem", L"FEMAP Neutral File", 0, 9, I::LogAndCode, true,
      T::femap, make<FemapReader>, nullptr},
     {F::Ideas, 1004, 14, L"IDEAS Universal File", L"*.unv;*.univ", L"unv", L"IDEAS Universal File", 0, 9,
-     I::LogAndCode, true, T::ideas, make<IdeasReader>, nullptr},
+     I::LogAndCode, true, T::ideas, make<IdeasReader>, &g_ideasLibrary},
     {F::NastranDat, 1006, 18, L"NASTRAN Bulk Data File", L"*.dat;*.bdf", L"dat", L"NASTRAN Bulk", 0, 9,
      I::LogOnly, true, T::nastranDat, make<NastranDatReader>, nullptr},
     {F::Fluent, 1011, 21, L"FLUENT Mesh File", L"*.cas;*.dat", L"MSH", L"FLUENT Mesh File", 0, 9, I::LogAndCode,
@@ -66,7 +91,7 @@ const VdmFormatInfo g_formats[] = {
     {F::LsDynaK, 1021, 25, L"LS-DYNA Keyword File", L"*.k;*.key", L"LSDYNA-K", L"LS-DYNA Keyword File", 0, 9,
      I::LogAndCode, true, T::lsDynaK, make<LsDynaKReader>, nullptr},
     {F::LsDynaD3plot, 1007, 7, L"LS-DYNA state database", L"d3plot; *.d3plot; *.ptf", L"dyn", L"LS-DYNA", 0, 9,
-     I::Silent, false, T::lsDynaD3plot, make<LsDynaD3plotReader>, nullptr},
+     I::Silent, false, T::lsDynaD3plot, make<LsDynaD3plotReader>, &g_d3plotLibrary},
     {F::OpenFoam, 1023, 40, L"OpenFoam Case File", L"*.foam", L"foam", L"OpenFoam", 0, 9, I::Silent, false,
      T::openFoam, make<OpenFoamReader>, nullptr},
     {F::Marc, 1016, 27, L"MSC/Marc Post File", L"*.t16;*.t19", L"marc", L"MSC/Marc Post File", 0, 9, I::Silent,
@@ -97,7 +122,10 @@ const VdmFormatInfo& vdmFormatInfo(VdmFormat format)
     return g_formats[index >= 0 && index < static_cast<int>(VdmFormat::Count) ? index : 0];
 }
 
-VdmFormatReader::VdmFormatReader(VdmFormat format) : m_info(&vdmFormatInfo(format)) {}
+VdmFormatReader::VdmFormatReader(VdmFormat format) : m_info(&vdmFormatInfo(format))
+{
+    registerAppendableLibraries();
+}
 
 WqFEMReader* VdmFormatReader::CreateInstance()
 {

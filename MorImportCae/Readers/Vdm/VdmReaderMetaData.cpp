@@ -444,10 +444,20 @@ bool VdmReader::getResultMetaData(QelRResultInfoPtrArray* results)
 {
     if (!results || !readResultMetaData())
         return false;
-    std::set<int> seen;
+    // One description per result id, that of its first dataset; the kind it was described
+    // with is kept. The deleted-element flags are the one result described twice: their
+    // scalar copy shares their id (the database tells the two apart by kind), and without a
+    // description of its own the flags would reach the database only as element visibility.
+    std::map<int, int> described;
     for (const VdmResultInfo* info : m_resultInfos) {
-        if (!seen.insert(info->resultId()).second)
+        const auto found = described.find(info->resultId());
+        if (found == described.end()) {
+            described.emplace(info->resultId(), info->resultKind());
+        } else if (found->second == 7 && info->resultKind() == 1) {
+            found->second = 1; // the copy is described once, by its first dataset
+        } else {
             continue;
+        }
         QelRResultInfo* result = new QelRResultInfo;
         if (!info->fillResultInfo(*result, findSectionManager(info->sectionLink()))) {
             delete result;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "LibCore/gznAssert.h"
@@ -21,14 +22,18 @@
 #include "kit/tests/KitTestLibrary.h"
 #include "kit/tests/KitTestSupport.h"
 
+// It accepts the files whose names end in `suffix`.
 class TestKitReader : public VdmReader
 {
 public:
-    explicit TestKitReader(KitTestLib* lib) : m_lib(lib) {}
-    WqFEMReader* CreateInstance() override { return new TestKitReader(m_lib); }
+    explicit TestKitReader(KitTestLib* lib, std::wstring suffix = L".test") : m_lib(lib), m_suffix(std::move(suffix))
+    {
+    }
+    WqFEMReader* CreateInstance() override { return new TestKitReader(m_lib, m_suffix); }
     bool isInterfaceFile(const std::wstring& path) override
     {
-        return path.size() >= 5 && path.compare(path.size() - 5, 5, L".test") == 0;
+        return path.size() >= m_suffix.size() &&
+               path.compare(path.size() - m_suffix.size(), m_suffix.size(), m_suffix) == 0;
     }
     bool Init(const WqStringArray& files, WqProgress* progress, WqError* error) override
     {
@@ -58,6 +63,7 @@ protected:
 
 private:
     KitTestLib* m_lib;
+    std::wstring m_suffix;
 };
 
 // The test library and a reader over it; failed assertions throw.

@@ -408,14 +408,29 @@ TEST_F(VdmReaderTest, DeletedElementsAndAModelWithoutResults)
     ASSERT_TRUE(open([](KitTestLib* l) {
         BuildModel(l);
         Result(l, "DELETED.E:1", "Deleted", "Scalar");
+        Result(l, "DELETED.E:2", "Deleted", "Scalar");
     }));
-    ASSERT_EQ(reader->resultInfos().size(), 2u);
+    ASSERT_EQ(reader->resultInfos().size(), 4u);
     EXPECT_EQ(reader->resultInfos()[0]->resultKind(), 7);
     EXPECT_EQ(reader->resultInfos()[1]->resultKind(), 1);
-    EXPECT_EQ(reader->resultInfos()[1]->resultId(), 0);
-    ASSERT_EQ(info->results.GetCount(), 1);
+    for (const VdmResultInfo* i : reader->resultInfos())
+        EXPECT_EQ(i->resultId(), 0);
+    // The flags, and their scalar copy under the same id: each described once, for every state.
+    ASSERT_EQ(info->results.GetCount(), 2);
     EXPECT_EQ(info->results[0]->resultType, 7);
     EXPECT_EQ(info->results[0]->displacementFlag, 1);
+    EXPECT_EQ(info->results[1]->resultType, 1);
+    EXPECT_EQ(info->results[1]->displacementFlag, 0);
+    for (int r = 0; r < 2; ++r) {
+        EXPECT_EQ(info->results[r]->id, 0);
+        EXPECT_TRUE(info->results[r]->name == L"Deleted");
+        EXPECT_EQ(info->results[r]->mappingType, 2);
+        EXPECT_EQ(info->results[r]->componentCount, 1);
+    }
+    ASSERT_EQ(reader->states().size(), 2u);
+    const QelRStateInfo* last = info->states[info->states.GetCount() - 1];
+    EXPECT_EQ(last->id, 1001);
+    EXPECT_EQ(Ids(last->GetResultIds()), std::vector<int>({0}));
 
     reader->Close();
     EXPECT_TRUE(reader->resultInfos().empty());

@@ -298,14 +298,8 @@ void Read(vdm_ABALib* lib, const char* name, int index, int ncols, const int* co
         return;
     }
     if (lib->plex && index >= lib->appendboundary) {
-        if (count)
-            vdm_PlexReadDatasetCols(lib->plex, index, ncols, cols, data, count);
-        else
-            vdm_PlexReadDataset(lib->plex, index, data);
-        if (const int code = vsy_ObjectError(lib->plex)) {
+        if (const int code = vdm_PlexReadFile(lib->plex, index, ncols, cols, data, count, name))
             lib->ierr = code;
-            vsy_ErrorReportf(name, code, "idst= %d", index);
-        }
         return;
     }
     if (lib->opentype == VDM_ABALIB_FIL)
@@ -442,6 +436,28 @@ void vdm_ABALibSetMode(vdm_ABALib* lib, int mode, int value)
     }
 }
 
+void vdm_ABALibSetFunction(vdm_ABALib* lib, int functype, vdm_ABALibProgressFunc function, void* data)
+{
+    if (functype != 2) {
+        lib->ierr = SYS_ERROR_ENUM;
+        vsy_ErrorReportf("vdm_ABALibSetFunction", SYS_ERROR_ENUM, "functype= %d", functype);
+        return;
+    }
+    lib->progressfunc = function;
+    lib->progressdata = data;
+}
+
+int vdm_ABALib_Progress(vdm_ABALib* lib)
+{
+    if (lib->progressfunc)
+        lib->progressfunc(lib, lib->progressdata);
+    if (lib->interrupt) {
+        lib->interrupt = 0;
+        return 1;
+    }
+    return 0;
+}
+
 void vdm_ABALibSetOptions(vdm_ABALib* lib, unsigned int flags)
 {
     lib->options = flags;
@@ -508,23 +524,11 @@ void vdm_ABALibAppend(vdm_ABALib* lib, const char* fileName, int type)
         return;
     if (!fileName)
         fileName = "";
-    if (!lib->plex) {
-        lib->plex = vdm_PlexBegin();
-        if (!lib->plex) {
-            lib->ierr = SYS_ERROR_MEMORY;
-            vsy_ErrorReportf("vdm_ABALibAppend", SYS_ERROR_MEMORY, "filename= %s", fileName);
-            return;
-        }
-        lib->appendboundary = lib->numdatasets;
-        vdm_PlexSetOffset(lib->plex, lib->appendboundary);
-        vdm_PlexSetMode(lib->plex, 1, lib->mode1);
-        vdm_PlexSetOptions(lib->plex, static_cast<int>(lib->options));
-    }
-    vdm_PlexSetStatus(lib->plex, lib->stepmode, lib->stepoffset, lib->incroffset, lib->stepfourth);
-    vdm_PlexAppend(lib->plex, lib->connect, lib->library, fileName, type);
-    if (const int code = vsy_ObjectError(lib->plex)) {
+    const int params[4] = {lib->stepmode, lib->stepoffset, lib->incroffset, lib->stepfourth};
+    if (const int code = vdm_PlexAppendFile(&lib->plex, &lib->appendboundary, lib->numdatasets, lib->mode1,
+                                            static_cast<int>(lib->options), params, 0, nullptr, lib->connect,
+                                            lib->library, fileName, type, "vdm_ABALibAppend")) {
         lib->ierr = code;
-        vsy_ErrorReportf("vdm_ABALibAppend", code, "filename= %s", fileName);
         return;
     }
     vdm_LibraryGetNumDataset(lib->library, &lib->numdatasets);

@@ -479,38 +479,9 @@ int ReadModelRecords(vdm_ABALib* lib)
 // Set members become entity indices; members the model does not have are dropped.
 int SetsToIndices(vdm_ABALib* lib, vsy_HashTable* sets, vis_IdTran* ids)
 {
-    vsy_HashTableInitIter(sets);
-    for (;;) {
-        int key = 0;
-        void* value = nullptr;
-        vsy_HashTableNextIter(sets, &key, &value);
-        if (!value)
-            return 0;
-        auto* set = static_cast<vis_IdTran*>(value);
-        vdm_IdTranToIndex(set, ids);
-        int last = 0;
-        vis_IdTranCount(set, 0, &last);
-        if (last == 0)
-            continue;
-        int* kept = static_cast<int*>(vsy_MallocArray(last, sizeof(int)));
-        if (!kept)
-            return Stop(lib, SYS_ERROR_MEMORY, "Set");
-        int n = 0;
-        for (int k = 1; k <= last; ++k) {
-            int index = 0;
-            vis_IdTranGetId(set, k, &index);
-            if (index > 0)
-                kept[n++] = index;
-        }
-        if (n < last) {
-            vis_IdTranDef(set, n);
-            for (int k = 0; k < n; ++k)
-                vis_IdTranSetId(set, k + 1, kept[k]);
-        }
-        vsy_Free(kept);
-        if (const int code = vsy_ObjectError(set))
-            return Stop(lib, code, "Set");
-    }
+    if (const int code = vdm_SetTableToIndex(sets, ids))
+        return Stop(lib, code, "Set");
+    return 0;
 }
 
 int TakeLibraryError(vdm_ABALib* lib)
@@ -599,14 +570,6 @@ int DefineNodeRotations(vdm_ABALib* lib)
     }
     vdm_LibraryGetNumDataset(lib->library, &lib->numdatasets);
     return 0;
-}
-
-// Fixed-width text fields of the model text dataset, NUL padded.
-void PutText(char* buffer, int width, const char* text)
-{
-    const std::size_t n = std::min(std::strlen(text), static_cast<std::size_t>(width));
-    std::memcpy(buffer, text, n);
-    std::memset(buffer + n, 0, static_cast<std::size_t>(width) - n);
 }
 
 } // namespace
@@ -766,17 +729,10 @@ int vdm_ABALib_ReadFIL(vdm_ABALib* lib, int index, int ncols, const int* cols, v
         values[13] = VDM_ABALIB_FIL;
         return 0;
     }
-    case VDM_ABALIB_READ_MODELTEXT: {
-        char* text = static_cast<char*>(data);
-        if (length * 4 < 144)
+    case VDM_ABALIB_READ_MODELTEXT:
+        if (!vdm_UtilModelTexts(data, length, lib->title, "ABAQUS", lib->release, lib->time, lib->date))
             break;
-        PutText(text, 80, lib->title);
-        PutText(text + 80, 16, "ABAQUS");
-        PutText(text + 96, 16, lib->release);
-        PutText(text + 112, 16, lib->time);
-        PutText(text + 128, 16, lib->date);
         return 0;
-    }
     default: {
         const int code = vdm_ABALib_ReadResults(lib, dataset, static_cast<vdm_ABAVar*>(pointer), kind, data, length,
                                                 ncols, cols, count);

@@ -1,4 +1,5 @@
 #include "kit/formats/abaqus/tests/results/AbaqusTestFiles.h"
+#include "kit/tests/KitTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -130,15 +131,12 @@ std::string ARec(int key, const std::vector<std::string>& words)
 
 bool WriteFile(const std::string& path, const std::string& bytes)
 {
-    std::ofstream out(path, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
+    return KitTestWriteFile(path, bytes);
 }
 
 std::string ReadFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return KitTestReadFile(path);
 }
 
 } // namespace abqtest
