@@ -474,6 +474,13 @@ def main():
     write(out + '/odb', 'example.odb', example)
     write(out + '/odb', 'upgrade.odb', example.replace(b'QUENDOR-ODB-FIXTURE 1\n',
                                                        b'QUENDOR-ODB-FIXTURE 1 upgrade-required\n', 1))
+    # A position outside the enumeration once loaded as one; face codes pass as numbers.
+    odd_codes = [('position16.odb', example.replace(b'position=NODAL', b'position=16', 2)),
+                 ('faces.odb', example + b'field "P" type=SCALAR\nlocation position=ELEMENT_FACE\n'
+                  b'block position=ELEMENT_FACE instance="PART-1-1" values=1 width=1 elements=1\n'
+                  b'element-labels 1\nfaces -2147483648\ndata 1\n')]
+    for name, data in odd_codes:
+        write(out + '/odb', name, data)
 
     # The bridge of the reader kit reads the same fixtures, and the root assembly's own nodes
     # and elements, display bodies, datum systems and cyclic symmetry besides.
@@ -481,6 +488,8 @@ def main():
     write(out + '/vdmodb', 'upgrade.odb', example.replace(b'QUENDOR-ODB-FIXTURE 1\n',
                                                           b'QUENDOR-ODB-FIXTURE 1 upgrade-required\n', 1))
     write(out + '/vdmodb', 'assembly.odb', ODB_ASSEMBLY)
+    for name, data in odd_codes:
+        write(out + '/vdmodb', name, data)
 
     abaqus = os.path.join(testdata, 'abaqus')
     for name in sorted(os.listdir(abaqus)) if os.path.isdir(abaqus) else []:

@@ -2383,6 +2383,45 @@ TEST_F(Conversion, ForgingAnalysisConverts)
     }
 }
 
+// A work piece that does not remesh keeps the mesh of its first increment: a later increment
+// whose nodes of one processor lie elsewhere only moves it, one whose processor holds another
+// number of nodes cannot be shown on it and fails its state.
+TEST_F(Conversion, ForgingIncrementsKeepTheMeshOfAPartThatDoesNotRemesh)
+{
+    struct Case
+    {
+        bool recounted;
+        int exitCode;
+        std::string line;  // in the output, or the file's summary
+    };
+    const Case cases[] = {
+        {false, 0, "nodes 12 elements 12 triangles 0 values 18 states 3 names Press::Upset::billet"},
+        {true, 1,
+         "ERROR: The result file of increment 10 of processor 2 holds 9 nodes; the mesh of the part, which does not "
+         "remesh, has 8 there\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.recounted ? "recounted" : "moved");
+        const std::string dir = path(c.recounted ? "recounted" : "moved");
+        ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+        forgefixture::Analysis a;
+        a.remeshing = false;
+        a.dies = false;
+        (c.recounted ? a.recounted : a.moved) = {1, 10};
+        ASSERT_TRUE(forgefixture::writeAnalysis(dir, a));
+        const RunResult r = runQuendor(dir, {"p0_billet.don", "-out", "press.qelm"});
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.out;
+        if (c.exitCode == 0)
+            EXPECT_EQ(checkQelm(dir + "/press.qelm"), c.line);
+        else
+        {
+            EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
+            EXPECT_NE(access((dir + "/press.qelm").c_str(), F_OK), 0);
+        }
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -2541,6 +2580,50 @@ TEST_F(Conversion, AFailedRunLeavesAnEarlierOutputExactlyAsItWas)
     EXPECT_EQ(r.exitCode, 1) << r.out;
     EXPECT_EQ(readBytes(path("cut.qelm")), "earlier");
     EXPECT_EQ(entriesOf(m_dir), (std::set<std::string>{"cut.stl", "cut.qelm"}));
+}
+
+// Names from the input files keep at most 255 characters whatever their length: a block name
+// of megabytes shared by the parts of its pieces once made gigabytes of names.
+TEST_F(Conversion, NamesFromTheInputKeepToTheLengthOfAName)
+{
+    const std::string huge(1 << 20, 'n');
+    // A block of two pieces: its parts take the name cut to leave room for their numbers.
+    writeBytes(path("b.vtm"), "<VTKFile type=\"vtkMultiBlockDataSet\"><vtkMultiBlockDataSet><Block index=\"0\" name=\"" +
+                                  huge + "\"><Piece index=\"0\"><DataSet index=\"0\" file=\"t.vtu\"/></Piece>"
+                                         "<Piece index=\"1\"><DataSet index=\"0\" file=\"t.vtu\"/></Piece></Block>"
+                                         "</vtkMultiBlockDataSet></VTKFile>");
+    writeBytes(path("t.vtu"), tetra());
+    RunResult r = runQuendor(m_dir, {"b.vtm"});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(checkQelm(path("b.qelm")), "nodes 8 elements 2 triangles 0 values 0 states 1 names " +
+                                             std::string(253, 'n') + " 1|" + std::string(253, 'n') + " 2");
+
+    // The results of an array of four components: the array's name is cut before each suffix.
+    writeBytes(path("a.vtu"), vtuText("NumberOfPoints=\"4\" NumberOfCells=\"1\"",
+                                      "<DataArray type=\"Float32\" Name=\"" + huge +
+                                          "\" NumberOfComponents=\"4\" format=\"ascii\">" +
+                                          "1 2 3 4 1 2 3 4 1 2 3 4 1 2 3 4</DataArray>"));
+    r = runQuendor(m_dir, {"a.vtu"});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(checkQelm(path("a.qelm"), {std::string(245, 'n') + " magnitude", std::string(252, 'n') + "[3]"}),
+              "nodes 4 elements 1 triangles 0 values 5 states 1 names a\n" + std::string(245, 'n') +
+                  " magnitude: 5.47723 5.47723 5.47723 5.47723\n" + std::string(252, 'n') + "[3]: 4 4 4 4");
+
+    // Any other reader's names are cut where the reader hands them over: Pvox part names.
+    writePvoxModel(m_dir);
+    writeBytes(path("m.json"), "{\"roots\":[{\"name\":\"" + huge + "\",\"geoPartIndices\":[0,1]}]}");
+    r = runQuendor(m_dir, {"m.pvox"});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(checkQelm(path("m.qelm")), "nodes 7 elements 3 triangles 3 values 2 states 1 names " +
+                                             std::string(255, 'n') + "|" + std::string(255, 'n'));
+
+    // An output-database fixture refuses the name.
+    writeBytes(path("o.odb"), "QUENDOR-ODB-FIXTURE 1\ninstance \"" + std::string(256, 'i') + "\"\n");
+    r = runQuendor(m_dir, {"o.odb"});
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    EXPECT_NE(r.err.find("o.odb: line 2: a name or text of 256 characters, more than the 255 it may have"),
+              std::string::npos)
+        << r.err;
 }
 
 TEST_F(Conversion, OddNamesAndOddStatesGiveValidFiles)
