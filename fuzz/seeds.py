@@ -329,6 +329,84 @@ def unv_binary(order):
     return b'BUN ' + i32(1, 0, 0) + dataset(2411, nodes) + dataset(2412, elements) + dataset(2467, group)
 
 
+def unv_results_text():
+    """A text universal file with results of every kind: a hexahedron and a tetrahedron, then
+    55 (complex), 56, 57 and 2414 at nodes (of a subset), on elements (in sections), at
+    element nodes, at element points, of a thermal file, with scalar labels and in double
+    precision."""
+    def i10(*v):
+        return ''.join('%10d' % x for x in v)
+
+    def e13(*v):
+        return ''.join('%13.5E' % x for x in v)
+
+    lines = ['    -1', '  2411']
+    for k in range(12):
+        lines += [i10(k + 1, 1, 1, 11), '%25.16E%25.16E%25.16E' % (k % 2, (k // 2) % 2, k // 4)]
+    lines += ['    -1', '    -1', '  2412', i10(1, 115, 1, 1, 7, 8), i10(1, 2, 4, 3, 5, 6, 8, 7),
+              i10(2, 111, 1, 1, 7, 4), i10(9, 11, 10, 12), '    -1']
+
+    def h55(analysis, ctype, dtype, values):
+        return ['Id 1', 'Id 2', 'Id 3', 'NONE', 'Id 5', i10(1, analysis, 2, ctype, dtype, values),
+                i10(2, 6, 3, 1), e13(100.0, 1, 0, 0, 0, 0)]
+
+    def h2414(label, name, location, analysis, char, rtype, dtype, values, id2='NONE', id3='NONE', id5='NONE'):
+        return [i10(label), name, i10(location), 'Id 1', id2, id3, 'NONE', id5,
+                i10(1, analysis, char, rtype, dtype, values), i10(0, 0, 1, 0, 1, 2, 3, 4), i10(0, 0),
+                e13(0.5, 10.0, 2, 3, 4, 5), e13(0, 0, 0, 0, 6, 7)]
+
+    def dataset(number, head, records):
+        return ['    -1', '%6d' % number] + head + records + ['    -1']
+
+    lines += dataset(55, h55(5, 8, 5, 3), [i10(1), e13(1, -1, 2, -2, 3, -3), i10(7), e13(4, -4, 5, -5, 6, -6)])
+    lines += dataset(56, h55(1, 2, 2, 6), [i10(1, 6), e13(1, 2, 3, 4, 5, 6), i10(2, 6), e13(6, 5, 4, 3, 2, 1)])
+    lines += dataset(57, h55(1, 5, 2, 1), [i10(2, 1, 4, 1), e13(1), e13(2), e13(3), e13(4), i10(1, 2, 8, 1), e13(9)])
+    lines += dataset(2414, h2414(1, 'Half', 1, 1, 1, 5, 2, 1), [x for k in (3, 1, 5) for x in (i10(k), e13(k))])
+    lines += dataset(2414, h2414(2, 'Stress', 2, 2, 4, 2, 2, 6), [i10(1, 12), e13(*range(6)), e13(*range(6)),
+                                                                   i10(2, 6), e13(*range(6))])
+    lines += dataset(2414, h2414(3, 'Nodal', 3, 4, 1, 5, 2, 1), [i10(2, 1, 4, 2), e13(1, 2), e13(3, 4), e13(5, 6),
+                                                                  e13(7, 8)])
+    lines += dataset(2414, h2414(4, 'Points', 7, 9, 1, 5, 1, 1), [i10(1, 1, 1, 1), '%13d' % 5,
+                                                                  i10(1, 2, 3, 1), '%13d' % 6])
+    lines += dataset(2414, h2414(5, 'PRESSURE +VE', 1, 4, 1, 94, 2, 1, id2='NX Thermal'),
+                     [i10(2), e13(1.5)])
+    lines += dataset(2414, h2414(6, 'Plies', 2, 17, 1, 94, 6, 2, id3='SCALARLABEL A:B',
+                                 id5='NX_UNV_DATASET_QUALIFIER TOP BEAM'),
+                     [i10(1, 2), '%25.16E%25.16E%25.16E%25.16E' % (1, 2, 3, 4)])
+    return ('\n'.join(lines) + '\n').encode()
+
+
+def unv_results_binary(order):
+    """A binary universal file with 2414 results at nodes, on elements, at element nodes and at
+    element points (values as 4-byte reals)."""
+    def i32(*values):
+        return struct.pack(order + '%di' % len(values), *values)
+
+    def f32(*values):
+        return struct.pack(order + '%df' % len(values), *values)
+
+    def text(t):
+        return t.encode().ljust(80, b' ')
+
+    def dataset(number, record):
+        return i32(-1) + struct.pack(order + 'q', len(record)) + i32(number) + record
+
+    def header(label, location, char, rtype, values):
+        return (i32(label) + text('Result %d' % label) + i32(location) + b''.join(text('NONE') for _ in range(5)) +
+                i32(1, 2, char, rtype, 2, values) + i32(0, 0, 1, 0, 0, label, 0, 0, 0, 0) + f32(0, 1.5, *[0] * 10))
+
+    nodes = b''
+    for k in range(8):
+        nodes += i32(k + 1, 1, 1, 11) + struct.pack(order + '3d', k % 2, (k // 2) % 2, k // 4)
+    out = b'BUN ' + i32(1, 0, 0) + dataset(2411, nodes + i32(-1))
+    out += dataset(2412, i32(1, 115, 1, 1, 7, 8, 1, 2, 4, 3, 5, 6, 8, 7) + i32(-1))
+    out += dataset(2414, header(1, 1, 2, 8, 3) + i32(1) + f32(1, 2, 3) + i32(8) + f32(4, 5, 6) + i32(-1))
+    out += dataset(2414, header(2, 2, 1, 5, 1) + i32(1, 2) + f32(7, 8) + i32(-1))
+    out += dataset(2414, header(3, 3, 1, 5, 1) + i32(1, 2, 8, 1) + f32(9) + i32(-1))
+    out += dataset(2414, header(4, 7, 1, 5, 1) + i32(1, 1, 1, 1) + f32(10) + i32(1, 2, 3, 1) + f32(11) + i32(-1))
+    return out
+
+
 def main():
     testdata, out = sys.argv[1], sys.argv[2]
     converter = sys.argv[3] if len(sys.argv) > 3 else None
@@ -496,6 +574,9 @@ def main():
     write(out + '/unv', 'old-datasets.unv', unv_text())
     write(out + '/unv', 'binary-little.unv', unv_binary('<'))
     write(out + '/unv', 'binary-big.unv', unv_binary('>'))
+    write(out + '/unv', 'results.unv', unv_results_text())
+    write(out + '/unv', 'results-little.unv', unv_results_binary('<'))
+    write(out + '/unv', 'results-big.unv', unv_results_binary('>'))
 
     for magic, version in ((101491, 1), (31601, 2), (82610, 4), (32411, 5)):
         for swap in (False, True):

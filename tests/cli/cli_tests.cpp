@@ -1141,41 +1141,57 @@ TEST_F(Conversion, OneCoreAndEveryCoreWriteEntriesThatInflateAlike)
 // I-DEAS universal files, converted as meshes and checked against their node and element
 // records, read here independently of the converter.
 
-// The nodes (datasets 15 and 2411) and elements (2412) of a universal file in its text form.
-Mesh parseUniversalMesh(const std::string& text)
+// The lines of a universal file in its text form, and the numbers of a line ('D' exponents
+// read as 'E').
+struct UniversalLines
 {
-    Mesh mesh;
     std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    auto numbers = [](std::string line) {
+
+    explicit UniversalLines(const std::string& text)
+    {
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+    }
+    // The line that opens and closes a dataset (or the end of the file).
+    bool delimiter(std::size_t i) const { return i >= lines.size() || lines[i].compare(0, 6, "    -1") == 0; }
+    std::vector<double> numbers(std::size_t i) const
+    {
+        std::string line = lines[i];
         std::replace(line.begin(), line.end(), 'D', 'E');
         std::istringstream fields(line);
         std::vector<double> out;
         for (double v = 0; fields >> v;)
             out.push_back(v);
         return out;
-    };
-    auto delimiter = [&](std::size_t i) { return i >= lines.size() || lines[i].compare(0, 6, "    -1") == 0; };
+    }
+};
+
+// The nodes (datasets 15 and 2411) and elements (2412) of a universal file in its text form.
+Mesh parseUniversalMesh(const std::string& text)
+{
+    Mesh mesh;
+    const UniversalLines file(text);
+    const std::vector<std::string>& lines = file.lines;
+    auto delimiter = [&](std::size_t i) { return file.delimiter(i); };
     for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
         if (!delimiter(i))
             continue;
         const int number = std::atoi(lines[++i].substr(0, 6).c_str());
         for (++i; !delimiter(i);) {
-            const std::vector<double> h = numbers(lines[i]);
+            const std::vector<double> h = file.numbers(i);
             if (number == 15) {
                 mesh.nodes[static_cast<int>(h[0])] = {h[4], h[5], h[6]};
                 ++i;
             } else if (number == 2411) {
-                mesh.nodes[static_cast<int>(h[0])] = numbers(lines[i + 1]);
+                mesh.nodes[static_cast<int>(h[0])] = file.numbers(i + 1);
                 i += 2;
             } else if (number == 2412) {
                 const int descriptor = static_cast<int>(h[1]), count = static_cast<int>(h[5]);
                 i += descriptor == 11 || (descriptor >= 21 && descriptor <= 25) || descriptor == 31 ? 2 : 1;
                 std::vector<int>& nodes = mesh.elements[static_cast<int>(h[0])];
                 while (static_cast<int>(nodes.size()) < count)
-                    for (double v : numbers(lines[i++]))
+                    for (double v : file.numbers(i++))
                         nodes.push_back(static_cast<int>(v));
             } else {
                 ++i;
@@ -1232,6 +1248,104 @@ TEST_F(Conversion, UniversalFilesConvertAsMeshes)
             std::sort(expected.begin(), expected.end());
             std::sort(got.begin(), got.end());
             EXPECT_EQ(got, expected) << "element " << label;
+        }
+    }
+}
+
+// The 2414 datasets of data at nodes of a universal file in its text form: the real values
+// of the header and the numbers of every node's record.
+struct UniversalResult
+{
+    std::vector<double> reals;
+    std::vector<std::pair<int, std::vector<double>>> nodes;
+};
+
+std::vector<UniversalResult> parseUniversalResults(const std::string& text)
+{
+    std::vector<UniversalResult> results;
+    const UniversalLines file(text);
+    const std::vector<std::string>& lines = file.lines;
+    for (std::size_t i = 0; i + 3 < lines.size(); ++i) {
+        if (!file.delimiter(i) || std::atoi(lines[i + 1].c_str()) != 2414 || std::atoi(lines[i + 4].c_str()) != 1)
+            continue;
+        // Number, label, name, location, five lines and three lines of integers; then the
+        // reals and the records: a node's label, then its numbers.
+        UniversalResult r;
+        i += 13;
+        r.reals = file.numbers(i);
+        for (double v : file.numbers(i + 1))
+            r.reals.push_back(v);
+        for (i += 2; !file.delimiter(i); ++i) {
+            const std::vector<double> v = file.numbers(i);
+            if (lines[i].find('E') == std::string::npos)
+                r.nodes.push_back({static_cast<int>(v.at(0)), {}});
+            else
+                r.nodes.back().second.insert(r.nodes.back().second.end(), v.begin(), v.end());
+        }
+        results.push_back(r);
+    }
+    return results;
+}
+
+// The universal files of the test data with results convert with every result dataset as
+// a state: the frequencies of normal modes as the states' values, and the values of nodes of
+// the first, a middle and the last state as the files' records give them (translations and
+// rotations of six values per node, real and imaginary parts of complex ones).
+TEST_F(Conversion, UniversalFilesConvertWithTheirResults)
+{
+    const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/ideas/";
+    struct Part
+    {
+        const char* result; // "name (type)"
+        std::size_t count;  // its values: numbers first, first + step, first + 2 step ...
+        int first, step;
+    };
+    const struct
+    {
+        const char* name;
+        std::size_t states;
+        bool frequencies;
+        std::vector<Part> parts;
+    } cases[] = {
+        {"heat_engine_housing", 1, false, {{"Temperature (Scalar)", 1, 0, 1}}},
+        {"permas_2411_2414", 10, true,
+         {{"Displacement (Vector)", 3, 0, 1}, {"Rot. Displacement (Vector)", 3, 3, 1}}},
+        {"nx_simulation_output", 176, true,
+         {{"Displacement(Real) (Vector)", 3, 0, 2}, {"Displacement(Imaginary) (Vector)", 3, 1, 2}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = dir + c.name + ".unv";
+        if (access(input.c_str(), R_OK) != 0)
+            GTEST_SKIP() << "test data absent: " << input;
+        const std::vector<UniversalResult> file = parseUniversalResults(readBytes(input));
+        ASSERT_EQ(file.size(), c.states);
+        const std::string output = path(std::string(c.name) + ".qelm");
+        const RunResult r = runQuendor(m_dir, {input, "-out", output});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const QelmDump dump = parseDump(checkQelm(output, {}, true));
+        ASSERT_EQ(dump.states.size(), c.states);
+        for (std::size_t n : {std::size_t(0), c.states / 2, c.states - 1}) {
+            SCOPED_TRACE("state " + std::to_string(n + 1));
+            const int state = dump.states[n];
+            if (c.frequencies) {
+                EXPECT_TRUE(near(dump.stateValues.at(state), file[n].reals[1], 1e-5)) << dump.stateValues.at(state);
+            }
+            const auto& records = file[n].nodes;
+            for (std::size_t k : {std::size_t(0), records.size() / 2, records.size() - 1}) {
+                const auto& [label, numbers] = records[k];
+                for (const Part& p : c.parts) {
+                    ASSERT_EQ(dump.values.count(p.result), 1u) << p.result;
+                    const auto& values = dump.values.at(p.result).at(state);
+                    ASSERT_EQ(values.count(label), 1u) << p.result << " node " << label;
+                    // A node of several parts has its values once per part.
+                    const std::vector<double>& got = values.at(label);
+                    ASSERT_GE(got.size(), p.count);
+                    for (std::size_t v = 0; v < p.count; ++v)
+                        EXPECT_TRUE(near(got[v], numbers.at(p.first + v * p.step), 1e-6))
+                            << p.result << " node " << label << ": " << got[v];
+                }
+            }
         }
     }
 }
