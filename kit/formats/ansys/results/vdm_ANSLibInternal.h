@@ -55,6 +55,18 @@ void vdm_ANSLib_CyclicGroups(vdm_ANSLib* lib);
 void vdm_ANSLib_ElemSystems(vdm_ANSLib* lib, vis_ElemDat* elemdat, int* flag);
 // The shells' thickness at their nodes, registered under key 2.
 void vdm_ANSLib_ElemThickness(vdm_ANSLib* lib);
+// The layouts of element e (1-based) in a result set, from the records its pointer table
+// names (read by the caller). The section layout, packed (vis_LayPosPack: code, count), from
+// its ENS pointer word w (0 none; a negative -v gives the record length v) and the ENS
+// record's length when w is positive, with V stress values per location; layers receives
+// the layer count it asks of the set (at least 0). A divisor of 0 (word 93 of the routine's
+// type, or that times V) gives the element count 0: no values. The temperature layout from
+// the length of its EPT record (pointer positive), packed with code 0. The state variables
+// per location from the length of its ESV record and its section count (0 when the divisor
+// is 0).
+int vdm_ANSLib_SectionLayout(vdm_ANSLib* lib, int e, int w, std::int64_t length, int values, int* layers);
+int vdm_ANSLib_TempLayout(vdm_ANSLib* lib, int e, std::int64_t length);
+int vdm_ANSLib_StateVarCount(vdm_ANSLib* lib, int e, std::int64_t length, int count);
 // The groups, the global property, the units, the materials and the element properties as
 // datasets; 0 or the code reported.
 int vdm_ANSLib_DefPropDatasets(vdm_ANSLib* lib);

@@ -639,6 +639,133 @@ void vdm_ANSLib_ElemThickness(vdm_ANSLib* lib)
     }
 }
 
+namespace {
+
+// The element's routine, its own type and the type the routine map gives (for word 93).
+struct ElemTypes
+{
+    int routine = 0;
+    int feature = 0;
+    const vdm_ANSLibType* own = nullptr;
+    const vdm_ANSLibType* mapped = nullptr;
+};
+
+ElemTypes TypesOf(vdm_ANSLib* lib, int e)
+{
+    ElemTypes t;
+    if (e < 1 || e > lib->numelems)
+        return t;
+    t.routine = lib->elemroutine[e - 1];
+    const int ref = lib->elemtype[e - 1];
+    if (ref >= 1 && ref <= lib->numtypes)
+        t.own = &lib->types[ref - 1];
+    const int mapped = t.routine >= 1 && t.routine <= VDM_ANSLIB_ROUTINES ? lib->routinemap[t.routine - 1] : 0;
+    if (mapped >= 1 && mapped <= lib->numtypes)
+        t.mapped = &lib->types[mapped - 1];
+    vis_ConnectElemAssoc(lib->connect, 0, 1, &e, &t.feature);
+    return t;
+}
+
+// n / d, 0 for a divisor of 0 and for a quotient beyond the int range.
+int Quotient(std::int64_t n, std::int64_t d)
+{
+    if (d == 0)
+        return 0;
+    const std::int64_t q = n / d;
+    return q >= INT_MIN && q <= INT_MAX ? static_cast<int>(q) : 0;
+}
+
+bool Routine(int routine, std::initializer_list<int> set)
+{
+    return std::find(set.begin(), set.end(), routine) != set.end();
+}
+
+} // namespace
+
+int vdm_ANSLib_SectionLayout(vdm_ANSLib* lib, int e, int w, std::int64_t length, int values, int* layers)
+{
+    *layers = 0;
+    int code = 0, count = 1;
+    const ElemTypes t = TypesOf(lib, e);
+    if (w != 0 && t.own) {
+        const std::int64_t L = w > 0 ? length : -static_cast<std::int64_t>(w);
+        const std::int64_t t93 = t.mapped ? t.mapped->word93 : 0;
+        const int k3 = t.own->keyopts[3], k8 = t.own->keyopts[8];
+        const int r = t.routine;
+        if (t.feature == 2) {
+            code = 2;
+            count = 2;
+            *layers = 1;
+        }
+        if (Routine(r, {46, 91, 99, 181, 190, 191, 208, 209, 281, 282}) || ((r == 185 || r == 186) && k3 == 1)) {
+            code = 2;
+            count = 2;
+            if (r == 91 || r == 99) {
+                if (k8 == 1) {
+                    count = Quotient(L, t93 * values);
+                    *layers = count / 2;
+                } else {
+                    *layers = 1;
+                }
+            } else if (r == 181 || r == 281 || r == 282) {
+                count = Quotient(L, t93 * values);
+                if (count == 1) {
+                    code = 0;
+                    *layers = 1;
+                } else if (k8 == 1) {
+                    *layers = count / 2;
+                } else if (k8 == 2) {
+                    code = 3;
+                    *layers = count / 3;
+                } else {
+                    *layers = 1;
+                }
+            } else if (r == 208 || r == 209) {
+                *layers = 1;
+            } else if (k8 == 1) {
+                count = Quotient(L, (t93 / 2) * values);
+                *layers = count / 2;
+            } else {
+                *layers = 1;
+            }
+        }
+        if (t.feature == 4)
+            count = r == 4 || r == 44 ? 4 : r == 16 ? 8 : r == 188 ? Quotient(L, 6) : r == 189 ? Quotient(L, 9) : 1;
+    }
+    if (count < 0 || count >= (1 << 24))
+        count = 0;
+    int packed = 0;
+    vis_LayPosPack(code, count, &packed);
+    return packed;
+}
+
+int vdm_ANSLib_TempLayout(vdm_ANSLib* lib, int e, std::int64_t length)
+{
+    const ElemTypes t = TypesOf(lib, e);
+    int layout = 0;
+    if (t.feature == 1)
+        layout = t.mapped && length > t.mapped->word62 ? 2 : 1;
+    else if (t.feature == 2)
+        layout = 2;
+    else if (t.feature == 3)
+        layout = 1;
+    else if (Routine(t.routine, {3, 23, 54}))
+        layout = 2;
+    else if (t.routine == 4 || t.routine == 44)
+        layout = 4;
+    else if (Routine(t.routine, {24, 188, 189}))
+        layout = 3;
+    int packed = 0;
+    vis_LayPosPack(0, layout, &packed);
+    return packed;
+}
+
+int vdm_ANSLib_StateVarCount(vdm_ANSLib* lib, int e, std::int64_t length, int count)
+{
+    const ElemTypes t = TypesOf(lib, e);
+    return Quotient(length, static_cast<std::int64_t>(count) * (t.mapped ? t.mapped->word93 : 0));
+}
+
 int vdm_ANSLib_DefPropDatasets(vdm_ANSLib* lib)
 {
     // Groups of numbers become groups of indices.

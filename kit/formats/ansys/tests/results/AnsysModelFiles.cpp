@@ -105,14 +105,16 @@ std::string ModelFile::build() const
     RecordFile f;
     const double release = std::stod(m_release);
     const int release10 = static_cast<int>(10 * release + 0.0001);
-    const bool wide = release10 > 85;
+    // A 20-word geometry header is the release-8.1 layout, whatever the release text says.
+    const bool wide = release10 > 85 && geometryWords != 20;
     const bool inUse = numbersInUse && release10 >= 211;
 
     // The file header: time, date, the release text and the title.
     Body header = f.body();
     for (int w = 0; w < 100;) {
         if (w == 9) {
-            Text(header, m_release, 1);
+            // The release right-aligned in its four characters.
+            Text(header, std::string(4 - std::min<std::size_t>(4, m_release.size()), ' ') + m_release, 1);
             ++w;
         } else if (w == 11) {
             // The machine, job and user texts, then the title and a blank subtitle, as the
