@@ -103,6 +103,19 @@ void EndTable(vsy_HashTable*& table, vsy_ObjectFunc endObject)
     table = nullptr;
 }
 
+// The per-file tables of an open.
+void FreeFileTables(vdm_ANSLib* lib)
+{
+    FreeArray(lib->dofrefs);
+    FreeArray(lib->settable);
+    FreeArray(lib->setdofs);
+    FreeArray(lib->types);
+    FreeArray(lib->elemform);
+    FreeArray(lib->elemroutine);
+    FreeArray(lib->elemtype);
+    FreeArray(lib->realindex);
+}
+
 // Ends every object of a table and empties it.
 void ClearTable(vsy_HashTable* table, vsy_ObjectFunc endObject)
 {
@@ -310,14 +323,7 @@ bool vdm_ANSLib_ResetModel(vdm_ANSLib* lib)
     vsy_DictionaryClear(lib->elemgroupnames);
     ClearTable(lib->eprops, EndEProp);
     ClearTable(lib->mprops, EndMProp);
-    FreeArray(lib->dofrefs);
-    FreeArray(lib->settable);
-    FreeArray(lib->setdofs);
-    FreeArray(lib->types);
-    FreeArray(lib->elemform);
-    FreeArray(lib->elemroutine);
-    FreeArray(lib->elemtype);
-    FreeArray(lib->realindex);
+    FreeFileTables(lib);
     lib->numnodes = lib->numelems = lib->numtypes = lib->numreals = lib->numdofs = 0;
     lib->maxsets = lib->numsets = 0;
     lib->maxcsys = lib->maxelemnode = 0;
@@ -377,14 +383,7 @@ void vdm_ANSLib_Destruct(vdm_ANSLib* lib)
     EndObject(lib->elemsections, vis_IdTranEnd);
     EndObject(lib->elemtemps, vis_IdTranEnd);
     EndObject(lib->elemsectnums, vis_IdTranEnd);
-    FreeArray(lib->dofrefs);
-    FreeArray(lib->settable);
-    FreeArray(lib->setdofs);
-    FreeArray(lib->types);
-    FreeArray(lib->elemform);
-    FreeArray(lib->elemroutine);
-    FreeArray(lib->elemtype);
-    FreeArray(lib->realindex);
+    FreeFileTables(lib);
     EndObject(lib->nodegroupnames, vsy_DictionaryEnd);
     EndObject(lib->elemgroupnames, vsy_DictionaryEnd);
 }

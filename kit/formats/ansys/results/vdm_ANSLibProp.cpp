@@ -18,6 +18,7 @@
 #include "kit/formats/ansys/results/vdm_ANSLib.h"
 #include "kit/formats/ansys/results/vdm_ANSLibInternal.h"
 #include "kit/formatutil/vdm_ModelUtil.h"
+#include "kit/formatutil/vdm_Util.h"
 #include "kit/maths/vsy_Frame.h"
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/connect/vis_ElemDat.h"
@@ -119,28 +120,17 @@ struct Numbers
 };
 
 // The name of a component: 32 characters, byte-reversed per word when the file says so,
-// without leading and trailing blanks.
+// without leading and trailing blanks (a buffer of 257 characters).
 void ComponentName(const int* words, int textrev, char* name)
 {
-    char text[33];
+    char text[32];
     std::memcpy(text, words, 32);
     if (textrev)
         for (int k = 0; k < 8; ++k) {
             std::swap(text[4 * k], text[4 * k + 3]);
             std::swap(text[4 * k + 1], text[4 * k + 2]);
         }
-    text[32] = '\0';
-    for (char& ch : text)
-        if (ch == '\0')
-            ch = ' ';
-    text[32] = '\0';
-    int first = 0, last = 32;
-    while (first < last && text[first] == ' ')
-        ++first;
-    while (last > first && text[last - 1] == ' ')
-        --last;
-    std::memcpy(name, text + first, static_cast<std::size_t>(last - first));
-    name[last - first] = '\0';
+    vdm_UtilTrimText(text, 32, name);
 }
 
 // Enters a group under its number and its name; false (the group ended, the failure
@@ -216,6 +206,24 @@ struct ElementGeometry
     }
 };
 
+// Element data of doubles at the element nodes, and the work buffers of the largest element;
+// false (reported) when memory runs out.
+bool Prepare(vdm_ANSLib* lib, vis_ElemDat* elemdat, int datatype, ElementGeometry& g)
+{
+    if (!g.allocate(lib->maxelemnode)) {
+        vdm_ANSLib_Stop(lib, SYS_ERROR_MEMORY, "Malloc element");
+        return false;
+    }
+    vis_ElemDatPre(elemdat, 4);
+    vis_ElemDatSetObject(elemdat, 2070, lib->gridfun);
+    vis_ElemDatDef(elemdat, lib->numelems, 4, 1, datatype);
+    if (const int code = vsy_ObjectError(elemdat)) {
+        vdm_ANSLib_Stop(lib, code, "Element data");
+        return false;
+    }
+    return true;
+}
+
 // The frame of a shell at a natural point in a coordinate system: the surface normal n, y
 // along n x (local first axis), or n x (local second axis) when that vanishes, x = y x n.
 void SystemFrame(vis_CoordSys* cs, ElementGeometry& g, const double point[2], double frame[9])
@@ -278,7 +286,7 @@ void vdm_ANSLib_ReadComponents(vdm_ANSLib* lib, int count, int size, const int* 
             vdm_ANSLib_Stop(lib, SYS_ERROR_MEMORY, "Creation Failure");
             return;
         }
-        char name[33];
+        char name[257];
         ComponentName(w + 1, lib->textrev, name);
         vis_IdTranSetName(group, name);
         // A positive value is a number; a value -w after a positive u the numbers u + 1 .. w.
@@ -513,13 +521,8 @@ void vdm_ANSLib_ElemSystems(vdm_ANSLib* lib, vis_ElemDat* elemdat, int* flag)
     if (!any)
         return;
     ElementGeometry g;
-    if (!g.allocate(lib->maxelemnode)) {
-        vdm_ANSLib_Stop(lib, SYS_ERROR_MEMORY, "Malloc element");
+    if (!Prepare(lib, elemdat, VIS_VECTOR, g))
         return;
-    }
-    vis_ElemDatPre(elemdat, 4);
-    vis_ElemDatSetObject(elemdat, 2070, lib->gridfun);
-    vis_ElemDatDef(elemdat, nelem, 4, 1, VIS_VECTOR);
     for (int e = 1; e <= nelem; ++e) {
         if (!IsShell(c, e))
             continue;
@@ -569,14 +572,9 @@ void vdm_ANSLib_ElemThickness(vdm_ANSLib* lib)
         return;
     }
     lib->elemdat[0] = nullptr;
-    vis_ElemDatPre(elemdat, 4);
-    vis_ElemDatSetObject(elemdat, 2070, lib->gridfun);
-    vis_ElemDatDef(elemdat, nelem, 4, 1, VIS_SCALAR);
     ElementGeometry g;
-    if (!g.allocate(lib->maxelemnode)) {
-        vdm_ANSLib_Stop(lib, SYS_ERROR_MEMORY, "Malloc element");
+    if (!Prepare(lib, elemdat, VIS_SCALAR, g))
         return;
-    }
     int previous = 0, held = 0;
     double record[8] = {};
     for (int e = 1; e <= nelem; ++e) {

@@ -977,10 +977,15 @@ bool vdm_ANSLib_Seek(vdm_ANSLib* lib, const int* position, const int* extra)
     return error == 0;
 }
 
-bool vdm_ANSLib_ReadInts(vdm_ANSLib* lib, int* values, std::int64_t capacity, std::int64_t least, int* count)
+namespace {
+
+// A read of the record file into values of the capacity; the values beyond what it read, up
+// to `least`, are 0.
+template <typename T, typename Read>
+bool ReadValues(vdm_ANSLib* lib, Read read, T* values, std::int64_t capacity, std::int64_t least, int* count)
 {
     int error = 0, n = 0;
-    vdm_ANSLibioReadInts(lib->io, &n, values, capacity, &error);
+    read(lib->io, &n, values, capacity, &error);
     if (error != 0)
         n = 0;
     for (std::int64_t k = n; k < least && k < capacity; ++k)
@@ -989,16 +994,16 @@ bool vdm_ANSLib_ReadInts(vdm_ANSLib* lib, int* values, std::int64_t capacity, st
     return error == 0;
 }
 
+} // namespace
+
+bool vdm_ANSLib_ReadInts(vdm_ANSLib* lib, int* values, std::int64_t capacity, std::int64_t least, int* count)
+{
+    return ReadValues(lib, vdm_ANSLibioReadInts, values, capacity, least, count);
+}
+
 bool vdm_ANSLib_ReadDoubles(vdm_ANSLib* lib, double* values, std::int64_t capacity, std::int64_t least, int* count)
 {
-    int error = 0, n = 0;
-    vdm_ANSLibioReadDoubles(lib->io, &n, values, capacity, &error);
-    if (error != 0)
-        n = 0;
-    for (std::int64_t k = n; k < least && k < capacity; ++k)
-        values[k] = 0;
-    *count = n;
-    return error == 0;
+    return ReadValues(lib, vdm_ANSLibioReadDoubles, values, capacity, least, count);
 }
 
 bool vdm_ANSLib_GrowBuffers(vdm_ANSLib* lib, std::int64_t n)
