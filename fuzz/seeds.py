@@ -20,6 +20,8 @@ import zlib
 SEPARATOR = b'\n--8<--\n'
 # Larger samples slow every execution down more than they add: they are left out.
 MAX_SEED_BYTES = 100000
+# The start of a file that detection seeds keep.
+DETECT_SEED_BYTES = 65536
 
 
 def read(path):
@@ -397,6 +399,13 @@ def main():
     write(out + '/odb', 'example.odb', example)
     write(out + '/odb', 'upgrade.odb', example.replace(b'QUENDOR-ODB-FIXTURE 1\n',
                                                        b'QUENDOR-ODB-FIXTURE 1 upgrade-required\n', 1))
+    # A position outside the enumeration once loaded as one; face codes pass as numbers.
+    odd_codes = [('position16.odb', example.replace(b'position=NODAL', b'position=16', 2)),
+                 ('faces.odb', example + b'field "P" type=SCALAR\nlocation position=ELEMENT_FACE\n'
+                  b'block position=ELEMENT_FACE instance="PART-1-1" values=1 width=1 elements=1\n'
+                  b'element-labels 1\nfaces -2147483648\ndata 1\n')]
+    for name, data in odd_codes:
+        write(out + '/odb', name, data)
 
     # The bridge of the reader kit reads the same fixtures, and the root assembly's own nodes
     # and elements, display bodies, datum systems and cyclic symmetry besides.
@@ -404,6 +413,8 @@ def main():
     write(out + '/vdmodb', 'upgrade.odb', example.replace(b'QUENDOR-ODB-FIXTURE 1\n',
                                                           b'QUENDOR-ODB-FIXTURE 1 upgrade-required\n', 1))
     write(out + '/vdmodb', 'assembly.odb', ODB_ASSEMBLY)
+    for name, data in odd_codes:
+        write(out + '/vdmodb', name, data)
 
     abaqus = os.path.join(testdata, 'abaqus')
     for name in sorted(os.listdir(abaqus)) if os.path.isdir(abaqus) else []:
@@ -411,6 +422,15 @@ def main():
             write(out + '/fil', name, read(os.path.join(abaqus, name)))
     if not os.path.isdir(out + '/fil'):
         write(out + '/fil', 'empty.fil', b'')
+    # The whole result route: each sample alone, and one with a second file appended.
+    fils = sorted(n for n in os.listdir(abaqus) if n.lower().endswith('.fil')) if os.path.isdir(abaqus) else []
+    for name in fils:
+        write(out + '/fil_route', name, read(os.path.join(abaqus, name)))
+    if fils:
+        first = read(os.path.join(abaqus, fils[0]))
+        write(out + '/fil_route', 'appended.fil', first + SEPARATOR + first)
+    if not os.path.isdir(out + '/fil_route'):
+        write(out + '/fil_route', 'empty.fil', b'')
     # Input decks: named files (the deck first), see splitNamedFiles of FuzzSupport.h.
     for name in sorted(os.listdir(abaqus)) if os.path.isdir(abaqus) else []:
         if name.lower().endswith('.inp'):
@@ -421,6 +441,22 @@ def main():
         b'*Element, type=T3D2, input=ELEMS.txt\n*Nset, nset=A,\n generate\n 1, 4, 1\n*Include, input=sub/Part.INP\n',
         b'part.inp\n2, 1., 1.\n** remark\n3, 1.e-3, <n>,\n',
         b'elems.txt\n1, 1, 2\n2, 2, 3\n']))
+    # A flat deck that reaches every node and element keyword of the deck library.
+    write(out + '/inp', 'generated.inp', b'generated.inp\n'
+          b'*NODE, NSET=ENDS\n1, 0., 0., 0.\n11, 10., 0., 0.\n*NODE, SYSTEM=C\n21, 2., 90., 1.\n'
+          b'*SYSTEM\n0., 0., 0., 0., 1., 0.\n*NODE\n31, 1., 2., 3.\n*SYSTEM\n'
+          b'*NGEN, NSET=LINE\n1, 11, 1\n*NGEN, LINE=C\n1, 11, 2, 0, 5., 0., 0., 0., 0., 1.\n'
+          b'*NSET, NSET=A\n1\n*NSET, NSET=B\n11\n*NFILL, BIAS=0.8, TWO STEP, NSET=F\nA, B, 5, 100\n'
+          b'*NCOPY, OLD SET=LINE, NEW SET=UP, CHANGE NUMBER=1000, SHIFT, MULTIPLE=2\n0., 1., 0.\n'
+          b'0., 0., 0., 0., 0., 1., 15.\n*NCOPY, OLD SET=LINE, CHANGE NUMBER=5000, REFLECT=MIRROR\n'
+          b'0., 0., 0., 1., 0., 0.\n0., 1., 0.\n*NMAP, NSET=UP, TYPE=CYLINDRICAL\n0., 0., 0., 0., 0., 1.\n'
+          b'1., 0., 0.\n1., 1., 1.\n*ELEMENT, TYPE=CPS4R, ELSET=PLATE\n1, 1, 2, 1002, 1001\n'
+          b'*ELEMENT, TYPE=C3D20R\n50, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10,\n1001, 1002, 1003, 1004, 1005,\n'
+          b'1006, 1007, 1008, 1009, 1010\n*ELEMENT, TYPE=CONN3D2\n60, 0, 5\n'
+          b'*ELGEN, ELSET=PLATE\n1, 5, 1, 1, 2, 1000, 10\n*ELCOPY, OLD SET=PLATE, NEW SET=COPY, '
+          b'ELEMENT SHIFT=100, SHIFT NODES=5000, REVERSE\n*ELSET, ELSET=EVERY, GENERATE\n1, 200, 2\n'
+          b'*ELSET, ELSET=LIST, UNSORTED, INTERNAL\n60, PLATE, 50\n*NSET, NSET=N, ELSET=LIST\n'
+          b'*NSET, NSET=G, GENERATE\n1, 11, 5\n*STEP\n*STATIC\n*END STEP\n')
 
     # OpenFOAM: named files (each one's first line its name) from the sample cases, the first
     # of each seed going to the mesh directory as well; and dictionaries with includes,
@@ -510,6 +546,15 @@ def main():
         write(out + '/d3plot', name, SEPARATOR.join(members))
     if not os.path.isdir(out + '/d3plot'):
         write(out + '/d3plot', 'empty', b'')
+
+    # File detection: every file of the test data under its own name (the first line of a named
+    # input), cut to its start, which is what the file tests read; and an empty case marker.
+    for folder, _, names in sorted(os.walk(testdata)):
+        for name in sorted(names):
+            path = os.path.join(folder, name)
+            seed = os.path.relpath(path, testdata).replace(os.sep, '_')
+            write(out + '/detect', seed, name.encode() + b'\n' + read(path)[:DETECT_SEED_BYTES])
+    write(out + '/detect', 'case.foam', b'case.foam\n')
 
     if forge_seeds and os.path.isfile(forge_seeds):
         subprocess.run([forge_seeds, out + '/forge'], stdout=subprocess.DEVNULL)
