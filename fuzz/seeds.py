@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-# Writes the seed inputs of the fuzz targets: seeds.py TESTDATA_DIR OUT_DIR [CONVERTER [FORGE_SEEDS]]
+# Writes the seed inputs of the fuzz targets:
+#   seeds.py TESTDATA_DIR OUT_DIR [CONVERTER [FORGE_SEEDS [RST_SEEDS]]]
 # Real sample files come from TESTDATA_DIR (../shared/testdata); small generated files cover
 # what the samples lack (collections, series, Pvox models); output-database fixtures come from
 # the example of platform/odbapi/README.md. A target whose input holds several files gets them
 # joined by the separator line of fuzz/FuzzSupport.h. With CONVERTER (a built Quendor), the
 # container target gets .qelm files converted from the other seeds; with FORGE_SEEDS (built by
-# fuzz/build) the forging target gets analyses written by the tests' fixture.
+# fuzz/build) the forging target gets analyses written by the tests' fixture, with RST_SEEDS
+# the ANSYS result file target small result files with a model written by the tests' writer.
 import os
 import re
 import shutil
@@ -411,6 +413,7 @@ def main():
     testdata, out = sys.argv[1], sys.argv[2]
     converter = sys.argv[3] if len(sys.argv) > 3 else None
     forge_seeds = sys.argv[4] if len(sys.argv) > 4 else None
+    rst_seeds = sys.argv[5] if len(sys.argv) > 5 else None
     if os.path.isdir(out):
         shutil.rmtree(out)
     vtk = os.path.join(testdata, 'vtk')
@@ -600,6 +603,8 @@ def main():
     write(out + '/rst', 'little.rst', ansys_records(ansys_seeds('<')))
     write(out + '/rst', 'big.rst', ansys_records(ansys_seeds('>'), order='>', release=b'19.2'))
     write(out + '/rst', 'bytes.rst', ansys_records(ansys_seeds('<')[:3], word_count=False))
+    if rst_seeds and os.path.isfile(rst_seeds):
+        subprocess.run([rst_seeds, out + '/rst'], stdout=subprocess.DEVNULL)
     family = ansys_records(ansys_seeds('<'))
     write(out + '/rst', 'family.rst', SEPARATOR.join(family[k:k + 400] for k in range(0, len(family), 400)))
 

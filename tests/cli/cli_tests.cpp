@@ -642,9 +642,8 @@ TEST_F(Conversion, RealVtkFilesConvert)
 
 // Each sample of a kit format reaches its format's reader, which ends the run with exit code 1
 // and a line naming the format while the format's library is not built, or the library's own
-// line where its reading stops (ANSYS result files: where the model would be read, naming the
-// file's release). Files that no reader takes (a Nastran XDB database, PLOT3D files, the
-// geometry file of an EnSight case) end with the auto-detection error.
+// line where its reading stops. Files that no reader takes (a Nastran XDB database, PLOT3D
+// files, the geometry file of an EnSight case) end with the auto-detection error.
 TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
 {
     const std::string root = QUENDOR_TESTDATA_DIR;
@@ -658,11 +657,6 @@ TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
         {"ansys/HexBeam.cdb", "ANSYS CDB File"},
         {"ansys/hypermesh.cdb", "ANSYS CDB File"},
         {"ansys/all_solid_cells.cdb", "ANSYS CDB File"},
-        {"ansys/file.rst", "", "The model of ANSYS result files is not read yet (release 15.0)"},
-        {"ansys/vm1.rst", "", "The model of ANSYS result files is not read yet (release 18.2)"},
-        {"ansys/shell181_2021R1.rst", "", "The model of ANSYS result files is not read yet (release 21.1)"},
-        {"ansys/beam44.rst", "", "The model of ANSYS result files is not read yet (release 13.0)"},
-        {"ansys/file.rth", "", "The model of ANSYS result files is not read yet (release 20.2)"},
         {"cgns/block_4x2x3.cgns", "CGNS File"},
         {"cgns/sqnz_s.adf.cgns", "CGNS File"},
         {"ensight/blow2_bin/blow2_bin.case", "Ensight CASE File"},
@@ -1347,6 +1341,83 @@ TEST_F(Conversion, UniversalFilesConvertWithTheirResults)
                 }
             }
         }
+// The words and doubles of an ANSYS result file (word-count framing, little-endian): the data
+// words of the record at a word position, and its doubles, plain or, in the bitmap sparse
+// form of the node records of recent releases, expanded.
+std::int32_t fileWord(const std::string& bytes, std::int64_t word)
+{
+    std::int32_t v = 0;
+    std::memcpy(&v, bytes.data() + 4 * word, 4);
+    return v;
+}
+
+std::vector<double> recordDoubles(const std::string& bytes, std::int64_t record)
+{
+    const std::int32_t length = fileWord(bytes, record);
+    const std::uint32_t flags = static_cast<std::uint32_t>(fileWord(bytes, record + 1));
+    std::vector<double> values;
+    auto at = [&](std::int64_t word) {
+        double v = 0;
+        std::memcpy(&v, bytes.data() + 4 * word, 8);
+        return v;
+    };
+    if (flags & 0x08000000u) {
+        const int n = fileWord(bytes, record + 2);
+        const std::uint32_t mask = static_cast<std::uint32_t>(fileWord(bytes, record + 3));
+        std::int64_t w = record + 4;
+        for (int i = 0; i < n; ++i) {
+            const bool present = (mask >> (i % 32)) & 1u;
+            values.push_back(present ? at(w) : 0.0);
+            w += present ? 2 : 0;
+        }
+        return values;
+    }
+    for (std::int32_t k = 0; k + 1 < length; k += 2)
+        values.push_back(at(record + 2 + k));
+    return values;
+}
+
+// The ANSYS result files of the test data convert with their models: as many elements as the
+// results header counts, and every node of the parts where the node records put it.
+TEST_F(Conversion, AnsysResultFilesConvertTheirModels)
+{
+    const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/ansys/";
+    for (const char* name : {"file.rst", "vm1.rst", "shell181_2021R1.rst", "beam44.rst", "file.rth"}) {
+        SCOPED_TRACE(name);
+        const std::string input = dir + name;
+        if (access(input.c_str(), R_OK) != 0)
+            GTEST_SKIP() << "test data absent: " << input;
+        const std::string bytes = readBytes(input);
+        // The results header follows the file header (100 words); the geometry header is at
+        // its word 15, the node records at geometry words 26 and 27.
+        const std::int64_t results = 100 + 3;
+        const int elements = fileWord(bytes, results + 2 + 6);
+        const std::int64_t geometry = fileWord(bytes, results + 2 + 15);
+        const int nodes = fileWord(bytes, geometry + 2 + 3);
+        std::map<int, std::vector<double>> locations;
+        std::int64_t record = static_cast<std::uint32_t>(fileWord(bytes, geometry + 2 + 26)) |
+                              static_cast<std::int64_t>(fileWord(bytes, geometry + 2 + 27)) << 32;
+        for (int i = 0; i < nodes; ++i, record += fileWord(bytes, record) + 3) {
+            const std::vector<double> v = recordDoubles(bytes, record);
+            ASSERT_GE(v.size(), 4u);
+            locations[static_cast<int>(v[0])] = {v[1], v[2], v[3]};
+        }
+
+        const std::string output = path(std::string(name) + ".qelm");
+        const RunResult r = runQuendor(m_dir, {input, "-out", output});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const QelmDump dump = parseDump(checkQelm(output, {}, true));
+        EXPECT_EQ(static_cast<int>(dump.mesh.elements.size()), elements);
+        ASSERT_FALSE(dump.mesh.nodes.empty());
+        EXPECT_LE(static_cast<int>(dump.mesh.nodes.size()), nodes);
+        for (const auto& [number, xyz] : dump.mesh.nodes) {
+            ASSERT_EQ(locations.count(number), 1u) << "node " << number;
+            for (int k = 0; k < 3; ++k)
+                EXPECT_TRUE(near(xyz[k], locations.at(number)[k], 1e-6)) << "node " << number << " " << k;
+        }
+        for (const auto& [number, list] : dump.mesh.elements)
+            for (int n : list)
+                EXPECT_EQ(dump.mesh.nodes.count(n), 1u) << "element " << number;
     }
 }
 
