@@ -1341,6 +1341,9 @@ TEST_F(Conversion, UniversalFilesConvertWithTheirResults)
                 }
             }
         }
+    }
+}
+
 // The words and doubles of an ANSYS result file (word-count framing, little-endian): the data
 // words of the record at a word position, and its doubles, plain or, in the bitmap sparse
 // form of the node records of recent releases, expanded.
