@@ -243,27 +243,48 @@ void vdm_D3DLibFile_Read(vdm_D3DLibFile* file, std::int64_t n, int kind, void* b
     }
     unsigned char chunk[4 * kChunkUnits];
     const std::int64_t perChunk = kChunkUnits / 2;
-    unsigned char* out = static_cast<unsigned char*>(buffer);
+    int* ints = static_cast<int*>(buffer);
+    float* reals = static_cast<float*>(buffer);
     for (std::int64_t done = 0; done < n;) {
         const std::int64_t m = n - done < perChunk ? n - done : perChunk;
         if (!ReadRaw(file, chunk, 8 * m))
             return;
         for (std::int64_t i = 0; i < m; ++i) {
-            unsigned char* w = chunk + 8 * i;
-            if (file->swap)
-                Reverse(w, 8);
-            if (kind == VDM_D3DLIBFILE_INT) {
-                std::memcpy(out + 4 * (done + i), w + 4 * file->inthalf, 4);
-            } else {
-                double d;
-                std::memcpy(&d, w, 8);
-                const float f = Narrow(d);
-                std::memcpy(out + 4 * (done + i), &f, 4);
-            }
+            if (kind == VDM_D3DLIBFILE_INT)
+                ints[done + i] = vdm_D3DLibFile_WordInt(file, chunk, i);
+            else
+                reals[done + i] = vdm_D3DLibFile_WordReal(file, chunk, i);
         }
         done += m;
     }
     *flag = 0;
+}
+
+int vdm_D3DLibFile_WordInt(const vdm_D3DLibFile* file, const void* words, std::int64_t k)
+{
+    unsigned char w[8];
+    const int unit = 4 * file->wpv;
+    std::memcpy(w, static_cast<const unsigned char*>(words) + k * unit, static_cast<std::size_t>(unit));
+    if (file->swap)
+        Reverse(w, unit);
+    return Int32(w + (file->dbl ? 4 * file->inthalf : 0));
+}
+
+float vdm_D3DLibFile_WordReal(const vdm_D3DLibFile* file, const void* words, std::int64_t k)
+{
+    unsigned char w[8];
+    const int unit = 4 * file->wpv;
+    std::memcpy(w, static_cast<const unsigned char*>(words) + k * unit, static_cast<std::size_t>(unit));
+    if (file->swap)
+        Reverse(w, unit);
+    if (file->dbl) {
+        double d;
+        std::memcpy(&d, w, 8);
+        return Narrow(d);
+    }
+    float f;
+    std::memcpy(&f, w, 4);
+    return f;
 }
 
 void vdm_D3DLibFile_ReadWord(vdm_D3DLibFile* file, std::int64_t* bits, float* rvalue, int* flag)
@@ -351,6 +372,27 @@ std::int64_t vdm_D3DLibFile_WordsLeft(vdm_D3DLibFile* file)
     if (!file->member || file->offset > file->size)
         return 0;
     return (file->size - file->offset) / (4 * file->wpv);
+}
+
+std::int64_t vdm_D3DLibFile_FamilyWords(vdm_D3DLibFile* file)
+{
+    std::int64_t bytes = 0;
+    int misses = 0;
+    for (int m = 0; m <= VDM_D3DLIBFILE_MAXMEMBER && misses <= VDM_D3DLIBFILE_MAXGAP; ++m) {
+        char name[VDM_D3DLIBFILE_NAME];
+        vdm_D3DLibFile_MemberName(file, m, name);
+        std::FILE* stream = vsy_FileOpen(name, "rb");
+        const std::int64_t size = stream ? qplatform::streamLength(stream) : -1;
+        if (stream)
+            std::fclose(stream);
+        if (size < 0) {
+            ++misses;
+            continue;
+        }
+        misses = 0;
+        bytes += size;
+    }
+    return bytes / (4 * file->wpv);
 }
 
 void vdm_D3DLibFile_Close(vdm_D3DLibFile* file)

@@ -63,30 +63,12 @@ void StateAttributes(vdm_D3DLib* lib, vdm_Dataset* ds)
 bool Add(Scan& s, vdm_Dataset* ds, vdm_D3DVar* var)
 {
     vdm_D3DLib* lib = s.lib;
-    if (!ds || !var) {
-        if (ds)
-            vdm_DatasetEnd(ds);
-        vdm_D3DVarEnd(var);
-        s.failed = vdm_D3DLib_ScanFail(lib, SYS_ERROR_MEMORY, "Result dataset");
-        return false;
+    if (ds && var) {
+        StateAttributes(lib, ds);
+        vdm_DatasetSetDataSource(ds, lib->file.current);
     }
-    StateAttributes(lib, ds);
-    vdm_DatasetSetDataSource(ds, lib->file.current);
-    vdm_DatasetSetUserPtr(ds, var);
-    if (const int code = vsy_ObjectError(ds)) {
-        vdm_DatasetEnd(ds);
-        vdm_D3DVarEnd(var);
-        s.failed = vdm_D3DLib_ScanFail(lib, code, "Result dataset");
-        return false;
-    }
-    vdm_LibraryAddDataset(lib->library, ds);
-    if (const int code = vsy_ObjectError(lib->library)) {
-        vdm_DatasetEnd(ds);
-        vdm_D3DVarEnd(var);
-        s.failed = vdm_D3DLib_ScanFail(lib, code, "Result dataset");
-        return false;
-    }
-    return true;
+    s.failed = vdm_D3DLib_AddDataset(lib, ds, var);
+    return s.failed == 0;
 }
 
 vdm_D3DVar* Var(Scan& s, int kind, std::int64_t word, std::int64_t words, int rtype, int rows)
@@ -458,6 +440,32 @@ void Progress(vdm_D3DLib* lib, const float* time)
 
 } // namespace
 
+int vdm_D3DLib_AddDataset(vdm_D3DLib* lib, vdm_Dataset* ds, vdm_D3DVar* var)
+{
+    int code = !ds || !var ? SYS_ERROR_MEMORY : 0;
+    if (code == 0) {
+        vdm_DatasetSetUserPtr(ds, var);
+        code = vsy_ObjectError(ds);
+    }
+    if (code == 0) {
+        vdm_LibraryAddDataset(lib->library, ds);
+        code = vsy_ObjectError(lib->library);
+    }
+    if (code == 0)
+        return 0;
+    if (ds)
+        vdm_DatasetEnd(ds);
+    vdm_D3DVarEnd(var);
+    return vdm_D3DLib_ScanFail(lib, code, "Result dataset");
+}
+
+int vdm_D3DLib_StateNumber(vdm_D3DLib* lib, int count)
+{
+    std::int64_t number = count;
+    vdm_UtilSizeAccum1(lib->nummode, lib->numoffset, &lib->first[0], &number);
+    return static_cast<int>(number);
+}
+
 const std::int64_t* vdm_D3DLib_SectionSums(vdm_D3DLib* lib, int strain)
 {
     std::int64_t*& sums = strain ? lib->strainsums : lib->sectsums;
@@ -522,9 +530,7 @@ int vdm_D3DLib_ScanStates(vdm_D3DLib* lib)
             break;
         ++lib->numstates;
         vsy_DblVecSet(lib->times, lib->numstates, time);
-        std::int64_t number = lib->numstates;
-        vdm_UtilSizeAccum1(lib->nummode, lib->numoffset, &lib->first[0], &number);
-        s.state = static_cast<int>(number);
+        s.state = vdm_D3DLib_StateNumber(lib, lib->numstates);
         vdm_D3DLibFile_Tell(f, &s.member, &s.offset);
         if (!DefineState(s, layout))
             return s.failed;
@@ -532,6 +538,11 @@ int vdm_D3DLib_ScanStates(vdm_D3DLib* lib)
         f->offset = s.offset + layout.words * 4 * f->wpv;
     }
     vsy_ObjectError(lib->times);
+    // The force files: only a failure of the kit itself is reported (a file that does not
+    // hold what the scans look for gives fewer datasets or none).
+    int code = lib->swpresent ? vdm_D3DLib_ScanSwforc(lib) : 0;
+    if (code == 0 && lib->ncpresent)
+        code = vdm_D3DLib_ScanNcforc(lib);
     vdm_LibraryGetNumDataset(lib->library, &lib->numdatasets);
-    return 0;
+    return code;
 }
