@@ -10,7 +10,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 
 #include "kit/containers/vsy_Dictionary.h"
 #include "kit/containers/vsy_IntVec.h"
@@ -272,20 +271,19 @@ struct ContactScan
     char index[VDM_D3DLIB_NAME] = "";
     int state = 1;          // the state the groups now belong to (a)
     int sub = -1;           // the group's number after that state, -1 before the first
-    float t1 = 0.0f, t2 = 0.0f; // the times of that state and of the next
+    float t1 = 0.0f;        // the time of that state
     // The group being read.
     bool open = false;
     char key[kLineKeep + 1] = "";
     double time = 0.0;
     std::int64_t position = 0;
 
-    // The time of state n of the scan; past the last state, beyond every time.
+    // The time of state n of the scan (0 without states).
     float stateTime(int n) const
     {
-        if (n > lib->numstates)
-            return std::numeric_limits<float>::infinity();
         double t = 0.0;
-        vsy_DblVecGet(lib->times, n, &t);
+        if (n <= lib->numstates)
+            vsy_DblVecGet(lib->times, n, &t);
         return static_cast<float>(t);
     }
 
@@ -308,17 +306,20 @@ struct ContactScan
         }
         // The state times are single precision: the group's time is compared at that
         // precision. A group at or after the next state's time belongs to the latest state
-        // it has reached.
+        // it has reached; groups after the last state follow it.
         const float t = static_cast<float>(time);
-        if (t >= t2) {
-            while (t >= t2) {
-                ++state;
-                t1 = t2;
-                t2 = stateTime(state + 1);
-            }
+        bool advanced = false;
+        while (state < lib->numstates && t >= stateTime(state + 1)) {
+            ++state;
+            advanced = true;
+        }
+        if (advanced) {
+            t1 = stateTime(state);
             sub = t == t1 ? 0 : 1;
-        } else {
-            sub = sub < 0 ? (t == t1 ? 0 : 1) : sub + 1;
+        } else if (sub < 0) {
+            sub = t == t1 ? 0 : 1;
+        } else if (sub < INT_MAX) {
+            ++sub;
         }
         int entities = 0;
         vis_IdTranCount(nodes, 0, &entities);
@@ -434,9 +435,6 @@ int vdm_D3DLib_ScanNcforc(vdm_D3DLib* lib)
     if (!scan.nodes)
         return vdm_D3DLib_ScanFail(lib, SYS_ERROR_MEMORY, "Contact nodes");
     scan.t1 = scan.stateTime(1);
-    scan.t2 = scan.stateTime(2);
-    if (lib->numstates == 0)
-        scan.t1 = 0.0f;
     int code = 0;
     bool block = false, go = true;
     Line line;

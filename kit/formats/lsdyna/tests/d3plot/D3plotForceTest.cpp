@@ -249,6 +249,8 @@ TEST_F(D3plotForce, AGroupAfterAStateItPassesBelongsToTheLatestStateItReached)
         {"one", {0.1}, {0.1, 1.5, 2.5}, {"FORCE.[CONTACT].N:1", "FORCE.[CONTACT].N:1:1", "FORCE.[CONTACT].N:1:2"}},
         // A first group before the first state is numbered after it.
         {"early", {0.1, 0.2}, {0.05, 0.2}, {"FORCE.[CONTACT].N:1:1", "FORCE.[CONTACT].N:2"}},
+        // An infinite time reaches the last state and no further.
+        {"infinite", {0.1, 0.2, 0.3}, {0.1, HUGE_VAL}, {"FORCE.[CONTACT].N:1", "FORCE.[CONTACT].N:3:1"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
