@@ -6,7 +6,6 @@
 // (through end markers into later members) and gathers every subset entity's values at
 // every state: entity j at state i from (j x states + i) x rows.
 #include <climits>
-#include <cmath>
 #include <cstring>
 #include <initializer_list>
 
@@ -26,7 +25,6 @@
 
 namespace {
 
-const double kEndMarker = -999999.0;
 // Words of a subset element's node record: node numbers, coordinates, velocities.
 const int kSolidRecord = 56;
 const int kShellRecord = 28;
@@ -546,7 +544,7 @@ void WalkStates(vdm_D3DLib* lib, bool nodes, Take take)
             vdm_D3DLibFile_ReadWord(f, &bits, &time, &flag);
             if (flag)
                 return;
-            if (std::fabs(static_cast<double>(time) - kEndMarker) >= 2e-7)
+            if (!vdm_D3DLib_IsEndMarker(time))
                 break;
             vdm_D3DLibFile_NextMember(f, &flag);
             if (flag)
@@ -720,13 +718,13 @@ int vdm_D3DLib_ScanHistStates(vdm_D3DLib* lib)
         vdm_D3DLibFile_ReadWord(f, &bits, &time, &flag);
         if (flag)
             break;
-        if (std::fabs(static_cast<double>(time) - kEndMarker) < 2e-7) {
+        if (vdm_D3DLib_IsEndMarker(time)) {
             vdm_D3DLibFile_NextMember(f, &flag);
             if (flag)
                 break;
             continue;
         }
-        if (bits != 0 && bits >= -9999999 && bits <= 9999999)
+        if (!vdm_D3DLib_CheckTimeWord(bits))
             return vdm_D3DLib_ScanFail(lib, SYS_ERROR_FORMAT, "Time word");
         if (states == INT_MAX)
             break;

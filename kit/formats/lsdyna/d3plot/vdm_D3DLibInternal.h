@@ -106,6 +106,10 @@ int vdm_D3DLib_ReadDataset(vdm_D3DLib* lib, int idst, void* buffer);
 // Attaches the record to the dataset and adds it to the directory; on failure both are
 // ended and the failure is reported under "vdm_D3DLib_OpenLSTC3D". 0 or the code.
 int vdm_D3DLib_AddDataset(vdm_D3DLib* lib, vdm_Dataset* ds, vdm_D3DVar* var);
+// Whether a time word is an end marker (no state follows in its member); whether its bits,
+// taken as a signed integer, are no plausible time (not 0 and within +-9999999).
+bool vdm_D3DLib_IsEndMarker(float time);
+bool vdm_D3DLib_CheckTimeWord(std::int64_t bits);
 // The number of the state counted `count` under the numbering parameters.
 int vdm_D3DLib_StateNumber(vdm_D3DLib* lib, int count);
 // A report under "vdm_D3DLibReadDataset" with the library's flag set; returns the code.

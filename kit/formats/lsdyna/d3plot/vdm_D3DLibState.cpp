@@ -459,6 +459,16 @@ int vdm_D3DLib_AddDataset(vdm_D3DLib* lib, vdm_Dataset* ds, vdm_D3DVar* var)
     return vdm_D3DLib_ScanFail(lib, code, "Result dataset");
 }
 
+bool vdm_D3DLib_IsEndMarker(float time)
+{
+    return std::fabs(static_cast<double>(time) - kEndMarker) < 2e-7;
+}
+
+bool vdm_D3DLib_CheckTimeWord(std::int64_t bits)
+{
+    return bits == 0 || bits < -9999999 || bits > 9999999;
+}
+
 int vdm_D3DLib_StateNumber(vdm_D3DLib* lib, int count)
 {
     std::int64_t number = count;
@@ -499,7 +509,7 @@ int vdm_D3DLib_ScanStates(vdm_D3DLib* lib)
         vdm_D3DLibFile_ReadWord(f, &bits, &time, &flag);
         if (flag)
             break;
-        if (std::fabs(static_cast<double>(time) - kEndMarker) < 2e-7) {
+        if (vdm_D3DLib_IsEndMarker(time)) {
             if (f->number == 0)
                 ReadPartNames(lib);
             vdm_D3DLibFile_NextMember(f, &flag);
@@ -507,7 +517,7 @@ int vdm_D3DLib_ScanStates(vdm_D3DLib* lib)
                 break;
             continue;
         }
-        if (bits != 0 && bits >= -9999999 && bits <= 9999999)
+        if (!vdm_D3DLib_CheckTimeWord(bits))
             return vdm_D3DLib_ScanFail(lib, SYS_ERROR_FORMAT, "Time word");
         Progress(lib, &time);
         if (vdm_D3DLib_Interrupt(lib))

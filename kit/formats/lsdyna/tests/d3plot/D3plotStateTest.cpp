@@ -377,7 +377,9 @@ TEST_F(D3plotState, ThermalDatabasesGiveTemperaturesFluxesAndGradients)
     EXPECT_EQ(readInts("PARAMETER.INT.T")[8], 2);
 }
 
-TEST_F(D3plotState, SphParticlesDeliverTheirVariablesAfterTheElements)
+// A solid, element deletion flags and two SPH particles; with `thermal`, coordinates and
+// temperatures per state too (300 + k for node k).
+Family SphFamily(bool thermal)
 {
     Family fam;
     Control h;
@@ -387,6 +389,8 @@ TEST_F(D3plotState, SphParticlesDeliverTheirVariablesAfterTheElements)
     h[NV3D] = 7;
     h[NMSPH] = 2;
     h[MAXINT] = -10001;
+    h[IU] = thermal ? 1 : 0;
+    h[IT] = thermal ? 1 : 0;
     h.write(fam);
     // Radius, pressure, stress, plastic strain, density, energy, neighbours, strain, mass.
     fam.ints({10, 1, 1, 6, 1, 1, 1, 1, 6, 1});
@@ -394,6 +398,11 @@ TEST_F(D3plotState, SphParticlesDeliverTheirVariablesAfterTheElements)
     fam.ints({1, 2, 3, 4, 5, 6, 7, 8, 1});
     fam.ints({9, 2, 10, 2});
     fam.r(1.0);
+    if (thermal) {
+        Nodes(fam, 10);
+        for (int k = 0; k < 10; ++k)
+            fam.r(300.0 + k);
+    }
     for (int j = 0; j < 7; ++j)
         fam.r(W(1, 0, j));
     fam.r(1.0); // deletion flag of the solid
@@ -401,7 +410,12 @@ TEST_F(D3plotState, SphParticlesDeliverTheirVariablesAfterTheElements)
         for (int j = 0; j < 20; ++j)
             fam.r(W(1, p, j));
     fam.endMarker();
-    ASSERT_EQ(open(fam), 0);
+    return fam;
+}
+
+TEST_F(D3plotState, SphParticlesDeliverTheirVariablesAfterTheElements)
+{
+    ASSERT_EQ(open(SphFamily(false)), 0);
     const std::vector<float> s = read("S.E:1");
     ASSERT_EQ(s.size(), 18u);
     for (int j = 0; j < 6; ++j) {
@@ -576,32 +590,9 @@ TEST_F(D3plotState, MultiSolverBlocksAddTheirMeshAndArePassedOverInEveryState)
 // its reason instead of handing out the buffer as it was filled.
 TEST_F(D3plotState, ValuesThatTheFileNoLongerHoldsFailTheirRead)
 {
-    Family fam;
-    Control h;
-    h[NUMNP] = 10;
-    h[IU] = 1;
-    h[IT] = 1;
-    h[NEL8] = 1;
-    h[NUMMAT8] = 1;
-    h[NV3D] = 7;
-    h[NMSPH] = 2;
-    h[MAXINT] = -10001;
-    h.write(fam);
-    fam.ints({10, 1, 1, 6, 1, 1, 1, 1, 6, 1});
-    Nodes(fam, 10);
-    fam.ints({1, 2, 3, 4, 5, 6, 7, 8, 1});
-    fam.ints({9, 2, 10, 2});
-    fam.r(1.0);
-    Nodes(fam, 10);                       // coordinates
-    for (int k = 0; k < 10; ++k)
-        fam.r(300.0 + k);                 // temperatures
-    for (int j = 0; j < 7; ++j)
-        fam.r(W(1, 0, j));                // the solid
-    fam.r(1.0);                           // its deletion flag
-    for (int p = 1; p <= 2; ++p)
-        for (int j = 0; j < 20; ++j)
-            fam.r(W(1, p, j));            // the particles
-    fam.endMarker();
+    // The state: time, coordinates (30), temperatures (10), the solid (7), its deletion flag,
+    // the particles (40) and the end marker.
+    Family fam = SphFamily(true);
     const std::string whole = fam.members[0];
     const struct
     {
