@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "kit/system/vsy_File.h"
 #include "platform/os/qpFileInfo.h"
@@ -84,6 +85,21 @@ bool ReadRaw(vdm_D3DLibFile* file, void* buffer, std::int64_t bytes)
     return true;
 }
 
+// A text file beside the database by its fixed name: exactly so, else in another case.
+std::FILE* OpenCompanion(const char* dir, const char* name)
+{
+    char path[VDM_D3DLIBFILE_NAME];
+    if (vsy_PathJoin(dir, name, path, sizeof path) != 0)
+        return nullptr;
+    if (std::FILE* stream = vsy_FileOpen(path, "rb"))
+        return stream;
+    std::string found;
+    if (!qplatform::findNameNoCaseUtf8(dir[0] ? dir : "./", name, found) ||
+        vsy_PathJoin(dir, found.c_str(), path, sizeof path) != 0)
+        return nullptr;
+    return vsy_FileOpen(path, "rb");
+}
+
 float Narrow(double v)
 {
     if (std::isnan(v) || std::fabs(v) <= 1e-37)
@@ -137,18 +153,15 @@ void vdm_D3DLibFile_Open(vdm_D3DLibFile* file, const char* name, int* flag)
         *flag = 1;
         return;
     }
-    char path[VDM_D3DLIBFILE_NAME];
     if (file->swwanted) {
         CloseStream(file->swfile);
-        if (vsy_PathJoin(file->dir, "swforc", path, sizeof path) == 0)
-            file->swfile = vsy_FileOpen(path, "rb");
+        file->swfile = OpenCompanion(file->dir, "swforc");
         if (!file->swfile)
             *flag += 2;
     }
     if (file->ncwanted) {
         CloseStream(file->ncfile);
-        if (vsy_PathJoin(file->dir, "ncforc", path, sizeof path) == 0)
-            file->ncfile = vsy_FileOpen(path, "rb");
+        file->ncfile = OpenCompanion(file->dir, "ncforc");
         if (!file->ncfile)
             *flag += 4;
     }

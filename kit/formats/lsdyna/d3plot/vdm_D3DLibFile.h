@@ -9,8 +9,9 @@
 // the next member: a block that does not fit in the current member is not read at all. A
 // skip may leave the member; it then moves to the next member (only that one).
 //
-// The two force text files beside the database ("swforc" and "ncforc") are opened with the
-// family and closed with it; their contents belong to the force-file scans.
+// The two force text files beside the database ("swforc" and "ncforc", found by that name or,
+// failing that, by the name in another case) are opened with the family and closed with it;
+// their contents belong to the force-file scans.
 //
 // Operations report nothing through the kit: each failure sets its out flag to 1 and leaves
 // the buffers it did not fill as they were.

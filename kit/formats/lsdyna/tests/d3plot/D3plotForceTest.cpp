@@ -77,13 +77,14 @@ class D3plotForce : public D3plotLibFixture
 {
 protected:
     // Writes the database and its force files into a folder of the case and opens it.
-    int openWith(const std::string& name, const Family& fam, const std::string* swforc, const std::string* ncforc)
+    int openWith(const std::string& name, const Family& fam, const std::string* swforc, const std::string* ncforc,
+                 const char* swname = "swforc", const char* ncname = "ncforc")
     {
         const std::string dir = folder(name);
         if (swforc)
-            KitTestWriteFile(dir + "/swforc", *swforc);
+            KitTestWriteFile(dir + "/" + swname, *swforc);
         if (ncforc)
-            KitTestWriteFile(dir + "/ncforc", *ncforc);
+            KitTestWriteFile(dir + "/" + ncname, *ncforc);
         return openPath(fam.write(dir).front());
     }
     // The names of the datasets that begin with the text.
@@ -105,20 +106,23 @@ TEST_F(D3plotForce, SpotWeldsGiveHistoriesOverTheirStepsAndOneDatasetPerStep)
         bool crlf;
         bool lastEnds;
         int steps;
+        const char* file;
     } cases[] = {
         // Three blocks and the empty line after the last: the pass that meets the end of the
         // file is a step too.
-        {"lf", false, true, 4},
-        {"crlf", true, true, 4},
-        // Without it the last block's pass is the last step, and its values still get their
-        // dataset.
-        {"open", false, false, 3},
+        {"lf", false, true, 4, "swforc"},
+        {"crlf", true, true, 4, "swforc"},
+        // The file's name in another case.
+        {"case", false, true, 4, "SWFORC"},
+        // Without the empty line the last block's pass is the last step, and its values still
+        // get their dataset.
+        {"open", false, false, 3, "swforc"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         closeQuietly();
         const std::string swforc = Lines(Swforc({103, 101}, 3, c.lastEnds), c.crlf);
-        ASSERT_EQ(openWith(c.name, ForceModel({0.5}), &swforc, nullptr), 0);
+        ASSERT_EQ(openWith(c.name, ForceModel({0.5}), &swforc, nullptr, c.file), 0);
         expectNoReport();
         EXPECT_EQ(readInts("INDX.ELEM.T:1"), (std::vector<int>{3, 1}));
         EXPECT_EQ(readInts("HIST.STEP.T:1"), (std::vector<int>{1, 2, 3}));
