@@ -216,6 +216,14 @@ int ReadElementRanges(vdm_D3DLib* lib, std::int64_t family)
     return code;
 }
 
+// words + 1 for count entries of `each` words, when that stays within the family; else -1.
+std::int64_t Block(std::int64_t each, std::int64_t count, std::int64_t family)
+{
+    if (count > 0 && each > (family - 1) / count)
+        return -1;
+    return each * count + 1;
+}
+
 // The layout of a state: the words of each node's record, the node block and the blocks of
 // the element part; false when a block exceeds the family.
 bool Layout(vdm_D3DLib* lib, std::int64_t family)
@@ -230,13 +238,21 @@ bool Layout(vdm_D3DLib* lib, std::int64_t family)
     h.tempoff = 3 * iu;
     h.veloff = 3 * iu + r;
     h.accoff = 3 * iu + r + 3 * iv;
-    h.nodeblock = h.ranges[0] != 0 ? 1 + static_cast<std::int64_t>(h.nodewords) * h.nodes : 0;
-    h.solidblock = (static_cast<std::int64_t>(lib->nv3d) + kSolidRecord) * h.solids + 1;
-    h.beamblock = static_cast<std::int64_t>(lib->nv1d) * h.beams + 1;
-    h.shellblock = (static_cast<std::int64_t>(lib->nv2d) + kShellRecord) * h.shells + 1;
-    h.tshellblock = (static_cast<std::int64_t>(lib->nv3dt) + kSolidRecord) * h.tshells + 1;
+    h.nodeblock = h.ranges[0] != 0 ? Block(h.nodewords, h.nodes, family) : 0;
+    h.solidblock = Block(static_cast<std::int64_t>(lib->nv3d) + kSolidRecord, h.solids, family);
+    h.beamblock = Block(lib->nv1d, h.beams, family);
+    h.shellblock = Block(static_cast<std::int64_t>(lib->nv2d) + kShellRecord, h.shells, family);
+    h.tshellblock = Block(static_cast<std::int64_t>(lib->nv3dt) + kSolidRecord, h.tshells, family);
+    if (h.nodeblock < 0 || h.solidblock < 0 || h.beamblock < 0 || h.shellblock < 0 || h.tshellblock < 0)
+        return false;
     h.elempart = h.ranges[1] != 0 ? h.solidblock + h.beamblock + h.shellblock + h.tshellblock : 0;
-    return h.nodeblock <= family && h.elempart <= family;
+    return h.elempart <= family;
+}
+
+// rows x entities x states values, when they fit a dataset (at most INT_MAX values).
+bool FitsDataset(int rows, std::int64_t entities, int states)
+{
+    return entities == 0 || static_cast<std::int64_t>(rows) * states <= INT_MAX / entities;
 }
 
 // The element-node offsets over the element translation: each entry's first value among the
@@ -768,7 +784,7 @@ int vdm_D3DLib_ScanHistStates(vdm_D3DLib* lib)
 int vdm_D3DLib_DefHistNode(vdm_D3DLib* lib, int rtype, int rows, int states, int entities, const char* index,
                            const char* step, const char* time, vdm_D3DVar* var)
 {
-    if (static_cast<std::int64_t>(rows) * entities * states > INT_MAX) {
+    if (!FitsDataset(rows, entities, states)) {
         vdm_D3DVarEnd(var);
         return Fail(lib, "History dataset exceeds the integer range");
     }
@@ -785,11 +801,11 @@ int vdm_D3DLib_DefHistElem(vdm_D3DLib* lib, int rtype, int comp1, int comp2, int
                            int states, int entities, int surface, int elemnode, const char* index, const char* step,
                            const char* time, vdm_D3DVar* var)
 {
-    const std::int64_t length = static_cast<std::int64_t>(rows) * (elemnode ? elemnodes : entities) * states;
-    if (length > INT_MAX) {
+    if (!FitsDataset(rows, elemnode ? elemnodes : entities, states)) {
         vdm_D3DVarEnd(var);
         return Fail(lib, "History dataset exceeds the integer range");
     }
+    const std::int64_t length = static_cast<std::int64_t>(rows) * (elemnode ? elemnodes : entities) * states;
     const int comps[2] = {comp1, comp2};
     const int ncomp = comp2 >= 0 ? 2 : comp1 >= 0 ? 1 : 0;
     vdm_Dataset* ds = nullptr;
