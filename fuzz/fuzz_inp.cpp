@@ -1,13 +1,22 @@
-// Abaqus input decks through the reader kit's line reader. The input's files carry their names
-// (see splitNamedFiles): the first is the deck, the others what it includes or names as data
-// files. The deck is read three times as the deck library reads it: keyword by keyword, each
-// keyword's data lines in a mode of its own ("PARAMETER" lines as expressions, whose
-// definitions are made, so that later references find them), an "INPUT" parameter opening a
-// data file, the rest of a block read raw and dropped, a rewind before each later pass.
+// Abaqus input decks through the reader kit: first the line reader on its own, then the whole
+// deck library. The input's files carry their names (see splitNamedFiles): the first is the
+// deck, the others what it includes or names as data files.
+//   - The line reader reads the deck three times: keyword by keyword, each keyword's data
+//     lines in a mode of its own ("PARAMETER" lines as expressions, whose definitions are
+//     made, so that later references find them), an "INPUT" parameter opening a data file,
+//     the rest of a block read raw and dropped, a rewind before each later pass.
+//   - The deck library opens the deck (its three scans and every keyword handler), every
+//     dataset it defines is read, its log is fetched, and it is closed; an even-sized input is
+//     opened with double-precision coordinates, internal sets kept and parts from instances.
 #include "fuzz/FuzzSupport.h"
 
+#include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "kit/datasets/vdm_DataFun.h"
+#include "kit/formats/abaqus/deck/vdm_ABAFil.h"
 #include "kit/formats/abaqus/deck/vdm_ABAInp.h"
 #include "kit/system/vsy_Error.h"
 
@@ -56,6 +65,39 @@ int ModeOf(const char* keyword)
     if (std::strcmp(keyword, "HEADING") == 0)
         return VDM_ABAINP_RAW;
     return static_cast<int>(std::strlen(keyword) % 3); // modes 0, 1 and 2
+}
+
+void Silent(const char*, int, const char*) {}
+
+// The deck through the deck library: open, every dataset, the log, close.
+void ReadLibrary(const std::string& path, bool options)
+{
+    vdm_ABAFil* fil = vdm_ABAFilBegin();
+    vdm_DataFun* df = vdm_DataFunBegin();
+    if (!fil || !df) {
+        vdm_ABAFilEnd(fil);
+        vdm_DataFunEnd(df);
+        return;
+    }
+    vdm_ABAFilDataFun(fil, df);
+    if (options)
+        vdm_DataFunSetOptions(df, VDM_ABAFIL_OPT_DOUBLE | VDM_ABAFIL_OPT_INTERNALSETS | VDM_ABAFIL_OPT_PARTIDS);
+    vdm_DataFunOpen(df, 0, path.c_str(), VDM_ABAFIL_TYPE);
+    vdm_DataFunError(df);
+    fuzz::readAllDatasets(df);
+    int entries = 0;
+    vdm_DataFunGetInteger(df, -1, &entries);
+    if (entries > 0) {
+        std::vector<int> lines(static_cast<std::size_t>(entries));
+        vdm_DataFunGetInteger(df, -2, lines.data());
+        vdm_DataFunGetInteger(df, -3, lines.data());
+    }
+    char position[VDM_ABAFIL_POSITION];
+    vdm_DataFunGetString(df, 2, position);
+    vdm_DataFunClose(df);
+    vdm_DataFunError(df);
+    vdm_DataFunEnd(df);
+    vdm_ABAFilEnd(fil);
 }
 
 } // namespace
@@ -114,5 +156,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     vdm_ABAInpClose(inp);
     vdm_ABAInpEnd(inp);
+
+    vsy_ErrorSetHandler(Silent);
+    ReadLibrary(fuzz::scratchPath(files[0].first), size % 2 == 0);
+    vsy_ErrorSetHandler(nullptr);
     return 0;
 }

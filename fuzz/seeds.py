@@ -18,6 +18,8 @@ import zlib
 SEPARATOR = b'\n--8<--\n'
 # Larger samples slow every execution down more than they add: they are left out.
 MAX_SEED_BYTES = 100000
+# The start of a file that detection seeds keep.
+DETECT_SEED_BYTES = 65536
 
 
 def read(path):
@@ -104,6 +106,45 @@ def odb_example():
     text = read(readme).decode('utf-8')
     found = re.search(r'### Example\s*```\n(.*?)```', text, re.S)
     return found.group(1).encode('utf-8') if found else b'QUENDOR-ODB-FIXTURE 1\n'
+
+
+ODB_ASSEMBLY = b'''QUENDOR-ODB-FIXTURE 1
+database title="Assembly" version="Abaqus/Standard release 2"
+section-category "shell" "S4R"
+section-point 1 "SNEG, (fraction = -1.0)"
+section-point 2 "Mid, (fraction = 0.0)"
+section-point 3 "SPOS, (fraction = 1.0)"
+instance "A"
+nodes 4
+1 0 0 0
+2 1 0 0
+3 1 1 0
+4 0 1 0
+elements 1 type=S4R geometry=11 nodes=4 category="shell"
+1 1 2 3 4
+instance "B"
+nodes 8
+1 0 0 1
+2 1 0 1
+3 1 1 1
+4 0 1 1
+5 0 0 2
+6 1 0 2
+7 1 1 2
+8 0 1 2
+elements 1 type=C3D8R geometry=16 nodes=8
+1 1 2 3 4 5 6 7 8
+assembly "Root"
+nodes 2
+100 5 5 5
+101 1 0 0 instance="A" node=2
+elements 2 type=CONN3D2 geometry=3 nodes=2
+50 "A" 1 100
+51 0 "B" 7
+datum-csys "CS1" type=CYLINDRICAL 0 0 0  1 0 0  0 1 0  0 0 1
+display-body "DB" instance="B" node1=100 node2=3 node2-instance="A"
+sector-definition sectors=6 0 0 0  0 0 1
+'''
 
 
 def native(magic, version, swap=False, split=False):
@@ -444,12 +485,28 @@ def main():
     write(out + '/odb', 'upgrade.odb', example.replace(b'QUENDOR-ODB-FIXTURE 1\n',
                                                        b'QUENDOR-ODB-FIXTURE 1 upgrade-required\n', 1))
 
+    # The bridge of the reader kit reads the same fixtures, and the root assembly's own nodes
+    # and elements, display bodies, datum systems and cyclic symmetry besides.
+    write(out + '/vdmodb', 'example.odb', example)
+    write(out + '/vdmodb', 'upgrade.odb', example.replace(b'QUENDOR-ODB-FIXTURE 1\n',
+                                                          b'QUENDOR-ODB-FIXTURE 1 upgrade-required\n', 1))
+    write(out + '/vdmodb', 'assembly.odb', ODB_ASSEMBLY)
+
     abaqus = os.path.join(testdata, 'abaqus')
     for name in sorted(os.listdir(abaqus)) if os.path.isdir(abaqus) else []:
         if name.lower().endswith('.fil'):
             write(out + '/fil', name, read(os.path.join(abaqus, name)))
     if not os.path.isdir(out + '/fil'):
         write(out + '/fil', 'empty.fil', b'')
+    # The whole result route: each sample alone, and one with a second file appended.
+    fils = sorted(n for n in os.listdir(abaqus) if n.lower().endswith('.fil')) if os.path.isdir(abaqus) else []
+    for name in fils:
+        write(out + '/fil_route', name, read(os.path.join(abaqus, name)))
+    if fils:
+        first = read(os.path.join(abaqus, fils[0]))
+        write(out + '/fil_route', 'appended.fil', first + SEPARATOR + first)
+    if not os.path.isdir(out + '/fil_route'):
+        write(out + '/fil_route', 'empty.fil', b'')
     # Input decks: named files (the deck first), see splitNamedFiles of FuzzSupport.h.
     for name in sorted(os.listdir(abaqus)) if os.path.isdir(abaqus) else []:
         if name.lower().endswith('.inp'):
@@ -460,6 +517,22 @@ def main():
         b'*Element, type=T3D2, input=ELEMS.txt\n*Nset, nset=A,\n generate\n 1, 4, 1\n*Include, input=sub/Part.INP\n',
         b'part.inp\n2, 1., 1.\n** remark\n3, 1.e-3, <n>,\n',
         b'elems.txt\n1, 1, 2\n2, 2, 3\n']))
+    # A flat deck that reaches every node and element keyword of the deck library.
+    write(out + '/inp', 'generated.inp', b'generated.inp\n'
+          b'*NODE, NSET=ENDS\n1, 0., 0., 0.\n11, 10., 0., 0.\n*NODE, SYSTEM=C\n21, 2., 90., 1.\n'
+          b'*SYSTEM\n0., 0., 0., 0., 1., 0.\n*NODE\n31, 1., 2., 3.\n*SYSTEM\n'
+          b'*NGEN, NSET=LINE\n1, 11, 1\n*NGEN, LINE=C\n1, 11, 2, 0, 5., 0., 0., 0., 0., 1.\n'
+          b'*NSET, NSET=A\n1\n*NSET, NSET=B\n11\n*NFILL, BIAS=0.8, TWO STEP, NSET=F\nA, B, 5, 100\n'
+          b'*NCOPY, OLD SET=LINE, NEW SET=UP, CHANGE NUMBER=1000, SHIFT, MULTIPLE=2\n0., 1., 0.\n'
+          b'0., 0., 0., 0., 0., 1., 15.\n*NCOPY, OLD SET=LINE, CHANGE NUMBER=5000, REFLECT=MIRROR\n'
+          b'0., 0., 0., 1., 0., 0.\n0., 1., 0.\n*NMAP, NSET=UP, TYPE=CYLINDRICAL\n0., 0., 0., 0., 0., 1.\n'
+          b'1., 0., 0.\n1., 1., 1.\n*ELEMENT, TYPE=CPS4R, ELSET=PLATE\n1, 1, 2, 1002, 1001\n'
+          b'*ELEMENT, TYPE=C3D20R\n50, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10,\n1001, 1002, 1003, 1004, 1005,\n'
+          b'1006, 1007, 1008, 1009, 1010\n*ELEMENT, TYPE=CONN3D2\n60, 0, 5\n'
+          b'*ELGEN, ELSET=PLATE\n1, 5, 1, 1, 2, 1000, 10\n*ELCOPY, OLD SET=PLATE, NEW SET=COPY, '
+          b'ELEMENT SHIFT=100, SHIFT NODES=5000, REVERSE\n*ELSET, ELSET=EVERY, GENERATE\n1, 200, 2\n'
+          b'*ELSET, ELSET=LIST, UNSORTED, INTERNAL\n60, PLATE, 50\n*NSET, NSET=N, ELSET=LIST\n'
+          b'*NSET, NSET=G, GENERATE\n1, 11, 5\n*STEP\n*STATIC\n*END STEP\n')
 
     # OpenFOAM: named files (each one's first line its name) from the sample cases, the first
     # of each seed going to the mesh directory as well; and dictionaries with includes,
@@ -508,6 +581,14 @@ def main():
             write(out + '/vdm', '%d-v%d%s.vdm' % (magic, version, '-swapped' if swap else ''),
                   native(magic, version, swap, split=swap))
 
+    # Edits of the kit tests' model (fuzz_lman): none, then one of each kind on a few
+    # datasets (selector, operation, value, position).
+    write(out + '/lman', 'none.edits', b'')
+    write(out + '/lman', 'each.edits', b''.join(struct.pack('<HBBI', selector, op, value, position)
+                                                for selector, op, value, position in
+                                                ((60, 0, 0xff, 3), (80, 1, 0, 2), (100, 2, 0xfe, 0),
+                                                 (120, 3, 1, 1), (140, 2, 40, 5))))
+
     # ANSYS result files: the samples' first records (the files themselves are larger than a
     # seed may be), generated files in both framings and byte orders, and a family of pieces.
     ansys = os.path.join(testdata, 'ansys')
@@ -519,6 +600,7 @@ def main():
     write(out + '/rst', 'bytes.rst', ansys_records(ansys_seeds('<')[:3], word_count=False))
     family = ansys_records(ansys_seeds('<'))
     write(out + '/rst', 'family.rst', SEPARATOR.join(family[k:k + 400] for k in range(0, len(family), 400)))
+
     write(out + '/mem', 'little.mem', mem_stream(MEM_SAMPLE, '<'))
     write(out + '/mem', 'big.mem', mem_stream(MEM_SAMPLE, '>'))
     write(out + '/mem', 'empty.mem', mem_stream([], '<'))
@@ -541,6 +623,15 @@ def main():
     write(out + '/d3plot', 'forces', SEPARATOR.join(d3plot_force_family()))
     write(out + '/d3plot', 'history', SEPARATOR.join(d3plot_time_history('<')))
     write(out + '/d3plot', 'history-big', SEPARATOR.join(d3plot_time_history('>')))
+
+    # File detection: every file of the test data under its own name (the first line of a named
+    # input), cut to its start, which is what the file tests read; and an empty case marker.
+    for folder, _, names in sorted(os.walk(testdata)):
+        for name in sorted(names):
+            path = os.path.join(folder, name)
+            seed = os.path.relpath(path, testdata).replace(os.sep, '_')
+            write(out + '/detect', seed, name.encode() + b'\n' + read(path)[:DETECT_SEED_BYTES])
+    write(out + '/detect', 'case.foam', b'case.foam\n')
 
     if forge_seeds and os.path.isfile(forge_seeds):
         subprocess.run([forge_seeds, out + '/forge'], stdout=subprocess.DEVNULL)

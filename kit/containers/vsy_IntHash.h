@@ -23,6 +23,8 @@
 // the slot entries by key. The end gives key 0 (zeros) and the empty value. One iteration
 // at a time per table; an ordered one expects the table unchanged while it runs.
 // Errors, allocation and object conventions: kit/system/vsy_Error.h.
+#include <type_traits>
+
 #include "kit/containers/vsy_List.h"
 
 struct vsy_IntHashSlot
@@ -111,6 +113,30 @@ void vsy_HashTableInitIter(vsy_HashTable* table);
 void vsy_HashTableInitIterOrder(vsy_HashTable* table);
 // (0, null) at the end.
 void vsy_HashTableNextIter(vsy_HashTable* table, int* key, void** value);
+// Calls visit(key, value) for every entry in iteration order (by key when ordered); a visit
+// that returns false ends the walk, which then gives false. The table must not change
+// while it runs.
+template <typename Visit>
+bool vsy_HashTableVisit(vsy_HashTable* table, bool ordered, Visit visit)
+{
+    if (ordered)
+        vsy_HashTableInitIterOrder(table);
+    else
+        vsy_HashTableInitIter(table);
+    for (;;) {
+        int key = 0;
+        void* value = nullptr;
+        vsy_HashTableNextIter(table, &key, &value);
+        if (!value)
+            return true;
+        if constexpr (std::is_same_v<decltype(visit(key, value)), bool>) {
+            if (!visit(key, value))
+                return false;
+        } else {
+            visit(key, value);
+        }
+    }
+}
 
 struct vsy_IntVHash
 {

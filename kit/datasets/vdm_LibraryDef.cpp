@@ -26,17 +26,6 @@ namespace {
 
 enum { NAME = 256 };
 
-// vdm_LibraryDefOne followed by the "Model" and "Description" attributes.
-vdm_Dataset* DefDescribed(vdm_Library* library, int id, const char* name, std::int64_t length, int rows,
-                          int columns, int datatype, int group, const char* description)
-{
-    vdm_Dataset* dataset = nullptr;
-    vdm_LibraryDefOne(library, id, name, length, rows, columns, datatype, &dataset);
-    if (dataset)
-        vdm_DatasetSetDescription(dataset, group, description);
-    return dataset;
-}
-
 void AddCheckSum(vdm_Dataset* dataset, vis_IdTran* idtran)
 {
     int sum = 0;
@@ -193,18 +182,28 @@ void vdm_LibraryDefOne(vdm_Library* library, int id, const char* name, std::int6
     *dataset = d;
 }
 
+vdm_Dataset* vdm_LibraryDefDesc(vdm_Library* library, int id, const char* name, std::int64_t length, int rows,
+                                int columns, int datatype, int group, const char* description)
+{
+    vdm_Dataset* dataset = nullptr;
+    vdm_LibraryDefOne(library, id, name, length, rows, columns, datatype, &dataset);
+    if (dataset)
+        vdm_DatasetSetDescription(dataset, group, description);
+    return dataset;
+}
+
 void vdm_LibraryDefNodeTable(vdm_Library* library, int type, int nnode, int id)
 {
     const char* name = vdm_AssocNodeName(type);
     if (name && nnode > 0)
-        DefDescribed(library, id, name, nnode, 1, nnode, SYS_INTEGER, 2080, vdm_AssocNodeDesc(type));
+        vdm_LibraryDefDesc(library, id, name, nnode, 1, nnode, SYS_INTEGER, 2080, vdm_AssocNodeDesc(type));
 }
 
 void vdm_LibraryDefElemTable(vdm_Library* library, int type, int nelem, int id)
 {
     const char* name = vdm_AssocElemName(type);
     if (name && nelem > 0)
-        DefDescribed(library, id, name, nelem, 1, nelem, SYS_INTEGER, 2080, vdm_AssocElemDesc(type));
+        vdm_LibraryDefDesc(library, id, name, nelem, 1, nelem, SYS_INTEGER, 2080, vdm_AssocElemDesc(type));
 }
 
 void vdm_LibraryDefCoordSys(vsy_HashTable* table, vdm_Library* library, int dbl)
@@ -212,18 +211,18 @@ void vdm_LibraryDefCoordSys(vsy_HashTable* table, vdm_Library* library, int dbl)
     int n = 0;
     if (!table || (vsy_HashTableCount(table, &n), n == 0))
         return;
-    DefDescribed(library, 1100, "CSYS.T", 12 * static_cast<std::int64_t>(n), 12, n, dbl ? SYS_DOUBLE : SYS_FLOAT,
-                 2100, "Coordinate System Data");
-    DefDescribed(library, 1102, "CSYS.TYPE.T", n, 1, n, SYS_INTEGER, 2100, "Coordinate System Type");
-    DefDescribed(library, 1101, "CSYS.ID.T", n, 1, n, SYS_INTEGER, 2100, "Coordinate System Identifier");
+    vdm_LibraryDefDesc(library, 1100, "CSYS.T", 12 * static_cast<std::int64_t>(n), 12, n, dbl ? SYS_DOUBLE : SYS_FLOAT,
+                       2100, "Coordinate System Data");
+    vdm_LibraryDefDesc(library, 1102, "CSYS.TYPE.T", n, 1, n, SYS_INTEGER, 2100, "Coordinate System Type");
+    vdm_LibraryDefDesc(library, 1101, "CSYS.ID.T", n, 1, n, SYS_INTEGER, 2100, "Coordinate System Identifier");
 }
 
 void vdm_LibraryDefUnits(vis_Units* units, vdm_Library* library)
 {
     if (!units)
         return;
-    DefDescribed(library, 1103, "UNITS.TYPE.T", 12, 12, 1, SYS_INTEGER, 2640, "Units Type");
-    DefDescribed(library, 1104, "UNITS.T", 7, 7, 1, SYS_DOUBLE, 2640, "Units Real Data");
+    vdm_LibraryDefDesc(library, 1103, "UNITS.TYPE.T", 12, 12, 1, SYS_INTEGER, 2640, "Units Type");
+    vdm_LibraryDefDesc(library, 1104, "UNITS.T", 7, 7, 1, SYS_DOUBLE, 2640, "Units Real Data");
 }
 
 void vdm_LibraryDefGProp(vis_GProp* gprop, vdm_Library* library)
@@ -233,15 +232,15 @@ void vdm_LibraryDefGProp(vis_GProp* gprop, vdm_Library* library)
     std::int64_t n[4] = {0, 0, 0, 0};
     for (int kind = 0; kind < 4; ++kind)
         vis_GPropStreamSize(gprop, kind, &n[kind]);
-    DefDescribed(library, 1285, "GLOB.FLAG.T", n[0] + 1, 1, static_cast<int>(n[0] + 1), SYS_INTEGER, 2674,
-                 "Global Property Type Flag");
-    DefDescribed(library, 1283, "GLOB.INT.T", n[1] + 1, 1, static_cast<int>(n[1] + 1), SYS_INTEGER, 2674,
-                 "Global Property Integer Data");
-    DefDescribed(library, 1280, "GLOB.T", n[2] + 1, 1, static_cast<int>(n[2] + 1), SYS_DOUBLE, 2674,
-                 "Global Property Real Data");
+    vdm_LibraryDefDesc(library, 1285, "GLOB.FLAG.T", n[0] + 1, 1, static_cast<int>(n[0] + 1), SYS_INTEGER, 2674,
+                       "Global Property Type Flag");
+    vdm_LibraryDefDesc(library, 1283, "GLOB.INT.T", n[1] + 1, 1, static_cast<int>(n[1] + 1), SYS_INTEGER, 2674,
+                       "Global Property Integer Data");
+    vdm_LibraryDefDesc(library, 1280, "GLOB.T", n[2] + 1, 1, static_cast<int>(n[2] + 1), SYS_DOUBLE, 2674,
+                       "Global Property Real Data");
     if (n[3] > 0)
-        DefDescribed(library, 1284, "GLOB.HOL.T", n[3] + 1, 1, static_cast<int>(n[3] + 1), SYS_HOLLERITH, 2674,
-                     "Global Property Char Data");
+        vdm_LibraryDefDesc(library, 1284, "GLOB.HOL.T", n[3] + 1, 1, static_cast<int>(n[3] + 1), SYS_HOLLERITH, 2674,
+                           "Global Property Char Data");
 }
 
 namespace {
@@ -253,7 +252,7 @@ void DefSurfacePart(vdm_Library* library, int key, const char* part, int id, std
 {
     char name[NAME];
     vsy_StringFormat(name, NAME, "ASURF.%s.T:%d", part, key);
-    DefDescribed(library, id, name, n, rows, static_cast<int>(n / rows), datatype, 2660, description);
+    vdm_LibraryDefDesc(library, id, name, n, rows, static_cast<int>(n / rows), datatype, 2660, description);
 }
 
 // The real values of a surface type before any NURBS data.
@@ -269,13 +268,7 @@ void vdm_LibraryDefASurf(vsy_HashTable* table, vdm_Library* library)
 {
     if (!table)
         return;
-    vsy_HashTableInitIterOrder(table);
-    for (;;) {
-        int key = 0;
-        void* value = nullptr;
-        vsy_HashTableNextIter(table, &key, &value);
-        if (!value)
-            break;
+    vsy_HashTableVisit(table, true, [&](int key, void* value) {
         auto* s = static_cast<vis_ASurf*>(value);
         int type = 0, points = 0, segments = 0, facets = 0, trims = 0, nurbs = 0;
         vis_ASurfGetType(s, &type);
@@ -349,7 +342,7 @@ void vdm_LibraryDefASurf(vsy_HashTable* table, vdm_Library* library)
         }
         if (reals > 0)
             DefSurfacePart(library, key, "DBL", 6004, reals, 1, SYS_DOUBLE, "Analytic Surface NURBS Real Data");
-    }
+    });
 }
 
 void vdm_LibraryDefSet(vsy_HashTable* table, vdm_Library* library, int id)
@@ -357,55 +350,43 @@ void vdm_LibraryDefSet(vsy_HashTable* table, vdm_Library* library, int id)
     if (!table)
         return;
     const bool elements = id == 1019;
-    vsy_HashTableInitIterOrder(table);
-    for (;;) {
-        int key = 0;
-        void* value = nullptr;
-        vsy_HashTableNextIter(table, &key, &value);
-        if (!value)
-            break;
+    vsy_HashTableVisit(table, true, [&](int key, void* value) {
         auto* set = static_cast<vis_IdTran*>(value);
         int n = 0;
         vis_IdTranCount(set, 0, &n);
         if (n <= 0)
-            continue;
+            return;
         char name[NAME];
         vsy_StringFormat(name, NAME, "%s:%-d", elements ? "SET.ELEM.T" : "SET.NODE.T", key);
-        vdm_Dataset* d = DefDescribed(library, id, name, n, 1, n, SYS_INTEGER, elements ? 2114 : 2113,
-                                      elements ? "Element Set" : "Node Set");
+        vdm_Dataset* d = vdm_LibraryDefDesc(library, id, name, n, 1, n, SYS_INTEGER, elements ? 2114 : 2113,
+                                            elements ? "Element Set" : "Node Set");
         if (!d)
-            continue;
+            return;
         AddName(d, set);
         vis_UProp* uprop = nullptr;
         vis_IdTranGetUProp(set, &uprop);
         AddUserValues(d, uprop);
         AddCheckSum(d, set);
-    }
+    });
 }
 
 void vdm_LibraryDefSetEnt(vsy_HashTable* table, vdm_Library* library)
 {
     if (!table)
         return;
-    vsy_HashTableInitIterOrder(table);
-    for (;;) {
-        int key = 0;
-        void* value = nullptr;
-        vsy_HashTableNextIter(table, &key, &value);
-        if (!value)
-            break;
+    vsy_HashTableVisit(table, true, [&](int key, void* value) {
         auto* set = static_cast<vis_IdTran*>(value);
         int n = 0, parent = 0, child = 0;
         vis_IdTranCount(set, 0, &n);
         vis_IdTranGetEntType(set, &parent, &child);
         if (n <= 0 || (child != 2 && child != 3))
-            continue;
+            return;
         char name[NAME];
         vsy_StringFormat(name, NAME, "%s:%-d", child == 3 ? "SET.ELEM.FACE.T" : "SET.ELEM.EDGE.T", key);
-        vdm_Dataset* d = DefDescribed(library, 1024, name, 2 * static_cast<std::int64_t>(n), 2, n, SYS_INTEGER, 2116,
-                                      child == 3 ? "Element Face Set" : "Element Edge Set");
+        vdm_Dataset* d = vdm_LibraryDefDesc(library, 1024, name, 2 * static_cast<std::int64_t>(n), 2, n, SYS_INTEGER,
+                                            2116, child == 3 ? "Element Face Set" : "Element Edge Set");
         if (!d)
-            continue;
+            return;
         AddName(d, set);
         int type = 0, spec = 0;
         vis_IdTranGetType(set, &type);
@@ -418,7 +399,7 @@ void vdm_LibraryDefSetEnt(vsy_HashTable* table, vdm_Library* library)
         vis_IdTranGetUProp(set, &uprop);
         AddUserValues(d, uprop);
         AddCheckSum(d, set);
-    }
+    });
 }
 
 void vdm_LibraryDefIndx(vdm_Library* library, vsy_Dictionary* dict, int enttype, int* counter, vis_IdTran* idtran,
@@ -839,7 +820,7 @@ void vdm_LManFindLCase(vdm_Library* library, int loadclass, int kind, int max, i
                                           nullptr,
                                           "LOAD.HFLX.FACE.E*",
                                           "LOAD.HCNV.FACE.E*",
-                                          "LOAD.DMOM.FACE.E:*",
+                                          "LOAD.DMOM.FACE.E*",
                                           "LOAD.DSCA.FACE.E*",
                                           "LOAD.DVEC.FACE.E*",
                                           "LOAD.HRAD.FACE.E*"};
@@ -1014,7 +995,7 @@ int EntityTriples(vis_Connect* c, int type, int enttype, int nelem)
 void ElemNodeDoubles(vdm_Library* library, int id, const char* name, int rows, std::int64_t length, int nelem,
                      const char* description)
 {
-    DefDescribed(library, id, name, rows * length, rows, nelem, SYS_DOUBLE, 2540, description);
+    vdm_LibraryDefDesc(library, id, name, rows * length, rows, nelem, SYS_DOUBLE, 2540, description);
 }
 
 } // namespace
@@ -1025,9 +1006,9 @@ void vdm_LibraryDefPartName(vis_Connect* connect, vdm_Library* library)
     vis_ConnectNumPart(connect, &parts);
     if (parts <= 0)
         return;
-    DefDescribed(library, 1080, "PARTNAME.ID.T", parts, 1, parts, SYS_INTEGER, 2080, "Part Name Identifier");
-    DefDescribed(library, 1081, "PARTNAME.T", 20 * static_cast<std::int64_t>(parts), 20, parts, SYS_HOLLERITH, 2080,
-                 "Part Name");
+    vdm_LibraryDefDesc(library, 1080, "PARTNAME.ID.T", parts, 1, parts, SYS_INTEGER, 2080, "Part Name Identifier");
+    vdm_LibraryDefDesc(library, 1081, "PARTNAME.T", 20 * static_cast<std::int64_t>(parts), 20, parts, SYS_HOLLERITH,
+                       2080, "Part Name");
 }
 
 void vdm_LibraryDefModel(vis_Connect* connect, vdm_Library* library, int nodeflags, int elemflags)
@@ -1050,8 +1031,8 @@ void vdm_LibraryDefModel(vis_Connect* connect, vdm_Library* library, int nodefla
     }
 
     // Nodes.
-    d = DefDescribed(library, 1020, "X.N", 3 * static_cast<std::int64_t>(nnode), 3, nnode,
-                     nodeflags & 0x10 ? SYS_DOUBLE : SYS_FLOAT, 2080, "Node Coordinates");
+    d = vdm_LibraryDefDesc(library, 1020, "X.N", 3 * static_cast<std::int64_t>(nnode), 3, nnode,
+                           nodeflags & 0x10 ? SYS_DOUBLE : SYS_FLOAT, 2080, "Node Coordinates");
     if (d) {
         vdm_DatasetAddAttValc(d, "Contents", "Position");
         vdm_DatasetAddAttValc(d, "DataType", "Vector");
@@ -1075,17 +1056,17 @@ void vdm_LibraryDefModel(vis_Connect* connect, vdm_Library* library, int nodefla
         vdm_LibraryDefNodeTable(library, 42, nnode, 1058);
 
     // Elements.
-    d = DefDescribed(library, 1004, "ELEM.NODE.EL", length, 1, nelem, SYS_INTEGER, 2080, "Element Connectivity");
+    d = vdm_LibraryDefDesc(library, 1004, "ELEM.NODE.EL", length, 1, nelem, SYS_INTEGER, 2080, "Element Connectivity");
     if (d)
         vdm_DatasetAddAttValc(d, "Structure", "ElementNode");
-    DefDescribed(library, 1036, "ELEM.SIZE.E", nelem, 1, nelem, SYS_INTEGER, 2080, "Element Connectivity Size");
-    DefDescribed(library, 1037, "ELEM.SHAP.E", nelem, 1, nelem, SYS_INTEGER, 2080, "Element Topological Shape");
-    DefDescribed(library, 1038, "ELEM.MIJK.E", 3 * static_cast<std::int64_t>(nelem), 3, nelem, SYS_INTEGER, 2080,
-                 "Element Topological Order");
+    vdm_LibraryDefDesc(library, 1036, "ELEM.SIZE.E", nelem, 1, nelem, SYS_INTEGER, 2080, "Element Connectivity Size");
+    vdm_LibraryDefDesc(library, 1037, "ELEM.SHAP.E", nelem, 1, nelem, SYS_INTEGER, 2080, "Element Topological Shape");
+    vdm_LibraryDefDesc(library, 1038, "ELEM.MIJK.E", 3 * static_cast<std::int64_t>(nelem), 3, nelem, SYS_INTEGER, 2080,
+                       "Element Topological Order");
     vdm_LibraryDefElemTable(library, 0, nelem, 1005);
     vdm_LibraryDefElemTable(library, 8, nelem, 1035);
-    DefDescribed(library, 1008, "ELEM.TYPE.HOL.E", 2 * static_cast<std::int64_t>(nelem), 2, nelem, SYS_HOLLERITH,
-                 2080, "Element Type Name");
+    vdm_LibraryDefDesc(library, 1008, "ELEM.TYPE.HOL.E", 2 * static_cast<std::int64_t>(nelem), 2, nelem, SYS_HOLLERITH,
+                       2080, "Element Type Name");
     vdm_LibraryDefElemTable(library, 10, nelem, 1009);
 
     struct Flagged
@@ -1102,11 +1083,11 @@ void vdm_LibraryDefModel(vis_Connect* connect, vdm_Library* library, int nodefla
         if (elemflags & t.flag)
             vdm_LibraryDefElemTable(library, t.type, nelem, t.id);
     if ((elemflags & 0x2) && AnyElemSystem(connect, nelem))
-        DefDescribed(library, 1018, "ERS.VEC.E", 3 * static_cast<std::int64_t>(nelem), 3, nelem, SYS_FLOAT, 2540,
-                     "Element System Data");
+        vdm_LibraryDefDesc(library, 1018, "ERS.VEC.E", 3 * static_cast<std::int64_t>(nelem), 3, nelem, SYS_FLOAT, 2540,
+                           "Element System Data");
     if (elemflags & 0x8)
-        DefDescribed(library, 1061, "EMT.VEC.E", 3 * static_cast<std::int64_t>(nelem), 3, nelem, SYS_FLOAT, 2540,
-                     "Element Material System Data");
+        vdm_LibraryDefDesc(library, 1061, "EMT.VEC.E", 3 * static_cast<std::int64_t>(nelem), 3, nelem, SYS_FLOAT, 2540,
+                           "Element Material System Data");
     if (elemflags & 0x800)
         ElemNodeDoubles(library, 1050, "THICKNESS.EL", 1, length, nelem, "Element Node Thickness");
     if (elemflags & 0x2000) {
@@ -1123,21 +1104,21 @@ void vdm_LibraryDefModel(vis_Connect* connect, vdm_Library* library, int nodefla
                 vdm_LibraryDefElemTable(library, type, nelem, 1073 + type - 34);
         int edges = EntityTriples(connect, 34, 2, nelem);
         if (edges > 0)
-            DefDescribed(library, 1076, "GEOEDGE.ELEM.EDGE.T", 3 * static_cast<std::int64_t>(edges), 3, edges,
-                         SYS_INTEGER, 2080, "Element Edge Geometry Edge");
+            vdm_LibraryDefDesc(library, 1076, "GEOEDGE.ELEM.EDGE.T", 3 * static_cast<std::int64_t>(edges), 3, edges,
+                               SYS_INTEGER, 2080, "Element Edge Geometry Edge");
         int faces = EntityTriples(connect, 35, 3, nelem);
         if (faces > 0)
-            DefDescribed(library, 1077, "GEOFACE.ELEM.FACE.T", 3 * static_cast<std::int64_t>(faces), 3, faces,
-                         SYS_INTEGER, 2080, "Element Face Geometry Face");
+            vdm_LibraryDefDesc(library, 1077, "GEOFACE.ELEM.FACE.T", 3 * static_cast<std::int64_t>(faces), 3, faces,
+                               SYS_INTEGER, 2080, "Element Face Geometry Face");
     }
     if (elemflags & 0x80000) {
         int values = 0, faces = 0;
         vis_ConnectInqElemNorm(connect, &values, &faces);
         if (faces > 0) {
-            DefDescribed(library, 1086, "INDX.ELEM.NORM.FACE.T", 2 * static_cast<std::int64_t>(faces), 2, faces,
-                         SYS_INTEGER, 2080, "Element Face Normals Indices");
-            d = DefDescribed(library, 1085, "ELEM.NORM.FACE.EFN", values, 3, faces, SYS_DOUBLE, 2080,
-                             "Element Face Normals");
+            vdm_LibraryDefDesc(library, 1086, "INDX.ELEM.NORM.FACE.T", 2 * static_cast<std::int64_t>(faces), 2, faces,
+                               SYS_INTEGER, 2080, "Element Face Normals Indices");
+            d = vdm_LibraryDefDesc(library, 1085, "ELEM.NORM.FACE.EFN", values, 3, faces, SYS_DOUBLE, 2080,
+                                   "Element Face Normals");
             if (d) {
                 vdm_DatasetAddAttValc(d, "Contents", "Normal Unit Vector");
                 vdm_DatasetAddAttValc(d, "DataType", "Vector");
@@ -1150,10 +1131,10 @@ void vdm_LibraryDefModel(vis_Connect* connect, vdm_Library* library, int nodefla
         int values = 0, edges = 0;
         vis_ConnectInqElemTang(connect, &values, &edges);
         if (edges > 0) {
-            DefDescribed(library, 1083, "INDX.ELEM.TANG.EDGE.T", 2 * static_cast<std::int64_t>(edges), 2, edges,
-                         SYS_INTEGER, 2080, "Element Edge Tangents Indices");
-            d = DefDescribed(library, 1082, "ELEM.TANG.EDGE.EEN", values, 3, edges, SYS_DOUBLE, 2080,
-                             "Element Edge Tangents");
+            vdm_LibraryDefDesc(library, 1083, "INDX.ELEM.TANG.EDGE.T", 2 * static_cast<std::int64_t>(edges), 2, edges,
+                               SYS_INTEGER, 2080, "Element Edge Tangents Indices");
+            d = vdm_LibraryDefDesc(library, 1082, "ELEM.TANG.EDGE.EEN", values, 3, edges, SYS_DOUBLE, 2080,
+                                   "Element Edge Tangents");
             if (d) {
                 vdm_DatasetAddAttValc(d, "Contents", "Tangent Unit Vector");
                 vdm_DatasetAddAttValc(d, "DataType", "Vector");
@@ -1163,8 +1144,8 @@ void vdm_LibraryDefModel(vis_Connect* connect, vdm_Library* library, int nodefla
         }
     }
     if (elemflags & 0x200000)
-        DefDescribed(library, 1041, "ELEM.EIPS.E", nelem, 1, nelem, SYS_INTEGER, 2080,
-                     "Element Integration Point Size");
+        vdm_LibraryDefDesc(library, 1041, "ELEM.EIPS.E", nelem, 1, nelem, SYS_INTEGER, 2080,
+                           "Element Integration Point Size");
     if (AnyElem(connect, 11))
         vdm_LibraryDefElemTable(library, 11, nelem, 1039);
     if (AnyElem(connect, 42))
@@ -1175,8 +1156,8 @@ void vdm_LibraryDefModel(vis_Connect* connect, vdm_Library* library, int nodefla
     int ijk = 0;
     vis_ConnectNumPartIJK(connect, &ijk);
     if (ijk > 0) {
-        DefDescribed(library, 1088, "PARTIJK.ID.T", ijk, 1, ijk, SYS_INTEGER, 2080, "Part IJK Identifier");
-        DefDescribed(library, 1089, "PARTIJK.T", 3 * static_cast<std::int64_t>(ijk), 3, ijk, SYS_INTEGER, 2080,
-                     "Part IJK Data");
+        vdm_LibraryDefDesc(library, 1088, "PARTIJK.ID.T", ijk, 1, ijk, SYS_INTEGER, 2080, "Part IJK Identifier");
+        vdm_LibraryDefDesc(library, 1089, "PARTIJK.T", 3 * static_cast<std::int64_t>(ijk), 3, ijk, SYS_INTEGER, 2080,
+                           "Part IJK Data");
     }
 }

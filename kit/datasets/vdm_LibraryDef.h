@@ -36,6 +36,7 @@ struct vsy_DblVec;
 struct vsy_Dictionary;
 struct vsy_HashTable;
 struct vsy_IntVec;
+struct vsy_List;
 
 // Association types 0 .. 44 of nodes and elements: dataset names and descriptions of the
 // node and element tables; null where a type has none (types 31, 32 and 37 .. 40 have no
@@ -84,6 +85,10 @@ void vdm_LibraryDefPartName(vis_Connect* connect, vdm_Library* library);
 // dataset is handed out (null when it could not be defined or added).
 void vdm_LibraryDefOne(vdm_Library* library, int id, const char* name, std::int64_t length, int rows,
                        int columns, int datatype, vdm_Dataset** dataset);
+// vdm_LibraryDefOne, then the "Model" (the group name of the object code) and
+// "Description" attributes; the dataset, or null when it could not be defined.
+vdm_Dataset* vdm_LibraryDefDesc(vdm_Library* library, int id, const char* name, std::int64_t length, int rows,
+                                int columns, int datatype, int group, const char* description);
 
 // One integer per node (per element) of association type 0 .. 44: the table's dataset
 // name, group 2080 ("Mesh") and description, the caller's identifier. Nothing for a type
@@ -112,6 +117,70 @@ void vdm_LibraryDefGProp(vis_GProp* gprop, vdm_Library* library);
 // 1 for segments, 10 ruled or revolved, 11 plane, 12 box, 4 sphere, 11 cylinder, and per
 // NURBS entry its control values and knots) when there are any.
 void vdm_LibraryDefASurf(vsy_HashTable* table, vdm_Library* library);
+// Properties of a table (materials, element properties) or of a list (solution
+// properties, at positions 1, 2, ...), in the table's iteration order. Each value stream
+// of a property is one record, its count first (a double in the real dataset), the
+// property's records one after the other; flags always in this one-row form:
+//   materials (group 2310): "MATL.FLAG.T" 1135, "MATL.INT.T" 1133, "MATL.T" 1130
+//   (doubles), "MATL.TYPE.T" 1132 (material types), "MATL.ID.T" 1131 (keys), "MATL.NAME.T"
+//   1136 (20 text words per material);
+//   element properties (2300): "PROP.FLAG.T" 1155, "PROP.INT.T" 1153, "PROP.T" 1150,
+//   "PROP.HOL.T" 1154 (text words, when any property has text), "PROP.TYPE.T" 1152
+//   (classes), "PROP.ID.T" 1151, "PROP.NAME.T" 1156;
+//   solution properties (2280): "SOLN.FLAG.T" 1165, "SOLN.INT.T" 1163, "SOLN.T" 1160,
+//   "SOLN.HOL.T" 1164, "SOLN.TYPE.T" 1162, "SOLN.ID.T" 1161 (positions 1 .. n).
+// Nothing for an empty or missing table.
+void vdm_LibraryDefMProp(vsy_HashTable* table, vdm_Library* library);
+void vdm_LibraryDefEProp(vsy_HashTable* table, vdm_Library* library);
+void vdm_LibraryDefSProp(vsy_List* list, vdm_Library* library);
+// Tabulated curves (group 2560), in the table's iteration order: "FUNC.T" 1180 (doubles, w
+// per curve: its four factors, then for a piecewise-linear curve of p points and m values
+// per point the p abscissae and the p x m values point by point, zeros after; w the
+// largest (m + 1) p + 4), "FUNC.INT.T" 1183 ((m, p) per curve), "FUNC.TYPE.T" 1182,
+// "FUNC.ID.T" 1181 (keys).
+void vdm_LibraryDefTCurve(vsy_HashTable* table, vdm_Library* library);
+
+// The datasets of one case or contact pair of a table (the key is the case number c in
+// their names, kit/datasets/vdm_ModelLayout.h); nothing when the table does not hold the
+// key. nnode and nelem are the model's counts: an index dataset is left out when the
+// case's entities are exactly 1 .. that count.
+// Restraint case (group 2330), each with the "Link.Index" of its block's indices:
+//   "REST.NAME.T:c" 1115 (20 words) when named; for the nodes that hold a constraint of a
+//   nonzero type (n of them, t tags in use): "REST.INDEX.T:c" 1112 (n), "REST.COMP.N:c"
+//   1110 (t per node, nnode columns), "REST.TAG.T:c" 1113 (t), "REST.DISP.N:c" 1111
+//   (doubles, complex pairs for a complex case) when the case holds prescribed values,
+//   "REST.MAST.N:c" 1114 with masters, "REST.TID.N:c" 1120 (t, 2t when complex) with table
+//   ids, "REST.DOT.N:c" 1121 with derivative types; for constrained elements
+//   "REST.ELEM.INDEX.T:c" 1118, "REST.ELEM.COMP.E:c" 1116, "REST.ELEM.TAG.T:c" 1119,
+//   "REST.ELEM.DISP.N:c" 1117.
+void vdm_LibraryDefRCase(vdm_Library* library, vsy_HashTable* table, int key, int nnode);
+// Multipoint-constraint case (group 2550), its n constraints with terms (K terms, at most
+// M per constraint): "MPC.NODE.T:c" 1170 (K values, M rows), "MPC.SIZE.T:c" 1173 (n) and
+// "Link.Size" on the node, component and coefficient datasets when the term counts
+// differ, "MPC.COMP.T:c" 1171, "MPC.COEF.T:c" 1172 (doubles), "MPC.RHS.T:c" 1174 (doubles)
+// when a right-hand side was set, "MPC.ELEM.T:c" 1175 (constraint indices), "MPC.TYPE.T:c"
+// 1176.
+void vdm_LibraryDefMCase(vdm_Library* library, vsy_HashTable* table, int key);
+// Initial-condition case (group 2340), per kind with values ("INIT.DOF" values,
+// "INIT.DOFDOT" rates): "<kind>.INDX.T:c" 1191 / 1194 (the nodes), "<kind>.N:c" 1190 / 1193
+// (doubles, one per tag in use and node, "Link.Index"), "<kind>.TAG.T:c" 1192 / 1195.
+void vdm_LibraryDefICase(vdm_Library* library, vsy_HashTable* table, int key, int nnode);
+// Load case (group 2320): "LOAD.NAME.T:c" 1124 when named, "LOAD.ACCL.T:c" 1123 (12
+// doubles: translational acceleration, angular velocity, angular acceleration, centre)
+// with accelerations, and per load kind with loads its values ("DataType", "Structure" for
+// element, face and edge loads, "Link.Index"), indices and, with table ids, table ids
+// (one per value for node loads, one per element, face or edge otherwise; twice when
+// complex). ndof: the freedoms of a node (6), kept for the callers.
+void vdm_LibraryDefLCase(vdm_Library* library, vsy_HashTable* table, int key, int ndof, int nnode, int nelem);
+// Contact pair (group 2600): "CONT.T:c" 1300 (128 doubles; "Name" when named),
+// "CONT.FLAG.T:c" 1301, "CONT.INT.T:c" 1302 (128 ints each), "CONT.TYPE.T:c" 1310 (master,
+// slave and contact type); master faces or edges "CONT.MAST.ELEM.FACE.T:c" 1324 or
+// "CONT.MAST.ELEM.EDGE.T:c" 1325 ((element, number) pairs), or the analytic surface
+// "CONT.MAST.ASURF.T:c" 1323; slave nodes "CONT.SLAV.NODE.T:c" 1334 with their areas
+// "CONT.SLAV.AREA.N:c" 1333 (doubles, nnode columns, "Link.Index"), or slave faces or
+// edges "CONT.SLAV.ELEM.FACE.T:c" 1335 or "CONT.SLAV.ELEM.EDGE.T:c" 1336.
+void vdm_LibraryDefCPair(vdm_Library* library, vsy_HashTable* table, int key, int nnode, int nelem);
+
 // One dataset per set with members, in key order: "SET.ELEM.T:<key>" for identifier 1019
 // (group 2114, "Element Set"), "SET.NODE.T:<key>" otherwise (1021: group 2113, "Node Set"),
 // one int per member; attributes "Name" (a named set), the set's user values (ints, floats

@@ -12,7 +12,9 @@
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/objects/vis_CoordSys.h"
 #include "kit/model/connect/vis_IdTran.h"
+#include "kit/model/objects/vis_LCase.h"
 #include "kit/model/objects/vis_Object.h"
+#include "kit/model/objects/vis_RCase.h"
 
 namespace {
 
@@ -31,15 +33,7 @@ vis_CoordSys* SystemOf(vsy_HashTable* table, int id)
 template <class Function>
 void ForEachSystem(vsy_HashTable* table, Function function)
 {
-    vsy_HashTableInitIter(table);
-    for (;;) {
-        int key = 0;
-        void* value = nullptr;
-        vsy_HashTableNextIter(table, &key, &value);
-        if (!value)
-            return;
-        function(static_cast<vis_CoordSys*>(value));
-    }
+    vsy_HashTableVisit(table, false, [&](int, void* value) { function(static_cast<vis_CoordSys*>(value)); });
 }
 
 } // namespace
@@ -225,4 +219,43 @@ void vdm_ConnectCoordToGlobal(vis_Connect* connect, vsy_HashTable* table)
         vsy_CSysToGlobal(vis_CoordSysGetCSys(cs), 1, local, global);
         vis_ConnectSetCoordsdv(connect, i, global);
     }
+}
+
+namespace {
+
+// The object under the key, or a new one from make, inserted under it; null when it could
+// not be made or kept (it is ended then).
+template <typename T, typename Make>
+T* HashGet(vsy_HashTable* table, int key, Make make, void (*end)(T*))
+{
+    void* value = nullptr;
+    vsy_HashTableLookup(table, key, &value);
+    if (value)
+        return static_cast<T*>(value);
+    T* object = make();
+    if (object && !vis_ObjectTableAdd(table, key, object)) {
+        end(object);
+        object = nullptr;
+    }
+    return object;
+}
+
+} // namespace
+
+void vdm_HashGetLCase(vsy_HashTable* table, vis_GridFun* gridfun, int key, vis_LCase** lcase)
+{
+    *lcase = HashGet<vis_LCase>(
+        table, key,
+        [gridfun] {
+            vis_LCase* lc = vis_LCaseBegin();
+            if (lc && gridfun)
+                vis_LCaseSetObject(lc, VIS_OBJ_GRIDFUN, gridfun);
+            return lc;
+        },
+        vis_LCaseEnd);
+}
+
+void vdm_HashGetRCase(vsy_HashTable* table, int key, vis_RCase** rcase)
+{
+    *rcase = HashGet<vis_RCase>(table, key, vis_RCaseBegin, vis_RCaseEnd);
 }

@@ -1,13 +1,16 @@
 #pragma once
 // Operations that format libraries share while they build model objects: the id
 // translation a dataset links to, resolving a table of coordinate systems, turning the node
-// ids of element lists into node indices, and bringing node coordinates given in local
-// systems into the global system. None of them reports through the error reporter (the
-// objects they call may: a system that cannot be resolved reports on itself).
+// ids of element lists into node indices, bringing node coordinates given in local
+// systems into the global system, and finding or making a case of a table. None of them
+// reports through the error reporter (the objects they call may: a system that cannot be
+// resolved reports on itself).
 struct vdm_Dataset;
 struct vis_Connect;
 struct vis_GridFun;
 struct vis_IdTran;
+struct vis_LCase;
+struct vis_RCase;
 struct vsy_Dictionary;
 struct vsy_HashTable;
 
@@ -42,3 +45,10 @@ int vdm_SetTableToIndex(vsy_HashTable* sets, vis_IdTran* ids);
 // and stored back. Nodes without one, naming no system of the table, or naming a system
 // that cannot be resolved keep their coordinates.
 void vdm_ConnectCoordToGlobal(vis_Connect* connect, vsy_HashTable* table);
+
+// The case stored under the key in a table of load (restraint) cases; when the table holds
+// none, a new case is created, inserted under the key and handed out (a load case with the
+// grid functions attached when given). Null when it cannot be created or inserted (it is
+// not kept then).
+void vdm_HashGetLCase(vsy_HashTable* table, vis_GridFun* gridfun, int key, vis_LCase** lcase);
+void vdm_HashGetRCase(vsy_HashTable* table, int key, vis_RCase** rcase);

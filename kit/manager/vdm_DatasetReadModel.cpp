@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "kit/datasets/vdm_Dataset.h"
+#include "kit/datasets/vdm_ModelLayout.h"
 #include "kit/containers/vsy_CVect.h"
 #include "kit/containers/vsy_Dictionary.h"
 #include "kit/system/vsy_Error.h"
@@ -11,6 +12,7 @@
 #include "kit/containers/vsy_IntVec.h"
 #include "kit/system/vsy_Text.h"
 #include "kit/elements/shapes/vis_Shape.h"
+#include "kit/manager/vdm_DatasetServe.h"
 #include "kit/model/objects/vis_ASurf.h"
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/objects/vis_CoordSys.h"
@@ -24,77 +26,27 @@ namespace {
 
 using i64 = std::int64_t;
 
-enum { PARAMS = 200, NAMEWORDS = 20, NAMECHARS = 80 };
+enum { PARAMS = 200 };
 
-// Values written at a running position: a sink without storage only counts, so one routine
-// sizes a dataset (first pass) and writes it (second pass, into a buffer of that size).
 template <typename T>
-struct Sink
-{
-    T* data = nullptr;
-    i64 cap = 0;
-    i64 pos = 0;
-    void put(T v)
-    {
-        if (data && pos < cap)
-            data[pos] = v;
-        ++pos;
-    }
-    // Room for n values at the position, null while counting.
-    T* take(i64 n)
-    {
-        T* at = data && pos + n <= cap ? data + pos : nullptr;
-        pos += n;
-        return at;
-    }
-};
+using Sink = vdm_Sink<T>;
 
-int Mismatch(const char* name, int id, i64 length, i64 values)
-{
-    vsy_ErrorReportf(name, SYS_ERROR_VALUE, "Buffer length= %lld does not match the dataset, identifier= %d, values= %lld",
-                     static_cast<long long>(length), id, static_cast<long long>(values));
-    return SYS_ERROR_VALUE;
-}
-
-// Counts what fill gives, refuses a buffer of another length, then writes.
 template <typename T, typename Fill>
 int Serve(const char* name, int id, T* buffer, i64 length, Fill fill)
 {
-    Sink<T> count;
-    if (!fill(count))
-        return SYS_ERROR_OPERATION;
-    if (count.pos != length || (length > 0 && !buffer))
-        return Mismatch(name, id, length, count.pos);
-    Sink<T> out;
-    out.data = buffer;
-    out.cap = length;
-    return fill(out) ? 0 : SYS_ERROR_OPERATION;
+    return vdm_Serve(name, id, buffer, length, fill);
 }
 
-// A length known beforehand.
 template <typename T>
 bool Fits(const char* name, int id, const T* buffer, i64 length, i64 values, int* status)
 {
-    if (length == values && (values == 0 || buffer))
-        return true;
-    *status = Mismatch(name, id, length, values);
-    return false;
+    return vdm_Serve_Fits(name, id, buffer, length, values, status);
 }
 
-// Text of at most 80 characters as 20 words, zero-filled.
 template <typename S>
 void PutName(S& out, const char* text)
 {
-    char chars[NAMECHARS];
-    std::memset(chars, 0, sizeof chars);
-    if (text)
-        for (int i = 0; i < NAMECHARS && text[i]; ++i)
-            chars[i] = text[i];
-    for (int w = 0; w < NAMEWORDS; ++w) {
-        int word = 0;
-        std::memcpy(&word, chars + 4 * w, 4);
-        out.put(word);
-    }
+    vdm_Serve_Name(out, text);
 }
 
 // ---------------------------------------------------------------- connectivity
@@ -316,16 +268,8 @@ int GlobalProperty(vis_GProp* gprop, int id, void* buffer, i64 length)
 int CoordSystems(vsy_HashTable* table, int id, int dbl, void* buffer, i64 length)
 {
     auto walk = [&](auto visit) {
-        vsy_HashTableInitIterOrder(table);
-        for (;;) {
-            int key = 0;
-            void* value = nullptr;
-            vsy_HashTableNextIter(table, &key, &value);
-            if (!value)
-                return true;
-            if (!visit(key, static_cast<vis_CoordSys*>(value)))
-                return false;
-        }
+        return vsy_HashTableVisit(table, true,
+                                  [&](int key, void* value) { return visit(key, static_cast<vis_CoordSys*>(value)); });
     };
     if (id == 1101 || id == 1102)
         return Serve(kModel, id, static_cast<int*>(buffer), length, [&](Sink<int>& out) {
@@ -358,20 +302,29 @@ int CoordSystems(vsy_HashTable* table, int id, int dbl, void* buffer, i64 length
     return dbl ? serveFrames(static_cast<double*>(buffer)) : serveFrames(static_cast<float*>(buffer));
 }
 
-int Sets(vsy_HashTable* table, int id, int m, void* buffer, i64 length)
+// The object of number m of a table; null (reported, the code in *status) when the table
+// does not hold it.
+void* Numbered(vsy_HashTable* table, int id, int m, int* status)
 {
     void* value = nullptr;
     vsy_HashTableLookup(table, m, &value);
     if (!value) {
         vsy_ErrorReportf(kModel, SYS_ERROR_VALUE, "No object, identifier= %d, number= %d", id, m);
-        return SYS_ERROR_VALUE;
+        *status = SYS_ERROR_VALUE;
     }
-    auto* set = static_cast<vis_IdTran*>(value);
+    return value;
+}
+
+int Sets(vsy_HashTable* table, int id, int m, void* buffer, i64 length)
+{
+    int status = 0;
+    auto* set = static_cast<vis_IdTran*>(Numbered(table, id, m, &status));
+    if (!set)
+        return status;
     int n = 0;
     vis_IdTranCount(set, 0, &n);
     const int per = id == 1024 ? 2 : 1;
     auto* out = static_cast<int*>(buffer);
-    int status = 0;
     if (!Fits(kModel, id, out, length, static_cast<i64>(per) * n, &status))
         return status;
     for (int i = 1; i <= n; ++i) {
@@ -581,11 +534,8 @@ bool ConnectId(int id)
 
 bool LoadId(int id)
 {
-    if (In(id, 1123, 1129) || In(id, 1140, 1149) || In(id, 1234, 1236))
-        return true;
-    if (!In(id, 1200, 1297) || In(id, 1280, 1289))
-        return false;
-    return id % 5 <= 2;
+    int part = 0;
+    return id == 1123 || id == 1124 || vdm_LoadKindById(id, &part) != nullptr;
 }
 
 bool ContactId(int id)
@@ -593,13 +543,14 @@ bool ContactId(int id)
     return id == 1300 || id == 1301 || id == 1302 || id == 1310 || In(id, 1320, 1325) || In(id, 1330, 1336);
 }
 
-int NotServed(int id)
-{
-    vsy_ErrorReportf(kModel, SYS_ERROR_OPERATION, "Not served, identifier= %d", id);
-    return SYS_ERROR_OPERATION;
-}
-
 } // namespace
+
+int vdm_Serve_Mismatch(const char* name, int id, std::int64_t length, std::int64_t values)
+{
+    vsy_ErrorReportf(name, SYS_ERROR_VALUE, "Buffer length= %lld does not match the dataset, identifier= %d, values= %lld",
+                     static_cast<long long>(length), id, static_cast<long long>(values));
+    return SYS_ERROR_VALUE;
+}
 
 int vdm_DatasetReadConnect(vis_Connect* connect, int id, int dbl, int* ibuf, float* fbuf, double* dbuf,
                            std::int64_t length)
@@ -761,20 +712,30 @@ int vdm_DatasetReadModel(vis_Connect* connect, vsy_HashTable* csys, vsy_HashTabl
         status = Sets(nodesets, id, m, buffer, length);
     else if (id == 1024 && entsets)
         status = Sets(entsets, id, m, buffer, length);
+    else if ((mprop && (In(id, 1130, 1133) || id == 1135 || id == 1136)) || (eprop && In(id, 1150, 1156)) ||
+             (sprop && In(id, 1160, 1165)))
+        status = vdm_Serve_Properties(mprop, eprop, sprop, id, buffer, length);
+    else if (tcurve && In(id, 1180, 1183))
+        status = vdm_Serve_Curves(tcurve, id, buffer, length);
     else if (asurf && In(id, 6000, 6012)) {
-        void* value = nullptr;
-        vsy_HashTableLookup(asurf, m, &value);
-        if (value) {
-            status = SurfaceData(static_cast<vis_ASurf*>(value), id, buffer, length);
-        } else {
-            vsy_ErrorReportf(kModel, SYS_ERROR_VALUE, "No object, identifier= %d, number= %d", id, m);
-            status = SYS_ERROR_VALUE;
-        }
-    } else if ((mprop && (In(id, 1130, 1133) || id == 1135 || id == 1136)) || (eprop && In(id, 1150, 1156)) ||
-               (sprop && In(id, 1160, 1165)) || (mcase && In(id, 1170, 1176)) || (tcurve && In(id, 1180, 1183)) ||
-               (icase && In(id, 1190, 1195)) || (rcase && In(id, 1110, 1121)) || (lcase && LoadId(id)) ||
-               (cpair && ContactId(id)))
-        status = NotServed(id);
+        if (void* s = Numbered(asurf, id, m, &status))
+            status = SurfaceData(static_cast<vis_ASurf*>(s), id, buffer, length);
+    } else if (rcase && In(id, 1110, 1121)) {
+        if (void* c = Numbered(rcase, id, m, &status))
+            status = vdm_Serve_RCase(static_cast<vis_RCase*>(c), id, buffer, length);
+    } else if (mcase && In(id, 1170, 1176)) {
+        if (void* c = Numbered(mcase, id, m, &status))
+            status = vdm_Serve_MCase(static_cast<vis_MCase*>(c), id, buffer, length);
+    } else if (icase && In(id, 1190, 1195)) {
+        if (void* c = Numbered(icase, id, m, &status))
+            status = vdm_Serve_ICase(static_cast<vis_ICase*>(c), id, buffer, length);
+    } else if (lcase && LoadId(id)) {
+        if (void* c = Numbered(lcase, id, m, &status))
+            status = vdm_Serve_LCase(static_cast<vis_LCase*>(c), id, buffer, length);
+    } else if (cpair && ContactId(id)) {
+        if (void* c = Numbered(cpair, id, m, &status))
+            status = vdm_Serve_CPair(static_cast<vis_CPair*>(c), id, buffer, length);
+    }
     if (status == 0)
         *served = 1;
     return status < 0 ? 0 : status;
@@ -845,7 +806,7 @@ int Entries(const char* caller, int n, int s, const int* selected, int* buffer, 
         return SYS_ERROR_OVERFLOW;
     }
     if (length != total || (total > 0 && !buffer) || (s > 0 && !offsets))
-        return Mismatch(caller, 0, length, total);
+        return vdm_Serve_Mismatch(caller, 0, length, total);
     i64 at = 0;
     for (int k = 0; k < count; ++k) {
         const int entry = s > 0 ? selected[k] : k + 1;

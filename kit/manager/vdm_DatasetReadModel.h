@@ -38,10 +38,36 @@
 //   point ids, 6007 facet types, 6008 trim loops' words, 6009 their sizes, 6010 NURBS
 //   control point ids, 6011 six numbers per NURBS (kind, nu, ku, nv, kv, trim words), 6012
 //   NURBS trim words.
-// Families whose objects the kit does not build yet (materials, element, solution
-// properties, functions, restraint, initial-condition, load and multipoint-constraint
-// cases, contact pairs) are not served: their identifiers with an object given report
-// SYS_ERROR_OPERATION "Not served, identifier= %d".
+//   materials (in table order): 1130 reals (d), 1133 ints, 1135 flags (each stream
+//   preceded by its count, a double in 1130), 1132 material types, 1131 keys, 1136 names
+//   (20 words each); element properties alike with 1150, 1153, 1154 text words, 1155,
+//   1152 classes, 1151, 1156; solution properties (list order) 1160, 1163, 1164, 1165,
+//   1162 classes, 1161 their positions 1 .. n.
+//   curves (table order): 1180 (d) per curve a column of the largest (m + 1) p + 4: the
+//   four factors, the p abscissae and the p m tabulated values of a piecewise-linear curve,
+//   zeros after; 1183 (m, p) pairs, 1182 types, 1181 keys.
+//   restraint case m (a complex case in mode 5 while it is read; the caller's mode comes
+//   back): 1115 name, 1113 node tags in use, 1112 nodes holding a nonzero constraint, per
+//   node and tag 1110 the type, 1111 (d, pairs when complex) the prescribed value, 1114 the
+//   master, 1120 the table ids (two when complex), 1121 the derivative type, 0 where none;
+//   1119, 1118, 1116, 1117 the same for elements.
+//   multipoint-constraint case m, constraints with terms by index: 1170 nodes, 1171 tags
+//   and 1172 (d) coefficients (0 but for equations), 1173 term counts, 1174 (d)
+//   right-hand sides, 1175 indices, 1176 types.
+//   initial conditions of case m, kind 1 (1190 .. 1192) and 2 (1193 .. 1195): values (d,
+//   one per tag in use, 0 where a node has none), nodes, tags in use.
+//   load case m (complex: pairs, the case in mode 5 while read): 1124 name, 1123 (d)
+//   translational acceleration, angular velocity, angular acceleration, centre; per load
+//   kind (kit/datasets/vdm_ModelLayout.h) its values (d) entity after entity (node loads:
+//   "CONC" the force then the moment), its nodes, elements or (element, number) pairs, its
+//   table ids.
+//   contact pair m: 1300 (d) 128 reals, the values of types 1, 4, 5, 6, 9 first; 1301 128
+//   flags (types 0 .. 10 set); 1302 128 ints, the values of types 0, 2, 3, 7, 8, 10 first;
+//   1310 master, slave and contact type; 1320 and 1321 the master elements, 1322 their
+//   masks of faces or edges; 1324, 1325 the (element, number) pairs of the master faces or
+//   edges; 1323 the master analytic surface; 1330 and 1331 the slave elements (or nodes),
+//   1332 their masks (1 for a node); 1335, 1336 the slave pairs; 1334 the slave nodes and
+//   1333 (d) their areas.
 #include <cstdint>
 
 struct vdm_Dataset;
@@ -56,9 +82,9 @@ struct vsy_List;
 // Sets served to 0, then writes the dataset of the identifier when it belongs to a family
 // whose object is given and sets served to 1. An identifier of no family, or of a family
 // whose object is null, leaves served at 0 and the buffer untouched without a report (the
-// library answers it itself); 1012 and 1013 are left to the library. A set or surface
-// number m that its table does not hold reports SYS_ERROR_VALUE "No object, identifier=
-// %d, number= %d".
+// library answers it itself); 1012 and 1013 are left to the library. A set, surface, case
+// or pair number m that its table does not hold reports SYS_ERROR_VALUE "No object,
+// identifier= %d, number= %d".
 int vdm_DatasetReadModel(vis_Connect* connect, vsy_HashTable* csys, vsy_HashTable* nodesets, vsy_HashTable* elemsets,
                          vsy_HashTable* entsets, vsy_HashTable* mprop, vsy_HashTable* eprop, vsy_HashTable* tcurve,
                          vsy_HashTable* rcase, vsy_HashTable* icase, vsy_HashTable* lcase, vsy_HashTable* mcase,

@@ -21,8 +21,11 @@ struct vdm_Library;
 struct vis_Connect;
 struct vis_GProp;
 struct vis_Model;
+struct vis_GridFun;
 struct vis_State;
 struct vis_RProp;
+struct vsy_HashTable;
+struct vsy_List;
 
 // Parameter types of vdm_LManSetParami (4 and 10 do not exist).
 enum {
@@ -74,7 +77,12 @@ void vdm_LManGetParami(vdm_LMan* lman, int type, int* iparam);
 // Fills a model from the attached library, in this order: the model integer
 // ("PARAMETER.INT.T"), the connectivity (with parameter 8 the library's own, lent to the
 // model, else built by vdm_LManLoadConnect), the global property, units, the grid-function
-// table, element data (table 2540), coordinate systems and sets. Failures under
+// table, element data (table 2540), coordinate systems, sets (parameter 14), materials,
+// element properties, analytic surfaces, solution properties, curves, restraint and
+// multipoint-constraint cases (parameter 12), initial conditions, load cases (parameter
+// 11; node kinds 3 .. 7, element kinds 1 and 2, the distributed kinds 2, 5, 6, 7, 1, 8, 9,
+// 10 on edges and faces in turn, the accelerations last) and contact pairs, each family
+// with the loaders below when its probe finds its datasets. Failures under
 // "vdm_LManLoadModel": SYS_ERROR_NULLOBJECT "Model object", "DataFun object";
 // SYS_ERROR_OPERATION "No datasets", "No nodes", "No elements", "Dataset not found= %s" (no
 // "X.N", "ELEM.NODE.EL" or topology); SYS_ERROR_FORMAT "Improper dataset= %s" when a
@@ -95,3 +103,35 @@ void vdm_LManLoadState(vdm_LMan* lman, vis_State* state, vis_RProp* rprop);
 // global property's flag (reported under "vdm_LManLoadGProp"): a stream shorter than its
 // count is SYS_ERROR_FORMAT "Improper dataset= %s".
 void vdm_LManLoadGProp(vdm_DataFun* datafun, vdm_Library* library, vis_GProp* gprop, int index);
+
+// The loaders of the other families, each filling the table (list) of the model it is
+// given from the standard datasets of the library (kit/datasets/vdm_LibraryDef.h): the
+// objects are made, inserted under their ids and filled; an object already held under an
+// id is ended and replaced. Failures are reported under the loader's name (within
+// vdm_LManLoadModel under its name, and kept in the manager's flag): a dataset whose
+// counts, running positions or companions do not fit it is SYS_ERROR_FORMAT "Improper
+// dataset= %s" and ends the loading (what was made stays in the table); what an object
+// refuses stays in its flag. A family whose companion datasets are missing is passed over.
+// Materials ("MATL.T" at the index), element properties ("PROP.T"), solution properties
+// ("SOLN.T"; inserted in the list at their positions 0 .. their number), curves
+// ("FUNC.T").
+void vdm_LManLoadMProp(vdm_DataFun* datafun, vdm_Library* library, vsy_HashTable* hash, int index);
+void vdm_LManLoadEProp(vdm_DataFun* datafun, vdm_Library* library, vsy_HashTable* hash, int index);
+void vdm_LManLoadSProp(vdm_DataFun* datafun, vdm_Library* library, vsy_List* list, int index);
+void vdm_LManLoadTCurve(vdm_DataFun* datafun, vdm_Library* library, vsy_HashTable* hash, int index);
+// Every analytic surface ("ASURF.TYPE.T:n" and its companions).
+void vdm_LManLoadASurf(vdm_DataFun* datafun, vdm_Library* library, vsy_HashTable* hash);
+// One case dataset each: node ("REST.COMP.N:n") or element ("REST.ELEM.COMP.E:n")
+// restraints, a constraint case ("MPC.NODE.T:n"), initial values or rates
+// ("INIT.DOF.N:n", "INIT.DOFDOT.N:n") into case n (made when the table does not hold it).
+void vdm_LManLoadRCase(vdm_DataFun* datafun, vdm_Library* library, vsy_HashTable* hash, int index);
+void vdm_LManLoadMCase(vdm_DataFun* datafun, vdm_Library* library, vsy_HashTable* hash, int index);
+void vdm_LManLoadICase(vdm_DataFun* datafun, vdm_Library* library, vsy_HashTable* hash, int index);
+// One load dataset of a load class (1 node, 2 edge, 3 face, 4 element) and kind into case
+// n (made with the grid functions when absent); class 4 kind 0 is the acceleration table
+// "LOAD.ACCL.T:n". Distributed kinds 3 and 4 and unknown pairs load nothing.
+void vdm_LManLoadLCase(vdm_DataFun* datafun, vdm_Library* library, vsy_HashTable* hash, int index,
+                       vis_GridFun* gridfun, int loadclass, int kind);
+// One contact pair ("CONT.T:n" and its companions), with the grid functions attached.
+void vdm_LManLoadCPair(vdm_DataFun* datafun, vdm_Library* library, vsy_HashTable* hash, int index,
+                       vis_GridFun* gridfun);

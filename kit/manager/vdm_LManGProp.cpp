@@ -13,13 +13,7 @@ namespace {
 
 const char* const kName = "vdm_LManLoadGProp";
 
-struct Data : vdm_LManData
-{
-    Data() = default;
-    Data(const Data&) = delete;
-    Data& operator=(const Data&) = delete;
-    ~Data() { vdm_LMan_Free(this); }
-};
+using Data = vdm_LManHeld;
 
 // The count at the start of a stream, or -1 (reported) when the stream does not hold it
 // and the values it announces.

@@ -2,11 +2,15 @@
 
 #include <cstring>
 
+#include "kit/datasets/vdm_Attribute.h"
 #include "kit/datasets/vdm_DataFun.h"
+#include "kit/datasets/vdm_Dataset.h"
 #include "kit/datasets/vdm_Library.h"
 #include "kit/system/vsy_Error.h"
 #include "kit/system/vsy_System.h"
 #include "kit/manager/vdm_LMan.h"
+#include "kit/containers/vsy_IntHash.h"
+#include "kit/model/objects/vis_Object.h"
 
 bool vdm_LMan_Library(vdm_LMan* lman, const char* name, vdm_Library** library)
 {
@@ -110,6 +114,35 @@ void vdm_LMan_FormatFail(int* ierr, const vdm_LManData* ds, const char* name)
     vsy_ErrorReportf(name, SYS_ERROR_FORMAT, "Improper dataset= %s", ds->name);
 }
 
+vdm_LManHeld::~vdm_LManHeld()
+{
+    vdm_LMan_Free(this);
+}
+
+bool vdm_LMan_AttText(vdm_Library* library, int index, const char* attname, char* text)
+{
+    text[0] = '\0';
+    vdm_Dataset* dataset = nullptr;
+    vdm_LibraryGetDataset(library, index, &dataset);
+    if (!dataset)
+        return false;
+    int count = 0, at = -1;
+    vdm_DatasetSearchAttribute(dataset, attname, 1, &at, &count);
+    vdm_Attribute* attribute = nullptr;
+    if (count > 0)
+        vdm_DatasetGetAttribute(dataset, at, &attribute);
+    if (!attribute)
+        return false;
+    char name[VDM_ATTRIBUTE_NAME];
+    int length = 0, type = 0;
+    vdm_AttributeInq(attribute, name, &length, &type);
+    if (type != VDM_ATT_TEXT)
+        return false;
+    vdm_AttributeGetValue(attribute, text);
+    text[VDM_ATTRIBUTE_VALUE - 1] = '\0';
+    return text[0] != '\0';
+}
+
 vdm_LManInts::~vdm_LManInts()
 {
     vsy_Free(p);
@@ -119,4 +152,35 @@ bool vdm_LManInts::alloc(std::int64_t n)
 {
     p = static_cast<int*>(vsy_MallocArray(n > 0 ? n : 1, sizeof(int)));
     return p != nullptr;
+}
+
+void* vdm_LMan_TableTake(vsy_HashTable* table, int key)
+{
+    void* old = nullptr;
+    vsy_HashTableLookup(table, key, &old);
+    if (old)
+        vsy_HashTableRemove(table, key);
+    return old;
+}
+
+bool vdm_LMan_TableAdd(vsy_HashTable* table, int key, void* object)
+{
+    return vis_ObjectTableAdd(table, key, object) != 0;
+}
+
+void vdm_LMan_Text80(const vdm_LManData& ds, std::int64_t position, char* text)
+{
+    std::memcpy(text, ds.ints() + position, 80);
+    text[80] = '\0';
+}
+
+int vdm_LMan_Number(vdm_Library* library, int index)
+{
+    vdm_Dataset* dataset = nullptr;
+    vdm_LibraryGetDataset(library, index, &dataset);
+    char base[VDM_DATASET_NAME];
+    int n = 0, j = 0, k = 0;
+    if (dataset)
+        vdm_DatasetDecodeName(dataset, base, &n, &j, &k);
+    return n;
 }

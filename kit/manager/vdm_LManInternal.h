@@ -19,9 +19,14 @@
 // running position that would leave a dataset fails the same way (vdm_LMan_Span).
 #include <cstdint>
 
+#include "kit/system/vsy_Error.h"
+
 struct vdm_DataFun;
 struct vdm_LMan;
 struct vdm_Library;
+struct vis_GridFun;
+struct vsy_HashTable;
+struct vsy_List;
 
 // Accepted data types, as bit masks of the kit data type codes.
 enum {
@@ -50,6 +55,15 @@ struct vdm_LManData
     {
         return datatype == 4 ? doubles()[i] : static_cast<double>(floats()[i]);
     }
+};
+
+// A dataset whose values are freed when it goes out of scope.
+struct vdm_LManHeld : vdm_LManData
+{
+    vdm_LManHeld() = default;
+    vdm_LManHeld(const vdm_LManHeld&) = delete;
+    vdm_LManHeld& operator=(const vdm_LManHeld&) = delete;
+    ~vdm_LManHeld();
 };
 
 // An int array of the kit's allocator, freed when it goes out of scope.
@@ -96,3 +110,89 @@ bool vdm_LMan_Span(const vdm_LManData* ds, std::int64_t position, std::int64_t c
 // Sets the flag and reports.
 void vdm_LMan_Fail(int* ierr, const char* name, int code, const char* detail);
 void vdm_LMan_FormatFail(int* ierr, const vdm_LManData* ds, const char* name);
+
+// The object under the key, removed from the table (null when none), and the insert of a
+// new key (false when the table cannot take it).
+void* vdm_LMan_TableTake(vsy_HashTable* table, int key);
+bool vdm_LMan_TableAdd(vsy_HashTable* table, int key, void* object);
+
+// The text of the attribute of the dataset at the index with this name (a buffer of
+// VDM_ATTRIBUTE_VALUE bytes); false (text empty) when it has no such text attribute.
+bool vdm_LMan_AttText(vdm_Library* library, int index, const char* attname, char* text);
+
+// What a loader needs: the library, its interface object, the flag failures go to and the
+// name they are reported under.
+struct vdm_LManCtx
+{
+    vdm_DataFun* df;
+    vdm_Library* lib;
+    int* ierr;
+    const char* name;
+
+    // 1 read, 0 absent, -1 failed.
+    int read(const char* dsname, int accept, const char* detail, vdm_LManData* ds) const
+    {
+        return vdm_LMan_FindRead(df, lib, dsname, accept, name, detail, ds, ierr);
+    }
+    // The dataset at the index, described and read.
+    bool readAt(int index, int accept, const char* detail, vdm_LManData* ds) const
+    {
+        vdm_LMan_Inq(lib, index, ds);
+        return vdm_LMan_Read(df, ds, accept, name, detail, ierr);
+    }
+    bool span(const vdm_LManData& ds, std::int64_t position, std::int64_t count) const
+    {
+        return vdm_LMan_Span(&ds, position, count, name, ierr);
+    }
+    bool fail(int code, const char* detail) const
+    {
+        vdm_LMan_Fail(ierr, name, code, detail);
+        return false;
+    }
+    bool formatFail(const vdm_LManData& ds) const
+    {
+        vdm_LMan_FormatFail(ierr, &ds, name);
+        return false;
+    }
+};
+
+// Inserts an object the table will own under the key: an object already held there (a
+// repeated id in the data) is ended first; an object the table cannot take (or a null one)
+// is ended and SYS_ERROR_MEMORY reported with `what`.
+template <typename T>
+bool vdm_LMan_Adopt(const vdm_LManCtx& ctx, vsy_HashTable* table, int key, T* object, void (*end)(T*),
+                    const char* what)
+{
+    if (!object)
+        return ctx.fail(SYS_ERROR_MEMORY, what);
+    void* old = vdm_LMan_TableTake(table, key);
+    if (old)
+        end(static_cast<T*>(old));
+    if (vdm_LMan_TableAdd(table, key, object))
+        return true;
+    end(object);
+    return ctx.fail(SYS_ERROR_MEMORY, what);
+}
+
+// A text of 20 words (80 characters and the terminator) at a word position of the dataset.
+void vdm_LMan_Text80(const vdm_LManData& ds, std::int64_t position, char* text);
+// The first index of the name of the dataset at the index (the case, pair or surface
+// number).
+int vdm_LMan_Number(vdm_Library* library, int index);
+
+// The loaders of the property, curve, surface, case and contact-pair families
+// (vdm_LManLoadMProp ... in vdm_LMan.h) with the failures going to the context: false
+// after a failure (reported once, the flag set). A dataset whose counts, sizes or running
+// positions leave it, or whose companion datasets do not match it, fails with
+// SYS_ERROR_FORMAT "Improper dataset= %s"; what the objects refuse stays in the objects.
+bool vdm_LMan_LoadMProp(const vdm_LManCtx& ctx, vsy_HashTable* hash, int index);
+bool vdm_LMan_LoadEProp(const vdm_LManCtx& ctx, vsy_HashTable* hash, int index);
+bool vdm_LMan_LoadSProp(const vdm_LManCtx& ctx, vsy_List* list, int index);
+bool vdm_LMan_LoadTCurve(const vdm_LManCtx& ctx, vsy_HashTable* hash, int index);
+bool vdm_LMan_LoadASurf(const vdm_LManCtx& ctx, vsy_HashTable* hash);
+bool vdm_LMan_LoadRCase(const vdm_LManCtx& ctx, vsy_HashTable* hash, int index);
+bool vdm_LMan_LoadMCase(const vdm_LManCtx& ctx, vsy_HashTable* hash, int index);
+bool vdm_LMan_LoadICase(const vdm_LManCtx& ctx, vsy_HashTable* hash, int index);
+bool vdm_LMan_LoadLCase(const vdm_LManCtx& ctx, vsy_HashTable* hash, int index, vis_GridFun* gridfun, int loadclass,
+                        int kind);
+bool vdm_LMan_LoadCPair(const vdm_LManCtx& ctx, vsy_HashTable* hash, int index, vis_GridFun* gridfun);

@@ -16,6 +16,7 @@
 #include "kit/datasets/vdm_LibraryDef.h"
 #include "kit/system/vsy_Error.h"
 #include "kit/containers/vsy_IntHash.h"
+#include "kit/containers/vsy_List.h"
 #include "kit/system/vsy_Text.h"
 #include "kit/elements/shapes/vis_Shape.h"
 #include "kit/manager/vdm_LMan.h"
@@ -35,40 +36,9 @@ namespace {
 
 const char* const kName = "vdm_LManLoadModel";
 
-// A dataset buffer freed when it goes out of scope.
-struct Data : vdm_LManData
-{
-    Data() = default;
-    Data(const Data&) = delete;
-    Data& operator=(const Data&) = delete;
-    ~Data() { vdm_LMan_Free(this); }
-};
-
+using Data = vdm_LManHeld;
 using Ints = vdm_LManInts;
-
-// What every step needs: the library, its interface object and the flag failures go to.
-struct Ctx
-{
-    vdm_DataFun* df;
-    vdm_Library* lib;
-    int* ierr;
-    const char* name;
-
-    // 1 read, 0 absent, -1 failed.
-    int read(const char* dsname, int accept, const char* detail, Data* ds) const
-    {
-        return vdm_LMan_FindRead(df, lib, dsname, accept, name, detail, ds, ierr);
-    }
-    bool span(const Data& ds, std::int64_t position, std::int64_t count) const
-    {
-        return vdm_LMan_Span(&ds, position, count, name, ierr);
-    }
-    bool fail(int code, const char* detail) const
-    {
-        vdm_LMan_Fail(ierr, name, code, detail);
-        return false;
-    }
-};
+using Ctx = vdm_LManCtx;
 
 // "%s:%d" for k >= 1, the name itself for k = 0.
 void Numbered(char* out, const char* name, int k)
@@ -702,6 +672,59 @@ vsy_HashTable* NewTable(const Ctx& ctx, vis_Model* model, int objecttype, int n)
     return hash;
 }
 
+// Materials, element properties, analytic surfaces, solution properties and curves, each
+// family into a new table (list) of the model when its probe finds its dataset.
+bool LoadProperties(const Ctx& ctx, vis_Model* model)
+{
+    int index = -1, count = 0;
+    vdm_LManFindMProp(ctx.lib, 1, &index, &count);
+    vsy_HashTable* hash = nullptr;
+    if (count > 0 && (!(hash = NewTable(ctx, model, VIS_OBJ_MPROP, 16)) || !vdm_LMan_LoadMProp(ctx, hash, index)))
+        return false;
+    vdm_LManFindEProp(ctx.lib, 1, &index, &count);
+    if (count > 0 && (!(hash = NewTable(ctx, model, VIS_OBJ_EPROP, 16)) || !vdm_LMan_LoadEProp(ctx, hash, index)))
+        return false;
+    vdm_LManFindASurf(ctx.lib, 1, &index, &count);
+    if (count > 0 && (!(hash = NewTable(ctx, model, VIS_OBJ_ASURF, 16)) || !vdm_LMan_LoadASurf(ctx, hash)))
+        return false;
+    vdm_LManFindSProp(ctx.lib, 1, &index, &count);
+    if (count > 0) {
+        vsy_List* list = vsy_ListBegin();
+        if (!list)
+            return ctx.fail(SYS_ERROR_MEMORY, "vsy_List");
+        vis_ModelSetList(model, VIS_OBJ_SPROP, list);
+        if (!vdm_LMan_LoadSProp(ctx, list, index))
+            return false;
+    }
+    vdm_LManFindTCurve(ctx.lib, 1, &index, &count);
+    return count == 0 || ((hash = NewTable(ctx, model, VIS_OBJ_FPROP, 16)) && vdm_LMan_LoadTCurve(ctx, hash, index));
+}
+
+// Every dataset the probe finds, each loaded into the model's table of the object type,
+// which the first find makes (sized to the count) and later ones reuse.
+template <typename Find, typename Load>
+bool LoadEach(const Ctx& ctx, vis_Model* model, int objecttype, Find find, Load load)
+{
+    int total = 0, count = 0;
+    vdm_LibraryGetNumDataset(ctx.lib, &total);
+    Ints indices;
+    if (total <= 0)
+        return true;
+    if (!indices.alloc(total))
+        return ctx.fail(SYS_ERROR_MEMORY, "ptr_int");
+    find(ctx.lib, total, indices.p, &count);
+    if (count <= 0)
+        return true;
+    vsy_HashTable* hash = nullptr;
+    vis_ModelGetHashTable(model, objecttype, &hash);
+    if (!hash && !(hash = NewTable(ctx, model, objecttype, count)))
+        return false;
+    for (int i = 0; i < count; ++i)
+        if (!load(ctx, hash, indices.p[i]))
+            return false;
+    return true;
+}
+
 } // namespace
 
 void vdm_LManLoadConnect(vdm_DataFun* datafun, vdm_Library* library, int precision, vis_Connect** connect,
@@ -884,18 +907,34 @@ void vdm_LManLoadModel(vdm_LMan* lman, vis_Model* model)
             return;
     }
 
-    // Material, element, solution properties, analytic surfaces, functions, restraint,
-    // multipoint-constraint, initial-condition and load cases and contact pairs: the kit
-    // has no objects for them yet, so their datasets are passed over (nothing created).
-    // Each hook below marks where its loader joins the sequence.
-    //   materials           vdm_LManFindMProp  -> table 2310, vdm_LManLoadMProp
-    //   element properties  vdm_LManFindEProp  -> table 2300, vdm_LManLoadEProp
-    //   analytic surfaces   vdm_LManFindASurf  -> table 2660, vdm_LManLoadASurf
-    //   solution properties vdm_LManFindSProp  -> list 2280,  vdm_LManLoadSProp
-    //   functions           vdm_LManFindTCurve -> table 2560, vdm_LManLoadTCurve
-    //   restraint cases     (parameter 12) vdm_LManFindRCase -> 2330, vdm_LManLoadRCase
-    //   constraint cases    (parameter 12) vdm_LManFindMCase -> 2550, vdm_LManLoadMCase
-    //   initial conditions  vdm_LManFindICase  -> table 2340, vdm_LManLoadICase
-    //   load cases          (parameter 11) vdm_LManFindLCase by class and kind -> 2320
-    //   contact pairs       vdm_LManFindCPair  -> table 2600, vdm_LManLoadCPair
+    if (!LoadProperties(ctx, model))
+        return;
+    // Cases: restraints and constraints with parameter 12, initial conditions always, loads
+    // with parameter 11 (by load class and kind, in the order below), contact pairs always.
+    if (lman->param[LMAN_RESTCASES] &&
+        (!LoadEach(ctx, model, VIS_OBJ_RCASE, vdm_LManFindRCase, vdm_LMan_LoadRCase) ||
+         !LoadEach(ctx, model, VIS_OBJ_MCASE, vdm_LManFindMCase, vdm_LMan_LoadMCase)))
+        return;
+    if (!LoadEach(ctx, model, VIS_OBJ_ICASE, vdm_LManFindICase, vdm_LMan_LoadICase))
+        return;
+    if (lman->param[LMAN_LOADCASES]) {
+        static const int order[][2] = {{1, 3}, {1, 4}, {1, 5},  {1, 6}, {1, 7},  {4, 1}, {4, 2}, {2, 2},
+                                       {3, 2}, {2, 5}, {3, 5},  {2, 6}, {3, 6},  {2, 7}, {3, 7}, {2, 1},
+                                       {3, 1}, {2, 8}, {3, 8},  {2, 9}, {3, 9},  {2, 10}, {3, 10}, {4, 0}};
+        for (const auto& ck : order) {
+            const int loadclass = ck[0], kind = ck[1];
+            if (!LoadEach(
+                    ctx, model, VIS_OBJ_LCASE,
+                    [loadclass, kind](vdm_Library* lib, int max, int* indices, int* count) {
+                        vdm_LManFindLCase(lib, loadclass, kind, max, indices, count);
+                    },
+                    [gridfun, loadclass, kind](const Ctx& c, vsy_HashTable* hash, int index) {
+                        return vdm_LMan_LoadLCase(c, hash, index, gridfun, loadclass, kind);
+                    }))
+                return;
+        }
+    }
+    LoadEach(ctx, model, VIS_OBJ_CPAIR, vdm_LManFindCPair, [gridfun](const Ctx& c, vsy_HashTable* hash, int index) {
+        return vdm_LMan_LoadCPair(c, hash, index, gridfun);
+    });
 }

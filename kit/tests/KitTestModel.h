@@ -20,14 +20,34 @@
 // node set 3 {1 2 3} named "Base" with an int user value "Color" = 4; element set 5
 // {1 2}; face set 7 {(1, 1), (2, 3)} named "Skin" of type 2; parts 1 "Left" and 2
 // "Right"; model integer 42.
+//
+// Properties, curves and surfaces: materials 1 "Steel" (isotropic) and 2 "Ply" (orthotropic,
+// a value given by curve 3); element properties 10 "Solid" (class 1, material 1) and 20
+// "Skin" (class 2, corner thicknesses, a text, a user value); solution properties at
+// positions 1 (static, titled) and 2 (frequencies); curves 3 (one value per point, five
+// points with a step, scale and shift factors), 4 (two values per point) and 6 (type 1,
+// no points); analytic surfaces 1 (plane), 2 (ruled segments, named) and 5 (NURBS with a
+// trim loop).
+// Cases: restraint case 1 "Supports" (fixed, prescribed with table id and derivative type,
+// tied to a master; element restraints) and 2 (complex, with table ids); constraint case 1
+// (equations of 3 and 2 terms with a right-hand side, a tie: unequal sizes); initial
+// conditions 1 (values of tags 1 and 2 at every node, rates of tag 3 at nodes 2 and 7);
+// load case 1 "Loads" (temperatures at every node, node heat, scalar and vector, forces
+// with table ids, a force with a moment, body forces and heat generation on elements,
+// pressure on faces and edges, traction and convection on faces, accelerations) and 2
+// (complex: pressure on faces and a force, with table ids); contact pairs 1 "Tied" (master
+// faces, slave nodes with areas, settings) and 2 (master analytic surface 1, slave edges,
+// a co-simulation region). The grid functions of the mesh belong to the fixture.
 #include <vector>
 
 #include "kit/tests/KitTestLibrary.h"
 
 struct vis_Connect;
 struct vis_GProp;
+struct vis_GridFun;
 struct vis_Units;
 struct vsy_HashTable;
+struct vsy_List;
 
 struct KitTestModel
 {
@@ -38,6 +58,17 @@ struct KitTestModel
     vsy_HashTable* nodesets = nullptr;
     vsy_HashTable* elemsets = nullptr;
     vsy_HashTable* entsets = nullptr;
+    vis_GridFun* gridfun = nullptr;
+    vsy_HashTable* mprop = nullptr;
+    vsy_HashTable* eprop = nullptr;
+    vsy_List* sprop = nullptr;
+    vsy_HashTable* tcurve = nullptr;
+    vsy_HashTable* asurf = nullptr;
+    vsy_HashTable* rcase = nullptr;
+    vsy_HashTable* mcase = nullptr;
+    vsy_HashTable* icase = nullptr;
+    vsy_HashTable* lcase = nullptr;
+    vsy_HashTable* cpair = nullptr;
     std::vector<double> thickness; // per element node, all elements one after the other
     std::vector<float> ers;        // three per element
     int param = 42;

@@ -269,9 +269,16 @@ const odb_SectionCategoryRepository& odb_Odb::sectionCategories() const
     return m_record->sectionCategories;
 }
 
+bool odb_Odb::hasSectorDefinition() const
+{
+    return m_record->hasSectorDefinition;
+}
+
 const odb_SectorDefinition& odb_Odb::sectorDefinition() const
 {
-    throw nex_Exception(odb_String("Database " + m_record->name + " has no sector definition."));
+    if (!m_record->hasSectorDefinition)
+        throw nex_Exception(odb_String("Database " + m_record->name + " has no sector definition."));
+    return m_record->sectorDefinition;
 }
 
 const odb_ConstraintRepository& odb_Odb::constraints() const
@@ -296,4 +303,44 @@ void odb_Odb::close()
         }
     }
     // `self` deletes this database here.
+}
+
+// ---------------------------------------------------------------------------------------------
+// Constraints.
+
+odb_String odb_Constraint::subTypeIdentifier() const
+{
+    return checked(m_record, "constraint").subType;
+}
+
+bool odb_Constraint::isDisplayBody() const
+{
+    return checked(m_record, "constraint").displayBody;
+}
+
+bool odb_Constraint::hasValue() const
+{
+    return checked(m_record, "constraint").hasValue;
+}
+
+odb_DisplayBody::odb_DisplayBody(const odb_Constraint& constraint) : odb_Constraint(constraint)
+{
+    const odbapi::detail::ConstraintRecord& record = checked(m_record, "constraint");
+    if (!record.displayBody)
+        throw nex_Exception(odb_String("Constraint \"" + record.name + "\" is not a display body."));
+}
+
+odb_String odb_DisplayBody::instanceName() const
+{
+    return checked(m_record, "display body").instanceName;
+}
+
+int odb_DisplayBody::referenceNodeLabel(int index) const
+{
+    return checked(m_record, "display body").referenceLabels[index];
+}
+
+odb_String odb_DisplayBody::referenceNodeInstanceName(int index) const
+{
+    return checked(m_record, "display body").referenceInstances[index];
 }

@@ -12,6 +12,7 @@
 
 namespace odbapi {
 namespace detail {
+struct ConstraintRecord;
 struct DatabaseRecord;
 } // namespace detail
 } // namespace odbapi
@@ -35,7 +36,7 @@ private:
     odb_String m_creationTime;
 };
 
-// Cyclic symmetry of a database: fixtures hold none (hasSectorDefinition is false).
+// Cyclic symmetry of a database: the number of sectors and two points on the symmetry axis.
 class odb_SectorDefinition
 {
 public:
@@ -44,38 +45,53 @@ public:
     const odb_SequenceSequenceFloat& symmetryAxis() const { return m_symmetryAxis; }
 
 private:
+    friend class odbapi::detail::Builder;
+
     int m_numSectors = 0;
     odb_SequenceSequenceFloat m_symmetryAxis;
 };
 
-// Constraints of a database; fixtures hold none, so the repository is empty.
+// A constraint of a database. Fixtures hold display bodies only: a part instance that is drawn
+// as a rigid body moved by up to three reference nodes.
 class odb_Constraint
 {
 public:
-    odb_String subTypeIdentifier() const { return m_subType; }
-    bool isDisplayBody() const { return false; }
-    bool hasValue() const { return false; }
+    odb_Constraint() = default;
 
-private:
-    odb_String m_subType;
+    // The kind of constraint (odb_DisplayBody::typeIdentifier() for a display body).
+    odb_String subTypeIdentifier() const;
+    bool isDisplayBody() const;
+    // False for a constraint that is declared without its definition.
+    bool hasValue() const;
+
+protected:
+    friend class odbapi::detail::Builder;
+    explicit odb_Constraint(const odbapi::detail::ConstraintRecord* record) : m_record(record) {}
+
+    const odbapi::detail::ConstraintRecord* m_record = nullptr;
 };
 
 class odb_DisplayBody : public odb_Constraint
 {
 public:
+    // The display body that a constraint is; throws nex_Exception when it is another kind.
+    explicit odb_DisplayBody(const odb_Constraint& constraint);
+
     static odb_String typeIdentifier() { return odb_String("DisplayBody"); }
-    odb_String instanceName() const { return m_instanceName; }
-    int referenceNode1Label() const { return m_referenceNodes[0]; }
-    int referenceNode2Label() const { return m_referenceNodes[1]; }
-    int referenceNode3Label() const { return m_referenceNodes[2]; }
-    odb_String referenceNode1InstanceName() const { return m_referenceInstances[0]; }
-    odb_String referenceNode2InstanceName() const { return m_referenceInstances[1]; }
-    odb_String referenceNode3InstanceName() const { return m_referenceInstances[2]; }
+    // The instance drawn as the body.
+    odb_String instanceName() const;
+    // The labels of the reference nodes, -1 where there is none, and the instances they belong
+    // to (empty: the root assembly).
+    int referenceNode1Label() const { return referenceNodeLabel(0); }
+    int referenceNode2Label() const { return referenceNodeLabel(1); }
+    int referenceNode3Label() const { return referenceNodeLabel(2); }
+    odb_String referenceNode1InstanceName() const { return referenceNodeInstanceName(0); }
+    odb_String referenceNode2InstanceName() const { return referenceNodeInstanceName(1); }
+    odb_String referenceNode3InstanceName() const { return referenceNodeInstanceName(2); }
 
 private:
-    odb_String m_instanceName;
-    int m_referenceNodes[3] = {-1, -1, -1};
-    odb_String m_referenceInstances[3];
+    int referenceNodeLabel(int index) const;
+    odb_String referenceNodeInstanceName(int index) const;
 };
 
 typedef odb_Repository<odb_Constraint> odb_ConstraintRepository;
@@ -96,8 +112,8 @@ public:
     const odb_Assembly& constRootAssembly() const;
     const odb_StepRepository& steps() const;
     const odb_SectionCategoryRepository& sectionCategories() const;
-    bool hasSectorDefinition() const { return false; }
-    // Throws nex_Exception: fixtures hold no sector definition.
+    bool hasSectorDefinition() const;
+    // Throws nex_Exception when the database has no sector definition.
     const odb_SectorDefinition& sectorDefinition() const;
     const odb_ConstraintRepository& constraints() const;
     // Extends the API for this database: apiType 0 with a material extension, 1 with a section

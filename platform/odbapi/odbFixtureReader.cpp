@@ -484,6 +484,12 @@ private:
             return set(k == "element-set" ? ELEMENT_SET : NODE_SET, t.line);
         if (k == "section-assignment")
             return sectionAssignment(t.line);
+        if (k == "display-body")
+            return displayBody(t.line);
+        if (k == "datum-csys")
+            return datumCsys(t.line);
+        if (k == "sector-definition")
+            return sectorDefinition(t.line);
         if (k == "step")
             return step(t.line);
         if (k == "frame")
@@ -556,6 +562,7 @@ private:
             entity->embeddedSpace = a.code(*space, DIMENSION_NAMES, countOf(DIMENSION_NAMES), INT_MIN, INT_MAX);
         a.finish();
         entity->mesh = Builder::mesh(&entity->elements);
+        entity->nodes.entity = static_cast<int>(m_db.instanceRecords.size());
         if (!Builder::insert(m_db.assemblyRecord.instances, entity->name, Builder::instance(entity.get())))
             fail(line, "a second instance \"" + shown(entity->name) + "\"");
         m_entity = entity.get();
@@ -580,14 +587,26 @@ private:
         return *m_entity;
     }
 
+    // The instance or the root assembly that the model statement belongs to.
+    EntityRecord& currentEntity(const char* statement, std::size_t line)
+    {
+        modelStatement(statement, line);
+        if (!m_entity)
+            fail(line, std::string(statement) + " belongs to an instance or to the assembly");
+        return *m_entity;
+    }
+
     void nodes(std::size_t line)
     {
-        EntityRecord& entity = currentInstance("nodes", line);
+        EntityRecord& entity = currentEntity("nodes", line);
+        const bool assembly = &entity == &m_db.assemblyRecord;
         const int count = m_lexer.readInt("the node count");
         m_lexer.checkCount(count, 4, "node", line);
         NodeStore& store = entity.nodes;
         store.labels.reserve(store.labels.size() + count);
         store.coordinates.reserve(store.coordinates.size() + 3 * static_cast<std::size_t>(count));
+        if (assembly)
+            store.identities.reserve(store.identities.size() + 2 * static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i)
         {
             const std::size_t nodeLine = m_lexer.line();
@@ -601,12 +620,40 @@ private:
             store.labels.push_back(label);
             for (int c = 0; c < 3; ++c)
                 store.coordinates.push_back(m_lexer.readReal<float>("a node coordinate"));
+            if (assembly)
+                assemblyNodeIdentity(store, index, nodeLine);
         }
+    }
+
+    // A node of the root assembly is its own (-1 and its position), or, with instance="NAME"
+    // node=LABEL, the same node as that node of an instance.
+    void assemblyNodeIdentity(NodeStore& store, int index, std::size_t line)
+    {
+        Attributes a(m_lexer, "a node of the assembly");
+        const Token* instance = a.find("instance");
+        const Token* node = a.find("node");
+        const int label = node ? a.integer(*node, 1, INT_MAX) : 0;
+        a.finish();
+        if (!instance && !node)
+        {
+            store.identities.push_back(-1);
+            store.identities.push_back(index);
+            return;
+        }
+        if (!instance || !node)
+            fail(line, "a node of the assembly that is an instance's node needs both instance and node");
+        const EntityRecord* entity = instanceNamed(std::string(instance->value()), line);
+        const auto found = entity->nodes.indexByLabel.find(label);
+        if (found == entity->nodes.indexByLabel.end())
+            fail(line, "instance \"" + shown(entity->name) + "\" has no node " + std::to_string(label));
+        store.identities.push_back(entity->nodes.entity);
+        store.identities.push_back(found->second);
     }
 
     void elements(std::size_t line)
     {
-        EntityRecord& entity = currentInstance("elements", line);
+        EntityRecord& entity = currentEntity("elements", line);
+        const bool assembly = &entity == &m_db.assemblyRecord;
         const int count = m_lexer.readInt("the element count");
         Attributes a(m_lexer, "elements");
         ElementType type;
@@ -635,6 +682,8 @@ private:
         store.types.push_back(type);
         if (store.connectivityStart.empty())
             store.connectivityStart.push_back(0);
+        if (assembly && store.instanceNames.empty())
+            store.instanceNames.push_back(std::string()); // the root assembly itself
         store.labels.reserve(store.labels.size() + count);
         store.typeOfElement.reserve(store.typeOfElement.size() + count);
         store.connectivityStart.reserve(store.connectivityStart.size() + count);
@@ -651,6 +700,16 @@ private:
                                       shown(entity.name) + "\"");
             for (int n = 0; n < type.nodeCount; ++n)
             {
+                if (assembly)
+                {
+                    store.nodeInstance.push_back(assemblyNodeInstance(store));
+                    const int node = m_lexer.readInt("a node label of an element");
+                    if (node < 0)
+                        fail(elementLine, "element " + std::to_string(label) + " uses the negative node label " +
+                                              std::to_string(node));
+                    store.connectivity.push_back(node);
+                    continue;
+                }
                 const int node = m_lexer.readInt("a node label of an element");
                 if (!entity.nodes.indexByLabel.count(node))
                     fail(elementLine, "element " + std::to_string(label) + " uses node " + std::to_string(node) +
@@ -661,6 +720,26 @@ private:
             store.typeOfElement.push_back(typeIndex);
             store.connectivityStart.push_back(static_cast<std::int64_t>(store.connectivity.size()));
         }
+    }
+
+    // The instance of a node of an element of the root assembly: a quoted instance name before
+    // the label, or none (a node of the root assembly). Names are kept once each.
+    int assemblyNodeInstance(ElementStore& store)
+    {
+        if (m_lexer.peek().kind != TOKEN_STRING)
+            return 0;
+        const std::string name = m_lexer.readString("an instance name");
+        const auto found = m_assemblyInstanceNames.find(name);
+        if (found != m_assemblyInstanceNames.end())
+            return found->second;
+        const int index = static_cast<int>(store.instanceNames.size());
+        if (!name.empty())
+        {
+            store.instanceNames.push_back(name);
+            m_assemblyInstanceNames.emplace(name, index);
+            return index;
+        }
+        return 0;
     }
 
     // The positions of labels in an instance's node or element store.
@@ -755,6 +834,76 @@ private:
         record->region = entity.allElementSets[setName];
         Builder::append(entity.sectionAssignments, Builder::assignment(record.get()));
         entity.assignmentRecords.push_back(std::move(record));
+    }
+
+    // A display body; its instance and reference nodes are taken as written (a display body
+    // may name an instance that the model lacks).
+    void displayBody(std::size_t line)
+    {
+        modelStatement("display-body", line);
+        auto record = std::make_unique<ConstraintRecord>();
+        record->name = m_lexer.readString("the display body's name");
+        record->subType = std::string(odb_DisplayBody::typeIdentifier().cStr());
+        record->displayBody = true;
+        Attributes a(m_lexer, "display-body");
+        record->instanceName = std::string(a.require("instance", line).value());
+        static const char* const labelKeys[3] = {"node1", "node2", "node3"};
+        static const char* const instanceKeys[3] = {"node1-instance", "node2-instance", "node3-instance"};
+        for (int k = 0; k < 3; ++k)
+        {
+            record->referenceLabels[k] = a.integer(labelKeys[k], -1, -1, INT_MAX);
+            record->referenceInstances[k] = a.text(instanceKeys[k], "");
+        }
+        record->hasValue = a.flag("value", true);
+        a.finish();
+        if (!Builder::insert(m_db.constraints, record->name, Builder::constraint(record.get())))
+            fail(line, "a second constraint \"" + shown(record->name) + "\"");
+        m_db.constraintRecords.push_back(std::move(record));
+    }
+
+    // A datum coordinate system of the root assembly: its origin, then its x, y and z axes.
+    void datumCsys(std::size_t line)
+    {
+        modelStatement("datum-csys", line);
+        const std::string name = m_lexer.readString("the datum coordinate system's name");
+        Attributes a(m_lexer, "datum-csys");
+        int type = odb_Enum::CARTESIAN;
+        if (const Token* t = a.find("type"))
+        {
+            // Named types are codes 1 to 3.
+            static const char* const names[] = {"CARTESIAN", "CYLINDRICAL", "SPHERICAL"};
+            type = 0;
+            for (int i = 0; i < 3; ++i)
+            {
+                if (t->value() == names[i])
+                    type = i + 1;
+            }
+            if (type == 0)
+                type = a.integer(*t, INT_MIN, INT_MAX);
+        }
+        a.finish();
+        float values[12];
+        for (float& value : values)
+            value = m_lexer.readReal<float>("a coordinate of the datum coordinate system");
+        if (!Builder::insert(m_db.assemblyRecord.datumCsyses, name, Builder::datumCsys(name, type, values)))
+            fail(line, "a second datum coordinate system \"" + shown(name) + "\"");
+    }
+
+    // The cyclic symmetry of the model: the number of sectors, then two points on the axis.
+    void sectorDefinition(std::size_t line)
+    {
+        modelStatement("sector-definition", line);
+        if (m_seenSector)
+            fail(line, "a second sector-definition");
+        m_seenSector = true;
+        Attributes a(m_lexer, "sector-definition");
+        const int sectors = a.integer(a.require("sectors", line), INT_MIN, INT_MAX);
+        a.finish();
+        float points[6];
+        for (float& value : points)
+            value = m_lexer.readReal<float>("a coordinate of the symmetry axis");
+        m_db.hasSectorDefinition = true;
+        Builder::setSectorDefinition(m_db.sectorDefinition, sectors, points);
     }
 
     void step(std::size_t line)
@@ -1070,6 +1219,8 @@ private:
     FrameRecord* m_frame = nullptr;
     FieldRecord* m_field = nullptr;
     std::vector<LocationDraft> m_locations;
+    std::unordered_map<std::string, int> m_assemblyInstanceNames;
+    bool m_seenSector = false;
     BulkBlockRecord* m_block = nullptr;
     std::size_t m_blockLine = 0;
     bool m_blockHasData = false;

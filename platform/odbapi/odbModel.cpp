@@ -94,8 +94,7 @@ odb_Node odb_SequenceNode::node(int index) const
         if (index < segment.count)
         {
             const int position = segment.indices ? (*segment.indices)[static_cast<std::size_t>(index)] : index;
-            return odb_Node(segment.store->labels[static_cast<std::size_t>(position)],
-                            &segment.store->coordinates[3 * static_cast<std::size_t>(position)]);
+            return Builder::node(segment.store, position);
         }
         index -= segment.count;
     }
@@ -143,8 +142,14 @@ odb_SectionCategory odb_Element::sectionCategory() const
 
 odb_SequenceString odb_Element::instanceNames() const
 {
-    // Elements of instances have none; fixtures hold no elements of the root assembly.
-    return odb_SequenceString();
+    const odbapi::detail::ElementStore& store = checked(m_store, "element");
+    odb_SequenceString names;
+    if (store.nodeInstance.empty())
+        return names; // an element of an instance
+    const std::size_t i = static_cast<std::size_t>(m_index);
+    for (std::int64_t k = store.connectivityStart[i]; k < store.connectivityStart[i + 1]; ++k)
+        names.append(store.instanceNames[static_cast<std::size_t>(store.nodeInstance[static_cast<std::size_t>(k)])]);
+    return names;
 }
 
 int odb_Mesh::numElements() const
@@ -333,8 +338,7 @@ odb_Node odb_DiscreteEntity::getNodeFromLabel(int label) const
     const auto found = entity.nodes.indexByLabel.find(label);
     if (found == entity.nodes.indexByLabel.end())
         throw nex_Exception(odb_String("Invalid node label " + std::to_string(label) + " in \"" + entity.name + "\"."));
-    const std::size_t index = static_cast<std::size_t>(found->second);
-    return odb_Node(entity.nodes.labels[index], &entity.nodes.coordinates[3 * index]);
+    return Builder::node(&entity.nodes, found->second);
 }
 
 const odb_SequenceSectionAssignment& odb_Instance::sectionAssignments() const

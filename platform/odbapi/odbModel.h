@@ -70,22 +70,30 @@ private:
     const odbapi::detail::SectionCategoryRecord* m_record = nullptr;
 };
 
-// A node: its label and three single-precision coordinates.
+// A node: its label, three single-precision coordinates and the two integers by which the
+// database identifies it: the instance it belongs to (its position in the root assembly's
+// instance repository, -1 for the root assembly) and its position there. A node of the root
+// assembly that stands for a node of an instance carries that node's pair.
 class odb_Node
 {
 public:
     odb_Node() = default;
-    odb_Node(int label, const float* coordinates)
-        : m_label(label), m_coordinates{coordinates[0], coordinates[1], coordinates[2]}
+    odb_Node(int label, const float* coordinates, int sourceInstance = -1, int sourcePosition = -1)
+        : m_label(label), m_coordinates{coordinates[0], coordinates[1], coordinates[2]},
+          m_sourceInstance(sourceInstance), m_sourcePosition(sourcePosition)
     {
     }
 
     int label() const { return m_label; }
     const float* coordinates() const { return m_coordinates; }
+    int sourceInstance() const { return m_sourceInstance; }
+    int sourcePosition() const { return m_sourcePosition; }
 
 private:
     int m_label = 0;
     float m_coordinates[3] = {0.0f, 0.0f, 0.0f};
+    int m_sourceInstance = -1;
+    int m_sourcePosition = -1;
 };
 
 // Nodes of an instance, of a set or of a part of them, in sequence order.
@@ -128,8 +136,9 @@ public:
     // The node labels in the element's node order; count receives their number.
     const int* connectivity(int& count) const;
     odb_SectionCategory sectionCategory() const;
-    // For elements of the root assembly: the instance of each node (empty: the root assembly);
-    // empty for elements of an instance.
+    // For elements of the root assembly: the instance of each node, in the order of the
+    // connectivity (empty: a node of the root assembly); an empty sequence for elements of an
+    // instance.
     odb_SequenceString instanceNames() const;
 
 private:
@@ -233,8 +242,8 @@ private:
 
 typedef odb_Sequence<odb_SectionAssignment> odb_SequenceSectionAssignment;
 
-// Value types of model objects that fixtures do not hold yet; the repositories and sequences
-// that would hold them are empty.
+// Value types of model objects that fixtures do not hold yet (datum coordinate systems aside);
+// the repositories and sequences that would hold them are empty.
 class odb_Union
 {
 public:
@@ -251,6 +260,8 @@ private:
     odb_String m_text;
 };
 
+// A datum coordinate system of the root assembly: its type, origin and the unit vectors of its
+// axes.
 class odb_DatumCsys
 {
 public:
@@ -262,6 +273,8 @@ public:
     const float* zAxis() const { return m_axes[2]; }
 
 private:
+    friend class odbapi::detail::Builder;
+
     odb_String m_name;
     odb_Enum::odb_DatumCsysTypeEnum m_type = odb_Enum::CARTESIAN;
     float m_origin[3] = {0.0f, 0.0f, 0.0f};

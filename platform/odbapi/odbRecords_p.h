@@ -24,6 +24,10 @@ struct NodeStore
     std::vector<int> labels;
     std::vector<float> coordinates; // three per node
     std::unordered_map<int, int> indexByLabel;
+    // The instance position of the store's entity (-1: the root assembly), and, for the root
+    // assembly, the identifying pair of each node (two per node; empty: every node its own).
+    int entity = -1;
+    std::vector<int> identities;
 };
 
 struct ElementType
@@ -42,6 +46,10 @@ struct ElementStore
     std::vector<int> connectivity;                // node labels
     std::vector<ElementType> types;
     std::unordered_map<int, int> indexByLabel;
+    // Root assembly only: the instance of each connectivity entry, an index into
+    // instanceNames (0 is the empty name of the root assembly itself).
+    std::vector<int> nodeInstance;
+    std::vector<std::string> instanceNames;
 };
 
 enum SetKind
@@ -92,6 +100,17 @@ struct EntityRecord
     // Of the root assembly only.
     odb_InstanceRepository instances{"instance"};
     odb_DatumCsysRepository datumCsyses{"datum coordinate system"};
+};
+
+struct ConstraintRecord
+{
+    std::string name;
+    std::string subType;
+    bool displayBody = false;
+    bool hasValue = true;
+    std::string instanceName;
+    int referenceLabels[3] = {-1, -1, -1};
+    std::string referenceInstances[3];
 };
 
 struct BulkBlockRecord
@@ -171,7 +190,10 @@ struct DatabaseRecord
     odb_Assembly rootAssembly;
     std::vector<std::unique_ptr<StepRecord>> stepRecords;
     odb_StepRepository steps{"step"};
+    std::vector<std::unique_ptr<ConstraintRecord>> constraintRecords;
     odb_ConstraintRepository constraints{"constraint"};
+    bool hasSectorDefinition = false;
+    odb_SectorDefinition sectorDefinition;
 };
 
 // Makes handles and fills the repositories and sequences of the records.
@@ -199,6 +221,40 @@ public:
     static odb_Assembly assembly(const EntityRecord* record) { return odb_Assembly(record); }
     static odb_Mesh mesh(const ElementStore* store) { return odb_Mesh(store); }
     static odb_Element element(const ElementStore* store, int index) { return odb_Element(store, index); }
+    // The node at a position of a store, with its identifying pair.
+    static odb_Node node(const NodeStore* store, int position)
+    {
+        const std::size_t p = static_cast<std::size_t>(position);
+        if (!store->identities.empty())
+            return odb_Node(store->labels[p], &store->coordinates[3 * p], store->identities[2 * p],
+                            store->identities[2 * p + 1]);
+        return odb_Node(store->labels[p], &store->coordinates[3 * p], store->entity, position);
+    }
+    static odb_Constraint constraint(const ConstraintRecord* record) { return odb_Constraint(record); }
+    static odb_DatumCsys datumCsys(const std::string& name, int type, const float* values)
+    {
+        odb_DatumCsys csys;
+        csys.m_name = name;
+        csys.m_type = static_cast<odb_Enum::odb_DatumCsysTypeEnum>(type);
+        for (int k = 0; k < 3; ++k)
+        {
+            csys.m_origin[k] = values[k];
+            for (int a = 0; a < 3; ++a)
+                csys.m_axes[a][k] = values[3 + 3 * a + k];
+        }
+        return csys;
+    }
+    static void setSectorDefinition(odb_SectorDefinition& sector, int numSectors, const float* points)
+    {
+        sector.m_numSectors = numSectors;
+        for (int p = 0; p < 2; ++p)
+        {
+            odb_SequenceFloat point;
+            for (int k = 0; k < 3; ++k)
+                point.append(points[3 * p + k]);
+            sector.m_symmetryAxis.append(point);
+        }
+    }
     static odb_FieldBulkData block(const BulkBlockRecord* record) { return odb_FieldBulkData(record); }
     static odb_Frame frame(const FrameRecord* record) { return odb_Frame(record); }
     static odb_Step step(const StepRecord* record) { return odb_Step(record); }

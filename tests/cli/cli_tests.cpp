@@ -10,6 +10,7 @@
 #include <cmath>
 #include <map>
 #include <regex>
+#include <sched.h>
 #include <sstream>
 #include <cstdint>
 #include <cstdio>
@@ -51,7 +52,10 @@ std::string readAll(int fd)
 
 // Runs the converter in `dir` with the arguments; standard input is empty, or (when given) a
 // pipe that holds `input` and then ends.
-RunResult runQuendor(const std::string& dir, const std::vector<std::string>& args, const std::string* input = nullptr)
+// Runs the converter in dir; with oneCore it may run on one processor only (the first of those
+// the test may use), so that it compresses on one thread.
+RunResult runQuendor(const std::string& dir, const std::vector<std::string>& args, const std::string* input = nullptr,
+                     bool oneCore = false)
 {
     RunResult result;
     const std::string errFile = dir + "/.stderr";
@@ -65,6 +69,21 @@ RunResult runQuendor(const std::string& dir, const std::vector<std::string>& arg
     {
         if (chdir(dir.c_str()) != 0)
             _exit(201);
+        if (oneCore)
+        {
+            cpu_set_t allowed;
+            CPU_ZERO(&allowed);
+            if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+                _exit(204);
+            int first = 0;
+            while (first < CPU_SETSIZE && !CPU_ISSET(first, &allowed))
+                ++first;
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(first, &one);
+            if (sched_setaffinity(0, sizeof one, &one) != 0)
+                _exit(204);
+        }
         dup2(outPipe[1], 1);
         close(outPipe[0]);
         close(outPipe[1]);
@@ -636,10 +655,6 @@ TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
         const char* line = nullptr; // the library's line, when its library is built
     };
     const Case cases[] = {
-        {"abaqus/hex_C3D8.inp", "ABAQUS Input File"},
-        {"abaqus/b31h.inp", "ABAQUS Input File"},
-        {"abaqus/test_bracket.inp", "ABAQUS Input File"},
-        {"abaqus/test_xform.inp", "ABAQUS Input File"},
         {"ansys/HexBeam.cdb", "ANSYS CDB File"},
         {"ansys/hypermesh.cdb", "ANSYS CDB File"},
         {"ansys/all_solid_cells.cdb", "ANSYS CDB File"},
@@ -1056,6 +1071,72 @@ TEST_F(Conversion, AbaqusResultFilesConvertWithTheirMeshAndResults)
     }
 }
 
+// A block of n x n x n hexahedra with a point scalar and a point vector, as ASCII VTU: entries
+// of several compression chunks.
+std::string hexBlockVtu(int n)
+{
+    const int m = n + 1;
+    std::string points, scalars, vectors, connectivity, offsets, types;
+    for (int k = 0; k < m; ++k)
+        for (int j = 0; j < m; ++j)
+            for (int i = 0; i < m; ++i)
+            {
+                points += std::to_string(i) + " " + std::to_string(j) + " " + std::to_string(k) + " ";
+                scalars += std::to_string((i * 7 + j * 3 + k) % 101) + ".25 ";
+                vectors += std::to_string(i) + ".5 " + std::to_string(-j) + " " + std::to_string(k * k % 13) + " ";
+            }
+    const auto node = [m](int i, int j, int k) { return std::to_string((k * m + j) * m + i) + " "; };
+    for (int k = 0; k < n; ++k)
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i)
+            {
+                connectivity += node(i, j, k) + node(i + 1, j, k) + node(i + 1, j + 1, k) + node(i, j + 1, k) +
+                                node(i, j, k + 1) + node(i + 1, j, k + 1) + node(i + 1, j + 1, k + 1) +
+                                node(i, j + 1, k + 1);
+                offsets += std::to_string(8 * ((k * n + j) * n + i + 1)) + " ";
+                types += "12 ";
+            }
+    const auto array = [](const char* type, const char* name, int components, const std::string& values) {
+        return std::string("<DataArray type=\"") + type + "\" Name=\"" + name + "\" NumberOfComponents=\"" +
+               std::to_string(components) + "\" format=\"ascii\">" + values + "</DataArray>\n";
+    };
+    return "<VTKFile type=\"UnstructuredGrid\" version=\"0.1\">\n<UnstructuredGrid>\n<Piece NumberOfPoints=\"" +
+           std::to_string(m * m * m) + "\" NumberOfCells=\"" + std::to_string(n * n * n) + "\">\n<PointData>\n" +
+           array("Float64", "T", 1, scalars) + array("Float32", "V", 3, vectors) + "</PointData>\n<Points>\n" +
+           array("Float64", "P", 3, points) + "</Points>\n<Cells>\n" + array("Int32", "connectivity", 1, connectivity) +
+           array("Int32", "offsets", 1, offsets) + array("UInt8", "types", 1, types) +
+           "</Cells>\n</Piece>\n</UnstructuredGrid>\n</VTKFile>\n";
+}
+
+// Entries are compressed on every core, or on one: either way the archive passes 7z's test and
+// its entries inflate to the same bytes (the main document's export date and time aside).
+TEST_F(Conversion, OneCoreAndEveryCoreWriteEntriesThatInflateAlike)
+{
+    writeBytes(path("block.vtu"), hexBlockVtu(30));
+    const RunResult every = runQuendor(m_dir, {"block.vtu", "-out", "every.qelm"});
+    ASSERT_EQ(every.exitCode, 0) << every.out;
+    const RunResult one = runQuendor(m_dir, {"block.vtu", "-out", "one.qelm"}, nullptr, true);
+    ASSERT_EQ(one.exitCode, 0) << one.out;
+    for (const char* name : {"every.qelm", "one.qelm"})
+    {
+        int status = -1;
+        const std::string out = outputOf("7z t '" + path(name) + "' 2>&1", &status);
+        EXPECT_EQ(status, 0) << name << "\n" << out;
+        EXPECT_NE(out.find("Everything is Ok"), std::string::npos) << name << "\n" << out;
+    }
+    const std::string compare =
+        "python3 -c \"import re, sys, zipfile\n"
+        "a, b = zipfile.ZipFile(sys.argv[1]), zipfile.ZipFile(sys.argv[2])\n"
+        "print(len(a.namelist()), 'entries,', sum(i.file_size > 131072 for i in a.infolist()), 'of several chunks')\n"
+        "drop = lambda n, d: re.sub(rb'<Export(Date|Time)>[^<]*<', b'<', d) if n == 'Qel.xml' else d\n"
+        "print('names differ' if a.namelist() != b.namelist() else '')\n"
+        "for n in a.namelist():\n"
+        "    if n in b.namelist() and drop(n, a.read(n)) != drop(n, b.read(n)): print('differs', n)\n"
+        "\" '" + path("every.qelm") + "' '" + path("one.qelm") + "' 2>&1";
+    const std::string differences = outputOf(compare);
+    EXPECT_EQ(differences, "17 entries, 3 of several chunks\n\n") << differences;
+}
+
 // ---------------------------------------------------------------------------------------------
 // I-DEAS universal files, converted as meshes and checked against their node and element
 // records, read here independently of the converter.
@@ -1424,6 +1505,121 @@ TEST_F(Conversion, LsDynaStateDatabasesThatCannotBeReadFailWithTheirReason)
     }
 }
 
+// Flat input decks convert with the deck's nodes and elements (read from the deck here), in
+// the parts that the element sets of their *ELEMENT lines name.
+TEST_F(Conversion, AbaqusFlatInputDecksConvert)
+{
+    struct Case
+    {
+        const char* name;
+        std::size_t nodes, elements;
+        const char* parts;
+    } const cases[] = {
+        {"b31h", 21, 20, "EEDGES"},
+        {"test_xform", 702, 700, "INSIDE|OUTSIDE|TOP_TIP"},
+    };
+    const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/abaqus/";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = dir + c.name + ".inp";
+        if (access(input.c_str(), R_OK) != 0)
+            GTEST_SKIP() << "test data absent: " << input;
+        const std::string text = readBytes(input);
+        Mesh deck = parseDeckMesh(text);
+        // Both decks are of two-node beams: a third node names the beam's orientation.
+        for (auto& [id, nodes] : deck.elements)
+            nodes.resize(2);
+        // test_xform.inp gives node 241 in cylindrical coordinates of its *SYSTEM frame.
+        const std::size_t system = text.find("*SYSTEM\n");
+        if (system != std::string::npos) {
+            std::vector<double> v;
+            std::istringstream lines(text.substr(system + 8));
+            std::string line;
+            for (int k = 0; k < 2 && std::getline(lines, line); ++k) {
+                std::istringstream fields(line);
+                std::string item;
+                while (std::getline(fields, item, ','))
+                    v.push_back(std::strtod(item.c_str(), nullptr));
+            }
+            ASSERT_EQ(v.size(), 9u);
+            const double a[3] = {v[0], v[1], v[2]};
+            double ex[3], w[3], ez[3], ey[3];
+            for (int k = 0; k < 3; ++k) {
+                ex[k] = v[3 + k] - a[k];
+                w[k] = v[6 + k] - a[k];
+            }
+            auto unit = [](double* u) {
+                const double n = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+                for (int k = 0; k < 3; ++k)
+                    u[k] /= n;
+            };
+            unit(ex);
+            ez[0] = ex[1] * w[2] - ex[2] * w[1];
+            ez[1] = ex[2] * w[0] - ex[0] * w[2];
+            ez[2] = ex[0] * w[1] - ex[1] * w[0];
+            unit(ez);
+            ey[0] = ez[1] * ex[2] - ez[2] * ex[1];
+            ey[1] = ez[2] * ex[0] - ez[0] * ex[2];
+            ey[2] = ez[0] * ex[1] - ez[1] * ex[0];
+            const std::vector<double> c241 = deck.nodes.at(241); // radius, angle in degrees, height
+            const double angle = c241[1] * 3.14159265358979323846 / 180.0;
+            const double local[3] = {c241[0] * std::cos(angle), c241[0] * std::sin(angle), c241[2]};
+            for (int k = 0; k < 3; ++k)
+                deck.nodes[241][k] = a[k] + local[0] * ex[k] + local[1] * ey[k] + local[2] * ez[k];
+        }
+        ASSERT_EQ(deck.nodes.size(), c.nodes);
+        ASSERT_EQ(deck.elements.size(), c.elements);
+
+        const std::string output = path(std::string(c.name) + ".qelm");
+        const RunResult r = runQuendor(m_dir, {input, "-out", output});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const std::string dumped = checkQelm(output, {}, true);
+        const std::string summary = dumped.substr(0, dumped.find('\n'));
+        EXPECT_NE(summary.find(" elements " + std::to_string(c.elements) + " "), std::string::npos) << summary;
+        EXPECT_EQ(summary.substr(summary.find(" names ") + 7), c.parts) << summary;
+        const QelmDump dump = parseDump(dumped);
+        // The parts hold the nodes of their elements (node 2 of test_xform.inp only orients).
+        std::set<int> used;
+        for (const auto& [id, nodes] : deck.elements)
+            used.insert(nodes.begin(), nodes.end());
+        ASSERT_EQ(dump.mesh.nodes.size(), used.size());
+        for (const auto& [id, xyz] : deck.nodes) {
+            if (!used.count(id))
+                continue;
+            ASSERT_EQ(dump.mesh.nodes.count(id), 1u) << "node " << id;
+            for (int k = 0; k < 3; ++k)
+                EXPECT_TRUE(near(dump.mesh.nodes.at(id)[k], xyz[k], 1e-6)) << "node " << id << " " << k;
+        }
+        EXPECT_EQ(dump.mesh.elements, deck.elements);
+        for (const auto& [id, type] : dump.types)
+            EXPECT_EQ(type, "Beam") << "element " << id;
+    }
+}
+
+// Decks of parts, an assembly and instances end with exit 1 and the line that says so, with
+// where the first such keyword stands; no output is left.
+TEST_F(Conversion, AbaqusInputDecksOfPartsAreRefusedClearly)
+{
+    int ran = 0;
+    for (const char* name : {"hex_C3D8", "quad_CPS4R", "discontinuous_numbering_2D", "test_bracket"}) {
+        SCOPED_TRACE(name);
+        const std::string input = std::string(QUENDOR_TESTDATA_DIR) + "/abaqus/" + name + ".inp";
+        if (access(input.c_str(), R_OK) != 0)
+            continue;
+        ++ran;
+        const RunResult r = runQuendor(m_dir, {input, "-out", path("out.qelm")});
+        EXPECT_EQ(r.exitCode, 1) << r.out;
+        EXPECT_NE(r.out.find("ERROR: Parts, instances and assemblies are not read yet, keyword= PART\nfilename:" +
+                             input + ", line:"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_NE(r.out.find("\tERROR : failed to open input file " + input + "\n"), std::string::npos) << r.out;
+        EXPECT_TRUE(entriesOf(m_dir).empty());
+    }
+    if (ran == 0)
+        GTEST_SKIP() << "test data absent";
+}
+
 TEST_F(Conversion, TheShippedExampleConverts)
 {
     const std::string output = path("cube.qelm");
@@ -1766,6 +1962,33 @@ TEST_F(Conversion, SeriesWhoseFieldsChangeBetweenStepsConverts)
     EXPECT_EQ(entriesOf(m_dir).count("damaged.qelm"), 0u);
 }
 
+// A collection whose part 1 appears only in its last time step, after the step that defines the
+// model: that step converts with both parts and the field only part 1 holds; the earlier steps
+// hold part 0 alone.
+TEST_F(Conversion, APartThatOnlyALaterTimeStepHoldsConverts)
+{
+    writeBytes(path("t.vtu"), tetraVtu({{"T", "1 2 3 4"}}, {}));
+    writeBytes(path("u.vtu"), tetraVtu({{"Q", "5 6 7 8"}}, {{"C", "9"}}));
+    writeBytes(path("late.pvd"),
+               "<VTKFile type=\"Collection\" version=\"0.1\"><Collection>\n"
+               "<DataSet timestep=\"0\" part=\"0\" file=\"t.vtu\"/>\n"
+               "<DataSet timestep=\"1\" part=\"0\" file=\"t.vtu\"/>\n"
+               "<DataSet timestep=\"2\" part=\"0\" file=\"t.vtu\"/>\n"
+               "<DataSet timestep=\"2\" part=\"1\" file=\"u.vtu\"/>\n"
+               "</Collection></VTKFile>\n");
+    const RunResult r = runQuendor(m_dir, {"late.pvd"});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.out.find("warn"), std::string::npos) << r.out;
+    EXPECT_EQ(checkQelm(path("late.qelm")), "nodes 16 elements 4 triangles 0 values 5 states 3 names t|u");
+    const auto values = valuesByResultAndState(path("late.qelm"));
+    const std::map<std::string, std::map<int, std::string>> expected = {
+        {"T", {{1, "1,2,3,4"}, {2, "1,2,3,4"}, {3, "1,2,3,4"}}},
+        {"Q", {{3, "5,6,7,8"}}},
+        {"C", {{3, "9"}}},
+    };
+    EXPECT_EQ(values, expected);
+}
+
 TEST_F(Conversion, StatesInDirectoryOrderLastStateAndResultPatterns)
 {
     const std::string input = std::string(QUENDOR_TESTDATA_DIR) + "/vtk/series/mesh_0.vtu";
@@ -1896,6 +2119,8 @@ TEST_F(OdbRoute, AFixtureConvertsWithItsPartsAndStates)
               (std::vector<std::string>{"group 1 Quad 1 conn=2,5,6,3 idx=0 ids=2",
                                         "group 2 Quad 1 conn=1,2,3,4 idx=0 ids=1"}));
     EXPECT_EQ(linesOf(dump, "case "), (std::vector<std::string>{"case 1 Case 1 Case1 true"}));
+    // The writer's defaults: no digital signature.
+    EXPECT_EQ(linesOf(dump, "digital "), (std::vector<std::string>{"digital no"}));
     EXPECT_EQ(entriesOf(m_dir), (std::set<std::string>{"plate.odb", "plate.qelm"}));
 
     // Without steps the file holds the one state "Only state"; "-geo" exports no step.
@@ -2226,11 +2451,11 @@ TEST_F(Conversion, HostileInputsEndQuicklyWithAClearLineAndNoFile)
         {"an output database's frame value that is not a number",
          {{"m.odb", odbFixture("P", false) + "step \"S\"\nframe value=nan\n"}},
          {},
-         "\tERROR : the reference value of frame 1 of step S is not a finite number\n"},
+         "\tERROR : the reference value of frame 1 of step S is not a finite number\n\tERROR : Qelm writing failed\n"},
         {"an output database's step time beyond single precision",
          {{"m.odb", odbFixture("P", false) + "step \"S\" total-time=1e300\nframe value=1\n"}},
          {},
-         "\tERROR : the reference value of frame 1 of step S is not a finite number\n"},
+         "\tERROR : the reference value of frame 1 of step S is not a finite number\n\tERROR : Qelm writing failed\n"},
         {"a FIFO as a member of a collection",
          {{"c.pvd", pvdText({{"0", "0", "m.vtu"}, {"1", "0", "f.vtu"}})}, {"m.vtu", tetra()}},
          {"f.vtu"},

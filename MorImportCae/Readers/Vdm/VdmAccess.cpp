@@ -141,13 +141,29 @@ vis_Connect* VdmAccess::connect() const
 
 // ------------------------------------------------------------------------ kit errors
 
-void VdmAccess::kitErrorCallback(const char* name, int code, const char* detail)
+void VdmAccess::kitErrorCallback(const char*, int code, const char* detail)
 {
     KitErrorState& state = ErrorState();
-    state.pending = true;
+    const char* text = detail ? detail : "";
     try {
-        state.text = detail ? detail : "";
+        if (code == 0) {
+            // A line of no error: after an error it says where that happened and joins its
+            // text; on its own it is a warning of the library, which fails nothing.
+            if (state.pending) {
+                if (!state.text.empty())
+                    state.text += '\n';
+                state.text += text;
+            } else {
+                gzn::Logger* logger = gzn::LogManager::instance()->logger(gzn::String("mor.comp.ImportCae"));
+                if (logger->level() >= gzn::Logger::LEVEL_WARNING)
+                    logger->warning(gzn::String(text), GZN_CODE_LOCATION);
+            }
+            return;
+        }
+        state.pending = true;
+        state.text = text;
     } catch (const std::bad_alloc&) {
+        state.pending = code != 0 || state.pending;
         state.text.clear(); // the error stays pending without its text
     }
 }

@@ -80,7 +80,9 @@ public:
     VdmDataset datasetAt(int index);
     int numDatasets() const;
 
-    // The kit error handler and the pending error (process-wide).
+    // The kit error handler and the pending error (process-wide). A report of code 0 is no
+    // error: following an error it adds its line (where the error happened) to the error's
+    // text; on its own it is logged as a warning and leaves nothing pending.
     static void kitErrorCallback(const char* name, int code, const char* detail);
     // False when no error is pending; otherwise copies the text out (when text is given),
     // clears the error and returns true.

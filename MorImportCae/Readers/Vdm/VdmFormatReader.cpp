@@ -9,6 +9,7 @@
 #include "MorImportCae/Readers/Vdm/VdmFileTests.h"
 #include "MorImportCae/Readers/Vdm/VdmFormatReaders.h"
 #include "kit/datasets/vdm_DataFun.h"
+#include "kit/formats/abaqus/deck/vdm_ABAFil.h"
 #include "kit/formats/abaqus/results/vdm_ABALib.h"
 #include "kit/formats/ansys/results/vdm_ANSLib.h"
 #include "kit/formats/ideas/vdm_SDRCLib.h"
@@ -29,6 +30,11 @@ const VdmKitLibrary g_abaqusLibrary = {
     []() -> void* { return vdm_ABALibBegin(); },
     [](void* library, vdm_DataFun* dataFun) { vdm_ABALibDataFun(static_cast<vdm_ABALib*>(library), dataFun); },
     [](void* library) { vdm_ABALibEnd(static_cast<vdm_ABALib*>(library)); },
+};
+const VdmKitLibrary g_abaqusDeckLibrary = {
+    []() -> void* { return vdm_ABAFilBegin(); },
+    [](void* library, vdm_DataFun* dataFun) { vdm_ABAFilDataFun(static_cast<vdm_ABAFil*>(library), dataFun); },
+    [](void* library) { vdm_ABAFilEnd(static_cast<vdm_ABAFil*>(library)); },
 };
 
 const VdmKitLibrary g_ansysResultLibrary = {
@@ -83,7 +89,7 @@ const VdmFormatInfo g_formats[] = {
     {F::Fluent, 1011, 21, L"FLUENT Mesh File", L"*.cas;*.dat", L"MSH", L"FLUENT Mesh File", 0, 9, I::LogAndCode,
      true, T::fluent, make<FluentReader>, nullptr},
     {F::AbaqusInp, 1014, 13, L"ABAQUS Input File", L"*.inp", L"ABAINP", L"ABAQUS Input File", 0, 9, I::LogOnly,
-     true, T::abaqusInp, make<AbaqusInpReader>, nullptr},
+     true, T::abaqusInp, make<AbaqusInpReader>, &g_abaqusDeckLibrary},
     {F::AnsysCdb, 1015, 22, L"ANSYS CDB File", L"*.cdb", L"CDB", L"ANSYS CDB File", 0, 9, I::LogAndCode, true,
      T::ansysCdb, make<AnsysCdbReader>, nullptr},
     {F::AbaqusOdb, 1012, 8, L"ABAQUS ODB File", L"*.odb", L"odb", L"ABAQUS ODB", 0, 9, I::LogAndCode, true,

@@ -382,9 +382,19 @@ bool VtuReader::GetMetaData(QelRDatabaseInfo& info, WqProgress*, WqError*)
         m_metaStateId = stateIds.size() >= 2 ? stateIds[1] : stateIds[0];
         const std::vector<UnstructuredGrid*>& metaGrids = gridsOfState(m_metaStateId);
 
-        WqIntArray metaGridIds;
-        for (std::size_t k = 0; k < metaGrids.size(); ++k) {
-            UnstructuredGrid* grid = metaGrids[k];
+        // Parts: the meta state's grids, then every part that only other time steps hold, in
+        // the order of the steps where they first appear, so that no step's part is lost.
+        std::vector<UnstructuredGrid*> partGrids(metaGrids.begin(), metaGrids.end());
+        std::set<int> partIds;
+        for (const UnstructuredGrid* grid : metaGrids)
+            partIds.insert(grid->id());
+        for (int stateId : stateIds)
+            for (UnstructuredGrid* grid : gridsOfState(stateId))
+                if (partIds.insert(grid->id()).second)
+                    partGrids.push_back(grid);
+        WqIntArray partGridIds;
+        for (std::size_t k = 0; k < partGrids.size(); ++k) {
+            UnstructuredGrid* grid = partGrids[k];
             QelRGeometryInfo* geometry = new QelRGeometryInfo();
             geometry->id = grid->id();
             geometry->name = WqString((L"Geometry " + std::to_wstring(k + 1)).c_str());
@@ -395,14 +405,15 @@ bool VtuReader::GetMetaData(QelRDatabaseInfo& info, WqProgress*, WqError*)
             group->name = WqString((slash == std::wstring::npos ? gridName : gridName.substr(slash + 1)).c_str());
             geometry->elementGroups.Add(group);
             info.geometries.Add(geometry);
-            metaGridIds.Add(grid->id());
+            partGridIds.Add(grid->id());
         }
 
         // Results: over the meta state's grids, arrays equal in name, mapping, component count
         // and component names are one result, defined by the grid where it is met first. Then
         // the arrays that only other time steps hold (a field added after the meta state, or
-        // dropped before it) become results too, so that no step's field is lost: they take
-        // numbers in their grid above those of the meta state's arrays. Every state lists the
+        // dropped before it, or the fields of a part that the meta state lacks) become results
+        // too, so that no step's field is lost: they take numbers in their grid above those of
+        // the meta state's arrays. Every state lists the
         // results its own grids hold; a step without a field gets no values for it.
         struct Published {
             ResultInfo info;
@@ -441,9 +452,6 @@ bool VtuReader::GetMetaData(QelRDatabaseInfo& info, WqProgress*, WqError*)
             if (stateId == m_metaStateId)
                 continue;
             for (UnstructuredGrid* grid : gridsOfState(stateId)) {
-                // Only the parts that the meta state defines are read.
-                if (!nextNumber.count(grid->id()))
-                    continue;
                 for (std::size_t r = 0; r < grid->resultInfoCount(); ++r) {
                     const ResultInfo ri = grid->resultInfo(r);
                     std::vector<std::size_t>& candidates = byName[ri.name.GetPtr()];
@@ -462,6 +470,7 @@ bool VtuReader::GetMetaData(QelRDatabaseInfo& info, WqProgress*, WqError*)
                     }
                     if (at == published.size()) {
                         int& next = nextNumber[grid->id()];
+                        next = std::max(next, 1); // result numbers start at 1 in a part of its own
                         if (next >= 10000) {
                             m_logger->error(gzn::String("Too many results in part %1 over the time steps")
                                                 .arg(grid->id()),
@@ -497,7 +506,7 @@ bool VtuReader::GetMetaData(QelRDatabaseInfo& info, WqProgress*, WqError*)
                 ri.name = WqString(stem.c_str());
             }
             std::unique_ptr<WqIntArray> ids;
-            if (p.gridIds.size() != metaGrids.size()) {
+            if (p.gridIds.size() != partGrids.size()) {
                 ids.reset(new WqIntArray());
                 for (int id : p.gridIds)
                     ids->Add(id);
@@ -521,16 +530,16 @@ bool VtuReader::GetMetaData(QelRDatabaseInfo& info, WqProgress*, WqError*)
                     state->name = WqString((L"Step no. " + std::to_wstring(static_cast<long long>(references[i]))).c_str());
             } else
                 state->name = L"Unique state";
-            // A state lists the parts of the meta state that its own time step holds: a part
-            // that a time step lacks is not asked of it.
+            // A state lists the parts that its own time step holds: a part that a time step
+            // lacks is not asked of it.
             WqIntArray geometryIds, own;
             std::set<int> held;
             for (const UnstructuredGrid* grid : gridsOfState(stateIds[i]))
                 held.insert(grid->id());
-            for (int k = 0; k < metaGridIds.GetCount(); ++k) {
-                if (stateIds[i] != m_metaStateId && !held.count(metaGridIds[k]))
+            for (int k = 0; k < partGridIds.GetCount(); ++k) {
+                if (!held.count(partGridIds[k]))
                     continue;
-                geometryIds.Add(metaGridIds[k]);
+                geometryIds.Add(partGridIds[k]);
                 own.Add(stateIds[i]);
             }
             state->SetGeometryIds(&geometryIds, &own);

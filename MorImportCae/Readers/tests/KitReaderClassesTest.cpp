@@ -114,6 +114,41 @@ TEST_F(KitReaderClasses, ResultFileOpensThroughTheAbaqusLibraryAndCloseEndsIt)
     EXPECT_NE(reader.library(), nullptr);
 }
 
+// A flat input deck through its reader: the deck library's model, its element sets and the
+// parts they name; a deck of parts fails with the library's text and where it stopped.
+TEST_F(KitReaderClasses, InputDecksOpenThroughTheDeckLibrary)
+{
+    const std::string sample = std::string(QUENDOR_TESTDATA_DIR) + "/abaqus/b31h.inp";
+    if (access(sample.c_str(), R_OK) != 0)
+        GTEST_SKIP() << "no " << sample;
+    AbaqusInpReader reader;
+    QelRDatabaseInfo info;
+    bool ok = false;
+    std::string out = Captured([&] { ok = reader.Init(Files(sample), nullptr, nullptr) && reader.GetMetaData(info, nullptr, nullptr); });
+    ASSERT_TRUE(ok) << out;
+    std::vector<std::string> names;
+    for (int i = 0; i < info.sets.GetCount(); ++i) {
+        const std::wstring name(info.sets[i]->name.GetPtr());
+        names.emplace_back(name.begin(), name.end());
+        EXPECT_EQ(info.sets[i]->itemType, 4);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"EEDGES", "EALL", "M0B0RSTDD0"}));
+    QelRSet set;
+    ASSERT_TRUE(reader.GetSet(info.sets[1]->id, set, nullptr, nullptr));
+    EXPECT_EQ(set.GetNumItems(), 20);
+    reader.Close();
+
+    const std::string part = write("part.inp", "*Part, name=P\n*Node\n1, 0., 0.\n*End Part\n");
+    AbaqusInpReader refusing;
+    out = Captured([&] { ok = refusing.Init(Files(part), nullptr, nullptr); });
+    EXPECT_FALSE(ok);
+    EXPECT_NE(out.find("ERROR: Parts, instances and assemblies are not read yet, keyword= PART\nfilename:" + part +
+                       ", line:1\ncard image:*Part, name=P\n"),
+              std::string::npos)
+        << out;
+    clearReports();
+}
+
 TEST_F(KitReaderClasses, AFileTheLibraryCannotOpenFailsWithItsError)
 {
     const std::string bad = write("bad.fil", std::string(200, 'x'));
@@ -293,7 +328,8 @@ TEST_F(OdbReaders, MissingApiLibrariesAreNamedAndNothingIsOpened)
     EXPECT_EQ(error.GetCode(), 5);
     const std::string line = "Abaqus ODB DLL: 'ABQSMAOdbCore.dll' not found in path.";
     const std::size_t missing = log.find(line);
-    const std::size_t contact = log.find("to get the necessary Abaqus ODB libraries.");
+    const std::size_t contact =
+        log.find("Please contact your system administrator to get the necessary Abaqus ODB libraries.");
     const std::size_t notLoaded = log.find("ODB file not loaded: Abaqus ODB DLLs missing.");
     ASSERT_NE(missing, std::string::npos) << log;
     EXPECT_EQ(log.find("not found in path.", missing + line.size()), std::string::npos) << "only the missing one";

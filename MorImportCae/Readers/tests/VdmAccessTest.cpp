@@ -240,6 +240,29 @@ TEST_F(VdmAccessTest, TheErrorHandlerIsProcessWideAndRestored)
     expectReport("vdm_X", SYS_ERROR_VALUE, "to the fixture");
 }
 
+// Reports of code 0 are no errors: after an error they say where it happened and join
+// its text; on their own they are warnings that leave nothing pending.
+TEST_F(VdmAccessTest, ReportsOfNoErrorJoinTheErrorOrWarn)
+{
+    make();
+    testing::internal::CaptureStdout();
+    vsy_ErrorReport("vdm_X", 0, "2 node(s) referenced but not defined");
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("warn:  2 node(s) referenced but not defined"), std::string::npos) << out;
+    EXPECT_FALSE(VdmAccess::kitErrorPending(nullptr));
+
+    std::string text;
+    vsy_ErrorReport("vdm_X", SYS_ERROR_VALUE, "Improper value, keyword= NGEN");
+    vsy_ErrorReport(nullptr, 0, "filename:deck.inp, line:3");
+    vsy_ErrorReport(nullptr, 0, "card image:1, 9, -1");
+    EXPECT_TRUE(VdmAccess::kitErrorPending(&text));
+    EXPECT_EQ(text, "Improper value, keyword= NGEN\nfilename:deck.inp, line:3\ncard image:1, 9, -1");
+    vsy_ErrorReport("vdm_X", SYS_ERROR_FORMAT, "");
+    vsy_ErrorReport(nullptr, 0, "filename:deck.inp, line:1");
+    EXPECT_TRUE(VdmAccess::kitErrorPending(&text));
+    EXPECT_EQ(text, "filename:deck.inp, line:1") << "an error without text is told by where it happened";
+}
+
 TEST_F(VdmAccessTest, DatasetsByNameAndPattern)
 {
     ASSERT_TRUE(open([](KitTestLib* l) {

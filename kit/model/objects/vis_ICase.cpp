@@ -164,7 +164,9 @@ void vis_ICaseSPVdv(vis_ICase* icase, int node, int kind, int* count, int* tags,
     }
     const Part& p = r->part[kind - 1];
     *count = vis_MaskNumbers(p.mask, tags);
-    std::memcpy(values, p.values, sizeof(double) * static_cast<std::size_t>(p.nval));
+    // A node may hold values of the other kind only: nothing to copy then.
+    if (p.nval > 0)
+        std::memcpy(values, p.values, sizeof(double) * static_cast<std::size_t>(p.nval));
 }
 
 void vis_ICaseSPVMax(vis_ICase* icase, int kind, int* max)

@@ -15,12 +15,14 @@
 #include "kit/containers/vsy_Dictionary.h"
 #include "kit/containers/vsy_IntHash.h"
 #include "kit/containers/vsy_IntVec.h"
+#include "kit/containers/vsy_List.h"
 #include "kit/elements/shapes/vis_Shape.h"
 #include "kit/model/objects/vis_GProp.h"
 #include "kit/model/connect/vis_Group.h"
 #include "kit/model/connect/vis_IdTran.h"
 #include "kit/model/objects/vis_UProp.h"
 #include "kit/tests/KitTestLibrary.h"
+#include "kit/tests/KitTestModel.h"
 #include "kit/tests/KitTestSupport.h"
 
 namespace {
@@ -141,6 +143,95 @@ TEST_F(KitLibraryDefTest, ObjectFamilies)
                                                                    {"Description", "Global Property Char Data"}}));
     vis_GPropEnd(g);
     vsy_HashTableEnd(systems);
+}
+
+// The definers of the property, curve, case and contact-pair families on the test model's
+// objects: names, identifiers, sizes, data types, descriptions and links.
+TEST_F(KitLibraryDefTest, PropertyCurveCaseAndPairFamilies)
+{
+    // Missing or empty tables, and keys a table does not hold, define nothing.
+    vsy_HashTable* empty = vsy_HashTableBegin();
+    vsy_List* none = vsy_ListBegin();
+    vdm_LibraryDefMProp(nullptr, library);
+    vdm_LibraryDefEProp(empty, library);
+    vdm_LibraryDefSProp(none, library);
+    vdm_LibraryDefTCurve(empty, library);
+    vdm_LibraryDefRCase(library, empty, 1, 12);
+    vdm_LibraryDefMCase(library, nullptr, 1);
+    vdm_LibraryDefICase(library, empty, 1, 12);
+    vdm_LibraryDefLCase(library, empty, 1, 6, 12, 7);
+    vdm_LibraryDefCPair(library, empty, 1, 12, 7);
+    EXPECT_EQ(Count(), 0);
+    vsy_HashTableEnd(empty);
+    vsy_ListEnd(none);
+
+    KitTestModel* m = KitTestModelBegin();
+    vdm_LibraryDefMProp(m->mprop, library);
+    vdm_LibraryDefEProp(m->eprop, library);
+    vdm_LibraryDefSProp(m->sprop, library);
+    vdm_LibraryDefTCurve(m->tcurve, library);
+    for (int key : {1, 2}) {
+        vdm_LibraryDefRCase(library, m->rcase, key, 12);
+        vdm_LibraryDefMCase(library, m->mcase, key);
+        vdm_LibraryDefICase(library, m->icase, key, 12);
+        vdm_LibraryDefLCase(library, m->lcase, key, 6, 12, 7);
+        vdm_LibraryDefCPair(library, m->cpair, key, 12, 7);
+    }
+    expectNoReport();
+    // Each row "name length rows columns type identifier" by name, and its attributes.
+    std::map<std::string, std::string> rows;
+    std::map<std::string, std::map<std::string, std::string>> atts;
+    const std::vector<std::string> all = Rows();
+    for (int i = 0; i < Count(); ++i) {
+        const std::string name = all[static_cast<std::size_t>(i)].substr(0, all[i].find(' '));
+        rows[name] = all[static_cast<std::size_t>(i)];
+        atts[name] = Attributes(i);
+    }
+    const char* const expected[] = {
+        "MATL.FLAG.T 80 1 80 1 1135", "MATL.T 18 1 18 4 1130", "MATL.NAME.T 40 20 2 3 1136",
+        "PROP.HOL.T 6 1 6 3 1154", "PROP.ID.T 2 1 2 1 1151", "SOLN.ID.T 2 1 2 1 1161",
+        "FUNC.T 42 14 3 4 1180", "FUNC.INT.T 6 2 3 1 1183",
+        // Types per node kept with twelve columns, one row per constrained node.
+        "REST.COMP.N:1 12 4 12 1 1110", "REST.DISP.N:2 4 2 12 7 1111", "REST.TID.N:2 8 2 12 1 1120",
+        "REST.ELEM.COMP.E:1 4 2 12 1 1116", "REST.NAME.T:1 20 20 1 3 1115",
+        // Unequal constraint sizes.
+        "MPC.NODE.T:1 7 3 3 1 1170", "MPC.SIZE.T:1 3 1 3 1 1173", "MPC.COEF.T:1 7 3 3 4 1172",
+        // Values at every node need no index; rates at two nodes do.
+        "INIT.DOF.N:1 24 2 12 4 1190", "INIT.DOFDOT.INDX.T:1 2 1 2 1 1194", "INIT.DOFDOT.N:1 2 1 2 4 1193",
+        "LOAD.TEMP.N:1 12 1 12 4 1140", "LOAD.CONC.N:1 12 6 2 4 1144", "LOAD.CONC.TID.T:1 12 6 2 1 1129",
+        "LOAD.ACCL.ELEM.EL:1 24 3 1 4 1234", "LOAD.PRES.FACE.EFN:1 8 1 2 4 1205",
+        "LOAD.PRES.EDGE.INDX.T:1 2 2 1 1 1201", "LOAD.HCNV.FACE.EFN:1 8 2 1 4 1245", "LOAD.ACCL.T:1 12 1 12 4 1123",
+        // A complex case: pairs, two table ids per face.
+        "LOAD.PRES.FACE.EFN:2 8 1 2 7 1205", "LOAD.PRES.FACE.TID.T:2 4 2 2 1 1207", "LOAD.CONC.N:2 6 6 1 7 1144",
+        "CONT.T:1 128 128 1 4 1300", "CONT.MAST.ELEM.FACE.T:1 6 2 3 1 1324", "CONT.SLAV.AREA.N:1 3 1 12 4 1333",
+        "CONT.MAST.ASURF.T:2 1 1 1 1 1323", "CONT.SLAV.ELEM.EDGE.T:2 4 2 2 1 1336"};
+    for (const char* row : expected) {
+        const std::string text(row);
+        EXPECT_EQ(rows[text.substr(0, text.find(' '))], text);
+    }
+    for (const char* name : {"LOAD.TEMP.INDX.T:1", "INIT.DOF.INDX.T:1", "MPC.SIZE.T:2", "LOAD.NAME.T:2",
+                             "REST.NAME.T:2", "REST.MAST.N:2"})
+        EXPECT_EQ(rows.count(name), 0u) << name;
+    EXPECT_EQ(atts["MATL.T"], (std::map<std::string, std::string>{{"Model", "Material Properties"},
+                                                                  {"Description", "Material Property Real Data"}}));
+    EXPECT_EQ(atts["REST.COMP.N:1"]["Link.Index"], "REST.INDEX.T:1");
+    EXPECT_EQ(atts["MPC.COMP.T:1"]["Link.Size"], "MPC.SIZE.T:1");
+    EXPECT_EQ(atts["INIT.DOF.N:1"].count("Link.Index"), 0u);
+    EXPECT_EQ(atts["LOAD.CONC.N:1"], (std::map<std::string, std::string>{
+                                         {"Model", "Load Cases"},
+                                         {"Description", "Load Case Node Force and Moment"},
+                                         {"DataType", "SixDof"},
+                                         {"Link.Index", "LOAD.CONC.INDX.T:1"}}));
+    EXPECT_EQ(atts["LOAD.CONC.TID.T:1"]["Description"], "Load Case Node Force and Moment Table Id");
+    EXPECT_EQ(atts["LOAD.HEAT.ELEM.INDX.T:1"]["Description"], "Load Case Element Heat Generation Indices");
+    EXPECT_EQ(atts["LOAD.HCNV.FACE.EFN:1"]["Structure"], "ElementFaceNode");
+    EXPECT_EQ(atts["LOAD.HCNV.FACE.EFN:1"]["DataType"], "Scalars2");
+    EXPECT_EQ(atts["LOAD.ACCL.ELEM.EL:1"]["Structure"], "ElementNode");
+    EXPECT_EQ(atts["CONT.T:1"]["Name"], "Tied");
+    EXPECT_EQ(atts["CONT.T:2"].count("Name"), 0u);
+    EXPECT_EQ(atts["CONT.SLAV.AREA.N:1"]["Link.Index"], "CONT.SLAV.NODE.T:1");
+    EXPECT_EQ(atts["CONT.SLAV.AREA.N:1"]["Model"], "Contact Pairs");
+    KitTestModelEnd(m);
 }
 
 TEST_F(KitLibraryDefTest, SetsWithNamesUserValuesAndCheckSums)
@@ -445,7 +536,7 @@ TEST_F(KitLibraryDefTest, ModelFamilyProbes)
     const char* names[] = {"GLOB.T", "MATL.T", "PROP.T", "FUNC.T", "SOLN.T", "REST.ELEM.COMP.E:4", "REST.COMP.N:2",
                            "LOAD.PRES.FACE.EFN:1", "LOAD.DMOM.FACE.E:3", "LOAD.HEAT.N:2", "LOAD.ACCL.T:1",
                            "LOAD.HEAT.ELEM.EL:1", "CONT.T:1", "CONT.T:2", "INIT.DOF.N:1", "MPC.NODE.T:1",
-                           "ASURF.TYPE.T:7"};
+                           "ASURF.TYPE.T:7", "LOAD.DMOM.FACE.EFN:4"};
     for (const char* name : names)
         vdm_LibraryDefOne(library, 0, name, 1, 1, 1, std::string(name) == "MATL.T" ? SYS_FLOAT : SYS_DOUBLE, &d);
     int idx[8], count = -1;
@@ -468,7 +559,7 @@ TEST_F(KitLibraryDefTest, ModelFamilyProbes)
         int loadclass, kind;
         std::vector<int> found;
     };
-    const LoadCase loads[] = {{3, 2, {7}}, {2, 2, {}}, {3, 7, {8}}, {1, 3, {9}}, {4, 0, {10}},
+    const LoadCase loads[] = {{3, 2, {7}}, {2, 2, {}}, {3, 7, {8, 17}}, {1, 3, {9}}, {4, 0, {10}},
                               {4, 2, {11}}, {4, 1, {}}, {1, 9, {}}, {5, 1, {}}};
     for (const LoadCase& l : loads) {
         vdm_LManFindLCase(library, l.loadclass, l.kind, 8, idx, &count);

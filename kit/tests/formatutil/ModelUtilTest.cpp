@@ -14,7 +14,9 @@
 #include "kit/model/objects/vis_CoordSys.h"
 #include "kit/model/connect/vis_GridFun.h"
 #include "kit/model/connect/vis_IdTran.h"
+#include "kit/model/objects/vis_LCase.h"
 #include "kit/model/objects/vis_Object.h"
+#include "kit/model/objects/vis_RCase.h"
 #include "kit/tests/KitTestSupport.h"
 
 namespace {
@@ -311,6 +313,51 @@ TEST_F(KitModelUtilTest, IdsBecomeIndicesOfAnotherTranslation)
     EXPECT_EQ(got, (std::vector<int>{3, 0, 1, 0}));
     vis_IdTranEnd(ids);
     expectNoReport();
+}
+
+} // namespace
+
+namespace {
+
+// Cases found or made in their tables: a new load case with the grid functions attached;
+// an existing case handed back; a case the table cannot take is not kept.
+TEST_F(KitModelUtilTest, CasesFoundOrMadeInTheirTables)
+{
+    vsy_HashTable* loads = vsy_HashTableBegin();
+    vsy_HashTable* restraints = vsy_HashTableBegin();
+    vis_GridFun* gf = vis_GridFunBegin();
+    vis_LCase* lc = nullptr;
+    vdm_HashGetLCase(loads, gf, 4, &lc);
+    ASSERT_NE(lc, nullptr);
+    EXPECT_EQ(lc->gridfun, gf);
+    vis_LCase* again = nullptr;
+    vdm_HashGetLCase(loads, nullptr, 4, &again);
+    EXPECT_EQ(again, lc);
+    vis_RCase* rc = nullptr;
+    vdm_HashGetRCase(restraints, -2, &rc);
+    void* held = nullptr;
+    vsy_HashTableLookup(restraints, -2, &held);
+    EXPECT_EQ(held, rc);
+    expectNoReport();
+    // Without memory for the case or for the table's growth, nothing is kept.
+    EXPECT_TRUE(forEachAllocationFailure([&] {
+        vis_LCase* made = nullptr;
+        vdm_HashGetLCase(loads, gf, 9, &made);
+        void* kept = nullptr;
+        vsy_HashTableLookup(loads, 9, &kept);
+        EXPECT_EQ(kept, made);
+    }, [&] {
+        void* kept = nullptr;
+        vsy_HashTableLookup(loads, 9, &kept);
+        vis_LCaseEnd(static_cast<vis_LCase*>(kept));
+        vsy_HashTableRemove(loads, 9);
+        clearReports();
+    }));
+    vis_LCaseEnd(lc);
+    vis_RCaseEnd(rc);
+    vsy_HashTableEnd(loads);
+    vsy_HashTableEnd(restraints);
+    vis_GridFunEnd(gf);
 }
 
 } // namespace

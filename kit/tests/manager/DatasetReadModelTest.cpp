@@ -24,8 +24,13 @@
 #include "kit/model/connect/vis_GridFun.h"
 #include "kit/model/connect/vis_IdTran.h"
 #include "kit/model/objects/vis_Model.h"
+#include "kit/model/objects/vis_LCase.h"
+#include "kit/model/objects/vis_MProp.h"
+#include "kit/model/objects/vis_SProp.h"
 #include "kit/model/objects/vis_Units.h"
+#include "kit/containers/vsy_List.h"
 #include "kit/tests/KitTestLibrary.h"
+#include "kit/tests/KitTestModel.h"
 #include "kit/tests/KitTestSupport.h"
 
 namespace {
@@ -362,13 +367,14 @@ TEST_F(DatasetReadModelTest, IdentifiersOutsideTheServedFamilies)
                                    buffer, 36, &served),
               0);
     EXPECT_EQ(served, 0);
-    // Families the kit does not hold objects of yet are refused when a table is given.
+    // Every family is served once its table is given: an empty one has no values.
     vsy_HashTable* materials = vsy_HashTableBegin();
     EXPECT_EQ(vdm_DatasetReadModel(nullptr, nullptr, nullptr, nullptr, nullptr, materials, nullptr, nullptr, nullptr,
                                    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 1131, 0, 1,
-                                   buffer, 1, &served),
-              SYS_ERROR_OPERATION);
-    expectReport("vdm_DatasetReadModel", SYS_ERROR_OPERATION, "Not served, identifier= 1131");
+                                   buffer, 0, &served),
+              0);
+    EXPECT_EQ(served, 1);
+    expectNoReport();
     vsy_HashTableEnd(materials);
     // A set or surface number the table does not hold; a buffer of another length.
     EXPECT_EQ(o.read(1021, 5, buffer, 3, &served), SYS_ERROR_VALUE);
@@ -383,6 +389,73 @@ TEST_F(DatasetReadModelTest, IdentifiersOutsideTheServedFamilies)
     EXPECT_EQ(o.read(1100, 0, frames, 12, &served), SYS_ERROR_VALUE);
     expectReport("vdm_DatasetReadModel", SYS_ERROR_VALUE,
                  "Buffer length= 12 does not match the dataset, identifier= 1100, values= 24");
+}
+
+// The property, case and pair families: solution properties by position, names cut at
+// 80 characters, complex face loads in pairs with the caller's mode kept.
+TEST_F(DatasetReadModelTest, PropertiesCasesAndPairs)
+{
+    auto read = [](KitTestModel* m, int id, int number, void* buffer, std::int64_t length, int* served) {
+        return vdm_DatasetReadModel(nullptr, nullptr, nullptr, nullptr, nullptr, m->mprop, m->eprop, m->tcurve,
+                                    m->rcase, m->icase, m->lcase, m->mcase, m->asurf, m->cpair, m->sprop, nullptr,
+                                    nullptr, id, number, 1, buffer, length, served);
+    };
+    KitTestModel* m = KitTestModelBegin();
+    int served = 0;
+    int ibuf[64] = {};
+    double dbuf[64] = {};
+
+    // Three solution properties at positions 1, 2 and 9: positions 1, 2, 3.
+    vis_SProp* third = vis_SPropBegin();
+    vis_SPropDef(third, 4);
+    vsy_ListInsert(m->sprop, 9, third);
+    EXPECT_EQ(read(m, 1161, 0, ibuf, 3, &served), 0);
+    EXPECT_EQ(std::vector<int>(ibuf, ibuf + 3), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(read(m, 1162, 0, ibuf, 3, &served), 0);
+    EXPECT_EQ(ibuf[2], 4);
+
+    // A material name of 90 characters keeps 80: the 20th word holds characters 77 .. 80.
+    const std::string long90 = std::string(76, 'a') + "bcde" + std::string(10, 'f');
+    void* steel = nullptr;
+    vsy_HashTableLookup(m->mprop, 1, &steel);
+    vis_MPropSetName(static_cast<vis_MProp*>(steel), long90.c_str());
+    EXPECT_EQ(read(m, 1136, 0, ibuf, 40, &served), 0);
+    const bool first = ibuf[0] != 0x61616161; // the other material's name comes first
+    char word[4];
+    std::memcpy(word, ibuf + (first ? 39 : 19), 4);
+    EXPECT_EQ(std::string(word, 4), "bcde");
+
+    // Complex pressure on two quadrilateral faces: 2 x 4 values per face, two table ids
+    // per face; the case keeps the mode its caller set.
+    void* wave = nullptr;
+    vsy_HashTableLookup(m->lcase, 2, &wave);
+    vis_LCaseSetComplexMode(static_cast<vis_LCase*>(wave), 3);
+    EXPECT_EQ(read(m, 1205, 2, dbuf, 8, &served), 0);
+    EXPECT_EQ(served, 1);
+    EXPECT_EQ(std::vector<double>(dbuf, dbuf + 16),
+              (std::vector<double>{1, -1, 2, -2, 3, -3, 4, -4, 5, -5, 6, -6, 7, -7, 8, -8}));
+    EXPECT_EQ(read(m, 1207, 2, ibuf, 4, &served), 0);
+    EXPECT_EQ(std::vector<int>(ibuf, ibuf + 4), (std::vector<int>{3, 4, 0, 0}));
+    EXPECT_EQ(read(m, 1206, 2, ibuf, 4, &served), 0);
+    EXPECT_EQ(std::vector<int>(ibuf, ibuf + 4), (std::vector<int>{1, 6, 2, 5}));
+    EXPECT_EQ(static_cast<vis_LCase*>(wave)->complexmode, 3);
+    expectNoReport();
+    // A buffer counted in doubles instead of pairs, a case the table does not hold.
+    EXPECT_EQ(read(m, 1205, 2, dbuf, 16, &served), SYS_ERROR_VALUE);
+    expectReport("vdm_DatasetReadModel", SYS_ERROR_VALUE,
+                 "Buffer length= 16 does not match the dataset, identifier= 1205, values= 8");
+    EXPECT_EQ(read(m, 1110, 9, ibuf, 1, &served), SYS_ERROR_VALUE);
+    expectReport("vdm_DatasetReadModel", SYS_ERROR_VALUE, "No object, identifier= 1110, number= 9");
+    EXPECT_EQ(served, 0);
+
+    // The contact pair's settings in their slots, its masters as elements with masks.
+    EXPECT_EQ(read(m, 1302, 1, ibuf, 128, &served), 0);
+    EXPECT_EQ(std::vector<int>(ibuf, ibuf + 7), (std::vector<int>{20, 0, 0, 1, 0, 0, 0}));
+    EXPECT_EQ(read(m, 1320, 1, ibuf, 2, &served), 0);
+    EXPECT_EQ(read(m, 1322, 1, ibuf + 2, 2, &served), 0);
+    EXPECT_EQ(std::vector<int>(ibuf, ibuf + 4), (std::vector<int>{1, 2, 2, 5}));
+    expectNoReport();
+    KitTestModelEnd(m);
 }
 
 TEST_F(DatasetReadModelTest, ElementDataIdTranslationsAndRowLists)

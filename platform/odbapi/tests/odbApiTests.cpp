@@ -1,6 +1,7 @@
 // The output-database API over fixtures: what an open database hands out, subsets, the upgrade,
 // files that are not fixtures, and hostile fixtures.
 #include "platform/odbapi/odbApi.h"
+#include "platform/os/qpFile.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,8 @@ protected:
         char pattern[] = "/tmp/odbapi_test_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         m_dir = pattern;
+        // Files read by earlier tests are gone; a new file may take the number of one of them.
+        qplatform::forgetFilesOpenedForReading();
         odb_initializeAPI();
     }
 
@@ -312,6 +315,103 @@ TEST_F(OdbApi, TheResultsOfAFixture)
     EXPECT_STREQ(odb_FieldOutput().name().cStr(), "");
 }
 
+// The root assembly's own nodes (one of them an instance's node) and elements over nodes of
+// several instances, display bodies, datum coordinate systems and a sector definition.
+TEST_F(OdbApi, TheRootAssemblyAndTheModelWideObjects)
+{
+    const char* const fixture = R"FIXTURE(QUENDOR-ODB-FIXTURE 1
+instance "A"
+nodes 2
+1 0 0 0
+2 1 0 0
+elements 1 type=T3D2 geometry=3 nodes=2
+1 1 2
+instance "B"
+nodes 1
+7 0 1 0
+assembly "Root"
+nodes 2
+100 5 5 5
+101 1 0 0 instance="A" node=2
+elements 2 type=CONN3D2 geometry=3 nodes=2
+50 "A" 1 "B" 7
+51 0 100
+display-body "DB-1" instance="B" node1=7 node1-instance="B" node3=100
+display-body "DB-2" instance="Q" value=no
+datum-csys "CS1" type=CYLINDRICAL 1 2 3  0 1 0  -1 0 0  0 0 1
+sector-definition sectors=12 0 0 0  0 0 2
+)FIXTURE";
+    odb_Odb& odb = openOdb(write("assembly.odb", fixture).c_str());
+    const odb_Assembly& assembly = odb.constRootAssembly();
+    EXPECT_STREQ(assembly.name().cStr(), "Root");
+
+    // Instance nodes are identified by their instance's position and their own; the assembly's
+    // nodes by -1 and theirs, unless they stand for an instance's node.
+    const odb_SequenceNode b = assembly.instances()["B"].nodes();
+    EXPECT_EQ(b[0].sourceInstance(), 1);
+    EXPECT_EQ(b[0].sourcePosition(), 0);
+    const odb_SequenceNode nodes = assembly.nodes();
+    ASSERT_EQ(nodes.size(), 2);
+    EXPECT_EQ(nodes[0].label(), 100);
+    EXPECT_EQ(nodes[0].sourceInstance(), -1);
+    EXPECT_EQ(nodes[0].sourcePosition(), 0);
+    EXPECT_EQ(nodes[1].sourceInstance(), 0);
+    EXPECT_EQ(nodes[1].sourcePosition(), 1);
+    EXPECT_EQ(assembly.getNodeFromLabel(101).sourcePosition(), 1);
+
+    const odb_SequenceElement elements = assembly.elements();
+    ASSERT_EQ(elements.size(), 2);
+    int count = 0;
+    const int* connectivity = elements[1].connectivity(count);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(connectivity[0], 0);
+    EXPECT_EQ(connectivity[1], 100);
+    const odb_SequenceString first = elements[0].instanceNames();
+    ASSERT_EQ(first.size(), 2);
+    EXPECT_STREQ(first[0].cStr(), "A");
+    EXPECT_STREQ(first[1].cStr(), "B");
+    EXPECT_STREQ(elements[1].instanceNames()[1].cStr(), "");
+    EXPECT_EQ(assembly.instances()["A"].elements()[0].instanceNames().size(), 0);
+
+    const odb_ConstraintRepository& constraints = odb.constraints();
+    ASSERT_EQ(constraints.size(), 2);
+    cow_BtreeIterator<odb_String, odb_Constraint> it(constraints);
+    it.First();
+    EXPECT_TRUE(it.value().subTypeIdentifier() == odb_DisplayBody::typeIdentifier());
+    EXPECT_TRUE(it.value().isDisplayBody());
+    EXPECT_TRUE(it.value().hasValue());
+    const odb_DisplayBody body(it.value());
+    EXPECT_STREQ(body.instanceName().cStr(), "B");
+    EXPECT_EQ(body.referenceNode1Label(), 7);
+    EXPECT_STREQ(body.referenceNode1InstanceName().cStr(), "B");
+    EXPECT_EQ(body.referenceNode2Label(), -1);
+    EXPECT_EQ(body.referenceNode3Label(), 100);
+    EXPECT_STREQ(body.referenceNode3InstanceName().cStr(), "");
+    it.Next();
+    EXPECT_FALSE(it.value().hasValue());
+    EXPECT_STREQ(odb_DisplayBody(it.value()).instanceName().cStr(), "Q");
+
+    const odb_DatumCsys& csys = assembly.datumCsyses()["CS1"];
+    EXPECT_EQ(csys.type(), odb_Enum::CYLINDRICAL);
+    EXPECT_FLOAT_EQ(csys.origin()[2], 3.0f);
+    EXPECT_FLOAT_EQ(csys.xAxis()[1], 1.0f);
+    EXPECT_FLOAT_EQ(csys.yAxis()[0], -1.0f);
+    EXPECT_FLOAT_EQ(csys.zAxis()[2], 1.0f);
+
+    ASSERT_TRUE(odb.hasSectorDefinition());
+    const odb_SectorDefinition& sector = odb.sectorDefinition();
+    EXPECT_EQ(sector.numSectors(), 12);
+    ASSERT_EQ(sector.symmetryAxis().size(), 2);
+    EXPECT_FLOAT_EQ(sector.symmetryAxis()[1][2], 2.0f);
+
+    // A database without them.
+    odb_Odb& plain = openOdb(write("plain.odb", MODEL).c_str());
+    EXPECT_FALSE(plain.hasSectorDefinition());
+    EXPECT_EQ(plain.constraints().size(), 0);
+    EXPECT_EQ(plain.constRootAssembly().nodes().size(), 0);
+    EXPECT_THROW(plain.sectorDefinition(), nex_Exception);
+}
+
 TEST_F(OdbApi, LookupsThatFindNothingThrow)
 {
     odb_Odb& odb = openOdb(write("model.odb", MODEL).c_str());
@@ -529,6 +629,20 @@ TEST_F(OdbApi, HostileFixturesEndWithTheLineAndWhatIsWrong)
         {field + "data 1\n", "line 12: \"data\" belongs to a block"},
         {field + "block position=NODAL instance=\"P\"values=1\n", "text right after the quoted value of the attribute instance"},
         {head + "=5\n", "line 2: an attribute without a name"},
+        {part + "assembly\nnodes 1\n9 0 0 0 instance=\"P\"\n", "needs both instance and node"},
+        {part + "assembly\nnodes 1\n9 0 0 0 instance=\"P\" node=3\n", "line 10: instance \"P\" has no node 3"},
+        {part + "assembly\nnodes 1\n9 0 0 0 instance=\"Q\" node=1\n", "line 10: there is no instance \"Q\""},
+        {part + "assembly\nelements 1 type=T3D2 geometry=3 nodes=2\n9 \"P\" -1 2\n",
+         "line 10: element 9 uses the negative node label -1"},
+        {part + "display-body \"D\"\n", "line 8: display-body needs the attribute instance"},
+        {part + "display-body \"D\" instance=\"P\" node1=-2\n", "the attribute node1 must be an integer from -1"},
+        {part + "display-body \"D\" instance=\"P\"\ndisplay-body \"D\" instance=\"P\"\n",
+         "line 9: a second constraint \"D\""},
+        {part + "datum-csys \"C\" 0 0 0 1 0 0 0 1 0 0 0\n", "expected a coordinate of the datum coordinate system"},
+        {part + "datum-csys \"C\" type=POLAR 0 0 0 1 0 0 0 1 0 0 0 1\n", "the attribute type must be an integer"},
+        {part + "sector-definition 0 0 0 0 0 1\n", "line 8: sector-definition needs the attribute sectors"},
+        {part + "sector-definition sectors=4 0 0 0 0 0 1\nsector-definition sectors=4 0 0 0 0 0 1\n",
+         "line 9: a second sector-definition"},
     };
     for (const Case& c : cases)
     {

@@ -106,8 +106,11 @@ bool StreamLine(vdm_ABAInp* inp, vdm_ABAInpStream* s)
             refused = true;
     };
     for (;;) {
-        if (s->position >= s->length && !StreamFill(s))
-            break;
+        if (s->position >= s->length) {
+            if (!StreamFill(s))
+                break;
+            inp->bytesRead += s->length;
+        }
         any = true;
         const unsigned char* p = s->buffer + s->position;
         const unsigned char* end = s->buffer + s->length;
@@ -1032,6 +1035,7 @@ void vdm_ABAInpOpen(vdm_ABAInp* inp, const char* path, int* status)
     }
     StreamReset(&inp->deck, f, 0);
     inp->deckLine = 0;
+    inp->bytesRead = 0;
     std::memcpy(inp->deckName, path, std::strlen(path) + 1);
     if (inp->rootName[0] == '\0')
         std::memcpy(inp->rootName, path, std::strlen(path) + 1);
@@ -1066,6 +1070,11 @@ void vdm_ABAInpRewind(vdm_ABAInp* inp)
         inp->ierr = SYS_ERROR_FILE;
     inp->deckLine = 0;
     inp->count = 0;
+}
+
+std::int64_t vdm_ABAInpBytesRead(vdm_ABAInp* inp)
+{
+    return inp->bytesRead;
 }
 
 void vdm_ABAInpOpenData(vdm_ABAInp* inp, const char* path, int* status)

@@ -156,6 +156,7 @@ struct vdm_ABAInp
     char* scratch; // file names being composed
     int mode;      // mode of the last data read (0 after a keyword read)
     int continued; // the last mode-2 data line ended with a comma
+    std::int64_t bytesRead; // bytes read from all files since the main deck was opened
     int nparams, paramCapacity;
     int nblocks;
     vdm_ABAInpParamRec* blocks[32]; // block 0: records 0-99; block b > 0: 100 * 2^(b-1) records
@@ -180,6 +181,9 @@ void vdm_ABAInpSetParami(vdm_ABAInp* inp, int type, int value);
 // Back to the start of the main deck for another pass: the data file and the includes are
 // closed, the line number set to 0. Parameters stay defined.
 void vdm_ABAInpRewind(vdm_ABAInp* inp);
+// Bytes read from the deck's files (main deck, includes and data files, every pass) since
+// the main deck was opened: a measure of the input a deck reader has seen so far.
+std::int64_t vdm_ABAInpBytesRead(vdm_ABAInp* inp);
 // Opens the data file of the current keyword (its "INPUT" value), found like an include;
 // its lines are read until it ends, then the deck goes on. status 0; 1 when a data file is
 // already open, the name is too long or the file cannot be opened.

@@ -436,6 +436,28 @@ void vdm_ABALibSetMode(vdm_ABALib* lib, int mode, int value)
     }
 }
 
+void vdm_ABALibSetFunction(vdm_ABALib* lib, int functype, vdm_ABALibProgressFunc function, void* data)
+{
+    if (functype != 2) {
+        lib->ierr = SYS_ERROR_ENUM;
+        vsy_ErrorReportf("vdm_ABALibSetFunction", SYS_ERROR_ENUM, "functype= %d", functype);
+        return;
+    }
+    lib->progressfunc = function;
+    lib->progressdata = data;
+}
+
+int vdm_ABALib_Progress(vdm_ABALib* lib)
+{
+    if (lib->progressfunc)
+        lib->progressfunc(lib, lib->progressdata);
+    if (lib->interrupt) {
+        lib->interrupt = 0;
+        return 1;
+    }
+    return 0;
+}
+
 void vdm_ABALibSetOptions(vdm_ABALib* lib, unsigned int flags)
 {
     lib->options = flags;

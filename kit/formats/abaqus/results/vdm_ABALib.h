@@ -76,6 +76,12 @@ enum {
     VDM_ABALIB_NUMDOF = 30      // active degree-of-freedom flags
 };
 
+struct vdm_ABALib;
+
+// The progress function of a library: called with the library and the user data at each
+// stage of an output-database open; it may set the library's interrupt flag to stop it.
+typedef void (*vdm_ABALibProgressFunc)(vdm_ABALib* lib, void* data);
+
 struct vdm_ABALib
 {
     // Identity and error.
@@ -89,7 +95,7 @@ struct vdm_ABALib
     int doubleprec;       // option bit 0x10
     int mode1;            // pre-fill result buffers with the undefined marker
     int mode2;            // the connectivity outlives the library (not ended here)
-    int mode3;            // kept for the bridge
+    int mode3;            // output databases: closing leaves the database open
     int status;           // 1 read (initial), 2 write
     int stepmode;         // step renumbering: mode, step offset, increment offset, fourth value
     int stepoffset;
@@ -116,8 +122,13 @@ struct vdm_ABALib
 
     // Progress.
     int phase;
-    char progress[VDM_ABALIB_PROGRESS]; // "record %d", "step %d, incr %d record %d"
-    int flagm1; // answered by vdm_ABALibGetInteger query -1; no operation changes it
+    char progress[VDM_ABALIB_PROGRESS]; // "record %d", "step %d, incr %d record %d"; the
+                                         // output-database open's status text
+    int flagm1; // answered by vdm_ABALibGetInteger query -1: the bridge sets it to 1 when
+                // an output database could not be opened because it needs an upgrade
+    vdm_ABALibProgressFunc progressfunc; // called by the output-database open (SetFunction)
+    void* progressdata;
+    int interrupt; // set (by the progress function) to stop the open; cleared when seen
 
     // Result-file reader (per open).
     vdm_ABALibio* reader;
@@ -205,6 +216,12 @@ void vdm_ABALibDataFun(vdm_ABALib* lib, vdm_DataFun* datafun);
 
 // mode 1, 2 or 3 stores the value; any other mode: SYS_ERROR_ENUM "mode= %d".
 void vdm_ABALibSetMode(vdm_ABALib* lib, int mode, int value);
+// Function type 2 installs the progress function and its user data (null removes it); any
+// other type: SYS_ERROR_ENUM "functype= %d". Not an interface slot.
+void vdm_ABALibSetFunction(vdm_ABALib* lib, int functype, vdm_ABALibProgressFunc function, void* data);
+// Calls the progress function (when one is installed) with the library and its user data;
+// then, when the interrupt flag is set, clears it and returns 1, else 0.
+int vdm_ABALib_Progress(vdm_ABALib* lib);
 void vdm_ABALibSetOptions(vdm_ABALib* lib, unsigned int flags);
 // The four step-renumbering integers (handed to appended files too).
 void vdm_ABALibSetParams(vdm_ABALib* lib, int mode, int stepoffset, int incroffset, int fourth);
@@ -220,7 +237,8 @@ void vdm_ABALibAppend(vdm_ABALib* lib, const char* fileName, int type);
 
 // entity type 1 nodes, 4 elements, 2 and 3 (edges, faces) 0; other: SYS_ERROR_ENUM.
 void vdm_ABALibGetNumEntities(vdm_ABALib* lib, int enttype, int* count);
-// type 1 the open phase; -1 a flag that stays 0; other: SYS_ERROR_ENUM "type= %d".
+// type 1 the open phase; -1 the upgrade-required flag (flagm1); other: SYS_ERROR_ENUM
+// "type= %d".
 void vdm_ABALibGetInteger(vdm_ABALib* lib, int type, int* value);
 // type 2 the progress text (a buffer of VDM_ABALIB_PROGRESS bytes); other: SYS_ERROR_ENUM.
 void vdm_ABALibGetString(vdm_ABALib* lib, int type, char* text);

@@ -1,0 +1,118 @@
+// bench-deps: vdm
+// The output-database bridge's open on generated output-database fixtures of a hexahedral block
+// (n = argv[1] cells, default a million, and n / 10): two instances of the half block, so that
+// every node and element goes through the per-part label lookups. The API stand-in reads the
+// fixture first (its own cost, reported apart); the library's open then builds the mesh from the
+// open database. The time per element should stay flat from n / 10 to n, and the kit's memory
+// grow in proportion.
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "bench/BenchMemory.h"
+#include "kit/datasets/vdm_DataFun.h"
+#include "kit/formats/abaqus/results/vdm_ABALib.h"
+#include "kit/system/vsy_Error.h"
+#include "platform/odbapi/odbApi.h"
+#include "vdm/vdmodb.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point since)
+{
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+// Two instances of a block of k x k x m cells each (2 k k m close to n).
+long long WriteFixture(const std::string& path, long long n)
+{
+    const long long k = static_cast<long long>(std::cbrt(static_cast<double>(n / 2)));
+    const long long m = n / 2 / (k * k);
+    const long long nx = k + 1, ny = k + 1, nz = m + 1;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        std::exit(1);
+    std::fprintf(f, "QUENDOR-ODB-FIXTURE 1\ndatabase title=\"block\" version=\"Abaqus/Standard release 1\"\n"
+                    "section-category \"solid\" \"C3D8R\"\n");
+    long long cells = 0;
+    for (int instance = 1; instance <= 2; ++instance) {
+        std::fprintf(f, "instance \"BLOCK-1-%d\"\nnodes %lld\n", instance, nx * ny * nz);
+        long long id = 0;
+        for (long long z = 0; z < nz; ++z)
+            for (long long y = 0; y < ny; ++y)
+                for (long long x = 0; x < nx; ++x)
+                    std::fprintf(f, "%lld %.4f %.4f %.4f\n", ++id, 0.1 * x + 10.0 * instance, 0.1 * y, 0.25 * z);
+        std::fprintf(f, "elements %lld type=C3D8R geometry=16 nodes=8 category=\"solid\"\n", k * k * m);
+        long long e = 0;
+        for (long long z = 0; z < m; ++z)
+            for (long long y = 0; y < k; ++y)
+                for (long long x = 0; x < k; ++x) {
+                    const long long a = 1 + x + nx * (y + ny * z);
+                    const long long b = a + nx * ny;
+                    std::fprintf(f, "%lld %lld %lld %lld %lld %lld %lld %lld %lld\n", ++e, a, a + 1, a + 1 + nx,
+                                 a + nx, b, b + 1, b + 1 + nx, b + nx);
+                }
+        cells += e;
+    }
+    std::fclose(f);
+    return cells;
+}
+
+void Run(const std::string& folder, long long n)
+{
+    const std::string path = folder + "/block.odb";
+    const long long cells = WriteFixture(path, n);
+    const double bytes = static_cast<double>(std::filesystem::file_size(path));
+
+    // The stand-in reads the fixture; the library's open then finds it open.
+    auto t0 = Clock::now();
+    openOdb(odb_String(path.c_str()));
+    const double api = Seconds(t0);
+
+    g_live = g_peak = 0;
+    vsy_MemorySetHooks(BenchCountMalloc, BenchCountRealloc, BenchCountFree);
+    vdm_ABALib* lib = vdm_ABALibBegin();
+    vdm_DataFun* df = vdm_DataFunBegin();
+    vdm_ABALibDataFun(lib, df);
+    t0 = Clock::now();
+    vdm_DataFunOpen(df, 0, path.c_str(), VDM_ABALIB_ODB);
+    const double open = Seconds(t0);
+    if (vdm_DataFunError(df) != 0)
+        std::exit(1);
+    int nodes = 0, elements = 0;
+    vdm_DataFunGetNumEntities(df, 1, &nodes);
+    vdm_DataFunGetNumEntities(df, 4, &elements);
+    const std::size_t peak = g_peak;
+    t0 = Clock::now();
+    vdm_DataFunClose(df);
+    const double close = Seconds(t0);
+    vdm_DataFunEnd(df);
+    vdm_ABALibEnd(lib);
+    vsy_MemorySetHooks(nullptr, nullptr, nullptr);
+    std::printf("%9d nodes %9d elements (%lld cells)  %6.1f MB  API read %6.2f s  bridge open %6.2f s "
+                "(%5.0f ns/element)  close %5.3f s  kit peak %zu MB\n",
+                nodes, elements, cells, bytes / 1e6, api, open, 1e9 * open / static_cast<double>(elements), close,
+                peak >> 20);
+    std::filesystem::remove(path);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const long long n = argc > 1 ? std::atoll(argv[1]) : 1000000;
+    const std::string folder = (std::filesystem::temp_directory_path() / "quendor_bench_vdm_odb").string();
+    std::filesystem::create_directories(folder);
+    vdm_odbInstall();
+    odb_initializeAPI();
+    Run(folder, n / 10);
+    Run(folder, n);
+    std::filesystem::remove_all(folder);
+    std::printf("peak resident %ld MB\n", BenchPeakKiB() / 1024);
+    return 0;
+}

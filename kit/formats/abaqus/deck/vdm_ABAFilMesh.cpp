@@ -1,0 +1,913 @@
+// The services of the deck's keyword handlers: keyword lines and data items, element
+// types, the definition of nodes and elements, references, sets with their scoped names,
+// part names and instance records.
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+
+#include "kit/containers/vsy_Dictionary.h"
+#include "kit/containers/vsy_IntHash.h"
+#include "kit/elements/shapes/vis_Shape.h"
+#include "kit/formats/abaqus/deck/vdm_ABAFilKeyword.h"
+#include "kit/formats/abaqus/deck/vdm_ABAInp.h"
+#include "kit/formats/abaqus/vdm_ABAElemType.h"
+#include "kit/formatutil/vdm_ConnMap.h"
+#include "kit/model/connect/vis_Connect.h"
+#include "kit/model/connect/vis_IdTran.h"
+#include "kit/system/vsy_Error.h"
+#include "kit/system/vsy_Text.h"
+
+namespace {
+
+const char* const kOpen = "vdm_ABAFilOpen";
+const char* const kAssembly = "Assembly";
+
+// The work a deck may ask for: this much plus kEntitiesPerByte for each byte of input read
+// (vdm_ABAFil_Charge).
+const std::int64_t kEntitiesBase = std::int64_t(1) << 18;
+const std::int64_t kEntitiesPerByte = 4;
+
+vdm_ABAFil* Root(vdm_ABAFil* fil)
+{
+    while (fil->parent)
+        fil = fil->parent;
+    return fil;
+}
+
+void OutOfMemory(vdm_ABAFil* fil, const char* what)
+{
+    fil->ierr = SYS_ERROR_MEMORY;
+    vsy_ErrorReport(kOpen, SYS_ERROR_MEMORY, what);
+}
+
+// Takes a failure of a kit object into the library; true when there was one.
+bool Failed(vdm_ABAFil* fil, void* object)
+{
+    if (const int code = vsy_ObjectError(object)) {
+        fil->ierr = code;
+        return true;
+    }
+    return false;
+}
+
+// The pieces joined with periods into scratch buffer k; null without memory. No piece may
+// lie in that buffer: qualified names are composed in buffer 0, scoped lookups and
+// instance references in buffer 1, the reduced names of instances in buffer 0.
+const char* Compose(vdm_ABAFil* fil, int k, const char* a, const char* b, const char* c)
+{
+    const char* pieces[3] = {a, b, c};
+    std::size_t n = 0;
+    for (const char* p : pieces)
+        if (p)
+            n += std::strlen(p) + 1;
+    if (n + 1 > static_cast<std::size_t>(INT_MAX))
+        return nullptr;
+    if (static_cast<int>(n + 1) > fil->scratchcap[k]) {
+        const int cap = std::max(static_cast<int>(n + 1), 2 * fil->scratchcap[k]);
+        char* grown = static_cast<char*>(vsy_Realloc(fil->scratch[k], static_cast<std::size_t>(cap)));
+        if (!grown)
+            return nullptr;
+        fil->scratch[k] = grown;
+        fil->scratchcap[k] = cap;
+    }
+    char* out = fil->scratch[k];
+    out[0] = '\0';
+    for (const char* p : pieces) {
+        if (!p)
+            continue;
+        if (out[0] != '\0')
+            std::strcat(out, ".");
+        std::strcat(out, p);
+    }
+    return out;
+}
+
+bool HasText(const char* text)
+{
+    return text && *text;
+}
+
+// Remembers whether a node index was defined by a node line (1) or is a placeholder (0).
+bool MarkNode(vdm_ABAFil* fil, int index, unsigned char defined)
+{
+    if (index >= fil->nodedefinedcap) {
+        const std::int64_t cap = std::max<std::int64_t>(std::int64_t(index) + 1, 2 * std::int64_t(fil->nodedefinedcap));
+        auto* grown = static_cast<unsigned char*>(vsy_ReallocArray(fil->nodedefined, std::max<std::int64_t>(cap, 1024), 1));
+        if (!grown) {
+            OutOfMemory(fil, "Node flags");
+            return false;
+        }
+        const int old = fil->nodedefinedcap;
+        fil->nodedefinedcap = static_cast<int>(std::min<std::int64_t>(std::max<std::int64_t>(cap, 1024), INT_MAX));
+        std::memset(grown + old, 0, static_cast<std::size_t>(fil->nodedefinedcap - old));
+        fil->nodedefined = grown;
+    }
+    fil->nodedefined[index] = defined;
+    return true;
+}
+
+// The part id registered under a name (instance or assembly name), registered now when
+// absent: the next number, the kit part named after it.
+int PartId(vdm_ABAFil* fil, const char* name)
+{
+    vdm_ABAFil* root = Root(fil);
+    if (!name)
+        name = "";
+    if (!root->partidnames && !(root->partidnames = vsy_IntDictBegin())) {
+        OutOfMemory(fil, "Part ids");
+        return 0;
+    }
+    int id = 0;
+    vsy_IntDictLookup(root->partidnames, name, &id);
+    if (id != 0)
+        return id;
+    id = ++root->partidcounter;
+    vsy_IntDictInsert(root->partidnames, name, id);
+    if (Failed(fil, root->partidnames))
+        return 0;
+    if (*name)
+        vis_ConnectSetPartName(root->connect, id, name);
+    return id;
+}
+
+// The part id of entities defined at assembly level (option 0x8).
+int ScopePartId(vdm_ABAFil* fil)
+{
+    if (fil->ininstance && fil->instance)
+        return PartId(fil, fil->instance->name);
+    if (fil->currentpartid == 0)
+        fil->currentpartid = PartId(fil, fil->assemblyname);
+    return fil->currentpartid;
+}
+
+// A new node index in the hash for the user id; 0 on failure (reported).
+int NewNode(vdm_ABAFil* fil, vsy_IntHash* hash, int userid)
+{
+    if (fil->numnodes == INT_MAX) {
+        vdm_ABAFil_Report(fil, VDM_ABAFIL_BADVALUE, nullptr);
+        return 0;
+    }
+    const int index = fil->numnodes + 1;
+    vsy_IntHashInsert(hash, userid, index);
+    if (Failed(fil, hash))
+        return 0;
+    fil->numnodes = index;
+    return index;
+}
+
+// A placeholder node: the next index at the origin, until a node line defines it.
+int Placeholder(vdm_ABAFil* fil, vsy_IntHash* hash, int userid)
+{
+    if (!vdm_ABAFil_Charge(fil, 1))
+        return 0;
+    const int index = NewNode(fil, hash, userid);
+    if (index == 0 || !MarkNode(fil, index, 0))
+        return 0;
+    const double origin[3] = {0.0, 0.0, 0.0};
+    vis_ConnectSetCoordsdv(fil->connect, index, origin);
+    vis_ConnectSetNodeAssoc(fil->connect, VIS_ASSOC_USERID, index, userid);
+    if (fil->partids && !fil->parent && fil->inassembly && !fil->ininstance)
+        vis_ConnectSetNodeAssoc(fil->connect, VIS_ASSOC_PART, index, ScopePartId(fil));
+    if (Failed(fil, fil->connect))
+        return 0;
+    return index;
+}
+
+// A data item "name.id" (the name possibly qualified by the assembly): the instance and
+// the id; false when the text is of another form.
+bool InstanceReference(vdm_ABAFil* fil, int item, vdm_ABAFilInstance** instance, int* id)
+{
+    if (item < 0 || fil->parent)
+        return false;
+    const char* text = vdm_ABAFil_ItemText(fil, item);
+    const char* period = std::strrchr(text, '.');
+    if (!period || period == text)
+        return false;
+    long long value = 0;
+    const char* p = period + 1;
+    if (*p == '\0')
+        return false;
+    for (; *p; ++p) {
+        if (*p < '0' || *p > '9')
+            return false;
+        value = value * 10 + (*p - '0');
+        if (value > INT_MAX)
+            return false;
+    }
+    if (value == 0)
+        return false;
+    // The instance's name: what stands before the last period, after a first period when
+    // it still holds one (an assembly-qualified name).
+    const char* begin = text;
+    const char* first = std::strchr(text, '.');
+    if (first && first < period)
+        begin = first + 1;
+    if (begin == period)
+        return false;
+    if (!Compose(fil, 1, begin, nullptr, nullptr))
+        return false;
+    char* buffer = fil->scratch[1];
+    buffer[period - begin] = '\0';
+    *instance = vdm_ABAFil_Instance(fil, buffer);
+    *id = static_cast<int>(value);
+    return *instance != nullptr;
+}
+
+// A node (element) reference: a user id, or for 0 the instance reference of data item
+// `item`; its index in the hash it names (0 when absent), the hash and the id (null and 0
+// when the reference names none).
+int Lookup(vdm_ABAFil* fil, int* id, int item, bool elements, vsy_IntHash** hash)
+{
+    *hash = nullptr;
+    if (*id < 0)
+        return 0;
+    vsy_IntHash* in = elements ? fil->elemhash : fil->nodehash;
+    if (*id == 0) {
+        vdm_ABAFilInstance* instance = nullptr;
+        if (!InstanceReference(fil, item, &instance, id))
+            return 0;
+        in = elements ? instance->elemhash : instance->nodehash;
+    }
+    int index = 0;
+    vsy_IntHashLookup(in, *id, &index);
+    *hash = in;
+    return index;
+}
+
+// Sorts the entries of a set by the user ids of association 10 and keeps each entry once.
+void SortSet(vdm_ABAFil* fil, vis_IdTran* set, bool elements)
+{
+    int n = 0;
+    vis_IdTranCount(set, 0, &n);
+    if (n < 2 || !vdm_ABAFil_Charge(fil, n))
+        return;
+    auto* pairs = static_cast<std::uint64_t*>(vsy_MallocArray(n, sizeof(std::uint64_t)));
+    if (!pairs) {
+        OutOfMemory(fil, "Set");
+        return;
+    }
+    int kept = 0;
+    for (int k = 1; k <= n; ++k) {
+        int index = 0, userid = 0;
+        vis_IdTranGetId(set, k, &index);
+        if (index <= 0)
+            continue;
+        userid = elements ? vdm_ABAFil_ElemUserId(fil, index) : vdm_ABAFil_NodeUserId(fil, index);
+        // User ids are positive: the pair orders by user id, then by index.
+        pairs[kept++] = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(userid)) << 32) |
+                        static_cast<std::uint32_t>(index);
+    }
+    std::sort(pairs, pairs + kept);
+    const int unique = static_cast<int>(std::unique(pairs, pairs + kept) - pairs);
+    vis_IdTranDef(set, unique);
+    for (int k = 0; k < unique; ++k)
+        vis_IdTranSetId(set, k + 1, static_cast<int>(pairs[k] & 0xffffffffu));
+    vsy_Free(pairs);
+    Failed(fil, set);
+}
+
+// An association value on every element (node) of a set.
+void SetAssoc(vdm_ABAFil* fil, vis_IdTran* set, int type, int value, bool elements)
+{
+    if (!set)
+        return;
+    int n = 0;
+    vis_IdTranCount(set, 0, &n);
+    if (!vdm_ABAFil_Charge(fil, n))
+        return;
+    const int count = elements ? fil->numelems : fil->numnodes;
+    for (int k = 1; k <= n; ++k) {
+        int index = 0;
+        vis_IdTranGetId(set, k, &index);
+        if (index < 1 || index > count)
+            continue;
+        if (elements)
+            vis_ConnectSetElemAssoc(fil->connect, type, index, value);
+        else
+            vis_ConnectSetNodeAssoc(fil->connect, type, index, value);
+    }
+    Failed(fil, fil->connect);
+}
+
+vis_IdTran* FindOrMakeSet(vdm_ABAFil* fil, const char* name, int create, bool elements)
+{
+    const char* qualified = vdm_ABAFil_Qualify(fil, name);
+    if (!qualified) {
+        OutOfMemory(fil, "Set name");
+        return nullptr;
+    }
+    vsy_Dictionary* names = elements ? fil->elemsetnames : fil->nodesetnames;
+    if (void* found = vdm_ABAFil_FindSet(fil, names, qualified))
+        return static_cast<vis_IdTran*>(found);
+    if (!create)
+        return nullptr;
+    int& counter = elements ? fil->elemsetcount : fil->nodesetcount;
+    if (counter == INT_MAX) {
+        vdm_ABAFil_Report(fil, VDM_ABAFIL_BADVALUE, nullptr);
+        return nullptr;
+    }
+    vis_IdTran* set = vis_IdTranBegin();
+    if (!set) {
+        OutOfMemory(fil, "Set");
+        return nullptr;
+    }
+    vis_IdTranSetName(set, qualified);
+    vis_IdTranSetEntType(set, elements ? 4 : 1, 0);
+    vis_IdTranSetIdent(set, counter + 1);
+    vsy_HashTable* numbers = elements ? fil->elemsets : fil->nodesets;
+    vsy_HashTableInsert(numbers, counter + 1, set);
+    if (Failed(fil, numbers)) {
+        vis_IdTranEnd(set);
+        return nullptr;
+    }
+    ++counter;
+    vsy_DictionaryInsert(names, qualified, set);
+    if (Failed(fil, names))
+        return nullptr;
+    return set;
+}
+
+} // namespace
+
+// ------------------------------------------------------------------ keyword lines and data
+
+int vdm_ABAFil_NumParams(vdm_ABAFil* fil)
+{
+    return vdm_ABAInpNumFields(fil->inp);
+}
+
+const char* vdm_ABAFil_ParamName(vdm_ABAFil* fil, int i)
+{
+    const char* name = "";
+    int type = 0;
+    vdm_ABAInpParam(fil->inp, i, &name, &type);
+    return name ? name : "";
+}
+
+const char* vdm_ABAFil_ParamText(vdm_ABAFil* fil, int i)
+{
+    return vdm_ABAInpParamText(fil->inp, i);
+}
+
+int vdm_ABAFil_ParamInt(vdm_ABAFil* fil, int i)
+{
+    return vdm_ABAInpParamInt(fil->inp, i);
+}
+
+double vdm_ABAFil_ParamReal(vdm_ABAFil* fil, int i)
+{
+    return vdm_ABAInpParamReal(fil->inp, i);
+}
+
+int vdm_ABAFil_Match(const char* text, const char* name, int n)
+{
+    return text && std::strncmp(text, name, static_cast<std::size_t>(n)) == 0 ? 1 : 0;
+}
+
+int vdm_ABAFil_NextData(vdm_ABAFil* fil, int mode)
+{
+    int status = VDM_ABAINP_ERROR;
+    vdm_ABAInpReadData(fil->inp, mode, &status);
+    // A refused line was read and is behind the reader; without a file nothing was read.
+    const vdm_ABAInp* inp = fil->inp;
+    if (status == VDM_ABAINP_ERROR && inp->ierr == 0 && (inp->deck.file || inp->dataCurrent)) {
+        vdm_ABAFil_NoteData(fil);
+        return VDM_ABAFIL_SKIPPED;
+    }
+    return status;
+}
+
+int vdm_ABAFil_NumItems(vdm_ABAFil* fil)
+{
+    return vdm_ABAInpNumFields(fil->inp);
+}
+
+int vdm_ABAFil_ItemType(vdm_ABAFil* fil, int i)
+{
+    return vdm_ABAInpFieldType(fil->inp, i);
+}
+
+int vdm_ABAFil_ItemInt(vdm_ABAFil* fil, int i)
+{
+    return vdm_ABAInpFieldInt(fil->inp, i);
+}
+
+double vdm_ABAFil_ItemReal(vdm_ABAFil* fil, int i)
+{
+    return vdm_ABAInpFieldReal(fil->inp, i);
+}
+
+const char* vdm_ABAFil_ItemText(vdm_ABAFil* fil, int i)
+{
+    return vdm_ABAInpFieldText(fil->inp, i);
+}
+
+void vdm_ABAFil_ItemPoint(vdm_ABAFil* fil, int i, double point[3])
+{
+    vdm_ABAInpFieldPoint(fil->inp, i, point);
+}
+
+bool vdm_ABAFil_OpenData(vdm_ABAFil* fil, const char* name)
+{
+    int status = 1;
+    vdm_ABAInpOpenData(fil->inp, name, &status);
+    if (status == 0)
+        return true;
+    vdm_ABAFil_Report(fil, VDM_ABAFIL_BADFILE, name);
+    return false;
+}
+
+// ------------------------------------------------------------------ element types
+
+int vdm_ABAFil_ElemType(vdm_ABAFil* fil, const char* name)
+{
+    if (!name || !*name)
+        return -1;
+    if (name[0] == 'U') {
+        int type = 0;
+        if (fil->usertypes)
+            vsy_IntDictLookup(fil->usertypes, name, &type);
+        return type > 0 ? type : -1;
+    }
+    return vdm_ABAElemTypeFind(name);
+}
+
+const vdm_ABAElemTypeRow* vdm_ABAFil_ElemTypeRow(vdm_ABAFil*, int index)
+{
+    return vdm_ABAElemTypeGetRow(index);
+}
+
+// ------------------------------------------------------------------ nodes and elements
+
+bool vdm_ABAFil_Reserve(vdm_ABAFil* fil, std::int64_t count)
+{
+    vdm_ABAFil* root = Root(fil);
+    const std::int64_t bytes = root->inp ? vdm_ABAInpBytesRead(root->inp) : 0;
+    const std::int64_t limit = kEntitiesBase + kEntitiesPerByte * bytes;
+    if (count >= 0 && count <= limit - root->work)
+        return true;
+    vdm_ABAFil_Report(fil, VDM_ABAFIL_BADVALUE, nullptr);
+    return false;
+}
+
+bool vdm_ABAFil_Charge(vdm_ABAFil* fil, std::int64_t count)
+{
+    if (!vdm_ABAFil_Reserve(fil, count))
+        return false;
+    Root(fil)->work += count;
+    return true;
+}
+
+bool vdm_ABAFil_AddToSet(vdm_ABAFil* fil, vis_IdTran* set, int index)
+{
+    if (!set || index <= 0)
+        return true;
+    if (!vdm_ABAFil_Charge(fil, 1))
+        return false;
+    vis_IdTranAddId(set, index);
+    return !Failed(fil, set);
+}
+
+bool vdm_ABAFil_AppendSet(vdm_ABAFil* fil, vis_IdTran* set, vis_IdTran* source)
+{
+    int n = 0;
+    vis_IdTranCount(source, 0, &n);
+    if (!vdm_ABAFil_Charge(fil, n))
+        return false;
+    if (source != set) {
+        vis_IdTranAppend(set, source);
+    } else {
+        for (int k = 1; k <= n; ++k) {
+            int index = 0;
+            vis_IdTranGetId(source, k, &index);
+            vis_IdTranAddId(set, index);
+        }
+    }
+    return !Failed(fil, set);
+}
+
+bool vdm_ABAFil_GeneratedId(vdm_ABAFil* fil, std::int64_t id, int* out)
+{
+    if (id >= 1 && id <= INT_MAX) {
+        *out = static_cast<int>(id);
+        return true;
+    }
+    vdm_ABAFil_Report(fil, VDM_ABAFIL_BADVALUE, nullptr);
+    return false;
+}
+
+int vdm_ABAFil_NodeIndex(vdm_ABAFil* fil, int userid)
+{
+    int index = 0;
+    if (userid != 0 && fil->nodehash)
+        vsy_IntHashLookup(fil->nodehash, userid, &index);
+    return index;
+}
+
+int vdm_ABAFil_ElemIndex(vdm_ABAFil* fil, int userid)
+{
+    int index = 0;
+    if (userid != 0 && fil->elemhash)
+        vsy_IntHashLookup(fil->elemhash, userid, &index);
+    return index;
+}
+
+int vdm_ABAFil_NodeUserId(vdm_ABAFil* fil, int index)
+{
+    int userid = 0;
+    vis_ConnectNodeAssoc(fil->connect, VIS_ASSOC_USERID, 1, &index, &userid);
+    return userid;
+}
+
+int vdm_ABAFil_ElemUserId(vdm_ABAFil* fil, int index)
+{
+    int userid = 0;
+    vis_ConnectElemAssoc(fil->connect, VIS_ASSOC_USERID, 1, &index, &userid);
+    return userid;
+}
+
+int vdm_ABAFil_DefNode(vdm_ABAFil* fil, int userid, const double point[3], vis_IdTran* set)
+{
+    if (userid <= 0 || !vdm_ABAFil_Charge(fil, 1))
+        return 0;
+    int index = vdm_ABAFil_NodeIndex(fil, userid);
+    if (index == 0 && (index = NewNode(fil, fil->nodehash, userid)) == 0)
+        return 0;
+    if (!MarkNode(fil, index, 1))
+        return 0;
+    if (set) {
+        vis_IdTranAddId(set, index);
+        if (Failed(fil, set))
+            return 0;
+    }
+    double placed[3] = {point[0], point[1], point[2]};
+    if (fil->ininstance && fil->instance)
+        vdm_ABAFil_InstanceTransform(fil->instance, point, placed);
+    vis_Connect* c = fil->connect;
+    vis_ConnectSetCoordsdv(c, index, placed);
+    vis_ConnectSetNodeAssoc(c, VIS_ASSOC_USERID, index, userid);
+    if (fil->partids && !fil->parent && (fil->ininstance || fil->inassembly))
+        vis_ConnectSetNodeAssoc(c, VIS_ASSOC_PART, index, ScopePartId(fil));
+    if (Failed(fil, c))
+        return 0;
+    return index;
+}
+
+int vdm_ABAFil_DefElem(vdm_ABAFil* fil, int userid, int order, int type, const char* typename8, const int* nodes,
+                       vis_IdTran* set)
+{
+    const vdm_ABAElemTypeRow* row = vdm_ABAFil_ElemTypeRow(fil, type);
+    if (!row || userid <= 0 || !vdm_ABAFil_Charge(fil, 1))
+        return 0;
+    int shape = row->shape, maxi = row->maxi, maxj = row->maxj, maxk = row->maxk;
+    int variant = row->variant;
+    bool integration = false;
+    if (std::strstr(typename8, "CONN") && nodes[1] == 0) {
+        // A connector to ground: a point on its one node.
+        shape = 0;
+        maxi = 1;
+        maxj = maxk = 0;
+    } else if (std::strstr(typename8, "C3D20R")) {
+        integration = true;
+    }
+    int n = 0;
+    vis_ShapeNumNode(shape, maxi, maxj, maxk, &n);
+    if (row->featwod != 0) {
+        fil->dimension = 2;
+        fil->twodform = row->featwod;
+    }
+    if (maxi == 3 && maxj == 3 && maxk == 3 && (n == 18 || n == 27) && nodes[n - 1] == 0) {
+        // A Lagrange element given without its centre node: its serendipity form.
+        maxj = maxk = 0;
+        variant = 1;
+        vis_ShapeNumNode(shape, maxi, maxj, maxk, &n);
+    }
+    if (n < 0 || n > VDM_CONNMAP_MAXNODES)
+        return 0;
+    int index = vdm_ABAFil_ElemIndex(fil, userid);
+    if (index == 0) {
+        if (fil->numelems == INT_MAX) {
+            vdm_ABAFil_Report(fil, VDM_ABAFIL_BADVALUE, nullptr);
+            return 0;
+        }
+        index = fil->numelems + 1;
+        vsy_IntHashInsert(fil->elemhash, userid, index);
+        if (Failed(fil, fil->elemhash))
+            return 0;
+        fil->numelems = index;
+    }
+    if (set) {
+        vis_IdTranAddId(set, index);
+        if (Failed(fil, set))
+            return 0;
+    }
+    if (maxi == 3)
+        fil->hasquadratic = 1;
+    vis_Connect* c = fil->connect;
+    vis_ConnectSetTopology(c, index, shape, maxi, maxj, maxk);
+    if (fil->partids && !fil->parent) {
+        const int part = fil->ininstance && fil->instance ? PartId(fil, fil->instance->name) : ScopePartId(fil);
+        vis_ConnectSetElemAssoc(c, VIS_ASSOC_PART, index, part);
+    }
+    int kit[VDM_CONNMAP_MAXNODES];
+    if (order)
+        vdm_ConnMapApply(fil->connmap, n, shape, variant, nodes, kit);
+    else
+        std::memcpy(kit, nodes, sizeof(int) * static_cast<std::size_t>(n));
+    vis_ConnectSetElemNode(c, index, kit);
+    int nameA = 0, nameB = 0;
+    std::memcpy(&nameA, typename8, 4);
+    std::memcpy(&nameB, typename8 + 4, 4);
+    vis_ConnectSetElemAssoc(c, VDM_ABA_ASSOC_EXTTYPE, index, type);
+    vis_ConnectSetElemAssoc(c, VDM_ABA_ASSOC_EXTNAMEA, index, nameA);
+    vis_ConnectSetElemAssoc(c, VDM_ABA_ASSOC_EXTNAMEB, index, nameB);
+    vis_ConnectSetElemAssoc(c, VIS_ASSOC_CLASS, index, row->featype);
+    vis_ConnectSetElemAssoc(c, VDM_ABA_ASSOC_FEASPEC, index, row->feaspec);
+    vis_ConnectSetElemAssoc(c, VIS_ASSOC_USERID, index, userid);
+    vis_ConnectSetElemAssoc(c, VIS_ASSOC_CSYS, index, row->csysid);
+    if (integration)
+        vis_ConnectSetElemAssoc(c, 11, index, 2);
+    if ((shape == 2 || shape == 3) && row->featwod == 0) {
+        vis_ConnectSetElemAssoc(c, 13, index, row->csysid);
+        vis_ConnectSetElemAssoc(c, 14, index, 1);
+    } else if (row->featwod != 0) {
+        vis_ConnectSetElemAssoc(c, VDM_ABA_ASSOC_FEATWOD, index, row->featwod);
+    }
+    if (set && !fil->partids) {
+        // The element set acts as the property group of its elements.
+        int number = 0;
+        vis_IdTranGetIdent(set, &number);
+        vis_ConnectSetElemAssoc(c, VIS_ASSOC_PROPERTY, index, number);
+        char name[81];
+        vis_IdTranGetName(set, name);
+        vdm_ABAFil_PropName(fil, "ELEMENT", name,
+                            fil->ininstance && fil->instance ? fil->instance->name : nullptr, number);
+    }
+    if (Failed(fil, c))
+        return 0;
+    return index;
+}
+
+int vdm_ABAFil_ResolveNode(vdm_ABAFil* fil, int id, int item)
+{
+    vsy_IntHash* hash = nullptr;
+    const int index = Lookup(fil, &id, item, false, &hash);
+    return index != 0 || !hash ? index : Placeholder(fil, hash, id);
+}
+
+int vdm_ABAFil_ResolveElem(vdm_ABAFil* fil, int id, int item)
+{
+    vsy_IntHash* hash = nullptr;
+    return Lookup(fil, &id, item, true, &hash);
+}
+
+int vdm_ABAFil_Placeholders(vdm_ABAFil* fil, int* firstid)
+{
+    int count = 0;
+    *firstid = 0;
+    const int n = std::min(fil->numnodes, fil->nodedefinedcap - 1);
+    for (int index = 1; index <= n; ++index) {
+        if (fil->nodedefined[index])
+            continue;
+        if (count++ == 0)
+            *firstid = vdm_ABAFil_NodeUserId(fil, index);
+    }
+    return count;
+}
+
+// ------------------------------------------------------------------ sets and names
+
+const char* vdm_ABAFil_Qualify(vdm_ABAFil* fil, const char* name)
+{
+    if (fil->ininstance)
+        return Compose(fil, 0, fil->assemblyname, fil->scopename, name);
+    if (fil->inassembly)
+        return Compose(fil, 0, fil->assemblyname, name, nullptr);
+    return Compose(fil, 0, name, nullptr, nullptr);
+}
+
+void* vdm_ABAFil_FindSet(vdm_ABAFil* fil, vsy_Dictionary* dict, const char* name)
+{
+    if (!dict || !name)
+        return nullptr;
+    void* found = nullptr;
+    vsy_DictionaryLookup(dict, name, &found);
+    if (found)
+        return found;
+    const char* qualified = nullptr;
+    if (fil->ininstance) {
+        qualified = Compose(fil, 1, fil->assemblyname, fil->scopename, name);
+    } else {
+        if (!fil->inassembly && (!HasText(fil->assemblyname) || std::strstr(name, fil->assemblyname)))
+            return nullptr;
+        qualified = Compose(fil, 1, fil->assemblyname, name, nullptr);
+    }
+    if (qualified)
+        vsy_DictionaryLookup(dict, qualified, &found);
+    return found;
+}
+
+vis_IdTran* vdm_ABAFil_NodeSet(vdm_ABAFil* fil, const char* name, int create)
+{
+    return FindOrMakeSet(fil, name, create, false);
+}
+
+vis_IdTran* vdm_ABAFil_ElemSet(vdm_ABAFil* fil, const char* name, int create)
+{
+    return FindOrMakeSet(fil, name, create, true);
+}
+
+void vdm_ABAFil_SortNodeSet(vdm_ABAFil* fil, vis_IdTran* set)
+{
+    SortSet(fil, set, false);
+}
+
+void vdm_ABAFil_SortElemSet(vdm_ABAFil* fil, vis_IdTran* set)
+{
+    SortSet(fil, set, true);
+}
+
+void vdm_ABAFil_ElsetNodes(vdm_ABAFil* fil, vis_IdTran* nodeset, vis_IdTran* elemset)
+{
+    int n = 0;
+    vis_IdTranCount(elemset, 0, &n);
+    for (int k = 1; k <= n; ++k) {
+        int element = 0;
+        vis_IdTranGetId(elemset, k, &element);
+        if (element < 1 || element > fil->numelems) {
+            vdm_ABAFil_NoteData(fil);
+            continue;
+        }
+        int count = 0;
+        int* nodes = nullptr;
+        vis_ConnectElemNodePtr(fil->connect, element, &count, &nodes);
+        if (!vdm_ABAFil_Charge(fil, count))
+            return;
+        for (int j = 0; j < count; ++j)
+            if (nodes[j] > 0)
+                vis_IdTranAddId(nodeset, nodes[j]);
+        if (Failed(fil, nodeset))
+            return;
+    }
+}
+
+void vdm_ABAFil_SetElemAssoc(vdm_ABAFil* fil, vis_IdTran* set, int type, int value)
+{
+    if (set && type == VIS_ASSOC_PROPERTY && value != 0) {
+        char name[81];
+        vis_IdTranGetName(set, name);
+        vdm_ABAFil_PropName(fil, fil->keyword, name,
+                            fil->ininstance && fil->instance ? fil->instance->name : nullptr, value);
+    }
+    SetAssoc(fil, set, type, value, true);
+}
+
+void vdm_ABAFil_SetNodeAssoc(vdm_ABAFil* fil, vis_IdTran* set, int type, int value)
+{
+    SetAssoc(fil, set, type, value, false);
+}
+
+void vdm_ABAFil_PropName(vdm_ABAFil* fil, const char* keyword, const char* setname, const char* scope, int number)
+{
+    if (number == 0 || !fil->partnames)
+        return;
+    void* known = nullptr;
+    vsy_HashTableLookup(fil->partnames, number, &known);
+    if (known)
+        return;
+    if (keyword && std::strcmp(keyword, "ELEMENT") == 0)
+        keyword = nullptr;
+    if (scope && std::strcmp(scope, kAssembly) == 0)
+        scope = nullptr;
+    const int kKept = 79;
+    char* text = static_cast<char*>(vsy_Malloc(kKept + 1));
+    if (!text) {
+        OutOfMemory(fil, "Part name");
+        return;
+    }
+    int n = 0;
+    auto put = [&](const char* piece) {
+        for (; piece && *piece && n < kKept; ++piece)
+            text[n++] = *piece;
+    };
+    put(keyword);
+    if (HasText(keyword) && (HasText(scope) || HasText(setname)))
+        put(" ");
+    put(scope);
+    if (HasText(scope) && HasText(setname))
+        put(".");
+    put(setname);
+    text[n] = '\0';
+    vsy_HashTableInsert(fil->partnames, number, text);
+    if (Failed(fil, fil->partnames))
+        vsy_Free(text);
+}
+
+vdm_ABAFilInstance* vdm_ABAFil_Instance(vdm_ABAFil* fil, const char* name)
+{
+    vdm_ABAFil* root = Root(fil);
+    if (!root->instances || !name)
+        return nullptr;
+    void* found = nullptr;
+    if (root->firstscan) {
+        vsy_DictionaryLookup(root->instances, name, &found);
+        if (found)
+            return static_cast<vdm_ABAFilInstance*>(found);
+        auto* record = static_cast<vdm_ABAFilInstance*>(vsy_Malloc(sizeof(vdm_ABAFilInstance)));
+        if (!record) {
+            OutOfMemory(fil, "Instance");
+            return nullptr;
+        }
+        *record = vdm_ABAFilInstance{};
+        record->rotation[0] = record->rotation[4] = record->rotation[8] = 1.0;
+        record->name = vsy_StringDup(name);
+        record->nodehash = vsy_IntHashBegin();
+        record->elemhash = vsy_IntHashBegin();
+        if (record->name && record->nodehash && record->elemhash)
+            vsy_DictionaryInsert(root->instances, name, record);
+        if (!record->name || !record->nodehash || !record->elemhash || vsy_ObjectError(root->instances)) {
+            vsy_Free(record->name);
+            vsy_IntHashEnd(record->nodehash);
+            vsy_IntHashEnd(record->elemhash);
+            vsy_Free(record);
+            OutOfMemory(fil, "Instance");
+            return nullptr;
+        }
+        return record;
+    }
+    // Later scans: "A.I1" and "I1.S" name the instance I1 of the assembly A.
+    const char* reduced = name;
+    if (HasText(root->assemblyname) && std::strstr(name, root->assemblyname)) {
+        if (const char* period = std::strchr(name, '.'))
+            reduced = period + 1;
+    }
+    const char* cut = std::strchr(reduced, '.');
+    const std::size_t n = cut ? static_cast<std::size_t>(cut - reduced) : std::strlen(reduced);
+    if (!Compose(fil, 0, reduced, nullptr, nullptr)) {
+        OutOfMemory(fil, "Instance");
+        return nullptr;
+    }
+    fil->scratch[0][n] = '\0';
+    vsy_DictionaryLookup(root->instances, fil->scratch[0], &found);
+    if (!found) {
+        fil->ierr = SYS_ERROR_FORMAT;
+        vsy_ErrorReportf(kOpen, SYS_ERROR_FORMAT, "Instance %s not found", fil->scratch[0]);
+    }
+    return static_cast<vdm_ABAFilInstance*>(found);
+}
+
+bool vdm_ABAFil_SetKeyword(vdm_ABAFil* fil, bool elements, vdm_ABAFilSetKeyword* k)
+{
+    *k = vdm_ABAFilSetKeyword{};
+    const char* own = elements ? "ELSET" : "NSET";
+    const char* name = nullptr;
+    const int params = vdm_ABAFil_NumParams(fil);
+    for (int i = 0; i < params; ++i) {
+        const char* param = vdm_ABAFil_ParamName(fil, i);
+        if (vdm_ABAFil_Match(param, own, 3))
+            name = vdm_ABAFil_ParamText(fil, i);
+        else if (!elements && vdm_ABAFil_Match(param, "ELSET", 3))
+            k->elset = vdm_ABAFil_ParamText(fil, i);
+        else if (vdm_ABAFil_Match(param, "INTERNAL", 3))
+            k->internal = true;
+        else if (vdm_ABAFil_Match(param, "GENERATE", 3))
+            k->generate = true;
+        else if (vdm_ABAFil_Match(param, "UNSORTED", 3))
+            k->unsorted = true;
+        else if (vdm_ABAFil_Match(param, "INSTANCE", 3))
+            k->instance = vdm_ABAFil_ParamText(fil, i);
+        else
+            vdm_ABAFil_NoteParam(fil, i);
+    }
+    if (!name) {
+        vdm_ABAFil_Report(fil, VDM_ABAFIL_MISSINGPARAM, own);
+        return false;
+    }
+    if (!(k->set = elements ? vdm_ABAFil_ElemSet(fil, name, 1) : vdm_ABAFil_NodeSet(fil, name, 1)))
+        return false;
+    if (k->instance) {
+        if (fil->inpart || fil->ininstance) {
+            vdm_ABAFil_Report(fil, VDM_ABAFIL_BADLEVEL, nullptr);
+            return false;
+        }
+        vdm_ABAFilInstance* instance = vdm_ABAFil_Instance(fil, k->instance);
+        if (!instance) {
+            if (fil->ierr == 0)
+                vdm_ABAFil_Report(fil, VDM_ABAFIL_NOINSTANCE, k->instance);
+            return false;
+        }
+        k->hash = elements ? instance->elemhash : instance->nodehash;
+    }
+    vis_IdTranSetUserInt(k->set, k->internal ? 1 : 0);
+    return true;
+}
+
+void vdm_ABAFil_InstanceTransform(const vdm_ABAFilInstance* instance, const double in[3], double out[3])
+{
+    const double* r = instance->rotation;
+    const double x = in[0], y = in[1], z = in[2];
+    out[0] = r[0] * x + r[1] * y + r[2] * z + instance->offset[0];
+    out[1] = r[3] * x + r[4] * y + r[5] * z + instance->offset[1];
+    out[2] = r[6] * x + r[7] * y + r[8] * z + instance->offset[2];
+}

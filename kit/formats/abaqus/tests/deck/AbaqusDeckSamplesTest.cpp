@@ -1,0 +1,259 @@
+// The sample decks of the test data through the deck library: the flat decks read whole,
+// their nodes, elements and sets checked against the decks' own lines (read here by a
+// parser of the test's own); the decks of parts are refused, naming the keyword.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "kit/formats/abaqus/tests/deck/AbaqusDeckLibFixture.h"
+
+namespace {
+
+using AbaqusDeckSamples = AbaqusDeckLibTest;
+
+// What a flat deck's model lines say, read naively: keyword lines up to their first comma
+// (blanks removed, upper case) with their "NAME=VALUE" parameters, data lines split at
+// commas.
+struct Deck
+{
+    std::map<int, std::vector<double>> nodes;        // rectangular lines only
+    std::map<int, std::vector<double>> cylindrical;  // *NODE, SYSTEM=C lines
+    std::map<int, std::vector<int>> elements;        // every integer after the id
+    std::map<std::string, std::vector<std::string>> elsets, nsets; // data items as written
+    std::vector<std::vector<double>> system;         // the *SYSTEM lines
+};
+
+std::string Upper(std::string s)
+{
+    s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
+    for (char& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::vector<std::string> Split(const std::string& line)
+{
+    std::vector<std::string> items;
+    std::stringstream in(line);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        item.erase(std::remove_if(item.begin(), item.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); }),
+                   item.end());
+        if (!item.empty())
+            items.push_back(item);
+    }
+    return items;
+}
+
+Deck ReadDeck(const std::string& path)
+{
+    Deck deck;
+    std::ifstream file(path);
+    std::string line, keyword, name;
+    bool cylindrical = false;
+    while (std::getline(file, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.compare(0, 2, "**") == 0)
+            continue;
+        if (!line.empty() && line[0] == '*') {
+            const std::vector<std::string> parts = Split(line.substr(1));
+            keyword = parts.empty() ? "" : Upper(parts[0]);
+            cylindrical = false;
+            name.clear();
+            for (std::size_t i = 1; i < parts.size(); ++i) {
+                const std::string p = Upper(parts[i]);
+                if (p == "SYSTEM=C")
+                    cylindrical = true;
+                if (p.compare(0, 6, "ELSET=") == 0 && keyword != "NSET")
+                    name = p.substr(6);
+                if (p.compare(0, 5, "NSET=") == 0)
+                    name = p.substr(5);
+            }
+            if (keyword == "ELEMENT" && !name.empty())
+                deck.elsets[name];
+            continue;
+        }
+        const std::vector<std::string> items = Split(line);
+        if (items.empty())
+            continue;
+        if (keyword == "NODE") {
+            std::vector<double> x(3, 0.0);
+            for (std::size_t k = 1; k < items.size() && k <= 3; ++k)
+                x[k - 1] = std::strtod(items[k].c_str(), nullptr);
+            (cylindrical ? deck.cylindrical : deck.nodes)[std::atoi(items[0].c_str())] = x;
+            if (!name.empty())
+                deck.nsets[name].push_back(items[0]);
+        } else if (keyword == "ELEMENT") {
+            std::vector<int>& nodes = deck.elements[std::atoi(items[0].c_str())];
+            for (std::size_t k = 1; k < items.size(); ++k)
+                nodes.push_back(std::atoi(items[k].c_str()));
+            if (!name.empty())
+                deck.elsets[name].push_back(items[0]);
+        } else if (keyword == "ELSET" || keyword == "NSET") {
+            std::vector<std::string>& set = (keyword == "ELSET" ? deck.elsets : deck.nsets)[name];
+            set.insert(set.end(), items.begin(), items.end());
+        } else if (keyword == "SYSTEM") {
+            std::vector<double> values;
+            for (const std::string& item : items)
+                values.push_back(std::strtod(item.c_str(), nullptr));
+            deck.system.push_back(values);
+        }
+    }
+    return deck;
+}
+
+// The user ids a set's items name: numbers, and the members of sets named before.
+std::vector<int> Members(const Deck& deck, const std::string& name, bool elements)
+{
+    std::set<int> ids;
+    for (const std::string& item : (elements ? deck.elsets : deck.nsets).at(name)) {
+        if (std::isdigit(static_cast<unsigned char>(item[0]))) {
+            ids.insert(std::atoi(item.c_str()));
+            continue;
+        }
+        for (int id : Members(deck, Upper(item), elements))
+            ids.insert(id);
+    }
+    return std::vector<int>(ids.begin(), ids.end());
+}
+
+bool Near(double a, double b)
+{
+    return std::fabs(a - b) <= 1e-6 * std::max(1.0, std::fabs(b));
+}
+
+std::string Sample(const std::string& name)
+{
+    return std::string(QUENDOR_TESTDATA_DIR) + "/abaqus/" + name;
+}
+
+TEST_F(AbaqusDeckSamples, FlatDeckOfBeams)
+{
+    const std::string path = Sample("b31h.inp");
+    if (access(path.c_str(), R_OK) != 0)
+        GTEST_SKIP() << "test data absent: " << path;
+    const Deck deck = ReadDeck(path);
+    ASSERT_EQ(openPath(path), 0) << reportText();
+    EXPECT_TRUE(reports().empty()) << reportText();
+    ASSERT_EQ(deck.nodes.size(), 21u);
+    ASSERT_EQ(deck.elements.size(), 20u);
+    int count = 0;
+    vdm_DataFunGetNumEntities(m_df, 1, &count);
+    EXPECT_EQ(count, 21);
+    vdm_DataFunGetNumEntities(m_df, 4, &count);
+    EXPECT_EQ(count, 20);
+    for (const auto& [id, x] : deck.nodes) {
+        const std::vector<double> got = node(id);
+        ASSERT_EQ(got.size(), 3u) << "node " << id;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_TRUE(Near(got[k], x[k])) << "node " << id << ": " << got[k] << " " << x[k];
+    }
+    for (const auto& [id, nodes] : deck.elements)
+        EXPECT_EQ(element(id), nodes) << "element " << id;
+    for (const std::string name : {"EEDGES", "EALL", "M0B0RSTDD0"})
+        EXPECT_EQ(elset(name), Members(deck, name, true)) << name;
+    for (const std::string name : {"NALL", "CONSTRAINTFIXED"})
+        EXPECT_EQ(nset(name), Members(deck, name, false)) << name;
+    EXPECT_EQ(elset("EALL").size(), 20u);
+    // Materials, sections and the step come with later keywords: logged for now.
+    EXPECT_EQ(log(), "-5 93 MATERIAL\n-5 94 ELASTIC\n-5 99 BEAMSECTION\n-5 105 STEP\n-5 106 STATIC\n"
+                     "-5 112 BOUNDARY\n-5 123 CLOAD\n-5 132 NODEFILE\n-5 134 ELFILE\n-5 138 NODEPRINT\n"
+                     "-5 143 ENDSTEP\n");
+}
+
+TEST_F(AbaqusDeckSamples, FlatDeckWithANodeInACylindricalFrame)
+{
+    const std::string path = Sample("test_xform.inp");
+    if (access(path.c_str(), R_OK) != 0)
+        GTEST_SKIP() << "test data absent: " << path;
+    const Deck deck = ReadDeck(path);
+    ASSERT_EQ(openPath(path), 0) << reportText();
+    EXPECT_TRUE(reports().empty()) << reportText();
+    ASSERT_EQ(deck.nodes.size() + deck.cylindrical.size(), 702u);
+    ASSERT_EQ(deck.elements.size(), 700u);
+    EXPECT_EQ(numNodes(), 702);
+    EXPECT_EQ(numElems(), 700);
+    for (const auto& [id, x] : deck.nodes) {
+        const std::vector<double> got = node(id);
+        ASSERT_EQ(got.size(), 3u) << "node " << id;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_TRUE(Near(got[k], x[k])) << "node " << id << ": " << got[k] << " " << x[k];
+    }
+    // Node 241: cylindrical coordinates in the frame of *SYSTEM (origin a, x towards b, c
+    // in the x-y plane).
+    ASSERT_EQ(deck.system.size(), 2u);
+    const std::vector<double>& first = deck.system[0];
+    const double a[3] = {first[0], first[1], first[2]};
+    double ex[3], ey[3], ez[3], w[3];
+    for (int k = 0; k < 3; ++k) {
+        ex[k] = first[3 + k] - a[k];
+        w[k] = deck.system[1][k] - a[k];
+    }
+    auto normalise = [](double* v) {
+        const double n = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        for (int k = 0; k < 3; ++k)
+            v[k] /= n;
+    };
+    auto cross = [](const double* u, const double* v, double* out) {
+        out[0] = u[1] * v[2] - u[2] * v[1];
+        out[1] = u[2] * v[0] - u[0] * v[2];
+        out[2] = u[0] * v[1] - u[1] * v[0];
+    };
+    normalise(ex);
+    cross(ex, w, ez);
+    normalise(ez);
+    cross(ez, ex, ey);
+    ASSERT_EQ(deck.cylindrical.count(241), 1u);
+    const std::vector<double>& c = deck.cylindrical.at(241);
+    const double angle = c[1] * 3.14159265358979323846 / 180.0;
+    const double local[3] = {c[0] * std::cos(angle), c[0] * std::sin(angle), c[2]};
+    const std::vector<double> got = node(241);
+    ASSERT_EQ(got.size(), 3u);
+    for (int k = 0; k < 3; ++k) {
+        const double expected = a[k] + local[0] * ex[k] + local[1] * ey[k] + local[2] * ez[k];
+        EXPECT_TRUE(Near(got[k], expected)) << k << ": " << got[k] << " " << expected;
+    }
+    // Two-node beams: the third field of each line names the orientation node, unused.
+    for (const auto& [id, nodes] : deck.elements) {
+        ASSERT_EQ(nodes.size(), 3u) << "element " << id;
+        EXPECT_EQ(element(id), std::vector<int>(nodes.begin(), nodes.begin() + 2)) << "element " << id;
+    }
+    for (const std::string name : {"INSIDE", "OUTSIDE", "TOP_TIP", "HMPROP_BEAM", "OUTSIDE_ELEMS"})
+        EXPECT_EQ(elset(name), Members(deck, name, true)) << name;
+    for (const std::string name : {"OUTSIDE_LOAD", "BC", "HM_AUTO_TRANSFORM_3"})
+        EXPECT_EQ(nset(name), Members(deck, name, false)) << name;
+    EXPECT_EQ(log(), "-5 1506 TRANSFORM\n-5 1602 STEP\n-5 1603 ENDSTEP\n");
+}
+
+TEST_F(AbaqusDeckSamples, DecksOfPartsAreRefusedForNow)
+{
+    int ran = 0;
+    for (const char* name : {"hex_C3D8.inp", "quad_CPS4R.inp", "discontinuous_numbering_2D.inp", "test_bracket.inp"}) {
+        const std::string path = Sample(name);
+        if (access(path.c_str(), R_OK) != 0)
+            continue;
+        ++ran;
+        SCOPED_TRACE(name);
+        EXPECT_EQ(openPath(path), SYS_ERROR_OPERATION);
+        ASSERT_EQ(reports().size(), 3u);
+        EXPECT_EQ(reports()[0].detail, "Parts, instances and assemblies are not read yet, keyword= PART");
+        EXPECT_EQ(reports()[1].detail.compare(0, 9 + path.size(), "filename:" + path), 0);
+        clearReports();
+        close();
+    }
+    if (ran == 0)
+        GTEST_SKIP() << "test data absent";
+}
+
+} // namespace

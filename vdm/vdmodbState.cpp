@@ -1,0 +1,211 @@
+// The bridge state: its making and release, the label lookups and the progress of the open.
+#include "vdm/vdmodbState.h"
+
+#include <cstring>
+
+#include "kit/containers/vsy_Dictionary.h"
+#include "kit/containers/vsy_IntHash.h"
+#include "kit/containers/vsy_IntVec.h"
+#include "kit/containers/vsy_List.h"
+#include "kit/datasets/vdm_Dataset.h"
+#include "kit/formats/abaqus/results/vdm_ABALib.h"
+#include "kit/formats/abaqus/vdm_ABAVar.h"
+#include "kit/formatutil/vdm_Util.h"
+#include "kit/model/connect/vis_GridFun.h"
+#include "kit/model/connect/vis_Group.h"
+#include "kit/model/connect/vis_IdTran.h"
+#include "kit/model/objects/vis_CoordSys.h"
+#include "kit/system/vsy_Error.h"
+#include "kit/system/vsy_Text.h"
+
+namespace {
+
+template <typename T> void EndObject(T*& object, void (*end)(T*))
+{
+    if (object) {
+        end(object);
+        object = nullptr;
+    }
+}
+
+// A table and the objects it holds.
+void EndTable(vsy_HashTable*& table, vsy_ObjectFunc endObject)
+{
+    if (!table)
+        return;
+    vsy_HashTableForEach(table, endObject);
+    vsy_HashTableEnd(table);
+    table = nullptr;
+}
+
+void EndParts(vdm_odbState* st)
+{
+    if (st->parts) {
+        for (int p = 0; p < st->numparts; ++p) {
+            EndObject(st->parts[p].nodelabels, vis_IdTranEnd);
+            EndObject(st->parts[p].elemlabels, vis_IdTranEnd);
+        }
+        vsy_Free(st->parts);
+        st->parts = nullptr;
+    }
+    st->numparts = 0;
+    EndObject(st->partsbyname, vsy_DictionaryEnd);
+}
+
+// Datasets that never reached the library's directory are still the bridge's.
+void EndDatasets(vsy_List*& list)
+{
+    if (!list)
+        return;
+    vsy_ListForEach(list, [](void* object) {
+        vdm_Dataset* dataset = static_cast<vdm_Dataset*>(object);
+        vdm_DatasetFreeUserPtr(dataset, [](void* var) { vdm_ABAVarEnd(static_cast<vdm_ABAVar*>(var)); });
+        vdm_DatasetEnd(dataset);
+    });
+    vsy_ListEnd(list);
+    list = nullptr;
+}
+
+void CopyName(char* destination, const char* source)
+{
+    vsy_StringCopyN(source ? source : "", destination, VDM_ODB_NAME);
+}
+
+} // namespace
+
+vdm_odbState* vdm_odb_StateBegin(vdm_ABALib* lib)
+{
+    if (lib->odbdata) {
+        vdm_odb_StateEnd(static_cast<vdm_odbState*>(lib->odbdata));
+        lib->odbdata = nullptr;
+    }
+    vdm_odbState* st = static_cast<vdm_odbState*>(vsy_Malloc(sizeof(vdm_odbState)));
+    if (!st) {
+        vdm_odb_Fail(lib, SYS_ERROR_MEMORY, "Bridge state");
+        return nullptr;
+    }
+    *st = vdm_odbState{};
+    std::strcpy(st->assembly, "ASSEMBLY");
+    std::strcpy(st->version, "Unknown");
+    st->partsbyname = vsy_DictionaryBegin();
+    st->partnums = vsy_IntDictBegin();
+    st->nodetrans = vsy_HashTableBegin();
+    st->elemtrans = vsy_HashTableBegin();
+    st->nodepart = vsy_IntVecBegin();
+    st->nodelocal = vsy_IntVecBegin();
+    st->elempart = vsy_IntVecBegin();
+    st->elemlocal = vsy_IntVecBegin();
+    st->sectgroup = vis_GroupBegin();
+    st->categories = vsy_IntDictBegin();
+    st->layouts = vsy_HashTableBegin();
+    st->systems = vsy_HashTableBegin();
+    st->gridfun = vis_GridFunBegin();
+    st->datasets = vsy_ListBegin();
+    if (!st->partsbyname || !st->partnums || !st->nodetrans || !st->elemtrans || !st->nodepart || !st->nodelocal ||
+        !st->elempart || !st->elemlocal || !st->sectgroup || !st->categories || !st->layouts || !st->systems ||
+        !st->gridfun || !st->datasets) {
+        vdm_odb_StateEnd(st);
+        vdm_odb_Fail(lib, SYS_ERROR_MEMORY, "Bridge state");
+        return nullptr;
+    }
+    lib->odbdata = st;
+    return st;
+}
+
+void vdm_odb_StateEnd(vdm_odbState* st)
+{
+    if (!st)
+        return;
+    EndParts(st);
+    EndTable(st->systems, [](void* cs) { vis_CoordSysEnd(static_cast<vis_CoordSys*>(cs)); });
+    st->numsystems = 0;
+    EndObject(st->gridfun, vis_GridFunEnd);
+    EndObject(st->categories, vsy_IntDictEnd);
+    EndTable(st->layouts, vsy_Free);
+    st->numlayouts = 0;
+    vdm_UtilFreeObjHash(st->elemtrans);
+    st->elemtrans = nullptr;
+    vdm_UtilFreeObjHash(st->nodetrans);
+    st->nodetrans = nullptr;
+    EndObject(st->partnums, vsy_IntDictEnd);
+    EndObject(st->nodepart, vsy_IntVecEnd);
+    EndObject(st->nodelocal, vsy_IntVecEnd);
+    EndObject(st->elempart, vsy_IntVecEnd);
+    EndObject(st->elemlocal, vsy_IntVecEnd);
+    EndObject(st->sectgroup, vis_GroupEnd);
+    EndDatasets(st->datasets);
+    vsy_Free(st);
+}
+
+vdm_odbState* vdm_odb_State(vdm_ABALib* lib)
+{
+    return static_cast<vdm_odbState*>(lib->odbdata);
+}
+
+int vdm_odb_Fail(vdm_ABALib* lib, int code, const char* detail)
+{
+    lib->ierr = code;
+    vsy_ErrorReport("vdm_odbOpen", code, detail);
+    return code;
+}
+
+int vdm_odb_Progress(vdm_ABALib* lib, const char* text)
+{
+    vsy_StringCopyN(text, lib->progress, static_cast<int>(sizeof lib->progress));
+    return vdm_ABALib_Progress(lib);
+}
+
+vdm_odbPart* vdm_odb_PartByName(vdm_odbState* st, const char* name)
+{
+    char key[VDM_ODB_NAME];
+    CopyName(key, name && *name ? name : st->assembly);
+    void* part = nullptr;
+    vsy_DictionaryLookup(st->partsbyname, key, &part);
+    return static_cast<vdm_odbPart*>(part);
+}
+
+int vdm_odb_PartNumber(vdm_odbState* st, const char* name)
+{
+    int number = 0;
+    if (name && *name) {
+        char key[VDM_ODB_NAME];
+        CopyName(key, name);
+        vsy_IntDictLookup(st->partnums, key, &number);
+    }
+    return number > 0 ? number : st->numparts;
+}
+
+namespace {
+
+int GlobalIndex(vsy_HashTable* translations, vis_IdTran* labels, int part, int label)
+{
+    if (label <= 0 || !labels)
+        return 0;
+    int local = 0;
+    vis_IdTranIndex(labels, label, &local);
+    if (local < 1)
+        return 0;
+    void* translation = nullptr;
+    vsy_HashTableLookup(translations, part, &translation);
+    if (!translation)
+        return 0;
+    int global = 0;
+    vis_IdTranGetId(static_cast<vis_IdTran*>(translation), local, &global);
+    return global;
+}
+
+} // namespace
+
+int vdm_odb_NodeIndex(vdm_odbState* st, int part, int label)
+{
+    if (part < 1 || part > st->numparts || !st->parts)
+        return 0;
+    return GlobalIndex(st->nodetrans, st->parts[part - 1].nodelabels, part, label);
+}
+
+int vdm_odb_ElemIndex(vdm_odbState* st, int part, int label)
+{
+    if (part < 1 || part > st->numparts || !st->parts)
+        return 0;
+    return GlobalIndex(st->elemtrans, st->parts[part - 1].elemlabels, part, label);
+}

@@ -1,0 +1,155 @@
+#pragma once
+// The state of the output-database bridge: what the open of an output database keeps in the
+// Abaqus result library (vdm_ABALib::odbdata) for the operations that follow it, and the
+// services the open's phases share.
+//
+// Parts and numbering. Part p (1-based) is the p-th instance of the root assembly's instance
+// repository; the last part (number = part count) is the root assembly itself, named after
+// it. Global node and element indices run from 1 over the parts in part order. The database's
+// labels repeat from part to part: a label of part p becomes a global index in two steps, the
+// part's label translation giving the label's local index (vis_IdTranIndex) and the part's id
+// translation that index's global index (vdm_odb_NodeIndex, vdm_odb_ElemIndex). Nodes of the
+// root assembly that are nodes of an instance take that node's global index.
+//
+// Every container is made by the open and released by the close (vdm_odbClose); the later
+// phases of the open and the read and write sides rely on them as the open leaves them.
+// Errors, allocation and object conventions: kit/system/vsy_Error.h. The functions below that
+// take API objects may throw the API's exceptions; the guards of vdmodb.h catch them.
+
+struct vdm_ABALib;
+struct vis_Group;
+struct vis_GridFun;
+struct vis_IdTran;
+struct vsy_Dictionary;
+struct vsy_HashTable;
+struct vsy_IntDict;
+struct vsy_IntVec;
+struct vsy_List;
+class odb_DatumCsys;
+class odb_Odb;
+class odb_SectionCategory;
+
+enum {
+    VDM_ODB_NAME = 256,     // bytes of a part or assembly name, with its terminator
+    VDM_ODB_FILENAME = 1024, // bytes of the write file name, with its terminator
+    VDM_ODB_VERSION = 17     // bytes of the version word, with its terminator
+};
+
+// Option bits of the library's flag word (vdm_ABALib::options) that the bridge reads.
+enum {
+    VDM_ODB_OPT_INSTANCEPARTS = 0x8,     // parts are the instances: part names and part ids
+    VDM_ODB_OPT_INTERNALSETS = 0x4000,   // the database is opened with its internal sets
+    VDM_ODB_OPT_SECTIONPOINTS = 0x400000 // section points numbered by their position
+};
+
+// Association types the bridge sets beside the kit's and the Abaqus libraries' own.
+enum {
+    VDM_ODB_ASSOC_DISPLAYBODY = 37, // node: 1 for the nodes of a display body
+    VDM_ODB_ASSOC_LAYOUT = 37       // element: the section-point layout id of its category
+};
+
+// One part: an instance, or the root assembly (the last part).
+struct vdm_odbPart
+{
+    int numnodes;  // the part's node sequence (local node indices 1..numnodes)
+    int numelems;  // the part's elements
+    int firstnode; // global indices: the running total before the part + 1 ...
+    int lastnode;  // ... and after it (after the merge of the root assembly's nodes)
+    int firstelem;
+    int lastelem;
+    int index;               // 0-based position
+    vis_IdTran* nodelabels;  // local node index -> the database's node label
+    vis_IdTran* elemlabels;  // local element index -> element label
+    char name[VDM_ODB_NAME]; // the instance's name, the assembly name for the last part
+    int displaybody;         // 1: a display body whose first reference node is given
+    int refnodes[3];         // global indices of the display body's reference nodes, -1: none
+};
+
+struct vdm_odbState
+{
+    char writefile[VDM_ODB_FILENAME]; // the name kept by an open for writing
+    char version[VDM_ODB_VERSION];    // the solver's version word, "Unknown" when missing
+    char assembly[VDM_ODB_NAME];      // the root assembly's name, "ASSEMBLY" when it has none
+    int nonlinear;                    // model parameter: nonlinear marker
+
+    // Parts and the translations between labels and global indices.
+    int numparts;            // instances + 1
+    vdm_odbPart* parts;      // numparts records, in part order
+    vsy_Dictionary* partsbyname; // part name -> its record (the records stay the array's)
+    vsy_IntDict* partnums;       // part name -> part number
+    vsy_HashTable* nodetrans;    // part number -> vis_IdTran local node index -> global index
+    vsy_HashTable* elemtrans;    // the same for elements
+    int numnodetrans;            // translation keys given out so far
+    int numelemtrans;
+    vsy_IntVec* nodepart;   // global node index -> part number
+    vsy_IntVec* nodelocal;  // global node index -> local index in its part
+    vsy_IntVec* elempart;   // global element index -> part number
+    vsy_IntVec* elemlocal;  // global element index -> local index in its part
+    int displaybody;        // 1 when a display body refers to a reference node
+    int orientation;        // 1 when an instance has material orientations
+
+    // Section points (vdm_odb_AddSectionPoints): per element, sub-entity s flagged for its
+    // s section points (1 when it has none); the layouts of the section categories.
+    vis_Group* sectgroup;
+    vsy_IntDict* categories; // section category name -> the layout id last made for it
+    vsy_HashTable* layouts;  // layout id -> int array: n, then n packed positions
+    int numlayouts;
+
+    // Coordinate systems made from datum systems (vdm_odb_AddCoordSys): id -> vis_CoordSys.
+    vsy_HashTable* systems;
+    int numsystems;
+
+    vis_GridFun* gridfun; // the library's connectivity seen as grid functions
+    vsy_List* datasets;   // vdm_Dataset made by the open, handed to the library at its end
+};
+
+// Makes the state of an open (after releasing one left by an earlier open); null and a
+// SYS_ERROR_MEMORY report when memory runs out.
+vdm_odbState* vdm_odb_StateBegin(vdm_ABALib* lib);
+// Releases the state and every container it holds (datasets still listed included).
+void vdm_odb_StateEnd(vdm_odbState* st);
+// The bridge state of a library (null when none).
+vdm_odbState* vdm_odb_State(vdm_ABALib* lib);
+
+// Runs the call; an exception of the API becomes the library's error: the code given, reported
+// under the name with the exception's text (SYS_ERROR_MEMORY "Not enough memory" when memory
+// ran out). 0, or the code set.
+int vdm_odb_Guarded(vdm_ABALib* lib, const char* name, int code, void (*call)(void* data), void* data);
+// Sets the library's error code and reports the detail under "vdm_odbOpen"; returns the code.
+int vdm_odb_Fail(vdm_ABALib* lib, int code, const char* detail);
+// Writes the status text and calls the library's progress function: 1 when the open is to
+// stop (the interrupt flag was set), else 0.
+int vdm_odb_Progress(vdm_ABALib* lib, const char* text);
+
+// The part number of an instance name: the root assembly's for an empty name or a name that
+// no part has.
+int vdm_odb_PartNumber(vdm_odbState* st, const char* name);
+// The record of the part of an instance name (the root assembly's for an empty name); null
+// when no part has the name.
+vdm_odbPart* vdm_odb_PartByName(vdm_odbState* st, const char* name);
+// The global index of a node or element label of part p; 0 when the part has no such label.
+int vdm_odb_NodeIndex(vdm_odbState* st, int part, int label);
+int vdm_odb_ElemIndex(vdm_odbState* st, int part, int label);
+
+// The mesh: part records, nodes (root-assembly nodes merged into the instance nodes they
+// stand for), display bodies, elements and their connectivity, into the library's
+// connectivity. 0 when the open goes on; otherwise the open stops: the error code it
+// reported, or -1 when the progress function interrupted it.
+int vdm_odb_ImportMesh(vdm_ABALib* lib, odb_Odb& odb);
+
+// Section-point layout of a section category: a new layout (n, then per section point its
+// packed layer position) under the next layout id, which also becomes the category name's
+// entry; layout 0 for a category without section points.
+// 0, or SYS_ERROR_MEMORY (reported) when the layout cannot be made.
+int vdm_odb_AddSectionPoints(vdm_ABALib* lib, const odb_SectionCategory& category, int* layout);
+// Raises every element's number of integration points to the highest integration-point
+// number of the "IVOL" output of any frame; 1 when such values were found, else 0.
+int vdm_odb_CountIntPoints(vdm_ABALib* lib, odb_Odb& odb);
+// The face or edge of an element that a database face code names: number 1..6 and kind 3
+// (face) or 2 (edge); number 0 and the kind unchanged for a code it does not know.
+void vdm_odb_FaceCode(vdm_ABALib* lib, int code, int element, int* number, int* kind);
+// The kit face of a database face number 1..6 for an element shape (0 when it has none).
+int vdm_odb_FaceMap(int shape, int number);
+// A coordinate system from a datum coordinate system, turned by the angle (degrees) about its
+// own axis 0, 1 or 2; it gets the next coordinate-system id.
+void vdm_odb_AddCoordSys(vdm_ABALib* lib, const odb_DatumCsys& csys, int axis, float angle);
