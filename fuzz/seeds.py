@@ -407,6 +407,92 @@ def unv_results_binary(order):
     out += dataset(2414, header(3, 3, 1, 5, 1) + i32(1, 2, 8, 1) + f32(9) + i32(-1))
     out += dataset(2414, header(4, 7, 1, 5, 1) + i32(1, 1, 1, 1) + f32(10) + i32(1, 2, 3, 1) + f32(11) + i32(-1))
     return out
+def d3plot_words(control, blocks, order='<'):
+    # A state database of 4-byte words: a title, the control words (a dict by number, word 15
+    # the version 960.0), then the blocks, each a list of ('i', value) or ('r', value).
+    words = [b'generated database'.ljust(40)]
+    for k in range(11, 65):
+        words.append(struct.pack(order + 'f', 960.0) if k == 15 else struct.pack(order + 'i', control.get(k, 0)))
+    for kind, value in blocks:
+        words.append(struct.pack(order + kind, value))
+    return b''.join(words)
+
+
+def d3plot_force_family():
+    # Three beams with user ids (nodes 11 to 14, beams 101 to 103), two states, and the
+    # spot-weld and contact force files beside them.
+    control = {12: 1, 16: 4, 17: 4, 18: 6, 21: 1, 29: 3, 30: 1, 31: 6, 40: 17, 44: 999, 45: 999, 46: 999, 47: 999}
+    blocks = []
+    for k in range(4):
+        blocks += [('f', float(k)), ('f', 0.0), ('f', 0.0)]
+    for k in range(1, 4):
+        blocks += [('i', v) for v in (k, k + 1, k + 1, 0, 0, 1)]
+    blocks += [('i', v) for v in (4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 11, 12, 13, 14, 101, 102, 103)]
+    for t in (0.1, 0.2):
+        blocks.append(('f', t))
+        for k in range(4):
+            blocks += [('f', k + t), ('f', 0.0), ('f', 0.0)]
+        blocks += [('f', t * (k % 6 + 1)) for k in range(18)]
+    blocks.append(('f', -999999.0))
+
+    def weld(w, k, element):
+        line = [' '] * 110
+        for column, text in ((12, '%12.5E' % (10 * k + w)), (25, '%12.5E' % (20 * k + w)), (38, '%12.5E' % (0.1 * k)),
+                             (87, '%5d' % element), (93, '%12.5E' % (30 * k + w))):
+            line[column:column + len(text)] = text
+        return ''.join(line) + '\n'
+    swforc = ' ls-dyna\n\n spotweld forces\n'
+    for k in (1, 2, 3):
+        swforc += ' output\n' + weld(1, k, 103) + weld(2, k, 101) + '\n'
+    ncforc = ' n o d a l   c o n t a c t   f o r c e s\n\n'
+    for g, t in ((1, 0.1), (2, 0.15), (3, 0.2), (4, 0.3)):
+        for interface in (1, 2):
+            ncforc += ' forces (t=%12.5E) for interface %4d\n\n  node  x-force\n  x-coor\n' % (t, interface)
+            for node in ((12, 99, 11) if interface == 1 else (14,)):
+                ncforc += '%9d %13.6E %13.6E %13.6E %13.6E\n       0.5 0.5 0.5\n' % (node, g, g + 1, g + 2, g + 3)
+            ncforc += '\n'
+    return [d3plot_words(control, blocks), b'swforc\n' + swforc.encode(), b'ncforc\n' + ncforc.encode()]
+
+
+def d3plot_time_history(order='<'):
+    # A time-history database: nodes 1 to 8, one solid, thick shell, beam and shell, node
+    # ranges (1, 3) and (7, 7), one range of each element class, shells of two points with
+    # stresses, plastic strain, thickness and strains; three states, the last after an end
+    # marker in the next member.
+    control = {12: 1, 16: 4, 17: 8, 18: 6, 19: 1, 20: 1, 21: 1, 22: 1, 24: 1, 25: 1, 28: 13, 29: 1, 31: 6, 32: 1,
+               34: 30, 35: 6, 37: 2, 41: 1, 43: 26, 44: 1000, 45: 1000, 46: 999, 47: 1000,
+               26: 2, 27: 4, 61: 1, 62: 1, 63: 1, 64: 1}
+    blocks = [('i', v) for v in (1, 3, 7, 7, 1, 1, 1, 1, 1, 1, 1, 1)]
+    for n in range(1, 9):
+        blocks += [('f', float(n)), ('f', 0.0), ('f', 0.0)]
+    hexa = (1, 2, 4, 3, 5, 6, 8, 7)
+    blocks += [('i', v) for v in hexa + (1,)]           # solid
+    blocks += [('i', v) for v in hexa + (1,)]           # thick shell
+    blocks += [('i', v) for v in (1, 2, 2, 0, 0, 1)]    # beam
+    blocks += [('i', v) for v in (1, 2, 3, 3, 1)]       # shell
+    members = []
+    for state in (1, 2, 3):
+        if state == 3:
+            blocks.append(('f', -999999.0))
+            members.append(d3plot_words(control, blocks, order))
+            blocks, control = [], None
+        blocks += [('f', 0.5 * state), ('f', 1.0)]
+        blocks.append(('f', 0.0))
+        blocks += [('f', 100.0 * state + w) for w in range(4 * 7)]          # nodes: 3 + 1 + 3 words
+        blocks.append(('f', 0.0))
+        record = lambda n: [('i', v) for v in n] + [('f', 10.0 * state + v) for v in range(6 * len(n))]
+        blocks += record(hexa) + [('f', 1000.0 * state + j) for j in range(13)]
+        blocks.append(('f', 0.0))
+        blocks += record(hexa)
+        blocks.append(('f', 0.0))
+        blocks += record((1, 2, 3, 3))
+        blocks += [('f', 2000.0 * state + j) for j in range(26)]
+        blocks.append(('f', 0.0))
+        blocks += [('f', 3000.0 * state + j) for j in range(6)]
+        blocks += [('f', 4000.0 * state + j) for j in range(30)]
+    blocks.append(('f', -999999.0))
+    members.append(b''.join(struct.pack(order + kind, value) for kind, value in blocks))
+    return members
 
 
 def main():
@@ -625,8 +711,11 @@ def main():
                 break
             members.append(read(path))
         write(out + '/d3plot', name, SEPARATOR.join(members))
-    if not os.path.isdir(out + '/d3plot'):
-        write(out + '/d3plot', 'empty', b'')
+    # Generated: a database with its force files, and time-history databases in both byte
+    # orders.
+    write(out + '/d3plot', 'forces', SEPARATOR.join(d3plot_force_family()))
+    write(out + '/d3plot', 'history', SEPARATOR.join(d3plot_time_history('<')))
+    write(out + '/d3plot', 'history-big', SEPARATOR.join(d3plot_time_history('>')))
 
     # File detection: every file of the test data under its own name (the first line of a named
     # input), cut to its start, which is what the file tests read; and an empty case marker.

@@ -1544,6 +1544,118 @@ TEST_F(Conversion, LsDynaStateDatabasesConvertWithEveryStateAndTheirResults)
     }
 }
 
+// A generated state database with its force files: the spot-weld forces of each step come out
+// on the welds' elements, the contact forces and pressures of each output time on the nodes
+// the file names, an output time between two states as a state of its own.
+TEST_F(Conversion, LsDynaForceFilesConvertWithTheirResults)
+{
+    // Three beams (nodes 11 to 14, beams 101 to 103) and two states of coordinates and
+    // resultants, at 0.1 and 0.2.
+    std::string words;
+    const auto i = [&words](std::int32_t v) { words.append(reinterpret_cast<const char*>(&v), 4); };
+    const auto r = [&words](float v) { words.append(reinterpret_cast<const char*>(&v), 4); };
+    std::int32_t c[65] = {0};
+    c[12] = 1;              // FILETYPE
+    c[16] = 4;              // NDIM
+    c[17] = 4;              // NUMNP
+    c[18] = 6;              // ICODE
+    c[21] = 1;              // IU
+    c[29] = 3;              // NEL2
+    c[30] = 1;              // NUMMAT2
+    c[31] = 6;              // NV1D
+    c[40] = 10 + 4 + 3;     // NARBS
+    c[44] = c[45] = c[46] = c[47] = 999;
+    words += std::string("force files").append(29, ' ');
+    for (int k = 11; k <= 64; ++k)
+        k == 15 ? r(960.0f) : i(c[k]);
+    for (int k = 0; k < 4; ++k)
+        r(float(k)), r(0.0f), r(0.0f);
+    for (int k = 1; k <= 3; ++k)
+        i(k), i(k + 1), i(k + 1), i(0), i(0), i(1);
+    for (std::int32_t v : {4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 11, 12, 13, 14, 101, 102, 103})
+        i(v);
+    for (const float t : {0.1f, 0.2f}) {
+        r(t);
+        for (int k = 0; k < 4; ++k)
+            r(k + t), r(0.0f), r(0.0f);
+        for (int k = 0; k < 3 * 6; ++k)
+            r(t * (k % 6 + 1));
+    }
+    r(-999999.0f);
+    const std::string dir = path("forces");
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    writeBytes(dir + "/d3plot", words);
+
+    // The welds are beams 103 and 101: step k gives axial force 10 k + w, shear force 20 k + w
+    // and length 30 k + w to weld w.
+    const auto weld = [](int w, int k, int element) {
+        std::string line(110, ' ');
+        char field[16];
+        const double values[4] = {10.0 * k + w, 20.0 * k + w, 0.1 * k, 30.0 * k + w};
+        const int columns[4] = {12, 25, 38, 93};
+        for (int f = 0; f < 4; ++f)
+            line.replace(columns[f], 12, field, std::snprintf(field, sizeof field, "%12.5E", values[f]));
+        line.replace(87, 5, field, std::snprintf(field, sizeof field, "%5d", element));
+        return line + "\n";
+    };
+    std::string swforc = " ls-dyna\n\n spotweld forces\n";
+    for (int k = 1; k <= 2; ++k)
+        swforc += " output\n" + weld(1, k, 103) + weld(2, k, 101) + "\n";
+    writeBytes(dir + "/swforc", swforc);
+    // Contact output at 0.1, 0.15 and 0.2 on nodes 12 and 11: group g gives node 12 the forces
+    // 100 g + 1 .. 3 and the pressure 100 g + 4, node 11 100 g + 5 .. 8.
+    std::string ncforc = " n o d a l   c o n t a c t   f o r c e s\n\n";
+    const double times[3] = {0.1, 0.15, 0.2};
+    for (int g = 1; g <= 3; ++g) {
+        char line[200];
+        std::snprintf(line, sizeof line, " forces (t=%12.5E) for interface    1\n\n  node  x-force\n  x-coor\n",
+                      times[g - 1]);
+        ncforc += line;
+        for (const int node : {12, 11}) {
+            const double b = 100.0 * g + (node == 12 ? 1 : 5);
+            std::snprintf(line, sizeof line, "%9d %13.6E %13.6E %13.6E %13.6E\n       0.5 0.5 0.5\n", node, b, b + 1,
+                          b + 2, b + 3);
+            ncforc += line;
+        }
+        ncforc += "\n";
+    }
+    writeBytes(dir + "/ncforc", ncforc);
+
+    const std::string output = path("forces.qelm");
+    const RunResult run = runQuendor(m_dir, {dir + "/d3plot", "-out", output});
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    const QelmDump dump = parseDump(checkQelm(output, {}, true));
+    ASSERT_EQ(dump.states.size(), 3u);
+    for (std::size_t n = 0; n < 3; ++n)
+        EXPECT_TRUE(near(dump.stateValues.at(dump.states[n]), times[n], 1e-6)) << n;
+    const struct
+    {
+        const char* result;
+        int element, k;
+        double value;
+    } welds[] = {{"Axial, Weld Element Force (Scalar)", 103, 1, 11}, {"Axial, Weld Element Force (Scalar)", 101, 2, 22},
+                 {"Shear, Weld Element Force (Scalar)", 101, 1, 22}, {"Weld Length (Scalar)", 103, 2, 61}};
+    for (const auto& w : welds) {
+        SCOPED_TRACE(w.result);
+        ASSERT_EQ(dump.values.count(w.result), 1u);
+        // Step k is the state of that number: the first and the third state of the file.
+        const int state = dump.states[w.k == 1 ? 0 : 2];
+        EXPECT_EQ(dump.values.at(w.result).at(state).at(w.element), std::vector<double>({w.value}));
+    }
+    for (int g = 1; g <= 3; ++g) {
+        SCOPED_TRACE(g);
+        const int state = dump.states[g - 1];
+        ASSERT_EQ(dump.values.count("Contact Force (Vector)"), 1u);
+        ASSERT_EQ(dump.values.count("Contact Pressure (Scalar)"), 1u);
+        const auto& force = dump.values.at("Contact Force (Vector)").at(state);
+        const auto& pressure = dump.values.at("Contact Pressure (Scalar)").at(state);
+        EXPECT_EQ(force.at(12), std::vector<double>({100.0 * g + 1, 100.0 * g + 2, 100.0 * g + 3}));
+        EXPECT_EQ(force.at(11), std::vector<double>({100.0 * g + 5, 100.0 * g + 6, 100.0 * g + 7}));
+        EXPECT_EQ(pressure.at(12), std::vector<double>({100.0 * g + 4}));
+        EXPECT_EQ(pressure.at(11), std::vector<double>({100.0 * g + 8}));
+    }
+}
+
 // A state database in the compressed layout, and one whose geometry runs past its file, fail
 // with exit code 1 and the reason on the console; nothing is left under the output's name.
 TEST_F(Conversion, LsDynaStateDatabasesThatCannotBeReadFailWithTheirReason)
