@@ -27,6 +27,10 @@ const char* const kAssembly = "Assembly";
 // (vdm_ABAFil_Charge).
 const std::int64_t kEntitiesBase = std::int64_t(1) << 18;
 const std::int64_t kEntitiesPerByte = 4;
+// What instances may copy of their parts (vdm_ABAFil_ChargeCopy): instances multiply a
+// part, so this budget is the larger.
+const std::int64_t kCopiesBase = std::int64_t(1) << 20;
+const std::int64_t kCopiesPerByte = 64;
 
 vdm_ABAFil* Root(vdm_ABAFil* fil)
 {
@@ -107,53 +111,14 @@ bool MarkNode(vdm_ABAFil* fil, int index, unsigned char defined)
     return true;
 }
 
-// The part id registered under a name (instance or assembly name), registered now when
-// absent: the next number, the kit part named after it.
-int PartId(vdm_ABAFil* fil, const char* name)
-{
-    vdm_ABAFil* root = Root(fil);
-    if (!name)
-        name = "";
-    if (!root->partidnames && !(root->partidnames = vsy_IntDictBegin())) {
-        OutOfMemory(fil, "Part ids");
-        return 0;
-    }
-    int id = 0;
-    vsy_IntDictLookup(root->partidnames, name, &id);
-    if (id != 0)
-        return id;
-    id = ++root->partidcounter;
-    vsy_IntDictInsert(root->partidnames, name, id);
-    if (Failed(fil, root->partidnames))
-        return 0;
-    if (*name)
-        vis_ConnectSetPartName(root->connect, id, name);
-    return id;
-}
-
 // The part id of entities defined at assembly level (option 0x8).
 int ScopePartId(vdm_ABAFil* fil)
 {
     if (fil->ininstance && fil->instance)
-        return PartId(fil, fil->instance->name);
+        return vdm_ABAFil_PartId(fil, fil->instance->name);
     if (fil->currentpartid == 0)
-        fil->currentpartid = PartId(fil, fil->assemblyname);
+        fil->currentpartid = vdm_ABAFil_PartId(fil, fil->assemblyname);
     return fil->currentpartid;
-}
-
-// A new node index in the hash for the user id; 0 on failure (reported).
-int NewNode(vdm_ABAFil* fil, vsy_IntHash* hash, int userid)
-{
-    if (fil->numnodes == INT_MAX) {
-        vdm_ABAFil_Report(fil, VDM_ABAFIL_BADVALUE, nullptr);
-        return 0;
-    }
-    const int index = fil->numnodes + 1;
-    vsy_IntHashInsert(hash, userid, index);
-    if (Failed(fil, hash))
-        return 0;
-    fil->numnodes = index;
-    return index;
 }
 
 // A placeholder node: the next index at the origin, until a node line defines it.
@@ -161,8 +126,8 @@ int Placeholder(vdm_ABAFil* fil, vsy_IntHash* hash, int userid)
 {
     if (!vdm_ABAFil_Charge(fil, 1))
         return 0;
-    const int index = NewNode(fil, hash, userid);
-    if (index == 0 || !MarkNode(fil, index, 0))
+    const int index = vdm_ABAFil_NodeSlot(fil, hash, userid, false);
+    if (index == 0)
         return 0;
     const double origin[3] = {0.0, 0.0, 0.0};
     vis_ConnectSetCoordsdv(fil->connect, index, origin);
@@ -229,6 +194,8 @@ int Lookup(vdm_ABAFil* fil, int* id, int item, bool elements, vsy_IntHash** hash
             return 0;
         in = elements ? instance->elemhash : instance->nodehash;
     }
+    if (!in)
+        return 0; // no numbers are in force (after the assembly): nothing is found or made
     int index = 0;
     vsy_IntHashLookup(in, *id, &index);
     *hash = in;
@@ -375,7 +342,23 @@ int vdm_ABAFil_NextData(vdm_ABAFil* fil, int mode)
         vdm_ABAFil_NoteData(fil);
         return VDM_ABAFIL_SKIPPED;
     }
+    // A reference to a parameter that no definition gave would read as 0 (a node at the
+    // origin, an element of node 0): the line is refused.
+    if ((status == VDM_ABAINP_DATA || status == VDM_ABAINP_MORE) && mode != VDM_ABAINP_RAW &&
+        !vdm_ABAFil_Resolved(fil)) {
+        vdm_ABAFil_Report(fil, VDM_ABAFIL_BADVALUE, nullptr);
+        return VDM_ABAINP_ERROR;
+    }
     return status;
+}
+
+bool vdm_ABAFil_Resolved(vdm_ABAFil* fil)
+{
+    const int n = vdm_ABAInpNumFields(fil->inp);
+    for (int i = 0; i < n; ++i)
+        if (vdm_ABAInpFieldUnresolved(fil->inp, i))
+            return false;
+    return true;
 }
 
 int vdm_ABAFil_NumItems(vdm_ABAFil* fil)
@@ -459,6 +442,19 @@ bool vdm_ABAFil_Charge(vdm_ABAFil* fil, std::int64_t count)
     return true;
 }
 
+bool vdm_ABAFil_ChargeCopy(vdm_ABAFil* fil, std::int64_t count)
+{
+    vdm_ABAFil* root = Root(fil);
+    const std::int64_t bytes = root->inp ? vdm_ABAInpBytesRead(root->inp) : 0;
+    const std::int64_t limit = kCopiesBase + kCopiesPerByte * bytes;
+    if (count >= 0 && count <= limit - root->copywork) {
+        root->copywork += count;
+        return true;
+    }
+    vdm_ABAFil_Report(fil, VDM_ABAFIL_BADVALUE, nullptr);
+    return false;
+}
+
 bool vdm_ABAFil_AddToSet(vdm_ABAFil* fil, vis_IdTran* set, int index)
 {
     if (!set || index <= 0)
@@ -531,10 +527,12 @@ int vdm_ABAFil_DefNode(vdm_ABAFil* fil, int userid, const double point[3], vis_I
 {
     if (userid <= 0 || !vdm_ABAFil_Charge(fil, 1))
         return 0;
-    int index = vdm_ABAFil_NodeIndex(fil, userid);
-    if (index == 0 && (index = NewNode(fil, fil->nodehash, userid)) == 0)
+    if (!fil->nodehash) {
+        vdm_ABAFil_Report(fil, VDM_ABAFIL_BADLEVEL, nullptr);
         return 0;
-    if (!MarkNode(fil, index, 1))
+    }
+    const int index = vdm_ABAFil_NodeSlot(fil, fil->nodehash, userid, true);
+    if (index == 0)
         return 0;
     if (set) {
         vis_IdTranAddId(set, index);
@@ -585,18 +583,13 @@ int vdm_ABAFil_DefElem(vdm_ABAFil* fil, int userid, int order, int type, const c
     }
     if (n < 0 || n > VDM_CONNMAP_MAXNODES)
         return 0;
-    int index = vdm_ABAFil_ElemIndex(fil, userid);
-    if (index == 0) {
-        if (fil->numelems == INT_MAX) {
-            vdm_ABAFil_Report(fil, VDM_ABAFIL_BADVALUE, nullptr);
-            return 0;
-        }
-        index = fil->numelems + 1;
-        vsy_IntHashInsert(fil->elemhash, userid, index);
-        if (Failed(fil, fil->elemhash))
-            return 0;
-        fil->numelems = index;
+    if (!fil->elemhash) {
+        vdm_ABAFil_Report(fil, VDM_ABAFIL_BADLEVEL, nullptr);
+        return 0;
     }
+    const int index = vdm_ABAFil_ElemSlot(fil, fil->elemhash, userid);
+    if (index == 0)
+        return 0;
     if (set) {
         vis_IdTranAddId(set, index);
         if (Failed(fil, set))
@@ -607,7 +600,8 @@ int vdm_ABAFil_DefElem(vdm_ABAFil* fil, int userid, int order, int type, const c
     vis_Connect* c = fil->connect;
     vis_ConnectSetTopology(c, index, shape, maxi, maxj, maxk);
     if (fil->partids && !fil->parent) {
-        const int part = fil->ininstance && fil->instance ? PartId(fil, fil->instance->name) : ScopePartId(fil);
+        const int part =
+            fil->ininstance && fil->instance ? vdm_ABAFil_PartId(fil, fil->instance->name) : ScopePartId(fil);
         vis_ConnectSetElemAssoc(c, VIS_ASSOC_PART, index, part);
     }
     int kit[VDM_CONNMAP_MAXNODES];
@@ -662,6 +656,71 @@ int vdm_ABAFil_ResolveElem(vdm_ABAFil* fil, int id, int item)
     return Lookup(fil, &id, item, true, &hash);
 }
 
+int vdm_ABAFil_NodeSlot(vdm_ABAFil* fil, vsy_IntHash* hash, int userid, bool defined)
+{
+    int index = 0;
+    vsy_IntHashLookup(hash, userid, &index);
+    if (index == 0) {
+        if (fil->numnodes == INT_MAX) {
+            vdm_ABAFil_Report(fil, VDM_ABAFIL_BADVALUE, nullptr);
+            return 0;
+        }
+        index = fil->numnodes + 1;
+        vsy_IntHashInsert(hash, userid, index);
+        if (Failed(fil, hash))
+            return 0;
+        fil->numnodes = index;
+    } else if (!defined) {
+        return index; // a placeholder never undoes a definition
+    }
+    return MarkNode(fil, index, defined ? 1 : 0) ? index : 0;
+}
+
+int vdm_ABAFil_ElemSlot(vdm_ABAFil* fil, vsy_IntHash* hash, int userid)
+{
+    int index = 0;
+    vsy_IntHashLookup(hash, userid, &index);
+    if (index != 0)
+        return index;
+    if (fil->numelems == INT_MAX) {
+        vdm_ABAFil_Report(fil, VDM_ABAFIL_BADVALUE, nullptr);
+        return 0;
+    }
+    index = fil->numelems + 1;
+    vsy_IntHashInsert(hash, userid, index);
+    if (Failed(fil, hash))
+        return 0;
+    fil->numelems = index;
+    return index;
+}
+
+int vdm_ABAFil_NodeDefined(vdm_ABAFil* fil, int index)
+{
+    return index >= 1 && index < fil->nodedefinedcap ? fil->nodedefined[index] : 0;
+}
+
+int vdm_ABAFil_PartId(vdm_ABAFil* fil, const char* name)
+{
+    vdm_ABAFil* root = Root(fil);
+    if (!name)
+        name = "";
+    if (!root->partidnames && !(root->partidnames = vsy_IntDictBegin())) {
+        OutOfMemory(fil, "Part ids");
+        return 0;
+    }
+    int id = 0;
+    vsy_IntDictLookup(root->partidnames, name, &id);
+    if (id != 0)
+        return id;
+    id = ++root->partidcounter;
+    vsy_IntDictInsert(root->partidnames, name, id);
+    if (Failed(fil, root->partidnames))
+        return 0;
+    if (*name)
+        vis_ConnectSetPartName(root->connect, id, name);
+    return id;
+}
+
 int vdm_ABAFil_Placeholders(vdm_ABAFil* fil, int* firstid)
 {
     int count = 0;
@@ -687,6 +746,22 @@ const char* vdm_ABAFil_Qualify(vdm_ABAFil* fil, const char* name)
     return Compose(fil, 0, name, nullptr, nullptr);
 }
 
+namespace {
+
+// The second name of a scoped lookup: inside an instance the name qualified by the
+// assembly and the instance, else by the assembly (outside the assembly only when the name
+// does not hold the assembly's name); null when there is none.
+const char* ScopedName(vdm_ABAFil* fil, const char* name)
+{
+    if (fil->ininstance)
+        return Compose(fil, 1, fil->assemblyname, fil->scopename, name);
+    if (!fil->inassembly && (!HasText(fil->assemblyname) || std::strstr(name, fil->assemblyname)))
+        return nullptr;
+    return Compose(fil, 1, fil->assemblyname, name, nullptr);
+}
+
+} // namespace
+
 void* vdm_ABAFil_FindSet(vdm_ABAFil* fil, vsy_Dictionary* dict, const char* name)
 {
     if (!dict || !name)
@@ -695,16 +770,21 @@ void* vdm_ABAFil_FindSet(vdm_ABAFil* fil, vsy_Dictionary* dict, const char* name
     vsy_DictionaryLookup(dict, name, &found);
     if (found)
         return found;
-    const char* qualified = nullptr;
-    if (fil->ininstance) {
-        qualified = Compose(fil, 1, fil->assemblyname, fil->scopename, name);
-    } else {
-        if (!fil->inassembly && (!HasText(fil->assemblyname) || std::strstr(name, fil->assemblyname)))
-            return nullptr;
-        qualified = Compose(fil, 1, fil->assemblyname, name, nullptr);
-    }
-    if (qualified)
+    if (const char* qualified = ScopedName(fil, name))
         vsy_DictionaryLookup(dict, qualified, &found);
+    return found;
+}
+
+int vdm_ABAFil_FindNumber(vdm_ABAFil* fil, vsy_IntDict* dict, const char* name)
+{
+    if (!dict || !name)
+        return 0;
+    int found = 0;
+    vsy_IntDictLookup(dict, name, &found);
+    if (found != 0)
+        return found;
+    if (const char* qualified = ScopedName(fil, name))
+        vsy_IntDictLookup(dict, qualified, &found);
     return found;
 }
 
