@@ -331,7 +331,7 @@ int vdm_ABAFil_NodeOrient(vdm_ABAFil* fil, vis_IdTran* set, int a, int, int axis
 void vdm_ABAFil_kwAMPLITUDE(vdm_ABAFil* fil, int)
 {
     vis_TCurve* curve = nullptr;
-    int number = 0;
+    int number = 0, input = -1;
     const int params = vdm_ABAFil_NumParams(fil);
     for (int i = 0; i < params; ++i) {
         const char* param = vdm_ABAFil_ParamName(fil, i);
@@ -339,8 +339,7 @@ void vdm_ABAFil_kwAMPLITUDE(vdm_ABAFil* fil, int)
             if (!(curve = vdm_ABAFil_Curve(fil, vdm_ABAFil_ParamText(fil, i), kAmplitude, &number)))
                 return;
         } else if (vdm_ABAFil_Match(param, "INPUT", 2)) {
-            if (!vdm_ABAFil_OpenData(fil, vdm_ABAFil_ParamText(fil, i)))
-                return;
+            input = i; // opened once the keyword line is read, so that its entries name the deck
         } else if (vdm_ABAFil_Match(param, "DEFINITION", 4)) {
             if (!vdm_ABAFil_Match(vdm_ABAFil_ParamText(fil, i), "TABULAR", 3)) {
                 // An amplitude of another form is taken as the constant 1.
@@ -358,6 +357,8 @@ void vdm_ABAFil_kwAMPLITUDE(vdm_ABAFil* fil, int)
         }
     }
     if (!curve)
+        return;
+    if (input >= 0 && !vdm_ABAFil_OpenData(fil, vdm_ABAFil_ParamText(fil, input)))
         return;
     // Pairs of time and value, four a line at most in the deck's own files but as many as
     // a line holds here.

@@ -50,14 +50,15 @@ bool Define(vdm_ABAFil* fil, vsy_Calc* calc)
     }
     vsy_CalcTerm(calc);
     int type = 0;
-    if (vsy_ObjectError(calc) == 0)
-        vsy_CalcGetEvalType(calc, &type);
+    if (vsy_ObjectError(calc) != 0)
+        return false;
+    vsy_CalcGetEvalType(calc, &type);
+    if (vsy_ObjectError(calc) != 0)
+        return false;
     int integer = 0;
     double real = 0.0;
     char text[VDM_ABAINP_PARAMTEXT] = "";
-    int length = 0;
-    if (vsy_ObjectError(calc) == 0)
-        length = vsy_CalcGetResult(calc, type, &integer, &real, text, sizeof text);
+    const int length = vsy_CalcGetResult(calc, type, &integer, &real, text, sizeof text);
     // A text the parameter cannot hold whole is not cut.
     if (vsy_ObjectError(calc) != 0 || length >= static_cast<int>(sizeof text))
         return false;

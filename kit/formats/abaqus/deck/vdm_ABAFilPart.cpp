@@ -562,6 +562,11 @@ vdm_ABAFilInstance* vdm_ABAFil_kwINSTANCE(vdm_ABAFil* fil)
     vsy_Free(instance->partname);
     instance->partname = values[1];
     values[1] = nullptr;
+    if (!PartOf(fil, instance)) {
+        // Said where the instance stands, before its data lines are read.
+        FreeAll(values, 2);
+        return nullptr;
+    }
     vsy_Free(fil->scopename);
     fil->scopename = values[0];
     values[0] = nullptr;
