@@ -105,17 +105,9 @@ std::int64_t LogText(vdm_ABAFilLog* log, const char* text, std::int64_t earlier)
     return log->used - n;
 }
 
-// The main object, whose log and flags a part's own object shares.
-vdm_ABAFil* Root(vdm_ABAFil* fil)
-{
-    while (fil->parent)
-        fil = fil->parent;
-    return fil;
-}
-
 void Record(vdm_ABAFil* fil, int code, const char* pname, const char* pvalue)
 {
-    vdm_ABAFilLog* log = Root(fil)->log;
+    vdm_ABAFilLog* log = vdm_ABAFil_Root(fil)->log;
     if (!log)
         return;
     if (log->count == log->capacity) {

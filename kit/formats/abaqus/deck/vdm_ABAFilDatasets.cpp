@@ -100,20 +100,14 @@ bool ForgetNames(vsy_Dictionary* names, void** sets, int count)
         return false;
     int ndropped = 0;
     bool failed = false;
-    vsy_DictionaryInitIter(names);
-    for (;;) {
-        const char* name = nullptr;
-        void* set = nullptr;
-        vsy_DictionaryNextIter(names, &name, &set);
-        if (!name)
-            break;
+    vsy_DictionaryVisit(names, [&](const char* name, void* set) {
         if (set && !failed && ndropped < held && std::binary_search(sets, sets + count, set)) {
             if (!(dropped[ndropped] = vsy_StringDup(name)))
                 failed = true;
             else
                 ++ndropped;
         }
-    }
+    });
     for (int k = 0; k < ndropped; ++k) {
         vsy_DictionaryRemove(names, dropped[k]);
         vsy_Free(dropped[k]);
@@ -138,18 +132,12 @@ int DropInternal(vdm_ABAFil* fil, vsy_HashTable* numbers, vsy_Dictionary* names,
         return Stop(fil, "vdm_ABAFilOpen", SYS_ERROR_MEMORY, "Sets");
     }
     int nkeys = 0;
-    vsy_HashTableInitIter(numbers);
-    for (;;) {
-        int key = 0;
-        void* set = nullptr;
-        vsy_HashTableNextIter(numbers, &key, &set);
-        if (!set)
-            break;
+    vsy_HashTableVisit(numbers, false, [&](int key, void* set) {
         if (Internal(set) && nkeys < count) {
             keys[nkeys] = key;
             sets[nkeys++] = set;
         }
-    }
+    });
     std::sort(sets, sets + nkeys);
     // The names they are held under (a set keeps only 80 characters of its own).
     const bool named = (!names || ForgetNames(names, sets, nkeys)) && (!others || ForgetNames(others, sets, nkeys));

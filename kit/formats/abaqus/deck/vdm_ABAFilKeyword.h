@@ -70,6 +70,16 @@ void vdm_ABAFil_ReadInput(vdm_ABAFil* fil, int* partbased);
 int vdm_ABAFil_DefineDatasets(vdm_ABAFil* fil);
 int vdm_ABAFil_ReadModelDataset(vdm_ABAFil* fil, int index, void* data);
 
+// ------------------------------------------------------------------ shared helpers
+
+// The main object of a part's own object (the object itself for the main object).
+vdm_ABAFil* vdm_ABAFil_Root(vdm_ABAFil* fil);
+// SYS_ERROR_MEMORY under "vdm_ABAFilOpen" with the text, kept as the object's code.
+void vdm_ABAFil_OutOfMemory(vdm_ABAFil* fil, const char* what);
+// Takes the error code of a kit object (read and cleared) into the object; true when there
+// was one.
+bool vdm_ABAFil_Failed(vdm_ABAFil* fil, void* object);
+
 // ------------------------------------------------------------------ reports and the log
 
 // Keyword error codes of vdm_ABAFil_Report.

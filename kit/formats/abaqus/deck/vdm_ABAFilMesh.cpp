@@ -32,29 +32,6 @@ const std::int64_t kEntitiesPerByte = 4;
 const std::int64_t kCopiesBase = std::int64_t(1) << 20;
 const std::int64_t kCopiesPerByte = 64;
 
-vdm_ABAFil* Root(vdm_ABAFil* fil)
-{
-    while (fil->parent)
-        fil = fil->parent;
-    return fil;
-}
-
-void OutOfMemory(vdm_ABAFil* fil, const char* what)
-{
-    fil->ierr = SYS_ERROR_MEMORY;
-    vsy_ErrorReport(kOpen, SYS_ERROR_MEMORY, what);
-}
-
-// Takes a failure of a kit object into the library; true when there was one.
-bool Failed(vdm_ABAFil* fil, void* object)
-{
-    if (const int code = vsy_ObjectError(object)) {
-        fil->ierr = code;
-        return true;
-    }
-    return false;
-}
-
 // The pieces joined with periods into scratch buffer k; null without memory. No piece may
 // lie in that buffer: qualified names are composed in buffer 0, scoped lookups and
 // instance references in buffer 1, the reduced names of instances in buffer 0.
@@ -99,7 +76,7 @@ bool MarkNode(vdm_ABAFil* fil, int index, unsigned char defined)
         const std::int64_t cap = std::max<std::int64_t>(std::int64_t(index) + 1, 2 * std::int64_t(fil->nodedefinedcap));
         auto* grown = static_cast<unsigned char*>(vsy_ReallocArray(fil->nodedefined, std::max<std::int64_t>(cap, 1024), 1));
         if (!grown) {
-            OutOfMemory(fil, "Node flags");
+            vdm_ABAFil_OutOfMemory(fil, "Node flags");
             return false;
         }
         const int old = fil->nodedefinedcap;
@@ -134,7 +111,7 @@ int Placeholder(vdm_ABAFil* fil, vsy_IntHash* hash, int userid)
     vis_ConnectSetNodeAssoc(fil->connect, VIS_ASSOC_USERID, index, userid);
     if (fil->partids && !fil->parent && fil->inassembly && !fil->ininstance)
         vis_ConnectSetNodeAssoc(fil->connect, VIS_ASSOC_PART, index, ScopePartId(fil));
-    if (Failed(fil, fil->connect))
+    if (vdm_ABAFil_Failed(fil, fil->connect))
         return 0;
     return index;
 }
@@ -211,7 +188,7 @@ void SortSet(vdm_ABAFil* fil, vis_IdTran* set, bool elements)
         return;
     auto* pairs = static_cast<std::uint64_t*>(vsy_MallocArray(n, sizeof(std::uint64_t)));
     if (!pairs) {
-        OutOfMemory(fil, "Set");
+        vdm_ABAFil_OutOfMemory(fil, "Set");
         return;
     }
     int kept = 0;
@@ -231,7 +208,7 @@ void SortSet(vdm_ABAFil* fil, vis_IdTran* set, bool elements)
     for (int k = 0; k < unique; ++k)
         vis_IdTranSetId(set, k + 1, static_cast<int>(pairs[k] & 0xffffffffu));
     vsy_Free(pairs);
-    Failed(fil, set);
+    vdm_ABAFil_Failed(fil, set);
 }
 
 // An association value on every element (node) of a set.
@@ -254,14 +231,14 @@ void SetAssoc(vdm_ABAFil* fil, vis_IdTran* set, int type, int value, bool elemen
         else
             vis_ConnectSetNodeAssoc(fil->connect, type, index, value);
     }
-    Failed(fil, fil->connect);
+    vdm_ABAFil_Failed(fil, fil->connect);
 }
 
 vis_IdTran* FindOrMakeSet(vdm_ABAFil* fil, const char* name, int create, bool elements)
 {
     const char* qualified = vdm_ABAFil_Qualify(fil, name);
     if (!qualified) {
-        OutOfMemory(fil, "Set name");
+        vdm_ABAFil_OutOfMemory(fil, "Set name");
         return nullptr;
     }
     vsy_Dictionary* names = elements ? fil->elemsetnames : fil->nodesetnames;
@@ -276,7 +253,7 @@ vis_IdTran* FindOrMakeSet(vdm_ABAFil* fil, const char* name, int create, bool el
     }
     vis_IdTran* set = vis_IdTranBegin();
     if (!set) {
-        OutOfMemory(fil, "Set");
+        vdm_ABAFil_OutOfMemory(fil, "Set");
         return nullptr;
     }
     vis_IdTranSetName(set, qualified);
@@ -284,18 +261,42 @@ vis_IdTran* FindOrMakeSet(vdm_ABAFil* fil, const char* name, int create, bool el
     vis_IdTranSetIdent(set, counter + 1);
     vsy_HashTable* numbers = elements ? fil->elemsets : fil->nodesets;
     vsy_HashTableInsert(numbers, counter + 1, set);
-    if (Failed(fil, numbers)) {
+    if (vdm_ABAFil_Failed(fil, numbers)) {
         vis_IdTranEnd(set);
         return nullptr;
     }
     ++counter;
     vsy_DictionaryInsert(names, qualified, set);
-    if (Failed(fil, names))
+    if (vdm_ABAFil_Failed(fil, names))
         return nullptr;
     return set;
 }
 
 } // namespace
+
+// ------------------------------------------------------------------ shared helpers
+
+vdm_ABAFil* vdm_ABAFil_Root(vdm_ABAFil* fil)
+{
+    while (fil->parent)
+        fil = fil->parent;
+    return fil;
+}
+
+void vdm_ABAFil_OutOfMemory(vdm_ABAFil* fil, const char* what)
+{
+    fil->ierr = SYS_ERROR_MEMORY;
+    vsy_ErrorReport(kOpen, SYS_ERROR_MEMORY, what);
+}
+
+bool vdm_ABAFil_Failed(vdm_ABAFil* fil, void* object)
+{
+    if (const int code = vsy_ObjectError(object)) {
+        fil->ierr = code;
+        return true;
+    }
+    return false;
+}
 
 // ------------------------------------------------------------------ keyword lines and data
 
@@ -425,7 +426,7 @@ const vdm_ABAElemTypeRow* vdm_ABAFil_ElemTypeRow(vdm_ABAFil*, int index)
 
 bool vdm_ABAFil_Reserve(vdm_ABAFil* fil, std::int64_t count)
 {
-    vdm_ABAFil* root = Root(fil);
+    vdm_ABAFil* root = vdm_ABAFil_Root(fil);
     const std::int64_t bytes = root->inp ? vdm_ABAInpBytesRead(root->inp) : 0;
     const std::int64_t limit = kEntitiesBase + kEntitiesPerByte * bytes;
     if (count >= 0 && count <= limit - root->work)
@@ -438,13 +439,13 @@ bool vdm_ABAFil_Charge(vdm_ABAFil* fil, std::int64_t count)
 {
     if (!vdm_ABAFil_Reserve(fil, count))
         return false;
-    Root(fil)->work += count;
+    vdm_ABAFil_Root(fil)->work += count;
     return true;
 }
 
 bool vdm_ABAFil_ChargeCopy(vdm_ABAFil* fil, std::int64_t count)
 {
-    vdm_ABAFil* root = Root(fil);
+    vdm_ABAFil* root = vdm_ABAFil_Root(fil);
     const std::int64_t bytes = root->inp ? vdm_ABAInpBytesRead(root->inp) : 0;
     const std::int64_t limit = kCopiesBase + kCopiesPerByte * bytes;
     if (count >= 0 && count <= limit - root->copywork) {
@@ -462,7 +463,7 @@ bool vdm_ABAFil_AddToSet(vdm_ABAFil* fil, vis_IdTran* set, int index)
     if (!vdm_ABAFil_Charge(fil, 1))
         return false;
     vis_IdTranAddId(set, index);
-    return !Failed(fil, set);
+    return !vdm_ABAFil_Failed(fil, set);
 }
 
 bool vdm_ABAFil_AppendSet(vdm_ABAFil* fil, vis_IdTran* set, vis_IdTran* source)
@@ -480,7 +481,7 @@ bool vdm_ABAFil_AppendSet(vdm_ABAFil* fil, vis_IdTran* set, vis_IdTran* source)
             vis_IdTranAddId(set, index);
         }
     }
-    return !Failed(fil, set);
+    return !vdm_ABAFil_Failed(fil, set);
 }
 
 bool vdm_ABAFil_GeneratedId(vdm_ABAFil* fil, std::int64_t id, int* out)
@@ -536,7 +537,7 @@ int vdm_ABAFil_DefNode(vdm_ABAFil* fil, int userid, const double point[3], vis_I
         return 0;
     if (set) {
         vis_IdTranAddId(set, index);
-        if (Failed(fil, set))
+        if (vdm_ABAFil_Failed(fil, set))
             return 0;
     }
     double placed[3] = {point[0], point[1], point[2]};
@@ -547,7 +548,7 @@ int vdm_ABAFil_DefNode(vdm_ABAFil* fil, int userid, const double point[3], vis_I
     vis_ConnectSetNodeAssoc(c, VIS_ASSOC_USERID, index, userid);
     if (fil->partids && !fil->parent && (fil->ininstance || fil->inassembly))
         vis_ConnectSetNodeAssoc(c, VIS_ASSOC_PART, index, ScopePartId(fil));
-    if (Failed(fil, c))
+    if (vdm_ABAFil_Failed(fil, c))
         return 0;
     return index;
 }
@@ -592,7 +593,7 @@ int vdm_ABAFil_DefElem(vdm_ABAFil* fil, int userid, int order, int type, const c
         return 0;
     if (set) {
         vis_IdTranAddId(set, index);
-        if (Failed(fil, set))
+        if (vdm_ABAFil_Failed(fil, set))
             return 0;
     }
     if (maxi == 3)
@@ -638,7 +639,7 @@ int vdm_ABAFil_DefElem(vdm_ABAFil* fil, int userid, int order, int type, const c
         vdm_ABAFil_PropName(fil, "ELEMENT", name,
                             fil->ininstance && fil->instance ? fil->instance->name : nullptr, number);
     }
-    if (Failed(fil, c))
+    if (vdm_ABAFil_Failed(fil, c))
         return 0;
     return index;
 }
@@ -656,42 +657,43 @@ int vdm_ABAFil_ResolveElem(vdm_ABAFil* fil, int id, int item)
     return Lookup(fil, &id, item, true, &hash);
 }
 
-int vdm_ABAFil_NodeSlot(vdm_ABAFil* fil, vsy_IntHash* hash, int userid, bool defined)
+namespace {
+
+// The index of a user id in a hash; a new one (count + 1, counted) when absent. 0 on failure
+// (reported); *made tells whether the index is new.
+int Slot(vdm_ABAFil* fil, vsy_IntHash* hash, int userid, int& count, bool* made)
 {
     int index = 0;
     vsy_IntHashLookup(hash, userid, &index);
-    if (index == 0) {
-        if (fil->numnodes == INT_MAX) {
-            vdm_ABAFil_Report(fil, VDM_ABAFIL_BADVALUE, nullptr);
-            return 0;
-        }
-        index = fil->numnodes + 1;
-        vsy_IntHashInsert(hash, userid, index);
-        if (Failed(fil, hash))
-            return 0;
-        fil->numnodes = index;
-    } else if (!defined) {
-        return index; // a placeholder never undoes a definition
+    *made = index == 0;
+    if (index != 0)
+        return index;
+    if (count == INT_MAX) {
+        vdm_ABAFil_Report(fil, VDM_ABAFIL_BADVALUE, nullptr);
+        return 0;
     }
+    vsy_IntHashInsert(hash, userid, count + 1);
+    if (vdm_ABAFil_Failed(fil, hash))
+        return 0;
+    return ++count;
+}
+
+} // namespace
+
+int vdm_ABAFil_NodeSlot(vdm_ABAFil* fil, vsy_IntHash* hash, int userid, bool defined)
+{
+    bool made = false;
+    const int index = Slot(fil, hash, userid, fil->numnodes, &made);
+    // A placeholder never undoes a definition.
+    if (index == 0 || (!made && !defined))
+        return index;
     return MarkNode(fil, index, defined ? 1 : 0) ? index : 0;
 }
 
 int vdm_ABAFil_ElemSlot(vdm_ABAFil* fil, vsy_IntHash* hash, int userid)
 {
-    int index = 0;
-    vsy_IntHashLookup(hash, userid, &index);
-    if (index != 0)
-        return index;
-    if (fil->numelems == INT_MAX) {
-        vdm_ABAFil_Report(fil, VDM_ABAFIL_BADVALUE, nullptr);
-        return 0;
-    }
-    index = fil->numelems + 1;
-    vsy_IntHashInsert(hash, userid, index);
-    if (Failed(fil, hash))
-        return 0;
-    fil->numelems = index;
-    return index;
+    bool made = false;
+    return Slot(fil, hash, userid, fil->numelems, &made);
 }
 
 int vdm_ABAFil_NodeDefined(vdm_ABAFil* fil, int index)
@@ -701,11 +703,11 @@ int vdm_ABAFil_NodeDefined(vdm_ABAFil* fil, int index)
 
 int vdm_ABAFil_PartId(vdm_ABAFil* fil, const char* name)
 {
-    vdm_ABAFil* root = Root(fil);
+    vdm_ABAFil* root = vdm_ABAFil_Root(fil);
     if (!name)
         name = "";
     if (!root->partidnames && !(root->partidnames = vsy_IntDictBegin())) {
-        OutOfMemory(fil, "Part ids");
+        vdm_ABAFil_OutOfMemory(fil, "Part ids");
         return 0;
     }
     int id = 0;
@@ -714,7 +716,7 @@ int vdm_ABAFil_PartId(vdm_ABAFil* fil, const char* name)
         return id;
     id = ++root->partidcounter;
     vsy_IntDictInsert(root->partidnames, name, id);
-    if (Failed(fil, root->partidnames))
+    if (vdm_ABAFil_Failed(fil, root->partidnames))
         return 0;
     if (*name)
         vis_ConnectSetPartName(root->connect, id, name);
@@ -827,7 +829,7 @@ void vdm_ABAFil_ElsetNodes(vdm_ABAFil* fil, vis_IdTran* nodeset, vis_IdTran* ele
         for (int j = 0; j < count; ++j)
             if (nodes[j] > 0)
                 vis_IdTranAddId(nodeset, nodes[j]);
-        if (Failed(fil, nodeset))
+        if (vdm_ABAFil_Failed(fil, nodeset))
             return;
     }
 }
@@ -863,7 +865,7 @@ void vdm_ABAFil_PropName(vdm_ABAFil* fil, const char* keyword, const char* setna
     const int kKept = 79;
     char* text = static_cast<char*>(vsy_Malloc(kKept + 1));
     if (!text) {
-        OutOfMemory(fil, "Part name");
+        vdm_ABAFil_OutOfMemory(fil, "Part name");
         return;
     }
     int n = 0;
@@ -880,13 +882,13 @@ void vdm_ABAFil_PropName(vdm_ABAFil* fil, const char* keyword, const char* setna
     put(setname);
     text[n] = '\0';
     vsy_HashTableInsert(fil->partnames, number, text);
-    if (Failed(fil, fil->partnames))
+    if (vdm_ABAFil_Failed(fil, fil->partnames))
         vsy_Free(text);
 }
 
 vdm_ABAFilInstance* vdm_ABAFil_Instance(vdm_ABAFil* fil, const char* name)
 {
-    vdm_ABAFil* root = Root(fil);
+    vdm_ABAFil* root = vdm_ABAFil_Root(fil);
     if (!root->instances || !name)
         return nullptr;
     void* found = nullptr;
@@ -896,7 +898,7 @@ vdm_ABAFilInstance* vdm_ABAFil_Instance(vdm_ABAFil* fil, const char* name)
             return static_cast<vdm_ABAFilInstance*>(found);
         auto* record = static_cast<vdm_ABAFilInstance*>(vsy_Malloc(sizeof(vdm_ABAFilInstance)));
         if (!record) {
-            OutOfMemory(fil, "Instance");
+            vdm_ABAFil_OutOfMemory(fil, "Instance");
             return nullptr;
         }
         *record = vdm_ABAFilInstance{};
@@ -911,7 +913,7 @@ vdm_ABAFilInstance* vdm_ABAFil_Instance(vdm_ABAFil* fil, const char* name)
             vsy_IntHashEnd(record->nodehash);
             vsy_IntHashEnd(record->elemhash);
             vsy_Free(record);
-            OutOfMemory(fil, "Instance");
+            vdm_ABAFil_OutOfMemory(fil, "Instance");
             return nullptr;
         }
         return record;
@@ -925,7 +927,7 @@ vdm_ABAFilInstance* vdm_ABAFil_Instance(vdm_ABAFil* fil, const char* name)
     const char* cut = std::strchr(reduced, '.');
     const std::size_t n = cut ? static_cast<std::size_t>(cut - reduced) : std::strlen(reduced);
     if (!Compose(fil, 0, reduced, nullptr, nullptr)) {
-        OutOfMemory(fil, "Instance");
+        vdm_ABAFil_OutOfMemory(fil, "Instance");
         return nullptr;
     }
     fil->scratch[0][n] = '\0';

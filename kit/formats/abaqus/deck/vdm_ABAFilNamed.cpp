@@ -33,21 +33,6 @@ const char* const kAmplitude = "AMPLITUDE";
 
 enum { kLocalSystemKind = 28, kOrientationKind = 29 };
 
-void OutOfMemory(vdm_ABAFil* fil, const char* what)
-{
-    fil->ierr = SYS_ERROR_MEMORY;
-    vsy_ErrorReport(kOpen, SYS_ERROR_MEMORY, what);
-}
-
-bool Failed(vdm_ABAFil* fil, void* object)
-{
-    if (const int code = vsy_ObjectError(object)) {
-        fil->ierr = code;
-        return true;
-    }
-    return false;
-}
-
 // What the find-or-create services share: the object under the name, or a new one (made by
 // `make`, given the next number by `number`) entered by number and by name.
 template <typename T>
@@ -67,19 +52,19 @@ T* FindOrMake(vdm_ABAFil* fil, vsy_HashTable* numbers, vsy_Dictionary* names, in
     }
     T* object = begin();
     if (!object) {
-        OutOfMemory(fil, what);
+        vdm_ABAFil_OutOfMemory(fil, what);
         return nullptr;
     }
     const int id = counter + 1;
     setId(object, id);
     vsy_HashTableInsert(numbers, id, object);
-    if (Failed(fil, numbers)) {
+    if (vdm_ABAFil_Failed(fil, numbers)) {
         end(object);
         return nullptr;
     }
     counter = id;
     vsy_DictionaryInsert(names, key, object);
-    if (Failed(fil, names))
+    if (vdm_ABAFil_Failed(fil, names))
         return nullptr;
     *number = id;
     return object;
@@ -152,7 +137,7 @@ vis_MProp* vdm_ABAFil_Material(vdm_ABAFil* fil, const char* name, int* number)
                                                 vis_MPropBegin, vis_MPropEnd, vis_MPropSetId, vis_MPropGetId, "Material");
     if (material && fil->mpropcount != before) {
         vis_MPropSetName(material, name);
-        if (Failed(fil, material))
+        if (vdm_ABAFil_Failed(fil, material))
             return nullptr;
     }
     return material;
@@ -162,7 +147,7 @@ vis_TCurve* vdm_ABAFil_Curve(vdm_ABAFil* fil, const char* name, const char* kind
 {
     char* key = CurveKey(name, kind);
     if (!key) {
-        OutOfMemory(fil, "Curve");
+        vdm_ABAFil_OutOfMemory(fil, "Curve");
         return nullptr;
     }
     const int before = fil->tcurvecount;
@@ -171,7 +156,7 @@ vis_TCurve* vdm_ABAFil_Curve(vdm_ABAFil* fil, const char* name, const char* kind
     vsy_Free(key);
     if (curve && fil->tcurvecount != before) {
         vis_TCurveSetName(curve, name);
-        if (Failed(fil, curve))
+        if (vdm_ABAFil_Failed(fil, curve))
             return nullptr;
     }
     return curve;
@@ -181,7 +166,7 @@ int vdm_ABAFil_Amplitude(vdm_ABAFil* fil, const char* name)
 {
     char* key = CurveKey(name, kAmplitude);
     if (!key) {
-        OutOfMemory(fil, "Curve");
+        vdm_ABAFil_OutOfMemory(fil, "Curve");
         return 0;
     }
     void* found = nullptr;
@@ -203,19 +188,19 @@ int vdm_ABAFil_TableCurve(vdm_ABAFil* fil, int nval, int n, const double* x, con
     }
     vis_TCurve* curve = vis_TCurveBegin();
     if (!curve) {
-        OutOfMemory(fil, "Curve");
+        vdm_ABAFil_OutOfMemory(fil, "Curve");
         return 0;
     }
     const int id = fil->tcurvecount + 1;
     vis_TCurveSetId(curve, id);
     vis_TCurveDef(curve, 0, nval);
     vis_TCurveSetPWLineardv(curve, n, x, y);
-    if (Failed(fil, curve)) {
+    if (vdm_ABAFil_Failed(fil, curve)) {
         vis_TCurveEnd(curve);
         return 0;
     }
     vsy_HashTableInsert(fil->tcurves, id, curve);
-    if (Failed(fil, fil->tcurves)) {
+    if (vdm_ABAFil_Failed(fil, fil->tcurves)) {
         vis_TCurveEnd(curve);
         return 0;
     }
@@ -240,14 +225,14 @@ vis_ElemDat* vdm_ABAFil_ElemData(vdm_ABAFil* fil, int kind)
         return static_cast<vis_ElemDat*>(found);
     vis_ElemDat* data = vis_ElemDatBegin();
     if (!data) {
-        OutOfMemory(fil, "Element data");
+        vdm_ABAFil_OutOfMemory(fil, "Element data");
         return nullptr;
     }
     vis_ElemDatPre(data, 4);
     vis_ElemDatSetObject(data, 2070, fil->gridfun);
     vis_ElemDatDef(data, fil->numelems, 4, 0, 1);
     vsy_HashTableInsert(fil->elemdat, kind, data);
-    if (Failed(fil, data) || Failed(fil, fil->elemdat)) {
+    if (vdm_ABAFil_Failed(fil, data) || vdm_ABAFil_Failed(fil, fil->elemdat)) {
         vsy_HashTableRemove(fil->elemdat, kind);
         vis_ElemDatEnd(data);
         return nullptr;
@@ -319,7 +304,7 @@ int vdm_ABAFil_NodeOrient(vdm_ABAFil* fil, vis_IdTran* set, int a, int, int axis
         if (!data)
             return code;
         vis_ElemDatSetDatadv(data, e, 1, d);
-        if (Failed(fil, data))
+        if (vdm_ABAFil_Failed(fil, data))
             return code;
         code = -4;
     }
@@ -347,7 +332,7 @@ void vdm_ABAFil_kwAMPLITUDE(vdm_ABAFil* fil, int)
                     const double x = 0.0, y = 1.0;
                     vis_TCurveDef(curve, 0, 1);
                     vis_TCurveSetPWLineardv(curve, 1, &x, &y);
-                    Failed(fil, curve);
+                    vdm_ABAFil_Failed(fil, curve);
                 }
                 vdm_ABAFil_NoteValue(fil, i);
                 return;
@@ -381,7 +366,7 @@ void vdm_ABAFil_kwAMPLITUDE(vdm_ABAFil* fil, int)
             vsy_DblVecSet(times, n, vdm_ABAFil_ItemReal(fil, i));
             vsy_DblVecSet(values, n, vdm_ABAFil_ItemReal(fil, i + 1));
         }
-        if (Failed(fil, times) || Failed(fil, values))
+        if (vdm_ABAFil_Failed(fil, times) || vdm_ABAFil_Failed(fil, values))
             return;
     }
     if (fil->ierr != 0)
@@ -393,5 +378,5 @@ void vdm_ABAFil_kwAMPLITUDE(vdm_ABAFil* fil, int)
     }
     vis_TCurveDef(curve, 0, 1);
     vis_TCurveSetPWLineardv(curve, n, vsy_DblVecArray(times), vsy_DblVecArray(values));
-    Failed(fil, curve);
+    vdm_ABAFil_Failed(fil, curve);
 }

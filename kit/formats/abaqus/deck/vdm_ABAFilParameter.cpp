@@ -11,13 +11,6 @@
 
 namespace {
 
-vdm_ABAFil* Root(vdm_ABAFil* fil)
-{
-    while (fil->parent)
-        fil = fil->parent;
-    return fil;
-}
-
 // The calculator's function codes of the names an expression may call.
 const char* const kFunctions[] = {"abs", "acos", "asin", "atan", "cos", "log", "log10",
                                   "pow", "sin", "sqrt", "tan", "int", "float", "str"};
@@ -73,7 +66,7 @@ void vdm_ABAFil_kwPARAMETER(vdm_ABAFil* fil, int)
     const int params = vdm_ABAFil_NumParams(fil);
     for (int i = 0; i < params; ++i)
         vdm_ABAFil_NoteParam(fil, i);
-    vdm_ABAFil* root = Root(fil);
+    vdm_ABAFil* root = vdm_ABAFil_Root(fil);
     if (!root->calc && !(root->calc = vsy_CalcBegin())) {
         fil->ierr = SYS_ERROR_MEMORY;
         vsy_ErrorReport("vdm_ABAFilOpen", SYS_ERROR_MEMORY, "Calculator");

@@ -41,28 +41,6 @@ const double kPi = 3.141592653589793;
 
 enum { kLocalSystemKind = 28, kOrientationKind = 29 };
 
-vdm_ABAFil* Root(vdm_ABAFil* fil)
-{
-    while (fil->parent)
-        fil = fil->parent;
-    return fil;
-}
-
-void OutOfMemory(vdm_ABAFil* fil, const char* what)
-{
-    fil->ierr = SYS_ERROR_MEMORY;
-    vsy_ErrorReport(kOpen, SYS_ERROR_MEMORY, what);
-}
-
-bool Failed(vdm_ABAFil* fil, void* object)
-{
-    if (const int code = vsy_ObjectError(object)) {
-        fil->ierr = code;
-        return true;
-    }
-    return false;
-}
-
 // Error 12 with a text naming the name, under "vdm_ABAFilOpen", and the location lines.
 void NameError(vdm_ABAFil* fil, const char* format, const char* name)
 {
@@ -98,7 +76,7 @@ bool ReadParams(vdm_ABAFil* fil, const char* const* names, int n, char** values,
         if (!*text)
             continue; // no value: as if not given
         if (!(values[k] = vsy_StringDup(text))) {
-            OutOfMemory(fil, "Name");
+            vdm_ABAFil_OutOfMemory(fil, "Name");
             return false;
         }
     }
@@ -116,7 +94,7 @@ vdm_ABAFil* PartOf(vdm_ABAFil* fil, const vdm_ABAFilInstance* instance)
 {
     void* part = nullptr;
     if (instance->partname)
-        vsy_DictionaryLookup(Root(fil)->parts, instance->partname, &part);
+        vsy_DictionaryLookup(vdm_ABAFil_Root(fil)->parts, instance->partname, &part);
     if (!part)
         vdm_ABAFil_Report(fil, VDM_ABAFIL_NOPART, instance->partname ? instance->partname : "");
     return static_cast<vdm_ABAFil*>(part);
@@ -161,7 +139,7 @@ int* Map(vdm_ABAFil* fil, int n)
 {
     int* map = static_cast<int*>(vsy_MallocArray(std::int64_t(n) + 1, sizeof(int)));
     if (!map) {
-        OutOfMemory(fil, "Instance");
+        vdm_ABAFil_OutOfMemory(fil, "Instance");
         return nullptr;
     }
     std::memset(map, 0, (static_cast<std::size_t>(n) + 1) * sizeof(int));
@@ -198,25 +176,19 @@ bool CopySets(vdm_ABAFil* fil, vdm_ABAFil* part, const int* map, int mapsize, bo
     };
     auto* entries = static_cast<Entry*>(vsy_MallocArray(count, sizeof(Entry)));
     if (!entries) {
-        OutOfMemory(fil, "Instance");
+        vdm_ABAFil_OutOfMemory(fil, "Instance");
         return false;
     }
     int n = 0;
-    vsy_DictionaryInitIter(names);
-    for (;;) {
-        const char* name = nullptr;
-        void* set = nullptr;
-        vsy_DictionaryNextIter(names, &name, &set);
-        if (!name)
-            break;
+    vsy_DictionaryVisit(names, [&](const char* name, void* set) {
         if (!set || n == count)
-            continue;
+            return;
         Entry& e = entries[n++];
         e.name = name;
         e.set = static_cast<vis_IdTran*>(set);
         e.number = 0;
         vis_IdTranGetIdent(e.set, &e.number);
-    }
+    });
     std::sort(entries, entries + n, [](const Entry& a, const Entry& b) { return a.number < b.number; });
     bool ok = true;
     for (int k = 0; k < n && ok; ++k) {
@@ -241,13 +213,56 @@ bool CopySets(vdm_ABAFil* fil, vdm_ABAFil* part, const int* map, int mapsize, bo
             if (index >= 1 && index <= mapsize && map[index] != 0)
                 vis_IdTranAddId(to, map[index]);
         }
-        ok = !Failed(fil, to);
+        ok = !vdm_ABAFil_Failed(fil, to);
     }
     vsy_Free(entries);
     return ok;
 }
 
 // ------------------------------------------------------------------ third scan
+
+// A surface of the part under its name qualified by the instance: the copy of the part's
+// node set of its name, else the given copy of its entity set (nothing when neither was
+// copied), with the copy of its node weights.
+bool CopySurface(vdm_ABAFil* fil, vdm_ABAFil* part, const char* name, void* entcopy)
+{
+    void* nodeset = nullptr;
+    vsy_DictionaryLookup(part->nodesetnames, name, &nodeset);
+    const char* qualified = vdm_ABAFil_Qualify(fil, name);
+    if (!qualified) {
+        vdm_ABAFil_OutOfMemory(fil, "Surface");
+        return false;
+    }
+    void* copy = entcopy;
+    if (nodeset)
+        vsy_DictionaryLookup(fil->nodesetnames, qualified, &copy);
+    if (!copy)
+        return true;
+    vsy_DictionaryInsert(fil->surfaces, qualified, copy);
+    if (vdm_ABAFil_Failed(fil, fil->surfaces))
+        return false;
+    void* weights = nullptr;
+    vsy_DictionaryLookup(part->surfweights, name, &weights);
+    if (!weights)
+        return true;
+    vsy_DblVec* vec = vsy_DblVecBegin();
+    if (vec)
+        vsy_DblVecCopy(vec, static_cast<vsy_DblVec*>(weights));
+    if (!vec || vsy_ObjectError(vec) != 0) {
+        vsy_DblVecEnd(vec);
+        vdm_ABAFil_OutOfMemory(fil, "Surface");
+        return false;
+    }
+    void* old = nullptr;
+    vsy_DictionaryLookup(fil->surfweights, qualified, &old);
+    vsy_DictionaryInsert(fil->surfweights, qualified, vec);
+    if (vdm_ABAFil_Failed(fil, fil->surfweights)) {
+        vsy_DblVecEnd(vec);
+        return false;
+    }
+    vsy_DblVecEnd(static_cast<vsy_DblVec*>(old)); // the weights it replaces
+    return true;
+}
 
 // A part's element-entity set as a main set named after the instance, its elements
 // mapped through their user ids and their face or edge numbers kept, under the next main
@@ -268,7 +283,7 @@ bool CopyEntitySet(vdm_ABAFil* fil, vdm_ABAFil* part, const vdm_ABAFilInstance* 
     const char* qualified = vdm_ABAFil_Qualify(fil, name);
     vis_IdTran* copy = qualified ? vis_IdTranBegin() : nullptr;
     if (!copy) {
-        OutOfMemory(fil, "Set");
+        vdm_ABAFil_OutOfMemory(fil, "Set");
         return false;
     }
     int parent = 0, child = 0, value = 0;
@@ -295,12 +310,12 @@ bool CopyEntitySet(vdm_ABAFil* fil, vdm_ABAFil* part, const vdm_ABAFilInstance* 
     }
     const int number = fil->entsetcount + 1;
     vis_IdTranSetIdent(copy, number);
-    if (Failed(fil, copy)) {
+    if (vdm_ABAFil_Failed(fil, copy)) {
         vis_IdTranEnd(copy);
         return false;
     }
     vsy_HashTableInsert(fil->entsets, number, copy);
-    if (Failed(fil, fil->entsets)) {
+    if (vdm_ABAFil_Failed(fil, fil->entsets)) {
         vis_IdTranEnd(copy);
         return false;
     }
@@ -329,7 +344,7 @@ bool RotateElemDat(vdm_ABAFil* fil, vdm_ABAFil* part, const double* rotation, in
     if (!target)
         return false;
     vis_ElemDatSetDatadv(target, to, 1, w);
-    return !Failed(fil, target);
+    return !vdm_ABAFil_Failed(fil, target);
 }
 
 // What the property copies of one instance share: the maps of part numbers to main numbers.
@@ -351,7 +366,7 @@ struct PropCopy
 bool Lazy(vdm_ABAFil* fil, vsy_IntHash*& hash)
 {
     if (!hash && !(hash = vsy_IntHashBegin())) {
-        OutOfMemory(fil, "Instance");
+        vdm_ABAFil_OutOfMemory(fil, "Instance");
         return false;
     }
     return true;
@@ -380,7 +395,7 @@ int MainSystem(PropCopy& p, int number)
     }
     vis_CoordSys* to = vis_CoordSysBegin();
     if (!to) {
-        OutOfMemory(fil, "Coordinate system");
+        vdm_ABAFil_OutOfMemory(fil, "Coordinate system");
         return -1;
     }
     vis_CoordSysCopy(to, from);
@@ -402,12 +417,12 @@ int MainSystem(PropCopy& p, int number)
     const int id = ++fil->csyscount;
     vis_CoordSysSetId(to, id);
     vsy_HashTableInsert(fil->csys, id, to);
-    if (Failed(fil, fil->csys)) {
+    if (vdm_ABAFil_Failed(fil, fil->csys)) {
         vis_CoordSysEnd(to);
         return -1;
     }
     vsy_IntHashInsert(p.systems, number, id);
-    return Failed(fil, p.systems) ? -1 : id;
+    return vdm_ABAFil_Failed(fil, p.systems) ? -1 : id;
 }
 
 // The main material of a part material: the main material of its name, else a copy kept
@@ -434,7 +449,7 @@ int MainMaterial(PropCopy& p, int number)
         vis_MPropCopy(to, from);
         vis_MPropSetId(to, id);
         vis_MPropSetName(to, name);
-        if (Failed(fil, to))
+        if (vdm_ABAFil_Failed(fil, to))
             return -1;
     }
     return id;
@@ -458,7 +473,7 @@ int MainProperty(PropCopy& p, int number)
     }
     const int id = ++fil->epropcount;
     vsy_IntHashInsert(p.properties, number, id);
-    if (Failed(fil, p.properties))
+    if (vdm_ABAFil_Failed(fil, p.properties))
         return 0;
     // The part's name of the property: "keyword set" or, for *ELEMENT sets, "set".
     void* text = nullptr;
@@ -482,13 +497,13 @@ int MainProperty(PropCopy& p, int number)
         return id;
     vis_EProp* to = vis_EPropBegin();
     if (!to) {
-        OutOfMemory(fil, "Element property");
+        vdm_ABAFil_OutOfMemory(fil, "Element property");
         return 0;
     }
     vis_EPropCopy(to, static_cast<vis_EProp*>(found));
     vis_EPropSetId(to, id);
     vsy_HashTableInsert(fil->eprops, id, to);
-    if (Failed(fil, fil->eprops)) {
+    if (vdm_ABAFil_Failed(fil, fil->eprops)) {
         vis_EPropEnd(to);
         return 0;
     }
@@ -514,7 +529,7 @@ int MainProperty(PropCopy& p, int number)
         if (material > 0)
             vis_EPropSetValuei(to, 0, material);
     }
-    return Failed(fil, to) ? 0 : id;
+    return vdm_ABAFil_Failed(fil, to) ? 0 : id;
 }
 
 } // namespace
@@ -591,7 +606,7 @@ vdm_ABAFilInstance* vdm_ABAFil_kwINSTANCE(vdm_ABAFil* fil)
     }
     vdm_ABAFil_InstancePlace(instance);
     if (!fil->scopename)
-        OutOfMemory(fil, "Name");
+        vdm_ABAFil_OutOfMemory(fil, "Name");
     return fil->ierr == 0 ? instance : nullptr;
 }
 
@@ -618,7 +633,7 @@ vdm_ABAFilInstance* vdm_ABAFil_kwASSEMBLY(vdm_ABAFil* fil)
     vsy_Free(fil->scopename);
     fil->scopename = name;
     if (!fil->assemblyname) {
-        OutOfMemory(fil, "Name");
+        vdm_ABAFil_OutOfMemory(fil, "Name");
         return nullptr;
     }
     return assembly;
@@ -628,7 +643,7 @@ vdm_ABAFilInstance* vdm_ABAFil_kwASSEMBLY(vdm_ABAFil* fil)
 
 vdm_ABAFil* vdm_ABAFil_Part(vdm_ABAFil* fil, const char* name)
 {
-    vdm_ABAFil* root = Root(fil);
+    vdm_ABAFil* root = vdm_ABAFil_Root(fil);
     void* found = nullptr;
     vsy_DictionaryLookup(root->parts, name, &found);
     if (found)
@@ -729,7 +744,7 @@ bool vdm_ABAFil_InstanceCopy(vdm_ABAFil* fil, vdm_ABAFilInstance* instance)
         if (n > listsize) {
             int* grown = static_cast<int*>(vsy_ReallocArray(list, n, sizeof(int)));
             if (!grown) {
-                OutOfMemory(fil, "Instance");
+                vdm_ABAFil_OutOfMemory(fil, "Instance");
                 ok = false;
                 break;
             }
@@ -748,7 +763,7 @@ bool vdm_ABAFil_InstanceCopy(vdm_ABAFil* fil, vdm_ABAFilInstance* instance)
         elems[e] = index;
     }
     vsy_Free(list);
-    ok = ok && !Failed(fil, to);
+    ok = ok && !vdm_ABAFil_Failed(fil, to);
     if (ok) {
         // What the part's elements make of the model.
         if (part->twodform != 0) {
@@ -779,7 +794,7 @@ bool vdm_ABAFil_InstanceSets(vdm_ABAFil* fil, vdm_ABAFilInstance* instance)
             if (const int index = Mapped(from, instance->elemhash, e, true))
                 vis_ConnectSetElemAssoc(to, type, index, ElemAssoc(from, type, e));
     }
-    if (Failed(fil, to))
+    if (vdm_ABAFil_Failed(fil, to))
         return false;
     // Element-entity sets, in the order of their numbers: each part set and its copy.
     int count = 0;
@@ -787,79 +802,29 @@ bool vdm_ABAFil_InstanceSets(vdm_ABAFil* fil, vdm_ABAFilInstance* instance)
     const int capacity = 2 * count;
     auto* copies = static_cast<vis_IdTran**>(vsy_MallocArray(std::max(capacity, 1), sizeof(vis_IdTran*)));
     if (!copies) {
-        OutOfMemory(fil, "Instance");
+        vdm_ABAFil_OutOfMemory(fil, "Instance");
         return false;
     }
     int ncopies = 0;
-    bool ok = true;
-    vsy_HashTableInitIterOrder(part->entsets);
-    for (;;) {
-        int key = 0;
-        void* value = nullptr;
-        vsy_HashTableNextIter(part->entsets, &key, &value);
-        if (!value)
-            break;
-        if (ok && ncopies + 2 <= capacity) {
-            ok = CopyEntitySet(fil, part, instance, static_cast<vis_IdTran*>(value), copies + ncopies);
-            if (ok)
-                ncopies += 2;
-        }
-    }
+    bool ok = vsy_HashTableVisit(part->entsets, true, [&](int, void* value) {
+        if (ncopies + 2 > capacity)
+            return true;
+        if (!CopyEntitySet(fil, part, instance, static_cast<vis_IdTran*>(value), copies + ncopies))
+            return false;
+        ncopies += 2;
+        return true;
+    });
     // Surfaces: a node surface is the copy of the part's node set of its name, an element
     // surface the copy of its entity set; both under the qualified name, with the node
     // weights of the surface.
-    if (ok) {
-        vsy_DictionaryInitIter(part->surfaces);
-        for (;;) {
-            const char* name = nullptr;
-            void* value = nullptr;
-            vsy_DictionaryNextIter(part->surfaces, &name, &value);
-            if (!name)
-                break;
-            if (!ok)
-                continue;
-            void* nodeset = nullptr;
-            vsy_DictionaryLookup(part->nodesetnames, name, &nodeset);
-            const char* qualified = vdm_ABAFil_Qualify(fil, name);
-            if (!qualified) {
-                OutOfMemory(fil, "Surface");
-                ok = false;
-                continue;
-            }
+    if (ok)
+        ok = vsy_DictionaryVisit(part->surfaces, [&](const char* name, void* value) {
             void* copy = nullptr;
-            if (nodeset) {
-                vsy_DictionaryLookup(fil->nodesetnames, qualified, &copy);
-            } else {
-                for (int k = 0; k < ncopies; k += 2)
-                    if (copies[k] == value)
-                        copy = copies[k + 1];
-            }
-            if (!copy)
-                continue;
-            vsy_DictionaryInsert(fil->surfaces, qualified, copy);
-            void* weights = nullptr;
-            vsy_DictionaryLookup(part->surfweights, name, &weights);
-            if (weights) {
-                vsy_DblVec* vec = vsy_DblVecBegin();
-                if (vec)
-                    vsy_DblVecCopy(vec, static_cast<vsy_DblVec*>(weights));
-                void* old = nullptr;
-                vsy_DictionaryLookup(fil->surfweights, qualified, &old);
-                if (vec && vsy_ObjectError(vec) == 0)
-                    vsy_DictionaryInsert(fil->surfweights, qualified, vec);
-                else
-                    ok = false;
-                if (ok && old)
-                    vsy_DblVecEnd(static_cast<vsy_DblVec*>(old));
-                if (!ok) {
-                    vsy_DblVecEnd(vec);
-                    OutOfMemory(fil, "Surface");
-                }
-            }
-            if (ok && (Failed(fil, fil->surfaces) || Failed(fil, fil->surfweights)))
-                ok = false;
-        }
-    }
+            for (int k = 0; k < ncopies; k += 2)
+                if (copies[k] == value)
+                    copy = copies[k + 1];
+            return CopySurface(fil, part, name, copy);
+        });
     vsy_Free(copies);
     return ok && fil->ierr == 0;
 }
@@ -917,5 +882,5 @@ bool vdm_ABAFil_InstanceProps(vdm_ABAFil* fil, vdm_ABAFilInstance* instance)
             return false;
         }
     }
-    return !Failed(fil, to) && fil->ierr == 0;
+    return !vdm_ABAFil_Failed(fil, to) && fil->ierr == 0;
 }

@@ -222,6 +222,17 @@ bool Scan(vdm_ABAFil* fil, int scan, int* partbased)
     vdm_ABAInp* inp = fil->inp;
     vdm_ABAFil* current = fil;
     fil->scan = scan;
+    // Every scan starts where the deck starts: at the level of a flat model, whatever scope
+    // the last one ended in.
+    fil->ininstance = fil->inassembly = 0;
+    fil->instance = nullptr;
+    UseRecord(fil, vdm_ABAFil_Instance(fil, "Assembly"));
+    vsy_Free(fil->scopename);
+    if (!(fil->scopename = vsy_StringDup("Assembly"))) {
+        fil->ierr = SYS_ERROR_MEMORY;
+        vsy_ErrorReport(kRead, SYS_ERROR_MEMORY, "Scope");
+        return false;
+    }
     const vdm_ABAFilKeywordRow* table = scan == 1 ? kFirstScan : scan == 2 ? kSecondScan : kThirdScan;
     for (;;) {
         int kind = 0;
@@ -290,38 +301,20 @@ bool Scan(vdm_ABAFil* fil, int scan, int* partbased)
 // hold no period (a period separates the pieces of a qualified name).
 bool PeriodsChecked(vdm_ABAFil* fil)
 {
-    bool ok = true;
-    vsy_DictionaryInitIter(fil->parts);
-    for (;;) {
-        const char* name = nullptr;
-        void* value = nullptr;
-        vsy_DictionaryNextIter(fil->parts, &name, &value);
-        if (!name)
-            break;
-        if (!ok)
-            continue;
+    return vsy_DictionaryVisit(fil->parts, [&](const char* name, void* value) {
         if (std::strchr(name, '.')) {
             fil->ierr = SYS_ERROR_FORMAT;
             vsy_ErrorReportf(kRead, SYS_ERROR_FORMAT, "Part %s has invalid period in name", name);
-            ok = false;
-            continue;
+            return false;
         }
-        auto* part = static_cast<vdm_ABAFil*>(value);
-        vsy_DictionaryInitIter(part->nodesetnames);
-        for (;;) {
-            const char* set = nullptr;
-            void* object = nullptr;
-            vsy_DictionaryNextIter(part->nodesetnames, &set, &object);
-            if (!set)
-                break;
-            if (ok && std::strchr(set, '.')) {
-                fil->ierr = SYS_ERROR_FORMAT;
-                vsy_ErrorReportf(kRead, SYS_ERROR_FORMAT, "Set %s in part %s has invalid period in name", set, name);
-                ok = false;
-            }
-        }
-    }
-    return ok;
+        return vsy_DictionaryVisit(static_cast<vdm_ABAFil*>(value)->nodesetnames, [&](const char* set, void*) {
+            if (!std::strchr(set, '.'))
+                return true;
+            fil->ierr = SYS_ERROR_FORMAT;
+            vsy_ErrorReportf(kRead, SYS_ERROR_FORMAT, "Set %s in part %s has invalid period in name", set, name);
+            return false;
+        });
+    });
 }
 
 // After the first scan: nodes that elements or sets named but no node line defined stay at

@@ -65,20 +65,7 @@ protected:
         nodes.resize(static_cast<std::size_t>(n));
         return nodes;
     }
-    // The entries of a set as model indices; {-1} when there is none of the name.
-    std::vector<int> indices(const std::string& name, bool elements)
-    {
-        void* found = nullptr;
-        vsy_DictionaryLookup(elements ? m_fil->elemsetnames : m_fil->nodesetnames, name.c_str(), &found);
-        if (!found)
-            return {-1};
-        int n = 0;
-        vis_IdTranCount(static_cast<vis_IdTran*>(found), 0, &n);
-        std::vector<int> out(static_cast<std::size_t>(n));
-        for (int k = 1; k <= n; ++k)
-            vis_IdTranGetId(static_cast<vis_IdTran*>(found), k, &out[static_cast<std::size_t>(k - 1)]);
-        return out;
-    }
+    std::vector<int> indices(const std::string& name, bool elements) { return setIndices(name, elements); }
     std::string partName(int number)
     {
         void* text = nullptr;

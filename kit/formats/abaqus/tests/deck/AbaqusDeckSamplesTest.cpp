@@ -19,7 +19,6 @@
 
 namespace {
 
-using AbaqusDeckSamples = AbaqusDeckLibTest;
 
 // What a flat deck's model lines say, read naively: keyword lines up to their first comma
 // (blanks removed, upper case) with their "NAME=VALUE" parameters, data lines split at
@@ -133,6 +132,21 @@ bool Near(double a, double b)
     return std::fabs(a - b) <= 1e-6 * std::max(1.0, std::fabs(b));
 }
 
+class AbaqusDeckSamples : public AbaqusDeckLibTest
+{
+protected:
+    // The nodes of the model have the coordinates of the deck's node lines.
+    void expectNodes(const std::map<int, std::vector<double>>& nodes)
+    {
+        for (const auto& [id, x] : nodes) {
+            const std::vector<double> got = node(id);
+            ASSERT_EQ(got.size(), 3u) << "node " << id;
+            for (int k = 0; k < 3; ++k)
+                EXPECT_TRUE(Near(got[k], x[k])) << "node " << id << ": " << got[k] << " " << x[k];
+        }
+    }
+};
+
 std::string Sample(const std::string& name)
 {
     return std::string(QUENDOR_TESTDATA_DIR) + "/abaqus/" + name;
@@ -153,12 +167,7 @@ TEST_F(AbaqusDeckSamples, FlatDeckOfBeams)
     EXPECT_EQ(count, 21);
     vdm_DataFunGetNumEntities(m_df, 4, &count);
     EXPECT_EQ(count, 20);
-    for (const auto& [id, x] : deck.nodes) {
-        const std::vector<double> got = node(id);
-        ASSERT_EQ(got.size(), 3u) << "node " << id;
-        for (int k = 0; k < 3; ++k)
-            EXPECT_TRUE(Near(got[k], x[k])) << "node " << id << ": " << got[k] << " " << x[k];
-    }
+    expectNodes(deck.nodes);
     for (const auto& [id, nodes] : deck.elements)
         EXPECT_EQ(element(id), nodes) << "element " << id;
     for (const std::string name : {"EEDGES", "EALL", "M0B0RSTDD0"})
@@ -184,12 +193,7 @@ TEST_F(AbaqusDeckSamples, FlatDeckWithANodeInACylindricalFrame)
     ASSERT_EQ(deck.elements.size(), 700u);
     EXPECT_EQ(numNodes(), 702);
     EXPECT_EQ(numElems(), 700);
-    for (const auto& [id, x] : deck.nodes) {
-        const std::vector<double> got = node(id);
-        ASSERT_EQ(got.size(), 3u) << "node " << id;
-        for (int k = 0; k < 3; ++k)
-            EXPECT_TRUE(Near(got[k], x[k])) << "node " << id << ": " << got[k] << " " << x[k];
-    }
+    expectNodes(deck.nodes);
     // Node 241: cylindrical coordinates in the frame of *SYSTEM (origin a, x towards b, c
     // in the x-y plane).
     ASSERT_EQ(deck.system.size(), 2u);
@@ -269,12 +273,7 @@ TEST_F(AbaqusDeckSamples, DecksOfPartsReadWithTheirInstancesMesh)
             EXPECT_TRUE(reports().empty()) << reportText();
             EXPECT_EQ(numNodes(), static_cast<int>(c.nodes));
             EXPECT_EQ(numElems(), static_cast<int>(c.elements));
-            for (const auto& [id, x] : deck.nodes) {
-                const std::vector<double> got = node(id);
-                ASSERT_EQ(got.size(), 3u) << "node " << id;
-                for (int k = 0; k < 3; ++k)
-                    EXPECT_TRUE(Near(got[k], x[k])) << "node " << id << ": " << got[k] << " " << x[k];
-            }
+            expectNodes(deck.nodes);
             for (const auto& [id, nodes] : deck.elements)
                 EXPECT_EQ(element(id), nodes) << "element " << id;
             // The instance's own sets under the names of the assembly and the instance.
