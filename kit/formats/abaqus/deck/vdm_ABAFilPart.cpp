@@ -40,6 +40,7 @@ const char* const kAssembly = "Assembly";
 const double kPi = 3.141592653589793;
 
 enum { kLocalSystemKind = 28, kOrientationKind = 29 };
+enum { kPartWork = 256 }; // the work a part's own object is booked as
 
 // Error 12 with a text naming the name, under "vdm_ABAFilOpen", and the location lines.
 void NameError(vdm_ABAFil* fil, const char* format, const char* name)
@@ -648,6 +649,10 @@ vdm_ABAFil* vdm_ABAFil_Part(vdm_ABAFil* fil, const char* name)
     vsy_DictionaryLookup(root->parts, name, &found);
     if (found)
         return static_cast<vdm_ABAFil*>(found);
+    // A part's own object holds its empty model (some kilobytes): it is booked as that many
+    // items, so that lines of nothing but parts cannot ask for more than a deck of their size.
+    if (!vdm_ABAFil_Charge(fil, kPartWork))
+        return nullptr;
     vdm_ABAFil* part = vdm_ABAFilBegin();
     if (!part) {
         root->ierr = SYS_ERROR_MEMORY;

@@ -412,6 +412,26 @@ TEST_F(AbaqusDeckParts, ScopeKeywordsAndNamesThatCannotBeRead)
         EXPECT_EQ(takeReports(), c.reports);
         close();
     }
+    // Lines of nothing but parts may not ask for the memory of thousands of empty models.
+    std::string parts;
+    for (int k = 0; k < 5000; ++k)
+        parts += "*Part, name=P" + std::to_string(k) + "\n*End Part\n";
+    EXPECT_EQ(open(parts + kBeam), SYS_ERROR_VALUE);
+    ASSERT_EQ(reports().size(), 3u);
+    EXPECT_EQ(reports()[0].detail, "Improper value, keyword= PART");
+    clearReports();
+    close();
+    // Nor may instances multiply a part without end: a part of 100,000 generated nodes placed
+    // twenty times by twenty short lines.
+    std::string instances = "*Part, name=P\n*Node\n1, 0., 0., 0.\n100000, 1., 0., 0.\n*NGEN\n1, 100000, 1\n"
+                            "*Element, type=T3D2\n1, 1, 2\n*End Part\n*Assembly, name=A\n";
+    for (int k = 0; k < 20; ++k)
+        instances += "*Instance, name=I" + std::to_string(k) + ", part=P\n*End Instance\n";
+    EXPECT_EQ(open(instances + "*End Assembly\n"), SYS_ERROR_VALUE);
+    ASSERT_EQ(reports().size(), 3u);
+    EXPECT_EQ(reports()[0].detail, "Improper value, keyword= INSTANCE");
+    clearReports();
+    close();
     // After the first scan an instance must exist: assembly-qualified names are reduced to it.
     read(kBeam + "*Assembly, name=A\n*Instance, name=I1, part=Beam\n*End Instance\n*End Assembly\n");
     EXPECT_EQ(vdm_ABAFil_Instance(m_fil, "A.I1.ENDS"), record("I1"));
