@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-# Writes the seed inputs of the fuzz targets: seeds.py TESTDATA_DIR OUT_DIR [CONVERTER [FORGE_SEEDS]]
+# Writes the seed inputs of the fuzz targets:
+#   seeds.py TESTDATA_DIR OUT_DIR [CONVERTER [FORGE_SEEDS [RST_SEEDS]]]
 # Real sample files come from TESTDATA_DIR (../shared/testdata); small generated files cover
 # what the samples lack (collections, series, Pvox models); output-database fixtures come from
 # the example of platform/odbapi/README.md. A target whose input holds several files gets them
 # joined by the separator line of fuzz/FuzzSupport.h. With CONVERTER (a built Quendor), the
 # container target gets .qelm files converted from the other seeds; with FORGE_SEEDS (built by
-# fuzz/build) the forging target gets analyses written by the tests' fixture.
+# fuzz/build) the forging target gets analyses written by the tests' fixture, with RST_SEEDS
+# the ANSYS result file target small result files with a model written by the tests' writer.
 import os
 import re
 import shutil
@@ -18,6 +20,8 @@ import zlib
 SEPARATOR = b'\n--8<--\n'
 # Larger samples slow every execution down more than they add: they are left out.
 MAX_SEED_BYTES = 100000
+# The start of a file that detection seeds keep.
+DETECT_SEED_BYTES = 65536
 
 
 def read(path):
@@ -327,10 +331,89 @@ def unv_binary(order):
     return b'BUN ' + i32(1, 0, 0) + dataset(2411, nodes) + dataset(2412, elements) + dataset(2467, group)
 
 
+def unv_results_text():
+    """A text universal file with results of every kind: a hexahedron and a tetrahedron, then
+    55 (complex), 56, 57 and 2414 at nodes (of a subset), on elements (in sections), at
+    element nodes, at element points, of a thermal file, with scalar labels and in double
+    precision."""
+    def i10(*v):
+        return ''.join('%10d' % x for x in v)
+
+    def e13(*v):
+        return ''.join('%13.5E' % x for x in v)
+
+    lines = ['    -1', '  2411']
+    for k in range(12):
+        lines += [i10(k + 1, 1, 1, 11), '%25.16E%25.16E%25.16E' % (k % 2, (k // 2) % 2, k // 4)]
+    lines += ['    -1', '    -1', '  2412', i10(1, 115, 1, 1, 7, 8), i10(1, 2, 4, 3, 5, 6, 8, 7),
+              i10(2, 111, 1, 1, 7, 4), i10(9, 11, 10, 12), '    -1']
+
+    def h55(analysis, ctype, dtype, values):
+        return ['Id 1', 'Id 2', 'Id 3', 'NONE', 'Id 5', i10(1, analysis, 2, ctype, dtype, values),
+                i10(2, 6, 3, 1), e13(100.0, 1, 0, 0, 0, 0)]
+
+    def h2414(label, name, location, analysis, char, rtype, dtype, values, id2='NONE', id3='NONE', id5='NONE'):
+        return [i10(label), name, i10(location), 'Id 1', id2, id3, 'NONE', id5,
+                i10(1, analysis, char, rtype, dtype, values), i10(0, 0, 1, 0, 1, 2, 3, 4), i10(0, 0),
+                e13(0.5, 10.0, 2, 3, 4, 5), e13(0, 0, 0, 0, 6, 7)]
+
+    def dataset(number, head, records):
+        return ['    -1', '%6d' % number] + head + records + ['    -1']
+
+    lines += dataset(55, h55(5, 8, 5, 3), [i10(1), e13(1, -1, 2, -2, 3, -3), i10(7), e13(4, -4, 5, -5, 6, -6)])
+    lines += dataset(56, h55(1, 2, 2, 6), [i10(1, 6), e13(1, 2, 3, 4, 5, 6), i10(2, 6), e13(6, 5, 4, 3, 2, 1)])
+    lines += dataset(57, h55(1, 5, 2, 1), [i10(2, 1, 4, 1), e13(1), e13(2), e13(3), e13(4), i10(1, 2, 8, 1), e13(9)])
+    lines += dataset(2414, h2414(1, 'Half', 1, 1, 1, 5, 2, 1), [x for k in (3, 1, 5) for x in (i10(k), e13(k))])
+    lines += dataset(2414, h2414(2, 'Stress', 2, 2, 4, 2, 2, 6), [i10(1, 12), e13(*range(6)), e13(*range(6)),
+                                                                   i10(2, 6), e13(*range(6))])
+    lines += dataset(2414, h2414(3, 'Nodal', 3, 4, 1, 5, 2, 1), [i10(2, 1, 4, 2), e13(1, 2), e13(3, 4), e13(5, 6),
+                                                                  e13(7, 8)])
+    lines += dataset(2414, h2414(4, 'Points', 7, 9, 1, 5, 1, 1), [i10(1, 1, 1, 1), '%13d' % 5,
+                                                                  i10(1, 2, 3, 1), '%13d' % 6])
+    lines += dataset(2414, h2414(5, 'PRESSURE +VE', 1, 4, 1, 94, 2, 1, id2='NX Thermal'),
+                     [i10(2), e13(1.5)])
+    lines += dataset(2414, h2414(6, 'Plies', 2, 17, 1, 94, 6, 2, id3='SCALARLABEL A:B',
+                                 id5='NX_UNV_DATASET_QUALIFIER TOP BEAM'),
+                     [i10(1, 2), '%25.16E%25.16E%25.16E%25.16E' % (1, 2, 3, 4)])
+    return ('\n'.join(lines) + '\n').encode()
+
+
+def unv_results_binary(order):
+    """A binary universal file with 2414 results at nodes, on elements, at element nodes and at
+    element points (values as 4-byte reals)."""
+    def i32(*values):
+        return struct.pack(order + '%di' % len(values), *values)
+
+    def f32(*values):
+        return struct.pack(order + '%df' % len(values), *values)
+
+    def text(t):
+        return t.encode().ljust(80, b' ')
+
+    def dataset(number, record):
+        return i32(-1) + struct.pack(order + 'q', len(record)) + i32(number) + record
+
+    def header(label, location, char, rtype, values):
+        return (i32(label) + text('Result %d' % label) + i32(location) + b''.join(text('NONE') for _ in range(5)) +
+                i32(1, 2, char, rtype, 2, values) + i32(0, 0, 1, 0, 0, label, 0, 0, 0, 0) + f32(0, 1.5, *[0] * 10))
+
+    nodes = b''
+    for k in range(8):
+        nodes += i32(k + 1, 1, 1, 11) + struct.pack(order + '3d', k % 2, (k // 2) % 2, k // 4)
+    out = b'BUN ' + i32(1, 0, 0) + dataset(2411, nodes + i32(-1))
+    out += dataset(2412, i32(1, 115, 1, 1, 7, 8, 1, 2, 4, 3, 5, 6, 8, 7) + i32(-1))
+    out += dataset(2414, header(1, 1, 2, 8, 3) + i32(1) + f32(1, 2, 3) + i32(8) + f32(4, 5, 6) + i32(-1))
+    out += dataset(2414, header(2, 2, 1, 5, 1) + i32(1, 2) + f32(7, 8) + i32(-1))
+    out += dataset(2414, header(3, 3, 1, 5, 1) + i32(1, 2, 8, 1) + f32(9) + i32(-1))
+    out += dataset(2414, header(4, 7, 1, 5, 1) + i32(1, 1, 1, 1) + f32(10) + i32(1, 2, 3, 1) + f32(11) + i32(-1))
+    return out
+
+
 def main():
     testdata, out = sys.argv[1], sys.argv[2]
     converter = sys.argv[3] if len(sys.argv) > 3 else None
     forge_seeds = sys.argv[4] if len(sys.argv) > 4 else None
+    rst_seeds = sys.argv[5] if len(sys.argv) > 5 else None
     if os.path.isdir(out):
         shutil.rmtree(out)
     vtk = os.path.join(testdata, 'vtk')
@@ -394,6 +477,13 @@ def main():
     write(out + '/odb', 'example.odb', example)
     write(out + '/odb', 'upgrade.odb', example.replace(b'QUENDOR-ODB-FIXTURE 1\n',
                                                        b'QUENDOR-ODB-FIXTURE 1 upgrade-required\n', 1))
+    # A position outside the enumeration once loaded as one; face codes pass as numbers.
+    odd_codes = [('position16.odb', example.replace(b'position=NODAL', b'position=16', 2)),
+                 ('faces.odb', example + b'field "P" type=SCALAR\nlocation position=ELEMENT_FACE\n'
+                  b'block position=ELEMENT_FACE instance="PART-1-1" values=1 width=1 elements=1\n'
+                  b'element-labels 1\nfaces -2147483648\ndata 1\n')]
+    for name, data in odd_codes:
+        write(out + '/odb', name, data)
 
     # The bridge of the reader kit reads the same fixtures, and the root assembly's own nodes
     # and elements, display bodies, datum systems and cyclic symmetry besides.
@@ -401,6 +491,8 @@ def main():
     write(out + '/vdmodb', 'upgrade.odb', example.replace(b'QUENDOR-ODB-FIXTURE 1\n',
                                                           b'QUENDOR-ODB-FIXTURE 1 upgrade-required\n', 1))
     write(out + '/vdmodb', 'assembly.odb', ODB_ASSEMBLY)
+    for name, data in odd_codes:
+        write(out + '/vdmodb', name, data)
 
     abaqus = os.path.join(testdata, 'abaqus')
     for name in sorted(os.listdir(abaqus)) if os.path.isdir(abaqus) else []:
@@ -408,6 +500,15 @@ def main():
             write(out + '/fil', name, read(os.path.join(abaqus, name)))
     if not os.path.isdir(out + '/fil'):
         write(out + '/fil', 'empty.fil', b'')
+    # The whole result route: each sample alone, and one with a second file appended.
+    fils = sorted(n for n in os.listdir(abaqus) if n.lower().endswith('.fil')) if os.path.isdir(abaqus) else []
+    for name in fils:
+        write(out + '/fil_route', name, read(os.path.join(abaqus, name)))
+    if fils:
+        first = read(os.path.join(abaqus, fils[0]))
+        write(out + '/fil_route', 'appended.fil', first + SEPARATOR + first)
+    if not os.path.isdir(out + '/fil_route'):
+        write(out + '/fil_route', 'empty.fil', b'')
     # Input decks: named files (the deck first), see splitNamedFiles of FuzzSupport.h.
     for name in sorted(os.listdir(abaqus)) if os.path.isdir(abaqus) else []:
         if name.lower().endswith('.inp'):
@@ -497,6 +598,9 @@ def main():
     write(out + '/unv', 'old-datasets.unv', unv_text())
     write(out + '/unv', 'binary-little.unv', unv_binary('<'))
     write(out + '/unv', 'binary-big.unv', unv_binary('>'))
+    write(out + '/unv', 'results.unv', unv_results_text())
+    write(out + '/unv', 'results-little.unv', unv_results_binary('<'))
+    write(out + '/unv', 'results-big.unv', unv_results_binary('>'))
 
     for magic, version in ((101491, 1), (31601, 2), (82610, 4), (32411, 5)):
         for swap in (False, True):
@@ -520,6 +624,8 @@ def main():
     write(out + '/rst', 'little.rst', ansys_records(ansys_seeds('<')))
     write(out + '/rst', 'big.rst', ansys_records(ansys_seeds('>'), order='>', release=b'19.2'))
     write(out + '/rst', 'bytes.rst', ansys_records(ansys_seeds('<')[:3], word_count=False))
+    if rst_seeds and os.path.isfile(rst_seeds):
+        subprocess.run([rst_seeds, out + '/rst'], stdout=subprocess.DEVNULL)
     family = ansys_records(ansys_seeds('<'))
     write(out + '/rst', 'family.rst', SEPARATOR.join(family[k:k + 400] for k in range(0, len(family), 400)))
 
@@ -542,6 +648,15 @@ def main():
         write(out + '/d3plot', name, SEPARATOR.join(members))
     if not os.path.isdir(out + '/d3plot'):
         write(out + '/d3plot', 'empty', b'')
+
+    # File detection: every file of the test data under its own name (the first line of a named
+    # input), cut to its start, which is what the file tests read; and an empty case marker.
+    for folder, _, names in sorted(os.walk(testdata)):
+        for name in sorted(names):
+            path = os.path.join(folder, name)
+            seed = os.path.relpath(path, testdata).replace(os.sep, '_')
+            write(out + '/detect', seed, name.encode() + b'\n' + read(path)[:DETECT_SEED_BYTES])
+    write(out + '/detect', 'case.foam', b'case.foam\n')
 
     if forge_seeds and os.path.isfile(forge_seeds):
         subprocess.run([forge_seeds, out + '/forge'], stdout=subprocess.DEVNULL)

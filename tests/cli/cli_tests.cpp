@@ -10,6 +10,7 @@
 #include <cmath>
 #include <map>
 #include <regex>
+#include <sched.h>
 #include <sstream>
 #include <cstdint>
 #include <cstdio>
@@ -51,7 +52,10 @@ std::string readAll(int fd)
 
 // Runs the converter in `dir` with the arguments; standard input is empty, or (when given) a
 // pipe that holds `input` and then ends.
-RunResult runQuendor(const std::string& dir, const std::vector<std::string>& args, const std::string* input = nullptr)
+// Runs the converter in dir; with oneCore it may run on one processor only (the first of those
+// the test may use), so that it compresses on one thread.
+RunResult runQuendor(const std::string& dir, const std::vector<std::string>& args, const std::string* input = nullptr,
+                     bool oneCore = false)
 {
     RunResult result;
     const std::string errFile = dir + "/.stderr";
@@ -65,6 +69,21 @@ RunResult runQuendor(const std::string& dir, const std::vector<std::string>& arg
     {
         if (chdir(dir.c_str()) != 0)
             _exit(201);
+        if (oneCore)
+        {
+            cpu_set_t allowed;
+            CPU_ZERO(&allowed);
+            if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+                _exit(204);
+            int first = 0;
+            while (first < CPU_SETSIZE && !CPU_ISSET(first, &allowed))
+                ++first;
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(first, &one);
+            if (sched_setaffinity(0, sizeof one, &one) != 0)
+                _exit(204);
+        }
         dup2(outPipe[1], 1);
         close(outPipe[0]);
         close(outPipe[1]);
@@ -623,9 +642,8 @@ TEST_F(Conversion, RealVtkFilesConvert)
 
 // Each sample of a kit format reaches its format's reader, which ends the run with exit code 1
 // and a line naming the format while the format's library is not built, or the library's own
-// line where its reading stops (ANSYS result files: where the model would be read, naming the
-// file's release). Files that no reader takes (a Nastran XDB database, PLOT3D files, the
-// geometry file of an EnSight case) end with the auto-detection error.
+// line where its reading stops. Files that no reader takes (a Nastran XDB database, PLOT3D
+// files, the geometry file of an EnSight case) end with the auto-detection error.
 TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
 {
     const std::string root = QUENDOR_TESTDATA_DIR;
@@ -639,11 +657,6 @@ TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
         {"ansys/HexBeam.cdb", "ANSYS CDB File"},
         {"ansys/hypermesh.cdb", "ANSYS CDB File"},
         {"ansys/all_solid_cells.cdb", "ANSYS CDB File"},
-        {"ansys/file.rst", "", "The model of ANSYS result files is not read yet (release 15.0)"},
-        {"ansys/vm1.rst", "", "The model of ANSYS result files is not read yet (release 18.2)"},
-        {"ansys/shell181_2021R1.rst", "", "The model of ANSYS result files is not read yet (release 21.1)"},
-        {"ansys/beam44.rst", "", "The model of ANSYS result files is not read yet (release 13.0)"},
-        {"ansys/file.rth", "", "The model of ANSYS result files is not read yet (release 20.2)"},
         {"cgns/block_4x2x3.cgns", "CGNS File"},
         {"cgns/sqnz_s.adf.cgns", "CGNS File"},
         {"ensight/blow2_bin/blow2_bin.case", "Ensight CASE File"},
@@ -1052,45 +1065,127 @@ TEST_F(Conversion, AbaqusResultFilesConvertWithTheirMeshAndResults)
     }
 }
 
+// A block of n x n x n hexahedra with a point scalar and a point vector, as ASCII VTU: entries
+// of several compression chunks.
+std::string hexBlockVtu(int n)
+{
+    const int m = n + 1;
+    std::string points, scalars, vectors, connectivity, offsets, types;
+    for (int k = 0; k < m; ++k)
+        for (int j = 0; j < m; ++j)
+            for (int i = 0; i < m; ++i)
+            {
+                points += std::to_string(i) + " " + std::to_string(j) + " " + std::to_string(k) + " ";
+                scalars += std::to_string((i * 7 + j * 3 + k) % 101) + ".25 ";
+                vectors += std::to_string(i) + ".5 " + std::to_string(-j) + " " + std::to_string(k * k % 13) + " ";
+            }
+    const auto node = [m](int i, int j, int k) { return std::to_string((k * m + j) * m + i) + " "; };
+    for (int k = 0; k < n; ++k)
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i)
+            {
+                connectivity += node(i, j, k) + node(i + 1, j, k) + node(i + 1, j + 1, k) + node(i, j + 1, k) +
+                                node(i, j, k + 1) + node(i + 1, j, k + 1) + node(i + 1, j + 1, k + 1) +
+                                node(i, j + 1, k + 1);
+                offsets += std::to_string(8 * ((k * n + j) * n + i + 1)) + " ";
+                types += "12 ";
+            }
+    const auto array = [](const char* type, const char* name, int components, const std::string& values) {
+        return std::string("<DataArray type=\"") + type + "\" Name=\"" + name + "\" NumberOfComponents=\"" +
+               std::to_string(components) + "\" format=\"ascii\">" + values + "</DataArray>\n";
+    };
+    return "<VTKFile type=\"UnstructuredGrid\" version=\"0.1\">\n<UnstructuredGrid>\n<Piece NumberOfPoints=\"" +
+           std::to_string(m * m * m) + "\" NumberOfCells=\"" + std::to_string(n * n * n) + "\">\n<PointData>\n" +
+           array("Float64", "T", 1, scalars) + array("Float32", "V", 3, vectors) + "</PointData>\n<Points>\n" +
+           array("Float64", "P", 3, points) + "</Points>\n<Cells>\n" + array("Int32", "connectivity", 1, connectivity) +
+           array("Int32", "offsets", 1, offsets) + array("UInt8", "types", 1, types) +
+           "</Cells>\n</Piece>\n</UnstructuredGrid>\n</VTKFile>\n";
+}
+
+// Entries are compressed on every core, or on one: either way the archive passes 7z's test and
+// its entries inflate to the same bytes (the main document's export date and time aside).
+TEST_F(Conversion, OneCoreAndEveryCoreWriteEntriesThatInflateAlike)
+{
+    writeBytes(path("block.vtu"), hexBlockVtu(30));
+    const RunResult every = runQuendor(m_dir, {"block.vtu", "-out", "every.qelm"});
+    ASSERT_EQ(every.exitCode, 0) << every.out;
+    const RunResult one = runQuendor(m_dir, {"block.vtu", "-out", "one.qelm"}, nullptr, true);
+    ASSERT_EQ(one.exitCode, 0) << one.out;
+    for (const char* name : {"every.qelm", "one.qelm"})
+    {
+        int status = -1;
+        const std::string out = outputOf("7z t '" + path(name) + "' 2>&1", &status);
+        EXPECT_EQ(status, 0) << name << "\n" << out;
+        EXPECT_NE(out.find("Everything is Ok"), std::string::npos) << name << "\n" << out;
+    }
+    const std::string compare =
+        "python3 -c \"import re, sys, zipfile\n"
+        "a, b = zipfile.ZipFile(sys.argv[1]), zipfile.ZipFile(sys.argv[2])\n"
+        "print(len(a.namelist()), 'entries,', sum(i.file_size > 131072 for i in a.infolist()), 'of several chunks')\n"
+        "drop = lambda n, d: re.sub(rb'<Export(Date|Time)>[^<]*<', b'<', d) if n == 'Qel.xml' else d\n"
+        "print('names differ' if a.namelist() != b.namelist() else '')\n"
+        "for n in a.namelist():\n"
+        "    if n in b.namelist() and drop(n, a.read(n)) != drop(n, b.read(n)): print('differs', n)\n"
+        "\" '" + path("every.qelm") + "' '" + path("one.qelm") + "' 2>&1";
+    const std::string differences = outputOf(compare);
+    EXPECT_EQ(differences, "17 entries, 3 of several chunks\n\n") << differences;
+}
+
 // ---------------------------------------------------------------------------------------------
 // I-DEAS universal files, converted as meshes and checked against their node and element
 // records, read here independently of the converter.
 
-// The nodes (datasets 15 and 2411) and elements (2412) of a universal file in its text form.
-Mesh parseUniversalMesh(const std::string& text)
+// The lines of a universal file in its text form, and the numbers of a line ('D' exponents
+// read as 'E').
+struct UniversalLines
 {
-    Mesh mesh;
     std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    auto numbers = [](std::string line) {
+
+    explicit UniversalLines(const std::string& text)
+    {
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+    }
+    // The line that opens and closes a dataset (or the end of the file).
+    bool delimiter(std::size_t i) const { return i >= lines.size() || lines[i].compare(0, 6, "    -1") == 0; }
+    std::vector<double> numbers(std::size_t i) const
+    {
+        std::string line = lines[i];
         std::replace(line.begin(), line.end(), 'D', 'E');
         std::istringstream fields(line);
         std::vector<double> out;
         for (double v = 0; fields >> v;)
             out.push_back(v);
         return out;
-    };
-    auto delimiter = [&](std::size_t i) { return i >= lines.size() || lines[i].compare(0, 6, "    -1") == 0; };
+    }
+};
+
+// The nodes (datasets 15 and 2411) and elements (2412) of a universal file in its text form.
+Mesh parseUniversalMesh(const std::string& text)
+{
+    Mesh mesh;
+    const UniversalLines file(text);
+    const std::vector<std::string>& lines = file.lines;
+    auto delimiter = [&](std::size_t i) { return file.delimiter(i); };
     for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
         if (!delimiter(i))
             continue;
         const int number = std::atoi(lines[++i].substr(0, 6).c_str());
         for (++i; !delimiter(i);) {
-            const std::vector<double> h = numbers(lines[i]);
+            const std::vector<double> h = file.numbers(i);
             if (number == 15) {
                 mesh.nodes[static_cast<int>(h[0])] = {h[4], h[5], h[6]};
                 ++i;
             } else if (number == 2411) {
-                mesh.nodes[static_cast<int>(h[0])] = numbers(lines[i + 1]);
+                mesh.nodes[static_cast<int>(h[0])] = file.numbers(i + 1);
                 i += 2;
             } else if (number == 2412) {
                 const int descriptor = static_cast<int>(h[1]), count = static_cast<int>(h[5]);
                 i += descriptor == 11 || (descriptor >= 21 && descriptor <= 25) || descriptor == 31 ? 2 : 1;
                 std::vector<int>& nodes = mesh.elements[static_cast<int>(h[0])];
                 while (static_cast<int>(nodes.size()) < count)
-                    for (double v : numbers(lines[i++]))
+                    for (double v : file.numbers(i++))
                         nodes.push_back(static_cast<int>(v));
             } else {
                 ++i;
@@ -1148,6 +1243,184 @@ TEST_F(Conversion, UniversalFilesConvertAsMeshes)
             std::sort(got.begin(), got.end());
             EXPECT_EQ(got, expected) << "element " << label;
         }
+    }
+}
+
+// The 2414 datasets of data at nodes of a universal file in its text form: the real values
+// of the header and the numbers of every node's record.
+struct UniversalResult
+{
+    std::vector<double> reals;
+    std::vector<std::pair<int, std::vector<double>>> nodes;
+};
+
+std::vector<UniversalResult> parseUniversalResults(const std::string& text)
+{
+    std::vector<UniversalResult> results;
+    const UniversalLines file(text);
+    const std::vector<std::string>& lines = file.lines;
+    for (std::size_t i = 0; i + 3 < lines.size(); ++i) {
+        if (!file.delimiter(i) || std::atoi(lines[i + 1].c_str()) != 2414 || std::atoi(lines[i + 4].c_str()) != 1)
+            continue;
+        // Number, label, name, location, five lines and three lines of integers; then the
+        // reals and the records: a node's label, then its numbers.
+        UniversalResult r;
+        i += 13;
+        r.reals = file.numbers(i);
+        for (double v : file.numbers(i + 1))
+            r.reals.push_back(v);
+        for (i += 2; !file.delimiter(i); ++i) {
+            const std::vector<double> v = file.numbers(i);
+            if (lines[i].find('E') == std::string::npos)
+                r.nodes.push_back({static_cast<int>(v.at(0)), {}});
+            else
+                r.nodes.back().second.insert(r.nodes.back().second.end(), v.begin(), v.end());
+        }
+        results.push_back(r);
+    }
+    return results;
+}
+
+// The universal files of the test data with results convert with every result dataset as
+// a state: the frequencies of normal modes as the states' values, and the values of nodes of
+// the first, a middle and the last state as the files' records give them (translations and
+// rotations of six values per node, real and imaginary parts of complex ones).
+TEST_F(Conversion, UniversalFilesConvertWithTheirResults)
+{
+    const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/ideas/";
+    struct Part
+    {
+        const char* result; // "name (type)"
+        std::size_t count;  // its values: numbers first, first + step, first + 2 step ...
+        int first, step;
+    };
+    const struct
+    {
+        const char* name;
+        std::size_t states;
+        bool frequencies;
+        std::vector<Part> parts;
+    } cases[] = {
+        {"heat_engine_housing", 1, false, {{"Temperature (Scalar)", 1, 0, 1}}},
+        {"permas_2411_2414", 10, true,
+         {{"Displacement (Vector)", 3, 0, 1}, {"Rot. Displacement (Vector)", 3, 3, 1}}},
+        {"nx_simulation_output", 176, true,
+         {{"Displacement(Real) (Vector)", 3, 0, 2}, {"Displacement(Imaginary) (Vector)", 3, 1, 2}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = dir + c.name + ".unv";
+        if (access(input.c_str(), R_OK) != 0)
+            GTEST_SKIP() << "test data absent: " << input;
+        const std::vector<UniversalResult> file = parseUniversalResults(readBytes(input));
+        ASSERT_EQ(file.size(), c.states);
+        const std::string output = path(std::string(c.name) + ".qelm");
+        const RunResult r = runQuendor(m_dir, {input, "-out", output});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const QelmDump dump = parseDump(checkQelm(output, {}, true));
+        ASSERT_EQ(dump.states.size(), c.states);
+        for (std::size_t n : {std::size_t(0), c.states / 2, c.states - 1}) {
+            SCOPED_TRACE("state " + std::to_string(n + 1));
+            const int state = dump.states[n];
+            if (c.frequencies) {
+                EXPECT_TRUE(near(dump.stateValues.at(state), file[n].reals[1], 1e-5)) << dump.stateValues.at(state);
+            }
+            const auto& records = file[n].nodes;
+            for (std::size_t k : {std::size_t(0), records.size() / 2, records.size() - 1}) {
+                const auto& [label, numbers] = records[k];
+                for (const Part& p : c.parts) {
+                    ASSERT_EQ(dump.values.count(p.result), 1u) << p.result;
+                    const auto& values = dump.values.at(p.result).at(state);
+                    ASSERT_EQ(values.count(label), 1u) << p.result << " node " << label;
+                    // A node of several parts has its values once per part.
+                    const std::vector<double>& got = values.at(label);
+                    ASSERT_GE(got.size(), p.count);
+                    for (std::size_t v = 0; v < p.count; ++v)
+                        EXPECT_TRUE(near(got[v], numbers.at(p.first + v * p.step), 1e-6))
+                            << p.result << " node " << label << ": " << got[v];
+                }
+            }
+        }
+    }
+}
+
+// The words and doubles of an ANSYS result file (word-count framing, little-endian): the data
+// words of the record at a word position, and its doubles, plain or, in the bitmap sparse
+// form of the node records of recent releases, expanded.
+std::int32_t fileWord(const std::string& bytes, std::int64_t word)
+{
+    std::int32_t v = 0;
+    std::memcpy(&v, bytes.data() + 4 * word, 4);
+    return v;
+}
+
+std::vector<double> recordDoubles(const std::string& bytes, std::int64_t record)
+{
+    const std::int32_t length = fileWord(bytes, record);
+    const std::uint32_t flags = static_cast<std::uint32_t>(fileWord(bytes, record + 1));
+    std::vector<double> values;
+    auto at = [&](std::int64_t word) {
+        double v = 0;
+        std::memcpy(&v, bytes.data() + 4 * word, 8);
+        return v;
+    };
+    if (flags & 0x08000000u) {
+        const int n = fileWord(bytes, record + 2);
+        const std::uint32_t mask = static_cast<std::uint32_t>(fileWord(bytes, record + 3));
+        std::int64_t w = record + 4;
+        for (int i = 0; i < n; ++i) {
+            const bool present = (mask >> (i % 32)) & 1u;
+            values.push_back(present ? at(w) : 0.0);
+            w += present ? 2 : 0;
+        }
+        return values;
+    }
+    for (std::int32_t k = 0; k + 1 < length; k += 2)
+        values.push_back(at(record + 2 + k));
+    return values;
+}
+
+// The ANSYS result files of the test data convert with their models: as many elements as the
+// results header counts, and every node of the parts where the node records put it.
+TEST_F(Conversion, AnsysResultFilesConvertTheirModels)
+{
+    const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/ansys/";
+    for (const char* name : {"file.rst", "vm1.rst", "shell181_2021R1.rst", "beam44.rst", "file.rth"}) {
+        SCOPED_TRACE(name);
+        const std::string input = dir + name;
+        if (access(input.c_str(), R_OK) != 0)
+            GTEST_SKIP() << "test data absent: " << input;
+        const std::string bytes = readBytes(input);
+        // The results header follows the file header (100 words); the geometry header is at
+        // its word 15, the node records at geometry words 26 and 27.
+        const std::int64_t results = 100 + 3;
+        const int elements = fileWord(bytes, results + 2 + 6);
+        const std::int64_t geometry = fileWord(bytes, results + 2 + 15);
+        const int nodes = fileWord(bytes, geometry + 2 + 3);
+        std::map<int, std::vector<double>> locations;
+        std::int64_t record = static_cast<std::uint32_t>(fileWord(bytes, geometry + 2 + 26)) |
+                              static_cast<std::int64_t>(fileWord(bytes, geometry + 2 + 27)) << 32;
+        for (int i = 0; i < nodes; ++i, record += fileWord(bytes, record) + 3) {
+            const std::vector<double> v = recordDoubles(bytes, record);
+            ASSERT_GE(v.size(), 4u);
+            locations[static_cast<int>(v[0])] = {v[1], v[2], v[3]};
+        }
+
+        const std::string output = path(std::string(name) + ".qelm");
+        const RunResult r = runQuendor(m_dir, {input, "-out", output});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const QelmDump dump = parseDump(checkQelm(output, {}, true));
+        EXPECT_EQ(static_cast<int>(dump.mesh.elements.size()), elements);
+        ASSERT_FALSE(dump.mesh.nodes.empty());
+        EXPECT_LE(static_cast<int>(dump.mesh.nodes.size()), nodes);
+        for (const auto& [number, xyz] : dump.mesh.nodes) {
+            ASSERT_EQ(locations.count(number), 1u) << "node " << number;
+            for (int k = 0; k < 3; ++k)
+                EXPECT_TRUE(near(xyz[k], locations.at(number)[k], 1e-6)) << "node " << number << " " << k;
+        }
+        for (const auto& [number, list] : dump.mesh.elements)
+            for (int n : list)
+                EXPECT_EQ(dump.mesh.nodes.count(n), 1u) << "element " << number;
     }
 }
 
@@ -1803,6 +2076,33 @@ TEST_F(Conversion, SeriesWhoseFieldsChangeBetweenStepsConverts)
     EXPECT_EQ(entriesOf(m_dir).count("damaged.qelm"), 0u);
 }
 
+// A collection whose part 1 appears only in its last time step, after the step that defines the
+// model: that step converts with both parts and the field only part 1 holds; the earlier steps
+// hold part 0 alone.
+TEST_F(Conversion, APartThatOnlyALaterTimeStepHoldsConverts)
+{
+    writeBytes(path("t.vtu"), tetraVtu({{"T", "1 2 3 4"}}, {}));
+    writeBytes(path("u.vtu"), tetraVtu({{"Q", "5 6 7 8"}}, {{"C", "9"}}));
+    writeBytes(path("late.pvd"),
+               "<VTKFile type=\"Collection\" version=\"0.1\"><Collection>\n"
+               "<DataSet timestep=\"0\" part=\"0\" file=\"t.vtu\"/>\n"
+               "<DataSet timestep=\"1\" part=\"0\" file=\"t.vtu\"/>\n"
+               "<DataSet timestep=\"2\" part=\"0\" file=\"t.vtu\"/>\n"
+               "<DataSet timestep=\"2\" part=\"1\" file=\"u.vtu\"/>\n"
+               "</Collection></VTKFile>\n");
+    const RunResult r = runQuendor(m_dir, {"late.pvd"});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.out.find("warn"), std::string::npos) << r.out;
+    EXPECT_EQ(checkQelm(path("late.qelm")), "nodes 16 elements 4 triangles 0 values 5 states 3 names t|u");
+    const auto values = valuesByResultAndState(path("late.qelm"));
+    const std::map<std::string, std::map<int, std::string>> expected = {
+        {"T", {{1, "1,2,3,4"}, {2, "1,2,3,4"}, {3, "1,2,3,4"}}},
+        {"Q", {{3, "5,6,7,8"}}},
+        {"C", {{3, "9"}}},
+    };
+    EXPECT_EQ(values, expected);
+}
+
 TEST_F(Conversion, StatesInDirectoryOrderLastStateAndResultPatterns)
 {
     const std::string input = std::string(QUENDOR_TESTDATA_DIR) + "/vtk/series/mesh_0.vtu";
@@ -1933,6 +2233,8 @@ TEST_F(OdbRoute, AFixtureConvertsWithItsPartsAndStates)
               (std::vector<std::string>{"group 1 Quad 1 conn=2,5,6,3 idx=0 ids=2",
                                         "group 2 Quad 1 conn=1,2,3,4 idx=0 ids=1"}));
     EXPECT_EQ(linesOf(dump, "case "), (std::vector<std::string>{"case 1 Case 1 Case1 true"}));
+    // The writer's defaults: no digital signature.
+    EXPECT_EQ(linesOf(dump, "digital "), (std::vector<std::string>{"digital no"}));
     EXPECT_EQ(entriesOf(m_dir), (std::set<std::string>{"plate.odb", "plate.qelm"}));
 
     // Without steps the file holds the one state "Only state"; "-geo" exports no step.
@@ -2193,6 +2495,45 @@ TEST_F(Conversion, ForgingAnalysisConverts)
     }
 }
 
+// A work piece that does not remesh keeps the mesh of its first increment: a later increment
+// whose nodes of one processor lie elsewhere only moves it, one whose processor holds another
+// number of nodes cannot be shown on it and fails its state.
+TEST_F(Conversion, ForgingIncrementsKeepTheMeshOfAPartThatDoesNotRemesh)
+{
+    struct Case
+    {
+        bool recounted;
+        int exitCode;
+        std::string line;  // in the output, or the file's summary
+    };
+    const Case cases[] = {
+        {false, 0, "nodes 12 elements 12 triangles 0 values 18 states 3 names Press::Upset::billet"},
+        {true, 1,
+         "ERROR: The result file of increment 10 of processor 2 holds 9 nodes; the mesh of the part, which does not "
+         "remesh, has 8 there\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.recounted ? "recounted" : "moved");
+        const std::string dir = path(c.recounted ? "recounted" : "moved");
+        ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+        forgefixture::Analysis a;
+        a.remeshing = false;
+        a.dies = false;
+        (c.recounted ? a.recounted : a.moved) = {1, 10};
+        ASSERT_TRUE(forgefixture::writeAnalysis(dir, a));
+        const RunResult r = runQuendor(dir, {"p0_billet.don", "-out", "press.qelm"});
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.out;
+        if (c.exitCode == 0)
+            EXPECT_EQ(checkQelm(dir + "/press.qelm"), c.line);
+        else
+        {
+            EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
+            EXPECT_NE(access((dir + "/press.qelm").c_str(), F_OK), 0);
+        }
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -2263,11 +2604,11 @@ TEST_F(Conversion, HostileInputsEndQuicklyWithAClearLineAndNoFile)
         {"an output database's frame value that is not a number",
          {{"m.odb", odbFixture("P", false) + "step \"S\"\nframe value=nan\n"}},
          {},
-         "\tERROR : the reference value of frame 1 of step S is not a finite number\n"},
+         "\tERROR : the reference value of frame 1 of step S is not a finite number\n\tERROR : Qelm writing failed\n"},
         {"an output database's step time beyond single precision",
          {{"m.odb", odbFixture("P", false) + "step \"S\" total-time=1e300\nframe value=1\n"}},
          {},
-         "\tERROR : the reference value of frame 1 of step S is not a finite number\n"},
+         "\tERROR : the reference value of frame 1 of step S is not a finite number\n\tERROR : Qelm writing failed\n"},
         {"a FIFO as a member of a collection",
          {{"c.pvd", pvdText({{"0", "0", "m.vtu"}, {"1", "0", "f.vtu"}})}, {"m.vtu", tetra()}},
          {"f.vtu"},
@@ -2351,6 +2692,50 @@ TEST_F(Conversion, AFailedRunLeavesAnEarlierOutputExactlyAsItWas)
     EXPECT_EQ(r.exitCode, 1) << r.out;
     EXPECT_EQ(readBytes(path("cut.qelm")), "earlier");
     EXPECT_EQ(entriesOf(m_dir), (std::set<std::string>{"cut.stl", "cut.qelm"}));
+}
+
+// Names from the input files keep at most 255 characters whatever their length: a block name
+// of megabytes shared by the parts of its pieces once made gigabytes of names.
+TEST_F(Conversion, NamesFromTheInputKeepToTheLengthOfAName)
+{
+    const std::string huge(1 << 20, 'n');
+    // A block of two pieces: its parts take the name cut to leave room for their numbers.
+    writeBytes(path("b.vtm"), "<VTKFile type=\"vtkMultiBlockDataSet\"><vtkMultiBlockDataSet><Block index=\"0\" name=\"" +
+                                  huge + "\"><Piece index=\"0\"><DataSet index=\"0\" file=\"t.vtu\"/></Piece>"
+                                         "<Piece index=\"1\"><DataSet index=\"0\" file=\"t.vtu\"/></Piece></Block>"
+                                         "</vtkMultiBlockDataSet></VTKFile>");
+    writeBytes(path("t.vtu"), tetra());
+    RunResult r = runQuendor(m_dir, {"b.vtm"});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(checkQelm(path("b.qelm")), "nodes 8 elements 2 triangles 0 values 0 states 1 names " +
+                                             std::string(253, 'n') + " 1|" + std::string(253, 'n') + " 2");
+
+    // The results of an array of four components: the array's name is cut before each suffix.
+    writeBytes(path("a.vtu"), vtuText("NumberOfPoints=\"4\" NumberOfCells=\"1\"",
+                                      "<DataArray type=\"Float32\" Name=\"" + huge +
+                                          "\" NumberOfComponents=\"4\" format=\"ascii\">" +
+                                          "1 2 3 4 1 2 3 4 1 2 3 4 1 2 3 4</DataArray>"));
+    r = runQuendor(m_dir, {"a.vtu"});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(checkQelm(path("a.qelm"), {std::string(245, 'n') + " magnitude", std::string(252, 'n') + "[3]"}),
+              "nodes 4 elements 1 triangles 0 values 5 states 1 names a\n" + std::string(245, 'n') +
+                  " magnitude: 5.47723 5.47723 5.47723 5.47723\n" + std::string(252, 'n') + "[3]: 4 4 4 4");
+
+    // Any other reader's names are cut where the reader hands them over: Pvox part names.
+    writePvoxModel(m_dir);
+    writeBytes(path("m.json"), "{\"roots\":[{\"name\":\"" + huge + "\",\"geoPartIndices\":[0,1]}]}");
+    r = runQuendor(m_dir, {"m.pvox"});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(checkQelm(path("m.qelm")), "nodes 7 elements 3 triangles 3 values 2 states 1 names " +
+                                             std::string(255, 'n') + "|" + std::string(255, 'n'));
+
+    // An output-database fixture refuses the name.
+    writeBytes(path("o.odb"), "QUENDOR-ODB-FIXTURE 1\ninstance \"" + std::string(256, 'i') + "\"\n");
+    r = runQuendor(m_dir, {"o.odb"});
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    EXPECT_NE(r.err.find("o.odb: line 2: a name or text of 256 characters, more than the 255 it may have"),
+              std::string::npos)
+        << r.err;
 }
 
 TEST_F(Conversion, OddNamesAndOddStatesGiveValidFiles)
