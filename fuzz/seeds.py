@@ -622,6 +622,27 @@ def main():
           b'*ELSET, ELSET=LIST, UNSORTED, INTERNAL\n60, PLATE, 50\n*NSET, NSET=N, ELSET=LIST\n'
           b'*NSET, NSET=G, GENERATE\n1, 11, 5\n*STEP\n*STATIC\n*END STEP\n')
 
+    # A deck of parts that reaches the scope keywords: two parts, placed instances (one turned
+    # about an axis), nodes and sets of an instance's own block, sets of the assembly by
+    # instance and by "instance.id", parameters and amplitudes (one from its own file).
+    write(out + '/inp', 'parts.inp', SEPARATOR.join([
+        b'parts.inp\n*Parameter\nw = 2.5\nh = w * 2 + sqrt(4.)\nn = 3\nNAME = "BAR"\nw = w + 1\n'
+        b'*Part, name=Beam\n*Node, nset=Ends\n1, 0., 0., 0.\n2, <w>, 0., 0.\n<n>, <h>, 1., 0.\n'
+        b'*Element, type=B31, elset=<NAME>\n1, 1, 2\n2, 2, 3\n*Elset, elset=First, internal\n1\n'
+        b'*Nset, nset=Tip, generate\n3, 3, 1\n*End Part\n'
+        b'*Part, name=Plate\n*Node\n1, 0., 0.\n2, 1., 0.\n3, 1., 1.\n4, 0., 1.\n'
+        b'*Element, type=CPS4R, elset=Skin\n1, 1, 2, 3, 4\n*End Part\n'
+        b'*Assembly, name=Assembly\n*Instance, name=B1, part=Beam\n*End Instance\n'
+        b'*Instance, name=B2, part=Beam\n10., 0., 0.\n0., 0., 0., 0., 0., 1., 90.\n*End Instance\n'
+        b'*Instance, name=P1, part=Plate\n0., 5., 0.\n1., 0., 0., 1., 1., 0., 45.\n*Node\n9, 2., 2.\n'
+        b'*Nset, nset=Own\n9, 1\n*End Instance\n'
+        b'*Nset, nset=Tips, internal\nB1.3, B2.3, Assembly.P1.4\n*Nset, nset=Both, instance=B2\n1, 2\n'
+        b'*Elset, elset=All\nB1.BAR, B2.1, P1.Skin\n*End Assembly\n'
+        b'*Amplitude, name=Ramp\n0., 0., 1., 1., <w>, 0.5\n'
+        b'*Amplitude, name=Smooth, definition=SMOOTH STEP\n0., 0., 1., 1.\n'
+        b'*Amplitude, name=Table, input=amp.txt\n*Step\n*Static\n*End Step\n',
+        b'amp.txt\n0., 0.\n1., 2.\n']))
+
     # OpenFOAM: named files (each one's first line its name) from the sample cases, the first
     # of each seed going to the mesh directory as well; and dictionaries with includes,
     # references and binary lists that the samples lack.

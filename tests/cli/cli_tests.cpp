@@ -1784,28 +1784,66 @@ TEST_F(Conversion, AbaqusFlatInputDecksConvert)
     }
 }
 
-// Decks of parts, an assembly and instances end with exit 1 and the line that says so, with
-// where the first such keyword stands; no output is left.
-TEST_F(Conversion, AbaqusInputDecksOfPartsAreRefusedClearly)
+// The decks of parts beside the result files convert with the mesh of their instances: the
+// deck's own node and element lines (the instance places nothing), which is also the mesh
+// that the converted result file holds, its nodes matched by place (Abaqus numbers the nodes
+// of a deck with gaps anew in its result file).
+TEST_F(Conversion, AbaqusInputDecksOfPartsConvertWithTheMeshOfTheirResultFiles)
 {
-    int ran = 0;
-    for (const char* name : {"hex_C3D8", "quad_CPS4R", "discontinuous_numbering_2D", "test_bracket"}) {
+    const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/abaqus/";
+    for (const char* name : {"hex_C3D8", "quad_CPS4R", "discontinuous_numbering_2D"}) {
         SCOPED_TRACE(name);
-        const std::string input = std::string(QUENDOR_TESTDATA_DIR) + "/abaqus/" + name + ".inp";
-        if (access(input.c_str(), R_OK) != 0)
-            continue;
-        ++ran;
-        const RunResult r = runQuendor(m_dir, {input, "-out", path("out.qelm")});
-        EXPECT_EQ(r.exitCode, 1) << r.out;
-        EXPECT_NE(r.out.find("ERROR: Parts, instances and assemblies are not read yet, keyword= PART\nfilename:" +
-                             input + ", line:"),
-                  std::string::npos)
-            << r.out;
-        EXPECT_NE(r.out.find("\tERROR : failed to open input file " + input + "\n"), std::string::npos) << r.out;
-        EXPECT_TRUE(entriesOf(m_dir).empty());
+        const std::string input = dir + name + ".inp";
+        if (access(input.c_str(), R_OK) != 0 || access((dir + name + ".fil").c_str(), R_OK) != 0)
+            GTEST_SKIP() << "test data absent: " << input;
+        const Mesh deck = parseDeckMesh(readBytes(input));
+        ASSERT_FALSE(deck.elements.empty());
+        const std::string output = path(std::string(name) + ".qelm");
+        const RunResult r = runQuendor(m_dir, {input, "-out", output});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const QelmDump dump = parseDump(checkQelm(output, {}, true));
+        EXPECT_EQ(dump.mesh.elements, deck.elements);
+        ASSERT_EQ(dump.mesh.nodes.size(), deck.nodes.size());
+        for (const auto& [id, xyz] : deck.nodes) {
+            ASSERT_EQ(dump.mesh.nodes.count(id), 1u) << "node " << id;
+            for (int k = 0; k < 3; ++k)
+                EXPECT_TRUE(near(dump.mesh.nodes.at(id)[k], xyz[k], 1e-6)) << "node " << id << " " << k;
+        }
+
+        const std::string filOutput = path(std::string(name) + "_fil.qelm");
+        const RunResult f = runQuendor(m_dir, {dir + name + ".fil", "-out", filOutput});
+        ASSERT_EQ(f.exitCode, 0) << f.out;
+        const QelmDump fil = parseDump(checkQelm(filOutput, {}, true));
+        std::map<std::vector<double>, int> deckNodeAt;
+        for (const auto& [id, xyz] : dump.mesh.nodes)
+            deckNodeAt[xyz] = id;
+        ASSERT_EQ(fil.mesh.nodes.size(), dump.mesh.nodes.size());
+        std::map<int, int> renumbered; // result-file node -> deck node
+        for (const auto& [id, xyz] : fil.mesh.nodes) {
+            ASSERT_EQ(deckNodeAt.count(xyz), 1u) << "result-file node " << id << " has no deck node at its place";
+            renumbered[id] = deckNodeAt.at(xyz);
+        }
+        std::map<int, std::vector<int>> filElements = fil.mesh.elements;
+        for (auto& [id, nodes] : filElements)
+            for (int& n : nodes)
+                n = renumbered.at(n);
+        EXPECT_EQ(filElements, dump.mesh.elements);
+        EXPECT_EQ(fil.types, dump.types);
     }
-    if (ran == 0)
-        GTEST_SKIP() << "test data absent";
+}
+
+// test_bracket.inp defines its mesh in a part that no instance places: the deck has no
+// model, which the converter says with exit 1 and leaves no output.
+TEST_F(Conversion, AbaqusInputDeckOfAPartWithoutInstanceIsRefusedClearly)
+{
+    const std::string input = std::string(QUENDOR_TESTDATA_DIR) + "/abaqus/test_bracket.inp";
+    if (access(input.c_str(), R_OK) != 0)
+        GTEST_SKIP() << "test data absent: " << input;
+    const RunResult r = runQuendor(m_dir, {input, "-out", path("out.qelm")});
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    EXPECT_NE(r.out.find("ERROR: No nodes or elements defined\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\tERROR : failed to open input file " + input + "\n"), std::string::npos) << r.out;
+    EXPECT_TRUE(entriesOf(m_dir).empty());
 }
 
 TEST_F(Conversion, TheShippedExampleConverts)

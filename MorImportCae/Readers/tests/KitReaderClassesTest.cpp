@@ -115,7 +115,8 @@ TEST_F(KitReaderClasses, ResultFileOpensThroughTheAbaqusLibraryAndCloseEndsIt)
 }
 
 // A flat input deck through its reader: the deck library's model, its element sets and the
-// parts they name; a deck of parts fails with the library's text and where it stopped.
+// parts they name; a deck the library refuses fails with the library's text and where it
+// stopped.
 TEST_F(KitReaderClasses, InputDecksOpenThroughTheDeckLibrary)
 {
     const std::string sample = std::string(QUENDOR_TESTDATA_DIR) + "/abaqus/b31h.inp";
@@ -138,12 +139,12 @@ TEST_F(KitReaderClasses, InputDecksOpenThroughTheDeckLibrary)
     EXPECT_EQ(set.GetNumItems(), 20);
     reader.Close();
 
-    const std::string part = write("part.inp", "*Part, name=P\n*Node\n1, 0., 0.\n*End Part\n");
+    const std::string part = write("part.inp", "*Part, name=P.1\n*Node\n1, 0., 0.\n*End Part\n");
     AbaqusInpReader refusing;
     out = Captured([&] { ok = refusing.Init(Files(part), nullptr, nullptr); });
     EXPECT_FALSE(ok);
-    EXPECT_NE(out.find("ERROR: Parts, instances and assemblies are not read yet, keyword= PART\nfilename:" + part +
-                       ", line:1\ncard image:*Part, name=P\n"),
+    EXPECT_NE(out.find("ERROR: Part P.1 has invalid period in name\nfilename:" + part +
+                       ", line:1\ncard image:*Part, name=P.1\n"),
               std::string::npos)
         << out;
     clearReports();
