@@ -45,9 +45,11 @@ struct vdm_Library;
 struct vdm_Plex;
 struct vis_Connect;
 struct vis_GProp;
+struct vis_EProp;
 struct vis_GridFun;
 struct vis_IdTran;
 struct vis_Model;
+struct vis_MProp;
 struct vis_State;
 struct vsy_Calc;
 struct vsy_CSys;
@@ -109,6 +111,7 @@ struct vdm_ABAFilInstance
 };
 
 struct vdm_ABAFilLog;
+struct vdm_ABAFilUserType;
 
 struct vdm_ABAFil
 {
@@ -163,6 +166,7 @@ struct vdm_ABAFil
     int analysis[3]; // entries 8, 9 and 11 of "PARAMETER.INT.T", kept by the step handlers
     int csyscount;
     int hasthickness, haslocalsys, hassection, hasorient, hasquadratic, hasrelease;
+    int hastempdep; // a material value follows a temperature table
     std::int64_t work; // items defined, added, sorted and mapped while reading (vdm_ABAFil_Charge)
     std::int64_t copywork; // items copied from parts into instances (vdm_ABAFil_ChargeCopy)
 
@@ -204,6 +208,13 @@ struct vdm_ABAFil
     vsy_Dictionary* csysnames;
     vsy_HashTable* elemdat;
     vis_State* thickness;
+    // The element-node definitions of orientations (vsy_PropSet "n1", "n2", "idir", "alpha")
+    // by the number of the system they are attached to (object 1060), owned here.
+    vsy_HashTable* csysprops;
+    // What the material keywords fill and the section sub-keywords complete (not owned);
+    // a new one replaces them, *STEP clears both.
+    vis_MProp* curmaterial;
+    vis_EProp* cursection;
     // Frames: node input, copies, the *SYSTEM transformation (in force while systemon).
     vsy_CSys* csysinput;
     vsy_CSys* csyscopy;
@@ -226,7 +237,11 @@ struct vdm_ABAFil
     vsy_IntDict* partidnames; // part name -> part id (option 0x8)
     int partidcounter;
     int currentpartid;
-    vsy_IntDict* usertypes;   // user element type name -> type number (216 up); null for none
+    // User element types, kept by the main object for the whole deck: name -> type number
+    // (216 up; null for none) and their rows by type number - 216.
+    vsy_IntDict* usertypes;
+    vdm_ABAFilUserType* userrows;
+    int numusertypes;
 
     // Node definition: 1 for each node index a node line defined, 0 for a placeholder made
     // by a reference (kept while reading).

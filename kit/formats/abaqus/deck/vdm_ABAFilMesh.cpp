@@ -353,6 +353,15 @@ int vdm_ABAFil_NextData(vdm_ABAFil* fil, int mode)
     return status;
 }
 
+bool vdm_ABAFil_DataLine(vdm_ABAFil* fil)
+{
+    for (;;) {
+        const int status = vdm_ABAFil_NextData(fil, VDM_ABAINP_FIELDS);
+        if (status != VDM_ABAFIL_SKIPPED)
+            return status == VDM_ABAINP_DATA;
+    }
+}
+
 bool vdm_ABAFil_Resolved(vdm_ABAFil* fil)
 {
     const int n = vdm_ABAInpNumFields(fil->inp);
@@ -409,16 +418,21 @@ int vdm_ABAFil_ElemType(vdm_ABAFil* fil, const char* name)
     if (!name || !*name)
         return -1;
     if (name[0] == 'U') {
+        // User element types are the deck's, wherever they are defined or used.
+        const vdm_ABAFil* root = vdm_ABAFil_Root(fil);
         int type = 0;
-        if (fil->usertypes)
-            vsy_IntDictLookup(fil->usertypes, name, &type);
+        if (root->usertypes)
+            vsy_IntDictLookup(root->usertypes, name, &type);
         return type > 0 ? type : -1;
     }
     return vdm_ABAElemTypeFind(name);
 }
 
-const vdm_ABAElemTypeRow* vdm_ABAFil_ElemTypeRow(vdm_ABAFil*, int index)
+const vdm_ABAElemTypeRow* vdm_ABAFil_ElemTypeRow(vdm_ABAFil* fil, int index)
 {
+    const vdm_ABAFil* root = vdm_ABAFil_Root(fil);
+    if (index >= VDM_ABAFIL_USERTYPE && index - VDM_ABAFIL_USERTYPE < root->numusertypes)
+        return &root->userrows[index - VDM_ABAFIL_USERTYPE].row;
     return vdm_ABAElemTypeGetRow(index);
 }
 
@@ -596,7 +610,7 @@ int vdm_ABAFil_DefElem(vdm_ABAFil* fil, int userid, int order, int type, const c
         if (vdm_ABAFil_Failed(fil, set))
             return 0;
     }
-    if (maxi == 3)
+    if (maxi == 3 && shape != 0)
         fil->hasquadratic = 1;
     vis_Connect* c = fil->connect;
     vis_ConnectSetTopology(c, index, shape, maxi, maxj, maxk);
@@ -630,10 +644,14 @@ int vdm_ABAFil_DefElem(vdm_ABAFil* fil, int userid, int order, int type, const c
         vis_ConnectSetElemAssoc(c, VDM_ABA_ASSOC_FEATWOD, index, row->featwod);
     }
     if (set && !fil->partids) {
-        // The element set acts as the property group of its elements.
+        // The element set acts as the property group of its elements. Sections number
+        // their properties after the groups, so that an element without a section never
+        // points at another set's section.
         int number = 0;
         vis_IdTranGetIdent(set, &number);
         vis_ConnectSetElemAssoc(c, VIS_ASSOC_PROPERTY, index, number);
+        if (number > fil->epropcount)
+            fil->epropcount = number;
         char name[81];
         vis_IdTranGetName(set, name);
         vdm_ABAFil_PropName(fil, "ELEMENT", name,
@@ -862,6 +880,15 @@ void vdm_ABAFil_PropName(vdm_ABAFil* fil, const char* keyword, const char* setna
         keyword = nullptr;
     if (scope && std::strcmp(scope, kAssembly) == 0)
         scope = nullptr;
+    // A set of an instance block is named "assembly.instance.set": the scope says the
+    // instance once.
+    const char* assembly = vdm_ABAFil_Root(fil)->assemblyname;
+    if (HasText(scope) && HasText(assembly) && setname) {
+        const std::size_t a = std::strlen(assembly), b = std::strlen(scope);
+        if (std::strncmp(setname, assembly, a) == 0 && setname[a] == '.' &&
+            std::strncmp(setname + a + 1, scope, b) == 0 && setname[a + 1 + b] == '.')
+            setname += a + b + 2;
+    }
     const int kKept = 79;
     char* text = static_cast<char*>(vsy_Malloc(kKept + 1));
     if (!text) {

@@ -175,10 +175,9 @@ TEST_F(AbaqusDeckSamples, FlatDeckOfBeams)
     for (const std::string name : {"NALL", "CONSTRAINTFIXED"})
         EXPECT_EQ(nset(name), Members(deck, name, false)) << name;
     EXPECT_EQ(elset("EALL").size(), 20u);
-    // Materials, sections and the step come with later keywords: logged for now.
-    EXPECT_EQ(log(), "-5 93 MATERIAL\n-5 94 ELASTIC\n-5 99 BEAMSECTION\n-5 105 STEP\n-5 106 STATIC\n"
-                     "-5 112 BOUNDARY\n-5 123 CLOAD\n-5 132 NODEFILE\n-5 134 ELFILE\n-5 138 NODEPRINT\n"
-                     "-5 143 ENDSTEP\n");
+    // The step comes with later keywords: logged for now.
+    EXPECT_EQ(log(), "-5 105 STEP\n-5 106 STATIC\n-5 112 BOUNDARY\n-5 123 CLOAD\n-5 132 NODEFILE\n"
+                     "-5 134 ELFILE\n-5 138 NODEPRINT\n-5 143 ENDSTEP\n");
 }
 
 TEST_F(AbaqusDeckSamples, FlatDeckWithANodeInACylindricalFrame)
@@ -237,7 +236,7 @@ TEST_F(AbaqusDeckSamples, FlatDeckWithANodeInACylindricalFrame)
         EXPECT_EQ(elset(name), Members(deck, name, true)) << name;
     for (const std::string name : {"OUTSIDE_LOAD", "BC", "HM_AUTO_TRANSFORM_3"})
         EXPECT_EQ(nset(name), Members(deck, name, false)) << name;
-    EXPECT_EQ(log(), "-5 1506 TRANSFORM\n-5 1602 STEP\n-5 1603 ENDSTEP\n");
+    EXPECT_EQ(log(), "-5 1602 STEP\n-5 1603 ENDSTEP\n");
 }
 
 // The decks of parts beside the result files: an empty part whose instance block defines
