@@ -273,8 +273,7 @@ int SectionMaterial(vdm_ABAFil* fil, const Line& line, double density)
         vis_MPropEnd(material);
         return 0;
     }
-    vsy_HashTableInsert(fil->mprops, number, material);
-    if (vdm_ABAFil_Failed(fil, fil->mprops)) {
+    if (!vdm_ABAFil_Keep(fil, fil->mprops, number, material)) {
         vis_MPropEnd(material);
         return 0;
     }

@@ -117,6 +117,11 @@ void vdm_ABAFil_OutOfMemory(vdm_ABAFil* fil, const char* what);
 // Takes the error code of a kit object (read and cleared) into the object; true when there
 // was one.
 bool vdm_ABAFil_Failed(vdm_ABAFil* fil, void* object);
+// Keeps an object in a table that owns it, under a number (a name): false, with the table's
+// code taken and the table left without the object, when the table cannot take it (a table
+// that cannot grow keeps what it was given); the caller then still owns the object.
+bool vdm_ABAFil_Keep(vdm_ABAFil* fil, vsy_HashTable* table, int key, void* object);
+bool vdm_ABAFil_KeepNamed(vdm_ABAFil* fil, vsy_Dictionary* dict, const char* name, void* object);
 
 // ------------------------------------------------------------------ reports and the log
 
@@ -421,6 +426,9 @@ template <typename T> struct vdm_ABAFilArray
 // The next data line of fields; lines the reader refused are passed over (logged). True
 // when a line was read; false at the end of the data or on an error (the object's code).
 bool vdm_ABAFil_DataLine(vdm_ABAFil* fil);
+// The same for the rows of a table (material entries, layers, node values): blank lines
+// between them are passed over, not read as rows of zeros.
+bool vdm_ABAFil_EntryLine(vdm_ABAFil* fil);
 // A new element property of the class (1..16) under the next property number, kept in the
 // table by number; null (reported) on failure.
 vis_EProp* vdm_ABAFil_NewProperty(vdm_ABAFil* fil, int eclass, int* number);

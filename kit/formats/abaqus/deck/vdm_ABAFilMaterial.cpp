@@ -119,7 +119,7 @@ enum { kIso, kEngineering, kLamina, kOrtho, kAniso };
 bool ElasticConstants(vdm_ABAFil* fil, vis_MProp* material, bool lamina, int x)
 {
     Table table(9);
-    while (vdm_ABAFil_DataLine(fil)) {
+    while (vdm_ABAFil_EntryLine(fil)) {
         // E, nu (12, 23, 13) and G (12, 23, 13) of the entry.
         double v[9] = {}, t = 0.0;
         const auto item = [fil](int i) { return vdm_ABAFil_ItemReal(fil, i); };
@@ -161,7 +161,7 @@ bool ElasticConstants(vdm_ABAFil* fil, vis_MProp* material, bool lamina, int x)
 bool ElasticMatrix(vdm_ABAFil* fil, vis_MProp* material, bool aniso, int x)
 {
     Table table(21);
-    while (vdm_ABAFil_DataLine(fil)) {
+    while (vdm_ABAFil_EntryLine(fil)) {
         double d[21] = {}, t = 0.0;
         const auto item = [fil](int i) { return vdm_ABAFil_ItemReal(fil, i); };
         for (int k = 0; k < (aniso ? 8 : 6); ++k)
@@ -194,7 +194,7 @@ bool ElasticMatrix(vdm_ABAFil* fil, vis_MProp* material, bool aniso, int x)
 // item after them the temperature; the lines between are passed over.
 bool ReadEntries(vdm_ABAFil* fil, int s, Table& table, int temperatureItem)
 {
-    for (int line = 0; vdm_ABAFil_DataLine(fil); ++line) {
+    for (int line = 0; vdm_ABAFil_EntryLine(fil); ++line) {
         if (line % s != 0)
             continue;
         double v[6] = {};
@@ -256,7 +256,7 @@ void vdm_ABAFil_kwELASTIC(vdm_ABAFil* fil, int)
         return;
     }
     Table modulus(1), poisson(1);
-    while (vdm_ABAFil_DataLine(fil)) {
+    while (vdm_ABAFil_EntryLine(fil)) {
         const double e = vdm_ABAFil_ItemReal(fil, 0), nu = vdm_ABAFil_ItemReal(fil, 1);
         const double t = vdm_ABAFil_ItemReal(fil, 2);
         if (!RequiredLines(fil, x) || !modulus.add(fil, t, &e) || !poisson.add(fil, t, &nu))
@@ -281,7 +281,7 @@ void vdm_ABAFil_kwDENSITY(vdm_ABAFil* fil, int type)
     }
     const int x = d > 6 ? (d - 6) / 8 : 0;
     Table table(1);
-    while (vdm_ABAFil_DataLine(fil)) {
+    while (vdm_ABAFil_EntryLine(fil)) {
         const double value = vdm_ABAFil_ItemReal(fil, 0);
         if (!table.add(fil, vdm_ABAFil_ItemReal(fil, 1), &value))
             return;
@@ -384,7 +384,7 @@ void vdm_ABAFil_kwFAILSTRESS(vdm_ABAFil* fil, int kind)
         return;
     // Xt, Xc, Yt, Yc, S and the temperature (item 7) a line.
     Table table(5);
-    while (vdm_ABAFil_DataLine(fil)) {
+    while (vdm_ABAFil_EntryLine(fil)) {
         double v[5];
         for (int k = 0; k < 5; ++k)
             v[k] = vdm_ABAFil_ItemReal(fil, k);

@@ -260,8 +260,7 @@ vis_IdTran* FindOrMakeSet(vdm_ABAFil* fil, const char* name, int create, bool el
     vis_IdTranSetEntType(set, elements ? 4 : 1, 0);
     vis_IdTranSetIdent(set, counter + 1);
     vsy_HashTable* numbers = elements ? fil->elemsets : fil->nodesets;
-    vsy_HashTableInsert(numbers, counter + 1, set);
-    if (vdm_ABAFil_Failed(fil, numbers)) {
+    if (!vdm_ABAFil_Keep(fil, numbers, counter + 1, set)) {
         vis_IdTranEnd(set);
         return nullptr;
     }
@@ -295,6 +294,30 @@ bool vdm_ABAFil_Failed(vdm_ABAFil* fil, void* object)
         fil->ierr = code;
         return true;
     }
+    return false;
+}
+
+bool vdm_ABAFil_Keep(vdm_ABAFil* fil, vsy_HashTable* table, int key, void* object)
+{
+    vsy_HashTableInsert(table, key, object);
+    if (!vdm_ABAFil_Failed(fil, table))
+        return true;
+    void* held = nullptr;
+    vsy_HashTableLookup(table, key, &held);
+    if (held == object)
+        vsy_HashTableRemove(table, key);
+    return false;
+}
+
+bool vdm_ABAFil_KeepNamed(vdm_ABAFil* fil, vsy_Dictionary* dict, const char* name, void* object)
+{
+    vsy_DictionaryInsert(dict, name, object);
+    if (!vdm_ABAFil_Failed(fil, dict))
+        return true;
+    void* held = nullptr;
+    vsy_DictionaryLookup(dict, name, &held);
+    if (held == object)
+        vsy_DictionaryRemove(dict, name);
     return false;
 }
 
@@ -360,6 +383,14 @@ bool vdm_ABAFil_DataLine(vdm_ABAFil* fil)
         if (status != VDM_ABAFIL_SKIPPED)
             return status == VDM_ABAINP_DATA;
     }
+}
+
+bool vdm_ABAFil_EntryLine(vdm_ABAFil* fil)
+{
+    while (vdm_ABAFil_DataLine(fil))
+        if (vdm_ABAFil_NumItems(fil) > 0)
+            return true;
+    return false;
 }
 
 bool vdm_ABAFil_Resolved(vdm_ABAFil* fil)
@@ -908,8 +939,7 @@ void vdm_ABAFil_PropName(vdm_ABAFil* fil, const char* keyword, const char* setna
         put(".");
     put(setname);
     text[n] = '\0';
-    vsy_HashTableInsert(fil->partnames, number, text);
-    if (vdm_ABAFil_Failed(fil, fil->partnames))
+    if (!vdm_ABAFil_Keep(fil, fil->partnames, number, text))
         vsy_Free(text);
 }
 
@@ -933,9 +963,8 @@ vdm_ABAFilInstance* vdm_ABAFil_Instance(vdm_ABAFil* fil, const char* name)
         record->name = vsy_StringDup(name);
         record->nodehash = vsy_IntHashBegin();
         record->elemhash = vsy_IntHashBegin();
-        if (record->name && record->nodehash && record->elemhash)
-            vsy_DictionaryInsert(root->instances, name, record);
-        if (!record->name || !record->nodehash || !record->elemhash || vsy_ObjectError(root->instances)) {
+        if (!record->name || !record->nodehash || !record->elemhash ||
+            !vdm_ABAFil_KeepNamed(fil, root->instances, name, record)) {
             vsy_Free(record->name);
             vsy_IntHashEnd(record->nodehash);
             vsy_IntHashEnd(record->elemhash);

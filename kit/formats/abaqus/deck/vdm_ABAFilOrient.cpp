@@ -42,8 +42,7 @@ vsy_PropSet* ElementNodes(vdm_ABAFil* fil, vis_CoordSys* system, int number)
             vdm_ABAFil_OutOfMemory(fil, "Orientation");
             return nullptr;
         }
-        vsy_HashTableInsert(fil->csysprops, number, set);
-        if (vdm_ABAFil_Failed(fil, fil->csysprops)) {
+        if (!vdm_ABAFil_Keep(fil, fil->csysprops, number, set)) {
             vsy_PropSetEnd(set);
             return nullptr;
         }
@@ -305,8 +304,7 @@ void vdm_ABAFil_kwTRANSFORM(vdm_ABAFil* fil, int)
         vis_CoordSysEnd(system);
         return;
     }
-    vsy_HashTableInsert(fil->csys, number, system);
-    if (vdm_ABAFil_Failed(fil, fil->csys)) {
+    if (!vdm_ABAFil_Keep(fil, fil->csys, number, system)) {
         vis_CoordSysEnd(system);
         return;
     }

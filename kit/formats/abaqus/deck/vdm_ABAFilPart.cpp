@@ -258,8 +258,7 @@ bool CopySurface(vdm_ABAFil* fil, vdm_ABAFil* part, const char* name, void* entc
     }
     void* old = nullptr;
     vsy_DictionaryLookup(fil->surfweights, qualified, &old);
-    vsy_DictionaryInsert(fil->surfweights, qualified, vec);
-    if (vdm_ABAFil_Failed(fil, fil->surfweights)) {
+    if (!vdm_ABAFil_KeepNamed(fil, fil->surfweights, qualified, vec)) {
         vsy_DblVecEnd(vec);
         return false;
     }
@@ -317,8 +316,7 @@ bool CopyEntitySet(vdm_ABAFil* fil, vdm_ABAFil* part, const vdm_ABAFilInstance* 
         vis_IdTranEnd(copy);
         return false;
     }
-    vsy_HashTableInsert(fil->entsets, number, copy);
-    if (vdm_ABAFil_Failed(fil, fil->entsets)) {
+    if (!vdm_ABAFil_Keep(fil, fil->entsets, number, copy)) {
         vis_IdTranEnd(copy);
         return false;
     }
@@ -448,8 +446,7 @@ int MainSystem(PropCopy& p, int number)
     vis_CoordSysSetObject(to, 1020, fil->csys);
     const int id = ++fil->csyscount;
     vis_CoordSysSetId(to, id);
-    vsy_HashTableInsert(fil->csys, id, to);
-    if (vdm_ABAFil_Failed(fil, fil->csys)) {
+    if (!vdm_ABAFil_Keep(fil, fil->csys, id, to)) {
         vis_CoordSysEnd(to);
         return -1;
     }
@@ -497,8 +494,7 @@ int MainCurve(PropCopy& p, int number)
         vis_TCurveEnd(to);
         return -1;
     }
-    vsy_HashTableInsert(fil->tcurves, id, to);
-    if (vdm_ABAFil_Failed(fil, fil->tcurves)) {
+    if (!vdm_ABAFil_Keep(fil, fil->tcurves, id, to)) {
         vis_TCurveEnd(to);
         return -1;
     }
@@ -558,8 +554,7 @@ int MainMaterial(PropCopy& p, int number)
             return -1;
         }
         id = fil->mpropcount + 1;
-        vsy_HashTableInsert(fil->mprops, id, to);
-        if (vdm_ABAFil_Failed(fil, fil->mprops)) {
+        if (!vdm_ABAFil_Keep(fil, fil->mprops, id, to)) {
             vis_MPropEnd(to);
             return -1;
         }
@@ -661,8 +656,7 @@ int MainProperty(PropCopy& p, int number)
     }
     vis_EPropCopy(to, static_cast<vis_EProp*>(found));
     vis_EPropSetId(to, id);
-    vsy_HashTableInsert(fil->eprops, id, to);
-    if (vdm_ABAFil_Failed(fil, fil->eprops)) {
+    if (!vdm_ABAFil_Keep(fil, fil->eprops, id, to)) {
         vis_EPropEnd(to);
         return 0;
     }
@@ -823,9 +817,7 @@ vdm_ABAFil* vdm_ABAFil_Part(vdm_ABAFil* fil, const char* name)
     vdm_ABAFilSetOptions(part, root->options | VDM_ABAFIL_OPT_DOUBLE);
     vdm_ABAFilOpen(part, 0, root->filename, VDM_ABAFIL_TYPE);
     part->partname = vsy_StringDup(name);
-    if (part->ierr == 0 && part->partname)
-        vsy_DictionaryInsert(root->parts, name, part);
-    if (part->ierr != 0 || !part->partname || vsy_ObjectError(root->parts) != 0) {
+    if (part->ierr != 0 || !part->partname || !vdm_ABAFil_KeepNamed(root, root->parts, name, part)) {
         const int code = part->ierr != 0 ? part->ierr : SYS_ERROR_MEMORY;
         vdm_ABAFilEnd(part);
         root->ierr = code;

@@ -220,6 +220,8 @@ void vdm_ABAFil_kwUSERELEMENT(vdm_ABAFil* fil, int)
             vdm_ABAFil_NoteParam(fil, i);
         }
     }
+    // The matrices that follow are this user element's or nobody's.
+    fil->cursection = nullptr;
     if (typeParam < 0 || nodesParam < 0) {
         vdm_ABAFil_Report(fil, VDM_ABAFIL_MISSINGPARAM, typeParam < 0 ? "TYPE" : "NODES");
         return;
@@ -234,7 +236,6 @@ void vdm_ABAFil_kwUSERELEMENT(vdm_ABAFil* fil, int)
         vdm_ABAFil_NoteValue(fil, nodesParam);
         return;
     }
-    fil->cursection = nullptr;
     if (!linear) {
         // A user element of a subroutine: its elements are read, its behaviour is not.
         UserType(fil, name, nodes, 0);
@@ -243,7 +244,7 @@ void vdm_ABAFil_kwUSERELEMENT(vdm_ABAFil* fil, int)
     // The active degrees of freedom: those of node 1, then from node p on.
     int masks[kMaxUserNodes] = {};
     bool given[kMaxUserNodes] = {};
-    for (int line = 0; vdm_ABAFil_DataLine(fil); ++line) {
+    for (int line = 0; vdm_ABAFil_EntryLine(fil); ++line) {
         if (line == 0) {
             masks[0] = Mask(fil, 0);
             given[0] = true;
@@ -298,8 +299,8 @@ void vdm_ABAFil_kwMATRIX(vdm_ABAFil* fil, int)
     if (eclass != kUserClass)
         return;
     if (typeParam < 0) {
-        // Which matrix the values fill is not known.
-        vdm_ABAFil_NoteKeyword(fil);
+        // Which matrix the values fill is not known: they are not used.
+        vdm_ABAFil_NoteData(fil);
         return;
     }
     const bool stiffness = vdm_ABAFil_Match(vdm_ABAFil_ParamText(fil, typeParam), "STIFFNESS", 4);
@@ -450,7 +451,7 @@ void vdm_ABAFil_kwNODALTHICKNESS(vdm_ABAFil* fil, int)
             return;
     }
     vis_State* state = fil->thickness;
-    while (vdm_ABAFil_DataLine(fil)) {
+    while (vdm_ABAFil_EntryLine(fil)) {
         const double value = vdm_ABAFil_ItemReal(fil, 1);
         if (vdm_ABAFil_ItemType(fil, 0) == VDM_ABAINP_INTEGER) {
             const int index = vdm_ABAFil_NodeIndex(fil, vdm_ABAFil_ItemInt(fil, 0));
@@ -522,7 +523,7 @@ void vdm_ABAFil_kwNORMAL(vdm_ABAFil* fil, int)
         vis_ConnectSetElemAssoc(c, VIS_ASSOC_CSYS, e, -4);
         return !vdm_ABAFil_Failed(fil, data) && !vdm_ABAFil_Failed(fil, c);
     };
-    while (vdm_ABAFil_DataLine(fil)) {
+    while (vdm_ABAFil_EntryLine(fil)) {
         double n[3];
         vdm_ABAFil_ItemPoint(fil, 2, n);
         if (vdm_ABAFil_ItemType(fil, 0) == VDM_ABAINP_INTEGER) {

@@ -168,7 +168,7 @@ void StoreLayers(vis_EProp* prop, const Layers& layers, bool points)
 // angle; with mirror the layers repeat in reverse order. False on failure.
 bool ReadShellLayers(vdm_ABAFil* fil, Layers& layers, bool mirror)
 {
-    while (vdm_ABAFil_DataLine(fil)) {
+    while (vdm_ABAFil_EntryLine(fil)) {
         const int material = LayerMaterial(fil, 2);
         if (material < 0)
             return false;
@@ -259,7 +259,7 @@ bool GeneralStiffness(vdm_ABAFil* fil, vis_EProp* prop)
         hasThermal = true;
         for (int c = 0; c < 6; ++c)
             thermal[c] = vdm_ABAFil_ItemReal(fil, c);
-        while (vdm_ABAFil_DataLine(fil)) {
+        while (vdm_ABAFil_EntryLine(fil)) {
             const double f = vdm_ABAFil_ItemReal(fil, 0), g = vdm_ABAFil_ItemReal(fil, 1);
             bool ok = temperature.push(vdm_ABAFil_ItemReal(fil, 2));
             for (int c = 0; c < 21 && ok; ++c)
@@ -318,8 +318,7 @@ vis_EProp* vdm_ABAFil_NewProperty(vdm_ABAFil* fil, int eclass, int* number)
         vis_EPropEnd(prop);
         return nullptr;
     }
-    vsy_HashTableInsert(fil->eprops, id, prop);
-    if (vdm_ABAFil_Failed(fil, fil->eprops)) {
+    if (!vdm_ABAFil_Keep(fil, fil->eprops, id, prop)) {
         vis_EPropEnd(prop);
         return nullptr;
     }
@@ -512,7 +511,7 @@ void vdm_ABAFil_kwSHELLGENERALSECTION(vdm_ABAFil* fil, int)
     if (s.composite) {
         // Thickness, material and angle a line; no integration points, no mirroring.
         Layers layers;
-        while (vdm_ABAFil_DataLine(fil)) {
+        while (vdm_ABAFil_EntryLine(fil)) {
             const int material = LayerMaterial(fil, 2);
             if (material < 0)
                 return;
@@ -579,7 +578,7 @@ void vdm_ABAFil_kwSOLIDSECTION(vdm_ABAFil* fil, int)
         // Thickness, integration points, material and angle a line; a name in place of the
         // angle names the layer's orientation.
         Layers layers;
-        while (vdm_ABAFil_DataLine(fil)) {
+        while (vdm_ABAFil_EntryLine(fil)) {
             const int material = LayerMaterial(fil, 2);
             if (material < 0)
                 return;
