@@ -429,11 +429,8 @@ void vdm_ABAFil_kwGAP(vdm_ABAFil* fil, int)
     }
     if (vdm_ABAFil_SetClass(fil, set) != kGapClass)
         return; // a gap section of elements that are no gaps
-    if (!vdm_ABAFil_DataLine(fil)) {
-        if (fil->ierr == 0)
-            vdm_ABAFil_Report(fil, VDM_ABAFIL_NODATA, nullptr);
+    if (!vdm_ABAFil_RequiredLine(fil))
         return;
-    }
     int number = 0;
     vis_EProp* prop = vdm_ABAFil_NewProperty(fil, kGapClass, &number);
     if (!prop)
@@ -448,17 +445,9 @@ void vdm_ABAFil_kwGAP(vdm_ABAFil* fil, int)
 
 void vdm_ABAFil_kwCENTROID(vdm_ABAFil* fil, int)
 {
-    const int params = vdm_ABAFil_NumParams(fil);
-    for (int i = 0; i < params; ++i)
-        vdm_ABAFil_NoteParam(fil, i);
-    vis_EProp* section = fil->cursection;
+    vis_EProp* section = vdm_ABAFil_Supplement(fil, true);
     if (!section)
         return;
-    if (!vdm_ABAFil_DataLine(fil)) {
-        if (fil->ierr == 0)
-            vdm_ABAFil_Report(fil, VDM_ABAFIL_NODATA, nullptr);
-        return;
-    }
     const double y = vdm_ABAFil_ItemReal(fil, 0), z = vdm_ABAFil_ItemReal(fil, 1);
     vis_EPropSetValued(section, 23, y);
     vis_EPropSetValued(section, 24, z);

@@ -429,6 +429,19 @@ bool vdm_ABAFil_DataLine(vdm_ABAFil* fil);
 // The same for the rows of a table (material entries, layers, node values): blank lines
 // between them are passed over, not read as rows of zeros.
 bool vdm_ABAFil_EntryLine(vdm_ABAFil* fil);
+// A data line that must be there: false (code 3 "Data line missing", or the reader's error)
+// when there is none.
+bool vdm_ABAFil_RequiredLine(vdm_ABAFil* fil);
+// The entities that item 0 of the current line names: an id of the current node (element)
+// hash (an unknown one is logged -8 and gives none) or a set (one of no such name: the
+// place is reported, code 4, and false returned: the keyword ends). Calls `each` with every
+// index (false from it ends the walk and is returned); charges a set's entries.
+bool vdm_ABAFil_EachOfItem(vdm_ABAFil* fil, bool elements, bool (*each)(vdm_ABAFil*, int, void*), void* user);
+// The keyword line of a supplement of the current section (*CENTROID, *SECTION POINTS,
+// *SHEAR CENTER, *TRANSVERSE SHEAR STIFFNESS), whose parameters are all logged: the current
+// section, null when there is none (the keyword is passed over) or when the data line that
+// `line` asks for is missing (code 3).
+vis_EProp* vdm_ABAFil_Supplement(vdm_ABAFil* fil, bool line);
 // A new element property of the class (1..16) under the next property number, kept in the
 // table by number; null (reported) on failure.
 vis_EProp* vdm_ABAFil_NewProperty(vdm_ABAFil* fil, int eclass, int* number);

@@ -72,15 +72,27 @@ int Dependencies(vdm_ABAFil* fil, int i)
     return std::max(0, vdm_ABAFil_ParamInt(fil, i));
 }
 
+// The keyword line of a keyword that knows only DEPENDENCIES: the number of field variables;
+// other parameters are logged.
+int OnlyDependencies(vdm_ABAFil* fil)
+{
+    int d = 0;
+    const int params = vdm_ABAFil_NumParams(fil);
+    for (int i = 0; i < params; ++i) {
+        if (vdm_ABAFil_Match(vdm_ABAFil_ParamName(fil, i), "DEPENDENCIES", 2))
+            d = Dependencies(fil, i);
+        else
+            vdm_ABAFil_NoteParam(fil, i);
+    }
+    return d;
+}
+
 // Reads n further lines of an entry that must be data lines: false (code 3) when one is not.
 bool RequiredLines(vdm_ABAFil* fil, int n)
 {
     for (int k = 0; k < n; ++k)
-        if (!vdm_ABAFil_DataLine(fil)) {
-            if (fil->ierr == 0)
-                vdm_ABAFil_Report(fil, VDM_ABAFIL_NODATA, nullptr);
+        if (!vdm_ABAFil_RequiredLine(fil))
             return false;
-        }
     return true;
 }
 
@@ -271,14 +283,7 @@ void vdm_ABAFil_kwDENSITY(vdm_ABAFil* fil, int type)
     vis_MProp* material = fil->curmaterial;
     if (!material)
         return;
-    int d = 0;
-    const int params = vdm_ABAFil_NumParams(fil);
-    for (int i = 0; i < params; ++i) {
-        if (vdm_ABAFil_Match(vdm_ABAFil_ParamName(fil, i), "DEPENDENCIES", 2))
-            d = Dependencies(fil, i);
-        else
-            vdm_ABAFil_NoteParam(fil, i);
-    }
+    const int d = OnlyDependencies(fil);
     const int x = d > 6 ? (d - 6) / 8 : 0;
     Table table(1);
     while (vdm_ABAFil_EntryLine(fil)) {
@@ -371,14 +376,7 @@ void vdm_ABAFil_kwFAILSTRESS(vdm_ABAFil* fil, int kind)
     vis_MProp* material = fil->curmaterial;
     if (!material)
         return;
-    int d = 0;
-    const int params = vdm_ABAFil_NumParams(fil);
-    for (int i = 0; i < params; ++i) {
-        if (vdm_ABAFil_Match(vdm_ABAFil_ParamName(fil, i), "DEPENDENCIES", 2))
-            d = Dependencies(fil, i);
-        else
-            vdm_ABAFil_NoteParam(fil, i);
-    }
+    const int d = OnlyDependencies(fil);
     // Limits of orthotropic materials only.
     if (material->type != kOrthotropic)
         return;

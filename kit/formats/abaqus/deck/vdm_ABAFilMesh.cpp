@@ -393,6 +393,46 @@ bool vdm_ABAFil_EntryLine(vdm_ABAFil* fil)
     return false;
 }
 
+bool vdm_ABAFil_RequiredLine(vdm_ABAFil* fil)
+{
+    if (vdm_ABAFil_DataLine(fil))
+        return true;
+    if (fil->ierr == 0)
+        vdm_ABAFil_Report(fil, VDM_ABAFIL_NODATA, nullptr);
+    return false;
+}
+
+bool vdm_ABAFil_EachOfItem(vdm_ABAFil* fil, bool elements, bool (*each)(vdm_ABAFil*, int, void*), void* user)
+{
+    const int count = elements ? fil->numelems : fil->numnodes;
+    if (vdm_ABAFil_ItemType(fil, 0) == VDM_ABAINP_INTEGER) {
+        const int id = vdm_ABAFil_ItemInt(fil, 0);
+        const int index = elements ? vdm_ABAFil_ElemIndex(fil, id) : vdm_ABAFil_NodeIndex(fil, id);
+        if (index < 1 || index > count) {
+            vdm_ABAFil_NoteData(fil);
+            return true;
+        }
+        return each(fil, index, user);
+    }
+    auto* set = static_cast<vis_IdTran*>(
+        vdm_ABAFil_FindSet(fil, elements ? fil->elemsetnames : fil->nodesetnames, vdm_ABAFil_ItemText(fil, 0)));
+    if (!set) {
+        vdm_ABAFil_Report(fil, VDM_ABAFIL_UNRESOLVED, nullptr);
+        return false;
+    }
+    int n = 0;
+    vis_IdTranCount(set, 0, &n);
+    if (!vdm_ABAFil_Charge(fil, n))
+        return false;
+    for (int k = 1; k <= n; ++k) {
+        int index = 0;
+        vis_IdTranGetId(set, k, &index);
+        if (index >= 1 && index <= count && !each(fil, index, user))
+            return false;
+    }
+    return true;
+}
+
 bool vdm_ABAFil_Resolved(vdm_ABAFil* fil)
 {
     const int n = vdm_ABAInpNumFields(fil->inp);

@@ -255,11 +255,8 @@ void vdm_ABAFil_kwTRANSFORM(vdm_ABAFil* fil, int)
         vdm_ABAFil_Report(fil, VDM_ABAFIL_SETNOTFOUND, setname);
         return;
     }
-    if (!vdm_ABAFil_DataLine(fil)) {
-        if (fil->ierr == 0)
-            vdm_ABAFil_Report(fil, VDM_ABAFIL_NODATA, nullptr);
+    if (!vdm_ABAFil_RequiredLine(fil))
         return;
-    }
     // Rectangular: the first axis towards a, b in the plane of the first two axes, about the
     // global origin; cylindrical and spherical: about the axis from a to b.
     double a[3], b[3];

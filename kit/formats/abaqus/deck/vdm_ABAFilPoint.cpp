@@ -24,16 +24,6 @@ enum { kSymmetric = 7, kUnsymmetric = 8 };
 // The nodes an element holds while it is read, and so a user element type at most.
 enum { kMaxUserNodes = 64 };
 
-// A data line that must be there: false (code 3, or the reader's error) when it is not.
-bool RequiredLine(vdm_ABAFil* fil)
-{
-    if (vdm_ABAFil_DataLine(fil))
-        return true;
-    if (fil->ierr == 0)
-        vdm_ABAFil_Report(fil, VDM_ABAFIL_NODATA, nullptr);
-    return false;
-}
-
 // The parameters of the point properties: the element set (an unknown one is logged and
 // ends the keyword) and an orientation; the others are logged. `compared`: the letters of
 // the names compared. False when the keyword ends.
@@ -138,7 +128,7 @@ bool UserType(vdm_ABAFil* fil, const char* name, int nodes, int property)
 void vdm_ABAFil_kwMASS(vdm_ABAFil* fil, int)
 {
     Point p;
-    if (!PointParams(fil, 2, false, p) || !RequiredLine(fil))
+    if (!PointParams(fil, 2, false, p) || !vdm_ABAFil_RequiredLine(fil))
         return;
     int number = 0;
     vis_EProp* prop = vdm_ABAFil_NewProperty(fil, kMassClass, &number);
@@ -151,7 +141,7 @@ void vdm_ABAFil_kwMASS(vdm_ABAFil* fil, int)
 void vdm_ABAFil_kwROTARYINERTIA(vdm_ABAFil* fil, int)
 {
     Point p;
-    if (!PointParams(fil, 2, true, p) || !RequiredLine(fil))
+    if (!PointParams(fil, 2, true, p) || !vdm_ABAFil_RequiredLine(fil))
         return;
     int number = 0;
     vis_EProp* prop = vdm_ABAFil_NewProperty(fil, kMassClass, &number);
@@ -343,12 +333,18 @@ void vdm_ABAFil_kwMATRIX(vdm_ABAFil* fil, int)
     vsy_Free(values);
 }
 
-void vdm_ABAFil_kwSECTIONPOINTS(vdm_ABAFil* fil, int)
+vis_EProp* vdm_ABAFil_Supplement(vdm_ABAFil* fil, bool line)
 {
     const int params = vdm_ABAFil_NumParams(fil);
     for (int i = 0; i < params; ++i)
         vdm_ABAFil_NoteParam(fil, i);
     vis_EProp* section = fil->cursection;
+    return section && (!line || vdm_ABAFil_RequiredLine(fil)) ? section : nullptr;
+}
+
+void vdm_ABAFil_kwSECTIONPOINTS(vdm_ABAFil* fil, int)
+{
+    vis_EProp* section = vdm_ABAFil_Supplement(fil, false);
     if (!section)
         return;
     // Up to four points (y, z): a line of two fields is one, a longer line holds pairs but
@@ -377,11 +373,8 @@ void vdm_ABAFil_kwSECTIONPOINTS(vdm_ABAFil* fil, int)
 
 void vdm_ABAFil_kwSHEARCENTER(vdm_ABAFil* fil, int)
 {
-    const int params = vdm_ABAFil_NumParams(fil);
-    for (int i = 0; i < params; ++i)
-        vdm_ABAFil_NoteParam(fil, i);
-    vis_EProp* section = fil->cursection;
-    if (!section || !RequiredLine(fil))
+    vis_EProp* section = vdm_ABAFil_Supplement(fil, true);
+    if (!section)
         return;
     double x = vdm_ABAFil_ItemReal(fil, 0), y = vdm_ABAFil_ItemReal(fil, 1);
     // Relative to the centroid when the section has one.
@@ -401,11 +394,8 @@ void vdm_ABAFil_kwSHEARCENTER(vdm_ABAFil* fil, int)
 
 void vdm_ABAFil_kwTRANSVERSESHEAR(vdm_ABAFil* fil, int)
 {
-    const int params = vdm_ABAFil_NumParams(fil);
-    for (int i = 0; i < params; ++i)
-        vdm_ABAFil_NoteParam(fil, i);
-    vis_EProp* section = fil->cursection;
-    if (!section || !RequiredLine(fil))
+    vis_EProp* section = vdm_ABAFil_Supplement(fil, true);
+    if (!section)
         return;
     double k11 = vdm_ABAFil_ItemReal(fil, 0), k22 = vdm_ABAFil_ItemReal(fil, 1);
     const double k12 = vdm_ABAFil_ItemReal(fil, 2);
@@ -450,36 +440,24 @@ void vdm_ABAFil_kwNODALTHICKNESS(vdm_ABAFil* fil, int)
         if (vdm_ABAFil_Failed(fil, fil->thickness))
             return;
     }
-    vis_State* state = fil->thickness;
+    // A node id or a node set and the thickness; a name of no set ends the keyword (what
+    // came before it stays).
+    struct Value
+    {
+        vis_State* state;
+        double value;
+    } v = {fil->thickness, 0.0};
+    const auto set = [](vdm_ABAFil*, int index, void* user) {
+        auto* t = static_cast<Value*>(user);
+        vis_StateSetDatadv(t->state, index, &t->value);
+        return true;
+    };
     while (vdm_ABAFil_EntryLine(fil)) {
-        const double value = vdm_ABAFil_ItemReal(fil, 1);
-        if (vdm_ABAFil_ItemType(fil, 0) == VDM_ABAINP_INTEGER) {
-            const int index = vdm_ABAFil_NodeIndex(fil, vdm_ABAFil_ItemInt(fil, 0));
-            if (index < 1 || index > fil->numnodes)
-                vdm_ABAFil_NoteData(fil);
-            else
-                vis_StateSetDatadv(state, index, &value);
-            continue;
-        }
-        auto* set = static_cast<vis_IdTran*>(vdm_ABAFil_FindSet(fil, fil->nodesetnames, vdm_ABAFil_ItemText(fil, 0)));
-        if (!set) {
-            vdm_ABAFil_Report(fil, VDM_ABAFIL_UNRESOLVED, nullptr);
-            return;
-        }
-        int n = 0;
-        vis_IdTranCount(set, 0, &n);
-        if (!vdm_ABAFil_Charge(fil, n))
-            return;
-        for (int k = 1; k <= n; ++k) {
-            int index = 0;
-            vis_IdTranGetId(set, k, &index);
-            if (index >= 1 && index <= fil->numnodes)
-                vis_StateSetDatadv(state, index, &value);
-        }
-        if (vdm_ABAFil_Failed(fil, state))
-            return;
+        v.value = vdm_ABAFil_ItemReal(fil, 1);
+        if (!vdm_ABAFil_EachOfItem(fil, false, set, &v))
+            break;
     }
-    if (fil->ierr == 0 && !vdm_ABAFil_Failed(fil, state))
+    if (fil->ierr == 0 && !vdm_ABAFil_Failed(fil, v.state))
         fil->hasthickness = 1;
 }
 
@@ -494,10 +472,12 @@ void vdm_ABAFil_kwNORMAL(vdm_ABAFil* fil, int)
             return;
         }
     }
-    vis_Connect* c = fil->connect;
     // The beam's normal n given, its first direction: n x t (t from its first to its second
     // node), as a unit vector of the element's local system (element data 28).
-    auto normal = [&](int e, const double n[3]) {
+    double n[3] = {0, 0, 0};
+    const auto normal = [](vdm_ABAFil* f, int e, void* user) {
+        const double* given = static_cast<const double*>(user);
+        vis_Connect* c = f->connect;
         int eclass = 0, count = 0;
         int* nodes = nullptr;
         vis_ConnectElemAssoc(c, VIS_ASSOC_CLASS, 1, &e, &eclass);
@@ -509,45 +489,23 @@ void vdm_ABAFil_kwNORMAL(vdm_ABAFil* fil, int)
         vis_ConnectCoordsdv(c, 1, &nodes[1], b);
         for (int k = 0; k < 3; ++k)
             t[k] = b[k] - a[k];
-        v[0] = n[1] * t[2] - n[2] * t[1];
-        v[1] = n[2] * t[0] - n[0] * t[2];
-        v[2] = n[0] * t[1] - n[1] * t[0];
+        v[0] = given[1] * t[2] - given[2] * t[1];
+        v[1] = given[2] * t[0] - given[0] * t[2];
+        v[2] = given[0] * t[1] - given[1] * t[0];
         const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
         if (length > 0.0)
             for (double& x : v)
                 x /= length;
-        vis_ElemDat* data = vdm_ABAFil_ElemData(fil, VDM_ABAFIL_LOCALSYSTEMS);
+        vis_ElemDat* data = vdm_ABAFil_ElemData(f, VDM_ABAFIL_LOCALSYSTEMS);
         if (!data)
             return false;
         vis_ElemDatSetDatadv(data, e, 1, v);
         vis_ConnectSetElemAssoc(c, VIS_ASSOC_CSYS, e, -4);
-        return !vdm_ABAFil_Failed(fil, data) && !vdm_ABAFil_Failed(fil, c);
+        return !vdm_ABAFil_Failed(f, data) && !vdm_ABAFil_Failed(f, c);
     };
     while (vdm_ABAFil_EntryLine(fil)) {
-        double n[3];
         vdm_ABAFil_ItemPoint(fil, 2, n);
-        if (vdm_ABAFil_ItemType(fil, 0) == VDM_ABAINP_INTEGER) {
-            const int e = vdm_ABAFil_ElemIndex(fil, vdm_ABAFil_ItemInt(fil, 0));
-            if (e < 1 || e > fil->numelems)
-                vdm_ABAFil_NoteData(fil);
-            else if (!normal(e, n))
-                return;
-            continue;
-        }
-        auto* set = static_cast<vis_IdTran*>(vdm_ABAFil_FindSet(fil, fil->elemsetnames, vdm_ABAFil_ItemText(fil, 0)));
-        if (!set) {
-            vdm_ABAFil_Report(fil, VDM_ABAFIL_UNRESOLVED, nullptr);
+        if (!vdm_ABAFil_EachOfItem(fil, true, normal, n))
             return;
-        }
-        int count = 0;
-        vis_IdTranCount(set, 0, &count);
-        if (!vdm_ABAFil_Charge(fil, count))
-            return;
-        for (int k = 1; k <= count; ++k) {
-            int e = 0;
-            vis_IdTranGetId(set, k, &e);
-            if (e >= 1 && e <= fil->numelems && !normal(e, n))
-                return;
-        }
     }
 }

@@ -32,6 +32,7 @@ enum { kHomogeneous = 0, kGeneralStiffness = 1, kComposite = 2 };
 // What the parameters of a section keyword give.
 struct Section
 {
+    bool hasElset = false;
     vis_IdTran* set = nullptr;
     char setname[VDM_ABAINP_PARAMTEXT] = ""; // as the deck names it
     int material = 0;
@@ -164,16 +165,23 @@ void StoreLayers(vis_EProp* prop, const Layers& layers, bool points)
         vis_EPropSetValueiv(prop, 100, layers.points.v);
 }
 
-// Reads the layer lines of a shell section: thickness, integration points, material and
-// angle; with mirror the layers repeat in reverse order. False on failure.
-bool ReadShellLayers(vdm_ABAFil* fil, Layers& layers, bool mirror)
+// Reads the layer lines: thickness, integration points (when the section has them),
+// material and angle (or, where names are allowed, the name of the layer's orientation and
+// no angle); with mirror the layers repeat in reverse order. False on failure.
+bool ReadLayers(vdm_ABAFil* fil, Layers& layers, bool points, bool orientations, bool mirror)
 {
     while (vdm_ABAFil_EntryLine(fil)) {
         const int material = LayerMaterial(fil, 2);
         if (material < 0)
             return false;
-        if (!layers.add(vdm_ABAFil_ItemReal(fil, 0), vdm_ABAFil_ItemInt(fil, 1), material,
-                        vdm_ABAFil_ItemReal(fil, 3))) {
+        double angle = vdm_ABAFil_ItemReal(fil, 3);
+        if (orientations && vdm_ABAFil_ItemType(fil, 3) == VDM_ABAINP_TEXTFIELD) {
+            int system = 0;
+            if (!vdm_ABAFil_CoordSys(fil, vdm_ABAFil_ItemText(fil, 3), &system))
+                return false;
+            angle = 0.0;
+        }
+        if (!layers.add(vdm_ABAFil_ItemReal(fil, 0), points ? vdm_ABAFil_ItemInt(fil, 1) : 0, material, angle)) {
             vdm_ABAFil_OutOfMemory(fil, "Section");
             return false;
         }
@@ -188,14 +196,78 @@ bool ReadShellLayers(vdm_ABAFil* fil, Layers& layers, bool mirror)
     return true;
 }
 
+// The parameters of the section keywords: name, letters compared, meaning.
+enum Meaning { kElset, kLayered, kSymmetric, kStack, kMaterial, kOrientation, kOffset, kIntegration, kRefused };
+struct Param
+{
+    const char* name;
+    int compared;
+    Meaning meaning;
+};
+
+// Walks the keyword line by the keyword's table; others are logged. False when the keyword
+// ends (a parameter that is refused, a set or value that is unknown, a failure).
+template <int N> bool ReadParams(vdm_ABAFil* fil, const Param (&table)[N], Section& s)
+{
+    const int params = vdm_ABAFil_NumParams(fil);
+    for (int i = 0; i < params; ++i) {
+        const char* p = vdm_ABAFil_ParamName(fil, i);
+        const Param* row = nullptr;
+        for (const Param& r : table)
+            if (vdm_ABAFil_Match(p, r.name, r.compared)) {
+                row = &r;
+                break;
+            }
+        if (!row) {
+            vdm_ABAFil_NoteParam(fil, i);
+            continue;
+        }
+        bool ok = true;
+        switch (row->meaning) {
+        case kElset:
+            ok = ElsetParam(fil, i, s);
+            s.hasElset = true;
+            break;
+        case kLayered:
+            s.composite = true;
+            break;
+        case kSymmetric:
+            s.symmetric = true;
+            break;
+        case kStack:
+            StackParam(fil, i, s);
+            break;
+        case kMaterial:
+            ok = MaterialParam(fil, i, s);
+            break;
+        case kOrientation:
+            ok = OrientationParam(fil, i, s);
+            break;
+        case kOffset:
+            ok = OffsetParam(fil, i, s);
+            break;
+        case kIntegration:
+            IntegrationParam(fil, i, s);
+            break;
+        case kRefused:
+            // What a subroutine or field variables give cannot be read here.
+            vdm_ABAFil_NoteParam(fil, i);
+            ok = false;
+            break;
+        }
+        if (!ok)
+            return false;
+    }
+    if (!s.hasElset)
+        vdm_ABAFil_Report(fil, VDM_ABAFIL_MISSINGPARAM, "ELSET");
+    return s.hasElset;
+}
+
 // The one data line of a homogeneous shell: values 0, 7 and 101. False (code 3) without it.
 bool Homogeneous(vdm_ABAFil* fil, vis_EProp* prop, const Section& s)
 {
-    if (!vdm_ABAFil_DataLine(fil)) {
-        if (fil->ierr == 0)
-            vdm_ABAFil_Report(fil, VDM_ABAFIL_NODATA, nullptr);
+    if (!vdm_ABAFil_RequiredLine(fil))
         return false;
-    }
     const double thickness = vdm_ABAFil_ItemReal(fil, 0);
     vis_EPropSetValuei(prop, 89, kHomogeneous);
     vis_EPropSetValuei(prop, 0, s.material);
@@ -411,40 +483,17 @@ void vdm_ABAFil_ApplyOrient(vdm_ABAFil* fil, vis_EProp* prop, vis_IdTran* set, c
 
 void vdm_ABAFil_kwSHELLSECTION(vdm_ABAFil* fil, int)
 {
+    static const Param kParams[] = {{"ELSET", 4, kElset},
+                                     {"COMPOSITE", 3, kLayered},
+                                     {"SYMMETRIC", 3, kSymmetric},
+                                     {"STACKDIRECTION", 3, kStack},
+                                     {"MATERIAL", 3, kMaterial},
+                                     {"ORIENTATION", 3, kOrientation},
+                                     {"OFFSET", 3, kOffset},
+                                     {"SECTIONINTEGRATION", 4, kIntegration}};
     Section s;
-    bool hasElset = false;
-    const int params = vdm_ABAFil_NumParams(fil);
-    for (int i = 0; i < params; ++i) {
-        const char* p = vdm_ABAFil_ParamName(fil, i);
-        if (vdm_ABAFil_Match(p, "ELSET", 4)) {
-            if (!ElsetParam(fil, i, s))
-                return;
-            hasElset = true;
-        } else if (vdm_ABAFil_Match(p, "COMPOSITE", 3)) {
-            s.composite = true;
-        } else if (vdm_ABAFil_Match(p, "SYMMETRIC", 3)) {
-            s.symmetric = true;
-        } else if (vdm_ABAFil_Match(p, "STACKDIRECTION", 3)) {
-            StackParam(fil, i, s);
-        } else if (vdm_ABAFil_Match(p, "MATERIAL", 3)) {
-            if (!MaterialParam(fil, i, s))
-                return;
-        } else if (vdm_ABAFil_Match(p, "ORIENTATION", 3)) {
-            if (!OrientationParam(fil, i, s))
-                return;
-        } else if (vdm_ABAFil_Match(p, "OFFSET", 3)) {
-            if (!OffsetParam(fil, i, s))
-                return;
-        } else if (vdm_ABAFil_Match(p, "SECTIONINTEGRATION", 4)) {
-            IntegrationParam(fil, i, s);
-        } else {
-            vdm_ABAFil_NoteParam(fil, i);
-        }
-    }
-    if (!hasElset) {
-        vdm_ABAFil_Report(fil, VDM_ABAFIL_MISSINGPARAM, "ELSET");
+    if (!ReadParams(fil, kParams, s))
         return;
-    }
     if (!s.composite && !s.hasMaterial) {
         vdm_ABAFil_Report(fil, VDM_ABAFIL_MISSINGPARAM, "MATERIAL/COMPOSITE");
         return;
@@ -456,7 +505,7 @@ void vdm_ABAFil_kwSHELLSECTION(vdm_ABAFil* fil, int)
     vis_EPropSetValuei(prop, 6, s.integration);
     if (s.composite) {
         Layers layers;
-        if (!ReadShellLayers(fil, layers, s.symmetric))
+        if (!ReadLayers(fil, layers, true, false, s.symmetric))
             return;
         vis_EPropSetValuei(prop, 89, kComposite);
         StoreLayers(prop, layers, true);
@@ -470,57 +519,25 @@ void vdm_ABAFil_kwSHELLSECTION(vdm_ABAFil* fil, int)
 
 void vdm_ABAFil_kwSHELLGENERALSECTION(vdm_ABAFil* fil, int)
 {
+    static const Param kParams[] = {{"ELSET", 4, kElset},
+                                     {"COMPOSITE", 4, kLayered},
+                                     {"STACKDIRECTION", 3, kStack},
+                                     {"MATERIAL", 4, kMaterial},
+                                     {"USER", 4, kRefused},
+                                     {"DEPENDENCIES", 4, kRefused},
+                                     {"ORIENTATION", 4, kOrientation},
+                                     {"OFFSET", 4, kOffset}};
     Section s;
-    bool hasElset = false;
-    const int params = vdm_ABAFil_NumParams(fil);
-    for (int i = 0; i < params; ++i) {
-        const char* p = vdm_ABAFil_ParamName(fil, i);
-        if (vdm_ABAFil_Match(p, "ELSET", 4)) {
-            if (!ElsetParam(fil, i, s))
-                return;
-            hasElset = true;
-        } else if (vdm_ABAFil_Match(p, "COMPOSITE", 4)) {
-            s.composite = true;
-        } else if (vdm_ABAFil_Match(p, "STACKDIRECTION", 3)) {
-            StackParam(fil, i, s);
-        } else if (vdm_ABAFil_Match(p, "MATERIAL", 4)) {
-            if (!MaterialParam(fil, i, s))
-                return;
-        } else if (vdm_ABAFil_Match(p, "USER", 4) || vdm_ABAFil_Match(p, "DEPENDENCIES", 4)) {
-            // A stiffness that a subroutine or field variables give cannot be read here.
-            vdm_ABAFil_NoteParam(fil, i);
-            return;
-        } else if (vdm_ABAFil_Match(p, "ORIENTATION", 4)) {
-            if (!OrientationParam(fil, i, s))
-                return;
-        } else if (vdm_ABAFil_Match(p, "OFFSET", 4)) {
-            if (!OffsetParam(fil, i, s))
-                return;
-        } else {
-            vdm_ABAFil_NoteParam(fil, i);
-        }
-    }
-    if (!hasElset) {
-        vdm_ABAFil_Report(fil, VDM_ABAFIL_MISSINGPARAM, "ELSET");
+    if (!ReadParams(fil, kParams, s))
         return;
-    }
     int number = 0;
     vis_EProp* prop = NewSection(fil, kShellClass, "SHELLGENERALSECTION", s, &number);
     if (!prop)
         return;
     if (s.composite) {
-        // Thickness, material and angle a line; no integration points, no mirroring.
+        // No integration points, no mirroring.
         Layers layers;
-        while (vdm_ABAFil_EntryLine(fil)) {
-            const int material = LayerMaterial(fil, 2);
-            if (material < 0)
-                return;
-            if (!layers.add(vdm_ABAFil_ItemReal(fil, 0), 0, material, vdm_ABAFil_ItemReal(fil, 3))) {
-                vdm_ABAFil_OutOfMemory(fil, "Section");
-                return;
-            }
-        }
-        if (fil->ierr != 0)
+        if (!ReadLayers(fil, layers, false, false, false))
             return;
         vis_EPropSetValuei(prop, 89, kComposite);
         StoreLayers(prop, layers, false);
@@ -537,31 +554,13 @@ void vdm_ABAFil_kwSHELLGENERALSECTION(vdm_ABAFil* fil, int)
 
 void vdm_ABAFil_kwSOLIDSECTION(vdm_ABAFil* fil, int)
 {
+    static const Param kParams[] = {{"ELSET", 4, kElset},
+                                     {"COMPOSITE", 3, kLayered},
+                                     {"MATERIAL", 3, kMaterial},
+                                     {"ORIENTATION", 4, kOrientation}};
     Section s;
-    bool hasElset = false;
-    const int params = vdm_ABAFil_NumParams(fil);
-    for (int i = 0; i < params; ++i) {
-        const char* p = vdm_ABAFil_ParamName(fil, i);
-        if (vdm_ABAFil_Match(p, "ELSET", 4)) {
-            if (!ElsetParam(fil, i, s))
-                return;
-            hasElset = true;
-        } else if (vdm_ABAFil_Match(p, "COMPOSITE", 3)) {
-            s.composite = true;
-        } else if (vdm_ABAFil_Match(p, "MATERIAL", 3)) {
-            if (!MaterialParam(fil, i, s))
-                return;
-        } else if (vdm_ABAFil_Match(p, "ORIENTATION", 4)) {
-            if (!OrientationParam(fil, i, s))
-                return;
-        } else {
-            vdm_ABAFil_NoteParam(fil, i);
-        }
-    }
-    if (!hasElset) {
-        vdm_ABAFil_Report(fil, VDM_ABAFIL_MISSINGPARAM, "ELSET");
+    if (!ReadParams(fil, kParams, s))
         return;
-    }
     if (!s.composite && !s.hasMaterial) {
         vdm_ABAFil_Report(fil, VDM_ABAFIL_MISSINGPARAM, "MATERIAL");
         return;
@@ -575,26 +574,9 @@ void vdm_ABAFil_kwSOLIDSECTION(vdm_ABAFil* fil, int)
     if (!prop)
         return;
     if (s.composite) {
-        // Thickness, integration points, material and angle a line; a name in place of the
-        // angle names the layer's orientation.
+        // A name in place of the angle names the layer's orientation.
         Layers layers;
-        while (vdm_ABAFil_EntryLine(fil)) {
-            const int material = LayerMaterial(fil, 2);
-            if (material < 0)
-                return;
-            double angle = vdm_ABAFil_ItemReal(fil, 3);
-            if (vdm_ABAFil_ItemType(fil, 3) == VDM_ABAINP_TEXTFIELD) {
-                int system = 0;
-                if (!vdm_ABAFil_CoordSys(fil, vdm_ABAFil_ItemText(fil, 3), &system))
-                    return;
-                angle = 0.0;
-            }
-            if (!layers.add(vdm_ABAFil_ItemReal(fil, 0), vdm_ABAFil_ItemInt(fil, 1), material, angle)) {
-                vdm_ABAFil_OutOfMemory(fil, "Section");
-                return;
-            }
-        }
-        if (fil->ierr != 0)
+        if (!ReadLayers(fil, layers, true, true, false))
             return;
         StoreLayers(prop, layers, true);
     } else {
@@ -621,27 +603,12 @@ void vdm_ABAFil_kwSOLIDSECTION(vdm_ABAFil* fil, int)
 
 void vdm_ABAFil_kwMEMBRANESECTION(vdm_ABAFil* fil, int)
 {
+    static const Param kParams[] = {{"ELSET", 4, kElset}, {"MATERIAL", 4, kMaterial}, {"ORIENTATION", 4, kOrientation}};
     Section s;
-    bool hasElset = false;
-    const int params = vdm_ABAFil_NumParams(fil);
-    for (int i = 0; i < params; ++i) {
-        const char* p = vdm_ABAFil_ParamName(fil, i);
-        if (vdm_ABAFil_Match(p, "ELSET", 4)) {
-            if (!ElsetParam(fil, i, s))
-                return;
-            hasElset = true;
-        } else if (vdm_ABAFil_Match(p, "MATERIAL", 4)) {
-            if (!MaterialParam(fil, i, s))
-                return;
-        } else if (vdm_ABAFil_Match(p, "ORIENTATION", 4)) {
-            if (!OrientationParam(fil, i, s))
-                return;
-        } else {
-            vdm_ABAFil_NoteParam(fil, i);
-        }
-    }
-    if (!hasElset || !s.hasMaterial) {
-        vdm_ABAFil_Report(fil, VDM_ABAFIL_MISSINGPARAM, hasElset ? "MATERIAL" : "ELSET");
+    if (!ReadParams(fil, kParams, s))
+        return;
+    if (!s.hasMaterial) {
+        vdm_ABAFil_Report(fil, VDM_ABAFIL_MISSINGPARAM, "MATERIAL");
         return;
     }
     int eclass = vdm_ABAFil_SetClass(fil, s.set);

@@ -69,6 +69,35 @@ protected:
         vdm_DataFunClose(m_df);
         vdm_DataFunError(m_df);
     }
+    // Opens the deck, which must fail with the error and report the detail first; closes.
+    void expectRefused(const std::string& deck, int error, const std::string& detail)
+    {
+        EXPECT_EQ(open(deck), error);
+        EXPECT_FALSE(reports().empty());
+        if (!reports().empty()) {
+            EXPECT_EQ(reports()[0].detail, detail);
+        }
+        clearReports();
+        close();
+    }
+    // Opens and closes the deck of the path with each allocation failing in turn, in a
+    // library of its own: true when every run freed all it made.
+    bool readsUnderEachAllocationFailure(const std::string& path)
+    {
+        return forEachAllocationFailure([&] {
+            vdm_ABAFil* fil = vdm_ABAFilBegin();
+            vdm_DataFun* df = vdm_DataFunBegin();
+            if (fil && df) {
+                vdm_ABAFilDataFun(fil, df);
+                vdm_DataFunOpen(df, 0, path.c_str(), VDM_ABAFIL_TYPE);
+                vdm_DataFunError(df);
+                vdm_DataFunClose(df);
+                vdm_DataFunError(df);
+            }
+            vdm_DataFunEnd(df);
+            vdm_ABAFilEnd(fil);
+        });
+    }
 
     // Every report since the last check, one a line: "name|code|detail" ("-" for no name).
     std::string reportText()

@@ -73,11 +73,8 @@ TEST_F(AbaqusDeckMaterials, ElasticityOfEveryForm)
     close();
 
     // A line of field variables that is not there.
-    EXPECT_EQ(open(kBar + "*Material, name=M\n*Elastic, dependencies=6\n1., 0.25, 0.\n*Density\n1.\n"),
-              SYS_ERROR_OPERATION);
-    ASSERT_FALSE(reports().empty());
-    EXPECT_EQ(reports()[0].detail, "Data line missing, keyword= ELASTIC");
-    clearReports();
+    expectRefused(kBar + "*Material, name=M\n*Elastic, dependencies=6\n1., 0.25, 0.\n*Density\n1.\n",
+                  SYS_ERROR_OPERATION, "Data line missing, keyword= ELASTIC");
 }
 
 TEST_F(AbaqusDeckMaterials, ThermalPropertiesAndDensity)
@@ -221,10 +218,7 @@ TEST_F(AbaqusDeckMaterials, PointMassesInertiasSpringsAndDashpots)
     EXPECT_EQ(elemAssoc(7, VIS_ASSOC_CSYS), o);
     EXPECT_EQ(flag(property(propertyOf(8)), 49), 0) << "no degrees of freedom given";
     close();
-    EXPECT_EQ(open(kPoints + "*Mass, elset=PM\n*Step\n"), SYS_ERROR_OPERATION);
-    ASSERT_FALSE(reports().empty());
-    EXPECT_EQ(reports()[0].detail, "Data line missing, keyword= MASS");
-    clearReports();
+    expectRefused(kPoints + "*Mass, elset=PM\n*Step\n", SYS_ERROR_OPERATION, "Data line missing, keyword= MASS");
 }
 
 TEST_F(AbaqusDeckMaterials, SectionPointsShearStiffnessOfTheCurrentSection)
@@ -292,10 +286,8 @@ TEST_F(AbaqusDeckMaterials, LinearUserElementsAndTheirMatrices)
     EXPECT_EQ(element(21), std::vector<int>({1, 2, 3, 4}));
     EXPECT_EQ(elemAssoc(21, 8), 218);
     close();
-    EXPECT_EQ(open("*User Element, nodes=2, linear\n1, 2\n" + kBar), SYS_ERROR_VALUE);
-    ASSERT_FALSE(reports().empty());
-    EXPECT_EQ(reports()[0].detail, "keyword= USERELEMENT, parameter= TYPE");
-    clearReports();
+    expectRefused("*User Element, nodes=2, linear\n1, 2\n" + kBar, SYS_ERROR_VALUE,
+                  "keyword= USERELEMENT, parameter= TYPE");
 }
 
 TEST_F(AbaqusDeckMaterials, NodalThicknessesOfShells)
@@ -348,19 +340,7 @@ TEST_F(AbaqusDeckMaterials, ReadingPropertiesUnderAllocationFailures)
             "2, 0., 0., 1., 0., 0.1\n1., 1., 0.2\n0., 1., 0.\n200., 80.\n*Section Points\n1., 2.\n"
             "*Mass, elset=PM\n2.5\n*Rotary Inertia, elset=RI, orientation=O\n1., 2., 3., 4., 5., 6.\n"
             "*Spring, elset=SP\n1, 2\n1000.\n*Nodal Thickness\nN12, 0.5\n*Normal\n9, 1, 0., 0., 1.\n");
-    EXPECT_TRUE(forEachAllocationFailure([&] {
-        vdm_ABAFil* fil = vdm_ABAFilBegin();
-        vdm_DataFun* df = vdm_DataFunBegin();
-        if (fil && df) {
-            vdm_ABAFilDataFun(fil, df);
-            vdm_DataFunOpen(df, 0, path.c_str(), VDM_ABAFIL_TYPE);
-            vdm_DataFunError(df);
-            vdm_DataFunClose(df);
-            vdm_DataFunError(df);
-        }
-        vdm_DataFunEnd(df);
-        vdm_ABAFilEnd(fil);
-    }));
+    EXPECT_TRUE(readsUnderEachAllocationFailure(path));
     clearReports();
     const std::size_t before = allocationCount();
     EXPECT_EQ(openPath(path), 0) << reportText();

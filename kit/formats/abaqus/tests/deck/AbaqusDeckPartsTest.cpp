@@ -427,19 +427,7 @@ TEST_F(AbaqusDeckParts, ReadingUnderAllocationFailures)
                               "*Assembly, name=A\n*Instance, name=I1, part=Beam\n<h>, 0., 0.\n*End Instance\n"
                               "*Instance, name=I2, part=Beam\n0., 0., 0.\n0., 0., 0., 0., 0., 1., 90.\n*End Instance\n"
                               "*Nset, nset=Tips\nI1.3, I2.3\n*End Assembly\n*Amplitude, name=Ramp\n0., 0., 1., <w>\n");
-    EXPECT_TRUE(forEachAllocationFailure([&] {
-        vdm_ABAFil* fil = vdm_ABAFilBegin();
-        vdm_DataFun* df = vdm_DataFunBegin();
-        if (fil && df) {
-            vdm_ABAFilDataFun(fil, df);
-            vdm_DataFunOpen(df, 0, path.c_str(), VDM_ABAFIL_TYPE);
-            vdm_DataFunError(df);
-            vdm_DataFunClose(df);
-            vdm_DataFunError(df);
-        }
-        vdm_DataFunEnd(df);
-        vdm_ABAFilEnd(fil);
-    }));
+    EXPECT_TRUE(readsUnderEachAllocationFailure(path));
     clearReports();
     const std::size_t before = allocationCount();
     EXPECT_EQ(openPath(path), 0) << reportText();

@@ -136,11 +136,8 @@ TEST_F(AbaqusDeckSections, OrientationsAreFramesOfPointsNodesOrElementNodes)
 
 TEST_F(AbaqusDeckSections, OrientationsWithoutNameOrWithSecondLineOnly)
 {
-    EXPECT_EQ(open(kPlate + "*Orientation\n1.,0.,0., 0.,1.,0.\n"), SYS_ERROR_VALUE);
-    ASSERT_FALSE(reports().empty());
-    EXPECT_EQ(reports()[0].detail, "keyword= ORIENTATION, parameter= NAME");
-    clearReports();
-    close();
+    expectRefused(kPlate + "*Orientation\n1.,0.,0., 0.,1.,0.\n", SYS_ERROR_VALUE,
+                  "keyword= ORIENTATION, parameter= NAME");
     // Points that make no frame: the line is not used, the frame stays global.
     read(kPlate + "*Orientation, name=Flat\n1.,0.,0., 2.,0.,0.\n");
     EXPECT_EQ(log(), "-8 15 ORIENTATION\n");
@@ -176,7 +173,6 @@ TEST_F(AbaqusDeckSections, TransformsGiveNodesTheirSystems)
     EXPECT_NE(datasetIndex("DOF.CID.N"), -1);
     close();
 
-    const std::string at = "-|0|filename:" + m_dir + "/deck.inp, line:";
     struct Case
     {
         std::string lines;
@@ -189,11 +185,7 @@ TEST_F(AbaqusDeckSections, TransformsGiveNodesTheirSystems)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lines);
-        EXPECT_EQ(open(kPlate + c.lines), c.error);
-        ASSERT_FALSE(reports().empty());
-        EXPECT_EQ(reports()[0].detail, c.report);
-        clearReports();
-        close();
+        expectRefused(kPlate + c.lines, c.error, c.report);
     }
 }
 
@@ -285,11 +277,7 @@ TEST_F(AbaqusDeckSections, ShellSectionsThatCannotBeMade)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lines);
-        EXPECT_EQ(open(kPlate + c.lines), c.error);
-        ASSERT_FALSE(reports().empty());
-        EXPECT_EQ(reports()[0].detail, c.report);
-        clearReports();
-        close();
+        expectRefused(kPlate + c.lines, c.error, c.report);
     }
 }
 
@@ -515,20 +503,15 @@ TEST_F(AbaqusDeckSections, BeamSectionsThatAreNotBuilt)
                      "-8 19 BEAMSECTION\n-8 21 BEAMGENERALSECTION\n");
     EXPECT_EQ(property(1), nullptr);
     close();
-    const std::string at = "-|0|filename:" + m_dir + "/deck.inp, line:";
     for (const auto& [params, missing] : std::vector<std::pair<std::string, std::string>>{
              {"*Beam Section, section=RECT, material=Steel", "ELSET"},
              {"*Beam Section, elset=B, material=Steel", "SECTION"},
              {"*Beam Section, elset=B, section=RECT", "MATERIAL"},
              {"*Beam General Section, section=GENERAL", "ELSET"}}) {
         SCOPED_TRACE(params);
-        EXPECT_EQ(open(kBeams + params + "\n1., 2.\n0., 0., -1.\n"), SYS_ERROR_VALUE);
-        ASSERT_FALSE(reports().empty());
-        EXPECT_EQ(reports()[0].detail,
-                  "keyword= " + std::string(params.find("General") != std::string::npos ? "BEAMGENERALSECTION" : "BEAMSECTION") +
-                      ", parameter= " + missing);
-        clearReports();
-        close();
+        const std::string keyword = params.find("General") != std::string::npos ? "BEAMGENERALSECTION" : "BEAMSECTION";
+        expectRefused(kBeams + params + "\n1., 2.\n0., 0., -1.\n", SYS_ERROR_VALUE,
+                      "keyword= " + keyword + ", parameter= " + missing);
     }
 }
 
@@ -601,12 +584,8 @@ TEST_F(AbaqusDeckSections, CentroidsAndShearCentersOfTheCurrentSection)
     ExpectNear(reals(property(2), 21), {0.6, 0.6}, "x");
     ExpectNear(reals(property(2), 22), {0.0, 0.0}, "y");
     close();
-    EXPECT_EQ(open(kBeams + "*Beam Section, elset=B, material=Steel, section=CIRC\n1.\n0., 0., -1.\n*Centroid\n"
-                            "*Step\n"),
-              SYS_ERROR_OPERATION);
-    ASSERT_FALSE(reports().empty());
-    EXPECT_EQ(reports()[0].detail, "Data line missing, keyword= CENTROID");
-    clearReports();
+    expectRefused(kBeams + "*Beam Section, elset=B, material=Steel, section=CIRC\n1.\n0., 0., -1.\n*Centroid\n*Step\n",
+                  SYS_ERROR_OPERATION, "Data line missing, keyword= CENTROID");
 }
 
 TEST_F(AbaqusDeckSections, CohesiveSectionsAndGaps)
@@ -634,11 +613,7 @@ TEST_F(AbaqusDeckSections, CohesiveSectionsAndGaps)
     EXPECT_EQ(elemAssoc(1, VIS_ASSOC_CSYS), systemNumber("ORI"));
     EXPECT_EQ(m_fil->hasorient, 1);
     close();
-    EXPECT_EQ(open(mesh + "*Gap, elset=Nope\n1.\n"), SYS_ERROR_VALUE);
-    ASSERT_FALSE(reports().empty());
-    EXPECT_EQ(reports()[0].detail, "Set not found, keyword= GAP, set= NOPE");
-    clearReports();
-    close();
+    expectRefused(mesh + "*Gap, elset=Nope\n1.\n", SYS_ERROR_VALUE, "Set not found, keyword= GAP, set= NOPE");
     read(mesh + "*Cohesive Section, elset=Nope\n");
     EXPECT_EQ(log(), "-7 14 COHESIVESECTION ELSET=NOPE\n");
 }
