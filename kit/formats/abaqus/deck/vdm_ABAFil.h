@@ -15,11 +15,17 @@
 // The open reads the whole deck, with its include and data files, through the deck line
 // reader (vdm_ABAInp.h), three times from the start (vdm_ABAFil_ReadInput,
 // vdm_ABAFilRead.cpp): the first scan builds what later keywords refer to (nodes,
-// elements, sets, coordinate frames), the second the surfaces, the third everything else.
+// elements, sets, coordinate frames, the names of orientations, user element types), the
+// second the surfaces, the third everything else (materials, sections and the other
+// properties, the frames of orientations, ...).
 // Each keyword line is dispatched by exact comparison of its keyword ("SOLIDSECTION" for
 // '*Solid Section') to the handler of its scan (vdm_ABAFilKeyword.h); the model is built in
 // kit objects (connectivity, sets, global property) and published as the kit's standard
 // model datasets (vdm_ABAFilDatasets.cpp), which a dataset read fills from those objects.
+// Materials, element properties (one per section keyword line, which also names the kit
+// part of its elements), tabulated curves and coordinate systems are published as the kit's
+// property datasets; element directions, material orientations and nodal thicknesses as
+// element data.
 //
 // Problems that do not stop the reading are kept in the library's log of unrecognised
 // entries (codes below; vdm_ABAFilGetInteger -1, -2, -3). Errors are reported through the
