@@ -249,8 +249,10 @@ int Convert(vdm_FLUENTLibio* io, int request, Token& token, int* ivalue, double*
     token.text[token.n] = '\0';
     switch (request) {
     case kInt:
+        *ivalue = 0;
         return token.cut ? VDM_FLUENTLIBIO_CUT : ScanInt(token.text, io->mode == 2, ivalue);
     case kReal:
+        *dvalue = 0;
         return token.cut ? VDM_FLUENTLIBIO_CUT : ScanReal(token.text, dvalue);
     case kString:
         std::memcpy(svalue, token.text, static_cast<std::size_t>(token.n) + 1);
