@@ -225,9 +225,11 @@ Case BlockCase(const Block& b, Encoding e, int celltype, const std::vector<int>&
     return c;
 }
 
-Case QuadCase(Encoding e, int celltype, const std::vector<int>& mixed)
+Case QuadCase(Encoding e, int celltype, const std::vector<int>& mixed, int outletZone, int outletType,
+              bool bigEndian)
 {
     Case c;
+    c.bigEndian = bigEndian;
     c.comment("fluent18.0.0  build-id: quads");
     c.machine();
     c.dimension(2);
@@ -240,7 +242,7 @@ Case QuadCase(Encoding e, int celltype, const std::vector<int>& mixed)
     c.faces(4, 1, 2, 2, {{{2, 5}, 1, 2}}, e);
     c.faces(5, 2, 3, 2, {{{1, 2}, 1, 0}, {{2, 3}, 2, 0}, {{6, 5}, 2, 0}, {{5, 4}, 1, 0}}, e);
     c.faces(6, 6, 10, 2, {{{4, 1}, 1, 0}}, e);
-    c.faces(7, 7, 5, 2, {{{3, 6}, 2, 0}}, e);
+    c.faces(outletZone, 7, outletType, 2, {{{3, 6}, 2, 0}}, e);
     return c;
 }
 

@@ -81,8 +81,10 @@ Case BlockCase(const Block& b, Encoding e, int celltype = 4, const std::vector<i
 // The two quadrilaterals of a 2-D case in text: nodes 1 (0,0) 2 (1,0) 3 (2,0) 4 (0,1) 5 (1,1)
 // 6 (2,1); cells 1 (left) and 2 (right) in fluid zone 3; the interior edge 2-5 in zone 4;
 // walls (bottom and top) zone 5, velocity-inlet (left) zone 6, pressure-outlet (right) zone 7.
-// The cell zone's type is 1, or mixed (0) with the types.
-Case QuadCase(Encoding e, int celltype = 3, const std::vector<int>& mixed = {});
+// The cell type is 3, or mixed (0) with the types; the outlet zone's id and type may change;
+// binary values may be written big-endian.
+Case QuadCase(Encoding e, int celltype = 3, const std::vector<int>& mixed = {}, int outletZone = 7,
+              int outletType = 5, bool bigEndian = false);
 
 } // namespace fluenttest
 
