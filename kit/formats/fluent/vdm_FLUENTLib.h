@@ -235,6 +235,10 @@ int vdm_FLUENTLib_Mesh(vdm_FLUENTLib* lib);
 int vdm_FLUENTLib_FaceNumber(vis_Connect* connect, int dimension, int element, int faceshape, int n,
                              const int* nodes);
 
+// Inserts an object into a table; false when the table did not keep it (the caller still owns
+// it then). The table's error is left for the caller.
+bool vdm_FLUENTLib_Keep(vsy_HashTable* table, int key, void* object);
+
 // Fluent zone types: the name of an unnamed zone's set ("wall", "zone" above 37, else ""),
 // and the kit zone type (0 for the types the table does not name).
 const char* vdm_FLUENTLib_ZoneTypeName(int type);

@@ -294,7 +294,12 @@ int ZoneSets(vdm_FLUENTLib* lib)
         vsy_HashTableLookup(table, id, &old);
         if (old)
             EndSet(old);
-        vsy_HashTableInsert(table, id, set);
+        if (!vdm_FLUENTLib_Keep(table, id, set)) {
+            EndSet(set);
+            vsy_HashTableRemove(table, id);
+            Taken(lib, table);
+            return Fail(lib, SYS_ERROR_MEMORY, "Malloc set, zone= %d", id);
+        }
         if (Taken(lib, set) || Taken(lib, table) || Taken(lib, lib->zonemid))
             return lib->ierr;
         if (zone->enttype == 4)
@@ -452,6 +457,14 @@ int vdm_FLUENTLib_FaceNumber(vis_Connect* connect, int dimension, int element, i
             return f;
     }
     return 0;
+}
+
+bool vdm_FLUENTLib_Keep(vsy_HashTable* table, int key, void* object)
+{
+    vsy_HashTableInsert(table, key, object);
+    void* held = nullptr;
+    vsy_HashTableLookup(table, key, &held);
+    return held == object;
 }
 
 const char* vdm_FLUENTLib_ZoneTypeName(int type)

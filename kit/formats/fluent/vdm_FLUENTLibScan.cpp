@@ -254,14 +254,15 @@ bool DefZone(vdm_FLUENTLib* lib, int id, int enttype, int first, int last, int t
         old->name = nullptr;
         EndZone(old);
     }
-    vsy_HashTableInsert(lib->zones, id, zone);
-    vsy_IntHashInsert(lib->zonetypes, id, enttype);
-    if (Taken(lib, lib->zones) || Taken(lib, lib->zonetypes)) {
-        vsy_HashTableRemove(lib->zones, id);
+    if (!vdm_FLUENTLib_Keep(lib->zones, id, zone)) {
+        vsy_HashTableRemove(lib->zones, id); // an old record of the id is ended already
         EndZone(zone);
+        Taken(lib, lib->zones);
+        Fail(lib, SYS_ERROR_MEMORY, "Malloc zone");
         return false;
     }
-    return true;
+    vsy_IntHashInsert(lib->zonetypes, id, enttype);
+    return !Taken(lib, lib->zones) && !Taken(lib, lib->zonetypes);
 }
 
 // ------------------------------------------------------------ comment, dimensions, machine
@@ -440,10 +441,13 @@ void Cells(vdm_FLUENTLib* lib, int pass)
             } else {
                 lib->declcells = last;
             }
-        } else if (last > lib->maxcellseen && last <= CellLimit(lib)) {
+        } else if (first < 1 || last < first || last > CellLimit(lib)) {
+            // Checked before a body is passed over by its count.
+            Failf(lib, SYS_ERROR_FORMAT, "Bad cells of zone= %d", zone);
+        } else if (last > lib->maxcellseen) {
             lib->maxcellseen = last;
         }
-        if (mixed && lib->binary != 0 && last >= first && Body(lib, 1))
+        if (mixed && lib->binary != 0 && lib->ierr == 0 && Body(lib, 1))
             vdm_FLUENTLibioSkipBinary(lib->io, 1, static_cast<std::int64_t>(last) - first + 1);
         SkipSection(lib);
         return;
@@ -810,7 +814,12 @@ void Materials(vdm_FLUENTLib* lib)
         vis_MPropDef(m, 0);
         vis_MPropSetId(m, id);
         vis_MPropSetName(m, name);
-        vsy_HashTableInsert(lib->mprops, id, m);
+        if (!vdm_FLUENTLib_Keep(lib->mprops, id, m)) {
+            vis_MPropEnd(m);
+            Taken(lib, lib->mprops);
+            Fail(lib, SYS_ERROR_MEMORY, "Malloc material");
+            break;
+        }
         vsy_IntDictInsert(lib->mpropnames, name, id);
         if (Taken(lib, lib->mprops) || Taken(lib, lib->mpropnames))
             break;
@@ -991,7 +1000,12 @@ void CellConditions(vdm_FLUENTLib* lib, int id, const char* zonename)
     vis_EPropDef(p, 1);
     vis_EPropSetId(p, pid);
     vis_EPropSetName(p, zonename);
-    vsy_HashTableInsert(lib->eprops, pid, p);
+    if (!vdm_FLUENTLib_Keep(lib->eprops, pid, p)) {
+        vis_EPropEnd(p);
+        Taken(lib, lib->eprops);
+        Fail(lib, SYS_ERROR_MEMORY, "Malloc property");
+        return;
+    }
     vsy_IntHashInsert(lib->zonepid, id, pid);
     if (Taken(lib, p) || Taken(lib, lib->eprops) || Taken(lib, lib->zonepid))
         return;
@@ -1013,13 +1027,16 @@ void CellConditions(vdm_FLUENTLib* lib, int id, const char* zonename)
                 vsy_DictionaryLookup(lib->zonematerial, zonename, &known);
                 if (!known) {
                     char* copy = vsy_StringDup(material);
-                    if (copy)
+                    void* held = nullptr;
+                    if (copy) {
                         vsy_DictionaryInsert(lib->zonematerial, zonename, copy);
-                    if (!copy || Taken(lib, lib->zonematerial)) {
-                        vsy_Free(copy);
-                        if (lib->ierr == 0)
-                            Fail(lib, SYS_ERROR_MEMORY, "Malloc material name");
+                        vsy_DictionaryLookup(lib->zonematerial, zonename, &held);
                     }
+                    if (held != copy || !copy) {
+                        vsy_Free(copy);
+                        Fail(lib, SYS_ERROR_MEMORY, "Malloc material name");
+                    }
+                    Taken(lib, lib->zonematerial);
                 }
                 int mid = 0;
                 vsy_IntDictLookup(lib->mpropnames, material, &mid);

@@ -569,6 +569,9 @@ TEST_F(FluentLibrary, HostileFilesAreRefused)
     beyondNodes += "))\n";
     std::string beyondCells = base(1, 6, 8).bytes + "(12 (2 1 2 1 4))\n";
     std::string tooMany = base(1000000, 6, 8).bytes;
+    fluenttest::Case hugeZone;
+    hugeZone.comment("fluent test");
+    hugeZone.raw("(2012 (2 1 7fffffff 1 0)\n(");
     fluenttest::Case cut;
     cut.comment("fluent test");
     cut.declare(13, 6);
@@ -592,6 +595,7 @@ TEST_F(FluentLibrary, HostileFilesAreRefused)
         {"cells beyond the declared cells", beyondCells, SYS_ERROR_FORMAT, "Bad cells of zone= 2"},
         {"more cells declared than the file can hold", tooMany, SYS_ERROR_FORMAT, "Bad number of cells= 1000000"},
         {"a binary face section cut short", cut.bytes, SYS_ERROR_FORMAT, "IO error"},
+        {"a mixed binary cell zone beyond the file", hugeZone.bytes, SYS_ERROR_FORMAT, "Bad cells of zone= 2"},
         {"a cell without faces", withFaces(boundary, 4, 2), SYS_ERROR_FORMAT, "No faces for cell= 2"},
         {"faces that do not close their cell", withFaces(fiveFaces), SYS_ERROR_FORMAT, "Faces do not close cell= 1"},
         {"nodes and no cells", noCells.bytes, SYS_ERROR_OPERATION, "No nodes or elements defined"},
@@ -627,6 +631,47 @@ TEST_F(FluentLibrary, HostileFilesAreRefused)
     EXPECT_EQ(open(big.bytes), 0);
     expectNoReport();
     EXPECT_EQ(entities(4), 1);
+}
+
+// Whatever allocation fails, the open ends with an error and Close and End free all it made.
+TEST_F(FluentLibrary, EveryAllocationFailureEndsCleanly)
+{
+    Block b;
+    b.nx = 2;
+    Case c = BlockCase(b, fluenttest::Double, 0, {4, 7});
+    c.zone(1, "fluid", "block", " (material . air)\n");
+    c.zone(3, "velocity-inlet", "inlet", " (t . 300)\n");
+    ASSERT_TRUE(KitTestWriteFile(path("a.cas"), c.bytes));
+    const std::string file = path("a.cas");
+    const auto run = [&] {
+        vdm_FLUENTLib* lib = vdm_FLUENTLibBegin();
+        vdm_DataFun* df = vdm_DataFunBegin();
+        if (lib && df) {
+            vdm_FLUENTLibDataFun(lib, df);
+            vdm_DataFunSetOptions(df, VDM_FLUENTLIB_OPT_BOUNDARY);
+            vdm_DataFunOpen(df, 0, file.c_str(), VDM_FLUENTLIB_TYPE);
+            if (vdm_DataFunError(df) == 0) {
+                int n = 0;
+                vdm_DataFunGetNumDatasets(df, &n);
+                for (int i = 0; i < n; ++i) {
+                    char name[256];
+                    std::int64_t length = 0;
+                    int rows = 0, columns = 0, type = 0;
+                    vdm_DataFunInqDataset(df, i, name, &length, &rows, &columns, &type);
+                    std::vector<double> buffer(static_cast<std::size_t>(length) + 1);
+                    vdm_DataFunReadDataset(df, i, buffer.data());
+                    vdm_DataFunError(df);
+                }
+            }
+            vdm_DataFunClose(df);
+            vdm_DataFunError(df);
+        }
+        vdm_DataFunEnd(df);
+        vdm_FLUENTLibEnd(lib);
+    };
+    EXPECT_TRUE(forEachAllocationFailure(run));
+    EXPECT_TRUE(forEachAllocationFailure(run, {}, true));
+    clearReports();
 }
 
 // A data file appended to a case: a member of the multiplexer that gets the case's model and
