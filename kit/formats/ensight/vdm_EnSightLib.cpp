@@ -883,8 +883,13 @@ int vdm_EnSightLib_DefRemesh(vdm_EnSightLib* lib)
         vdm_DatasetSetLibObject(dataset, child);
         int index = 0;
         vdm_LibraryGetNumDataset(lib->library, &index);
-        vdm_LibraryAddDataset(lib->library, dataset);
-        if (vsy_ObjectError(dataset) || vsy_ObjectError(lib->library)) {
+        if (vsy_ObjectError(dataset) == 0)
+            vdm_LibraryAddDataset(lib->library, dataset);
+        else
+            code = SYS_ERROR_MEMORY;
+        // A dataset the directory refused stays ours.
+        if (code != 0 || vsy_ObjectError(lib->library)) {
+            vdm_DatasetSetLibObject(dataset, nullptr);
             vdm_DatasetEnd(dataset);
             code = SYS_ERROR_MEMORY;
             return;

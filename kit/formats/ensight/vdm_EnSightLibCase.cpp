@@ -745,8 +745,12 @@ Outcome VariableLine(Reader& r)
     var->file = vdm_EnSightLib_JoinBase(lib, w[n - trailing + 1]);
     if (form.complex)
         var->imagFile = vdm_EnSightLib_JoinBase(lib, w[n - 2]);
-    vsy_HashTableInsert(lib->variables, lib->numVariables + 1, var);
-    if (!var->description || !var->file || (form.complex && !var->imagFile) || vsy_ObjectError(lib->variables)) {
+    bool stored = var->description && var->file && (!form.complex || var->imagFile);
+    if (stored) {
+        vsy_HashTableInsert(lib->variables, lib->numVariables + 1, var);
+        stored = vsy_ObjectError(lib->variables) == 0;
+    }
+    if (!stored) {
         vsy_Free(var->description);
         vsy_Free(var->file);
         vsy_Free(var->imagFile);
