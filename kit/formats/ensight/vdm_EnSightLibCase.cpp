@@ -515,53 +515,58 @@ vdm_EnSightTimeSet* SetWithSteps(Reader& r, TimeState& t)
     return t.set && t.hasSteps ? t.set : nullptr;
 }
 
+// "time values: ..." / "filename numbers: ..." on lines, or "time values file: name" /
+// "filename numbers file: name" from a file (the second word without its colon and a third
+// word other than "FILE:": ignored). False when the line is none of these.
+bool ValuesLine(Reader& r, TimeState& t, bool times, Outcome* result)
+{
+    const Words& w = r.w;
+    const int n = w.count;
+    const char* listed = times ? "VALUES:" : "NUMBERS:";
+    const char* filed = times ? "VALUES" : "NUMBERS";
+    const bool list = n >= 2 && Is(w[1], listed);
+    if (!list && !(n >= 2 && Is(w[1], filed)))
+        return false;
+    *result = kLine;
+    if (!list && (n < 3 || !Is(w[2], "FILE:")))
+        return true;
+    vdm_EnSightTimeSet* set = SetWithSteps(r, t);
+    if (!set)
+        *result = r.Fail(kTimeError);
+    else
+        *result = list ? ReadValues(r, set, 2, times) : ReadValuesFile(r, set, n >= 4 ? w[3] : "", times);
+    return true;
+}
+
 Outcome TimeLine(Reader& r, TimeState& t)
 {
     const Words& w = r.w;
     const int n = w.count;
-    if (Is(w[0], "TIME")) {
-        if (n >= 2 && Is(w[1], "SET:")) {
-            int number = 0;
-            if (n < 3 || !ScanInt(w[2], &number))
-                return r.Fail(kTimeError);
-            t.set = NewTimeSet(r.lib, number, n >= 4 ? w[3] : nullptr);
-            t.hasSteps = false;
-            return t.set ? kLine : r.NoMemory();
-        }
-        if (n >= 2 && Is(w[1], "VALUES:")) {
-            vdm_EnSightTimeSet* set = SetWithSteps(r, t);
-            return set ? ReadValues(r, set, 2, true) : r.Fail(kTimeError);
-        }
-        if (n >= 2 && Is(w[1], "VALUES")) {
-            if (n < 3 || !Is(w[2], "FILE:"))
-                return kLine;
-            vdm_EnSightTimeSet* set = SetWithSteps(r, t);
-            return set ? ReadValuesFile(r, set, n >= 4 ? w[3] : "", true) : r.Fail(kTimeError);
-        }
-        return kError;
+    const bool time = Is(w[0], "TIME");
+    if (time || Is(w[0], "FILENAME")) {
+        Outcome result = kLine;
+        if (ValuesLine(r, t, time, &result))
+            return result;
+    }
+    if (time) {
+        if (n < 2 || !Is(w[1], "SET:"))
+            return kError;
+        int number = 0;
+        if (n < 3 || !ScanInt(w[2], &number))
+            return r.Fail(kTimeError);
+        t.set = NewTimeSet(r.lib, number, n >= 4 ? w[3] : nullptr);
+        t.hasSteps = false;
+        return t.set ? kLine : r.NoMemory();
     }
     if (Is(w[0], "FILENAME")) {
-        if (n >= 2 && Is(w[1], "NUMBERS:")) {
-            vdm_EnSightTimeSet* set = SetWithSteps(r, t);
-            return set ? ReadValues(r, set, 2, false) : r.Fail(kTimeError);
-        }
-        if (n >= 2 && Is(w[1], "NUMBERS")) {
-            if (n < 3 || !Is(w[2], "FILE:"))
-                return kLine;
-            vdm_EnSightTimeSet* set = SetWithSteps(r, t);
-            return set ? ReadValuesFile(r, set, n >= 4 ? w[3] : "", false) : r.Fail(kTimeError);
-        }
-        if (n >= 2 && Is(w[1], "START")) {
-            if (n < 4 || !ScanInt(w[3], &t.start))
-                return r.Fail(kTimeError);
-            return GenerateNumbers(r, t);
-        }
-        if (n >= 2 && Is(w[1], "INCREMENT:")) {
-            if (n < 3 || !ScanInt(w[2], &t.increment))
-                return r.Fail(kTimeError);
-            return GenerateNumbers(r, t);
-        }
-        return kError;
+        // "filename start number: n" and "filename increment: n".
+        const bool start = n >= 2 && Is(w[1], "START");
+        if (!start && !(n >= 2 && Is(w[1], "INCREMENT:")))
+            return kError;
+        const int at = start ? 3 : 2;
+        if (n <= at || !ScanInt(w[at], start ? &t.start : &t.increment))
+            return r.Fail(kTimeError);
+        return GenerateNumbers(r, t);
     }
     if (Is(w[0], "NUMBER"))
         return NumberOfSteps(r, t);

@@ -187,36 +187,18 @@ std::int64_t ForEachField(const vdm_EnSightStream* s, int width, Visit visit)
     return visited;
 }
 
-int AsciiInts(vdm_EnSightStream* s, std::int64_t n, int* values)
+// n values of `width`-character fields, line after line, each read by `scan`.
+template <typename Value>
+int AsciiValues(vdm_EnSightStream* s, std::int64_t n, Value* values, int width,
+                int (*scan)(const char*, std::int64_t, Value*))
 {
-    const int width = s->wideInt ? 10 : 8;
     std::int64_t done = 0;
     bool bad = false;
     while (done < n) {
         if (!NextLine(s))
             return 1;
         ForEachField(s, width, [&](const char* p, std::int64_t len) {
-            if (!vdm_EnSightStreamScanInt(p, len, &values[done])) {
-                bad = true;
-                return false;
-            }
-            return ++done < n;
-        });
-        if (bad)
-            return 1;
-    }
-    return 0;
-}
-
-int AsciiFloats(vdm_EnSightStream* s, std::int64_t n, float* values)
-{
-    std::int64_t done = 0;
-    bool bad = false;
-    while (done < n) {
-        if (!NextLine(s))
-            return 1;
-        ForEachField(s, kFloatWidth, [&](const char* p, std::int64_t len) {
-            if (!vdm_EnSightStreamScanFloat(p, len, &values[done])) {
+            if (!scan(p, len, &values[done])) {
                 bad = true;
                 return false;
             }
@@ -520,7 +502,7 @@ int vdm_EnSightStreamReadInt(vdm_EnSightStream* stream, std::int64_t n, int* val
         return 0;
     switch (stream->format) {
     case VDM_ENSIGHTSTREAM_ASCII:
-        return AsciiInts(stream, n, values);
+        return AsciiValues(stream, n, values, stream->wideInt ? 10 : 8, vdm_EnSightStreamScanInt);
     case VDM_ENSIGHTSTREAM_CBINARY:
         if (n > INT64_MAX / 4 || !ReadExact(stream, values, 4 * n))
             return 1;
@@ -542,7 +524,7 @@ int vdm_EnSightStreamReadFloat(vdm_EnSightStream* stream, std::int64_t n, float*
         return 0;
     switch (stream->format) {
     case VDM_ENSIGHTSTREAM_ASCII:
-        return AsciiFloats(stream, n, values);
+        return AsciiValues(stream, n, values, kFloatWidth, vdm_EnSightStreamScanFloat);
     case VDM_ENSIGHTSTREAM_CBINARY:
         if (n > INT64_MAX / 4 || !ReadExact(stream, values, 4 * n))
             return 1;

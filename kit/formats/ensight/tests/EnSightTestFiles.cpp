@@ -92,46 +92,46 @@ void DataFile::text(const std::string& t)
         bytes += field;
 }
 
-void DataFile::ints(const std::vector<int>& values)
+namespace {
+
+// One value per ASCII line, or the words of one record (C binary: of the block).
+template <typename T>
+void WriteValues(DataFile& f, const std::vector<T>& values, const char* format, std::string (*word)(T, bool))
 {
-    if (IsAscii(e)) {
-        for (int v : values) {
+    if (IsAscii(f.e)) {
+        for (T v : values) {
             char line[32];
-            std::snprintf(line, sizeof line, e == Encoding::AsciiGold ? "%10d\n" : "%8d\n", v);
-            bytes += line;
+            std::snprintf(line, sizeof line, format, v);
+            f.bytes += line;
         }
         return;
     }
     std::string payload;
-    for (int v : values)
-        payload += Word(v, Swapped(e));
-    if (Fortran(e)) {
+    for (T v : values)
+        payload += word(v, Swapped(f.e));
+    if (Fortran(f.e)) {
         const int n = static_cast<int>(payload.size());
-        record(payload, n, n);
+        f.record(payload, n, n);
     } else {
-        bytes += payload;
+        f.bytes += payload;
     }
+}
+
+std::string IntWord(int v, bool swap)
+{
+    return Word(v, swap);
+}
+
+} // namespace
+
+void DataFile::ints(const std::vector<int>& values)
+{
+    WriteValues(*this, values, e == Encoding::AsciiGold ? "%10d\n" : "%8d\n", IntWord);
 }
 
 void DataFile::floats(const std::vector<float>& values)
 {
-    if (IsAscii(e)) {
-        for (float v : values) {
-            char line[32];
-            std::snprintf(line, sizeof line, "%12.5e\n", v);
-            bytes += line;
-        }
-        return;
-    }
-    std::string payload;
-    for (float v : values)
-        payload += FloatWord(v, Swapped(e));
-    if (Fortran(e)) {
-        const int n = static_cast<int>(payload.size());
-        record(payload, n, n);
-    } else {
-        bytes += payload;
-    }
+    WriteValues(*this, values, "%12.5e\n", FloatWord);
 }
 
 void DataFile::mixed(int id, float x, float y, float z)
