@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-# Writes the seed inputs of the fuzz targets: seeds.py TESTDATA_DIR OUT_DIR [CONVERTER [FORGE_SEEDS]]
+# Writes the seed inputs of the fuzz targets:
+#   seeds.py TESTDATA_DIR OUT_DIR [CONVERTER [FORGE_SEEDS [RST_SEEDS]]]
 # Real sample files come from TESTDATA_DIR (../shared/testdata); small generated files cover
 # what the samples lack (collections, series, Pvox models); output-database fixtures come from
 # the example of platform/odbapi/README.md. A target whose input holds several files gets them
 # joined by the separator line of fuzz/FuzzSupport.h. With CONVERTER (a built Quendor), the
 # container target gets .qelm files converted from the other seeds; with FORGE_SEEDS (built by
-# fuzz/build) the forging target gets analyses written by the tests' fixture.
+# fuzz/build) the forging target gets analyses written by the tests' fixture, with RST_SEEDS
+# the ANSYS result file target small result files with a model written by the tests' writer.
 import os
 import re
 import shutil
@@ -405,6 +407,92 @@ def unv_results_binary(order):
     out += dataset(2414, header(3, 3, 1, 5, 1) + i32(1, 2, 8, 1) + f32(9) + i32(-1))
     out += dataset(2414, header(4, 7, 1, 5, 1) + i32(1, 1, 1, 1) + f32(10) + i32(1, 2, 3, 1) + f32(11) + i32(-1))
     return out
+def d3plot_words(control, blocks, order='<'):
+    # A state database of 4-byte words: a title, the control words (a dict by number, word 15
+    # the version 960.0), then the blocks, each a list of ('i', value) or ('r', value).
+    words = [b'generated database'.ljust(40)]
+    for k in range(11, 65):
+        words.append(struct.pack(order + 'f', 960.0) if k == 15 else struct.pack(order + 'i', control.get(k, 0)))
+    for kind, value in blocks:
+        words.append(struct.pack(order + kind, value))
+    return b''.join(words)
+
+
+def d3plot_force_family():
+    # Three beams with user ids (nodes 11 to 14, beams 101 to 103), two states, and the
+    # spot-weld and contact force files beside them.
+    control = {12: 1, 16: 4, 17: 4, 18: 6, 21: 1, 29: 3, 30: 1, 31: 6, 40: 17, 44: 999, 45: 999, 46: 999, 47: 999}
+    blocks = []
+    for k in range(4):
+        blocks += [('f', float(k)), ('f', 0.0), ('f', 0.0)]
+    for k in range(1, 4):
+        blocks += [('i', v) for v in (k, k + 1, k + 1, 0, 0, 1)]
+    blocks += [('i', v) for v in (4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 11, 12, 13, 14, 101, 102, 103)]
+    for t in (0.1, 0.2):
+        blocks.append(('f', t))
+        for k in range(4):
+            blocks += [('f', k + t), ('f', 0.0), ('f', 0.0)]
+        blocks += [('f', t * (k % 6 + 1)) for k in range(18)]
+    blocks.append(('f', -999999.0))
+
+    def weld(w, k, element):
+        line = [' '] * 110
+        for column, text in ((12, '%12.5E' % (10 * k + w)), (25, '%12.5E' % (20 * k + w)), (38, '%12.5E' % (0.1 * k)),
+                             (87, '%5d' % element), (93, '%12.5E' % (30 * k + w))):
+            line[column:column + len(text)] = text
+        return ''.join(line) + '\n'
+    swforc = ' ls-dyna\n\n spotweld forces\n'
+    for k in (1, 2, 3):
+        swforc += ' output\n' + weld(1, k, 103) + weld(2, k, 101) + '\n'
+    ncforc = ' n o d a l   c o n t a c t   f o r c e s\n\n'
+    for g, t in ((1, 0.1), (2, 0.15), (3, 0.2), (4, 0.3)):
+        for interface in (1, 2):
+            ncforc += ' forces (t=%12.5E) for interface %4d\n\n  node  x-force\n  x-coor\n' % (t, interface)
+            for node in ((12, 99, 11) if interface == 1 else (14,)):
+                ncforc += '%9d %13.6E %13.6E %13.6E %13.6E\n       0.5 0.5 0.5\n' % (node, g, g + 1, g + 2, g + 3)
+            ncforc += '\n'
+    return [d3plot_words(control, blocks), b'swforc\n' + swforc.encode(), b'ncforc\n' + ncforc.encode()]
+
+
+def d3plot_time_history(order='<'):
+    # A time-history database: nodes 1 to 8, one solid, thick shell, beam and shell, node
+    # ranges (1, 3) and (7, 7), one range of each element class, shells of two points with
+    # stresses, plastic strain, thickness and strains; three states, the last after an end
+    # marker in the next member.
+    control = {12: 1, 16: 4, 17: 8, 18: 6, 19: 1, 20: 1, 21: 1, 22: 1, 24: 1, 25: 1, 28: 13, 29: 1, 31: 6, 32: 1,
+               34: 30, 35: 6, 37: 2, 41: 1, 43: 26, 44: 1000, 45: 1000, 46: 999, 47: 1000,
+               26: 2, 27: 4, 61: 1, 62: 1, 63: 1, 64: 1}
+    blocks = [('i', v) for v in (1, 3, 7, 7, 1, 1, 1, 1, 1, 1, 1, 1)]
+    for n in range(1, 9):
+        blocks += [('f', float(n)), ('f', 0.0), ('f', 0.0)]
+    hexa = (1, 2, 4, 3, 5, 6, 8, 7)
+    blocks += [('i', v) for v in hexa + (1,)]           # solid
+    blocks += [('i', v) for v in hexa + (1,)]           # thick shell
+    blocks += [('i', v) for v in (1, 2, 2, 0, 0, 1)]    # beam
+    blocks += [('i', v) for v in (1, 2, 3, 3, 1)]       # shell
+    members = []
+    for state in (1, 2, 3):
+        if state == 3:
+            blocks.append(('f', -999999.0))
+            members.append(d3plot_words(control, blocks, order))
+            blocks, control = [], None
+        blocks += [('f', 0.5 * state), ('f', 1.0)]
+        blocks.append(('f', 0.0))
+        blocks += [('f', 100.0 * state + w) for w in range(4 * 7)]          # nodes: 3 + 1 + 3 words
+        blocks.append(('f', 0.0))
+        record = lambda n: [('i', v) for v in n] + [('f', 10.0 * state + v) for v in range(6 * len(n))]
+        blocks += record(hexa) + [('f', 1000.0 * state + j) for j in range(13)]
+        blocks.append(('f', 0.0))
+        blocks += record(hexa)
+        blocks.append(('f', 0.0))
+        blocks += record((1, 2, 3, 3))
+        blocks += [('f', 2000.0 * state + j) for j in range(26)]
+        blocks.append(('f', 0.0))
+        blocks += [('f', 3000.0 * state + j) for j in range(6)]
+        blocks += [('f', 4000.0 * state + j) for j in range(30)]
+    blocks.append(('f', -999999.0))
+    members.append(b''.join(struct.pack(order + kind, value) for kind, value in blocks))
+    return members
 
 
 ENSIGHT_SEED_BYTES = 4096
@@ -467,6 +555,7 @@ def main():
     testdata, out = sys.argv[1], sys.argv[2]
     converter = sys.argv[3] if len(sys.argv) > 3 else None
     forge_seeds = sys.argv[4] if len(sys.argv) > 4 else None
+    rst_seeds = sys.argv[5] if len(sys.argv) > 5 else None
     if os.path.isdir(out):
         shutil.rmtree(out)
     vtk = os.path.join(testdata, 'vtk')
@@ -589,6 +678,27 @@ def main():
           b'*ELSET, ELSET=LIST, UNSORTED, INTERNAL\n60, PLATE, 50\n*NSET, NSET=N, ELSET=LIST\n'
           b'*NSET, NSET=G, GENERATE\n1, 11, 5\n*STEP\n*STATIC\n*END STEP\n')
 
+    # A deck of parts that reaches the scope keywords: two parts, placed instances (one turned
+    # about an axis), nodes and sets of an instance's own block, sets of the assembly by
+    # instance and by "instance.id", parameters and amplitudes (one from its own file).
+    write(out + '/inp', 'parts.inp', SEPARATOR.join([
+        b'parts.inp\n*Parameter\nw = 2.5\nh = w * 2 + sqrt(4.)\nn = 3\nNAME = "BAR"\nw = w + 1\n'
+        b'*Part, name=Beam\n*Node, nset=Ends\n1, 0., 0., 0.\n2, <w>, 0., 0.\n<n>, <h>, 1., 0.\n'
+        b'*Element, type=B31, elset=<NAME>\n1, 1, 2\n2, 2, 3\n*Elset, elset=First, internal\n1\n'
+        b'*Nset, nset=Tip, generate\n3, 3, 1\n*End Part\n'
+        b'*Part, name=Plate\n*Node\n1, 0., 0.\n2, 1., 0.\n3, 1., 1.\n4, 0., 1.\n'
+        b'*Element, type=CPS4R, elset=Skin\n1, 1, 2, 3, 4\n*End Part\n'
+        b'*Assembly, name=Assembly\n*Instance, name=B1, part=Beam\n*End Instance\n'
+        b'*Instance, name=B2, part=Beam\n10., 0., 0.\n0., 0., 0., 0., 0., 1., 90.\n*End Instance\n'
+        b'*Instance, name=P1, part=Plate\n0., 5., 0.\n1., 0., 0., 1., 1., 0., 45.\n*Node\n9, 2., 2.\n'
+        b'*Nset, nset=Own\n9, 1\n*End Instance\n'
+        b'*Nset, nset=Tips, internal\nB1.3, B2.3, Assembly.P1.4\n*Nset, nset=Both, instance=B2\n1, 2\n'
+        b'*Elset, elset=All\nB1.BAR, B2.1, P1.Skin\n*End Assembly\n'
+        b'*Amplitude, name=Ramp\n0., 0., 1., 1., <w>, 0.5\n'
+        b'*Amplitude, name=Smooth, definition=SMOOTH STEP\n0., 0., 1., 1.\n'
+        b'*Amplitude, name=Table, input=amp.txt\n*Step\n*Static\n*End Step\n',
+        b'amp.txt\n0., 0.\n1., 2.\n']))
+
     # OpenFOAM: named files (each one's first line its name) from the sample cases, the first
     # of each seed going to the mesh directory as well; and dictionaries with includes,
     # references and binary lists that the samples lack.
@@ -656,6 +766,8 @@ def main():
     write(out + '/rst', 'little.rst', ansys_records(ansys_seeds('<')))
     write(out + '/rst', 'big.rst', ansys_records(ansys_seeds('>'), order='>', release=b'19.2'))
     write(out + '/rst', 'bytes.rst', ansys_records(ansys_seeds('<')[:3], word_count=False))
+    if rst_seeds and os.path.isfile(rst_seeds):
+        subprocess.run([rst_seeds, out + '/rst'], stdout=subprocess.DEVNULL)
     family = ansys_records(ansys_seeds('<'))
     write(out + '/rst', 'family.rst', SEPARATOR.join(family[k:k + 400] for k in range(0, len(family), 400)))
 
@@ -676,8 +788,11 @@ def main():
                 break
             members.append(read(path))
         write(out + '/d3plot', name, SEPARATOR.join(members))
-    if not os.path.isdir(out + '/d3plot'):
-        write(out + '/d3plot', 'empty', b'')
+    # Generated: a database with its force files, and time-history databases in both byte
+    # orders.
+    write(out + '/d3plot', 'forces', SEPARATOR.join(d3plot_force_family()))
+    write(out + '/d3plot', 'history', SEPARATOR.join(d3plot_time_history('<')))
+    write(out + '/d3plot', 'history-big', SEPARATOR.join(d3plot_time_history('>')))
 
     # EnSight cases: named files, the case file first, then the files it names, each cut to
     # its start; and generated cases and data files of the forms the samples lack.
