@@ -496,18 +496,25 @@ int vdm_EnSightStreamReadWords(vdm_EnSightStream* stream, std::int64_t n, void* 
     return 0;
 }
 
-int vdm_EnSightStreamReadInt(vdm_EnSightStream* stream, std::int64_t n, int* values)
+namespace {
+
+// A block of n values in the stream's encoding: ASCII fields `width` wide read by `scan`; C
+// binary words whose byte order, while undetermined, `decide` settles from the block read
+// natively (1 swapped, 0 native, -1 still open); Fortran records.
+template <typename Value, typename Decide>
+int ReadBlock(vdm_EnSightStream* stream, std::int64_t n, Value* values, int width,
+              int (*scan)(const char*, std::int64_t, Value*), Decide decide)
 {
     if (n <= 0)
         return 0;
     switch (stream->format) {
     case VDM_ENSIGHTSTREAM_ASCII:
-        return AsciiValues(stream, n, values, stream->wideInt ? 10 : 8, vdm_EnSightStreamScanInt);
+        return AsciiValues(stream, n, values, width, scan);
     case VDM_ENSIGHTSTREAM_CBINARY:
         if (n > INT64_MAX / 4 || !ReadExact(stream, values, 4 * n))
             return 1;
         if (stream->swap == -1)
-            stream->swap = ImplausibleInt(values[0]) ? 1 : 0;
+            stream->swap = decide(values, n);
         if (stream->swap == 1)
             Reverse4(values, n);
         return 0;
@@ -518,32 +525,24 @@ int vdm_EnSightStreamReadInt(vdm_EnSightStream* stream, std::int64_t n, int* val
     }
 }
 
+} // namespace
+
+int vdm_EnSightStreamReadInt(vdm_EnSightStream* stream, std::int64_t n, int* values)
+{
+    // The first integer decides.
+    return ReadBlock(stream, n, values, stream->wideInt ? 10 : 8, vdm_EnSightStreamScanInt,
+                     [](const int* v, std::int64_t) { return ImplausibleInt(v[0]) ? 1 : 0; });
+}
+
 int vdm_EnSightStreamReadFloat(vdm_EnSightStream* stream, std::int64_t n, float* values)
 {
-    if (n <= 0)
-        return 0;
-    switch (stream->format) {
-    case VDM_ENSIGHTSTREAM_ASCII:
-        return AsciiValues(stream, n, values, kFloatWidth, vdm_EnSightStreamScanFloat);
-    case VDM_ENSIGHTSTREAM_CBINARY:
-        if (n > INT64_MAX / 4 || !ReadExact(stream, values, 4 * n))
-            return 1;
-        if (stream->swap == -1) {
-            for (std::int64_t i = 0; i < n; ++i) {
-                if (ImplausibleFloat(&values[i])) {
-                    stream->swap = 1;
-                    break;
-                }
-            }
-        }
-        if (stream->swap == 1)
-            Reverse4(values, n);
-        return 0;
-    case VDM_ENSIGHTSTREAM_FORTRAN:
-        return vdm_EnSightStreamReadWords(stream, n, values);
-    default:
-        return 0;
-    }
+    // Any magnitude above 1e20 means swapped data; otherwise the order stays open.
+    return ReadBlock(stream, n, values, kFloatWidth, vdm_EnSightStreamScanFloat, [](const float* v, std::int64_t m) {
+        for (std::int64_t i = 0; i < m; ++i)
+            if (ImplausibleFloat(&v[i]))
+                return 1;
+        return -1;
+    });
 }
 
 int vdm_EnSightStreamReadMixed(vdm_EnSightStream* stream, int n, const int* kinds, void* values)
