@@ -143,7 +143,7 @@ int vdm_EnSightStreamScanFloat(const char* text, std::int64_t n, float* value);
 
 // The encoding of a data file from its first 80 bytes: "C BINARY" (any case) gives C
 // binary with the byte order undetermined (-1); a first word of 80 (in either byte order)
-// followed by "FORTRAN BINARY" (any case) and a trailing marker gives Fortran binary with
-// that byte order (0 native, 1 swapped); anything else, also a file shorter than 80 bytes,
-// ASCII with swap 0. Returns 1 (ASCII, swap 0) when the file cannot be opened.
+// followed by "FORTRAN BINARY" (any case) gives Fortran binary with that byte order (0
+// native, 1 swapped); anything else, also a file shorter than 80 bytes, ASCII with swap 0.
+// Returns 1 (ASCII, swap 0) when the file cannot be opened.
 int vdm_EnSightStreamDetect(const char* path, int* format, int* swap);
