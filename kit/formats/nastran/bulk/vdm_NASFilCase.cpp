@@ -598,6 +598,7 @@ int vdm_NASFil_ssINCLUDE(vdm_NASFil* fil, int section)
     const std::size_t prefix = relative ? std::strlen(fil->deckdir) : 0;
     const std::size_t n = std::strlen(file);
     int status = SYS_ERROR_FILE;
+    path[0] = '\0';
     if (prefix + n < sizeof path) {
         std::memcpy(path, fil->deckdir, prefix);
         std::memcpy(path + prefix, file, n + 1);
@@ -607,7 +608,7 @@ int vdm_NASFil_ssINCLUDE(vdm_NASFil* fil, int section)
     if (status == 0 || !fil->includemustexist)
         return 0;
     fil->ierr = status;
-    vsy_ErrorReportf(name, status, "INCLUDE filename= %s", file);
+    vsy_ErrorReportf(name, status, "INCLUDE filename= %s", path[0] ? path : file);
     return status;
 }
 
