@@ -591,6 +591,10 @@ int vdm_NASFil_ssINCLUDE(vdm_NASFil* fil, int section)
         *close = '\0';
         file = quote + 1;
     }
+    // Nesting and repetition beyond the reader's bounds end the reading even where missing
+    // files are passed over: a file that includes itself would never end.
+    if (!vdm_NASFilioMayOpen(fil->io))
+        return Fail(fil, name, SYS_ERROR_FORMAT, "INCLUDE files nested too deep or too many");
     // A relative name is read from the deck's folder.
     char path[VDM_NASFIL_PATH];
     int relative = 1;

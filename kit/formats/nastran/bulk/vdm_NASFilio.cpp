@@ -104,8 +104,9 @@ bool Fill(vdm_NASFilioFile* f)
 }
 
 // One physical line of the file: its first `keep` characters are kept (a zero byte kept as
-// a blank), the rest of a longer line is passed over. False when the file has no byte left.
-bool ReadPhysical(vdm_NASFilioFile* f, char* out, int keep, int* length)
+// a blank), the rest of a longer line is passed over; the bytes consumed are added to *bytes.
+// False when the file has no byte left.
+bool ReadPhysical(vdm_NASFilioFile* f, char* out, int keep, int* length, std::int64_t* bytes)
 {
     int n = 0;
     bool any = false;
@@ -119,7 +120,9 @@ bool ReadPhysical(vdm_NASFilioFile* f, char* out, int keep, int* length)
         const unsigned char* stop = feed ? feed : end;
         for (; p < stop && n < keep; ++p)
             out[n++] = *p ? static_cast<char>(*p) : ' ';
-        f->position = static_cast<int>(stop - f->buffer) + (feed ? 1 : 0);
+        const int next = static_cast<int>(stop - f->buffer) + (feed ? 1 : 0);
+        *bytes += next - f->position;
+        f->position = next;
         if (feed)
             break;
     }
@@ -153,7 +156,7 @@ bool NextPhysical(vdm_NASFilio* io, char* out, int* length)
             return false;
         }
         vdm_NASFilioFile* top = &io->files[io->depth - 1];
-        if (ReadPhysical(top, out, VDM_NASFILIO_KEEP, length)) {
+        if (ReadPhysical(top, out, VDM_NASFILIO_KEEP, length, &io->consumed)) {
             ++top->lines;
             return true;
         }
@@ -315,7 +318,7 @@ void ContinueInclude(vdm_NASFilio* io, char* raw, int* n)
     char next[VDM_NASFILIO_LINE];
     int m = 0;
     vdm_NASFilioFile* top = &io->files[io->depth - 1];
-    if (!ReadPhysical(top, next, VDM_NASFILIO_KEEP, &m))
+    if (!ReadPhysical(top, next, VDM_NASFILIO_KEEP, &m, &io->consumed))
         return;
     ++top->lines;
     int from = 0;
@@ -573,7 +576,7 @@ void vdm_NASFilioEnd(vdm_NASFilio* io)
 void vdm_NASFilioOpen(vdm_NASFilio* io, const char* path, int* status)
 {
     *status = 0;
-    if (io->depth >= VDM_NASFILIO_MAXDEPTH) {
+    if (!vdm_NASFilioMayOpen(io)) {
         *status = SYS_ERROR_FORMAT;
         return;
     }
@@ -606,8 +609,19 @@ void vdm_NASFilioOpen(vdm_NASFilio* io, const char* path, int* status)
     f.file = file;
     f.buffer = buffer;
     f.level = io->depth + 1;
+    if (io->depth == 0) {
+        io->opens = 0;
+        io->repeated = 0;
+        io->consumed = 0;
+    } else
+        ++io->opens;
     ++io->depth;
     io->end = 0;
+}
+
+int vdm_NASFilioMayOpen(vdm_NASFilio* io)
+{
+    return io->depth < VDM_NASFILIO_MAXDEPTH && (io->depth == 0 || io->opens < VDM_NASFILIO_MAXOPENS) ? 1 : 0;
 }
 
 void vdm_NASFilioClose(vdm_NASFilio* io)
@@ -630,6 +644,8 @@ void vdm_NASFilioRewind(vdm_NASFilio* io)
     io->repeat = 0;
     io->repeatsleft = 0;
     io->repeated = 0;
+    io->consumed = 0;
+    io->opens = 0;
 }
 
 // ---------------------------------------------------------------- statements and lines
@@ -773,7 +789,9 @@ void vdm_NASFilioReadLine(vdm_NASFilio* io)
         if (e.kind == kRepeat) {
             if (e.count <= 0)
                 return;
-            if (e.count > VDM_NASFILIO_MAXREPEAT - io->repeated) {
+            const std::int64_t budget =
+                VDM_NASFILIO_MAXREPEAT + VDM_NASFILIO_REPEATPERBYTE * io->consumed - io->repeated;
+            if (e.count > budget) {
                 Fail(io, SYS_ERROR_FORMAT, "Too many repeated lines");
                 return;
             }

@@ -22,9 +22,13 @@
 // Limits, all checked: a physical line is read whole but only its first 254 characters are
 // kept (the rest of a longer line is passed over, never read as further lines); bulk-data
 // lines are cut at 80 columns and statements at 90 characters (255 after expansion);
-// a card of more than VDM_NASFILIO_MAXFIELDS fields, more than VDM_NASFILIO_MAXREPEAT lines
-// made by "=(n)" in one reading of the deck, and INCLUDE files nested deeper than
-// VDM_NASFILIO_MAXDEPTH end the reading with SYS_ERROR_FORMAT (the reader's error code,
+// a card of more than VDM_NASFILIO_MAXFIELDS fields, more lines made by "=(n)" in one reading
+// of the deck than VDM_NASFILIO_MAXREPEAT and VDM_NASFILIO_REPEATPERBYTE for each byte read
+// (which no deck needs, and which keeps a line of a few bytes from making millions of cards),
+// and INCLUDE files nested deeper than
+// VDM_NASFILIO_MAXDEPTH or opened more often than VDM_NASFILIO_MAXOPENS times in one reading
+// (files that include each other twice would else be read exponentially often) are refused
+// with SYS_ERROR_FORMAT (the reader's error code,
 // first field, read and cleared with vsy_ObjectError, with a short reason in `failure`).
 // The reader never reports through the kit's error reporter: its caller does.
 //
@@ -44,7 +48,9 @@ enum {
     VDM_NASFILIO_CARDTEXT = 91,   // card text: 90 characters
     VDM_NASFILIO_MAXDEPTH = 64,   // open files: the deck and nested INCLUDE files
     VDM_NASFILIO_MAXFIELDS = 1 << 21,     // fields of one card
-    VDM_NASFILIO_MAXREPEAT = 10000000     // lines made by "=(n)" from an open or rewind on
+    VDM_NASFILIO_MAXREPEAT = 100000,      // lines made by "=(n)" in one reading, and per byte read:
+    VDM_NASFILIO_REPEATPERBYTE = 16,
+    VDM_NASFILIO_MAXOPENS = 10000         // INCLUDE files opened from an open or rewind on
 };
 
 // One open file, read through a block buffer of its own.
@@ -65,6 +71,7 @@ struct vdm_NASFilio
     const char* failure; // what the last error was about (static text), "" when none
     vdm_NASFilioFile files[VDM_NASFILIO_MAXDEPTH];
     int depth; // open files; files[depth - 1] is current
+    int opens; // INCLUDE files opened since the deck was opened or rewound
 
     char line[VDM_NASFILIO_LINE]; // the current line: a bulk-data line or a statement
     int linelength;
@@ -92,6 +99,7 @@ struct vdm_NASFilio
     int repeat;       // a free-field repetition is in progress
     int repeatsleft;
     std::int64_t repeated; // lines made by repetitions since the open or the last rewind
+    std::int64_t consumed; // bytes read since then
     int freefield;    // the current line is in free-field form
     int include;      // the current line is an INCLUDE line
     int width;        // 8 or 16
@@ -104,9 +112,12 @@ void vdm_NASFilioEnd(vdm_NASFilio* io);
 // Opens a deck or an INCLUDE file (UTF-8 name, found as written or else with the case of its
 // name's letters ignored in its folder) and makes it the current file. *status: 0; 6 when
 // it cannot be opened; 12 when it is not text (empty, a zero first byte, or a byte other than
-// zero, tab, line end or printable ASCII among its first 83) or would nest deeper than
-// VDM_NASFILIO_MAXDEPTH; 4 without memory. Nothing changes on failure.
+// zero, tab, line end or printable ASCII among its first 83), or when it would nest deeper than
+// VDM_NASFILIO_MAXDEPTH or exceed VDM_NASFILIO_MAXOPENS (vdm_NASFilioMayOpen tells); 4
+// without memory. Nothing changes on failure.
 void vdm_NASFilioOpen(vdm_NASFilio* io, const char* path, int* status);
+// 0 when one more file would nest too deep or exceed the INCLUDE files of one reading.
+int vdm_NASFilioMayOpen(vdm_NASFilio* io);
 // Closes every file; no current file, depth 0.
 void vdm_NASFilioClose(vdm_NASFilio* io);
 // Closes every INCLUDE file and restarts the deck (line count 0, end flag cleared, no

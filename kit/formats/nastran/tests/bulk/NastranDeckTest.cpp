@@ -116,14 +116,25 @@ TEST_F(NastranDeckTest, IncludeInEverySectionFromTheDecksFolder)
 
 TEST_F(NastranDeckTest, IncludeFailures)
 {
-    const std::string self = m_dir + "/self.bdf";
-    EXPECT_EQ(open("BEGIN BULK\n" + Mesh() + "INCLUDE 'self.bdf'\n", "self.bdf"), SYS_ERROR_FORMAT);
-    const std::vector<KitReport> got = reports();
-    ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0].name, "vdm_NASFil_ssINCLUDE");
-    EXPECT_EQ(got[0].detail, "INCLUDE filename= " + m_dir + "/self.bdf");
-    clearReports();
+    // A file that includes itself (twice: read exponentially often otherwise) ends with a
+    // format error, also where files that cannot be opened are passed over.
+    for (int mustexist : {1, 0}) {
+        SCOPED_TRACE(mustexist);
+        vdm_DataFunSetMode(m_df, 4, mustexist);
+        EXPECT_EQ(open("BEGIN BULK\n" + Mesh() + "INCLUDE 'self.bdf'\nINCLUDE 'self.bdf'\n", "self.bdf"),
+                  SYS_ERROR_FORMAT);
+        expectReport("vdm_NASFil_ssINCLUDE", SYS_ERROR_FORMAT, "INCLUDE files nested too deep or too many");
+        close();
+    }
+    // Files included more often than one reading allows.
+    std::string many = "BEGIN BULK\n" + Mesh();
+    for (int k = 0; k <= VDM_NASFILIO_MAXOPENS; ++k)
+        many += "INCLUDE 'empty.bdf'\n";
+    nastest::Write(m_dir, "empty.bdf", "$ nothing\n");
+    EXPECT_EQ(open(many), SYS_ERROR_FORMAT);
+    expectReport("vdm_NASFil_ssINCLUDE", SYS_ERROR_FORMAT, "INCLUDE files nested too deep or too many");
     close();
+    vdm_DataFunSetMode(m_df, 4, 1);
 
     // A missing file stops the reading, or with the must-exist flag off is skipped.
     const std::string deck = "BEGIN BULK\nINCLUDE 'none.bdf'\n" + Mesh();

@@ -335,14 +335,23 @@ TEST_F(NastranReaderTest, LongLinesAndManyTabsStayOneLine)
 
 TEST_F(NastranReaderTest, RunawayCardsEndTheReadingWithAFormatError)
 {
-    // "=(n)" lines beyond the budget of one reading (nearly used up here by earlier ones).
-    ASSERT_EQ(open("GRID,1,,0.,0.,0.\n=(2)\n"), 0);
-    m_io->repeated = VDM_NASFILIO_MAXREPEAT - 1;
-    const std::vector<Card> seen = cards();
+    // "=(n)" lines: a few bytes may not make millions of cards.
+    ASSERT_EQ(open("GRID,1,,0.,0.,0.\n=9999999\n"), 0);
+    std::vector<Card> seen = cards();
     EXPECT_EQ(seen.size(), 1u);
     EXPECT_EQ(m_io->ierr, SYS_ERROR_FORMAT);
     EXPECT_STREQ(m_io->failure, "Too many repeated lines");
     EXPECT_EQ(vsy_ObjectError(m_io), SYS_ERROR_FORMAT);
+    vdm_NASFilioClose(m_io);
+    // Within the budget; repetitions of earlier lines of the reading count too.
+    // The budget when "=(99)" is read (23 bytes read): all of it left; then 7 bytes more.
+    ASSERT_EQ(open("GRID,1,,0.,0.,0.\n=(99)\n=(999)\n", "some.bdf"), 0);
+    m_io->repeated = VDM_NASFILIO_MAXREPEAT + VDM_NASFILIO_REPEATPERBYTE * 23 - 99;
+    seen = cards();
+    EXPECT_EQ(seen.size(), 100u);
+    EXPECT_EQ(seen.back().fields.at(0), "1"); // the line repeated as written
+    EXPECT_STREQ(m_io->failure, "Too many repeated lines");
+    vsy_ObjectError(m_io);
     vdm_NASFilioClose(m_io);
 
     // A card that goes on and on (every blank line continues it).
