@@ -183,6 +183,8 @@ void ClearModel(vdm_NASFil* fil, bool end)
     EmptyDictionary(fil->scalarpropdict, end);
     EmptyList(fil->sprops, EndSProp, end);
     EmptyList(fil->selections, FreeBlock, end);
+    EmptyList(fil->combinations, FreeBlock, end);
+    fil->numspcadd = fil->nummpcadd = fil->numloadcomb = 0;
     EndObject(fil->units, vis_UnitsEnd);
     vsy_Free(fil->walkids);
     fil->walkids = nullptr;
@@ -377,12 +379,13 @@ void vdm_NASFil_Construct(vdm_NASFil* fil)
     fil->scalarpropdict = vsy_DictionaryBegin();
     fil->sprops = vsy_ListBegin();
     fil->selections = vsy_ListBegin();
+    fil->combinations = vsy_ListBegin();
     fil->skipped = static_cast<vdm_NASFilSkipped*>(vsy_Malloc(sizeof(vdm_NASFilSkipped)));
     if (fil->skipped)
         *fil->skipped = vdm_NASFilSkipped{};
     if (!made || !fil->library || !fil->io || !fil->connect || !fil->gridfun || !fil->connmap || !fil->gprop ||
         !fil->nodeids || !fil->elemids || !fil->bndids || !fil->propdict || !fil->scalarpropdict || !fil->sprops ||
-        !fil->selections || !fil->skipped) {
+        !fil->selections || !fil->combinations || !fil->skipped) {
         Fail(fil, "NASFil", SYS_ERROR_MEMORY, "Creation Failure");
         return;
     }
@@ -687,6 +690,51 @@ int vdm_NASFil_Uninterpreted(vdm_NASFil* fil, int n, int* code, int* line, const
     if (name)
         *name = s->block + e.name;
     return 1;
+}
+
+int vdm_NASFil_AddCombination(vdm_NASFil* fil, int kind)
+{
+    vdm_NASFilio* io = fil->io;
+    const int n = vdm_NASFilioNumFields(io);
+    // The record and its arrays in one block, each array aligned for its type.
+    const std::int64_t head = (static_cast<std::int64_t>(sizeof(vdm_NASFilCombination)) + 7) / 8 * 8;
+    const std::int64_t bytes = head + static_cast<std::int64_t>(n) * (8 + 4 + 4 + VDM_NASFIL_COMBTEXT);
+    auto* block = static_cast<unsigned char*>(vsy_MallocArray(bytes, 1));
+    if (!block) {
+        Fail(fil, "vdm_NASFil_AddCombination", SYS_ERROR_MEMORY, "Combination");
+        return SYS_ERROR_MEMORY;
+    }
+    auto* c = reinterpret_cast<vdm_NASFilCombination*>(block);
+    c->kind = kind;
+    c->count = n;
+    c->reals = reinterpret_cast<double*>(block + head);
+    c->kinds = reinterpret_cast<int*>(c->reals + n);
+    c->ints = c->kinds + n;
+    c->texts = reinterpret_cast<char(*)[VDM_NASFIL_COMBTEXT]>(c->ints + n);
+    for (int i = 0; i < n; ++i) {
+        c->ints[i] = 0;
+        c->reals[i] = 0.0;
+        c->texts[i][0] = '\0';
+        if (vdm_NASFilioFieldBlank(io, i) || vdm_NASFilioFieldNoDigit(io, i)) {
+            c->kinds[i] = 3;
+            if (!vdm_NASFilioFieldBlank(io, i))
+                vsy_StringCopyN(vdm_NASFilioFieldc(io, i), c->texts[i], VDM_NASFIL_COMBTEXT);
+        } else if (vdm_NASFilioFieldIsInteger(io, i)) {
+            c->kinds[i] = 1;
+            c->ints[i] = vdm_NASFilioFieldi(io, i);
+        } else {
+            c->kinds[i] = 4;
+            c->reals[i] = vdm_NASFilioFieldd(io, i);
+        }
+    }
+    vsy_ListAppend(fil->combinations, c);
+    if (vsy_ObjectError(fil->combinations)) {
+        vsy_Free(block);
+        Fail(fil, "vdm_NASFil_AddCombination", SYS_ERROR_MEMORY, "Combination");
+        return SYS_ERROR_MEMORY;
+    }
+    ++(kind == VDM_NASFIL_SPCADD ? fil->numspcadd : kind == VDM_NASFIL_MPCADD ? fil->nummpcadd : fil->numloadcomb);
+    return 0;
 }
 
 int vdm_NASFil_Interrupt(vdm_NASFil* fil)

@@ -84,6 +84,20 @@ struct vdm_NASFilSelect
     int tempinitset; // TEMP(INIT) of a nonlinear static solution
 };
 
+// A SPCADD, MPCADD or LOAD card as read, for the assembly of the cases at the end of the open:
+// each field's kind (1 integer: only digits, blanks and signs; 3 text: blank or without a
+// digit; 4 real: any other) and its value of that kind (0 and "" for the others). One block.
+enum { VDM_NASFIL_SPCADD = 1, VDM_NASFIL_MPCADD = 2, VDM_NASFIL_LOAD = 3, VDM_NASFIL_COMBTEXT = 17 };
+struct vdm_NASFilCombination
+{
+    int kind;
+    int count;
+    int* kinds;
+    int* ints;
+    double* reals;
+    char (*texts)[VDM_NASFIL_COMBTEXT];
+};
+
 // The record of the cards and statements that nothing interprets.
 struct vdm_NASFilSkipped;
 
@@ -186,6 +200,8 @@ struct vdm_NASFil
     vsy_Dictionary* scalarpropdict; // element-defined properties
 
     vdm_NASFilSkipped* skipped;
+    vsy_List* combinations; // vdm_NASFilCombination, owned, in card order from 0
+    int numspcadd, nummpcadd, numloadcomb;
 
     // Appended files.
     int numdatasets;

@@ -72,6 +72,9 @@ int vdm_NASFil_SelectLoads(vdm_NASFil* fil);
 
 // ------------------------------------------------------------------ the library's services
 
+// Reads the current card's fields into a new combination record of the kind (SPCADD 1,
+// MPCADD 2, LOAD 3) at the end of the list. 0, or SYS_ERROR_MEMORY (reported).
+int vdm_NASFil_AddCombination(vdm_NASFil* fil, int kind);
 // Records the reader's current card (or statement) with the code: its line number, text and
 // name. An empty card text records nothing. 0, or SYS_ERROR_MEMORY (reported).
 int vdm_NASFil_AddUninterpreted(vdm_NASFil* fil, int code);

@@ -11,11 +11,19 @@
 #include "kit/formats/nastran/bulk/vdm_NASFil.h"
 #include "kit/formats/nastran/bulk/vdm_NASFilCards.h"
 #include "kit/formats/nastran/tests/bulk/NastranTestFiles.h"
+#include "kit/containers/vsy_List.h"
 #include "kit/model/connect/vis_Connect.h"
 
 namespace {
 
 using nastest::Fixed;
+
+std::string RTrimmed(std::string s)
+{
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    return s;
+}
 
 TEST(NastranCardTable, EveryCardOnceInOrderWithItsPassAndCode)
 {
@@ -289,6 +297,43 @@ TEST_F(NastranLibTest, EveryAllocationFailureLeavesNothing)
         vdm_NASFilEnd(fil);
         clearReports();
     }));
+}
+
+// A combination card read into its record: each field's kind and value.
+TEST_F(NastranLibTest, CombinationCardsKeepTheKindOfEachField)
+{
+    const std::string deck = nastest::Write(m_dir, "load.bdf",
+                                            Fixed("LOAD", {"2", "1.", "1.", "1", "2.5", "ABC", "", "3"}, "+L") +
+                                                "\n" + Fixed("+L", {"-4", "1.5-3"}) + "\n");
+    int status = -1;
+    vdm_NASFilioOpen(m_fil->io, deck.c_str(), &status);
+    ASSERT_EQ(status, 0);
+    vdm_NASFilioReadLine(m_fil->io);
+    vdm_NASFilioReadCard(m_fil->io);
+    ASSERT_EQ(vdm_NASFil_AddCombination(m_fil, VDM_NASFIL_LOAD), 0);
+    ASSERT_EQ(vdm_NASFil_AddCombination(m_fil, VDM_NASFIL_SPCADD), 0);
+    EXPECT_EQ(m_fil->numloadcomb, 1);
+    EXPECT_EQ(m_fil->numspcadd, 1);
+    void* object = nullptr;
+    vsy_ListGet(m_fil->combinations, 0, &object);
+    ASSERT_NE(object, nullptr);
+    const auto* c = static_cast<const vdm_NASFilCombination*>(object);
+    EXPECT_EQ(c->kind, VDM_NASFIL_LOAD);
+    ASSERT_EQ(c->count, 16);
+    const int kinds[] = {1, 4, 4, 1, 4, 3, 3, 1, 1, 4};
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(c->kinds[i], kinds[i]) << i;
+    EXPECT_EQ(c->ints[0], 2);
+    EXPECT_EQ(c->reals[1], 1.0);
+    EXPECT_EQ(c->ints[3], 1);
+    EXPECT_EQ(c->reals[4], 2.5);
+    EXPECT_EQ(RTrimmed(c->texts[5]), "ABC");
+    EXPECT_EQ(c->ints[7], 3);
+    EXPECT_EQ(c->ints[8], -4);
+    EXPECT_DOUBLE_EQ(c->reals[9], 0.0015);
+    EXPECT_EQ(c->reals[0], 0.0);
+    EXPECT_STREQ(c->texts[0], "");
+    vdm_NASFilioClose(m_fil->io);
 }
 
 TEST_F(NastranLibTest, AHandlerThatFailsEndsTheReading)
