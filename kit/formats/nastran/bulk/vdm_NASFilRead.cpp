@@ -213,8 +213,9 @@ int Statement(vdm_NASFil* fil, const char* line)
     case kSubcase: vdm_NASFil_ccSUBCASE(fil); break;
     default: vdm_NASFil_AddUninterpreted(fil, VDM_NASFIL_UNINTERPRETED); break;
     }
-    if (fil->ierr == 0 && ReaderFailed(fil))
-        return fil->ierr;
+    // A SET list reads the lines that continue it.
+    if (fil->ierr == 0)
+        ReaderFailed(fil);
     return fil->ierr;
 }
 
@@ -397,6 +398,10 @@ int JoinBoundaryIds(vdm_NASFil* fil)
 
 int EndSecondPass(vdm_NASFil* fil)
 {
+    // The ids that long SET ranges walked are not needed any more.
+    vsy_Free(fil->walkids);
+    fil->walkids = nullptr;
+    fil->numwalkids = 0;
     if (const int code = JoinBoundaryIds(fil))
         return code;
     int elem = 0, nodeid = 0;

@@ -995,19 +995,25 @@ int vdm_NASFilioFieldIsInteger(vdm_NASFilio* io, int index)
 
 namespace {
 
-// A copy of the current line whose first '=' is a blank; the text after the first blank of
-// it (leading blanks passed over), or null when the line holds no blank.
-const char* AfterKeyword(vdm_NASFilio* io, char* copy)
+// The text after the first blank of the line, leading blanks passed over; "" without a blank.
+void AfterFirstBlank(const char* line, char* text)
 {
-    std::memcpy(copy, io->line, VDM_NASFILIO_LINE);
-    if (char* equal = std::strchr(copy, '='))
-        *equal = ' ';
-    char* blank = std::strchr(copy, ' ');
-    if (!blank)
-        return nullptr;
+    const char* blank = std::strchr(line, ' ');
+    if (!blank) {
+        text[0] = '\0';
+        return;
+    }
     while (*blank == ' ')
         ++blank;
-    return blank;
+    std::memmove(text, blank, std::strlen(blank) + 1);
+}
+
+// A copy of the current line with its first `from` a blank.
+void CopyLine(vdm_NASFilio* io, char from, char* copy)
+{
+    std::memcpy(copy, io->line, VDM_NASFILIO_LINE);
+    if (char* c = std::strchr(copy, from))
+        *c = ' ';
 }
 
 } // namespace
@@ -1015,47 +1021,32 @@ const char* AfterKeyword(vdm_NASFilio* io, char* copy)
 void vdm_NASFilioStatementInt(vdm_NASFilio* io, int* value)
 {
     char copy[VDM_NASFILIO_LINE];
-    const char* text = AfterKeyword(io, copy);
-    *value = text ? vdm_NASFilioTextInt(text) : 0;
+    CopyLine(io, '=', copy);
+    AfterFirstBlank(copy, copy);
+    *value = vdm_NASFilioTextInt(copy);
 }
 
 void vdm_NASFilioStatementValue(vdm_NASFilio* io, char* text)
 {
     char copy[VDM_NASFILIO_LINE];
-    std::memcpy(copy, io->line, VDM_NASFILIO_LINE);
-    if (char* equal = std::strchr(copy, '='))
-        *equal = ' ';
+    CopyLine(io, '=', copy);
     if (char* feed = std::strchr(copy, '\n'))
         *feed = '\0';
     TrimRight(copy, static_cast<int>(std::strlen(copy)));
-    const char* blank = std::strchr(copy, ' ');
-    if (!blank) {
-        text[0] = '\0';
-        return;
-    }
-    while (*blank == ' ')
-        ++blank;
-    std::memcpy(text, blank, std::strlen(blank) + 1);
+    AfterFirstBlank(copy, text);
 }
 
 void vdm_NASFilioStatementParen(vdm_NASFilio* io, char* text)
 {
     text[0] = '\0';
-    char copy[VDM_NASFILIO_LINE];
-    std::memcpy(copy, io->line, VDM_NASFILIO_LINE);
-    char* open = std::strchr(copy, '(');
-    if (!open)
+    if (!std::strchr(io->line, '('))
         return;
-    *open = ' ';
+    char copy[VDM_NASFILIO_LINE];
+    CopyLine(io, '(', copy);
     if (char* close = std::strchr(copy, ')'))
         *close = '\0';
     TrimRight(copy, static_cast<int>(std::strlen(copy)));
-    const char* blank = std::strchr(copy, ' ');
-    if (!blank)
-        return;
-    while (*blank == ' ')
-        ++blank;
-    std::memcpy(text, blank, std::strlen(blank) + 1);
+    AfterFirstBlank(copy, text);
 }
 
 // ---------------------------------------------------------------- numbers

@@ -94,7 +94,6 @@ protected:
     // The cards of a sample through the reader, INCLUDE files opened where the deck names them.
     std::vector<nastest::Card> Read(const std::string& file, bool fromBegin)
     {
-        std::vector<nastest::Card> out;
         int status = -1;
         vdm_NASFilioOpen(m_io, (kDir + file).c_str(), &status);
         EXPECT_EQ(status, 0) << file;
@@ -106,24 +105,8 @@ protected:
                     break;
             }
         }
-        vdm_NASFilioReadLine(m_io);
-        while (!vdm_NASFilioIsEnd(m_io)) {
-            EXPECT_EQ(m_io->ierr, 0);
-            if (vdm_NASFilioIsComment(m_io)) {
-                vdm_NASFilioReadCard(m_io);
-                continue;
-            }
-            vdm_NASFilioClearFields(m_io);
-            vdm_NASFilioReadCard(m_io);
-            out.push_back(collected());
-            if (out.back().name == "INCLUDE") {
-                std::string name = out.back().fields.at(0);
-                name = name.substr(1, name.size() - 2);
-                vdm_NASFilioOpen(m_io, (kDir + name).c_str(), &status);
-                EXPECT_EQ(status, 0) << name;
-                vdm_NASFilioReadLine(m_io);
-            }
-        }
+        std::vector<nastest::Card> out = cards(true, kDir);
+        EXPECT_EQ(m_io->ierr, 0);
         vdm_NASFilioClose(m_io);
         return out;
     }

@@ -146,7 +146,7 @@ nastest::Card NastranReaderTest::collected()
     return card;
 }
 
-std::vector<nastest::Card> NastranReaderTest::cards(bool readFirst)
+std::vector<nastest::Card> NastranReaderTest::cards(bool readFirst, const std::string& includes)
 {
     std::vector<nastest::Card> out;
     if (readFirst)
@@ -159,8 +159,16 @@ std::vector<nastest::Card> NastranReaderTest::cards(bool readFirst)
         vdm_NASFilioClearFields(m_io);
         vdm_NASFilioReadCard(m_io);
         out.push_back(collected());
-        if (out.back().name == "INCLUDE")
-            vdm_NASFilioReadLine(m_io);
+        if (out.back().name != "INCLUDE")
+            continue;
+        if (!includes.empty()) {
+            std::string name = out.back().fields.at(0);
+            name = name.substr(1, name.size() - 2);
+            int status = -1;
+            vdm_NASFilioOpen(m_io, (includes + name).c_str(), &status);
+            EXPECT_EQ(status, 0) << name;
+        }
+        vdm_NASFilioReadLine(m_io);
     }
     return out;
 }

@@ -46,9 +46,9 @@ protected:
     // Writes the deck into the test's folder and opens it; the open's status.
     int open(const std::string& bytes, const std::string& name = "deck.bdf");
     // Reads bulk-data cards from the start of the open deck (or from the current line, when
-    // the first line was read already) to its end; INCLUDE lines come as cards of that name
-    // and are not followed.
-    std::vector<nastest::Card> cards(bool readFirst = true);
+    // the first line was read already) to its end; INCLUDE lines come as cards of that name,
+    // and with a folder the files they name are opened from it and read in their place.
+    std::vector<nastest::Card> cards(bool readFirst = true, const std::string& includes = "");
     nastest::Card collected();
 
     std::string m_dir;
