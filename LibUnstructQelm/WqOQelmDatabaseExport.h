@@ -24,6 +24,7 @@
 #include "LibUnstructGrid/storage/WqOArray.h"
 #include "LibUnstructGrid/base/WqString.h"
 #include "LibUnstructGrid/base/WqValueTypes.h"
+#include "LibUnstructQelm/WqOQelmExportSettings.h"
 
 class QelmAccess;
 class QelmDatabase;
@@ -265,7 +266,7 @@ private:
                                 const char* message);
     void LogError(const gzn::String& message, const gzn::CodeLocation& location) const;
 
-    int m_compressionLevel = 6;
+    int m_compressionLevel = QELM_EXPORT_COMPRESSION_LEVEL;
     bool m_passwordProtection = false;
     WqString m_password;
     bool m_digitalSignature = false;

@@ -1,4 +1,4 @@
-// bench-deps: MorImportCaeReaders
+// bench-deps: MorImportCaeReaders platform_zip
 //
 // Reads a generated VTK XML input through the VTU reader: a block of n x n x n hexahedra with
 // a point vector and a cell scalar, over 10 states written as .vtu files listed in a .pvd
@@ -16,7 +16,9 @@
 // then reads and rewrites it zlib-compressed with VTK (bench/vtk_peer.py, Python's VTK 9:
 // apt-get install python3-vtk9), then converts it on one core (CPU 0); prints for each the
 // wall time, the peak memory and the size written, the time and memory ratios converter / VTK,
-// and the machine's load averages before and after the run. A folder given keeps the generated
+// and the machine's load averages before and after the run; then whether both archives pass
+// 7z's test and whether their entries inflate to the same bytes (the export date and time of
+// the main document aside). A folder given keeps the generated
 // model for later runs (repeats 0 only generates it). Timings are only comparable within one
 // run; measure when the machine is otherwise idle.
 #include <chrono>
@@ -25,6 +27,7 @@
 #include <sys/stat.h>
 #include <sched.h>
 #include <fcntl.h>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,7 +42,7 @@
 #include "LibUnstructGrid/reader/QelRContainers.h"
 #include "bench/BenchMemory.h"
 #include "MorImportCae/Readers/Vtk/VtuReader.h"
-#include "bench/BenchMemory.h"
+#include "platform/zip/qzipArchive.h"
 
 namespace {
 
@@ -304,6 +307,53 @@ long long bytesOf(const std::string& path)
     return total;
 }
 
+// What 7z's test says of an archive.
+std::string sevenZipTest(const std::string& path)
+{
+    if (std::system("command -v 7z >/dev/null 2>&1") != 0)
+        return "not run (7z missing)";
+    return std::system(("7z t '" + path + "' >/dev/null 2>&1").c_str()) == 0 ? "passed" : "FAILED";
+}
+
+// The main document without its export date and time, which differ between runs.
+void dropExportTime(std::vector<std::uint8_t>& bytes)
+{
+    std::string text(bytes.begin(), bytes.end());
+    for (const char* tag : {"ExportDate>", "ExportTime>"}) {
+        const std::size_t open = text.find(std::string("<") + tag);
+        const std::size_t close = text.find(std::string("</") + tag);
+        if (open != std::string::npos && close != std::string::npos && close > open)
+            text.erase(open, close - open);
+    }
+    bytes.assign(text.begin(), text.end());
+}
+
+// Whether two archives hold the same entries, inflating to the same bytes: "alike", or the first
+// difference.
+std::string compareEntries(const std::string& a, const std::string& b)
+{
+    qzip::Archive x, y;
+    if (!x.open(a, qzip::OpenMode::ReadOnly) || !y.open(b, qzip::OpenMode::ReadOnly))
+        return "not compared (an archive does not open)";
+    if (x.entryCount() != y.entryCount())
+        return "DIFFER (entry counts)";
+    for (std::size_t i = 0; i < x.entryCount(); ++i) {
+        const std::string name = x.entry(i)->name;
+        if (name != y.entry(i)->name)
+            return "DIFFER (entry " + name + " against " + y.entry(i)->name + ")";
+        std::vector<std::uint8_t> left, right;
+        if (!x.extract(i, &left) || !y.extract(i, &right))
+            return "DIFFER (entry " + name + " does not inflate)";
+        if (name == "Qel.xml") {
+            dropExportTime(left);
+            dropExportTime(right);
+        }
+        if (left != right)
+            return "DIFFER (entry " + name + ")";
+    }
+    return "alike";
+}
+
 // Side by side in one run: the whole conversion of the raw appended series of edge^3 cells by
 // the converter on every core and on one core, and VTK's read and compressed write of it.
 int comparePeer(int edge, const std::string& keepDir, const std::string& exe, int repeats)
@@ -340,6 +390,9 @@ int comparePeer(int edge, const std::string& keepDir, const std::string& exe, in
                     bytesOf(dir + "/out1.qelm") / mb);
         std::printf("  ratio Quendor / VTK: time %.3f, peak memory %.3f\n", vtk > 0 ? quendor / vtk : -1.0,
                     vtkKb > 0 ? static_cast<double>(quendorKb) / vtkKb : -1.0);
+        std::printf("  7z t: every core %s, one core %s; entries of the two archives: %s\n",
+                    sevenZipTest(dir + "/out.qelm").c_str(), sevenZipTest(dir + "/out1.qelm").c_str(),
+                    compareEntries(dir + "/out.qelm", dir + "/out1.qelm").c_str());
         std::fflush(stdout);
     }
     if (keepDir.empty())

@@ -171,13 +171,16 @@ void readAllDatasets(vdm_DataFun* df)
     }
 }
 
-bool convert(const std::string& inputPath)
+bool convert(const std::string& inputPath, const std::vector<std::string>& appended)
 {
     startOnce();
     mor::PtrRef<mor::imp::cae::DataSourceCae> source(new mor::imp::cae::DataSourceCae(999));
     mor::ug::Error error;
     if (!source->open(mor::Str(inputPath.c_str()), &error))
         return false;
+    for (const std::string& path : appended)
+        if (!source->openSecondary(mor::Str(path.c_str()), &error))
+            return false;
     mor::ug::DataSourceDirectory* directory = source->directory();
     if (!directory)
         return false;

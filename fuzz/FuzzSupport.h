@@ -37,8 +37,9 @@ void startOnce();
 // sized from the dataset's definition) and its attributes; failures are read and cleared.
 void readAllDatasets(vdm_DataFun* datafun);
 
-// Converts the file as the converter does; true when a file was written. An input that
-// ends with a result of either kind is fine: only crashes, hangs and leaks are findings.
-bool convert(const std::string& inputPath);
+// Converts the file as the converter does, with the result files appended to it ("-append");
+// true when a file was written. An input that ends with a result of either kind is fine: only
+// crashes, hangs and leaks are findings.
+bool convert(const std::string& inputPath, const std::vector<std::string>& appended = {});
 
 } // namespace fuzz

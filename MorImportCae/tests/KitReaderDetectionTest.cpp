@@ -235,7 +235,7 @@ TEST_F(KitReaders, EachSynthesizedFileSelectsItsReader)
         {"OUTPUT2 of 8-byte words", "a.op2", op2Labelled(8, false) + std::string(100, '\0'), 1001},
         {"OUTPUT2 of 8-byte words big-endian", "a.op2", op2Labelled(8, true) + std::string(100, '\0'), 1001},
         {"OUTPUT2 of 4-byte words with another label", "a.op2", op2Labelled(4, false) + std::string(100, '\0'),
-         1001},
+         0},
         {"OUTPUT2 of 8-byte words cut short", "a.op2", op2Labelled(8, false).substr(0, 75), 0},
         {"OUTPUT2 of 8-byte words with a wrong label length", "a.op2",
          op2Labelled(8, false).substr(0, 64) + std::string("\x30\0\0\0", 4) + std::string(100, '\0'), 0},
@@ -287,12 +287,16 @@ TEST_F(KitReaders, EachSynthesizedFileSelectsItsReader)
          "$ solids\nCHEXA    1       2       2       3       4       1       8       5\n         6       7\n"
          "CPENTA   2       2       6       8       5       10      11      9\nCTETRA,4,2,10,11,9,13\n",
          1006},
-        {"bulk data include of two large-field entries", "a.bdf", "GRID*  1\n*  0.0\nGRID*  2\n*  1.0\n", 1006},
+        {"bulk data include of three large-field entries", "a.bdf",
+         "GRID*  1\n*  0.0\nGRID*  2\n*  1.0\nGRID*  3\n*  2.0\n", 1006},
+        {"bulk data include of two entries", "a.bdf", "GRID*  1\n*  0.0\nGRID*  2\n*  1.0\n", 0},
         {"bulk data include of one entry", "a.inc", "GRID    1               0.      0.      0.\n", 0},
         {"bulk data include after another line", "a.inc", "HELLO 1\nGRID 1\nGRID 2\nGRID 3\n", 0},
         {"bulk data include starting with a continuation", "a.inc", "        1\nGRID 1\nGRID 2\nGRID 3\n", 0},
         {"fluent mesh of a mesh generator", "a.msh", "(0 \"GAMBIT to Rampant File\")\n(0 \"Dims:\")\n(2 3)\n", 1011},
-        {"fluent case of an interface", "a.cas", "\n(1 \"Interface\")\n(10 (0 1 8 0 3))\n", 1011},
+        {"fluent case of an interface", "a.cas", "\n(0 \"Interface\")\n(2 2)\n(10 (0 1 8 0 3))\n", 1011},
+        {"fluent header section without a comment", "a.cas", "\n(1 \"Interface\")\n(2 2)\n", 0},
+        {"fluent comment with a node section only", "a.cas", "(0 \"Interface\")\n(10 (0 1 8 0 3))\n", 0},
         {"fluent comment without a grid section", "a.msh", "(0 \"notes\")\n(4 (60 0))\n", 0},
         {"fluent grid section without a leading comment", "a.msh", "(2 3)\n(10 (0 1 8 0 3))\n", 0},
         {"gzip-compressed fluent case", "a.cas.gz",
@@ -312,17 +316,18 @@ TEST_F(KitReaders, EachSynthesizedFileSelectsItsReader)
         {"ANSYS release comment", "a.cdb", "/COM,ANSYS RELEASE 2021 R1\n", 1015},
         {"ANSYS deck banner", "a.cdb", "\n!! ANSYS Input Deck\n", 1015},
         {"ANSYS archive without banner", "a.cdb", "/PREP7\nET, 4, 186\nNBLOCK,6,SOLID,  14371,   52\n", 1015},
-        {"ANSYS archive of elements only", "a.cdb", "/PREP7\neblock,19,solid,,6\n", 1015},
+        {"ANSYS archive of elements only", "a.cdb", "/PREP7\neblock,19,solid,,6\n", 0},
         {"ANSYS commands without blocks", "a.cdb", "/PREP7\nET, 4, 186\n", 0},
 
         {"output database", "a.odb", std::string("HKSRD0\0\0\0\0\0X", 12) + "rest", 1012},
         {"output database cut short", "a.odb", std::string("HKSRD0\0\0\0\0\0", 11), 0},
 
         {"keyword deck after comments and blank lines", "a.k", "$ title\n\n$\n*KEYWORD\n", 1021},
-        {"keyword deck with CRLF blank line", "a.k", "$ title\r\n\r\n*KEYWORD\r\n", 1021},
-        {"keyword deck with a long comment", "a.k", "$" + std::string(270, 'c') + "\n*KEYWORD\n", 1021},
-        {"keyword deck starting with a part", "a.k", "$ title\n*PART\n", 1021},
-        {"keyword include named .key", "a.key", "\n*ELEMENT_SHELL\n", 1021},
+        {"keyword deck with CRLF blank line", "a.k", "$ title\r\n\r\n*KEYWORD\r\n", 0},
+        {"keyword deck with a long comment", "a.k", "$" + std::string(270, 'c') + "\n*KEYWORD\n", 0},
+        {"keyword deck with a comment of 254 characters", "a.k", "$" + std::string(253, 'c') + "\n*KEYWORD\n", 1021},
+        {"keyword deck starting with a part", "a.k", "$ title\n*PART\n", 0},
+        {"keyword include named .key", "a.key", "\n*ELEMENT_SHELL\n", 0},
         {"keyword line in another file", "a.txt", "$ title\n*PART\n", 0},
         {"keyword deck starting with nodes is an Abaqus deck", "a.k", "$ title\n*NODE\n", 1014},
         {"nodes with commas are an Abaqus deck", "a.key", "*NODE\n** c\n 1, 0., 0., 0.\n", 1014},
@@ -341,7 +346,9 @@ TEST_F(KitReaders, EachSynthesizedFileSelectsItsReader)
         {"binary header with the word of a state database", "a.q", "\x02" + d3plot(64, 60, &three, 4).substr(1),
          0},
         {"binary header with the double of a state database", "a.q",
-         std::string(44, ' ') + "\x0b" + d3plot(256, 120, &threeD, 8).substr(45), 0},
+         std::string(39, ' ') + "\x0b" + d3plot(256, 120, &threeD, 8).substr(40), 0},
+        {"state database of doubles with control bytes after its first title words", "d3plot",
+         std::string(44, ' ') + "\x0b" + d3plot(256, 120, &threeD, 8).substr(45), 1007},
 
         {"empty case marker", "case.foam", "", 1023},
         {"any empty file", "anything.txt", "", 1023},
@@ -362,6 +369,12 @@ TEST_F(KitReaders, EachSynthesizedFileSelectsItsReader)
         EXPECT_EQ(detect(path), c.expected) << c.what;
         std::remove(path.c_str());
     }
+
+    // An LS-DYNA deck whose first line other than comments is a node keyword is no keyword deck
+    // of its own; only node lines in the deck's layout after it make it one (an included file).
+    EXPECT_FALSE(VdmFileTests::lsDynaK(widen(write("deck.k", "$ title\n*NODE\n"))));
+    EXPECT_FALSE(VdmFileTests::lsDynaK(widen(write("commas.k", "$ title\n*NODE\n1, 0., 0., 0.\n"))));
+    EXPECT_TRUE(VdmFileTests::lsDynaK(widen(write("columns.k", "$ title\n*NODE\n       1      0.      0.      0.\n"))));
 }
 
 // Result files written with ASCII records by the analysis program.
@@ -378,6 +391,64 @@ TEST_F(KitReaders, AsciiResultFileSamplesAreResultFiles)
     }
     if (ran == 0)
         GTEST_SKIP() << "no Abaqus result files in " << QUENDOR_TESTDATA_DIR;
+}
+
+// Where a file test reads more or less than its format's first lines alone tell, a real sample
+// needs it: each such rule with the sample it is kept for.
+TEST_F(KitReaders, RulesBeyondTheFirstLinesServeRealSamples)
+{
+    using Test = bool (*)(const std::wstring&);
+    const struct
+    {
+        const char* sample;
+        Test test;
+        bool accepted;
+        const char* rule;
+    } rules[] = {
+        {"nastran/d173.op2", VdmFileTests::nastranOp2, true, "OUTPUT2 header of 8-byte words"},
+        {"abaqus/hex_C3D8.fil", VdmFileTests::abaqusFil, true, "result file of ASCII records"},
+        {"abaqus/quad_CPS4R.fil", VdmFileTests::abaqusFil, true, "result file of ASCII records"},
+        {"ensight/test_bin/test_bin.geo", VdmFileTests::ansysRst, false, "a result file does not begin with text"},
+        {"SOURCES.md", VdmFileTests::ansysRst, false, "a result file does not begin with text"},
+        {"nastran/geom.inc", VdmFileTests::nastranDat, true, "bulk data include of known entries"},
+        {"fluent/pro_species.cas", VdmFileTests::fluent, true, "comment and dimension sections of another writer"},
+        {"fluent/solid.msh", VdmFileTests::fluent, true, "comment and dimension sections of another writer"},
+        {"fluent/plate.cas.gz", VdmFileTests::fluent, true, "gzip-compressed case"},
+        {"ansys/all_solid_cells.cdb", VdmFileTests::ansysCdb, true, "archive known by its node block"},
+        {"lsdyna/keyfile_include2.key", VdmFileTests::abaqusInp, false, "node keyword with LS-DYNA node lines"},
+        {"lsdyna/keyfile_include2.key", VdmFileTests::lsDynaK, true, "include beginning with LS-DYNA nodes"},
+        {"nastran/bar1.xdb", VdmFileTests::lsDynaD3plot, false, "control bytes where a title stands"},
+        {"plot3d/multi-bin-C.q", VdmFileTests::lsDynaD3plot, false, "control bytes where a title stands"},
+    };
+    int ran = 0;
+    for (const auto& r : rules)
+    {
+        const std::string path = std::string(QUENDOR_TESTDATA_DIR) + "/" + r.sample;
+        if (access(path.c_str(), R_OK) != 0)
+            continue;
+        ++ran;
+        bool accepted = !r.accepted;
+        importtest::captureStdout([&] { accepted = r.test(widen(path)); });
+        EXPECT_EQ(accepted, r.accepted) << r.sample << ": " << r.rule;
+    }
+    if (ran == 0)
+        GTEST_SKIP() << "no samples in " << QUENDOR_TESTDATA_DIR;
+}
+
+// The start of a gzip-compressed file is inflated to a bounded size: a dimension section beyond
+// it is not seen, however well the rest compresses.
+TEST_F(KitReaders, AGzipFileIsInflatedToABoundedStart)
+{
+    const std::size_t limit = static_cast<std::size_t>(VdmFileTests::GZIP_INFLATE_LIMIT);
+    const std::string head = "(0 \"Created by another writer\")\n";
+    const std::string within = head + std::string(limit - head.size() - 100, 'x') + "\n(2 3)\n";
+    EXPECT_TRUE(VdmFileTests::fluent(widen(write("within.cas.gz", gzip(within)))));
+    const std::string beyond = head + std::string(limit, 'x') + "\n(2 3)\n";
+    EXPECT_FALSE(VdmFileTests::fluent(widen(write("beyond.cas.gz", gzip(beyond)))));
+    // Tens of megabytes packed into a small file are not inflated.
+    const std::string bomb = gzip(head + std::string(32u << 20, ' ') + "\n(2 3)\n");
+    EXPECT_LT(bomb.size(), 64u << 10);
+    EXPECT_FALSE(VdmFileTests::fluent(widen(write("bomb.cas.gz", bomb))));
 }
 
 // The type name of the reader that the registry picks for a file; empty when none does.

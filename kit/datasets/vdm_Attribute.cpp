@@ -149,10 +149,8 @@ void vdm_AttributeCopy(vdm_Attribute* destination, vdm_Attribute* source)
 {
     if (destination == source)
         return;
-    if (!source->name) { // an undefined source leaves the destination undefined
-        FreeNameValue(destination);
-        return;
-    }
+    // An undefined source has no type to define the copy with: the definition refuses it
+    // ("type= 0") and leaves the destination as it was.
     if (!Define(destination, source->name, source->length, source->type, "vdm_AttributeDef"))
         return;
     if (source->value)

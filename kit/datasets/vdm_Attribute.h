@@ -50,7 +50,9 @@ void vdm_AttributeEnd(vdm_Attribute* attribute);
 // name longer than 255 characters (code 1) changes nothing; a null name leaves the
 // attribute without name and value.
 void vdm_AttributeDef(vdm_Attribute* attribute, const char* name, int length, int type);
-// Makes the destination a copy of the source (nothing when both are the same).
+// Makes the destination a copy of the source (nothing when both are the same). A source that
+// was never defined is refused as vdm_AttributeDef refuses its type ("type= 0"); the
+// destination is then left unchanged.
 void vdm_AttributeCopy(vdm_Attribute* destination, vdm_Attribute* source);
 // The name (empty when none), the kept length and the type.
 void vdm_AttributeInq(vdm_Attribute* attribute, char* name, int* length, int* type);

@@ -251,9 +251,9 @@ void vdm_DatasetCopy(vdm_Dataset* destination, vdm_Dataset* source)
             return;
         }
         vdm_AttributeCopy(copy, att);
-        if (vsy_ObjectError(copy) != 0) {
+        if (const int code = vsy_ObjectError(copy)) { // reported by the copy
             vdm_AttributeEnd(copy);
-            destination->ierr = SYS_ERROR_MEMORY;
+            destination->ierr = code;
             return;
         }
         const int count = destination->numatt;

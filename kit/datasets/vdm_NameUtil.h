@@ -9,7 +9,9 @@
 //   "D.N:3:7" -> "D.N", 3, 7, 0     "X.N" -> "X.N", 0, 0, 0     "REMESH.L:" -> "REMESH.L"
 void vdm_DatasetParseName(const char* name, char* base, int* i, int* j, int* k);
 
-// The result type (0..185) whose four-character abbreviation is the text; -1 when none.
+// The first result type (0..185) whose stored four-character abbreviation (vis_RTypeAbbr with
+// length 0: "MaFx" for mass flux, not the squeezed description "MaFl") is the text; -1 when
+// none. Variable descriptions written with those abbreviations are read back this way.
 void vdm_RTypeAbbrIndex(const char* text, int* index);
 // The data type (0..265) whose name is the text ("Vector" 1, "Scalars3" 13); -1 when none.
 void vdm_DataTypeIndex(const char* text, int* index);

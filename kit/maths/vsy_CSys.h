@@ -53,7 +53,9 @@ void vsy_CSysSetPoints(vsy_CSys* csys, int kind, int type, const double* origin,
 void vsy_CSysSetAxis(vsy_CSys* csys, int type, const double* p1, const double* p2);
 void vsy_CSysSetRadius(vsy_CSys* csys, double radius);
 // Turns the orientation by angle (radians, right-handed) about its own axis 1, 2 or 3:
-// about axis 3 the new x is cos x + sin y. Other axis numbers leave it unchanged.
+// about axis 3 the new x is cos x + sin y. This is the additional rotation of an Abaqus
+// orientation (90 degrees about local 3 take local x onto the former local y). Other axis
+// numbers leave it unchanged.
 void vsy_CSysRotate(vsy_CSys* csys, double angle, int axis);
 
 void vsy_CSysGet(const vsy_CSys* csys, int* type, double* origin, double* orientation);

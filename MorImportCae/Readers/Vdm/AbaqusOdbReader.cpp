@@ -5,6 +5,7 @@
 #include "LibUnstructGrid/base/WqProgress.h"
 #include "LibUnstructGrid/storage/WqOArray.h"
 #include "LibUnstructGrid/storage/WqOFile.h"
+#include "MorCore/BannerCredit.h"
 #include "kit/datasets/vdm_DataFun.h"
 #include "kit/formats/abaqus/results/vdm_ABALib.h"
 #include "platform/odbapi/odbLibraries.h"
@@ -40,7 +41,8 @@ bool WqABAODBdllsOK(gzn::Logger* logger)
                           GZN_CODE_LOCATION);
     }
     if (!all && logger)
-        logger->error("Please contact support@quendor.org to get the necessary Abaqus ODB libraries.",
+        logger->error(gzn::String("Please contact ") + gzn::String(mor::SUPPORT_CONTACT) +
+                          gzn::String(" to get the necessary Abaqus ODB libraries."),
                       GZN_CODE_LOCATION);
     return all;
 }

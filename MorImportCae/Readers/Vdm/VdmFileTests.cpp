@@ -292,7 +292,8 @@ int64_t op2Word(const unsigned char* p, int wordSize, bool bigEndian)
 
 // The records that open a labelled OUTPUT2 file: the key 3, the date in three words, the key 7
 // and the length of the seven-word label, each record framed by 4-byte length words. Files
-// written with 8-byte words keep 4-byte length words. At most 68 bytes are looked at.
+// written with 8-byte words keep 4-byte length words (the 64-bit sample d173.op2). At most 68
+// bytes are looked at.
 bool op2LabelledStart(const unsigned char* header, int wordSize, bool bigEndian)
 {
     const int w = wordSize;
@@ -331,11 +332,10 @@ bool nastranOp2(const std::wstring& path)
                 return true;
             break;
         }
-    // A labelled file whose label is not the usual text, with 4- or 8-byte words.
+    // A file written with 8-byte words, whose header words the groups above do not match.
     for (const bool bigEndian : {true, false})
-        for (const int wordSize : {4, 8})
-            if (op2LabelledStart(header, wordSize, bigEndian))
-                return true;
+        if (op2LabelledStart(header, 8, bigEndian))
+            return true;
     return false;
 }
 
@@ -500,7 +500,7 @@ bool ansysRst(const std::wstring& path)
         if (c < 0x20 || c > 0x7F)
             return false;
     // The file begins with the length and kind words of its first record, not with text (the
-    // binary geometry file of an EnSight case begins with its "C Binary" line).
+    // binary geometry file of an EnSight case, test_bin.geo, begins with its "C Binary" line).
     unsigned char head[8];
     if (!file.readAt(0, head, sizeof head))
         return false;
@@ -508,12 +508,7 @@ bool ansysRst(const std::wstring& path)
     for (const unsigned char c : head)
         if (c < 0x20 || c > 0x7E)
             headIsText = false;
-    if (headIsText)
-        return false;
-    // The texts stand in binary records: a text file whose first lines are long (a one-line XML
-    // or data file of another format) is not a result file.
-    bool cannotOpen = false;
-    return ReaderUtils::isBinaryFile(WqString(path.c_str()), &cannotOpen);
+    return !headIsText;
 }
 
 bool femap(const std::wstring& path)
@@ -591,9 +586,8 @@ bool isBulkEntry(const std::string& name)
 
 } // namespace
 
-// A deck file without any of the markers (an included file of bulk data) is accepted when its
-// first lines, comments and continuations aside, are known bulk data entries: three of them, or
-// all of at least two in a shorter file.
+// A deck file without any of the markers (an included file of bulk data, geom.inc) is accepted
+// when its first three entries, comments and continuations aside, are known bulk data entries.
 bool nastranDat(const std::wstring& path)
 {
     const gzn::CodeLocation here = GZN_CODE_LOCATION;
@@ -606,14 +600,10 @@ bool nastranDat(const std::wstring& path)
     bool lineStart = true;
     bool entriesOnly = true; // every entry line so far is a known one
     int entries = 0;
-    bool atEnd = false;
     for (int i = 0; i < 1000; ++i)
     {
         if (!file.readPiece(piece, 1022))
-        {
-            atEnd = true;
             continue;
-        }
         const std::string line = upper(piece);
         for (const char* marker : markers)
             if (contains(line, marker))
@@ -631,26 +621,26 @@ bool nastranDat(const std::wstring& path)
         else if (++entries == 3)
             return true;
     }
-    return entriesOnly && atEnd && entries >= 2;
+    return false;
 }
 
-// Files written by other programs (mesh generators, the solver's interfaces) open with a comment
-// or header section of their own: they are accepted when the first line that is not blank is
-// such a section and a dimension or node section follows within the lines read. A file named
-// ".gz" that holds gzip data is read through its inflated start, as the format's library reads it.
+// Files written by other programs (a mesh generator's solid.msh, the solver interface's
+// pro_species.cas) open with a comment section of their own: they are accepted when the first
+// line that is not blank is such a section and a dimension section follows within the lines read.
+// A file named ".gz" that holds gzip data (plate.cas.gz) is read through its inflated start, at
+// most GZIP_INFLATE_LIMIT bytes of it, as the format's library reads it.
 bool fluent(const std::wstring& path)
 {
     const gzn::CodeLocation here = GZN_CODE_LOCATION;
     ProbeFile file(path, &here);
     if (!file.isOpen())
         return false;
-    static const std::size_t GZIP_START = 64 * 1024;
     if (path.size() > 3 && path.compare(path.size() - 3, 3, L".gz") == 0)
-        file.inflateStart(GZIP_START);
+        file.inflateStart(GZIP_INFLATE_LIMIT);
     std::string line;
     bool opensWithSection = false;
     bool seenLine = false;
-    bool hasGridSection = false;
+    bool hasDimension = false;
     for (int i = 0; i < 40 && file.readLine(line, 20); ++i)
     {
         if (beginsWith(line, "(0 \"fluent"))
@@ -658,13 +648,12 @@ bool fluent(const std::wstring& path)
         if (!seenLine && !isBlankLine(line))
         {
             seenLine = true;
-            opensWithSection = beginsWith(line, "(0 \"") || beginsWith(line, "(1 \"");
+            opensWithSection = beginsWith(line, "(0 \"");
         }
-        for (const char* section : {"(2 2)", "(2 3)", "(10 (", "(2010 (", "(3010 ("})
-            if (beginsWith(line, section))
-                hasGridSection = true;
+        if (beginsWith(line, "(2 2)") || beginsWith(line, "(2 3)"))
+            hasDimension = true;
     }
-    return opensWithSection && hasGridSection;
+    return opensWithSection && hasDimension;
 }
 
 namespace {
@@ -717,10 +706,11 @@ bool ansysCdb(const std::wstring& path)
 {
     const gzn::CodeLocation here = GZN_CODE_LOCATION;
     ProbeFile file(path, &here);
-    // Archives written without the banner are known by their blocked node or element command.
+    // Archives written without the banner (all_solid_cells.cdb) are known by their blocked node
+    // command.
     return anyPiece(file, 40, 1022, [](const std::string& piece) {
         return beginsWith(piece, "/COM,ANSYS RELEASE") || beginsWith(piece, "!! ANSYS Input Deck") ||
-               beginsWith(upper(piece), "NBLOCK,") || beginsWith(upper(piece), "EBLOCK,");
+               beginsWith(upper(piece), "NBLOCK,");
     });
 }
 
@@ -739,31 +729,30 @@ bool lsDynaK(const std::wstring& path)
     const gzn::CodeLocation here = GZN_CODE_LOCATION;
     ProbeFile file(path, &here);
     std::string piece;
-    bool inComment = false;  // the rest of a comment line longer than one read
     while (file.readPiece(piece, 255))
     {
-        const bool continuesComment = inComment;
-        inComment = (continuesComment || piece[0] == '$') && piece.back() != '\n';
-        if (continuesComment || piece[0] == '$')
-            continue;
-        // A line of at most one character, its line end included ("\r\n" is a line end too).
-        if (piece.size() <= 1 || piece == "\r\n")
+        // A comment, or a line of at most one character (its line end included).
+        if (piece[0] == '$' || piece.size() <= 1)
             continue;
         if (beginsWith(piece, "*KEYWORD"))
             return true;
-        // A file included by a deck begins with any keyword; it is known by the deck's own
-        // extensions.
+        // A file that a deck includes begins with its first keyword: one that begins with nodes
+        // in the deck's layout (keyfile_include2.key) is known by the deck's own extensions and
+        // by those node lines.
         const std::wstring extension = lowerExtension(path);
-        return (extension == L".k" || extension == L".key") && piece[0] == '*' && piece.size() > 1 &&
-               ((piece[1] >= 'A' && piece[1] <= 'Z') || (piece[1] >= 'a' && piece[1] <= 'z'));
+        if ((extension != L".k" && extension != L".key") || !beginsWith(piece, "*NODE"))
+            return false;
+        const std::string rest = piece.substr(5);
+        return isBlankLine(rest) && !abaqusNodesFollow(file);
     }
     return false;
 }
 
 namespace {
 
-// The title that opens a state database: its words hold text, blanks or zero bytes, never the
-// control bytes with which the binary headers of other formats begin.
+// The title that opens a state database: its first words hold text, blanks or zero bytes, never
+// the control bytes with which the binary headers of other formats begin (an XDB database such
+// as bar1.xdb, a PLOT3D solution such as multi-bin-C.q).
 bool isTitleText(const unsigned char* bytes, std::size_t n)
 {
     for (std::size_t i = 0; i < n; ++i)
@@ -778,7 +767,7 @@ int lsDynaD3plotClassify(const std::wstring& path, int* wordSize, bool* swapped)
 {
     ProbeFile file(path, nullptr);
     unsigned char word[8];
-    unsigned char title[80];
+    unsigned char title[40];
     if (!file.isOpen() || !file.readAt(0, title, 40) || !isTitleText(title, 40) || !file.readAt(60, word, 4))
         return 4;
     const auto set = [&](int size, bool swap, int kind) {
@@ -802,7 +791,7 @@ int lsDynaD3plotClassify(const std::wstring& path, int* wordSize, bool* swapped)
         if (ReaderUtils::isFiniteInRangeF(asFloat, 2.0f, 5.0f))
             return set(4, swap, 1);
     }
-    if (!file.readAt(40, title + 40, 40) || !isTitleText(title + 40, 40) || !file.readAt(120, word, 8))
+    if (!file.readAt(120, word, 8))
         return 4;
     for (const bool swap : {false, true})
     {

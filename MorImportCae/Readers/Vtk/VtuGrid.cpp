@@ -23,37 +23,6 @@ gzn::String gs(const WqString& s)
     return gzn::String(s.GetPtr());
 }
 
-// An uninitialised buffer of n items from std::malloc, freed unless released; throws
-// std::bad_alloc when memory is short. The reader's containers hand such buffers on, so that
-// the grid's arrays can take them over without a copy.
-template <class T>
-class MallocBuffer {
-public:
-    MallocBuffer() = default;
-    explicit MallocBuffer(std::uint64_t n) { allocate(n); }
-    ~MallocBuffer() { std::free(m_data); }
-    void allocate(std::uint64_t n)
-    {
-        std::free(m_data);
-        m_data = n <= SIZE_MAX / sizeof(T) ? static_cast<T*>(std::malloc(static_cast<std::size_t>(n) * sizeof(T)))
-                                           : nullptr;
-        if (!m_data)
-            throw std::bad_alloc();
-    }
-    MallocBuffer(const MallocBuffer&) = delete;
-    MallocBuffer& operator=(const MallocBuffer&) = delete;
-    T* get() const { return m_data; }
-    T* release()
-    {
-        T* p = m_data;
-        m_data = nullptr;
-        return p;
-    }
-
-private:
-    T* m_data = nullptr;
-};
-
 } // namespace
 
 int UnstructuredGrid::elementTypeFromVtkCellType(std::int64_t vtkType)
@@ -527,7 +496,7 @@ DataArray* Piece::readResultArray(const WqString& name, std::uint64_t& n, int& c
     return nullptr;
 }
 
-bool Piece::readScalars(const WqString& name, double* out)
+bool Piece::appendScalars(const WqString& name, double* out)
 {
     std::uint64_t n = 0;
     int c = 0;
@@ -545,7 +514,7 @@ bool Piece::readScalars(const WqString& name, double* out)
     return array && array->readDoubles(out);
 }
 
-bool Piece::readVectors(const WqString& name, double* out)
+bool Piece::appendVectors(const WqString& name, double* out)
 {
     std::uint64_t n = 0;
     int c = 0;
@@ -575,7 +544,7 @@ bool Piece::readVectors(const WqString& name, double* out)
     return true;
 }
 
-bool Piece::readVectorComponent(const WqString& name, double* out, int component)
+bool Piece::appendVectorComponent(const WqString& name, double* out, int component)
 {
     std::uint64_t n = 0;
     int c = 0;
@@ -598,7 +567,7 @@ bool Piece::readVectorComponent(const WqString& name, double* out, int component
     return true;
 }
 
-bool Piece::readVectorMagnitude(const WqString& name, double* out)
+bool Piece::appendVectorMagnitude(const WqString& name, double* out)
 {
     std::uint64_t n = 0;
     int c = 0;
@@ -783,7 +752,7 @@ QelRNodeGroup* UnstructuredGrid::readNodeGroup()
         return group.release();
     // Written over at once: no zero-filled pass. From the C allocator, so that the grid's
     // node array can take the buffer over instead of copying it.
-    MallocBuffer<double> points(3 * count);
+    vtkxml::MallocBuffer<double> points(3 * count);
     std::uint64_t base = 0;
     for (Piece* p : m_pieces) {
         if (!p->readPoints(points.get() + 3 * base))
@@ -875,7 +844,7 @@ bool UnstructuredGrid::fillGeometry(QelRGeometry& geometry)
             return false;
         // The connectivity is read straight into the group's array, piece after piece.
         if (connectivityTotal > 0) {
-            MallocBuffer<int> connectivity(connectivityTotal);
+            vtkxml::MallocBuffer<int> connectivity(connectivityTotal);
             std::uint64_t at = 0;
             nodeOffset = 0;
             for (std::size_t i = 0; i < m_pieces.size(); ++i) {
@@ -905,20 +874,20 @@ bool UnstructuredGrid::fillGeometry(QelRGeometry& geometry)
     }
 }
 
-template <class Read, class Buffer>
-bool UnstructuredGrid::readResultValues(const ResultInfo& info, int width, Read read, Buffer& values,
-                                        std::uint64_t& items)
+template <class Append>
+bool UnstructuredGrid::collect(const ResultInfo& info, int width, Append append, vtkxml::MallocBuffer<double>& values,
+                               std::uint64_t& items)
 {
     items = resultNumItems(info.id);
     if (items > kMaxCount)
         return false;
     if (items == 0)
         return true;
-    // Every piece writes its share; nothing is zero-filled first.
+    // Every piece writes its share behind the pieces before it; nothing is zero-filled first.
     values.allocate(items * static_cast<std::uint64_t>(width));
     std::uint64_t base = 0;
     for (Piece* p : m_pieces) {
-        if (!read(p, info.name, values.get() + base * static_cast<std::uint64_t>(width)))
+        if (!append(p, info.name, values.get() + base * static_cast<std::uint64_t>(width)))
             return false;
         base += info.mapping == ResultMappingCells ? static_cast<std::uint64_t>(p->numberOfCells())
                                                    : static_cast<std::uint64_t>(p->numberOfPoints());
@@ -926,8 +895,41 @@ bool UnstructuredGrid::readResultValues(const ResultInfo& info, int width, Read 
     return base == items;
 }
 
-template <class Read>
-bool UnstructuredGrid::readResult(QelRResult& result, int resultId, int width, const char* kind, Read read)
+bool UnstructuredGrid::collectScalars(const ResultInfo& info, vtkxml::MallocBuffer<double>& values,
+                                      std::uint64_t& items)
+{
+    return collect(info, 1, [](Piece* p, const WqString& name, double* out) { return p->appendScalars(name, out); },
+                   values, items);
+}
+
+bool UnstructuredGrid::collectVectors(const ResultInfo& info, vtkxml::MallocBuffer<double>& values,
+                                      std::uint64_t& items)
+{
+    return collect(info, 3, [](Piece* p, const WqString& name, double* out) { return p->appendVectors(name, out); },
+                   values, items);
+}
+
+bool UnstructuredGrid::collectVectorComponent(const ResultInfo& info, int component,
+                                              vtkxml::MallocBuffer<double>& values, std::uint64_t& items)
+{
+    return collect(
+        info, 1,
+        [component](Piece* p, const WqString& name, double* out) {
+            return p->appendVectorComponent(name, out, component);
+        },
+        values, items);
+}
+
+bool UnstructuredGrid::collectVectorMagnitude(const ResultInfo& info, vtkxml::MallocBuffer<double>& values,
+                                              std::uint64_t& items)
+{
+    return collect(
+        info, 1, [](Piece* p, const WqString& name, double* out) { return p->appendVectorMagnitude(name, out); },
+        values, items);
+}
+
+template <class Collect>
+bool UnstructuredGrid::readResult(QelRResult& result, int resultId, int width, const char* kind, Collect collect)
 {
     ResultInfo info = resultInfoById(resultId);
     if (resultIsMissing(info)) {
@@ -935,9 +937,9 @@ bool UnstructuredGrid::readResult(QelRResult& result, int resultId, int width, c
         return false;
     }
     try {
-        MallocBuffer<double> values;
+        vtkxml::MallocBuffer<double> values;
         std::uint64_t items = 0;
-        if (!readResultValues(info, width, read, values, items))
+        if (!collect(info, values, items))
             return false;
         std::unique_ptr<QelRResultGroup> group(new QelRResultGroup());
         if (values.get())
@@ -958,7 +960,9 @@ bool UnstructuredGrid::readScalarResult(QelRResult& result, int resultId)
         return false;
     }
     return readResult(result, resultId, 1, "scalar result",
-                      [](Piece* p, const WqString& name, double* out) { return p->readScalars(name, out); });
+                      [this](const ResultInfo& i, vtkxml::MallocBuffer<double>& v, std::uint64_t& n) {
+                          return collectScalars(i, v, n);
+                      });
 }
 
 bool UnstructuredGrid::readVectorResult(QelRResult& result, int resultId)
@@ -970,7 +974,9 @@ bool UnstructuredGrid::readVectorResult(QelRResult& result, int resultId)
         return false;
     }
     return readResult(result, resultId, 3, "vector result",
-                      [](Piece* p, const WqString& name, double* out) { return p->readVectors(name, out); });
+                      [this](const ResultInfo& i, vtkxml::MallocBuffer<double>& v, std::uint64_t& n) {
+                          return collectVectors(i, v, n);
+                      });
 }
 
 bool UnstructuredGrid::readVectorResultComponent(QelRResult& result, int resultId, int component)
@@ -982,15 +988,17 @@ bool UnstructuredGrid::readVectorResultComponent(QelRResult& result, int resultI
         return false;
     }
     return readResult(result, resultId, 1, "generic vector result",
-                      [component](Piece* p, const WqString& name, double* out) {
-                          return p->readVectorComponent(name, out, component);
+                      [this, component](const ResultInfo& i, vtkxml::MallocBuffer<double>& v, std::uint64_t& n) {
+                          return collectVectorComponent(i, component, v, n);
                       });
 }
 
 bool UnstructuredGrid::readVectorResultMagnitude(QelRResult& result, int resultId)
 {
     return readResult(result, resultId, 1, "generic vector magnitude",
-                      [](Piece* p, const WqString& name, double* out) { return p->readVectorMagnitude(name, out); });
+                      [this](const ResultInfo& i, vtkxml::MallocBuffer<double>& v, std::uint64_t& n) {
+                          return collectVectorMagnitude(i, v, n);
+                      });
 }
 
 bool UnstructuredGrid::readDisplacementResult(QelRDisplacement& displacement, int resultId)
@@ -1006,10 +1014,9 @@ bool UnstructuredGrid::readDisplacementResult(QelRDisplacement& displacement, in
         return false;
     }
     try {
-        MallocBuffer<double> values;
+        vtkxml::MallocBuffer<double> values;
         std::uint64_t items = 0;
-        if (!readResultValues(info, 3, [](Piece* p, const WqString& name, double* out) { return p->readVectors(name, out); },
-                              values, items))
+        if (!collectVectors(info, values, items))
             return false;
         std::unique_ptr<QelRDisplacementGroup> group(new QelRDisplacementGroup(false));
         if (values.get())

@@ -325,7 +325,12 @@ bool VtuReader::addResultMetaDataFromVtuInfo(QelRResultInfoPtrArray& results, co
     const std::wstring base(info.name.GetPtr());
     const bool names = info.componentNames.GetCount() == c;
     const int mapping = info.mapping == ResultMappingCells ? QELR_MAPTYPE_ELEMENTS : QELR_MAPTYPE_NODES;
-    auto add = [&](const std::wstring& name, int type, int dimension, int id) {
+    // The names shown keep to the length of a name: the array's own name is cut before the
+    // component's label and the suffix (the array keeps its name for finding its values).
+    bool cut = false;
+    auto add = [&](const std::wstring& stem, const std::wstring& tail, int type, int dimension, int id) {
+        const std::wstring name = vtkxml::fittedName(stem, tail);
+        cut = cut || name.size() < stem.size() + tail.size();
         QelRResultInfo* r = new QelRResultInfo();
         r->id = id;
         r->name = WqString(name.c_str());
@@ -338,20 +343,31 @@ bool VtuReader::addResultMetaDataFromVtuInfo(QelRResultInfoPtrArray& results, co
     };
     const int idBase = gridId * 1000000 + info.id;
     if (c == 1) {
-        add(base, QELR_RESTYPE_SCALAR, 1, idBase);
+        add(base, L"", QELR_RESTYPE_SCALAR, 1, idBase);
     } else if (c == 2 || c == 3) {
-        bool displacement = lowerW(base).compare(0, 12, L"displacement") == 0;
-        add(base, displacement ? QELR_RESTYPE_DISPLACEMENT : QELR_RESTYPE_VECTOR, 3, idBase);
+        bool displacement = lowerW(base.substr(0, 12)).compare(0, 12, L"displacement") == 0;
+        add(base, L"", displacement ? QELR_RESTYPE_DISPLACEMENT : QELR_RESTYPE_VECTOR, 3, idBase);
     } else if (c > 3) {
         std::wstring stem;
         std::wstring suffix;
         splitSuffix(base, stem, suffix);
-        add(stem + L" magnitude" + suffix, QELR_RESTYPE_SCALAR, 1, idBase + c * 10000);
+        add(stem, L" magnitude" + suffix, QELR_RESTYPE_SCALAR, 1, idBase + c * 10000);
         for (int k = 0; k < c; ++k) {
             std::wstring label = names ? std::wstring(info.componentNames[k].GetPtr()) : std::to_wstring(k);
-            add(stem + L"[" + label + L"]" + suffix, QELR_RESTYPE_SCALAR, 1, idBase + k * 10000);
+            if (label.size() > static_cast<std::size_t>(QELR_MAX_NAME_LENGTH)) {
+                label.resize(static_cast<std::size_t>(QELR_MAX_NAME_LENGTH));
+                cut = true;
+            }
+            add(stem, L"[" + label + L"]" + suffix, QELR_RESTYPE_SCALAR, 1, idBase + k * 10000);
         }
     }
+    if (cut)
+        m_logger->warning(gzn::String("Warning while reading Vtu file: the names of data array \"%1 ...\" (%2 characters) "
+                                      "are cut to %3 characters.")
+                              .arg(gzn::String(base.substr(0, 40).c_str()))
+                              .arg(static_cast<unsigned long long>(base.size()))
+                              .arg(QELR_MAX_NAME_LENGTH),
+                          GZN_CODE_LOCATION);
     return true;
 }
 
@@ -382,9 +398,19 @@ bool VtuReader::GetMetaData(QelRDatabaseInfo& info, WqProgress*, WqError*)
         m_metaStateId = stateIds.size() >= 2 ? stateIds[1] : stateIds[0];
         const std::vector<UnstructuredGrid*>& metaGrids = gridsOfState(m_metaStateId);
 
-        WqIntArray metaGridIds;
-        for (std::size_t k = 0; k < metaGrids.size(); ++k) {
-            UnstructuredGrid* grid = metaGrids[k];
+        // Parts: the meta state's grids, then every part that only other time steps hold, in
+        // the order of the steps where they first appear, so that no step's part is lost.
+        std::vector<UnstructuredGrid*> partGrids(metaGrids.begin(), metaGrids.end());
+        std::set<int> partIds;
+        for (const UnstructuredGrid* grid : metaGrids)
+            partIds.insert(grid->id());
+        for (int stateId : stateIds)
+            for (UnstructuredGrid* grid : gridsOfState(stateId))
+                if (partIds.insert(grid->id()).second)
+                    partGrids.push_back(grid);
+        WqIntArray partGridIds;
+        for (std::size_t k = 0; k < partGrids.size(); ++k) {
+            UnstructuredGrid* grid = partGrids[k];
             QelRGeometryInfo* geometry = new QelRGeometryInfo();
             geometry->id = grid->id();
             geometry->name = WqString((L"Geometry " + std::to_wstring(k + 1)).c_str());
@@ -395,14 +421,15 @@ bool VtuReader::GetMetaData(QelRDatabaseInfo& info, WqProgress*, WqError*)
             group->name = WqString((slash == std::wstring::npos ? gridName : gridName.substr(slash + 1)).c_str());
             geometry->elementGroups.Add(group);
             info.geometries.Add(geometry);
-            metaGridIds.Add(grid->id());
+            partGridIds.Add(grid->id());
         }
 
         // Results: over the meta state's grids, arrays equal in name, mapping, component count
         // and component names are one result, defined by the grid where it is met first. Then
         // the arrays that only other time steps hold (a field added after the meta state, or
-        // dropped before it) become results too, so that no step's field is lost: they take
-        // numbers in their grid above those of the meta state's arrays. Every state lists the
+        // dropped before it, or the fields of a part that the meta state lacks) become results
+        // too, so that no step's field is lost: they take numbers in their grid above those of
+        // the meta state's arrays. Every state lists the
         // results its own grids hold; a step without a field gets no values for it.
         struct Published {
             ResultInfo info;
@@ -441,9 +468,6 @@ bool VtuReader::GetMetaData(QelRDatabaseInfo& info, WqProgress*, WqError*)
             if (stateId == m_metaStateId)
                 continue;
             for (UnstructuredGrid* grid : gridsOfState(stateId)) {
-                // Only the parts that the meta state defines are read.
-                if (!nextNumber.count(grid->id()))
-                    continue;
                 for (std::size_t r = 0; r < grid->resultInfoCount(); ++r) {
                     const ResultInfo ri = grid->resultInfo(r);
                     std::vector<std::size_t>& candidates = byName[ri.name.GetPtr()];
@@ -462,6 +486,7 @@ bool VtuReader::GetMetaData(QelRDatabaseInfo& info, WqProgress*, WqError*)
                     }
                     if (at == published.size()) {
                         int& next = nextNumber[grid->id()];
+                        next = std::max(next, 1); // result numbers start at 1 in a part of its own
                         if (next >= 10000) {
                             m_logger->error(gzn::String("Too many results in part %1 over the time steps")
                                                 .arg(grid->id()),
@@ -497,7 +522,7 @@ bool VtuReader::GetMetaData(QelRDatabaseInfo& info, WqProgress*, WqError*)
                 ri.name = WqString(stem.c_str());
             }
             std::unique_ptr<WqIntArray> ids;
-            if (p.gridIds.size() != metaGrids.size()) {
+            if (p.gridIds.size() != partGrids.size()) {
                 ids.reset(new WqIntArray());
                 for (int id : p.gridIds)
                     ids->Add(id);
@@ -521,16 +546,16 @@ bool VtuReader::GetMetaData(QelRDatabaseInfo& info, WqProgress*, WqError*)
                     state->name = WqString((L"Step no. " + std::to_wstring(static_cast<long long>(references[i]))).c_str());
             } else
                 state->name = L"Unique state";
-            // A state lists the parts of the meta state that its own time step holds: a part
-            // that a time step lacks is not asked of it.
+            // A state lists the parts that its own time step holds: a part that a time step
+            // lacks is not asked of it.
             WqIntArray geometryIds, own;
             std::set<int> held;
             for (const UnstructuredGrid* grid : gridsOfState(stateIds[i]))
                 held.insert(grid->id());
-            for (int k = 0; k < metaGridIds.GetCount(); ++k) {
-                if (stateIds[i] != m_metaStateId && !held.count(metaGridIds[k]))
+            for (int k = 0; k < partGridIds.GetCount(); ++k) {
+                if (!held.count(partGridIds[k]))
                     continue;
-                geometryIds.Add(metaGridIds[k]);
+                geometryIds.Add(partGridIds[k]);
                 own.Add(stateIds[i]);
             }
             state->SetGeometryIds(&geometryIds, &own);

@@ -9,8 +9,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -35,6 +37,9 @@ WqString wide(const std::string& text);
 // Byte-wise narrowing of a name (units above 0xFF become '?').
 std::string narrow(const WqString& text);
 gzn::Logger* vtkLogger();
+// head followed by tail, head cut so that the whole keeps to QELR_MAX_NAME_LENGTH characters
+// (a name made of a name from the file and a suffix of ours that tells it apart).
+std::wstring fittedName(const std::wstring& head, const std::wstring& tail);
 
 // An allocator whose resize leaves new elements uninitialised: for buffers that are written
 // over at once (file bytes read, blocks inflated), where zero-filling would be a wasted pass.
@@ -53,6 +58,37 @@ struct UninitAllocator : std::allocator<T> {
     void construct(U* p, Args&&... args) { ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...); }
 };
 using ByteBuffer = std::vector<unsigned char, UninitAllocator<unsigned char>>;
+
+// An uninitialised buffer of n items from std::malloc, freed unless released; throws
+// std::bad_alloc when memory is short. The reader's containers hand such buffers on, so that
+// the grid's arrays can take them over without a copy.
+template <class T>
+class MallocBuffer {
+public:
+    MallocBuffer() = default;
+    explicit MallocBuffer(std::uint64_t n) { allocate(n); }
+    ~MallocBuffer() { std::free(m_data); }
+    void allocate(std::uint64_t n)
+    {
+        std::free(m_data);
+        m_data = n <= SIZE_MAX / sizeof(T) ? static_cast<T*>(std::malloc(static_cast<std::size_t>(n) * sizeof(T)))
+                                           : nullptr;
+        if (!m_data)
+            throw std::bad_alloc();
+    }
+    MallocBuffer(const MallocBuffer&) = delete;
+    MallocBuffer& operator=(const MallocBuffer&) = delete;
+    T* get() const { return m_data; }
+    T* release()
+    {
+        T* p = m_data;
+        m_data = nullptr;
+        return p;
+    }
+
+private:
+    T* m_data = nullptr;
+};
 
 // Result ids pack the grid, the result and the component into one int (grid * 1000000 +
 // component * 10000 + result): the parts of an id stay within these bounds so that ids never
@@ -159,6 +195,9 @@ public:
     VtkXmlElement* uniqueChildElement(const std::string& name) const;
     bool hasAttribute(const std::string& name) const { return m_attributes.count(name) != 0; }
     std::string stringAttribute(const std::string& name, const std::string& def) const;
+    // A name the file gives (a block's, a piece's): the attribute's text widened, at most
+    // QELR_MAX_NAME_LENGTH characters; a longer one is cut, with a warning. False when absent.
+    bool nameAttribute(const std::string& name, std::wstring& out) const;
     int intAttribute(const std::string& name, int def) const;
     // As intAttribute, 64-bit.
     std::int64_t int64Attribute(const std::string& name, std::int64_t def) const;
@@ -312,11 +351,12 @@ public:
     int resultComponentCount(const WqString& name) const;
     WqStringArray resultComponentNames(const WqString& name) const;
 
-    // A result's values of this piece into out (its item count times 1, or 3 for vectors).
-    bool readScalars(const WqString& name, double* out);
-    bool readVectors(const WqString& name, double* out);
-    bool readVectorComponent(const WqString& name, double* out, int component);
-    bool readVectorMagnitude(const WqString& name, double* out);
+    // A result's values of this piece, written at out behind those of the pieces before it
+    // (its item count times 1, or times 3 for vectors).
+    bool appendScalars(const WqString& name, double* out);
+    bool appendVectors(const WqString& name, double* out);
+    bool appendVectorComponent(const WqString& name, double* out, int component);
+    bool appendVectorMagnitude(const WqString& name, double* out);
 
 private:
     // The piece's data array of a result, created for c x n items and read; n and c out.
@@ -381,12 +421,21 @@ public:
 
 private:
     bool resultIsMissing(const ResultInfo& info) const;
-    // Reads a result of every piece into one buffer (items x width values) with read(piece,
-    // name, out) and hands it to the result. kind names the result in error lines.
-    template <class Read>
-    bool readResult(QelRResult& result, int resultId, int width, const char* kind, Read read);
-    template <class Read, class Buffer>
-    bool readResultValues(const ResultInfo& info, int width, Read read, Buffer& values, std::uint64_t& items);
+    // Gathering over the pieces: one buffer of the result's item count times width values,
+    // every piece's values behind those of the pieces before it (no buffer for no items);
+    // false at the first piece that fails.
+    bool collectScalars(const ResultInfo& info, vtkxml::MallocBuffer<double>& values, std::uint64_t& items);
+    bool collectVectors(const ResultInfo& info, vtkxml::MallocBuffer<double>& values, std::uint64_t& items);
+    bool collectVectorComponent(const ResultInfo& info, int component, vtkxml::MallocBuffer<double>& values,
+                                std::uint64_t& items);
+    bool collectVectorMagnitude(const ResultInfo& info, vtkxml::MallocBuffer<double>& values, std::uint64_t& items);
+    template <class Append>
+    bool collect(const ResultInfo& info, int width, Append append, vtkxml::MallocBuffer<double>& values,
+                 std::uint64_t& items);
+    // Gathers a result with collect(info, values, items) and hands it to the result as one
+    // group of width components. kind names the result in error lines.
+    template <class Collect>
+    bool readResult(QelRResult& result, int resultId, int width, const char* kind, Collect collect);
 
     VtkXmlFile* m_xmlFile = nullptr;
     std::vector<Piece*> m_pieces;

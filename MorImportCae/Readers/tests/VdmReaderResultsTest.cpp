@@ -329,6 +329,39 @@ TEST_F(VdmReaderResultsTest, Displacements)
     EXPECT_EQ(none.GetNumGroups(), 0);
 }
 
+// A node in a coordinate system that the model does not define: the transformation into the
+// global system cannot be set up; the values are handed on as they are stored, after a line
+// that says so with the kit's own text.
+TEST_F(VdmReaderResultsTest, AnUndefinedCoordinateSystemIsReported)
+{
+    ASSERT_TRUE(open([](KitTestLib* l) {
+        vis_Connect* c = KitTestFiveNodes(1);
+        const int point[1] = {5};
+        vis_ConnectSetTopology(c, 1, VIS_SHAPE_POINT, 1, 0, 0);
+        vis_ConnectSetElemNode(c, 1, point);
+        vis_ConnectSetElemAssoc(c, VIS_ASSOC_USERID, 1, 201);
+        vis_ConnectSetElemAssoc(c, VIS_ASSOC_PART, 1, 1);
+        vis_ConnectSetNodeAssoc(c, 4, 1, 77); // node 1 in system 77, which no table holds
+        KitTestTurnedSystem system;
+        KitTestLibDefineModel(l, c, system.table);
+        l->connect = c;
+        KitTestLibAddText(Result(l, "D.N:1:1", 3, {1, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0}, "Vector",
+                                 "Displacement"),
+                          "Link.Cid", "CID.N");
+    })) << log;
+    QelRDisplacement d;
+    testing::internal::CaptureStdout();
+    const bool ok = reader->GetDisplacements(spec("D.N:1:1"), d, nullptr, nullptr);
+    log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("Error setting up local > global transformation. Vdm : "), std::string::npos) << log;
+    EXPECT_NE(log.find("csysid= 77"), std::string::npos) << log;
+    ASSERT_TRUE(ok) << log;
+    ASSERT_EQ(d.GetNumGroups(), 1);
+    const QelRDisplacementGroup* g = d.GetGroup(0);
+    ExpectNear(std::vector<double>(g->GetValues(), g->GetValues() + 15),
+               {1, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0});
+}
+
 TEST_F(VdmReaderResultsTest, DisplacementsFromCoordinates)
 {
     reader->m_displacementFromCoordinates = true;
@@ -362,6 +395,12 @@ TEST_F(VdmReaderResultsTest, VisibilityAndSets)
     EXPECT_FALSE(reader->GetVisibility(unknown, visibility, nullptr, nullptr));
     log = testing::internal::GetCapturedStdout();
     EXPECT_NE(log.find("Error getting Vdm visibility result info"), std::string::npos) << log;
+    // Flags whose values cannot be read (a data type the reading refuses).
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(reader->GetVisibility(spec("ERR.N:1:1"), visibility, nullptr, nullptr));
+    log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("Error reading visibility result"), std::string::npos) << log;
+    EXPECT_EQ(visibility.GetNumGroups(), 1);
 
     // Set 4 holds the elements 1, 5 and 9.
     QelRSet set;
@@ -399,6 +438,9 @@ TEST_F(VdmReaderResultsTest, QueriesByElementNodeAndState)
     EXPECT_FALSE(query({1000}, {stress}, -1, {{0, 4}}, rows));
     EXPECT_FALSE(query({1000}, {stress}, -1, {{9, 255}}, rows));
     EXPECT_NE(log.find("the query names element 9"), std::string::npos) << log;
+    // A result the state does not have.
+    EXPECT_FALSE(query({1000}, {999}, -1, {{0, 255}}, rows));
+    EXPECT_NE(log.find("Error reading the result"), std::string::npos) << log;
 
     // Two states and two node results: state by state, result by result, node by node.
     const int temperature = infoOf("TEMP.N:1:1")->resultId();

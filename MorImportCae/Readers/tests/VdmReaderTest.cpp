@@ -613,13 +613,16 @@ TEST_F(VdmReaderTest, CountsThatDoNotFitTheDatasetsFail)
         int nodes, elements;
         std::vector<int> shapes, sizes, lists, ids;
         int coordinates; // values of X.N
+        const char* line = nullptr; // the error line the geometry request logs
+        int nodeIds = -1;           // values of NID.N; -1: one per coordinate triple
     };
     const std::vector<int> quads = {VIS_SHAPE_QUAD, VIS_SHAPE_QUAD};
     const std::vector<int> sizes = {4, 4};
     const std::vector<int> lists = {1, 2, 3, 4, 3, 4, 5, 6};
     const Model models[] = {
         {"a model that fits", 6, 2, quads, sizes, lists, {7, 8}, 18},
-        {"more nodes than coordinates", 100, 2, quads, sizes, lists, {7, 8}, 18},
+        {"more nodes than coordinates", 100, 2, quads, sizes, lists, {7, 8}, 18, "Error reading coordinates for nodes"},
+        {"node ids short of the nodes", 6, 2, quads, sizes, lists, {7, 8}, 18, "Error reading ids for nodes", 5},
         {"fewer nodes than coordinates", 5, 2, quads, sizes, {1, 2, 3, 4, 3, 4, 5, 5}, {7, 8}, 18},
         {"a node number beyond the nodes", 6, 2, quads, sizes, {1, 2, 3, 4, 3, 4, 5, 60}, {7, 8}, 18},
         {"a node number 0", 6, 2, quads, sizes, {1, 2, 3, 4, 3, 4, 5, 0}, {7, 8}, 18},
@@ -639,7 +642,7 @@ TEST_F(VdmReaderTest, CountsThatDoNotFitTheDatasetsFail)
             l->numElems = m.elements;
             Reals(l, "X.N", 3, std::vector<float>(static_cast<std::size_t>(m.coordinates), 1.0f));
             std::vector<int> nodeIds;
-            for (int n = 1; n <= m.coordinates / 3; ++n)
+            for (int n = 1; n <= (m.nodeIds < 0 ? m.coordinates / 3 : m.nodeIds); ++n)
                 nodeIds.push_back(n);
             Ints(l, "NID.N", 1, nodeIds);
             Ints(l, "EID.E", 1, m.ids);
@@ -652,6 +655,8 @@ TEST_F(VdmReaderTest, CountsThatDoNotFitTheDatasetsFail)
         ASSERT_TRUE(opened) << m.what;
         QelRGeometry g;
         EXPECT_EQ(geometry(1, g), &m == &models[0]) << m.what;
+        if (m.line)
+            EXPECT_NE(log.find(m.line), std::string::npos) << m.what << "\n" << log;
         EXPECT_GE(reader->m_numNodes, 0) << m.what;
         reader.reset();
     }

@@ -184,8 +184,20 @@ TEST_F(VtuReaderTest, PvdTimeStepsOrderedByTimeWithIdsInDocumentOrder)
     EXPECT_EQ(m_reader->gridsOfState(3).size(), 2u);
     EXPECT_EQ(values(L"s", 3, 0)[0], 1.0);
     EXPECT_EQ(values(L"s", 3, 1)[0], 7.0);  // the repeated part 1 kept its first file
-    // Parts come from the 0.5 step, which has only part 0.
-    EXPECT_EQ(m_info->geometries.GetCount(), 1);
+    // The 0.5 step has only part 0; part 1, which only the 1.0 step holds, is a part too, and
+    // only that step lists it.
+    ASSERT_EQ(m_info->geometries.GetCount(), 2);
+    EXPECT_EQ(m_info->geometries.GetAt(1)->id, 1);
+    EXPECT_TRUE(m_info->geometries.GetAt(1)->name == WqString(L"Geometry 2"));
+    EXPECT_TRUE(m_info->geometries.GetAt(1)->elementGroups.GetAt(0)->name == WqString(L"p1"));
+    for (int s = 0; s < 3; ++s) {
+        const QelRStateInfo* state = m_info->states.GetAt(s);
+        const WqIntArray* parts = state->GetGeometryIdList();
+        ASSERT_NE(parts, nullptr);
+        EXPECT_EQ(parts->GetCount(), state->id == 3 ? 2 : 1) << s;
+        EXPECT_EQ((*parts)[0], 0) << s;
+    }
+    EXPECT_FALSE(result(L"s")->modelIds.IsSet());  // every part has it
     std::string bad = write("bad.pvd", "<VTKFile>\n<Collection>\n<DataSet timestep=\"0\" part=\"-1\" file=\"a.vtu\"/>\n"
                                        "</Collection>\n</VTKFile>\n");
     EXPECT_FALSE(open(new VtuReader(), bad));

@@ -1,5 +1,6 @@
 #include "Quendor/converter/odb/OdbConversion.h"
 
+#include "LibUnstructQelm/WqOQelmExportSettings.h"
 #include "MorCore/Timer.h"
 #include "MorCore/values/PropertySet.h"
 #include "MorQelm/ExportVendor.h"
@@ -156,6 +157,15 @@ int runOdbConversion(const Options& options)
     return result;
 }
 
+mor::qelm::FileSettings odbFileSettings()
+{
+    mor::qelm::FileSettings settings;
+    settings.compressionLevel = QELM_EXPORT_COMPRESSION_LEVEL;
+    settings.applicationName = mor::Str("Quendor");
+    settings.vendorName = mor::Str(QELM_EXPORT_VENDOR_NAME);
+    return settings;
+}
+
 int setUpOdbExport(const Options& options)
 {
     const mor::Str name = options.inputFile();
@@ -183,14 +193,7 @@ int setUpOdbExport(const Options& options)
         return 1;
     }
 
-    mor::qelm::FileSettings settings;
-    settings.createDigitalSignature = true;
-    settings.binaryDataFiles = true;
-    settings.compressionLevel = 5;
-    settings.applicationName = mor::Str("Quendor");
-    settings.vendorName = mor::Str(QELM_EXPORT_VENDOR_NAME);
-    settings.password = mor::Str();
-
+    const mor::qelm::FileSettings settings = odbFileSettings();
     OdbExportSession session(convertName);
     session.setParallel(options.isParallel());
     session.setVerbose(options.isVerbose());

@@ -33,6 +33,11 @@ const int ODB_UPGRADE_UNANSWERED = -2;
 // done or declined, 255 an upgraded copy exists already).
 int upgradeOdbIfNeeded(const mor::Str& name, mor::Str& newName, bool silent, bool upgradeOnly);
 
+// The settings of the route's output file: the writer's defaults (binary data files, no
+// digital signature, no password) with the application and vendor names, compressed at the level
+// of the generic route's export.
+mor::qelm::FileSettings odbFileSettings();
+
 // Creates the output file, its database, case and state-info block, opens the database and runs
 // the export stages; prints the summary. False when the file cannot be made or a stage fails.
 bool convertOdb(OdbExportSession& session, const mor::Str& output, const mor::qelm::FileSettings& settings);

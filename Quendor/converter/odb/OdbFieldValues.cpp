@@ -480,17 +480,19 @@ void odbRotateVector(const float r[3][3], float vector[3])
 
 void odbRotateTensor(const float r[3][3], float tensor[6])
 {
+    // The tensor turns as the vectors do: R (T R^T), so that the tensor v v^T of a vector v
+    // becomes (R v)(R v)^T.
     const float t[3][3] = {{tensor[0], tensor[3], tensor[5]},
                            {tensor[3], tensor[1], tensor[4]},
                            {tensor[5], tensor[4], tensor[2]}};
-    float tr[3][3];
+    float trt[3][3];
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
-            tr[i][j] = t[i][0] * r[0][j] + t[i][1] * r[1][j] + t[i][2] * r[2][j];
+            trt[i][j] = t[i][0] * r[j][0] + t[i][1] * r[j][1] + t[i][2] * r[j][2];
     float out[3][3];
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
-            out[i][j] = r[0][i] * tr[0][j] + r[1][i] * tr[1][j] + r[2][i] * tr[2][j];
+            out[i][j] = r[i][0] * trt[0][j] + r[i][1] * trt[1][j] + r[i][2] * trt[2][j];
     tensor[0] = out[0][0];
     tensor[1] = out[1][1];
     tensor[2] = out[2][2];

@@ -57,5 +57,6 @@ bool exportOdbFieldValues(OdbExportSession& session, const odb_FieldOutput& subs
 void odbQuaternionMatrix(const float* quaternion, int orientationWidth, float r[3][3]);
 // vector = R vector.
 void odbRotateVector(const float r[3][3], float vector[3]);
-// tensor = R^T (tensor R), the symmetric tensor as XX, YY, ZZ, XY, YZ, XZ.
+// tensor = R (tensor R^T), the symmetric tensor as XX, YY, ZZ, XY, YZ, XZ: it turns with the
+// vectors of the same local system.
 void odbRotateTensor(const float r[3][3], float tensor[6]);

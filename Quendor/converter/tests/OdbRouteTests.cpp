@@ -12,6 +12,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "LibUnstructQelm/WqOQelmAccess.h"
 #include "LibUnstructQelm/WqOQelmBlocks.h"
 #include "LibUnstructQelm/WqOQelmDatabase.h"
+#include "LibUnstructQelm/WqOQelmDatabaseExport.h"
 #include "MorQelm/tests/WriterTestSupport.h"
 #include "MorQelm/writer/FileSettings.h"
 #include "Quendor/converter/odb/OdbConversion.h"
@@ -41,6 +43,21 @@ TEST(OdbElementTypes, EveryGeometryCodeHasItsElementType)
                                {15, 14}, {16, 12}, {17, 11}, {18, 15}, {19, 13}, {20, 17}, {99, 17}};
     for (const auto& row : expected)
         EXPECT_EQ(classifyOdbElementType(row[0]), row[1]) << "code " << row[0];
+}
+
+// The route writes with the writer's defaults (binary data files, no digital signature, no
+// password) and compresses as the generic route's export does.
+TEST(OdbFileSettings, TheWritersDefaultsAtTheExportsCompressionLevel)
+{
+    const mor::qelm::FileSettings settings = odbFileSettings();
+    const mor::qelm::FileSettings defaults;
+    EXPECT_EQ(settings.createDigitalSignature, defaults.createDigitalSignature);
+    EXPECT_FALSE(settings.createDigitalSignature);
+    EXPECT_EQ(settings.binaryDataFiles, defaults.binaryDataFiles);
+    EXPECT_TRUE(settings.password.isEmpty());
+    std::unique_ptr<QelmDatabaseExport> generic(new QelmDatabaseExport());
+    EXPECT_EQ(settings.compressionLevel, generic->GetCompressionLevel());
+    EXPECT_EQ(settings.applicationName.toStdString(), "Quendor");
 }
 
 TEST(OdbSummary, UnsupportedItemsAreListedOnceByCodeInIncreasingOrder)
@@ -113,7 +130,7 @@ nodes 3
 3 0 1 9
 elements 1 type=CPS3 geometry=10 nodes=3
 1 1 2 3
-instance "ODD" space=7
+instance "ODD" space=UNKNOWN_DIMENSION
 nodes 2
 1 1 2 3
 2 4 5 6
@@ -212,7 +229,7 @@ TEST_F(OdbGeometry, InstancesBecomePartsByTheirSectionAssignments)
          {"\tBuilding part SET-B\n\t\tBuilt 1 elements.", "\tBuilding part PART-1-1__PickedSet2\n\t\tBuilt 1 elements.",
           "\tBuilding part Part-3\n\t\tBuilt 2 elements.", "\tBuilding part TWICE__B\n\t\tBuilt 1 elements.",
           "\tBuilding part TWICE__A\n\t\tBuilt 0 elements.", "\tBuilding part PLANE\n",
-          "\tWARNING : instance ODD has the unknown embedded space 7; its nodes are written with x, y and z\n",
+          "\tWARNING : instance ODD has the unknown embedded space 3; its nodes are written with x, y and z\n",
           "A few warnings were issued : \n\n! Unsupported ODB element geometry PLOT\n"
           "! Unsupported ODB element geometry UNKNOWN\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
@@ -517,9 +534,9 @@ TEST_F(OdbResults, SetsStatesAndEveryFieldValueOfTwoInstances)
         "values 14 2 6 4 " + repeated(u, 24),
         "values 15 3 6 2 " + repeated(u, 12),
         // E in a local system: the engineering shears (XY 4, XZ 5, YZ 6) are halved, the tensor
-        // turned (R^T T R) and the shears doubled again; XX YY ZZ XY YZ XZ.
+        // turned as the vectors are (R T R^T) and the shears doubled again; XX YY ZZ XY YZ XZ.
         "values 16 1 6 1 " + repeated(u, 6),
-        "values 17 2 6 1 3.56,-0.56,3,-0.16,-0.4,7.8",
+        "values 17 2 6 1 -0.28,3.28,3,-2.08,7.6,-1.8",
         "values 18 3 6 1 " + repeated(u, 6),
         // EVOL at the centroids.
         "values 19 1 1 1 2.5",
@@ -579,6 +596,42 @@ TEST_F(OdbResults, SetsStatesAndEveryFieldValueOfTwoInstances)
         EXPECT_EQ(block->GetRelativeDisplacements(), e.relative) << e.id;
         EXPECT_EQ(block->GetStrainType(), e.strainType) << e.id;
     }
+}
+
+// A vector v and the tensor v v^T given in one local system turn together: R v and R (v v^T) R^T
+// = (R v)(R v)^T, for quaternions of four values and rotations about z of two.
+TEST(OdbLocalSystems, AVectorAndItsTensorTurnTogether)
+{
+    const std::vector<std::vector<float>> quaternions = {
+        {0, 0, 1, 2}, {1, 2, 3, 4}, {-0.5f, 0.25f, 2, 1}, {0, 0, 0, 1}, {1, 2}, {3, -1}, {0, 0, 0, 0}};
+    const float vectors[][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, -2, 3}, {0.5f, 4, -1}};
+    for (const std::vector<float>& q : quaternions)
+    {
+        float r[3][3];
+        odbQuaternionMatrix(q.data(), static_cast<int>(q.size()), r);
+        for (const auto& v0 : vectors)
+        {
+            float v[3] = {v0[0], v0[1], v0[2]};
+            // XX, YY, ZZ, XY, YZ, XZ of v v^T.
+            float t[6] = {v[0] * v[0], v[1] * v[1], v[2] * v[2], v[0] * v[1], v[1] * v[2], v[0] * v[2]};
+            odbRotateVector(r, v);
+            odbRotateTensor(r, t);
+            const float expected[6] = {v[0] * v[0], v[1] * v[1], v[2] * v[2], v[0] * v[1], v[1] * v[2], v[0] * v[2]};
+            for (int k = 0; k < 6; ++k)
+                EXPECT_NEAR(t[k], expected[k], 1e-4f) << "quaternion of " << q.size() << " values " << q[0] << ", component " << k;
+        }
+    }
+    // A quarter turn about z: x goes to y, and the tensor e1 e1^T to e2 e2^T.
+    const float quarter[4] = {0, 0, 1, 1};
+    float r[3][3];
+    odbQuaternionMatrix(quarter, 4, r);
+    float x[3] = {1, 0, 0};
+    odbRotateVector(r, x);
+    EXPECT_NEAR(x[1], 1.0f, 1e-6f);
+    float xx[6] = {1, 0, 0, 0, 0, 0};
+    odbRotateTensor(r, xx);
+    EXPECT_NEAR(xx[0], 0.0f, 1e-6f);
+    EXPECT_NEAR(xx[1], 1.0f, 1e-6f);
 }
 
 TEST(OdbSectionPoints, LabelsComeFromTheFirstPieceOfTheDescription)

@@ -221,11 +221,19 @@ TEST_F(KitAttributeTest, CopyTakesNameKeptValuesAndType)
     vdm_AttributeString(att, text);
     EXPECT_STREQ(text, "ELEM.IDX.E");
 
-    // An undefined source leaves the copy undefined.
+    expectNoReport();
+
+    // An undefined source cannot be copied: the definition refuses its type 0 and the
+    // destination keeps what it was.
     vdm_Attribute* empty = vdm_AttributeBegin();
     vdm_AttributeCopy(copy, empty);
+    expectReport("vdm_AttributeDef", SYS_ERROR_ENUM, "type= 0");
+    EXPECT_EQ(vsy_ObjectError(copy), SYS_ERROR_ENUM);
     vdm_AttributeInq(copy, name, &length, &type);
-    EXPECT_STREQ(name, "");
+    EXPECT_STREQ(name, "Link.Index");
+    EXPECT_EQ(type, 3);
+    vdm_AttributeString(copy, text);
+    EXPECT_STREQ(text, "ELEM.IDX.E");
     vdm_AttributeEnd(empty);
     vdm_AttributeEnd(copy);
     expectNoReport();

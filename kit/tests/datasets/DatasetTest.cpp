@@ -356,6 +356,19 @@ TEST_F(KitDatasetTest, CopyTakesDefinitionIdentifierAndAttributes)
     vdm_DatasetGetNumAttributes(ds, &natt);
     EXPECT_EQ(natt, 2);
     vdm_DatasetEnd(copy);
+    expectNoReport();
+
+    // An attribute that was never defined cannot be copied: the copy is flagged with the
+    // definition's refusal and ends before it.
+    vdm_DatasetAddAttribute(ds, vdm_AttributeBegin());
+    KitTestLibAddText(ds, "After", "not reached");
+    copy = vdm_DatasetBegin();
+    vdm_DatasetCopy(copy, ds);
+    expectReport("vdm_AttributeDef", SYS_ERROR_ENUM, "type= 0");
+    EXPECT_EQ(vsy_ObjectError(copy), SYS_ERROR_ENUM);
+    vdm_DatasetGetNumAttributes(copy, &natt);
+    EXPECT_EQ(natt, 2);
+    vdm_DatasetEnd(copy);
     vdm_DatasetSetUserPtr(ds, nullptr);
     expectNoReport();
 }
@@ -537,6 +550,38 @@ TEST(KitNameUtil, ParseNameSplitsBaseAndIndices)
         EXPECT_EQ(i, c.i) << c.name;
         EXPECT_EQ(j, c.j) << c.name;
         EXPECT_EQ(k, c.k) << c.name;
+    }
+}
+
+// A type is found by its stored four-character abbreviation (vis_RTypeAbbr with length 0),
+// the text that writers of variable descriptions put in front of a variable's name, so that a
+// reader finds every type written that way again. The description squeezed to four characters
+// reads differently for 56 types (mass flux "MaFl" against "MaFx"); those texts name no type.
+TEST(KitNameUtil, ResultTypesByTheirStoredAbbreviation)
+{
+    char abbr[256];
+    char first[256];
+    for (int t = 0; t < VIS_RTYPE_MAX; ++t) {
+        vis_RTypeAbbr(t, 0, abbr);
+        int index = -2;
+        vdm_RTypeAbbrIndex(abbr, &index);
+        ASSERT_GE(index, 0) << t;
+        EXPECT_LE(index, t) << t;
+        vis_RTypeAbbr(index, 0, first);
+        EXPECT_STREQ(first, abbr) << t; // the first type of that abbreviation
+    }
+    const struct
+    {
+        const char* text;
+        int index;
+    } cases[] = {
+        {"MaFx", 14},  {"MaFl", -1}, {"Te1D", 63}, {"T1TD", -1}, {"SsED", 116}, {"Gap ", 144},
+        {"Gap", -1},   {"dBel", 184}, {"Deci", -1}, {"StRa", 113}, {"Radi", 58}, {"Pres", 19},
+    };
+    for (const auto& c : cases) {
+        int index = -2;
+        vdm_RTypeAbbrIndex(c.text, &index);
+        EXPECT_EQ(index, c.index) << c.text;
     }
 }
 

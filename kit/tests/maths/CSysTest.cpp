@@ -338,6 +338,42 @@ TEST_F(KitCSysTest, LocalBasisWhereDirectionsAreUndefined)
     vsy_CSysEnd(cs);
 }
 
+// The additional rotation of an Abaqus *ORIENTATION: its second data line names a local
+// direction and an angle, and the other two local directions turn by that angle about the named
+// one in the right-hand sense, so that 90 degrees about local direction 3 take local direction 1
+// onto the former local direction 2 (and 2 onto the former -1). The orientation here has local 1
+// along global y and local 2 along global -x (its first data line: a = (0, 1, 0), b = (-1, 0, 0)).
+TEST_F(KitCSysTest, AdditionalRotationOfAnAbaqusOrientation)
+{
+    vsy_CSys* cs = vsy_CSysBegin();
+    const double origin[3] = {0, 0, 0}, a[3] = {0, 1, 0}, b[3] = {-1, 0, 0};
+    vsy_CSysSetPoints(cs, 0, 1, origin, a, b);
+    int type;
+    double o[3], m[9];
+    vsy_CSysGet(cs, &type, o, m);
+    const double defined[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};
+    for (int i = 0; i < 9; ++i)
+        EXPECT_NEAR(m[i], defined[i], 1e-15) << i;
+
+    // "3, 90.": local 1 becomes global -x (the former local 2), local 2 global -y.
+    vsy_CSysRotate(cs, 90.0 * kPi / 180.0, 3);
+    vsy_CSysGet(cs, &type, o, m);
+    const double about3[9] = {-1, 0, 0, 0, -1, 0, 0, 0, 1};
+    for (int i = 0; i < 9; ++i)
+        EXPECT_NEAR(m[i], about3[i], 1e-15) << i;
+
+    // Then "1, 30.": local 2 turns towards local 3 by 30 degrees.
+    vsy_CSysRotate(cs, 30.0 * kPi / 180.0, 1);
+    vsy_CSysGet(cs, &type, o, m);
+    const double c = std::cos(kPi / 6), s = std::sin(kPi / 6);
+    const double about1[9] = {-1, 0, 0, 0, -c, s, 0, s, c};
+    for (int i = 0; i < 9; ++i)
+        EXPECT_NEAR(m[i], about1[i], 1e-15) << i;
+    ExpectRightHandedFrame(m, 1e-15, "after both rotations");
+    expectNoReport();
+    vsy_CSysEnd(cs);
+}
+
 TEST_F(KitCSysTest, OrientationFromPointsAxesAndRotation)
 {
     vsy_CSys* cs = vsy_CSysBegin();

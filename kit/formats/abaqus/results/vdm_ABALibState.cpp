@@ -555,17 +555,32 @@ struct Definition
     int strain = 0;
 };
 
+// The renumbered step and increment of the state: the numbers its names carry. Until the state
+// is named (below) nothing is fixed, so that a state that defines no dataset does not count as
+// the first one seen.
+void RenumberedNumbers(const vdm_ABALib* lib, const Scan& s, std::int64_t* first1, std::int64_t* first2, int* step,
+                       int* incr)
+{
+    if (s.named) {
+        *step = s.stepname;
+        *incr = s.incrname;
+        return;
+    }
+    std::int64_t st = s.step, in = s.incr;
+    vdm_UtilSizeAccum(lib->stepmode, lib->stepoffset, lib->incroffset, first1, first2, &st, &in);
+    *step = static_cast<int>(st);
+    *incr = static_cast<int>(in);
+}
+
 // The step and increment of the state's names, renumbered once per state.
 void NameNumbers(vdm_ABALib* lib, Scan& s)
 {
     if (s.named)
         return;
-    std::int64_t first1 = lib->firststep, first2 = lib->firstincr, step = s.step, incr = s.incr;
-    vdm_UtilSizeAccum(lib->stepmode, lib->stepoffset, lib->incroffset, &first1, &first2, &step, &incr);
+    std::int64_t first1 = lib->firststep, first2 = lib->firstincr;
+    RenumberedNumbers(lib, s, &first1, &first2, &s.stepname, &s.incrname);
     lib->firststep = static_cast<int>(first1);
     lib->firstincr = static_cast<int>(first2);
-    s.stepname = static_cast<int>(step);
-    s.incrname = static_cast<int>(incr);
     s.named = 1;
 }
 
@@ -767,7 +782,11 @@ void SetComps(Definition& d, const char* c1, const char* c2)
 
 int DefineElemEntry(vdm_ABALib* lib, Scan& s, ElemSlot& slot, const ElemEntry& e)
 {
-    std::snprintf(lib->progress, sizeof lib->progress, "step %d, incr %d record %d", s.stepname, s.incrname, e.key);
+    // The numbers this state's datasets are named with, also before its first one is defined.
+    std::int64_t first1 = lib->firststep, first2 = lib->firstincr;
+    int step = 0, incr = 0;
+    RenumberedNumbers(lib, s, &first1, &first2, &step, &incr);
+    std::snprintf(lib->progress, sizeof lib->progress, "step %d, incr %d record %d", step, incr, e.key);
     if (s.proc == 17 && e.key == 22 && e.first == 7)
         return 0;
     Definition d;
@@ -967,6 +986,9 @@ int vdm_ABALib_ScanStates(vdm_ABALib* lib)
             return code;
         bool afterBlock = false;
         for (;;) {
+            // Passed over anywhere in the increment, also right after an output block: records
+            // such as the energy totals (1999) follow the increment's output, and ending the scan
+            // at them would lose that increment and every later one.
             if (SkippedInState(key)) {
                 if (const int code = ReadIn(lib, &words, &key, "Premature EOF"))
                     return code;

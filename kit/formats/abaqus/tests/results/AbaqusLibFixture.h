@@ -45,6 +45,13 @@ protected:
         vdm_DataFunOpen(m_df, 0, path.c_str(), VDM_ABALIB_FIL);
         return vdm_DataFunError(m_df);
     }
+    // The library's progress text.
+    std::string progress()
+    {
+        char text[VDM_ABALIB_PROGRESS] = "unset";
+        vdm_DataFunGetString(m_df, 2, text);
+        return text;
+    }
 
     std::string m_prefix;
     std::string m_dir;

@@ -101,12 +101,6 @@ protected:
         vdm_DataFunGetInteger(m_df, 1, &p);
         return p;
     }
-    std::string progress()
-    {
-        char text[VDM_ABALIB_PROGRESS] = "unset";
-        vdm_DataFunGetString(m_df, 2, text);
-        return text;
-    }
     // Adds a dataset of n floats to the directory as if the scan had found it.
     void addOwnDataset(const char* name, int n)
     {

@@ -346,6 +346,58 @@ TEST_F(AbaqusResultTest, TwoDimensionalValuesAndTheUndefinedMarker)
     expectNoReport();
 }
 
+// The progress text names the state whose datasets are being defined, renumbered as its names
+// are, from the state's first record on (not the state before it).
+TEST_F(AbaqusResultTest, TheProgressTextNamesTheStateBeingDefined)
+{
+    Records r = SolidShellBeam(false);
+    for (int incr = 1; incr <= 2; ++incr) {
+        r.increment(1, 1, incr, 0.5 * incr);
+        r.add(1911, {r.I(0), TextW("")});
+        r.header(1, 1, 0, 0, 0, 0);
+        r.reals(2, {20.0 * incr}); // one element record kind: one progress line per state
+        r.ints(2001, {});
+    }
+    vdm_DataFunSetParams(m_df, 0, 10, 100, 0);
+    ASSERT_EQ(open(r.file()), 0);
+    EXPECT_GE(index("TEMP.E:11:101"), 0);
+    EXPECT_GE(index("TEMP.E:11:102"), 0);
+    EXPECT_EQ(progress(), "step 11, incr 102 record 2");
+    expectNoReport();
+}
+
+// Records that the scan passes over inside an increment (1999, 1991 .. 1993, 1603 .. 1699) are
+// passed over after an output block too: the increment and the ones after it are defined.
+TEST_F(AbaqusResultTest, RecordsPassedOverMayFollowAnOutputBlock)
+{
+    Records r = SolidShellBeam(false);
+    r.increment(1, 1, 1, 0.5);
+    r.reals(1999, {1.0, 2.0, 3.0}); // before any block
+    r.add(1911, {r.I(1), TextW("")});
+    r.nodeValues(101, 2, {1, 2, 3, 4, 5, 6});
+    r.reals(1999, {1.0, 2.0, 3.0}); // the energy totals after the node output
+    r.ints(1991, {1});
+    r.ints(1603, {1});
+    r.ints(1699, {1});
+    r.add(1911, {r.I(0), TextW("")});
+    r.header(1, 1, 0, 0, 3, 3);
+    r.reals(11, Stress(1.0));
+    r.ints(1992, {1});
+    r.ints(1993, {1});
+    r.ints(2001, {});
+    r.increment(1, 1, 2, 1.0);
+    r.add(1911, {r.I(1), TextW("")});
+    r.nodeValues(101, 3, {7, 8, 9, 0, 0, 0});
+    r.reals(1999, {4.0});
+    r.ints(2001, {});
+    ASSERT_EQ(open(r.file()), 0);
+    EXPECT_FLOAT_EQ(values("D.N:1:1")[6], 1.0f);
+    const std::vector<float> s = values("S.E:1:1");
+    EXPECT_EQ(std::vector<float>(s.begin(), s.begin() + 6), (std::vector<float>{1, 2, 3, 4, 6, 5}));
+    EXPECT_FLOAT_EQ(values("D.N:1:2")[12], 7.0f);
+    expectNoReport();
+}
+
 // Files whose increments or headers do not hold what the scan needs.
 TEST_F(AbaqusResultTest, HostileIncrementsFailWithTheFormatsErrors)
 {
@@ -388,6 +440,28 @@ TEST_F(AbaqusResultTest, HostileIncrementsFailWithTheFormatsErrors)
              r.reals(11, Stress(1.0));
          },
          SYS_ERROR_OPERATION, "Premature EOF in element"},
+        {"file ends in node output",
+         [](Records& r) {
+             r.increment(1, 1, 1, 1.0);
+             r.ints(1911, {1});
+             r.nodeValues(101, 1, {1, 2, 3, 4, 5, 6});
+         },
+         SYS_ERROR_OPERATION, "Premature EOF in node"},
+        {"file ends in modal output",
+         [](Records& r) {
+             r.increment(1, 1, 1, 1.0);
+             r.ints(1911, {2});
+             r.reals(301, {1.0});
+         },
+         SYS_ERROR_OPERATION, "Premature EOF in modal"},
+        {"file ends in contact output",
+         [](Records& r) {
+             r.increment(1, 1, 1, 1.0);
+             r.ints(1503, {});
+             r.ints(1504, {1});
+             r.reals(1511, {0.5});
+         },
+         SYS_ERROR_OPERATION, "Premature EOF in contact"},
         {"node record without node",
          [](Records& r) {
              r.increment(1, 1, 1, 1.0);
