@@ -699,6 +699,31 @@ def main():
         b'*Amplitude, name=Table, input=amp.txt\n*Step\n*Static\n*End Step\n',
         b'amp.txt\n0., 0.\n1., 2.\n']))
 
+    # Nastran bulk data: named files (the deck first, then the files its INCLUDE statements
+    # name) from the sample decks, and a deck of the forms the samples lack.
+    nastran = os.path.join(testdata, 'nastran')
+    decks = {}
+    for name in sorted(os.listdir(nastran)) if os.path.isdir(nastran) else []:
+        if name.lower().endswith(('.dat', '.bdf', '.inc')):
+            decks[name] = read(os.path.join(nastran, name))
+    for name, text in decks.items():
+        members = [name.encode() + b'\n' + text]
+        for included in re.findall(rb"INCLUDE\s+'([^']+)'", text, re.I):
+            if included.decode() in decks:
+                members.append(included + b'\n' + decks[included.decode()])
+        write(out + '/bdf', name, SEPARATOR.join(members))
+    write(out + '/bdf', 'forms.bdf', SEPARATOR.join([
+        b'forms.bdf\nID FORMS\nINCLUDE \'exec.dat\'\nCEND\nTITLE = Forms\nSPC = 1\nINCLUDE \'cases.dat\'\n'
+        b'SET 5 = 1, 2 THRU 4,\n 7 THRU 100000000\nSUBCASE 2\n  STRESS(PLOT,SORT1) = ALL\n  TEMP(INIT) = 3\n'
+        b'ANALYSIS = HEAT\nbegin bulk\n$HMNAME COMP                 1"shell"\n'
+        b'GRID,1,,0.,0.,0.\n=,*1,,*1.,==\n=(2)\nGRID*   5                               1.5-3           2.0             *G1\n'
+        b'*G1     3.0\ngrid\t6\t\t1.\t2.\t3.\nCQUAD4  1       1       1       2       3       4       +C1\n'
+        b'$ between\n+C1     0.\nCHEXA   2       1       1       2       3       4       5       6\n'
+        b'        7       8\nINCLUDE \'Part.BDF\'\nPLOAD4,10,1,3.,,,,THRU,25\nENDDATA\n',
+        b'exec.dat\nSOL 600,106\n',
+        b'cases.dat\nSUBCASE 1\n  LOAD = 2\n  DISPLACEMENT(PRINT) = ALL\n',
+        b'part.bdf\nCTRIA3  3       1       1       2       3\nINCLUDE \'part.bdf\'\n']))
+
     # OpenFOAM: named files (each one's first line its name) from the sample cases, the first
     # of each seed going to the mesh directory as well; and dictionaries with includes,
     # references and binary lists that the samples lack.

@@ -642,8 +642,9 @@ TEST_F(Conversion, RealVtkFilesConvert)
 
 // Each sample of a kit format reaches its format's reader, which ends the run with exit code 1
 // and a line naming the format while the format's library is not built, or the library's own
-// line where its reading stops. Files that no reader takes (a Nastran XDB database, PLOT3D
-// files, the geometry file of an EnSight case) end with the auto-detection error.
+// line where its reading stops (Nastran bulk data: after its first pass, whose grid and element
+// cards are not read yet). Files that no reader takes (a Nastran XDB database, PLOT3D files, the
+// geometry file of an EnSight case) end with the auto-detection error.
 TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
 {
     const std::string root = QUENDOR_TESTDATA_DIR;
@@ -672,14 +673,14 @@ TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
         {"lsdyna/bar_impact_mesh.k", "LS-DYNA Keyword File"},
         {"lsdyna/keyfile.key", "LS-DYNA Keyword File"},
         {"lsdyna/keyfile_include2.key", "LS-DYNA Keyword File"},
-        {"nastran/bar1.dat", "NASTRAN Bulk Data File"},
-        {"nastran/plate.bdf", "NASTRAN Bulk Data File"},
-        {"nastran/static_solid_shell_bar.bdf", "NASTRAN Bulk Data File"},
+        {"nastran/bar1.dat", "", "No nodes or elements defined"},
+        {"nastran/plate.bdf", "", "No nodes or elements defined"},
+        {"nastran/static_solid_shell_bar.bdf", "", "No nodes or elements defined"},
         {"nastran/plate.op2", "NASTRAN OUTPUT2"},
         {"nastran/beam_modes_m2.op2", "NASTRAN OUTPUT2"},
         {"nastran/static_solid_shell_bar.op2", "NASTRAN OUTPUT2"},
         {"nastran/d173.op2", "NASTRAN OUTPUT2"},
-        {"nastran/geom.inc", "NASTRAN Bulk Data File"},
+        {"nastran/geom.inc", "", "No nodes or elements defined"},
         {"nastran/bar1.xdb", nullptr},
         {"plot3d/multi-bin-C.q", nullptr},
         {"ensight/test_bin/test_bin.geo", nullptr},

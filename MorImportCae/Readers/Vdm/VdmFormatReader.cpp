@@ -14,6 +14,7 @@
 #include "kit/formats/ansys/results/vdm_ANSLib.h"
 #include "kit/formats/ideas/vdm_SDRCLib.h"
 #include "kit/formats/lsdyna/d3plot/vdm_D3DLib.h"
+#include "kit/formats/nastran/bulk/vdm_NASFil.h"
 
 #include <new>
 
@@ -55,6 +56,12 @@ const VdmKitLibrary g_ideasLibrary = {
     [](void* library) { vdm_SDRCLibEnd(static_cast<vdm_SDRCLib*>(library)); },
 };
 
+const VdmKitLibrary g_nastranBulkLibrary = {
+    []() -> void* { return vdm_NASFilBegin(); },
+    [](void* library, vdm_DataFun* dataFun) { vdm_NASFilDataFun(static_cast<vdm_NASFil*>(library), dataFun); },
+    [](void* library) { vdm_NASFilEnd(static_cast<vdm_NASFil*>(library)); },
+};
+
 // The format libraries whose files the kit's multiplexer opens as members of an open
 // library (appended result files) register once, before the first reader is made.
 void registerAppendableLibraries()
@@ -85,7 +92,7 @@ const VdmFormatInfo g_formats[] = {
     {F::Ideas, 1004, 14, L"IDEAS Universal File", L"*.unv;*.univ", L"unv", L"IDEAS Universal File", 0, 9,
      I::LogAndCode, true, T::ideas, make<IdeasReader>, &g_ideasLibrary},
     {F::NastranDat, 1006, 18, L"NASTRAN Bulk Data File", L"*.dat;*.bdf", L"dat", L"NASTRAN Bulk", 0, 9,
-     I::LogOnly, true, T::nastranDat, make<NastranDatReader>, nullptr},
+     I::LogOnly, true, T::nastranDat, make<NastranDatReader>, &g_nastranBulkLibrary},
     {F::Fluent, 1011, 21, L"FLUENT Mesh File", L"*.cas;*.dat", L"MSH", L"FLUENT Mesh File", 0, 9, I::LogAndCode,
      true, T::fluent, make<FluentReader>, nullptr},
     {F::AbaqusInp, 1014, 13, L"ABAQUS Input File", L"*.inp", L"ABAINP", L"ABAQUS Input File", 0, 9, I::LogOnly,

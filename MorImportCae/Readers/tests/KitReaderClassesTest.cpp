@@ -150,6 +150,23 @@ TEST_F(KitReaderClasses, InputDecksOpenThroughTheDeckLibrary)
     clearReports();
 }
 
+// A bulk-data deck through its reader: the bulk-data library reads it to the end of its first
+// pass, following its INCLUDE file, and fails there with its own line while the grid and
+// element cards are not read yet.
+TEST_F(KitReaderClasses, BulkDataDecksReachTheBulkDataLibrary)
+{
+    const std::string sample = std::string(QUENDOR_TESTDATA_DIR) + "/nastran/static_solid_shell_bar.bdf";
+    if (access(sample.c_str(), R_OK) != 0)
+        GTEST_SKIP() << "no " << sample;
+    NastranDatReader reader;
+    bool ok = true;
+    const std::string out = Captured([&] { ok = reader.Init(Files(sample), nullptr, nullptr); });
+    EXPECT_FALSE(ok);
+    EXPECT_NE(out.find("ERROR: No nodes or elements defined\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("INCLUDE"), std::string::npos) << out;
+    clearReports();
+}
+
 TEST_F(KitReaderClasses, AFileTheLibraryCannotOpenFailsWithItsError)
 {
     const std::string bad = write("bad.fil", std::string(200, 'x'));
