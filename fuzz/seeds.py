@@ -495,6 +495,62 @@ def d3plot_time_history(order='<'):
     return members
 
 
+ENSIGHT_SEED_BYTES = 4096
+
+# An EnSight case with every section and line kind.
+ENSIGHT_CASE = b"""# generated
+FORMAT
+type: ensight gold
+GEOMETRY
+model: 1 1 model.geo*** change_coords_only
+measured: 1 part.mea**
+rigid_body: body.erb
+VARIABLE
+scalar per node: 1 "static pressure" p.***
+vector per element: 1 1 velocity v.***
+tensor symm per node: stress s.ten
+tensor nsym per element: 2 a a.ten
+complex scalar per element: 2 cs re.*** im.*** UNDEFINED
+complex vector per measured node: 1 cv re im 2.5e3
+scalar per measured node: mass m.***
+TIME
+time set: 1 run
+number of steps: 3
+filename start number: 1
+filename increment: 1
+time values: 0.0 0.5
+ 1.0
+time set: 2
+number of steps: 2
+filename numbers: 3 5
+time values file: times.txt
+FILE
+file set: 1
+filename index: 1
+number of steps: 2
+filename index: 2
+number of steps: 1
+"""
+
+
+def ensight_geometry(order, fortran):
+    """The start of a binary EnSight Gold geometry file: header texts, a part, coordinates."""
+    def text(t):
+        t = t.ljust(80, b' ')
+        return struct.pack(order + 'i', 80) + t + struct.pack(order + 'i', 80) if fortran else t
+
+    def words(code, *values):
+        body = struct.pack(order + '%d%s' % (len(values), code), *values)
+        return struct.pack(order + 'i', len(body)) + body + struct.pack(order + 'i', len(body)) if fortran else body
+
+    out = text(b'Fortran Binary' if fortran else b'C Binary') + text(b'description 1') + text(b'description 2')
+    out += text(b'node id given') + text(b'element id given') + text(b'extents') + words('f', 0, 1, 0, 1, 0, 1)
+    out += text(b'part') + words('i', 1) + text(b'a part') + text(b'coordinates') + words('i', 4)
+    out += words('i', 10, 20, 30, 40) + words('f', 0, 1, 1, 0) + words('f', 0, 0, 1, 1) + words('f', 0, 0, 0, 0)
+    out += text(b'quad4') + words('i', 1) + words('i', 7) + words('i', 1, 2, 3, 4)
+    return out
+
+
 def main():
     testdata, out = sys.argv[1], sys.argv[2]
     converter = sys.argv[3] if len(sys.argv) > 3 else None
@@ -762,6 +818,24 @@ def main():
     write(out + '/d3plot', 'forces', SEPARATOR.join(d3plot_force_family()))
     write(out + '/d3plot', 'history', SEPARATOR.join(d3plot_time_history('<')))
     write(out + '/d3plot', 'history-big', SEPARATOR.join(d3plot_time_history('>')))
+
+    # EnSight cases: named files, the case file first, then the files it names, each cut to
+    # its start; and generated cases and data files of the forms the samples lack.
+    ensight = os.path.join(testdata, 'ensight')
+    for case in sorted(os.listdir(ensight)) if os.path.isdir(ensight) else []:
+        folder = os.path.join(ensight, case)
+        names = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
+        cases = [n for n in names if n.endswith('.case')]
+        if not cases:
+            continue
+        members = [cases[0].encode() + b'\n' + read(os.path.join(folder, cases[0]))]
+        members += [n.encode() + b'\n' + read(os.path.join(folder, n))[:ENSIGHT_SEED_BYTES]
+                    for n in names if n != cases[0]]
+        write(out + '/ensight', case, SEPARATOR.join(members))
+    write(out + '/ensight', 'generated', SEPARATOR.join([b'all.case\n' + ENSIGHT_CASE, b'times.txt\n0 0.5 1.0\n',
+                                                       b'model.geo001\n' + ensight_geometry('<', True),
+                                                       b'model.geo002\n' + ensight_geometry('>', True),
+                                                       b'c.geo\n' + ensight_geometry('>', False)]))
 
     # File detection: every file of the test data under its own name (the first line of a named
     # input), cut to its start, which is what the file tests read; and an empty case marker.
