@@ -133,7 +133,7 @@ struct vdm_D3DFil
     vsy_IntHash* nodehash; // node user id -> node index
 
     // Sets. While pass 2 runs, a set is a member table (vsy_IntHash: user id -> 1 for a
-    // member, 0 for one taken out again) with the set's name, kept by key in the member
+    // member, -1 for one taken out again) with the set's name, kept by key in the member
     // tables; after pass 2 each becomes a vis_IdTran of indices with that name, kept by the
     // same key in the set tables.
     int elemsetcount;

@@ -160,10 +160,13 @@ vsy_IntHash* vdm_D3DFil_ElemSet(vdm_D3DFil* fil, int key, const char* classname)
 
 // ------------------------------------------------------------------ between and after the passes
 
-// After pass 2: element node ids (and orientation nodes) become node indices, then every
-// set's member table becomes a vis_IdTran of indices ordered by index (a part set receives
-// the elements of its parts). 0, or the code reported.
+// After pass 2: element node ids (and orientation nodes) become node indices
+// (vdm_D3DFil_ToIndices), then the sets (vdm_D3DFil_SetsToIndices): every member table
+// becomes a vis_IdTran of indices ordered by index, under the same key in the set table of
+// its kind, named as the member table; members that name no node or element are dropped; a
+// part set receives the elements of every part it lists. 0, or the code reported.
 int vdm_D3DFil_ToIndices(vdm_D3DFil* fil);
+int vdm_D3DFil_SetsToIndices(vdm_D3DFil* fil);
 // After pass 3: parts take their section's class and values and their material; generated
 // properties are numbered after the largest part key; elements get their material id.
 void vdm_D3DFil_ResolveParts(vdm_D3DFil* fil);

@@ -364,7 +364,8 @@ vis_IdTran* NamedSet(vsy_IntHash* members)
     return set;
 }
 
-// The member table's members (value not 0) in ascending order, as entries of the set.
+// The member table's members (value 1; -1 marks one taken out again) in ascending order, as
+// entries of the set.
 void AddMembers(vis_IdTran* set, vsy_IntHash* members)
 {
     vsy_IntHashInitIterOrder(members);
@@ -373,7 +374,7 @@ void AddMembers(vis_IdTran* set, vsy_IntHash* members)
         vsy_IntHashNextIter(members, &key, &value);
         if (value == 0 && key == 0)
             break;
-        if (value != 0)
+        if (value > 0)
             vis_IdTranAddId(set, key);
     }
 }
@@ -413,7 +414,8 @@ int TablesToSets(vdm_D3DFil* fil, vsy_HashTable* membertable, vsy_HashTable* set
 // The part sets: the elements of every part they list.
 int PartSets(vdm_D3DFil* fil)
 {
-    if (fil->partsetcount == 0)
+    int partsets = 0;
+    if (vsy_IntHashCount(fil->partsets, &partsets) == 0)
         return 0;
     PartElements pe;
     if (!BuildPartElements(fil, &pe)) {
@@ -444,7 +446,7 @@ int PartSets(vdm_D3DFil* fil)
             vsy_IntHashNextIter(members, &part, &member);
             if (part == 0 && member == 0)
                 break;
-            if (member == 0)
+            if (member <= 0)
                 continue;
             const int* at = std::lower_bound(pe.pids, pe.pids + pe.n, part);
             for (int k = static_cast<int>(at - pe.pids); k < pe.n && pe.pids[k] == part; ++k)
@@ -598,9 +600,16 @@ int vdm_D3DFil_ToIndices(vdm_D3DFil* fil)
         fil->ierr = vdm_UtilErrUndefConnect(fil->elemids, elem, nodeid, kRead);
         return fil->ierr;
     }
-    int code = vis_ConnectError(fil->connect);
-    if (code == 0)
-        code = TablesToSets(fil, fil->elemmembers, fil->elemsets, true);
+    if (const int code = vis_ConnectError(fil->connect)) {
+        fil->ierr = code;
+        return code;
+    }
+    return vdm_D3DFil_SetsToIndices(fil);
+}
+
+int vdm_D3DFil_SetsToIndices(vdm_D3DFil* fil)
+{
+    int code = TablesToSets(fil, fil->elemmembers, fil->elemsets, true);
     if (code == 0)
         code = vdm_SetTableToIndex(fil->elemsets, fil->elemids);
     if (code == 0)
