@@ -152,6 +152,21 @@ int NextLine(vdm_D3DFilCard* card)
     }
 }
 
+// The next line that is no comment line (nor, with skipEmpty, an empty one), in the line
+// buffer; false with the status to give when there is none (no file, the deck's end).
+bool NextCard(vdm_D3DFilCard* card, bool skipEmpty, int* status)
+{
+    for (;;) {
+        const int got = NextLine(card);
+        if (got != kLine) {
+            *status = got == kNoFile ? VDM_D3DFILCARD_ERROR : VDM_D3DFILCARD_END;
+            return false;
+        }
+        if (card->line[0] != '$' && !(skipEmpty && card->line[0] == '\0'))
+            return true;
+    }
+}
+
 // The current file goes back to the start of the last line: the next read gives it again.
 void StepBack(vdm_D3DFilCard* card)
 {
@@ -538,33 +553,21 @@ void vdm_D3DFilCardKeyword(vdm_D3DFilCard* card, int* status)
 {
     card->count = 0;
     card->mode = VDM_D3DFILCARD_FIELDS;
-    for (;;) {
-        const int got = NextLine(card);
-        if (got == kNoFile) {
-            *status = VDM_D3DFILCARD_ERROR;
-            return;
-        }
-        if (got == kEnd) {
-            *status = VDM_D3DFILCARD_END;
-            return;
-        }
-        if (card->line[0] == '\0' || card->line[0] == '$')
-            continue;
-        if (card->line[0] != '*') {
-            *status = VDM_D3DFILCARD_ERROR;
-            return;
-        }
-        int n = 0;
-        for (const char* p = card->line + 1; *p && *p != ' ' && *p != '\n' && *p != '\r'; ++p) {
-            if (n >= VDM_D3DFILCARD_KEYLEN - 1)
-                break;
-            const char c = *p;
-            card->keyword[n++] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-        }
-        card->keyword[n] = '\0';
-        *status = VDM_D3DFILCARD_KEYWORD;
+    if (!NextCard(card, true, status))
+        return;
+    if (card->line[0] != '*') {
+        *status = VDM_D3DFILCARD_ERROR;
         return;
     }
+    int n = 0;
+    for (const char* p = card->line + 1; *p && *p != ' ' && *p != '\n' && *p != '\r'; ++p) {
+        if (n >= VDM_D3DFILCARD_KEYLEN - 1)
+            break;
+        const char c = *p;
+        card->keyword[n++] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    card->keyword[n] = '\0';
+    *status = VDM_D3DFILCARD_KEYWORD;
 }
 
 void vdm_D3DFilCardGetKeyword(vdm_D3DFilCard* card, char* keyword)
@@ -581,19 +584,8 @@ void vdm_D3DFilCardRead(vdm_D3DFilCard* card, int mode, int* status)
     card->mode = mode;
     ClearField(card, 0);
     card->count = 0;
-    for (;;) {
-        const int got = NextLine(card);
-        if (got == kNoFile) {
-            *status = VDM_D3DFILCARD_ERROR;
-            return;
-        }
-        if (got == kEnd) {
-            *status = VDM_D3DFILCARD_END;
-            return;
-        }
-        if (card->line[0] != '$')
-            break;
-    }
+    if (!NextCard(card, false, status))
+        return;
     if (card->line[0] == '*') {
         StepBack(card);
         *status = VDM_D3DFILCARD_KEYWORD;

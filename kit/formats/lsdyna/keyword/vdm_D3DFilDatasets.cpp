@@ -20,20 +20,6 @@ const char* const kRead = "vdm_D3DFilReadDataset";
 enum { kParameters = 1012, kTexts = 1013 };
 enum { kElemSetId = 1019, kNodeSetId = 1021 };
 
-// The keys of a table in its own order.
-template <typename Visit> void EachKey(vsy_HashTable* table, Visit visit)
-{
-    vsy_HashTableInitIter(table);
-    for (;;) {
-        int key = 0;
-        void* value = nullptr;
-        vsy_HashTableNextIter(table, &key, &value);
-        if (!value)
-            return;
-        visit(key);
-    }
-}
-
 } // namespace
 
 int vdm_D3DFil_DefineDatasets(vdm_D3DFil* fil)
@@ -57,9 +43,11 @@ int vdm_D3DFil_DefineDatasets(vdm_D3DFil* fil)
     vdm_LibraryDefEProp(fil->parts, library);
     vdm_LibraryDefSProp(fil->sprops, library);
     vdm_LibraryDefTCurve(fil->curves, library);
-    EachKey(fil->rcases, [&](int key) { vdm_LibraryDefRCase(library, fil->rcases, key, fil->numnodes); });
-    EachKey(fil->lcases,
-            [&](int key) { vdm_LibraryDefLCase(library, fil->lcases, key, 6, fil->numnodes, fil->numelems); });
+    vsy_HashTableVisit(fil->rcases, false,
+                       [&](int key, void*) { vdm_LibraryDefRCase(library, fil->rcases, key, fil->numnodes); });
+    vsy_HashTableVisit(fil->lcases, false, [&](int key, void*) {
+        vdm_LibraryDefLCase(library, fil->lcases, key, 6, fil->numnodes, fil->numelems);
+    });
     if (fil->mcasekey != 0)
         vdm_LibraryDefMCase(library, fil->mcases, fil->mcasekey);
     if (const int code = vsy_ObjectError(library)) {

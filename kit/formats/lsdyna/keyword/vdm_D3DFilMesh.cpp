@@ -352,8 +352,8 @@ bool BuildPartElements(vdm_D3DFil* fil, PartElements* pe)
     return true;
 }
 
-// A new vis_IdTran named as the member table; null without memory.
-vis_IdTran* NamedSet(vsy_IntHash* members)
+// A new vis_IdTran of the kind's entities named as the member table; null without memory.
+vis_IdTran* NamedSet(vsy_IntHash* members, int enttype)
 {
     vis_IdTran* set = vis_IdTranBegin();
     if (!set)
@@ -361,54 +361,62 @@ vis_IdTran* NamedSet(vsy_IntHash* members)
     char name[VDM_D3DFILCARD_TEXT];
     vsy_IntHashGetName(members, name);
     vis_IdTranSetName(set, name);
+    vis_IdTranSetEntType(set, enttype, 0);
     return set;
 }
 
-// The member table's members (value 1; -1 marks one taken out again) in ascending order, as
-// entries of the set.
-void AddMembers(vis_IdTran* set, vsy_IntHash* members)
+// Calls visit(id) for the members of a member table (value 1; -1 marks one taken out again)
+// in ascending order.
+template <typename Visit> void EachMember(vsy_IntHash* members, Visit visit)
 {
     vsy_IntHashInitIterOrder(members);
     for (;;) {
         int key = 0, value = 0;
         vsy_IntHashNextIter(members, &key, &value);
         if (value == 0 && key == 0)
-            break;
+            return;
         if (value > 0)
-            vis_IdTranAddId(set, key);
+            visit(key);
     }
+}
+
+// Stores a set under its key (it is ended when that fails); 0 or the code.
+int KeepSet(vsy_HashTable* sets, int key, vis_IdTran* set)
+{
+    vsy_HashTableInsert(sets, key, set);
+    if (const int code = vsy_ObjectError(sets)) {
+        vis_IdTranEnd(set);
+        return code;
+    }
+    return vsy_ObjectError(set);
+}
+
+bool IsPartSet(vdm_D3DFil* fil, int key)
+{
+    int partset = 0;
+    vsy_IntHashLookup(fil->partsets, key, &partset);
+    return partset != 0;
 }
 
 // The member tables of one kind become sets of user ids in the set table (part sets left
 // out); 0 or the code.
 int TablesToSets(vdm_D3DFil* fil, vsy_HashTable* membertable, vsy_HashTable* sets, bool elements)
 {
-    vsy_HashTableInitIterOrder(membertable);
-    for (;;) {
-        int key = 0;
-        void* value = nullptr;
-        vsy_HashTableNextIter(membertable, &key, &value);
-        if (!value)
-            return 0;
-        int partset = 0;
-        if (elements)
-            vsy_IntHashLookup(fil->partsets, key, &partset);
-        if (partset)
-            continue;
+    int code = 0;
+    vsy_HashTableVisit(membertable, true, [&](int key, void* value) {
+        if (elements && IsPartSet(fil, key))
+            return true;
         auto* members = static_cast<vsy_IntHash*>(value);
-        vis_IdTran* set = NamedSet(members);
+        vis_IdTran* set = NamedSet(members, elements ? 4 : 1);
         if (!set)
-            return SYS_ERROR_MEMORY;
-        AddMembers(set, members);
-        vis_IdTranSetEntType(set, elements ? 4 : 1, 0);
-        vsy_HashTableInsert(sets, key, set);
-        if (const int code = vsy_ObjectError(sets)) {
-            vis_IdTranEnd(set);
-            return code;
+            code = SYS_ERROR_MEMORY;
+        else {
+            EachMember(members, [set](int id) { vis_IdTranAddId(set, id); });
+            code = KeepSet(sets, key, set);
         }
-        if (const int code = vsy_ObjectError(set))
-            return code;
-    }
+        return code == 0;
+    });
+    return code;
 }
 
 // The part sets: the elements of every part they list.
@@ -423,59 +431,36 @@ int PartSets(vdm_D3DFil* fil)
         return SYS_ERROR_MEMORY;
     }
     int code = 0;
-    vsy_HashTableInitIterOrder(fil->elemmembers);
-    while (code == 0) {
-        int key = 0;
-        void* value = nullptr;
-        vsy_HashTableNextIter(fil->elemmembers, &key, &value);
-        if (!value)
-            break;
-        int partset = 0;
-        vsy_IntHashLookup(fil->partsets, key, &partset);
-        if (!partset)
-            continue;
+    vsy_HashTableVisit(fil->elemmembers, true, [&](int key, void* value) {
+        if (!IsPartSet(fil, key))
+            return true;
         auto* members = static_cast<vsy_IntHash*>(value);
-        vis_IdTran* set = NamedSet(members);
+        vis_IdTran* set = NamedSet(members, 4);
         if (!set) {
             code = SYS_ERROR_MEMORY;
-            break;
+            return false;
         }
-        vsy_IntHashInitIterOrder(members);
-        for (;;) {
-            int part = 0, member = 0;
-            vsy_IntHashNextIter(members, &part, &member);
-            if (part == 0 && member == 0)
-                break;
-            if (member <= 0)
-                continue;
+        EachMember(members, [&](int part) {
             const int* at = std::lower_bound(pe.pids, pe.pids + pe.n, part);
             for (int k = static_cast<int>(at - pe.pids); k < pe.n && pe.pids[k] == part; ++k)
                 vis_IdTranAddId(set, pe.elems[k]);
-        }
-        vis_IdTranSetEntType(set, 4, 0);
-        vsy_HashTableInsert(fil->elemsets, key, set);
-        if ((code = vsy_ObjectError(fil->elemsets)) != 0)
-            vis_IdTranEnd(set);
-        else
-            code = vsy_ObjectError(set);
-    }
+        });
+        code = KeepSet(fil->elemsets, key, set);
+        return code == 0;
+    });
     pe.free();
     return code;
 }
 
 int OrderSets(vsy_HashTable* sets)
 {
-    vsy_HashTableInitIter(sets);
-    for (;;) {
-        int key = 0;
-        void* value = nullptr;
-        vsy_HashTableNextIter(sets, &key, &value);
-        if (!value)
-            return 0;
+    int code = 0;
+    vsy_HashTableVisit(sets, false, [&](int, void* value) {
         vis_IdTranOrder(static_cast<vis_IdTran*>(value));
-        if (const int code = vsy_ObjectError(value))
-            return code;
-    }
+        code = vsy_ObjectError(value);
+        return code == 0;
+    });
+    return code;
 }
 
 } // namespace

@@ -349,16 +349,10 @@ void vdm_D3DFil_ResolveParts(vdm_D3DFil* fil)
         return;
     }
     int nkeys = 0;
-    vsy_HashTableInitIter(fil->parts);
-    for (;;) {
-        int key = 0;
-        void* value = nullptr;
-        vsy_HashTableNextIter(fil->parts, &key, &value);
-        if (!value)
-            break;
+    vsy_HashTableVisit(fil->parts, false, [&](int key, void*) {
         if (key >= 0 && nkeys < count)
             keys[nkeys++] = key;
-    }
+    });
     for (int k = 0; k < nkeys; ++k) {
         void* value = nullptr;
         vsy_HashTableLookup(fil->parts, keys[k], &value);

@@ -1,8 +1,24 @@
 #pragma once
-// Cards of test decks in the fixed columns of keyword decks.
+// Cards of test decks in the fixed columns of keyword decks, and small expectations.
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <initializer_list>
 #include <string>
+#include <vector>
+
+inline std::vector<int> Ints(std::initializer_list<int> v)
+{
+    return v;
+}
+
+inline void ExpectPoint(const std::vector<double>& x, double a, double b, double c, const std::string& what)
+{
+    ASSERT_EQ(x.size(), 3u) << what;
+    EXPECT_NEAR(x[0], a, 1e-12) << what;
+    EXPECT_NEAR(x[1], b, 1e-12) << what;
+    EXPECT_NEAR(x[2], c, 1e-12) << what;
+}
 
 // A card of integer fields of one width ("%8d" each), with its line end.
 inline std::string IntCard(std::initializer_list<long long> values, int width = 8)

@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,16 +16,7 @@
 #include "kit/formats/lsdyna/keyword/vdm_D3DFilCard.h"
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/connect/vis_IdTran.h"
-#include "kit/tests/KitTestSupport.h"
-
-// Writes the bytes to <dir>/<name> (sub-folders made); the path.
-inline std::string WriteKeywordFile(const std::string& dir, const std::string& name, const std::string& bytes)
-{
-    const std::filesystem::path path = std::filesystem::path(dir) / name;
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return path.string();
-}
+#include "kit/tests/KitLibFixture.h"
 
 inline std::string KeywordTestFolder(const char* prefix)
 {
@@ -51,7 +40,7 @@ protected:
         KitTest::TearDown();
     }
 
-    std::string write(const std::string& name, const std::string& bytes) { return WriteKeywordFile(m_dir, name, bytes); }
+    std::string write(const std::string& name, const std::string& bytes) { return KitTestWriteIn(m_dir, name, bytes); }
     // Opens a deck of these bytes (or a file written before); the open's code.
     int openText(const std::string& bytes, const std::string& name = "deck.k") { return open(write(name, bytes)); }
     int open(const std::string& path)
@@ -135,7 +124,7 @@ protected:
     vdm_D3DFilCard* m_card = nullptr;
 };
 
-class KeywordLibTest : public KitTest
+class KeywordLibTest : public KitLibTest
 {
 protected:
     void SetUp() override
@@ -154,7 +143,6 @@ protected:
         KitTest::TearDown();
     }
 
-    std::string write(const std::string& name, const std::string& bytes) { return WriteKeywordFile(m_dir, name, bytes); }
     // Writes the deck and opens it (options first); the library's error code. Reports are
     // left for the test to look at.
     int open(const std::string& deck, int options = 0, const std::string& name = "deck.k")
@@ -173,26 +161,6 @@ protected:
     {
         ASSERT_EQ(open(deck, options), 0) << reportText();
         ASSERT_TRUE(reports().empty()) << reportText();
-    }
-    void close()
-    {
-        vdm_DataFunClose(m_df);
-        vdm_DataFunError(m_df);
-    }
-
-    // Every report since the last check, one a line: "name|code|detail" ("-" for no name).
-    std::string reportText()
-    {
-        std::string out;
-        for (const KitReport& r : reports())
-            out += (r.hasName ? r.name : "-") + "|" + std::to_string(r.code) + "|" + r.detail + "\n";
-        return out;
-    }
-    std::string takeReports()
-    {
-        const std::string out = reportText();
-        clearReports();
-        return out;
     }
     // The line numbers of the unhandled entries.
     std::vector<int> unhandled()
@@ -260,39 +228,5 @@ protected:
         return value;
     }
 
-    // The dataset of a name: its index (-1 when the library has none).
-    int datasetIndex(const std::string& name)
-    {
-        vdm_Library* library = nullptr;
-        vdm_DataFunGetLibrary(m_df, &library);
-        int indices[2] = {-1, -1}, count = 0;
-        vdm_LibrarySearch(library, name.c_str(), 2, indices, &count);
-        return count == 1 ? indices[0] : -1;
-    }
-    // The values of a dataset as T (the dataset's own value size), read through the
-    // interface; empty when there is no such dataset.
-    template <typename T> std::vector<T> values(const std::string& name)
-    {
-        const int index = datasetIndex(name);
-        if (index < 0)
-            return {};
-        char dsname[256];
-        std::int64_t length = 0;
-        int rows = 0, columns = 0, type = 0;
-        vdm_DataFunInqDataset(m_df, index, dsname, &length, &rows, &columns, &type);
-        std::vector<T> out(static_cast<std::size_t>(length));
-        vdm_DataFunReadDataset(m_df, index, out.data());
-        EXPECT_EQ(vdm_DataFunError(m_df), 0) << name;
-        return out;
-    }
-    int numDatasets()
-    {
-        int n = -1;
-        vdm_DataFunGetNumDatasets(m_df, &n);
-        return n;
-    }
-
-    std::string m_dir;
     vdm_D3DFil* m_fil = nullptr;
-    vdm_DataFun* m_df = nullptr;
 };

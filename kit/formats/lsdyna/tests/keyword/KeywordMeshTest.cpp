@@ -22,19 +22,6 @@ using KeywordMesh = KeywordLibTest;
 
 enum { kSpec = 12, kExtType = 8, kNameA = 31, kNameB = 32, kEmtCsys = 13, kPins = 41 };
 
-std::vector<int> Ints(std::initializer_list<int> v)
-{
-    return v;
-}
-
-void ExpectPoint(const std::vector<double>& x, double a, double b, double c, const std::string& what)
-{
-    ASSERT_EQ(x.size(), 3u) << what;
-    EXPECT_NEAR(x[0], a, 1e-12) << what;
-    EXPECT_NEAR(x[1], b, 1e-12) << what;
-    EXPECT_NEAR(x[2], c, 1e-12) << what;
-}
-
 TEST_F(KeywordMesh, NodesAndTheirConstraintCodes)
 {
     read("*KEYWORD\n*NODE\n" + NodeCard(5, 1, 2, 3) + "7,0,0,0,2.0000000000000001,4\n" +

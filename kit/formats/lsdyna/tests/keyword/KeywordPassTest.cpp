@@ -13,19 +13,6 @@ namespace {
 
 using KeywordPasses = KeywordLibTest;
 
-std::vector<int> Ints(std::initializer_list<int> v)
-{
-    return v;
-}
-
-void ExpectPoint(const std::vector<double>& x, double a, double b, double c, const std::string& what)
-{
-    ASSERT_EQ(x.size(), 3u) << what;
-    EXPECT_NEAR(x[0], a, 1e-12) << what;
-    EXPECT_NEAR(x[1], b, 1e-12) << what;
-    EXPECT_NEAR(x[2], c, 1e-12) << what;
-}
-
 // An *INCLUDE_TRANSFORM's offsets and transformation apply to its file; *END in that file
 // clears them again.
 TEST_F(KeywordPasses, IncludeTransformOffsetsAndMovesWhatItIncludes)
