@@ -188,7 +188,14 @@ String String::fromUtf8(const char* utf8)
             for (std::size_t j = 1; j < k; ++j)
                 cp = (cp << 6) | (s[i + j] & 0x3Fu);
         }
-        result.m_str.push_back(unit16(cp));
+        if (k == 4 && cp >= 0x10000 && cp <= 0x10FFFF) {
+            // A character beyond 16 bits is the surrogate pair that stands for it, as every
+            // UTF-8 writer of the system joins such a pair into one character.
+            result.m_str.push_back(unit16(0xD800 + ((cp - 0x10000) >> 10)));
+            result.m_str.push_back(unit16(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+        } else {
+            result.m_str.push_back(unit16(cp));
+        }
         i += k;
     }
     return result;
@@ -206,20 +213,50 @@ CharArray String::toAscii() const
     return out;
 }
 
+namespace {
+
+// The character of a surrogate pair at position i (a high unit followed by a low one); 0 when
+// the units there are no pair.
+std::uint32_t pairAt(const std::wstring& units, std::size_t i)
+{
+    if (i + 1 >= units.size())
+        return 0;
+    const std::uint32_t high = static_cast<std::uint32_t>(units[i]) & 0xFFFFu;
+    const std::uint32_t low = static_cast<std::uint32_t>(units[i + 1]) & 0xFFFFu;
+    if (high < 0xD800 || high > 0xDBFF || low < 0xDC00 || low > 0xDFFF)
+        return 0;
+    return 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00);
+}
+
+} // namespace
+
 CharArray String::toUtf8() const
 {
+    // A surrogate pair is the one character it stands for (four bytes); any other unit,
+    // a lone surrogate too, is encoded on its own.
     std::size_t bytes = 0;
-    for (wchar_t c : m_str) {
-        std::uint32_t u = static_cast<std::uint32_t>(c) & 0xFFFFu;
-        bytes += u < 0x80 ? 1 : (u < 0x800 ? 2 : 3);
+    for (std::size_t i = 0; i < m_str.size(); ++i) {
+        std::uint32_t u = static_cast<std::uint32_t>(m_str[i]) & 0xFFFFu;
+        if (pairAt(m_str, i)) {
+            bytes += 4;
+            ++i;
+        } else {
+            bytes += u < 0x80 ? 1 : (u < 0x800 ? 2 : 3);
+        }
     }
     CharArray out;
     out.resize(bytes);
     char* p = out.ptr();
     std::size_t o = 0;
-    for (wchar_t c : m_str) {
-        std::uint32_t u = static_cast<std::uint32_t>(c) & 0xFFFFu;
-        if (u < 0x80) {
+    for (std::size_t i = 0; i < m_str.size(); ++i) {
+        std::uint32_t u = static_cast<std::uint32_t>(m_str[i]) & 0xFFFFu;
+        if (const std::uint32_t c = pairAt(m_str, i)) {
+            p[o++] = static_cast<char>(0xF0 | (c >> 18));
+            p[o++] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            p[o++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            p[o++] = static_cast<char>(0x80 | (c & 0x3F));
+            ++i;
+        } else if (u < 0x80) {
             p[o++] = static_cast<char>(u);
         } else if (u < 0x800) {
             p[o++] = static_cast<char>(0xC0 | (u >> 6));

@@ -1,7 +1,7 @@
 #pragma once
 // What the benchmarks of input decks share: a block of k x k x m hexahedra (about n
 // elements), written as a deck by the benchmark's own writer, is run in child processes of its
-// own at each size
+// own at each size (BenchDeckMeasure)
 //   - through the deck's format library alone: the open (every pass over the deck and the
 //     model's datasets) and the read of every dataset, with the kit's allocations counted
 //     through its hooks;
@@ -119,21 +119,15 @@ inline BenchDeckFigures BenchConvertDeck(const std::string& dir, const std::stri
     return f;
 }
 
-// One size: the deck written by `write` into a folder of its own (named after the prefix),
-// through the library and through the converter. False when either failed.
-inline bool BenchDeckRun(long long elements, const char* prefix, const char* file, const BenchDeckLibrary& lib,
-                         bool (*write)(const std::string& path, const BenchBlock& block))
+// Runs a written deck through the library and through the converter, each in a child
+// process of its own, and prints what they took under a line "<label> = <elements>
+// hexahedra, <nodes> nodes, deck <size> MB (load averages ...)"; the folder is removed (or
+// kept). False when either failed.
+inline bool BenchDeckMeasure(const BenchDeckLibrary& lib, const std::string& dir, const std::string& deck,
+                             const std::string& label, long long elements, long long nodes)
 {
-    const BenchBlock b = BenchBlock::around(elements);
-    std::string pattern = std::string("/tmp/") + prefix + "_XXXXXX";
-    if (!mkdtemp(&pattern[0]))
-        return false;
-    const std::string dir = pattern, deck = dir + "/" + file;
-    if (!write(deck, b))
-        return false;
     const std::string loadBefore = BenchLoadText();
-    const double e = static_cast<double>(b.elements()), mb = 1e6, perMillion = 1e6 / e;
-
+    const double e = static_cast<double>(elements), mb = 1e6, perMillion = 1e6 / e;
     BenchDeckFigures opened, converted;
     rusage libUsage {}, convUsage {};
     const bool libOk = BenchInChild([&] { return BenchOpenDeck(lib, deck); }, opened, libUsage) && opened.ok;
@@ -141,9 +135,8 @@ inline bool BenchDeckRun(long long elements, const char* prefix, const char* fil
         BenchInChild([&] { return BenchConvertDeck(dir, deck); }, converted, convUsage) && converted.exitCode == 0;
     const long libKiB = libUsage.ru_maxrss, convKiB = convUsage.ru_maxrss;
 
-    std::printf("%lldx%lldx%lld = %lld hexahedra, %lld nodes, deck %.1f MB (load averages %s before, %s after)\n",
-                b.k, b.k, b.m, b.elements(), b.nodes(), BenchFileBytes(deck) / mb, loadBefore.c_str(),
-                BenchLoadText().c_str());
+    std::printf("%s = %lld hexahedra, %lld nodes, deck %.1f MB (load averages %s before, %s after)\n", label.c_str(),
+                elements, nodes, BenchFileBytes(deck) / mb, loadBefore.c_str(), BenchLoadText().c_str());
     if (!libOk) {
         std::printf("  the %s FAILED\n", lib.name);
     } else {
@@ -167,10 +160,17 @@ inline bool BenchDeckRun(long long elements, const char* prefix, const char* fil
     return libOk && convOk;
 }
 
-// The main of the deck benchmarks: "[elements ...]": two sizes by default (half a million and
-// a million), n/2 and n for one size given, else the sizes given. 0 when every run succeeded,
-// 1 when one failed, 2 for a bad size.
-inline int BenchDeckMain(int argc, char** argv, bool (*run)(long long elements))
+// A new folder "/tmp/<prefix>_XXXXXX"; empty when it cannot be made.
+inline std::string BenchDeckFolder(const char* prefix)
+{
+    std::string pattern = std::string("/tmp/") + prefix + "_XXXXXX";
+    return mkdtemp(&pattern[0]) ? pattern : std::string();
+}
+
+// The sizes of the deck benchmarks' arguments "[elements ...]": two sizes by default (half a
+// million and a million), n/2 and n for one size given, else the sizes given; empty when a
+// size is not positive.
+inline std::vector<long long> BenchDeckSizes(int argc, char** argv)
 {
     std::vector<long long> sizes;
     for (int i = 1; i < argc; ++i)
@@ -179,11 +179,9 @@ inline int BenchDeckMain(int argc, char** argv, bool (*run)(long long elements))
         sizes = {500000, 1000000};
     else if (sizes.size() == 1)
         sizes = {sizes[0] / 2, sizes[0]};
-    bool ok = true;
-    for (long long n : sizes) {
+    for (long long n : sizes)
         if (n < 1)
-            return 2;
-        ok = run(n) && ok;
-    }
-    return ok ? 0 : 1;
+            return {};
+    return sizes;
 }
+

@@ -10,6 +10,7 @@
 // Usage: bench_lsdyna_keyword_convert [elements ...]
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "bench/BenchDeck.h"
 #include "kit/formats/lsdyna/keyword/vdm_D3DFil.h"
@@ -56,14 +57,22 @@ const BenchDeckLibrary kLibrary = {
     VDM_D3DFIL_TYPE,
 };
 
-bool Run(long long elements)
-{
-    return BenchDeckRun(elements, "bench_lsdyna_keyword", "block.k", kLibrary, WriteDeck);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return BenchDeckMain(argc, argv, Run);
+    const std::vector<long long> sizes = BenchDeckSizes(argc, argv);
+    if (sizes.empty())
+        return 2;
+    bool ok = true;
+    for (long long n : sizes) {
+        const BenchBlock b = BenchBlock::around(n);
+        const std::string dir = BenchDeckFolder("bench_lsdyna_keyword"), deck = dir + "/block.k";
+        if (dir.empty() || !WriteDeck(deck, b))
+            return 1;
+        char label[64];
+        std::snprintf(label, sizeof label, "%lldx%lldx%lld", b.k, b.k, b.m);
+        ok = BenchDeckMeasure(kLibrary, dir, deck, label, b.elements(), b.nodes()) && ok;
+    }
+    return ok ? 0 : 1;
 }

@@ -44,6 +44,7 @@ int main(int argc, char** argv)
         const char* name;
         const char* input;
         forgefixture::Analysis analysis;
+        std::string dataFile;  // written over the input when not empty
     };
     std::vector<Variant> variants;
     forgefixture::Analysis a;
@@ -61,11 +62,22 @@ int main(int argc, char** argv)
     a.padded = false;
     a.remeshing = false;
     variants.push_back({"plain.seed", "p0_billet.don", a});
+    // Inputs that once ended badly: a processor rank beyond the int range, and increments of a
+    // work piece that does not remesh whose nodes of one processor move or are one more.
+    variants.push_back({"rank.seed", "p0_billet.don", a,
+                        ".OBJETS\nNBSD = 1\nNBPROC = 2, RANK = -2147483648\nOBJET1, NOMGEN = p0_billet\n"
+                        ".FIN OBJETS\n"});
+    a.moved = {1, 10};
+    variants.push_back({"moved.seed", "p0_billet.don", a});
+    a.moved = {};
+    a.recounted = {1, 10};
+    variants.push_back({"recounted.seed", "p0_billet.don", a});
     for (const Variant& v : variants)
     {
         const std::string dir = out + "/" + v.name + ".d";
         mkdir(dir.c_str(), 0755);
-        if (!forgefixture::writeAnalysis(dir, v.analysis))
+        if (!forgefixture::writeAnalysis(dir, v.analysis) ||
+            (!v.dataFile.empty() && !forgefixture::writeFile(dir + "/" + v.input, v.dataFile)))
             return 1;
         // The converted file first, then the others in directory order.
         std::string seed = std::string(v.input) + "\n" + readAll(dir + "/" + v.input);

@@ -43,6 +43,9 @@ TEST(GznString, NarrowingAndUtf8Encoding)
     EXPECT_EQ(bytes(s.toUtf8()), "A\xC3\xBF");
     EXPECT_EQ(bytes(String(std::wstring{wchar_t(0xFE)}).toAscii()), "\xFE");
     EXPECT_EQ(bytes(String(std::wstring{wchar_t(0x20AC), wchar_t(0xD83D)}).toUtf8()), "\xE2\x82\xAC\xED\xA0\xBD");
+    // A surrogate pair is the one character it stands for; reversed, the units stay apart.
+    EXPECT_EQ(bytes(String(std::wstring{L'a', wchar_t(0xD83D), wchar_t(0xDE00)}).toUtf8()), "a\xF0\x9F\x98\x80");
+    EXPECT_EQ(bytes(String(std::wstring{wchar_t(0xDE00), wchar_t(0xD83D)}).toUtf8()), "\xED\xB8\x80\xED\xA0\xBD");
     EXPECT_EQ(String(std::wstring{L'a', 0, L'b'}).toStdString(), "a");
     // Units stay within 16 bits even from 32-bit wide text.
     EXPECT_EQ(units(String(L"\U0001F600")), (std::vector<unsigned>{0xF600}));
@@ -56,7 +59,9 @@ TEST(GznString, FromUtf8)
     } cases[] = {
         {"\xC3\xA9", {0xE9}},
         {"x\xC3", {0x78, 0}},               // text ends inside a sequence
-        {"\xF0\x9F\x98\x80", {0xF600}},     // above 16 bits: truncated
+        {"\xF0\x9F\x98\x80", {0xD83D, 0xDE00}},  // above 16 bits: the surrogate pair
+        {"\xF4\x8F\xBF\xBF", {0xDBFF, 0xDFFF}},  // the last character there is
+        {"\xF4\x90\x80\x80", {0}},               // beyond it: the low 16 bits
         {"\xE2\x82\xAC", {0x20AC}},
         {"\x80z", {0xFF80, 0x7A}},          // stray continuation byte widens signed
         {"", {}},

@@ -25,6 +25,12 @@
 #include "LibUnstructGrid/base/WqString.h"
 #include "LibUnstructGrid/base/WqVector.h"
 
+// The most characters a name or text of the meta data keeps (part, result, state, set and
+// model names and their second texts). Names come from the input files: the data interface
+// cuts a longer one to its first QELR_MAX_NAME_LENGTH characters, with a warning, and a reader
+// that would copy a name once per part cuts it where it reads it.
+constexpr int QELR_MAX_NAME_LENGTH = 255;
+
 constexpr int QELR_UNSET_ID = -1;
 constexpr int QELR_UNSET_ENUM = -99;
 constexpr int QELR_UNSET_FLAG = 255;

@@ -401,6 +401,101 @@ void WqDataFEMInterface::SetInterfaceOption(int option)
     m_keepResults = option != 0;
 }
 
+namespace {
+
+// Cuts the names and texts of a reader's meta data to QELR_MAX_NAME_LENGTH characters and
+// counts what it cut; the first one cut is kept to be shown.
+class NameBound
+{
+public:
+    void Apply(QelRDatabaseInfo& info)
+    {
+        for (WqString* text : {&info.modelName, &info.fileName, &info.text3, &info.text4})
+            Cut(*text, "model text");
+        for (int g = 0; g < info.geometries.GetCount(); ++g) {
+            QelRGeometryInfo* geometry = info.geometries[g];
+            if (!geometry)
+                continue;
+            Cut(geometry->name, "geometry name");
+            Cut(geometry->text2, "geometry text");
+            for (int k = 0; k < geometry->elementGroups.GetCount(); ++k) {
+                QelRElementGroupInfo* group = geometry->elementGroups[k];
+                if (!group)
+                    continue;
+                Cut(group->name, "part name");
+                Cut(group->text2, "part text");
+                for (QelRPartInfo& part : group->parts)
+                    Cut(part.name, "part name");
+            }
+        }
+        for (int i = 0; i < info.states.GetCount(); ++i)
+            if (QelRStateInfo* state = info.states[i])
+                Cut(state->name, "state name");
+        for (int i = 0; i < info.results.GetCount(); ++i) {
+            QelRResultInfo* result = info.results[i];
+            if (!result)
+                continue;
+            Cut(result->name, "result name");
+            Cut(result->unitText, "unit text");
+            Cut(result->thirdText, "result text");
+            for (auto& section : result->sectionNames)
+                Cut(section.second, "section name");
+        }
+        for (int i = 0; i < info.sections.GetCount(); ++i)
+            if (QelRSectionInfo* section = info.sections[i])
+                Cut(section->name, "section name");
+        for (int i = 0; i < info.properties.GetCount(); ++i) {
+            QelRPropertyInfo* property = info.properties[i];
+            if (!property)
+                continue;
+            Cut(property->name, "property name");
+            for (int j = 0; j < property->values.GetCount(); ++j)
+                if (QelRPropertyValueInfo* value = property->values[j])
+                    Cut(value->name, "property value name");
+        }
+        for (int i = 0; i < info.sets.GetCount(); ++i) {
+            QelRSetInfo* set = info.sets[i];
+            if (!set)
+                continue;
+            Cut(set->name, "set name");
+            Cut(set->text2, "set text");
+        }
+    }
+
+    // The warning for what was cut; empty when nothing was.
+    WqString Warning() const
+    {
+        if (m_count == 0)
+            return WqString();
+        WqString text = WqString::Format(L"A %hs of %d characters is cut to its first %d: \"%ls ...\"", m_what,
+                                         m_length, QELR_MAX_NAME_LENGTH, m_shown.GetPtr());
+        if (m_count > 1)
+            text += WqString::Format(L" (%d names and texts cut in all)", m_count);
+        return text;
+    }
+
+private:
+    void Cut(WqString& text, const char* what)
+    {
+        const int length = text.GetLengthConst();
+        if (length <= QELR_MAX_NAME_LENGTH)
+            return;
+        if (m_count++ == 0) {
+            m_what = what;
+            m_length = length;
+            m_shown = text.Left(40);
+        }
+        text = text.Left(QELR_MAX_NAME_LENGTH);  // a copy of its own: the long buffer goes
+    }
+
+    int m_count = 0;
+    const char* m_what = "";
+    int m_length = 0;
+    WqString m_shown;
+};
+
+}  // namespace
+
 bool WqDataFEMInterface::GetMetaData(WqDatabaseMetaData* metaData, WqProgress* progress, WqError* error)
 {
     GZN_ASSERT(m_pReader);
@@ -439,6 +534,12 @@ bool WqDataFEMInterface::GetMetaData(WqDatabaseMetaData* metaData, WqProgress* p
         return false;
     }
     WqProgress::SetPercent(progress, 80);
+    // Names come from the input files: none may size what the conversion keeps and writes.
+    NameBound bound;
+    bound.Apply(*info);
+    const WqString cut = bound.Warning();
+    if (!cut.IsEmpty() && m_logger && m_logger->level() >= gzn::Logger::LEVEL_WARNING)
+        m_logger->warning(cut.ToGznString(), GZN_CODE_LOCATION);
     m_pReaderDatabaseInfo = info;
     metaData->SetReaderFlag(m_pReaderInfo && m_pReaderInfo->metaDataFlag != 0);
 

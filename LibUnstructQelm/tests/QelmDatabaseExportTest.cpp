@@ -691,6 +691,72 @@ TEST_F(ExportTest, OneAndManyCompressionThreadsWriteTheSameEntries)
     EXPECT_TRUE(entries[0] == entries[1]);
 }
 
+// A character beyond U+FFFF is the surrogate pair of two units in a name; every document of
+// the archive writes it as its one four-byte character, and reading the archive back gives the
+// pair again. The database name once came back as the masked unit U+F600 in the main document.
+TEST_F(ExportTest, NamesBeyondSixteenBitsRoundTripThroughEveryDocument)
+{
+    const std::wstring smile{wchar_t(0xD83D), wchar_t(0xDE00)};
+    const auto named = [&smile](const wchar_t* text) { return WqString((text + smile).c_str()); };
+    TestDatabase db;
+    db.geometries[1] = {HexBlock(1, 1, 1, 1)};
+    db.stateGeometry = {{1, 1}};
+    FillMetaData(db.GetMetaData(), db.geometries[1]);
+    AddStateInfo(db.GetMetaData(), 1, (L"State " + smile).c_str(), 0.0);
+    db.GetMetaData()->GetGeometryInfos()[0]->GetParts()[0]->SetName(named(L"Part "));
+    db.GetMetaData()->GetResultInfos(1)->GetAt(0)->SetName(named(L"Temperature "));
+    db.SetName(named(L"Model "));
+    WqStringArray files;
+    files.Add(named(L"/data/model "));
+    db.SetFileNames(files);
+    QelmDatabaseExport exporter;
+    ASSERT_TRUE(Run(db, {1}, exporter));
+
+    // The written documents: the character in four bytes, never a surrogate in three bytes
+    // nor the character cut to 16 bits.
+    const std::string four = "\xF0\x9F\x98\x80";
+    qzip::Archive zip;
+    ASSERT_TRUE(zip.open(out, qzip::OpenMode::ReadOnly)) << zip.lastError();
+    std::map<std::string, int> found;
+    for (size_t i = 0; i < zip.entryCount(); ++i)
+    {
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(zip.extract(i, &bytes)) << zip.lastError();
+        const std::string text(bytes.begin(), bytes.end());
+        const std::string& name = zip.entry(i)->name;
+        if (name.size() < 4 || name.compare(name.size() - 4, 4, ".xml") != 0)
+            continue;
+        EXPECT_EQ(text.find("\xED\xA0\xBD"), std::string::npos) << name;
+        EXPECT_EQ(text.find("\xEF\x98\x80"), std::string::npos) << name;
+        found[name] = Count(text, four);
+    }
+    EXPECT_EQ(found["Qel.xml"], 1);                               // the database's name
+    EXPECT_EQ(found["Database001/Database.xml"], 2);              // its name and its source
+    EXPECT_EQ(found["Database001/StateInfo/StateInfo0001.xml"], 1);
+    EXPECT_EQ(found["Database001/GeometryInfo/GeometryInfo0001.xml"], 1);
+    EXPECT_EQ(found["Database001/Results/Results0001.xml"], 1);
+
+    // Read back through our own container and blocks.
+    QelmAccess access;
+    ASSERT_TRUE(access.Open(WqString(std::wstring(out.begin(), out.end()).c_str()), WQZIP_ACCESS_READONLY));
+    QelmInfoDatabase info;
+    ASSERT_TRUE(access.GetDatabaseByID(1, &info));
+    EXPECT_TRUE(info.name == named(L"Model "));
+    QelmDatabase database(&access);
+    ASSERT_TRUE(database.Parse(info.documentPath, nullptr));
+    EXPECT_TRUE(database.GetName() == named(L"Model "));
+    EXPECT_TRUE(database.GetSourceName() == named(L"/data/model "));
+    auto* parts = static_cast<QelmGeometryInfoBlock*>(database.GetGeometryInfoBlock());
+    ASSERT_TRUE(parts && parts->ReadBlock());
+    EXPECT_TRUE(parts->GetPartInfo(0, 0).partName == named(L"Part "));
+    auto* states = static_cast<QelmStateInfoBlock*>(database.GetStateInfoBlock());
+    ASSERT_TRUE(states && states->ReadBlock());
+    EXPECT_TRUE(states->GetStateInfo(0)->name == named(L"State "));
+    auto* temperature = static_cast<QelmResultBlock*>(database.GetBlockByID(QELM_BLOCK_RESULTS, 1));
+    ASSERT_TRUE(temperature && temperature->ReadBlock());
+    EXPECT_TRUE(temperature->GetName() == named(L"Temperature "));
+}
+
 TEST_F(ExportTest, StatesLoadedBeforeStayLoaded)
 {
     TestDatabase db;

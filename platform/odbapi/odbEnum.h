@@ -79,8 +79,9 @@ struct odb_Enum
         SPHERICAL = 3
     };
 
-    // Face of an element that a face value or a surface refers to; fixtures give the number.
-    enum odb_ElementFaceEnum
+    // Face of an element that a face value or a surface refers to. Fixtures give the number,
+    // which is passed on as it stands: every int is a value of the type.
+    enum odb_ElementFaceEnum : int
     {
         FACE_UNKNOWN = 0
     };

@@ -249,6 +249,7 @@ private:
         {
             t.kind = TOKEN_STRING;
             t.text = quotedText();
+            checkLength(t.text, t.line);
             return t;
         }
         const char* start = m_p;
@@ -282,8 +283,30 @@ private:
             if (m_p < m_end && !isSpace(*m_p))
                 fail(m_line, "text right after the quoted value of the attribute " + shown(t.key));
         }
+        // A list of component labels is checked label by label.
+        if (t.key != "components")
+            checkLength(t.value(), t.line);
         return t;
     }
+
+public:
+    // Names and texts of a fixture are at most MAX_TEXT_CHARACTERS characters (UTF-8): the
+    // converter copies them into every part, set and result they name.
+    static constexpr std::size_t MAX_TEXT_CHARACTERS = 255;
+
+    void checkLength(std::string_view text, std::size_t line) const
+    {
+        if (text.size() <= MAX_TEXT_CHARACTERS)
+            return;
+        std::size_t characters = 0;
+        for (const char c : text)
+            characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        if (characters > MAX_TEXT_CHARACTERS)
+            fail(line, "a name or text of " + std::to_string(characters) + " characters, more than the " +
+                           std::to_string(MAX_TEXT_CHARACTERS) + " it may have: \"" + shown(text) + "\"");
+    }
+
+private:
 
     const std::string& m_path;
     const char* m_p;
@@ -389,15 +412,22 @@ public:
         m_lexer.fail(t->line, "the attribute " + shown(t->key) + " must be yes or no, not \"" + shown(t->value()) + "\"");
     }
 
-    // A code given by one of the names (name i stands for code i) or by its number.
-    int code(const Token& t, const char* const* names, int nameCount, int low, int high)
+    // A code given by one of the names (name i stands for code first + i) or by its number,
+    // which must be one of the enumeration's: a value outside it is no code of the API.
+    int code(const Token& t, const char* const* names, int nameCount, int first = 0)
     {
         for (int i = 0; i < nameCount; ++i)
         {
             if (t.value() == names[i])
-                return i;
+                return first + i;
         }
-        return integer(t, low, high);
+        const int last = first + nameCount - 1;
+        int value = 0;
+        if (!parseInt(t.value(), value) || value < first || value > last)
+            m_lexer.fail(t.line, "the attribute " + shown(t.key) + " must be one of " + names[0] + " ... " +
+                                     names[nameCount - 1] + " or its number from " + std::to_string(first) + " to " +
+                                     std::to_string(last) + ", not \"" + shown(t.value()) + "\"");
+        return value;
     }
 
 private:
@@ -559,7 +589,7 @@ private:
             fail(line, "an instance needs a name");
         Attributes a(m_lexer, "instance");
         if (const Token* space = a.find("space"))
-            entity->embeddedSpace = a.code(*space, DIMENSION_NAMES, countOf(DIMENSION_NAMES), INT_MIN, INT_MAX);
+            entity->embeddedSpace = a.code(*space, DIMENSION_NAMES, countOf(DIMENSION_NAMES));
         a.finish();
         entity->mesh = Builder::mesh(&entity->elements);
         entity->nodes.entity = static_cast<int>(m_db.instanceRecords.size());
@@ -872,14 +902,7 @@ private:
         {
             // Named types are codes 1 to 3.
             static const char* const names[] = {"CARTESIAN", "CYLINDRICAL", "SPHERICAL"};
-            type = 0;
-            for (int i = 0; i < 3; ++i)
-            {
-                if (t->value() == names[i])
-                    type = i + 1;
-            }
-            if (type == 0)
-                type = a.integer(*t, INT_MIN, INT_MAX);
+            type = a.code(*t, names, countOf(names), odb_Enum::CARTESIAN);
         }
         a.finish();
         float values[12];
@@ -915,7 +938,7 @@ private:
         record->description = a.text("description", "");
         record->procedure = a.text("procedure", "");
         if (const Token* domain = a.find("domain"))
-            record->domain = a.code(*domain, DOMAIN_NAMES, countOf(DOMAIN_NAMES), INT_MIN, INT_MAX);
+            record->domain = a.code(*domain, DOMAIN_NAMES, countOf(DOMAIN_NAMES));
         record->timePeriod = a.real<double>("time-period", 0.0);
         record->totalTime = a.real<double>("total-time", 0.0);
         record->nlgeom = a.flag("nlgeom", false);
@@ -941,7 +964,7 @@ private:
         record->frameValue = a.real<float>("value", 0.0f);
         record->domain = m_step->domain;
         if (const Token* domain = a.find("domain"))
-            record->domain = a.code(*domain, DOMAIN_NAMES, countOf(DOMAIN_NAMES), INT_MIN, INT_MAX);
+            record->domain = a.code(*domain, DOMAIN_NAMES, countOf(DOMAIN_NAMES));
         record->incrementNumber = a.integer("increment", record->frameId, INT_MIN, INT_MAX);
         record->frequency = a.real<float>("frequency", 0.0f);
         record->cyclicModeNumber = a.integer("cyclic-mode", -1, INT_MIN, INT_MAX);
@@ -968,7 +991,7 @@ private:
                 fail(line, "a second field \"" + shown(record->name) + "\" in the frame");
         }
         Attributes a(m_lexer, "field");
-        record->dataType = a.code(a.require("type", line), DATA_TYPE_NAMES, countOf(DATA_TYPE_NAMES), INT_MIN, INT_MAX);
+        record->dataType = a.code(a.require("type", line), DATA_TYPE_NAMES, countOf(DATA_TYPE_NAMES));
         record->description = a.text("description", "");
         const std::string components = a.text("components", "");
         a.finish();
@@ -978,6 +1001,7 @@ private:
             std::size_t comma = components.find(',', start);
             if (comma == std::string::npos)
                 comma = components.size();
+            m_lexer.checkLength(std::string_view(components).substr(start, comma - start), line);
             Builder::append(record->componentLabels, odb_String(components.substr(start, comma - start)));
             start = comma + 1;
         }
@@ -1009,7 +1033,7 @@ private:
             fail(line, "a location belongs to a field");
         Attributes a(m_lexer, "location");
         const int position =
-            a.code(a.require("position", line), POSITION_NAMES, countOf(POSITION_NAMES), INT_MIN, INT_MAX);
+            a.code(a.require("position", line), POSITION_NAMES, countOf(POSITION_NAMES));
         a.finish();
         for (const LocationDraft& other : m_locations)
         {
@@ -1032,7 +1056,7 @@ private:
         Attributes a(m_lexer, "block");
         record->dataType = m_field->dataType;
         record->position =
-            a.code(a.require("position", line), POSITION_NAMES, countOf(POSITION_NAMES), INT_MIN, INT_MAX);
+            a.code(a.require("position", line), POSITION_NAMES, countOf(POSITION_NAMES));
         const std::string instanceName(a.require("instance", line).value());
         const long long length = a.integer(a.require("values", line), 0, INT_MAX);
         record->width = a.integer(a.require("width", line), 1, 64);

@@ -121,6 +121,9 @@ def main():
         read(folder + '/Database.xml')
         toc = xml(folder + '/Database-TOC.xml')
         listed, named = set(), set()
+        node_counts = {}   # nodes block id -> its node count
+        value_counts = {}  # result values block id -> (mapped block id, value count, with ids)
+        node_results = []  # the "Results" documents of node results
         for entry in toc:
             kind = local(entry.tag)
             block_path = folder + '/' + entry.get('File')
@@ -141,6 +144,7 @@ def main():
                             if len(ids) != count * 4:
                                 fail('node ids of %d bytes for %d nodes' % (len(ids), count))
                         nodes += count
+                        node_counts[block.get('ID')] = node_counts.get(block.get('ID'), 0) + count
                         if dump:
                             xyz = floats(data_path(block_folder, f.get('Filename')))
                             ids = (ints(data_path(block_folder, f.get('IDs')))
@@ -190,6 +194,9 @@ def main():
                         value_path = block_folder + '/' + f.get('Filename').replace('\\', '/').split('/')[-1]
                         read(value_path)
                         value_files[block.get('ID')] = value_path
+                        mapped, items, with_ids = value_counts.get(block.get('ID'), (None, 0, False))
+                        value_counts[block.get('ID')] = (block.get('MapToBlockID'), items + int(f.get('NumItems')),
+                                                         block.get('WithID') == 'true')
                         if dump:
                             ids = (ints(data_path(block_folder, f.get('IDs')))
                                    if block.get('WithID') == 'true' and (f.get('IDs') or '').strip() else None)
@@ -198,6 +205,8 @@ def main():
                                                               floats(value_path))
             elif kind == 'Results':
                 result_blocks.append(block)
+                if block.get('ResultMapping') == 'Node':
+                    node_results.append(block)
             elif kind == 'StateInfo':
                 states += sum(1 for e in block.iter() if local(e.tag) == 'State')
                 state_lines += ['state\t%s\t%s\t%s\t%s' % (e.get('ID'), e.get('Name'), e.get('RefValue'),
@@ -210,6 +219,16 @@ def main():
             elif kind == 'Geometry':
                 named = {(g.get('Index'), e.get('PartID')) for s in block if local(s.tag) == 'State'
                          for g in s if local(g.tag) == 'Geometry' for e in g if e.get('PartID') is not None}
+        # Node values without ids are the values of the nodes of the block they map to, in order.
+        for block in node_results:
+            for state in (e for e in block if local(e.tag) == 'State'):
+                for value in state.iter():
+                    if not local(value.tag).startswith('Value') or value.text not in value_counts:
+                        continue
+                    mapped, items, with_ids = value_counts[value.text]
+                    if not with_ids and mapped in node_counts and items != node_counts[mapped]:
+                        fail('%s of state %s holds %d values for the %d nodes of nodes block %s' %
+                             (block.get('Name'), state.get('ID'), items, node_counts[mapped], mapped))
         # Every part that a state's geometry names is listed in the geometry info.
         missing = named - listed
         if missing:

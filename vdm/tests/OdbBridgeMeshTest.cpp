@@ -635,7 +635,6 @@ nodes 1
 elements 1 type=MASS geometry=1 nodes=1
 1 1
 datum-csys "CS1" type=CYLINDRICAL 1 2 3  0 1 0  -1 0 0  0 0 1
-datum-csys "CS2" type=7 0 0 0  1 0 0  0 1 0  0 0 1
 )FIXTURE";
     ASSERT_EQ(open(fixture), 0) << reportTexts();
     vdm_odbState* st = state();
@@ -666,13 +665,8 @@ datum-csys "CS2" type=7 0 0 0  1 0 0  0 1 0  0 0 1
     const float expected[12] = {1, 2, 3, 1, 0, 0, 0, 1, 0, 0, 0, 1};
     for (int k = 0; k < 12; ++k)
         EXPECT_NEAR(turned[static_cast<std::size_t>(k)], expected[k], 1e-6f) << k;
-
-    // A type the kit does not know keeps the kit's default.
-    vdm_odb_AddCoordSys(m_lib, datums["CS2"], 0, 0.0f);
-    EXPECT_EQ(st->numsystems, 3);
-    vis_CoordSys* fresh = vis_CoordSysBegin();
-    EXPECT_EQ(system(3)->type, fresh->type);
-    vis_CoordSysEnd(fresh);
+    // A type outside the API's three (which would keep the kit's default) cannot come from a
+    // fixture: the fixture refuses it.
     close();
 }
 

@@ -63,6 +63,12 @@ bool IsOneOf(const WqString& text, const wchar_t* a, const wchar_t* b)
     return text == WqString(a) || text == WqString(b);
 }
 
+// The message for a number of the data file outside the range its key allows.
+gzn::String ValueError(const char* key, const WqString& line)
+{
+    return gzn::String("Error parsing \"%1\" info. \nLine: %2").arg(gzn::String(key)).arg(line.ToGznString());
+}
+
 // The number right after a word's first five letters ("OBJET3", "OUTIL12"); 0 when none.
 int NumberAfterWord(const WqString& item)
 {
@@ -124,6 +130,7 @@ bool JdForgeReader::ReadDataFile(const WqString& path, YxForgeDataFileData& data
         // First pass: which blocks the file has. NBSD counts only in upper case.
         bool objectBlock = false;
         int subDomains = 0;
+        WqString subDomainLine;  // the NBSD line that set the count
         WqString line;
         while (upperLine(line))
         {
@@ -132,7 +139,10 @@ bool JdForgeReader::ReadDataFile(const WqString& path, YxForgeDataFileData& data
                 subDomains = 0;
                 if (!readBlock(L".FIN INCREMENT", L".FININCREMENT", false, [&](const KeyLine& kl) {
                         if (kl.key == WqString(L"NBSD"))
+                        {
                             subDomains = kl.token.ToInt(0);
+                            subDomainLine = kl.key + WqString(L" = ") + kl.rest;
+                        }
                     }))
                     return false;
             }
@@ -141,6 +151,13 @@ bool JdForgeReader::ReadDataFile(const WqString& path, YxForgeDataFileData& data
         }
         if (!file.Rewind())
             return readFileError();
+        // The count sizes the sub-domain search unless the object block is read instead.
+        if (!objectBlock && (subDomains < 0 || subDomains > MAX_OBJECT_NUMBER))
+        {
+            LogError(ValueError("NBSD", subDomainLine), GZN_CODE_LOCATION);
+            WqError::Set(error, WQ_ERR_INVALID);
+            return false;
+        }
 
         if (objectBlock)
         {
@@ -252,6 +269,9 @@ bool JdForgeReader::ReadObjectBlockDataFile(ForgeTextFile& file, YxForgeDataFile
         WqError::Set(error, code);
         return false;
     };
+    const auto badValue = [&](const char* key, const WqString& text) {
+        return fail(ValueError(key, text), WQ_ERR_INVALID);
+    };
     WqString line;
     for (;;)
     {
@@ -273,14 +293,23 @@ bool JdForgeReader::ReadObjectBlockDataFile(ForgeTextFile& file, YxForgeDataFile
         if (keyed && kl.key == WqString(L"FOUT"))
             data.sOutDieFile = InFolder(m_sDirectory, kl.rest);
         else if (keyed && kl.key == WqString(L"NBSD"))
+        {
             expectedObjects = kl.rest.ToInt(0);
+            if (expectedObjects < 0 || expectedObjects > MAX_OBJECT_NUMBER)
+                return badValue("NBSD", line);
+        }
         else if (keyed && kl.key == WqString(L"NBPROC"))
         {
-            // "count, RANK = index" with a 1-based index.
+            // "count, RANK = rank": the processors of the run and this file's place among them,
+            // counted from 1.
             const int comma = kl.rest.Find(L',');
             data.iNumProcessors = (comma < 0 ? kl.rest : kl.rest.Left(comma)).ToInt(1);
             const int equals = comma < 0 ? -1 : kl.rest.Find(L'=', comma + 1);
-            data.iProcessorIndex = (equals < 0 ? WqString(L"") : kl.rest.Mid(equals + 1)).ToInt(1) - 1;
+            const int rank = (equals < 0 ? WqString(L"") : kl.rest.Mid(equals + 1)).ToInt(1);
+            if (data.iNumProcessors < 1 || data.iNumProcessors > MAX_PROCESSORS || rank < 1 ||
+                rank > data.iNumProcessors)
+                return badValue("NBPROC", line);
+            data.iProcessorIndex = rank - 1;
         }
         else if (keyed && kl.key == WqString(L"PROJECTNAME"))
             data.sProjectName = kl.rest;
@@ -352,7 +381,12 @@ bool JdForgeReader::ReadObjectBlockDataFile(ForgeTextFile& file, YxForgeDataFile
                 if (!SplitKeyLine(line, kl))
                     continue;
                 if (kl.key == WqString(L"NPROC"))
+                {
                     data.iParallelProcesses = kl.rest.ToInt(-1);
+                    if (data.iParallelProcesses != -1 &&
+                        (data.iParallelProcesses < 1 || data.iParallelProcesses > MAX_PROCESSORS))
+                        return badValue("NPROC", line);
+                }
                 else if (kl.key == WqString(L"ROOTNAME"))
                     data.sParallelRootName = kl.rest;
             }

@@ -165,8 +165,9 @@ bool JdForgeReader::ReadDieSeparators(YxForgeGeometry* geometry, int stateIndex,
 bool JdForgeReader::GetDR3DieGeometry(YxForgeGeometry* geometry, const QelRGeometrySpec& spec, QelRGeometry& out,
                                       WqError* error)
 {
-    const int state = spec.stateId;
     YxForgeGeometryGroup* first = geometry->m_aGroups.front().get();
+    // Dies that do not remesh keep the mesh of the first increment in every state.
+    const int state = first->MapStateIndex(spec.stateId);
     auto nodes = std::make_unique<QelRNodeGroup>();
     if (!ReadDieSeparators(geometry, state, error) || !GetResultFileNodes(first, state, nodes.get(), 0, error) ||
         !GetResultFileElementsIntoGroup(first, state, 0, error))

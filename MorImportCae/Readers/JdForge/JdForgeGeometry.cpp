@@ -110,7 +110,7 @@ bool YxForgeGeometryGroup::HasStateData(int stateIndex) const
 
 bool YxForgeGeometryGroup::LoadElements(int stateIndex, int groupIndex, WqError* error)
 {
-    if (m_iElementsStateIndex == stateIndex && stateIndex >= 0)
+    if (m_iElementsStateIndex == MapStateIndex(stateIndex) && stateIndex >= 0)
         return true;
     m_surfaceElements.Reset();
     m_volumeElements.Reset();
@@ -276,8 +276,10 @@ bool JdForgeReader::ReadGeometry(const QelRGeometrySpec& spec, QelRGeometry& out
 bool JdForgeReader::GetPartGeometry(YxForgeGeometryGroup* group, const QelRGeometrySpec& spec,
                                     QelRElementGroup& elements, QelRNodeGroup& nodes, int groupIndex, WqError* error)
 {
-    if (!GetResultFileNodes(group, spec.stateId, &nodes, groupIndex, error) ||
-        !GetResultFileElementsIntoGroup(group, spec.stateId, groupIndex, error))
+    // An object that does not remesh has one mesh, whatever state asks for it.
+    const int state = group->MapStateIndex(spec.stateId);
+    if (!GetResultFileNodes(group, state, &nodes, groupIndex, error) ||
+        !GetResultFileElementsIntoGroup(group, state, groupIndex, error))
         return false;
     // The surface elements of a part with volume elements serve its surface results only.
     elements = group->m_volumeElements.GetNumElements() > 0 ? group->m_volumeElements : group->m_surfaceElements;
@@ -329,7 +331,29 @@ bool JdForgeReader::GetResultFileNodes(YxForgeGeometryGroup* group, int stateInd
         counts.push_back(count);
         total += count;
     }
-    record->aiProcessorNodeCounts = counts;
+    const int mesh = group->MapStateIndex(stateIndex);
+    if (mesh == stateIndex)
+        record->aiProcessorNodeCounts = counts;
+    else
+    {
+        // The state moves the mesh of another state, whose node counts its files must keep:
+        // other counts would place the nodes of every later processor wrongly.
+        if (record->aiProcessorNodeCounts.empty() && !GetResultFileNodes(group, mesh, nullptr, groupIndex, error))
+            return false;
+        const std::vector<int>& meshCounts = record->aiProcessorNodeCounts;
+        for (std::size_t p = 0; p < counts.size(); ++p)
+        {
+            const int expected = p < meshCounts.size() ? meshCounts[p] : 0;
+            if (counts[p] != expected)
+                return Fail(gzn::String("The result file of increment %1 of processor %2 holds %3 nodes; the mesh of "
+                                        "the part, which does not remesh, has %4 there")
+                                .arg(m_aiIncrements.GetAt(stateIndex))
+                                .arg(static_cast<int>(p) + 1)
+                                .arg(counts[p])
+                                .arg(expected),
+                            WQ_ERR_INVALID, error, GZN_CODE_LOCATION);
+        }
+    }
     if (nodes)
     {
         if (!nodes->Allocate(static_cast<int>(total), false))
@@ -381,6 +405,8 @@ bool JdForgeReader::GetResultFileElementsIntoGroup(YxForgeGeometryGroup* group, 
 {
     if (stateIndex < 0 || stateIndex >= m_aiIncrements.GetCount())
         return Fail(gzn::String("Illegal state index"), WQ_ERR_INVALID, error, GZN_CODE_LOCATION);
+    // The elements are those of the state's mesh, which the state record describes.
+    stateIndex = group->MapStateIndex(stateIndex);
     YxForgeStateData* record = group->GetOrCreateStateData(stateIndex);
     if (!record)
         return Fail(gzn::String("Illegal state index"), WQ_ERR_INVALID, error, GZN_CODE_LOCATION);

@@ -70,6 +70,10 @@ class YxForgeGeometryGroup
 public:
     explicit YxForgeGeometryGroup(JdForgeReader* reader) : m_pReader(reader) {}
 
+    // The state whose mesh and record serve a state: the first for every state of an object
+    // that does not remesh (its mesh stays that of the first increment and moves), the state
+    // itself otherwise.
+    int MapStateIndex(int stateIndex) const;
     // The record of a state: record 0 for every state of an object that does not remesh.
     YxForgeStateData* GetStateData(int stateIndex) const;
     YxForgeStateData* GetOrCreateStateData(int stateIndex);
@@ -91,9 +95,6 @@ public:
     WqString m_sName;            // display name of the part
     int32_t m_iSurfaceElementType = 2;  // triangles unless the meshes are hexahedral
     int32_t m_iVolumeElementType = 7;   // tetrahedra unless the meshes are hexahedral
-
-private:
-    int MapStateIndex(int stateIndex) const;
 };
 
 // One object of the analysis.
@@ -167,11 +168,12 @@ public:
     bool GetGeometry(const QelRGeometrySpec& spec, QelRGeometry& geometry, WqProgress* progress,
                      WqError* error) override;
     // The nodes of all processors of a group for a state, in processor order; with a null node
-    // group only their counts are taken.
+    // group only their counts are taken. For a state that shares the mesh of another (an object
+    // that does not remesh), each processor's count must be that of the mesh.
     bool GetResultFileNodes(YxForgeGeometryGroup* group, int stateIndex, QelRNodeGroup* nodes, int groupIndex,
                             WqError* error);
-    // Fills the group's surface and volume element groups for a state, node numbers offset by
-    // the nodes of the processors before.
+    // Fills the group's surface and volume element groups for the mesh of a state
+    // (MapStateIndex), node numbers offset by the nodes of the processors before.
     bool GetResultFileElementsIntoGroup(YxForgeGeometryGroup* group, int stateIndex, int groupIndex, WqError* error);
     bool GetPartGeometry(YxForgeGeometryGroup* group, const QelRGeometrySpec& spec, QelRElementGroup& elements,
                          QelRNodeGroup& nodes, int groupIndex, WqError* error);

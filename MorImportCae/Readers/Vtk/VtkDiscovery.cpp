@@ -1,6 +1,7 @@
 // Which files make up a VTK input: the data sets of a collection (.pvd) or of a multi-block
 // file (.vtm), and the members of a numbered series (mesh_0.vtu, mesh_1.vtu, ...).
 #include <algorithm>
+#include <map>
 #include <memory>
 
 #include "MorImportCae/Readers/Vtk/VtuReader_p.h"
@@ -114,27 +115,40 @@ bool VtkXmlFile::findVtusInVtm(const WqString& fileName, std::vector<std::wstrin
     std::vector<VtkXmlElement*> dataSets;
     findDataSetElements(multi, dataSets);
     const std::wstring dir = directoryOf(name);
+    // The name of an element, read (and cut) once however many data sets it names; N/A when
+    // it has none.
+    std::map<const VtkXmlElement*, std::wstring> names;
+    const auto nameOf = [&names](const VtkXmlElement* element) -> const std::wstring& {
+        auto it = names.find(element);
+        if (it == names.end()) {
+            std::wstring text;
+            if (!element || !element->nameAttribute("name", text))
+                text = L"N/A";
+            it = names.emplace(element, std::move(text)).first;
+        }
+        return it->second;
+    };
     for (std::size_t k = 0; k < dataSets.size(); ++k) {
         VtkXmlElement* ds = dataSets[k];
         VtkXmlElement* parent = ds->parent();
         std::wstring part = L"Part " + std::to_wstring(k + 1);
         if (parent && parent->name() == "Block") {
-            std::string blockName = parent->stringAttribute("name", "N/A");
-            if (blockName != "N/A")
-                part = wideOf(blockName);
+            if (nameOf(parent) != L"N/A")
+                part = nameOf(parent);
         } else if (parent && parent->name() == "Piece") {
             // A data set nested in a block's "Piece": named by the piece, else by its block
             // and its position there, so that the parts of one block stay apart.
             VtkXmlElement* block = parent->parent();
-            std::string pieceName = parent->stringAttribute("name", "N/A");
-            std::string blockName = (block && block->name() == "Block") ? block->stringAttribute("name", "N/A") : "N/A";
-            if (pieceName != "N/A")
-                part = wideOf(pieceName);
-            else if (blockName != "N/A")
-                part = block->childElementCount("Piece") > 1 ? wideOf(blockName) + L" " + std::to_wstring(parent->index() + 1)
-                                                             : wideOf(blockName);
+            const std::wstring& pieceName = nameOf(parent);
+            const std::wstring& blockName = block && block->name() == "Block" ? nameOf(block) : nameOf(nullptr);
+            if (pieceName != L"N/A")
+                part = pieceName;
+            else if (blockName != L"N/A")
+                part = block->childElementCount("Piece") > 1
+                           ? vtkxml::fittedName(blockName, L" " + std::to_wstring(parent->index() + 1))
+                           : blockName;
         } else if (ds->hasAttribute("name"))
-            part = wideOf(ds->stringAttribute("name", ""));
+            ds->nameAttribute("name", part);
         if (!ds->fileAttributeFits())
             return false;
         std::string fileAttr = ds->stringAttribute("file", "N/A");

@@ -6,6 +6,7 @@
 #include <limits>
 #include <dirent.h>
 
+#include "LibUnstructGrid/reader/QelRContainers.h"
 #include "MorImportCae/Readers/Vtk/VtuReader_p.h"
 #include "platform/os/qpFile.h"
 #include "platform/os/qpFileInfo.h"
@@ -339,6 +340,39 @@ std::string VtkXmlElement::stringAttribute(const std::string& name, const std::s
 {
     auto it = m_attributes.find(name);
     return it == m_attributes.end() ? def : it->second;
+}
+
+std::wstring vtkxml::fittedName(const std::wstring& head, const std::wstring& tail)
+{
+    const std::size_t max = QELR_MAX_NAME_LENGTH;
+    if (head.size() + tail.size() <= max)
+        return head + tail;
+    if (tail.size() >= max)
+        return tail.substr(0, max);
+    return head.substr(0, max - tail.size()) + tail;
+}
+
+bool VtkXmlElement::nameAttribute(const std::string& name, std::wstring& out) const
+{
+    auto it = m_attributes.find(name);
+    if (it == m_attributes.end())
+        return false;
+    // Bytes widen one to one: the first bytes are the name's first characters.
+    const std::string& text = it->second;
+    const std::size_t keep = std::min<std::size_t>(text.size(), QELR_MAX_NAME_LENGTH);
+    out.assign(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(keep));
+    for (wchar_t& c : out)
+        c = static_cast<wchar_t>(static_cast<unsigned char>(c));
+    if (keep < text.size())
+        vtkxml::vtkLogger()->warning(gzn::String("Warning while reading %1: the %2 of a %3 element has %4 characters; "
+                                                 "it is cut to its first %5.")
+                                         .arg(gzn::String(m_file ? m_file->fileName().GetPtr() : L""))
+                                         .arg(name.c_str())
+                                         .arg(m_name.c_str())
+                                         .arg(static_cast<unsigned long long>(text.size()))
+                                         .arg(QELR_MAX_NAME_LENGTH),
+                                     GZN_CODE_LOCATION);
+    return true;
 }
 
 bool VtkXmlElement::fileAttributeFits() const

@@ -325,7 +325,12 @@ bool VtuReader::addResultMetaDataFromVtuInfo(QelRResultInfoPtrArray& results, co
     const std::wstring base(info.name.GetPtr());
     const bool names = info.componentNames.GetCount() == c;
     const int mapping = info.mapping == ResultMappingCells ? QELR_MAPTYPE_ELEMENTS : QELR_MAPTYPE_NODES;
-    auto add = [&](const std::wstring& name, int type, int dimension, int id) {
+    // The names shown keep to the length of a name: the array's own name is cut before the
+    // component's label and the suffix (the array keeps its name for finding its values).
+    bool cut = false;
+    auto add = [&](const std::wstring& stem, const std::wstring& tail, int type, int dimension, int id) {
+        const std::wstring name = vtkxml::fittedName(stem, tail);
+        cut = cut || name.size() < stem.size() + tail.size();
         QelRResultInfo* r = new QelRResultInfo();
         r->id = id;
         r->name = WqString(name.c_str());
@@ -338,20 +343,31 @@ bool VtuReader::addResultMetaDataFromVtuInfo(QelRResultInfoPtrArray& results, co
     };
     const int idBase = gridId * 1000000 + info.id;
     if (c == 1) {
-        add(base, QELR_RESTYPE_SCALAR, 1, idBase);
+        add(base, L"", QELR_RESTYPE_SCALAR, 1, idBase);
     } else if (c == 2 || c == 3) {
-        bool displacement = lowerW(base).compare(0, 12, L"displacement") == 0;
-        add(base, displacement ? QELR_RESTYPE_DISPLACEMENT : QELR_RESTYPE_VECTOR, 3, idBase);
+        bool displacement = lowerW(base.substr(0, 12)).compare(0, 12, L"displacement") == 0;
+        add(base, L"", displacement ? QELR_RESTYPE_DISPLACEMENT : QELR_RESTYPE_VECTOR, 3, idBase);
     } else if (c > 3) {
         std::wstring stem;
         std::wstring suffix;
         splitSuffix(base, stem, suffix);
-        add(stem + L" magnitude" + suffix, QELR_RESTYPE_SCALAR, 1, idBase + c * 10000);
+        add(stem, L" magnitude" + suffix, QELR_RESTYPE_SCALAR, 1, idBase + c * 10000);
         for (int k = 0; k < c; ++k) {
             std::wstring label = names ? std::wstring(info.componentNames[k].GetPtr()) : std::to_wstring(k);
-            add(stem + L"[" + label + L"]" + suffix, QELR_RESTYPE_SCALAR, 1, idBase + k * 10000);
+            if (label.size() > static_cast<std::size_t>(QELR_MAX_NAME_LENGTH)) {
+                label.resize(static_cast<std::size_t>(QELR_MAX_NAME_LENGTH));
+                cut = true;
+            }
+            add(stem, L"[" + label + L"]" + suffix, QELR_RESTYPE_SCALAR, 1, idBase + k * 10000);
         }
     }
+    if (cut)
+        m_logger->warning(gzn::String("Warning while reading Vtu file: the names of data array \"%1 ...\" (%2 characters) "
+                                      "are cut to %3 characters.")
+                              .arg(gzn::String(base.substr(0, 40).c_str()))
+                              .arg(static_cast<unsigned long long>(base.size()))
+                              .arg(QELR_MAX_NAME_LENGTH),
+                          GZN_CODE_LOCATION);
     return true;
 }
 

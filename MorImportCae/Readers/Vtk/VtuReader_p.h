@@ -37,6 +37,9 @@ WqString wide(const std::string& text);
 // Byte-wise narrowing of a name (units above 0xFF become '?').
 std::string narrow(const WqString& text);
 gzn::Logger* vtkLogger();
+// head followed by tail, head cut so that the whole keeps to QELR_MAX_NAME_LENGTH characters
+// (a name made of a name from the file and a suffix of ours that tells it apart).
+std::wstring fittedName(const std::wstring& head, const std::wstring& tail);
 
 // An allocator whose resize leaves new elements uninitialised: for buffers that are written
 // over at once (file bytes read, blocks inflated), where zero-filling would be a wasted pass.
@@ -192,6 +195,9 @@ public:
     VtkXmlElement* uniqueChildElement(const std::string& name) const;
     bool hasAttribute(const std::string& name) const { return m_attributes.count(name) != 0; }
     std::string stringAttribute(const std::string& name, const std::string& def) const;
+    // A name the file gives (a block's, a piece's): the attribute's text widened, at most
+    // QELR_MAX_NAME_LENGTH characters; a longer one is cut, with a warning. False when absent.
+    bool nameAttribute(const std::string& name, std::wstring& out) const;
     int intAttribute(const std::string& name, int def) const;
     // As intAttribute, 64-bit.
     std::int64_t int64Attribute(const std::string& name, std::int64_t def) const;

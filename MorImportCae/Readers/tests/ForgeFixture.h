@@ -172,6 +172,15 @@ struct Analysis
     bool remeshing = true;
     bool bigEndian = false;
     bool lanceDat = true;
+    // One result file of a processor and an increment written otherwise; -1 none.
+    struct Change
+    {
+        int processor = -1;
+        int increment = -1;
+        bool is(int p, int i) const { return p == processor && i == increment; }
+    };
+    Change moved;      // its nodes lie 0.25 higher, off the faces they share with other processors
+    Change recounted;  // it holds one node more, which no element uses
 
     std::string prefix(int p) const { return "p" + std::to_string(p) + "_billet"; }
     std::string number(int increment) const
@@ -207,7 +216,12 @@ inline std::string dataFile(const Analysis& a, int p)
 
 inline std::string resultFile(const Analysis& a, int p, int increment)
 {
-    const Mesh m = cubeMesh(p, a.hexahedra);
+    Mesh m = cubeMesh(p, a.hexahedra);
+    if (a.moved.is(p, increment))
+        for (std::size_t i = 1; i < m.xyz.size(); i += 3)
+            m.xyz[i] += 0.25;
+    if (a.recounted.is(p, increment))
+        m.xyz.insert(m.xyz.end(), {p + 0.5, 0.5, 2.0});
     BlockWriter w;
     w.big = a.bigEndian;
     char time[64];

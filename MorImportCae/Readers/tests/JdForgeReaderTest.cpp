@@ -495,6 +495,45 @@ TEST_F(ForgeTest, ObjectBlockProcessorsToolsAndParallelSection)
     EXPECT_EQ(serial.iParallelProcesses, -1);
 }
 
+// Numbers that size or index something must lie in their range; the processor rank used to
+// overflow when it was turned into an index.
+TEST_F(ForgeTest, DataFileNumbersOutOfTheirRangeAreFormatErrors)
+{
+    const struct
+    {
+        std::string text;
+        const char* line;
+    } cases[] = {
+        {".OBJETS\nNBPROC = 1, RANK = -2147483648\n",
+         "Error parsing \"NBPROC\" info. \nLine: NBPROC = 1, RANK = -2147483648"},
+        {".OBJETS\nNBPROC = 2, RANK = 0\n", "Error parsing \"NBPROC\" info. \nLine: NBPROC = 2, RANK = 0"},
+        {".OBJETS\nNBPROC = 2, RANK = 3\n", "Error parsing \"NBPROC\" info. \nLine: NBPROC = 2, RANK = 3"},
+        {".OBJETS\nNBPROC = 0\n", "Error parsing \"NBPROC\" info. \nLine: NBPROC = 0"},
+        {".OBJETS\nNBSD = -1\n", "Error parsing \"NBSD\" info. \nLine: NBSD = -1"},
+        {".OBJETS\nNBSD = 1\nOBJET1, NOMGEN = a\n.FIN OBJETS\n.PARALLEL\nNPROC = -2\n",
+         "Error parsing \"NPROC\" info. \nLine: NPROC = -2"},
+        {".INCREMENT\nNBSD = 100001\n.FIN INCREMENT\n", "Error parsing \"NBSD\" info. \nLine: NBSD = 100001"},
+        {".INCREMENT\nNBSD = -3\n.FIN INCREMENT\n", "Error parsing \"NBSD\" info. \nLine: NBSD = -3"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        write("job.don", c.text);
+        YxForgeDataFileData data;
+        WqError error;
+        bool ok = true;
+        const std::string out = capture([&] { ok = reader.ReadDataFile(wide(path("job.don")), data, &error); });
+        EXPECT_FALSE(ok);
+        EXPECT_NE(out.find(c.line), std::string::npos) << out;
+        EXPECT_EQ(error.GetCode(), WQ_ERR_INVALID);
+    }
+    // A rank that names the last processor is fine.
+    write("job.don", ".OBJETS\nNBSD = 1\nNBPROC = 10000, RANK = 10000\nOBJET1, NOMGEN = a\n.FIN OBJETS\n");
+    YxForgeDataFileData data;
+    ASSERT_TRUE(reader.ReadDataFile(wide(path("job.don")), data, nullptr));
+    EXPECT_EQ(data.iProcessorIndex, 9999);
+}
+
 TEST_F(ForgeTest, DataFileEncodingsReadAlike)
 {
     const std::string text = ".FICHIER\r\nNOMGEN = b\xE9la\r\nFMAY = n\xE9\r\n.FIN FICHIER";
@@ -648,7 +687,7 @@ TEST_F(ForgeTest, ParallelSectionNamesTheProcessesDataFiles)
     WqError error;
     const std::string out =
         capture([&] { EXPECT_FALSE(reader.ReadParallelInfoFromDataFile(wide(path("job.don")), &error)); });
-    EXPECT_NE(out.find("Number of processors is not correct"), std::string::npos);
+    EXPECT_NE(out.find("Error parsing \"NPROC\" info. \nLine: NPROC = 2000000000"), std::string::npos) << out;
     EXPECT_EQ(error.GetCode(), WQ_ERR_INVALID);
 }
 
@@ -676,7 +715,7 @@ TEST_F(ForgeTest, ScannedDataFilesOfAParallelRun)
     write("r1.don", objectsFile("r1_", "NBPROC = 20000, RANK = 1\n"));
     error.Reset();
     out = capture([&] { EXPECT_FALSE(reader.FindParallelInfoFromDataFiles(wide(path("r1.don")), found, &error)); });
-    EXPECT_NE(out.find("Number of processors is not correct"), std::string::npos);
+    EXPECT_NE(out.find("Error parsing \"NBPROC\" info. \nLine: NBPROC = 20000, RANK = 1"), std::string::npos) << out;
     EXPECT_EQ(error.GetCode(), WQ_ERR_INVALID);
 }
 

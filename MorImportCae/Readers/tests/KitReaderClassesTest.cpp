@@ -115,7 +115,8 @@ TEST_F(KitReaderClasses, ResultFileOpensThroughTheAbaqusLibraryAndCloseEndsIt)
 }
 
 // A flat input deck through its reader: the deck library's model, its element sets and the
-// parts they name; a deck of parts fails with the library's text and where it stopped.
+// parts they name; a deck the library refuses fails with the library's text and where it
+// stopped.
 TEST_F(KitReaderClasses, InputDecksOpenThroughTheDeckLibrary)
 {
     const std::string sample = std::string(QUENDOR_TESTDATA_DIR) + "/abaqus/b31h.inp";
@@ -138,12 +139,12 @@ TEST_F(KitReaderClasses, InputDecksOpenThroughTheDeckLibrary)
     EXPECT_EQ(set.GetNumItems(), 20);
     reader.Close();
 
-    const std::string part = write("part.inp", "*Part, name=P\n*Node\n1, 0., 0.\n*End Part\n");
+    const std::string part = write("part.inp", "*Part, name=P.1\n*Node\n1, 0., 0.\n*End Part\n");
     AbaqusInpReader refusing;
     out = Captured([&] { ok = refusing.Init(Files(part), nullptr, nullptr); });
     EXPECT_FALSE(ok);
-    EXPECT_NE(out.find("ERROR: Parts, instances and assemblies are not read yet, keyword= PART\nfilename:" + part +
-                       ", line:1\ncard image:*Part, name=P\n"),
+    EXPECT_NE(out.find("ERROR: Part P.1 has invalid period in name\nfilename:" + part +
+                       ", line:1\ncard image:*Part, name=P.1\n"),
               std::string::npos)
         << out;
     clearReports();
@@ -206,8 +207,8 @@ public:
     VdmAccess& accessObject() { return m_vdmAccess; }
 };
 
-// The ANSYS result reader opens its files through the ANSYS result library, whose reading
-// ends where the model is read: the open fails with the library's line and ends nothing early.
+// The ANSYS result reader opens its files through the ANSYS result library, which reads
+// their model; closing ends the library.
 TEST_F(KitReaderClasses, ResultFileOpensThroughTheAnsysLibrary)
 {
     const std::string sample = std::string(QUENDOR_TESTDATA_DIR) + "/ansys/vm1.rst";
@@ -215,12 +216,12 @@ TEST_F(KitReaderClasses, ResultFileOpensThroughTheAnsysLibrary)
         GTEST_SKIP() << "no " << sample;
     EXPECT_NE(vdmFormatInfo(VdmFormat::AnsysRst).library, nullptr);
     OpenRstReader reader;
-    bool ok = true;
+    bool ok = false;
     const std::string out = Captured([&] { ok = reader.Init(Files(sample), nullptr, nullptr); });
-    EXPECT_FALSE(ok);
-    EXPECT_NE(out.find("The model of ANSYS result files is not read yet (release 18.2)"), std::string::npos) << out;
+    EXPECT_TRUE(ok) << out;
+    EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
     EXPECT_NE(reader.library(), nullptr);
-    EXPECT_FALSE(reader.accessObject().isOpen());
+    EXPECT_TRUE(reader.accessObject().isOpen());
     EXPECT_TRUE(reader.Close());
     EXPECT_EQ(reader.library(), nullptr);
     clearReports();

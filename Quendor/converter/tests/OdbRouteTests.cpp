@@ -130,7 +130,7 @@ nodes 3
 3 0 1 9
 elements 1 type=CPS3 geometry=10 nodes=3
 1 1 2 3
-instance "ODD" space=7
+instance "ODD" space=UNKNOWN_DIMENSION
 nodes 2
 1 1 2 3
 2 4 5 6
@@ -229,7 +229,7 @@ TEST_F(OdbGeometry, InstancesBecomePartsByTheirSectionAssignments)
          {"\tBuilding part SET-B\n\t\tBuilt 1 elements.", "\tBuilding part PART-1-1__PickedSet2\n\t\tBuilt 1 elements.",
           "\tBuilding part Part-3\n\t\tBuilt 2 elements.", "\tBuilding part TWICE__B\n\t\tBuilt 1 elements.",
           "\tBuilding part TWICE__A\n\t\tBuilt 0 elements.", "\tBuilding part PLANE\n",
-          "\tWARNING : instance ODD has the unknown embedded space 7; its nodes are written with x, y and z\n",
+          "\tWARNING : instance ODD has the unknown embedded space 3; its nodes are written with x, y and z\n",
           "A few warnings were issued : \n\n! Unsupported ODB element geometry PLOT\n"
           "! Unsupported ODB element geometry UNKNOWN\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;

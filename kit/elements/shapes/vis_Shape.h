@@ -171,3 +171,49 @@ float vis_ShapeLineTangentfv(int maxi, const float* x, float r, float tangent[3]
 // Polyhedron and linear elements. Double and single precision.
 void vis_ShapeMidsidedv(int shape, int maxi, int maxj, int maxk, int c, double* values);
 void vis_ShapeMidsidefv(int shape, int maxi, int maxj, int maxk, int c, float* values);
+
+// Cells assembled from their faces (for formats that describe cells by their faces). The
+// cell's list of `end` ids starts all 0; an entry below 1 is an empty slot and a cell
+// without one is complete (later faces change nothing). Each face comes with its kind
+// (1 an edge of a 2-D cell, 2 triangle, 3 quadrilateral, 8 polygon), its n ids (positive;
+// a face with another id is passed over), its normal pointing into the cell (edges of a
+// 2-D cell directed counter-clockwise around it); a face bounding two cells is handed to
+// the second one reversed. Once every face has been added the list is the cell's node
+// list in local order (Triangle, Quadrilateral from edges; Tetrahedron from triangles;
+// Pyramid from its quadrilateral and triangles; Pentahedron and Hexahedron from their
+// quadrilaterals, the first one given becoming the base), a Polygon's closed node cycle
+// (from its edges, or from one face: a polygon face copied as given, a triangle or
+// quadrilateral closed by its first node), or a Polyhedron's face stream: every face
+// reversed (so counter-clockwise seen from inside), triangles and quadrilaterals closed by
+// their first written node, polygon faces as given; while the stream is incomplete its
+// last entry holds the position of the next face. Faces that do not fit the cell's shape,
+// and faces or polygon edges that find no room in the list, change nothing: no entry at or
+// beyond `end` is written. Wrongly oriented faces leave a wrong or incomplete cell.
+void vis_ShapeAddFace(int shape, int kind, int n, const int* ids, int end, int* list);
+// The face stream of an element of shape 2..7 with linear node ids `nodes` (the second
+// argument is not used): its faces in face order, each reversed and closed as above. A
+// face with two equal ids is left out, except that a quadrilateral with one pair of equal
+// ids is written as the triangle of its distinct ids. At most 30 entries; length 0 for
+// other shapes.
+void vis_ShapeFaceStream(int shape, int unused, const int* nodes, int* length, int* stream);
+
+// Topology rewrites, in place on the caller's variables and node list.
+// Absent (0 or negative) midside ids of a serendipity element (maxi 3 or 4, maxj 0; node
+// ids as corners followed by the edge nodes; entries beyond the count read as absent) are
+// dropped: with every midside id absent the element becomes linear (count = corners,
+// maxi 2); otherwise each edge whose first midside id is absent is masked (bit 16 + e of
+// maxj) and the other edges' midside ids move up in edge order (both of a cubic edge, the
+// second present or not). Lagrange and already-masked elements stay as they are.
+void vis_ShapeDropMidside(int shape, int* num, int* maxi, int* maxj, int* nodes);
+// The element replaced by its first boundary entity: a Line by the Point of its node 0, a
+// surface by its edge 0 (a Line), a solid by its face 0 (shape and orders of
+// vis_ShapeFaceTopo), a Polyhedron by the first face of its stream (a Polygon); maxk
+// becomes 0, the count the new node count and the list the ids at the entity's nodes in
+// its node order. A Point, and a form with no such entity, stay as they are (num is not
+// written).
+void vis_ShapeReduceDim(int* shape, int* maxi, int* maxj, int* maxk, int* num, int* nodes);
+// A 5-node pyramid (maxi 0 or 2) as an 8-node hexahedron (a, b, c, d, p, p, p, p), a
+// 13-node pyramid (maxi 3) as a 20-node one: corners, the apex four times, the base-edge
+// nodes, the apex four times, the apex-edge nodes. The list holds 20 entries. Other
+// pyramids stay as they are (shape 5, their serendipity count).
+void vis_ShapePyramidToHex(int* shape, int maxi, int* num, int* nodes);

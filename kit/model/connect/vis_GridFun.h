@@ -135,3 +135,16 @@ int vis_GridFun_Check(vis_GridFun* gridfun, int* ierr, const char* name);
 int vis_GridFun_CheckElem(vis_GridFun* gridfun, int* ierr, const char* name, int element);
 int vis_GridFun_CheckElemEnt(vis_GridFun* gridfun, int* ierr, const char* name, int type, int element, int no,
                              int maxno);
+
+// User numbers (association type 10) through the table, for writers that print them.
+// With ids equal to indices (flag set) the n indices are copied (nothing when `ids` is
+// `indices`). Otherwise elements are asked from slot 7 in one call for all n; nodes from
+// slot 6, where a zero index (an absent node of a partial element) leaves its output entry
+// as it was. A slot that is not installed is reported (SYS_ERROR_NULLOBJECT) and leaves
+// the output unchanged.
+void vis_GridFunElemId(vis_GridFun* gridfun, int flag, int n, const int* indices, int* ids);
+void vis_GridFunNodeId(vis_GridFun* gridfun, int flag, int n, const int* indices, int* ids);
+// Whether two nodes (slot 1 type 1, slot 6) or two elements (slot 1 type 4, slot 7) share
+// a user number: each flag starts at 0 and becomes 1 at the first repeated number. Without
+// memory for the scan the table's error is SYS_ERROR_MEMORY and the flag stays 0.
+void vis_GridFunDupIds(vis_GridFun* gridfun, int* nodeflag, int* elemflag);

@@ -1059,6 +1059,31 @@ void vis_IdTranEqual(vis_IdTran* idtran, vis_IdTran* other, int* equal)
     *equal = 1;
 }
 
+void vis_IdTranFindEqual(vsy_HashTable* table, vis_IdTran* idtran, vis_IdTran** found)
+{
+    // The slots are read directly, so that a caller walking the same table keeps its place.
+    *found = nullptr;
+    bool any = false;
+    int best = 0;
+    auto consider = [&](int key, void* value) {
+        auto* other = static_cast<vis_IdTran*>(value);
+        if (!other || (any && key >= best))
+            return;
+        int equal = 0;
+        vis_IdTranEqual(other, idtran, &equal);
+        if (equal) {
+            any = true;
+            best = key;
+            *found = other;
+        }
+    };
+    if (table->zeroflag)
+        consider(0, table->zerovalue);
+    for (int s = 0; s < table->size; ++s)
+        if (table->slots[s].key != 0)
+            consider(table->slots[s].key, table->slots[s].value);
+}
+
 void vis_IdTranGroup(vis_IdTran* idtran, vis_Group* group)
 {
     vis_IdTranDef(idtran, 0);

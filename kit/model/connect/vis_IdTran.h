@@ -124,6 +124,10 @@ void vis_IdTranCopy(vis_IdTran* idtran, vis_IdTran* src);
 // Appends every entry of src (with its entity number when src has them).
 void vis_IdTranAppend(vis_IdTran* idtran, vis_IdTran* src);
 void vis_IdTranEqual(vis_IdTran* idtran, vis_IdTran* other, int* equal);
+// Among the vis_IdTran objects of a hash table, the one with the lowest key that has the
+// entity types of idtran and equals it (vis_IdTranEqual); null when none does. The table's
+// own iteration is left as it was.
+void vis_IdTranFindEqual(vsy_HashTable* table, vis_IdTran* idtran, vis_IdTran** found);
 // Refills the translation with the flagged entities of a group, ascending (with a child
 // type: one entry per flagged face or edge).
 void vis_IdTranGroup(vis_IdTran* idtran, vis_Group* group);

@@ -1,6 +1,7 @@
 #include "kit/model/state/vis_DataDerive.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "kit/maths/vsy_Tensor.h"
 
@@ -237,4 +238,19 @@ void vis_DataMin(int mode, int a, int b, const float* values, float* result)
 void vis_DataMindv(int mode, int a, int b, const double* values, double* result)
 {
     Extreme(-1, mode, a, b, values, result);
+}
+
+void vis_DataRowsEqual(int a, int n, const double* values, int* equal)
+{
+    *equal = 1;
+    for (int row = 1; row < a; ++row) {
+        const double* other = values + static_cast<std::int64_t>(row) * n;
+        for (int c = 0; c < n; ++c) {
+            // A NaN compares unordered: a difference.
+            if (!(other[c] == values[c])) {
+                *equal = 0;
+                return;
+            }
+        }
+    }
 }

@@ -54,6 +54,9 @@ void vis_DataMax(int mode, int a, int b, const float* values, float* result);
 void vis_DataMaxdv(int mode, int a, int b, const double* values, double* result);
 void vis_DataMin(int mode, int a, int b, const float* values, float* result);
 void vis_DataMindv(int mode, int a, int b, const double* values, double* result);
+// 1 when each of the a rows of n values equals the first row value by value, 0 at the first
+// difference (a comparison with a NaN counts as one); 1 for fewer than two rows.
+void vis_DataRowsEqual(int a, int n, const double* values, int* equal);
 
 // The value at the centre of an element from its node values: a rows of b values, one row
 // per node of the element (shape and orders of the element library) in its local order.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -629,6 +630,10 @@ TEST_F(OdbApi, HostileFixturesEndWithTheLineAndWhatIsWrong)
         {field + "data 1\n", "line 12: \"data\" belongs to a block"},
         {field + "block position=NODAL instance=\"P\"values=1\n", "text right after the quoted value of the attribute instance"},
         {head + "=5\n", "line 2: an attribute without a name"},
+        {head + "database title=\"" + std::string(300, 't') + "\"\n",
+         "line 2: a name or text of 300 characters, more than the 255 it may have"},
+        {part + "step \"S\"\nframe\nfield \"F\" type=VECTOR components=\"A," + std::string(256, 'b') + "\"\n",
+         "line 10: a name or text of 256 characters"},
         {part + "assembly\nnodes 1\n9 0 0 0 instance=\"P\"\n", "needs both instance and node"},
         {part + "assembly\nnodes 1\n9 0 0 0 instance=\"P\" node=3\n", "line 10: instance \"P\" has no node 3"},
         {part + "assembly\nnodes 1\n9 0 0 0 instance=\"Q\" node=1\n", "line 10: there is no instance \"Q\""},
@@ -639,7 +644,8 @@ TEST_F(OdbApi, HostileFixturesEndWithTheLineAndWhatIsWrong)
         {part + "display-body \"D\" instance=\"P\"\ndisplay-body \"D\" instance=\"P\"\n",
          "line 9: a second constraint \"D\""},
         {part + "datum-csys \"C\" 0 0 0 1 0 0 0 1 0 0 0\n", "expected a coordinate of the datum coordinate system"},
-        {part + "datum-csys \"C\" type=POLAR 0 0 0 1 0 0 0 1 0 0 0 1\n", "the attribute type must be an integer"},
+        {part + "datum-csys \"C\" type=POLAR 0 0 0 1 0 0 0 1 0 0 0 1\n",
+         "the attribute type must be one of CARTESIAN ... SPHERICAL or its number from 1 to 3, not \"POLAR\""},
         {part + "sector-definition 0 0 0 0 0 1\n", "line 8: sector-definition needs the attribute sectors"},
         {part + "sector-definition sectors=4 0 0 0 0 0 1\nsector-definition sectors=4 0 0 0 0 0 1\n",
          "line 9: a second sector-definition"},
@@ -651,6 +657,54 @@ TEST_F(OdbApi, HostileFixturesEndWithTheLineAndWhatIsWrong)
         EXPECT_EQ(failure.rfind(path + ": ", 0), 0u) << failure;
         EXPECT_NE(failure.find(c.message), std::string::npos) << c.bytes << "\n -> " << failure;
     }
+}
+
+// A code given by number must be one of its enumeration's; "position=16" used to load a value
+// outside the positions. Face codes are passed on as numbers, whatever they are.
+TEST_F(OdbApi, CodesOutsideTheirEnumerationAreRefused)
+{
+    const std::string part = "QUENDOR-ODB-FIXTURE 1\ninstance \"P\"\nnodes 1\n1 0 0 0\n";
+    const std::string field = part + "step \"S\"\nframe\nfield \"F\" type=SCALAR\n";
+    const struct
+    {
+        std::string bytes;
+        const char* message;
+    } cases[] = {
+        {field + "location position=16\n",
+         "line 8: the attribute position must be one of UNDEFINED_POSITION ... NUM_OUTPUT_POSITION or its number "
+         "from 0 to 15, not \"16\""},
+        {field + "location position=NODAL\nblock position=-1 instance=\"P\" values=0 width=1\n",
+         "line 9: the attribute position must be one of"},
+        {part + "step \"S\"\nframe\nfield \"F\" type=13\n",
+         "line 7: the attribute type must be one of BOOLEAN ... UNDEFINED_DATATYPE or its number from 0 to 12"},
+        {"QUENDOR-ODB-FIXTURE 1\ninstance \"P\" space=4\n",
+         "line 2: the attribute space must be one of THREE_D ... UNKNOWN_DIMENSION or its number from 0 to 3"},
+        {part + "step \"S\" domain=3\n", "line 5: the attribute domain must be one of TIME ... MODAL"},
+        {part + "step \"S\"\nframe domain=-2147483648\n", "line 6: the attribute domain must be one of TIME"},
+        {part + "datum-csys \"C\" type=0 0 0 0 1 0 0 0 1 0 0 0 1\n",
+         "line 5: the attribute type must be one of CARTESIAN ... SPHERICAL or its number from 1 to 3, not \"0\""},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string path = write("codes.odb", c.bytes);
+        EXPECT_NE(openFailure(path).find(c.message), std::string::npos) << c.bytes << "\n -> " << openFailure(path);
+    }
+
+    // The last code of each enumeration, by number, and a face code of any value.
+    odb_Odb& odb = openOdb(write("last.odb", "QUENDOR-ODB-FIXTURE 1\ninstance \"P\" space=3\nnodes 1\n1 0 0 0\n"
+                                             "elements 1 type=F geometry=10 nodes=1\n1 1\n"
+                                             "step \"S\" domain=2\nframe\nfield \"F\" type=12\n"
+                                             "location position=15\nlocation position=ELEMENT_FACE\n"
+                                             "block position=ELEMENT_FACE instance=\"P\" values=1 width=1 elements=1\n"
+                                             "element-labels 1\nfaces -2147483648\ndata 1\n")
+                               .c_str());
+    EXPECT_EQ(odb.rootAssembly().instances()["P"].embeddedSpace(), odb_Enum::UNKNOWN_DIMENSION);
+    const odb_Step& step = odb.steps()["S"];
+    EXPECT_EQ(step.domain(), odb_Enum::MODAL);
+    const odb_FieldOutput& f = step.frames()[0].fieldOutputs()["F"];
+    EXPECT_EQ(f.type(), odb_Enum::UNDEFINED_DATATYPE);
+    EXPECT_EQ(f.locations()[0].position(), odb_Enum::NUM_OUTPUT_POSITION);
+    EXPECT_EQ(static_cast<int>(f.bulkDataBlocks()[0].faces()[0]), INT_MIN);
 }
 
 TEST_F(OdbApi, TheFormatDescriptionsExampleReads)

@@ -818,9 +818,12 @@ int vdm_D3DLib_OpenLSTC3D(vdm_D3DLib* lib)
     vis_GPropSetValuec(lib->gprop, 6, lib->versiontext);
     vis_GPropSetValuei(lib->gprop, 2, lib->openformat);
 
-    // 3. Airbag records of the newer layout.
+    // 3. Airbag records of the newer layout; the subset ranges of a time-history database.
     if (!ReadAirbagRecords(lib, r))
         return r.failed;
+    if (lib->openformat == VDM_D3DLIB_TIMEHISTORY)
+        if (const int code = vdm_D3DLib_ReadHistSubsets(lib))
+            return code;
 
     // The coordinates and the connectivity block must lie in this member before the model
     // is sized by them.
@@ -920,5 +923,5 @@ int vdm_D3DLib_OpenLSTC3D(vdm_D3DLib* lib)
         }
     }
     vdm_LibraryGetNumDataset(lib->library, &lib->numdatasets);
-    return vdm_D3DLib_ScanStates(lib);
+    return lib->openformat == VDM_D3DLIB_TIMEHISTORY ? vdm_D3DLib_ScanHistStates(lib) : vdm_D3DLib_ScanStates(lib);
 }

@@ -586,6 +586,58 @@ TEST_F(KitIdTranTest, CopyAppendEqualAndAttributes)
     vis_IdTranEnd(src);
 }
 
+TEST_F(KitIdTranTest, FindEqualInAHashTable)
+{
+    auto make = [](std::vector<int> ids, int parent, int child) {
+        vis_IdTran* t = vis_IdTranBegin();
+        vis_IdTranSetEntType(t, parent, child);
+        for (int id : ids)
+            vis_IdTranAddId(t, id);
+        return t;
+    };
+    vis_IdTran* nodes = make({4, 5, 6}, 1, 0);
+    vis_IdTran* elems = make({4, 5, 6}, 4, 0);
+    vis_IdTran* laterNodes = make({4, 5, 6}, 1, 0);
+    vis_IdTran* earlierNodes = make({4, 5, 6}, 1, 0);
+    vis_IdTran* other = make({4, 5, 7}, 1, 0);
+    vsy_HashTable* table = vsy_HashTableBegin();
+    vsy_HashTableInsert(table, 30, elems);
+    vsy_HashTableInsert(table, 20, laterNodes);
+    vsy_HashTableInsert(table, 12, other);
+    vsy_HashTableInsert(table, 9, earlierNodes);
+    vsy_HashTableInsert(table, 40, nullptr);
+
+    // The caller's walk over the table keeps its place.
+    vsy_HashTableInitIterOrder(table);
+    int key = 0;
+    void* value = nullptr;
+    vsy_HashTableNextIter(table, &key, &value);
+    EXPECT_EQ(key, 9);
+
+    vis_IdTran* found = nullptr;
+    vis_IdTranFindEqual(table, nodes, &found);
+    EXPECT_EQ(found, earlierNodes); // the lowest key of the equal ones
+    vsy_HashTableNextIter(table, &key, &value);
+    EXPECT_EQ(key, 12);
+    vis_IdTran* shorter = make({4, 5}, 1, 0);
+    vis_IdTranFindEqual(table, shorter, &found);
+    EXPECT_EQ(found, nullptr);
+    vsy_HashTableRemove(table, 9);
+    vis_IdTranFindEqual(table, nodes, &found);
+    EXPECT_EQ(found, laterNodes);
+    vis_IdTran* faces = make({4, 5, 6}, 4, 3);
+    vis_IdTranFindEqual(table, faces, &found);
+    EXPECT_EQ(found, nullptr);
+    vsy_HashTableInsert(table, 0, faces);
+    vis_IdTranFindEqual(table, faces, &found);
+    EXPECT_EQ(found, faces);
+
+    vsy_HashTableEnd(table);
+    for (vis_IdTran* t : {nodes, elems, laterNodes, earlierNodes, other, faces, shorter})
+        vis_IdTranEnd(t);
+    expectNoReport();
+}
+
 TEST_F(KitIdTranTest, ConversionsWithGroups)
 {
     // Element faces: the group flags become (element, face) entries, ascending.

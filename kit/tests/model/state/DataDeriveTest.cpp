@@ -222,6 +222,29 @@ TEST(KitDataDeriveTest, ReductionsPerColumn)
     EXPECT_EQ(rf[0], 0);
 }
 
+TEST(KitDataDeriveTest, RowsEqualToTheFirst)
+{
+    const double nan = std::nan("");
+    const struct {
+        int a, n;
+        std::vector<double> values;
+        int equal;
+    } cases[] = {
+        {3, 2, {1, 2, 1, 2, 1, 2}, 1},
+        {3, 2, {1, 2, 1, 2, 1, 2.0000001}, 0},
+        {2, 3, {0.0, 5, 6, -0.0, 5, 6}, 1},   // -0 equals 0
+        {2, 1, {nan, nan}, 0},                // unordered: a difference
+        {1, 2, {nan, 4}, 1},                  // a single row
+        {0, 2, {}, 1},
+        {4, 0, {}, 1},
+    };
+    for (const auto& c : cases) {
+        int equal = -1;
+        vis_DataRowsEqual(c.a, c.n, c.values.data(), &equal);
+        EXPECT_EQ(equal, c.equal) << c.a << " rows of " << c.n;
+    }
+}
+
 class KitStateDeriveTest : public KitTest
 {
 };

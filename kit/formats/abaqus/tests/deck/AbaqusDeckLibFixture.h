@@ -135,8 +135,8 @@ protected:
         vis_ConnectTopology(connect(), elemIndex(userid), &t[0], &t[1], &t[2], &t[3]);
         return t;
     }
-    // The user ids of a set's entries in set order; {-1} when there is no set of the name.
-    std::vector<int> set(const std::string& name, bool elements)
+    // The model indices of a set's entries in set order; {-1} when there is no set of the name.
+    std::vector<int> setIndices(const std::string& name, bool elements)
     {
         void* found = nullptr;
         vsy_DictionaryLookup(elements ? m_fil->elemsetnames : m_fil->nodesetnames, name.c_str(), &found);
@@ -145,15 +145,24 @@ protected:
         auto* idtran = static_cast<vis_IdTran*>(found);
         int n = 0;
         vis_IdTranCount(idtran, 0, &n);
-        std::vector<int> ids;
-        for (int k = 1; k <= n; ++k) {
-            int index = 0, id = 0;
-            vis_IdTranGetId(idtran, k, &index);
+        std::vector<int> indices(static_cast<std::size_t>(n));
+        for (int k = 1; k <= n; ++k)
+            vis_IdTranGetId(idtran, k, &indices[static_cast<std::size_t>(k - 1)]);
+        return indices;
+    }
+    // The user ids of a set's entries in set order; {-1} when there is no set of the name.
+    std::vector<int> set(const std::string& name, bool elements)
+    {
+        std::vector<int> ids = setIndices(name, elements);
+        if (ids == std::vector<int>{-1})
+            return ids;
+        for (int& index : ids) {
+            int id = 0;
             if (elements)
                 vis_ConnectElemAssoc(connect(), VIS_ASSOC_USERID, 1, &index, &id);
             else
                 vis_ConnectNodeAssoc(connect(), VIS_ASSOC_USERID, 1, &index, &id);
-            ids.push_back(id);
+            index = id;
         }
         return ids;
     }
