@@ -87,7 +87,7 @@ bool Run(long long elements, bool parts)
     const std::string dir = BenchDeckFolder("bench_abaqus_deck"), deck = dir + "/block.inp";
     if (dir.empty() || !WriteDeck(deck, b))
         return false;
-    char label[64];
+    char label[128];
     std::snprintf(label, sizeof label, "%s %lldx%lldx%lld", parts ? "parts: 2 instances of" : "flat:", b.k, b.k, b.m);
     return BenchDeckMeasure(kLibrary, dir, deck, label, b.elements(), b.nodes());
 }

@@ -70,7 +70,7 @@ int main(int argc, char** argv)
         const std::string dir = BenchDeckFolder("bench_lsdyna_keyword"), deck = dir + "/block.k";
         if (dir.empty() || !WriteDeck(deck, b))
             return 1;
-        char label[64];
+        char label[128];
         std::snprintf(label, sizeof label, "%lldx%lldx%lld", b.k, b.k, b.m);
         ok = BenchDeckMeasure(kLibrary, dir, deck, label, b.elements(), b.nodes()) && ok;
     }

@@ -1,6 +1,7 @@
 #pragma once
 // What the tests of a format library share once the library is installed in an interface
-// object (m_df, set by the derived fixture): the reports as text, and the library's datasets
+// object (m_df, set by the derived fixture with the format code m_type and a file name
+// m_fileName): opening files of the format, the reports as text, and the library's datasets
 // by name with their values and text attributes. Test files are written into a folder of the
 // test's own (m_dir, set by the derived fixture) with KitTestWriteIn.
 #include <gtest/gtest.h>
@@ -29,6 +30,26 @@ class KitLibTest : public KitTest
 protected:
     // Writes the bytes to <folder>/<name> (sub-folders made); the path.
     std::string write(const std::string& name, const std::string& bytes) { return KitTestWriteIn(m_dir, name, bytes); }
+    // Writes a file of the library's format (named m_fileName unless another name is given)
+    // and opens it with the library's format code m_type, options first; the library's error
+    // code. Reports are left for the test to look at.
+    int open(const std::string& bytes, int options = 0, const std::string& name = "")
+    {
+        return openPath(write(name.empty() ? m_fileName : name, bytes), options);
+    }
+    int openPath(const std::string& path, int options = 0)
+    {
+        if (options)
+            vdm_DataFunSetOptions(m_df, options);
+        vdm_DataFunOpen(m_df, 0, path.c_str(), m_type);
+        return vdm_DataFunError(m_df);
+    }
+    // Opens a file that must read without a report.
+    void read(const std::string& bytes, int options = 0)
+    {
+        ASSERT_EQ(open(bytes, options), 0) << reportText();
+        ASSERT_TRUE(reports().empty()) << reportText();
+    }
     void close()
     {
         vdm_DataFunClose(m_df);
@@ -103,5 +124,7 @@ protected:
     }
 
     std::string m_dir;
+    std::string m_fileName; // of open and read
+    int m_type = 0;         // the format code of open and read
     vdm_DataFun* m_df = nullptr;
 };

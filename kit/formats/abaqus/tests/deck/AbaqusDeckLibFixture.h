@@ -30,6 +30,8 @@ protected:
         m_fil = vdm_ABAFilBegin();
         ASSERT_NE(m_fil, nullptr);
         m_df = vdm_DataFunBegin();
+        m_type = VDM_ABAFIL_TYPE;
+        m_fileName = "deck.inp";
         vdm_ABAFilDataFun(m_fil, m_df);
     }
     void TearDown() override
@@ -39,25 +41,6 @@ protected:
         KitTest::TearDown();
     }
 
-    // Writes the deck and opens it (options first); the library's error code. Reports are
-    // left for the test to look at.
-    int open(const std::string& deck, int options = 0, const std::string& name = "deck.inp")
-    {
-        return openPath(write(name, deck), options);
-    }
-    int openPath(const std::string& path, int options = 0)
-    {
-        if (options)
-            vdm_DataFunSetOptions(m_df, options);
-        vdm_DataFunOpen(m_df, 0, path.c_str(), VDM_ABAFIL_TYPE);
-        return vdm_DataFunError(m_df);
-    }
-    // Opens a deck that must read without a report.
-    void read(const std::string& deck, int options = 0)
-    {
-        ASSERT_EQ(open(deck, options), 0) << reportText();
-        ASSERT_TRUE(reports().empty()) << reportText();
-    }
 
     // Log entries, one a line: "code line keyword" and, when given, " name" and "=value".
     std::string log()

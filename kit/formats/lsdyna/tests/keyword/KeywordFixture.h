@@ -134,6 +134,8 @@ protected:
         m_fil = vdm_D3DFilBegin();
         ASSERT_NE(m_fil, nullptr);
         m_df = vdm_DataFunBegin();
+        m_type = VDM_D3DFIL_TYPE;
+        m_fileName = "deck.k";
         vdm_D3DFilDataFun(m_fil, m_df);
     }
     void TearDown() override
@@ -143,25 +145,6 @@ protected:
         KitTest::TearDown();
     }
 
-    // Writes the deck and opens it (options first); the library's error code. Reports are
-    // left for the test to look at.
-    int open(const std::string& deck, int options = 0, const std::string& name = "deck.k")
-    {
-        return openPath(write(name, deck), options);
-    }
-    int openPath(const std::string& path, int options = 0)
-    {
-        if (options)
-            vdm_DataFunSetOptions(m_df, options);
-        vdm_DataFunOpen(m_df, 0, path.c_str(), VDM_D3DFIL_TYPE);
-        return vdm_DataFunError(m_df);
-    }
-    // Opens a deck that must read without a report.
-    void read(const std::string& deck, int options = 0)
-    {
-        ASSERT_EQ(open(deck, options), 0) << reportText();
-        ASSERT_TRUE(reports().empty()) << reportText();
-    }
     // The line numbers of the unhandled entries.
     std::vector<int> unhandled()
     {
