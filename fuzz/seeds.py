@@ -724,6 +724,49 @@ def main():
         b'cases.dat\nSUBCASE 1\n  LOAD = 2\n  DISPLACEMENT(PRINT) = ALL\n',
         b'part.bdf\nCTRIA3  3       1       1       2       3\nINCLUDE \'part.bdf\'\n']))
 
+    # Keyword decks: named files (the deck first), see splitNamedFiles of FuzzSupport.h; the
+    # samples too large for seeds give the first cards of each keyword instead.
+    lsdyna = os.path.join(testdata, 'lsdyna')
+    for name in sorted(os.listdir(lsdyna)) if os.path.isdir(lsdyna) else []:
+        if name.lower().endswith(('.k', '.key')):
+            data = read(os.path.join(lsdyna, name))
+            if len(data) > MAX_SEED_BYTES:
+                kept, count = [], 0
+                for line in data.split(b'\n'):
+                    count = 0 if line.startswith(b'*') else count + 1
+                    if count < 30:
+                        kept.append(line)
+                data = b'\n'.join(kept[:1500])
+            write(out + '/dynakey', name, name.encode() + b'\n' + data)
+    write(out + '/dynakey', 'includes.k', SEPARATOR.join([
+        b'deck.k\n*KEYWORD\n*TITLE\na generated deck\n*DEFINE_TRANSFORMATION\n         7\n'
+        b'ROTATE           0.0       0.0       1.0       1.0       0.0       0.0      90.0\n'
+        b'TRANSL           0.0       0.0       5.0\nSCALE            2.0       2.0       2.0\n'
+        b'*INCLUDE_TRANSFORM\nsub\\part.k\n       100       100        10        20         0         0         0\n'
+        b'        50\n       1.0       1.0       1.0       1.0\n         7\n'
+        b'*NODE\n       1             0.0             0.0             0.0       0       0\n'
+        b'2,1.0,0.0,0.0,2.0000000000000001,4\n       3             1.0             1.0             0.0       7       0\n'
+        b'       4             0.0             1.0             0.0\n       5             0.0             0.0             1.0\n'
+        b'*ELEMENT_SOLID\n      10       1       1       2       3       4       5       5       5       5\n'
+        b'      11       1\n       1       2       3       4       5       1       2       3       4       5\n'
+        b'*ELEMENT_SOLID_H20\n      12       1\n       1       2       3       4       5       1       2       3       4       5\n'
+        b'       1       2       3       4       5       1       2       3       4       5\n'
+        b'*ELEMENT_SHELL_THICKNESS\n      20       2       1       2       3       3       4       5       0       0\n'
+        b'       0.1       0.1       0.1       0.1\n*ELEMENT_TSHELL\n      21       2       1       2       3       4       5       1       2       3\n'
+        b'*ELEMENT_BEAM_ORIENTATION\n      30       3       1       2       3       1       7       0       4\n 0.0 1.0 0.0\n'
+        b'*ELEMENT_DISCRETE\n      31       3       1       0\n*ELEMENT_SEATBELT\n      32       3       1       2\n'
+        b'*ELEMENT_PLOTEL\n      33       1       2\n*ELEMENT_MASS\n      40       1             2.5\n'
+        b'*ELEMENT_INERTIA\n      41       2       0\n       1.0       2.0       3.0       4.0       5.0       6.0\n'
+        b'*ELEMENT_SPH\n       3       4             2.5\n'
+        b'*PART\nsolid\n         1         1         1\nshell\n         2         2         2\n'
+        b'*SECTION_SOLID\n         1\n*SECTION_SHELL_TITLE\nplate\n         2         2       0.0      10.0       0.0       0.0         1\n'
+        b'       0.5       0.5       0.5       0.5       1.0\n 0 45 90\n 0 45 90\n'
+        b'*SECTION_BEAM\n         3\n\n*MAT_ELASTIC\n         1   7.8e-09    210000       0.3\n'
+        b'*MAT_ELASTIC_PLASTIC_THERMAL\n         2\n*END\n*NODE_RIGID_SURFACE\n       9             1.0             1.0             1.0\n',
+        b'part.k\n*NODE\n       1             2.0             0.0             0.0\n'
+        b'       2             3.0             0.0             0.0\n*ELEMENT_SHELL\n       1       1       1       2       2       1\n'
+        b'*INCLUDE\nPART.K\n*INCLUDE\nmissing.k\n']))
+
     # OpenFOAM: named files (each one's first line its name) from the sample cases, the first
     # of each seed going to the mesh directory as well; and dictionaries with includes,
     # references and binary lists that the samples lack.

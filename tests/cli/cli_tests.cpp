@@ -670,9 +670,6 @@ TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
         {"fluent/pro_species.cas", "FLUENT Mesh File"},
         {"fluent/solid.msh", "FLUENT Mesh File"},
         {"fluent/plate.cas.gz", "FLUENT Mesh File"},
-        {"lsdyna/bar_impact_mesh.k", "LS-DYNA Keyword File"},
-        {"lsdyna/keyfile.key", "LS-DYNA Keyword File"},
-        {"lsdyna/keyfile_include2.key", "LS-DYNA Keyword File"},
         {"nastran/bar1.dat", "", "No nodes or elements defined"},
         {"nastran/plate.bdf", "", "No nodes or elements defined"},
         {"nastran/static_solid_shell_bar.bdf", "", "No nodes or elements defined"},
@@ -1692,6 +1689,142 @@ TEST_F(Conversion, LsDynaStateDatabasesThatCannotBeReadFailWithTheirReason)
         EXPECT_NE(r.out.find(c.reason), std::string::npos) << r.out;
         EXPECT_EQ(entriesOf(m_dir).count("x.qelm"), 0u);
     }
+}
+
+// LS-DYNA keyword decks of meshes convert with the nodes and elements of their cards, read
+// here in the cards' fixed columns (elements of the ten-node layout: a card of id and part,
+// then a card of ten nodes); the parts are the cards' part ids.
+TEST_F(Conversion, LsDynaKeywordDecksConvert)
+{
+    struct Case
+    {
+        const char* name;
+        std::size_t nodes, solids, shells;
+        const char* parts;
+    } const cases[] = {
+        {"taylor_bar_mesh.k", 1122, 768, 0, "Part 1"},
+        {"bar_impact_mesh.k", 1411, 768, 256, "Part 1|Part 2"},
+    };
+    int ran = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = std::string(QUENDOR_TESTDATA_DIR) + "/lsdyna/" + c.name;
+        if (access(input.c_str(), R_OK) != 0)
+            continue;
+        ++ran;
+        // The deck's own cards.
+        std::map<int, std::vector<double>> nodes;
+        std::vector<std::pair<int, std::vector<int>>> solids, shells;
+        {
+            std::istringstream lines(readBytes(input));
+            std::string line, keyword;
+            bool nodeCard = false;
+            auto field = [&](int column, int width) {
+                return column < static_cast<int>(line.size()) ? std::atoi(line.substr(column, width).c_str()) : 0;
+            };
+            while (std::getline(lines, line)) {
+                if (line.empty() || line[0] == '$')
+                    continue;
+                if (line[0] == '*') {
+                    keyword = line.substr(1, line.find(' ') - 1);
+                    continue;
+                }
+                if (keyword == "NODE") {
+                    nodes[field(0, 8)] = {std::strtod(line.substr(8, 16).c_str(), nullptr),
+                                          std::strtod(line.substr(24, 16).c_str(), nullptr),
+                                          std::strtod(line.substr(40, 16).c_str(), nullptr)};
+                } else if (keyword == "ELEMENT_SOLID" && !nodeCard) {
+                    solids.push_back({field(0, 8), {}});
+                    nodeCard = true;
+                } else if (keyword == "ELEMENT_SOLID") {
+                    for (int k = 0; k < 8; ++k)
+                        solids.back().second.push_back(field(8 * k, 8));
+                    nodeCard = false;
+                } else if (keyword == "ELEMENT_SHELL") {
+                    shells.push_back({field(0, 8), {}});
+                    for (int k = 0; k < 4; ++k)
+                        shells.back().second.push_back(field(16 + 8 * k, 8));
+                }
+            }
+        }
+        ASSERT_EQ(nodes.size(), c.nodes);
+        ASSERT_EQ(solids.size(), c.solids);
+        ASSERT_EQ(shells.size(), c.shells);
+
+        const std::string output = path(std::string(c.name) + ".qelm");
+        const RunResult r = runQuendor(m_dir, {input, "-out", output});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const std::string dumped = checkQelm(output, {}, true);
+        const std::string summary = dumped.substr(0, dumped.find('\n'));
+        EXPECT_NE(summary.find("nodes " + std::to_string(c.nodes) + " elements " +
+                               std::to_string(c.solids + c.shells) + " "),
+                  std::string::npos)
+            << summary;
+        EXPECT_EQ(summary.substr(summary.find(" names ") + 7), c.parts) << summary;
+        const QelmDump dump = parseDump(dumped);
+        ASSERT_EQ(dump.mesh.nodes.size(), c.nodes);
+        for (const auto& [id, xyz] : nodes) {
+            ASSERT_EQ(dump.mesh.nodes.count(id), 1u) << "node " << id;
+            for (int k = 0; k < 3; ++k)
+                EXPECT_TRUE(near(dump.mesh.nodes.at(id)[k], xyz[k], 1e-6)) << "node " << id << " " << k;
+        }
+        // The elements part by part, each in the deck's order (solids and shells share ids).
+        std::vector<std::string> written, expected;
+        std::istringstream lines(dumped);
+        for (std::string line; std::getline(lines, line);)
+            if (line.compare(0, 8, "element ") == 0)
+                written.push_back(line);
+        for (const auto& [id, list] : solids) {
+            std::string line = "element " + std::to_string(id) + " Hexahedron";
+            for (int n : list)
+                line += " " + std::to_string(n);
+            expected.push_back(line);
+        }
+        for (const auto& [id, list] : shells) {
+            std::string line = "element " + std::to_string(id) + " Quad";
+            for (int n : list)
+                line += " " + std::to_string(n);
+            expected.push_back(line);
+        }
+        EXPECT_EQ(written, expected);
+    }
+    if (ran == 0)
+        GTEST_SKIP() << "test data absent";
+}
+
+// Keyword decks the library cannot read end with exit 1 and the library's line: decks whose
+// first line is empty are no decks to it; the extra cards of an element option it does not
+// know are read as elements on node 0. Nothing is left under the output's name.
+TEST_F(Conversion, LsDynaKeywordDecksThatCannotBeReadFailWithTheReason)
+{
+    struct Case
+    {
+        const char* name;
+        const char* line; // after "ERROR: "; "@" stands for the input's path
+    } const cases[] = {
+        {"keyfile.key", "filename= @"},
+        {"keyfile_include1.key", "filename= @"},
+        {"keyfile_include2.key", "filename= @"},
+        {"bird_strike_input.k", "Undefined element connection, element= 2, index= 2, node= 0"},
+    };
+    int ran = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = std::string(QUENDOR_TESTDATA_DIR) + "/lsdyna/" + c.name;
+        if (access(input.c_str(), R_OK) != 0)
+            continue;
+        ++ran;
+        std::string line = c.line;
+        if (line.find('@') != std::string::npos)
+            line.replace(line.find('@'), 1, input);
+        const RunResult r = runQuendor(m_dir, {input, "-out", path("out.qelm")});
+        EXPECT_EQ(r.exitCode, 1) << r.out;
+        EXPECT_NE(r.out.find("ERROR: " + line + "\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("\tERROR : failed to open input file " + input + "\n"), std::string::npos) << r.out;
+        EXPECT_TRUE(entriesOf(m_dir).empty());
+    }
+    if (ran == 0)
+        GTEST_SKIP() << "test data absent";
 }
 
 // Flat input decks convert with the deck's nodes and elements (read from the deck here), in

@@ -15,6 +15,7 @@
 #include "kit/formats/ideas/vdm_SDRCLib.h"
 #include "kit/formats/lsdyna/d3plot/vdm_D3DLib.h"
 #include "kit/formats/nastran/bulk/vdm_NASFil.h"
+#include "kit/formats/lsdyna/keyword/vdm_D3DFil.h"
 
 #include <new>
 
@@ -48,6 +49,12 @@ const VdmKitLibrary g_d3plotLibrary = {
     []() -> void* { return vdm_D3DLibBegin(); },
     [](void* library, vdm_DataFun* dataFun) { vdm_D3DLibDataFun(static_cast<vdm_D3DLib*>(library), dataFun); },
     [](void* library) { vdm_D3DLibEnd(static_cast<vdm_D3DLib*>(library)); },
+};
+
+const VdmKitLibrary g_lsdynaKeywordLibrary = {
+    []() -> void* { return vdm_D3DFilBegin(); },
+    [](void* library, vdm_DataFun* dataFun) { vdm_D3DFilDataFun(static_cast<vdm_D3DFil*>(library), dataFun); },
+    [](void* library) { vdm_D3DFilEnd(static_cast<vdm_D3DFil*>(library)); },
 };
 
 const VdmKitLibrary g_ideasLibrary = {
@@ -102,7 +109,7 @@ const VdmFormatInfo g_formats[] = {
     {F::AbaqusOdb, 1012, 8, L"ABAQUS ODB File", L"*.odb", L"odb", L"ABAQUS ODB", 0, 9, I::LogAndCode, true,
      T::abaqusOdb, make<AbaqusOdbReader>, &g_abaqusLibrary},
     {F::LsDynaK, 1021, 25, L"LS-DYNA Keyword File", L"*.k;*.key", L"LSDYNA-K", L"LS-DYNA Keyword File", 0, 9,
-     I::LogAndCode, true, T::lsDynaK, make<LsDynaKReader>, nullptr},
+     I::LogAndCode, true, T::lsDynaK, make<LsDynaKReader>, &g_lsdynaKeywordLibrary},
     {F::LsDynaD3plot, 1007, 7, L"LS-DYNA state database", L"d3plot; *.d3plot; *.ptf", L"dyn", L"LS-DYNA", 0, 9,
      I::Silent, false, T::lsDynaD3plot, make<LsDynaD3plotReader>, &g_d3plotLibrary},
     {F::OpenFoam, 1023, 40, L"OpenFoam Case File", L"*.foam", L"foam", L"OpenFoam", 0, 9, I::Silent, false,

@@ -167,6 +167,42 @@ TEST_F(KitReaderClasses, BulkDataDecksReachTheBulkDataLibrary)
     clearReports();
 }
 
+// A keyword deck through its reader: the keyword library's model with the parts its *PART
+// headings name. Its include is found in the deck's folder while the process's current
+// directory is another one, which reading the deck leaves as it was.
+TEST_F(KitReaderClasses, KeywordDecksOpenThroughTheKeywordLibrary)
+{
+    write("beam.k", "*ELEMENT_BEAM\n       2       2       2       3\n*PART\nthe beam\n         2         1         1\n");
+    const std::string deck = write("deck.k", "*KEYWORD\n*NODE\n       1             0.0             0.0             0.0\n"
+                                             "       2             1.0             0.0             0.0\n"
+                                             "       3             2.0             0.0             0.0\n"
+                                             "*ELEMENT_BEAM\n       1       1       1       2\n"
+                                             "*PART\nthe first beam\n         1         1         1\n"
+                                             "*INCLUDE\nbeam.k\n*SECTION_BEAM\n         1\n\n*END\n");
+    char before[4096] = "";
+    ASSERT_NE(getcwd(before, sizeof before), nullptr);
+    ASSERT_NE(std::string(before), m_dir);
+    LsDynaKReader reader;
+    QelRDatabaseInfo info;
+    bool ok = false;
+    const std::string out =
+        Captured([&] { ok = reader.Init(Files(deck), nullptr, nullptr) && reader.GetMetaData(info, nullptr, nullptr); });
+    ASSERT_TRUE(ok) << out;
+    char after[4096] = "";
+    ASSERT_NE(getcwd(after, sizeof after), nullptr);
+    EXPECT_STREQ(after, before);
+    ASSERT_EQ(info.geometries.GetCount(), 1);
+    ASSERT_EQ(info.geometries[0]->elementGroups.GetCount(), 1);
+    std::vector<std::string> parts;
+    for (const QelRPartInfo& part : info.geometries[0]->elementGroups[0]->parts) {
+        const std::wstring name(part.name.GetPtr());
+        parts.emplace_back(std::to_string(part.id) + " " + std::string(name.begin(), name.end()));
+    }
+    EXPECT_EQ(parts, (std::vector<std::string>{"1 the first beam", "2 the beam"}));
+    EXPECT_TRUE(reader.Close());
+    clearReports();
+}
+
 TEST_F(KitReaderClasses, AFileTheLibraryCannotOpenFailsWithItsError)
 {
     const std::string bad = write("bad.fil", std::string(200, 'x'));
