@@ -61,24 +61,6 @@ void EndTable(vsy_HashTable*& table, vsy_ObjectFunc endObject)
     table = nullptr;
 }
 
-void EndZone(void* value)
-{
-    vdm_FLUENTZone* zone = static_cast<vdm_FLUENTZone*>(value);
-    if (!zone)
-        return;
-    vsy_Free(zone->name);
-    if (zone->uprop)
-        vis_UPropEnd(zone->uprop);
-    vsy_Free(zone);
-}
-
-void EndSet(void* value)
-{
-    vis_IdTran* set = static_cast<vis_IdTran*>(value);
-    vis_IdTranEndUProp(set);
-    vis_IdTranEnd(set);
-}
-
 void EndMProp(void* value)
 {
     vis_MPropEnd(static_cast<vis_MProp*>(value));
@@ -108,7 +90,7 @@ void FreeModel(vdm_FLUENTLib* lib)
     EndObject(lib->faces, vis_ConnectEnd);
     EndObject(lib->faceids, vis_IdTranEnd);
     EndObject(lib->zonetypes, vsy_IntHashEnd);
-    EndTable(lib->zones, EndZone);
+    EndTable(lib->zones, vdm_FLUENTLib_EndZone);
     FreeArray(lib->dead);
     FreeArray(lib->cellcount);
     lib->cellcap = 0;
@@ -130,8 +112,8 @@ void FreeModel(vdm_FLUENTLib* lib)
     FreeArray(lib->cellelem);
     EndObject(lib->membercells, vsy_IntHashEnd);
     lib->numcells = 0;
-    EndTable(lib->elemsets, EndSet);
-    EndTable(lib->facesets, EndSet);
+    EndTable(lib->elemsets, vdm_FLUENTLib_EndSet);
+    EndTable(lib->facesets, vdm_FLUENTLib_EndSet);
     lib->numelemsets = lib->numfacesets = 0;
     EndTable(lib->mprops, EndMProp);
     EndTable(lib->eprops, EndEProp);
@@ -378,6 +360,42 @@ void PlexReopen(void* library)
 
 } // namespace
 
+int vdm_FLUENTLib_Fail(vdm_FLUENTLib* lib, int code, const char* format, int value)
+{
+    char detail[128];
+    vsy_StringFormat(detail, sizeof detail, format, value);
+    if (lib->ierr == 0)
+        lib->ierr = code;
+    vsy_ErrorReport("vdm_FLUENTLib_Open", code, detail);
+    return code;
+}
+
+int vdm_FLUENTLib_Taken(vdm_FLUENTLib* lib, void* object)
+{
+    const int code = vsy_ObjectError(object);
+    if (code != 0 && lib->ierr == 0)
+        lib->ierr = code;
+    return code;
+}
+
+void vdm_FLUENTLib_EndZone(void* value)
+{
+    vdm_FLUENTZone* zone = static_cast<vdm_FLUENTZone*>(value);
+    if (!zone)
+        return;
+    vsy_Free(zone->name);
+    if (zone->uprop)
+        vis_UPropEnd(zone->uprop);
+    vsy_Free(zone);
+}
+
+void vdm_FLUENTLib_EndSet(void* value)
+{
+    vis_IdTran* set = static_cast<vis_IdTran*>(value);
+    vis_IdTranEndUProp(set);
+    vis_IdTranEnd(set);
+}
+
 vdm_FLUENTLib* vdm_FLUENTLibBegin()
 {
     vdm_FLUENTLib* lib = static_cast<vdm_FLUENTLib*>(vsy_Malloc(sizeof(vdm_FLUENTLib)));
@@ -558,8 +576,7 @@ void vdm_FLUENTLibOpen(vdm_FLUENTLib* lib, int domain, const char* fileName, int
             lib->ierr = 0;
             vdm_FLUENTLib_Mesh(lib);
             if (lib->ierr == 0 && (lib->numnodes == 0 || lib->numelems == 0)) {
-                lib->ierr = SYS_ERROR_OPERATION;
-                vsy_ErrorReport("vdm_FLUENTLib_Open", SYS_ERROR_OPERATION, "No nodes or elements defined");
+                vdm_FLUENTLib_Fail(lib, SYS_ERROR_OPERATION, "No nodes or elements defined");
             }
             if (lib->ierr == 0)
                 DefineModel(lib);

@@ -235,6 +235,14 @@ int vdm_FLUENTLib_Mesh(vdm_FLUENTLib* lib);
 int vdm_FLUENTLib_FaceNumber(vis_Connect* connect, int dimension, int element, int faceshape, int n,
                              const int* nodes);
 
+// What the scan and the model building share: a failure reported under "vdm_FLUENTLib_Open"
+// (the detail formatted with one integer; the first failure's code stays in the flag), the
+// error of an object the library called taken into the flag, and the ends of the objects of
+// the zone and set tables. Fail returns the code.
+int vdm_FLUENTLib_Fail(vdm_FLUENTLib* lib, int code, const char* format, int value = 0);
+int vdm_FLUENTLib_Taken(vdm_FLUENTLib* lib, void* object);
+void vdm_FLUENTLib_EndZone(void* zone);
+void vdm_FLUENTLib_EndSet(void* set);
 // Inserts an object into a table; false when the table did not keep it (the caller still owns
 // it then). The table's error is left for the caller.
 bool vdm_FLUENTLib_Keep(vsy_HashTable* table, int key, void* object);

@@ -17,8 +17,6 @@
 
 namespace {
 
-const char* const kOpen = "vdm_FLUENTLib_Open";
-
 struct ZoneType
 {
     int type;
@@ -44,24 +42,6 @@ const ZoneType kZoneTypes[] = {
     {36, "outflow", 16},
     {37, "axis", 17},
 };
-
-int Fail(vdm_FLUENTLib* lib, int code, const char* format, int value)
-{
-    char detail[128];
-    vsy_StringFormat(detail, sizeof detail, format, value);
-    if (lib->ierr == 0)
-        lib->ierr = code;
-    vsy_ErrorReport(kOpen, code, detail);
-    return code;
-}
-
-int Taken(vdm_FLUENTLib* lib, void* object)
-{
-    const int code = vsy_ObjectError(object);
-    if (code != 0 && lib->ierr == 0)
-        lib->ierr = code;
-    return code;
-}
 
 int FaceId(vdm_FLUENTLib* lib, int index)
 {
@@ -102,7 +82,7 @@ int AssembleCells(vdm_FLUENTLib* lib)
         vis_ConnectElemNodePtr(lib->faces, i, &n, &nodes);
         for (int k = 0; k < n; ++k)
             if (nodes[k] < 1 || nodes[k] > lib->numnodes)
-                return Fail(lib, SYS_ERROR_FORMAT, "Bad grid or cell for face= %d", FaceId(lib, i));
+                return vdm_FLUENTLib_Fail(lib, SYS_ERROR_FORMAT, "Bad grid or cell for face= %d", FaceId(lib, i));
         int a = lib->c0[i], b = lib->c1[i];
         if (a > 0 && a <= lib->numcells && lib->dead[a])
             a = 0;
@@ -158,7 +138,7 @@ int TrimPoly(vdm_FLUENTLib* lib, int e, int shape, int length, const int* list)
     vis_ConnectSetTopology(lib->connect, e, shape, keep, 0, 0);
     vis_ConnectSetElemNode(lib->connect, e, kept.data());
     vis_ConnectSetParami(lib->connect, VIS_CONNECT_REDEFINE, 0);
-    return Taken(lib, lib->connect);
+    return vdm_FLUENTLib_Taken(lib, lib->connect);
 }
 
 // Every cell element complete: its list filled with nodes (polygons and polyhedra cut to
@@ -177,7 +157,7 @@ int CompleteCells(vdm_FLUENTLib* lib)
     if (lib->ierr != 0)
         return lib->ierr;
     vis_ConnectPolyUpdate(lib->connect);
-    if (Taken(lib, lib->connect))
+    if (vdm_FLUENTLib_Taken(lib, lib->connect))
         return lib->ierr;
     for (int e = 1; e <= cells; ++e) {
         int length = 0, shape = -1, maxi = 0, maxj = 0, maxk = 0;
@@ -192,17 +172,10 @@ int CompleteCells(vdm_FLUENTLib* lib)
         if (!complete) {
             int cell = 0;
             vis_ConnectElemAssoc(lib->connect, VIS_ASSOC_USERID, 1, &e, &cell);
-            return Fail(lib, SYS_ERROR_FORMAT, "Faces do not close cell= %d", cell);
+            return vdm_FLUENTLib_Fail(lib, SYS_ERROR_FORMAT, "Faces do not close cell= %d", cell);
         }
     }
     return 0;
-}
-
-void EndSet(void* value)
-{
-    vis_IdTran* set = static_cast<vis_IdTran*>(value);
-    vis_IdTranEndUProp(set);
-    vis_IdTranEnd(set);
 }
 
 // The set of a zone: its cells' elements, or the (element, face) pairs of its faces on
@@ -263,7 +236,7 @@ int ZoneSets(vdm_FLUENTLib* lib)
             break;
         if (zone->name) {
             vis_ConnectSetPartName(lib->connect, id, zone->name);
-            if (Taken(lib, lib->connect))
+            if (vdm_FLUENTLib_Taken(lib, lib->connect))
                 return lib->ierr;
         }
         if (zone->type == 2 || zone->type == 31 || zone->type >= 1000)
@@ -286,21 +259,21 @@ int ZoneSets(vdm_FLUENTLib* lib)
         vsy_IntHashInsert(lib->zonemid, id, mid);
         vis_IdTran* set = ZoneSet(lib, id, zone);
         if (!set)
-            return Fail(lib, SYS_ERROR_MEMORY, "Malloc set, zone= %d", id);
+            return vdm_FLUENTLib_Fail(lib, SYS_ERROR_MEMORY, "Malloc set, zone= %d", id);
         vis_IdTranSetName(set, name);
         vis_IdTranSetIdent(set, id);
         vsy_HashTable* table = zone->enttype == 4 ? lib->elemsets : lib->facesets;
         void* old = nullptr;
         vsy_HashTableLookup(table, id, &old);
         if (old)
-            EndSet(old);
+            vdm_FLUENTLib_EndSet(old);
         if (!vdm_FLUENTLib_Keep(table, id, set)) {
-            EndSet(set);
+            vdm_FLUENTLib_EndSet(set);
             vsy_HashTableRemove(table, id);
-            Taken(lib, table);
-            return Fail(lib, SYS_ERROR_MEMORY, "Malloc set, zone= %d", id);
+            vdm_FLUENTLib_Taken(lib, table);
+            return vdm_FLUENTLib_Fail(lib, SYS_ERROR_MEMORY, "Malloc set, zone= %d", id);
         }
-        if (Taken(lib, set) || Taken(lib, table) || Taken(lib, lib->zonemid))
+        if (vdm_FLUENTLib_Taken(lib, set) || vdm_FLUENTLib_Taken(lib, table) || vdm_FLUENTLib_Taken(lib, lib->zonemid))
             return lib->ierr;
         if (zone->enttype == 4)
             ++lib->numelemsets;
@@ -332,7 +305,7 @@ int BoundaryElements(vdm_FLUENTLib* lib)
                 vis_ShapeReverse(shape, maxi, 0, list.data());
         }
         if (lib->numelems == INT_MAX)
-            return Fail(lib, SYS_ERROR_FORMAT, "Too many elements, face= %d", FaceId(lib, i));
+            return vdm_FLUENTLib_Fail(lib, SYS_ERROR_FORMAT, "Too many elements, face= %d", FaceId(lib, i));
         const int e = ++lib->numelems;
         vis_ConnectSetTopology(c, e, shape, maxi, 0, 0);
         vis_ConnectSetElemNode(c, e, list.data());
@@ -346,7 +319,7 @@ int BoundaryElements(vdm_FLUENTLib* lib)
         if (lib->dimension == 2)
             vis_ConnectSetElemAssoc(c, 25, e, 2);
         vis_IdTranSetId(lib->elemids, e, FaceId(lib, i));
-        if (Taken(lib, c) || Taken(lib, lib->elemids))
+        if (vdm_FLUENTLib_Taken(lib, c) || vdm_FLUENTLib_Taken(lib, lib->elemids))
             return lib->ierr;
     }
     return lib->ierr;
@@ -384,7 +357,7 @@ int vdm_FLUENTLib_Mesh(vdm_FLUENTLib* lib)
         vis_ConnectSetElemAssoc(c, VIS_ASSOC_MATERIAL, e, mid);
         vis_ConnectSetElemAssoc(c, VIS_ASSOC_PROPERTY, e, pid);
     }
-    return Taken(lib, c);
+    return vdm_FLUENTLib_Taken(lib, c);
 }
 
 int vdm_FLUENTLib_FaceNumber(vis_Connect* connect, int dimension, int element, int faceshape, int n,

@@ -28,48 +28,23 @@
 
 namespace {
 
-const char* const kOpen = "vdm_FLUENTLib_Open";
-
 enum { kOk = VDM_FLUENTLIBIO_OK, kClose = VDM_FLUENTLIBIO_CLOSE, kOpenParen = VDM_FLUENTLIBIO_OPEN };
 
 // The highest phase or domain id kept in the phase map.
 const int kMaxDomain = 1 << 20;
 
-int Fail(vdm_FLUENTLib* lib, int code, const char* detail)
-{
-    if (lib->ierr == 0)
-        lib->ierr = code;
-    vsy_ErrorReport(kOpen, code, detail);
-    return code;
-}
-
-int Failf(vdm_FLUENTLib* lib, int code, const char* format, int value)
-{
-    char detail[128];
-    vsy_StringFormat(detail, sizeof detail, format, value);
-    return Fail(lib, code, detail);
-}
-
 // A bad face stops the open.
 int BadFace(vdm_FLUENTLib* lib, int face)
 {
-    return Failf(lib, SYS_ERROR_FORMAT, "Bad grid or cell for face= %d", face);
+    return vdm_FLUENTLib_Fail(lib, SYS_ERROR_FORMAT, "Bad grid or cell for face= %d", face);
 }
 
 int IoError(vdm_FLUENTLib* lib)
 {
-    return Fail(lib, SYS_ERROR_FORMAT, "IO error");
+    return vdm_FLUENTLib_Fail(lib, SYS_ERROR_FORMAT, "IO error");
 }
 
 // Takes the error of an object the library called (it has reported itself).
-int Taken(vdm_FLUENTLib* lib, void* object)
-{
-    const int code = vsy_ObjectError(object);
-    if (code != 0 && lib->ierr == 0)
-        lib->ierr = code;
-    return code;
-}
-
 // Skips until the nesting level is at most `level`.
 void LeaveTo(vdm_FLUENTLibio* io, int level)
 {
@@ -171,7 +146,7 @@ bool FaceRoom(vdm_FLUENTLib* lib, int index)
     if (!Grow(lib->c0, old, cap, true) || !Grow(lib->c1, old, cap, true) || !Grow(lib->bctype, old, cap, true) ||
         !Grow(lib->facezone, old, cap, true) || !Grow(lib->parent, old, cap, false) ||
         !Grow(lib->partner, old, cap, false)) {
-        Fail(lib, SYS_ERROR_MEMORY, "Malloc faces");
+        vdm_FLUENTLib_Fail(lib, SYS_ERROR_MEMORY, "Malloc faces");
         return false;
     }
     lib->facecap = static_cast<int>(cap);
@@ -186,7 +161,7 @@ bool FaceArray(vdm_FLUENTLib* lib, int** array)
     const std::int64_t cap = lib->facecap > 0 ? lib->facecap : 1;
     *array = static_cast<int*>(vsy_MallocArray(cap, sizeof(int)));
     if (!*array) {
-        Fail(lib, SYS_ERROR_MEMORY, "Malloc faces");
+        vdm_FLUENTLib_Fail(lib, SYS_ERROR_MEMORY, "Malloc faces");
         return false;
     }
     std::memset(*array, 0, static_cast<std::size_t>(cap) * sizeof(int));
@@ -215,7 +190,7 @@ bool CountRoom(vdm_FLUENTLib* lib, int cell)
     if (cap > most)
         cap = most;
     if (!Grow(lib->cellcount, lib->cellcap, cap, true)) {
-        Fail(lib, SYS_ERROR_MEMORY, "Malloc cells");
+        vdm_FLUENTLib_Fail(lib, SYS_ERROR_MEMORY, "Malloc cells");
         return false;
     }
     lib->cellcap = static_cast<int>(cap);
@@ -229,40 +204,29 @@ vdm_FLUENTZone* Zone(vdm_FLUENTLib* lib, int id)
     return static_cast<vdm_FLUENTZone*>(value);
 }
 
-void EndZone(void* value)
-{
-    vdm_FLUENTZone* zone = static_cast<vdm_FLUENTZone*>(value);
-    if (!zone)
-        return;
-    vsy_Free(zone->name);
-    if (zone->uprop)
-        vis_UPropEnd(zone->uprop);
-    vsy_Free(zone);
-}
-
 // The zone record of an id (a new one replaces an earlier record of the id).
 bool DefZone(vdm_FLUENTLib* lib, int id, int enttype, int first, int last, int type)
 {
     vdm_FLUENTZone* zone = static_cast<vdm_FLUENTZone*>(vsy_Malloc(sizeof(vdm_FLUENTZone)));
     if (!zone) {
-        Fail(lib, SYS_ERROR_MEMORY, "Malloc zone");
+        vdm_FLUENTLib_Fail(lib, SYS_ERROR_MEMORY, "Malloc zone");
         return false;
     }
     *zone = vdm_FLUENTZone{enttype, first, last, type, nullptr, nullptr, 0};
     if (vdm_FLUENTZone* old = Zone(lib, id)) {
         zone->name = old->name;
         old->name = nullptr;
-        EndZone(old);
+        vdm_FLUENTLib_EndZone(old);
     }
     if (!vdm_FLUENTLib_Keep(lib->zones, id, zone)) {
         vsy_HashTableRemove(lib->zones, id); // an old record of the id is ended already
-        EndZone(zone);
-        Taken(lib, lib->zones);
-        Fail(lib, SYS_ERROR_MEMORY, "Malloc zone");
+        vdm_FLUENTLib_EndZone(zone);
+        vdm_FLUENTLib_Taken(lib, lib->zones);
+        vdm_FLUENTLib_Fail(lib, SYS_ERROR_MEMORY, "Malloc zone");
         return false;
     }
     vsy_IntHashInsert(lib->zonetypes, id, enttype);
-    return !Taken(lib, lib->zones) && !Taken(lib, lib->zonetypes);
+    return !vdm_FLUENTLib_Taken(lib, lib->zones) && !vdm_FLUENTLib_Taken(lib, lib->zonetypes);
 }
 
 // ------------------------------------------------------------ comment, dimensions, machine
@@ -277,7 +241,7 @@ void Comment(vdm_FLUENTLib* lib, int pass)
             if (std::strstr(text, "fluent")) {
                 vsy_StringCopyN(text, lib->version, VDM_FLUENTLIB_VERSION);
                 vis_GPropSetValuec(lib->gprop, 6, lib->version);
-                Taken(lib, lib->gprop);
+                vdm_FLUENTLib_Taken(lib, lib->gprop);
             }
         } else if (const char* comma = std::strchr(text, ',')) {
             vsy_StringCopyLen(text, static_cast<int>(comma - text), lib->comment);
@@ -294,15 +258,15 @@ void Dimensions(vdm_FLUENTLib* lib)
     vdm_FLUENTLibioDatai(lib->io, &dim, &st);
     if (st == kOk && lib->givenconnect) {
         if (dim != lib->dimension)
-            Fail(lib, SYS_ERROR_OPERATION, "Incompatible dimensions");
+            vdm_FLUENTLib_Fail(lib, SYS_ERROR_OPERATION, "Incompatible dimensions");
     } else if (st == kOk) {
         if (dim != 2 && dim != 3) {
-            Failf(lib, SYS_ERROR_FORMAT, "Bad dimension= %d", dim);
+            vdm_FLUENTLib_Fail(lib, SYS_ERROR_FORMAT, "Bad dimension= %d", dim);
         } else {
             lib->dimension = dim;
             lib->params[2] = dim == 2 ? 2 : 0;
             vis_ConnectSetDimension(lib->connect, dim);
-            Taken(lib, lib->connect);
+            vdm_FLUENTLib_Taken(lib, lib->connect);
         }
     }
     SkipSection(lib);
@@ -327,7 +291,7 @@ void Nodes(vdm_FLUENTLib* lib, int pass)
     const int k = Header(lib, 2, 4, h);
     if (k < 3) {
         if (pass == 2 && !lib->givenconnect)
-            Failf(lib, SYS_ERROR_FORMAT, "Bad node section= %d", lib->section);
+            vdm_FLUENTLib_Fail(lib, SYS_ERROR_FORMAT, "Bad node section= %d", lib->section);
         SkipSection(lib);
         return;
     }
@@ -335,7 +299,7 @@ void Nodes(vdm_FLUENTLib* lib, int pass)
     if (zone == 0) {
         if (lib->givenconnect) {
             if (pass == 2 && last != lib->numnodes)
-                Fail(lib, SYS_ERROR_OPERATION, "Incompatible number of nodes");
+                vdm_FLUENTLib_Fail(lib, SYS_ERROR_OPERATION, "Incompatible number of nodes");
         } else {
             lib->declnodes = last;
             if (pass == 2)
@@ -350,7 +314,7 @@ void Nodes(vdm_FLUENTLib* lib, int pass)
     }
     if (first < 1 || last < first || (lib->declnodes > 0 && last > lib->declnodes) ||
         (lib->declnodes <= 0 && last - first >= lib->budget / 2)) {
-        Failf(lib, SYS_ERROR_FORMAT, "Bad nodes of zone= %d", zone);
+        vdm_FLUENTLib_Fail(lib, SYS_ERROR_FORMAT, "Bad nodes of zone= %d", zone);
         SkipSection(lib);
         return;
     }
@@ -372,7 +336,7 @@ void Nodes(vdm_FLUENTLib* lib, int pass)
         }
         if (lib->ierr == 0) {
             vis_ConnectSetCoordsdv(lib->connect, static_cast<int>(node), x);
-            Taken(lib, lib->connect);
+            vdm_FLUENTLib_Taken(lib, lib->connect);
         }
     }
     SkipSection(lib);
@@ -392,7 +356,7 @@ bool CellRange(vdm_FLUENTLib* lib, int zone, int first, int last)
 {
     if (first >= 1 && last >= first && last <= lib->numcells)
         return true;
-    Failf(lib, SYS_ERROR_FORMAT, "Bad cells of zone= %d", zone);
+    vdm_FLUENTLib_Fail(lib, SYS_ERROR_FORMAT, "Bad cells of zone= %d", zone);
     return false;
 }
 
@@ -402,7 +366,7 @@ void CellElement(vdm_FLUENTLib* lib, int cell, int shape, int zone, int zonetype
 {
     const int count = cell < lib->cellcap ? lib->cellcount[cell] : 0;
     if (count == 0) {
-        Failf(lib, SYS_ERROR_FORMAT, "No faces for cell= %d", cell);
+        vdm_FLUENTLib_Fail(lib, SYS_ERROR_FORMAT, "No faces for cell= %d", cell);
         return;
     }
     // A polyhedron's list is the stream of its faces; a polygon's its closed loop of edges
@@ -417,7 +381,7 @@ void CellElement(vdm_FLUENTLib* lib, int cell, int shape, int zone, int zonetype
     vis_ConnectSetElemAssoc(c, 12, e, zonetype == 17 ? 0 : 1);
     if (lib->dimension == 2)
         vis_ConnectSetElemAssoc(c, 25, e, 2);
-    if (Taken(lib, c) == 0)
+    if (vdm_FLUENTLib_Taken(lib, c) == 0)
         lib->cellelem[cell] = e;
 }
 
@@ -427,7 +391,7 @@ void Cells(vdm_FLUENTLib* lib, int pass)
     const int k = Header(lib, 2, 5, h);
     if (k < 3) {
         if (pass == 2 && !lib->givenconnect)
-            Failf(lib, SYS_ERROR_FORMAT, "Bad cell section= %d", lib->section);
+            vdm_FLUENTLib_Fail(lib, SYS_ERROR_FORMAT, "Bad cell section= %d", lib->section);
         SkipSection(lib);
         return;
     }
@@ -437,13 +401,13 @@ void Cells(vdm_FLUENTLib* lib, int pass)
     if (pass == 1) {
         if (zone == 0) {
             if (last < 0 || last > lib->budget / 4) {
-                Failf(lib, SYS_ERROR_FORMAT, "Bad number of cells= %d", last);
+                vdm_FLUENTLib_Fail(lib, SYS_ERROR_FORMAT, "Bad number of cells= %d", last);
             } else {
                 lib->declcells = last;
             }
         } else if (first < 1 || last < first || last > CellLimit(lib)) {
             // Checked before a body is passed over by its count.
-            Failf(lib, SYS_ERROR_FORMAT, "Bad cells of zone= %d", zone);
+            vdm_FLUENTLib_Fail(lib, SYS_ERROR_FORMAT, "Bad cells of zone= %d", zone);
         } else if (last > lib->maxcellseen) {
             lib->maxcellseen = last;
         }
@@ -475,7 +439,7 @@ void Cells(vdm_FLUENTLib* lib, int pass)
         IoError(lib);
     const int shape = mixed ? 0 : CellShape(lib, celltype, false);
     if (!mixed && shape == 0)
-        Failf(lib, SYS_ERROR_FORMAT, "Bad cell type= %d", celltype);
+        vdm_FLUENTLib_Fail(lib, SYS_ERROR_FORMAT, "Bad cell type= %d", celltype);
     for (std::int64_t cell = first; cell <= last && lib->ierr == 0; ++cell) {
         const int c = static_cast<int>(cell);
         int s = shape;
@@ -488,7 +452,7 @@ void Cells(vdm_FLUENTLib* lib, int pass)
             }
             s = CellShape(lib, t, true);
             if (s == 0) {
-                Failf(lib, SYS_ERROR_FORMAT, "Bad cell type= %d", t);
+                vdm_FLUENTLib_Fail(lib, SYS_ERROR_FORMAT, "Bad cell type= %d", t);
                 break;
             }
         }
@@ -514,7 +478,7 @@ int EndFirstPass(vdm_FLUENTLib* lib)
     lib->dead = static_cast<unsigned char*>(vsy_Malloc(static_cast<std::size_t>(n) + 1));
     lib->cellelem = static_cast<int*>(vsy_MallocArray(static_cast<std::int64_t>(n) + 1, sizeof(int)));
     if (!lib->dead || !lib->cellelem)
-        return Fail(lib, SYS_ERROR_MEMORY, "Malloc cells");
+        return vdm_FLUENTLib_Fail(lib, SYS_ERROR_MEMORY, "Malloc cells");
     std::memset(lib->dead, 0, static_cast<std::size_t>(n) + 1);
     std::memset(lib->cellelem, 0, (static_cast<std::size_t>(n) + 1) * sizeof(int));
     return 0;
@@ -581,7 +545,7 @@ bool StoreFace(vdm_FLUENTLib* lib, int face, int n, int* v, int zone, int bctype
     }
     if (shape >= 0)
         vis_ConnectSetElemNode(lib->faces, index, v);
-    if (Taken(lib, lib->faces) || Taken(lib, lib->faceids))
+    if (vdm_FLUENTLib_Taken(lib, lib->faces) || vdm_FLUENTLib_Taken(lib, lib->faceids))
         return false;
     lib->c0[index] = c0;
     lib->c1[index] = c1;
@@ -596,14 +560,14 @@ void Faces(vdm_FLUENTLib* lib, int pass)
     const int k = Header(lib, 2, 5, h);
     if (k < 3 || (h[0] != 0 && k < 5)) {
         if (pass == 1)
-            Failf(lib, SYS_ERROR_FORMAT, "Bad face section= %d", lib->section);
+            vdm_FLUENTLib_Fail(lib, SYS_ERROR_FORMAT, "Bad face section= %d", lib->section);
         SkipSection(lib);
         return;
     }
     const int zone = h[0], first = h[1], last = h[2], bctype = h[3], facetype = h[4];
     if (zone == 0) {
         if (last < 0)
-            Failf(lib, SYS_ERROR_FORMAT, "Bad number of faces= %d", last);
+            vdm_FLUENTLib_Fail(lib, SYS_ERROR_FORMAT, "Bad number of faces= %d", last);
         else
             lib->declfaces = last;
         SkipSection(lib);
@@ -722,9 +686,9 @@ void GridSize(vdm_FLUENTLib* lib)
 {
     int h[3] = {0, 0, 0};
     if (Header(lib, 1, 3, h) != 3)
-        Fail(lib, SYS_ERROR_FORMAT, "");
+        vdm_FLUENTLib_Fail(lib, SYS_ERROR_FORMAT, "");
     else if (h[2] != lib->numnodes)
-        Fail(lib, SYS_ERROR_OPERATION, "Incompatible grid size");
+        vdm_FLUENTLib_Fail(lib, SYS_ERROR_OPERATION, "Incompatible grid size");
     SkipSection(lib);
 }
 
@@ -807,7 +771,7 @@ void Materials(vdm_FLUENTLib* lib)
         }
         vis_MProp* m = vis_MPropBegin();
         if (!m) {
-            Fail(lib, SYS_ERROR_MEMORY, "Malloc material");
+            vdm_FLUENTLib_Fail(lib, SYS_ERROR_MEMORY, "Malloc material");
             break;
         }
         const int id = ++lib->nummprops;
@@ -816,12 +780,12 @@ void Materials(vdm_FLUENTLib* lib)
         vis_MPropSetName(m, name);
         if (!vdm_FLUENTLib_Keep(lib->mprops, id, m)) {
             vis_MPropEnd(m);
-            Taken(lib, lib->mprops);
-            Fail(lib, SYS_ERROR_MEMORY, "Malloc material");
+            vdm_FLUENTLib_Taken(lib, lib->mprops);
+            vdm_FLUENTLib_Fail(lib, SYS_ERROR_MEMORY, "Malloc material");
             break;
         }
         vsy_IntDictInsert(lib->mpropnames, name, id);
-        if (Taken(lib, lib->mprops) || Taken(lib, lib->mpropnames))
+        if (vdm_FLUENTLib_Taken(lib, lib->mprops) || vdm_FLUENTLib_Taken(lib, lib->mpropnames))
             break;
         const bool keep = std::strcmp(name, "mixture-template") != 0;
         while (keep && NextGroup(io)) {
@@ -840,7 +804,7 @@ void Materials(vdm_FLUENTLib* lib)
                         vdm_FLUENTLibioDatad(io, &value, &st);
                         if (st == kOk) {
                             vis_MPropSetValued(m, slot, value);
-                            Taken(lib, m);
+                            vdm_FLUENTLib_Taken(lib, m);
                         }
                     }
                     LeaveTo(io, group - 1);
@@ -877,7 +841,7 @@ void Domains(vdm_FLUENTLib* lib)
                 if (st == kOk && std::strncmp(next, "phase", 5) == 0 && std::strlen(next) > 6)
                     phase = std::atoi(next + 6);
                 vsy_IntVecSet(lib->phases, id, phase);
-                Taken(lib, lib->phases);
+                vdm_FLUENTLib_Taken(lib, lib->phases);
             }
         }
         LeaveTo(io, entry - 1);
@@ -890,7 +854,7 @@ void SetUnits(vdm_FLUENTLib* lib, const char* value)
     if (!lib->units) {
         lib->units = vis_UnitsBegin();
         if (!lib->units) {
-            Fail(lib, SYS_ERROR_MEMORY, "Malloc units");
+            vdm_FLUENTLib_Fail(lib, SYS_ERROR_MEMORY, "Malloc units");
             return;
         }
     }
@@ -905,7 +869,7 @@ void SetUnits(vdm_FLUENTLib* lib, const char* value)
         vis_UnitsSetBase(lib->units, VIS_UNITS_MASS, 102);
         vis_UnitsSetBase(lib->units, VIS_UNITS_TEMPERATURE, 301);
     }
-    Taken(lib, lib->units);
+    vdm_FLUENTLib_Taken(lib, lib->units);
 }
 
 bool IsSampledTime(const char* name)
@@ -953,7 +917,7 @@ void Variables(vdm_FLUENTLib* lib)
                 vdm_FLUENTLibioDatad(io, &v, &st);
                 if (st == kOk && !lib->givenconnect) {
                     vis_GPropAddUserValue(lib->gprop, 0, name, nullptr, 4, &v);
-                    Taken(lib, lib->gprop);
+                    vdm_FLUENTLib_Taken(lib, lib->gprop);
                 }
             } else if (std::strncmp(name, "reference-", 10) == 0) {
                 double v = 0;
@@ -977,14 +941,14 @@ void ZoneValue(vdm_FLUENTLib* lib, vdm_FLUENTZone* zone, const char* name, doubl
     if (!zone->uprop) {
         zone->uprop = vis_UPropBegin();
         if (!zone->uprop) {
-            Fail(lib, SYS_ERROR_MEMORY, "Malloc user values");
+            vdm_FLUENTLib_Fail(lib, SYS_ERROR_MEMORY, "Malloc user values");
             return;
         }
     }
     const int id = ++zone->nuser;
     vis_UPropSetType(zone->uprop, id, name, 1, 2);
     vis_UPropSetValued(zone->uprop, id, value);
-    Taken(lib, zone->uprop);
+    vdm_FLUENTLib_Taken(lib, zone->uprop);
 }
 
 // The conditions of a fluid or solid zone: its element property.
@@ -993,7 +957,7 @@ void CellConditions(vdm_FLUENTLib* lib, int id, const char* zonename)
     vdm_FLUENTLibio* io = lib->io;
     vis_EProp* p = vis_EPropBegin();
     if (!p) {
-        Fail(lib, SYS_ERROR_MEMORY, "Malloc property");
+        vdm_FLUENTLib_Fail(lib, SYS_ERROR_MEMORY, "Malloc property");
         return;
     }
     const int pid = ++lib->numeprops;
@@ -1002,12 +966,12 @@ void CellConditions(vdm_FLUENTLib* lib, int id, const char* zonename)
     vis_EPropSetName(p, zonename);
     if (!vdm_FLUENTLib_Keep(lib->eprops, pid, p)) {
         vis_EPropEnd(p);
-        Taken(lib, lib->eprops);
-        Fail(lib, SYS_ERROR_MEMORY, "Malloc property");
+        vdm_FLUENTLib_Taken(lib, lib->eprops);
+        vdm_FLUENTLib_Fail(lib, SYS_ERROR_MEMORY, "Malloc property");
         return;
     }
     vsy_IntHashInsert(lib->zonepid, id, pid);
-    if (Taken(lib, p) || Taken(lib, lib->eprops) || Taken(lib, lib->zonepid))
+    if (vdm_FLUENTLib_Taken(lib, p) || vdm_FLUENTLib_Taken(lib, lib->eprops) || vdm_FLUENTLib_Taken(lib, lib->zonepid))
         return;
     if (!NextGroup(io))
         return;
@@ -1034,15 +998,15 @@ void CellConditions(vdm_FLUENTLib* lib, int id, const char* zonename)
                     }
                     if (held != copy || !copy) {
                         vsy_Free(copy);
-                        Fail(lib, SYS_ERROR_MEMORY, "Malloc material name");
+                        vdm_FLUENTLib_Fail(lib, SYS_ERROR_MEMORY, "Malloc material name");
                     }
-                    Taken(lib, lib->zonematerial);
+                    vdm_FLUENTLib_Taken(lib, lib->zonematerial);
                 }
                 int mid = 0;
                 vsy_IntDictLookup(lib->mpropnames, material, &mid);
                 if (mid > 0) {
                     vis_EPropSetValuei(p, 0, mid);
-                    Taken(lib, p);
+                    vdm_FLUENTLib_Taken(lib, p);
                 }
             }
         } else if (st == kOk && (std::strcmp(name, "fixes") == 0 || std::strcmp(name, "source-terms") == 0)) {
@@ -1055,7 +1019,7 @@ void CellConditions(vdm_FLUENTLib* lib, int id, const char* zonename)
                     char user[2 * VDM_FLUENTLIBIO_TOKEN];
                     std::snprintf(user, sizeof user, "%s_%s", name, subname);
                     vis_EPropAddUserValue(p, 0, user, nullptr, 4, &value);
-                    Taken(lib, p);
+                    vdm_FLUENTLib_Taken(lib, p);
                 }
                 LeaveTo(io, sub - 1);
             }
@@ -1118,7 +1082,7 @@ void ZoneSection(vdm_FLUENTLib* lib, bool conditions)
     }
     vdm_FLUENTZone* zone = Zone(lib, id);
     if (zone && vsy_StringKeepName(&zone->name, name) != 0)
-        Fail(lib, SYS_ERROR_MEMORY, "Malloc zone name");
+        vdm_FLUENTLib_Fail(lib, SYS_ERROR_MEMORY, "Malloc zone name");
     if (conditions && lib->ierr == 0) {
         if (std::strcmp(type, "fluid") == 0 || std::strcmp(type, "solid") == 0) {
             CellConditions(lib, id, name);
@@ -1242,7 +1206,7 @@ int SetupMember(vdm_FLUENTLib* lib)
     lib->dimension = ndim == 2 ? 2 : 3;
     lib->membercells = vsy_IntHashBegin();
     if (!lib->membercells)
-        return Fail(lib, SYS_ERROR_MEMORY, "Malloc cells");
+        return vdm_FLUENTLib_Fail(lib, SYS_ERROR_MEMORY, "Malloc cells");
     vsy_IntHashDef(lib->membercells, lib->numelems);
     for (int e = 1; e <= lib->numelems; ++e) {
         int cls = 0, id = 0, zone = 0;
@@ -1258,7 +1222,7 @@ int SetupMember(vdm_FLUENTLib* lib)
             vsy_IntHashInsert(lib->zonetypes, zone, 3);
             vis_IdTranSetId(lib->elemids, e, face);
         }
-        if (Taken(lib, lib->membercells) || Taken(lib, lib->zonetypes) || Taken(lib, lib->elemids))
+        if (vdm_FLUENTLib_Taken(lib, lib->membercells) || vdm_FLUENTLib_Taken(lib, lib->zonetypes) || vdm_FLUENTLib_Taken(lib, lib->elemids))
             return lib->ierr;
     }
     vsy_ObjectError(c);
@@ -1278,7 +1242,7 @@ int SetupModel(vdm_FLUENTLib* lib)
     lib->faces = vis_ConnectBegin();
     lib->faceids = vis_IdTranBegin();
     if (!lib->gprop || !lib->connect || !lib->faces || !lib->faceids)
-        return Fail(lib, SYS_ERROR_MEMORY, "Malloc model");
+        return vdm_FLUENTLib_Fail(lib, SYS_ERROR_MEMORY, "Malloc model");
     vis_GPropSetValuec(lib->gprop, 5, "Fluent");
     vis_GPropSetValuei(lib->gprop, 2, lib->opencode);
     if (lib->doublecoords)
@@ -1287,7 +1251,7 @@ int SetupModel(vdm_FLUENTLib* lib)
     vis_ConnectDef(lib->faces, 0, 0);
     vis_ConnectSetDimension(lib->connect, 3);
     lib->dimension = 3;
-    if (Taken(lib, lib->gprop) || Taken(lib, lib->connect) || Taken(lib, lib->faces))
+    if (vdm_FLUENTLib_Taken(lib, lib->gprop) || vdm_FLUENTLib_Taken(lib, lib->connect) || vdm_FLUENTLib_Taken(lib, lib->faces))
         return lib->ierr;
     vdm_FLUENTLibioSize(lib->io, &lib->budget);
     return 0;

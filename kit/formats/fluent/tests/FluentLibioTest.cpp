@@ -168,8 +168,9 @@ TEST_F(FluentLibio, TokensNumbersAndLevelsAsTabled)
         for (std::size_t i = 0; i < c.kinds.size(); ++i) {
             const Step got = read(c.kinds[i]);
             EXPECT_EQ(got.status, c.expected[i].status) << "read " << i;
-            if (!c.expected[i].value.empty())
+            if (!c.expected[i].value.empty()) {
                 EXPECT_EQ(got.value, c.expected[i].value) << "read " << i;
+            }
             EXPECT_EQ(got.level, c.expected[i].level) << "read " << i;
         }
     }

@@ -90,7 +90,7 @@ TEST_F(FluentLibrary, OperationsAndTheirFailures)
     vdm_DataFunOpen(m_df, 0, path("missing.cas").c_str(), VDM_FLUENTLIB_TYPE);
     expect("vdm_FLUENTLibOpen", SYS_ERROR_FILE, "filename= " + path("missing.cas"));
     vdm_DataFunClose(m_df);
-    EXPECT_EQ(open(std::string("\x01\x02\x03\n", 4), "binary.cas"), SYS_ERROR_FORMAT);
+    EXPECT_EQ(open(std::string("\x01\x02\x03\n", 4), 0, "binary.cas"), SYS_ERROR_FORMAT);
     expectReport("vdm_FLUENTLibOpen", SYS_ERROR_FORMAT, ("filename= " + path("binary.cas")).c_str());
     const std::string quads = QuadCase(fluenttest::Text).bytes;
     ASSERT_TRUE(KitTestWriteFile(path("q.cas"), quads));
@@ -157,10 +157,11 @@ TEST_F(FluentLibrary, QuadrilateralsOfATwoDimensionalCase)
     for (const Form& form : forms) {
         SCOPED_TRACE(form.what);
         const Case c = QuadCase(form.e, 3, {}, 7, 5, form.big);
-        if (form.big)
+        if (form.big) {
             EXPECT_NE(c.bytes, QuadCase(form.e).bytes);
+        }
         const std::string name = form.gz ? "quads.cas.gz" : "quads.cas";
-        ASSERT_EQ(open(form.gz ? fluenttest::Gzip(c.bytes) : c.bytes, name), 0);
+        ASSERT_EQ(open(form.gz ? fluenttest::Gzip(c.bytes) : c.bytes, 0, name), 0);
         expectNoReport();
         EXPECT_EQ(entities(1), 6);
         EXPECT_EQ(entities(4), 2);
@@ -198,12 +199,12 @@ TEST_F(FluentLibrary, QuadrilateralsOfATwoDimensionalCase)
         }
         EXPECT_EQ(sorted(faceNodes(1, 4, 2)), (std::set<int>{1, 2}));
         // The model's own datasets.
-        const std::vector<int> params = ints("PARAMETER.INT.T");
+        const std::vector<int> params = values<int>("PARAMETER.INT.T");
         ASSERT_GE(params.size(), 14u);
         EXPECT_EQ(std::vector<int>(params.begin(), params.begin() + 3), (std::vector<int>{6, 2, 2}));
         EXPECT_EQ(std::vector<int>(params.begin() + 8, params.begin() + 12), (std::vector<int>{5, 0, 2, 0}));
         EXPECT_EQ(params[13], 21);
-        const std::vector<int> words = ints("PARAMETER.HOL.T");
+        const std::vector<int> words = values<int>("PARAMETER.HOL.T");
         ASSERT_GE(words.size(), 36u);
         const char* texts = reinterpret_cast<const char*>(words.data());
         EXPECT_EQ(std::string(texts, 80), std::string(80, '\0'));
@@ -387,7 +388,7 @@ TEST_F(FluentLibrary, FacePairsLeaveTheirFirstFaceOut)
 
 TEST_F(FluentLibrary, BoundaryFacesAsElements)
 {
-    ASSERT_EQ(open(QuadCase(fluenttest::Text).bytes, "quads.cas", VDM_FLUENTLIB_OPT_BOUNDARY), 0);
+    ASSERT_EQ(open(QuadCase(fluenttest::Text).bytes, VDM_FLUENTLIB_OPT_BOUNDARY), 0);
     expectNoReport();
     ASSERT_EQ(entities(4), 8); // two cells and six boundary edges; the interior edge is none
     // Face 2 (1-2, cell 1 on its left) reversed: its normal out of the domain.

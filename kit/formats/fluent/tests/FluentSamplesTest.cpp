@@ -91,8 +91,9 @@ TEST_F(FluentSamples, RealFilesHoldTheMeshesTheirSectionsDescribe)
             std::vector<int> face = file.faceNodes[f];
             std::sort(face.begin(), face.end());
             for (const int c : {file.faceCells[f].first, file.faceCells[f].second})
-                if (c != 0)
+                if (c != 0) {
                     ASSERT_EQ(faces[static_cast<std::size_t>(c)].count(face), 1u) << "face " << f + 1 << " cell " << c;
+                }
         }
         // Zones: cell zones parts and element sets of their names, boundary zones face sets.
         for (const auto& [zone, zonetype] : file.cellZone) {
@@ -109,8 +110,9 @@ TEST_F(FluentSamples, RealFilesHoldTheMeshesTheirSectionsDescribe)
             std::string name;
             const std::vector<int> pairs = set(true, zone, &name);
             EXPECT_EQ(pairs.empty(), bc == 2) << "zone " << zone;
-            if (bc != 2 && file.names.count(zone))
+            if (bc != 2 && file.names.count(zone)) {
                 EXPECT_EQ(name, file.names.at(zone));
+            }
         }
     }
 }

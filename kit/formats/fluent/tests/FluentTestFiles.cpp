@@ -256,6 +256,8 @@ void FluentLibFixture::SetUp()
     m_lib = vdm_FLUENTLibBegin();
     ASSERT_NE(m_lib, nullptr);
     m_df = vdm_DataFunBegin();
+    m_type = VDM_FLUENTLIB_TYPE;
+    m_fileName = "model.cas";
     vdm_FLUENTLibDataFun(m_lib, m_df);
 }
 
@@ -271,21 +273,17 @@ std::string FluentLibFixture::path(const std::string& name) const
     return m_dir + "/" + name;
 }
 
-int FluentLibFixture::open(const std::string& bytes, const std::string& name, int options)
+int FluentLibFixture::open(const std::string& bytes, int options, const std::string& name)
 {
-    EXPECT_TRUE(KitTestWriteFile(path(name), bytes));
-    return openPath(path(name), options);
+    return openPath(write(name.empty() ? m_fileName : name, bytes), options);
 }
 
 int FluentLibFixture::openPath(const std::string& file, int options)
 {
-    if (m_lib->opencode != 0) {
-        vdm_DataFunClose(m_df);
-        vdm_DataFunError(m_df);
-    }
+    if (m_lib->opencode != 0)
+        close();
     vdm_DataFunSetOptions(m_df, options);
-    vdm_DataFunOpen(m_df, 0, file.c_str(), VDM_FLUENTLIB_TYPE);
-    return vdm_DataFunError(m_df);
+    return KitLibTest::openPath(file, options);
 }
 
 int FluentLibFixture::entities(int type)
@@ -300,42 +298,6 @@ vis_Connect* FluentLibFixture::connect()
     vis_Connect* c = nullptr;
     vdm_DataFunGetObject(m_df, &c);
     return c;
-}
-
-int FluentLibFixture::numDatasets()
-{
-    int n = 0;
-    vdm_DataFunGetNumDatasets(m_df, &n);
-    return n;
-}
-
-int FluentLibFixture::datasetIndex(const std::string& wanted)
-{
-    for (int i = 0; i < numDatasets(); ++i) {
-        char name[256] = {};
-        std::int64_t length = 0;
-        int rows = 0, columns = 0, type = 0;
-        vdm_DataFunInqDataset(m_df, i, name, &length, &rows, &columns, &type);
-        if (wanted == name)
-            return i;
-    }
-    return -1;
-}
-
-std::vector<int> FluentLibFixture::ints(const std::string& wanted)
-{
-    const int i = datasetIndex(wanted);
-    if (i < 0)
-        return {};
-    char name[256] = {};
-    std::int64_t length = 0;
-    int rows = 0, columns = 0, type = 0;
-    vdm_DataFunInqDataset(m_df, i, name, &length, &rows, &columns, &type);
-    std::vector<int> values(static_cast<std::size_t>(length) + 1, -1);
-    vdm_DataFunReadDataset(m_df, i, values.data());
-    EXPECT_EQ(vdm_DataFunError(m_df), 0) << wanted;
-    values.pop_back();
-    return values;
 }
 
 std::vector<int> FluentLibFixture::elemNodes(int e)

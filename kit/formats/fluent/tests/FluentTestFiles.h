@@ -10,7 +10,7 @@
 
 #include "kit/datasets/vdm_DataFun.h"
 #include "kit/formats/fluent/vdm_FLUENTLib.h"
-#include "kit/tests/KitTestSupport.h"
+#include "kit/tests/KitLibFixture.h"
 
 struct vis_Connect;
 struct vis_IdTran;
@@ -88,25 +88,20 @@ Case QuadCase(Encoding e, int celltype = 3, const std::vector<int>& mixed = {}, 
 
 } // namespace fluenttest
 
-class FluentLibFixture : public KitTest
+class FluentLibFixture : public KitLibTest
 {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Writes the bytes as `name` in the test's folder and opens it (closing what is open);
-    // the library's error.
-    int open(const std::string& bytes, const std::string& name = "model.cas", int options = 0);
+    // Opens a file (closing what is open first): the shared fixture's open, whose file is
+    // "model.cas" unless named.
+    int open(const std::string& bytes, int options = 0, const std::string& name = "");
     int openPath(const std::string& path, int options = 0);
     std::string path(const std::string& name) const;
 
     int entities(int type);
     vis_Connect* connect();
-    int numDatasets();
-    // Dataset index by name, -1 when absent.
-    int datasetIndex(const std::string& name);
-    // The values of a dataset of ints.
-    std::vector<int> ints(const std::string& name);
     std::vector<int> elemNodes(int e);
     std::vector<int> topology(int e);
     int elemAssoc(int type, int e);
@@ -116,7 +111,5 @@ protected:
     // solid).
     double measure(int e);
 
-    std::string m_dir;
     vdm_FLUENTLib* m_lib = nullptr;
-    vdm_DataFun* m_df = nullptr;
 };
