@@ -1262,7 +1262,7 @@ TEST_F(Conversion, FluentCasesConvertAsMeshes)
             GTEST_SKIP() << "test data absent: " << input;
         std::string bytes = readBytes(input);
         if (std::string(c.name).find(".gz") != std::string::npos)
-            bytes = fluentsections::Gunzip(bytes);
+            bytes = KitTestGunzip(bytes);
         const fluentsections::Sample file = fluentsections::Parse(bytes);
         ASSERT_EQ(file.nodes, c.nodes);
         ASSERT_EQ(file.cells, c.cells);

@@ -340,7 +340,7 @@ TEST_F(FluentLibio, PositionsBetweenSections)
     for (const bool gz : {false, true}) {
         SCOPED_TRACE(gz ? "gzip" : "plain");
         const std::string bytes = first + second + "(2 3)\n";
-        ASSERT_EQ(open(gz ? fluenttest::Gzip(bytes) : bytes, gz ? "p.cas.gz" : "p.cas"), 0);
+        ASSERT_EQ(open(gz ? KitTestGzip(bytes) : bytes, gz ? "p.cas.gz" : "p.cas"), 0);
         std::int64_t at = -1;
         vdm_FLUENTLibioGetPos(m_io, &at);
         EXPECT_EQ(at, 0);

@@ -161,7 +161,7 @@ TEST_F(FluentLibrary, QuadrilateralsOfATwoDimensionalCase)
             EXPECT_NE(c.bytes, QuadCase(form.e).bytes);
         }
         const std::string name = form.gz ? "quads.cas.gz" : "quads.cas";
-        ASSERT_EQ(open(form.gz ? fluenttest::Gzip(c.bytes) : c.bytes, 0, name), 0);
+        ASSERT_EQ(open(form.gz ? KitTestGzip(c.bytes) : c.bytes, 0, name), 0);
         expectNoReport();
         EXPECT_EQ(entities(1), 6);
         EXPECT_EQ(entities(4), 2);

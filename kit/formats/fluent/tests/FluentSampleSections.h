@@ -2,10 +2,9 @@
 // The Fluent files of the test data read by the tests themselves, section by section: the
 // zone-0 declarations, the nodes' coordinates, every face with its cells, the cell zones with
 // their cells' types and the zones' names, from the sections' own headers and bodies (text in
-// hexadecimal, binary 4-byte words and 4- or 8-byte reals). Shared by the library's tests and
-// the converter's end-to-end tests; header only.
-#include <zlib.h>
-
+// hexadecimal, binary 4-byte words and 4- or 8-byte reals), of a gzip file after
+// KitTestGunzip. Shared by the library's tests and the converter's end-to-end tests; header
+// only.
 #include <cctype>
 #include <cstdint>
 #include <cstring>
@@ -15,26 +14,9 @@
 #include <string>
 #include <vector>
 
-namespace fluentsections {
+#include "kit/tests/KitTestSupport.h"
 
-inline std::string Gunzip(const std::string& bytes)
-{
-    z_stream stream{};
-    inflateInit2(&stream, 16 + MAX_WBITS);
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-    stream.avail_in = static_cast<uInt>(bytes.size());
-    std::string out;
-    char chunk[65536];
-    int status = Z_OK;
-    while (status == Z_OK) {
-        stream.next_out = reinterpret_cast<Bytef*>(chunk);
-        stream.avail_out = sizeof chunk;
-        status = inflate(&stream, Z_NO_FLUSH);
-        out.append(chunk, sizeof chunk - stream.avail_out);
-    }
-    inflateEnd(&stream);
-    return out;
-}
+namespace fluentsections {
 
 // What a Fluent file holds, read here section by section.
 struct Sample

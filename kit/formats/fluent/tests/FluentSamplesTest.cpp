@@ -16,7 +16,6 @@
 
 namespace {
 
-using fluentsections::Gunzip;
 using fluentsections::Parse;
 using fluentsections::Sample;
 
@@ -45,7 +44,7 @@ TEST_F(FluentSamples, RealFilesHoldTheMeshesTheirSectionsDescribe)
         SCOPED_TRACE(sample.name);
         std::string bytes = KitTestReadFile(dir + sample.name);
         if (std::string(sample.name).find(".gz") != std::string::npos)
-            bytes = Gunzip(bytes);
+            bytes = KitTestGunzip(bytes);
         const Sample file = Parse(bytes);
         ASSERT_EQ(file.nodes, sample.nodes);
         ASSERT_EQ(file.cells, sample.cells);

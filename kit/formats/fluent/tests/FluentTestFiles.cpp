@@ -1,7 +1,5 @@
 #include "kit/formats/fluent/tests/FluentTestFiles.h"
 
-#include <zlib.h>
-
 #include <cstdio>
 #include <cstring>
 
@@ -152,20 +150,6 @@ void Case::zone45(int id, const std::string& type, const std::string& name)
     bytes += "(45 (" + std::to_string(id) + " " + type + " " + name + ")())\n";
 }
 
-std::string Gzip(const std::string& bytes)
-{
-    z_stream stream{};
-    EXPECT_EQ(deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    std::string out(deflateBound(&stream, bytes.size()) + 32, '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-    stream.avail_in = static_cast<uInt>(bytes.size());
-    stream.next_out = reinterpret_cast<Bytef*>(&out[0]);
-    stream.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
-}
 
 std::vector<double> Block::xyz() const
 {

@@ -57,9 +57,6 @@ struct Case
     void real(double v, Encoding e);
 };
 
-// A gzip stream of the bytes.
-std::string Gzip(const std::string& bytes);
-
 // A block of nx x ny x nz hexahedral cells of unit size: nodes 1.. along x, then y, then z;
 // cells likewise; the interior faces (c0 the cell above along the face's axis) and the
 // boundary faces (normals into their cells).
