@@ -61,6 +61,34 @@ protected:
     }
 };
 
+// The zone-type table: its fifteen named types, a few rows, and the types it does not name.
+TEST_F(FluentLibrary, ZoneTypesAndShapesAsTabled)
+{
+    int named = 0;
+    for (int type = 0; type <= 37; ++type)
+        named += vdm_FLUENTLib_ZoneTypeName(type)[0] != '\0' ? 1 : 0;
+    EXPECT_EQ(named, 15);
+    const struct
+    {
+        int type;
+        const char* name;
+        int kit;
+    } rows[] = {{2, "interior", 2},  {4, "pressure-inlet", 46}, {12, "periodic", 11}, {20, "mass-flow-inlet", 13},
+                {31, "parent", 15},  {37, "axis", 17},          {1, "", 0},           {17, "", 0},
+                {38, "zone", 0},     {1000, "zone", 0}};
+    for (const auto& r : rows) {
+        EXPECT_STREQ(vdm_FLUENTLib_ZoneTypeName(r.type), r.name) << r.type;
+        EXPECT_EQ(vdm_FLUENTLib_KitZoneType(r.type), r.kit) << r.type;
+    }
+    EXPECT_EQ(vdm_FLUENTLib_CellShape(1), VIS_SHAPE_TRI);
+    EXPECT_EQ(vdm_FLUENTLib_CellShape(4), VIS_SHAPE_HEX);
+    EXPECT_EQ(vdm_FLUENTLib_CellShape(7), VIS_SHAPE_POLYHEDRON);
+    EXPECT_EQ(vdm_FLUENTLib_CellShape(8), 0);
+    EXPECT_EQ(vdm_FLUENTLib_FaceShape(1), -1);
+    EXPECT_EQ(vdm_FLUENTLib_FaceShape(2), VIS_SHAPE_LINE);
+    EXPECT_EQ(vdm_FLUENTLib_FaceShape(5), VIS_SHAPE_POLYGON);
+}
+
 TEST_F(FluentLibrary, OperationsAndTheirFailures)
 {
     auto expect = [&](const char* name, int code, const std::string& detail) {
