@@ -8,6 +8,7 @@
 
 #include "kit/containers/vsy_Dictionary.h"
 #include "kit/datasets/vdm_DataFun.h"
+#include "kit/formats/openfoam/tests/OpenFOAMBlockMesh.h"
 #include "kit/formats/openfoam/tests/OpenFOAMTestFiles.h"
 #include "kit/formats/openfoam/vdm_OpenFOAMLib.h"
 #include "kit/tests/KitTestSupport.h"
@@ -44,6 +45,14 @@ protected:
         const std::size_t slash = relative.find_last_of('/');
         const std::string object = relative.substr(slash == std::string::npos ? 0 : slash + 1);
         return write(relative, foamtest::Header(cls, object.c_str()) + "dimensions [0 0 0 0 0 0 0];\n");
+    }
+    // A block of n x 1 x 1 hexahedra as the mesh of a polyMesh folder below the case folder.
+    bool writeMesh(const std::string& relative = "constant/polyMesh", bool binary = false, int n = 1)
+    {
+        foamtest::BlockMesh mesh;
+        mesh.nx = n;
+        mesh.build();
+        return foamtest::WriteBlockMesh(mesh, m_dir + "/" + relative, binary);
     }
     // Opens the case of a folder (the test's own by default); the library's error.
     int openCase(const std::string& caseDir = "", int domain = 0)
