@@ -265,3 +265,54 @@ inline std::string CellField(bool binary, const char* cls, const char* object, i
 }
 
 } // namespace foamtest
+
+namespace foamtest {
+
+// Any ascii mesh, face by face: the points, each face's point labels, the owner of every face
+// and the neighbour of the internal ones (which come first), and the patches by name, type,
+// first face and face count. The owner's note gives the number of cells unless it is -1.
+struct PolyPatch
+{
+    std::string name;
+    std::string type;
+    int start;
+    int size;
+};
+
+inline bool WritePolyMesh(const std::string& dir, const std::vector<double>& points,
+                          const std::vector<std::vector<int>>& faces, const std::vector<int>& owner,
+                          const std::vector<int>& neighbour, const std::vector<PolyPatch>& patches, int cells)
+{
+    std::string p = BlockHeader("ascii", "vectorField", "points") + std::to_string(points.size() / 3) + "\n(\n";
+    for (std::size_t i = 0; i + 2 < points.size(); i += 3) {
+        p += "(";
+        AppendNumber(p, points[i]);
+        p += " ";
+        AppendNumber(p, points[i + 1]);
+        p += " ";
+        AppendNumber(p, points[i + 2]);
+        p += ")\n";
+    }
+    p += ")\n";
+    std::string f = BlockHeader("ascii", "faceList", "faces") + std::to_string(faces.size()) + "\n(\n";
+    for (const std::vector<int>& face : faces) {
+        f += std::to_string(face.size()) + "(";
+        for (std::size_t i = 0; i < face.size(); ++i)
+            f += (i ? " " : "") + std::to_string(face[i]);
+        f += ")\n";
+    }
+    f += ")\n";
+    const std::string note = cells < 0 ? "" : "nCells: " + std::to_string(cells);
+    std::string b = BlockHeader("ascii", "polyBoundaryMesh", "boundary") + std::to_string(patches.size()) + "\n(\n";
+    for (const PolyPatch& patch : patches)
+        b += patch.name + "\n{\n    type " + patch.type + ";\n    nFaces " + std::to_string(patch.size) +
+             ";\n    startFace " + std::to_string(patch.start) + ";\n}\n";
+    b += ")\n";
+    return WriteBytes(dir + "/points", p) && WriteBytes(dir + "/faces", f) &&
+           WriteBytes(dir + "/owner", BlockHeader("ascii", "labelList", "owner", note) + LabelList(false, owner)) &&
+           WriteBytes(dir + "/neighbour",
+                      BlockHeader("ascii", "labelList", "neighbour", note) + LabelList(false, neighbour)) &&
+           WriteBytes(dir + "/boundary", b);
+}
+
+} // namespace foamtest
