@@ -614,6 +614,8 @@ int ReadTable(vdm_OpenFOAMLib* lib, int n, float time, double* x)
         const int code = Next(lib);
         if (code == VDM_OPENFOAM_TOKEN_RBRACE)
             break;
+        if (code == VDM_OPENFOAM_TOKEN_SEMICOLON)
+            continue;
         if (code != VDM_OPENFOAM_TOKEN_WORD)
             return lib->ierr ? lib->ierr : 1;
         char key[VDM_OPENFOAMLIBIO_WORD];
