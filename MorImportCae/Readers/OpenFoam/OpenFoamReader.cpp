@@ -147,7 +147,6 @@ bool OpenFoamReader::GetResults(const QelRResultSpec& spec, QelRResult& result, 
 bool OpenFoamReader::computeBoundaryConditionAwareNodeAverage(const VdmResultInfo* info, WqRealArray& out)
 {
     const int d = info ? info->numRows() : 0;
-    const std::size_t n = static_cast<std::size_t>(m_numNodes);
     const std::size_t ne = static_cast<std::size_t>(m_numElements);
     if (d < 1)
         return Fail("Error reading result");
@@ -159,11 +158,19 @@ bool OpenFoamReader::computeBoundaryConditionAwareNodeAverage(const VdmResultInf
     if (!m_vdmAccess.dataset("ELEM.TYPE.E").read(types) || types.size() != ne ||
         !getElementConnectivity(nodes, offsets) || offsets.size() != ne + 1)
         return false;
-    const std::size_t total = n * static_cast<std::size_t>(d);
+    const std::size_t total = static_cast<std::size_t>(m_numNodes) * static_cast<std::size_t>(d);
     if (total > static_cast<std::size_t>(INT_MAX) || !out.Alloc(static_cast<int>(total), -1, true))
         return Fail("Error reading result");
-    const double* v = values.GetData();
-    double* avg = out.GetData();
+    nodeAverage(values.GetData(), types, nodes, offsets, m_numNodes, d, out.GetData());
+    return true;
+}
+
+void OpenFoamReader::nodeAverage(const double* v, const std::vector<int>& types, const std::vector<int>& nodes,
+                                 const std::vector<int>& offsets, int numNodes, int d, double* avg)
+{
+    const std::size_t n = static_cast<std::size_t>(numNodes);
+    const std::size_t ne = types.size();
+    const std::size_t total = n * static_cast<std::size_t>(d);
     std::fill(avg, avg + total, 0.0);
     std::vector<int> count(n, 0);
 
@@ -208,11 +215,9 @@ bool OpenFoamReader::computeBoundaryConditionAwareNodeAverage(const VdmResultInf
     for (std::size_t i = 0; i < n; ++i)
         for (int c = 0; c < d; ++c) {
             const std::size_t p = i * d + c;
-            const double boundary = defined[p] ? sum[p] / count[i] : DBL_MAX;
-            if (boundary != DBL_MAX)
-                avg[p] = boundary;
+            if (defined[p])
+                avg[p] = sum[p] / count[i];
         }
-    return true;
 }
 
 bool OpenFoamReader::boundaryAwarePartIds(std::vector<int>& ids, std::vector<int>* cellParts)

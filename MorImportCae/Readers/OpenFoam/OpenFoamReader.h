@@ -12,6 +12,8 @@
 //   average of the node's cells' values (computeBoundaryConditionAwareNodeAverage).
 #include "MorImportCae/Readers/Vdm/VdmFormatReader.h"
 
+#include <vector>
+
 #include "LibUnstructGrid/storage/WqOArray.h"
 
 class VdmResultInfo;
@@ -43,6 +45,11 @@ public:
     // average of the adjacent boundary faces' defined values where there are any (undefined:
     // 1.7976931348623157e308). Nodes of no cell and no boundary face get 0. N x d values.
     bool computeBoundaryConditionAwareNodeAverage(const VdmResultInfo* info, WqRealArray& values);
+    // The averaging itself: d values per element (the undefined value for what a boundary
+    // face lacks), the kit element type of each, the elements' node lists (0-based nodes,
+    // offsets of element count + 1 entries) into numNodes x d values.
+    static void nodeAverage(const double* values, const std::vector<int>& types, const std::vector<int>& nodes,
+                            const std::vector<int>& offsets, int numNodes, int d, double* out);
 
     // The option bit of the OpenFOAM library that asks for boundary face elements.
     static constexpr int BOUNDARY_FACES_OPTION = 0x10000;
