@@ -253,15 +253,40 @@ void CountsKey(float time, int track, int key[2])
     key[1] = track;
 }
 
-// The first word of a particle file: its particle count; -1 when it has none.
+// The bytes of a file on disk; -1 when unknown.
+std::int64_t FileBytes(const char* path)
+{
+    std::FILE* f = vsy_FileOpen(path, "rb");
+    if (!f)
+        return -1;
+    std::int64_t size = -1;
+    if (std::fseek(f, 0, SEEK_END) == 0)
+        size = static_cast<std::int64_t>(std::ftell(f));
+    std::fclose(f);
+    return size;
+}
+
+// The first word of a particle file: its particle count; -1 when it has none. A list of
+// values cannot hold more particles than the file has bytes (a compressed file: than it
+// inflates to at most); a uniform list, one value for all, at most 2^24.
 int ParticleCount(vdm_OpenFOAMLib* lib, const vdm_OpenFOAMLibFile* file)
 {
     if (!vdm_OpenFOAMLib_OpenData(lib, file))
         return -1;
     int count = -1;
     std::int64_t value = -1;
-    if (Next(lib) == VDM_OPENFOAM_TOKEN_WORD && vdm_OpenFOAMLib_WordLabel(lib, &value) && value >= 0)
-        count = static_cast<int>(value);
+    if (Next(lib) == VDM_OPENFOAM_TOKEN_WORD && vdm_OpenFOAMLib_WordLabel(lib, &value) && value >= 0) {
+        const int next = Next(lib);
+        std::int64_t bound = 1 << 24;
+        if (next != VDM_OPENFOAM_TOKEN_LBRACE || vdm_OpenFOAMLib_Binary(lib)) {
+            const std::size_t len = std::strlen(file->path);
+            const bool gz = len > 3 && std::strcmp(file->path + len - 3, ".gz") == 0;
+            const std::int64_t bytes = FileBytes(file->path);
+            bound = bytes < 0 ? 0 : gz ? bytes * 1032 : bytes;
+        }
+        if (value <= bound)
+            count = static_cast<int>(value);
+    }
     vdm_OpenFOAMLibioClose(lib->io);
     return count;
 }
@@ -342,6 +367,10 @@ struct Target
     vis_IdTran* set = nullptr;  // or the elements of a face-element set
     vis_IdTran* merge = nullptr; // points: the node merge map
     bool store = true;
+    // Or the values kept by position (count x components, as the file gives them) with a
+    // mark for each position given, to be stored into several sets.
+    double* capture = nullptr;
+    unsigned char* given = nullptr;
 };
 
 int EntityOf(const Target& t, std::int64_t i)
@@ -370,6 +399,21 @@ struct Values
     int datatype = SYS_FLOAT;
     int components = 1;
 };
+
+void Store(const Values& v, int e, const double* x);
+
+// Value i of a list goes to its entity, or is kept by position.
+void Put(const Values& v, const Target& t, std::int64_t i, const double* x)
+{
+    if (t.capture) {
+        if (i >= 0 && i < t.count) {
+            std::memcpy(t.capture + i * v.components, x, static_cast<std::size_t>(v.components) * sizeof(double));
+            t.given[i] = 1;
+        }
+        return;
+    }
+    Store(v, EntityOf(t, i), x);
+}
 
 // Stores the components of entity e (1-based); symmetric tensors come in the order xx, xy,
 // xz, yy, yz, zz and are stored as xx, yy, zz, xy, yz, xz.
@@ -417,7 +461,7 @@ int ReadFieldValues(vdm_OpenFOAMLib* lib, const vdm_OpenFOAMLibFile* file, const
         if (!ReadTuple(lib, n, x))
             return lib->ierr ? lib->ierr : InvalidFile(lib, "Invalid file %s", file);
         for (std::int64_t i = 0; i < t.count; ++i)
-            Store(v, EntityOf(t, i), x);
+            Put(v, t, i, x);
         return 0;
     }
     if (std::strcmp(word, "nonuniform") != 0)
@@ -478,7 +522,7 @@ int ReadFieldValues(vdm_OpenFOAMLib* lib, const vdm_OpenFOAMLibFile* file, const
                 for (int k = 0; k < n; ++k)
                     x[k] = lib->scalarwidth == 2 ? static_cast<double*>(raw)[i * n + k]
                                                  : static_cast<float*>(raw)[i * n + k];
-                Store(v, EntityOf(t, first + i), x);
+                Put(v, t, first + i, x);
             }
         }
         vsy_Free(raw);
@@ -497,14 +541,14 @@ int ReadFieldValues(vdm_OpenFOAMLib* lib, const vdm_OpenFOAMLibFile* file, const
         } else if (code == VDM_OPENFOAM_TOKEN_WORD) {
             if (!vdm_OpenFOAMLib_WordReal(lib, &x[0]))
                 return InvalidFile(lib, "Invalid file %s", file);
-            Store(v, EntityOf(t, i), x);
+            Put(v, t, i, x);
             continue;
         } else {
             return lib->ierr ? lib->ierr : InvalidFile(lib, "Invalid file %s", file);
         }
         if (!ReadTuple(lib, n, x))
             return lib->ierr ? lib->ierr : InvalidFile(lib, "Invalid file %s", file);
-        Store(v, EntityOf(t, i), x);
+        Put(v, t, i, x);
     }
 }
 
@@ -658,25 +702,26 @@ bool SamePlace(const vdm_OpenFOAMLibPatchSet* record, const vdm_OpenFOAMLibFile*
     return record && record->processor == file->processor && std::strcmp(record->region, file->region) == 0;
 }
 
-// A pattern the standard engine matches without backtracking beyond bounds: no repeated
-// group.
+// A pattern the standard engine matches in bounded time on a name: no repeated group and at
+// most three repetitions in all (the patterns of solver files, such as "wall.*" or
+// "(inlet|outlet)", have one or none). Others match nothing.
 bool SafePattern(const char* pattern)
 {
-    for (const char* p = pattern; *p; ++p)
-        if (*p == ')' && (p[1] == '*' || p[1] == '+' || p[1] == '?' || p[1] == '{'))
+    int repetitions = 0;
+    for (const char* p = pattern; *p; ++p) {
+        const bool repeat = p[1] == '*' || p[1] == '+' || p[1] == '?' || p[1] == '{';
+        if (*p == ')' && repeat)
             return false;
-    return true;
+        repetitions += repeat ? 1 : 0;
+    }
+    return repetitions <= 3;
 }
 
-// Reads one boundary entry after its "{" up to its "}" into the elements of a set. 0, 1
-// for a table that cannot be read (reported, reading goes on), or a code reported.
-int ReadEntry(vdm_OpenFOAMLib* lib, const vdm_OpenFOAMLibFile* file, const Values& v, vis_IdTran* set, bool store,
-              float time)
+// Reads one boundary entry after its "{" up to its "}" into the elements of a set (or keeps
+// its values by position). 0, 1 for a table that cannot be read (reported, reading goes on),
+// or a code reported.
+int ReadEntry(vdm_OpenFOAMLib* lib, const vdm_OpenFOAMLibFile* file, const Values& v, const Target& t, float time)
 {
-    Target t;
-    t.set = set;
-    t.store = store;
-    vis_IdTranCount(set, 0, &t.count);
     for (;;) {
         const int code = Next(lib);
         if (code == VDM_OPENFOAM_TOKEN_RBRACE)
@@ -700,7 +745,7 @@ int ReadEntry(vdm_OpenFOAMLib* lib, const vdm_OpenFOAMLibFile* file, const Value
                 if (!ReadTuple(lib, v.components, x))
                     return lib->ierr ? lib->ierr : InvalidFile(lib, "Invalid file %s", file);
                 for (int i = 0; i < t.count; ++i)
-                    Store(v, EntityOf(t, i), x);
+                    Put(v, t, i, x);
             } else if (std::strcmp(kind, "tableFile") == 0) {
                 const int r = ReadTable(lib, v.components, time, x);
                 if (r == 1) {
@@ -710,7 +755,7 @@ int ReadEntry(vdm_OpenFOAMLib* lib, const vdm_OpenFOAMLibFile* file, const Value
                     return r;
                 } else {
                     for (int i = 0; i < t.count; ++i)
-                        Store(v, EntityOf(t, i), x);
+                        Put(v, t, i, x);
                 }
             } else if (!vdm_OpenFOAMLib_SkipStatement(lib)) {
                 return lib->ierr ? lib->ierr : InvalidFile(lib, "Invalid file %s", file);
@@ -763,8 +808,6 @@ int ReadBoundaryField(vdm_OpenFOAMLib* lib, const vdm_OpenFOAMLibFile* file, con
                 return lib->ierr ? lib->ierr : InvalidFile(lib, "Invalid file %s", file);
             continue;
         }
-        std::int64_t offset = 0, unread = 0;
-        vdm_OpenFOAMLibioGetPos(lib->io, &offset, &unread);
 
         // Pass 1: the set of that name; pass 2: the sets whose names the pattern matches.
         vis_IdTran* exact = nullptr;
@@ -784,19 +827,24 @@ int ReadBoundaryField(vdm_OpenFOAMLib* lib, const vdm_OpenFOAMLibFile* file, con
         if (exact) {
             void* record = nullptr;
             vis_IdTranGetUserPtr(exact, &record);
-            const int r = ReadEntry(lib, file, v, exact, static_cast<vdm_OpenFOAMLibPatchSet*>(record)->patchflag, time);
+            Target t;
+            t.set = exact;
+            t.store = static_cast<vdm_OpenFOAMLibPatchSet*>(record)->patchflag != 0;
+            vis_IdTranCount(exact, 0, &t.count);
+            const int r = ReadEntry(lib, file, v, t, time);
             if (r > 1 || (r == 0 && lib->ierr))
                 return r ? r : lib->ierr;
             received = 1;
         } else if (SafePattern(name)) {
             vsy_RegExpCompile(lib->patchmatcher, name);
-            // The sets are collected first: reading an entry does not touch the table.
+            // The entry is read once, its values kept by position, then stored into every set
+            // whose name the pattern matches.
             int nsets = 0;
             vsy_HashTableCount(lib->faceelemsets, &nsets);
             vis_IdTran** matched = static_cast<vis_IdTran**>(vsy_MallocArray(nsets > 0 ? nsets : 1, sizeof(void*)));
             if (!matched)
                 return MemoryFailure(lib, kRead);
-            int nmatched = 0;
+            int nmatched = 0, most = 0;
             vsy_HashTableInitIterOrder(lib->faceelemsets);
             for (vsy_HashTableNextIter(lib->faceelemsets, &key, &value); value && nmatched < nsets;
                  vsy_HashTableNextIter(lib->faceelemsets, &key, &value)) {
@@ -807,28 +855,49 @@ int ReadBoundaryField(vdm_OpenFOAMLib* lib, const vdm_OpenFOAMLibFile* file, con
                 int flag = 0;
                 if (SamePlace(patch, file))
                     vsy_RegExpMatch(lib->patchmatcher, patch->name, &flag);
-                if (flag)
-                    matched[nmatched++] = set;
+                if (!flag)
+                    continue;
+                matched[nmatched++] = set;
+                int n = 0;
+                vis_IdTranCount(set, 0, &n);
+                most = n > most ? n : most;
             }
-            for (int s = 0; s < nmatched; ++s) {
-                if (s > 0) {
-                    int status = 1;
-                    vdm_OpenFOAMLibioSetPos(lib->io, offset, unread, &status);
-                    if (status != 0) {
-                        vsy_Free(matched);
-                        return InvalidFile(lib, "Invalid file %s", file);
-                    }
+            Target t;
+            t.count = most;
+            if (nmatched > 0) {
+                t.capture = static_cast<double*>(
+                    vsy_MallocArray(static_cast<std::int64_t>(most > 0 ? most : 1) * v.components, sizeof(double)));
+                t.given = static_cast<unsigned char*>(vsy_MallocArray(most > 0 ? most : 1, 1));
+                if (!t.capture || !t.given) {
+                    vsy_Free(t.capture);
+                    vsy_Free(t.given);
+                    vsy_Free(matched);
+                    return MemoryFailure(lib, kRead);
                 }
-                void* record = nullptr;
-                vis_IdTranGetUserPtr(matched[s], &record);
-                const int r =
-                    ReadEntry(lib, file, v, matched[s], static_cast<vdm_OpenFOAMLibPatchSet*>(record)->patchflag, time);
+                vsy_ByteZero(t.given, most > 0 ? most : 1);
+                const int r = ReadEntry(lib, file, v, t, time);
                 if (r > 1 || (r == 0 && lib->ierr)) {
+                    vsy_Free(t.capture);
+                    vsy_Free(t.given);
                     vsy_Free(matched);
                     return r ? r : lib->ierr;
                 }
-                ++received;
+                for (int k = 0; k < nmatched; ++k) {
+                    void* record = nullptr;
+                    vis_IdTranGetUserPtr(matched[k], &record);
+                    if (!static_cast<vdm_OpenFOAMLibPatchSet*>(record)->patchflag)
+                        continue;
+                    Target one;
+                    one.set = matched[k];
+                    vis_IdTranCount(matched[k], 0, &one.count);
+                    for (int i = 0; i < one.count; ++i)
+                        if (t.given[i])
+                            Store(v, EntityOf(one, i), t.capture + static_cast<std::int64_t>(i) * v.components);
+                }
+                received = nmatched;
             }
+            vsy_Free(t.capture);
+            vsy_Free(t.given);
             vsy_Free(matched);
         }
         if (received == 0 && !SkipBlock(lib))
@@ -1294,6 +1363,10 @@ int vdm_OpenFOAMLib_ReadDatasetData(vdm_OpenFOAMLib* lib, vdm_Dataset* dataset, 
         return 0;
     const int location = record->kind;
     int code = 0;
+    // Particles: the counts of this record's own files (another record of its time may have
+    // counted differently since).
+    if (location == kAtParticles && CountParticles(lib, record) < 0)
+        return MemoryFailure(lib, kRead);
     vdm_OpenFOAMLibGroupInitIter(record);
     for (void* member = nullptr; code == 0;) {
         vdm_OpenFOAMLibGroupNextIter(record, &member);

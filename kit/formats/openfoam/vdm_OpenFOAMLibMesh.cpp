@@ -50,6 +50,8 @@ const int kFaceElementType = 14; // the interface element type of boundary faces
 
 // Points are read in blocks of this many.
 const int kPointBlock = 1000;
+// Processor boundary faces of at most this many nodes are merged node by node.
+const int kMergeFaceNodes = 256;
 
 // ---------------------------------------------------------------------------------------
 // Growable arrays through the kit's allocator.
@@ -1434,6 +1436,10 @@ int MergeProcessors(Build& b)
             const int* n1 = FaceNodes(b, g1);
             const int* n2 = FaceNodes(b, g2);
             const int m1 = FaceSize(b, g1), m2 = FaceSize(b, g2);
+            // Faces of more nodes than a cell face has in practice are not paired node by node
+            // (the search is quadratic in them).
+            if (m1 > kMergeFaceNodes || m2 > kMergeFaceNodes)
+                continue;
             for (int i = 0; i < m1; ++i) {
                 double p[3];
                 vis_ConnectCoordsdv(connect, 1, &n1[i], p);

@@ -248,6 +248,11 @@ TEST_F(OpenFOAMFieldTest, BoundaryValuesGoToThePatchesFaceElements)
                                          "}\n"
                                          "walls { type zeroGradient; }\n"
                                          "nowhere { type fixedValue; value uniform 99; }\n")));
+    // A pattern whose listed values go to both patches it names; one that repeats a group
+    // (whose matching could take long) names none.
+    ASSERT_TRUE(write("0.5/T", CellField(false, "volScalarField", "T", 1, {5, 6},
+                                         "\"(inlet|outlet)\" { type fixedValue; value nonuniform List<scalar> 1(42); }\n"
+                                         "\"(wal+)+s\" { type fixedValue; value uniform 1; }\n")));
     ASSERT_TRUE(write("table", "(\n(0 1)\n(1 3)\n)\n"));
     vdm_OpenFOAMLibSetOptions(m_lib, VDM_OPENFOAMLIB_OPT_BOUNDARY);
     vdm_DataFunSetMode(m_df, 1, 1);
@@ -267,6 +272,11 @@ TEST_F(OpenFOAMFieldTest, BoundaryValuesGoToThePatchesFaceElements)
     EXPECT_EQ(p[2], 7);
     EXPECT_DOUBLE_EQ(p[3], 2.0) << "the table at time 0.5";
     EXPECT_TRUE(std::isnan(p[4])) << "a wall without values stays undefined";
+    const std::vector<double> t = read("TEMP.E");
+    ASSERT_EQ(t.size(), 12u);
+    EXPECT_EQ(t[2], 42);
+    EXPECT_EQ(t[3], 42);
+    EXPECT_TRUE(std::isnan(t[4]));
     vdm_DataFunClose(m_df);
 
     // A table that cannot be read is reported; the patch keeps its values.
@@ -344,7 +354,12 @@ TEST_F(OpenFOAMFieldTest, ParticleCloudsAreGlobalResults)
     ASSERT_TRUE(write("0.5/lagrangian/cloud/positions",
                       BlockHeader("ascii", "Cloud<passiveParticle>", "positions") +
                           "3\n(\n(0 0 0.5) 0\n(0.5 0.5 0.5) 0\n(1 1 1) 0\n)\n"));
+    // Counts no file could hold: more values than bytes, or a uniform list beyond 2^24.
+    ASSERT_TRUE(write("0.5/lagrangian/cloud/big", BlockHeader("ascii", "scalarField", "big") + "2000000000(1 2)\n"));
+    ASSERT_TRUE(write("0.5/lagrangian/cloud/wide", BlockHeader("ascii", "scalarField", "wide") + "2000000000{1}\n"));
     ASSERT_EQ(openCase(), 0);
+    EXPECT_EQ(datasetIndex("UNKNOWN.[big].PCL:1"), -1);
+    EXPECT_EQ(datasetIndex("UNKNOWN.[wide].PCL:1"), -1);
     expectNoReport();
     EXPECT_EQ(read("UNKNOWN.[d].PCL:1"), (std::vector<double>{0.1f, 0.2f, 0.3f}));
     EXPECT_EQ(read("ID.PCL:1"), (std::vector<double>{7, 7, 7}));
