@@ -3,7 +3,7 @@
 // their names: "points", "faces", "owner", "neighbour", "boundary" and "cellZones" (and names
 // beginning with them) into constant/polyMesh, "regionProperties" into constant, "table"
 // into the case folder; a name "t<time>-<rest>" goes into that time directory ("t1-time"
-// being its uniform/time), "set-<name>" into polyMesh/sets, "cloud-<name>" into a lagrangian
+// being its uniform/time, a mesh file its polyMesh), "set-<name>" into polyMesh/sets, "cloud-<name>" into a lagrangian
 // cloud of time 0, and a leading "p<digit>-" puts the rest into that processor directory;
 // any other name into the time directory 0. The library opens the case (with boundary face
 // elements), every dataset is read, every remesh library entered and read; then every file
@@ -37,6 +37,14 @@ bool StartsWith(const std::string& text, const char* prefix)
     return text.compare(0, std::strlen(prefix), prefix) == 0;
 }
 
+bool MeshFile(const std::string& name)
+{
+    for (const char* mesh : {"points", "faces", "owner", "neighbour", "boundary", "cellZones"})
+        if (StartsWith(name, mesh))
+            return true;
+    return false;
+}
+
 // Where a file of that name goes, below the case folder.
 std::string Place(std::string name)
 {
@@ -45,9 +53,8 @@ std::string Place(std::string name)
         prefix = std::string("processor") + name[1] + "/";
         name = name.substr(3);
     }
-    for (const char* mesh : {"points", "faces", "owner", "neighbour", "boundary", "cellZones"})
-        if (StartsWith(name, mesh))
-            return prefix + "constant/polyMesh/" + name;
+    if (MeshFile(name))
+        return prefix + "constant/polyMesh/" + name;
     if (name == "regionProperties")
         return prefix + "constant/" + name;
     if (name == "table")
@@ -61,7 +68,7 @@ std::string Place(std::string name)
         const std::string time = name.substr(1, dash - 1);
         const std::string rest = name.substr(dash + 1);
         if (time.find_first_not_of("0123456789.e") == std::string::npos)
-            return prefix + time + "/" + (rest == "time" ? "uniform/time" : rest);
+            return prefix + time + "/" + (rest == "time" ? "uniform/time" : MeshFile(rest) ? "polyMesh/" + rest : rest);
     }
     return prefix + "0/" + name;
 }

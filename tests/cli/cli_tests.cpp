@@ -2,6 +2,7 @@
 #include "MorCore/BannerCredit.h"
 #include "MorImportCae/Readers/tests/ForgeFixture.h"
 #include "kit/formats/lsdyna/tests/d3plot/D3plotSampleWords.h"
+#include "kit/formats/openfoam/tests/OpenFOAMBlockMesh.h"
 
 #include <gtest/gtest.h>
 
@@ -1359,45 +1360,6 @@ TEST_F(Conversion, LsDynaStateDatabasesConvertWithEveryStateAndTheirResults)
 // checked against the numbers their files hold, read here: the owner's note and the boundary
 // file for the counts, the fields' internal lists (ascii lines, or binary doubles after the
 // count and "(") for the values.
-std::string fileBytes(const std::string& path)
-{
-    std::string out;
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-        char buffer[65536];
-        std::size_t n = 0;
-        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-            out.append(buffer, n);
-        std::fclose(f);
-    }
-    return out;
-}
-
-// The internal field of a field file: n values per cell.
-std::vector<double> foamInternalField(const std::string& text, int n)
-{
-    std::vector<double> out;
-    const std::size_t at = text.find("internalField");
-    if (at == std::string::npos)
-        return out;
-    const bool binary = text.find("format      binary;") != std::string::npos;
-    std::size_t open = text.find("\n(", at);
-    const int count = std::atoi(text.c_str() + text.rfind('\n', open - 1) + 1);
-    if (binary) {
-        out.resize(static_cast<std::size_t>(count) * static_cast<std::size_t>(n));
-        std::memcpy(out.data(), text.data() + open + 2, out.size() * sizeof(double));
-        return out;
-    }
-    std::string list = text.substr(open + 2, text.find("\n)", open) - open - 2);
-    for (char& ch : list)
-        if (ch == '(' || ch == ')')
-            ch = ' ';
-    std::istringstream in(list);
-    double v = 0;
-    while (in >> v)
-        out.push_back(v);
-    return out;
-}
-
 TEST_F(Conversion, OpenFoamCasesConvertWithTheirMeshesPatchesAndFields)
 {
     struct Case
@@ -1418,10 +1380,10 @@ TEST_F(Conversion, OpenFoamCasesConvertWithTheirMeshesPatchesAndFields)
         if (access((dir + "/case.foam").c_str(), R_OK) != 0)
             GTEST_SKIP() << "test data absent: " << dir;
         // The counts as the files state them.
-        const std::string owner = fileBytes(dir + "/constant/polyMesh/owner");
+        const std::string owner = foamtest::ReadBytes(dir + "/constant/polyMesh/owner");
         ASSERT_NE(owner.find("nPoints: " + std::to_string(c.points) + " nCells: " + std::to_string(c.cells)),
                   std::string::npos);
-        const std::string boundary = fileBytes(dir + "/constant/polyMesh/boundary");
+        const std::string boundary = foamtest::ReadBytes(dir + "/constant/polyMesh/boundary");
         int faces = 0;
         std::string parts = "default_region";
         for (const auto& patch : c.patches) {
@@ -1458,8 +1420,8 @@ TEST_F(Conversion, OpenFoamCasesConvertWithTheirMeshesPatchesAndFields)
             EXPECT_TRUE(near(dump.stateValues.at(state), std::atof(c.times[t].c_str()), 1e-6));
             for (const auto& field : {std::make_pair("p", "Pressure (Scalar)"), std::make_pair("U", "Velocity (Vector)")}) {
                 const int n = field.first[0] == 'U' ? 3 : 1;
-                const std::string fieldText = fileBytes(dir + "/" + c.times[t] + "/" + field.first);
-                std::vector<double> file = foamInternalField(fieldText, n);
+                const std::string fieldText = foamtest::ReadBytes(dir + "/" + c.times[t] + "/" + field.first);
+                std::vector<double> file = foamtest::InternalField(fieldText, n);
                 if (file.empty() && fieldText.find("internalField   uniform") != std::string::npos)
                     file.assign(static_cast<std::size_t>(c.cells) * n, 0.0); // the cavity's uniform zeros
                 ASSERT_EQ(file.size(), static_cast<std::size_t>(c.cells) * n);

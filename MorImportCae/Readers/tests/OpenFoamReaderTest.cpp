@@ -16,6 +16,7 @@
 #include "LibUnstructGrid/reader/QelRContainers.h"
 #include "LibUnstructGrid/storage/WqOArray.h"
 #include "MorImportCae/Readers/OpenFoam/OpenFoamReader.h"
+#include "MorImportCae/Readers/tests/ReaderTestSupport.h"
 #include "kit/formats/openfoam/tests/OpenFOAMBlockMesh.h"
 #include "kit/formats/openfoam/vdm_OpenFOAMLib.h"
 #include "kit/tests/KitTestSupport.h"
@@ -27,16 +28,12 @@ using foamtest::BlockMesh;
 
 WqStringArray Files(const std::string& name)
 {
-    WqStringArray files;
-    files.Add(WqString(std::wstring(name.begin(), name.end()).c_str()));
-    return files;
+    return FileList(name);
 }
 
 std::string Captured(const std::function<void()>& run)
 {
-    testing::internal::CaptureStdout();
-    run();
-    return testing::internal::GetCapturedStdout();
+    return CapturedOutput(run);
 }
 
 class ReadableFoamReader : public OpenFoamReader

@@ -89,6 +89,30 @@ int InvalidFile(vdm_OpenFOAMLib* lib, const char* format, const vdm_OpenFOAMLibF
     return SYS_ERROR_FORMAT;
 }
 
+// A file that does not read as it should: a token error has been reported already, else
+// "Invalid file %s".
+int Malformed(vdm_OpenFOAMLib* lib, const vdm_OpenFOAMLibFile* file)
+{
+    return lib->ierr ? lib->ierr : InvalidFile(lib, "Invalid file %s", file);
+}
+
+// The next key of a dictionary (the semicolons between entries passed over): 0 with the
+// key, -1 at the dictionary's "}", or the code reported.
+int NextKey(vdm_OpenFOAMLib* lib, const vdm_OpenFOAMLibFile* file, char* key)
+{
+    for (;;) {
+        const int code = Next(lib);
+        if (code == VDM_OPENFOAM_TOKEN_RBRACE)
+            return -1;
+        if (code == VDM_OPENFOAM_TOKEN_SEMICOLON)
+            continue;
+        if (code != VDM_OPENFOAM_TOKEN_WORD)
+            return Malformed(lib, file);
+        vdm_OpenFOAMLibioGetWord(lib->io, key);
+        return 0;
+    }
+}
+
 bool Upper(const char* text, const char* upper)
 {
     char buffer[VDM_OPENFOAMLIB_TEXT];
@@ -105,23 +129,10 @@ int TimePosition(const vdm_OpenFOAMLib* lib, float time)
     return -1;
 }
 
-// The files of the case in path order (the dictionary is not changed meanwhile).
+// The files of the case in path order.
 vdm_OpenFOAMLibFile** SortedFiles(vdm_OpenFOAMLib* lib, int* n)
 {
-    int count = 0;
-    vsy_DictionaryCount(lib->files, &count);
-    vdm_OpenFOAMLibFile** list =
-        static_cast<vdm_OpenFOAMLibFile**>(vsy_MallocArray(count > 0 ? count : 1, sizeof(void*)));
-    *n = 0;
-    if (!list)
-        return nullptr;
-    const char* key = nullptr;
-    void* value = nullptr;
-    vsy_DictionaryInitIterOrder(lib->files);
-    for (vsy_DictionaryNextIter(lib->files, &key, &value); key && *n < count;
-         vsy_DictionaryNextIter(lib->files, &key, &value))
-        list[(*n)++] = static_cast<vdm_OpenFOAMLibFile*>(value);
-    return list;
+    return reinterpret_cast<vdm_OpenFOAMLibFile**>(vdm_OpenFOAMLib_SortedValues(lib->files, n));
 }
 
 // The index entry of a time's "uniform/time" dictionary; -1 when it has none.
@@ -454,12 +465,12 @@ int ReadFieldValues(vdm_OpenFOAMLib* lib, const vdm_OpenFOAMLibFile* file, const
     double x[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
     const int n = v.components;
     if (Next(lib) != VDM_OPENFOAM_TOKEN_WORD)
-        return lib->ierr ? lib->ierr : InvalidFile(lib, "Invalid file %s", file);
+        return Malformed(lib, file);
     char word[VDM_OPENFOAMLIBIO_WORD];
     vdm_OpenFOAMLibioGetWord(lib->io, word);
     if (std::strcmp(word, "uniform") == 0) {
         if (!ReadTuple(lib, n, x))
-            return lib->ierr ? lib->ierr : InvalidFile(lib, "Invalid file %s", file);
+            return Malformed(lib, file);
         for (std::int64_t i = 0; i < t.count; ++i)
             Put(v, t, i, x);
         return 0;
@@ -472,13 +483,13 @@ int ReadFieldValues(vdm_OpenFOAMLib* lib, const vdm_OpenFOAMLibFile* file, const
     if (code == VDM_OPENFOAM_TOKEN_WORD && std::strcmp(lib->io->word, "List") == 0) {
         vdm_OpenFOAMLibioClearWord(lib->io);
         if (Next(lib) != VDM_OPENFOAM_TOKEN_LANGLE || Next(lib) != VDM_OPENFOAM_TOKEN_WORD)
-            return lib->ierr ? lib->ierr : InvalidFile(lib, "Invalid file %s", file);
+            return Malformed(lib, file);
         vdm_OpenFOAMLibioGetWord(lib->io, word);
         std::size_t len = std::strlen(word);
         if (len > 0 && word[len - 1] == '>')
             word[--len] = '\0';
         else if (Next(lib) != VDM_OPENFOAM_TOKEN_RANGLE)
-            return lib->ierr ? lib->ierr : InvalidFile(lib, "Invalid file %s", file);
+            return Malformed(lib, file);
         const int listed = std::strcmp(word, "scalar") == 0       ? 1
                            : std::strcmp(word, "vector") == 0     ? 3
                            : std::strcmp(word, "symmTensor") == 0 ? 6
@@ -489,11 +500,11 @@ int ReadFieldValues(vdm_OpenFOAMLib* lib, const vdm_OpenFOAMLibFile* file, const
     }
     std::int64_t count = -1;
     if (code != VDM_OPENFOAM_TOKEN_WORD || !vdm_OpenFOAMLib_WordLabel(lib, &count) || count < 0)
-        return lib->ierr ? lib->ierr : InvalidFile(lib, "Invalid file %s", file);
+        return Malformed(lib, file);
     if (count == 0)
         return 0;
     if (Next(lib) != VDM_OPENFOAM_TOKEN_LPAREN)
-        return lib->ierr ? lib->ierr : InvalidFile(lib, "Invalid file %s", file);
+        return Malformed(lib, file);
 
     if (vdm_OpenFOAMLib_Binary(lib)) {
         if (count > INT_MAX / n)
@@ -527,7 +538,7 @@ int ReadFieldValues(vdm_OpenFOAMLib* lib, const vdm_OpenFOAMLibFile* file, const
         }
         vsy_Free(raw);
         if (failed || Next(lib) != VDM_OPENFOAM_TOKEN_RPAREN)
-            return lib->ierr ? lib->ierr : InvalidFile(lib, "Invalid file %s", file);
+            return Malformed(lib, file);
         return 0;
     }
     for (std::int64_t i = 0;; ++i) {
@@ -536,7 +547,7 @@ int ReadFieldValues(vdm_OpenFOAMLib* lib, const vdm_OpenFOAMLibFile* file, const
             return 0;
         if (n > 1) {
             if (code != VDM_OPENFOAM_TOKEN_LPAREN)
-                return lib->ierr ? lib->ierr : InvalidFile(lib, "Invalid file %s", file);
+                return Malformed(lib, file);
             lib->io->pending = VDM_OPENFOAM_TOKEN_LPAREN;
         } else if (code == VDM_OPENFOAM_TOKEN_WORD) {
             if (!vdm_OpenFOAMLib_WordReal(lib, &x[0]))
@@ -544,10 +555,10 @@ int ReadFieldValues(vdm_OpenFOAMLib* lib, const vdm_OpenFOAMLibFile* file, const
             Put(v, t, i, x);
             continue;
         } else {
-            return lib->ierr ? lib->ierr : InvalidFile(lib, "Invalid file %s", file);
+            return Malformed(lib, file);
         }
         if (!ReadTuple(lib, n, x))
-            return lib->ierr ? lib->ierr : InvalidFile(lib, "Invalid file %s", file);
+            return Malformed(lib, file);
         Put(v, t, i, x);
     }
 }
@@ -723,27 +734,21 @@ bool SafePattern(const char* pattern)
 int ReadEntry(vdm_OpenFOAMLib* lib, const vdm_OpenFOAMLibFile* file, const Values& v, const Target& t, float time)
 {
     for (;;) {
-        const int code = Next(lib);
-        if (code == VDM_OPENFOAM_TOKEN_RBRACE)
-            return 0;
-        if (code == VDM_OPENFOAM_TOKEN_SEMICOLON)
-            continue;
-        if (code != VDM_OPENFOAM_TOKEN_WORD)
-            return lib->ierr ? lib->ierr : InvalidFile(lib, "Invalid file %s", file);
         char key[VDM_OPENFOAMLIBIO_WORD];
-        vdm_OpenFOAMLibioGetWord(lib->io, key);
+        if (const int next = NextKey(lib, file, key))
+            return next < 0 ? 0 : next;
         if (std::strcmp(key, "value") == 0) {
             if (const int failed = ReadFieldValues(lib, file, v, t))
                 return failed;
         } else if (std::strcmp(key, "uniformValue") == 0) {
             if (Next(lib) != VDM_OPENFOAM_TOKEN_WORD)
-                return lib->ierr ? lib->ierr : InvalidFile(lib, "Invalid file %s", file);
+                return Malformed(lib, file);
             char kind[VDM_OPENFOAMLIBIO_WORD];
             vdm_OpenFOAMLibioGetWord(lib->io, kind);
             double x[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
             if (std::strcmp(kind, "constant") == 0) {
                 if (!ReadTuple(lib, v.components, x))
-                    return lib->ierr ? lib->ierr : InvalidFile(lib, "Invalid file %s", file);
+                    return Malformed(lib, file);
                 for (int i = 0; i < t.count; ++i)
                     Put(v, t, i, x);
             } else if (std::strcmp(kind, "tableFile") == 0) {
@@ -758,13 +763,13 @@ int ReadEntry(vdm_OpenFOAMLib* lib, const vdm_OpenFOAMLibFile* file, const Value
                         Put(v, t, i, x);
                 }
             } else if (!vdm_OpenFOAMLib_SkipStatement(lib)) {
-                return lib->ierr ? lib->ierr : InvalidFile(lib, "Invalid file %s", file);
+                return Malformed(lib, file);
             }
         } else if (std::strcmp(key, "List") == 0 && vdm_OpenFOAMLib_Binary(lib)) {
             if (!vdm_OpenFOAMLib_SkipBinaryList(lib))
-                return lib->ierr ? lib->ierr : InvalidFile(lib, "Invalid file %s", file);
+                return Malformed(lib, file);
         } else if (!vdm_OpenFOAMLib_SkipStatement(lib)) {
-            return lib->ierr ? lib->ierr : InvalidFile(lib, "Invalid file %s", file);
+            return Malformed(lib, file);
         }
     }
 }
@@ -789,23 +794,17 @@ bool SkipBlock(vdm_OpenFOAMLib* lib)
 int ReadBoundaryField(vdm_OpenFOAMLib* lib, const vdm_OpenFOAMLibFile* file, const Values& v, float time)
 {
     if (Next(lib) != VDM_OPENFOAM_TOKEN_LBRACE)
-        return lib->ierr ? lib->ierr : InvalidFile(lib, "Invalid file %s", file);
+        return Malformed(lib, file);
     for (;;) {
-        int code = Next(lib);
-        if (code == VDM_OPENFOAM_TOKEN_RBRACE)
-            return 0;
-        if (code == VDM_OPENFOAM_TOKEN_SEMICOLON)
-            continue;
-        if (code != VDM_OPENFOAM_TOKEN_WORD)
-            return lib->ierr ? lib->ierr : InvalidFile(lib, "Invalid file %s", file);
         char name[VDM_OPENFOAMLIBIO_WORD];
-        vdm_OpenFOAMLibioGetWord(lib->io, name);
-        code = Next(lib);
+        if (const int next = NextKey(lib, file, name))
+            return next < 0 ? 0 : next;
+        const int code = Next(lib);
         if (code != VDM_OPENFOAM_TOKEN_LBRACE) {
             // Not a patch entry ("#..." statements and the like).
             lib->io->pending = code;
             if (!vdm_OpenFOAMLib_SkipStatement(lib))
-                return lib->ierr ? lib->ierr : InvalidFile(lib, "Invalid file %s", file);
+                return Malformed(lib, file);
             continue;
         }
 
@@ -901,7 +900,7 @@ int ReadBoundaryField(vdm_OpenFOAMLib* lib, const vdm_OpenFOAMLibFile* file, con
             vsy_Free(matched);
         }
         if (received == 0 && !SkipBlock(lib))
-            return lib->ierr ? lib->ierr : InvalidFile(lib, "Invalid file %s", file);
+            return Malformed(lib, file);
     }
 }
 
@@ -1064,12 +1063,12 @@ int ReadFieldFile(vdm_OpenFOAMLib* lib, const vdm_OpenFOAMLibFile* file, const V
             } else if (!internal) {
                 // Only seen: passed over, so that an internalField after it is found.
                 if (Next(lib) != VDM_OPENFOAM_TOKEN_LBRACE || !SkipBlock(lib))
-                    return lib->ierr ? lib->ierr : InvalidFile(lib, "Invalid file %s", file);
+                    return Malformed(lib, file);
             }
             boundary = true;
         } else if (std::strcmp(word, "List") == 0 && vdm_OpenFOAMLib_Binary(lib)) {
             if (!vdm_OpenFOAMLib_SkipBinaryList(lib))
-                return lib->ierr ? lib->ierr : InvalidFile(lib, "Invalid file %s", file);
+                return Malformed(lib, file);
         }
     }
     return 0;

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 
+#include "kit/containers/vsy_Dictionary.h"
 #include "kit/formats/openfoam/vdm_OpenFOAMLib.h"
 #include "kit/formats/openfoam/vdm_OpenFOAMLibio.h"
 #include "kit/system/vsy_Error.h"
@@ -140,6 +141,22 @@ int vdm_OpenFOAMLib_ReadLabels(vdm_OpenFOAMLib* lib, std::int64_t count, int rul
         if (!vdm_OpenFOAMLibIntsPush(out, static_cast<int>(v)))
             return 3;
     }
+}
+
+void** vdm_OpenFOAMLib_SortedValues(vsy_Dictionary* dict, int* n)
+{
+    int count = 0;
+    vsy_DictionaryCount(dict, &count);
+    void** list = static_cast<void**>(vsy_MallocArray(count > 0 ? count : 1, sizeof(void*)));
+    *n = 0;
+    if (!list)
+        return nullptr;
+    const char* key = nullptr;
+    void* value = nullptr;
+    vsy_DictionaryInitIterOrder(dict);
+    for (vsy_DictionaryNextIter(dict, &key, &value); key && *n < count; vsy_DictionaryNextIter(dict, &key, &value))
+        list[(*n)++] = value;
+    return list;
 }
 
 bool vdm_OpenFOAMLib_SkipBinaryList(vdm_OpenFOAMLib* lib)

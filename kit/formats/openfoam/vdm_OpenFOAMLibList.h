@@ -9,6 +9,7 @@
 
 struct vdm_OpenFOAMLib;
 struct vdm_OpenFOAMLibFile;
+struct vsy_Dictionary;
 
 // A growable int array; zero-initialise, free with vdm_OpenFOAMLibIntsFree.
 struct vdm_OpenFOAMLibInts
@@ -45,6 +46,10 @@ int vdm_OpenFOAMLib_ReadLabels(vdm_OpenFOAMLib* lib, std::int64_t count, int rul
 // case's width, 8 bytes while unknown) and label (the label width). False when it does not
 // match.
 bool vdm_OpenFOAMLib_SkipBinaryList(vdm_OpenFOAMLib* lib);
+// The values of a dictionary in ascending byte order of their names (an array of n
+// pointers, freed with vsy_Free; the dictionary must not change while it is used); null
+// when memory fails.
+void** vdm_OpenFOAMLib_SortedValues(vsy_Dictionary* dict, int* n);
 // Reads the rest of a statement: up to its ";", or a whole dictionary in braces (binary lists
 // passed over). A "}" that closes the enclosing dictionary is left to be read next. False at
 // the end of the data, after a token error or at a binary list that does not match.

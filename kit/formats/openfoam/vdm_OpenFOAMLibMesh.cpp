@@ -1058,22 +1058,15 @@ int ReadSets(Build& b)
 {
     vdm_OpenFOAMLib* lib = b.lib;
     // The files are visited in path order; the dictionary is not changed meanwhile.
-    vdm_OpenFOAMLibFile** list = nullptr;
+    // The set files in path order.
     int count = 0;
-    vsy_DictionaryCount(lib->files, &count);
-    list = static_cast<vdm_OpenFOAMLibFile**>(vsy_MallocArray(count > 0 ? count : 1, sizeof(void*)));
+    vdm_OpenFOAMLibFile** list = reinterpret_cast<vdm_OpenFOAMLibFile**>(vdm_OpenFOAMLib_SortedValues(lib->files, &count));
     if (!list)
         return MemoryFailure(lib);
     int n = 0;
-    const char* key = nullptr;
-    void* value = nullptr;
-    vsy_DictionaryInitIterOrder(lib->files);
-    for (vsy_DictionaryNextIter(lib->files, &key, &value); key && n < count;
-         vsy_DictionaryNextIter(lib->files, &key, &value)) {
-        vdm_OpenFOAMLibFile* file = static_cast<vdm_OpenFOAMLibFile*>(value);
-        if (std::strcmp(file->cls, "cellSet") == 0 || std::strcmp(file->cls, "pointSet") == 0)
-            list[n++] = file;
-    }
+    for (int i = 0; i < count; ++i)
+        if (std::strcmp(list[i]->cls, "cellSet") == 0 || std::strcmp(list[i]->cls, "pointSet") == 0)
+            list[n++] = list[i];
     int code = 0;
     IntBuf labels = {};
     for (int i = 0; i < n && code == 0; ++i) {
@@ -1501,22 +1494,8 @@ bool TimeDirectoryFile(const vdm_OpenFOAMLibFile* file)
 // The mesh directories in ascending path order.
 int SortedMeshDirs(vdm_OpenFOAMLib* lib, vdm_OpenFOAMLibMeshDir*** out, int* n)
 {
-    int count = 0;
-    vsy_DictionaryCount(lib->meshdirs, &count);
-    vdm_OpenFOAMLibMeshDir** list =
-        static_cast<vdm_OpenFOAMLibMeshDir**>(vsy_MallocArray(count > 0 ? count : 1, sizeof(void*)));
-    if (!list)
-        return MemoryFailure(lib);
-    int k = 0;
-    const char* key = nullptr;
-    void* value = nullptr;
-    vsy_DictionaryInitIterOrder(lib->meshdirs);
-    for (vsy_DictionaryNextIter(lib->meshdirs, &key, &value); key && k < count;
-         vsy_DictionaryNextIter(lib->meshdirs, &key, &value))
-        list[k++] = static_cast<vdm_OpenFOAMLibMeshDir*>(value);
-    *out = list;
-    *n = k;
-    return 0;
+    *out = reinterpret_cast<vdm_OpenFOAMLibMeshDir**>(vdm_OpenFOAMLib_SortedValues(lib->meshdirs, n));
+    return *out ? 0 : MemoryFailure(lib);
 }
 
 int CompareFloat(const void* a, const void* b)

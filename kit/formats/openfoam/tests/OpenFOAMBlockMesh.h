@@ -7,9 +7,12 @@
 // the benchmarks write their cases with it too.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -313,6 +316,43 @@ inline bool WritePolyMesh(const std::string& dir, const std::vector<double>& poi
            WriteBytes(dir + "/neighbour",
                       BlockHeader("ascii", "labelList", "neighbour", note) + LabelList(false, neighbour)) &&
            WriteBytes(dir + "/boundary", b);
+}
+
+// The bytes of a file; empty when it cannot be read.
+inline std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The values of a field file's internalField list, n per cell, read independently of the
+// library: ascii lines ("x" or "(x y z)") or binary doubles after the count and "(" (the
+// file's format entry tells which). Empty for a uniform field.
+inline std::vector<double> InternalField(const std::string& text, int n)
+{
+    std::vector<double> out;
+    const std::size_t at = text.find("internalField");
+    const std::size_t open = at == std::string::npos ? at : text.find("\n(", at);
+    if (open == std::string::npos)
+        return out;
+    const std::size_t line = text.rfind('\n', open - 1);
+    const long count = std::strtol(text.c_str() + (line == std::string::npos ? 0 : line + 1), nullptr, 10);
+    if (text.find("format      binary;") != std::string::npos || text.find("format binary;") != std::string::npos) {
+        out.resize(static_cast<std::size_t>(count) * static_cast<std::size_t>(n));
+        if (open + 2 + out.size() * sizeof(double) > text.size())
+            return {};
+        std::memcpy(out.data(), text.data() + open + 2, out.size() * sizeof(double));
+        return out;
+    }
+    std::string list = text.substr(open + 2, text.find("\n)", open) - open - 2);
+    for (char& ch : list)
+        if (ch == '(' || ch == ')')
+            ch = ' ';
+    std::istringstream in(list);
+    double v = 0;
+    while (in >> v)
+        out.push_back(v);
+    return out;
 }
 
 } // namespace foamtest

@@ -436,26 +436,7 @@ TEST_F(OpenFOAMFieldTest, FieldFilesThatCannotBeReadFailTheirDataset)
 
 std::string FileText(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// The numbers of an ascii internalField's list: one line per cell, "(x y z)" or "x".
-std::vector<double> AsciiInternalField(const std::string& text)
-{
-    std::vector<double> out;
-    std::size_t at = text.find("internalField");
-    at = text.find("\n(", at);
-    const std::size_t end = text.find("\n)", at);
-    std::string list = text.substr(at + 2, end - at - 2);
-    for (char& ch : list)
-        if (ch == '(' || ch == ')')
-            ch = ' ';
-    std::istringstream in(list);
-    double v = 0;
-    while (in >> v)
-        out.push_back(v);
-    return out;
+    return foamtest::ReadBytes(path);
 }
 
 TEST_F(OpenFOAMFieldTest, TheCavityCaseHasItsMeshPatchesAndFields)
@@ -507,8 +488,8 @@ TEST_F(OpenFOAMFieldTest, TheCavityCaseHasItsMeshPatchesAndFields)
             EXPECT_EQ(Slice(u, 0, 3), (std::vector<double>{0, 0, 0}));
             continue;
         }
-        const std::vector<double> fileU = AsciiInternalField(FileText(dir + "/" + times[t] + "/U"));
-        const std::vector<double> fileP = AsciiInternalField(FileText(dir + "/" + times[t] + "/p"));
+        const std::vector<double> fileU = foamtest::InternalField(FileText(dir + "/" + times[t] + "/U"), 3);
+        const std::vector<double> fileP = foamtest::InternalField(FileText(dir + "/" + times[t] + "/p"), 1);
         ASSERT_EQ(fileU.size(), 1200u);
         ASSERT_EQ(fileP.size(), 400u);
         for (std::size_t c : {0u, 17u, 233u, 399u}) {
@@ -547,10 +528,8 @@ TEST_F(OpenFOAMFieldTest, TheBinaryCaseOfEightByteRealsHasItsMeshAndFields)
     // U and p at time 0, from the lists after "2\n(".
     for (const auto& field : {std::make_pair("U", 3), std::make_pair("p", 1)}) {
         SCOPED_TRACE(field.first);
-        const std::string text = FileText(dir + "/0/" + field.first);
-        const std::size_t list = text.find("2\n(", text.find("internalField")) + 3;
-        std::vector<double> file(2 * static_cast<std::size_t>(field.second));
-        std::memcpy(file.data(), text.data() + list, file.size() * sizeof(double));
+        const std::vector<double> file = foamtest::InternalField(FileText(dir + "/0/" + field.first), field.second);
+        ASSERT_EQ(file.size(), 2u * static_cast<std::size_t>(field.second));
         const std::vector<double> values = read(field.second == 3 ? "V.E" : "PRES.E");
         ASSERT_EQ(values.size(), 12u * static_cast<std::size_t>(field.second));
         for (std::size_t k = 0; k < file.size(); ++k)
