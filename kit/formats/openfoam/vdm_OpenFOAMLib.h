@@ -323,6 +323,8 @@ int vdm_OpenFOAMLib_ListRemesh(vdm_OpenFOAMLib* lib);
 // Collects the times of the case and makes a remesh sub-library for every later time
 // directory that holds a complete mesh; 0 or the code reported.
 int vdm_OpenFOAMLib_FindTimes(vdm_OpenFOAMLib* lib);
+// The position (from 0) of a time in the case's ascending times; -1 when it is none of them.
+int vdm_OpenFOAMLib_TimePosition(const vdm_OpenFOAMLib* lib, float time);
 // 1 when the library does not build its model from the mesh directory.
 int vdm_OpenFOAMLib_SkipMesh(vdm_OpenFOAMLib* lib, vdm_OpenFOAMLibMeshDir* dir);
 // Builds the library's model from its mesh directories and defines the model datasets;

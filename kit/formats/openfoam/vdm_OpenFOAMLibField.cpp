@@ -123,10 +123,7 @@ bool Upper(const char* text, const char* upper)
 
 int TimePosition(const vdm_OpenFOAMLib* lib, float time)
 {
-    for (int t = 0; t < lib->numtimes; ++t)
-        if (lib->times[t] == time)
-            return t;
-    return -1;
+    return vdm_OpenFOAMLib_TimePosition(lib, time);
 }
 
 // The files of the case in path order.
@@ -161,24 +158,73 @@ int ReadIndex(vdm_OpenFOAMLib* lib, const vdm_OpenFOAMLibFile* file)
     return index;
 }
 
+// The complete meshes (points, faces and owner) that field files may use, by processor:
+// those of processor p (-1 outside processor directories) are dirs[start[p+1] ..
+// start[p+2]-1], in path order.
+struct MeshIndex
+{
+    int buckets = 0;
+    int* start = nullptr;
+    vdm_OpenFOAMLibMeshDir** dirs = nullptr;
+};
+
+void FreeIndex(MeshIndex& index)
+{
+    vsy_Free(index.start);
+    vsy_Free(index.dirs);
+    index = MeshIndex();
+}
+
+bool BuildIndex(vdm_OpenFOAMLib* lib, MeshIndex& index)
+{
+    int n = 0;
+    vdm_OpenFOAMLibMeshDir** sorted =
+        reinterpret_cast<vdm_OpenFOAMLibMeshDir**>(vdm_OpenFOAMLib_SortedValues(lib->meshdirs, &n));
+    index.buckets = (lib->maxprocessor > 0 ? lib->maxprocessor : 0) + 2;
+    index.start = static_cast<int*>(vsy_MallocArray(static_cast<std::int64_t>(index.buckets) + 1, sizeof(int)));
+    index.dirs = static_cast<vdm_OpenFOAMLibMeshDir**>(vsy_MallocArray(n > 0 ? n : 1, sizeof(void*)));
+    if (!sorted || !index.start || !index.dirs) {
+        vsy_Free(sorted);
+        FreeIndex(index);
+        return false;
+    }
+    auto usable = [&](const vdm_OpenFOAMLibMeshDir* dir) {
+        // A time directory with moved points only keeps the numbering of the mesh before it.
+        return dir->points && dir->faces && dir->owner && !(lib->multiregion && dir->regionmesh) &&
+               dir->points->processor + 1 >= 0 && dir->points->processor + 1 < index.buckets;
+    };
+    vsy_IntZero(index.start, static_cast<std::int64_t>(index.buckets) + 1);
+    for (int i = 0; i < n; ++i)
+        if (usable(sorted[i]))
+            ++index.start[sorted[i]->points->processor + 2];
+    for (int b = 1; b <= index.buckets; ++b)
+        index.start[b] += index.start[b - 1];
+    for (int i = 0; i < n; ++i)
+        if (usable(sorted[i]))
+            index.dirs[index.start[sorted[i]->points->processor + 1]++] = sorted[i];
+    // The fill moved every start one bucket on: back.
+    for (int b = index.buckets; b > 0; --b)
+        index.start[b] = index.start[b - 1];
+    index.start[0] = 0;
+    vsy_Free(sorted);
+    return true;
+}
+
 // The mesh directory whose numbering a field file uses: one of its processor and region
 // read at or before its time (a mesh outside time directories unless the model comes from a
 // time directory), the latest of them.
-vdm_OpenFOAMLibMeshDir* FieldMesh(vdm_OpenFOAMLib* lib, const vdm_OpenFOAMLibFile* file)
+vdm_OpenFOAMLibMeshDir* FieldMesh(vdm_OpenFOAMLib* lib, const MeshIndex& index, const vdm_OpenFOAMLibFile* file)
 {
+    const int bucket = file->processor + 1;
+    if (bucket < 0 || bucket >= index.buckets)
+        return nullptr;
     vdm_OpenFOAMLibMeshDir* best = nullptr;
     bool bestTimed = false;
     float bestTime = 0;
-    const char* key = nullptr;
-    void* value = nullptr;
-    vsy_DictionaryInitIterOrder(lib->meshdirs);
-    for (vsy_DictionaryNextIter(lib->meshdirs, &key, &value); key;
-         vsy_DictionaryNextIter(lib->meshdirs, &key, &value)) {
-        vdm_OpenFOAMLibMeshDir* dir = static_cast<vdm_OpenFOAMLibMeshDir*>(value);
+    for (int i = index.start[bucket]; i < index.start[bucket + 1]; ++i) {
+        vdm_OpenFOAMLibMeshDir* dir = index.dirs[i];
         const vdm_OpenFOAMLibFile* points = dir->points;
-        // A time directory with moved points only keeps the numbering of the mesh before it.
-        if (!points || !dir->faces || !dir->owner || (lib->multiregion && dir->regionmesh) || points->processor != file->processor ||
-            std::strcmp(points->region, file->region) != 0)
+        if (std::strcmp(points->region, file->region) != 0)
             continue;
         if (points->timeflag) {
             if (points->time > file->time)
@@ -1142,7 +1188,10 @@ int vdm_OpenFOAMLib_FindResults(vdm_OpenFOAMLib* lib)
             states[0] = 1;
 
     // The field files, one record per field, state, location and kind.
+    MeshIndex index;
     int code = lib->ierr;
+    if (code == 0 && !BuildIndex(lib, index))
+        code = MemoryFailure(lib, kOpen);
     for (int i = 0; i < nfiles && code == 0; ++i) {
         vdm_OpenFOAMLibFile* file = files[i];
         if (!file->timeflag || (lib->numprocessors > 1 && !std::strstr(file->path, "processor")))
@@ -1151,7 +1200,7 @@ int vdm_OpenFOAMLib_FindResults(vdm_OpenFOAMLib* lib)
         const int t = TimePosition(lib, file->time);
         if (!fc || t < 0)
             continue;
-        vdm_OpenFOAMLibMeshDir* mesh = FieldMesh(lib, file);
+        vdm_OpenFOAMLibMeshDir* mesh = FieldMesh(lib, index, file);
         if (!mesh)
             continue;
         char* meshdir = vsy_StringDup(mesh->path);
@@ -1180,6 +1229,7 @@ int vdm_OpenFOAMLib_FindResults(vdm_OpenFOAMLib* lib)
             code = MemoryFailure(lib, kOpen);
         vsy_StringCopyN(file->path, lib->curfile, static_cast<int>(sizeof lib->curfile));
     }
+    FreeIndex(index);
 
     // Moved points: a time directory whose mesh has points only.
     for (int t = 1; t < ntimes && code == 0; ++t) {

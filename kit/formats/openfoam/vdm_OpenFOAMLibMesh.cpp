@@ -1557,9 +1557,9 @@ int vdm_OpenFOAMLib_FindTimes(vdm_OpenFOAMLib* lib)
             lib->meshintime = 1;
             continue;
         }
-        for (int t = 0; t < distinct; ++t)
-            if (times[t] == dir->points->time)
-                remesh[t] = 1;
+        const int t = vdm_OpenFOAMLib_TimePosition(lib, dir->points->time);
+        if (t >= 0)
+            remesh[t] = 1;
     }
     vsy_Free(dirs);
     int code = 0;
@@ -1577,6 +1577,19 @@ int vdm_OpenFOAMLib_FindTimes(vdm_OpenFOAMLib* lib)
     }
     vsy_Free(remesh);
     return code;
+}
+
+int vdm_OpenFOAMLib_TimePosition(const vdm_OpenFOAMLib* lib, float time)
+{
+    int lo = 0, hi = lib->numtimes;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (lib->times[mid] < time)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo < lib->numtimes && lib->times[lo] == time ? lo : -1;
 }
 
 int vdm_OpenFOAMLib_SkipMesh(vdm_OpenFOAMLib* lib, vdm_OpenFOAMLibMeshDir* dir)
