@@ -7,7 +7,13 @@
 // node records each reached by a seek, the three solution records), its cost per record or
 // per value, and the peak of the kit's allocations (through its hooks): all should stay flat
 // per item as n grows, the peak bounded by the buffers (the scratch words of the largest
-// compressed or sparse record). The file is written in a temporary folder and removed.
+// compressed or sparse record).
+// Then the result library on a generated result file (release 19.2) whose model is a block
+// of about n eight-node bricks (SOLID185) with a node record per node and a description per
+// element: the time of the open (the whole model read and its datasets defined), of reading
+// the coordinates and the connectivity as the conversion does, each per element, and the
+// peak of the kit's allocations per element. Files are written in a temporary folder and
+// removed.
 // Usage: bench_ansys_records [elements] ...
 #include <chrono>
 #include <cstdint>
@@ -21,6 +27,10 @@
 #include <zlib.h>
 
 #include "bench/BenchMemory.h"
+#include "kit/datasets/vdm_DataFun.h"
+#include "kit/datasets/vdm_Dataset.h"
+#include "kit/datasets/vdm_Library.h"
+#include "kit/formats/ansys/results/vdm_ANSLib.h"
 #include "kit/formats/ansys/results/vdm_ANSLibio.h"
 #include "kit/system/vsy_Error.h"
 
@@ -168,6 +178,149 @@ void Run(int n)
     rmdir(folder);
 }
 
+// The data words of a record are patched in place once the positions they name are known.
+void Patch(std::FILE* file, std::int64_t record, int word, int value)
+{
+    std::fseek(file, 4 * (record + 2 + word), SEEK_SET);
+    std::fwrite(&value, 4, 1, file);
+}
+
+// Reads a dataset by name through the interface; its seconds (or -1 when it fails).
+double ReadNamed(vdm_DataFun* df, vdm_Library* library, const char* wanted)
+{
+    int n = 0;
+    vdm_LibraryGetNumDataset(library, &n);
+    for (int i = 0; i < n; ++i) {
+        char name[VDM_DATASET_NAME];
+        std::int64_t length = 0;
+        int rows = 0, columns = 0, type = 0;
+        vdm_DataFunInqDataset(df, i, name, &length, &rows, &columns, &type);
+        if (std::strcmp(name, wanted) != 0)
+            continue;
+        std::vector<double> buffer(static_cast<std::size_t>(length) + 1);
+        const auto a = Clock::now();
+        vdm_DataFunReadDataset(df, i, buffer.data());
+        const double t = Seconds(a, Clock::now());
+        g_sink += buffer[0];
+        return vdm_DataFunError(df) == 0 ? t : -1;
+    }
+    return -1;
+}
+
+void RunModel(int target)
+{
+    // A block of k x k x m bricks, about target of them.
+    int k = 1;
+    while (static_cast<std::int64_t>(k + 1) * (k + 1) * (k + 1) <= target)
+        ++k;
+    const int m = target / (k * k) > 0 ? target / (k * k) : 1;
+    const int nx = k + 1, ny = k + 1, nz = m + 1;
+    const int nelem = k * k * m, nnode = nx * ny * nz;
+    char folder[] = "/tmp/bench_ansys_XXXXXX";
+    if (!mkdtemp(folder)) {
+        std::perror("mkdtemp");
+        return;
+    }
+    const std::string path = std::string(folder) + "/model.rst";
+    Writer w{std::fopen(path.c_str(), "wb+")};
+    if (!w.file)
+        return;
+    std::vector<int> words(100, 0);
+    words[0] = 12;
+    std::memcpy(&words[9], "2.91", 4);
+    w.record(0x80000000u, words.data(), 100);
+    words.assign(80, 0);
+    words[0] = 12;
+    const std::int64_t results = w.record(0x80000000u, words.data(), 80);
+    const int dofs[3] = {1, 2, 3};
+    w.record(0x80000000u, dofs, 3);
+    std::vector<int> numbers(static_cast<std::size_t>(nnode > nelem ? nnode : nelem));
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+        numbers[i] = static_cast<int>(i) + 1;
+    const std::int64_t nodeTable = w.record(0x80000000u, numbers.data(), nnode);
+    const std::int64_t elemTable = w.record(0x80000000u, numbers.data(), nelem);
+    words.assign(20, 0);
+    const std::int64_t setTable = w.record(0x80000000u, words.data(), 20);
+    words.assign(80, 0);
+    const std::int64_t geometry = w.record(0x80000000u, words.data(), 80);
+    const int index[1] = {4};
+    const std::int64_t ety = w.record(0x80000000u, index, 1);
+    words.assign(100, 0);
+    words[0] = 1;
+    words[1] = 185;
+    words[60] = 8;
+    w.record(0x80000000u, words.data(), 100);
+    const std::int64_t loc = w.position;
+    for (int z = 0; z < nz; ++z)
+        for (int y = 0; y < ny; ++y)
+            for (int x = 0; x < nx; ++x) {
+                const double v[7] = {static_cast<double>(1 + x + nx * (y + ny * z)), 0.1 * x, 0.1 * y, 0.1 * z, 0, 0, 0};
+                w.record(0, v, 14);
+            }
+    const std::int64_t eid = w.position;
+    std::vector<int> pointers(2 * static_cast<std::size_t>(nelem), 0);
+    const std::int64_t eidIndex = w.record(0x80000000u, pointers.data(), 2 * static_cast<std::int64_t>(nelem));
+    int element[18] = {1, 1, 0, 0, 0, 0, 0, 0, 0, 0};
+    int e = 0;
+    for (int z = 0; z < m; ++z)
+        for (int y = 0; y < k; ++y)
+            for (int x = 0; x < k; ++x, ++e) {
+                const int n0 = 1 + x + nx * (y + ny * z);
+                const int base[8] = {n0, n0 + 1, n0 + 1 + nx, n0 + nx};
+                element[8] = e + 1;
+                for (int c = 0; c < 4; ++c) {
+                    element[10 + c] = base[c];
+                    element[14 + c] = base[c] + nx * ny;
+                }
+                pointers[2 * static_cast<std::size_t>(e)] = static_cast<int>(w.position - eid);
+                w.record(0x80000000u, element, 18);
+            }
+    const std::int64_t end = w.position;
+    std::fseek(w.file, 4 * (eidIndex + 2), SEEK_SET);
+    std::fwrite(pointers.data(), 4, pointers.size(), w.file);
+    const struct {
+        std::int64_t record;
+        int word;
+        std::int64_t value;
+    } patches[] = {{results, 2, nnode},  {results, 3, 10},   {results, 4, 3},         {results, 6, nelem},
+                   {results, 10, setTable}, {results, 13, elemTable}, {results, 14, nodeTable},
+                   {results, 15, geometry}, {results, 19, -1},       {results, 20, 1},
+                   {geometry, 1, 1},     {geometry, 3, nnode}, {geometry, 20, ety},     {geometry, 26, loc},
+                   {geometry, 28, eid}};
+    for (const auto& p : patches)
+        Patch(w.file, p.record, p.word, static_cast<int>(p.value));
+    std::fclose(w.file);
+    pointers = std::vector<int>();
+    numbers = std::vector<int>();
+
+    g_live = 0;
+    g_peak = 0;
+    vdm_ANSLib* lib = vdm_ANSLibBegin();
+    vdm_DataFun* df = vdm_DataFunBegin();
+    vdm_ANSLibDataFun(lib, df);
+    const auto t0 = Clock::now();
+    vdm_DataFunOpen(df, 0, path.c_str(), VDM_ANSLIB_RST);
+    const double open = Seconds(t0, Clock::now());
+    if (const int code = vdm_DataFunError(df)) {
+        std::printf("model of %d elements: open failed (%d)\n", nelem, code);
+    } else {
+        const std::size_t afterOpen = g_peak;
+        const double coords = ReadNamed(df, lib->library, "X.N");
+        const double nodes = ReadNamed(df, lib->library, "ELEM.NODE.EL");
+        std::printf("model of %d elements, %d nodes (file %.1f MB): open %.3f s (%.0f ns per element), "
+                    "X.N %.3f s, ELEM.NODE.EL %.3f s\n",
+                    nelem, nnode, 4.0 * static_cast<double>(end) / 1e6, open, 1e9 * open / nelem, coords, nodes);
+        std::printf("  kit peak after the open %.1f MB (%.0f bytes per element), with the reads %.1f MB\n",
+                    static_cast<double>(afterOpen) / 1e6, static_cast<double>(afterOpen) / nelem,
+                    static_cast<double>(g_peak) / 1e6);
+        vdm_DataFunClose(df);
+    }
+    vdm_DataFunEnd(df);
+    vdm_ANSLibEnd(lib);
+    std::remove(path.c_str());
+    rmdir(folder);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -181,6 +334,9 @@ int main(int argc, char** argv)
     for (int n : sizes)
         if (n > 0)
             Run(n);
+    for (int n : sizes)
+        if (n > 0)
+            RunModel(n);
     std::printf("(sink %g)\n", g_sink);
     return 0;
 }

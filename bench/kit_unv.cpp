@@ -3,19 +3,23 @@
 //
 // I-DEAS universal files: a hexahedral block of n elements (argv[1], default 1,000,000, and
 // an eighth of it) written as a universal file in the text form (nodes 2411 with 'D'
-// exponents, elements 2412, a group 2467 of every tenth element) and in the binary form.
-// For each: the library's open (the scan: nodes, elements, inverted-solid check, groups,
-// the model's datasets) and the reads of every dataset, with the kit's peak memory; then
-// the text file converted to a .qelm by the converter's own entry in a child process, with
-// its time and peak resident memory. Times per element and memory per element stay flat
-// when the model grows. The machine's load averages are printed with each size; measure
-// when the machine is otherwise idle.
+// exponents, elements 2412, a group 2467 of every tenth element) and in the binary form,
+// each with results over several states: per state, a normal mode with its displacements at
+// the nodes and its stresses on the elements (2414 datasets). For each: the library's open
+// (the scan: nodes, elements, inverted-solid check, groups, the model's datasets, the
+// results' headers and the walk over their node and element records) and the reads of every
+// dataset (the results read again from the file), with the kit's peak memory; then the text
+// file converted to a .qelm by the converter's own entry in a child process, with its time
+// and peak resident memory. Times per element and memory per element stay flat when the
+// model grows. The machine's load averages are printed with each size; measure when the
+// machine is otherwise idle.
 // Usage: bench_kit_unv [elements] [elements] ...
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <sys/resource.h>
@@ -57,6 +61,51 @@ struct Block
     }
 };
 
+// States of results in the files.
+const int kStates = 3;
+
+// The numbers of a result header of 2414 (normal mode `mode` at the frequency): model type,
+// analysis type, data characteristic, result type, data type and values; integer values 1
+// to 10; real values 1 to 12.
+struct ResultHead
+{
+    int location, characteristic, type, values, mode;
+    int six[6];
+    int ints[10];
+    double reals[12];
+    ResultHead(int loc, int chr, int rtype, int nvals, int m)
+        : location(loc), characteristic(chr), type(rtype), values(nvals), mode(m), six{1, 2, chr, rtype, 2, nvals},
+          ints{0, 0, 1, 0, 0, m, 0, 0, 0, 0}, reals{}
+    {
+        reals[1] = 10.0 * m;
+    }
+};
+
+// Displacements of node `node` (from 1) and stresses of element `e` in state `m`.
+void Displacement(int node, int m, float out[3])
+{
+    for (int k = 0; k < 3; ++k)
+        out[k] = 1e-3f * static_cast<float>(m) * static_cast<float>((node + k) % 97);
+}
+
+void Stress(int e, int m, float out[6])
+{
+    for (int k = 0; k < 6; ++k)
+        out[k] = static_cast<float>(m) * static_cast<float>((e + k) % 89);
+}
+
+void TextHeader(std::FILE* f, const ResultHead& h, const char* name)
+{
+    std::fprintf(f, "    -1\n  2414\n%10d\n%s\n%10d\nNONE\nNONE\nNONE\nNONE\nNONE\n", h.mode, name, h.location);
+    for (int v : h.six)
+        std::fprintf(f, "%10d", v);
+    std::fputs("\n", f);
+    for (int k = 0; k < 10; ++k)
+        std::fprintf(f, "%10d%s", h.ints[k], k == 7 || k == 9 ? "\n" : "");
+    for (int k = 0; k < 12; ++k)
+        std::fprintf(f, "%13.5E%s", h.reals[k], k % 6 == 5 ? "\n" : "");
+}
+
 void Fortran(char* text)
 {
     for (char* p = text; *p; ++p)
@@ -97,6 +146,22 @@ bool WriteText(const Block& b, const std::string& path)
     for (int m = 0; m < members; ++m)
         std::fprintf(f, "%10d%10d%10d%10d%s", 8, 10 * m + 1, 0, 0, m % 2 == 1 || m + 1 == members ? "\n" : "");
     std::fputs("    -1\n", f);
+    for (int mode = 1; mode <= kStates; ++mode) {
+        TextHeader(f, ResultHead(1, 2, 8, 3, mode), "Displacement");
+        float v[6];
+        for (int node = 1; node <= b.nodes(); ++node) {
+            Displacement(node, mode, v);
+            std::fprintf(f, "%10d\n%13.5E%13.5E%13.5E\n", node, v[0], v[1], v[2]);
+        }
+        std::fputs("    -1\n", f);
+        TextHeader(f, ResultHead(2, 4, 2, 6, mode), "Stress");
+        for (int el = 1; el <= b.elements(); ++el) {
+            Stress(el, mode, v);
+            std::fprintf(f, "%10d%10d\n%13.5E%13.5E%13.5E%13.5E%13.5E%13.5E\n", el, 6, v[0], v[1], v[2], v[3], v[4],
+                         v[5]);
+        }
+        std::fputs("    -1\n", f);
+    }
     return std::fclose(f) == 0;
 }
 
@@ -136,6 +201,44 @@ bool WriteBinary(const Block& b, const std::string& path)
                 std::fwrite(record, 4, 14, f);
             }
     std::fwrite(&end, 4, 1, f);
+    // Results: the header (texts of 80 characters in 40 words, 4-byte reals), then the records.
+    auto header = [f](const ResultHead& h) {
+        char text[160];
+        std::memset(text, ' ', sizeof text);
+        const int label = h.mode;
+        std::fwrite(&label, 4, 1, f);
+        std::fwrite(text, 1, 160, f);
+        std::fwrite(&h.location, 4, 1, f);
+        for (int k = 0; k < 5; ++k)
+            std::fwrite(text, 1, 160, f);
+        std::fwrite(h.six, 4, 6, f);
+        std::fwrite(h.ints, 4, 10, f);
+        for (double r : h.reals) {
+            const float x = static_cast<float>(r);
+            std::fwrite(&x, 4, 1, f);
+        }
+    };
+    const std::int64_t headerBytes = 4 + 160 + 4 + 5 * 160 + 4 * (6 + 10 + 12);
+    for (int mode = 1; mode <= kStates; ++mode) {
+        dataset(2414, headerBytes + static_cast<std::int64_t>(b.nodes()) * 16 + 4);
+        header(ResultHead(1, 2, 8, 3, mode));
+        float v[6];
+        for (int node = 1; node <= b.nodes(); ++node) {
+            Displacement(node, mode, v);
+            std::fwrite(&node, 4, 1, f);
+            std::fwrite(v, 4, 3, f);
+        }
+        std::fwrite(&end, 4, 1, f);
+        dataset(2414, headerBytes + static_cast<std::int64_t>(b.elements()) * 32 + 4);
+        header(ResultHead(2, 4, 2, 6, mode));
+        for (int el = 1; el <= b.elements(); ++el) {
+            const int head[2] = {el, 6};
+            Stress(el, mode, v);
+            std::fwrite(head, 4, 2, f);
+            std::fwrite(v, 4, 6, f);
+        }
+        std::fwrite(&end, 4, 1, f);
+    }
     return std::fclose(f) == 0;
 }
 
@@ -145,6 +248,8 @@ struct Read
     double open = 0, read = 0;
     std::size_t kitPeak = 0;
     double checksum = 0;
+    int datasets = 0;
+    std::int64_t values = 0; // of the results
 };
 
 Read OpenAndRead(const std::string& path)
@@ -160,6 +265,7 @@ Read OpenAndRead(const std::string& path)
     if (vdm_DataFunError(df) == 0) {
         int count = 0;
         vdm_DataFunGetNumDatasets(df, &count);
+        r.datasets = count;
         std::vector<unsigned char> buffer;
         for (int d = 0; d < count; ++d) {
             char name[256];
@@ -170,6 +276,8 @@ Read OpenAndRead(const std::string& path)
             buffer.resize(static_cast<std::size_t>(length * width) + 8);
             vdm_DataFunReadDataset(df, d, buffer.data());
             r.checksum += buffer[buffer.size() / 2];
+            if (name[0] == 'D' || name[0] == 'S')
+                r.values += length;
         }
         r.ok = vdm_DataFunError(df) == 0;
         r.read = Seconds(t1, Clock::now());
@@ -220,10 +328,11 @@ bool Run(int elements)
             break;
         const Read r = OpenAndRead(path);
         ok = r.ok;
-        std::printf("  %-6s %7.1f MB  open %6.3f s (%5.0f ns/element)  datasets read %6.3f s (%4.0f ns/element)"
-                    "  kit peak %6.1f MB (%3.0f B/element)  [%g]\n",
+        std::printf("  %-6s %7.1f MB  open %6.3f s (%5.0f ns/element)  %d datasets (%lld result values) read %6.3f s"
+                    " (%4.0f ns/element)  kit peak %6.1f MB (%3.0f B/element)  [%g]\n",
                     path == text ? "text" : "binary", std::filesystem::file_size(path) / 1e6, r.open, 1e9 * r.open / e,
-                    r.read, 1e9 * r.read / e, r.kitPeak / 1e6, r.kitPeak / e, r.checksum);
+                    r.datasets, static_cast<long long>(r.values), r.read, 1e9 * r.read / e, r.kitPeak / 1e6,
+                    r.kitPeak / e, r.checksum);
     }
     double seconds = 0;
     long rss = 0;

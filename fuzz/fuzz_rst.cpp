@@ -2,8 +2,10 @@
 // (m.rst, m.rst02, m.rst03, ...). The record file reads the chain of records from the start,
 // each as integers and, when that fails, as doubles; then it seeks to the positions that the
 // second record's words name (as 32-bit and as 64-bit positions, with base positions taken
-// from the file) and reads there. Then the result library opens the file and every dataset it
-// lists is read.
+// from the file) and reads there. Then the result library opens the file, reading its model,
+// and every dataset it lists is read; the library opens the file a second time. Seeds: the
+// samples' first records, generated records and small result files with a model
+// (fuzz/rst_seeds.cpp).
 #include "fuzz/FuzzSupport.h"
 
 #include "kit/datasets/vdm_DataFun.h"
@@ -83,30 +85,39 @@ void ReadRecordFile(const std::string& path)
     vdm_ANSLibioEnd(io);
 }
 
+// Opens the file in the library and reads every dataset it lists (the model's among them);
+// then the library is opened again on the same file, as a second open reads into a model of
+// its own.
 void ReadLibrary(const std::string& path)
 {
     vdm_ANSLib* lib = vdm_ANSLibBegin();
     vdm_DataFun* df = vdm_DataFunBegin();
     if (lib && df) {
         vdm_ANSLibDataFun(lib, df);
-        vdm_DataFunOpen(df, 0, path.c_str(), VDM_ANSLIB_RST);
-        vdm_DataFunError(df);
-        int n = 0;
-        vdm_DataFunGetNumDatasets(df, &n);
-        std::vector<double> buffer;
-        for (int d = 0; d < n; ++d) {
-            char name[256];
-            std::int64_t length = 0;
-            int rows = 0, columns = 0, datatype = 0;
-            vdm_DataFunInqDataset(df, d, name, &length, &rows, &columns, &datatype);
-            if (vdm_DataFunError(df) == 0 && length >= 0 && length <= kMostDatasetBytes / 16) {
-                buffer.assign(static_cast<std::size_t>(2 * length) + 2, 0.0);
-                vdm_DataFunReadDataset(df, d, buffer.data());
+        for (int pass = 0; pass < 2; ++pass) {
+            vdm_DataFunOpen(df, 0, path.c_str(), VDM_ANSLIB_RST);
+            if (vdm_DataFunError(df) != 0 && lib->opentype == 0)
+                break;
+            int count = 0;
+            vdm_DataFunGetNumEntities(df, 1, &count);
+            vdm_DataFunGetNumEntities(df, 4, &count);
+            int n = 0;
+            vdm_DataFunGetNumDatasets(df, &n);
+            std::vector<double> buffer;
+            for (int d = 0; d < n; ++d) {
+                char name[256];
+                std::int64_t length = 0;
+                int rows = 0, columns = 0, datatype = 0;
+                vdm_DataFunInqDataset(df, d, name, &length, &rows, &columns, &datatype);
+                if (vdm_DataFunError(df) == 0 && length >= 0 && length <= kMostDatasetBytes / 16) {
+                    buffer.assign(static_cast<std::size_t>(2 * length) + 2, 0.0);
+                    vdm_DataFunReadDataset(df, d, buffer.data());
+                }
+                vdm_DataFunError(df);
             }
+            vdm_DataFunClose(df);
             vdm_DataFunError(df);
         }
-        vdm_DataFunClose(df);
-        vdm_DataFunError(df);
     }
     vdm_DataFunEnd(df);
     vdm_ANSLibEnd(lib);

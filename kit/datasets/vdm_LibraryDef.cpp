@@ -13,6 +13,7 @@
 #include "kit/containers/vsy_IntHash.h"
 #include "kit/containers/vsy_IntVec.h"
 #include "kit/system/vsy_Text.h"
+#include "kit/elements/functions/vis_DirCos.h"
 #include "kit/elements/shapes/vis_Shape.h"
 #include "kit/model/objects/vis_ASurf.h"
 #include "kit/model/connect/vis_Connect.h"
@@ -970,6 +971,18 @@ bool AnyElemSystem(vis_Connect* c, int nelem)
     return false;
 }
 
+// Elements whose system code takes one vector per node (vis_DirCosPerNode).
+bool AnyPerNodeSystem(vis_Connect* c, int nelem)
+{
+    for (int e = 1; e <= nelem; ++e) {
+        int cid = 0;
+        vis_ConnectElemAssoc(c, 4, 1, &e, &cid);
+        if (vis_DirCosPerNode(cid))
+            return true;
+    }
+    return false;
+}
+
 // (element, entity, value) triples of the element edges (enttype 2) or faces (3) whose
 // association value is not 0.
 int EntityTriples(vis_Connect* c, int type, int enttype, int nelem)
@@ -1082,9 +1095,18 @@ void vdm_LibraryDefModel(vis_Connect* connect, vdm_Library* library, int nodefla
     for (const Flagged& t : tables)
         if (elemflags & t.flag)
             vdm_LibraryDefElemTable(library, t.type, nelem, t.id);
-    if ((elemflags & 0x2) && AnyElemSystem(connect, nelem))
-        vdm_LibraryDefDesc(library, 1018, "ERS.VEC.E", 3 * static_cast<std::int64_t>(nelem), 3, nelem, SYS_FLOAT, 2540,
-                           "Element System Data");
+    if ((elemflags & 0x2) && AnyElemSystem(connect, nelem)) {
+        // Systems given by one vector per node take their data per element node.
+        if (AnyPerNodeSystem(connect, nelem)) {
+            d = vdm_LibraryDefDesc(library, 1018, "ERS.VEC.EL", 3 * length, 3, nelem, SYS_FLOAT, 2540,
+                                   "Element System Data");
+            if (d)
+                vdm_DatasetAddAttValc(d, "Structure", "ElementNode");
+        } else {
+            vdm_LibraryDefDesc(library, 1018, "ERS.VEC.E", 3 * static_cast<std::int64_t>(nelem), 3, nelem, SYS_FLOAT,
+                               2540, "Element System Data");
+        }
+    }
     if (elemflags & 0x8)
         vdm_LibraryDefDesc(library, 1061, "EMT.VEC.E", 3 * static_cast<std::int64_t>(nelem), 3, nelem, SYS_FLOAT, 2540,
                            "Element Material System Data");

@@ -63,7 +63,9 @@ int vdm_ElemSysKindValues(int kind);
 // "COLORID.N" 1027, 0x400 "PARTID.N" 1028, 0x800 "GEOVERT.N" .. "GEOBODY.N" 1069 .. 1072
 // (each when present), 0x10 double-precision coordinates.
 // Element flags: 0x1 "MID.E" 1010, "PID.E" 1011, "ERS.CID.E" 1014; 0x2 "ERS.VEC.E" 1018
-// (3 floats per element) when elements have element-defined systems; 0x4 "EMT.CID.E"
+// (3 floats per element) when elements have element-defined systems, or "ERS.VEC.EL" 1018
+// (3 floats per element node, "Structure" "ElementNode") when one of them has a system code
+// that takes a vector per node (-8, -13, -19); 0x4 "EMT.CID.E"
 // 1060, "EMT.FLAG.E" 1062; 0x8 "EMT.VEC.E" 1061; 0x10 "ELEM.SPEC.E" 1031; 0x20
 // "ELEM.TWOD.E" 1032; 0x40 "ENDA.TOPO.E" 1063, "ENDB.TOPO.E" 1064; 0x80 "ENDA.CON.E"
 // 1065, "ENDB.CON.E" 1066; 0x100 "COLORID.E" 1015; 0x400 "PARTID.E" 1016; 0x800

@@ -1,5 +1,7 @@
 #include "kit/tests/KitTestSupport.h"
 
+#include "kit/datasets/vdm_Dataset.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -216,6 +218,18 @@ std::string KitTestReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+vdm_Attribute* KitTestAttribute(vdm_Dataset* dataset, const char* name)
+{
+    if (!dataset)
+        return nullptr;
+    int index = -1, count = 0;
+    vdm_DatasetSearchAttribute(dataset, name, 1, &index, &count);
+    vdm_Attribute* attribute = nullptr;
+    if (count > 0)
+        vdm_DatasetGetAttribute(dataset, index, &attribute);
+    return attribute;
 }
 
 void ExpectRightHandedFrame(const double* d, double tol, const std::string& what)

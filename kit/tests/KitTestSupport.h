@@ -91,6 +91,12 @@ std::string KitTestDirectory(const char* name);
 bool KitTestWriteFile(const std::string& path, const std::string& bytes);
 std::string KitTestReadFile(const std::string& path);
 
+// The first attribute of the dataset named exactly `name`; null when it has none (or for a
+// null dataset).
+struct vdm_Attribute;
+struct vdm_Dataset;
+vdm_Attribute* KitTestAttribute(vdm_Dataset* dataset, const char* name);
+
 // Expects the rows of a 3x3 matrix stored by rows to be unit vectors at right angles that
 // form a right-handed frame (row 0 x row 1 = row 2), each to tol.
 void ExpectRightHandedFrame(const double* rows, double tol, const std::string& what);

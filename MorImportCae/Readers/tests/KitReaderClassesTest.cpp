@@ -112,7 +112,8 @@ TEST_F(KitReaderClasses, ResultFileOpensThroughTheAbaqusLibraryAndCloseEndsIt)
 }
 
 // A flat input deck through its reader: the deck library's model, its element sets and the
-// parts they name; a deck of parts fails with the library's text and where it stopped.
+// parts they name; a deck the library refuses fails with the library's text and where it
+// stopped.
 TEST_F(KitReaderClasses, InputDecksOpenThroughTheDeckLibrary)
 {
     const std::string sample = std::string(QUENDOR_TESTDATA_DIR) + "/abaqus/b31h.inp";
@@ -135,14 +136,67 @@ TEST_F(KitReaderClasses, InputDecksOpenThroughTheDeckLibrary)
     EXPECT_EQ(set.GetNumItems(), 20);
     reader.Close();
 
-    const std::string part = write("part.inp", "*Part, name=P\n*Node\n1, 0., 0.\n*End Part\n");
+    const std::string part = write("part.inp", "*Part, name=P.1\n*Node\n1, 0., 0.\n*End Part\n");
     AbaqusInpReader refusing;
     out = Captured([&] { ok = refusing.Init(Files(part), nullptr, nullptr); });
     EXPECT_FALSE(ok);
-    EXPECT_NE(out.find("ERROR: Parts, instances and assemblies are not read yet, keyword= PART\nfilename:" + part +
-                       ", line:1\ncard image:*Part, name=P\n"),
+    EXPECT_NE(out.find("ERROR: Part P.1 has invalid period in name\nfilename:" + part +
+                       ", line:1\ncard image:*Part, name=P.1\n"),
               std::string::npos)
         << out;
+    clearReports();
+}
+
+// A bulk-data deck through its reader: the bulk-data library reads it to the end of its first
+// pass, following its INCLUDE file, and fails there with its own line while the grid and
+// element cards are not read yet.
+TEST_F(KitReaderClasses, BulkDataDecksReachTheBulkDataLibrary)
+{
+    const std::string sample = std::string(QUENDOR_TESTDATA_DIR) + "/nastran/static_solid_shell_bar.bdf";
+    if (access(sample.c_str(), R_OK) != 0)
+        GTEST_SKIP() << "no " << sample;
+    NastranDatReader reader;
+    bool ok = true;
+    const std::string out = Captured([&] { ok = reader.Init(Files(sample), nullptr, nullptr); });
+    EXPECT_FALSE(ok);
+    EXPECT_NE(out.find("ERROR: No nodes or elements defined\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("INCLUDE"), std::string::npos) << out;
+    clearReports();
+}
+
+// A keyword deck through its reader: the keyword library's model with the parts its *PART
+// headings name. Its include is found in the deck's folder while the process's current
+// directory is another one, which reading the deck leaves as it was.
+TEST_F(KitReaderClasses, KeywordDecksOpenThroughTheKeywordLibrary)
+{
+    write("beam.k", "*ELEMENT_BEAM\n       2       2       2       3\n*PART\nthe beam\n         2         1         1\n");
+    const std::string deck = write("deck.k", "*KEYWORD\n*NODE\n       1             0.0             0.0             0.0\n"
+                                             "       2             1.0             0.0             0.0\n"
+                                             "       3             2.0             0.0             0.0\n"
+                                             "*ELEMENT_BEAM\n       1       1       1       2\n"
+                                             "*PART\nthe first beam\n         1         1         1\n"
+                                             "*INCLUDE\nbeam.k\n*SECTION_BEAM\n         1\n\n*END\n");
+    char before[4096] = "";
+    ASSERT_NE(getcwd(before, sizeof before), nullptr);
+    ASSERT_NE(std::string(before), m_dir);
+    LsDynaKReader reader;
+    QelRDatabaseInfo info;
+    bool ok = false;
+    const std::string out =
+        Captured([&] { ok = reader.Init(Files(deck), nullptr, nullptr) && reader.GetMetaData(info, nullptr, nullptr); });
+    ASSERT_TRUE(ok) << out;
+    char after[4096] = "";
+    ASSERT_NE(getcwd(after, sizeof after), nullptr);
+    EXPECT_STREQ(after, before);
+    ASSERT_EQ(info.geometries.GetCount(), 1);
+    ASSERT_EQ(info.geometries[0]->elementGroups.GetCount(), 1);
+    std::vector<std::string> parts;
+    for (const QelRPartInfo& part : info.geometries[0]->elementGroups[0]->parts) {
+        const std::wstring name(part.name.GetPtr());
+        parts.emplace_back(std::to_string(part.id) + " " + std::string(name.begin(), name.end()));
+    }
+    EXPECT_EQ(parts, (std::vector<std::string>{"1 the first beam", "2 the beam"}));
+    EXPECT_TRUE(reader.Close());
     clearReports();
 }
 
@@ -167,8 +221,8 @@ public:
     VdmAccess& accessObject() { return m_vdmAccess; }
 };
 
-// The ANSYS result reader opens its files through the ANSYS result library, whose reading
-// ends where the model is read: the open fails with the library's line and ends nothing early.
+// The ANSYS result reader opens its files through the ANSYS result library, which reads
+// their model; closing ends the library.
 TEST_F(KitReaderClasses, ResultFileOpensThroughTheAnsysLibrary)
 {
     const std::string sample = std::string(QUENDOR_TESTDATA_DIR) + "/ansys/vm1.rst";
@@ -176,12 +230,12 @@ TEST_F(KitReaderClasses, ResultFileOpensThroughTheAnsysLibrary)
         GTEST_SKIP() << "no " << sample;
     EXPECT_NE(vdmFormatInfo(VdmFormat::AnsysRst).library, nullptr);
     OpenRstReader reader;
-    bool ok = true;
+    bool ok = false;
     const std::string out = Captured([&] { ok = reader.Init(Files(sample), nullptr, nullptr); });
-    EXPECT_FALSE(ok);
-    EXPECT_NE(out.find("The model of ANSYS result files is not read yet (release 18.2)"), std::string::npos) << out;
+    EXPECT_TRUE(ok) << out;
+    EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
     EXPECT_NE(reader.library(), nullptr);
-    EXPECT_FALSE(reader.accessObject().isOpen());
+    EXPECT_TRUE(reader.accessObject().isOpen());
     EXPECT_TRUE(reader.Close());
     EXPECT_EQ(reader.library(), nullptr);
     clearReports();

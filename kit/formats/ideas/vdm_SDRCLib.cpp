@@ -4,6 +4,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "kit/containers/vsy_CVect.h"
+#include "kit/containers/vsy_Dictionary.h"
 #include "kit/containers/vsy_IntHash.h"
 #include "kit/datasets/vdm_DataFun.h"
 #include "kit/datasets/vdm_Library.h"
@@ -73,6 +75,37 @@ void EndTable(vsy_HashTable*& table, vsy_ObjectFunc endObject)
     table = nullptr;
 }
 
+void EndCVect(void* cvect)
+{
+    vsy_CVectEnd(static_cast<vsy_CVect*>(cvect));
+}
+
+// The objects of a dictionary; the dictionary stays, empty.
+void ClearDictionary(vsy_Dictionary* dict, vsy_ObjectFunc endObject)
+{
+    if (!dict)
+        return;
+    vsy_DictionaryForEach(dict, endObject);
+    vsy_DictionaryClear(dict);
+}
+
+// The lists that results on entity subsets and in sections link to, and the entity lists
+// of the last result scanned.
+void ClearResultLists(vdm_SDRCLib* lib)
+{
+    ClearDictionary(lib->nodelists, EndIdTran);
+    ClearDictionary(lib->elemlists, EndIdTran);
+    ClearDictionary(lib->sectlists, EndIdTran);
+    ClearDictionary(lib->pointlists, EndCVect);
+    lib->numnodelists = lib->numelemlists = lib->numsectlists = lib->numpointlists = 0;
+    if (lib->entities)
+        vis_IdTranDef(lib->entities, 0);
+    if (lib->sections)
+        vis_IdTranDef(lib->sections, 0);
+    if (lib->points)
+        vsy_CVectClear(lib->points);
+}
+
 void FreeFlipFlags(vdm_SDRCLib* lib)
 {
     if (lib->ownflipflags)
@@ -86,6 +119,7 @@ void CloseOpen(vdm_SDRCLib* lib)
 {
     vdm_LibraryFreeUserPtr(lib->library, EndLoc);
     lib->numdatasets = 0;
+    ClearResultLists(lib);
     if (lib->status == 1)
         vdm_FileClose(lib->file);
     if (!lib->givenconnect && !lib->keepconnect)
@@ -109,7 +143,7 @@ void Read(vdm_SDRCLib* lib, const char* name, int index, int ncols, const int* c
         return;
     }
     if (!lib->plex || index < lib->plexbase) {
-        if (const int code = vdm_SDRCLib_ReadData(lib, index, data))
+        if (const int code = vdm_SDRCLib_ReadData(lib, index, ncols, cols, data, ncols > 0 ? count : nullptr))
             vsy_ErrorReportf(name, code, "idst= %d", index);
         return;
     }
@@ -261,8 +295,24 @@ void vdm_SDRCLib_Construct(vdm_SDRCLib* lib)
     lib->connmap = vdm_ConnMapBegin();
     lib->elemgroups = vsy_HashTableBegin();
     lib->nodegroups = vsy_HashTableBegin();
+    lib->nodesubset = vis_IdTranBegin();
+    lib->elemsubset = vis_IdTranBegin();
+    lib->timetexts = vsy_IntDictBegin();
+    lib->indexednames = vsy_IntDictBegin();
+    lib->nodelists = vsy_DictionaryBegin();
+    lib->elemlists = vsy_DictionaryBegin();
+    lib->sectlists = vsy_DictionaryBegin();
+    lib->pointlists = vsy_DictionaryBegin();
+    lib->entities = vis_IdTranBegin();
+    lib->sections = vis_IdTranBegin();
+    lib->points = vsy_CVectBegin();
+    for (float*& buffer : lib->values)
+        buffer = static_cast<float*>(vsy_Malloc(VDM_SDRCLIB_VALUEBYTES));
     if (!lib->library || !lib->coordsys || !lib->eprops || !lib->beamprops || !lib->mprops || !lib->rcases ||
-        !lib->lcases || !lib->nodeids || !lib->elemids || !lib->connmap || !lib->elemgroups || !lib->nodegroups) {
+        !lib->lcases || !lib->nodeids || !lib->elemids || !lib->connmap || !lib->elemgroups || !lib->nodegroups ||
+        !lib->nodesubset || !lib->elemsubset || !lib->timetexts || !lib->indexednames || !lib->nodelists ||
+        !lib->elemlists || !lib->sectlists || !lib->pointlists || !lib->entities || !lib->sections || !lib->points ||
+        !lib->values[0] || !lib->values[1]) {
         Fail(lib, "SDRCLib", SYS_ERROR_MEMORY, "Creation Failure");
         return;
     }
@@ -295,6 +345,22 @@ void vdm_SDRCLib_Destruct(vdm_SDRCLib* lib)
     EndTable(lib->lcases, nullptr);
     EndTable(lib->elemgroups, EndIdTran);
     EndTable(lib->nodegroups, EndIdTran);
+    ClearResultLists(lib);
+    EndObject(lib->nodesubset, vis_IdTranEnd);
+    EndObject(lib->elemsubset, vis_IdTranEnd);
+    EndObject(lib->timetexts, vsy_IntDictEnd);
+    EndObject(lib->indexednames, vsy_IntDictEnd);
+    EndObject(lib->nodelists, vsy_DictionaryEnd);
+    EndObject(lib->elemlists, vsy_DictionaryEnd);
+    EndObject(lib->sectlists, vsy_DictionaryEnd);
+    EndObject(lib->pointlists, vsy_DictionaryEnd);
+    EndObject(lib->entities, vis_IdTranEnd);
+    EndObject(lib->sections, vis_IdTranEnd);
+    EndObject(lib->points, vsy_CVectEnd);
+    for (float*& buffer : lib->values) {
+        vsy_Free(buffer);
+        buffer = nullptr;
+    }
     vsy_Free(lib->labels);
     lib->labels = nullptr;
     lib->labelcap = 0;

@@ -16,7 +16,9 @@
 // descriptor, coordinate systems, the header, units, the colour table and permanent groups
 // are read at once into kit model objects; before the first result dataset (or at the end
 // of the file) the model is completed and its standard datasets are defined, and a dataset
-// read serves them from the model objects. Files appended to an open library are opened by
+// read serves them from the model objects. Result datasets (55, 56, 57, 2414) are
+// classified into kit result datasets with a locator of where their values lie
+// (vdm_SDRCLibResult.cpp); a read of one goes back to the file (vdm_SDRCLibReadResult.cpp). Files appended to an open library are opened by
 // the kit's multiplexer (vdm_Plex); a universal-file member gets this library's
 // connectivity and this library itself (vdm_SDRCLibSetObject), whose element flip flags it
 // uses.
@@ -38,7 +40,10 @@ struct vis_GProp;
 struct vis_GridFun;
 struct vis_IdTran;
 struct vis_Units;
+struct vsy_CVect;
+struct vsy_Dictionary;
 struct vsy_HashTable;
+struct vsy_IntDict;
 
 enum { VDM_SDRCLIB_TYPE = 14 };
 
@@ -63,6 +68,26 @@ enum {
     VDM_SDRCLIB_FILENAME = 1024,
     VDM_SDRCLIB_PROGRESS = 32,
     VDM_SDRCLIB_COLORS = 16
+};
+
+// Reading kinds of result datasets (their locator's kind) and of the lists that results on
+// entity subsets and in sections link to (their identifier).
+enum {
+    VDM_SDRCLIB_READ_ELEM = 2000,
+    VDM_SDRCLIB_READ_NODE = 3000,
+    VDM_SDRCLIB_READ_ELEMNODE = 4000,
+    VDM_SDRCLIB_READ_NODELIST = 3101,  // "INDX.NODE.T:%d"
+    VDM_SDRCLIB_READ_ELEMLIST = 2101,  // "INDX.ELEM.T:%d"
+    VDM_SDRCLIB_READ_SECTIONS = 5105,  // "ELEM.SECT.E:%d"
+    VDM_SDRCLIB_READ_POINTS = 5106     // "ELEM.LAYS.T:%d"
+};
+
+// The two value buffers through which every entity's values pass while a result is read:
+// the numbers of one record (doubled for complex data) and the values of one element in
+// the kit's node order must each fit one buffer.
+enum {
+    VDM_SDRCLIB_VALUEBYTES = 294840,
+    VDM_SDRCLIB_VALUEWORDS = VDM_SDRCLIB_VALUEBYTES / 4
 };
 
 // Where the values of a dataset lie in the file: attached to each dataset the file holds
@@ -170,6 +195,28 @@ struct vdm_SDRCLib
 
     int plexbase; // datasets of the library's own file when the first file was appended
     vdm_Plex* plex;
+
+    // Results.
+    vis_IdTran* nodesubset; // column reads: the nodes (elements) asked for by the last one
+    vis_IdTran* elemsubset;
+    vsy_IntDict* timetexts; // thermal transients: distinct times ("%25.16e") -> 1, 2, ...
+    int numtimetexts;
+    int thermal;      // 0, 1 "TMG Analysis", 2 "ESC Thermal", 3 "NX Thermal"
+    int acoustickind; // of the result being defined: 1 acoustic level, 2 acoustic velocity
+    int engine;       // a result name began "PEGASUS"
+    vsy_IntDict* indexednames; // result names without their last index -> names with one
+    int numnodelists;          // id lists of results on node and element subsets, by name
+    vsy_Dictionary* nodelists;
+    int numelemlists;
+    vsy_Dictionary* elemlists;
+    vis_IdTran* entities;      // entity indices of the result being scanned, in file order
+    int numsectlists;          // section counts of sectioned results, by name
+    vsy_Dictionary* sectlists;
+    vis_IdTran* sections;      // per element of the result being scanned
+    int numpointlists;         // point lists of element-point results, by name
+    vsy_Dictionary* pointlists;
+    vsy_CVect* points;         // per element of the result being scanned
+    float* values[2];          // the value buffers, VDM_SDRCLIB_VALUEBYTES each
 };
 
 vdm_SDRCLib* vdm_SDRCLibBegin();
@@ -220,7 +267,10 @@ void vdm_SDRCLibGetConnect(vdm_SDRCLib* lib, vis_Connect** connect);
 // Fills the buffer with the values of dataset `index`; an index outside the directory:
 // SYS_ERROR_VALUE "idst= %d".
 void vdm_SDRCLibReadDataset(vdm_SDRCLib* lib, int index, void* data);
-// The same; count is set to -2 first.
+// The same; count is set to -2 first. With ncols above 0 the values of the listed nodes or
+// elements (indices from 1) of a result are read one after the other in the file's order
+// and count points to ncols + 1 entries: the start of each listed entity's values (-1 for
+// one the file has none for) and the number of values read.
 void vdm_SDRCLibReadDatasetCols(vdm_SDRCLib* lib, int index, int ncols, const int* cols, void* data,
                                 std::int64_t* count);
 
@@ -229,6 +279,9 @@ void vdm_SDRCLibReadDatasetCols(vdm_SDRCLib* lib, int index, int ncols, const in
 int vdm_SDRCLib_Scan(vdm_SDRCLib* lib);
 // Fills the buffer of one of the library's own datasets: the buffer is first filled with
 // zeros (with the fill mode, result kinds with the undefined marker), then the model
-// datasets are served from the model objects and the library's parameters, texts and
-// colour table by the library. 0 or the code reported.
-int vdm_SDRCLib_ReadData(vdm_SDRCLib* lib, int index, void* data);
+// datasets are served from the model objects, the library's parameters, texts, colour
+// table and lists by the library, and results from the file (vdm_SDRCLibReadResult.cpp).
+// ncols, cols and count as vdm_SDRCLibReadDatasetCols gives them (0, null, null for a
+// whole read). 0 or the code reported.
+int vdm_SDRCLib_ReadData(vdm_SDRCLib* lib, int index, int ncols, const int* cols, void* data,
+                         std::int64_t* count);

@@ -1,10 +1,15 @@
 // The dataset read of the universal-file library: the model datasets from the model
-// objects, and the library's own parameters, title texts and colour table.
+// objects, the library's own parameters, title texts and colour table, the lists that
+// results on entity subsets and in sections link to, and the results from the file.
 #include <cstring>
 
+#include "kit/containers/vsy_CVect.h"
+#include "kit/containers/vsy_Dictionary.h"
 #include "kit/datasets/vdm_Dataset.h"
 #include "kit/datasets/vdm_Library.h"
 #include "kit/formats/ideas/vdm_SDRCLib.h"
+#include "kit/formats/ideas/vdm_SDRCLibInternal.h"
+#include "kit/model/connect/vis_IdTran.h"
 #include "kit/formatutil/vdm_Util.h"
 #include "kit/manager/vdm_DatasetReadModel.h"
 #include "kit/system/vsy_Error.h"
@@ -13,12 +18,72 @@ namespace {
 
 bool IsResultKind(int kind)
 {
-    return kind == 2000 || kind == 3000 || kind == 4000;
+    return kind == VDM_SDRCLIB_READ_ELEM || kind == VDM_SDRCLIB_READ_NODE || kind == VDM_SDRCLIB_READ_ELEMNODE;
+}
+
+bool IsListKind(int kind)
+{
+    return kind == VDM_SDRCLIB_READ_NODELIST || kind == VDM_SDRCLIB_READ_ELEMLIST ||
+           kind == VDM_SDRCLIB_READ_SECTIONS || kind == VDM_SDRCLIB_READ_POINTS;
+}
+
+// The id lists, section lists and point lists by the dataset's name: all their entries, or
+// those of the columns with each one's start in count[0 .. ncols - 1] and the total after.
+int ReadList(vdm_SDRCLib* lib, vdm_Dataset* dataset, int kind, int* data, std::int64_t length, int ncols,
+             const int* cols, std::int64_t* count)
+{
+    vsy_Dictionary* dict = kind == VDM_SDRCLIB_READ_NODELIST   ? lib->nodelists
+                           : kind == VDM_SDRCLIB_READ_ELEMLIST ? lib->elemlists
+                           : kind == VDM_SDRCLIB_READ_SECTIONS ? lib->sectlists
+                                                               : lib->pointlists;
+    char name[VDM_DATASET_NAME] = "";
+    vdm_DatasetGetName(dataset, name);
+    void* object = nullptr;
+    vsy_DictionaryLookup(dict, name, &object);
+    if (!object) {
+        lib->ierr = SYS_ERROR_VALUE;
+        return SYS_ERROR_VALUE;
+    }
+    const bool rows = kind == VDM_SDRCLIB_READ_POINTS;
+    int n = lib->numelems;
+    if (kind == VDM_SDRCLIB_READ_NODELIST || kind == VDM_SDRCLIB_READ_ELEMLIST)
+        vis_IdTranCount(static_cast<vis_IdTran*>(object), 0, &n);
+    int* offsets = nullptr;
+    if (ncols > 0) {
+        if (!cols || !count) {
+            lib->ierr = SYS_ERROR_VALUE;
+            return SYS_ERROR_VALUE;
+        }
+        offsets = static_cast<int*>(vsy_MallocArray(static_cast<std::size_t>(ncols) + 1, sizeof(int)));
+        if (!offsets) {
+            lib->ierr = SYS_ERROR_MEMORY;
+            return SYS_ERROR_MEMORY;
+        }
+        // The values of the columns asked for.
+        length = ncols;
+        if (rows) {
+            length = 0;
+            for (int c = 0; c < ncols; ++c) {
+                int num = 0;
+                vsy_CVectNum(static_cast<vsy_CVect*>(object), cols[c], &num);
+                length += num;
+            }
+        }
+    }
+    const int code = rows ? vdm_DatasetReadCVect(dict, name, n, ncols, cols, data, offsets, length)
+                          : vdm_DatasetReadIdTran(dict, name, n, ncols, cols, data, offsets, length);
+    if (code == 0 && offsets)
+        for (int c = 0; c <= ncols; ++c)
+            count[c] = offsets[c];
+    vsy_Free(offsets);
+    if (code)
+        lib->ierr = code;
+    return code;
 }
 
 } // namespace
 
-int vdm_SDRCLib_ReadData(vdm_SDRCLib* lib, int index, void* data)
+int vdm_SDRCLib_ReadData(vdm_SDRCLib* lib, int index, int ncols, const int* cols, void* data, std::int64_t* count)
 {
     vdm_Dataset* dataset = nullptr;
     vdm_LibraryGetDataset(lib->library, index, &dataset);
@@ -37,7 +102,16 @@ int vdm_SDRCLib_ReadData(vdm_SDRCLib* lib, int index, void* data)
     int id = 0;
     vdm_DatasetGetId(dataset, &id);
     const int kind = loc ? loc->kind : id;
-    vdm_UtilFillData(data, length, datatype, lib->fillmode != 0 && IsResultKind(kind) ? 1 : 0);
+    if (loc && IsResultKind(kind)) {
+        if (const int code = vdm_SDRCLib_ReadResult(lib, dataset, loc, data, length, ncols, cols, count)) {
+            lib->ierr = code;
+            return code;
+        }
+        return 0;
+    }
+    if (IsListKind(kind))
+        return ReadList(lib, dataset, kind, static_cast<int*>(data), length, ncols, cols, count);
+    vdm_UtilFillData(data, length, datatype, 0);
 
     int first = 0, second = 0, third = 0, served = 0;
     vdm_DatasetGetIndices(dataset, &first, &second, &third);
@@ -75,7 +149,7 @@ int vdm_SDRCLib_ReadData(vdm_SDRCLib* lib, int index, void* data)
             std::memcpy(data, lib->colormap, sizeof lib->colormap);
         break;
     default:
-        // Nothing else is read from the file yet: the buffer keeps its fill.
+        // Anything else keeps its fill.
         break;
     }
     return 0;

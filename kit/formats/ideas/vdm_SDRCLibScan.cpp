@@ -1,11 +1,13 @@
 // The scan of a universal file at open: one walk from the start, dataset by dataset. Model
 // datasets are read at once into the library's model objects; before the first result
 // dataset, or at the end of the file, the model is completed and its datasets defined.
+// Result datasets are entered in the directory as they come (vdm_SDRCLibResult.cpp).
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
+#include "kit/containers/vsy_Dictionary.h"
 #include "kit/containers/vsy_IntHash.h"
 #include "kit/datasets/vdm_Dataset.h"
 #include "kit/datasets/vdm_Library.h"
@@ -15,6 +17,7 @@
 #include "kit/elements/shapes/vis_Shape.h"
 #include "kit/formats/ideas/vdm_SDRCElemTable.h"
 #include "kit/formats/ideas/vdm_SDRCLib.h"
+#include "kit/formats/ideas/vdm_SDRCLibInternal.h"
 #include "kit/formatutil/vdm_ConnMap.h"
 #include "kit/formatutil/vdm_ModelUtil.h"
 #include "kit/formatutil/vdm_Util.h"
@@ -298,23 +301,11 @@ int AddElement(Scan& s, int label, int descriptor, int property, int material, i
         maxi = 1;
         nnodes = 1;
     }
-    const bool solid = shape >= VIS_SHAPE_TET && shape <= VIS_SHAPE_HEX;
-    if (solid) {
+    if (shape >= VIS_SHAPE_TET && shape <= VIS_SHAPE_HEX) {
         int missing = 0;
         for (int k = 0; k < nnodes; ++k)
             missing += labels[k] <= 0;
-        if (missing > 0)
-            map = shape == VIS_SHAPE_TET ? 2 : shape == VIS_SHAPE_PYR ? 1 : 5;
-        if (lib->bud) {
-            if (lib->durability) {
-                if (shape == VIS_SHAPE_TET)
-                    map = maxi == 3 ? 2 : 3;
-                else if (shape == VIS_SHAPE_WED || shape == VIS_SHAPE_HEX)
-                    map = maxi == 3 ? 5 : 6;
-            } else if (shape == VIS_SHAPE_TET && maxi == 3) {
-                map = 4;
-            }
-        }
+        map = vdm_SDRCLib_ElemMap(lib, row, shape, maxi, missing > 0);
     }
     int ordered[kMaxShapeNodes];
     const int* nodes = labels;
@@ -821,9 +812,9 @@ int ReadGroups(Scan& s, int number)
 
 // ---------------------------------------------------------------- end of model
 
-// The reordering that turns an inverted solid of n nodes right: new node k := old node
-// perm[k] (from 1); null when the element keeps its nodes.
-const int* FlipOf(int shape, int maxk, int n)
+} // namespace
+
+const int* vdm_SDRCLib_FlipOf(int shape, int maxk, int n)
 {
     static const int kTet4[] = {1, 3, 2, 4};
     static const int kTet10[] = {1, 3, 2, 4, 7, 6, 5, 8, 10, 9};
@@ -847,6 +838,28 @@ const int* FlipOf(int shape, int maxk, int n)
     default: return nullptr;
     }
 }
+
+int vdm_SDRCLib_ElemMap(const vdm_SDRCLib* lib, const vdm_SDRCElemRow* row, int shape, int maxi, bool missing)
+{
+    int map = row->map;
+    if (shape < VIS_SHAPE_TET || shape > VIS_SHAPE_HEX)
+        return map;
+    if (missing)
+        map = shape == VIS_SHAPE_TET ? 2 : shape == VIS_SHAPE_PYR ? 1 : 5;
+    if (lib->bud) {
+        if (lib->durability) {
+            if (shape == VIS_SHAPE_TET)
+                map = maxi == 3 ? 2 : 3;
+            else if (shape == VIS_SHAPE_WED || shape == VIS_SHAPE_HEX)
+                map = maxi == 3 ? 5 : 6;
+        } else if (shape == VIS_SHAPE_TET && maxi == 3) {
+            map = 4;
+        }
+    }
+    return map;
+}
+
+namespace {
 
 // Solids whose Jacobian at the centre is negative get their nodes reordered and a flip
 // flag. The derivatives at the centre are those of the last topology met, kept.
@@ -888,7 +901,7 @@ int FlipInvertedSolids(vdm_SDRCLib* lib, bool flags)
         vis_JacInvSoliddv(1, rows, nullptr, &det);
         if (!(det < 0.0))
             continue;
-        if (const int* perm = FlipOf(shape, maxk, n)) {
+        if (const int* perm = vdm_SDRCLib_FlipOf(shape, maxk, n)) {
             int flipped[kMaxShapeNodes];
             for (int k = 0; k < n; ++k)
                 flipped[k] = nodes[perm[k] - 1];
@@ -999,6 +1012,12 @@ void ResetModel(vdm_SDRCLib* lib)
     lib->acoustic = 0;
     lib->durability = 0;
     lib->colormapflag = 0;
+    lib->thermal = 0;
+    lib->acoustickind = 0;
+    lib->engine = 0;
+    lib->numtimetexts = 0;
+    vsy_IntDictClear(lib->timetexts);
+    vsy_IntDictClear(lib->indexednames);
     vsy_HashTableForEach(lib->coordsys, EndCoordSys);
     vsy_HashTableClear(lib->coordsys);
     lib->numcoordsys = 0;
@@ -1177,7 +1196,11 @@ int vdm_SDRCLib_Scan(vdm_SDRCLib* lib)
             break;
         }
         bool handled = false;
-        if (!IsResult(number) && (!lib->givenconnect || number == 151)) {
+        if (IsResult(number)) {
+            if (const int code = vdm_SDRCLib_DefineResult(lib, number, s.position))
+                return code;
+            handled = true;
+        } else if (!lib->givenconnect || number == 151) {
             if (const int code = Dispatch(s, number, &handled))
                 return code;
         }

@@ -8,6 +8,7 @@
 #include "kit/datasets/vdm_DataFun.h"
 #include "kit/datasets/vdm_Library.h"
 #include "kit/datasets/vdm_Plex.h"
+#include "kit/formats/ansys/results/vdm_ANSLibInternal.h"
 #include "kit/formats/ansys/results/vdm_ANSLibio.h"
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/connect/vis_ElemDat.h"
@@ -15,6 +16,8 @@
 #include "kit/model/connect/vis_Group.h"
 #include "kit/model/connect/vis_IdTran.h"
 #include "kit/model/objects/vis_CoordSys.h"
+#include "kit/model/objects/vis_EProp.h"
+#include "kit/model/objects/vis_MProp.h"
 #include "kit/model/objects/vis_GProp.h"
 #include "kit/model/objects/vis_Units.h"
 #include "kit/model/state/vis_State.h"
@@ -63,9 +66,25 @@ void EndElemDat(void* elemdat)
     vis_ElemDatEnd(static_cast<vis_ElemDat*>(elemdat));
 }
 
-void EndGroup(void* group)
+void EndIdTran(void* idtran)
 {
-    vis_GroupEnd(static_cast<vis_Group*>(group));
+    vis_IdTranEnd(static_cast<vis_IdTran*>(idtran));
+}
+
+void EndEProp(void* eprop)
+{
+    vis_EPropEnd(static_cast<vis_EProp*>(eprop));
+}
+
+void EndMProp(void* mprop)
+{
+    vis_MPropEnd(static_cast<vis_MProp*>(mprop));
+}
+
+template <typename T> void FreeArray(T*& array)
+{
+    vsy_Free(array);
+    array = nullptr;
 }
 
 // A dataset's read descriptor: a plain block.
@@ -82,6 +101,26 @@ void EndTable(vsy_HashTable*& table, vsy_ObjectFunc endObject)
     vsy_HashTableForEach(table, endObject);
     vsy_HashTableEnd(table);
     table = nullptr;
+}
+
+// The per-file tables of an open.
+void FreeFileTables(vdm_ANSLib* lib)
+{
+    FreeArray(lib->dofrefs);
+    FreeArray(lib->settable);
+    FreeArray(lib->setdofs);
+    FreeArray(lib->types);
+    FreeArray(lib->elemform);
+    FreeArray(lib->elemroutine);
+    FreeArray(lib->elemtype);
+    FreeArray(lib->realindex);
+}
+
+// Ends every object of a table and empties it.
+void ClearTable(vsy_HashTable* table, vsy_ObjectFunc endObject)
+{
+    vsy_HashTableForEach(table, endObject);
+    vsy_HashTableClear(table);
 }
 
 // Ends the record file: its pieces are closed first.
@@ -207,7 +246,7 @@ void Read(vdm_ANSLib* lib, const char* name, int index, int ncols, const int* co
         }
         return;
     }
-    vdm_ANSLib_ReadRST(lib, index, ncols, cols, data, offsets);
+    vdm_ANSLib_ReadResult(lib, index, ncols, cols, data, offsets);
 }
 
 } // namespace
@@ -248,16 +287,56 @@ void vdm_ANSLib_Construct(vdm_ANSLib* lib)
     lib->nodegroupnames = vsy_DictionaryBegin();
     lib->elemgroups = vsy_HashTableBegin();
     lib->elemgroupnames = vsy_DictionaryBegin();
+    lib->eprops = vsy_HashTableBegin();
+    lib->mprops = vsy_HashTableBegin();
+    lib->elemsections = vis_IdTranBegin();
+    lib->elemtemps = vis_IdTranBegin();
+    lib->elemsectnums = vis_IdTranBegin();
     if (!lib->library || !lib->coordsys || !lib->angles || !lib->gridfun || !lib->nodeids || !lib->elemids ||
         !lib->solnodeids || !lib->solelemids || !lib->elemdata || !lib->elemdat[0] || !lib->nodeselect ||
         !lib->elemselect || !lib->nodegroups || !lib->nodegroupnames || !lib->elemgroups ||
-        !lib->elemgroupnames) {
+        !lib->elemgroupnames || !lib->eprops || !lib->mprops || !lib->elemsections || !lib->elemtemps ||
+        !lib->elemsectnums) {
         Fail(lib, "ANSLib", SYS_ERROR_MEMORY, "Creation Failure");
         return;
     }
     // Group names are compared without regard to case.
     vsy_DictionarySetParami(lib->nodegroupnames, 2, 1);
     vsy_DictionarySetParami(lib->elemgroupnames, 2, 1);
+}
+
+bool vdm_ANSLib_ResetModel(vdm_ANSLib* lib)
+{
+    EndObject(lib->rotstate, vis_StateEnd);
+    EndObject(lib->rotgroup, vis_GroupEnd);
+    if (lib->mode2 == 0)
+        EndObject(lib->connect, vis_ConnectEnd);
+    lib->connect = nullptr;
+    EndObject(lib->units, vis_UnitsEnd);
+    EndObject(lib->gprop, vis_GPropEnd);
+    vsy_DictionaryClear(lib->angles);
+    ClearTable(lib->coordsys, EndCoordSys);
+    ClearTable(lib->elemdata, EndElemDat);
+    ClearTable(lib->nodegroups, EndIdTran);
+    ClearTable(lib->elemgroups, EndIdTran);
+    vsy_DictionaryClear(lib->nodegroupnames);
+    vsy_DictionaryClear(lib->elemgroupnames);
+    ClearTable(lib->eprops, EndEProp);
+    ClearTable(lib->mprops, EndMProp);
+    FreeFileTables(lib);
+    lib->numnodes = lib->numelems = lib->numtypes = lib->numreals = lib->numdofs = 0;
+    lib->maxsets = lib->numsets = 0;
+    lib->maxcsys = lib->maxelemnode = 0;
+    lib->lenelemnode = 0;
+    lib->numsolid = lib->numshell = lib->numbeam = lib->numclass7 = lib->numsurface = lib->numcontact = 0;
+    lib->forceresultant = lib->straincurvature = lib->thicknessroutine = 0;
+    lib->orientnode = lib->elemsysdata = 0;
+    lib->numnodegroups = lib->numelemgroups = 0;
+    lib->twod = lib->analysis = lib->physics = 0;
+    std::memset(lib->routinemap, 0, sizeof lib->routinemap);
+    if (!lib->elemdat[0])
+        lib->elemdat[0] = vis_ElemDatBegin();
+    return lib->elemdat[0] != nullptr;
 }
 
 void vdm_ANSLib_Destruct(vdm_ANSLib* lib)
@@ -297,8 +376,14 @@ void vdm_ANSLib_Destruct(vdm_ANSLib* lib)
     EndObject(lib->nodeselect, vis_IdTranEnd);
     EndObject(lib->elemselect, vis_IdTranEnd);
     // Groups are owned through their numbers; the name dictionaries point at them.
-    EndTable(lib->nodegroups, EndGroup);
-    EndTable(lib->elemgroups, EndGroup);
+    EndTable(lib->nodegroups, EndIdTran);
+    EndTable(lib->elemgroups, EndIdTran);
+    EndTable(lib->eprops, EndEProp);
+    EndTable(lib->mprops, EndMProp);
+    EndObject(lib->elemsections, vis_IdTranEnd);
+    EndObject(lib->elemtemps, vis_IdTranEnd);
+    EndObject(lib->elemsectnums, vis_IdTranEnd);
+    FreeFileTables(lib);
     EndObject(lib->nodegroupnames, vsy_DictionaryEnd);
     EndObject(lib->elemgroupnames, vsy_DictionaryEnd);
 }

@@ -68,7 +68,28 @@ enum {
 };
 
 enum {
-    VDM_ANSLIB_PROGRESS = 260 // bytes of the progress text, with its terminator
+    VDM_ANSLIB_PROGRESS = 260, // bytes of the progress text, with its terminator
+    VDM_ANSLIB_BUFFER = 200000, // values of each read buffer at first
+    VDM_ANSLIB_ROUTINES = 300,  // element routines 1 .. 300
+    VDM_ANSLIB_HEADER = 80      // words kept of the results and geometry headers
+};
+
+// Keys of the element-data table.
+enum {
+    VDM_ANSLIB_ELEMDAT_THICKNESS = 2, // shell thickness at the element nodes
+    VDM_ANSLIB_ELEMDAT_SYSTEMS = 28   // shell orientation, a rotation vector (degrees) per node
+};
+
+// An element type of the file.
+struct vdm_ANSLibType
+{
+    int ref;         // the reference number elements use (word 0)
+    int routine;     // the element routine 1 .. 300 (word 1)
+    int keyopts[13]; // entry k: KEYOPT(k), k = 1 .. 12 (entry 0 unused)
+    int word33;      // words 33, 60 (node words of an element description), 62 and 93
+    int word60;
+    int word62;
+    int word93;
 };
 
 struct vdm_ANSLib
@@ -95,10 +116,26 @@ struct vdm_ANSLib
     int byteorder;      // the machine's byte-order code
     float release;      // the release number
     int release10;      // ten times the release, plus 0.0001, truncated ("19.2": 192)
+    std::int64_t filewords; // words of the file's pieces that exist (bounds every count read)
     int stage;          // VDM_ANSLIB_STAGE_*
     char progress[VDM_ANSLIB_PROGRESS]; // "recid %s" or "recid %s set %d"
 
     // Directory.
+    int physics;        // 1 structural, 2 thermal, 4 magnetic, 5 fluid (from the suffix)
+    int analysis;       // the kit's analysis code (from results header word 7)
+    int twod;           // the two-dimensional key of the model, 0 for a three-dimensional one
+    char title[81];     // the file header's title, trailing blanks removed
+    char timetext[16];  // the header's time and date words written as numbers
+    char datetext[16];
+    int rhead[VDM_ANSLIB_HEADER]; // the results header (words beyond the record's 0)
+    int ghead[VDM_ANSLIB_HEADER]; // the geometry header
+    int numdofs;        // degrees of freedom per node and their reference numbers
+    int* dofrefs;
+    int maxsets;        // entries of the set table (results header word 3)
+    int numsets;        // result sets (results header word 8)
+    int* settable;      // (low, high) position of every entry of the set table
+    int* setdofs;       // per set its degrees of freedom (numsets entries)
+
     int numdatasets;    // datasets defined (own and appended)
     vdm_Plex* plex;     // appended files, created by the first append
     int appendboundary; // own datasets when the first file was appended
@@ -106,6 +143,36 @@ struct vdm_ANSLib
     // Model objects.
     int numnodes;
     int numelems;
+    int numtypes;                // element types (geometry header word 1)
+    vdm_ANSLibType* types;       // by reference number: entry ref - 1
+    int routinemap[VDM_ANSLIB_ROUTINES]; // routine -> type reference number, 0 for none
+    unsigned char* elemform;     // per element: degenerate form
+    short* elemroutine;          // per element: routine number
+    int* elemtype;               // per element: type reference number
+    int numreals;                // real-constant sets (geometry word 2)
+    int* realindex;              // their record positions, relative to realbase
+    int realbase[2];
+    int maxcsys;                 // the highest coordinate-system number made
+    int maxelemnode;             // the largest element node count
+    std::int64_t lenelemnode;    // the length of all element node lists
+    int numsolid;                // elements by class: 1, 2 and 3 (shells), 4, 7, 14 and of
+    int numshell;                // those the contact elements (second code 1)
+    int numbeam;
+    int numclass7;
+    int numsurface;
+    int numcontact;
+    int forceresultant;          // a routine of the force-resultant, strain-curvature and
+    int straincurvature;         // thickness routine sets is present
+    int thicknessroutine;
+    int orientnode;              // an element has an orientation node
+    int elemsysdata;             // shell orientations are held (element-data key 28)
+    vis_IdTran* elemsections;    // per element: packed section layout, at first 1 each
+    vis_IdTran* elemtemps;       // per element: packed temperature layout, at first 1 each
+    vis_IdTran* elemsectnums;    // per element: the section number kept
+    vsy_HashTable* eprops;       // vis_EProp by section id, owned
+    vsy_HashTable* mprops;       // vis_MProp by material id, owned
+    int numnodegroups;           // the numbers given to groups so far
+    int numelemgroups;
     vis_Connect* connect;        // created at open; owned unless mode 2 is set
     vis_GridFun* gridfun;        // pointed at the connectivity
     vis_GProp* gprop;            // created at open
@@ -122,7 +189,7 @@ struct vdm_ANSLib
     vis_IdTran* elemselect;
     vis_State* rotstate;         // nodal rotation angles, created by the first rotated node
     vis_Group* rotgroup;         // the rotated nodes
-    vsy_HashTable* nodegroups;   // vis_Group by number, owned
+    vsy_HashTable* nodegroups;   // vis_IdTran by number, owned (its user integer 1: it holds indices)
     vsy_Dictionary* nodegroupnames; // the same groups by name (case ignored)
     vsy_HashTable* elemgroups;
     vsy_Dictionary* elemgroupnames;
@@ -208,6 +275,9 @@ void vdm_ANSLib_ProgressSet(vdm_ANSLib* lib, const char* recid, int set);
 // the flag.
 int vdm_ANSLib_OpenRST(vdm_ANSLib* lib);
 // Reads the values of one of the library's own datasets (below the append boundary); ncols
-// 0 and null selections read it whole. 0 or the reported code.
-int vdm_ANSLib_ReadRST(vdm_ANSLib* lib, int index, int ncols, const int* cols, void* data,
-                       std::int64_t* offsets);
+// 0 and null selections read it whole. Datasets without a read descriptor are the model's:
+// the standard ones are served from the model objects, "PARAMETER.INT.T" and
+// "PARAMETER.HOL.T" from what the open read, "ERS.VEC.EL" and "THICKNESS.EL" from the
+// element-data table. 0 or the reported code (under "vdm_ANSLib_ReadResult").
+int vdm_ANSLib_ReadResult(vdm_ANSLib* lib, int index, int ncols, const int* cols, void* data,
+                          std::int64_t* offsets);

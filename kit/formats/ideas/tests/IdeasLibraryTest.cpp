@@ -197,7 +197,7 @@ TEST_F(IdeasLibraryTest, AGivenConnectivityReplacesTheFilesModel)
     Text t;
     t.dataset(151, {"Results only", "", "", "", "", "Solver", "01-Jan-24   10:00:00"});
     t.dataset(2411, {I10({1, 0, 0, 0}), E25({0, 0, 0})}); // not read: the model is given
-    t.dataset(2414, {"r"});
+    t.dataset(2414, ResultHeader().lines2414());
     const std::string path = m_dir + "/results.unv";
     ASSERT_TRUE(KitTestWriteFile(path, t.text));
     vdm_DataFunOpen(df, 0, path.c_str(), VDM_SDRCLIB_TYPE);
@@ -273,7 +273,7 @@ TEST_F(IdeasLibraryTest, AppendedFilesAreReadThroughTheMultiplexer)
     // A universal file of results: its library shares this one's model and flip flags.
     Text t;
     t.dataset(151, {"Appended", "", "", "", "", "Solver", "01-Jan-24   10:00:00"});
-    t.dataset(2414, {"r"});
+    t.dataset(2414, ResultHeader().lines2414());
     const std::string results = m_dir + "/results.unv";
     ASSERT_TRUE(KitTestWriteFile(results, t.text));
     vdm_DataFunAppend(m_df, results.c_str(), VDM_SDRCLIB_TYPE);

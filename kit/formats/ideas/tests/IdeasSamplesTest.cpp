@@ -36,6 +36,15 @@ struct Sample
     int unitCode = 0;
     std::map<int, std::pair<int, int>> groups; // number -> node and element members
     std::vector<int> datasets;                 // numbers in file order
+    // 2414 datasets of data at nodes: the header's numbers and each node's numbers.
+    struct Result
+    {
+        std::vector<int> header;   // model type, analysis type, characteristic, type, data type, values
+        std::vector<int> ints;     // integer values 1 .. 10
+        std::vector<double> reals; // real values 1 .. 12
+        std::vector<std::pair<int, std::vector<double>>> nodes;
+    };
+    std::vector<Result> results;
 };
 
 std::vector<std::string> Lines(const std::string& text)
@@ -60,6 +69,11 @@ std::vector<double> Numbers(std::string line)
     while (in >> v)
         out.push_back(v);
     return out;
+}
+
+std::vector<int> Ints(const std::vector<double>& values)
+{
+    return std::vector<int>(values.begin(), values.end());
 }
 
 bool IsBeam(int d)
@@ -106,6 +120,25 @@ Sample Parse(const std::string& text)
                         e.nodes.push_back(static_cast<int>(v));
                 s.elements.push_back(e);
             }
+        } else if (number == 2414 && std::atoi(lines[i + 2].c_str()) == 1) {
+            // Label, name, location, five lines; then the numbers of the header.
+            Sample::Result r;
+            r.header = Ints(Numbers(lines[i + 8]));
+            r.ints = Ints(Numbers(lines[i + 9]));
+            for (int v : Ints(Numbers(lines[i + 10])))
+                r.ints.push_back(v);
+            r.reals = Numbers(lines[i + 11]);
+            for (double v : Numbers(lines[i + 12]))
+                r.reals.push_back(v);
+            // Records: a line of the node's label, then lines of its numbers.
+            for (i += 13; !delimiter(i); ++i) {
+                const std::vector<double> v = Numbers(lines[i]);
+                if (lines[i].find('E') == std::string::npos)
+                    r.nodes.push_back({static_cast<int>(v.at(0)), {}});
+                else
+                    r.nodes.back().second.insert(r.nodes.back().second.end(), v.begin(), v.end());
+            }
+            s.results.push_back(r);
         } else if (number == 2420) {
             for (i += 2; !delimiter(i); i += 6)
                 ++s.systems;
@@ -266,6 +299,66 @@ TEST_F(IdeasSamplesTest, ParticularDatasetsOfTheSamples)
     EXPECT_EQ(std::string(m_lib->date), "05-MAY-25");
     EXPECT_EQ(m_lib->release, 2021);
     expectNoReport();
+}
+
+// The results of the samples: every 2414 dataset of data at nodes becomes its dataset (two
+// for complex data) with the file's frequency, and every node's values are the numbers of
+// its record in the file (real and imaginary parts of complex data).
+TEST_F(IdeasSamplesTest, ResultsHoldTheNumbersOfTheirRecords)
+{
+    const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/ideas/";
+    const struct
+    {
+        const char* name;
+        std::size_t results; // 2414 datasets as the files are known to hold
+        const char* type;    // kit result type of their datasets
+        int values;          // values per node
+    } samples[] = {{"heat_engine_housing.unv", 1, "TEMP", 1},
+                   {"permas_2411_2414.unv", 10, "D", 6},
+                   {"nx_simulation_output.unv", 176, "D", 3}};
+    if (KitTestReadFile(dir + samples[0].name).empty())
+        GTEST_SKIP() << "no test data in " << dir;
+    for (const auto& sample : samples) {
+        SCOPED_TRACE(sample.name);
+        const Sample file = Parse(KitTestReadFile(dir + sample.name));
+        ASSERT_EQ(file.results.size(), sample.results);
+        ASSERT_EQ(openPath(dir + sample.name), 0);
+        expectNoReport();
+        std::vector<std::string> expected;
+        for (const Sample::Result& r : file.results) {
+            const bool complex = r.header[4] == 5;
+            // Static results by solution set and load set, normal modes by solution set and mode.
+            const int substep = r.header[1] == 2 ? r.ints[5] : r.ints[4];
+            const std::string indices = ":" + std::to_string(r.ints[2]) + ":" + std::to_string(substep);
+            const std::string name = std::string(sample.type) + ".N" + indices;
+            const std::string imaginary = std::string(sample.type) + ".I.N" + indices;
+            expected.push_back(name);
+            if (complex)
+                expected.push_back(imaginary);
+            ASSERT_EQ(datasetLength(name), static_cast<std::int64_t>(sample.values) * entities(1)) << name;
+            if (r.header[1] == 2) {
+                EXPECT_EQ(real(name, "Frequency"), static_cast<float>(r.reals[1])) << name;
+            }
+            const std::vector<float> values = floats(name);
+            const std::vector<float> imaginaries = complex ? floats(imaginary) : std::vector<float>();
+            const int factor = complex ? 2 : 1;
+            ASSERT_EQ(r.nodes.size(), static_cast<std::size_t>(entities(1))) << name;
+            for (const auto& [label, numbers] : r.nodes) {
+                ASSERT_EQ(numbers.size(), static_cast<std::size_t>(sample.values * factor)) << label;
+                const std::size_t at = static_cast<std::size_t>(node(label) - 1) * sample.values;
+                for (int k = 0; k < sample.values; ++k) {
+                    EXPECT_EQ(values[at + k], static_cast<float>(numbers[k * factor])) << name << " node " << label;
+                    if (complex) {
+                        EXPECT_EQ(imaginaries[at + k], static_cast<float>(numbers[k * factor + 1]))
+                            << imaginary << " node " << label;
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(results(), expected);
+        vdm_DataFunClose(m_df);
+        EXPECT_EQ(vdm_DataFunError(m_df), 0);
+    }
 }
 
 } // namespace

@@ -355,7 +355,7 @@ TEST_F(IdeasScanTest, ScanOrderResultsAndModelHeaders)
     Text t;
     Nodes(t, 3);
     t.dataset(2412, {I10({1, 91, 1, 1, 1, 3}), I10({1, 2, 3})});
-    t.dataset(55, {"r"});
+    t.dataset(55, ResultHeader().lines55());
     Nodes(t, 3);
     expectOpenFails(t.text, SYS_ERROR_FORMAT, "Multiple models not supported");
 
@@ -370,7 +370,7 @@ TEST_F(IdeasScanTest, ScanOrderResultsAndModelHeaders)
     v.dataset(2400, {I10({1}), "Fem1"});
     Nodes(v, 3);
     v.dataset(2412, {I10({1, 91, 1, 1, 1, 3}), I10({1, 2, 3})});
-    v.dataset(2414, {"r"});
+    v.dataset(2414, ResultHeader().lines2414());
     v.dataset(2400, {I10({2})});
     v.dataset(9999, {"never read"});
     v.line("    -1");

@@ -1,11 +1,15 @@
 #include "kit/formats/ideas/tests/IdeasTestFiles.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
 #include "kit/containers/vsy_IntHash.h"
+#include "kit/datasets/vdm_Attribute.h"
+#include "kit/datasets/vdm_Dataset.h"
+#include "kit/datasets/vdm_Library.h"
 #include "kit/formatutil/vdm_ConnMap.h"
 #include "kit/manager/vdm_LMan.h"
 #include "kit/model/connect/vis_Connect.h"
@@ -48,6 +52,48 @@ std::string E25(const std::vector<double>& values, bool fortran)
 std::string E13(const std::vector<double>& values)
 {
     return Fields("%13.5E", values);
+}
+
+std::vector<std::string> ResultHeader::lines2414() const
+{
+    std::vector<std::string> lines = {I10({label}), name, I10({location})};
+    lines.insert(lines.end(), id.begin(), id.end());
+    lines.push_back(I10({modeltype, analysis, characteristic, type, datatype, values}));
+    lines.push_back(I10(std::vector<int>(ints.begin(), ints.begin() + 8)));
+    lines.push_back(I10(std::vector<int>(ints.begin() + 8, ints.end())));
+    lines.push_back(E13(std::vector<double>(reals.begin(), reals.begin() + 6)));
+    lines.push_back(E13(std::vector<double>(reals.begin() + 6, reals.end())));
+    return lines;
+}
+
+std::vector<std::string> ResultHeader::lines55() const
+{
+    std::vector<std::string> lines(id.begin(), id.end());
+    lines.push_back(I10({modeltype, analysis, characteristic, type, datatype, values}));
+    lines.push_back(I10({nint, nreal}) + I10(std::vector<int>(ints.begin(), ints.begin() + 6)));
+    if (nint > 6)
+        lines.push_back(I10(std::vector<int>(ints.begin() + 6, ints.end())));
+    lines.push_back(E13(std::vector<double>(reals.begin(), reals.begin() + 6)));
+    if (nreal >= 7)
+        lines.push_back(E13(std::vector<double>(reals.begin() + 6, reals.end())));
+    return lines;
+}
+
+void ResultHeader::binary2414(Binary& b) const
+{
+    b.I({label});
+    b.T(name, 80);
+    b.I({location});
+    for (const std::string& line : id)
+        b.T(line, 80);
+    b.I({modeltype, analysis, characteristic, type, datatype, values});
+    b.I(ints);
+    for (double r : reals) {
+        const float f = static_cast<float>(r);
+        int word = 0;
+        std::memcpy(&word, &f, 4);
+        b.I({word});
+    }
 }
 
 void Text::begin(int number)
@@ -230,8 +276,9 @@ std::string MainText()
     t.line("Nodes");
     t.line(I10({7, 102, 0, 0, 7, 999, 0, 0}));
     t.end();
-    // A result ends the model; after the model header 2400 nothing is read.
-    t.dataset(2414, {I10({1}), "Result", I10({1}), "NONE", "NONE", "NONE", "NONE", "NONE"});
+    // A result ends the model (one without records defines no dataset); after the model
+    // header 2400 nothing is read.
+    t.dataset(2414, ResultHeader().lines2414());
     t.dataset(2400, {I10({1})});
     t.dataset(2411, {I10({1, 1, 1, 1}), E25({0, 0, 0})});
     return t.text;
@@ -293,8 +340,8 @@ std::string MainBinary(bool swap)
     b.I({7, 102, 0, 0, 7, 999, 0, 0});
     b.I({-1});
     b.dataset(2467);
-    b.I({1, 2, 3, 4});
-    b.D({1.5, 2.5});
+    ResultHeader().binary2414(b);
+    b.I({-1});
     b.dataset(2414);
     b.I({1});
     b.dataset(2400);
@@ -486,4 +533,83 @@ void IdeasLibFixture::expectLoadedModel(int elemsets)
     vis_ModelDelete(model);
     vis_ModelEnd(model);
     vdm_LManEnd(lman);
+}
+
+namespace {
+
+vdm_Attribute* Attribute(vdm_SDRCLib* lib, int index, const char* name)
+{
+    vdm_Dataset* ds = nullptr;
+    if (index >= 0)
+        vdm_LibraryGetDataset(lib->library, index, &ds);
+    return KitTestAttribute(ds, name);
+}
+
+} // namespace
+
+std::vector<std::string> IdeasLibFixture::results()
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < numDatasets(); ++i) {
+        vdm_Dataset* ds = nullptr;
+        vdm_LibraryGetDataset(m_lib->library, i, &ds);
+        void* loc = nullptr;
+        vdm_DatasetGetUserPtr(ds, &loc);
+        char name[256] = "";
+        vdm_DatasetGetName(ds, name);
+        if (loc && static_cast<vdm_SDRCLoc*>(loc)->kind != VDM_SDRCLIB_READ_COLORMAP)
+            out.push_back(name);
+    }
+    return out;
+}
+
+int IdeasLibFixture::dataType(const std::string& name)
+{
+    char n[256];
+    std::int64_t length = 0;
+    int rows = 0, columns = 0, type = -1;
+    vdm_DataFunInqDataset(m_df, datasetIndex(name), n, &length, &rows, &columns, &type);
+    return type;
+}
+
+std::vector<float> IdeasLibFixture::floats(const std::string& name)
+{
+    const int index = datasetIndex(name);
+    EXPECT_GE(index, 0) << name;
+    if (index < 0)
+        return {};
+    const std::int64_t length = datasetLength(name) * (dataType(name) == SYS_COMPLEX ? 2 : 1);
+    // A guard value after the dataset's length must stay as it was.
+    const float guard = 1234.5f;
+    std::vector<float> out(static_cast<std::size_t>(length) + 1, guard);
+    vdm_DataFunReadDataset(m_df, index, out.data());
+    EXPECT_EQ(vdm_DataFunError(m_df), 0) << name;
+    EXPECT_EQ(out.back(), guard) << name << ": written beyond its length";
+    out.pop_back();
+    return out;
+}
+
+std::string IdeasLibFixture::text(const std::string& name, const char* attribute)
+{
+    vdm_Attribute* a = Attribute(m_lib, datasetIndex(name), attribute);
+    char value[VDM_ATTRIBUTE_VALUE] = "";
+    if (a)
+        vdm_AttributeString(a, value);
+    return a ? value : "(none)";
+}
+
+float IdeasLibFixture::real(const std::string& name, const char* attribute)
+{
+    vdm_Attribute* a = Attribute(m_lib, datasetIndex(name), attribute);
+    float values[8] = {std::nanf("")};
+    if (a)
+        vdm_AttributeFloat(a, values);
+    return values[0];
+}
+
+int IdeasLibFixture::node(int label)
+{
+    int index = 0;
+    vis_IdTranIndex(m_lib->nodeids, label, &index);
+    return index;
 }

@@ -49,6 +49,26 @@ struct Binary
     void dataset(int number);
 };
 
+// The header records of a result dataset (2414 analysis data, or 55, 56 and 57).
+struct ResultHeader
+{
+    int label = 1;
+    std::string name = "Result";
+    int location = 1;
+    std::vector<std::string> id = {"NONE", "NONE", "NONE", "NONE", "NONE"};
+    int modeltype = 1, analysis = 1, characteristic = 1, type = 5, datatype = 2, values = 1;
+    int nint = 10, nreal = 12; // 55, 56, 57
+    std::vector<int> ints = std::vector<int>(10, 0);       // integer values 1 .. 10
+    std::vector<double> reals = std::vector<double>(12, 0); // real values 1 .. 12
+
+    // The text form: 2414 (label, name, location, five lines, the numbers) and 55, 56, 57
+    // (five lines, the numbers, the counts with their values).
+    std::vector<std::string> lines2414() const;
+    std::vector<std::string> lines55() const;
+    // The binary form of 2414 (reals as 4-byte values).
+    void binary2414(Binary& b) const;
+};
+
 // The model both forms of the main fixture hold, written in either form: 2411 nodes, 2412
 // elements (a parabolic tetrahedron given inverted, a beam whose second node is 0, a
 // hexahedron, a shell triangle), 2420 systems, 151, 164 and a 2467 group.
@@ -86,6 +106,17 @@ protected:
     // The library manager loads the open library's model: the same nodes (coordinates), the
     // same elements (nodes) and this many element sets.
     void expectLoadedModel(int elemsets);
+
+    // Results: the names of the datasets whose values the file holds, in directory order;
+    // a result's values as floats (two per complex value), each read checked to stay within
+    // the dataset's length; its text and real attributes ("(none)" and NaN when absent).
+    std::vector<std::string> results();
+    std::vector<float> floats(const std::string& name);
+    std::string text(const std::string& name, const char* attribute);
+    float real(const std::string& name, const char* attribute);
+    int dataType(const std::string& name);
+    // The index of a node by its label, 0 when none.
+    int node(int label);
 
     std::string m_dir;
     vdm_SDRCLib* m_lib = nullptr;

@@ -443,6 +443,23 @@ TEST_F(KitModelTest, ModelDatasetsOfAConnectivity)
         }
     }
     vdm_LibraryEnd(library);
+
+    // A system code that takes a vector per node makes the system data per element node.
+    vis_ConnectSetElemAssoc(c, 4, 2, -19);
+    library = vdm_LibraryBegin();
+    vdm_LibraryDef(library, "model", VDM_LIBRARY_MEMORY);
+    vdm_LibraryDefModel(c, library, 0x1, 0x2);
+    all = rows();
+    EXPECT_TRUE(has("ERS.VEC.EL 54 3 3 2 1018"));
+    EXPECT_FALSE(has("ERS.VEC.E 9 3 3 2 1018"));
+    for (int i = 0; i < static_cast<int>(all.size()); ++i) {
+        vdm_LibraryGetDataset(library, i, &d);
+        char name[VDM_DATASET_NAME];
+        vdm_DatasetGetName(d, name);
+        if (std::string(name) == "ERS.VEC.EL")
+            EXPECT_EQ(KitDatasetAttributes(d)["Structure"], "ElementNode");
+    }
+    vdm_LibraryEnd(library);
     vis_ConnectEnd(c);
 }
 

@@ -18,7 +18,9 @@
 #include "kit/datasets/vdm_Plex.h"
 #include "kit/formats/ansys/results/vdm_ANSLib.h"
 #include "kit/formats/ansys/results/vdm_ANSLibio.h"
+#include "kit/formats/ansys/tests/results/AnsysModelFiles.h"
 #include "kit/formats/ansys/tests/results/AnsysTestFiles.h"
+#include "kit/system/vsy_Error.h"
 #include "kit/system/vsy_Error.h"
 #include "kit/tests/KitTestLibrary.h"
 #include "kit/tests/KitTestSupport.h"
@@ -26,8 +28,6 @@
 namespace {
 
 using namespace anstest;
-
-const char* const kNotRead = "The model of ANSYS result files is not read yet (release 19.2)";
 
 class AnsysLibraryTest : public KitTest
 {
@@ -49,13 +49,16 @@ protected:
         KitTest::TearDown();
     }
 
-    // A result file of release 19.2 (headers only) under the name.
+    // A result file of release 19.2 with a model of one brick under the name.
     std::string write(const char* name = "case.rst")
     {
-        RecordFile f;
-        f.headers("2.91");
+        ModelFile m;
+        m.type(1, 185);
+        for (int k = 0; k < 8; ++k)
+            m.node(k + 1, k & 1, (k >> 1) & 1, k >> 2);
+        m.element(1, {1, 2, 4, 3, 5, 6, 8, 7});
         const std::string path = m_dir + "/" + name;
-        EXPECT_TRUE(WriteFile(path, f.bytes()));
+        EXPECT_TRUE(WriteFile(path, m.build()));
         return path;
     }
     int open(const std::string& path, int type = VDM_ANSLIB_RST, int domain = 0)
@@ -63,11 +66,11 @@ protected:
         vdm_DataFunOpen(m_df, domain, path.c_str(), type);
         return vdm_DataFunError(m_df);
     }
-    // Opens a result file; the file's reading ends with the refusal that stands for it.
+    // Opens a result file and reads its model.
     void openResultFile(const std::string& path)
     {
-        ASSERT_EQ(open(path), SYS_ERROR_OPERATION);
-        expectReport("vdm_ANSLib_OpenRST", SYS_ERROR_OPERATION, kNotRead);
+        ASSERT_EQ(open(path), 0);
+        expectNoReport();
     }
     int stage()
     {
@@ -87,11 +90,13 @@ protected:
         vdm_DataFunGetNumDatasets(m_df, &n);
         return n;
     }
-    // Adds a dataset of n floats to the directory as if the file's reading had found it.
+    // Adds a result dataset of n floats (with a read descriptor) to the directory as if the
+    // file's reading had found it.
     void addOwnDataset(const char* name, int n)
     {
         vdm_Dataset* ds = vdm_DatasetBegin();
         vdm_DatasetDef(ds, name, n, n, 1, SYS_FLOAT);
+        vdm_DatasetSetUserPtr(ds, vsy_Malloc(16));
         vdm_LibraryAddDataset(m_lib->library, ds);
         vdm_LibraryGetNumDataset(m_lib->library, &m_lib->numdatasets);
     }
@@ -221,7 +226,7 @@ TEST_F(AnsysLibraryTest, OpeningResultFiles)
         openResultFile(write(k.name));
         EXPECT_EQ(m_lib->opentype, VDM_ANSLIB_RST);
         EXPECT_EQ(m_lib->filekind, k.kind);
-        EXPECT_EQ(stage(), VDM_ANSLIB_STAGE_OPENING);
+        EXPECT_EQ(stage(), VDM_ANSLIB_STAGE_MODEL);
         EXPECT_FLOAT_EQ(m_lib->release, 19.2f);
         EXPECT_EQ(m_lib->release10, 192);
         EXPECT_EQ(m_lib->textrev, 1);
@@ -234,7 +239,7 @@ TEST_F(AnsysLibraryTest, OpeningResultFiles)
         vdm_LibraryInq(m_lib->library, name, &type);
         EXPECT_EQ(std::string(name), m_dir + "/" + k.name);
         EXPECT_EQ(type, VDM_ANSLIB_RST);
-        EXPECT_EQ(datasets(), 0);
+        EXPECT_GT(datasets(), 0);
 
         // A second open is refused; the first stays.
         EXPECT_EQ(open(write("g.rst")), SYS_ERROR_OPERATION);
@@ -322,10 +327,11 @@ TEST_F(AnsysLibraryTest, StatusOnlyWhileClosed)
 TEST_F(AnsysLibraryTest, DatasetReads)
 {
     openResultFile(write());
+    const int m = datasets(); // the model's datasets
     addOwnDataset("D.N:1:1", 3);
-    ASSERT_EQ(datasets(), 1);
+    ASSERT_EQ(datasets(), m + 1);
     float values[3] = {};
-    for (const int index : {-1, 1}) {
+    for (const int index : {-1, m + 1}) {
         vdm_DataFunReadDataset(m_df, index, values);
         EXPECT_EQ(vdm_DataFunError(m_df), SYS_ERROR_VALUE);
         expectReport("vdm_ANSLibReadDataset", SYS_ERROR_VALUE, ("idst= " + std::to_string(index)).c_str());
@@ -336,12 +342,13 @@ TEST_F(AnsysLibraryTest, DatasetReads)
         EXPECT_EQ(offsets[0], 7); // the index is checked first
         expectReport("vdm_ANSLibReadDatasetCols", SYS_ERROR_VALUE, ("idst= " + std::to_string(index)).c_str());
     }
-    // The library's own datasets go to its reader.
-    vdm_DataFunReadDataset(m_df, 0, values);
+    // The library's own datasets go to its reader, which has no result values yet.
+    const std::string notRead = "No values in the file, idst= " + std::to_string(m);
+    vdm_DataFunReadDataset(m_df, m, values);
     EXPECT_EQ(vdm_DataFunError(m_df), SYS_ERROR_OPERATION);
-    expectReport("vdm_ANSLib_ReadRST", SYS_ERROR_OPERATION, "No values in the file, idst= 0");
+    expectReport("vdm_ANSLib_ReadResult", SYS_ERROR_OPERATION, notRead.c_str());
     std::int64_t offsets[2] = {7, 7};
-    vdm_DataFunReadDatasetCols(m_df, 0, 0, nullptr, values, offsets);
+    vdm_DataFunReadDatasetCols(m_df, m, 0, nullptr, values, offsets);
     EXPECT_EQ(offsets[0], -2);
     EXPECT_EQ(vdm_DataFunError(m_df), SYS_ERROR_OPERATION);
     clearReports();
@@ -350,21 +357,21 @@ TEST_F(AnsysLibraryTest, DatasetReads)
     char name[256] = {};
     std::int64_t length = 0;
     int rows = 0, columns = 0, type = 0;
-    vdm_DataFunInqDataset(m_df, 0, name, &length, &rows, &columns, &type);
+    vdm_DataFunInqDataset(m_df, m, name, &length, &rows, &columns, &type);
     EXPECT_EQ(vdm_DataFunError(m_df), 0);
     EXPECT_STREQ(name, "D.N:1:1");
     EXPECT_EQ(length, 3);
-    vdm_DataFunInqDataset(m_df, 4, name, &length, &rows, &columns, &type);
+    vdm_DataFunInqDataset(m_df, m + 4, name, &length, &rows, &columns, &type);
     EXPECT_EQ(vdm_DataFunError(m_df), SYS_ERROR_VALUE);
     clearReports();
     int natt = -1;
-    vdm_DataFunGetNumAttributes(m_df, 0, &natt);
+    vdm_DataFunGetNumAttributes(m_df, m, &natt);
     EXPECT_EQ(vdm_DataFunError(m_df), 0);
-    vdm_DataFunGetNumAttributes(m_df, 4, &natt);
+    vdm_DataFunGetNumAttributes(m_df, m + 4, &natt);
     EXPECT_EQ(vdm_DataFunError(m_df), SYS_ERROR_VALUE);
     clearReports();
     char value[256] = {};
-    vdm_DataFunGetAttValue(m_df, 4, 0, value);
+    vdm_DataFunGetAttValue(m_df, m + 4, 0, value);
     EXPECT_EQ(vdm_DataFunError(m_df), SYS_ERROR_VALUE);
     clearReports();
 
@@ -385,13 +392,14 @@ TEST_F(AnsysLibraryTest, AppendedFilesAreReadThroughTheMultiplexer)
     vdm_DataFunSetOptions(m_df, 0x10);
     vdm_DataFunSetParams(m_df, 2, 10, 20, 0);
     openResultFile(write());
+    const int m = datasets();
     addOwnDataset("S.EL:1:1", 4);
     vdm_DataFunAppend(m_df, "member.test", VDM_PLEX_MEMORY);
     ASSERT_EQ(vdm_DataFunError(m_df), 0);
     expectNoReport();
-    EXPECT_EQ(m_lib->appendboundary, 1);
-    EXPECT_EQ(m_lib->numdatasets, 3);
-    EXPECT_EQ(datasets(), 3);
+    EXPECT_EQ(m_lib->appendboundary, m + 1);
+    EXPECT_EQ(m_lib->numdatasets, m + 3);
+    EXPECT_EQ(datasets(), m + 3);
     vdm_PlexMember* member = nullptr;
     vsy_ListGet(m_lib->plex->members, 0, reinterpret_cast<void**>(&member));
     ASSERT_NE(member, nullptr);
@@ -405,17 +413,18 @@ TEST_F(AnsysLibraryTest, AppendedFilesAreReadThroughTheMultiplexer)
     float values[3] = {};
     std::int64_t offsets[3] = {7, 7, 7};
     const int cols[2] = {0, 2};
-    vdm_DataFunReadDatasetCols(m_df, 1, 2, cols, values, offsets);
+    vdm_DataFunReadDatasetCols(m_df, m + 1, 2, cols, values, offsets);
     EXPECT_EQ(vdm_DataFunError(m_df), 0);
     EXPECT_EQ(offsets[0], -2);
     EXPECT_EQ(values[0], 1.f);
     EXPECT_EQ(values[2], 3.f);
-    vdm_DataFunReadDataset(m_df, 2, values);
+    vdm_DataFunReadDataset(m_df, m + 2, values);
     EXPECT_EQ(values[1], 8.f);
     EXPECT_EQ(kitlib->reads, 2);
-    vdm_DataFunReadDataset(m_df, 0, values);
+    vdm_DataFunReadDataset(m_df, m, values);
     EXPECT_EQ(vdm_DataFunError(m_df), SYS_ERROR_OPERATION);
-    expectReport("vdm_ANSLib_ReadRST", SYS_ERROR_OPERATION, "No values in the file, idst= 0");
+    expectReport("vdm_ANSLib_ReadResult", SYS_ERROR_OPERATION,
+                 ("No values in the file, idst= " + std::to_string(m)).c_str());
     EXPECT_EQ(kitlib->reads, 2);
 
     // A format nothing registered leaves the directory as it was.
@@ -423,7 +432,7 @@ TEST_F(AnsysLibraryTest, AppendedFilesAreReadThroughTheMultiplexer)
     const int code = vdm_DataFunError(m_df);
     EXPECT_NE(code, 0);
     expectReport("vdm_ANSLibAppend", code, "filename= other.op2");
-    EXPECT_EQ(m_lib->numdatasets, 3);
+    EXPECT_EQ(m_lib->numdatasets, m + 3);
 
     vdm_DataFunClose(m_df);
     EXPECT_EQ(m_lib->plex, nullptr);
@@ -445,7 +454,7 @@ TEST_F(AnsysLibraryTest, OutOfMemory)
 }
 
 // The result files written by the program open through the library with the releases
-// their headers hold; their reading stops where the library's reading of the model begins.
+// their headers hold and their models read (their models are checked in AnsysModelTest).
 TEST_F(AnsysLibraryTest, RealResultFiles)
 {
     const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/ansys/";
@@ -454,24 +463,23 @@ TEST_F(AnsysLibraryTest, RealResultFiles)
     const struct {
         const char* name;
         int release10;
-        const char* text;
         int kind;
     } files[] = {
-        {"file.rst", 150, "15.0", VDM_ANSLIB_KIND_RST},
-        {"vm1.rst", 182, "18.2", VDM_ANSLIB_KIND_RST},
-        {"shell181_2021R1.rst", 211, "21.1", VDM_ANSLIB_KIND_RST},
-        {"beam44.rst", 130, "13.0", VDM_ANSLIB_KIND_RST},
-        {"file.rth", 202, "20.2", VDM_ANSLIB_KIND_RTH},
+        {"file.rst", 150, VDM_ANSLIB_KIND_RST},
+        {"vm1.rst", 182, VDM_ANSLIB_KIND_RST},
+        {"shell181_2021R1.rst", 211, VDM_ANSLIB_KIND_RST},
+        {"beam44.rst", 130, VDM_ANSLIB_KIND_RST},
+        {"file.rth", 202, VDM_ANSLIB_KIND_RTH},
     };
     for (const auto& f : files) {
         SCOPED_TRACE(f.name);
-        ASSERT_EQ(open(dir + f.name), SYS_ERROR_OPERATION);
-        expectReport("vdm_ANSLib_OpenRST", SYS_ERROR_OPERATION,
-                     (std::string("The model of ANSYS result files is not read yet (release ") + f.text + ")").c_str());
+        ASSERT_EQ(open(dir + f.name), 0);
+        expectNoReport();
         EXPECT_EQ(m_lib->opentype, VDM_ANSLIB_RST);
         EXPECT_EQ(m_lib->release10, f.release10);
         EXPECT_EQ(m_lib->filekind, f.kind);
-        EXPECT_EQ(datasets(), 0);
+        EXPECT_EQ(stage(), VDM_ANSLIB_STAGE_MODEL);
+        EXPECT_GT(datasets(), 0);
         vdm_DataFunClose(m_df);
         EXPECT_EQ(vdm_DataFunError(m_df), 0);
     }

@@ -156,6 +156,14 @@ void RecordFile::padTo(std::int64_t at)
         word(0);
 }
 
+void RecordFile::patch(std::int64_t record, int word, std::int32_t value)
+{
+    std::string item(reinterpret_cast<const char*>(&value), 4);
+    if (m_swap)
+        std::reverse(item.begin(), item.end());
+    m_bytes.replace(static_cast<std::size_t>(4 * (record + 2 + word)), 4, item);
+}
+
 std::string Deflate(const std::string& bytes)
 {
     uLongf size = compressBound(static_cast<uLong>(bytes.size()));

@@ -62,6 +62,8 @@ public:
     std::int64_t compressed(std::uint32_t flags, const Body& plain);
     // Zero words up to the given word position.
     void padTo(std::int64_t position);
+    // Replaces data word `word` of the record at a position.
+    void patch(std::int64_t record, int word, std::int32_t value);
     const std::string& bytes() const { return m_bytes; }
 
 private:

@@ -4,25 +4,9 @@
 
 #include "kit/datasets/vdm_Attribute.h"
 
-namespace {
-
-vdm_Attribute* Find(vdm_Dataset* ds, const char* attribute)
-{
-    if (!ds)
-        return nullptr;
-    int index = -1, count = 0;
-    vdm_DatasetSearchAttribute(ds, attribute, 1, &index, &count);
-    vdm_Attribute* a = nullptr;
-    if (count > 0)
-        vdm_DatasetGetAttribute(ds, index, &a);
-    return a;
-}
-
-} // namespace
-
 float D3plotLibFixture::attribute(const std::string& name, const char* attribute)
 {
-    vdm_Attribute* a = Find(dataset(name), attribute);
+    vdm_Attribute* a = KitTestAttribute(dataset(name), attribute);
     if (!a)
         return std::nanf("");
     float values[64] = {0};
@@ -32,7 +16,7 @@ float D3plotLibFixture::attribute(const std::string& name, const char* attribute
 
 std::string D3plotLibFixture::textAttribute(const std::string& name, const char* attribute)
 {
-    vdm_Attribute* a = Find(dataset(name), attribute);
+    vdm_Attribute* a = KitTestAttribute(dataset(name), attribute);
     if (!a)
         return std::string();
     char text[VDM_ATTRIBUTE_VALUE] = "";
