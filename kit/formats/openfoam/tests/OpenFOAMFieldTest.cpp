@@ -36,21 +36,6 @@ protected:
         ASSERT_TRUE(foamtest::WriteControlDict(m_dir));
     }
 
-    int datasetIndex(const std::string& name) const
-    {
-        int n = 0;
-        vdm_DataFunGetNumDatasets(m_df, &n);
-        for (int i = 0; i < n; ++i) {
-            char text[VDM_DATASET_NAME];
-            std::int64_t length = 0;
-            int rows = 0, entities = 0, type = 0;
-            vdm_DataFunInqDataset(m_df, i, text, &length, &rows, &entities, &type);
-            if (name == text)
-                return i;
-        }
-        return -1;
-    }
-
     // The dataset's values as doubles (its own type read); empty when it is absent or the
     // read fails.
     std::vector<double> read(const std::string& name)

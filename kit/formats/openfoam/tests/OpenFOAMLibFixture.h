@@ -8,6 +8,7 @@
 
 #include "kit/containers/vsy_Dictionary.h"
 #include "kit/datasets/vdm_DataFun.h"
+#include "kit/datasets/vdm_Dataset.h"
 #include "kit/formats/openfoam/tests/OpenFOAMBlockMesh.h"
 #include "kit/formats/openfoam/tests/OpenFOAMTestFiles.h"
 #include "kit/formats/openfoam/vdm_OpenFOAMLib.h"
@@ -60,6 +61,22 @@ protected:
         const std::string dir = caseDir.empty() ? m_dir : caseDir;
         vdm_DataFunOpen(m_df, domain, (dir + "/system/controlDict").c_str(), VDM_OPENFOAMLIB_TYPE);
         return vdm_DataFunError(m_df);
+    }
+
+    // The index of the dataset of a name in the library the interface acts on; -1 when none.
+    int datasetIndex(const std::string& name) const
+    {
+        int count = 0;
+        vdm_DataFunGetNumDatasets(m_df, &count);
+        for (int i = 0; i < count; ++i) {
+            char dsname[VDM_DATASET_NAME];
+            std::int64_t length = 0;
+            int rows = 0, columns = 0, datatype = 0;
+            vdm_DataFunInqDataset(m_df, i, dsname, &length, &rows, &columns, &datatype);
+            if (name == dsname)
+                return i;
+        }
+        return -1;
     }
 
     // The scan's file records by their path below the case folder.

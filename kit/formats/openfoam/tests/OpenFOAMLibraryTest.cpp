@@ -27,22 +27,6 @@ protected:
         ASSERT_TRUE(writeField("0/p"));
         ASSERT_TRUE(writeMesh());
     }
-
-    // The index of the dataset of a name, -1 when there is none.
-    int datasetIndex(const char* name)
-    {
-        int count = 0;
-        vdm_DataFunGetNumDatasets(m_df, &count);
-        for (int i = 0; i < count; ++i) {
-            char dsname[VDM_DATASET_NAME];
-            std::int64_t length = 0;
-            int rows = 0, columns = 0, datatype = 0;
-            vdm_DataFunInqDataset(m_df, i, dsname, &length, &rows, &columns, &datatype);
-            if (std::strcmp(dsname, name) == 0)
-                return i;
-        }
-        return -1;
-    }
 };
 
 TEST_F(OpenFOAMLibraryTest, ConstructionFillsTheResultNamesAndDefaults)

@@ -124,20 +124,7 @@ protected:
         return out;
     }
 
-    bool hasDataset(const char* name) const
-    {
-        int n = 0;
-        vdm_LibraryGetNumDataset(m_lib->current->library, &n);
-        for (int i = 0; i < n; ++i) {
-            vdm_Dataset* ds = nullptr;
-            vdm_LibraryGetDataset(m_lib->current->library, i, &ds);
-            char text[VDM_DATASET_NAME];
-            vdm_DatasetGetName(ds, text);
-            if (std::strcmp(text, name) == 0)
-                return true;
-        }
-        return false;
-    }
+    bool hasDataset(const char* name) const { return datasetIndex(name) >= 0; }
 };
 
 // ------------------------------------------------------------------------------------------
