@@ -24,6 +24,15 @@
 // vdm_OpenFOAMLibio. NumDomains runs the same scan without entering processor directories
 // and answers the highest processor number + 1.
 //
+// The model (vdm_OpenFOAMLibMesh.cpp) is built from the polyMesh directories the library
+// reads: points become nodes, every cell an element whose shape its faces decide (hexahedron,
+// wedge, pyramid, tetrahedron, else a polyhedron of its face loops), cell zones parts,
+// patches face sets and, with option 0x10000, boundary face elements (kit type 14) with a
+// part each; cellSet and pointSet files become sets and the meshes of a decomposed case are
+// joined where their processor patches meet. The fields (vdm_OpenFOAMLibField.cpp): every
+// time directory is a state (numbered by its uniform/time index), every field of it one
+// result dataset whose values, of all processors, are read when the dataset is read.
+//
 // A later time directory with a mesh of its own is read by a remesh sub-library: a record
 // of this kind that shares the parent's file and mesh-directory dictionaries and its
 // settings, listed in the parent's library as a dataset "REMESH.L:%d" without values; the
