@@ -3,6 +3,7 @@
 #include "MorImportCae/Readers/tests/ForgeFixture.h"
 #include "kit/formats/fluent/tests/FluentSampleSections.h"
 #include "kit/formats/lsdyna/tests/d3plot/D3plotSampleWords.h"
+#include "kit/formats/openfoam/tests/OpenFOAMBlockMesh.h"
 
 #include <gtest/gtest.h>
 
@@ -677,7 +678,6 @@ TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
         {"nastran/bar1.xdb", nullptr},
         {"plot3d/multi-bin-C.q", nullptr},
         {"ensight/test_bin/test_bin.geo", nullptr},
-        {"openfoam/cavity/case.foam", "OpenFoam Case File"},
         {"tecplot/mach_0.1.plt", "Tecplot File"},
     };
     int ran = 0;
@@ -1610,6 +1610,103 @@ TEST_F(Conversion, LsDynaStateDatabasesConvertWithEveryStateAndTheirResults)
                 EXPECT_EQ(deleted.at(id), std::vector<double>({flag == 0.0 ? 1.0 : 0.0})) << "element " << id;
                 EXPECT_EQ(visible.at(id), std::vector<double>({flag == 0.0 ? 0.0 : 1.0})) << "element " << id;
             }
+        }
+    }
+}
+
+// The two OpenFOAM sample cases, converted with their meshes, boundary patches and fields, and
+// checked against the numbers their files hold, read here: the owner's note and the boundary
+// file for the counts, the fields' internal lists (ascii lines, or binary doubles after the
+// count and "(") for the values.
+TEST_F(Conversion, OpenFoamCasesConvertWithTheirMeshesPatchesAndFields)
+{
+    struct Case
+    {
+        const char* name;
+        int points, cells;
+        std::vector<std::pair<std::string, int>> patches; // name, faces
+        std::vector<std::string> times;
+    };
+    const std::vector<Case> cases = {
+        {"cavity", 882, 400, {{"movingWall", 20}, {"fixedWalls", 60}, {"frontAndBack", 800}},
+         {"0", "0.5", "1", "1.5", "2", "2.5"}},
+        {"64BitFloats", 12, 2, {{"emptyFaces", 10}}, {"0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/openfoam/" + c.name;
+        if (access((dir + "/case.foam").c_str(), R_OK) != 0)
+            GTEST_SKIP() << "test data absent: " << dir;
+        // The counts as the files state them.
+        const std::string owner = foamtest::ReadBytes(dir + "/constant/polyMesh/owner");
+        ASSERT_NE(owner.find("nPoints: " + std::to_string(c.points) + " nCells: " + std::to_string(c.cells)),
+                  std::string::npos);
+        const std::string boundary = foamtest::ReadBytes(dir + "/constant/polyMesh/boundary");
+        int faces = 0;
+        std::string parts = "default_region";
+        for (const auto& patch : c.patches) {
+            const std::size_t at = boundary.find(patch.first);
+            ASSERT_NE(at, std::string::npos);
+            const std::size_t n = boundary.find("nFaces", at);
+            ASSERT_EQ(std::atoi(boundary.c_str() + boundary.find_first_of("0123456789", n)), patch.second);
+            faces += patch.second;
+            parts += "|" + patch.first;
+        }
+
+        const std::string output = path(std::string(c.name) + ".qelm");
+        const RunResult r = runQuendor(m_dir, {dir + "/case.foam", "-out", output});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const std::string text = checkQelm(output, {}, true);
+        const std::string summary = text.substr(0, text.find('\n'));
+        EXPECT_EQ(summary.substr(summary.find(" names ") + 7), parts) << summary;
+        const QelmDump dump = parseDump(text);
+        EXPECT_EQ(dump.mesh.nodes.size(), static_cast<std::size_t>(c.points));
+        int hexahedra = 0, quads = 0;
+        for (const auto& [id, type] : dump.types) {
+            hexahedra += type == "Hexahedron";
+            quads += type == "Quad";
+        }
+        EXPECT_EQ(hexahedra, c.cells);
+        EXPECT_EQ(quads, faces);
+        ASSERT_EQ(dump.states.size(), c.times.size()) << text.substr(0, 2000);
+
+        // Pressure and velocity of the cells at every time, as the files list them (a uniform
+        // field: its one value); the node results beside them.
+        for (std::size_t t = 0; t < c.times.size(); ++t) {
+            SCOPED_TRACE(c.times[t]);
+            const int state = dump.states[t];
+            EXPECT_TRUE(near(dump.stateValues.at(state), std::atof(c.times[t].c_str()), 1e-6));
+            for (const auto& field : {std::make_pair("p", "Pressure (Scalar)"), std::make_pair("U", "Velocity (Vector)")}) {
+                const int n = field.first[0] == 'U' ? 3 : 1;
+                const std::string fieldText = foamtest::ReadBytes(dir + "/" + c.times[t] + "/" + field.first);
+                std::vector<double> file = foamtest::InternalField(fieldText, n);
+                if (file.empty() && fieldText.find("internalField   uniform") != std::string::npos)
+                    file.assign(static_cast<std::size_t>(c.cells) * n, 0.0); // the cavity's uniform zeros
+                ASSERT_EQ(file.size(), static_cast<std::size_t>(c.cells) * n);
+                ASSERT_EQ(dump.values.count(field.second), 1u);
+                const auto& values = dump.values.at(field.second).at(state);
+                for (int cell : {0, c.cells / 2, c.cells - 1}) {
+                    ASSERT_EQ(values.count(cell + 1), 1u) << "cell " << cell;
+                    for (int k = 0; k < n; ++k)
+                        EXPECT_TRUE(near(values.at(cell + 1).at(static_cast<std::size_t>(k)),
+                                         file[static_cast<std::size_t>(cell * n + k)], 1e-6))
+                            << "cell " << cell << " " << values.at(cell + 1).at(static_cast<std::size_t>(k));
+                }
+                const std::string node = std::string(field.second).insert(std::string(field.second).find(" ("), " [node]");
+                ASSERT_EQ(dump.values.count(node), 1u) << node;
+                EXPECT_EQ(dump.values.at(node).at(state).size(), static_cast<std::size_t>(c.points));
+            }
+        }
+        // The cavity's moving lid: its faces carry (1 0 0), and so do the nodes of a face in its
+        // middle (its ends touch the fixed walls, whose faces carry 0).
+        if (std::string(c.name) == "cavity") {
+            const auto& lid = dump.values.at("Velocity (Vector)").at(dump.states.back());
+            EXPECT_EQ(lid.at(c.cells + 1), (std::vector<double>{1, 0, 0}));
+            const auto& nodes = dump.values.at("Velocity [node] (Vector)").at(dump.states.back());
+            for (int id : dump.mesh.elements.at(c.cells + 10))
+                EXPECT_EQ(std::vector<double>(nodes.at(id).begin(), nodes.at(id).begin() + 3),
+                          (std::vector<double>{1, 0, 0}))
+                    << "node " << id;
         }
     }
 }

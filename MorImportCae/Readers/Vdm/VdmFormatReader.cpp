@@ -15,8 +15,9 @@
 #include "kit/formats/fluent/vdm_FLUENTLib.h"
 #include "kit/formats/ideas/vdm_SDRCLib.h"
 #include "kit/formats/lsdyna/d3plot/vdm_D3DLib.h"
-#include "kit/formats/nastran/bulk/vdm_NASFil.h"
 #include "kit/formats/lsdyna/keyword/vdm_D3DFil.h"
+#include "kit/formats/nastran/bulk/vdm_NASFil.h"
+#include "kit/formats/openfoam/vdm_OpenFOAMLib.h"
 
 #include <new>
 
@@ -70,6 +71,14 @@ const VdmKitLibrary g_ideasLibrary = {
     [](void* library) { vdm_SDRCLibEnd(static_cast<vdm_SDRCLib*>(library)); },
 };
 
+const VdmKitLibrary g_openFoamLibrary = {
+    []() -> void* { return vdm_OpenFOAMLibBegin(); },
+    [](void* library, vdm_DataFun* dataFun) {
+        vdm_OpenFOAMLibDataFun(static_cast<vdm_OpenFOAMLib*>(library), dataFun);
+    },
+    [](void* library) { vdm_OpenFOAMLibEnd(static_cast<vdm_OpenFOAMLib*>(library)); },
+};
+
 const VdmKitLibrary g_nastranBulkLibrary = {
     []() -> void* { return vdm_NASFilBegin(); },
     [](void* library, vdm_DataFun* dataFun) { vdm_NASFilDataFun(static_cast<vdm_NASFil*>(library), dataFun); },
@@ -121,7 +130,7 @@ const VdmFormatInfo g_formats[] = {
     {F::LsDynaD3plot, 1007, 7, L"LS-DYNA state database", L"d3plot; *.d3plot; *.ptf", L"dyn", L"LS-DYNA", 0, 9,
      I::Silent, false, T::lsDynaD3plot, make<LsDynaD3plotReader>, &g_d3plotLibrary},
     {F::OpenFoam, 1023, 40, L"OpenFoam Case File", L"*.foam", L"foam", L"OpenFoam", 0, 9, I::Silent, false,
-     T::openFoam, make<OpenFoamReader>, nullptr},
+     T::openFoam, make<OpenFoamReader>, &g_openFoamLibrary},
     {F::Marc, 1016, 27, L"MSC/Marc Post File", L"*.t16;*.t19", L"marc", L"MSC/Marc Post File", 0, 9, I::Silent,
      false, T::marc, make<MarcReader>, nullptr},
     {F::Ptc, 1025, 17, L"PTC Analysis", L"*.neu", L"fem", L"PTC Neutral File", 0, 0, I::LogAndCode, true, T::ptc,
