@@ -402,6 +402,93 @@ def unv_binary(order):
     return b'BUN ' + i32(1, 0, 0) + dataset(2411, nodes) + dataset(2412, elements) + dataset(2467, group)
 
 
+def fluent_block(nx, ny, nz, encoding, order='<', mixed=None, trees=False):
+    """A Fluent case of a hexahedral block: nodes, one cell zone (mixed with the types when
+    given), interior and wall faces of four nodes and the zones' sections, with a face tree and
+    a face pair when asked; encoding 0 text, 2 binary with 4-byte reals, 3 with 8-byte reals,
+    in the byte order."""
+    def node(i, j, k):
+        return 1 + i + (nx + 1) * (j + (ny + 1) * k)
+
+    def cell(i, j, k):
+        return 1 + i + nx * (j + ny * k)
+
+    size = (nx, ny, nz)
+    interior, boundary = [], []
+    for axis in range(3):
+        a, b = (axis + 1) % 3, (axis + 2) % 3
+        for s in range(size[axis] + 1):
+            for v in range(size[b]):
+                for u in range(size[a]):
+                    def at(du, dv):
+                        ijk = [0, 0, 0]
+                        ijk[axis], ijk[a], ijk[b] = s, u + du, v + dv
+                        return node(*ijk)
+
+                    def cell_at(t):
+                        ijk = [0, 0, 0]
+                        ijk[axis], ijk[a], ijk[b] = t, u, v
+                        return cell(*ijk)
+                    quad = [at(0, 0), at(1, 0), at(1, 1), at(0, 1)]
+                    if s == size[axis]:
+                        boundary.append((quad[::-1], cell_at(s - 1), 0))
+                    elif s == 0:
+                        boundary.append((quad, cell_at(0), 0))
+                    else:
+                        interior.append((quad, cell_at(s), cell_at(s - 1)))
+    cells = nx * ny * nz
+    nodes = (nx + 1) * (ny + 1) * (nz + 1)
+
+    def index(kind):
+        return str(kind if encoding == 0 else encoding * 1000 + kind).encode()
+
+    def end(kind):
+        return b'))\n' if encoding == 0 else b')\nEnd of Binary Section   ' + index(kind) + b')\n'
+
+    def words(values):
+        if encoding == 0:
+            return (' '.join('%x' % v for v in values) + '\n').encode()
+        return struct.pack(order + '%di' % len(values), *values)
+
+    out = b'(0 "fluent23.2.0 seed")\n(4 (60 %d 0 1 2 4 4 4 8 4 8 4))\n(2 3)\n' % (1 if order == '>' else 0)
+    out += b'(10 (0 1 %x 0 3))\n(12 (0 1 %x 0))\n(13 (0 1 %x 0))\n' % (nodes, cells, len(interior) + len(boundary))
+    celltype = 0 if mixed else 4
+    out += b'(' + index(12) + b' (1 1 %x 1 %x)' % (cells, celltype)
+    if mixed:
+        out += b' (\n' if encoding == 0 else b'\n('
+        out += words(mixed) + end(12)
+    else:
+        out += b')\n' if encoding == 0 else b'\nEnd of Binary Section   ' + index(12) + b')\n'
+    first = 1
+    for zone, bc, faces in ((2, 2, interior), (3, 3, boundary)):
+        if not faces:
+            continue
+        out += b'(' + index(13) + b' (%x %x %x %x 4)' % (zone, first, first + len(faces) - 1, bc)
+        out += b' (\n' if encoding == 0 else b'\n('
+        for quad, c0, c1 in faces:
+            out += words(quad + [c0, c1])
+        out += end(13)
+        first += len(faces)
+    out += b'(' + index(10) + b' (4 1 %x 1 3)' % nodes + (b' (\n' if encoding == 0 else b'\n(')
+    for k in range(nz + 1):
+        for j in range(ny + 1):
+            for i in range(nx + 1):
+                if encoding == 0:
+                    out += b'%g %g %g\n' % (i, j, k)
+                else:
+                    out += struct.pack(order + ('3f' if encoding == 2 else '3d'), i, j, k)
+    out += end(10)
+    out += (b'(37 (\n(time-step 3)\n(case-file-units "cgs")\n(delta-time-sampled 0.5)\n'
+            b'(materials ((air fluid (density (constant . 1.2)) (viscosity (polynomial 1) (constant . 2e-5)))))\n'
+            b'(domains (((1 phase-1 phase-1) (children))))\n))\n'
+            b'(39 (1 fluid block 1)(\n (material . air)\n (fixes (k (constant . 1.5)))\n))\n'
+            b'(39 (3 velocity-inlet inlet 1)(\n (vmag (profile "" "") (constant . 40))\n (t . 300)\n))\n'
+            b'(45 (2 interior inside)())\n')
+    if trees:
+        out += b'(59 (1 1 0 0)(\n1 2))\n(62 (1 1 1)(\n1 2))\n'
+    return out
+
+
 def unv_results_text():
     """A text universal file with results of every kind: a hexahedron and a tetrahedron, then
     55 (complex), 56, 57 and 2414 at nodes (of a subset), on elements (in sections), at
@@ -912,6 +999,18 @@ def main():
         decomposed.append(b'p%d-p\n' % proc + foam_field(True, b'volScalarField', b'p', 1, [proc + 1.0],
                                                          b'walls { type fixedValue; value uniform 3; }\n'))
     write(out + '/openfoam', 'decomposed.foam', SEPARATOR.join(decomposed))
+
+    # Fluent: the small samples, and generated cases in every encoding and byte order (the
+    # larger samples are too large to be seeds).
+    fluent = os.path.join(testdata, 'fluent')
+    for name in sorted(os.listdir(fluent)) if os.path.isdir(fluent) else []:
+        if name.endswith(('.cas', '.msh', '.dat')):
+            write(out + '/fluent', name, read(os.path.join(fluent, name)))
+    for encoding in (0, 2, 3):
+        write(out + '/fluent', 'block-%d.cas' % encoding, fluent_block(2, 2, 1, encoding))
+    write(out + '/fluent', 'block-big.cas', fluent_block(2, 1, 1, 3, '>'))
+    write(out + '/fluent', 'mixed.cas', fluent_block(2, 1, 1, 2, '<', [4, 7]))
+    write(out + '/fluent', 'mixed-trees.cas', fluent_block(2, 1, 1, 0, '<', [7, 0], True))
 
     ideas = os.path.join(testdata, 'ideas')
     for name in sorted(os.listdir(ideas)) if os.path.isdir(ideas) else []:

@@ -1,6 +1,7 @@
 // Runs the converter with command lines and checks what it prints and how it ends.
 #include "MorCore/BannerCredit.h"
 #include "MorImportCae/Readers/tests/ForgeFixture.h"
+#include "kit/formats/fluent/tests/FluentSampleSections.h"
 #include "kit/formats/lsdyna/tests/d3plot/D3plotSampleWords.h"
 #include "kit/formats/openfoam/tests/OpenFOAMBlockMesh.h"
 
@@ -665,12 +666,7 @@ TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
         {"ensight/test_bin/TEST_bin.case", "Ensight CASE File"},
         {"femap/A342.neu", "Femap File"},
         {"femap/zaero_cp2anti.neu", "Femap File"},
-        {"fluent/cylinder_tutorial.cas", "FLUENT Mesh File"},
-        {"fluent/cylinder_tutorial.dat", "FLUENT Mesh File"},
-        {"fluent/hex.cas", "FLUENT Mesh File"},
-        {"fluent/pro_species.cas", "FLUENT Mesh File"},
-        {"fluent/solid.msh", "FLUENT Mesh File"},
-        {"fluent/plate.cas.gz", "FLUENT Mesh File"},
+        {"fluent/cylinder_tutorial.dat", "", "No nodes or elements defined"}, // a data file holds no mesh
         {"nastran/bar1.dat", "", "No nodes or elements defined"},
         {"nastran/plate.bdf", "", "No nodes or elements defined"},
         {"nastran/static_solid_shell_bar.bdf", "", "No nodes or elements defined"},
@@ -1241,6 +1237,82 @@ TEST_F(Conversion, UniversalFilesConvertAsMeshes)
             std::sort(got.begin(), got.end());
             EXPECT_EQ(got, expected) << "element " << label;
         }
+    }
+}
+
+// The Fluent cases and meshes of the test data convert as meshes: their nodes, cells and
+// faces, a few coordinates and the cell zones' names checked against the files' own
+// sections, read here (the zone-0 declarations, the node sections, the faces' nodes).
+TEST_F(Conversion, FluentCasesConvertAsMeshes)
+{
+    const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/fluent/";
+    const struct
+    {
+        const char* name;
+        int nodes, cells;
+    } cases[] = {{"hex.cas", 343, 216},
+                 {"cylinder_tutorial.cas", 13290, 25740},
+                 {"pro_species.cas", 861, 800},
+                 {"plate.cas.gz", 6324, 3025},
+                 {"solid.msh", 646, 585}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = dir + c.name;
+        if (access(input.c_str(), R_OK) != 0)
+            GTEST_SKIP() << "test data absent: " << input;
+        std::string bytes = readBytes(input);
+        if (std::string(c.name).find(".gz") != std::string::npos)
+            bytes = KitTestGunzip(bytes);
+        const fluentsections::Sample file = fluentsections::Parse(bytes);
+        ASSERT_EQ(file.nodes, c.nodes);
+        ASSERT_EQ(file.cells, c.cells);
+        const std::string output = path(std::string(c.name) + ".qelm");
+        const RunResult r = runQuendor(m_dir, {input, "-out", output});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const std::string text = checkQelm(output, {}, true);
+        const QelmDump dump = parseDump(text);
+        EXPECT_EQ(static_cast<int>(dump.mesh.nodes.size()), file.nodes);
+        EXPECT_EQ(static_cast<int>(dump.mesh.elements.size()), file.cells);
+        // The cells' distinct faces (edges of a 2-D mesh) are the file's faces.
+        static const std::vector<std::vector<int>> hexFaces = {{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 1, 5, 4},
+                                                               {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+        std::set<std::vector<int>> faces;
+        for (const auto& [number, nodes] : dump.mesh.elements) {
+            const std::string& type = dump.types.at(number);
+            std::vector<std::vector<int>> local;
+            if (type == "Hexahedron")
+                local = hexFaces;
+            else if (type == "Triangle" || type == "Quad")
+                for (std::size_t k = 0; k < nodes.size(); ++k)
+                    local.push_back({static_cast<int>(k), static_cast<int>((k + 1) % nodes.size())});
+            ASSERT_FALSE(local.empty()) << type;
+            for (const std::vector<int>& f : local) {
+                std::vector<int> ids;
+                for (int k : f)
+                    ids.push_back(nodes[static_cast<std::size_t>(k)]);
+                std::sort(ids.begin(), ids.end());
+                faces.insert(ids);
+            }
+        }
+        EXPECT_EQ(static_cast<int>(faces.size()), file.faces);
+        std::set<std::vector<int>> fileFaces;
+        for (std::vector<int> f : file.faceNodes) {
+            std::sort(f.begin(), f.end());
+            fileFaces.insert(f);
+        }
+        EXPECT_TRUE(faces == fileFaces);
+        // The first, a middle and the last node at the file's coordinates.
+        for (const int n : {1, file.nodes / 2, file.nodes}) {
+            ASSERT_EQ(dump.mesh.nodes.count(n), 1u) << "node " << n;
+            const std::vector<double>& x = file.xyz.at(n);
+            for (std::size_t k = 0; k < x.size(); ++k)
+                EXPECT_TRUE(near(dump.mesh.nodes.at(n)[k], x[k], 1e-6)) << "node " << n << " " << k;
+        }
+        // The cell zones are the parts, by the names of their zone sections.
+        std::string names;
+        for (const auto& [zone, type] : file.cellZone)
+            names += (names.empty() ? "" : "|") + file.names.at(zone);
+        EXPECT_NE(text.find(" names " + names), std::string::npos) << text.substr(0, text.find('\n'));
     }
 }
 

@@ -12,6 +12,7 @@
 #include "kit/formats/abaqus/deck/vdm_ABAFil.h"
 #include "kit/formats/abaqus/results/vdm_ABALib.h"
 #include "kit/formats/ansys/results/vdm_ANSLib.h"
+#include "kit/formats/fluent/vdm_FLUENTLib.h"
 #include "kit/formats/ideas/vdm_SDRCLib.h"
 #include "kit/formats/lsdyna/d3plot/vdm_D3DLib.h"
 #include "kit/formats/lsdyna/keyword/vdm_D3DFil.h"
@@ -52,6 +53,12 @@ const VdmKitLibrary g_d3plotLibrary = {
     [](void* library) { vdm_D3DLibEnd(static_cast<vdm_D3DLib*>(library)); },
 };
 
+const VdmKitLibrary g_fluentLibrary = {
+    []() -> void* { return vdm_FLUENTLibBegin(); },
+    [](void* library, vdm_DataFun* dataFun) { vdm_FLUENTLibDataFun(static_cast<vdm_FLUENTLib*>(library), dataFun); },
+    [](void* library) { vdm_FLUENTLibEnd(static_cast<vdm_FLUENTLib*>(library)); },
+};
+
 const VdmKitLibrary g_lsdynaKeywordLibrary = {
     []() -> void* { return vdm_D3DFilBegin(); },
     [](void* library, vdm_DataFun* dataFun) { vdm_D3DFilDataFun(static_cast<vdm_D3DFil*>(library), dataFun); },
@@ -84,6 +91,7 @@ void registerAppendableLibraries()
 {
     static const bool registered = [] {
         vdm_SDRCLibPlexRegister();
+        vdm_FLUENTLibPlexRegister();
         return true;
     }();
     (void)registered;
@@ -110,7 +118,7 @@ const VdmFormatInfo g_formats[] = {
     {F::NastranDat, 1006, 18, L"NASTRAN Bulk Data File", L"*.dat;*.bdf", L"dat", L"NASTRAN Bulk", 0, 9,
      I::LogOnly, true, T::nastranDat, make<NastranDatReader>, &g_nastranBulkLibrary},
     {F::Fluent, 1011, 21, L"FLUENT Mesh File", L"*.cas;*.dat", L"MSH", L"FLUENT Mesh File", 0, 9, I::LogAndCode,
-     true, T::fluent, make<FluentReader>, nullptr},
+     true, T::fluent, make<FluentReader>, &g_fluentLibrary},
     {F::AbaqusInp, 1014, 13, L"ABAQUS Input File", L"*.inp", L"ABAINP", L"ABAQUS Input File", 0, 9, I::LogOnly,
      true, T::abaqusInp, make<AbaqusInpReader>, &g_abaqusDeckLibrary},
     {F::AnsysCdb, 1015, 22, L"ANSYS CDB File", L"*.cdb", L"CDB", L"ANSYS CDB File", 0, 9, I::LogAndCode, true,
