@@ -54,17 +54,34 @@ std::vector<std::string> Split(const std::string& line)
     return items;
 }
 
+// The next line of a deck that is no comment, without its CR; false at the end.
+bool NextLine(std::ifstream& file, std::string& line)
+{
+    while (std::getline(file, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.compare(0, 2, "**") != 0)
+            return true;
+    }
+    return false;
+}
+
+// The items of a data line as reals.
+std::vector<double> Reals(const std::vector<std::string>& items)
+{
+    std::vector<double> values;
+    for (const std::string& item : items)
+        values.push_back(std::strtod(item.c_str(), nullptr));
+    return values;
+}
+
 Deck ReadDeck(const std::string& path)
 {
     Deck deck;
     std::ifstream file(path);
     std::string line, keyword, name;
     bool cylindrical = false;
-    while (std::getline(file, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.compare(0, 2, "**") == 0)
-            continue;
+    while (NextLine(file, line)) {
         if (!line.empty() && line[0] == '*') {
             const std::vector<std::string> parts = Split(line.substr(1));
             keyword = parts.empty() ? "" : Upper(parts[0]);
@@ -103,10 +120,7 @@ Deck ReadDeck(const std::string& path)
             std::vector<std::string>& set = (keyword == "ELSET" ? deck.elsets : deck.nsets)[name];
             set.insert(set.end(), items.begin(), items.end());
         } else if (keyword == "SYSTEM") {
-            std::vector<double> values;
-            for (const std::string& item : items)
-                values.push_back(std::strtod(item.c_str(), nullptr));
-            deck.system.push_back(values);
+            deck.system.push_back(Reals(items));
         }
     }
     return deck;
@@ -140,23 +154,16 @@ std::vector<std::vector<double>> DataAfter(const std::string& path, const std::s
     std::string line;
     std::vector<std::vector<double>> lines;
     bool in = false;
-    while (std::getline(file, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.compare(0, 2, "**") == 0)
-            continue;
+    while (NextLine(file, line)) {
         if (!line.empty() && line[0] == '*') {
             if (in)
                 break;
             in = Upper(line.substr(1)).compare(0, keyword.size(), keyword) == 0;
             continue;
         }
-        if (!in || Split(line).empty())
-            continue;
-        std::vector<double> values;
-        for (const std::string& item : Split(line))
-            values.push_back(std::strtod(item.c_str(), nullptr));
-        lines.push_back(values);
+        const std::vector<std::string> items = Split(line);
+        if (in && !items.empty())
+            lines.push_back(Reals(items));
     }
     return lines;
 }
