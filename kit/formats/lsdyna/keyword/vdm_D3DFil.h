@@ -33,6 +33,7 @@
 #include <cstdint>
 
 struct vdm_D3DFilCard;
+struct vdm_D3DFilSetIndex;
 struct vdm_DataFun;
 struct vdm_Library;
 struct vdm_Plex;
@@ -132,10 +133,13 @@ struct vdm_D3DFil
 
     vsy_IntHash* nodehash; // node user id -> node index
 
-    // Sets. While pass 2 runs, a set is a member table (vsy_IntHash: user id -> 1 for a
-    // member, -1 for one taken out again) with the set's name, kept by key in the member
-    // tables; after pass 2 each becomes a vis_IdTran of indices with that name, kept by the
-    // same key in the set tables.
+    // Sets. While pass 2 runs, a set is a member table (vsy_IntHash: member -> 1, or -1 for
+    // one taken out again) with the set's name, kept by key in the member tables; its
+    // members are node user ids (node sets), part ids (part sets) or element indices
+    // (element sets: solids and shells may share ids, so an element is found within its
+    // class when it is entered). After pass 2 each becomes a vis_IdTran of indices with
+    // that name, kept by the same key in the set tables. Part sets share the element sets'
+    // keys.
     int elemsetcount;
     vsy_HashTable* elemmembers;
     vsy_HashTable* elemsets;
@@ -144,6 +148,7 @@ struct vdm_D3DFil
     vsy_HashTable* nodesets;
     int partsetcount;
     vsy_IntHash* partsets; // keys of the element sets that are part sets -> 1
+    vdm_D3DFilSetIndex* setindex; // sorted views of the mesh while pass 2 needs them
 
     vsy_HashTable* csys; // vis_CoordSys by key
 
