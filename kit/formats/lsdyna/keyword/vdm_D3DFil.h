@@ -14,12 +14,15 @@
 //
 // The open reads the whole deck, with its included files, through the card reader
 // (vdm_D3DFilCard.h) three times from the top (vdm_D3DFil_ReadInput, vdm_D3DFilRead.cpp):
-// pass 1 builds the nodes, elements, parts and transformations, pass 2 the sets, pass 3
-// what refers to them (sections, materials, the title, ...). After pass 2 element
-// connectivity and sets hold indices instead of user ids; after pass 3 parts, sections and
-// materials are joined. The model lives in kit objects (connectivity, property and case
-// tables, global and solution properties) and is published as the kit's standard model
-// datasets, which a dataset read fills from those objects. The library holds no results.
+// pass 1 builds the nodes, elements, parts and transformations, pass 2 the node, part and
+// element sets, pass 3 what refers to them (sections, materials, single-point constraints
+// into restraint case 1, nodal loads into a load case per load curve, linear constraints
+// into multipoint-constraint case 1, coordinate systems, curves, the title). After pass 2
+// element connectivity and sets hold indices instead of user ids; after pass 3 parts,
+// sections and materials are joined. The model lives in kit objects (connectivity, set,
+// property, case and curve tables, global and solution properties) and is published as the
+// kit's standard model datasets, which a dataset read fills from those objects. The library
+// holds no results.
 //
 // Keywords that a pass does not read are passed over; those that no pass reads are recorded
 // (vdm_D3DFilGetInteger -1 and -2: the line numbers of their keyword lines, or of the cards

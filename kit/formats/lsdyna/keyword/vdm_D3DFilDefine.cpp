@@ -19,15 +19,6 @@ const int R = VDM_D3DFILCARD_REAL;
 
 enum { kNodes, kSystem, kVector };
 
-// Stops the reading with the code of a kit object that failed (it reported); true when one did.
-bool Failed(vdm_D3DFil* fil, int code)
-{
-    if (code == 0)
-        return false;
-    fil->ierr = code;
-    return true;
-}
-
 // u / |u|; false for a vector of zero length.
 bool Unit(double u[3])
 {
@@ -141,7 +132,7 @@ bool System(vdm_D3DFil* fil, int form)
     const double origin[3] = {0.0, 0.0, 0.0};
     vis_CoordSysSetOriginVectorsdv(cs, origin, cosines);
     vis_CoordSysDef(cs, 1);
-    return !Failed(fil, vsy_ObjectError(cs));
+    return !vdm_D3DFil_Failed(fil, vsy_ObjectError(cs));
 }
 
 } // namespace
@@ -215,7 +206,7 @@ void vdm_D3DFil_kwDEFINE_CURVE(vdm_D3DFil* fil, int)
             vis_TCurveSetPWLineardv(curve, n, vsy_DblVecArray(x), vsy_DblVecArray(y));
             vis_TCurveSetId(curve, id);
             ++fil->numcurves;
-            Failed(fil, vsy_ObjectError(curve));
+            vdm_D3DFil_Failed(fil, vsy_ObjectError(curve));
         }
     }
     if (x)

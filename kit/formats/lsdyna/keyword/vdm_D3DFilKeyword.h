@@ -122,6 +122,15 @@ void vdm_D3DFil_ReadError(vdm_D3DFil* fil, int code, const char* text);
 // The two location reports of the current line: "filename:%s, line:%d" and
 // "card image:%s", with no name and code 0.
 void vdm_D3DFil_ReportLocation(vdm_D3DFil* fil);
+// Stops the reading with the code of a kit object that failed (the object reported); true
+// when one did.
+inline bool vdm_D3DFil_Failed(vdm_D3DFil* fil, int code)
+{
+    if (code == 0)
+        return false;
+    fil->ierr = code;
+    return true;
+}
 // One unhandled entry with the current line number of the current file: for the keyword
 // line just read, or for a card of the keyword.
 void vdm_D3DFil_UnhandledKeyword(vdm_D3DFil* fil);

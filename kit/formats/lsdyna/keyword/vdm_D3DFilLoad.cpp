@@ -25,15 +25,6 @@ const int R = VDM_D3DFILCARD_REAL;
 // Solution-property values: load cases (count, keys twice), restraint cases.
 enum { kLoadCount = 2, kLoadKeys = 3, kLoadKeysToo = 23, kRestraintCount = 8, kRestraintFactor = 9 };
 
-// Stops the reading with the code of a kit object that failed (it reported); true when one did.
-bool Failed(vdm_D3DFil* fil, int code)
-{
-    if (code == 0)
-        return false;
-    fil->ierr = code;
-    return true;
-}
-
 // The node index of a card's node id (plus the node offset); 0 when no node has it, and the
 // card is then recorded (-1 when the reading stops).
 int CardNode(vdm_D3DFil* fil, int value)
@@ -171,7 +162,7 @@ void vdm_D3DFil_LoadCaseKeys(vdm_D3DFil* fil)
         vis_SPropSetValuei(sprop, kLoadCount, n);
         vis_SPropSetValueiv(sprop, kLoadKeys, keys);
         vis_SPropSetValueiv(sprop, kLoadKeysToo, keys);
-        Failed(fil, vsy_ObjectError(sprop));
+        vdm_D3DFil_Failed(fil, vsy_ObjectError(sprop));
     }
     vsy_Free(keys);
 }
@@ -207,7 +198,7 @@ void vdm_D3DFil_kwBOUNDARY_SPC(vdm_D3DFil* fil, int)
                     vis_RCaseSetSPCdv(rcase, index, dof, VIS_RCASE_FIXED, nullptr, 0);
             DofSystem(fil, index, cid);
         });
-        if (!ok || Failed(fil, vsy_ObjectError(rcase)) || Failed(fil, vis_ConnectError(fil->connect)))
+        if (!ok || vdm_D3DFil_Failed(fil, vsy_ObjectError(rcase)) || vdm_D3DFil_Failed(fil, vis_ConnectError(fil->connect)))
             return;
     }
 }
@@ -257,7 +248,7 @@ void vdm_D3DFil_kwLOAD_NODE(vdm_D3DFil* fil, int)
                 }))
                 return;
         }
-        if (Failed(fil, vsy_ObjectError(lcase)) || Failed(fil, vis_ConnectError(fil->connect)))
+        if (vdm_D3DFil_Failed(fil, vsy_ObjectError(lcase)) || vdm_D3DFil_Failed(fil, vis_ConnectError(fil->connect)))
             return;
     }
 }
@@ -298,8 +289,8 @@ void vdm_D3DFil_kwCONSTRAINED_LINEAR(vdm_D3DFil* fil, int)
         vsy_IntVecSet(fil->termtags, n, tag);
         vsy_DblVecSet(fil->termcoefs, n, vdm_D3DFil_Real(fil, 7));
     }
-    if (Failed(fil, vsy_ObjectError(fil->termnodes)) || Failed(fil, vsy_ObjectError(fil->termtags)) ||
-        Failed(fil, vsy_ObjectError(fil->termcoefs)))
+    if (vdm_D3DFil_Failed(fil, vsy_ObjectError(fil->termnodes)) || vdm_D3DFil_Failed(fil, vsy_ObjectError(fil->termtags)) ||
+        vdm_D3DFil_Failed(fil, vsy_ObjectError(fil->termcoefs)))
         return;
     bool made = false;
     vis_MCase* mcase = vdm_D3DFil_Lookup(fil, fil->mcases, 1, vis_MCaseBegin, vis_MCaseEnd, &made, "Constraint case");
@@ -315,5 +306,5 @@ void vdm_D3DFil_kwCONSTRAINED_LINEAR(vdm_D3DFil* fil, int)
     if (n > 0)
         vis_MCaseSetMPCdv(mcase, fil->numconstraints, n, vsy_IntVecPtr(fil->termnodes),
                           vsy_IntVecPtr(fil->termtags), vsy_DblVecArray(fil->termcoefs), 0.0);
-    Failed(fil, vsy_ObjectError(mcase));
+    vdm_D3DFil_Failed(fil, vsy_ObjectError(mcase));
 }

@@ -46,15 +46,6 @@ int NameWord(const char* name, int k)
     return static_cast<int>(word);
 }
 
-// Stops the reading with the code of a kit object that failed (it reported); true when one did.
-bool Failed(vdm_D3DFil* fil, int code)
-{
-    if (code == 0)
-        return false;
-    fil->ierr = code;
-    return true;
-}
-
 // A constraint code counts as n when it lies within 4e-16 of n.
 bool Code(double value, int n)
 {
@@ -82,7 +73,7 @@ void Constrain(vdm_D3DFil* fil, int index, double tc, double rc)
     for (int dof = 1; dof <= 6; ++dof)
         if (dirs[dof - 1])
             vis_RCaseSetSPCdv(rcase, index, dof, VIS_RCASE_FIXED, nullptr, 0);
-    Failed(fil, vsy_ObjectError(rcase));
+    vdm_D3DFil_Failed(fil, vsy_ObjectError(rcase));
 }
 
 // The generated property of a mass, inertia or particle value: one per distinct value text,
@@ -120,13 +111,13 @@ int Generated(vdm_D3DFil* fil, const double* values, int count)
         vis_EPropSetValuedv(prop, 53, values);
     vis_EPropSetId(prop, id);
     vsy_HashTableInsert(fil->parts, id, prop);
-    if (Failed(fil, vsy_ObjectError(fil->parts))) {
+    if (vdm_D3DFil_Failed(fil, vsy_ObjectError(fil->parts))) {
         vis_EPropEnd(prop);
         return 0;
     }
     ++fil->numgenerated;
     vsy_DictionaryInsert(fil->generated, key, prop);
-    if (Failed(fil, vsy_ObjectError(fil->generated)) || Failed(fil, vsy_ObjectError(prop)))
+    if (vdm_D3DFil_Failed(fil, vsy_ObjectError(fil->generated)) || vdm_D3DFil_Failed(fil, vsy_ObjectError(prop)))
         return 0;
     return id;
 }
@@ -349,14 +340,14 @@ void vdm_D3DFil_kwNODE(vdm_D3DFil* fil, int)
             }
             index = fil->numnodes + 1;
             vsy_IntHashInsert(fil->nodehash, userid, index);
-            if (Failed(fil, vsy_ObjectError(fil->nodehash)))
+            if (vdm_D3DFil_Failed(fil, vsy_ObjectError(fil->nodehash)))
                 return;
             fil->numnodes = index;
         }
         vis_IdTranSetId(fil->nodeids, index, userid);
         vis_ConnectSetCoordsdv(fil->connect, index, x);
         vis_ConnectSetNodeAssoc(fil->connect, VIS_ASSOC_USERID, index, userid);
-        if (Failed(fil, vis_ConnectError(fil->connect)) || Failed(fil, vsy_ObjectError(fil->nodeids)))
+        if (vdm_D3DFil_Failed(fil, vis_ConnectError(fil->connect)) || vdm_D3DFil_Failed(fil, vsy_ObjectError(fil->nodeids)))
             return;
         Constrain(fil, index, vdm_D3DFil_Real(fil, 4), vdm_D3DFil_Real(fil, 5));
         if (fil->ierr != 0)
@@ -397,7 +388,7 @@ bool vdm_D3DFil_AddElement(vdm_D3DFil* fil, int elemclass, int eid, int b, int c
     vis_ConnectSetElemAssoc(connect, VDM_D3DFIL_ASSOC_CLASS, index, elemclass);
     vis_ConnectSetElemAssoc(connect, kAssocNameA, index, NameWord(k.name, 0));
     vis_ConnectSetElemAssoc(connect, kAssocNameB, index, NameWord(k.name, 1));
-    return !Failed(fil, vis_ConnectError(connect)) && !Failed(fil, vsy_ObjectError(fil->elemids));
+    return !vdm_D3DFil_Failed(fil, vis_ConnectError(connect)) && !vdm_D3DFil_Failed(fil, vsy_ObjectError(fil->elemids));
 }
 
 void vdm_D3DFil_kwELEMENT(vdm_D3DFil* fil, int elemclass)

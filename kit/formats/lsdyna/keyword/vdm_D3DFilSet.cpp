@@ -662,6 +662,11 @@ int vdm_D3DFil_SetsToIndices(vdm_D3DFil* fil)
     if (code == 0)
         code = OrderSets(fil->nodesets);
     vdm_D3DFil_EndSetIndex(fil);
+    // The member tables have served: the sets live on as index lists.
+    for (vsy_HashTable* table : {fil->elemmembers, fil->nodemembers}) {
+        vsy_HashTableVisit(table, false, [](int, void* value) { vsy_IntHashEnd(static_cast<vsy_IntHash*>(value)); });
+        vsy_HashTableClear(table);
+    }
     if (code != 0 && fil->ierr == 0) {
         fil->ierr = code;
         vsy_ErrorReport(kRead, code, "Sets");

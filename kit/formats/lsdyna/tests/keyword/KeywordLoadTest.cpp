@@ -180,8 +180,9 @@ TEST_F(KeywordLoads, LinearConstraintsTakeTheirTerms)
         EXPECT_EQ(std::vector<int>(nodes, nodes + n), e.nodes);
         EXPECT_EQ(std::vector<int>(tags, tags + n), e.tags);
         EXPECT_EQ(std::vector<double>(coefficients, coefficients + n), e.coefficients);
-        if (n > 0)
+        if (n > 0) {
             EXPECT_EQ(rhs, 0.0);
+        }
     }
     EXPECT_EQ(unhandled(), Ints({18, 21}));
     EXPECT_EQ(values<int>("MPC.SIZE.T:1"), Ints({2, 1, 1}));
