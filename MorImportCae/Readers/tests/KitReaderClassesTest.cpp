@@ -46,6 +46,13 @@ std::string Captured(const std::function<void()>& run)
     return CapturedOutput(run);
 }
 
+// Opens the file with the reader and takes its meta data: ok, and the output captured.
+template <typename Reader>
+std::string OpenWithMetaData(Reader& reader, const std::string& file, QelRDatabaseInfo& info, bool& ok)
+{
+    return Captured([&] { ok = reader.Init(Files(file), nullptr, nullptr) && reader.GetMetaData(info, nullptr, nullptr); });
+}
+
 std::string ReadAll(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -122,7 +129,7 @@ TEST_F(KitReaderClasses, InputDecksOpenThroughTheDeckLibrary)
     AbaqusInpReader reader;
     QelRDatabaseInfo info;
     bool ok = false;
-    std::string out = Captured([&] { ok = reader.Init(Files(sample), nullptr, nullptr) && reader.GetMetaData(info, nullptr, nullptr); });
+    std::string out = OpenWithMetaData(reader, sample, info, ok);
     ASSERT_TRUE(ok) << out;
     std::vector<std::string> names;
     for (int i = 0; i < info.sets.GetCount(); ++i) {
@@ -182,8 +189,7 @@ TEST_F(KitReaderClasses, KeywordDecksOpenThroughTheKeywordLibrary)
     LsDynaKReader reader;
     QelRDatabaseInfo info;
     bool ok = false;
-    const std::string out =
-        Captured([&] { ok = reader.Init(Files(deck), nullptr, nullptr) && reader.GetMetaData(info, nullptr, nullptr); });
+    const std::string out = OpenWithMetaData(reader, deck, info, ok);
     ASSERT_TRUE(ok) << out;
     char after[4096] = "";
     ASSERT_NE(getcwd(after, sizeof after), nullptr);
@@ -235,8 +241,7 @@ TEST_F(KitReaderClasses, KeywordDeckSetsReachTheReader)
     LsDynaKReader reader;
     QelRDatabaseInfo info;
     bool ok = false;
-    const std::string out =
-        Captured([&] { ok = reader.Init(Files(deck), nullptr, nullptr) && reader.GetMetaData(info, nullptr, nullptr); });
+    const std::string out = OpenWithMetaData(reader, deck, info, ok);
     ASSERT_TRUE(ok) << out;
     ASSERT_EQ(info.sets.GetCount(), 2);
     std::vector<std::string> names;
@@ -610,8 +615,7 @@ TEST_F(KitReaderClasses, StateDatabaseCoordinatesArriveAsNodePositions)
         };
         QelRDatabaseInfo info;
         bool ok = false;
-        const std::string out =
-            Captured([&] { ok = reader.Init(Files("model.test"), nullptr, nullptr) && reader.GetMetaData(info, nullptr, nullptr); });
+        const std::string out = OpenWithMetaData(reader, "model.test", info, ok);
         ASSERT_TRUE(ok) << out;
         const VdmResultInfo* result = nullptr;
         for (const VdmResultInfo* r : reader.resultInfos())

@@ -266,7 +266,8 @@ void vdm_D3DFil_kwCONSTRAINED_LINEAR(vdm_D3DFil* fil, int)
     const int widths[8] = {10, 10, 10, 10, 10, 10, 10, 10};
     const int types[8] = {I, I, I, I, I, I, I, R};
     int n = 0;
-    for (int t = 1; t <= count; ++t) {
+    // Counted from 0 so that a count of INT_MAX cannot overflow the counter.
+    for (int t = 0; t < count; ++t) {
         vdm_D3DFil_Format(fil, 8, widths, types);
         if (vdm_D3DFil_Read(fil, VDM_D3DFILCARD_FIELDS) != VDM_D3DFILCARD_DATA)
             break;
