@@ -29,17 +29,12 @@
 #include <unistd.h>
 #include <vector>
 
-#include "bench/BenchMemory.h"
+#include "bench/BenchDeck.h"
 #include "kit/datasets/vdm_DataFun.h"
 #include "kit/formats/abaqus/deck/vdm_ABAFil.h"
 #include "kit/system/vsy_Error.h"
 
-// The entry of Quendor/main.cpp.
-int quendorMain(int argc, char** argv);
-
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 struct Block
 {
@@ -87,68 +82,6 @@ bool WriteDeck(const std::string& path, const Block& b)
     return std::fclose(f) == 0;
 }
 
-// What a child reports to its parent.
-struct Figures
-{
-    int ok = 0;
-    double openSeconds = 0;
-    double readSeconds = 0;
-    std::size_t kitPeak = 0;
-    int datasets = 0;
-    int exitCode = -1;
-    double convertSeconds = 0;
-};
-
-// The deck library alone, with the kit's allocations counted.
-Figures OpenLibrary(const std::string& deck)
-{
-    Figures f;
-    g_live = g_peak = 0;
-    vsy_MemorySetHooks(BenchCountMalloc, BenchCountRealloc, BenchCountFree);
-    vdm_ABAFil* fil = vdm_ABAFilBegin();
-    vdm_DataFun* df = vdm_DataFunBegin();
-    vdm_ABAFilDataFun(fil, df);
-    const auto t0 = Clock::now();
-    vdm_DataFunOpen(df, 0, deck.c_str(), VDM_ABAFIL_TYPE);
-    f.openSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
-    f.ok = vdm_DataFunError(df) == 0;
-    vdm_DataFunGetNumDatasets(df, &f.datasets);
-    const auto t1 = Clock::now();
-    std::vector<double> buffer;
-    for (int i = 0; i < f.datasets && f.ok; ++i) {
-        char name[256];
-        std::int64_t length = 0;
-        int rows = 0, columns = 0, type = 0;
-        vdm_DataFunInqDataset(df, i, name, &length, &rows, &columns, &type);
-        buffer.resize(static_cast<std::size_t>(length) + 1);
-        vdm_DataFunReadDataset(df, i, buffer.data());
-        f.ok = vdm_DataFunError(df) == 0;
-    }
-    f.readSeconds = std::chrono::duration<double>(Clock::now() - t1).count();
-    f.kitPeak = g_peak;
-    vdm_DataFunClose(df);
-    vdm_DataFunEnd(df);
-    vdm_ABAFilEnd(fil);
-    return f;
-}
-
-// The converter on the deck; its console lines go to the log.
-Figures Convert(const std::string& dir, const std::string& deck)
-{
-    Figures f;
-    const int log = open((dir + "/convert.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::fflush(stdout);
-    dup2(log, 1);
-    close(log);
-    std::string args[] = {"Quendor", deck, "-out", dir + "/block.qelm"};
-    char* argv[] = {&args[0][0], &args[1][0], &args[2][0], &args[3][0], nullptr};
-    const auto t0 = Clock::now();
-    f.exitCode = quendorMain(4, argv);
-    f.convertSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
-    std::fflush(stdout);
-    return f;
-}
-
 bool Run(long long elements, bool parts)
 {
     Block b;
@@ -162,36 +95,21 @@ bool Run(long long elements, bool parts)
     if (!WriteDeck(deck, b))
         return false;
     const std::string loadBefore = BenchLoadText();
-    const double e = static_cast<double>(b.elements()), mb = 1e6, perMillion = 1e6 / e;
+    const double e = static_cast<double>(b.elements()), mb = 1e6;
 
-    Figures lib, conv;
+    BenchDeckFigures lib, conv;
     rusage libUsage {}, convUsage {};
-    const bool libOk = BenchInChild([&] { return OpenLibrary(deck); }, lib, libUsage) && lib.ok;
-    const bool convOk = BenchInChild([&] { return Convert(dir, deck); }, conv, convUsage) && conv.exitCode == 0;
+    const bool libOk = BenchInChild([&] { return BenchDeckOpen(deck, VDM_ABAFIL_TYPE, vdm_ABAFilBegin,
+                                                               vdm_ABAFilDataFun, vdm_ABAFilEnd); },
+                                    lib, libUsage) &&
+                       lib.ok;
+    const bool convOk = BenchInChild([&] { return BenchDeckConvert(dir, deck); }, conv, convUsage) && conv.exitCode == 0;
     const long libKiB = libUsage.ru_maxrss, convKiB = convUsage.ru_maxrss;
 
     std::printf("%s %lldx%lldx%lld = %lld hexahedra, %lld nodes, deck %.1f MB (load averages %s before, %s after)\n",
                 parts ? "parts: 2 instances of" : "flat:", b.k, b.k, b.m, b.elements(), b.nodes(),
                 BenchFileBytes(deck) / mb, loadBefore.c_str(), BenchLoadText().c_str());
-    if (!libOk) {
-        std::printf("  the deck library FAILED\n");
-    } else {
-        std::printf("  deck library: open %.2f s (%.2f s per million elements), %d datasets read in %.2f s; kit peak "
-                    "%.1f MB (%.0f B/element), process peak %.1f MB\n",
-                    lib.openSeconds, lib.openSeconds * perMillion, lib.datasets, lib.readSeconds, lib.kitPeak / mb,
-                    lib.kitPeak / e, libKiB * 1024.0 / mb);
-    }
-    if (!convOk) {
-        std::printf("  conversion FAILED (exit code %d); the converter's lines:\n", conv.exitCode);
-        std::fflush(stdout);
-        std::system(("tail -20 '" + dir + "/convert.log'").c_str());
-    } else {
-        std::printf("  conversion: %.2f s (%.2f s per million elements), .qelm %.1f MB, process peak %.1f MB "
-                    "(%.0f B/element)\n",
-                    conv.convertSeconds, conv.convertSeconds * perMillion, BenchFileBytes(dir + "/block.qelm") / mb,
-                    convKiB * 1024.0 / mb, convKiB * 1024.0 / e);
-    }
-    std::fflush(stdout);
+    BenchDeckPrint("deck library", libOk, lib, libKiB, convOk, conv, convKiB, dir, e);
     BenchKeepOrRemove(dir);
     return libOk && convOk;
 }

@@ -30,14 +30,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "bench/BenchMemory.h"
+#include "bench/BenchDeck.h"
 #include "kit/datasets/vdm_DataFun.h"
 #include "kit/formats/nastran/bulk/vdm_NASFil.h"
 #include "kit/formats/nastran/bulk/vdm_NASFilio.h"
 #include "kit/system/vsy_Error.h"
-
-// The entry of Quendor/main.cpp.
-int quendorMain(int argc, char** argv);
 
 namespace {
 
@@ -143,71 +140,6 @@ long long ReadTwice(vdm_NASFilio* io, const std::string& folder)
     return cards;
 }
 
-// What a child reports to its parent.
-struct Figures
-{
-    int ok = 0;
-    double openSeconds = 0;
-    double readSeconds = 0;
-    std::size_t kitPeak = 0;
-    int datasets = 0;
-    int nodes = 0, elements = 0;
-    int exitCode = -1;
-    double convertSeconds = 0;
-};
-
-// The bulk-data library alone, with the kit's allocations counted.
-Figures OpenLibrary(const std::string& deck)
-{
-    Figures f;
-    g_live = g_peak = 0;
-    vsy_MemorySetHooks(BenchCountMalloc, BenchCountRealloc, BenchCountFree);
-    vdm_NASFil* fil = vdm_NASFilBegin();
-    vdm_DataFun* df = vdm_DataFunBegin();
-    vdm_NASFilDataFun(fil, df);
-    const auto t0 = Clock::now();
-    vdm_DataFunOpen(df, 0, deck.c_str(), VDM_NASFIL_TYPE);
-    f.openSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
-    f.ok = vdm_DataFunError(df) == 0;
-    vdm_DataFunGetNumEntities(df, 1, &f.nodes);
-    vdm_DataFunGetNumEntities(df, 4, &f.elements);
-    vdm_DataFunGetNumDatasets(df, &f.datasets);
-    const auto t1 = Clock::now();
-    std::vector<double> buffer;
-    for (int i = 0; i < f.datasets && f.ok; ++i) {
-        char name[256];
-        std::int64_t length = 0;
-        int rows = 0, columns = 0, type = 0;
-        vdm_DataFunInqDataset(df, i, name, &length, &rows, &columns, &type);
-        buffer.resize(static_cast<std::size_t>(length) + 1);
-        vdm_DataFunReadDataset(df, i, buffer.data());
-        f.ok = vdm_DataFunError(df) == 0;
-    }
-    f.readSeconds = std::chrono::duration<double>(Clock::now() - t1).count();
-    f.kitPeak = g_peak;
-    vdm_DataFunClose(df);
-    vdm_DataFunEnd(df);
-    vdm_NASFilEnd(fil);
-    return f;
-}
-
-// The converter on the deck; its console lines go to the log.
-Figures Convert(const std::string& dir, const std::string& deck)
-{
-    Figures f;
-    const int log = open((dir + "/convert.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::fflush(stdout);
-    dup2(log, 1);
-    close(log);
-    std::string args[] = {"Quendor", deck, "-out", dir + "/block.qelm"};
-    char* argv[] = {&args[0][0], &args[1][0], &args[2][0], &args[3][0], nullptr};
-    const auto t0 = Clock::now();
-    f.exitCode = quendorMain(4, argv);
-    f.convertSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
-    std::fflush(stdout);
-    return f;
-}
-
 bool Run(long long n)
 {
     char tmpl[] = "/tmp/bench_nastran_deck_XXXXXX";
@@ -218,7 +150,7 @@ bool Run(long long n)
     if (!WriteDeck(dir, n, &d))
         return false;
     const std::string loadBefore = BenchLoadText();
-    const double mb = 1e6, e = static_cast<double>(d.elements()), perMillion = 1e6 / e;
+    const double mb = 1e6, e = static_cast<double>(d.elements());
     const double bytes = static_cast<double>(BenchFileBytes(deck) + BenchFileBytes(dir + "/mesh.bdf"));
 
     // The reader alone, in this process.
@@ -236,14 +168,16 @@ bool Run(long long n)
     vsy_MemorySetHooks(nullptr, nullptr, nullptr);
     const std::size_t readerPeak = g_peak;
 
-    Figures lib, conv;
+    BenchDeckFigures lib, conv;
     rusage libUsage {}, convUsage {};
     const vsy_ErrorHandler previous = vsy_ErrorGetHandler();
     vsy_ErrorSetHandler(Silent);
-    const bool libOk = BenchInChild([&] { return OpenLibrary(deck); }, lib, libUsage) && lib.ok &&
-                       lib.nodes == d.grids && lib.elements == d.elements();
+    const bool libOk = BenchInChild([&] { return BenchDeckOpen(deck, VDM_NASFIL_TYPE, vdm_NASFilBegin,
+                                                               vdm_NASFilDataFun, vdm_NASFilEnd); },
+                                    lib, libUsage) &&
+                       lib.ok && lib.nodes == d.grids && lib.elements == d.elements();
     vsy_ErrorSetHandler(previous);
-    const bool convOk = BenchInChild([&] { return Convert(dir, deck); }, conv, convUsage) && conv.exitCode == 0;
+    const bool convOk = BenchInChild([&] { return BenchDeckConvert(dir, deck); }, conv, convUsage) && conv.exitCode == 0;
     const long libKiB = libUsage.ru_maxrss, convKiB = convUsage.ru_maxrss;
 
     std::printf("%lld hexahedra and %lld shells, %lld grids, %lld cards, deck %.1f MB (load averages %s before, %s "
@@ -251,24 +185,7 @@ bool Run(long long n)
                 d.hexahedra, d.shells, d.grids, cards, bytes / mb, loadBefore.c_str(), BenchLoadText().c_str());
     std::printf("  reader: 2 passes %.2f s (%.1f ns per card), kit peak %zu KB\n", reader,
                 1e9 * reader / (2.0 * static_cast<double>(cards)), readerPeak / 1024);
-    if (!libOk) {
-        std::printf("  the bulk-data library FAILED (%d nodes, %d elements)\n", lib.nodes, lib.elements);
-    } else {
-        std::printf("  bulk-data library: open %.2f s (%.2f s per million elements), %d datasets read in %.2f s; "
-                    "kit peak %.1f MB (%.0f B/element), process peak %.1f MB\n",
-                    lib.openSeconds, lib.openSeconds * perMillion, lib.datasets, lib.readSeconds, lib.kitPeak / mb,
-                    lib.kitPeak / e, libKiB * 1024.0 / mb);
-    }
-    if (!convOk) {
-        std::printf("  conversion FAILED (exit code %d); the converter's lines:\n", conv.exitCode);
-        std::fflush(stdout);
-        std::system(("tail -20 '" + dir + "/convert.log'").c_str());
-    } else {
-        std::printf("  conversion: %.2f s (%.2f s per million elements), .qelm %.1f MB, process peak %.1f MB "
-                    "(%.0f B/element)\n",
-                    conv.convertSeconds, conv.convertSeconds * perMillion, BenchFileBytes(dir + "/block.qelm") / mb,
-                    convKiB * 1024.0 / mb, convKiB * 1024.0 / e);
-    }
+    BenchDeckPrint("bulk-data library", libOk, lib, libKiB, convOk, conv, convKiB, dir, e);
     std::printf("(sink %g)\n", g_sink);
     std::fflush(stdout);
     BenchKeepOrRemove(dir);

@@ -343,18 +343,3 @@ int NastranLibTest::dataset(const std::string& name)
     }
     return -1;
 }
-
-std::vector<int> NastranLibTest::readInts(const std::string& name)
-{
-    const int index = dataset(name);
-    if (index < 0)
-        return {};
-    char text[256];
-    std::int64_t length = 0;
-    int rows = 0, columns = 0, type = 0;
-    vdm_DataFunInqDataset(m_df, index, text, &length, &rows, &columns, &type);
-    std::vector<int> values(static_cast<std::size_t>(length));
-    vdm_DataFunReadDataset(m_df, index, values.data());
-    EXPECT_EQ(vdm_DataFunError(m_df), 0) << name;
-    return values;
-}

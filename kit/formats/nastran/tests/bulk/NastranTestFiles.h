@@ -88,7 +88,22 @@ protected:
     std::string groupName(bool elements, int number);
     // The dataset of a name: its index, -1 when absent.
     int dataset(const std::string& name);
-    std::vector<int> readInts(const std::string& name);
+    // The values of a dataset by its name, read as T; empty when absent.
+    template <typename T> std::vector<T> readValues(const std::string& name)
+    {
+        const int index = dataset(name);
+        if (index < 0)
+            return {};
+        char text[256];
+        std::int64_t length = 0;
+        int rows = 0, columns = 0, type = 0;
+        vdm_DataFunInqDataset(m_df, index, text, &length, &rows, &columns, &type);
+        std::vector<T> values(static_cast<std::size_t>(length));
+        vdm_DataFunReadDataset(m_df, index, values.data());
+        EXPECT_EQ(vdm_DataFunError(m_df), 0) << name;
+        return values;
+    }
+    std::vector<int> readInts(const std::string& name) { return readValues<int>(name); }
 
     std::string m_dir;
     vdm_NASFil* m_fil = nullptr;
