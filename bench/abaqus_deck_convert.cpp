@@ -9,30 +9,18 @@
 //   - parts: a slab of half the block's layers as a part, instanced twice (the second moved up
 //     by a deck parameter), a set of the assembly by instance and an amplitude; the deck
 //     library copies the part's mesh and sets into each instance.
-// Each deck at each size (n/2 and n, or the sizes given) is run in child processes of its own:
-//   - the deck library alone: the open (the three scans and the model's datasets) and the
-//     read of every dataset, with the kit's allocations counted through its hooks;
-//   - the converter's own entry converting the deck to a .qelm.
-// Prints the time of each, per million elements, the kit's peak bytes per element and the
-// converter's peak resident memory per element: all should stay flat from one size to the
-// next (linear cost). The machine's load averages are printed with each run; measure when the
-// machine is otherwise idle. BENCH_KEEP=1 keeps each run's folder.
+// Each deck at each size (n/2 and n, or the sizes given) is run in child processes of its own
+// through the deck library alone (its three scans) and through the converter
+// (bench/BenchDeck.h).
 // Usage: bench_abaqus_deck_convert [elements ...]
-#include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <sys/resource.h>
-#include <unistd.h>
 #include <vector>
 
 #include "bench/BenchDeck.h"
-#include "kit/datasets/vdm_DataFun.h"
 #include "kit/formats/abaqus/deck/vdm_ABAFil.h"
-#include "kit/system/vsy_Error.h"
 
 namespace {
 
@@ -82,55 +70,38 @@ bool WriteDeck(const std::string& path, const Block& b)
     return std::fclose(f) == 0;
 }
 
+const BenchDeckLibrary kLibrary = {
+    "deck library",
+    []() -> void* { return vdm_ABAFilBegin(); },
+    [](void* library, vdm_DataFun* df) { vdm_ABAFilDataFun(static_cast<vdm_ABAFil*>(library), df); },
+    [](void* library) { vdm_ABAFilEnd(static_cast<vdm_ABAFil*>(library)); },
+    VDM_ABAFIL_TYPE,
+};
+
 bool Run(long long elements, bool parts)
 {
     Block b;
     b.parts = parts;
     b.k = std::max(1LL, static_cast<long long>(std::cbrt(static_cast<double>(elements))));
     b.m = std::max(1LL, elements / (b.k * b.k) / (parts ? 2 : 1));
-    char tmpl[] = "/tmp/bench_abaqus_deck_XXXXXX";
-    if (!mkdtemp(tmpl))
+    const std::string dir = BenchDeckFolder("bench_abaqus_deck"), deck = dir + "/block.inp";
+    if (dir.empty() || !WriteDeck(deck, b))
         return false;
-    const std::string dir = tmpl, deck = dir + "/block.inp";
-    if (!WriteDeck(deck, b))
-        return false;
-    const std::string loadBefore = BenchLoadText();
-    const double e = static_cast<double>(b.elements()), mb = 1e6;
-
-    BenchDeckFigures lib, conv;
-    rusage libUsage {}, convUsage {};
-    const bool libOk = BenchInChild([&] { return BenchDeckOpen(deck, VDM_ABAFIL_TYPE, vdm_ABAFilBegin,
-                                                               vdm_ABAFilDataFun, vdm_ABAFilEnd); },
-                                    lib, libUsage) &&
-                       lib.ok;
-    const bool convOk = BenchInChild([&] { return BenchDeckConvert(dir, deck); }, conv, convUsage) && conv.exitCode == 0;
-    const long libKiB = libUsage.ru_maxrss, convKiB = convUsage.ru_maxrss;
-
-    std::printf("%s %lldx%lldx%lld = %lld hexahedra, %lld nodes, deck %.1f MB (load averages %s before, %s after)\n",
-                parts ? "parts: 2 instances of" : "flat:", b.k, b.k, b.m, b.elements(), b.nodes(),
-                BenchFileBytes(deck) / mb, loadBefore.c_str(), BenchLoadText().c_str());
-    BenchDeckPrint("deck library", libOk, lib, libKiB, convOk, conv, convKiB, dir, e);
-    BenchKeepOrRemove(dir);
-    return libOk && convOk;
+    char label[128];
+    std::snprintf(label, sizeof label, "%s %lldx%lldx%lld", parts ? "parts: 2 instances of" : "flat:", b.k, b.k, b.m);
+    return BenchDeckMeasure(kLibrary, dir, deck, label, b.elements(), b.nodes());
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::vector<long long> sizes;
-    for (int i = 1; i < argc; ++i)
-        sizes.push_back(std::atoll(argv[i]));
+    const std::vector<long long> sizes = BenchDeckSizes(argc, argv);
     if (sizes.empty())
-        sizes = {500000, 1000000};
-    else if (sizes.size() == 1)
-        sizes = {sizes[0] / 2, sizes[0]};
+        return 2;
     bool ok = true;
     for (const bool parts : {false, true})
-        for (long long n : sizes) {
-            if (n < 1)
-                return 2;
+        for (long long n : sizes)
             ok = Run(n, parts) && ok;
-        }
     return ok ? 0 : 1;
 }

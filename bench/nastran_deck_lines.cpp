@@ -14,27 +14,19 @@
 //     the read of every dataset of the model, with the kit's allocations counted through its
 //     hooks;
 //   - the converter's own entry (in a child process) converting the deck to a .qelm.
-// Prints the time of each, per million cards or elements, the kit's peak bytes per element
-// and the converter's peak resident memory per element: all should stay flat from one size
-// to the next (linear cost). The machine's load averages are printed with each run; measure
-// when the machine is otherwise idle. BENCH_KEEP=1 keeps each run's folder.
-// Usage: bench_nastran_deck_lines [elements ...]
+// The time of the reader per card, and of the library and the converter as bench/BenchDeck.h
+// prints them, should stay flat from one size to the next (linear cost).
+// Usage: bench_nastran_deck_lines [elements ...] (one size n: n/2 and n)
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <sys/resource.h>
-#include <unistd.h>
 #include <vector>
 
 #include "bench/BenchDeck.h"
-#include "kit/datasets/vdm_DataFun.h"
 #include "kit/formats/nastran/bulk/vdm_NASFil.h"
 #include "kit/formats/nastran/bulk/vdm_NASFilio.h"
-#include "kit/system/vsy_Error.h"
 
 namespace {
 
@@ -140,17 +132,20 @@ long long ReadTwice(vdm_NASFilio* io, const std::string& folder)
     return cards;
 }
 
+const BenchDeckLibrary kLibrary = {
+    "bulk-data library",
+    []() -> void* { return vdm_NASFilBegin(); },
+    [](void* library, vdm_DataFun* df) { vdm_NASFilDataFun(static_cast<vdm_NASFil*>(library), df); },
+    [](void* library) { vdm_NASFilEnd(static_cast<vdm_NASFil*>(library)); },
+    VDM_NASFIL_TYPE,
+};
+
 bool Run(long long n)
 {
-    char tmpl[] = "/tmp/bench_nastran_deck_XXXXXX";
-    if (!mkdtemp(tmpl))
-        return false;
-    const std::string dir = tmpl, deck = dir + "/block.bdf";
+    const std::string dir = BenchDeckFolder("bench_nastran_deck"), deck = dir + "/block.bdf";
     Deck d;
-    if (!WriteDeck(dir, n, &d))
+    if (dir.empty() || !WriteDeck(dir, n, &d))
         return false;
-    const std::string loadBefore = BenchLoadText();
-    const double mb = 1e6, e = static_cast<double>(d.elements());
     const double bytes = static_cast<double>(BenchFileBytes(deck) + BenchFileBytes(dir + "/mesh.bdf"));
 
     // The reader alone, in this process.
@@ -166,46 +161,30 @@ bool Run(long long n)
     const double reader = std::chrono::duration<double>(Clock::now() - t0).count();
     vdm_NASFilioEnd(io);
     vsy_MemorySetHooks(nullptr, nullptr, nullptr);
-    const std::size_t readerPeak = g_peak;
+    std::printf("%lld cards, deck and included file %.1f MB: the reader alone, 2 passes %.2f s (%.1f ns per card), "
+                "kit peak %zu KB (sink %g)\n",
+                cards, bytes / 1e6, reader, 1e9 * reader / (2.0 * static_cast<double>(cards)), g_peak / 1024, g_sink);
 
-    BenchDeckFigures lib, conv;
-    rusage libUsage {}, convUsage {};
+    char label[128];
+    std::snprintf(label, sizeof label, "%lld CHEXA and %lld CQUAD4 cards", d.hexahedra, d.shells);
     const vsy_ErrorHandler previous = vsy_ErrorGetHandler();
     vsy_ErrorSetHandler(Silent);
-    const bool libOk = BenchInChild([&] { return BenchDeckOpen(deck, VDM_NASFIL_TYPE, vdm_NASFilBegin,
-                                                               vdm_NASFilDataFun, vdm_NASFilEnd); },
-                                    lib, libUsage) &&
-                       lib.ok && lib.nodes == d.grids && lib.elements == d.elements();
+    const bool ok = BenchDeckMeasure(kLibrary, dir, deck, label, d.elements(), d.grids);
     vsy_ErrorSetHandler(previous);
-    const bool convOk = BenchInChild([&] { return BenchDeckConvert(dir, deck); }, conv, convUsage) && conv.exitCode == 0;
-    const long libKiB = libUsage.ru_maxrss, convKiB = convUsage.ru_maxrss;
-
-    std::printf("%lld hexahedra and %lld shells, %lld grids, %lld cards, deck %.1f MB (load averages %s before, %s "
-                "after)\n",
-                d.hexahedra, d.shells, d.grids, cards, bytes / mb, loadBefore.c_str(), BenchLoadText().c_str());
-    std::printf("  reader: 2 passes %.2f s (%.1f ns per card), kit peak %zu KB\n", reader,
-                1e9 * reader / (2.0 * static_cast<double>(cards)), readerPeak / 1024);
-    BenchDeckPrint("bulk-data library", libOk, lib, libKiB, convOk, conv, convKiB, dir, e);
-    std::printf("(sink %g)\n", g_sink);
-    std::fflush(stdout);
-    BenchKeepOrRemove(dir);
-    return libOk && convOk;
+    return ok;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::vector<long long> sizes;
-    for (int i = 1; i < argc; ++i)
-        sizes.push_back(std::atoll(argv[i]));
-    if (sizes.empty())
+    std::vector<long long> sizes = BenchDeckSizes(argc, argv);
+    if (argc == 1)
         sizes = {100000, 1000000};
+    if (sizes.empty())
+        return 2;
     bool ok = true;
-    for (long long n : sizes) {
-        if (n < 1)
-            return 2;
+    for (long long n : sizes)
         ok = Run(n) && ok;
-    }
     return ok ? 0 : 1;
 }
