@@ -131,7 +131,7 @@ TEST_F(NastranMeshTest, GridsTakeTheirFirstDefinitionAndTheGrdsetDefaults)
     EXPECT_EQ(nodeAssoc(VIS_ASSOC_CSYS, 1), 0);
     EXPECT_EQ(nodeAssoc(VDM_NASFIL_ASSOC_SPCFLAGS, 1), 0);
     EXPECT_EQ(m_fil->pscase, nullptr);
-    EXPECT_GE(dataset("DOF.CID.N"), 0);
+    EXPECT_GE(datasetIndex("DOF.CID.N"), 0);
     close();
 
     read("BEGIN BULK\n" + Fixed("GRDSET", {"", "5", "", "", "", "7", "345"}) + "\n" + Grid(1, 1, 0, 0) +
@@ -153,9 +153,9 @@ TEST_F(NastranMeshTest, GridsTakeTheirFirstDefinitionAndTheGrdsetDefaults)
     EXPECT_EQ(nodeAssoc(VIS_ASSOC_PART, 2), 3);
     EXPECT_EQ(nodeAssoc(VIS_ASSOC_USERID, 3), 3);
     EXPECT_NE(m_fil->pscase, nullptr);
-    EXPECT_EQ(readValues<int>("NID.N"), (std::vector<int>{1, 2, 3}));
-    EXPECT_EQ(readValues<int>("CREFID.N"), (std::vector<int>{5, 0, 5}));
-    EXPECT_EQ(readValues<int>("CSYS.ID.T"), std::vector<int>{5});
+    EXPECT_EQ(values<int>("NID.N"), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(values<int>("CREFID.N"), (std::vector<int>{5, 0, 5}));
+    EXPECT_EQ(values<int>("CSYS.ID.T"), std::vector<int>{5});
 }
 
 // Systems through points in other systems, through grids, cylindrical and spherical ones.
@@ -178,7 +178,7 @@ TEST_F(NastranMeshTest, CoordinateSystemsBringLocationsToTheGlobalSystem)
     void* system = nullptr;
     vsy_HashTableLookup(m_fil->coordsys, 14, &system);
     EXPECT_EQ(system, nullptr);
-    EXPECT_EQ(readValues<int>("CSYS.TYPE.T").size(), 4u);
+    EXPECT_EQ(values<int>("CSYS.TYPE.T").size(), 4u);
     close();
 
     // A system on a grid that no GRID defines cannot be resolved.
@@ -197,8 +197,8 @@ TEST_F(NastranMeshTest, ScalarPointsByListAndRange)
          Card("CQUAD4", {"1", "1", "10", "11", "12", "21"}));
     // 11 was a grid; a range that runs backwards makes nothing; a list ends at its first blank.
     EXPECT_EQ(m_fil->numnodes, 5);
-    EXPECT_EQ(readValues<int>("NID.N"), (std::vector<int>{11, 10, 12, 20, 21}));
-    EXPECT_EQ(readValues<int>("NODE.TYPE.N"), (std::vector<int>{1, 2, 2, 2, 2}));
+    EXPECT_EQ(values<int>("NID.N"), (std::vector<int>{11, 10, 12, 20, 21}));
+    EXPECT_EQ(values<int>("NODE.TYPE.N"), (std::vector<int>{1, 2, 2, 2, 2}));
     expectAt(11, 5, 5, 5);
     expectAt(12, 0, 0, 0);
     close();
@@ -276,13 +276,13 @@ TEST_F(NastranMeshTest, SolidShellAndPlotCardsBecomeElements)
         const bool linearHex = c.kind == 1 && c.topology == std::vector<int>{7, 2, 0, 0};
         EXPECT_EQ(elemAssoc(VDM_NASFIL_ASSOC_TECH, e), linearHex ? 4 : 0);
     }
-    EXPECT_GE(dataset("ELEM.TECH.E"), 0);
-    EXPECT_GE(dataset("THICKNESS.EL"), 0);
-    EXPECT_EQ(dataset("OFFSET.EL"), -1);
-    EXPECT_EQ(dataset("EMT.VEC.E"), -1);
-    EXPECT_EQ(dataset("ELEM.TWOD.E"), -1);
+    EXPECT_GE(datasetIndex("ELEM.TECH.E"), 0);
+    EXPECT_GE(datasetIndex("THICKNESS.EL"), 0);
+    EXPECT_EQ(datasetIndex("OFFSET.EL"), -1);
+    EXPECT_EQ(datasetIndex("EMT.VEC.E"), -1);
+    EXPECT_EQ(datasetIndex("ELEM.TWOD.E"), -1);
     // The card names as text, CHEXCZ under its row's.
-    const std::vector<int> names = readValues<int>("ELEM.TYPE.HOL.E");
+    const std::vector<int> names = values<int>("ELEM.TYPE.HOL.E");
     ASSERT_EQ(names.size(), 2 * std::size(cases));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&names[2 * 10]), 8), "CHEXA   ");
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&names[2 * 22]), 8), "PLOTPYR ");
@@ -336,20 +336,20 @@ TEST_F(NastranMeshTest, PlaneAndAxisymmetricCardsMakeTheModelTwoDimensional)
         EXPECT_EQ(topology(e), c.topology);
         EXPECT_EQ(nodeIds(e), c.nodes);
     }
-    EXPECT_EQ(dataset("ELEM.TWOD.E"), -1) << "plane stress has no such dataset";
-    EXPECT_EQ(dataset("EMT.VEC.E"), -1) << "no element has an angle";
+    EXPECT_EQ(datasetIndex("ELEM.TWOD.E"), -1) << "plane stress has no such dataset";
+    EXPECT_EQ(datasetIndex("EMT.VEC.E"), -1) << "no element has an angle";
     close();
 
     // The axisymmetric form gives it; an angle makes the material directions.
     read("BEGIN BULK\n" + Grids(4) + Card("CQUADX4", {"1", "3", "1", "2", "3", "4", "30."}) +
          Card("CTRIAX6", {"2", "9", "1", "", "2", "", "3", "", "45."}) + Card("CTRAX3", {"3", "3", "1", "2", "4"}));
     EXPECT_EQ(m_fil->twodtype, 3);
-    EXPECT_EQ(readValues<int>("ELEM.TWOD.E"), (std::vector<int>{3, 3, 3}));
+    EXPECT_EQ(values<int>("ELEM.TWOD.E"), (std::vector<int>{3, 3, 3}));
     EXPECT_EQ(m_fil->matorient, 12);
-    EXPECT_EQ(readValues<int>("EMT.FLAG.E"), (std::vector<int>{1, 1, 1}));
-    EXPECT_EQ(readValues<int>("EMT.CID.E"), (std::vector<int>{-4, -4, -4}));
+    EXPECT_EQ(values<int>("EMT.FLAG.E"), (std::vector<int>{1, 1, 1}));
+    EXPECT_EQ(values<int>("EMT.CID.E"), (std::vector<int>{-4, -4, -4}));
     // The grids lie in the plane z = 0: directions at the angle from x about z.
-    const std::vector<float> v = readValues<float>("EMT.VEC.E");
+    const std::vector<float> v = values<float>("EMT.VEC.E");
     ASSERT_EQ(v.size(), 9u);
     EXPECT_NEAR(v[0], 0.8660254f, 1e-6f);
     EXPECT_NEAR(v[1], 0.5f, 1e-6f);
@@ -364,8 +364,8 @@ TEST_F(NastranMeshTest, ShellCardsKeepThicknessOffsetAndMaterialOrientation)
     // A blank THETA/MCID field: neither systems nor their vectors.
     read("BEGIN BULK\n" + Grids(8) + Card("CQUAD4", {"1", "1", "1", "2", "3", "4"}));
     EXPECT_EQ(m_fil->matorient, 0);
-    EXPECT_EQ(dataset("EMT.CID.E"), -1);
-    EXPECT_EQ(readValues<double>("THICKNESS.EL"), std::vector<double>(4, 0.0));
+    EXPECT_EQ(datasetIndex("EMT.CID.E"), -1);
+    EXPECT_EQ(values<double>("THICKNESS.EL"), std::vector<double>(4, 0.0));
     close();
 
     read("BEGIN BULK\n" + Grids(8) +
@@ -379,18 +379,18 @@ TEST_F(NastranMeshTest, ShellCardsKeepThicknessOffsetAndMaterialOrientation)
     EXPECT_EQ(m_fil->matorient, 12);
     EXPECT_EQ(m_fil->numshells, 4);
     EXPECT_EQ(m_fil->shelloffset, 1);
-    EXPECT_EQ(readValues<int>("EMT.FLAG.E"), (std::vector<int>{1, 1, 1, 1}));
-    EXPECT_EQ(readValues<int>("EMT.CID.E"), (std::vector<int>{-26, -26, -26, -26}));
-    const std::vector<float> v = readValues<float>("EMT.VEC.E");
+    EXPECT_EQ(values<int>("EMT.FLAG.E"), (std::vector<int>{1, 1, 1, 1}));
+    EXPECT_EQ(values<int>("EMT.CID.E"), (std::vector<int>{-26, -26, -26, -26}));
+    const std::vector<float> v = values<float>("EMT.VEC.E");
     ASSERT_EQ(v.size(), 12u);
     EXPECT_EQ(v[1], 0.0f);
     EXPECT_GT(v[0], 0.0f) << "the angle of the global x axis from the first edge";
     EXPECT_EQ(std::vector<float>(v.begin() + 3, v.end()), (std::vector<float>{30, 0, 0, 15, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(readValues<double>("THICKNESS.EL"),
+    EXPECT_EQ(values<double>("THICKNESS.EL"),
               (std::vector<double>{.2, .2, .4, .2, .1, .1, .1, 1, 2, 3, 4, 1.5, 2.5, 3.5, 2.5, .3, .3, .3, .3, .3, .3}));
-    EXPECT_EQ(readValues<double>("OFFSET.EL"),
+    EXPECT_EQ(values<double>("OFFSET.EL"),
               (std::vector<double>{0, 0, 0, 0, .05, .05, .05, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(readValues<double>("FIBERTOP.EL")[0], 0.1);
+    EXPECT_EQ(values<double>("FIBERTOP.EL")[0], 0.1);
 }
 
 // The model's parameters and texts.
@@ -400,10 +400,10 @@ TEST_F(NastranMeshTest, ModelParametersAndTitle)
     for (int e = 1; e <= 4; ++e)
         deck += Card("CQUAD4", {std::to_string(e), "1", "1", "2", "3", "4"});
     read(deck + Card("CQUADX4", {"5", "2", "1", "2", "3", "4"}));
-    const std::vector<int> p = readValues<int>("PARAMETER.INT.T");
+    const std::vector<int> p = values<int>("PARAMETER.INT.T");
     ASSERT_EQ(p.size(), 200u);
     EXPECT_EQ(std::vector<int>(p.begin(), p.begin() + 14), (std::vector<int>{10, 5, 2, 6, 0, 0, 0, 0, 1, 1, 3, 0, 0, 18}));
-    const std::vector<int> t = readValues<int>("PARAMETER.HOL.T");
+    const std::vector<int> t = values<int>("PARAMETER.HOL.T");
     ASSERT_GE(t.size(), 24u);
     const std::string text(reinterpret_cast<const char*>(t.data()), 96);
     EXPECT_EQ(text, "SEVENLT" + std::string(73, '\0') + "NASTRAN" + std::string(9, '\0'));
