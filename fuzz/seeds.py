@@ -946,6 +946,47 @@ def main():
         b'part.k\n*NODE\n       1             2.0             0.0             0.0\n'
         b'       2             3.0             0.0             0.0\n*ELEMENT_SHELL\n       1       1       1       2       2       1\n'
         b'*INCLUDE\nPART.K\n*INCLUDE\nmissing.k\n']))
+    # Sets of every form, constraints, loads, coordinate systems and curves, partly from an
+    # included file with offsets and a transformation.
+    write(out + '/dynakey', 'sets.k', SEPARATOR.join([
+        b'deck.k\n*KEYWORD\n*NODE\n       1             0.0             0.0             0.0\n'
+        b'       2             1.0             0.0             0.0\n       3             1.0             1.0             0.0\n'
+        b'       4             0.0             1.0             0.0\n       5             0.0             0.0             1.0\n'
+        b'       6             1.0             0.0             1.0\n       7             1.0             1.0             1.0\n'
+        b'       8             0.0             1.0             1.0\n'
+        b'*ELEMENT_SHELL\n       1       1       1       2       3       4\n       2       1       5       6       7       8\n'
+        b'*ELEMENT_SOLID\n       1       2       1       2       3       4       5       6       7       8\n'
+        b'*ELEMENT_BEAM\n       3       3       1       5\n*ELEMENT_DISCRETE\n       4       3       2       6\n'
+        b'*SET_NODE_LIST_TITLE\nbase\n         1\n         1         2         0         3\n        99\n'
+        b'*SET_NODE_LIST_GENERATE\n         2\n         1 2147483647\n'
+        b'*SET_NODE_GENERAL\n         3\nALL\nDNODE              1         2\nPART               2\nBOX                1\n'
+        b'*SET_NODE_COLUMN\n         4\n*SET_PART_LIST\n         5\n         1         2\n'
+        b'*SET_PART_LIST_GENERATE_TITLE\nall parts\n         6\n-999999999 999999999\n'
+        b'*SET_SHELL_LIST\n         7\n         1         2        77\n*SET_SHELL_LIST_GENERATE\n         8\n         1         9\n'
+        b'*SET_SOLID_GENERAL\n         9\nPART               1\n     ELEM         1\nDELEM              1\n'
+        b'*SET_BEAM_GENERATE\n        10\n         1         5\n*SET_DISCRETE_GENERAL\n        11\nALL\n'
+        b'*SET_TSHELL_GENERAL\n        12\nDBOX\n*SET_SOLID\n        13\n         1\n*SET_SHELL_LIST\n         5\n         1\n'
+        b'*INCLUDE_TRANSFORM\nbc.k\n         0         0         0         0       100         0        20\n'
+        b'         0\n       1.0       1.0       1.0       1.0\n         7\n'
+        b'*DEFINE_TRANSFORMATION\n         7\nROTATE           0.0       0.0       1.0       0.0       0.0       0.0      90.0\n'
+        b'*BOUNDARY_SPC_NODE\n         3         0         1         0         1\n        99         0         1\n'
+        b'*BOUNDARY_SPC_SET_ID\n         1first\n         1         5         1         1         1         0         0         0\n'
+        b'*BOUNDARY_SPC\n         4\n'
+        b'*LOAD_NODE_POINT\n         4         1         7     100.0\n         5         6         3       2.5         5\n'
+        b'         6         4         7       1.0\n         6         9         7       1.0\n'
+        b'*LOAD_NODE_SET\n         1         3         7      -5.0\n*LOAD_NODE\n         2         7         3       0.5\n'
+        b'*CONSTRAINED_LINEAR\n         3\n         1         0         1         0         0         0         0       1.0\n'
+        b'         2         0         1         0         0         0         0      -1.0\n'
+        b'         4         0         0         0         0         0         0       1.0\n*CONSTRAINED_LINEAR\n         0\n'
+        b'*DEFINE_COORDINATE_NODES\n         5         1         2         4\n        13         1         2         3\n'
+        b'*DEFINE_COORDINATE_VECTOR\n         6       1.0       0.0       0.0       0.0       1.0       0.0\n'
+        b'*DEFINE_COORDINATE_SYSTEM_TITLE\nnamed\n         8\n'
+        b'*DEFINE_CURVE\n         7         0       2.0       0.0       1.0       0.5\n'
+        b'                 1.0                10.0\n                 0.0                 0.0\n'
+        b'*DEFINE_CURVE\n         3\n*DEFINE_CURVE\n         8\n*TITLE\nsets and loads\n*END\n',
+        b'bc.k\n*SET_NODE_LIST\n         1\n         4         5\n*BOUNDARY_SPC_SET\n         1         0         0         1\n'
+        b'*DEFINE_COORDINATE_SYSTEM\n         5       0.0       0.0       0.0       1.0       0.0       0.0\n'
+        b'       0.0       1.0       0.0\n*DEFINE_COORDINATE_NODES\n         9         1         2         3\n*END\n']))
 
     # OpenFOAM: named files (each one's first line its name) from the sample cases, the first
     # of each seed going to the mesh directory as well; and dictionaries with includes,

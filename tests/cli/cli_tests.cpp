@@ -2061,6 +2061,88 @@ TEST_F(Conversion, LsDynaKeywordDecksConvert)
         GTEST_SKIP() << "test data absent";
 }
 
+// A deck with sets of every form, single-point constraints, nodal loads on curves, a linear
+// constraint and coordinate systems of the three kinds converts with its mesh and parts. The
+// generic route writes the model and the states' results: the sets, restraints and loads that
+// the keyword library reads are not blocks of the file.
+TEST_F(Conversion, LsDynaKeywordDeckWithSetsConstraintsAndLoadsConverts)
+{
+    // Nodes 1 + i + 4 j + 8 k at (i, j, k), i = 0..3, j and k = 0..1.
+    const auto node = [](int i, int j, int k) { return 1 + i + 4 * j + 8 * k; };
+    std::string deck = "*KEYWORD\n*TITLE\na strip of shells on a row of blocks\n*NODE\n";
+    Mesh expected;
+    char line[256];
+    for (int k = 0; k <= 1; ++k)
+        for (int j = 0; j <= 1; ++j)
+            for (int i = 0; i <= 3; ++i) {
+                std::snprintf(line, sizeof line, "%8d%16.1f%16.1f%16.1f%8d%8d\n", node(i, j, k), 1.0 * i, 1.0 * j,
+                              1.0 * k, 0, 0);
+                deck += line;
+                expected.nodes[node(i, j, k)] = {1.0 * i, 1.0 * j, 1.0 * k};
+            }
+    std::vector<std::string> elements;
+    deck += "*ELEMENT_SHELL\n";
+    for (int i = 0; i < 3; ++i) {
+        const int n[4] = {node(i, 0, 0), node(i + 1, 0, 0), node(i + 1, 1, 0), node(i, 1, 0)};
+        std::snprintf(line, sizeof line, "%8d%8d%8d%8d%8d%8d\n", i + 1, 1, n[0], n[1], n[2], n[3]);
+        deck += line;
+        elements.push_back("element " + std::to_string(i + 1) + " Quad " + std::to_string(n[0]) + " " +
+                           std::to_string(n[1]) + " " + std::to_string(n[2]) + " " + std::to_string(n[3]));
+    }
+    deck += "*ELEMENT_SOLID\n";
+    for (int i = 0; i < 3; ++i) {
+        const int n[8] = {node(i, 0, 0), node(i + 1, 0, 0), node(i + 1, 1, 0), node(i, 1, 0),
+                          node(i, 0, 1), node(i + 1, 0, 1), node(i + 1, 1, 1), node(i, 1, 1)};
+        std::snprintf(line, sizeof line, "%8d%8d%8d%8d%8d%8d%8d%8d%8d%8d\n", 11 + i, 2, n[0], n[1], n[2], n[3], n[4],
+                      n[5], n[6], n[7]);
+        deck += line;
+        std::string e = "element " + std::to_string(11 + i) + " Hexahedron";
+        for (int v : n)
+            e += " " + std::to_string(v);
+        elements.push_back(e);
+    }
+    deck += "*PART\nplate\n         1         1         1\nblock\n         2         2         1\n"
+            "*SECTION_SHELL\n         1\n       0.1\n*SECTION_SOLID\n         2\n"
+            "*MAT_ELASTIC\n         1   7.8e-09  210000.0       0.3\n"
+            "*SET_NODE_LIST_TITLE\nclamped\n         1\n         1         5\n"
+            "*SET_NODE_LIST_GENERATE\n         2\n         1         8\n"
+            "*SET_NODE_GENERAL\n         3\nPART               2\nDNODE              1\n"
+            "*SET_SHELL_LIST\n         4\n         1         2\n"
+            "*SET_SOLID_GENERAL\n         5\nALL\n"
+            "*SET_PART_LIST\n         6\n         1         2\n"
+            "*BOUNDARY_SPC_SET\n         1         0         1         1         1         1         1         1\n"
+            "*BOUNDARY_SPC_NODE\n        16         3         0         0         1\n"
+            "*DEFINE_COORDINATE_SYSTEM\n         1       0.0       0.0       0.0       1.0       0.0       0.0\n"
+            "       0.0       1.0       0.0\n"
+            "*DEFINE_COORDINATE_NODES\n         2         1         2         5\n"
+            "*DEFINE_COORDINATE_VECTOR\n         3       0.0       0.0       1.0       1.0       0.0       0.0\n"
+            "*LOAD_NODE_POINT\n         4         3         1     -10.0\n"
+            "*LOAD_NODE_SET\n         2         1         2       2.5         1\n"
+            "*DEFINE_CURVE\n         1\n                 0.0                 0.0\n                 1.0                 1.0\n"
+            "*DEFINE_CURVE\n         2         0       2.0\n                 0.0                 1.0\n"
+            "*CONSTRAINED_LINEAR\n         2\n"
+            "         4         0         0         1         0         0         0       1.0\n"
+            "         8         0         0         1         0         0         0      -1.0\n*END\n";
+    const std::string input = path("loaded.k");
+    writeBytes(input, deck);
+    const std::string output = path("loaded.qelm");
+    const RunResult r = runQuendor(m_dir, {input, "-out", output});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const std::string dumped = checkQelm(output, {}, true);
+    const std::string summary = dumped.substr(0, dumped.find('\n'));
+    // Each part has a node block of its own: the plate's 8 nodes and the block's 16.
+    EXPECT_NE(summary.find("nodes 24 elements 6 "), std::string::npos) << summary;
+    EXPECT_EQ(summary.substr(summary.find(" names ") + 7), "plate|block") << summary;
+    const QelmDump dump = parseDump(dumped);
+    EXPECT_EQ(dump.mesh.nodes, expected.nodes);
+    std::vector<std::string> written;
+    std::istringstream lines(dumped);
+    for (std::string l; std::getline(lines, l);)
+        if (l.compare(0, 8, "element ") == 0)
+            written.push_back(l);
+    EXPECT_EQ(written, elements);
+}
+
 // Keyword decks the library cannot read end with exit 1 and the library's line: decks whose
 // first line is empty are no decks to it; the extra cards of an element option it does not
 // know are read as elements on node 0. Nothing is left under the output's name.
