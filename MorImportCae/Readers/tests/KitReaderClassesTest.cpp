@@ -165,8 +165,7 @@ TEST_F(KitReaderClasses, BulkDataDecksReachTheBulkDataLibrary)
     NastranDatReader reader;
     QelRDatabaseInfo info;
     bool ok = false;
-    std::string out =
-        Captured([&] { ok = reader.Init(Files(sample), nullptr, nullptr) && reader.GetMetaData(info, nullptr, nullptr); });
+    std::string out = OpenWithMetaData(reader, sample, info, ok);
     ASSERT_TRUE(ok) << out;
     EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
     ASSERT_EQ(info.geometries.GetCount(), 1);
