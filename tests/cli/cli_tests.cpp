@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <map>
@@ -2179,7 +2180,8 @@ TEST_F(Conversion, LsDynaKeywordDecksThatCannotBeReadFailWithTheReason)
 }
 
 // Flat input decks convert with the deck's nodes and elements (read from the deck here), in
-// the parts that the element sets of their *ELEMENT lines name.
+// the parts that their sections name (elements of no section: the element sets of their
+// *ELEMENT lines).
 TEST_F(Conversion, AbaqusFlatInputDecksConvert)
 {
     struct Case
@@ -2188,7 +2190,7 @@ TEST_F(Conversion, AbaqusFlatInputDecksConvert)
         std::size_t nodes, elements;
         const char* parts;
     } const cases[] = {
-        {"b31h", 21, 20, "EEDGES"},
+        {"b31h", 21, 20, "BEAMSECTION M0B0RSTDD0"},
         {"test_xform", 702, 700, "INSIDE|OUTSIDE|TOP_TIP"},
     };
     const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/abaqus/";
@@ -2286,9 +2288,28 @@ TEST_F(Conversion, AbaqusInputDecksOfPartsConvertWithTheMeshOfTheirResultFiles)
         const std::string output = path(std::string(name) + ".qelm");
         const RunResult r = runQuendor(m_dir, {input, "-out", output});
         ASSERT_EQ(r.exitCode, 0) << r.out;
-        const QelmDump dump = parseDump(checkQelm(output, {}, true));
+        const std::string dumped = checkQelm(output, {}, true);
+        const QelmDump dump = parseDump(dumped);
         EXPECT_EQ(dump.mesh.elements, deck.elements);
         ASSERT_EQ(dump.mesh.nodes.size(), deck.nodes.size());
+        // One part: the solid section of the instance block, named after the keyword, the
+        // instance and the section's element set as the deck gives them.
+        const std::string text = readBytes(input);
+        auto value = [&text](const std::string& keyword, const std::string& parameter) {
+            std::string upper = text;
+            for (char& ch : upper)
+                ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            const std::size_t line = upper.find(keyword);
+            const std::size_t at = upper.find(parameter + "=", line);
+            const std::size_t end = upper.find_first_of(",\r\n", at);
+            return line == std::string::npos || at == std::string::npos
+                       ? std::string()
+                       : upper.substr(at + parameter.size() + 1, end - at - parameter.size() - 1);
+        };
+        const std::string part =
+            "SOLIDSECTION " + value("*INSTANCE", "NAME") + "." + value("*SOLID SECTION", "ELSET");
+        const std::string summary = dumped.substr(0, dumped.find('\n'));
+        EXPECT_EQ(summary.substr(summary.find(" names ") + 7), part) << summary;
         for (const auto& [id, xyz] : deck.nodes) {
             ASSERT_EQ(dump.mesh.nodes.count(id), 1u) << "node " << id;
             for (int k = 0; k < 3; ++k)
