@@ -96,6 +96,24 @@ void Case::nodes(int zone, int first, int dim, const std::vector<double>& xyz, E
     bytes += e == Text ? "))\n" : ")\nEnd of Binary Section   " + Index(10, e) + ")\n";
 }
 
+void Case::data(int field, int zone, int size, int first, int last, const std::vector<double>& values, Encoding e,
+                int phase)
+{
+    bytes += "(" + Index(300, e) + " (" + std::to_string(field) + " " + std::to_string(zone) + " " +
+             std::to_string(size) + " 0 " + std::to_string(phase) + " " + std::to_string(first) + " " +
+             std::to_string(last) + ")\n(";
+    for (double v : values)
+        real(v, e);
+    bytes += e == Text ? "))\n" : ")\nEnd of Binary Section   " + Index(300, e) + ")\n";
+}
+
+void Case::variables(int timestep, double flowtime)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, "(37 (\n(flow-time %.17g)\n(time-step %d)\n))\n", flowtime, timestep);
+    bytes += text;
+}
+
 void Case::cells(int zone, int first, int last, int type, int celltype, Encoding e, const std::vector<int>& mixed)
 {
     bytes += "(" + Index(12, e) + " (" + Hex(zone) + " " + Hex(first) + " " + Hex(last) + " " + Hex(type) + " " +

@@ -52,6 +52,12 @@ struct Case
     void zone(int id, const std::string& type, const std::string& name, const std::string& conditions = "",
               int flag = 1);
     void zone45(int id, const std::string& type, const std::string& name);
+    // A data-field section (300 in text, 2300 or 3300 in binary): the decimal header (field,
+    // zone, size, time levels, phase, first, last) and the values in the order given.
+    void data(int field, int zone, int size, int first, int last, const std::vector<double>& values, Encoding e,
+              int phase = 1);
+    // The variables section with the time step and flow time.
+    void variables(int timestep, double flowtime);
 
     void word(std::int32_t v);
     void real(double v, Encoding e);
