@@ -359,6 +359,55 @@ TEST_F(FluentResults, SectionsThatDoNotFit)
               std::string::npos);
 }
 
+// Whatever allocation fails while a case with data is opened, a data file appended and every
+// result read, the library ends with an error and frees all it made.
+TEST_F(FluentResults, EveryAllocationFailureEndsCleanly)
+{
+    Case c = QuadCase(fluenttest::Text);
+    c.variables(4, 0);
+    c.comment("SV_P, domain 1, cell zone 3, 2 cells:");
+    c.data(1, 3, 1, 1, 2, {1, 2}, fluenttest::Double);
+    c.data(1, 5, 1, 2, 5, {1, 2, 3, 4}, fluenttest::Double);
+    c.data(111, 3, 1, 1, 2, {1, 2}, fluenttest::Text);
+    c.data(112, 3, 1, 1, 2, {1, 2}, fluenttest::Text);
+    c.data(19, 5, 2, 2, 5, {1, 2, 3, 4, 5, 6, 7, 8}, fluenttest::Double);
+    Case d = DataFile(5);
+    d.bytes += c.bytes.substr(c.bytes.find("(0 \"SV_P"));
+    const std::string file = write("a.cas", c.bytes), data = write("a.dat", d.bytes);
+    const auto run = [&] {
+        vdm_FLUENTLib* lib = vdm_FLUENTLibBegin();
+        vdm_DataFun* df = vdm_DataFunBegin();
+        if (lib && df) {
+            vdm_FLUENTLibDataFun(lib, df);
+            vdm_DataFunOpen(df, 0, file.c_str(), VDM_FLUENTLIB_TYPE);
+            if (vdm_DataFunError(df) == 0) {
+                vdm_DataFunAppend(df, data.c_str(), VDM_FLUENTLIB_TYPE);
+                vdm_DataFunError(df);
+                int n = 0;
+                vdm_DataFunGetNumDatasets(df, &n);
+                for (int i = 0; i < n; ++i) {
+                    char name[256];
+                    std::int64_t length = 0;
+                    int rows = 0, columns = 0, type = 0;
+                    vdm_DataFunInqDataset(df, i, name, &length, &rows, &columns, &type);
+                    std::vector<double> buffer(static_cast<std::size_t>(length) + 1);
+                    vdm_DataFunReadDataset(df, i, buffer.data());
+                    vdm_DataFunError(df);
+                }
+            }
+            vdm_DataFunClose(df);
+            vdm_DataFunError(df);
+        }
+        vdm_DataFunEnd(df);
+        vdm_FLUENTLibEnd(lib);
+    };
+    run();
+    ASSERT_TRUE(reports().empty()) << reportText();
+    EXPECT_TRUE(forEachAllocationFailure(run));
+    EXPECT_TRUE(forEachAllocationFailure(run, {}, true));
+    clearReports();
+}
+
 // The cylinder case with its data file: the cell fields the table knows (velocity from its
 // u and v fields), the face fields on the boundary edges, and the pressure of cells of zone
 // 11 as the data file's own pressure section holds it.
