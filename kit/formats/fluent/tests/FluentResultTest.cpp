@@ -374,33 +374,7 @@ TEST_F(FluentResults, EveryAllocationFailureEndsCleanly)
     Case d = DataFile(5);
     d.bytes += c.bytes.substr(c.bytes.find("(0 \"SV_P"));
     const std::string file = write("a.cas", c.bytes), data = write("a.dat", d.bytes);
-    const auto run = [&] {
-        vdm_FLUENTLib* lib = vdm_FLUENTLibBegin();
-        vdm_DataFun* df = vdm_DataFunBegin();
-        if (lib && df) {
-            vdm_FLUENTLibDataFun(lib, df);
-            vdm_DataFunOpen(df, 0, file.c_str(), VDM_FLUENTLIB_TYPE);
-            if (vdm_DataFunError(df) == 0) {
-                vdm_DataFunAppend(df, data.c_str(), VDM_FLUENTLIB_TYPE);
-                vdm_DataFunError(df);
-                int n = 0;
-                vdm_DataFunGetNumDatasets(df, &n);
-                for (int i = 0; i < n; ++i) {
-                    char name[256];
-                    std::int64_t length = 0;
-                    int rows = 0, columns = 0, type = 0;
-                    vdm_DataFunInqDataset(df, i, name, &length, &rows, &columns, &type);
-                    std::vector<double> buffer(static_cast<std::size_t>(length) + 1);
-                    vdm_DataFunReadDataset(df, i, buffer.data());
-                    vdm_DataFunError(df);
-                }
-            }
-            vdm_DataFunClose(df);
-            vdm_DataFunError(df);
-        }
-        vdm_DataFunEnd(df);
-        vdm_FLUENTLibEnd(lib);
-    };
+    const auto run = [&] { fluenttest::ReadEverything(file, 0, data); };
     run();
     ASSERT_TRUE(reports().empty()) << reportText();
     EXPECT_TRUE(forEachAllocationFailure(run));

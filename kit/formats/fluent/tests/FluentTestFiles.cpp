@@ -248,6 +248,38 @@ Case QuadCase(Encoding e, int celltype, const std::vector<int>& mixed, int outle
     return c;
 }
 
+void ReadEverything(const std::string& file, int options, const std::string& data)
+{
+    vdm_FLUENTLib* lib = vdm_FLUENTLibBegin();
+    vdm_DataFun* df = vdm_DataFunBegin();
+    if (lib && df) {
+        vdm_FLUENTLibDataFun(lib, df);
+        vdm_DataFunSetOptions(df, options);
+        vdm_DataFunOpen(df, 0, file.c_str(), VDM_FLUENTLIB_TYPE);
+        if (vdm_DataFunError(df) == 0) {
+            if (!data.empty()) {
+                vdm_DataFunAppend(df, data.c_str(), VDM_FLUENTLIB_TYPE);
+                vdm_DataFunError(df);
+            }
+            int n = 0;
+            vdm_DataFunGetNumDatasets(df, &n);
+            for (int i = 0; i < n; ++i) {
+                char name[256];
+                std::int64_t length = 0;
+                int rows = 0, columns = 0, type = 0;
+                vdm_DataFunInqDataset(df, i, name, &length, &rows, &columns, &type);
+                std::vector<double> buffer(static_cast<std::size_t>(length) + 1);
+                vdm_DataFunReadDataset(df, i, buffer.data());
+                vdm_DataFunError(df);
+            }
+        }
+        vdm_DataFunClose(df);
+        vdm_DataFunError(df);
+    }
+    vdm_DataFunEnd(df);
+    vdm_FLUENTLibEnd(lib);
+}
+
 } // namespace fluenttest
 
 void FluentLibFixture::SetUp()

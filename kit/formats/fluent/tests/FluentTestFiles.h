@@ -89,6 +89,10 @@ Case BlockCase(const Block& b, Encoding e, int celltype = 4, const std::vector<i
 Case QuadCase(Encoding e, int celltype = 3, const std::vector<int>& mixed = {}, int outletZone = 7,
               int outletType = 5, bool bigEndian = false);
 
+// A library of its own opens the file with the options, takes the data file appended (when
+// one is named), reads every dataset and ends; what fails is left to its reports.
+void ReadEverything(const std::string& file, int options, const std::string& data = "");
+
 } // namespace fluenttest
 
 class FluentLibFixture : public KitLibTest
