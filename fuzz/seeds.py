@@ -402,11 +402,11 @@ def unv_binary(order):
     return b'BUN ' + i32(1, 0, 0) + dataset(2411, nodes) + dataset(2412, elements) + dataset(2467, group)
 
 
-def fluent_block(nx, ny, nz, encoding, order='<', mixed=None, trees=False):
+def fluent_block(nx, ny, nz, encoding, order='<', mixed=None, trees=False, data=False):
     """A Fluent case of a hexahedral block: nodes, one cell zone (mixed with the types when
     given), interior and wall faces of four nodes and the zones' sections, with a face tree and
-    a face pair when asked; encoding 0 text, 2 binary with 4-byte reals, 3 with 8-byte reals,
-    in the byte order."""
+    a face pair when asked, and data-field sections of its cells and faces when asked;
+    encoding 0 text, 2 binary with 4-byte reals, 3 with 8-byte reals, in the byte order."""
     def node(i, j, k):
         return 1 + i + (nx + 1) * (j + (ny + 1) * k)
 
@@ -486,6 +486,41 @@ def fluent_block(nx, ny, nz, encoding, order='<', mixed=None, trees=False):
             b'(45 (2 interior inside)())\n')
     if trees:
         out += b'(59 (1 1 0 0)(\n1 2))\n(62 (1 1 1)(\n1 2))\n'
+    if data:
+        out += fluent_data(cells, len(interior), len(boundary), encoding, order)
+    return out
+
+
+def fluent_data(cells, interior, boundary, encoding, order='<'):
+    """Data-field sections of a block (cell zone 1, interior faces zone 2, walls zone 3): the
+    fields of every read kind (single values, values of an entity together, components of
+    vectors and tensors, species of one or all sections), one the table does not know (named by
+    its comment), a phase's, the walls' and the interior's."""
+    def index():
+        return b'300' if encoding == 0 else b'%d300' % encoding
+
+    def section(field, zone, size, first, last, phase=1):
+        text = b'(0 "SV_%d, domain 1, zone %d:")\n' % (field, zone)
+        text += b'(' + index() + b' (%d %d %d 0 %d %d %d)\n(' % (field, zone, size, phase, first, last)
+        values = [0.5 * (i + 1) + field for i in range((last - first + 1) * size)]
+        if encoding == 0:
+            text += (' '.join('%g' % v for v in values) + '\n').encode() + b'))\n'
+        else:
+            text += struct.pack(order + '%d%s' % (len(values), 'f' if encoding == 2 else 'd'), *values)
+            text += b')\nEnd of Binary Section   ' + index() + b')\n'
+        return text
+
+    out = b'(0 "Data:")\n'
+    walls = (interior + 1, interior + boundary)
+    for field, size in ((1, 1), (111, 1), (112, 1), (113, 1), (205, 1), (200, 2), (4242, 3), (400, 1), (19, 2)):
+        out += section(field, 1, size, 1, cells)
+    for field in range(128, 134):
+        out += section(field, 1, 1, 1, cells)
+    out += section(1, 1, 1, 1, cells, 2)
+    for field, size in ((1, 1), (19, 3), (111, 1), (112, 1)):
+        if interior:
+            out += section(field, 2, size, 1, interior)
+        out += section(field, 3, size, walls[0], walls[1])
     return out
 
 
@@ -1128,6 +1163,9 @@ def main():
     write(out + '/fluent', 'block-big.cas', fluent_block(2, 1, 1, 3, '>'))
     write(out + '/fluent', 'mixed.cas', fluent_block(2, 1, 1, 2, '<', [4, 7]))
     write(out + '/fluent', 'mixed-trees.cas', fluent_block(2, 1, 1, 0, '<', [7, 0], True))
+    for encoding in (0, 2, 3):
+        write(out + '/fluent', 'block-data-%d.cas' % encoding, fluent_block(2, 2, 1, encoding, data=True))
+    write(out + '/fluent', 'block-data-big.cas', fluent_block(2, 1, 1, 3, '>', data=True))
 
     ideas = os.path.join(testdata, 'ideas')
     for name in sorted(os.listdir(ideas)) if os.path.isdir(ideas) else []:

@@ -1417,6 +1417,45 @@ TEST_F(Conversion, FluentCasesConvertAsMeshes)
     }
 }
 
+// The cylinder case with its data file appended converts with the data file's cell fields
+// at time step 1: pressure, velocity (from its u and v fields), body force, density and
+// viscosity; the pressure and velocity of a few cells as the data file's own sections of
+// cell zone 11 hold them (read here from their binary bodies).
+TEST_F(Conversion, FluentCaseWithItsDataFile)
+{
+    const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/fluent/";
+    const std::string input = dir + "cylinder_tutorial.cas", data = dir + "cylinder_tutorial.dat";
+    if (access(input.c_str(), R_OK) != 0 || access(data.c_str(), R_OK) != 0)
+        GTEST_SKIP() << "test data absent: " << input;
+    const std::string bytes = readBytes(data);
+    const std::vector<double> p = fluentsections::DataSection(bytes, 3300, "1 11 1 0 1 1 25740");
+    const std::vector<double> u = fluentsections::DataSection(bytes, 3300, "111 11 1 0 1 1 25740");
+    const std::vector<double> v = fluentsections::DataSection(bytes, 3300, "112 11 1 0 1 1 25740");
+    ASSERT_EQ(p.size(), 25740u);
+    const std::string output = path("cylinder.qelm");
+    const RunResult r = runQuendor(m_dir, {input, "-append", data, "-out", output});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    QelmDump dump = parseDump(checkQelm(output, {}, true));
+    EXPECT_EQ(static_cast<int>(dump.mesh.elements.size()), 25740);
+    for (const char* name : {"Pressure (Scalar)", "Velocity (Vector)", "Body Force (Vector)", "Density (Scalar)",
+                             "Mu Lambda (Scalar)"})
+        EXPECT_EQ(dump.values.count(name), 1u) << name;
+    ASSERT_EQ(dump.states.size(), 1u);
+    const int state = dump.states[0];
+    EXPECT_NE(dump.stateNames.at(state).find("(1)"), std::string::npos) << dump.stateNames.at(state);
+    for (const int cell : {1, 2, 100}) {
+        const std::size_t at = static_cast<std::size_t>(cell - 1);
+        const std::vector<double>& pres = dump.values["Pressure (Scalar)"][state][cell];
+        ASSERT_EQ(pres.size(), 1u);
+        EXPECT_TRUE(near(pres[0], p[at], 1e-6)) << "cell " << cell << " " << pres[0];
+        const std::vector<double>& vel = dump.values["Velocity (Vector)"][state][cell];
+        ASSERT_EQ(vel.size(), 3u);
+        EXPECT_TRUE(near(vel[0], u[at], 1e-6)) << "cell " << cell;
+        EXPECT_TRUE(near(vel[1], v[at], 1e-6)) << "cell " << cell;
+        EXPECT_EQ(vel[2], 0);
+    }
+}
+
 // The 2414 datasets of data at nodes of a universal file in its text form: the real values
 // of the header and the numbers of every node's record.
 struct UniversalResult
