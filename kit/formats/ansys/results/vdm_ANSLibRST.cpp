@@ -275,9 +275,21 @@ int ReadHeaders(vdm_ANSLib* lib)
     lib->dofrefs = Allocate<int>(lib, ndof);
     if (!lib->dofrefs)
         return lib->ierr;
+    lib->dofnames = Allocate<char[VDM_ANSLIB_DOFNAME]>(lib, ndof);
+    if (!lib->dofnames)
+        return lib->ierr;
     lib->numdofs = ndof;
     vdm_ANSLib_ReadInts(lib, lib->ibuf, lib->bufsize, ndof, &count);
     std::memcpy(lib->dofrefs, lib->ibuf, sizeof(int) * static_cast<std::size_t>(ndof));
+    // The DOFs are named by their reference numbers; fluid files name them by the labels of
+    // their sets only.
+    for (int k = 0; k < ndof; ++k) {
+        const vdm_ANSLibDofRow* row = vdm_ANSLib_DofByRef(lib->dofrefs[k]);
+        const char* name = row && lib->filekind != VDM_ANSLIB_KIND_RFL ? row->name : "";
+        vsy_StringFormat(lib->dofnames[k], VDM_ANSLIB_DOFNAME, "%s", name);
+    }
+    lib->complexflag = lib->rhead[32] != 0 ? 1 : 0;
+    lib->reducedstress = (lib->rhead[39] & 0x4000000) != 0 ? 1 : 0;
     return 0;
 }
 
@@ -651,6 +663,8 @@ void Count(vdm_ANSLib* lib, int feature, int spec, int routine)
         ++lib->numshell;
     else if (feature == 4)
         ++lib->numbeam;
+    else if (feature == 5)
+        ++lib->numlink;
     else if (feature == 7)
         ++lib->numclass7;
     else if (feature == 14) {
@@ -917,7 +931,7 @@ int ReadModel(vdm_ANSLib* lib)
     if (const int code = vdm_ANSLib_DefPropDatasets(lib))
         return code;
     lib->stage = VDM_ANSLIB_STAGE_MODEL;
-    return 0;
+    return vdm_ANSLib_ReadSets(lib);
 }
 
 // The words of the pieces that exist, piece after piece.
