@@ -663,8 +663,9 @@ int vdm_ANSLib_ReadResult(vdm_ANSLib* lib, int index, int ncols, const int* cols
             if (!sectoffsets)
                 return Fail(lib, SYS_ERROR_MEMORY, "Selection");
         }
+        // One word per element: a selection fills one per selected element.
         code = vdm_DatasetReadIdTran(lib->sectlinks, name, lib->numelems, s, cols, static_cast<int*>(data), sectoffsets,
-                                     length);
+                                     s > 0 ? s : length);
         if (code == 0 && s > 0 && offsets)
             for (int k = 0; k <= s; ++k)
                 offsets[k] = sectoffsets[k];
