@@ -321,9 +321,10 @@ int vdm_ANSLib_ReleaseInteger(float release);
 void vdm_ANSLib_Progress(vdm_ANSLib* lib, const char* recid);
 void vdm_ANSLib_ProgressSet(vdm_ANSLib* lib, const char* recid, int set);
 
-// Reads the file of an opened library: the model and the result directory. Failures are
-// reported under "vdm_ANSLib_OpenRST"; the result is 0 or the reported code, also left in
-// the flag.
+// Reads the file of an opened library: the model and the result directory, one group of
+// datasets per result set of the set table (vdm_ANSLibSets.cpp). Failures are reported under
+// "vdm_ANSLib_OpenRST"; the result is 0 or the reported code, also left in the flag; the
+// datasets defined before a failure stay.
 int vdm_ANSLib_OpenRST(vdm_ANSLib* lib);
 // Rotates the node's vector (3 or 6 components: two vectors; others are left alone) of pass
 // `pass` of `passes` (values at that stride) from the node's rotated system into the global
@@ -332,8 +333,13 @@ void vdm_ANSLib_RotateNodal(vdm_ANSLib* lib, int node, int ncomp, int pass, int 
 
 // Reads the values of one of the library's own datasets (below the append boundary); ncols
 // 0 and null selections read it whole. Datasets without a read descriptor are the model's:
-// the standard ones are served from the model objects, "PARAMETER.INT.T" and
-// "PARAMETER.HOL.T" from what the open read, "ERS.VEC.EL" and "THICKNESS.EL" from the
-// element-data table. 0 or the reported code (under "vdm_ANSLib_ReadResult").
+// the standard ones are served from the model objects (restraint cases among them),
+// "PARAMETER.INT.T" and "PARAMETER.HOL.T" from what the open read, "ERS.VEC.EL" and
+// "THICKNESS.EL" from the element-data table, the section words "ELEM.SECT.E:n" from the
+// section tables of the sets. Result datasets are read from the records their descriptors
+// name (vdm_ANSLibRead.cpp, vdm_ANSLibElem.cpp): the buffer is filled first (zeros, or the
+// undefined marker in mode 1), a selection is packed in the file's order with its offsets;
+// a record that cannot be read leaves its values filled and the read logs one warning (code
+// 0) for the dataset. 0 or the reported code (under "vdm_ANSLib_ReadResult").
 int vdm_ANSLib_ReadResult(vdm_ANSLib* lib, int index, int ncols, const int* cols, void* data,
                           std::int64_t* offsets);

@@ -509,8 +509,8 @@ bool TotalStrain(vdm_ANSLib* lib, const vdm_ANSLibElem* el)
 
 // ---------------------------------------------------------------- the element-type records
 
-// Values written without pass interleaving in the Parts' tables go, in complex datasets, to
-// the pass's place too.
+// The place of value i of an element whose layout knows no passes: in a complex dataset
+// each pass's values go to the pass's place, as everywhere else.
 std::int64_t At(const vdm_ANSLibElem* el, std::int64_t i)
 {
     return i * el->passes + el->pass;

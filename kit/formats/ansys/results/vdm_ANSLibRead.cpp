@@ -36,7 +36,14 @@ const char* const kRead = "vdm_ANSLib_ReadResult";
 const int kZero[2] = {0, 0};
 
 // The largest DOF count of a set that the reader takes (a count beyond it is not a file's).
-const int kMostDofs = 256;
+const int kMostDofs = 64;
+
+// The values a nodal record can hold at most: the set's DOFs of every model node (whose
+// records the open has read); a count beyond it is not sized for.
+std::int64_t MostNodal(vdm_ANSLib* lib)
+{
+    return static_cast<std::int64_t>(kMostDofs) * (lib->numnodes > 0 ? lib->numnodes : 1);
+}
 
 // One dataset being read.
 struct Reader
@@ -159,7 +166,7 @@ void ReadNodal(Reader& r)
         ref.rdFirst > ndof - ref.rdNum || nsol <= 0)
         return;
     const std::int64_t need = static_cast<std::int64_t>(ndof) * nsol;
-    if (!vdm_ANSLib_GrowBuffers(lib, need)) {
+    if (need > MostNodal(lib) || !vdm_ANSLib_GrowBuffers(lib, need)) {
         r.failed = true;
         return;
     }
@@ -212,8 +219,12 @@ void ReadReactions(Reader& r)
     const vdm_ANSLibDataRef& ref = r.ref;
     const int ndof = ref.rdSet >= 0 && ref.rdSet < lib->numsets ? lib->setdofs[ref.rdSet] : 0;
     const std::int64_t n = ref.rdCount;
-    if (ndof <= 0 || n <= 0 || n > lib->filewords || ref.rdFirst < 0 || ref.rdNum <= 0 || ref.rdNum > r.ncomp)
+    if (ndof <= 0 || n <= 0 || ref.rdFirst < 0 || ref.rdNum <= 0 || ref.rdNum > r.ncomp)
         return;
+    if (n > lib->filewords || n > MostNodal(lib)) {
+        r.failed = true;
+        return;
+    }
     // DOF indices are 32-bit words before release 13.0, pairs of words from it on.
     const bool wide = lib->release10 >= 130;
     if (!vdm_ANSLib_GrowBuffers(lib, wide ? 2 * n : n)) {

@@ -37,6 +37,10 @@ const int kZero[2] = {0, 0};
 // Words of the solution header the walk reads (word 147 the last one used).
 enum { kHeaderWords = 160 };
 
+// The most state variables a set defines datasets for (the program's own limit): a record
+// that gives more is not a file's.
+enum { kMostStateVars = 1000 };
+
 // Element record slots.
 enum {
     kEMS = 0, kENF = 1, kENS = 2, kENG = 3, kEGR = 4, kEEL = 5, kEPL = 6, kECR = 7, kETH = 8, kEUL = 9,
@@ -645,7 +649,9 @@ int ScanElements(vdm_ANSLib* lib, const Walk& w, Scan& scan)
             scan.maxlayers = layers;
         if (lib->release10 > 85 && ptrs[kESV] > 0) {
             const int n = RecordLength(lib, ptrs[kESV], extra);
-            const int vars = n > 0 ? vdm_ANSLib_StateVarCount(lib, e, n, number) : 0;
+            int vars = n > 0 ? vdm_ANSLib_StateVarCount(lib, e, n, number) : 0;
+            if (vars > kMostStateVars)
+                vars = kMostStateVars;
             if (vars > scan.statevars)
                 scan.statevars = vars;
         }
