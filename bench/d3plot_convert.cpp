@@ -5,8 +5,11 @@
 // writes a family of 4-byte words: "d3plot" with the geometry of a structured block of
 // hexahedra (coordinates, connectivity, user ids) and the part-name record, then one member
 // per state holding the node coordinates and velocities, every solid's stresses and plastic
-// strain and the element deletion flags. The converter's own entry converts it to a .qelm in a
-// temporary folder, in a child process of its own.
+// strain and the element deletion flags; beside it the force text files, which add results
+// to every state: "ncforc" with the contact forces of the block's top face at each state's
+// time, "swforc" with spot welds along one edge of the block, one block of weld lines per
+// state. The converter's own entry converts it to a .qelm in a temporary folder, in a child
+// process of its own.
 //
 // Prints for each run: the size of the family, the time of the library's open alone (the
 // control words, the geometry and the state scan) and of the whole conversion, the size of the
@@ -94,6 +97,55 @@ private:
 
 const int kGlobals = 6;
 const int kSolidWords = 7;
+
+// The force text files: the top face's nodes in contact at every state's time, the solids
+// along the block's first edge as spot welds with one block of weld lines per state.
+bool WriteForceFiles(const Block& b, const std::string& dir)
+{
+    std::FILE* nc = std::fopen((dir + "/ncforc").c_str(), "w");
+    std::FILE* sw = nc ? std::fopen((dir + "/swforc").c_str(), "w") : nullptr;
+    if (!sw) {
+        if (nc)
+            std::fclose(nc);
+        return false;
+    }
+    const int sx = b.nx + 1, sxy = sx * (b.ny + 1);
+    std::fprintf(nc, " n o d a l   c o n t a c t   f o r c e s\n ls-dyna benchmark\n\n");
+    std::fprintf(sw, " ls-dyna benchmark\n\n spotweld forces\n");
+    for (int s = 1; s <= b.states; ++s) {
+        const double t = 0.25 * s;
+        std::fprintf(nc, " forces (t=%12.5E) for interface    1 slave side\n\n", t);
+        std::fprintf(nc, "   node       x-force/      y-force/      z-force/     pressure/\n");
+        std::fprintf(nc, "               x-coor        y-coor        z-coor\n");
+        for (int j = 0; j <= b.ny; ++j)
+            for (int i = 0; i <= b.nx; ++i) {
+                const int n = 1 + i + sx * j + sxy * b.nz;
+                std::fprintf(nc, "%9d %13.6E %13.6E %13.6E %13.6E\n          %13.6E %13.6E %13.6E\n", 3 * n + 1,
+                             1e-3 * i * t, 1e-3 * j * t, -t, 0.5 * t, 0.1 * i, 0.1 * j, 0.1 * b.nz);
+            }
+        std::fprintf(nc, "\n");
+        std::fprintf(sw, " spotweld forces at time %12.5E\n", t);
+        for (int i = 0; i < b.nx; ++i) {
+            char line[128];
+            std::memset(line, ' ', sizeof line);
+            const auto put = [&line](int column, const char* format, double v) {
+                char field[24];
+                const int n = std::snprintf(field, sizeof field, format, v);
+                std::memcpy(line + column, field, static_cast<std::size_t>(n));
+            };
+            put(1, "%6.0f", i + 1.0);
+            put(12, "%12.5E", 10.0 * t + i);
+            put(25, "%12.5E", 20.0 * t + i);
+            put(38, "%12.5E", t);
+            put(87, "%5.0f", 7.0 * (i + 1) + 3); // the element's user id
+            put(93, "%12.5E", 0.01 * i);
+            std::fprintf(sw, "%.105s\n", line);
+        }
+        std::fprintf(sw, "\n");
+    }
+    const bool ok = std::ferror(nc) == 0 && std::ferror(sw) == 0;
+    return (std::fclose(nc) == 0) & (std::fclose(sw) == 0) && ok;
+}
 
 // The family; its size in bytes (0 when it cannot be written).
 long long WriteFamily(const Block& b, const std::string& dir)
@@ -186,6 +238,8 @@ long long WriteFamily(const Block& b, const std::string& dir)
             w.r(e % 1000 == 0 && s > 1 ? 0.0f : 1.0f);
         w.r(-999999.0f);
     }
+    if (!WriteForceFiles(b, dir))
+        return 0;
     for (int s = 0; s <= b.states; ++s) {
         char name[32] = "/d3plot";
         if (s > 0)
@@ -266,9 +320,10 @@ bool Run(int elements, int states)
 
     const double mb = 1e6;
     const int e = b.elements();
-    std::printf("%dx%dx%d = %d hexahedra, %d nodes, %d state%s: family %.1f MB written in %.1f s "
-                "(load averages %s before, %s after)\n",
-                b.nx, b.ny, b.nz, e, b.nodes(), states, states == 1 ? "" : "s", familyBytes / mb, writeSeconds,
+    std::printf("%dx%dx%d = %d hexahedra, %d nodes, %d state%s: family %.1f MB and force files %.1f MB written "
+                "in %.1f s (load averages %s before, %s after)\n",
+                b.nx, b.ny, b.nz, e, b.nodes(), states, states == 1 ? "" : "s", familyBytes / mb,
+                (BenchFileBytes(dir + "/ncforc") + BenchFileBytes(dir + "/swforc")) / mb, writeSeconds,
                 loadBefore.c_str(), BenchLoadText().c_str());
     if (!got || f.exitCode != 0) {
         std::printf("  FAILED (exit code %d); the converter's lines:\n", got ? f.exitCode : -1);

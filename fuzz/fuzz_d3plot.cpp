@@ -1,7 +1,9 @@
 // LS-DYNA state databases: the files of one input are the members of one family ("d3plot",
-// "d3plot01", ...). The d3plot library opens the family and reads every dataset; a family
-// that it opens then goes through the whole conversion (others would only exercise the
-// detection of the other formats).
+// "d3plot01", ...), except a file whose first line is "swforc" or "ncforc": the rest of it is
+// that force text file beside the family. The d3plot library opens the family as a state
+// database and reads every dataset, then opens it again as a time-history database and reads
+// every dataset; a family that it opens as a state database then goes through the whole
+// conversion (others would only exercise the detection of the other formats).
 #include "fuzz/FuzzSupport.h"
 
 #include "kit/datasets/vdm_DataFun.h"
@@ -10,6 +12,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
@@ -52,31 +55,48 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::startOnce();
     fuzz::clearScratch();
     const std::vector<std::string> files = fuzz::splitFiles(data, size);
-    for (std::size_t m = 0; m < files.size() && m < 100; ++m)
+    int members = 0;
+    for (std::size_t f = 0; f < files.size() && members < 100; ++f)
     {
+        const std::string& file = files[f];
+        bool text = false;
+        for (const char* force : {"swforc", "ncforc"})
+            if (file.compare(0, 7, std::string(force) + "\n") == 0)
+            {
+                fuzz::writeScratchFile(force, file.substr(7));
+                text = true;
+            }
+        if (text)
+            continue;
         char name[16] = "d3plot";
-        if (m > 0)
-            std::snprintf(name, sizeof name, "d3plot%02d", static_cast<int>(m));
-        fuzz::writeScratchFile(name, files[m]);
+        if (members > 0)
+            std::snprintf(name, sizeof name, "d3plot%02d", members);
+        fuzz::writeScratchFile(name, file);
+        ++members;
     }
     const std::string path = fuzz::scratchPath("d3plot");
 
     const vsy_ErrorHandler handler = vsy_ErrorGetHandler();
     vsy_ErrorSetHandler(Quiet);
-    vdm_D3DLib* lib = vdm_D3DLibBegin();
-    vdm_DataFun* df = vdm_DataFunBegin();
     bool opened = false;
-    if (lib && df)
+    for (const int format : {VDM_D3DLIB_D3PLOT, VDM_D3DLIB_TIMEHISTORY})
     {
-        vdm_D3DLibDataFun(lib, df);
-        vdm_DataFunOpen(df, 0, path.c_str(), VDM_D3DLIB_D3PLOT);
-        opened = vdm_DataFunError(df) == 0;
-        ReadAll(df, true);
-        vdm_DataFunClose(df);
-        vdm_DataFunError(df);
+        vdm_D3DLib* lib = vdm_D3DLibBegin();
+        vdm_DataFun* df = vdm_DataFunBegin();
+        if (lib && df)
+        {
+            vdm_D3DLibDataFun(lib, df);
+            vdm_DataFunOpen(df, 0, path.c_str(), format);
+            if (format == VDM_D3DLIB_D3PLOT)
+                opened = vdm_DataFunError(df) == 0;
+            vdm_DataFunError(df);
+            ReadAll(df, true);
+            vdm_DataFunClose(df);
+            vdm_DataFunError(df);
+        }
+        vdm_DataFunEnd(df);
+        vdm_D3DLibEnd(lib);
     }
-    vdm_DataFunEnd(df);
-    vdm_D3DLibEnd(lib);
     vsy_ErrorSetHandler(handler);
 
     if (opened)

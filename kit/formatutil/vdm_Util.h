@@ -31,6 +31,15 @@ void vdm_UtilSizeAccum3(int mode, std::int64_t size1, std::int64_t size2, std::i
                         std::int64_t* base1, std::int64_t* base2, std::int64_t* base3,
                         std::int64_t* total1, std::int64_t* total2, std::int64_t* total3);
 
+// count fields read as "%<width>d" (or "%<width>le") read them one after the other, in the C
+// locale: white space before a field is passed over, then at most width characters form its
+// number (one sign, digits; for reals a '.', an exponent and "inf" or "nan" as from_chars
+// takes them). Returns how many fields were read before the first that is not a number; the
+// values of the fields not read stay as they were. end (when given) receives where reading
+// stopped.
+int vdm_UtilScanInts(const char* text, int width, int count, int* values, const char** end = nullptr);
+int vdm_UtilScanReals(const char* text, int width, int count, double* values, const char** end = nullptr);
+
 // The qualifier keywords of a result's text ("Phase=3,RotorSpeed=1.5e2"): for each keyword
 // i of vis_CompQualName (0 "Phase" .. 12 "Step"), types[i] its value type (1 integer, 2
 // real) and found[i] 0, or 1 when the keyword stands in the text directly followed by '=';

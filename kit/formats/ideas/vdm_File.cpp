@@ -1,9 +1,8 @@
 #include "kit/formats/ideas/vdm_File.h"
 
-#include <charconv>
-#include <climits>
 #include <cstring>
 
+#include "kit/formatutil/vdm_Util.h"
 #include "kit/system/vsy_File.h"
 #include "kit/system/vsy_System.h"
 #include "platform/os/qpFileInfo.h"
@@ -16,67 +15,6 @@ std::FILE*& Stream(void* record)
 {
     // Every file record that these operations serve begins with its stream.
     return *static_cast<std::FILE**>(record);
-}
-
-bool IsSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-// The characters of one "%<width>..." field at p: white space passed over (it does not
-// count to the width), then at most width characters up to the text's end, one sign taken
-// off its front.
-struct Field
-{
-    const char* begin;
-    const char* end;
-    bool negative;
-};
-
-Field FieldAt(const char* p, int width)
-{
-    while (IsSpace(*p))
-        ++p;
-    Field f{p, p, false};
-    while (f.end - p < width && *f.end != '\0')
-        ++f.end;
-    if (f.begin < f.end && (*f.begin == '-' || *f.begin == '+')) {
-        f.negative = *f.begin == '-';
-        ++f.begin;
-    }
-    return f;
-}
-
-// One "%<width>d" conversion at *text: true with the value and *text after the field.
-bool ScanInt(const char** text, int width, int* value)
-{
-    const Field f = FieldAt(*text, width);
-    long long magnitude = 0;
-    const std::from_chars_result r = std::from_chars(f.begin, f.end, magnitude);
-    if (r.ec != std::errc() || magnitude < 0)
-        return false;
-    const long long v = f.negative ? -magnitude : magnitude;
-    if (v < INT_MIN || v > INT_MAX)
-        return false;
-    *value = static_cast<int>(v);
-    *text = r.ptr;
-    return true;
-}
-
-// One "%<width>le" conversion at *text.
-bool ScanReal(const char** text, int width, double* value)
-{
-    const Field f = FieldAt(*text, width);
-    // A second sign is no number ("--1"); from_chars would take it.
-    if (f.begin < f.end && (*f.begin == '-' || *f.begin == '+'))
-        return false;
-    double v = 0.0;
-    const std::from_chars_result r = std::from_chars(f.begin, f.end, v, std::chars_format::general);
-    if (r.ec != std::errc() && r.ec != std::errc::result_out_of_range)
-        return false;
-    *value = f.negative ? -v : v;
-    *text = r.ptr;
-    return true;
 }
 
 } // namespace
@@ -265,32 +203,19 @@ void vdm_FileFixedField(const char* line, int column, int width, int* value)
         n = static_cast<int>(sizeof text) - 1;
     std::memcpy(text, field, static_cast<std::size_t>(n));
     text[n] = '\0';
-    const char* p = text;
     int v = 0;
-    if (ScanInt(&p, n, &v))
+    if (vdm_UtilScanInts(text, n, 1, &v) == 1)
         *value = v;
 }
 
 int vdm_FileScanInts(const char* text, int width, int count, int* values, const char** end)
 {
-    const char* p = text;
-    int i = 0;
-    while (i < count && ScanInt(&p, width, &values[i]))
-        ++i;
-    if (end)
-        *end = p;
-    return i;
+    return vdm_UtilScanInts(text, width, count, values, end);
 }
 
 int vdm_FileScanReals(const char* text, int width, int count, double* values, const char** end)
 {
-    const char* p = text;
-    int i = 0;
-    while (i < count && ScanReal(&p, width, &values[i]))
-        ++i;
-    if (end)
-        *end = p;
-    return i;
+    return vdm_UtilScanReals(text, width, count, values, end);
 }
 
 int vdm_FileSkipDatasetBinary(vdm_File* file, std::int64_t position, std::int64_t count)

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
+#include "kit/containers/vsy_Dictionary.h"
 #include "kit/containers/vsy_IntVec.h"
 #include "kit/datasets/vdm_DataFun.h"
 #include "kit/datasets/vdm_Dataset.h"
@@ -81,6 +83,8 @@ void FreeOpenData(vdm_D3DLib* lib)
     lib->ngeom = lib->nvar = lib->npart = lib->nstgeom = 0;
     lib->numsphflags = lib->sphwords = 0;
     lib->numstates = 0;
+    vdm_D3DLib_ClearShared(lib);
+    vdm_D3DLib_FreeHist(lib);
 }
 
 void CloseOpen(vdm_D3DLib* lib)
@@ -360,8 +364,16 @@ void vdm_D3DLib_Construct(vdm_D3DLib* lib)
     lib->connect = vis_ConnectBegin();
     lib->gridfun = vis_GridFunBegin();
     lib->times = vsy_DblVecBegin();
+    lib->swsteps = vsy_IntVecBegin();
+    lib->swtimes = vsy_DblVecBegin();
+    lib->swvalues = vsy_DblVecBegin();
+    lib->elemindx = vsy_DictionaryBegin();
+    lib->nodeindx = vsy_DictionaryBegin();
+    lib->timedict = vsy_DictionaryBegin();
+    lib->stepdict = vsy_DictionaryBegin();
     lib->current = lib;
-    if (!lib->library || !lib->gprop || !lib->connect || !lib->gridfun || !lib->times)
+    if (!lib->library || !lib->gprop || !lib->connect || !lib->gridfun || !lib->times || !lib->swsteps ||
+        !lib->swtimes || !lib->swvalues || !lib->elemindx || !lib->nodeindx || !lib->timedict || !lib->stepdict)
         Fail(lib, "D3DLib", SYS_ERROR_MEMORY, "Creation Failure");
 }
 
@@ -390,6 +402,21 @@ void vdm_D3DLib_Destruct(vdm_D3DLib* lib)
     if (lib->times)
         vsy_DblVecEnd(lib->times);
     lib->times = nullptr;
+    for (vsy_IntVec** v : {&lib->swsteps})
+        if (*v) {
+            vsy_IntVecEnd(*v);
+            *v = nullptr;
+        }
+    for (vsy_DblVec** v : {&lib->swtimes, &lib->swvalues})
+        if (*v) {
+            vsy_DblVecEnd(*v);
+            *v = nullptr;
+        }
+    for (vsy_Dictionary** d : {&lib->elemindx, &lib->nodeindx, &lib->timedict, &lib->stepdict})
+        if (*d) {
+            vsy_DictionaryEnd(*d);
+            *d = nullptr;
+        }
 }
 
 void vdm_D3DLibEnd(vdm_D3DLib* lib)
@@ -538,8 +565,7 @@ void vdm_D3DLibOpen(vdm_D3DLib* lib, int domain, const char* fileName, int forma
     }
     lib->version = version;
     std::snprintf(lib->versiontext, sizeof lib->versiontext, "%12.5f", static_cast<double>(version));
-    // Time-history databases are read by a branch of their own, not part of this library yet.
-    if (format != VDM_D3DLIB_D3PLOT) {
+    if (format != VDM_D3DLIB_D3PLOT && format != VDM_D3DLIB_TIMEHISTORY) {
         vdm_D3DLibFile_Close(&lib->file);
         lib->ierr = SYS_ERROR_ENUM;
         vsy_ErrorReportf(name, SYS_ERROR_ENUM, "type= %d", format);
@@ -551,7 +577,8 @@ void vdm_D3DLibOpen(vdm_D3DLib* lib, int domain, const char* fileName, int forma
     lib->first[0] = lib->first[1] = lib->first[2] = -1;
     const int code = vdm_D3DLib_OpenLSTC3D(lib);
     vdm_LibraryGetNumDataset(lib->library, &lib->numdatasets);
-    if (code != 0 || lib->parent || lib->stopped)
+    // Remeshed families belong to state databases only.
+    if (code != 0 || lib->parent || lib->stopped || format != VDM_D3DLIB_D3PLOT)
         return;
     while (AppendRemesh(lib))
         if (vdm_D3DLib_Interrupt(lib))

@@ -1,7 +1,8 @@
 #pragma once
 // The reader kit's format library for LS-DYNA state databases: a "d3plot" family of files
-// (kit format 7) with its remeshed families ("d3plotaa", "d3plotab", ...). Like every format
-// library it is driven through an interface object:
+// (kit format 7) with its remeshed families ("d3plotaa", "d3plotab", ...) and the force text
+// files beside it ("swforc", "ncforc"), and LS-DYNA time-history databases (kit format 32).
+// Like every format library it is driven through an interface object:
 //
 //   vdm_D3DLib* lib = vdm_D3DLibBegin();
 //   vdm_DataFun* df = vdm_DataFunBegin();
@@ -22,6 +23,18 @@
 // and reads the block once. A remeshed family beside the database becomes a child library
 // reached through its "REMESH.L:<n>" dataset and LibDataset.
 //
+// Spot-weld forces ("swforc") give history datasets over the welds ("HIST.SF.[AXIAL,WELD].E:1"
+// ...) and one dataset per output step ("SF.[AXIAL,WELD].E:3"); nodal contact forces
+// ("ncforc") give "FORCE.[CONTACT].N:<state>" and "PRES.[CONTACT].N:<state>", with a second
+// number for output times between two states. Both cover some entities only: their
+// "Link.Index" names the index dataset of those ("INDX.ELEM.T:1", "INDX.NODE.T:1").
+//
+// A time-history database holds, per state, values of chosen node and element subsets only.
+// Open with format 32 reads the subset ranges into index datasets and defines one history
+// dataset per result over all states ("HIST.X.N:1", "HIST.S.[Section=TOP].E:1" ...; the
+// values of entity j at state i from (j x states + i) x rows), linked to "HIST.STEP.T:1" and
+// "HIST.TIME.T:1"; element coordinates and velocities come per element node ("HIST.X.EL:1").
+//
 // Databases in the compressed layout are refused (SYS_ERROR_FILE, "ZPH_LIBAPI_FEMZIP support
 // not compiled"). Every count, size and offset read from the file is checked against the
 // bytes of the member that holds it before anything is allocated: a database that does not
@@ -41,10 +54,13 @@ struct vdm_Library;
 struct vis_Connect;
 struct vis_GProp;
 struct vis_GridFun;
+struct vis_IdTran;
 struct vsy_DblVec;
+struct vsy_Dictionary;
+struct vsy_IntVec;
 
-// Kit format codes: the state database; the time-history database, which this library does
-// not read yet; the compressed layout, which it refuses.
+// Kit format codes: the state database; the time-history database; the compressed layout,
+// which it refuses.
 enum { VDM_D3DLIB_D3PLOT = 7, VDM_D3DLIB_TIMEHISTORY = 32, VDM_D3DLIB_COMPRESSED = 45 };
 
 // Option bits (vdm_D3DLibSetOptions).
@@ -61,7 +77,11 @@ enum {
 enum {
     VDM_D3DLIB_MODELINT = 1012,  // "PARAMETER.INT.T"
     VDM_D3DLIB_MODELTEXT = 1013, // "PARAMETER.HOL.T"
-    VDM_D3DLIB_SECTIONS = 5105   // "ELEM.SECT.E" and "ELEM.SECT.E:1"
+    VDM_D3DLIB_SECTIONS = 5105,  // "ELEM.SECT.E" and "ELEM.SECT.E:1"
+    VDM_D3DLIB_INDXNODE = 3101,  // "INDX.NODE.T:%d"
+    VDM_D3DLIB_INDXELEM = 2101,  // "INDX.ELEM.T:%d"
+    VDM_D3DLIB_HISTSTEP = 5102,  // "HIST.STEP.T:%d"
+    VDM_D3DLIB_HISTTIME = 5101   // "HIST.TIME.T:%d"
 };
 
 enum {
@@ -70,13 +90,38 @@ enum {
     VDM_D3DLIB_MAXAIRBAGS = 10, // records of the newer airbag layout
     VDM_D3DLIB_AIRBAGHEADER = 16,
     VDM_D3DLIB_MAXSOLVERVARS = 100,
-    VDM_D3DLIB_CONTROLWORDS = 64
+    VDM_D3DLIB_CONTROLWORDS = 64,
+    VDM_D3DLIB_NAME = 256       // bytes of a dataset name, with its terminator
 };
 
 struct vdm_D3DLib;
 // The progress function: called at the open's checkpoints with the library and the user
 // value; it may set the library's interrupt flag to end the open quietly.
 typedef void (*vdm_D3DLibFunction)(vdm_D3DLib* lib, void* value);
+
+// What a time-history database adds: its subsets and the layout of its states.
+struct vdm_D3DLibHist
+{
+    int ranges[8];            // control words 26, 27, 59, 60, 61, 62, 63, 64
+    int nodes;                // subset node entries
+    int nodewords;            // words per subset node (V)
+    int tempoff, coordoff, veloff, accoff; // words of a node's record, counted from 0
+    int solids, beams, shells, tshells;   // subset entries per class
+    std::int64_t nodeblock;   // words of one state's node block
+    std::int64_t solidblock, beamblock, shellblock, tshellblock;
+    std::int64_t elempart;    // words of one state's element part
+    int states;
+    vis_IdTran* nodetran;     // node numbers of the subset, in range order
+    char nodeindex[VDM_D3DLIB_NAME];    // the name of the node index dataset
+    char elemindex[5][VDM_D3DLIB_NAME]; // names of the element index sets 1 to 5
+    vsy_IntVec* steps;        // state k holds k
+    vsy_DblVec* times;        // state k holds its time
+    int firstmember;          // the first state's time word
+    std::int64_t firstoffset;
+    vis_IdTran* elemtran;     // kit element indices: subset solids, shells, thick shells
+    std::int64_t elemnodes;   // the model node counts of those elements summed
+    std::int64_t* elemnodeoffsets; // entry k (from 0): the sum of the counts before it
+};
 
 // One solver of the multi-solver extension.
 struct vdm_D3DLibSolver
@@ -90,10 +135,16 @@ struct vdm_D3DLib
     // Directory and state.
     vdm_Library* library; // dataset directory, owned
     int ierr;
-    int openformat; // 0 closed, 7 once open
+    int openformat; // 0 closed, 7 or 32 once open
 
-    // Force text files: wanted and present.
+    // Force text files: wanted and present; the spot-weld steps, their times and the values
+    // of every weld line (three each, in file order) kept by the scan.
     int swwanted, swpresent;
+    vsy_IntVec* swsteps;
+    vsy_DblVec* swtimes;
+    vsy_DblVec* swvalues;
+    int numswsteps;
+    int numwelds;
     int ncwanted, ncpresent;
 
     char filename[VDM_D3DLIBFILE_NAME];
@@ -150,6 +201,20 @@ struct vdm_D3DLib
     // States.
     vsy_DblVec* times;
     int numstates;
+
+    // The time-history database.
+    vdm_D3DLibHist hist;
+
+    // The translations and vectors behind the index, step and time datasets, by dataset
+    // name, and the counters of their names.
+    vsy_Dictionary* elemindx;
+    int elemindxcount;
+    vsy_Dictionary* nodeindx;
+    int nodeindxcount;
+    vsy_Dictionary* timedict;
+    int timecount;
+    vsy_Dictionary* stepdict;
+    int stepcount;
 
     vdm_D3DLibFile file;
 
@@ -238,7 +303,8 @@ void vdm_D3DLibSetFunction(vdm_D3DLib* lib, int type, vdm_D3DLibFunction functio
 // Only before Open (SYS_ERROR_OPERATION) and only status 1 (SYS_ERROR_VALUE), "status= %d".
 void vdm_D3DLibSetStatus(vdm_D3DLib* lib, int status);
 
-// Opens a state database (format 7) with its family; domain above 0 is refused.
+// Opens a state database (format 7) or a time-history database (format 32) with its
+// family; domain above 0 is refused.
 void vdm_D3DLibOpen(vdm_D3DLib* lib, int domain, const char* fileName, int format);
 void vdm_D3DLibClose(vdm_D3DLib* lib);
 // Appending is not offered: SYS_ERROR_OPERATION "filename= %s, type= %d".

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "kit/system/vsy_File.h"
 #include "platform/os/qpFileInfo.h"
@@ -84,6 +85,21 @@ bool ReadRaw(vdm_D3DLibFile* file, void* buffer, std::int64_t bytes)
     return true;
 }
 
+// A text file beside the database by its fixed name: exactly so, else in another case.
+std::FILE* OpenCompanion(const char* dir, const char* name)
+{
+    char path[VDM_D3DLIBFILE_NAME];
+    if (vsy_PathJoin(dir, name, path, sizeof path) != 0)
+        return nullptr;
+    if (std::FILE* stream = vsy_FileOpen(path, "rb"))
+        return stream;
+    std::string found;
+    if (!qplatform::findNameNoCaseUtf8(dir[0] ? dir : "./", name, found) ||
+        vsy_PathJoin(dir, found.c_str(), path, sizeof path) != 0)
+        return nullptr;
+    return vsy_FileOpen(path, "rb");
+}
+
 float Narrow(double v)
 {
     if (std::isnan(v) || std::fabs(v) <= 1e-37)
@@ -137,18 +153,15 @@ void vdm_D3DLibFile_Open(vdm_D3DLibFile* file, const char* name, int* flag)
         *flag = 1;
         return;
     }
-    char path[VDM_D3DLIBFILE_NAME];
     if (file->swwanted) {
         CloseStream(file->swfile);
-        if (vsy_PathJoin(file->dir, "swforc", path, sizeof path) == 0)
-            file->swfile = vsy_FileOpen(path, "rb");
+        file->swfile = OpenCompanion(file->dir, "swforc");
         if (!file->swfile)
             *flag += 2;
     }
     if (file->ncwanted) {
         CloseStream(file->ncfile);
-        if (vsy_PathJoin(file->dir, "ncforc", path, sizeof path) == 0)
-            file->ncfile = vsy_FileOpen(path, "rb");
+        file->ncfile = OpenCompanion(file->dir, "ncforc");
         if (!file->ncfile)
             *flag += 4;
     }
@@ -243,27 +256,48 @@ void vdm_D3DLibFile_Read(vdm_D3DLibFile* file, std::int64_t n, int kind, void* b
     }
     unsigned char chunk[4 * kChunkUnits];
     const std::int64_t perChunk = kChunkUnits / 2;
-    unsigned char* out = static_cast<unsigned char*>(buffer);
+    int* ints = static_cast<int*>(buffer);
+    float* reals = static_cast<float*>(buffer);
     for (std::int64_t done = 0; done < n;) {
         const std::int64_t m = n - done < perChunk ? n - done : perChunk;
         if (!ReadRaw(file, chunk, 8 * m))
             return;
         for (std::int64_t i = 0; i < m; ++i) {
-            unsigned char* w = chunk + 8 * i;
-            if (file->swap)
-                Reverse(w, 8);
-            if (kind == VDM_D3DLIBFILE_INT) {
-                std::memcpy(out + 4 * (done + i), w + 4 * file->inthalf, 4);
-            } else {
-                double d;
-                std::memcpy(&d, w, 8);
-                const float f = Narrow(d);
-                std::memcpy(out + 4 * (done + i), &f, 4);
-            }
+            if (kind == VDM_D3DLIBFILE_INT)
+                ints[done + i] = vdm_D3DLibFile_WordInt(file, chunk, i);
+            else
+                reals[done + i] = vdm_D3DLibFile_WordReal(file, chunk, i);
         }
         done += m;
     }
     *flag = 0;
+}
+
+int vdm_D3DLibFile_WordInt(const vdm_D3DLibFile* file, const void* words, std::int64_t k)
+{
+    unsigned char w[8];
+    const int unit = 4 * file->wpv;
+    std::memcpy(w, static_cast<const unsigned char*>(words) + k * unit, static_cast<std::size_t>(unit));
+    if (file->swap)
+        Reverse(w, unit);
+    return Int32(w + (file->dbl ? 4 * file->inthalf : 0));
+}
+
+float vdm_D3DLibFile_WordReal(const vdm_D3DLibFile* file, const void* words, std::int64_t k)
+{
+    unsigned char w[8];
+    const int unit = 4 * file->wpv;
+    std::memcpy(w, static_cast<const unsigned char*>(words) + k * unit, static_cast<std::size_t>(unit));
+    if (file->swap)
+        Reverse(w, unit);
+    if (file->dbl) {
+        double d;
+        std::memcpy(&d, w, 8);
+        return Narrow(d);
+    }
+    float f;
+    std::memcpy(&f, w, 4);
+    return f;
 }
 
 void vdm_D3DLibFile_ReadWord(vdm_D3DLibFile* file, std::int64_t* bits, float* rvalue, int* flag)
@@ -351,6 +385,27 @@ std::int64_t vdm_D3DLibFile_WordsLeft(vdm_D3DLibFile* file)
     if (!file->member || file->offset > file->size)
         return 0;
     return (file->size - file->offset) / (4 * file->wpv);
+}
+
+std::int64_t vdm_D3DLibFile_FamilyWords(vdm_D3DLibFile* file)
+{
+    std::int64_t bytes = 0;
+    int misses = 0;
+    for (int m = 0; m <= VDM_D3DLIBFILE_MAXMEMBER && misses <= VDM_D3DLIBFILE_MAXGAP; ++m) {
+        char name[VDM_D3DLIBFILE_NAME];
+        vdm_D3DLibFile_MemberName(file, m, name);
+        std::FILE* stream = vsy_FileOpen(name, "rb");
+        const std::int64_t size = stream ? qplatform::streamLength(stream) : -1;
+        if (stream)
+            std::fclose(stream);
+        if (size < 0) {
+            ++misses;
+            continue;
+        }
+        misses = 0;
+        bytes += size;
+    }
+    return bytes / (4 * file->wpv);
 }
 
 void vdm_D3DLibFile_Close(vdm_D3DLibFile* file)

@@ -9,8 +9,9 @@
 // the next member: a block that does not fit in the current member is not read at all. A
 // skip may leave the member; it then moves to the next member (only that one).
 //
-// The two force text files beside the database ("swforc" and "ncforc") are opened with the
-// family and closed with it; their contents belong to the force-file scans.
+// The two force text files beside the database ("swforc" and "ncforc", found by that name or,
+// failing that, by the name in another case) are opened with the family and closed with it;
+// their contents belong to the force-file scans.
 //
 // Operations report nothing through the kit: each failure sets its out flag to 1 and leaves
 // the buffers it did not fill as they were.
@@ -74,6 +75,13 @@ void vdm_D3DLibFile_Tell(vdm_D3DLibFile* file, int* member, std::int64_t* offset
 void vdm_D3DLibFile_Seek(vdm_D3DLibFile* file, int member, std::int64_t offset, int* flag);
 // Words from the current position to the current member's end (0 without a member).
 std::int64_t vdm_D3DLibFile_WordsLeft(vdm_D3DLibFile* file);
+// Words of every member of the family that a gap search would find (the current position
+// is kept).
+std::int64_t vdm_D3DLibFile_FamilyWords(vdm_D3DLibFile* file);
+// Word k of a block read with vdm_D3DLibFile_ReadBytes, as vdm_D3DLibFile_Read would give
+// it: an integer, or a single-precision real.
+int vdm_D3DLibFile_WordInt(const vdm_D3DLibFile* file, const void* words, std::int64_t k);
+float vdm_D3DLibFile_WordReal(const vdm_D3DLibFile* file, const void* words, std::int64_t k);
 // Closes the current member and the force files.
 void vdm_D3DLibFile_Close(vdm_D3DLibFile* file);
 // The name of member m (0 the given name, 1 .. 98 "%s%02d", from 99 "%s%03d"); a buffer of

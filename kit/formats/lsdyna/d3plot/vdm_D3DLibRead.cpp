@@ -15,6 +15,8 @@
 namespace {
 
 const char kRead[] = "vdm_D3DLibReadDataset";
+// A block of a state that the family no longer holds (a member shortened since the open).
+const char kBeyond[] = "Values beyond the end of the file";
 const int kRigidMaterial = 20;
 
 // What an element dataset delivers.
@@ -268,11 +270,8 @@ int ReadElements(vdm_D3DLib* lib, const vdm_D3DVar* var, std::int64_t length, fl
     const std::int64_t* sums = nullptr;
     if (var->extra == -4) {
         sums = vdm_D3DLib_SectionSums(lib, var->strainsections);
-        if (!sums) {
-            lib->ierr = SYS_ERROR_MEMORY;
-            vsy_ErrorReport(kRead, SYS_ERROR_MEMORY, "Section counts");
-            return SYS_ERROR_MEMORY;
-        }
+        if (!sums)
+            return vdm_D3DLib_ReadFail(lib, SYS_ERROR_MEMORY, "Section counts");
     }
     Walk x{lib, rule, parameter, 6 * lib->ioshl[0] + lib->ioshl[1] + lib->neips, {1, 0, 2, 3, 4}, buffer, stride, 0};
     if (lib->maxint == 5) {
@@ -291,12 +290,10 @@ int ReadElements(vdm_D3DLib* lib, const vdm_D3DVar* var, std::int64_t length, fl
 
     if (rule != PARTICLEVAR && lib->elemwords > 0) {
         float* words = vdm_D3DLib_Alloc<float>(var->words);
-        if (!words) {
-            lib->ierr = SYS_ERROR_MEMORY;
-            vsy_ErrorReport(kRead, SYS_ERROR_MEMORY, "Element words");
-            return SYS_ERROR_MEMORY;
-        }
-        if (ReadWords(lib, var->member, var->offset, var->words, VDM_D3DLIBFILE_REAL, words)) {
+        if (!words)
+            return vdm_D3DLib_ReadFail(lib, SYS_ERROR_MEMORY, "Element words");
+        const bool read = ReadWords(lib, var->member, var->offset, var->words, VDM_D3DLIBFILE_REAL, words);
+        if (read) {
             std::int64_t at = 0;
             int e = 0;
             const auto element = [&](int nv, int cls, int shellIndex) {
@@ -334,6 +331,8 @@ int ReadElements(vdm_D3DLib* lib, const vdm_D3DVar* var, std::int64_t length, fl
                 ok = element(lib->nv2d, 2, k);
         }
         vsy_Free(words);
+        if (!read)
+            return vdm_D3DLib_ReadFail(lib, SYS_ERROR_FILE, kBeyond);
     }
 
     if (lib->nmsph > 0 && !complex) {
@@ -341,29 +340,30 @@ int ReadElements(vdm_D3DLib* lib, const vdm_D3DVar* var, std::int64_t length, fl
             lib->deletion == 1 ? lib->numnp : lib->deletion == 2 ? lib->numordinary : 0;
         const std::int64_t n = static_cast<std::int64_t>(lib->nmsph) * lib->sphwords;
         float* words = vdm_D3DLib_Alloc<float>(n);
-        if (!words) {
-            lib->ierr = SYS_ERROR_MEMORY;
-            vsy_ErrorReport(kRead, SYS_ERROR_MEMORY, "Particle words");
-            return SYS_ERROR_MEMORY;
-        }
+        if (!words)
+            return vdm_D3DLib_ReadFail(lib, SYS_ERROR_MEMORY, "Particle words");
         const std::int64_t offset = var->offset + (lib->elemwords + deletion) * 4 * lib->file.wpv;
-        if (ReadWords(lib, var->member, offset, n, VDM_D3DLIBFILE_REAL, words))
+        const bool read = ReadWords(lib, var->member, offset, n, VDM_D3DLIBFILE_REAL, words);
+        if (read)
             for (int p = 0; p < lib->nmsph; ++p) {
                 place(lib->numordinary + p);
                 Particle(x, words + static_cast<std::int64_t>(p) * lib->sphwords);
             }
         vsy_Free(words);
+        if (!read)
+            return vdm_D3DLib_ReadFail(lib, SYS_ERROR_FILE, kBeyond);
     }
     return 0;
 }
 
 // Deletion flags: solids, thick shells, shells, beams in the file; 1 for a deleted element.
-void ReadDeletion(vdm_D3DLib* lib, const vdm_D3DVar* var, std::int64_t length, float* buffer)
+int ReadDeletion(vdm_D3DLib* lib, const vdm_D3DVar* var, std::int64_t length, float* buffer)
 {
     float* flags = vdm_D3DLib_Alloc<float>(lib->numordinary);
     if (!flags)
-        return;
-    if (ReadWords(lib, var->member, var->offset, lib->numordinary, VDM_D3DLIBFILE_REAL, flags)) {
+        return vdm_D3DLib_ReadFail(lib, SYS_ERROR_MEMORY, "Deletion flags");
+    const bool read = ReadWords(lib, var->member, var->offset, lib->numordinary, VDM_D3DLIBFILE_REAL, flags);
+    if (read) {
         const int solids = lib->nel8 + lib->nelt;
         const int beams = lib->nel2, shells = lib->nel4;
         for (int e = 0; e < lib->numordinary && e < length; ++e) {
@@ -376,17 +376,19 @@ void ReadDeletion(vdm_D3DLib* lib, const vdm_D3DVar* var, std::int64_t length, f
         }
     }
     vsy_Free(flags);
+    return read ? 0 : vdm_D3DLib_ReadFail(lib, SYS_ERROR_FILE, kBeyond);
 }
 
 // Airbag particles of the older layout: `rows` values from the column of each record.
-void ReadAirbag(vdm_D3DLib* lib, const vdm_D3DVar* var, std::int64_t length, int datatype, void* buffer)
+int ReadAirbag(vdm_D3DLib* lib, const vdm_D3DVar* var, std::int64_t length, int datatype, void* buffer)
 {
     const bool ints = datatype == SYS_INTEGER;
     void* words = vsy_MallocArray(var->words > 0 ? var->words : 1, 4);
     if (!words)
-        return;
-    if (ReadWords(lib, var->member, var->offset, var->words, ints ? VDM_D3DLIBFILE_INT : VDM_D3DLIBFILE_REAL,
-                  words)) {
+        return vdm_D3DLib_ReadFail(lib, SYS_ERROR_MEMORY, "Airbag particles");
+    const bool read =
+        ReadWords(lib, var->member, var->offset, var->words, ints ? VDM_D3DLIBFILE_INT : VDM_D3DLIBFILE_REAL, words);
+    if (read) {
         const std::int64_t first = 2LL * lib->nairbags;
         const std::int64_t particles = var->rows > 0 ? length / var->rows : 0;
         for (std::int64_t p = 0; p < particles; ++p)
@@ -401,28 +403,40 @@ void ReadAirbag(vdm_D3DLib* lib, const vdm_D3DVar* var, std::int64_t length, int
             }
     }
     vsy_Free(words);
+    return read ? 0 : vdm_D3DLib_ReadFail(lib, SYS_ERROR_FILE, kBeyond);
 }
 
-void ReadNodes(vdm_D3DLib* lib, const vdm_D3DVar* var, std::int64_t length, float* buffer)
+int ReadNodes(vdm_D3DLib* lib, const vdm_D3DVar* var, std::int64_t length, float* buffer)
 {
     const std::int64_t n = static_cast<std::int64_t>(lib->numnp) * var->rows;
     if (var->kind == VDM_D3DVAR_NODEVECTOR && var->complex) {
         float* words = vdm_D3DLib_Alloc<float>(2 * n);
         if (!words)
-            return;
-        if (ReadWords(lib, var->member, var->offset, 2 * n, VDM_D3DLIBFILE_REAL, words))
+            return vdm_D3DLib_ReadFail(lib, SYS_ERROR_MEMORY, "Node values");
+        const bool read = ReadWords(lib, var->member, var->offset, 2 * n, VDM_D3DLIBFILE_REAL, words);
+        if (read)
             for (std::int64_t k = 0; k < n && k < length; ++k) {
                 buffer[2 * k] = words[k];
                 buffer[2 * k + 1] = words[k + n];
             }
         vsy_Free(words);
-        return;
+        return read ? 0 : vdm_D3DLib_ReadFail(lib, SYS_ERROR_FILE, kBeyond);
     }
-    if (n <= length)
-        ReadWords(lib, var->member, var->offset, n, VDM_D3DLIBFILE_REAL, buffer);
+    if (n > length)
+        return vdm_D3DLib_ReadFail(lib, SYS_ERROR_VALUE, "Node values exceed the dataset");
+    if (!ReadWords(lib, var->member, var->offset, n, VDM_D3DLIBFILE_REAL, buffer))
+        return vdm_D3DLib_ReadFail(lib, SYS_ERROR_FILE, kBeyond);
+    return 0;
 }
 
 } // namespace
+
+int vdm_D3DLib_ReadFail(vdm_D3DLib* lib, int code, const char* detail)
+{
+    lib->ierr = code;
+    vsy_ErrorReport(kRead, code, detail);
+    return code;
+}
 
 int vdm_D3DLib_ReadDataset(vdm_D3DLib* lib, int idst, void* buffer)
 {
@@ -493,16 +507,28 @@ int vdm_D3DLib_ReadDataset(vdm_D3DLib* lib, int idst, void* buffer)
     }
     case VDM_D3DVAR_NODEVECTOR:
     case VDM_D3DVAR_NODEVALUES:
-        ReadNodes(lib, var, length, static_cast<float*>(buffer));
-        return 0;
+        return ReadNodes(lib, var, length, static_cast<float*>(buffer));
     case VDM_D3DVAR_DELETION:
-        ReadDeletion(lib, var, length, static_cast<float*>(buffer));
-        return 0;
+        return ReadDeletion(lib, var, length, static_cast<float*>(buffer));
     case VDM_D3DVAR_AIRBAG:
-        ReadAirbag(lib, var, length, datatype, buffer);
-        return 0;
+        return ReadAirbag(lib, var, length, datatype, buffer);
     case VDM_D3DVAR_ELEMENT:
         return ReadElements(lib, var, length, static_cast<float*>(buffer));
+    case VDM_D3DVAR_WELDSTEP:
+        return vdm_D3DLib_ReadSwforcStep(lib, var, length, static_cast<float*>(buffer));
+    case VDM_D3DVAR_CONTACT:
+        return vdm_D3DLib_ReadNcforc(lib, var, length, static_cast<float*>(buffer));
+    case VDM_D3DVAR_HISTELEM:
+    case VDM_D3DVAR_HISTNODE:
+    case VDM_D3DVAR_HISTELEMNODE:
+        return vdm_D3DLib_ReadHist(lib, var, length, static_cast<float*>(buffer));
+    case VDM_D3DLIB_INDXNODE:
+    case VDM_D3DLIB_INDXELEM:
+    case VDM_D3DLIB_HISTSTEP:
+    case VDM_D3DLIB_HISTTIME:
+        if (!var)
+            return vdm_D3DLib_ReadShared(lib, kind, name, length, buffer);
+        break;
     default:
         break;
     }

@@ -63,30 +63,12 @@ void StateAttributes(vdm_D3DLib* lib, vdm_Dataset* ds)
 bool Add(Scan& s, vdm_Dataset* ds, vdm_D3DVar* var)
 {
     vdm_D3DLib* lib = s.lib;
-    if (!ds || !var) {
-        if (ds)
-            vdm_DatasetEnd(ds);
-        vdm_D3DVarEnd(var);
-        s.failed = vdm_D3DLib_ScanFail(lib, SYS_ERROR_MEMORY, "Result dataset");
-        return false;
+    if (ds && var) {
+        StateAttributes(lib, ds);
+        vdm_DatasetSetDataSource(ds, lib->file.current);
     }
-    StateAttributes(lib, ds);
-    vdm_DatasetSetDataSource(ds, lib->file.current);
-    vdm_DatasetSetUserPtr(ds, var);
-    if (const int code = vsy_ObjectError(ds)) {
-        vdm_DatasetEnd(ds);
-        vdm_D3DVarEnd(var);
-        s.failed = vdm_D3DLib_ScanFail(lib, code, "Result dataset");
-        return false;
-    }
-    vdm_LibraryAddDataset(lib->library, ds);
-    if (const int code = vsy_ObjectError(lib->library)) {
-        vdm_DatasetEnd(ds);
-        vdm_D3DVarEnd(var);
-        s.failed = vdm_D3DLib_ScanFail(lib, code, "Result dataset");
-        return false;
-    }
-    return true;
+    s.failed = vdm_D3DLib_AddDataset(lib, ds, var);
+    return s.failed == 0;
 }
 
 vdm_D3DVar* Var(Scan& s, int kind, std::int64_t word, std::int64_t words, int rtype, int rows)
@@ -458,6 +440,42 @@ void Progress(vdm_D3DLib* lib, const float* time)
 
 } // namespace
 
+int vdm_D3DLib_AddDataset(vdm_D3DLib* lib, vdm_Dataset* ds, vdm_D3DVar* var)
+{
+    int code = !ds || !var ? SYS_ERROR_MEMORY : 0;
+    if (code == 0) {
+        vdm_DatasetSetUserPtr(ds, var);
+        code = vsy_ObjectError(ds);
+    }
+    if (code == 0) {
+        vdm_LibraryAddDataset(lib->library, ds);
+        code = vsy_ObjectError(lib->library);
+    }
+    if (code == 0)
+        return 0;
+    if (ds)
+        vdm_DatasetEnd(ds);
+    vdm_D3DVarEnd(var);
+    return vdm_D3DLib_ScanFail(lib, code, "Result dataset");
+}
+
+bool vdm_D3DLib_IsEndMarker(float time)
+{
+    return std::fabs(static_cast<double>(time) - kEndMarker) < 2e-7;
+}
+
+bool vdm_D3DLib_CheckTimeWord(std::int64_t bits)
+{
+    return bits == 0 || bits < -9999999 || bits > 9999999;
+}
+
+int vdm_D3DLib_StateNumber(vdm_D3DLib* lib, int count)
+{
+    std::int64_t number = count;
+    vdm_UtilSizeAccum1(lib->nummode, lib->numoffset, &lib->first[0], &number);
+    return static_cast<int>(number);
+}
+
 const std::int64_t* vdm_D3DLib_SectionSums(vdm_D3DLib* lib, int strain)
 {
     std::int64_t*& sums = strain ? lib->strainsums : lib->sectsums;
@@ -491,7 +509,7 @@ int vdm_D3DLib_ScanStates(vdm_D3DLib* lib)
         vdm_D3DLibFile_ReadWord(f, &bits, &time, &flag);
         if (flag)
             break;
-        if (std::fabs(static_cast<double>(time) - kEndMarker) < 2e-7) {
+        if (vdm_D3DLib_IsEndMarker(time)) {
             if (f->number == 0)
                 ReadPartNames(lib);
             vdm_D3DLibFile_NextMember(f, &flag);
@@ -499,7 +517,7 @@ int vdm_D3DLib_ScanStates(vdm_D3DLib* lib)
                 break;
             continue;
         }
-        if (bits != 0 && bits >= -9999999 && bits <= 9999999)
+        if (!vdm_D3DLib_CheckTimeWord(bits))
             return vdm_D3DLib_ScanFail(lib, SYS_ERROR_FORMAT, "Time word");
         Progress(lib, &time);
         if (vdm_D3DLib_Interrupt(lib))
@@ -522,9 +540,7 @@ int vdm_D3DLib_ScanStates(vdm_D3DLib* lib)
             break;
         ++lib->numstates;
         vsy_DblVecSet(lib->times, lib->numstates, time);
-        std::int64_t number = lib->numstates;
-        vdm_UtilSizeAccum1(lib->nummode, lib->numoffset, &lib->first[0], &number);
-        s.state = static_cast<int>(number);
+        s.state = vdm_D3DLib_StateNumber(lib, lib->numstates);
         vdm_D3DLibFile_Tell(f, &s.member, &s.offset);
         if (!DefineState(s, layout))
             return s.failed;
@@ -532,6 +548,11 @@ int vdm_D3DLib_ScanStates(vdm_D3DLib* lib)
         f->offset = s.offset + layout.words * 4 * f->wpv;
     }
     vsy_ObjectError(lib->times);
+    // The force files: only a failure of the kit itself is reported (a file that does not
+    // hold what the scans look for gives fewer datasets or none).
+    int code = lib->swpresent ? vdm_D3DLib_ScanSwforc(lib) : 0;
+    if (code == 0 && lib->ncpresent)
+        code = vdm_D3DLib_ScanNcforc(lib);
     vdm_LibraryGetNumDataset(lib->library, &lib->numdatasets);
-    return 0;
+    return code;
 }

@@ -11,7 +11,12 @@ enum {
     VDM_D3DVAR_NODEVECTOR = -9,  // three values per node (complex: the pair of halves)
     VDM_D3DVAR_NODEVALUES = -3,  // rows values per node
     VDM_D3DVAR_DELETION = -11,   // element deletion flags
-    VDM_D3DVAR_AIRBAG = -12      // airbag particles of the older layout
+    VDM_D3DVAR_AIRBAG = -12,     // airbag particles of the older layout
+    VDM_D3DVAR_WELDSTEP = -13,   // spot-weld values of one step, from the scan's cache
+    VDM_D3DVAR_CONTACT = -14,    // contact forces of one output time, from the text file
+    VDM_D3DVAR_HISTELEM = 2100,  // element history: a time-history database or the spot welds
+    VDM_D3DVAR_HISTNODE = 3100,  // node history of a time-history database
+    VDM_D3DVAR_HISTELEMNODE = 4003 // element-node history of a time-history database
 };
 
 struct vdm_D3DVar
@@ -21,14 +26,18 @@ struct vdm_D3DVar
     std::int64_t offset;   // byte offset of the block in that member
     std::int64_t words;    // words of the block for one state
     int kind;              // reading method
-    int extra;             // -4 when the result has sections, else 0
-    int parameter;         // solid record word selector of history results
+    int extra;             // -4 when the result has sections, else 0; the surface of a
+                           // time-history shell result (-1 bottom, -2 top)
+    int parameter;         // solid record word selector of history results; the step of a
+                           // spot-weld step dataset
     int rtype;             // kit result type
     int comp1, comp2;      // kit component codes, -1 for none
     int rows;              // values per entity or per section
-    int column;            // first value of the particle records delivered
+    int column;            // first value of the particle records delivered; the value of a
+                           // weld line (1 axial, 2 shear, 3 length) or of a contact node
+                           // entry (1 the forces, 4 the pressure)
     int strainsections;    // 1: sections from the strain section table
-    std::int64_t textpos;  // position in a force text file
+    std::int64_t textpos;  // position in a force text file: a contact group's first line
     int complex;           // the library's complex data type at definition (0 or 6)
 };
 

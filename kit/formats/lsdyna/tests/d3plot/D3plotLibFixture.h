@@ -35,14 +35,28 @@ protected:
     }
 
     // Writes the family into the test's folder and opens its first member; the error code.
-    int open(const d3test::Family& family, const std::string& name = "d3plot")
+    int open(const d3test::Family& family, const std::string& name = "d3plot", int format = VDM_D3DLIB_D3PLOT)
     {
-        return openPath(family.write(m_dir, name).front());
+        return openPath(family.write(m_dir, name).front(), format);
     }
-    int openPath(const std::string& path)
+    int openPath(const std::string& path, int format = VDM_D3DLIB_D3PLOT)
     {
-        vdm_DataFunOpen(m_df, 0, path.c_str(), VDM_D3DLIB_D3PLOT);
+        vdm_DataFunOpen(m_df, 0, path.c_str(), format);
         return vdm_DataFunError(m_df);
+    }
+    // A folder of its own for one case of the test, empty at the start.
+    std::string folder(const std::string& name)
+    {
+        return KitTestDirectory(
+            ("d3plot_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" + name)
+                .c_str());
+    }
+    // Closes what is open and clears the flag and the reports, for the next case of a test.
+    void closeQuietly()
+    {
+        vdm_DataFunClose(m_df);
+        vdm_DataFunError(m_df);
+        clearReports();
     }
 
     vdm_Library* library()

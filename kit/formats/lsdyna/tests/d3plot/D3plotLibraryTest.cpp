@@ -70,9 +70,9 @@ TEST_F(D3plotLibrary, SettingsAndQueriesAnswerOrFailWithTheirTexts)
     expectReport("vdm_D3DLibOpen", SYS_ERROR_FILE, ("filename= " + missing).c_str());
 
     const std::vector<std::string> paths = BeamFamily(2, {0.5}).write(m_dir);
-    vdm_DataFunOpen(m_df, 0, paths[0].c_str(), VDM_D3DLIB_TIMEHISTORY);
+    vdm_DataFunOpen(m_df, 0, paths[0].c_str(), 25);
     EXPECT_EQ(vdm_DataFunError(m_df), SYS_ERROR_ENUM);
-    expectReport("vdm_D3DLibOpen", SYS_ERROR_ENUM, "type= 32");
+    expectReport("vdm_D3DLibOpen", SYS_ERROR_ENUM, "type= 25");
     ASSERT_EQ(openPath(paths[0]), 0);
     expectNoReport();
     int value = 0;

@@ -377,7 +377,9 @@ TEST_F(D3plotState, ThermalDatabasesGiveTemperaturesFluxesAndGradients)
     EXPECT_EQ(readInts("PARAMETER.INT.T")[8], 2);
 }
 
-TEST_F(D3plotState, SphParticlesDeliverTheirVariablesAfterTheElements)
+// A solid, element deletion flags and two SPH particles; with `thermal`, coordinates and
+// temperatures per state too (300 + k for node k).
+Family SphFamily(bool thermal)
 {
     Family fam;
     Control h;
@@ -387,6 +389,8 @@ TEST_F(D3plotState, SphParticlesDeliverTheirVariablesAfterTheElements)
     h[NV3D] = 7;
     h[NMSPH] = 2;
     h[MAXINT] = -10001;
+    h[IU] = thermal ? 1 : 0;
+    h[IT] = thermal ? 1 : 0;
     h.write(fam);
     // Radius, pressure, stress, plastic strain, density, energy, neighbours, strain, mass.
     fam.ints({10, 1, 1, 6, 1, 1, 1, 1, 6, 1});
@@ -394,6 +398,11 @@ TEST_F(D3plotState, SphParticlesDeliverTheirVariablesAfterTheElements)
     fam.ints({1, 2, 3, 4, 5, 6, 7, 8, 1});
     fam.ints({9, 2, 10, 2});
     fam.r(1.0);
+    if (thermal) {
+        Nodes(fam, 10);
+        for (int k = 0; k < 10; ++k)
+            fam.r(300.0 + k);
+    }
     for (int j = 0; j < 7; ++j)
         fam.r(W(1, 0, j));
     fam.r(1.0); // deletion flag of the solid
@@ -401,7 +410,12 @@ TEST_F(D3plotState, SphParticlesDeliverTheirVariablesAfterTheElements)
         for (int j = 0; j < 20; ++j)
             fam.r(W(1, p, j));
     fam.endMarker();
-    ASSERT_EQ(open(fam), 0);
+    return fam;
+}
+
+TEST_F(D3plotState, SphParticlesDeliverTheirVariablesAfterTheElements)
+{
+    ASSERT_EQ(open(SphFamily(false)), 0);
     const std::vector<float> s = read("S.E:1");
     ASSERT_EQ(s.size(), 18u);
     for (int j = 0; j < 6; ++j) {
@@ -571,3 +585,72 @@ TEST_F(D3plotState, MultiSolverBlocksAddTheirMeshAndArePassedOverInEveryState)
 }
 
 } // namespace
+
+// A member shortened after the open: every read of values that it no longer holds fails with
+// its reason instead of handing out the buffer as it was filled.
+TEST_F(D3plotState, ValuesThatTheFileNoLongerHoldsFailTheirRead)
+{
+    // The state: time, coordinates (30), temperatures (10), the solid (7), its deletion flag,
+    // the particles (40) and the end marker.
+    Family fam = SphFamily(true);
+    const std::string whole = fam.members[0];
+    const struct
+    {
+        int cut; // words cut from the member's end after the open
+        std::vector<const char*> failing, reading;
+    } cases[] = {
+        {2, {"S.E:1", "RADIUS.[PARTICLE].E:1"}, {"X.N:1", "TEMP.N:1", "DELETED.E:1"}},
+        {43, {"DELETED.E:1", "S.E:1"}, {"X.N:1", "TEMP.N:1"}},
+        {1 + 41 + 7 + 10 + 30, {"X.N:1", "TEMP.N:1", "S.E:1", "DELETED.E:1", "RADIUS.[PARTICLE].E:1"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cut);
+        closeQuietly();
+        fam.members[0] = whole;
+        const std::string path = fam.write(m_dir).front();
+        ASSERT_EQ(openPath(path), 0);
+        KitTestWriteFile(path, whole.substr(0, whole.size() - 4 * c.cut));
+        for (const char* name : c.reading) {
+            SCOPED_TRACE(name);
+            read(name);
+            expectNoReport();
+        }
+        for (const char* name : c.failing) {
+            SCOPED_TRACE(name);
+            std::vector<float> values(64, -1.0f);
+            vdm_DataFunReadDataset(m_df, find(name), values.data());
+            EXPECT_EQ(vdm_DataFunError(m_df), SYS_ERROR_FILE);
+            expectReport("vdm_D3DLibReadDataset", SYS_ERROR_FILE, "Values beyond the end of the file");
+        }
+    }
+
+    // Airbag particles of the older layout.
+    Family bag;
+    Control b;
+    b[NUMNP] = 2;
+    b[NEL2] = 1;
+    b[NUMMAT2] = 1;
+    b[NPEFG] = 1;
+    b.write(bag);
+    bag.ints({4, 13, 1, 0});
+    bag.ints(I(17, 0));
+    bag.text("", 2 * 17);
+    Nodes(bag, 2);
+    bag.ints({1, 2, 2, 0, 0, 1});
+    bag.ints({0, 0, 0, 0});
+    bag.r(1.0);
+    bag.i(1);
+    bag.r(3.5);
+    bag.i(77);
+    for (int j = 1; j < 13; ++j)
+        bag.r(W(1, 0, j));
+    bag.endMarker();
+    closeQuietly();
+    const std::string path = bag.write(m_dir, "bag").front();
+    ASSERT_EQ(openPath(path), 0);
+    KitTestWriteFile(path, bag.members[0].substr(0, bag.members[0].size() - 4 * 3));
+    std::vector<int> ids(4, 0);
+    vdm_DataFunReadDataset(m_df, find("ID.[Gas].PCL:1"), ids.data());
+    EXPECT_EQ(vdm_DataFunError(m_df), SYS_ERROR_FILE);
+    expectReport("vdm_D3DLibReadDataset", SYS_ERROR_FILE, "Values beyond the end of the file");
+}

@@ -107,4 +107,55 @@ void Control::write(Family& family) const
     }
 }
 
+std::string SwforcLine(int weld, double axial, double shear, double time, int element, double length)
+{
+    std::string line(110, ' ');
+    const auto put = [&line](std::size_t column, const char* format, auto value) {
+        char field[32];
+        const int n = std::snprintf(field, sizeof field, format, value);
+        line.replace(column, static_cast<std::size_t>(n), field, static_cast<std::size_t>(n));
+    };
+    put(1, "%6d", weld);
+    put(12, "%12.5E", axial);
+    put(25, "%12.5E", shear);
+    put(38, "%12.5E", time);
+    put(52, "%s", "failure  0.00000E+00  status");
+    put(87, "%5d", element);
+    put(93, "%12.5E", length);
+    return line + "\n";
+}
+
+std::string SwforcHeader()
+{
+    return " ls-dyna  test run\n\n spotweld forces\n";
+}
+
+std::string SwforcBlockHeader(double time)
+{
+    char line[96];
+    std::snprintf(line, sizeof line, " output at time  %12.5E   weld   axial   shear   time   element  length\n", time);
+    return line;
+}
+
+std::string NcforcBlock(double time, int interface)
+{
+    char line[128];
+    std::snprintf(line, sizeof line, " forces (t=%12.5E) for interface %4d slave side\n", time, interface);
+    return std::string(line) + "\n   node       x-force/      y-force/      z-force/     pressure/\n" +
+           "               x-coor        y-coor        z-coor\n";
+}
+
+std::string NcforcNode(int id, double fx, double fy, double fz, double pressure)
+{
+    char line[160];
+    std::snprintf(line, sizeof line, "%9d %13.6E %13.6E %13.6E %13.6E\n          %13.6E %13.6E %13.6E\n", id, fx, fy,
+                  fz, pressure, 0.5, 0.25, 0.125);
+    return line;
+}
+
+std::string NcforcHeader()
+{
+    return " n o d a l   c o n t a c t   f o r c e s\n ls-dyna  test run\n\n";
+}
+
 } // namespace d3test

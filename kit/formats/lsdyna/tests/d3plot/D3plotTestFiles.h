@@ -1,7 +1,8 @@
 #pragma once
 // LS-DYNA state databases for the tests: a family of word files written word by word, in
 // 4-byte or 8-byte words (integers in either half), in either byte order, with end markers,
-// part-name records and several members; and the control words of a small model.
+// part-name records and several members; the control words of a small model (those of a
+// time-history database too); and the lines of the force text files "swforc" and "ncforc".
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,7 +26,11 @@ enum Word {
     IA = 23, NEL8 = 24, NUMMAT8 = 25, NV3D = 28, NEL2 = 29, NUMMAT2 = 30, NV1D = 31, NEL4 = 32, NUMMAT4 = 33,
     NV2D = 34, NEIPH = 35, NEIPS = 36, MAXINT = 37, NMSPH = 38, NARBS = 40, NELT = 41, NUMMATT = 42, NV3DT = 43,
     IOSHL1 = 44, IOSHL2 = 45, IOSHL3 = 46, IOSHL4 = 47, IALEMAT = 48, NCFDV1 = 49, NCFDV2 = 50, NUMFLUID = 53,
-    NPEFG = 55, EXTRA = 58
+    NPEFG = 55, EXTRA = 58,
+    // Time-history databases: node ranges, element ranges classified, and the range counts
+    // (59 and 64 enter the ranges stored; 61 solid, 62 beam, 63 shell ranges).
+    NODERANGES = 26, ELEMRANGES = 27, RANGES59 = 59, RANGES60 = 60, SOLIDRANGES = 61, BEAMRANGES = 62,
+    SHELLRANGES = 63, RANGES64 = 64
 };
 
 // A family being written: words go to the current member; nextMember starts the next file.
@@ -61,5 +66,19 @@ struct Control
     std::int64_t& operator[](Word word) { return w[word]; }
     void write(Family& family) const;
 };
+
+// A weld line of "swforc" (its line feed included): axial force at column 12, shear force at
+// 25, time at 38, the weld's element id at 87, length at 93.
+std::string SwforcLine(int weld, double axial, double shear, double time, int element, double length);
+// The three header lines of "swforc", and a block's header line.
+std::string SwforcHeader();
+std::string SwforcBlockHeader(double time);
+
+// An "ncforc" block: its " forces (t= ...)" line and the three lines after it; a node entry
+// of two lines (id, three forces and the pressure; then the coordinates).
+std::string NcforcBlock(double time, int interface);
+std::string NcforcNode(int id, double fx, double fy, double fz, double pressure);
+// The file's header lines before the first block.
+std::string NcforcHeader();
 
 } // namespace d3test
