@@ -34,6 +34,7 @@
 
 #include <zlib.h>
 
+#include "bench/BenchDeck.h"
 #include "bench/BenchMemory.h"
 #include "kit/datasets/vdm_DataFun.h"
 #include "kit/datasets/vdm_Dataset.h"
@@ -41,9 +42,6 @@
 #include "kit/formats/ansys/results/vdm_ANSLib.h"
 #include "kit/formats/ansys/results/vdm_ANSLibio.h"
 #include "kit/system/vsy_Error.h"
-
-// The entry of Quendor/main.cpp.
-int quendorMain(int argc, char** argv);
 
 namespace {
 
@@ -399,7 +397,7 @@ Figures Measure(const std::string& dir, int elements)
 {
     Figures f;
     vsy_MemorySetHooks(BenchCountMalloc, BenchCountRealloc, BenchCountFree);
-    const std::string input = dir + "/block.rst", output = dir + "/block.qelm";
+    const std::string input = dir + "/block.rst";
     g_live = g_peak = 0;
     vdm_ANSLib* lib = vdm_ANSLibBegin();
     vdm_DataFun* df = vdm_DataFunBegin();
@@ -421,16 +419,9 @@ Figures Measure(const std::string& dir, int elements)
     vdm_ANSLibEnd(lib);
 
     g_live = g_peak = 0;
-    const int log = open((dir + "/convert.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::fflush(stdout);
-    dup2(log, 1);
-    close(log);
-    std::string args[] = {"Quendor", input, "-out", output};
-    char* argv[] = {&args[0][0], &args[1][0], &args[2][0], &args[3][0], nullptr};
-    const auto t1 = Clock::now();
-    f.exitCode = quendorMain(4, argv);
-    f.seconds = Seconds(t1, Clock::now());
-    std::fflush(stdout);
+    const BenchDeckFigures converted = BenchConvertDeck(dir, input);
+    f.exitCode = converted.exitCode;
+    f.seconds = converted.convertSeconds;
     f.convertPeak = g_peak;
     f.peakKiB = BenchPeakKiB();
     return f;

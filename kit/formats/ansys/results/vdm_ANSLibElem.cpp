@@ -100,28 +100,27 @@ bool Read(vdm_ANSLib* lib, const vdm_ANSLibElem* el, int slot, bool ownSet, Rec*
     return true;
 }
 
-float* Scratch(vdm_ANSLib* lib, std::int64_t n)
+// A work area of the library grown to n values; null when memory runs out.
+template <typename T> T* Grow(T*& area, std::int64_t& size, std::int64_t n)
 {
-    if (n > lib->scratchsize) {
-        float* p = static_cast<float*>(vsy_ReallocArray(lib->scratch, n, sizeof(float)));
+    if (n > size) {
+        T* p = static_cast<T*>(vsy_ReallocArray(area, n, sizeof(T)));
         if (!p)
             return nullptr;
-        lib->scratch = p;
-        lib->scratchsize = n;
+        area = p;
+        size = n;
     }
-    return lib->scratch;
+    return area;
+}
+
+float* Scratch(vdm_ANSLib* lib, std::int64_t n)
+{
+    return Grow(lib->scratch, lib->scratchsize, n);
 }
 
 double* DScratch(vdm_ANSLib* lib, std::int64_t n)
 {
-    if (n > lib->dscratchsize) {
-        double* p = static_cast<double*>(vsy_ReallocArray(lib->dscratch, n, sizeof(double)));
-        if (!p)
-            return nullptr;
-        lib->dscratch = p;
-        lib->dscratchsize = n;
-    }
-    return lib->dscratch;
+    return Grow(lib->dscratch, lib->dscratchsize, n);
 }
 
 // The record location -> element node position list of the element's degenerate form.

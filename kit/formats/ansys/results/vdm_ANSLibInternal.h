@@ -13,6 +13,10 @@ struct vsy_HashTable;
 // false when memory runs out.
 bool vdm_ANSLib_ResetModel(vdm_ANSLib* lib);
 
+// The text of n header words (4 characters each, byte-reversed per word when textrev is
+// set), zero bytes read as blanks, trailing blanks removed; text holds 4 n + 1 bytes.
+void vdm_ANSLib_HeaderText(const int* words, int n, int textrev, char* text);
+
 // Reports (vdm_ANSLib_OpenRST, code, text), keeps the code in the flag and returns it.
 int vdm_ANSLib_Stop(vdm_ANSLib* lib, int code, const char* text);
 

@@ -87,9 +87,9 @@ Pos Wide(const int* words)
     return {{words[0], words[1]}};
 }
 
-// 80 characters of header words, byte-reversed per word when the file says so, trailing
-// blanks and zero bytes removed.
-void HeaderText(const int* words, int n, int textrev, char* text)
+} // namespace
+
+void vdm_ANSLib_HeaderText(const int* words, int n, int textrev, char* text)
 {
     std::memcpy(text, words, static_cast<std::size_t>(4 * n));
     if (textrev)
@@ -106,6 +106,8 @@ void HeaderText(const int* words, int n, int textrev, char* text)
     while (len > 0 && text[len - 1] == ' ')
         text[--len] = '\0';
 }
+
+namespace {
 
 // A count of entities read from the file: not negative and not beyond the file's words.
 bool CountOk(vdm_ANSLib* lib, std::int64_t n)
@@ -222,7 +224,7 @@ int ReadHeaders(vdm_ANSLib* lib)
     vsy_StringFormat(lib->timetext, sizeof lib->timetext, "%d", header[2]);
     vsy_StringFormat(lib->datetext, sizeof lib->datetext, "%d", header[3]);
     char title[81];
-    HeaderText(header + 40, 20, lib->textrev, title);
+    vdm_ANSLib_HeaderText(header + 40, 20, lib->textrev, title);
     std::memcpy(lib->title, title, sizeof title);
 
     lib->gprop = vis_GPropBegin();

@@ -78,25 +78,6 @@ std::int64_t Value(const int* w)
     return static_cast<std::int64_t>(static_cast<std::uint32_t>(w[0])) | (static_cast<std::int64_t>(w[1]) << 32);
 }
 
-// 80 characters of header words (byte-reversed per word when the file says so), trailing
-// blanks and zero bytes removed.
-void Text80(const int* words, int textrev, char* text)
-{
-    std::memcpy(text, words, 80);
-    if (textrev)
-        for (int k = 0; k < 20; ++k) {
-            std::swap(text[4 * k], text[4 * k + 3]);
-            std::swap(text[4 * k + 1], text[4 * k + 2]);
-        }
-    int len = 80;
-    text[len] = '\0';
-    for (int k = 0; k < len; ++k)
-        if (text[k] == '\0')
-            text[k] = ' ';
-    while (len > 0 && text[len - 1] == ' ')
-        text[--len] = '\0';
-}
-
 // An element-nodal-load entry and a gradient and flux entry of a set.
 struct NodalLoad
 {
@@ -854,18 +835,7 @@ int DofLabels(vdm_ANSLib* lib, const Walk& w)
         return 0;
     for (int k = 0; k < 32 && k < lib->numdofs; ++k) {
         char label[5];
-        std::memcpy(label, lib->ibuf + 32 + k, 4);
-        if (lib->textrev) {
-            std::swap(label[0], label[3]);
-            std::swap(label[1], label[2]);
-        }
-        label[4] = '\0';
-        for (int c = 0; c < 4; ++c)
-            if (label[c] == '\0')
-                label[c] = ' ';
-        int len = 4;
-        while (len > 0 && label[len - 1] == ' ')
-            label[--len] = '\0';
+        vdm_ANSLib_HeaderText(lib->ibuf + 32 + k, 1, lib->textrev, label);
         vsy_StringFormat(lib->dofnames[k], VDM_ANSLIB_DOFNAME, "%s", label);
     }
     return 0;
@@ -947,8 +917,8 @@ int vdm_ANSLib_ReadSets(vdm_ANSLib* lib)
         const std::int64_t dofs = static_cast<std::int64_t>(h[19]) + h[97];
         lib->setdofs[s] = dofs > 0 && dofs <= INT_MAX ? static_cast<int>(dofs) : 0;
         w.nreact = h[7] > 0 && h[7] <= lib->filewords ? h[7] : 0;
-        Text80(h + 50, lib->textrev, w.title);
-        Text80(h + 70, lib->textrev, w.subtitle);
+        vdm_ANSLib_HeaderText(h + 50, 20, lib->textrev, w.title);
+        vdm_ANSLib_HeaderText(h + 70, 20, lib->textrev, w.subtitle);
         if (lib->release10 <= 85) {
             w.nsl = Word(h[10]);
             w.eindex = Word(h[11]);

@@ -21,47 +21,41 @@
 #include "kit/formats/ansys/tests/results/AnsysTestFiles.h"
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/connect/vis_IdTran.h"
-#include "kit/tests/KitTestSupport.h"
+#include "kit/tests/KitLibFixture.h"
 
 namespace {
 
 using namespace anstest;
 
-class AnsysResultTest : public KitTest
+class AnsysResultTest : public KitLibTest
 {
 protected:
     void SetUp() override
     {
-        KitTest::SetUp();
+        KitLibTest::SetUp();
         m_dir = KitTestDirectory(
             ("ansys_result_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())).c_str());
-    }
-    void TearDown() override
-    {
-        close();
-        KitTest::TearDown();
-    }
-    void close()
-    {
-        if (m_df)
-            vdm_DataFunEnd(m_df);
-        if (m_lib)
-            vdm_ANSLibEnd(m_lib);
-        m_df = nullptr;
-        m_lib = nullptr;
-    }
-    int openBytes(const std::string& bytes, unsigned int options = 0, int mode1 = 0, const char* name = "case.rst")
-    {
-        const std::string path = m_dir + "/" + name;
-        EXPECT_TRUE(WriteFile(path, bytes));
-        close();
+        m_fileName = "case.rst";
+        m_type = VDM_ANSLIB_RST;
         m_lib = vdm_ANSLibBegin();
         m_df = vdm_DataFunBegin();
         vdm_ANSLibDataFun(m_lib, m_df);
-        vdm_DataFunSetOptions(m_df, static_cast<int>(options));
+    }
+    void TearDown() override
+    {
+        vdm_DataFunEnd(m_df);
+        vdm_ANSLibEnd(m_lib);
+        KitLibTest::TearDown();
+    }
+    // Opens the bytes in the test's library (closed first when open) with the options and
+    // the undefined-value mode.
+    int openBytes(const std::string& bytes, unsigned int options = 0, int mode1 = 0, const char* name = "case.rst")
+    {
+        if (m_lib->opentype != 0)
+            close();
         vdm_DataFunSetMode(m_df, 1, mode1);
-        vdm_DataFunOpen(m_df, 0, path.c_str(), VDM_ANSLIB_RST);
-        return vdm_DataFunError(m_df);
+        vdm_DataFunSetOptions(m_df, static_cast<int>(options));
+        return KitLibTest::open(bytes, 0, name);
     }
     int open(const ModelFile& m, unsigned int options = 0, int mode1 = 0, const char* name = "case.rst")
     {
@@ -168,9 +162,7 @@ protected:
         return values;
     }
 
-    std::string m_dir;
     vdm_ANSLib* m_lib = nullptr;
-    vdm_DataFun* m_df = nullptr;
 };
 
 // A unit cube of eight nodes 1 .. 8 and one SOLID185 brick (type 1: 8 result locations, DOF
@@ -927,8 +919,7 @@ TEST_F(AnsysResultTest, OutOfMemory)
     s.elements[0].records = {{2, Ramp(88)}, {1, Ramp(24)}, {5, Ramp(56)}, {6, Ramp(56)}, {9, {1.0, 2.0, 3.0}}};
     s.elements[1].records = {{2, Ramp(48)}, {16, Ramp(8)}};
     m.sets.push_back(s);
-    const std::string path = m_dir + "/memory.rst";
-    ASSERT_TRUE(WriteFile(path, m.build()));
+    const std::string path = write("memory.rst", m.build());
     EXPECT_TRUE(forEachAllocationFailure([&] {
         vdm_ANSLib* lib = vdm_ANSLibBegin();
         vdm_DataFun* df = vdm_DataFunBegin();
