@@ -236,7 +236,8 @@ void LayeredSolid(vdm_ANSLib* lib, const vdm_ANSLibElem* el, const Out& out, con
     for (int s = 0; s < m; ++s)
         for (int l = 0; l < o; ++l)
             for (int c = 0; c < n; ++c)
-                out.take(((static_cast<std::int64_t>(s) * nodes + l) * n + c) * P + j, r, s * w * f + l * w + c);
+                out.take(((static_cast<std::int64_t>(s) * nodes + l) * n + c) * P + j, r,
+                         static_cast<std::int64_t>(s) * w * f + static_cast<std::int64_t>(l) * w + c);
     if (el->corners - o != o)
         return;
     for (int s = 0; s < m; ++s)

@@ -73,9 +73,11 @@ Pos Wide(const int* words)
     return {{words[0], words[1]}};
 }
 
-std::int64_t Value(const int* w)
+// A position as 64 bits, for comparing the spacings of sets (differences wrap, never overflow).
+std::uint64_t Value(const int* w)
 {
-    return static_cast<std::int64_t>(static_cast<std::uint32_t>(w[0])) | (static_cast<std::int64_t>(w[1]) << 32);
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(w[0])) |
+           (static_cast<std::uint64_t>(static_cast<std::uint32_t>(w[1])) << 32);
 }
 
 // An element-nodal-load entry and a gradient and flux entry of a set.
@@ -869,12 +871,12 @@ int vdm_ANSLib_ReadSets(vdm_ANSLib* lib)
     const bool complexfile = lib->complexflag != 0;
     Scan scan;
     Walk w;
-    std::int64_t spacing = 0;
+    std::uint64_t spacing = 0;
     int remembered = 0, substep = 0;
     lib->firststep = lib->firstsubstep = -1;
     for (int s = 0; s < n; ++s) {
         // Evenly spaced sets hold the same element records: their scan is skipped.
-        std::int64_t gap = 0;
+        std::uint64_t gap = 0;
         if (n > 2 && s == 0)
             spacing = Value(vdm_ANSLib_SetPosition(lib, 1)) - Value(vdm_ANSLib_SetPosition(lib, 0));
         if (s > 0 && s < n - 1)

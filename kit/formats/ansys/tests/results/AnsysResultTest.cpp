@@ -759,6 +759,7 @@ TEST_F(AnsysResultTest, FailuresOfTheWalkAndOfReads)
     s.elements[0].records = {{2, Ramp(88)}};
     m.sets.push_back(s);
     m.sets.push_back(s);
+    m.sets.push_back(s);
     const std::string good = m.build();
     const auto& w = m.written;
     auto failing = [&](std::int64_t record, int word, int value, int code, const char* text) {
@@ -777,6 +778,9 @@ TEST_F(AnsysResultTest, FailuresOfTheWalkAndOfReads)
         setTable = results[10];
     }
     EXPECT_EQ(failing(setTable, 1, static_cast<int>(size + 50), SYS_ERROR_FORMAT, "Solution header").size(), 2u);
+    // A set far beyond the file (a negative high word): the sets' spacing is still compared.
+    const int maxsets = RecordInts(good, 103)[3];
+    EXPECT_EQ(failing(setTable, maxsets + 2, -134217728, SYS_ERROR_FORMAT, "Solution header").size(), 4u);
     EXPECT_EQ(failing(w[0].at("set"), 110, static_cast<int>(size), SYS_ERROR_FILE, "Premature EOF").size(), 1u);
     EXPECT_EQ(failing(w[0].at("set"), 102, static_cast<int>(size), SYS_ERROR_FILE, "Position improper").size(), 0u);
     EXPECT_EQ(failing(w[0].at("index"), 0, static_cast<int>(size), SYS_ERROR_FILE, "Premature EOF").size(), 1u);
