@@ -947,6 +947,158 @@ TEST_F(AnsysResultTest, OutOfMemory)
     clearReports();
 }
 
+// The DOF-label record renames the DOFs of its set and of the sets after it: a file whose
+// first DOF is relabelled "TEMP" gives temperatures from that set on.
+TEST_F(AnsysResultTest, DofLabelsRenameTheDofsFromTheirSetOn)
+{
+    ModelFile m = Brick();
+    m.dofs = {20};
+    for (int k = 0; k < 3; ++k) {
+        ModelSet s;
+        s.solution = Ramp(8, 10.0 * k);
+        if (k == 1)
+            s.dofLabels = {"VOLT"};
+        m.sets.push_back(s);
+    }
+    ASSERT_EQ(open(m), 0);
+    expectNoReport();
+    EXPECT_EQ(results(), (std::vector<std::string>{"TEMP.N:1:1", "VOLT.N:1:2", "VOLT.N:1:3"}));
+    EXPECT_EQ(read("VOLT.N:1:3"), (std::vector<float>{20, 21, 22, 23, 24, 25, 26, 27}));
+}
+
+// The step renumbering of the interface object: mode 0 adds the two offsets (none by
+// default), mode 1 moves the first set to the given step and substep and the others with
+// it, mode 2 gives every set the given ones.
+TEST_F(AnsysResultTest, StepRenumbering)
+{
+    ModelFile m = Brick();
+    const int steps[3] = {1, 1, 2};
+    for (int step : steps) {
+        ModelSet s;
+        s.step = step;
+        s.solution = Ramp(24);
+        m.sets.push_back(s);
+    }
+    const struct
+    {
+        int mode, step, substep;
+        std::vector<std::string> names;
+    } cases[] = {{0, 0, 0, {"D.N:1:1", "D.N:1:2", "D.N:2:1"}},
+                 {0, 3, 5, {"D.N:4:6", "D.N:4:7", "D.N:5:6"}},
+                 {1, 3, 5, {"D.N:3:5", "D.N:3:6", "D.N:4:5"}},
+                 {2, 3, 5, {"D.N:3:5", "D.N:3:5", "D.N:3:5"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        vdm_DataFunSetParams(m_df, c.mode, c.step, c.substep, 0);
+        ASSERT_EQ(open(m), 0);
+        EXPECT_EQ(results(), c.names);
+    }
+    vdm_DataFunSetParams(m_df, 0, 0, 0, 0);
+}
+
+// Element rotations of a set link the vector and tensor datasets to the rotation dataset;
+// the rotation dataset itself, the scalar strains and the energies carry no link.
+TEST_F(AnsysResultTest, ElementRotationsAreLinked)
+{
+    ModelFile m = Brick();
+    ModelSet s;
+    s.elements[0].records = {{2, Ramp(88)}, {5, Ramp(56)}, {9, {30.0, 0.0, 0.0}}, {3, Ramp(11)}};
+    m.sets.push_back(s);
+    ASSERT_EQ(open(m), 0);
+    EXPECT_EQ(results()[0], "ROT_ANG.EL:1:1");
+    EXPECT_EQ(attribute("S.EL:1:1", "Link.RotAng"), "ROT_ANG.EL:1:1");
+    EXPECT_EQ(attribute("E.EL:1:1", "Link.RotAng"), "ROT_ANG.EL:1:1");
+    EXPECT_EQ(attribute("ROT_ANG.EL:1:1", "Link.RotAng"), "");
+    EXPECT_EQ(attribute("VOLUME.E:1:1", "Link.RotAng"), "");
+    // One triple for every corner of the brick: a turn of 30 degrees about one axis.
+    const std::vector<float> r = read("ROT_ANG.EL:1:1");
+    ASSERT_EQ(r.size(), 24u);
+    for (int k = 0; k < 8; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_NEAR(std::fabs(r[static_cast<std::size_t>(3 * k)]) + std::fabs(r[static_cast<std::size_t>(3 * k + 1)]) +
+                        std::fabs(r[static_cast<std::size_t>(3 * k + 2)]),
+                    30.0, 1e-3);
+    }
+    // A set whose rotation record holds zeros has no rotations.
+    ModelFile z = Brick();
+    ModelSet zs;
+    zs.elements[0].records = {{2, Ramp(88)}, {9, {0.0, 0.0, 0.0}}};
+    z.sets.push_back(zs);
+    ASSERT_EQ(open(z), 0);
+    EXPECT_EQ(results(), (std::vector<std::string>{"ROT_ANG.EL:1:1", "S.EL:1:1"}));
+    EXPECT_EQ(attribute("S.EL:1:1", "Link.RotAng"), "");
+}
+
+// Contact elements: from release 14.5 on the contact record ("ECT") gives pressure, status,
+// penetration and gap at the element's corners (every tenth value); before it, the
+// miscellaneous records give them per element.
+TEST_F(AnsysResultTest, ContactResultsByRelease)
+{
+    for (const char* release : {"19.2", "14.0"}) {
+        SCOPED_TRACE(release);
+        ModelFile m(release);
+        m.type(1, 185);
+        m.lastType().word93 = 8;
+        m.type(2, 174);
+        m.lastType().word93 = 4;
+        for (int k = 0; k < 16; ++k)
+            m.node(k + 1, k, k % 3, k % 5);
+        m.element(1, {1, 2, 3, 4, 5, 6, 7, 8});
+        m.element(2, {9, 10, 11, 12, 13, 14, 15, 16});
+        ModelSet s;
+        s.elements[1].records = {{20, Ramp(40, 0)}, {0, Ramp(16, 100)}, {12, Ramp(48, 200)}};
+        m.sets.push_back(s);
+        ASSERT_EQ(open(m), 0);
+        expectNoReport();
+        const bool ect = std::string(release) == "19.2";
+        const std::vector<std::string> expected =
+            ect ? std::vector<std::string>{"PRES.[CONTACT].EL:1:1", "TRAC.[CONTACT].EL:1:1", "STAT.[CONTACT].EL:1:1",
+                                           "PENE_CONTACT.EL:1:1", "GAP.[CONTACT].EL:1:1", "FORCE.[CONTACT].E:1:1",
+                                           "DISP_CONTACT.EL:1:1"}
+                : std::vector<std::string>{"PRES.[CONTACT].E:1:1", "TRAC.[CONTACT].EL:1:1", "STAT.[CONTACT].E:1:1",
+                                           "PENE_CONTACT.EL:1:1", "FORCE.[CONTACT].E:1:1", "DISP_CONTACT.EL:1:1"};
+        EXPECT_EQ(results(), expected);
+        if (ect) {
+            // The second element's corners: pressure at values 2, 12, 22, 32 of its record;
+            // the brick has no contact record and keeps zeros.
+            const std::vector<float> p = read("PRES.[CONTACT].EL:1:1");
+            ASSERT_EQ(p.size(), 16u);
+            EXPECT_EQ(p[0], 0.f);
+            EXPECT_EQ((std::vector<float>(p.begin() + 8, p.begin() + 12)), (std::vector<float>{2, 12, 22, 32}));
+            const std::vector<float> gap = read("GAP.[CONTACT].EL:1:1");
+            EXPECT_EQ(gap[9], 16.f);
+        } else {
+            // Routine 174: pressure value 12 of the summable record, status value 40 of the
+            // other one.
+            EXPECT_EQ(read("PRES.[CONTACT].E:1:1"), (std::vector<float>{0, 112}));
+            EXPECT_EQ(read("STAT.[CONTACT].E:1:1"), (std::vector<float>{0, 240}));
+        }
+    }
+}
+
+// Current densities and heat generation take the first values of their records; a negative
+// pointer gives zeros even with the undefined-value mode, no pointer the undefined marker.
+TEST_F(AnsysResultTest, FirstValuesOfTheirRecords)
+{
+    ModelFile m = Brick();
+    m.element(1, {1, 2, 4, 3, 5, 6, 8, 7});
+    m.element(1, {1, 2, 4, 3, 5, 6, 8, 7});
+    ModelSet s;
+    s.elements[0].records = {{13, {1.0, 2.0, 3.0, 4.0}}, {15, {5.0, 6.0}}};
+    s.elements[1].pointers = {{13, -1}, {15, -1}};
+    m.sets.push_back(s);
+    ASSERT_EQ(open(m, 0, 1), 0);
+    EXPECT_EQ(results(), (std::vector<std::string>{"J_DENSITY.E:1:1", "HEAT.E:1:1"}));
+    const std::vector<float> j = read("J_DENSITY.E:1:1");
+    ASSERT_EQ(j.size(), 9u);
+    EXPECT_EQ((std::vector<float>(j.begin(), j.begin() + 6)), (std::vector<float>{1, 2, 3, 0, 0, 0}));
+    EXPECT_TRUE(std::isnan(j[6])); // the third element: no pointer, the undefined marker
+    const std::vector<float> h = read("HEAT.E:1:1");
+    EXPECT_EQ(h[0], 5.f);
+    EXPECT_EQ(h[1], 0.f);
+    EXPECT_TRUE(std::isnan(h[2]));
+}
+
 // The result sets of the real files: their datasets by the records each set holds, the
 // state values of the record after each solution header, and a first value of the nodal
 // solution.
