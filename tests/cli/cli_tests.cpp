@@ -1415,8 +1415,9 @@ TEST_F(Conversion, UniversalFilesConvertWithTheirResults)
 }
 
 // The words and values of an ANSYS result file (word-count framing, little-endian): the data
-// words of the record at a word position, and its values as doubles: plain doubles, plain
-// single-precision values, or, in the bitmap sparse form of recent releases, expanded.
+// words of the record at a word position, plain or, in the bitmap sparse form of recent
+// releases (of 16-bit words in reduced records), expanded; and its values as doubles: plain
+// doubles, plain single-precision values, or, in the bitmap sparse form, expanded.
 std::int32_t fileWord(const std::string& bytes, std::int64_t word)
 {
     std::int32_t v = 0;
@@ -1427,6 +1428,29 @@ std::int32_t fileWord(const std::string& bytes, std::int64_t word)
 std::vector<std::int32_t> recordInts(const std::string& bytes, std::int64_t record)
 {
     std::vector<std::int32_t> words;
+    const std::uint32_t flags = static_cast<std::uint32_t>(fileWord(bytes, record + 1));
+    if (flags & 0x08000000u) {
+        // N, the presence mask of every 32 words, the present words.
+        const bool half = (flags & 0x40000000u) != 0;
+        const int n = fileWord(bytes, record + 2);
+        const std::uint32_t mask = static_cast<std::uint32_t>(fileWord(bytes, record + 3));
+        std::size_t at = static_cast<std::size_t>(4 * (record + 4));
+        for (int i = 0; i < n; ++i) {
+            std::int32_t v = 0;
+            if ((mask >> (i % 32)) & 1u) {
+                if (half) {
+                    std::int16_t h = 0;
+                    std::memcpy(&h, bytes.data() + at, 2);
+                    v = h;
+                } else {
+                    std::memcpy(&v, bytes.data() + at, 4);
+                }
+                at += half ? 2 : 4;
+            }
+            words.push_back(v);
+        }
+        return words;
+    }
     for (std::int32_t k = 0; k < fileWord(bytes, record); ++k)
         words.push_back(fileWord(bytes, record + 2 + k));
     return words;
@@ -1488,7 +1512,7 @@ TEST_F(Conversion, AnsysResultFilesConvertWithTheirModelsAndResults)
     };
     const Case cases[] = {{"file.rst", "Displacement (Vector)", 3, true, false},
                           {"vm1.rst", "Displacement (Vector)", 3, true, true},
-                          {"shell181_2021R1.rst", "Displacement (Vector)", 3, false, true},
+                          {"shell181_2021R1.rst", "Displacement (Vector)", 3, true, true},
                           {"beam44.rst", "Displacement (Vector)", 3, true, true},
                           {"file.rth", "Temperature (Scalar)", 1, false, false}};
     for (const Case& c : cases) {
@@ -1594,6 +1618,46 @@ TEST_F(Conversion, AnsysResultFilesConvertWithTheirModelsAndResults)
                     const std::vector<double>& sv = dump.values.at("Stress (Tensor)").at(state).at(0);
                     EXPECT_TRUE(near(sv.at(0), stress.at(0), 1e-6));
                     EXPECT_TRUE(near(sv.at(6), stress.at(0), 1e-6));
+                } else if (name == "shell181_2021R1.rst") {
+                    // Shells of three layers with bottom, middle and top values each: the
+                    // record holds per layer the bottom, the top and then the middle block of
+                    // 4 corners x 6 values, the middle the mean of the other two (a layer's
+                    // stress is linear through its thickness). The output has them per layer
+                    // in the order bottom, middle, top, turned into the global system: each
+                    // corner keeps the trace and the norm of its tensor. Positions of one
+                    // label follow each other in the dump (labels repeat per layer).
+                    ASSERT_EQ(stress.size(), 9u * 24u);
+                    const char* labels[3] = {"Stress[Sec: Layer 1 Shell Bot] (Tensor)",
+                                             "Stress[Sec: Layer 2 Shell Mid] (Tensor)",
+                                             "Stress[Sec: Layer 3 Shell Top] (Tensor)"};
+                    const int inLayer[3] = {0, 2, 1}; // record block of bottom, middle, top
+                    auto invariants = [](const double* t) {
+                        return std::make_pair(t[0] + t[1] + t[2], t[0] * t[0] + t[1] * t[1] + t[2] * t[2] +
+                                                                      2 * (t[3] * t[3] + t[4] * t[4] + t[5] * t[5]));
+                    };
+                    for (int p = 0; p < 9; ++p) {
+                        SCOPED_TRACE("position " + std::to_string(p));
+                        const std::vector<double>& sv = dump.values.at(labels[p % 3]).at(state).at(0);
+                        // 16 element corners of 6 values per position; element 1 first.
+                        const std::size_t out = static_cast<std::size_t>(p / 3) * 96;
+                        const std::size_t block = static_cast<std::size_t>(3 * (p / 3) + inLayer[p % 3]) * 24;
+                        ASSERT_GE(sv.size(), out + 24);
+                        for (std::size_t k = 0; k < 4; ++k) {
+                            const auto got = invariants(sv.data() + out + 6 * k);
+                            const auto want = invariants(stress.data() + block + 6 * k);
+                            EXPECT_NEAR(got.first, want.first, 1e-3 * (1 + std::fabs(want.first))) << "corner " << k;
+                            EXPECT_NEAR(got.second, want.second, 1e-4 * (1 + want.second)) << "corner " << k;
+                        }
+                        if (p % 3 != 1)
+                            continue;
+                        // The in-plane components (SX, SY, SXY) of the middle: the mean.
+                        for (std::size_t v = 0; v < 24; ++v) {
+                            if (v % 6 == 2 || v % 6 > 3)
+                                continue;
+                            const double mean = 0.5 * (stress[block - 48 + v] + stress[block - 24 + v]);
+                            EXPECT_NEAR(stress[block + v], mean, 1e-3 * (1 + std::fabs(mean))) << "value " << v;
+                        }
+                    }
                 } else {
                     // BEAM44: section point 3 of each end from values 4 and 9 of the record.
                     const std::vector<double>& sv = dump.values.at("Stress[Sec: Section 3] (Tensor)").at(state).at(0);
