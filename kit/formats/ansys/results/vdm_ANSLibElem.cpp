@@ -176,6 +176,13 @@ void Reorder(vdm_ANSLib* lib, const vdm_ANSLibElem* el, const Out& out, int c, i
     }
 }
 
+// The place of value i of an element whose layout knows no passes: in a complex dataset
+// each pass's values go to the pass's place, as everywhere else.
+std::int64_t At(const vdm_ANSLibElem* el, std::int64_t i)
+{
+    return i * el->passes + el->pass;
+}
+
 // ---------------------------------------------------------------- the general decoder
 
 // The values per location of the record of the slot.
@@ -426,13 +433,14 @@ bool General(vdm_ANSLib* lib, const vdm_ANSLibElem* el, int slot)
     if (!Read(lib, el, slot, false, &r))
         return false;
     const int n = el->num, P = el->passes, j = el->pass, routine = el->routine;
+    // The explicit shells and solids: location l at E + l n (interleaved by pass only in a
+    // complex dataset, whose imaginary pass would otherwise overwrite the real one).
     if (routine == 163) {
-        // Without pass interleaving: location l at E + l n.
         const std::int64_t last = 6 * (r.V / 6) - 6;
         for (int l = 0; l < el->corners; ++l)
             for (int c = 0; c < n; ++c) {
-                out.take(static_cast<std::int64_t>(l) * n + c, r, c);
-                out.take(static_cast<std::int64_t>(l + el->corners) * n + c, r, last + c);
+                out.take(At(el, static_cast<std::int64_t>(l) * n + c), r, c);
+                out.take(At(el, static_cast<std::int64_t>(l + el->corners) * n + c), r, last + c);
             }
         return true;
     }
@@ -440,12 +448,13 @@ bool General(vdm_ANSLib* lib, const vdm_ANSLibElem* el, int slot)
         if (r.V / 6 == 1) {
             for (int l = 0; l < el->nodes; ++l)
                 for (int c = 0; c < n; ++c)
-                    out.take(static_cast<std::int64_t>(l) * n + c, r, c);
+                    out.take(At(el, static_cast<std::int64_t>(l) * n + c), r, c);
         } else {
             const FormList list(el->form);
             for (int k = 0; k < list.count; ++k)
                 for (int c = 0; c < n; ++c)
-                    out.take(static_cast<std::int64_t>(list.map[k]) * n + c, r, 6 * static_cast<std::int64_t>(k) + c);
+                    out.take(At(el, static_cast<std::int64_t>(list.map[k]) * n + c), r,
+                             6 * static_cast<std::int64_t>(k) + c);
         }
         return true;
     }
@@ -508,13 +517,6 @@ bool TotalStrain(vdm_ANSLib* lib, const vdm_ANSLibElem* el)
 }
 
 // ---------------------------------------------------------------- the element-type records
-
-// The place of value i of an element whose layout knows no passes: in a complex dataset
-// each pass's values go to the pass's place, as everywhere else.
-std::int64_t At(const vdm_ANSLibElem* el, std::int64_t i)
-{
-    return i * el->passes + el->pass;
-}
 
 void Contact165(vdm_ANSLib* lib, const vdm_ANSLibElem* el, const Out& out, const Rec& r)
 {

@@ -905,6 +905,41 @@ TEST_F(AnsysResultTest, ElementReadsBeyondTheSolids)
     EXPECT_EQ(total[0], 101.f);
 }
 
+// The explicit shell's record (its first and last group of six values at the corners) read as
+// a complex pair: the real and the imaginary set each in their own place.
+TEST_F(AnsysResultTest, ExplicitShellsInComplexPairs)
+{
+    ModelFile c;
+    c.analysis = 3;
+    c.complexFlag = 1;
+    c.type(1, 163);
+    c.lastType().word93 = 4;
+    for (int k = 0; k < 4; ++k)
+        c.node(k + 1, k & 1, k >> 1, 0);
+    c.element(1, {1, 2, 4, 3});
+    for (int k = 0; k < 2; ++k) {
+        ModelSet p;
+        p.complexKey = k;
+        p.elements[0].records = {{2, Ramp(18, 1000 * k)}};
+        c.sets.push_back(p);
+    }
+    ASSERT_EQ(open(c, VDM_ANSLIB_OPT_COMPLEX), 0);
+    const std::vector<std::string> names = results();
+    ASSERT_FALSE(names.empty());
+    const std::vector<float> z = read(names[0]);
+    ASSERT_GE(z.size(), 96u);
+    // Corner 0, component 0: the real and the imaginary value side by side; corner 1 the
+    // same first group; the corners of the second half the last group of six.
+    EXPECT_EQ(z[0], 0.f);
+    EXPECT_EQ(z[1], 1000.f);
+    EXPECT_EQ(z[2], 1.f);
+    EXPECT_EQ(z[3], 1001.f);
+    EXPECT_EQ(z[12], 0.f);
+    EXPECT_EQ(z[13], 1000.f);
+    EXPECT_EQ(z[48], 12.f);
+    EXPECT_EQ(z[49], 1012.f);
+}
+
 // Memory running out anywhere in the walk or in a read ends the operation without a leak.
 TEST_F(AnsysResultTest, OutOfMemory)
 {
