@@ -1764,12 +1764,10 @@ TEST_F(Conversion, AnsysResultFilesConvertWithTheirModelsAndResults)
                     // 4 corners x 6 values, the middle the mean of the other two (a layer's
                     // stress is linear through its thickness). The output has them per layer
                     // in the order bottom, middle, top, turned into the global system: each
-                    // corner keeps the trace and the norm of its tensor. Positions of one
-                    // label follow each other in the dump (labels repeat per layer).
+                    // corner keeps the trace and the norm of its tensor. Each position has a
+                    // label of its own, named by its layer.
                     ASSERT_EQ(stress.size(), 9u * 24u);
-                    const char* labels[3] = {"Stress[Sec: Layer 1 Shell Bot] (Tensor)",
-                                             "Stress[Sec: Layer 2 Shell Mid] (Tensor)",
-                                             "Stress[Sec: Layer 3 Shell Top] (Tensor)"};
+                    const char* names[3] = {"Bot", "Mid", "Top"};
                     const int inLayer[3] = {0, 2, 1}; // record block of bottom, middle, top
                     auto invariants = [](const double* t) {
                         return std::make_pair(t[0] + t[1] + t[2], t[0] * t[0] + t[1] * t[1] + t[2] * t[2] +
@@ -1777,9 +1775,11 @@ TEST_F(Conversion, AnsysResultFilesConvertWithTheirModelsAndResults)
                     };
                     for (int p = 0; p < 9; ++p) {
                         SCOPED_TRACE("position " + std::to_string(p));
-                        const std::vector<double>& sv = dump.values.at(labels[p % 3]).at(state).at(0);
-                        // 16 element corners of 6 values per position; element 1 first.
-                        const std::size_t out = static_cast<std::size_t>(p / 3) * 96;
+                        const std::string label = "Stress[Sec: Layer " + std::to_string(p / 3 + 1) + " Shell " +
+                                                  names[p % 3] + "] (Tensor)";
+                        const std::vector<double>& sv = dump.values.at(label).at(state).at(0);
+                        // 4 elements of 4 corners x 6 values; element 1 first.
+                        const std::size_t out = 0;
                         const std::size_t block = static_cast<std::size_t>(3 * (p / 3) + inLayer[p % 3]) * 24;
                         ASSERT_GE(sv.size(), out + 24);
                         for (std::size_t k = 0; k < 4; ++k) {
