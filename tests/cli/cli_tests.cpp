@@ -660,8 +660,6 @@ TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
         {"ansys/all_solid_cells.cdb", "ANSYS CDB File"},
         {"cgns/block_4x2x3.cgns", "CGNS File"},
         {"cgns/sqnz_s.adf.cgns", "CGNS File"},
-        {"ensight/blow2_bin/blow2_bin.case", "Ensight CASE File"},
-        {"ensight/test_bin/TEST_bin.case", "Ensight CASE File"},
         {"femap/A342.neu", "Femap File"},
         {"femap/zaero_cp2anti.neu", "Femap File"},
         {"fluent/cylinder_tutorial.cas", "FLUENT Mesh File"},

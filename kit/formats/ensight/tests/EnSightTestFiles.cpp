@@ -5,7 +5,11 @@
 #include <sstream>
 
 #include "kit/containers/vsy_IntHash.h"
+#include "kit/datasets/vdm_Library.h"
 #include "kit/formats/ensight/vdm_EnSightStream.h"
+#include "kit/model/objects/vis_GProp.h"
+#include "kit/system/vsy_File.h"
+#include "kit/system/vsy_Text.h"
 
 namespace enstest {
 
@@ -156,6 +160,80 @@ void DataFile::record(const std::string& payload, int leading, int trailing)
     bytes += Word(leading, Swapped(e)) + payload + Word(trailing, Swapped(e));
 }
 
+Geometry::Geometry(Encoding encoding, bool goldFile, const char* nodeIds, const char* elemIds)
+    : DataFile(encoding), gold(IsAscii(encoding) ? encoding == Encoding::AsciiGold : goldFile)
+{
+    if (!IsAscii(e))
+        text(Fortran(e) ? "Fortran Binary" : "C Binary");
+    text("first description");
+    text("second description");
+    text(std::string("node id ") + nodeIds);
+    text(std::string("element id ") + elemIds);
+}
+
+void Geometry::part(int number, const std::string& name)
+{
+    if (gold) {
+        text("part");
+        ints({number});
+    } else {
+        text("part " + std::to_string(number));
+    }
+    text(name);
+}
+
+void Geometry::coordinates(const std::vector<float>& xyz, const std::vector<int>& ids)
+{
+    const int n = static_cast<int>(xyz.size() / 3);
+    text("coordinates");
+    ints({n});
+    if (!gold && !ids.empty() && IsAscii(e)) {
+        for (int j = 0; j < n; ++j)
+            mixed(ids[j], xyz[3 * j], xyz[3 * j + 1], xyz[3 * j + 2]);
+        return;
+    }
+    if (!ids.empty())
+        ints(ids);
+    if (!gold) {
+        floats(xyz);
+        return;
+    }
+    for (int c = 0; c < 3; ++c) {
+        std::vector<float> block;
+        for (int j = 0; j < n; ++j)
+            block.push_back(xyz[3 * j + c]);
+        floats(block);
+    }
+}
+
+void Geometry::section(const std::string& line, int count, const std::vector<int>& nodes, const std::vector<int>& ids)
+{
+    text(line);
+    ints({count});
+    if (!ids.empty() && (gold || !IsAscii(e))) {
+        ints(ids);
+        ints(nodes);
+        return;
+    }
+    if (ids.empty()) {
+        ints(nodes);
+        return;
+    }
+    // EnSight 6 text: a line per element, its id first.
+    const std::size_t per = nodes.size() / ids.size();
+    for (std::size_t k = 0; k < ids.size(); ++k) {
+        std::vector<int> row = {ids[k]};
+        row.insert(row.end(), nodes.begin() + static_cast<std::ptrdiff_t>(k * per),
+                   nodes.begin() + static_cast<std::ptrdiff_t>((k + 1) * per));
+        ints(row);
+    }
+}
+
+std::string CaseText(bool gold, const std::string& model, const std::string& rest)
+{
+    return std::string("FORMAT\ntype: ensight") + (gold ? " gold" : "") + "\nGEOMETRY\nmodel: " + model + "\n" + rest;
+}
+
 std::vector<std::vector<std::string>> TextWords(const std::string& text)
 {
     std::vector<std::vector<std::string>> lines;
@@ -206,6 +284,26 @@ int EnSightLibFixture::openCase(const std::string& text, const std::string& name
 {
     EXPECT_TRUE(write(name, text));
     return openPath(path(name));
+}
+
+int EnSightLibFixture::readCase(const std::string& text, const std::string& name)
+{
+    EXPECT_TRUE(write(name, text));
+    const std::string p = path(name);
+    // What the open does before the case file, then the case file alone.
+    m_lib->openType = VDM_ENSIGHTLIB_TYPE;
+    m_lib->errorCode = 0;
+    if (vdm_EnSightLib_InitModel(m_lib, "readCase") == 0) {
+        vdm_LibraryDef(m_lib->library, p.c_str(), VDM_ENSIGHTLIB_TYPE);
+        m_lib->baseName = vsy_StringDup(m_dir.c_str());
+        m_lib->gprop = vis_GPropBegin();
+        m_lib->caseFile = vsy_FileOpen(p.c_str(), "rb");
+        if (vdm_EnSightLib_ReadCase(m_lib, p.c_str()) == 0)
+            return vdm_DataFunError(m_df);
+    }
+    vdm_EnSightLib_Free(m_lib);
+    m_lib->openType = 0;
+    return vdm_DataFunError(m_df);
 }
 
 int EnSightLibFixture::openPath(const std::string& p)
