@@ -174,15 +174,10 @@ struct Geo
         failed = true;
         reported = true;
     }
-    void Undefined(int element, int node)
+    // An element node number that names no node; `user` the element's id (its index when it
+    // has none).
+    void Undefined(int element, int user, int node)
     {
-        int user = element;
-        if (model && elemIds) {
-            int id = 0;
-            vis_ConnectElemAssoc(connect, VIS_ASSOC_USERID, 1, &element, &id);
-            if (id != 0)
-                user = id;
-        }
         lib->errorCode = SYS_ERROR_OPERATION;
         vsy_ErrorReportf(kOpen, SYS_ERROR_OPERATION, "Undefined element connection, element= %d, index= %d, node= %d",
                          user, element, node);
@@ -495,9 +490,7 @@ int ReadElements(Geo& g, const char* keyword, const Keyword& k, bool ghost)
             for (int i = 0; i < nn; ++i) {
                 nodes[i] = NodeOf(g, list[i]);
                 if (nodes[i] == 0) {
-                    if (ids)
-                        vis_ConnectSetElemAssoc(g.connect, VIS_ASSOC_USERID, element, ids[from + e]);
-                    g.Undefined(element, list[i]);
+                    g.Undefined(element, ids ? ids[from + e] : element, list[i]);
                     failed = 1;
                     break;
                 }
@@ -590,9 +583,7 @@ int ReadPolys(Geo& g, const char* keyword, const Keyword& k, bool ghost)
             for (int i = 0; i < n; ++i) {
                 const int node = NodeOf(g, nodes[at + i]);
                 if (node == 0) {
-                    if (ids)
-                        vis_ConnectSetElemAssoc(g.connect, VIS_ASSOC_USERID, element, ids[e]);
-                    g.Undefined(element, nodes[at + i]);
+                    g.Undefined(element, ids ? ids[e] : element, nodes[at + i]);
                     failed = 4;
                     break;
                 }

@@ -5,6 +5,8 @@
 #include <sstream>
 
 #include "kit/containers/vsy_IntHash.h"
+#include "kit/datasets/vdm_Attribute.h"
+#include "kit/datasets/vdm_Dataset.h"
 #include "kit/datasets/vdm_Library.h"
 #include "kit/formats/ensight/vdm_EnSightStream.h"
 #include "kit/model/objects/vis_GProp.h"
@@ -102,6 +104,8 @@ namespace {
 template <typename T>
 void WriteValues(DataFile& f, const std::vector<T>& values, const char* format, std::string (*word)(T, bool))
 {
+    if (values.empty())
+        return; // (no empty Fortran record)
     if (IsAscii(f.e)) {
         for (T v : values) {
             char line[32];
@@ -310,6 +314,149 @@ int EnSightLibFixture::openPath(const std::string& p)
 {
     vdm_DataFunOpen(m_df, 0, p.c_str(), VDM_ENSIGHTLIB_TYPE);
     return vdm_DataFunError(m_df);
+}
+
+int EnSightLibFixture::openModel(const enstest::Geometry& g, const std::string& rest, const std::string& geometry)
+{
+    EXPECT_TRUE(write(geometry, g.bytes));
+    return openCase(enstest::CaseText(g.gold, geometry, rest));
+}
+
+std::vector<std::string> EnSightLibFixture::datasetNames()
+{
+    std::vector<std::string> names;
+    int n = 0;
+    vdm_DataFunGetNumDatasets(m_df, &n);
+    for (int k = 0; k < n; ++k) {
+        char name[VDM_DATASET_NAME] = "";
+        std::int64_t length = 0;
+        int rows = 0, columns = 0, type = 0;
+        vdm_DataFunInqDataset(m_df, k, name, &length, &rows, &columns, &type);
+        names.push_back(name);
+    }
+    return names;
+}
+
+int EnSightLibFixture::datasetIndex(const std::string& name)
+{
+    const std::vector<std::string> names = datasetNames();
+    for (std::size_t k = 0; k < names.size(); ++k)
+        if (names[k] == name)
+            return static_cast<int>(k);
+    return -1;
+}
+
+namespace {
+
+template <typename T> std::vector<T> ReadValues(vdm_DataFun* df, int index)
+{
+    if (index < 0)
+        return {};
+    char name[VDM_DATASET_NAME] = "";
+    std::int64_t length = 0;
+    int rows = 0, columns = 0, type = 0;
+    vdm_DataFunInqDataset(df, index, name, &length, &rows, &columns, &type);
+    // Complex pairs (types 6 and 7) hold two values each.
+    std::vector<T> values(static_cast<std::size_t>(length * (type == 6 ? 2 : 1)) + 1);
+    vdm_DataFunReadDataset(df, index, values.data());
+    values.pop_back();
+    return values;
+}
+
+} // namespace
+
+std::vector<float> EnSightLibFixture::readFloats(const std::string& name)
+{
+    return ReadValues<float>(m_df, datasetIndex(name));
+}
+
+std::vector<int> EnSightLibFixture::readInts(const std::string& name)
+{
+    return ReadValues<int>(m_df, datasetIndex(name));
+}
+
+bool EnSightLibFixture::floatAttribute(const std::string& dataset, const char* attribute, float* value)
+{
+    vdm_Library* library = nullptr;
+    vdm_DataFunGetLibrary(m_df, &library);
+    vdm_Dataset* ds = nullptr;
+    const int index = datasetIndex(dataset);
+    if (index < 0)
+        return false;
+    vdm_LibraryGetDataset(library, index, &ds);
+    vdm_Attribute* a = KitTestAttribute(ds, attribute);
+    if (!a)
+        return false;
+    vdm_AttributeGetValue(a, value);
+    return true;
+}
+
+std::vector<int> EnSightLibFixture::elemNodes(int element)
+{
+    vis_Connect* c = nullptr;
+    vdm_DataFunGetObject(m_df, &c);
+    int n = 0;
+    vis_ConnectNumElemNode(c, element, &n);
+    std::vector<int> nodes(static_cast<std::size_t>(n > 0 ? n : 0));
+    if (n > 0)
+        vis_ConnectElemNode(c, element, &n, nodes.data());
+    return nodes;
+}
+
+std::vector<int> EnSightLibFixture::topology(int element)
+{
+    vis_Connect* c = nullptr;
+    vdm_DataFunGetObject(m_df, &c);
+    std::vector<int> t(4, -9);
+    vis_ConnectTopology(c, element, &t[0], &t[1], &t[2], &t[3]);
+    return t;
+}
+
+int EnSightLibFixture::elemAssoc(int type, int element)
+{
+    vis_Connect* c = nullptr;
+    vdm_DataFunGetObject(m_df, &c);
+    int v = 0;
+    vis_ConnectElemAssoc(c, type, 1, &element, &v);
+    return v;
+}
+
+int EnSightLibFixture::nodeAssoc(int type, int node)
+{
+    vis_Connect* c = nullptr;
+    vdm_DataFunGetObject(m_df, &c);
+    int v = 0;
+    vis_ConnectNodeAssoc(c, type, 1, &node, &v);
+    return v;
+}
+
+std::vector<float> EnSightLibFixture::coords(int node)
+{
+    vis_Connect* c = nullptr;
+    vdm_DataFunGetObject(m_df, &c);
+    std::vector<float> x(3, 0.f);
+    vis_ConnectCoords(c, 1, &node, x.data());
+    return x;
+}
+
+std::string EnSightLibFixture::partName(int part)
+{
+    vis_Connect* c = nullptr;
+    vdm_DataFunGetObject(m_df, &c);
+    char name[256] = "";
+    vis_ConnectPartName(c, part, name);
+    return name;
+}
+
+std::string EnSightLibFixture::typeName(int element)
+{
+    std::string name;
+    for (int type : {31, 32}) {
+        unsigned int w = static_cast<unsigned int>(elemAssoc(type, element));
+        for (int k = 0; k < 4; ++k, w >>= 8)
+            name += static_cast<char>(w & 0xff);
+    }
+    return name;
 }
 
 vdm_EnSightVar* EnSightLibFixture::variable(int number)

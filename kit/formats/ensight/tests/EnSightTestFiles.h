@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kit/datasets/vdm_DataFun.h"
+#include "kit/model/connect/vis_Connect.h"
 #include "kit/formats/ensight/vdm_EnSightLib.h"
 #include "kit/tests/KitTestSupport.h"
 
@@ -88,6 +89,27 @@ protected:
     int openPath(const std::string& path);
     std::string path(const std::string& name) const { return m_dir + "/" + name; }
     bool write(const std::string& name, const std::string& bytes) { return KitTestWriteFile(path(name), bytes); }
+
+    // Writes the geometry and a case naming it ("model: <geometry>", then `rest`) and opens
+    // the case; the error code of the open.
+    int openModel(const enstest::Geometry& g, const std::string& rest = "", const std::string& geometry = "m.geo");
+
+    // The datasets of the current library: the index of a name (-1 when none), its values
+    // (floats, or ints for integer data; the length of complex pairs doubled), an attribute.
+    int datasetIndex(const std::string& name);
+    std::vector<float> readFloats(const std::string& name);
+    std::vector<int> readInts(const std::string& name);
+    std::vector<std::string> datasetNames();
+    bool floatAttribute(const std::string& dataset, const char* attribute, float* value);
+    // The model of the current library.
+    std::vector<int> elemNodes(int element);
+    std::vector<int> topology(int element); // shape, maxi, maxj, maxk
+    int elemAssoc(int type, int element);
+    int nodeAssoc(int type, int node);
+    std::vector<float> coords(int node);
+    std::string partName(int part);
+    // The 8-character type name of associations 31 and 32.
+    std::string typeName(int element);
 
     // The case contents of the open library.
     vdm_EnSightVar* variable(int number);
