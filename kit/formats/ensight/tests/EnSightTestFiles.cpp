@@ -391,6 +391,26 @@ bool EnSightLibFixture::floatAttribute(const std::string& dataset, const char* a
     return true;
 }
 
+std::string EnSightLibFixture::textAttribute(const std::string& dataset, const char* attribute)
+{
+    vdm_Library* library = nullptr;
+    vdm_DataFunGetLibrary(m_df, &library);
+    vdm_Dataset* ds = nullptr;
+    const int index = datasetIndex(dataset);
+    if (index < 0)
+        return "(none)";
+    vdm_LibraryGetDataset(library, index, &ds);
+    vdm_Attribute* a = KitTestAttribute(ds, attribute);
+    if (!a)
+        return "(none)";
+    char name[VDM_ATTRIBUTE_NAME];
+    int length = 0, type = 0;
+    vdm_AttributeInq(a, name, &length, &type);
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    vdm_AttributeGetValue(a, &text[0]);
+    return text.c_str();
+}
+
 std::vector<int> EnSightLibFixture::elemNodes(int element)
 {
     vis_Connect* c = nullptr;

@@ -101,6 +101,8 @@ protected:
     std::vector<int> readInts(const std::string& name);
     std::vector<std::string> datasetNames();
     bool floatAttribute(const std::string& dataset, const char* attribute, float* value);
+    // A text attribute ("(none)" when the dataset has none).
+    std::string textAttribute(const std::string& dataset, const char* attribute);
     // The model of the current library.
     std::vector<int> elemNodes(int element);
     std::vector<int> topology(int element); // shape, maxi, maxj, maxk
