@@ -9,37 +9,20 @@
 //   - parts: a slab of half the block's layers as a part, instanced twice (the second moved up
 //     by a deck parameter), a set of the assembly by instance and an amplitude; the deck
 //     library copies the part's mesh and sets into each instance.
-// Each deck at each size (n/2 and n, or the sizes given) is run in child processes of its own:
-//   - the deck library alone: the open (the three scans and the model's datasets) and the
-//     read of every dataset, with the kit's allocations counted through its hooks;
-//   - the converter's own entry converting the deck to a .qelm.
-// Prints the time of each, per million elements, the kit's peak bytes per element and the
-// converter's peak resident memory per element: all should stay flat from one size to the
-// next (linear cost). The machine's load averages are printed with each run; measure when the
-// machine is otherwise idle. BENCH_KEEP=1 keeps each run's folder.
+// Each deck at each size (n/2 and n, or the sizes given) is run in child processes of its own
+// through the deck library alone (its three scans) and through the converter
+// (bench/BenchDeck.h).
 // Usage: bench_abaqus_deck_convert [elements ...]
-#include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <sys/resource.h>
-#include <unistd.h>
 #include <vector>
 
-#include "bench/BenchMemory.h"
-#include "kit/datasets/vdm_DataFun.h"
+#include "bench/BenchDeck.h"
 #include "kit/formats/abaqus/deck/vdm_ABAFil.h"
-#include "kit/system/vsy_Error.h"
-
-// The entry of Quendor/main.cpp.
-int quendorMain(int argc, char** argv);
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 struct Block
 {
@@ -87,67 +70,13 @@ bool WriteDeck(const std::string& path, const Block& b)
     return std::fclose(f) == 0;
 }
 
-// What a child reports to its parent.
-struct Figures
-{
-    int ok = 0;
-    double openSeconds = 0;
-    double readSeconds = 0;
-    std::size_t kitPeak = 0;
-    int datasets = 0;
-    int exitCode = -1;
-    double convertSeconds = 0;
+const BenchDeckLibrary kLibrary = {
+    "deck library",
+    []() -> void* { return vdm_ABAFilBegin(); },
+    [](void* library, vdm_DataFun* df) { vdm_ABAFilDataFun(static_cast<vdm_ABAFil*>(library), df); },
+    [](void* library) { vdm_ABAFilEnd(static_cast<vdm_ABAFil*>(library)); },
+    VDM_ABAFIL_TYPE,
 };
-
-// The deck library alone, with the kit's allocations counted.
-Figures OpenLibrary(const std::string& deck)
-{
-    Figures f;
-    g_live = g_peak = 0;
-    vsy_MemorySetHooks(BenchCountMalloc, BenchCountRealloc, BenchCountFree);
-    vdm_ABAFil* fil = vdm_ABAFilBegin();
-    vdm_DataFun* df = vdm_DataFunBegin();
-    vdm_ABAFilDataFun(fil, df);
-    const auto t0 = Clock::now();
-    vdm_DataFunOpen(df, 0, deck.c_str(), VDM_ABAFIL_TYPE);
-    f.openSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
-    f.ok = vdm_DataFunError(df) == 0;
-    vdm_DataFunGetNumDatasets(df, &f.datasets);
-    const auto t1 = Clock::now();
-    std::vector<double> buffer;
-    for (int i = 0; i < f.datasets && f.ok; ++i) {
-        char name[256];
-        std::int64_t length = 0;
-        int rows = 0, columns = 0, type = 0;
-        vdm_DataFunInqDataset(df, i, name, &length, &rows, &columns, &type);
-        buffer.resize(static_cast<std::size_t>(length) + 1);
-        vdm_DataFunReadDataset(df, i, buffer.data());
-        f.ok = vdm_DataFunError(df) == 0;
-    }
-    f.readSeconds = std::chrono::duration<double>(Clock::now() - t1).count();
-    f.kitPeak = g_peak;
-    vdm_DataFunClose(df);
-    vdm_DataFunEnd(df);
-    vdm_ABAFilEnd(fil);
-    return f;
-}
-
-// The converter on the deck; its console lines go to the log.
-Figures Convert(const std::string& dir, const std::string& deck)
-{
-    Figures f;
-    const int log = open((dir + "/convert.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::fflush(stdout);
-    dup2(log, 1);
-    close(log);
-    std::string args[] = {"Quendor", deck, "-out", dir + "/block.qelm"};
-    char* argv[] = {&args[0][0], &args[1][0], &args[2][0], &args[3][0], nullptr};
-    const auto t0 = Clock::now();
-    f.exitCode = quendorMain(4, argv);
-    f.convertSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
-    std::fflush(stdout);
-    return f;
-}
 
 bool Run(long long elements, bool parts)
 {
@@ -155,64 +84,24 @@ bool Run(long long elements, bool parts)
     b.parts = parts;
     b.k = std::max(1LL, static_cast<long long>(std::cbrt(static_cast<double>(elements))));
     b.m = std::max(1LL, elements / (b.k * b.k) / (parts ? 2 : 1));
-    char tmpl[] = "/tmp/bench_abaqus_deck_XXXXXX";
-    if (!mkdtemp(tmpl))
+    const std::string dir = BenchDeckFolder("bench_abaqus_deck"), deck = dir + "/block.inp";
+    if (dir.empty() || !WriteDeck(deck, b))
         return false;
-    const std::string dir = tmpl, deck = dir + "/block.inp";
-    if (!WriteDeck(deck, b))
-        return false;
-    const std::string loadBefore = BenchLoadText();
-    const double e = static_cast<double>(b.elements()), mb = 1e6, perMillion = 1e6 / e;
-
-    Figures lib, conv;
-    rusage libUsage {}, convUsage {};
-    const bool libOk = BenchInChild([&] { return OpenLibrary(deck); }, lib, libUsage) && lib.ok;
-    const bool convOk = BenchInChild([&] { return Convert(dir, deck); }, conv, convUsage) && conv.exitCode == 0;
-    const long libKiB = libUsage.ru_maxrss, convKiB = convUsage.ru_maxrss;
-
-    std::printf("%s %lldx%lldx%lld = %lld hexahedra, %lld nodes, deck %.1f MB (load averages %s before, %s after)\n",
-                parts ? "parts: 2 instances of" : "flat:", b.k, b.k, b.m, b.elements(), b.nodes(),
-                BenchFileBytes(deck) / mb, loadBefore.c_str(), BenchLoadText().c_str());
-    if (!libOk) {
-        std::printf("  the deck library FAILED\n");
-    } else {
-        std::printf("  deck library: open %.2f s (%.2f s per million elements), %d datasets read in %.2f s; kit peak "
-                    "%.1f MB (%.0f B/element), process peak %.1f MB\n",
-                    lib.openSeconds, lib.openSeconds * perMillion, lib.datasets, lib.readSeconds, lib.kitPeak / mb,
-                    lib.kitPeak / e, libKiB * 1024.0 / mb);
-    }
-    if (!convOk) {
-        std::printf("  conversion FAILED (exit code %d); the converter's lines:\n", conv.exitCode);
-        std::fflush(stdout);
-        std::system(("tail -20 '" + dir + "/convert.log'").c_str());
-    } else {
-        std::printf("  conversion: %.2f s (%.2f s per million elements), .qelm %.1f MB, process peak %.1f MB "
-                    "(%.0f B/element)\n",
-                    conv.convertSeconds, conv.convertSeconds * perMillion, BenchFileBytes(dir + "/block.qelm") / mb,
-                    convKiB * 1024.0 / mb, convKiB * 1024.0 / e);
-    }
-    std::fflush(stdout);
-    BenchKeepOrRemove(dir);
-    return libOk && convOk;
+    char label[128];
+    std::snprintf(label, sizeof label, "%s %lldx%lldx%lld", parts ? "parts: 2 instances of" : "flat:", b.k, b.k, b.m);
+    return BenchDeckMeasure(kLibrary, dir, deck, label, b.elements(), b.nodes());
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::vector<long long> sizes;
-    for (int i = 1; i < argc; ++i)
-        sizes.push_back(std::atoll(argv[i]));
+    const std::vector<long long> sizes = BenchDeckSizes(argc, argv);
     if (sizes.empty())
-        sizes = {500000, 1000000};
-    else if (sizes.size() == 1)
-        sizes = {sizes[0] / 2, sizes[0]};
+        return 2;
     bool ok = true;
     for (const bool parts : {false, true})
-        for (long long n : sizes) {
-            if (n < 1)
-                return 2;
+        for (long long n : sizes)
             ok = Run(n, parts) && ok;
-        }
     return ok ? 0 : 1;
 }

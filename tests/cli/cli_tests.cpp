@@ -1,7 +1,9 @@
 // Runs the converter with command lines and checks what it prints and how it ends.
 #include "MorCore/BannerCredit.h"
 #include "MorImportCae/Readers/tests/ForgeFixture.h"
+#include "kit/formats/fluent/tests/FluentSampleSections.h"
 #include "kit/formats/lsdyna/tests/d3plot/D3plotSampleWords.h"
+#include "kit/formats/openfoam/tests/OpenFOAMBlockMesh.h"
 
 #include <gtest/gtest.h>
 
@@ -662,15 +664,7 @@ TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
         {"cgns/sqnz_s.adf.cgns", "CGNS File"},
         {"femap/A342.neu", "Femap File"},
         {"femap/zaero_cp2anti.neu", "Femap File"},
-        {"fluent/cylinder_tutorial.cas", "FLUENT Mesh File"},
-        {"fluent/cylinder_tutorial.dat", "FLUENT Mesh File"},
-        {"fluent/hex.cas", "FLUENT Mesh File"},
-        {"fluent/pro_species.cas", "FLUENT Mesh File"},
-        {"fluent/solid.msh", "FLUENT Mesh File"},
-        {"fluent/plate.cas.gz", "FLUENT Mesh File"},
-        {"lsdyna/bar_impact_mesh.k", "LS-DYNA Keyword File"},
-        {"lsdyna/keyfile.key", "LS-DYNA Keyword File"},
-        {"lsdyna/keyfile_include2.key", "LS-DYNA Keyword File"},
+        {"fluent/cylinder_tutorial.dat", "", "No nodes or elements defined"}, // a data file holds no mesh
         {"nastran/bar1.dat", "", "No nodes or elements defined"},
         {"nastran/plate.bdf", "", "No nodes or elements defined"},
         {"nastran/static_solid_shell_bar.bdf", "", "No nodes or elements defined"},
@@ -682,7 +676,6 @@ TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
         {"nastran/bar1.xdb", nullptr},
         {"plot3d/multi-bin-C.q", nullptr},
         {"ensight/test_bin/test_bin.geo", nullptr},
-        {"openfoam/cavity/case.foam", "OpenFoam Case File"},
         {"tecplot/mach_0.1.plt", "Tecplot File"},
     };
     int ran = 0;
@@ -1245,6 +1238,82 @@ TEST_F(Conversion, UniversalFilesConvertAsMeshes)
     }
 }
 
+// The Fluent cases and meshes of the test data convert as meshes: their nodes, cells and
+// faces, a few coordinates and the cell zones' names checked against the files' own
+// sections, read here (the zone-0 declarations, the node sections, the faces' nodes).
+TEST_F(Conversion, FluentCasesConvertAsMeshes)
+{
+    const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/fluent/";
+    const struct
+    {
+        const char* name;
+        int nodes, cells;
+    } cases[] = {{"hex.cas", 343, 216},
+                 {"cylinder_tutorial.cas", 13290, 25740},
+                 {"pro_species.cas", 861, 800},
+                 {"plate.cas.gz", 6324, 3025},
+                 {"solid.msh", 646, 585}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = dir + c.name;
+        if (access(input.c_str(), R_OK) != 0)
+            GTEST_SKIP() << "test data absent: " << input;
+        std::string bytes = readBytes(input);
+        if (std::string(c.name).find(".gz") != std::string::npos)
+            bytes = KitTestGunzip(bytes);
+        const fluentsections::Sample file = fluentsections::Parse(bytes);
+        ASSERT_EQ(file.nodes, c.nodes);
+        ASSERT_EQ(file.cells, c.cells);
+        const std::string output = path(std::string(c.name) + ".qelm");
+        const RunResult r = runQuendor(m_dir, {input, "-out", output});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const std::string text = checkQelm(output, {}, true);
+        const QelmDump dump = parseDump(text);
+        EXPECT_EQ(static_cast<int>(dump.mesh.nodes.size()), file.nodes);
+        EXPECT_EQ(static_cast<int>(dump.mesh.elements.size()), file.cells);
+        // The cells' distinct faces (edges of a 2-D mesh) are the file's faces.
+        static const std::vector<std::vector<int>> hexFaces = {{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 1, 5, 4},
+                                                               {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+        std::set<std::vector<int>> faces;
+        for (const auto& [number, nodes] : dump.mesh.elements) {
+            const std::string& type = dump.types.at(number);
+            std::vector<std::vector<int>> local;
+            if (type == "Hexahedron")
+                local = hexFaces;
+            else if (type == "Triangle" || type == "Quad")
+                for (std::size_t k = 0; k < nodes.size(); ++k)
+                    local.push_back({static_cast<int>(k), static_cast<int>((k + 1) % nodes.size())});
+            ASSERT_FALSE(local.empty()) << type;
+            for (const std::vector<int>& f : local) {
+                std::vector<int> ids;
+                for (int k : f)
+                    ids.push_back(nodes[static_cast<std::size_t>(k)]);
+                std::sort(ids.begin(), ids.end());
+                faces.insert(ids);
+            }
+        }
+        EXPECT_EQ(static_cast<int>(faces.size()), file.faces);
+        std::set<std::vector<int>> fileFaces;
+        for (std::vector<int> f : file.faceNodes) {
+            std::sort(f.begin(), f.end());
+            fileFaces.insert(f);
+        }
+        EXPECT_TRUE(faces == fileFaces);
+        // The first, a middle and the last node at the file's coordinates.
+        for (const int n : {1, file.nodes / 2, file.nodes}) {
+            ASSERT_EQ(dump.mesh.nodes.count(n), 1u) << "node " << n;
+            const std::vector<double>& x = file.xyz.at(n);
+            for (std::size_t k = 0; k < x.size(); ++k)
+                EXPECT_TRUE(near(dump.mesh.nodes.at(n)[k], x[k], 1e-6)) << "node " << n << " " << k;
+        }
+        // The cell zones are the parts, by the names of their zone sections.
+        std::string names;
+        for (const auto& [zone, type] : file.cellZone)
+            names += (names.empty() ? "" : "|") + file.names.at(zone);
+        EXPECT_NE(text.find(" names " + names), std::string::npos) << text.substr(0, text.find('\n'));
+    }
+}
+
 // The 2414 datasets of data at nodes of a universal file in its text form: the real values
 // of the header and the numbers of every node's record.
 struct UniversalResult
@@ -1543,6 +1612,103 @@ TEST_F(Conversion, LsDynaStateDatabasesConvertWithEveryStateAndTheirResults)
     }
 }
 
+// The two OpenFOAM sample cases, converted with their meshes, boundary patches and fields, and
+// checked against the numbers their files hold, read here: the owner's note and the boundary
+// file for the counts, the fields' internal lists (ascii lines, or binary doubles after the
+// count and "(") for the values.
+TEST_F(Conversion, OpenFoamCasesConvertWithTheirMeshesPatchesAndFields)
+{
+    struct Case
+    {
+        const char* name;
+        int points, cells;
+        std::vector<std::pair<std::string, int>> patches; // name, faces
+        std::vector<std::string> times;
+    };
+    const std::vector<Case> cases = {
+        {"cavity", 882, 400, {{"movingWall", 20}, {"fixedWalls", 60}, {"frontAndBack", 800}},
+         {"0", "0.5", "1", "1.5", "2", "2.5"}},
+        {"64BitFloats", 12, 2, {{"emptyFaces", 10}}, {"0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/openfoam/" + c.name;
+        if (access((dir + "/case.foam").c_str(), R_OK) != 0)
+            GTEST_SKIP() << "test data absent: " << dir;
+        // The counts as the files state them.
+        const std::string owner = foamtest::ReadBytes(dir + "/constant/polyMesh/owner");
+        ASSERT_NE(owner.find("nPoints: " + std::to_string(c.points) + " nCells: " + std::to_string(c.cells)),
+                  std::string::npos);
+        const std::string boundary = foamtest::ReadBytes(dir + "/constant/polyMesh/boundary");
+        int faces = 0;
+        std::string parts = "default_region";
+        for (const auto& patch : c.patches) {
+            const std::size_t at = boundary.find(patch.first);
+            ASSERT_NE(at, std::string::npos);
+            const std::size_t n = boundary.find("nFaces", at);
+            ASSERT_EQ(std::atoi(boundary.c_str() + boundary.find_first_of("0123456789", n)), patch.second);
+            faces += patch.second;
+            parts += "|" + patch.first;
+        }
+
+        const std::string output = path(std::string(c.name) + ".qelm");
+        const RunResult r = runQuendor(m_dir, {dir + "/case.foam", "-out", output});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const std::string text = checkQelm(output, {}, true);
+        const std::string summary = text.substr(0, text.find('\n'));
+        EXPECT_EQ(summary.substr(summary.find(" names ") + 7), parts) << summary;
+        const QelmDump dump = parseDump(text);
+        EXPECT_EQ(dump.mesh.nodes.size(), static_cast<std::size_t>(c.points));
+        int hexahedra = 0, quads = 0;
+        for (const auto& [id, type] : dump.types) {
+            hexahedra += type == "Hexahedron";
+            quads += type == "Quad";
+        }
+        EXPECT_EQ(hexahedra, c.cells);
+        EXPECT_EQ(quads, faces);
+        ASSERT_EQ(dump.states.size(), c.times.size()) << text.substr(0, 2000);
+
+        // Pressure and velocity of the cells at every time, as the files list them (a uniform
+        // field: its one value); the node results beside them.
+        for (std::size_t t = 0; t < c.times.size(); ++t) {
+            SCOPED_TRACE(c.times[t]);
+            const int state = dump.states[t];
+            EXPECT_TRUE(near(dump.stateValues.at(state), std::atof(c.times[t].c_str()), 1e-6));
+            for (const auto& field : {std::make_pair("p", "Pressure (Scalar)"), std::make_pair("U", "Velocity (Vector)")}) {
+                const int n = field.first[0] == 'U' ? 3 : 1;
+                const std::string fieldText = foamtest::ReadBytes(dir + "/" + c.times[t] + "/" + field.first);
+                std::vector<double> file = foamtest::InternalField(fieldText, n);
+                if (file.empty() && fieldText.find("internalField   uniform") != std::string::npos)
+                    file.assign(static_cast<std::size_t>(c.cells) * n, 0.0); // the cavity's uniform zeros
+                ASSERT_EQ(file.size(), static_cast<std::size_t>(c.cells) * n);
+                ASSERT_EQ(dump.values.count(field.second), 1u);
+                const auto& values = dump.values.at(field.second).at(state);
+                for (int cell : {0, c.cells / 2, c.cells - 1}) {
+                    ASSERT_EQ(values.count(cell + 1), 1u) << "cell " << cell;
+                    for (int k = 0; k < n; ++k)
+                        EXPECT_TRUE(near(values.at(cell + 1).at(static_cast<std::size_t>(k)),
+                                         file[static_cast<std::size_t>(cell * n + k)], 1e-6))
+                            << "cell " << cell << " " << values.at(cell + 1).at(static_cast<std::size_t>(k));
+                }
+                const std::string node = std::string(field.second).insert(std::string(field.second).find(" ("), " [node]");
+                ASSERT_EQ(dump.values.count(node), 1u) << node;
+                EXPECT_EQ(dump.values.at(node).at(state).size(), static_cast<std::size_t>(c.points));
+            }
+        }
+        // The cavity's moving lid: its faces carry (1 0 0), and so do the nodes of a face in its
+        // middle (its ends touch the fixed walls, whose faces carry 0).
+        if (std::string(c.name) == "cavity") {
+            const auto& lid = dump.values.at("Velocity (Vector)").at(dump.states.back());
+            EXPECT_EQ(lid.at(c.cells + 1), (std::vector<double>{1, 0, 0}));
+            const auto& nodes = dump.values.at("Velocity [node] (Vector)").at(dump.states.back());
+            for (int id : dump.mesh.elements.at(c.cells + 10))
+                EXPECT_EQ(std::vector<double>(nodes.at(id).begin(), nodes.at(id).begin() + 3),
+                          (std::vector<double>{1, 0, 0}))
+                    << "node " << id;
+        }
+    }
+}
+
 // A generated state database with its force files: the spot-weld forces of each step come out
 // on the welds' elements, the contact forces and pressures of each output time on the nodes
 // the file names, an output time between two states as a state of its own.
@@ -1690,6 +1856,142 @@ TEST_F(Conversion, LsDynaStateDatabasesThatCannotBeReadFailWithTheirReason)
         EXPECT_NE(r.out.find(c.reason), std::string::npos) << r.out;
         EXPECT_EQ(entriesOf(m_dir).count("x.qelm"), 0u);
     }
+}
+
+// LS-DYNA keyword decks of meshes convert with the nodes and elements of their cards, read
+// here in the cards' fixed columns (elements of the ten-node layout: a card of id and part,
+// then a card of ten nodes); the parts are the cards' part ids.
+TEST_F(Conversion, LsDynaKeywordDecksConvert)
+{
+    struct Case
+    {
+        const char* name;
+        std::size_t nodes, solids, shells;
+        const char* parts;
+    } const cases[] = {
+        {"taylor_bar_mesh.k", 1122, 768, 0, "Part 1"},
+        {"bar_impact_mesh.k", 1411, 768, 256, "Part 1|Part 2"},
+    };
+    int ran = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = std::string(QUENDOR_TESTDATA_DIR) + "/lsdyna/" + c.name;
+        if (access(input.c_str(), R_OK) != 0)
+            continue;
+        ++ran;
+        // The deck's own cards.
+        std::map<int, std::vector<double>> nodes;
+        std::vector<std::pair<int, std::vector<int>>> solids, shells;
+        {
+            std::istringstream lines(readBytes(input));
+            std::string line, keyword;
+            bool nodeCard = false;
+            auto field = [&](int column, int width) {
+                return column < static_cast<int>(line.size()) ? std::atoi(line.substr(column, width).c_str()) : 0;
+            };
+            while (std::getline(lines, line)) {
+                if (line.empty() || line[0] == '$')
+                    continue;
+                if (line[0] == '*') {
+                    keyword = line.substr(1, line.find(' ') - 1);
+                    continue;
+                }
+                if (keyword == "NODE") {
+                    nodes[field(0, 8)] = {std::strtod(line.substr(8, 16).c_str(), nullptr),
+                                          std::strtod(line.substr(24, 16).c_str(), nullptr),
+                                          std::strtod(line.substr(40, 16).c_str(), nullptr)};
+                } else if (keyword == "ELEMENT_SOLID" && !nodeCard) {
+                    solids.push_back({field(0, 8), {}});
+                    nodeCard = true;
+                } else if (keyword == "ELEMENT_SOLID") {
+                    for (int k = 0; k < 8; ++k)
+                        solids.back().second.push_back(field(8 * k, 8));
+                    nodeCard = false;
+                } else if (keyword == "ELEMENT_SHELL") {
+                    shells.push_back({field(0, 8), {}});
+                    for (int k = 0; k < 4; ++k)
+                        shells.back().second.push_back(field(16 + 8 * k, 8));
+                }
+            }
+        }
+        ASSERT_EQ(nodes.size(), c.nodes);
+        ASSERT_EQ(solids.size(), c.solids);
+        ASSERT_EQ(shells.size(), c.shells);
+
+        const std::string output = path(std::string(c.name) + ".qelm");
+        const RunResult r = runQuendor(m_dir, {input, "-out", output});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const std::string dumped = checkQelm(output, {}, true);
+        const std::string summary = dumped.substr(0, dumped.find('\n'));
+        EXPECT_NE(summary.find("nodes " + std::to_string(c.nodes) + " elements " +
+                               std::to_string(c.solids + c.shells) + " "),
+                  std::string::npos)
+            << summary;
+        EXPECT_EQ(summary.substr(summary.find(" names ") + 7), c.parts) << summary;
+        const QelmDump dump = parseDump(dumped);
+        ASSERT_EQ(dump.mesh.nodes.size(), c.nodes);
+        for (const auto& [id, xyz] : nodes) {
+            ASSERT_EQ(dump.mesh.nodes.count(id), 1u) << "node " << id;
+            for (int k = 0; k < 3; ++k)
+                EXPECT_TRUE(near(dump.mesh.nodes.at(id)[k], xyz[k], 1e-6)) << "node " << id << " " << k;
+        }
+        // The elements part by part, each in the deck's order (solids and shells share ids).
+        std::vector<std::string> written, expected;
+        std::istringstream lines(dumped);
+        for (std::string line; std::getline(lines, line);)
+            if (line.compare(0, 8, "element ") == 0)
+                written.push_back(line);
+        for (const auto& [id, list] : solids) {
+            std::string line = "element " + std::to_string(id) + " Hexahedron";
+            for (int n : list)
+                line += " " + std::to_string(n);
+            expected.push_back(line);
+        }
+        for (const auto& [id, list] : shells) {
+            std::string line = "element " + std::to_string(id) + " Quad";
+            for (int n : list)
+                line += " " + std::to_string(n);
+            expected.push_back(line);
+        }
+        EXPECT_EQ(written, expected);
+    }
+    if (ran == 0)
+        GTEST_SKIP() << "test data absent";
+}
+
+// Keyword decks the library cannot read end with exit 1 and the library's line: decks whose
+// first line is empty are no decks to it; the extra cards of an element option it does not
+// know are read as elements on node 0. Nothing is left under the output's name.
+TEST_F(Conversion, LsDynaKeywordDecksThatCannotBeReadFailWithTheReason)
+{
+    struct Case
+    {
+        const char* name;
+        const char* line; // after "ERROR: "; "@" stands for the input's path
+    } const cases[] = {
+        {"keyfile.key", "filename= @"},
+        {"keyfile_include1.key", "filename= @"},
+        {"keyfile_include2.key", "filename= @"},
+        {"bird_strike_input.k", "Undefined element connection, element= 2, index= 2, node= 0"},
+    };
+    int ran = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = std::string(QUENDOR_TESTDATA_DIR) + "/lsdyna/" + c.name;
+        if (access(input.c_str(), R_OK) != 0)
+            continue;
+        ++ran;
+        std::string line = c.line;
+        if (line.find('@') != std::string::npos)
+            line.replace(line.find('@'), 1, input);
+        const RunResult r = runQuendor(m_dir, {input, "-out", path("out.qelm")});
+        EXPECT_EQ(r.exitCode, 1) << r.out;
+        EXPECT_NE(r.out.find("ERROR: " + line + "\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("\tERROR : failed to open input file " + input + "\n"), std::string::npos) << r.out;
+        EXPECT_TRUE(entriesOf(m_dir).empty());
+    }
+    if (ran == 0)
+        GTEST_SKIP() << "test data absent";
 }
 
 // Flat input decks convert with the deck's nodes and elements (read from the deck here), in

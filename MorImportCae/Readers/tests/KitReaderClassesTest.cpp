@@ -17,6 +17,7 @@
 #include "LibUnstructGrid/base/WqOError.h"
 #include "LibUnstructGrid/reader/QelRContainers.h"
 #include "LibUnstructGrid/storage/WqOArray.h"
+#include "MorImportCae/Readers/tests/ReaderTestSupport.h"
 #include "MorImportCae/Readers/Vdm/AbaqusOdbReader.h"
 #include "MorImportCae/Readers/Vdm/LsDynaD3plotReader.h"
 #include "MorImportCae/Readers/Vdm/MarcReader.h"
@@ -37,16 +38,12 @@ namespace {
 
 WqStringArray Files(const std::string& name)
 {
-    WqStringArray files;
-    files.Add(WqString(std::wstring(name.begin(), name.end()).c_str()));
-    return files;
+    return FileList(name);
 }
 
 std::string Captured(const std::function<void()>& run)
 {
-    testing::internal::CaptureStdout();
-    run();
-    return testing::internal::GetCapturedStdout();
+    return CapturedOutput(run);
 }
 
 std::string ReadAll(const std::string& path)
@@ -164,6 +161,42 @@ TEST_F(KitReaderClasses, BulkDataDecksReachTheBulkDataLibrary)
     EXPECT_FALSE(ok);
     EXPECT_NE(out.find("ERROR: No nodes or elements defined\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("INCLUDE"), std::string::npos) << out;
+    clearReports();
+}
+
+// A keyword deck through its reader: the keyword library's model with the parts its *PART
+// headings name. Its include is found in the deck's folder while the process's current
+// directory is another one, which reading the deck leaves as it was.
+TEST_F(KitReaderClasses, KeywordDecksOpenThroughTheKeywordLibrary)
+{
+    write("beam.k", "*ELEMENT_BEAM\n       2       2       2       3\n*PART\nthe beam\n         2         1         1\n");
+    const std::string deck = write("deck.k", "*KEYWORD\n*NODE\n       1             0.0             0.0             0.0\n"
+                                             "       2             1.0             0.0             0.0\n"
+                                             "       3             2.0             0.0             0.0\n"
+                                             "*ELEMENT_BEAM\n       1       1       1       2\n"
+                                             "*PART\nthe first beam\n         1         1         1\n"
+                                             "*INCLUDE\nbeam.k\n*SECTION_BEAM\n         1\n\n*END\n");
+    char before[4096] = "";
+    ASSERT_NE(getcwd(before, sizeof before), nullptr);
+    ASSERT_NE(std::string(before), m_dir);
+    LsDynaKReader reader;
+    QelRDatabaseInfo info;
+    bool ok = false;
+    const std::string out =
+        Captured([&] { ok = reader.Init(Files(deck), nullptr, nullptr) && reader.GetMetaData(info, nullptr, nullptr); });
+    ASSERT_TRUE(ok) << out;
+    char after[4096] = "";
+    ASSERT_NE(getcwd(after, sizeof after), nullptr);
+    EXPECT_STREQ(after, before);
+    ASSERT_EQ(info.geometries.GetCount(), 1);
+    ASSERT_EQ(info.geometries[0]->elementGroups.GetCount(), 1);
+    std::vector<std::string> parts;
+    for (const QelRPartInfo& part : info.geometries[0]->elementGroups[0]->parts) {
+        const std::wstring name(part.name.GetPtr());
+        parts.emplace_back(std::to_string(part.id) + " " + std::string(name.begin(), name.end()));
+    }
+    EXPECT_EQ(parts, (std::vector<std::string>{"1 the first beam", "2 the beam"}));
+    EXPECT_TRUE(reader.Close());
     clearReports();
 }
 
