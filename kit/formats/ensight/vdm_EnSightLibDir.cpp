@@ -700,10 +700,13 @@ bool Define(vdm_EnSightLib* lib, vdm_EnSightDsInfo* info)
         vdm_EnSightDsInfoEnd(info);
         return NoMemory(lib);
     }
+    // Vectors and symmetric tensors get their data type. An asymmetric tensor is nine scalars,
+    // whatever its description names (a "velocity" would otherwise make it a vector of nine
+    // components, which no reader of the kit takes).
     if (info->kind != VDM_ENSIGHTLIB_SCALAR)
         vdm_DatasetUpdateDataType(ds, info->kind == VDM_ENSIGHTLIB_VECTOR   ? VIS_VECTOR
                                       : info->kind == VDM_ENSIGHTLIB_TENSOR ? VIS_TENSOR
-                                                                            : VIS_GENERALTENSOR);
+                                                                            : VIS_SCALARS);
     vdm_DatasetSetDataSource(ds, info->file);
     char title[2][VDM_ENSIGHTSTREAM_TEXT + 1];
     Trimmed(lib->description[0], title[0]);

@@ -190,7 +190,7 @@ TEST_F(EnSightDatasetTest, ElementSectionsPartialAndUndefinedValues)
         a.floats({1, 2, 3, 4, 5, 6, 7, 8, 9});
         ASSERT_TRUE(write("a.e", a.bytes));
         ASSERT_EQ(openModel(Mesh(e), "VARIABLE\nscalar per element: s s.e\ntensor symm per element: tens t.e\n"
-                                     "tensor asym per element: a a.e\n"),
+                                     "tensor asym per element: a a.e\ntensor asym per element: velocity a.e\n"),
                   0);
         EXPECT_EQ(readFloats("UNKNOWN.[s].E"), std::vector<float>({0, 22, 0, 44}));
         const std::vector<float> tensor = readFloats("UNKNOWN.[tens].E");
@@ -202,7 +202,10 @@ TEST_F(EnSightDatasetTest, ElementSectionsPartialAndUndefinedValues)
         ASSERT_EQ(asym.size(), 36u);
         EXPECT_EQ(std::vector<float>(asym.begin() + 27, asym.end()),
                   std::vector<float>({1, 2, 3, 4, 5, 6, 7, 8, 9}));
-        EXPECT_EQ(textAttribute("UNKNOWN.[a].E", "DataType"), "GeneralTensor");
+        EXPECT_EQ(textAttribute("UNKNOWN.[a].E", "DataType"), "Scalars");
+        // Nine scalars also where the description names a vector quantity.
+        EXPECT_EQ(textAttribute("V.E", "DataType"), "Scalars");
+        EXPECT_EQ(readFloats("V.E"), asym);
         // Marked undefined: what the file does not give keeps every bit set.
         vdm_DataFunSetMode(m_df, 1, 1);
         const std::vector<float> marked = readFloats("UNKNOWN.[s].E");
