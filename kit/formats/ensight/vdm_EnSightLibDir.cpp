@@ -127,18 +127,6 @@ bool ForEachStep(vdm_EnSightLib* lib, const vdm_EnSightTimeSet* t, int fileSet, 
 
 // ---------------------------------------------------------------- step offsets
 
-bool Upper10(const char* text, const char* word)
-{
-    for (int i = 0; word[i]; ++i) {
-        char c = text[i];
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-        if (c != word[i])
-            return false;
-    }
-    return true;
-}
-
 std::uint32_t Swap32(std::uint32_t v)
 {
     return (v >> 24) | ((v >> 8) & 0xff00u) | ((v << 8) & 0xff0000u) | (v << 24);
@@ -280,7 +268,7 @@ bool CIndex(const RawFile& r, int* swap, int expected, std::int64_t* found, int*
 {
     char text[80];
     const std::int64_t e = r.size - 80;
-    if (e < 8 || !r.At(e, text, 80) || !Upper10(text, "FILE_INDEX"))
+    if (e < 8 || !r.At(e, text, 80) || !vdm_EnSightLib_Begins(text, "FILE_INDEX", true))
         return false;
     *found = 1;
     std::int64_t index = 0;
@@ -320,7 +308,7 @@ bool FortranIndex(const RawFile& r, int* swap, int expected, std::int64_t* found
         }
     }
     char text[80];
-    if (!r.At(r.size - 84, text, 80) || !Upper10(text, "FILE_INDEX"))
+    if (!r.At(r.size - 84, text, 80) || !vdm_EnSightLib_Begins(text, "FILE_INDEX", true))
         return false;
     *found = 1;
     std::int64_t index = 0;

@@ -63,7 +63,7 @@ const Keyword kKeywords[] = {
 
 bool StartsWith(const char* text, const char* prefix)
 {
-    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+    return vdm_EnSightLib_Begins(text, prefix);
 }
 
 // The keyword of a section line: the table row whose name (or ghost name) begins the line.
@@ -144,25 +144,8 @@ struct Geo
     char text[VDM_ENSIGHTSTREAM_TEXT + 1];
 
     // The next 80-character text with its zero bytes as blanks; false at the end.
-    bool Text()
-    {
-        if (vdm_EnSightStreamReadString(s, VDM_ENSIGHTSTREAM_TEXT, text))
-            return false;
-        for (int i = 0; i < VDM_ENSIGHTSTREAM_TEXT; ++i)
-            if (text[i] == '\0')
-                text[i] = ' ';
-        return true;
-    }
-    // Whether the file holds at least `values` more values (bytes each: 4 binary, 1 text).
-    bool Holds(std::int64_t values) const
-    {
-        if (values < 0)
-            return false;
-        const std::int64_t left = vdm_EnSightStreamRemaining(s);
-        if (left < 0)
-            return true;
-        return values <= (binary ? left / 4 : left);
-    }
+    bool Text() { return vdm_EnSightLib_Text(s, text); }
+    bool Holds(std::int64_t values) const { return vdm_EnSightLib_Holds(s, binary, values); }
     void Invalid()
     {
         Report(SYS_ERROR_FILE, "Invalid file= %s", file);
@@ -917,31 +900,6 @@ bool IdsPresent(const char* text)
     return WordOf(text, 3, word, sizeof word) && (std::strcmp(word, "given") == 0 || std::strcmp(word, "ignore") == 0);
 }
 
-bool StartsWithUpper(const char* text, const char* prefix)
-{
-    for (int i = 0; prefix[i]; ++i) {
-        char c = text[i];
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-        if (c != prefix[i])
-            return false;
-    }
-    return true;
-}
-
-// A part line: the part number (Gold: the next integer; EnSight 6: the line's second
-// word); false when it does not read.
-bool PartNumber(Geo& g, int* part)
-{
-    if (g.gold)
-        return vdm_EnSightStreamReadInt(g.s, 1, part) == 0;
-    const char* p = g.text;
-    while (*p == ' ' || *p == '\t')
-        ++p;
-    while (*p && *p != ' ' && *p != '\t')
-        ++p;
-    return vdm_EnSightStreamScanInt(p, static_cast<std::int64_t>(std::strlen(p)), part) != 0;
-}
 
 void ReadParts(Geo& g)
 {
@@ -951,7 +909,7 @@ void ReadParts(Geo& g)
         bool ghost = false;
         if (StartsWith(g.text, "part")) {
             int part = 0;
-            if (!PartNumber(g, &part))
+            if (!vdm_EnSightLib_PartNumber(g.s, g.text, g.gold, &part))
                 return;
             if (part == -1)
                 continue;
@@ -1003,7 +961,7 @@ void ReadFile(Geo& g, int atStep)
         return;
     if (!g.Text())
         return;
-    if (StartsWithUpper(g.text, "BEGIN TIME STEP") && !g.Text())
+    if (vdm_EnSightLib_Begins(g.text, "BEGIN TIME STEP", true) && !g.Text())
         return;
     char description[2][VDM_ENSIGHTSTREAM_TEXT + 1];
     std::memcpy(description[0], g.text, sizeof g.text);

@@ -95,6 +95,19 @@ vdm_EnSightLib* vdm_EnSightLib_Root(vdm_EnSightLib* lib);
 // Replaces a library's last-file text.
 void vdm_EnSightLib_SetLastFile(vdm_EnSightLib* lib, const char* name);
 
+// What the readers of geometry and value files share. Whether a text begins with the prefix;
+// with `upper` the text's letters are compared upper-cased (the prefix being upper case).
+bool vdm_EnSightLib_Begins(const char* text, const char* prefix, bool upper = false);
+// The next 80-character text of the stream into `text` (81 bytes), its zero bytes as blanks;
+// false at the end of the file.
+bool vdm_EnSightLib_Text(vdm_EnSightStream* s, char* text);
+// The number of a part line: Gold the next integer of the stream, EnSight 6 the line's
+// second word; false when it does not read.
+bool vdm_EnSightLib_PartNumber(vdm_EnSightStream* s, const char* line, bool gold, int* part);
+// Whether the stream's file holds at least `values` more values (4 bytes each in a binary
+// file, at least 1 in a text file); true when its size is unknown.
+bool vdm_EnSightLib_Holds(vdm_EnSightStream* s, bool binary, std::int64_t values);
+
 // Reads one geometry file (or one step of a single-file series) into the library's model;
 // with a coordinates array it only delivers the node coordinates (three floats a node, by
 // the model's node order, `capacity` floats at most). 0, or 1 after the report under

@@ -27,19 +27,7 @@ enum { kParamInt = 1012, kParamText = 1013 };
 
 bool StartsWith(const char* text, const char* prefix)
 {
-    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
-}
-
-bool StartsWithUpper(const char* text, const char* prefix)
-{
-    for (int i = 0; prefix[i]; ++i) {
-        char c = text[i];
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-        if (c != prefix[i])
-            return false;
-    }
-    return true;
+    return vdm_EnSightLib_Begins(text, prefix);
 }
 
 // An open data file with its stream; closes both when it goes.
@@ -78,30 +66,15 @@ struct DataFile
         if (f)
             std::fclose(f);
     }
-    bool Text()
-    {
-        if (vdm_EnSightStreamReadString(s, VDM_ENSIGHTSTREAM_TEXT, text))
-            return false;
-        for (int i = 0; i < VDM_ENSIGHTSTREAM_TEXT; ++i)
-            if (text[i] == '\0')
-                text[i] = ' ';
-        return true;
-    }
+    bool Text() { return vdm_EnSightLib_Text(s, text); }
     // The description line (a "BEGIN TIME STEP" line before it is passed over).
     bool Description()
     {
         if (!Text())
             return false;
-        return !StartsWithUpper(text, "BEGIN TIME STEP") || Text();
+        return !vdm_EnSightLib_Begins(text, "BEGIN TIME STEP", true) || Text();
     }
-    // Whether the file holds at least `values` more values of 4 bytes (1 byte in a text).
-    bool Holds(std::int64_t values) const
-    {
-        if (values < 0)
-            return false;
-        const std::int64_t left = vdm_EnSightStreamRemaining(s);
-        return left < 0 || values <= (binary ? left / 4 : left);
-    }
+    bool Holds(std::int64_t values) const { return vdm_EnSightLib_Holds(s, binary, values); }
 };
 
 // Where the values of a dataset go: entity e (from 1), component c of g.
@@ -164,19 +137,6 @@ int Section(DataFile& d, const Target& t, const char* line, int first, int count
     return 0;
 }
 
-// The number of a part line: Gold the next integer, EnSight 6 the line's second word.
-bool PartNumber(vdm_EnSightLib* lib, DataFile& d, int* part)
-{
-    if (lib->isGold)
-        return vdm_EnSightStreamReadInt(d.s, 1, part) == 0;
-    const char* p = d.text;
-    while (*p == ' ' || *p == '\t')
-        ++p;
-    while (*p && *p != ' ' && *p != '\t')
-        ++p;
-    return vdm_EnSightStreamScanInt(p, static_cast<std::int64_t>(std::strlen(p)), part) != 0;
-}
-
 // The parts of a variable file.
 void ReadParts(vdm_EnSightLib* lib, const vdm_EnSightDsInfo* info, const Target& t, DataFile& d)
 {
@@ -189,7 +149,7 @@ void ReadParts(vdm_EnSightLib* lib, const vdm_EnSightDsInfo* info, const Target&
     for (;;) {
         int part = 0;
         if (StartsWith(d.text, "part")) {
-            if (!PartNumber(lib, d, &part))
+            if (!vdm_EnSightLib_PartNumber(d.s, d.text, lib->isGold != 0, &part))
                 return;
         } else {
             // Values of the whole model (EnSight 6): the text was data.
@@ -276,7 +236,7 @@ void ReadParticles(vdm_EnSightLib* lib, const vdm_EnSightDsInfo* info, void* buf
     if (d.binary && !d.atStep && !d.Text())
         return;
     int n = 0;
-    if (!d.Description() || !d.Text() || !StartsWithUpper(d.text, "PARTICLE COORDINATES") ||
+    if (!d.Description() || !d.Text() || !vdm_EnSightLib_Begins(d.text, "PARTICLE COORDINATES", true) ||
         vdm_EnSightStreamReadInt(d.s, 1, &n) || n < 0 || !d.Holds(4 * static_cast<std::int64_t>(n)))
         return;
     const int kept = n < particles ? n : particles;
@@ -323,6 +283,48 @@ void PutText(char* to, int n, const char* text)
 }
 
 } // namespace
+
+bool vdm_EnSightLib_Begins(const char* text, const char* prefix, bool upper)
+{
+    for (int i = 0; prefix[i]; ++i) {
+        char c = text[i];
+        if (upper && c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        if (c != prefix[i])
+            return false;
+    }
+    return true;
+}
+
+bool vdm_EnSightLib_Text(vdm_EnSightStream* s, char* text)
+{
+    if (vdm_EnSightStreamReadString(s, VDM_ENSIGHTSTREAM_TEXT, text))
+        return false;
+    for (int i = 0; i < VDM_ENSIGHTSTREAM_TEXT; ++i)
+        if (text[i] == '\0')
+            text[i] = ' ';
+    return true;
+}
+
+bool vdm_EnSightLib_PartNumber(vdm_EnSightStream* s, const char* line, bool gold, int* part)
+{
+    if (gold)
+        return vdm_EnSightStreamReadInt(s, 1, part) == 0;
+    const char* p = line;
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    while (*p && *p != ' ' && *p != '\t')
+        ++p;
+    return vdm_EnSightStreamScanInt(p, static_cast<std::int64_t>(std::strlen(p)), part) != 0;
+}
+
+bool vdm_EnSightLib_Holds(vdm_EnSightStream* s, bool binary, std::int64_t values)
+{
+    if (values < 0)
+        return false;
+    const std::int64_t left = vdm_EnSightStreamRemaining(s);
+    return left < 0 || values <= (binary ? left / 4 : left);
+}
 
 int vdm_EnSightLib_ReadData(vdm_EnSightLib* lib, vdm_Dataset* dataset, int noFill, void* buffer)
 {
