@@ -583,6 +583,37 @@ TEST_F(EnSightDatasetTest, FailuresOfTheDirectoryAndOfReading)
     EXPECT_EQ(v[3], NodeValue(0, 4, 0));
     EXPECT_EQ(v[6], 0.f);
     expectNoReport();
+    vdm_DataFunClose(m_df);
+    // Hostile counts in value files: a "partial" list of two billion entities, and a measured
+    // file of two billion particles, in files of a few hundred bytes. Nothing is sized by them:
+    // the values read stop there, and the particle count fails the open.
+    DataFile hostile(Encoding::CBinary);
+    hostile.text("values");
+    hostile.text("part");
+    hostile.ints({1});
+    hostile.text("quad4");
+    hostile.floats({5});
+    hostile.text("tria3 partial");
+    hostile.ints({2000000000});
+    hostile.ints({1, 2});
+    hostile.floats({7, 8});
+    ASSERT_TRUE(write("h.e", hostile.bytes));
+    ASSERT_EQ(openModel(Mesh(Encoding::CBinary), "VARIABLE\nscalar per element: h h.e\n"), 0);
+    EXPECT_EQ(readFloats("UNKNOWN.[h].E"), std::vector<float>({0, 0, 5, 0}));
+    expectNoReport();
+    vdm_DataFunClose(m_df);
+    DataFile particles(Encoding::CBinary);
+    particles.text("C Binary");
+    particles.text("particles");
+    particles.text("particle coordinates");
+    particles.ints({2000000000});
+    particles.ints({1});
+    particles.floats({0, 0, 0});
+    ASSERT_TRUE(write("p.mea1", particles.bytes));
+    EXPECT_EQ(openModel(Mesh(Encoding::CBinary), "measured: 1 p.mea*\nTIME\ntime set: 1\nnumber of steps: 1\n"
+                                                 "filename numbers: 1\ntime values: 0\n"),
+              SYS_ERROR_FILE);
+    expectReport("vdm_EnSightLibOpen", SYS_ERROR_FILE, ("Error in measured file= " + path("p.mea1")).c_str());
 }
 
 } // namespace
