@@ -153,13 +153,10 @@ int InitModel(vdm_CGNSVLib* lib)
     return 0;
 }
 
-// Reads the base of the open file into the model and defines the model datasets; 0 or the
-// code. On a failure the model is freed again.
-int ReadBase(vdm_CGNSVLib* lib)
+// Defines the model datasets of the base just read; 0 or the code.
+int FinishBase(vdm_CGNSVLib* lib)
 {
-    int code = vdm_CGNSVLib_Open(lib);
-    if (code == 0)
-        code = vdm_CGNSVLib_DefModel(lib);
+    const int code = vdm_CGNSVLib_DefModel(lib);
     if (code != 0) {
         lib->numnodes = 0;
         lib->numelems = 0;
@@ -169,6 +166,19 @@ int ReadBase(vdm_CGNSVLib* lib)
     vdm_LibraryGetNumDataset(lib->library, &lib->numdatasets);
     lib->openphase = VDM_CGNSVLIB_RESULTS;
     return 0;
+}
+
+// Reads the base of the open file into the model and defines the model datasets; 0 or the
+// code.
+int ReadBase(vdm_CGNSVLib* lib)
+{
+    const int code = vdm_CGNSVLib_Open(lib);
+    if (code != 0) {
+        lib->numnodes = 0;
+        lib->numelems = 0;
+        return code;
+    }
+    return FinishBase(lib);
 }
 
 // Every base after the first base with zones as a library dataset "MESH.L:<base>" whose
@@ -861,7 +871,7 @@ void vdm_CGNSVLibLibDataset(vdm_CGNSVLib* lib, int oper, int idst)
     if (code == 0 && child->numzones == 0)
         code = vdm_CGNSVLib_Fail(child, name, SYS_ERROR_OPERATION, false, "Base has no zones");
     if (code == 0)
-        code = ReadBase(child) == 0 ? 0 : child->ierr;
+        code = FinishBase(child);
     if (code != 0) {
         // The base cannot serve: the first base stays current, the library stays attached to
         // its dataset and may be entered again.

@@ -716,6 +716,10 @@ int vdm_CGNSVLib_Open(vdm_CGNSVLib* lib)
     const int values = vdm_CGNSVLib_ReadUserValues(lib, 0, sprop);
     if (values > 0) {
         vsy_ListAppend(lib->sprops, sprop);
+        if (vsy_ObjectError(lib->sprops)) {
+            vis_SPropEnd(sprop);
+            return vdm_CGNSVLib_Fail(lib, kOpen, SYS_ERROR_MEMORY, false, "Solution property");
+        }
     } else {
         vis_SPropEnd(sprop);
         if (values < 0)

@@ -97,7 +97,7 @@ int Pair(vdm_CGNSVLib* lib, int a, int b, Periodic* periodic)
     if (a >= b)
         return 0;
     int key = 0;
-    if (periodic->prop) {
+    if (periodic->prop || periodic->key) {
         if (periodic->key == 0) {
             periodic->key = ++lib->numperiodic;
             vsy_HashTableInsert(lib->periodic, periodic->key, periodic->prop);
@@ -352,9 +352,9 @@ int vdm_CGNSVLib_AddInterfaceElems(vdm_CGNSVLib* lib)
         }
         ++lib->numeprops;
     }
-    const int* list = vsy_IntVecPtr(lib->pairlist);
+    const int* list = vsy_IntVecPtr(lib->pairlist); // index 1 first
     for (int k = 0; k < lib->numpairs; ++k) {
-        const int a = list[3 * k + 1], b = list[3 * k + 2], key = list[3 * k + 3];
+        const int a = list[3 * k], b = list[3 * k + 1], key = list[3 * k + 2];
         int nodes[2] = {0, 0};
         vis_IdTranGetId(lib->equivalence, a, &nodes[0]);
         vis_IdTranGetId(lib->equivalence, b, &nodes[1]);
