@@ -176,25 +176,32 @@ Read OpenAndRead(const std::string& path)
 }
 
 // The whole conversion in a child process: its time and peak resident memory.
+struct ConvertFigures
+{
+    int exitCode;
+    double seconds;
+};
+
 bool Convert(const std::string& input, const std::string& output, double* seconds, long* maxrssKiB)
 {
-    std::fflush(nullptr);
-    const auto t0 = Clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (std::freopen("/dev/null", "w", stdout) == nullptr)
-            _exit(3);
-        std::string args[] = {"Quendor", input, "-out", output};
-        char* argv[] = {&args[0][0], &args[1][0], &args[2][0], &args[3][0], nullptr};
-        _exit(quendorMain(4, argv));
-    }
-    int status = 0;
+    ConvertFigures f{};
     rusage usage{};
-    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid)
-        return false;
-    *seconds = Seconds(t0, Clock::now());
+    const bool got = BenchInChild(
+        [&] {
+            ConvertFigures r{3, 0};
+            if (std::freopen("/dev/null", "w", stdout) == nullptr)
+                return r;
+            std::string args[] = {"Quendor", input, "-out", output};
+            char* argv[] = {&args[0][0], &args[1][0], &args[2][0], &args[3][0], nullptr};
+            const auto t0 = Clock::now();
+            r.exitCode = quendorMain(4, argv);
+            r.seconds = Seconds(t0, Clock::now());
+            return r;
+        },
+        f, usage);
+    *seconds = f.seconds;
     *maxrssKiB = usage.ru_maxrss;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return got && f.exitCode == 0;
 }
 
 bool Run(int cells)

@@ -481,6 +481,13 @@ void ReadAll(const std::string& path, int options, int fill)
 
 } // namespace
 
+// Leaks inside the CGNS library itself, found by this target: reading base iteration data
+// that cannot be read loses the list of its nodes.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:cgi_read_biter\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     fuzz::startOnce();

@@ -4,10 +4,7 @@
 
 #include "kit/datasets/vdm_Dataset.h"
 #include "kit/datasets/vdm_Library.h"
-#include "kit/manager/vdm_LMan.h"
 #include "kit/model/connect/vis_Connect.h"
-#include "kit/model/objects/vis_Model.h"
-#include "kit/model/objects/vis_Object.h"
 
 namespace cgnstest {
 
@@ -292,39 +289,8 @@ std::string CgnsLibFixture::partName(int part)
 
 void CgnsLibFixture::expectLoadedModel()
 {
-    vdm_LMan* lman = vdm_LManBegin();
-    vis_Model* model = vis_ModelBegin();
-    vdm_LManSetObject(lman, VDM_LMAN_DATAFUN, m_df);
-    vdm_LManLoadModel(lman, model);
+    KitTestEndModel(KitTestLoadModel(m_df, connect()));
     expectNoReport();
-    EXPECT_EQ(vsy_ObjectError(lman), 0);
-    void* object = nullptr;
-    vis_ModelGetObject(model, VIS_OBJ_CONNECT, &object);
-    auto* loaded = static_cast<vis_Connect*>(object);
-    EXPECT_NE(loaded, nullptr);
-    if (loaded) {
-        int nn = 0, ne = 0;
-        vis_ConnectInq(loaded, &nn, &ne);
-        EXPECT_EQ(nn, entities(1));
-        EXPECT_EQ(ne, entities(4));
-        for (int n = 1; n <= nn; ++n) {
-            double a[3] = {}, b[3] = {};
-            vis_ConnectCoordsdv(loaded, 1, &n, a);
-            vis_ConnectCoordsdv(connect(), 1, &n, b);
-            for (int k = 0; k < 3; ++k)
-                EXPECT_EQ(a[k], b[k]) << "node " << n;
-        }
-        for (int e = 1; e <= ne; ++e) {
-            int n = 0;
-            vis_ConnectNumElemNode(loaded, e, &n);
-            std::vector<int> nodes(static_cast<std::size_t>(n > 0 ? n : 0));
-            vis_ConnectElemNode(loaded, e, &n, nodes.data());
-            EXPECT_EQ(nodes, elemNodes(e)) << "element " << e;
-        }
-    }
-    vis_ModelDelete(model);
-    vis_ModelEnd(model);
-    vdm_LManEnd(lman);
 }
 
 std::vector<int> CgnsLibFixture::ints(const std::string& name)
