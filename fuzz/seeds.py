@@ -613,6 +613,62 @@ def cgns_seeds():
     return seeds
 
 
+ENSIGHT_SEED_BYTES = 4096
+
+# An EnSight case with every section and line kind.
+ENSIGHT_CASE = b"""# generated
+FORMAT
+type: ensight gold
+GEOMETRY
+model: 1 1 model.geo*** change_coords_only
+measured: 1 part.mea**
+rigid_body: body.erb
+VARIABLE
+scalar per node: 1 "static pressure" p.***
+vector per element: 1 1 velocity v.***
+tensor symm per node: stress s.ten
+tensor nsym per element: 2 a a.ten
+complex scalar per element: 2 cs re.*** im.*** UNDEFINED
+complex vector per measured node: 1 cv re im 2.5e3
+scalar per measured node: mass m.***
+TIME
+time set: 1 run
+number of steps: 3
+filename start number: 1
+filename increment: 1
+time values: 0.0 0.5
+ 1.0
+time set: 2
+number of steps: 2
+filename numbers: 3 5
+time values file: times.txt
+FILE
+file set: 1
+filename index: 1
+number of steps: 2
+filename index: 2
+number of steps: 1
+"""
+
+
+def ensight_geometry(order, fortran):
+    """The start of a binary EnSight Gold geometry file: header texts, a part, coordinates."""
+    def text(t):
+        t = t.ljust(80, b' ')
+        return struct.pack(order + 'i', 80) + t + struct.pack(order + 'i', 80) if fortran else t
+
+    def words(code, *values):
+        body = struct.pack(order + '%d%s' % (len(values), code), *values)
+        return struct.pack(order + 'i', len(body)) + body + struct.pack(order + 'i', len(body)) if fortran else body
+
+    out = text(b'Fortran Binary' if fortran else b'C Binary') + text(b'description 1') + text(b'description 2')
+    out += text(b'node id given') + text(b'element id given') + text(b'extents') + words('f', 0, 1, 0, 1, 0, 1)
+    out += text(b'part') + words('i', 1) + text(b'a part') + text(b'coordinates') + words('i', 4)
+    out += words('i', 10, 20, 30, 40) + words('f', 0, 1, 1, 0) + words('f', 0, 0, 1, 1) + words('f', 0, 0, 0, 0)
+    out += text(b'quad4') + words('i', 1) + words('i', 7) + words('i', 1, 2, 3, 4)
+    return out
+
+
 def main():
     testdata, out = sys.argv[1], sys.argv[2]
     converter = sys.argv[3] if len(sys.argv) > 3 else None
@@ -743,6 +799,95 @@ def main():
           b'*ELSET, ELSET=LIST, UNSORTED, INTERNAL\n60, PLATE, 50\n*NSET, NSET=N, ELSET=LIST\n'
           b'*NSET, NSET=G, GENERATE\n1, 11, 5\n*STEP\n*STATIC\n*END STEP\n')
 
+    # A deck of parts that reaches the scope keywords: two parts, placed instances (one turned
+    # about an axis), nodes and sets of an instance's own block, sets of the assembly by
+    # instance and by "instance.id", parameters and amplitudes (one from its own file).
+    write(out + '/inp', 'parts.inp', SEPARATOR.join([
+        b'parts.inp\n*Parameter\nw = 2.5\nh = w * 2 + sqrt(4.)\nn = 3\nNAME = "BAR"\nw = w + 1\n'
+        b'*Part, name=Beam\n*Node, nset=Ends\n1, 0., 0., 0.\n2, <w>, 0., 0.\n<n>, <h>, 1., 0.\n'
+        b'*Element, type=B31, elset=<NAME>\n1, 1, 2\n2, 2, 3\n*Elset, elset=First, internal\n1\n'
+        b'*Nset, nset=Tip, generate\n3, 3, 1\n*End Part\n'
+        b'*Part, name=Plate\n*Node\n1, 0., 0.\n2, 1., 0.\n3, 1., 1.\n4, 0., 1.\n'
+        b'*Element, type=CPS4R, elset=Skin\n1, 1, 2, 3, 4\n*End Part\n'
+        b'*Assembly, name=Assembly\n*Instance, name=B1, part=Beam\n*End Instance\n'
+        b'*Instance, name=B2, part=Beam\n10., 0., 0.\n0., 0., 0., 0., 0., 1., 90.\n*End Instance\n'
+        b'*Instance, name=P1, part=Plate\n0., 5., 0.\n1., 0., 0., 1., 1., 0., 45.\n*Node\n9, 2., 2.\n'
+        b'*Nset, nset=Own\n9, 1\n*End Instance\n'
+        b'*Nset, nset=Tips, internal\nB1.3, B2.3, Assembly.P1.4\n*Nset, nset=Both, instance=B2\n1, 2\n'
+        b'*Elset, elset=All\nB1.BAR, B2.1, P1.Skin\n*End Assembly\n'
+        b'*Amplitude, name=Ramp\n0., 0., 1., 1., <w>, 0.5\n'
+        b'*Amplitude, name=Smooth, definition=SMOOTH STEP\n0., 0., 1., 1.\n'
+        b'*Amplitude, name=Table, input=amp.txt\n*Step\n*Static\n*End Step\n',
+        b'amp.txt\n0., 0.\n1., 2.\n']))
+
+    # Nastran bulk data: named files (the deck first, then the files its INCLUDE statements
+    # name) from the sample decks, and a deck of the forms the samples lack.
+    nastran = os.path.join(testdata, 'nastran')
+    decks = {}
+    for name in sorted(os.listdir(nastran)) if os.path.isdir(nastran) else []:
+        if name.lower().endswith(('.dat', '.bdf', '.inc')):
+            decks[name] = read(os.path.join(nastran, name))
+    for name, text in decks.items():
+        members = [name.encode() + b'\n' + text]
+        for included in re.findall(rb"INCLUDE\s+'([^']+)'", text, re.I):
+            if included.decode() in decks:
+                members.append(included + b'\n' + decks[included.decode()])
+        write(out + '/bdf', name, SEPARATOR.join(members))
+    write(out + '/bdf', 'forms.bdf', SEPARATOR.join([
+        b'forms.bdf\nID FORMS\nINCLUDE \'exec.dat\'\nCEND\nTITLE = Forms\nSPC = 1\nINCLUDE \'cases.dat\'\n'
+        b'SET 5 = 1, 2 THRU 4,\n 7 THRU 100000000\nSUBCASE 2\n  STRESS(PLOT,SORT1) = ALL\n  TEMP(INIT) = 3\n'
+        b'ANALYSIS = HEAT\nbegin bulk\n$HMNAME COMP                 1"shell"\n'
+        b'GRID,1,,0.,0.,0.\n=,*1,,*1.,==\n=(2)\nGRID*   5                               1.5-3           2.0             *G1\n'
+        b'*G1     3.0\ngrid\t6\t\t1.\t2.\t3.\nCQUAD4  1       1       1       2       3       4       +C1\n'
+        b'$ between\n+C1     0.\nCHEXA   2       1       1       2       3       4       5       6\n'
+        b'        7       8\nINCLUDE \'Part.BDF\'\nPLOAD4,10,1,3.,,,,THRU,25\nENDDATA\n',
+        b'exec.dat\nSOL 600,106\n',
+        b'cases.dat\nSUBCASE 1\n  LOAD = 2\n  DISPLACEMENT(PRINT) = ALL\n',
+        b'part.bdf\nCTRIA3  3       1       1       2       3\nINCLUDE \'part.bdf\'\n']))
+
+    # Keyword decks: named files (the deck first), see splitNamedFiles of FuzzSupport.h; the
+    # samples too large for seeds give the first cards of each keyword instead.
+    lsdyna = os.path.join(testdata, 'lsdyna')
+    for name in sorted(os.listdir(lsdyna)) if os.path.isdir(lsdyna) else []:
+        if name.lower().endswith(('.k', '.key')):
+            data = read(os.path.join(lsdyna, name))
+            if len(data) > MAX_SEED_BYTES:
+                kept, count = [], 0
+                for line in data.split(b'\n'):
+                    count = 0 if line.startswith(b'*') else count + 1
+                    if count < 30:
+                        kept.append(line)
+                data = b'\n'.join(kept[:1500])
+            write(out + '/dynakey', name, name.encode() + b'\n' + data)
+    write(out + '/dynakey', 'includes.k', SEPARATOR.join([
+        b'deck.k\n*KEYWORD\n*TITLE\na generated deck\n*DEFINE_TRANSFORMATION\n         7\n'
+        b'ROTATE           0.0       0.0       1.0       1.0       0.0       0.0      90.0\n'
+        b'TRANSL           0.0       0.0       5.0\nSCALE            2.0       2.0       2.0\n'
+        b'*INCLUDE_TRANSFORM\nsub\\part.k\n       100       100        10        20         0         0         0\n'
+        b'        50\n       1.0       1.0       1.0       1.0\n         7\n'
+        b'*NODE\n       1             0.0             0.0             0.0       0       0\n'
+        b'2,1.0,0.0,0.0,2.0000000000000001,4\n       3             1.0             1.0             0.0       7       0\n'
+        b'       4             0.0             1.0             0.0\n       5             0.0             0.0             1.0\n'
+        b'*ELEMENT_SOLID\n      10       1       1       2       3       4       5       5       5       5\n'
+        b'      11       1\n       1       2       3       4       5       1       2       3       4       5\n'
+        b'*ELEMENT_SOLID_H20\n      12       1\n       1       2       3       4       5       1       2       3       4       5\n'
+        b'       1       2       3       4       5       1       2       3       4       5\n'
+        b'*ELEMENT_SHELL_THICKNESS\n      20       2       1       2       3       3       4       5       0       0\n'
+        b'       0.1       0.1       0.1       0.1\n*ELEMENT_TSHELL\n      21       2       1       2       3       4       5       1       2       3\n'
+        b'*ELEMENT_BEAM_ORIENTATION\n      30       3       1       2       3       1       7       0       4\n 0.0 1.0 0.0\n'
+        b'*ELEMENT_DISCRETE\n      31       3       1       0\n*ELEMENT_SEATBELT\n      32       3       1       2\n'
+        b'*ELEMENT_PLOTEL\n      33       1       2\n*ELEMENT_MASS\n      40       1             2.5\n'
+        b'*ELEMENT_INERTIA\n      41       2       0\n       1.0       2.0       3.0       4.0       5.0       6.0\n'
+        b'*ELEMENT_SPH\n       3       4             2.5\n'
+        b'*PART\nsolid\n         1         1         1\nshell\n         2         2         2\n'
+        b'*SECTION_SOLID\n         1\n*SECTION_SHELL_TITLE\nplate\n         2         2       0.0      10.0       0.0       0.0         1\n'
+        b'       0.5       0.5       0.5       0.5       1.0\n 0 45 90\n 0 45 90\n'
+        b'*SECTION_BEAM\n         3\n\n*MAT_ELASTIC\n         1   7.8e-09    210000       0.3\n'
+        b'*MAT_ELASTIC_PLASTIC_THERMAL\n         2\n*END\n*NODE_RIGID_SURFACE\n       9             1.0             1.0             1.0\n',
+        b'part.k\n*NODE\n       1             2.0             0.0             0.0\n'
+        b'       2             3.0             0.0             0.0\n*ELEMENT_SHELL\n       1       1       1       2       2       1\n'
+        b'*INCLUDE\nPART.K\n*INCLUDE\nmissing.k\n']))
+
     # OpenFOAM: named files (each one's first line its name) from the sample cases, the first
     # of each seed going to the mesh directory as well; and dictionaries with includes,
     # references and binary lists that the samples lack.
@@ -837,6 +982,24 @@ def main():
     write(out + '/d3plot', 'forces', SEPARATOR.join(d3plot_force_family()))
     write(out + '/d3plot', 'history', SEPARATOR.join(d3plot_time_history('<')))
     write(out + '/d3plot', 'history-big', SEPARATOR.join(d3plot_time_history('>')))
+
+    # EnSight cases: named files, the case file first, then the files it names, each cut to
+    # its start; and generated cases and data files of the forms the samples lack.
+    ensight = os.path.join(testdata, 'ensight')
+    for case in sorted(os.listdir(ensight)) if os.path.isdir(ensight) else []:
+        folder = os.path.join(ensight, case)
+        names = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
+        cases = [n for n in names if n.endswith('.case')]
+        if not cases:
+            continue
+        members = [cases[0].encode() + b'\n' + read(os.path.join(folder, cases[0]))]
+        members += [n.encode() + b'\n' + read(os.path.join(folder, n))[:ENSIGHT_SEED_BYTES]
+                    for n in names if n != cases[0]]
+        write(out + '/ensight', case, SEPARATOR.join(members))
+    write(out + '/ensight', 'generated', SEPARATOR.join([b'all.case\n' + ENSIGHT_CASE, b'times.txt\n0 0.5 1.0\n',
+                                                       b'model.geo001\n' + ensight_geometry('<', True),
+                                                       b'model.geo002\n' + ensight_geometry('>', True),
+                                                       b'c.geo\n' + ensight_geometry('>', False)]))
 
     # File detection: every file of the test data under its own name (the first line of a named
     # input), cut to its start, which is what the file tests read; and an empty case marker.

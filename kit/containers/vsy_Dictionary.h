@@ -19,6 +19,8 @@
 // unchanged while it runs (a change makes it skip what it cannot find, never read wrong
 // memory).
 // Errors, allocation and object conventions: kit/system/vsy_Error.h.
+#include <type_traits>
+
 #include "kit/containers/vsy_List.h"
 
 struct vsy_DictionarySlot
@@ -70,6 +72,26 @@ void vsy_DictionaryInitIter(vsy_Dictionary* dict);
 void vsy_DictionaryInitIterOrder(vsy_Dictionary* dict);
 // The next name (the dictionary's copy) and its value; a null name at the end.
 void vsy_DictionaryNextIter(vsy_Dictionary* dict, const char** name, void** value);
+// Calls visit(name, value) for every name in slot order; a visit that returns false ends the
+// walk, which then gives false. The dictionary must not change while it runs.
+template <typename Visit>
+bool vsy_DictionaryVisit(vsy_Dictionary* dict, Visit visit)
+{
+    vsy_DictionaryInitIter(dict);
+    for (;;) {
+        const char* name = nullptr;
+        void* value = nullptr;
+        vsy_DictionaryNextIter(dict, &name, &value);
+        if (!name)
+            return true;
+        if constexpr (std::is_same_v<decltype(visit(name, value)), bool>) {
+            if (!visit(name, value))
+                return false;
+        } else {
+            visit(name, value);
+        }
+    }
+}
 
 struct vsy_IntDictSlot
 {

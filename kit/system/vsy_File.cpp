@@ -6,6 +6,7 @@
 #include <string>
 
 #include "kit/system/vsy_Error.h"
+#include "kit/system/vsy_Text.h"
 #include "platform/os/qpDirectory.h"
 #include "platform/os/qpFile.h"
 #include "platform/os/qpScratchFile.h"
@@ -49,6 +50,49 @@ std::FILE* vsy_FileOpen(const char* path, const char* mode)
     if (!AcceptableName(path) || !AcceptableName(mode))
         return nullptr;
     return qplatform::openFileUtf8(path, mode);
+}
+
+std::FILE* vsy_FileOpenAnyCase(char* path, std::size_t size, const char* mode)
+{
+    if (std::FILE* f = vsy_FileOpen(path, mode))
+        return f;
+    if (!AcceptableName(path) || size == 0)
+        return nullptr;
+    int split = -1;
+    vsy_PathSplitIndex(path, &split);
+    const std::size_t keep = static_cast<std::size_t>(split + 1);
+    const std::size_t length = std::strlen(path);
+    // The folder and each candidate's path, in one block of the kit.
+    auto* folder = static_cast<char*>(vsy_MallocArray(static_cast<std::int64_t>(length) + 3 + size, 1));
+    if (!folder)
+        return nullptr;
+    char* candidate = folder + length + 3;
+    if (split < 0)
+        std::memcpy(folder, "./", 3);
+    else {
+        std::memcpy(folder, path, keep);
+        folder[keep] = '\0';
+    }
+    const char* base = path + keep;
+    std::FILE* found = nullptr;
+    if (vsy_Dir* dir = vsy_DirOpen(folder)) {
+        while (const char* entry = vsy_DirNext(dir)) {
+            if (vsy_StringCaseCmp(entry, base) != 0 || std::strcmp(entry, base) == 0)
+                continue;
+            const std::size_t n = std::strlen(entry);
+            if (keep + n >= size)
+                continue;
+            std::memcpy(candidate, path, keep);
+            std::memcpy(candidate + keep, entry, n + 1);
+            if ((found = vsy_FileOpen(candidate, mode)) != nullptr) {
+                std::memcpy(path, candidate, keep + n + 1);
+                break;
+            }
+        }
+        vsy_DirClose(dir);
+    }
+    vsy_Free(folder);
+    return found;
 }
 
 int vsy_FileScratch(const char* hint, const char* suffix, char* name, std::size_t size, int* slot)

@@ -10,6 +10,11 @@
 // or the mode is empty or not UTF-8 at its start, or the file cannot be opened. Every format
 // library opens its files here. 64-bit positions: qplatform::streamSeek/streamTell.
 std::FILE* vsy_FileOpen(const char* path, const char* mode);
+// Opens a file that a deck or a companion name gives: the path as written, and when no file
+// has that name, the first entry of its folder ("./" without one) whose name equals the
+// path's last component with the case of ASCII letters ignored; the path buffer (`size`
+// bytes) then receives that entry's path. Null (the buffer unchanged) when neither opens.
+std::FILE* vsy_FileOpenAnyCase(char* path, std::size_t size, const char* mode);
 
 // A scratch file for a library that keeps a disk cache of its input: a new, empty file with a
 // name of its own in the system's temporary folder, named after the last component of the

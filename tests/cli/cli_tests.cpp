@@ -643,8 +643,9 @@ TEST_F(Conversion, RealVtkFilesConvert)
 
 // Each sample of a kit format reaches its format's reader, which ends the run with exit code 1
 // and a line naming the format while the format's library is not built, or the library's own
-// line where its reading stops. Files that no reader takes (a Nastran XDB database, PLOT3D
-// files, the geometry file of an EnSight case) end with the auto-detection error.
+// line where its reading stops (Nastran bulk data: after its first pass, whose grid and element
+// cards are not read yet). Files that no reader takes (a Nastran XDB database, PLOT3D files, the
+// geometry file of an EnSight case) end with the auto-detection error.
 TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
 {
     const std::string root = QUENDOR_TESTDATA_DIR;
@@ -668,17 +669,14 @@ TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
         {"fluent/pro_species.cas", "FLUENT Mesh File"},
         {"fluent/solid.msh", "FLUENT Mesh File"},
         {"fluent/plate.cas.gz", "FLUENT Mesh File"},
-        {"lsdyna/bar_impact_mesh.k", "LS-DYNA Keyword File"},
-        {"lsdyna/keyfile.key", "LS-DYNA Keyword File"},
-        {"lsdyna/keyfile_include2.key", "LS-DYNA Keyword File"},
-        {"nastran/bar1.dat", "NASTRAN Bulk Data File"},
-        {"nastran/plate.bdf", "NASTRAN Bulk Data File"},
-        {"nastran/static_solid_shell_bar.bdf", "NASTRAN Bulk Data File"},
+        {"nastran/bar1.dat", "", "No nodes or elements defined"},
+        {"nastran/plate.bdf", "", "No nodes or elements defined"},
+        {"nastran/static_solid_shell_bar.bdf", "", "No nodes or elements defined"},
         {"nastran/plate.op2", "NASTRAN OUTPUT2"},
         {"nastran/beam_modes_m2.op2", "NASTRAN OUTPUT2"},
         {"nastran/static_solid_shell_bar.op2", "NASTRAN OUTPUT2"},
         {"nastran/d173.op2", "NASTRAN OUTPUT2"},
-        {"nastran/geom.inc", "NASTRAN Bulk Data File"},
+        {"nastran/geom.inc", "", "No nodes or elements defined"},
         {"nastran/bar1.xdb", nullptr},
         {"plot3d/multi-bin-C.q", nullptr},
         {"ensight/test_bin/test_bin.geo", nullptr},
@@ -1757,6 +1755,142 @@ TEST_F(Conversion, LsDynaStateDatabasesThatCannotBeReadFailWithTheirReason)
     }
 }
 
+// LS-DYNA keyword decks of meshes convert with the nodes and elements of their cards, read
+// here in the cards' fixed columns (elements of the ten-node layout: a card of id and part,
+// then a card of ten nodes); the parts are the cards' part ids.
+TEST_F(Conversion, LsDynaKeywordDecksConvert)
+{
+    struct Case
+    {
+        const char* name;
+        std::size_t nodes, solids, shells;
+        const char* parts;
+    } const cases[] = {
+        {"taylor_bar_mesh.k", 1122, 768, 0, "Part 1"},
+        {"bar_impact_mesh.k", 1411, 768, 256, "Part 1|Part 2"},
+    };
+    int ran = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = std::string(QUENDOR_TESTDATA_DIR) + "/lsdyna/" + c.name;
+        if (access(input.c_str(), R_OK) != 0)
+            continue;
+        ++ran;
+        // The deck's own cards.
+        std::map<int, std::vector<double>> nodes;
+        std::vector<std::pair<int, std::vector<int>>> solids, shells;
+        {
+            std::istringstream lines(readBytes(input));
+            std::string line, keyword;
+            bool nodeCard = false;
+            auto field = [&](int column, int width) {
+                return column < static_cast<int>(line.size()) ? std::atoi(line.substr(column, width).c_str()) : 0;
+            };
+            while (std::getline(lines, line)) {
+                if (line.empty() || line[0] == '$')
+                    continue;
+                if (line[0] == '*') {
+                    keyword = line.substr(1, line.find(' ') - 1);
+                    continue;
+                }
+                if (keyword == "NODE") {
+                    nodes[field(0, 8)] = {std::strtod(line.substr(8, 16).c_str(), nullptr),
+                                          std::strtod(line.substr(24, 16).c_str(), nullptr),
+                                          std::strtod(line.substr(40, 16).c_str(), nullptr)};
+                } else if (keyword == "ELEMENT_SOLID" && !nodeCard) {
+                    solids.push_back({field(0, 8), {}});
+                    nodeCard = true;
+                } else if (keyword == "ELEMENT_SOLID") {
+                    for (int k = 0; k < 8; ++k)
+                        solids.back().second.push_back(field(8 * k, 8));
+                    nodeCard = false;
+                } else if (keyword == "ELEMENT_SHELL") {
+                    shells.push_back({field(0, 8), {}});
+                    for (int k = 0; k < 4; ++k)
+                        shells.back().second.push_back(field(16 + 8 * k, 8));
+                }
+            }
+        }
+        ASSERT_EQ(nodes.size(), c.nodes);
+        ASSERT_EQ(solids.size(), c.solids);
+        ASSERT_EQ(shells.size(), c.shells);
+
+        const std::string output = path(std::string(c.name) + ".qelm");
+        const RunResult r = runQuendor(m_dir, {input, "-out", output});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const std::string dumped = checkQelm(output, {}, true);
+        const std::string summary = dumped.substr(0, dumped.find('\n'));
+        EXPECT_NE(summary.find("nodes " + std::to_string(c.nodes) + " elements " +
+                               std::to_string(c.solids + c.shells) + " "),
+                  std::string::npos)
+            << summary;
+        EXPECT_EQ(summary.substr(summary.find(" names ") + 7), c.parts) << summary;
+        const QelmDump dump = parseDump(dumped);
+        ASSERT_EQ(dump.mesh.nodes.size(), c.nodes);
+        for (const auto& [id, xyz] : nodes) {
+            ASSERT_EQ(dump.mesh.nodes.count(id), 1u) << "node " << id;
+            for (int k = 0; k < 3; ++k)
+                EXPECT_TRUE(near(dump.mesh.nodes.at(id)[k], xyz[k], 1e-6)) << "node " << id << " " << k;
+        }
+        // The elements part by part, each in the deck's order (solids and shells share ids).
+        std::vector<std::string> written, expected;
+        std::istringstream lines(dumped);
+        for (std::string line; std::getline(lines, line);)
+            if (line.compare(0, 8, "element ") == 0)
+                written.push_back(line);
+        for (const auto& [id, list] : solids) {
+            std::string line = "element " + std::to_string(id) + " Hexahedron";
+            for (int n : list)
+                line += " " + std::to_string(n);
+            expected.push_back(line);
+        }
+        for (const auto& [id, list] : shells) {
+            std::string line = "element " + std::to_string(id) + " Quad";
+            for (int n : list)
+                line += " " + std::to_string(n);
+            expected.push_back(line);
+        }
+        EXPECT_EQ(written, expected);
+    }
+    if (ran == 0)
+        GTEST_SKIP() << "test data absent";
+}
+
+// Keyword decks the library cannot read end with exit 1 and the library's line: decks whose
+// first line is empty are no decks to it; the extra cards of an element option it does not
+// know are read as elements on node 0. Nothing is left under the output's name.
+TEST_F(Conversion, LsDynaKeywordDecksThatCannotBeReadFailWithTheReason)
+{
+    struct Case
+    {
+        const char* name;
+        const char* line; // after "ERROR: "; "@" stands for the input's path
+    } const cases[] = {
+        {"keyfile.key", "filename= @"},
+        {"keyfile_include1.key", "filename= @"},
+        {"keyfile_include2.key", "filename= @"},
+        {"bird_strike_input.k", "Undefined element connection, element= 2, index= 2, node= 0"},
+    };
+    int ran = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = std::string(QUENDOR_TESTDATA_DIR) + "/lsdyna/" + c.name;
+        if (access(input.c_str(), R_OK) != 0)
+            continue;
+        ++ran;
+        std::string line = c.line;
+        if (line.find('@') != std::string::npos)
+            line.replace(line.find('@'), 1, input);
+        const RunResult r = runQuendor(m_dir, {input, "-out", path("out.qelm")});
+        EXPECT_EQ(r.exitCode, 1) << r.out;
+        EXPECT_NE(r.out.find("ERROR: " + line + "\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("\tERROR : failed to open input file " + input + "\n"), std::string::npos) << r.out;
+        EXPECT_TRUE(entriesOf(m_dir).empty());
+    }
+    if (ran == 0)
+        GTEST_SKIP() << "test data absent";
+}
+
 // Flat input decks convert with the deck's nodes and elements (read from the deck here), in
 // the parts that the element sets of their *ELEMENT lines name.
 TEST_F(Conversion, AbaqusFlatInputDecksConvert)
@@ -1848,28 +1982,66 @@ TEST_F(Conversion, AbaqusFlatInputDecksConvert)
     }
 }
 
-// Decks of parts, an assembly and instances end with exit 1 and the line that says so, with
-// where the first such keyword stands; no output is left.
-TEST_F(Conversion, AbaqusInputDecksOfPartsAreRefusedClearly)
+// The decks of parts beside the result files convert with the mesh of their instances: the
+// deck's own node and element lines (the instance places nothing), which is also the mesh
+// that the converted result file holds, its nodes matched by place (Abaqus numbers the nodes
+// of a deck with gaps anew in its result file).
+TEST_F(Conversion, AbaqusInputDecksOfPartsConvertWithTheMeshOfTheirResultFiles)
 {
-    int ran = 0;
-    for (const char* name : {"hex_C3D8", "quad_CPS4R", "discontinuous_numbering_2D", "test_bracket"}) {
+    const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/abaqus/";
+    for (const char* name : {"hex_C3D8", "quad_CPS4R", "discontinuous_numbering_2D"}) {
         SCOPED_TRACE(name);
-        const std::string input = std::string(QUENDOR_TESTDATA_DIR) + "/abaqus/" + name + ".inp";
-        if (access(input.c_str(), R_OK) != 0)
-            continue;
-        ++ran;
-        const RunResult r = runQuendor(m_dir, {input, "-out", path("out.qelm")});
-        EXPECT_EQ(r.exitCode, 1) << r.out;
-        EXPECT_NE(r.out.find("ERROR: Parts, instances and assemblies are not read yet, keyword= PART\nfilename:" +
-                             input + ", line:"),
-                  std::string::npos)
-            << r.out;
-        EXPECT_NE(r.out.find("\tERROR : failed to open input file " + input + "\n"), std::string::npos) << r.out;
-        EXPECT_TRUE(entriesOf(m_dir).empty());
+        const std::string input = dir + name + ".inp";
+        if (access(input.c_str(), R_OK) != 0 || access((dir + name + ".fil").c_str(), R_OK) != 0)
+            GTEST_SKIP() << "test data absent: " << input;
+        const Mesh deck = parseDeckMesh(readBytes(input));
+        ASSERT_FALSE(deck.elements.empty());
+        const std::string output = path(std::string(name) + ".qelm");
+        const RunResult r = runQuendor(m_dir, {input, "-out", output});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const QelmDump dump = parseDump(checkQelm(output, {}, true));
+        EXPECT_EQ(dump.mesh.elements, deck.elements);
+        ASSERT_EQ(dump.mesh.nodes.size(), deck.nodes.size());
+        for (const auto& [id, xyz] : deck.nodes) {
+            ASSERT_EQ(dump.mesh.nodes.count(id), 1u) << "node " << id;
+            for (int k = 0; k < 3; ++k)
+                EXPECT_TRUE(near(dump.mesh.nodes.at(id)[k], xyz[k], 1e-6)) << "node " << id << " " << k;
+        }
+
+        const std::string filOutput = path(std::string(name) + "_fil.qelm");
+        const RunResult f = runQuendor(m_dir, {dir + name + ".fil", "-out", filOutput});
+        ASSERT_EQ(f.exitCode, 0) << f.out;
+        const QelmDump fil = parseDump(checkQelm(filOutput, {}, true));
+        std::map<std::vector<double>, int> deckNodeAt;
+        for (const auto& [id, xyz] : dump.mesh.nodes)
+            deckNodeAt[xyz] = id;
+        ASSERT_EQ(fil.mesh.nodes.size(), dump.mesh.nodes.size());
+        std::map<int, int> renumbered; // result-file node -> deck node
+        for (const auto& [id, xyz] : fil.mesh.nodes) {
+            ASSERT_EQ(deckNodeAt.count(xyz), 1u) << "result-file node " << id << " has no deck node at its place";
+            renumbered[id] = deckNodeAt.at(xyz);
+        }
+        std::map<int, std::vector<int>> filElements = fil.mesh.elements;
+        for (auto& [id, nodes] : filElements)
+            for (int& n : nodes)
+                n = renumbered.at(n);
+        EXPECT_EQ(filElements, dump.mesh.elements);
+        EXPECT_EQ(fil.types, dump.types);
     }
-    if (ran == 0)
-        GTEST_SKIP() << "test data absent";
+}
+
+// test_bracket.inp defines its mesh in a part that no instance places: the deck has no
+// model, which the converter says with exit 1 and leaves no output.
+TEST_F(Conversion, AbaqusInputDeckOfAPartWithoutInstanceIsRefusedClearly)
+{
+    const std::string input = std::string(QUENDOR_TESTDATA_DIR) + "/abaqus/test_bracket.inp";
+    if (access(input.c_str(), R_OK) != 0)
+        GTEST_SKIP() << "test data absent: " << input;
+    const RunResult r = runQuendor(m_dir, {input, "-out", path("out.qelm")});
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    EXPECT_NE(r.out.find("ERROR: No nodes or elements defined\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\tERROR : failed to open input file " + input + "\n"), std::string::npos) << r.out;
+    EXPECT_TRUE(entriesOf(m_dir).empty());
 }
 
 TEST_F(Conversion, TheShippedExampleConverts)

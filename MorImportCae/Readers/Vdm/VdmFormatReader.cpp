@@ -15,6 +15,8 @@
 #include "kit/formats/cgns/vdm_CGNSVLib.h"
 #include "kit/formats/ideas/vdm_SDRCLib.h"
 #include "kit/formats/lsdyna/d3plot/vdm_D3DLib.h"
+#include "kit/formats/nastran/bulk/vdm_NASFil.h"
+#include "kit/formats/lsdyna/keyword/vdm_D3DFil.h"
 
 #include <new>
 
@@ -56,10 +58,22 @@ const VdmKitLibrary g_d3plotLibrary = {
     [](void* library) { vdm_D3DLibEnd(static_cast<vdm_D3DLib*>(library)); },
 };
 
+const VdmKitLibrary g_lsdynaKeywordLibrary = {
+    []() -> void* { return vdm_D3DFilBegin(); },
+    [](void* library, vdm_DataFun* dataFun) { vdm_D3DFilDataFun(static_cast<vdm_D3DFil*>(library), dataFun); },
+    [](void* library) { vdm_D3DFilEnd(static_cast<vdm_D3DFil*>(library)); },
+};
+
 const VdmKitLibrary g_ideasLibrary = {
     []() -> void* { return vdm_SDRCLibBegin(); },
     [](void* library, vdm_DataFun* dataFun) { vdm_SDRCLibDataFun(static_cast<vdm_SDRCLib*>(library), dataFun); },
     [](void* library) { vdm_SDRCLibEnd(static_cast<vdm_SDRCLib*>(library)); },
+};
+
+const VdmKitLibrary g_nastranBulkLibrary = {
+    []() -> void* { return vdm_NASFilBegin(); },
+    [](void* library, vdm_DataFun* dataFun) { vdm_NASFilDataFun(static_cast<vdm_NASFil*>(library), dataFun); },
+    [](void* library) { vdm_NASFilEnd(static_cast<vdm_NASFil*>(library)); },
 };
 
 // The format libraries whose files the kit's multiplexer opens as members of an open
@@ -93,7 +107,7 @@ const VdmFormatInfo g_formats[] = {
     {F::Ideas, 1004, 14, L"IDEAS Universal File", L"*.unv;*.univ", L"unv", L"IDEAS Universal File", 0, 9,
      I::LogAndCode, true, T::ideas, make<IdeasReader>, &g_ideasLibrary},
     {F::NastranDat, 1006, 18, L"NASTRAN Bulk Data File", L"*.dat;*.bdf", L"dat", L"NASTRAN Bulk", 0, 9,
-     I::LogOnly, true, T::nastranDat, make<NastranDatReader>, nullptr},
+     I::LogOnly, true, T::nastranDat, make<NastranDatReader>, &g_nastranBulkLibrary},
     {F::Fluent, 1011, 21, L"FLUENT Mesh File", L"*.cas;*.dat", L"MSH", L"FLUENT Mesh File", 0, 9, I::LogAndCode,
      true, T::fluent, make<FluentReader>, nullptr},
     {F::AbaqusInp, 1014, 13, L"ABAQUS Input File", L"*.inp", L"ABAINP", L"ABAQUS Input File", 0, 9, I::LogOnly,
@@ -103,7 +117,7 @@ const VdmFormatInfo g_formats[] = {
     {F::AbaqusOdb, 1012, 8, L"ABAQUS ODB File", L"*.odb", L"odb", L"ABAQUS ODB", 0, 9, I::LogAndCode, true,
      T::abaqusOdb, make<AbaqusOdbReader>, &g_abaqusLibrary},
     {F::LsDynaK, 1021, 25, L"LS-DYNA Keyword File", L"*.k;*.key", L"LSDYNA-K", L"LS-DYNA Keyword File", 0, 9,
-     I::LogAndCode, true, T::lsDynaK, make<LsDynaKReader>, nullptr},
+     I::LogAndCode, true, T::lsDynaK, make<LsDynaKReader>, &g_lsdynaKeywordLibrary},
     {F::LsDynaD3plot, 1007, 7, L"LS-DYNA state database", L"d3plot; *.d3plot; *.ptf", L"dyn", L"LS-DYNA", 0, 9,
      I::Silent, false, T::lsDynaD3plot, make<LsDynaD3plotReader>, &g_d3plotLibrary},
     {F::OpenFoam, 1023, 40, L"OpenFoam Case File", L"*.foam", L"foam", L"OpenFoam", 0, 9, I::Silent, false,

@@ -115,7 +115,8 @@ TEST_F(KitReaderClasses, ResultFileOpensThroughTheAbaqusLibraryAndCloseEndsIt)
 }
 
 // A flat input deck through its reader: the deck library's model, its element sets and the
-// parts they name; a deck of parts fails with the library's text and where it stopped.
+// parts they name; a deck the library refuses fails with the library's text and where it
+// stopped.
 TEST_F(KitReaderClasses, InputDecksOpenThroughTheDeckLibrary)
 {
     const std::string sample = std::string(QUENDOR_TESTDATA_DIR) + "/abaqus/b31h.inp";
@@ -138,14 +139,67 @@ TEST_F(KitReaderClasses, InputDecksOpenThroughTheDeckLibrary)
     EXPECT_EQ(set.GetNumItems(), 20);
     reader.Close();
 
-    const std::string part = write("part.inp", "*Part, name=P\n*Node\n1, 0., 0.\n*End Part\n");
+    const std::string part = write("part.inp", "*Part, name=P.1\n*Node\n1, 0., 0.\n*End Part\n");
     AbaqusInpReader refusing;
     out = Captured([&] { ok = refusing.Init(Files(part), nullptr, nullptr); });
     EXPECT_FALSE(ok);
-    EXPECT_NE(out.find("ERROR: Parts, instances and assemblies are not read yet, keyword= PART\nfilename:" + part +
-                       ", line:1\ncard image:*Part, name=P\n"),
+    EXPECT_NE(out.find("ERROR: Part P.1 has invalid period in name\nfilename:" + part +
+                       ", line:1\ncard image:*Part, name=P.1\n"),
               std::string::npos)
         << out;
+    clearReports();
+}
+
+// A bulk-data deck through its reader: the bulk-data library reads it to the end of its first
+// pass, following its INCLUDE file, and fails there with its own line while the grid and
+// element cards are not read yet.
+TEST_F(KitReaderClasses, BulkDataDecksReachTheBulkDataLibrary)
+{
+    const std::string sample = std::string(QUENDOR_TESTDATA_DIR) + "/nastran/static_solid_shell_bar.bdf";
+    if (access(sample.c_str(), R_OK) != 0)
+        GTEST_SKIP() << "no " << sample;
+    NastranDatReader reader;
+    bool ok = true;
+    const std::string out = Captured([&] { ok = reader.Init(Files(sample), nullptr, nullptr); });
+    EXPECT_FALSE(ok);
+    EXPECT_NE(out.find("ERROR: No nodes or elements defined\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("INCLUDE"), std::string::npos) << out;
+    clearReports();
+}
+
+// A keyword deck through its reader: the keyword library's model with the parts its *PART
+// headings name. Its include is found in the deck's folder while the process's current
+// directory is another one, which reading the deck leaves as it was.
+TEST_F(KitReaderClasses, KeywordDecksOpenThroughTheKeywordLibrary)
+{
+    write("beam.k", "*ELEMENT_BEAM\n       2       2       2       3\n*PART\nthe beam\n         2         1         1\n");
+    const std::string deck = write("deck.k", "*KEYWORD\n*NODE\n       1             0.0             0.0             0.0\n"
+                                             "       2             1.0             0.0             0.0\n"
+                                             "       3             2.0             0.0             0.0\n"
+                                             "*ELEMENT_BEAM\n       1       1       1       2\n"
+                                             "*PART\nthe first beam\n         1         1         1\n"
+                                             "*INCLUDE\nbeam.k\n*SECTION_BEAM\n         1\n\n*END\n");
+    char before[4096] = "";
+    ASSERT_NE(getcwd(before, sizeof before), nullptr);
+    ASSERT_NE(std::string(before), m_dir);
+    LsDynaKReader reader;
+    QelRDatabaseInfo info;
+    bool ok = false;
+    const std::string out =
+        Captured([&] { ok = reader.Init(Files(deck), nullptr, nullptr) && reader.GetMetaData(info, nullptr, nullptr); });
+    ASSERT_TRUE(ok) << out;
+    char after[4096] = "";
+    ASSERT_NE(getcwd(after, sizeof after), nullptr);
+    EXPECT_STREQ(after, before);
+    ASSERT_EQ(info.geometries.GetCount(), 1);
+    ASSERT_EQ(info.geometries[0]->elementGroups.GetCount(), 1);
+    std::vector<std::string> parts;
+    for (const QelRPartInfo& part : info.geometries[0]->elementGroups[0]->parts) {
+        const std::wstring name(part.name.GetPtr());
+        parts.emplace_back(std::to_string(part.id) + " " + std::string(name.begin(), name.end()));
+    }
+    EXPECT_EQ(parts, (std::vector<std::string>{"1 the first beam", "2 the beam"}));
+    EXPECT_TRUE(reader.Close());
     clearReports();
 }
 

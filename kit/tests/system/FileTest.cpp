@@ -70,6 +70,37 @@ TEST_F(KitFileTest, FilesOpenByUtf8Name)
     EXPECT_EQ(vsy_FileOpen("\x80x.dat", "rb"), nullptr);
 }
 
+// Names a deck gives: as written, else the entry of the folder that differs only in the case
+// of its letters; the name found comes back in the buffer.
+TEST_F(KitFileTest, NamedFilesAreFoundWithTheCaseOfTheirLettersIgnored)
+{
+    writeFile("Part.BDF", "part");
+    writeFile("exact.bdf", "exact");
+    char path[1024];
+    std::snprintf(path, sizeof path, "%s/exact.bdf", m_dir.c_str());
+    std::FILE* f = vsy_FileOpenAnyCase(path, sizeof path, "rb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    EXPECT_EQ(std::string(path), m_dir + "/exact.bdf");
+
+    std::snprintf(path, sizeof path, "%s/part.bdf", m_dir.c_str());
+    f = vsy_FileOpenAnyCase(path, sizeof path, "rb");
+    ASSERT_NE(f, nullptr);
+    char buf[8] = {};
+    EXPECT_EQ(std::fread(buf, 1, 7, f), 4u);
+    EXPECT_STREQ(buf, "part");
+    std::fclose(f);
+    EXPECT_EQ(std::string(path), m_dir + "/Part.BDF");
+
+    // Absent, or a buffer too small for the name found: nothing opens, the name stays.
+    std::snprintf(path, sizeof path, "%s/other.bdf", m_dir.c_str());
+    EXPECT_EQ(vsy_FileOpenAnyCase(path, sizeof path, "rb"), nullptr);
+    EXPECT_EQ(std::string(path), m_dir + "/other.bdf");
+    std::snprintf(path, sizeof path, "%s/PART.bdf", m_dir.c_str());
+    EXPECT_EQ(vsy_FileOpenAnyCase(path, std::strlen(path), "rb"), nullptr);
+    EXPECT_EQ(std::string(path), m_dir + "/PART.bdf");
+}
+
 TEST_F(KitFileTest, DirectoriesAreCreatedCheckedAndListed)
 {
     int flag = -1;

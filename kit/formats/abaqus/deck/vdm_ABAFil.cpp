@@ -7,6 +7,7 @@
 
 #include "kit/containers/vsy_Dictionary.h"
 #include "kit/containers/vsy_IntHash.h"
+#include "kit/containers/vsy_IntVec.h"
 #include "kit/datasets/vdm_DataFun.h"
 #include "kit/datasets/vdm_Library.h"
 #include "kit/datasets/vdm_Plex.h"
@@ -14,12 +15,16 @@
 #include "kit/formats/abaqus/deck/vdm_ABAInp.h"
 #include "kit/formatutil/vdm_ConnMap.h"
 #include "kit/maths/vsy_CSys.h"
+#include "kit/maths/vsy_Calc.h"
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/connect/vis_ElemDat.h"
 #include "kit/model/connect/vis_GridFun.h"
 #include "kit/model/connect/vis_IdTran.h"
 #include "kit/model/objects/vis_CoordSys.h"
+#include "kit/model/objects/vis_EProp.h"
 #include "kit/model/objects/vis_GProp.h"
+#include "kit/model/objects/vis_MProp.h"
+#include "kit/model/objects/vis_TCurve.h"
 #include "kit/model/state/vis_State.h"
 #include "kit/system/vsy_Error.h"
 #include "kit/system/vsy_Text.h"
@@ -100,17 +105,9 @@ std::int64_t LogText(vdm_ABAFilLog* log, const char* text, std::int64_t earlier)
     return log->used - n;
 }
 
-// The main object, whose log and flags a part's own object shares.
-vdm_ABAFil* Root(vdm_ABAFil* fil)
-{
-    while (fil->parent)
-        fil = fil->parent;
-    return fil;
-}
-
 void Record(vdm_ABAFil* fil, int code, const char* pname, const char* pvalue)
 {
-    vdm_ABAFilLog* log = Root(fil)->log;
+    vdm_ABAFilLog* log = vdm_ABAFil_Root(fil)->log;
     if (!log)
         return;
     if (log->count == log->capacity) {
@@ -157,6 +154,31 @@ void EndCoordSys(void* cs)
 void EndElemDat(void* elemdat)
 {
     vis_ElemDatEnd(static_cast<vis_ElemDat*>(elemdat));
+}
+
+void EndEProp(void* eprop)
+{
+    vis_EPropEnd(static_cast<vis_EProp*>(eprop));
+}
+
+void EndMProp(void* mprop)
+{
+    vis_MPropEnd(static_cast<vis_MProp*>(mprop));
+}
+
+void EndTCurve(void* curve)
+{
+    vis_TCurveEnd(static_cast<vis_TCurve*>(curve));
+}
+
+void EndDblVec(void* vec)
+{
+    vsy_DblVecEnd(static_cast<vsy_DblVec*>(vec));
+}
+
+void EndPart(void* part)
+{
+    vdm_ABAFilEnd(static_cast<vdm_ABAFil*>(part));
 }
 
 void FreeText(void* text)
@@ -228,7 +250,19 @@ void DestroyModel(vdm_ABAFil* fil)
     EndDictionary(fil->nodesetnames, nullptr);
     EndTable(fil->elemsets, EndIdTran);
     EndDictionary(fil->elemsetnames, nullptr);
+    EndTable(fil->entsets, EndIdTran);
+    EndDictionary(fil->surfaces, nullptr);
+    EndDictionary(fil->surfweights, EndDblVec);
+    EndTable(fil->eprops, EndEProp);
+    EndTable(fil->mprops, EndMProp);
+    EndDictionary(fil->mpropnames, nullptr);
+    EndTable(fil->tcurves, EndTCurve);
+    EndDictionary(fil->tcurvenames, nullptr);
+    EndObject(fil->calc, vsy_CalcEnd);
+    for (vsy_DblVec*& vec : fil->dblwork)
+        EndObject(vec, vsy_DblVecEnd);
     EndTable(fil->csys, EndCoordSys);
+    EndDictionary(fil->csysnames, nullptr);
     EndTable(fil->elemdat, EndElemDat);
     EndObject(fil->thickness, vis_StateEnd);
     EndObject(fil->csysinput, vsy_CSysEnd);
@@ -238,7 +272,7 @@ void DestroyModel(vdm_ABAFil* fil)
     EndObject(fil->partidnames, vsy_IntDictEnd);
     EndObject(fil->usertypes, vsy_IntDictEnd);
     EndDictionary(fil->instances, EndInstance);
-    EndDictionary(fil->parts, nullptr);
+    EndDictionary(fil->parts, EndPart);
     if (fil->parent) {
         // A part's own object owns its hashes; the main object's belong to "Assembly".
         EndObject(fil->nodehash, vsy_IntHashEnd);
@@ -253,10 +287,12 @@ void DestroyModel(vdm_ABAFil* fil)
     SetText(fil->title, nullptr);
     SetText(fil->assemblyname, nullptr);
     SetText(fil->scopename, nullptr);
+    SetText(fil->partname, nullptr);
     fil->numnodes = fil->numelems = 0;
-    fil->nodesetcount = fil->elemsetcount = fil->csyscount = 0;
+    fil->nodesetcount = fil->elemsetcount = fil->entsetcount = fil->csyscount = 0;
+    fil->epropcount = fil->mpropcount = fil->tcurvecount = 0;
     fil->partidcounter = fil->currentpartid = 0;
-    fil->work = 0;
+    fil->work = fil->copywork = 0;
     fil->inassembly = fil->ininstance = fil->inpart = fil->firstscan = 0;
     fil->systemon = 0;
     fil->scan = 0;
@@ -271,7 +307,18 @@ bool CreateModel(vdm_ABAFil* fil)
     fil->nodesetnames = NameDictionary();
     fil->elemsets = vsy_HashTableBegin();
     fil->elemsetnames = NameDictionary();
+    fil->entsets = vsy_HashTableBegin();
+    fil->surfaces = NameDictionary();
+    fil->surfweights = NameDictionary();
+    fil->eprops = vsy_HashTableBegin();
+    fil->mprops = vsy_HashTableBegin();
+    fil->mpropnames = NameDictionary();
+    fil->tcurves = vsy_HashTableBegin();
+    fil->tcurvenames = NameDictionary();
+    for (vsy_DblVec*& vec : fil->dblwork)
+        vec = vsy_DblVecBegin();
     fil->csys = vsy_HashTableBegin();
+    fil->csysnames = NameDictionary();
     fil->elemdat = vsy_HashTableBegin();
     fil->csysinput = vsy_CSysBegin();
     fil->csyscopy = vsy_CSysBegin();
@@ -291,7 +338,9 @@ bool CreateModel(vdm_ABAFil* fil)
     fil->hasthickness = fil->haslocalsys = fil->hassection = fil->hasorient = fil->hasquadratic = 0;
     fil->hasrelease = 0;
     return fil->connect && fil->gridfun && fil->gprop && fil->nodesets && fil->nodesetnames && fil->elemsets &&
-           fil->elemsetnames && fil->csys && fil->elemdat && fil->csysinput && fil->csyscopy && fil->csystransform &&
+           fil->elemsetnames && fil->entsets && fil->surfaces && fil->surfweights && fil->eprops && fil->mprops &&
+           fil->mpropnames && fil->tcurves && fil->tcurvenames && fil->dblwork[0] && fil->dblwork[1] && fil->csys &&
+           fil->csysnames && fil->elemdat && fil->csysinput && fil->csyscopy && fil->csystransform &&
            fil->partnames && fil->scopename;
 }
 

@@ -28,8 +28,12 @@
 // and "card image:%s". The error code stays in the record's flag (after the leading
 // directory pointer, vsy_ObjectErrorB), which the interface's error slot reads and clears.
 //
-// Decks of parts, an assembly and instances, and decks with *PARAMETER definitions, are
-// refused with an error naming the keyword until their handlers are part of the library.
+// A deck of parts, an assembly and instances is read into one flat model: each part into a
+// library object of its own (a child of the main object that reads through the main
+// object's line reader), each instance as a placed copy of its part, with the names of the
+// copied sets qualified by the assembly and the instance ("ASSEMBLY.I1.SET"); see
+// vdm_ABAFilPart.cpp. *PARAMETER definitions are evaluated by the kit's calculator and
+// their values put in place of '<name>' references by the line reader.
 // Errors, allocation and object conventions: kit/system/vsy_Error.h.
 #include <cstdint>
 
@@ -45,7 +49,9 @@ struct vis_GridFun;
 struct vis_IdTran;
 struct vis_Model;
 struct vis_State;
+struct vsy_Calc;
 struct vsy_CSys;
+struct vsy_DblVec;
 struct vsy_Dictionary;
 struct vsy_HashTable;
 struct vsy_IntDict;
@@ -158,6 +164,7 @@ struct vdm_ABAFil
     int csyscount;
     int hasthickness, haslocalsys, hassection, hasorient, hasquadratic, hasrelease;
     std::int64_t work; // items defined, added, sorted and mapped while reading (vdm_ABAFil_Charge)
+    std::int64_t copywork; // items copied from parts into instances (vdm_ABAFil_ChargeCopy)
 
     // Sets: the sets are owned through their numbers, the dictionaries (case-insensitive)
     // name them.
@@ -168,9 +175,33 @@ struct vdm_ABAFil
     vsy_Dictionary* elemsetnames;
     int elemsetcount;
 
-    // Coordinate systems by number (vis_CoordSys), element data by kind (vis_ElemDat: 28
-    // element local systems, 29 material orientations), the nodal thickness state.
+    // Element-entity sets (faces or edges of elements, vis_IdTran) by number; surfaces by
+    // name (node sets or entity sets, owned by their tables); node-surface weights by name
+    // (vsy_DblVec, owned).
+    vsy_HashTable* entsets;
+    int entsetcount;
+    vsy_Dictionary* surfaces;
+    vsy_Dictionary* surfweights;
+
+    // Element properties (vis_EProp) by number; materials (vis_MProp) by number and name;
+    // tabulated curves (vis_TCurve) by number and, when named, by "name-kind". Each counter
+    // is the last number given.
+    vsy_HashTable* eprops;
+    int epropcount;
+    vsy_HashTable* mprops;
+    vsy_Dictionary* mpropnames;
+    int mpropcount;
+    vsy_HashTable* tcurves;
+    vsy_Dictionary* tcurvenames;
+    int tcurvecount;
+    vsy_Calc* calc;          // *PARAMETER expressions
+    vsy_DblVec* dblwork[2];  // points being collected (curves), from index 1
+
+    // Coordinate systems by number (vis_CoordSys) and by name, element data by kind
+    // (vis_ElemDat: 28 element local systems, 29 material orientations), the nodal
+    // thickness state.
     vsy_HashTable* csys;
+    vsy_Dictionary* csysnames;
     vsy_HashTable* elemdat;
     vis_State* thickness;
     // Frames: node input, copies, the *SYSTEM transformation (in force while systemon).
@@ -187,7 +218,8 @@ struct vdm_ABAFil
     int inassembly, ininstance, inpart, firstscan;
     vdm_ABAFilInstance* instance; // the current instance, not owned
     vsy_Dictionary* instances;    // vdm_ABAFilInstance by name (main object only), owned
-    vsy_Dictionary* parts;        // part objects by name (main object only)
+    vsy_Dictionary* parts;        // part objects by name (main object only), owned
+    char* partname;               // a part's own object: the part's name (owned)
     vsy_IntHash* nodehash;        // current user id -> index maps (not owned by the main object)
     vsy_IntHash* elemhash;
     vsy_HashTable* partnames; // element-property number -> owned part-name text

@@ -90,52 +90,57 @@ bool Internal(void* set)
     return flag == 1;
 }
 
-// Removes the sets marked INTERNAL from both tables of a kind and ends them.
-int DropInternal(vdm_ABAFil* fil, vsy_HashTable* numbers, vsy_Dictionary* names)
+// Removes the names of the dictionary whose values are among the sets (sorted).
+bool ForgetNames(vsy_Dictionary* names, void** sets, int count)
+{
+    int held = 0;
+    vsy_DictionaryCount(names, &held);
+    char** dropped = static_cast<char**>(vsy_MallocArray(std::max(held, 1), sizeof(char*)));
+    if (!dropped)
+        return false;
+    int ndropped = 0;
+    bool failed = false;
+    vsy_DictionaryVisit(names, [&](const char* name, void* set) {
+        if (set && !failed && ndropped < held && std::binary_search(sets, sets + count, set)) {
+            if (!(dropped[ndropped] = vsy_StringDup(name)))
+                failed = true;
+            else
+                ++ndropped;
+        }
+    });
+    for (int k = 0; k < ndropped; ++k) {
+        vsy_DictionaryRemove(names, dropped[k]);
+        vsy_Free(dropped[k]);
+    }
+    vsy_Free(dropped);
+    return !failed;
+}
+
+// Removes the sets marked INTERNAL from the table of a kind and from the dictionaries that
+// name them (null for none), and ends them.
+int DropInternal(vdm_ABAFil* fil, vsy_HashTable* numbers, vsy_Dictionary* names, vsy_Dictionary* others)
 {
     int count = 0;
     vsy_HashTableCount(numbers, &count);
     if (count == 0)
         return 0;
     int* keys = static_cast<int*>(vsy_MallocArray(count, sizeof(int)));
-    char** dropped = static_cast<char**>(vsy_MallocArray(std::max(count, 1), sizeof(char*)));
-    if (!keys || !dropped) {
+    void** sets = static_cast<void**>(vsy_MallocArray(count, sizeof(void*)));
+    if (!keys || !sets) {
         vsy_Free(keys);
-        vsy_Free(dropped);
+        vsy_Free(sets);
         return Stop(fil, "vdm_ABAFilOpen", SYS_ERROR_MEMORY, "Sets");
     }
     int nkeys = 0;
-    vsy_HashTableInitIter(numbers);
-    for (;;) {
-        int key = 0;
-        void* set = nullptr;
-        vsy_HashTableNextIter(numbers, &key, &set);
-        if (!set)
-            break;
-        if (Internal(set) && nkeys < count)
-            keys[nkeys++] = key;
-    }
-    // The names the dictionary holds them under (a set keeps only 80 characters of its own).
-    int ndropped = 0;
-    bool failed = false;
-    vsy_DictionaryInitIter(names);
-    for (;;) {
-        const char* name = nullptr;
-        void* set = nullptr;
-        vsy_DictionaryNextIter(names, &name, &set);
-        if (!name)
-            break;
-        if (set && Internal(set) && ndropped < count && !failed) {
-            if (!(dropped[ndropped] = vsy_StringDup(name)))
-                failed = true;
-            else
-                ++ndropped;
+    vsy_HashTableVisit(numbers, false, [&](int key, void* set) {
+        if (Internal(set) && nkeys < count) {
+            keys[nkeys] = key;
+            sets[nkeys++] = set;
         }
-    }
-    for (int k = 0; k < ndropped; ++k) {
-        vsy_DictionaryRemove(names, dropped[k]);
-        vsy_Free(dropped[k]);
-    }
+    });
+    std::sort(sets, sets + nkeys);
+    // The names they are held under (a set keeps only 80 characters of its own).
+    const bool named = (!names || ForgetNames(names, sets, nkeys)) && (!others || ForgetNames(others, sets, nkeys));
     for (int k = 0; k < nkeys; ++k) {
         void* set = nullptr;
         vsy_HashTableLookup(numbers, keys[k], &set);
@@ -143,8 +148,8 @@ int DropInternal(vdm_ABAFil* fil, vsy_HashTable* numbers, vsy_Dictionary* names)
         vis_IdTranEnd(static_cast<vis_IdTran*>(set));
     }
     vsy_Free(keys);
-    vsy_Free(dropped);
-    if (failed)
+    vsy_Free(sets);
+    if (!named)
         return Stop(fil, "vdm_ABAFilOpen", SYS_ERROR_MEMORY, "Sets");
     return 0;
 }
@@ -209,9 +214,12 @@ int vdm_ABAFil_DefineDatasets(vdm_ABAFil* fil)
         elemflags |= 0x40000;
     vdm_LibraryDefModel(fil->connect, library, nodeflags, elemflags);
     if (!fil->keepinternal) {
-        if (const int code = DropInternal(fil, fil->elemsets, fil->elemsetnames))
+        // A surface made of an internal set goes with it.
+        if (const int code = DropInternal(fil, fil->elemsets, fil->elemsetnames, nullptr))
             return code;
-        if (const int code = DropInternal(fil, fil->nodesets, fil->nodesetnames))
+        if (const int code = DropInternal(fil, fil->nodesets, fil->nodesetnames, fil->surfaces))
+            return code;
+        if (const int code = DropInternal(fil, fil->entsets, fil->surfaces, nullptr))
             return code;
     }
     int count = 0;
@@ -219,7 +227,12 @@ int vdm_ABAFil_DefineDatasets(vdm_ABAFil* fil)
         vdm_LibraryDefSet(fil->elemsets, library, kElemSetId);
     if (vsy_HashTableCount(fil->nodesets, &count) > 0)
         vdm_LibraryDefSet(fil->nodesets, library, kNodeSetId);
+    if (vsy_HashTableCount(fil->entsets, &count) > 0)
+        vdm_LibraryDefSetEnt(fil->entsets, library);
     vdm_LibraryDefGProp(fil->gprop, library);
+    vdm_LibraryDefMProp(fil->mprops, library);
+    vdm_LibraryDefEProp(fil->eprops, library);
+    vdm_LibraryDefTCurve(fil->tcurves, library);
     if (const int code = vsy_ObjectError(library)) {
         fil->ierr = code;
         return code;
@@ -246,10 +259,10 @@ int vdm_ABAFil_ReadModelDataset(vdm_ABAFil* fil, int index, void* data)
     int id = 0, first = 0, second = 0, third = 0, served = 0;
     vdm_DatasetGetId(dataset, &id);
     vdm_DatasetGetIndices(dataset, &first, &second, &third);
-    if (const int code = vdm_DatasetReadModel(fil->connect, fil->csys, fil->nodesets, fil->elemsets, nullptr, nullptr,
-                                              nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                              nullptr, fil->gprop, nullptr, id, first, fil->doubleprec, data, length,
-                                              &served)) {
+    if (const int code = vdm_DatasetReadModel(fil->connect, fil->csys, fil->nodesets, fil->elemsets, fil->entsets,
+                                              fil->mprops, fil->eprops, fil->tcurves, nullptr, nullptr, nullptr, nullptr,
+                                              nullptr, nullptr, nullptr, fil->gprop, nullptr, id, first, fil->doubleprec,
+                                              data, length, &served)) {
         fil->ierr = code;
         return code;
     }

@@ -16,12 +16,19 @@
 // a set name through the scoped lookup of the set dictionaries.
 //
 // To add a keyword: write its handler (vdm_ABAFil_kw<KEYWORD>(fil, arg)), declare it
-// below and add a row to the table of its scan in vdm_ABAFilRead.cpp.
+// below and add a row to the table of its scan in vdm_ABAFilRead.cpp. The scope keywords
+// (*PART, *INSTANCE, *ASSEMBLY and their ends) are the scans' own: their handlers return the
+// object or record that the scan moves to.
 #include <cstdint>
 
 #include "kit/formats/abaqus/deck/vdm_ABAFil.h"
 
 struct vdm_ABAElemTypeRow;
+struct vis_CoordSys;
+struct vis_ElemDat;
+struct vis_EProp;
+struct vis_MProp;
+struct vis_TCurve;
 
 // ------------------------------------------------------------------ handlers and dispatch
 
@@ -49,6 +56,10 @@ void vdm_ABAFil_kwELEMENT(vdm_ABAFil* fil, int arg);
 void vdm_ABAFil_kwELCOPY(vdm_ABAFil* fil, int arg);
 void vdm_ABAFil_kwELGEN(vdm_ABAFil* fil, int arg);
 void vdm_ABAFil_kwELSET(vdm_ABAFil* fil, int arg);
+// Deck parameters (first scan).
+void vdm_ABAFil_kwPARAMETER(vdm_ABAFil* fil, int arg);
+// Amplitudes (third scan).
+void vdm_ABAFil_kwAMPLITUDE(vdm_ABAFil* fil, int arg);
 
 // Reads the deck in its three scans (vdm_ABAFilRead.cpp); the error code says whether it
 // succeeded. partbased: -1 undecided, 0 flat, 1 part-based (decided by the first model
@@ -58,6 +69,16 @@ void vdm_ABAFil_ReadInput(vdm_ABAFil* fil, int* partbased);
 // (vdm_ABAFilDatasets.cpp). Both return 0 or the code they reported.
 int vdm_ABAFil_DefineDatasets(vdm_ABAFil* fil);
 int vdm_ABAFil_ReadModelDataset(vdm_ABAFil* fil, int index, void* data);
+
+// ------------------------------------------------------------------ shared helpers
+
+// The main object of a part's own object (the object itself for the main object).
+vdm_ABAFil* vdm_ABAFil_Root(vdm_ABAFil* fil);
+// SYS_ERROR_MEMORY under "vdm_ABAFilOpen" with the text, kept as the object's code.
+void vdm_ABAFil_OutOfMemory(vdm_ABAFil* fil, const char* what);
+// Takes the error code of a kit object (read and cleared) into the object; true when there
+// was one.
+bool vdm_ABAFil_Failed(vdm_ABAFil* fil, void* object);
 
 // ------------------------------------------------------------------ reports and the log
 
@@ -114,9 +135,13 @@ int vdm_ABAFil_Match(const char* text, const char* name, int n);
 // or VDM_ABAINP_ERROR when the reader failed, which the scan reports). A line the reader
 // cannot split (too long, two values in a field) is logged (-8) and VDM_ABAFIL_SKIPPED
 // returned: the handler passes it over and reads on, so that one bad line costs only
-// itself.
+// itself. A field line that refers to a parameter no definition gave ('<W>') is refused
+// with code 5 and VDM_ABAINP_ERROR: its value is not known.
 enum { VDM_ABAFIL_SKIPPED = -1 };
 int vdm_ABAFil_NextData(vdm_ABAFil* fil, int mode);
+// False when a field of the last line (or a value of the keyword line) refers to a
+// parameter that no definition gave.
+bool vdm_ABAFil_Resolved(vdm_ABAFil* fil);
 int vdm_ABAFil_NumItems(vdm_ABAFil* fil);
 int vdm_ABAFil_ItemType(vdm_ABAFil* fil, int i); // 0 empty, 1 integer, 3 text, 4 real
 int vdm_ABAFil_ItemInt(vdm_ABAFil* fil, int i);
@@ -147,6 +172,10 @@ const vdm_ABAElemTypeRow* vdm_ABAFil_ElemTypeRow(vdm_ABAFil* fil, int index);
 // is refused with "Improper value" (code 5) and false is returned.
 bool vdm_ABAFil_Reserve(vdm_ABAFil* fil, std::int64_t count);
 bool vdm_ABAFil_Charge(vdm_ABAFil* fil, std::int64_t count);
+// The copies of parts into instances (their nodes, elements and set entries, and what the
+// third scan maps) have a budget of their own, 1,048,576 plus 64 for each byte read: an
+// instance multiplies a part, but not without end.
+bool vdm_ABAFil_ChargeCopy(vdm_ABAFil* fil, std::int64_t count);
 // Appends an index to a set (nothing for an index of 0), or every entry of another set (the
 // set itself too), with their charge; false on failure (reported).
 bool vdm_ABAFil_AddToSet(vdm_ABAFil* fil, vis_IdTran* set, int index);
@@ -179,6 +208,16 @@ int vdm_ABAFil_NodeUserId(vdm_ABAFil* fil, int index);
 int vdm_ABAFil_ElemUserId(vdm_ABAFil* fil, int index);
 // The number of placeholder nodes that no node line defined and the user id of the first.
 int vdm_ABAFil_Placeholders(vdm_ABAFil* fil, int* firstid);
+// The model index of a user id in a node (element) hash; a new index, the next one, when the
+// hash does not hold it. A node is marked as defined by a node line (defined) or as a
+// placeholder (a placeholder never unmarks a defined node). 0 on failure (reported).
+int vdm_ABAFil_NodeSlot(vdm_ABAFil* fil, vsy_IntHash* hash, int userid, bool defined);
+int vdm_ABAFil_ElemSlot(vdm_ABAFil* fil, vsy_IntHash* hash, int userid);
+// 1 when a node line defined the node of the index, 0 for a placeholder.
+int vdm_ABAFil_NodeDefined(vdm_ABAFil* fil, int index);
+// The kit part id registered under a name (an instance's or the assembly's; option 0x8),
+// registered now when absent: the next number, the kit part named after it. 0 on failure.
+int vdm_ABAFil_PartId(vdm_ABAFil* fil, const char* name);
 
 // ------------------------------------------------------------------ sets and names
 
@@ -231,3 +270,70 @@ struct vdm_ABAFilSetKeyword
 bool vdm_ABAFil_SetKeyword(vdm_ABAFil* fil, bool elements, vdm_ABAFilSetKeyword* k);
 // The placement of a point by an instance: rotation x + offset.
 void vdm_ABAFil_InstanceTransform(const vdm_ABAFilInstance* instance, const double in[3], double out[3]);
+// The scoped lookup of a name in a name -> number dictionary (as vdm_ABAFil_FindSet); 0
+// when none is found.
+int vdm_ABAFil_FindNumber(vdm_ABAFil* fil, vsy_IntDict* dict, const char* name);
+
+// ------------------------------------------------------------------ parts, instances, assembly
+
+// The scope keywords, called by the scans with the main object (vdm_ABAFilPart.cpp).
+// *PART: "NAME" (two letters compared; required, code 2; a name with a period is error 12
+// "Part %s has invalid period in name"): the part's own object, found or made by name.
+vdm_ABAFil* vdm_ABAFil_kwPART(vdm_ABAFil* fil);
+// *INSTANCE: "NAME" and "PART" (two letters each; both required, code 2; a name with a
+// period is error 12 "Instance %s has invalid period in name"): the record of the name,
+// found or (first scan) made, with the part's name, its placement from the data lines (the
+// translation; the rotation axis through a and b and the angle in degrees) and the scope
+// named after it.
+vdm_ABAFilInstance* vdm_ABAFil_kwINSTANCE(vdm_ABAFil* fil);
+// *ASSEMBLY: "NAME" (two letters; required, code 2): the record "Assembly", its placement
+// zeroed, the name kept as the assembly's and the scope's.
+vdm_ABAFilInstance* vdm_ABAFil_kwASSEMBLY(vdm_ABAFil* fil);
+// The part's own object of a name (case ignored), made on first sight: a library object
+// opened on the main object's file and reader, whose keywords build a mesh of its own with
+// plain names. Null without memory (reported).
+vdm_ABAFil* vdm_ABAFil_Part(vdm_ABAFil* fil, const char* name);
+// The placement of a record from its translation t, axis points a, b and angle: rotation R
+// about the axis from a to b (identity without an axis), offset R (t - a) + a, so that the
+// translation applies first, then the rotation.
+void vdm_ABAFil_InstancePlace(vdm_ABAFilInstance* instance);
+// What an instance copies of its part (the instance is current; its names qualify the
+// copies). First scan: the part's nodes (placed) and elements into the main model through
+// the record's hashes, and its node and element sets. Third scan: the elements' local
+// associations (13, 14, 4), the element-entity sets and surfaces (InstanceSets), then the
+// coordinate systems (placed), element properties (renumbered, their materials shared by
+// name), material orientations and element local systems (rotated) (InstanceProps). A
+// record whose part does not exist: code 9 "Part not found". False when the keyword ends.
+bool vdm_ABAFil_InstanceCopy(vdm_ABAFil* fil, vdm_ABAFilInstance* instance);
+bool vdm_ABAFil_InstanceSets(vdm_ABAFil* fil, vdm_ABAFilInstance* instance);
+bool vdm_ABAFil_InstanceProps(vdm_ABAFil* fil, vdm_ABAFilInstance* instance);
+
+// ------------------------------------------------------------------ named objects
+
+// Find or create by name (case ignored; vdm_ABAFilNamed.cpp): a coordinate system, a
+// material (named), a tabulated curve of a kind (kept under "name-kind", named after the
+// plain name); a new object gets the next number of its kind as its id and is kept by
+// number and by name. The object and its number; null (reported) without memory.
+vis_CoordSys* vdm_ABAFil_CoordSys(vdm_ABAFil* fil, const char* name, int* number);
+vis_MProp* vdm_ABAFil_Material(vdm_ABAFil* fil, const char* name, int* number);
+vis_TCurve* vdm_ABAFil_Curve(vdm_ABAFil* fil, const char* name, const char* kind, int* number);
+// The number of the amplitude of a name; 0 with code 10 "Amplitude not found" when the deck
+// defines none.
+int vdm_ABAFil_Amplitude(vdm_ABAFil* fil, const char* name);
+// A new unnamed piecewise-linear curve (type 0) of nval values per abscissa through n
+// points (x ascending or not; y point-major); its number, 0 on failure (reported).
+int vdm_ABAFil_TableCurve(vdm_ABAFil* fil, int nval, int n, const double* x, const double* y);
+// The element data of a kind (28 element local systems, 29 material orientations): made on
+// first use (one vector per element, double precision, on the model's grid functions; the
+// model's flag of that data set). Null on failure (reported).
+vis_ElemDat* vdm_ABAFil_ElemData(vdm_ABAFil* fil, int kind);
+// Names a section's element property "%s ELSET_%s" (keyword, set name; 80 characters kept)
+// and gives it the number as its id (when not 0).
+void vdm_ABAFil_SetPropName(vis_EProp* eprop, const char* keyword, const char* setname, int number);
+// The material orientation of every element of a set from its local nodes a and b (1-based,
+// the deck's order) and a rotation by the angle (degrees) about global axis 1, 2 or 3: -9
+// when the element's first edge already runs from its local node 1 to node a and the angle
+// is 0 (nothing stored), else -4 with the direction stored as the element's vector of the
+// material-orientation data (element data 29, made on first use). The code of the last
+// element; 0 for an empty set.
+int vdm_ABAFil_NodeOrient(vdm_ABAFil* fil, vis_IdTran* set, int a, int b, int axis, double angle);

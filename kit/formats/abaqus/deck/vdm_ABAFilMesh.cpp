@@ -27,29 +27,10 @@ const char* const kAssembly = "Assembly";
 // (vdm_ABAFil_Charge).
 const std::int64_t kEntitiesBase = std::int64_t(1) << 18;
 const std::int64_t kEntitiesPerByte = 4;
-
-vdm_ABAFil* Root(vdm_ABAFil* fil)
-{
-    while (fil->parent)
-        fil = fil->parent;
-    return fil;
-}
-
-void OutOfMemory(vdm_ABAFil* fil, const char* what)
-{
-    fil->ierr = SYS_ERROR_MEMORY;
-    vsy_ErrorReport(kOpen, SYS_ERROR_MEMORY, what);
-}
-
-// Takes a failure of a kit object into the library; true when there was one.
-bool Failed(vdm_ABAFil* fil, void* object)
-{
-    if (const int code = vsy_ObjectError(object)) {
-        fil->ierr = code;
-        return true;
-    }
-    return false;
-}
+// What instances may copy of their parts (vdm_ABAFil_ChargeCopy): instances multiply a
+// part, so this budget is the larger.
+const std::int64_t kCopiesBase = std::int64_t(1) << 20;
+const std::int64_t kCopiesPerByte = 64;
 
 // The pieces joined with periods into scratch buffer k; null without memory. No piece may
 // lie in that buffer: qualified names are composed in buffer 0, scoped lookups and
@@ -95,7 +76,7 @@ bool MarkNode(vdm_ABAFil* fil, int index, unsigned char defined)
         const std::int64_t cap = std::max<std::int64_t>(std::int64_t(index) + 1, 2 * std::int64_t(fil->nodedefinedcap));
         auto* grown = static_cast<unsigned char*>(vsy_ReallocArray(fil->nodedefined, std::max<std::int64_t>(cap, 1024), 1));
         if (!grown) {
-            OutOfMemory(fil, "Node flags");
+            vdm_ABAFil_OutOfMemory(fil, "Node flags");
             return false;
         }
         const int old = fil->nodedefinedcap;
@@ -107,53 +88,14 @@ bool MarkNode(vdm_ABAFil* fil, int index, unsigned char defined)
     return true;
 }
 
-// The part id registered under a name (instance or assembly name), registered now when
-// absent: the next number, the kit part named after it.
-int PartId(vdm_ABAFil* fil, const char* name)
-{
-    vdm_ABAFil* root = Root(fil);
-    if (!name)
-        name = "";
-    if (!root->partidnames && !(root->partidnames = vsy_IntDictBegin())) {
-        OutOfMemory(fil, "Part ids");
-        return 0;
-    }
-    int id = 0;
-    vsy_IntDictLookup(root->partidnames, name, &id);
-    if (id != 0)
-        return id;
-    id = ++root->partidcounter;
-    vsy_IntDictInsert(root->partidnames, name, id);
-    if (Failed(fil, root->partidnames))
-        return 0;
-    if (*name)
-        vis_ConnectSetPartName(root->connect, id, name);
-    return id;
-}
-
 // The part id of entities defined at assembly level (option 0x8).
 int ScopePartId(vdm_ABAFil* fil)
 {
     if (fil->ininstance && fil->instance)
-        return PartId(fil, fil->instance->name);
+        return vdm_ABAFil_PartId(fil, fil->instance->name);
     if (fil->currentpartid == 0)
-        fil->currentpartid = PartId(fil, fil->assemblyname);
+        fil->currentpartid = vdm_ABAFil_PartId(fil, fil->assemblyname);
     return fil->currentpartid;
-}
-
-// A new node index in the hash for the user id; 0 on failure (reported).
-int NewNode(vdm_ABAFil* fil, vsy_IntHash* hash, int userid)
-{
-    if (fil->numnodes == INT_MAX) {
-        vdm_ABAFil_Report(fil, VDM_ABAFIL_BADVALUE, nullptr);
-        return 0;
-    }
-    const int index = fil->numnodes + 1;
-    vsy_IntHashInsert(hash, userid, index);
-    if (Failed(fil, hash))
-        return 0;
-    fil->numnodes = index;
-    return index;
 }
 
 // A placeholder node: the next index at the origin, until a node line defines it.
@@ -161,15 +103,15 @@ int Placeholder(vdm_ABAFil* fil, vsy_IntHash* hash, int userid)
 {
     if (!vdm_ABAFil_Charge(fil, 1))
         return 0;
-    const int index = NewNode(fil, hash, userid);
-    if (index == 0 || !MarkNode(fil, index, 0))
+    const int index = vdm_ABAFil_NodeSlot(fil, hash, userid, false);
+    if (index == 0)
         return 0;
     const double origin[3] = {0.0, 0.0, 0.0};
     vis_ConnectSetCoordsdv(fil->connect, index, origin);
     vis_ConnectSetNodeAssoc(fil->connect, VIS_ASSOC_USERID, index, userid);
     if (fil->partids && !fil->parent && fil->inassembly && !fil->ininstance)
         vis_ConnectSetNodeAssoc(fil->connect, VIS_ASSOC_PART, index, ScopePartId(fil));
-    if (Failed(fil, fil->connect))
+    if (vdm_ABAFil_Failed(fil, fil->connect))
         return 0;
     return index;
 }
@@ -229,6 +171,8 @@ int Lookup(vdm_ABAFil* fil, int* id, int item, bool elements, vsy_IntHash** hash
             return 0;
         in = elements ? instance->elemhash : instance->nodehash;
     }
+    if (!in)
+        return 0; // no numbers are in force (after the assembly): nothing is found or made
     int index = 0;
     vsy_IntHashLookup(in, *id, &index);
     *hash = in;
@@ -244,7 +188,7 @@ void SortSet(vdm_ABAFil* fil, vis_IdTran* set, bool elements)
         return;
     auto* pairs = static_cast<std::uint64_t*>(vsy_MallocArray(n, sizeof(std::uint64_t)));
     if (!pairs) {
-        OutOfMemory(fil, "Set");
+        vdm_ABAFil_OutOfMemory(fil, "Set");
         return;
     }
     int kept = 0;
@@ -264,7 +208,7 @@ void SortSet(vdm_ABAFil* fil, vis_IdTran* set, bool elements)
     for (int k = 0; k < unique; ++k)
         vis_IdTranSetId(set, k + 1, static_cast<int>(pairs[k] & 0xffffffffu));
     vsy_Free(pairs);
-    Failed(fil, set);
+    vdm_ABAFil_Failed(fil, set);
 }
 
 // An association value on every element (node) of a set.
@@ -287,14 +231,14 @@ void SetAssoc(vdm_ABAFil* fil, vis_IdTran* set, int type, int value, bool elemen
         else
             vis_ConnectSetNodeAssoc(fil->connect, type, index, value);
     }
-    Failed(fil, fil->connect);
+    vdm_ABAFil_Failed(fil, fil->connect);
 }
 
 vis_IdTran* FindOrMakeSet(vdm_ABAFil* fil, const char* name, int create, bool elements)
 {
     const char* qualified = vdm_ABAFil_Qualify(fil, name);
     if (!qualified) {
-        OutOfMemory(fil, "Set name");
+        vdm_ABAFil_OutOfMemory(fil, "Set name");
         return nullptr;
     }
     vsy_Dictionary* names = elements ? fil->elemsetnames : fil->nodesetnames;
@@ -309,7 +253,7 @@ vis_IdTran* FindOrMakeSet(vdm_ABAFil* fil, const char* name, int create, bool el
     }
     vis_IdTran* set = vis_IdTranBegin();
     if (!set) {
-        OutOfMemory(fil, "Set");
+        vdm_ABAFil_OutOfMemory(fil, "Set");
         return nullptr;
     }
     vis_IdTranSetName(set, qualified);
@@ -317,18 +261,42 @@ vis_IdTran* FindOrMakeSet(vdm_ABAFil* fil, const char* name, int create, bool el
     vis_IdTranSetIdent(set, counter + 1);
     vsy_HashTable* numbers = elements ? fil->elemsets : fil->nodesets;
     vsy_HashTableInsert(numbers, counter + 1, set);
-    if (Failed(fil, numbers)) {
+    if (vdm_ABAFil_Failed(fil, numbers)) {
         vis_IdTranEnd(set);
         return nullptr;
     }
     ++counter;
     vsy_DictionaryInsert(names, qualified, set);
-    if (Failed(fil, names))
+    if (vdm_ABAFil_Failed(fil, names))
         return nullptr;
     return set;
 }
 
 } // namespace
+
+// ------------------------------------------------------------------ shared helpers
+
+vdm_ABAFil* vdm_ABAFil_Root(vdm_ABAFil* fil)
+{
+    while (fil->parent)
+        fil = fil->parent;
+    return fil;
+}
+
+void vdm_ABAFil_OutOfMemory(vdm_ABAFil* fil, const char* what)
+{
+    fil->ierr = SYS_ERROR_MEMORY;
+    vsy_ErrorReport(kOpen, SYS_ERROR_MEMORY, what);
+}
+
+bool vdm_ABAFil_Failed(vdm_ABAFil* fil, void* object)
+{
+    if (const int code = vsy_ObjectError(object)) {
+        fil->ierr = code;
+        return true;
+    }
+    return false;
+}
 
 // ------------------------------------------------------------------ keyword lines and data
 
@@ -375,7 +343,23 @@ int vdm_ABAFil_NextData(vdm_ABAFil* fil, int mode)
         vdm_ABAFil_NoteData(fil);
         return VDM_ABAFIL_SKIPPED;
     }
+    // A reference to a parameter that no definition gave would read as 0 (a node at the
+    // origin, an element of node 0): the line is refused.
+    if ((status == VDM_ABAINP_DATA || status == VDM_ABAINP_MORE) && mode != VDM_ABAINP_RAW &&
+        !vdm_ABAFil_Resolved(fil)) {
+        vdm_ABAFil_Report(fil, VDM_ABAFIL_BADVALUE, nullptr);
+        return VDM_ABAINP_ERROR;
+    }
     return status;
+}
+
+bool vdm_ABAFil_Resolved(vdm_ABAFil* fil)
+{
+    const int n = vdm_ABAInpNumFields(fil->inp);
+    for (int i = 0; i < n; ++i)
+        if (vdm_ABAInpFieldUnresolved(fil->inp, i))
+            return false;
+    return true;
 }
 
 int vdm_ABAFil_NumItems(vdm_ABAFil* fil)
@@ -442,7 +426,7 @@ const vdm_ABAElemTypeRow* vdm_ABAFil_ElemTypeRow(vdm_ABAFil*, int index)
 
 bool vdm_ABAFil_Reserve(vdm_ABAFil* fil, std::int64_t count)
 {
-    vdm_ABAFil* root = Root(fil);
+    vdm_ABAFil* root = vdm_ABAFil_Root(fil);
     const std::int64_t bytes = root->inp ? vdm_ABAInpBytesRead(root->inp) : 0;
     const std::int64_t limit = kEntitiesBase + kEntitiesPerByte * bytes;
     if (count >= 0 && count <= limit - root->work)
@@ -455,8 +439,21 @@ bool vdm_ABAFil_Charge(vdm_ABAFil* fil, std::int64_t count)
 {
     if (!vdm_ABAFil_Reserve(fil, count))
         return false;
-    Root(fil)->work += count;
+    vdm_ABAFil_Root(fil)->work += count;
     return true;
+}
+
+bool vdm_ABAFil_ChargeCopy(vdm_ABAFil* fil, std::int64_t count)
+{
+    vdm_ABAFil* root = vdm_ABAFil_Root(fil);
+    const std::int64_t bytes = root->inp ? vdm_ABAInpBytesRead(root->inp) : 0;
+    const std::int64_t limit = kCopiesBase + kCopiesPerByte * bytes;
+    if (count >= 0 && count <= limit - root->copywork) {
+        root->copywork += count;
+        return true;
+    }
+    vdm_ABAFil_Report(fil, VDM_ABAFIL_BADVALUE, nullptr);
+    return false;
 }
 
 bool vdm_ABAFil_AddToSet(vdm_ABAFil* fil, vis_IdTran* set, int index)
@@ -466,7 +463,7 @@ bool vdm_ABAFil_AddToSet(vdm_ABAFil* fil, vis_IdTran* set, int index)
     if (!vdm_ABAFil_Charge(fil, 1))
         return false;
     vis_IdTranAddId(set, index);
-    return !Failed(fil, set);
+    return !vdm_ABAFil_Failed(fil, set);
 }
 
 bool vdm_ABAFil_AppendSet(vdm_ABAFil* fil, vis_IdTran* set, vis_IdTran* source)
@@ -484,7 +481,7 @@ bool vdm_ABAFil_AppendSet(vdm_ABAFil* fil, vis_IdTran* set, vis_IdTran* source)
             vis_IdTranAddId(set, index);
         }
     }
-    return !Failed(fil, set);
+    return !vdm_ABAFil_Failed(fil, set);
 }
 
 bool vdm_ABAFil_GeneratedId(vdm_ABAFil* fil, std::int64_t id, int* out)
@@ -531,14 +528,16 @@ int vdm_ABAFil_DefNode(vdm_ABAFil* fil, int userid, const double point[3], vis_I
 {
     if (userid <= 0 || !vdm_ABAFil_Charge(fil, 1))
         return 0;
-    int index = vdm_ABAFil_NodeIndex(fil, userid);
-    if (index == 0 && (index = NewNode(fil, fil->nodehash, userid)) == 0)
+    if (!fil->nodehash) {
+        vdm_ABAFil_Report(fil, VDM_ABAFIL_BADLEVEL, nullptr);
         return 0;
-    if (!MarkNode(fil, index, 1))
+    }
+    const int index = vdm_ABAFil_NodeSlot(fil, fil->nodehash, userid, true);
+    if (index == 0)
         return 0;
     if (set) {
         vis_IdTranAddId(set, index);
-        if (Failed(fil, set))
+        if (vdm_ABAFil_Failed(fil, set))
             return 0;
     }
     double placed[3] = {point[0], point[1], point[2]};
@@ -549,7 +548,7 @@ int vdm_ABAFil_DefNode(vdm_ABAFil* fil, int userid, const double point[3], vis_I
     vis_ConnectSetNodeAssoc(c, VIS_ASSOC_USERID, index, userid);
     if (fil->partids && !fil->parent && (fil->ininstance || fil->inassembly))
         vis_ConnectSetNodeAssoc(c, VIS_ASSOC_PART, index, ScopePartId(fil));
-    if (Failed(fil, c))
+    if (vdm_ABAFil_Failed(fil, c))
         return 0;
     return index;
 }
@@ -585,21 +584,16 @@ int vdm_ABAFil_DefElem(vdm_ABAFil* fil, int userid, int order, int type, const c
     }
     if (n < 0 || n > VDM_CONNMAP_MAXNODES)
         return 0;
-    int index = vdm_ABAFil_ElemIndex(fil, userid);
-    if (index == 0) {
-        if (fil->numelems == INT_MAX) {
-            vdm_ABAFil_Report(fil, VDM_ABAFIL_BADVALUE, nullptr);
-            return 0;
-        }
-        index = fil->numelems + 1;
-        vsy_IntHashInsert(fil->elemhash, userid, index);
-        if (Failed(fil, fil->elemhash))
-            return 0;
-        fil->numelems = index;
+    if (!fil->elemhash) {
+        vdm_ABAFil_Report(fil, VDM_ABAFIL_BADLEVEL, nullptr);
+        return 0;
     }
+    const int index = vdm_ABAFil_ElemSlot(fil, fil->elemhash, userid);
+    if (index == 0)
+        return 0;
     if (set) {
         vis_IdTranAddId(set, index);
-        if (Failed(fil, set))
+        if (vdm_ABAFil_Failed(fil, set))
             return 0;
     }
     if (maxi == 3)
@@ -607,7 +601,8 @@ int vdm_ABAFil_DefElem(vdm_ABAFil* fil, int userid, int order, int type, const c
     vis_Connect* c = fil->connect;
     vis_ConnectSetTopology(c, index, shape, maxi, maxj, maxk);
     if (fil->partids && !fil->parent) {
-        const int part = fil->ininstance && fil->instance ? PartId(fil, fil->instance->name) : ScopePartId(fil);
+        const int part =
+            fil->ininstance && fil->instance ? vdm_ABAFil_PartId(fil, fil->instance->name) : ScopePartId(fil);
         vis_ConnectSetElemAssoc(c, VIS_ASSOC_PART, index, part);
     }
     int kit[VDM_CONNMAP_MAXNODES];
@@ -644,7 +639,7 @@ int vdm_ABAFil_DefElem(vdm_ABAFil* fil, int userid, int order, int type, const c
         vdm_ABAFil_PropName(fil, "ELEMENT", name,
                             fil->ininstance && fil->instance ? fil->instance->name : nullptr, number);
     }
-    if (Failed(fil, c))
+    if (vdm_ABAFil_Failed(fil, c))
         return 0;
     return index;
 }
@@ -660,6 +655,72 @@ int vdm_ABAFil_ResolveElem(vdm_ABAFil* fil, int id, int item)
 {
     vsy_IntHash* hash = nullptr;
     return Lookup(fil, &id, item, true, &hash);
+}
+
+namespace {
+
+// The index of a user id in a hash; a new one (count + 1, counted) when absent. 0 on failure
+// (reported); *made tells whether the index is new.
+int Slot(vdm_ABAFil* fil, vsy_IntHash* hash, int userid, int& count, bool* made)
+{
+    int index = 0;
+    vsy_IntHashLookup(hash, userid, &index);
+    *made = index == 0;
+    if (index != 0)
+        return index;
+    if (count == INT_MAX) {
+        vdm_ABAFil_Report(fil, VDM_ABAFIL_BADVALUE, nullptr);
+        return 0;
+    }
+    vsy_IntHashInsert(hash, userid, count + 1);
+    if (vdm_ABAFil_Failed(fil, hash))
+        return 0;
+    return ++count;
+}
+
+} // namespace
+
+int vdm_ABAFil_NodeSlot(vdm_ABAFil* fil, vsy_IntHash* hash, int userid, bool defined)
+{
+    bool made = false;
+    const int index = Slot(fil, hash, userid, fil->numnodes, &made);
+    // A placeholder never undoes a definition.
+    if (index == 0 || (!made && !defined))
+        return index;
+    return MarkNode(fil, index, defined ? 1 : 0) ? index : 0;
+}
+
+int vdm_ABAFil_ElemSlot(vdm_ABAFil* fil, vsy_IntHash* hash, int userid)
+{
+    bool made = false;
+    return Slot(fil, hash, userid, fil->numelems, &made);
+}
+
+int vdm_ABAFil_NodeDefined(vdm_ABAFil* fil, int index)
+{
+    return index >= 1 && index < fil->nodedefinedcap ? fil->nodedefined[index] : 0;
+}
+
+int vdm_ABAFil_PartId(vdm_ABAFil* fil, const char* name)
+{
+    vdm_ABAFil* root = vdm_ABAFil_Root(fil);
+    if (!name)
+        name = "";
+    if (!root->partidnames && !(root->partidnames = vsy_IntDictBegin())) {
+        vdm_ABAFil_OutOfMemory(fil, "Part ids");
+        return 0;
+    }
+    int id = 0;
+    vsy_IntDictLookup(root->partidnames, name, &id);
+    if (id != 0)
+        return id;
+    id = ++root->partidcounter;
+    vsy_IntDictInsert(root->partidnames, name, id);
+    if (vdm_ABAFil_Failed(fil, root->partidnames))
+        return 0;
+    if (*name)
+        vis_ConnectSetPartName(root->connect, id, name);
+    return id;
 }
 
 int vdm_ABAFil_Placeholders(vdm_ABAFil* fil, int* firstid)
@@ -687,6 +748,22 @@ const char* vdm_ABAFil_Qualify(vdm_ABAFil* fil, const char* name)
     return Compose(fil, 0, name, nullptr, nullptr);
 }
 
+namespace {
+
+// The second name of a scoped lookup: inside an instance the name qualified by the
+// assembly and the instance, else by the assembly (outside the assembly only when the name
+// does not hold the assembly's name); null when there is none.
+const char* ScopedName(vdm_ABAFil* fil, const char* name)
+{
+    if (fil->ininstance)
+        return Compose(fil, 1, fil->assemblyname, fil->scopename, name);
+    if (!fil->inassembly && (!HasText(fil->assemblyname) || std::strstr(name, fil->assemblyname)))
+        return nullptr;
+    return Compose(fil, 1, fil->assemblyname, name, nullptr);
+}
+
+} // namespace
+
 void* vdm_ABAFil_FindSet(vdm_ABAFil* fil, vsy_Dictionary* dict, const char* name)
 {
     if (!dict || !name)
@@ -695,16 +772,21 @@ void* vdm_ABAFil_FindSet(vdm_ABAFil* fil, vsy_Dictionary* dict, const char* name
     vsy_DictionaryLookup(dict, name, &found);
     if (found)
         return found;
-    const char* qualified = nullptr;
-    if (fil->ininstance) {
-        qualified = Compose(fil, 1, fil->assemblyname, fil->scopename, name);
-    } else {
-        if (!fil->inassembly && (!HasText(fil->assemblyname) || std::strstr(name, fil->assemblyname)))
-            return nullptr;
-        qualified = Compose(fil, 1, fil->assemblyname, name, nullptr);
-    }
-    if (qualified)
+    if (const char* qualified = ScopedName(fil, name))
         vsy_DictionaryLookup(dict, qualified, &found);
+    return found;
+}
+
+int vdm_ABAFil_FindNumber(vdm_ABAFil* fil, vsy_IntDict* dict, const char* name)
+{
+    if (!dict || !name)
+        return 0;
+    int found = 0;
+    vsy_IntDictLookup(dict, name, &found);
+    if (found != 0)
+        return found;
+    if (const char* qualified = ScopedName(fil, name))
+        vsy_IntDictLookup(dict, qualified, &found);
     return found;
 }
 
@@ -747,7 +829,7 @@ void vdm_ABAFil_ElsetNodes(vdm_ABAFil* fil, vis_IdTran* nodeset, vis_IdTran* ele
         for (int j = 0; j < count; ++j)
             if (nodes[j] > 0)
                 vis_IdTranAddId(nodeset, nodes[j]);
-        if (Failed(fil, nodeset))
+        if (vdm_ABAFil_Failed(fil, nodeset))
             return;
     }
 }
@@ -783,7 +865,7 @@ void vdm_ABAFil_PropName(vdm_ABAFil* fil, const char* keyword, const char* setna
     const int kKept = 79;
     char* text = static_cast<char*>(vsy_Malloc(kKept + 1));
     if (!text) {
-        OutOfMemory(fil, "Part name");
+        vdm_ABAFil_OutOfMemory(fil, "Part name");
         return;
     }
     int n = 0;
@@ -800,13 +882,13 @@ void vdm_ABAFil_PropName(vdm_ABAFil* fil, const char* keyword, const char* setna
     put(setname);
     text[n] = '\0';
     vsy_HashTableInsert(fil->partnames, number, text);
-    if (Failed(fil, fil->partnames))
+    if (vdm_ABAFil_Failed(fil, fil->partnames))
         vsy_Free(text);
 }
 
 vdm_ABAFilInstance* vdm_ABAFil_Instance(vdm_ABAFil* fil, const char* name)
 {
-    vdm_ABAFil* root = Root(fil);
+    vdm_ABAFil* root = vdm_ABAFil_Root(fil);
     if (!root->instances || !name)
         return nullptr;
     void* found = nullptr;
@@ -816,7 +898,7 @@ vdm_ABAFilInstance* vdm_ABAFil_Instance(vdm_ABAFil* fil, const char* name)
             return static_cast<vdm_ABAFilInstance*>(found);
         auto* record = static_cast<vdm_ABAFilInstance*>(vsy_Malloc(sizeof(vdm_ABAFilInstance)));
         if (!record) {
-            OutOfMemory(fil, "Instance");
+            vdm_ABAFil_OutOfMemory(fil, "Instance");
             return nullptr;
         }
         *record = vdm_ABAFilInstance{};
@@ -831,7 +913,7 @@ vdm_ABAFilInstance* vdm_ABAFil_Instance(vdm_ABAFil* fil, const char* name)
             vsy_IntHashEnd(record->nodehash);
             vsy_IntHashEnd(record->elemhash);
             vsy_Free(record);
-            OutOfMemory(fil, "Instance");
+            vdm_ABAFil_OutOfMemory(fil, "Instance");
             return nullptr;
         }
         return record;
@@ -845,7 +927,7 @@ vdm_ABAFilInstance* vdm_ABAFil_Instance(vdm_ABAFil* fil, const char* name)
     const char* cut = std::strchr(reduced, '.');
     const std::size_t n = cut ? static_cast<std::size_t>(cut - reduced) : std::strlen(reduced);
     if (!Compose(fil, 0, reduced, nullptr, nullptr)) {
-        OutOfMemory(fil, "Instance");
+        vdm_ABAFil_OutOfMemory(fil, "Instance");
         return nullptr;
     }
     fil->scratch[0][n] = '\0';

@@ -1,10 +1,13 @@
 // The three scans of a deck (vdm_ABAFil_ReadInput) and their keyword dispatch. Each scan
 // reads the deck from the start, keyword line by keyword line; a keyword is compared whole
 // with the rows of its scan's table and handed to the row's handler with the current
-// object. The scope keywords (parts, instances, the assembly) are the scans' own.
+// object. The scope keywords (parts, instances, the assembly) are the scans' own: they move
+// the scans between the main object and the parts' own objects, and in and out of the
+// instances, whose records supply the user-id maps that the lines inside them use.
 #include <cstdio>
 #include <cstring>
 
+#include "kit/containers/vsy_Dictionary.h"
 #include "kit/formats/abaqus/deck/vdm_ABAFilKeyword.h"
 #include "kit/formats/abaqus/deck/vdm_ABAInp.h"
 #include "kit/model/objects/vis_GProp.h"
@@ -28,6 +31,7 @@ const vdm_ABAFilKeywordRow kFirstScan[] = {
     {"NMAP", vdm_ABAFil_kwNMAP, 0},
     {"NSET", vdm_ABAFil_kwNSET, 0},
     {"SYSTEM", vdm_ABAFil_kwSYSTEM, 0},
+    {"PARAMETER", vdm_ABAFil_kwPARAMETER, 0},
     {nullptr, nullptr, 0},
 };
 
@@ -39,6 +43,7 @@ const vdm_ABAFilKeywordRow kSecondScan[] = {
 // Third scan: properties, materials, sections, steps, loads, boundary conditions,
 // constraints, contact and output requests, in the order in which they are tested.
 const vdm_ABAFilKeywordRow kThirdScan[] = {
+    {"AMPLITUDE", vdm_ABAFil_kwAMPLITUDE, 0},
     {nullptr, nullptr, 0},
 };
 
@@ -53,18 +58,17 @@ const char* const kFlatKeywords[] = {"ELEMENT", "ELCOPY", "ELGEN", "ELSET", "NOD
 const char* const kPartKeywords[] = {"PART", "INSTANCE", "ENDINSTANCE", "ASSEMBLY", "ENDASSEMBLY", "ENDPART",
                                      nullptr};
 
-// Keywords whose handlers are not part of the library yet and without which a deck would
-// be read wrongly: the deck is refused.
-const struct
+// The scope keywords, handled by the scans themselves.
+enum { kNoScope, kPart, kEndPart, kInstance, kEndInstance, kAssembly, kEndAssembly };
+const char* const kScopeKeywords[] = {"", "PART", "ENDPART", "INSTANCE", "ENDINSTANCE", "ASSEMBLY", "ENDASSEMBLY"};
+
+int ScopeKind(const char* keyword)
 {
-    const char* keyword;
-    const char* what;
-} kNotRead[] = {
-    {"PART", "Parts, instances and assemblies are not read yet"},
-    {"INSTANCE", "Parts, instances and assemblies are not read yet"},
-    {"ASSEMBLY", "Parts, instances and assemblies are not read yet"},
-    {"PARAMETER", "Deck parameters are not read yet"},
-};
+    for (int k = kPart; k <= kEndAssembly; ++k)
+        if (std::strcmp(keyword, kScopeKeywords[k]) == 0)
+            return k;
+    return kNoScope;
+}
 
 bool Among(const char* keyword, const char* const* list)
 {
@@ -113,51 +117,102 @@ void Unbalanced(vdm_ABAFil* fil, const char* text)
     vdm_ABAFil_ReportAt(fil, kRead, SYS_ERROR_FORMAT, text);
 }
 
-// The scope keywords of the first two scans; true when the keyword was one of them. The
-// current object may change.
-bool Scope(vdm_ABAFil* fil, vdm_ABAFil** current, const char* keyword)
+// The current maps of user ids: those of an instance record, or none (null).
+void UseRecord(vdm_ABAFil* fil, const vdm_ABAFilInstance* record)
 {
-    if (std::strcmp(keyword, "ENDPART") == 0) {
-        if (!(*current)->inpart)
+    fil->nodehash = record ? record->nodehash : nullptr;
+    fil->elemhash = record ? record->elemhash : nullptr;
+}
+
+// A scope keyword met inside a part, whose own object has no parts, instances or assembly.
+void InsidePart(vdm_ABAFil* fil, vdm_ABAFil* current, const char* keyword)
+{
+    fil->ierr = SYS_ERROR_FORMAT;
+    vsy_ErrorReportf(kRead, SYS_ERROR_FORMAT, "%s detected inside PART %s", keyword,
+                     current->partname ? current->partname : "");
+    vdm_ABAFil_ReportLocation(fil);
+}
+
+// Handles a scope keyword (kind of ScopeKind) of a scan; the current object may change.
+void Scope(vdm_ABAFil* fil, vdm_ABAFil** current, int kind, int scan)
+{
+    const bool checked = scan < 3; // the third scan meets what the first two accepted
+    switch (kind) {
+    case kPart:
+        if (*current != fil) {
+            InsidePart(fil, *current, "PART");
+        } else if (vdm_ABAFil* part = vdm_ABAFil_kwPART(fil)) {
+            *current = part;
+            part->inpart = 1;
+        }
+        return;
+    case kEndPart:
+        if (checked && !(*current)->inpart)
             Unbalanced(fil, "END PART detected without corresponding PART");
         else
             *current = fil;
-        return true;
+        return;
+    case kInstance: {
+        if (*current != fil) {
+            InsidePart(fil, *current, "INSTANCE");
+            return;
+        }
+        vdm_ABAFilInstance* instance = vdm_ABAFil_kwINSTANCE(fil);
+        if (!instance)
+            return;
+        // The instance's names and maps are in force for its copies and its block.
+        fil->instance = instance;
+        fil->ininstance = 1;
+        UseRecord(fil, instance);
+        if (scan == 1)
+            vdm_ABAFil_InstanceCopy(fil, instance);
+        else if (scan == 3 && vdm_ABAFil_InstanceSets(fil, instance))
+            vdm_ABAFil_InstanceProps(fil, instance);
+        return;
     }
-    if (std::strcmp(keyword, "ENDINSTANCE") == 0) {
+    case kEndInstance:
         if (!fil->ininstance) {
             Unbalanced(fil, "END INSTANCE detected without corresponding INSTANCE");
-            return true;
+            return;
         }
-        vdm_ABAFilInstance* assembly = vdm_ABAFil_Instance(fil, "Assembly");
-        if (assembly) {
-            fil->nodehash = assembly->nodehash;
-            fil->elemhash = assembly->elemhash;
-        }
+        UseRecord(fil, vdm_ABAFil_Instance(fil, "Assembly"));
         vsy_Free(fil->scopename);
         fil->scopename = vsy_StringDup(fil->assemblyname ? fil->assemblyname : "");
         fil->ininstance = 0;
         fil->instance = nullptr;
-        return true;
-    }
-    if (std::strcmp(keyword, "ENDASSEMBLY") == 0) {
-        if (!fil->inassembly) {
+        return;
+    case kAssembly:
+        if (*current != fil) {
+            InsidePart(fil, *current, "ASSEMBLY");
+        } else if (const vdm_ABAFilInstance* assembly = vdm_ABAFil_kwASSEMBLY(fil)) {
+            UseRecord(fil, assembly);
+            fil->inassembly = 1;
+        }
+        return;
+    case kEndAssembly:
+        if (checked && !fil->inassembly) {
             Unbalanced(fil, "END ASSEMBLY detected without corresponding ASSEMBLY");
-            return true;
+            return;
         }
         vsy_Free(fil->scopename);
         fil->scopename = vsy_StringDup("");
         fil->inassembly = 0;
+        // After the assembly the model's data name nodes and elements by instance or set.
+        if (scan == 3)
+            UseRecord(fil, nullptr);
+        return;
+    default:
+        return;
+    }
+}
+
+// False (reported, code 5) when a value of the keyword line refers to a parameter that no
+// definition gave.
+bool KeywordResolved(vdm_ABAFil* current)
+{
+    if (vdm_ABAFil_Resolved(current))
         return true;
-    }
-    for (const auto& row : kNotRead) {
-        if (std::strcmp(keyword, row.keyword) == 0) {
-            char text[160];
-            std::snprintf(text, sizeof text, "%s, keyword= %s", row.what, row.keyword);
-            vdm_ABAFil_ReportAt(fil, kRead, SYS_ERROR_OPERATION, text);
-            return true;
-        }
-    }
+    vdm_ABAFil_Report(current, VDM_ABAFIL_BADVALUE, nullptr);
     return false;
 }
 
@@ -167,14 +222,32 @@ bool Scan(vdm_ABAFil* fil, int scan, int* partbased)
     vdm_ABAInp* inp = fil->inp;
     vdm_ABAFil* current = fil;
     fil->scan = scan;
+    // Every scan starts where the deck starts: at the level of a flat model, whatever scope
+    // the last one ended in.
+    fil->ininstance = fil->inassembly = 0;
+    fil->instance = nullptr;
+    UseRecord(fil, vdm_ABAFil_Instance(fil, "Assembly"));
+    vsy_Free(fil->scopename);
+    if (!(fil->scopename = vsy_StringDup("Assembly"))) {
+        fil->ierr = SYS_ERROR_MEMORY;
+        vsy_ErrorReport(kRead, SYS_ERROR_MEMORY, "Scope");
+        return false;
+    }
     const vdm_ABAFilKeywordRow* table = scan == 1 ? kFirstScan : scan == 2 ? kSecondScan : kThirdScan;
     for (;;) {
         int kind = 0;
         vdm_ABAInpNextKeyword(inp, &kind);
         if (ReaderFailed(fil))
             return false;
-        if (kind == VDM_ABAINP_END)
-            return true;
+        if (kind == VDM_ABAINP_END) {
+            if (current == fil)
+                return true;
+            // The part's keywords would otherwise be read as the model's in the next scan.
+            fil->ierr = SYS_ERROR_FORMAT;
+            vsy_ErrorReportf(kRead, SYS_ERROR_FORMAT, "END PART missing for PART %s",
+                             current->partname ? current->partname : "");
+            return false;
+        }
         if (kind == VDM_ABAINP_BLANK)
             continue;
         if (kind == VDM_ABAINP_ERROR) {
@@ -196,39 +269,52 @@ bool Scan(vdm_ABAFil* fil, int scan, int* partbased)
         if (current != fil)
             vsy_StringCopyN(keyword, fil->keyword, VDM_ABAINP_TEXT);
 
+        const int scope = ScopeKind(keyword);
+        const vdm_ABAFilKeywordRow* row = nullptr;
         if (scan < 3) {
             if (*partbased == -1)
                 *partbased = Among(keyword, kFlatKeywords) ? 0 : Among(keyword, kPartKeywords) ? 1 : -1;
-            if (!Scope(fil, &current, keyword)) {
-                if (const vdm_ABAFilKeywordRow* row = Find(table, keyword))
-                    row->handler(current, row->arg);
-            }
-            if (current->ierr != 0 || fil->ierr != 0) {
-                if (fil->ierr == 0)
-                    fil->ierr = current->ierr;
-                return false;
-            }
-            if (ReaderFailed(fil))
-                return false;
-            SkipData(fil);
-            continue;
+            row = scope == kNoScope ? Find(table, keyword) : nullptr;
+        } else if (!Among(keyword, kBuiltBefore) && scope == kNoScope && !(row = Find(table, keyword))) {
+            vdm_ABAFil_NoteKeyword(current);
         }
-
-        if (!Among(keyword, kBuiltBefore) && !Scope(fil, &current, keyword)) {
-            if (const vdm_ABAFilKeywordRow* row = Find(table, keyword))
-                row->handler(current, row->arg);
+        if ((scope != kNoScope || row) && KeywordResolved(current)) {
+            if (scope != kNoScope)
+                Scope(fil, &current, scope, scan);
             else
-                vdm_ABAFil_NoteKeyword(current);
+                row->handler(current, row->arg);
         }
         if (current->ierr != 0 || fil->ierr != 0) {
             if (fil->ierr == 0)
                 fil->ierr = current->ierr;
             return false;
         }
+        if (scan < 3 && ReaderFailed(fil))
+            return false;
         SkipData(fil);
-        if (ReaderFailed(fil))
+        if (scan == 3 && ReaderFailed(fil))
             return false;
     }
+}
+
+// Between the second and third scans: part names and the names of the parts' node sets may
+// hold no period (a period separates the pieces of a qualified name).
+bool PeriodsChecked(vdm_ABAFil* fil)
+{
+    return vsy_DictionaryVisit(fil->parts, [&](const char* name, void* value) {
+        if (std::strchr(name, '.')) {
+            fil->ierr = SYS_ERROR_FORMAT;
+            vsy_ErrorReportf(kRead, SYS_ERROR_FORMAT, "Part %s has invalid period in name", name);
+            return false;
+        }
+        return vsy_DictionaryVisit(static_cast<vdm_ABAFil*>(value)->nodesetnames, [&](const char* set, void*) {
+            if (!std::strchr(set, '.'))
+                return true;
+            fil->ierr = SYS_ERROR_FORMAT;
+            vsy_ErrorReportf(kRead, SYS_ERROR_FORMAT, "Set %s in part %s has invalid period in name", set, name);
+            return false;
+        });
+    });
 }
 
 // After the first scan: nodes that elements or sets named but no node line defined stay at
@@ -254,6 +340,8 @@ void vdm_ABAFil_ReadInput(vdm_ABAFil* fil, int* partbased)
     vdm_ABAInpRewind(fil->inp);
     fil->firstscan = 0;
     if (ReaderFailed(fil) || !Scan(fil, 2, partbased))
+        return;
+    if (*partbased == 1 && !PeriodsChecked(fil))
         return;
     if (fil->numnodes == 0 || fil->numelems == 0) {
         fil->ierr = SYS_ERROR_OPERATION;

@@ -265,40 +265,7 @@ bool ResolveName(vdm_ABAInp* inp, const char* name)
 // of letters ignored (inp->scratch then holds that entry's name).
 std::FILE* OpenNamed(vdm_ABAInp* inp)
 {
-    char* path = inp->scratch;
-    if (std::FILE* f = vsy_FileOpen(path, "rb"))
-        return f;
-    int split = -1;
-    vsy_PathSplitIndex(path, &split);
-    char folder[VDM_ABAINP_PATH];
-    if (split < 0)
-        std::memcpy(folder, "./", 3);
-    else {
-        std::memcpy(folder, path, static_cast<std::size_t>(split + 1));
-        folder[split + 1] = '\0';
-    }
-    const char* base = path + split + 1;
-    vsy_Dir* dir = vsy_DirOpen(folder);
-    if (!dir)
-        return nullptr;
-    std::FILE* found = nullptr;
-    while (const char* entry = vsy_DirNext(dir)) {
-        if (vsy_StringCaseCmp(entry, base) != 0 || std::strcmp(entry, base) == 0)
-            continue;
-        const std::size_t e = std::strlen(entry);
-        const std::size_t keep = static_cast<std::size_t>(split + 1);
-        if (keep + e >= static_cast<std::size_t>(VDM_ABAINP_PATH))
-            continue;
-        char candidate[VDM_ABAINP_PATH];
-        std::memcpy(candidate, path, keep);
-        std::memcpy(candidate + keep, entry, e + 1);
-        if ((found = vsy_FileOpen(candidate, "rb")) != nullptr) {
-            std::memcpy(path, candidate, keep + e + 1);
-            break;
-        }
-    }
-    vsy_DirClose(dir);
-    return found;
+    return vsy_FileOpenAnyCase(inp->scratch, VDM_ABAINP_PATH, "rb");
 }
 
 bool GrowLevels(vdm_ABAInp* inp)

@@ -12,6 +12,7 @@
 #include "kit/elements/shapes/vis_Shape.h"
 #include "kit/formats/lsdyna/d3plot/vdm_D3DLib.h"
 #include "kit/formats/lsdyna/d3plot/vdm_D3DLibInternal.h"
+#include "kit/formats/lsdyna/vdm_D3DElem.h"
 #include "kit/formatutil/vdm_Util.h"
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/objects/vis_GProp.h"
@@ -134,17 +135,10 @@ void SetElement(vdm_D3DLib* lib, int index, int row, int shape, int order, const
 // Shape and kit node list of an eight-node solid record, by its repeated nodes.
 int Degenerate(const int* n, int* nodes)
 {
-    if (n[3] == n[4] && n[4] == n[5] && n[5] == n[6] && n[6] == n[7]) {
-        std::memcpy(nodes, n, 4 * sizeof(int));
-        return VIS_SHAPE_TET;
-    }
-    if (n[4] == n[5] && n[6] == n[7]) {
-        const int wedge[6] = {n[3], n[2], n[6], n[0], n[1], n[4]};
-        std::memcpy(nodes, wedge, sizeof wedge);
-        return VIS_SHAPE_WED;
-    }
     std::memcpy(nodes, n, 8 * sizeof(int));
-    return VIS_SHAPE_HEX;
+    int shape = VIS_SHAPE_HEX;
+    vdm_D3DElemShape(VDM_D3DELEM_SOLID, &shape, nodes);
+    return shape;
 }
 
 // The words the readers take from one element of each class must lie within the element's

@@ -9,16 +9,7 @@
 #include <string>
 
 #include "kit/formats/abaqus/deck/vdm_ABAInp.h"
-#include "kit/tests/KitTestSupport.h"
-
-// Writes the bytes to <dir>/<name> (sub-folders made); the path.
-inline std::string WriteDeckFile(const std::string& dir, const std::string& name, const std::string& bytes)
-{
-    const std::filesystem::path path = std::filesystem::path(dir) / name;
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return path.string();
-}
+#include "kit/tests/KitLibFixture.h"
 
 class AbaqusDeckTest : public KitTest
 {
@@ -41,7 +32,7 @@ protected:
     }
 
     // Writes the bytes to <folder>/<name> (sub-folders made); the path.
-    std::string write(const std::string& name, const std::string& bytes) { return WriteDeckFile(m_dir, name, bytes); }
+    std::string write(const std::string& name, const std::string& bytes) { return KitTestWriteIn(m_dir, name, bytes); }
     // Opens a deck of these bytes (or a file written before); the open status.
     int openText(const std::string& bytes, const std::string& name = "deck.inp")
     {

@@ -17,9 +17,9 @@
 #include "kit/formats/abaqus/tests/deck/AbaqusDeckFixture.h"
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/connect/vis_IdTran.h"
-#include "kit/tests/KitTestSupport.h"
+#include "kit/tests/KitLibFixture.h"
 
-class AbaqusDeckLibTest : public KitTest
+class AbaqusDeckLibTest : public KitLibTest
 {
 protected:
     void SetUp() override
@@ -30,6 +30,8 @@ protected:
         m_fil = vdm_ABAFilBegin();
         ASSERT_NE(m_fil, nullptr);
         m_df = vdm_DataFunBegin();
+        m_type = VDM_ABAFIL_TYPE;
+        m_fileName = "deck.inp";
         vdm_ABAFilDataFun(m_fil, m_df);
     }
     void TearDown() override
@@ -39,47 +41,6 @@ protected:
         KitTest::TearDown();
     }
 
-    // Writes the bytes to <folder>/<name> (sub-folders made); the path.
-    std::string write(const std::string& name, const std::string& bytes) { return WriteDeckFile(m_dir, name, bytes); }
-    // Writes the deck and opens it (options first); the library's error code. Reports are
-    // left for the test to look at.
-    int open(const std::string& deck, int options = 0, const std::string& name = "deck.inp")
-    {
-        return openPath(write(name, deck), options);
-    }
-    int openPath(const std::string& path, int options = 0)
-    {
-        if (options)
-            vdm_DataFunSetOptions(m_df, options);
-        vdm_DataFunOpen(m_df, 0, path.c_str(), VDM_ABAFIL_TYPE);
-        return vdm_DataFunError(m_df);
-    }
-    // Opens a deck that must read without a report.
-    void read(const std::string& deck, int options = 0)
-    {
-        ASSERT_EQ(open(deck, options), 0) << reportText();
-        ASSERT_TRUE(reports().empty()) << reportText();
-    }
-    void close()
-    {
-        vdm_DataFunClose(m_df);
-        vdm_DataFunError(m_df);
-    }
-
-    // Every report since the last check, one a line: "name|code|detail" ("-" for no name).
-    std::string reportText()
-    {
-        std::string out;
-        for (const KitReport& r : reports())
-            out += (r.hasName ? r.name : "-") + "|" + std::to_string(r.code) + "|" + r.detail + "\n";
-        return out;
-    }
-    std::string takeReports()
-    {
-        const std::string out = reportText();
-        clearReports();
-        return out;
-    }
 
     // Log entries, one a line: "code line keyword" and, when given, " name" and "=value".
     std::string log()
@@ -157,8 +118,8 @@ protected:
         vis_ConnectTopology(connect(), elemIndex(userid), &t[0], &t[1], &t[2], &t[3]);
         return t;
     }
-    // The user ids of a set's entries in set order; {-1} when there is no set of the name.
-    std::vector<int> set(const std::string& name, bool elements)
+    // The model indices of a set's entries in set order; {-1} when there is no set of the name.
+    std::vector<int> setIndices(const std::string& name, bool elements)
     {
         void* found = nullptr;
         vsy_DictionaryLookup(elements ? m_fil->elemsetnames : m_fil->nodesetnames, name.c_str(), &found);
@@ -167,68 +128,29 @@ protected:
         auto* idtran = static_cast<vis_IdTran*>(found);
         int n = 0;
         vis_IdTranCount(idtran, 0, &n);
-        std::vector<int> ids;
-        for (int k = 1; k <= n; ++k) {
-            int index = 0, id = 0;
-            vis_IdTranGetId(idtran, k, &index);
+        std::vector<int> indices(static_cast<std::size_t>(n));
+        for (int k = 1; k <= n; ++k)
+            vis_IdTranGetId(idtran, k, &indices[static_cast<std::size_t>(k - 1)]);
+        return indices;
+    }
+    // The user ids of a set's entries in set order; {-1} when there is no set of the name.
+    std::vector<int> set(const std::string& name, bool elements)
+    {
+        std::vector<int> ids = setIndices(name, elements);
+        if (ids == std::vector<int>{-1})
+            return ids;
+        for (int& index : ids) {
+            int id = 0;
             if (elements)
                 vis_ConnectElemAssoc(connect(), VIS_ASSOC_USERID, 1, &index, &id);
             else
                 vis_ConnectNodeAssoc(connect(), VIS_ASSOC_USERID, 1, &index, &id);
-            ids.push_back(id);
+            index = id;
         }
         return ids;
     }
     std::vector<int> elset(const std::string& name) { return set(name, true); }
     std::vector<int> nset(const std::string& name) { return set(name, false); }
 
-    // The dataset of a name: its index (-1 when the library has none).
-    int datasetIndex(const std::string& name)
-    {
-        vdm_Library* library = nullptr;
-        vdm_DataFunGetLibrary(m_df, &library);
-        int indices[2] = {-1, -1}, count = 0;
-        vdm_LibrarySearch(library, name.c_str(), 2, indices, &count);
-        return count == 1 ? indices[0] : -1;
-    }
-    // The values of a dataset as T (the dataset's own value size), read through the
-    // interface; empty when there is no such dataset.
-    template <typename T> std::vector<T> values(const std::string& name)
-    {
-        const int index = datasetIndex(name);
-        if (index < 0)
-            return {};
-        char dsname[256];
-        std::int64_t length = 0;
-        int rows = 0, columns = 0, type = 0;
-        vdm_DataFunInqDataset(m_df, index, dsname, &length, &rows, &columns, &type);
-        std::vector<T> out(static_cast<std::size_t>(length));
-        vdm_DataFunReadDataset(m_df, index, out.data());
-        EXPECT_EQ(vdm_DataFunError(m_df), 0) << name;
-        return out;
-    }
-    // A text attribute of a dataset ("" when absent).
-    std::string attribute(const std::string& dataset, const std::string& name)
-    {
-        const int index = datasetIndex(dataset);
-        vdm_Library* library = nullptr;
-        vdm_DataFunGetLibrary(m_df, &library);
-        int count = 0;
-        vdm_LibraryGetNumAttributes(library, index, &count);
-        for (int a = 0; a < count; ++a) {
-            char attname[256] = "";
-            int length = 0, type = 0;
-            vdm_LibraryInqAttribute(library, index, a, attname, &length, &type);
-            if (name != attname)
-                continue;
-            std::vector<char> buffer(static_cast<std::size_t>(length) + 260, '\0');
-            vdm_LibraryGetAttValue(library, index, a, buffer.data());
-            return std::string(buffer.data());
-        }
-        return "";
-    }
-
-    std::string m_dir;
     vdm_ABAFil* m_fil = nullptr;
-    vdm_DataFun* m_df = nullptr;
 };

@@ -204,15 +204,9 @@ TEST_F(AbaqusDeckLibrary, KeywordErrorsSayWhatAndWhere)
         {kBase + "*End Assembly\n", SYS_ERROR_FORMAT,
          "vdm_ABAFil_ReadInput|12|END ASSEMBLY detected without corresponding ASSEMBLY\n" + at +
              "6\n-|0|card image:*End Assembly\n"},
+        // A part that no instance places leaves the model without nodes and elements.
         {"*Part, name=P\n" + kBase + "*End Part\n", SYS_ERROR_OPERATION,
-         "vdm_ABAFil_ReadInput|8|Parts, instances and assemblies are not read yet, keyword= PART\n" + at +
-             "1\n-|0|card image:*Part, name=P\n"},
-        {kBase + "*Assembly, name=A\n", SYS_ERROR_OPERATION,
-         "vdm_ABAFil_ReadInput|8|Parts, instances and assemblies are not read yet, keyword= ASSEMBLY\n" + at +
-             "6\n-|0|card image:*Assembly, name=A\n"},
-        {"*Parameter\nw = 1.\n" + kBase, SYS_ERROR_OPERATION,
-         "vdm_ABAFil_ReadInput|8|Deck parameters are not read yet, keyword= PARAMETER\n" + at +
-             "1\n-|0|card image:*Parameter\n"},
+         "vdm_ABAFil_ReadInput|8|No nodes or elements defined\n"},
         {"*NODE\n1, 0., 0., 0.\n", SYS_ERROR_OPERATION, "vdm_ABAFil_ReadInput|8|No nodes or elements defined\n"},
         {kBase + "*INCLUDE, INPUT=nothere.inp\n", SYS_ERROR_FILE,
          "vdm_ABAFil_ReadInput|6|\n" + at + "6\n-|0|card image:*INCLUDE, INPUT=nothere.inp\n"},

@@ -1,6 +1,6 @@
 // The sample decks of the test data through the deck library: the flat decks read whole,
 // their nodes, elements and sets checked against the decks' own lines (read here by a
-// parser of the test's own); the decks of parts are refused, naming the keyword.
+// parser of the test's own), the decks of parts with the mesh of their instances.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,7 +19,6 @@
 
 namespace {
 
-using AbaqusDeckSamples = AbaqusDeckLibTest;
 
 // What a flat deck's model lines say, read naively: keyword lines up to their first comma
 // (blanks removed, upper case) with their "NAME=VALUE" parameters, data lines split at
@@ -133,6 +132,21 @@ bool Near(double a, double b)
     return std::fabs(a - b) <= 1e-6 * std::max(1.0, std::fabs(b));
 }
 
+class AbaqusDeckSamples : public AbaqusDeckLibTest
+{
+protected:
+    // The nodes of the model have the coordinates of the deck's node lines.
+    void expectNodes(const std::map<int, std::vector<double>>& nodes)
+    {
+        for (const auto& [id, x] : nodes) {
+            const std::vector<double> got = node(id);
+            ASSERT_EQ(got.size(), 3u) << "node " << id;
+            for (int k = 0; k < 3; ++k)
+                EXPECT_TRUE(Near(got[k], x[k])) << "node " << id << ": " << got[k] << " " << x[k];
+        }
+    }
+};
+
 std::string Sample(const std::string& name)
 {
     return std::string(QUENDOR_TESTDATA_DIR) + "/abaqus/" + name;
@@ -153,12 +167,7 @@ TEST_F(AbaqusDeckSamples, FlatDeckOfBeams)
     EXPECT_EQ(count, 21);
     vdm_DataFunGetNumEntities(m_df, 4, &count);
     EXPECT_EQ(count, 20);
-    for (const auto& [id, x] : deck.nodes) {
-        const std::vector<double> got = node(id);
-        ASSERT_EQ(got.size(), 3u) << "node " << id;
-        for (int k = 0; k < 3; ++k)
-            EXPECT_TRUE(Near(got[k], x[k])) << "node " << id << ": " << got[k] << " " << x[k];
-    }
+    expectNodes(deck.nodes);
     for (const auto& [id, nodes] : deck.elements)
         EXPECT_EQ(element(id), nodes) << "element " << id;
     for (const std::string name : {"EEDGES", "EALL", "M0B0RSTDD0"})
@@ -184,12 +193,7 @@ TEST_F(AbaqusDeckSamples, FlatDeckWithANodeInACylindricalFrame)
     ASSERT_EQ(deck.elements.size(), 700u);
     EXPECT_EQ(numNodes(), 702);
     EXPECT_EQ(numElems(), 700);
-    for (const auto& [id, x] : deck.nodes) {
-        const std::vector<double> got = node(id);
-        ASSERT_EQ(got.size(), 3u) << "node " << id;
-        for (int k = 0; k < 3; ++k)
-            EXPECT_TRUE(Near(got[k], x[k])) << "node " << id << ": " << got[k] << " " << x[k];
-    }
+    expectNodes(deck.nodes);
     // Node 241: cylindrical coordinates in the frame of *SYSTEM (origin a, x towards b, c
     // in the x-y plane).
     ASSERT_EQ(deck.system.size(), 2u);
@@ -236,24 +240,74 @@ TEST_F(AbaqusDeckSamples, FlatDeckWithANodeInACylindricalFrame)
     EXPECT_EQ(log(), "-5 1506 TRANSFORM\n-5 1602 STEP\n-5 1603 ENDSTEP\n");
 }
 
-TEST_F(AbaqusDeckSamples, DecksOfPartsAreRefusedForNow)
+// The decks of parts beside the result files: an empty part whose instance block defines
+// the mesh, sets at assembly level by instance (internal ones), model data after the
+// assembly. The instance places nothing: the mesh is the deck's own lines.
+TEST_F(AbaqusDeckSamples, DecksOfPartsReadWithTheirInstancesMesh)
 {
+    struct Case
+    {
+        const char* name;
+        std::size_t nodes, elements;
+        int dimension;
+        const char* internal; // an internal node set and its members, as the deck lists them
+        std::vector<int> members;
+    } const cases[] = {
+        {"hex_C3D8.inp", 8, 1, 3, "ASSEMBLY.SET_LOAD", {5, 6, 7, 8}},
+        {"quad_CPS4R.inp", 4, 1, 2, "ASSEMBLY.SET_LOAD", {3, 4}},
+        {"discontinuous_numbering_2D.inp", 6, 2, 2, "ASSEMBLY.SET_BC_2", {2, 7}},
+    };
     int ran = 0;
-    for (const char* name : {"hex_C3D8.inp", "quad_CPS4R.inp", "discontinuous_numbering_2D.inp", "test_bracket.inp"}) {
-        const std::string path = Sample(name);
+    for (const Case& c : cases) {
+        const std::string path = Sample(c.name);
         if (access(path.c_str(), R_OK) != 0)
             continue;
         ++ran;
-        SCOPED_TRACE(name);
-        EXPECT_EQ(openPath(path), SYS_ERROR_OPERATION);
-        ASSERT_EQ(reports().size(), 3u);
-        EXPECT_EQ(reports()[0].detail, "Parts, instances and assemblies are not read yet, keyword= PART");
-        EXPECT_EQ(reports()[1].detail.compare(0, 9 + path.size(), "filename:" + path), 0);
-        clearReports();
-        close();
+        SCOPED_TRACE(c.name);
+        const Deck deck = ReadDeck(path);
+        ASSERT_EQ(deck.nodes.size(), c.nodes);
+        ASSERT_EQ(deck.elements.size(), c.elements);
+        for (const int options : {0, static_cast<int>(VDM_ABAFIL_OPT_INTERNALSETS)}) {
+            vdm_DataFunSetOptions(m_df, options);
+            ASSERT_EQ(openPath(path), 0) << reportText();
+            EXPECT_TRUE(reports().empty()) << reportText();
+            EXPECT_EQ(numNodes(), static_cast<int>(c.nodes));
+            EXPECT_EQ(numElems(), static_cast<int>(c.elements));
+            expectNodes(deck.nodes);
+            for (const auto& [id, nodes] : deck.elements)
+                EXPECT_EQ(element(id), nodes) << "element " << id;
+            // The instance's own sets under the names of the assembly and the instance.
+            std::vector<int> all;
+            for (const auto& [id, x] : deck.nodes)
+                all.push_back(id);
+            EXPECT_EQ(nset("ASSEMBLY.TEST_INSTANCE.SET-TEST_PART"), all);
+            EXPECT_EQ(elset("ASSEMBLY.TEST_INSTANCE.SET-TEST_PART"), Members(deck, "SET-TEST_PART", true));
+            EXPECT_NE(datasetIndex("SET.ELEM.T:1"), -1);
+            // The sets marked INTERNAL are dropped unless they are asked for.
+            EXPECT_EQ(nset(c.internal), options ? c.members : std::vector<int>{-1});
+            EXPECT_EQ(values<int>("PARAMETER.INT.T")[2], c.dimension);
+            close();
+        }
     }
     if (ran == 0)
         GTEST_SKIP() << "test data absent";
+}
+
+// test_bracket.inp defines its mesh in a part that no instance places: no model.
+TEST_F(AbaqusDeckSamples, APartWithoutAnInstanceIsNoModel)
+{
+    const std::string path = Sample("test_bracket.inp");
+    if (access(path.c_str(), R_OK) != 0)
+        GTEST_SKIP() << "test data absent: " << path;
+    EXPECT_EQ(openPath(path), SYS_ERROR_OPERATION);
+    expectReport("vdm_ABAFil_ReadInput", SYS_ERROR_OPERATION, "No nodes or elements defined");
+    ASSERT_NE(m_fil->parts, nullptr);
+    void* part = nullptr;
+    vsy_DictionaryLookup(m_fil->parts, "CAT", &part);
+    ASSERT_NE(part, nullptr);
+    const Deck deck = ReadDeck(path);
+    EXPECT_EQ(static_cast<vdm_ABAFil*>(part)->numnodes, static_cast<int>(deck.nodes.size()));
+    EXPECT_EQ(static_cast<vdm_ABAFil*>(part)->numelems, static_cast<int>(deck.elements.size()));
 }
 
 } // namespace

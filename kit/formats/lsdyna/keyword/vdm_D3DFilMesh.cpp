@@ -1,0 +1,615 @@
+// The mesh of a deck: *NODE and the element keywords (pass 1), the element builder and the
+// step after pass 2 that turns user ids into indices.
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+#include "kit/containers/vsy_Dictionary.h"
+#include "kit/containers/vsy_IntHash.h"
+#include "kit/elements/shapes/vis_Shape.h"
+#include "kit/formats/lsdyna/keyword/vdm_D3DFilKeyword.h"
+#include "kit/formats/lsdyna/vdm_D3DElem.h"
+#include "kit/formatutil/vdm_ModelUtil.h"
+#include "kit/formatutil/vdm_Util.h"
+#include "kit/model/connect/vis_Connect.h"
+#include "kit/model/connect/vis_IdTran.h"
+#include "kit/model/objects/vis_EProp.h"
+#include "kit/model/objects/vis_RCase.h"
+#include "kit/system/vsy_Error.h"
+#include "kit/system/vsy_Text.h"
+
+namespace {
+
+const char* const kRead = "vdm_D3DFil_ReadInput";
+
+// The element class table.
+const vdm_D3DFilClass kClasses[VDM_D3DFIL_NUMCLASSES] = {
+    {"SOLID", 1},  {"TSHELL", 1},   {"SHELL", 2},    {"BEAM", 4},    {"DISCRETE", 9},
+    {"MASS", 13},  {"INERTIA", 13}, {"SEATBELT", 9}, {"PLOTEL", 12}, {"SPH", 13},
+};
+
+enum { kAssocSpec = 12, kAssocExtType = 8, kAssocEmtCsys = 13, kAssocNameA = 31, kAssocNameB = 32, kAssocPins = 41 };
+
+const int I = VDM_D3DFILCARD_INT;
+const int R = VDM_D3DFILCARD_REAL;
+
+// Characters 4k + 1 .. 4k + 4 of the name as the bytes of one int, the first in the lowest.
+int NameWord(const char* name, int k)
+{
+    char bytes[8] = {};
+    const std::size_t n = std::min<std::size_t>(std::strlen(name), 8);
+    std::memcpy(bytes, name, n);
+    unsigned int word = 0;
+    for (int b = 3; b >= 0; --b)
+        word = (word << 8) | static_cast<unsigned char>(bytes[4 * k + b]);
+    return static_cast<int>(word);
+}
+
+// Stops the reading with the code of a kit object that failed (it reported); true when one did.
+bool Failed(vdm_D3DFil* fil, int code)
+{
+    if (code == 0)
+        return false;
+    fil->ierr = code;
+    return true;
+}
+
+// A constraint code counts as n when it lies within 4e-16 of n.
+bool Code(double value, int n)
+{
+    return std::fabs(value - n) <= 4e-16;
+}
+
+// The directions x, y, z that a constraint code names.
+void Directions(double code, bool out[3])
+{
+    out[0] = Code(code, 1) || Code(code, 4) || Code(code, 6) || Code(code, 7);
+    out[1] = Code(code, 2) || Code(code, 4) || Code(code, 5) || Code(code, 7);
+    out[2] = Code(code, 3) || Code(code, 5) || Code(code, 6) || Code(code, 7);
+}
+
+void Constrain(vdm_D3DFil* fil, int index, double tc, double rc)
+{
+    if (tc == 0.0 && rc == 0.0)
+        return;
+    vis_RCase* rcase = vdm_D3DFil_RestraintCase(fil);
+    if (!rcase)
+        return;
+    bool dirs[6];
+    Directions(tc, dirs);
+    Directions(rc, dirs + 3);
+    for (int dof = 1; dof <= 6; ++dof)
+        if (dirs[dof - 1])
+            vis_RCaseSetSPCdv(rcase, index, dof, VIS_RCASE_FIXED, nullptr, 0);
+    Failed(fil, vsy_ObjectError(rcase));
+}
+
+// The generated property of a mass, inertia or particle value: one per distinct value text,
+// shared by every element of that value. Its (negative) identifier, or 0 when the reading
+// stops.
+int Generated(vdm_D3DFil* fil, const double* values, int count)
+{
+    char key[256];
+    if (count == 1)
+        vsy_StringFormat(key, sizeof key, "%d %25.16e", VDM_D3DFIL_PMASS, values[0]);
+    else
+        vsy_StringFormat(key, sizeof key, "%d %25.16e %25.16e %25.16e %25.16e %25.16e %25.16e", VDM_D3DFIL_PMASS,
+                         values[0], values[1], values[2], values[3], values[4], values[5]);
+    void* found = nullptr;
+    vsy_DictionaryLookup(fil->generated, key, &found);
+    if (found) {
+        int id = 0;
+        vis_EPropGetId(static_cast<vis_EProp*>(found), &id);
+        return id;
+    }
+    if (fil->numgenerated == INT_MAX - 1) {
+        vdm_D3DFil_CardError(fil, 1, key);
+        return 0;
+    }
+    vis_EProp* prop = vis_EPropBegin();
+    if (!prop) {
+        fil->ierr = SYS_ERROR_MEMORY;
+        return 0;
+    }
+    const int id = -(fil->numgenerated + 1);
+    vis_EPropDef(prop, VDM_D3DFIL_PMASS);
+    if (count == 1)
+        vis_EPropSetValued(prop, 51, values[0]);
+    else
+        vis_EPropSetValuedv(prop, 53, values);
+    vis_EPropSetId(prop, id);
+    vsy_HashTableInsert(fil->parts, id, prop);
+    if (Failed(fil, vsy_ObjectError(fil->parts))) {
+        vis_EPropEnd(prop);
+        return 0;
+    }
+    ++fil->numgenerated;
+    vsy_DictionaryInsert(fil->generated, key, prop);
+    if (Failed(fil, vsy_ObjectError(fil->generated)) || Failed(fil, vsy_ObjectError(prop)))
+        return 0;
+    return id;
+}
+
+// Reads (and passes over) n cards that follow an element card; false when a card is missing.
+bool IgnoreCards(vdm_D3DFil* fil, int n)
+{
+    for (int k = 0; k < n; ++k)
+        if (vdm_D3DFil_Read(fil, VDM_D3DFILCARD_WHOLE) != VDM_D3DFILCARD_DATA)
+            return false;
+    return true;
+}
+
+bool ReadCard(vdm_D3DFil* fil, int n, int width, int type)
+{
+    vdm_D3DFil_FormatEven(fil, n, width, type);
+    return vdm_D3DFil_Read(fil, VDM_D3DFILCARD_FIELDS) == VDM_D3DFILCARD_DATA;
+}
+
+void Ints(vdm_D3DFil* fil, int first, int n, int* out)
+{
+    for (int k = 0; k < n; ++k)
+        out[k] = vdm_D3DFil_Int(fil, first + k);
+}
+
+// One solid (its cards read from the first on); false when the keyword ends.
+bool Solid(vdm_D3DFil* fil, bool h20, bool ortho)
+{
+    if (!ReadCard(fil, 10, 8, I))
+        return false;
+    const int eid = vdm_D3DFil_Int(fil, 0), pid = vdm_D3DFil_Int(fil, 1);
+    int nodes[20] = {};
+    Ints(fil, 2, 8, nodes);
+    int shape = VIS_SHAPE_HEX, maxi = 2;
+    bool more = nodes[0] == 0;
+    if (more) {
+        if (!ReadCard(fil, 10, 8, I))
+            return false;
+        Ints(fil, 0, 10, nodes);
+        if (h20) {
+            if (!ReadCard(fil, 10, 8, I))
+                return false;
+            Ints(fil, 0, 10, nodes + 10);
+        }
+    }
+    if (more && nodes[8] != 0) {
+        maxi = 3;
+        if (h20) {
+            shape = VIS_SHAPE_HEX;
+        } else {
+            shape = VIS_SHAPE_TET;
+            const int last[3] = {nodes[9], nodes[7], nodes[8]};
+            std::memcpy(nodes + 7, last, sizeof last);
+        }
+    } else {
+        vdm_D3DElemShape(VDM_D3DELEM_SOLID, &shape, nodes);
+    }
+    if (!vdm_D3DFil_AddElement(fil, VDM_D3DFIL_SOLID, eid, pid, pid, shape, maxi, nodes))
+        return false;
+    return !ortho || IgnoreCards(fil, 2);
+}
+
+// One element of the other classes; false when the keyword ends.
+bool Element(vdm_D3DFil* fil, int elemclass, int extra)
+{
+    int nodes[8] = {};
+    int eid = 0, b = 0, c = 0, shape = VIS_SHAPE_LINE, maxi = 2;
+    switch (elemclass) {
+    case VDM_D3DFIL_TSHELL:
+    case VDM_D3DFIL_SHELL: {
+        vdm_D3DFil_FormatEven(fil, 10, 8, I);
+        const int status = vdm_D3DFil_Read(fil, VDM_D3DFILCARD_FIELDS);
+        if (status != VDM_D3DFILCARD_DATA) {
+            if (status == VDM_D3DFILCARD_ERROR && elemclass == VDM_D3DFIL_SHELL)
+                vdm_D3DFil_UnhandledCard(fil);
+            return false;
+        }
+        eid = vdm_D3DFil_Int(fil, 0);
+        b = c = vdm_D3DFil_Int(fil, 1);
+        Ints(fil, 2, 8, nodes);
+        if (elemclass == VDM_D3DFIL_TSHELL) {
+            shape = VIS_SHAPE_HEX;
+        } else {
+            maxi = nodes[4] != 0 ? 3 : 2;
+            vdm_D3DElemShape(VDM_D3DELEM_SHELL, &shape, nodes);
+        }
+        break;
+    }
+    case VDM_D3DFIL_BEAM: {
+        if (!ReadCard(fil, 9, 8, I))
+            return false;
+        eid = vdm_D3DFil_Int(fil, 0);
+        b = c = vdm_D3DFil_Int(fil, 1);
+        Ints(fil, 2, 2, nodes);
+        if (nodes[1] == 0) {
+            shape = VIS_SHAPE_POINT;
+            maxi = 1;
+        }
+        break;
+    }
+    case VDM_D3DFIL_DISCRETE:
+    case VDM_D3DFIL_SEATBELT:
+        if (!ReadCard(fil, 4, 8, I))
+            return false;
+        eid = vdm_D3DFil_Int(fil, 0);
+        b = c = vdm_D3DFil_Int(fil, 1);
+        Ints(fil, 2, 2, nodes);
+        if (elemclass == VDM_D3DFIL_DISCRETE && nodes[1] == 0) {
+            shape = VIS_SHAPE_POINT;
+            maxi = 1;
+        }
+        break;
+    case VDM_D3DFIL_PLOTEL:
+        if (!ReadCard(fil, 3, 8, I))
+            return false;
+        eid = vdm_D3DFil_Int(fil, 0);
+        Ints(fil, 1, 2, nodes);
+        break;
+    default:
+        return false;
+    }
+    if (!vdm_D3DFil_AddElement(fil, elemclass, eid, b, c, shape, maxi, nodes))
+        return false;
+    if (elemclass == VDM_D3DFIL_BEAM) {
+        // Read back from the card: the orientation node and the end releases.
+        const int index = fil->numelems;
+        const int n3 = vdm_D3DFil_Int(fil, 4);
+        if (n3 != 0) {
+            int node = 0;
+            if (!vdm_D3DFil_Offset(fil, n3, VDM_D3DFIL_OFF_NODE, &node))
+                return false;
+            vis_ConnectSetElemAssoc(fil->connect, VIS_ASSOC_ORIENTNODE, index, node);
+            fil->hasorient = 1;
+        }
+        int codes[4];
+        Ints(fil, 5, 4, codes);
+        if (codes[0] != 0 || codes[1] != 0 || codes[2] != 0 || codes[3] != 0) {
+            static const int kAxes[8] = {0, 1, 2, 4, 3, 6, 5, 7}; // code -> x, y, z bits
+            int mask = 0;
+            for (int k = 0; k < 4; ++k) {
+                const int axes = codes[k] >= 1 && codes[k] <= 7 ? kAxes[codes[k]] : 0;
+                mask |= axes << (3 * k);
+            }
+            vis_ConnectSetElemAssoc(fil->connect, kAssocPins, index, mask);
+            fil->haspins = 1;
+        }
+    }
+    return IgnoreCards(fil, extra);
+}
+
+// One mass, inertia or particle element; false when the keyword ends.
+bool PointElement(vdm_D3DFil* fil, int elemclass)
+{
+    double values[6] = {};
+    int first = 0, second = 0, csys = 0;
+    if (elemclass == VDM_D3DFIL_INERTIA) {
+        if (!ReadCard(fil, 3, 8, I))
+            return false;
+        first = vdm_D3DFil_Int(fil, 0);
+        second = vdm_D3DFil_Int(fil, 1);
+        csys = vdm_D3DFil_Int(fil, 2);
+        if (!ReadCard(fil, 6, 10, R))
+            return false;
+        for (int k = 0; k < 6; ++k)
+            values[k] = vdm_D3DFil_Real(fil, k);
+    } else {
+        const int widths[3] = {8, 8, 16}, types[3] = {I, I, R};
+        vdm_D3DFil_Format(fil, 3, widths, types);
+        if (vdm_D3DFil_Read(fil, VDM_D3DFILCARD_FIELDS) != VDM_D3DFILCARD_DATA)
+            return false;
+        first = vdm_D3DFil_Int(fil, 0);
+        second = vdm_D3DFil_Int(fil, 1);
+        values[0] = vdm_D3DFil_Real(fil, 2);
+    }
+    const int prop = Generated(fil, values, elemclass == VDM_D3DFIL_INERTIA ? 6 : 1);
+    if (prop == 0)
+        return false;
+    // Mass and inertia: element id, node id; particles: node id, part id.
+    const int node = elemclass == VDM_D3DFIL_SPH ? first : second;
+    const int eid = first;
+    const int b = elemclass == VDM_D3DFIL_SPH ? second : prop;
+    if (!vdm_D3DFil_AddElement(fil, elemclass, eid, b, prop, VIS_SHAPE_POINT, 1, &node))
+        return false;
+    if (elemclass == VDM_D3DFIL_INERTIA)
+        vis_ConnectSetElemAssoc(fil->connect, kAssocEmtCsys, fil->numelems, csys);
+    return true;
+}
+
+// ------------------------------------------------------------------ after pass 2
+
+// The element indices of each part, for the part sets: the elements sorted by part id (and
+// index), with the first position of each part found by bisection.
+struct PartElements
+{
+    int n = 0;
+    int* pids = nullptr;  // part id of each position
+    int* elems = nullptr; // element index of each position
+    void free()
+    {
+        vsy_Free(pids);
+        vsy_Free(elems);
+    }
+};
+
+bool BuildPartElements(vdm_D3DFil* fil, PartElements* pe)
+{
+    const int n = fil->numelems;
+    int* values = static_cast<int*>(vsy_MallocArray(n, sizeof(int)));
+    pe->pids = static_cast<int*>(vsy_MallocArray(n, sizeof(int)));
+    pe->elems = static_cast<int*>(vsy_MallocArray(n, sizeof(int)));
+    if (!values || !pe->pids || !pe->elems) {
+        vsy_Free(values);
+        return false;
+    }
+    vis_ConnectElemAssocArray(fil->connect, VIS_ASSOC_PROPERTY, values);
+    for (int e = 0; e < n; ++e)
+        pe->elems[e] = e + 1;
+    std::stable_sort(pe->elems, pe->elems + n, [values](int a, int b) { return values[a - 1] < values[b - 1]; });
+    for (int k = 0; k < n; ++k)
+        pe->pids[k] = values[pe->elems[k] - 1];
+    pe->n = n;
+    vsy_Free(values);
+    return true;
+}
+
+// A new vis_IdTran of the kind's entities named as the member table; null without memory.
+vis_IdTran* NamedSet(vsy_IntHash* members, int enttype)
+{
+    vis_IdTran* set = vis_IdTranBegin();
+    if (!set)
+        return nullptr;
+    char name[VDM_D3DFILCARD_TEXT];
+    vsy_IntHashGetName(members, name);
+    vis_IdTranSetName(set, name);
+    vis_IdTranSetEntType(set, enttype, 0);
+    return set;
+}
+
+// Calls visit(id) for the members of a member table (value 1; -1 marks one taken out again)
+// in ascending order.
+template <typename Visit> void EachMember(vsy_IntHash* members, Visit visit)
+{
+    vsy_IntHashInitIterOrder(members);
+    for (;;) {
+        int key = 0, value = 0;
+        vsy_IntHashNextIter(members, &key, &value);
+        if (value == 0 && key == 0)
+            return;
+        if (value > 0)
+            visit(key);
+    }
+}
+
+// Stores a set under its key (it is ended when that fails); 0 or the code.
+int KeepSet(vsy_HashTable* sets, int key, vis_IdTran* set)
+{
+    vsy_HashTableInsert(sets, key, set);
+    if (const int code = vsy_ObjectError(sets)) {
+        vis_IdTranEnd(set);
+        return code;
+    }
+    return vsy_ObjectError(set);
+}
+
+bool IsPartSet(vdm_D3DFil* fil, int key)
+{
+    int partset = 0;
+    vsy_IntHashLookup(fil->partsets, key, &partset);
+    return partset != 0;
+}
+
+// The member tables of one kind become sets of user ids in the set table (part sets left
+// out); 0 or the code.
+int TablesToSets(vdm_D3DFil* fil, vsy_HashTable* membertable, vsy_HashTable* sets, bool elements)
+{
+    int code = 0;
+    vsy_HashTableVisit(membertable, true, [&](int key, void* value) {
+        if (elements && IsPartSet(fil, key))
+            return true;
+        auto* members = static_cast<vsy_IntHash*>(value);
+        vis_IdTran* set = NamedSet(members, elements ? 4 : 1);
+        if (!set)
+            code = SYS_ERROR_MEMORY;
+        else {
+            EachMember(members, [set](int id) { vis_IdTranAddId(set, id); });
+            code = KeepSet(sets, key, set);
+        }
+        return code == 0;
+    });
+    return code;
+}
+
+// The part sets: the elements of every part they list.
+int PartSets(vdm_D3DFil* fil)
+{
+    int partsets = 0;
+    if (vsy_IntHashCount(fil->partsets, &partsets) == 0)
+        return 0;
+    PartElements pe;
+    if (!BuildPartElements(fil, &pe)) {
+        pe.free();
+        return SYS_ERROR_MEMORY;
+    }
+    int code = 0;
+    vsy_HashTableVisit(fil->elemmembers, true, [&](int key, void* value) {
+        if (!IsPartSet(fil, key))
+            return true;
+        auto* members = static_cast<vsy_IntHash*>(value);
+        vis_IdTran* set = NamedSet(members, 4);
+        if (!set) {
+            code = SYS_ERROR_MEMORY;
+            return false;
+        }
+        EachMember(members, [&](int part) {
+            const int* at = std::lower_bound(pe.pids, pe.pids + pe.n, part);
+            for (int k = static_cast<int>(at - pe.pids); k < pe.n && pe.pids[k] == part; ++k)
+                vis_IdTranAddId(set, pe.elems[k]);
+        });
+        code = KeepSet(fil->elemsets, key, set);
+        return code == 0;
+    });
+    pe.free();
+    return code;
+}
+
+int OrderSets(vsy_HashTable* sets)
+{
+    int code = 0;
+    vsy_HashTableVisit(sets, false, [&](int, void* value) {
+        vis_IdTranOrder(static_cast<vis_IdTran*>(value));
+        code = vsy_ObjectError(value);
+        return code == 0;
+    });
+    return code;
+}
+
+} // namespace
+
+const vdm_D3DFilClass* vdm_D3DFil_Class(int index)
+{
+    return index >= 0 && index < VDM_D3DFIL_NUMCLASSES ? &kClasses[index] : nullptr;
+}
+
+// ------------------------------------------------------------------ nodes
+
+void vdm_D3DFil_kwNODE(vdm_D3DFil* fil, int)
+{
+    const int widths[6] = {8, 16, 16, 16, 8, 8}, types[6] = {I, R, R, R, R, R};
+    for (;;) {
+        vdm_D3DFil_Format(fil, 6, widths, types);
+        if (vdm_D3DFil_Read(fil, VDM_D3DFILCARD_FIELDS) != VDM_D3DFILCARD_DATA)
+            break;
+        const int id = vdm_D3DFil_Int(fil, 0);
+        int userid = 0;
+        if (id < 1 || !vdm_D3DFil_Offset(fil, id, VDM_D3DFIL_OFF_NODE, &userid) || userid < 1) {
+            if (fil->ierr == 0)
+                vdm_D3DFil_CardErrorInt(fil, id);
+            return;
+        }
+        double x[3];
+        vdm_D3DFilCardGetReals3(fil->card, 1, x);
+        vdm_D3DFil_Transform(fil, x);
+        int index = vdm_D3DFil_NodeIndex(fil, userid);
+        if (index == 0) {
+            if (fil->numnodes == INT_MAX) {
+                vdm_D3DFil_CardErrorInt(fil, id);
+                return;
+            }
+            index = fil->numnodes + 1;
+            vsy_IntHashInsert(fil->nodehash, userid, index);
+            if (Failed(fil, vsy_ObjectError(fil->nodehash)))
+                return;
+            fil->numnodes = index;
+        }
+        vis_IdTranSetId(fil->nodeids, index, userid);
+        vis_ConnectSetCoordsdv(fil->connect, index, x);
+        vis_ConnectSetNodeAssoc(fil->connect, VIS_ASSOC_USERID, index, userid);
+        if (Failed(fil, vis_ConnectError(fil->connect)) || Failed(fil, vsy_ObjectError(fil->nodeids)))
+            return;
+        Constrain(fil, index, vdm_D3DFil_Real(fil, 4), vdm_D3DFil_Real(fil, 5));
+        if (fil->ierr != 0)
+            return;
+    }
+}
+
+// ------------------------------------------------------------------ elements
+
+bool vdm_D3DFil_AddElement(vdm_D3DFil* fil, int elemclass, int eid, int b, int c, int shape, int maxi,
+                           const int* nodes)
+{
+    if (fil->numelems == INT_MAX) {
+        vdm_D3DFil_CardErrorInt(fil, eid);
+        return false;
+    }
+    const int index = ++fil->numelems;
+    int userid = 0, prop = c;
+    if (!vdm_D3DFil_Offset(fil, eid, VDM_D3DFIL_OFF_ELEM, &userid) ||
+        (c >= 0 && !vdm_D3DFil_Offset(fil, c, VDM_D3DFIL_OFF_PART, &prop)))
+        return false;
+    int count = 0;
+    vis_ShapeNumNode(shape, maxi, 0, 0, &count);
+    int ids[20] = {};
+    for (int k = 0; k < count && k < 20; ++k)
+        if (!vdm_D3DFil_Offset(fil, nodes[k], VDM_D3DFIL_OFF_NODE, &ids[k]))
+            return false;
+    vis_Connect* connect = fil->connect;
+    const vdm_D3DFilClass& k = kClasses[elemclass];
+    vis_IdTranSetId(fil->elemids, index, userid);
+    vis_ConnectSetTopology(connect, index, shape, maxi, 0, 0);
+    vis_ConnectSetElemNode(connect, index, ids);
+    vis_ConnectSetElemAssoc(connect, VIS_ASSOC_USERID, index, userid);
+    vis_ConnectSetElemAssoc(connect, VIS_ASSOC_PROPERTY, index, prop);
+    vis_ConnectSetElemAssoc(connect, VIS_ASSOC_PART, index, b);
+    vis_ConnectSetElemAssoc(connect, VIS_ASSOC_CLASS, index, k.type);
+    vis_ConnectSetElemAssoc(connect, kAssocSpec, index, k.type);
+    vis_ConnectSetElemAssoc(connect, kAssocExtType, index, elemclass);
+    vis_ConnectSetElemAssoc(connect, kAssocNameA, index, NameWord(k.name, 0));
+    vis_ConnectSetElemAssoc(connect, kAssocNameB, index, NameWord(k.name, 1));
+    return !Failed(fil, vis_ConnectError(connect)) && !Failed(fil, vsy_ObjectError(fil->elemids));
+}
+
+void vdm_D3DFil_kwELEMENT(vdm_D3DFil* fil, int elemclass)
+{
+    const char* keyword = fil->keyword;
+    if (elemclass == VDM_D3DFIL_SOLID) {
+        const bool h20 = vdm_D3DFil_Option(keyword, "H20") != 0;
+        const bool ortho = vdm_D3DFil_Option(keyword, "ORTHO") != 0;
+        while (Solid(fil, h20, ortho)) {
+        }
+        return;
+    }
+    if (elemclass == VDM_D3DFIL_MASS || elemclass == VDM_D3DFIL_INERTIA || elemclass == VDM_D3DFIL_SPH) {
+        while (PointElement(fil, elemclass)) {
+        }
+        return;
+    }
+    int extra = 0;
+    if (elemclass == VDM_D3DFIL_SHELL)
+        extra = vdm_D3DFil_Option(keyword, "THICKNESS") || vdm_D3DFil_Option(keyword, "BETA") ? 1 : 0;
+    else if (elemclass == VDM_D3DFIL_BEAM)
+        extra = vdm_D3DFil_Option(keyword, "THICKNESS") || vdm_D3DFil_Option(keyword, "PID") ||
+                        vdm_D3DFil_Option(keyword, "ORIENTATION")
+                    ? 1
+                    : 0;
+    while (Element(fil, elemclass, extra)) {
+    }
+}
+
+// ------------------------------------------------------------------ after pass 2
+
+int vdm_D3DFil_ToIndices(vdm_D3DFil* fil)
+{
+    int elem = 0, nodeid = 0;
+    vdm_ConnectMapNodeIds(fil->connect, fil->nodeids, &elem, &nodeid);
+    if (elem != 0) {
+        fil->ierr = vdm_UtilErrUndefConnect(fil->elemids, elem, nodeid, kRead);
+        return fil->ierr;
+    }
+    if (const int code = vis_ConnectError(fil->connect)) {
+        fil->ierr = code;
+        return code;
+    }
+    return vdm_D3DFil_SetsToIndices(fil);
+}
+
+int vdm_D3DFil_SetsToIndices(vdm_D3DFil* fil)
+{
+    int code = TablesToSets(fil, fil->elemmembers, fil->elemsets, true);
+    if (code == 0)
+        code = vdm_SetTableToIndex(fil->elemsets, fil->elemids);
+    if (code == 0)
+        code = PartSets(fil);
+    if (code == 0)
+        code = TablesToSets(fil, fil->nodemembers, fil->nodesets, false);
+    if (code == 0)
+        code = vdm_SetTableToIndex(fil->nodesets, fil->nodeids);
+    if (code == 0)
+        code = OrderSets(fil->elemsets);
+    if (code == 0)
+        code = OrderSets(fil->nodesets);
+    if (code != 0) {
+        fil->ierr = code;
+        vsy_ErrorReport(kRead, code, "Sets");
+    }
+    return code;
+}

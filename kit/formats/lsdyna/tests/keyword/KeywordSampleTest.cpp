@@ -1,0 +1,182 @@
+// The keyword decks of the test data through the library: the two meshes read whole, their
+// nodes and elements checked against the decks' own cards (read here by a parser of the
+// test's own); the decks the library cannot read fail with the reason.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "kit/elements/shapes/vis_Shape.h"
+#include "kit/formats/lsdyna/tests/keyword/KeywordFixture.h"
+
+namespace {
+
+using KeywordSamples = KeywordLibTest;
+
+// What a deck's *NODE, *ELEMENT_SOLID (ten-node layout: a card of id and part, a card of ten
+// nodes) and *ELEMENT_SHELL cards say, read in their fixed columns.
+struct DeckElement
+{
+    int id, part;
+    bool shell;
+    std::vector<int> nodes; // the node ids of the cards, zeros dropped
+};
+
+struct Deck
+{
+    std::map<int, std::vector<double>> nodes;
+    std::vector<DeckElement> elements; // in the deck's order (solids and shells share ids)
+    std::size_t solids = 0, shells = 0;
+    std::string title;
+};
+
+int Field(const std::string& line, int column, int width)
+{
+    return column < static_cast<int>(line.size()) ? std::atoi(line.substr(column, width).c_str()) : 0;
+}
+
+Deck ReadDeck(const std::string& path)
+{
+    Deck deck;
+    std::ifstream file(path);
+    std::string line, keyword;
+    bool pending = false; // a solid whose node card follows
+    while (std::getline(file, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty() || line[0] == '$')
+            continue;
+        if (line[0] == '*') {
+            keyword = line.substr(1, line.find(' ') - 1);
+            continue;
+        }
+        if (keyword == "TITLE" && deck.title.empty()) {
+            deck.title = line;
+        } else if (keyword == "NODE") {
+            deck.nodes[Field(line, 0, 8)] = {std::atof(line.substr(8, 16).c_str()), std::atof(line.substr(24, 16).c_str()),
+                                             std::atof(line.substr(40, 16).c_str())};
+        } else if (keyword == "ELEMENT_SOLID") {
+            if (!pending) {
+                deck.elements.push_back({Field(line, 0, 8), Field(line, 8, 8), false, {}});
+                ++deck.solids;
+                pending = true;
+                continue;
+            }
+            for (int k = 0; k < 10; ++k)
+                if (const int n = Field(line, 8 * k, 8))
+                    deck.elements.back().nodes.push_back(n);
+            pending = false;
+        } else if (keyword == "ELEMENT_SHELL") {
+            deck.elements.push_back({Field(line, 0, 8), Field(line, 8, 8), true, {}});
+            ++deck.shells;
+            for (int k = 0; k < 8; ++k)
+                if (const int n = Field(line, 16 + 8 * k, 8))
+                    deck.elements.back().nodes.push_back(n);
+        }
+    }
+    return deck;
+}
+
+std::string Sample(const std::string& name)
+{
+    return std::string(QUENDOR_TESTDATA_DIR) + "/lsdyna/" + name;
+}
+
+TEST_F(KeywordSamples, MeshDecksReadWhole)
+{
+    struct Case
+    {
+        const char* name;
+        std::size_t nodes, solids, shells;
+    } const cases[] = {
+        {"taylor_bar_mesh.k", 1122, 768, 0},
+        {"bar_impact_mesh.k", 1411, 768, 256},
+    };
+    int ran = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Sample(c.name);
+        if (access(path.c_str(), R_OK) != 0)
+            continue;
+        ++ran;
+        const Deck deck = ReadDeck(path);
+        ASSERT_EQ(deck.nodes.size(), c.nodes);
+        ASSERT_EQ(deck.solids, c.solids);
+        ASSERT_EQ(deck.shells, c.shells);
+        ASSERT_EQ(openPath(path), 0) << reportText();
+        EXPECT_TRUE(reports().empty()) << reportText();
+        EXPECT_EQ(numNodes(), static_cast<int>(c.nodes));
+        EXPECT_EQ(numElems(), static_cast<int>(c.solids + c.shells));
+        for (const auto& [id, xyz] : deck.nodes) {
+            const std::vector<double> x = node(id);
+            ASSERT_EQ(x.size(), 3u) << "node " << id;
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(x[k], xyz[k], 1e-6 * std::max(1.0, std::fabs(xyz[k]))) << "node " << id;
+        }
+        // The elements in the deck's order: the kit's index is the position.
+        for (std::size_t k = 0; k < deck.elements.size(); ++k) {
+            const DeckElement& e = deck.elements[k];
+            const int index = static_cast<int>(k) + 1;
+            SCOPED_TRACE("element " + std::to_string(e.id) + (e.shell ? " (shell)" : " (solid)"));
+            EXPECT_EQ(assocAt(index, VIS_ASSOC_USERID), e.id);
+            const std::vector<int> kit = elementAt(index);
+            EXPECT_EQ(std::set<int>(kit.begin(), kit.end()), std::set<int>(e.nodes.begin(), e.nodes.end()));
+            EXPECT_EQ(assocAt(index, VIS_ASSOC_PART), e.part);
+            const int shape = topologyAt(index)[0];
+            if (e.shell)
+                EXPECT_TRUE(shape == VIS_SHAPE_QUAD || shape == VIS_SHAPE_TRI) << shape;
+            else if (std::set<int>(e.nodes.begin(), e.nodes.end()).size() == 8)
+                EXPECT_EQ(shape, VIS_SHAPE_HEX);
+            else
+                EXPECT_TRUE(shape == VIS_SHAPE_TET || shape == VIS_SHAPE_WED) << shape;
+        }
+        EXPECT_STREQ(m_fil->title, deck.title.substr(0, 80).c_str());
+        close();
+    }
+    if (ran == 0)
+        GTEST_SKIP() << "test data absent";
+}
+
+TEST_F(KeywordSamples, DecksTheLibraryCannotReadFailWithTheReason)
+{
+    struct Case
+    {
+        const char* name;
+        int code;
+        std::string report;
+    } const cases[] = {
+        // Their first lines are empty.
+        {"keyfile.key", SYS_ERROR_FORMAT, "vdm_D3DFilOpen|12|filename= @\n"},
+        {"keyfile_include1.key", SYS_ERROR_FORMAT, "vdm_D3DFilOpen|12|filename= @\n"},
+        {"keyfile_include2.key", SYS_ERROR_FORMAT, "vdm_D3DFilOpen|12|filename= @\n"},
+        // The extra cards of *ELEMENT_SHELL_OFFSET_COMPOSITE read as elements on node 0.
+        {"bird_strike_input.k", SYS_ERROR_OPERATION,
+         "vdm_D3DFil_ReadInput|8|Undefined element connection, element= 2, index= 2, node= 0\n"},
+    };
+    int ran = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Sample(c.name);
+        if (access(path.c_str(), R_OK) != 0)
+            continue;
+        ++ran;
+        EXPECT_EQ(openPath(path), c.code);
+        std::string expected = c.report;
+        if (expected.find('@') != std::string::npos)
+            expected.replace(expected.find('@'), 1, path);
+        EXPECT_EQ(takeReports(), expected);
+        vdm_DataFunClose(m_df);
+        vdm_DataFunError(m_df);
+        clearReports();
+    }
+    if (ran == 0)
+        GTEST_SKIP() << "test data absent";
+}
+
+} // namespace

@@ -1,0 +1,84 @@
+#pragma once
+// What the card handlers of the bulk-data library share (vdm_NASFil.h): the card table and
+// its handler type, the case-control handlers, the driver and the library's own services.
+//
+// A card handler is called with the library and the code of its row once the card is
+// collected: it reads the card's fields through the reader (vdm_NASFilioFieldc, ...Fieldi,
+// ...Fieldd: field 0 is the first data field) and builds the model in the library's kit
+// objects. It fails by setting the library's error code (reported with the function's name
+// and a text), which ends the pass.
+//
+// To add a card: write its handler (vdm_NASFil_bd<CARD>(fil, code)), declare it below and
+// put it into the card's row of vdm_NASFil_Cards (vdm_NASFilCards.cpp). Every card the
+// library knows has its row already, with its pass and code; a row without a handler is
+// passed over in the first pass and recorded as uninterpreted in the second.
+#include "kit/formats/nastran/bulk/vdm_NASFil.h"
+
+typedef void (*vdm_NASFilHandler)(vdm_NASFil* fil, int code);
+
+// A row of the card table: the card name as the reader gives it, the pass whose handler
+// runs it (1: the first, which builds what other cards refer to; 2: the second), the
+// handler (null until the card is read) and its code, and for a first-pass card whose
+// handler runs once more in the second pass the code of that run (0 for none). The table is
+// sorted by name (byte order), each name once.
+struct vdm_NASFilCard
+{
+    const char* name;
+    int pass;
+    vdm_NASFilHandler handler;
+    int code;
+    int code2;
+};
+
+extern const vdm_NASFilCard vdm_NASFil_Cards[];
+extern const int vdm_NASFil_NumCards;
+// The row of a card name in a table sorted by name; null when absent.
+const vdm_NASFilCard* vdm_NASFil_FindCard(const vdm_NASFilCard* table, int count, const char* name);
+
+// ------------------------------------------------------------------ the driver
+
+// Reads the deck the library's reader holds in its two passes and completes the model;
+// 0, or the code (reported by the driver as "vdm_NASFil_ReadBULKDATA" or by the handler
+// that failed); -1 when the progress hook asked to stop (no error).
+int vdm_NASFil_ReadBULKDATA(vdm_NASFil* fil);
+// The model of an earlier reading emptied: tables, lists, sets, groups, the record of
+// uninterpreted cards.
+void vdm_NASFil_ResetModel(vdm_NASFil* fil);
+// Calls the progress hook when one is installed; 1 when the interrupt flag is set (it is
+// cleared), else 0.
+int vdm_NASFil_Interrupt(vdm_NASFil* fil);
+
+// ------------------------------------------------------------------ case control
+
+// Executive and case-control statements (the reader's current statement).
+void vdm_NASFil_ccSOL(vdm_NASFil* fil);
+void vdm_NASFil_ccSUBCASE(vdm_NASFil* fil);
+// Selection kind 1 SPC, 2 LOAD, 3 MPC, 4 TEMP.
+void vdm_NASFil_ccSelect(vdm_NASFil* fil, int kind);
+void vdm_NASFil_ccSET(vdm_NASFil* fil);
+// Text kind 1 TITLE, 2 SUBTITLE, 3 LABEL.
+void vdm_NASFil_ccTITLE(vdm_NASFil* fil, int kind);
+void vdm_NASFil_ccANALYSIS(vdm_NASFil* fil);
+// Output request index 0 .. 16 (DISPLACEMENT 0, STRESS 1, ...).
+void vdm_NASFil_ccOutput(vdm_NASFil* fil, int request);
+// An INCLUDE statement (section 0 or 1) or card (section 2): the named file is opened and
+// read next. 0, or the code (reported).
+int vdm_NASFil_ssINCLUDE(vdm_NASFil* fil, int section);
+// The current solution property (null before any).
+struct vis_SProp;
+vis_SProp* vdm_NASFil_CurrentSProp(vdm_NASFil* fil);
+// After the second pass: the load and temperature selections of every solution property.
+int vdm_NASFil_SelectLoads(vdm_NASFil* fil);
+
+// ------------------------------------------------------------------ the library's services
+
+// Reads the current card's fields into a new combination record of the kind (SPCADD 1,
+// MPCADD 2, LOAD 3) at the end of the list. 0, or SYS_ERROR_MEMORY (reported).
+int vdm_NASFil_AddCombination(vdm_NASFil* fil, int kind);
+// Records the reader's current card (or statement) with the code: its line number, text and
+// name. An empty card text records nothing. 0, or SYS_ERROR_MEMORY (reported).
+int vdm_NASFil_AddUninterpreted(vdm_NASFil* fil, int code);
+// Defines the datasets of the model once the deck is read (vdm_NASFilDatasets.cpp) and
+// reads one of the library's own (vdm_NASFilReadDataset); both return 0 or the code.
+int vdm_NASFil_DefineDatasets(vdm_NASFil* fil);
+int vdm_NASFil_ReadModelInfo(vdm_NASFil* fil, int index, void* data);

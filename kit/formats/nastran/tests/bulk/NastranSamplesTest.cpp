@@ -1,0 +1,241 @@
+// The real decks of the test data read card by card, checked against the cards this test
+// finds in the files itself (names in order, the line each begins on, the numbers of the
+// grid cards); and the library's reading of them: to the end of the first pass, where the
+// model's cards are not read yet, and through both passes with the tests' grid and element
+// handlers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kit/formats/nastran/bulk/vdm_NASFil.h"
+#include "kit/formats/nastran/bulk/vdm_NASFilio.h"
+#include "kit/formats/nastran/tests/bulk/NastranTestFiles.h"
+#include "kit/model/objects/vis_SProp.h"
+
+namespace {
+
+const std::string kDir = std::string(QUENDOR_TESTDATA_DIR) + "/nastran/";
+
+std::string Upper(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+std::string Strip(const std::string& s)
+{
+    const std::size_t a = s.find_first_not_of(" \t");
+    if (a == std::string::npos)
+        return "";
+    const std::size_t b = s.find_last_not_of(" \t");
+    return s.substr(a, b - a + 1);
+}
+
+// A card as this test finds it: its name, file, first line number and first line.
+struct Found
+{
+    std::string name, file;
+    int line = 0;
+    std::string text;
+};
+
+// The bulk-data cards of a file (from its BEGIN BULK on, or from its start), INCLUDE files
+// followed; false once ENDDATA was met.
+bool Parse(const std::string& file, bool fromBegin, std::vector<Found>& out)
+{
+    const std::string bytes = KitTestReadFile(kDir + file);
+    EXPECT_FALSE(bytes.empty()) << file;
+    std::istringstream in(bytes);
+    std::string line;
+    bool bulk = !fromBegin;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!bulk) {
+            bulk = Upper(Strip(line)).rfind("BEGIN BULK", 0) == 0;
+            continue;
+        }
+        const std::string head = Strip(line.substr(0, 8));
+        if (!head.empty() && head[0] == '$')
+            continue;
+        std::string up = Upper(line);
+        if (up.rfind("ENDDATA", 0) == 0)
+            return false;
+        up = up.substr(0, up.find('$'));
+        if (Strip(up).empty())
+            continue; // a blank line continues the card before it
+        if (up.rfind("INCLUDE", 0) == 0) {
+            out.push_back({"INCLUDE", file, number, line});
+            const std::size_t q = line.find('\'');
+            if (!Parse(line.substr(q + 1, line.find('\'', q + 1) - q - 1), false, out))
+                return false;
+            continue;
+        }
+        const std::size_t comma = up.find(',');
+        std::string name = comma < 10 ? up.substr(0, comma) : Strip(up.substr(0, 8));
+        while (!name.empty() && name.back() == '*')
+            name.pop_back();
+        if (name.empty() || name[0] == '+' || name[0] == '*')
+            continue; // a continuation
+        out.push_back({name, file, number, line});
+    }
+    return true;
+}
+
+class NastranSamplesTest : public NastranReaderTest
+{
+protected:
+    // The cards of a sample through the reader, INCLUDE files opened where the deck names them.
+    std::vector<nastest::Card> Read(const std::string& file, bool fromBegin)
+    {
+        int status = -1;
+        vdm_NASFilioOpen(m_io, (kDir + file).c_str(), &status);
+        EXPECT_EQ(status, 0) << file;
+        if (fromBegin) {
+            char line[VDM_NASFILIO_LINE];
+            for (vdm_NASFilioReadStatement(m_io); !vdm_NASFilioIsEnd(m_io); vdm_NASFilioReadStatement(m_io)) {
+                vdm_NASFilioGetLine(m_io, line);
+                if (std::string(line).rfind("BEGIN", 0) == 0)
+                    break;
+            }
+        }
+        std::vector<nastest::Card> out = cards(true, kDir);
+        EXPECT_EQ(m_io->ierr, 0);
+        vdm_NASFilioClose(m_io);
+        return out;
+    }
+};
+
+TEST_F(NastranSamplesTest, DecksReadCardByCardAsTheFilesHoldThem)
+{
+    const struct
+    {
+        const char* file;
+        bool fromBegin;
+        std::size_t cards; // as counted here, for a check that the parse found the deck
+    } samples[] = {
+        {"bar1.dat", true, 10},
+        {"plate.bdf", true, 81},
+        {"static_solid_shell_bar.bdf", true, 71},
+        {"geom.inc", false, 28},
+    };
+    int ran = 0;
+    for (const auto& s : samples) {
+        SCOPED_TRACE(s.file);
+        if (KitTestReadFile(kDir + s.file).empty())
+            continue;
+        ++ran;
+        std::vector<Found> found;
+        Parse(s.file, s.fromBegin, found);
+        EXPECT_EQ(found.size(), s.cards);
+        const std::vector<nastest::Card> read = Read(s.file, s.fromBegin);
+        ASSERT_EQ(read.size(), found.size());
+        int grids = 0;
+        for (std::size_t k = 0; k < read.size(); ++k) {
+            SCOPED_TRACE(found[k].file + ":" + std::to_string(found[k].line));
+            EXPECT_EQ(read[k].name, found[k].name);
+            EXPECT_EQ(read[k].line, found[k].line);
+            if (found[k].name != "GRID")
+                continue;
+            // The grid's id and location, from its columns.
+            ++grids;
+            const std::string& text = found[k].text;
+            auto column = [&](int from) { return text.size() > static_cast<std::size_t>(from) ? text.substr(from, 8) : ""; };
+            EXPECT_EQ(vdm_NASFilioTextInt(read[k].fields.at(0).c_str()), std::atoi(column(8).c_str()));
+            for (int c = 0; c < 3; ++c)
+                EXPECT_EQ(vdm_NASFilioTextReal(read[k].fields.at(2 + c).c_str()),
+                          std::strtod(column(24 + 8 * c).c_str(), nullptr))
+                    << c;
+        }
+        const int counted = static_cast<int>(std::count_if(found.begin(), found.end(), [](const Found& f) {
+            return f.name == "GRID";
+        }));
+        EXPECT_EQ(grids, counted);
+    }
+    if (ran == 0)
+        GTEST_SKIP() << "no Nastran decks in " << kDir;
+}
+
+class NastranSampleLibTest : public NastranLibTest
+{
+};
+
+// The library reads each deck to the end of its first pass, following its INCLUDE file;
+// without the model's card handlers no grid is defined, which ends the reading there.
+TEST_F(NastranSampleLibTest, DecksReadToTheEndOfTheirFirstPass)
+{
+    int ran = 0;
+    for (const char* file : {"bar1.dat", "plate.bdf", "static_solid_shell_bar.bdf", "geom.inc"}) {
+        SCOPED_TRACE(file);
+        if (KitTestReadFile(kDir + file).empty())
+            continue;
+        ++ran;
+        EXPECT_EQ(openPath(kDir + file), SYS_ERROR_OPERATION);
+        expectReport("vdm_NASFil_ReadBULKDATA", SYS_ERROR_OPERATION, "No nodes or elements defined");
+        char progress[VDM_NASFIL_PROGRESS];
+        vdm_DataFunGetString(m_df, 2, progress);
+        EXPECT_STREQ(progress, "pass 1 line number 1");
+        EXPECT_EQ(vdm_NASFilioIsEnd(m_fil->io), 1);
+        close();
+    }
+    if (ran == 0)
+        GTEST_SKIP() << "no Nastran decks in " << kDir;
+}
+
+// With the tests' grid and quadrilateral handlers the decks read through both passes: the
+// case control becomes solution properties, every other card is recorded as uninterpreted.
+TEST_F(NastranSampleLibTest, DecksReadThroughBothPassesWithGridAndQuadHandlers)
+{
+    if (KitTestReadFile(kDir + "plate.bdf").empty() || KitTestReadFile(kDir + "static_solid_shell_bar.bdf").empty())
+        GTEST_SKIP() << "no Nastran decks in " << kDir;
+    useTestCards();
+    ASSERT_EQ(openPath(kDir + "plate.bdf"), 0) << takeReports();
+    std::vector<Found> found;
+    Parse("plate.bdf", true, found);
+    EXPECT_EQ(m_fil->numnodes, std::count_if(found.begin(), found.end(), [](const Found& f) { return f.name == "GRID"; }));
+    EXPECT_EQ(m_fil->numelems,
+              std::count_if(found.begin(), found.end(), [](const Found& f) { return f.name == "CQUAD4"; }));
+    EXPECT_EQ(m_fil->numnodes, 36);
+    EXPECT_EQ(m_fil->numelems, 25);
+    EXPECT_EQ(m_fil->solnumber, 101);
+    EXPECT_EQ(spropInt(1, 22), 1);
+    EXPECT_EQ(spropInt(1, 8), 2);
+    EXPECT_EQ(spropInts(1, 3, 1), std::vector<int>{2});
+    EXPECT_EQ(spropText(1, 19), "MSC.Nastran job created on 12-Mar-13 at 12:52:23");
+    EXPECT_EQ(spropText(1, 20), "Default");
+    // DISPLACEMENT, STRESS and SPCFORCES, printed and plotted.
+    EXPECT_EQ(spropInts(1, 33, 3), (std::vector<int>{1, 35, 3}));
+    EXPECT_EQ(spropInts(1, 31, 3), (std::vector<int>{1, 35, 3}));
+    // Uninterpreted: ECHO of the case control, then every bulk card but the grids and the
+    // quadrilaterals, each with its line.
+    std::string expected;
+    const std::string text = KitTestReadFile(kDir + "plate.bdf");
+    const int echo = static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(text.find("ECHO")), '\n')) + 1;
+    expected += "-5 " + std::to_string(echo) + " ECHO\n";
+    for (const Found& f : found)
+        if (f.name != "GRID" && f.name != "CQUAD4")
+            expected += "-5 " + std::to_string(f.line) + " " + f.name + "\n";
+    std::string got;
+    std::istringstream lines(uninterpreted());
+    for (std::string line; std::getline(lines, line);)
+        got += line.substr(0, line.find('|')) + "\n";
+    EXPECT_EQ(got, expected);
+    close();
+
+    // The INCLUDE file's quadrilaterals form its element group.
+    ASSERT_EQ(openPath(kDir + "static_solid_shell_bar.bdf"), 0) << takeReports();
+    EXPECT_EQ(m_fil->numnodes, 25);
+    EXPECT_EQ(m_fil->numelems, 4);
+    EXPECT_EQ(group(true, 1), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(groupName(true, 1), "'geom.inc'");
+    EXPECT_TRUE(group(false, 1).empty());
+    EXPECT_EQ(spropInts(1, 3, 1), std::vector<int>{123458});
+}
+
+} // namespace
