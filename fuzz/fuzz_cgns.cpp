@@ -481,11 +481,17 @@ void ReadAll(const std::string& path, int options, int fill)
 
 } // namespace
 
-// Leaks inside the CGNS library itself, found by this target: reading base iteration data
-// that cannot be read loses the list of its nodes.
+// Leaks inside the CGNS library itself, found by this target: a file whose base iteration data
+// or reference state the library cannot read loses the list of their child nodes in cg_open.
+// The library is built without frame pointers: its leaks are told apart by full stacks.
+extern "C" const char* __asan_default_options()
+{
+    return "fast_unwind_on_malloc=0";
+}
+
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:cgi_read_biter\n";
+    return "leak:cgi_read_biter\nleak:cgi_read_state\n";
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -183,9 +183,10 @@ int OneToOne(vdm_CGNSVLib* lib, int z, int i)
     return 0;
 }
 
-// The points of one side of a general connectivity: a range walked with the first index
-// fastest, or a list; each point checked against its zone. Calls point(zone node index) for
-// each in order; false at the first point outside the zone.
+// The points of one side of a general connectivity: a range walked from its first point to its
+// last with the first index fastest, or a list; each point checked against its zone. Calls
+// point(zone node index) for each in order and stops when it returns false; false when a point
+// lies outside the zone.
 template <typename Point>
 bool Walk(const Box& box, PointSetType_t type, const cgsize_t* points, std::int64_t npoints, Point&& point)
 {
@@ -203,17 +204,23 @@ bool Walk(const Box& box, PointSetType_t type, const cgsize_t* points, std::int6
     if ((type != PointRange && type != PointRangeDonor) || npoints != 2 || !box.inside(points) ||
         !box.inside(points + dim))
         return false;
-    cgsize_t lo[3] = {1, 1, 1}, hi[3] = {1, 1, 1};
+    const cgsize_t* begin = points;
+    const cgsize_t* end = points + dim;
+    cgsize_t step[3] = {1, 1, 1}, count[3] = {1, 1, 1};
     for (int d = 0; d < dim; ++d) {
-        lo[d] = points[d] < points[dim + d] ? points[d] : points[dim + d];
-        hi[d] = points[d] < points[dim + d] ? points[dim + d] : points[d];
+        step[d] = end[d] >= begin[d] ? 1 : -1;
+        count[d] = (end[d] - begin[d]) * step[d] + 1;
     }
-    cgsize_t p[3];
-    for (p[2] = lo[2]; p[2] <= hi[2]; ++p[2])
-        for (p[1] = lo[1]; p[1] <= hi[1]; ++p[1])
-            for (p[0] = lo[0]; p[0] <= hi[0]; ++p[0])
+    cgsize_t p[3] = {1, 1, 1};
+    for (cgsize_t c2 = 0; c2 < count[2]; ++c2)
+        for (cgsize_t c1 = 0; c1 < count[1]; ++c1)
+            for (cgsize_t c0 = 0; c0 < count[0]; ++c0) {
+                const cgsize_t offset[3] = {c0 * step[0], c1 * step[1], c2 * step[2]};
+                for (int d = 0; d < dim; ++d)
+                    p[d] = begin[d] + offset[d];
                 if (!point(box.node(p)))
                     return true;
+            }
     return true;
 }
 

@@ -767,7 +767,7 @@ int vdm_CGNSVLib_ReadZoneHoles(vdm_CGNSVLib* lib, int z)
                                 : npnts > entities))
             continue;
         vdm_CGNSVLibArray<cgsize_t> points;
-        if (!points.reserve(npnts * dim))
+        if (!points.reserve(static_cast<std::int64_t>(npnts) * dim))
             return vdm_CGNSVLib_Fail(lib, kOpen, SYS_ERROR_MEMORY, false, "Holes of zone= %d", z);
         if (cg_hole_read(fn, B, z, h, points.data) != CG_OK)
             continue;

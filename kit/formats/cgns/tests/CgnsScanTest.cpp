@@ -146,6 +146,22 @@ TEST_F(CgnsScanTest, AbuttingPointListsMergeLikeOneToOneInterfaces)
     ASSERT_EQ(open(path("abutting.cgns")), 0);
     EXPECT_EQ(entities(1), 20);
     EXPECT_EQ(elemNodes(3)[0], elemNodes(2)[1]);
+
+    // A range is walked with its first index fastest, its points meeting the list's in order.
+    {
+        Writer w(path("range.cgns"));
+        const int B = w.base("Base");
+        const int a = w.block(B, "A", 3, 2, 2, {0, 0, 0});
+        w.block(B, "B", 3, 2, 2, {2, 0, 0});
+        w.abutting(B, a, "AB", "B", PointRange, {3, 1, 1, 3, 2, 2}, PointListDonor,
+                   {1, 1, 1, 1, 2, 1, 1, 1, 2, 1, 2, 2});
+    }
+    ASSERT_EQ(open(path("range.cgns")), 0);
+    EXPECT_EQ(entities(1), 20);
+    for (int n = 1; n <= 20; ++n) {
+        const Point p = coords(n);
+        EXPECT_TRUE((p[1] == 0 || p[1] == 1) && (p[2] == 0 || p[2] == 1)) << n;
+    }
 }
 
 TEST_F(CgnsScanTest, BadInterfacesAreRefusedBeforeTheyNameANode)

@@ -141,7 +141,7 @@ int Writer::abutting(int B, int Z, const char* name, const char* donor, PointSet
                      const std::vector<cgsize_t>& points, PointSetType_t donorType,
                      const std::vector<cgsize_t>& donorPoints)
 {
-    // Both zones of the same index dimension.
+    // Both zones of the same index dimension; a range is two points.
     int dim = 1;
     cg_index_dim(fn, B, Z, &dim);
     int I = 0;
