@@ -446,6 +446,14 @@ int ReadZoneInfo(vdm_CGNSVLib* lib, int z)
     }
     if (count + lib->runningnodes > VDM_CGNSVLIB_MAXCOUNT)
         return vdm_CGNSVLib_Fail(lib, kOpen, SYS_ERROR_FILE, false, "Internal node limit of 2000000000 reached");
+    // With a model given no coordinates are read, so no values back the sizes: the zones'
+    // vertices together stay within a few times the model's nodes.
+    if (lib->givenconnect) {
+        int nodes = 0;
+        vis_ConnectNumber(lib->givenconnect, 1, &nodes);
+        if (count + lib->runningnodes > 64 * static_cast<std::int64_t>(nodes) + 1024)
+            return vdm_CGNSVLib_Fail(lib, kOpen, SYS_ERROR_FILE, false, "Invalid size of zone= %d", z);
+    }
     zone.numverts = static_cast<int>(count);
     lib->runningnodes += zone.numverts;
     vsy_IntDictInsert(lib->zonenames, zone.name, z);

@@ -289,6 +289,17 @@ TEST_F(CgnsLibraryTest, AppendedFilesAreReadThroughTheMultiplexer)
     vdm_DataFunAppend(m_df, path("missing.cgns").c_str(), 26);
     EXPECT_EQ(vdm_DataFunError(m_df), SYS_ERROR_FILE);
     clearReports();
+    // Without coordinates read, zone sizes stay within a few times the given model's nodes.
+    {
+        Writer w(path("large.cgns"));
+        const int B = w.base("Base");
+        w.block(B, "Large", 40, 40, 2, {0, 0, 0});
+    }
+    vdm_DataFunAppend(m_df, path("large.cgns").c_str(), 26);
+    EXPECT_EQ(vdm_DataFunError(m_df), SYS_ERROR_FILE);
+    ASSERT_FALSE(reports().empty());
+    EXPECT_EQ(reports()[0].detail, "Invalid size of zone= 1");
+    clearReports();
     close();
 }
 
