@@ -1,229 +1,216 @@
-// bench-deps: kit_openfoam kit
-// OpenFOAM file services: a case of a hexahedral block of n cells (argv[1], default
-// 1,000,000, and an eighth of it) with its mesh files and four time directories is written,
-// then opened by the OpenFOAM library (the case scan reads every header and nothing else),
-// and its lists are read through the file reader: the ascii faces token by token, the binary
-// points, owner and one field's values. Times per face and per value stay flat when the model
-// grows; the scan's time does not grow with it, and the kit's peak memory stays small (the
-// reader holds a 4 KB buffer; the caller owns the values).
+// bench-deps: Quendor_converter MorImportCae MorQelm MorCore platform_os kit_openfoam kit
+// bench-entry: the converter's entry is compiled in as quendorMain
+//
+// An OpenFOAM case converted as the converter converts it. The benchmark writes a binary case
+// of a hexahedral block of about the cells asked for (points, a faceCompactList, owner,
+// neighbour and a boundary of six patches), with a pressure and a velocity field in every
+// time directory (and its uniform/time index). Then, in a child process of its own: the
+// OpenFOAM library's open alone (the case scan, the model built from the faces: cells
+// classified, patches made boundary face elements) and one read of the pressure, then the
+// converter's own entry converting the case to a .qelm (node results included).
+//
+// Prints for each run: the size of the case, the times of the open, of one field read and of
+// the whole conversion, the size of the .qelm, the peak of the kit's allocations (through its
+// hooks) and the process's peak resident memory, each per cell. Runs each size once with one
+// time and once with the times asked for: the peaks should not grow with the number of
+// times, and the times should grow linearly with the model. The machine's load averages are
+// printed with each run; measure when it is idle. BENCH_KEEP=1 keeps each run's folder.
+// Usage: bench_kit_openfoam [cells] [times] [cells] ...
+//   (defaults 1000000 and 3; each further size is run with the same times)
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <cstring>
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "bench/BenchMemory.h"
-#include "kit/containers/vsy_Dictionary.h"
+#include "kit/datasets/vdm_DataFun.h"
+#include "kit/formats/openfoam/tests/OpenFOAMBlockMesh.h"
 #include "kit/formats/openfoam/vdm_OpenFOAMLib.h"
-#include "kit/formats/openfoam/vdm_OpenFOAMLibio.h"
 #include "kit/system/vsy_Error.h"
+
+// The entry of Quendor/main.cpp.
+int quendorMain(int argc, char** argv);
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::time_point a, Clock::time_point b)
+double Since(Clock::time_point t0)
 {
-    return std::chrono::duration<double>(b - a).count();
+    return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-std::string Header(const char* format, const char* cls, const char* object)
+// Writes the case; its size in bytes, -1 on failure.
+long long WriteCase(const foamtest::BlockMesh& mesh, int times, const std::string& dir)
 {
-    return std::string("FoamFile\n{\n    version 2.0;\n    format ") + format + ";\n    class " + cls +
-           ";\n    object " + object + ";\n}\n// * * * //\n\n";
+    using foamtest::BlockHeader;
+    if (!foamtest::WriteBytes(dir + "/case.foam", "") ||
+        !foamtest::WriteBytes(dir + "/system/controlDict",
+                              BlockHeader("ascii", "dictionary", "controlDict") + "endTime 1;\n") ||
+        !foamtest::WriteBlockMesh(mesh, dir + "/constant/polyMesh", true))
+        return -1;
+    const std::size_t cells = static_cast<std::size_t>(mesh.numCells());
+    std::vector<double> p(cells), u(3 * cells);
+    const std::string boundary = "inlet { type fixedValue; value uniform 1; }\n"
+                                 "outlet { type zeroGradient; }\n"
+                                 "walls { type fixedValue; value uniform 0; }\n";
+    const std::string boundaryU = "inlet { type fixedValue; value uniform (1 0 0); }\n"
+                                  "outlet { type zeroGradient; }\n"
+                                  "walls { type fixedValue; value uniform (0 0 0); }\n";
+    for (int t = 0; t < times; ++t) {
+        for (std::size_t c = 0; c < cells; ++c) {
+            p[c] = 0.001 * static_cast<double>(c % 997) + t;
+            u[3 * c] = 1.0 + 0.01 * t;
+            u[3 * c + 1] = 0.001 * static_cast<double>(c % 13);
+            u[3 * c + 2] = -0.5;
+        }
+        char name[32];
+        std::snprintf(name, sizeof name, "%g", 0.1 * t);
+        const std::string time = dir + "/" + name;
+        if (!foamtest::WriteBytes(time + "/p", foamtest::CellField(true, "volScalarField", "p", 1, p, boundary)) ||
+            !foamtest::WriteBytes(time + "/U", foamtest::CellField(true, "volVectorField", "U", 3, u, boundaryU)) ||
+            !foamtest::WriteBytes(time + "/uniform/time", BlockHeader("ascii", "dictionary", "time") +
+                                                               "value " + name + ";\nindex " +
+                                                               std::to_string(100 * t) + ";\n"))
+            return -1;
+    }
+    long long bytes = 0;
+    for (const char* file : {"faces", "points", "owner", "neighbour", "boundary"})
+        bytes += BenchFileBytes(dir + "/constant/polyMesh/" + file);
+    return bytes + times * (BenchFileBytes(dir + "/0/p") + BenchFileBytes(dir + "/0/U"));
 }
 
-template <typename T> void Append(std::string& out, const T* values, std::size_t n)
+struct Figures
 {
-    out.append(reinterpret_cast<const char*>(values), n * sizeof(T));
-}
-
-void WriteText(const std::string& path, const std::string& text)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
-}
-
-struct Sizes
-{
-    long long cells, points, faces;
+    int exitCode = -1;
+    double openSeconds = 0;
+    double readSeconds = 0;
+    int datasets = 0;
+    int elements = 0;
+    double seconds = 0;
+    std::size_t openPeak = 0;
+    std::size_t kitPeak = 0;
+    long peakKiB = -1;
 };
 
-// A block of side^3 cells: (side+1)^3 points and 3 side^2 (side+1) faces of four nodes.
-Sizes WriteCase(const std::string& dir, int side)
+// The library's open and one field read, then the conversion; in this (child) process, whose
+// console lines go to the log.
+Figures Convert(const std::string& dir)
 {
-    const long long p = side + 1;
-    Sizes s{static_cast<long long>(side) * side * side, p * p * p, 3LL * side * side * (side + 1)};
-    WriteText(dir + "/system/controlDict", Header("ascii", "dictionary", "controlDict") + "endTime 1;\n");
-
-    std::string faces = Header("ascii", "faceList", "faces") + std::to_string(s.faces) + "\n(\n";
-    faces.reserve(faces.size() + static_cast<std::size_t>(s.faces) * 40);
-    char line[96];
-    for (long long f = 0; f < s.faces; ++f) {
-        const long long a = f % s.points;
-        const int n = std::snprintf(line, sizeof line, "4(%lld %lld %lld %lld)\n", a, (a + 1) % s.points,
-                                    (a + p + 1) % s.points, (a + p) % s.points);
-        faces.append(line, static_cast<std::size_t>(n));
+    Figures f;
+    vsy_MemorySetHooks(BenchCountMalloc, BenchCountRealloc, BenchCountFree);
+    {
+        const auto t0 = Clock::now();
+        vdm_OpenFOAMLib* lib = vdm_OpenFOAMLibBegin();
+        vdm_DataFun* df = vdm_DataFunBegin();
+        vdm_OpenFOAMLibDataFun(lib, df);
+        vdm_DataFunSetOptions(df, VDM_OPENFOAMLIB_OPT_BOUNDARY);
+        vdm_DataFunOpen(df, 0, (dir + "/system/controlDict").c_str(), VDM_OPENFOAMLIB_TYPE);
+        f.openSeconds = Since(t0);
+        if (vdm_DataFunError(df) == 0) {
+            vdm_DataFunGetNumDatasets(df, &f.datasets);
+            vdm_DataFunGetNumEntities(df, 4, &f.elements);
+            for (int i = 0; i < f.datasets; ++i) {
+                char name[256];
+                std::int64_t length = 0;
+                int rows = 0, entities = 0, type = 0;
+                vdm_DataFunInqDataset(df, i, name, &length, &rows, &entities, &type);
+                if (std::strcmp(name, "PRES.E") != 0)
+                    continue;
+                std::vector<float> values(static_cast<std::size_t>(length));
+                const auto t1 = Clock::now();
+                vdm_DataFunReadDataset(df, i, values.data());
+                f.readSeconds = Since(t1);
+            }
+        }
+        f.openPeak = g_peak;
+        vdm_DataFunClose(df);
+        vdm_DataFunEnd(df);
+        vdm_OpenFOAMLibEnd(lib);
     }
-    faces += ")\n";
-    WriteText(dir + "/constant/polyMesh/faces", faces);
-
-    std::vector<double> xyz(static_cast<std::size_t>(s.points) * 3);
-    for (std::size_t i = 0; i < xyz.size(); ++i)
-        xyz[i] = 0.001 * static_cast<double>(i % 1000) + 1.0;
-    std::string points = Header("binary", "vectorField", "points") + std::to_string(s.points) + "\n(";
-    Append(points, xyz.data(), xyz.size());
-    points += ")\n";
-    WriteText(dir + "/constant/polyMesh/points", points);
-
-    std::vector<int> owner(static_cast<std::size_t>(s.faces));
-    for (std::size_t i = 0; i < owner.size(); ++i)
-        owner[i] = static_cast<int>(static_cast<long long>(i) % s.cells);
-    std::string own = Header("binary", "labelList", "owner") + std::to_string(s.faces) + "\n(";
-    Append(own, owner.data(), owner.size());
-    own += ")\n";
-    WriteText(dir + "/constant/polyMesh/owner", own);
-
-    std::vector<double> values(static_cast<std::size_t>(s.cells), 1.5);
-    for (const char* time : {"0", "0.1", "0.2", "0.3"}) {
-        std::string field = Header("binary", "volScalarField", "p") +
-                            "dimensions [0 2 -2 0 0 0 0];\ninternalField nonuniform List<scalar> " +
-                            std::to_string(s.cells) + "(";
-        Append(field, values.data(), values.size());
-        field += ");\nboundaryField { }\n";
-        WriteText(dir + "/" + time + "/p", field);
-    }
-    return s;
+    g_peak = g_live;
+    const int log = open((dir + "/convert.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::fflush(stdout);
+    dup2(log, 1);
+    close(log);
+    std::string args[] = {"Quendor", dir + "/case.foam", "-out", dir + "/block.qelm"};
+    char* argv[] = {&args[0][0], &args[1][0], &args[2][0], &args[3][0], nullptr};
+    const auto t0 = Clock::now();
+    f.exitCode = quendorMain(4, argv);
+    f.seconds = Since(t0);
+    std::fflush(stdout);
+    f.kitPeak = g_peak;
+    f.peakKiB = BenchPeakKiB();
+    return f;
 }
 
-bool OpenAt(vdm_OpenFOAMLibio* io, const vdm_OpenFOAMLib* lib, const std::string& path)
+bool Run(int cells, int times)
 {
-    void* value = nullptr;
-    vsy_DictionaryLookup(lib->files, path.c_str(), &value);
-    const vdm_OpenFOAMLibFile* file = static_cast<const vdm_OpenFOAMLibFile*>(value);
-    if (!file)
+    foamtest::BlockMesh mesh;
+    mesh.nx = mesh.ny = std::max(1, static_cast<int>(std::lround(std::cbrt(static_cast<double>(cells)))));
+    mesh.nz = std::max(1, static_cast<int>(std::lround(static_cast<double>(cells) / (mesh.nx * mesh.ny))));
+    mesh.dx = mesh.dy = mesh.dz = 1.0 / mesh.nx;
+    mesh.patches = {{"inlet", "patch", {"xmin"}}, {"outlet", "patch", {"xmax"}},
+                    {"walls", "wall", {"ymin", "ymax", "zmin", "zmax"}}};
+    char tmpl[] = "/tmp/bench_openfoam_XXXXXX";
+    if (!mkdtemp(tmpl))
         return false;
-    int status = 0;
-    vdm_OpenFOAMLibioOpenAt(io, file->path, file->offset, 0, lib->casedirfs, &status);
-    return status == 0;
-}
+    const std::string dir = tmpl;
+    const auto w0 = Clock::now();
+    mesh.build();
+    const long long bytes = WriteCase(mesh, times, dir);
+    const double writeSeconds = Since(w0);
+    const std::string loadBefore = BenchLoadText();
+    if (bytes <= 0)
+        return false;
+    mesh.faces.clear();
+    mesh.faces.shrink_to_fit();
+    mesh.owner.clear();
+    mesh.owner.shrink_to_fit();
+    mesh.neighbour.clear();
+    mesh.neighbour.shrink_to_fit();
+    mesh.points.clear();
+    mesh.points.shrink_to_fit();
 
-// The count and "(" before a list; the count, or -1.
-int ListStart(vdm_OpenFOAMLibio* io)
-{
-    char message[VDM_OPENFOAMLIBIO_MESSAGE];
-    int code = 0, count = -1;
-    for (;;) {
-        vdm_OpenFOAMLibioGetToken(io, &code, message);
-        if (code == VDM_OPENFOAM_TOKEN_WORD) {
-            vdm_OpenFOAMLibioWordi(io, &count);
-        } else if (code == VDM_OPENFOAM_TOKEN_LPAREN) {
-            return count;
-        } else {
-            return -1;
-        }
+    Figures f;
+    rusage usage {};
+    const bool got = BenchInChild([&dir] { return Convert(dir); }, f, usage);
+    const double mb = 1e6;
+    const int n = mesh.numCells();
+    std::printf("%dx%dx%d = %d hexahedra, %d points, %d time%s: case %.1f MB written in %.1f s "
+                "(load averages %s before, %s after)\n",
+                mesh.nx, mesh.ny, mesh.nz, n, mesh.numPoints(), times, times == 1 ? "" : "s", bytes / mb,
+                writeSeconds, loadBefore.c_str(), BenchLoadText().c_str());
+    if (!got || f.exitCode != 0) {
+        std::printf("  FAILED (exit code %d); the converter's lines:\n", got ? f.exitCode : -1);
+        std::fflush(stdout);
+        std::system(("tail -20 '" + dir + "/convert.log'").c_str());
+    } else {
+        const double peak = f.peakKiB * 1024.0;
+        std::printf("  library open %.2f s (%.2f us/cell; %d elements, %d datasets; kit peak %.1f MB, %.0f B/cell), "
+                    "one field read %.3f s\n",
+                    f.openSeconds, 1e6 * f.openSeconds / n, f.elements, f.datasets, f.openPeak / mb,
+                    static_cast<double>(f.openPeak) / n, f.readSeconds);
+        std::printf("  conversion %.2f s (%.2f us/cell); .qelm %.1f MB\n", f.seconds, 1e6 * f.seconds / n,
+                    BenchFileBytes(dir + "/block.qelm") / mb);
+        std::printf("  kit peak %.1f MB (%.0f B/cell), process peak %.1f MB (%.0f B/cell; child's maxrss %.1f MB)\n",
+                    f.kitPeak / mb, static_cast<double>(f.kitPeak) / n, peak / mb, peak / n,
+                    usage.ru_maxrss * 1024.0 / mb);
     }
-}
-
-void Run(int cells)
-{
-    int side = 1;
-    while (static_cast<long long>(side + 1) * (side + 1) * (side + 1) <= cells)
-        ++side;
-    const std::string dir = (std::filesystem::temp_directory_path() / ("bench_openfoam_" + std::to_string(side)))
-                                .string();
-    std::filesystem::remove_all(dir);
-    const Sizes s = WriteCase(dir, side);
-    g_live = g_peak = 0;
-
-    vdm_OpenFOAMLib* lib = vdm_OpenFOAMLibBegin();
-    const Clock::time_point t0 = Clock::now();
-    vdm_OpenFOAMLibOpen(lib, 0, (dir + "/system/controlDict").c_str(), VDM_OPENFOAMLIB_TYPE);
-    const Clock::time_point t1 = Clock::now();
-    if (lib->ierr) {
-        std::fprintf(stderr, "open failed\n");
-        std::exit(1);
-    }
-
-    vdm_OpenFOAMLibio* io = vdm_OpenFOAMLibioBegin();
-    char message[VDM_OPENFOAMLIBIO_MESSAGE];
-    // Ascii faces, token by token.
-    long long labels = 0, sum = 0;
-    if (!OpenAt(io, lib, dir + "/constant/polyMesh/faces") || ListStart(io) != s.faces)
-        std::exit(1);
-    for (int code = 0;;) {
-        vdm_OpenFOAMLibioGetToken(io, &code, message);
-        if (code == VDM_OPENFOAM_TOKEN_END)
-            break;
-        if (code == VDM_OPENFOAM_TOKEN_WORD) {
-            int v = 0;
-            vdm_OpenFOAMLibioWordi(io, &v);
-            sum += v;
-            ++labels;
-        }
-    }
-    const Clock::time_point t2 = Clock::now();
-
-    // Binary points, owner and a field.
-    std::vector<double> xyz(static_cast<std::size_t>(s.points) * 3);
-    std::vector<int> owner(static_cast<std::size_t>(s.faces));
-    std::vector<double> values(static_cast<std::size_t>(s.cells));
-    int status = 0, order = -1, width = -1, labelWidth = -1;
-    if (!OpenAt(io, lib, dir + "/constant/polyMesh/points") || ListStart(io) != s.points)
-        std::exit(1);
-    vdm_OpenFOAMLibioProbeWidth(io, static_cast<int>(s.points * 3), &width);
-    vdm_OpenFOAMLibioDatad(io, nullptr, static_cast<int>(s.points * 3), xyz.data(), &order, &status);
-    if (!OpenAt(io, lib, dir + "/constant/polyMesh/owner") || ListStart(io) != s.faces)
-        std::exit(1);
-    vdm_OpenFOAMLibioDatai(io, nullptr, static_cast<int>(s.faces), owner.data(), 1, &labelWidth, &order, &status);
-    const Clock::time_point t3 = Clock::now();
-    if (!OpenAt(io, lib, dir + "/0.3/p"))
-        std::exit(1);
-    int code = 0;
-    for (vdm_OpenFOAMLibioGetToken(io, &code, message); code != VDM_OPENFOAM_TOKEN_END;
-         vdm_OpenFOAMLibioGetToken(io, &code, message)) {
-        char word[VDM_OPENFOAMLIBIO_WORD];
-        if (code == VDM_OPENFOAM_TOKEN_WORD && *vdm_OpenFOAMLibioGetWord(io, word) == '\0' &&
-            std::string(word) == "internalField")
-            break;
-    }
-    int skip = 0;
-    vdm_OpenFOAMLibioGetToken(io, &code, message); // nonuniform
-    vdm_OpenFOAMLibioGetToken(io, &code, message); // List
-    for (int i = 0; i < 3; ++i)
-        vdm_OpenFOAMLibioGetToken(io, &skip, message); // < scalar >
-    if (ListStart(io) != s.cells)
-        std::exit(1);
-    vdm_OpenFOAMLibioDatad(io, nullptr, static_cast<int>(s.cells), values.data(), &order, &status);
-    const Clock::time_point t4 = Clock::now();
-    vdm_OpenFOAMLibioEnd(io);
-    vdm_OpenFOAMLibClose(lib);
-    vdm_OpenFOAMLibEnd(lib);
-
-    const double faces = static_cast<double>(s.faces);
-    std::printf("cells %lld, points %lld, faces %lld\n", s.cells, s.points, s.faces);
-    std::printf("  case scan (8 files, headers only)    %8.4f s\n", Seconds(t0, t1));
-    std::printf("  ascii faces, %lld words             %8.3f s  %6.1f ns/face\n", labels, Seconds(t1, t2),
-                1e9 * Seconds(t1, t2) / faces);
-    std::printf("  binary points and owner             %8.3f s  %6.1f ns/face\n", Seconds(t2, t3),
-                1e9 * Seconds(t2, t3) / faces);
-    std::printf("  binary field of %lld cells        %8.3f s  %6.1f ns/cell\n", s.cells, Seconds(t3, t4),
-                1e9 * Seconds(t3, t4) / static_cast<double>(s.cells));
-    std::printf("  kit peak memory %.1f KB (checksum %lld, status %d)\n", static_cast<double>(g_peak) / 1024.0, sum,
-                status);
-    std::filesystem::remove_all(dir);
+    std::fflush(stdout);
+    BenchKeepOrRemove(dir);
+    return got && f.exitCode == 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const int cells = argc > 1 ? std::atoi(argv[1]) : 1000000;
-    vsy_MemorySetHooks(BenchCountMalloc, BenchCountRealloc, BenchCountFree);
-    Run(cells / 8);
-    Run(cells);
-    vsy_MemorySetHooks(nullptr, nullptr, nullptr);
-    return 0;
+    return BenchRunSizes(argc, argv, Run);
 }

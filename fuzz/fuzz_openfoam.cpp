@@ -1,12 +1,18 @@
 // OpenFOAM cases through the reader kit's OpenFOAM library and its file reader. The input is
-// a set of named files (fuzz/FuzzSupport.h); each is written into a case beside a valid
-// controlDict, the first one also into constant/polyMesh, and "regionProperties" into
-// constant. The library opens and scans the case; then every file is read by the file
-// reader: its header, its tokens (with includes and references among the files), and after
-// a count and "(" in a binary file the list's width probe and values, and a list skip after
-// "List"; last the reader goes back to the data's start and reads on from there.
+// a set of named files (fuzz/FuzzSupport.h) placed into a case beside a valid controlDict by
+// their names: "points", "faces", "owner", "neighbour", "boundary" and "cellZones" (and names
+// beginning with them) into constant/polyMesh, "regionProperties" into constant, "table"
+// into the case folder; a name "t<time>-<rest>" goes into that time directory ("t1-time"
+// being its uniform/time, a mesh file its polyMesh), "set-<name>" into polyMesh/sets, "cloud-<name>" into a lagrangian
+// cloud of time 0, and a leading "p<digit>-" puts the rest into that processor directory;
+// any other name into the time directory 0. The library opens the case (with boundary face
+// elements), every dataset is read, every remesh library entered and read; then every file
+// is read by the file reader: its header, its tokens (with includes and references among the
+// files), and after a count and "(" in a binary file the list's width probe and values, and
+// a list skip after "List"; last the reader goes back to the data's start and reads on.
 #include "fuzz/FuzzSupport.h"
 
+#include "kit/datasets/vdm_DataFun.h"
 #include "kit/formats/openfoam/vdm_OpenFOAMLib.h"
 #include "kit/formats/openfoam/vdm_OpenFOAMLibio.h"
 #include "kit/system/vsy_Error.h"
@@ -25,6 +31,47 @@ void Silent(const char*, int, const char*) {}
 // The most values one list read takes: the reader checks nothing against the caller's count
 // beyond what it reads, so the target bounds its buffers as the library does by file size.
 const int kMaxValues = 1 << 16;
+
+bool StartsWith(const std::string& text, const char* prefix)
+{
+    return text.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+bool MeshFile(const std::string& name)
+{
+    for (const char* mesh : {"points", "faces", "owner", "neighbour", "boundary", "cellZones"})
+        if (StartsWith(name, mesh))
+            return true;
+    return false;
+}
+
+// Where a file of that name goes, below the case folder.
+std::string Place(std::string name)
+{
+    std::string prefix;
+    if (name.size() > 3 && name[0] == 'p' && name[1] >= '0' && name[1] <= '9' && name[2] == '-') {
+        prefix = std::string("processor") + name[1] + "/";
+        name = name.substr(3);
+    }
+    if (MeshFile(name))
+        return prefix + "constant/polyMesh/" + name;
+    if (name == "regionProperties")
+        return prefix + "constant/" + name;
+    if (name == "table")
+        return name;
+    if (StartsWith(name, "set-") && name.size() > 4)
+        return prefix + "constant/polyMesh/sets/" + name.substr(4);
+    if (StartsWith(name, "cloud-") && name.size() > 6)
+        return prefix + "0/lagrangian/cloud/" + name.substr(6);
+    const std::size_t dash = name.find('-');
+    if (name.size() > 1 && name[0] == 't' && dash != std::string::npos && dash > 1 && dash + 1 < name.size()) {
+        const std::string time = name.substr(1, dash - 1);
+        const std::string rest = name.substr(dash + 1);
+        if (time.find_first_not_of("0123456789.e") == std::string::npos)
+            return prefix + time + "/" + (rest == "time" ? "uniform/time" : MeshFile(rest) ? "polyMesh/" + rest : rest);
+    }
+    return prefix + "0/" + name;
+}
 
 void ReadFile(vdm_OpenFOAMLibio* io, const std::string& path, const std::string& caseDir)
 {
@@ -81,6 +128,33 @@ void ReadFile(vdm_OpenFOAMLibio* io, const std::string& path, const std::string&
     vdm_OpenFOAMLibioClose(io);
 }
 
+// Opens the case, reads every dataset, and enters, reads and leaves every remesh library.
+void ReadCase(const std::string& caseDir, unsigned int options)
+{
+    vdm_OpenFOAMLib* lib = vdm_OpenFOAMLibBegin();
+    vdm_DataFun* df = vdm_DataFunBegin();
+    if (lib && df) {
+        vdm_OpenFOAMLibDataFun(lib, df);
+        vdm_DataFunSetOptions(df, static_cast<int>(options));
+        vdm_DataFunSetMode(df, 1, 1);
+        vdm_DataFunOpen(df, 0, (caseDir + "/system/controlDict").c_str(), VDM_OPENFOAMLIB_TYPE);
+        if (vdm_DataFunError(df) == 0) {
+            fuzz::readAllDatasets(df);
+            for (int i = 0; i < lib->numremesh && i < 4; ++i) {
+                vdm_DataFunLibDataset(df, 1, lib->remeshindices[i]);
+                if (vdm_DataFunError(df) == 0)
+                    fuzz::readAllDatasets(df);
+                vdm_DataFunLibDataset(df, 2, 0);
+                vdm_DataFunError(df);
+            }
+            vdm_DataFunClose(df);
+        }
+        vdm_DataFunError(df);
+    }
+    vdm_DataFunEnd(df);
+    vdm_OpenFOAMLibEnd(lib);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -92,29 +166,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string caseDir = fuzz::scratchPath("case");
     std::error_code ec;
     std::filesystem::remove_all(caseDir, ec);
-    for (const char* dir : {"/system", "/0", "/constant/polyMesh"})
-        std::filesystem::create_directories(caseDir + dir, ec);
+    std::filesystem::create_directories(caseDir + "/system", ec);
     fuzz::writeScratchFile("case/system/controlDict",
                            "FoamFile { version 2.0; format ascii; class dictionary; object controlDict; }\n");
     std::vector<std::string> paths;
-    for (std::size_t i = 0; i < files.size() && i < 16; ++i) {
-        const std::string& name = files[i].first;
-        const std::string where = name == "regionProperties" ? "case/constant/" : "case/0/";
-        fuzz::writeScratchFile(where + name, files[i].second);
-        paths.push_back(fuzz::scratchPath(where + name));
-        if (i == 0) {
-            fuzz::writeScratchFile("case/constant/polyMesh/" + name, files[i].second);
-            paths.push_back(fuzz::scratchPath("case/constant/polyMesh/" + name));
-        }
+    for (std::size_t i = 0; i < files.size() && i < 24; ++i) {
+        const std::string where = "case/" + Place(files[i].first);
+        std::filesystem::create_directories(std::filesystem::path(fuzz::scratchPath(where)).parent_path(), ec);
+        fuzz::writeScratchFile(where, files[i].second);
+        paths.push_back(fuzz::scratchPath(where));
     }
 
-    vdm_OpenFOAMLib* lib = vdm_OpenFOAMLibBegin();
-    if (lib) {
-        vdm_OpenFOAMLibOpen(lib, 0, (caseDir + "/system/controlDict").c_str(), VDM_OPENFOAMLIB_TYPE);
-        if (lib->opentype != 0)
-            vdm_OpenFOAMLibClose(lib);
-        vdm_OpenFOAMLibEnd(lib);
-    }
+    ReadCase(caseDir, VDM_OPENFOAMLIB_OPT_BOUNDARY);
+    ReadCase(caseDir, VDM_OPENFOAMLIB_OPT_BOUNDARY | VDM_OPENFOAMLIB_OPT_PROCAPART | VDM_OPENFOAMLIB_OPT_DOUBLE |
+                          VDM_OPENFOAMLIB_OPT_DOUBLERESULTS);
     vdm_OpenFOAMLibio* io = vdm_OpenFOAMLibioBegin();
     if (io) {
         for (const std::string& path : paths)

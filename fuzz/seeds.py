@@ -37,6 +37,77 @@ def write(folder, name, data):
         f.write(data)
 
 
+FOAM_HEADER = b'FoamFile\n{\n    version 2.0;\n    format %s;\n    class %s;\n    object %s;\n}\n'
+
+
+def foam_block(nx, binary, x0, patches):
+    """An OpenFOAM mesh of nx x 1 x 1 unit cells from x = x0: (name, bytes) of points, faces,
+    owner, neighbour and boundary; patches are (name, type, sides)."""
+    def p(i, j, k):
+        return i + (nx + 1) * (j + 2 * k)
+    points = [(x0 + i, j, k) for k in range(2) for j in range(2) for i in range(nx + 1)]
+    faces, owner, neighbour = [], [], []
+    for i in range(nx - 1):
+        faces.append((p(i + 1, 0, 0), p(i + 1, 1, 0), p(i + 1, 1, 1), p(i + 1, 0, 1)))
+        owner.append(i)
+        neighbour.append(i + 1)
+    sides = {
+        'xmin': [((p(0, 0, 0), p(0, 0, 1), p(0, 1, 1), p(0, 1, 0)), 0)],
+        'xmax': [((p(nx, 0, 0), p(nx, 1, 0), p(nx, 1, 1), p(nx, 0, 1)), nx - 1)],
+        'ymin': [((p(i, 0, 0), p(i + 1, 0, 0), p(i + 1, 0, 1), p(i, 0, 1)), i) for i in range(nx)],
+        'ymax': [((p(i, 1, 0), p(i, 1, 1), p(i + 1, 1, 1), p(i + 1, 1, 0)), i) for i in range(nx)],
+        'zmin': [((p(i, 0, 0), p(i, 1, 0), p(i + 1, 1, 0), p(i + 1, 0, 0)), i) for i in range(nx)],
+        'zmax': [((p(i, 0, 1), p(i + 1, 0, 1), p(i + 1, 1, 1), p(i, 1, 1)), i) for i in range(nx)],
+    }
+    boundary = b''
+    for name, kind, names in patches:
+        start = len(faces)
+        for side in names:
+            for face, cell in sides[side]:
+                faces.append(face)
+                owner.append(cell)
+        boundary += b'%s\n{\n    type %s;\n    nFaces %d;\n    startFace %d;\n}\n' % (
+            name, kind, len(faces) - start, start)
+    fmt = b'binary' if binary else b'ascii'
+    note = b'    note "nPoints: %d nCells: %d";\n' % (len(points), nx)
+
+    def labels(values):
+        if binary:
+            return b'%d\n(' % len(values) + struct.pack('<%di' % len(values), *values) + b')\n'
+        return b'%d\n(\n' % len(values) + b''.join(b'%d\n' % v for v in values) + b')\n'
+    if binary:
+        pts = b'%d\n(' % len(points) + struct.pack('<%dd' % (3 * len(points)), *[c for q in points for c in q]) + b')\n'
+        fcs = labels([4 * k for k in range(len(faces) + 1)]) + labels([n for f in faces for n in f])
+        face_class = b'faceCompactList'
+    else:
+        pts = b'%d\n(\n' % len(points) + b''.join(b'(%g %g %g)\n' % q for q in points) + b')\n'
+        fcs = b'%d\n(\n' % len(faces) + b''.join(b'4(%d %d %d %d)\n' % f for f in faces) + b')\n'
+        face_class = b'faceList'
+    own_header = (FOAM_HEADER % (fmt, b'labelList', b'owner')).replace(b'}\n', note + b'}\n')
+    return [(b'points', FOAM_HEADER % (fmt, b'vectorField', b'points') + pts),
+            (b'faces', FOAM_HEADER % (fmt, face_class, b'faces') + fcs),
+            (b'owner', own_header + labels(owner)),
+            (b'neighbour', FOAM_HEADER % (fmt, b'labelList', b'neighbour') + labels(neighbour)),
+            (b'boundary', FOAM_HEADER % (b'ascii', b'polyBoundaryMesh', b'boundary') +
+             b'%d\n(\n' % len(patches) + boundary + b')\n')]
+
+
+def foam_field(binary, cls, name, components, values, boundary):
+    """An OpenFOAM cell field: its internal list and the entries of its boundaryField."""
+    kind = {1: b'scalar', 3: b'vector', 6: b'symmTensor'}[components]
+    count = len(values) // components
+    if binary:
+        data = struct.pack('<%dd' % len(values), *values)
+    elif components == 1:
+        data = b'\n' + b''.join(b'%g\n' % v for v in values)
+    else:
+        data = b'\n' + b''.join(b'(' + b' '.join(b'%g' % v for v in values[e * components:(e + 1) * components]) +
+                                b')\n' for e in range(count))
+    return (FOAM_HEADER % (b'binary' if binary else b'ascii', cls, name) +
+            b'dimensions [0 1 -1 0 0 0 0];\ninternalField nonuniform List<%s> %d(%s);\n'
+            b'boundaryField\n{\n%s}\n' % (kind, count, data, boundary))
+
+
 def vtu(points=4, cells=1, point_data=b'', cell_data=b''):
     coordinates = b' '.join(b'%d %d %d' % (i % 2, (i // 2) % 2, i // 4) for i in range(points))
     connectivity = b' '.join(b'%d' % (i % points) for i in range(4 * cells))
@@ -329,6 +400,93 @@ def unv_binary(order):
     elements += i32(2, 21, 1, 1, 7, 2, 0, 1, 2, 1, 0) + i32(-1)
     group = i32(1, 0, 0, 0, 0, 0, 0, 2) + b'Group'.ljust(80, b' ') + i32(8, 1, 0, 0, 7, 1, 0, 0) + i32(-1)
     return b'BUN ' + i32(1, 0, 0) + dataset(2411, nodes) + dataset(2412, elements) + dataset(2467, group)
+
+
+def fluent_block(nx, ny, nz, encoding, order='<', mixed=None, trees=False):
+    """A Fluent case of a hexahedral block: nodes, one cell zone (mixed with the types when
+    given), interior and wall faces of four nodes and the zones' sections, with a face tree and
+    a face pair when asked; encoding 0 text, 2 binary with 4-byte reals, 3 with 8-byte reals,
+    in the byte order."""
+    def node(i, j, k):
+        return 1 + i + (nx + 1) * (j + (ny + 1) * k)
+
+    def cell(i, j, k):
+        return 1 + i + nx * (j + ny * k)
+
+    size = (nx, ny, nz)
+    interior, boundary = [], []
+    for axis in range(3):
+        a, b = (axis + 1) % 3, (axis + 2) % 3
+        for s in range(size[axis] + 1):
+            for v in range(size[b]):
+                for u in range(size[a]):
+                    def at(du, dv):
+                        ijk = [0, 0, 0]
+                        ijk[axis], ijk[a], ijk[b] = s, u + du, v + dv
+                        return node(*ijk)
+
+                    def cell_at(t):
+                        ijk = [0, 0, 0]
+                        ijk[axis], ijk[a], ijk[b] = t, u, v
+                        return cell(*ijk)
+                    quad = [at(0, 0), at(1, 0), at(1, 1), at(0, 1)]
+                    if s == size[axis]:
+                        boundary.append((quad[::-1], cell_at(s - 1), 0))
+                    elif s == 0:
+                        boundary.append((quad, cell_at(0), 0))
+                    else:
+                        interior.append((quad, cell_at(s), cell_at(s - 1)))
+    cells = nx * ny * nz
+    nodes = (nx + 1) * (ny + 1) * (nz + 1)
+
+    def index(kind):
+        return str(kind if encoding == 0 else encoding * 1000 + kind).encode()
+
+    def end(kind):
+        return b'))\n' if encoding == 0 else b')\nEnd of Binary Section   ' + index(kind) + b')\n'
+
+    def words(values):
+        if encoding == 0:
+            return (' '.join('%x' % v for v in values) + '\n').encode()
+        return struct.pack(order + '%di' % len(values), *values)
+
+    out = b'(0 "fluent23.2.0 seed")\n(4 (60 %d 0 1 2 4 4 4 8 4 8 4))\n(2 3)\n' % (1 if order == '>' else 0)
+    out += b'(10 (0 1 %x 0 3))\n(12 (0 1 %x 0))\n(13 (0 1 %x 0))\n' % (nodes, cells, len(interior) + len(boundary))
+    celltype = 0 if mixed else 4
+    out += b'(' + index(12) + b' (1 1 %x 1 %x)' % (cells, celltype)
+    if mixed:
+        out += b' (\n' if encoding == 0 else b'\n('
+        out += words(mixed) + end(12)
+    else:
+        out += b')\n' if encoding == 0 else b'\nEnd of Binary Section   ' + index(12) + b')\n'
+    first = 1
+    for zone, bc, faces in ((2, 2, interior), (3, 3, boundary)):
+        if not faces:
+            continue
+        out += b'(' + index(13) + b' (%x %x %x %x 4)' % (zone, first, first + len(faces) - 1, bc)
+        out += b' (\n' if encoding == 0 else b'\n('
+        for quad, c0, c1 in faces:
+            out += words(quad + [c0, c1])
+        out += end(13)
+        first += len(faces)
+    out += b'(' + index(10) + b' (4 1 %x 1 3)' % nodes + (b' (\n' if encoding == 0 else b'\n(')
+    for k in range(nz + 1):
+        for j in range(ny + 1):
+            for i in range(nx + 1):
+                if encoding == 0:
+                    out += b'%g %g %g\n' % (i, j, k)
+                else:
+                    out += struct.pack(order + ('3f' if encoding == 2 else '3d'), i, j, k)
+    out += end(10)
+    out += (b'(37 (\n(time-step 3)\n(case-file-units "cgs")\n(delta-time-sampled 0.5)\n'
+            b'(materials ((air fluid (density (constant . 1.2)) (viscosity (polynomial 1) (constant . 2e-5)))))\n'
+            b'(domains (((1 phase-1 phase-1) (children))))\n))\n'
+            b'(39 (1 fluid block 1)(\n (material . air)\n (fixes (k (constant . 1.5)))\n))\n'
+            b'(39 (3 velocity-inlet inlet 1)(\n (vmag (profile "" "") (constant . 40))\n (t . 300)\n))\n'
+            b'(45 (2 interior inside)())\n')
+    if trees:
+        out += b'(59 (1 1 0 0)(\n1 2))\n(62 (1 1 1)(\n1 2))\n'
+    return out
 
 
 def unv_results_text():
@@ -921,6 +1079,59 @@ def main():
         b'owner\n' + header % (b'binary', b'labelList', b'owner') + b'3\n(' + struct.pack('<3q', 1, 2, 3) + b')\n',
         b'p\n' + header % (b'binary', b'volScalarField', b'p') + b'internalField nonuniform List<scalar> 2(' +
         struct.pack('<2d', 1.5, 2.5) + b');\n']))
+
+    # Whole generated cases: a block of three cells with patches, zones, sets, fields whose
+    # boundary entries go by name, pattern, constant and table, indexed times, a moving and a
+    # remeshed time and a cloud; and a decomposed binary case of two processors.
+    case = foam_block(3, False, 0, [(b'inlet', b'patch', ['xmin']), (b'outlet', b'patch', ['xmax']),
+                                    (b'walls', b'wall', ['ymin', 'ymax', 'zmin', 'zmax'])])
+    fields = [
+        b't0-p\n' + foam_field(False, b'volScalarField', b'p', 1, [1, 2, 3],
+                               b'inlet { type uniformFixedValue; uniformValue constant 7; }\n'
+                               b'outlet { type uniformFixedValue; uniformValue tableFile;\n'
+                               b'  tableFileCoeffs { fileName "$FOAM_CASE/table"; outOfBounds clamp; } }\n'
+                               b'walls { type zeroGradient; }\n'),
+        b't0.5-U\n' + foam_field(False, b'volVectorField', b'U', 3, list(range(9)),
+                                 b'"(inlet|outlet)" { type fixedValue; value uniform (1 0 0); }\n'
+                                 b'walls { type fixedValue; value nonuniform List<vector> 12(' +
+                                 b' '.join(b'(%d 0 0)' % k for k in range(12)) + b'); }\n'),
+        b't0.5-sigma\n' + foam_field(False, b'volSymmTensorField', b'sigma', 6, list(range(18)), b''),
+        b't0.5-time\n' + header % (b'ascii', b'dictionary', b'time') + b'index 50;\n',
+        b'table\n(\n(0 1)\n(1 3)\n)\n',
+        b'cellZones\n' + header % (b'ascii', b'regIOobject', b'cellZones') +
+        b'1\n(\nhot\n{\n type cellZone;\n cellLabels List<label> 2(0 2);\n}\n)\n',
+        b'set-cold\n' + header % (b'ascii', b'cellSet', b'cold') + b'1\n(\n1\n)\n',
+        b'set-tip\n' + header % (b'ascii', b'pointSet', b'tip') + b'2\n(\n0\n7\n)\n',
+        b'cloud-d\n' + header % (b'ascii', b'scalarField', b'd') + b'2\n(\n0.1\n0.2\n)\n',
+        b'cloud-positions\n' + header % (b'ascii', b'Cloud<passiveParticle>', b'positions') +
+        b'2\n(\n(0 0 0) 0\n(1 1 1) 0\n)\n',
+    ]
+    moved = foam_block(3, False, 0.5, [(b'walls', b'wall', ['xmin', 'xmax', 'ymin', 'ymax', 'zmin', 'zmax'])])
+    remeshed = foam_block(2, False, 0, [(b'walls', b'wall', ['xmin', 'xmax', 'ymin', 'ymax', 'zmin', 'zmax'])])
+    write(out + '/openfoam', 'block-case.foam', SEPARATOR.join(
+        [name + b'\n' + text for name, text in case] + fields + [b't1-points\n' + moved[1][1]] +
+        [b't2-' + name + b'\n' + text for name, text in remeshed]))
+    decomposed = []
+    for proc in (0, 1):
+        mesh = foam_block(1, True, proc, [(b'walls', b'wall', ['ymin', 'ymax', 'zmin', 'zmax', ['xmin', 'xmax'][proc]]),
+                                          (b'procBoundary%dto%d' % (proc, 1 - proc), b'processor',
+                                           [['xmax', 'xmin'][proc]])])
+        decomposed += [b'p%d-%s\n' % (proc, name) + text for name, text in mesh]
+        decomposed.append(b'p%d-p\n' % proc + foam_field(True, b'volScalarField', b'p', 1, [proc + 1.0],
+                                                         b'walls { type fixedValue; value uniform 3; }\n'))
+    write(out + '/openfoam', 'decomposed.foam', SEPARATOR.join(decomposed))
+
+    # Fluent: the small samples, and generated cases in every encoding and byte order (the
+    # larger samples are too large to be seeds).
+    fluent = os.path.join(testdata, 'fluent')
+    for name in sorted(os.listdir(fluent)) if os.path.isdir(fluent) else []:
+        if name.endswith(('.cas', '.msh', '.dat')):
+            write(out + '/fluent', name, read(os.path.join(fluent, name)))
+    for encoding in (0, 2, 3):
+        write(out + '/fluent', 'block-%d.cas' % encoding, fluent_block(2, 2, 1, encoding))
+    write(out + '/fluent', 'block-big.cas', fluent_block(2, 1, 1, 3, '>'))
+    write(out + '/fluent', 'mixed.cas', fluent_block(2, 1, 1, 2, '<', [4, 7]))
+    write(out + '/fluent', 'mixed-trees.cas', fluent_block(2, 1, 1, 0, '<', [7, 0], True))
 
     ideas = os.path.join(testdata, 'ideas')
     for name in sorted(os.listdir(ideas)) if os.path.isdir(ideas) else []:

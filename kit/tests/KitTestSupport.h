@@ -90,6 +90,10 @@ std::string KitTestDirectory(const char* name);
 // it cannot be read).
 bool KitTestWriteFile(const std::string& path, const std::string& bytes);
 std::string KitTestReadFile(const std::string& path);
+// The bytes as a gzip stream (deflate with a gzip header), and a gzip stream's content (what
+// inflates before an error or the end of the input).
+std::string KitTestGzip(const std::string& bytes);
+std::string KitTestGunzip(const std::string& packed);
 
 // The first attribute of the dataset named exactly `name`; null when it has none (or for a
 // null dataset).

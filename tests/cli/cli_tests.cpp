@@ -2,7 +2,9 @@
 #include "MorCore/BannerCredit.h"
 #include "MorImportCae/Readers/tests/ForgeFixture.h"
 #include "kit/formats/cgns/tests/CgnsSampleMesh.h"
+#include "kit/formats/fluent/tests/FluentSampleSections.h"
 #include "kit/formats/lsdyna/tests/d3plot/D3plotSampleWords.h"
+#include "kit/formats/openfoam/tests/OpenFOAMBlockMesh.h"
 
 #include <gtest/gtest.h>
 
@@ -663,12 +665,7 @@ TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
         {"ensight/test_bin/TEST_bin.case", "Ensight CASE File"},
         {"femap/A342.neu", "Femap File"},
         {"femap/zaero_cp2anti.neu", "Femap File"},
-        {"fluent/cylinder_tutorial.cas", "FLUENT Mesh File"},
-        {"fluent/cylinder_tutorial.dat", "FLUENT Mesh File"},
-        {"fluent/hex.cas", "FLUENT Mesh File"},
-        {"fluent/pro_species.cas", "FLUENT Mesh File"},
-        {"fluent/solid.msh", "FLUENT Mesh File"},
-        {"fluent/plate.cas.gz", "FLUENT Mesh File"},
+        {"fluent/cylinder_tutorial.dat", "", "No nodes or elements defined"}, // a data file holds no mesh
         {"nastran/bar1.dat", "", "No nodes or elements defined"},
         {"nastran/plate.bdf", "", "No nodes or elements defined"},
         {"nastran/static_solid_shell_bar.bdf", "", "No nodes or elements defined"},
@@ -680,7 +677,6 @@ TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
         {"nastran/bar1.xdb", nullptr},
         {"plot3d/multi-bin-C.q", nullptr},
         {"ensight/test_bin/test_bin.geo", nullptr},
-        {"openfoam/cavity/case.foam", "OpenFoam Case File"},
         {"tecplot/mach_0.1.plt", "Tecplot File"},
     };
     int ran = 0;
@@ -1243,6 +1239,82 @@ TEST_F(Conversion, UniversalFilesConvertAsMeshes)
     }
 }
 
+// The Fluent cases and meshes of the test data convert as meshes: their nodes, cells and
+// faces, a few coordinates and the cell zones' names checked against the files' own
+// sections, read here (the zone-0 declarations, the node sections, the faces' nodes).
+TEST_F(Conversion, FluentCasesConvertAsMeshes)
+{
+    const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/fluent/";
+    const struct
+    {
+        const char* name;
+        int nodes, cells;
+    } cases[] = {{"hex.cas", 343, 216},
+                 {"cylinder_tutorial.cas", 13290, 25740},
+                 {"pro_species.cas", 861, 800},
+                 {"plate.cas.gz", 6324, 3025},
+                 {"solid.msh", 646, 585}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = dir + c.name;
+        if (access(input.c_str(), R_OK) != 0)
+            GTEST_SKIP() << "test data absent: " << input;
+        std::string bytes = readBytes(input);
+        if (std::string(c.name).find(".gz") != std::string::npos)
+            bytes = KitTestGunzip(bytes);
+        const fluentsections::Sample file = fluentsections::Parse(bytes);
+        ASSERT_EQ(file.nodes, c.nodes);
+        ASSERT_EQ(file.cells, c.cells);
+        const std::string output = path(std::string(c.name) + ".qelm");
+        const RunResult r = runQuendor(m_dir, {input, "-out", output});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const std::string text = checkQelm(output, {}, true);
+        const QelmDump dump = parseDump(text);
+        EXPECT_EQ(static_cast<int>(dump.mesh.nodes.size()), file.nodes);
+        EXPECT_EQ(static_cast<int>(dump.mesh.elements.size()), file.cells);
+        // The cells' distinct faces (edges of a 2-D mesh) are the file's faces.
+        static const std::vector<std::vector<int>> hexFaces = {{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 1, 5, 4},
+                                                               {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+        std::set<std::vector<int>> faces;
+        for (const auto& [number, nodes] : dump.mesh.elements) {
+            const std::string& type = dump.types.at(number);
+            std::vector<std::vector<int>> local;
+            if (type == "Hexahedron")
+                local = hexFaces;
+            else if (type == "Triangle" || type == "Quad")
+                for (std::size_t k = 0; k < nodes.size(); ++k)
+                    local.push_back({static_cast<int>(k), static_cast<int>((k + 1) % nodes.size())});
+            ASSERT_FALSE(local.empty()) << type;
+            for (const std::vector<int>& f : local) {
+                std::vector<int> ids;
+                for (int k : f)
+                    ids.push_back(nodes[static_cast<std::size_t>(k)]);
+                std::sort(ids.begin(), ids.end());
+                faces.insert(ids);
+            }
+        }
+        EXPECT_EQ(static_cast<int>(faces.size()), file.faces);
+        std::set<std::vector<int>> fileFaces;
+        for (std::vector<int> f : file.faceNodes) {
+            std::sort(f.begin(), f.end());
+            fileFaces.insert(f);
+        }
+        EXPECT_TRUE(faces == fileFaces);
+        // The first, a middle and the last node at the file's coordinates.
+        for (const int n : {1, file.nodes / 2, file.nodes}) {
+            ASSERT_EQ(dump.mesh.nodes.count(n), 1u) << "node " << n;
+            const std::vector<double>& x = file.xyz.at(n);
+            for (std::size_t k = 0; k < x.size(); ++k)
+                EXPECT_TRUE(near(dump.mesh.nodes.at(n)[k], x[k], 1e-6)) << "node " << n << " " << k;
+        }
+        // The cell zones are the parts, by the names of their zone sections.
+        std::string names;
+        for (const auto& [zone, type] : file.cellZone)
+            names += (names.empty() ? "" : "|") + file.names.at(zone);
+        EXPECT_NE(text.find(" names " + names), std::string::npos) << text.substr(0, text.find('\n'));
+    }
+}
+
 // The 2414 datasets of data at nodes of a universal file in its text form: the real values
 // of the header and the numbers of every node's record.
 struct UniversalResult
@@ -1602,6 +1674,103 @@ TEST_F(Conversion, LsDynaStateDatabasesConvertWithEveryStateAndTheirResults)
                 EXPECT_EQ(deleted.at(id), std::vector<double>({flag == 0.0 ? 1.0 : 0.0})) << "element " << id;
                 EXPECT_EQ(visible.at(id), std::vector<double>({flag == 0.0 ? 0.0 : 1.0})) << "element " << id;
             }
+        }
+    }
+}
+
+// The two OpenFOAM sample cases, converted with their meshes, boundary patches and fields, and
+// checked against the numbers their files hold, read here: the owner's note and the boundary
+// file for the counts, the fields' internal lists (ascii lines, or binary doubles after the
+// count and "(") for the values.
+TEST_F(Conversion, OpenFoamCasesConvertWithTheirMeshesPatchesAndFields)
+{
+    struct Case
+    {
+        const char* name;
+        int points, cells;
+        std::vector<std::pair<std::string, int>> patches; // name, faces
+        std::vector<std::string> times;
+    };
+    const std::vector<Case> cases = {
+        {"cavity", 882, 400, {{"movingWall", 20}, {"fixedWalls", 60}, {"frontAndBack", 800}},
+         {"0", "0.5", "1", "1.5", "2", "2.5"}},
+        {"64BitFloats", 12, 2, {{"emptyFaces", 10}}, {"0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/openfoam/" + c.name;
+        if (access((dir + "/case.foam").c_str(), R_OK) != 0)
+            GTEST_SKIP() << "test data absent: " << dir;
+        // The counts as the files state them.
+        const std::string owner = foamtest::ReadBytes(dir + "/constant/polyMesh/owner");
+        ASSERT_NE(owner.find("nPoints: " + std::to_string(c.points) + " nCells: " + std::to_string(c.cells)),
+                  std::string::npos);
+        const std::string boundary = foamtest::ReadBytes(dir + "/constant/polyMesh/boundary");
+        int faces = 0;
+        std::string parts = "default_region";
+        for (const auto& patch : c.patches) {
+            const std::size_t at = boundary.find(patch.first);
+            ASSERT_NE(at, std::string::npos);
+            const std::size_t n = boundary.find("nFaces", at);
+            ASSERT_EQ(std::atoi(boundary.c_str() + boundary.find_first_of("0123456789", n)), patch.second);
+            faces += patch.second;
+            parts += "|" + patch.first;
+        }
+
+        const std::string output = path(std::string(c.name) + ".qelm");
+        const RunResult r = runQuendor(m_dir, {dir + "/case.foam", "-out", output});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const std::string text = checkQelm(output, {}, true);
+        const std::string summary = text.substr(0, text.find('\n'));
+        EXPECT_EQ(summary.substr(summary.find(" names ") + 7), parts) << summary;
+        const QelmDump dump = parseDump(text);
+        EXPECT_EQ(dump.mesh.nodes.size(), static_cast<std::size_t>(c.points));
+        int hexahedra = 0, quads = 0;
+        for (const auto& [id, type] : dump.types) {
+            hexahedra += type == "Hexahedron";
+            quads += type == "Quad";
+        }
+        EXPECT_EQ(hexahedra, c.cells);
+        EXPECT_EQ(quads, faces);
+        ASSERT_EQ(dump.states.size(), c.times.size()) << text.substr(0, 2000);
+
+        // Pressure and velocity of the cells at every time, as the files list them (a uniform
+        // field: its one value); the node results beside them.
+        for (std::size_t t = 0; t < c.times.size(); ++t) {
+            SCOPED_TRACE(c.times[t]);
+            const int state = dump.states[t];
+            EXPECT_TRUE(near(dump.stateValues.at(state), std::atof(c.times[t].c_str()), 1e-6));
+            for (const auto& field : {std::make_pair("p", "Pressure (Scalar)"), std::make_pair("U", "Velocity (Vector)")}) {
+                const int n = field.first[0] == 'U' ? 3 : 1;
+                const std::string fieldText = foamtest::ReadBytes(dir + "/" + c.times[t] + "/" + field.first);
+                std::vector<double> file = foamtest::InternalField(fieldText, n);
+                if (file.empty() && fieldText.find("internalField   uniform") != std::string::npos)
+                    file.assign(static_cast<std::size_t>(c.cells) * n, 0.0); // the cavity's uniform zeros
+                ASSERT_EQ(file.size(), static_cast<std::size_t>(c.cells) * n);
+                ASSERT_EQ(dump.values.count(field.second), 1u);
+                const auto& values = dump.values.at(field.second).at(state);
+                for (int cell : {0, c.cells / 2, c.cells - 1}) {
+                    ASSERT_EQ(values.count(cell + 1), 1u) << "cell " << cell;
+                    for (int k = 0; k < n; ++k)
+                        EXPECT_TRUE(near(values.at(cell + 1).at(static_cast<std::size_t>(k)),
+                                         file[static_cast<std::size_t>(cell * n + k)], 1e-6))
+                            << "cell " << cell << " " << values.at(cell + 1).at(static_cast<std::size_t>(k));
+                }
+                const std::string node = std::string(field.second).insert(std::string(field.second).find(" ("), " [node]");
+                ASSERT_EQ(dump.values.count(node), 1u) << node;
+                EXPECT_EQ(dump.values.at(node).at(state).size(), static_cast<std::size_t>(c.points));
+            }
+        }
+        // The cavity's moving lid: its faces carry (1 0 0), and so do the nodes of a face in its
+        // middle (its ends touch the fixed walls, whose faces carry 0).
+        if (std::string(c.name) == "cavity") {
+            const auto& lid = dump.values.at("Velocity (Vector)").at(dump.states.back());
+            EXPECT_EQ(lid.at(c.cells + 1), (std::vector<double>{1, 0, 0}));
+            const auto& nodes = dump.values.at("Velocity [node] (Vector)").at(dump.states.back());
+            for (int id : dump.mesh.elements.at(c.cells + 10))
+                EXPECT_EQ(std::vector<double>(nodes.at(id).begin(), nodes.at(id).begin() + 3),
+                          (std::vector<double>{1, 0, 0}))
+                    << "node " << id;
         }
     }
 }

@@ -1,6 +1,23 @@
 #pragma once
-// OpenFOAM cases (kit-backed). So far: the two options set before Init.
+// OpenFOAM cases, kit-backed: the case is named by an empty marker file in its folder and
+// read through the kit's OpenFOAM library (the case's "system/controlDict").
+//
+// Beyond the common pattern:
+// - boundary patches: with either setting on, the library makes one boundary face element
+//   (kit element type 14) per patch face, with the patch as its part and the boundary values
+//   of every field on it; the patches are kept as parts with the boundary marker, or left
+//   out of the geometry when boundary faces are not kept;
+// - node results: every element result gets a node result named with " [node]": at a node
+//   on boundary faces with defined values the average of those faces' values, elsewhere the
+//   average of the node's cells' values (computeBoundaryConditionAwareNodeAverage).
 #include "MorImportCae/Readers/Vdm/VdmFormatReader.h"
+
+#include <vector>
+
+#include "LibUnstructGrid/storage/WqOArray.h"
+
+class VdmResultInfo;
+class WqRealArray;
 
 class OpenFoamReader : public VdmFormatReader
 {
@@ -14,7 +31,53 @@ public:
     void setAddNodeResults(bool add) { m_addNodeResults = add; }
     bool addNodeResults() const { return m_addNodeResults; }
 
+    // The library asked for boundary face elements (option 0x10000) when either setting is
+    // on, then the case opened and the base initialised.
+    bool Init(const WqStringArray& files, WqProgress* progress, WqError* error) override;
+    // VdmReader's meta data, then one node result per element result: the next free ids in
+    // order, listed by every state that lists its source.
+    bool GetMetaData(QelRDatabaseInfo& info, WqProgress* progress, WqError* error) override;
+    // Node results are computed here, every other result is read by VdmReader.
+    bool GetResults(const QelRResultSpec& spec, QelRResult& result, WqProgress* progress, WqError* error) override;
+
+    // The node values of an element result (values per entity d, the model's node count N):
+    // the average of the cells' values at every node, replaced component by component by the
+    // average of the adjacent boundary faces' defined values where there are any (undefined:
+    // 1.7976931348623157e308). Nodes of no cell and no boundary face get 0. N x d values.
+    bool computeBoundaryConditionAwareNodeAverage(const VdmResultInfo* info, WqRealArray& values);
+    // The averaging itself: d values per element (the undefined value for what a boundary
+    // face lacks), the kit element type of each, the elements' node lists (0-based nodes,
+    // offsets of element count + 1 entries) into numNodes x d values.
+    static void nodeAverage(const double* values, const std::vector<int>& types, const std::vector<int>& nodes,
+                            const std::vector<int>& offsets, int numNodes, int d, double* out);
+
+    // The option bit of the OpenFOAM library that asks for boundary face elements.
+    static constexpr int BOUNDARY_FACES_OPTION = 0x10000;
+    // The kit element type of boundary face elements.
+    static constexpr int BOUNDARY_FACE_TYPE = 14;
+
+    // The node results added to the meta data and the element results they come from, at
+    // the same positions.
+    const WqIntArray& nodeResultIds() const { return m_nodeResultIds; }
+    const WqIntArray& sourceResultIds() const { return m_sourceResultIds; }
+
 protected:
+    bool ignoreLoadCases() const override { return true; }
+    bool keepCaseIndices() const override { return true; }
+
+    // The kit's parts; a part of boundary faces only carries the boundary marker. Without kept
+    // boundary faces their parts are left out.
+    bool getParts(QelRElementGroupInfo& group) override;
+    bool getElementPartIds(QelRElementGroup& group) override;
+    // Without kept boundary faces the geometry holds the cells only.
+    bool getElements(QelRGeometry& geometry) override;
+
+    // The filtered part ids of the elements (-1 for those left out) and whether each part
+    // holds an element other than a boundary face. False when the kit's data do not fit.
+    bool boundaryAwarePartIds(std::vector<int>& ids, std::vector<int>* cellParts);
+
     bool m_keepBoundaryFaces = true;
     bool m_addNodeResults = true;
+    WqIntArray m_nodeResultIds;
+    WqIntArray m_sourceResultIds;
 };

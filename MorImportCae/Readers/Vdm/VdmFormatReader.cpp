@@ -13,10 +13,12 @@
 #include "kit/formats/abaqus/results/vdm_ABALib.h"
 #include "kit/formats/ansys/results/vdm_ANSLib.h"
 #include "kit/formats/cgns/vdm_CGNSVLib.h"
+#include "kit/formats/fluent/vdm_FLUENTLib.h"
 #include "kit/formats/ideas/vdm_SDRCLib.h"
 #include "kit/formats/lsdyna/d3plot/vdm_D3DLib.h"
-#include "kit/formats/nastran/bulk/vdm_NASFil.h"
 #include "kit/formats/lsdyna/keyword/vdm_D3DFil.h"
+#include "kit/formats/nastran/bulk/vdm_NASFil.h"
+#include "kit/formats/openfoam/vdm_OpenFOAMLib.h"
 
 #include <new>
 
@@ -58,6 +60,12 @@ const VdmKitLibrary g_d3plotLibrary = {
     [](void* library) { vdm_D3DLibEnd(static_cast<vdm_D3DLib*>(library)); },
 };
 
+const VdmKitLibrary g_fluentLibrary = {
+    []() -> void* { return vdm_FLUENTLibBegin(); },
+    [](void* library, vdm_DataFun* dataFun) { vdm_FLUENTLibDataFun(static_cast<vdm_FLUENTLib*>(library), dataFun); },
+    [](void* library) { vdm_FLUENTLibEnd(static_cast<vdm_FLUENTLib*>(library)); },
+};
+
 const VdmKitLibrary g_lsdynaKeywordLibrary = {
     []() -> void* { return vdm_D3DFilBegin(); },
     [](void* library, vdm_DataFun* dataFun) { vdm_D3DFilDataFun(static_cast<vdm_D3DFil*>(library), dataFun); },
@@ -68,6 +76,14 @@ const VdmKitLibrary g_ideasLibrary = {
     []() -> void* { return vdm_SDRCLibBegin(); },
     [](void* library, vdm_DataFun* dataFun) { vdm_SDRCLibDataFun(static_cast<vdm_SDRCLib*>(library), dataFun); },
     [](void* library) { vdm_SDRCLibEnd(static_cast<vdm_SDRCLib*>(library)); },
+};
+
+const VdmKitLibrary g_openFoamLibrary = {
+    []() -> void* { return vdm_OpenFOAMLibBegin(); },
+    [](void* library, vdm_DataFun* dataFun) {
+        vdm_OpenFOAMLibDataFun(static_cast<vdm_OpenFOAMLib*>(library), dataFun);
+    },
+    [](void* library) { vdm_OpenFOAMLibEnd(static_cast<vdm_OpenFOAMLib*>(library)); },
 };
 
 const VdmKitLibrary g_nastranBulkLibrary = {
@@ -83,6 +99,7 @@ void registerAppendableLibraries()
     static const bool registered = [] {
         vdm_SDRCLibPlexRegister();
         vdm_CGNSVLibPlexRegister();
+        vdm_FLUENTLibPlexRegister();
         return true;
     }();
     (void)registered;
@@ -109,7 +126,7 @@ const VdmFormatInfo g_formats[] = {
     {F::NastranDat, 1006, 18, L"NASTRAN Bulk Data File", L"*.dat;*.bdf", L"dat", L"NASTRAN Bulk", 0, 9,
      I::LogOnly, true, T::nastranDat, make<NastranDatReader>, &g_nastranBulkLibrary},
     {F::Fluent, 1011, 21, L"FLUENT Mesh File", L"*.cas;*.dat", L"MSH", L"FLUENT Mesh File", 0, 9, I::LogAndCode,
-     true, T::fluent, make<FluentReader>, nullptr},
+     true, T::fluent, make<FluentReader>, &g_fluentLibrary},
     {F::AbaqusInp, 1014, 13, L"ABAQUS Input File", L"*.inp", L"ABAINP", L"ABAQUS Input File", 0, 9, I::LogOnly,
      true, T::abaqusInp, make<AbaqusInpReader>, &g_abaqusDeckLibrary},
     {F::AnsysCdb, 1015, 22, L"ANSYS CDB File", L"*.cdb", L"CDB", L"ANSYS CDB File", 0, 9, I::LogAndCode, true,
@@ -121,7 +138,7 @@ const VdmFormatInfo g_formats[] = {
     {F::LsDynaD3plot, 1007, 7, L"LS-DYNA state database", L"d3plot; *.d3plot; *.ptf", L"dyn", L"LS-DYNA", 0, 9,
      I::Silent, false, T::lsDynaD3plot, make<LsDynaD3plotReader>, &g_d3plotLibrary},
     {F::OpenFoam, 1023, 40, L"OpenFoam Case File", L"*.foam", L"foam", L"OpenFoam", 0, 9, I::Silent, false,
-     T::openFoam, make<OpenFoamReader>, nullptr},
+     T::openFoam, make<OpenFoamReader>, &g_openFoamLibrary},
     {F::Marc, 1016, 27, L"MSC/Marc Post File", L"*.t16;*.t19", L"marc", L"MSC/Marc Post File", 0, 9, I::Silent,
      false, T::marc, make<MarcReader>, nullptr},
     {F::Ptc, 1025, 17, L"PTC Analysis", L"*.neu", L"fem", L"PTC Neutral File", 0, 0, I::LogAndCode, true, T::ptc,

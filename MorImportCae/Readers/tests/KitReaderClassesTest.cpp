@@ -17,6 +17,7 @@
 #include "LibUnstructGrid/base/WqOError.h"
 #include "LibUnstructGrid/reader/QelRContainers.h"
 #include "LibUnstructGrid/storage/WqOArray.h"
+#include "MorImportCae/Readers/tests/ReaderTestSupport.h"
 #include "MorImportCae/Readers/Vdm/AbaqusOdbReader.h"
 #include "MorImportCae/Readers/Vdm/LsDynaD3plotReader.h"
 #include "MorImportCae/Readers/Vdm/MarcReader.h"
@@ -37,16 +38,12 @@ namespace {
 
 WqStringArray Files(const std::string& name)
 {
-    WqStringArray files;
-    files.Add(WqString(std::wstring(name.begin(), name.end()).c_str()));
-    return files;
+    return FileList(name);
 }
 
 std::string Captured(const std::function<void()>& run)
 {
-    testing::internal::CaptureStdout();
-    run();
-    return testing::internal::GetCapturedStdout();
+    return CapturedOutput(run);
 }
 
 std::string ReadAll(const std::string& path)

@@ -54,6 +54,21 @@ public:
     std::string m_dir;
 };
 
+// A file list of one name; what a call prints on standard output.
+inline WqStringArray FileList(const std::string& name)
+{
+    WqStringArray files;
+    files.Add(WqString(std::wstring(name.begin(), name.end()).c_str()));
+    return files;
+}
+
+template <typename Call> std::string CapturedOutput(Call run)
+{
+    testing::internal::CaptureStdout();
+    run();
+    return testing::internal::GetCapturedStdout();
+}
+
 // Little- or big-endian words appended to a byte string.
 inline void putU32(std::string& out, uint32_t v, bool bigEndian = false)
 {

@@ -184,14 +184,17 @@ void vis_ShapeMidsidefv(int shape, int maxi, int maxj, int maxk, int c, float* v
 // quadrilaterals, the first one given becoming the base), a Polygon's closed node cycle
 // (from its edges, or from one face: a polygon face copied as given, a triangle or
 // quadrilateral closed by its first node), or a Polyhedron's face stream: every face
-// reversed (so counter-clockwise seen from inside), triangles and quadrilaterals closed by
-// their first written node, polygon faces as given; while the stream is incomplete its
+// reversed (faces given with their normals into the cell so run counter-clockwise seen from
+// outside, and vis_LoopVolumedv measures the cell positive), triangles and quadrilaterals
+// closed by their first written node, polygon faces as given; while the stream is incomplete its
 // last entry holds the position of the next face. Faces that do not fit the cell's shape,
 // and faces or polygon edges that find no room in the list, change nothing: no entry at or
 // beyond `end` is written. Wrongly oriented faces leave a wrong or incomplete cell.
 void vis_ShapeAddFace(int shape, int kind, int n, const int* ids, int end, int* list);
 // The face stream of an element of shape 2..7 with linear node ids `nodes` (the second
-// argument is not used): its faces in face order, each reversed and closed as above. A
+// argument is not used): its faces in face order, each reversed and closed as above. The
+// element's faces run counter-clockwise seen from outside, so the stream's loops run the other
+// way (vis_LoopVolumedv measures them negative). A
 // face with two equal ids is left out, except that a quadrilateral with one pair of equal
 // ids is written as the triangle of its distinct ids. At most 30 entries; length 0 for
 // other shapes.

@@ -11,6 +11,7 @@
 #include "kit/datasets/vdm_DatasetAtt.h"
 #include "kit/datasets/vdm_Library.h"
 #include "kit/formats/openfoam/vdm_OpenFOAMLibio.h"
+#include "kit/containers/vsy_List.h"
 #include "kit/formatutil/vdm_Util.h"
 #include "kit/manager/vdm_DatasetReadModel.h"
 #include "kit/model/connect/vis_Connect.h"
@@ -75,11 +76,6 @@ void EndIntVec(void* vec)
     vsy_IntVecEnd(static_cast<vsy_IntVec*>(vec));
 }
 
-void EndDictionaryObject(void* dict)
-{
-    vsy_DictionaryEnd(static_cast<vsy_Dictionary*>(dict));
-}
-
 void EndSetTable(vsy_HashTable*& table)
 {
     if (!table)
@@ -126,14 +122,9 @@ void EndSubLibrary(void* object)
     vdm_OpenFOAMLibEnd(static_cast<vdm_OpenFOAMLib*>(object));
 }
 
-// The per-state result dictionaries (their records belong to the field readers).
 void EndStates(vdm_OpenFOAMLib* lib)
 {
-    if (!lib->states)
-        return;
-    vsy_ListForEach(lib->states, EndDictionaryObject);
-    vsy_ListEnd(lib->states);
-    lib->states = nullptr;
+    vdm_OpenFOAMLib_EndStates(lib);
 }
 
 bool NeedOpen(vdm_OpenFOAMLib* lib, const char* name)
@@ -420,6 +411,7 @@ void vdm_OpenFOAMLib_Destruct(vdm_OpenFOAMLib* lib)
     if (!lib)
         return;
     vdm_OpenFOAMLib_Reset(lib);
+    EndStates(lib);
     EndObject(lib->resultnames, vsy_IntDictEnd);
     EndObject(lib->patchmatcher, vsy_RegExpEnd);
     EndObject(lib->io, vdm_OpenFOAMLibioEnd);
@@ -626,6 +618,8 @@ void vdm_OpenFOAMLibLibDataset(vdm_OpenFOAMLib* lib, int oper, int idst)
         vdm_LibraryInq(caller->library, libname, &libtype);
         vdm_LibraryDef(sub->library, libname, libtype);
         sub->opentype = VDM_OPENFOAMLIB_TYPE;
+        if (sub->ierr == 0)
+            vdm_OpenFOAMLib_ReadMesh(sub);
         if (sub->ierr != 0) {
             lib->ierr = sub->ierr;
             sub->ierr = 0;
@@ -636,6 +630,10 @@ void vdm_OpenFOAMLibLibDataset(vdm_OpenFOAMLib* lib, int oper, int idst)
         sub->phase = VDM_OPENFOAMLIB_PHASE_MESH;
         sub->curfile[0] = '\0';
         sub->phase = VDM_OPENFOAMLIB_PHASE_READY;
+        if (vdm_OpenFOAMLib_DefResults(sub) != 0) {
+            lib->ierr = sub->ierr;
+            sub->ierr = 0;
+        }
     } else if (oper == 2) {
         vdm_OpenFOAMLib* cur = lib->current;
         if (!cur->parent)
@@ -707,8 +705,20 @@ void vdm_OpenFOAMLibReadDataset(vdm_OpenFOAMLib* lib, int idst, void* buffer)
         lib->ierr = code;
         return;
     }
-    if (served || (id != kParameterInt && id != kParameterHol))
+    if (served)
         return;
+    if (id != kParameterInt && id != kParameterHol) {
+        void* record = nullptr;
+        vdm_DatasetGetUserPtr(dataset, &record);
+        if (record) {
+            CopyText(cur->apiname, kRead, sizeof cur->apiname);
+            if (vdm_OpenFOAMLib_ReadDatasetData(cur, dataset, static_cast<vdm_OpenFOAMLibGroup*>(record), buffer))
+                lib->ierr = cur->ierr;
+            if (cur != lib)
+                cur->ierr = 0;
+        }
+        return;
+    }
     int* ibuf = static_cast<int*>(buffer);
     if (const int code = vdm_DatasetReadConnect(cur->connect, id, cur->doublecoords ? 1 : 0, ibuf, nullptr, nullptr,
                                                 length)) {
@@ -738,11 +748,13 @@ void vdm_OpenFOAMLib_InitModel(vdm_OpenFOAMLib* lib)
     lib->scalarwidth = -1;
     lib->facecounter = lib->pointcounter = lib->faceconnectcounter = 0;
     lib->regioncounter = 0;
-    lib->meshintime = 0;
-    lib->meshtime = 0.0f;
+    // A remesh sub-library keeps the time of its mesh.
+    if (!lib->parent) {
+        lib->meshintime = 0;
+        lib->meshtime = 0.0f;
+    }
     lib->maxprocessor = -1;
-    EndObject(lib->particleoffsets, vsy_VHashTableEnd);
-    EndObject(lib->particletotals, vsy_IntVHashEnd);
+    vdm_OpenFOAMLib_EndParticleCounts(lib);
     EndObject(lib->nodemerge, vis_IdTranEnd);
 
     if (!lib->library)
@@ -777,9 +789,11 @@ void vdm_OpenFOAMLib_InitModel(vdm_OpenFOAMLib* lib)
         lib->procpatches = vsy_DictionaryBegin();
     if (!lib->regionparts)
         lib->regionparts = vsy_IntDictBegin();
+    if (!lib->apartsets)
+        lib->apartsets = vsy_ListBegin();
     if (!lib->library || !lib->connect || !lib->gprop || !lib->elemsets || !lib->faceelemsets || !lib->nodesets ||
         !lib->facesets || !lib->facesetnames || !lib->elemsetnames || !lib->nodesetnames || !lib->procpatches ||
-        !lib->regionparts || vsy_ObjectError(lib->gprop) || vis_ConnectError(lib->connect)) {
+        !lib->regionparts || !lib->apartsets || vsy_ObjectError(lib->gprop) || vis_ConnectError(lib->connect)) {
         lib->ierr = SYS_ERROR_MEMORY;
         vsy_ErrorReport(lib->apiname[0] ? lib->apiname : kOpen, SYS_ERROR_MEMORY, "Creation Failure");
     }
@@ -790,7 +804,9 @@ void vdm_OpenFOAMLib_Reset(vdm_OpenFOAMLib* lib)
     if (lib->opentype == 0)
         return;
     EndRemesh(lib);
-    EndStates(lib);
+    // A sub-library keeps its states for the next entry; they go with it.
+    if (!lib->parent)
+        EndStates(lib);
     EndObject(lib->library, vdm_LibraryEnd);
     if (lib->keepconnect)
         lib->connect = nullptr;
@@ -798,7 +814,16 @@ void vdm_OpenFOAMLib_Reset(vdm_OpenFOAMLib* lib)
         EndObject(lib->connect, vis_ConnectEnd);
     EndObject(lib->gprop, vis_GPropEnd);
     EndSetTable(lib->elemsets);
-    EndSetTable(lib->faceelemsets);
+    if (lib->faceelemsets) {
+        vsy_HashTableForEach(lib->faceelemsets, vdm_OpenFOAMLib_EndPatchSet);
+        vsy_HashTableEnd(lib->faceelemsets);
+        lib->faceelemsets = nullptr;
+    }
+    if (lib->apartsets) {
+        vsy_ListForEach(lib->apartsets, EndIdTran);
+        vsy_ListEnd(lib->apartsets);
+        lib->apartsets = nullptr;
+    }
     EndSetTable(lib->nodesets);
     EndSetTable(lib->facesets);
     EndDictionary(lib->facesetnames, nullptr);
@@ -810,9 +835,11 @@ void vdm_OpenFOAMLib_Reset(vdm_OpenFOAMLib* lib)
     EndDictionary(lib->facemaps, EndIntVec);
     EndDictionary(lib->cellmaps, EndIntVec);
     EndObject(lib->regions, vsy_IntDictEnd);
-    EndObject(lib->particleoffsets, vsy_VHashTableEnd);
-    EndObject(lib->particletotals, vsy_IntVHashEnd);
+    vdm_OpenFOAMLib_EndParticleCounts(lib);
     EndObject(lib->nodemerge, vis_IdTranEnd);
+    vsy_Free(lib->times);
+    lib->times = nullptr;
+    lib->numtimes = 0;
     // The case's files and mesh directories belong to the top library; a sub-library keeps
     // pointing to them for its next entry.
     if (!lib->parent) {

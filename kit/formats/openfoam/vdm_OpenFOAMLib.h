@@ -24,6 +24,15 @@
 // vdm_OpenFOAMLibio. NumDomains runs the same scan without entering processor directories
 // and answers the highest processor number + 1.
 //
+// The model (vdm_OpenFOAMLibMesh.cpp) is built from the polyMesh directories the library
+// reads: points become nodes, every cell an element whose shape its faces decide (hexahedron,
+// wedge, pyramid, tetrahedron, else a polyhedron of its face loops), cell zones parts,
+// patches face sets and, with option 0x10000, boundary face elements (kit type 14) with a
+// part each; cellSet and pointSet files become sets and the meshes of a decomposed case are
+// joined where their processor patches meet. The fields (vdm_OpenFOAMLibField.cpp): every
+// time directory is a state (numbered by its uniform/time index), every field of it one
+// result dataset whose values, of all processors, are read when the dataset is read.
+//
 // A later time directory with a mesh of its own is read by a remesh sub-library: a record
 // of this kind that shares the parent's file and mesh-directory dictionaries and its
 // settings, listed in the parent's library as a dataset "REMESH.L:%d" without values; the
@@ -40,6 +49,7 @@ struct vdm_DataFun;
 struct vdm_Dataset;
 struct vdm_Library;
 struct vdm_OpenFOAMLibio;
+struct vdm_OpenFOAMLibGroup;
 struct vis_Connect;
 struct vis_GProp;
 struct vis_IdTran;
@@ -82,7 +92,8 @@ enum {
     VDM_OPENFOAMLIB_PATH = 1024, // bytes of a path, with its terminator
     VDM_OPENFOAMLIB_TEXT = 80,   // bytes of a header text kept in a file record
     VDM_OPENFOAMLIB_APINAME = 84,
-    VDM_OPENFOAMLIB_CURFILE = 256 // bytes of the progress text (GetString type 2)
+    VDM_OPENFOAMLIB_CURFILE = 256, // bytes of the progress text (GetString type 2)
+    VDM_OPENFOAMLIB_NAME = 256     // bytes of a patch name
 };
 
 // One file of the case with a readable header. Key in the file dictionary: its path.
@@ -121,6 +132,32 @@ struct vdm_OpenFOAMLibMeshDir
     vsy_Dictionary* zones;   // cell zone name -> vsy_IntVec of cells, while the mesh is built
     int regionmesh;          // the region mesh directory of a multi-region case
     char* path;              // owned
+    int numpoints;           // points and cells of the mesh as read for a model (0 before)
+    int numcells;
+};
+
+// One patch of a boundary file, while the model is built.
+struct vdm_OpenFOAMLibPatch
+{
+    char name[VDM_OPENFOAMLIB_NAME];
+    char type[VDM_OPENFOAMLIB_TEXT];
+    char physicaltype[VDM_OPENFOAMLIB_TEXT];
+    int nfaces;
+    int startface;
+    int processor;  // of the mesh directory, -1 outside processor directories
+    double matchtolerance;
+    vdm_OpenFOAMLibMeshDir* meshdir;
+    int mesh;       // position of its mesh among those the model is built from
+};
+
+// What the face-element set of one patch carries (its user pointer, owned by the set's
+// library): whether its values are kept, and the processor and region of its mesh.
+struct vdm_OpenFOAMLibPatchSet
+{
+    char name[VDM_OPENFOAMLIB_NAME]; // the set's name in full (the set keeps 80 characters)
+    int patchflag;  // 1 ordinary patch, 0 a processor patch kept apart (values not stored)
+    int processor;
+    char region[VDM_OPENFOAMLIB_TEXT];
 };
 
 struct vdm_OpenFOAMLib
@@ -206,6 +243,9 @@ struct vdm_OpenFOAMLib
 
     int maxprocessor; // highest processor number seen by the scan, -1 when none
     vdm_OpenFOAMLibio* io; // the reader of the scan and the dataset reads
+    int numtimes;     // the distinct times of the case's time directories, ascending
+    float* times;
+    vsy_List* apartsets; // face sets of processor patches kept apart (no set number)
 };
 
 vdm_OpenFOAMLib* vdm_OpenFOAMLibBegin();
@@ -287,3 +327,40 @@ int vdm_OpenFOAMLib_AddRemesh(vdm_OpenFOAMLib* lib, int position, float time);
 // Adds the remesh datasets not yet listed to the library, after its other datasets; 0 or
 // the code.
 int vdm_OpenFOAMLib_ListRemesh(vdm_OpenFOAMLib* lib);
+
+// The mesh (vdm_OpenFOAMLibMesh.cpp).
+// Collects the times of the case and makes a remesh sub-library for every later time
+// directory that holds a complete mesh; 0 or the code reported.
+int vdm_OpenFOAMLib_FindTimes(vdm_OpenFOAMLib* lib);
+// The position (from 0) of a time in the case's ascending times; -1 when it is none of them.
+int vdm_OpenFOAMLib_TimePosition(const vdm_OpenFOAMLib* lib, float time);
+// 1 when the library does not build its model from the mesh directory.
+int vdm_OpenFOAMLib_SkipMesh(vdm_OpenFOAMLib* lib, vdm_OpenFOAMLibMeshDir* dir);
+// Builds the library's model from its mesh directories and defines the model datasets;
+// 0 or the code reported.
+int vdm_OpenFOAMLib_ReadMesh(vdm_OpenFOAMLib* lib);
+// Ends a face-element set with the record it carries.
+void vdm_OpenFOAMLib_EndPatchSet(void* set);
+// The mesh directory of the library's model for a processor and region; null when none.
+vdm_OpenFOAMLibMeshDir* vdm_OpenFOAMLib_ModelMesh(vdm_OpenFOAMLib* lib, int processor, const char* region);
+// Reads the points file of a mesh as a result: the coordinates of point i go to value
+// 3 (node - 1) of the buffer, nodes by the point numbering of `numbering` (translated by the
+// node merge map); 0 or the code reported.
+int vdm_OpenFOAMLib_ReadPointValues(vdm_OpenFOAMLib* lib, vdm_OpenFOAMLibFile* file,
+                                    vdm_OpenFOAMLibMeshDir* numbering, int dbl, void* buffer,
+                                    std::int64_t length);
+
+// The fields (vdm_OpenFOAMLibField.cpp).
+// Numbers the states, groups the field files into result records and hands each time to
+// the states of the library (top or remesh) that holds it; 0 or the code reported.
+int vdm_OpenFOAMLib_FindResults(vdm_OpenFOAMLib* lib);
+// Defines the result datasets of the library's states; 0 or the code reported.
+int vdm_OpenFOAMLib_DefResults(vdm_OpenFOAMLib* lib);
+// Fills the buffer of a result dataset with the values of its record's files; 0 or the
+// code reported.
+int vdm_OpenFOAMLib_ReadDatasetData(vdm_OpenFOAMLib* lib, vdm_Dataset* dataset, vdm_OpenFOAMLibGroup* record,
+                                    void* buffer);
+// Frees the per-state result dictionaries and their records.
+void vdm_OpenFOAMLib_EndStates(vdm_OpenFOAMLib* lib);
+// Frees the particle counts by time.
+void vdm_OpenFOAMLib_EndParticleCounts(vdm_OpenFOAMLib* lib);

@@ -463,9 +463,19 @@ int vdm_OpenFOAMLib_OpenCase(vdm_OpenFOAMLib* lib, int countonly)
         return 0;
     lib->numprocessors = lib->maxprocessor + 1;
 
+    // The times and remesh sub-libraries, the model, then the results.
+    if (const int code = vdm_OpenFOAMLib_FindTimes(lib))
+        return code;
+    if (const int code = vdm_OpenFOAMLib_ReadMesh(lib))
+        return code;
     vdm_LibraryGetNumDataset(lib->library, &lib->numdatasets);
     lib->phase = VDM_OPENFOAMLIB_PHASE_MESH;
     lib->curfile[0] = '\0';
     lib->phase = VDM_OPENFOAMLIB_PHASE_READY;
+    if (const int code = vdm_OpenFOAMLib_FindResults(lib))
+        return code;
+    if (const int code = vdm_OpenFOAMLib_DefResults(lib))
+        return code;
+    lib->curfile[0] = '\0';
     return vdm_OpenFOAMLib_ListRemesh(lib);
 }

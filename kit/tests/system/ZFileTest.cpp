@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include <zlib.h>
-
 #include "kit/system/vsy_ZFile.h"
 #include "kit/tests/KitTestSupport.h"
 
@@ -23,39 +21,14 @@ std::vector<unsigned char> FileBytes(const std::string& path)
 // The content of a gzip file, inflated here from the file's bytes.
 std::vector<unsigned char> Gunzip(const std::vector<unsigned char>& packed)
 {
-    z_stream s = {};
-    EXPECT_EQ(inflateInit2(&s, 16 + MAX_WBITS), Z_OK);
-    s.next_in = const_cast<Bytef*>(packed.data());
-    s.avail_in = static_cast<uInt>(packed.size());
-    std::vector<unsigned char> out;
-    unsigned char buffer[65536];
-    int ret = Z_OK;
-    while (ret == Z_OK) {
-        s.next_out = buffer;
-        s.avail_out = sizeof buffer;
-        ret = inflate(&s, Z_NO_FLUSH);
-        out.insert(out.end(), buffer, buffer + (sizeof buffer - s.avail_out));
-    }
-    EXPECT_EQ(ret, Z_STREAM_END);
-    inflateEnd(&s);
-    return out;
+    const std::string out = KitTestGunzip(std::string(packed.begin(), packed.end()));
+    return std::vector<unsigned char>(out.begin(), out.end());
 }
 
-// A gzip file of the bytes, written here with deflate and a gzip header.
+// A gzip file of the bytes.
 void WriteGzip(const std::string& path, const std::string& text)
 {
-    z_stream s = {};
-    ASSERT_EQ(deflateInit2(&s, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    std::vector<unsigned char> out(deflateBound(&s, static_cast<uLong>(text.size())) + 64);
-    s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    s.avail_in = static_cast<uInt>(text.size());
-    s.next_out = out.data();
-    s.avail_out = static_cast<uInt>(out.size());
-    ASSERT_EQ(deflate(&s, Z_FINISH), Z_STREAM_END);
-    out.resize(out.size() - s.avail_out);
-    deflateEnd(&s);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(out.data()),
-                                                static_cast<std::streamsize>(out.size()));
+    ASSERT_TRUE(KitTestWriteFile(path, KitTestGzip(text)));
 }
 
 void WritePlain(const std::string& path, const std::string& text)

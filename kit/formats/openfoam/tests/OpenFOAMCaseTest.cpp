@@ -33,6 +33,7 @@ TEST_F(OpenFOAMCaseTest, TheControlDictMustBeADictionaryNamedControlDict)
         std::string detail;
     };
     const std::string path = m_dir + "/system/controlDict";
+    ASSERT_TRUE(writeMesh());
     const std::vector<Case> cases = {
         {"missing", "", SYS_ERROR_FILE, "Invalid " + path + " file"},
         {"malformed header", "FoamFile { format text; }", SYS_ERROR_FILE, "Invalid " + path + " file"},
@@ -63,6 +64,7 @@ TEST_F(OpenFOAMCaseTest, TheCaseDirectoryComesFromTheControlDictPath)
     ASSERT_TRUE(foamtest::WriteControlDict(m_dir));
     ASSERT_TRUE(write("system/system/controlDict", Header("dictionary", "controlDict")));
     ASSERT_TRUE(writeField("0/p"));
+    ASSERT_TRUE(writeMesh());
     // The plain path and the path with system doubled give the same case.
     for (const char* controlDict : {"/system/controlDict", "/system/system/controlDict"}) {
         SCOPED_TRACE(controlDict);
@@ -82,12 +84,15 @@ TEST_F(OpenFOAMCaseTest, TheScanRecordsTimesMeshFilesAndKinds)
     ASSERT_TRUE(write("system/fvSchemes", Header("dictionary", "fvSchemes")));
     ASSERT_TRUE(write("case.foam", ""));
     ASSERT_TRUE(writeField("constant/transportProperties", "dictionary"));
-    ASSERT_TRUE(foamtest::WriteGzip(m_dir + "/constant/polyMesh/points.gz", Header("vectorField", "points") + "0\n()\n"));
+    // A binary mesh whose points are compressed.
+    ASSERT_TRUE(writeMesh("constant/polyMesh", true));
+    {
+        std::ifstream in(m_dir + "/constant/polyMesh/points", std::ios::binary);
+        const std::string points((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_TRUE(foamtest::WriteGzip(m_dir + "/constant/polyMesh/points.gz", points));
+        std::filesystem::remove(m_dir + "/constant/polyMesh/points");
+    }
     ASSERT_TRUE(write("constant/polyMesh/points.orig", Header("vectorField", "points")));
-    ASSERT_TRUE(write("constant/polyMesh/faces", Header("faceCompactList", "faces", "binary")));
-    ASSERT_TRUE(write("constant/polyMesh/owner", Header("labelList", "owner")));
-    ASSERT_TRUE(write("constant/polyMesh/neighbour", Header("labelList", "neighbour")));
-    ASSERT_TRUE(write("constant/polyMesh/boundary", Header("polyBoundaryMesh", "boundary")));
     ASSERT_TRUE(write("constant/polyMesh/cellZones", Header("regIOobject", "cellZones")));
     ASSERT_TRUE(write("constant/polyMesh/sets/inlet", Header("faceSet", "inlet")));
     for (const char* time : {"0", "0.005", "1e-05", "-1", "+2"})
@@ -206,7 +211,9 @@ TEST_F(OpenFOAMCaseTest, MeshFilesOfTheWrongClassFailTheOpen)
         SCOPED_TRACE(std::string(c.file) + " " + c.cls);
         std::filesystem::remove_all(m_dir);
         ASSERT_TRUE(foamtest::WriteControlDict(m_dir));
-        ASSERT_TRUE(write(std::string("constant/polyMesh/") + c.file, Header(c.cls, c.object)));
+        // The file lies in a mesh directory of its own beside the case's mesh.
+        ASSERT_TRUE(writeMesh());
+        ASSERT_TRUE(write(std::string("constant/other/polyMesh/") + c.file, Header(c.cls, c.object)));
         const int code = openCase();
         if (c.detail) {
             EXPECT_EQ(code, SYS_ERROR_FORMAT);
@@ -225,13 +232,13 @@ TEST_F(OpenFOAMCaseTest, ProcessorDirectoriesAndTheSelectedDomain)
     for (int p = 0; p < 4; ++p) {
         const std::string proc = "processor" + std::to_string(p);
         ASSERT_TRUE(writeField(proc + "/0/p"));
-        ASSERT_TRUE(writeField(proc + "/constant/polyMesh/owner", "labelList"));
+        ASSERT_TRUE(writeMesh(proc + "/constant/polyMesh"));
     }
     ASSERT_TRUE(writeField("processors4/0/p")); // not a processor directory of this kind
     ASSERT_EQ(openCase(), 0);
     EXPECT_EQ(m_lib->numprocessors, 4);
     auto f = files();
-    EXPECT_EQ(f.size(), 8u);
+    EXPECT_EQ(f.size(), 24u); // a field and five mesh files each
     EXPECT_EQ(f.at("processor2/0/p")->processor, 2);
     EXPECT_EQ(f.at("processor2/0/p")->timeflag, 1);
     EXPECT_NE(meshDir("processor3/constant/polyMesh"), nullptr);
@@ -241,7 +248,7 @@ TEST_F(OpenFOAMCaseTest, ProcessorDirectoriesAndTheSelectedDomain)
     ASSERT_EQ(openCase("", 2), 0);
     EXPECT_EQ(m_lib->numprocessors, 4);
     f = files();
-    EXPECT_EQ(f.size(), 2u);
+    EXPECT_EQ(f.size(), 6u);
     EXPECT_EQ(f.count("processor1/0/p"), 1u);
     vdm_DataFunClose(m_df);
 }
@@ -251,8 +258,8 @@ TEST_F(OpenFOAMCaseTest, RegionPropertiesNameFluidAndSolidRegions)
     ASSERT_TRUE(foamtest::WriteControlDict(m_dir));
     ASSERT_TRUE(write("constant/regionProperties", Header("dictionary", "regionProperties") +
                                                        "regions\n(\n    fluid (air water)\n    solid (heater)\n);\n"));
-    ASSERT_TRUE(writeField("constant/polyMesh/owner", "labelList"));
-    ASSERT_TRUE(writeField("constant/air/polyMesh/owner", "labelList"));
+    ASSERT_TRUE(writeMesh("constant/polyMesh"));
+    ASSERT_TRUE(writeMesh("constant/air/polyMesh"));
     ASSERT_TRUE(writeField("0/heater/T"));
     ASSERT_TRUE(writeField("0/other/T"));
     ASSERT_EQ(openCase(), 0);
@@ -312,6 +319,7 @@ TEST_F(OpenFOAMCaseTest, IncludeErrorsAreReportedUnderTheOperation)
 {
     ASSERT_TRUE(foamtest::WriteControlDict(m_dir));
     ASSERT_TRUE(write("0/p", Header("volScalarField", "p") + "#include \"missing\"\nvalue 1;\n"));
+    ASSERT_TRUE(writeMesh());
     ASSERT_EQ(openCase(), 0);
     int status = 0;
     const vdm_OpenFOAMLibFile* p = files().at("0/p");

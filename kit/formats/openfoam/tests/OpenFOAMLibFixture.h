@@ -8,6 +8,8 @@
 
 #include "kit/containers/vsy_Dictionary.h"
 #include "kit/datasets/vdm_DataFun.h"
+#include "kit/datasets/vdm_Dataset.h"
+#include "kit/formats/openfoam/tests/OpenFOAMBlockMesh.h"
 #include "kit/formats/openfoam/tests/OpenFOAMTestFiles.h"
 #include "kit/formats/openfoam/vdm_OpenFOAMLib.h"
 #include "kit/tests/KitTestSupport.h"
@@ -45,12 +47,36 @@ protected:
         const std::string object = relative.substr(slash == std::string::npos ? 0 : slash + 1);
         return write(relative, foamtest::Header(cls, object.c_str()) + "dimensions [0 0 0 0 0 0 0];\n");
     }
+    // A block of n x 1 x 1 hexahedra as the mesh of a polyMesh folder below the case folder.
+    bool writeMesh(const std::string& relative = "constant/polyMesh", bool binary = false, int n = 1)
+    {
+        foamtest::BlockMesh mesh;
+        mesh.nx = n;
+        mesh.build();
+        return foamtest::WriteBlockMesh(mesh, m_dir + "/" + relative, binary);
+    }
     // Opens the case of a folder (the test's own by default); the library's error.
     int openCase(const std::string& caseDir = "", int domain = 0)
     {
         const std::string dir = caseDir.empty() ? m_dir : caseDir;
         vdm_DataFunOpen(m_df, domain, (dir + "/system/controlDict").c_str(), VDM_OPENFOAMLIB_TYPE);
         return vdm_DataFunError(m_df);
+    }
+
+    // The index of the dataset of a name in the library the interface acts on; -1 when none.
+    int datasetIndex(const std::string& name) const
+    {
+        int count = 0;
+        vdm_DataFunGetNumDatasets(m_df, &count);
+        for (int i = 0; i < count; ++i) {
+            char dsname[VDM_DATASET_NAME];
+            std::int64_t length = 0;
+            int rows = 0, columns = 0, datatype = 0;
+            vdm_DataFunInqDataset(m_df, i, dsname, &length, &rows, &columns, &datatype);
+            if (name == dsname)
+                return i;
+        }
+        return -1;
     }
 
     // The scan's file records by their path below the case folder.

@@ -25,6 +25,7 @@ protected:
         OpenFOAMLibFixture::SetUp();
         ASSERT_TRUE(foamtest::WriteControlDict(m_dir));
         ASSERT_TRUE(writeField("0/p"));
+        ASSERT_TRUE(writeMesh());
     }
 };
 
@@ -117,10 +118,13 @@ TEST_F(OpenFOAMLibraryTest, OpenScansAndCloseFreesTheCase)
     vdm_DataFunGetString(m_df, 2, text);
     EXPECT_STREQ(text, "");
     vdm_DataFunGetNumEntities(m_df, 1, &value);
-    EXPECT_EQ(value, 0);
+    EXPECT_EQ(value, 8);
+    vdm_DataFunGetNumEntities(m_df, 4, &value);
+    EXPECT_EQ(value, 1);
     int count = -1;
     vdm_DataFunGetNumDatasets(m_df, &count);
-    EXPECT_EQ(count, 0);
+    EXPECT_GT(count, 0);
+    EXPECT_GE(datasetIndex("X.N"), 0);
     EXPECT_EQ(m_lib->casedir, m_dir);
     EXPECT_EQ(m_lib->numprocessors, 0);
     EXPECT_EQ(files().count("0/p"), 1u);
@@ -199,62 +203,70 @@ TEST_F(OpenFOAMLibraryTest, WriteStatusPreparesTheOutputDirectory)
 
 TEST_F(OpenFOAMLibraryTest, RemeshSubLibrariesAreEnteredAndLeft)
 {
+    // Complete meshes at times 0.5 and 1.5 (after the first time, 0): two remesh libraries.
+    ASSERT_TRUE(writeMesh("0.5/polyMesh", false, 2));
+    ASSERT_TRUE(writeMesh("1.5/polyMesh", false, 3));
+    ASSERT_TRUE(writeField("1.5/p"));
     ASSERT_EQ(openCase(), 0);
-    // A result dataset and two remesh datasets after it.
-    vdm_Dataset* field = vdm_DatasetBegin();
-    vdm_DatasetDef(field, "P.N:1", 4, 1, 4, SYS_FLOAT);
-    vdm_LibraryAddDataset(m_lib->library, field);
-    ASSERT_EQ(vdm_OpenFOAMLib_AddRemesh(m_lib, 2, 0.5f), 0);
-    ASSERT_EQ(vdm_OpenFOAMLib_AddRemesh(m_lib, 3, 1.5f), 0);
-    ASSERT_EQ(vdm_OpenFOAMLib_ListRemesh(m_lib), 0);
+    ASSERT_EQ(m_lib->numremesh, 2);
     int count = 0;
     vdm_DataFunGetNumDatasets(m_df, &count);
-    ASSERT_EQ(count, 3);
+    const int first = datasetIndex("REMESH.L:1");
+    const int second = datasetIndex("REMESH.L:2");
+    ASSERT_EQ(first, count - 2);
+    ASSERT_EQ(second, count - 1);
     char name[VDM_DATASET_NAME];
     std::int64_t length = 0;
     int rows = 0, columns = 0, datatype = -1;
-    vdm_DataFunInqDataset(m_df, 2, name, &length, &rows, &columns, &datatype);
-    EXPECT_STREQ(name, "REMESH.L:2");
+    vdm_DataFunInqDataset(m_df, second, name, &length, &rows, &columns, &datatype);
     EXPECT_EQ(datatype, SYS_NODATATYPE);
     vdm_Dataset* remesh = nullptr;
-    vdm_LibraryGetDataset(m_lib->library, 1, &remesh);
+    vdm_LibraryGetDataset(m_lib->library, first, &remesh);
     int position = 0;
     vdm_DatasetGetInt(remesh, 1, &position);
-    EXPECT_EQ(position, 2);
+    EXPECT_EQ(position, 2); // times 0, 0.5, 1.5
     alignas(8) char att[VDM_ATTRIBUTE_VALUE] = {};
-    vdm_DataFunGetAttValue(m_df, 1, 0, att);
+    vdm_DataFunGetAttValue(m_df, first, 0, att);
     float time = 0;
     std::memcpy(&time, att, sizeof time);
     EXPECT_FLOAT_EQ(time, 0.5f);
+    const int model = datasetIndex("X.N");
+    ASSERT_GE(model, 0);
 
-    // Reading a library dataset, entering a result dataset or one beyond the list.
-    float values[4];
-    vdm_DataFunReadDataset(m_df, 1, values);
+    // Reading a library dataset, entering a model dataset or one beyond the list.
+    float values[64];
+    vdm_DataFunReadDataset(m_df, first, values);
     EXPECT_EQ(vdm_DataFunError(m_df), SYS_ERROR_OPERATION);
-    expectReport("vdm_OpenFOAMLibReadDataset", SYS_ERROR_OPERATION, "idst= 1 is a library dataset");
-    vdm_DataFunReadDataset(m_df, 3, values);
+    expectReport("vdm_OpenFOAMLibReadDataset", SYS_ERROR_OPERATION,
+                 ("idst= " + std::to_string(first) + " is a library dataset").c_str());
+    vdm_DataFunReadDataset(m_df, count, values);
     EXPECT_EQ(vdm_DataFunError(m_df), SYS_ERROR_VALUE);
-    expectReport("vdm_OpenFOAMLibReadDataset", SYS_ERROR_VALUE, "idst= 3");
-    vdm_DataFunLibDataset(m_df, 1, 0);
+    expectReport("vdm_OpenFOAMLibReadDataset", SYS_ERROR_VALUE, ("idst= " + std::to_string(count)).c_str());
+    vdm_DataFunLibDataset(m_df, 1, model);
     EXPECT_EQ(vdm_DataFunError(m_df), SYS_ERROR_OPERATION);
     expectReport("vdm_OpenFOAMLibLibDataset", SYS_ERROR_OPERATION, "Dataset is not library");
-    vdm_DataFunLibDataset(m_df, 1, 3);
+    vdm_DataFunLibDataset(m_df, 1, count);
     EXPECT_EQ(vdm_DataFunError(m_df), SYS_ERROR_VALUE);
-    expectReport("vdm_OpenFOAMLibLibDataset", SYS_ERROR_VALUE, "idst= 3");
+    expectReport("vdm_OpenFOAMLibLibDataset", SYS_ERROR_VALUE, ("idst= " + std::to_string(count)).c_str());
 
     // Leaving at the top changes nothing.
     vdm_DataFunLibDataset(m_df, 2, 0);
     EXPECT_EQ(m_lib->current, m_lib);
 
-    // Entering: the slots act on the sub-library, which shares the case's records.
-    vdm_DataFunLibDataset(m_df, 1, 2);
+    // Entering: the slots act on the sub-library, whose model is the mesh of its time.
+    vdm_DataFunLibDataset(m_df, 1, second);
     ASSERT_EQ(vdm_DataFunError(m_df), 0);
     vdm_OpenFOAMLib* sub = m_lib->current;
     ASSERT_NE(sub, m_lib);
     EXPECT_EQ(sub->parent, m_lib);
     EXPECT_EQ(sub->files, m_lib->files);
-    vdm_DataFunGetNumDatasets(m_df, &count);
-    EXPECT_EQ(count, 0);
+    int value = 0;
+    vdm_DataFunGetNumEntities(m_df, 4, &value);
+    EXPECT_EQ(value, 3);
+    const int subcount = datasetIndex("REMESH.L:1");
+    EXPECT_EQ(subcount, -1);
+    EXPECT_GE(datasetIndex("PRES.E:2"), 0) << "the field of time 1.5";
+    EXPECT_EQ(datasetIndex("PRES.E"), -1) << "the field of time 0 is the top library's";
     int phase = 0;
     vdm_DataFunGetInteger(m_df, 1, &phase);
     EXPECT_EQ(phase, VDM_OPENFOAMLIB_PHASE_READY);
@@ -268,21 +280,28 @@ TEST_F(OpenFOAMLibraryTest, RemeshSubLibrariesAreEnteredAndLeft)
     EXPECT_EQ(vdm_DataFunError(m_df), SYS_ERROR_FORMAT);
     EXPECT_EQ(sub->ierr, 0);
 
-    // Back to the top (3), in again, and out (2).
+    // Back to the top (3), in again (the model is built again), and out (2).
     vdm_DataFunLibDataset(m_df, 3, 0);
     EXPECT_EQ(m_lib->current, m_lib);
-    vdm_DataFunLibDataset(m_df, 1, 2);
+    vdm_DataFunLibDataset(m_df, 1, second);
     ASSERT_EQ(m_lib->current, sub);
+    vdm_DataFunGetNumEntities(m_df, 4, &value);
+    EXPECT_EQ(value, 3);
     EXPECT_EQ(sub->files, m_lib->files); // still shared after a leave
     vdm_DataFunLibDataset(m_df, 2, 0);
     EXPECT_EQ(m_lib->current, m_lib);
-    vdm_DataFunLibDataset(m_df, 1, 1);
+    vdm_DataFunLibDataset(m_df, 1, first);
     EXPECT_NE(m_lib->current, m_lib);
     EXPECT_NE(m_lib->current, sub);
+    vdm_DataFunGetNumEntities(m_df, 4, &value);
+    EXPECT_EQ(value, 2);
     vdm_DataFunLibDataset(m_df, 2, 0);
     EXPECT_EQ(m_lib->current, m_lib);
-    vdm_DataFunGetNumDatasets(m_df, &count);
-    EXPECT_EQ(count, 3);
+    vdm_DataFunGetNumEntities(m_df, 4, &value);
+    EXPECT_EQ(value, 1);
+    int again = 0;
+    vdm_DataFunGetNumDatasets(m_df, &again);
+    EXPECT_EQ(again, count);
     expectNoReport();
     vdm_DataFunClose(m_df);
 }
@@ -297,13 +316,13 @@ TEST_F(OpenFOAMLibraryTest, KeptConnectivityOutlivesClose)
     vdm_DataFunClose(m_df);
     int nodes = -1, elems = -1;
     vis_ConnectInq(connect, &nodes, &elems);
-    EXPECT_EQ(nodes, 0);
+    EXPECT_EQ(nodes, 8);
+    EXPECT_EQ(elems, 1);
     vis_ConnectEnd(connect);
 }
 
 TEST_F(OpenFOAMLibraryTest, AllocationFailuresFailTheOpenAndLeaveNoBlock)
 {
-    ASSERT_TRUE(writeField("constant/polyMesh/points", "vectorField"));
     ASSERT_TRUE(write("constant/regionProperties", foamtest::Header("dictionary", "regionProperties") +
                                                        "regions (fluid (air) solid (wall));\n"));
     vdm_OpenFOAMLibEnd(m_lib);

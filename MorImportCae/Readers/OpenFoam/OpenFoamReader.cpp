@@ -1,0 +1,294 @@
+#include "MorImportCae/Readers/OpenFoam/OpenFoamReader.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <climits>
+#include <memory>
+#include <new>
+#include <set>
+#include <vector>
+
+#include "LibCore/gznLogManager.h"
+#include "LibCore/gznTimer.h"
+#include "LibUnstructGrid/reader/QelRContainers.h"
+#include "MorImportCae/Readers/Vdm/VdmResultInfo.h"
+#include "kit/datasets/vdm_DataFun.h"
+
+namespace {
+
+gzn::Logger* Logger()
+{
+    return gzn::LogManager::instance()->logger("mor.comp.ImportCae");
+}
+
+bool Fail(const char* message)
+{
+    gzn::Logger* logger = Logger();
+    if (logger->level() >= gzn::Logger::LEVEL_ERROR)
+        logger->error(message, GZN_CODE_LOCATION);
+    return false;
+}
+
+} // namespace
+
+bool OpenFoamReader::Init(const WqStringArray& files, WqProgress*, WqError* error)
+{
+    gzn::Timer timer;
+    if (!formatInfo().library)
+        return failLibraryNotBuilt(files, error);
+    if (files.GetCount() < 1 || !beginLibrary())
+        return false;
+    if (m_keepBoundaryFaces || m_addNodeResults)
+        vdm_DataFunSetOptions(m_vdmAccess.dataFun(), BOUNDARY_FACES_OPTION);
+    gzn::Logger* logger = Logger();
+    if (logger->level() >= gzn::Logger::LEVEL_INFO)
+        logger->info("OpenFoamReader::Init():  m_vdmAccess.Open(VDM_OPENFOAM, ..) called...", GZN_CODE_LOCATION);
+    if (!m_vdmAccess.open(formatInfo().formatCode, firstFileUtf8(files)))
+        return false;
+    if (logger->level() >= gzn::Logger::LEVEL_DEBUG)
+        logger->debug(gzn::String("OpenFoamReader::Init():  m_vdmAccess.Open(VDM_OPENFOAM, ..)finished. Time used: %1")
+                          .arg(timer.time(), 0, 'g', 6),
+                      GZN_CODE_LOCATION);
+    return initBase(files, error);
+}
+
+bool OpenFoamReader::GetMetaData(QelRDatabaseInfo& info, WqProgress* progress, WqError* error)
+{
+    if (!VdmReader::GetMetaData(info, progress, error))
+        return false;
+    if (!m_addNodeResults)
+        return true;
+    QelRResultInfoPtrArray& results = info.results;
+    int next = 0;
+    for (int i = 0; i < results.GetCount(); ++i)
+        if (results.GetAt(i) && results.GetAt(i)->id + 1 > next)
+            next = results.GetAt(i)->id + 1;
+    m_nodeResultIds.Free();
+    m_sourceResultIds.Free();
+    try {
+        const int count = results.GetCount();
+        for (int i = 0; i < count; ++i) {
+            const QelRResultInfo* source = results.GetAt(i);
+            if (!source || source->mappingType != QELR_MAPTYPE_ELEMENTS)
+                continue;
+            std::unique_ptr<QelRResultInfo> node(new QelRResultInfo);
+            node->id = next;
+            node->mappingType = QELR_MAPTYPE_NODES;
+            node->name = source->name + WqString(L" [node]");
+            node->unitText = source->unitText;
+            node->thirdText = source->thirdText;
+            node->componentCount = source->componentCount;
+            node->resultType = source->resultType;
+            node->displacementFlag = source->displacementFlag;
+            node->noDerivedResults = source->noDerivedResults;
+            node->sectionIds = source->sectionIds;
+            node->modelIds = source->modelIds;
+            if (!m_sourceResultIds.Add(source->id) || !m_nodeResultIds.Add(next) || results.Add(node.get()) < 0)
+                return false;
+            node.release();
+            ++next;
+        }
+        // Every state that lists a source lists its node result too.
+        for (int s = 0; s < info.states.GetCount(); ++s) {
+            QelRStateInfo* state = info.states.GetAt(s);
+            const WqIntArray* ids = state ? state->GetResultIds() : nullptr;
+            if (!ids)
+                continue;
+            WqIntArray extended;
+            if (!extended.Alloc(ids->GetCount()))
+                return false;
+            for (int k = 0; k < ids->GetCount(); ++k)
+                if (!extended.Add(ids->GetAt(k)))
+                    return false;
+            for (int r = 0; r < m_nodeResultIds.GetCount(); ++r) {
+                bool listed = false;
+                for (int k = 0; k < ids->GetCount() && !listed; ++k)
+                    listed = ids->GetAt(k) == m_sourceResultIds[r];
+                if (listed && !extended.Add(m_nodeResultIds[r]))
+                    return false;
+            }
+            if (!state->SetResultIds(&extended))
+                return false;
+        }
+    } catch (const std::bad_alloc&) {
+        return Fail("Out of memory adding the node results");
+    }
+    return true;
+}
+
+bool OpenFoamReader::GetResults(const QelRResultSpec& spec, QelRResult& result, WqProgress* progress, WqError* error)
+{
+    int position = -1;
+    if (m_addNodeResults)
+        for (int i = 0; i < m_nodeResultIds.GetCount() && position < 0; ++i)
+            if (m_nodeResultIds[i] == spec.resultId)
+                position = i;
+    if (position < 0)
+        return VdmReader::GetResults(spec, result, progress, error);
+    const VdmResultInfo* info = findResultInfo(spec.stateId, m_sourceResultIds[position]);
+    if (!info)
+        return Fail("Error getting Vdm result info");
+    try {
+        WqRealArray values;
+        if (!computeBoundaryConditionAwareNodeAverage(info, values))
+            return false;
+        const int rows = info->numRows();
+        std::unique_ptr<QelRResultGroup> group(new QelRResultGroup);
+        group->SetMallocData(values.ReleaseData(), m_numNodes, rows);
+        if (result.AddGroup(group.get()) < 0)
+            return false;
+        group.release();
+    } catch (const std::bad_alloc&) {
+        return Fail("Out of memory computing a node result");
+    }
+    return true;
+}
+
+bool OpenFoamReader::computeBoundaryConditionAwareNodeAverage(const VdmResultInfo* info, WqRealArray& out)
+{
+    const int d = info ? info->numRows() : 0;
+    const std::size_t ne = static_cast<std::size_t>(m_numElements);
+    if (d < 1)
+        return Fail("Error reading result");
+    WqRealArray values;
+    if (!m_vdmAccess.readResult(-1, info, nullptr, values, nullptr, nullptr, false, false) ||
+        static_cast<std::size_t>(values.GetCount()) != ne * static_cast<std::size_t>(d))
+        return Fail("Error reading result");
+    std::vector<int> types, nodes, offsets;
+    if (!m_vdmAccess.dataset("ELEM.TYPE.E").read(types) || types.size() != ne ||
+        !getElementConnectivity(nodes, offsets) || offsets.size() != ne + 1)
+        return false;
+    const std::size_t total = static_cast<std::size_t>(m_numNodes) * static_cast<std::size_t>(d);
+    if (total > static_cast<std::size_t>(INT_MAX) || !out.Alloc(static_cast<int>(total), -1, true))
+        return Fail("Error reading result");
+    nodeAverage(values.GetData(), types, nodes, offsets, m_numNodes, d, out.GetData());
+    return true;
+}
+
+void OpenFoamReader::nodeAverage(const double* v, const std::vector<int>& types, const std::vector<int>& nodes,
+                                 const std::vector<int>& offsets, int numNodes, int d, double* avg)
+{
+    const std::size_t n = static_cast<std::size_t>(numNodes);
+    const std::size_t ne = types.size();
+    const std::size_t total = n * static_cast<std::size_t>(d);
+    std::fill(avg, avg + total, 0.0);
+    std::vector<int> count(n, 0);
+
+    // Cells: every entry of a cell's node list adds the cell's values.
+    for (std::size_t e = 0; e < ne; ++e) {
+        if (types[e] == BOUNDARY_FACE_TYPE)
+            continue;
+        for (int k = offsets[e]; k < offsets[e + 1]; ++k) {
+            const std::size_t node = static_cast<std::size_t>(nodes[static_cast<std::size_t>(k)]);
+            for (int c = 0; c < d; ++c)
+                avg[node * d + c] += v[e * d + c];
+            ++count[node];
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        if (count[i] > 0)
+            for (int c = 0; c < d; ++c)
+                avg[i * d + c] /= count[i];
+
+    // Boundary faces: the defined components of the faces at a node, averaged.
+    std::vector<double> sum(total, 0.0);
+    std::vector<unsigned char> defined(total, 0);
+    std::fill(count.begin(), count.end(), 0);
+    for (std::size_t e = 0; e < ne; ++e) {
+        if (types[e] != BOUNDARY_FACE_TYPE)
+            continue;
+        for (int k = offsets[e]; k < offsets[e + 1]; ++k) {
+            const std::size_t node = static_cast<std::size_t>(nodes[static_cast<std::size_t>(k)]);
+            bool added = false;
+            for (int c = 0; c < d; ++c) {
+                const double x = v[e * d + c];
+                if (x == DBL_MAX)
+                    continue;
+                sum[node * d + c] += x;
+                defined[node * d + c] = 1;
+                added = true;
+            }
+            if (added)
+                ++count[node];
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        for (int c = 0; c < d; ++c) {
+            const std::size_t p = i * d + c;
+            if (defined[p])
+                avg[p] = sum[p] / count[i];
+        }
+}
+
+bool OpenFoamReader::boundaryAwarePartIds(std::vector<int>& ids, std::vector<int>* cellParts)
+{
+    std::vector<int> types;
+    if (!m_vdmAccess.dataset("ELEM.TYPE.E").read(types) || types.size() != static_cast<std::size_t>(m_numElements))
+        return false;
+    ids = m_vdmAccess.elementPartIds();
+    if (ids.empty())
+        return true;
+    if (ids.size() != types.size())
+        return false;
+    if (cellParts)
+        for (std::size_t e = 0; e < ids.size(); ++e)
+            if (types[e] != BOUNDARY_FACE_TYPE)
+                cellParts->push_back(ids[e]);
+    for (std::size_t e = 0; e < ids.size(); ++e) {
+        const unsigned int bit = elementTypeFilterBit(types[e]);
+        if (bit == 0x8000u || (bit & m_elementTypeFilter) != 0 ||
+            (types[e] == BOUNDARY_FACE_TYPE && !m_keepBoundaryFaces))
+            ids[e] = -1;
+    }
+    return true;
+}
+
+bool OpenFoamReader::getElementPartIds(QelRElementGroup& group)
+{
+    std::vector<int> ids;
+    if (!boundaryAwarePartIds(ids, nullptr))
+        return false;
+    if (!ids.empty())
+        group.partIds.swap(ids);
+    return true;
+}
+
+bool OpenFoamReader::getParts(QelRElementGroupInfo& group)
+{
+    std::vector<int> ids, cellParts;
+    if (!boundaryAwarePartIds(ids, &cellParts))
+        return false;
+    const std::set<int> withCells(cellParts.begin(), cellParts.end());
+    const std::set<int> parts(ids.begin(), ids.end());
+    for (int id : parts) {
+        if (id == -1)
+            continue;
+        const unsigned char boundary = withCells.count(id) ? 0 : 1;
+        group.AddPart(id, m_vdmAccess.partName(id), boundary);
+    }
+    return true;
+}
+
+bool OpenFoamReader::getElements(QelRGeometry& geometry)
+{
+    if (m_keepBoundaryFaces)
+        return VdmReader::getElements(geometry, true);
+    if (!VdmReader::getElements(geometry, false))
+        return false;
+    std::vector<int> types;
+    if (!m_vdmAccess.dataset("ELEM.TYPE.E").read(types) || types.size() != static_cast<std::size_t>(m_numElements))
+        return false;
+    std::vector<int> mask(types.size(), 0);
+    bool any = false;
+    for (std::size_t e = 0; e < types.size(); ++e)
+        if (types[e] == BOUNDARY_FACE_TYPE)
+            mask[e] = 1, any = true;
+    if (geometry.GetNumElementGroups() < 1)
+        return true;
+    QelRElementGroup* group = geometry.GetElementGroup(0);
+    if (any && (!group || !group->RemoveElements(mask.data())))
+        return false;
+    if (group && group->PolyhedronCount() > 0 && !group->ComputePolyhedronFaceLocalNodes())
+        return Fail("Polyhedron faces do not fit their elements' nodes");
+    return true;
+}
