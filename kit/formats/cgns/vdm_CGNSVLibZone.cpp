@@ -396,7 +396,7 @@ int ReadSection(ZoneRead& r, int s)
             cgsize_t piece = 0;
             if (cg_ElementPartialSize(fn, B, z, s, static_cast<cgsize_t>(first), static_cast<cgsize_t>(last), &piece) !=
                 CG_OK)
-                return vdm_CGNSVLib_Fail(lib, kOpen, SYS_ERROR_FILE, true, "Unable to read elements of zone= %d", z);
+                return vdm_CGNSVLib_Fail(lib, kOpen, SYS_ERROR_FILE, false, "CGNS Error: %s", cg_get_error());
             // A piece of more values than its elements may hold is halved first; one element of
             // that many values is no element of the kit.
             if (piece > 4 * static_cast<std::int64_t>(VDM_CGNSVLIB_PIECE)) {
@@ -419,7 +419,7 @@ int ReadSection(ZoneRead& r, int s)
                             : cg_elements_partial_read(fn, B, z, s, static_cast<cgsize_t>(first),
                                                        static_cast<cgsize_t>(last), data.data, nullptr);
         if (rc != CG_OK)
-            return vdm_CGNSVLib_Fail(lib, kOpen, SYS_ERROR_FILE, true, "Unable to read elements of zone= %d", z);
+            return vdm_CGNSVLib_Fail(lib, kOpen, SYS_ERROR_FILE, false, "CGNS Error: %s", cg_get_error());
         for (std::int64_t i = 0; i < size; ++i)
             values.data[i] = static_cast<int>(data.data[i]);
         for (std::int64_t i = 0; i < count; ++i) {
