@@ -656,7 +656,15 @@ int vdm_CGNSVLib_ReadCoords(vdm_CGNSVLib* lib, int z)
         if (const int code = ReadComponent(lib, z, c + 1, names[c], types[c], component, &have))
             return code;
     }
-    // A zone whose names fill no component still has its vertices, at the origin.
+    // A zone whose names fill no component still has its vertices, at the origin. Its first
+    // coordinate is read all the same, and dropped: the zone's size is only what the file
+    // holds values for, never a size alone.
+    if (have == 0) {
+        if (const int code = ReadComponent(lib, z, 1, names[0], types[0], 0, &have))
+            return code;
+        for (std::int64_t k = 0; k < have; ++k)
+            zone.coords[k] = 0;
+    }
     void* block = zone.coords;
     if (!vdm_CGNSVLib_Grow(&block, &have, 3 * static_cast<std::int64_t>(zone.numverts),
                            3 * static_cast<std::int64_t>(zone.numverts), sizeof(double)))

@@ -622,8 +622,10 @@ int ReadIterPointers(vdm_CGNSVLib* lib, int z)
         std::int64_t columns = 1;
         for (int d = 1; d < ndim && columns > 0; ++d)
             columns = dims[d] < 1 || columns * dims[d] > (std::int64_t(1) << 24) ? 0 : columns * dims[d];
+        // Names of at most 1024 characters, 16 MB of them at most: the array's size is read
+        // from the file, before any of its text is.
         const std::int64_t width = dims[0];
-        if (columns == 0 || width > 1024)
+        if (columns == 0 || width > 1024 || width * columns > (std::int64_t(1) << 24))
             continue;
         char* text = static_cast<char*>(vsy_MallocArray(width * columns, 1));
         if (!text)

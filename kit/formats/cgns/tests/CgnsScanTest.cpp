@@ -214,6 +214,8 @@ TEST_F(CgnsScanTest, CoordinatesOfEverySystemBecomeCartesian)
          {"CoordinateX", "CoordinateR", "CoordinateTheta"},
          {z, r, theta},
          {z, r * std::sin(theta), r * std::cos(theta)}},
+        // A name of no component is not read: the vertices stay at the origin.
+        {"unnamed.cgns", {"Height"}, {7}, {0, 0, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
