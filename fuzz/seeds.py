@@ -978,6 +978,60 @@ def main():
         b'*Amplitude, name=Table, input=amp.txt\n*Step\n*Static\n*End Step\n',
         b'amp.txt\n0., 0.\n1., 2.\n']))
 
+    # A deck of every property keyword: user elements and their matrices, orientations (by
+    # points, nodes and element nodes), a nodal transformation, materials of every elastic
+    # form with temperature tables, sections of shells (composite and general, with a table),
+    # solids, membranes, beams (profile, arbitrary, general), cohesive elements and gaps,
+    # their supplements, point masses, springs, nodal thicknesses (one from its own file) and
+    # normals; and a part whose composite section and orientation two instances copy.
+    write(out + '/inp', 'properties.inp', SEPARATOR.join([
+        b'properties.inp\n*User Element, type=U1, nodes=2, linear\n1, 2, 3\n*Matrix, type=stiffness\n'
+        b'1., 2., 3., 4., 5., 6., 7., 8.\n9., 10., 11., 12., 13., 14., 15., 16.\n17., 18., 19., 20., 21.\n'
+        b'*User Element, type=U2, nodes=3, linear, unsymm\n1, 2\n3, 3\n*Matrix, type=mass\n1., 2.\n'
+        b'*NODE, NSET=ALL\n1, 0., 0., 0.\n2, 2., 0., 0.\n3, 2., 3., 0.\n4, 0., 3., 0.\n5, 0., 0., 1.\n'
+        b'6, 2., 0., 1.\n7, 2., 3., 1.\n8, 0., 3., 1.\n'
+        b'*ELEMENT, TYPE=S4R, ELSET=SHELL\n1, 1, 2, 3, 4\n*ELEMENT, TYPE=C3D8, ELSET=BRICK\n'
+        b'2, 1, 2, 3, 4, 5, 6, 7, 8\n*ELEMENT, TYPE=B31, ELSET=BEAM\n3, 1, 2\n4, 2, 3\n'
+        b'*ELEMENT, TYPE=M3D4, ELSET=SKIN\n5, 5, 6, 7, 8\n*ELEMENT, TYPE=T3D2, ELSET=BAR\n6, 1, 5\n'
+        b'*ELEMENT, TYPE=COH3D8, ELSET=GLUE\n7, 1, 2, 3, 4, 5, 6, 7, 8\n*ELEMENT, TYPE=GAPUNI, ELSET=G\n8, 4, 8\n'
+        b'*ELEMENT, TYPE=MASS, ELSET=PM\n9, 1\n*ELEMENT, TYPE=ROTARYI, ELSET=RI\n10, 2\n'
+        b'*ELEMENT, TYPE=SPRING2, ELSET=SP\n11, 3, 4\n*ELEMENT, TYPE=DASHPOTA, ELSET=DP\n12, 5, 6\n'
+        b'*ELEMENT, TYPE=U1, ELSET=U\n13, 7, 8\n*NSET, NSET=TOP\n5, 6, 7, 8\n'
+        b'*Orientation, name=Ori, system=cylindrical\n1., 0., 0., 0., 1., 0.\n3, 30.\n'
+        b'*Orientation, name=ByNodes, definition=nodes\n2, 4, 1\n'
+        b'*Orientation, name=Offset, definition=offset to nodes\n2, 3\n1, 45.\n'
+        b'*Transform, nset=TOP, type=S\n0., 0., 0., 0., 0., 1.\n'
+        b'*Material, name=Steel\n*Elastic\n210000., 0.3, 20.\n200000., 0.3, 200.\n*Density\n7.8E-9\n'
+        b'*Expansion, zero=20.\n1.2E-5\n*Conductivity, type=ORTHO\n1., 2., 3.\n*Specific Heat\n450.\n'
+        b'*Material, name=Ply\n*Elastic, type=LAMINA\n1., 2., 0.1, 10., 20., 30.\n*Fail Stress\n1., 2., 3., 4., 5.\n'
+        b'*Fail Strain\n0.1, 0.2, 0.3, 0.4, 0.5\n*Material, name=Rubber\n*Hyperelastic, mooney-rivlin\n1., 2., 0.1\n'
+        b'*Material, name=Aniso\n*Elastic, type=ANISOTROPIC\n1., 2., 3., 4., 5., 6., 7., 8.\n'
+        b'9., 10., 11., 12., 13., 14., 15., 16.\n17., 18., 19., 20., 21.\n'
+        b'*Shell Section, elset=SHELL, composite, symmetric, orientation=Offset, offset=SPOS, stack direction=3\n'
+        b'0.5, 3, Ply, 45.\n0.25, 3, Steel, -45.\n*Transverse Shear Stiffness\n1., 2., 0.5\n'
+        b'*Shell General Section, elset=SHELL\n1., 2., 3., 4., 5., 6., 7., 8.\n9., 10., 11., 12., 13., 14., 15., 16.\n'
+        b'17., 18., 19., 20., 21.\n1., 2., 3., 4., 5., 6.\n1., 1., 20.\n0.5, 2., 100.\n'
+        b'*Solid Section, elset=BRICK, material=Aniso, orientation=ByNodes\n\n'
+        b'*Solid Section, elset=BAR, material=Steel\n0.01\n*Membrane Section, elset=SKIN, material=Rubber\n0.002\n'
+        b'*Beam Section, elset=BEAM, material=Steel, section=I, poisson=0.25\n1., 2., 3., 4., 5., 6., 7.\n0., 1., 0.\n'
+        b'*Centroid\n0.5, -0.2\n*Shear Center\n0.1, 0.2\n*Section Points\n1., 2., 3., 4.\n'
+        b'*Beam Section, elset=BEAM, material=Steel, section=ARBITRARY\n2, 0., 0., 1., 0., 0.1\n1., 1., 0.2\n0., 0., -1.\n'
+        b'*Beam General Section, elset=BEAM, taper, density=7.8\n1., 2., 3., 4., 5.\n2., 3., 4., 5., 6.\n0., 1., 0.\n'
+        b'200., 80., 1.2E-5\n*Cohesive Section, elset=GLUE, stack direction=3, orientation=Ori\n'
+        b'*Gap, elset=G\n0.05\n*Mass, elset=PM\n2.5\n*Rotary Inertia, elset=RI, orientation=Ori\n1., 2., 3., 4., 5., 6.\n'
+        b'*Spring, elset=SP, orientation=Ori\n1, 2\n1000.\n*Dashpot, elset=DP\n\n0.5\n'
+        b'*Nodal Thickness\n1, 0.1\nTOP, 0.2\n*Nodal Thickness, input=thick.txt\n*Normal, type=element\n3, 1, 0., 0., 1.\n'
+        b'*Step\n*Density\n1.\n*Static\n*End Step\n',
+        b'thick.txt\n2, 0.3\n3, 0.4\n']))
+    write(out + '/inp', 'partsections.inp', b'partsections.inp\n'
+          b'*Part, name=Plate\n*Node\n1, 0., 0., 0.\n2, 2., 0., 0.\n3, 2., 3., 0.\n4, 0., 3., 0.\n'
+          b'*Element, type=S4R\n1, 1, 2, 3, 4\n*Elset, elset=Layup\n1\n*Nset, nset=Corners\n1, 3\n'
+          b'*Orientation, name=Ori\n1., 0., 0., 0., 1., 0.\n'
+          b'*Shell Section, elset=Layup, composite, orientation=Ori\n0.5, 3, Carbon, 0.\n0.25, 3, Glass, 90.\n'
+          b'*Nodal Thickness\nCorners, 0.2\n*End Part\n*Assembly, name=A\n*Instance, name=I1, part=Plate\n'
+          b'*End Instance\n*Instance, name=I2, part=Plate\n0., 0., 0.\n0., 0., 0., 0., 0., 1., 90.\n*End Instance\n'
+          b'*End Assembly\n*Material, name=Carbon\n*Elastic\n100., 0.3\n')
+
     # Nastran bulk data: named files (the deck first, then the files its INCLUDE statements
     # name) from the sample decks, and a deck of the forms the samples lack.
     nastran = os.path.join(testdata, 'nastran')
@@ -1002,6 +1056,28 @@ def main():
         b'exec.dat\nSOL 600,106\n',
         b'cases.dat\nSUBCASE 1\n  LOAD = 2\n  DISPLACEMENT(PRINT) = ALL\n',
         b'part.bdf\nCTRIA3  3       1       1       2       3\nINCLUDE \'part.bdf\'\n']))
+    # The mesh cards: GRDSET defaults, systems through points, grids and other systems,
+    # scalar points, and every continuum and plot card with its blank and odd fields.
+    write(out + '/bdf', 'mesh.bdf', SEPARATOR.join([
+        b'mesh.bdf\nBEGIN BULK\nGRDSET                  5                                       7       123\n'
+        b'CORD2R,5,,1.,2.,3.,1.,2.,4.,+A\n+A,1.,3.,3.\nCORD2C,6,5,0.,0.,0.,0.,0.,1.,+B\n+B,1.,0.,0.\n'
+        b'CORD2S,7,,0.,0.,0.,0.,0.,1.,+C\n+C,1.,0.,0.\nCORD1R,8,1,2,3,9,1,2\n'
+        b'GRID,1,0,0.,0.,0.\nGRID,2,0,0.,0.,1.\nGRID,3,0,1.,0.,0.\nGRID,4,6,2.,90.,1.\nGRID,5,7,2.,90.,90.\n'
+        b'GRID,6,8,1.,2.,3.\nGRID,7,,1.,1.,1.\nGRID,8,,2.,1.,1.\nGRID,9,,2.,2.,1.\nGRID,10,,1.,2.,1.\n'
+        b'GRID,1,,9.,9.,9.\nSPOINT,20,THRU,24\nSPOINT,30,31,,33\n'
+        b'CQUAD4,1,1,1,2,3,4,0,.1,+D\n+D,,1,.2,,.3\nCTRIA3,2,1,1,2,3,30.,,,+E\n+E,,,.1,.2,.3\n'
+        b'CQUAD8,3,1,1,2,3,4,5,6,+F\n+F,,8,1.,2.,3.,4.,15.,.5,+G\n+G,1\nCTRIA6,4,1,1,2,3,4,,6\n'
+        b'CQUADR,5,1,1,2,3,4\nCTRIAR,6,1,1,2,3\nCQUAD,7,1,1,2,3,4,5,6,+H\n+H,7,8,9\nCQUAD,8,1,1,2,3,4,5,6,+I\n+I,7,8\n'
+        b'CQUADX,9,1,1,2,3,4,5,6,+J\n+J,7,8,0\nCTRIAX6,10,4,1,2,3,4,5,6,+K\n+K,45.\nCTRIAX,11,1,1,2,3,4,5,6\n'
+        b'CQUADX4,12,1,1,2,3,4,30.\nCQUADX8,13,1,1,2,3,4,5,6,+L\n+L,7,8,10.\nCTRAX3,14,1,1,2,3\nCTRAX6,15,1,1,2,3,4,5,6\n'
+        b'CPLSTN3,16,1,1,2,3\nCPLSTN4,17,1,1,2,3,4\nCPLSTN6,18,1,1,2,3,4,5,6\nCPLSTN8,19,1,1,2,3,4,5,6,+M\n+M,7,8\n'
+        b'CPLSTS3,20,1,1,2,3,,5.\nCPLSTS4,21,1,1,2,3,4\nCPLSTS6,22,1,1,2,3,4,5,6\nCPLSTS8,23,1,1,2,3,4,5,6,+N\n+N,7,8,9.\n'
+        b'CHEXA,24,2,1,2,3,4,5,6,+O\n+O,7,8,9,10,1,2,3,4,5,6,+P\n+P,7,8,9,10\nCHEXCZ,25,2,1,2,3,4,5,6,+Q\n+Q,7,8\n'
+        b'CPENTA,26,2,1,2,3,4,5,6,+R\n+R,7,,9,10,1,2,3,4,5,6\nCPENTCZ,27,2,1,2,3,4,5,6\n'
+        b'CTETRA,28,2,1,2,3,4,5,6,+S\n+S,7,8,9,10\nCPYRAM,29,2,1,2,3,4,5,6,+T\n+T,7,8,9,10,1,2,3\n'
+        b'CSHEAR,30,3,1,2,3,4\nPLOTEL,31,1,2\nPLOTEL3,32,1,2,3\nPLOTEL4,33,1,2,3,4\nPLOTEL6,34,1,2,3,4,5,6\n'
+        b'PLOTEL8,35,1,2,3,4,5,6,7,8\nPLOTHEX,36,1,2,3,4,5,6,7,8\nPLOTTET,37,1,2,3,4\nPLOTPEN,38,1,2,3,4,5,6\n'
+        b'PLOTPYR,39,1,2,3,4,5\nENDDATA\n']))
 
     # Keyword decks: named files (the deck first), see splitNamedFiles of FuzzSupport.h; the
     # samples too large for seeds give the first cards of each keyword instead.
@@ -1045,6 +1121,47 @@ def main():
         b'part.k\n*NODE\n       1             2.0             0.0             0.0\n'
         b'       2             3.0             0.0             0.0\n*ELEMENT_SHELL\n       1       1       1       2       2       1\n'
         b'*INCLUDE\nPART.K\n*INCLUDE\nmissing.k\n']))
+    # Sets of every form, constraints, loads, coordinate systems and curves, partly from an
+    # included file with offsets and a transformation.
+    write(out + '/dynakey', 'sets.k', SEPARATOR.join([
+        b'deck.k\n*KEYWORD\n*NODE\n       1             0.0             0.0             0.0\n'
+        b'       2             1.0             0.0             0.0\n       3             1.0             1.0             0.0\n'
+        b'       4             0.0             1.0             0.0\n       5             0.0             0.0             1.0\n'
+        b'       6             1.0             0.0             1.0\n       7             1.0             1.0             1.0\n'
+        b'       8             0.0             1.0             1.0\n'
+        b'*ELEMENT_SHELL\n       1       1       1       2       3       4\n       2       1       5       6       7       8\n'
+        b'*ELEMENT_SOLID\n       1       2       1       2       3       4       5       6       7       8\n'
+        b'*ELEMENT_BEAM\n       3       3       1       5\n*ELEMENT_DISCRETE\n       4       3       2       6\n'
+        b'*SET_NODE_LIST_TITLE\nbase\n         1\n         1         2         0         3\n        99\n'
+        b'*SET_NODE_LIST_GENERATE\n         2\n         1 2147483647\n'
+        b'*SET_NODE_GENERAL\n         3\nALL\nDNODE              1         2\nPART               2\nBOX                1\n'
+        b'*SET_NODE_COLUMN\n         4\n*SET_PART_LIST\n         5\n         1         2\n'
+        b'*SET_PART_LIST_GENERATE_TITLE\nall parts\n         6\n-999999999 999999999\n'
+        b'*SET_SHELL_LIST\n         7\n         1         2        77\n*SET_SHELL_LIST_GENERATE\n         8\n         1         9\n'
+        b'*SET_SOLID_GENERAL\n         9\nPART               1\n     ELEM         1\nDELEM              1\n'
+        b'*SET_BEAM_GENERATE\n        10\n         1         5\n*SET_DISCRETE_GENERAL\n        11\nALL\n'
+        b'*SET_TSHELL_GENERAL\n        12\nDBOX\n*SET_SOLID\n        13\n         1\n*SET_SHELL_LIST\n         5\n         1\n'
+        b'*INCLUDE_TRANSFORM\nbc.k\n         0         0         0         0       100         0        20\n'
+        b'         0\n       1.0       1.0       1.0       1.0\n         7\n'
+        b'*DEFINE_TRANSFORMATION\n         7\nROTATE           0.0       0.0       1.0       0.0       0.0       0.0      90.0\n'
+        b'*BOUNDARY_SPC_NODE\n         3         0         1         0         1\n        99         0         1\n'
+        b'*BOUNDARY_SPC_SET_ID\n         1first\n         1         5         1         1         1         0         0         0\n'
+        b'*BOUNDARY_SPC\n         4\n'
+        b'*LOAD_NODE_POINT\n         4         1         7     100.0\n         5         6         3       2.5         5\n'
+        b'         6         4         7       1.0\n         6         9         7       1.0\n'
+        b'*LOAD_NODE_SET\n         1         3         7      -5.0\n*LOAD_NODE\n         2         7         3       0.5\n'
+        b'*CONSTRAINED_LINEAR\n         3\n         1         0         1         0         0         0         0       1.0\n'
+        b'         2         0         1         0         0         0         0      -1.0\n'
+        b'         4         0         0         0         0         0         0       1.0\n*CONSTRAINED_LINEAR\n         0\n'
+        b'*DEFINE_COORDINATE_NODES\n         5         1         2         4\n        13         1         2         3\n'
+        b'*DEFINE_COORDINATE_VECTOR\n         6       1.0       0.0       0.0       0.0       1.0       0.0\n'
+        b'*DEFINE_COORDINATE_SYSTEM_TITLE\nnamed\n         8\n'
+        b'*DEFINE_CURVE\n         7         0       2.0       0.0       1.0       0.5\n'
+        b'                 1.0                10.0\n                 0.0                 0.0\n'
+        b'*DEFINE_CURVE\n         3\n*DEFINE_CURVE\n         8\n*TITLE\nsets and loads\n*END\n',
+        b'bc.k\n*SET_NODE_LIST\n         1\n         4         5\n*BOUNDARY_SPC_SET\n         1         0         0         1\n'
+        b'*DEFINE_COORDINATE_SYSTEM\n         5       0.0       0.0       0.0       1.0       0.0       0.0\n'
+        b'       0.0       1.0       0.0\n*DEFINE_COORDINATE_NODES\n         9         1         2         3\n*END\n']))
 
     # OpenFOAM: named files (each one's first line its name) from the sample cases, the first
     # of each seed going to the mesh directory as well; and dictionaries with includes,
