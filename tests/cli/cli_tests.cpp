@@ -1,6 +1,7 @@
 // Runs the converter with command lines and checks what it prints and how it ends.
 #include "MorCore/BannerCredit.h"
 #include "MorImportCae/Readers/tests/ForgeFixture.h"
+#include "kit/formats/cgns/tests/CgnsSampleMesh.h"
 #include "kit/formats/fluent/tests/FluentSampleSections.h"
 #include "kit/formats/lsdyna/tests/d3plot/D3plotSampleWords.h"
 #include "kit/formats/openfoam/tests/OpenFOAMBlockMesh.h"
@@ -661,8 +662,6 @@ TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
         {"ansys/HexBeam.cdb", "ANSYS CDB File"},
         {"ansys/hypermesh.cdb", "ANSYS CDB File"},
         {"ansys/all_solid_cells.cdb", "ANSYS CDB File"},
-        {"cgns/block_4x2x3.cgns", "CGNS File"},
-        {"cgns/sqnz_s.adf.cgns", "CGNS File"},
         {"femap/A342.neu", "Femap File"},
         {"femap/zaero_cp2anti.neu", "Femap File"},
         {"fluent/cylinder_tutorial.dat", "", "No nodes or elements defined"}, // a data file holds no mesh
@@ -1848,6 +1847,71 @@ TEST_F(Conversion, AnsysResultFilesConvertWithTheirModelsAndResults)
             }
         }
     }
+}
+
+// The CGNS files of the test data convert as meshes: their nodes (merged across the zones'
+// interfaces) and cells counted, and a few vertices' coordinates, checked against what the test
+// reads of them through the CGNS library itself; a file of a newer CGNS library fails with the
+// library's reason.
+TEST_F(Conversion, CgnsFilesConvertAsMeshes)
+{
+    const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/cgns/";
+    const struct
+    {
+        const char* name;
+        int nodes;
+        std::map<std::string, int> types;
+        const char* parts; // structured zones give parts by zone, unstructured ones by section
+    } cases[] = {{"block_4x2x3.cgns", 24, {{"Hexahedron", 6}}, "SOLID 1"},
+                 {"cgnslib_vers-3000.cgns", 3213, {{"Hexahedron", 2560}, {"Quad", 1216}},
+                  "Elem|InflowElem|OutflowElem|SidewallElem"},
+                 {"sqnz_s.adf.cgns", -1, {{"Hexahedron", 11264}},
+                  "dom1_1_1_1|dom1_1_1_2|dom1_1_2_1|dom1_1_2_2|dom1_2_1_1|dom1_2_1_2|dom1_2_2_1|dom1_2_2_2|"
+                  "dom1_3_1_1|dom1_3_1_2|dom1_3_2_1|dom1_3_2_2"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = dir + c.name;
+        if (access(input.c_str(), R_OK) != 0)
+            GTEST_SKIP() << "test data absent: " << input;
+        const std::vector<cgnssample::Zone> zones = cgnssample::ReadZones(input);
+        ASSERT_FALSE(zones.empty());
+        const int nodes = c.nodes > 0 ? c.nodes : cgnssample::MergedNodes(zones);
+        const std::string output = path(std::string(c.name) + ".qelm");
+        const RunResult r = runQuendor(m_dir, {input, "-out", output});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const std::string text = checkQelm(output, {}, true);
+        const QelmDump dump = parseDump(text);
+        EXPECT_EQ(static_cast<int>(dump.mesh.nodes.size()), nodes);
+        std::map<std::string, int> types;
+        for (const auto& [number, type] : dump.types)
+            ++types[type];
+        EXPECT_EQ(types, c.types);
+        EXPECT_EQ(text.substr(0, text.find('\n')).substr(text.find(" names ") + 7), c.parts);
+        // Every zone's vertices are nodes of the mesh: each zone's first and last vertex is found
+        // at its coordinates (a node of the first zone keeps its number).
+        for (const cgnssample::Zone& zone : zones)
+            for (const auto& xyz : {zone.xyz.front(), zone.xyz.back()}) {
+                bool found = false;
+                for (const auto& [number, at] : dump.mesh.nodes)
+                    found = found || (near(at[0], xyz[0], 1e-5) && near(at[1], xyz[1], 1e-5) && near(at[2], xyz[2], 1e-5));
+                EXPECT_TRUE(found) << zone.name << " " << xyz[0] << " " << xyz[1] << " " << xyz[2];
+            }
+        for (int k = 0; k < 3; ++k)
+            EXPECT_TRUE(near(dump.mesh.nodes.at(1)[k], zones[0].xyz[0][k], 1e-5));
+        for (const auto& [number, list] : dump.mesh.elements)
+            for (int n : list)
+                EXPECT_EQ(dump.mesh.nodes.count(n), 1u) << "element " << number;
+    }
+    const std::string newer = dir + "cgnslib_vers-4400.cgns";
+    if (access(newer.c_str(), R_OK) != 0)
+        GTEST_SKIP() << "test data absent: " << newer;
+    const RunResult r = runQuendor(m_dir, {newer, "-out", path("newer.qelm")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.out.find("ERROR: filename= " + newer + "\nCGNS Error: The file " + newer +
+                         " was written with a more recent version of the CGNS library."),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(access(path("newer.qelm").c_str(), F_OK), 0);
 }
 
 // The LS-DYNA state databases of the test data convert with every state: the states' times,

@@ -12,6 +12,7 @@
 #include "kit/formats/abaqus/deck/vdm_ABAFil.h"
 #include "kit/formats/abaqus/results/vdm_ABALib.h"
 #include "kit/formats/ansys/results/vdm_ANSLib.h"
+#include "kit/formats/cgns/vdm_CGNSVLib.h"
 #include "kit/formats/ensight/vdm_EnSightLib.h"
 #include "kit/formats/fluent/vdm_FLUENTLib.h"
 #include "kit/formats/ideas/vdm_SDRCLib.h"
@@ -46,6 +47,12 @@ const VdmKitLibrary g_ansysResultLibrary = {
     []() -> void* { return vdm_ANSLibBegin(); },
     [](void* library, vdm_DataFun* dataFun) { vdm_ANSLibDataFun(static_cast<vdm_ANSLib*>(library), dataFun); },
     [](void* library) { vdm_ANSLibEnd(static_cast<vdm_ANSLib*>(library)); },
+};
+
+const VdmKitLibrary g_cgnsLibrary = {
+    []() -> void* { return vdm_CGNSVLibBegin(); },
+    [](void* library, vdm_DataFun* dataFun) { vdm_CGNSVLibDataFun(static_cast<vdm_CGNSVLib*>(library), dataFun); },
+    [](void* library) { vdm_CGNSVLibEnd(static_cast<vdm_CGNSVLib*>(library)); },
 };
 
 const VdmKitLibrary g_d3plotLibrary = {
@@ -98,6 +105,7 @@ void registerAppendableLibraries()
 {
     static const bool registered = [] {
         vdm_SDRCLibPlexRegister();
+        vdm_CGNSVLibPlexRegister();
         vdm_FLUENTLibPlexRegister();
         return true;
     }();
@@ -115,7 +123,7 @@ const VdmFormatInfo g_formats[] = {
     {F::AbaqusFil, 1002, 9, L"ABAQUS Binary Result File", L"*.fil", L"aba", L"ABAQUS FIL", 0, 9, I::LogAndCode, true,
      T::abaqusFil, make<AbaqusFilReader>, &g_abaqusLibrary},
     {F::Cgns, 1013, 26, L"CGNS File", L"*.cgns", L"CGNS", L"CGNS File", 0, 9, I::LogAndCode, true, T::cgns,
-     make<CgnsReader>, nullptr},
+     make<CgnsReader>, &g_cgnsLibrary},
     {F::AnsysRst, 1003, 16, L"ANSYS Binary Result File", L"*.rst;*.rth;*.rfl", L"ans", L"ANSYS", 0, 9,
      I::LogAndCode, true, T::ansysRst, make<AnsysRstReader>, &g_ansysResultLibrary},
     {F::Femap, 1019, 37, L"Femap File", L"*.neu", L"fem", L"FEMAP Neutral File", 0, 9, I::LogAndCode, true,
