@@ -111,16 +111,6 @@ void* Named(vsy_Dictionary* dict, const char* name)
     return object;
 }
 
-void* PropObject(vsy_PropSet* set, const char* name)
-{
-    int type = 0, count = 0, length = 0;
-    vsy_PropSetInq(set, name, &type, &count, &length);
-    void* object = nullptr;
-    if (type == 8 && length == sizeof object)
-        vsy_PropSetGetValue(set, name, &object);
-    return object;
-}
-
 // 1012: counts, dimension, freedoms, analysis codes and the format.
 void ParamInts(vdm_ABALib* lib, vdm_odbState* st, int* values, std::int64_t length)
 {
@@ -185,17 +175,17 @@ void HistoryValues(vdm_odbState* st, int kind, int step, const char* name, int r
         return;
     vsy_PropSet* record = static_cast<vsy_PropSet*>(object);
     const char* group = kind == kElemHistory ? "Elem" : kind == kNodeHistory ? "Node" : "Model";
-    vsy_PropSet* entry = static_cast<vsy_PropSet*>(Named(static_cast<vsy_Dictionary*>(PropObject(record, group)), name));
+    vsy_PropSet* entry = static_cast<vsy_PropSet*>(Named(static_cast<vsy_Dictionary*>(vdm_odb_PropObject(record, group)), name));
     if (!entry)
         return;
     Slots slots{out, length};
     const std::int64_t stride = complex == kComplexRealImaginary ? 2 * static_cast<std::int64_t>(rows) : rows;
     if (kind == kModelHistory) {
-        if (vis_TCurve* curve = static_cast<vis_TCurve*>(PropObject(entry, "data")))
+        if (vis_TCurve* curve = static_cast<vis_TCurve*>(vdm_odb_PropObject(entry, "data")))
             CurveValues(curve, slots, stride);
         return;
     }
-    vsy_HashTable* curves = static_cast<vsy_HashTable*>(PropObject(entry, "hash"));
+    vsy_HashTable* curves = static_cast<vsy_HashTable*>(vdm_odb_PropObject(entry, "hash"));
     if (!curves)
         return;
     int key = 0;
@@ -212,7 +202,7 @@ void HistoryTimes(vdm_odbState* st, int step, const char* name, float* out, std:
     vsy_HashTableLookup(st->history, step, &object);
     if (!object)
         return;
-    vsy_Dictionary* times = static_cast<vsy_Dictionary*>(PropObject(static_cast<vsy_PropSet*>(object), "Time"));
+    vsy_Dictionary* times = static_cast<vsy_Dictionary*>(vdm_odb_PropObject(static_cast<vsy_PropSet*>(object), "Time"));
     vis_TCurve* curve = static_cast<vis_TCurve*>(Named(times, name));
     if (!curve)
         return;

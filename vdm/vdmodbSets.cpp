@@ -272,33 +272,43 @@ void AppendElements(SetPass& pass, int p, bool root, const odb_Set& set, vis_IdT
     }
 }
 
+// The gathered set of a database set of part p (its key into `key`): found under its key, or
+// made with the entity type and entered, with "Internal" = 1 for an internal set. A set of the
+// root assembly with a generated name raises the highest generated number. Null when memory ran
+// out (reported).
+vis_IdTran* SetOf(SetPass& pass, int p, const odb_Set& set, const char* generatedPrefix, int entityType, char* key)
+{
+    vdm_odbState* st = pass.st;
+    const odb_String name = set.name();
+    if (p == st->numparts) {
+        vsy_StringCopyN(name.cStr(), key, kKeySize);
+        NoteGenerated(st, key, generatedPrefix);
+    } else {
+        MakeKey(key, st->parts[p - 1].name, name.cStr());
+    }
+    vis_IdTran* target = pass.sets.find(key);
+    if (target)
+        return target;
+    target = NewSet(pass.lib, pass.sets, key, entityType, 0);
+    if (target && set.isInternal() && SetUserValues(pass.lib, target, true, nullptr, false) != 0)
+        return nullptr;
+    return target;
+}
+
 // 1, 3. The element sets of a part, with the beam vectors of an instance.
 int ElementSets(SetPass& pass, int p, const odb_DiscreteEntity& entity, vsy_Dictionary* beams)
 {
     vdm_odbState* st = pass.st;
     const bool root = p == st->numparts;
-    const char* partName = st->parts[p - 1].name;
     const odb_SetRepository& repository = entity.elementSets();
     odb_SetRepositoryIT it(repository);
     for (it.first(); !it.isDone(); it.next()) {
         const odb_Set& set = it.currentValue();
         const odb_String name = set.name();
         char key[kKeySize];
-        if (root) {
-            vsy_StringCopyN(name.cStr(), key, kKeySize);
-            NoteGenerated(st, key, kElemSetPrefix);
-        } else {
-            MakeKey(key, partName, name.cStr());
-        }
-        vis_IdTran* target = pass.sets.find(key);
-        if (!target) {
-            target = NewSet(pass.lib, pass.sets, key, kElements, 0);
-            if (!target)
-                return pass.lib->ierr;
-            if (set.isInternal())
-                if (const int code = SetUserValues(pass.lib, target, true, nullptr, false))
-                    return code;
-        }
+        vis_IdTran* target = SetOf(pass, p, set, kElemSetPrefix, kElements, key);
+        if (!target)
+            return pass.lib->ierr;
         void* vector = nullptr;
         if (beams)
             vsy_DictionaryLookup(beams, name.cStr(), &vector);
@@ -522,23 +532,10 @@ int ReadNodeSets(SetPass& pass, odb_Assembly& assembly)
         odb_SetRepositoryIT it(entity.nodeSets());
         for (it.first(); !it.isDone(); it.next()) {
             const odb_Set& set = it.currentValue();
-            const odb_String name = set.name();
             char key[kKeySize];
-            if (root) {
-                vsy_StringCopyN(name.cStr(), key, kKeySize);
-                NoteGenerated(st, key, kNodeSetPrefix);
-            } else {
-                MakeKey(key, st->parts[p - 1].name, name.cStr());
-            }
-            vis_IdTran* target = pass.sets.find(key);
-            if (!target) {
-                target = NewSet(pass.lib, pass.sets, key, kNodes, 0);
-                if (!target)
-                    return pass.lib->ierr;
-                if (set.isInternal())
-                    if (const int code = SetUserValues(pass.lib, target, true, nullptr, false))
-                        return code;
-            }
+            vis_IdTran* target = SetOf(pass, p, set, kNodeSetPrefix, kNodes, key);
+            if (!target)
+                return pass.lib->ierr;
             Missing missing;
             const odb_SequenceString instances = root ? set.instanceNames() : odb_SequenceString();
             const int groups = root ? instances.size() : 1;

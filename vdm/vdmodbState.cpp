@@ -56,16 +56,6 @@ void EndDictionary(vsy_Dictionary*& dict, vsy_ObjectFunc endObject)
     dict = nullptr;
 }
 
-void* PropObject(vsy_PropSet* set, const char* name)
-{
-    int type = 0, count = 0, length = 0;
-    vsy_PropSetInq(set, name, &type, &count, &length);
-    void* object = nullptr;
-    if (type == 8 && length == sizeof object)
-        vsy_PropSetGetValue(set, name, &object);
-    return object;
-}
-
 void EndCurve(void* curve)
 {
     vis_TCurveEnd(static_cast<vis_TCurve*>(curve));
@@ -75,11 +65,11 @@ void EndCurve(void* curve)
 void EndHistoryEntry(void* object)
 {
     vsy_PropSet* entry = static_cast<vsy_PropSet*>(object);
-    if (vsy_HashTable* curves = static_cast<vsy_HashTable*>(PropObject(entry, "hash"))) {
+    if (vsy_HashTable* curves = static_cast<vsy_HashTable*>(vdm_odb_PropObject(entry, "hash"))) {
         vsy_HashTableForEach(curves, EndCurve);
         vsy_HashTableEnd(curves);
     }
-    if (void* curve = PropObject(entry, "data"))
+    if (void* curve = vdm_odb_PropObject(entry, "data"))
         EndCurve(curve);
     vsy_PropSetEnd(entry);
 }
@@ -88,10 +78,10 @@ void EndHistoryRecord(void* object)
 {
     vsy_PropSet* record = static_cast<vsy_PropSet*>(object);
     for (const char* name : {"Elem", "Node", "Model"}) {
-        vsy_Dictionary* entries = static_cast<vsy_Dictionary*>(PropObject(record, name));
+        vsy_Dictionary* entries = static_cast<vsy_Dictionary*>(vdm_odb_PropObject(record, name));
         EndDictionary(entries, EndHistoryEntry);
     }
-    vsy_Dictionary* times = static_cast<vsy_Dictionary*>(PropObject(record, "Time"));
+    vsy_Dictionary* times = static_cast<vsy_Dictionary*>(vdm_odb_PropObject(record, "Time"));
     EndDictionary(times, EndCurve);
     vsy_PropSetEnd(record);
 }
@@ -227,6 +217,16 @@ void vdm_odb_StateEnd(vdm_odbState* st)
     EndObject(st->sectgroup, vis_GroupEnd);
     EndDatasets(st->datasets);
     vsy_Free(st);
+}
+
+void* vdm_odb_PropObject(vsy_PropSet* set, const char* name)
+{
+    int type = 0, count = 0, length = 0;
+    vsy_PropSetInq(set, name, &type, &count, &length);
+    void* object = nullptr;
+    if (type == 8 && length == sizeof object)
+        vsy_PropSetGetValue(set, name, &object);
+    return object;
 }
 
 vdm_odbState* vdm_odb_State(vdm_ABALib* lib)

@@ -25,8 +25,8 @@ struct vsy_HashTable;
 struct vsy_IntDict;
 struct vsy_IntVec;
 struct vsy_List;
+struct vsy_PropSet;
 class odb_DatumCsys;
-class odb_JobData;
 class odb_Odb;
 class odb_SectionCategory;
 
@@ -168,6 +168,9 @@ int vdm_odb_Fail(vdm_ABALib* lib, int code, const char* detail);
 // Writes the status text and calls the library's progress function: 1 when the open is to
 // stop (the interrupt flag was set), else 0.
 int vdm_odb_Progress(vdm_ABALib* lib, const char* text);
+
+// The object (a pointer value) a property set holds under the name; null when none.
+void* vdm_odb_PropObject(vsy_PropSet* set, const char* name);
 
 // The part number of an instance name: the root assembly's for an empty name or a name that
 // no part has.
