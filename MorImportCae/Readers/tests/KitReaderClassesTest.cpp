@@ -154,20 +154,35 @@ TEST_F(KitReaderClasses, InputDecksOpenThroughTheDeckLibrary)
     clearReports();
 }
 
-// A bulk-data deck through its reader: the bulk-data library reads it to the end of its first
-// pass, following its INCLUDE file, and fails there with its own line while the grid and
-// element cards are not read yet.
+// A bulk-data deck through its reader: the bulk-data library reads it, following its INCLUDE
+// file, and the model's parts are its elements' property ids; a deck of grids without any
+// element fails with the library's own line.
 TEST_F(KitReaderClasses, BulkDataDecksReachTheBulkDataLibrary)
 {
     const std::string sample = std::string(QUENDOR_TESTDATA_DIR) + "/nastran/static_solid_shell_bar.bdf";
     if (access(sample.c_str(), R_OK) != 0)
         GTEST_SKIP() << "no " << sample;
     NastranDatReader reader;
-    bool ok = true;
-    const std::string out = Captured([&] { ok = reader.Init(Files(sample), nullptr, nullptr); });
+    QelRDatabaseInfo info;
+    bool ok = false;
+    std::string out = OpenWithMetaData(reader, sample, info, ok);
+    ASSERT_TRUE(ok) << out;
+    EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+    ASSERT_EQ(info.geometries.GetCount(), 1);
+    ASSERT_EQ(info.geometries[0]->elementGroups.GetCount(), 1);
+    std::vector<int> parts;
+    for (const QelRPartInfo& part : info.geometries[0]->elementGroups[0]->parts)
+        parts.push_back(part.id);
+    // The solids' PSOLID 2, the shells' PSHELL 4 and PCOMP 6 and 7 (geom.inc).
+    EXPECT_EQ(parts, (std::vector<int>{2, 4, 6, 7}));
+    EXPECT_TRUE(reader.Close());
+
+    const std::string grids = write("grids.bdf", "BEGIN BULK\nGRID,1,,0.,0.,0.\nGRID,2,,1.,0.,0.\nENDDATA\n");
+    NastranDatReader empty;
+    ok = true;
+    out = Captured([&] { ok = empty.Init(Files(grids), nullptr, nullptr); });
     EXPECT_FALSE(ok);
     EXPECT_NE(out.find("ERROR: No nodes or elements defined\n"), std::string::npos) << out;
-    EXPECT_EQ(out.find("INCLUDE"), std::string::npos) << out;
     clearReports();
 }
 
