@@ -2,8 +2,9 @@
 // platform/odbapi/README.md) opened by the Abaqus result library through the output-database
 // bridge, once as a plain read and once with instance parts, numbered section points and
 // internal sets, in two libraries at the same time (the second one shares the database); every
-// dataset of the first is read, then both are closed again. An old fixture is upgraded to a
-// copy beside it, which is opened instead.
+// dataset of the first is read, then both are closed again; then the database is converted as
+// "-vdmodb" does, through the output-database reader and the export. An old fixture is upgraded
+// to a copy beside it, which is opened instead.
 #include "fuzz/FuzzSupport.h"
 
 #include "kit/datasets/vdm_DataFun.h"
@@ -104,6 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         second.open(path, 0);
         first.readAll();
     }
+    fuzz::convert(path, {});
     // Whatever a failed open left to the API is closed here: each input starts afresh.
     odb_finalizeAPI();
     odb_initializeAPI();
