@@ -744,6 +744,8 @@ def d3plot_time_history(order='<'):
 
 
 ENSIGHT_SEED_BYTES = 4096
+# A sample case whose files hold no more than this is taken whole (geometry and variables).
+ENSIGHT_WHOLE_CASE_BYTES = 65536
 
 # An EnSight case with every section and line kind.
 ENSIGHT_CASE = b"""# generated
@@ -797,6 +799,34 @@ def ensight_geometry(order, fortran):
     out += words('i', 10, 20, 30, 40) + words('f', 0, 1, 1, 0) + words('f', 0, 0, 1, 1) + words('f', 0, 0, 0, 0)
     out += text(b'quad4') + words('i', 1) + words('i', 7) + words('i', 1, 2, 3, 4)
     return out
+
+
+def ensight_variables_case():
+    """A small ASCII Gold case of two steps with values per node, per element ("partial" and
+    "undef" sections, an asymmetric tensor) and per measured particle."""
+    def lines(*items):
+        return ''.join('%s\n' % i for i in items).encode()
+
+    case = lines('FORMAT', 'type: ensight gold', 'GEOMETRY', 'model: m.geo', 'measured: 1 p.mea*', 'VARIABLE',
+                 'scalar per node: 1 pressure p.*', 'vector per element: 1 velocity v.*',
+                 'tensor asym per element: 1 a a.*', 'scalar per measured node: 1 mass m.*',
+                 'TIME', 'time set: 1', 'number of steps: 2', 'filename numbers: 1 2', 'time values: 0 1')
+    geo = lines('geometry', 'of the seed', 'node id assign', 'element id given', 'part', '%10d' % 1, 'square',
+                'coordinates', '%10d' % 4, *['%12.5e' % v for v in (0, 1, 1, 0, 0, 0, 1, 1, 0, 0, 0, 0)],
+                'tria3', '%10d' % 2, '%10d' % 11, '%10d' % 12, '%10d%10d%10d' % (1, 2, 3), '%10d%10d%10d' % (1, 3, 4))
+    members = [b'v.case\n' + case, b'm.geo\n' + geo]
+    for step in (1, 2):
+        members.append(b'p.%d\n' % step + lines('pressure', 'part', '%10d' % 1, 'coordinates',
+                                                 *['%12.5e' % (step + 0.5 * n) for n in range(4)]))
+        members.append(b'v.%d\n' % step + lines('velocity', 'part', '%10d' % 1, 'tria3 partial', '%10d' % 1,
+                                                 '%10d' % 2, *['%12.5e' % v for v in (1, 2, 3)]))
+        members.append(b'a.%d\n' % step + lines('asym', 'part', '%10d' % 1, 'tria3 undef', '%12.5e' % -1e30,
+                                                 *['%12.5e' % (-1e30 if k == 3 else k) for k in range(18)]))
+        members.append(b'p.mea%d\n' % step + lines('particles', 'particle coordinates', '%8d' % 2,
+                                                     '%8d%12.5e%12.5e%12.5e' % (7, 0.5, 0.5, step),
+                                                     '%8d%12.5e%12.5e%12.5e' % (9, 0.25, 0.75, step)))
+        members.append(b'm.%d\n' % step + lines('mass', '%12.5e%12.5e' % (1.5, 2.5)))
+    return members
 
 
 def main():
@@ -1295,13 +1325,15 @@ def main():
         if not cases:
             continue
         members = [cases[0].encode() + b'\n' + read(os.path.join(folder, cases[0]))]
-        members += [n.encode() + b'\n' + read(os.path.join(folder, n))[:ENSIGHT_SEED_BYTES]
+        whole = sum(os.path.getsize(os.path.join(folder, n)) for n in names) <= ENSIGHT_WHOLE_CASE_BYTES
+        members += [n.encode() + b'\n' + read(os.path.join(folder, n))[:None if whole else ENSIGHT_SEED_BYTES]
                     for n in names if n != cases[0]]
         write(out + '/ensight', case, SEPARATOR.join(members))
     write(out + '/ensight', 'generated', SEPARATOR.join([b'all.case\n' + ENSIGHT_CASE, b'times.txt\n0 0.5 1.0\n',
                                                        b'model.geo001\n' + ensight_geometry('<', True),
                                                        b'model.geo002\n' + ensight_geometry('>', True),
                                                        b'c.geo\n' + ensight_geometry('>', False)]))
+    write(out + '/ensight', 'variables', SEPARATOR.join(ensight_variables_case()))
 
     # File detection: every file of the test data under its own name (the first line of a named
     # input), cut to its start, which is what the file tests read; and an empty case marker.

@@ -12,6 +12,7 @@
 #include "kit/formats/abaqus/deck/vdm_ABAFil.h"
 #include "kit/formats/abaqus/results/vdm_ABALib.h"
 #include "kit/formats/ansys/results/vdm_ANSLib.h"
+#include "kit/formats/ensight/vdm_EnSightLib.h"
 #include "kit/formats/fluent/vdm_FLUENTLib.h"
 #include "kit/formats/ideas/vdm_SDRCLib.h"
 #include "kit/formats/lsdyna/d3plot/vdm_D3DLib.h"
@@ -51,6 +52,12 @@ const VdmKitLibrary g_d3plotLibrary = {
     []() -> void* { return vdm_D3DLibBegin(); },
     [](void* library, vdm_DataFun* dataFun) { vdm_D3DLibDataFun(static_cast<vdm_D3DLib*>(library), dataFun); },
     [](void* library) { vdm_D3DLibEnd(static_cast<vdm_D3DLib*>(library)); },
+};
+
+const VdmKitLibrary g_ensightLibrary = {
+    []() -> void* { return vdm_EnSightLibBegin(); },
+    [](void* library, vdm_DataFun* dataFun) { vdm_EnSightLibDataFun(static_cast<vdm_EnSightLib*>(library), dataFun); },
+    [](void* library) { vdm_EnSightLibEnd(static_cast<vdm_EnSightLib*>(library)); },
 };
 
 const VdmKitLibrary g_fluentLibrary = {
@@ -136,7 +143,7 @@ const VdmFormatInfo g_formats[] = {
     {F::Ptc, 1025, 17, L"PTC Analysis", L"*.neu", L"fem", L"PTC Neutral File", 0, 0, I::LogAndCode, true, T::ptc,
      make<PtcReader>, nullptr},
     {F::Ensight, 1027, 28, L"Ensight CASE File", L"*.case", L"ensight", L"Ensight CASE File", 0, 0, I::Silent, false,
-     T::ensight, make<EnsightReader>, nullptr},
+     T::ensight, make<EnsightReader>, &g_ensightLibrary},
     {F::HyperWorks, 1028, 44, L"Hyperworks H3D File", L"*.h3d", L"hyperworks", L"Hyperworks H3D File", 0, 0,
      I::Silent, false, T::hyperWorks, make<HyperWorksReader>, nullptr},
     {F::TecplotPlt, 1029, 23, L"Tecplot File", L"*.plt", L"tecplot", L"Tecplot", 1, 0, I::LogAndCode, true,
