@@ -219,6 +219,61 @@ display-body "DB" instance="B" node1=100 node2=3 node2-instance="A"
 sector-definition sectors=6 0 0 0  0 0 1
 '''
 
+# Every statement of groups of the mesh: element and node sets (internal ones too), section
+# assignments of instances and of the root assembly, beam and material orientations, surfaces of
+# instances and of the assembly, an analytic surface with each segment kind, generated set names
+# and a datum system named like a node set.
+ODB_SETS = b'''QUENDOR-ODB-FIXTURE 1
+database title="Sets" version="Abaqus/Standard release 2024" creation-time="Mon Dec 14 09:26:14 2026"
+instance "PART-1"
+nodes 6
+1 0 0 0
+2 1 0 0
+3 1 1 0
+4 0 1 0
+5 2 0 0
+6 2 1 0
+elements 2 type=S4R geometry=11 nodes=4
+1 1 2 3 4
+2 2 5 6 3
+element-set "LEFT" 1
+1
+element-set "_I1" 1 internal=yes
+2
+node-set "CS1" 2
+1 4
+section-assignment "LEFT" section="PREFIX01Steel"
+section-assignment "_I1" section="PREFIX02Steel"
+surface "TOP" 2
+1 11 2 12
+instance "PART-2"
+nodes 4
+1 0 0 5
+2 1 0 5
+3 1 1 5
+4 0 1 5
+elements 1 type=B31 geometry=3 nodes=2
+7 1 2
+elements 1 type=S4R geometry=11 nodes=4
+8 1 2 3 4
+element-set "BEAM" 1
+7
+beam-orientation "BEAM" 0 0 1
+material-orientation "BEAM" axis=2 angle=90 1 2 3  1 0 0  0 1 0  0 0 1
+analytic-surface "RIGID" type=REVOLUTION fillet-radius=0.1 segments=4 0 0 0  0 0 1  1 0 0
+START 1 1 0
+LINE 1 2 0
+CIRCLE 2 3 1  2 1
+PARABOLA 2 4 0  3 1
+assembly
+element-set "zphElemSet4" 1 "PART-1" 1 2
+element-set "BOTHSETS" 2 "PART-1" 1 1 "PART-2" 1 8
+section-assignment "BOTHSETS" section="Section-9"
+node-set "zphNodeSet12" 1 "PART-2" 1 1
+surface "BOTH" 2 "PART-1" 1 1 13 "PART-2" 2 8 14 7 101
+datum-csys "CS1" 0 0 0  0 1 0  -1 0 0  0 0 1
+'''
+
 
 def native(magic, version, swap=False, split=False):
     """A native dataset file of the form (magic 101491, 31601, 82610 or 32411), written here
@@ -974,6 +1029,8 @@ def main():
     write(out + '/vdmodb', 'upgrade.odb', example.replace(b'QUENDOR-ODB-FIXTURE 1\n',
                                                           b'QUENDOR-ODB-FIXTURE 1 upgrade-required\n', 1))
     write(out + '/vdmodb', 'assembly.odb', ODB_ASSEMBLY)
+    write(out + '/vdmodb', 'sets.odb', ODB_SETS)
+    write(out + '/vdmodb', 'cylinder.odb', ODB_SETS.replace(b'type=REVOLUTION', b'type=CYLINDER'))
     for name, data in odd_codes:
         write(out + '/vdmodb', name, data)
 

@@ -3138,12 +3138,13 @@ TEST_F(Conversion, TheFirstFailingAppendFileEndsTheConversion)
     EXPECT_EQ(entriesOf(m_dir).count("m.qelm"), 0u);
 }
 
-TEST_F(Conversion, VdmodbEndsWithAClearError)
+TEST_F(Conversion, VdmodbRefusesWhatIsNoOutputDatabase)
 {
     writeBytes(path("m.odb"), "data");
     const RunResult r = runQuendor(m_dir, {"m.odb", "-vdmodb"});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.out.find("\tERROR : "), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("m.odb is not an output database"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("ODB Application exited with error(s)"), std::string::npos) << r.err;
     EXPECT_EQ(entriesOf(m_dir).count("m.qelm"), 0u);
 }
 
@@ -3609,6 +3610,34 @@ TEST_F(OdbRoute, AFixtureConvertsWithItsPartsAndStates)
     EXPECT_EQ(linesOf(dumpLines(path("plate.qelm")), "state "),
               (std::vector<std::string>{"state 1 Increment 1: Step Time = 1.000 1.5 Time 1000000 false",
                                         "state 1000000 Step-1 Undefined Other -1 true"}));
+}
+
+// The same fixture through the reader kit: its mesh with the node coordinates the direct route
+// writes, its parts by section; an old fixture is upgraded first.
+TEST_F(OdbRoute, VdmodbConvertsTheModelThroughTheReaderKit)
+{
+    writeBytes(path("plate.odb"), kOdbPlate);
+    const RunResult direct = runQuendor(m_dir, {"plate.odb", "-out", "direct.qelm"});
+    ASSERT_EQ(direct.exitCode, 0) << direct.out << direct.err;
+    const RunResult r = runQuendor(m_dir, {"plate.odb", "-vdmodb"});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("Converting :\tplate.odb\n"), std::string::npos) << r.out;
+    EXPECT_EQ(checkQelm(path("plate.qelm")),
+              "nodes 8 elements 2 triangles 0 values 0 states 1 names Part 0|PART-1-1__PickedSet2");
+    const QelmDump kit = parseDump(checkQelm(path("plate.qelm"), {}, true));
+    const QelmDump reference = parseDump(checkQelm(path("direct.qelm"), {}, true));
+    EXPECT_EQ(kit.mesh.nodes, reference.mesh.nodes);
+    EXPECT_EQ(kit.mesh.elements, reference.mesh.elements);
+    EXPECT_EQ(kit.types, reference.types);
+
+    // An old fixture: upgraded beside the input without a question, then read.
+    writeBytes(path("old.odb"), std::string(kOdbPlate).replace(0, 21, "QUENDOR-ODB-FIXTURE 1 upgrade-required"));
+    const RunResult old = runQuendor(m_dir, {"old.odb", "-vdmodb", "-silent"});
+    EXPECT_EQ(old.exitCode, 0) << old.out << old.err;
+    EXPECT_EQ(checkQelm(path("old.qelm")),
+              "nodes 8 elements 2 triangles 0 values 0 states 1 names Part 0|PART-1-1__PickedSet2");
+    EXPECT_EQ(entriesOf(m_dir).count("old_upg.odb"), 1u);
 }
 
 TEST_F(OdbRoute, TheUpgradeMatrix)
