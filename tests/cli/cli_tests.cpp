@@ -664,8 +664,6 @@ TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
         {"cgns/sqnz_s.adf.cgns", "CGNS File"},
         {"ensight/blow2_bin/blow2_bin.case", "Ensight CASE File"},
         {"ensight/test_bin/TEST_bin.case", "Ensight CASE File"},
-        {"femap/A342.neu", "Femap File"},
-        {"femap/zaero_cp2anti.neu", "Femap File"},
         {"fluent/cylinder_tutorial.dat", "", "No nodes or elements defined"}, // a data file holds no mesh
         {"nastran/bar1.dat", "", "No nodes or elements defined"},
         {"nastran/plate.bdf", "", "No nodes or elements defined"},

@@ -12,6 +12,7 @@
 #include "kit/formats/abaqus/deck/vdm_ABAFil.h"
 #include "kit/formats/abaqus/results/vdm_ABALib.h"
 #include "kit/formats/ansys/results/vdm_ANSLib.h"
+#include "kit/formats/femap/vdm_FEMAPLib.h"
 #include "kit/formats/fluent/vdm_FLUENTLib.h"
 #include "kit/formats/ideas/vdm_SDRCLib.h"
 #include "kit/formats/lsdyna/d3plot/vdm_D3DLib.h"
@@ -51,6 +52,12 @@ const VdmKitLibrary g_d3plotLibrary = {
     []() -> void* { return vdm_D3DLibBegin(); },
     [](void* library, vdm_DataFun* dataFun) { vdm_D3DLibDataFun(static_cast<vdm_D3DLib*>(library), dataFun); },
     [](void* library) { vdm_D3DLibEnd(static_cast<vdm_D3DLib*>(library)); },
+};
+
+const VdmKitLibrary g_femapLibrary = {
+    []() -> void* { return vdm_FEMAPLibBegin(); },
+    [](void* library, vdm_DataFun* dataFun) { vdm_FEMAPLibDataFun(static_cast<vdm_FEMAPLib*>(library), dataFun); },
+    [](void* library) { vdm_FEMAPLibEnd(static_cast<vdm_FEMAPLib*>(library)); },
 };
 
 const VdmKitLibrary g_fluentLibrary = {
@@ -112,7 +119,7 @@ const VdmFormatInfo g_formats[] = {
     {F::AnsysRst, 1003, 16, L"ANSYS Binary Result File", L"*.rst;*.rth;*.rfl", L"ans", L"ANSYS", 0, 9,
      I::LogAndCode, true, T::ansysRst, make<AnsysRstReader>, &g_ansysResultLibrary},
     {F::Femap, 1019, 37, L"Femap File", L"*.neu", L"fem", L"FEMAP Neutral File", 0, 9, I::LogAndCode, true,
-     T::femap, make<FemapReader>, nullptr},
+     T::femap, make<FemapReader>, &g_femapLibrary},
     {F::Ideas, 1004, 14, L"IDEAS Universal File", L"*.unv;*.univ", L"unv", L"IDEAS Universal File", 0, 9,
      I::LogAndCode, true, T::ideas, make<IdeasReader>, &g_ideasLibrary},
     {F::NastranDat, 1006, 18, L"NASTRAN Bulk Data File", L"*.dat;*.bdf", L"dat", L"NASTRAN Bulk", 0, 9,
