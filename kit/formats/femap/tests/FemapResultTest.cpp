@@ -21,24 +21,6 @@ using Data = std::vector<std::pair<int, double>>;
 class FemapResults : public FemapLibFixture
 {
 protected:
-    // A float attribute of a dataset, NaN when absent.
-    float real(const std::string& dataset, const std::string& name)
-    {
-        const int index = datasetIndex(dataset);
-        int count = 0;
-        vdm_LibraryGetNumAttributes(m_lib->library, index, &count);
-        for (int a = 0; a < count; ++a) {
-            char attname[256] = "";
-            int length = 0, type = 0;
-            vdm_LibraryInqAttribute(m_lib->library, index, a, attname, &length, &type);
-            if (name == attname && type == 2) {
-                float value = 0.0f;
-                vdm_LibraryGetAttValue(m_lib->library, index, a, &value);
-                return value;
-            }
-        }
-        return std::nanf("");
-    }
     // The cube with the result blocks after it.
     std::string withResults(const std::vector<std::string>& sets, const std::vector<std::string>& vectors)
     {

@@ -1,5 +1,6 @@
 #include "kit/formats/femap/tests/FemapTestFiles.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "kit/datasets/vdm_Dataset.h"
@@ -226,4 +227,22 @@ std::vector<float> FemapLibFixture::floats(const std::string& name)
         EXPECT_EQ(out[k], -12345.0f) << name << " written beyond its length";
     out.resize(static_cast<std::size_t>(length));
     return out;
+}
+
+float FemapLibFixture::real(const std::string& dataset, const std::string& name)
+{
+    const int index = datasetIndex(dataset);
+    int count = 0;
+    vdm_LibraryGetNumAttributes(m_lib->library, index, &count);
+    for (int a = 0; a < count; ++a) {
+        char attname[256] = "";
+        int length = 0, type = 0;
+        vdm_LibraryInqAttribute(m_lib->library, index, a, attname, &length, &type);
+        if (name == attname && type == 2) {
+            float value = 0.0f;
+            vdm_LibraryGetAttValue(m_lib->library, index, a, &value);
+            return value;
+        }
+    }
+    return std::nanf("");
 }

@@ -60,6 +60,8 @@ protected:
     // Result dataset names in directory order (those with a result record).
     std::vector<std::string> results();
     std::vector<float> floats(const std::string& name);
+    // A float attribute of a dataset, NaN when absent.
+    float real(const std::string& dataset, const std::string& name);
 
     vdm_FEMAPLib* m_lib = nullptr;
 };
