@@ -14,12 +14,26 @@ namespace {
 // kept as one blank of length 0. false at the end of the file.
 bool ReadLine(vdm_NeuFile* neu)
 {
-    std::memset(neu->line, 0, sizeof neu->line);
+    // Only the bytes the previous line used need clearing.
+    const int used = neu->used;
     neu->split = 0;
     neu->nfields = 0;
-    if (!neu->file || !std::fgets(neu->line, VDM_NEUFILE_LINE, neu->file))
+    std::FILE* f = neu->file;
+    int n = 0, c = EOF;
+    if (f) {
+        while (n < VDM_NEUFILE_LINE - 1 && (c = getc_unlocked(f)) != EOF) {
+            neu->line[n++] = static_cast<char>(c);
+            if (c == '\n')
+                break;
+        }
+    }
+    if (n < used)
+        std::memset(neu->line + n, 0, static_cast<std::size_t>(used - n));
+    neu->line[n] = '\0';
+    neu->used = n;
+    if (n == 0)
         return false;
-    int length = VDM_NEUFILE_LINE - 1;
+    int length = n;
     while (length > 0 && neu->line[length - 1] == '\0')
         --length;
     while (length > 0 && (neu->line[length - 1] == '\n' || neu->line[length - 1] == '\r'))
@@ -63,8 +77,9 @@ void Split(vdm_NeuFile* neu)
     if (neu->split)
         return;
     neu->split = 1;
-    std::memcpy(neu->copy, neu->line, sizeof neu->copy);
-    neu->copy[VDM_NEUFILE_LINE - 1] = '\0';
+    const std::size_t used = strnlen(neu->line, VDM_NEUFILE_LINE - 1);
+    std::memcpy(neu->copy, neu->line, used);
+    neu->copy[used] = '\0';
     int n = 0;
     char* p = neu->copy;
     for (char* c = p; *c; ++c)

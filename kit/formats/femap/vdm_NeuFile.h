@@ -32,6 +32,7 @@ struct vdm_NeuFile
     int split;      // the current line has been split
     char line[VDM_NEUFILE_LINE];
     int length;     // of the current line, without its line end
+    int used;       // bytes of the line buffer the current line took as read
     char copy[VDM_NEUFILE_LINE];       // the split copy: commas blanked, fields terminated
     const char* fields[VDM_NEUFILE_FIELDS];
 };
