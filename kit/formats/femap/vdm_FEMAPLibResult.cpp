@@ -291,8 +291,12 @@ vdm_FEMAPResult* Probe(vdm_FEMAPLib* lib, const Definition& d)
     if (v->widelength == 0) {
         vdm_DatasetSetDataSource(ds, v->title);
     } else if (vdm_Attribute* a = vdm_AttributeBegin()) {
-        vdm_AttributeDef(a, "DataSource", v->widelength - 2 > 0 ? v->widelength - 2 : 1, 13);
-        vdm_AttributeSetValue(a, v->title);
+        // The title's bytes as 16-bit units with a terminating zero unit.
+        unsigned char units[2 * (VDM_FEMAPLIB_TITLE / 2 + 2)] = {};
+        const int bytes = v->widelength - 2 < VDM_FEMAPLIB_TITLE - 1 ? v->widelength - 2 : VDM_FEMAPLIB_TITLE - 1;
+        std::memcpy(units, v->title, static_cast<std::size_t>(bytes > 0 ? bytes : 0));
+        vdm_AttributeDef(a, "DataSource", (bytes + 1) / 2 + 1, VDM_ATT_WIDE);
+        vdm_AttributeSetValue(a, units);
         vdm_DatasetAddAttribute(ds, a);
     }
     vdm_DatasetAddAttValfv(ds, StateName(d.set), 1, &d.set->value);

@@ -317,4 +317,40 @@ TEST_F(FemapModel, DoublePrecisionCoordinates)
     EXPECT_EQ(x[2], -5.0);
 }
 
+TEST_F(FemapModel, PollStopsAnOpen)
+{
+    struct Poll
+    {
+        int calls = 0;
+        int stopAt = 0;
+        std::string progress;
+    } poll;
+    vdm_FEMAPLibSetPoll(
+        m_lib,
+        [](vdm_FEMAPLib* lib, void* data) {
+            Poll* p = static_cast<Poll*>(data);
+            p->progress = lib->progress;
+            if (++p->calls == p->stopAt)
+                lib->interrupt = 1;
+        },
+        &poll);
+    // Once after every block, once after the model: 3 + 1 for the cube.
+    read(neutest::Cube().text);
+    EXPECT_EQ(poll.calls, 4);
+    char text[VDM_FEMAPLIB_PROGRESS] = "";
+    vdm_DataFunGetString(m_df, 2, text);
+    EXPECT_STREQ(text, "blockid= 404");
+    close();
+    // Stopped after the node block: no report, the flag clear, the library open.
+    poll = Poll{};
+    poll.stopAt = 2;
+    EXPECT_EQ(open(neutest::Cube().text), 0);
+    EXPECT_EQ(reportText(), "");
+    EXPECT_EQ(poll.progress, "blockid= 403");
+    EXPECT_EQ(m_lib->interrupt, 0);
+    EXPECT_EQ(m_lib->opentype, VDM_FEMAPLIB_TYPE);
+    close();
+    vdm_FEMAPLibSetPoll(m_lib, nullptr, nullptr);
+}
+
 } // namespace

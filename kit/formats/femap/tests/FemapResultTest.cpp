@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/datasets/vdm_Attribute.h"
 #include "kit/datasets/vdm_Library.h"
 #include "kit/elements/shapes/vis_Shape.h"
 #include "kit/formats/femap/tests/FemapTestFiles.h"
@@ -153,12 +154,13 @@ TEST_F(FemapResults, TitlesStatesAndOrder)
     add(v, Neu::vector(2, 1, "TEMPERATURE", {}, 7, {{12, 4.0}}));
     add(v, Neu::vector(4, 7, "", {}, 7, {{13, 5.0}}));
     add(v, Neu::vector(4, 8, "My Own Quantity", {}, 8, {{7, 6.0}}));
+    add(v, Neu::vector(4, 9, "\xe4\xb8\x80\xe4\xba\x8c", {}, 7, {{14, 8.0}}));
     neu.block(451, v);
     read(neu.text);
     const std::vector<std::string> names = results();
-    ASSERT_EQ(names.size(), 4u);
+    ASSERT_EQ(names.size(), 5u);
     EXPECT_EQ(names[0], "TEMP.N:2") << "set 2 before set 10";
-    EXPECT_EQ(names[3], "TEMP.N:10");
+    EXPECT_EQ(names.back(), "TEMP.N:10");
     EXPECT_FLOAT_EQ(real("TEMP.N:2", "LoadFactor"), 1.25f);
     EXPECT_FLOAT_EQ(real("TEMP.N:10", "Frequency"), 33.0f);
     EXPECT_FLOAT_EQ(floats("TEMP.N:10")[0], 3.0f);
@@ -169,6 +171,28 @@ TEST_F(FemapResults, TitlesStatesAndOrder)
     EXPECT_EQ(attribute(*quantity, "Contents"), "Quantity-1");
     EXPECT_FLOAT_EQ(real(*quantity, "Time"), 0.0f);
     EXPECT_FLOAT_EQ(floats(*quantity)[2], 5.0f);
+    // A second two-byte title: the next number, its bytes as the wide data source.
+    const auto wide = std::find_if(names.begin(), names.end(),
+                                   [](const std::string& n) { return n.find("Quantity-2") != std::string::npos; });
+    ASSERT_NE(wide, names.end());
+    const int index = datasetIndex(*wide);
+    int count = 0, found = 0;
+    vdm_LibraryGetNumAttributes(m_lib->library, index, &count);
+    for (int a = 0; a < count; ++a) {
+        char attname[256] = "";
+        int length = 0, type = 0;
+        vdm_LibraryInqAttribute(m_lib->library, index, a, attname, &length, &type);
+        if (std::string(attname) != "DataSource")
+            continue;
+        ++found;
+        EXPECT_EQ(type, 13);
+        EXPECT_EQ(length, 4);
+        unsigned char units[VDM_ATTRIBUTE_VALUE] = {};
+        vdm_LibraryGetAttValue(m_lib->library, index, a, units);
+        EXPECT_EQ(std::memcmp(units, "\xe4\xb8\x80\xe4\xba\x8c\0\0", 8), 0);
+    }
+    EXPECT_EQ(found, 1);
+    EXPECT_FLOAT_EQ(floats(*wide)[3], 8.0f);
     // An untabled title: its squeezed name, its title as contents, over the elements.
     const auto own = std::find_if(names.begin(), names.end(),
                                   [](const std::string& n) { return n.find("MyOwnQuanti") != std::string::npos; });
