@@ -2,6 +2,7 @@
 // turned into result datasets once the model is defined (one state per output set, several
 // vectors joined into multi-component, element-node or layered datasets, complex pairs by
 // their id ranges), and read again from their data lines whenever a dataset is read.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -659,10 +660,25 @@ void FillMidsides(Reader& rd)
         int positions = 1, code = 0;
         ElementExtent(rd, e, n, &base, &positions, &code);
         const std::int64_t block = static_cast<std::int64_t>(n) * rd.v;
+        int corners = 0, corner[8] = {0};
+        vis_ShapeNumCorn(shape, n, &corners);
+        if (corners > 8)
+            continue;
+        vis_ShapeCorn(shape, maxi, maxj, maxk, corner);
         for (int p = 0; p < positions; ++p) {
             float* at = rd.out + base + block * p;
             if (base + block * (p + 1) > rd.length)
                 break;
+            // Corners without values (undefined) leave the midsides as they are.
+            bool undefined = false;
+            for (int c = 0; c < corners && !undefined; ++c)
+                for (int k = 0; k < rd.v && !undefined; ++k) {
+                    std::uint32_t bits = 0;
+                    std::memcpy(&bits, at + static_cast<std::int64_t>(corner[c]) * rd.v + k, sizeof bits);
+                    undefined = bits == 0xffffffffu;
+                }
+            if (undefined)
+                continue;
             for (std::int64_t k = 0; k < block; ++k)
                 values[k] = at[k];
             vis_ShapeMidsidedv(shape, maxi, maxj, maxk, rd.v, values);

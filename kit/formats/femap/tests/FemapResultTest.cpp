@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -243,7 +244,9 @@ TEST_F(FemapResults, ElementNodeValuesWithMidsides)
     neu.header("tet", "8.2");
     neu.nodes({{1, 0, 0, 0}, {2, 1, 0, 0}, {3, 0, 1, 0}, {4, 0, 0, 1}, {5, .5, 0, 0}, {6, .5, .5, 0}, {7, 0, .5, 0},
                {8, 0, 0, .5}, {9, .5, 0, .5}, {10, 0, .5, .5}});
-    neu.block(404, Neu::element(3, 1, 25, 10, {1, 2, 3, 0, 4, 0, 0, 0, 5, 6, 7, 0, 8, 9, 10}));
+    std::vector<std::string> e = Neu::element(3, 1, 25, 10, {1, 2, 3, 0, 4, 0, 0, 0, 5, 6, 7, 0, 8, 9, 10});
+    add(e, Neu::element(4, 1, 25, 10, {1, 2, 3, 0, 4, 0, 0, 0, 5, 6, 7, 0, 8, 9, 10}));
+    neu.block(404, e);
     std::vector<std::string> v;
     // Corner values in slots 1, 2, 3 and 5; slot 4 is no node of a tetrahedron.
     add(v, Neu::vector(1, 100, "Solid Von Mises Stress", {101, 102, 103, 105, 104}, 8, {}));
@@ -258,7 +261,8 @@ TEST_F(FemapResults, ElementNodeValuesWithMidsides)
     ASSERT_EQ(names.size(), 1u);
     EXPECT_NE(names[0].find(".EL:1"), std::string::npos) << names[0];
     const std::vector<float> s = floats(names[0]);
-    ASSERT_EQ(s.size(), 10u);
+    ASSERT_EQ(s.size(), 20u);
+    EXPECT_EQ(std::vector<float>(s.begin() + 10, s.end()), std::vector<float>(10, 0.0f));
     EXPECT_EQ(std::vector<float>(s.begin(), s.begin() + 4), (std::vector<float>{1, 2, 3, 4}));
     // Each midside node the mean of the corners at its edge's ends, the value of slot 4
     // nowhere.
@@ -269,6 +273,18 @@ TEST_F(FemapResults, ElementNodeValuesWithMidsides)
         // points on x, y, z) at the node.
         const double expected = 1.0 + (2.0 - 1.0) * x[0] + (3.0 - 1.0) * x[1] + (4.0 - 1.0) * x[2];
         EXPECT_FLOAT_EQ(s[static_cast<std::size_t>(q)], static_cast<float>(expected)) << q;
+    }
+    // In the undefined mode the element without values stays undefined at every node.
+    close();
+    vdm_DataFunSetMode(m_df, 1, 1);
+    read(neu.text);
+    const std::vector<float> u = floats(names[0]);
+    ASSERT_EQ(u.size(), 20u);
+    EXPECT_FLOAT_EQ(u[9], s[9]);
+    for (std::size_t k = 10; k < 20; ++k) {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &u[k], 4);
+        EXPECT_EQ(bits, 0xffffffffu) << k;
     }
 }
 
