@@ -120,8 +120,8 @@ inline BenchDeckFigures BenchConvertDeck(const std::string& dir, const std::stri
 }
 
 // Runs a written deck through the library and through the converter, each in a child
-// process of its own, and prints what they took under a line "<label> = <elements>
-// hexahedra, <nodes> nodes, deck <size> MB (load averages ...)"; the folder is removed (or
+// process of its own, and prints what they took under a line "<label> = <count>
+// elements, <nodes> nodes, deck <size> MB (load averages ...)"; the folder is removed (or
 // kept). False when either failed.
 inline bool BenchDeckMeasure(const BenchDeckLibrary& lib, const std::string& dir, const std::string& deck,
                              const std::string& label, long long elements, long long nodes)
@@ -135,7 +135,7 @@ inline bool BenchDeckMeasure(const BenchDeckLibrary& lib, const std::string& dir
         BenchInChild([&] { return BenchConvertDeck(dir, deck); }, converted, convUsage) && converted.exitCode == 0;
     const long libKiB = libUsage.ru_maxrss, convKiB = convUsage.ru_maxrss;
 
-    std::printf("%s = %lld hexahedra, %lld nodes, deck %.1f MB (load averages %s before, %s after)\n", label.c_str(),
+    std::printf("%s = %lld elements, %lld nodes, deck %.1f MB (load averages %s before, %s after)\n", label.c_str(),
                 elements, nodes, BenchFileBytes(deck) / mb, loadBefore.c_str(), BenchLoadText().c_str());
     if (!libOk) {
         std::printf("  the %s FAILED\n", lib.name);

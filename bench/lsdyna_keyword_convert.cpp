@@ -4,8 +4,9 @@
 // A generated LS-DYNA keyword deck through the keyword library and through the converter
 // (bench/BenchDeck.h): a block of k x k x m hexahedra (about n elements, n = argv[1], default
 // a million) in the decks' fixed columns, its nodes in a file of their own that the deck
-// includes, a part with its solid section and elastic material, and a few keywords that no
-// pass reads; the library reads the whole deck three times. Each size (n/2 and n, or the
+// includes, a part with its solid section and elastic material, sets of every form,
+// restraints, loads on curves and linear constraints that grow with the block, and a few
+// keywords that no pass reads; the library reads the whole deck three times. Each size (n/2 and n, or the
 // sizes given) is run in child processes of its own.
 // Usage: bench_lsdyna_keyword_convert [elements ...]
 #include <cstdio>
@@ -45,6 +46,33 @@ bool WriteDeck(const std::string& path, const BenchBlock& b)
                 std::fprintf(f, "%8lld%8d%8lld%8lld%8lld%8lld%8lld%8lld%8lld%8lld\n", ++e, 1, b.node(x, y, z),
                              b.node(x + 1, y, z), b.node(x + 1, y + 1, z), b.node(x, y + 1, z), b.node(x, y, z + 1),
                              b.node(x + 1, y, z + 1), b.node(x + 1, y + 1, z + 1), b.node(x, y + 1, z + 1));
+    // Sets, constraints and loads that grow with the model: the base layer's nodes listed,
+    // the top layer's as a range, the solids as ranges and as a general set, the part's nodes
+    // and elements; a restraint of the base, a load on every top node and on the top set,
+    // linear constraints along one edge.
+    std::fprintf(f, "*SET_NODE_LIST_TITLE\nbase\n         1\n");
+    int column = 0;
+    for (long long y = 0; y <= b.k; ++y)
+        for (long long x = 0; x <= b.k; ++x)
+            std::fprintf(f, ++column % 8 == 0 ? "%10lld\n" : "%10lld", b.node(x, y, 0));
+    std::fprintf(f, "%s*SET_NODE_LIST_GENERATE\n         2\n%10lld%10lld\n", column % 8 ? "\n" : "", b.node(0, 0, b.m),
+                 b.node(b.k, b.k, b.m));
+    std::fprintf(f, "*SET_NODE_GENERAL\n         3\nPART               1\n*SET_SOLID_GENERATE\n         4\n"
+                    "         1%10lld\n*SET_SOLID_GENERAL\n         5\nALL\n*SET_PART_LIST\n         6\n         1\n"
+                    "*BOUNDARY_SPC_SET\n         1         0         1         1         1\n"
+                    "*DEFINE_COORDINATE_VECTOR\n         7       1.0       0.0       0.0       0.0       1.0       0.0\n"
+                    "*LOAD_NODE_SET\n         2         3         1      -1.0         7\n*LOAD_NODE_POINT\n",
+                 e);
+    for (long long y = 0; y <= b.k; ++y)
+        for (long long x = 0; x <= b.k; ++x)
+            std::fprintf(f, "%10lld         1         2       0.5\n", b.node(x, y, b.m));
+    std::fprintf(f, "*DEFINE_CURVE\n         1\n                 0.0                 0.0\n"
+                    "                 1.0                 1.0\n*DEFINE_CURVE\n         2\n"
+                    "                 0.0                 1.0\n");
+    for (long long z = 1; z <= b.m; ++z)
+        std::fprintf(f, "*CONSTRAINED_LINEAR\n         2\n%10lld         1         0         0         0         0"
+                        "         0       1.0\n%10lld         1         0         0         0         0         0      -1.0\n",
+                     b.node(0, 0, z), b.node(0, 0, z - 1));
     std::fprintf(f, "*DATABASE_BINARY_D3PLOT\n      0.01\n*END\n");
     return std::fclose(f) == 0;
 }

@@ -1,26 +1,32 @@
-// bench-deps: kit_nastran
-// The Nastran bulk-data line and field reader on a generated deck of a hexahedral block: about
-// n CHEXA cards (n = argv[1], default a million, each with a continuation line) in an included
-// file, and their grids in the deck, every tenth in large-field and every tenth in free-field
-// form. The deck is read twice as the library's driver reads it (case control statement by
-// statement, then every card with all its fields read as integers and reals, the INCLUDE file
-// opened where it is named, a rewind between the passes); then the library itself opens it,
-// which reads it to the end of its first pass (its grid and element cards are not read yet).
-// Run at n/2 and n: the time per card should stay flat, and the kit's memory the same at both
-// sizes (nothing is allocated per card).
+// bench-deps: Quendor_converter MorImportCae MorQelm MorCore platform_os kit_nastran
+// bench-entry: the converter's entry is compiled in as quendorMain
+//
+// Generated Nastran bulk-data decks of a hexahedral block: about n CHEXA cards (each with a
+// continuation line) in an included file, a skin of CQUAD4 shells with an angle and a
+// thickness on the block's bottom face, and the block's grids in the deck, every tenth in
+// large-field and every tenth in free-field form, every fifth given in a rectangular system
+// that a CORD2R card defines. At each size (n = argv[1 ..], default 100,000 and a million):
+//   - the line and field reader alone (in this process): the deck read twice as the library's
+//     driver reads it, every field of every card read as an integer and a real, the INCLUDE
+//     file opened where it is named, a rewind between the passes;
+//   - the bulk-data library (in a child process): the open (both passes, the grids, systems and
+//     elements built, the systems resolved, the element lists turned into node indices) and
+//     the read of every dataset of the model, with the kit's allocations counted through its
+//     hooks;
+//   - the converter's own entry (in a child process) converting the deck to a .qelm.
+// The time of the reader per card, and of the library and the converter as bench/BenchDeck.h
+// prints them, should stay flat from one size to the next (linear cost).
+// Usage: bench_nastran_deck_lines [elements ...] (one size n: n/2 and n)
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
+#include <vector>
 
-#include "bench/BenchMemory.h"
-#include "kit/datasets/vdm_DataFun.h"
+#include "bench/BenchDeck.h"
 #include "kit/formats/nastran/bulk/vdm_NASFil.h"
 #include "kit/formats/nastran/bulk/vdm_NASFilio.h"
-#include "kit/system/vsy_Error.h"
 
 namespace {
 
@@ -30,34 +36,54 @@ double g_sink = 0;
 
 void Silent(const char*, int, const char*) {}
 
-// A block of k x k x m cells (k*k*m close to n): the deck with the grids and the case control,
-// the elements in an included file. Returns the number of grids.
-long long WriteDeck(const std::string& folder, long long n, long long* elements)
+struct Deck
 {
-    const long long k = static_cast<long long>(std::cbrt(static_cast<double>(n)));
-    const long long m = n / (k * k);
+    long long grids = 0, hexahedra = 0, shells = 0;
+    long long elements() const { return hexahedra + shells; }
+};
+
+// A block of k x k x m cells (k*k*m close to n): the deck with the grids, the shells and the
+// case control, the hexahedra in an included file.
+bool WriteDeck(const std::string& folder, long long n, Deck* d)
+{
+    const long long k = std::max(1LL, static_cast<long long>(std::cbrt(static_cast<double>(n))));
+    const long long m = std::max(1LL, n / (k * k));
     const long long nx = k + 1, ny = k + 1, nz = m + 1;
     std::FILE* deck = std::fopen((folder + "/block.bdf").c_str(), "wb");
     std::FILE* mesh = std::fopen((folder + "/mesh.bdf").c_str(), "wb");
     if (!deck || !mesh)
-        std::exit(1);
+        return false;
     std::fprintf(deck, "SOL 101\nCEND\nTITLE = generated block\nSUBCASE 1\n  SPC = 1\n  LOAD = 2\n"
-                       "  DISPLACEMENT(PLOT) = ALL\nBEGIN BULK\n$ grids\n");
+                       "  DISPLACEMENT(PLOT) = ALL\nBEGIN BULK\n$ the system of every fifth grid: moved by 1 in x\n"
+                       "CORD2R  1               1.      0.      0.      1.      0.      1.      +S1\n"
+                       "+S1     2.      0.      0.\n$ grids\n");
     long long id = 0;
     for (long long z = 0; z < nz; ++z)
         for (long long y = 0; y < ny; ++y)
             for (long long x = 0; x < nx; ++x) {
                 ++id;
+                const bool local = id % 5 == 0;
+                const double gx = 0.1 * x - (local ? 1.0 : 0.0), gy = 0.1 * y, gz = 0.25 * z;
+                const char* cp = local ? "1" : "";
                 if (id % 10 == 3)
-                    std::fprintf(deck, "GRID*   %16lld%16s%16.6f%16.6f*G%lld\n*G%lld   %16.6f\n", id, "", 0.1 * x,
-                                 0.1 * y, id, id, 0.25 * z);
+                    std::fprintf(deck, "GRID*   %16lld%16s%16.6f%16.6f*G%lld\n*G%lld   %16.6f\n", id, cp, gx, gy, id,
+                                 id, gz);
                 else if (id % 10 == 7)
-                    std::fprintf(deck, "GRID,%lld,,%.4f,%.4f,%.4f\n", id, 0.1 * x, 0.1 * y, 0.25 * z);
+                    std::fprintf(deck, "GRID,%lld,%s,%.4f,%.4f,%.4f\n", id, cp, gx, gy, gz);
                 else
-                    std::fprintf(deck, "GRID    %8lld%8s%8.4f%8.4f%8.4f\n", id, "", 0.1 * x, 0.1 * y, 0.25 * z);
+                    std::fprintf(deck, "GRID    %8lld%8s%8.4f%8.4f%8.4f\n", id, cp, gx, gy, gz);
             }
-    std::fprintf(deck, "INCLUDE 'mesh.bdf'\nPSOLID  1       1\nMAT1    1       2.1+5           .3\nENDDATA\n");
+    std::fprintf(deck, "INCLUDE 'mesh.bdf'\n$ the bottom's skin\n");
     long long e = 0;
+    for (long long y = 0; y < k; ++y)
+        for (long long x = 0; x < k; ++x) {
+            const long long a = 1 + x + nx * y;
+            std::fprintf(deck, "CQUAD4  %8lld%8d%8lld%8lld%8lld%8lld%8s\n                        %8s\n", 90000000 + ++e,
+                         2, a, a + nx, a + nx + 1, a + 1, "30.", ".05");
+        }
+    std::fprintf(deck, "PSOLID  1       1\nPSHELL  2       1       .1\nMAT1    1       2.1+5           .3\nENDDATA\n");
+    d->shells = e;
+    e = 0;
     for (long long z = 0; z < m; ++z)
         for (long long y = 0; y < k; ++y)
             for (long long x = 0; x < k; ++x) {
@@ -66,10 +92,9 @@ long long WriteDeck(const std::string& folder, long long n, long long* elements)
                 std::fprintf(mesh, "CHEXA   %8lld%8d%8lld%8lld%8lld%8lld%8lld%8lld\n        %8lld%8lld\n", ++e, 1, a,
                              a + 1, a + 1 + nx, a + nx, b, b + 1, b + 1 + nx, b + nx);
             }
-    std::fclose(deck);
-    std::fclose(mesh);
-    *elements = e;
-    return id;
+    d->grids = id;
+    d->hexahedra = e;
+    return std::fclose(deck) == 0 && std::fclose(mesh) == 0;
 }
 
 // The two passes of the driver over the deck; the number of cards of one pass.
@@ -107,61 +132,59 @@ long long ReadTwice(vdm_NASFilio* io, const std::string& folder)
     return cards;
 }
 
-void Run(const std::string& folder, long long n)
+const BenchDeckLibrary kLibrary = {
+    "bulk-data library",
+    []() -> void* { return vdm_NASFilBegin(); },
+    [](void* library, vdm_DataFun* df) { vdm_NASFilDataFun(static_cast<vdm_NASFil*>(library), df); },
+    [](void* library) { vdm_NASFilEnd(static_cast<vdm_NASFil*>(library)); },
+    VDM_NASFIL_TYPE,
+};
+
+bool Run(long long n)
 {
-    long long elements = 0;
-    const long long nodes = WriteDeck(folder, n, &elements);
-    const double bytes = static_cast<double>(std::filesystem::file_size(folder + "/block.bdf") +
-                                             std::filesystem::file_size(folder + "/mesh.bdf"));
+    const std::string dir = BenchDeckFolder("bench_nastran_deck"), deck = dir + "/block.bdf";
+    Deck d;
+    if (dir.empty() || !WriteDeck(dir, n, &d))
+        return false;
+    const double bytes = static_cast<double>(BenchFileBytes(deck) + BenchFileBytes(dir + "/mesh.bdf"));
+
+    // The reader alone, in this process.
     g_live = g_peak = 0;
     vsy_MemorySetHooks(BenchCountMalloc, BenchCountRealloc, BenchCountFree);
     vdm_NASFilio* io = vdm_NASFilioBegin();
     int status = 0;
-    vdm_NASFilioOpen(io, (folder + "/block.bdf").c_str(), &status);
+    vdm_NASFilioOpen(io, deck.c_str(), &status);
     if (status != 0)
-        std::exit(1);
+        return false;
     const auto t0 = Clock::now();
-    const long long cards = ReadTwice(io, folder);
+    const long long cards = ReadTwice(io, dir);
     const double reader = std::chrono::duration<double>(Clock::now() - t0).count();
     vdm_NASFilioEnd(io);
-    const std::size_t readerPeak = g_peak;
+    vsy_MemorySetHooks(nullptr, nullptr, nullptr);
+    std::printf("%lld cards, deck and included file %.1f MB: the reader alone, 2 passes %.2f s (%.1f ns per card), "
+                "kit peak %zu KB (sink %g)\n",
+                cards, bytes / 1e6, reader, 1e9 * reader / (2.0 * static_cast<double>(cards)), g_peak / 1024, g_sink);
 
-    // The library: its first pass over the whole deck.
-    g_live = g_peak = 0;
+    char label[128];
+    std::snprintf(label, sizeof label, "%lld CHEXA and %lld CQUAD4 cards", d.hexahedra, d.shells);
     const vsy_ErrorHandler previous = vsy_ErrorGetHandler();
     vsy_ErrorSetHandler(Silent);
-    vdm_NASFil* fil = vdm_NASFilBegin();
-    vdm_DataFun* df = vdm_DataFunBegin();
-    vdm_NASFilDataFun(fil, df);
-    const auto t1 = Clock::now();
-    vdm_DataFunOpen(df, 0, (folder + "/block.bdf").c_str(), VDM_NASFIL_TYPE);
-    const double library = std::chrono::duration<double>(Clock::now() - t1).count();
-    vdm_DataFunError(df);
-    vdm_DataFunClose(df);
-    vdm_DataFunEnd(df);
-    vdm_NASFilEnd(fil);
+    const bool ok = BenchDeckMeasure(kLibrary, dir, deck, label, d.elements(), d.grids);
     vsy_ErrorSetHandler(previous);
-    vsy_MemorySetHooks(nullptr, nullptr, nullptr);
-
-    std::printf("%9lld grids %9lld elements %9lld cards  %6.1f MB  reader 2 passes %6.2f s %6.1f ns/card "
-                "peak %zu KB  library 1st pass %6.2f s %6.1f ns/card peak %zu KB\n",
-                nodes, elements, cards, bytes / 1e6, reader, 1e9 * reader / (2.0 * static_cast<double>(cards)),
-                readerPeak / 1024, library, 1e9 * library / static_cast<double>(cards), g_peak / 1024);
-    std::printf("%s\n", BenchLoadText().c_str());
-    std::filesystem::remove(folder + "/block.bdf");
-    std::filesystem::remove(folder + "/mesh.bdf");
+    return ok;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const long long n = argc > 1 ? std::atoll(argv[1]) : 1000000;
-    const std::string folder = (std::filesystem::temp_directory_path() / "quendor_bench_nastran").string();
-    std::filesystem::create_directories(folder);
-    Run(folder, n / 2);
-    Run(folder, n);
-    std::filesystem::remove_all(folder);
-    std::printf("(sink %g)\n", g_sink);
-    return 0;
+    std::vector<long long> sizes = BenchDeckSizes(argc, argv);
+    if (argc == 1)
+        sizes = {100000, 1000000};
+    if (sizes.empty())
+        return 2;
+    bool ok = true;
+    for (long long n : sizes)
+        ok = Run(n) && ok;
+    return ok ? 0 : 1;
 }

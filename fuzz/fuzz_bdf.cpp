@@ -2,19 +2,18 @@
 // their names (see splitNamedFiles): the first is the deck, the others what its INCLUDE
 // statements name. The deck is read card by card through the line and field reader as the
 // library's driver reads it (statements and their values, every field of every card,
-// INCLUDE files opened where they are named); then the library opens it twice: with its own
-// card table, and with grid and element handlers of this target so that the case control and
-// the second pass are reached as well; then the deck goes through the whole conversion.
+// INCLUDE files opened where they are named); then the library opens it twice, in single and
+// double precision, with and without an INCLUDE file that cannot be opened being an error, and
+// with the properties' shell thicknesses winning: its grid, system and element cards build the
+// model, both passes run and every dataset of the model is read; then the deck goes through
+// the whole conversion.
 #include "fuzz/FuzzSupport.h"
 
 #include <cstring>
 
 #include "kit/datasets/vdm_DataFun.h"
 #include "kit/formats/nastran/bulk/vdm_NASFil.h"
-#include "kit/formats/nastran/bulk/vdm_NASFilCards.h"
 #include "kit/formats/nastran/bulk/vdm_NASFilio.h"
-#include "kit/model/connect/vis_Connect.h"
-#include "kit/model/connect/vis_IdTran.h"
 #include "kit/system/vsy_Error.h"
 
 namespace {
@@ -108,46 +107,11 @@ void ReadCards(const std::string& path)
     vdm_NASFilioEnd(io);
 }
 
-// Grids and elements of up to eight nodes, defined as the model builders do, so that a deck
-// reads through both passes.
-void Grid(vdm_NASFil* fil, int)
-{
-    double x[3];
-    vdm_NASFilioFielddv(fil->io, 2, x);
-    const int index = ++fil->numnodes;
-    const int id = vdm_NASFilioFieldi(fil->io, 0);
-    vis_ConnectSetCoordsdv(fil->connect, index, x);
-    vis_IdTranSetId(fil->nodeids, index, id);
-}
-
-void Element(vdm_NASFil* fil, int code)
-{
-    int nodes[8];
-    const int n = code == 0 ? 8 : code == 3 ? 4 : 3;
-    for (int k = 0; k < n; ++k)
-        nodes[k] = vdm_NASFilioFieldi(fil->io, 2 + k);
-    const int index = ++fil->numelems;
-    vis_ConnectSetTopology(fil->connect, index, n == 8 ? 7 : n == 4 ? 3 : 2, 0, 0, 0);
-    vis_ConnectSetElemNode(fil->connect, index, nodes);
-    vis_IdTranSetId(fil->elemids, index, vdm_NASFilioFieldi(fil->io, 0));
-}
-
-const vdm_NASFilCard kCards[] = {
-    {"CHEXA", 1, Element, 0, 0},
-    {"CQUAD4", 1, Element, 3, 0},
-    {"CTRIA3", 1, Element, 4, 0},
-    {"GRID", 1, Grid, 0, 0},
-};
-
-void OpenLibrary(const std::string& path, bool handlers, int options)
+void OpenLibrary(const std::string& path, int options)
 {
     vdm_NASFil* fil = vdm_NASFilBegin();
     vdm_DataFun* df = vdm_DataFunBegin();
     if (fil && df) {
-        if (handlers) {
-            fil->cards = kCards;
-            fil->numcards = static_cast<int>(sizeof kCards / sizeof kCards[0]);
-        }
         vdm_NASFilDataFun(fil, df);
         vdm_DataFunSetOptions(df, options);
         vdm_DataFunSetMode(df, 4, options & 1);
@@ -177,8 +141,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const vsy_ErrorHandler previous = vsy_ErrorGetHandler();
     vsy_ErrorSetHandler(Silent);
     ReadCards(deck);
-    OpenLibrary(deck, false, 0);
-    OpenLibrary(deck, true, size > 0 && (data[0] & 1) ? VDM_NASFIL_OPT_DOUBLE | 1 : 0);
+    OpenLibrary(deck, 0);
+    OpenLibrary(deck, size > 0 && (data[0] & 1) ? VDM_NASFIL_OPT_DOUBLE | VDM_NASFIL_OPT_64 | 1 : VDM_NASFIL_OPT_64);
     vsy_ErrorSetHandler(previous);
     fuzz::convert(deck);
     return 0;

@@ -967,6 +967,28 @@ def main():
         b'exec.dat\nSOL 600,106\n',
         b'cases.dat\nSUBCASE 1\n  LOAD = 2\n  DISPLACEMENT(PRINT) = ALL\n',
         b'part.bdf\nCTRIA3  3       1       1       2       3\nINCLUDE \'part.bdf\'\n']))
+    # The mesh cards: GRDSET defaults, systems through points, grids and other systems,
+    # scalar points, and every continuum and plot card with its blank and odd fields.
+    write(out + '/bdf', 'mesh.bdf', SEPARATOR.join([
+        b'mesh.bdf\nBEGIN BULK\nGRDSET                  5                                       7       123\n'
+        b'CORD2R,5,,1.,2.,3.,1.,2.,4.,+A\n+A,1.,3.,3.\nCORD2C,6,5,0.,0.,0.,0.,0.,1.,+B\n+B,1.,0.,0.\n'
+        b'CORD2S,7,,0.,0.,0.,0.,0.,1.,+C\n+C,1.,0.,0.\nCORD1R,8,1,2,3,9,1,2\n'
+        b'GRID,1,0,0.,0.,0.\nGRID,2,0,0.,0.,1.\nGRID,3,0,1.,0.,0.\nGRID,4,6,2.,90.,1.\nGRID,5,7,2.,90.,90.\n'
+        b'GRID,6,8,1.,2.,3.\nGRID,7,,1.,1.,1.\nGRID,8,,2.,1.,1.\nGRID,9,,2.,2.,1.\nGRID,10,,1.,2.,1.\n'
+        b'GRID,1,,9.,9.,9.\nSPOINT,20,THRU,24\nSPOINT,30,31,,33\n'
+        b'CQUAD4,1,1,1,2,3,4,0,.1,+D\n+D,,1,.2,,.3\nCTRIA3,2,1,1,2,3,30.,,,+E\n+E,,,.1,.2,.3\n'
+        b'CQUAD8,3,1,1,2,3,4,5,6,+F\n+F,,8,1.,2.,3.,4.,15.,.5,+G\n+G,1\nCTRIA6,4,1,1,2,3,4,,6\n'
+        b'CQUADR,5,1,1,2,3,4\nCTRIAR,6,1,1,2,3\nCQUAD,7,1,1,2,3,4,5,6,+H\n+H,7,8,9\nCQUAD,8,1,1,2,3,4,5,6,+I\n+I,7,8\n'
+        b'CQUADX,9,1,1,2,3,4,5,6,+J\n+J,7,8,0\nCTRIAX6,10,4,1,2,3,4,5,6,+K\n+K,45.\nCTRIAX,11,1,1,2,3,4,5,6\n'
+        b'CQUADX4,12,1,1,2,3,4,30.\nCQUADX8,13,1,1,2,3,4,5,6,+L\n+L,7,8,10.\nCTRAX3,14,1,1,2,3\nCTRAX6,15,1,1,2,3,4,5,6\n'
+        b'CPLSTN3,16,1,1,2,3\nCPLSTN4,17,1,1,2,3,4\nCPLSTN6,18,1,1,2,3,4,5,6\nCPLSTN8,19,1,1,2,3,4,5,6,+M\n+M,7,8\n'
+        b'CPLSTS3,20,1,1,2,3,,5.\nCPLSTS4,21,1,1,2,3,4\nCPLSTS6,22,1,1,2,3,4,5,6\nCPLSTS8,23,1,1,2,3,4,5,6,+N\n+N,7,8,9.\n'
+        b'CHEXA,24,2,1,2,3,4,5,6,+O\n+O,7,8,9,10,1,2,3,4,5,6,+P\n+P,7,8,9,10\nCHEXCZ,25,2,1,2,3,4,5,6,+Q\n+Q,7,8\n'
+        b'CPENTA,26,2,1,2,3,4,5,6,+R\n+R,7,,9,10,1,2,3,4,5,6\nCPENTCZ,27,2,1,2,3,4,5,6\n'
+        b'CTETRA,28,2,1,2,3,4,5,6,+S\n+S,7,8,9,10\nCPYRAM,29,2,1,2,3,4,5,6,+T\n+T,7,8,9,10,1,2,3\n'
+        b'CSHEAR,30,3,1,2,3,4\nPLOTEL,31,1,2\nPLOTEL3,32,1,2,3\nPLOTEL4,33,1,2,3,4\nPLOTEL6,34,1,2,3,4,5,6\n'
+        b'PLOTEL8,35,1,2,3,4,5,6,7,8\nPLOTHEX,36,1,2,3,4,5,6,7,8\nPLOTTET,37,1,2,3,4\nPLOTPEN,38,1,2,3,4,5,6\n'
+        b'PLOTPYR,39,1,2,3,4,5\nENDDATA\n']))
 
     # Keyword decks: named files (the deck first), see splitNamedFiles of FuzzSupport.h; the
     # samples too large for seeds give the first cards of each keyword instead.
@@ -1010,6 +1032,47 @@ def main():
         b'part.k\n*NODE\n       1             2.0             0.0             0.0\n'
         b'       2             3.0             0.0             0.0\n*ELEMENT_SHELL\n       1       1       1       2       2       1\n'
         b'*INCLUDE\nPART.K\n*INCLUDE\nmissing.k\n']))
+    # Sets of every form, constraints, loads, coordinate systems and curves, partly from an
+    # included file with offsets and a transformation.
+    write(out + '/dynakey', 'sets.k', SEPARATOR.join([
+        b'deck.k\n*KEYWORD\n*NODE\n       1             0.0             0.0             0.0\n'
+        b'       2             1.0             0.0             0.0\n       3             1.0             1.0             0.0\n'
+        b'       4             0.0             1.0             0.0\n       5             0.0             0.0             1.0\n'
+        b'       6             1.0             0.0             1.0\n       7             1.0             1.0             1.0\n'
+        b'       8             0.0             1.0             1.0\n'
+        b'*ELEMENT_SHELL\n       1       1       1       2       3       4\n       2       1       5       6       7       8\n'
+        b'*ELEMENT_SOLID\n       1       2       1       2       3       4       5       6       7       8\n'
+        b'*ELEMENT_BEAM\n       3       3       1       5\n*ELEMENT_DISCRETE\n       4       3       2       6\n'
+        b'*SET_NODE_LIST_TITLE\nbase\n         1\n         1         2         0         3\n        99\n'
+        b'*SET_NODE_LIST_GENERATE\n         2\n         1 2147483647\n'
+        b'*SET_NODE_GENERAL\n         3\nALL\nDNODE              1         2\nPART               2\nBOX                1\n'
+        b'*SET_NODE_COLUMN\n         4\n*SET_PART_LIST\n         5\n         1         2\n'
+        b'*SET_PART_LIST_GENERATE_TITLE\nall parts\n         6\n-999999999 999999999\n'
+        b'*SET_SHELL_LIST\n         7\n         1         2        77\n*SET_SHELL_LIST_GENERATE\n         8\n         1         9\n'
+        b'*SET_SOLID_GENERAL\n         9\nPART               1\n     ELEM         1\nDELEM              1\n'
+        b'*SET_BEAM_GENERATE\n        10\n         1         5\n*SET_DISCRETE_GENERAL\n        11\nALL\n'
+        b'*SET_TSHELL_GENERAL\n        12\nDBOX\n*SET_SOLID\n        13\n         1\n*SET_SHELL_LIST\n         5\n         1\n'
+        b'*INCLUDE_TRANSFORM\nbc.k\n         0         0         0         0       100         0        20\n'
+        b'         0\n       1.0       1.0       1.0       1.0\n         7\n'
+        b'*DEFINE_TRANSFORMATION\n         7\nROTATE           0.0       0.0       1.0       0.0       0.0       0.0      90.0\n'
+        b'*BOUNDARY_SPC_NODE\n         3         0         1         0         1\n        99         0         1\n'
+        b'*BOUNDARY_SPC_SET_ID\n         1first\n         1         5         1         1         1         0         0         0\n'
+        b'*BOUNDARY_SPC\n         4\n'
+        b'*LOAD_NODE_POINT\n         4         1         7     100.0\n         5         6         3       2.5         5\n'
+        b'         6         4         7       1.0\n         6         9         7       1.0\n'
+        b'*LOAD_NODE_SET\n         1         3         7      -5.0\n*LOAD_NODE\n         2         7         3       0.5\n'
+        b'*CONSTRAINED_LINEAR\n         3\n         1         0         1         0         0         0         0       1.0\n'
+        b'         2         0         1         0         0         0         0      -1.0\n'
+        b'         4         0         0         0         0         0         0       1.0\n*CONSTRAINED_LINEAR\n         0\n'
+        b'*DEFINE_COORDINATE_NODES\n         5         1         2         4\n        13         1         2         3\n'
+        b'*DEFINE_COORDINATE_VECTOR\n         6       1.0       0.0       0.0       0.0       1.0       0.0\n'
+        b'*DEFINE_COORDINATE_SYSTEM_TITLE\nnamed\n         8\n'
+        b'*DEFINE_CURVE\n         7         0       2.0       0.0       1.0       0.5\n'
+        b'                 1.0                10.0\n                 0.0                 0.0\n'
+        b'*DEFINE_CURVE\n         3\n*DEFINE_CURVE\n         8\n*TITLE\nsets and loads\n*END\n',
+        b'bc.k\n*SET_NODE_LIST\n         1\n         4         5\n*BOUNDARY_SPC_SET\n         1         0         0         1\n'
+        b'*DEFINE_COORDINATE_SYSTEM\n         5       0.0       0.0       0.0       1.0       0.0       0.0\n'
+        b'       0.0       1.0       0.0\n*DEFINE_COORDINATE_NODES\n         9         1         2         3\n*END\n']))
 
     # OpenFOAM: named files (each one's first line its name) from the sample cases, the first
     # of each seed going to the mesh directory as well; and dictionaries with includes,

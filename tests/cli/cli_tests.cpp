@@ -644,8 +644,8 @@ TEST_F(Conversion, RealVtkFilesConvert)
 
 // Each sample of a kit format reaches its format's reader, which ends the run with exit code 1
 // and a line naming the format while the format's library is not built, or the library's own
-// line where its reading stops (Nastran bulk data: after its first pass, whose grid and element
-// cards are not read yet). Files that no reader takes (a Nastran XDB database, PLOT3D files, the
+// line where its reading stops (Nastran bulk data without grids, or whose elements are all of
+// kinds not read yet, after its first pass). Files that no reader takes (a Nastran XDB database, PLOT3D files, the
 // geometry file of an EnSight case) end with the auto-detection error.
 TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
 {
@@ -666,8 +666,6 @@ TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
         {"ensight/test_bin/TEST_bin.case", "Ensight CASE File"},
         {"fluent/cylinder_tutorial.dat", "", "No nodes or elements defined"}, // a data file holds no mesh
         {"nastran/bar1.dat", "", "No nodes or elements defined"},
-        {"nastran/plate.bdf", "", "No nodes or elements defined"},
-        {"nastran/static_solid_shell_bar.bdf", "", "No nodes or elements defined"},
         {"nastran/plate.op2", "NASTRAN OUTPUT2"},
         {"nastran/beam_modes_m2.op2", "NASTRAN OUTPUT2"},
         {"nastran/static_solid_shell_bar.op2", "NASTRAN OUTPUT2"},
@@ -1347,6 +1345,108 @@ TEST_F(Conversion, FemapNeutralFilesConvert)
     }
     if (ran == 0)
         GTEST_SKIP() << "no FEMAP samples in " << dir;
+}
+
+// The grids and the solid and shell elements of a Nastran deck in small-field form (INCLUDE
+// files read in place, continuation lines joined): grid locations by id (the samples give them
+// in the global system) and the element cards' grids by element id. A deck's bulk data begins
+// after its BEGIN BULK, an included file's with its first line.
+void parseNastranCards(const std::string& dir, const std::string& file, bool included, Mesh* mesh,
+                       std::map<int, std::string>* kinds)
+{
+    const std::map<std::string, std::size_t> corners = {
+        {"CQUAD4", 4}, {"CTRIA3", 3}, {"CHEXA", 8}, {"CPENTA", 6}, {"CTETRA", 4}};
+    std::istringstream lines(readBytes(dir + file));
+    std::vector<std::vector<std::string>> cards; // the name, then the fields
+    bool bulk = included;
+    auto strip = [](const std::string& text) {
+        const std::size_t a = text.find_first_not_of(' ');
+        return a == std::string::npos ? std::string() : text.substr(a, text.find_last_not_of(' ') - a + 1);
+    };
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!bulk) {
+            bulk = line.rfind("BEGIN BULK", 0) == 0;
+            continue;
+        }
+        if (line.rfind("INCLUDE", 0) == 0) {
+            const std::size_t q = line.find('\'');
+            parseNastranCards(dir, line.substr(q + 1, line.find('\'', q + 1) - q - 1), true, mesh, kinds);
+            continue;
+        }
+        const std::string head = strip(line.substr(0, 8));
+        if (line.empty() || head[0] == '$' || line.find(',') < 10)
+            continue;
+        std::vector<std::string> fields;
+        for (std::size_t at = 8; at < 72; at += 8)
+            fields.push_back(strip(line.size() > at ? line.substr(at, 8) : ""));
+        if (head.empty() || head[0] == '+') {
+            if (!cards.empty())
+                cards.back().insert(cards.back().end(), fields.begin(), fields.end());
+            continue;
+        }
+        fields.insert(fields.begin(), head);
+        cards.push_back(fields);
+    }
+    for (const std::vector<std::string>& card : cards) {
+        const int id = std::atoi(card.at(1).c_str());
+        if (card[0] == "GRID") {
+            mesh->nodes[id] = {std::strtod(card.at(3).c_str(), nullptr), std::strtod(card.at(4).c_str(), nullptr),
+                               std::strtod(card.at(5).c_str(), nullptr)};
+        } else if (corners.count(card[0]) != 0) {
+            std::vector<int>& nodes = mesh->elements[id];
+            for (std::size_t k = 0; k < corners.at(card[0]); ++k)
+                nodes.push_back(std::atoi(card.at(3 + k).c_str()));
+            (*kinds)[id] = card[0];
+        }
+    }
+}
+
+// The Nastran decks of the test data convert with their meshes: every element of the kinds
+// read so far on its card's grids, of the type its card names, and the grids they use at the
+// locations their cards give.
+TEST_F(Conversion, NastranDecksConvertWithTheirMeshes)
+{
+    const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/nastran/";
+    const std::map<std::string, std::string> types = {{"CQUAD4", "Quad"}, {"CTRIA3", "Triangle"},
+                                                      {"CHEXA", "Hexahedron"}, {"CPENTA", "Pentahedron"},
+                                                      {"CTETRA", "Tetrahedron"}};
+    const struct
+    {
+        const char* name;
+        std::size_t grids, elements;
+    } cases[] = {{"plate.bdf", 36, 25}, {"static_solid_shell_bar.bdf", 25, 17}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = dir + c.name;
+        if (access(input.c_str(), R_OK) != 0)
+            GTEST_SKIP() << "test data absent: " << input;
+        Mesh deck;
+        std::map<int, std::string> kinds;
+        parseNastranCards(dir, c.name, false, &deck, &kinds);
+        ASSERT_EQ(deck.nodes.size(), c.grids);
+        ASSERT_EQ(deck.elements.size(), c.elements);
+        const std::string output = path(std::string(c.name) + ".qelm");
+        const RunResult r = runQuendor(m_dir, {input, "-out", output});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const QelmDump dump = parseDump(checkQelm(output, {}, true));
+        ASSERT_EQ(dump.mesh.elements.size(), c.elements);
+        std::set<int> used;
+        for (const auto& [id, nodes] : deck.elements) {
+            ASSERT_EQ(dump.mesh.elements.count(id), 1u) << "element " << id;
+            EXPECT_EQ(dump.mesh.elements.at(id), nodes) << "element " << id;
+            EXPECT_EQ(dump.types.at(id), types.at(kinds.at(id))) << "element " << id;
+            used.insert(nodes.begin(), nodes.end());
+        }
+        ASSERT_EQ(dump.mesh.nodes.size(), used.size());
+        for (int id : used) {
+            ASSERT_EQ(dump.mesh.nodes.count(id), 1u) << "grid " << id;
+            for (int k = 0; k < 3; ++k)
+                EXPECT_TRUE(near(dump.mesh.nodes.at(id)[k], deck.nodes.at(id)[k], 1e-6)) << "grid " << id << " " << k;
+        }
+    }
 }
 
 // The Fluent cases and meshes of the test data convert as meshes: their nodes, cells and
@@ -2068,6 +2168,88 @@ TEST_F(Conversion, LsDynaKeywordDecksConvert)
     }
     if (ran == 0)
         GTEST_SKIP() << "test data absent";
+}
+
+// A deck with sets of every form, single-point constraints, nodal loads on curves, a linear
+// constraint and coordinate systems of the three kinds converts with its mesh and parts. The
+// generic route writes the model and the states' results: the sets, restraints and loads that
+// the keyword library reads are not blocks of the file.
+TEST_F(Conversion, LsDynaKeywordDeckWithSetsConstraintsAndLoadsConverts)
+{
+    // Nodes 1 + i + 4 j + 8 k at (i, j, k), i = 0..3, j and k = 0..1.
+    const auto node = [](int i, int j, int k) { return 1 + i + 4 * j + 8 * k; };
+    std::string deck = "*KEYWORD\n*TITLE\na strip of shells on a row of blocks\n*NODE\n";
+    Mesh expected;
+    char line[256];
+    for (int k = 0; k <= 1; ++k)
+        for (int j = 0; j <= 1; ++j)
+            for (int i = 0; i <= 3; ++i) {
+                std::snprintf(line, sizeof line, "%8d%16.1f%16.1f%16.1f%8d%8d\n", node(i, j, k), 1.0 * i, 1.0 * j,
+                              1.0 * k, 0, 0);
+                deck += line;
+                expected.nodes[node(i, j, k)] = {1.0 * i, 1.0 * j, 1.0 * k};
+            }
+    std::vector<std::string> elements;
+    deck += "*ELEMENT_SHELL\n";
+    for (int i = 0; i < 3; ++i) {
+        const int n[4] = {node(i, 0, 0), node(i + 1, 0, 0), node(i + 1, 1, 0), node(i, 1, 0)};
+        std::snprintf(line, sizeof line, "%8d%8d%8d%8d%8d%8d\n", i + 1, 1, n[0], n[1], n[2], n[3]);
+        deck += line;
+        elements.push_back("element " + std::to_string(i + 1) + " Quad " + std::to_string(n[0]) + " " +
+                           std::to_string(n[1]) + " " + std::to_string(n[2]) + " " + std::to_string(n[3]));
+    }
+    deck += "*ELEMENT_SOLID\n";
+    for (int i = 0; i < 3; ++i) {
+        const int n[8] = {node(i, 0, 0), node(i + 1, 0, 0), node(i + 1, 1, 0), node(i, 1, 0),
+                          node(i, 0, 1), node(i + 1, 0, 1), node(i + 1, 1, 1), node(i, 1, 1)};
+        std::snprintf(line, sizeof line, "%8d%8d%8d%8d%8d%8d%8d%8d%8d%8d\n", 11 + i, 2, n[0], n[1], n[2], n[3], n[4],
+                      n[5], n[6], n[7]);
+        deck += line;
+        std::string e = "element " + std::to_string(11 + i) + " Hexahedron";
+        for (int v : n)
+            e += " " + std::to_string(v);
+        elements.push_back(e);
+    }
+    deck += "*PART\nplate\n         1         1         1\nblock\n         2         2         1\n"
+            "*SECTION_SHELL\n         1\n       0.1\n*SECTION_SOLID\n         2\n"
+            "*MAT_ELASTIC\n         1   7.8e-09  210000.0       0.3\n"
+            "*SET_NODE_LIST_TITLE\nclamped\n         1\n         1         5\n"
+            "*SET_NODE_LIST_GENERATE\n         2\n         1         8\n"
+            "*SET_NODE_GENERAL\n         3\nPART               2\nDNODE              1\n"
+            "*SET_SHELL_LIST\n         4\n         1         2\n"
+            "*SET_SOLID_GENERAL\n         5\nALL\n"
+            "*SET_PART_LIST\n         6\n         1         2\n"
+            "*BOUNDARY_SPC_SET\n         1         0         1         1         1         1         1         1\n"
+            "*BOUNDARY_SPC_NODE\n        16         3         0         0         1\n"
+            "*DEFINE_COORDINATE_SYSTEM\n         1       0.0       0.0       0.0       1.0       0.0       0.0\n"
+            "       0.0       1.0       0.0\n"
+            "*DEFINE_COORDINATE_NODES\n         2         1         2         5\n"
+            "*DEFINE_COORDINATE_VECTOR\n         3       0.0       0.0       1.0       1.0       0.0       0.0\n"
+            "*LOAD_NODE_POINT\n         4         3         1     -10.0\n"
+            "*LOAD_NODE_SET\n         2         1         2       2.5         1\n"
+            "*DEFINE_CURVE\n         1\n                 0.0                 0.0\n                 1.0                 1.0\n"
+            "*DEFINE_CURVE\n         2         0       2.0\n                 0.0                 1.0\n"
+            "*CONSTRAINED_LINEAR\n         2\n"
+            "         4         0         0         1         0         0         0       1.0\n"
+            "         8         0         0         1         0         0         0      -1.0\n*END\n";
+    const std::string input = path("loaded.k");
+    writeBytes(input, deck);
+    const std::string output = path("loaded.qelm");
+    const RunResult r = runQuendor(m_dir, {input, "-out", output});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const std::string dumped = checkQelm(output, {}, true);
+    const std::string summary = dumped.substr(0, dumped.find('\n'));
+    // Each part has a node block of its own: the plate's 8 nodes and the block's 16.
+    EXPECT_NE(summary.find("nodes 24 elements 6 "), std::string::npos) << summary;
+    EXPECT_EQ(summary.substr(summary.find(" names ") + 7), "plate|block") << summary;
+    const QelmDump dump = parseDump(dumped);
+    EXPECT_EQ(dump.mesh.nodes, expected.nodes);
+    std::vector<std::string> written;
+    std::istringstream lines(dumped);
+    for (std::string l; std::getline(lines, l);)
+        if (l.compare(0, 8, "element ") == 0)
+            written.push_back(l);
+    EXPECT_EQ(written, elements);
 }
 
 // Keyword decks the library cannot read end with exit 1 and the library's line: decks whose

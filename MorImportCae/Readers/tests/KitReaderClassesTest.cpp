@@ -46,6 +46,13 @@ std::string Captured(const std::function<void()>& run)
     return CapturedOutput(run);
 }
 
+// Opens the file with the reader and takes its meta data: ok, and the output captured.
+template <typename Reader>
+std::string OpenWithMetaData(Reader& reader, const std::string& file, QelRDatabaseInfo& info, bool& ok)
+{
+    return Captured([&] { ok = reader.Init(Files(file), nullptr, nullptr) && reader.GetMetaData(info, nullptr, nullptr); });
+}
+
 std::string ReadAll(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -122,7 +129,7 @@ TEST_F(KitReaderClasses, InputDecksOpenThroughTheDeckLibrary)
     AbaqusInpReader reader;
     QelRDatabaseInfo info;
     bool ok = false;
-    std::string out = Captured([&] { ok = reader.Init(Files(sample), nullptr, nullptr) && reader.GetMetaData(info, nullptr, nullptr); });
+    std::string out = OpenWithMetaData(reader, sample, info, ok);
     ASSERT_TRUE(ok) << out;
     std::vector<std::string> names;
     for (int i = 0; i < info.sets.GetCount(); ++i) {
@@ -147,20 +154,35 @@ TEST_F(KitReaderClasses, InputDecksOpenThroughTheDeckLibrary)
     clearReports();
 }
 
-// A bulk-data deck through its reader: the bulk-data library reads it to the end of its first
-// pass, following its INCLUDE file, and fails there with its own line while the grid and
-// element cards are not read yet.
+// A bulk-data deck through its reader: the bulk-data library reads it, following its INCLUDE
+// file, and the model's parts are its elements' property ids; a deck of grids without any
+// element fails with the library's own line.
 TEST_F(KitReaderClasses, BulkDataDecksReachTheBulkDataLibrary)
 {
     const std::string sample = std::string(QUENDOR_TESTDATA_DIR) + "/nastran/static_solid_shell_bar.bdf";
     if (access(sample.c_str(), R_OK) != 0)
         GTEST_SKIP() << "no " << sample;
     NastranDatReader reader;
-    bool ok = true;
-    const std::string out = Captured([&] { ok = reader.Init(Files(sample), nullptr, nullptr); });
+    QelRDatabaseInfo info;
+    bool ok = false;
+    std::string out = OpenWithMetaData(reader, sample, info, ok);
+    ASSERT_TRUE(ok) << out;
+    EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+    ASSERT_EQ(info.geometries.GetCount(), 1);
+    ASSERT_EQ(info.geometries[0]->elementGroups.GetCount(), 1);
+    std::vector<int> parts;
+    for (const QelRPartInfo& part : info.geometries[0]->elementGroups[0]->parts)
+        parts.push_back(part.id);
+    // The solids' PSOLID 2, the shells' PSHELL 4 and PCOMP 6 and 7 (geom.inc).
+    EXPECT_EQ(parts, (std::vector<int>{2, 4, 6, 7}));
+    EXPECT_TRUE(reader.Close());
+
+    const std::string grids = write("grids.bdf", "BEGIN BULK\nGRID,1,,0.,0.,0.\nGRID,2,,1.,0.,0.\nENDDATA\n");
+    NastranDatReader empty;
+    ok = true;
+    out = Captured([&] { ok = empty.Init(Files(grids), nullptr, nullptr); });
     EXPECT_FALSE(ok);
     EXPECT_NE(out.find("ERROR: No nodes or elements defined\n"), std::string::npos) << out;
-    EXPECT_EQ(out.find("INCLUDE"), std::string::npos) << out;
     clearReports();
 }
 
@@ -182,8 +204,7 @@ TEST_F(KitReaderClasses, KeywordDecksOpenThroughTheKeywordLibrary)
     LsDynaKReader reader;
     QelRDatabaseInfo info;
     bool ok = false;
-    const std::string out =
-        Captured([&] { ok = reader.Init(Files(deck), nullptr, nullptr) && reader.GetMetaData(info, nullptr, nullptr); });
+    const std::string out = OpenWithMetaData(reader, deck, info, ok);
     ASSERT_TRUE(ok) << out;
     char after[4096] = "";
     ASSERT_NE(getcwd(after, sizeof after), nullptr);
@@ -196,6 +217,64 @@ TEST_F(KitReaderClasses, KeywordDecksOpenThroughTheKeywordLibrary)
         parts.emplace_back(std::to_string(part.id) + " " + std::string(name.begin(), name.end()));
     }
     EXPECT_EQ(parts, (std::vector<std::string>{"1 the first beam", "2 the beam"}));
+    EXPECT_TRUE(reader.Close());
+    clearReports();
+}
+
+// The element and part sets of a keyword deck reach the reader as element sets, named by the
+// deck (a shell set by its class and id, a part set by its title), each holding its own
+// elements although shells and solids share ids; the deck's restraints, loads and linear
+// constraints do not keep it from opening.
+TEST_F(KitReaderClasses, KeywordDeckSetsReachTheReader)
+{
+    std::string nodes;
+    for (int n = 1; n <= 12; ++n) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%8d%16.1f%16.1f%16.1f\n", n, (n - 1) % 4 * 1.0, (n - 1) / 4 % 2 * 1.0,
+                      (n - 1) / 8 * 1.0);
+        nodes += line;
+    }
+    const std::string deck = write(
+        "sets.k", "*KEYWORD\n*TITLE\nsets, loads and constraints\n*NODE\n" + nodes +
+                      "*ELEMENT_SHELL\n       1       1       1       2       6       5\n"
+                      "       2       1       2       3       7       6\n"
+                      "*ELEMENT_SOLID\n       1       2       1       2       6       5       9      10      10       9\n"
+                      "       2       2       2       3       7       6      10      11      11      10\n"
+                      "*PART\nplate\n         1         1         1\nblock\n         2         2         1\n"
+                      "*SECTION_SHELL\n         1\n       0.1\n*SECTION_SOLID\n         2\n"
+                      "*MAT_ELASTIC\n         1   7.8e-09  210000.0       0.3\n"
+                      "*SET_SHELL_LIST\n         3\n         1         2\n"
+                      "*SET_PART_LIST_TITLE\nthe block\n         4\n         2\n"
+                      "*SET_NODE_LIST\n         5\n         1         5         9\n"
+                      "*BOUNDARY_SPC_SET\n         5         0         1         1         1\n"
+                      "*LOAD_NODE_POINT\n        12         3         1     -10.0\n"
+                      "*DEFINE_CURVE\n         1\n                 0.0                 0.0\n"
+                      "                 1.0                 1.0\n"
+                      "*CONSTRAINED_LINEAR\n         2\n         3         1         0         0         0         0"
+                      "         0       1.0\n         4         1         0         0         0         0         0"
+                      "      -1.0\n*END\n");
+    LsDynaKReader reader;
+    QelRDatabaseInfo info;
+    bool ok = false;
+    const std::string out = OpenWithMetaData(reader, deck, info, ok);
+    ASSERT_TRUE(ok) << out;
+    ASSERT_EQ(info.sets.GetCount(), 2);
+    std::vector<std::string> names;
+    for (int i = 0; i < info.sets.GetCount(); ++i) {
+        const std::wstring name(info.sets[i]->name.GetPtr());
+        names.emplace_back(std::to_string(info.sets[i]->id) + " " + std::string(name.begin(), name.end()));
+        EXPECT_EQ(info.sets[i]->itemType, 4);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"3 SHELL 3", "4 the block"}));
+    // The elements in the deck's order: the shells at 0 and 1, the solids at 2 and 3.
+    for (const auto& [id, items] : std::vector<std::pair<int, std::vector<int>>>{{3, {0, 1}}, {4, {2, 3}}}) {
+        QelRSet set;
+        ASSERT_TRUE(reader.GetSet(id, set, nullptr, nullptr));
+        std::vector<int> got;
+        for (int k = 0; k < set.GetNumItems(); ++k)
+            got.push_back(set.GetItems()[k].item);
+        EXPECT_EQ(got, items) << id;
+    }
     EXPECT_TRUE(reader.Close());
     clearReports();
 }
@@ -551,8 +630,7 @@ TEST_F(KitReaderClasses, StateDatabaseCoordinatesArriveAsNodePositions)
         };
         QelRDatabaseInfo info;
         bool ok = false;
-        const std::string out =
-            Captured([&] { ok = reader.Init(Files("model.test"), nullptr, nullptr) && reader.GetMetaData(info, nullptr, nullptr); });
+        const std::string out = OpenWithMetaData(reader, "model.test", info, ok);
         ASSERT_TRUE(ok) << out;
         const VdmResultInfo* result = nullptr;
         for (const VdmResultInfo* r : reader.resultInfos())

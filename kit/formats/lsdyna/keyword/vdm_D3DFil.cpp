@@ -147,6 +147,7 @@ void FreeModel(vdm_D3DFil* fil)
     EndTable(fil->elemmembers, EndIntHash);
     EndTable(fil->nodemembers, EndIntHash);
     EndObject(fil->partsets, vsy_IntHashEnd);
+    vdm_D3DFil_EndSetIndex(fil);
     EndObject(fil->generated, vsy_DictionaryEnd);
     EndObject(fil->termnodes, vsy_IntVecEnd);
     EndObject(fil->termtags, vsy_IntVecEnd);

@@ -14,12 +14,15 @@
 //
 // The open reads the whole deck, with its included files, through the card reader
 // (vdm_D3DFilCard.h) three times from the top (vdm_D3DFil_ReadInput, vdm_D3DFilRead.cpp):
-// pass 1 builds the nodes, elements, parts and transformations, pass 2 the sets, pass 3
-// what refers to them (sections, materials, the title, ...). After pass 2 element
-// connectivity and sets hold indices instead of user ids; after pass 3 parts, sections and
-// materials are joined. The model lives in kit objects (connectivity, property and case
-// tables, global and solution properties) and is published as the kit's standard model
-// datasets, which a dataset read fills from those objects. The library holds no results.
+// pass 1 builds the nodes, elements, parts and transformations, pass 2 the node, part and
+// element sets, pass 3 what refers to them (sections, materials, single-point constraints
+// into restraint case 1, nodal loads into a load case per load curve, linear constraints
+// into multipoint-constraint case 1, coordinate systems, curves, the title). After pass 2
+// element connectivity and sets hold indices instead of user ids; after pass 3 parts,
+// sections and materials are joined. The model lives in kit objects (connectivity, set,
+// property, case and curve tables, global and solution properties) and is published as the
+// kit's standard model datasets, which a dataset read fills from those objects. The library
+// holds no results.
 //
 // Keywords that a pass does not read are passed over; those that no pass reads are recorded
 // (vdm_D3DFilGetInteger -1 and -2: the line numbers of their keyword lines, or of the cards
@@ -33,6 +36,7 @@
 #include <cstdint>
 
 struct vdm_D3DFilCard;
+struct vdm_D3DFilSetIndex;
 struct vdm_DataFun;
 struct vdm_Library;
 struct vdm_Plex;
@@ -132,10 +136,13 @@ struct vdm_D3DFil
 
     vsy_IntHash* nodehash; // node user id -> node index
 
-    // Sets. While pass 2 runs, a set is a member table (vsy_IntHash: user id -> 1 for a
-    // member, -1 for one taken out again) with the set's name, kept by key in the member
-    // tables; after pass 2 each becomes a vis_IdTran of indices with that name, kept by the
-    // same key in the set tables.
+    // Sets. While pass 2 runs, a set is a member table (vsy_IntHash: member -> 1, or -1 for
+    // one taken out again) with the set's name, kept by key in the member tables; its
+    // members are node user ids (node sets), part ids (part sets) or element indices
+    // (element sets: solids and shells may share ids, so an element is found within its
+    // class when it is entered). After pass 2 each becomes a vis_IdTran of indices with
+    // that name, kept by the same key in the set tables. Part sets share the element sets'
+    // keys.
     int elemsetcount;
     vsy_HashTable* elemmembers;
     vsy_HashTable* elemsets;
@@ -144,6 +151,7 @@ struct vdm_D3DFil
     vsy_HashTable* nodesets;
     int partsetcount;
     vsy_IntHash* partsets; // keys of the element sets that are part sets -> 1
+    vdm_D3DFilSetIndex* setindex; // sorted views of the mesh while pass 2 needs them
 
     vsy_HashTable* csys; // vis_CoordSys by key
 

@@ -15,10 +15,14 @@
 // and add a row to the table of its pass in vdm_D3DFilRead.cpp.
 #include <cstdint>
 
+#include "kit/containers/vsy_IntHash.h"
 #include "kit/formats/lsdyna/keyword/vdm_D3DFil.h"
 #include "kit/formats/lsdyna/keyword/vdm_D3DFilCard.h"
+#include "kit/system/vsy_Error.h"
 
+struct vis_CoordSys;
 struct vis_EProp;
+struct vis_LCase;
 struct vis_MProp;
 struct vis_RCase;
 struct vis_SProp;
@@ -50,10 +54,20 @@ void vdm_D3DFil_kwDEFINE_TRANSFORMATION(vdm_D3DFil* fil, int arg);
 void vdm_D3DFil_kwNODE(vdm_D3DFil* fil, int arg);
 void vdm_D3DFil_kwELEMENT(vdm_D3DFil* fil, int elemclass);
 void vdm_D3DFil_kwPART(vdm_D3DFil* fil, int arg);
+// Pass 2 (vdm_D3DFilSet.cpp).
+void vdm_D3DFil_kwSET_NODE(vdm_D3DFil* fil, int arg);
+void vdm_D3DFil_kwSET_PART(vdm_D3DFil* fil, int arg);
+void vdm_D3DFil_kwSET_ELEM(vdm_D3DFil* fil, int elemclass);
 // Pass 3.
 void vdm_D3DFil_kwSECTION(vdm_D3DFil* fil, int propclass);
 void vdm_D3DFil_kwMAT_ELASTIC(vdm_D3DFil* fil, int arg);
 void vdm_D3DFil_kwTITLE(vdm_D3DFil* fil, int arg);
+// Pass 3, vdm_D3DFilLoad.cpp and vdm_D3DFilDefine.cpp.
+void vdm_D3DFil_kwBOUNDARY_SPC(vdm_D3DFil* fil, int arg);
+void vdm_D3DFil_kwLOAD_NODE(vdm_D3DFil* fil, int arg);
+void vdm_D3DFil_kwCONSTRAINED_LINEAR(vdm_D3DFil* fil, int arg);
+void vdm_D3DFil_kwDEFINE_COORDINATE(vdm_D3DFil* fil, int arg);
+void vdm_D3DFil_kwDEFINE_CURVE(vdm_D3DFil* fil, int arg);
 
 // ------------------------------------------------------------------ element classes
 
@@ -81,6 +95,9 @@ struct vdm_D3DFilClass
 // Row 0 .. 9; null outside.
 const vdm_D3DFilClass* vdm_D3DFil_Class(int index);
 
+// The element association that holds the class index ("ELEM.TYPE.EXT.E").
+enum { VDM_D3DFIL_ASSOC_CLASS = 8 };
+
 // Property classes of sections; the generated properties' class.
 enum { VDM_D3DFIL_PSOLID = 1, VDM_D3DFIL_PSHELL = 2, VDM_D3DFIL_PBEAM = 4, VDM_D3DFIL_PMASS = 13 };
 
@@ -105,6 +122,15 @@ void vdm_D3DFil_ReadError(vdm_D3DFil* fil, int code, const char* text);
 // The two location reports of the current line: "filename:%s, line:%d" and
 // "card image:%s", with no name and code 0.
 void vdm_D3DFil_ReportLocation(vdm_D3DFil* fil);
+// Stops the reading with the code of a kit object that failed (the object reported); true
+// when one did.
+inline bool vdm_D3DFil_Failed(vdm_D3DFil* fil, int code)
+{
+    if (code == 0)
+        return false;
+    fil->ierr = code;
+    return true;
+}
 // One unhandled entry with the current line number of the current file: for the keyword
 // line just read, or for a card of the keyword.
 void vdm_D3DFil_UnhandledKeyword(vdm_D3DFil* fil);
@@ -141,6 +167,34 @@ int vdm_D3DFil_NodeIndex(vdm_D3DFil* fil, int userid);
 
 // ------------------------------------------------------------------ lookups
 
+// The object of a table under the key, or a new one (begin) stored there (*made tells
+// which); null without memory (SYS_ERROR_MEMORY reported with the text `what`).
+template <typename T>
+T* vdm_D3DFil_Lookup(vdm_D3DFil* fil, vsy_HashTable* table, int key, T* (*begin)(), void (*end)(T*), bool* made,
+                     const char* what)
+{
+    void* found = nullptr;
+    vsy_HashTableLookup(table, key, &found);
+    *made = false;
+    if (found)
+        return static_cast<T*>(found);
+    T* object = begin();
+    if (object) {
+        vsy_HashTableInsert(table, key, object);
+        if (vsy_ObjectError(table) != 0) {
+            end(object);
+            object = nullptr;
+        }
+    }
+    if (!object) {
+        fil->ierr = SYS_ERROR_MEMORY;
+        vsy_ErrorReport("vdm_D3DFil_ReadInput", SYS_ERROR_MEMORY, what);
+        return nullptr;
+    }
+    *made = true;
+    return object;
+}
+
 // The object stored under the key, made (with the key as its user id) when absent; null
 // without memory (reported). A new part raises the largest part key when its key is
 // larger; a new material raises the material count.
@@ -157,6 +211,16 @@ vis_RCase* vdm_D3DFil_RestraintCase(vdm_D3DFil* fil);
 // absent; null without memory (reported).
 vsy_IntHash* vdm_D3DFil_NodeSet(vdm_D3DFil* fil, int key);
 vsy_IntHash* vdm_D3DFil_ElemSet(vdm_D3DFil* fil, int key, const char* classname);
+// The coordinate system under the key (a vis_CoordSys with the key as its id, counted when
+// new); null without memory (reported).
+vis_CoordSys* vdm_D3DFil_CoordSys(vdm_D3DFil* fil, int key);
+// The load case of a curve id: when new it is counted and numbered by the count (its user
+// id), so that the cases' keys can be listed in the order they were made
+// (vdm_D3DFil_LoadCaseKeys). Null without memory (reported).
+vis_LCase* vdm_D3DFil_LoadCase(vdm_D3DFil* fil, int key);
+// After pass 3: the solution property's value 2 (the number of load cases) and values 3
+// and 23 (their keys, in the order the cases were made), when there are load cases.
+void vdm_D3DFil_LoadCaseKeys(vdm_D3DFil* fil);
 
 // ------------------------------------------------------------------ between and after the passes
 
@@ -167,6 +231,8 @@ vsy_IntHash* vdm_D3DFil_ElemSet(vdm_D3DFil* fil, int key, const char* classname)
 // part set receives the elements of every part it lists. 0, or the code reported.
 int vdm_D3DFil_ToIndices(vdm_D3DFil* fil);
 int vdm_D3DFil_SetsToIndices(vdm_D3DFil* fil);
+// Frees the sorted views of the mesh that pass 2 built (SetsToIndices does so at its end).
+void vdm_D3DFil_EndSetIndex(vdm_D3DFil* fil);
 // After pass 3: parts take their section's class and values and their material; generated
 // properties are numbered after the largest part key; elements get their material id.
 void vdm_D3DFil_ResolveParts(vdm_D3DFil* fil);

@@ -1,5 +1,5 @@
 // The mesh of a deck: *NODE and the element keywords (pass 1), the element builder and the
-// step after pass 2 that turns user ids into indices.
+// step after pass 2 that turns the node ids of the connectivity into indices.
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -29,7 +29,7 @@ const vdm_D3DFilClass kClasses[VDM_D3DFIL_NUMCLASSES] = {
     {"MASS", 13},  {"INERTIA", 13}, {"SEATBELT", 9}, {"PLOTEL", 12}, {"SPH", 13},
 };
 
-enum { kAssocSpec = 12, kAssocExtType = 8, kAssocEmtCsys = 13, kAssocNameA = 31, kAssocNameB = 32, kAssocPins = 41 };
+enum { kAssocSpec = 12, kAssocEmtCsys = 13, kAssocNameA = 31, kAssocNameB = 32, kAssocPins = 41 };
 
 const int I = VDM_D3DFILCARD_INT;
 const int R = VDM_D3DFILCARD_REAL;
@@ -44,15 +44,6 @@ int NameWord(const char* name, int k)
     for (int b = 3; b >= 0; --b)
         word = (word << 8) | static_cast<unsigned char>(bytes[4 * k + b]);
     return static_cast<int>(word);
-}
-
-// Stops the reading with the code of a kit object that failed (it reported); true when one did.
-bool Failed(vdm_D3DFil* fil, int code)
-{
-    if (code == 0)
-        return false;
-    fil->ierr = code;
-    return true;
 }
 
 // A constraint code counts as n when it lies within 4e-16 of n.
@@ -82,7 +73,7 @@ void Constrain(vdm_D3DFil* fil, int index, double tc, double rc)
     for (int dof = 1; dof <= 6; ++dof)
         if (dirs[dof - 1])
             vis_RCaseSetSPCdv(rcase, index, dof, VIS_RCASE_FIXED, nullptr, 0);
-    Failed(fil, vsy_ObjectError(rcase));
+    vdm_D3DFil_Failed(fil, vsy_ObjectError(rcase));
 }
 
 // The generated property of a mass, inertia or particle value: one per distinct value text,
@@ -120,13 +111,13 @@ int Generated(vdm_D3DFil* fil, const double* values, int count)
         vis_EPropSetValuedv(prop, 53, values);
     vis_EPropSetId(prop, id);
     vsy_HashTableInsert(fil->parts, id, prop);
-    if (Failed(fil, vsy_ObjectError(fil->parts))) {
+    if (vdm_D3DFil_Failed(fil, vsy_ObjectError(fil->parts))) {
         vis_EPropEnd(prop);
         return 0;
     }
     ++fil->numgenerated;
     vsy_DictionaryInsert(fil->generated, key, prop);
-    if (Failed(fil, vsy_ObjectError(fil->generated)) || Failed(fil, vsy_ObjectError(prop)))
+    if (vdm_D3DFil_Failed(fil, vsy_ObjectError(fil->generated)) || vdm_D3DFil_Failed(fil, vsy_ObjectError(prop)))
         return 0;
     return id;
 }
@@ -315,154 +306,6 @@ bool PointElement(vdm_D3DFil* fil, int elemclass)
     return true;
 }
 
-// ------------------------------------------------------------------ after pass 2
-
-// The element indices of each part, for the part sets: the elements sorted by part id (and
-// index), with the first position of each part found by bisection.
-struct PartElements
-{
-    int n = 0;
-    int* pids = nullptr;  // part id of each position
-    int* elems = nullptr; // element index of each position
-    void free()
-    {
-        vsy_Free(pids);
-        vsy_Free(elems);
-    }
-};
-
-bool BuildPartElements(vdm_D3DFil* fil, PartElements* pe)
-{
-    const int n = fil->numelems;
-    int* values = static_cast<int*>(vsy_MallocArray(n, sizeof(int)));
-    pe->pids = static_cast<int*>(vsy_MallocArray(n, sizeof(int)));
-    pe->elems = static_cast<int*>(vsy_MallocArray(n, sizeof(int)));
-    if (!values || !pe->pids || !pe->elems) {
-        vsy_Free(values);
-        return false;
-    }
-    vis_ConnectElemAssocArray(fil->connect, VIS_ASSOC_PROPERTY, values);
-    for (int e = 0; e < n; ++e)
-        pe->elems[e] = e + 1;
-    std::stable_sort(pe->elems, pe->elems + n, [values](int a, int b) { return values[a - 1] < values[b - 1]; });
-    for (int k = 0; k < n; ++k)
-        pe->pids[k] = values[pe->elems[k] - 1];
-    pe->n = n;
-    vsy_Free(values);
-    return true;
-}
-
-// A new vis_IdTran of the kind's entities named as the member table; null without memory.
-vis_IdTran* NamedSet(vsy_IntHash* members, int enttype)
-{
-    vis_IdTran* set = vis_IdTranBegin();
-    if (!set)
-        return nullptr;
-    char name[VDM_D3DFILCARD_TEXT];
-    vsy_IntHashGetName(members, name);
-    vis_IdTranSetName(set, name);
-    vis_IdTranSetEntType(set, enttype, 0);
-    return set;
-}
-
-// Calls visit(id) for the members of a member table (value 1; -1 marks one taken out again)
-// in ascending order.
-template <typename Visit> void EachMember(vsy_IntHash* members, Visit visit)
-{
-    vsy_IntHashInitIterOrder(members);
-    for (;;) {
-        int key = 0, value = 0;
-        vsy_IntHashNextIter(members, &key, &value);
-        if (value == 0 && key == 0)
-            return;
-        if (value > 0)
-            visit(key);
-    }
-}
-
-// Stores a set under its key (it is ended when that fails); 0 or the code.
-int KeepSet(vsy_HashTable* sets, int key, vis_IdTran* set)
-{
-    vsy_HashTableInsert(sets, key, set);
-    if (const int code = vsy_ObjectError(sets)) {
-        vis_IdTranEnd(set);
-        return code;
-    }
-    return vsy_ObjectError(set);
-}
-
-bool IsPartSet(vdm_D3DFil* fil, int key)
-{
-    int partset = 0;
-    vsy_IntHashLookup(fil->partsets, key, &partset);
-    return partset != 0;
-}
-
-// The member tables of one kind become sets of user ids in the set table (part sets left
-// out); 0 or the code.
-int TablesToSets(vdm_D3DFil* fil, vsy_HashTable* membertable, vsy_HashTable* sets, bool elements)
-{
-    int code = 0;
-    vsy_HashTableVisit(membertable, true, [&](int key, void* value) {
-        if (elements && IsPartSet(fil, key))
-            return true;
-        auto* members = static_cast<vsy_IntHash*>(value);
-        vis_IdTran* set = NamedSet(members, elements ? 4 : 1);
-        if (!set)
-            code = SYS_ERROR_MEMORY;
-        else {
-            EachMember(members, [set](int id) { vis_IdTranAddId(set, id); });
-            code = KeepSet(sets, key, set);
-        }
-        return code == 0;
-    });
-    return code;
-}
-
-// The part sets: the elements of every part they list.
-int PartSets(vdm_D3DFil* fil)
-{
-    int partsets = 0;
-    if (vsy_IntHashCount(fil->partsets, &partsets) == 0)
-        return 0;
-    PartElements pe;
-    if (!BuildPartElements(fil, &pe)) {
-        pe.free();
-        return SYS_ERROR_MEMORY;
-    }
-    int code = 0;
-    vsy_HashTableVisit(fil->elemmembers, true, [&](int key, void* value) {
-        if (!IsPartSet(fil, key))
-            return true;
-        auto* members = static_cast<vsy_IntHash*>(value);
-        vis_IdTran* set = NamedSet(members, 4);
-        if (!set) {
-            code = SYS_ERROR_MEMORY;
-            return false;
-        }
-        EachMember(members, [&](int part) {
-            const int* at = std::lower_bound(pe.pids, pe.pids + pe.n, part);
-            for (int k = static_cast<int>(at - pe.pids); k < pe.n && pe.pids[k] == part; ++k)
-                vis_IdTranAddId(set, pe.elems[k]);
-        });
-        code = KeepSet(fil->elemsets, key, set);
-        return code == 0;
-    });
-    pe.free();
-    return code;
-}
-
-int OrderSets(vsy_HashTable* sets)
-{
-    int code = 0;
-    vsy_HashTableVisit(sets, false, [&](int, void* value) {
-        vis_IdTranOrder(static_cast<vis_IdTran*>(value));
-        code = vsy_ObjectError(value);
-        return code == 0;
-    });
-    return code;
-}
-
 } // namespace
 
 const vdm_D3DFilClass* vdm_D3DFil_Class(int index)
@@ -497,14 +340,14 @@ void vdm_D3DFil_kwNODE(vdm_D3DFil* fil, int)
             }
             index = fil->numnodes + 1;
             vsy_IntHashInsert(fil->nodehash, userid, index);
-            if (Failed(fil, vsy_ObjectError(fil->nodehash)))
+            if (vdm_D3DFil_Failed(fil, vsy_ObjectError(fil->nodehash)))
                 return;
             fil->numnodes = index;
         }
         vis_IdTranSetId(fil->nodeids, index, userid);
         vis_ConnectSetCoordsdv(fil->connect, index, x);
         vis_ConnectSetNodeAssoc(fil->connect, VIS_ASSOC_USERID, index, userid);
-        if (Failed(fil, vis_ConnectError(fil->connect)) || Failed(fil, vsy_ObjectError(fil->nodeids)))
+        if (vdm_D3DFil_Failed(fil, vis_ConnectError(fil->connect)) || vdm_D3DFil_Failed(fil, vsy_ObjectError(fil->nodeids)))
             return;
         Constrain(fil, index, vdm_D3DFil_Real(fil, 4), vdm_D3DFil_Real(fil, 5));
         if (fil->ierr != 0)
@@ -542,10 +385,10 @@ bool vdm_D3DFil_AddElement(vdm_D3DFil* fil, int elemclass, int eid, int b, int c
     vis_ConnectSetElemAssoc(connect, VIS_ASSOC_PART, index, b);
     vis_ConnectSetElemAssoc(connect, VIS_ASSOC_CLASS, index, k.type);
     vis_ConnectSetElemAssoc(connect, kAssocSpec, index, k.type);
-    vis_ConnectSetElemAssoc(connect, kAssocExtType, index, elemclass);
+    vis_ConnectSetElemAssoc(connect, VDM_D3DFIL_ASSOC_CLASS, index, elemclass);
     vis_ConnectSetElemAssoc(connect, kAssocNameA, index, NameWord(k.name, 0));
     vis_ConnectSetElemAssoc(connect, kAssocNameB, index, NameWord(k.name, 1));
-    return !Failed(fil, vis_ConnectError(connect)) && !Failed(fil, vsy_ObjectError(fil->elemids));
+    return !vdm_D3DFil_Failed(fil, vis_ConnectError(connect)) && !vdm_D3DFil_Failed(fil, vsy_ObjectError(fil->elemids));
 }
 
 void vdm_D3DFil_kwELEMENT(vdm_D3DFil* fil, int elemclass)
@@ -590,26 +433,4 @@ int vdm_D3DFil_ToIndices(vdm_D3DFil* fil)
         return code;
     }
     return vdm_D3DFil_SetsToIndices(fil);
-}
-
-int vdm_D3DFil_SetsToIndices(vdm_D3DFil* fil)
-{
-    int code = TablesToSets(fil, fil->elemmembers, fil->elemsets, true);
-    if (code == 0)
-        code = vdm_SetTableToIndex(fil->elemsets, fil->elemids);
-    if (code == 0)
-        code = PartSets(fil);
-    if (code == 0)
-        code = TablesToSets(fil, fil->nodemembers, fil->nodesets, false);
-    if (code == 0)
-        code = vdm_SetTableToIndex(fil->nodesets, fil->nodeids);
-    if (code == 0)
-        code = OrderSets(fil->elemsets);
-    if (code == 0)
-        code = OrderSets(fil->nodesets);
-    if (code != 0) {
-        fil->ierr = code;
-        vsy_ErrorReport(kRead, code, "Sets");
-    }
-    return code;
 }

@@ -1,18 +1,15 @@
-// Parts (pass 1), sections and elastic materials (pass 3), the lookups that make what they
-// do not find, and the join of parts, sections and materials after pass 3.
+// Parts (pass 1), sections and elastic materials (pass 3), the lookups of properties that
+// make what they do not find, and the join of parts, sections and materials after pass 3.
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
-#include "kit/containers/vsy_IntHash.h"
 #include "kit/containers/vsy_List.h"
 #include "kit/formats/lsdyna/keyword/vdm_D3DFilKeyword.h"
-#include "kit/formatutil/vdm_ModelUtil.h"
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/objects/vis_EProp.h"
 #include "kit/model/objects/vis_MProp.h"
-#include "kit/model/objects/vis_RCase.h"
 #include "kit/model/objects/vis_SProp.h"
 #include "kit/system/vsy_Error.h"
 #include "kit/system/vsy_Text.h"
@@ -29,30 +26,6 @@ void Memory(vdm_D3DFil* fil, const char* what)
 {
     fil->ierr = SYS_ERROR_MEMORY;
     vsy_ErrorReport(kRead, SYS_ERROR_MEMORY, what);
-}
-
-// The object of a table under the key, or a new one (begin, then set up) stored there.
-template <typename T>
-T* Lookup(vdm_D3DFil* fil, vsy_HashTable* table, int key, T* (*begin)(), void (*end)(T*), bool* made)
-{
-    void* found = nullptr;
-    vsy_HashTableLookup(table, key, &found);
-    *made = false;
-    if (found)
-        return static_cast<T*>(found);
-    T* object = begin();
-    if (!object) {
-        Memory(fil, "Property");
-        return nullptr;
-    }
-    vsy_HashTableInsert(table, key, object);
-    if (vsy_ObjectError(table) != 0) {
-        end(object);
-        Memory(fil, "Property");
-        return nullptr;
-    }
-    *made = true;
-    return object;
 }
 
 // Reads and passes over the heading card of the option TITLE.
@@ -147,7 +120,7 @@ bool PartRefs(vis_EProp* part, int* section, int* material)
 vis_EProp* vdm_D3DFil_Part(vdm_D3DFil* fil, int key)
 {
     bool made = false;
-    vis_EProp* part = Lookup(fil, fil->parts, key, vis_EPropBegin, vis_EPropEnd, &made);
+    vis_EProp* part = vdm_D3DFil_Lookup(fil, fil->parts, key, vis_EPropBegin, vis_EPropEnd, &made, "Property");
     if (part && made) {
         vis_EPropSetId(part, key);
         if (key > fil->maxpartkey)
@@ -159,7 +132,7 @@ vis_EProp* vdm_D3DFil_Part(vdm_D3DFil* fil, int key)
 vis_EProp* vdm_D3DFil_Section(vdm_D3DFil* fil, int key)
 {
     bool made = false;
-    vis_EProp* section = Lookup(fil, fil->sections, key, vis_EPropBegin, vis_EPropEnd, &made);
+    vis_EProp* section = vdm_D3DFil_Lookup(fil, fil->sections, key, vis_EPropBegin, vis_EPropEnd, &made, "Property");
     if (section && made)
         vis_EPropSetId(section, key);
     return section;
@@ -168,7 +141,7 @@ vis_EProp* vdm_D3DFil_Section(vdm_D3DFil* fil, int key)
 vis_MProp* vdm_D3DFil_Material(vdm_D3DFil* fil, int key)
 {
     bool made = false;
-    vis_MProp* material = Lookup(fil, fil->materials, key, vis_MPropBegin, vis_MPropEnd, &made);
+    vis_MProp* material = vdm_D3DFil_Lookup(fil, fil->materials, key, vis_MPropBegin, vis_MPropEnd, &made, "Property");
     if (material && made) {
         vis_MPropSetId(material, key);
         ++fil->nummaterials;
@@ -195,56 +168,6 @@ vis_SProp* vdm_D3DFil_SolutionProperty(vdm_D3DFil* fil)
         return nullptr;
     }
     return sprop;
-}
-
-vis_RCase* vdm_D3DFil_RestraintCase(vdm_D3DFil* fil)
-{
-    void* found = nullptr;
-    vsy_HashTableLookup(fil->rcases, 1, &found);
-    vis_RCase* rcase = static_cast<vis_RCase*>(found);
-    if (!rcase) {
-        vdm_HashGetRCase(fil->rcases, 1, &rcase);
-        if (!rcase) {
-            Memory(fil, "Restraint case");
-            return nullptr;
-        }
-        vis_RCaseSetId(rcase, 1);
-        ++fil->numrcases;
-    }
-    if (vis_SProp* sprop = vdm_D3DFil_SolutionProperty(fil)) {
-        vis_SPropSetValuei(sprop, 8, fil->numrcases);
-        vis_SPropSetValued(sprop, 9, 1.0);
-    }
-    return rcase;
-}
-
-namespace {
-
-vsy_IntHash* MemberTable(vdm_D3DFil* fil, vsy_HashTable* table, int key, const char* name, int* count)
-{
-    bool made = false;
-    vsy_IntHash* members = Lookup(fil, table, key, vsy_IntHashBegin, vsy_IntHashEnd, &made);
-    if (members && made) {
-        vsy_IntHashSetName(members, name);
-        ++*count;
-    }
-    return members;
-}
-
-} // namespace
-
-vsy_IntHash* vdm_D3DFil_NodeSet(vdm_D3DFil* fil, int key)
-{
-    char name[VDM_D3DFILCARD_TEXT];
-    vsy_StringFormat(name, sizeof name, "Sid %d", key);
-    return MemberTable(fil, fil->nodemembers, key, name, &fil->nodesetcount);
-}
-
-vsy_IntHash* vdm_D3DFil_ElemSet(vdm_D3DFil* fil, int key, const char* classname)
-{
-    char name[VDM_D3DFILCARD_TEXT];
-    vsy_StringFormat(name, sizeof name, "%s %d", classname, key);
-    return MemberTable(fil, fil->elemmembers, key, name, &fil->elemsetcount);
 }
 
 // ------------------------------------------------------------------ parts

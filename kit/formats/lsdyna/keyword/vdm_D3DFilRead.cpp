@@ -1,6 +1,9 @@
 // The three passes over a deck (vdm_D3DFil_ReadInput) with their dispatch tables, the
 // keywords of every pass (*INCLUDE, *END), the transformations of pass 1, the title, and
-// what the handlers share for reading cards, offsets and transformations.
+// what the handlers share for reading cards, offsets and transformations. The handlers live
+// by family: the mesh (vdm_D3DFilMesh.cpp), properties (vdm_D3DFilProp.cpp), sets
+// (vdm_D3DFilSet.cpp), constraints and loads (vdm_D3DFilLoad.cpp), coordinate systems and
+// curves (vdm_D3DFilDefine.cpp).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -44,6 +47,13 @@ const vdm_D3DFilKeywordRow kPass1[] = {
 const vdm_D3DFilKeywordRow kPass2[] = {
     {"INCLUDE", 7, vdm_D3DFil_kwINCLUDE, 0},
     {"END", 0, vdm_D3DFil_kwEND, 0},
+    {"SET_NODE", 8, vdm_D3DFil_kwSET_NODE, 0},
+    {"SET_PART", 8, vdm_D3DFil_kwSET_PART, 0},
+    {"SET_SOLID", 9, vdm_D3DFil_kwSET_ELEM, VDM_D3DFIL_SOLID},
+    {"SET_TSHELL", 10, vdm_D3DFil_kwSET_ELEM, VDM_D3DFIL_TSHELL},
+    {"SET_SHELL", 9, vdm_D3DFil_kwSET_ELEM, VDM_D3DFIL_SHELL},
+    {"SET_BEAM", 8, vdm_D3DFil_kwSET_ELEM, VDM_D3DFIL_BEAM},
+    {"SET_DISCRETE", 12, vdm_D3DFil_kwSET_ELEM, VDM_D3DFIL_DISCRETE},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -54,11 +64,16 @@ const vdm_D3DFilKeywordRow kPass3[] = {
     {"INCLUDE", 7, vdm_D3DFil_kwINCLUDE, 0},
     {"END", 0, vdm_D3DFil_kwEND, 0},
     {"KEYWORD", 0, nullptr, 0},
+    {"DEFINE_COORDINATE", 17, vdm_D3DFil_kwDEFINE_COORDINATE, 0},
+    {"CONSTRAINED_LINEAR", 0, vdm_D3DFil_kwCONSTRAINED_LINEAR, 0},
     {"SECTION_SOLID", 13, vdm_D3DFil_kwSECTION, VDM_D3DFIL_PSOLID},
     {"SECTION_SHELL", 13, vdm_D3DFil_kwSECTION, VDM_D3DFIL_PSHELL},
     {"SECTION_BEAM", 12, vdm_D3DFil_kwSECTION, VDM_D3DFIL_PBEAM},
+    {"DEFINE_CURVE", 0, vdm_D3DFil_kwDEFINE_CURVE, 0},
     {"MAT_ELASTIC", 11, vdm_D3DFil_kwMAT_ELASTIC, 0},
     {"TITLE", 0, vdm_D3DFil_kwTITLE, 0},
+    {"LOAD_NODE", 9, vdm_D3DFil_kwLOAD_NODE, 0},
+    {"BOUNDARY_SPC", 12, vdm_D3DFil_kwBOUNDARY_SPC, 0},
     {"NODE", 0, nullptr, 0},
     {"ELEMENT_SOLID", 13, nullptr, 0},
     {"ELEMENT_TSHELL", 0, nullptr, 0},
@@ -185,6 +200,8 @@ void vdm_D3DFil_ReadInput(vdm_D3DFil* fil)
         Pass(fil, 3, kPass3);
     // The join runs also when pass 3 stopped: what was read stays consistent.
     vdm_D3DFil_ResolveParts(fil);
+    if (fil->ierr == 0)
+        vdm_D3DFil_LoadCaseKeys(fil);
 }
 
 // ------------------------------------------------------------------ every pass

@@ -2,16 +2,22 @@
 // the queries and the record of uninterpreted cards and statements.
 #include "kit/formats/nastran/bulk/vdm_NASFil.h"
 
+#include <climits>
 #include <cstring>
+#include <initializer_list>
 
+#include "kit/containers/vsy_Concat.h"
 #include "kit/containers/vsy_Dictionary.h"
 #include "kit/containers/vsy_IntHash.h"
 #include "kit/containers/vsy_List.h"
 #include "kit/datasets/vdm_DataFun.h"
 #include "kit/datasets/vdm_Library.h"
 #include "kit/datasets/vdm_Plex.h"
+#include "kit/elements/shapes/vis_Shape.h"
 #include "kit/formats/nastran/bulk/vdm_NASFilCards.h"
 #include "kit/formats/nastran/bulk/vdm_NASFilio.h"
+#include "kit/formats/nastran/vdm_NASFilBuild.h"
+#include "kit/formats/nastran/vdm_NASFilElemTable.h"
 #include "kit/formatutil/vdm_ConnMap.h"
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/connect/vis_GridFun.h"
@@ -186,6 +192,12 @@ void ClearModel(vdm_NASFil* fil, bool end)
     EmptyList(fil->combinations, FreeBlock, end);
     fil->numspcadd = fil->nummpcadd = fil->numloadcomb = 0;
     EndObject(fil->units, vis_UnitsEnd);
+    EndObject(fil->pscase, vis_RCaseEnd);
+    for (vsy_Concat** list : {&fil->shellthick, &fil->matorients, &fil->beamoffsets, &fil->beamorients})
+        EndObject(*list, vsy_ConcatEnd);
+    fil->grdset = fil->grdcp = fil->grdcd = fil->grdps = 0;
+    fil->rangepoints = 0;
+    fil->shelloffset = 0;
     vsy_Free(fil->walkids);
     fil->walkids = nullptr;
     fil->numwalkids = 0;
@@ -734,6 +746,45 @@ int vdm_NASFil_AddCombination(vdm_NASFil* fil, int kind)
         return SYS_ERROR_MEMORY;
     }
     ++(kind == VDM_NASFIL_SPCADD ? fil->numspcadd : kind == VDM_NASFIL_MPCADD ? fil->nummpcadd : fil->numloadcomb);
+    return 0;
+}
+
+int vdm_NASFil_Fail(vdm_NASFil* fil, const char* name, int code, const char* detail)
+{
+    Fail(fil, name, code, detail);
+    return code;
+}
+
+int vdm_NASFil_AddElem(vdm_NASFil* fil, int code, int id, int mid, int pid, int shape, int maxi, int maxj, int maxk,
+                       int* nodes)
+{
+    const char* const name = "vdm_NASFil_AddElem";
+    const vdm_NASFilElemRow* row = vdm_NASFil_ElemRow(code);
+    if (!row || fil->numelems == INT_MAX) {
+        Fail(fil, name, SYS_ERROR_OVERFLOW, row ? "Too many elements" : "Element code");
+        return fil->ierr;
+    }
+    const int index = fil->numelems + 1;
+    if (row->kind == VDM_NASFIL_KIND_BOUNDARY) {
+        vis_IdTranSetId(fil->elemids, index, 0);
+        vis_IdTranSetId(fil->bndids, fil->numbnd + 1, id);
+    } else {
+        vis_IdTranSetId(fil->elemids, index, id);
+    }
+    vdm_NASFil_DefElem(fil->connect, index, code, id, mid, pid, shape, maxi, maxj, maxk, nodes);
+    int topo[4] = {0, 0, 0, 0};
+    vis_ConnectTopology(fil->connect, index, &topo[0], &topo[1], &topo[2], &topo[3]);
+    if (row->kind == VDM_NASFIL_KIND_SOLID && topo[0] == VIS_SHAPE_HEX && topo[1] == 2 && topo[2] == 0)
+        vis_ConnectSetElemAssoc(fil->connect, VDM_NASFIL_ASSOC_TECH, index, 4);
+    const int failed = vis_ConnectError(fil->connect);
+    const int idfailed = vsy_ObjectError(fil->elemids) | vsy_ObjectError(fil->bndids);
+    if (failed || idfailed) {
+        Fail(fil, name, failed ? failed : idfailed, "Element");
+        return fil->ierr;
+    }
+    fil->numelems = index;
+    if (row->kind == VDM_NASFIL_KIND_BOUNDARY)
+        ++fil->numbnd;
     return 0;
 }
 

@@ -42,7 +42,9 @@ struct vis_IdTran;
 struct vis_Model;
 struct vis_RProp;
 struct vis_State;
+struct vis_RCase;
 struct vis_Units;
+struct vsy_Concat;
 struct vsy_Dictionary;
 struct vsy_HashTable;
 struct vsy_List;
@@ -137,6 +139,13 @@ struct vdm_NASFil
     int numrods, numshells, numscalars, nummasses; // element families met in the first pass
     int numwelds;      // CWELD elements
     int numbndsurf;    // CHBDYE boundary surfaces
+    int shelloffset;   // a shell has an offset (ZOFFS)
+
+    // Grid points (vdm_NASFilGrid.cpp).
+    int grdset;               // a GRDSET was read: its location and displacement systems and
+    int grdcp, grdcd, grdps;  // permanent constraints are the defaults of blank GRID fields
+    vis_RCase* pscase;        // the GRID cards' permanent constraints, once one has any (owned)
+    std::int64_t rangepoints; // scalar points that SPOINT ranges made in this reading
 
     int openstatus;
     char progress[VDM_NASFIL_PROGRESS]; // "pass 1 line number %d", "pass 2 line number %d"
@@ -198,6 +207,12 @@ struct vdm_NASFil
     vsy_HashTable* convprops;     // vis_EProp
     vsy_Dictionary* propdict;       // property objects by "%s %d %d"
     vsy_Dictionary* scalarpropdict; // element-defined properties
+    // Element geometry records (kit/formats/nastran/vdm_NASFilGeom.h), each made by its first
+    // record.
+    vsy_Concat* shellthick;
+    vsy_Concat* matorients;
+    vsy_Concat* beamoffsets;
+    vsy_Concat* beamorients;
 
     vdm_NASFilSkipped* skipped;
     vsy_List* combinations; // vdm_NASFilCombination, owned, in card order from 0

@@ -70,7 +70,40 @@ vis_SProp* vdm_NASFil_CurrentSProp(vdm_NASFil* fil);
 // After the second pass: the load and temperature selections of every solution property.
 int vdm_NASFil_SelectLoads(vdm_NASFil* fil);
 
+// ------------------------------------------------------------------ grid points and systems
+
+// vdm_NASFilGrid.cpp. CORD1 and CORD2 take the system type (1 rectangular, 2 cylindrical,
+// 4 spherical) as their code.
+void vdm_NASFil_bdGRDSET(vdm_NASFil* fil, int code);
+void vdm_NASFil_bdGRID(vdm_NASFil* fil, int code);
+void vdm_NASFil_bdSPOINT(vdm_NASFil* fil, int code);
+void vdm_NASFil_bdCORD1(vdm_NASFil* fil, int code);
+void vdm_NASFil_bdCORD2(vdm_NASFil* fil, int code);
+
+// ------------------------------------------------------------------ continuum and plot elements
+
+// vdm_NASFilContinuum.cpp; the code is the card's element code (vdm_NASFilElemTable.h).
+void vdm_NASFil_bdCQUAD4(vdm_NASFil* fil, int code);  // CQUAD4, CQUADR, CQUAD8
+void vdm_NASFil_bdCTRIA3(vdm_NASFil* fil, int code);  // CTRIA3, CTRIAR, CTRIA6
+void vdm_NASFil_bdCQUAD(vdm_NASFil* fil, int code);   // CQUAD, CQUADX
+void vdm_NASFil_bdCQUADX4(vdm_NASFil* fil, int code); // axisymmetric and plane elements
+void vdm_NASFil_bdCHEXA(vdm_NASFil* fil, int code);   // CHEXA, CPENTA, CTETRA, CPYRAM, CHEXCZ, CPENTCZ
+void vdm_NASFil_bdCSHEAR(vdm_NASFil* fil, int code);
+void vdm_NASFil_bdPLOTEL(vdm_NASFil* fil, int code);  // PLOTEL, PLOTEL3 .. 8, PLOTHEX, PLOTTET, PLOTPEN, PLOTPYR
+
 // ------------------------------------------------------------------ the library's services
+
+// Element number count + 1 of element code `code` (the row of vdm_NASFil_ElemTable) with its
+// id, material id and property id (0 for none), topology and node list (node ids in the
+// kit's order, 0 for a missing node; rewritten in place, vdm_NASFil_DefElem): the id goes
+// into the element ids, or for a boundary element (class 14) into the boundary ids, with 0
+// in the element ids; a solid that ends as a linear hexahedron gets technology 4
+// (association 11). The new element's index is the element count afterwards. 0, or the code
+// (reported; the element count is unchanged).
+int vdm_NASFil_AddElem(vdm_NASFil* fil, int code, int id, int mid, int pid, int shape, int maxi, int maxj, int maxk,
+                       int* nodes);
+// Reports a failure of a handler under its name and sets the library's code; the code.
+int vdm_NASFil_Fail(vdm_NASFil* fil, const char* name, int code, const char* detail);
 
 // Reads the current card's fields into a new combination record of the kind (SPCADD 1,
 // MPCADD 2, LOAD 3) at the end of the list. 0, or SYS_ERROR_MEMORY (reported).

@@ -5,6 +5,7 @@
 #include "kit/datasets/vdm_Library.h"
 #include "kit/datasets/vdm_LibraryDef.h"
 #include "kit/formats/nastran/bulk/vdm_NASFilCards.h"
+#include "kit/formats/nastran/vdm_NASFilGeom.h"
 #include "kit/formatutil/vdm_Util.h"
 #include "kit/manager/vdm_DatasetReadModel.h"
 #include "kit/system/vsy_Error.h"
@@ -13,8 +14,15 @@ namespace {
 
 // Identifiers the library fills itself.
 enum {
-    kParameters = 1012, // "PARAMETER.INT.T"
-    kTexts = 1013       // "PARAMETER.HOL.T"
+    kParameters = 1012,  // "PARAMETER.INT.T"
+    kTexts = 1013,       // "PARAMETER.HOL.T"
+    kElemSystems = 1018, // "ERS.VEC.E"
+    kMatVectors = 1061,  // "EMT.VEC.E"
+    kOffsetVectors = 1052, // "OFFSET.VEC.EL"
+    kThickness = 1050,   // "THICKNESS.EL"
+    kFiberBottom = 1053, // "FIBERBOT.EL"
+    kFiberTop = 1054,    // "FIBERTOP.EL"
+    kShellOffset = 1055  // "OFFSET.EL"
 };
 enum { kElemSetId = 1019, kNodeSetId = 1021 };
 
@@ -26,8 +34,12 @@ enum {
     kElemIds = 0x11,        // material, property and element-system ids, element specification
     kElemMatSystems = 0x4,  // with their flags
     kElemMatVectors = 0x8,
+    kElemSysVectors = 0x2,
     kElemTwoD = 0x20,
-    kElemParts = 0x400
+    kElemParts = 0x400,
+    kElemThickness = 0x2800, // thicknesses and fibre distances
+    kElemShellOffsets = 0x10000,
+    kElemOffsetVectors = 0x20000
 };
 
 } // namespace
@@ -45,6 +57,15 @@ int vdm_NASFil_DefineDatasets(vdm_NASFil* fil)
     elemflags |= fil->matorient & (kElemMatSystems | kElemMatVectors);
     if (fil->twodtype == 1 || fil->twodtype == 3)
         elemflags |= kElemTwoD;
+    if (fil->beamorients)
+        elemflags |= kElemSysVectors;
+    if (fil->shellthick) {
+        elemflags |= kElemThickness;
+        if (fil->shelloffset)
+            elemflags |= kElemShellOffsets;
+    }
+    if (fil->beamoffsets)
+        elemflags |= kElemOffsetVectors;
     vdm_LibraryDefModel(fil->connect, library, nodeflags, elemflags);
     if (fil->numelemgroups > 0)
         vdm_LibraryDefSet(fil->elemgroups, library, kElemSetId);
@@ -105,6 +126,15 @@ int vdm_NASFil_ReadModelInfo(vdm_NASFil* fil, int index, void* data)
         values[13] = VDM_NASFIL_TYPE;
     } else if (id == kTexts) {
         vdm_UtilModelTexts(data, length, fil->title, "NASTRAN", "", "", "");
+    } else if (id == kElemSystems || id == kMatVectors) {
+        vdm_NASFil_GetOrientVectors(id == kElemSystems ? fil->beamorients : fil->matorients, fil->connect,
+                                    static_cast<float*>(data), length);
+    } else if (id == kOffsetVectors) {
+        vdm_NASFil_GetOffsetVectors(fil->beamoffsets, fil->connect, static_cast<double*>(data), length);
+    } else if (id == kThickness || id == kFiberBottom || id == kFiberTop || id == kShellOffset) {
+        // The option flag 64 makes the properties' thicknesses win over the cards' own.
+        vdm_NASFil_GetShellThick(fil->shellthick, fil->connect, fil->eprops, id == kShellOffset ? 0 : fil->option64,
+                                 id, static_cast<double*>(data), length);
     }
     // Any other dataset of the library stays cleared.
     return 0;

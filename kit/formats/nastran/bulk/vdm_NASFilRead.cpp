@@ -7,6 +7,7 @@
 #include "kit/containers/vsy_IntHash.h"
 #include "kit/formats/nastran/bulk/vdm_NASFilCards.h"
 #include "kit/formats/nastran/bulk/vdm_NASFilio.h"
+#include "kit/formats/nastran/vdm_NASFilGeom.h"
 #include "kit/formatutil/vdm_ModelUtil.h"
 #include "kit/formatutil/vdm_Util.h"
 #include "kit/model/connect/vis_Connect.h"
@@ -410,6 +411,12 @@ int EndSecondPass(vdm_NASFil* fil)
         fil->ierr = vdm_UtilErrUndefConnect(fil->elemids, elem, nodeid, kDriver);
         return fil->ierr;
     }
+    // The element data that needed the whole model: orientations, offsets, material systems.
+    vdm_NASFil_ResolveBeamOrient(fil->beamorients, fil->connect, fil->coordsys);
+    vdm_NASFil_ResolveOffsets(fil->beamoffsets, fil->connect, fil->coordsys);
+    vdm_NASFil_ResolveMatOrient(fil->matorients, fil->connect, fil->coordsys, nullptr);
+    if (const int code = vis_ConnectError(fil->connect))
+        return Stop(fil, code, "Connect");
     return vdm_NASFil_SelectLoads(fil);
 }
 

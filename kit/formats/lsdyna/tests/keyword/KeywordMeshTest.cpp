@@ -208,8 +208,9 @@ std::vector<std::string> SetAt(vsy_HashTable* table, int key)
     return out;
 }
 
-// The sets that pass 2 gathers as member tables of user ids become index lists after it; a
-// part set lists the elements of its parts.
+// The sets that pass 2 gathers as member tables become index lists after it: node sets of
+// user ids (ids that name no node dropped), element sets of indices; a part set lists the
+// elements of its parts.
 TEST_F(KeywordMesh, SetsBecomeIndexListsAfterTheSecondPass)
 {
     read("*KEYWORD\n*NODE\n" + NodeRange(1, 6) + "*ELEMENT_SHELL\n" + IntCard({13, 3, 1, 2, 3, 4}) +
@@ -220,9 +221,10 @@ TEST_F(KeywordMesh, SetsBecomeIndexListsAfterTheSecondPass)
     for (int id : {3, 1, 99, 2})
         vsy_IntHashInsert(nodes, id, 1);
     vsy_IntHashInsert(nodes, 2, -1); // taken out again
+    // Element sets gather element indices (found within their class while they are read).
     vsy_IntHash* shells = vdm_D3DFil_ElemSet(m_fil, 7, "SHELL");
-    for (int id : {12, 10, 77})
-        vsy_IntHashInsert(shells, id, 1);
+    for (int id : {12, 10})
+        vsy_IntHashInsert(shells, elemIndex(id), 1);
     vsy_IntHash* parts = vdm_D3DFil_ElemSet(m_fil, 8, "part");
     for (int id : {3, 1})
         vsy_IntHashInsert(parts, id, 1);

@@ -1,6 +1,7 @@
 // The keyword decks of the test data through the library: the two meshes read whole, their
 // nodes and elements checked against the decks' own cards (read here by a parser of the
-// test's own); the decks the library cannot read fail with the reason.
+// test's own); the decks the library cannot read fail with the reason; the node sets,
+// restraint and coordinate systems of the bird-strike deck against its own cards.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +15,8 @@
 
 #include "kit/elements/shapes/vis_Shape.h"
 #include "kit/formats/lsdyna/tests/keyword/KeywordFixture.h"
+#include "kit/model/objects/vis_CoordSys.h"
+#include "kit/model/objects/vis_RCase.h"
 
 namespace {
 
@@ -177,6 +180,131 @@ TEST_F(KeywordSamples, DecksTheLibraryCannotReadFailWithTheReason)
     }
     if (ran == 0)
         GTEST_SKIP() << "test data absent";
+}
+
+// The node sets, the restraint on a set and the coordinate systems of the bird-strike deck,
+// as its cards give them (read here in their fixed columns), with the deck cut down to its
+// nodes, its particles and those keywords: the whole deck stops at its offset composite
+// shells.
+struct SampleSets
+{
+    std::string deck; // *KEYWORD, the *NODE and *ELEMENT_SPH blocks and the keywords below, then *END
+    std::map<int, std::pair<std::string, std::set<int>>> nodesets; // key: title ("" without), node ids
+    std::vector<std::pair<int, std::vector<int>>> restraints;     // node set, six flags
+    std::vector<int> systems;                                      // ids
+};
+
+SampleSets ReadSampleSets(const std::string& path)
+{
+    SampleSets out;
+    std::ifstream file(path);
+    std::string line, keyword;
+    bool keep = false;
+    int card = 0; // data cards of the current keyword so far
+    int set = 0;
+    while (std::getline(file, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty() && line[0] == '*') {
+            keyword = line.substr(1, line.find(' ') - 1);
+            keep = keyword == "KEYWORD" || keyword == "NODE" || keyword == "ELEMENT_SPH" ||
+                   keyword.compare(0, 13, "SET_NODE_LIST") == 0 ||
+                   keyword == "DEFINE_COORDINATE_SYSTEM" || keyword == "BOUNDARY_SPC_SET";
+            card = 0;
+            if (keep)
+                out.deck += line + "\n";
+            continue;
+        }
+        if (!keep)
+            continue;
+        out.deck += line + "\n";
+        if (line.empty() || line[0] == '$')
+            continue;
+        ++card;
+        if (keyword.compare(0, 13, "SET_NODE_LIST") == 0) {
+            const bool titled = keyword.size() > 6 && keyword.compare(keyword.size() - 6, 6, "_TITLE") == 0;
+            if (titled && card == 1) {
+                set = -1;
+                out.nodesets[set].first = line.substr(0, line.find_last_not_of(' ') + 1);
+            } else if (card == (titled ? 2 : 1)) {
+                const std::string title = set == -1 ? out.nodesets[-1].first : "";
+                out.nodesets.erase(-1);
+                set = Field(line, 0, 10);
+                out.nodesets[set].first = title;
+            } else {
+                for (int k = 0; k < 8; ++k) {
+                    const int id = Field(line, 10 * k, 10);
+                    if (id == 0)
+                        break;
+                    out.nodesets[set].second.insert(id);
+                }
+            }
+        } else if (keyword == "BOUNDARY_SPC_SET") {
+            std::vector<int> flags;
+            for (int k = 0; k < 6; ++k)
+                flags.push_back(Field(line, 20 + 10 * k, 10));
+            out.restraints.push_back({Field(line, 0, 10), flags});
+        } else if (keyword == "DEFINE_COORDINATE_SYSTEM" && card % 2 == 1) {
+            out.systems.push_back(Field(line, 0, 10));
+        }
+    }
+    out.deck += "*END\n";
+    return out;
+}
+
+TEST_F(KeywordSamples, BirdStrikeSetsRestraintAndSystemsAsItsCardsGiveThem)
+{
+    const std::string path = Sample("bird_strike_input.k");
+    if (access(path.c_str(), R_OK) != 0)
+        GTEST_SKIP() << "test data absent";
+    const SampleSets sample = ReadSampleSets(path);
+    ASSERT_EQ(sample.nodesets.size(), 4u);
+    ASSERT_EQ(sample.restraints.size(), 1u);
+    ASSERT_EQ(sample.systems, (std::vector<int>{41, 221}));
+    read(sample.deck);
+    EXPECT_TRUE(unhandled().empty());
+    EXPECT_EQ(m_fil->nodesetcount, 4);
+    for (const auto& [key, set] : sample.nodesets) {
+        SCOPED_TRACE("node set " + std::to_string(key));
+        ASSERT_FALSE(set.second.empty());
+        const std::string dataset = "SET.NODE.T:" + std::to_string(key);
+        EXPECT_EQ(attribute(dataset, "Name"), set.first.empty() ? "Sid " + std::to_string(key) : set.first);
+        std::set<int> ids;
+        for (int index : values<int>(dataset)) {
+            int id = 0;
+            vis_ConnectNodeAssoc(connect(), VIS_ASSOC_USERID, 1, &index, &id);
+            ids.insert(id);
+        }
+        EXPECT_EQ(ids, set.second);
+    }
+    // The restraint: the flagged degrees of freedom of every node of its set.
+    void* found = nullptr;
+    vsy_HashTableLookup(m_fil->rcases, 1, &found);
+    auto* rcase = static_cast<vis_RCase*>(found);
+    ASSERT_NE(rcase, nullptr);
+    const auto& [setkey, flags] = sample.restraints[0];
+    std::vector<int> tags;
+    for (int k = 0; k < 6; ++k)
+        if (flags[static_cast<std::size_t>(k)] != 0)
+            tags.push_back(k + 1);
+    ASSERT_FALSE(tags.empty());
+    for (int id : sample.nodesets.at(setkey).second) {
+        int n = 0, got[VIS_RCASE_MAXTAG];
+        vis_RCaseSPCTag(rcase, nodeIndex(id), &n, got);
+        EXPECT_EQ(std::vector<int>(got, got + n), tags) << "node " << id;
+    }
+    EXPECT_EQ(values<int>("REST.INDEX.T:1").size(), sample.nodesets.at(setkey).second.size());
+    // Both systems lie along the global axes (origin 0, x towards (1, 0, 0), (0, 1, 0) in
+    // the x-y plane, written as integers in their real fields).
+    EXPECT_EQ(values<int>("CSYS.ID.T"), sample.systems);
+    for (int id : sample.systems) {
+        found = nullptr;
+        vsy_HashTableLookup(m_fil->csys, id, &found);
+        ASSERT_NE(found, nullptr) << id;
+        double origin[3], cosines[9];
+        vis_CoordSysGetOriginVectorsdv(static_cast<vis_CoordSys*>(found), origin, cosines);
+        EXPECT_EQ(std::vector<double>(cosines, cosines + 9), (std::vector<double>{1, 0, 0, 0, 1, 0, 0, 0, 1})) << id;
+    }
 }
 
 } // namespace

@@ -87,8 +87,8 @@ TEST_F(NastranDeckTest, IncludedGridsAndElementsFormIncludeGroups)
     EXPECT_EQ(group(true, 1), (std::vector<int>{2, 3, 4, 5, 6}));
     EXPECT_EQ(groupName(false, 1), "'sub.bdf'");
     EXPECT_EQ(groupName(true, 1), "'sub.bdf'");
-    EXPECT_GE(dataset("SET.NODE.T:1"), 0);
-    EXPECT_EQ(readInts("SET.ELEM.T:1"), (std::vector<int>{2, 3, 4, 5, 6}));
+    EXPECT_GE(datasetIndex("SET.NODE.T:1"), 0);
+    EXPECT_EQ(values<int>("SET.ELEM.T:1"), (std::vector<int>{2, 3, 4, 5, 6}));
 
     close();
     read("BEGIN BULK\n" + Mesh() + "INCLUDE 'sub.bdf'\nENDDATA\n");
@@ -121,7 +121,7 @@ TEST_F(NastranDeckTest, IncludeFailures)
     for (int mustexist : {1, 0}) {
         SCOPED_TRACE(mustexist);
         vdm_DataFunSetMode(m_df, 4, mustexist);
-        EXPECT_EQ(open("BEGIN BULK\n" + Mesh() + "INCLUDE 'self.bdf'\nINCLUDE 'self.bdf'\n", "self.bdf"),
+        EXPECT_EQ(open("BEGIN BULK\n" + Mesh() + "INCLUDE 'self.bdf'\nINCLUDE 'self.bdf'\n", 0, "self.bdf"),
                   SYS_ERROR_FORMAT);
         expectReport("vdm_NASFil_ssINCLUDE", SYS_ERROR_FORMAT, "INCLUDE files nested too deep or too many");
         close();

@@ -228,7 +228,7 @@ TEST_F(NastranLibTest, ADeckReadThroughBothPasses)
     EXPECT_EQ(codes, (std::vector<int>{-5, -5, -5}));
 
     // Datasets: the model's parameters and texts, the solution property of SOL 101.
-    const std::vector<int> parameters = readInts("PARAMETER.INT.T");
+    const std::vector<int> parameters = values<int>("PARAMETER.INT.T");
     ASSERT_GE(parameters.size(), 14u);
     EXPECT_EQ(parameters[0], 4);
     EXPECT_EQ(parameters[1], 1);
@@ -237,16 +237,16 @@ TEST_F(NastranLibTest, ADeckReadThroughBothPasses)
     EXPECT_EQ(parameters[8], 1);
     EXPECT_EQ(parameters[9], 1);
     EXPECT_EQ(parameters[13], 18);
-    const std::vector<int> texts = readInts("PARAMETER.HOL.T");
+    const std::vector<int> texts = values<int>("PARAMETER.HOL.T");
     ASSERT_GE(texts.size(), 24u);
     const char* bytes = reinterpret_cast<const char*>(texts.data());
     EXPECT_EQ(std::string(bytes, 11), "Small plate");
     EXPECT_EQ(bytes[11], '\0');
     EXPECT_EQ(std::string(bytes + 80), "NASTRAN");
-    EXPECT_GE(dataset("X.N"), 0);
-    EXPECT_GE(dataset("SOLN.T"), 0);
-    EXPECT_GE(dataset("GLOB.HOL.T"), 0);
-    EXPECT_EQ(dataset("SET.NODE.T:1"), -1);
+    EXPECT_GE(datasetIndex("X.N"), 0);
+    EXPECT_GE(datasetIndex("SOLN.T"), 0);
+    EXPECT_GE(datasetIndex("GLOB.HOL.T"), 0);
+    EXPECT_EQ(datasetIndex("SET.NODE.T:1"), -1);
     int count = 0;
     vdm_DataFunGetNumDatasets(m_df, &count);
     EXPECT_EQ(m_fil->numdatasets, count);

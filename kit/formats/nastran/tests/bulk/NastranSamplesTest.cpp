@@ -1,12 +1,13 @@
 // The real decks of the test data read card by card, checked against the cards this test
 // finds in the files itself (names in order, the line each begins on, the numbers of the
-// grid cards); and the library's reading of them: to the end of the first pass, where the
-// model's cards are not read yet, and through both passes with the tests' grid and element
-// handlers.
+// grid cards); and the library's reading of them: the meshes of the decks against their own
+// grid and element cards, the decks without a mesh to the end of their first pass, and both
+// passes with the tests' grid and element handlers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "kit/formats/nastran/bulk/vdm_NASFil.h"
 #include "kit/formats/nastran/bulk/vdm_NASFilio.h"
 #include "kit/formats/nastran/tests/bulk/NastranTestFiles.h"
+#include "kit/model/connect/vis_Connect.h"
+#include "kit/model/connect/vis_IdTran.h"
 #include "kit/model/objects/vis_SProp.h"
 
 namespace {
@@ -166,12 +169,12 @@ class NastranSampleLibTest : public NastranLibTest
 {
 };
 
-// The library reads each deck to the end of its first pass, following its INCLUDE file;
-// without the model's card handlers no grid is defined, which ends the reading there.
-TEST_F(NastranSampleLibTest, DecksReadToTheEndOfTheirFirstPass)
+// The decks without grids (an INCLUDE file of elements) or without the elements read so far
+// (bars only) end after their first pass.
+TEST_F(NastranSampleLibTest, DecksWithoutAMeshEndAfterTheirFirstPass)
 {
     int ran = 0;
-    for (const char* file : {"bar1.dat", "plate.bdf", "static_solid_shell_bar.bdf", "geom.inc"}) {
+    for (const char* file : {"bar1.dat", "geom.inc"}) {
         SCOPED_TRACE(file);
         if (KitTestReadFile(kDir + file).empty())
             continue;
@@ -182,6 +185,117 @@ TEST_F(NastranSampleLibTest, DecksReadToTheEndOfTheirFirstPass)
         vdm_DataFunGetString(m_df, 2, progress);
         EXPECT_STREQ(progress, "pass 1 line number 1");
         EXPECT_EQ(vdm_NASFilioIsEnd(m_fil->io), 1);
+        close();
+    }
+    if (ran == 0)
+        GTEST_SKIP() << "no Nastran decks in " << kDir;
+}
+
+// A small-field card with its continuation lines, as this test reads it: the name and the
+// fields of 8 columns (the name field and the marker of each line left out).
+struct SmallCard
+{
+    std::string name;
+    std::vector<std::string> fields;
+};
+
+std::vector<SmallCard> SmallFieldCards(const std::vector<Found>& found)
+{
+    std::vector<SmallCard> out;
+    std::map<std::string, std::vector<std::string>> lines;
+    for (const Found& f : found) {
+        if (lines.count(f.file) == 0) {
+            std::istringstream in(KitTestReadFile(kDir + f.file));
+            for (std::string line; std::getline(in, line);)
+                lines[f.file].push_back(line);
+        }
+        const std::vector<std::string>& text = lines[f.file];
+        SmallCard card{f.name, {}};
+        for (std::size_t k = static_cast<std::size_t>(f.line) - 1; k < text.size(); ++k) {
+            const std::string& line = text[k];
+            if (k + 1 > static_cast<std::size_t>(f.line)) {
+                const std::string head = Strip(line.substr(0, 8));
+                if (!head.empty() && head[0] != '+' && head[0] != '*')
+                    break;
+            }
+            for (std::size_t at = 8; at < 72; at += 8)
+                card.fields.push_back(Strip(line.size() > at ? line.substr(at, 8) : ""));
+        }
+        out.push_back(card);
+    }
+    return out;
+}
+
+// The decks' meshes: every grid at the location its card gives, every solid and shell
+// element by its id on its card's grids, counted by kind.
+TEST_F(NastranSampleLibTest, DecksBuildTheirMeshes)
+{
+    const struct
+    {
+        const char* file;
+        int grids;
+        std::map<std::string, int> elements;
+    } samples[] = {
+        {"plate.bdf", 36, {{"CQUAD4", 25}}},
+        {"static_solid_shell_bar.bdf", 25, {{"CHEXA", 1}, {"CPENTA", 2}, {"CTETRA", 2}, {"CQUAD4", 4}, {"CTRIA3", 8}}},
+    };
+    const std::map<std::string, std::vector<int>> topologies = {
+        {"CHEXA", {7, 2, 8}}, {"CPENTA", {6, 2, 6}}, {"CTETRA", {4, 2, 4}}, {"CQUAD4", {3, 2, 4}}, {"CTRIA3", {2, 2, 3}}};
+    int ran = 0;
+    for (const auto& s : samples) {
+        SCOPED_TRACE(s.file);
+        if (KitTestReadFile(kDir + s.file).empty())
+            continue;
+        ++ran;
+        std::vector<Found> found;
+        Parse(s.file, true, found);
+        const std::vector<SmallCard> cards = SmallFieldCards(found);
+        ASSERT_EQ(openPath(kDir + s.file), 0) << takeReports();
+        vis_Connect* c = m_fil->connect;
+        int grids = 0;
+        std::map<std::string, int> elements;
+        for (const SmallCard& card : cards) {
+            if (card.name == "GRID") {
+                ++grids;
+                int node = 0;
+                vis_IdTranIndex(m_fil->nodeids, std::atoi(card.fields[0].c_str()), &node);
+                ASSERT_GT(node, 0) << card.fields[0];
+                double x[3];
+                vis_ConnectCoordsdv(c, 1, &node, x);
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_EQ(x[k], vdm_NASFilioTextReal(card.fields[2 + k].c_str())) << card.fields[0] << " " << k;
+                continue;
+            }
+            const auto topology = topologies.find(card.name);
+            if (topology == topologies.end())
+                continue;
+            ++elements[card.name];
+            const int id = std::atoi(card.fields[0].c_str());
+            int e = 0;
+            for (int k = 1; k <= m_fil->numelems && e == 0; ++k) {
+                int user = 0;
+                vis_IdTranGetId(m_fil->elemids, k, &user);
+                e = user == id ? k : 0;
+            }
+            ASSERT_GT(e, 0) << id;
+            int shape = 0, maxi = 0, maxj = 0, maxk = 0, n = 0, nodes[27];
+            vis_ConnectTopology(c, e, &shape, &maxi, &maxj, &maxk);
+            EXPECT_EQ((std::vector<int>{shape, maxi, maxj}), (std::vector<int>{topology->second[0], topology->second[1], 0}));
+            vis_ConnectElemNode(c, e, &n, nodes);
+            ASSERT_EQ(n, topology->second[2]) << id;
+            for (int k = 0; k < n; ++k) {
+                int grid = 0;
+                vis_IdTranGetId(m_fil->nodeids, nodes[k], &grid);
+                EXPECT_EQ(grid, std::atoi(card.fields[2 + k].c_str())) << id << " node " << k;
+            }
+        }
+        EXPECT_EQ(grids, s.grids);
+        EXPECT_EQ(elements, s.elements);
+        int total = 0;
+        for (const auto& [name, count] : elements)
+            total += count;
+        EXPECT_EQ(m_fil->numnodes, s.grids);
+        EXPECT_EQ(m_fil->numelems, total);
         close();
     }
     if (ran == 0)

@@ -180,6 +180,8 @@ void NastranLibTest::SetUp()
     KitTest::SetUp();
     m_dir = KitTestDirectory(
         ("nastran_lib_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())).c_str());
+    m_fileName = "deck.bdf";
+    m_type = VDM_NASFIL_TYPE;
     m_fil = vdm_NASFilBegin();
     ASSERT_NE(m_fil, nullptr);
     m_df = vdm_DataFunBegin();
@@ -194,42 +196,10 @@ void NastranLibTest::TearDown()
     KitTest::TearDown();
 }
 
-int NastranLibTest::open(const std::string& deck, const std::string& name)
-{
-    return openPath(nastest::Write(m_dir, name, deck));
-}
-
-int NastranLibTest::openPath(const std::string& path)
-{
-    vdm_DataFunOpen(m_df, 0, path.c_str(), VDM_NASFIL_TYPE);
-    return vdm_DataFunError(m_df);
-}
-
-void NastranLibTest::read(const std::string& deck, const std::string& name)
-{
-    ASSERT_EQ(open(deck, name), 0) << takeReports();
-    ASSERT_TRUE(reports().empty()) << takeReports();
-}
-
-void NastranLibTest::close()
-{
-    vdm_DataFunClose(m_df);
-    vdm_DataFunError(m_df);
-}
-
 void NastranLibTest::useTestCards()
 {
     m_fil->cards = kTestCards;
     m_fil->numcards = static_cast<int>(sizeof kTestCards / sizeof kTestCards[0]);
-}
-
-std::string NastranLibTest::takeReports()
-{
-    std::string out;
-    for (const KitReport& r : reports())
-        out += (r.hasName ? r.name : "-") + "|" + std::to_string(r.code) + "|" + r.detail + "\n";
-    clearReports();
-    return out;
 }
 
 std::string NastranLibTest::uninterpreted()
@@ -329,32 +299,3 @@ std::string NastranLibTest::groupName(bool elements, int number)
     return name;
 }
 
-int NastranLibTest::dataset(const std::string& name)
-{
-    int count = 0;
-    vdm_DataFunGetNumDatasets(m_df, &count);
-    for (int i = 0; i < count; ++i) {
-        char text[256];
-        std::int64_t length = 0;
-        int rows = 0, columns = 0, type = 0;
-        vdm_DataFunInqDataset(m_df, i, text, &length, &rows, &columns, &type);
-        if (name == text)
-            return i;
-    }
-    return -1;
-}
-
-std::vector<int> NastranLibTest::readInts(const std::string& name)
-{
-    const int index = dataset(name);
-    if (index < 0)
-        return {};
-    char text[256];
-    std::int64_t length = 0;
-    int rows = 0, columns = 0, type = 0;
-    vdm_DataFunInqDataset(m_df, index, text, &length, &rows, &columns, &type);
-    std::vector<int> values(static_cast<std::size_t>(length));
-    vdm_DataFunReadDataset(m_df, index, values.data());
-    EXPECT_EQ(vdm_DataFunError(m_df), 0) << name;
-    return values;
-}

@@ -12,6 +12,7 @@
 #include "kit/formats/nastran/bulk/vdm_NASFil.h"
 #include "kit/formats/nastran/bulk/vdm_NASFilCards.h"
 #include "kit/formats/nastran/bulk/vdm_NASFilio.h"
+#include "kit/tests/KitLibFixture.h"
 #include "kit/tests/KitTestSupport.h"
 
 struct vis_IdTran;
@@ -55,25 +56,17 @@ protected:
     vdm_NASFilio* m_io = nullptr;
 };
 
-// The library, through its interface object.
-class NastranLibTest : public KitTest
+// The library, through its interface object (decks are written as "deck.bdf" unless named).
+class NastranLibTest : public KitLibTest
 {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Writes the deck and opens it; the library's error code. Reports are left for the test.
-    int open(const std::string& deck, const std::string& name = "deck.bdf");
-    int openPath(const std::string& path);
-    // Opens a deck that must read without a report.
-    void read(const std::string& deck, const std::string& name = "deck.bdf");
-    void close();
     // Uses the tests' card table instead of the library's (for decks that must read to the
     // end of both passes before the model builders are part of the library).
     void useTestCards();
 
-    // Every report since the last check, one a line: "name|code|detail" ("-" for no name).
-    std::string takeReports();
     // Uninterpreted entries, one a line: "code line name|text".
     std::string uninterpreted();
     // The solution property at a position (null when there is none) and its values.
@@ -86,13 +79,7 @@ protected:
     std::vector<int> set(int number);
     std::vector<int> group(bool elements, int number);
     std::string groupName(bool elements, int number);
-    // The dataset of a name: its index, -1 when absent.
-    int dataset(const std::string& name);
-    std::vector<int> readInts(const std::string& name);
-
-    std::string m_dir;
     vdm_NASFil* m_fil = nullptr;
-    vdm_DataFun* m_df = nullptr;
 };
 
 // Calls of the tests' second-pass handler: its code for each card it was handed.
