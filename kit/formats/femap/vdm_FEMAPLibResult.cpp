@@ -960,15 +960,7 @@ void vdm_FEMAPLib_FreeResults(vdm_FEMAPLib* lib)
         lib->outsets = nullptr;
     }
     if (lib->companions) {
-        vsy_DictionaryInitIter(lib->companions);
-        for (;;) {
-            const char* name = nullptr;
-            void* value = nullptr;
-            vsy_DictionaryNextIter(lib->companions, &name, &value);
-            if (!name)
-                break;
-            vdm_DatasetEnd(static_cast<vdm_Dataset*>(value));
-        }
+        vsy_DictionaryForEach(lib->companions, [](void* ds) { vdm_DatasetEnd(static_cast<vdm_Dataset*>(ds)); });
         vsy_DictionaryEnd(lib->companions);
         lib->companions = nullptr;
     }
