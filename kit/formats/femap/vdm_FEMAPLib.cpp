@@ -18,6 +18,7 @@
 #include "kit/model/connect/vis_IdTran.h"
 #include "kit/model/objects/vis_CoordSys.h"
 #include "kit/model/objects/vis_GProp.h"
+#include "kit/model/objects/vis_Object.h"
 #include "kit/model/objects/vis_RCase.h"
 #include "kit/system/vsy_Error.h"
 #include "kit/system/vsy_Text.h"
@@ -702,4 +703,25 @@ void vdm_FEMAPLibReadDataset(vdm_FEMAPLib* lib, int index, void* data)
         lib->ierr = code;
         vsy_ErrorReportf(name, code, "idst= %d", index);
     }
+}
+
+bool vdm_FEMAPLib_Keep(vsy_HashTable* table, int key, void* object)
+{
+    const bool held = vis_ObjectTableAdd(table, key, object) != 0;
+    vsy_ObjectError(table);
+    return held;
+}
+
+bool vdm_FEMAPLib_KeepNamed(vsy_Dictionary* dict, const char* name, void* object)
+{
+    vsy_DictionaryInsert(dict, name, object);
+    if (vsy_ObjectError(dict) == 0)
+        return true;
+    // A dictionary that fails to grow keeps what it stored: it is taken out again.
+    void* stored = nullptr;
+    vsy_DictionaryLookup(dict, name, &stored);
+    if (stored == object)
+        vsy_DictionaryRemove(dict, name);
+    vsy_ObjectError(dict);
+    return false;
 }

@@ -238,5 +238,10 @@ int vdm_FEMAPLib_DefineResults(vdm_FEMAPLib* lib);
 // Fills one result dataset; part 1 is the second half of a complex pair read into the same
 // buffer. 0 or the code reported.
 int vdm_FEMAPLib_ReadResult(vdm_FEMAPLib* lib, struct vdm_Dataset* dataset, int part, void* data);
+// Stores an object in a table (under a key it does not hold yet) or a dictionary: true when
+// it holds the object afterwards (its owner then), false when it could not take it; the
+// table's flag is cleared either way.
+bool vdm_FEMAPLib_Keep(vsy_HashTable* table, int key, void* object);
+bool vdm_FEMAPLib_KeepNamed(vsy_Dictionary* dict, const char* name, void* object);
 // Frees the output sets, result records and companions of an open.
 void vdm_FEMAPLib_FreeResults(vdm_FEMAPLib* lib);

@@ -317,10 +317,9 @@ int ReadSystems(vdm_FEMAPLib* lib)
         vis_CoordSysDef(cs, type + 1);
         vis_CoordSysSetId(cs, id);
         vis_CoordSysSetObject(cs, 1020, lib->coordsys);
-        vsy_HashTableInsert(lib->coordsys, id, cs);
-        if (const int code = vsy_ObjectError(lib->coordsys)) {
+        if (!vdm_FEMAPLib_Keep(lib->coordsys, id, cs)) {
             vis_CoordSysEnd(cs);
-            return Stop(lib, code, "Coordinate system");
+            return Stop(lib, SYS_ERROR_MEMORY, "Coordinate system");
         }
     }
 }
@@ -340,8 +339,7 @@ vis_IdTran* GroupSet(vdm_FEMAPLib* lib, bool elements, int id, const char* title
         return nullptr;
     vis_IdTranSetName(set, title);
     vis_IdTranSetEntType(set, elements ? 4 : 1, 0);
-    vsy_HashTableInsert(table, id, set);
-    if (vsy_ObjectError(table)) {
+    if (!vdm_FEMAPLib_Keep(table, id, set)) {
         vis_IdTranEnd(set);
         return nullptr;
     }

@@ -49,9 +49,7 @@ vdm_FEMAPOutSet* OutSet(vdm_FEMAPLib* lib, int id)
     std::memset(set, 0, sizeof *set);
     set->id = id;
     set->vectors = vsy_HashTableBegin();
-    if (set->vectors)
-        vsy_HashTableInsert(lib->outsets, id, set);
-    if (!set->vectors || vsy_ObjectError(lib->outsets)) {
+    if (!set->vectors || !vdm_FEMAPLib_Keep(lib->outsets, id, set)) {
         if (set->vectors)
             vsy_HashTableEnd(set->vectors);
         vsy_Free(set);
@@ -131,8 +129,9 @@ void QuantityOf(vdm_FEMAPLib* lib, const vdm_FEMAPVector* v, Quantity& q)
         void* owner = nullptr;
         vsy_DictionaryLookup(lib->abbrevs, q.name, &owner);
         if (!owner) {
-            if (char* copy = vsy_StringDup(v->title))
-                vsy_DictionaryInsert(lib->abbrevs, q.name, copy);
+            char* copy = vsy_StringDup(v->title);
+            if (copy && !vdm_FEMAPLib_KeepNamed(lib->abbrevs, q.name, copy))
+                vsy_Free(copy);
             return;
         }
         if (std::strcmp(static_cast<const char*>(owner), v->title) == 0)
@@ -303,9 +302,7 @@ vdm_FEMAPResult* Probe(vdm_FEMAPLib* lib, const Definition& d)
     vdm_DatasetAddAttValfv(ds, StateName(d.set), 1, &d.set->value);
     if (d.first)
         vdm_DatasetSetTitles(ds, lib->title, nullptr, d.set->title, nullptr);
-    vsy_DictionaryInsert(d.set->datasets, key, ds);
-    if (vsy_ObjectError(ds) || vsy_ObjectError(d.set->datasets)) {
-        vsy_DictionaryRemove(d.set->datasets, key);
+    if (vsy_ObjectError(ds) || !vdm_FEMAPLib_KeepNamed(d.set->datasets, key, ds)) {
         vdm_DatasetEnd(ds);
         return nullptr;
     }
@@ -761,11 +758,17 @@ int vdm_FEMAPLib_ReadOutVectors(vdm_FEMAPLib* lib)
                 vsy_IntVHashInsert(lib->widetitles, key, number);
             }
             v->quantity = number;
+            if (vsy_ObjectError(lib->widetitles)) {
+                vsy_Free(v);
+                return Stop(lib, SYS_ERROR_MEMORY, "Output vector");
+            }
         }
-        if (vdm_FEMAPVector* old = VectorOf(set, v->id))
+        // A later vector of the same id replaces the earlier one.
+        if (vdm_FEMAPVector* old = VectorOf(set, v->id)) {
+            vsy_HashTableRemove(set->vectors, v->id);
             vsy_Free(old);
-        vsy_HashTableInsert(set->vectors, v->id, v);
-        if (vsy_ObjectError(set->vectors) || vsy_ObjectError(lib->widetitles)) {
+        }
+        if (!vdm_FEMAPLib_Keep(set->vectors, v->id, v)) {
             vsy_Free(v);
             return Stop(lib, SYS_ERROR_MEMORY, "Output vector");
         }
@@ -866,8 +869,9 @@ int vdm_FEMAPLib_DefineResults(vdm_FEMAPLib* lib)
                 vsy_DictionaryLookup(lib->companions, name, &old);
                 if (old)
                     vdm_DatasetEnd(static_cast<vdm_Dataset*>(old));
-                vsy_DictionaryInsert(lib->companions, name, ds);
-                if (vsy_ObjectError(lib->companions)) {
+                if (old)
+                    vsy_DictionaryRemove(lib->companions, name);
+                if (!vdm_FEMAPLib_KeepNamed(lib->companions, name, ds)) {
                     vdm_DatasetEnd(ds);
                     code = Stop(lib, SYS_ERROR_MEMORY, "Result dataset");
                 }

@@ -304,4 +304,63 @@ TEST_F(FemapResults, BadVectorBlocks)
     EXPECT_FLOAT_EQ(floats("TEMP.N:1")[0], 2.0f);
 }
 
+TEST_F(FemapResults, FailedAllocationsLeaveNothingBehind)
+{
+    // A model with every kind of block and results of every kind, opened and read whole
+    // while each allocation in turn fails.
+    Neu neu = neutest::Cube();
+    neu.block(405, {"5,0,1,", "cyl", "1.,0.,0.,", "0.,0.,90.,"});
+    neu.block(506, {"1,", "SPC", "11,0,0,1,1,0,0,0,1,0,", "-1,"});
+    neu.block(514, {"2,5,", "11,12,", "-1,"});
+    std::vector<std::string> group = {"4,0,0,", "g"};
+    for (int k = 0; k < 22; ++k)
+        group.push_back("0,");
+    for (const char* l : {"-1,", "23,", "7,", "11,", "-1,", "8,", "7,", "-1,", "-1,"})
+        group.push_back(l);
+    neu.block(408, group);
+    neu.block(450, Neu::outset(1, "set", 2, 3.0));
+    std::vector<std::string> v;
+    add(v, Neu::vector(1, 1, "Total Translation", {2, 3}, 7, {}));
+    add(v, Neu::vector(1, 2, "T1 Translation", {2}, 7, Nodes(1)));
+    add(v, Neu::vector(1, 3, "T2 Translation", {3}, 7, Nodes(2)));
+    add(v, Neu::vector(1, 20000004, "Temperature", {}, 7, Nodes(3)));
+    add(v, Neu::vector(1, 30000004, "Temperature", {}, 7, Nodes(4)));
+    add(v, Neu::vector(1, 5, "", {}, 8, {{7, 1.0}}));
+    add(v, Neu::vector(1, 6, "Solid Von Mises Stress", {7}, 8, {}, 2));
+    add(v, Neu::vector(1, 7, "x", {}, 8, {{7, 1.0}}));
+    neu.block(451, v);
+    const std::string path = write("all.neu", neu.text);
+    for (int options : {0, VDM_FEMAPLIB_OPT_COMPLEX | VDM_FEMAPLIB_OPT_DOUBLE}) {
+        EXPECT_TRUE(forEachAllocationFailure(
+            [&] {
+                vdm_FEMAPLib* lib = vdm_FEMAPLibBegin();
+                if (!lib)
+                    return;
+                vdm_DataFun* df = vdm_DataFunBegin();
+                if (df) {
+                    vdm_FEMAPLibDataFun(lib, df);
+                    vdm_DataFunSetOptions(df, options);
+                    vdm_DataFunOpen(df, 0, path.c_str(), VDM_FEMAPLIB_TYPE);
+                    int count = 0;
+                    if (vdm_DataFunError(df) == 0)
+                        vdm_DataFunGetNumDatasets(df, &count);
+                    std::vector<double> buffer;
+                    for (int d = 0; d < count; ++d) {
+                        char name[256];
+                        std::int64_t length = 0;
+                        int rows = 0, columns = 0, type = 0;
+                        vdm_DataFunInqDataset(df, d, name, &length, &rows, &columns, &type);
+                        buffer.assign(static_cast<std::size_t>(2 * length + 2), 0.0);
+                        vdm_DataFunReadDataset(df, d, buffer.data());
+                        vdm_DataFunError(df);
+                    }
+                    vdm_DataFunEnd(df);
+                }
+                vdm_FEMAPLibEnd(lib);
+            },
+            [&] { clearReports(); }));
+    }
+    clearReports();
+}
+
 } // namespace
