@@ -9,7 +9,10 @@
 #include "kit/datasets/vdm_DataFun.h"
 #include "kit/datasets/vdm_Library.h"
 #include "kit/elements/shapes/vis_Shape.h"
+#include "kit/datasets/vdm_Plex.h"
 #include "kit/formats/femap/tests/FemapTestFiles.h"
+#include "kit/formats/ideas/tests/IdeasTestFiles.h"
+#include "kit/formats/ideas/vdm_SDRCLib.h"
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/connect/vis_IdTran.h"
 #include "kit/model/objects/vis_RCase.h"
@@ -351,6 +354,39 @@ TEST_F(FemapModel, PollStopsAnOpen)
     EXPECT_EQ(m_lib->opentype, VDM_FEMAPLIB_TYPE);
     close();
     vdm_FEMAPLibSetPoll(m_lib, nullptr, nullptr);
+}
+
+TEST_F(FemapModel, AppendedFilesGoThroughTheMultiplexer)
+{
+    vdm_DataFunAppend(m_df, "a.unv", 14);
+    EXPECT_EQ(vdm_DataFunError(m_df), SYS_ERROR_OPERATION);
+    expectReport("vdm_FemapLibAppend", SYS_ERROR_OPERATION, "Library not open");
+
+    vdm_SDRCLibPlexRegister();
+    read(neutest::Cube().text);
+    const int base = numDatasets();
+    // A universal file with a scalar at node 12 shares the cube's model.
+    unvtest::Text t;
+    std::vector<std::string> lines = unvtest::ResultHeader().lines2414();
+    lines.push_back(unvtest::I10({12}));
+    lines.push_back(unvtest::E13({7.5}));
+    t.dataset(2414, lines);
+    vdm_DataFunAppend(m_df, write("r.unv", t.text).c_str(), 14);
+    ASSERT_EQ(vdm_DataFunError(m_df), 0) << reportText();
+    ASSERT_GT(numDatasets(), base);
+    EXPECT_EQ(m_lib->plexbase, base);
+    std::vector<float> values(8, -1.0f);
+    vdm_DataFunReadDataset(m_df, base, values.data());
+    EXPECT_EQ(vdm_DataFunError(m_df), 0) << reportText();
+    EXPECT_EQ(values[1], 7.5f);
+    // A format nothing registered is the multiplexer's failure.
+    vdm_DataFunAppend(m_df, "other.fil", 9);
+    const int code = vdm_DataFunError(m_df);
+    EXPECT_NE(code, 0);
+    expectReport("vdm_FemapLibAppend", code, "filename= other.fil");
+    close();
+    EXPECT_EQ(m_lib->plex, nullptr);
+    vdm_PlexRegister(VDM_PLEX_SDRC, nullptr);
 }
 
 } // namespace
