@@ -59,7 +59,9 @@ int GotoLine(vdm_NeuFile* neu, int n)
     if (neu->lineindex < 0)
         return 1;
     while (neu->lineindex < n) {
-        if (!ReadLine(neu)) {
+        // A block of more lines than an int counts ends there (callers add small steps
+        // to line numbers).
+        if (neu->lineindex >= 0x7fffff00 || !ReadLine(neu)) {
             neu->lineindex = -1;
             return 1;
         }
