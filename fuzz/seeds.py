@@ -421,6 +421,92 @@ MEM_SAMPLE = [
 ]
 
 
+def femap_neutral(version):
+    """A neutral file with every block the FEMAP library reads: header, systems, nodes (one
+    in a local system), elements of every kind (plate, 10-node tetrahedron, 20-node
+    hexahedron, rigid, slide line, topology 14), a group, a constraint set, geometry links,
+    output sets and vectors (a total translation, plate layers, a complex pair, corner values
+    of an element, a two-byte title)."""
+    v = float(version)
+    blocks = []
+
+    def block(bid, lines):
+        blocks.append(b'   -1\n%6d\n' % bid + b''.join(l.encode('latin-1') + b'\n' for l in lines) + b'   -1\n')
+
+    def element(eid, prop, etype, topo, slots, lists=()):
+        slots = list(slots) + [0] * (20 - len(slots))
+        out = ['%d,124,%d,%d,%d,1,0,0,0,0,0,0,' % (eid, prop, etype, topo),
+               ','.join(map(str, slots[:10])) + ',', ','.join(map(str, slots[10:])) + ',',
+               '0.,0.,0.,', '0.,0.,0.,', '0.,0.,0.,']
+        flags = [1 if k < len(lists) and lists[k] else 0 for k in range(4)]
+        lead = 13 if v >= 11.2 else 12
+        out.append(','.join(['0'] * lead + [str(f) for f in flags]) + ',')
+        for l in lists:
+            out += ['%d,' % n for n in l] + ['-1,']
+        return out
+
+    def vector(sid, vid, title, comps, ent, data, direction=1):
+        comps = list(comps) + [0] * (20 - len(comps))
+        out = ['%d,%d,1,' % (sid, vid), title, '0.,0.,0.,', ','.join(map(str, comps[:10])) + ',',
+               ','.join(map(str, comps[10:])) + ',']
+        if v >= 10:
+            out.append('0,0,')
+        out += ['0,0,3,%d,' % ent, '0,%d,1,' % direction]
+        out += ['%d,%.9gD+00,' % (i, x) for i, x in data] + ['-1,0.,']
+        return out
+
+    block(100, ['Generated <neutral>', version + ','])
+    block(405, ['3,0,1,', 'cylinder', '1.,0.,0.,', '0.,0.,30.,'])
+    nodes = ['%d,0,0,1,46,0,0,0,0,0,0,%g,%g,%g,0,' % (k, k % 3, (k // 3) % 3, k // 9) for k in range(1, 28)]
+    nodes.append('28,3,3,1,46,0,0,0,0,0,0,2.,45.,1.,0,')
+    block(403, nodes)
+    e = []
+    e += element(1, 1, 17, 4, [1, 2, 5, 4])
+    e += element(2, 2, 25, 10, [1, 2, 4, 0, 10, 0, 0, 0, 3, 5, 6, 0, 11, 12, 13])
+    e += element(3, 3, 25, 12, list(range(1, 21)))
+    e += element(4, 4, 29, 13, [1, 2], [[3, 4]])
+    e += element(5, 5, 33, 15, [], [[5, 6, 7, 8]])
+    e += element(6, 6, 25, 14, [1, 2, 3, 4, 5])
+    e += element(7, 7, 2, 0, [7, 8])
+    block(404, e)
+    group = ['9,0,0,', 'group'] + ['0,'] * 22 + ['17,', '1,5,1,1,', '-1,-1,-1,-1,', '-1,', '23,',
+                                                  '7,', '1,', '2,', '-1,', '8,', '1,', '-1,', '-1,']
+    block(408, group)
+    block(506, ['1,', 'SPC', '1,0,0,1,1,1,0,0,0,0,', '2,0,0,0,0,0,1,1,1,0,', '-1,-1,-1,0,', '-1,', '-1,', '-1,',
+                '-1,', '-1,'])
+    block(514, ['2,5,', '1,3,', '-1,', '0,7,', '9,0,', '-1,'])
+    sets = []
+    for sid, atype, value in ((1, 1, 0.5), (2, 2, 12.5), (3, 4, 3.0)):
+        sets += ['%d,' % sid, 'set %d' % sid, '0,%d,' % atype, '%g,' % value, '1,', 'note']
+        if v >= 11:
+            sets.append('0,')
+        if v >= 11.2:
+            sets.append('-1,')
+        if v >= 11.3:
+            sets.append('0,')
+    block(450, sets)
+    nd = [(k, 0.1 * k) for k in range(1, 29)]
+    vec = []
+    vec += vector(1, 1, 'Total Translation', [2, 3, 4], 7, nd)
+    vec += vector(1, 2, 'T1 Translation', [2], 7, nd)
+    vec += vector(1, 3, 'T2 Translation', [3], 7, nd)
+    vec += vector(1, 4, 'T3 Translation', [4], 7, nd)
+    vec += vector(1, 5, 'Plate Bot X Normal Stress', [5], 8, [(1, -1.0)])
+    vec += vector(1, 6, 'Plate Top X Normal Stress', [6], 8, [(1, 1.0)])
+    vec += vector(1, 7, 'Bar EndA Pt2 Bend Stress', [7], 8, [(7, 2.0)])
+    vec += vector(1, 8, 'Solid Von Mises Stress', [9, 10, 11, 0, 12], 8, [], 2)
+    for k, vid in enumerate((9, 10, 11, 12)):
+        vec += vector(1, vid, 'corner', [], 8, [(2, k + 1.0), (3, k + 2.0)])
+    vec += vector(2, 20000001, 'temperature', [], 7, nd)
+    vec += vector(2, 30000001, 'temperature', [], 7, nd)
+    vec += vector(2, 10000002, 'Temperature', [], 7, nd)
+    vec += vector(2, 2, 'Temperature', [], 7, nd)
+    vec += vector(3, 1, '', [], 7, nd)
+    vec += vector(3, 2, '\xe4\xb8\x80 pressure', [], 8, [(1, 4.0)])
+    block(451, vec)
+    return b''.join(blocks)
+
+
 def unv_text():
     """A text universal file of the datasets the samples lack: old nodes (15), a system (18),
     old elements (780), colours (436) and old groups (752)."""
@@ -1380,6 +1466,15 @@ def main():
         if name.lower().endswith('.unv'):
             write(out + '/unv', name, read(os.path.join(ideas, name)))
     write(out + '/unv', 'old-datasets.unv', unv_text())
+
+    # FEMAP neutral files: the samples (the larger cut to a seed's size) and generated files
+    # of every block the library reads, before and after the list-flag change of 11.2.
+    femap = os.path.join(testdata, 'femap')
+    for name in sorted(os.listdir(femap)) if os.path.isdir(femap) else []:
+        if name.lower().endswith('.neu'):
+            write(out + '/femap', name, read(os.path.join(femap, name))[:MAX_SEED_BYTES])
+    for version in ('8.2', '11.4'):
+        write(out + '/femap', 'generated-%s.neu' % version, femap_neutral(version))
     write(out + '/unv', 'binary-little.unv', unv_binary('<'))
     write(out + '/unv', 'binary-big.unv', unv_binary('>'))
     write(out + '/unv', 'results.unv', unv_results_text())

@@ -662,8 +662,6 @@ TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
         {"ansys/HexBeam.cdb", "ANSYS CDB File"},
         {"ansys/hypermesh.cdb", "ANSYS CDB File"},
         {"ansys/all_solid_cells.cdb", "ANSYS CDB File"},
-        {"femap/A342.neu", "Femap File"},
-        {"femap/zaero_cp2anti.neu", "Femap File"},
         {"fluent/cylinder_tutorial.dat", "", "No nodes or elements defined"}, // a data file holds no mesh
         {"nastran/bar1.dat", "", "No nodes or elements defined"},
         {"nastran/plate.op2", "NASTRAN OUTPUT2"},
@@ -1234,6 +1232,117 @@ TEST_F(Conversion, UniversalFilesConvertAsMeshes)
             EXPECT_EQ(got, expected) << "element " << label;
         }
     }
+}
+
+// The FEMAP neutral files of the test data convert: their nodes, elements and coordinates
+// against the node and element blocks read here, the pressures of zaero_cp2anti.neu against
+// its first output vector's data lines; the result-only files fail with their line.
+struct NeutralFile
+{
+    std::map<int, std::vector<double>> nodes; // id -> x, y, z
+    std::set<int> elements;                   // ids of the elements of a topology with nodes
+    std::string firstTitle;                   // of the first output vector
+    std::map<int, double> firstValues;        // its data lines
+};
+
+NeutralFile parseNeutral(const std::string& bytes)
+{
+    NeutralFile file;
+    std::istringstream in(bytes);
+    std::string line;
+    int block = 0, row = 0;
+    bool open = false, wantId = false;
+    auto fields = [](std::string l) {
+        std::replace(l.begin(), l.end(), ',', ' ');
+        std::replace(l.begin(), l.end(), 'D', 'E');
+        std::istringstream items(l);
+        std::vector<double> out;
+        double v = 0;
+        while (items >> v)
+            out.push_back(v);
+        return out;
+    };
+    while (std::getline(in, line)) {
+        if (line == "   -1") {
+            wantId = !open;
+            open = false;
+            continue;
+        }
+        if (wantId) {
+            block = std::atoi(line.c_str());
+            wantId = false;
+            open = true;
+            row = 0;
+            continue;
+        }
+        const int r = row++;
+        const std::vector<double> f = fields(line);
+        if (block == 403 && f.size() >= 14)
+            file.nodes[static_cast<int>(f[0])] = {f[11], f[12], f[13]};
+        if (block == 404 && r % 7 == 0 && f.size() >= 5 && f[4] != 14)
+            file.elements.insert(static_cast<int>(f[0]));
+        if (block == 451 && r == 1 && file.firstTitle.empty())
+            file.firstTitle = line.substr(0, line.find_last_not_of(' ') + 1);
+        if (block == 451 && r >= 7 && file.firstValues.size() + 7 == static_cast<std::size_t>(r) && f.size() >= 2 &&
+            f[0] != -1)
+            file.firstValues[static_cast<int>(f[0])] = f[1];
+    }
+    return file;
+}
+
+TEST_F(Conversion, FemapNeutralFilesConvert)
+{
+    const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/femap/";
+    int ran = 0;
+    for (const char* name : {"MC361.neu", "A342.neu", "ems_mesh_sample.neu", "zaero_cp2anti.neu"}) {
+        SCOPED_TRACE(name);
+        const std::string input = dir + name;
+        if (access(input.c_str(), R_OK) != 0)
+            continue;
+        ++ran;
+        const NeutralFile file = parseNeutral(readBytes(input));
+        ASSERT_FALSE(file.elements.empty());
+        const std::string output = path(std::string(name) + ".qelm");
+        const RunResult r = runQuendor(m_dir, {input, "-out", output});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const QelmDump dump = parseDump(checkQelm(output, {}, true));
+        EXPECT_EQ(dump.mesh.elements.size(), file.elements.size());
+        for (const auto& [id, nodes] : dump.mesh.elements) {
+            EXPECT_EQ(file.elements.count(id), 1u) << "element " << id;
+            for (int n : nodes)
+                EXPECT_EQ(file.nodes.count(n), 1u) << "element " << id << " node " << n;
+        }
+        ASSERT_FALSE(dump.mesh.nodes.empty());
+        for (const auto& [id, x] : dump.mesh.nodes) {
+            ASSERT_EQ(file.nodes.count(id), 1u) << "node " << id;
+            for (int k = 0; k < 3; ++k)
+                EXPECT_TRUE(near(x[k], file.nodes.at(id)[k], 1e-5)) << "node " << id << " " << k;
+        }
+        if (file.firstValues.empty())
+            continue;
+        // One state, the output set; the first vector's values at their elements.
+        ASSERT_EQ(dump.states.size(), 1u);
+        const auto result = dump.values.find(file.firstTitle + " (Scalar)");
+        ASSERT_NE(result, dump.values.end()) << file.firstTitle;
+        const auto& values = result->second.at(dump.states[0]);
+        EXPECT_EQ(values.size(), file.firstValues.size());
+        for (const auto& [id, v] : file.firstValues) {
+            ASSERT_EQ(values.count(id), 1u) << "element " << id;
+            EXPECT_TRUE(near(values.at(id).at(0), v, 1e-6 * std::max(1.0, std::fabs(v)))) << "element " << id;
+        }
+    }
+    for (const char* name : {"ems_post_sample451.neu", "ems_post_sample1051.neu"}) {
+        const std::string input = dir + name;
+        if (access(input.c_str(), R_OK) != 0)
+            continue;
+        ++ran;
+        const RunResult r = runQuendor(m_dir, {input, "-out", path("post.qelm")});
+        EXPECT_EQ(r.exitCode, 1) << name << "\n" << r.out;
+        EXPECT_NE(r.out.find("ERROR: No nodes or elements defined\n"), std::string::npos) << r.out;
+        EXPECT_NE(access(path("post.qelm").c_str(), F_OK), 0) << name;
+    }
+    if (ran == 0)
+        GTEST_SKIP() << "no FEMAP samples in " << dir;
 }
 
 // The grids and the solid and shell elements of a Nastran deck in small-field form (INCLUDE

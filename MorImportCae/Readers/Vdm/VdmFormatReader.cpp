@@ -14,6 +14,7 @@
 #include "kit/formats/ansys/results/vdm_ANSLib.h"
 #include "kit/formats/cgns/vdm_CGNSVLib.h"
 #include "kit/formats/ensight/vdm_EnSightLib.h"
+#include "kit/formats/femap/vdm_FEMAPLib.h"
 #include "kit/formats/fluent/vdm_FLUENTLib.h"
 #include "kit/formats/ideas/vdm_SDRCLib.h"
 #include "kit/formats/lsdyna/d3plot/vdm_D3DLib.h"
@@ -65,6 +66,12 @@ const VdmKitLibrary g_ensightLibrary = {
     []() -> void* { return vdm_EnSightLibBegin(); },
     [](void* library, vdm_DataFun* dataFun) { vdm_EnSightLibDataFun(static_cast<vdm_EnSightLib*>(library), dataFun); },
     [](void* library) { vdm_EnSightLibEnd(static_cast<vdm_EnSightLib*>(library)); },
+};
+
+const VdmKitLibrary g_femapLibrary = {
+    []() -> void* { return vdm_FEMAPLibBegin(); },
+    [](void* library, vdm_DataFun* dataFun) { vdm_FEMAPLibDataFun(static_cast<vdm_FEMAPLib*>(library), dataFun); },
+    [](void* library) { vdm_FEMAPLibEnd(static_cast<vdm_FEMAPLib*>(library)); },
 };
 
 const VdmKitLibrary g_fluentLibrary = {
@@ -127,7 +134,7 @@ const VdmFormatInfo g_formats[] = {
     {F::AnsysRst, 1003, 16, L"ANSYS Binary Result File", L"*.rst;*.rth;*.rfl", L"ans", L"ANSYS", 0, 9,
      I::LogAndCode, true, T::ansysRst, make<AnsysRstReader>, &g_ansysResultLibrary},
     {F::Femap, 1019, 37, L"Femap File", L"*.neu", L"fem", L"FEMAP Neutral File", 0, 9, I::LogAndCode, true,
-     T::femap, make<FemapReader>, nullptr},
+     T::femap, make<FemapReader>, &g_femapLibrary},
     {F::Ideas, 1004, 14, L"IDEAS Universal File", L"*.unv;*.univ", L"unv", L"IDEAS Universal File", 0, 9,
      I::LogAndCode, true, T::ideas, make<IdeasReader>, &g_ideasLibrary},
     {F::NastranDat, 1006, 18, L"NASTRAN Bulk Data File", L"*.dat;*.bdf", L"dat", L"NASTRAN Bulk", 0, 9,
