@@ -202,11 +202,17 @@ struct vdm_NASFil
     vsy_HashTable* loadsets; // vis_LCase
     vsy_HashTable* materials;     // vis_MProp
     vsy_HashTable* tempmaterials; // vis_MProp
-    vsy_HashTable* eprops;        // vis_EProp
+    vsy_HashTable* eprops;        // vis_EProp by final id, once the properties are resolved
     vsy_HashTable* tables;        // vis_TCurve
-    vsy_HashTable* convprops;     // vis_EProp
-    vsy_Dictionary* propdict;       // property objects by "%s %d %d"
-    vsy_Dictionary* scalarpropdict; // element-defined properties
+    vsy_HashTable* convprops;     // vis_EProp of the PCONV cards (held by the dictionary)
+    vsy_Dictionary* propdict;       // property objects by "%s %d %d" until they are resolved
+    vsy_Dictionary* scalarpropdict; // element-defined properties by the text of their values
+    // Ply work lists of the composite cards (vsy_Malloc, plycap entries each).
+    int plycap;
+    int* plyids;
+    int* plymids;
+    double* plythick;
+    double* plyangles;
     // Element geometry records (kit/formats/nastran/vdm_NASFilGeom.h), each made by its first
     // record.
     vsy_Concat* shellthick;
