@@ -19,8 +19,11 @@
 // interprets the case-control statements (vdm_NASFilCase.cpp) and the cards that refer to
 // grids and elements. Each card is handed to the handler of its row in the card table
 // (vdm_NASFilCards.h); cards without a handler are passed over in the first pass and
-// recorded as uninterpreted (code -5, with their line) in the second. The model is published
-// as the kit's standard model datasets, which a dataset read fills from the model objects.
+// recorded as uninterpreted (code -5, with their line) in the second. Property cards enter
+// the property dictionary; once both passes are read every property goes to the element
+// property table under its final id and the elements to theirs (vdm_NASFilProp.h). The
+// model is published as the kit's standard model datasets, which a dataset read fills from
+// the model objects.
 //
 // Every operation reports its failures under its own public name through the kit's error
 // reporter and leaves the code in the record's flag (after the leading directory pointer,
