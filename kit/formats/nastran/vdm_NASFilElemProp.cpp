@@ -197,10 +197,28 @@ bool ScalarText(const Scalar& family, int code, int pid, const double* values, i
     return true;
 }
 
-void Components(vis_EProp* p, int c1, int c2)
+
+// A scalar element of a family: kind 1 keys its property id and holds its components,
+// kind 2 its values (into the types) and components, kind 4 its first value alone.
+int ScalarProp(vsy_Dictionary* dict, vsy_Dictionary* scalars, vis_Connect* connect, const Scalar& family, int eclass,
+               const int* types, int code, int pid, const double* values, int nvalues, int c1, int c2)
 {
-    vis_EPropSetValuei(p, kComponent1, c1);
-    vis_EPropSetValuei(p, kComponent2, c2);
+    Text text;
+    int keypid = 0;
+    if (!ScalarText(family, code, pid, values, nvalues, c1, c2, &text, &keypid))
+        return 0;
+    char name[16];
+    CardName(code, name);
+    return Share(dict, scalars, connect, name, keypid, text, [&] {
+        return Made(eclass, [&](vis_EProp* p) {
+            for (int k = 0; code != family.one && k < (code == family.four ? 1 : nvalues); ++k)
+                vis_EPropSetValued(p, types[k], values[k]);
+            if (code != family.four) {
+                vis_EPropSetValuei(p, kComponent1, c1);
+                vis_EPropSetValuei(p, kComponent2, c2);
+            }
+        });
+    });
 }
 
 } // namespace
@@ -208,63 +226,26 @@ void Components(vis_EProp* p, int c1, int c2)
 int vdm_NASFil_PropSpring(vsy_Dictionary* dict, vsy_Dictionary* scalars, vis_Connect* connect, int code, int pid,
                           double k, double ge, double s, int c1, int c2)
 {
-    Text text;
-    int keypid = 0;
+    const int types[3] = {kStiffness, kGE, kStressCoef};
     const double values[3] = {k, ge, s};
-    if (!ScalarText({kCELAS1, kCELAS2, kCELAS4}, code, pid, values, 3, c1, c2, &text, &keypid))
-        return 0;
-    char name[16];
-    CardName(code, name);
-    return Share(dict, scalars, connect, name, keypid, text, [&] {
-        return Made(kSpringClass, [&](vis_EProp* p) {
-            if (code != kCELAS1)
-                vis_EPropSetValued(p, kStiffness, k);
-            if (code == kCELAS2) {
-                vis_EPropSetValued(p, kGE, ge);
-                vis_EPropSetValued(p, kStressCoef, s);
-            }
-            if (code != kCELAS4)
-                Components(p, c1, c2);
-        });
-    });
+    return ScalarProp(dict, scalars, connect, {kCELAS1, kCELAS2, kCELAS4}, kSpringClass, types, code, pid, values, 3,
+                      c1, c2);
 }
 
 int vdm_NASFil_PropDamper(vsy_Dictionary* dict, vsy_Dictionary* scalars, vis_Connect* connect, int code, int pid,
                           double b, int c1, int c2)
 {
-    Text text;
-    int keypid = 0;
-    if (!ScalarText({kCDAMP1, kCDAMP2, kCDAMP4}, code, pid, &b, 1, c1, c2, &text, &keypid))
-        return 0;
-    char name[16];
-    CardName(code, name);
-    return Share(dict, scalars, connect, name, keypid, text, [&] {
-        return Made(kSpringClass, [&](vis_EProp* p) {
-            if (code != kCDAMP1)
-                vis_EPropSetValued(p, kDamping, b);
-            if (code != kCDAMP4)
-                Components(p, c1, c2);
-        });
-    });
+    const int types[1] = {kDamping};
+    return ScalarProp(dict, scalars, connect, {kCDAMP1, kCDAMP2, kCDAMP4}, kSpringClass, types, code, pid, &b, 1, c1,
+                      c2);
 }
 
 int vdm_NASFil_PropMass(vsy_Dictionary* dict, vsy_Dictionary* scalars, vis_Connect* connect, int code, int pid,
                         double m, int c1, int c2)
 {
-    Text text;
-    int keypid = 0;
-    if (!ScalarText({kCMASS1, kCMASS2, kCMASS4}, code, pid, &m, 1, c1, c2, &text, &keypid))
-        return 0;
-    char name[16];
-    CardName(code, name);
-    return Share(dict, scalars, connect, name, keypid, text, [&] {
-        return Made(kMassClass, [&](vis_EProp* p) {
-            if (code != kCMASS1)
-                vis_EPropSetValued(p, kMass, m);
-            if (code != kCMASS4)
-                Components(p, c1, c2);
-        });
-    });
+    const int types[1] = {kMass};
+    return ScalarProp(dict, scalars, connect, {kCMASS1, kCMASS2, kCMASS4}, kMassClass, types, code, pid, &m, 1, c1,
+                      c2);
 }
 
 int vdm_NASFil_PropCONM1(vsy_Dictionary* dict, vsy_Dictionary* scalars, vis_Connect* connect, const double terms[21])

@@ -104,6 +104,15 @@ int Enter(vsy_Dictionary* dict, const char* card, int pid, vis_EProp* p)
     return code;
 }
 
+// A new object of the class with one value, entered.
+int EnterOne(vsy_Dictionary* dict, const char* card, int pid, int eclass, int type, double value)
+{
+    vis_EProp* p = NewProp(eclass);
+    if (p)
+        vis_EPropSetValued(p, type, value);
+    return Enter(dict, card, pid, p);
+}
+
 // The object already under (card, 0, pid), or a new one of the class entered there
 // (builders that update); null with *code set when none could be made.
 vis_EProp* Updated(vsy_Dictionary* dict, const char* card, int pid, int eclass, int* code)
@@ -456,10 +465,7 @@ int vdm_NASFil_DefPBUSH(vsy_Dictionary* dict, int pid, const double k[6], const 
 
 int vdm_NASFil_DefPDAMP(vsy_Dictionary* dict, int pid, double b)
 {
-    vis_EProp* p = NewProp(kSpringClass);
-    if (p)
-        vis_EPropSetValued(p, kDamping, b);
-    return Enter(dict, "PDAMP", pid, p);
+    return EnterOne(dict, "PDAMP", pid, kSpringClass, kDamping, b);
 }
 
 int vdm_NASFil_DefPELAS(vsy_Dictionary* dict, int pid, double k, double ge, double s)
@@ -513,10 +519,7 @@ int vdm_NASFil_DefPGAP(vsy_Dictionary* dict, int pid, double u0, double f0, doub
 
 int vdm_NASFil_DefPMASS(vsy_Dictionary* dict, int pid, double m)
 {
-    vis_EProp* p = NewProp(kMassClass);
-    if (p)
-        vis_EPropSetValued(p, kMass, m);
-    return Enter(dict, "PMASS", pid, p);
+    return EnterOne(dict, "PMASS", pid, kMassClass, kMass, m);
 }
 
 int vdm_NASFil_DefPVISC(vsy_Dictionary* dict, int pid, double ce1, double cr1)

@@ -3,6 +3,7 @@
 // enters the property into the library's property dictionary; the resolution at the end of
 // the reading gives the properties to their elements.
 #include <cstring>
+#include <type_traits>
 
 #include "kit/containers/vsy_IntHash.h"
 #include "kit/formats/nastran/bulk/vdm_NASFilCards.h"
@@ -33,18 +34,15 @@ bool PlyRoom(vdm_NASFil* fil, const char* name, int n)
     int cap = fil->plycap > 0 ? fil->plycap : 16;
     while (cap < n)
         cap = cap > (1 << 29) ? n : 2 * cap;
-    auto* ids = static_cast<int*>(vsy_ReallocArray(fil->plyids, cap, sizeof(int)));
-    if (ids)
-        fil->plyids = ids;
-    auto* mids = static_cast<int*>(vsy_ReallocArray(fil->plymids, cap, sizeof(int)));
-    if (mids)
-        fil->plymids = mids;
-    auto* thick = static_cast<double*>(vsy_ReallocArray(fil->plythick, cap, sizeof(double)));
-    if (thick)
-        fil->plythick = thick;
-    auto* angles = static_cast<double*>(vsy_ReallocArray(fil->plyangles, cap, sizeof(double)));
-    if (angles)
-        fil->plyangles = angles;
+    // Each list keeps its block when a later one cannot grow.
+    auto grow = [cap](auto*& list) {
+        auto* grown = static_cast<std::remove_reference_t<decltype(list)>>(vsy_ReallocArray(list, cap, sizeof *list));
+        if (grown)
+            list = grown;
+        return grown != nullptr;
+    };
+    const bool ids = grow(fil->plyids), mids = grow(fil->plymids);
+    const bool thick = grow(fil->plythick), angles = grow(fil->plyangles);
     if (!ids || !mids || !thick || !angles) {
         vdm_NASFil_Fail(fil, name, SYS_ERROR_MEMORY, "Plies");
         return false;

@@ -14,6 +14,7 @@
 #include "kit/elements/shapes/vis_Shape.h"
 #include "kit/formats/nastran/vdm_NASFilBuild.h"
 #include "kit/formats/nastran/vdm_NASFilElemTable.h"
+#include "kit/formats/nastran/tests/NastranPropValues.h"
 #include "kit/formats/nastran/vdm_NASFilProp.h"
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/objects/vis_EProp.h"
@@ -21,6 +22,8 @@
 #include "kit/tests/KitTestSupport.h"
 
 namespace {
+
+using namespace nasprop;
 
 enum {
     kCHEXA = 0,
@@ -108,53 +111,6 @@ protected:
         void* p = nullptr;
         vsy_HashTableLookup(m->table, id, &p);
         return static_cast<vis_EProp*>(p);
-    }
-    static int flag(vis_EProp* p, int type)
-    {
-        int f = -1;
-        vis_EPropValueFlag(p, type, &f);
-        return f;
-    }
-    // The first n values of a type (read whole: the type's values per row times rows).
-    static std::vector<double> reals(vis_EProp* p, int type, int n)
-    {
-        std::vector<double> v(static_cast<std::size_t>(std::max(n, size(p, type))), -999.0);
-        vis_EPropValueDouble(p, type, v.data());
-        v.resize(static_cast<std::size_t>(n));
-        return v;
-    }
-    static int size(vis_EProp* p, int type)
-    {
-        int nval = 0, rows = 0, datatype = 0;
-        vis_EPropValueParams(p, type, &nval, &rows, &datatype);
-        return nval * rows;
-    }
-    static double real(vis_EProp* p, int type) { return reals(p, type, 1)[0]; }
-    static std::vector<int> ints(vis_EProp* p, int type, int n)
-    {
-        std::vector<int> v(static_cast<std::size_t>(std::max(n, size(p, type))), -999);
-        vis_EPropValueInteger(p, type, v.data());
-        v.resize(static_cast<std::size_t>(n));
-        return v;
-    }
-    static int integer(vis_EProp* p, int type) { return ints(p, type, 1)[0]; }
-    static int eclass(vis_EProp* p)
-    {
-        int c = -1;
-        vis_EPropGetClass(p, &c);
-        return c;
-    }
-    static int id(vis_EProp* p)
-    {
-        int i = -1;
-        vis_EPropGetId(p, &i);
-        return i;
-    }
-    static std::string name(vis_EProp* p)
-    {
-        char text[VIS_NAME_SIZE] = "";
-        vis_EPropGetName(p, text);
-        return text;
     }
     int assoc(int type, int e)
     {

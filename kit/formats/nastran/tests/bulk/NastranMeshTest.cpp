@@ -401,30 +401,7 @@ TEST_F(NastranMeshTest, EveryAllocationFailureLeavesNothing)
             CardText("CTRIA3", {"2", "1", "1", "2", "9", "20.", ".1"}) + CardText("CHEXA", Join({"3", "2"}, Ids(1, 8))) +
             CardText("CQUADX4", {"4", "3", "1", "2", "3", "4", "10."}));
     EXPECT_TRUE(forEachAllocationFailure([&] {
-        vdm_NASFil* fil = vdm_NASFilBegin();
-        vdm_DataFun* df = vdm_DataFunBegin();
-        if (fil && df) {
-            vdm_NASFilDataFun(fil, df);
-            vdm_DataFunOpen(df, 0, deck.c_str(), VDM_NASFIL_TYPE);
-            if (vdm_DataFunError(df) == 0) {
-                int count = 0;
-                vdm_DataFunGetNumDatasets(df, &count);
-                std::vector<double> buffer;
-                for (int i = 0; i < count; ++i) {
-                    char text[256];
-                    std::int64_t length = 0;
-                    int rows = 0, columns = 0, type = 0;
-                    vdm_DataFunInqDataset(df, i, text, &length, &rows, &columns, &type);
-                    buffer.assign(static_cast<std::size_t>(length) + 1, 0.0);
-                    vdm_DataFunReadDataset(df, i, buffer.data());
-                    vdm_DataFunError(df);
-                }
-            }
-            vdm_DataFunClose(df);
-            vdm_DataFunError(df);
-        }
-        vdm_DataFunEnd(df);
-        vdm_NASFilEnd(fil);
+        nastest::OpenAndEnd(deck, true);
         clearReports();
     }));
 }

@@ -12,6 +12,7 @@
 #include "kit/containers/vsy_IntHash.h"
 #include "kit/datasets/vdm_DataFun.h"
 #include "kit/formats/nastran/bulk/vdm_NASFil.h"
+#include "kit/formats/nastran/tests/NastranPropValues.h"
 #include "kit/formats/nastran/tests/bulk/NastranTestFiles.h"
 #include "kit/formats/nastran/vdm_NASFilBuild.h"
 #include "kit/model/connect/vis_Connect.h"
@@ -20,6 +21,7 @@
 
 namespace {
 
+using namespace nasprop;
 using nastest::CardText;
 using nastest::Grids;
 using nastest::Ids;
@@ -41,44 +43,6 @@ protected:
         int value = -999;
         vis_ConnectElemAssoc(m_fil->connect, type, 1, &e, &value);
         return value;
-    }
-    static std::vector<double> reals(vis_EProp* p, int type, int n)
-    {
-        int nval = 0, rows = 0, datatype = 0;
-        vis_EPropValueParams(p, type, &nval, &rows, &datatype);
-        std::vector<double> v(static_cast<std::size_t>(std::max(n, nval * rows)), -999.0);
-        vis_EPropValueDouble(p, type, v.data());
-        v.resize(static_cast<std::size_t>(n));
-        return v;
-    }
-    static double real(vis_EProp* p, int type) { return reals(p, type, 1)[0]; }
-    static std::vector<int> ints(vis_EProp* p, int type, int n)
-    {
-        int nval = 0, rows = 0, datatype = 0;
-        vis_EPropValueParams(p, type, &nval, &rows, &datatype);
-        std::vector<int> v(static_cast<std::size_t>(std::max(n, nval * rows)), -999);
-        vis_EPropValueInteger(p, type, v.data());
-        v.resize(static_cast<std::size_t>(n));
-        return v;
-    }
-    static int integer(vis_EProp* p, int type) { return ints(p, type, 1)[0]; }
-    static int flag(vis_EProp* p, int type)
-    {
-        int f = -1;
-        vis_EPropValueFlag(p, type, &f);
-        return f;
-    }
-    static int eclass(vis_EProp* p)
-    {
-        int c = -1;
-        vis_EPropGetClass(p, &c);
-        return c;
-    }
-    static std::string name(vis_EProp* p)
-    {
-        char text[VIS_NAME_SIZE] = "";
-        vis_EPropGetName(p, text);
-        return text;
     }
     std::string partName(int id)
     {
@@ -266,17 +230,7 @@ TEST_F(NastranPropCardsTest, EveryAllocationFailureLeavesNothing)
             CardText("PSOLID", {"3", "7", "2"}) + CardText("PCONV", {"4", "7"}) + CardText("PCONV", {"4", "8"}) +
             CardText("PCOMPG", {"5", "", "", "", "", "", "", "", "1", "7", ".1"}) + CardText("PHBDY", {"6", "1."}));
     EXPECT_TRUE(forEachAllocationFailure([&] {
-        vdm_NASFil* fil = vdm_NASFilBegin();
-        vdm_DataFun* df = vdm_DataFunBegin();
-        if (fil && df) {
-            vdm_NASFilDataFun(fil, df);
-            vdm_DataFunOpen(df, 0, deck.c_str(), VDM_NASFIL_TYPE);
-            vdm_DataFunError(df);
-            vdm_DataFunClose(df);
-            vdm_DataFunError(df);
-        }
-        vdm_DataFunEnd(df);
-        vdm_NASFilEnd(fil);
+        nastest::OpenAndEnd(deck, true);
         clearReports();
     }));
 }

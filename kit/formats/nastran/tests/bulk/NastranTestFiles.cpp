@@ -82,6 +82,34 @@ std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std:
     return a;
 }
 
+void OpenAndEnd(const std::string& deck, bool datasets)
+{
+    vdm_NASFil* fil = vdm_NASFilBegin();
+    vdm_DataFun* df = vdm_DataFunBegin();
+    if (fil && df) {
+        vdm_NASFilDataFun(fil, df);
+        vdm_DataFunOpen(df, 0, deck.c_str(), VDM_NASFIL_TYPE);
+        if (vdm_DataFunError(df) == 0 && datasets) {
+            int count = 0;
+            vdm_DataFunGetNumDatasets(df, &count);
+            std::vector<double> buffer;
+            for (int i = 0; i < count; ++i) {
+                char text[256];
+                std::int64_t length = 0;
+                int rows = 0, columns = 0, type = 0;
+                vdm_DataFunInqDataset(df, i, text, &length, &rows, &columns, &type);
+                buffer.assign(static_cast<std::size_t>(length) + 1, 0.0);
+                vdm_DataFunReadDataset(df, i, buffer.data());
+                vdm_DataFunError(df);
+            }
+        }
+        vdm_DataFunClose(df);
+        vdm_DataFunError(df);
+    }
+    vdm_DataFunEnd(df);
+    vdm_NASFilEnd(fil);
+}
+
 } // namespace nastest
 
 namespace {

@@ -43,6 +43,9 @@ std::string Grids(int n);
 // The ids first .. last as fields.
 std::vector<std::string> Ids(int first, int last);
 std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std::string>& b);
+// A library of its own opens the deck (with the datasets read when asked and it opened),
+// closes it and ends; failures are left in the reports.
+void OpenAndEnd(const std::string& deck, bool datasets);
 
 } // namespace nastest
 
