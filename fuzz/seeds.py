@@ -1286,6 +1286,26 @@ def main():
         b'CSHEAR,30,3,1,2,3,4\nPLOTEL,31,1,2\nPLOTEL3,32,1,2,3\nPLOTEL4,33,1,2,3,4\nPLOTEL6,34,1,2,3,4,5,6\n'
         b'PLOTEL8,35,1,2,3,4,5,6,7,8\nPLOTHEX,36,1,2,3,4,5,6,7,8\nPLOTTET,37,1,2,3,4\nPLOTPEN,38,1,2,3,4,5,6\n'
         b'PLOTPYR,39,1,2,3,4,5\nENDDATA\n']))
+    # The property cards: shells with every material and fibre field, laminates (symmetric,
+    # free-field plies with blank groups, ply ids, a shell and a laminate of one id), solids
+    # with their systems, plane, shear, boundary and convection properties, and ids that
+    # several cards share, on the elements that take them.
+    write(out + '/bdf', 'props.bdf', SEPARATOR.join([
+        b'props.bdf\nBEGIN BULK\nGRID,1,,0.,0.,0.\nGRID,2,,1.,0.,0.\nGRID,3,,1.,1.,0.\nGRID,4,,0.,1.,0.\n'
+        b'GRID,5,,0.,0.,1.\nGRID,6,,1.,0.,1.\nGRID,7,,1.,1.,1.\nGRID,8,,0.,1.,1.\n'
+        b'CQUAD4,1,1,1,2,3,4\nCQUAD4,2,2,1,2,3,4\nCTRIA3,3,3,1,2,3\nCQUAD4,4,4,1,2,3,4\nCQUAD4,5,5,1,2,3,4\n'
+        b'CHEXA,6,6,1,2,3,4,5,6,+A\n+A,7,8\nCHEXA,7,7,1,2,3,4,5,6,+B\n+B,7,8\nCQUADX4,8,8,1,2,3,4\n'
+        b'CPLSTN3,9,9,1,2,3\nCSHEAR,10,10,1,2,3,4\nCQUAD4,11,11,1,2,3,4\nCQUAD4,12,0,1,2,3,4\n'
+        b'PSHELL,1,4,.3,-1,2.,5,.9,.01,+C\n+C,0.,.2,6\nPSHELL,2,4,.25\nPSHELL,2,5,.5\n'
+        b'PSHELL,12,100000012,.1,200000012\n'
+        b'PCOMP,3,,.05,,,,,SYM,+D\n+D,7,.1,0.,YES,8,.2,45.,,+E\n+E,9,.3,90.\n'
+        b'PCOMP,4,-1.,,,,,,\n,3,0.1\n,,,30.\n,4,,60.\n'
+        b'PCOMPG,5,,,,,,,,+F\n+F,101,7,.1,0.,,,,,+G\n+G,102,8,.2,90.\nPCOMPG1,5,,,,,,,,+H\n+H,201,7,.4,15.\n'
+        b'PSHELL,5,7,.1\nPCOMPS,6,2,,,,,,,+I\n+I,301,7,.5,0.,,,,,+J\n+J,302,8,.5,90.\n'
+        b'PSOLID,7,7,-1\nPSOLCZ,7,7,3\nPSOLID,8,8,4\nPLSOLID,6,7\nPPLANE,9,9,.2,.01\n'
+        b'PSHEAR,10,7,.05,.1,1.,2.\nPLPLANE,11,7,,,.5\nPHBDY,12,2.5\n'
+        b'PCONV,13,7,,.25\nPCONV,14,7,1\nPCONV,14,8\nPCOMP,-2147483647\n'
+        b'ENDDATA\n']))
 
     # Keyword decks: named files (the deck first), see splitNamedFiles of FuzzSupport.h; the
     # samples too large for seeds give the first cards of each keyword instead.

@@ -1404,18 +1404,22 @@ void parseNastranCards(const std::string& dir, const std::string& file, bool inc
 
 // The Nastran decks of the test data convert with their meshes: every element of the kinds
 // read so far on its card's grids, of the type its card names, and the grids they use at the
-// locations their cards give.
+// locations their cards give; their parts carry the names of their properties.
 TEST_F(Conversion, NastranDecksConvertWithTheirMeshes)
 {
     const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/nastran/";
     const std::map<std::string, std::string> types = {{"CQUAD4", "Quad"}, {"CTRIA3", "Triangle"},
                                                       {"CHEXA", "Hexahedron"}, {"CPENTA", "Pentahedron"},
                                                       {"CTETRA", "Tetrahedron"}};
+    // The parts are named after the decks' property cards (plate.bdf: PSHELL 1;
+    // static_solid_shell_bar.bdf: PSOLID 2, PSHELL 4, PCOMP 6 and 7 of its elements).
     const struct
     {
         const char* name;
         std::size_t grids, elements;
-    } cases[] = {{"plate.bdf", 36, 25}, {"static_solid_shell_bar.bdf", 25, 17}};
+        const char* parts;
+    } cases[] = {{"plate.bdf", 36, 25, "names PSHELL PID_1\n"},
+                 {"static_solid_shell_bar.bdf", 25, 17, "names PSOLID PID_2|PSHELL PID_4|PCOMP PID_6|PCOMP PID_7\n"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string input = dir + c.name;
@@ -1429,7 +1433,9 @@ TEST_F(Conversion, NastranDecksConvertWithTheirMeshes)
         const std::string output = path(std::string(c.name) + ".qelm");
         const RunResult r = runQuendor(m_dir, {input, "-out", output});
         ASSERT_EQ(r.exitCode, 0) << r.out;
-        const QelmDump dump = parseDump(checkQelm(output, {}, true));
+        const std::string text = checkQelm(output, {}, true);
+        EXPECT_NE(text.substr(0, text.find('\n') + 1).find(c.parts), std::string::npos) << text.substr(0, 200);
+        const QelmDump dump = parseDump(text);
         ASSERT_EQ(dump.mesh.elements.size(), c.elements);
         std::set<int> used;
         for (const auto& [id, nodes] : deck.elements) {
