@@ -504,10 +504,10 @@ int vdm_ANSFil_Error(vdm_ANSFil* fil, const char* name, int code, const char* te
     vdm_ANSFilioCardImage(fil->io, card);
     char detail[VDM_ANSFILIO_PATH + 64];
     vsy_StringFormat(detail, sizeof detail, "filename:%s, line:%d", filename, line);
-    vsy_ErrorReport("", 0, detail);
+    vsy_ErrorReport(nullptr, 0, detail);
     char image[VDM_ANSFILIO_LINE + 32];
     vsy_StringFormat(image, sizeof image, "card image:%s", card);
-    vsy_ErrorReport("", 0, image);
+    vsy_ErrorReport(nullptr, 0, image);
     return code;
 }
 

@@ -330,7 +330,7 @@ int vdm_ANSFil_Read(vdm_ANSFil* fil, int mode)
     vdm_ANSFilioSetMode(fil->io, mode);
     int status = 0;
     vdm_ANSFilioRead(fil->io, &status);
-    if (status == VDM_ANSFILIO_REJECTED)
+    if (status == VDM_ANSFILIO_REJECTED && !vdm_ANSFilioNotFormat(fil->io))
         vdm_ANSFil_Error(fil, kDriver, SYS_ERROR_FORMAT, "");
     return status;
 }

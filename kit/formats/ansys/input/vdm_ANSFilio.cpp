@@ -185,11 +185,16 @@ int ParseCommand(vdm_ANSFilio* r, int start, int end)
             while (k < n && text[k] != ',')
                 ++k;
         } else {
+            // Trailing blanks are cut: only blanks may pass the field's room.
+            bool full = false;
             while (k < n && text[k] != ',') {
                 if (text[k] != '\'' && text[k] != '"') {
                     if (used == VDM_ANSFILIO_FIELD - 1)
+                        full = true;
+                    if (full && text[k] != ' ')
                         return -1;
-                    f.text[used++] = text[k];
+                    if (!full)
+                        f.text[used++] = text[k];
                 }
                 ++k;
             }
@@ -253,8 +258,10 @@ int ReadFormat(vdm_ANSFilio* r)
     int k = start;
     while (k < end && Blank(r->line[k]))
         ++k;
-    if (k == end || r->line[k] != '(')
+    if (k == end || r->line[k] != '(') {
+        r->notformat = 1;
         return VDM_ANSFILIO_REJECTED;
+    }
     ++k;
     std::int64_t count = 0;
     int previous = VDM_ANSFILIO_EMPTY;
@@ -541,9 +548,15 @@ void vdm_ANSFilioSetParams(vdm_ANSFilio* r, vsy_Dictionary* params)
     r->params = params;
 }
 
+int vdm_ANSFilioNotFormat(vdm_ANSFilio* r)
+{
+    return r->notformat;
+}
+
 void vdm_ANSFilioRead(vdm_ANSFilio* r, int* status)
 {
     ClearFields(r);
+    r->notformat = 0;
     if (!r->file) {
         *status = VDM_ANSFILIO_REJECTED;
         return;

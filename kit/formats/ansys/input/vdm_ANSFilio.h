@@ -107,6 +107,7 @@ struct vdm_ANSFilio
     vdm_ANSFilioField* fields; // VDM_ANSFILIO_MAXFIELDS of them
 
     int mode;
+    int notformat; // the last format-mode read met a line that is no format line
     int numformat; // the last format line read
     int formatkinds[VDM_ANSFILIO_MAXFORMAT];
     int formatwidths[VDM_ANSFILIO_MAXFORMAT];
@@ -140,6 +141,9 @@ void vdm_ANSFilioSetParams(vdm_ANSFilio* r, vsy_Dictionary* params);
 
 // The next record in the current mode; status as above.
 void vdm_ANSFilioRead(vdm_ANSFilio* r, int* status);
+// 1 when the last read in format-line mode refused a line because it does not begin with
+// "(" (a missing format line), 0 after any other read.
+int vdm_ANSFilioNotFormat(vdm_ANSFilio* r);
 // The last format line read (arrays of VDM_ANSFILIO_MAXFORMAT entries), and a format made
 // the one in force (at most VDM_ANSFILIO_MAXFIXED fields; more are refused: 0 returned).
 void vdm_ANSFilioGetFormat(vdm_ANSFilio* r, int* n, int* kinds, int* widths);
