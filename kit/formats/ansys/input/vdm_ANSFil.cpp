@@ -14,6 +14,7 @@
 #include "kit/datasets/vdm_LibraryDef.h"
 #include "kit/datasets/vdm_Plex.h"
 #include "kit/formats/ansys/input/vdm_ANSFilio.h"
+#include "kit/formats/ansys/vdm_ANSNumbers.h"
 #include "kit/formatutil/vdm_Util.h"
 #include "kit/manager/vdm_DatasetReadModel.h"
 #include "kit/model/connect/vis_Connect.h"
@@ -139,6 +140,14 @@ void ClearModel(vdm_ANSFil* fil, bool end)
         }
     }
     fil->numnodecomps = fil->numelemcomps = 0;
+    for (vdm_ANSNumbers** numbers : {&fil->nodenumbers, &fil->elemnumbers}) {
+        if (*numbers) {
+            (*numbers)->~vdm_ANSNumbers();
+            vsy_Free(*numbers);
+            *numbers = nullptr;
+        }
+    }
+    fil->nodenumbered = fil->elemnumbered = -1;
     fil->numblocks = fil->nextblock = 0;
 }
 

@@ -28,6 +28,7 @@
 #include <cstdint>
 
 struct vdm_ANSFilio;
+struct vdm_ANSNumbers;
 struct vdm_DataFun;
 struct vdm_Library;
 struct vdm_Plex;
@@ -153,6 +154,10 @@ struct vdm_ANSFil
     vsy_Dictionary* nodecompnames; // the same by name
     vsy_Dictionary* elemcompnames;
     int numnodecomps, numelemcomps;
+    // The node and element numbers sorted for components, and the counts they were made at.
+    vdm_ANSNumbers* nodenumbers;
+    vdm_ANSNumbers* elemnumbers;
+    int nodenumbered, elemnumbered;
     vsy_Dictionary* parameters; // vdm_ANSFilParam by upper-case name (owned through it)
     // Property combinations: "%d %d %d %d" of material, real set, section and type to the
     // property id (held as the pointer's value), and the ids in use.

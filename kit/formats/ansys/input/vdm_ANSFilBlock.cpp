@@ -5,11 +5,13 @@
 // every array grows with what the lines give.
 #include <climits>
 #include <cstring>
+#include <new>
 
 #include "kit/containers/vsy_Dictionary.h"
 #include "kit/containers/vsy_IntHash.h"
 #include "kit/formats/ansys/input/vdm_ANSFil.h"
 #include "kit/formats/ansys/input/vdm_ANSFilio.h"
+#include "kit/formats/ansys/vdm_ANSNumbers.h"
 #include "kit/maths/vsy_Frame.h"
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/connect/vis_Group.h"
@@ -179,27 +181,30 @@ void AddNode(vdm_ANSFil* fil, int id, const double* x)
 
 // ---------------------------------------------------------------- components
 
-// Flags the entity of the id, or every entity whose id lies in first .. last.
-void FlagRange(vis_IdTran* ids, int count, vis_Group* group, long long first, long long last)
+// The sorted numbers of the nodes or elements, made again when entities came since; null
+// without memory (reported).
+vdm_ANSNumbers* Numbers(vdm_ANSFil* fil, bool nodes)
 {
-    if (last < first)
-        return;
-    if (last - first < count) {
-        for (long long id = first; id <= last; ++id) {
-            int index = 0;
-            vis_IdTranIndex(ids, static_cast<int>(id), &index);
-            if (index != 0)
-                vis_GroupSetIndex(group, index, 1);
+    vdm_ANSNumbers*& numbers = nodes ? fil->nodenumbers : fil->elemnumbers;
+    int& made = nodes ? fil->nodenumbered : fil->elemnumbered;
+    const int count = nodes ? fil->numnodes : fil->numelems;
+    if (!numbers) {
+        void* block = vsy_Malloc(sizeof(vdm_ANSNumbers));
+        if (block)
+            numbers = new (block) vdm_ANSNumbers;
+        made = -1;
+    }
+    if (numbers && made != count) {
+        if (!numbers->build(nodes ? fil->nodeids : fil->elemids)) {
+            made = -1;
+            vdm_ANSFil_Error(fil, "vdm_ANSFilOpen", SYS_ERROR_MEMORY, "Component");
+            return nullptr;
         }
-        return;
+        made = count;
     }
-    // A range wider than the entities: their ids are walked instead.
-    for (int index = 1; index <= count; ++index) {
-        int id = 0;
-        vis_IdTranGetId(ids, index, &id);
-        if (id >= first && id <= last)
-            vis_GroupSetIndex(group, index, 1);
-    }
+    if (!numbers)
+        vdm_ANSFil_Error(fil, "vdm_ANSFilOpen", SYS_ERROR_MEMORY, "Component");
+    return numbers;
 }
 
 // The component of the name and entity, emptied or new; null without memory (reported).
@@ -574,7 +579,9 @@ void vdm_ANSFil_CMBLOCK(vdm_ANSFil* fil)
     }
     if (ReadFormat(fil) <= 0)
         return;
-    vis_IdTran* ids = nodes ? fil->nodeids : fil->elemids;
+    vdm_ANSNumbers* numbers = Numbers(fil, nodes);
+    if (!numbers)
+        return;
     const int count = nodes ? fil->numnodes : fil->numelems;
     vis_Group* group = vis_GroupBegin();
     if (!group) {
@@ -582,6 +589,7 @@ void vdm_ANSFil_CMBLOCK(vdm_ANSFil* fil)
         return;
     }
     vis_GroupDef(group, count, nodes ? 1 : 4, 0);
+    const auto flag = [group](int, int index) { vis_GroupSetIndex(group, index, 1); };
     long long previous = 0;
     int read = 0;
     while (read < items && fil->ierr == 0) {
@@ -592,12 +600,13 @@ void vdm_ANSFil_CMBLOCK(vdm_ANSFil* fil)
         for (int k = 0; k < n && read < items; ++k, ++read) {
             const long long v = Int(fil, k);
             if (v > 0)
-                FlagRange(ids, count, group, v, v);
+                numbers->one(static_cast<int>(v), flag);
             else if (previous > 0)
-                FlagRange(ids, count, group, previous + 1, -v);
+                numbers->range(previous + 1, -v, flag);
             previous = v;
         }
     }
+    numbers->reset();
     vis_IdTranGroup(comp, group);
     vis_IdTranSetName(comp, name);
     vis_IdTranSetEntType(comp, nodes ? 1 : 4, 0);
