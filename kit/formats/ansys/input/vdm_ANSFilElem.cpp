@@ -12,6 +12,7 @@
 #include "kit/elements/shapes/vis_Shape.h"
 #include "kit/formats/ansys/input/vdm_ANSFil.h"
 #include "kit/formats/ansys/input/vdm_ANSFilio.h"
+#include "kit/formats/ansys/vdm_ANSElemName.h"
 #include "kit/formats/ansys/vdm_ANSLibDegenerate.h"
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/connect/vis_IdTran.h"
@@ -245,12 +246,7 @@ int vdm_ANSFil_CreateElement(vdm_ANSFil* fil, int id, int n, const int* given, i
         vis_ConnectSetElemAssoc(c, 30, index, orient);
         fil->orient = 1;
     }
-    char text[9] = {};
-    vis_ANSElemName(routine, text);
-    int halves[2];
-    std::memcpy(halves, text, 8);
-    vis_ConnectSetElemAssoc(c, 31, index, halves[0]);
-    vis_ConnectSetElemAssoc(c, 32, index, halves[1]);
+    vdm_ANSLib_SetElemName(c, index, routine);
     if (feature == 2)
         fil->shells = 1;
     const int failed = vis_ConnectError(c);
