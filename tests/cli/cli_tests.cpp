@@ -1,6 +1,7 @@
 // Runs the converter with command lines and checks what it prints and how it ends.
 #include "MorCore/BannerCredit.h"
 #include "MorImportCae/Readers/tests/ForgeFixture.h"
+#include "kit/formats/cgns/tests/CgnsSampleMesh.h"
 #include "kit/formats/fluent/tests/FluentSampleSections.h"
 #include "kit/formats/lsdyna/tests/d3plot/D3plotSampleWords.h"
 #include "kit/formats/openfoam/tests/OpenFOAMBlockMesh.h"
@@ -701,10 +702,6 @@ TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
         const char* line = nullptr; // the library's line, when its library is built
     };
     const Case cases[] = {
-        {"cgns/block_4x2x3.cgns", "CGNS File"},
-        {"cgns/sqnz_s.adf.cgns", "CGNS File"},
-        {"ensight/blow2_bin/blow2_bin.case", "Ensight CASE File"},
-        {"ensight/test_bin/TEST_bin.case", "Ensight CASE File"},
         {"femap/A342.neu", "Femap File"},
         {"femap/zaero_cp2anti.neu", "Femap File"},
         {"fluent/cylinder_tutorial.dat", "", "No nodes or elements defined"}, // a data file holds no mesh
@@ -1594,9 +1591,10 @@ TEST_F(Conversion, UniversalFilesConvertWithTheirResults)
     }
 }
 
-// The words and doubles of an ANSYS result file (word-count framing, little-endian): the data
-// words of the record at a word position, and its doubles, plain or, in the bitmap sparse
-// form of the node records of recent releases, expanded.
+// The words and values of an ANSYS result file (word-count framing, little-endian): the data
+// words of the record at a word position, plain or, in the bitmap sparse form of recent
+// releases (of 16-bit words in reduced records), expanded; and its values as doubles: plain
+// doubles, plain single-precision values, or, in the bitmap sparse form, expanded.
 std::int32_t fileWord(const std::string& bytes, std::int64_t word)
 {
     std::int32_t v = 0;
@@ -1604,16 +1602,54 @@ std::int32_t fileWord(const std::string& bytes, std::int64_t word)
     return v;
 }
 
+std::vector<std::int32_t> recordInts(const std::string& bytes, std::int64_t record)
+{
+    std::vector<std::int32_t> words;
+    const std::uint32_t flags = static_cast<std::uint32_t>(fileWord(bytes, record + 1));
+    if (flags & 0x08000000u) {
+        // N, the presence mask of every 32 words, the present words.
+        const bool half = (flags & 0x40000000u) != 0;
+        const int n = fileWord(bytes, record + 2);
+        const std::uint32_t mask = static_cast<std::uint32_t>(fileWord(bytes, record + 3));
+        std::size_t at = static_cast<std::size_t>(4 * (record + 4));
+        for (int i = 0; i < n; ++i) {
+            std::int32_t v = 0;
+            if ((mask >> (i % 32)) & 1u) {
+                if (half) {
+                    std::int16_t h = 0;
+                    std::memcpy(&h, bytes.data() + at, 2);
+                    v = h;
+                } else {
+                    std::memcpy(&v, bytes.data() + at, 4);
+                }
+                at += half ? 2 : 4;
+            }
+            words.push_back(v);
+        }
+        return words;
+    }
+    for (std::int32_t k = 0; k < fileWord(bytes, record); ++k)
+        words.push_back(fileWord(bytes, record + 2 + k));
+    return words;
+}
+
 std::vector<double> recordDoubles(const std::string& bytes, std::int64_t record)
 {
     const std::int32_t length = fileWord(bytes, record);
     const std::uint32_t flags = static_cast<std::uint32_t>(fileWord(bytes, record + 1));
+    const bool single = (flags & 0x40000000u) != 0;
     std::vector<double> values;
     auto at = [&](std::int64_t word) {
+        if (single) {
+            float f = 0;
+            std::memcpy(&f, bytes.data() + 4 * word, 4);
+            return static_cast<double>(f);
+        }
         double v = 0;
         std::memcpy(&v, bytes.data() + 4 * word, 8);
         return v;
     };
+    const int width = single ? 1 : 2;
     if (flags & 0x08000000u) {
         const int n = fileWord(bytes, record + 2);
         const std::uint32_t mask = static_cast<std::uint32_t>(fileWord(bytes, record + 3));
@@ -1621,31 +1657,53 @@ std::vector<double> recordDoubles(const std::string& bytes, std::int64_t record)
         for (int i = 0; i < n; ++i) {
             const bool present = (mask >> (i % 32)) & 1u;
             values.push_back(present ? at(w) : 0.0);
-            w += present ? 2 : 0;
+            w += present ? width : 0;
         }
         return values;
     }
-    for (std::int32_t k = 0; k + 1 < length; k += 2)
+    for (std::int32_t k = 0; k + width - 1 < length; k += width)
         values.push_back(at(record + 2 + k));
     return values;
 }
 
-// The ANSYS result files of the test data convert with their models: as many elements as the
-// results header counts, and every node of the parts where the node records put it.
-TEST_F(Conversion, AnsysResultFilesConvertTheirModels)
+std::int64_t pairAt(const std::vector<std::int32_t>& words, std::size_t at)
+{
+    return static_cast<std::uint32_t>(words.at(at)) | static_cast<std::int64_t>(words.at(at + 1)) << 32;
+}
+
+// The ANSYS result files of the test data convert with their models and every result set as
+// a state: as many elements as the results header counts, every node of the parts where the
+// node records put it, the state values of the records after the solution headers, nodal
+// solutions of a few nodes, element values of the first elements and (vm1) reactions at the
+// constrained nodes alone, each against the records as the test reads them.
+TEST_F(Conversion, AnsysResultFilesConvertWithTheirModelsAndResults)
 {
     const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/ansys/";
-    for (const char* name : {"file.rst", "vm1.rst", "shell181_2021R1.rst", "beam44.rst", "file.rth"}) {
-        SCOPED_TRACE(name);
-        const std::string input = dir + name;
+    struct Case
+    {
+        const char* name;
+        const char* nodal;   // "result (type)" of the nodal solution
+        int components;      // its values per node
+        bool elements;       // element records of plain words: check volumes and stresses
+        bool reactions;      // check the reactions
+    };
+    const Case cases[] = {{"file.rst", "Displacement (Vector)", 3, true, false},
+                          {"vm1.rst", "Displacement (Vector)", 3, true, true},
+                          {"shell181_2021R1.rst", "Displacement (Vector)", 3, true, true},
+                          {"beam44.rst", "Displacement (Vector)", 3, true, true},
+                          {"file.rth", "Temperature (Scalar)", 1, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = dir + c.name;
         if (access(input.c_str(), R_OK) != 0)
             GTEST_SKIP() << "test data absent: " << input;
         const std::string bytes = readBytes(input);
         // The results header follows the file header (100 words); the geometry header is at
         // its word 15, the node records at geometry words 26 and 27.
         const std::int64_t results = 100 + 3;
-        const int elements = fileWord(bytes, results + 2 + 6);
-        const std::int64_t geometry = fileWord(bytes, results + 2 + 15);
+        const std::vector<std::int32_t> header = recordInts(bytes, results);
+        const int elements = header.at(6);
+        const std::int64_t geometry = header.at(15);
         const int nodes = fileWord(bytes, geometry + 2 + 3);
         std::map<int, std::vector<double>> locations;
         std::int64_t record = static_cast<std::uint32_t>(fileWord(bytes, geometry + 2 + 26)) |
@@ -1656,7 +1714,7 @@ TEST_F(Conversion, AnsysResultFilesConvertTheirModels)
             locations[static_cast<int>(v[0])] = {v[1], v[2], v[3]};
         }
 
-        const std::string output = path(std::string(name) + ".qelm");
+        const std::string output = path(std::string(c.name) + ".qelm");
         const RunResult r = runQuendor(m_dir, {input, "-out", output});
         ASSERT_EQ(r.exitCode, 0) << r.out;
         const QelmDump dump = parseDump(checkQelm(output, {}, true));
@@ -1671,7 +1729,229 @@ TEST_F(Conversion, AnsysResultFilesConvertTheirModels)
         for (const auto& [number, list] : dump.mesh.elements)
             for (int n : list)
                 EXPECT_EQ(dump.mesh.nodes.count(n), 1u) << "element " << number;
+
+        // One state per result set, in the set table's order (word 8 sets, word 3 entries of
+        // low words and as many high words at word 10), its value the first of the record
+        // after the solution header.
+        const int sets = header.at(8), maxsets = header.at(3);
+        const std::vector<std::int32_t> table = recordInts(bytes, header.at(10));
+        ASSERT_EQ(dump.states.size(), static_cast<std::size_t>(sets));
+        const std::vector<std::int32_t> solutionNodes = recordInts(bytes, header.at(14));
+        const std::vector<std::int32_t> elementNumbers = recordInts(bytes, header.at(13));
+        for (int s = 0; s < sets; ++s) {
+            SCOPED_TRACE("set " + std::to_string(s + 1));
+            const int state = dump.states[static_cast<std::size_t>(s)];
+            const std::int64_t set = static_cast<std::uint32_t>(table.at(static_cast<std::size_t>(s))) |
+                                     static_cast<std::int64_t>(table.at(static_cast<std::size_t>(maxsets + s))) << 32;
+            const std::vector<std::int32_t> h = recordInts(bytes, set);
+            const double value = recordDoubles(bytes, set + fileWord(bytes, set) + 3).at(0);
+            EXPECT_TRUE(near(dump.stateValues.at(state), value, 1e-5)) << dump.stateValues.at(state) << " " << value;
+
+            // The nodal solution: DOF count x solution nodes values (word 19 DOFs; the record
+            // at words 104 and 105 of the header, relative to the set).
+            // A value of 2^100 marks a DOF without a value: it converts as 0.
+            const int ndof = h.at(19);
+            std::vector<double> solution = recordDoubles(bytes, set + pairAt(h, 104));
+            for (double& v : solution)
+                if (std::fabs(v) > 1e29)
+                    v = 0.0;
+            ASSERT_EQ(solution.size(), static_cast<std::size_t>(ndof) * solutionNodes.size());
+            ASSERT_EQ(dump.values.count(c.nodal), 1u);
+            const auto& at = dump.values.at(c.nodal).at(state);
+            for (std::size_t k : {std::size_t(0), solutionNodes.size() / 2, solutionNodes.size() - 1}) {
+                const int node = solutionNodes[k];
+                if (!dump.mesh.nodes.count(node))
+                    continue;
+                ASSERT_EQ(at.count(node), 1u) << "node " << node;
+                for (int q = 0; q < c.components; ++q)
+                    EXPECT_TRUE(near(at.at(node).at(static_cast<std::size_t>(q)), solution[k * ndof + q], 1e-6))
+                        << "node " << node << " " << q;
+            }
+
+            if (c.elements) {
+                // The first element: its pointer table from the element solution index (words
+                // 118 and 119, relative to the set; entries relative to the index), its slots
+                // relative to the table. Slot 3: the volume first; slot 2: the stresses.
+                const std::int64_t index = set + pairAt(h, 118);
+                const std::int64_t first = index + pairAt(recordInts(bytes, index), 0);
+                const std::vector<std::int32_t> slots = recordInts(bytes, first);
+                const std::vector<double> energies = recordDoubles(bytes, first + slots.at(3));
+                const int number = elementNumbers.at(0);
+                EXPECT_TRUE(near(dump.values.at("Volume (Scalar)").at(state).at(number).at(0), energies.at(0), 1e-6));
+                // Element-node values have no ids: the part's values one after the other, the
+                // first element's first.
+                const std::vector<double> stress = recordDoubles(bytes, first + slots.at(2));
+                const std::string name = c.name;
+                if (name == "file.rst") {
+                    // 20-node bricks: six values of each of the 8 corner locations (6 values a
+                    // location in this release's reduced records).
+                    const std::vector<double>& sv = dump.values.at("Stress (Tensor)").at(state).at(0);
+                    for (int k = 0; k < 8; ++k)
+                        for (int q = 0; q < 6; ++q)
+                            EXPECT_TRUE(near(sv.at(static_cast<std::size_t>(6 * k + q)), stress.at(static_cast<std::size_t>(6 * k + q)), 1e-6))
+                                << k << " " << q;
+                } else if (name == "vm1.rst") {
+                    // Links: the axial value at both ends.
+                    const std::vector<double>& sv = dump.values.at("Stress (Tensor)").at(state).at(0);
+                    EXPECT_TRUE(near(sv.at(0), stress.at(0), 1e-6));
+                    EXPECT_TRUE(near(sv.at(6), stress.at(0), 1e-6));
+                } else if (name == "shell181_2021R1.rst") {
+                    // Shells of three layers with bottom, middle and top values each: the
+                    // record holds per layer the bottom, the top and then the middle block of
+                    // 4 corners x 6 values, the middle the mean of the other two (a layer's
+                    // stress is linear through its thickness). The output has them per layer
+                    // in the order bottom, middle, top, turned into the global system: each
+                    // corner keeps the trace and the norm of its tensor. Each position has a
+                    // label of its own, named by its layer.
+                    ASSERT_EQ(stress.size(), 9u * 24u);
+                    const char* names[3] = {"Bot", "Mid", "Top"};
+                    const int inLayer[3] = {0, 2, 1}; // record block of bottom, middle, top
+                    auto invariants = [](const double* t) {
+                        return std::make_pair(t[0] + t[1] + t[2], t[0] * t[0] + t[1] * t[1] + t[2] * t[2] +
+                                                                      2 * (t[3] * t[3] + t[4] * t[4] + t[5] * t[5]));
+                    };
+                    for (int p = 0; p < 9; ++p) {
+                        SCOPED_TRACE("position " + std::to_string(p));
+                        const std::string label = "Stress[Sec: Layer " + std::to_string(p / 3 + 1) + " Shell " +
+                                                  names[p % 3] + "] (Tensor)";
+                        const std::vector<double>& sv = dump.values.at(label).at(state).at(0);
+                        // 4 elements of 4 corners x 6 values; element 1 first.
+                        const std::size_t out = 0;
+                        const std::size_t block = static_cast<std::size_t>(3 * (p / 3) + inLayer[p % 3]) * 24;
+                        ASSERT_GE(sv.size(), out + 24);
+                        for (std::size_t k = 0; k < 4; ++k) {
+                            const auto got = invariants(sv.data() + out + 6 * k);
+                            const auto want = invariants(stress.data() + block + 6 * k);
+                            EXPECT_NEAR(got.first, want.first, 1e-3 * (1 + std::fabs(want.first))) << "corner " << k;
+                            EXPECT_NEAR(got.second, want.second, 1e-4 * (1 + want.second)) << "corner " << k;
+                        }
+                        if (p % 3 != 1)
+                            continue;
+                        // The in-plane components (SX, SY, SXY) of the middle: the mean.
+                        for (std::size_t v = 0; v < 24; ++v) {
+                            if (v % 6 == 2 || v % 6 > 3)
+                                continue;
+                            const double mean = 0.5 * (stress[block - 48 + v] + stress[block - 24 + v]);
+                            EXPECT_NEAR(stress[block + v], mean, 1e-3 * (1 + std::fabs(mean))) << "value " << v;
+                        }
+                    }
+                } else {
+                    // BEAM44: section point 3 of each end from values 4 and 9 of the record.
+                    const std::vector<double>& sv = dump.values.at("Stress[Sec: Section 3] (Tensor)").at(state).at(0);
+                    EXPECT_TRUE(near(sv.at(0), stress.at(4), 1e-6));
+                    EXPECT_TRUE(near(sv.at(6), stress.at(9), 1e-6));
+                }
+            }
+
+            if (c.reactions) {
+                // Reactions at the solution nodes that the DOF indices name (pairs of words
+                // from release 13.0), nowhere else: the constrained nodes alone.
+                const std::int64_t at = set + pairAt(h, 106);
+                const std::vector<std::int32_t> indices = recordInts(bytes, at);
+                const std::vector<double> values = recordDoubles(bytes, at + fileWord(bytes, at) + 3);
+                std::map<int, std::vector<double>> expected;
+                for (std::size_t k = 0; k < values.size(); ++k) {
+                    const std::int64_t v = indices.at(2 * k);
+                    const int node = solutionNodes.at(static_cast<std::size_t>((v - 1) / ndof));
+                    const int dof = static_cast<int>((v - 1) % ndof);
+                    expected[node].resize(3, 0.0);
+                    if (dof < 3)
+                        expected[node][static_cast<std::size_t>(dof)] = values[k];
+                }
+                // The nodes of the boundary conditions' constrained entries (word 0 entries at
+                // word 1, relative to the header and the set).
+                const std::int64_t bc = set + pairAt(h, 110);
+                const std::vector<std::int32_t> b = recordInts(bytes, bc);
+                std::set<int> constrained;
+                for (int n : recordInts(bytes, bc + b.at(1)))
+                    constrained.insert(n);
+                EXPECT_EQ(static_cast<int>(constrained.size()) > 0, true);
+                const auto& rf = dump.values.at("Reaction Force (Vector)").at(state);
+                std::size_t reacting = 0;
+                for (const auto& [node, got] : rf) {
+                    const bool zero = got.at(0) == 0 && got.at(1) == 0 && got.at(2) == 0;
+                    if (!expected.count(node)) {
+                        EXPECT_TRUE(zero) << "node " << node;
+                        continue;
+                    }
+                    ++reacting;
+                    EXPECT_EQ(constrained.count(node), 1u) << "node " << node;
+                    for (int q = 0; q < 3; ++q)
+                        EXPECT_TRUE(near(got.at(static_cast<std::size_t>(q)), expected[node][static_cast<std::size_t>(q)], 1e-6))
+                            << "node " << node << " " << q;
+                }
+                EXPECT_EQ(reacting, expected.size());
+                if (std::string(c.name) == "vm1.rst") {
+                    EXPECT_EQ(expected.size(), 2u); // the truss's two supports
+                }
+            }
+        }
     }
+}
+
+// The CGNS files of the test data convert as meshes: their nodes (merged across the zones'
+// interfaces) and cells counted, and a few vertices' coordinates, checked against what the test
+// reads of them through the CGNS library itself; a file of a newer CGNS library fails with the
+// library's reason.
+TEST_F(Conversion, CgnsFilesConvertAsMeshes)
+{
+    const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/cgns/";
+    const struct
+    {
+        const char* name;
+        int nodes;
+        std::map<std::string, int> types;
+        const char* parts; // structured zones give parts by zone, unstructured ones by section
+    } cases[] = {{"block_4x2x3.cgns", 24, {{"Hexahedron", 6}}, "SOLID 1"},
+                 {"cgnslib_vers-3000.cgns", 3213, {{"Hexahedron", 2560}, {"Quad", 1216}},
+                  "Elem|InflowElem|OutflowElem|SidewallElem"},
+                 {"sqnz_s.adf.cgns", -1, {{"Hexahedron", 11264}},
+                  "dom1_1_1_1|dom1_1_1_2|dom1_1_2_1|dom1_1_2_2|dom1_2_1_1|dom1_2_1_2|dom1_2_2_1|dom1_2_2_2|"
+                  "dom1_3_1_1|dom1_3_1_2|dom1_3_2_1|dom1_3_2_2"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = dir + c.name;
+        if (access(input.c_str(), R_OK) != 0)
+            GTEST_SKIP() << "test data absent: " << input;
+        const std::vector<cgnssample::Zone> zones = cgnssample::ReadZones(input);
+        ASSERT_FALSE(zones.empty());
+        const int nodes = c.nodes > 0 ? c.nodes : cgnssample::MergedNodes(zones);
+        const std::string output = path(std::string(c.name) + ".qelm");
+        const RunResult r = runQuendor(m_dir, {input, "-out", output});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const std::string text = checkQelm(output, {}, true);
+        const QelmDump dump = parseDump(text);
+        EXPECT_EQ(static_cast<int>(dump.mesh.nodes.size()), nodes);
+        std::map<std::string, int> types;
+        for (const auto& [number, type] : dump.types)
+            ++types[type];
+        EXPECT_EQ(types, c.types);
+        EXPECT_EQ(text.substr(0, text.find('\n')).substr(text.find(" names ") + 7), c.parts);
+        // Every zone's vertices are nodes of the mesh: each zone's first and last vertex is found
+        // at its coordinates (a node of the first zone keeps its number).
+        for (const cgnssample::Zone& zone : zones)
+            for (const auto& xyz : {zone.xyz.front(), zone.xyz.back()}) {
+                bool found = false;
+                for (const auto& [number, at] : dump.mesh.nodes)
+                    found = found || (near(at[0], xyz[0], 1e-5) && near(at[1], xyz[1], 1e-5) && near(at[2], xyz[2], 1e-5));
+                EXPECT_TRUE(found) << zone.name << " " << xyz[0] << " " << xyz[1] << " " << xyz[2];
+            }
+        for (int k = 0; k < 3; ++k)
+            EXPECT_TRUE(near(dump.mesh.nodes.at(1)[k], zones[0].xyz[0][k], 1e-5));
+        for (const auto& [number, list] : dump.mesh.elements)
+            for (int n : list)
+                EXPECT_EQ(dump.mesh.nodes.count(n), 1u) << "element " << number;
+    }
+    const std::string newer = dir + "cgnslib_vers-4400.cgns";
+    if (access(newer.c_str(), R_OK) != 0)
+        GTEST_SKIP() << "test data absent: " << newer;
+    const RunResult r = runQuendor(m_dir, {newer, "-out", path("newer.qelm")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.out.find("ERROR: filename= " + newer + "\nCGNS Error: The file " + newer +
+                         " was written with a more recent version of the CGNS library."),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(access(path("newer.qelm").c_str(), F_OK), 0);
 }
 
 // The LS-DYNA state databases of the test data convert with every state: the states' times,
@@ -1887,6 +2167,418 @@ TEST_F(Conversion, OpenFoamCasesConvertWithTheirMeshesPatchesAndFields)
                 EXPECT_EQ(std::vector<double>(nodes.at(id).begin(), nodes.at(id).begin() + 3),
                           (std::vector<double>{1, 0, 0}))
                     << "node " << id;
+        }
+    }
+}
+
+// An EnSight data or geometry file read here on its own terms: an ASCII file as lines (values
+// in 12-character fields, integers one a line), a C binary file as 80-byte texts and 4-byte
+// words in the order that makes the first part number small. A place in the file is a line
+// index or a byte offset.
+class EnSightWords
+{
+public:
+    // A geometry file tells its encoding by its first text; a variable file is binary when its
+    // case's geometry is.
+    explicit EnSightWords(const std::string& path, int binary = -1) : m_bytes(readBytes(path))
+    {
+        m_binary = binary < 0 ? m_bytes.compare(0, 8, "C Binary") == 0 : binary != 0;
+        if (!m_binary) {
+            std::istringstream in(m_bytes);
+            for (std::string line; std::getline(in, line);)
+                m_lines.push_back(line);
+            return;
+        }
+        const std::size_t part = text(0, "part");
+        std::uint32_t w = 0;
+        if (part + 4 <= m_bytes.size())
+            std::memcpy(&w, m_bytes.data() + part, 4);
+        m_swap = w > 100000;
+    }
+    bool empty() const { return m_bytes.empty(); }
+    bool binary() const { return m_binary; }
+    // The place after the text that starts with the keyword (the rest of an 80-byte text
+    // blank), from `from` on; npos when there is none.
+    std::size_t text(std::size_t from, const std::string& keyword) const
+    {
+        if (!m_binary) {
+            for (std::size_t l = from; l < m_lines.size(); ++l)
+                if (m_lines[l].compare(0, keyword.size(), keyword) == 0)
+                    return l + 1;
+            return std::string::npos;
+        }
+        for (std::size_t at = m_bytes.find(keyword, from); at != std::string::npos && at + 80 <= m_bytes.size();
+             at = m_bytes.find(keyword, at + 1)) {
+            const std::string rest = m_bytes.substr(at + keyword.size(), 80 - keyword.size());
+            if (rest.find_first_not_of(std::string(" \0", 2)) == std::string::npos)
+                return at + 80;
+        }
+        return std::string::npos;
+    }
+    // After the line "part" and its number (Gold), or "part <number>" (EnSight 6).
+    std::size_t part(std::size_t from, int number) const
+    {
+        for (std::size_t at = text(from, "part"); at != std::string::npos; at = text(at, "part")) {
+            if (!m_binary && m_lines[at - 1].size() > 4)
+                if (std::atoi(m_lines[at - 1].c_str() + 4) == number)
+                    return at;
+            if (ints(at, 1)[0] == number)
+                return m_binary ? at + 4 : at + 1;
+        }
+        return std::string::npos;
+    }
+    std::vector<int> ints(std::size_t at, int n) const
+    {
+        std::vector<int> v;
+        for (int k = 0; k < n; ++k)
+            v.push_back(m_binary ? static_cast<int>(word(at + 4 * k)) : std::atoi(m_lines.at(at + k).c_str()));
+        return v;
+    }
+    std::vector<double> floats(std::size_t at, std::size_t n) const
+    {
+        std::vector<double> v;
+        if (m_binary) {
+            for (std::size_t k = 0; k < n; ++k) {
+                const std::uint32_t w = word(at + 4 * k);
+                float f;
+                std::memcpy(&f, &w, 4);
+                v.push_back(f);
+            }
+            return v;
+        }
+        for (std::size_t l = at; v.size() < n && l < m_lines.size(); ++l)
+            for (std::size_t c = 0; c + 12 <= m_lines[l].size() + 11 && v.size() < n; c += 12)
+                v.push_back(std::strtod(m_lines[l].substr(c, 12).c_str(), nullptr));
+        return v;
+    }
+
+private:
+    std::uint32_t word(std::size_t at) const
+    {
+        std::uint32_t w = 0;
+        if (at + 4 <= m_bytes.size())
+            std::memcpy(&w, m_bytes.data() + at, 4);
+        return m_swap ? (w >> 24) | ((w >> 8) & 0xff00u) | ((w << 8) & 0xff0000u) | (w << 24) : w;
+    }
+
+    std::string m_bytes;
+    std::vector<std::string> m_lines;
+    bool m_binary = false;
+    bool m_swap = false;
+};
+
+// The values of a Qelm dump in the order it prints them: "name (type)" -> state -> (entity,
+// values) of each block, entity ids as printed ("#n" for the n-th value of a block whose
+// elements the dump does not list).
+using DumpRows = std::map<std::string, std::map<int, std::vector<std::pair<std::string, std::vector<double>>>>>;
+
+DumpRows dumpRows(const std::string& text)
+{
+    DumpRows rows;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> f;
+        std::istringstream tabs(line);
+        for (std::string field; std::getline(tabs, field, '\t');)
+            f.push_back(field);
+        if (f.size() != 6 || f[0] != "value")
+            continue;
+        std::vector<double> values;
+        std::istringstream numbers(f[5]);
+        for (double v; numbers >> v;)
+            values.push_back(v);
+        rows[f[1] + " (" + f[2] + ")"][std::atoi(f[3].c_str())].emplace_back(f[4], values);
+    }
+    return rows;
+}
+
+// One value of a result in the dump: the entity's values (in the `block`-th block, from 0, of a
+// result whose values are numbered).
+std::vector<double> dumpValue(const DumpRows& rows, const std::string& result, int state, const std::string& entity,
+                              int block = 0)
+{
+    const auto r = rows.find(result);
+    if (r == rows.end() || r->second.count(state) == 0)
+        return {};
+    // A numbered block begins at its "#0".
+    int current = 0;
+    bool started = false;
+    for (const auto& row : r->second.at(state)) {
+        if (row.first == "#0") {
+            current += started ? 1 : 0;
+            started = true;
+        }
+        if (current == block && row.first == entity)
+            return row.second;
+    }
+    return {};
+}
+
+// The name of a step's file: the run of '*' in the pattern replaced by the number, zero-padded
+// to its length.
+std::string ensightStepName(const std::string& pattern, int number)
+{
+    const std::size_t at = pattern.find('*');
+    if (at == std::string::npos)
+        return pattern;
+    const std::size_t run = pattern.find_first_not_of('*', at) == std::string::npos
+                                ? pattern.size() - at
+                                : pattern.find_first_not_of('*', at) - at;
+    std::string digits = std::to_string(number);
+    if (digits.size() < run)
+        digits.insert(0, run - digits.size(), '0');
+    return pattern.substr(0, at) + digits + pattern.substr(at + run);
+}
+
+// The element sections of a part of a geometry file in file order: keyword -> (number of its
+// first element within the part, count).
+std::map<std::string, std::pair<int, int>> ensightSections(const EnSightWords& geo, std::size_t part)
+{
+    std::vector<std::pair<std::size_t, std::string>> found;
+    const std::size_t next = geo.text(part, "part");
+    for (const char* k : {"point", "bar2", "bar3", "tria3", "tria6", "quad4", "quad8", "tetra4", "tetra10", "pyramid5",
+                          "pyramid13", "hexa8", "hexa20", "penta6", "penta15", "nsided", "nfaced"}) {
+        const std::size_t at = geo.text(part, k);
+        if (at != std::string::npos && (next == std::string::npos || at < next))
+            found.emplace_back(at, k);
+    }
+    std::sort(found.begin(), found.end());
+    std::map<std::string, std::pair<int, int>> sections;
+    int first = 1;
+    for (const auto& [at, keyword] : found) {
+        const int count = geo.ints(at, 1)[0];
+        sections[keyword] = {first, count};
+        first += count;
+    }
+    return sections;
+}
+
+// The six EnSight cases of the test data, converted with their parts, states and variables;
+// the values are checked against the numbers their data files hold, read here: the first and
+// last entity of each section a variable covers, every component. Symmetric tensors come out
+// as six scalars in the order 11 22 33 12 23 13; an asymmetric tensor, added to a copy of one
+// case, as nine.
+TEST_F(Conversion, EnSightCasesConvertWithTheirPartsStatesAndVariables)
+{
+    const std::vector<int> symmetric = {0, 1, 2, 3, 5, 4}; // the stored component of each file one
+    struct Variable
+    {
+        std::string file;   // '*' for the step's number
+        std::string result; // "name (type)"; "%d name (Scalar)" for one scalar a component
+        int g;              // components
+        bool node;
+        std::vector<std::string> keywords; // element sections checked (of `part`)
+        int part;
+        std::vector<int> stored;            // the stored component of each file component
+    };
+    struct Case
+    {
+        std::string dir, caseFile, geometry; // '*' for the step's number
+        std::string parts;
+        std::vector<int> numbers;  // file numbers of the steps
+        std::vector<double> times; // the states' reference values
+        bool series;               // all steps in one file, each between "BEGIN TIME STEP" and "END TIME STEP"
+        std::map<std::string, int> types; // elements of each type of a step's mesh
+        int elements;              // in the file, over all meshes
+        std::vector<Variable> variables;
+    };
+    const auto blow = [](const std::string& prefix, const std::string& step) {
+        return std::vector<Variable>{
+            {prefix + "_pd_displacement" + step, "Displacement [N] (Vector)", 3, true, {}, 1, {}},
+            {prefix + "_pd_thickness" + step, "thickness [N] (Scalar)", 1, true, {}, 1, {}},
+            {prefix + "_cd_displacement" + step, "Displacement [E] (Vector)", 3, false, {"quad4", "tria3"}, 1, {}},
+            {prefix + "_cd_thickness" + step, "thickness [E] (Scalar)", 1, false, {"quad4", "tria3"}, 1, {}},
+        };
+    };
+    const auto everyType = [&](const std::string& prefix) {
+        const std::vector<std::string> some = {"point", "bar2", "tria6", "quad8", "pyramid13", "penta15"};
+        return std::vector<Variable>{
+            {prefix + ".Nsca", "pointScalars (Scalar)", 1, true, {}, 1, {}},
+            {prefix + ".Nvec", "pointVectors (Vector)", 3, true, {}, 1, {}},
+            {prefix + ".Nten", "%d pointTensors (Scalar)", 6, true, {}, 1, symmetric},
+            {prefix + ".NCsca_r", "pointCScalars(Real) (Scalar)", 1, true, {}, 1, {}},
+            {prefix + ".NCsca_i", "pointCScalars(Imaginary) (Scalar)", 1, true, {}, 1, {}},
+            {prefix + ".NCvec_r", "pointCVectors(Real) (Vector)", 3, true, {}, 1, {}},
+            {prefix + ".NCvec_r", "pointCVectors(Imaginary) (Vector)", 3, true, {}, 1, {}},
+            {prefix + ".Esca", "cellScalars (Scalar)", 1, false, some, 1, {}},
+            {prefix + ".Evec", "cellVectors (Vector)", 3, false, some, 1, {}},
+            {prefix + ".Eten", "%d cellTensors (Scalar)", 6, false, some, 1, symmetric},
+            {prefix + ".ECsca_r", "cellCScalars(Real) (Scalar)", 1, false, some, 1, {}},
+            {prefix + ".ECsca_i", "cellCScalars(Imaginary) (Scalar)", 1, false, some, 1, {}},
+            {prefix + ".ECvec_r", "cellCVectors(Real) (Vector)", 3, false, some, 1, {}},
+            {prefix + ".ECvec_i", "cellCVectors(Imaginary) (Vector)", 3, false, some, 1, {}},
+        };
+    };
+    const std::map<std::string, int> fifteen = {
+        {"Point", 1},       {"Beam", 1},        {"Beam_3", 1},      {"Triangle", 1},       {"Triangle_6", 1},
+        {"Quad", 1},        {"Quad_8", 1},      {"Tetrahedron", 1}, {"Tetrahedron_10", 1}, {"Pyramid", 1},
+        {"Pyramid_13", 1},  {"Hexahedron", 1},  {"Hexahedron_20", 1}, {"Pentahedron", 1}, {"Pentahedron_15", 1}};
+    const std::vector<Case> cases = {
+        {"blow1_ascii", "blow1_ascii.case", "blow1_ascii.geo", "Part 1", {1, 2}, {0, 0.1}, true,
+         {{"Quad", 129}, {"Triangle", 928}}, 2114, blow("blow1_ascii", "")},
+        {"blow2_bin", "blow2_bin.case", "blow2_bin.geo***", "Part 1", {0, 1}, {0, 0.1}, false,
+         {{"Quad", 129}, {"Triangle", 928}}, 2114, blow("blow2_bin", "***")},
+        {"naca_bin", "naca.bin.case", "naca.gold.bin.geo",
+         "block 1, Mins/Maxs=(I:1/73,J:1/65,K:1/1)|block 2, Mins/Maxs=(I:1/241,J:1/65,K:1/1)|"
+         "block 3, Mins/Maxs=(I:1/73,J:1/65,K:1/1)",
+         {1, 3}, {1, 3}, false, {{"Quad", 24576}}, 24576,
+         {{"naca.gold.bin.DENS_*", "Density (Scalar)", 1, true, {}, 0, {}}}},
+        {"test_bin", "TEST_bin.case", "test_bin.geo", "Volume|Surface", {1}, {0.3}, false,
+         {{"Hexahedron", 122}, {"Quad", 133}}, 291,
+         {{"test_bin.pressure.****", "Pressure (Scalar)", 1, false, {"hexa8", "nfaced"}, 1, {}},
+          {"test_bin.velocity.****", "Velocity (Vector)", 3, false, {"hexa8", "nfaced"}, 1, {}},
+          {"test_bin.extr_pressure.****", "Face_Pressure (Scalar)", 1, false, {"quad4", "nsided"}, 2, {}},
+          {"test_bin.extr_velocity.****", "Face_Velocity (Vector)", 3, false, {"quad4", "nsided"}, 2, {}}}},
+        {"elements", "elements.case", "elements.geo", "all elements but n-sided|nsided element", {0}, {2}, false,
+         fifteen, 16, everyType("elements")},
+        {"elements6", "elements6.case", "elements6.geo", "all EnSight6 elements", {0}, {2}, false, fifteen, 15,
+         everyType("elements6")},
+        // Copies of the two with an asymmetric tensor (whose state, of values with a frequency
+        // and values without, has no reference value).
+        {"asym/elements", "elements.case", "elements.geo", "all elements but n-sided|nsided element", {0},
+         {std::nan("")}, false, fifteen, 16,
+         {{"elements.Easym", "%d cellAsym (Scalar)", 9, false, {"point", "bar2", "tria6", "penta15"}, 1, {}}}},
+        {"asym/elements6", "elements6.case", "elements6.geo", "all EnSight6 elements", {0}, {std::nan("")}, false,
+         fifteen, 15,
+         {{"elements6.Easym", "%d cellAsym (Scalar)", 9, false, {"point", "bar2", "tria6", "penta15"}, 1, {}}}},
+    };
+    const std::string root = std::string(QUENDOR_TESTDATA_DIR) + "/ensight/";
+    if (access((root + "elements/elements.case").c_str(), R_OK) != 0)
+        GTEST_SKIP() << "test data absent: " << root;
+    // The "elements" cases again, in a folder of their own, with an asymmetric tensor per element:
+    // component c of the element of section value v is 10 v + c + 1.
+    ASSERT_EQ(mkdir(path("asym").c_str(), 0755), 0);
+    for (const std::string name : {"elements", "elements6"}) {
+        const std::string copy = path("asym/" + name);
+        ASSERT_EQ(std::system(("cp -r '" + root + name + "' '" + copy + "' && chmod -R u+w '" + copy + "'").c_str()),
+                  0);
+        std::istringstream scalars(readBytes(copy + "/" + name + ".Esca"));
+        std::string asym = "asymmetric tensors\n", line, previous;
+        std::getline(scalars, line); // the description
+        while (std::getline(scalars, line)) {
+            // Texts, and the part number that follows a Gold "part" line, stay as they are.
+            const bool value = !line.empty() && line.find_first_not_of(" -.0123456789e+") == std::string::npos &&
+                               previous != "part";
+            previous = line;
+            if (!value) {
+                asym += line + "\n";
+                continue;
+            }
+            for (int k = 1; k <= 9; ++k) {
+                char field[32];
+                std::snprintf(field, sizeof field, "%12.5e\n", 10 * std::strtod(line.c_str(), nullptr) + k);
+                asym += field;
+            }
+        }
+        writeBytes(copy + "/" + name + ".Easym", asym);
+        writeBytes(copy + "/" + name + ".case", readBytes(copy + "/" + name + ".case") + "\ntensor asym per element: cellAsym " +
+                                                   name + ".Easym\n");
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dir);
+        const bool copied = c.dir.compare(0, 5, "asym/") == 0;
+        const std::string dir = copied ? path(c.dir) + "/" : root + c.dir + "/";
+        const std::string output = path(c.dir + ".qelm");
+        const RunResult r = runQuendor(m_dir, {dir + c.caseFile, "-out", output, "-unique_result_names"});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const std::string text = checkQelm(output, {}, true);
+        const std::string summary = text.substr(0, text.find('\n'));
+        ASSERT_EQ(summary.compare(0, 6, "nodes "), 0) << summary;
+        EXPECT_EQ(summary.substr(summary.find(" names ") + 7), c.parts) << summary;
+        EXPECT_NE(summary.find(" elements " + std::to_string(c.elements) + " "), std::string::npos) << summary;
+        const QelmDump dump = parseDump(text);
+        std::map<std::string, int> types;
+        for (const auto& [id, type] : dump.types)
+            ++types[type];
+        EXPECT_EQ(types, c.types);
+        ASSERT_EQ(dump.states.size(), c.times.size()) << text.substr(0, 2000);
+        const DumpRows rows = dumpRows(text);
+
+        for (std::size_t s = 0; s < c.times.size(); ++s) {
+            SCOPED_TRACE("step " + std::to_string(s));
+            const int state = dump.states[s];
+            if (!std::isnan(c.times[s])) {
+                EXPECT_TRUE(near(dump.stateValues.at(state), c.times[s], 1e-6)) << dump.stateValues.at(state);
+            }
+            const EnSightWords geo(dir + ensightStepName(c.geometry, c.numbers[s]));
+            ASSERT_FALSE(geo.empty());
+            std::size_t geoAt = c.series ? geo.text(0, "BEGIN TIME STEP") : 0;
+            if (c.series && s == 1)
+                geoAt = geo.text(geoAt, "BEGIN TIME STEP");
+            for (const Variable& v : c.variables) {
+                SCOPED_TRACE(v.result);
+                const EnSightWords data(dir + ensightStepName(v.file, c.numbers[s]), geo.binary() ? 1 : 0);
+                ASSERT_FALSE(data.empty()) << v.file;
+                std::size_t at = c.series ? data.text(0, "BEGIN TIME STEP") : 0;
+                if (c.series && s == 1)
+                    at = data.text(at, "BEGIN TIME STEP");
+                // The sections checked: where their values stand, their count, the dump's id of
+                // their first entity ("#n": the n-th value of the part's block).
+                struct Place
+                {
+                    std::size_t values;
+                    int count;
+                    std::string first;
+                    int block;
+                };
+                std::vector<Place> places;
+                const bool six = c.dir.find("elements6") != std::string::npos;
+                if (v.node && six) {
+                    // Values of the whole model, six a line after the description.
+                    places.push_back({at + 1, geo.ints(geo.text(0, "coordinates"), 1)[0], "1", 0});
+                } else if (v.node && c.dir == "naca_bin") {
+                    int first = 1;
+                    for (int p = 1; p <= 3; ++p) {
+                        const std::vector<int> ijk = geo.ints(geo.text(geo.part(0, p), "block"), 3);
+                        places.push_back({data.text(data.part(at, p), "block"), ijk[0] * ijk[1] * ijk[2],
+                                          std::to_string(first), 0});
+                        first += ijk[0] * ijk[1] * ijk[2];
+                    }
+                } else if (v.node) {
+                    places.push_back({data.text(data.part(at, 1), "coordinates"),
+                                      geo.ints(geo.text(geo.part(geoAt, 1), "coordinates"), 1)[0], "1", 0});
+                } else {
+                    const auto sections = ensightSections(geo, geo.part(geoAt, v.part));
+                    for (const std::string& k : v.keywords) {
+                        ASSERT_EQ(sections.count(k), 1u) << k;
+                        const auto [first, count] = sections.at(k);
+                        const bool numbered = c.dir == "test_bin";
+                        places.push_back({data.text(data.part(at, v.part), k), count,
+                                          numbered ? "#" + std::to_string(first - 1) : std::to_string(first),
+                                          numbered ? v.part - 1 : 0});
+                    }
+                }
+                for (const Place& p : places) {
+                    ASSERT_NE(p.values, std::string::npos);
+                    const std::vector<double> file = data.floats(p.values, static_cast<std::size_t>(v.g) * p.count);
+                    ASSERT_EQ(file.size(), static_cast<std::size_t>(v.g) * p.count);
+                    // Components blocked, except EnSight 6 node values (interleaved per node).
+                    const bool interleaved = v.node && six;
+                    // The first entity and the last (for nodes the second: the first node of the
+                    // "blow" meshes is used by no element, and the converter leaves it out).
+                    for (const int e : {v.node ? 1 : 0, p.count - 1}) {
+                        const std::string entity = p.first[0] == '#'
+                                                       ? "#" + std::to_string(std::atoi(p.first.c_str() + 1) + e)
+                                                       : std::to_string(std::atoi(p.first.c_str()) + e);
+                        for (int k = 0; k < v.g; ++k) {
+                            const double expected = file[static_cast<std::size_t>(interleaved ? e * v.g + k
+                                                                                              : k * p.count + e)];
+                            const int stored = v.stored.empty() ? k : v.stored[static_cast<std::size_t>(k)];
+                            std::string result = v.result;
+                            int component = stored;
+                            if (result.compare(0, 3, "%d ") == 0) {
+                                result = std::to_string(stored + 1) + result.substr(2);
+                                component = 0;
+                            }
+                            const std::vector<double> got = dumpValue(rows, result, state, entity, p.block);
+                            ASSERT_GT(got.size(), static_cast<std::size_t>(component)) << result << " of " << entity;
+                            EXPECT_TRUE(near(got[static_cast<std::size_t>(component)], expected, 1e-6))
+                                << result << " of " << entity << ": " << got[static_cast<std::size_t>(component)]
+                                << ", the file " << expected;
+                        }
+                    }
+                }
+            }
         }
     }
 }
@@ -2486,12 +3178,13 @@ TEST_F(Conversion, TheFirstFailingAppendFileEndsTheConversion)
     EXPECT_EQ(entriesOf(m_dir).count("m.qelm"), 0u);
 }
 
-TEST_F(Conversion, VdmodbEndsWithAClearError)
+TEST_F(Conversion, VdmodbRefusesWhatIsNoOutputDatabase)
 {
     writeBytes(path("m.odb"), "data");
     const RunResult r = runQuendor(m_dir, {"m.odb", "-vdmodb"});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.out.find("\tERROR : "), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("m.odb is not an output database"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("ODB Application exited with error(s)"), std::string::npos) << r.err;
     EXPECT_EQ(entriesOf(m_dir).count("m.qelm"), 0u);
 }
 
@@ -2957,6 +3650,34 @@ TEST_F(OdbRoute, AFixtureConvertsWithItsPartsAndStates)
     EXPECT_EQ(linesOf(dumpLines(path("plate.qelm")), "state "),
               (std::vector<std::string>{"state 1 Increment 1: Step Time = 1.000 1.5 Time 1000000 false",
                                         "state 1000000 Step-1 Undefined Other -1 true"}));
+}
+
+// The same fixture through the reader kit: its mesh with the node coordinates the direct route
+// writes, its parts by section; an old fixture is upgraded first.
+TEST_F(OdbRoute, VdmodbConvertsTheModelThroughTheReaderKit)
+{
+    writeBytes(path("plate.odb"), kOdbPlate);
+    const RunResult direct = runQuendor(m_dir, {"plate.odb", "-out", "direct.qelm"});
+    ASSERT_EQ(direct.exitCode, 0) << direct.out << direct.err;
+    const RunResult r = runQuendor(m_dir, {"plate.odb", "-vdmodb"});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("Converting :\tplate.odb\n"), std::string::npos) << r.out;
+    EXPECT_EQ(checkQelm(path("plate.qelm")),
+              "nodes 8 elements 2 triangles 0 values 0 states 1 names Part 0|PART-1-1__PickedSet2");
+    const QelmDump kit = parseDump(checkQelm(path("plate.qelm"), {}, true));
+    const QelmDump reference = parseDump(checkQelm(path("direct.qelm"), {}, true));
+    EXPECT_EQ(kit.mesh.nodes, reference.mesh.nodes);
+    EXPECT_EQ(kit.mesh.elements, reference.mesh.elements);
+    EXPECT_EQ(kit.types, reference.types);
+
+    // An old fixture: upgraded beside the input without a question, then read.
+    writeBytes(path("old.odb"), std::string(kOdbPlate).replace(0, 21, "QUENDOR-ODB-FIXTURE 1 upgrade-required"));
+    const RunResult old = runQuendor(m_dir, {"old.odb", "-vdmodb", "-silent"});
+    EXPECT_EQ(old.exitCode, 0) << old.out << old.err;
+    EXPECT_EQ(checkQelm(path("old.qelm")),
+              "nodes 8 elements 2 triangles 0 values 0 states 1 names Part 0|PART-1-1__PickedSet2");
+    EXPECT_EQ(entriesOf(m_dir).count("old_upg.odb"), 1u);
 }
 
 TEST_F(OdbRoute, TheUpgradeMatrix)
