@@ -1307,6 +1307,32 @@ def main():
         b'PCONV,13,7,,.25\nPCONV,14,7,1\nPCONV,14,8\nPCOMP,-2147483647\n'
         b'ENDDATA\n']))
 
+    # ANSYS input files: the sample archives, and a file of the forms they lack (commands
+    # split at '$', quotes, comments, parameters, loops, the short element block with its
+    # continuation lines, command elements, component ranges, real constants, rotated nodes).
+    ansys = os.path.join(testdata, 'ansys')
+    for name in sorted(os.listdir(ansys)) if os.path.isdir(ansys) else []:
+        if name.lower().endswith('.cdb'):
+            write(out + '/cdb', name, read(os.path.join(ansys, name)))
+    write(out + '/cdb', 'forms.cdb',
+          b'/PREP7\nC*** a comment\n*SET,N1,2$*set,S,1.5D0\n*SET,T,\'a,b\'\nET,1,185\nKEYOPTION,1,3,2\n'
+          b'ET,2,SOLID186\nET,3,181\nnblock,6,solid\n(3i8,6e16.9)\n'
+          b'       1       0       0 0.000000000E+00 0.000000000E+00 1.000000000E+00 0.0 0.0 90.0\n'
+          b'       2       0       0 1.0\n       3       0       0 1.0             1.0\n'
+          b'       4       0       0 0.0             1.0\n       5\n       6\n       7\n       8\n'
+          b'-1 ! end of nblock command\nN,9,2,0,0$N,R5.3,LOC,10,,,2,1,0\nN,R5.0,ANG,10,0,0,45\n'
+          b'*DO,I,1,3\nN,99\n*ENDDO\nTYPE,1\nEN,20,1,2,3,4,5,6,7,8\nE,2,9,10,3,6,9,10,7\n'
+          b'TYPE,2\nE,1,2,3,4,5,6,7,8\nEMORE,9,10\nEN,R5.0,ATTR,4,1,3,1,30,0\nEN,R5.0,,1,2,3,4\n'
+          b'EBLOCK,10,,2\n(15i8)\n      40       3       1       1       0       1       2       3       4\n'
+          b'       0       3\n      41       3       1       1       0       5       6       7       7\n      -1\n'
+          b'EBLOCK,19,SOLID\n(19i8)\n       1       1       1       1       0       0       0       0       8'
+          b'       0      50       1       2       3       3       5       6       7       7\n      -1\n'
+          b'CMBLOCK,NSET,NODE,       4\n(8i10)\n         1        -4         7        -2\n'
+          b'CMBLOCK,ESET,ELEM,       0\nCMBLOCK,EALL,ELEM,       2\n(8i10)\n        20       -50\n'
+          b'RLBLOCK,       1,       1,      12,       7\n(2i8,6g16.9)\n(7g16.9)\n'
+          b'       1       8 0.1 0.2 0.3 0.4 0.5 0.6\n 0.7 0.8\n'
+          b'/TITLE, a title\n/STITLE,1,sub\nANTYPE,MODAL\nANTYPE,3\nFOO,1,2\nFINISH\n')
+
     # Keyword decks: named files (the deck first), see splitNamedFiles of FuzzSupport.h; the
     # samples too large for seeds give the first cards of each keyword instead.
     lsdyna = os.path.join(testdata, 'lsdyna')

@@ -644,6 +644,49 @@ TEST_F(Conversion, RealVtkFilesConvert)
     EXPECT_NE(summary.find("states 1 names Element Blocks 1|Element Blocks 2|"), std::string::npos) << summary;
 }
 
+// The ANSYS input files of the test data convert with their node and element blocks: the node
+// counts of their NBLOCKs, the elements of their EBLOCKs in the shapes their collapsed node
+// lists give (all_solid_cells.cdb holds one 20-node brick of SOLID186 in each form).
+TEST_F(Conversion, AnsysInputFilesConvert)
+{
+    const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/ansys";
+    struct Case
+    {
+        const char* file;
+        const char* summary;
+        const char* shapes;
+    } cases[] = {
+        {"HexBeam.cdb", "nodes 321 elements 40 triangles 0 values 0 states 1 names Part 1", "Hexahedron_20 40"},
+        {"all_solid_cells.cdb", "nodes 52 elements 4 triangles 0 values 0 states 1 names Part 1",
+         "Hexahedron_20 1 Pentahedron_15 1 Pyramid_13 1 Tetrahedron_10 1"},
+        {"hypermesh.cdb", "nodes 105 elements 80 triangles 0 values 0 states 1 names Part 1", "Quad 80"},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string input = dir + "/" + c.file;
+        if (access(input.c_str(), R_OK) != 0)
+            GTEST_SKIP() << "test data absent: " << input;
+        const std::string output = path(std::string(c.file) + ".qelm");
+        const RunResult r = runQuendor(m_dir, {input, "-out", output});
+        EXPECT_EQ(r.exitCode, 0) << c.file << "\n" << r.out;
+        EXPECT_EQ(checkQelm(output), c.summary) << c.file;
+        std::map<std::string, int> shapes;
+        std::istringstream dump(checkQelm(output, {}, true));
+        for (std::string line; std::getline(dump, line);)
+            if (line.rfind("element ", 0) == 0)
+            {
+                std::istringstream words(line);
+                std::string word, id, shape;
+                words >> word >> id >> shape;
+                ++shapes[shape];
+            }
+        std::string got;
+        for (const auto& [shape, count] : shapes)
+            got += (got.empty() ? "" : " ") + shape + " " + std::to_string(count);
+        EXPECT_EQ(got, c.shapes) << c.file;
+    }
+}
+
 // Each sample of a kit format reaches its format's reader, which ends the run with exit code 1
 // and a line naming the format while the format's library is not built, or the library's own
 // line where its reading stops (Nastran bulk data without grids, or whose elements are all of
@@ -659,9 +702,6 @@ TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
         const char* line = nullptr; // the library's line, when its library is built
     };
     const Case cases[] = {
-        {"ansys/HexBeam.cdb", "ANSYS CDB File"},
-        {"ansys/hypermesh.cdb", "ANSYS CDB File"},
-        {"ansys/all_solid_cells.cdb", "ANSYS CDB File"},
         {"fluent/cylinder_tutorial.dat", "", "No nodes or elements defined"}, // a data file holds no mesh
         {"nastran/bar1.dat", "", "No nodes or elements defined"},
         {"nastran/plate.op2", "NASTRAN OUTPUT2"},

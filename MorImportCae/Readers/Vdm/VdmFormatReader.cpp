@@ -11,6 +11,7 @@
 #include "kit/datasets/vdm_DataFun.h"
 #include "kit/formats/abaqus/deck/vdm_ABAFil.h"
 #include "kit/formats/abaqus/results/vdm_ABALib.h"
+#include "kit/formats/ansys/input/vdm_ANSFil.h"
 #include "kit/formats/ansys/results/vdm_ANSLib.h"
 #include "kit/formats/cgns/vdm_CGNSVLib.h"
 #include "kit/formats/ensight/vdm_EnSightLib.h"
@@ -48,6 +49,12 @@ const VdmKitLibrary g_ansysResultLibrary = {
     []() -> void* { return vdm_ANSLibBegin(); },
     [](void* library, vdm_DataFun* dataFun) { vdm_ANSLibDataFun(static_cast<vdm_ANSLib*>(library), dataFun); },
     [](void* library) { vdm_ANSLibEnd(static_cast<vdm_ANSLib*>(library)); },
+};
+
+const VdmKitLibrary g_ansysInputLibrary = {
+    []() -> void* { return vdm_ANSFilBegin(); },
+    [](void* library, vdm_DataFun* dataFun) { vdm_ANSFilDataFun(static_cast<vdm_ANSFil*>(library), dataFun); },
+    [](void* library) { vdm_ANSFilEnd(static_cast<vdm_ANSFil*>(library)); },
 };
 
 const VdmKitLibrary g_cgnsLibrary = {
@@ -144,7 +151,7 @@ const VdmFormatInfo g_formats[] = {
     {F::AbaqusInp, 1014, 13, L"ABAQUS Input File", L"*.inp", L"ABAINP", L"ABAQUS Input File", 0, 9, I::LogOnly,
      true, T::abaqusInp, make<AbaqusInpReader>, &g_abaqusDeckLibrary},
     {F::AnsysCdb, 1015, 22, L"ANSYS CDB File", L"*.cdb", L"CDB", L"ANSYS CDB File", 0, 9, I::LogAndCode, true,
-     T::ansysCdb, make<AnsysCdbReader>, nullptr},
+     T::ansysCdb, make<AnsysCdbReader>, &g_ansysInputLibrary},
     {F::AbaqusOdb, 1012, 8, L"ABAQUS ODB File", L"*.odb", L"odb", L"ABAQUS ODB", 0, 9, I::LogAndCode, true,
      T::abaqusOdb, make<AbaqusOdbReader>, &g_abaqusLibrary},
     {F::LsDynaK, 1021, 25, L"LS-DYNA Keyword File", L"*.k;*.key", L"LSDYNA-K", L"LS-DYNA Keyword File", 0, 9,
