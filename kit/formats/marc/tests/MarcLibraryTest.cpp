@@ -426,7 +426,7 @@ TEST_F(MarcLibraryTest, ContactBodies)
     Post p;
     p.block(50100, "t");
     p.chars("contact", 70);
-    ModelHeader(p, 8, 1, 8, 3, 13, 2);
+    ModelHeader(p, 8, 1, 8, 3, 13, 3);
     p.block(50700, "elements");
     p.ints({101, 7, 8, 1, 2, 3, 4, 5, 6, 7, 8});
     p.block(50800, "nodes");
@@ -450,6 +450,14 @@ TEST_F(MarcLibraryTest, ContactBodies)
     p.floats({0, 0});
     p.ints({12});
     p.floats({1, 0});
+    // A NURBS curve of two control points of order 2.
+    p.ints({3, 3, 1, 0});
+    p.chars("ARC", 24);
+    p.floats({0, 0, 0, 0, 0, 0});
+    p.ints({0, 2, 0, 2, 0, 0});
+    p.floats({0, 0, 0, 1, 1, 0});
+    p.floats({1, 1});
+    p.floats({0, 0, 1, 1});
     ASSERT_EQ(open(p.bytes(Form::Stream)), 0);
     expectNoReport();
     void* found = nullptr;
@@ -490,7 +498,43 @@ TEST_F(MarcLibraryTest, ContactBodies)
     EXPECT_GE(datasetIndex("CONT.TYPE.T:1"), 0);
     EXPECT_GE(datasetIndex("CONT.MAST.ELEM.FACE.T:1"), 0);
     EXPECT_GE(datasetIndex("CONT.MAST.ASURF.T:2"), 0);
+    vsy_HashTableLookup(m_lib->asurfs, 2, &found);
+    ASSERT_NE(found, nullptr);
+    int nurbs = 0;
+    vis_ASurfNumNURBS(static_cast<vis_ASurf*>(found), &nurbs);
+    vis_ASurfNumPoint(static_cast<vis_ASurf*>(found), &points);
+    EXPECT_EQ(nurbs, 1);
+    EXPECT_EQ(points, 2);
     expectLoadedModel();
+}
+
+// The scan's failures: the first header cannot be read, a later one cannot be decoded, an
+// element names a node the file does not define.
+TEST_F(MarcLibraryTest, ScanFailuresAreReported)
+{
+    EXPECT_EQ(open("=beg=x5100 (title)\n", "job.t19"), 8);
+    ASSERT_FALSE(reports().empty());
+    EXPECT_EQ(reports().front().detail, "Premature EOF");
+    clearReports();
+
+    Post p = MainJob();
+    std::string text = p.bytes(Form::Formatted) + "=beg=?5800 (broken)\n";
+    EXPECT_EQ(open(text, "job.t19"), 8);
+    ASSERT_FALSE(reports().empty());
+    EXPECT_EQ(reports().front().detail, "Unable to find next block");
+    clearReports();
+
+    Post q;
+    q.block(50100, "t");
+    q.chars("undefined", 70);
+    ModelHeader(q, 1, 1, 2, 3);
+    q.block(50700, "elements");
+    q.ints({5, 9, 2, 1, 77});
+    q.block(50800, "nodes");
+    q.ints({1});
+    q.floats({0, 0, 0});
+    EXPECT_EQ(open(q.bytes(Form::Records, true)), 8);
+    expectReport("vdm_MarcLibOpen", 8, "Undefined element connection, element= 5, index= 1, node= 77");
 }
 
 } // namespace
