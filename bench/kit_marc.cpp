@@ -5,44 +5,29 @@
 // eighth of it) of Marc type 7 written as a binary post file of records (".t16", one record
 // per element and per node, as Marc writes them), as a binary stream of the other byte order
 // and as a formatted post file (".t19", 13-column fields with 'D' exponents), each with a
-// node set and an element set of every tenth entity and a few increment headers. For each:
-// the library's open (the scan of every block: the model header, the element and node
-// blocks, the sets, the model's datasets) and the reads of every dataset, with the kit's
-// peak memory; then the binary file converted to a .qelm by the converter's own entry in a
-// child process, with its time and peak resident memory. Times per element and memory per
-// element stay flat when the model grows. The machine's load averages are printed with each
-// size; measure when the machine is otherwise idle. BENCH_KEEP keeps the files.
+// node set and an element set of every tenth entity and a few increment headers. For each
+// (bench/BenchDeck.h): the library's open (the scan of every block: the model header, the
+// element and node blocks, the sets, the model's datasets) and the reads of every dataset,
+// with the kit's peak memory; and the file converted to a .qelm by the converter's own entry,
+// with its time and peak resident memory, each in a child process. Times per element and
+// memory per element stay flat when the model grows. The machine's load averages are
+// printed with each run; measure when the machine is otherwise idle. BENCH_KEEP=1 keeps the
+// files.
 // Usage: bench_kit_marc [elements] [elements] ...
-#include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
-#include "bench/BenchMemory.h"
+#include "bench/BenchDeck.h"
 #include "kit/datasets/vdm_DataFun.h"
 #include "kit/formats/marc/vdm_MarcLib.h"
-#include "kit/system/vsy_Error.h"
-#include "kit/system/vsy_System.h"
-
-// The entry of Quendor/main.cpp.
-int quendorMain(int argc, char** argv);
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point a, Clock::time_point b)
-{
-    return std::chrono::duration<double>(b - a).count();
-}
 
 struct Block
 {
@@ -234,114 +219,40 @@ bool Write(const Block& b, const std::string& path, int form, bool swap)
     return std::fclose(w.f) == 0;
 }
 
-struct Read
-{
-    bool ok = false;
-    double open = 0, read = 0;
-    std::size_t kitPeak = 0;
-    double checksum = 0;
-    int datasets = 0;
+const BenchDeckLibrary kMarcLibrary = {
+    "Marc library",
+    []() -> void* { return vdm_MarcLibBegin(); },
+    [](void* library, vdm_DataFun* df) { vdm_MarcLibDataFun(static_cast<vdm_MarcLib*>(library), df); },
+    [](void* library) { vdm_MarcLibEnd(static_cast<vdm_MarcLib*>(library)); },
+    VDM_MARCLIB_TYPE,
 };
 
-Read OpenAndRead(const std::string& path)
-{
-    Read r;
-    g_live = g_peak = 0;
-    vdm_MarcLib* lib = vdm_MarcLibBegin();
-    vdm_DataFun* df = vdm_DataFunBegin();
-    vdm_MarcLibDataFun(lib, df);
-    const auto t0 = Clock::now();
-    vdm_DataFunOpen(df, 0, path.c_str(), VDM_MARCLIB_TYPE);
-    const auto t1 = Clock::now();
-    if (vdm_DataFunError(df) == 0) {
-        int count = 0;
-        vdm_DataFunGetNumDatasets(df, &count);
-        r.datasets = count;
-        std::vector<unsigned char> buffer;
-        for (int d = 0; d < count; ++d) {
-            char name[256];
-            std::int64_t length = 0;
-            int rows = 0, columns = 0, type = 0, width = 0;
-            vdm_DataFunInqDataset(df, d, name, &length, &rows, &columns, &type);
-            vsy_DataTypeSize(type, &width);
-            buffer.resize(static_cast<std::size_t>(length * width) + 8);
-            vdm_DataFunReadDataset(df, d, buffer.data());
-            r.checksum += buffer[buffer.size() / 2];
-        }
-        r.ok = vdm_DataFunError(df) == 0;
-        r.read = Seconds(t1, Clock::now());
-        vdm_DataFunClose(df);
-    }
-    r.open = Seconds(t0, t1);
-    r.kitPeak = g_peak;
-    vdm_DataFunEnd(df);
-    vdm_MarcLibEnd(lib);
-    return r;
-}
-
-// The whole conversion in a child process: its time and peak resident memory.
-bool Convert(const std::string& input, const std::string& output, double* seconds, long* maxrssKiB)
-{
-    std::fflush(nullptr);
-    const auto t0 = Clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (std::freopen("/dev/null", "w", stdout) == nullptr)
-            _exit(3);
-        std::string args[] = {"Quendor", input, "-out", output};
-        char* argv[] = {&args[0][0], &args[1][0], &args[2][0], &args[3][0], nullptr};
-        _exit(quendorMain(4, argv));
-    }
-    int status = 0;
-    rusage usage{};
-    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid)
-        return false;
-    *seconds = Seconds(t0, Clock::now());
-    *maxrssKiB = usage.ru_maxrss;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-bool Run(int elements)
+bool Run(long long elements)
 {
     Block b;
     b.n = std::max(1, static_cast<int>(std::lround(std::cbrt(static_cast<double>(elements)))));
-    const std::string dir = std::filesystem::temp_directory_path().string() + "/bench_kit_marc_" +
-                            std::to_string(getpid()) + "_" + std::to_string(b.n);
-    std::filesystem::create_directories(dir);
-    const std::string records = dir + "/block.t16", stream = dir + "/stream.t16", text = dir + "/block.t19",
-                      qelm = dir + "/block.qelm";
-    const double e = b.elements();
-    std::printf("%d^3 = %d hexahedra, %d nodes (load averages %s)\n", b.n, b.elements(), b.nodes(),
-                BenchLoadText().c_str());
-    bool ok = Write(b, records, 3, false) && Write(b, stream, 2, true) && Write(b, text, 1, false);
     const struct
     {
-        const std::string& path;
-        const char* name;
-    } files[] = {{records, "records"}, {stream, "stream"}, {text, "text"}};
-    for (const auto& file : files) {
-        if (!ok)
-            break;
-        const Read r = OpenAndRead(file.path);
-        ok = r.ok;
-        std::printf("  %-7s %7.1f MB  open %6.3f s (%5.0f ns/element)  %d datasets read %6.3f s (%4.0f ns/element)"
-                    "  kit peak %6.1f MB (%3.0f B/element)  [%g]\n",
-                    file.name, std::filesystem::file_size(file.path) / 1e6, r.open, 1e9 * r.open / e, r.datasets,
-                    r.read, 1e9 * r.read / e, r.kitPeak / 1e6, r.kitPeak / e, r.checksum);
+        int form;
+        bool swap;
+        const char* file;
+        const char* label;
+    } forms[] = {{3, false, "block.t16", "binary records"},
+                 {2, true, "block.t16", "binary stream, other byte order"},
+                 {1, false, "block.t19", "formatted"}};
+    bool ok = true;
+    for (const auto& f : forms) {
+        const std::string dir = BenchDeckFolder("bench_kit_marc");
+        if (dir.empty())
+            return false;
+        const std::string path = dir + "/" + f.file;
+        if (!Write(b, path, f.form, f.swap)) {
+            std::printf("  writing %s FAILED\n", path.c_str());
+            return false;
+        }
+        const std::string label = std::to_string(b.n) + "^3 hexahedra, " + f.label;
+        ok = BenchDeckMeasure(kMarcLibrary, dir, path, label, b.elements(), b.nodes()) && ok;
     }
-    double seconds = 0;
-    long rss = 0;
-    if (ok) {
-        ok = Convert(records, qelm, &seconds, &rss);
-        std::printf("  conversion of the binary file %6.2f s (%5.0f ns/element), process peak %.1f MB (%.0f B/element), "
-                    ".qelm %.1f MB\n",
-                    seconds, 1e9 * seconds / e, rss / 1024.0, rss * 1024.0 / e,
-                    ok ? std::filesystem::file_size(qelm) / 1e6 : 0.0);
-    }
-    if (!ok)
-        std::printf("  FAILED\n");
-    std::fflush(stdout);
-    BenchKeepOrRemove(dir);
     return ok;
 }
 
@@ -349,14 +260,13 @@ bool Run(int elements)
 
 int main(int argc, char** argv)
 {
-    vsy_MemorySetHooks(BenchCountMalloc, BenchCountRealloc, BenchCountFree);
-    std::vector<int> sizes;
+    std::vector<long long> sizes;
     for (int i = 1; i < argc; ++i)
-        sizes.push_back(std::atoi(argv[i]));
+        sizes.push_back(std::atoll(argv[i]));
     if (sizes.empty())
         sizes = {1000000 / 8, 1000000};
     bool ok = true;
-    for (int size : sizes) {
+    for (long long size : sizes) {
         if (size < 1)
             return 2;
         ok = Run(size) && ok;
