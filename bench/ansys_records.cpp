@@ -1,4 +1,6 @@
-// bench-deps: kit_ansys
+// bench-deps: kit_ansys Quendor_converter MorImportCae MorQelm MorCore platform_os
+// bench-entry: the converter's entry is compiled in as quendorMain
+//
 // The record file of ANSYS result files on a generated file shaped like a model of n
 // elements (default 100,000 and 1,000,000): one element-description record of 30 integers
 // per element, one node-location record of 7 doubles per node (n nodes), a nodal solution of
@@ -8,15 +10,21 @@
 // per value, and the peak of the kit's allocations (through its hooks): all should stay flat
 // per item as n grows, the peak bounded by the buffers (the scratch words of the largest
 // compressed or sparse record).
-// Then the result library on a generated result file (release 19.2) whose model is a block
-// of about n eight-node bricks (SOLID185) with a node record per node and a description per
-// element: the time of the open (the whole model read and its datasets defined), of reading
-// the coordinates and the connectivity as the conversion does, each per element, and the
-// peak of the kit's allocations per element. Files are written in a temporary folder and
-// removed.
-// Usage: bench_ansys_records [elements] ...
+// Then the result library and the converter on a generated result file (release 19.2) whose
+// model is a block of about n eight-node bricks (SOLID185) with a node record per node and a
+// description per element, and whose result sets (1, then the sets asked for, default 3) hold
+// the displacements of every node and per element its record pointers, stresses at its 8
+// corners and energies: the time of the open (the model read and the datasets of every set
+// defined), of reading the coordinates, the connectivity, the displacements and the
+// stresses whole and for every 100th element, the peak of the kit's allocations, then the
+// whole conversion to a .qelm (in a child process of its own) with its time and its peaks.
+// The peaks should not grow with the sets; the times should grow with the model and the
+// sets. Files are written in a temporary folder and removed (BENCH_KEEP=1 keeps them).
+// Usage: bench_ansys_records [elements] ... [sets=N]
 #include <chrono>
 #include <cstdint>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +34,7 @@
 
 #include <zlib.h>
 
+#include "bench/BenchDeck.h"
 #include "bench/BenchMemory.h"
 #include "kit/datasets/vdm_DataFun.h"
 #include "kit/datasets/vdm_Dataset.h"
@@ -185,49 +194,69 @@ void Patch(std::FILE* file, std::int64_t record, int word, int value)
     std::fwrite(&value, 4, 1, file);
 }
 
-// Reads a dataset by name through the interface; its seconds (or -1 when it fails).
-double ReadNamed(vdm_DataFun* df, vdm_Library* library, const char* wanted)
+// A dataset's index by name, -1 when there is none.
+int IndexOf(vdm_DataFun* df, vdm_Library* library, const char* wanted, std::int64_t* length)
 {
     int n = 0;
     vdm_LibraryGetNumDataset(library, &n);
     for (int i = 0; i < n; ++i) {
         char name[VDM_DATASET_NAME];
-        std::int64_t length = 0;
         int rows = 0, columns = 0, type = 0;
-        vdm_DataFunInqDataset(df, i, name, &length, &rows, &columns, &type);
-        if (std::strcmp(name, wanted) != 0)
-            continue;
-        std::vector<double> buffer(static_cast<std::size_t>(length) + 1);
-        const auto a = Clock::now();
-        vdm_DataFunReadDataset(df, i, buffer.data());
-        const double t = Seconds(a, Clock::now());
-        g_sink += buffer[0];
-        return vdm_DataFunError(df) == 0 ? t : -1;
+        vdm_DataFunInqDataset(df, i, name, length, &rows, &columns, &type);
+        if (std::strcmp(name, wanted) == 0)
+            return i;
     }
     return -1;
 }
 
-void RunModel(int target)
+// Reads a dataset by name through the interface, whole or (every `step`-th entity from 1) for
+// a selection; its seconds (or -1 when it fails).
+double ReadNamed(vdm_DataFun* df, vdm_Library* library, const char* wanted, int step = 0, int entities = 0)
 {
-    // A block of k x k x m bricks, about target of them.
+    std::int64_t length = 0;
+    const int i = IndexOf(df, library, wanted, &length);
+    if (i < 0)
+        return -1;
+    std::vector<float> buffer(static_cast<std::size_t>(length) + 1);
+    std::vector<int> cols;
+    for (int e = 1; step > 0 && e <= entities; e += step)
+        cols.push_back(e);
+    std::vector<std::int64_t> offsets(cols.size() + 1);
+    const auto a = Clock::now();
+    if (step > 0)
+        vdm_DataFunReadDatasetCols(df, i, static_cast<int>(cols.size()), cols.data(), buffer.data(), offsets.data());
+    else
+        vdm_DataFunReadDataset(df, i, buffer.data());
+    const double t = Seconds(a, Clock::now());
+    g_sink += buffer[0];
+    return vdm_DataFunError(df) == 0 ? t : -1;
+}
+
+// A block of k x k x m bricks (SOLID185 with 8 result locations), about `target` of them,
+// written as a release 19.2 result file with `sets` result sets: each a solution header, its
+// time, the displacements of every node (3 DOFs, doubles) and, per element, a record-pointer
+// table, a stress record of 8 locations x 6 values and an energy record (single precision, as
+// the program writes them). The file's bytes; the counts in the outputs.
+long long WriteBlock(const std::string& path, int target, int sets, int* elements, int* nodes)
+{
     int k = 1;
     while (static_cast<std::int64_t>(k + 1) * (k + 1) * (k + 1) <= target)
         ++k;
     const int m = target / (k * k) > 0 ? target / (k * k) : 1;
     const int nx = k + 1, ny = k + 1, nz = m + 1;
     const int nelem = k * k * m, nnode = nx * ny * nz;
-    char folder[] = "/tmp/bench_ansys_XXXXXX";
-    if (!mkdtemp(folder)) {
-        std::perror("mkdtemp");
-        return;
-    }
-    const std::string path = std::string(folder) + "/model.rst";
+    *elements = nelem;
+    *nodes = nnode;
     Writer w{std::fopen(path.c_str(), "wb+")};
     if (!w.file)
-        return;
+        return 0;
+    // The file header: the release, blank texts (machine, job, user; title and subtitle).
     std::vector<int> words(100, 0);
     words[0] = 12;
     std::memcpy(&words[9], "2.91", 4);
+    for (int t = 10; t < 80; ++t)
+        if (t < 22 || t >= 40)
+            std::memcpy(&words[static_cast<std::size_t>(t)], "    ", 4);
     w.record(0x80000000u, words.data(), 100);
     words.assign(80, 0);
     words[0] = 12;
@@ -239,8 +268,9 @@ void RunModel(int target)
         numbers[i] = static_cast<int>(i) + 1;
     const std::int64_t nodeTable = w.record(0x80000000u, numbers.data(), nnode);
     const std::int64_t elemTable = w.record(0x80000000u, numbers.data(), nelem);
-    words.assign(20, 0);
-    const std::int64_t setTable = w.record(0x80000000u, words.data(), 20);
+    const int maxsets = sets > 10 ? sets : 10;
+    std::vector<int> table(2 * static_cast<std::size_t>(maxsets), 0);
+    const std::int64_t setTable = w.record(0x80000000u, table.data(), 2 * maxsets);
     words.assign(80, 0);
     const std::int64_t geometry = w.record(0x80000000u, words.data(), 80);
     const int index[1] = {4};
@@ -248,7 +278,10 @@ void RunModel(int target)
     words.assign(100, 0);
     words[0] = 1;
     words[1] = 185;
+    words[33] = 7;
     words[60] = 8;
+    words[62] = 8;
+    words[93] = 8;
     w.record(0x80000000u, words.data(), 100);
     const std::int64_t loc = w.position;
     for (int z = 0; z < nz; ++z)
@@ -258,8 +291,8 @@ void RunModel(int target)
                 w.record(0, v, 14);
             }
     const std::int64_t eid = w.position;
-    std::vector<int> pointers(2 * static_cast<std::size_t>(nelem), 0);
-    const std::int64_t eidIndex = w.record(0x80000000u, pointers.data(), 2 * static_cast<std::int64_t>(nelem));
+    std::vector<int> descriptions(2 * static_cast<std::size_t>(nelem), 0);
+    const std::int64_t eidIndex = w.record(0x80000000u, descriptions.data(), 2 * static_cast<std::int64_t>(nelem));
     int element[18] = {1, 1, 0, 0, 0, 0, 0, 0, 0, 0};
     int e = 0;
     for (int z = 0; z < m; ++z)
@@ -272,53 +305,172 @@ void RunModel(int target)
                     element[10 + c] = base[c];
                     element[14 + c] = base[c] + nx * ny;
                 }
-                pointers[2 * static_cast<std::size_t>(e)] = static_cast<int>(w.position - eid);
+                descriptions[2 * static_cast<std::size_t>(e)] = static_cast<int>(w.position - eid);
                 w.record(0x80000000u, element, 18);
             }
+
+    // The result sets. Per element 93 words: its pointer table (25 words, the stress record
+    // 28 words after it, the energies 79), the stress record (48 values), the energies (11).
+    const int perElement = 28 + 51 + 14;
+    std::vector<std::int64_t> setPositions;
+    std::vector<int> pointers(2 * static_cast<std::size_t>(nelem), 0);
+    std::vector<double> solution(3 * static_cast<std::size_t>(nnode));
+    std::vector<int> slots(25, 0);
+    slots[2] = 28;
+    slots[3] = 79;
+    std::vector<float> stress(48), energies(11, 0.0f);
+    for (int s = 0; s < sets; ++s) {
+        const std::int64_t set = w.position;
+        setPositions.push_back(set);
+        const std::int64_t nsl = 200 + 3 + 20 + 3;
+        const std::int64_t idx = nsl + 6 * static_cast<std::int64_t>(nnode) + 3;
+        std::vector<int> h(200, 0);
+        h[4] = 1;
+        h[15] = 1;
+        h[19] = 3;
+        h[104] = static_cast<int>(nsl & 0xFFFFFFFF);
+        h[105] = static_cast<int>(nsl >> 32);
+        h[118] = static_cast<int>(idx & 0xFFFFFFFF);
+        h[119] = static_cast<int>(idx >> 32);
+        h[125] = -1;
+        w.record(0x80000000u, h.data(), 200);
+        std::vector<double> time(10, 0.0);
+        time[0] = 0.5 * (s + 1);
+        w.record(0, time.data(), 20);
+        for (std::size_t n = 0; n < solution.size(); ++n)
+            solution[n] = 1e-3 * (s + 1) * static_cast<double>((n * 7) % 1013);
+        w.record(0, solution.data(), 2 * static_cast<std::int64_t>(solution.size()));
+        const std::int64_t first = 2 * static_cast<std::int64_t>(nelem) + 3;
+        for (int i = 0; i < nelem; ++i) {
+            const std::int64_t at = first + static_cast<std::int64_t>(i) * perElement;
+            pointers[2 * static_cast<std::size_t>(i)] = static_cast<int>(at & 0xFFFFFFFF);
+            pointers[2 * static_cast<std::size_t>(i) + 1] = static_cast<int>(at >> 32);
+        }
+        w.record(0x80000000u, pointers.data(), 2 * static_cast<std::int64_t>(nelem));
+        for (int i = 0; i < nelem; ++i) {
+            w.record(0x80000000u, slots.data(), 25);
+            for (int q = 0; q < 48; ++q)
+                stress[static_cast<std::size_t>(q)] = static_cast<float>((s + 1) * (100 + (i + q) % 977));
+            w.record(0x40000000u, stress.data(), 48);
+            energies[0] = 1e-3f;
+            energies[1] = 1e-2f * static_cast<float>(i % 101);
+            w.record(0x40000000u, energies.data(), 11);
+        }
+    }
     const std::int64_t end = w.position;
     std::fseek(w.file, 4 * (eidIndex + 2), SEEK_SET);
-    std::fwrite(pointers.data(), 4, pointers.size(), w.file);
+    std::fwrite(descriptions.data(), 4, descriptions.size(), w.file);
+    for (int s = 0; s < sets; ++s) {
+        table[static_cast<std::size_t>(s)] = static_cast<int>(setPositions[static_cast<std::size_t>(s)] & 0xFFFFFFFF);
+        table[static_cast<std::size_t>(maxsets + s)] = static_cast<int>(setPositions[static_cast<std::size_t>(s)] >> 32);
+    }
+    std::fseek(w.file, 4 * (setTable + 2), SEEK_SET);
+    std::fwrite(table.data(), 4, table.size(), w.file);
     const struct {
         std::int64_t record;
         int word;
         std::int64_t value;
-    } patches[] = {{results, 2, nnode},  {results, 3, 10},   {results, 4, 3},         {results, 6, nelem},
-                   {results, 10, setTable}, {results, 13, elemTable}, {results, 14, nodeTable},
-                   {results, 15, geometry}, {results, 19, -1},       {results, 20, 1},
-                   {geometry, 1, 1},     {geometry, 3, nnode}, {geometry, 20, ety},     {geometry, 26, loc},
-                   {geometry, 28, eid}};
+    } patches[] = {{results, 2, nnode},         {results, 3, maxsets},    {results, 4, 3},
+                   {results, 6, nelem},         {results, 8, sets},       {results, 10, setTable},
+                   {results, 13, elemTable},    {results, 14, nodeTable}, {results, 15, geometry},
+                   {results, 19, -1},           {results, 20, 1},         {results, 39, 0x4000000},
+                   {geometry, 1, 1},            {geometry, 3, nnode},     {geometry, 20, ety},
+                   {geometry, 26, loc},         {geometry, 28, eid}};
     for (const auto& p : patches)
         Patch(w.file, p.record, p.word, static_cast<int>(p.value));
     std::fclose(w.file);
-    pointers = std::vector<int>();
-    numbers = std::vector<int>();
+    return 4 * end;
+}
 
-    g_live = 0;
-    g_peak = 0;
+struct Figures
+{
+    int exitCode = -1;
+    double open = 0, coords = 0, connect = 0, displacements = 0, stresses = 0, columns = 0;
+    std::size_t afterOpen = 0, kitPeak = 0;
+    double seconds = 0;
+    std::size_t convertPeak = 0;
+    long peakKiB = -1;
+};
+
+// The library's open and reads, then the conversion, in this (child) process.
+Figures Measure(const std::string& dir, int elements)
+{
+    Figures f;
+    vsy_MemorySetHooks(BenchCountMalloc, BenchCountRealloc, BenchCountFree);
+    const std::string input = dir + "/block.rst";
+    g_live = g_peak = 0;
     vdm_ANSLib* lib = vdm_ANSLibBegin();
     vdm_DataFun* df = vdm_DataFunBegin();
     vdm_ANSLibDataFun(lib, df);
     const auto t0 = Clock::now();
-    vdm_DataFunOpen(df, 0, path.c_str(), VDM_ANSLIB_RST);
-    const double open = Seconds(t0, Clock::now());
-    if (const int code = vdm_DataFunError(df)) {
-        std::printf("model of %d elements: open failed (%d)\n", nelem, code);
-    } else {
-        const std::size_t afterOpen = g_peak;
-        const double coords = ReadNamed(df, lib->library, "X.N");
-        const double nodes = ReadNamed(df, lib->library, "ELEM.NODE.EL");
-        std::printf("model of %d elements, %d nodes (file %.1f MB): open %.3f s (%.0f ns per element), "
-                    "X.N %.3f s, ELEM.NODE.EL %.3f s\n",
-                    nelem, nnode, 4.0 * static_cast<double>(end) / 1e6, open, 1e9 * open / nelem, coords, nodes);
-        std::printf("  kit peak after the open %.1f MB (%.0f bytes per element), with the reads %.1f MB\n",
-                    static_cast<double>(afterOpen) / 1e6, static_cast<double>(afterOpen) / nelem,
-                    static_cast<double>(g_peak) / 1e6);
+    vdm_DataFunOpen(df, 0, input.c_str(), VDM_ANSLIB_RST);
+    f.open = Seconds(t0, Clock::now());
+    if (vdm_DataFunError(df) == 0) {
+        f.afterOpen = g_peak;
+        f.coords = ReadNamed(df, lib->library, "X.N");
+        f.connect = ReadNamed(df, lib->library, "ELEM.NODE.EL");
+        f.displacements = ReadNamed(df, lib->library, "D.N:1:1");
+        f.stresses = ReadNamed(df, lib->library, "S.EL:1:1");
+        f.columns = ReadNamed(df, lib->library, "S.EL:1:1", 100, elements);
+        f.kitPeak = g_peak;
         vdm_DataFunClose(df);
     }
     vdm_DataFunEnd(df);
     vdm_ANSLibEnd(lib);
-    std::remove(path.c_str());
-    rmdir(folder);
+
+    g_live = g_peak = 0;
+    const BenchDeckFigures converted = BenchConvertDeck(dir, input);
+    f.exitCode = converted.exitCode;
+    f.seconds = converted.convertSeconds;
+    f.convertPeak = g_peak;
+    f.peakKiB = BenchPeakKiB();
+    return f;
+}
+
+bool RunResults(int target, int sets)
+{
+    char folder[] = "/tmp/bench_ansys_XXXXXX";
+    if (!mkdtemp(folder)) {
+        std::perror("mkdtemp");
+        return false;
+    }
+    const std::string dir = folder;
+    int nelem = 0, nnode = 0;
+    const auto w0 = Clock::now();
+    const long long bytes = WriteBlock(dir + "/block.rst", target, sets, &nelem, &nnode);
+    const double writeSeconds = Seconds(w0, Clock::now());
+    const std::string loadBefore = BenchLoadText();
+    if (bytes <= 0)
+        return false;
+    Figures f;
+    rusage usage{};
+    const bool got = BenchInChild([&] { return Measure(dir, nelem); }, f, usage);
+    const double mb = 1e6;
+    std::printf("block of %d bricks, %d nodes, %d set%s: file %.1f MB written in %.1f s (load averages %s before, "
+                "%s after)\n",
+                nelem, nnode, sets, sets == 1 ? "" : "s", bytes / mb, writeSeconds, loadBefore.c_str(),
+                BenchLoadText().c_str());
+    if (!got || f.exitCode != 0) {
+        std::printf("  FAILED (exit code %d); the converter's lines:\n", got ? f.exitCode : -1);
+        std::fflush(stdout);
+        std::system(("tail -20 '" + dir + "/convert.log'").c_str());
+    } else {
+        std::printf("  open %.2f s (%.0f ns/element); X.N %.3f s, ELEM.NODE.EL %.3f s, D.N:1:1 %.3f s, "
+                    "S.EL:1:1 whole %.3f s (%.0f ns/element), every 100th element %.3f s\n",
+                    f.open, 1e9 * f.open / nelem, f.coords, f.connect, f.displacements, f.stresses,
+                    1e9 * f.stresses / nelem, f.columns);
+        std::printf("  kit peak after the open %.1f MB (%.0f B/element), with the reads %.1f MB\n",
+                    f.afterOpen / mb, static_cast<double>(f.afterOpen) / nelem, f.kitPeak / mb);
+        std::printf("  conversion %.2f s (%.2f us/element, %.2f us/element/set); .qelm %.1f MB; kit peak %.1f MB "
+                    "(%.0f B/element), process peak %.1f MB (%.0f B/element)\n",
+                    f.seconds, 1e6 * f.seconds / nelem, 1e6 * f.seconds / nelem / sets,
+                    BenchFileBytes(dir + "/block.qelm") / mb, f.convertPeak / mb,
+                    static_cast<double>(f.convertPeak) / nelem, f.peakKiB * 1024.0 / mb,
+                    f.peakKiB * 1024.0 / nelem);
+    }
+    std::fflush(stdout);
+    BenchKeepOrRemove(dir);
+    return got && f.exitCode == 0;
 }
 
 } // namespace
@@ -327,16 +479,27 @@ int main(int argc, char** argv)
 {
     vsy_MemorySetHooks(BenchCountMalloc, BenchCountRealloc, BenchCountFree);
     std::vector<int> sizes;
-    for (int a = 1; a < argc; ++a)
-        sizes.push_back(std::atoi(argv[a]));
+    int sets = 3;
+    for (int a = 1; a < argc; ++a) {
+        if (std::strncmp(argv[a], "sets=", 5) == 0)
+            sets = std::atoi(argv[a] + 5);
+        else
+            sizes.push_back(std::atoi(argv[a]));
+    }
     if (sizes.empty())
         sizes = {100000, 1000000};
+    if (sets < 1)
+        return 2;
     for (int n : sizes)
         if (n > 0)
             Run(n);
+    bool ok = true;
     for (int n : sizes)
-        if (n > 0)
-            RunModel(n);
+        if (n > 0) {
+            ok = RunResults(n, 1) && ok;
+            if (sets > 1)
+                ok = RunResults(n, sets) && ok;
+        }
     std::printf("(sink %g)\n", g_sink);
-    return 0;
+    return ok ? 0 : 1;
 }

@@ -2,9 +2,10 @@
 // reader. The input is one file: the section reader walks it section by section (each
 // section's index, header and the first values of its body in the section's encoding, then
 // a skip to its end, and back to a remembered position), the library opens it (with double
-// coordinates and boundary-face elements when the last byte asks for them), reads every
-// dataset, takes the same file appended as a data file and closes; then the file goes
-// through the whole conversion.
+// coordinates, boundary-face elements and double-precision results when the last byte asks
+// for them), reads every dataset (results of its data-field sections among them), takes the
+// same file appended as a data file, reads again and closes; then the file goes through the
+// whole conversion.
 #include "fuzz/FuzzSupport.h"
 
 #include "kit/datasets/vdm_DataFun.h"
@@ -80,7 +81,8 @@ void Walk(const std::string& path)
     vdm_FLUENTLibioEnd(io);
 }
 
-// Opens the file, reads every dataset, appends the file as a data file and closes.
+// Opens the file, reads every dataset, appends the file as a data file, reads every dataset
+// again (the member's among them) and closes.
 void ReadAll(const std::string& path, int options)
 {
     vdm_FLUENTLib* lib = vdm_FLUENTLibBegin();
@@ -93,7 +95,8 @@ void ReadAll(const std::string& path, int options)
         if (vdm_DataFunError(df) == 0) {
             fuzz::readAllDatasets(df);
             vdm_DataFunAppend(df, path.c_str(), VDM_FLUENTLIB_TYPE);
-            vdm_DataFunError(df);
+            if (vdm_DataFunError(df) == 0)
+                fuzz::readAllDatasets(df); // the data file member's results as well
         }
         vdm_DataFunError(df);
         vdm_DataFunClose(df);
@@ -121,7 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const vsy_ErrorHandler previous = vsy_ErrorGetHandler();
     vsy_ErrorSetHandler(Silent);
     Walk(path);
-    ReadAll(path, ((last & 1) ? VDM_FLUENTLIB_OPT_DOUBLE : 0) | ((last & 2) ? VDM_FLUENTLIB_OPT_BOUNDARY : 0));
+    ReadAll(path, ((last & 1) ? VDM_FLUENTLIB_OPT_DOUBLE : 0) | ((last & 2) ? VDM_FLUENTLIB_OPT_BOUNDARY : 0) |
+                      ((last & 4) ? VDM_FLUENTLIB_OPT_DOUBLERESULTS : 0));
     vsy_ErrorSetHandler(previous);
     fuzz::convert(path);
     return 0;

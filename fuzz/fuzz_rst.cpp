@@ -3,9 +3,10 @@
 // each as integers and, when that fails, as doubles; then it seeks to the positions that the
 // second record's words name (as 32-bit and as 64-bit positions, with base positions taken
 // from the file) and reads there. Then the result library opens the file, reading its model,
-// and every dataset it lists is read; the library opens the file a second time. Seeds: the
-// samples' first records, generated records and small result files with a model
-// (fuzz/rst_seeds.cpp).
+// and every dataset it lists is read, whole and for a selection of two entities; the library
+// opens the file a second time with the undefined-value mode, the complex filter and
+// rotation angles in double precision. Seeds: the samples' first records, generated records
+// and small result files with a model and result sets (fuzz/rst_seeds.cpp).
 #include "fuzz/FuzzSupport.h"
 
 #include "kit/datasets/vdm_DataFun.h"
@@ -95,6 +96,10 @@ void ReadLibrary(const std::string& path)
     if (lib && df) {
         vdm_ANSLibDataFun(lib, df);
         for (int pass = 0; pass < 2; ++pass) {
+            if (pass == 1) {
+                vdm_DataFunSetMode(df, 1, 1);
+                vdm_DataFunSetOptions(df, VDM_ANSLIB_OPT_COMPLEX | VDM_ANSLIB_OPT_ANGLEDOUBLE);
+            }
             vdm_DataFunOpen(df, 0, path.c_str(), VDM_ANSLIB_RST);
             if (vdm_DataFunError(df) != 0 && lib->opentype == 0)
                 break;
@@ -112,6 +117,10 @@ void ReadLibrary(const std::string& path)
                 if (vdm_DataFunError(df) == 0 && length >= 0 && length <= kMostDatasetBytes / 16) {
                     buffer.assign(static_cast<std::size_t>(2 * length) + 2, 0.0);
                     vdm_DataFunReadDataset(df, d, buffer.data());
+                    vdm_DataFunError(df);
+                    const int cols[2] = {2, 1};
+                    std::int64_t offsets[3] = {0, 0, 0};
+                    vdm_DataFunReadDatasetCols(df, d, 2, cols, buffer.data(), offsets);
                 }
                 vdm_DataFunError(df);
             }

@@ -2,12 +2,15 @@
 // result file with a model written by the tests' own model-file writer, in the layouts of
 // several releases (32-bit and 64-bit positions, the release-8.1 header, the numbers in use
 // of release 21.1), with rotated nodes, degenerate elements, components, shell sections,
-// materials, real constants, coordinate systems and a cyclic model: the real samples are too
-// large to be seeds whole, and cut short they end before their model.
+// materials, real constants, coordinate systems and a cyclic model, and result sets of
+// nodal solutions, reactions, boundary conditions and element records of every kind of
+// element (complex pairs among them): the real samples are too large to be seeds whole, and
+// cut short they end before their model.
 #include "kit/formats/ansys/tests/results/AnsysModelFiles.h"
 
 #include <cstdio>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 
 namespace {
@@ -48,6 +51,48 @@ ModelFile Full(const char* release)
     m.component(true, "FIXED", {1, -4, 9});
     m.component(false, "SHELLS", {3, -4});
     m.units = 1;
+    return m;
+}
+
+std::vector<double> Ramp(int n, double first)
+{
+    std::vector<double> v(static_cast<std::size_t>(n));
+    for (int k = 0; k < n; ++k)
+        v[static_cast<std::size_t>(k)] = first + k;
+    return v;
+}
+
+// The model of Full with result sets: solutions, reactions, constraints and forces, DOF
+// labels and the records of its solid, shell, beam and quadratic solid.
+ModelFile Results(const char* release, int sets, int complexFlag)
+{
+    ModelFile m = Full(release);
+    m.dofs = {1, 2, 3, 4, 5, 6, 20};
+    m.complexFlag = complexFlag;
+    m.analysis = complexFlag ? 3 : 0;
+    for (int s = 0; s < sets; ++s) {
+        anstest::ModelSet set;
+        set.step = 1 + s / 2;
+        set.complexKey = complexFlag ? s % 2 : 0;
+        set.extrapolate = s % 2;
+        set.principal = s == 0 ? -1 : 1;
+        set.value = 0.5 * (s + 1);
+        set.solution = Ramp(7 * 20, s);
+        set.velocity = Ramp(7 * 20, 100);
+        set.reactionIndex = {1, 2, 3, 15};
+        set.reactions = {1.0, 2.0, 3.0, 4.0};
+        set.constraints = {{1, 1, 0.0}, {1, 20, 5.0}};
+        set.forces = {{2, 3, -1.0}, {2, 20, 2.0}};
+        set.separateCodes = s % 2 == 0;
+        set.dofLabels = {"UX", "UY", "UZ", "ROTX", "ROTY", "ROTZ", "TEMP"};
+        set.elements[0].records = {{2, Ramp(88, 0)}, {5, Ramp(56, 1)}, {6, Ramp(56, 2)}, {1, Ramp(24, 3)},
+                                   {3, Ramp(11, 4)}, {9, {10.0, 20.0, 30.0}}, {16, Ramp(8, 5)}, {23, Ramp(16, 6)}};
+        set.elements[2].records = {{2, Ramp(48, 0)}, {0, Ramp(20, 1)}, {16, Ramp(8, 2)}, {9, Ramp(15, 3)}};
+        set.elements[3].records = {{2, Ramp(24, 0)}, {0, Ramp(30, 1)}, {14, Ramp(6, 2)}};
+        set.elements[5].records = {{2, Ramp(88, 0)}, {4, Ramp(24, 1)}, {10, Ramp(24, 2)}};
+        set.elements[5].pointers = {{12, -4}, {13, -3}};
+        m.sets.push_back(set);
+    }
     return m;
 }
 
@@ -96,5 +141,10 @@ int main(int argc, char** argv)
     plane.element(1, {1, 2, 6, 5});
     plane.element(2, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
     ok = Write(out + "/plane.rth", plane.build()) && ok;
+
+    ok = Write(out + "/results-19.2.rst", Results("19.2", 3, 0).build()) && ok;
+    ok = Write(out + "/results-8.5.rst", Results("8.5", 2, 0).build()) && ok;
+    ok = Write(out + "/results-12.1.rst", Results("12.1", 1, 0).build()) && ok;
+    ok = Write(out + "/complex.rst", Results("19.2", 4, 1).build()) && ok;
     return ok ? 0 : 1;
 }

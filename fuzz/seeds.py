@@ -502,11 +502,11 @@ def marc_split():
     return SEPARATOR.join(marc_post(b, 'records') for b in (master, part(1), part(5)))
 
 
-def fluent_block(nx, ny, nz, encoding, order='<', mixed=None, trees=False):
+def fluent_block(nx, ny, nz, encoding, order='<', mixed=None, trees=False, data=False):
     """A Fluent case of a hexahedral block: nodes, one cell zone (mixed with the types when
     given), interior and wall faces of four nodes and the zones' sections, with a face tree and
-    a face pair when asked; encoding 0 text, 2 binary with 4-byte reals, 3 with 8-byte reals,
-    in the byte order."""
+    a face pair when asked, and data-field sections of its cells and faces when asked;
+    encoding 0 text, 2 binary with 4-byte reals, 3 with 8-byte reals, in the byte order."""
     def node(i, j, k):
         return 1 + i + (nx + 1) * (j + (ny + 1) * k)
 
@@ -586,6 +586,41 @@ def fluent_block(nx, ny, nz, encoding, order='<', mixed=None, trees=False):
             b'(45 (2 interior inside)())\n')
     if trees:
         out += b'(59 (1 1 0 0)(\n1 2))\n(62 (1 1 1)(\n1 2))\n'
+    if data:
+        out += fluent_data(cells, len(interior), len(boundary), encoding, order)
+    return out
+
+
+def fluent_data(cells, interior, boundary, encoding, order='<'):
+    """Data-field sections of a block (cell zone 1, interior faces zone 2, walls zone 3): the
+    fields of every read kind (single values, values of an entity together, components of
+    vectors and tensors, species of one or all sections), one the table does not know (named by
+    its comment), a phase's, the walls' and the interior's."""
+    def index():
+        return b'300' if encoding == 0 else b'%d300' % encoding
+
+    def section(field, zone, size, first, last, phase=1):
+        text = b'(0 "SV_%d, domain 1, zone %d:")\n' % (field, zone)
+        text += b'(' + index() + b' (%d %d %d 0 %d %d %d)\n(' % (field, zone, size, phase, first, last)
+        values = [0.5 * (i + 1) + field for i in range((last - first + 1) * size)]
+        if encoding == 0:
+            text += (' '.join('%g' % v for v in values) + '\n').encode() + b'))\n'
+        else:
+            text += struct.pack(order + '%d%s' % (len(values), 'f' if encoding == 2 else 'd'), *values)
+            text += b')\nEnd of Binary Section   ' + index() + b')\n'
+        return text
+
+    out = b'(0 "Data:")\n'
+    walls = (interior + 1, interior + boundary)
+    for field, size in ((1, 1), (111, 1), (112, 1), (113, 1), (205, 1), (200, 2), (4242, 3), (400, 1), (19, 2)):
+        out += section(field, 1, size, 1, cells)
+    for field in range(128, 134):
+        out += section(field, 1, 1, 1, cells)
+    out += section(1, 1, 1, 1, cells, 2)
+    for field, size in ((1, 1), (19, 3), (111, 1), (112, 1)):
+        if interior:
+            out += section(field, 2, size, 1, interior)
+        out += section(field, 3, size, walls[0], walls[1])
     return out
 
 
@@ -957,6 +992,60 @@ def main():
         b'*Amplitude, name=Table, input=amp.txt\n*Step\n*Static\n*End Step\n',
         b'amp.txt\n0., 0.\n1., 2.\n']))
 
+    # A deck of every property keyword: user elements and their matrices, orientations (by
+    # points, nodes and element nodes), a nodal transformation, materials of every elastic
+    # form with temperature tables, sections of shells (composite and general, with a table),
+    # solids, membranes, beams (profile, arbitrary, general), cohesive elements and gaps,
+    # their supplements, point masses, springs, nodal thicknesses (one from its own file) and
+    # normals; and a part whose composite section and orientation two instances copy.
+    write(out + '/inp', 'properties.inp', SEPARATOR.join([
+        b'properties.inp\n*User Element, type=U1, nodes=2, linear\n1, 2, 3\n*Matrix, type=stiffness\n'
+        b'1., 2., 3., 4., 5., 6., 7., 8.\n9., 10., 11., 12., 13., 14., 15., 16.\n17., 18., 19., 20., 21.\n'
+        b'*User Element, type=U2, nodes=3, linear, unsymm\n1, 2\n3, 3\n*Matrix, type=mass\n1., 2.\n'
+        b'*NODE, NSET=ALL\n1, 0., 0., 0.\n2, 2., 0., 0.\n3, 2., 3., 0.\n4, 0., 3., 0.\n5, 0., 0., 1.\n'
+        b'6, 2., 0., 1.\n7, 2., 3., 1.\n8, 0., 3., 1.\n'
+        b'*ELEMENT, TYPE=S4R, ELSET=SHELL\n1, 1, 2, 3, 4\n*ELEMENT, TYPE=C3D8, ELSET=BRICK\n'
+        b'2, 1, 2, 3, 4, 5, 6, 7, 8\n*ELEMENT, TYPE=B31, ELSET=BEAM\n3, 1, 2\n4, 2, 3\n'
+        b'*ELEMENT, TYPE=M3D4, ELSET=SKIN\n5, 5, 6, 7, 8\n*ELEMENT, TYPE=T3D2, ELSET=BAR\n6, 1, 5\n'
+        b'*ELEMENT, TYPE=COH3D8, ELSET=GLUE\n7, 1, 2, 3, 4, 5, 6, 7, 8\n*ELEMENT, TYPE=GAPUNI, ELSET=G\n8, 4, 8\n'
+        b'*ELEMENT, TYPE=MASS, ELSET=PM\n9, 1\n*ELEMENT, TYPE=ROTARYI, ELSET=RI\n10, 2\n'
+        b'*ELEMENT, TYPE=SPRING2, ELSET=SP\n11, 3, 4\n*ELEMENT, TYPE=DASHPOTA, ELSET=DP\n12, 5, 6\n'
+        b'*ELEMENT, TYPE=U1, ELSET=U\n13, 7, 8\n*NSET, NSET=TOP\n5, 6, 7, 8\n'
+        b'*Orientation, name=Ori, system=cylindrical\n1., 0., 0., 0., 1., 0.\n3, 30.\n'
+        b'*Orientation, name=ByNodes, definition=nodes\n2, 4, 1\n'
+        b'*Orientation, name=Offset, definition=offset to nodes\n2, 3\n1, 45.\n'
+        b'*Transform, nset=TOP, type=S\n0., 0., 0., 0., 0., 1.\n'
+        b'*Material, name=Steel\n*Elastic\n210000., 0.3, 20.\n200000., 0.3, 200.\n*Density\n7.8E-9\n'
+        b'*Expansion, zero=20.\n1.2E-5\n*Conductivity, type=ORTHO\n1., 2., 3.\n*Specific Heat\n450.\n'
+        b'*Material, name=Ply\n*Elastic, type=LAMINA\n1., 2., 0.1, 10., 20., 30.\n*Fail Stress\n1., 2., 3., 4., 5.\n'
+        b'*Fail Strain\n0.1, 0.2, 0.3, 0.4, 0.5\n*Material, name=Rubber\n*Hyperelastic, mooney-rivlin\n1., 2., 0.1\n'
+        b'*Material, name=Aniso\n*Elastic, type=ANISOTROPIC\n1., 2., 3., 4., 5., 6., 7., 8.\n'
+        b'9., 10., 11., 12., 13., 14., 15., 16.\n17., 18., 19., 20., 21.\n'
+        b'*Shell Section, elset=SHELL, composite, symmetric, orientation=Offset, offset=SPOS, stack direction=3\n'
+        b'0.5, 3, Ply, 45.\n0.25, 3, Steel, -45.\n*Transverse Shear Stiffness\n1., 2., 0.5\n'
+        b'*Shell General Section, elset=SHELL\n1., 2., 3., 4., 5., 6., 7., 8.\n9., 10., 11., 12., 13., 14., 15., 16.\n'
+        b'17., 18., 19., 20., 21.\n1., 2., 3., 4., 5., 6.\n1., 1., 20.\n0.5, 2., 100.\n'
+        b'*Solid Section, elset=BRICK, material=Aniso, orientation=ByNodes\n\n'
+        b'*Solid Section, elset=BAR, material=Steel\n0.01\n*Membrane Section, elset=SKIN, material=Rubber\n0.002\n'
+        b'*Beam Section, elset=BEAM, material=Steel, section=I, poisson=0.25\n1., 2., 3., 4., 5., 6., 7.\n0., 1., 0.\n'
+        b'*Centroid\n0.5, -0.2\n*Shear Center\n0.1, 0.2\n*Section Points\n1., 2., 3., 4.\n'
+        b'*Beam Section, elset=BEAM, material=Steel, section=ARBITRARY\n2, 0., 0., 1., 0., 0.1\n1., 1., 0.2\n0., 0., -1.\n'
+        b'*Beam General Section, elset=BEAM, taper, density=7.8\n1., 2., 3., 4., 5.\n2., 3., 4., 5., 6.\n0., 1., 0.\n'
+        b'200., 80., 1.2E-5\n*Cohesive Section, elset=GLUE, stack direction=3, orientation=Ori\n'
+        b'*Gap, elset=G\n0.05\n*Mass, elset=PM\n2.5\n*Rotary Inertia, elset=RI, orientation=Ori\n1., 2., 3., 4., 5., 6.\n'
+        b'*Spring, elset=SP, orientation=Ori\n1, 2\n1000.\n*Dashpot, elset=DP\n\n0.5\n'
+        b'*Nodal Thickness\n1, 0.1\nTOP, 0.2\n*Nodal Thickness, input=thick.txt\n*Normal, type=element\n3, 1, 0., 0., 1.\n'
+        b'*Step\n*Density\n1.\n*Static\n*End Step\n',
+        b'thick.txt\n2, 0.3\n3, 0.4\n']))
+    write(out + '/inp', 'partsections.inp', b'partsections.inp\n'
+          b'*Part, name=Plate\n*Node\n1, 0., 0., 0.\n2, 2., 0., 0.\n3, 2., 3., 0.\n4, 0., 3., 0.\n'
+          b'*Element, type=S4R\n1, 1, 2, 3, 4\n*Elset, elset=Layup\n1\n*Nset, nset=Corners\n1, 3\n'
+          b'*Orientation, name=Ori\n1., 0., 0., 0., 1., 0.\n'
+          b'*Shell Section, elset=Layup, composite, orientation=Ori\n0.5, 3, Carbon, 0.\n0.25, 3, Glass, 90.\n'
+          b'*Nodal Thickness\nCorners, 0.2\n*End Part\n*Assembly, name=A\n*Instance, name=I1, part=Plate\n'
+          b'*End Instance\n*Instance, name=I2, part=Plate\n0., 0., 0.\n0., 0., 0., 0., 0., 1., 90.\n*End Instance\n'
+          b'*End Assembly\n*Material, name=Carbon\n*Elastic\n100., 0.3\n')
+
     # Nastran bulk data: named files (the deck first, then the files its INCLUDE statements
     # name) from the sample decks, and a deck of the forms the samples lack.
     nastran = os.path.join(testdata, 'nastran')
@@ -1174,6 +1263,9 @@ def main():
     write(out + '/fluent', 'block-big.cas', fluent_block(2, 1, 1, 3, '>'))
     write(out + '/fluent', 'mixed.cas', fluent_block(2, 1, 1, 2, '<', [4, 7]))
     write(out + '/fluent', 'mixed-trees.cas', fluent_block(2, 1, 1, 0, '<', [7, 0], True))
+    for encoding in (0, 2, 3):
+        write(out + '/fluent', 'block-data-%d.cas' % encoding, fluent_block(2, 2, 1, encoding, data=True))
+    write(out + '/fluent', 'block-data-big.cas', fluent_block(2, 1, 1, 3, '>', data=True))
 
     ideas = os.path.join(testdata, 'ideas')
     for name in sorted(os.listdir(ideas)) if os.path.isdir(ideas) else []:

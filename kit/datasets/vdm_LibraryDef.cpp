@@ -135,11 +135,19 @@ vis_IdTran* CopyIdTran(vis_IdTran* idtran)
     return copy;
 }
 
-// Stores a copy under the name; a copy that could not be made is not stored.
-void Keep(vsy_Dictionary* dict, const char* name, void* copy)
+// Stores a copy under the name; a copy that could not be made is not stored, and one that
+// the dictionary does not take (none given, or no memory) is ended.
+template <typename T> void Keep(vsy_Dictionary* dict, const char* name, T* copy, void (*end)(T*))
 {
-    if (dict && copy)
+    if (!copy)
+        return;
+    void* held = nullptr;
+    if (dict) {
         vsy_DictionaryInsert(dict, name, copy);
+        vsy_DictionaryLookup(dict, name, &held);
+    }
+    if (held != copy)
+        end(copy);
 }
 
 // The single-dataset probes: nothing when the dataset found holds floats.
@@ -431,7 +439,7 @@ void vdm_LibraryDefIndx(vdm_Library* library, vsy_Dictionary* dict, int enttype,
         return;
     NewName(base, counter, 0, name);
     if (dict)
-        Keep(dict, name, CopyIdTran(idtran));
+        Keep(dict, name, CopyIdTran(idtran), vis_IdTranEnd);
     if (!library)
         return;
     int n = 0;
@@ -462,7 +470,7 @@ void vdm_LibraryDefHistStep(vdm_Library* library, vsy_Dictionary* dict, int* cou
         vsy_IntVec* copy = vsy_IntVecBegin();
         if (copy)
             vsy_IntVecCopy(copy, steps);
-        Keep(dict, name, copy);
+        Keep(dict, name, copy, vsy_IntVecEnd);
     }
     if (library) {
         int m = VecCount(steps->first, steps->maxindex);
@@ -496,7 +504,7 @@ void vdm_LibraryDefHistTime(vdm_Library* library, vsy_Dictionary* dict, int kind
         vsy_DblVec* copy = vsy_DblVecBegin();
         if (copy)
             vsy_DblVecCopy(copy, values);
-        Keep(dict, name, copy);
+        Keep(dict, name, copy, vsy_DblVecEnd);
     }
     if (library) {
         int m = VecCount(values->first, values->maxindex);
@@ -529,7 +537,7 @@ void vdm_LibraryDefElemLays(vdm_Library* library, vsy_Dictionary* dict, int* cou
         vsy_CVect* copy = vsy_CVectBegin();
         if (copy)
             vsy_CVectCopy(copy, layers);
-        Keep(dict, name, copy);
+        Keep(dict, name, copy, vsy_CVectEnd);
     }
     if (library) {
         vdm_Dataset* d = nullptr;
@@ -564,7 +572,7 @@ void vdm_LibraryDefMatrix(vdm_Library* library, vsy_Dictionary* dict, int* count
         vsy_CVect* copy = vsy_CVectBegin();
         if (copy)
             vsy_CVectCopy(copy, profile);
-        Keep(dict, equnname, copy);
+        Keep(dict, equnname, copy, vsy_CVectEnd);
     }
     if (library) {
         vdm_Dataset* d = nullptr;
@@ -589,12 +597,12 @@ void vdm_LibraryDefElemSect(vdm_Library* library, vsy_Dictionary* dict, int n, i
         return;
     NewName("ELEM.SECT.E", counter, second, name);
     if (dict) {
-        Keep(dict, name, CopyIdTran(idtran));
+        Keep(dict, name, CopyIdTran(idtran), vis_IdTranEnd);
         if (groups && group) {
             vis_Group* copy = vis_GroupBegin();
             if (copy)
                 vis_GroupCopy(copy, group);
-            Keep(groups, name, copy);
+            Keep(groups, name, copy, vis_GroupEnd);
         }
     }
     if (library) {
@@ -615,7 +623,7 @@ void vdm_LibraryDefEntDof(vdm_Library* library, vsy_Dictionary* dict, int n, int
         return;
     NewName("ENT.DOF.T", counter, second, name);
     if (dict)
-        Keep(dict, name, CopyIdTran(idtran));
+        Keep(dict, name, CopyIdTran(idtran), vis_IdTranEnd);
     if (library) {
         vdm_Dataset* d = nullptr;
         vdm_LibraryDefOne(library, 5107, name, 2 * static_cast<std::int64_t>(n), 2, n, SYS_INTEGER, &d);
@@ -639,7 +647,7 @@ void vdm_LibraryDefComp(vdm_Library* library, vsy_Dictionary* dict, int location
         vsy_IntVec* copy = vsy_IntVecBegin();
         if (copy)
             vsy_IntVecCopy(copy, comps);
-        Keep(dict, name, copy);
+        Keep(dict, name, copy, vsy_IntVecEnd);
     }
     if (!library)
         return;

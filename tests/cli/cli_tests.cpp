@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <map>
@@ -1417,6 +1418,45 @@ TEST_F(Conversion, FluentCasesConvertAsMeshes)
     }
 }
 
+// The cylinder case with its data file appended converts with the data file's cell fields
+// at time step 1: pressure, velocity (from its u and v fields), body force, density and
+// viscosity; the pressure and velocity of a few cells as the data file's own sections of
+// cell zone 11 hold them (read here from their binary bodies).
+TEST_F(Conversion, FluentCaseWithItsDataFile)
+{
+    const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/fluent/";
+    const std::string input = dir + "cylinder_tutorial.cas", data = dir + "cylinder_tutorial.dat";
+    if (access(input.c_str(), R_OK) != 0 || access(data.c_str(), R_OK) != 0)
+        GTEST_SKIP() << "test data absent: " << input;
+    const std::string bytes = readBytes(data);
+    const std::vector<double> p = fluentsections::DataSection(bytes, 3300, "1 11 1 0 1 1 25740");
+    const std::vector<double> u = fluentsections::DataSection(bytes, 3300, "111 11 1 0 1 1 25740");
+    const std::vector<double> v = fluentsections::DataSection(bytes, 3300, "112 11 1 0 1 1 25740");
+    ASSERT_EQ(p.size(), 25740u);
+    const std::string output = path("cylinder.qelm");
+    const RunResult r = runQuendor(m_dir, {input, "-append", data, "-out", output});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    QelmDump dump = parseDump(checkQelm(output, {}, true));
+    EXPECT_EQ(static_cast<int>(dump.mesh.elements.size()), 25740);
+    for (const char* name : {"Pressure (Scalar)", "Velocity (Vector)", "Body Force (Vector)", "Density (Scalar)",
+                             "Mu Lambda (Scalar)"})
+        EXPECT_EQ(dump.values.count(name), 1u) << name;
+    ASSERT_EQ(dump.states.size(), 1u);
+    const int state = dump.states[0];
+    EXPECT_NE(dump.stateNames.at(state).find("(1)"), std::string::npos) << dump.stateNames.at(state);
+    for (const int cell : {1, 2, 100}) {
+        const std::size_t at = static_cast<std::size_t>(cell - 1);
+        const std::vector<double>& pres = dump.values["Pressure (Scalar)"][state][cell];
+        ASSERT_EQ(pres.size(), 1u);
+        EXPECT_TRUE(near(pres[0], p[at], 1e-6)) << "cell " << cell << " " << pres[0];
+        const std::vector<double>& vel = dump.values["Velocity (Vector)"][state][cell];
+        ASSERT_EQ(vel.size(), 3u);
+        EXPECT_TRUE(near(vel[0], u[at], 1e-6)) << "cell " << cell;
+        EXPECT_TRUE(near(vel[1], v[at], 1e-6)) << "cell " << cell;
+        EXPECT_EQ(vel[2], 0);
+    }
+}
+
 // The 2414 datasets of data at nodes of a universal file in its text form: the real values
 // of the header and the numbers of every node's record.
 struct UniversalResult
@@ -1515,9 +1555,10 @@ TEST_F(Conversion, UniversalFilesConvertWithTheirResults)
     }
 }
 
-// The words and doubles of an ANSYS result file (word-count framing, little-endian): the data
-// words of the record at a word position, and its doubles, plain or, in the bitmap sparse
-// form of the node records of recent releases, expanded.
+// The words and values of an ANSYS result file (word-count framing, little-endian): the data
+// words of the record at a word position, plain or, in the bitmap sparse form of recent
+// releases (of 16-bit words in reduced records), expanded; and its values as doubles: plain
+// doubles, plain single-precision values, or, in the bitmap sparse form, expanded.
 std::int32_t fileWord(const std::string& bytes, std::int64_t word)
 {
     std::int32_t v = 0;
@@ -1525,16 +1566,54 @@ std::int32_t fileWord(const std::string& bytes, std::int64_t word)
     return v;
 }
 
+std::vector<std::int32_t> recordInts(const std::string& bytes, std::int64_t record)
+{
+    std::vector<std::int32_t> words;
+    const std::uint32_t flags = static_cast<std::uint32_t>(fileWord(bytes, record + 1));
+    if (flags & 0x08000000u) {
+        // N, the presence mask of every 32 words, the present words.
+        const bool half = (flags & 0x40000000u) != 0;
+        const int n = fileWord(bytes, record + 2);
+        const std::uint32_t mask = static_cast<std::uint32_t>(fileWord(bytes, record + 3));
+        std::size_t at = static_cast<std::size_t>(4 * (record + 4));
+        for (int i = 0; i < n; ++i) {
+            std::int32_t v = 0;
+            if ((mask >> (i % 32)) & 1u) {
+                if (half) {
+                    std::int16_t h = 0;
+                    std::memcpy(&h, bytes.data() + at, 2);
+                    v = h;
+                } else {
+                    std::memcpy(&v, bytes.data() + at, 4);
+                }
+                at += half ? 2 : 4;
+            }
+            words.push_back(v);
+        }
+        return words;
+    }
+    for (std::int32_t k = 0; k < fileWord(bytes, record); ++k)
+        words.push_back(fileWord(bytes, record + 2 + k));
+    return words;
+}
+
 std::vector<double> recordDoubles(const std::string& bytes, std::int64_t record)
 {
     const std::int32_t length = fileWord(bytes, record);
     const std::uint32_t flags = static_cast<std::uint32_t>(fileWord(bytes, record + 1));
+    const bool single = (flags & 0x40000000u) != 0;
     std::vector<double> values;
     auto at = [&](std::int64_t word) {
+        if (single) {
+            float f = 0;
+            std::memcpy(&f, bytes.data() + 4 * word, 4);
+            return static_cast<double>(f);
+        }
         double v = 0;
         std::memcpy(&v, bytes.data() + 4 * word, 8);
         return v;
     };
+    const int width = single ? 1 : 2;
     if (flags & 0x08000000u) {
         const int n = fileWord(bytes, record + 2);
         const std::uint32_t mask = static_cast<std::uint32_t>(fileWord(bytes, record + 3));
@@ -1542,17 +1621,15 @@ std::vector<double> recordDoubles(const std::string& bytes, std::int64_t record)
         for (int i = 0; i < n; ++i) {
             const bool present = (mask >> (i % 32)) & 1u;
             values.push_back(present ? at(w) : 0.0);
-            w += present ? 2 : 0;
+            w += present ? width : 0;
         }
         return values;
     }
-    for (std::int32_t k = 0; k + 1 < length; k += 2)
+    for (std::int32_t k = 0; k + width - 1 < length; k += width)
         values.push_back(at(record + 2 + k));
     return values;
 }
 
-// The ANSYS result files of the test data convert with their models: as many elements as the
-// results header counts, and every node of the parts where the node records put it.
 // Marc post files (no redistributable sample exists): the job the library tests write, in
 // every form and byte order, converts with its mesh: the nodes at the coordinates written, the
 // elements on the nodes written (a type-0 position holds no element); a file that is no post
@@ -1602,20 +1679,44 @@ TEST_F(Conversion, MarcPostFilesConvertAsMeshes)
     EXPECT_EQ(access(path("bad.qelm").c_str(), F_OK), -1);
 }
 
-TEST_F(Conversion, AnsysResultFilesConvertTheirModels)
+std::int64_t pairAt(const std::vector<std::int32_t>& words, std::size_t at)
+{
+    return static_cast<std::uint32_t>(words.at(at)) | static_cast<std::int64_t>(words.at(at + 1)) << 32;
+}
+
+// The ANSYS result files of the test data convert with their models and every result set as
+// a state: as many elements as the results header counts, every node of the parts where the
+// node records put it, the state values of the records after the solution headers, nodal
+// solutions of a few nodes, element values of the first elements and (vm1) reactions at the
+// constrained nodes alone, each against the records as the test reads them.
+TEST_F(Conversion, AnsysResultFilesConvertWithTheirModelsAndResults)
 {
     const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/ansys/";
-    for (const char* name : {"file.rst", "vm1.rst", "shell181_2021R1.rst", "beam44.rst", "file.rth"}) {
-        SCOPED_TRACE(name);
-        const std::string input = dir + name;
+    struct Case
+    {
+        const char* name;
+        const char* nodal;   // "result (type)" of the nodal solution
+        int components;      // its values per node
+        bool elements;       // element records of plain words: check volumes and stresses
+        bool reactions;      // check the reactions
+    };
+    const Case cases[] = {{"file.rst", "Displacement (Vector)", 3, true, false},
+                          {"vm1.rst", "Displacement (Vector)", 3, true, true},
+                          {"shell181_2021R1.rst", "Displacement (Vector)", 3, true, true},
+                          {"beam44.rst", "Displacement (Vector)", 3, true, true},
+                          {"file.rth", "Temperature (Scalar)", 1, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = dir + c.name;
         if (access(input.c_str(), R_OK) != 0)
             GTEST_SKIP() << "test data absent: " << input;
         const std::string bytes = readBytes(input);
         // The results header follows the file header (100 words); the geometry header is at
         // its word 15, the node records at geometry words 26 and 27.
         const std::int64_t results = 100 + 3;
-        const int elements = fileWord(bytes, results + 2 + 6);
-        const std::int64_t geometry = fileWord(bytes, results + 2 + 15);
+        const std::vector<std::int32_t> header = recordInts(bytes, results);
+        const int elements = header.at(6);
+        const std::int64_t geometry = header.at(15);
         const int nodes = fileWord(bytes, geometry + 2 + 3);
         std::map<int, std::vector<double>> locations;
         std::int64_t record = static_cast<std::uint32_t>(fileWord(bytes, geometry + 2 + 26)) |
@@ -1626,7 +1727,7 @@ TEST_F(Conversion, AnsysResultFilesConvertTheirModels)
             locations[static_cast<int>(v[0])] = {v[1], v[2], v[3]};
         }
 
-        const std::string output = path(std::string(name) + ".qelm");
+        const std::string output = path(std::string(c.name) + ".qelm");
         const RunResult r = runQuendor(m_dir, {input, "-out", output});
         ASSERT_EQ(r.exitCode, 0) << r.out;
         const QelmDump dump = parseDump(checkQelm(output, {}, true));
@@ -1641,6 +1742,163 @@ TEST_F(Conversion, AnsysResultFilesConvertTheirModels)
         for (const auto& [number, list] : dump.mesh.elements)
             for (int n : list)
                 EXPECT_EQ(dump.mesh.nodes.count(n), 1u) << "element " << number;
+
+        // One state per result set, in the set table's order (word 8 sets, word 3 entries of
+        // low words and as many high words at word 10), its value the first of the record
+        // after the solution header.
+        const int sets = header.at(8), maxsets = header.at(3);
+        const std::vector<std::int32_t> table = recordInts(bytes, header.at(10));
+        ASSERT_EQ(dump.states.size(), static_cast<std::size_t>(sets));
+        const std::vector<std::int32_t> solutionNodes = recordInts(bytes, header.at(14));
+        const std::vector<std::int32_t> elementNumbers = recordInts(bytes, header.at(13));
+        for (int s = 0; s < sets; ++s) {
+            SCOPED_TRACE("set " + std::to_string(s + 1));
+            const int state = dump.states[static_cast<std::size_t>(s)];
+            const std::int64_t set = static_cast<std::uint32_t>(table.at(static_cast<std::size_t>(s))) |
+                                     static_cast<std::int64_t>(table.at(static_cast<std::size_t>(maxsets + s))) << 32;
+            const std::vector<std::int32_t> h = recordInts(bytes, set);
+            const double value = recordDoubles(bytes, set + fileWord(bytes, set) + 3).at(0);
+            EXPECT_TRUE(near(dump.stateValues.at(state), value, 1e-5)) << dump.stateValues.at(state) << " " << value;
+
+            // The nodal solution: DOF count x solution nodes values (word 19 DOFs; the record
+            // at words 104 and 105 of the header, relative to the set).
+            // A value of 2^100 marks a DOF without a value: it converts as 0.
+            const int ndof = h.at(19);
+            std::vector<double> solution = recordDoubles(bytes, set + pairAt(h, 104));
+            for (double& v : solution)
+                if (std::fabs(v) > 1e29)
+                    v = 0.0;
+            ASSERT_EQ(solution.size(), static_cast<std::size_t>(ndof) * solutionNodes.size());
+            ASSERT_EQ(dump.values.count(c.nodal), 1u);
+            const auto& at = dump.values.at(c.nodal).at(state);
+            for (std::size_t k : {std::size_t(0), solutionNodes.size() / 2, solutionNodes.size() - 1}) {
+                const int node = solutionNodes[k];
+                if (!dump.mesh.nodes.count(node))
+                    continue;
+                ASSERT_EQ(at.count(node), 1u) << "node " << node;
+                for (int q = 0; q < c.components; ++q)
+                    EXPECT_TRUE(near(at.at(node).at(static_cast<std::size_t>(q)), solution[k * ndof + q], 1e-6))
+                        << "node " << node << " " << q;
+            }
+
+            if (c.elements) {
+                // The first element: its pointer table from the element solution index (words
+                // 118 and 119, relative to the set; entries relative to the index), its slots
+                // relative to the table. Slot 3: the volume first; slot 2: the stresses.
+                const std::int64_t index = set + pairAt(h, 118);
+                const std::int64_t first = index + pairAt(recordInts(bytes, index), 0);
+                const std::vector<std::int32_t> slots = recordInts(bytes, first);
+                const std::vector<double> energies = recordDoubles(bytes, first + slots.at(3));
+                const int number = elementNumbers.at(0);
+                EXPECT_TRUE(near(dump.values.at("Volume (Scalar)").at(state).at(number).at(0), energies.at(0), 1e-6));
+                // Element-node values have no ids: the part's values one after the other, the
+                // first element's first.
+                const std::vector<double> stress = recordDoubles(bytes, first + slots.at(2));
+                const std::string name = c.name;
+                if (name == "file.rst") {
+                    // 20-node bricks: six values of each of the 8 corner locations (6 values a
+                    // location in this release's reduced records).
+                    const std::vector<double>& sv = dump.values.at("Stress (Tensor)").at(state).at(0);
+                    for (int k = 0; k < 8; ++k)
+                        for (int q = 0; q < 6; ++q)
+                            EXPECT_TRUE(near(sv.at(static_cast<std::size_t>(6 * k + q)), stress.at(static_cast<std::size_t>(6 * k + q)), 1e-6))
+                                << k << " " << q;
+                } else if (name == "vm1.rst") {
+                    // Links: the axial value at both ends.
+                    const std::vector<double>& sv = dump.values.at("Stress (Tensor)").at(state).at(0);
+                    EXPECT_TRUE(near(sv.at(0), stress.at(0), 1e-6));
+                    EXPECT_TRUE(near(sv.at(6), stress.at(0), 1e-6));
+                } else if (name == "shell181_2021R1.rst") {
+                    // Shells of three layers with bottom, middle and top values each: the
+                    // record holds per layer the bottom, the top and then the middle block of
+                    // 4 corners x 6 values, the middle the mean of the other two (a layer's
+                    // stress is linear through its thickness). The output has them per layer
+                    // in the order bottom, middle, top, turned into the global system: each
+                    // corner keeps the trace and the norm of its tensor. Each position has a
+                    // label of its own, named by its layer.
+                    ASSERT_EQ(stress.size(), 9u * 24u);
+                    const char* names[3] = {"Bot", "Mid", "Top"};
+                    const int inLayer[3] = {0, 2, 1}; // record block of bottom, middle, top
+                    auto invariants = [](const double* t) {
+                        return std::make_pair(t[0] + t[1] + t[2], t[0] * t[0] + t[1] * t[1] + t[2] * t[2] +
+                                                                      2 * (t[3] * t[3] + t[4] * t[4] + t[5] * t[5]));
+                    };
+                    for (int p = 0; p < 9; ++p) {
+                        SCOPED_TRACE("position " + std::to_string(p));
+                        const std::string label = "Stress[Sec: Layer " + std::to_string(p / 3 + 1) + " Shell " +
+                                                  names[p % 3] + "] (Tensor)";
+                        const std::vector<double>& sv = dump.values.at(label).at(state).at(0);
+                        // 4 elements of 4 corners x 6 values; element 1 first.
+                        const std::size_t out = 0;
+                        const std::size_t block = static_cast<std::size_t>(3 * (p / 3) + inLayer[p % 3]) * 24;
+                        ASSERT_GE(sv.size(), out + 24);
+                        for (std::size_t k = 0; k < 4; ++k) {
+                            const auto got = invariants(sv.data() + out + 6 * k);
+                            const auto want = invariants(stress.data() + block + 6 * k);
+                            EXPECT_NEAR(got.first, want.first, 1e-3 * (1 + std::fabs(want.first))) << "corner " << k;
+                            EXPECT_NEAR(got.second, want.second, 1e-4 * (1 + want.second)) << "corner " << k;
+                        }
+                        if (p % 3 != 1)
+                            continue;
+                        // The in-plane components (SX, SY, SXY) of the middle: the mean.
+                        for (std::size_t v = 0; v < 24; ++v) {
+                            if (v % 6 == 2 || v % 6 > 3)
+                                continue;
+                            const double mean = 0.5 * (stress[block - 48 + v] + stress[block - 24 + v]);
+                            EXPECT_NEAR(stress[block + v], mean, 1e-3 * (1 + std::fabs(mean))) << "value " << v;
+                        }
+                    }
+                } else {
+                    // BEAM44: section point 3 of each end from values 4 and 9 of the record.
+                    const std::vector<double>& sv = dump.values.at("Stress[Sec: Section 3] (Tensor)").at(state).at(0);
+                    EXPECT_TRUE(near(sv.at(0), stress.at(4), 1e-6));
+                    EXPECT_TRUE(near(sv.at(6), stress.at(9), 1e-6));
+                }
+            }
+
+            if (c.reactions) {
+                // Reactions at the solution nodes that the DOF indices name (pairs of words
+                // from release 13.0), nowhere else: the constrained nodes alone.
+                const std::int64_t at = set + pairAt(h, 106);
+                const std::vector<std::int32_t> indices = recordInts(bytes, at);
+                const std::vector<double> values = recordDoubles(bytes, at + fileWord(bytes, at) + 3);
+                std::map<int, std::vector<double>> expected;
+                for (std::size_t k = 0; k < values.size(); ++k) {
+                    const std::int64_t v = indices.at(2 * k);
+                    const int node = solutionNodes.at(static_cast<std::size_t>((v - 1) / ndof));
+                    const int dof = static_cast<int>((v - 1) % ndof);
+                    expected[node].resize(3, 0.0);
+                    if (dof < 3)
+                        expected[node][static_cast<std::size_t>(dof)] = values[k];
+                }
+                // The nodes of the boundary conditions' constrained entries (word 0 entries at
+                // word 1, relative to the header and the set).
+                const std::int64_t bc = set + pairAt(h, 110);
+                const std::vector<std::int32_t> b = recordInts(bytes, bc);
+                std::set<int> constrained;
+                for (int n : recordInts(bytes, bc + b.at(1)))
+                    constrained.insert(n);
+                EXPECT_EQ(static_cast<int>(constrained.size()) > 0, true);
+                const auto& rf = dump.values.at("Reaction Force (Vector)").at(state);
+                std::size_t reacting = 0;
+                for (const auto& [node, got] : rf) {
+                    const bool zero = got.at(0) == 0 && got.at(1) == 0 && got.at(2) == 0;
+                    if (!expected.count(node)) {
+                        EXPECT_TRUE(zero) << "node " << node;
+                        continue;
+                    }
+                    ++reacting;
+                    EXPECT_EQ(constrained.count(node), 1u) << "node " << node;
+                    for (int q = 0; q < 3; ++q)
+                        EXPECT_TRUE(near(got.at(static_cast<std::size_t>(q)), expected[node][static_cast<std::size_t>(q)], 1e-6))
+                            << "node " << node << " " << q;
+                }
+                EXPECT_EQ(reacting, expected.size());
+                if (std::string(c.name) == "vm1.rst") {
+                    EXPECT_EQ(expected.size(), 2u); // the truss's two supports
+                }
+            }
+        }
     }
 }
 
@@ -2229,7 +2487,8 @@ TEST_F(Conversion, LsDynaKeywordDecksThatCannotBeReadFailWithTheReason)
 }
 
 // Flat input decks convert with the deck's nodes and elements (read from the deck here), in
-// the parts that the element sets of their *ELEMENT lines name.
+// the parts that their sections name (elements of no section: the element sets of their
+// *ELEMENT lines).
 TEST_F(Conversion, AbaqusFlatInputDecksConvert)
 {
     struct Case
@@ -2238,7 +2497,7 @@ TEST_F(Conversion, AbaqusFlatInputDecksConvert)
         std::size_t nodes, elements;
         const char* parts;
     } const cases[] = {
-        {"b31h", 21, 20, "EEDGES"},
+        {"b31h", 21, 20, "BEAMSECTION M0B0RSTDD0"},
         {"test_xform", 702, 700, "INSIDE|OUTSIDE|TOP_TIP"},
     };
     const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/abaqus/";
@@ -2336,9 +2595,28 @@ TEST_F(Conversion, AbaqusInputDecksOfPartsConvertWithTheMeshOfTheirResultFiles)
         const std::string output = path(std::string(name) + ".qelm");
         const RunResult r = runQuendor(m_dir, {input, "-out", output});
         ASSERT_EQ(r.exitCode, 0) << r.out;
-        const QelmDump dump = parseDump(checkQelm(output, {}, true));
+        const std::string dumped = checkQelm(output, {}, true);
+        const QelmDump dump = parseDump(dumped);
         EXPECT_EQ(dump.mesh.elements, deck.elements);
         ASSERT_EQ(dump.mesh.nodes.size(), deck.nodes.size());
+        // One part: the solid section of the instance block, named after the keyword, the
+        // instance and the section's element set as the deck gives them.
+        const std::string text = readBytes(input);
+        auto value = [&text](const std::string& keyword, const std::string& parameter) {
+            std::string upper = text;
+            for (char& ch : upper)
+                ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            const std::size_t line = upper.find(keyword);
+            const std::size_t at = upper.find(parameter + "=", line);
+            const std::size_t end = upper.find_first_of(",\r\n", at);
+            return line == std::string::npos || at == std::string::npos
+                       ? std::string()
+                       : upper.substr(at + parameter.size() + 1, end - at - parameter.size() - 1);
+        };
+        const std::string part =
+            "SOLIDSECTION " + value("*INSTANCE", "NAME") + "." + value("*SOLID SECTION", "ELSET");
+        const std::string summary = dumped.substr(0, dumped.find('\n'));
+        EXPECT_EQ(summary.substr(summary.find(" names ") + 7), part) << summary;
         for (const auto& [id, xyz] : deck.nodes) {
             ASSERT_EQ(dump.mesh.nodes.count(id), 1u) << "node " << id;
             for (int k = 0; k < 3; ++k)

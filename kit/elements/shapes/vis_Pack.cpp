@@ -20,6 +20,16 @@ void vis_LayPosUnpack(int packed, int* code, int* number)
     *number = packed & 0xFFFFFF;
 }
 
+void vis_LayPosPositions(int code, int* positions)
+{
+    switch (code) {
+    case 2: case 5: case 6: case 18: case 19: *positions = 2; break;
+    case 3: *positions = 3; break;
+    case 11: *positions = 5; break;
+    default: *positions = 1; break;
+    }
+}
+
 void vis_ShapeTopoPack(int shape, int maxi, int maxj, int maxk, int* packed)
 {
     *packed = Sum(static_cast<unsigned>(shape) * (1u << 28) + static_cast<unsigned>(maxi) * (1u << 16) +

@@ -121,6 +121,9 @@ void vis_LoopVolumedv(int count, const int* ids, const double* points, double* v
 // plain sum (a number beyond 24 bits spills into the code).
 void vis_LayPosPack(int code, int number, int* packed);
 void vis_LayPosUnpack(int packed, int* code, int* number);
+// The positions per section of a layout code: 2 for codes 2, 5, 6, 18 and 19 (bottom and
+// top, or two of the three), 3 for code 3 (bottom, middle, top), 5 for code 11, else 1.
+void vis_LayPosPositions(int code, int* positions);
 // A topology: shape (4 bits) * 2^28 + maxi (12 bits) * 2^16 + maxj (8 bits) * 2^8 + maxk
 // (8 bits), plain sums; unpacking masks each field.
 void vis_ShapeTopoPack(int shape, int maxi, int maxj, int maxk, int* packed);

@@ -76,6 +76,16 @@ void EndText(void* value)
     vsy_Free(value);
 }
 
+void EndRecord(void* value)
+{
+    vdm_FLUENTLibPosEnd(static_cast<vdm_FLUENTLibPos*>(value));
+}
+
+void EndIndex(void* value)
+{
+    vis_IdTranEnd(static_cast<vis_IdTran*>(value));
+}
+
 // Everything an open made: the model data, the section reader, the multiplexer.
 void FreeModel(vdm_FLUENTLib* lib)
 {
@@ -102,6 +112,15 @@ void FreeModel(vdm_FLUENTLib* lib)
     EndObject(lib->zonemid, vsy_IntHashEnd);
     EndObject(lib->zonepid, vsy_IntHashEnd);
     EndObject(lib->io, vdm_FLUENTLibioEnd);
+    vdm_LibraryFreeUserPtr(lib->library, EndRecord);
+    lib->record = nullptr;
+    lib->facedataset = nullptr;
+    EndObject(lib->pending, vis_IdTranEnd);
+    if (lib->indexdict) {
+        vsy_DictionaryForEach(lib->indexdict, EndIndex);
+        EndObject(lib->indexdict, vsy_DictionaryEnd);
+    }
+    lib->numindex = 0;
     if (!lib->givenconnect && !lib->keepconnect)
         EndObject(lib->connect, vis_ConnectEnd);
     lib->connect = nullptr;
@@ -140,6 +159,12 @@ bool NewModel(vdm_FLUENTLib* lib)
     lib->flowtime = 0;
     lib->version[0] = lib->title[0] = lib->comment[0] = '\0';
     lib->numdatasets = 0;
+    lib->lastrtype = -1;
+    lib->lastfield = lib->lastlocation = 0;
+    lib->lastname[0] = lib->curname[0] = '\0';
+    lib->facedataset = nullptr;
+    lib->record = nullptr;
+    lib->numindex = 0;
     lib->io = vdm_FLUENTLibioBegin();
     lib->elemids = vis_IdTranBegin();
     lib->zonetypes = vsy_IntHashBegin();
@@ -214,8 +239,21 @@ void Read(vdm_FLUENTLib* lib, int index, void* data)
     int rows = 0, columns = 0, datatype = 0, id = 0;
     vdm_DatasetInq(dataset, dsname, &length, &rows, &columns, &datatype);
     vdm_DatasetGetId(dataset, &id);
-    // Result datasets (with a read record of their sections) are not defined yet.
-    vdm_UtilFillData(data, length, datatype, 0);
+    void* record = nullptr;
+    vdm_DatasetGetUserPtr(dataset, &record);
+    // Entities without values read as undefined when the fill mode asks for it.
+    vdm_UtilFillData(data, length, datatype, record && lib->fillmode ? 1 : 0);
+    if (record) {
+        vdm_FLUENTLib_ReadResult(lib, dataset, static_cast<vdm_FLUENTLibPos*>(record), data);
+        return;
+    }
+    if (id == 5114 || id == 5115) {
+        if (const int code = vdm_FLUENTLib_ReadIndex(lib, dataset, static_cast<int*>(data), length)) {
+            lib->ierr = code;
+            vsy_ErrorReportf(name, code, "idst= %d", index);
+        }
+        return;
+    }
     int first = 0, second = 0, third = 0, served = 0;
     vdm_DatasetGetIndices(dataset, &first, &second, &third);
     if (const int code = vdm_DatasetReadModel(lib->connect, nullptr, nullptr, lib->elemsets, lib->facesets, lib->mprops,

@@ -35,7 +35,9 @@
 #include <cstdint>
 
 struct vdm_DataFun;
+struct vdm_Dataset;
 struct vdm_FLUENTLibio;
+struct vdm_FLUENTLibPos;
 struct vdm_Library;
 struct vdm_Plex;
 struct vis_Connect;
@@ -67,7 +69,9 @@ enum {
     VDM_FLUENTLIB_TITLE = 81,
     VDM_FLUENTLIB_TEXT = 256,     // comment text
     VDM_FLUENTLIB_PROGRESS = 1024,
-    VDM_FLUENTLIB_MAXFACENODES = 1024
+    VDM_FLUENTLIB_MAXFACENODES = 1024,
+    VDM_FLUENTLIB_NAME = 256,     // a dataset name with its terminator
+    VDM_FLUENTLIB_MAXVALUES = 256 // values per entity of a listed data field at most
 };
 
 // A zone of the file: a face zone (entity type 3) or a cell zone (4).
@@ -158,6 +162,21 @@ struct vdm_FLUENTLib
     int section;   // index of the section being read
     int binary;    // its binary mode: 0 text, 3 single, 4 double precision
     char comment[VDM_FLUENTLIB_TEXT]; // text of the last comment before its first comma
+    std::int64_t sectionpos; // the position of the section's "(" (second pass)
+
+    // Result definition (second pass): the data-field sections of one field and location
+    // that follow one another are one group; a group names its dataset, and a face dataset
+    // collects the (element, face) pairs of its faces until its index is completed.
+    int lastrtype;
+    int lastfield;
+    int lastlocation; // 4 elements, 3 element faces, 2 element edges
+    char lastname[VDM_FLUENTLIB_NAME]; // the name the face index was last completed for
+    char curname[VDM_FLUENTLIB_NAME];  // the current group's dataset name
+    vdm_Dataset* facedataset;    // the face dataset the pending pairs belong to (not owned)
+    vdm_FLUENTLibPos* record;    // the current group's read record (owned by its dataset)
+    int numindex;                // index datasets defined
+    vsy_Dictionary* indexdict;   // index dataset name -> vis_IdTran of (element, face) pairs
+    vis_IdTran* pending;         // the pairs of the current face dataset
 
     vdm_Plex* plex;
     int plexbase; // datasets of the library's own file at the first append
@@ -246,6 +265,55 @@ void vdm_FLUENTLib_EndSet(void* set);
 // Inserts an object into a table; false when the table did not keep it (the caller still owns
 // it then). The table's error is left for the caller.
 bool vdm_FLUENTLib_Keep(vsy_HashTable* table, int key, void* object);
+
+// ------------------------------------------------------------ data fields and results
+// (vdm_FLUENTLibData.cpp, the table in vdm_FLUENTLibFields.cpp)
+
+// A row of the data-field table: the Fluent field id and name, the kit result type, a
+// component code (-1 none), the qualifier text, the values per entity (0: the section's
+// size), the component index (1 .. 6) the field fills, and the read kind: -1 one value per
+// entity (a section of a larger size holds every entity's first value, then every second
+// ...), -2 all values of an entity together, -3 one component of a vector or tensor whose
+// components come from several fields; -4 (no row) node positions.
+struct vdm_FLUENTField
+{
+    int id;
+    const char* name;
+    int rtype;
+    int component;
+    const char* qualifier;
+    int values;
+    int index;
+    int kind;
+};
+enum { VDM_FLUENTLIB_NUMFIELDS = 89 };
+// The row of a field id, null when the table has none; the row at 0 .. 88 in id order.
+const vdm_FLUENTField* vdm_FLUENTLib_Field(int id);
+const vdm_FLUENTField* vdm_FLUENTLib_FieldAt(int row);
+
+// The second pass's handlers, called with the section's index read (level 1): a data-field
+// section (kinds 300, 314) becomes or joins a result dataset; a data-file member's node
+// section (its header read: zone, first and last node) becomes a node-position dataset. Only
+// the headers are read; the bodies are passed over.
+void vdm_FLUENTLib_DataField(vdm_FLUENTLib* lib, int kind);
+void vdm_FLUENTLib_NodeField(vdm_FLUENTLib* lib, int zone, int first, int last);
+// Completes the pending face index when the current name differs from the last completed
+// one: an index dataset of the pairs (or an equal one reused), the face dataset resized to
+// them and linked by "Link.Index".
+void vdm_FLUENTLib_CompleteIndex(vdm_FLUENTLib* lib);
+// Reads the values of a result dataset (its read record) into the pre-filled buffer of the
+// dataset's type; stops quietly where the file ends or a read fails.
+void vdm_FLUENTLib_ReadResult(vdm_FLUENTLib* lib, vdm_Dataset* dataset, vdm_FLUENTLibPos* record, void* data);
+// The index dataset's (element, face) pairs; 0 or SYS_ERROR_VALUE for a name without pairs.
+int vdm_FLUENTLib_ReadIndex(vdm_FLUENTLib* lib, vdm_Dataset* dataset, int* data, std::int64_t length);
+
+// What the scan's handlers share (vdm_FLUENTLibScan.cpp): the skip to the end of the current
+// section (back in decimal text mode), the header group (up to n integers in the mode; the
+// number read, -1 without a header group) and the entry into the body (in the section's
+// binary mode, or the text mode given; false when there is none).
+void vdm_FLUENTLib_SkipSection(vdm_FLUENTLib* lib);
+int vdm_FLUENTLib_Header(vdm_FLUENTLib* lib, int mode, int n, int* values);
+bool vdm_FLUENTLib_Body(vdm_FLUENTLib* lib, int mode);
 
 // Fluent zone types: the name of an unnamed zone's set ("wall", "zone" above 37, else ""),
 // and the kit zone type (0 for the types the table does not name).

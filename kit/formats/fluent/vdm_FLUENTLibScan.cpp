@@ -61,10 +61,12 @@ bool TextFollows(vdm_FLUENTLibio* io, char c)
     return i < io->length && io->line[i] == c;
 }
 
+} // namespace
+
 // To the end of the current section, in the section's binary mode at its own level (a
 // binary section whose ")" follows its header on the line closes in text), then back in
 // decimal text mode.
-void SkipSection(vdm_FLUENTLib* lib)
+void vdm_FLUENTLib_SkipSection(vdm_FLUENTLib* lib)
 {
     vdm_FLUENTLibio* io = lib->io;
     if (io->level > 1) {
@@ -81,7 +83,7 @@ void SkipSection(vdm_FLUENTLib* lib)
 
 // The header group of a section: up to n integers in the mode, the group left afterwards.
 // The number read, -1 when the section holds no header group.
-int Header(vdm_FLUENTLib* lib, int mode, int n, int* values)
+int vdm_FLUENTLib_Header(vdm_FLUENTLib* lib, int mode, int n, int* values)
 {
     vdm_FLUENTLibio* io = lib->io;
     vdm_FLUENTLibioSetMode(io, mode);
@@ -102,7 +104,7 @@ int Header(vdm_FLUENTLib* lib, int mode, int n, int* values)
 }
 
 // Enters the body of the section in its binary mode or in text (`mode`); false when none.
-bool Body(vdm_FLUENTLib* lib, int mode)
+bool vdm_FLUENTLib_Body(vdm_FLUENTLib* lib, int mode)
 {
     vdm_FLUENTLibio* io = lib->io;
     vdm_FLUENTLibioSetMode(io, lib->binary != 0 ? lib->binary : mode);
@@ -112,6 +114,8 @@ bool Body(vdm_FLUENTLib* lib, int mode)
     vdm_FLUENTLibioStart(io, &st);
     return st == kOk && (lib->binary != 0 || io->level == 2);
 }
+
+namespace {
 
 // ------------------------------------------------------------ per-face and per-cell storage
 
@@ -249,7 +253,7 @@ void Comment(vdm_FLUENTLib* lib, int pass)
             lib->comment[0] = '\0';
         }
     }
-    SkipSection(lib);
+    vdm_FLUENTLib_SkipSection(lib);
 }
 
 void Dimensions(vdm_FLUENTLib* lib)
@@ -269,18 +273,18 @@ void Dimensions(vdm_FLUENTLib* lib)
             vdm_FLUENTLib_Taken(lib, lib->connect);
         }
     }
-    SkipSection(lib);
+    vdm_FLUENTLib_SkipSection(lib);
 }
 
 void Machine(vdm_FLUENTLib* lib)
 {
     int values[2] = {0, 0};
-    if (Header(lib, 1, 2, values) == 2) {
+    if (vdm_FLUENTLib_Header(lib, 1, 2, values) == 2) {
         int host = 0;
         vsy_ByteOrder(&host);
         vdm_FLUENTLibioSetParami(lib->io, 1, values[1] == host ? 1 : 0);
     }
-    SkipSection(lib);
+    vdm_FLUENTLib_SkipSection(lib);
 }
 
 // ------------------------------------------------------------ nodes
@@ -288,11 +292,11 @@ void Machine(vdm_FLUENTLib* lib)
 void Nodes(vdm_FLUENTLib* lib, int pass)
 {
     int h[4] = {0, 0, 0, 0};
-    const int k = Header(lib, 2, 4, h);
+    const int k = vdm_FLUENTLib_Header(lib, 2, 4, h);
     if (k < 3) {
         if (pass == 2 && !lib->givenconnect)
             vdm_FLUENTLib_Fail(lib, SYS_ERROR_FORMAT, "Bad node section= %d", lib->section);
-        SkipSection(lib);
+        vdm_FLUENTLib_SkipSection(lib);
         return;
     }
     const int zone = h[0], first = h[1], last = h[2];
@@ -305,21 +309,25 @@ void Nodes(vdm_FLUENTLib* lib, int pass)
             if (pass == 2)
                 lib->numnodes = last;
         }
-        SkipSection(lib);
+        vdm_FLUENTLib_SkipSection(lib);
         return;
     }
-    if (pass == 1 || lib->givenconnect) {
-        SkipSection(lib);
+    if (pass == 1) {
+        vdm_FLUENTLib_SkipSection(lib);
+        return;
+    }
+    if (lib->givenconnect) {
+        vdm_FLUENTLib_NodeField(lib, zone, first, last);
         return;
     }
     if (first < 1 || last < first || (lib->declnodes > 0 && last > lib->declnodes) ||
         (lib->declnodes <= 0 && last - first >= lib->budget / 2)) {
         vdm_FLUENTLib_Fail(lib, SYS_ERROR_FORMAT, "Bad nodes of zone= %d", zone);
-        SkipSection(lib);
+        vdm_FLUENTLib_SkipSection(lib);
         return;
     }
-    if (!Body(lib, 1)) {
-        SkipSection(lib);
+    if (!vdm_FLUENTLib_Body(lib, 1)) {
+        vdm_FLUENTLib_SkipSection(lib);
         return;
     }
     vdm_FLUENTLibio* io = lib->io;
@@ -339,7 +347,7 @@ void Nodes(vdm_FLUENTLib* lib, int pass)
             vdm_FLUENTLib_Taken(lib, lib->connect);
         }
     }
-    SkipSection(lib);
+    vdm_FLUENTLib_SkipSection(lib);
 }
 
 // ------------------------------------------------------------ cells
@@ -388,11 +396,11 @@ void CellElement(vdm_FLUENTLib* lib, int cell, int shape, int zone, int zonetype
 void Cells(vdm_FLUENTLib* lib, int pass)
 {
     int h[5] = {0, 0, 0, 0, 0};
-    const int k = Header(lib, 2, 5, h);
+    const int k = vdm_FLUENTLib_Header(lib, 2, 5, h);
     if (k < 3) {
         if (pass == 2 && !lib->givenconnect)
             vdm_FLUENTLib_Fail(lib, SYS_ERROR_FORMAT, "Bad cell section= %d", lib->section);
-        SkipSection(lib);
+        vdm_FLUENTLib_SkipSection(lib);
         return;
     }
     const int zone = h[0], first = h[1], last = h[2], type = h[3];
@@ -411,30 +419,30 @@ void Cells(vdm_FLUENTLib* lib, int pass)
         } else if (last > lib->maxcellseen) {
             lib->maxcellseen = last;
         }
-        if (mixed && lib->binary != 0 && lib->ierr == 0 && Body(lib, 1))
+        if (mixed && lib->binary != 0 && lib->ierr == 0 && vdm_FLUENTLib_Body(lib, 1))
             vdm_FLUENTLibioSkipBinary(lib->io, 1, static_cast<std::int64_t>(last) - first + 1);
-        SkipSection(lib);
+        vdm_FLUENTLib_SkipSection(lib);
         return;
     }
     if (zone == 0 || lib->givenconnect || lib->ierr != 0) {
-        SkipSection(lib);
+        vdm_FLUENTLib_SkipSection(lib);
         return;
     }
     if (!CellRange(lib, zone, first, last)) {
-        SkipSection(lib);
+        vdm_FLUENTLib_SkipSection(lib);
         return;
     }
     if (type == 32) {
         for (std::int64_t c = first; c <= last; ++c)
             lib->dead[c] = 1;
-        SkipSection(lib);
+        vdm_FLUENTLib_SkipSection(lib);
         return;
     }
     if (!DefZone(lib, zone, 4, first, last, type)) {
-        SkipSection(lib);
+        vdm_FLUENTLib_SkipSection(lib);
         return;
     }
-    const bool body = mixed && Body(lib, 2);
+    const bool body = mixed && vdm_FLUENTLib_Body(lib, 2);
     if (mixed && !body)
         IoError(lib);
     const int shape = mixed ? 0 : CellShape(lib, celltype, false);
@@ -459,7 +467,7 @@ void Cells(vdm_FLUENTLib* lib, int pass)
         if (!lib->dead[c])
             CellElement(lib, c, s, zone, type);
     }
-    SkipSection(lib);
+    vdm_FLUENTLib_SkipSection(lib);
 }
 
 // ------------------------------------------------------------ faces
@@ -557,11 +565,11 @@ bool StoreFace(vdm_FLUENTLib* lib, int face, int n, int* v, int zone, int bctype
 void Faces(vdm_FLUENTLib* lib, int pass)
 {
     int h[5] = {0, 0, 0, 0, 0};
-    const int k = Header(lib, 2, 5, h);
+    const int k = vdm_FLUENTLib_Header(lib, 2, 5, h);
     if (k < 3 || (h[0] != 0 && k < 5)) {
         if (pass == 1)
             vdm_FLUENTLib_Fail(lib, SYS_ERROR_FORMAT, "Bad face section= %d", lib->section);
-        SkipSection(lib);
+        vdm_FLUENTLib_SkipSection(lib);
         return;
     }
     const int zone = h[0], first = h[1], last = h[2], bctype = h[3], facetype = h[4];
@@ -570,25 +578,25 @@ void Faces(vdm_FLUENTLib* lib, int pass)
             vdm_FLUENTLib_Fail(lib, SYS_ERROR_FORMAT, "Bad number of faces= %d", last);
         else
             lib->declfaces = last;
-        SkipSection(lib);
+        vdm_FLUENTLib_SkipSection(lib);
         return;
     }
     if (pass == 2 && (lib->givenconnect || lib->ierr != 0)) {
-        SkipSection(lib);
+        vdm_FLUENTLib_SkipSection(lib);
         return;
     }
     if (first < 1 || last < first || (lib->declfaces > 0 && last > lib->declfaces)) {
         BadFace(lib, first);
-        SkipSection(lib);
+        vdm_FLUENTLib_SkipSection(lib);
         return;
     }
     if (pass == 2 && !DefZone(lib, zone, 3, first, last, bctype)) {
-        SkipSection(lib);
+        vdm_FLUENTLib_SkipSection(lib);
         return;
     }
-    if (!Body(lib, 2)) {
+    if (!vdm_FLUENTLib_Body(lib, 2)) {
         IoError(lib);
-        SkipSection(lib);
+        vdm_FLUENTLib_SkipSection(lib);
         return;
     }
     vdm_FLUENTLibio* io = lib->io;
@@ -615,7 +623,7 @@ void Faces(vdm_FLUENTLib* lib, int pass)
         if (pass == 1 ? !CheckFace(lib, face, n, v) : !StoreFace(lib, face, n, v, zone, bctype))
             break;
     }
-    SkipSection(lib);
+    vdm_FLUENTLib_SkipSection(lib);
 }
 
 // ------------------------------------------------------------ face trees and pairs
@@ -632,8 +640,8 @@ int FaceIndex(vdm_FLUENTLib* lib, int id)
 void FaceTree(vdm_FLUENTLib* lib)
 {
     int h[4] = {0, 0, 0, 0};
-    if (Header(lib, 2, 4, h) < 2 || !Body(lib, 2) || !FaceArray(lib, &lib->parent)) {
-        SkipSection(lib);
+    if (vdm_FLUENTLib_Header(lib, 2, 4, h) < 2 || !vdm_FLUENTLib_Body(lib, 2) || !FaceArray(lib, &lib->parent)) {
+        vdm_FLUENTLib_SkipSection(lib);
         return;
     }
     vdm_FLUENTLibio* io = lib->io;
@@ -657,14 +665,14 @@ void FaceTree(vdm_FLUENTLib* lib)
         if (st != kOk)
             break;
     }
-    SkipSection(lib);
+    vdm_FLUENTLib_SkipSection(lib);
 }
 
 void FacePairs(vdm_FLUENTLib* lib)
 {
     int h[3] = {0, 0, 0};
-    if (Header(lib, 1, 3, h) < 3 || !Body(lib, 2) || !FaceArray(lib, &lib->partner)) {
-        SkipSection(lib);
+    if (vdm_FLUENTLib_Header(lib, 1, 3, h) < 3 || !vdm_FLUENTLib_Body(lib, 2) || !FaceArray(lib, &lib->partner)) {
+        vdm_FLUENTLib_SkipSection(lib);
         return;
     }
     vdm_FLUENTLibio* io = lib->io;
@@ -677,7 +685,7 @@ void FacePairs(vdm_FLUENTLib* lib)
         if (a > 0 && a < lib->facecap)
             lib->partner[a] = b;
     }
-    SkipSection(lib);
+    vdm_FLUENTLib_SkipSection(lib);
 }
 
 // ------------------------------------------------------------ grid size
@@ -685,11 +693,11 @@ void FacePairs(vdm_FLUENTLib* lib)
 void GridSize(vdm_FLUENTLib* lib)
 {
     int h[3] = {0, 0, 0};
-    if (Header(lib, 1, 3, h) != 3)
+    if (vdm_FLUENTLib_Header(lib, 1, 3, h) != 3)
         vdm_FLUENTLib_Fail(lib, SYS_ERROR_FORMAT, "");
     else if (h[2] != lib->numnodes)
         vdm_FLUENTLib_Fail(lib, SYS_ERROR_OPERATION, "Incompatible grid size");
-    SkipSection(lib);
+    vdm_FLUENTLib_SkipSection(lib);
 }
 
 // ------------------------------------------------------------ variables
@@ -888,7 +896,7 @@ void Variables(vdm_FLUENTLib* lib)
 {
     vdm_FLUENTLibio* io = lib->io;
     if (!NextGroup(io)) {
-        SkipSection(lib);
+        vdm_FLUENTLib_SkipSection(lib);
         return;
     }
     while (lib->ierr == 0 && NextGroup(io)) {
@@ -930,7 +938,7 @@ void Variables(vdm_FLUENTLib* lib)
         }
         LeaveTo(io, entry - 1);
     }
-    SkipSection(lib);
+    vdm_FLUENTLib_SkipSection(lib);
 }
 
 // ------------------------------------------------------------ zones
@@ -1062,7 +1070,7 @@ void ZoneSection(vdm_FLUENTLib* lib, bool conditions)
     int st = 0;
     vdm_FLUENTLibioStart(io, &st);
     if (st != kOk || io->level != 2) {
-        SkipSection(lib);
+        vdm_FLUENTLib_SkipSection(lib);
         return;
     }
     int id = 0, flag = 0;
@@ -1077,7 +1085,7 @@ void ZoneSection(vdm_FLUENTLib* lib, bool conditions)
     if (st != kClose)
         LeaveTo(io, 1);
     if (type[0] == '\0' || name[0] == '\0') {
-        SkipSection(lib);
+        vdm_FLUENTLib_SkipSection(lib);
         return;
     }
     vdm_FLUENTZone* zone = Zone(lib, id);
@@ -1090,7 +1098,7 @@ void ZoneSection(vdm_FLUENTLib* lib, bool conditions)
             FaceConditions(lib, zone, flag);
         }
     }
-    SkipSection(lib);
+    vdm_FLUENTLib_SkipSection(lib);
 }
 
 // ------------------------------------------------------------ the scan
@@ -1112,7 +1120,7 @@ void Section(vdm_FLUENTLib* lib, int pass, int kind, const char* line)
         if (pass == 2)
             Dimensions(lib);
         else
-            SkipSection(lib);
+            vdm_FLUENTLib_SkipSection(lib);
         return;
     case 4:
         Machine(lib);
@@ -1130,35 +1138,47 @@ void Section(vdm_FLUENTLib* lib, int pass, int kind, const char* line)
         if (pass == 2)
             GridSize(lib);
         else
-            SkipSection(lib);
+            vdm_FLUENTLib_SkipSection(lib);
         return;
     case 37:
         if (pass == 2)
             Variables(lib);
         else
-            SkipSection(lib);
+            vdm_FLUENTLib_SkipSection(lib);
         return;
     case 39:
     case 45:
         if (pass == 2)
             ZoneSection(lib, kind == 39);
         else
-            SkipSection(lib);
+            vdm_FLUENTLib_SkipSection(lib);
         return;
     case 59:
         if (pass == 2 && !member && lib->ierr == 0)
             FaceTree(lib);
         else
-            SkipSection(lib);
+            vdm_FLUENTLib_SkipSection(lib);
         return;
     case 62:
         if (pass == 2 && !member && lib->ierr == 0)
             FacePairs(lib);
         else
-            SkipSection(lib);
+            vdm_FLUENTLib_SkipSection(lib);
+        return;
+    case 300:
+    case 314:
+        if (pass == 2)
+            vdm_FLUENTLib_DataField(lib, kind);
+        else
+            vdm_FLUENTLib_SkipSection(lib);
         return;
     default:
-        SkipSection(lib);
+        if (pass == 2) {
+            // A section of another kind ends the current group's face index.
+            vsy_StringCopyN(" ", lib->curname, sizeof lib->curname);
+            vdm_FLUENTLib_CompleteIndex(lib);
+        }
+        vdm_FLUENTLib_SkipSection(lib);
         return;
     }
 }
@@ -1184,6 +1204,7 @@ void Pass(vdm_FLUENTLib* lib, int pass)
         if (st != kOk || index < 0)
             break;
         lib->section = index;
+        lib->sectionpos = before;
         lib->binary = index >= 3000 ? 4 : index >= 2000 ? 3 : 0;
         Section(lib, pass, index % 1000, line);
         vdm_FLUENTLibioSetMode(io, 1);
@@ -1226,6 +1247,7 @@ int SetupMember(vdm_FLUENTLib* lib)
             return lib->ierr;
     }
     vsy_ObjectError(c);
+    vdm_FLUENTLibioSize(lib->io, &lib->budget);
     if (lib->master && lib->master->phases) {
         vsy_IntVecEnd(lib->phases);
         lib->phases = lib->master->phases;
@@ -1275,6 +1297,8 @@ int vdm_FLUENTLib_Open(vdm_FLUENTLib* lib)
             return lib->ierr;
     }
     Pass(lib, 2);
+    vsy_StringCopyN(" ", lib->curname, sizeof lib->curname);
+    vdm_FLUENTLib_CompleteIndex(lib);
     vdm_LibraryOrderLinkIndex(lib->library);
     return lib->ierr;
 }

@@ -651,6 +651,39 @@ void vdm_FLUENTLibioSkipBinary(vdm_FLUENTLibio* io, int fourbyte, std::int64_t n
         vsy_ZFileSeek(io->file, bytes, SEEK_CUR);
 }
 
+int vdm_FLUENTLibioBodyEnds(vdm_FLUENTLibio* io, int fourbyte, std::int64_t n)
+{
+    if (IsText(io) || !io->file || vsy_ZFileIsGzip(io->file) || n < 0)
+        return -1;
+    const std::int64_t width = io->mode == 3 || fourbyte ? 4 : 8;
+    const std::int64_t raw = vsy_ZFileTell(io->file);
+    const std::int64_t target = raw - (io->holds - io->consumed) + n * width;
+    char buffer[48] = {};
+    std::int64_t got = 0;
+    if (vsy_ZFileSeek(io->file, target, SEEK_SET) == 0)
+        got = vsy_ZFileRead(io->file, sizeof buffer - 1, buffer);
+    vsy_ZFileSeek(io->file, raw, SEEK_SET);
+    int i = 0;
+    if (i < got && buffer[i] == ')')
+        ++i;
+    while (i < got && (buffer[i] == '\r' || buffer[i] == '\n' || buffer[i] == ' '))
+        ++i;
+    return got - i >= 12 && std::strncmp(buffer + i, "End of Binar", 12) == 0 ? 1 : 0;
+}
+
+void vdm_FLUENTLibioTell(vdm_FLUENTLibio* io, std::int64_t* position)
+{
+    *position = io->file ? vsy_ZFileTell(io->file) - (io->holds - io->consumed) : 0;
+}
+
+void vdm_FLUENTLibioSeekBody(vdm_FLUENTLibio* io, std::int64_t position)
+{
+    if (io->file)
+        vsy_ZFileSeek(io->file, position, SEEK_SET);
+    EmptyLine(io);
+    EmptyAhead(io);
+}
+
 vdm_FLUENTLibPos* vdm_FLUENTLibPosBegin()
 {
     vdm_FLUENTLibPos* pos = static_cast<vdm_FLUENTLibPos*>(vsy_Malloc(sizeof(vdm_FLUENTLibPos)));

@@ -131,6 +131,15 @@ void vdm_FLUENTLibioSkip(vdm_FLUENTLibio* io, int* status);
 void vdm_FLUENTLibioSize(vdm_FLUENTLibio* io, std::int64_t* size);
 // Binary modes: moves on by n values of 4 bytes (mode 3, or four-byte set) or 8 bytes.
 void vdm_FLUENTLibioSkipBinary(vdm_FLUENTLibio* io, int fourbyte, std::int64_t n);
+// Inside a binary body: whether the body's end ("End of Binar..." on the next line, after
+// an optional ")") follows n values from here: 1 it does, 0 it does not (the body is shorter
+// or longer than its header says), -1 unknown (no binary mode, no file, or a gzip file,
+// which is not searched back and forth). The position does not change.
+int vdm_FLUENTLibioBodyEnds(vdm_FLUENTLibio* io, int fourbyte, std::int64_t n);
+// The logical position at any level, and the return to one inside the same body (the level
+// stays; line and read-ahead emptied).
+void vdm_FLUENTLibioTell(vdm_FLUENTLibio* io, std::int64_t* position);
+void vdm_FLUENTLibioSeekBody(vdm_FLUENTLibio* io, std::int64_t position);
 
 // The position record a dataset keeps of its sections: six positions, the highest slot
 // used, and a count, a kind and a number that the library sets.

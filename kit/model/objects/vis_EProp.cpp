@@ -304,6 +304,11 @@ void vis_EPropSetValueId(vis_EProp* eprop, int type, int id)
     vis_ValueStoreSetValueId(&eprop->store, "vis_EPropSetValueId", type, id);
 }
 
+void vis_EPropValueId(vis_EProp* eprop, int type, int* id)
+{
+    vis_ValueStoreValueId(&eprop->store, "vis_EPropValueId", type, id);
+}
+
 void vis_EPropAddUserValue(vis_EProp* eprop, int ndim, const char* name, const int* dims, int datatype,
                            const void* values)
 {

@@ -106,6 +106,8 @@ void vis_EPropValueDouble(vis_EProp* eprop, int type, double* values);
 void vis_EPropValueString(vis_EProp* eprop, int type, char* text);
 // 0 no slot or unset, 1 stored, 2 given by id.
 void vis_EPropValueFlag(vis_EProp* eprop, int type, int* flag);
+// The id of a double value given by a table (flag 2); nothing is written otherwise.
+void vis_EPropValueId(vis_EProp* eprop, int type, int* id);
 // Values per row, rows (of the table before the type has a slot) and data type; a
 // negative type gives the field's count and data type (rows untouched).
 void vis_EPropValueParams(vis_EProp* eprop, int type, int* nval, int* rows, int* datatype);

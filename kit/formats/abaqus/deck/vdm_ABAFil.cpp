@@ -8,6 +8,7 @@
 #include "kit/containers/vsy_Dictionary.h"
 #include "kit/containers/vsy_IntHash.h"
 #include "kit/containers/vsy_IntVec.h"
+#include "kit/containers/vsy_PropSet.h"
 #include "kit/datasets/vdm_DataFun.h"
 #include "kit/datasets/vdm_Library.h"
 #include "kit/datasets/vdm_Plex.h"
@@ -176,6 +177,11 @@ void EndDblVec(void* vec)
     vsy_DblVecEnd(static_cast<vsy_DblVec*>(vec));
 }
 
+void EndPropSet(void* set)
+{
+    vsy_PropSetEnd(static_cast<vsy_PropSet*>(set));
+}
+
 void EndPart(void* part)
 {
     vdm_ABAFilEnd(static_cast<vdm_ABAFil*>(part));
@@ -263,6 +269,9 @@ void DestroyModel(vdm_ABAFil* fil)
         EndObject(vec, vsy_DblVecEnd);
     EndTable(fil->csys, EndCoordSys);
     EndDictionary(fil->csysnames, nullptr);
+    EndTable(fil->csysprops, EndPropSet);
+    fil->curmaterial = nullptr;
+    fil->cursection = nullptr;
     EndTable(fil->elemdat, EndElemDat);
     EndObject(fil->thickness, vis_StateEnd);
     EndObject(fil->csysinput, vsy_CSysEnd);
@@ -271,6 +280,11 @@ void DestroyModel(vdm_ABAFil* fil)
     EndTable(fil->partnames, FreeText);
     EndObject(fil->partidnames, vsy_IntDictEnd);
     EndObject(fil->usertypes, vsy_IntDictEnd);
+    for (int k = 0; k < fil->numusertypes; ++k)
+        vsy_Free(fil->userrows[k].name);
+    vsy_Free(fil->userrows);
+    fil->userrows = nullptr;
+    fil->numusertypes = 0;
     EndDictionary(fil->instances, EndInstance);
     EndDictionary(fil->parts, EndPart);
     if (fil->parent) {
@@ -319,6 +333,7 @@ bool CreateModel(vdm_ABAFil* fil)
         vec = vsy_DblVecBegin();
     fil->csys = vsy_HashTableBegin();
     fil->csysnames = NameDictionary();
+    fil->csysprops = vsy_HashTableBegin();
     fil->elemdat = vsy_HashTableBegin();
     fil->csysinput = vsy_CSysBegin();
     fil->csyscopy = vsy_CSysBegin();
@@ -336,11 +351,11 @@ bool CreateModel(vdm_ABAFil* fil)
     fil->twodform = 0;
     fil->analysis[0] = fil->analysis[1] = fil->analysis[2] = 0;
     fil->hasthickness = fil->haslocalsys = fil->hassection = fil->hasorient = fil->hasquadratic = 0;
-    fil->hasrelease = 0;
+    fil->hasrelease = fil->hastempdep = 0;
     return fil->connect && fil->gridfun && fil->gprop && fil->nodesets && fil->nodesetnames && fil->elemsets &&
            fil->elemsetnames && fil->entsets && fil->surfaces && fil->surfweights && fil->eprops && fil->mprops &&
            fil->mpropnames && fil->tcurves && fil->tcurvenames && fil->dblwork[0] && fil->dblwork[1] && fil->csys &&
-           fil->csysnames && fil->elemdat && fil->csysinput && fil->csyscopy && fil->csystransform &&
+           fil->csysnames && fil->csysprops && fil->elemdat && fil->csysinput && fil->csyscopy && fil->csystransform &&
            fil->partnames && fil->scopename;
 }
 

@@ -15,11 +15,17 @@
 // The open reads the whole deck, with its include and data files, through the deck line
 // reader (vdm_ABAInp.h), three times from the start (vdm_ABAFil_ReadInput,
 // vdm_ABAFilRead.cpp): the first scan builds what later keywords refer to (nodes,
-// elements, sets, coordinate frames), the second the surfaces, the third everything else.
+// elements, sets, coordinate frames, the names of orientations, user element types), the
+// second the surfaces, the third everything else (materials, sections and the other
+// properties, the frames of orientations, ...).
 // Each keyword line is dispatched by exact comparison of its keyword ("SOLIDSECTION" for
 // '*Solid Section') to the handler of its scan (vdm_ABAFilKeyword.h); the model is built in
 // kit objects (connectivity, sets, global property) and published as the kit's standard
 // model datasets (vdm_ABAFilDatasets.cpp), which a dataset read fills from those objects.
+// Materials, element properties (one per section keyword line, which also names the kit
+// part of its elements), tabulated curves and coordinate systems are published as the kit's
+// property datasets; element directions, material orientations and nodal thicknesses as
+// element data.
 //
 // Problems that do not stop the reading are kept in the library's log of unrecognised
 // entries (codes below; vdm_ABAFilGetInteger -1, -2, -3). Errors are reported through the
@@ -45,9 +51,11 @@ struct vdm_Library;
 struct vdm_Plex;
 struct vis_Connect;
 struct vis_GProp;
+struct vis_EProp;
 struct vis_GridFun;
 struct vis_IdTran;
 struct vis_Model;
+struct vis_MProp;
 struct vis_State;
 struct vsy_Calc;
 struct vsy_CSys;
@@ -109,6 +117,7 @@ struct vdm_ABAFilInstance
 };
 
 struct vdm_ABAFilLog;
+struct vdm_ABAFilUserType;
 
 struct vdm_ABAFil
 {
@@ -163,6 +172,7 @@ struct vdm_ABAFil
     int analysis[3]; // entries 8, 9 and 11 of "PARAMETER.INT.T", kept by the step handlers
     int csyscount;
     int hasthickness, haslocalsys, hassection, hasorient, hasquadratic, hasrelease;
+    int hastempdep; // a material value follows a temperature table
     std::int64_t work; // items defined, added, sorted and mapped while reading (vdm_ABAFil_Charge)
     std::int64_t copywork; // items copied from parts into instances (vdm_ABAFil_ChargeCopy)
 
@@ -204,6 +214,13 @@ struct vdm_ABAFil
     vsy_Dictionary* csysnames;
     vsy_HashTable* elemdat;
     vis_State* thickness;
+    // The element-node definitions of orientations (vsy_PropSet "n1", "n2", "idir", "alpha")
+    // by the number of the system they are attached to (object 1060), owned here.
+    vsy_HashTable* csysprops;
+    // What the material keywords fill and the section sub-keywords complete (not owned);
+    // a new one replaces them, *STEP clears both.
+    vis_MProp* curmaterial;
+    vis_EProp* cursection;
     // Frames: node input, copies, the *SYSTEM transformation (in force while systemon).
     vsy_CSys* csysinput;
     vsy_CSys* csyscopy;
@@ -226,7 +243,11 @@ struct vdm_ABAFil
     vsy_IntDict* partidnames; // part name -> part id (option 0x8)
     int partidcounter;
     int currentpartid;
-    vsy_IntDict* usertypes;   // user element type name -> type number (216 up); null for none
+    // User element types, kept by the main object for the whole deck: name -> type number
+    // (216 up; null for none) and their rows by type number - 216.
+    vsy_IntDict* usertypes;
+    vdm_ABAFilUserType* userrows;
+    int numusertypes;
 
     // Node definition: 1 for each node index a node line defined, 0 for a placeholder made
     // by a reference (kept while reading).

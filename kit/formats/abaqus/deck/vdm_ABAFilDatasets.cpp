@@ -202,7 +202,8 @@ int vdm_ABAFil_DefineDatasets(vdm_ABAFil* fil)
     int elemflags = 0x411;
     if (fil->haslocalsys)
         elemflags |= 0x2;
-    if (fil->hassection)
+    // The orientation systems of the elements' sections, and their element-node directions.
+    if (fil->hassection || fil->hasorient)
         elemflags |= 0x4;
     if (fil->hasorient)
         elemflags |= 0x8;

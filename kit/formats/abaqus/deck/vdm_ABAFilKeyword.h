@@ -22,8 +22,9 @@
 #include <cstdint>
 
 #include "kit/formats/abaqus/deck/vdm_ABAFil.h"
+#include "kit/formats/abaqus/vdm_ABAElemType.h"
+#include "kit/system/vsy_Error.h"
 
-struct vdm_ABAElemTypeRow;
 struct vis_CoordSys;
 struct vis_ElemDat;
 struct vis_EProp;
@@ -60,6 +61,43 @@ void vdm_ABAFil_kwELSET(vdm_ABAFil* fil, int arg);
 void vdm_ABAFil_kwPARAMETER(vdm_ABAFil* fil, int arg);
 // Amplitudes (third scan).
 void vdm_ABAFil_kwAMPLITUDE(vdm_ABAFil* fil, int arg);
+// Orientations (arg 1: named in the first scan; 2: their frames in the third) and nodal
+// transformations (third scan; vdm_ABAFilOrient.cpp).
+void vdm_ABAFil_kwORIENTATION(vdm_ABAFil* fil, int arg);
+void vdm_ABAFil_kwTRANSFORM(vdm_ABAFil* fil, int arg);
+// Sections of shells, solids and membranes, and *MATERIAL (third scan; vdm_ABAFilSection.cpp).
+void vdm_ABAFil_kwSHELLSECTION(vdm_ABAFil* fil, int arg);
+void vdm_ABAFil_kwSHELLGENERALSECTION(vdm_ABAFil* fil, int arg);
+void vdm_ABAFil_kwSOLIDSECTION(vdm_ABAFil* fil, int arg);
+void vdm_ABAFil_kwMEMBRANESECTION(vdm_ABAFil* fil, int arg);
+void vdm_ABAFil_kwMATERIAL(vdm_ABAFil* fil, int arg);
+// Beam, cohesive and gap sections and *CENTROID (third scan; vdm_ABAFilBeam.cpp).
+void vdm_ABAFil_kwBEAMSECTION(vdm_ABAFil* fil, int arg);
+void vdm_ABAFil_kwBEAMGENERALSECTION(vdm_ABAFil* fil, int arg);
+void vdm_ABAFil_kwCOHESIVESECTION(vdm_ABAFil* fil, int arg);
+void vdm_ABAFil_kwGAP(vdm_ABAFil* fil, int arg);
+void vdm_ABAFil_kwCENTROID(vdm_ABAFil* fil, int arg);
+// The material keywords, filling the current material (third scan; vdm_ABAFilMaterial.cpp):
+// *DENSITY (arg 0) and *SPECIFIC HEAT (20) share one handler, *FAIL STRESS (1) and *FAIL
+// STRAIN (2) another.
+void vdm_ABAFil_kwELASTIC(vdm_ABAFil* fil, int arg);
+void vdm_ABAFil_kwDENSITY(vdm_ABAFil* fil, int arg);
+void vdm_ABAFil_kwCONDUCTIVITY(vdm_ABAFil* fil, int arg);
+void vdm_ABAFil_kwEXPANSION(vdm_ABAFil* fil, int arg);
+void vdm_ABAFil_kwFAILSTRESS(vdm_ABAFil* fil, int arg);
+void vdm_ABAFil_kwHYPERELASTIC(vdm_ABAFil* fil, int arg);
+// Point masses, springs (arg 47) and dashpots (48), user elements and their matrices (first
+// scan), the section supplements, nodal thicknesses and beam normals (vdm_ABAFilPoint.cpp).
+void vdm_ABAFil_kwMASS(vdm_ABAFil* fil, int arg);
+void vdm_ABAFil_kwROTARYINERTIA(vdm_ABAFil* fil, int arg);
+void vdm_ABAFil_kwSPRING(vdm_ABAFil* fil, int arg);
+void vdm_ABAFil_kwUSERELEMENT(vdm_ABAFil* fil, int arg);
+void vdm_ABAFil_kwMATRIX(vdm_ABAFil* fil, int arg);
+void vdm_ABAFil_kwSECTIONPOINTS(vdm_ABAFil* fil, int arg);
+void vdm_ABAFil_kwSHEARCENTER(vdm_ABAFil* fil, int arg);
+void vdm_ABAFil_kwTRANSVERSESHEAR(vdm_ABAFil* fil, int arg);
+void vdm_ABAFil_kwNODALTHICKNESS(vdm_ABAFil* fil, int arg);
+void vdm_ABAFil_kwNORMAL(vdm_ABAFil* fil, int arg);
 
 // Reads the deck in its three scans (vdm_ABAFilRead.cpp); the error code says whether it
 // succeeded. partbased: -1 undecided, 0 flat, 1 part-based (decided by the first model
@@ -79,6 +117,11 @@ void vdm_ABAFil_OutOfMemory(vdm_ABAFil* fil, const char* what);
 // Takes the error code of a kit object (read and cleared) into the object; true when there
 // was one.
 bool vdm_ABAFil_Failed(vdm_ABAFil* fil, void* object);
+// Keeps an object in a table that owns it, under a number (a name): false, with the table's
+// code taken and the table left without the object, when the table cannot take it (a table
+// that cannot grow keeps what it was given); the caller then still owns the object.
+bool vdm_ABAFil_Keep(vdm_ABAFil* fil, vsy_HashTable* table, int key, void* object);
+bool vdm_ABAFil_KeepNamed(vdm_ABAFil* fil, vsy_Dictionary* dict, const char* name, void* object);
 
 // ------------------------------------------------------------------ reports and the log
 
@@ -337,3 +380,95 @@ void vdm_ABAFil_SetPropName(vis_EProp* eprop, const char* keyword, const char* s
 // material-orientation data (element data 29, made on first use). The code of the last
 // element; 0 for an empty set.
 int vdm_ABAFil_NodeOrient(vdm_ABAFil* fil, vis_IdTran* set, int a, int b, int axis, double angle);
+
+// ------------------------------------------------------------------ properties
+
+// The kinds of element data: 28 element local systems (beam directions and normals), 29
+// material orientations.
+enum { VDM_ABAFIL_LOCALSYSTEMS = 28, VDM_ABAFIL_ORIENTATIONS = 29 };
+
+// A user element type (vdm_ABAFil::userrows): its name, the number of its property (0 for
+// a user element that is not linear) and its row: a point of n nodes, class 15.
+struct vdm_ABAFilUserType
+{
+    char* name; // owned
+    int property;
+    vdm_ABAElemTypeRow row;
+};
+enum { VDM_ABAFIL_USERTYPE = 216 }; // the type number of the first user element type
+
+// A growable array through the kit's allocation hooks (entries from 0).
+template <typename T> struct vdm_ABAFilArray
+{
+    T* v = nullptr;
+    int n = 0;
+    int cap = 0;
+    vdm_ABAFilArray() = default;
+    vdm_ABAFilArray(const vdm_ABAFilArray&) = delete;
+    vdm_ABAFilArray& operator=(const vdm_ABAFilArray&) = delete;
+    ~vdm_ABAFilArray() { vsy_Free(v); }
+    // Appends a value; false without memory (nothing reported).
+    bool push(T value)
+    {
+        if (n == cap) {
+            const int grown = cap > 0 ? (cap > 0x3fffffff ? -1 : 2 * cap) : 16;
+            T* more = grown > 0 ? static_cast<T*>(vsy_ReallocArray(v, grown, sizeof(T))) : nullptr;
+            if (!more)
+                return false;
+            v = more;
+            cap = grown;
+        }
+        v[n++] = value;
+        return true;
+    }
+};
+
+// The next data line of fields; lines the reader refused are passed over (logged). True
+// when a line was read; false at the end of the data or on an error (the object's code).
+bool vdm_ABAFil_DataLine(vdm_ABAFil* fil);
+// The same for the rows of a table (material entries, layers, node values): blank lines
+// between them are passed over, not read as rows of zeros.
+bool vdm_ABAFil_EntryLine(vdm_ABAFil* fil);
+// A data line that must be there: false (code 3 "Data line missing", or the reader's error)
+// when there is none.
+bool vdm_ABAFil_RequiredLine(vdm_ABAFil* fil);
+// The entities that item 0 of the current line names: an id of the current node (element)
+// hash (an unknown one is logged -8 and gives none) or a set (one of no such name: the
+// place is reported, code 4, and false returned: the keyword ends). Calls `each` with every
+// index (false from it ends the walk and is returned); charges a set's entries.
+bool vdm_ABAFil_EachOfItem(vdm_ABAFil* fil, bool elements, bool (*each)(vdm_ABAFil*, int, void*), void* user);
+// The keyword line of a supplement of the current section (*CENTROID, *SECTION POINTS,
+// *SHEAR CENTER, *TRANSVERSE SHEAR STIFFNESS), whose parameters are all logged: the current
+// section, null when there is none (the keyword is passed over) or when the data line that
+// `line` asks for is missing (code 3).
+vis_EProp* vdm_ABAFil_Supplement(vdm_ABAFil* fil, bool line);
+// A new element property of the class (1..16) under the next property number, kept in the
+// table by number; null (reported) on failure.
+vis_EProp* vdm_ABAFil_NewProperty(vdm_ABAFil* fil, int eclass, int* number);
+// The element set that parameter i names (scoped lookup); an unknown one is logged (-7)
+// and null returned.
+vis_IdTran* vdm_ABAFil_ParamElset(vdm_ABAFil* fil, int i);
+// The element class (association 0) of the first element of a set; 0 for none.
+int vdm_ABAFil_SetClass(vdm_ABAFil* fil, vis_IdTran* set);
+// The vector as the element data of a kind on every element of a set (of the class, or of
+// any class for 0), with element association 4 := code when it is not 0. False on failure
+// (the object's code).
+bool vdm_ABAFil_SetElemData(vdm_ABAFil* fil, vis_IdTran* set, int kind, const double v[3], int code);
+
+// An orientation that a section names: the number of its system and, for one defined by
+// element nodes, those nodes, the axis and the angle (degrees).
+struct vdm_ABAFilOrient
+{
+    int system;
+    bool nodes;
+    int n1, n2, idir;
+    double alpha;
+};
+// The orientation of a name, its system found or made (vdm_ABAFil_CoordSys); false on
+// failure (reported).
+bool vdm_ABAFil_Orientation(vdm_ABAFil* fil, const char* name, vdm_ABAFilOrient* o);
+// Applies an orientation to the elements of a set: its code (the element-node evaluation of
+// vdm_ABAFil_NodeOrient, -4 or -9, or the system's number) becomes value 5 of the property
+// (when given) and element associations 13 and 4 of the set's elements, with 14 := 1; the
+// model then has material orientations.
+void vdm_ABAFil_ApplyOrient(vdm_ABAFil* fil, vis_EProp* prop, vis_IdTran* set, const vdm_ABAFilOrient& o);

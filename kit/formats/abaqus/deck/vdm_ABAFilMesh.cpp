@@ -260,8 +260,7 @@ vis_IdTran* FindOrMakeSet(vdm_ABAFil* fil, const char* name, int create, bool el
     vis_IdTranSetEntType(set, elements ? 4 : 1, 0);
     vis_IdTranSetIdent(set, counter + 1);
     vsy_HashTable* numbers = elements ? fil->elemsets : fil->nodesets;
-    vsy_HashTableInsert(numbers, counter + 1, set);
-    if (vdm_ABAFil_Failed(fil, numbers)) {
+    if (!vdm_ABAFil_Keep(fil, numbers, counter + 1, set)) {
         vis_IdTranEnd(set);
         return nullptr;
     }
@@ -295,6 +294,30 @@ bool vdm_ABAFil_Failed(vdm_ABAFil* fil, void* object)
         fil->ierr = code;
         return true;
     }
+    return false;
+}
+
+bool vdm_ABAFil_Keep(vdm_ABAFil* fil, vsy_HashTable* table, int key, void* object)
+{
+    vsy_HashTableInsert(table, key, object);
+    if (!vdm_ABAFil_Failed(fil, table))
+        return true;
+    void* held = nullptr;
+    vsy_HashTableLookup(table, key, &held);
+    if (held == object)
+        vsy_HashTableRemove(table, key);
+    return false;
+}
+
+bool vdm_ABAFil_KeepNamed(vdm_ABAFil* fil, vsy_Dictionary* dict, const char* name, void* object)
+{
+    vsy_DictionaryInsert(dict, name, object);
+    if (!vdm_ABAFil_Failed(fil, dict))
+        return true;
+    void* held = nullptr;
+    vsy_DictionaryLookup(dict, name, &held);
+    if (held == object)
+        vsy_DictionaryRemove(dict, name);
     return false;
 }
 
@@ -353,6 +376,63 @@ int vdm_ABAFil_NextData(vdm_ABAFil* fil, int mode)
     return status;
 }
 
+bool vdm_ABAFil_DataLine(vdm_ABAFil* fil)
+{
+    for (;;) {
+        const int status = vdm_ABAFil_NextData(fil, VDM_ABAINP_FIELDS);
+        if (status != VDM_ABAFIL_SKIPPED)
+            return status == VDM_ABAINP_DATA;
+    }
+}
+
+bool vdm_ABAFil_EntryLine(vdm_ABAFil* fil)
+{
+    while (vdm_ABAFil_DataLine(fil))
+        if (vdm_ABAFil_NumItems(fil) > 0)
+            return true;
+    return false;
+}
+
+bool vdm_ABAFil_RequiredLine(vdm_ABAFil* fil)
+{
+    if (vdm_ABAFil_DataLine(fil))
+        return true;
+    if (fil->ierr == 0)
+        vdm_ABAFil_Report(fil, VDM_ABAFIL_NODATA, nullptr);
+    return false;
+}
+
+bool vdm_ABAFil_EachOfItem(vdm_ABAFil* fil, bool elements, bool (*each)(vdm_ABAFil*, int, void*), void* user)
+{
+    const int count = elements ? fil->numelems : fil->numnodes;
+    if (vdm_ABAFil_ItemType(fil, 0) == VDM_ABAINP_INTEGER) {
+        const int id = vdm_ABAFil_ItemInt(fil, 0);
+        const int index = elements ? vdm_ABAFil_ElemIndex(fil, id) : vdm_ABAFil_NodeIndex(fil, id);
+        if (index < 1 || index > count) {
+            vdm_ABAFil_NoteData(fil);
+            return true;
+        }
+        return each(fil, index, user);
+    }
+    auto* set = static_cast<vis_IdTran*>(
+        vdm_ABAFil_FindSet(fil, elements ? fil->elemsetnames : fil->nodesetnames, vdm_ABAFil_ItemText(fil, 0)));
+    if (!set) {
+        vdm_ABAFil_Report(fil, VDM_ABAFIL_UNRESOLVED, nullptr);
+        return false;
+    }
+    int n = 0;
+    vis_IdTranCount(set, 0, &n);
+    if (!vdm_ABAFil_Charge(fil, n))
+        return false;
+    for (int k = 1; k <= n; ++k) {
+        int index = 0;
+        vis_IdTranGetId(set, k, &index);
+        if (index >= 1 && index <= count && !each(fil, index, user))
+            return false;
+    }
+    return true;
+}
+
 bool vdm_ABAFil_Resolved(vdm_ABAFil* fil)
 {
     const int n = vdm_ABAInpNumFields(fil->inp);
@@ -409,16 +489,21 @@ int vdm_ABAFil_ElemType(vdm_ABAFil* fil, const char* name)
     if (!name || !*name)
         return -1;
     if (name[0] == 'U') {
+        // User element types are the deck's, wherever they are defined or used.
+        const vdm_ABAFil* root = vdm_ABAFil_Root(fil);
         int type = 0;
-        if (fil->usertypes)
-            vsy_IntDictLookup(fil->usertypes, name, &type);
+        if (root->usertypes)
+            vsy_IntDictLookup(root->usertypes, name, &type);
         return type > 0 ? type : -1;
     }
     return vdm_ABAElemTypeFind(name);
 }
 
-const vdm_ABAElemTypeRow* vdm_ABAFil_ElemTypeRow(vdm_ABAFil*, int index)
+const vdm_ABAElemTypeRow* vdm_ABAFil_ElemTypeRow(vdm_ABAFil* fil, int index)
 {
+    const vdm_ABAFil* root = vdm_ABAFil_Root(fil);
+    if (index >= VDM_ABAFIL_USERTYPE && index - VDM_ABAFIL_USERTYPE < root->numusertypes)
+        return &root->userrows[index - VDM_ABAFIL_USERTYPE].row;
     return vdm_ABAElemTypeGetRow(index);
 }
 
@@ -596,7 +681,7 @@ int vdm_ABAFil_DefElem(vdm_ABAFil* fil, int userid, int order, int type, const c
         if (vdm_ABAFil_Failed(fil, set))
             return 0;
     }
-    if (maxi == 3)
+    if (maxi == 3 && shape != 0)
         fil->hasquadratic = 1;
     vis_Connect* c = fil->connect;
     vis_ConnectSetTopology(c, index, shape, maxi, maxj, maxk);
@@ -630,10 +715,14 @@ int vdm_ABAFil_DefElem(vdm_ABAFil* fil, int userid, int order, int type, const c
         vis_ConnectSetElemAssoc(c, VDM_ABA_ASSOC_FEATWOD, index, row->featwod);
     }
     if (set && !fil->partids) {
-        // The element set acts as the property group of its elements.
+        // The element set acts as the property group of its elements. Sections number
+        // their properties after the groups, so that an element without a section never
+        // points at another set's section.
         int number = 0;
         vis_IdTranGetIdent(set, &number);
         vis_ConnectSetElemAssoc(c, VIS_ASSOC_PROPERTY, index, number);
+        if (number > fil->epropcount)
+            fil->epropcount = number;
         char name[81];
         vis_IdTranGetName(set, name);
         vdm_ABAFil_PropName(fil, "ELEMENT", name,
@@ -862,6 +951,15 @@ void vdm_ABAFil_PropName(vdm_ABAFil* fil, const char* keyword, const char* setna
         keyword = nullptr;
     if (scope && std::strcmp(scope, kAssembly) == 0)
         scope = nullptr;
+    // A set of an instance block is named "assembly.instance.set": the scope says the
+    // instance once.
+    const char* assembly = vdm_ABAFil_Root(fil)->assemblyname;
+    if (HasText(scope) && HasText(assembly) && setname) {
+        const std::size_t a = std::strlen(assembly), b = std::strlen(scope);
+        if (std::strncmp(setname, assembly, a) == 0 && setname[a] == '.' &&
+            std::strncmp(setname + a + 1, scope, b) == 0 && setname[a + 1 + b] == '.')
+            setname += a + b + 2;
+    }
     const int kKept = 79;
     char* text = static_cast<char*>(vsy_Malloc(kKept + 1));
     if (!text) {
@@ -881,8 +979,7 @@ void vdm_ABAFil_PropName(vdm_ABAFil* fil, const char* keyword, const char* setna
         put(".");
     put(setname);
     text[n] = '\0';
-    vsy_HashTableInsert(fil->partnames, number, text);
-    if (vdm_ABAFil_Failed(fil, fil->partnames))
+    if (!vdm_ABAFil_Keep(fil, fil->partnames, number, text))
         vsy_Free(text);
 }
 
@@ -906,9 +1003,8 @@ vdm_ABAFilInstance* vdm_ABAFil_Instance(vdm_ABAFil* fil, const char* name)
         record->name = vsy_StringDup(name);
         record->nodehash = vsy_IntHashBegin();
         record->elemhash = vsy_IntHashBegin();
-        if (record->name && record->nodehash && record->elemhash)
-            vsy_DictionaryInsert(root->instances, name, record);
-        if (!record->name || !record->nodehash || !record->elemhash || vsy_ObjectError(root->instances)) {
+        if (!record->name || !record->nodehash || !record->elemhash ||
+            !vdm_ABAFil_KeepNamed(fil, root->instances, name, record)) {
             vsy_Free(record->name);
             vsy_IntHashEnd(record->nodehash);
             vsy_IntHashEnd(record->elemhash);

@@ -57,8 +57,7 @@ T* FindOrMake(vdm_ABAFil* fil, vsy_HashTable* numbers, vsy_Dictionary* names, in
     }
     const int id = counter + 1;
     setId(object, id);
-    vsy_HashTableInsert(numbers, id, object);
-    if (vdm_ABAFil_Failed(fil, numbers)) {
+    if (!vdm_ABAFil_Keep(fil, numbers, id, object)) {
         end(object);
         return nullptr;
     }
@@ -199,8 +198,7 @@ int vdm_ABAFil_TableCurve(vdm_ABAFil* fil, int nval, int n, const double* x, con
         vis_TCurveEnd(curve);
         return 0;
     }
-    vsy_HashTableInsert(fil->tcurves, id, curve);
-    if (vdm_ABAFil_Failed(fil, fil->tcurves)) {
+    if (!vdm_ABAFil_Keep(fil, fil->tcurves, id, curve)) {
         vis_TCurveEnd(curve);
         return 0;
     }

@@ -30,6 +30,8 @@
 #include "kit/model/objects/vis_EProp.h"
 #include "kit/model/objects/vis_MProp.h"
 #include "kit/model/objects/vis_Object.h"
+#include "kit/model/objects/vis_TCurve.h"
+#include "kit/model/state/vis_State.h"
 #include "kit/system/vsy_Error.h"
 #include "kit/system/vsy_Text.h"
 
@@ -256,8 +258,7 @@ bool CopySurface(vdm_ABAFil* fil, vdm_ABAFil* part, const char* name, void* entc
     }
     void* old = nullptr;
     vsy_DictionaryLookup(fil->surfweights, qualified, &old);
-    vsy_DictionaryInsert(fil->surfweights, qualified, vec);
-    if (vdm_ABAFil_Failed(fil, fil->surfweights)) {
+    if (!vdm_ABAFil_KeepNamed(fil, fil->surfweights, qualified, vec)) {
         vsy_DblVecEnd(vec);
         return false;
     }
@@ -315,8 +316,7 @@ bool CopyEntitySet(vdm_ABAFil* fil, vdm_ABAFil* part, const vdm_ABAFilInstance* 
         vis_IdTranEnd(copy);
         return false;
     }
-    vsy_HashTableInsert(fil->entsets, number, copy);
-    if (vdm_ABAFil_Failed(fil, fil->entsets)) {
+    if (!vdm_ABAFil_Keep(fil, fil->entsets, number, copy)) {
         vis_IdTranEnd(copy);
         return false;
     }
@@ -348,6 +348,31 @@ bool RotateElemDat(vdm_ABAFil* fil, vdm_ABAFil* part, const double* rotation, in
     return !vdm_ABAFil_Failed(fil, target);
 }
 
+// The nodal thicknesses of a part's nodes at their copies (the main state made on first use).
+bool CopyThickness(vdm_ABAFil* fil, vdm_ABAFil* part, const vdm_ABAFilInstance* instance)
+{
+    if (!fil->thickness) {
+        if (!(fil->thickness = vis_StateBegin())) {
+            vdm_ABAFil_OutOfMemory(fil, "Nodal thickness");
+            return false;
+        }
+        vis_StatePre(fil->thickness, 4);
+        vis_StateDef(fil->thickness, fil->numnodes, 1, 0, 0);
+        if (vdm_ABAFil_Failed(fil, fil->thickness))
+            return false;
+    }
+    for (int i = 1; i <= part->numnodes; ++i) {
+        const int index = Mapped(part->connect, instance->nodehash, i, false);
+        if (index == 0)
+            continue;
+        double value = 0.0;
+        vis_StateDatadv(part->thickness, 1, &i, &value);
+        vis_StateSetDatadv(fil->thickness, index, &value);
+    }
+    fil->hasthickness = 1;
+    return !vdm_ABAFil_Failed(fil, fil->thickness);
+}
+
 // What the property copies of one instance share: the maps of part numbers to main numbers.
 struct PropCopy
 {
@@ -356,11 +381,15 @@ struct PropCopy
     const vdm_ABAFilInstance* instance;
     vsy_IntHash* systems = nullptr;    // part system -> main system
     vsy_IntHash* properties = nullptr; // part property -> main property
+    vsy_IntHash* materials = nullptr;  // part material without a name -> main material
+    vsy_IntHash* curves = nullptr;     // part curve -> main curve
 
     ~PropCopy()
     {
         vsy_IntHashEnd(systems);
         vsy_IntHashEnd(properties);
+        vsy_IntHashEnd(materials);
+        vsy_IntHashEnd(curves);
     }
 };
 
@@ -417,8 +446,7 @@ int MainSystem(PropCopy& p, int number)
     vis_CoordSysSetObject(to, 1020, fil->csys);
     const int id = ++fil->csyscount;
     vis_CoordSysSetId(to, id);
-    vsy_HashTableInsert(fil->csys, id, to);
-    if (vdm_ABAFil_Failed(fil, fil->csys)) {
+    if (!vdm_ABAFil_Keep(fil, fil->csys, id, to)) {
         vis_CoordSysEnd(to);
         return -1;
     }
@@ -426,8 +454,79 @@ int MainSystem(PropCopy& p, int number)
     return vdm_ABAFil_Failed(fil, p.systems) ? -1 : id;
 }
 
+// The main copy of a part curve, made on first use under the next main number; 0 for a
+// curve the part does not hold, -1 on failure.
+int MainCurve(PropCopy& p, int number)
+{
+    vdm_ABAFil* fil = p.fil;
+    if (!Lazy(fil, p.curves))
+        return -1;
+    int mapped = 0;
+    vsy_IntHashLookup(p.curves, number, &mapped);
+    if (mapped != 0)
+        return mapped;
+    void* found = nullptr;
+    vsy_HashTableLookup(p.part->tcurves, number, &found);
+    if (!found)
+        return 0;
+    const auto* from = static_cast<const vis_TCurve*>(found);
+    if (fil->tcurvecount == INT_MAX) {
+        vdm_ABAFil_Report(fil, VDM_ABAFIL_BADVALUE, nullptr);
+        return -1;
+    }
+    vis_TCurve* to = vis_TCurveBegin();
+    if (!to) {
+        vdm_ABAFil_OutOfMemory(fil, "Curve");
+        return -1;
+    }
+    const int id = fil->tcurvecount + 1;
+    vis_TCurveDef(to, from->type, from->nval);
+    if (from->npts > 0)
+        vis_TCurveSetPWLineardv(to, from->npts, from->x, from->y);
+    for (int k = 1; k <= 4; ++k)
+        vis_TCurveSetFactord(to, k, from->factor[k - 1]);
+    vis_TCurveSetParami(to, 2, from->extrap);
+    vis_TCurveSetParami(to, 3, from->kind);
+    if (from->name)
+        vis_TCurveSetName(to, from->name);
+    vis_TCurveSetId(to, id);
+    if (vdm_ABAFil_Failed(fil, to)) {
+        vis_TCurveEnd(to);
+        return -1;
+    }
+    if (!vdm_ABAFil_Keep(fil, fil->tcurves, id, to)) {
+        vis_TCurveEnd(to);
+        return -1;
+    }
+    fil->tcurvecount = id;
+    vsy_IntHashInsert(p.curves, number, id);
+    return vdm_ABAFil_Failed(fil, p.curves) ? -1 : id;
+}
+
+// The values that a copied property or material holds by the part's curves take the main
+// copies of those curves. False on failure.
+template <typename T>
+bool MapCurves(PropCopy& p, T* object, int ntypes, void (*flagOf)(T*, int, int*), void (*idOf)(T*, int, int*),
+               void (*setId)(T*, int, int))
+{
+    for (int type = 0; type < ntypes; ++type) {
+        int flag = 0, id = 0;
+        flagOf(object, type, &flag);
+        if (flag != 2)
+            continue;
+        idOf(object, type, &id);
+        const int curve = id > 0 ? MainCurve(p, id) : 0;
+        if (curve < 0)
+            return false;
+        if (curve > 0)
+            setId(object, type, curve);
+    }
+    return true;
+}
+
 // The main material of a part material: the main material of its name, else a copy kept
-// under the next main number and the name. 0 for none, -1 on failure.
+// under the next main number and the name; a material of no name (a general beam
+// section's own) is copied once for the instance. 0 for none, -1 on failure.
 int MainMaterial(PropCopy& p, int number)
 {
     vdm_ABAFil* fil = p.fil;
@@ -439,9 +538,33 @@ int MainMaterial(PropCopy& p, int number)
     char name[VIS_NAME_SIZE] = "";
     vis_MPropGetName(from, name);
     int id = 0;
-    vis_MProp* to = vdm_ABAFil_Material(fil, name, &id);
-    if (!to)
+    vis_MProp* to = nullptr;
+    if (!name[0]) {
+        if (!Lazy(fil, p.materials))
+            return -1;
+        vsy_IntHashLookup(p.materials, number, &id);
+        if (id != 0)
+            return id;
+        if (fil->mpropcount == INT_MAX) {
+            vdm_ABAFil_Report(fil, VDM_ABAFIL_BADVALUE, nullptr);
+            return -1;
+        }
+        if (!(to = vis_MPropBegin())) {
+            vdm_ABAFil_OutOfMemory(fil, "Material");
+            return -1;
+        }
+        id = fil->mpropcount + 1;
+        if (!vdm_ABAFil_Keep(fil, fil->mprops, id, to)) {
+            vis_MPropEnd(to);
+            return -1;
+        }
+        fil->mpropcount = id;
+        vsy_IntHashInsert(p.materials, number, id);
+        if (vdm_ABAFil_Failed(fil, p.materials))
+            return -1;
+    } else if (!(to = vdm_ABAFil_Material(fil, name, &id))) {
         return -1;
+    }
     int given = 0, types[VIS_MPROP_NUMTYPES];
     vis_MPropValueList(to, &given, types);
     if (given == 0) {
@@ -449,11 +572,41 @@ int MainMaterial(PropCopy& p, int number)
         // a later definition of the name fills the same material.
         vis_MPropCopy(to, from);
         vis_MPropSetId(to, id);
-        vis_MPropSetName(to, name);
-        if (vdm_ABAFil_Failed(fil, to))
+        if (name[0])
+            vis_MPropSetName(to, name);
+        if (vdm_ABAFil_Failed(fil, to) ||
+            !MapCurves<vis_MProp>(p, to, VIS_MPROP_NUMTYPES, vis_MPropValueFlag, vis_MPropValueId, vis_MPropSetValueId) ||
+            vdm_ABAFil_Failed(fil, to))
             return -1;
     }
     return id;
+}
+
+// The layers' materials of a copied property (value 99) take their main numbers.
+bool MapLayers(PropCopy& p, vis_EProp* to)
+{
+    int flag = 0, layers = 0;
+    vis_EPropValueFlag(to, 99, &flag);
+    vis_EPropValueInteger(to, 96, &layers);
+    if (flag != 1 || layers <= 0)
+        return true;
+    int* materials = static_cast<int*>(vsy_MallocArray(layers, sizeof(int)));
+    if (!materials) {
+        vdm_ABAFil_OutOfMemory(p.fil, "Element property");
+        return false;
+    }
+    vis_EPropValueInteger(to, 99, materials);
+    bool ok = true;
+    for (int k = 0; k < layers && ok; ++k) {
+        const int material = materials[k] > 0 ? MainMaterial(p, materials[k]) : 0;
+        ok = material >= 0;
+        if (material > 0)
+            materials[k] = material;
+    }
+    if (ok)
+        vis_EPropSetValueiv(to, 99, materials);
+    vsy_Free(materials);
+    return ok;
 }
 
 // The main property of a part property number, made on first sight: the next main number,
@@ -503,24 +656,25 @@ int MainProperty(PropCopy& p, int number)
     }
     vis_EPropCopy(to, static_cast<vis_EProp*>(found));
     vis_EPropSetId(to, id);
-    vsy_HashTableInsert(fil->eprops, id, to);
-    if (vdm_ABAFil_Failed(fil, fil->eprops)) {
+    if (!vdm_ABAFil_Keep(fil, fil->eprops, id, to)) {
         vis_EPropEnd(to);
         return 0;
     }
-    int eclass = 0, flag = 0, value = 0;
-    vis_EPropGetClass(to, &eclass);
-    if (eclass == 1 || eclass == 2 || eclass == 3 || eclass == 6) {
-        vis_EPropValueFlag(to, 5, &flag);
-        if (flag == 1) {
-            vis_EPropValueInteger(to, 5, &value);
-            const int system = value > 0 ? MainSystem(p, value) : 0;
-            if (system < 0)
-                return 0;
-            if (system > 0)
-                vis_EPropSetValuei(to, 5, system);
-        }
+    // The orientation: a positive value 5 is a system of the part (of sections, rotary
+    // inertias), a negative one the code of an element-node orientation.
+    int flag = 0, value = 0;
+    vis_EPropValueFlag(to, 5, &flag);
+    if (flag == 1) {
+        vis_EPropValueInteger(to, 5, &value);
+        const int system = value > 0 ? MainSystem(p, value) : 0;
+        if (system < 0)
+            return 0;
+        if (system > 0)
+            vis_EPropSetValuei(to, 5, system);
     }
+    if (!MapLayers(p, to) ||
+        !MapCurves<vis_EProp>(p, to, VIS_EPROP_NUMTYPES, vis_EPropValueFlag, vis_EPropValueId, vis_EPropSetValueId))
+        return 0;
     vis_EPropValueFlag(to, 0, &flag);
     if (flag == 1) {
         vis_EPropValueInteger(to, 0, &value);
@@ -663,9 +817,7 @@ vdm_ABAFil* vdm_ABAFil_Part(vdm_ABAFil* fil, const char* name)
     vdm_ABAFilSetOptions(part, root->options | VDM_ABAFIL_OPT_DOUBLE);
     vdm_ABAFilOpen(part, 0, root->filename, VDM_ABAFIL_TYPE);
     part->partname = vsy_StringDup(name);
-    if (part->ierr == 0 && part->partname)
-        vsy_DictionaryInsert(root->parts, name, part);
-    if (part->ierr != 0 || !part->partname || vsy_ObjectError(root->parts) != 0) {
+    if (part->ierr != 0 || !part->partname || !vdm_ABAFil_KeepNamed(root, root->parts, name, part)) {
         const int code = part->ierr != 0 ? part->ierr : SYS_ERROR_MEMORY;
         vdm_ABAFilEnd(part);
         root->ierr = code;
@@ -860,9 +1012,13 @@ bool vdm_ABAFil_InstanceProps(vdm_ABAFil* fil, vdm_ABAFilInstance* instance)
                 vis_ConnectSetNodeAssoc(to, VIS_ASSOC_CSYS, index, system);
         }
     }
+    // Nodal thicknesses of the part's nodes.
+    if (part->hasthickness && part->thickness && !CopyThickness(fil, part, instance))
+        return false;
     const bool properties = AnyElemAssoc(from, VIS_ASSOC_PROPERTY);
     const bool systems = AnyElemAssoc(from, VIS_ASSOC_CSYS);
-    for (int e = 1; (properties || systems) && e <= part->numelems; ++e) {
+    const bool orientations = AnyElemAssoc(from, 13);
+    for (int e = 1; (properties || systems || orientations) && e <= part->numelems; ++e) {
         const int index = Mapped(from, instance->elemhash, e, true);
         if (index == 0)
             continue;
@@ -885,6 +1041,15 @@ bool vdm_ABAFil_InstanceProps(vdm_ABAFil* fil, vdm_ABAFilInstance* instance)
         } else if (system < 0 && part->haslocalsys &&
                    !RotateElemDat(fil, part, instance->rotation, kLocalSystemKind, e, index)) {
             return false;
+        }
+        // The system of a section's orientation (a negative code stays).
+        const int orientation = orientations ? ElemAssoc(from, 13, e) : 0;
+        if (orientation > 0) {
+            const int mapped = MainSystem(p, orientation);
+            if (mapped < 0)
+                return false;
+            if (mapped > 0)
+                vis_ConnectSetElemAssoc(to, 13, index, mapped);
         }
     }
     return !vdm_ABAFil_Failed(fil, to) && fil->ierr == 0;

@@ -31,6 +31,9 @@ const vdm_ABAFilKeywordRow kFirstScan[] = {
     {"NMAP", vdm_ABAFil_kwNMAP, 0},
     {"NSET", vdm_ABAFil_kwNSET, 0},
     {"SYSTEM", vdm_ABAFil_kwSYSTEM, 0},
+    {"ORIENTATION", vdm_ABAFil_kwORIENTATION, 1},
+    {"USERELEMENT", vdm_ABAFil_kwUSERELEMENT, 0},
+    {"MATRIX", vdm_ABAFil_kwMATRIX, 0},
     {"PARAMETER", vdm_ABAFil_kwPARAMETER, 0},
     {nullptr, nullptr, 0},
 };
@@ -44,6 +47,35 @@ const vdm_ABAFilKeywordRow kSecondScan[] = {
 // constraints, contact and output requests, in the order in which they are tested.
 const vdm_ABAFilKeywordRow kThirdScan[] = {
     {"AMPLITUDE", vdm_ABAFil_kwAMPLITUDE, 0},
+    {"BEAMGENERALSECTION", vdm_ABAFil_kwBEAMGENERALSECTION, 0},
+    {"BEAMSECTION", vdm_ABAFil_kwBEAMSECTION, 0},
+    {"CENTROID", vdm_ABAFil_kwCENTROID, 0},
+    {"CONDUCTIVITY", vdm_ABAFil_kwCONDUCTIVITY, 0},
+    {"DASHPOT", vdm_ABAFil_kwSPRING, 48},
+    {"DENSITY", vdm_ABAFil_kwDENSITY, 0},
+    {"ELASTIC", vdm_ABAFil_kwELASTIC, 0},
+    {"HYPERELASTIC", vdm_ABAFil_kwHYPERELASTIC, 0},
+    {"EXPANSION", vdm_ABAFil_kwEXPANSION, 0},
+    {"FAILSTRESS", vdm_ABAFil_kwFAILSTRESS, 1},
+    {"FAILSTRAIN", vdm_ABAFil_kwFAILSTRESS, 2},
+    {"GAP", vdm_ABAFil_kwGAP, 0},
+    {"MASS", vdm_ABAFil_kwMASS, 0},
+    {"MATERIAL", vdm_ABAFil_kwMATERIAL, 0},
+    {"MEMBRANESECTION", vdm_ABAFil_kwMEMBRANESECTION, 0},
+    {"NODALTHICKNESS", vdm_ABAFil_kwNODALTHICKNESS, 0},
+    {"NORMAL", vdm_ABAFil_kwNORMAL, 0},
+    {"ORIENTATION", vdm_ABAFil_kwORIENTATION, 2},
+    {"ROTARYINERTIA", vdm_ABAFil_kwROTARYINERTIA, 0},
+    {"SHEARCENTER", vdm_ABAFil_kwSHEARCENTER, 0},
+    {"SHELLGENERALSECTION", vdm_ABAFil_kwSHELLGENERALSECTION, 0},
+    {"SHELLSECTION", vdm_ABAFil_kwSHELLSECTION, 0},
+    {"SOLIDSECTION", vdm_ABAFil_kwSOLIDSECTION, 0},
+    {"COHESIVESECTION", vdm_ABAFil_kwCOHESIVESECTION, 0},
+    {"SPECIFICHEAT", vdm_ABAFil_kwDENSITY, 20},
+    {"SECTIONPOINTS", vdm_ABAFil_kwSECTIONPOINTS, 0},
+    {"SPRING", vdm_ABAFil_kwSPRING, 47},
+    {"TRANSFORM", vdm_ABAFil_kwTRANSFORM, 0},
+    {"TRANSVERSESHEARSTIFFNESS", vdm_ABAFil_kwTRANSVERSESHEAR, 0},
     {nullptr, nullptr, 0},
 };
 
@@ -117,6 +149,13 @@ void Unbalanced(vdm_ABAFil* fil, const char* text)
     vdm_ABAFil_ReportAt(fil, kRead, SYS_ERROR_FORMAT, text);
 }
 
+// No current material and section.
+void ForgetCurrent(vdm_ABAFil* fil)
+{
+    fil->curmaterial = nullptr;
+    fil->cursection = nullptr;
+}
+
 // The current maps of user ids: those of an instance record, or none (null).
 void UseRecord(vdm_ABAFil* fil, const vdm_ABAFilInstance* record)
 {
@@ -144,6 +183,7 @@ void Scope(vdm_ABAFil* fil, vdm_ABAFil** current, int kind, int scan)
         } else if (vdm_ABAFil* part = vdm_ABAFil_kwPART(fil)) {
             *current = part;
             part->inpart = 1;
+            ForgetCurrent(part);
         }
         return;
     case kEndPart:
@@ -233,6 +273,9 @@ bool Scan(vdm_ABAFil* fil, int scan, int* partbased)
         vsy_ErrorReport(kRead, SYS_ERROR_MEMORY, "Scope");
         return false;
     }
+    // What the material keywords and the section supplements complete is what the keywords
+    // before them in the same scan made.
+    ForgetCurrent(fil);
     const vdm_ABAFilKeywordRow* table = scan == 1 ? kFirstScan : scan == 2 ? kSecondScan : kThirdScan;
     for (;;) {
         int kind = 0;
@@ -289,6 +332,8 @@ bool Scan(vdm_ABAFil* fil, int scan, int* partbased)
                 fil->ierr = current->ierr;
             return false;
         }
+        if (scan == 3 && std::strcmp(current->keyword, "STEP") == 0)
+            ForgetCurrent(current); // a step's data are no model data
         if (scan < 3 && ReaderFailed(fil))
             return false;
         SkipData(fil);

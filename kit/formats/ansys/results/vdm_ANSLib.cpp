@@ -19,6 +19,7 @@
 #include "kit/model/objects/vis_EProp.h"
 #include "kit/model/objects/vis_MProp.h"
 #include "kit/model/objects/vis_GProp.h"
+#include "kit/model/objects/vis_RCase.h"
 #include "kit/model/objects/vis_Units.h"
 #include "kit/model/state/vis_State.h"
 #include "kit/system/vsy_Error.h"
@@ -81,6 +82,11 @@ void EndMProp(void* mprop)
     vis_MPropEnd(static_cast<vis_MProp*>(mprop));
 }
 
+void EndRCase(void* rcase)
+{
+    vis_RCaseEnd(static_cast<vis_RCase*>(rcase));
+}
+
 template <typename T> void FreeArray(T*& array)
 {
     vsy_Free(array);
@@ -114,6 +120,23 @@ void FreeFileTables(vdm_ANSLib* lib)
     FreeArray(lib->elemroutine);
     FreeArray(lib->elemtype);
     FreeArray(lib->realindex);
+    FreeArray(lib->dofnames);
+    FreeArray(lib->solnodemap);
+    FreeArray(lib->solelemmap);
+    FreeArray(lib->solindex);
+    FreeArray(lib->scratch);
+    FreeArray(lib->dscratch);
+    lib->scratchsize = lib->dscratchsize = 0;
+}
+
+// The section tables kept for the section datasets.
+void ClearSectionLinks(vdm_ANSLib* lib)
+{
+    if (!lib->sectlinks)
+        return;
+    vsy_DictionaryForEach(lib->sectlinks, EndIdTran);
+    vsy_DictionaryClear(lib->sectlinks);
+    lib->sectcounter = 0;
 }
 
 // Ends every object of a table and empties it.
@@ -292,11 +315,13 @@ void vdm_ANSLib_Construct(vdm_ANSLib* lib)
     lib->elemsections = vis_IdTranBegin();
     lib->elemtemps = vis_IdTranBegin();
     lib->elemsectnums = vis_IdTranBegin();
+    lib->rcases = vsy_HashTableBegin();
+    lib->sectlinks = vsy_DictionaryBegin();
     if (!lib->library || !lib->coordsys || !lib->angles || !lib->gridfun || !lib->nodeids || !lib->elemids ||
         !lib->solnodeids || !lib->solelemids || !lib->elemdata || !lib->elemdat[0] || !lib->nodeselect ||
         !lib->elemselect || !lib->nodegroups || !lib->nodegroupnames || !lib->elemgroups ||
         !lib->elemgroupnames || !lib->eprops || !lib->mprops || !lib->elemsections || !lib->elemtemps ||
-        !lib->elemsectnums) {
+        !lib->elemsectnums || !lib->rcases || !lib->sectlinks) {
         Fail(lib, "ANSLib", SYS_ERROR_MEMORY, "Creation Failure");
         return;
     }
@@ -323,7 +348,11 @@ bool vdm_ANSLib_ResetModel(vdm_ANSLib* lib)
     vsy_DictionaryClear(lib->elemgroupnames);
     ClearTable(lib->eprops, EndEProp);
     ClearTable(lib->mprops, EndMProp);
+    ClearTable(lib->rcases, EndRCase);
+    ClearSectionLinks(lib);
     FreeFileTables(lib);
+    lib->numlink = 0;
+    lib->complexflag = lib->reducedstress = 0;
     lib->numnodes = lib->numelems = lib->numtypes = lib->numreals = lib->numdofs = 0;
     lib->maxsets = lib->numsets = 0;
     lib->maxcsys = lib->maxelemnode = 0;
@@ -383,6 +412,9 @@ void vdm_ANSLib_Destruct(vdm_ANSLib* lib)
     EndObject(lib->elemsections, vis_IdTranEnd);
     EndObject(lib->elemtemps, vis_IdTranEnd);
     EndObject(lib->elemsectnums, vis_IdTranEnd);
+    EndTable(lib->rcases, EndRCase);
+    ClearSectionLinks(lib);
+    EndObject(lib->sectlinks, vsy_DictionaryEnd);
     FreeFileTables(lib);
     EndObject(lib->nodegroupnames, vsy_DictionaryEnd);
     EndObject(lib->elemgroupnames, vsy_DictionaryEnd);

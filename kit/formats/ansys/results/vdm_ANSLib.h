@@ -28,6 +28,7 @@
 
 struct vdm_ANSLibio;
 struct vdm_DataFun;
+struct vdm_Dataset;
 struct vdm_Library;
 struct vdm_Plex;
 struct vis_Connect;
@@ -78,6 +79,40 @@ enum {
 enum {
     VDM_ANSLIB_ELEMDAT_THICKNESS = 2, // shell thickness at the element nodes
     VDM_ANSLIB_ELEMDAT_SYSTEMS = 28   // shell orientation, a rotation vector (degrees) per node
+};
+
+// Kinds of result datasets (vdm_ANSLibDataRef rdKind).
+enum {
+    VDM_ANSLIB_NODAL = -1,    // nodal solution
+    VDM_ANSLIB_REACTION = -2, // reaction forces
+    VDM_ANSLIB_APPLIED = -3,  // applied nodal forces
+    VDM_ANSLIB_ELEMENT = -4,  // element records
+    VDM_ANSLIB_VELOCITY = -5  // velocities and accelerations
+};
+
+enum {
+    VDM_ANSLIB_SLOTS = 24,   // element record slots 0 .. 23 (EMS .. ESV)
+    VDM_ANSLIB_DOFNAME = 8   // bytes of a DOF name with its terminator
+};
+
+// The read descriptor of a result dataset: where and how its values lie. Owned by the
+// dataset as its user pointer, freed by Close.
+struct vdm_ANSLibDataRef
+{
+    int rdPtr[2];      // (low, high) position of the set-level record the dataset reads
+    int rdIndexPtr[2]; // element datasets: 64-bit position of the element solution index (after 8.5)
+    int rdSection;     // element datasets: -4 when the dataset holds every section of its elements
+    int rdCount;       // reactions: the set's number of reaction values; applied forces: the
+                       // DOF reference number of the group (a one-component dataset takes its
+                       // entries only)
+    int rdSet;         // set index, from 0, in set-table order
+    int rdSlot;        // element datasets: the element record slot
+    int rdFirst;       // nodal: first DOF (from 0); element: first value in a location (from 1)
+    int rdNum;         // nodal: consecutive DOFs; element: values per location
+    int rdKind;        // VDM_ANSLIB_NODAL ...
+    int rdComp;        // element datasets: the first component code, -1 for none
+    int rdPrincipal;   // stress datasets: solution header word 125
+    int rdComplex;     // 5 for the complex (real and imaginary) variant, else 0
 };
 
 // An element type of the file.
@@ -135,6 +170,11 @@ struct vdm_ANSLib
     int numsets;        // result sets (results header word 8)
     int* settable;      // (low, high) position of every entry of the set table
     int* setdofs;       // per set its degrees of freedom (numsets entries)
+    char (*dofnames)[VDM_ANSLIB_DOFNAME]; // the DOFs' current names (numdofs entries)
+    int complexflag;    // results header word 32: sets come in real and imaginary pairs
+    int reducedstress;  // results header word 39, bit 0x4000000: stress records of 6 values
+    int firststep;      // the first set's step and substep for the renumbering of slot 17
+    int firstsubstep;
 
     int numdatasets;    // datasets defined (own and appended)
     vdm_Plex* plex;     // appended files, created by the first append
@@ -169,6 +209,17 @@ struct vdm_ANSLib
     vis_IdTran* elemsections;    // per element: packed section layout, at first 1 each
     vis_IdTran* elemtemps;       // per element: packed temperature layout, at first 1 each
     vis_IdTran* elemsectnums;    // per element: the section number kept
+    vsy_HashTable* rcases;       // vis_RCase by load step, owned
+    vsy_Dictionary* sectlinks;   // copies of the section tables by their dataset names, owned
+    int sectcounter;             // the names given to section datasets so far
+    int numlink;                 // elements of class 5 (links)
+    int* solnodemap;             // solution node (from 1) -> model node; built by the first read
+    int* solelemmap;             // solution element (from 1) -> model element
+    int* solindex;               // an element solution index: (low, high) per element
+    float* scratch;              // work areas of the element decoders: scratchsize floats,
+    std::int64_t scratchsize;    // dscratchsize doubles
+    double* dscratch;
+    std::int64_t dscratchsize;
     vsy_HashTable* eprops;       // vis_EProp by section id, owned
     vsy_HashTable* mprops;       // vis_MProp by material id, owned
     int numnodegroups;           // the numbers given to groups so far
@@ -270,14 +321,25 @@ int vdm_ANSLib_ReleaseInteger(float release);
 void vdm_ANSLib_Progress(vdm_ANSLib* lib, const char* recid);
 void vdm_ANSLib_ProgressSet(vdm_ANSLib* lib, const char* recid, int set);
 
-// Reads the file of an opened library: the model and the result directory. Failures are
-// reported under "vdm_ANSLib_OpenRST"; the result is 0 or the reported code, also left in
-// the flag.
+// Reads the file of an opened library: the model and the result directory, one group of
+// datasets per result set of the set table (vdm_ANSLibSets.cpp). Failures are reported under
+// "vdm_ANSLib_OpenRST"; the result is 0 or the reported code, also left in the flag; the
+// datasets defined before a failure stay.
 int vdm_ANSLib_OpenRST(vdm_ANSLib* lib);
+// Rotates the node's vector (3 or 6 components: two vectors; others are left alone) of pass
+// `pass` of `passes` (values at that stride) from the node's rotated system into the global
+// system; nothing for a node without rotation angles.
+void vdm_ANSLib_RotateNodal(vdm_ANSLib* lib, int node, int ncomp, int pass, int passes, float* values);
+
 // Reads the values of one of the library's own datasets (below the append boundary); ncols
 // 0 and null selections read it whole. Datasets without a read descriptor are the model's:
-// the standard ones are served from the model objects, "PARAMETER.INT.T" and
-// "PARAMETER.HOL.T" from what the open read, "ERS.VEC.EL" and "THICKNESS.EL" from the
-// element-data table. 0 or the reported code (under "vdm_ANSLib_ReadResult").
+// the standard ones are served from the model objects (restraint cases among them),
+// "PARAMETER.INT.T" and "PARAMETER.HOL.T" from what the open read, "ERS.VEC.EL" and
+// "THICKNESS.EL" from the element-data table, the section words "ELEM.SECT.E:n" from the
+// section tables of the sets. Result datasets are read from the records their descriptors
+// name (vdm_ANSLibRead.cpp, vdm_ANSLibElem.cpp): the buffer is filled first (zeros, or the
+// undefined marker in mode 1), a selection is packed in the file's order with its offsets;
+// a record that cannot be read leaves its values filled and the read logs one warning (code
+// 0) for the dataset. 0 or the reported code (under "vdm_ANSLib_ReadResult").
 int vdm_ANSLib_ReadResult(vdm_ANSLib* lib, int index, int ncols, const int* cols, void* data,
                           std::int64_t* offsets);

@@ -737,6 +737,19 @@ int vdm_ANSLib_SectionLayout(vdm_ANSLib* lib, int e, int w, std::int64_t length,
     return packed;
 }
 
+bool vdm_ANSLib_SectionUsesLength(vdm_ANSLib* lib, int e)
+{
+    const ElemTypes t = TypesOf(lib, e);
+    if (!t.own)
+        return false;
+    const int r = t.routine, k3 = t.own->keyopts[3], k8 = t.own->keyopts[8];
+    if (Routine(r, {181, 281, 282}))
+        return true;
+    if (Routine(r, {91, 99, 46, 190, 191}) || ((r == 185 || r == 186) && k3 == 1))
+        return k8 == 1;
+    return t.feature == 4 && (r == 188 || r == 189);
+}
+
 int vdm_ANSLib_TempLayout(vdm_ANSLib* lib, int e, std::int64_t length)
 {
     const ElemTypes t = TypesOf(lib, e);

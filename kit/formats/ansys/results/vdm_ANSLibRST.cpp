@@ -87,9 +87,9 @@ Pos Wide(const int* words)
     return {{words[0], words[1]}};
 }
 
-// 80 characters of header words, byte-reversed per word when the file says so, trailing
-// blanks and zero bytes removed.
-void HeaderText(const int* words, int n, int textrev, char* text)
+} // namespace
+
+void vdm_ANSLib_HeaderText(const int* words, int n, int textrev, char* text)
 {
     std::memcpy(text, words, static_cast<std::size_t>(4 * n));
     if (textrev)
@@ -106,6 +106,8 @@ void HeaderText(const int* words, int n, int textrev, char* text)
     while (len > 0 && text[len - 1] == ' ')
         text[--len] = '\0';
 }
+
+namespace {
 
 // A count of entities read from the file: not negative and not beyond the file's words.
 bool CountOk(vdm_ANSLib* lib, std::int64_t n)
@@ -222,7 +224,7 @@ int ReadHeaders(vdm_ANSLib* lib)
     vsy_StringFormat(lib->timetext, sizeof lib->timetext, "%d", header[2]);
     vsy_StringFormat(lib->datetext, sizeof lib->datetext, "%d", header[3]);
     char title[81];
-    HeaderText(header + 40, 20, lib->textrev, title);
+    vdm_ANSLib_HeaderText(header + 40, 20, lib->textrev, title);
     std::memcpy(lib->title, title, sizeof title);
 
     lib->gprop = vis_GPropBegin();
@@ -275,9 +277,21 @@ int ReadHeaders(vdm_ANSLib* lib)
     lib->dofrefs = Allocate<int>(lib, ndof);
     if (!lib->dofrefs)
         return lib->ierr;
+    lib->dofnames = Allocate<char[VDM_ANSLIB_DOFNAME]>(lib, ndof);
+    if (!lib->dofnames)
+        return lib->ierr;
     lib->numdofs = ndof;
     vdm_ANSLib_ReadInts(lib, lib->ibuf, lib->bufsize, ndof, &count);
     std::memcpy(lib->dofrefs, lib->ibuf, sizeof(int) * static_cast<std::size_t>(ndof));
+    // The DOFs are named by their reference numbers; fluid files name them by the labels of
+    // their sets only.
+    for (int k = 0; k < ndof; ++k) {
+        const vdm_ANSLibDofRow* row = vdm_ANSLib_DofByRef(lib->dofrefs[k]);
+        const char* name = row && lib->filekind != VDM_ANSLIB_KIND_RFL ? row->name : "";
+        vsy_StringFormat(lib->dofnames[k], VDM_ANSLIB_DOFNAME, "%s", name);
+    }
+    lib->complexflag = lib->rhead[32] != 0 ? 1 : 0;
+    lib->reducedstress = (lib->rhead[39] & 0x4000000) != 0 ? 1 : 0;
     return 0;
 }
 
@@ -651,6 +665,8 @@ void Count(vdm_ANSLib* lib, int feature, int spec, int routine)
         ++lib->numshell;
     else if (feature == 4)
         ++lib->numbeam;
+    else if (feature == 5)
+        ++lib->numlink;
     else if (feature == 7)
         ++lib->numclass7;
     else if (feature == 14) {
@@ -917,7 +933,7 @@ int ReadModel(vdm_ANSLib* lib)
     if (const int code = vdm_ANSLib_DefPropDatasets(lib))
         return code;
     lib->stage = VDM_ANSLIB_STAGE_MODEL;
-    return 0;
+    return vdm_ANSLib_ReadSets(lib);
 }
 
 // The words of the pieces that exist, piece after piece.

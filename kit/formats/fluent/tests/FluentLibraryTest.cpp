@@ -672,32 +672,7 @@ TEST_F(FluentLibrary, EveryAllocationFailureEndsCleanly)
     c.zone(3, "velocity-inlet", "inlet", " (t . 300)\n");
     ASSERT_TRUE(KitTestWriteFile(path("a.cas"), c.bytes));
     const std::string file = path("a.cas");
-    const auto run = [&] {
-        vdm_FLUENTLib* lib = vdm_FLUENTLibBegin();
-        vdm_DataFun* df = vdm_DataFunBegin();
-        if (lib && df) {
-            vdm_FLUENTLibDataFun(lib, df);
-            vdm_DataFunSetOptions(df, VDM_FLUENTLIB_OPT_BOUNDARY);
-            vdm_DataFunOpen(df, 0, file.c_str(), VDM_FLUENTLIB_TYPE);
-            if (vdm_DataFunError(df) == 0) {
-                int n = 0;
-                vdm_DataFunGetNumDatasets(df, &n);
-                for (int i = 0; i < n; ++i) {
-                    char name[256];
-                    std::int64_t length = 0;
-                    int rows = 0, columns = 0, type = 0;
-                    vdm_DataFunInqDataset(df, i, name, &length, &rows, &columns, &type);
-                    std::vector<double> buffer(static_cast<std::size_t>(length) + 1);
-                    vdm_DataFunReadDataset(df, i, buffer.data());
-                    vdm_DataFunError(df);
-                }
-            }
-            vdm_DataFunClose(df);
-            vdm_DataFunError(df);
-        }
-        vdm_DataFunEnd(df);
-        vdm_FLUENTLibEnd(lib);
-    };
+    const auto run = [&] { fluenttest::ReadEverything(file, VDM_FLUENTLIB_OPT_BOUNDARY); };
     EXPECT_TRUE(forEachAllocationFailure(run));
     EXPECT_TRUE(forEachAllocationFailure(run, {}, true));
     clearReports();

@@ -138,4 +138,26 @@ inline Sample Parse(const std::string& bytes)
     return s;
 }
 
+// The values of the data-field section whose header (decimal, as written) is given: its
+// index's binary mode decides how they are read; empty when the file has no such section.
+inline std::vector<double> DataSection(const std::string& bytes, int index, const std::string& header)
+{
+    const std::string head = "(" + std::to_string(index) + " (" + header + ")";
+    const std::size_t at = bytes.find(head);
+    if (at == std::string::npos)
+        return {};
+    std::istringstream words(header);
+    std::vector<long long> h;
+    long long w = 0;
+    while (words >> w)
+        h.push_back(w);
+    if (h.size() != 7)
+        return {};
+    Body body{bytes, bytes.find('(', at + head.size()) + 1, index >= 3000 ? 3 : index >= 2000 ? 2 : 0};
+    std::vector<double> values;
+    for (long long i = 0; i < (h[6] - h[5] + 1) * h[2]; ++i)
+        values.push_back(body.real());
+    return values;
+}
+
 } // namespace fluentsections

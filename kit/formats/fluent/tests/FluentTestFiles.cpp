@@ -96,6 +96,24 @@ void Case::nodes(int zone, int first, int dim, const std::vector<double>& xyz, E
     bytes += e == Text ? "))\n" : ")\nEnd of Binary Section   " + Index(10, e) + ")\n";
 }
 
+void Case::data(int field, int zone, int size, int first, int last, const std::vector<double>& values, Encoding e,
+                int phase)
+{
+    bytes += "(" + Index(300, e) + " (" + std::to_string(field) + " " + std::to_string(zone) + " " +
+             std::to_string(size) + " 0 " + std::to_string(phase) + " " + std::to_string(first) + " " +
+             std::to_string(last) + ")\n(";
+    for (double v : values)
+        real(v, e);
+    bytes += e == Text ? "))\n" : ")\nEnd of Binary Section   " + Index(300, e) + ")\n";
+}
+
+void Case::variables(int timestep, double flowtime)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, "(37 (\n(flow-time %.17g)\n(time-step %d)\n))\n", flowtime, timestep);
+    bytes += text;
+}
+
 void Case::cells(int zone, int first, int last, int type, int celltype, Encoding e, const std::vector<int>& mixed)
 {
     bytes += "(" + Index(12, e) + " (" + Hex(zone) + " " + Hex(first) + " " + Hex(last) + " " + Hex(type) + " " +
@@ -228,6 +246,38 @@ Case QuadCase(Encoding e, int celltype, const std::vector<int>& mixed, int outle
     c.faces(6, 6, 10, 2, {{{4, 1}, 1, 0}}, e);
     c.faces(outletZone, 7, outletType, 2, {{{3, 6}, 2, 0}}, e);
     return c;
+}
+
+void ReadEverything(const std::string& file, int options, const std::string& data)
+{
+    vdm_FLUENTLib* lib = vdm_FLUENTLibBegin();
+    vdm_DataFun* df = vdm_DataFunBegin();
+    if (lib && df) {
+        vdm_FLUENTLibDataFun(lib, df);
+        vdm_DataFunSetOptions(df, options);
+        vdm_DataFunOpen(df, 0, file.c_str(), VDM_FLUENTLIB_TYPE);
+        if (vdm_DataFunError(df) == 0) {
+            if (!data.empty()) {
+                vdm_DataFunAppend(df, data.c_str(), VDM_FLUENTLIB_TYPE);
+                vdm_DataFunError(df);
+            }
+            int n = 0;
+            vdm_DataFunGetNumDatasets(df, &n);
+            for (int i = 0; i < n; ++i) {
+                char name[256];
+                std::int64_t length = 0;
+                int rows = 0, columns = 0, type = 0;
+                vdm_DataFunInqDataset(df, i, name, &length, &rows, &columns, &type);
+                std::vector<double> buffer(static_cast<std::size_t>(length) + 1);
+                vdm_DataFunReadDataset(df, i, buffer.data());
+                vdm_DataFunError(df);
+            }
+        }
+        vdm_DataFunClose(df);
+        vdm_DataFunError(df);
+    }
+    vdm_DataFunEnd(df);
+    vdm_FLUENTLibEnd(lib);
 }
 
 } // namespace fluenttest

@@ -52,6 +52,12 @@ struct Case
     void zone(int id, const std::string& type, const std::string& name, const std::string& conditions = "",
               int flag = 1);
     void zone45(int id, const std::string& type, const std::string& name);
+    // A data-field section (300 in text, 2300 or 3300 in binary): the decimal header (field,
+    // zone, size, time levels, phase, first, last) and the values in the order given.
+    void data(int field, int zone, int size, int first, int last, const std::vector<double>& values, Encoding e,
+              int phase = 1);
+    // The variables section with the time step and flow time.
+    void variables(int timestep, double flowtime);
 
     void word(std::int32_t v);
     void real(double v, Encoding e);
@@ -82,6 +88,10 @@ Case BlockCase(const Block& b, Encoding e, int celltype = 4, const std::vector<i
 // binary values may be written big-endian.
 Case QuadCase(Encoding e, int celltype = 3, const std::vector<int>& mixed = {}, int outletZone = 7,
               int outletType = 5, bool bigEndian = false);
+
+// A library of its own opens the file with the options, takes the data file appended (when
+// one is named), reads every dataset and ends; what fails is left to its reports.
+void ReadEverything(const std::string& file, int options, const std::string& data = "");
 
 } // namespace fluenttest
 

@@ -793,6 +793,13 @@ TEST(KitShapes, PackedCodes)
     // A number beyond 24 bits spills into the code.
     vis_LayPosPack(1, 16777216, &packed);
     EXPECT_EQ(packed, 2 << 24);
+    // Positions per section of the layout codes.
+    const int positions[20] = {1, 1, 2, 3, 1, 2, 2, 1, 1, 1, 1, 5, 1, 1, 1, 1, 1, 1, 2, 2};
+    for (int c = 0; c < 20; ++c) {
+        int p = 0;
+        vis_LayPosPositions(c, &p);
+        EXPECT_EQ(p, positions[c]) << c;
+    }
 
     int shape = -1, maxi = -1, maxj = -1, maxk = -1;
     vis_ShapeTopoPack(Hex, 3, 0, 0, &packed);

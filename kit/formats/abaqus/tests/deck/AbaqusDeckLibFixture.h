@@ -17,6 +17,10 @@
 #include "kit/formats/abaqus/tests/deck/AbaqusDeckFixture.h"
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/connect/vis_IdTran.h"
+#include "kit/model/objects/vis_CoordSys.h"
+#include "kit/model/objects/vis_EProp.h"
+#include "kit/model/objects/vis_MProp.h"
+#include "kit/model/objects/vis_TCurve.h"
 #include "kit/tests/KitLibFixture.h"
 
 class AbaqusDeckLibTest : public KitLibTest
@@ -41,6 +45,35 @@ protected:
         KitTest::TearDown();
     }
 
+    // Opens the deck, which must fail with the error and report the detail first; closes.
+    void expectRefused(const std::string& deck, int error, const std::string& detail)
+    {
+        EXPECT_EQ(open(deck), error);
+        EXPECT_FALSE(reports().empty());
+        if (!reports().empty()) {
+            EXPECT_EQ(reports()[0].detail, detail);
+        }
+        clearReports();
+        close();
+    }
+    // Opens and closes the deck of the path with each allocation failing in turn, in a
+    // library of its own: true when every run freed all it made.
+    bool readsUnderEachAllocationFailure(const std::string& path)
+    {
+        return forEachAllocationFailure([&] {
+            vdm_ABAFil* fil = vdm_ABAFilBegin();
+            vdm_DataFun* df = vdm_DataFunBegin();
+            if (fil && df) {
+                vdm_ABAFilDataFun(fil, df);
+                vdm_DataFunOpen(df, 0, path.c_str(), VDM_ABAFIL_TYPE);
+                vdm_DataFunError(df);
+                vdm_DataFunClose(df);
+                vdm_DataFunError(df);
+            }
+            vdm_DataFunEnd(df);
+            vdm_ABAFilEnd(fil);
+        });
+    }
 
     // Log entries, one a line: "code line keyword" and, when given, " name" and "=value".
     std::string log()
@@ -151,6 +184,108 @@ protected:
     }
     std::vector<int> elset(const std::string& name) { return set(name, true); }
     std::vector<int> nset(const std::string& name) { return set(name, false); }
+
+    // Named and numbered objects of the model: an element property by number, the property
+    // number of an element by user id, a material, a system and a curve (null for none).
+    vis_EProp* property(int number)
+    {
+        void* found = nullptr;
+        vsy_HashTableLookup(m_fil->eprops, number, &found);
+        return static_cast<vis_EProp*>(found);
+    }
+    int propertyOf(int userid) { return elemAssoc(userid, VIS_ASSOC_PROPERTY); }
+    vis_MProp* material(const std::string& name)
+    {
+        void* found = nullptr;
+        vsy_DictionaryLookup(m_fil->mpropnames, name.c_str(), &found);
+        return static_cast<vis_MProp*>(found);
+    }
+    vis_CoordSys* system(const std::string& name)
+    {
+        void* found = nullptr;
+        vsy_DictionaryLookup(m_fil->csysnames, name.c_str(), &found);
+        return static_cast<vis_CoordSys*>(found);
+    }
+    vis_TCurve* curve(int number)
+    {
+        void* found = nullptr;
+        vsy_HashTableLookup(m_fil->tcurves, number, &found);
+        return static_cast<vis_TCurve*>(found);
+    }
+    // The stored values of a type (empty unless stored as values: flag 1), and the flag.
+    static int flag(vis_EProp* p, int type)
+    {
+        int f = 0;
+        vis_EPropValueFlag(p, type, &f);
+        return f;
+    }
+    static int flag(vis_MProp* m, int type)
+    {
+        int f = 0;
+        vis_MPropValueFlag(m, type, &f);
+        return f;
+    }
+    static std::vector<double> reals(vis_EProp* p, int type)
+    {
+        int nval = 0, rows = 0, datatype = 0;
+        vis_EPropValueParams(p, type, &nval, &rows, &datatype);
+        if (flag(p, type) != 1 || nval * rows <= 0)
+            return {};
+        std::vector<double> v(static_cast<std::size_t>(nval * rows));
+        vis_EPropValueDouble(p, type, v.data());
+        return v;
+    }
+    static std::vector<int> ints(vis_EProp* p, int type)
+    {
+        int nval = 0, rows = 0, datatype = 0;
+        vis_EPropValueParams(p, type, &nval, &rows, &datatype);
+        if (flag(p, type) != 1 || nval * rows <= 0)
+            return {};
+        std::vector<int> v(static_cast<std::size_t>(nval * rows));
+        vis_EPropValueInteger(p, type, v.data());
+        return v;
+    }
+    static std::vector<double> reals(vis_MProp* m, int type)
+    {
+        int count = 0, datatype = 0;
+        vis_MPropGetParams(m, type, &count, &datatype);
+        if (flag(m, type) != 1 || count <= 0)
+            return {};
+        std::vector<double> v(static_cast<std::size_t>(count));
+        vis_MPropValueDouble(m, type, v.data());
+        return v;
+    }
+    // The curve number of a value given by a curve (0 for none).
+    static int curveOf(vis_EProp* p, int type)
+    {
+        int id = 0;
+        if (flag(p, type) == 2)
+            vis_EPropValueId(p, type, &id);
+        return id;
+    }
+    static int curveOf(vis_MProp* m, int type)
+    {
+        int id = 0;
+        if (flag(m, type) == 2)
+            vis_MPropValueId(m, type, &id);
+        return id;
+    }
+    // A curve's abscissae and, point after point, its values.
+    static std::pair<std::vector<double>, std::vector<double>> points(vis_TCurve* c)
+    {
+        std::pair<std::vector<double>, std::vector<double>> out;
+        if (!c)
+            return out;
+        out.first.assign(c->x, c->x + c->npts);
+        out.second.assign(c->y, c->y + static_cast<std::ptrdiff_t>(c->npts) * c->nval);
+        return out;
+    }
+    static std::string name(vis_EProp* p)
+    {
+        char text[VIS_NAME_SIZE] = "";
+        vis_EPropGetName(p, text);
+        return text;
+    }
 
     vdm_ABAFil* m_fil = nullptr;
 };

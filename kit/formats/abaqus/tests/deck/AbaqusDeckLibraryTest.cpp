@@ -233,11 +233,12 @@ TEST_F(AbaqusDeckLibrary, ScansDispatchWholeKeywordsAndPassOverTheRest)
     const std::string longKeyword(100, 'Q');
     read("** a comment\n\n*Node\n 1, 0., 0., 0.\n** between lines\n 2, 1., 0., 0.\n\n"
          "*Element, type=T3D2\n1, 1, 2\n*Solid Section, elset=E\n1.,\n*PREPRINT\n*" +
-         longKeyword + "\n*User Element, nodes=2\n*Node\n3, 2., 0., 0.\n");
+         longKeyword + "\n*User Element, nodes=2, type=U1\n*Node\n3, 2., 0., 0.\n");
     EXPECT_EQ(numNodes(), 3);
     EXPECT_EQ(numElems(), 1);
-    // The third scan logs what no scan handles, once; the keywords of the first scan pass.
-    EXPECT_EQ(log(), "-5 10 SOLIDSECTION\n-5 12 PREPRINT\n-5 13 " + longKeyword + "\n-5 14 USERELEMENT\n");
+    // The third scan logs what no scan handles, once; the keywords of the first scan pass,
+    // but for the user elements, which it does not know either.
+    EXPECT_EQ(log(), "-7 10 SOLIDSECTION ELSET=E\n-5 12 PREPRINT\n-5 13 " + longKeyword + "\n-5 14 USERELEMENT\n");
     char text[VDM_ABAFIL_POSITION];
     vdm_DataFunGetString(m_df, 2, text);
     EXPECT_STREQ(text, "pass 2 line number 15 keyword NODE");

@@ -343,6 +343,81 @@ TEST_F(AbaqusDeckParts, PropertiesSystemsOrientationsAndSurfacesAreCopiedPerInst
     EXPECT_NE(datasetIndex("PROP.ID.T"), -1);
 }
 
+// A part's sections, orientation and nodal thicknesses, placed twice: each instance has
+// its own property, named after the instance, its own turned system, and its layers, curves
+// and materials in the model's numbers.
+TEST_F(AbaqusDeckParts, SectionsOfPartsAreCopiedPerInstance)
+{
+    read("*Part, name=Plate\n*Node\n1, 0., 0., 0.\n2, 2., 0., 0.\n3, 2., 3., 0.\n4, 0., 3., 0.\n"
+         "*Element, type=S4R\n1, 1, 2, 3, 4\n2, 1, 2, 3, 4\n*Elset, elset=Layup\n1\n*Elset, elset=Table\n2\n"
+         "*Nset, nset=Corners\n1, 3\n*Orientation, name=Ori\n1.,0.,0., 0.,1.,0.\n"
+         "*Shell Section, elset=Layup, composite, orientation=Ori\n0.5, 3, Carbon, 0.\n0.25, 3, Glass, 90.\n"
+         "*Shell General Section, elset=Table\n1.,2.,3.,4.,5.,6.,7.,8.\n9.,10.,11.,12.,13.,14.,15.,16.\n"
+         "17.,18.,19.,20.,21.\n0.,0.,0.,0.,0.,0.\n1., 1., 20.\n2., 2., 80.\n*Nodal Thickness\nCorners, 0.2\n"
+         "*End Part\n*Assembly, name=A\n*Instance, name=I1, part=Plate\n*End Instance\n"
+         "*Instance, name=I2, part=Plate\n0., 0., 0.\n0., 0., 0., 0., 0., 1., 90.\n*End Instance\n*End Assembly\n"
+         "*Material, name=Carbon\n*Elastic\n100., 0.3\n");
+    int count = 0;
+    EXPECT_EQ(vsy_HashTableCount(m_fil->eprops, &count), 4) << "two sections, two instances";
+    const int layup[2] = {elemOf("I1", 1), elemOf("I2", 1)}, table[2] = {elemOf("I1", 2), elemOf("I2", 2)};
+    int properties[2][2] = {}, systems[2] = {}, curves[2] = {};
+    for (int k = 0; k < 2; ++k) {
+        vis_ConnectElemAssoc(connect(), VIS_ASSOC_PROPERTY, 1, &layup[k], &properties[k][0]);
+        vis_ConnectElemAssoc(connect(), VIS_ASSOC_PROPERTY, 1, &table[k], &properties[k][1]);
+        vis_EProp* composite = property(properties[k][0]);
+        ASSERT_NE(composite, nullptr);
+        // The layers' materials are the model's, shared by name and defined after the assembly.
+        int carbon = 0, glass = 0;
+        ASSERT_NE(vdm_ABAFil_Material(m_fil, "CARBON", &carbon), nullptr);
+        ASSERT_NE(vdm_ABAFil_Material(m_fil, "GLASS", &glass), nullptr);
+        EXPECT_EQ(ints(composite, 99), std::vector<int>({carbon, glass})) << k;
+        // The orientation: a system of the instance, for the property and the elements.
+        systems[k] = ints(composite, 5).at(0);
+        int element[2] = {};
+        vis_ConnectElemAssoc(connect(), 13, 1, &layup[k], &element[0]);
+        vis_ConnectElemAssoc(connect(), VIS_ASSOC_CSYS, 1, &layup[k], &element[1]);
+        EXPECT_EQ(element[0], systems[k]) << k;
+        EXPECT_EQ(element[1], systems[k]) << k;
+        // The general section's tables: copies among the model's curves.
+        vis_EProp* general = property(properties[k][1]);
+        ASSERT_NE(general, nullptr);
+        curves[k] = curveOf(general, 90);
+        EXPECT_EQ(points(curve(curves[k])).first, std::vector<double>({20, 80})) << k;
+    }
+    EXPECT_EQ(partName(properties[0][0]), "SHELLSECTION I1.LAYUP");
+    EXPECT_EQ(partName(properties[1][1]), "SHELLGENERALSECTION I2.TABLE");
+    EXPECT_NE(systems[0], systems[1]);
+    EXPECT_NE(curves[0], curves[1]);
+    void* found = nullptr;
+    vsy_HashTableLookup(m_fil->csys, systems[1], &found);
+    ASSERT_NE(found, nullptr);
+    double origin[3], axes[9];
+    vis_CoordSysGetOriginVectorsdv(static_cast<vis_CoordSys*>(found), origin, axes);
+    ExpectNear(std::vector<double>(axes, axes + 3), {0, 1, 0}, "x axis turned with the instance");
+    vis_MProp* carbon = material("CARBON");
+    EXPECT_EQ(reals(carbon, 1), std::vector<double>({100}));
+    // The corners' thickness at both copies of the corners.
+    EXPECT_EQ(m_fil->hasthickness, 1);
+    const std::vector<double> thickness = values<double>("THICKNESS.EL");
+    ASSERT_EQ(thickness.size(), 16u);
+    for (int e = 0; e < 4; ++e) {
+        EXPECT_EQ(thickness[static_cast<std::size_t>(4 * e)], 0.2) << e;
+        EXPECT_EQ(thickness[static_cast<std::size_t>(4 * e + 2)], 0.2) << e;
+    }
+}
+
+// A section inside an instance block names the set once, with the instance as its scope.
+TEST_F(AbaqusDeckParts, SectionsOfInstanceBlocksNameTheirParts)
+{
+    read("*Part, name=Empty\n*End Part\n*Assembly, name=Assembly\n*Instance, name=I1, part=Empty\n*Node\n"
+         "1, 0., 0., 0.\n2, 1., 0., 0.\n3, 1., 1., 0.\n*Element, type=CPS3\n1, 1, 2, 3\n*Elset, elset=Set-1\n1\n"
+         "*Solid Section, elset=Set-1, material=M\n0.1,\n*End Instance\n*End Assembly\n");
+    EXPECT_EQ(propertyOf(1), 1);
+    EXPECT_EQ(partName(1), "SOLIDSECTION I1.SET-1");
+    EXPECT_EQ(name(property(1)), "SOLIDSECTION ELSET_SET-1");
+    EXPECT_EQ(reals(property(1), 7), std::vector<double>(4, 0.1));
+}
+
 // Every allocation of a read of parts, instances, parameters and amplitudes may fail: the
 // read ends with an error and the library frees all it made.
 TEST_F(AbaqusDeckParts, ReadingUnderAllocationFailures)
@@ -352,19 +427,7 @@ TEST_F(AbaqusDeckParts, ReadingUnderAllocationFailures)
                               "*Assembly, name=A\n*Instance, name=I1, part=Beam\n<h>, 0., 0.\n*End Instance\n"
                               "*Instance, name=I2, part=Beam\n0., 0., 0.\n0., 0., 0., 0., 0., 1., 90.\n*End Instance\n"
                               "*Nset, nset=Tips\nI1.3, I2.3\n*End Assembly\n*Amplitude, name=Ramp\n0., 0., 1., <w>\n");
-    EXPECT_TRUE(forEachAllocationFailure([&] {
-        vdm_ABAFil* fil = vdm_ABAFilBegin();
-        vdm_DataFun* df = vdm_DataFunBegin();
-        if (fil && df) {
-            vdm_ABAFilDataFun(fil, df);
-            vdm_DataFunOpen(df, 0, path.c_str(), VDM_ABAFIL_TYPE);
-            vdm_DataFunError(df);
-            vdm_DataFunClose(df);
-            vdm_DataFunError(df);
-        }
-        vdm_DataFunEnd(df);
-        vdm_ABAFilEnd(fil);
-    }));
+    EXPECT_TRUE(readsUnderEachAllocationFailure(path));
     clearReports();
     const std::size_t before = allocationCount();
     EXPECT_EQ(openPath(path), 0) << reportText();

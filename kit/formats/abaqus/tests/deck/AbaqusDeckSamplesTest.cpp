@@ -54,17 +54,34 @@ std::vector<std::string> Split(const std::string& line)
     return items;
 }
 
+// The next line of a deck that is no comment, without its CR; false at the end.
+bool NextLine(std::ifstream& file, std::string& line)
+{
+    while (std::getline(file, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.compare(0, 2, "**") != 0)
+            return true;
+    }
+    return false;
+}
+
+// The items of a data line as reals.
+std::vector<double> Reals(const std::vector<std::string>& items)
+{
+    std::vector<double> values;
+    for (const std::string& item : items)
+        values.push_back(std::strtod(item.c_str(), nullptr));
+    return values;
+}
+
 Deck ReadDeck(const std::string& path)
 {
     Deck deck;
     std::ifstream file(path);
     std::string line, keyword, name;
     bool cylindrical = false;
-    while (std::getline(file, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.compare(0, 2, "**") == 0)
-            continue;
+    while (NextLine(file, line)) {
         if (!line.empty() && line[0] == '*') {
             const std::vector<std::string> parts = Split(line.substr(1));
             keyword = parts.empty() ? "" : Upper(parts[0]);
@@ -103,10 +120,7 @@ Deck ReadDeck(const std::string& path)
             std::vector<std::string>& set = (keyword == "ELSET" ? deck.elsets : deck.nsets)[name];
             set.insert(set.end(), items.begin(), items.end());
         } else if (keyword == "SYSTEM") {
-            std::vector<double> values;
-            for (const std::string& item : items)
-                values.push_back(std::strtod(item.c_str(), nullptr));
-            deck.system.push_back(values);
+            deck.system.push_back(Reals(items));
         }
     }
     return deck;
@@ -130,6 +144,28 @@ std::vector<int> Members(const Deck& deck, const std::string& name, bool element
 bool Near(double a, double b)
 {
     return std::fabs(a - b) <= 1e-6 * std::max(1.0, std::fabs(b));
+}
+
+// The reals of the data lines after the first keyword line that begins with the keyword
+// (case and blanks ignored), up to the next keyword line.
+std::vector<std::vector<double>> DataAfter(const std::string& path, const std::string& keyword)
+{
+    std::ifstream file(path);
+    std::string line;
+    std::vector<std::vector<double>> lines;
+    bool in = false;
+    while (NextLine(file, line)) {
+        if (!line.empty() && line[0] == '*') {
+            if (in)
+                break;
+            in = Upper(line.substr(1)).compare(0, keyword.size(), keyword) == 0;
+            continue;
+        }
+        const std::vector<std::string> items = Split(line);
+        if (in && !items.empty())
+            lines.push_back(Reals(items));
+    }
+    return lines;
 }
 
 class AbaqusDeckSamples : public AbaqusDeckLibTest
@@ -175,10 +211,42 @@ TEST_F(AbaqusDeckSamples, FlatDeckOfBeams)
     for (const std::string name : {"NALL", "CONSTRAINTFIXED"})
         EXPECT_EQ(nset(name), Members(deck, name, false)) << name;
     EXPECT_EQ(elset("EALL").size(), 20u);
-    // Materials, sections and the step come with later keywords: logged for now.
-    EXPECT_EQ(log(), "-5 93 MATERIAL\n-5 94 ELASTIC\n-5 99 BEAMSECTION\n-5 105 STEP\n-5 106 STATIC\n"
-                     "-5 112 BOUNDARY\n-5 123 CLOAD\n-5 132 NODEFILE\n-5 134 ELFILE\n-5 138 NODEPRINT\n"
-                     "-5 143 ENDSTEP\n");
+    // The material of the beam section: E and nu of its *ELASTIC line.
+    const auto elastic = DataAfter(path, "ELASTIC");
+    ASSERT_EQ(elastic.size(), 1u);
+    vis_MProp* solid = material("MATERIALSOLID");
+    ASSERT_NE(solid, nullptr);
+    EXPECT_EQ(reals(solid, 1), std::vector<double>({elastic[0][0]}));
+    EXPECT_EQ(reals(solid, 2), std::vector<double>({elastic[0][1]}));
+    // The section: a rectangle of the first line's sides, the second line's direction, on
+    // every beam.
+    const auto section = DataAfter(path, "BEAMSECTION");
+    ASSERT_EQ(section.size(), 2u);
+    const int number = propertyOf(1);
+    vis_EProp* beam = property(number);
+    ASSERT_NE(beam, nullptr);
+    int eclass = 0, id = 0;
+    vis_EPropGetClass(beam, &eclass);
+    EXPECT_EQ(eclass, 4);
+    vis_MPropGetId(solid, &id);
+    EXPECT_EQ(ints(beam, 0), std::vector<int>({id}));
+    EXPECT_EQ(ints(beam, 81), std::vector<int>({8}));
+    std::vector<double> d(40, 0.0);
+    d[0] = d[20] = section[0][0];
+    d[1] = d[21] = section[0][1];
+    EXPECT_EQ(reals(beam, 82), d);
+    EXPECT_EQ(name(beam), "BEAMSECTION ELSET_M0B0RSTDD0");
+    const std::vector<float> directions = values<float>("ERS.VEC.E");
+    ASSERT_EQ(directions.size(), 60u);
+    for (const auto& [id, nodes] : deck.elements) {
+        EXPECT_EQ(propertyOf(id), number) << id;
+        const std::size_t at = 3 * static_cast<std::size_t>(elemIndex(id) - 1);
+        for (std::size_t k = 0; k < 3; ++k)
+            EXPECT_EQ(directions[at + k], static_cast<float>(section[1][k])) << id;
+    }
+    // The step comes with later keywords: logged for now.
+    EXPECT_EQ(log(), "-5 105 STEP\n-5 106 STATIC\n-5 112 BOUNDARY\n-5 123 CLOAD\n-5 132 NODEFILE\n"
+                     "-5 134 ELFILE\n-5 138 NODEPRINT\n-5 143 ENDSTEP\n");
 }
 
 TEST_F(AbaqusDeckSamples, FlatDeckWithANodeInACylindricalFrame)
@@ -237,7 +305,43 @@ TEST_F(AbaqusDeckSamples, FlatDeckWithANodeInACylindricalFrame)
         EXPECT_EQ(elset(name), Members(deck, name, true)) << name;
     for (const std::string name : {"OUTSIDE_LOAD", "BC", "HM_AUTO_TRANSFORM_3"})
         EXPECT_EQ(nset(name), Members(deck, name, false)) << name;
-    EXPECT_EQ(log(), "-5 1506 TRANSFORM\n-5 1602 STEP\n-5 1603 ENDSTEP\n");
+    EXPECT_EQ(log(), "-5 1602 STEP\n-5 1603 ENDSTEP\n");
+    // The nodes of the *TRANSFORM set turn with a cylindrical system about the axis from a
+    // to b of its line.
+    const auto transform = DataAfter(path, "TRANSFORM");
+    ASSERT_EQ(transform.size(), 1u);
+    ASSERT_EQ(transform[0].size(), 6u);
+    const std::vector<int> transformed = Members(deck, "HM_AUTO_TRANSFORM_3", false);
+    EXPECT_EQ(transformed, std::vector<int>({3, 241}));
+    int number = 0;
+    for (const int id : transformed) {
+        int index = nodeIndex(id), value = 0;
+        vis_ConnectNodeAssoc(connect(), VIS_ASSOC_CSYS, 1, &index, &value);
+        EXPECT_NE(value, 0) << id;
+        EXPECT_TRUE(number == 0 || value == number) << id;
+        number = value;
+    }
+    int others = 0;
+    for (int index = 1; index <= numNodes(); ++index) {
+        int value = 0;
+        vis_ConnectNodeAssoc(connect(), VIS_ASSOC_CSYS, 1, &index, &value);
+        others += value != 0;
+    }
+    EXPECT_EQ(others, 2);
+    void* found = nullptr;
+    vsy_HashTableLookup(m_fil->csys, number, &found);
+    ASSERT_NE(found, nullptr);
+    auto* cylinder = static_cast<vis_CoordSys*>(found);
+    EXPECT_EQ(cylinder->type, 2);
+    double origin[3], axes[9], axis[3];
+    vis_CoordSysGetOriginVectorsdv(cylinder, origin, axes);
+    for (int k = 0; k < 3; ++k)
+        axis[k] = transform[0][3 + k] - transform[0][k];
+    const double length = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_DOUBLE_EQ(origin[k], transform[0][k]) << k;
+        EXPECT_NEAR(axes[6 + k], axis[k] / length, 1e-12) << k;
+    }
 }
 
 // The decks of parts beside the result files: an empty part whose instance block defines
@@ -286,6 +390,28 @@ TEST_F(AbaqusDeckSamples, DecksOfPartsReadWithTheirInstancesMesh)
             // The sets marked INTERNAL are dropped unless they are asked for.
             EXPECT_EQ(nset(c.internal), options ? c.members : std::vector<int>{-1});
             EXPECT_EQ(values<int>("PARAMETER.INT.T")[2], c.dimension);
+            // The material after the assembly and the solid section of the instance block,
+            // which names the kit part of the elements.
+            const auto elastic = DataAfter(path, "ELASTIC");
+            const auto solid = DataAfter(path, "SOLIDSECTION");
+            ASSERT_EQ(elastic.size(), 1u);
+            ASSERT_EQ(solid.size(), 1u);
+            vis_MProp* steel = material("TEST-MATERIAL");
+            ASSERT_NE(steel, nullptr);
+            EXPECT_EQ(reals(steel, 1), std::vector<double>({elastic[0][0]}));
+            EXPECT_EQ(reals(steel, 2), std::vector<double>({elastic[0][1]}));
+            int id = 0;
+            vis_MPropGetId(steel, &id);
+            for (const auto& [user, nodes] : deck.elements) {
+                vis_EProp* section = property(propertyOf(user));
+                ASSERT_NE(section, nullptr) << user;
+                EXPECT_EQ(ints(section, 0), std::vector<int>({id}));
+                EXPECT_EQ(reals(section, 7), std::vector<double>(4, solid[0][0]));
+                EXPECT_EQ(elemAssoc(user, VIS_ASSOC_PART), propertyOf(user));
+                char part[81] = "";
+                vis_ConnectPartName(connect(), propertyOf(user), part);
+                EXPECT_STREQ(part, "SOLIDSECTION TEST_INSTANCE.SET-TEST_PART");
+            }
             close();
         }
     }

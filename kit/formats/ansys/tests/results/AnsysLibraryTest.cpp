@@ -90,13 +90,15 @@ protected:
         vdm_DataFunGetNumDatasets(m_df, &n);
         return n;
     }
-    // Adds a result dataset of n floats (with a read descriptor) to the directory as if the
-    // file's reading had found it.
+    // Adds a result dataset of n floats (with a read descriptor of a kind that reads nothing)
+    // to the directory as if the file's reading had found it.
     void addOwnDataset(const char* name, int n)
     {
         vdm_Dataset* ds = vdm_DatasetBegin();
         vdm_DatasetDef(ds, name, n, n, 1, SYS_FLOAT);
-        vdm_DatasetSetUserPtr(ds, vsy_Malloc(16));
+        auto* ref = static_cast<vdm_ANSLibDataRef*>(vsy_Malloc(sizeof(vdm_ANSLibDataRef)));
+        *ref = vdm_ANSLibDataRef{};
+        vdm_DatasetSetUserPtr(ds, ref);
         vdm_LibraryAddDataset(m_lib->library, ds);
         vdm_LibraryGetNumDataset(m_lib->library, &m_lib->numdatasets);
     }
@@ -226,7 +228,7 @@ TEST_F(AnsysLibraryTest, OpeningResultFiles)
         openResultFile(write(k.name));
         EXPECT_EQ(m_lib->opentype, VDM_ANSLIB_RST);
         EXPECT_EQ(m_lib->filekind, k.kind);
-        EXPECT_EQ(stage(), VDM_ANSLIB_STAGE_MODEL);
+        EXPECT_EQ(stage(), VDM_ANSLIB_STAGE_RESULTS);
         EXPECT_FLOAT_EQ(m_lib->release, 19.2f);
         EXPECT_EQ(m_lib->release10, 192);
         EXPECT_EQ(m_lib->textrev, 1);
@@ -342,16 +344,19 @@ TEST_F(AnsysLibraryTest, DatasetReads)
         EXPECT_EQ(offsets[0], 7); // the index is checked first
         expectReport("vdm_ANSLibReadDatasetCols", SYS_ERROR_VALUE, ("idst= " + std::to_string(index)).c_str());
     }
-    // The library's own datasets go to its reader, which has no result values yet.
-    const std::string notRead = "No values in the file, idst= " + std::to_string(m);
+    // The library's own datasets go to its reader: a descriptor of a kind that reads nothing
+    // gives the fill, and a selection's offsets stay as a whole read leaves them.
+    values[1] = 5.f;
     vdm_DataFunReadDataset(m_df, m, values);
-    EXPECT_EQ(vdm_DataFunError(m_df), SYS_ERROR_OPERATION);
-    expectReport("vdm_ANSLib_ReadResult", SYS_ERROR_OPERATION, notRead.c_str());
+    EXPECT_EQ(vdm_DataFunError(m_df), 0);
+    EXPECT_EQ(values[1], 0.f);
     std::int64_t offsets[2] = {7, 7};
-    vdm_DataFunReadDatasetCols(m_df, m, 0, nullptr, values, offsets);
+    const int col[1] = {1};
+    vdm_DataFunReadDatasetCols(m_df, m, 1, col, values, offsets);
     EXPECT_EQ(offsets[0], -2);
-    EXPECT_EQ(vdm_DataFunError(m_df), SYS_ERROR_OPERATION);
-    clearReports();
+    EXPECT_EQ(offsets[1], 7);
+    EXPECT_EQ(vdm_DataFunError(m_df), 0);
+    expectNoReport();
 
     // Directory queries forward to the directory; its failures reach the error slot.
     char name[256] = {};
@@ -422,9 +427,7 @@ TEST_F(AnsysLibraryTest, AppendedFilesAreReadThroughTheMultiplexer)
     EXPECT_EQ(values[1], 8.f);
     EXPECT_EQ(kitlib->reads, 2);
     vdm_DataFunReadDataset(m_df, m, values);
-    EXPECT_EQ(vdm_DataFunError(m_df), SYS_ERROR_OPERATION);
-    expectReport("vdm_ANSLib_ReadResult", SYS_ERROR_OPERATION,
-                 ("No values in the file, idst= " + std::to_string(m)).c_str());
+    EXPECT_EQ(vdm_DataFunError(m_df), 0);
     EXPECT_EQ(kitlib->reads, 2);
 
     // A format nothing registered leaves the directory as it was.
@@ -478,7 +481,7 @@ TEST_F(AnsysLibraryTest, RealResultFiles)
         EXPECT_EQ(m_lib->opentype, VDM_ANSLIB_RST);
         EXPECT_EQ(m_lib->release10, f.release10);
         EXPECT_EQ(m_lib->filekind, f.kind);
-        EXPECT_EQ(stage(), VDM_ANSLIB_STAGE_MODEL);
+        EXPECT_EQ(stage(), VDM_ANSLIB_STAGE_RESULTS);
         EXPECT_GT(datasets(), 0);
         vdm_DataFunClose(m_df);
         EXPECT_EQ(vdm_DataFunError(m_df), 0);

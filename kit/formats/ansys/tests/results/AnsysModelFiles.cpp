@@ -49,7 +49,7 @@ ModelFile& ModelFile::type(int ref, int routine, std::vector<int> keyopts, int n
     keyopts.resize(12, 0);
     if (nodewords < 0)
         nodewords = vis_ANSElemRowOf(routine)->nodes;
-    m_types.push_back({ref, routine, keyopts, nodewords, 0, 0});
+    m_types.push_back({ref, routine, keyopts, nodewords, 0, 0, 0});
     return *this;
 }
 
@@ -143,7 +143,8 @@ std::string ModelFile::build() const
         elemNumbers.push_back(e.number);
     const std::int64_t nodeTablePos = f.ints(nodeNumbers.empty() ? std::vector<int>{0} : nodeNumbers);
     const std::int64_t elemTablePos = f.ints(elemNumbers.empty() ? std::vector<int>{0} : elemNumbers);
-    const std::int64_t setTable = f.ints(std::vector<int>(release10 > 54 ? 20 : 10, 0));
+    const int maxsets = std::max<int>(10, static_cast<int>(sets.size()));
+    const std::int64_t setTable = f.ints(std::vector<int>(static_cast<std::size_t>(release10 > 54 ? 2 * maxsets : maxsets), 0));
     const std::int64_t geometry = f.add(VDM_ANSLIBIO_INTEGER, Words(f, geometryWords, {}));
 
     std::map<int, int> geo;
@@ -182,7 +183,8 @@ std::string ModelFile::build() const
     }
     const std::int64_t ety = table(types, maxety, [&](const void* p) {
         const ModelType& t = *static_cast<const ModelType*>(p);
-        std::map<int, int> w{{0, t.ref}, {1, t.routine}, {60, t.nodewords}, {62, t.word62}, {93, t.word93}};
+        std::map<int, int> w{{0, t.ref},      {1, t.routine},  {33, t.word33},
+                             {60, t.nodewords}, {62, t.word62}, {93, t.word93}};
         for (int k = 0; k < 12; ++k)
             w[2 + k] = t.keyopts[static_cast<std::size_t>(k)];
         return f.add(VDM_ANSLIBIO_INTEGER, Words(f, 100, w));
@@ -337,9 +339,13 @@ std::string ModelFile::build() const
         if (g.first < geometryWords)
             f.patch(geometry, g.first, g.second);
 
+    writeSets(f, release10, setTable, maxsets);
     const std::map<int, int> words = {
         {2, static_cast<int>(nodeNumbers.size())},
-        {3, 10},
+        {3, maxsets},
+        {8, static_cast<int>(sets.size())},
+        {32, complexFlag},
+        {39, reducedStress ? 0x4000000 : 0},
         {4, static_cast<int>(dofs.size())},
         {6, static_cast<int>(m_elements.size())},
         {7, analysis},
@@ -356,6 +362,149 @@ std::string ModelFile::build() const
     for (const auto& w : words)
         f.patch(results, w.first, w.second);
     return f.bytes();
+}
+
+void ModelFile::writeSets(RecordFile& f, int release10, std::int64_t setTable, int maxsets) const
+{
+    written.assign(sets.size(), {});
+    const bool relative = release10 > 54;
+    const bool wide = release10 > 85;
+    for (std::size_t s = 0; s < sets.size(); ++s) {
+        const ModelSet& set = sets[s];
+        std::map<std::string, std::int64_t>& at = written[s];
+        const std::int64_t S = f.position();
+        at["set"] = S;
+        const std::int64_t header = f.ints(std::vector<int>(200, 0));
+        std::vector<double> value(10, 0.0);
+        value[0] = set.value;
+        f.doubles(value);
+        const std::int64_t base = relative ? S : 0;
+        std::map<int, int> h{{4, set.step},
+                             {15, set.extrapolate},
+                             {16, set.harmonic},
+                             {18, set.complexKey},
+                             {19, set.dofCount > 0 ? set.dofCount : static_cast<int>(dofs.size())},
+                             {97, set.extraDofs},
+                             {125, set.principal},
+                             {147, set.skip}};
+        // A position of the header: a pair from word `pair` on in wide files, else word `word`.
+        auto position = [&](int pair, int word, std::int64_t p) {
+            const std::int64_t r = p - base;
+            if (wide)
+                Pair(h, pair, r);
+            else
+                h[word] = static_cast<int>(r);
+        };
+        if (!set.solution.empty()) {
+            const std::int64_t p = f.doubles(set.solution);
+            if (!set.solutionNodes.empty())
+                f.ints(set.solutionNodes);
+            position(104, 10, p);
+            at["solution"] = p;
+        }
+        if (!set.velocity.empty())
+            Pair(h, 130, f.doubles(set.velocity) - base);
+        if (!set.acceleration.empty())
+            Pair(h, 132, f.doubles(set.acceleration) - base);
+        if (!set.reactionIndex.empty()) {
+            std::vector<int> index;
+            for (std::int64_t v : set.reactionIndex) {
+                index.push_back(static_cast<int>(v & 0xFFFFFFFF));
+                if (release10 >= 130)
+                    index.push_back(static_cast<int>(v >> 32));
+            }
+            const std::int64_t p = f.ints(index);
+            f.doubles(set.reactions);
+            position(106, 12, p);
+            at["reactions"] = p;
+            h[7] = set.reactionCount >= 0 ? set.reactionCount : static_cast<int>(set.reactionIndex.size());
+        }
+        if (set.boundary || !set.constraints.empty() || !set.forces.empty()) {
+            const std::int64_t bc = f.ints(std::vector<int>(40, 0));
+            at["boundary"] = bc;
+            const std::int64_t entryBase = (wide ? bc - S : 0) + base;
+            auto entries = [&](const std::vector<ModelSet::Entry>& list, int count, int words) {
+                if (list.empty())
+                    return;
+                std::vector<int> nodes, codes, packed;
+                std::vector<double> values;
+                for (const ModelSet::Entry& e : list) {
+                    nodes.push_back(e.node);
+                    codes.push_back(e.code);
+                    packed.push_back(e.node * 32 + e.code);
+                    values.insert(values.end(), {e.value, 0.0, 0.0, 0.0});
+                }
+                const std::int64_t p = set.separateCodes ? f.ints(nodes) : f.ints(packed);
+                if (set.separateCodes)
+                    f.ints(codes);
+                const std::int64_t v = f.doubles(values);
+                f.patch(bc, count, static_cast<int>(list.size()));
+                f.patch(bc, words, static_cast<int>(p - entryBase));
+                f.patch(bc, words + 1, static_cast<int>(v - entryBase));
+            };
+            entries(set.constraints, 0, 1);
+            entries(set.forces, 3, 4);
+            f.patch(bc, 6, set.separateCodes ? 1 : 0);
+            position(110, 14, bc);
+        }
+        if (!set.dofLabels.empty()) {
+            Body b = f.body();
+            for (int k = 0; k < 32; ++k)
+                b.i(0);
+            std::string text;
+            for (std::size_t k = 0; k < 32; ++k) {
+                std::string label = k < set.dofLabels.size() ? set.dofLabels[k] : "";
+                label.resize(4, ' ');
+                text += label;
+            }
+            Text(b, text, 32);
+            const std::int64_t p = f.add(VDM_ANSLIBIO_INTEGER, b);
+            position(102, 99, p);
+        }
+        if (set.elementIndex || !set.elements.empty()) {
+            const int n = static_cast<int>(m_elements.size());
+            const std::int64_t index = f.ints(std::vector<int>(static_cast<std::size_t>((wide ? 2 : 1) * std::max(n, 1)), 0));
+            at["index"] = index;
+            for (const auto& [e, records] : set.elements) {
+                int slots = 25;
+                for (const auto& r : records.records)
+                    slots = std::max(slots, r.first + 1);
+                for (const auto& r : records.pointers)
+                    slots = std::max(slots, r.first + 1);
+                const std::int64_t table = f.ints(std::vector<int>(static_cast<std::size_t>(slots), 0));
+                at["element " + std::to_string(e)] = table;
+                const std::int64_t entry = wide ? table - index : table - base;
+                if (wide) {
+                    f.patch(index, 2 * e, static_cast<int>(entry & 0xFFFFFFFF));
+                    f.patch(index, 2 * e + 1, static_cast<int>(entry >> 32));
+                } else {
+                    f.patch(index, e, static_cast<int>(entry));
+                }
+                for (const auto& [slot, pointer] : records.pointers)
+                    f.patch(table, slot, pointer);
+                for (const auto& [slot, values] : records.records) {
+                    const std::int64_t p = f.doubles(values);
+                    at["element " + std::to_string(e) + " slot " + std::to_string(slot)] = p;
+                    f.patch(table, slot, static_cast<int>(wide ? p - table : p - base));
+                }
+            }
+            position(118, 11, index);
+        }
+        std::string title = set.title, subtitle = set.subtitle;
+        Body texts = f.body();
+        Text(texts, title, 20);
+        Text(texts, subtitle, 20);
+        for (int k = 0; k < 40; ++k)
+            h[50 + k] = WordAt(texts.bytes, 4 * k);
+        for (const auto& w : h)
+            f.patch(header, w.first, w.second);
+        if (release10 > 54) {
+            f.patch(setTable, static_cast<int>(s), static_cast<int>(S & 0xFFFFFFFF));
+            f.patch(setTable, maxsets + static_cast<int>(s), static_cast<int>(S >> 32));
+        } else {
+            f.patch(setTable, static_cast<int>(s), static_cast<int>(S));
+        }
+    }
 }
 
 namespace {

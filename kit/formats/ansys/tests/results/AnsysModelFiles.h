@@ -36,6 +36,7 @@ struct ModelType
     int nodewords;            // word 60
     int word62;
     int word93;
+    int word33 = 0;           // the DOF bits
 };
 
 struct ModelElement
@@ -82,6 +83,49 @@ struct ModelSection
     int claimedLayers = -1; // the layer count word, when it is to differ from the layers written
 };
 
+// The records of one element in a result set: the doubles of each slot's record (a positive
+// pointer), the pointer word of slots that have none (negative values), and a pointer table
+// longer or shorter than the slots give.
+struct ModelElemRecords
+{
+    std::map<int, std::vector<double>> records;
+    std::map<int, int> pointers;
+};
+
+// One result set: its solution header words, the state value and the records it holds
+// (absent when empty).
+struct ModelSet
+{
+    int step = 1;
+    int complexKey = 0;   // word 18: 0 real, 1 imaginary part
+    int extrapolate = 1;  // word 15: 0 gives integration-point results (EIP)
+    int harmonic = 0;     // word 16
+    int principal = 0;    // word 125
+    int skip = 0;         // word 147
+    int extraDofs = 0;    // word 97
+    int dofCount = 0;     // word 19 (0: the model's DOFs)
+    double value = 0.0;   // the state value
+    std::string title, subtitle;
+    std::vector<double> solution;   // DOF count x nodes, or a part with its node list
+    std::vector<int> solutionNodes; // the listed nodes of a part (solution node numbers)
+    std::vector<double> velocity, acceleration;
+    std::vector<std::int64_t> reactionIndex; // DOF indices; the values
+    std::vector<double> reactions;
+    int reactionCount = -1; // word 7 (-1: the index's size)
+    struct Entry
+    {
+        int node; // node number
+        int code; // DOF code
+        double value;
+    };
+    std::vector<Entry> constraints, forces;
+    bool separateCodes = true;        // the entry lists hold separate DOF codes
+    bool boundary = false;            // a boundary-condition header even without entries
+    std::vector<std::string> dofLabels; // the DOF-label record (at most 32)
+    std::map<int, ModelElemRecords> elements; // by element position in the model, from 0
+    bool elementIndex = false;        // an element solution index even without records
+};
+
 class ModelFile
 {
 public:
@@ -94,6 +138,7 @@ public:
     // An element of type reference `type` (its number the next one when 0).
     ModelFile& element(int type, std::vector<int> nodes, int number = 0);
     ModelElement& last() { return m_elements.back(); }
+    ModelType& lastType() { return m_types.back(); }
     ModelFile& system(int number, int type, const double origin[3], const double cosines[9]);
     ModelFile& real(int number, std::vector<double> values);
     ModelFile& component(bool nodes, const std::string& name, std::vector<int> members);
@@ -115,10 +160,21 @@ public:
     int sectionIndexExtra = 0;  // entries beyond the section count in the section index
     int componentSize = 0;      // geometry word 49 (0: the largest component record - 1)
     std::vector<int> nodeTable; // the solution's node numbers (default: the nodes' numbers)
+    std::vector<ModelSet> sets; // the result sets, written after the model in this order
+    int complexFlag = 0;        // results header word 32
+    int reducedStress = 0;      // results header word 39 bit 0x4000000
+    // The positions of what build() wrote: per set its position and the positions of its
+    // records by name ("set", "solution", "reactions", "boundary", "index", "element e",
+    // "element e slot k").
+    mutable std::vector<std::map<std::string, std::int64_t>> written;
 
     std::string build() const;
+    // The positions of a model's elements: number of the element at a position from 0.
+    int elementCount() const { return static_cast<int>(m_elements.size()); }
 
 private:
+    void writeSets(RecordFile& f, int release10, std::int64_t setTable, int maxsets) const;
+
     std::string m_release;
     std::vector<ModelType> m_types;
     std::vector<ModelNode> m_nodes;
