@@ -1,6 +1,7 @@
 // Contact bodies of a Marc post file: analytic bodies become analytic surfaces with a
 // contact pair each; bodies made of elements become element sets "<name> - CONTACT" whose
 // faces or edges are the masters of a contact pair once the model is complete.
+#include <cstdint>
 #include <cstring>
 
 #include "kit/containers/vsy_Dictionary.h"
@@ -172,7 +173,9 @@ bool Pieces(vdm_MarcScan& s, Surface& S, int type)
     const int pieces = v[0], points = v[1];
     const int per = type == 1 ? 4 : 6;
     const int dim = type == 1 ? 2 : 3;
-    if (!vdm_MarcScanFits(s, pieces, per) || !vdm_MarcScanFits(s, points, 1 + dim))
+    // The pieces are read in one read of an int count.
+    if (!vdm_MarcScanFits(s, pieces, per) || !vdm_MarcScanFits(s, points, 1 + dim) ||
+        static_cast<std::int64_t>(pieces) * per > INT32_MAX)
         return false;
     Buffer<int> ids;
     vsy_IntHash* numbers = vsy_IntHashBegin();
@@ -221,7 +224,7 @@ bool Nurbs(vdm_MarcScan& s, Surface& S, int type)
     const std::int64_t n = type == 4 ? static_cast<std::int64_t>(nu) * nv : nu;
     const std::int64_t nknots = static_cast<std::int64_t>(nu) + nv + ku + kv;
     if (nu < 0 || nv < 0 || ku < 0 || kv < 0 || ntrim < 0 || !vdm_MarcScanFits(s, n, 4) ||
-        !vdm_MarcScanFits(s, nknots, 1) || !vdm_MarcScanFits(s, ntrim, 6))
+        !vdm_MarcScanFits(s, nknots, 1) || !vdm_MarcScanFits(s, ntrim, 6) || n > INT32_MAX || nknots > INT32_MAX)
         return false;
     Buffer<int> ids, trims;
     Buffer<float> weights, knots;

@@ -3,6 +3,7 @@
 // the increments and announce new meshes; result blocks are passed over by the header
 // search. Every count read from the file is checked against what the rest of the file can
 // hold before anything is sized or looped by it.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -85,6 +86,13 @@ bool vdm_MarcScanFits(vdm_MarcScan& s, std::int64_t count, std::int64_t per)
 }
 
 namespace {
+
+// A sum of counts, held at the largest int.
+int Sum(int a, int b)
+{
+    const std::int64_t sum = static_cast<std::int64_t>(a) + b;
+    return sum > INT32_MAX ? INT32_MAX : static_cast<int>(sum);
+}
 
 int NodeIndex(vdm_MarcLib* lib, int id)
 {
@@ -393,7 +401,7 @@ void Elements(vdm_MarcScan& s)
 {
     vdm_MarcLib* lib = s.lib;
     const int f = s.f;
-    lib->fileaccum[f] = lib->fileelems[f] + (f > 0 ? lib->fileaccum[f - 1] : 0);
+    lib->fileaccum[f] = Sum(lib->fileelems[f], f > 0 ? lib->fileaccum[f - 1] : 0);
     int count = lib->fileelems[f], npe = lib->nodesperelem, extra = 0;
     if (s.block == 50701 || s.block == 50702) {
         int v[3] = {0, 0, 0};
@@ -454,7 +462,10 @@ void Springs(vdm_MarcScan& s)
         const int nodes[2] = {v[1], v[3]};
         vis_ConnectSetTopology(c, index, v[3] != 0 ? VIS_SHAPE_LINE : VIS_SHAPE_POINT, v[3] != 0 ? 2 : 1, 0, 0);
         vis_ConnectSetElemNode(c, index, nodes);
-        const int id = lib->largestuser + v[0];
+        // The link's id follows the largest element id; a sum beyond the id range keeps the
+        // link number alone.
+        const std::int64_t sum = static_cast<std::int64_t>(lib->largestuser) + v[0];
+        const int id = sum > INT32_MAX || sum < INT32_MIN ? v[0] : static_cast<int>(sum);
         vis_ConnectSetElemAssoc(c, kAssocUserId, index, id);
         vis_ConnectSetElemAssoc(c, kAssocExtType, index, 0);
         vis_ConnectSetElemAssoc(c, kAssocKind, index, kKindSpring);
@@ -469,7 +480,7 @@ void Springs(vdm_MarcScan& s)
         lib->numelems = index;
         ++added;
     }
-    lib->fileaccum[s.f] += added;
+    lib->fileaccum[s.f] = Sum(lib->fileaccum[s.f], added);
 }
 
 // ------------------------------------------------------------------------ nodes

@@ -317,6 +317,27 @@ TEST_F(MarcLibraryTest, CountsBeyondTheFileEndTheScan)
     }
 }
 
+// A spring link's id follows the largest element id; beyond the id range it keeps its link
+// number.
+TEST_F(MarcLibraryTest, SpringLinkIdsBeyondTheIdRange)
+{
+    Post p;
+    p.block(50100, "t");
+    p.chars("springs", 70);
+    ModelHeader(p, 2, 1, 2, 3, 13, 0, 0, 1);
+    p.block(50700, "elements");
+    p.ints({2147483600, 9, 2, 1, 2});
+    p.block(50800, "nodes");
+    p.ints({1});
+    p.floats({0, 0, 0});
+    p.ints({2});
+    p.floats({1, 0, 0});
+    p.block(50900, "springs");
+    p.ints({100, 1, 0, 2, 0});
+    ASSERT_EQ(open(p.bytes(Form::Records)), 0);
+    EXPECT_EQ(elemAssoc(kUserId, 2), 100);
+}
+
 TEST_F(MarcLibraryTest, SecondModelHeaderEndsTheFileQuietly)
 {
     Post p = MainJob();
