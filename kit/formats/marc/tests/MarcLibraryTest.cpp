@@ -529,6 +529,43 @@ TEST_F(MarcLibraryTest, ContactBodies)
     expectLoadedModel();
 }
 
+// In a two-dimensional model an element-defined body's masters are the boundary edges of its
+// elements.
+TEST_F(MarcLibraryTest, ContactBodyOfPlaneElementsTakesEdges)
+{
+    Post p;
+    p.block(50100, "t");
+    p.chars("plane", 70);
+    ModelHeader(p, 6, 2, 4, 2, 13, 1);
+    p.block(50700, "elements");
+    p.ints({1, 11, 4, 1, 2, 5, 4});
+    p.ints({2, 11, 4, 2, 3, 6, 5});
+    p.block(50800, "nodes");
+    const float xy[6][2] = {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}};
+    for (int n = 0; n < 6; ++n) {
+        p.ints({n + 1});
+        p.floats({xy[n][0], xy[n][1]});
+    }
+    p.block(51400, "bodies");
+    p.ints({1, 0, 1, 0});
+    p.chars("PLATE", 24);
+    p.floats({0, 0, 0, 0, 0, 0});
+    p.ints({2});
+    p.ints({1, 2});
+    ASSERT_EQ(open(p.bytes(Form::Records)), 0);
+    expectNoReport();
+    void* found = nullptr;
+    vsy_HashTableLookup(m_lib->cpairs, 1, &found);
+    ASSERT_NE(found, nullptr);
+    int mast = 0, slav = -1, elements = 0, edges = 0;
+    vis_CPairInq(static_cast<vis_CPair*>(found), &mast, &slav);
+    EXPECT_EQ(mast, VIS_CPAIR_EDGE);
+    vis_CPairMasterNum(static_cast<vis_CPair*>(found), &elements, &edges);
+    EXPECT_EQ(elements, 2);
+    EXPECT_EQ(edges, 6) << "the shared edge is inside";
+    EXPECT_GE(datasetIndex("CONT.MAST.ELEM.EDGE.T:1"), 0);
+}
+
 // The scan's failures: the first header cannot be read, a later one cannot be decoded, an
 // element names a node the file does not define.
 TEST_F(MarcLibraryTest, ScanFailuresAreReported)
