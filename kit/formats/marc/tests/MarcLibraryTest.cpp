@@ -148,7 +148,7 @@ TEST_F(MarcLibraryTest, MainJobInEveryFormAndByteOrder)
 
 TEST_F(MarcLibraryTest, OperationsAndTheirFailures)
 {
-    const std::string path = write(MainJob().bytes(Form::Stream));
+    const std::string path = write("job.t16", MainJob().bytes(Form::Stream));
     int value = 0;
     char text[VDM_MARCLIB_PROGRESS];
     vdm_Library* none = nullptr;
@@ -376,8 +376,8 @@ TEST_F(MarcLibraryTest, TwoFileJobSharesNodes)
         }
         return p;
     };
-    write(part(1, 11).bytes(Form::Records), "1job.t16");
-    write(part(5, 12).bytes(Form::Records), "2job.t16");
+    write("1job.t16", part(1, 11).bytes(Form::Records));
+    write("2job.t16", part(5, 12).bytes(Form::Records));
     ASSERT_EQ(open(master.bytes(Form::Records)), 0);
     expectNoReport();
     EXPECT_EQ(m_lib->numfiles, 2);

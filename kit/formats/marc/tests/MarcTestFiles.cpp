@@ -209,6 +209,8 @@ void MarcLibFixture::SetUp()
     KitTest::SetUp();
     m_dir = KitTestDirectory(
         (std::string("marc_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()).c_str());
+    m_fileName = "job.t16";
+    m_type = VDM_MARCLIB_TYPE;
     m_lib = vdm_MarcLibBegin();
     ASSERT_NE(m_lib, nullptr);
     m_df = vdm_DataFunBegin();
@@ -222,26 +224,11 @@ void MarcLibFixture::TearDown()
     KitTest::TearDown();
 }
 
-std::string MarcLibFixture::write(const std::string& bytes, const std::string& name)
-{
-    const std::string path = m_dir + "/" + name;
-    EXPECT_TRUE(KitTestWriteFile(path, bytes));
-    return path;
-}
-
 int MarcLibFixture::open(const std::string& bytes, const std::string& name)
 {
-    return openPath(write(bytes, name));
-}
-
-int MarcLibFixture::openPath(const std::string& path)
-{
-    if (m_lib->openformat != 0) {
-        vdm_DataFunClose(m_df);
-        vdm_DataFunError(m_df);
-    }
-    vdm_DataFunOpen(m_df, 0, path.c_str(), VDM_MARCLIB_TYPE);
-    return vdm_DataFunError(m_df);
+    if (m_lib->openformat != 0)
+        close();
+    return KitLibTest::open(bytes, 0, name);
 }
 
 int MarcLibFixture::entities(int type)
@@ -258,13 +245,6 @@ vis_Connect* MarcLibFixture::connect()
     return c;
 }
 
-int MarcLibFixture::numDatasets()
-{
-    int n = 0;
-    vdm_DataFunGetNumDatasets(m_df, &n);
-    return n;
-}
-
 std::string MarcLibFixture::datasetName(int index)
 {
     char name[256] = {};
@@ -272,14 +252,6 @@ std::string MarcLibFixture::datasetName(int index)
     int rows = 0, columns = 0, type = 0;
     vdm_DataFunInqDataset(m_df, index, name, &length, &rows, &columns, &type);
     return name;
-}
-
-int MarcLibFixture::datasetIndex(const std::string& wanted)
-{
-    for (int i = 0; i < numDatasets(); ++i)
-        if (datasetName(i) == wanted)
-            return i;
-    return -1;
 }
 
 std::vector<int> MarcLibFixture::elemNodes(int e)

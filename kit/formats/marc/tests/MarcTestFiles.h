@@ -9,7 +9,7 @@
 
 #include "kit/datasets/vdm_DataFun.h"
 #include "kit/formats/marc/vdm_MarcLib.h"
-#include "kit/tests/KitTestSupport.h"
+#include "kit/tests/KitLibFixture.h"
 
 struct vis_Connect;
 
@@ -52,21 +52,18 @@ Post MainJob();
 
 } // namespace marctest
 
-class MarcLibFixture : public KitTest
+class MarcLibFixture : public KitLibTest
 {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Writes the bytes as `name` in the test's folder (and opens it: the library's error).
-    std::string write(const std::string& bytes, const std::string& name = "job.t16");
+    // Writes the bytes as `name` in the test's folder and opens it (closing what is open):
+    // the library's error.
     int open(const std::string& bytes, const std::string& name = "job.t16");
-    int openPath(const std::string& path);
 
     int entities(int type);
     vis_Connect* connect();
-    int numDatasets();
-    int datasetIndex(const std::string& name);
     std::string datasetName(int index);
     std::vector<int> elemNodes(int e);
     std::vector<int> topology(int e);
@@ -76,7 +73,5 @@ protected:
     // The library manager loads the open library's model: the same nodes and elements.
     void expectLoadedModel();
 
-    std::string m_dir;
     vdm_MarcLib* m_lib = nullptr;
-    vdm_DataFun* m_df = nullptr;
 };
