@@ -788,7 +788,127 @@ def d3plot_time_history(order='<'):
     return members
 
 
+# Programs of the CGNS target (fuzz/fuzz_cgns.cpp), which writes a CGNS file through the CGNS
+# library and reads it back with the kit: an options byte, then operations and their bytes.
+CGNS_TYPES = ['NODE', 'BAR_2', 'BAR_3', 'TRI_3', 'TRI_6', 'QUAD_4', 'QUAD_8', 'QUAD_9', 'TETRA_4', 'TETRA_10',
+              'PYRA_5', 'PYRA_13', 'PYRA_14', 'PENTA_6', 'PENTA_15', 'PENTA_18', 'HEXA_8', 'HEXA_20', 'HEXA_27',
+              'BAR_4', 'TRI_9', 'HEXA_64']
+
+
+class CgnsProgram:
+    def __init__(self, options=0):
+        self.out = bytearray([options])
+        self.sections = 0
+
+    def op(self, code, *values):
+        self.out.append(code)
+        self.out.extend(v & 0xFF for v in values)
+
+    def base(self, celldim=3, physdim=3):
+        self.op(0, celldim - 1, physdim - celldim)
+
+    def structured(self, *sizes):
+        self.op(1, *([v - 1 for v in sizes] + [1] * len(sizes)))
+
+    def unstructured(self, vertices, cells):
+        self.op(2, vertices - 1, cells)
+
+    def coords(self, kind, vertices, single=0, values=None):
+        # kind 0 X Y Z, 1 X Y, 2 R Theta Z, 3 R Theta Phi, 4 X R Theta, 5 X Phi
+        names = [3, 2, 3, 3, 3, 2][kind]
+        self.op(3, kind, single, *(values or [0] * (names * vertices)))
+
+    def _unique(self, numbered):
+        # Sections after the first take a byte: 1 numbers their name (names differ in a zone).
+        self.sections += 1
+        return [numbered] if self.sections > 1 else []
+
+    def section(self, etype, start, count, nodes, nbndry=0, name=0, numbered=1):
+        self.op(4, CGNS_TYPES.index(etype), start - 1, count - 1, nbndry, name, *nodes)
+        self.out.extend(self._unique(numbered))
+
+    def poly(self, kind, start, elements, nbndry=0, name=0, numbered=0):
+        body = []
+        for e in elements:
+            if kind == 0:
+                body += [CGNS_TYPES.index(e[0])] + list(e[1:])
+            else:
+                body += [len(e) - 1] + list(e)
+        self.op(5, kind, start - 1, len(elements) - 1, nbndry, name, *body)
+        self.out.extend(self._unique(numbered))
+
+    def one_to_one(self, zone, donor, rng, donor_rng, transform=(1, 2, 3)):
+        self.op(6, zone, donor, *([v - 1 for v in rng] + [v - 1 for v in donor_rng] + [t + 3 for t in transform]))
+
+    def periodic(self, zone, translation):
+        self.op(7, zone, 0, 0, 0, 0, 0, 0, *[2 * t for t in translation])
+
+
+def cgns_seeds():
+    seeds = {}
+    # Two structured blocks sharing a face, one of them with a periodic interface to itself,
+    # a hole, iteration data, descriptive data and settings.
+    p = CgnsProgram()
+    p.base()
+    p.structured(3, 2, 2)
+    p.coords(0, 12)
+    p.structured(3, 2, 2)
+    p.coords(0, 12)
+    p.one_to_one(0, 1, (3, 1, 1, 3, 2, 2), (1, 1, 1, 1, 2, 2))
+    p.one_to_one(0, 0, (1, 1, 1, 1, 2, 2), (3, 1, 1, 3, 2, 2))
+    p.periodic(0, (2, 0, 0))
+    p.op(9, 1, 0, 0, 0, 2, 1, 1)
+    p.op(11, 1, 1, 0)
+    p.op(12, 1, 2, 0, 2, 0, 3)
+    p.op(13, 2, 4, 2, 2, 3, 2, 5, 17)
+    p.op(14, 1, 0, 0, 0, 1)
+    seeds['blocks'] = bytes(p.out)
+    # The same with the interfaces kept, in double precision, as HDF5.
+    seeds['blocks-kept'] = bytes([1 | 2 | 8]) + seeds['blocks'][1:]
+    # An unstructured zone: a mixed section, a boundary section, cylindrical coordinates.
+    p = CgnsProgram()
+    p.base()
+    p.unstructured(12, 2)
+    p.coords(2, 12, 1, [i % 5 for i in range(36)])
+    p.poly(0, 1, [('HEXA_8', 1, 2, 5, 4, 7, 8, 11, 10), ('TETRA_4', 2, 3, 6, 9), ('BAR_3', 1, 3, 2)])
+    p.section('QUAD_4', 4, 2, [1, 4, 10, 7, 3, 9, 12, 6], nbndry=2, name=2)
+    seeds['mixed'] = bytes(p.out)
+    # Two cubes as polyhedra of polygon faces, in a part of three sections.
+    p = CgnsProgram(1)
+    p.base()
+    p.unstructured(12, 2)
+    p.coords(0, 12, 0, [(i % 3) * 4 if c == 0 else (v // 3 % 2) * 4 if c == 1 else (v // 6) * 4
+                        for c in range(3) for v in range(12) for i in [v]])
+    v = lambda i, j, k: 1 + i + 3 * j + 6 * k
+    faces = [(v(0, 0, 0), v(0, 0, 1), v(0, 1, 1), v(0, 1, 0)), (v(2, 0, 0), v(2, 1, 0), v(2, 1, 1), v(2, 0, 1)),
+             (v(1, 0, 0), v(1, 1, 0), v(1, 1, 1), v(1, 0, 1)), (v(0, 0, 0), v(1, 0, 0), v(1, 0, 1), v(0, 0, 1)),
+             (v(0, 1, 0), v(0, 1, 1), v(1, 1, 1), v(1, 1, 0)), (v(0, 0, 0), v(0, 1, 0), v(1, 1, 0), v(1, 0, 0)),
+             (v(0, 0, 1), v(1, 0, 1), v(1, 1, 1), v(0, 1, 1)), (v(1, 0, 0), v(2, 0, 0), v(2, 0, 1), v(1, 0, 1)),
+             (v(1, 1, 0), v(1, 1, 1), v(2, 1, 1), v(2, 1, 0)), (v(1, 0, 0), v(1, 1, 0), v(2, 1, 0), v(2, 0, 0)),
+             (v(1, 0, 1), v(2, 0, 1), v(2, 1, 1), v(1, 1, 1))]
+    p.section('NODE', 1, 1, [1], name=1)
+    p.poly(1, 2, faces[:6], nbndry=1, name=4)
+    p.poly(1, 8, faces[6:], name=4, numbered=1)
+    p.poly(2, 13, [(2, 4, 5, 6, 7, 8), (3, -4, 9, 10, 11, 12)], name=5)
+    seeds['polyhedra'] = bytes(p.out)
+    # Several bases: the first without zones, two planar ones.
+    p = CgnsProgram(4)
+    p.base()
+    p.base(2, 2)
+    p.structured(3, 2)
+    p.coords(1, 6)
+    p.op(13, 0, 0, 0, 0, 0, 0, 0, 0)
+    p.base(2, 3)
+    p.unstructured(4, 1)
+    p.coords(3, 4, 0, list(range(12)))
+    p.section('QUAD_4', 1, 1, [1, 2, 3, 4])
+    seeds['bases'] = bytes(p.out)
+    return seeds
+
+
 ENSIGHT_SEED_BYTES = 4096
+# A sample case whose files hold no more than this is taken whole (geometry and variables).
+ENSIGHT_WHOLE_CASE_BYTES = 65536
 
 # An EnSight case with every section and line kind.
 ENSIGHT_CASE = b"""# generated
@@ -842,6 +962,34 @@ def ensight_geometry(order, fortran):
     out += words('i', 10, 20, 30, 40) + words('f', 0, 1, 1, 0) + words('f', 0, 0, 1, 1) + words('f', 0, 0, 0, 0)
     out += text(b'quad4') + words('i', 1) + words('i', 7) + words('i', 1, 2, 3, 4)
     return out
+
+
+def ensight_variables_case():
+    """A small ASCII Gold case of two steps with values per node, per element ("partial" and
+    "undef" sections, an asymmetric tensor) and per measured particle."""
+    def lines(*items):
+        return ''.join('%s\n' % i for i in items).encode()
+
+    case = lines('FORMAT', 'type: ensight gold', 'GEOMETRY', 'model: m.geo', 'measured: 1 p.mea*', 'VARIABLE',
+                 'scalar per node: 1 pressure p.*', 'vector per element: 1 velocity v.*',
+                 'tensor asym per element: 1 a a.*', 'scalar per measured node: 1 mass m.*',
+                 'TIME', 'time set: 1', 'number of steps: 2', 'filename numbers: 1 2', 'time values: 0 1')
+    geo = lines('geometry', 'of the seed', 'node id assign', 'element id given', 'part', '%10d' % 1, 'square',
+                'coordinates', '%10d' % 4, *['%12.5e' % v for v in (0, 1, 1, 0, 0, 0, 1, 1, 0, 0, 0, 0)],
+                'tria3', '%10d' % 2, '%10d' % 11, '%10d' % 12, '%10d%10d%10d' % (1, 2, 3), '%10d%10d%10d' % (1, 3, 4))
+    members = [b'v.case\n' + case, b'm.geo\n' + geo]
+    for step in (1, 2):
+        members.append(b'p.%d\n' % step + lines('pressure', 'part', '%10d' % 1, 'coordinates',
+                                                 *['%12.5e' % (step + 0.5 * n) for n in range(4)]))
+        members.append(b'v.%d\n' % step + lines('velocity', 'part', '%10d' % 1, 'tria3 partial', '%10d' % 1,
+                                                 '%10d' % 2, *['%12.5e' % v for v in (1, 2, 3)]))
+        members.append(b'a.%d\n' % step + lines('asym', 'part', '%10d' % 1, 'tria3 undef', '%12.5e' % -1e30,
+                                                 *['%12.5e' % (-1e30 if k == 3 else k) for k in range(18)]))
+        members.append(b'p.mea%d\n' % step + lines('particles', 'particle coordinates', '%8d' % 2,
+                                                     '%8d%12.5e%12.5e%12.5e' % (7, 0.5, 0.5, step),
+                                                     '%8d%12.5e%12.5e%12.5e' % (9, 0.25, 0.75, step)))
+        members.append(b'm.%d\n' % step + lines('mass', '%12.5e%12.5e' % (1.5, 2.5)))
+    return members
 
 
 def main():
@@ -928,6 +1076,9 @@ def main():
     write(out + '/vdmodb', 'assembly.odb', ODB_ASSEMBLY)
     for name, data in odd_codes:
         write(out + '/vdmodb', name, data)
+
+    for name, data in cgns_seeds().items():
+        write(out + '/cgns', name + '.prog', data)
 
     abaqus = os.path.join(testdata, 'abaqus')
     for name in sorted(os.listdir(abaqus)) if os.path.isdir(abaqus) else []:
@@ -1347,13 +1498,15 @@ def main():
         if not cases:
             continue
         members = [cases[0].encode() + b'\n' + read(os.path.join(folder, cases[0]))]
-        members += [n.encode() + b'\n' + read(os.path.join(folder, n))[:ENSIGHT_SEED_BYTES]
+        whole = sum(os.path.getsize(os.path.join(folder, n)) for n in names) <= ENSIGHT_WHOLE_CASE_BYTES
+        members += [n.encode() + b'\n' + read(os.path.join(folder, n))[:None if whole else ENSIGHT_SEED_BYTES]
                     for n in names if n != cases[0]]
         write(out + '/ensight', case, SEPARATOR.join(members))
     write(out + '/ensight', 'generated', SEPARATOR.join([b'all.case\n' + ENSIGHT_CASE, b'times.txt\n0 0.5 1.0\n',
                                                        b'model.geo001\n' + ensight_geometry('<', True),
                                                        b'model.geo002\n' + ensight_geometry('>', True),
                                                        b'c.geo\n' + ensight_geometry('>', False)]))
+    write(out + '/ensight', 'variables', SEPARATOR.join(ensight_variables_case()))
 
     # File detection: every file of the test data under its own name (the first line of a named
     # input), cut to its start, which is what the file tests read; and an empty case marker.

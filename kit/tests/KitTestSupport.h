@@ -101,6 +101,16 @@ struct vdm_Attribute;
 struct vdm_Dataset;
 vdm_Attribute* KitTestAttribute(vdm_Dataset* dataset, const char* name);
 
+// Loads the model of the library open in the interface object through the library manager
+// into a new model, expecting the manager's error 0 and the loaded mesh to be `own`'s: as many
+// nodes and elements, the same coordinates and node lists. The model is handed back for
+// further checks; end it with KitTestEndModel.
+struct vdm_DataFun;
+struct vis_Connect;
+struct vis_Model;
+vis_Model* KitTestLoadModel(vdm_DataFun* datafun, vis_Connect* own);
+void KitTestEndModel(vis_Model* model);
+
 // Expects the rows of a 3x3 matrix stored by rows to be unit vectors at right angles that
 // form a right-handed frame (row 0 x row 1 = row 2), each to tol.
 void ExpectRightHandedFrame(const double* rows, double tol, const std::string& what);

@@ -217,7 +217,7 @@ TEST(VdmResultInfoRecord, KindsFromTheDataTypeAndName)
     } cases[] = {{"D.N", "SixDof", 3, 1},    {"R.N", "Vector", 2, 1},   {"D.N:2", "Vector", 3, 1},
                  {"PE.EL:1", "Tensor", -99, 3}, {"S.EL:1", "Tensor", 4, 3}, {"E.E:1", "Tensor", 5, 2},
                  {"S.N", "Scalars", -99, 1},  {"TEMP.N", "Scalar", 1, 1}, {"TEMP.N", "scalar", -99, 1},
-                 {"X", "Scalar", 1, -99}};
+                 {"X", "Scalar", 1, -99},     {"D.E:2", "Vector", 2, 2},  {"D.EL", "SixDof", 2, 3}};
     for (const auto& c : cases) {
         VdmResultInfo info(0);
         info.setDatasetName(c.dataset);
