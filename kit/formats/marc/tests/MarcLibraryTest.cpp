@@ -566,6 +566,41 @@ TEST_F(MarcLibraryTest, ContactBodyOfPlaneElementsTakesEdges)
     EXPECT_GE(datasetIndex("CONT.MAST.ELEM.EDGE.T:1"), 0);
 }
 
+// Every allocation of an open, failed in turn (a remeshed job, and a job of two files with
+// contact bodies), leaves nothing behind.
+TEST_F(MarcLibraryTest, FailedAllocationsLeaveNothingBehind)
+{
+    Post p = MainJob();
+    p.block(51701, "increment");
+    p.ints({1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    ModelHeader(p, 2, 1, 2, 3);
+    p.block(50701, "elements");
+    p.ints({1, 2});
+    p.ints({1, 9, 2, 1, 2});
+    p.block(50800, "nodes");
+    p.ints({1});
+    p.floats({0, 0, 0});
+    p.ints({2});
+    p.floats({1, 0, 0});
+    const std::string path = write("job.t16", p.bytes(Form::Records));
+    EXPECT_TRUE(forEachAllocationFailure(
+        [&] {
+            vdm_MarcLib* lib = vdm_MarcLibBegin();
+            if (!lib)
+                return;
+            vdm_DataFun* df = vdm_DataFunBegin();
+            if (df) {
+                vdm_MarcLibDataFun(lib, df);
+                vdm_DataFunOpen(df, 0, path.c_str(), VDM_MARCLIB_TYPE);
+                vdm_DataFunError(df);
+                vdm_DataFunEnd(df);
+            }
+            vdm_MarcLibEnd(lib);
+        },
+        [&] { clearReports(); }));
+    clearReports();
+}
+
 // The scan's failures: the first header cannot be read, a later one cannot be decoded, an
 // element names a node the file does not define.
 TEST_F(MarcLibraryTest, ScanFailuresAreReported)
