@@ -543,6 +543,106 @@ def unv_binary(order):
     return b'BUN ' + i32(1, 0, 0) + dataset(2411, nodes) + dataset(2412, elements) + dataset(2467, group)
 
 
+def marc_post(blocks, form, order='<'):
+    """A Marc post file of blocks [(number, [record, ...])]: a record is a list of ints, floats
+    and texts (str, n) on one line of six numbers at most (form 'text'), or one framed record
+    (form 'records'), or words without framing (form 'stream'); texts stand one character a
+    word in its first byte."""
+    out = b''
+
+    def words(record):
+        w = b''
+        for item in record:
+            if isinstance(item, tuple):
+                w += b''.join(bytes([ord(c)]) + b'   ' for c in item[0].ljust(item[1])[:item[1]])
+            elif isinstance(item, float):
+                w += struct.pack(order + 'f', item)
+            else:
+                w += struct.pack(order + 'i', item)
+        return w
+
+    def frame(w):
+        return struct.pack(order + 'i', len(w)) + w + struct.pack(order + 'i', len(w)) if form == 'records' else w
+
+    for number, records in blocks:
+        if form == 'text':
+            out += b'=beg=%05d (block)\n' % number
+            for record in records:
+                line, fields = '', 0
+                for item in record:
+                    if isinstance(item, tuple):
+                        line += item[0].ljust(item[1])[:item[1]]
+                        continue
+                    if fields == 6:
+                        out += (line + '\n').encode()
+                        line, fields = '', 0
+                    line += ('%13d' % item) if not isinstance(item, float) else ('%13.6E' % item).replace('E', 'D')
+                    fields += 1
+                out += (line + '\n').encode()
+            continue
+        head = [('=beg=%05d  ' % number, 12), ('block)', 58)]
+        out += frame(words(head)[:4 * 70])
+        for record in records:
+            out += frame(words(record))
+    return out
+
+
+def marc_header(nodes, elems, npe, bodies=0, trans=0, springs=0, codes=0):
+    h = [0] * 30
+    h[0], h[1], h[2], h[4], h[8], h[9], h[12], h[13], h[16], h[17] = codes, nodes, elems, 8, 3, npe, trans, 13, \
+        springs, bodies
+    return (50200, [h])
+
+
+def marc_job():
+    """A job of the blocks the library reads: elements of special types, nodes, springs, node
+    systems, a transformation, sets, contact bodies, element post codes and type records."""
+    cube = [(0., 0., 0.), (1., 0., 0.), (1., 1., 0.), (0., 1., 0.), (0., 0., 1.), (1., 0., 1.), (1., 1., 1.),
+            (0., 1., 1.), (2., 0., 0.), (3., 0., 0.)]
+    nodes = []
+    for k, x in enumerate(cube):
+        nodes += [[k + 1], list(x)]
+    return [
+        (50100, [[('Fuzz job', 70)]]),
+        marc_header(10, 4, 8, bodies=2, trans=1, springs=1, codes=2),
+        (50600, [[11, ('stress', 24)], [691, ('angle', 24)]]),
+        (50700, [[1, 7, 8, 1, 2, 3, 4, 5, 6, 7, 8], [2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0],
+                 [3, 250, 2, 9, 10, 0, 0, 0, 0, 0, 0], [4, 97, 4, 1, 2, 3, 9, 0, 0, 0, 0]]),
+        (50800, nodes),
+        (50900, [[1, 9, 0, 10, 0]]),
+        (51000, [[0]] * 8 + [[2000], [0]]),
+        (51200, [[0., 1., 0., -1., 0., 0., 0., 0., 1.]]),
+        (51301, [[2], [('SIDE', 32)], [2, 1], [9, 10], [('HEX', 32)], [1, 0], [1]]),
+        (51400, [[1, 0, 1, 0], [('TOOL', 24)], [0., 0., 0., 0., 0., 0.], [1], [1],
+                 [2, 1, 1, 0], [('DIE', 24)], [0., 0., 5., 0., 0., 0.], [1, 2], [1, 0, 11, 12], [11], [0., 0.],
+                 [12], [1., 0.]]),
+        (53800, [[1], [7, 0, 8, 0, 0, 0, 0, 0, 2, 8], [1, 2]]),
+        (51600, [[('increment', 70)]]),
+        (51701, [[0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]]),
+    ]
+
+
+def marc_remesh():
+    blocks = [(50100, [[('Remesh', 70)]])]
+    for section in range(3):
+        blocks.append(marc_header(8, 1, 8))
+        blocks.append((50700, [[1, 7, 8, 1, 2, 3, 4, 5, 6, 7, 8]]))
+        blocks.append((50800, [x for n in range(1, 9) for x in ([n], [float(n), float(section), 0.])]))
+        if section < 2:
+            blocks.append((51701, [[1, section + 1] + [0] * 10]))
+    return blocks
+
+
+def marc_split():
+    master = [(50100, [[('Split', 70)]]), marc_header(0, 0, 8), (50500, [[2, 0]])]
+
+    def part(first):
+        return [(50100, [[('Part', 70)]]), marc_header(8, 1, 8),
+                (50700, [[first, 7, 8] + list(range(first, first + 8))]),
+                (50800, [x for n in range(first, first + 8) for x in ([n], [float(n), 0., 0.])])]
+    return SEPARATOR.join(marc_post(b, 'records') for b in (master, part(1), part(5)))
+
+
 def fluent_block(nx, ny, nz, encoding, order='<', mixed=None, trees=False, data=False):
     """A Fluent case of a hexahedral block: nodes, one cell zone (mixed with the types when
     given), interior and wall faces of four nodes and the zones' sections, with a face tree and
@@ -1526,6 +1626,15 @@ def main():
     write(out + '/unv', 'results.unv', unv_results_text())
     write(out + '/unv', 'results-little.unv', unv_results_binary('<'))
     write(out + '/unv', 'results-big.unv', unv_results_binary('>'))
+
+    # Marc post files: no sample is redistributable, so generated jobs in every form, a
+    # remeshed job and a job split over two files (the first byte picks the options).
+    for form, order in (('text', '<'), ('stream', '<'), ('stream', '>'), ('records', '<'), ('records', '>')):
+        name = 'job-%s-%s.t16' % (form, 'little' if order == '<' else 'big')
+        write(out + '/marc', name, b'\x00' + marc_post(marc_job(), form, order))
+    write(out + '/marc', 'job-double.t16', b'\x03' + marc_post(marc_job(), 'records'))
+    write(out + '/marc', 'remesh.t16', b'\x00' + marc_post(marc_remesh(), 'records', '>'))
+    write(out + '/marc', 'split.t16', b'\x00' + marc_split())
 
     for magic, version in ((101491, 1), (31601, 2), (82610, 4), (32411, 5)):
         for swap in (False, True):
