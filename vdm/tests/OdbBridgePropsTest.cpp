@@ -169,15 +169,6 @@ double Single(double value)
 class OdbBridgeProps : public OdbBridgeTest
 {
 protected:
-    int datasetIndex(const std::string& name) const
-    {
-        const std::vector<std::string> names = datasetNames();
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            if (names[i] == name)
-                return static_cast<int>(i);
-        }
-        return -1;
-    }
     void load(Materials& materials)
     {
         ASSERT_GE(datasetIndex("MATL.T"), 0);
@@ -228,8 +219,9 @@ int CurveId(vis_MProp* mprop, int type)
     return id;
 }
 
-// The values of an element property value (all rows), and its shape: values per row, rows.
-std::vector<double> Doubles(vis_EProp* eprop, int type)
+// The values of an element property value (all rows; none when it holds none), read as
+// doubles or ints.
+template <typename T, void (*Read)(vis_EProp*, int, T*)> std::vector<T> ValuesOf(vis_EProp* eprop, int type)
 {
     int nval = 0, rows = 0, datatype = 0;
     vis_EPropValueParams(eprop, type, &nval, &rows, &datatype);
@@ -237,22 +229,19 @@ std::vector<double> Doubles(vis_EProp* eprop, int type)
     vis_EPropValueFlag(eprop, type, &flag);
     if (flag != 1 || nval <= 0 || rows <= 0)
         return {};
-    std::vector<double> values(static_cast<std::size_t>(nval * rows));
-    vis_EPropValueDouble(eprop, type, values.data());
+    std::vector<T> values(static_cast<std::size_t>(nval * rows));
+    Read(eprop, type, values.data());
     return values;
+}
+
+std::vector<double> Doubles(vis_EProp* eprop, int type)
+{
+    return ValuesOf<double, vis_EPropValueDouble>(eprop, type);
 }
 
 std::vector<int> Ints(vis_EProp* eprop, int type)
 {
-    int nval = 0, rows = 0, datatype = 0;
-    vis_EPropValueParams(eprop, type, &nval, &rows, &datatype);
-    int flag = 0;
-    vis_EPropValueFlag(eprop, type, &flag);
-    if (flag != 1 || nval <= 0 || rows <= 0)
-        return {};
-    std::vector<int> values(static_cast<std::size_t>(nval * rows));
-    vis_EPropValueInteger(eprop, type, values.data());
-    return values;
+    return ValuesOf<int, vis_EPropValueInteger>(eprop, type);
 }
 
 // The 40 beam dimensions of the values given for the first end, repeated for the second.
@@ -573,19 +562,6 @@ TEST_F(OdbBridgeProps, MemoryFailuresWhileReadingPropertiesEndTheOpenCleanly)
     const std::string path = write("props.odb", std::string(kSections) + kHot +
                                                     "profile \"P\" kind=Arbitrary rows=2 0 0 1 1 0.5\n"
                                                     "section \"B\" kind=Beam profile=\"P\"\n");
-    const auto openAndClose = [&] {
-        vdm_ABALib* lib = vdm_ABALibBegin();
-        vdm_DataFun* df = vdm_DataFunBegin();
-        if (lib && df) {
-            vdm_ABALibDataFun(lib, df);
-            vdm_DataFunOpen(df, 0, path.c_str(), VDM_ABALIB_ODB);
-            vdm_DataFunError(df);
-            if (lib->opentype != 0)
-                vdm_DataFunClose(df);
-        }
-        vdm_DataFunEnd(df);
-        vdm_ABALibEnd(lib);
-        clearReports();
-    };
+    const auto openAndClose = [&] { openAndCloseAlone(path, 0); };
     EXPECT_TRUE(forEachAllocationFailure(openAndClose));
 }
