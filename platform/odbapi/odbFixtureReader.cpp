@@ -1076,7 +1076,9 @@ private:
     // temperature when it depends on it).
     void behaviour(std::string_view keyword, std::size_t line)
     {
-        modelStatement(std::string(keyword).c_str(), line);
+        // The attributes keep the statement's name for their messages.
+        const std::string statement(keyword);
+        modelStatement(statement.c_str(), line);
         if (!m_material)
             fail(line, std::string(keyword) + " belongs to a material");
         const bool typed = keyword == "elastic" || keyword == "conductivity";
@@ -1087,7 +1089,7 @@ private:
         if (slot)
             fail(line, "a second " + std::string(keyword) + " behaviour of material \"" + shown(m_material->name) + "\"");
         auto record = std::make_unique<BehaviourRecord>();
-        Attributes a(m_lexer, std::string(keyword).c_str());
+        Attributes a(m_lexer, statement.c_str());
         if (typed)
             record->type = std::string(a.require("type", line).value());
         const int rows = a.integer(a.require("rows", line), 0, INT_MAX);
