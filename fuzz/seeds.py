@@ -1300,11 +1300,17 @@ def main():
                    b'$NSET NAME = R RULE = RANGE\n2 6\n$NSET NAME = U RULE = BOOLEAN\nR XOR \'top Nodes\'\n'
                    b'$NSET NAME = ITEMS\n1, 2 3\n$END STRUCTURE\n$EXIT COMPONENT\n')
     write(out + '/permas', 'mesh.dat', b'mesh.dat\n' + permas_mesh)
+    packer = zlib.compressobj(9, zlib.DEFLATED, 31)
+    packed = packer.compress(b'$ELEMENT TYPE = QUAD4\n3 1 2 3 9\n') + packer.flush()
     write(out + '/permas', 'includes.dat', SEPARATOR.join([
         b'deck.dat\n$INCLUDE FILE = \'nodes.dat\'\n9 0.5 0 0\n$INCLUDE FILE = elems.dat\n'
-        b'$INCLUDE FILE = \'deck.dat\'\n$INCLUDE\n$INCLUDE FILE\n$INCLUDE NAME = x\n',
+        b'$INCLUDE FILE = \'quads.dat.gz\'\n$INCLUDE FILE = \'nodes.dat\'\n',
         b'nodes.dat\n$COOR\n1 0 0 0\n2 1 0 0\n3 0 1 0\n',
-        b'ELEMS.DAT\n$ELEMENT TYPE = TRIA3\n1 1 2 3\n$ELEMENT TYPE = PLOTL2\n2 1 9\n']))
+        b'ELEMS.DAT\n$ELEMENT TYPE = TRIA3\n1 1 2 3\n$ELEMENT TYPE = PLOTL2\n2 1 9\n',
+        b'quads.dat.gz\n' + packed]))
+    for name, deck in (('self.dat', b'self.dat\n$COOR\n1 0 0 0\n$INCLUDE FILE = \'self.dat\'\n'),
+                       ('include_syntax.dat', b'include_syntax.dat\n$INCLUDE FILE\n$INCLUDE NAME = x\n')):
+        write(out + '/permas', name, deck)
     write(out + '/permas', 'circular.dat', b'circular.dat\n$COOR\n1 0 0 0\n2 1 0 0\n$ELEMENT TYPE = PLOTL2\n'
           b'1 1 2\n$ESET NAME = P RULE = BOOLEAN\nQ OR Q\n$ESET NAME = Q RULE = BOOLEAN\nP AND P\n')
 
