@@ -212,11 +212,6 @@ bool AddRange(vis_IdTran* set, vis_IdTran* ids, int count, int first, int last)
     return ok;
 }
 
-void EndSet(void* p)
-{
-    vis_IdTranEnd(static_cast<vis_IdTran*>(p));
-}
-
 vis_IdTran* SetOf(vdm_PERMASSetTable* table, int key)
 {
     void* value = nullptr;
@@ -239,10 +234,8 @@ int vdm_PERMASLib_SetTableBegin(vdm_PERMASSetTable* table)
 
 void vdm_PERMASLib_SetTableEnd(vdm_PERMASSetTable* table)
 {
-    if (table->sets) {
-        vsy_HashTableForEach(table->sets, EndSet);
-        vsy_HashTableEnd(table->sets);
-    }
+    if (table->sets)
+        vdm_UtilFreeObjHash(table->sets);
     if (table->names)
         vsy_DictionaryEnd(table->names);
     if (table->ranges)
@@ -585,49 +578,72 @@ int vdm_PERMASLib_SetsToIndex(vdm_PERMASLib* lib)
     return 0;
 }
 
+// A set whose rule waits for its operands is resolved after them: the operands are followed
+// depth first along one path at a time (a path back to a set on it is a cycle), so that every
+// set is resolved once, whatever the order the sets were defined in.
 int vdm_PERMASLib_ResolveSets(vdm_PERMASLib* lib, vdm_PERMASSetTable* table, int n)
 {
-    unsigned char* flags = nullptr;
-    bool waiting = true;
-    for (bool progress = true; progress && waiting;) {
-        progress = false;
-        waiting = false;
-        vsy_HashTableInitIter(table->sets);
-        for (;;) {
-            int key = 0;
-            void* value = nullptr;
-            vsy_HashTableNextIter(table->sets, &key, &value);
-            if (!value)
-                break;
-            auto* set = static_cast<vis_IdTran*>(value);
+    unsigned char* flags = static_cast<unsigned char*>(vsy_Malloc(static_cast<std::size_t>(n) + 1));
+    int* path = static_cast<int*>(vsy_MallocArray(static_cast<std::int64_t>(table->count) + 1, sizeof(int)));
+    if (!flags || !path) {
+        vsy_Free(flags);
+        vsy_Free(path);
+        Fail(lib, SYS_ERROR_MEMORY, "Set");
+        return lib->ierr;
+    }
+    int code = 0;
+    vsy_HashTableInitIter(table->sets);
+    while (code == 0) {
+        int key = 0;
+        void* value = nullptr;
+        vsy_HashTableNextIter(table->sets, &key, &value);
+        if (!value)
+            break;
+        int depth = 0;
+        path[depth++] = key;
+        while (depth > 0 && code == 0) {
+            vis_IdTran* set = SetOf(table, path[depth - 1]);
             int ident = 0, a = 0, b = 0;
             vis_IdTranGetIdent(set, &ident);
-            if (ident >= 0)
+            if (ident >= 0) {
+                --depth;
                 continue;
+            }
+            vis_IdTranSetUserInt(set, 1); // on the path
             vis_IdTranGetType(set, &a);
             vis_IdTranGetSpec(set, &b);
             vis_IdTran* left = a != 0 ? SetOf(table, a < 0 ? -a : a) : nullptr;
             vis_IdTran* right = b != 0 ? SetOf(table, b < 0 ? -b : b) : nullptr;
-            int la = 0, lb = 0;
-            if (left)
-                vis_IdTranGetIdent(left, &la);
-            if (right)
-                vis_IdTranGetIdent(right, &lb);
-            if ((a != 0 && (!left || la < 0)) || (b != 0 && (!right || lb < 0))) {
-                waiting = true;
+            // The first operand still waiting is followed first.
+            int waiting = 0;
+            for (vis_IdTran* operand : {left, right}) {
+                int opident = 0, onpath = 0;
+                if (!operand || waiting)
+                    continue;
+                vis_IdTranGetIdent(operand, &opident);
+                vis_IdTranGetUserInt(operand, &onpath);
+                if (opident >= 0)
+                    continue;
+                if (onpath || depth > table->count) {
+                    code = SYS_ERROR_FILE;
+                    break;
+                }
+                waiting = opident < 0 ? -opident : opident;
+            }
+            if (code != 0)
+                break;
+            if ((a != 0 && !left) || (b != 0 && !right)) {
+                code = SYS_ERROR_FILE;
+                break;
+            }
+            if (waiting) {
+                path[depth++] = waiting;
                 continue;
             }
             bool ok = true;
             if (a == 0 && b == 0) {
                 ok = SetMembers(set, n, nullptr, [](unsigned char) { return true; });
             } else {
-                if (!flags) {
-                    flags = static_cast<unsigned char*>(vsy_Malloc(static_cast<std::size_t>(n) + 1));
-                    if (!flags) {
-                        Fail(lib, SYS_ERROR_MEMORY, "Set");
-                        return lib->ierr;
-                    }
-                }
                 std::memset(flags, 0, static_cast<std::size_t>(n) + 1);
                 // Membership as bits: 1 in the first operand, 2 in the second.
                 vis_IdTran* operands[2] = {left, right};
@@ -653,20 +669,21 @@ int vdm_PERMASLib_ResolveSets(vdm_PERMASLib* lib, vdm_PERMASSetTable* table, int
                     ok = SetMembers(set, n, flags, [](unsigned char f) { return f == 1; });
             }
             if (!ok) {
-                vsy_Free(flags);
-                Fail(lib, SYS_ERROR_MEMORY, "Set");
-                return lib->ierr;
+                code = SYS_ERROR_MEMORY;
+                break;
             }
             vis_IdTranSetIdent(set, -ident);
             vis_IdTranSetType(set, 0);
             vis_IdTranSetSpec(set, 0);
-            progress = true;
+            vis_IdTranSetUserInt(set, 0);
+            --depth;
         }
     }
     vsy_Free(flags);
-    if (waiting) {
-        Fail(lib, SYS_ERROR_FILE, "Unable to resolve set dependencies");
-        return lib->ierr;
-    }
-    return 0;
+    vsy_Free(path);
+    if (code == SYS_ERROR_MEMORY)
+        Fail(lib, code, "Set");
+    else if (code != 0)
+        Fail(lib, code, "Unable to resolve set dependencies");
+    return code;
 }

@@ -163,6 +163,22 @@ TEST_F(PermasMesh, SetsFollowTheirRules)
     EXPECT_EQ(attribute("SET.NODE.T:1", "Name"), "TOP");
 }
 
+TEST_F(PermasMesh, ChainedRulesResolveWhateverTheirOrder)
+{
+    // S1 needs S2, S2 needs S3, ... the last one takes every element.
+    std::string deck = Nodes(1, 3) + "$ELEMENT TYPE = PLOTL2\n1 1 2\n2 2 3\n$ESET NAME = ODD\n1\n";
+    const int n = 300;
+    for (int i = 1; i < n; ++i)
+        deck += "$ESET NAME = S" + std::to_string(i) + " RULE = BOOLEAN\nS" + std::to_string(i + 1) +
+                (i % 2 ? " AND NOT ODD\n" : " OR ODD\n");
+    deck += "$ESET NAME = S" + std::to_string(n) + " RULE = ALL\n";
+    read(deck);
+    EXPECT_EQ(elemSet("S300"), (std::vector<int>{1, 2}));
+    EXPECT_EQ(elemSet("S299"), (std::vector<int>{2}));
+    EXPECT_EQ(elemSet("S2"), (std::vector<int>{1, 2}));
+    EXPECT_EQ(elemSet("S1"), (std::vector<int>{2}));
+}
+
 TEST_F(PermasMesh, CircularSetRulesFailTheOpen)
 {
     EXPECT_EQ(open(Nodes(1, 2) + "$ELEMENT TYPE = PLOTL2\n1 1 2\n"
