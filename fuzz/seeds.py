@@ -219,6 +219,95 @@ display-body "DB" instance="B" node1=100 node2=3 node2-instance="A"
 sector-definition sectors=6 0 0 0  0 0 1
 '''
 
+# Materials of every behaviour and type (temperature tables of one and of several rows),
+# sections of every kind and beam profiles of every kind, on a mesh whose elements take a
+# section and a composite section.
+ODB_PROPS = b'''QUENDOR-ODB-FIXTURE 1
+material "STEEL"
+elastic type=ISOTROPIC rows=2 temperature=yes
+210000 0.3 20  200000 0.29 300
+density rows=1
+7.85e-9
+specific-heat rows=2 temperature=yes
+450 20  500 300
+conductivity type=ISOTROPIC rows=1
+45
+material "PLY"
+elastic type=ORTHOTROPIC rows=1
+1 2 3 4 5 6 7 8 9
+conductivity type=ORTHOTROPIC rows=1 temperature=yes
+1 2 3 20
+material "ANISO"
+elastic type=ANISOTROPIC rows=1
+1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21
+conductivity type=ANISOTROPIC rows=2 temperature=yes
+1 2 3 4 5 6 20  6 5 4 3 2 1 100
+material "ENG"
+elastic type=ENGINEERING_CONSTANTS rows=1
+1 2 3 0.1 0.2 0.3 4 5 6
+material "ODD"
+elastic type=HYPERELASTIC rows=1 width=1
+1
+section "SOLID" kind=HomogeneousSolid material="STEEL"
+section "SHELL" kind=HomogeneousShell material="STEEL" thickness=2 int-points=3
+section "NODAL" kind=HomogeneousShell material="PLY" thickness-type=NODAL_DISCRETE_FIELD
+section "SKIN" kind=Membrane material="ENG" thickness=0.5
+section "LAMINATE" kind=CompositeShell layers=3 symmetric=yes
+0.1 3 "PLY" 0  0.2 3 "PLY" 45  0.3 3 "NONE" "ORI-1"
+section "BLOCK" kind=CompositeSolid layers=2
+1 1 "ANISO" 30  2 1 "STEEL" -30
+section "CONNECTOR" kind=Connector
+section "B-BOX" kind=Beam material="STEEL" profile="BOX" points=5
+0 0  1 0  1 1  0 1  0.5 0.5
+section "B-MISSING" kind=Beam profile="MISSING"
+profile "BOX" kind=Box a=1 b=2 t1=0.1 t2=0.2 t3=0.3 t4=0.4
+profile "UBOX" kind=Box a=1 b=2 t1=0.1 uniform-thickness=yes
+profile "PIPE" kind=Pipe r=1 t=0.1
+profile "ROD" kind=Circular r=1
+profile "BAR" kind=Rectangular a=1 b=2
+profile "HEX" kind=Hexagonal r=1 t=0.1
+profile "TRAP" kind=Trapezoidal a=1 b=2 c=3
+profile "I" kind=I l=0.25 h=1 b1=0.5 b2=0.6 t1=0.1 t2=0.2 t3=0.3
+profile "IT" kind=I l=0.5 h=1 b1=0.5 t1=0.1 t3=0.3
+profile "L" kind=L a=1 b=2 t1=0.1 t2=0.2
+profile "T" kind=T b=1 h=2 l=0.5 tf=0.1 tw=0.2
+profile "GEN" kind=Generalized area=1 i11=2 i12=3 i22=4 j=5 gammaO=6 gammaW=7
+profile "ARB" kind=Arbitrary rows=3 0 0  1 0 0.1  1 1 0.2
+profile "EMPTY" kind=Arbitrary rows=0
+profile "CHANNEL" kind=Channel
+section "B-PIPE" kind=Beam profile="PIPE"
+section "B-ROD" kind=Beam profile="ROD"
+section "B-BAR" kind=Beam profile="BAR"
+section "B-HEX" kind=Beam profile="HEX"
+section "B-TRAP" kind=Beam profile="TRAP"
+section "B-I" kind=Beam profile="I"
+section "B-IT" kind=Beam profile="IT"
+section "B-L" kind=Beam profile="L"
+section "B-T" kind=Beam profile="T"
+section "B-GEN" kind=Beam profile="GEN"
+section "B-ARB" kind=Beam profile="ARB"
+section "B-EMPTY" kind=Beam profile="EMPTY"
+section "B-CHANNEL" kind=Beam profile="CHANNEL"
+section "B-UBOX" kind=Beam profile="UBOX"
+instance "PART-1"
+nodes 6
+1 0 0 0
+2 1 0 0
+3 1 1 0
+4 0 1 0
+5 2 0 0
+6 2 1 0
+elements 2 type=S4R geometry=11 nodes=4
+1 1 2 3 4
+2 2 5 6 3
+element-set "LEFT" 1
+1
+element-set "RIGHT" 1
+2
+section-assignment "LEFT" section="Section SHELL"
+section-assignment "RIGHT" section="Section LAMINATE"
+'''
+
 # Every statement of groups of the mesh: element and node sets (internal ones too), section
 # assignments of instances and of the root assembly, beam and material orientations, surfaces of
 # instances and of the assembly, an analytic surface with each segment kind, generated set names
@@ -541,6 +630,106 @@ def unv_binary(order):
     elements += i32(2, 21, 1, 1, 7, 2, 0, 1, 2, 1, 0) + i32(-1)
     group = i32(1, 0, 0, 0, 0, 0, 0, 2) + b'Group'.ljust(80, b' ') + i32(8, 1, 0, 0, 7, 1, 0, 0) + i32(-1)
     return b'BUN ' + i32(1, 0, 0) + dataset(2411, nodes) + dataset(2412, elements) + dataset(2467, group)
+
+
+def marc_post(blocks, form, order='<'):
+    """A Marc post file of blocks [(number, [record, ...])]: a record is a list of ints, floats
+    and texts (str, n) on one line of six numbers at most (form 'text'), or one framed record
+    (form 'records'), or words without framing (form 'stream'); texts stand one character a
+    word in its first byte."""
+    out = b''
+
+    def words(record):
+        w = b''
+        for item in record:
+            if isinstance(item, tuple):
+                w += b''.join(bytes([ord(c)]) + b'   ' for c in item[0].ljust(item[1])[:item[1]])
+            elif isinstance(item, float):
+                w += struct.pack(order + 'f', item)
+            else:
+                w += struct.pack(order + 'i', item)
+        return w
+
+    def frame(w):
+        return struct.pack(order + 'i', len(w)) + w + struct.pack(order + 'i', len(w)) if form == 'records' else w
+
+    for number, records in blocks:
+        if form == 'text':
+            out += b'=beg=%05d (block)\n' % number
+            for record in records:
+                line, fields = '', 0
+                for item in record:
+                    if isinstance(item, tuple):
+                        line += item[0].ljust(item[1])[:item[1]]
+                        continue
+                    if fields == 6:
+                        out += (line + '\n').encode()
+                        line, fields = '', 0
+                    line += ('%13d' % item) if not isinstance(item, float) else ('%13.6E' % item).replace('E', 'D')
+                    fields += 1
+                out += (line + '\n').encode()
+            continue
+        head = [('=beg=%05d  ' % number, 12), ('block)', 58)]
+        out += frame(words(head)[:4 * 70])
+        for record in records:
+            out += frame(words(record))
+    return out
+
+
+def marc_header(nodes, elems, npe, bodies=0, trans=0, springs=0, codes=0):
+    h = [0] * 30
+    h[0], h[1], h[2], h[4], h[8], h[9], h[12], h[13], h[16], h[17] = codes, nodes, elems, 8, 3, npe, trans, 13, \
+        springs, bodies
+    return (50200, [h])
+
+
+def marc_job():
+    """A job of the blocks the library reads: elements of special types, nodes, springs, node
+    systems, a transformation, sets, contact bodies, element post codes and type records."""
+    cube = [(0., 0., 0.), (1., 0., 0.), (1., 1., 0.), (0., 1., 0.), (0., 0., 1.), (1., 0., 1.), (1., 1., 1.),
+            (0., 1., 1.), (2., 0., 0.), (3., 0., 0.)]
+    nodes = []
+    for k, x in enumerate(cube):
+        nodes += [[k + 1], list(x)]
+    return [
+        (50100, [[('Fuzz job', 70)]]),
+        marc_header(10, 4, 8, bodies=2, trans=1, springs=1, codes=2),
+        (50600, [[11, ('stress', 24)], [691, ('angle', 24)]]),
+        (50700, [[1, 7, 8, 1, 2, 3, 4, 5, 6, 7, 8], [2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0],
+                 [3, 250, 2, 9, 10, 0, 0, 0, 0, 0, 0], [4, 97, 4, 1, 2, 3, 9, 0, 0, 0, 0]]),
+        (50800, nodes),
+        (50900, [[1, 9, 0, 10, 0]]),
+        (51000, [[0]] * 8 + [[2000], [0]]),
+        (51200, [[0., 1., 0., -1., 0., 0., 0., 0., 1.]]),
+        (51301, [[2], [('SIDE', 32)], [2, 1], [9, 10], [('HEX', 32)], [1, 0], [1]]),
+        (51400, [[1, 0, 1, 0], [('TOOL', 24)], [0., 0., 0., 0., 0., 0.], [1], [1],
+                 [2, 1, 1, 0], [('DIE', 24)], [0., 0., 5., 0., 0., 0.], [1, 2], [1, 0, 11, 12], [11], [0., 0.],
+                 [12], [1., 0.]]),
+        (53800, [[1], [7, 0, 8, 0, 0, 0, 0, 0, 2, 8], [1, 2]]),
+        (51600, [[('increment', 70)]]),
+        (51701, [[0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]]),
+    ]
+
+
+def marc_remesh():
+    blocks = [(50100, [[('Remesh', 70)]])]
+    for section in range(3):
+        blocks.append(marc_header(8, 1, 8))
+        blocks.append((50700, [[1, 7, 8, 1, 2, 3, 4, 5, 6, 7, 8]]))
+        blocks.append((50800, [x for n in range(1, 9) for x in ([n], [float(n), float(section), 0.])]))
+        if section < 2:
+            blocks.append((51701, [[1, section + 1] + [0] * 10]))
+    return blocks
+
+
+def marc_split():
+    master = [(50100, [[('Split', 70)]]), marc_header(0, 0, 8), (50500, [[2, 0]])]
+
+    def part(first):
+        return [(50100, [[('Part', 70)]]), marc_header(8, 1, 8),
+                (50700, [[first, 7, 8] + list(range(first, first + 8))]),
+                (50800, [x for n in range(first, first + 8) for x in ([n], [float(n), 0., 0.])])]
+    return SEPARATOR.join(marc_post(b, 'records') for b in (master, part(1), part(5)))
 
 
 def fluent_block(nx, ny, nz, encoding, order='<', mixed=None, trees=False, data=False):
@@ -1099,6 +1288,7 @@ def main():
 
     example = odb_example()
     write(out + '/odb', 'example.odb', example)
+    write(out + '/odb', 'props.odb', ODB_PROPS)
     write(out + '/odb', 'upgrade.odb', example.replace(b'QUENDOR-ODB-FIXTURE 1\n',
                                                        b'QUENDOR-ODB-FIXTURE 1 upgrade-required\n', 1))
     # A position outside the enumeration once loaded as one; face codes pass as numbers.
@@ -1116,6 +1306,7 @@ def main():
                                                           b'QUENDOR-ODB-FIXTURE 1 upgrade-required\n', 1))
     write(out + '/vdmodb', 'assembly.odb', ODB_ASSEMBLY)
     write(out + '/vdmodb', 'sets.odb', ODB_SETS)
+    write(out + '/vdmodb', 'props.odb', ODB_PROPS)
     write(out + '/vdmodb', 'cylinder.odb', ODB_SETS.replace(b'type=REVOLUTION', b'type=CYLINDER'))
     for name, data in odd_codes:
         write(out + '/vdmodb', name, data)
@@ -1286,6 +1477,52 @@ def main():
         b'CSHEAR,30,3,1,2,3,4\nPLOTEL,31,1,2\nPLOTEL3,32,1,2,3\nPLOTEL4,33,1,2,3,4\nPLOTEL6,34,1,2,3,4,5,6\n'
         b'PLOTEL8,35,1,2,3,4,5,6,7,8\nPLOTHEX,36,1,2,3,4,5,6,7,8\nPLOTTET,37,1,2,3,4\nPLOTPEN,38,1,2,3,4,5,6\n'
         b'PLOTPYR,39,1,2,3,4,5\nENDDATA\n']))
+    # The property cards: shells with every material and fibre field, laminates (symmetric,
+    # free-field plies with blank groups, ply ids, a shell and a laminate of one id), solids
+    # with their systems, plane, shear, boundary and convection properties, and ids that
+    # several cards share, on the elements that take them.
+    write(out + '/bdf', 'props.bdf', SEPARATOR.join([
+        b'props.bdf\nBEGIN BULK\nGRID,1,,0.,0.,0.\nGRID,2,,1.,0.,0.\nGRID,3,,1.,1.,0.\nGRID,4,,0.,1.,0.\n'
+        b'GRID,5,,0.,0.,1.\nGRID,6,,1.,0.,1.\nGRID,7,,1.,1.,1.\nGRID,8,,0.,1.,1.\n'
+        b'CQUAD4,1,1,1,2,3,4\nCQUAD4,2,2,1,2,3,4\nCTRIA3,3,3,1,2,3\nCQUAD4,4,4,1,2,3,4\nCQUAD4,5,5,1,2,3,4\n'
+        b'CHEXA,6,6,1,2,3,4,5,6,+A\n+A,7,8\nCHEXA,7,7,1,2,3,4,5,6,+B\n+B,7,8\nCQUADX4,8,8,1,2,3,4\n'
+        b'CPLSTN3,9,9,1,2,3\nCSHEAR,10,10,1,2,3,4\nCQUAD4,11,11,1,2,3,4\nCQUAD4,12,0,1,2,3,4\n'
+        b'PSHELL,1,4,.3,-1,2.,5,.9,.01,+C\n+C,0.,.2,6\nPSHELL,2,4,.25\nPSHELL,2,5,.5\n'
+        b'PSHELL,12,100000012,.1,200000012\n'
+        b'PCOMP,3,,.05,,,,,SYM,+D\n+D,7,.1,0.,YES,8,.2,45.,,+E\n+E,9,.3,90.\n'
+        b'PCOMP,4,-1.,,,,,,\n,3,0.1\n,,,30.\n,4,,60.\n'
+        b'PCOMPG,5,,,,,,,,+F\n+F,101,7,.1,0.,,,,,+G\n+G,102,8,.2,90.\nPCOMPG1,5,,,,,,,,+H\n+H,201,7,.4,15.\n'
+        b'PSHELL,5,7,.1\nPCOMPS,6,2,,,,,,,+I\n+I,301,7,.5,0.,,,,,+J\n+J,302,8,.5,90.\n'
+        b'PSOLID,7,7,-1\nPSOLCZ,7,7,3\nPSOLID,8,8,4\nPLSOLID,6,7\nPPLANE,9,9,.2,.01\n'
+        b'PSHEAR,10,7,.05,.1,1.,2.\nPLPLANE,11,7,,,.5\nPHBDY,12,2.5\n'
+        b'PCONV,13,7,,.25\nPCONV,14,7,1\nPCONV,14,8\nPCOMP,-2147483647\n'
+        b'ENDDATA\n']))
+
+    # ANSYS input files: the sample archives, and a file of the forms they lack (commands
+    # split at '$', quotes, comments, parameters, loops, the short element block with its
+    # continuation lines, command elements, component ranges, real constants, rotated nodes).
+    ansys = os.path.join(testdata, 'ansys')
+    for name in sorted(os.listdir(ansys)) if os.path.isdir(ansys) else []:
+        if name.lower().endswith('.cdb'):
+            write(out + '/cdb', name, read(os.path.join(ansys, name)))
+    write(out + '/cdb', 'forms.cdb',
+          b'/PREP7\nC*** a comment\n*SET,N1,2$*set,S,1.5D0\n*SET,T,\'a,b\'\nET,1,185\nKEYOPTION,1,3,2\n'
+          b'ET,2,SOLID186\nET,3,181\nnblock,6,solid\n(3i8,6e16.9)\n'
+          b'       1       0       0 0.000000000E+00 0.000000000E+00 1.000000000E+00 0.0 0.0 90.0\n'
+          b'       2       0       0 1.0\n       3       0       0 1.0             1.0\n'
+          b'       4       0       0 0.0             1.0\n       5\n       6\n       7\n       8\n'
+          b'-1 ! end of nblock command\nN,9,2,0,0$N,R5.3,LOC,10,,,2,1,0\nN,R5.0,ANG,10,0,0,45\n'
+          b'*DO,I,1,3\nN,99\n*ENDDO\nTYPE,1\nEN,20,1,2,3,4,5,6,7,8\nE,2,9,10,3,6,9,10,7\n'
+          b'TYPE,2\nE,1,2,3,4,5,6,7,8\nEMORE,9,10\nEN,R5.0,ATTR,4,1,3,1,30,0\nEN,R5.0,,1,2,3,4\n'
+          b'EBLOCK,10,,2\n(15i8)\n      40       3       1       1       0       1       2       3       4\n'
+          b'       0       3\n      41       3       1       1       0       5       6       7       7\n      -1\n'
+          b'EBLOCK,19,SOLID\n(19i8)\n       1       1       1       1       0       0       0       0       8'
+          b'       0      50       1       2       3       3       5       6       7       7\n      -1\n'
+          b'CMBLOCK,NSET,NODE,       4\n(8i10)\n         1        -4         7        -2\n'
+          b'CMBLOCK,ESET,ELEM,       0\nCMBLOCK,EALL,ELEM,       2\n(8i10)\n        20       -50\n'
+          b'RLBLOCK,       1,       1,      12,       7\n(2i8,6g16.9)\n(7g16.9)\n'
+          b'       1       8 0.1 0.2 0.3 0.4 0.5 0.6\n 0.7 0.8\n'
+          b'/TITLE, a title\n/STITLE,1,sub\nANTYPE,MODAL\nANTYPE,3\nFOO,1,2\nFINISH\n')
 
     # PERMAS decks: named files (the deck first). No PERMAS sample is public with a licence:
     # generated decks reach every statement the library reads, continuations, quotes,
@@ -1507,6 +1744,15 @@ def main():
     write(out + '/unv', 'results.unv', unv_results_text())
     write(out + '/unv', 'results-little.unv', unv_results_binary('<'))
     write(out + '/unv', 'results-big.unv', unv_results_binary('>'))
+
+    # Marc post files: no sample is redistributable, so generated jobs in every form, a
+    # remeshed job and a job split over two files (the first byte picks the options).
+    for form, order in (('text', '<'), ('stream', '<'), ('stream', '>'), ('records', '<'), ('records', '>')):
+        name = 'job-%s-%s.t16' % (form, 'little' if order == '<' else 'big')
+        write(out + '/marc', name, b'\x00' + marc_post(marc_job(), form, order))
+    write(out + '/marc', 'job-double.t16', b'\x03' + marc_post(marc_job(), 'records'))
+    write(out + '/marc', 'remesh.t16', b'\x00' + marc_post(marc_remesh(), 'records', '>'))
+    write(out + '/marc', 'split.t16', b'\x00' + marc_split())
 
     for magic, version in ((101491, 1), (31601, 2), (82610, 4), (32411, 5)):
         for swap in (False, True):

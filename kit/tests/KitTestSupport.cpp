@@ -6,6 +6,7 @@
 #include "kit/model/objects/vis_Model.h"
 #include "kit/model/objects/vis_Object.h"
 
+#include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <cstdlib>
@@ -206,7 +207,12 @@ bool KitTest::forEachAllocationFailure(const std::function<void()>& operation,
 std::string KitTestDirectory(const char* name)
 {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::path(QUENDOR_BINARY_DIR) / "kit" / "testdirs" / name;
+    // Tests run side by side in separate processes, and two suites may hold tests of one name:
+    // the running test's suite keeps their folders apart.
+    fs::path dir = fs::path(QUENDOR_BINARY_DIR) / "kit" / "testdirs";
+    if (const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info())
+        dir /= test->test_suite_name();
+    dir /= name;
     std::error_code ec;
     fs::remove_all(dir, ec);
     fs::create_directories(dir, ec);

@@ -4,6 +4,7 @@
 #include "kit/formats/cgns/tests/CgnsSampleMesh.h"
 #include "kit/formats/fluent/tests/FluentSampleSections.h"
 #include "kit/formats/lsdyna/tests/d3plot/D3plotSampleWords.h"
+#include "kit/formats/marc/tests/MarcTestFiles.h"
 #include "kit/formats/openfoam/tests/OpenFOAMBlockMesh.h"
 
 #include <gtest/gtest.h>
@@ -644,6 +645,49 @@ TEST_F(Conversion, RealVtkFilesConvert)
     EXPECT_NE(summary.find("states 1 names Element Blocks 1|Element Blocks 2|"), std::string::npos) << summary;
 }
 
+// The ANSYS input files of the test data convert with their node and element blocks: the node
+// counts of their NBLOCKs, the elements of their EBLOCKs in the shapes their collapsed node
+// lists give (all_solid_cells.cdb holds one 20-node brick of SOLID186 in each form).
+TEST_F(Conversion, AnsysInputFilesConvert)
+{
+    const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/ansys";
+    struct Case
+    {
+        const char* file;
+        const char* summary;
+        const char* shapes;
+    } cases[] = {
+        {"HexBeam.cdb", "nodes 321 elements 40 triangles 0 values 0 states 1 names Part 1", "Hexahedron_20 40"},
+        {"all_solid_cells.cdb", "nodes 52 elements 4 triangles 0 values 0 states 1 names Part 1",
+         "Hexahedron_20 1 Pentahedron_15 1 Pyramid_13 1 Tetrahedron_10 1"},
+        {"hypermesh.cdb", "nodes 105 elements 80 triangles 0 values 0 states 1 names Part 1", "Quad 80"},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string input = dir + "/" + c.file;
+        if (access(input.c_str(), R_OK) != 0)
+            GTEST_SKIP() << "test data absent: " << input;
+        const std::string output = path(std::string(c.file) + ".qelm");
+        const RunResult r = runQuendor(m_dir, {input, "-out", output});
+        EXPECT_EQ(r.exitCode, 0) << c.file << "\n" << r.out;
+        EXPECT_EQ(checkQelm(output), c.summary) << c.file;
+        std::map<std::string, int> shapes;
+        std::istringstream dump(checkQelm(output, {}, true));
+        for (std::string line; std::getline(dump, line);)
+            if (line.rfind("element ", 0) == 0)
+            {
+                std::istringstream words(line);
+                std::string word, id, shape;
+                words >> word >> id >> shape;
+                ++shapes[shape];
+            }
+        std::string got;
+        for (const auto& [shape, count] : shapes)
+            got += (got.empty() ? "" : " ") + shape + " " + std::to_string(count);
+        EXPECT_EQ(got, c.shapes) << c.file;
+    }
+}
+
 // Each sample of a kit format reaches its format's reader, which ends the run with exit code 1
 // and a line naming the format while the format's library is not built, or the library's own
 // line where its reading stops (Nastran bulk data without grids, or whose elements are all of
@@ -659,9 +703,6 @@ TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
         const char* line = nullptr; // the library's line, when its library is built
     };
     const Case cases[] = {
-        {"ansys/HexBeam.cdb", "ANSYS CDB File"},
-        {"ansys/hypermesh.cdb", "ANSYS CDB File"},
-        {"ansys/all_solid_cells.cdb", "ANSYS CDB File"},
         {"fluent/cylinder_tutorial.dat", "", "No nodes or elements defined"}, // a data file holds no mesh
         {"nastran/bar1.dat", "", "No nodes or elements defined"},
         {"nastran/plate.op2", "NASTRAN OUTPUT2"},
@@ -1404,18 +1445,22 @@ void parseNastranCards(const std::string& dir, const std::string& file, bool inc
 
 // The Nastran decks of the test data convert with their meshes: every element of the kinds
 // read so far on its card's grids, of the type its card names, and the grids they use at the
-// locations their cards give.
+// locations their cards give; their parts carry the names of their properties.
 TEST_F(Conversion, NastranDecksConvertWithTheirMeshes)
 {
     const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/nastran/";
     const std::map<std::string, std::string> types = {{"CQUAD4", "Quad"}, {"CTRIA3", "Triangle"},
                                                       {"CHEXA", "Hexahedron"}, {"CPENTA", "Pentahedron"},
                                                       {"CTETRA", "Tetrahedron"}};
+    // The parts are named after the decks' property cards (plate.bdf: PSHELL 1;
+    // static_solid_shell_bar.bdf: PSOLID 2, PSHELL 4, PCOMP 6 and 7 of its elements).
     const struct
     {
         const char* name;
         std::size_t grids, elements;
-    } cases[] = {{"plate.bdf", 36, 25}, {"static_solid_shell_bar.bdf", 25, 17}};
+        const char* parts;
+    } cases[] = {{"plate.bdf", 36, 25, "names PSHELL PID_1\n"},
+                 {"static_solid_shell_bar.bdf", 25, 17, "names PSOLID PID_2|PSHELL PID_4|PCOMP PID_6|PCOMP PID_7\n"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string input = dir + c.name;
@@ -1429,7 +1474,9 @@ TEST_F(Conversion, NastranDecksConvertWithTheirMeshes)
         const std::string output = path(std::string(c.name) + ".qelm");
         const RunResult r = runQuendor(m_dir, {input, "-out", output});
         ASSERT_EQ(r.exitCode, 0) << r.out;
-        const QelmDump dump = parseDump(checkQelm(output, {}, true));
+        const std::string text = checkQelm(output, {}, true);
+        EXPECT_NE(text.substr(0, text.find('\n') + 1).find(c.parts), std::string::npos) << text.substr(0, 200);
+        const QelmDump dump = parseDump(text);
         ASSERT_EQ(dump.mesh.elements.size(), c.elements);
         std::set<int> used;
         for (const auto& [id, nodes] : deck.elements) {
@@ -1733,6 +1780,55 @@ std::vector<double> recordDoubles(const std::string& bytes, std::int64_t record)
     for (std::int32_t k = 0; k + width - 1 < length; k += width)
         values.push_back(at(record + 2 + k));
     return values;
+}
+
+// Marc post files (no redistributable sample exists): the job the library tests write, in
+// every form and byte order, converts with its mesh: the nodes at the coordinates written, the
+// elements on the nodes written (a type-0 position holds no element); a file that is no post
+// file ends with 1 and the library's line and writes nothing.
+TEST_F(Conversion, MarcPostFilesConvertAsMeshes)
+{
+    const std::map<int, std::vector<double>> nodes = {
+        {1, {0, 0, 0}}, {2, {1, 0, 0}}, {3, {1, 1, 0}},  {4, {0, 1, 0}},  {5, {0, 0, 1}}, {6, {1, 0, 1}},
+        {7, {1, 1, 1}}, {8, {0, 1, 1}}, {9, {2, 0, 0}}, {10, {3, 0, 0}}, {11, {3, 1, 0}}, {12, {2.5, 1.25, -0.5}}};
+    // Element 103, a rigid point of two nodes, has no Qelm element type: the bridge passes
+    // over it.
+    const std::map<int, std::vector<int>> elements = {{101, {1, 2, 3, 4, 5, 6, 7, 8}}, {104, {9, 10, 11, 12}}};
+    const struct
+    {
+        marctest::Form form;
+        bool swapped;
+        const char* name;
+    } cases[] = {{marctest::Form::Formatted, false, "job.t19"},
+                 {marctest::Form::Stream, false, "stream.t16"},
+                 {marctest::Form::Stream, true, "swapped.t16"},
+                 {marctest::Form::Records, false, "job.t16"},
+                 {marctest::Form::Records, true, "big.t16"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = path(c.name);
+        writeBytes(input, marctest::MainJob().bytes(c.form, c.swapped));
+        const std::string output = path(std::string(c.name) + ".qelm");
+        const RunResult r = runQuendor(m_dir, {input, "-out", output});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const QelmDump dump = parseDump(checkQelm(output, {}, true));
+        ASSERT_EQ(dump.mesh.nodes.size(), nodes.size());
+        for (const auto& [id, xyz] : nodes)
+            for (int k = 0; k < 3; ++k)
+                EXPECT_TRUE(near(dump.mesh.nodes.at(id)[k], xyz[k], 1e-6)) << "node " << id;
+        ASSERT_EQ(dump.mesh.elements.size(), elements.size());
+        for (const auto& [id, expected] : elements) {
+            ASSERT_EQ(dump.mesh.elements.count(id), 1u) << "element " << id;
+            EXPECT_EQ(dump.mesh.elements.at(id), expected) << "element " << id;
+        }
+        EXPECT_EQ(dump.types.at(101), "Hexahedron");
+    }
+    const std::string bad = path("bad.t16");
+    writeBytes(bad, "not a post file\n");
+    const RunResult r = runQuendor(m_dir, {bad, "-out", path("bad.qelm")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.out.find("ERROR: filename= " + bad + "\n"), std::string::npos) << r.out;
+    EXPECT_EQ(access(path("bad.qelm").c_str(), F_OK), -1);
 }
 
 std::int64_t pairAt(const std::vector<std::int32_t>& words, std::size_t at)
@@ -3747,6 +3843,29 @@ TEST_F(OdbRoute, VdmodbConvertsTheModelThroughTheReaderKit)
     EXPECT_EQ(checkQelm(path("old.qelm")),
               "nodes 8 elements 2 triangles 0 values 0 states 1 names Part 0|PART-1-1__PickedSet2");
     EXPECT_EQ(entriesOf(m_dir).count("old_upg.odb"), 1u);
+}
+
+// A fixture with materials, sections and a beam profile still converts through the reader kit;
+// the elements' parts are named after the sections assigned to them, the composite section
+// (whose property has no name) too.
+TEST_F(OdbRoute, VdmodbConvertsAModelWithMaterialsAndSections)
+{
+    const std::string fixture = std::string(kOdbPlate).substr(0, std::string(kOdbPlate).find("step ")) +
+                                "element-set \"FIRST\" 1\n1\n"
+                                "section-assignment \"FIRST\" section=\"Section-SKIN\"\n"
+                                "material \"STEEL\"\nelastic type=ISOTROPIC rows=2 temperature=yes\n"
+                                "210000 0.3 20  200000 0.3 300\ndensity rows=1\n7.85e-9\n"
+                                "section \"SKIN\" kind=HomogeneousShell material=\"STEEL\" thickness=2\n"
+                                "section \"1\" kind=CompositeShell layers=2 symmetric=yes\n"
+                                "0.1 3 \"STEEL\" 0  0.2 3 \"STEEL\" \"ORI\"\n"
+                                "section \"ROD\" kind=Beam profile=\"R\" material=\"STEEL\"\n"
+                                "profile \"R\" kind=Arbitrary rows=0\n"
+                                "step \"Step-1\"\nframe value=1\n";
+    writeBytes(path("props.odb"), fixture);
+    const RunResult r = runQuendor(m_dir, {"props.odb", "-vdmodb"});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(checkQelm(path("props.qelm")), "nodes 8 elements 2 triangles 0 values 0 states 1 names SKIN|1");
 }
 
 TEST_F(OdbRoute, TheUpgradeMatrix)

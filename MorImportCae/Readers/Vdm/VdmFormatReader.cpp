@@ -11,6 +11,7 @@
 #include "kit/datasets/vdm_DataFun.h"
 #include "kit/formats/abaqus/deck/vdm_ABAFil.h"
 #include "kit/formats/abaqus/results/vdm_ABALib.h"
+#include "kit/formats/ansys/input/vdm_ANSFil.h"
 #include "kit/formats/ansys/results/vdm_ANSLib.h"
 #include "kit/formats/cgns/vdm_CGNSVLib.h"
 #include "kit/formats/ensight/vdm_EnSightLib.h"
@@ -19,6 +20,7 @@
 #include "kit/formats/ideas/vdm_SDRCLib.h"
 #include "kit/formats/lsdyna/d3plot/vdm_D3DLib.h"
 #include "kit/formats/lsdyna/keyword/vdm_D3DFil.h"
+#include "kit/formats/marc/vdm_MarcLib.h"
 #include "kit/formats/nastran/bulk/vdm_NASFil.h"
 #include "kit/formats/openfoam/vdm_OpenFOAMLib.h"
 #include "kit/formats/permas/vdm_PERMASLib.h"
@@ -49,6 +51,12 @@ const VdmKitLibrary g_ansysResultLibrary = {
     []() -> void* { return vdm_ANSLibBegin(); },
     [](void* library, vdm_DataFun* dataFun) { vdm_ANSLibDataFun(static_cast<vdm_ANSLib*>(library), dataFun); },
     [](void* library) { vdm_ANSLibEnd(static_cast<vdm_ANSLib*>(library)); },
+};
+
+const VdmKitLibrary g_ansysInputLibrary = {
+    []() -> void* { return vdm_ANSFilBegin(); },
+    [](void* library, vdm_DataFun* dataFun) { vdm_ANSFilDataFun(static_cast<vdm_ANSFil*>(library), dataFun); },
+    [](void* library) { vdm_ANSFilEnd(static_cast<vdm_ANSFil*>(library)); },
 };
 
 const VdmKitLibrary g_cgnsLibrary = {
@@ -101,6 +109,12 @@ const VdmKitLibrary g_openFoamLibrary = {
     [](void* library) { vdm_OpenFOAMLibEnd(static_cast<vdm_OpenFOAMLib*>(library)); },
 };
 
+const VdmKitLibrary g_marcLibrary = {
+    []() -> void* { return vdm_MarcLibBegin(); },
+    [](void* library, vdm_DataFun* dataFun) { vdm_MarcLibDataFun(static_cast<vdm_MarcLib*>(library), dataFun); },
+    [](void* library) { vdm_MarcLibEnd(static_cast<vdm_MarcLib*>(library)); },
+};
+
 const VdmKitLibrary g_nastranBulkLibrary = {
     []() -> void* { return vdm_NASFilBegin(); },
     [](void* library, vdm_DataFun* dataFun) { vdm_NASFilDataFun(static_cast<vdm_NASFil*>(library), dataFun); },
@@ -147,7 +161,7 @@ const VdmFormatInfo g_formats[] = {
     {F::AbaqusInp, 1014, 13, L"ABAQUS Input File", L"*.inp", L"ABAINP", L"ABAQUS Input File", 0, 9, I::LogOnly,
      true, T::abaqusInp, make<AbaqusInpReader>, &g_abaqusDeckLibrary},
     {F::AnsysCdb, 1015, 22, L"ANSYS CDB File", L"*.cdb", L"CDB", L"ANSYS CDB File", 0, 9, I::LogAndCode, true,
-     T::ansysCdb, make<AnsysCdbReader>, nullptr},
+     T::ansysCdb, make<AnsysCdbReader>, &g_ansysInputLibrary},
     {F::AbaqusOdb, 1012, 8, L"ABAQUS ODB File", L"*.odb", L"odb", L"ABAQUS ODB", 0, 9, I::LogAndCode, true,
      T::abaqusOdb, make<AbaqusOdbReader>, &g_abaqusLibrary},
     {F::LsDynaK, 1021, 25, L"LS-DYNA Keyword File", L"*.k;*.key", L"LSDYNA-K", L"LS-DYNA Keyword File", 0, 9,
@@ -157,7 +171,7 @@ const VdmFormatInfo g_formats[] = {
     {F::OpenFoam, 1023, 40, L"OpenFoam Case File", L"*.foam", L"foam", L"OpenFoam", 0, 9, I::Silent, false,
      T::openFoam, make<OpenFoamReader>, &g_openFoamLibrary},
     {F::Marc, 1016, 27, L"MSC/Marc Post File", L"*.t16;*.t19", L"marc", L"MSC/Marc Post File", 0, 9, I::Silent,
-     false, T::marc, make<MarcReader>, nullptr},
+     false, T::marc, make<MarcReader>, &g_marcLibrary},
     {F::Ptc, 1025, 17, L"PTC Analysis", L"*.neu", L"fem", L"PTC Neutral File", 0, 0, I::LogAndCode, true, T::ptc,
      make<PtcReader>, nullptr},
     {F::Ensight, 1027, 28, L"Ensight CASE File", L"*.case", L"ensight", L"Ensight CASE File", 0, 0, I::Silent, false,
