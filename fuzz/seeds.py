@@ -1524,6 +1524,33 @@ def main():
           b'       1       8 0.1 0.2 0.3 0.4 0.5 0.6\n 0.7 0.8\n'
           b'/TITLE, a title\n/STITLE,1,sub\nANTYPE,MODAL\nANTYPE,3\nFOO,1,2\nFINISH\n')
 
+    # PERMAS decks: named files (the deck first). No PERMAS sample is public with a licence:
+    # generated decks reach every statement the library reads, continuations, quotes,
+    # comments, includes (one that includes itself) and every set rule.
+    permas_mesh = (b'$ENTER COMPONENT NAME = C1\n$STRUCTURE\n$COOR NSET = \'top Nodes\'\n'
+                   b'1 0.0 0.0 0.0\n2 1.0 0.0 0.0 ! comment\n3 1.0 1.0 0.0\n4 0.0 1.0 0.0\n5 0.0 0.0 1.0\n'
+                   b'6 1.0 0.0 1.0\n7 1.0 1.0 1.0\n8 0.0 1.0 1.0\n9 0.5 0.0 0.0\n10 1.0 0.5 0.0\n'
+                   b'$ELEMENT TYPE = HEXE8 ESET = SOLID\n1 1 2 3 4\n  & 5 6 7 8\n'
+                   b'$ELEMENT TYPE = TET10\n2 1 9 2 10 3 4 5 6 7 8\n$ELEMENT TYPE = TRIMS6\n3 1 9 2 10 3 4\n'
+                   b'$ELEMENT TYPE = QUAD4\n4 1 2 3 4\n$ELEMENT TYPE = MYTYPE ESET = OTHER\n5 1 2 3\n'
+                   b'$ESET NAME = C RULE = BOOLEAN\nSOLID AND NOT OTHER\n$ESET NAME = ALLE RULE = ALL\n'
+                   b'$NSET NAME = R RULE = RANGE\n2 6\n$NSET NAME = U RULE = BOOLEAN\nR XOR \'top Nodes\'\n'
+                   b'$NSET NAME = ITEMS\n1, 2 3\n$END STRUCTURE\n$EXIT COMPONENT\n')
+    write(out + '/permas', 'mesh.dat', b'mesh.dat\n' + permas_mesh)
+    packer = zlib.compressobj(9, zlib.DEFLATED, 31)
+    packed = packer.compress(b'$ELEMENT TYPE = QUAD4\n3 1 2 3 9\n') + packer.flush()
+    write(out + '/permas', 'includes.dat', SEPARATOR.join([
+        b'deck.dat\n$INCLUDE FILE = \'nodes.dat\'\n9 0.5 0 0\n$INCLUDE FILE = elems.dat\n'
+        b'$INCLUDE FILE = \'quads.dat.gz\'\n$INCLUDE FILE = \'nodes.dat\'\n',
+        b'nodes.dat\n$COOR\n1 0 0 0\n2 1 0 0\n3 0 1 0\n',
+        b'ELEMS.DAT\n$ELEMENT TYPE = TRIA3\n1 1 2 3\n$ELEMENT TYPE = PLOTL2\n2 1 9\n',
+        b'quads.dat.gz\n' + packed]))
+    for name, deck in (('self.dat', b'self.dat\n$COOR\n1 0 0 0\n$INCLUDE FILE = \'self.dat\'\n'),
+                       ('include_syntax.dat', b'include_syntax.dat\n$INCLUDE FILE\n$INCLUDE NAME = x\n')):
+        write(out + '/permas', name, deck)
+    write(out + '/permas', 'circular.dat', b'circular.dat\n$COOR\n1 0 0 0\n2 1 0 0\n$ELEMENT TYPE = PLOTL2\n'
+          b'1 1 2\n$ESET NAME = P RULE = BOOLEAN\nQ OR Q\n$ESET NAME = Q RULE = BOOLEAN\nP AND P\n')
+
     # Keyword decks: named files (the deck first), see splitNamedFiles of FuzzSupport.h; the
     # samples too large for seeds give the first cards of each keyword instead.
     lsdyna = os.path.join(testdata, 'lsdyna')
