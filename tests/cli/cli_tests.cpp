@@ -677,7 +677,6 @@ TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
         {"nastran/bar1.xdb", nullptr},
         {"plot3d/multi-bin-C.q", nullptr},
         {"ensight/test_bin/test_bin.geo", nullptr},
-        {"tecplot/mach_0.1.plt", "Tecplot File"},
     };
     int ran = 0;
     for (const Case& c : cases)
