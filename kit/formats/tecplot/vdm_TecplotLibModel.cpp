@@ -725,6 +725,8 @@ int vdm_TecplotLib_Finish(vdm_TecplotLib* lib)
     for (int z = 0; z < lib->numZones; ++z)
         if (lib->zones[z].hasdata && lib->zones[z].sharezone == -1)
             lib->zoneState[z] = 1;
+    if (!lib->givenConnect && (lib->numNodes == 0 || lib->numElems == 0))
+        return vdm_TecplotLib_Fail(lib, SYS_ERROR_OPERATION, "No nodes or elements defined");
     if (!lib->givenConnect)
         vdm_LibraryDefModel(lib->connect, lib->library, lib->doubleCoords ? 16 : 0, lib->boundary ? 1041 : 1025);
     vdm_LibraryDefGProp(lib->gprop, lib->library);

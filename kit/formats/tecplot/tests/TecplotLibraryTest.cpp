@@ -587,6 +587,14 @@ TEST_F(TecplotLib, AFileEndingInsideAZoneKeepsTheZonesBefore)
     EXPECT_EQ(entities(1), 4);
     EXPECT_EQ(entities(4), 1);
     EXPECT_EQ(values<float>("PRES.N"), (std::vector<float>{1, 2, 3, 4}));
+    // Cut inside the first zone's data: nothing to make a model of.
+    File one;
+    one.vars = f.vars;
+    one.zones = {Ordered("only", 3, 3, 1)};
+    const std::string single = one.bytes();
+    EXPECT_EQ(openBytes(single.substr(0, single.size() - 20)), 8);
+    EXPECT_EQ(takeReports(), "vdm_TecplotLib_Open|0|File ends inside the data of zone= only\n"
+                             "vdm_TecplotLib_Open|8|No nodes or elements defined\n");
     // Cut inside the header section: refused.
     EXPECT_EQ(openBytes(whole.substr(0, 100)), 12);
     EXPECT_EQ(takeReports(), "vdm_TecplotLib_Open|12|\n");
