@@ -431,6 +431,7 @@ void vdm_TecplotLibOpen(vdm_TecplotLib* lib, int domain, const char* fileName, i
     lib->title[0] = lib->versionText[0] = '\0';
     lib->numParts = 0;
     lib->truncated = 0;
+    lib->fileNodes = 0;
     lib->boundary = 0;
     lib->file = vdm_TecplotFileBegin();
     if (!lib->file || !vdm_TecplotFileOpenRead(lib->file, fileName)) {

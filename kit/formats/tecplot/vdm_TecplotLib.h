@@ -229,6 +229,7 @@ struct vdm_TecplotLib
     int phase;
     char progressText[VDM_TECPLOTLIB_PROGRESS];
     int truncated;             // the data section ended inside a zone
+    std::int64_t fileNodes;    // nodes made from this file's zones
 };
 
 vdm_TecplotLib* vdm_TecplotLibBegin();

@@ -257,8 +257,11 @@ int Ordered(vdm_TecplotLib* lib, const vdm_TecplotZone* z)
     const std::int64_t I = z->ijk[0], J = z->ijk[1], K = z->ijk[2];
     const int shape = z->shpelem;
     int e = z->staelem;
-    for (std::int64_t k = 1; k <= (K > 1 ? K - 1 : 1); ++k)
-        for (std::int64_t j = 1; j <= (J > 1 ? J - 1 : 1); ++j) {
+    // Lines take the first row only, quadrilaterals the first layer (as the zone's element
+    // count says).
+    const std::int64_t layers = shape == VIS_SHAPE_HEX ? K - 1 : 1, rows = shape == VIS_SHAPE_LINE ? 1 : J - 1;
+    for (std::int64_t k = 1; k <= layers; ++k)
+        for (std::int64_t j = 1; j <= rows; ++j) {
             for (std::int64_t i = 1; i <= I - 1; ++i) {
                 int nodes[8];
                 if (shape == VIS_SHAPE_LINE) {
@@ -669,7 +672,11 @@ int vdm_TecplotLib_ZoneModel(vdm_TecplotLib* lib, int zi)
     }
     const bool child = z->parentzone >= 0;
     const std::int64_t nodes = child ? 0 : z->numnode;
-    if (lib->numNodes + nodes > INT_MAX || static_cast<std::int64_t>(lib->numElems) + z->numelem > INT_MAX)
+    // Zones whose values are passive or shared hold no bytes of their own: the nodes of all
+    // zones together are still bounded by the file's size.
+    lib->fileNodes += nodes;
+    if (lib->numNodes + nodes > INT_MAX || static_cast<std::int64_t>(lib->numElems) + z->numelem > INT_MAX ||
+        lib->fileNodes > lib->file->size)
         return vdm_TecplotLib_Fail(lib, SYS_ERROR_FORMAT, "Improper zone size, zone= %s", z->name);
     if (!z->femzone)
         vis_ConnectSetPartIJK(lib->connect, zi + 1, z->ijk);

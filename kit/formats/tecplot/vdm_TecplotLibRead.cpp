@@ -62,6 +62,12 @@ int* IntArray(int n, int value)
 // A new zone record at the end of the table; null without memory (reported).
 vdm_TecplotZone* NewZone(vdm_TecplotLib* lib)
 {
+    // Every zone's data begins with a format word per variable: the zone records' arrays
+    // together stay within the file's size.
+    if ((static_cast<std::int64_t>(lib->numZones) + 1) * lib->numVars > lib->file->size / 4) {
+        vdm_TecplotLib_Fail(lib, SYS_ERROR_FORMAT, "Improper zone count= %d", lib->numZones + 1);
+        return nullptr;
+    }
     if (lib->numZones == lib->zoneCap) {
         const int cap = lib->zoneCap ? 2 * lib->zoneCap : 8;
         void* zones = vsy_ReallocArray(lib->zones, cap, sizeof(vdm_TecplotZone));

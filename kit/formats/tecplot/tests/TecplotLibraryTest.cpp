@@ -227,6 +227,10 @@ TEST_F(TecplotLib, OrderedZonesGiveLinesQuadrilateralsAndHexahedra)
     ASSERT_EQ(entities(4), 3);
     EXPECT_EQ(shape(3), VIS_SHAPE_LINE);
     EXPECT_EQ(nodes(3), (std::vector<int>{3, 4}));
+    // A row of points in three layers (J 1, K 3) is still one row of lines.
+    f.zones[0] = Ordered("row", 3, 1, 3);
+    ASSERT_EQ(open(f), 0) << reportText();
+    EXPECT_EQ(entities(4), 2);
     f.zones[0] = Ordered("hexa", 3, 3, 2);
     ASSERT_EQ(open(f), 0) << reportText();
     ASSERT_EQ(entities(4), 4);
@@ -560,12 +564,24 @@ TEST_F(TecplotLib, HostileCountsAndConnectionsFailClearly)
          "vdm_TecplotLib_Open|8|Undefined face element, face= 11, element= 2\n"},
         {"face node", [](File& f) { f.zones[0] = FaceZone(2, true); f.zones[0].conn[12] = 99; },
          "vdm_TecplotLib_Open|8|Undefined face node, face= 1, node= 99\n"},
+        {"zone records beyond the file's size", nullptr, "vdm_TecplotLib_Open|12|Improper zone count= 3\n"},
         {"face offsets", [](File& f) { f.zones[0] = FaceZone(2, true); f.zones[0].conn[3] = 1; },
          "vdm_TecplotLib_Open|8|Improper face offsets, face= 3\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         File f = Brick();
+        if (c.change == nullptr) {
+            // Many zone records of many variables and no data section.
+            f.vars.resize(2000, "v");
+            f.zones.assign(50, Ordered("z", 1, 1, 1));
+            std::string bytes = f.bytes();
+            const char eoh[] = {0, '\x80', '\xb2', 0x43};
+            bytes = bytes.substr(0, bytes.find(std::string(eoh, 4)) + 4);
+            EXPECT_EQ(openBytes(bytes), 12);
+            EXPECT_EQ(takeReports(), c.report);
+            continue;
+        }
         c.change(f);
         EXPECT_NE(open(f), 0);
         EXPECT_EQ(takeReports(), c.report);
