@@ -166,9 +166,10 @@ TEST_F(TecplotLib, TheHeadDecidesWhatIsRead)
     }
     for (int version : {75, 100, 101, 102, 105, 107, 108, 111, 112}) {
         SCOPED_TRACE(version);
-        for (bool swap : {false, true}) {
+        for (int form = 0; form < (version <= 111 ? 3 : 2); ++form) {
             File f = Brick({"P"}, version);
-            f.swap = swap;
+            f.swap = form == 1;
+            f.zones[0].pack = form == 2 ? 1 : 0; // point packing, before version 112
             ASSERT_EQ(open(f), 0) << reportText();
             EXPECT_EQ(entities(1), 8);
             EXPECT_EQ(entities(4), 1);
@@ -327,9 +328,11 @@ TEST_F(TecplotLib, PassiveSharedAndMixedFormatVariables)
     b.passive = {0, 0, 1, 0, 1};
     b.values = {{}, {}, {}, {0.25, 0.5, 0.75, 1, 1.25, 1.5}, {}};
     f.zones = {a, b};
-    for (bool point : {false, true}) {
-        SCOPED_TRACE(point);
+    for (int form = 0; form < 4; ++form) {
+        const bool point = form & 1;
+        SCOPED_TRACE(form);
         f.version = point ? 111 : 112;
+        f.swap = form >= 2;
         f.zones[0].pack = f.zones[1].pack = point ? 1 : 0;
         ASSERT_EQ(open(f, VDM_TECPLOTLIB_OPT_DOUBLERESULTS), 0) << reportText();
         EXPECT_EQ(entities(1), 12);
@@ -377,6 +380,8 @@ TEST_F(TecplotLib, ResultNamesMakeQuantities)
         {"Z Rotation", 1, 6, 6, "", 0},  {"E", 100, 1, 1, "Total", 0},   {"Mach", 11, 1, 1, "", 0},
         {"Pressure", 19, 1, 1, "", 0},   {"X Velocity", 4, 3, 1, "", 0}, {"Turbulence Kinetic", 28, 1, 1, "Turbulence_Kinetic", 0},
         {"Y Something Else", 28, 3, 2, "Something_Else", 0},            {"p", 28, 1, 1, "p", 0},
+        {"Dataset: PRES.N 1 1 0", 19, 1, 1, "", 0},                      {"StressXX Section Top", 35, 6, 1, "", -2},
+        {"StressYZ Section 3", 35, 6, 5, "", 3},                     {"Stress QQ", 28, 1, 1, "Stress_QQ", 0},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
