@@ -7,30 +7,9 @@
 
 #include "kit/system/vsy_Error.h"
 #include "kit/system/vsy_File.h"
+#include "kit/system/vsy_System.h"
 
 namespace {
-
-void Swap4(unsigned char* p, std::int64_t n)
-{
-    for (std::int64_t i = 0; i < n; ++i, p += 4) {
-        unsigned char t = p[0];
-        p[0] = p[3];
-        p[3] = t;
-        t = p[1];
-        p[1] = p[2];
-        p[2] = t;
-    }
-}
-
-void Swap8(unsigned char* p, std::int64_t n)
-{
-    for (std::int64_t i = 0; i < n; ++i, p += 8)
-        for (int k = 0; k < 4; ++k) {
-            const unsigned char t = p[k];
-            p[k] = p[7 - k];
-            p[7 - k] = t;
-        }
-}
 
 void Swap2(unsigned char* p, std::int64_t n)
 {
@@ -150,7 +129,7 @@ void vdm_TecplotFileReadInts(vdm_TecplotFile* f, std::int64_t n, std::int32_t* d
         std::memset(reinterpret_cast<unsigned char*>(destination) + got, 0, static_cast<std::size_t>(4 * n - got));
     }
     if (f->swap)
-        Swap4(reinterpret_cast<unsigned char*>(destination), n);
+        vsy_Swap4(destination, 4 * n);
 }
 
 void vdm_TecplotFileReadFloats(vdm_TecplotFile* f, std::int64_t n, float* destination, int* error)
@@ -166,7 +145,7 @@ void vdm_TecplotFileReadDoubles(vdm_TecplotFile* f, std::int64_t n, double* dest
         std::memset(reinterpret_cast<unsigned char*>(destination) + got, 0, static_cast<std::size_t>(8 * n - got));
     }
     if (f->swap)
-        Swap8(reinterpret_cast<unsigned char*>(destination), n);
+        vsy_Swap8(destination, 8 * n);
 }
 
 int vdm_TecplotFormatSize(int format)
@@ -206,9 +185,9 @@ std::int64_t vdm_TecplotFileReadValues(vdm_TecplotFile* f, int format, std::int6
     const std::int64_t got = vdm_TecplotFileRead(f, size * n, raw) / size;
     if (f->swap) {
         if (size == 4)
-            Swap4(raw, got);
+            vsy_Swap4(raw, 4 * got);
         else if (size == 8)
-            Swap8(raw, got);
+            vsy_Swap8(raw, 8 * got);
         else if (size == 2)
             Swap2(raw, got);
     }
@@ -326,7 +305,7 @@ int vdm_TecplotFileReadMagic(vdm_TecplotFile* f)
     if (order == 1) {
         f->swap = 0;
     } else {
-        Swap4(reinterpret_cast<unsigned char*>(&order), 1);
+        vsy_Swap4(&order, 4);
         if (order != 1)
             return SYS_ERROR_FORMAT;
         f->swap = 1;

@@ -268,6 +268,10 @@ int vdm_TecplotLib_Fail(vdm_TecplotLib* lib, int code, const char* format, ...)
 #endif
     ;
 
+// The file ends inside a zone's data: the warning (code 0) naming the zone; the data
+// section ends there.
+void vdm_TecplotLib_Truncated(vdm_TecplotLib* lib, const vdm_TecplotZone* z);
+
 // Model building (vdm_TecplotLibModel.cpp): the nodes and elements of a zone whose data
 // section was read; at the end of the file the states and the datasets. 0 or the code
 // reported.

@@ -138,6 +138,16 @@ int PartId(vdm_TecplotLib* lib, vdm_TecplotZone* z)
     return 0;
 }
 
+// Points first .. first + n - 1 of a zone, one array per axis (zero without the axis).
+void Coordinates(vdm_TecplotLib* lib, int zi, std::int64_t first, std::int64_t n, Doubles xyz[3])
+{
+    for (int axis = 0; axis < 3; ++axis) {
+        std::memset(xyz[axis].v, 0, sizeof(double) * static_cast<std::size_t>(n));
+        if (lib->coordVar[axis] >= 0)
+            vdm_TecplotLib_ReadVar(lib, zi, lib->coordVar[axis], first, n, xyz[axis].v);
+    }
+}
+
 // The nodes of a zone with its own points: coordinates and user ids, in chunks; a parent
 // zone's nodes also go into its tree.
 int Nodes(vdm_TecplotLib* lib, int zi)
@@ -153,11 +163,7 @@ int Nodes(vdm_TecplotLib* lib, int zi)
     double box[6] = {0, 0, 0, 0, 0, 0};
     for (std::int64_t first = 0; first < z->numnode; first += kChunk) {
         const std::int64_t n = z->numnode - first < kChunk ? z->numnode - first : kChunk;
-        for (int axis = 0; axis < 3; ++axis) {
-            std::memset(xyz[axis].v, 0, sizeof(double) * kChunk);
-            if (lib->coordVar[axis] >= 0)
-                vdm_TecplotLib_ReadVar(lib, zi, lib->coordVar[axis], first, n, xyz[axis].v);
-        }
+        Coordinates(lib, zi, first, n, xyz);
         std::int64_t gotIds = 0;
         if (lib->nodeIdVar >= 0)
             gotIds = vdm_TecplotLib_ReadVar(lib, zi, lib->nodeIdVar, first, n, ids.v);
@@ -220,11 +226,7 @@ int ChildMap(vdm_TecplotLib* lib, int zi)
         return Memory(lib, z);
     for (std::int64_t first = 0; first < z->numnode; first += kChunk) {
         const std::int64_t n = z->numnode - first < kChunk ? z->numnode - first : kChunk;
-        for (int axis = 0; axis < 3; ++axis) {
-            std::memset(xyz[axis].v, 0, sizeof(double) * kChunk);
-            if (lib->coordVar[axis] >= 0)
-                vdm_TecplotLib_ReadVar(lib, zi, lib->coordVar[axis], first, n, xyz[axis].v);
-        }
+        Coordinates(lib, zi, first, n, xyz);
         for (std::int64_t k = 0; k < n; ++k) {
             const float x[3] = {static_cast<float>(xyz[0].v[k]), static_cast<float>(xyz[1].v[k]),
                                 static_cast<float>(xyz[2].v[k])};
@@ -310,14 +312,6 @@ bool ReadInts(vdm_TecplotLib* lib, std::int64_t n, int* out)
     return error == 0;
 }
 
-void Truncated(vdm_TecplotLib* lib, const vdm_TecplotZone* z)
-{
-    lib->truncated = 1;
-    char text[VDM_TECPLOTLIB_NAME + 64];
-    vsy_StringFormat(text, sizeof text, "File ends inside the data of zone= %s", z->name);
-    vsy_ErrorReport("vdm_TecplotLib_Open", SYS_ERROR_NONE, text);
-}
-
 // The elements of a finite-element zone of a standard shape, read in chunks.
 int Elements(vdm_TecplotLib* lib, vdm_TecplotZone* z, bool* stop)
 {
@@ -325,7 +319,7 @@ int Elements(vdm_TecplotLib* lib, vdm_TecplotZone* z, bool* stop)
     const int npe = NodesPerElement(z->shpelem);
     const int base = lib->file->version >= 105 ? 1 : 0; // 0-based numbers get 1
     if (static_cast<std::int64_t>(z->numelem) * npe * 4 > vdm_TecplotFileLeft(lib->file)) {
-        Truncated(lib, z);
+        vdm_TecplotLib_Truncated(lib, z);
         *stop = true;
         return 0;
     }
@@ -335,7 +329,7 @@ int Elements(vdm_TecplotLib* lib, vdm_TecplotZone* z, bool* stop)
     for (int first = 0; first < z->numelem; first += static_cast<int>(kChunk)) {
         const int n = z->numelem - first < kChunk ? z->numelem - first : static_cast<int>(kChunk);
         if (!ReadInts(lib, static_cast<std::int64_t>(n) * npe, raw.v)) {
-            Truncated(lib, z);
+            vdm_TecplotLib_Truncated(lib, z);
             *stop = true;
             return 0;
         }
@@ -375,7 +369,7 @@ int ReadFaces(vdm_TecplotLib* lib, vdm_TecplotZone* z, Faces& f, bool* stop)
     const bool polyhedron = z->shpelem == VIS_SHAPE_POLYHEDRON;
     const std::int64_t words = (polyhedron ? nf + 1 : 0) + total + 2 * nf;
     if (words * 4 > vdm_TecplotFileLeft(lib->file)) {
-        Truncated(lib, z);
+        vdm_TecplotLib_Truncated(lib, z);
         *stop = true;
         return 0;
     }
@@ -652,6 +646,14 @@ int DefineResult(vdm_TecplotLib* lib, int s, int v, int id1, int id2, bool hasTi
 }
 
 } // namespace
+
+void vdm_TecplotLib_Truncated(vdm_TecplotLib* lib, const vdm_TecplotZone* z)
+{
+    lib->truncated = 1;
+    char text[VDM_TECPLOTLIB_NAME + 64];
+    vsy_StringFormat(text, sizeof text, "File ends inside the data of zone= %s", z->name);
+    vsy_ErrorReport("vdm_TecplotLib_Open", SYS_ERROR_NONE, text);
+}
 
 int vdm_TecplotLib_ZoneModel(vdm_TecplotLib* lib, int zi)
 {

@@ -361,14 +361,6 @@ int Prepare(vdm_TecplotLib* lib)
     return 0;
 }
 
-void Truncated(vdm_TecplotLib* lib, const vdm_TecplotZone* z)
-{
-    lib->truncated = 1;
-    char text[VDM_TECPLOTLIB_NAME + 64];
-    vsy_StringFormat(text, sizeof text, "File ends inside the data of zone= %s", z->name);
-    vsy_ErrorReport(kOpen, SYS_ERROR_NONE, text);
-}
-
 // The number of values a variable has in a zone.
 std::int64_t Count(const vdm_TecplotZone* z, int v)
 {
@@ -407,7 +399,7 @@ int ReadZoneData(vdm_TecplotLib* lib, int zi, bool* end)
         }
     }
     if (error) {
-        Truncated(lib, z);
+        vdm_TecplotLib_Truncated(lib, z);
         *end = true;
         return 0;
     }
@@ -461,7 +453,7 @@ int ReadZoneData(vdm_TecplotLib* lib, int zi, bool* end)
             }
         z->pointsize = record;
         if (record > 0 && z->numnode > (f->size - pos) / record) {
-            Truncated(lib, z);
+            vdm_TecplotLib_Truncated(lib, z);
             *end = true;
             return 0;
         }
@@ -472,7 +464,7 @@ int ReadZoneData(vdm_TecplotLib* lib, int zi, bool* end)
                 continue;
             const std::int64_t size = vdm_TecplotFormatSize(z->fmtvar[v]);
             if (Count(z, v) > (f->size - pos) / size) {
-                Truncated(lib, z);
+                vdm_TecplotLib_Truncated(lib, z);
                 *end = true;
                 return 0;
             }
@@ -491,7 +483,7 @@ int ReadZoneData(vdm_TecplotLib* lib, int zi, bool* end)
         }
         z->ownconn = error == 0 && skip == 0;
         if (error) {
-            Truncated(lib, z);
+            vdm_TecplotLib_Truncated(lib, z);
             *end = true;
             return 0;
         }
