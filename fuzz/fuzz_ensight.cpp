@@ -1,14 +1,17 @@
 // EnSight cases through the reader kit's EnSight library and its file stream. The input is a
 // set of named files (fuzz/FuzzSupport.h), written side by side; the first is the case file.
-// The library opens it (the case file with the value files it names), gets two child
-// libraries, and is driven through its slots; the names of every variable's step files are
-// made from the time sets' file numbers. Then every file is detected and read by the stream
+// The library opens it (the case file, the geometry of every geometry step, the measured
+// particle counts, the dataset directory) and every dataset of the root and of its child
+// libraries is read (variable, particle and changing-coordinate files); the names of every
+// variable's step files are made from the time sets' file numbers. Then every file is detected and read by the stream
 // in every encoding and byte order (texts, counts, blocks of integers and floats of those
 // counts, particle lines, positions), and by the word reader.
 #include "fuzz/FuzzSupport.h"
 
 #include "kit/containers/vsy_IntHash.h"
 #include "kit/datasets/vdm_DataFun.h"
+#include "kit/datasets/vdm_Dataset.h"
+#include "kit/datasets/vdm_Library.h"
 #include "kit/formats/ensight/vdm_EnSightLib.h"
 #include "kit/formats/ensight/vdm_EnSightStream.h"
 #include "kit/system/vsy_Error.h"
@@ -16,6 +19,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -25,6 +29,8 @@ void Silent(const char*, int, const char*) {}
 
 // The most values one block read takes (the readers bound their counts by the file's size).
 const std::int64_t kMaxValues = 1 << 14;
+// The most values of a dataset read (more than a fuzzing input's files can hold).
+const std::int64_t kMaxDatasetValues = 1 << 20;
 
 void StepNames(vdm_EnSightLib* lib)
 {
@@ -42,6 +48,48 @@ void StepNames(vdm_EnSightLib* lib)
     });
 }
 
+// Reads every dataset of the current library into a buffer of its own size (the library
+// sizes its datasets by what the files hold); `depth` 0 also enters each child library.
+void ReadDatasets(vdm_DataFun* df, int depth)
+{
+    vdm_Library* library = nullptr;
+    vdm_DataFunGetLibrary(df, &library);
+    int n = 0;
+    vdm_DataFunGetNumDatasets(df, &n);
+    for (int k = 0; k < n && library; ++k) {
+        vdm_Dataset* ds = nullptr;
+        vdm_LibraryGetDataset(library, k, &ds);
+        if (!ds)
+            continue;
+        char name[VDM_DATASET_NAME];
+        std::int64_t length = 0;
+        int rows = 0, columns = 0, type = 0;
+        vdm_DatasetInq(ds, name, &length, &rows, &columns, &type);
+        if (length < 0 || length > kMaxDatasetValues)
+            continue;
+        // Room for double and complex values.
+        std::vector<double> buffer(2 * static_cast<std::size_t>(length) + 1);
+        vdm_DataFunReadDataset(df, k, buffer.data());
+        vdm_DataFunError(df);
+        if (depth == 0 && std::strncmp(name, "REMESH.L:", 9) == 0) {
+            vdm_DataFunLibDataset(df, 1, k);
+            if (vdm_DataFunError(df) == 0) {
+                ReadDatasets(df, 1);
+                vdm_DataFunLibDataset(df, 2, 0);
+            }
+            vdm_DataFunError(df);
+        }
+    }
+    int count = 0;
+    vdm_DataFunGetNumEntities(df, 1, &count);
+    vdm_DataFunGetNumEntities(df, 4, &count);
+    vdm_DataFunGetNumEntities(df, 13, &count);
+    vdm_DataFunError(df);
+}
+
+// The case through the library's slots: open (geometry, particle counts, directory), every
+// dataset of the root and of each child library, the reads again with undefined values
+// marked, close.
 void DriveLibrary(const std::string& casePath, std::uint8_t selector)
 {
     vdm_EnSightLib* lib = vdm_EnSightLibBegin();
@@ -61,23 +109,13 @@ void DriveLibrary(const std::string& casePath, std::uint8_t selector)
             vdm_EnSightLib_FileName(lib->modelFile, selector, &name);
             vsy_Free(name);
         }
-        vdm_EnSightLib_NewChild(lib, lib->modelFile ? lib->modelFile : "", 2);
-        vdm_EnSightLib_NewChild(lib, lib->modelFile ? lib->modelFile : "", selector);
-        vdm_EnSightLib_DefRemesh(lib);
-        int n = 0;
-        vdm_DataFunGetNumDatasets(df, &n);
-        float buffer[4];
-        for (int k = -1; k <= n; ++k) {
-            vdm_DataFunLibDataset(df, 1 + (k + selector) % 4, k);
-            vdm_DataFunReadDataset(df, k, buffer);
-            int count = 0;
-            vdm_DataFunGetNumEntities(df, 1 + 3 * (k & 1), &count);
-            vdm_DataFunError(df);
-        }
-        // Mode 1, or mode 3, which every library refuses (mode 2 would hand the
-        // connectivities to the caller).
-        vdm_DataFunSetMode(df, 1 + 2 * (selector & 1), 1);
+        ReadDatasets(df, 0);
+        // Mode 1 marks what the files do not give; mode 3 every library refuses (mode 2 would
+        // hand the connectivities to the caller).
+        vdm_DataFunSetMode(df, 1 + 2 * (selector & 2 ? 1 : 0), 1);
         vdm_DataFunError(df);
+        if (selector & 4)
+            ReadDatasets(df, 0);
         vdm_DataFunClose(df);
         vdm_DataFunError(df);
     }

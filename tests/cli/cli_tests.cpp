@@ -1,6 +1,7 @@
 // Runs the converter with command lines and checks what it prints and how it ends.
 #include "MorCore/BannerCredit.h"
 #include "MorImportCae/Readers/tests/ForgeFixture.h"
+#include "kit/formats/cgns/tests/CgnsSampleMesh.h"
 #include "kit/formats/fluent/tests/FluentSampleSections.h"
 #include "kit/formats/tecplot/tests/TecplotTestFiles.h"
 #include "kit/formats/lsdyna/tests/d3plot/D3plotSampleWords.h"
@@ -644,6 +645,49 @@ TEST_F(Conversion, RealVtkFilesConvert)
     EXPECT_NE(summary.find("states 1 names Element Blocks 1|Element Blocks 2|"), std::string::npos) << summary;
 }
 
+// The ANSYS input files of the test data convert with their node and element blocks: the node
+// counts of their NBLOCKs, the elements of their EBLOCKs in the shapes their collapsed node
+// lists give (all_solid_cells.cdb holds one 20-node brick of SOLID186 in each form).
+TEST_F(Conversion, AnsysInputFilesConvert)
+{
+    const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/ansys";
+    struct Case
+    {
+        const char* file;
+        const char* summary;
+        const char* shapes;
+    } cases[] = {
+        {"HexBeam.cdb", "nodes 321 elements 40 triangles 0 values 0 states 1 names Part 1", "Hexahedron_20 40"},
+        {"all_solid_cells.cdb", "nodes 52 elements 4 triangles 0 values 0 states 1 names Part 1",
+         "Hexahedron_20 1 Pentahedron_15 1 Pyramid_13 1 Tetrahedron_10 1"},
+        {"hypermesh.cdb", "nodes 105 elements 80 triangles 0 values 0 states 1 names Part 1", "Quad 80"},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string input = dir + "/" + c.file;
+        if (access(input.c_str(), R_OK) != 0)
+            GTEST_SKIP() << "test data absent: " << input;
+        const std::string output = path(std::string(c.file) + ".qelm");
+        const RunResult r = runQuendor(m_dir, {input, "-out", output});
+        EXPECT_EQ(r.exitCode, 0) << c.file << "\n" << r.out;
+        EXPECT_EQ(checkQelm(output), c.summary) << c.file;
+        std::map<std::string, int> shapes;
+        std::istringstream dump(checkQelm(output, {}, true));
+        for (std::string line; std::getline(dump, line);)
+            if (line.rfind("element ", 0) == 0)
+            {
+                std::istringstream words(line);
+                std::string word, id, shape;
+                words >> word >> id >> shape;
+                ++shapes[shape];
+            }
+        std::string got;
+        for (const auto& [shape, count] : shapes)
+            got += (got.empty() ? "" : " ") + shape + " " + std::to_string(count);
+        EXPECT_EQ(got, c.shapes) << c.file;
+    }
+}
+
 // Each sample of a kit format reaches its format's reader, which ends the run with exit code 1
 // and a line naming the format while the format's library is not built, or the library's own
 // line where its reading stops (Nastran bulk data without grids, or whose elements are all of
@@ -659,15 +703,6 @@ TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
         const char* line = nullptr; // the library's line, when its library is built
     };
     const Case cases[] = {
-        {"ansys/HexBeam.cdb", "ANSYS CDB File"},
-        {"ansys/hypermesh.cdb", "ANSYS CDB File"},
-        {"ansys/all_solid_cells.cdb", "ANSYS CDB File"},
-        {"cgns/block_4x2x3.cgns", "CGNS File"},
-        {"cgns/sqnz_s.adf.cgns", "CGNS File"},
-        {"ensight/blow2_bin/blow2_bin.case", "Ensight CASE File"},
-        {"ensight/test_bin/TEST_bin.case", "Ensight CASE File"},
-        {"femap/A342.neu", "Femap File"},
-        {"femap/zaero_cp2anti.neu", "Femap File"},
         {"fluent/cylinder_tutorial.dat", "", "No nodes or elements defined"}, // a data file holds no mesh
         {"nastran/bar1.dat", "", "No nodes or elements defined"},
         {"nastran/plate.op2", "NASTRAN OUTPUT2"},
@@ -1239,6 +1274,117 @@ TEST_F(Conversion, UniversalFilesConvertAsMeshes)
     }
 }
 
+// The FEMAP neutral files of the test data convert: their nodes, elements and coordinates
+// against the node and element blocks read here, the pressures of zaero_cp2anti.neu against
+// its first output vector's data lines; the result-only files fail with their line.
+struct NeutralFile
+{
+    std::map<int, std::vector<double>> nodes; // id -> x, y, z
+    std::set<int> elements;                   // ids of the elements of a topology with nodes
+    std::string firstTitle;                   // of the first output vector
+    std::map<int, double> firstValues;        // its data lines
+};
+
+NeutralFile parseNeutral(const std::string& bytes)
+{
+    NeutralFile file;
+    std::istringstream in(bytes);
+    std::string line;
+    int block = 0, row = 0;
+    bool open = false, wantId = false;
+    auto fields = [](std::string l) {
+        std::replace(l.begin(), l.end(), ',', ' ');
+        std::replace(l.begin(), l.end(), 'D', 'E');
+        std::istringstream items(l);
+        std::vector<double> out;
+        double v = 0;
+        while (items >> v)
+            out.push_back(v);
+        return out;
+    };
+    while (std::getline(in, line)) {
+        if (line == "   -1") {
+            wantId = !open;
+            open = false;
+            continue;
+        }
+        if (wantId) {
+            block = std::atoi(line.c_str());
+            wantId = false;
+            open = true;
+            row = 0;
+            continue;
+        }
+        const int r = row++;
+        const std::vector<double> f = fields(line);
+        if (block == 403 && f.size() >= 14)
+            file.nodes[static_cast<int>(f[0])] = {f[11], f[12], f[13]};
+        if (block == 404 && r % 7 == 0 && f.size() >= 5 && f[4] != 14)
+            file.elements.insert(static_cast<int>(f[0]));
+        if (block == 451 && r == 1 && file.firstTitle.empty())
+            file.firstTitle = line.substr(0, line.find_last_not_of(' ') + 1);
+        if (block == 451 && r >= 7 && file.firstValues.size() + 7 == static_cast<std::size_t>(r) && f.size() >= 2 &&
+            f[0] != -1)
+            file.firstValues[static_cast<int>(f[0])] = f[1];
+    }
+    return file;
+}
+
+TEST_F(Conversion, FemapNeutralFilesConvert)
+{
+    const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/femap/";
+    int ran = 0;
+    for (const char* name : {"MC361.neu", "A342.neu", "ems_mesh_sample.neu", "zaero_cp2anti.neu"}) {
+        SCOPED_TRACE(name);
+        const std::string input = dir + name;
+        if (access(input.c_str(), R_OK) != 0)
+            continue;
+        ++ran;
+        const NeutralFile file = parseNeutral(readBytes(input));
+        ASSERT_FALSE(file.elements.empty());
+        const std::string output = path(std::string(name) + ".qelm");
+        const RunResult r = runQuendor(m_dir, {input, "-out", output});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const QelmDump dump = parseDump(checkQelm(output, {}, true));
+        EXPECT_EQ(dump.mesh.elements.size(), file.elements.size());
+        for (const auto& [id, nodes] : dump.mesh.elements) {
+            EXPECT_EQ(file.elements.count(id), 1u) << "element " << id;
+            for (int n : nodes)
+                EXPECT_EQ(file.nodes.count(n), 1u) << "element " << id << " node " << n;
+        }
+        ASSERT_FALSE(dump.mesh.nodes.empty());
+        for (const auto& [id, x] : dump.mesh.nodes) {
+            ASSERT_EQ(file.nodes.count(id), 1u) << "node " << id;
+            for (int k = 0; k < 3; ++k)
+                EXPECT_TRUE(near(x[k], file.nodes.at(id)[k], 1e-5)) << "node " << id << " " << k;
+        }
+        if (file.firstValues.empty())
+            continue;
+        // One state, the output set; the first vector's values at their elements.
+        ASSERT_EQ(dump.states.size(), 1u);
+        const auto result = dump.values.find(file.firstTitle + " (Scalar)");
+        ASSERT_NE(result, dump.values.end()) << file.firstTitle;
+        const auto& values = result->second.at(dump.states[0]);
+        EXPECT_EQ(values.size(), file.firstValues.size());
+        for (const auto& [id, v] : file.firstValues) {
+            ASSERT_EQ(values.count(id), 1u) << "element " << id;
+            EXPECT_TRUE(near(values.at(id).at(0), v, 1e-6 * std::max(1.0, std::fabs(v)))) << "element " << id;
+        }
+    }
+    for (const char* name : {"ems_post_sample451.neu", "ems_post_sample1051.neu"}) {
+        const std::string input = dir + name;
+        if (access(input.c_str(), R_OK) != 0)
+            continue;
+        ++ran;
+        const RunResult r = runQuendor(m_dir, {input, "-out", path("post.qelm")});
+        EXPECT_EQ(r.exitCode, 1) << name << "\n" << r.out;
+        EXPECT_NE(r.out.find("ERROR: No nodes or elements defined\n"), std::string::npos) << r.out;
+        EXPECT_NE(access(path("post.qelm").c_str(), F_OK), 0) << name;
+    }
+    if (ran == 0)
+        GTEST_SKIP() << "no FEMAP samples in " << dir;
+}
+
 // The grids and the solid and shell elements of a Nastran deck in small-field form (INCLUDE
 // files read in place, continuation lines joined): grid locations by id (the samples give them
 // in the global system) and the element cards' grids by element id. A deck's bulk data begins
@@ -1298,18 +1444,22 @@ void parseNastranCards(const std::string& dir, const std::string& file, bool inc
 
 // The Nastran decks of the test data convert with their meshes: every element of the kinds
 // read so far on its card's grids, of the type its card names, and the grids they use at the
-// locations their cards give.
+// locations their cards give; their parts carry the names of their properties.
 TEST_F(Conversion, NastranDecksConvertWithTheirMeshes)
 {
     const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/nastran/";
     const std::map<std::string, std::string> types = {{"CQUAD4", "Quad"}, {"CTRIA3", "Triangle"},
                                                       {"CHEXA", "Hexahedron"}, {"CPENTA", "Pentahedron"},
                                                       {"CTETRA", "Tetrahedron"}};
+    // The parts are named after the decks' property cards (plate.bdf: PSHELL 1;
+    // static_solid_shell_bar.bdf: PSOLID 2, PSHELL 4, PCOMP 6 and 7 of its elements).
     const struct
     {
         const char* name;
         std::size_t grids, elements;
-    } cases[] = {{"plate.bdf", 36, 25}, {"static_solid_shell_bar.bdf", 25, 17}};
+        const char* parts;
+    } cases[] = {{"plate.bdf", 36, 25, "names PSHELL PID_1\n"},
+                 {"static_solid_shell_bar.bdf", 25, 17, "names PSOLID PID_2|PSHELL PID_4|PCOMP PID_6|PCOMP PID_7\n"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string input = dir + c.name;
@@ -1323,7 +1473,9 @@ TEST_F(Conversion, NastranDecksConvertWithTheirMeshes)
         const std::string output = path(std::string(c.name) + ".qelm");
         const RunResult r = runQuendor(m_dir, {input, "-out", output});
         ASSERT_EQ(r.exitCode, 0) << r.out;
-        const QelmDump dump = parseDump(checkQelm(output, {}, true));
+        const std::string text = checkQelm(output, {}, true);
+        EXPECT_NE(text.substr(0, text.find('\n') + 1).find(c.parts), std::string::npos) << text.substr(0, 200);
+        const QelmDump dump = parseDump(text);
         ASSERT_EQ(dump.mesh.elements.size(), c.elements);
         std::set<int> used;
         for (const auto& [id, nodes] : deck.elements) {
@@ -1826,12 +1978,10 @@ TEST_F(Conversion, AnsysResultFilesConvertWithTheirModelsAndResults)
                     // 4 corners x 6 values, the middle the mean of the other two (a layer's
                     // stress is linear through its thickness). The output has them per layer
                     // in the order bottom, middle, top, turned into the global system: each
-                    // corner keeps the trace and the norm of its tensor. Positions of one
-                    // label follow each other in the dump (labels repeat per layer).
+                    // corner keeps the trace and the norm of its tensor. Each position has a
+                    // label of its own, named by its layer.
                     ASSERT_EQ(stress.size(), 9u * 24u);
-                    const char* labels[3] = {"Stress[Sec: Layer 1 Shell Bot] (Tensor)",
-                                             "Stress[Sec: Layer 2 Shell Mid] (Tensor)",
-                                             "Stress[Sec: Layer 3 Shell Top] (Tensor)"};
+                    const char* names[3] = {"Bot", "Mid", "Top"};
                     const int inLayer[3] = {0, 2, 1}; // record block of bottom, middle, top
                     auto invariants = [](const double* t) {
                         return std::make_pair(t[0] + t[1] + t[2], t[0] * t[0] + t[1] * t[1] + t[2] * t[2] +
@@ -1839,9 +1989,11 @@ TEST_F(Conversion, AnsysResultFilesConvertWithTheirModelsAndResults)
                     };
                     for (int p = 0; p < 9; ++p) {
                         SCOPED_TRACE("position " + std::to_string(p));
-                        const std::vector<double>& sv = dump.values.at(labels[p % 3]).at(state).at(0);
-                        // 16 element corners of 6 values per position; element 1 first.
-                        const std::size_t out = static_cast<std::size_t>(p / 3) * 96;
+                        const std::string label = "Stress[Sec: Layer " + std::to_string(p / 3 + 1) + " Shell " +
+                                                  names[p % 3] + "] (Tensor)";
+                        const std::vector<double>& sv = dump.values.at(label).at(state).at(0);
+                        // 4 elements of 4 corners x 6 values; element 1 first.
+                        const std::size_t out = 0;
                         const std::size_t block = static_cast<std::size_t>(3 * (p / 3) + inLayer[p % 3]) * 24;
                         ASSERT_GE(sv.size(), out + 24);
                         for (std::size_t k = 0; k < 4; ++k) {
@@ -1912,6 +2064,71 @@ TEST_F(Conversion, AnsysResultFilesConvertWithTheirModelsAndResults)
             }
         }
     }
+}
+
+// The CGNS files of the test data convert as meshes: their nodes (merged across the zones'
+// interfaces) and cells counted, and a few vertices' coordinates, checked against what the test
+// reads of them through the CGNS library itself; a file of a newer CGNS library fails with the
+// library's reason.
+TEST_F(Conversion, CgnsFilesConvertAsMeshes)
+{
+    const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/cgns/";
+    const struct
+    {
+        const char* name;
+        int nodes;
+        std::map<std::string, int> types;
+        const char* parts; // structured zones give parts by zone, unstructured ones by section
+    } cases[] = {{"block_4x2x3.cgns", 24, {{"Hexahedron", 6}}, "SOLID 1"},
+                 {"cgnslib_vers-3000.cgns", 3213, {{"Hexahedron", 2560}, {"Quad", 1216}},
+                  "Elem|InflowElem|OutflowElem|SidewallElem"},
+                 {"sqnz_s.adf.cgns", -1, {{"Hexahedron", 11264}},
+                  "dom1_1_1_1|dom1_1_1_2|dom1_1_2_1|dom1_1_2_2|dom1_2_1_1|dom1_2_1_2|dom1_2_2_1|dom1_2_2_2|"
+                  "dom1_3_1_1|dom1_3_1_2|dom1_3_2_1|dom1_3_2_2"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = dir + c.name;
+        if (access(input.c_str(), R_OK) != 0)
+            GTEST_SKIP() << "test data absent: " << input;
+        const std::vector<cgnssample::Zone> zones = cgnssample::ReadZones(input);
+        ASSERT_FALSE(zones.empty());
+        const int nodes = c.nodes > 0 ? c.nodes : cgnssample::MergedNodes(zones);
+        const std::string output = path(std::string(c.name) + ".qelm");
+        const RunResult r = runQuendor(m_dir, {input, "-out", output});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const std::string text = checkQelm(output, {}, true);
+        const QelmDump dump = parseDump(text);
+        EXPECT_EQ(static_cast<int>(dump.mesh.nodes.size()), nodes);
+        std::map<std::string, int> types;
+        for (const auto& [number, type] : dump.types)
+            ++types[type];
+        EXPECT_EQ(types, c.types);
+        EXPECT_EQ(text.substr(0, text.find('\n')).substr(text.find(" names ") + 7), c.parts);
+        // Every zone's vertices are nodes of the mesh: each zone's first and last vertex is found
+        // at its coordinates (a node of the first zone keeps its number).
+        for (const cgnssample::Zone& zone : zones)
+            for (const auto& xyz : {zone.xyz.front(), zone.xyz.back()}) {
+                bool found = false;
+                for (const auto& [number, at] : dump.mesh.nodes)
+                    found = found || (near(at[0], xyz[0], 1e-5) && near(at[1], xyz[1], 1e-5) && near(at[2], xyz[2], 1e-5));
+                EXPECT_TRUE(found) << zone.name << " " << xyz[0] << " " << xyz[1] << " " << xyz[2];
+            }
+        for (int k = 0; k < 3; ++k)
+            EXPECT_TRUE(near(dump.mesh.nodes.at(1)[k], zones[0].xyz[0][k], 1e-5));
+        for (const auto& [number, list] : dump.mesh.elements)
+            for (int n : list)
+                EXPECT_EQ(dump.mesh.nodes.count(n), 1u) << "element " << number;
+    }
+    const std::string newer = dir + "cgnslib_vers-4400.cgns";
+    if (access(newer.c_str(), R_OK) != 0)
+        GTEST_SKIP() << "test data absent: " << newer;
+    const RunResult r = runQuendor(m_dir, {newer, "-out", path("newer.qelm")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.out.find("ERROR: filename= " + newer + "\nCGNS Error: The file " + newer +
+                         " was written with a more recent version of the CGNS library."),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(access(path("newer.qelm").c_str(), F_OK), 0);
 }
 
 // The LS-DYNA state databases of the test data convert with every state: the states' times,
@@ -2127,6 +2344,418 @@ TEST_F(Conversion, OpenFoamCasesConvertWithTheirMeshesPatchesAndFields)
                 EXPECT_EQ(std::vector<double>(nodes.at(id).begin(), nodes.at(id).begin() + 3),
                           (std::vector<double>{1, 0, 0}))
                     << "node " << id;
+        }
+    }
+}
+
+// An EnSight data or geometry file read here on its own terms: an ASCII file as lines (values
+// in 12-character fields, integers one a line), a C binary file as 80-byte texts and 4-byte
+// words in the order that makes the first part number small. A place in the file is a line
+// index or a byte offset.
+class EnSightWords
+{
+public:
+    // A geometry file tells its encoding by its first text; a variable file is binary when its
+    // case's geometry is.
+    explicit EnSightWords(const std::string& path, int binary = -1) : m_bytes(readBytes(path))
+    {
+        m_binary = binary < 0 ? m_bytes.compare(0, 8, "C Binary") == 0 : binary != 0;
+        if (!m_binary) {
+            std::istringstream in(m_bytes);
+            for (std::string line; std::getline(in, line);)
+                m_lines.push_back(line);
+            return;
+        }
+        const std::size_t part = text(0, "part");
+        std::uint32_t w = 0;
+        if (part + 4 <= m_bytes.size())
+            std::memcpy(&w, m_bytes.data() + part, 4);
+        m_swap = w > 100000;
+    }
+    bool empty() const { return m_bytes.empty(); }
+    bool binary() const { return m_binary; }
+    // The place after the text that starts with the keyword (the rest of an 80-byte text
+    // blank), from `from` on; npos when there is none.
+    std::size_t text(std::size_t from, const std::string& keyword) const
+    {
+        if (!m_binary) {
+            for (std::size_t l = from; l < m_lines.size(); ++l)
+                if (m_lines[l].compare(0, keyword.size(), keyword) == 0)
+                    return l + 1;
+            return std::string::npos;
+        }
+        for (std::size_t at = m_bytes.find(keyword, from); at != std::string::npos && at + 80 <= m_bytes.size();
+             at = m_bytes.find(keyword, at + 1)) {
+            const std::string rest = m_bytes.substr(at + keyword.size(), 80 - keyword.size());
+            if (rest.find_first_not_of(std::string(" \0", 2)) == std::string::npos)
+                return at + 80;
+        }
+        return std::string::npos;
+    }
+    // After the line "part" and its number (Gold), or "part <number>" (EnSight 6).
+    std::size_t part(std::size_t from, int number) const
+    {
+        for (std::size_t at = text(from, "part"); at != std::string::npos; at = text(at, "part")) {
+            if (!m_binary && m_lines[at - 1].size() > 4)
+                if (std::atoi(m_lines[at - 1].c_str() + 4) == number)
+                    return at;
+            if (ints(at, 1)[0] == number)
+                return m_binary ? at + 4 : at + 1;
+        }
+        return std::string::npos;
+    }
+    std::vector<int> ints(std::size_t at, int n) const
+    {
+        std::vector<int> v;
+        for (int k = 0; k < n; ++k)
+            v.push_back(m_binary ? static_cast<int>(word(at + 4 * k)) : std::atoi(m_lines.at(at + k).c_str()));
+        return v;
+    }
+    std::vector<double> floats(std::size_t at, std::size_t n) const
+    {
+        std::vector<double> v;
+        if (m_binary) {
+            for (std::size_t k = 0; k < n; ++k) {
+                const std::uint32_t w = word(at + 4 * k);
+                float f;
+                std::memcpy(&f, &w, 4);
+                v.push_back(f);
+            }
+            return v;
+        }
+        for (std::size_t l = at; v.size() < n && l < m_lines.size(); ++l)
+            for (std::size_t c = 0; c + 12 <= m_lines[l].size() + 11 && v.size() < n; c += 12)
+                v.push_back(std::strtod(m_lines[l].substr(c, 12).c_str(), nullptr));
+        return v;
+    }
+
+private:
+    std::uint32_t word(std::size_t at) const
+    {
+        std::uint32_t w = 0;
+        if (at + 4 <= m_bytes.size())
+            std::memcpy(&w, m_bytes.data() + at, 4);
+        return m_swap ? (w >> 24) | ((w >> 8) & 0xff00u) | ((w << 8) & 0xff0000u) | (w << 24) : w;
+    }
+
+    std::string m_bytes;
+    std::vector<std::string> m_lines;
+    bool m_binary = false;
+    bool m_swap = false;
+};
+
+// The values of a Qelm dump in the order it prints them: "name (type)" -> state -> (entity,
+// values) of each block, entity ids as printed ("#n" for the n-th value of a block whose
+// elements the dump does not list).
+using DumpRows = std::map<std::string, std::map<int, std::vector<std::pair<std::string, std::vector<double>>>>>;
+
+DumpRows dumpRows(const std::string& text)
+{
+    DumpRows rows;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> f;
+        std::istringstream tabs(line);
+        for (std::string field; std::getline(tabs, field, '\t');)
+            f.push_back(field);
+        if (f.size() != 6 || f[0] != "value")
+            continue;
+        std::vector<double> values;
+        std::istringstream numbers(f[5]);
+        for (double v; numbers >> v;)
+            values.push_back(v);
+        rows[f[1] + " (" + f[2] + ")"][std::atoi(f[3].c_str())].emplace_back(f[4], values);
+    }
+    return rows;
+}
+
+// One value of a result in the dump: the entity's values (in the `block`-th block, from 0, of a
+// result whose values are numbered).
+std::vector<double> dumpValue(const DumpRows& rows, const std::string& result, int state, const std::string& entity,
+                              int block = 0)
+{
+    const auto r = rows.find(result);
+    if (r == rows.end() || r->second.count(state) == 0)
+        return {};
+    // A numbered block begins at its "#0".
+    int current = 0;
+    bool started = false;
+    for (const auto& row : r->second.at(state)) {
+        if (row.first == "#0") {
+            current += started ? 1 : 0;
+            started = true;
+        }
+        if (current == block && row.first == entity)
+            return row.second;
+    }
+    return {};
+}
+
+// The name of a step's file: the run of '*' in the pattern replaced by the number, zero-padded
+// to its length.
+std::string ensightStepName(const std::string& pattern, int number)
+{
+    const std::size_t at = pattern.find('*');
+    if (at == std::string::npos)
+        return pattern;
+    const std::size_t run = pattern.find_first_not_of('*', at) == std::string::npos
+                                ? pattern.size() - at
+                                : pattern.find_first_not_of('*', at) - at;
+    std::string digits = std::to_string(number);
+    if (digits.size() < run)
+        digits.insert(0, run - digits.size(), '0');
+    return pattern.substr(0, at) + digits + pattern.substr(at + run);
+}
+
+// The element sections of a part of a geometry file in file order: keyword -> (number of its
+// first element within the part, count).
+std::map<std::string, std::pair<int, int>> ensightSections(const EnSightWords& geo, std::size_t part)
+{
+    std::vector<std::pair<std::size_t, std::string>> found;
+    const std::size_t next = geo.text(part, "part");
+    for (const char* k : {"point", "bar2", "bar3", "tria3", "tria6", "quad4", "quad8", "tetra4", "tetra10", "pyramid5",
+                          "pyramid13", "hexa8", "hexa20", "penta6", "penta15", "nsided", "nfaced"}) {
+        const std::size_t at = geo.text(part, k);
+        if (at != std::string::npos && (next == std::string::npos || at < next))
+            found.emplace_back(at, k);
+    }
+    std::sort(found.begin(), found.end());
+    std::map<std::string, std::pair<int, int>> sections;
+    int first = 1;
+    for (const auto& [at, keyword] : found) {
+        const int count = geo.ints(at, 1)[0];
+        sections[keyword] = {first, count};
+        first += count;
+    }
+    return sections;
+}
+
+// The six EnSight cases of the test data, converted with their parts, states and variables;
+// the values are checked against the numbers their data files hold, read here: the first and
+// last entity of each section a variable covers, every component. Symmetric tensors come out
+// as six scalars in the order 11 22 33 12 23 13; an asymmetric tensor, added to a copy of one
+// case, as nine.
+TEST_F(Conversion, EnSightCasesConvertWithTheirPartsStatesAndVariables)
+{
+    const std::vector<int> symmetric = {0, 1, 2, 3, 5, 4}; // the stored component of each file one
+    struct Variable
+    {
+        std::string file;   // '*' for the step's number
+        std::string result; // "name (type)"; "%d name (Scalar)" for one scalar a component
+        int g;              // components
+        bool node;
+        std::vector<std::string> keywords; // element sections checked (of `part`)
+        int part;
+        std::vector<int> stored;            // the stored component of each file component
+    };
+    struct Case
+    {
+        std::string dir, caseFile, geometry; // '*' for the step's number
+        std::string parts;
+        std::vector<int> numbers;  // file numbers of the steps
+        std::vector<double> times; // the states' reference values
+        bool series;               // all steps in one file, each between "BEGIN TIME STEP" and "END TIME STEP"
+        std::map<std::string, int> types; // elements of each type of a step's mesh
+        int elements;              // in the file, over all meshes
+        std::vector<Variable> variables;
+    };
+    const auto blow = [](const std::string& prefix, const std::string& step) {
+        return std::vector<Variable>{
+            {prefix + "_pd_displacement" + step, "Displacement [N] (Vector)", 3, true, {}, 1, {}},
+            {prefix + "_pd_thickness" + step, "thickness [N] (Scalar)", 1, true, {}, 1, {}},
+            {prefix + "_cd_displacement" + step, "Displacement [E] (Vector)", 3, false, {"quad4", "tria3"}, 1, {}},
+            {prefix + "_cd_thickness" + step, "thickness [E] (Scalar)", 1, false, {"quad4", "tria3"}, 1, {}},
+        };
+    };
+    const auto everyType = [&](const std::string& prefix) {
+        const std::vector<std::string> some = {"point", "bar2", "tria6", "quad8", "pyramid13", "penta15"};
+        return std::vector<Variable>{
+            {prefix + ".Nsca", "pointScalars (Scalar)", 1, true, {}, 1, {}},
+            {prefix + ".Nvec", "pointVectors (Vector)", 3, true, {}, 1, {}},
+            {prefix + ".Nten", "%d pointTensors (Scalar)", 6, true, {}, 1, symmetric},
+            {prefix + ".NCsca_r", "pointCScalars(Real) (Scalar)", 1, true, {}, 1, {}},
+            {prefix + ".NCsca_i", "pointCScalars(Imaginary) (Scalar)", 1, true, {}, 1, {}},
+            {prefix + ".NCvec_r", "pointCVectors(Real) (Vector)", 3, true, {}, 1, {}},
+            {prefix + ".NCvec_r", "pointCVectors(Imaginary) (Vector)", 3, true, {}, 1, {}},
+            {prefix + ".Esca", "cellScalars (Scalar)", 1, false, some, 1, {}},
+            {prefix + ".Evec", "cellVectors (Vector)", 3, false, some, 1, {}},
+            {prefix + ".Eten", "%d cellTensors (Scalar)", 6, false, some, 1, symmetric},
+            {prefix + ".ECsca_r", "cellCScalars(Real) (Scalar)", 1, false, some, 1, {}},
+            {prefix + ".ECsca_i", "cellCScalars(Imaginary) (Scalar)", 1, false, some, 1, {}},
+            {prefix + ".ECvec_r", "cellCVectors(Real) (Vector)", 3, false, some, 1, {}},
+            {prefix + ".ECvec_i", "cellCVectors(Imaginary) (Vector)", 3, false, some, 1, {}},
+        };
+    };
+    const std::map<std::string, int> fifteen = {
+        {"Point", 1},       {"Beam", 1},        {"Beam_3", 1},      {"Triangle", 1},       {"Triangle_6", 1},
+        {"Quad", 1},        {"Quad_8", 1},      {"Tetrahedron", 1}, {"Tetrahedron_10", 1}, {"Pyramid", 1},
+        {"Pyramid_13", 1},  {"Hexahedron", 1},  {"Hexahedron_20", 1}, {"Pentahedron", 1}, {"Pentahedron_15", 1}};
+    const std::vector<Case> cases = {
+        {"blow1_ascii", "blow1_ascii.case", "blow1_ascii.geo", "Part 1", {1, 2}, {0, 0.1}, true,
+         {{"Quad", 129}, {"Triangle", 928}}, 2114, blow("blow1_ascii", "")},
+        {"blow2_bin", "blow2_bin.case", "blow2_bin.geo***", "Part 1", {0, 1}, {0, 0.1}, false,
+         {{"Quad", 129}, {"Triangle", 928}}, 2114, blow("blow2_bin", "***")},
+        {"naca_bin", "naca.bin.case", "naca.gold.bin.geo",
+         "block 1, Mins/Maxs=(I:1/73,J:1/65,K:1/1)|block 2, Mins/Maxs=(I:1/241,J:1/65,K:1/1)|"
+         "block 3, Mins/Maxs=(I:1/73,J:1/65,K:1/1)",
+         {1, 3}, {1, 3}, false, {{"Quad", 24576}}, 24576,
+         {{"naca.gold.bin.DENS_*", "Density (Scalar)", 1, true, {}, 0, {}}}},
+        {"test_bin", "TEST_bin.case", "test_bin.geo", "Volume|Surface", {1}, {0.3}, false,
+         {{"Hexahedron", 122}, {"Quad", 133}}, 291,
+         {{"test_bin.pressure.****", "Pressure (Scalar)", 1, false, {"hexa8", "nfaced"}, 1, {}},
+          {"test_bin.velocity.****", "Velocity (Vector)", 3, false, {"hexa8", "nfaced"}, 1, {}},
+          {"test_bin.extr_pressure.****", "Face_Pressure (Scalar)", 1, false, {"quad4", "nsided"}, 2, {}},
+          {"test_bin.extr_velocity.****", "Face_Velocity (Vector)", 3, false, {"quad4", "nsided"}, 2, {}}}},
+        {"elements", "elements.case", "elements.geo", "all elements but n-sided|nsided element", {0}, {2}, false,
+         fifteen, 16, everyType("elements")},
+        {"elements6", "elements6.case", "elements6.geo", "all EnSight6 elements", {0}, {2}, false, fifteen, 15,
+         everyType("elements6")},
+        // Copies of the two with an asymmetric tensor (whose state, of values with a frequency
+        // and values without, has no reference value).
+        {"asym/elements", "elements.case", "elements.geo", "all elements but n-sided|nsided element", {0},
+         {std::nan("")}, false, fifteen, 16,
+         {{"elements.Easym", "%d cellAsym (Scalar)", 9, false, {"point", "bar2", "tria6", "penta15"}, 1, {}}}},
+        {"asym/elements6", "elements6.case", "elements6.geo", "all EnSight6 elements", {0}, {std::nan("")}, false,
+         fifteen, 15,
+         {{"elements6.Easym", "%d cellAsym (Scalar)", 9, false, {"point", "bar2", "tria6", "penta15"}, 1, {}}}},
+    };
+    const std::string root = std::string(QUENDOR_TESTDATA_DIR) + "/ensight/";
+    if (access((root + "elements/elements.case").c_str(), R_OK) != 0)
+        GTEST_SKIP() << "test data absent: " << root;
+    // The "elements" cases again, in a folder of their own, with an asymmetric tensor per element:
+    // component c of the element of section value v is 10 v + c + 1.
+    ASSERT_EQ(mkdir(path("asym").c_str(), 0755), 0);
+    for (const std::string name : {"elements", "elements6"}) {
+        const std::string copy = path("asym/" + name);
+        ASSERT_EQ(std::system(("cp -r '" + root + name + "' '" + copy + "' && chmod -R u+w '" + copy + "'").c_str()),
+                  0);
+        std::istringstream scalars(readBytes(copy + "/" + name + ".Esca"));
+        std::string asym = "asymmetric tensors\n", line, previous;
+        std::getline(scalars, line); // the description
+        while (std::getline(scalars, line)) {
+            // Texts, and the part number that follows a Gold "part" line, stay as they are.
+            const bool value = !line.empty() && line.find_first_not_of(" -.0123456789e+") == std::string::npos &&
+                               previous != "part";
+            previous = line;
+            if (!value) {
+                asym += line + "\n";
+                continue;
+            }
+            for (int k = 1; k <= 9; ++k) {
+                char field[32];
+                std::snprintf(field, sizeof field, "%12.5e\n", 10 * std::strtod(line.c_str(), nullptr) + k);
+                asym += field;
+            }
+        }
+        writeBytes(copy + "/" + name + ".Easym", asym);
+        writeBytes(copy + "/" + name + ".case", readBytes(copy + "/" + name + ".case") + "\ntensor asym per element: cellAsym " +
+                                                   name + ".Easym\n");
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dir);
+        const bool copied = c.dir.compare(0, 5, "asym/") == 0;
+        const std::string dir = copied ? path(c.dir) + "/" : root + c.dir + "/";
+        const std::string output = path(c.dir + ".qelm");
+        const RunResult r = runQuendor(m_dir, {dir + c.caseFile, "-out", output, "-unique_result_names"});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const std::string text = checkQelm(output, {}, true);
+        const std::string summary = text.substr(0, text.find('\n'));
+        ASSERT_EQ(summary.compare(0, 6, "nodes "), 0) << summary;
+        EXPECT_EQ(summary.substr(summary.find(" names ") + 7), c.parts) << summary;
+        EXPECT_NE(summary.find(" elements " + std::to_string(c.elements) + " "), std::string::npos) << summary;
+        const QelmDump dump = parseDump(text);
+        std::map<std::string, int> types;
+        for (const auto& [id, type] : dump.types)
+            ++types[type];
+        EXPECT_EQ(types, c.types);
+        ASSERT_EQ(dump.states.size(), c.times.size()) << text.substr(0, 2000);
+        const DumpRows rows = dumpRows(text);
+
+        for (std::size_t s = 0; s < c.times.size(); ++s) {
+            SCOPED_TRACE("step " + std::to_string(s));
+            const int state = dump.states[s];
+            if (!std::isnan(c.times[s])) {
+                EXPECT_TRUE(near(dump.stateValues.at(state), c.times[s], 1e-6)) << dump.stateValues.at(state);
+            }
+            const EnSightWords geo(dir + ensightStepName(c.geometry, c.numbers[s]));
+            ASSERT_FALSE(geo.empty());
+            std::size_t geoAt = c.series ? geo.text(0, "BEGIN TIME STEP") : 0;
+            if (c.series && s == 1)
+                geoAt = geo.text(geoAt, "BEGIN TIME STEP");
+            for (const Variable& v : c.variables) {
+                SCOPED_TRACE(v.result);
+                const EnSightWords data(dir + ensightStepName(v.file, c.numbers[s]), geo.binary() ? 1 : 0);
+                ASSERT_FALSE(data.empty()) << v.file;
+                std::size_t at = c.series ? data.text(0, "BEGIN TIME STEP") : 0;
+                if (c.series && s == 1)
+                    at = data.text(at, "BEGIN TIME STEP");
+                // The sections checked: where their values stand, their count, the dump's id of
+                // their first entity ("#n": the n-th value of the part's block).
+                struct Place
+                {
+                    std::size_t values;
+                    int count;
+                    std::string first;
+                    int block;
+                };
+                std::vector<Place> places;
+                const bool six = c.dir.find("elements6") != std::string::npos;
+                if (v.node && six) {
+                    // Values of the whole model, six a line after the description.
+                    places.push_back({at + 1, geo.ints(geo.text(0, "coordinates"), 1)[0], "1", 0});
+                } else if (v.node && c.dir == "naca_bin") {
+                    int first = 1;
+                    for (int p = 1; p <= 3; ++p) {
+                        const std::vector<int> ijk = geo.ints(geo.text(geo.part(0, p), "block"), 3);
+                        places.push_back({data.text(data.part(at, p), "block"), ijk[0] * ijk[1] * ijk[2],
+                                          std::to_string(first), 0});
+                        first += ijk[0] * ijk[1] * ijk[2];
+                    }
+                } else if (v.node) {
+                    places.push_back({data.text(data.part(at, 1), "coordinates"),
+                                      geo.ints(geo.text(geo.part(geoAt, 1), "coordinates"), 1)[0], "1", 0});
+                } else {
+                    const auto sections = ensightSections(geo, geo.part(geoAt, v.part));
+                    for (const std::string& k : v.keywords) {
+                        ASSERT_EQ(sections.count(k), 1u) << k;
+                        const auto [first, count] = sections.at(k);
+                        const bool numbered = c.dir == "test_bin";
+                        places.push_back({data.text(data.part(at, v.part), k), count,
+                                          numbered ? "#" + std::to_string(first - 1) : std::to_string(first),
+                                          numbered ? v.part - 1 : 0});
+                    }
+                }
+                for (const Place& p : places) {
+                    ASSERT_NE(p.values, std::string::npos);
+                    const std::vector<double> file = data.floats(p.values, static_cast<std::size_t>(v.g) * p.count);
+                    ASSERT_EQ(file.size(), static_cast<std::size_t>(v.g) * p.count);
+                    // Components blocked, except EnSight 6 node values (interleaved per node).
+                    const bool interleaved = v.node && six;
+                    // The first entity and the last (for nodes the second: the first node of the
+                    // "blow" meshes is used by no element, and the converter leaves it out).
+                    for (const int e : {v.node ? 1 : 0, p.count - 1}) {
+                        const std::string entity = p.first[0] == '#'
+                                                       ? "#" + std::to_string(std::atoi(p.first.c_str() + 1) + e)
+                                                       : std::to_string(std::atoi(p.first.c_str()) + e);
+                        for (int k = 0; k < v.g; ++k) {
+                            const double expected = file[static_cast<std::size_t>(interleaved ? e * v.g + k
+                                                                                              : k * p.count + e)];
+                            const int stored = v.stored.empty() ? k : v.stored[static_cast<std::size_t>(k)];
+                            std::string result = v.result;
+                            int component = stored;
+                            if (result.compare(0, 3, "%d ") == 0) {
+                                result = std::to_string(stored + 1) + result.substr(2);
+                                component = 0;
+                            }
+                            const std::vector<double> got = dumpValue(rows, result, state, entity, p.block);
+                            ASSERT_GT(got.size(), static_cast<std::size_t>(component)) << result << " of " << entity;
+                            EXPECT_TRUE(near(got[static_cast<std::size_t>(component)], expected, 1e-6))
+                                << result << " of " << entity << ": " << got[static_cast<std::size_t>(component)]
+                                << ", the file " << expected;
+                        }
+                    }
+                }
+            }
         }
     }
 }
@@ -2726,12 +3355,13 @@ TEST_F(Conversion, TheFirstFailingAppendFileEndsTheConversion)
     EXPECT_EQ(entriesOf(m_dir).count("m.qelm"), 0u);
 }
 
-TEST_F(Conversion, VdmodbEndsWithAClearError)
+TEST_F(Conversion, VdmodbRefusesWhatIsNoOutputDatabase)
 {
     writeBytes(path("m.odb"), "data");
     const RunResult r = runQuendor(m_dir, {"m.odb", "-vdmodb"});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.out.find("\tERROR : "), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("m.odb is not an output database"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("ODB Application exited with error(s)"), std::string::npos) << r.err;
     EXPECT_EQ(entriesOf(m_dir).count("m.qelm"), 0u);
 }
 
@@ -3197,6 +3827,34 @@ TEST_F(OdbRoute, AFixtureConvertsWithItsPartsAndStates)
     EXPECT_EQ(linesOf(dumpLines(path("plate.qelm")), "state "),
               (std::vector<std::string>{"state 1 Increment 1: Step Time = 1.000 1.5 Time 1000000 false",
                                         "state 1000000 Step-1 Undefined Other -1 true"}));
+}
+
+// The same fixture through the reader kit: its mesh with the node coordinates the direct route
+// writes, its parts by section; an old fixture is upgraded first.
+TEST_F(OdbRoute, VdmodbConvertsTheModelThroughTheReaderKit)
+{
+    writeBytes(path("plate.odb"), kOdbPlate);
+    const RunResult direct = runQuendor(m_dir, {"plate.odb", "-out", "direct.qelm"});
+    ASSERT_EQ(direct.exitCode, 0) << direct.out << direct.err;
+    const RunResult r = runQuendor(m_dir, {"plate.odb", "-vdmodb"});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("Converting :\tplate.odb\n"), std::string::npos) << r.out;
+    EXPECT_EQ(checkQelm(path("plate.qelm")),
+              "nodes 8 elements 2 triangles 0 values 0 states 1 names Part 0|PART-1-1__PickedSet2");
+    const QelmDump kit = parseDump(checkQelm(path("plate.qelm"), {}, true));
+    const QelmDump reference = parseDump(checkQelm(path("direct.qelm"), {}, true));
+    EXPECT_EQ(kit.mesh.nodes, reference.mesh.nodes);
+    EXPECT_EQ(kit.mesh.elements, reference.mesh.elements);
+    EXPECT_EQ(kit.types, reference.types);
+
+    // An old fixture: upgraded beside the input without a question, then read.
+    writeBytes(path("old.odb"), std::string(kOdbPlate).replace(0, 21, "QUENDOR-ODB-FIXTURE 1 upgrade-required"));
+    const RunResult old = runQuendor(m_dir, {"old.odb", "-vdmodb", "-silent"});
+    EXPECT_EQ(old.exitCode, 0) << old.out << old.err;
+    EXPECT_EQ(checkQelm(path("old.qelm")),
+              "nodes 8 elements 2 triangles 0 values 0 states 1 names Part 0|PART-1-1__PickedSet2");
+    EXPECT_EQ(entriesOf(m_dir).count("old_upg.odb"), 1u);
 }
 
 TEST_F(OdbRoute, TheUpgradeMatrix)

@@ -82,8 +82,10 @@ public:
     EnsightReader() : VdmFormatReader(VdmFormat::Ensight) {}
 
 protected:
-    // A dataset name with one number counts steps.
+    // A dataset name with one number counts steps: the case's states, numbered over all its
+    // geometry steps.
     bool useFirstIndexAsStep() const override { return true; }
+    bool remeshStepsRestart() const override { return false; }
 };
 
 class HyperWorksReader : public VdmFormatReader

@@ -131,6 +131,9 @@ protected:
     virtual bool useFirstIndexAsStep() const { return false; }
     virtual bool ignoreLoadCases() const { return false; }
     virtual bool keepCaseIndices() const { return false; }
+    // Whether the step numbers of a remesh library restart from 1 (the steps are then made to
+    // run on over the libraries), or already count over all of them.
+    virtual bool remeshStepsRestart() const { return true; }
     virtual std::string getStateTypeName() const { return "Load Case"; }
     virtual std::string getPartName(const std::string& name) const { return name; }
 

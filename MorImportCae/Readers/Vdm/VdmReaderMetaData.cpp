@@ -353,7 +353,7 @@ bool VdmReader::renumberStateIndices()
     int highest = -1;
     for (const VdmResultInfo* info : m_resultInfos)
         highest = std::max(highest, info->remeshIndex());
-    if (highest < 0)
+    if (highest < 0 || !remeshStepsRestart())
         return true;
     std::vector<long long> lastStep(static_cast<std::size_t>(highest) + 2, 0);
     for (const VdmResultInfo* info : m_resultInfos) {

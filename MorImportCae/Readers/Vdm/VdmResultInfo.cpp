@@ -24,7 +24,9 @@ void VdmResultInfo::setDataType(const std::string& text)
     if (text == "Scalar")
         m_resultKind = 1;
     else if (text == "Vector" || text == "SixDof")
-        m_resultKind = group == 0 ? 3 : 2;
+        // Displacements deform the mesh at its nodes: a displacement vector elsewhere (an
+        // EnSight "displacement per element") is a plain vector.
+        m_resultKind = group == 0 && m_location == 1 ? 3 : 2;
     else if (text == "Tensor")
         m_resultKind = group == 3 ? 4 : group == 4 ? 5 : -99;
     else

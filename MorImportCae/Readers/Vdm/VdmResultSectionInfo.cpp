@@ -72,17 +72,21 @@ WqString VdmResultSectionInfo::layerName(std::int64_t i, int kind)
 
 int VdmResultSectionInfo::layerNumber(std::int64_t i, int kind) const
 {
-    std::int64_t position;
+    // Section points run layer after layer, each layer with the positions of its kind; the
+    // layer ids name the layer of each point, so a point's own id is its layer.
+    std::int64_t perLayer;
     switch (kind) {
-    case 1: case 7: case 8: position = i; break;
-    case 2: case 5: case 6: position = i % 2; break;
-    case 3: position = i % 3; break;
-    case 11: position = i % 5; break;
+    case 1: case 7: case 8: perLayer = 1; break;
+    case 2: case 5: case 6: perLayer = 2; break;
+    case 3: perLayer = 3; break;
+    case 11: perLayer = 5; break;
     default: return -1;
     }
-    if (position >= 0 && position < static_cast<std::int64_t>(m_layerIds.size()))
-        return m_layerIds[static_cast<std::size_t>(position)];
-    return static_cast<int>(std::min<std::int64_t>(position + 1, INT_MAX));
+    if (i < 0)
+        return -1;
+    if (i < static_cast<std::int64_t>(m_layerIds.size()))
+        return m_layerIds[static_cast<std::size_t>(i)];
+    return static_cast<int>(std::min<std::int64_t>(i / perLayer + 1, INT_MAX));
 }
 
 WqString VdmResultSectionInfo::label(std::int64_t i) const

@@ -42,8 +42,8 @@ public:
     WqString label(std::int64_t i) const;
     // "Bot", "Mid", "Top", "Bot-Mid", "Mid-Top" or "Unknown layer name".
     static WqString layerName(std::int64_t i, int kind);
-    // The layer id of section point i (its position + 1 without layer ids); -1 for kinds
-    // without layers.
+    // The layer id of section point i (without layer ids the layer its position falls in,
+    // counted from 1); -1 for kinds without layers.
     int layerNumber(std::int64_t i, int kind) const;
     // Whether this numbered section exists in an element with that own description.
     bool appliesTo(const VdmResultSectionInfo& element) const;

@@ -47,7 +47,11 @@ TEST(VdmResultSections, LabelsOfTheSectionKinds)
          {"1000 Section 5", "1001 Section 9"}},
         {"numbered sections without layers", 1, {Code(0, 2)}, {}, {"1000 Section 1", "1001 Section 2"}},
         {"bottom and top", 3, {Code(0, 4)}, {Code(7, 1), Code(8, 1), Code(7, 2), Code(8, 2)},
-         {"3000 Layer 1 Shell Bot", "3001 Layer 1 Shell Top", "3002 Layer 1 Shell Bot", "3003 Layer 1 Shell Top"}},
+         {"3000 Layer 1 Shell Bot", "3001 Layer 1 Shell Top", "3002 Layer 2 Shell Bot", "3003 Layer 2 Shell Top"}},
+        {"three layers of three positions without layer ids", 8, {Code(3, 9)}, {},
+         {"8000 Layer 1 Shell Bot", "8001 Layer 1 Shell Mid", "8002 Layer 1 Shell Top", "8003 Layer 2 Shell Bot",
+          "8004 Layer 2 Shell Mid", "8005 Layer 2 Shell Top", "8006 Layer 3 Shell Bot", "8007 Layer 3 Shell Mid",
+          "8008 Layer 3 Shell Top"}},
         {"bottom and mid", 3, {Code(0, 2)}, {Code(1, 4), Code(7, 3)}, {"3000 Layer 4 Shell Bot", "3001 Layer 3 Shell Mid"}},
         {"mid and top", 3, {Code(0, 2)}, {Code(8, 4), Code(1, 3)}, {"3000 Layer 4 Shell Mid", "3001 Layer 3 Shell Top"}},
         {"one position", 3, {Code(0, 2)}, {Code(8, 1), Code(8, 2)}, {"3000 Layer 1 Shell Top", "3001 Layer 2 Shell Top"}},
@@ -80,7 +84,8 @@ TEST(VdmResultSections, LayerNamesNumbersAndApplicability)
 
     VdmResultSectionInfo info;
     info.setLayerIds({5, 6});
-    EXPECT_EQ(info.layerNumber(3, 2), 6);
+    EXPECT_EQ(info.layerNumber(1, 2), 6);
+    EXPECT_EQ(info.layerNumber(3, 2), 2); // past the ids: the layer of the position
     EXPECT_EQ(info.layerNumber(1, 7), 6);
     EXPECT_EQ(info.layerNumber(4, 7), 5); // past the ids: the position + 1
     EXPECT_EQ(info.layerNumber(0, 4), -1);
@@ -212,7 +217,7 @@ TEST(VdmResultInfoRecord, KindsFromTheDataTypeAndName)
     } cases[] = {{"D.N", "SixDof", 3, 1},    {"R.N", "Vector", 2, 1},   {"D.N:2", "Vector", 3, 1},
                  {"PE.EL:1", "Tensor", -99, 3}, {"S.EL:1", "Tensor", 4, 3}, {"E.E:1", "Tensor", 5, 2},
                  {"S.N", "Scalars", -99, 1},  {"TEMP.N", "Scalar", 1, 1}, {"TEMP.N", "scalar", -99, 1},
-                 {"X", "Scalar", 1, -99}};
+                 {"X", "Scalar", 1, -99},     {"D.E:2", "Vector", 2, 2},  {"D.EL", "SixDof", 2, 3}};
     for (const auto& c : cases) {
         VdmResultInfo info(0);
         info.setDatasetName(c.dataset);

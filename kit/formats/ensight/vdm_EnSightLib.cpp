@@ -1,4 +1,5 @@
 #include "kit/formats/ensight/vdm_EnSightLib.h"
+#include "kit/formats/ensight/vdm_EnSightLibInternal.h"
 
 #include <cstring>
 
@@ -74,9 +75,16 @@ void EndChild(void* object)
     vdm_EnSightLibEnd(static_cast<vdm_EnSightLib*>(object));
 }
 
+void EndDsInfo(void* object)
+{
+    vdm_EnSightDsInfoEnd(static_cast<vdm_EnSightDsInfo*>(object));
+}
+
 void EndDataset(void* object)
 {
-    vdm_DatasetEnd(static_cast<vdm_Dataset*>(object));
+    vdm_Dataset* dataset = static_cast<vdm_Dataset*>(object);
+    vdm_DatasetFreeUserPtr(dataset, EndDsInfo);
+    vdm_DatasetEnd(dataset);
 }
 
 void EndTable(vsy_HashTable*& table, vsy_ObjectFunc endObject)
@@ -96,11 +104,11 @@ template <typename Visit> void ForEachChild(vdm_EnSightLib* lib, Visit visit)
     vsy_HashTableVisit(lib->children, true, [&](int key, void* child) { visit(key, static_cast<vdm_EnSightLib*>(child)); });
 }
 
-vdm_EnSightLib* Root(vdm_EnSightLib* lib)
+// A failed open hands its connectivities to no one: they go with the libraries.
+void DropKeep(vdm_EnSightLib* lib)
 {
-    while (lib->parent)
-        lib = lib->parent;
-    return lib;
+    lib->keepConnect = 0;
+    ForEachChild(lib, [](int, vdm_EnSightLib* child) { DropKeep(child); });
 }
 
 // The connectivity (no nodes, no elements) and the global properties of a library that opens.
@@ -510,7 +518,10 @@ void vdm_EnSightLibOpen(vdm_EnSightLib* lib, int domain, const char* path, int t
             Fail(lib, kOpen, SYS_ERROR_MEMORY, "Creation Failure");
         if (failed || lib->errorCode != 0) {
             lib->totalNodes = lib->numNodes = lib->numElems = lib->numParticles = 0;
+            const int keep = lib->keepConnect;
+            DropKeep(lib);
             vdm_EnSightLib_Free(lib);
+            lib->keepConnect = keep;
             lib->openType = 0;
         }
         if (lib->errorCode == 0)
@@ -569,6 +580,8 @@ void vdm_EnSightLib_Free(vdm_EnSightLib* lib)
     EndObject(lib->plex, vdm_PlexEnd);
     lib->plexBase = 0;
     // The children belong to the root; the "REMESH.L" datasets only point to them.
+    if (lib->library)
+        vdm_LibraryFreeUserPtr(lib->library, EndDsInfo);
     EndObject(lib->library, vdm_LibraryEnd);
     EndTable(lib->children, EndChild);
     vsy_Free(lib->remeshIndex);
@@ -591,6 +604,16 @@ void vdm_EnSightLib_Free(vdm_EnSightLib* lib)
     FreeText(lib->rigidFile);
     FreeText(lib->baseName);
     FreeText(lib->lastFile);
+    vdm_EnSightLib_FreeGeometry(lib);
+    vdm_EnSightLib_FreeOffsets(lib);
+    vsy_Free(lib->stateTime);
+    lib->stateTime = nullptr;
+    EndObject(lib->timeIndex, vsy_IntHashEnd);
+    vsy_Free(lib->stepState);
+    lib->stepState = nullptr;
+    vsy_Free(lib->particleCount);
+    lib->particleCount = nullptr;
+    lib->numStates = lib->numSteps = 0;
     if (lib->caseFile) {
         std::fclose(lib->caseFile);
         lib->caseFile = nullptr;
@@ -601,6 +624,9 @@ void vdm_EnSightLib_Free(vdm_EnSightLib* lib)
     lib->modelTimeSet = lib->modelFileSet = lib->measuredTimeSet = lib->measuredFileSet = 0;
     lib->changeCoordsOnly = lib->measuredChangeCoordsOnly = 0;
     lib->nodeVectors = lib->elemVectors = 0;
+    // The next case the library opens has its own encoding.
+    lib->fileFormat = 0;
+    lib->byteSwap = -1;
     lib->current = lib;
 }
 
@@ -623,10 +649,9 @@ int vdm_EnSightLib_Open(vdm_EnSightLib* lib, const char* path)
 
 int vdm_EnSightLib_OpenCase(vdm_EnSightLib* lib, const char* path)
 {
-    if (vdm_EnSightLib_ReadCase(lib, path) != 0)
+    if (vdm_EnSightLib_ReadCase(lib, path) != 0 || vdm_EnSightLib_States(lib) != 0 ||
+        vdm_EnSightLib_ReadGeometries(lib) != 0 || vdm_EnSightLib_DefDatasets(lib) != 0)
         return 1;
-    // The rigid-body file, the states, the geometry steps and the dataset directory follow
-    // the case file once their readers are there.
     vdm_LibraryGetNumDataset(lib->library, &lib->numDatasets);
     return 0;
 }
@@ -746,7 +771,7 @@ void vdm_EnSightLibLibDataset(vdm_EnSightLib* lib, int oper, int idst)
         if (lib->current->parent)
             lib->current = lib->current->parent;
     } else if (oper == 3) {
-        lib->current = Root(lib->current);
+        lib->current = vdm_EnSightLib_Root(lib->current);
     } else {
         lib->current->errorCode = SYS_ERROR_ENUM;
         vsy_ErrorReportf(name, SYS_ERROR_ENUM, "oper= %d", oper);
@@ -780,17 +805,23 @@ void vdm_EnSightLibReadDataset(vdm_EnSightLib* lib, int idst, void* buffer)
             cur->errorCode = code;
         return;
     }
-    if (const int code = vdm_EnSightLib_ReadData(cur, idst, buffer))
+    if (const int code = vdm_EnSightLib_ReadData(cur, dataset, 0, buffer)) {
         cur->errorCode = code;
-}
-
-int vdm_EnSightLib_ReadData(vdm_EnSightLib* lib, int idst, void* buffer)
-{
-    (void)buffer;
-    // The case offers no datasets of its own yet.
-    lib->errorCode = SYS_ERROR_OPERATION;
-    vsy_ErrorReportf("vdm_EnSightLibReadDataset", SYS_ERROR_OPERATION, "idst= %d", idst);
-    return SYS_ERROR_OPERATION;
+        return;
+    }
+    // A combined complex dataset: its imaginary part fills the odd places.
+    int complex = 0;
+    vdm_DatasetGetComplex(dataset, &complex);
+    if (complex != 5)
+        return;
+    char dsname[VDM_DATASET_NAME];
+    vdm_DatasetGetName(dataset, dsname);
+    void* imaginary = nullptr;
+    vsy_DictionaryLookup(cur->imagDatasets, dsname, &imaginary);
+    if (imaginary) {
+        if (const int code = vdm_EnSightLib_ReadData(cur, static_cast<vdm_Dataset*>(imaginary), 1, buffer))
+            cur->errorCode = code;
+    }
 }
 
 void vdm_EnSightLibWriteModel(vdm_EnSightLib* lib, vis_Model*)

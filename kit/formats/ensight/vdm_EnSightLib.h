@@ -15,9 +15,14 @@
 // Open reads the case file (vdm_EnSightLibCase.cpp): the geometry, measured-particle and
 // rigid-body files, the variables with their files, the time sets and the file sets. The
 // data files are read through the EnSight file stream (vdm_EnSightStream.h), whose format
-// and byte order the library keeps for all its files once the first one decided them.
-// The geometry files, the states and the dataset directory are not read yet: an open case
-// offers an empty directory.
+// and byte order the library keeps for all its files once the first one decided them. The
+// open then makes one state per distinct time value of the time sets, reads the geometry of
+// every geometry step (vdm_EnSightLibGeo.cpp) and the measured-particle counts, and lists
+// the datasets (vdm_EnSightLibDir.cpp): the model's, and per state every variable's values
+// at nodes, on elements or at measured particles, named by the kit's result naming
+// ("PRES.N:3", "UNKNOWN.[text].E:2", "X.PCL:1"), with its "Time"; a later geometry step whose
+// coordinates alone change gives an "X.N:<state>" dataset. Datasets are read from their
+// files when asked for (vdm_EnSightLibRead.cpp).
 //
 // A time-dependent geometry gives one child library per later geometry step; the root owns
 // its children and lists each as a dataset "REMESH.L:<step>" without values. The interface's
@@ -46,6 +51,7 @@ struct vis_RProp;
 struct vis_State;
 struct vsy_Dictionary;
 struct vsy_HashTable;
+struct vsy_IntHash;
 struct vsy_VHashTable;
 
 // The kit format code of EnSight cases, the type Open takes.
@@ -173,6 +179,18 @@ struct vdm_EnSightLib
     char* word;              // the last word handed out, owned
     std::int64_t wordCap;
 
+    // States and steps (made at open; vdm_EnSightLibDir.cpp).
+    int numStates;
+    float* stateTime;        // time of state s (from 1) at s - 1; owned
+    vsy_IntHash* timeIndex;  // bits of a time value -> its state; owned
+    int numSteps;            // steps of the model's time set
+    int* stepState;          // state of each model step; owned, null for a static model
+    int* particleCount;      // measured particles of each state (0 .. numStates); owned
+
+    // The geometry reader's tables (vdm_EnSightLibGeo.cpp).
+    vsy_HashTable* parts;    // part number -> vdm_EnSightPart: first node, nodes, element sections
+    vsy_IntHash* nodeIndex;  // EnSight 6: node id -> node index
+
     // Child libraries.
     vdm_EnSightLib* parent;  // null for the root
     vdm_EnSightLib* current; // the library the model slots answer for
@@ -184,6 +202,7 @@ struct vdm_EnSightLib
     char* baseName;     // reading: the case file's folder; writing: the output path without extension
     int fileFormat;     // 0 unknown, else VDM_ENSIGHTLIB_CBINARY ..
     int byteSwap;       // -1 unknown, 0 native, 1 swapped
+    vsy_Dictionary* stepOffsets; // data file -> vdm_EnSightOffsets of its steps (the root's)
     std::FILE* caseFile;
 
     // Appended files.
@@ -275,9 +294,6 @@ void vdm_EnSightLib_Free(vdm_EnSightLib* lib);
 int vdm_EnSightLib_Open(vdm_EnSightLib* lib, const char* path);
 // The open driver: the case file, then what the case names; 0, or 1 after the report.
 int vdm_EnSightLib_OpenCase(vdm_EnSightLib* lib, const char* path);
-// Fills the caller's buffer with the values of the current library's own dataset idst; 0, or
-// the code after the report.
-int vdm_EnSightLib_ReadData(vdm_EnSightLib* lib, int idst, void* buffer);
 
 // A child library for a later geometry step, stored in `children` under the key: it takes
 // over the parent's settings, format, byte order, open type, Gold flag and base name, and

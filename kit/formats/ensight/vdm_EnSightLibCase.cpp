@@ -682,7 +682,8 @@ bool VariableForm(const Words& w, VarForm* form)
         *form = {Is(w[0], "SCALAR") ? VDM_ENSIGHTLIB_SCALAR : VDM_ENSIGHTLIB_VECTOR, 2, 3, 5, 0};
         return true;
     }
-    if (Is(w[0], "TENSOR") && n >= 2 && (Is(w[1], "SYMM") || Is(w[1], "NSYM"))) {
+    // Asymmetric tensors: "nsym", and "asym" as EnSight Gold files write them.
+    if (Is(w[0], "TENSOR") && n >= 2 && (Is(w[1], "SYMM") || Is(w[1], "NSYM") || Is(w[1], "ASYM"))) {
         *form = {Is(w[1], "SYMM") ? VDM_ENSIGHTLIB_TENSOR : VDM_ENSIGHTLIB_TENSORASYM, 3, 4, 6, 0};
         return true;
     }

@@ -545,6 +545,47 @@ int vdm_EnSightStreamReadFloat(vdm_EnSightStream* stream, std::int64_t n, float*
     });
 }
 
+int vdm_EnSightStreamSkip(vdm_EnSightStream* stream, std::int64_t n, int kind)
+{
+    if (n <= 0)
+        return 0;
+    switch (stream->format) {
+    case VDM_ENSIGHTSTREAM_ASCII: {
+        const int width = kind == VDM_ENSIGHTSTREAM_INT ? (stream->wideInt ? 10 : 8) : kFloatWidth;
+        std::int64_t done = 0;
+        while (done < n) {
+            if (!NextLine(stream))
+                return 1;
+            ForEachField(stream, width, [&](const char*, std::int64_t) { return ++done < n; });
+        }
+        return 0;
+    }
+    case VDM_ENSIGHTSTREAM_CBINARY: {
+        if (n > INT64_MAX / 4)
+            return 1;
+        const std::int64_t left = vdm_EnSightStreamRemaining(stream);
+        if (left >= 0 && left < 4 * n)
+            return 1;
+        vdm_EnSightStreamPos pos;
+        vdm_EnSightStreamGetPos(stream, &pos);
+        pos.offset += 4 * n;
+        return vdm_EnSightStreamSetPos(stream, &pos);
+    }
+    case VDM_ENSIGHTSTREAM_FORTRAN: {
+        int words[1024];
+        for (std::int64_t done = 0; done < n;) {
+            const std::int64_t take = n - done < 1024 ? n - done : 1024;
+            if (vdm_EnSightStreamReadWords(stream, take, words))
+                return 1;
+            done += take;
+        }
+        return 0;
+    }
+    default:
+        return 0;
+    }
+}
+
 int vdm_EnSightStreamReadMixed(vdm_EnSightStream* stream, int n, const int* kinds, void* values)
 {
     if (n <= 0)

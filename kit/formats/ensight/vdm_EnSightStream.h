@@ -126,6 +126,9 @@ int vdm_EnSightStreamReadFloat(vdm_EnSightStream* stream, std::int64_t n, float*
 int vdm_EnSightStreamReadMixed(vdm_EnSightStream* stream, int n, const int* kinds, void* values);
 // n 4-byte words of Fortran records (the word reader of the three numeric reads).
 int vdm_EnSightStreamReadWords(vdm_EnSightStream* stream, std::int64_t n, void* values);
+// Passes over n values of a kind (VDM_ENSIGHTSTREAM_INT / _FLOAT) as the reads of that
+// kind would take them, without converting them (ASCII fields are counted line by line).
+int vdm_EnSightStreamSkip(vdm_EnSightStream* stream, std::int64_t n, int kind);
 
 // The next line of the file, terminated, without its line feed (and a carriage return
 // before it); valid until the next read. A last line without a line feed counts. Returns 1

@@ -227,17 +227,20 @@ TEST_F(EnSightCaseTest, SectionsAndLinesFillTheRecord)
              EXPECT_EQ(t.file(v->file), t.path("re.dat"));
              EXPECT_EQ(t.file(v->imagFile), t.path("im.dat"));
          }},
-        {"tensors: ASYM is ignored, NSYM is asymmetric, SYMM symmetric; vectors set the flags",
+        {"tensors: NSYM and ASYM (as Gold files write it) are asymmetric, SYMM symmetric; vectors set the flags",
          "VARIABLE\ntensor asym per node: a a.ten\ntensor nsym per element: 1 3 n n.ten\n"
          "tensor symm per node: s s.ten\nvector per element: v v.vec\n",
          CHECK_CASE {
-             EXPECT_EQ(lib->numVariables, 3);
+             EXPECT_EQ(lib->numVariables, 4);
              ASSERT_NE(t.variable(1), nullptr);
              EXPECT_EQ(t.variable(1)->kind, VDM_ENSIGHTLIB_TENSORASYM);
-             EXPECT_EQ(t.variable(1)->timeSet, 1);
-             EXPECT_EQ(t.variable(1)->fileSet, 3);
-             EXPECT_EQ(t.variable(2)->kind, VDM_ENSIGHTLIB_TENSOR);
-             EXPECT_EQ(t.variable(3)->kind, VDM_ENSIGHTLIB_VECTOR);
+             EXPECT_EQ(t.variable(1)->location, VDM_ENSIGHTLIB_NODE);
+             EXPECT_EQ(t.variable(1)->timeSet, 0);
+             EXPECT_EQ(t.variable(2)->kind, VDM_ENSIGHTLIB_TENSORASYM);
+             EXPECT_EQ(t.variable(2)->timeSet, 1);
+             EXPECT_EQ(t.variable(2)->fileSet, 3);
+             EXPECT_EQ(t.variable(3)->kind, VDM_ENSIGHTLIB_TENSOR);
+             EXPECT_EQ(t.variable(4)->kind, VDM_ENSIGHTLIB_VECTOR);
              EXPECT_EQ(lib->nodeVectors, 1);
              EXPECT_EQ(lib->elemVectors, 1);
          }},
@@ -292,7 +295,7 @@ TEST_F(EnSightCaseTest, SectionsAndLinesFillTheRecord)
     };
     for (const Good& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_EQ(openCase(c.text), 0);
+        ASSERT_EQ(readCase(c.text), 0);
         expectNoReport();
         c.check(*this, m_lib);
         vdm_DataFunClose(m_df);
@@ -378,7 +381,7 @@ TEST_F(EnSightCaseTest, ValuesFromFilesAreTheFirstWordsOfTheFile)
     ASSERT_TRUE(write("times.txt", "# times of the run\n0.0\t0.25 0.5 # half\n\n0.75 1.0 9 9 9\n"));
     ASSERT_TRUE(write("numbers.txt", "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25\n"));
     ASSERT_TRUE(write("short.txt", "1 2\n"));
-    ASSERT_EQ(openCase("TIME\ntime set: 1\nnumber of steps: 5\ntime values file: times.txt\n"
+    ASSERT_EQ(readCase("TIME\ntime set: 1\nnumber of steps: 5\ntime values file: times.txt\n"
                        "time set: 2\nnumber of steps: 25\nfilename numbers file: numbers.txt\n"),
               0);
     ASSERT_NE(timeSet(1), nullptr);
@@ -389,7 +392,7 @@ TEST_F(EnSightCaseTest, ValuesFromFilesAreTheFirstWordsOfTheFile)
     // Every word of a line counts, also beyond the twentieth.
     EXPECT_EQ(numbers(timeSet(2)), expected);
     vdm_DataFunClose(m_df);
-    EXPECT_EQ(openCase("TIME\ntime set: 1\nnumber of steps: 3\nfilename numbers file: short.txt\n"), SYS_ERROR_FILE);
+    EXPECT_EQ(readCase("TIME\ntime set: 1\nnumber of steps: 3\nfilename numbers file: short.txt\n"), SYS_ERROR_FILE);
     ASSERT_EQ(reports().size(), 2u);
     EXPECT_EQ(reports()[0].detail, "Error reading TIME section");
     clearReports();

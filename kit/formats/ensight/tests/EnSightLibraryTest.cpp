@@ -26,6 +26,21 @@ const char* const kCase = "FORMAT\ntype: ensight gold\nGEOMETRY\nmodel: 1 model.
 class EnSightLibraryTest : public EnSightLibFixture
 {
 protected:
+    void SetUp() override
+    {
+        EnSightLibFixture::SetUp();
+        // The three geometry steps of kCase: a quadrilateral, then two triangles.
+        for (int step = 0; step < 3; ++step) {
+            enstest::Geometry g(enstest::Encoding::AsciiGold);
+            g.part(1, "plate");
+            g.coordinates({0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0});
+            if (step == 0)
+                g.section("quad4", 1, {1, 2, 3, 4});
+            else
+                g.section("tria3", 2, {1, 2, 3, 1, 3, 4});
+            ASSERT_TRUE(write("model.geo00" + std::to_string(step), g.bytes));
+        }
+    }
     int numDatasets()
     {
         int n = -1;
@@ -50,14 +65,12 @@ protected:
         vdm_DataFunInqDataset(m_df, index, name, &length, &rows, &columns, &type);
         return name;
     }
-    // Opens the case and gives it children for geometry steps 1 and 2 with their datasets.
+    // Opens the case, whose geometry steps 1 and 2 are children listed last in the directory.
     void openWithChildren()
     {
         ASSERT_EQ(openCase(kCase), 0);
-        ASSERT_NE(vdm_EnSightLib_NewChild(m_lib, path("model.geo001").c_str(), 1), nullptr);
-        ASSERT_NE(vdm_EnSightLib_NewChild(m_lib, path("model.geo002").c_str(), 2), nullptr);
-        ASSERT_EQ(vdm_EnSightLib_DefRemesh(m_lib), 0);
-        ASSERT_EQ(numDatasets(), 2);
+        ASSERT_GT(numDatasets(), 2);
+        m_remesh = numDatasets() - 2;
     }
     vdm_EnSightLib* child(int key)
     {
@@ -65,6 +78,8 @@ protected:
         vsy_HashTableLookup(m_lib->children, key, &value);
         return static_cast<vdm_EnSightLib*>(value);
     }
+
+    int m_remesh = 0; // index of the first "REMESH.L" dataset
 };
 
 void SetConnectOfTheCaller(void*, vis_Connect*) {}
@@ -148,11 +163,14 @@ TEST_F(EnSightLibraryTest, OperationsRefuseWhatTheyCannotDo)
 
     // Open: the refusals of an open library.
     ASSERT_EQ(openPath(casePath), 0);
+    const int n = numDatasets();
+    const std::string beyond = "idst= " + std::to_string(n);
     const std::vector<KitFailure> open = {
         {"vdm_EnSightLibOpen", SYS_ERROR_OPERATION, "Library already open",
          [&] { vdm_DataFunOpen(m_df, 0, casePath.c_str(), VDM_ENSIGHTLIB_TYPE); }},
         {"vdm_EnSightLibSetStatus", SYS_ERROR_OPERATION, "status= 2", [&] { vdm_DataFunSetStatus(m_df, 2); }},
-        {"vdm_EnSightLibReadDataset", SYS_ERROR_VALUE, "idst= 0", [&] { vdm_DataFunReadDataset(m_df, 0, buffer); }},
+        {"vdm_EnSightLibReadDataset", SYS_ERROR_VALUE, beyond.c_str(),
+         [&] { vdm_DataFunReadDataset(m_df, n, buffer); }},
     };
     expectFailures(open, m_lib);
     EXPECT_EQ(m_lib->status, VDM_ENSIGHTLIB_READ);
@@ -172,16 +190,18 @@ TEST_F(EnSightLibraryTest, OpenReadsTheCaseAndCloseFreesIt)
     EXPECT_EQ(m_lib->openType, VDM_ENSIGHTLIB_TYPE);
     EXPECT_STREQ(m_lib->baseName, m_dir.c_str());
     EXPECT_EQ(libraryName(), path("test.case"));
-    EXPECT_EQ(numDatasets(), 0);
+    // The model datasets of the first step and the two later steps' libraries.
+    EXPECT_EQ(datasetName(numDatasets() - 1), "REMESH.L:2");
     int value = -1;
     vdm_DataFunGetInteger(m_df, 1, &value);
     EXPECT_EQ(value, 1);
     char text[VDM_ENSIGHTLIB_STRING] = "x";
     vdm_DataFunGetString(m_df, 2, text);
-    EXPECT_STREQ(text, "");
-    for (int type : {1, 4, 13}) {
-        vdm_DataFunGetNumEntities(m_df, type, &value);
-        EXPECT_EQ(value, 0) << type;
+    EXPECT_EQ(text, path("model.geo000"));
+    const int counts[3][2] = {{1, 4}, {4, 1}, {13, 0}};
+    for (const auto& c : counts) {
+        vdm_DataFunGetNumEntities(m_df, c[0], &value);
+        EXPECT_EQ(value, c[1]) << c[0];
     }
     vis_Connect* connect = nullptr;
     vdm_DataFunGetObject(m_df, &connect);
@@ -224,12 +244,26 @@ TEST_F(EnSightLibraryTest, KeepConnectLeavesTheConnectivityToItsTaker)
 {
     vdm_DataFunSetMode(m_df, 2, 1);
     ASSERT_EQ(openCase(kCase), 0);
-    vis_Connect* connect = nullptr;
-    vdm_DataFunGetObject(m_df, &connect);
-    ASSERT_NE(connect, nullptr);
+    // The taker takes the connectivity of the root and of each later geometry step.
+    std::vector<vis_Connect*> taken;
+    for (int step = 0; step < 3; ++step) {
+        if (step > 0)
+            vdm_DataFunLibDataset(m_df, 1, numDatasets() - 3 + step);
+        vis_Connect* connect = nullptr;
+        vdm_DataFunGetObject(m_df, &connect);
+        ASSERT_NE(connect, nullptr);
+        taken.push_back(connect);
+        vdm_DataFunLibDataset(m_df, 3, 0);
+    }
+    EXPECT_NE(taken[1], taken[2]);
     vdm_DataFunClose(m_df);
     EXPECT_EQ(m_lib->connect, nullptr);
-    vis_ConnectEnd(connect);
+    for (vis_Connect* connect : taken)
+        vis_ConnectEnd(connect);
+    // A failed open keeps nothing for anyone.
+    ASSERT_TRUE(write("model.geo002", "EnSight Gold\n"));
+    EXPECT_NE(openCase(kCase), 0);
+    clearReports();
 }
 
 TEST_F(EnSightLibraryTest, ChildLibrariesAreChosenByLibDataset)
@@ -238,10 +272,10 @@ TEST_F(EnSightLibraryTest, ChildLibrariesAreChosenByLibDataset)
     vdm_DataFunSetOptions(m_df, 0x10);
     openWithChildren();
     EXPECT_EQ(m_lib->numChildren, 2);
-    EXPECT_EQ(datasetName(0), "REMESH.L:1");
-    EXPECT_EQ(datasetName(1), "REMESH.L:2");
-    EXPECT_EQ(m_lib->remeshIndex[0], 0);
-    EXPECT_EQ(m_lib->remeshIndex[1], 1);
+    EXPECT_EQ(datasetName(m_remesh), "REMESH.L:1");
+    EXPECT_EQ(datasetName(m_remesh + 1), "REMESH.L:2");
+    EXPECT_EQ(m_lib->remeshIndex[0], m_remesh);
+    EXPECT_EQ(m_lib->remeshIndex[1], m_remesh + 1);
     vdm_EnSightLib* first = child(1);
     vdm_EnSightLib* second = child(2);
     ASSERT_NE(first, nullptr);
@@ -257,13 +291,15 @@ TEST_F(EnSightLibraryTest, ChildLibrariesAreChosenByLibDataset)
     char version[256] = "";
     vis_GPropValueString(first->gprop, 6, version);
     EXPECT_STREQ(version, "Gold");
-    first->numNodes = 11;
+    // Each child holds the model of its step.
+    EXPECT_EQ(first->numElems, 2);
     second->numElems = 22;
 
     // 2 while the root is current changes nothing; 1 makes a child current; 3 the root again.
+    const int rootDatasets = numDatasets();
     vdm_DataFunLibDataset(m_df, 2, 0);
     EXPECT_EQ(m_lib->current, m_lib);
-    vdm_DataFunLibDataset(m_df, 1, 1);
+    vdm_DataFunLibDataset(m_df, 1, m_remesh + 1);
     ASSERT_EQ(vdm_DataFunError(m_df), 0);
     EXPECT_EQ(m_lib->current, second);
     EXPECT_EQ(first->current, second);
@@ -271,26 +307,27 @@ TEST_F(EnSightLibraryTest, ChildLibrariesAreChosenByLibDataset)
     int count = -1;
     vdm_DataFunGetNumEntities(m_df, 4, &count);
     EXPECT_EQ(count, 22);
-    vdm_DataFunLibDataset(m_df, 1, 0);
+    vdm_DataFunLibDataset(m_df, 1, m_remesh);
     EXPECT_EQ(m_lib->current, first);
     vdm_DataFunGetNumEntities(m_df, 1, &count);
-    EXPECT_EQ(count, 11);
+    EXPECT_EQ(count, 4);
     vdm_DataFunLibDataset(m_df, 2, 0);
     EXPECT_EQ(m_lib->current, m_lib);
     EXPECT_EQ(second->current, m_lib);
-    vdm_DataFunLibDataset(m_df, 1, 0);
+    vdm_DataFunLibDataset(m_df, 1, m_remesh);
     vdm_DataFunLibDataset(m_df, 3, 0);
     EXPECT_EQ(m_lib->current, m_lib);
-    EXPECT_EQ(numDatasets(), 2);
+    EXPECT_EQ(numDatasets(), rootDatasets);
 
     // A library dataset is not read; the failure is the current library's.
     float buffer[4];
-    vdm_DataFunReadDataset(m_df, 1, buffer);
+    vdm_DataFunReadDataset(m_df, m_remesh + 1, buffer);
     EXPECT_EQ(vdm_DataFunError(m_df), SYS_ERROR_OPERATION);
-    expectReport("vdm_EnSightLibReadDataset", SYS_ERROR_OPERATION, "idst= 1 is a library dataset");
-    vdm_DataFunLibDataset(m_df, 1, 2);
+    expectReport("vdm_EnSightLibReadDataset", SYS_ERROR_OPERATION,
+                 ("idst= " + std::to_string(m_remesh + 1) + " is a library dataset").c_str());
+    vdm_DataFunLibDataset(m_df, 1, rootDatasets);
     EXPECT_EQ(vdm_DataFunError(m_df), SYS_ERROR_VALUE);
-    expectReport("vdm_EnSightLibLibDataset", SYS_ERROR_VALUE, "idst= 2");
+    expectReport("vdm_EnSightLibLibDataset", SYS_ERROR_VALUE, ("idst= " + std::to_string(rootDatasets)).c_str());
     // The error slot gives the first code of the root and its children, and clears them all.
     first->errorCode = SYS_ERROR_FILE;
     second->errorCode = SYS_ERROR_FORMAT;
@@ -322,17 +359,18 @@ TEST_F(EnSightLibraryTest, AppendedFilesFollowTheCaseDatasets)
     vdm_PlexRegister(VDM_PLEX_MEMORY, &format);
     vdm_DataFunSetMode(m_df, 1, 1);
     openWithChildren();
+    const int own = numDatasets();
     vdm_DataFunAppend(m_df, "member.test", VDM_PLEX_MEMORY);
     ASSERT_EQ(vdm_DataFunError(m_df), 0);
-    EXPECT_EQ(m_lib->plexBase, 2);
-    EXPECT_EQ(numDatasets(), 4);
-    EXPECT_EQ(datasetName(2), "D.N:5:1");
+    EXPECT_EQ(m_lib->plexBase, own);
+    EXPECT_EQ(numDatasets(), own + 2);
+    EXPECT_EQ(datasetName(own), "D.N:5:1");
     float values[3] = {};
-    vdm_DataFunReadDataset(m_df, 2, values);
+    vdm_DataFunReadDataset(m_df, own, values);
     EXPECT_EQ(vdm_DataFunError(m_df), 0);
     EXPECT_EQ(values[2], 3.f);
     // A dataset that is no library cannot be entered.
-    vdm_DataFunLibDataset(m_df, 1, 2);
+    vdm_DataFunLibDataset(m_df, 1, own);
     EXPECT_EQ(vdm_DataFunError(m_df), SYS_ERROR_OPERATION);
     expectReport("vdm_EnSightLibLibDataset", SYS_ERROR_OPERATION, "Dataset is not library");
     // A format nothing registered leaves the directory as it was.
@@ -340,7 +378,7 @@ TEST_F(EnSightLibraryTest, AppendedFilesFollowTheCaseDatasets)
     const int code = vdm_DataFunError(m_df);
     EXPECT_NE(code, 0);
     expectReport("vdm_EnSightLibAppend", code, "filename= other.fil");
-    EXPECT_EQ(numDatasets(), 4);
+    EXPECT_EQ(numDatasets(), own + 2);
     vdm_DataFunClose(m_df);
     EXPECT_EQ(m_lib->plex, nullptr);
     vdm_PlexRegister(VDM_PLEX_MEMORY, nullptr);
@@ -410,7 +448,7 @@ TEST_F(EnSightLibraryTest, AllocationFailuresLeaveNothingBehind)
         if (!lib)
             return;
         vdm_EnSightLibOpen(lib, 0, p.c_str(), VDM_ENSIGHTLIB_TYPE);
-        if (lib->openType != 0 && vdm_EnSightLib_NewChild(lib, "g", 1))
+        if (lib->openType != 0 && vdm_EnSightLib_NewChild(lib, "g", 7))
             vdm_EnSightLib_DefRemesh(lib);
         vdm_EnSightLibEnd(lib);
     }));

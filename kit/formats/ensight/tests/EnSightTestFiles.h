@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kit/datasets/vdm_DataFun.h"
+#include "kit/model/connect/vis_Connect.h"
 #include "kit/formats/ensight/vdm_EnSightLib.h"
 #include "kit/tests/KitTestSupport.h"
 
@@ -47,6 +48,27 @@ struct DataFile
     void record(const std::string& payload, int leading, int trailing);
 };
 
+// A geometry file: the encoding line (binary files), two description lines and the id lines,
+// then what the calls add. It is EnSight Gold for the ASCII Gold encoding and, in binary
+// encodings, when `gold` is set; EnSight 6 otherwise.
+struct Geometry : DataFile
+{
+    bool gold;
+
+    Geometry(Encoding encoding, bool goldFile = true, const char* nodeIds = "assign", const char* elemIds = "assign");
+    // Gold: "part", the number, the name; EnSight 6: "part <number>" and the name.
+    void part(int number, const std::string& name);
+    // "coordinates", the count, the nodes' ids when given and x, y, z of each node (Gold: all
+    // x, then all y, then all z; EnSight 6: per node, ASCII lines of id and coordinates when
+    // ids are given).
+    void coordinates(const std::vector<float>& xyz, const std::vector<int>& ids = {});
+    // A section line, the element count, the element ids when given, the node numbers.
+    void section(const std::string& line, int count, const std::vector<int>& nodes, const std::vector<int>& ids = {});
+};
+
+// A case file's text: the format, the model line and further text.
+std::string CaseText(bool gold, const std::string& model, const std::string& rest = "");
+
 // The words of a text file's lines, split at blanks and tabs.
 std::vector<std::vector<std::string>> TextWords(const std::string& text);
 
@@ -61,9 +83,35 @@ protected:
 
     // Writes the case text to "<dir>/<name>" and opens it; the error code of the open.
     int openCase(const std::string& text, const std::string& name = "test.case");
+    // Writes the case text and reads it as the open would, without reading what it names
+    // (the tests of the case file); the error code.
+    int readCase(const std::string& text, const std::string& name = "test.case");
     int openPath(const std::string& path);
     std::string path(const std::string& name) const { return m_dir + "/" + name; }
     bool write(const std::string& name, const std::string& bytes) { return KitTestWriteFile(path(name), bytes); }
+
+    // Writes the geometry and a case naming it ("model: <geometry>", then `rest`) and opens
+    // the case; the error code of the open.
+    int openModel(const enstest::Geometry& g, const std::string& rest = "", const std::string& geometry = "m.geo");
+
+    // The datasets of the current library: the index of a name (-1 when none), its values
+    // (floats, or ints for integer data; the length of complex pairs doubled), an attribute.
+    int datasetIndex(const std::string& name);
+    std::vector<float> readFloats(const std::string& name);
+    std::vector<int> readInts(const std::string& name);
+    std::vector<std::string> datasetNames();
+    bool floatAttribute(const std::string& dataset, const char* attribute, float* value);
+    // A text attribute ("(none)" when the dataset has none).
+    std::string textAttribute(const std::string& dataset, const char* attribute);
+    // The model of the current library.
+    std::vector<int> elemNodes(int element);
+    std::vector<int> topology(int element); // shape, maxi, maxj, maxk
+    int elemAssoc(int type, int element);
+    int nodeAssoc(int type, int node);
+    std::vector<float> coords(int node);
+    std::string partName(int part);
+    // The 8-character type name of associations 31 and 32.
+    std::string typeName(int element);
 
     // The case contents of the open library.
     vdm_EnSightVar* variable(int number);
