@@ -796,6 +796,17 @@ std::int64_t vdm_TecplotLib_ReadVar(vdm_TecplotLib* lib, int zi, int v, std::int
     const std::int64_t record = z->pointsize;
     unsigned char buffer[VDM_TECPLOTFILE_BUFFER * 4];
     const std::int64_t per = static_cast<std::int64_t>(sizeof buffer) / record;
+    if (per < 1) {
+        // Records longer than the buffer: the value of each one on its own.
+        std::int64_t done = 0;
+        for (; done < count; ++done) {
+            vdm_TecplotFileSeek(f, z->lncvar[v] + (first + done) * record + offset, &error);
+            if (error || vdm_TecplotFileRead(f, size, buffer) != size)
+                break;
+            values[done] = Value(f, format, buffer);
+        }
+        return done;
+    }
     vdm_TecplotFileSeek(f, z->lncvar[v] + first * record, &error);
     if (error)
         return 0;

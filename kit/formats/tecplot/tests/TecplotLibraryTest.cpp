@@ -342,6 +342,18 @@ TEST_F(TecplotLib, PassiveSharedAndMixedFormatVariables)
         const std::vector<double> q = values<double>("UNKNOWN.[Q].N");
         EXPECT_EQ(q, (std::vector<double>{250, 250, 250, 250, 250, 250, 0, 0, 0, 0, 0, 0}));
     }
+    // Point records longer than the read buffer (3000 doubles a point).
+    File wide;
+    wide.version = 111;
+    wide.vars = {"X", "Y", "Z", "P"};
+    wide.vars.resize(3000, "v");
+    Zone w = Ordered("wide", 2, 1, 1, 3000);
+    w.pack = 1;
+    w.formats.assign(3000, 2);
+    wide.zones = {w};
+    ASSERT_EQ(open(wide), 0) << reportText();
+    EXPECT_EQ(coords(2), (std::vector<double>{1, 0, 0}));
+    EXPECT_EQ(values<float>("PRES.N"), (std::vector<float>{1, 2}));
     // Shared variables of another packing.
     f.zones[1].pack = 0;
     EXPECT_EQ(open(f), 8);
