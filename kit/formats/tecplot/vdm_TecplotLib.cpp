@@ -12,7 +12,6 @@
 #include "kit/datasets/vdm_Plex.h"
 #include "kit/formatutil/vdm_Util.h"
 #include "kit/manager/vdm_DatasetReadModel.h"
-#include "kit/maths/vsy_OctTree.h"
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/objects/vis_GProp.h"
 #include "kit/system/vsy_Error.h"
@@ -55,13 +54,13 @@ void FreeRead(vdm_TecplotLib* lib)
     lib->numDatasets = 0;
     for (int z = 0; z < lib->numZones; ++z) {
         FreeZone(lib->zones[z]);
-        if (lib->parentTrees && lib->parentTrees[z])
-            vsy_OctTreeEnd(lib->parentTrees[z]);
+        if (lib->parents)
+            vsy_Free(lib->parents[z].points);
     }
     vsy_Free(lib->zones);
     lib->zones = nullptr;
-    vsy_Free(lib->parentTrees);
-    lib->parentTrees = nullptr;
+    vsy_Free(lib->parents);
+    lib->parents = nullptr;
     lib->numZones = lib->zoneCap = 0;
     vsy_Free(lib->zoneState);
     lib->zoneState = nullptr;

@@ -42,7 +42,6 @@ struct vdm_Plex;
 struct vis_Connect;
 struct vis_GProp;
 struct vsy_IntDict;
-struct vsy_OctTree;
 
 enum { VDM_TECPLOTLIB_TYPE = 23 };
 
@@ -164,6 +163,21 @@ struct vdm_TecplotZone
     int* childmap;  // child zone: connectivity node of each point, else null
 };
 
+// A parent zone's node by its single-precision position (the bit patterns, -0 as 0), for
+// the exact lookup of a child zone's points.
+struct vdm_TecplotPoint
+{
+    std::uint32_t x, y, z;
+    int node;
+};
+
+// The nodes of a parent zone sorted by position (then node number), while the file is read.
+struct vdm_TecplotParent
+{
+    int count;
+    vdm_TecplotPoint* points;
+};
+
 // The user pointer of every result dataset.
 struct vdm_TecplotVar
 {
@@ -223,7 +237,7 @@ struct vdm_TecplotLib
     vis_Connect* connect;
     int plexBase;
     vdm_Plex* plex;
-    vsy_OctTree** parentTrees; // per zone: the tree of a parent zone's nodes, else null
+    vdm_TecplotParent* parents; // per zone: a parent zone's sorted nodes (count 0 else)
     int numParts;
     vsy_IntDict* partIds;      // zone name -> part id
     int phase;

@@ -2,6 +2,7 @@
 // zones, polygon and polyhedron zones from their faces, child zones on their parent's
 // nodes), parts from zone names, states from zones that share a connectivity, and the
 // result datasets; and the reading of result values at the positions kept from the open.
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <initializer_list>
@@ -16,7 +17,6 @@
 #include "kit/formats/tecplot/vdm_TecplotLib.h"
 #include "kit/formatutil/vdm_Cell.h"
 #include "kit/formatutil/vdm_Util.h"
-#include "kit/maths/vsy_OctTree.h"
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/objects/vis_GProp.h"
 #include "kit/system/vsy_Error.h"
@@ -138,6 +138,31 @@ int PartId(vdm_TecplotLib* lib, vdm_TecplotZone* z)
     return 0;
 }
 
+std::uint32_t Bits(float f)
+{
+    if (f == 0)
+        return 0; // -0 equals 0
+    std::uint32_t b;
+    std::memcpy(&b, &f, 4);
+    return b;
+}
+
+vdm_TecplotPoint Point(const float x[3], int node)
+{
+    return {Bits(x[0]), Bits(x[1]), Bits(x[2]), node};
+}
+
+bool Before(const vdm_TecplotPoint& a, const vdm_TecplotPoint& b)
+{
+    if (a.x != b.x)
+        return a.x < b.x;
+    if (a.y != b.y)
+        return a.y < b.y;
+    if (a.z != b.z)
+        return a.z < b.z;
+    return a.node < b.node;
+}
+
 // Points first .. first + n - 1 of a zone, one array per axis (zero without the axis).
 void Coordinates(vdm_TecplotLib* lib, int zi, std::int64_t first, std::int64_t n, Doubles xyz[3])
 {
@@ -149,7 +174,7 @@ void Coordinates(vdm_TecplotLib* lib, int zi, std::int64_t first, std::int64_t n
 }
 
 // The nodes of a zone with its own points: coordinates and user ids, in chunks; a parent
-// zone's nodes also go into its tree.
+// zone's nodes are also sorted by position for its children's lookups.
 int Nodes(vdm_TecplotLib* lib, int zi)
 {
     vdm_TecplotZone* z = &lib->zones[zi];
@@ -160,7 +185,6 @@ int Nodes(vdm_TecplotLib* lib, int zi)
             return Memory(lib, z);
     if (!ids.alloc(kChunk))
         return Memory(lib, z);
-    double box[6] = {0, 0, 0, 0, 0, 0};
     for (std::int64_t first = 0; first < z->numnode; first += kChunk) {
         const std::int64_t n = z->numnode - first < kChunk ? z->numnode - first : kChunk;
         Coordinates(lib, zi, first, n, xyz);
@@ -173,39 +197,24 @@ int Nodes(vdm_TecplotLib* lib, int zi)
             vis_ConnectSetCoordsdv(c, id, x);
             if (k < gotIds)
                 vis_ConnectSetNodeAssoc(c, kUserId, id, static_cast<int>(ids.v[k]));
-            for (int a = 0; a < 3; ++a) {
-                if ((first == 0 && k == 0) || x[a] < box[a])
-                    box[a] = x[a];
-                if ((first == 0 && k == 0) || x[a] > box[3 + a])
-                    box[3 + a] = x[a];
-            }
         }
         if (const int code = Connected(lib, z))
             return code;
     }
     if (!z->isparent || z->numnode == 0)
         return 0;
-    vsy_OctTree* tree = vsy_OctTreeBegin();
-    if (!tree)
+    vdm_TecplotParent& parent = lib->parents[zi];
+    parent.points = static_cast<vdm_TecplotPoint*>(vsy_MallocArray(z->numnode, sizeof(vdm_TecplotPoint)));
+    if (!parent.points)
         return Memory(lib, z);
-    lib->parentTrees[zi] = tree;
-    // A flat or single-point zone still gets a box of some extent.
-    double lo[3], hi[3];
-    for (int a = 0; a < 3; ++a) {
-        const double pad = box[3 + a] > box[a] ? 1e-6 * (box[3 + a] - box[a]) : 1.0;
-        lo[a] = box[a] - pad;
-        hi[a] = box[3 + a] + pad;
-    }
-    vsy_OctTreeDef(tree, lo, hi, 100);
-    for (int k = 1; k <= z->numnode; ++k) {
+    parent.count = z->numnode;
+    for (int k = 0; k < z->numnode; ++k) {
         float x[3];
-        const int id = z->stanode + k;
+        const int id = z->stanode + k + 1;
         vis_ConnectCoords(c, 1, &id, x);
-        const double p[3] = {x[0], x[1], x[2]};
-        vsy_OctTreeInsert(tree, id, p);
+        parent.points[k] = Point(x, id);
     }
-    if (vsy_ObjectError(tree))
-        return Memory(lib, z);
+    std::sort(parent.points, parent.points + parent.count, Before);
     return 0;
 }
 
@@ -214,8 +223,8 @@ int ChildMap(vdm_TecplotLib* lib, int zi)
 {
     vdm_TecplotZone* z = &lib->zones[zi];
     const int p = z->parentzone;
-    vsy_OctTree* tree = p >= 0 && p < lib->numZones ? lib->parentTrees[p] : nullptr;
-    if (!tree)
+    const vdm_TecplotParent* parent = p >= 0 && p < lib->numZones ? &lib->parents[p] : nullptr;
+    if (!parent || !parent->points)
         return vdm_TecplotLib_Fail(lib, SYS_ERROR_OPERATION, "Child coordinate not found in parent zone");
     z->childmap = static_cast<int*>(vsy_MallocArray(z->numnode > 0 ? z->numnode : 1, sizeof(int)));
     Doubles xyz[3];
@@ -230,19 +239,13 @@ int ChildMap(vdm_TecplotLib* lib, int zi)
         for (std::int64_t k = 0; k < n; ++k) {
             const float x[3] = {static_cast<float>(xyz[0].v[k]), static_cast<float>(xyz[1].v[k]),
                                 static_cast<float>(xyz[2].v[k])};
-            const double at[3] = {x[0], x[1], x[2]};
-            vsy_OctTreeRefInit(tree, at);
+            // The lowest-numbered parent node at exactly this position (no match for NaN).
             int found = 0;
-            for (int id = 0;;) {
-                vsy_OctTreeRefNext(tree, &id);
-                if (id == 0)
-                    break;
-                float y[3];
-                vis_ConnectCoords(lib->connect, 1, &id, y);
-                if (y[0] == x[0] && y[1] == x[1] && y[2] == x[2]) {
-                    found = id;
-                    break;
-                }
+            if (x[0] == x[0] && x[1] == x[1] && x[2] == x[2]) {
+                const vdm_TecplotPoint key = Point(x, 0);
+                const vdm_TecplotPoint* at = std::lower_bound(parent->points, parent->points + parent->count, key, Before);
+                if (at != parent->points + parent->count && at->x == key.x && at->y == key.y && at->z == key.z)
+                    found = at->node;
             }
             if (!found)
                 return vdm_TecplotLib_Fail(lib, SYS_ERROR_OPERATION, "Child coordinate not found in parent zone");
@@ -716,11 +719,11 @@ int vdm_TecplotLib_ZoneModel(vdm_TecplotLib* lib, int zi)
 
 int vdm_TecplotLib_Finish(vdm_TecplotLib* lib)
 {
-    for (int z = 0; z < lib->numZones; ++z)
-        if (lib->parentTrees[z]) {
-            vsy_OctTreeEnd(lib->parentTrees[z]);
-            lib->parentTrees[z] = nullptr;
-        }
+    for (int z = 0; z < lib->numZones; ++z) {
+        vsy_Free(lib->parents[z].points);
+        lib->parents[z].points = nullptr;
+        lib->parents[z].count = 0;
+    }
     vis_ConnectPolyUpdate(lib->connect);
     lib->numStates = 0;
     for (int z = 0; z < lib->numZones; ++z) {

@@ -344,16 +344,17 @@ int ReadHeader(vdm_TecplotLib* lib)
     return code;
 }
 
-// Sets up the parent zones' trees and the per-zone state table.
+// Sets up the parent zones' lookups and the per-zone state table.
 int Prepare(vdm_TecplotLib* lib)
 {
     const int n = lib->numZones;
     lib->zoneState = IntArray(n, 0);
-    lib->parentTrees = static_cast<vsy_OctTree**>(vsy_MallocArray(n > 0 ? n : 1, sizeof(vsy_OctTree*)));
-    if (!lib->zoneState || !lib->parentTrees)
+    lib->parents = static_cast<vdm_TecplotParent*>(vsy_MallocArray(n > 0 ? n : 1, sizeof(vdm_TecplotParent)));
+    if (!lib->zoneState || !lib->parents)
         return vdm_TecplotLib_Fail(lib, SYS_ERROR_MEMORY, "Malloc zones= %d", n);
     for (int z = 0; z < n; ++z) {
-        lib->parentTrees[z] = nullptr;
+        lib->parents[z].count = 0;
+        lib->parents[z].points = nullptr;
         const int p = lib->zones[z].parentzone;
         if (p >= 0 && p < n && p != z)
             lib->zones[p].isparent = 1;

@@ -421,13 +421,24 @@ TEST_F(TecplotLib, ParentZonesLendTheirNodes)
     child.parent = 0;
     child.points = 3;
     child.elems = 1;
-    child.values = {{2, 1, 1}, {2, 1, 2}, {0, 0, 0}, {7, 8, 9}};
+    child.values = {{2, 1, 1}, {2, 1, 2}, {-0.0, 0, 0}, {7, 8, 9}}; // -0 is at 0
     child.conn = {1, 2, 0};
     f.zones = {parent, child};
     ASSERT_EQ(open(f), 0) << reportText();
     EXPECT_EQ(entities(1), 9);
     ASSERT_EQ(entities(4), 5);
     EXPECT_EQ(nodes(5), (std::vector<int>{5, 8, 9}));
+    // The child's node values land on the parent's nodes in the child's state.
+    const std::vector<float> p = values<float>("PRES.N");
+    ASSERT_EQ(p.size(), 9u);
+    EXPECT_EQ(p[8], 7);
+    EXPECT_EQ(p[4], 8);
+    EXPECT_EQ(p[7], 9);
+    // A point of the child off the parent's nodes.
+    f.zones[1].values[0][1] = 1.5;
+    EXPECT_EQ(open(f), 8);
+    EXPECT_EQ(takeReports(), "vdm_TecplotLib_Open|8|Child coordinate not found in parent zone\n");
+    f.zones[1].values[0][1] = 1;
     // A child whose parent comes later finds no tree.
     std::swap(f.zones[0], f.zones[1]);
     f.zones[0].parent = 1;
