@@ -698,6 +698,63 @@ TEST_F(TecplotLib, TheInterfaceSlots)
     EXPECT_EQ(entities(1), 8); // the library's own nodes
 }
 
+TEST_F(TecplotLib, FailedAllocationsLeaveNothingBehind)
+{
+    // Zones of every kind: ordered with a state sharing it, a child, face-based cells.
+    File f;
+    f.vars = {"X", "Y", "Z", "P"};
+    Zone shared = Ordered("flow", 3, 3, 1);
+    shared.shareConn = 0;
+    shared.shared = {0, 0, 0, -1};
+    shared.values[0].clear(), shared.values[1].clear(), shared.values[2].clear();
+    Zone child;
+    child.name = "child";
+    child.type = 2;
+    child.parent = 0;
+    child.points = 3;
+    child.elems = 1;
+    child.values = {{2, 1, 1}, {2, 1, 2}, {0, 0, 0}, {7, 8, 9}};
+    child.conn = {1, 2, 0};
+    Zone second = Ordered("flow", 3, 3, 1);
+    second.shareConn = 2;
+    second.shared = {2, 2, 2, -1};
+    second.values[0].clear(), second.values[1].clear(), second.values[2].clear();
+    f.zones = {Ordered("flow", 3, 3, 1), shared, Ordered("flow", 3, 3, 1), second};
+    const std::string one = write("one.plt", f.bytes());
+    f.zones = {Ordered("parent", 3, 3, 1), child, FaceZone(2, true)};
+    const std::string two = write("two.plt", f.bytes());
+    for (const std::string& path : {one, two})
+        for (int options : {0, VDM_TECPLOTLIB_OPT_POLYSHAPES | VDM_TECPLOTLIB_OPT_DOUBLERESULTS}) {
+            EXPECT_TRUE(forEachAllocationFailure(
+                [&] {
+                    vdm_TecplotLib* lib = vdm_TecplotLibBegin();
+                    if (!lib)
+                        return;
+                    vdm_DataFun* df = vdm_DataFunBegin();
+                    if (df) {
+                        vdm_TecplotLibDataFun(lib, df);
+                        vdm_DataFunSetOptions(df, options);
+                        vdm_DataFunOpen(df, 0, path.c_str(), VDM_TECPLOTLIB_TYPE);
+                        if (vdm_DataFunError(df) == 0) {
+                            int n = 0;
+                            vdm_DataFunGetNumDatasets(df, &n);
+                            std::vector<double> buffer(1024);
+                            for (int i = 0; i < n; ++i) {
+                                vdm_DataFunReadDataset(df, i, buffer.data());
+                                vdm_DataFunError(df);
+                            }
+                            vdm_DataFunClose(df);
+                        }
+                        vdm_DataFunError(df);
+                        vdm_DataFunEnd(df);
+                    }
+                    vdm_TecplotLibEnd(lib);
+                },
+                [&] { clearReports(); }));
+        }
+    clearReports();
+}
+
 // ------------------------------------------------------------------ the test data
 
 TEST_F(TecplotLib, RealFilesHoldWhatTheirZonesDescribe)
