@@ -219,6 +219,95 @@ display-body "DB" instance="B" node1=100 node2=3 node2-instance="A"
 sector-definition sectors=6 0 0 0  0 0 1
 '''
 
+# Materials of every behaviour and type (temperature tables of one and of several rows),
+# sections of every kind and beam profiles of every kind, on a mesh whose elements take a
+# section and a composite section.
+ODB_PROPS = b'''QUENDOR-ODB-FIXTURE 1
+material "STEEL"
+elastic type=ISOTROPIC rows=2 temperature=yes
+210000 0.3 20  200000 0.29 300
+density rows=1
+7.85e-9
+specific-heat rows=2 temperature=yes
+450 20  500 300
+conductivity type=ISOTROPIC rows=1
+45
+material "PLY"
+elastic type=ORTHOTROPIC rows=1
+1 2 3 4 5 6 7 8 9
+conductivity type=ORTHOTROPIC rows=1 temperature=yes
+1 2 3 20
+material "ANISO"
+elastic type=ANISOTROPIC rows=1
+1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21
+conductivity type=ANISOTROPIC rows=2 temperature=yes
+1 2 3 4 5 6 20  6 5 4 3 2 1 100
+material "ENG"
+elastic type=ENGINEERING_CONSTANTS rows=1
+1 2 3 0.1 0.2 0.3 4 5 6
+material "ODD"
+elastic type=HYPERELASTIC rows=1 width=1
+1
+section "SOLID" kind=HomogeneousSolid material="STEEL"
+section "SHELL" kind=HomogeneousShell material="STEEL" thickness=2 int-points=3
+section "NODAL" kind=HomogeneousShell material="PLY" thickness-type=NODAL_DISCRETE_FIELD
+section "SKIN" kind=Membrane material="ENG" thickness=0.5
+section "LAMINATE" kind=CompositeShell layers=3 symmetric=yes
+0.1 3 "PLY" 0  0.2 3 "PLY" 45  0.3 3 "NONE" "ORI-1"
+section "BLOCK" kind=CompositeSolid layers=2
+1 1 "ANISO" 30  2 1 "STEEL" -30
+section "CONNECTOR" kind=Connector
+section "B-BOX" kind=Beam material="STEEL" profile="BOX" points=5
+0 0  1 0  1 1  0 1  0.5 0.5
+section "B-MISSING" kind=Beam profile="MISSING"
+profile "BOX" kind=Box a=1 b=2 t1=0.1 t2=0.2 t3=0.3 t4=0.4
+profile "UBOX" kind=Box a=1 b=2 t1=0.1 uniform-thickness=yes
+profile "PIPE" kind=Pipe r=1 t=0.1
+profile "ROD" kind=Circular r=1
+profile "BAR" kind=Rectangular a=1 b=2
+profile "HEX" kind=Hexagonal r=1 t=0.1
+profile "TRAP" kind=Trapezoidal a=1 b=2 c=3
+profile "I" kind=I l=0.25 h=1 b1=0.5 b2=0.6 t1=0.1 t2=0.2 t3=0.3
+profile "IT" kind=I l=0.5 h=1 b1=0.5 t1=0.1 t3=0.3
+profile "L" kind=L a=1 b=2 t1=0.1 t2=0.2
+profile "T" kind=T b=1 h=2 l=0.5 tf=0.1 tw=0.2
+profile "GEN" kind=Generalized area=1 i11=2 i12=3 i22=4 j=5 gammaO=6 gammaW=7
+profile "ARB" kind=Arbitrary rows=3 0 0  1 0 0.1  1 1 0.2
+profile "EMPTY" kind=Arbitrary rows=0
+profile "CHANNEL" kind=Channel
+section "B-PIPE" kind=Beam profile="PIPE"
+section "B-ROD" kind=Beam profile="ROD"
+section "B-BAR" kind=Beam profile="BAR"
+section "B-HEX" kind=Beam profile="HEX"
+section "B-TRAP" kind=Beam profile="TRAP"
+section "B-I" kind=Beam profile="I"
+section "B-IT" kind=Beam profile="IT"
+section "B-L" kind=Beam profile="L"
+section "B-T" kind=Beam profile="T"
+section "B-GEN" kind=Beam profile="GEN"
+section "B-ARB" kind=Beam profile="ARB"
+section "B-EMPTY" kind=Beam profile="EMPTY"
+section "B-CHANNEL" kind=Beam profile="CHANNEL"
+section "B-UBOX" kind=Beam profile="UBOX"
+instance "PART-1"
+nodes 6
+1 0 0 0
+2 1 0 0
+3 1 1 0
+4 0 1 0
+5 2 0 0
+6 2 1 0
+elements 2 type=S4R geometry=11 nodes=4
+1 1 2 3 4
+2 2 5 6 3
+element-set "LEFT" 1
+1
+element-set "RIGHT" 1
+2
+section-assignment "LEFT" section="Section SHELL"
+section-assignment "RIGHT" section="Section LAMINATE"
+'''
+
 # Every statement of groups of the mesh: element and node sets (internal ones too), section
 # assignments of instances and of the root assembly, beam and material orientations, surfaces of
 # instances and of the assembly, an analytic surface with each segment kind, generated set names
@@ -541,6 +630,106 @@ def unv_binary(order):
     elements += i32(2, 21, 1, 1, 7, 2, 0, 1, 2, 1, 0) + i32(-1)
     group = i32(1, 0, 0, 0, 0, 0, 0, 2) + b'Group'.ljust(80, b' ') + i32(8, 1, 0, 0, 7, 1, 0, 0) + i32(-1)
     return b'BUN ' + i32(1, 0, 0) + dataset(2411, nodes) + dataset(2412, elements) + dataset(2467, group)
+
+
+def marc_post(blocks, form, order='<'):
+    """A Marc post file of blocks [(number, [record, ...])]: a record is a list of ints, floats
+    and texts (str, n) on one line of six numbers at most (form 'text'), or one framed record
+    (form 'records'), or words without framing (form 'stream'); texts stand one character a
+    word in its first byte."""
+    out = b''
+
+    def words(record):
+        w = b''
+        for item in record:
+            if isinstance(item, tuple):
+                w += b''.join(bytes([ord(c)]) + b'   ' for c in item[0].ljust(item[1])[:item[1]])
+            elif isinstance(item, float):
+                w += struct.pack(order + 'f', item)
+            else:
+                w += struct.pack(order + 'i', item)
+        return w
+
+    def frame(w):
+        return struct.pack(order + 'i', len(w)) + w + struct.pack(order + 'i', len(w)) if form == 'records' else w
+
+    for number, records in blocks:
+        if form == 'text':
+            out += b'=beg=%05d (block)\n' % number
+            for record in records:
+                line, fields = '', 0
+                for item in record:
+                    if isinstance(item, tuple):
+                        line += item[0].ljust(item[1])[:item[1]]
+                        continue
+                    if fields == 6:
+                        out += (line + '\n').encode()
+                        line, fields = '', 0
+                    line += ('%13d' % item) if not isinstance(item, float) else ('%13.6E' % item).replace('E', 'D')
+                    fields += 1
+                out += (line + '\n').encode()
+            continue
+        head = [('=beg=%05d  ' % number, 12), ('block)', 58)]
+        out += frame(words(head)[:4 * 70])
+        for record in records:
+            out += frame(words(record))
+    return out
+
+
+def marc_header(nodes, elems, npe, bodies=0, trans=0, springs=0, codes=0):
+    h = [0] * 30
+    h[0], h[1], h[2], h[4], h[8], h[9], h[12], h[13], h[16], h[17] = codes, nodes, elems, 8, 3, npe, trans, 13, \
+        springs, bodies
+    return (50200, [h])
+
+
+def marc_job():
+    """A job of the blocks the library reads: elements of special types, nodes, springs, node
+    systems, a transformation, sets, contact bodies, element post codes and type records."""
+    cube = [(0., 0., 0.), (1., 0., 0.), (1., 1., 0.), (0., 1., 0.), (0., 0., 1.), (1., 0., 1.), (1., 1., 1.),
+            (0., 1., 1.), (2., 0., 0.), (3., 0., 0.)]
+    nodes = []
+    for k, x in enumerate(cube):
+        nodes += [[k + 1], list(x)]
+    return [
+        (50100, [[('Fuzz job', 70)]]),
+        marc_header(10, 4, 8, bodies=2, trans=1, springs=1, codes=2),
+        (50600, [[11, ('stress', 24)], [691, ('angle', 24)]]),
+        (50700, [[1, 7, 8, 1, 2, 3, 4, 5, 6, 7, 8], [2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0],
+                 [3, 250, 2, 9, 10, 0, 0, 0, 0, 0, 0], [4, 97, 4, 1, 2, 3, 9, 0, 0, 0, 0]]),
+        (50800, nodes),
+        (50900, [[1, 9, 0, 10, 0]]),
+        (51000, [[0]] * 8 + [[2000], [0]]),
+        (51200, [[0., 1., 0., -1., 0., 0., 0., 0., 1.]]),
+        (51301, [[2], [('SIDE', 32)], [2, 1], [9, 10], [('HEX', 32)], [1, 0], [1]]),
+        (51400, [[1, 0, 1, 0], [('TOOL', 24)], [0., 0., 0., 0., 0., 0.], [1], [1],
+                 [2, 1, 1, 0], [('DIE', 24)], [0., 0., 5., 0., 0., 0.], [1, 2], [1, 0, 11, 12], [11], [0., 0.],
+                 [12], [1., 0.]]),
+        (53800, [[1], [7, 0, 8, 0, 0, 0, 0, 0, 2, 8], [1, 2]]),
+        (51600, [[('increment', 70)]]),
+        (51701, [[0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]]),
+    ]
+
+
+def marc_remesh():
+    blocks = [(50100, [[('Remesh', 70)]])]
+    for section in range(3):
+        blocks.append(marc_header(8, 1, 8))
+        blocks.append((50700, [[1, 7, 8, 1, 2, 3, 4, 5, 6, 7, 8]]))
+        blocks.append((50800, [x for n in range(1, 9) for x in ([n], [float(n), float(section), 0.])]))
+        if section < 2:
+            blocks.append((51701, [[1, section + 1] + [0] * 10]))
+    return blocks
+
+
+def marc_split():
+    master = [(50100, [[('Split', 70)]]), marc_header(0, 0, 8), (50500, [[2, 0]])]
+
+    def part(first):
+        return [(50100, [[('Part', 70)]]), marc_header(8, 1, 8),
+                (50700, [[first, 7, 8] + list(range(first, first + 8))]),
+                (50800, [x for n in range(first, first + 8) for x in ([n], [float(n), 0., 0.])])]
+    return SEPARATOR.join(marc_post(b, 'records') for b in (master, part(1), part(5)))
 
 
 def fluent_block(nx, ny, nz, encoding, order='<', mixed=None, trees=False, data=False):
@@ -1218,6 +1407,7 @@ def main():
 
     example = odb_example()
     write(out + '/odb', 'example.odb', example)
+    write(out + '/odb', 'props.odb', ODB_PROPS)
     write(out + '/odb', 'upgrade.odb', example.replace(b'QUENDOR-ODB-FIXTURE 1\n',
                                                        b'QUENDOR-ODB-FIXTURE 1 upgrade-required\n', 1))
     # A position outside the enumeration once loaded as one; face codes pass as numbers.
@@ -1235,6 +1425,7 @@ def main():
                                                           b'QUENDOR-ODB-FIXTURE 1 upgrade-required\n', 1))
     write(out + '/vdmodb', 'assembly.odb', ODB_ASSEMBLY)
     write(out + '/vdmodb', 'sets.odb', ODB_SETS)
+    write(out + '/vdmodb', 'props.odb', ODB_PROPS)
     write(out + '/vdmodb', 'cylinder.odb', ODB_SETS.replace(b'type=REVOLUTION', b'type=CYLINDER'))
     for name, data in odd_codes:
         write(out + '/vdmodb', name, data)
@@ -1645,6 +1836,15 @@ def main():
     write(out + '/unv', 'results.unv', unv_results_text())
     write(out + '/unv', 'results-little.unv', unv_results_binary('<'))
     write(out + '/unv', 'results-big.unv', unv_results_binary('>'))
+
+    # Marc post files: no sample is redistributable, so generated jobs in every form, a
+    # remeshed job and a job split over two files (the first byte picks the options).
+    for form, order in (('text', '<'), ('stream', '<'), ('stream', '>'), ('records', '<'), ('records', '>')):
+        name = 'job-%s-%s.t16' % (form, 'little' if order == '<' else 'big')
+        write(out + '/marc', name, b'\x00' + marc_post(marc_job(), form, order))
+    write(out + '/marc', 'job-double.t16', b'\x03' + marc_post(marc_job(), 'records'))
+    write(out + '/marc', 'remesh.t16', b'\x00' + marc_post(marc_remesh(), 'records', '>'))
+    write(out + '/marc', 'split.t16', b'\x00' + marc_split())
 
     for magic, version in ((101491, 1), (31601, 2), (82610, 4), (32411, 5)):
         for swap in (False, True):

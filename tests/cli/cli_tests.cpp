@@ -5,6 +5,7 @@
 #include "kit/formats/fluent/tests/FluentSampleSections.h"
 #include "kit/formats/tecplot/tests/TecplotTestFiles.h"
 #include "kit/formats/lsdyna/tests/d3plot/D3plotSampleWords.h"
+#include "kit/formats/marc/tests/MarcTestFiles.h"
 #include "kit/formats/openfoam/tests/OpenFOAMBlockMesh.h"
 
 #include <gtest/gtest.h>
@@ -1841,6 +1842,55 @@ std::vector<double> recordDoubles(const std::string& bytes, std::int64_t record)
     for (std::int32_t k = 0; k + width - 1 < length; k += width)
         values.push_back(at(record + 2 + k));
     return values;
+}
+
+// Marc post files (no redistributable sample exists): the job the library tests write, in
+// every form and byte order, converts with its mesh: the nodes at the coordinates written, the
+// elements on the nodes written (a type-0 position holds no element); a file that is no post
+// file ends with 1 and the library's line and writes nothing.
+TEST_F(Conversion, MarcPostFilesConvertAsMeshes)
+{
+    const std::map<int, std::vector<double>> nodes = {
+        {1, {0, 0, 0}}, {2, {1, 0, 0}}, {3, {1, 1, 0}},  {4, {0, 1, 0}},  {5, {0, 0, 1}}, {6, {1, 0, 1}},
+        {7, {1, 1, 1}}, {8, {0, 1, 1}}, {9, {2, 0, 0}}, {10, {3, 0, 0}}, {11, {3, 1, 0}}, {12, {2.5, 1.25, -0.5}}};
+    // Element 103, a rigid point of two nodes, has no Qelm element type: the bridge passes
+    // over it.
+    const std::map<int, std::vector<int>> elements = {{101, {1, 2, 3, 4, 5, 6, 7, 8}}, {104, {9, 10, 11, 12}}};
+    const struct
+    {
+        marctest::Form form;
+        bool swapped;
+        const char* name;
+    } cases[] = {{marctest::Form::Formatted, false, "job.t19"},
+                 {marctest::Form::Stream, false, "stream.t16"},
+                 {marctest::Form::Stream, true, "swapped.t16"},
+                 {marctest::Form::Records, false, "job.t16"},
+                 {marctest::Form::Records, true, "big.t16"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = path(c.name);
+        writeBytes(input, marctest::MainJob().bytes(c.form, c.swapped));
+        const std::string output = path(std::string(c.name) + ".qelm");
+        const RunResult r = runQuendor(m_dir, {input, "-out", output});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const QelmDump dump = parseDump(checkQelm(output, {}, true));
+        ASSERT_EQ(dump.mesh.nodes.size(), nodes.size());
+        for (const auto& [id, xyz] : nodes)
+            for (int k = 0; k < 3; ++k)
+                EXPECT_TRUE(near(dump.mesh.nodes.at(id)[k], xyz[k], 1e-6)) << "node " << id;
+        ASSERT_EQ(dump.mesh.elements.size(), elements.size());
+        for (const auto& [id, expected] : elements) {
+            ASSERT_EQ(dump.mesh.elements.count(id), 1u) << "element " << id;
+            EXPECT_EQ(dump.mesh.elements.at(id), expected) << "element " << id;
+        }
+        EXPECT_EQ(dump.types.at(101), "Hexahedron");
+    }
+    const std::string bad = path("bad.t16");
+    writeBytes(bad, "not a post file\n");
+    const RunResult r = runQuendor(m_dir, {bad, "-out", path("bad.qelm")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.out.find("ERROR: filename= " + bad + "\n"), std::string::npos) << r.out;
+    EXPECT_EQ(access(path("bad.qelm").c_str(), F_OK), -1);
 }
 
 std::int64_t pairAt(const std::vector<std::int32_t>& words, std::size_t at)
@@ -3855,6 +3905,29 @@ TEST_F(OdbRoute, VdmodbConvertsTheModelThroughTheReaderKit)
     EXPECT_EQ(checkQelm(path("old.qelm")),
               "nodes 8 elements 2 triangles 0 values 0 states 1 names Part 0|PART-1-1__PickedSet2");
     EXPECT_EQ(entriesOf(m_dir).count("old_upg.odb"), 1u);
+}
+
+// A fixture with materials, sections and a beam profile still converts through the reader kit;
+// the elements' parts are named after the sections assigned to them, the composite section
+// (whose property has no name) too.
+TEST_F(OdbRoute, VdmodbConvertsAModelWithMaterialsAndSections)
+{
+    const std::string fixture = std::string(kOdbPlate).substr(0, std::string(kOdbPlate).find("step ")) +
+                                "element-set \"FIRST\" 1\n1\n"
+                                "section-assignment \"FIRST\" section=\"Section-SKIN\"\n"
+                                "material \"STEEL\"\nelastic type=ISOTROPIC rows=2 temperature=yes\n"
+                                "210000 0.3 20  200000 0.3 300\ndensity rows=1\n7.85e-9\n"
+                                "section \"SKIN\" kind=HomogeneousShell material=\"STEEL\" thickness=2\n"
+                                "section \"1\" kind=CompositeShell layers=2 symmetric=yes\n"
+                                "0.1 3 \"STEEL\" 0  0.2 3 \"STEEL\" \"ORI\"\n"
+                                "section \"ROD\" kind=Beam profile=\"R\" material=\"STEEL\"\n"
+                                "profile \"R\" kind=Arbitrary rows=0\n"
+                                "step \"Step-1\"\nframe value=1\n";
+    writeBytes(path("props.odb"), fixture);
+    const RunResult r = runQuendor(m_dir, {"props.odb", "-vdmodb"});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(checkQelm(path("props.qelm")), "nodes 8 elements 2 triangles 0 values 0 states 1 names SKIN|1");
 }
 
 TEST_F(OdbRoute, TheUpgradeMatrix)

@@ -20,6 +20,7 @@
 #include "kit/formats/ideas/vdm_SDRCLib.h"
 #include "kit/formats/lsdyna/d3plot/vdm_D3DLib.h"
 #include "kit/formats/lsdyna/keyword/vdm_D3DFil.h"
+#include "kit/formats/marc/vdm_MarcLib.h"
 #include "kit/formats/nastran/bulk/vdm_NASFil.h"
 #include "kit/formats/openfoam/vdm_OpenFOAMLib.h"
 #include "kit/formats/tecplot/vdm_TecplotLib.h"
@@ -108,6 +109,12 @@ const VdmKitLibrary g_openFoamLibrary = {
     [](void* library) { vdm_OpenFOAMLibEnd(static_cast<vdm_OpenFOAMLib*>(library)); },
 };
 
+const VdmKitLibrary g_marcLibrary = {
+    []() -> void* { return vdm_MarcLibBegin(); },
+    [](void* library, vdm_DataFun* dataFun) { vdm_MarcLibDataFun(static_cast<vdm_MarcLib*>(library), dataFun); },
+    [](void* library) { vdm_MarcLibEnd(static_cast<vdm_MarcLib*>(library)); },
+};
+
 const VdmKitLibrary g_nastranBulkLibrary = {
     []() -> void* { return vdm_NASFilBegin(); },
     [](void* library, vdm_DataFun* dataFun) { vdm_NASFilDataFun(static_cast<vdm_NASFil*>(library), dataFun); },
@@ -171,7 +178,7 @@ const VdmFormatInfo g_formats[] = {
     {F::OpenFoam, 1023, 40, L"OpenFoam Case File", L"*.foam", L"foam", L"OpenFoam", 0, 9, I::Silent, false,
      T::openFoam, make<OpenFoamReader>, &g_openFoamLibrary},
     {F::Marc, 1016, 27, L"MSC/Marc Post File", L"*.t16;*.t19", L"marc", L"MSC/Marc Post File", 0, 9, I::Silent,
-     false, T::marc, make<MarcReader>, nullptr},
+     false, T::marc, make<MarcReader>, &g_marcLibrary},
     {F::Ptc, 1025, 17, L"PTC Analysis", L"*.neu", L"fem", L"PTC Neutral File", 0, 0, I::LogAndCode, true, T::ptc,
      make<PtcReader>, nullptr},
     {F::Ensight, 1027, 28, L"Ensight CASE File", L"*.case", L"ensight", L"Ensight CASE File", 0, 0, I::Silent, false,
