@@ -1194,6 +1194,125 @@ def ensight_geometry(order, fortran):
     return out
 
 
+def tecplot_file(version, zones, names=('X', 'Y', 'Z', 'P'), order='<'):
+    """A binary Tecplot file of the version: zones are dicts of 'type' (0 ordered, 5 brick,
+    7 polyhedron), 'ijk' or 'points'/'elems'/'faces'/'facenodes', 'values' (per variable),
+    'conn' (the connectivity words), optional 'pack' (point packing), 'share' (connectivity of
+    zone n), 'shared' (per variable), 'passive', 'parent', 'formats' and 'aux'."""
+    def i(v):
+        return struct.pack(order + 'i', v)
+
+    def s(t):
+        return b''.join(i(ord(c)) for c in t) + i(0)
+    out = b'#!TD' + (b'V%d' % version).ljust(4) + i(1)
+    if version >= 111:
+        out += i(0)
+    out += s('seed') + i(len(names)) + b''.join(s(n) for n in names)
+    for z in zones:
+        out += struct.pack(order + 'f', 299.0) + s(z.get('name', 'zone'))
+        if version <= 100:
+            fe = z['type'] != 0
+            out += i((2 if fe else 0) + z.get('pack', 0)) + i(-1)
+            out += i(z['points']) + i(z['elems']) + i(3) if fe else b''.join(i(m) for m in z['ijk'])
+            continue
+        if version >= 107:
+            out += i(z.get('parent', -1))
+        if version >= 105:
+            out += i(-1) + struct.pack(order + 'd', z.get('time', 0.0))
+        out += i(-1) + i(z['type'])
+        if version <= 111:
+            out += i(z.get('pack', 0))
+        loc = z.get('loc')
+        out += i(1 if loc else 0) + (b''.join(i(l) for l in loc) if loc else b'')
+        if version >= 108:
+            out += i(0)
+        out += i(0)
+        if z['type'] == 0:
+            out += b''.join(i(m) for m in z['ijk'])
+        else:
+            out += i(z['points'])
+            if z['type'] >= 6:
+                out += i(z['faces']) + i(z['facenodes']) + i(0) + i(0)
+            out += i(z['elems']) + i(0) * 3
+        for name, value in z.get('aux', []):
+            out += i(1) + s(name) + i(0) + s(value)
+        out += i(0)
+    out += struct.pack(order + 'f', 357.0)
+    for z in zones:
+        n = len(names)
+        formats = z.get('formats', [1] * n)
+        passive = z.get('passive', [0] * n)
+        shared = z.get('shared', [-1] * n)
+        out += struct.pack(order + 'f', 299.0)
+        if version <= 100:
+            out += i(0) + b''.join(i(f) for f in formats)
+        else:
+            out += b''.join(i(f) for f in formats)
+            if version >= 105:
+                out += i(1) + b''.join(i(p) for p in passive) if any(passive) else i(0)
+            out += i(1) + b''.join(i(x) for x in shared) if any(x >= 0 for x in shared) else i(0)
+            out += i(z.get('share', -1))
+            if version >= 105:
+                out += struct.pack(order + 'dd', 0, 1) * sum(1 for v in range(n) if not passive[v] and shared[v] < 0)
+        codes = {1: 'f', 2: 'd', 3: 'i', 4: 'h', 5: 'B', 6: 'B'}
+        own = [v for v in range(n) if not passive[v] and shared[v] < 0]
+        values = z.get('values', [])
+        if z.get('pack'):
+            for k in range(len(values[0]) if values else 0):
+                out += b''.join(struct.pack(order + codes[formats[v]], values[v][k]) for v in own)
+        else:
+            for v in own:
+                out += b''.join(struct.pack(order + codes[formats[v]], x) for x in values[v])
+        if version <= 100 and z['type'] != 0:
+            out += i(0)
+        # Element node numbers count from 1 before version 105.
+        base = 1 if version < 105 and z['type'] in (1, 2, 3, 4, 5) else 0
+        out += b''.join(i(c + base) for c in z.get('conn', []))
+    return out
+
+
+def tecplot_seeds():
+    """(name, bytes) of generated Tecplot files of the kinds the samples lack."""
+    quad = {'type': 0, 'ijk': (3, 2, 1), 'values': [[0, 1, 2, 0, 1, 2], [0, 0, 0, 1, 1, 1], [0] * 6,
+                                                     [1, 2, 3, 4, 5, 6]]}
+    brick = {'type': 5, 'points': 8, 'elems': 1, 'values': [[0, 1, 1, 0, 0, 1, 1, 0], [0, 0, 1, 1, 0, 0, 1, 1],
+                                                            [0, 0, 0, 0, 1, 1, 1, 1], list(range(8))],
+             'conn': list(range(8))}
+    shared = dict(quad, share=0, shared=[0, 0, 0, -1], values=[[], [], [], [9, 8, 7, 6, 5, 4]], time=1.0)
+    mixed = dict(quad, formats=[2, 1, 4, 3], aux=[('Common.BoundaryCondition', 'wall')])
+    passive = dict(quad, passive=[0, 0, 1, 0])
+    point = dict(brick, pack=1)
+    child = {'type': 2, 'points': 3, 'elems': 1, 'parent': 0, 'values': [[1, 2, 2], [0, 0, 1], [0, 0, 0], [7, 8, 9]],
+             'conn': [0, 1, 2]}
+    # Two cubes side by side as a polyhedron zone: 11 faces of 4 nodes.
+    p = lambda i, j, k: i + 3 * (j + 2 * k)
+    faces, left, right = [], [], []
+    for i in range(3):
+        faces.append((p(i, 0, 0), p(i, 1, 0), p(i, 1, 1), p(i, 0, 1)))
+        left.append(i if i < 2 else -1)
+        right.append(i - 1 if i > 0 else -1)
+    for i in range(2):
+        for f in ((p(i, 0, 0), p(i, 0, 1), p(i + 1, 0, 1), p(i + 1, 0, 0)),
+                  (p(i, 1, 0), p(i + 1, 1, 0), p(i + 1, 1, 1), p(i, 1, 1)),
+                  (p(i, 0, 0), p(i + 1, 0, 0), p(i + 1, 1, 0), p(i, 1, 0)),
+                  (p(i, 0, 1), p(i, 1, 1), p(i + 1, 1, 1), p(i + 1, 0, 1))):
+            faces.append(f)
+            left.append(i)
+            right.append(-1)
+    pts = [(i, j, k) for k in range(2) for j in range(2) for i in range(3)]
+    poly = {'type': 7, 'points': 12, 'elems': 2, 'faces': len(faces), 'facenodes': 4 * len(faces),
+            'values': [[x for x, _, _ in pts], [y for _, y, _ in pts], [z for _, _, z in pts], list(range(12))],
+            'conn': [4 * f for f in range(len(faces) + 1)] + [n for f in faces for n in f] + left + right}
+    return [('ordered-shared', tecplot_file(112, [quad, shared])),
+            ('mixed-passive', tecplot_file(112, [mixed, passive], order='>')),
+            ('point-old', tecplot_file(75, [dict(point)])),
+            ('point-111', tecplot_file(111, [point, dict(quad, pack=1)])),
+            ('parent-child', tecplot_file(112, [quad, child])),
+            ('polyhedron', tecplot_file(112, [poly])),
+            ('uvw', tecplot_file(102, [dict(brick, values=brick['values'][:3] + [list(range(8))] * 3)],
+                                 names=('X', 'Y', 'Z', 'U', 'V', 'W')))]
+
+
 def ensight_variables_case():
     """A small ASCII Gold case of two steps with values per node, per element ("partial" and
     "undef" sections, an asymmetric tensor) and per measured particle."""
@@ -1803,6 +1922,14 @@ def main():
     write(out + '/d3plot', 'forces', SEPARATOR.join(d3plot_force_family()))
     write(out + '/d3plot', 'history', SEPARATOR.join(d3plot_time_history('<')))
     write(out + '/d3plot', 'history-big', SEPARATOR.join(d3plot_time_history('>')))
+
+    # Tecplot files: the samples (the larger ones cut to their start, which ends inside a
+    # zone's data) and generated files of the zone kinds and variable forms they lack.
+    tecplot = os.path.join(testdata, 'tecplot')
+    for name in sorted(os.listdir(tecplot)) if os.path.isdir(tecplot) else []:
+        write(out + '/tecplot', name, read(os.path.join(tecplot, name))[:MAX_SEED_BYTES])
+    for name, data in tecplot_seeds():
+        write(out + '/tecplot', name + '.plt', data)
 
     # EnSight cases: named files, the case file first, then the files it names, each cut to
     # its start; and generated cases and data files of the forms the samples lack.

@@ -3,6 +3,7 @@
 #include "MorImportCae/Readers/tests/ForgeFixture.h"
 #include "kit/formats/cgns/tests/CgnsSampleMesh.h"
 #include "kit/formats/fluent/tests/FluentSampleSections.h"
+#include "kit/formats/tecplot/tests/TecplotTestFiles.h"
 #include "kit/formats/lsdyna/tests/d3plot/D3plotSampleWords.h"
 #include "kit/formats/marc/tests/MarcTestFiles.h"
 #include "kit/formats/openfoam/tests/OpenFOAMBlockMesh.h"
@@ -713,7 +714,6 @@ TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
         {"nastran/bar1.xdb", nullptr},
         {"plot3d/multi-bin-C.q", nullptr},
         {"ensight/test_bin/test_bin.geo", nullptr},
-        {"tecplot/mach_0.1.plt", "Tecplot File"},
     };
     int ran = 0;
     for (const Case& c : cases)
@@ -1490,6 +1490,68 @@ TEST_F(Conversion, NastranDecksConvertWithTheirMeshes)
             ASSERT_EQ(dump.mesh.nodes.count(id), 1u) << "grid " << id;
             for (int k = 0; k < 3; ++k)
                 EXPECT_TRUE(near(dump.mesh.nodes.at(id)[k], deck.nodes.at(id)[k], 1e-6)) << "grid " << id << " " << k;
+        }
+    }
+}
+
+// The binary Tecplot files of the test data convert: every zone a part by its name, the
+// finite-element zones' nodes and elements, and the fourth variable a result at the nodes or
+// (cell-centred) on the elements; a few coordinates, element nodes and values checked against
+// the files' own zones, read here.
+TEST_F(Conversion, TecplotFilesConvertWithTheirResults)
+{
+    const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/tecplot/";
+    const struct
+    {
+        const char* name;
+        const char* result; // the result's name and type in the dump
+        int nodes, elems;
+    } files[] = {{"point_febrick_3d_02.plt", "psi (Scalar)", 125, 64},
+                 {"NASA_Blended_Wing.plt", "Cp (Scalar)", 17744, 35484},
+                 {"mach_0.1.plt", "Pressure (Scalar)", 28769, 56906}};
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        const std::string input = dir + f.name;
+        if (access(input.c_str(), R_OK) != 0)
+            GTEST_SKIP() << "test data absent: " << input;
+        const tecplottest::Sample file = tecplottest::Parse(readBytes(input));
+        ASSERT_FALSE(file.zones.empty());
+        const std::string output = path(std::string(f.name) + ".qelm");
+        const RunResult r = runQuendor(m_dir, {input, "-out", output});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const std::string text = checkQelm(output, {}, true);
+        QelmDump dump = parseDump(text);
+        EXPECT_EQ(static_cast<int>(dump.mesh.nodes.size()), f.nodes);
+        EXPECT_EQ(static_cast<int>(dump.mesh.elements.size()), f.elems);
+        std::string names;
+        for (const tecplottest::SampleZone& z : file.zones)
+            names += (names.empty() ? "" : "|") + z.name;
+        EXPECT_NE(text.find(" names " + names), std::string::npos) << text.substr(0, text.find('\n'));
+        ASSERT_EQ(dump.states.size(), 1u);
+        const auto& values = dump.values[f.result][dump.states[0]];
+        int node = 0, elem = 0;
+        for (const tecplottest::SampleZone& z : file.zones) {
+            SCOPED_TRACE(z.name);
+            const int npe = z.type == 5 ? 8 : 3;
+            for (const int k : {0, z.points / 2, z.points - 1}) {
+                ASSERT_EQ(dump.mesh.nodes.count(node + k + 1), 1u);
+                for (int a = 0; a < 3; ++a)
+                    EXPECT_TRUE(near(dump.mesh.nodes.at(node + k + 1)[a], z.values[a][k], 1e-6)) << k;
+            }
+            for (const int e : {0, z.elems / 2, z.elems - 1}) {
+                const std::vector<int>& nodes = dump.mesh.elements[elem + e + 1];
+                ASSERT_EQ(static_cast<int>(nodes.size()), npe);
+                for (int a = 0; a < npe; ++a)
+                    EXPECT_EQ(nodes[a], node + z.conn[e * npe + a] + (file.version >= 105 ? 1 : 0)) << e;
+            }
+            const bool cells = z.loc[3] == 1;
+            for (const int k : {0, (cells ? z.elems : z.points) / 3, (cells ? z.elems : z.points) - 1}) {
+                const int entity = (cells ? elem : node) + k + 1;
+                ASSERT_EQ(values.count(entity), 1u) << entity;
+                EXPECT_TRUE(near(values.at(entity)[0], z.values[3][k], 1e-6)) << entity;
+            }
+            node += z.points;
+            elem += z.elems;
         }
     }
 }

@@ -24,6 +24,7 @@
 #include "kit/formats/nastran/bulk/vdm_NASFil.h"
 #include "kit/formats/openfoam/vdm_OpenFOAMLib.h"
 #include "kit/formats/permas/vdm_PERMASLib.h"
+#include "kit/formats/tecplot/vdm_TecplotLib.h"
 
 #include <new>
 
@@ -121,6 +122,14 @@ const VdmKitLibrary g_nastranBulkLibrary = {
     [](void* library) { vdm_NASFilEnd(static_cast<vdm_NASFil*>(library)); },
 };
 
+const VdmKitLibrary g_tecplotLibrary = {
+    []() -> void* { return vdm_TecplotLibBegin(); },
+    [](void* library, vdm_DataFun* dataFun) {
+        vdm_TecplotLibDataFun(static_cast<vdm_TecplotLib*>(library), dataFun);
+    },
+    [](void* library) { vdm_TecplotLibEnd(static_cast<vdm_TecplotLib*>(library)); },
+};
+
 // The format libraries whose files the kit's multiplexer opens as members of an open
 // library (appended result files) register once, before the first reader is made. PERMAS
 // files have no reader of their own: the multiplexer is their only way in.
@@ -131,6 +140,7 @@ void registerAppendableLibraries()
         vdm_CGNSVLibPlexRegister();
         vdm_FLUENTLibPlexRegister();
         vdm_PERMASLibPlexRegister();
+        vdm_TecplotLibPlexRegister();
         return true;
     }();
     (void)registered;
@@ -179,7 +189,7 @@ const VdmFormatInfo g_formats[] = {
     {F::HyperWorks, 1028, 44, L"Hyperworks H3D File", L"*.h3d", L"hyperworks", L"Hyperworks H3D File", 0, 0,
      I::Silent, false, T::hyperWorks, make<HyperWorksReader>, nullptr},
     {F::TecplotPlt, 1029, 23, L"Tecplot File", L"*.plt", L"tecplot", L"Tecplot", 1, 0, I::LogAndCode, true,
-     T::tecplotPlt, make<TecplotPltReader>, nullptr},
+     T::tecplotPlt, make<TecplotPltReader>, &g_tecplotLibrary},
 };
 
 static_assert(sizeof(g_formats) / sizeof(g_formats[0]) == static_cast<std::size_t>(VdmFormat::Count),
