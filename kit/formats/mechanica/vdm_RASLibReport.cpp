@@ -219,8 +219,9 @@ int vdm_RASLib_ReadReport(vdm_RASLib* lib)
     } else {
         vsy_StringFormat(completed, sizeof completed, "Analysis \"%s\" Completed", lib->analysisname);
     }
+    // The name between double quotes: "static1" is not met in "static10".
     char named[VDM_RASLIB_PATH + 4];
-    vsy_StringFormat(named, sizeof named, "\"%s", lib->analysisname);
+    vsy_StringFormat(named, sizeof named, "\"%s\"", lib->analysisname);
 
     lib->physics = 1;
     lib->analysis = 1;
@@ -238,14 +239,15 @@ int vdm_RASLib_ReadReport(vdm_RASLib* lib)
         // The line after an analysis line tells more of a static analysis. A report may end
         // with the completion line: its line after is then empty.
         if (vdm_RASFileLine(&lib->rpt, &next.text, &next.capacity)) {
-            if (!next.text || !Contains(line.text, completed))
+            if (!Contains(line.text, completed))
                 break;
-            next.text[0] = '\0';
+            if (next.text)
+                next.text[0] = '\0';
         }
         switch (Classify(line.text, japanese, french)) {
         case kStatic: {
             Structural(lib, 1);
-            const char* n = next.text;
+            const char* n = next.text ? next.text : "";
             if (Starts(n, "Large Deformation Analysis", 16) || (japanese && Contains(n, kJaLarge))) {
                 lib->nonlinear = 1;
             } else if (Starts(n, "Contact Analysis", 16) || (japanese && Contains(n, kJaContact))) {

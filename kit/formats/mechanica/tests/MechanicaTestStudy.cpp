@@ -68,7 +68,11 @@ std::vector<std::array<int, 3>> GridPlaces(int shape, int q)
         const double* p = &x[static_cast<std::size_t>(3 * a)];
         auto grid = [&](double v) { return static_cast<int>(std::lround((v + 1) / 2 * m)); };
         auto simplex = [&](double v) { return static_cast<int>(std::lround(v * m)); };
-        if (shape == VIS_SHAPE_TRI || shape == VIS_SHAPE_TET)
+        if (shape == VIS_SHAPE_LINE)
+            places.push_back({grid(p[0]), 0, 0});
+        else if (shape == VIS_SHAPE_QUAD)
+            places.push_back({grid(p[0]), grid(p[1]), 0});
+        else if (shape == VIS_SHAPE_TRI || shape == VIS_SHAPE_TET)
             places.push_back({simplex(p[0]), simplex(p[1]), simplex(p[2])});
         else if (shape == VIS_SHAPE_WED)
             places.push_back({simplex(p[0]), simplex(p[1]), grid(p[2])});
