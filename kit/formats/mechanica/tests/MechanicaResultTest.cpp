@@ -1,0 +1,268 @@
+// The result listing of a study's states and the values read from the result files: node
+// files with their rotation companions, reaction files, element files element by element
+// and by blocks, text and binary in both byte orders.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "kit/datasets/vdm_DataFun.h"
+#include "kit/datasets/vdm_Library.h"
+#include "kit/formats/mechanica/tests/MechanicaTestStudy.h"
+#include "kit/formats/mechanica/vdm_RASLib.h"
+
+namespace {
+
+using mectest::Study;
+using mectest::Words;
+using Records = std::vector<std::pair<int, std::vector<float>>>;
+
+const int kMap[6] = {0, 1, 3, 2, 4, 5};
+
+// The 38 values of an element-node record of a structural element file.
+std::vector<float> Record(int element, int node)
+{
+    std::vector<float> r(38);
+    for (int i = 0; i < 38; ++i)
+        r[static_cast<std::size_t>(i)] = static_cast<float>(element * 1000 + node * 50 + i);
+    return r;
+}
+
+bool Undefined(float v)
+{
+    unsigned int bits = 0;
+    std::memcpy(&bits, &v, 4);
+    return bits == 0xffffffffu;
+}
+
+class MechanicaResultTest : public MechanicaLibFixture
+{
+protected:
+    // A solid (hexahedron, id 7, nodes 1 .. 27) and a shell (quadrilateral, id 8, nodes
+    // 101 .. 109) of order 3 in a 3-D model.
+    Study model()
+    {
+        Study s = study();
+        s.addElement(8, 4, 101, 5.0f);
+        return s;
+    }
+    // A text element file of stresses (dimension class 3 for solids, 2 for shells).
+    static std::string StressText(const Study& s)
+    {
+        std::string t = "stresses 0 0 0 0 0\n";
+        for (const auto& e : s.elements) {
+            for (int node : e.nodes) {
+                t += std::to_string(e.id) + " " + std::to_string(node) + " " + (e.type == 4 ? "2" : "3") + "\n";
+                const std::vector<float> r = Record(e.id, node);
+                for (int i = 0; i < 38; ++i)
+                    t += std::to_string(r[static_cast<std::size_t>(i)]) + (i % 6 == 5 || i == 37 ? "\n" : " ");
+            }
+        }
+        return t;
+    }
+    std::vector<float> read(const std::string& name) { return values<float>(name); }
+};
+
+TEST_F(MechanicaResultTest, StaticStudyListsAndReadsItsFiles)
+{
+    Study s = model();
+    s.write();
+    Records disp, rot;
+    for (const auto& n : s.nodes) {
+        disp.push_back({n.id, {n.id + 0.1f, n.id + 0.2f, n.id + 0.3f}});
+        rot.push_back({n.id, {-n.id * 1.0f, -n.id * 2.0f, -n.id * 3.0f}});
+    }
+    disp[0].first = 0;     // a record without a node
+    disp[1].first = 99999; // a node the model does not have
+    s.result("bracket.d01", s.nodeText("displacements", 0, disp));
+    s.result("bracket.a01", s.nodeText("rotations", 0, rot));
+    s.result("bracket.s01", StressText(s));
+    s.result("bracket.r01", "Reactions\nreactions 1 1 Loads\n----\nnodes 2\n5 1 2 3 4 5 6\n103 7 8 9 10 11 12\n"
+                            "groups 0 0\n");
+    vdm_DataFunSetMode(m_df, 1, 1);
+    ASSERT_EQ(openStudy(s), 0) << reportText();
+    for (const char* name : {"D.N:1", "R.N:1", "SE_DENSITY.EL:1", "ELEM.SECT.E:1", "E.EL:1", "S.EL:1"})
+        EXPECT_NE(datasetIndex(name), -1) << name;
+    EXPECT_EQ(attribute("D.N:1", "DataSource"), "bracket.d01");
+    EXPECT_EQ(attribute("D.N:1", "Title"), "bracket");
+    EXPECT_EQ(attribute("D.N:1", "Subtitle"), "static1");
+    EXPECT_EQ(attribute("S.EL:1", "Link.Section"), "ELEM.SECT.E:1");
+    EXPECT_EQ(attribute("E.EL:1", "StrainType"), "Engineering");
+    EXPECT_EQ(attribute("R.N:1", "Label"), "Loads");
+
+    // Displacements with their rotations: six components; records without a node of the
+    // model are passed over (zeros, also with the undefined fill).
+    const std::vector<float> d = read("D.N:1");
+    ASSERT_EQ(d.size(), 6 * s.nodes.size());
+    for (std::size_t j = 0; j < s.nodes.size(); ++j) {
+        const float id = static_cast<float>(s.nodes[j].id);
+        for (int c = 0; c < 3; ++c) {
+            const float expected = j < 2 ? 0.0f : id + 0.1f * static_cast<float>(c + 1);
+            EXPECT_FLOAT_EQ(d[6 * j + static_cast<std::size_t>(c)], expected) << j << " " << c;
+            EXPECT_FLOAT_EQ(d[6 * j + 3 + static_cast<std::size_t>(c)], -id * static_cast<float>(c + 1));
+        }
+    }
+    // Reactions: nodes without one keep the undefined marker.
+    const std::vector<float> r = read("R.N:1");
+    ASSERT_EQ(r.size(), 6 * s.nodes.size());
+    for (int c = 0; c < 6; ++c) {
+        EXPECT_EQ(r[static_cast<std::size_t>(6 * 4 + c)], static_cast<float>(1 + c)); // node 5
+        EXPECT_EQ(r[static_cast<std::size_t>(6 * 29 + c)], static_cast<float>(7 + c)); // node 103
+        EXPECT_TRUE(Undefined(r[static_cast<std::size_t>(c)]));
+    }
+
+    // Stresses and strains by section: the solid's one, the shell's bottom and top.
+    const std::vector<float> stress = read("S.EL:1");
+    const std::vector<float> strain = read("E.EL:1");
+    ASSERT_EQ(stress.size(), 6u * (27 + 2 * 9));
+    ASSERT_EQ(strain.size(), stress.size());
+    const auto& hex = s.elements[0].nodes;
+    const auto& shell = s.elements[1].nodes;
+    for (std::size_t p = 0; p < hex.size(); ++p) {
+        const std::vector<float> rec = Record(7, hex[p]);
+        for (int c = 0; c < 6; ++c) {
+            EXPECT_EQ(stress[6 * p + static_cast<std::size_t>(c)], rec[static_cast<std::size_t>(12 + kMap[c])]);
+            EXPECT_EQ(strain[6 * p + static_cast<std::size_t>(c)], rec[static_cast<std::size_t>(kMap[c])]);
+        }
+    }
+    for (std::size_t p = 0; p < shell.size(); ++p) {
+        const std::vector<float> rec = Record(8, shell[p]);
+        for (int c = 0; c < 6; ++c) {
+            const std::size_t bottom = 162 + 6 * p + static_cast<std::size_t>(c), top = bottom + 54;
+            EXPECT_EQ(stress[bottom], rec[static_cast<std::size_t>(18 + kMap[c])]);
+            EXPECT_EQ(stress[top], rec[static_cast<std::size_t>(12 + kMap[c])]);
+            EXPECT_EQ(strain[bottom], rec[static_cast<std::size_t>(6 + kMap[c])]);
+            EXPECT_EQ(strain[top], rec[static_cast<std::size_t>(kMap[c])]);
+        }
+    }
+    const std::vector<float> sed = read("SE_DENSITY.EL:1");
+    ASSERT_EQ(sed.size(), 27u + 9u);
+    EXPECT_EQ(sed[3], Record(7, hex[3])[34]);
+    EXPECT_EQ(sed[27 + 8], Record(8, shell[8])[34]);
+    const std::vector<int> sections = values<int>("ELEM.SECT.E:1");
+    ASSERT_EQ(sections.size(), 2u);
+    EXPECT_EQ(sections[0], 1);
+    EXPECT_EQ(sections[1], (2 << 24) + 2);
+}
+
+TEST_F(MechanicaResultTest, ElementRecordOfAnotherNodeStopsTheRead)
+{
+    Study s = study();
+    std::string t = StressText(s);
+    t.replace(t.find("7 1 3"), 5, "7 555 3");
+    s.result("bracket.s01", t);
+    ASSERT_EQ(openStudy(s), 0) << reportText();
+    const int index = datasetIndex("S.EL:1");
+    ASSERT_NE(index, -1);
+    std::vector<float> v(6 * 27);
+    vdm_DataFunReadDataset(m_df, index, v.data());
+    EXPECT_EQ(vdm_DataFunError(m_df), SYS_ERROR_FORMAT);
+    EXPECT_EQ(takeReports(), "vdm_RASLib_ReadStudy|12|Read from element result file\n");
+}
+
+TEST_F(MechanicaResultTest, KeywordDecidesQuantityAndForm)
+{
+    // A ".d" file holding temperatures lists a temperature, not a displacement; a thermal
+    // study's fluxes give gradients and fluxes.
+    Study s = study();
+    s.analysisLines = {"Thermal Analysis \"static1\"", ""};
+    Records temps;
+    for (const auto& n : s.nodes)
+        temps.push_back({n.id, {n.id * 10.0f}});
+    temps[3].first = 424242; // the value goes to the node of the record's place whatever the id
+    s.result("bracket.d01", s.nodeText("temperatures", 0, temps));
+    std::string flux = "fluxes 0 0 0 0 0\n";
+    for (int node : s.elements[0].nodes)
+        flux += "7 " + std::to_string(node) + "\n1 2 3 " + std::to_string(node) + " 5 6\n";
+    s.result("bracket.s01", flux);
+    ASSERT_EQ(openStudy(s), 0) << reportText();
+    EXPECT_EQ(datasetIndex("D.N:1"), -1);
+    const std::vector<float> t = read("TEMP.N:1");
+    ASSERT_EQ(t.size(), 27u);
+    EXPECT_EQ(t[3], 40.0f);
+    EXPECT_EQ(t[26], 270.0f);
+    const std::vector<float> grad = read("TEMP_GRAD.EL:1");
+    const std::vector<float> heat = read("HEAT_FLUX.EL:1");
+    ASSERT_EQ(grad.size(), 81u);
+    ASSERT_EQ(heat.size(), 81u);
+    EXPECT_EQ(grad[3 * 5 + 2], 3.0f);
+    EXPECT_EQ(heat[3 * 5], static_cast<float>(s.elements[0].nodes[5]));
+    close();
+
+    // A keyword at byte 4 makes a binary file; anywhere else nothing.
+    Study b = study();
+    b.swap = true;
+    b.binaryNeu = true;
+    b.analysisLines = {"Modal Analysis \"static1\"", ""};
+    Records disp;
+    for (const auto& n : b.nodes)
+        disp.push_back({n.id, {1.0f, 2.0f, n.id * 1.0f}});
+    b.result("bracket.d01", b.nodeBinary("displacements", 10, 30, 9, 12.5f, "First mode", disp));
+    b.result("bracket.v01", "xvelocities 0 0 0 0 0\n");
+    ASSERT_EQ(openStudy(b), 0) << reportText();
+    EXPECT_EQ(datasetIndex("V.N:1"), -1);
+    const int index = datasetIndex("D.N:1");
+    ASSERT_NE(index, -1);
+    EXPECT_EQ(attribute("D.N:1", "Label"), "First mode");
+    vdm_Library* library = nullptr;
+    vdm_DataFunGetLibrary(m_df, &library);
+    int count = 0;
+    vdm_LibraryGetNumAttributes(library, index, &count);
+    bool frequency = false;
+    for (int a = 0; a < count; ++a) {
+        char name[256];
+        int length = 0, type = 0;
+        vdm_LibraryInqAttribute(library, index, a, name, &length, &type);
+        if (std::string(name) == "Frequency") {
+            float value = 0;
+            vdm_LibraryGetAttValue(library, index, a, &value);
+            EXPECT_EQ(value, 12.5f);
+            frequency = true;
+        }
+    }
+    EXPECT_TRUE(frequency);
+    const std::vector<float> d = read("D.N:1");
+    ASSERT_EQ(d.size(), 81u);
+    EXPECT_EQ(d[3 * 26 + 2], 27.0f);
+    EXPECT_EQ(d[3 * 26], 1.0f);
+}
+
+TEST_F(MechanicaResultTest, StepFoldersAndTheStopRule)
+{
+    // A large-deformation study lists its states from step folders: (step, state).
+    Study s = study();
+    s.analysisLines = {"Static Analysis \"static1\"", "Large Deformation Analysis"};
+    Records disp;
+    for (const auto& n : s.nodes)
+        disp.push_back({n.id, {1, 2, 3}});
+    for (const char* name : {"step0001/bracket.d01", "step0002/bracket.d01", "step0100/bracket.d01",
+                             "step0101/bracket.d01", "bracket.d01"})
+        s.result(name, s.nodeText("displacements", 0, disp));
+    ASSERT_EQ(openStudy(s), 0) << reportText();
+    EXPECT_NE(datasetIndex("D.N:1:1"), -1);
+    EXPECT_NE(datasetIndex("D.N:2:1"), -1);
+    EXPECT_NE(datasetIndex("D.N:100:1"), -1);
+    EXPECT_EQ(datasetIndex("D.N:101:1"), -1);
+    EXPECT_EQ(attribute("D.N:2:1", "DataSource"), "step0002/bracket.d01");
+    close();
+
+    // States 1 and 150 are listed; state 350, after the states 200 to 299 without files, is not.
+    Study t = study();
+    for (const char* name : {"bracket.d01", "bracket.d150", "bracket.d350"})
+        t.result(name, t.nodeText("displacements", 0, disp));
+    ASSERT_EQ(openStudy(t), 0) << reportText();
+    EXPECT_NE(datasetIndex("D.N:1"), -1);
+    EXPECT_NE(datasetIndex("D.N:150"), -1);
+    EXPECT_EQ(datasetIndex("D.N:350"), -1);
+    close();
+
+    // State numbering of an appended study: the offsets are added.
+    vdm_DataFunSetParams(m_df, 0, 10, 0, 0);
+    ASSERT_EQ(openStudy(t), 0) << reportText();
+    EXPECT_NE(datasetIndex("D.N:11"), -1);
+}
+
+} // namespace
