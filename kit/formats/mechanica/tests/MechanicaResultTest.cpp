@@ -265,4 +265,132 @@ TEST_F(MechanicaResultTest, StepFoldersAndTheStopRule)
     EXPECT_NE(datasetIndex("D.N:11"), -1);
 }
 
+// A binary stress file read by blocks: beams, shells and solids, each a list of (element
+// id, node id) entries and the values of its items, one per entry.
+std::string BlockFile(bool wide, bool swap, const std::vector<std::vector<std::pair<int, int>>>& blocks,
+                      const std::vector<std::vector<int>>& items)
+{
+    Words w;
+    w.swap = swap;
+    w.I(8);
+    w.Text("stresses", 2);
+    for (int i = 3; i < 7; ++i)
+        w.I(0);
+    w.Text("Block stresses", 20);
+    // Header: the blocks, then the items.
+    int numitems = 0;
+    for (const auto& list : items)
+        numitems += static_cast<int>(list.size());
+    const std::int64_t header = 27 * 4 + 3 * (wide ? 16 : 8) + 4 + numitems * (wide ? 16 : 12);
+    std::int64_t at = header;
+    std::vector<std::int64_t> blockpos;
+    for (const auto& b : blocks) {
+        blockpos.push_back(at);
+        at += 8 * static_cast<std::int64_t>(b.size());
+    }
+    for (std::size_t b = 0; b < 3; ++b) {
+        // (count, one more, 8-byte position) from version 26, (count, position) below.
+        w.I(static_cast<int>(blocks[b].size()));
+        if (wide) {
+            w.I(0);
+            w.L(blockpos[b]);
+        } else {
+            w.I(static_cast<int>(blockpos[b]));
+        }
+    }
+    w.I(numitems);
+    std::vector<std::pair<int, std::int64_t>> itempos;
+    for (std::size_t b = 0; b < 3; ++b)
+        for (int code : items[b]) {
+            itempos.push_back({code, at});
+            w.I(code);
+            w.I(0);
+            if (wide)
+                w.L(at);
+            else
+                w.I(static_cast<int>(at));
+            at += 4 * static_cast<std::int64_t>(blocks[b].size());
+        }
+    EXPECT_EQ(static_cast<std::int64_t>(w.bytes.size()), header);
+    for (const auto& b : blocks)
+        for (const auto& e : b) {
+            w.I(e.first);
+            w.I(e.second);
+        }
+    for (std::size_t b = 0; b < 3; ++b)
+        for (int code : items[b])
+            for (std::size_t i = 0; i < blocks[b].size(); ++i)
+                w.F(static_cast<float>(b * 10000 + static_cast<std::size_t>(code) * 100 + i));
+    return w.bytes;
+}
+
+TEST_F(MechanicaResultTest, BinaryElementFilesByBlocks)
+{
+    for (const bool wide : {true, false}) {
+        SCOPED_TRACE(wide ? "version 27" : "version 20");
+        Study s = model();
+        s.addElement(9, 1, 201, 20.0f); // a beam: one position in a 3-D model
+        s.version = wide ? "Version M-030" : "Version 20.0 (Build 5)";
+        s.binaryNeu = true;
+        s.swap = !wide;
+        s.analysisLines = {"Contact Analysis \"static1\"", ""};
+        const auto& hex = s.elements[0].nodes;
+        const auto& shell = s.elements[1].nodes;
+        const auto& beam = s.elements[2].nodes;
+        std::vector<std::vector<std::pair<int, int>>> blocks(3);
+        for (int node : beam)
+            blocks[0].push_back({9, node});
+        for (int node : shell)
+            blocks[1].push_back({8, node});
+        for (auto it = hex.rbegin(); it != hex.rend(); ++it) // the solid's nodes in another order
+            blocks[2].push_back({7, *it});
+        const std::vector<std::vector<int>> items = {
+            {16, 32},
+            {52, 53, 54, 55, 56, 57, 46, 47, 48, 49, 50, 51, 40, 41, 42, 43, 44, 45, 34, 35, 36, 37, 38, 39, 68},
+            {78, 79, 80, 81, 82, 83, 72, 73, 74, 75, 76, 77, 86, 88}};
+        s.result("step0001/bracket.s01", BlockFile(wide, s.swap, blocks, items));
+        ASSERT_EQ(openStudy(s), 0) << reportText();
+        auto value = [](int block, int item, std::size_t entry) {
+            return static_cast<float>(block * 10000 + item * 100 + static_cast<int>(entry));
+        };
+        const std::vector<float> stress = read("S.EL:1:1");
+        ASSERT_EQ(stress.size(), 6u * (27 + 18 + 3));
+        const int solidStress[6] = {78, 79, 81, 80, 82, 83};
+        for (std::size_t p = 0; p < hex.size(); ++p)
+            for (int c = 0; c < 6; ++c)
+                EXPECT_EQ(stress[6 * p + static_cast<std::size_t>(c)], value(2, solidStress[c], hex.size() - 1 - p));
+        const int shellStress[2][6] = {{52, 53, 55, 54, 56, 57}, {46, 47, 49, 48, 50, 51}};
+        for (std::size_t p = 0; p < shell.size(); ++p)
+            for (int c = 0; c < 6; ++c) {
+                EXPECT_EQ(stress[162 + 6 * p + static_cast<std::size_t>(c)], value(1, shellStress[0][c], p));
+                EXPECT_EQ(stress[162 + 54 + 6 * p + static_cast<std::size_t>(c)], value(1, shellStress[1][c], p));
+            }
+        for (std::size_t p = 0; p < beam.size(); ++p) {
+            EXPECT_EQ(stress[270 + 6 * p], value(0, 16, p));
+            EXPECT_EQ(stress[270 + 6 * p + 1], 0.0f);
+        }
+        const std::vector<float> strain = read("E.EL:1:1");
+        ASSERT_EQ(strain.size(), stress.size());
+        EXPECT_EQ(strain[6 * 4 + 2], value(2, 75, hex.size() - 1 - 4));
+        EXPECT_EQ(strain[162 + 54 + 6 * 3 + 2], value(1, 37, 3));
+        EXPECT_EQ(strain[270], 0.0f);
+        const std::vector<float> sed = read("SE_DENSITY.EL:1:1");
+        ASSERT_EQ(sed.size(), 27u + 9u + 3u);
+        EXPECT_EQ(sed[0], value(2, 86, 26));
+        EXPECT_EQ(sed[27 + 2], value(1, 68, 2));
+        EXPECT_EQ(sed[36 + 1], value(0, 32, 1));
+        // Contact pressure of a contact analysis: solids only.
+        std::string contact;
+        for (const std::string& n : names())
+            if (n.rfind("PRES", 0) == 0)
+                contact = n;
+        ASSERT_FALSE(contact.empty());
+        const std::vector<float> pres = read(contact);
+        ASSERT_EQ(pres.size(), 27u + 18u + 3u);
+        EXPECT_EQ(pres[5], value(2, 88, 21));
+        EXPECT_EQ(pres[27 + 4], 0.0f);
+        close();
+    }
+}
+
 } // namespace
