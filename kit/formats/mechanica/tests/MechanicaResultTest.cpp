@@ -393,4 +393,54 @@ TEST_F(MechanicaResultTest, BinaryElementFilesByBlocks)
     }
 }
 
+// Below version 8 binary element files are read element by element: per element node its
+// element, node and dimension class (structural) and the values.
+TEST_F(MechanicaResultTest, BinaryElementFilesElementByElement)
+{
+    for (const bool thermal : {false, true}) {
+        SCOPED_TRACE(thermal ? "thermal" : "structural");
+        Study s = study();
+        s.version = "Version 7.5 (Build 3)";
+        s.pnuValues = 10;
+        s.pnuFormat = 0;
+        s.binaryNeu = true;
+        s.swap = true;
+        if (thermal)
+            s.analysisLines = {"Thermal Analysis \"static1\"", ""};
+        Words w;
+        w.swap = true;
+        w.I(8);
+        w.Text(thermal ? "fluxes" : "stresses", 2);
+        for (int i = 3; i < (thermal ? 28 : 27); ++i)
+            w.I(0);
+        const auto& hex = s.elements[0].nodes;
+        for (auto it = hex.rbegin(); it != hex.rend(); ++it) {
+            w.I(7);
+            w.I(*it);
+            if (!thermal)
+                w.I(3);
+            const std::vector<float> r = Record(7, *it);
+            for (int i = 0; i < (thermal ? 6 : 38); ++i)
+                w.F(r[static_cast<std::size_t>(i)]);
+        }
+        s.result("bracket.s01", w.bytes);
+        ASSERT_EQ(openStudy(s), 0) << reportText();
+        EXPECT_EQ(m_lib->version, 7);
+        if (thermal) {
+            const std::vector<float> grad = read("TEMP_GRAD.EL:1");
+            const std::vector<float> heat = read("HEAT_FLUX.EL:1");
+            ASSERT_EQ(grad.size(), 81u);
+            EXPECT_EQ(grad[3 * 2 + 1], Record(7, hex[2])[1]);
+            EXPECT_EQ(heat[3 * 26 + 2], Record(7, hex[26])[5]);
+        } else {
+            const std::vector<float> stress = read("S.EL:1");
+            ASSERT_EQ(stress.size(), 6u * 27);
+            for (int c = 0; c < 6; ++c)
+                EXPECT_EQ(stress[6 * 10 + static_cast<std::size_t>(c)], Record(7, hex[10])[static_cast<std::size_t>(12 + kMap[c])]);
+            EXPECT_EQ(read("SE_DENSITY.EL:1")[9], Record(7, hex[9])[34]);
+        }
+        close();
+    }
+}
+
 } // namespace

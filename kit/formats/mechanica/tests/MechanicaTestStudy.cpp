@@ -230,15 +230,20 @@ std::string Study::pnu() const
         w.swap = swap;
         for (int v : {2, 0, 0, 0, 0, pnodes, nelems})
             w.I(v);
-        for (const Element& e : elements)
-            for (int v : {e.id, e.type, 0, 0, 0, 0, 0, 0, 0, 0, e.material, 0, e.property})
-                w.I(v);
+        for (const Element& e : elements) {
+            const std::vector<int> record = {e.id, e.type, 0, 0, 0, 0, 0, 0, 0, 0, e.material, 0, e.property};
+            for (int i = 0; i < pnuValues; ++i)
+                w.I(record[static_cast<std::size_t>(i)]);
+        }
         return w.bytes;
     }
     std::string s = pnuFormat == 1 ? "p-nodes " + std::to_string(pnodes) + "\nelements " + std::to_string(nelems) + "\n"
                                    : "p-neutral " + std::to_string(pnodes) + " " + std::to_string(nelems) + "\n";
-    for (const Element& e : elements)
-        s += Line({e.id, e.type, 1, 2, 3, 4, 5, 6, 7, 8, e.material, 0, e.property});
+    for (const Element& e : elements) {
+        std::vector<int> record = {e.id, e.type, 1, 2, 3, 4, 5, 6, 7, 8, e.material, 0, e.property};
+        record.resize(static_cast<std::size_t>(pnuValues));
+        s += Line(record);
+    }
     return s;
 }
 

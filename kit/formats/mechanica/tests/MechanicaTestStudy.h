@@ -63,6 +63,7 @@ struct Study
 
     // Model files.
     int pnuFormat = 1;  // 1 "p-nodes", 2 "p-neutral", 0 binary
+    int pnuValues = 13; // values of an element record: 10 below version 8
     bool binaryNeu = false;
     bool swap = false;  // binary files in the other byte order
     int order = 3;
