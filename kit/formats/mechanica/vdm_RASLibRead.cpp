@@ -19,6 +19,9 @@ namespace {
 
 const char kName[] = "vdm_RASLib_ReadStudy";
 
+// Entries of a block read at a time.
+const std::int64_t kChunk = 65536;
+
 // Kit component c takes the file's component kMap[c].
 const int kMap[6] = {0, 1, 3, 2, 4, 5};
 
@@ -356,63 +359,61 @@ int ReadBlocks(vdm_RASLib* lib, const vdm_RASResult* r, int e, bool sectioned, O
 
     std::int64_t* base = Bases(lib, sectioned, e);
     int* ids = static_cast<int*>(vsy_MallocArray(lib->maxelemnode > 0 ? lib->maxelemnode : 1, sizeof(int)));
-    float* values = nullptr;
+    // Entries and item values pass in chunks: memory stays the same whatever the file.
+    float* values = static_cast<float*>(vsy_MallocArray(12 * kChunk, sizeof(float)));
+    int* pairs = static_cast<int*>(vsy_MallocArray(2 * kChunk, sizeof(int)));
     int code = 0;
-    if (!base || !ids)
+    if (!base || !ids || !values || !pairs)
         code = Fail(lib, SYS_ERROR_MEMORY, "Element values");
     for (int b = 0; b < 3 && code == 0; ++b) {
-        if (count[b] == 0)
-            continue;
         int first[6], second[6];
         BlockItems(r->kind, b, first, second);
-        // The block's item values, 12 arrays of count values (absent items read as 0).
-        vsy_Free(values);
-        values = static_cast<float*>(vsy_MallocArray(12 * count[b], sizeof(float)));
-        if (!values) {
-            code = Fail(lib, SYS_ERROR_MEMORY, "Element values");
-            break;
-        }
-        std::memset(values, 0, static_cast<std::size_t>(12 * count[b]) * sizeof(float));
-        for (int a = 0; a < 12; ++a) {
-            const int item = a < 6 ? first[a] : second[a - 6];
-            if (item < 0 || items[item] < 0 || items[item] > size || count[b] > (size - items[item]) / 4)
-                continue;
-            float* column = values + a * count[b];
-            if (vdm_FileSeek(f, items[item]) || vdm_RASFileFloats(f, static_cast<int>(count[b]), column))
-                std::memset(column, 0, static_cast<std::size_t>(count[b]) * sizeof(float));
-        }
-        if (vdm_FileSeek(f, position[b]))
-            break;
         int element = 0, n = 0, sections = 1, entry = 0, lastid = 0;
-        for (std::int64_t i = 0; i < count[b]; ++i) {
-            int pair[2];
-            if (vdm_FileReadInts(f, 2, pair))
-                break;
-            if (pair[0] != lastid || element == 0) {
-                lastid = pair[0];
-                entry = 0;
-                vis_IdTranIndex(lib->elemids, pair[0], &element);
-                if (element < 1 || element > lib->numelems) {
-                    element = 0;
-                    continue;
-                }
-                n = ElemNodeIds(lib, element, ids, &sections);
-            } else {
-                ++entry;
+        bool ended = false;
+        for (std::int64_t start = 0; start < count[b] && !ended; start += kChunk) {
+            const std::int64_t len = count[b] - start < kChunk ? count[b] - start : kChunk;
+            for (int a = 0; a < 12; ++a) {
+                const int item = a < 6 ? first[a] : second[a - 6];
+                float* column = values + a * kChunk;
+                const bool present = item >= 0 && items[item] >= 0 && items[item] <= size &&
+                                     count[b] <= (size - items[item]) / 4;
+                if (!present || vdm_FileSeek(f, items[item] + 4 * start) ||
+                    vdm_RASFileFloats(f, static_cast<int>(len), column))
+                    std::memset(column, 0, static_cast<std::size_t>(len) * sizeof(float));
             }
-            const int place = Place(ids, n, pair[1], entry);
-            if (place < 0)
-                continue;
-            const std::int64_t at = base[element - 1] + static_cast<std::int64_t>(e) * place;
-            const std::int64_t block = static_cast<std::int64_t>(e) * n;
-            for (int c = 0; c < e; ++c) {
-                if (first[c] >= 0)
-                    out.Set(at + c, values[c * count[b] + i]);
-                if (sections == 2 && second[c] >= 0)
-                    out.Set(at + block + c, values[(6 + c) * count[b] + i]);
+            if (vdm_FileSeek(f, position[b] + 8 * start) || vdm_FileReadInts(f, static_cast<int>(2 * len), pairs)) {
+                ended = true;
+                break;
+            }
+            for (std::int64_t i = 0; i < len; ++i) {
+                const int* pair = pairs + 2 * i;
+                if (pair[0] != lastid || element == 0) {
+                    lastid = pair[0];
+                    entry = 0;
+                    vis_IdTranIndex(lib->elemids, pair[0], &element);
+                    if (element < 1 || element > lib->numelems) {
+                        element = 0;
+                        continue;
+                    }
+                    n = ElemNodeIds(lib, element, ids, &sections);
+                } else {
+                    ++entry;
+                }
+                const int place = Place(ids, n, pair[1], entry);
+                if (place < 0)
+                    continue;
+                const std::int64_t at = base[element - 1] + static_cast<std::int64_t>(e) * place;
+                const std::int64_t block = static_cast<std::int64_t>(e) * n;
+                for (int c = 0; c < e; ++c) {
+                    if (first[c] >= 0)
+                        out.Set(at + c, values[c * kChunk + i]);
+                    if (sections == 2 && second[c] >= 0)
+                        out.Set(at + block + c, values[(6 + c) * kChunk + i]);
+                }
             }
         }
     }
+    vsy_Free(pairs);
     vsy_Free(values);
     vsy_Free(base);
     vsy_Free(ids);
