@@ -443,4 +443,68 @@ TEST_F(MechanicaResultTest, BinaryElementFilesElementByElement)
     }
 }
 
+TEST_F(MechanicaResultTest, HostileBlockHeadersEndTheRead)
+{
+    Study s = study();
+    const std::vector<std::vector<std::pair<int, int>>> blocks = {{}, {}, {{7, 1}, {7, 2}}};
+    std::string file = BlockFile(true, false, blocks, {{}, {}, {78}});
+    // The solids' count far beyond the file.
+    Words count;
+    count.I(1 << 30);
+    file.replace(27 * 4 + 2 * 16, 4, count.bytes);
+    s.result("bracket.s01", file);
+    ASSERT_EQ(openStudy(s), 0) << reportText();
+    const int index = datasetIndex("S.EL:1");
+    ASSERT_NE(index, -1);
+    std::vector<float> v(6 * 27, 1.0f);
+    vdm_DataFunReadDataset(m_df, index, v.data());
+    EXPECT_EQ(vdm_DataFunError(m_df), SYS_ERROR_FORMAT);
+    EXPECT_EQ(takeReports(), "vdm_RASLib_ReadStudy|12|Read from element result file\n");
+    EXPECT_EQ(v[0], 0.0f);
+}
+
+TEST_F(MechanicaResultTest, VelocitiesWithRotationsAndThePollStep)
+{
+    Study s = study();
+    s.analysisLines = {"Dynamic Time Analysis \"static1\"", ""};
+    Records vel, rot;
+    for (const auto& n : s.nodes) {
+        vel.push_back({n.id, {1, 2, 3}});
+        rot.push_back({n.id, {4, 5, 6}});
+    }
+    s.result("step0003/bracket.v01", s.nodeText("velocities", 0.25f, vel));
+    s.result("step0003/bracket.x01", s.nodeText("rotat vel", 0.25f, rot));
+    s.result("step0004/bracket.w01", s.nodeText("accelerations", 0.5f, vel));
+    // The poll function sees the progress; an interrupt after the first result file ends
+    // the open without a report.
+    struct Seen
+    {
+        std::vector<std::string> progress;
+        bool stop = false;
+    } seen;
+    vdm_RASLibSetPoll(m_lib, [](void* library, void* data) {
+        auto* lib = static_cast<vdm_RASLib*>(library);
+        auto* seen = static_cast<Seen*>(data);
+        seen->progress.push_back(lib->progress);
+        if (seen->stop && lib->phase == VDM_RASLIB_PHASE_RESULTS)
+            lib->interrupt = 1;
+    }, &seen);
+    ASSERT_EQ(openStudy(s), 0) << reportText();
+    EXPECT_EQ(seen.progress.back(), "step0004/bracket.w01");
+    const std::vector<float> v = read("V.N:3:1");
+    ASSERT_EQ(v.size(), 6u * 27);
+    EXPECT_EQ(v[6 * 2 + 1], 2.0f);
+    EXPECT_EQ(v[6 * 2 + 5], 6.0f);
+    EXPECT_EQ(read("A.N:4:1").size(), 3u * 27);
+    EXPECT_EQ(attribute("A.N:4:1", "DataSource"), "step0004/bracket.w01");
+    close();
+    seen.stop = true;
+    seen.progress.clear();
+    ASSERT_EQ(openStudy(s), 0) << reportText();
+    EXPECT_TRUE(reports().empty());
+    EXPECT_EQ(seen.progress.back(), "step0003/bracket.v01");
+    EXPECT_EQ(datasetIndex("A.N:4:1"), -1);
+    close();
+}
+
 } // namespace
