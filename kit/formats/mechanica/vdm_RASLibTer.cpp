@@ -109,6 +109,16 @@ struct Reader
     }
 };
 
+// Stores the object under the key, ending one stored there before.
+template <typename T> void Store(vsy_HashTable* table, int key, T* object, void (*end)(T*))
+{
+    void* old = nullptr;
+    vsy_HashTableLookup(table, key, &old);
+    if (old)
+        end(static_cast<T*>(old));
+    vsy_HashTableInsert(table, key, object);
+}
+
 // "%d %d ..." and "%e ..." of a line: how many were read.
 int Ints(const char* text, int n, int* values)
 {
@@ -198,11 +208,7 @@ void CoordSystems(Reader& r)
         vis_CoordSysDef(cs, std::strcmp(type, "cylindrical") == 0 ? 2 : 1);
         vis_CoordSysSetOriginVectors(cs, origin, axes);
         vis_CoordSysSetId(cs, head[0]);
-        void* old = nullptr;
-        vsy_HashTableLookup(lib->coordsys, head[0], &old);
-        if (old)
-            vis_CoordSysEnd(static_cast<vis_CoordSys*>(old));
-        vsy_HashTableInsert(lib->coordsys, head[0], cs);
+        Store(lib->coordsys, head[0], cs, vis_CoordSysEnd);
     }
 }
 
@@ -242,11 +248,7 @@ void Material(Reader& r)
     vis_MPropSetValued(mprop, 0, density);
     vis_MPropSetValued(mprop, 4, cte);
     vis_MPropSetId(mprop, uid);
-    void* old = nullptr;
-    vsy_HashTableLookup(lib->mprops, uid, &old);
-    if (old)
-        vis_MPropEnd(static_cast<vis_MProp*>(old));
-    vsy_HashTableInsert(lib->mprops, uid, mprop);
+    Store(lib->mprops, uid, mprop, vis_MPropEnd);
 }
 
 void ShellProperty(Reader& r)
@@ -266,11 +268,7 @@ void ShellProperty(Reader& r)
     vis_EPropDef(eprop, 2);
     vis_EPropSetValued(eprop, 7, thickness);
     vis_EPropSetId(eprop, uid);
-    void* old = nullptr;
-    vsy_HashTableLookup(lib->eprops, uid, &old);
-    if (old)
-        vis_EPropEnd(static_cast<vis_EProp*>(old));
-    vsy_HashTableInsert(lib->eprops, uid, eprop);
+    Store(lib->eprops, uid, eprop, vis_EPropEnd);
 }
 
 void Restrain(vis_RCase* rcase, int node, const char* flags, const double* values)
