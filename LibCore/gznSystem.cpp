@@ -33,6 +33,23 @@ int System::sprintf(char* buffer, std::size_t size, const char* format, ...)
     return n;
 }
 
+void consolePrint(const char* format, ...)
+{
+    if (!format)
+        return;
+    char buffer[4001];
+    std::va_list args;
+    va_start(args, format);
+    const int n = qplatform::vformatClassic(buffer, sizeof(buffer), format, args);
+    va_end(args);
+    buffer[sizeof(buffer) - 1] = '\0';
+    if (n < 0)
+        buffer[0] = '\0';
+    std::fputs(buffer, stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
 int System::swprintf(wchar_t* buffer, std::size_t size, const wchar_t* format, ...)
 {
     if (!buffer || size == 0 || !format)

@@ -23,6 +23,14 @@ public:
     static int swprintf(wchar_t* buffer, std::size_t size, const wchar_t* format, ...);
 };
 
+// Formats (classic locale, at most 4000 characters, a longer text cut there) and writes the
+// text to standard output followed by a line break. Reports nothing.
+void consolePrint(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+
 // Whether parallel processing is allowed (always true).
 bool isParallelProcessingEnabled();
 

@@ -28,6 +28,8 @@
 #include "Quendor/converter/PathHelpers.h"
 #include "Quendor/converter/odb/OdbConversion.h"
 
+#include "vdm/vdmodb.h"
+
 #include "platform/os/qpConsoleControl.h"
 #include "platform/os/qpFile.h"
 #include "platform/os/qpFileNames.h"
@@ -518,13 +520,14 @@ int convertThroughDataSource(const Options& options, const mor::Str& name, mor::
 // The generic route through the reader registry.
 int runGenericConversion(const Options& options, mor::Timer& timer)
 {
-    const mor::Str name = options.inputFile();
+    mor::Str name = options.inputFile();
     if (options.isVdmodb())
     {
-        // Reading output databases through the reader kit needs the upgrade step of the direct
-        // route first, which this build does not have yet.
-        printLine("\tERROR : the conversion of ODB files with " + quoted("-vdmodb") + " is not yet available", 2);
-        return 1;
+        // The database is read through the reader kit's output-database bridge, after the upgrade
+        // step of the direct route.
+        int exitCode = 0;
+        if (!upgradeOdbForGenericRoute(options, name, exitCode))
+            return exitCode;
     }
 
     // From here on the layers below report only their error lines.
@@ -582,6 +585,9 @@ bool startComponents()
     }
     // The components hold their own references.
     instance.reset();
+    // Output databases read through the reader kit ("-vdmodb") reach the output-database API
+    // through its bridge.
+    vdm_odbInstall();
     return true;
 }
 

@@ -5,7 +5,10 @@
 // continuation line) in an included file, a skin of CQUAD4 shells with an angle and a
 // thickness on the block's bottom face, and the block's grids in the deck, every tenth in
 // large-field and every tenth in free-field form, every fifth given in a rectangular system
-// that a CORD2R card defines. At each size (n = argv[1 ..], default 100,000 and a million):
+// that a CORD2R card defines; a solid property per layer of the block, and a shell and a
+// laminate property of one id for the skin, so that the property resolution searches the
+// skin's properties by their card names. At each size (n = argv[1 ..], default 100,000 and
+// a million):
 //   - the line and field reader alone (in this process): the deck read twice as the library's
 //     driver reads it, every field of every card read as an integer and a real, the INCLUDE
 //     file opened where it is named, a rewind between the passes;
@@ -81,7 +84,13 @@ bool WriteDeck(const std::string& folder, long long n, Deck* d)
             std::fprintf(deck, "CQUAD4  %8lld%8d%8lld%8lld%8lld%8lld%8s\n                        %8s\n", 90000000 + ++e,
                          2, a, a + nx, a + nx + 1, a + 1, "30.", ".05");
         }
-    std::fprintf(deck, "PSOLID  1       1\nPSHELL  2       1       .1\nMAT1    1       2.1+5           .3\nENDDATA\n");
+    // The skin's id names a shell and a laminate (the shells take the laminate, found by
+    // their element card's property names); the block's layers have a solid property each.
+    std::fprintf(deck, "PSHELL  2       1       .1\nPCOMP   %-8d%48sSYM\n", 2, "");
+    std::fprintf(deck, "        1       .01     0.              1       .02     45.\nMAT1    1       2.1+5           .3\n");
+    for (long long z = 0; z < m; ++z)
+        std::fprintf(deck, "PSOLID  %8lld       1\n", 10 + z);
+    std::fprintf(deck, "ENDDATA\n");
     d->shells = e;
     e = 0;
     for (long long z = 0; z < m; ++z)
@@ -89,7 +98,7 @@ bool WriteDeck(const std::string& folder, long long n, Deck* d)
             for (long long x = 0; x < k; ++x) {
                 const long long a = 1 + x + nx * (y + ny * z);
                 const long long b = a + nx * ny;
-                std::fprintf(mesh, "CHEXA   %8lld%8d%8lld%8lld%8lld%8lld%8lld%8lld\n        %8lld%8lld\n", ++e, 1, a,
+                std::fprintf(mesh, "CHEXA   %8lld%8lld%8lld%8lld%8lld%8lld%8lld%8lld\n        %8lld%8lld\n", ++e, 10 + z, a,
                              a + 1, a + 1 + nx, a + nx, b, b + 1, b + 1 + nx, b + nx);
             }
     d->grids = id;

@@ -1,16 +1,19 @@
 // bench-deps: vdm
 // The output-database bridge's open on generated output-database fixtures of a hexahedral block
 // (n = argv[1] cells, default a million, and n / 10): two instances of the half block, so that
-// every node and element goes through the per-part label lookups. The API stand-in reads the
-// fixture first (its own cost, reported apart); the library's open then builds the mesh from the
-// open database. The time per element should stay flat from n / 10 to n, and the kit's memory
-// grow in proportion.
+// every node and element goes through the per-part label lookups, each with an element set of
+// all its cells under a section assignment, a node set of its bottom layer and a surface of its
+// top faces, which grow with the block. The API stand-in reads the fixture first (its own cost,
+// reported apart); the library's open then builds the mesh, the sets and the model datasets from
+// the open database, and every dataset is read once. The time per element should stay flat from
+// n / 10 to n, and the kit's memory grow in proportion.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "bench/BenchMemory.h"
 #include "kit/datasets/vdm_DataFun.h"
@@ -58,6 +61,16 @@ long long WriteFixture(const std::string& path, long long n)
                                  a + nx, b, b + 1, b + 1 + nx, b + nx);
                 }
         cells += e;
+        // Every cell in one set with a section; the bottom nodes; the faces of the top cells.
+        std::fprintf(f, "element-set \"ALL\" %lld\n", e);
+        for (long long c = 1; c <= e; ++c)
+            std::fprintf(f, "%lld\n", c);
+        std::fprintf(f, "section-assignment \"ALL\" section=\"Section-Steel\"\nnode-set \"BOTTOM\" %lld\n", nx * ny);
+        for (long long c = 1; c <= nx * ny; ++c)
+            std::fprintf(f, "%lld\n", c);
+        std::fprintf(f, "surface \"TOP\" %lld\n", k * k);
+        for (long long c = e - k * k + 1; c <= e; ++c)
+            std::fprintf(f, "%lld 12\n", c);
     }
     std::fclose(f);
     return cells;
@@ -88,6 +101,24 @@ void Run(const std::string& folder, long long n)
     vdm_DataFunGetNumEntities(df, 1, &nodes);
     vdm_DataFunGetNumEntities(df, 4, &elements);
     const std::size_t peak = g_peak;
+    // Every dataset once, into one buffer of the largest.
+    int count = 0;
+    vdm_DataFunGetNumDatasets(df, &count);
+    std::vector<double> buffer;
+    t0 = Clock::now();
+    for (int i = 0; i < count; ++i) {
+        char name[256];
+        std::int64_t length = 0;
+        int rows = 0, columns = 0, type = 0;
+        vdm_DataFunInqDataset(df, i, name, &length, &rows, &columns, &type);
+        // Two reals per value hold the widest data type.
+        if (buffer.size() < 2 * static_cast<std::size_t>(length) + 1)
+            buffer.resize(2 * static_cast<std::size_t>(length) + 1);
+        vdm_DataFunReadDataset(df, i, buffer.data());
+        if (vdm_DataFunError(df) != 0)
+            std::exit(1);
+    }
+    const double read = Seconds(t0);
     t0 = Clock::now();
     vdm_DataFunClose(df);
     const double close = Seconds(t0);
@@ -95,9 +126,9 @@ void Run(const std::string& folder, long long n)
     vdm_ABALibEnd(lib);
     vsy_MemorySetHooks(nullptr, nullptr, nullptr);
     std::printf("%9d nodes %9d elements (%lld cells)  %6.1f MB  API read %6.2f s  bridge open %6.2f s "
-                "(%5.0f ns/element)  close %5.3f s  kit peak %zu MB\n",
-                nodes, elements, cells, bytes / 1e6, api, open, 1e9 * open / static_cast<double>(elements), close,
-                peak >> 20);
+                "(%5.0f ns/element)  %d datasets read %5.2f s  close %5.3f s  kit peak %zu MB\n",
+                nodes, elements, cells, bytes / 1e6, api, open, 1e9 * open / static_cast<double>(elements), count,
+                read, close, peak >> 20);
     std::filesystem::remove(path);
 }
 

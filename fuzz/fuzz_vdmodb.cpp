@@ -1,8 +1,10 @@
 // Output databases through the reader kit: the input is an output-database fixture (see
 // platform/odbapi/README.md) opened by the Abaqus result library through the output-database
 // bridge, once as a plain read and once with instance parts, numbered section points and
-// internal sets, in two libraries at the same time (the second one shares the database), and
-// closed again. An old fixture is upgraded to a copy beside it, which is opened instead.
+// internal sets, in two libraries at the same time (the second one shares the database); every
+// dataset of the first is read, then both are closed again; then the database is converted as
+// "-vdmodb" does, through the output-database reader and the export. An old fixture is upgraded
+// to a copy beside it, which is opened instead.
 #include "fuzz/FuzzSupport.h"
 
 #include "kit/datasets/vdm_DataFun.h"
@@ -13,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -36,6 +39,27 @@ struct Library
         vdm_ABALibEnd(lib);
     }
     bool ok() const { return lib && df; }
+    // Reads every dataset of an open library into a buffer of its size.
+    void readAll()
+    {
+        if (!ok() || lib->opentype == 0)
+            return;
+        int count = 0;
+        vdm_DataFunGetNumDatasets(df, &count);
+        std::vector<std::uint64_t> buffer;
+        for (int i = 0; i < count; ++i) {
+            char name[256];
+            std::int64_t length = 0;
+            int rows = 0, columns = 0, type = 0;
+            vdm_DataFunInqDataset(df, i, name, &length, &rows, &columns, &type);
+            vdm_DataFunError(df);
+            if (length < 0 || length > (1 << 24))
+                continue;
+            buffer.assign(static_cast<std::size_t>(2 * length + 1), 0);
+            vdm_DataFunReadDataset(df, i, buffer.data());
+            vdm_DataFunError(df);
+        }
+    }
     // The library's error after the open (0: open).
     int open(const std::string& path, unsigned int options)
     {
@@ -79,7 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Library first, second;
         first.open(path, 0x8 | 0x4000 | 0x400000);
         second.open(path, 0);
+        first.readAll();
     }
+    fuzz::convert(path, {});
     // Whatever a failed open left to the API is closed here: each input starts afresh.
     odb_finalizeAPI();
     odb_initializeAPI();

@@ -219,6 +219,61 @@ display-body "DB" instance="B" node1=100 node2=3 node2-instance="A"
 sector-definition sectors=6 0 0 0  0 0 1
 '''
 
+# Every statement of groups of the mesh: element and node sets (internal ones too), section
+# assignments of instances and of the root assembly, beam and material orientations, surfaces of
+# instances and of the assembly, an analytic surface with each segment kind, generated set names
+# and a datum system named like a node set.
+ODB_SETS = b'''QUENDOR-ODB-FIXTURE 1
+database title="Sets" version="Abaqus/Standard release 2024" creation-time="Mon Dec 14 09:26:14 2026"
+instance "PART-1"
+nodes 6
+1 0 0 0
+2 1 0 0
+3 1 1 0
+4 0 1 0
+5 2 0 0
+6 2 1 0
+elements 2 type=S4R geometry=11 nodes=4
+1 1 2 3 4
+2 2 5 6 3
+element-set "LEFT" 1
+1
+element-set "_I1" 1 internal=yes
+2
+node-set "CS1" 2
+1 4
+section-assignment "LEFT" section="PREFIX01Steel"
+section-assignment "_I1" section="PREFIX02Steel"
+surface "TOP" 2
+1 11 2 12
+instance "PART-2"
+nodes 4
+1 0 0 5
+2 1 0 5
+3 1 1 5
+4 0 1 5
+elements 1 type=B31 geometry=3 nodes=2
+7 1 2
+elements 1 type=S4R geometry=11 nodes=4
+8 1 2 3 4
+element-set "BEAM" 1
+7
+beam-orientation "BEAM" 0 0 1
+material-orientation "BEAM" axis=2 angle=90 1 2 3  1 0 0  0 1 0  0 0 1
+analytic-surface "RIGID" type=REVOLUTION fillet-radius=0.1 segments=4 0 0 0  0 0 1  1 0 0
+START 1 1 0
+LINE 1 2 0
+CIRCLE 2 3 1  2 1
+PARABOLA 2 4 0  3 1
+assembly
+element-set "zphElemSet4" 1 "PART-1" 1 2
+element-set "BOTHSETS" 2 "PART-1" 1 1 "PART-2" 1 8
+section-assignment "BOTHSETS" section="Section-9"
+node-set "zphNodeSet12" 1 "PART-2" 1 1
+surface "BOTH" 2 "PART-1" 1 1 13 "PART-2" 2 8 14 7 101
+datum-csys "CS1" 0 0 0  0 1 0  -1 0 0  0 0 1
+'''
+
 
 def native(magic, version, swap=False, split=False):
     """A native dataset file of the form (magic 101491, 31601, 82610 or 32411), written here
@@ -366,6 +421,92 @@ MEM_SAMPLE = [
 ]
 
 
+def femap_neutral(version):
+    """A neutral file with every block the FEMAP library reads: header, systems, nodes (one
+    in a local system), elements of every kind (plate, 10-node tetrahedron, 20-node
+    hexahedron, rigid, slide line, topology 14), a group, a constraint set, geometry links,
+    output sets and vectors (a total translation, plate layers, a complex pair, corner values
+    of an element, a two-byte title)."""
+    v = float(version)
+    blocks = []
+
+    def block(bid, lines):
+        blocks.append(b'   -1\n%6d\n' % bid + b''.join(l.encode('latin-1') + b'\n' for l in lines) + b'   -1\n')
+
+    def element(eid, prop, etype, topo, slots, lists=()):
+        slots = list(slots) + [0] * (20 - len(slots))
+        out = ['%d,124,%d,%d,%d,1,0,0,0,0,0,0,' % (eid, prop, etype, topo),
+               ','.join(map(str, slots[:10])) + ',', ','.join(map(str, slots[10:])) + ',',
+               '0.,0.,0.,', '0.,0.,0.,', '0.,0.,0.,']
+        flags = [1 if k < len(lists) and lists[k] else 0 for k in range(4)]
+        lead = 13 if v >= 11.2 else 12
+        out.append(','.join(['0'] * lead + [str(f) for f in flags]) + ',')
+        for l in lists:
+            out += ['%d,' % n for n in l] + ['-1,']
+        return out
+
+    def vector(sid, vid, title, comps, ent, data, direction=1):
+        comps = list(comps) + [0] * (20 - len(comps))
+        out = ['%d,%d,1,' % (sid, vid), title, '0.,0.,0.,', ','.join(map(str, comps[:10])) + ',',
+               ','.join(map(str, comps[10:])) + ',']
+        if v >= 10:
+            out.append('0,0,')
+        out += ['0,0,3,%d,' % ent, '0,%d,1,' % direction]
+        out += ['%d,%.9gD+00,' % (i, x) for i, x in data] + ['-1,0.,']
+        return out
+
+    block(100, ['Generated <neutral>', version + ','])
+    block(405, ['3,0,1,', 'cylinder', '1.,0.,0.,', '0.,0.,30.,'])
+    nodes = ['%d,0,0,1,46,0,0,0,0,0,0,%g,%g,%g,0,' % (k, k % 3, (k // 3) % 3, k // 9) for k in range(1, 28)]
+    nodes.append('28,3,3,1,46,0,0,0,0,0,0,2.,45.,1.,0,')
+    block(403, nodes)
+    e = []
+    e += element(1, 1, 17, 4, [1, 2, 5, 4])
+    e += element(2, 2, 25, 10, [1, 2, 4, 0, 10, 0, 0, 0, 3, 5, 6, 0, 11, 12, 13])
+    e += element(3, 3, 25, 12, list(range(1, 21)))
+    e += element(4, 4, 29, 13, [1, 2], [[3, 4]])
+    e += element(5, 5, 33, 15, [], [[5, 6, 7, 8]])
+    e += element(6, 6, 25, 14, [1, 2, 3, 4, 5])
+    e += element(7, 7, 2, 0, [7, 8])
+    block(404, e)
+    group = ['9,0,0,', 'group'] + ['0,'] * 22 + ['17,', '1,5,1,1,', '-1,-1,-1,-1,', '-1,', '23,',
+                                                  '7,', '1,', '2,', '-1,', '8,', '1,', '-1,', '-1,']
+    block(408, group)
+    block(506, ['1,', 'SPC', '1,0,0,1,1,1,0,0,0,0,', '2,0,0,0,0,0,1,1,1,0,', '-1,-1,-1,0,', '-1,', '-1,', '-1,',
+                '-1,', '-1,'])
+    block(514, ['2,5,', '1,3,', '-1,', '0,7,', '9,0,', '-1,'])
+    sets = []
+    for sid, atype, value in ((1, 1, 0.5), (2, 2, 12.5), (3, 4, 3.0)):
+        sets += ['%d,' % sid, 'set %d' % sid, '0,%d,' % atype, '%g,' % value, '1,', 'note']
+        if v >= 11:
+            sets.append('0,')
+        if v >= 11.2:
+            sets.append('-1,')
+        if v >= 11.3:
+            sets.append('0,')
+    block(450, sets)
+    nd = [(k, 0.1 * k) for k in range(1, 29)]
+    vec = []
+    vec += vector(1, 1, 'Total Translation', [2, 3, 4], 7, nd)
+    vec += vector(1, 2, 'T1 Translation', [2], 7, nd)
+    vec += vector(1, 3, 'T2 Translation', [3], 7, nd)
+    vec += vector(1, 4, 'T3 Translation', [4], 7, nd)
+    vec += vector(1, 5, 'Plate Bot X Normal Stress', [5], 8, [(1, -1.0)])
+    vec += vector(1, 6, 'Plate Top X Normal Stress', [6], 8, [(1, 1.0)])
+    vec += vector(1, 7, 'Bar EndA Pt2 Bend Stress', [7], 8, [(7, 2.0)])
+    vec += vector(1, 8, 'Solid Von Mises Stress', [9, 10, 11, 0, 12], 8, [], 2)
+    for k, vid in enumerate((9, 10, 11, 12)):
+        vec += vector(1, vid, 'corner', [], 8, [(2, k + 1.0), (3, k + 2.0)])
+    vec += vector(2, 20000001, 'temperature', [], 7, nd)
+    vec += vector(2, 30000001, 'temperature', [], 7, nd)
+    vec += vector(2, 10000002, 'Temperature', [], 7, nd)
+    vec += vector(2, 2, 'Temperature', [], 7, nd)
+    vec += vector(3, 1, '', [], 7, nd)
+    vec += vector(3, 2, '\xe4\xb8\x80 pressure', [], 8, [(1, 4.0)])
+    block(451, vec)
+    return b''.join(blocks)
+
+
 def unv_text():
     """A text universal file of the datasets the samples lack: old nodes (15), a system (18),
     old elements (780), colours (436) and old groups (752)."""
@@ -400,6 +541,106 @@ def unv_binary(order):
     elements += i32(2, 21, 1, 1, 7, 2, 0, 1, 2, 1, 0) + i32(-1)
     group = i32(1, 0, 0, 0, 0, 0, 0, 2) + b'Group'.ljust(80, b' ') + i32(8, 1, 0, 0, 7, 1, 0, 0) + i32(-1)
     return b'BUN ' + i32(1, 0, 0) + dataset(2411, nodes) + dataset(2412, elements) + dataset(2467, group)
+
+
+def marc_post(blocks, form, order='<'):
+    """A Marc post file of blocks [(number, [record, ...])]: a record is a list of ints, floats
+    and texts (str, n) on one line of six numbers at most (form 'text'), or one framed record
+    (form 'records'), or words without framing (form 'stream'); texts stand one character a
+    word in its first byte."""
+    out = b''
+
+    def words(record):
+        w = b''
+        for item in record:
+            if isinstance(item, tuple):
+                w += b''.join(bytes([ord(c)]) + b'   ' for c in item[0].ljust(item[1])[:item[1]])
+            elif isinstance(item, float):
+                w += struct.pack(order + 'f', item)
+            else:
+                w += struct.pack(order + 'i', item)
+        return w
+
+    def frame(w):
+        return struct.pack(order + 'i', len(w)) + w + struct.pack(order + 'i', len(w)) if form == 'records' else w
+
+    for number, records in blocks:
+        if form == 'text':
+            out += b'=beg=%05d (block)\n' % number
+            for record in records:
+                line, fields = '', 0
+                for item in record:
+                    if isinstance(item, tuple):
+                        line += item[0].ljust(item[1])[:item[1]]
+                        continue
+                    if fields == 6:
+                        out += (line + '\n').encode()
+                        line, fields = '', 0
+                    line += ('%13d' % item) if not isinstance(item, float) else ('%13.6E' % item).replace('E', 'D')
+                    fields += 1
+                out += (line + '\n').encode()
+            continue
+        head = [('=beg=%05d  ' % number, 12), ('block)', 58)]
+        out += frame(words(head)[:4 * 70])
+        for record in records:
+            out += frame(words(record))
+    return out
+
+
+def marc_header(nodes, elems, npe, bodies=0, trans=0, springs=0, codes=0):
+    h = [0] * 30
+    h[0], h[1], h[2], h[4], h[8], h[9], h[12], h[13], h[16], h[17] = codes, nodes, elems, 8, 3, npe, trans, 13, \
+        springs, bodies
+    return (50200, [h])
+
+
+def marc_job():
+    """A job of the blocks the library reads: elements of special types, nodes, springs, node
+    systems, a transformation, sets, contact bodies, element post codes and type records."""
+    cube = [(0., 0., 0.), (1., 0., 0.), (1., 1., 0.), (0., 1., 0.), (0., 0., 1.), (1., 0., 1.), (1., 1., 1.),
+            (0., 1., 1.), (2., 0., 0.), (3., 0., 0.)]
+    nodes = []
+    for k, x in enumerate(cube):
+        nodes += [[k + 1], list(x)]
+    return [
+        (50100, [[('Fuzz job', 70)]]),
+        marc_header(10, 4, 8, bodies=2, trans=1, springs=1, codes=2),
+        (50600, [[11, ('stress', 24)], [691, ('angle', 24)]]),
+        (50700, [[1, 7, 8, 1, 2, 3, 4, 5, 6, 7, 8], [2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0],
+                 [3, 250, 2, 9, 10, 0, 0, 0, 0, 0, 0], [4, 97, 4, 1, 2, 3, 9, 0, 0, 0, 0]]),
+        (50800, nodes),
+        (50900, [[1, 9, 0, 10, 0]]),
+        (51000, [[0]] * 8 + [[2000], [0]]),
+        (51200, [[0., 1., 0., -1., 0., 0., 0., 0., 1.]]),
+        (51301, [[2], [('SIDE', 32)], [2, 1], [9, 10], [('HEX', 32)], [1, 0], [1]]),
+        (51400, [[1, 0, 1, 0], [('TOOL', 24)], [0., 0., 0., 0., 0., 0.], [1], [1],
+                 [2, 1, 1, 0], [('DIE', 24)], [0., 0., 5., 0., 0., 0.], [1, 2], [1, 0, 11, 12], [11], [0., 0.],
+                 [12], [1., 0.]]),
+        (53800, [[1], [7, 0, 8, 0, 0, 0, 0, 0, 2, 8], [1, 2]]),
+        (51600, [[('increment', 70)]]),
+        (51701, [[0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]]),
+    ]
+
+
+def marc_remesh():
+    blocks = [(50100, [[('Remesh', 70)]])]
+    for section in range(3):
+        blocks.append(marc_header(8, 1, 8))
+        blocks.append((50700, [[1, 7, 8, 1, 2, 3, 4, 5, 6, 7, 8]]))
+        blocks.append((50800, [x for n in range(1, 9) for x in ([n], [float(n), float(section), 0.])]))
+        if section < 2:
+            blocks.append((51701, [[1, section + 1] + [0] * 10]))
+    return blocks
+
+
+def marc_split():
+    master = [(50100, [[('Split', 70)]]), marc_header(0, 0, 8), (50500, [[2, 0]])]
+
+    def part(first):
+        return [(50100, [[('Part', 70)]]), marc_header(8, 1, 8),
+                (50700, [[first, 7, 8] + list(range(first, first + 8))]),
+                (50800, [x for n in range(first, first + 8) for x in ([n], [float(n), 0., 0.])])]
+    return SEPARATOR.join(marc_post(b, 'records') for b in (master, part(1), part(5)))
 
 
 def fluent_block(nx, ny, nz, encoding, order='<', mixed=None, trees=False, data=False):
@@ -688,6 +929,124 @@ def d3plot_time_history(order='<'):
     return members
 
 
+# Programs of the CGNS target (fuzz/fuzz_cgns.cpp), which writes a CGNS file through the CGNS
+# library and reads it back with the kit: an options byte, then operations and their bytes.
+CGNS_TYPES = ['NODE', 'BAR_2', 'BAR_3', 'TRI_3', 'TRI_6', 'QUAD_4', 'QUAD_8', 'QUAD_9', 'TETRA_4', 'TETRA_10',
+              'PYRA_5', 'PYRA_13', 'PYRA_14', 'PENTA_6', 'PENTA_15', 'PENTA_18', 'HEXA_8', 'HEXA_20', 'HEXA_27',
+              'BAR_4', 'TRI_9', 'HEXA_64']
+
+
+class CgnsProgram:
+    def __init__(self, options=0):
+        self.out = bytearray([options])
+        self.sections = 0
+
+    def op(self, code, *values):
+        self.out.append(code)
+        self.out.extend(v & 0xFF for v in values)
+
+    def base(self, celldim=3, physdim=3):
+        self.op(0, celldim - 1, physdim - celldim)
+
+    def structured(self, *sizes):
+        self.op(1, *([v - 1 for v in sizes] + [1] * len(sizes)))
+
+    def unstructured(self, vertices, cells):
+        self.op(2, vertices - 1, cells)
+
+    def coords(self, kind, vertices, single=0, values=None):
+        # kind 0 X Y Z, 1 X Y, 2 R Theta Z, 3 R Theta Phi, 4 X R Theta, 5 X Phi
+        names = [3, 2, 3, 3, 3, 2][kind]
+        self.op(3, kind, single, *(values or [0] * (names * vertices)))
+
+    def _unique(self, numbered):
+        # Sections after the first take a byte: 1 numbers their name (names differ in a zone).
+        self.sections += 1
+        return [numbered] if self.sections > 1 else []
+
+    def section(self, etype, start, count, nodes, nbndry=0, name=0, numbered=1):
+        self.op(4, CGNS_TYPES.index(etype), start - 1, count - 1, nbndry, name, *nodes)
+        self.out.extend(self._unique(numbered))
+
+    def poly(self, kind, start, elements, nbndry=0, name=0, numbered=0):
+        body = []
+        for e in elements:
+            if kind == 0:
+                body += [CGNS_TYPES.index(e[0])] + list(e[1:])
+            else:
+                body += [len(e) - 1] + list(e)
+        self.op(5, kind, start - 1, len(elements) - 1, nbndry, name, *body)
+        self.out.extend(self._unique(numbered))
+
+    def one_to_one(self, zone, donor, rng, donor_rng, transform=(1, 2, 3)):
+        self.op(6, zone, donor, *([v - 1 for v in rng] + [v - 1 for v in donor_rng] + [t + 3 for t in transform]))
+
+    def periodic(self, zone, translation):
+        self.op(7, zone, 0, 0, 0, 0, 0, 0, *[2 * t for t in translation])
+
+
+def cgns_seeds():
+    seeds = {}
+    # Two structured blocks sharing a face, one of them with a periodic interface to itself,
+    # a hole, iteration data, descriptive data and settings.
+    p = CgnsProgram()
+    p.base()
+    p.structured(3, 2, 2)
+    p.coords(0, 12)
+    p.structured(3, 2, 2)
+    p.coords(0, 12)
+    p.one_to_one(0, 1, (3, 1, 1, 3, 2, 2), (1, 1, 1, 1, 2, 2))
+    p.one_to_one(0, 0, (1, 1, 1, 1, 2, 2), (3, 1, 1, 3, 2, 2))
+    p.periodic(0, (2, 0, 0))
+    p.op(9, 1, 0, 0, 0, 2, 1, 1)
+    p.op(11, 1, 1, 0)
+    p.op(12, 1, 2, 0, 2, 0, 3)
+    p.op(13, 2, 4, 2, 2, 3, 2, 5, 17)
+    p.op(14, 1, 0, 0, 0, 1)
+    seeds['blocks'] = bytes(p.out)
+    # The same with the interfaces kept, in double precision, as HDF5.
+    seeds['blocks-kept'] = bytes([1 | 2 | 8]) + seeds['blocks'][1:]
+    # An unstructured zone: a mixed section, a boundary section, cylindrical coordinates.
+    p = CgnsProgram()
+    p.base()
+    p.unstructured(12, 2)
+    p.coords(2, 12, 1, [i % 5 for i in range(36)])
+    p.poly(0, 1, [('HEXA_8', 1, 2, 5, 4, 7, 8, 11, 10), ('TETRA_4', 2, 3, 6, 9), ('BAR_3', 1, 3, 2)])
+    p.section('QUAD_4', 4, 2, [1, 4, 10, 7, 3, 9, 12, 6], nbndry=2, name=2)
+    seeds['mixed'] = bytes(p.out)
+    # Two cubes as polyhedra of polygon faces, in a part of three sections.
+    p = CgnsProgram(1)
+    p.base()
+    p.unstructured(12, 2)
+    p.coords(0, 12, 0, [(i % 3) * 4 if c == 0 else (v // 3 % 2) * 4 if c == 1 else (v // 6) * 4
+                        for c in range(3) for v in range(12) for i in [v]])
+    v = lambda i, j, k: 1 + i + 3 * j + 6 * k
+    faces = [(v(0, 0, 0), v(0, 0, 1), v(0, 1, 1), v(0, 1, 0)), (v(2, 0, 0), v(2, 1, 0), v(2, 1, 1), v(2, 0, 1)),
+             (v(1, 0, 0), v(1, 1, 0), v(1, 1, 1), v(1, 0, 1)), (v(0, 0, 0), v(1, 0, 0), v(1, 0, 1), v(0, 0, 1)),
+             (v(0, 1, 0), v(0, 1, 1), v(1, 1, 1), v(1, 1, 0)), (v(0, 0, 0), v(0, 1, 0), v(1, 1, 0), v(1, 0, 0)),
+             (v(0, 0, 1), v(1, 0, 1), v(1, 1, 1), v(0, 1, 1)), (v(1, 0, 0), v(2, 0, 0), v(2, 0, 1), v(1, 0, 1)),
+             (v(1, 1, 0), v(1, 1, 1), v(2, 1, 1), v(2, 1, 0)), (v(1, 0, 0), v(1, 1, 0), v(2, 1, 0), v(2, 0, 0)),
+             (v(1, 0, 1), v(2, 0, 1), v(2, 1, 1), v(1, 1, 1))]
+    p.section('NODE', 1, 1, [1], name=1)
+    p.poly(1, 2, faces[:6], nbndry=1, name=4)
+    p.poly(1, 8, faces[6:], name=4, numbered=1)
+    p.poly(2, 13, [(2, 4, 5, 6, 7, 8), (3, -4, 9, 10, 11, 12)], name=5)
+    seeds['polyhedra'] = bytes(p.out)
+    # Several bases: the first without zones, two planar ones.
+    p = CgnsProgram(4)
+    p.base()
+    p.base(2, 2)
+    p.structured(3, 2)
+    p.coords(1, 6)
+    p.op(13, 0, 0, 0, 0, 0, 0, 0, 0)
+    p.base(2, 3)
+    p.unstructured(4, 1)
+    p.coords(3, 4, 0, list(range(12)))
+    p.section('QUAD_4', 1, 1, [1, 2, 3, 4])
+    seeds['bases'] = bytes(p.out)
+    return seeds
+
+
 ENSIGHT_SEED_BYTES = 4096
 # A sample case whose files hold no more than this is taken whole (geometry and variables).
 ENSIGHT_WHOLE_CASE_BYTES = 65536
@@ -913,8 +1272,13 @@ def main():
     write(out + '/vdmodb', 'upgrade.odb', example.replace(b'QUENDOR-ODB-FIXTURE 1\n',
                                                           b'QUENDOR-ODB-FIXTURE 1 upgrade-required\n', 1))
     write(out + '/vdmodb', 'assembly.odb', ODB_ASSEMBLY)
+    write(out + '/vdmodb', 'sets.odb', ODB_SETS)
+    write(out + '/vdmodb', 'cylinder.odb', ODB_SETS.replace(b'type=REVOLUTION', b'type=CYLINDER'))
     for name, data in odd_codes:
         write(out + '/vdmodb', name, data)
+
+    for name, data in cgns_seeds().items():
+        write(out + '/cgns', name + '.prog', data)
 
     abaqus = os.path.join(testdata, 'abaqus')
     for name in sorted(os.listdir(abaqus)) if os.path.isdir(abaqus) else []:
@@ -1079,6 +1443,52 @@ def main():
         b'CSHEAR,30,3,1,2,3,4\nPLOTEL,31,1,2\nPLOTEL3,32,1,2,3\nPLOTEL4,33,1,2,3,4\nPLOTEL6,34,1,2,3,4,5,6\n'
         b'PLOTEL8,35,1,2,3,4,5,6,7,8\nPLOTHEX,36,1,2,3,4,5,6,7,8\nPLOTTET,37,1,2,3,4\nPLOTPEN,38,1,2,3,4,5,6\n'
         b'PLOTPYR,39,1,2,3,4,5\nENDDATA\n']))
+    # The property cards: shells with every material and fibre field, laminates (symmetric,
+    # free-field plies with blank groups, ply ids, a shell and a laminate of one id), solids
+    # with their systems, plane, shear, boundary and convection properties, and ids that
+    # several cards share, on the elements that take them.
+    write(out + '/bdf', 'props.bdf', SEPARATOR.join([
+        b'props.bdf\nBEGIN BULK\nGRID,1,,0.,0.,0.\nGRID,2,,1.,0.,0.\nGRID,3,,1.,1.,0.\nGRID,4,,0.,1.,0.\n'
+        b'GRID,5,,0.,0.,1.\nGRID,6,,1.,0.,1.\nGRID,7,,1.,1.,1.\nGRID,8,,0.,1.,1.\n'
+        b'CQUAD4,1,1,1,2,3,4\nCQUAD4,2,2,1,2,3,4\nCTRIA3,3,3,1,2,3\nCQUAD4,4,4,1,2,3,4\nCQUAD4,5,5,1,2,3,4\n'
+        b'CHEXA,6,6,1,2,3,4,5,6,+A\n+A,7,8\nCHEXA,7,7,1,2,3,4,5,6,+B\n+B,7,8\nCQUADX4,8,8,1,2,3,4\n'
+        b'CPLSTN3,9,9,1,2,3\nCSHEAR,10,10,1,2,3,4\nCQUAD4,11,11,1,2,3,4\nCQUAD4,12,0,1,2,3,4\n'
+        b'PSHELL,1,4,.3,-1,2.,5,.9,.01,+C\n+C,0.,.2,6\nPSHELL,2,4,.25\nPSHELL,2,5,.5\n'
+        b'PSHELL,12,100000012,.1,200000012\n'
+        b'PCOMP,3,,.05,,,,,SYM,+D\n+D,7,.1,0.,YES,8,.2,45.,,+E\n+E,9,.3,90.\n'
+        b'PCOMP,4,-1.,,,,,,\n,3,0.1\n,,,30.\n,4,,60.\n'
+        b'PCOMPG,5,,,,,,,,+F\n+F,101,7,.1,0.,,,,,+G\n+G,102,8,.2,90.\nPCOMPG1,5,,,,,,,,+H\n+H,201,7,.4,15.\n'
+        b'PSHELL,5,7,.1\nPCOMPS,6,2,,,,,,,+I\n+I,301,7,.5,0.,,,,,+J\n+J,302,8,.5,90.\n'
+        b'PSOLID,7,7,-1\nPSOLCZ,7,7,3\nPSOLID,8,8,4\nPLSOLID,6,7\nPPLANE,9,9,.2,.01\n'
+        b'PSHEAR,10,7,.05,.1,1.,2.\nPLPLANE,11,7,,,.5\nPHBDY,12,2.5\n'
+        b'PCONV,13,7,,.25\nPCONV,14,7,1\nPCONV,14,8\nPCOMP,-2147483647\n'
+        b'ENDDATA\n']))
+
+    # ANSYS input files: the sample archives, and a file of the forms they lack (commands
+    # split at '$', quotes, comments, parameters, loops, the short element block with its
+    # continuation lines, command elements, component ranges, real constants, rotated nodes).
+    ansys = os.path.join(testdata, 'ansys')
+    for name in sorted(os.listdir(ansys)) if os.path.isdir(ansys) else []:
+        if name.lower().endswith('.cdb'):
+            write(out + '/cdb', name, read(os.path.join(ansys, name)))
+    write(out + '/cdb', 'forms.cdb',
+          b'/PREP7\nC*** a comment\n*SET,N1,2$*set,S,1.5D0\n*SET,T,\'a,b\'\nET,1,185\nKEYOPTION,1,3,2\n'
+          b'ET,2,SOLID186\nET,3,181\nnblock,6,solid\n(3i8,6e16.9)\n'
+          b'       1       0       0 0.000000000E+00 0.000000000E+00 1.000000000E+00 0.0 0.0 90.0\n'
+          b'       2       0       0 1.0\n       3       0       0 1.0             1.0\n'
+          b'       4       0       0 0.0             1.0\n       5\n       6\n       7\n       8\n'
+          b'-1 ! end of nblock command\nN,9,2,0,0$N,R5.3,LOC,10,,,2,1,0\nN,R5.0,ANG,10,0,0,45\n'
+          b'*DO,I,1,3\nN,99\n*ENDDO\nTYPE,1\nEN,20,1,2,3,4,5,6,7,8\nE,2,9,10,3,6,9,10,7\n'
+          b'TYPE,2\nE,1,2,3,4,5,6,7,8\nEMORE,9,10\nEN,R5.0,ATTR,4,1,3,1,30,0\nEN,R5.0,,1,2,3,4\n'
+          b'EBLOCK,10,,2\n(15i8)\n      40       3       1       1       0       1       2       3       4\n'
+          b'       0       3\n      41       3       1       1       0       5       6       7       7\n      -1\n'
+          b'EBLOCK,19,SOLID\n(19i8)\n       1       1       1       1       0       0       0       0       8'
+          b'       0      50       1       2       3       3       5       6       7       7\n      -1\n'
+          b'CMBLOCK,NSET,NODE,       4\n(8i10)\n         1        -4         7        -2\n'
+          b'CMBLOCK,ESET,ELEM,       0\nCMBLOCK,EALL,ELEM,       2\n(8i10)\n        20       -50\n'
+          b'RLBLOCK,       1,       1,      12,       7\n(2i8,6g16.9)\n(7g16.9)\n'
+          b'       1       8 0.1 0.2 0.3 0.4 0.5 0.6\n 0.7 0.8\n'
+          b'/TITLE, a title\n/STITLE,1,sub\nANTYPE,MODAL\nANTYPE,3\nFOO,1,2\nFINISH\n')
 
     # Keyword decks: named files (the deck first), see splitNamedFiles of FuzzSupport.h; the
     # samples too large for seeds give the first cards of each keyword instead.
@@ -1259,11 +1669,29 @@ def main():
         if name.lower().endswith('.unv'):
             write(out + '/unv', name, read(os.path.join(ideas, name)))
     write(out + '/unv', 'old-datasets.unv', unv_text())
+
+    # FEMAP neutral files: the samples (the larger cut to a seed's size) and generated files
+    # of every block the library reads, before and after the list-flag change of 11.2.
+    femap = os.path.join(testdata, 'femap')
+    for name in sorted(os.listdir(femap)) if os.path.isdir(femap) else []:
+        if name.lower().endswith('.neu'):
+            write(out + '/femap', name, read(os.path.join(femap, name))[:MAX_SEED_BYTES])
+    for version in ('8.2', '11.4'):
+        write(out + '/femap', 'generated-%s.neu' % version, femap_neutral(version))
     write(out + '/unv', 'binary-little.unv', unv_binary('<'))
     write(out + '/unv', 'binary-big.unv', unv_binary('>'))
     write(out + '/unv', 'results.unv', unv_results_text())
     write(out + '/unv', 'results-little.unv', unv_results_binary('<'))
     write(out + '/unv', 'results-big.unv', unv_results_binary('>'))
+
+    # Marc post files: no sample is redistributable, so generated jobs in every form, a
+    # remeshed job and a job split over two files (the first byte picks the options).
+    for form, order in (('text', '<'), ('stream', '<'), ('stream', '>'), ('records', '<'), ('records', '>')):
+        name = 'job-%s-%s.t16' % (form, 'little' if order == '<' else 'big')
+        write(out + '/marc', name, b'\x00' + marc_post(marc_job(), form, order))
+    write(out + '/marc', 'job-double.t16', b'\x03' + marc_post(marc_job(), 'records'))
+    write(out + '/marc', 'remesh.t16', b'\x00' + marc_post(marc_remesh(), 'records', '>'))
+    write(out + '/marc', 'split.t16', b'\x00' + marc_split())
 
     for magic, version in ((101491, 1), (31601, 2), (82610, 4), (32411, 5)):
         for swap in (False, True):

@@ -52,12 +52,12 @@ odb_Odb* Database(vdm_ABALib* lib)
     return static_cast<odb_Odb*>(lib->odb);
 }
 
-// The third of the blank-separated words of the release text, at most 16 characters;
-// "Unknown" when there are fewer than three.
-void VersionWord(const char* text, char* version)
+// Word `which` (from 0) of the blank-separated words of the release text, at most 16
+// characters; "Unknown" when there are fewer words.
+void VersionWord(const char* text, int which, char* version)
 {
     const char* p = text;
-    for (int word = 0; word < 3; ++word) {
+    for (int word = 0; word <= which; ++word) {
         while (*p == ' ' || *p == '\t')
             ++p;
         if (!*p)
@@ -65,7 +65,7 @@ void VersionWord(const char* text, char* version)
         const char* start = p;
         while (*p && *p != ' ' && *p != '\t')
             ++p;
-        if (word == 2) {
+        if (word == which) {
             const std::size_t n = static_cast<std::size_t>(p - start);
             const std::size_t kept = n < VDM_ODB_VERSION - 1 ? n : VDM_ODB_VERSION - 1;
             std::memcpy(version, start, kept);
@@ -297,7 +297,9 @@ void vdm_odbOpen(vdm_ABALib* lib, const char* fileName, int status)
     odb_Odb* odb = nullptr;
     try {
         odb = &openOdb(odb_String(fileName), true, (lib->options & VDM_ODB_OPT_INTERNALSETS) != 0, 0);
-        VersionWord(odb->jobData().version().cStr(), st->version);
+        const odb_String version = odb->jobData().version();
+        VersionWord(version.cStr(), 2, st->version);
+        VersionWord(version.cStr(), 0, st->program);
     } catch (const nex_Exception& e) {
         OpenFailed(lib, fileName, SYS_ERROR_FILE, e.text().cStr(), true);
         return;
@@ -317,6 +319,8 @@ void vdm_odbOpen(vdm_ABALib* lib, const char* fileName, int status)
     if (ReadDatabaseFacts(lib, st, *odb) != 0)
         return;
     if (vdm_odb_ImportMesh(lib, *odb) != 0)
+        return;
+    if (vdm_odb_ImportSets(lib, *odb) != 0)
         return;
     CountDatasets(lib);
 
@@ -384,11 +388,24 @@ void vdm_odbUpgrade(vdm_ABALib* lib, const char* oldName, const char* newName)
                     names);
 }
 
-void vdm_odbReadDatasetGuarded(vdm_ABALib* lib, int index, void*, int, const int*, std::int64_t*)
+void vdm_odbReadDatasetGuarded(vdm_ABALib* lib, int index, void* data, int ncols, const int* cols,
+                               std::int64_t* count)
 {
-    lib->ierr = SYS_ERROR_OPERATION;
-    vsy_ErrorReportf("vdm_ABALibReadDataset", SYS_ERROR_OPERATION,
-                     "Reading output database datasets is not yet available, idst= %d", index);
+    struct Read
+    {
+        vdm_ABALib* lib;
+        int index;
+        void* data;
+        int ncols;
+        const int* cols;
+        std::int64_t* count;
+    } read = {lib, index, data, ncols, cols, count};
+    vdm_odb_Guarded(lib, "vdm_ABALibReadDataset", SYS_ERROR_FILE,
+                    [](void* args) {
+                        const Read* r = static_cast<const Read*>(args);
+                        vdm_odbReadDataset(r->lib, r->index, r->data, r->ncols, r->cols, r->count);
+                    },
+                    &read);
 }
 
 void vdm_odbWriteModelGuarded(vdm_ABALib* lib, vis_Model*)

@@ -8,7 +8,8 @@
 // Open (vdm_odbOpenGuarded with the library's status):
 //   1 read: the database is opened read-only (with its internal sets under option 0x4000)
 //     and read in one pass: global properties, parts, nodes, display bodies, elements
-//     (vdmodbState.h), then the dataset directory;
+//     (vdmodbState.h), sets, orientations, surfaces and the model datasets
+//     (vdm_odb_ImportSets), then the dataset directory;
 //   2 write: nothing is opened; the file name is kept for the model write;
 //   any other status is refused (SYS_ERROR_ENUM "status= %d"); nothing is deleted.
 // A database that cannot be opened: SYS_ERROR_FILE with the API's text, the handle (and the
@@ -53,10 +54,19 @@ void vdm_odbClose(vdm_ABALib* lib);
 // text under "vdm_odbUpgrade" on failure.
 void vdm_odbUpgrade(vdm_ABALib* lib, const char* oldName, const char* newName);
 
-// The read and write sides: until they are built each fails with SYS_ERROR_OPERATION and a
-// text that says so.
+// Reads one dataset into the buffer (ncols 0 and no columns: the whole dataset; otherwise the
+// listed entities, count[0 .. ncols] their offsets): the model datasets from the objects the
+// open made, the parameters, element system vectors, step vectors, section and layer lists,
+// history values and entity ids by the read itself. The field-output kinds fail with
+// SYS_ERROR_OPERATION until they are built. The buffer is zeroed first (set to the undefined
+// marker for the kinds and reads the library's mode 1 asks it for). The guard turns an
+// exception of the API into SYS_ERROR_FILE with its text, reported under
+// "vdm_ABALibReadDataset"; the buffer keeps what was written before it.
 void vdm_odbReadDatasetGuarded(vdm_ABALib* lib, int index, void* data, int ncols, const int* cols,
                                std::int64_t* count);
+void vdm_odbReadDataset(vdm_ABALib* lib, int index, void* data, int ncols, const int* cols, std::int64_t* count);
+// The write side: until it is built each fails with SYS_ERROR_OPERATION and a text that says
+// so.
 void vdm_odbWriteModelGuarded(vdm_ABALib* lib, vis_Model* model);
 void vdm_odbWriteStateGuarded(vdm_ABALib* lib, vis_State* state, vis_RProp* rprop);
 

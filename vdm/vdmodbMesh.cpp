@@ -18,25 +18,13 @@
 #include "kit/system/vsy_Error.h"
 #include "kit/system/vsy_Text.h"
 #include "platform/odbapi/odbApi.h"
+#include "vdm/vdmodbParts.h"
 #include "vdm/vdmodbState.h"
 
 namespace {
 
 const int kMaxIndex = 0x7fffffff;
 const double kZero = 1e-20; // coordinates within +-kZero are stored as 0
-
-// Calls visit(part number, entity) for every instance in repository order, then for the root
-// assembly; stops when visit returns a code other than 0, and returns it.
-template <typename Visit> int ForEachPart(vdm_odbState* st, odb_Assembly& assembly, Visit visit)
-{
-    int p = 0;
-    cow_BtreeIterator<odb_String, odb_Instance> it(assembly.instances());
-    for (it.First(); !it.isDone() && p < st->numparts - 1; it.Next()) {
-        if (const int code = visit(++p, static_cast<const odb_DiscreteEntity&>(it.value())))
-            return code;
-    }
-    return visit(st->numparts, static_cast<const odb_DiscreteEntity&>(assembly));
-}
 
 vis_IdTran* Translation(vsy_HashTable* table, int part)
 {
@@ -120,7 +108,7 @@ int MakeParts(vdm_ABALib* lib, vdm_odbState* st, odb_Assembly& assembly)
         st->parts[p].refnodes[0] = st->parts[p].refnodes[1] = st->parts[p].refnodes[2] = -1;
     }
     std::int64_t nodes = 0, elems = 0;
-    int code = ForEachPart(st, assembly, [&](int p, const odb_DiscreteEntity& entity) {
+    int code = vdm_odb_ForEachPart(st, assembly, [&](int p, const odb_DiscreteEntity& entity) {
         vdm_odbPart& part = st->parts[p - 1];
         part.index = p - 1;
         part.numnodes = entity.nodes().size();
@@ -194,7 +182,7 @@ int ImportNodes(vdm_ABALib* lib, vdm_odbState* st, odb_Assembly& assembly)
         vsy_IntVHashDef(merge.object, 2, lib->numnodes);
     }
     int next = 0;
-    const int code = ForEachPart(st, assembly, [&](int p, const odb_DiscreteEntity& entity) {
+    const int code = vdm_odb_ForEachPart(st, assembly, [&](int p, const odb_DiscreteEntity& entity) {
         vdm_odbPart& part = st->parts[p - 1];
         vis_IdTran* ids = Translation(st->nodetrans, p);
         const bool root = p == st->numparts;
@@ -447,7 +435,7 @@ int ImportElements(vdm_ABALib* lib, vdm_odbState* st, odb_Assembly& assembly)
 {
     vis_GroupDef(st->sectgroup, lib->numelems, 4, 3);
     ElementPass pass{lib, st, {}, {}, {}, 0};
-    const int code = ForEachPart(st, assembly, [&](int p, const odb_DiscreteEntity& entity) {
+    const int code = vdm_odb_ForEachPart(st, assembly, [&](int p, const odb_DiscreteEntity& entity) {
         vdm_odbPart& part = st->parts[p - 1];
         // Each part registers the section category of its first element again.
         odb_String category;

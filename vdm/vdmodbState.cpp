@@ -2,8 +2,11 @@
 #include "vdm/vdmodbState.h"
 
 #include <cstring>
+#include <initializer_list>
 
+#include "kit/containers/vsy_CVect.h"
 #include "kit/containers/vsy_Dictionary.h"
+#include "kit/containers/vsy_PropSet.h"
 #include "kit/containers/vsy_IntHash.h"
 #include "kit/containers/vsy_IntVec.h"
 #include "kit/containers/vsy_List.h"
@@ -14,7 +17,12 @@
 #include "kit/model/connect/vis_GridFun.h"
 #include "kit/model/connect/vis_Group.h"
 #include "kit/model/connect/vis_IdTran.h"
+#include "kit/model/connect/vis_ElemDat.h"
+#include "kit/model/objects/vis_ASurf.h"
 #include "kit/model/objects/vis_CoordSys.h"
+#include "kit/model/objects/vis_EProp.h"
+#include "kit/model/objects/vis_MProp.h"
+#include "kit/model/objects/vis_TCurve.h"
 #include "kit/system/vsy_Error.h"
 #include "kit/system/vsy_Text.h"
 
@@ -36,6 +44,46 @@ void EndTable(vsy_HashTable*& table, vsy_ObjectFunc endObject)
     vsy_HashTableForEach(table, endObject);
     vsy_HashTableEnd(table);
     table = nullptr;
+}
+
+// A dictionary and the objects it holds.
+void EndDictionary(vsy_Dictionary*& dict, vsy_ObjectFunc endObject)
+{
+    if (!dict)
+        return;
+    vsy_DictionaryForEach(dict, endObject);
+    vsy_DictionaryEnd(dict);
+    dict = nullptr;
+}
+
+void EndCurve(void* curve)
+{
+    vis_TCurveEnd(static_cast<vis_TCurve*>(curve));
+}
+
+// An entry of a history record's "Elem", "Node" or "Model" dictionary: its curves and itself.
+void EndHistoryEntry(void* object)
+{
+    vsy_PropSet* entry = static_cast<vsy_PropSet*>(object);
+    if (vsy_HashTable* curves = static_cast<vsy_HashTable*>(vdm_odb_PropObject(entry, "hash"))) {
+        vsy_HashTableForEach(curves, EndCurve);
+        vsy_HashTableEnd(curves);
+    }
+    if (void* curve = vdm_odb_PropObject(entry, "data"))
+        EndCurve(curve);
+    vsy_PropSetEnd(entry);
+}
+
+void EndHistoryRecord(void* object)
+{
+    vsy_PropSet* record = static_cast<vsy_PropSet*>(object);
+    for (const char* name : {"Elem", "Node", "Model"}) {
+        vsy_Dictionary* entries = static_cast<vsy_Dictionary*>(vdm_odb_PropObject(record, name));
+        EndDictionary(entries, EndHistoryEntry);
+    }
+    vsy_Dictionary* times = static_cast<vsy_Dictionary*>(vdm_odb_PropObject(record, "Time"));
+    EndDictionary(times, EndCurve);
+    vsy_PropSetEnd(record);
 }
 
 void EndParts(vdm_odbState* st)
@@ -87,6 +135,7 @@ vdm_odbState* vdm_odb_StateBegin(vdm_ABALib* lib)
     *st = vdm_odbState{};
     std::strcpy(st->assembly, "ASSEMBLY");
     std::strcpy(st->version, "Unknown");
+    std::strcpy(st->program, "Unknown");
     st->partsbyname = vsy_DictionaryBegin();
     st->partnums = vsy_IntDictBegin();
     st->nodetrans = vsy_HashTableBegin();
@@ -101,7 +150,22 @@ vdm_odbState* vdm_odb_StateBegin(vdm_ABALib* lib)
     st->systems = vsy_HashTableBegin();
     st->gridfun = vis_GridFunBegin();
     st->datasets = vsy_ListBegin();
-    if (!st->partsbyname || !st->partnums || !st->nodetrans || !st->elemtrans || !st->nodepart || !st->nodelocal ||
+    st->elemsets = vsy_HashTableBegin();
+    st->nodesets = vsy_HashTableBegin();
+    st->entsets = vsy_HashTableBegin();
+    st->eprops = vsy_HashTableBegin();
+    st->epropsbyname = vsy_DictionaryBegin();
+    st->mprops = vsy_HashTableBegin();
+    st->tcurves = vsy_HashTableBegin();
+    st->asurfs = vsy_HashTableBegin();
+    st->elemdat = vsy_HashTableBegin();
+    st->history = vsy_HashTableBegin();
+    st->indexlinks = vsy_DictionaryBegin();
+    st->stepvectors = vsy_DictionaryBegin();
+    st->sectlinks = vsy_DictionaryBegin();
+    st->laylinks = vsy_DictionaryBegin();
+    if (!st->history || !st->indexlinks || !st->stepvectors || !st->sectlinks || !st->laylinks ||!st->elemsets || !st->nodesets || !st->entsets || !st->eprops || !st->epropsbyname || !st->mprops ||
+        !st->tcurves || !st->asurfs || !st->elemdat ||!st->partsbyname || !st->partnums || !st->nodetrans || !st->elemtrans || !st->nodepart || !st->nodelocal ||
         !st->elempart || !st->elemlocal || !st->sectgroup || !st->categories || !st->layouts || !st->systems ||
         !st->gridfun || !st->datasets) {
         vdm_odb_StateEnd(st);
@@ -117,6 +181,24 @@ void vdm_odb_StateEnd(vdm_odbState* st)
     if (!st)
         return;
     EndParts(st);
+    vdm_UtilFreeObjHash(st->elemsets);
+    vdm_UtilFreeObjHash(st->nodesets);
+    vdm_UtilFreeObjHash(st->entsets);
+    st->elemsets = st->nodesets = st->entsets = nullptr;
+    EndObject(st->epropsbyname, vsy_DictionaryEnd);
+    EndTable(st->eprops, [](void* p) { vis_EPropEnd(static_cast<vis_EProp*>(p)); });
+    st->numeprops = 0;
+    EndTable(st->mprops, [](void* p) { vis_MPropEnd(static_cast<vis_MProp*>(p)); });
+    EndTable(st->tcurves, [](void* p) { vis_TCurveEnd(static_cast<vis_TCurve*>(p)); });
+    EndTable(st->asurfs, [](void* p) { vis_ASurfEnd(static_cast<vis_ASurf*>(p)); });
+    st->numasurfs = 0;
+    EndTable(st->elemdat, [](void* p) { vis_ElemDatEnd(static_cast<vis_ElemDat*>(p)); });
+    EndObject(st->offsets, vis_IdTranEnd);
+    EndTable(st->history, EndHistoryRecord);
+    EndDictionary(st->indexlinks, [](void* p) { vis_IdTranEnd(static_cast<vis_IdTran*>(p)); });
+    EndDictionary(st->stepvectors, [](void* p) { vsy_IntVecEnd(static_cast<vsy_IntVec*>(p)); });
+    EndDictionary(st->sectlinks, [](void* p) { vis_IdTranEnd(static_cast<vis_IdTran*>(p)); });
+    EndDictionary(st->laylinks, [](void* p) { vsy_CVectEnd(static_cast<vsy_CVect*>(p)); });
     EndTable(st->systems, [](void* cs) { vis_CoordSysEnd(static_cast<vis_CoordSys*>(cs)); });
     st->numsystems = 0;
     EndObject(st->gridfun, vis_GridFunEnd);
@@ -135,6 +217,16 @@ void vdm_odb_StateEnd(vdm_odbState* st)
     EndObject(st->sectgroup, vis_GroupEnd);
     EndDatasets(st->datasets);
     vsy_Free(st);
+}
+
+void* vdm_odb_PropObject(vsy_PropSet* set, const char* name)
+{
+    int type = 0, count = 0, length = 0;
+    vsy_PropSetInq(set, name, &type, &count, &length);
+    void* object = nullptr;
+    if (type == 8 && length == sizeof object)
+        vsy_PropSetGetValue(set, name, &object);
+    return object;
 }
 
 vdm_odbState* vdm_odb_State(vdm_ABALib* lib)

@@ -25,6 +25,7 @@ struct vsy_HashTable;
 struct vsy_IntDict;
 struct vsy_IntVec;
 struct vsy_List;
+struct vsy_PropSet;
 class odb_DatumCsys;
 class odb_Odb;
 class odb_SectionCategory;
@@ -38,6 +39,9 @@ enum {
 // Option bits of the library's flag word (vdm_ABALib::options) that the bridge reads.
 enum {
     VDM_ODB_OPT_INSTANCEPARTS = 0x8,     // parts are the instances: part names and part ids
+    VDM_ODB_OPT_COORDDOUBLE = 0x10,      // coordinates (and coordinate systems) in double precision
+    VDM_ODB_OPT_NOSETS = 0x200,          // element and node sets are not read
+    VDM_ODB_OPT_INTPOINTCOUNT = 0x800,   // elements count their integration points
     VDM_ODB_OPT_INTERNALSETS = 0x4000,   // the database is opened with its internal sets
     VDM_ODB_OPT_SECTIONPOINTS = 0x400000 // section points numbered by their position
 };
@@ -47,6 +51,15 @@ enum {
     VDM_ODB_ASSOC_DISPLAYBODY = 37, // node: 1 for the nodes of a display body
     VDM_ODB_ASSOC_LAYOUT = 37       // element: the section-point layout id of its category
 };
+
+// Element data by key (vdm_odbState::elemdat): the beam orientation vectors.
+enum { VDM_ODB_ELEMDAT_BEAMVECTORS = 28 };
+
+// The variable record (vdm_ABAVar) of a result dataset of an output database, as the read
+// takes it: i1 the step number (the step's position in the step repository, from 1), i2 the
+// frame index, i4 the dataset kind (vdmodbRead), i5 the section mode (-4: the dataset has
+// sections; 0; a positive value selects one section), i6 the values per sub-entity; the
+// names the field outputs that feed it, the range the element positions it takes values from.
 
 // One part: an instance, or the root assembly (the last part).
 struct vdm_odbPart
@@ -69,6 +82,7 @@ struct vdm_odbState
 {
     char writefile[VDM_ODB_FILENAME]; // the name kept by an open for writing
     char version[VDM_ODB_VERSION];    // the solver's version word, "Unknown" when missing
+    char program[VDM_ODB_VERSION];    // the first word of the version text (the program)
     char assembly[VDM_ODB_NAME];      // the root assembly's name, "ASSEMBLY" when it has none
     int nonlinear;                    // model parameter: nonlinear marker
 
@@ -99,6 +113,40 @@ struct vdm_odbState
     vsy_HashTable* systems;
     int numsystems;
 
+    // Sets (vis_IdTran, owned) by their dataset number: element sets, node sets, element face
+    // and edge sets; the highest number of the sets that the program generated itself
+    // ("zphElemSet%d", "zphNodeSet%d").
+    vsy_HashTable* elemsets;
+    vsy_HashTable* nodesets;
+    vsy_HashTable* entsets;
+    int setnumber;
+
+    // Element properties (vis_EProp, owned) by id and by section name (without its 8-character
+    // prefix); materials and curves (empty until the database's are read); analytic surfaces
+    // (vis_ASurf, owned) by id; element data (vis_ElemDat, owned) by key.
+    vsy_HashTable* eprops;
+    vsy_Dictionary* epropsbyname;
+    int numeprops;
+    vsy_HashTable* mprops;
+    vsy_HashTable* tcurves;
+    vsy_HashTable* asurfs;
+    int numasurfs;
+    vsy_HashTable* elemdat;
+
+    // What the result side of the open lists for the read (vdmodbRead): per step number its
+    // history record (a vsy_PropSet whose objects "Elem", "Node" and "Model" are dictionaries of
+    // history dataset name -> vsy_PropSet holding "hash", a vsy_HashTable of vis_TCurve, or
+    // "data", one vis_TCurve; and whose "Time" is a dictionary of name -> vis_TCurve); the
+    // index translations (vis_IdTran) and the step vectors (vsy_IntVec) by dataset name; the
+    // section (vis_IdTran) and layer (vsy_CVect) tables by their datasets' names. All owned.
+    vsy_HashTable* history;
+    vsy_Dictionary* indexlinks;
+    vsy_Dictionary* stepvectors;
+    vsy_Dictionary* sectlinks;
+    vsy_Dictionary* laylinks;
+
+    vis_IdTran* offsets; // entity -> first value of a whole-dataset read (made on first use)
+
     vis_GridFun* gridfun; // the library's connectivity seen as grid functions
     vsy_List* datasets;   // vdm_Dataset made by the open, handed to the library at its end
 };
@@ -120,6 +168,9 @@ int vdm_odb_Fail(vdm_ABALib* lib, int code, const char* detail);
 // Writes the status text and calls the library's progress function: 1 when the open is to
 // stop (the interrupt flag was set), else 0.
 int vdm_odb_Progress(vdm_ABALib* lib, const char* text);
+
+// The object (a pointer value) a property set holds under the name; null when none.
+void* vdm_odb_PropObject(vsy_PropSet* set, const char* name);
 
 // The part number of an instance name: the root assembly's for an empty name or a name that
 // no part has.
@@ -153,3 +204,15 @@ int vdm_odb_FaceMap(int shape, int number);
 // A coordinate system from a datum coordinate system, turned by the angle (degrees) about its
 // own axis 0, 1 or 2; it gets the next coordinate-system id.
 void vdm_odb_AddCoordSys(vdm_ABALib* lib, const odb_DatumCsys& csys, int axis, float angle);
+
+// What the database says about groups of the mesh, after the mesh: element sets and section
+// assignments (every element's property id and, unless parts are instances, its part), beam
+// and material orientations, node sets, datum systems on node sets, face and edge sets of
+// surfaces, analytic surfaces; then the model datasets and the set, coordinate-system,
+// material, property, curve and analytic-surface datasets, in that order. 0 when the open
+// goes on; otherwise the error code reported, or -1 when the progress function interrupted.
+int vdm_odb_ImportSets(vdm_ABALib* lib, odb_Odb& odb);
+
+// The time and the date of a creation time text ("Mon Dec 14 09:26:14 2026": the time
+// "09:26:14", the date "Dec 14 2026"); each at most 80 characters, terminated.
+void vdm_odb_CreationTime(const char* text, char* time, char* date);

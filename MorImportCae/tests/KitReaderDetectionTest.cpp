@@ -321,6 +321,8 @@ TEST_F(KitReaders, EachSynthesizedFileSelectsItsReader)
 
         {"output database", "a.odb", std::string("HKSRD0\0\0\0\0\0X", 12) + "rest", 1012},
         {"output database cut short", "a.odb", std::string("HKSRD0\0\0\0\0\0", 11), 0},
+        {"fixture of the output-database API stand-in", "a.odb", "QUENDOR-ODB-FIXTURE 1\ninstance \"A\"\n", 1012},
+        {"fixture signature without its blank", "a.odb", "QUENDOR-ODB-FIXTURES 1\n", 0},
 
         {"keyword deck after comments and blank lines", "a.k", "$ title\n\n$\n*KEYWORD\n", 1021},
         {"keyword deck with CRLF blank line", "a.k", "$ title\r\n\r\n*KEYWORD\r\n", 0},

@@ -1,7 +1,12 @@
 #include "kit/tests/KitTestSupport.h"
 
 #include "kit/datasets/vdm_Dataset.h"
+#include "kit/manager/vdm_LMan.h"
+#include "kit/model/connect/vis_Connect.h"
+#include "kit/model/objects/vis_Model.h"
+#include "kit/model/objects/vis_Object.h"
 
+#include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <cstdlib>
@@ -202,7 +207,12 @@ bool KitTest::forEachAllocationFailure(const std::function<void()>& operation,
 std::string KitTestDirectory(const char* name)
 {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::path(QUENDOR_BINARY_DIR) / "kit" / "testdirs" / name;
+    // Tests run side by side in separate processes, and two suites may hold tests of one name:
+    // the running test's suite keeps their folders apart.
+    fs::path dir = fs::path(QUENDOR_BINARY_DIR) / "kit" / "testdirs";
+    if (const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info())
+        dir /= test->test_suite_name();
+    dir /= name;
     std::error_code ec;
     fs::remove_all(dir, ec);
     fs::create_directories(dir, ec);
@@ -281,4 +291,49 @@ void ExpectRightHandedFrame(const double* d, double tol, const std::string& what
     EXPECT_NEAR(d[1] * d[5] - d[2] * d[4], d[6], tol) << what;
     EXPECT_NEAR(d[2] * d[3] - d[0] * d[5], d[7], tol) << what;
     EXPECT_NEAR(d[0] * d[4] - d[1] * d[3], d[8], tol) << what;
+}
+
+vis_Model* KitTestLoadModel(vdm_DataFun* datafun, vis_Connect* own)
+{
+    vdm_LMan* lman = vdm_LManBegin();
+    vis_Model* model = vis_ModelBegin();
+    vdm_LManSetObject(lman, VDM_LMAN_DATAFUN, datafun);
+    vdm_LManLoadModel(lman, model);
+    EXPECT_EQ(vsy_ObjectError(lman), 0);
+    vdm_LManEnd(lman);
+    void* object = nullptr;
+    vis_ModelGetObject(model, VIS_OBJ_CONNECT, &object);
+    auto* loaded = static_cast<vis_Connect*>(object);
+    EXPECT_NE(loaded, nullptr);
+    if (!loaded || !own)
+        return model;
+    int nn = 0, ne = 0, ownnodes = 0, ownelems = 0;
+    vis_ConnectInq(loaded, &nn, &ne);
+    vis_ConnectInq(own, &ownnodes, &ownelems);
+    EXPECT_EQ(nn, ownnodes);
+    EXPECT_EQ(ne, ownelems);
+    for (int n = 1; n <= nn && n <= ownnodes; ++n) {
+        double a[3] = {}, b[3] = {};
+        vis_ConnectCoordsdv(loaded, 1, &n, a);
+        vis_ConnectCoordsdv(own, 1, &n, b);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(a[k], b[k]) << "node " << n;
+    }
+    std::vector<int> a, b;
+    for (int e = 1; e <= ne && e <= ownelems; ++e) {
+        for (auto [c, nodes] : {std::pair<vis_Connect*, std::vector<int>*>{loaded, &a}, {own, &b}}) {
+            int n = 0;
+            vis_ConnectNumElemNode(c, e, &n);
+            nodes->assign(static_cast<std::size_t>(n > 0 ? n : 0), 0);
+            vis_ConnectElemNode(c, e, &n, nodes->data());
+        }
+        EXPECT_EQ(a, b) << "element " << e;
+    }
+    return model;
+}
+
+void KitTestEndModel(vis_Model* model)
+{
+    vis_ModelDelete(model);
+    vis_ModelEnd(model);
 }

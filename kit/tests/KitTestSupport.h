@@ -82,8 +82,8 @@ protected:
                                   bool failLater = false);
 };
 
-// A directory under the build tree, empty at the start. Tests run side by side in separate
-// processes: give each test a name of its own.
+// A directory under the build tree (in a folder of the running test's suite), empty at the
+// start. Tests run side by side in separate processes: give each test a name of its own.
 std::string KitTestDirectory(const char* name);
 
 // Writes the bytes to the path (false when it cannot be written); the bytes of a file ("" when
@@ -100,6 +100,16 @@ std::string KitTestGunzip(const std::string& packed);
 struct vdm_Attribute;
 struct vdm_Dataset;
 vdm_Attribute* KitTestAttribute(vdm_Dataset* dataset, const char* name);
+
+// Loads the model of the library open in the interface object through the library manager
+// into a new model, expecting the manager's error 0 and the loaded mesh to be `own`'s: as many
+// nodes and elements, the same coordinates and node lists. The model is handed back for
+// further checks; end it with KitTestEndModel.
+struct vdm_DataFun;
+struct vis_Connect;
+struct vis_Model;
+vis_Model* KitTestLoadModel(vdm_DataFun* datafun, vis_Connect* own);
+void KitTestEndModel(vis_Model* model);
 
 // Expects the rows of a 3x3 matrix stored by rows to be unit vectors at right angles that
 // form a right-handed frame (row 0 x row 1 = row 2), each to tol.

@@ -197,7 +197,7 @@ void upgradeOdb(const odb_String& oldPath, const odb_String& newPath, SMABasStri
     }
 }
 
-odb_Odb& openOdb(const odb_String& path, bool readOnly, bool, SMABasStringMode)
+odb_Odb& openOdb(const odb_String& path, bool readOnly, bool readInternalSets, SMABasStringMode)
 {
     odbapi::detail::ApiState& state = odbapi::detail::api();
     std::lock_guard<std::mutex> lock(state.mutex);
@@ -208,12 +208,17 @@ odb_Odb& openOdb(const odb_String& path, bool readOnly, bool, SMABasStringMode)
                                                                "reading."));
     const auto open = state.open.find(name);
     if (open != state.open.end())
+    {
+        if (readInternalSets)
+            Builder::record(*open->second).internalSetsRead = true;
         return *open->second;
+    }
     std::string bytes;
     std::unique_ptr<odbapi::detail::DatabaseRecord> record = odbapi::detail::readDatabase(name, bytes);
     if (record->upgradeRequired)
         throw nex_Exception(odb_String(name + " was written by an older release of the output-database API and "
                                               "must be upgraded before it can be opened (upgradeOdb)."));
+    record->internalSetsRead = readInternalSets;
     std::unique_ptr<odb_Odb> database(Builder::database(std::move(record)));
     odb_Odb& result = *database;
     state.open.emplace(name, std::move(database));

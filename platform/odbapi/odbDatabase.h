@@ -151,7 +151,9 @@ bool isUpgradeRequiredForOdb(const odb_String& path, SMABasStringMode mode = 0);
 // Writes an upgraded copy of the database at newPath (replacing a file of that name); the
 // database itself is left as it is. Failures throw odb_Exception; nothing is left at newPath then.
 void upgradeOdb(const odb_String& oldPath, const odb_String& newPath, SMABasStringMode mode = 0);
-// Opens a database. Opening a path that is open already hands back the same database.
+// Opens a database. Opening a path that is open already hands back the same database. With
+// readInternalSets the set repositories of the database list its internal sets from then on,
+// also when they are not asked for.
 odb_Odb& openOdb(const odb_String& path, bool readOnly = true, bool readInternalSets = false,
                  SMABasStringMode mode = 0);
 // Creates a new database (not available yet: throws odb_Exception).

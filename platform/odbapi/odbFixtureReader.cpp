@@ -448,6 +448,8 @@ const char* const POSITION_NAMES[] = {"UNDEFINED_POSITION", "NODAL", "ELEMENT_NO
                                       "SURFACE_NODAL", "NUM_OUTPUT_POSITION"};
 const char* const DIMENSION_NAMES[] = {"THREE_D", "TWO_D_PLANAR", "AXISYMMETRIC", "UNKNOWN_DIMENSION"};
 const char* const DOMAIN_NAMES[] = {"TIME", "FREQUENCY", "MODAL"};
+// Coordinate system types, codes 1 to 3.
+const char* const CSYS_TYPE_NAMES[] = {"CARTESIAN", "CYLINDRICAL", "SPHERICAL"};
 
 template <std::size_t N>
 int countOf(const char* const (&)[N])
@@ -473,6 +475,7 @@ public:
     Parser(const std::string& path, const std::string& bytes, const FixtureHeader& header, DatabaseRecord& db)
         : m_lexer(path, bytes.data() + header.bodyStart, bytes.data() + bytes.size(), 2), m_db(db)
     {
+        m_db.assemblyRecord.internalSetsRead = &m_db.internalSetsRead;
     }
 
     void run()
@@ -510,8 +513,14 @@ private:
             return nodes(t.line);
         if (k == "elements")
             return elements(t.line);
-        if (k == "element-set" || k == "node-set")
-            return set(k == "element-set" ? ELEMENT_SET : NODE_SET, t.line);
+        if (k == "element-set" || k == "node-set" || k == "surface")
+            return set(k == "element-set" ? ELEMENT_SET : k == "node-set" ? NODE_SET : SURFACE_SET, t.line);
+        if (k == "beam-orientation")
+            return beamOrientation(t.line);
+        if (k == "material-orientation")
+            return materialOrientation(t.line);
+        if (k == "analytic-surface")
+            return analyticSurface(t.line);
         if (k == "section-assignment")
             return sectionAssignment(t.line);
         if (k == "display-body")
@@ -592,6 +601,7 @@ private:
             entity->embeddedSpace = a.code(*space, DIMENSION_NAMES, countOf(DIMENSION_NAMES));
         a.finish();
         entity->mesh = Builder::mesh(&entity->elements);
+        entity->internalSetsRead = &m_db.internalSetsRead;
         entity->nodes.entity = static_cast<int>(m_db.instanceRecords.size());
         if (!Builder::insert(m_db.assemblyRecord.instances, entity->name, Builder::instance(entity.get())))
             fail(line, "a second instance \"" + shown(entity->name) + "\"");
@@ -772,14 +782,17 @@ private:
         return 0;
     }
 
-    // The positions of labels in an instance's node or element store.
-    std::vector<int> members(const EntityRecord& entity, SetKind kind, int count, std::size_t line)
+    // The positions of labels in an instance's node or element store; for a surface each label
+    // is followed by the face code of the element's face (any integer, passed on as it stands).
+    SetMembers members(const EntityRecord& entity, SetKind kind, int count, std::size_t line)
     {
-        m_lexer.checkCount(count, 1, "set member", line);
+        const bool surface = kind == SURFACE_SET;
+        m_lexer.checkCount(count, surface ? 2 : 1, "set member", line);
         const std::unordered_map<int, int>& index =
-            kind == ELEMENT_SET ? entity.elements.indexByLabel : entity.nodes.indexByLabel;
-        std::vector<int> positions;
-        positions.reserve(count);
+            kind == NODE_SET ? entity.nodes.indexByLabel : entity.elements.indexByLabel;
+        SetMembers members;
+        members.entity = &entity;
+        members.indices.reserve(count);
         for (int i = 0; i < count; ++i)
         {
             const std::size_t labelLine = m_lexer.line();
@@ -787,10 +800,21 @@ private:
             const auto found = index.find(label);
             if (found == index.end())
                 fail(labelLine, std::string("instance \"") + shown(entity.name) + "\" has no " +
-                                    (kind == ELEMENT_SET ? "element " : "node ") + std::to_string(label));
-            positions.push_back(found->second);
+                                    (kind == NODE_SET ? "node " : "element ") + std::to_string(label));
+            members.indices.push_back(found->second);
+            if (surface)
+                Builder::append(members.faces,
+                                static_cast<odb_Enum::odb_ElementFaceEnum>(m_lexer.readInt("a face code")));
         }
-        return positions;
+        return members;
+    }
+
+    // An element set of the current instance (internal sets included).
+    odb_Set instanceElementSet(EntityRecord& entity, const std::string& name, std::size_t line)
+    {
+        if (!entity.allElementSets.isMember(name))
+            fail(line, "instance \"" + shown(entity.name) + "\" has no element set \"" + shown(name) + "\"");
+        return entity.allElementSets[name];
     }
 
     const EntityRecord* instanceNamed(const std::string& name, std::size_t line)
@@ -805,7 +829,7 @@ private:
 
     void set(SetKind kind, std::size_t line)
     {
-        const char* statement = kind == ELEMENT_SET ? "element-set" : "node-set";
+        const char* statement = kind == ELEMENT_SET ? "element-set" : kind == NODE_SET ? "node-set" : "surface";
         modelStatement(statement, line);
         if (!m_entity)
             fail(line, std::string(statement) + " belongs to an instance or to the assembly");
@@ -819,10 +843,7 @@ private:
         a.finish();
         if (m_entity != &m_db.assemblyRecord)
         {
-            SetMembers members;
-            members.entity = m_entity;
-            members.indices = this->members(*m_entity, kind, count, line);
-            record->members.push_back(std::move(members));
+            record->members.push_back(this->members(*m_entity, kind, count, line));
             Builder::append(record->instanceNames, odb_String(m_entity->name));
         }
         else
@@ -834,15 +855,17 @@ private:
                 const std::string name = m_lexer.readString("an instance name of the set");
                 if (record->instanceNames.isMember(odb_String(name)))
                     fail(groupLine, "instance \"" + shown(name) + "\" is named twice in the set");
-                SetMembers members;
-                members.entity = instanceNamed(name, groupLine);
-                members.indices = this->members(*members.entity, kind, m_lexer.readInt("the member count"), groupLine);
-                record->members.push_back(std::move(members));
+                const EntityRecord* entity = instanceNamed(name, groupLine);
+                record->members.push_back(this->members(*entity, kind, m_lexer.readInt("the member count"), groupLine));
                 Builder::append(record->instanceNames, odb_String(name));
             }
         }
-        odb_SetRepository& all = kind == ELEMENT_SET ? m_entity->allElementSets : m_entity->allNodeSets;
-        odb_SetRepository& visible = kind == ELEMENT_SET ? m_entity->elementSets : m_entity->nodeSets;
+        odb_SetRepository& all = kind == ELEMENT_SET ? m_entity->allElementSets
+                                 : kind == NODE_SET  ? m_entity->allNodeSets
+                                                     : m_entity->allSurfaces;
+        odb_SetRepository& visible = kind == ELEMENT_SET ? m_entity->elementSets
+                                     : kind == NODE_SET  ? m_entity->nodeSets
+                                                         : m_entity->surfaces;
         const odb_Set handle = Builder::set(record.get());
         if (!Builder::insert(all, record->name, handle))
             fail(line, std::string("a second ") + statement + " \"" + shown(record->name) + "\"");
@@ -853,17 +876,95 @@ private:
 
     void sectionAssignment(std::size_t line)
     {
-        EntityRecord& entity = currentInstance("section-assignment", line);
+        EntityRecord& entity = currentEntity("section-assignment", line);
         const std::string setName = m_lexer.readString("the name of the assigned set");
         Attributes a(m_lexer, "section-assignment");
         auto record = std::make_unique<SectionAssignmentRecord>();
         record->sectionName = a.text("section", "");
         a.finish();
-        if (!entity.allElementSets.isMember(setName))
-            fail(line, "instance \"" + shown(entity.name) + "\" has no element set \"" + shown(setName) + "\"");
-        record->region = entity.allElementSets[setName];
+        record->region = instanceElementSet(entity, setName, line);
         Builder::append(entity.sectionAssignments, Builder::assignment(record.get()));
         entity.assignmentRecords.push_back(std::move(record));
+    }
+
+    // The beam orientation of an element set of the instance: its method, then its vector.
+    void beamOrientation(std::size_t line)
+    {
+        EntityRecord& entity = currentInstance("beam-orientation", line);
+        const std::string setName = m_lexer.readString("the name of the oriented set");
+        Attributes a(m_lexer, "beam-orientation");
+        const int method = a.integer("method", 0, INT_MIN, INT_MAX);
+        a.finish();
+        const odb_Set region = instanceElementSet(entity, setName, line);
+        float vector[3];
+        for (float& value : vector)
+            value = m_lexer.readReal<float>("a component of the beam orientation's vector");
+        Builder::append(entity.beamOrientations, Builder::beamOrientation(method, vector, region));
+    }
+
+    // The material orientation of an element set of the instance: the axis and angle of its
+    // turn, then its local coordinate system (origin and the x, y and z axes).
+    void materialOrientation(std::size_t line)
+    {
+        EntityRecord& entity = currentInstance("material-orientation", line);
+        const std::string setName = m_lexer.readString("the name of the oriented set");
+        Attributes a(m_lexer, "material-orientation");
+        const int axis = a.integer("axis", 0, 0, 2);
+        const float angle = a.real<float>("angle", 0.0f);
+        int type = odb_Enum::CARTESIAN;
+        if (const Token* t = a.find("type"))
+            type = a.code(*t, CSYS_TYPE_NAMES, countOf(CSYS_TYPE_NAMES), odb_Enum::CARTESIAN);
+        a.finish();
+        const odb_Set region = instanceElementSet(entity, setName, line);
+        float values[12];
+        for (float& value : values)
+            value = m_lexer.readReal<float>("a coordinate of the material orientation's system");
+        Builder::append(entity.materialOrientations,
+                        Builder::materialOrientation(region, Builder::datumCsys("", type, values), axis, angle));
+    }
+
+    // The analytic surface of the instance: its local coordinate data (nine reals), then its
+    // segments, each a type word, a row count and that many (x, y) rows.
+    void analyticSurface(std::size_t line)
+    {
+        EntityRecord& entity = currentInstance("analytic-surface", line);
+        if (entity.hasAnalyticSurface)
+            fail(line, "a second analytic surface in instance \"" + shown(entity.name) + "\"");
+        const std::string name = m_lexer.readString("the analytic surface's name");
+        Attributes a(m_lexer, "analytic-surface");
+        const std::string type(a.require("type", line).value());
+        const float fillet = a.real<float>("fillet-radius", 0.0f);
+        const int segments = a.integer(a.require("segments", line), 0, INT_MAX);
+        a.finish();
+        odb_SequenceSequenceFloat local;
+        for (int r = 0; r < 3; ++r)
+        {
+            odb_SequenceFloat row;
+            for (int k = 0; k < 3; ++k)
+                row.append(m_lexer.readReal<float>("a value of the local coordinate data"));
+            local.append(row);
+        }
+        Builder::setAnalyticSurface(entity.analyticSurface, name, type, fillet, local);
+        m_lexer.checkCount(segments, 2, "segment", line);
+        for (int s = 0; s < segments; ++s)
+        {
+            const Token t = m_lexer.take();
+            if (t.kind != TOKEN_WORD)
+                fail(t.line, "expected a segment type (a word), found " + Lexer::found(t));
+            const std::string segmentType(t.word);
+            const int rows = m_lexer.readInt("the segment's row count");
+            m_lexer.checkCount(rows, 2, "segment row", t.line);
+            odb_SequenceSequenceFloat data;
+            for (int r = 0; r < rows; ++r)
+            {
+                odb_SequenceFloat row;
+                for (int k = 0; k < 2; ++k)
+                    row.append(m_lexer.readReal<float>("a coordinate of a segment"));
+                data.append(row);
+            }
+            Builder::appendSegment(entity.analyticSurface, Builder::segment(segmentType, data));
+        }
+        entity.hasAnalyticSurface = true;
     }
 
     // A display body; its instance and reference nodes are taken as written (a display body
@@ -899,11 +1000,7 @@ private:
         Attributes a(m_lexer, "datum-csys");
         int type = odb_Enum::CARTESIAN;
         if (const Token* t = a.find("type"))
-        {
-            // Named types are codes 1 to 3.
-            static const char* const names[] = {"CARTESIAN", "CYLINDRICAL", "SPHERICAL"};
-            type = a.code(*t, names, countOf(names), odb_Enum::CARTESIAN);
-        }
+            type = a.code(*t, CSYS_TYPE_NAMES, countOf(CSYS_TYPE_NAMES), odb_Enum::CARTESIAN);
         a.finish();
         float values[12];
         for (float& value : values)

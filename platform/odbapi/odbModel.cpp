@@ -216,7 +216,8 @@ Sequence setMembers(const odbapi::detail::SetRecord* record, odbapi::detail::Set
 {
     Sequence sequence;
     const odbapi::detail::SetRecord& set = checked(record, "set");
-    if (set.kind != kind)
+    // The elements of a surface are those its faces belong to.
+    if (set.kind != kind && !(kind == odbapi::detail::ELEMENT_SET && set.kind == odbapi::detail::SURFACE_SET))
         return sequence;
     for (const odbapi::detail::SetMembers& members : set.members)
     {
@@ -252,16 +253,35 @@ odb_SequenceNode odb_Set::nodes(const odb_String& instanceName) const
                       &Builder::appendNodes);
 }
 
-odb_SequenceElementFace odb_Set::faces() const
+namespace {
+
+// The face codes of a surface: all of them, or those of one instance; none for other sets.
+odb_SequenceElementFace setFaces(const odbapi::detail::SetRecord* record, const odb_String* instanceName)
 {
-    checked(m_record, "set");
-    // Fixtures hold no surfaces.
-    return odb_SequenceElementFace();
+    odb_SequenceElementFace faces;
+    const odbapi::detail::SetRecord& set = checked(record, "set");
+    if (set.kind != odbapi::detail::SURFACE_SET)
+        return faces;
+    for (const odbapi::detail::SetMembers& members : set.members)
+    {
+        if (instanceName && members.entity->name != instanceName->cStr())
+            continue;
+        for (int i = 0; i < members.faces.size(); ++i)
+            faces.append(members.faces[i]);
+    }
+    return faces;
 }
 
-odb_SequenceElementFace odb_Set::faces(const odb_String&) const
+} // namespace
+
+odb_SequenceElementFace odb_Set::faces() const
 {
-    return faces();
+    return setFaces(m_record, nullptr);
+}
+
+odb_SequenceElementFace odb_Set::faces(const odb_String& instanceName) const
+{
+    return setFaces(m_record, &instanceName);
 }
 
 const odb_Set& odb_SectionAssignment::region() const
@@ -304,22 +324,32 @@ odb_SequenceElement odb_DiscreteEntity::elements() const
     return Builder::elements(&checked(m_record, "instance").elements, nullptr);
 }
 
+namespace {
+
+// Internal sets are listed when asked for, or always once the database was opened with them.
+bool listsInternal(const odbapi::detail::EntityRecord& entity, bool includeInternal)
+{
+    return includeInternal || (entity.internalSetsRead && *entity.internalSetsRead);
+}
+
+} // namespace
+
 const odb_SetRepository& odb_DiscreteEntity::elementSets(bool includeInternal) const
 {
     const odbapi::detail::EntityRecord& entity = checked(m_record, "instance");
-    return includeInternal ? entity.allElementSets : entity.elementSets;
+    return listsInternal(entity, includeInternal) ? entity.allElementSets : entity.elementSets;
 }
 
 const odb_SetRepository& odb_DiscreteEntity::nodeSets(bool includeInternal) const
 {
     const odbapi::detail::EntityRecord& entity = checked(m_record, "instance");
-    return includeInternal ? entity.allNodeSets : entity.nodeSets;
+    return listsInternal(entity, includeInternal) ? entity.allNodeSets : entity.nodeSets;
 }
 
 const odb_SetRepository& odb_DiscreteEntity::surfaces(bool includeInternal) const
 {
     const odbapi::detail::EntityRecord& entity = checked(m_record, "instance");
-    return includeInternal ? entity.allSurfaces : entity.surfaces;
+    return listsInternal(entity, includeInternal) ? entity.allSurfaces : entity.surfaces;
 }
 
 odb_Element odb_DiscreteEntity::getElementFromLabel(int label) const
@@ -353,21 +383,25 @@ const odb_Mesh& odb_Instance::mesh() const
 
 const odb_SequenceBeamOrientation& odb_Instance::beamOrientations() const
 {
-    checked(m_record, "instance");
-    static const odb_SequenceBeamOrientation none;
-    return none;
+    return checked(m_record, "instance").beamOrientations;
 }
 
 const odb_SequenceMaterialOrientation& odb_Instance::materialOrientations() const
 {
-    checked(m_record, "instance");
-    static const odb_SequenceMaterialOrientation none;
-    return none;
+    return checked(m_record, "instance").materialOrientations;
+}
+
+bool odb_Instance::hasAnalyticSurface() const
+{
+    return checked(m_record, "instance").hasAnalyticSurface;
 }
 
 const odb_AnalyticSurface& odb_Instance::analyticSurface() const
 {
-    throw nex_Exception(odb_String("Instance \"" + std::string(name().cStr()) + "\" has no analytic surface."));
+    const odbapi::detail::EntityRecord& entity = checked(m_record, "instance");
+    if (!entity.hasAnalyticSurface)
+        throw nex_Exception(odb_String("Instance \"" + entity.name + "\" has no analytic surface."));
+    return entity.analyticSurface;
 }
 
 const odb_InstanceRepository& odb_Assembly::instances() const

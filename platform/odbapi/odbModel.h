@@ -242,8 +242,7 @@ private:
 
 typedef odb_Sequence<odb_SectionAssignment> odb_SequenceSectionAssignment;
 
-// Value types of model objects that fixtures do not hold yet (datum coordinate systems aside);
-// the repositories and sequences that would hold them are empty.
+// A value that is a number or a text.
 class odb_Union
 {
 public:
@@ -283,6 +282,8 @@ private:
 
 typedef odb_Repository<odb_DatumCsys> odb_DatumCsysRepository;
 
+// The beam section orientation of the elements of a set: method 0 gives the approximate
+// n1 direction as a vector.
 class odb_BeamOrientation
 {
 public:
@@ -291,6 +292,7 @@ public:
     const odb_Set& region() const { return m_region; }
 
 private:
+    friend class odbapi::detail::Builder;
     int m_method = 0;
     float m_vector[3] = {0.0f, 0.0f, 0.0f};
     odb_Set m_region;
@@ -298,6 +300,8 @@ private:
 
 typedef odb_Sequence<odb_BeamOrientation> odb_SequenceBeamOrientation;
 
+// The material orientation of the elements of a set: a local coordinate system, turned by
+// the angle (degrees) about its axis (0, 1 or 2).
 class odb_MaterialOrientation
 {
 public:
@@ -307,6 +311,7 @@ public:
     float angle() const { return m_angle; }
 
 private:
+    friend class odbapi::detail::Builder;
     odb_Set m_region;
     odb_DatumCsys m_localCsys;
     int m_axis = 0;
@@ -315,6 +320,8 @@ private:
 
 typedef odb_Sequence<odb_MaterialOrientation> odb_SequenceMaterialOrientation;
 
+// A segment of the profile of an analytic surface: its type ("START", "LINE", "CIRCLE",
+// "PARABOLA") and rows of (x, y) points (the end point, then the centre or middle point).
 class odb_AnalyticSurfaceSegment
 {
 public:
@@ -322,12 +329,16 @@ public:
     const odb_SequenceSequenceFloat& data() const { return m_data; }
 
 private:
+    friend class odbapi::detail::Builder;
     odb_String m_type;
     odb_SequenceSequenceFloat m_data;
 };
 
 typedef odb_Sequence<odb_AnalyticSurfaceSegment> odb_SequenceAnalyticSurfaceSegment;
 
+// The analytic rigid surface of an instance: its type ("SEGMENTS", "CYLINDER",
+// "REVOLUTION", ...), fillet radius, profile segments and local coordinate data (three rows
+// of three values).
 class odb_AnalyticSurface
 {
 public:
@@ -338,6 +349,7 @@ public:
     const odb_SequenceSequenceFloat& localCoordData() const { return m_localCoordData; }
 
 private:
+    friend class odbapi::detail::Builder;
     odb_String m_name;
     odb_String m_type;
     float m_filletRadius = 0.0f;
@@ -385,8 +397,8 @@ public:
     const odb_Mesh& mesh() const;
     const odb_SequenceBeamOrientation& beamOrientations() const;
     const odb_SequenceMaterialOrientation& materialOrientations() const;
-    bool hasAnalyticSurface() const { return false; }
-    // Throws nex_Exception: fixtures hold no analytic surfaces.
+    bool hasAnalyticSurface() const;
+    // Throws nex_Exception when the instance has none.
     const odb_AnalyticSurface& analyticSurface() const;
 
     // Writing (not available yet: each throws odb_Exception).

@@ -63,6 +63,7 @@ struct SetMembers
 {
     const struct EntityRecord* entity = nullptr;
     std::vector<int> indices; // element or node positions in the entity's stores
+    odb_SequenceElementFace faces; // surfaces: the face code of each element
 };
 
 struct SetRecord
@@ -97,6 +98,12 @@ struct EntityRecord
     odb_SetRepository surfaces{"surface"};
     odb_SetRepository allSurfaces{"surface"};
     odb_SequenceSectionAssignment sectionAssignments;
+    odb_SequenceBeamOrientation beamOrientations;
+    odb_SequenceMaterialOrientation materialOrientations;
+    bool hasAnalyticSurface = false;
+    odb_AnalyticSurface analyticSurface;
+    // The database's answer to whether internal sets are listed without being asked for.
+    const bool* internalSetsRead = nullptr;
     // Of the root assembly only.
     odb_InstanceRepository instances{"instance"};
     odb_DatumCsysRepository datumCsyses{"datum coordinate system"};
@@ -179,6 +186,9 @@ struct DatabaseRecord
     std::string name;
     bool readOnly = true;
     bool upgradeRequired = false;
+    // Set once the database is opened with its internal sets: from then on the set
+    // repositories list them without being asked for.
+    bool internalSetsRead = false;
     std::string title;
     odb_JobData jobData;
     std::vector<std::unique_ptr<SectionCategoryRecord>> categoryRecords;
@@ -255,6 +265,44 @@ public:
             sector.m_symmetryAxis.append(point);
         }
     }
+    static odb_BeamOrientation beamOrientation(int method, const float* vector, const odb_Set& region)
+    {
+        odb_BeamOrientation orientation;
+        orientation.m_method = method;
+        for (int k = 0; k < 3; ++k)
+            orientation.m_vector[k] = vector[k];
+        orientation.m_region = region;
+        return orientation;
+    }
+    static odb_MaterialOrientation materialOrientation(const odb_Set& region, const odb_DatumCsys& csys, int axis,
+                                                       float angle)
+    {
+        odb_MaterialOrientation orientation;
+        orientation.m_region = region;
+        orientation.m_localCsys = csys;
+        orientation.m_axis = axis;
+        orientation.m_angle = angle;
+        return orientation;
+    }
+    static odb_AnalyticSurfaceSegment segment(const std::string& type, const odb_SequenceSequenceFloat& data)
+    {
+        odb_AnalyticSurfaceSegment segment;
+        segment.m_type = odb_String(type);
+        segment.m_data = data;
+        return segment;
+    }
+    static void setAnalyticSurface(odb_AnalyticSurface& surface, const std::string& name, const std::string& type,
+                                   float filletRadius, const odb_SequenceSequenceFloat& localCoordData)
+    {
+        surface.m_name = odb_String(name);
+        surface.m_type = odb_String(type);
+        surface.m_filletRadius = filletRadius;
+        surface.m_localCoordData = localCoordData;
+    }
+    static void appendSegment(odb_AnalyticSurface& surface, const odb_AnalyticSurfaceSegment& segment)
+    {
+        surface.m_segments.append(segment);
+    }
     static odb_FieldBulkData block(const BulkBlockRecord* record) { return odb_FieldBulkData(record); }
     static odb_Frame frame(const FrameRecord* record) { return odb_Frame(record); }
     static odb_Step step(const StepRecord* record) { return odb_Step(record); }
@@ -275,6 +323,7 @@ public:
                                const std::vector<int>* indices);
 
     static odb_Odb* database(std::unique_ptr<DatabaseRecord> record) { return new odb_Odb(std::move(record)); }
+    static DatabaseRecord& record(odb_Odb& odb) { return *odb.m_record; }
 };
 
 [[noreturn]] void throwNoObject(const char* what);

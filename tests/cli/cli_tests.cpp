@@ -1,8 +1,10 @@
 // Runs the converter with command lines and checks what it prints and how it ends.
 #include "MorCore/BannerCredit.h"
 #include "MorImportCae/Readers/tests/ForgeFixture.h"
+#include "kit/formats/cgns/tests/CgnsSampleMesh.h"
 #include "kit/formats/fluent/tests/FluentSampleSections.h"
 #include "kit/formats/lsdyna/tests/d3plot/D3plotSampleWords.h"
+#include "kit/formats/marc/tests/MarcTestFiles.h"
 #include "kit/formats/openfoam/tests/OpenFOAMBlockMesh.h"
 
 #include <gtest/gtest.h>
@@ -643,6 +645,49 @@ TEST_F(Conversion, RealVtkFilesConvert)
     EXPECT_NE(summary.find("states 1 names Element Blocks 1|Element Blocks 2|"), std::string::npos) << summary;
 }
 
+// The ANSYS input files of the test data convert with their node and element blocks: the node
+// counts of their NBLOCKs, the elements of their EBLOCKs in the shapes their collapsed node
+// lists give (all_solid_cells.cdb holds one 20-node brick of SOLID186 in each form).
+TEST_F(Conversion, AnsysInputFilesConvert)
+{
+    const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/ansys";
+    struct Case
+    {
+        const char* file;
+        const char* summary;
+        const char* shapes;
+    } cases[] = {
+        {"HexBeam.cdb", "nodes 321 elements 40 triangles 0 values 0 states 1 names Part 1", "Hexahedron_20 40"},
+        {"all_solid_cells.cdb", "nodes 52 elements 4 triangles 0 values 0 states 1 names Part 1",
+         "Hexahedron_20 1 Pentahedron_15 1 Pyramid_13 1 Tetrahedron_10 1"},
+        {"hypermesh.cdb", "nodes 105 elements 80 triangles 0 values 0 states 1 names Part 1", "Quad 80"},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string input = dir + "/" + c.file;
+        if (access(input.c_str(), R_OK) != 0)
+            GTEST_SKIP() << "test data absent: " << input;
+        const std::string output = path(std::string(c.file) + ".qelm");
+        const RunResult r = runQuendor(m_dir, {input, "-out", output});
+        EXPECT_EQ(r.exitCode, 0) << c.file << "\n" << r.out;
+        EXPECT_EQ(checkQelm(output), c.summary) << c.file;
+        std::map<std::string, int> shapes;
+        std::istringstream dump(checkQelm(output, {}, true));
+        for (std::string line; std::getline(dump, line);)
+            if (line.rfind("element ", 0) == 0)
+            {
+                std::istringstream words(line);
+                std::string word, id, shape;
+                words >> word >> id >> shape;
+                ++shapes[shape];
+            }
+        std::string got;
+        for (const auto& [shape, count] : shapes)
+            got += (got.empty() ? "" : " ") + shape + " " + std::to_string(count);
+        EXPECT_EQ(got, c.shapes) << c.file;
+    }
+}
+
 // Each sample of a kit format reaches its format's reader, which ends the run with exit code 1
 // and a line naming the format while the format's library is not built, or the library's own
 // line where its reading stops (Nastran bulk data without grids, or whose elements are all of
@@ -658,13 +703,6 @@ TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
         const char* line = nullptr; // the library's line, when its library is built
     };
     const Case cases[] = {
-        {"ansys/HexBeam.cdb", "ANSYS CDB File"},
-        {"ansys/hypermesh.cdb", "ANSYS CDB File"},
-        {"ansys/all_solid_cells.cdb", "ANSYS CDB File"},
-        {"cgns/block_4x2x3.cgns", "CGNS File"},
-        {"cgns/sqnz_s.adf.cgns", "CGNS File"},
-        {"femap/A342.neu", "Femap File"},
-        {"femap/zaero_cp2anti.neu", "Femap File"},
         {"fluent/cylinder_tutorial.dat", "", "No nodes or elements defined"}, // a data file holds no mesh
         {"nastran/bar1.dat", "", "No nodes or elements defined"},
         {"nastran/plate.op2", "NASTRAN OUTPUT2"},
@@ -1237,6 +1275,117 @@ TEST_F(Conversion, UniversalFilesConvertAsMeshes)
     }
 }
 
+// The FEMAP neutral files of the test data convert: their nodes, elements and coordinates
+// against the node and element blocks read here, the pressures of zaero_cp2anti.neu against
+// its first output vector's data lines; the result-only files fail with their line.
+struct NeutralFile
+{
+    std::map<int, std::vector<double>> nodes; // id -> x, y, z
+    std::set<int> elements;                   // ids of the elements of a topology with nodes
+    std::string firstTitle;                   // of the first output vector
+    std::map<int, double> firstValues;        // its data lines
+};
+
+NeutralFile parseNeutral(const std::string& bytes)
+{
+    NeutralFile file;
+    std::istringstream in(bytes);
+    std::string line;
+    int block = 0, row = 0;
+    bool open = false, wantId = false;
+    auto fields = [](std::string l) {
+        std::replace(l.begin(), l.end(), ',', ' ');
+        std::replace(l.begin(), l.end(), 'D', 'E');
+        std::istringstream items(l);
+        std::vector<double> out;
+        double v = 0;
+        while (items >> v)
+            out.push_back(v);
+        return out;
+    };
+    while (std::getline(in, line)) {
+        if (line == "   -1") {
+            wantId = !open;
+            open = false;
+            continue;
+        }
+        if (wantId) {
+            block = std::atoi(line.c_str());
+            wantId = false;
+            open = true;
+            row = 0;
+            continue;
+        }
+        const int r = row++;
+        const std::vector<double> f = fields(line);
+        if (block == 403 && f.size() >= 14)
+            file.nodes[static_cast<int>(f[0])] = {f[11], f[12], f[13]};
+        if (block == 404 && r % 7 == 0 && f.size() >= 5 && f[4] != 14)
+            file.elements.insert(static_cast<int>(f[0]));
+        if (block == 451 && r == 1 && file.firstTitle.empty())
+            file.firstTitle = line.substr(0, line.find_last_not_of(' ') + 1);
+        if (block == 451 && r >= 7 && file.firstValues.size() + 7 == static_cast<std::size_t>(r) && f.size() >= 2 &&
+            f[0] != -1)
+            file.firstValues[static_cast<int>(f[0])] = f[1];
+    }
+    return file;
+}
+
+TEST_F(Conversion, FemapNeutralFilesConvert)
+{
+    const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/femap/";
+    int ran = 0;
+    for (const char* name : {"MC361.neu", "A342.neu", "ems_mesh_sample.neu", "zaero_cp2anti.neu"}) {
+        SCOPED_TRACE(name);
+        const std::string input = dir + name;
+        if (access(input.c_str(), R_OK) != 0)
+            continue;
+        ++ran;
+        const NeutralFile file = parseNeutral(readBytes(input));
+        ASSERT_FALSE(file.elements.empty());
+        const std::string output = path(std::string(name) + ".qelm");
+        const RunResult r = runQuendor(m_dir, {input, "-out", output});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const QelmDump dump = parseDump(checkQelm(output, {}, true));
+        EXPECT_EQ(dump.mesh.elements.size(), file.elements.size());
+        for (const auto& [id, nodes] : dump.mesh.elements) {
+            EXPECT_EQ(file.elements.count(id), 1u) << "element " << id;
+            for (int n : nodes)
+                EXPECT_EQ(file.nodes.count(n), 1u) << "element " << id << " node " << n;
+        }
+        ASSERT_FALSE(dump.mesh.nodes.empty());
+        for (const auto& [id, x] : dump.mesh.nodes) {
+            ASSERT_EQ(file.nodes.count(id), 1u) << "node " << id;
+            for (int k = 0; k < 3; ++k)
+                EXPECT_TRUE(near(x[k], file.nodes.at(id)[k], 1e-5)) << "node " << id << " " << k;
+        }
+        if (file.firstValues.empty())
+            continue;
+        // One state, the output set; the first vector's values at their elements.
+        ASSERT_EQ(dump.states.size(), 1u);
+        const auto result = dump.values.find(file.firstTitle + " (Scalar)");
+        ASSERT_NE(result, dump.values.end()) << file.firstTitle;
+        const auto& values = result->second.at(dump.states[0]);
+        EXPECT_EQ(values.size(), file.firstValues.size());
+        for (const auto& [id, v] : file.firstValues) {
+            ASSERT_EQ(values.count(id), 1u) << "element " << id;
+            EXPECT_TRUE(near(values.at(id).at(0), v, 1e-6 * std::max(1.0, std::fabs(v)))) << "element " << id;
+        }
+    }
+    for (const char* name : {"ems_post_sample451.neu", "ems_post_sample1051.neu"}) {
+        const std::string input = dir + name;
+        if (access(input.c_str(), R_OK) != 0)
+            continue;
+        ++ran;
+        const RunResult r = runQuendor(m_dir, {input, "-out", path("post.qelm")});
+        EXPECT_EQ(r.exitCode, 1) << name << "\n" << r.out;
+        EXPECT_NE(r.out.find("ERROR: No nodes or elements defined\n"), std::string::npos) << r.out;
+        EXPECT_NE(access(path("post.qelm").c_str(), F_OK), 0) << name;
+    }
+    if (ran == 0)
+        GTEST_SKIP() << "no FEMAP samples in " << dir;
+}
+
 // The grids and the solid and shell elements of a Nastran deck in small-field form (INCLUDE
 // files read in place, continuation lines joined): grid locations by id (the samples give them
 // in the global system) and the element cards' grids by element id. A deck's bulk data begins
@@ -1296,18 +1445,22 @@ void parseNastranCards(const std::string& dir, const std::string& file, bool inc
 
 // The Nastran decks of the test data convert with their meshes: every element of the kinds
 // read so far on its card's grids, of the type its card names, and the grids they use at the
-// locations their cards give.
+// locations their cards give; their parts carry the names of their properties.
 TEST_F(Conversion, NastranDecksConvertWithTheirMeshes)
 {
     const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/nastran/";
     const std::map<std::string, std::string> types = {{"CQUAD4", "Quad"}, {"CTRIA3", "Triangle"},
                                                       {"CHEXA", "Hexahedron"}, {"CPENTA", "Pentahedron"},
                                                       {"CTETRA", "Tetrahedron"}};
+    // The parts are named after the decks' property cards (plate.bdf: PSHELL 1;
+    // static_solid_shell_bar.bdf: PSOLID 2, PSHELL 4, PCOMP 6 and 7 of its elements).
     const struct
     {
         const char* name;
         std::size_t grids, elements;
-    } cases[] = {{"plate.bdf", 36, 25}, {"static_solid_shell_bar.bdf", 25, 17}};
+        const char* parts;
+    } cases[] = {{"plate.bdf", 36, 25, "names PSHELL PID_1\n"},
+                 {"static_solid_shell_bar.bdf", 25, 17, "names PSOLID PID_2|PSHELL PID_4|PCOMP PID_6|PCOMP PID_7\n"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string input = dir + c.name;
@@ -1321,7 +1474,9 @@ TEST_F(Conversion, NastranDecksConvertWithTheirMeshes)
         const std::string output = path(std::string(c.name) + ".qelm");
         const RunResult r = runQuendor(m_dir, {input, "-out", output});
         ASSERT_EQ(r.exitCode, 0) << r.out;
-        const QelmDump dump = parseDump(checkQelm(output, {}, true));
+        const std::string text = checkQelm(output, {}, true);
+        EXPECT_NE(text.substr(0, text.find('\n') + 1).find(c.parts), std::string::npos) << text.substr(0, 200);
+        const QelmDump dump = parseDump(text);
         ASSERT_EQ(dump.mesh.elements.size(), c.elements);
         std::set<int> used;
         for (const auto& [id, nodes] : deck.elements) {
@@ -1627,6 +1782,55 @@ std::vector<double> recordDoubles(const std::string& bytes, std::int64_t record)
     return values;
 }
 
+// Marc post files (no redistributable sample exists): the job the library tests write, in
+// every form and byte order, converts with its mesh: the nodes at the coordinates written, the
+// elements on the nodes written (a type-0 position holds no element); a file that is no post
+// file ends with 1 and the library's line and writes nothing.
+TEST_F(Conversion, MarcPostFilesConvertAsMeshes)
+{
+    const std::map<int, std::vector<double>> nodes = {
+        {1, {0, 0, 0}}, {2, {1, 0, 0}}, {3, {1, 1, 0}},  {4, {0, 1, 0}},  {5, {0, 0, 1}}, {6, {1, 0, 1}},
+        {7, {1, 1, 1}}, {8, {0, 1, 1}}, {9, {2, 0, 0}}, {10, {3, 0, 0}}, {11, {3, 1, 0}}, {12, {2.5, 1.25, -0.5}}};
+    // Element 103, a rigid point of two nodes, has no Qelm element type: the bridge passes
+    // over it.
+    const std::map<int, std::vector<int>> elements = {{101, {1, 2, 3, 4, 5, 6, 7, 8}}, {104, {9, 10, 11, 12}}};
+    const struct
+    {
+        marctest::Form form;
+        bool swapped;
+        const char* name;
+    } cases[] = {{marctest::Form::Formatted, false, "job.t19"},
+                 {marctest::Form::Stream, false, "stream.t16"},
+                 {marctest::Form::Stream, true, "swapped.t16"},
+                 {marctest::Form::Records, false, "job.t16"},
+                 {marctest::Form::Records, true, "big.t16"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = path(c.name);
+        writeBytes(input, marctest::MainJob().bytes(c.form, c.swapped));
+        const std::string output = path(std::string(c.name) + ".qelm");
+        const RunResult r = runQuendor(m_dir, {input, "-out", output});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const QelmDump dump = parseDump(checkQelm(output, {}, true));
+        ASSERT_EQ(dump.mesh.nodes.size(), nodes.size());
+        for (const auto& [id, xyz] : nodes)
+            for (int k = 0; k < 3; ++k)
+                EXPECT_TRUE(near(dump.mesh.nodes.at(id)[k], xyz[k], 1e-6)) << "node " << id;
+        ASSERT_EQ(dump.mesh.elements.size(), elements.size());
+        for (const auto& [id, expected] : elements) {
+            ASSERT_EQ(dump.mesh.elements.count(id), 1u) << "element " << id;
+            EXPECT_EQ(dump.mesh.elements.at(id), expected) << "element " << id;
+        }
+        EXPECT_EQ(dump.types.at(101), "Hexahedron");
+    }
+    const std::string bad = path("bad.t16");
+    writeBytes(bad, "not a post file\n");
+    const RunResult r = runQuendor(m_dir, {bad, "-out", path("bad.qelm")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.out.find("ERROR: filename= " + bad + "\n"), std::string::npos) << r.out;
+    EXPECT_EQ(access(path("bad.qelm").c_str(), F_OK), -1);
+}
+
 std::int64_t pairAt(const std::vector<std::int32_t>& words, std::size_t at)
 {
     return static_cast<std::uint32_t>(words.at(at)) | static_cast<std::int64_t>(words.at(at + 1)) << 32;
@@ -1848,6 +2052,71 @@ TEST_F(Conversion, AnsysResultFilesConvertWithTheirModelsAndResults)
             }
         }
     }
+}
+
+// The CGNS files of the test data convert as meshes: their nodes (merged across the zones'
+// interfaces) and cells counted, and a few vertices' coordinates, checked against what the test
+// reads of them through the CGNS library itself; a file of a newer CGNS library fails with the
+// library's reason.
+TEST_F(Conversion, CgnsFilesConvertAsMeshes)
+{
+    const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/cgns/";
+    const struct
+    {
+        const char* name;
+        int nodes;
+        std::map<std::string, int> types;
+        const char* parts; // structured zones give parts by zone, unstructured ones by section
+    } cases[] = {{"block_4x2x3.cgns", 24, {{"Hexahedron", 6}}, "SOLID 1"},
+                 {"cgnslib_vers-3000.cgns", 3213, {{"Hexahedron", 2560}, {"Quad", 1216}},
+                  "Elem|InflowElem|OutflowElem|SidewallElem"},
+                 {"sqnz_s.adf.cgns", -1, {{"Hexahedron", 11264}},
+                  "dom1_1_1_1|dom1_1_1_2|dom1_1_2_1|dom1_1_2_2|dom1_2_1_1|dom1_2_1_2|dom1_2_2_1|dom1_2_2_2|"
+                  "dom1_3_1_1|dom1_3_1_2|dom1_3_2_1|dom1_3_2_2"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = dir + c.name;
+        if (access(input.c_str(), R_OK) != 0)
+            GTEST_SKIP() << "test data absent: " << input;
+        const std::vector<cgnssample::Zone> zones = cgnssample::ReadZones(input);
+        ASSERT_FALSE(zones.empty());
+        const int nodes = c.nodes > 0 ? c.nodes : cgnssample::MergedNodes(zones);
+        const std::string output = path(std::string(c.name) + ".qelm");
+        const RunResult r = runQuendor(m_dir, {input, "-out", output});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const std::string text = checkQelm(output, {}, true);
+        const QelmDump dump = parseDump(text);
+        EXPECT_EQ(static_cast<int>(dump.mesh.nodes.size()), nodes);
+        std::map<std::string, int> types;
+        for (const auto& [number, type] : dump.types)
+            ++types[type];
+        EXPECT_EQ(types, c.types);
+        EXPECT_EQ(text.substr(0, text.find('\n')).substr(text.find(" names ") + 7), c.parts);
+        // Every zone's vertices are nodes of the mesh: each zone's first and last vertex is found
+        // at its coordinates (a node of the first zone keeps its number).
+        for (const cgnssample::Zone& zone : zones)
+            for (const auto& xyz : {zone.xyz.front(), zone.xyz.back()}) {
+                bool found = false;
+                for (const auto& [number, at] : dump.mesh.nodes)
+                    found = found || (near(at[0], xyz[0], 1e-5) && near(at[1], xyz[1], 1e-5) && near(at[2], xyz[2], 1e-5));
+                EXPECT_TRUE(found) << zone.name << " " << xyz[0] << " " << xyz[1] << " " << xyz[2];
+            }
+        for (int k = 0; k < 3; ++k)
+            EXPECT_TRUE(near(dump.mesh.nodes.at(1)[k], zones[0].xyz[0][k], 1e-5));
+        for (const auto& [number, list] : dump.mesh.elements)
+            for (int n : list)
+                EXPECT_EQ(dump.mesh.nodes.count(n), 1u) << "element " << number;
+    }
+    const std::string newer = dir + "cgnslib_vers-4400.cgns";
+    if (access(newer.c_str(), R_OK) != 0)
+        GTEST_SKIP() << "test data absent: " << newer;
+    const RunResult r = runQuendor(m_dir, {newer, "-out", path("newer.qelm")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.out.find("ERROR: filename= " + newer + "\nCGNS Error: The file " + newer +
+                         " was written with a more recent version of the CGNS library."),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(access(path("newer.qelm").c_str(), F_OK), 0);
 }
 
 // The LS-DYNA state databases of the test data convert with every state: the states' times,
@@ -3074,12 +3343,13 @@ TEST_F(Conversion, TheFirstFailingAppendFileEndsTheConversion)
     EXPECT_EQ(entriesOf(m_dir).count("m.qelm"), 0u);
 }
 
-TEST_F(Conversion, VdmodbEndsWithAClearError)
+TEST_F(Conversion, VdmodbRefusesWhatIsNoOutputDatabase)
 {
     writeBytes(path("m.odb"), "data");
     const RunResult r = runQuendor(m_dir, {"m.odb", "-vdmodb"});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.out.find("\tERROR : "), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("m.odb is not an output database"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("ODB Application exited with error(s)"), std::string::npos) << r.err;
     EXPECT_EQ(entriesOf(m_dir).count("m.qelm"), 0u);
 }
 
@@ -3545,6 +3815,34 @@ TEST_F(OdbRoute, AFixtureConvertsWithItsPartsAndStates)
     EXPECT_EQ(linesOf(dumpLines(path("plate.qelm")), "state "),
               (std::vector<std::string>{"state 1 Increment 1: Step Time = 1.000 1.5 Time 1000000 false",
                                         "state 1000000 Step-1 Undefined Other -1 true"}));
+}
+
+// The same fixture through the reader kit: its mesh with the node coordinates the direct route
+// writes, its parts by section; an old fixture is upgraded first.
+TEST_F(OdbRoute, VdmodbConvertsTheModelThroughTheReaderKit)
+{
+    writeBytes(path("plate.odb"), kOdbPlate);
+    const RunResult direct = runQuendor(m_dir, {"plate.odb", "-out", "direct.qelm"});
+    ASSERT_EQ(direct.exitCode, 0) << direct.out << direct.err;
+    const RunResult r = runQuendor(m_dir, {"plate.odb", "-vdmodb"});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("Converting :\tplate.odb\n"), std::string::npos) << r.out;
+    EXPECT_EQ(checkQelm(path("plate.qelm")),
+              "nodes 8 elements 2 triangles 0 values 0 states 1 names Part 0|PART-1-1__PickedSet2");
+    const QelmDump kit = parseDump(checkQelm(path("plate.qelm"), {}, true));
+    const QelmDump reference = parseDump(checkQelm(path("direct.qelm"), {}, true));
+    EXPECT_EQ(kit.mesh.nodes, reference.mesh.nodes);
+    EXPECT_EQ(kit.mesh.elements, reference.mesh.elements);
+    EXPECT_EQ(kit.types, reference.types);
+
+    // An old fixture: upgraded beside the input without a question, then read.
+    writeBytes(path("old.odb"), std::string(kOdbPlate).replace(0, 21, "QUENDOR-ODB-FIXTURE 1 upgrade-required"));
+    const RunResult old = runQuendor(m_dir, {"old.odb", "-vdmodb", "-silent"});
+    EXPECT_EQ(old.exitCode, 0) << old.out << old.err;
+    EXPECT_EQ(checkQelm(path("old.qelm")),
+              "nodes 8 elements 2 triangles 0 values 0 states 1 names Part 0|PART-1-1__PickedSet2");
+    EXPECT_EQ(entriesOf(m_dir).count("old_upg.odb"), 1u);
 }
 
 TEST_F(OdbRoute, TheUpgradeMatrix)

@@ -33,7 +33,8 @@ bool fluent(const std::wstring& path);
 bool abaqusInp(const std::wstring& path);
 // ANSYS input deck: the release comment, the deck banner or a blocked node command.
 bool ansysCdb(const std::wstring& path);
-// Abaqus output database: the "HKSRD0" signature.
+// Abaqus output database: the "HKSRD0" signature, or the signature of a fixture of the
+// output-database API stand-in (platform/odbapi), which the API reads as a database.
 bool abaqusOdb(const std::wstring& path);
 // LS-DYNA keyword deck: "*KEYWORD" as the first line that is not a comment; in a ".k" or ".key"
 // file (an included file) also "*NODE" followed by node lines in the deck's layout.

@@ -11,12 +11,16 @@
 #include "kit/datasets/vdm_DataFun.h"
 #include "kit/formats/abaqus/deck/vdm_ABAFil.h"
 #include "kit/formats/abaqus/results/vdm_ABALib.h"
+#include "kit/formats/ansys/input/vdm_ANSFil.h"
 #include "kit/formats/ansys/results/vdm_ANSLib.h"
+#include "kit/formats/cgns/vdm_CGNSVLib.h"
 #include "kit/formats/ensight/vdm_EnSightLib.h"
+#include "kit/formats/femap/vdm_FEMAPLib.h"
 #include "kit/formats/fluent/vdm_FLUENTLib.h"
 #include "kit/formats/ideas/vdm_SDRCLib.h"
 #include "kit/formats/lsdyna/d3plot/vdm_D3DLib.h"
 #include "kit/formats/lsdyna/keyword/vdm_D3DFil.h"
+#include "kit/formats/marc/vdm_MarcLib.h"
 #include "kit/formats/nastran/bulk/vdm_NASFil.h"
 #include "kit/formats/openfoam/vdm_OpenFOAMLib.h"
 
@@ -48,6 +52,18 @@ const VdmKitLibrary g_ansysResultLibrary = {
     [](void* library) { vdm_ANSLibEnd(static_cast<vdm_ANSLib*>(library)); },
 };
 
+const VdmKitLibrary g_ansysInputLibrary = {
+    []() -> void* { return vdm_ANSFilBegin(); },
+    [](void* library, vdm_DataFun* dataFun) { vdm_ANSFilDataFun(static_cast<vdm_ANSFil*>(library), dataFun); },
+    [](void* library) { vdm_ANSFilEnd(static_cast<vdm_ANSFil*>(library)); },
+};
+
+const VdmKitLibrary g_cgnsLibrary = {
+    []() -> void* { return vdm_CGNSVLibBegin(); },
+    [](void* library, vdm_DataFun* dataFun) { vdm_CGNSVLibDataFun(static_cast<vdm_CGNSVLib*>(library), dataFun); },
+    [](void* library) { vdm_CGNSVLibEnd(static_cast<vdm_CGNSVLib*>(library)); },
+};
+
 const VdmKitLibrary g_d3plotLibrary = {
     []() -> void* { return vdm_D3DLibBegin(); },
     [](void* library, vdm_DataFun* dataFun) { vdm_D3DLibDataFun(static_cast<vdm_D3DLib*>(library), dataFun); },
@@ -58,6 +74,12 @@ const VdmKitLibrary g_ensightLibrary = {
     []() -> void* { return vdm_EnSightLibBegin(); },
     [](void* library, vdm_DataFun* dataFun) { vdm_EnSightLibDataFun(static_cast<vdm_EnSightLib*>(library), dataFun); },
     [](void* library) { vdm_EnSightLibEnd(static_cast<vdm_EnSightLib*>(library)); },
+};
+
+const VdmKitLibrary g_femapLibrary = {
+    []() -> void* { return vdm_FEMAPLibBegin(); },
+    [](void* library, vdm_DataFun* dataFun) { vdm_FEMAPLibDataFun(static_cast<vdm_FEMAPLib*>(library), dataFun); },
+    [](void* library) { vdm_FEMAPLibEnd(static_cast<vdm_FEMAPLib*>(library)); },
 };
 
 const VdmKitLibrary g_fluentLibrary = {
@@ -86,6 +108,12 @@ const VdmKitLibrary g_openFoamLibrary = {
     [](void* library) { vdm_OpenFOAMLibEnd(static_cast<vdm_OpenFOAMLib*>(library)); },
 };
 
+const VdmKitLibrary g_marcLibrary = {
+    []() -> void* { return vdm_MarcLibBegin(); },
+    [](void* library, vdm_DataFun* dataFun) { vdm_MarcLibDataFun(static_cast<vdm_MarcLib*>(library), dataFun); },
+    [](void* library) { vdm_MarcLibEnd(static_cast<vdm_MarcLib*>(library)); },
+};
+
 const VdmKitLibrary g_nastranBulkLibrary = {
     []() -> void* { return vdm_NASFilBegin(); },
     [](void* library, vdm_DataFun* dataFun) { vdm_NASFilDataFun(static_cast<vdm_NASFil*>(library), dataFun); },
@@ -98,6 +126,7 @@ void registerAppendableLibraries()
 {
     static const bool registered = [] {
         vdm_SDRCLibPlexRegister();
+        vdm_CGNSVLibPlexRegister();
         vdm_FLUENTLibPlexRegister();
         return true;
     }();
@@ -115,11 +144,11 @@ const VdmFormatInfo g_formats[] = {
     {F::AbaqusFil, 1002, 9, L"ABAQUS Binary Result File", L"*.fil", L"aba", L"ABAQUS FIL", 0, 9, I::LogAndCode, true,
      T::abaqusFil, make<AbaqusFilReader>, &g_abaqusLibrary},
     {F::Cgns, 1013, 26, L"CGNS File", L"*.cgns", L"CGNS", L"CGNS File", 0, 9, I::LogAndCode, true, T::cgns,
-     make<CgnsReader>, nullptr},
+     make<CgnsReader>, &g_cgnsLibrary},
     {F::AnsysRst, 1003, 16, L"ANSYS Binary Result File", L"*.rst;*.rth;*.rfl", L"ans", L"ANSYS", 0, 9,
      I::LogAndCode, true, T::ansysRst, make<AnsysRstReader>, &g_ansysResultLibrary},
     {F::Femap, 1019, 37, L"Femap File", L"*.neu", L"fem", L"FEMAP Neutral File", 0, 9, I::LogAndCode, true,
-     T::femap, make<FemapReader>, nullptr},
+     T::femap, make<FemapReader>, &g_femapLibrary},
     {F::Ideas, 1004, 14, L"IDEAS Universal File", L"*.unv;*.univ", L"unv", L"IDEAS Universal File", 0, 9,
      I::LogAndCode, true, T::ideas, make<IdeasReader>, &g_ideasLibrary},
     {F::NastranDat, 1006, 18, L"NASTRAN Bulk Data File", L"*.dat;*.bdf", L"dat", L"NASTRAN Bulk", 0, 9,
@@ -129,7 +158,7 @@ const VdmFormatInfo g_formats[] = {
     {F::AbaqusInp, 1014, 13, L"ABAQUS Input File", L"*.inp", L"ABAINP", L"ABAQUS Input File", 0, 9, I::LogOnly,
      true, T::abaqusInp, make<AbaqusInpReader>, &g_abaqusDeckLibrary},
     {F::AnsysCdb, 1015, 22, L"ANSYS CDB File", L"*.cdb", L"CDB", L"ANSYS CDB File", 0, 9, I::LogAndCode, true,
-     T::ansysCdb, make<AnsysCdbReader>, nullptr},
+     T::ansysCdb, make<AnsysCdbReader>, &g_ansysInputLibrary},
     {F::AbaqusOdb, 1012, 8, L"ABAQUS ODB File", L"*.odb", L"odb", L"ABAQUS ODB", 0, 9, I::LogAndCode, true,
      T::abaqusOdb, make<AbaqusOdbReader>, &g_abaqusLibrary},
     {F::LsDynaK, 1021, 25, L"LS-DYNA Keyword File", L"*.k;*.key", L"LSDYNA-K", L"LS-DYNA Keyword File", 0, 9,
@@ -139,7 +168,7 @@ const VdmFormatInfo g_formats[] = {
     {F::OpenFoam, 1023, 40, L"OpenFoam Case File", L"*.foam", L"foam", L"OpenFoam", 0, 9, I::Silent, false,
      T::openFoam, make<OpenFoamReader>, &g_openFoamLibrary},
     {F::Marc, 1016, 27, L"MSC/Marc Post File", L"*.t16;*.t19", L"marc", L"MSC/Marc Post File", 0, 9, I::Silent,
-     false, T::marc, make<MarcReader>, nullptr},
+     false, T::marc, make<MarcReader>, &g_marcLibrary},
     {F::Ptc, 1025, 17, L"PTC Analysis", L"*.neu", L"fem", L"PTC Neutral File", 0, 0, I::LogAndCode, true, T::ptc,
      make<PtcReader>, nullptr},
     {F::Ensight, 1027, 28, L"Ensight CASE File", L"*.case", L"ensight", L"Ensight CASE File", 0, 0, I::Silent, false,

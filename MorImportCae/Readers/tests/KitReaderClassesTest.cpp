@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -33,6 +34,7 @@
 #include "kit/tests/KitTestSupport.h"
 #include "platform/odbapi/odbApi.h"
 #include "platform/odbapi/odbLibraries.h"
+#include "vdm/vdmodb.h"
 
 namespace {
 
@@ -467,6 +469,35 @@ TEST_F(OdbReaders, MissingApiLibrariesAreNamedAndNothingIsOpened)
     EXPECT_LT(contact, notLoaded);
     EXPECT_NE(notLoaded, std::string::npos);
     EXPECT_NE(access((m_dir + "/beam_upg.odb").c_str(), F_OK), 0);
+}
+
+// With the output-database bridge of the reader kit the reader lists the database's element
+// sets (an instance's under "<instance>_<set>", the region of a section assignment among them)
+// and hands out their elements.
+TEST_F(OdbReaders, TheBridgeListsTheDatabasesElementSets)
+{
+    vdm_odbInstall();
+    const std::string path = write("sets.odb", std::string(kFixture) +
+                                                   "instance \"PART-1\"\nnodes 4\n1 0 0 0\n2 1 0 0\n3 1 1 0\n4 0 1 0\n"
+                                                   "elements 2 type=CPS3 geometry=10 nodes=3\n1 1 2 3\n2 1 3 4\n"
+                                                   "element-set \"ALL\" 2\n1 2\n"
+                                                   "element-set \"_I\" 1 internal=yes\n2\n"
+                                                   "section-assignment \"_I\" section=\"Section-1\"\n");
+    AbaqusOdbReader reader;
+    QelRDatabaseInfo info;
+    bool ok = false;
+    const std::string out = OpenWithMetaData(reader, path, info, ok);
+    ASSERT_TRUE(ok) << out;
+    std::map<std::string, int> sets;
+    for (int i = 0; i < info.sets.GetCount(); ++i) {
+        const std::wstring name(info.sets[i]->name.GetPtr());
+        QelRSet set;
+        ASSERT_TRUE(reader.GetSet(info.sets[i]->id, set, nullptr, nullptr));
+        sets[std::string(name.begin(), name.end())] = set.GetNumItems();
+    }
+    EXPECT_EQ(sets, (std::map<std::string, int>{{"PART-1_ALL", 2}, {"PART-1__I", 1}}));
+    reader.Close();
+    clearReports();
 }
 
 TEST(OdbReaderNames, UpgradedCopyStandsBesideTheInput)

@@ -157,6 +157,33 @@ int runOdbConversion(const Options& options)
     return result;
 }
 
+bool upgradeOdbForGenericRoute(const Options& options, mor::Str& name, int& exitCode)
+{
+    const mor::Str input = name;
+    odb_initializeAPI();
+    int result = 1;
+    try
+    {
+        result = upgradeOdbIfNeeded(input, name, options.isSilent(), options.isUpgradeOnly());
+    }
+    catch (const nex_Exception& e)
+    {
+        const odb_String text = e.text();
+        std::fprintf(stderr, "%s\n", text.cStr());
+        printErrorStream(EXIT_LINE);
+        exitCode = 1;
+        return false;
+    }
+    if (result != 1)
+    {
+        exitCode = result == ODB_UPGRADE_UNANSWERED ? 1 : result;
+        return false;
+    }
+    // The reader kit starts the API again when it opens the database.
+    odb_finalizeAPI();
+    return true;
+}
+
 mor::qelm::FileSettings odbFileSettings()
 {
     mor::qelm::FileSettings settings;

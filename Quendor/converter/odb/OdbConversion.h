@@ -33,6 +33,12 @@ const int ODB_UPGRADE_UNANSWERED = -2;
 // done or declined, 255 an upgraded copy exists already).
 int upgradeOdbIfNeeded(const mor::Str& name, mor::Str& newName, bool silent, bool upgradeOnly);
 
+// The upgrade step of the generic route ("-vdmodb"): the API is started and the step run on the
+// input named by `name`. True: go on with `name`, now the database to read (the input, or its
+// upgraded copy), the API stopped again. False: the run ends with exitCode (an unanswered
+// question and an exception of the API, whose text goes to the error stream, give 1).
+bool upgradeOdbForGenericRoute(const Options& options, mor::Str& name, int& exitCode);
+
 // The settings of the route's output file: the writer's defaults (binary data files, no
 // digital signature, no password) with the application and vendor names, compressed at the level
 // of the generic route's export.

@@ -413,6 +413,108 @@ sector-definition sectors=12 0 0 0  0 0 2
     EXPECT_THROW(plain.sectorDefinition(), nex_Exception);
 }
 
+TEST_F(OdbApi, OrientationsSurfacesAndAnalyticSurfaces)
+{
+    const char* const fixture = R"FIXTURE(QUENDOR-ODB-FIXTURE 1
+instance "A"
+nodes 4
+1 0 0 0
+2 1 0 0
+3 1 1 0
+4 0 1 0
+elements 2 type=B31 geometry=3 nodes=2
+1 1 2
+2 2 3
+element-set "BEAMS" 2
+1 2
+element-set "_I" 1 internal=yes
+2
+beam-orientation "BEAMS" 0 0 1
+beam-orientation "_I" method=1 1 0 0
+material-orientation "BEAMS" axis=2 angle=30 type=CYLINDRICAL 1 2 3  0 1 0  -1 0 0  0 0 1
+surface "S" 2
+1 101 2 102
+surface "_IS" 1 internal=yes
+2 11
+analytic-surface "RIGID" type=REVOLUTION fillet-radius=0.5 segments=3 0 0 0  0 0 1  1 0 0
+START 1 1 0
+LINE 1 2 0
+CIRCLE 2 3 1  2 1
+instance "B"
+nodes 1
+9 0 0 0
+elements 1 type=MASS geometry=1 nodes=1
+5 9
+assembly
+surface "AS" 2 "A" 1 2 12 "B" 1 5 13
+element-set "AE" 1 "B" 1 5
+section-assignment "AE" section="Section-1"
+)FIXTURE";
+    odb_Odb& odb = openOdb(write("orient.odb", fixture).c_str());
+    const odb_Assembly& assembly = odb.constRootAssembly();
+    const odb_Instance& a = assembly.instances()["A"];
+
+    const odb_SequenceBeamOrientation& beams = a.beamOrientations();
+    ASSERT_EQ(beams.size(), 2);
+    EXPECT_EQ(beams[0].method(), 0);
+    EXPECT_FLOAT_EQ(beams[0].vector()[2], 1.0f);
+    EXPECT_STREQ(beams[0].region().name().cStr(), "BEAMS");
+    EXPECT_EQ(beams[1].method(), 1);
+    EXPECT_STREQ(beams[1].region().name().cStr(), "_I");
+
+    const odb_SequenceMaterialOrientation& materials = a.materialOrientations();
+    ASSERT_EQ(materials.size(), 1);
+    EXPECT_EQ(materials[0].axis(), 2);
+    EXPECT_FLOAT_EQ(materials[0].angle(), 30.0f);
+    EXPECT_EQ(materials[0].localCsys().type(), odb_Enum::CYLINDRICAL);
+    EXPECT_FLOAT_EQ(materials[0].localCsys().origin()[1], 2.0f);
+    EXPECT_FLOAT_EQ(materials[0].localCsys().yAxis()[0], -1.0f);
+    EXPECT_STREQ(materials[0].region().name().cStr(), "BEAMS");
+
+    // Surfaces: their elements and the face code of each; internal ones only when asked for.
+    ASSERT_EQ(a.surfaces().size(), 1);
+    EXPECT_EQ(a.surfaces(true).size(), 2);
+    const odb_Set& surface = a.surfaces()["S"];
+    ASSERT_EQ(surface.elements().size(), 2);
+    EXPECT_EQ(surface.elements()[1].label(), 2);
+    ASSERT_EQ(surface.faces().size(), 2);
+    EXPECT_EQ(static_cast<int>(surface.faces()[0]), 101);
+    EXPECT_EQ(static_cast<int>(surface.faces()[1]), 102);
+    EXPECT_EQ(surface.nodes().size(), 0);
+    EXPECT_EQ(a.elementSets()["BEAMS"].faces().size(), 0);
+    const odb_Set& across = assembly.surfaces()["AS"];
+    ASSERT_EQ(across.instanceNames().size(), 2);
+    EXPECT_EQ(across.faces("A").size(), 1);
+    EXPECT_EQ(static_cast<int>(across.faces("B")[0]), 13);
+    EXPECT_EQ(across.elements("B")[0].label(), 5);
+    EXPECT_STREQ(assembly.sectionAssignments()[0].region().name().cStr(), "AE");
+
+    ASSERT_TRUE(a.hasAnalyticSurface());
+    EXPECT_FALSE(assembly.instances()["B"].hasAnalyticSurface());
+    const odb_AnalyticSurface& rigid = a.analyticSurface();
+    EXPECT_STREQ(rigid.name().cStr(), "RIGID");
+    EXPECT_STREQ(rigid.type().cStr(), "REVOLUTION");
+    EXPECT_FLOAT_EQ(rigid.filletRadius(), 0.5f);
+    ASSERT_EQ(rigid.localCoordData().size(), 3);
+    EXPECT_FLOAT_EQ(rigid.localCoordData()[1][2], 1.0f);
+    ASSERT_EQ(rigid.segments().size(), 3);
+    EXPECT_STREQ(rigid.segments()[2].type().cStr(), "CIRCLE");
+    ASSERT_EQ(rigid.segments()[2].data().size(), 2);
+    EXPECT_FLOAT_EQ(rigid.segments()[2].data()[1][0], 2.0f);
+}
+
+TEST_F(OdbApi, InternalSetsAreListedOnceTheDatabaseIsOpenedWithThem)
+{
+    const std::string path = write("internal.odb", MODEL);
+    const odb_Instance& plain = openOdb(path.c_str()).constRootAssembly().instances()["PART-1-1"];
+    const int visible = plain.elementSets().size();
+    const int all = plain.elementSets(true).size();
+    ASSERT_LT(visible, all) << "the model has an internal element set";
+    const odb_Instance& with = openOdb(path.c_str(), true, true).constRootAssembly().instances()["PART-1-1"];
+    EXPECT_EQ(with.elementSets().size(), all);
+    EXPECT_EQ(with.elementSets(false).size(), all);
+}
+
 TEST_F(OdbApi, LookupsThatFindNothingThrow)
 {
     odb_Odb& odb = openOdb(write("model.odb", MODEL).c_str());
@@ -589,6 +691,20 @@ TEST_F(OdbApi, HostileFixturesEndWithTheLineAndWhatIsWrong)
         {part + "elements 1 type=X geometry=3 nodes=2 category=\"none\"\n", "there is no section category \"none\""},
         {part + "element-set \"E\" 1\n9\n", "line 9: instance \"P\" has no element 9"},
         {part + "section-assignment \"E\"\n", "line 8: instance \"P\" has no element set \"E\""},
+        {part + "beam-orientation \"E\" 0 0 1\n", "line 8: instance \"P\" has no element set \"E\""},
+        {part + "element-set \"E\" 1\n5\nmaterial-orientation \"E\" axis=3\n", "the attribute axis must be an integer "
+                                                                            "from 0 to 2"},
+        {part + "surface \"S\" 1\n5\n", "line 10: expected a face code (an integer), found the end of the file"},
+        {part + "surface \"S\" 1\n6 11\n", "line 9: instance \"P\" has no element 6"},
+        {part + "analytic-surface \"R\" type=SEGMENTS\n", "line 8: analytic-surface needs the attribute segments"},
+        {part + "analytic-surface \"R\" type=SEGMENTS segments=2000000000 0 0 0 0 0 0 0 0 0\n",
+         "the segment count 2000000000 is more than the rest of the file holds"},
+        {part + "analytic-surface \"R\" type=SEGMENTS segments=0 0 0 0 0 0 0 0 0 0\n"
+                "analytic-surface \"R\" type=SEGMENTS segments=0 0 0 0 0 0 0 0 0 0\n",
+         "line 9: a second analytic surface in instance \"P\""},
+        {part + "analytic-surface \"R\" type=SEGMENTS segments=1 0 0 0 0 0 0 0 0 0\n\"LINE\" 1 0 0\n",
+         "line 9: expected a segment type (a word), found the text \"LINE\""},
+        {head + "assembly\nbeam-orientation \"E\" 0 0 1\n", "line 3: beam-orientation belongs to an instance"},
         {part + "assembly\nelement-set \"E\" 1 \"Q\" 1 5\n", "line 9: there is no instance \"Q\""},
         {part + "section-point 1 \"x\"\n", "line 8: a section point belongs after a section-category or a location"},
         {part + "step \"S\"\ninstance \"Q\"\n", "line 9: instance must come before the first step"},

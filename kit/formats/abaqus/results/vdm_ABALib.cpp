@@ -288,9 +288,10 @@ void SlotReadDatasetCols(void* owner, int index, int ncols, const int* cols, voi
 }
 
 // ReadDataset and ReadDatasetCols: the index check, the multiplexer for appended
-// datasets, then the branch of the open file.
+// datasets, then the branch of the open file. The bridge fills the caller's column offsets
+// (ncols + 1 of them) only when the caller gave them (`offsets`).
 void Read(vdm_ABALib* lib, const char* name, int index, int ncols, const int* cols, void* data,
-          std::int64_t* count)
+          std::int64_t* count, std::int64_t* offsets)
 {
     if (index < 0 || index >= lib->numdatasets) {
         lib->ierr = SYS_ERROR_VALUE;
@@ -305,7 +306,7 @@ void Read(vdm_ABALib* lib, const char* name, int index, int ncols, const int* co
     if (lib->opentype == VDM_ABALIB_FIL)
         vdm_ABALib_ReadFIL(lib, index, ncols, cols, data, count);
     else if (lib->opentype == VDM_ABALIB_ODB)
-        vdm_ABALib_OdbRead(lib, index, data, ncols, cols, count);
+        vdm_ABALib_OdbRead(lib, index, data, ncols, cols, offsets);
 }
 
 } // namespace
@@ -582,17 +583,18 @@ void vdm_ABALibGetConnect(vdm_ABALib* lib, vis_Connect** connect)
 
 void vdm_ABALibReadDataset(vdm_ABALib* lib, int index, void* data)
 {
-    Read(lib, "vdm_ABALibReadDataset", index, 0, nullptr, data, nullptr);
+    Read(lib, "vdm_ABALibReadDataset", index, 0, nullptr, data, nullptr, nullptr);
 }
 
 void vdm_ABALibReadDatasetCols(vdm_ABALib* lib, int index, int ncols, const int* cols, void* data,
                                std::int64_t* count)
 {
+    std::int64_t* const offsets = count;
     std::int64_t ignored = 0;
     if (!count)
         count = &ignored;
     *count = -2;
-    Read(lib, "vdm_ABALibReadDatasetCols", index, ncols, cols, data, count);
+    Read(lib, "vdm_ABALibReadDatasetCols", index, ncols, cols, data, count, offsets);
 }
 
 void vdm_ABALibWriteModel(vdm_ABALib* lib, vis_Model* model)

@@ -17,6 +17,7 @@
 #include "kit/elements/shapes/vis_Shape.h"
 #include "kit/formats/ansys/results/vdm_ANSLib.h"
 #include "kit/formats/ansys/results/vdm_ANSLibInternal.h"
+#include "kit/formats/ansys/vdm_ANSNumbers.h"
 #include "kit/formatutil/vdm_ModelUtil.h"
 #include "kit/formatutil/vdm_Util.h"
 #include "kit/maths/vsy_Frame.h"
@@ -35,89 +36,6 @@ const int kZero[2] = {0, 0};
 const int kMaxLayers = 4096;
 
 // ---------------------------------------------------------------- components
-
-// The distinct numbers of a number table, ascending, for members given as ranges: a range is
-// walked over the numbers the table holds, and a skip list over the numbers already taken by
-// the component makes every number cost once, however the ranges overlap.
-struct Numbers
-{
-    int* ids = nullptr;   // ascending, distinct
-    int* next = nullptr;  // skip list: the first position at or after p not yet taken
-    int* taken = nullptr; // positions taken by the current component
-    int n = 0;
-    int ntaken = 0;
-
-    ~Numbers()
-    {
-        vsy_Free(ids);
-        vsy_Free(next);
-        vsy_Free(taken);
-    }
-    bool build(vis_IdTran* table)
-    {
-        int count = 0;
-        vis_IdTranCount(table, 0, &count);
-        ids = static_cast<int*>(vsy_MallocArray(count + 1, sizeof(int)));
-        next = static_cast<int*>(vsy_MallocArray(count + 2, sizeof(int)));
-        taken = static_cast<int*>(vsy_MallocArray(count + 1, sizeof(int)));
-        if (!ids || !next || !taken)
-            return false;
-        n = 0;
-        for (int i = 1; i <= count; ++i) {
-            int id = 0;
-            vis_IdTranGetId(table, i, &id);
-            if (id > 0)
-                ids[n++] = id;
-        }
-        std::sort(ids, ids + n);
-        n = static_cast<int>(std::unique(ids, ids + n) - ids);
-        for (int p = 0; p <= n; ++p)
-            next[p] = p;
-        return true;
-    }
-    int find(int p)
-    {
-        int root = p;
-        while (next[root] != root)
-            root = next[root];
-        while (next[p] != root) {
-            const int up = next[p];
-            next[p] = root;
-            p = up;
-        }
-        return root;
-    }
-    void take(int p, vis_IdTran* group)
-    {
-        next[p] = p + 1;
-        taken[ntaken++] = p;
-        vis_IdTranAddId(group, ids[p]);
-    }
-    void one(int number, vis_IdTran* group)
-    {
-        const int* at = std::lower_bound(ids, ids + n, number);
-        if (at == ids + n || *at != number)
-            return;
-        const int p = static_cast<int>(at - ids);
-        if (find(p) == p)
-            take(p, group);
-    }
-    void range(int first, int last, vis_IdTran* group)
-    {
-        int p = find(static_cast<int>(std::lower_bound(ids, ids + n, first) - ids));
-        while (p < n && ids[p] <= last) {
-            take(p, group);
-            p = find(p + 1);
-        }
-    }
-    // Every number may be taken again by the next component.
-    void reset()
-    {
-        for (int k = 0; k < ntaken; ++k)
-            next[taken[k]] = taken[k];
-        ntaken = 0;
-    }
-};
 
 // The name of a component: 32 characters, byte-reversed per word when the file says so,
 // without leading and trailing blanks (a buffer of 257 characters).
@@ -264,7 +182,7 @@ void vdm_ANSLib_ReadComponents(vdm_ANSLib* lib, int count, int size, const int* 
     }
     if (!vdm_ANSLib_Seek(lib, position, kZero))
         return;
-    Numbers nodes, elems;
+    vdm_ANSNumbers nodes, elems;
     bool nodesBuilt = false, elemsBuilt = false;
     for (int k = 0; k < count; ++k) {
         int n = 0;
@@ -272,7 +190,7 @@ void vdm_ANSLib_ReadComponents(vdm_ANSLib* lib, int count, int size, const int* 
             return;
         const int* w = lib->ibuf;
         const bool isNode = w[0] == 1;
-        Numbers& numbers = isNode ? nodes : elems;
+        vdm_ANSNumbers& numbers = isNode ? nodes : elems;
         bool& built = isNode ? nodesBuilt : elemsBuilt;
         if (!built) {
             if (!numbers.build(isNode ? lib->solnodeids : lib->solelemids)) {
@@ -289,14 +207,15 @@ void vdm_ANSLib_ReadComponents(vdm_ANSLib* lib, int count, int size, const int* 
         char name[257];
         ComponentName(w + 1, lib->textrev, name);
         vis_IdTranSetName(group, name);
+        const auto add = [group](int id, int) { vis_IdTranAddId(group, id); };
         // A positive value is a number; a value -w after a positive u the numbers u + 1 .. w.
         int previous = 0;
         for (int m = 9; m < n; ++m) {
             const int v = w[m];
             if (v > 0)
-                numbers.one(v, group);
+                numbers.one(v, add);
             else if (previous > 0 && previous < INT_MAX && v > INT_MIN && -v > previous)
-                numbers.range(previous + 1, -v, group);
+                numbers.range(previous + 1, -v, add);
             previous = v;
         }
         numbers.reset();

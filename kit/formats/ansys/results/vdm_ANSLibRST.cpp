@@ -21,6 +21,7 @@
 #include "kit/formats/ansys/results/vdm_ANSLib.h"
 #include "kit/formats/ansys/results/vdm_ANSLibInternal.h"
 #include "kit/formats/ansys/results/vdm_ANSLibio.h"
+#include "kit/formats/ansys/vdm_ANSElemName.h"
 #include "kit/formats/ansys/vdm_ANSLibDegenerate.h"
 #include "kit/formatutil/vdm_ModelUtil.h"
 #include "kit/formatutil/vdm_Util.h"
@@ -787,12 +788,7 @@ int OneElement(vdm_ANSLib* lib, int i, const int* d, Work& work)
         vis_ConnectSetElemAssoc(c, 30, i, orient);
         lib->orientnode = 1;
     }
-    char name[9] = {};
-    vis_ANSElemName(routine, name);
-    int halves[2];
-    std::memcpy(halves, name, 8);
-    vis_ConnectSetElemAssoc(c, 31, i, halves[0]);
-    vis_ConnectSetElemAssoc(c, 32, i, halves[1]);
+    vdm_ANSLib_SetElemName(c, i, routine);
     if (section != 0)
         vis_IdTranSetId(lib->elemsectnums, i, section);
 

@@ -496,43 +496,15 @@ std::vector<int> IdeasLibFixture::group(bool elements, int number)
 
 void IdeasLibFixture::expectLoadedModel(int elemsets)
 {
-    vdm_LMan* lman = vdm_LManBegin();
-    vis_Model* model = vis_ModelBegin();
-    vdm_LManSetObject(lman, VDM_LMAN_DATAFUN, m_df);
-    vdm_LManLoadModel(lman, model);
+    vis_Model* model = KitTestLoadModel(m_df, connect());
     expectNoReport();
-    EXPECT_EQ(vsy_ObjectError(lman), 0);
-    void* object = nullptr;
-    vis_ModelGetObject(model, VIS_OBJ_CONNECT, &object);
-    auto* loaded = static_cast<vis_Connect*>(object);
-    EXPECT_NE(loaded, nullptr);
-    if (loaded) {
-        int nn = 0, ne = 0;
-        vis_ConnectInq(loaded, &nn, &ne);
-        EXPECT_EQ(nn, entities(1));
-        EXPECT_EQ(ne, entities(4));
-        for (int n = 1; n <= nn; ++n) {
-            double a[3] = {}, b[3] = {};
-            vis_ConnectCoordsdv(loaded, 1, &n, a);
-            vis_ConnectCoordsdv(connect(), 1, &n, b);
-            for (int k = 0; k < 3; ++k)
-                EXPECT_EQ(a[k], b[k]) << "node " << n;
-        }
-        for (int e = 1; e <= ne; ++e) {
-            int n = 0, nodes[64] = {};
-            vis_ConnectElemNode(loaded, e, &n, nodes);
-            EXPECT_EQ(std::vector<int>(nodes, nodes + n), elemNodes(e)) << "element " << e;
-        }
-    }
     vsy_HashTable* sets = nullptr;
     vis_ModelGetHashTable(model, VIS_OBJ_ELEMSETS, &sets);
     int count = 0;
     if (sets)
         vsy_HashTableCount(sets, &count);
     EXPECT_EQ(count, elemsets);
-    vis_ModelDelete(model);
-    vis_ModelEnd(model);
-    vdm_LManEnd(lman);
+    KitTestEndModel(model);
 }
 
 namespace {

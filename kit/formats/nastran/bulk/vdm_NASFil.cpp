@@ -18,6 +18,7 @@
 #include "kit/formats/nastran/bulk/vdm_NASFilio.h"
 #include "kit/formats/nastran/vdm_NASFilBuild.h"
 #include "kit/formats/nastran/vdm_NASFilElemTable.h"
+#include "kit/formats/nastran/vdm_NASFilProp.h"
 #include "kit/formatutil/vdm_ConnMap.h"
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/connect/vis_GridFun.h"
@@ -183,8 +184,10 @@ void ClearModel(vdm_NASFil* fil, bool end)
     EmptyTable(fil->tempmaterials, EndMProp, end);
     EmptyTable(fil->eprops, EndEProp, end);
     EmptyTable(fil->tables, EndTCurve, end);
-    EmptyTable(fil->convprops, EndEProp, end);
-    // The dictionaries name objects the tables own.
+    // The convection table names objects the property dictionary holds, which owns those it
+    // still holds (the properties of a reading that ended before they were resolved).
+    EmptyTable(fil->convprops, nullptr, end);
+    vdm_NASFil_PropEndAll(fil->propdict, fil->scalarpropdict);
     EmptyDictionary(fil->propdict, end);
     EmptyDictionary(fil->scalarpropdict, end);
     EmptyList(fil->sprops, EndSProp, end);
@@ -428,6 +431,12 @@ void vdm_NASFil_Destruct(vdm_NASFil* fil)
     EndObject(fil->bndids, vis_IdTranEnd);
     FreeSkipped(fil->skipped);
     fil->skipped = nullptr;
+    for (void* list : {static_cast<void*>(fil->plyids), static_cast<void*>(fil->plymids),
+                       static_cast<void*>(fil->plythick), static_cast<void*>(fil->plyangles)})
+        vsy_Free(list);
+    fil->plyids = fil->plymids = nullptr;
+    fil->plythick = fil->plyangles = nullptr;
+    fil->plycap = 0;
 }
 
 void vdm_NASFilEnd(vdm_NASFil* fil)

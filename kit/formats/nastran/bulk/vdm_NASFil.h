@@ -19,8 +19,11 @@
 // interprets the case-control statements (vdm_NASFilCase.cpp) and the cards that refer to
 // grids and elements. Each card is handed to the handler of its row in the card table
 // (vdm_NASFilCards.h); cards without a handler are passed over in the first pass and
-// recorded as uninterpreted (code -5, with their line) in the second. The model is published
-// as the kit's standard model datasets, which a dataset read fills from the model objects.
+// recorded as uninterpreted (code -5, with their line) in the second. Property cards enter
+// the property dictionary; once both passes are read every property goes to the element
+// property table under its final id and the elements to theirs (vdm_NASFilProp.h). The
+// model is published as the kit's standard model datasets, which a dataset read fills from
+// the model objects.
 //
 // Every operation reports its failures under its own public name through the kit's error
 // reporter and leaves the code in the record's flag (after the leading directory pointer,
@@ -202,11 +205,17 @@ struct vdm_NASFil
     vsy_HashTable* loadsets; // vis_LCase
     vsy_HashTable* materials;     // vis_MProp
     vsy_HashTable* tempmaterials; // vis_MProp
-    vsy_HashTable* eprops;        // vis_EProp
+    vsy_HashTable* eprops;        // vis_EProp by final id, once the properties are resolved
     vsy_HashTable* tables;        // vis_TCurve
-    vsy_HashTable* convprops;     // vis_EProp
-    vsy_Dictionary* propdict;       // property objects by "%s %d %d"
-    vsy_Dictionary* scalarpropdict; // element-defined properties
+    vsy_HashTable* convprops;     // vis_EProp of the PCONV cards (held by the dictionary)
+    vsy_Dictionary* propdict;       // property objects by "%s %d %d" until they are resolved
+    vsy_Dictionary* scalarpropdict; // element-defined properties by the text of their values
+    // Ply work lists of the composite cards (vsy_Malloc, plycap entries each).
+    int plycap;
+    int* plyids;
+    int* plymids;
+    double* plythick;
+    double* plyangles;
     // Element geometry records (kit/formats/nastran/vdm_NASFilGeom.h), each made by its first
     // record.
     vsy_Concat* shellthick;

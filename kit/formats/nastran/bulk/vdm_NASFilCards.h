@@ -91,6 +91,21 @@ void vdm_NASFil_bdCHEXA(vdm_NASFil* fil, int code);   // CHEXA, CPENTA, CTETRA, 
 void vdm_NASFil_bdCSHEAR(vdm_NASFil* fil, int code);
 void vdm_NASFil_bdPLOTEL(vdm_NASFil* fil, int code);  // PLOTEL, PLOTEL3 .. 8, PLOTHEX, PLOTTET, PLOTPEN, PLOTPYR
 
+// ------------------------------------------------------------------ shell, solid and composite properties
+
+// vdm_NASFilProps.cpp (second pass).
+void vdm_NASFil_bdPSHELL(vdm_NASFil* fil, int code);
+void vdm_NASFil_bdPCOMP(vdm_NASFil* fil, int code);
+void vdm_NASFil_bdPCOMPG(vdm_NASFil* fil, int code); // PCOMPG (code 1), PCOMPG1 (code 2)
+void vdm_NASFil_bdPCOMPS(vdm_NASFil* fil, int code);
+void vdm_NASFil_bdPSOLID(vdm_NASFil* fil, int code); // PSOLID (code 0), PSOLCZ (code 1)
+void vdm_NASFil_bdPLSOLID(vdm_NASFil* fil, int code);
+void vdm_NASFil_bdPLPLANE(vdm_NASFil* fil, int code);
+void vdm_NASFil_bdPPLANE(vdm_NASFil* fil, int code);
+void vdm_NASFil_bdPSHEAR(vdm_NASFil* fil, int code);
+void vdm_NASFil_bdPCONV(vdm_NASFil* fil, int code);
+void vdm_NASFil_bdPHBDY(vdm_NASFil* fil, int code);
+
 // ------------------------------------------------------------------ the library's services
 
 // Element number count + 1 of element code `code` (the row of vdm_NASFil_ElemTable) with its

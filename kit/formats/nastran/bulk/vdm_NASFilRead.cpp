@@ -7,12 +7,16 @@
 #include "kit/containers/vsy_IntHash.h"
 #include "kit/formats/nastran/bulk/vdm_NASFilCards.h"
 #include "kit/formats/nastran/bulk/vdm_NASFilio.h"
+#include "kit/formats/nastran/vdm_NASFilBuild.h"
+#include "kit/formats/nastran/vdm_NASFilElemTable.h"
 #include "kit/formats/nastran/vdm_NASFilGeom.h"
+#include "kit/formats/nastran/vdm_NASFilProp.h"
 #include "kit/formatutil/vdm_ModelUtil.h"
 #include "kit/formatutil/vdm_Util.h"
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/connect/vis_GridFun.h"
 #include "kit/model/connect/vis_IdTran.h"
+#include "kit/model/objects/vis_EProp.h"
 #include "kit/model/objects/vis_GProp.h"
 #include "kit/system/vsy_Error.h"
 #include "kit/system/vsy_Text.h"
@@ -23,6 +27,8 @@ const char* const kDriver = "vdm_NASFil_ReadBULKDATA";
 
 enum { kExecutive = 0, kCaseControl = 1, kBulk = 2 };
 enum { kStopped = -1 };
+enum { kMatSystems = 0x4 }; // the model's elements have material systems
+enum { kPlaneStrain = 1 };
 
 int Stop(vdm_NASFil* fil, int code, const char* detail)
 {
@@ -397,6 +403,46 @@ int JoinBoundaryIds(vdm_NASFil* fil)
     return 0;
 }
 
+// The properties into the element property table and to their elements; rods of truss
+// properties become trusses, shells of solid properties plane solids.
+int ResolveProperties(vdm_NASFil* fil)
+{
+    int systems = 0;
+    if (const int code =
+            vdm_NASFil_ResolveProps(fil->propdict, fil->scalarpropdict, fil->eprops, fil->connect, &systems)) {
+        fil->ierr = code;
+        return code;
+    }
+    if (systems > 0)
+        fil->matorient |= kMatSystems;
+    if (fil->numrods > 0)
+        vdm_NASFil_ResolveRods(fil->eprops, fil->connect, fil->numelems);
+    if (fil->numshells > 0) {
+        for (int e = 1; e <= fil->numelems; ++e) {
+            int values[2] = {0, 0};
+            vis_ConnectElemAssoc(fil->connect, VIS_ASSOC_CLASS, 1, &e, &values[0]);
+            vis_ConnectElemAssoc(fil->connect, VIS_ASSOC_PROPERTY, 1, &e, &values[1]);
+            void* held = nullptr;
+            if (values[0] == VDM_NASFIL_KIND_SHELL && values[1] != 0)
+                vsy_HashTableLookup(fil->eprops, values[1], &held);
+            int eclass = 0;
+            if (held)
+                vis_EPropGetClass(static_cast<vis_EProp*>(held), &eclass);
+            if (eclass != VDM_NASFIL_KIND_SOLID)
+                continue;
+            vis_ConnectSetElemAssoc(fil->connect, VIS_ASSOC_CLASS, e, VDM_NASFIL_KIND_SOLID);
+            vis_ConnectSetElemAssoc(fil->connect, VDM_NASFIL_ASSOC_TWOD, e, kPlaneStrain);
+            const int cleared[3] = {VIS_ASSOC_CSYS, VDM_NASFIL_ASSOC_MATSYS, VDM_NASFIL_ASSOC_MATFLAG};
+            for (int type : cleared)
+                vis_ConnectSetElemAssoc(fil->connect, type, e, 0);
+            fil->dimension = 2;
+        }
+    }
+    if (const int code = vis_ConnectError(fil->connect))
+        return Stop(fil, code, "Connect");
+    return 0;
+}
+
 int EndSecondPass(vdm_NASFil* fil)
 {
     // The ids that long SET ranges walked are not needed any more.
@@ -417,6 +463,8 @@ int EndSecondPass(vdm_NASFil* fil)
     vdm_NASFil_ResolveMatOrient(fil->matorients, fil->connect, fil->coordsys, nullptr);
     if (const int code = vis_ConnectError(fil->connect))
         return Stop(fil, code, "Connect");
+    if (const int code = ResolveProperties(fil))
+        return code;
     return vdm_NASFil_SelectLoads(fil);
 }
 

@@ -20,53 +20,12 @@
 
 namespace {
 
+using nastest::CardText;
 using nastest::Fixed;
-
-// A small-field card of any number of fields, continued by markers "+Cn".
-std::string Card(const std::string& name, const std::vector<std::string>& fields)
-{
-    std::string out;
-    int line = 0;
-    for (std::size_t at = 0; at == 0 || at < fields.size(); at += 8, ++line) {
-        const std::vector<std::string> part(fields.begin() + static_cast<long>(std::min(at, fields.size())),
-                                            fields.begin() + static_cast<long>(std::min(at + 8, fields.size())));
-        const std::string head = at == 0 ? name : "+C" + std::to_string(line);
-        out += Fixed(head, part, at + 8 < fields.size() ? "+C" + std::to_string(line + 1) : "") + "\n";
-    }
-    return out;
-}
-
-std::string Grid(int id, double x, double y, double z, const std::string& cp = "")
-{
-    auto real = [](double v) {
-        std::string s = std::to_string(v);
-        return s.substr(0, 8);
-    };
-    return Fixed("GRID", {std::to_string(id), cp, real(x), real(y), real(z)}) + "\n";
-}
-
-// Grids 1 .. n at (id, id * id, 0).
-std::string Grids(int n)
-{
-    std::string out;
-    for (int id = 1; id <= n; ++id)
-        out += Grid(id, id, id * id, 0.0);
-    return out;
-}
-
-std::vector<std::string> Ids(int first, int last)
-{
-    std::vector<std::string> out;
-    for (int id = first; id <= last; ++id)
-        out.push_back(std::to_string(id));
-    return out;
-}
-
-std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std::string>& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
+using nastest::Grid;
+using nastest::Grids;
+using nastest::Ids;
+using nastest::Join;
 
 class NastranMeshTest : public NastranLibTest
 {
@@ -127,7 +86,7 @@ TEST_F(NastranMeshTest, GridsTakeTheirFirstDefinitionAndTheGrdsetDefaults)
 {
     // Without a GRDSET blank fields are 0: the displacement system 0 is stored.
     read("BEGIN BULK\n" + Grid(1, 1, 2, 3) + Fixed("GRID", {"2", "", "4.", "5.", "6.", "-1"}) + "\n" +
-         Card("CQUAD4", {"1", "1", "1", "2", "2", "1"}));
+         CardText("CQUAD4", {"1", "1", "1", "2", "2", "1"}));
     EXPECT_EQ(nodeAssoc(VIS_ASSOC_CSYS, 1), 0);
     EXPECT_EQ(nodeAssoc(VDM_NASFIL_ASSOC_SPCFLAGS, 1), 0);
     EXPECT_EQ(m_fil->pscase, nullptr);
@@ -136,9 +95,9 @@ TEST_F(NastranMeshTest, GridsTakeTheirFirstDefinitionAndTheGrdsetDefaults)
 
     read("BEGIN BULK\n" + Fixed("GRDSET", {"", "5", "", "", "", "7", "345"}) + "\n" + Grid(1, 1, 0, 0) +
          Fixed("GRID", {"2", "0", "4.", "5.", "6.", "0", "0", "3"}) + "\n" + Grid(1, 9, 9, 9) + Grid(3, 0, 1, 0) +
-         Card("CQUAD4", {"1", "1", "1", "2", "3", "1"}) +
+         CardText("CQUAD4", {"1", "1", "1", "2", "3", "1"}) +
          // System 5: origin (1, 2, 3), x along global y, y along -x.
-         Card("CORD2R", {"5", "", "1.", "2.", "3.", "1.", "2.", "4.", "1.", "3.", "3."}));
+         CardText("CORD2R", {"5", "", "1.", "2.", "3.", "1.", "2.", "4.", "1.", "3.", "3."}));
     EXPECT_EQ(m_fil->numnodes, 3) << "the second GRID 1 changes nothing";
     // Locations in system 5, taken to the global system; the system stays with the node.
     expectAt(1, 1, 3, 3);
@@ -164,14 +123,14 @@ TEST_F(NastranMeshTest, CoordinateSystemsBringLocationsToTheGlobalSystem)
     read("BEGIN BULK\n" +
          // 10: origin (1, 2, 3), x along y, y along -x; 11: cylindrical on the same frame,
          // given in 10; 12: spherical at the global origin.
-         Card("CORD2C", {"11", "10", "0.", "0.", "0.", "0.", "0.", "1.", "1.", "0.", "0."}) +
-         Card("CORD2R", {"10", "", "1.", "2.", "3.", "1.", "2.", "4.", "1.", "3.", "3."}) +
-         Card("CORD2S", {"12", "", "0.", "0.", "0.", "0.", "0.", "1.", "1.", "0.", "0."}) +
+         CardText("CORD2C", {"11", "10", "0.", "0.", "0.", "0.", "0.", "1.", "1.", "0.", "0."}) +
+         CardText("CORD2R", {"10", "", "1.", "2.", "3.", "1.", "2.", "4.", "1.", "3.", "3."}) +
+         CardText("CORD2S", {"12", "", "0.", "0.", "0.", "0.", "0.", "1.", "1.", "0.", "0."}) +
          // 13 through grids 101 .. 103: the global frame moved by (10, 0, 0); 14 would be a
          // second system of the card, but its third grid is blank.
-         Card("CORD1R", {"13", "101", "102", "103", "14", "101", "102"}) + Grid(101, 10, 0, 0) +
+         CardText("CORD1R", {"13", "101", "102", "103", "14", "101", "102"}) + Grid(101, 10, 0, 0) +
          Grid(102, 10, 0, 1) + Grid(103, 11, 0, 0) + Grid(1, 2, 90, 1, "11") + Grid(2, 2, 90, 90, "12") +
-         Grid(3, 1, 2, 3, "13") + Card("CQUAD4", {"1", "1", "1", "2", "3", "101"}));
+         Grid(3, 1, 2, 3, "13") + CardText("CQUAD4", {"1", "1", "1", "2", "3", "101"}));
     expectAt(1, -1, 2, 4);
     expectAt(2, 0, 2, 0);
     expectAt(3, 11, 2, 3);
@@ -182,8 +141,8 @@ TEST_F(NastranMeshTest, CoordinateSystemsBringLocationsToTheGlobalSystem)
     close();
 
     // A system on a grid that no GRID defines cannot be resolved.
-    EXPECT_EQ(open("BEGIN BULK\n" + Card("CORD1R", {"13", "101", "102", "103"}) + Grid(101, 0, 0, 0) +
-                   Grid(102, 0, 0, 1) + Grid(1, 1, 2, 3, "13") + Card("CQUAD4", {"1", "1", "1", "1", "1", "101"})),
+    EXPECT_EQ(open("BEGIN BULK\n" + CardText("CORD1R", {"13", "101", "102", "103"}) + Grid(101, 0, 0, 0) +
+                   Grid(102, 0, 0, 1) + Grid(1, 1, 2, 3, "13") + CardText("CQUAD4", {"1", "1", "1", "1", "1", "101"})),
               SYS_ERROR_OPERATION);
     const std::string reports = takeReports();
     EXPECT_NE(reports.find("vis_CoordSysResolve|1|node= 103\n"), std::string::npos) << reports;
@@ -194,7 +153,7 @@ TEST_F(NastranMeshTest, ScalarPointsByListAndRange)
 {
     read("BEGIN BULK\n" + Grid(11, 5, 5, 5) + Fixed("SPOINT", {"10", "THRU", "12"}) + "\n" +
          Fixed("SPOINT", {"20", "21", "", "23"}) + "\n" + Fixed("SPOINT", {"30", "thru", "29"}) + "\n" +
-         Card("CQUAD4", {"1", "1", "10", "11", "12", "21"}));
+         CardText("CQUAD4", {"1", "1", "10", "11", "12", "21"}));
     // 11 was a grid; a range that runs backwards makes nothing; a list ends at its first blank.
     EXPECT_EQ(m_fil->numnodes, 5);
     EXPECT_EQ(values<int>("NID.N"), (std::vector<int>{11, 10, 12, 20, 21}));
@@ -255,7 +214,7 @@ TEST_F(NastranMeshTest, SolidShellAndPlotCardsBecomeElements)
     std::string deck = "BEGIN BULK\n" + Grids(20);
     int id = 100;
     for (const auto& c : cases)
-        deck += Card(c.card, Join({std::to_string(++id)}, c.fields));
+        deck += CardText(c.card, Join({std::to_string(++id)}, c.fields));
     read(deck);
     ASSERT_EQ(m_fil->numelems, static_cast<int>(std::size(cases)));
     EXPECT_EQ(m_fil->dimension, 3);
@@ -318,7 +277,7 @@ TEST_F(NastranMeshTest, PlaneAndAxisymmetricCardsMakeTheModelTwoDimensional)
     std::string deck = "BEGIN BULK\n" + Grids(9);
     int id = 0;
     for (const auto& c : cases)
-        deck += Card(c.card, Join({std::to_string(++id)}, c.fields));
+        deck += CardText(c.card, Join({std::to_string(++id)}, c.fields));
     read(deck);
     ASSERT_EQ(m_fil->numelems, static_cast<int>(std::size(cases)));
     EXPECT_EQ(m_fil->dimension, 2);
@@ -341,8 +300,8 @@ TEST_F(NastranMeshTest, PlaneAndAxisymmetricCardsMakeTheModelTwoDimensional)
     close();
 
     // The axisymmetric form gives it; an angle makes the material directions.
-    read("BEGIN BULK\n" + Grids(4) + Card("CQUADX4", {"1", "3", "1", "2", "3", "4", "30."}) +
-         Card("CTRIAX6", {"2", "9", "1", "", "2", "", "3", "", "45."}) + Card("CTRAX3", {"3", "3", "1", "2", "4"}));
+    read("BEGIN BULK\n" + Grids(4) + CardText("CQUADX4", {"1", "3", "1", "2", "3", "4", "30."}) +
+         CardText("CTRIAX6", {"2", "9", "1", "", "2", "", "3", "", "45."}) + CardText("CTRAX3", {"3", "3", "1", "2", "4"}));
     EXPECT_EQ(m_fil->twodtype, 3);
     EXPECT_EQ(values<int>("ELEM.TWOD.E"), (std::vector<int>{3, 3, 3}));
     EXPECT_EQ(m_fil->matorient, 12);
@@ -362,7 +321,7 @@ TEST_F(NastranMeshTest, PlaneAndAxisymmetricCardsMakeTheModelTwoDimensional)
 TEST_F(NastranMeshTest, ShellCardsKeepThicknessOffsetAndMaterialOrientation)
 {
     // A blank THETA/MCID field: neither systems nor their vectors.
-    read("BEGIN BULK\n" + Grids(8) + Card("CQUAD4", {"1", "1", "1", "2", "3", "4"}));
+    read("BEGIN BULK\n" + Grids(8) + CardText("CQUAD4", {"1", "1", "1", "2", "3", "4"}));
     EXPECT_EQ(m_fil->matorient, 0);
     EXPECT_EQ(datasetIndex("EMT.CID.E"), -1);
     EXPECT_EQ(values<double>("THICKNESS.EL"), std::vector<double>(4, 0.0));
@@ -370,12 +329,12 @@ TEST_F(NastranMeshTest, ShellCardsKeepThicknessOffsetAndMaterialOrientation)
 
     read("BEGIN BULK\n" + Grids(8) +
          // MCID "0": the global system; thicknesses T1 and T3.
-         Card("CQUAD4", {"1", "1", "1", "2", "3", "4", "0", "", "", "", ".2", "", ".4"}) +
+         CardText("CQUAD4", {"1", "1", "1", "2", "3", "4", "0", "", "", "", ".2", "", ".4"}) +
          // An angle and an offset.
-         Card("CTRIA3", {"2", "1", "1", "2", "3", "30.", ".05", "", "", "", ".1"}) +
+         CardText("CTRIA3", {"2", "1", "1", "2", "3", "30.", ".05", "", "", "", ".1"}) +
          // A CQUAD8 whose THETA/MCID is field 14; corner thicknesses, midsides between.
-         Card("CQUAD8", {"3", "1", "1", "2", "3", "4", "5", "6", "7", "8", "1.", "2.", "3.", "4.", "15.", "", "1"}) +
-         Card("CTRIA6", {"4", "1", "1", "2", "3", "4", "5", "6", "", "", ".3"}));
+         CardText("CQUAD8", {"3", "1", "1", "2", "3", "4", "5", "6", "7", "8", "1.", "2.", "3.", "4.", "15.", "", "1"}) +
+         CardText("CTRIA6", {"4", "1", "1", "2", "3", "4", "5", "6", "", "", ".3"}));
     EXPECT_EQ(m_fil->matorient, 12);
     EXPECT_EQ(m_fil->numshells, 4);
     EXPECT_EQ(m_fil->shelloffset, 1);
@@ -398,8 +357,8 @@ TEST_F(NastranMeshTest, ModelParametersAndTitle)
 {
     std::string deck = "SOL 101\nCEND\nTITLE = SEVENLT\nBEGIN BULK\n" + Grids(10);
     for (int e = 1; e <= 4; ++e)
-        deck += Card("CQUAD4", {std::to_string(e), "1", "1", "2", "3", "4"});
-    read(deck + Card("CQUADX4", {"5", "2", "1", "2", "3", "4"}));
+        deck += CardText("CQUAD4", {std::to_string(e), "1", "1", "2", "3", "4"});
+    read(deck + CardText("CQUADX4", {"5", "2", "1", "2", "3", "4"}));
     const std::vector<int> p = values<int>("PARAMETER.INT.T");
     ASSERT_EQ(p.size(), 200u);
     EXPECT_EQ(std::vector<int>(p.begin(), p.begin() + 14), (std::vector<int>{10, 5, 2, 6, 0, 0, 0, 0, 1, 1, 3, 0, 0, 18}));
@@ -412,12 +371,12 @@ TEST_F(NastranMeshTest, ModelParametersAndTitle)
 TEST_F(NastranMeshTest, CardsThatEndTheReading)
 {
     // An element on a grid that no card defines, or on a blank grid field.
-    EXPECT_EQ(open("BEGIN BULK\n" + Grids(3) + Card("CTRIA3", {"9", "1", "1", "2", "7"})), SYS_ERROR_OPERATION);
+    EXPECT_EQ(open("BEGIN BULK\n" + Grids(3) + CardText("CTRIA3", {"9", "1", "1", "2", "7"})), SYS_ERROR_OPERATION);
     expectReport("vdm_NASFil_ReadBULKDATA", SYS_ERROR_OPERATION,
                  "Undefined element connection, element= 9, index= 1, node= 7");
     close();
-    EXPECT_EQ(open("BEGIN BULK\n" + Grids(3) + Card("CTRIA3", {"1", "1", "1", "2", "3"}) +
-                   Card("CHEXA", {"8", "1", "1", "2", "3", "", "1", "2", "3", "1"})),
+    EXPECT_EQ(open("BEGIN BULK\n" + Grids(3) + CardText("CTRIA3", {"1", "1", "1", "2", "3"}) +
+                   CardText("CHEXA", {"8", "1", "1", "2", "3", "", "1", "2", "3", "1"})),
               SYS_ERROR_OPERATION);
     expectReport("vdm_NASFil_ReadBULKDATA", SYS_ERROR_OPERATION,
                  "Undefined element connection, element= 8, index= 2, node= 0");
@@ -426,7 +385,7 @@ TEST_F(NastranMeshTest, CardsThatEndTheReading)
     EXPECT_EQ(open("BEGIN BULK\n" + Grids(3)), SYS_ERROR_OPERATION);
     expectReport("vdm_NASFil_ReadBULKDATA", SYS_ERROR_OPERATION, "No nodes or elements defined");
     close();
-    EXPECT_EQ(open("BEGIN BULK\n" + Card("CTRIA3", {"1", "1", "1", "2", "3"})), SYS_ERROR_OPERATION);
+    EXPECT_EQ(open("BEGIN BULK\n" + CardText("CTRIA3", {"1", "1", "1", "2", "3"})), SYS_ERROR_OPERATION);
     expectReport("vdm_NASFil_ReadBULKDATA", SYS_ERROR_OPERATION, "No nodes or elements defined");
 }
 
@@ -436,36 +395,13 @@ TEST_F(NastranMeshTest, EveryAllocationFailureLeavesNothing)
 {
     const std::string deck = nastest::Write(
         m_dir, "mesh.bdf",
-        "BEGIN BULK\n" + Card("CORD2R", {"5", "", "1.", "2.", "3.", "1.", "2.", "4.", "1.", "3.", "3."}) +
+        "BEGIN BULK\n" + CardText("CORD2R", {"5", "", "1.", "2.", "3.", "1.", "2.", "4.", "1.", "3.", "3."}) +
             Fixed("GRDSET", {"", "", "", "", "", "", "12"}) + "\n" + Grids(8) + Grid(9, 1, 1, 1, "5") +
-            Fixed("SPOINT", {"20", "THRU", "22"}) + "\n" + Card("CQUAD4", {"1", "1", "1", "2", "3", "4", "0"}) +
-            Card("CTRIA3", {"2", "1", "1", "2", "9", "20.", ".1"}) + Card("CHEXA", Join({"3", "2"}, Ids(1, 8))) +
-            Card("CQUADX4", {"4", "3", "1", "2", "3", "4", "10."}));
+            Fixed("SPOINT", {"20", "THRU", "22"}) + "\n" + CardText("CQUAD4", {"1", "1", "1", "2", "3", "4", "0"}) +
+            CardText("CTRIA3", {"2", "1", "1", "2", "9", "20.", ".1"}) + CardText("CHEXA", Join({"3", "2"}, Ids(1, 8))) +
+            CardText("CQUADX4", {"4", "3", "1", "2", "3", "4", "10."}));
     EXPECT_TRUE(forEachAllocationFailure([&] {
-        vdm_NASFil* fil = vdm_NASFilBegin();
-        vdm_DataFun* df = vdm_DataFunBegin();
-        if (fil && df) {
-            vdm_NASFilDataFun(fil, df);
-            vdm_DataFunOpen(df, 0, deck.c_str(), VDM_NASFIL_TYPE);
-            if (vdm_DataFunError(df) == 0) {
-                int count = 0;
-                vdm_DataFunGetNumDatasets(df, &count);
-                std::vector<double> buffer;
-                for (int i = 0; i < count; ++i) {
-                    char text[256];
-                    std::int64_t length = 0;
-                    int rows = 0, columns = 0, type = 0;
-                    vdm_DataFunInqDataset(df, i, text, &length, &rows, &columns, &type);
-                    buffer.assign(static_cast<std::size_t>(length) + 1, 0.0);
-                    vdm_DataFunReadDataset(df, i, buffer.data());
-                    vdm_DataFunError(df);
-                }
-            }
-            vdm_DataFunClose(df);
-            vdm_DataFunError(df);
-        }
-        vdm_DataFunEnd(df);
-        vdm_NASFilEnd(fil);
+        nastest::OpenAndEnd(deck, true);
         clearReports();
     }));
 }

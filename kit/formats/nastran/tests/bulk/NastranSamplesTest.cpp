@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,8 +16,12 @@
 #include "kit/formats/nastran/bulk/vdm_NASFil.h"
 #include "kit/formats/nastran/bulk/vdm_NASFilio.h"
 #include "kit/formats/nastran/tests/bulk/NastranTestFiles.h"
+#include "kit/containers/vsy_IntHash.h"
+#include "kit/formats/nastran/vdm_NASFilBuild.h"
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/connect/vis_IdTran.h"
+#include "kit/model/objects/vis_EProp.h"
+#include "kit/model/objects/vis_Object.h"
 #include "kit/model/objects/vis_SProp.h"
 
 namespace {
@@ -296,6 +301,134 @@ TEST_F(NastranSampleLibTest, DecksBuildTheirMeshes)
             total += count;
         EXPECT_EQ(m_fil->numnodes, s.grids);
         EXPECT_EQ(m_fil->numelems, total);
+        close();
+    }
+    if (ran == 0)
+        GTEST_SKIP() << "no Nastran decks in " << kDir;
+}
+
+// The fields of a free-field card (its first line and the lines after it that begin with a
+// comma), eight data fields a line.
+std::vector<std::string> FreeFields(const Found& card)
+{
+    std::istringstream in(KitTestReadFile(kDir + card.file));
+    std::vector<std::string> fields;
+    int number = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (++number < card.line)
+            continue;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (number > card.line && (line.empty() || line[0] != ','))
+            break;
+        std::vector<std::string> items;
+        std::istringstream split(line + ",");
+        for (std::string item; std::getline(split, item, ',');)
+            items.push_back(Strip(item));
+        items.resize(9);
+        fields.insert(fields.end(), items.begin() + 1, items.end());
+    }
+    return fields;
+}
+
+// The decks' shell, composite and solid properties reach their elements: every element of
+// a card the library reads carries the property of its card's PID with the values the
+// property card gives (its material, its thickness, or its plies' thicknesses).
+TEST_F(NastranSampleLibTest, DecksCarryTheirPropertiesToTheirElements)
+{
+    const std::set<std::string> elements = {"CQUAD4", "CTRIA3", "CHEXA", "CPENTA", "CTETRA"};
+    int ran = 0;
+    for (const char* file : {"plate.bdf", "static_solid_shell_bar.bdf"}) {
+        SCOPED_TRACE(file);
+        if (KitTestReadFile(kDir + file).empty())
+            continue;
+        ++ran;
+        std::vector<Found> found;
+        Parse(file, true, found);
+        const std::vector<SmallCard> cards = SmallFieldCards(found);
+        // The property cards as this test reads them: name, material and thicknesses by id.
+        struct Property
+        {
+            std::string name;
+            int mid = 0;
+            std::vector<double> thicknesses;
+        };
+        std::map<int, Property> properties;
+        for (std::size_t k = 0; k < found.size(); ++k) {
+            const std::string& card = found[k].name;
+            if (card == "PSHELL" || card == "PSOLID") {
+                const std::vector<std::string>& f = cards[k].fields;
+                Property& p = properties[std::atoi(f[0].c_str())];
+                p.name = card;
+                p.mid = std::atoi(f[1].c_str());
+                if (card == "PSHELL")
+                    p.thicknesses = {vdm_NASFilioTextReal(f[2].c_str())};
+            } else if (card == "PCOMP") {
+                const std::vector<std::string> f = FreeFields(found[k]);
+                Property& p = properties[std::atoi(f[0].c_str())];
+                p.name = card;
+                for (std::size_t at = 8; at + 1 < f.size(); at += 4) {
+                    if (f[at].empty() && f[at + 1].empty())
+                        continue;
+                    p.mid = std::atoi(f[at].c_str());
+                    p.thicknesses.push_back(vdm_NASFilioTextReal(f[at + 1].c_str()));
+                }
+            }
+        }
+        ASSERT_FALSE(properties.empty());
+        ASSERT_EQ(openPath(kDir + file), 0) << takeReports();
+        std::map<int, int> indices; // element id -> index
+        for (int e = 1; e <= m_fil->numelems; ++e) {
+            int id = 0;
+            vis_IdTranGetId(m_fil->elemids, e, &id);
+            indices[id] = e;
+        }
+        std::map<std::string, int> checked;
+        for (std::size_t k = 0; k < found.size(); ++k) {
+            if (elements.count(found[k].name) == 0)
+                continue;
+            const int id = std::atoi(cards[k].fields[0].c_str()), pid = std::atoi(cards[k].fields[1].c_str());
+            SCOPED_TRACE("element " + std::to_string(id));
+            ASSERT_EQ(properties.count(pid), 1u);
+            const Property& expected = properties[pid];
+            int e = indices[id], assoc = 0;
+            vis_ConnectElemAssoc(m_fil->connect, VIS_ASSOC_PROPERTY, 1, &e, &assoc);
+            EXPECT_EQ(assoc, pid);
+            void* held = nullptr;
+            vsy_HashTableLookup(m_fil->eprops, assoc, &held);
+            auto* p = static_cast<vis_EProp*>(held);
+            ASSERT_NE(p, nullptr);
+            char name[VIS_NAME_SIZE] = "";
+            vis_EPropGetName(p, name);
+            EXPECT_EQ(std::string(name), expected.name + " PID_" + std::to_string(pid));
+            int mid = 0;
+            vis_EPropValueInteger(p, expected.name == "PCOMP" ? 99 : 0, &mid);
+            EXPECT_EQ(mid, expected.mid);
+            if (expected.name == "PCOMP") {
+                int layers = 0;
+                vis_EPropValueInteger(p, 96, &layers);
+                ASSERT_EQ(static_cast<std::size_t>(layers), expected.thicknesses.size());
+                std::vector<double> t(expected.thicknesses.size());
+                vis_EPropValueDouble(p, 97, t.data());
+                EXPECT_EQ(t, expected.thicknesses);
+            } else if (expected.name == "PSHELL") {
+                double t[4] = {};
+                vis_EPropValueDouble(p, 7, t);
+                EXPECT_EQ(t[0], expected.thicknesses[0]);
+            } else {
+                // A solid's material system, the basic one of a blank CORDM.
+                int flag = 0, system = -1;
+                vis_ConnectElemAssoc(m_fil->connect, VDM_NASFIL_ASSOC_MATFLAG, 1, &e, &flag);
+                vis_ConnectElemAssoc(m_fil->connect, VDM_NASFIL_ASSOC_MATSYS, 1, &e, &system);
+                EXPECT_EQ(flag, 1);
+                EXPECT_EQ(system, 0);
+            }
+            ++checked[expected.name];
+        }
+        if (std::string(file) == "plate.bdf")
+            EXPECT_EQ(checked, (std::map<std::string, int>{{"PSHELL", 25}}));
+        else
+            EXPECT_EQ(checked, (std::map<std::string, int>{{"PCOMP", 6}, {"PSHELL", 6}, {"PSOLID", 5}}));
         close();
     }
     if (ran == 0)

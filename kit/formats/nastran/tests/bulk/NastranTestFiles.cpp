@@ -1,5 +1,6 @@
 #include "kit/formats/nastran/tests/bulk/NastranTestFiles.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "kit/containers/vsy_IntHash.h"
@@ -35,6 +36,78 @@ std::string Fixed(const std::string& name, const std::vector<std::string>& field
         line += marker;
     }
     return line;
+}
+
+std::string CardText(const std::string& name, const std::vector<std::string>& fields)
+{
+    std::string out;
+    int line = 0;
+    for (std::size_t at = 0; at == 0 || at < fields.size(); at += 8, ++line) {
+        const std::vector<std::string> part(fields.begin() + static_cast<long>(std::min(at, fields.size())),
+                                            fields.begin() + static_cast<long>(std::min(at + 8, fields.size())));
+        const std::string head = at == 0 ? name : "+C" + std::to_string(line);
+        out += Fixed(head, part, at + 8 < fields.size() ? "+C" + std::to_string(line + 1) : "") + "\n";
+    }
+    return out;
+}
+
+std::string Grid(int id, double x, double y, double z, const std::string& cp)
+{
+    auto real = [](double v) {
+        std::string s = std::to_string(v);
+        return s.substr(0, 8);
+    };
+    return Fixed("GRID", {std::to_string(id), cp, real(x), real(y), real(z)}) + "\n";
+}
+
+std::string Grids(int n)
+{
+    std::string out;
+    for (int id = 1; id <= n; ++id)
+        out += Grid(id, id, id * id, 0.0);
+    return out;
+}
+
+std::vector<std::string> Ids(int first, int last)
+{
+    std::vector<std::string> out;
+    for (int id = first; id <= last; ++id)
+        out.push_back(std::to_string(id));
+    return out;
+}
+
+std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std::string>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+void OpenAndEnd(const std::string& deck, bool datasets)
+{
+    vdm_NASFil* fil = vdm_NASFilBegin();
+    vdm_DataFun* df = vdm_DataFunBegin();
+    if (fil && df) {
+        vdm_NASFilDataFun(fil, df);
+        vdm_DataFunOpen(df, 0, deck.c_str(), VDM_NASFIL_TYPE);
+        if (vdm_DataFunError(df) == 0 && datasets) {
+            int count = 0;
+            vdm_DataFunGetNumDatasets(df, &count);
+            std::vector<double> buffer;
+            for (int i = 0; i < count; ++i) {
+                char text[256];
+                std::int64_t length = 0;
+                int rows = 0, columns = 0, type = 0;
+                vdm_DataFunInqDataset(df, i, text, &length, &rows, &columns, &type);
+                buffer.assign(static_cast<std::size_t>(length) + 1, 0.0);
+                vdm_DataFunReadDataset(df, i, buffer.data());
+                vdm_DataFunError(df);
+            }
+        }
+        vdm_DataFunClose(df);
+        vdm_DataFunError(df);
+    }
+    vdm_DataFunEnd(df);
+    vdm_NASFilEnd(fil);
 }
 
 } // namespace nastest

@@ -34,6 +34,18 @@ std::string Write(const std::string& folder, const std::string& name, const std:
 // width is cut), with the continuation marker in columns 73-80.
 std::string Fixed(const std::string& name, const std::vector<std::string>& fields, const std::string& marker = "",
                   int width = 8);
+// A small-field card of any number of fields, continued by markers "+Cn".
+std::string CardText(const std::string& name, const std::vector<std::string>& fields);
+// A GRID card of the id at the location (in system cp when given).
+std::string Grid(int id, double x, double y, double z, const std::string& cp = "");
+// Grids 1 .. n at (id, id * id, 0).
+std::string Grids(int n);
+// The ids first .. last as fields.
+std::vector<std::string> Ids(int first, int last);
+std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std::string>& b);
+// A library of its own opens the deck (with the datasets read when asked and it opened),
+// closes it and ends; failures are left in the reports.
+void OpenAndEnd(const std::string& deck, bool datasets);
 
 } // namespace nastest
 

@@ -1,0 +1,268 @@
+#pragma once
+// The reader kit's format library for ANSYS input files (".cdb" archives and command files
+// in the same language), kit format code 22. Like every format library it is driven through
+// an interface object:
+//
+//   vdm_ANSFil* fil = vdm_ANSFilBegin();
+//   vdm_DataFun* df = vdm_DataFunBegin();
+//   vdm_ANSFilDataFun(fil, df);
+//   vdm_DataFunOpen(df, 0, "model.cdb", VDM_ANSFIL_TYPE);
+//   ... vdm_DataFunGetLibrary, vdm_DataFunReadDataset, vdm_DataFunAppend ...
+//   vdm_DataFunClose(df);
+//   vdm_DataFunEnd(df);
+//   vdm_ANSFilEnd(fil);
+//
+// The open reads the whole file in two passes (vdm_ANSFil_ReadInput, vdm_ANSFilRead.cpp)
+// through the line reader (vdm_ANSFilio.h): each command is dispatched by its keyword (any
+// case; some by a prefix) to the handler of its pass. The first pass builds nodes, elements,
+// element types, real constant sets, components and parameters; the block commands NBLOCK,
+// EBLOCK, CMBLOCK and RLBLOCK read their fixed-format data there (vdm_ANSFilBlock.cpp), and
+// the second pass passes over the data of EBLOCK and RLBLOCK by the positions the first
+// remembered. A keyword the second pass does not handle, and that is not one of the first
+// pass's own, is recorded as a warning -5 with its line.
+//
+// Errors end the reading and are reported under "vdm_ANSFilOpen" (or the driver's name),
+// followed by two lines "filename:%s, line:%d" and "card image:%s"; warnings (-5, -6, -8,
+// -9) are recorded with their line numbers (vdm_ANSFilGetInteger -1, -2, -3).
+// Errors, allocation and object conventions: kit/system/vsy_Error.h.
+#include <cstdint>
+
+struct vdm_ANSFilio;
+struct vdm_ANSNumbers;
+struct vdm_DataFun;
+struct vdm_Library;
+struct vdm_Plex;
+struct vis_Connect;
+struct vis_GProp;
+struct vis_GridFun;
+struct vis_IdTran;
+struct vis_Model;
+struct vis_RProp;
+struct vis_State;
+struct vsy_Dictionary;
+struct vsy_HashTable;
+struct vsy_IntHash;
+
+enum { VDM_ANSFIL_TYPE = 22 }; // the kit format code of ANSYS input files
+
+// Option bits (interface slot 2).
+enum {
+    VDM_ANSFIL_OPT_BODYPARTS = 0x8, // body parts from "/COM" comments
+    VDM_ANSFIL_OPT_DOUBLE = 0x10    // node coordinates in double precision
+};
+
+// Reading status (vdm_ANSFilGetInteger type 1).
+enum { VDM_ANSFIL_CREATED = 0, VDM_ANSFIL_READING = 1, VDM_ANSFIL_OPENED = 3 };
+
+// Warning codes.
+enum {
+    VDM_ANSFIL_UNHANDLED = -5, // a keyword the second pass does not handle
+    VDM_ANSFIL_NOFORMAT = -6,  // a block command without its format line
+    VDM_ANSFIL_UNKNOWN = -8,   // an option or label the handler does not know
+    VDM_ANSFIL_MISSING = -9    // a component or section that does not exist
+};
+
+enum {
+    VDM_ANSFIL_PATH = 1036,    // file name kept for a deferred open: 1,035 characters
+    VDM_ANSFIL_PROGRESS = 256, // bytes of the progress text (vdm_ANSFilGetString type 2)
+    VDM_ANSFIL_TITLE = 81,
+    VDM_ANSFIL_KEYWORD = 256,
+    VDM_ANSFIL_TYPEWORDS = 13, // entries of an element type: routine - 1, KEYOPT(1) .. KEYOPT(12)
+    VDM_ANSFIL_MAXNODES = 4096 // nodes of one element given in a file
+};
+
+// The warnings recorded so far.
+struct vdm_ANSFilWarnings
+{
+    int count;
+    int capacity;
+    int* codes;
+    int* lines;
+};
+
+struct vdm_ANSFil
+{
+    // The directory comes first, the flag after it: the interface object's directory slots
+    // and vsy_ObjectErrorB read them there.
+    vdm_Library* library;
+    int ierr;
+    int opentype; // 0 closed, VDM_ANSFIL_TYPE open
+    char filename[VDM_ANSFIL_PATH]; // the file a deferred open names
+
+    // Settings.
+    int options;
+    int doubleprec;  // option 0x10
+    int bodyparts;   // option 0x8
+    int mode1;       // SetMode 1, passed on to appended libraries
+    int keepconnect; // SetMode 2: the caller keeps the connectivity
+    int status;      // SetStatus (default 1; 2 defers the reading)
+    int params[4];   // slot 17
+    int readstatus;  // 0 created, 1 reading, 3 open complete
+    char progress[VDM_ANSFIL_PROGRESS];
+    vdm_ANSFilWarnings warnings;
+
+    // Model counters and parameters.
+    int numnodes;
+    int numelems;
+    int dimension; // 3, or 2 with a two-dimensional element kind
+    int numdof;    // 6
+    int analysis;  // 1 static, 2 modal, 3 buckling, 4 transient, 5 substructure
+    int twod;      // the last two-dimensional kind of an element type
+    char title[VDM_ANSFIL_TITLE];
+    char subtitle[2][VDM_ANSFIL_TITLE];
+
+    // Current attribute settings.
+    int curmat, curreal, cursec, curtype;
+    int curshape;    // TSHAP or an EBLOCK line's shape flag (0 none)
+    int curesys;     // element system id (0 none)
+    int curcsys;     // nodal system id (0 none)
+    int bodypart;
+    char bodyname[VDM_ANSFIL_TITLE];
+
+    // Flags gathered while reading.
+    int offplane;  // some node has a nonzero Z
+    int shells;    // some element has feature class 2
+    int elemsys;   // some element has an element system
+    int orient;    // some beam has an orientation node
+    int kinds[5];  // element kinds present
+
+    // Reading.
+    vdm_ANSFilio* io;
+    int pass;
+    char keyword[VDM_ANSFIL_KEYWORD]; // the current keyword, for messages
+    // Positions after the data of EBLOCK and RLBLOCK blocks, in file order, for the second
+    // pass; and how many of them the second pass has used.
+    std::int64_t* blockends;
+    int* blocklines;
+    int numblocks;
+    int blockcapacity;
+    int nextblock;
+    int* elemnodes; // work list of an element's nodes (VDM_ANSFIL_MAXNODES + extra)
+
+    // Kit objects, all owned (the connectivity left to the caller with keepconnect).
+    vis_Connect* connect;
+    vis_GridFun* gridfun;
+    vis_GProp* gprop;
+    vis_IdTran* nodeids; // index -> user id
+    vis_IdTran* elemids;
+    vsy_HashTable* coordsys;   // vis_CoordSys by id, after the first pass
+    vsy_Dictionary* csysnames; // vis_CoordSys by name (owned through it)
+    vsy_HashTable* types;      // element types: int[VDM_ANSFIL_TYPEWORDS]
+    vsy_HashTable* reals;      // real constant sets: vdm_ANSFilReal
+    vsy_HashTable* nodecomps;  // components (vis_IdTran) by number
+    vsy_HashTable* elemcomps;
+    vsy_Dictionary* nodecompnames; // the same by name
+    vsy_Dictionary* elemcompnames;
+    int numnodecomps, numelemcomps;
+    // The node and element numbers sorted for components, and the counts they were made at.
+    vdm_ANSNumbers* nodenumbers;
+    vdm_ANSNumbers* elemnumbers;
+    int nodenumbered, elemnumbered;
+    vsy_Dictionary* parameters; // vdm_ANSFilParam by upper-case name (owned through it)
+    // Property combinations: "%d %d %d %d" of material, real set, section and type to the
+    // property id (held as the pointer's value), and the ids in use.
+    vsy_Dictionary* combinations;
+    vsy_IntHash* propids;
+
+    // Appended files.
+    int numdatasets;
+    int ownbase;
+    vdm_Plex* plex;
+};
+
+// A real constant set: values 1 .. count (values[0] unused).
+struct vdm_ANSFilReal
+{
+    int count;
+    double* values;
+};
+
+// Lifecycle. Begin: a new closed library (null without memory; "ANSFil", SYS_ERROR_MEMORY,
+// "Creation Failure" reported). End: closes what is open, then frees everything.
+vdm_ANSFil* vdm_ANSFilBegin();
+void vdm_ANSFilEnd(vdm_ANSFil* fil);
+// Makes the library the owner of the interface object and fills its slots: 1 SetMode,
+// 2 options, 3 Open, 4 Close, 6 GetNumEntities, 7 the library, 9 ReadDataset, 11 SetStatus,
+// 13 Append, 14 the flag (read and cleared), 15 WriteModel, 17 the four append parameters,
+// 19 the connectivity, 20 the shared no-op, 23 to 26 the dataset directory's queries,
+// 28 GetInteger, 29 GetString, 30 number of domains (0).
+void vdm_ANSFilDataFun(vdm_ANSFil* fil, vdm_DataFun* datafun);
+
+// mode 1 the value for appended libraries, 2 keep the connectivity; other: SYS_ERROR_ENUM
+// "mode= %d".
+void vdm_ANSFilSetMode(vdm_ANSFil* fil, int mode, int value);
+void vdm_ANSFilSetOptions(vdm_ANSFil* fil, int flags);
+// Only before the open; after it SYS_ERROR_OPERATION "status= %d".
+void vdm_ANSFilSetStatus(vdm_ANSFil* fil, int status);
+void vdm_ANSFilSetParams(vdm_ANSFil* fil, int a, int b, int c, int d);
+
+// Opens and reads a file of type 22 (domain 0 only): "Multiple domains not supported",
+// "Library already open", the line reader's code with "filename= %s", "type= %d". A file
+// whose reading fails leaves the library open with zero counts and no datasets. With status
+// 2 the file is only named for WriteModel.
+void vdm_ANSFilOpen(vdm_ANSFil* fil, int domain, const char* fileName, int type);
+// While closed: SYS_ERROR_OPERATION "Library not open".
+void vdm_ANSFilClose(vdm_ANSFil* fil);
+void vdm_ANSFilAppend(vdm_ANSFil* fil, const char* fileName, int type);
+
+// entity type 1 nodes, 4 elements; other: SYS_ERROR_ENUM "entitytype= %d".
+void vdm_ANSFilGetNumEntities(vdm_ANSFil* fil, int enttype, int* count);
+// type 1 the reading status; -1 the number of warnings; -2 their line numbers, -3 their codes
+// (one int each, in the order raised); other: SYS_ERROR_ENUM "type= %d".
+void vdm_ANSFilGetInteger(vdm_ANSFil* fil, int type, int* values);
+// type 2 the progress text (VDM_ANSFIL_PROGRESS bytes); other: SYS_ERROR_ENUM "type= %d".
+void vdm_ANSFilGetString(vdm_ANSFil* fil, int type, char* text);
+void vdm_ANSFilGetConnect(vdm_ANSFil* fil, vis_Connect** connect);
+// Fills the buffer of a dataset (0 .. number of datasets - 1; else SYS_ERROR_VALUE
+// "idst= %d").
+void vdm_ANSFilReadDataset(vdm_ANSFil* fil, int index, void* data);
+// The ANSYS model writer is not part of the kit yet: SYS_ERROR_OPERATION with a text that
+// says so.
+void vdm_ANSFilWriteModel(vdm_ANSFil* fil, vis_Model* model);
+
+// ---------------------------------------------------------------- the reading (internal)
+
+// The two passes; 0 or the error code (reported).
+int vdm_ANSFil_ReadInput(vdm_ANSFil* fil);
+// An error of the reading: the report under name with the code and the text, then the file
+// name with the line and the card image. Returns the code.
+int vdm_ANSFil_Error(vdm_ANSFil* fil, const char* name, int code, const char* text);
+// "keyword= %s, parameter= %s" with the current keyword (code 1 or 8).
+int vdm_ANSFil_ErrorParam(vdm_ANSFil* fil, int code, const char* parameter);
+// "Improper value, keyword= %s, value= %s" (code 1).
+int vdm_ANSFil_ErrorValue(vdm_ANSFil* fil, const char* value);
+// A warning with the current line; 0, or SYS_ERROR_MEMORY (reported) when it cannot be kept.
+int vdm_ANSFil_Warning(vdm_ANSFil* fil, int code);
+// A record read in the given mode: the status (5 sets error 12, reported).
+int vdm_ANSFil_Read(vdm_ANSFil* fil, int mode);
+// The model's datasets, and a dataset's values from the model.
+int vdm_ANSFil_DefineDatasets(vdm_ANSFil* fil);
+int vdm_ANSFil_ReadModelInfo(vdm_ANSFil* fil, int index, void* data);
+
+// Block and node commands (vdm_ANSFilBlock.cpp).
+void vdm_ANSFil_N(vdm_ANSFil* fil);
+void vdm_ANSFil_NBLOCK(vdm_ANSFil* fil);
+void vdm_ANSFil_E(vdm_ANSFil* fil);
+void vdm_ANSFil_EBLOCK(vdm_ANSFil* fil);
+void vdm_ANSFil_CMBLOCK(vdm_ANSFil* fil);
+void vdm_ANSFil_RLBLOCK(vdm_ANSFil* fil);
+// Remembers the reader's position after a block's data for the second pass.
+int vdm_ANSFil_MarkBlockEnd(vdm_ANSFil* fil);
+// The second pass moves past the data of the next remembered block.
+void vdm_ANSFil_SkipBlock(vdm_ANSFil* fil);
+
+// Elements (vdm_ANSFilElem.cpp).
+// The element type's entries, null when the type is not defined.
+int* vdm_ANSFil_Type(vdm_ANSFil* fil, int type);
+// The type's entries, created (zero) when new; null without memory (reported).
+int* vdm_ANSFil_MakeType(vdm_ANSFil* fil, int type);
+// The stored routine value (routine - 1) of the default type for an element of n nodes, or
+// -1 when there is none.
+int vdm_ANSFil_DefaultType(vdm_ANSFil* fil, int n);
+// Creates an element of the current type and attributes: 0 or the error code (reported).
+int vdm_ANSFil_CreateElement(vdm_ANSFil* fil, int id, int n, const int* nodes, int csys);
+// Handlers of single-line commands built so far: ET, KEYOPT, TYPE, MAT, REAL, SECNUM, *SET.
+void vdm_ANSFil_ET(vdm_ANSFil* fil);
+void vdm_ANSFil_KEYOPT(vdm_ANSFil* fil);
+void vdm_ANSFil_Attribute(vdm_ANSFil* fil, int* current);
+void vdm_ANSFil_SET(vdm_ANSFil* fil);

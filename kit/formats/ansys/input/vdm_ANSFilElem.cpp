@@ -1,0 +1,342 @@
+// Element types and the creation of elements of ANSYS input files: ET and KEYOPT, the
+// attribute commands, *SET parameters, the default types of undefined type numbers, and each
+// element's kit topology (the ANSYS element table with its key options, absent nodes and the
+// degenerate forms of collapsed bricks and quadrilaterals), its node order and associations
+// and the property id of its combination of material, real set, section and type.
+#include <climits>
+#include <cstdint>
+#include <cstring>
+
+#include "kit/containers/vsy_Dictionary.h"
+#include "kit/containers/vsy_IntHash.h"
+#include "kit/elements/shapes/vis_Shape.h"
+#include "kit/formats/ansys/input/vdm_ANSFil.h"
+#include "kit/formats/ansys/input/vdm_ANSFilio.h"
+#include "kit/formats/ansys/vdm_ANSElemName.h"
+#include "kit/formats/ansys/vdm_ANSLibDegenerate.h"
+#include "kit/model/connect/vis_Connect.h"
+#include "kit/model/connect/vis_IdTran.h"
+#include "kit/system/vsy_Error.h"
+#include "kit/system/vsy_Text.h"
+#include "kit/writers/ansys/vis_ANSElem.h"
+
+namespace {
+
+enum {
+    kMASS21 = 21,
+    kBEAM3 = 3,
+    kSHELL208 = 208,
+    kSHELL63 = 63,
+    kPLANE42 = 42,
+    kSOLID45 = 45,
+    kSHELL93 = 93,
+    kSOLID92 = 92,
+    kSOLID95 = 95
+};
+
+// Positions after the given nodes: the work lists hold the largest topology too.
+enum { kRoom = VDM_ANSFIL_MAXNODES + 64 };
+
+int Int(vdm_ANSFil* fil, int i)
+{
+    int v = 0;
+    vdm_ANSFilioFieldInt(fil->io, i, &v);
+    return v;
+}
+
+// The property id of the current combination: the section when not 0 and free, else the
+// real set under the same condition, else the smallest free id. 0 when memory runs out
+// (reported).
+int PropertyId(vdm_ANSFil* fil)
+{
+    char text[64];
+    vsy_StringFormat(text, sizeof text, "%d %d %d %d", fil->curmat, fil->curreal, fil->cursec, fil->curtype);
+    void* value = nullptr;
+    vsy_DictionaryLookup(fil->combinations, text, &value);
+    if (value)
+        return static_cast<int>(reinterpret_cast<std::intptr_t>(value));
+    auto used = [&](int id) {
+        int v = 0;
+        vsy_IntHashLookup(fil->propids, id, &v);
+        return v != 0;
+    };
+    int id = 0;
+    if (fil->cursec > 0 && !used(fil->cursec))
+        id = fil->cursec;
+    else if (fil->curreal > 0 && !used(fil->curreal))
+        id = fil->curreal;
+    else
+        vsy_IntHashEmptyKey(fil->propids, &id);
+    vsy_IntHashInsert(fil->propids, id, 1);
+    vsy_DictionaryInsert(fil->combinations, text, reinterpret_cast<void*>(static_cast<std::intptr_t>(id)));
+    if (vsy_ObjectError(fil->propids) || vsy_ObjectError(fil->combinations)) {
+        vdm_ANSFil_Error(fil, "vdm_ANSFilOpen", SYS_ERROR_MEMORY, "Property combination");
+        return 0;
+    }
+    return id;
+}
+
+// The node list in the kit's order. Of a degenerate form each kit corner takes the first
+// nonzero node of the positions that map to it: a collapsed edge's midside position that
+// maps to a corner (position S of a tetrahedron made of a brick) may hold another node in
+// the file and never replaces the corner.
+void MapNodes(int form, int shape, int nodes, const int* ansys, int* kit)
+{
+    if (form == 0) {
+        std::memcpy(kit, ansys, sizeof(int) * static_cast<std::size_t>(nodes));
+        return;
+    }
+    int count = 0;
+    int map[VIS_ANSELEM_IDENTITY];
+    vis_ANSElemDegenMap(form, &count, map);
+    const int corners = shape == VIS_SHAPE_LINE  ? 2
+                        : shape == VIS_SHAPE_TRI ? 3
+                        : shape == VIS_SHAPE_QUAD || shape == VIS_SHAPE_TET ? 4
+                        : shape == VIS_SHAPE_PYR ? 5
+                        : shape == VIS_SHAPE_WED ? 6
+                                                 : 8;
+    bool taken[VIS_ANSELEM_IDENTITY] = {};
+    for (int i = 0; i < count && i < VIS_ANSELEM_IDENTITY; ++i) {
+        const int m = map[i];
+        if (m < 0 || m >= VIS_ANSELEM_IDENTITY)
+            continue;
+        if (m >= corners) {
+            kit[m] = ansys[i];
+        } else if (!taken[m] && ansys[i] != 0) {
+            kit[m] = ansys[i];
+            taken[m] = true;
+        }
+    }
+}
+
+} // namespace
+
+int* vdm_ANSFil_Type(vdm_ANSFil* fil, int type)
+{
+    void* value = nullptr;
+    vsy_HashTableLookup(fil->types, type, &value);
+    return static_cast<int*>(value);
+}
+
+int* vdm_ANSFil_MakeType(vdm_ANSFil* fil, int type)
+{
+    if (int* entries = vdm_ANSFil_Type(fil, type))
+        return entries;
+    int* entries = static_cast<int*>(vsy_MallocArray(VDM_ANSFIL_TYPEWORDS, sizeof(int)));
+    if (entries) {
+        std::memset(entries, 0, sizeof(int) * VDM_ANSFIL_TYPEWORDS);
+        vsy_HashTableInsert(fil->types, type, entries);
+        if (vsy_ObjectError(fil->types)) {
+            vsy_Free(entries);
+            entries = nullptr;
+        }
+    }
+    if (!entries)
+        vdm_ANSFil_Error(fil, "vdm_ANSFilOpen", SYS_ERROR_MEMORY, "Element type");
+    return entries;
+}
+
+int vdm_ANSFil_DefaultType(vdm_ANSFil* fil, int n)
+{
+    int routine = 0;
+    switch (n) {
+    case 1: routine = kMASS21; break;
+    case 2: routine = fil->offplane ? kBEAM3 : kSHELL208; break;
+    case 3:
+    case 4: routine = fil->offplane ? kSHELL63 : kPLANE42; break;
+    case 8: routine = fil->offplane && fil->curshape <= 0 ? kSOLID45 : kSHELL93; break;
+    case 10: routine = kSOLID92; break;
+    case 20: routine = kSOLID95; break;
+    default: return -1;
+    }
+    return routine - 1;
+}
+
+int vdm_ANSFil_CreateElement(vdm_ANSFil* fil, int id, int n, const int* given, int csys)
+{
+    const char* const name = "vdm_ANSFilOpen";
+    const int* keys = vdm_ANSFil_Type(fil, fil->curtype);
+    if (!keys || n < 0 || n > VDM_ANSFIL_MAXNODES) {
+        char text[16];
+        vsy_StringFormat(text, sizeof text, "%d", fil->curtype);
+        return vdm_ANSFil_ErrorParam(fil, SYS_ERROR_OPERATION, text);
+    }
+    if (fil->numelems == INT_MAX)
+        return vdm_ANSFil_Error(fil, name, SYS_ERROR_OVERFLOW, "Too many elements");
+    const int routine = keys[0] + 1;
+    vis_Connect* c = fil->connect;
+    const int index = fil->numelems + 1;
+
+    int feature = 0, spec = 0, planar = 0;
+    vis_ANSElemFeature(routine, keys, &feature);
+    vis_ANSElemSpec(routine, keys, &spec);
+    vis_ANSElemPlanar(routine, keys, &planar);
+    int shape = 0, maxi = 0, maxj = 0, maxk = 0, nodes = 0, surface = 0;
+    vis_ANSElemTopology(routine, keys, fil->curshape > 0 ? fil->curshape : 0, &shape, &maxi, &maxj, &maxk, &nodes,
+                        &surface);
+    if (nodes < 0 || nodes > VDM_ANSFIL_MAXNODES || maxk < 0) {
+        char text[16];
+        vsy_StringFormat(text, sizeof text, "%d", routine);
+        return vdm_ANSFil_ErrorValue(fil, text);
+    }
+    // The given nodes, padded with 0 to the topology; a point keeps every node given.
+    int ansys[kRoom];
+    int kit[kRoom];
+    std::memset(ansys, 0, sizeof ansys);
+    std::memset(kit, 0, sizeof kit);
+    std::memcpy(ansys, given, sizeof(int) * static_cast<std::size_t>(n));
+    if (shape == VIS_SHAPE_POINT && n > nodes)
+        nodes = n;
+    vis_ANSElemTrim(shape, nodes, ansys, &maxi, &nodes);
+    int form = 0;
+    if (shape > VIS_SHAPE_POINT)
+        vdm_ANSLib_DegenerateForm(routine, keys, shape, &form, nodes, ansys);
+    const int ansysnodes = nodes;
+    if (form != 0) {
+        vis_ANSElemDegenTopology(form, &shape, &maxi, &maxj, &maxk);
+        vis_ShapeNumNode(shape, maxi, maxj, maxk, &nodes);
+    }
+    // A beam's orientation node after its nodes.
+    int orient = 0;
+    if (feature == 4 && planar == 0 && n == ansysnodes + 1)
+        orient = given[ansysnodes];
+    if (feature == 0) {
+        shape = VIS_SHAPE_NONE;
+        maxi = maxj = maxk = 0;
+    } else {
+        MapNodes(form, shape, nodes, ansys, kit);
+        if (shape > VIS_SHAPE_POINT)
+            vis_ANSElemMidside(shape, &nodes, &maxi, &maxj, kit);
+    }
+    int system = csys;
+    if (system == 0)
+        vis_ANSElemResultSys(routine, keys, &system);
+    const int property = PropertyId(fil);
+    if (fil->ierr != 0)
+        return fil->ierr;
+
+    vis_IdTranSetId(fil->elemids, index, id);
+    vis_ConnectSetTopology(c, index, shape, maxi, maxj, maxk);
+    vis_ConnectSetElemNode(c, index, kit);
+    vis_ConnectSetElemAssoc(c, 0, index, feature);
+    vis_ConnectSetElemAssoc(c, 1, index, fil->curmat);
+    vis_ConnectSetElemAssoc(c, 2, index, property);
+    vis_ConnectSetElemAssoc(c, 3, index, fil->bodypart != 0 ? fil->bodypart : property);
+    if (system != 0) {
+        vis_ConnectSetElemAssoc(c, 4, index, system);
+        if (system > 0) {
+            vis_ConnectSetElemAssoc(c, 13, index, system);
+            vis_ConnectSetElemAssoc(c, 14, index, 1);
+        }
+        fil->elemsys = 1;
+    }
+    vis_ConnectSetElemAssoc(c, 8, index, fil->curtype);
+    vis_ConnectSetElemAssoc(c, VIS_ASSOC_USERID, index, id);
+    if (spec != 0)
+        vis_ConnectSetElemAssoc(c, 12, index, spec);
+    if (form != 0)
+        vis_ConnectSetElemAssoc(c, 15, index, form);
+    vis_ConnectSetElemAssoc(c, 16, index, routine);
+    if (planar > 0) {
+        vis_ConnectSetElemAssoc(c, 25, index, planar);
+        fil->twod = planar;
+        fil->dimension = 2;
+    }
+    if (orient != 0) {
+        vis_ConnectSetElemAssoc(c, 30, index, orient);
+        fil->orient = 1;
+    }
+    vdm_ANSLib_SetElemName(c, index, routine);
+    if (feature == 2)
+        fil->shells = 1;
+    const int failed = vis_ConnectError(c);
+    if (const int code = failed ? failed : vsy_ObjectError(fil->elemids))
+        return vdm_ANSFil_Error(fil, name, code, "Element");
+    fil->numelems = index;
+    return 0;
+}
+
+// ---------------------------------------------------------------- commands
+
+void vdm_ANSFil_ET(vdm_ANSFil* fil)
+{
+    const int number = Int(fil, 1);
+    int kind = 0;
+    vdm_ANSFilioFieldType(fil->io, 2, &kind);
+    int routine = 0;
+    if (kind == VDM_ANSFILIO_INT || kind == VDM_ANSFILIO_REAL) {
+        routine = Int(fil, 2);
+    } else {
+        char name[VDM_ANSFILIO_FIELD];
+        vdm_ANSFilioFieldText(fil->io, 2, name);
+        if (name[0] != '\0')
+            vis_ANSElemLookup(name, &routine);
+        if (routine == 0) {
+            vdm_ANSFil_ErrorValue(fil, name);
+            return;
+        }
+    }
+    int* type = vdm_ANSFil_MakeType(fil, number);
+    if (!type)
+        return;
+    type[0] = routine - 1;
+    int n = 0;
+    vdm_ANSFilioNumFields(fil->io, &n);
+    for (int k = 3; k < n && k - 2 < VDM_ANSFIL_TYPEWORDS; ++k)
+        type[k - 2] = Int(fil, k);
+}
+
+void vdm_ANSFil_KEYOPT(vdm_ANSFil* fil)
+{
+    const int number = Int(fil, 1);
+    const int option = Int(fil, 2);
+    if (option < 1 || option >= VDM_ANSFIL_TYPEWORDS)
+        return;
+    if (int* type = vdm_ANSFil_MakeType(fil, number))
+        type[option] = Int(fil, 3);
+}
+
+void vdm_ANSFil_Attribute(vdm_ANSFil* fil, int* current)
+{
+    *current = Int(fil, 1);
+}
+
+void vdm_ANSFil_SET(vdm_ANSFil* fil)
+{
+    char name[VDM_ANSFILIO_FIELD];
+    vdm_ANSFilioFieldText(fil->io, 1, name);
+    if (char* paren = std::strchr(name, '('))
+        *paren = '\0';
+    if (name[0] == '\0')
+        return;
+    void* value = nullptr;
+    vsy_DictionaryLookup(fil->parameters, name, &value);
+    auto* param = static_cast<vdm_ANSFilParam*>(value);
+    if (param && std::strcmp(param->kind, "SET") != 0)
+        return;
+    if (!param) {
+        param = static_cast<vdm_ANSFilParam*>(vsy_Malloc(sizeof(vdm_ANSFilParam)));
+        if (param) {
+            std::memset(param, 0, sizeof *param);
+            std::strcpy(param->kind, "SET");
+            vsy_DictionaryInsert(fil->parameters, name, param);
+            if (vsy_ObjectError(fil->parameters)) {
+                vsy_Free(param);
+                param = nullptr;
+            }
+        }
+        if (!param) {
+            vdm_ANSFil_Error(fil, "vdm_ANSFilOpen", SYS_ERROR_MEMORY, "Parameter");
+            return;
+        }
+    }
+    int kind = 0;
+    vdm_ANSFilioFieldType(fil->io, 2, &kind);
+    param->valuekind = kind;
+    if (kind == VDM_ANSFILIO_INT)
+        vdm_ANSFilioFieldInt(fil->io, 2, &param->ivalue);
+    else if (kind == VDM_ANSFILIO_REAL)
+        vdm_ANSFilioFieldDouble(fil->io, 2, &param->rvalue);
+    else
+        vdm_ANSFilioFieldRaw(fil->io, 2, param->text);
+}

@@ -1,0 +1,141 @@
+// The CGNS library's constant tables: element types, boundary-condition types, point-set
+// types and the zone types that names stand for.
+#include <cstring>
+
+#include "kit/formats/cgns/vdm_CGNSVLib.h"
+#include "kit/formats/cgns/vdm_CGNSVLibInternal.h"
+
+namespace {
+
+// CGNS type, kit shape, maxi, maxj, maxk, node-order variant, nodes.
+const vdm_CGNSVLibElemRow ElemRows[VDM_CGNSVLIB_NUMELEMROWS] = {
+    {2, 0, 1, 0, 0, 0, 1},    // NODE
+    {3, 1, 0, 0, 0, 0, 2},    // BAR_2
+    {4, 1, 3, 0, 0, 1, 3},    // BAR_3
+    {5, 2, 0, 0, 0, 0, 3},    // TRI_3
+    {6, 2, 3, 0, 0, 1, 6},    // TRI_6
+    {7, 3, 0, 0, 0, 0, 4},    // QUAD_4
+    {8, 3, 3, 0, 0, 1, 8},    // QUAD_8
+    {9, 3, 3, 3, 0, 2, 9},    // QUAD_9
+    {10, 4, 0, 0, 0, 0, 4},   // TETRA_4
+    {11, 4, 3, 0, 0, 1, 10},  // TETRA_10
+    {12, 5, 0, 0, 0, 0, 5},   // PYRA_5
+    {21, 5, 3, 0, 0, 0, 13},  // PYRA_13
+    {13, 5, 3, 3, 3, 1, 14},  // PYRA_14
+    {14, 6, 0, 0, 0, 0, 6},   // PENTA_6
+    {15, 6, 3, 0, 0, 1, 15},  // PENTA_15
+    {16, 6, 3, 3, 3, 2, 18},  // PENTA_18
+    {17, 7, 0, 0, 0, 0, 8},   // HEXA_8
+    {18, 7, 3, 0, 0, 1, 20},  // HEXA_20
+    {19, 7, 3, 3, 3, 2, 27},  // HEXA_27
+    {20, -2, 0, 0, 0, 0, 0},  // MIXED
+    {22, 8, 0, 0, 0, 0, 0},   // NGON_n
+    {23, 9, 0, 0, 0, 0, 0},   // NFACE_n
+};
+
+// The highest CGNS element type (HEXA_125); types above NFACE_n up to it are the higher-order
+// elements of the library's own enumeration.
+constexpr int kHighestType = 56;
+
+const vdm_CGNSVLibBCRow BCRows[VDM_CGNSVLIB_NUMBCROWS] = {
+    {0, "BCTypeNull", 2, {2, 0}},
+    {1, "BCTypeUserDefined", 14, {18, 8, 11, 12, 15, 37, 38, 39, 40, 41, 42, 43, 44, 45}},
+    {2, "BCAxisymmetricWedge", 1, {17}},
+    {3, "BCDegenerateLine", 1, {19}},
+    {4, "BCDegeneratePoint", 1, {35}},
+    {5, "BCDirichlet", 1, {20}},
+    {6, "BCExtrapolate", 1, {36}},
+    {7, "BCFarfield", 2, {21, 9}},
+    {8, "BCGeneral", 1, {23}},
+    {9, "BCInflow", 4, {10, 4, 13, 46}},
+    {10, "BCInflowSubsonic", 1, {24}},
+    {11, "BCInflowSupersonic", 1, {26}},
+    {12, "BCNeumann", 1, {22}},
+    {13, "BCOutflow", 3, {16, 5, 47}},
+    {14, "BCOutflowSubsonic", 1, {25}},
+    {15, "BCOutflowSupersonic", 1, {27}},
+    {16, "BCSymmetryPlane", 1, {7}},
+    {17, "BCSymmetryPolar", 1, {29}},
+    {18, "BCTunnelInflow", 1, {28}},
+    {19, "BCTunnelOutflow", 1, {30}},
+    {20, "BCWall", 4, {3, 6, 1, 14}},
+    {21, "BCWallInviscid", 1, {34}},
+    {22, "BCWallViscous", 1, {31}},
+    {23, "BCWallViscousHeatFlux", 1, {32}},
+    {24, "BCWallViscousIsothermal", 1, {33}},
+};
+
+const vdm_CGNSVLibBCRow BCDefault = {-1, "BCTypeUnknown", 1, {0}};
+
+struct PointSetRow
+{
+    int type;
+    const char* name;
+};
+const PointSetRow PointSetRows[] = {
+    {2, "PointList"}, {4, "PointRange"}, {3, "PointListDonor"}, {5, "PointRangeDonor"}, {7, "ElementList"},
+    {6, "ElementRange"},
+};
+
+struct ZoneNameRow
+{
+    const char* text;
+    int zonetype;
+};
+const ZoneNameRow ZoneNameRows[] = {
+    {"wall", 3},   {"far-field", 9},      {"symmetry", 7}, {"pressure-outlet", 5},
+    {"outlet", 16}, {"pressure-inlet", 4}, {"inlet", 10},   {"velocity-inlet", 10},
+};
+
+} // namespace
+
+const vdm_CGNSVLibElemRow* vdm_CGNSVLibElemRowOf(int type)
+{
+    for (const vdm_CGNSVLibElemRow& row : ElemRows)
+        if (row.type == type)
+            return &row;
+    return nullptr;
+}
+
+const vdm_CGNSVLibElemRow* vdm_CGNSVLibElemRowAt(int index)
+{
+    return index >= 0 && index < VDM_CGNSVLIB_NUMELEMROWS ? &ElemRows[index] : nullptr;
+}
+
+const vdm_CGNSVLibBCRow* vdm_CGNSVLibBCRowOf(int bctype)
+{
+    return bctype >= 0 && bctype < VDM_CGNSVLIB_NUMBCROWS ? &BCRows[bctype] : &BCDefault;
+}
+
+const char* vdm_CGNSVLibPointSetName(int type)
+{
+    for (const PointSetRow& row : PointSetRows)
+        if (row.type == type)
+            return row.name;
+    return nullptr;
+}
+
+int vdm_CGNSVLib_ZoneTypeFromName(const char* name)
+{
+    if (!name)
+        return 0;
+    for (const ZoneNameRow& row : ZoneNameRows)
+        if (std::strstr(name, row.text))
+            return row.zonetype;
+    return 0;
+}
+
+const vdm_CGNSVLibElemRow* vdm_CGNSVLib_ElemType(int type, float version, vdm_CGNSVLibElemRow* polygon)
+{
+    // Files before 3.0 give polygons in mixed sections as NGON_n plus their node count.
+    // From 3.0 the types above NFACE_n up to the highest one are higher-order elements with
+    // node counts of their own: read as polygons they would misplace every node after them.
+    const bool before3 = version < 2.9995f;
+    if ((before3 && type > 22) || (!before3 && type > kHighestType)) {
+        *polygon = vdm_CGNSVLibElemRow{type, 8, type - 22, 0, 0, 0, type - 22};
+        return polygon;
+    }
+    if (!before3 && type > 23)
+        return nullptr;
+    return vdm_CGNSVLibElemRowOf(type);
+}

@@ -1,0 +1,77 @@
+#pragma once
+// Marc post files for the tests, written in the three forms (formatted, binary stream,
+// binary records) and both byte orders, and the fixture of the library tests.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kit/datasets/vdm_DataFun.h"
+#include "kit/formats/marc/vdm_MarcLib.h"
+#include "kit/tests/KitLibFixture.h"
+
+struct vis_Connect;
+
+namespace marctest {
+
+enum class Form { Formatted, Stream, Records };
+
+// A post file, block by block. Each call of ints, floats, chars or intsChars is one record
+// (one line, or lines of six numbers, in the formatted form; one framed record in the record
+// form). Characters of binary files stand one to a word, in its first byte.
+struct Post
+{
+    struct Item
+    {
+        int kind; // 0 int, 1 float, 2 text
+        int i;
+        float f;
+        std::string text;
+    };
+    std::vector<std::vector<Item>> records; // a block header is a record with kind 3
+
+    void block(int number, const std::string& title = "");
+    void ints(const std::vector<int>& values);
+    void floats(const std::vector<float>& values);
+    void chars(const std::string& text, int n);
+    void intsChars(const std::vector<int>& values, const std::string& text, int n);
+
+    // The bytes of the file in a form; swapped: the other byte order than the machine's.
+    std::string bytes(Form form, bool swapped = false) const;
+};
+
+// A model header (block 50200) of these counts.
+void ModelHeader(Post& p, int nodes, int elems, int nodesPerElem, int coordsPerNode, int version = 13,
+                 int bodies = 0, int trans = 0, int springs = 0, int codes = 0);
+
+// The main fixture's job: title "Block job", a model header, 4 elements (a type-7
+// hexahedron, a type-0 gap, a type-250 point, a type-11 quadrilateral), 12 nodes, a node
+// set and an element set, an increment header.
+Post MainJob();
+
+} // namespace marctest
+
+class MarcLibFixture : public KitLibTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Writes the bytes as `name` in the test's folder and opens it (closing what is open):
+    // the library's error.
+    int open(const std::string& bytes, const std::string& name = "job.t16");
+
+    int entities(int type);
+    vis_Connect* connect();
+    std::string datasetName(int index);
+    std::vector<int> elemNodes(int e);
+    std::vector<int> topology(int e);
+    int elemAssoc(int type, int e);
+    int nodeAssoc(int type, int n);
+    std::vector<double> coords(int n);
+    // The library manager loads the open library's model: the same nodes and elements.
+    void expectLoadedModel();
+
+    vdm_MarcLib* m_lib = nullptr;
+};
