@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -243,6 +244,27 @@ TEST_F(MechanicaLibraryTest, CompanionFilesFoundWhateverTheirCase)
     std::rename((dir + "/bracket.pnu").c_str(), (dir + "/Bracket.Pnu").c_str());
     ASSERT_EQ(openPath(s.neuPath()), 0) << reportText();
     EXPECT_EQ(m_lib->numelems, 1);
+}
+
+// FEMAP neutral files share the ".neu" extension: in their folder there is no study, and
+// the open ends with a clear line, the sample untouched.
+TEST_F(MechanicaLibraryTest, FemapNeutralFilesAreNoStudy)
+{
+    const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/femap";
+    if (!std::filesystem::is_directory(dir))
+        GTEST_SKIP() << "no test data";
+    for (const char* name : {"MC361.neu", "ems_mesh_sample.neu"}) {
+        const std::string path = dir + "/" + name;
+        if (!std::filesystem::is_regular_file(path))
+            continue;
+        SCOPED_TRACE(name);
+        EXPECT_EQ(openPath(path), SYS_ERROR_FILE);
+        // The study would be the sample folder's parent, named after it.
+        const std::string study = std::string(QUENDOR_TESTDATA_DIR);
+        const std::string studyname = std::filesystem::path(study).filename().string();
+        EXPECT_EQ(takeReports(), "vdm_RASLibOpen|6|.rpt path= " + study + "/" + studyname + ".rpt\n");
+        EXPECT_EQ(m_lib->opentype, 0);
+    }
 }
 
 } // namespace
