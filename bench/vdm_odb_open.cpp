@@ -3,7 +3,8 @@
 // (n = argv[1] cells, default a million, and n / 10): two instances of the half block, so that
 // every node and element goes through the per-part label lookups, each with an element set of
 // all its cells under a section assignment, a node set of its bottom layer and a surface of its
-// top faces, which grow with the block. The API stand-in reads the fixture first (its own cost,
+// top faces, which grow with the block; and one temperature-dependent material, one composite
+// shell section and one beam section per thousand cells. The API stand-in reads the fixture first (its own cost,
 // reported apart); the library's open then builds the mesh, the sets and the model datasets from
 // the open database, and every dataset is read once. The time per element should stay flat from
 // n / 10 to n, and the kit's memory grow in proportion.
@@ -42,6 +43,21 @@ long long WriteFixture(const std::string& path, long long n)
         std::exit(1);
     std::fprintf(f, "QUENDOR-ODB-FIXTURE 1\ndatabase title=\"block\" version=\"Abaqus/Standard release 1\"\n"
                     "section-category \"solid\" \"C3D8R\"\n");
+    // Materials and sections, one of each per thousand cells: temperature tables (curves),
+    // composites and beam profiles besides the assigned solid section.
+    std::fprintf(f, "material \"STEEL\"\nelastic type=ISOTROPIC rows=1\n210000 0.3\n"
+                    "section \"Steel\" kind=HomogeneousSolid material=\"STEEL\"\n"
+                    "profile \"I\" kind=I l=0.5 h=1 b1=0.5 b2=0.5 t1=0.1 t2=0.1 t3=0.1\n");
+    for (long long i = 1; i <= n / 1000; ++i) {
+        std::fprintf(f, "material \"M%lld\"\nelastic type=ISOTROPIC rows=3 temperature=yes\n"
+                        "210000 0.3 20  200000 0.3 200  190000 0.3 400\n"
+                        "conductivity type=ORTHOTROPIC rows=1\n40 45 50\ndensity rows=1\n7.85e-9\n",
+                     i);
+        std::fprintf(f, "section \"C%lld\" kind=CompositeShell layers=2 symmetric=yes\n"
+                        "0.1 3 \"M%lld\" 0  0.2 3 \"STEEL\" 45\n"
+                        "section \"B%lld\" kind=Beam profile=\"I\" material=\"M%lld\" points=1 0.5 0.5\n",
+                     i, i, i, i);
+    }
     long long cells = 0;
     for (int instance = 1; instance <= 2; ++instance) {
         std::fprintf(f, "instance \"BLOCK-1-%d\"\nnodes %lld\n", instance, nx * ny * nz);

@@ -219,6 +219,95 @@ display-body "DB" instance="B" node1=100 node2=3 node2-instance="A"
 sector-definition sectors=6 0 0 0  0 0 1
 '''
 
+# Materials of every behaviour and type (temperature tables of one and of several rows),
+# sections of every kind and beam profiles of every kind, on a mesh whose elements take a
+# section and a composite section.
+ODB_PROPS = b'''QUENDOR-ODB-FIXTURE 1
+material "STEEL"
+elastic type=ISOTROPIC rows=2 temperature=yes
+210000 0.3 20  200000 0.29 300
+density rows=1
+7.85e-9
+specific-heat rows=2 temperature=yes
+450 20  500 300
+conductivity type=ISOTROPIC rows=1
+45
+material "PLY"
+elastic type=ORTHOTROPIC rows=1
+1 2 3 4 5 6 7 8 9
+conductivity type=ORTHOTROPIC rows=1 temperature=yes
+1 2 3 20
+material "ANISO"
+elastic type=ANISOTROPIC rows=1
+1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21
+conductivity type=ANISOTROPIC rows=2 temperature=yes
+1 2 3 4 5 6 20  6 5 4 3 2 1 100
+material "ENG"
+elastic type=ENGINEERING_CONSTANTS rows=1
+1 2 3 0.1 0.2 0.3 4 5 6
+material "ODD"
+elastic type=HYPERELASTIC rows=1 width=1
+1
+section "SOLID" kind=HomogeneousSolid material="STEEL"
+section "SHELL" kind=HomogeneousShell material="STEEL" thickness=2 int-points=3
+section "NODAL" kind=HomogeneousShell material="PLY" thickness-type=NODAL_DISCRETE_FIELD
+section "SKIN" kind=Membrane material="ENG" thickness=0.5
+section "LAMINATE" kind=CompositeShell layers=3 symmetric=yes
+0.1 3 "PLY" 0  0.2 3 "PLY" 45  0.3 3 "NONE" "ORI-1"
+section "BLOCK" kind=CompositeSolid layers=2
+1 1 "ANISO" 30  2 1 "STEEL" -30
+section "CONNECTOR" kind=Connector
+section "B-BOX" kind=Beam material="STEEL" profile="BOX" points=5
+0 0  1 0  1 1  0 1  0.5 0.5
+section "B-MISSING" kind=Beam profile="MISSING"
+profile "BOX" kind=Box a=1 b=2 t1=0.1 t2=0.2 t3=0.3 t4=0.4
+profile "UBOX" kind=Box a=1 b=2 t1=0.1 uniform-thickness=yes
+profile "PIPE" kind=Pipe r=1 t=0.1
+profile "ROD" kind=Circular r=1
+profile "BAR" kind=Rectangular a=1 b=2
+profile "HEX" kind=Hexagonal r=1 t=0.1
+profile "TRAP" kind=Trapezoidal a=1 b=2 c=3
+profile "I" kind=I l=0.25 h=1 b1=0.5 b2=0.6 t1=0.1 t2=0.2 t3=0.3
+profile "IT" kind=I l=0.5 h=1 b1=0.5 t1=0.1 t3=0.3
+profile "L" kind=L a=1 b=2 t1=0.1 t2=0.2
+profile "T" kind=T b=1 h=2 l=0.5 tf=0.1 tw=0.2
+profile "GEN" kind=Generalized area=1 i11=2 i12=3 i22=4 j=5 gammaO=6 gammaW=7
+profile "ARB" kind=Arbitrary rows=3 0 0  1 0 0.1  1 1 0.2
+profile "EMPTY" kind=Arbitrary rows=0
+profile "CHANNEL" kind=Channel
+section "B-PIPE" kind=Beam profile="PIPE"
+section "B-ROD" kind=Beam profile="ROD"
+section "B-BAR" kind=Beam profile="BAR"
+section "B-HEX" kind=Beam profile="HEX"
+section "B-TRAP" kind=Beam profile="TRAP"
+section "B-I" kind=Beam profile="I"
+section "B-IT" kind=Beam profile="IT"
+section "B-L" kind=Beam profile="L"
+section "B-T" kind=Beam profile="T"
+section "B-GEN" kind=Beam profile="GEN"
+section "B-ARB" kind=Beam profile="ARB"
+section "B-EMPTY" kind=Beam profile="EMPTY"
+section "B-CHANNEL" kind=Beam profile="CHANNEL"
+section "B-UBOX" kind=Beam profile="UBOX"
+instance "PART-1"
+nodes 6
+1 0 0 0
+2 1 0 0
+3 1 1 0
+4 0 1 0
+5 2 0 0
+6 2 1 0
+elements 2 type=S4R geometry=11 nodes=4
+1 1 2 3 4
+2 2 5 6 3
+element-set "LEFT" 1
+1
+element-set "RIGHT" 1
+2
+section-assignment "LEFT" section="Section SHELL"
+section-assignment "RIGHT" section="Section LAMINATE"
+'''
+
 # Every statement of groups of the mesh: element and node sets (internal ones too), section
 # assignments of instances and of the root assembly, beam and material orientations, surfaces of
 # instances and of the assembly, an analytic surface with each segment kind, generated set names
@@ -1256,6 +1345,7 @@ def main():
 
     example = odb_example()
     write(out + '/odb', 'example.odb', example)
+    write(out + '/odb', 'props.odb', ODB_PROPS)
     write(out + '/odb', 'upgrade.odb', example.replace(b'QUENDOR-ODB-FIXTURE 1\n',
                                                        b'QUENDOR-ODB-FIXTURE 1 upgrade-required\n', 1))
     # A position outside the enumeration once loaded as one; face codes pass as numbers.
@@ -1273,6 +1363,7 @@ def main():
                                                           b'QUENDOR-ODB-FIXTURE 1 upgrade-required\n', 1))
     write(out + '/vdmodb', 'assembly.odb', ODB_ASSEMBLY)
     write(out + '/vdmodb', 'sets.odb', ODB_SETS)
+    write(out + '/vdmodb', 'props.odb', ODB_PROPS)
     write(out + '/vdmodb', 'cylinder.odb', ODB_SETS.replace(b'type=REVOLUTION', b'type=CYLINDER'))
     for name, data in odd_codes:
         write(out + '/vdmodb', name, data)
@@ -1489,6 +1580,33 @@ def main():
           b'RLBLOCK,       1,       1,      12,       7\n(2i8,6g16.9)\n(7g16.9)\n'
           b'       1       8 0.1 0.2 0.3 0.4 0.5 0.6\n 0.7 0.8\n'
           b'/TITLE, a title\n/STITLE,1,sub\nANTYPE,MODAL\nANTYPE,3\nFOO,1,2\nFINISH\n')
+
+    # PERMAS decks: named files (the deck first). No PERMAS sample is public with a licence:
+    # generated decks reach every statement the library reads, continuations, quotes,
+    # comments, includes (one that includes itself) and every set rule.
+    permas_mesh = (b'$ENTER COMPONENT NAME = C1\n$STRUCTURE\n$COOR NSET = \'top Nodes\'\n'
+                   b'1 0.0 0.0 0.0\n2 1.0 0.0 0.0 ! comment\n3 1.0 1.0 0.0\n4 0.0 1.0 0.0\n5 0.0 0.0 1.0\n'
+                   b'6 1.0 0.0 1.0\n7 1.0 1.0 1.0\n8 0.0 1.0 1.0\n9 0.5 0.0 0.0\n10 1.0 0.5 0.0\n'
+                   b'$ELEMENT TYPE = HEXE8 ESET = SOLID\n1 1 2 3 4\n  & 5 6 7 8\n'
+                   b'$ELEMENT TYPE = TET10\n2 1 9 2 10 3 4 5 6 7 8\n$ELEMENT TYPE = TRIMS6\n3 1 9 2 10 3 4\n'
+                   b'$ELEMENT TYPE = QUAD4\n4 1 2 3 4\n$ELEMENT TYPE = MYTYPE ESET = OTHER\n5 1 2 3\n'
+                   b'$ESET NAME = C RULE = BOOLEAN\nSOLID AND NOT OTHER\n$ESET NAME = ALLE RULE = ALL\n'
+                   b'$NSET NAME = R RULE = RANGE\n2 6\n$NSET NAME = U RULE = BOOLEAN\nR XOR \'top Nodes\'\n'
+                   b'$NSET NAME = ITEMS\n1, 2 3\n$END STRUCTURE\n$EXIT COMPONENT\n')
+    write(out + '/permas', 'mesh.dat', b'mesh.dat\n' + permas_mesh)
+    packer = zlib.compressobj(9, zlib.DEFLATED, 31)
+    packed = packer.compress(b'$ELEMENT TYPE = QUAD4\n3 1 2 3 9\n') + packer.flush()
+    write(out + '/permas', 'includes.dat', SEPARATOR.join([
+        b'deck.dat\n$INCLUDE FILE = \'nodes.dat\'\n9 0.5 0 0\n$INCLUDE FILE = elems.dat\n'
+        b'$INCLUDE FILE = \'quads.dat.gz\'\n$INCLUDE FILE = \'nodes.dat\'\n',
+        b'nodes.dat\n$COOR\n1 0 0 0\n2 1 0 0\n3 0 1 0\n',
+        b'ELEMS.DAT\n$ELEMENT TYPE = TRIA3\n1 1 2 3\n$ELEMENT TYPE = PLOTL2\n2 1 9\n',
+        b'quads.dat.gz\n' + packed]))
+    for name, deck in (('self.dat', b'self.dat\n$COOR\n1 0 0 0\n$INCLUDE FILE = \'self.dat\'\n'),
+                       ('include_syntax.dat', b'include_syntax.dat\n$INCLUDE FILE\n$INCLUDE NAME = x\n')):
+        write(out + '/permas', name, deck)
+    write(out + '/permas', 'circular.dat', b'circular.dat\n$COOR\n1 0 0 0\n2 1 0 0\n$ELEMENT TYPE = PLOTL2\n'
+          b'1 1 2\n$ESET NAME = P RULE = BOOLEAN\nQ OR Q\n$ESET NAME = Q RULE = BOOLEAN\nP AND P\n')
 
     # Keyword decks: named files (the deck first), see splitNamedFiles of FuzzSupport.h; the
     # samples too large for seeds give the first cards of each keyword instead.

@@ -151,6 +151,10 @@ int ReadDatabaseFacts(vdm_ABALib* lib, vdm_odbState* st, odb_Odb& odb)
     vis_GPropSetValuec(lib->gprop, kPropCode, "Simulia");
     vis_GPropSetValuec(lib->gprop, kPropVersion, st->version);
     vis_ConnectGridFun(lib->connect, st->gridfun);
+    if (const int code = vdm_odb_ReadMaterials(lib, odb))
+        return code;
+    if (const int code = vdm_odb_ReadSections(lib, odb))
+        return code;
     lib->analysistype = 0;
     lib->solutiontype = 0;
     st->nonlinear = 0;

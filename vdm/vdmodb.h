@@ -7,9 +7,9 @@
 //
 // Open (vdm_odbOpenGuarded with the library's status):
 //   1 read: the database is opened read-only (with its internal sets under option 0x4000)
-//     and read in one pass: global properties, parts, nodes, display bodies, elements
-//     (vdmodbState.h), sets, orientations, surfaces and the model datasets
-//     (vdm_odb_ImportSets), then the dataset directory;
+//     and read in one pass: global properties, materials and sections (with their beam
+//     profiles), parts, nodes, display bodies, elements (vdmodbState.h), sets, orientations,
+//     surfaces and the model datasets (vdm_odb_ImportSets), then the dataset directory;
 //   2 write: nothing is opened; the file name is kept for the model write;
 //   any other status is refused (SYS_ERROR_ENUM "status= %d"); nothing is deleted.
 // A database that cannot be opened: SYS_ERROR_FILE with the API's text, the handle (and the

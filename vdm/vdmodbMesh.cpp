@@ -39,11 +39,8 @@ vis_IdTran* Keep(vsy_HashTable* table, int key, vis_IdTran* translation)
 {
     if (!translation)
         return nullptr;
-    vsy_HashTableInsert(table, key, translation);
-    if (vsy_ObjectError(table)) {
-        vis_IdTranEnd(translation);
+    if (vdm_odb_Keep(table, key, translation, [](void* p) { vis_IdTranEnd(static_cast<vis_IdTran*>(p)); }))
         return nullptr;
-    }
     return translation;
 }
 

@@ -78,12 +78,10 @@ int vdm_odb_AddSectionPoints(vdm_ABALib* lib, const odb_SectionCategory& categor
         return vdm_odb_Fail(lib, SYS_ERROR_MEMORY, "Section points");
     entries[0] = n;
     const int id = ++st->numlayouts;
-    vsy_HashTableInsert(st->layouts, id, entries);
+    const int kept = vdm_odb_Keep(st->layouts, id, entries, vsy_Free);
     vsy_IntDictInsert(st->categories, category.name().cStr(), id);
-    if (vsy_ObjectError(st->layouts)) {
-        vsy_Free(entries);
+    if (kept)
         return vdm_odb_Fail(lib, SYS_ERROR_MEMORY, "Section points");
-    }
     if (vsy_ObjectError(st->categories))
         return vdm_odb_Fail(lib, SYS_ERROR_MEMORY, "Section points");
     *layout = id;
@@ -221,9 +219,6 @@ void vdm_odb_AddCoordSys(vdm_ABALib* lib, const odb_DatumCsys& csys, int axis, f
     vis_CoordSysSetOriginVectors(cs, csys.origin(), axes);
     const int id = ++st->numsystems;
     vis_CoordSysSetId(cs, id);
-    vsy_HashTableInsert(st->systems, id, cs);
-    if (vsy_ObjectError(st->systems)) {
-        vis_CoordSysEnd(cs);
+    if (vdm_odb_Keep(st->systems, id, cs, [](void* p) { vis_CoordSysEnd(static_cast<vis_CoordSys*>(p)); }))
         vdm_odb_Fail(lib, SYS_ERROR_MEMORY, "Coordinate system");
-    }
 }

@@ -184,9 +184,8 @@ vis_ElemDat* BeamVectors(vdm_ABALib* lib, vdm_odbState* st)
         vdm_odb_Fail(lib, code, "Beam orientations");
         return nullptr;
     }
-    vsy_HashTableInsert(st->elemdat, VDM_ODB_ELEMDAT_BEAMVECTORS, data);
-    if (vsy_ObjectError(st->elemdat)) {
-        vis_ElemDatEnd(data);
+    if (vdm_odb_Keep(st->elemdat, VDM_ODB_ELEMDAT_BEAMVECTORS, data,
+                     [](void* p) { vis_ElemDatEnd(static_cast<vis_ElemDat*>(p)); })) {
         vdm_odb_Fail(lib, SYS_ERROR_MEMORY, "Beam orientations");
         return nullptr;
     }
@@ -212,11 +211,9 @@ int FindProperty(vdm_ABALib* lib, vdm_odbState* st, const char* section, int ele
             vis_EPropDef(eprop, kind);
         vis_EPropSetId(eprop, st->numeprops + 1);
         vis_EPropSetName(eprop, key);
-        vsy_HashTableInsert(st->eprops, st->numeprops + 1, eprop);
-        if (vsy_ObjectError(st->eprops)) {
-            vis_EPropEnd(eprop);
+        if (vdm_odb_Keep(st->eprops, st->numeprops + 1, eprop,
+                         [](void* p) { vis_EPropEnd(static_cast<vis_EProp*>(p)); }))
             return vdm_odb_Fail(lib, SYS_ERROR_MEMORY, "Element properties");
-        }
         ++st->numeprops;
         vsy_DictionaryInsert(st->epropsbyname, name, eprop);
         if (vsy_ObjectError(st->epropsbyname) || vsy_ObjectError(eprop))
@@ -224,9 +221,11 @@ int FindProperty(vdm_ABALib* lib, vdm_odbState* st, const char* section, int ele
     }
     vis_EPropGetId(eprop, id);
     if (!(lib->options & VDM_ODB_OPT_INSTANCEPARTS)) {
+        // A composite section's property has no name: its part keeps the section's name.
         char propertyName[VDM_ODB_NAME] = "";
         vis_EPropGetName(eprop, propertyName);
-        vis_ConnectSetPartName(lib->connect, *id, propertyName);
+        if (propertyName[0])
+            vis_ConnectSetPartName(lib->connect, *id, propertyName);
     }
     return 0;
 }
@@ -481,8 +480,12 @@ int NumberSets(SetPass& pass, vsy_HashTable* table, vsy_Dictionary* names = null
         if (!value)
             continue;
         vsy_HashTableInsert(table, ++number, value);
-        if (vsy_ObjectError(table))
+        if (vsy_ObjectError(table)) {
+            // A table whose growth failed holds the set all the same: it is the table's then.
+            if (vdm_odb_Holds(table, number, value))
+                vsy_DictionaryInsert(pass.sets.dict, key, nullptr);
             return vdm_odb_Fail(pass.lib, SYS_ERROR_MEMORY, "Sets");
+        }
         if (names)
             vsy_DictionaryInsert(names, key, value);
         // The table owns it now.
@@ -802,11 +805,9 @@ int AnalyticSurfaces(vdm_ABALib* lib, vdm_odbState* st, odb_Assembly& assembly)
             vis_ASurfEnd(asurf);
             continue;
         }
-        vsy_HashTableInsert(st->asurfs, st->numasurfs + 1, asurf);
-        if (vsy_ObjectError(st->asurfs)) {
-            vis_ASurfEnd(asurf);
+        if (vdm_odb_Keep(st->asurfs, st->numasurfs + 1, asurf,
+                         [](void* p) { vis_ASurfEnd(static_cast<vis_ASurf*>(p)); }))
             return vdm_odb_Fail(lib, SYS_ERROR_MEMORY, "Analytic surfaces");
-        }
         ++st->numasurfs;
     }
     return 0;

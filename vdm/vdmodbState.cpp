@@ -121,6 +121,23 @@ void CopyName(char* destination, const char* source)
 
 } // namespace
 
+bool vdm_odb_Holds(vsy_HashTable* table, int key, const void* object)
+{
+    void* held = nullptr;
+    vsy_HashTableLookup(table, key, &held);
+    return held == object;
+}
+
+int vdm_odb_Keep(vsy_HashTable* table, int key, void* object, void (*end)(void*))
+{
+    vsy_HashTableInsert(table, key, object);
+    if (vsy_ObjectError(table) == 0)
+        return 0;
+    if (!vdm_odb_Holds(table, key, object))
+        end(object);
+    return SYS_ERROR_MEMORY;
+}
+
 vdm_odbState* vdm_odb_StateBegin(vdm_ABALib* lib)
 {
     if (lib->odbdata) {
@@ -156,6 +173,7 @@ vdm_odbState* vdm_odb_StateBegin(vdm_ABALib* lib)
     st->eprops = vsy_HashTableBegin();
     st->epropsbyname = vsy_DictionaryBegin();
     st->mprops = vsy_HashTableBegin();
+    st->mpropsbyname = vsy_DictionaryBegin();
     st->tcurves = vsy_HashTableBegin();
     st->asurfs = vsy_HashTableBegin();
     st->elemdat = vsy_HashTableBegin();
@@ -164,7 +182,7 @@ vdm_odbState* vdm_odb_StateBegin(vdm_ABALib* lib)
     st->stepvectors = vsy_DictionaryBegin();
     st->sectlinks = vsy_DictionaryBegin();
     st->laylinks = vsy_DictionaryBegin();
-    if (!st->history || !st->indexlinks || !st->stepvectors || !st->sectlinks || !st->laylinks ||!st->elemsets || !st->nodesets || !st->entsets || !st->eprops || !st->epropsbyname || !st->mprops ||
+    if (!st->history || !st->indexlinks || !st->stepvectors || !st->sectlinks || !st->laylinks ||!st->elemsets || !st->nodesets || !st->entsets || !st->eprops || !st->epropsbyname || !st->mprops || !st->mpropsbyname ||
         !st->tcurves || !st->asurfs || !st->elemdat ||!st->partsbyname || !st->partnums || !st->nodetrans || !st->elemtrans || !st->nodepart || !st->nodelocal ||
         !st->elempart || !st->elemlocal || !st->sectgroup || !st->categories || !st->layouts || !st->systems ||
         !st->gridfun || !st->datasets) {
@@ -188,8 +206,11 @@ void vdm_odb_StateEnd(vdm_odbState* st)
     EndObject(st->epropsbyname, vsy_DictionaryEnd);
     EndTable(st->eprops, [](void* p) { vis_EPropEnd(static_cast<vis_EProp*>(p)); });
     st->numeprops = 0;
+    EndObject(st->mpropsbyname, vsy_DictionaryEnd);
     EndTable(st->mprops, [](void* p) { vis_MPropEnd(static_cast<vis_MProp*>(p)); });
+    st->nummprops = 0;
     EndTable(st->tcurves, [](void* p) { vis_TCurveEnd(static_cast<vis_TCurve*>(p)); });
+    st->numtcurves = 0;
     EndTable(st->asurfs, [](void* p) { vis_ASurfEnd(static_cast<vis_ASurf*>(p)); });
     st->numasurfs = 0;
     EndTable(st->elemdat, [](void* p) { vis_ElemDatEnd(static_cast<vis_ElemDat*>(p)); });

@@ -26,6 +26,8 @@ struct vsy_IntDict;
 struct vsy_IntVec;
 struct vsy_List;
 struct vsy_PropSet;
+struct vis_EProp;
+class kbpO_Profile;
 class odb_DatumCsys;
 class odb_Odb;
 class odb_SectionCategory;
@@ -121,14 +123,19 @@ struct vdm_odbState
     vsy_HashTable* entsets;
     int setnumber;
 
-    // Element properties (vis_EProp, owned) by id and by section name (without its 8-character
-    // prefix); materials and curves (empty until the database's are read); analytic surfaces
+    // Element properties (vis_EProp, owned) by id and by name: the database's sections under
+    // their names, the properties that section assignments make under the assigned section name
+    // without its 8-character prefix. Materials (vis_MProp, owned) by id and by name;
+    // temperature curves of the materials (vis_TCurve, owned) by id. Analytic surfaces
     // (vis_ASurf, owned) by id; element data (vis_ElemDat, owned) by key.
     vsy_HashTable* eprops;
     vsy_Dictionary* epropsbyname;
     int numeprops;
     vsy_HashTable* mprops;
+    vsy_Dictionary* mpropsbyname;
+    int nummprops;
     vsy_HashTable* tcurves;
+    int numtcurves;
     vsy_HashTable* asurfs;
     int numasurfs;
     vsy_HashTable* elemdat;
@@ -169,6 +176,13 @@ int vdm_odb_Fail(vdm_ABALib* lib, int code, const char* detail);
 // stop (the interrupt flag was set), else 0.
 int vdm_odb_Progress(vdm_ABALib* lib, const char* text);
 
+// Enters an object that the table is to own under the key: 0, or SYS_ERROR_MEMORY when the
+// table ran out of memory (not reported here). A table whose growth failed still holds the
+// entry and owns the object; when it does not hold it, the object is ended with end.
+int vdm_odb_Keep(vsy_HashTable* table, int key, void* object, void (*end)(void*));
+// True when the table holds the object under the key.
+bool vdm_odb_Holds(vsy_HashTable* table, int key, const void* object);
+
 // The object (a pointer value) a property set holds under the name; null when none.
 void* vdm_odb_PropObject(vsy_PropSet* set, const char* name);
 
@@ -204,6 +218,29 @@ int vdm_odb_FaceMap(int shape, int number);
 // A coordinate system from a datum coordinate system, turned by the angle (degrees) about its
 // own axis 0, 1 or 2; it gets the next coordinate-system id.
 void vdm_odb_AddCoordSys(vdm_ABALib* lib, const odb_DatumCsys& csys, int axis, float angle);
+
+// The materials of the database (before the sections, which name them): material ids 1, 2, ...
+// in the database's order, each a material of type 0 (isotropic), 2 (orthotropic) or 3
+// (anisotropic) as its elastic and conductivity behaviours call for, with its elasticity,
+// density, specific heat and conductivity; a behaviour given at several temperatures becomes
+// a temperature curve that the value names by id. 0, or the error code reported (memory).
+int vdm_odb_ReadMaterials(vdm_ABALib* lib, odb_Odb& odb);
+// A piecewise-linear temperature curve of npts points (temperatures, then nval values per
+// point, point after point) under the next curve id, which id receives. 0, or SYS_ERROR_MEMORY
+// (reported).
+int vdm_odb_AddTempCurve(vdm_ABALib* lib, int nval, int npts, const double* temperatures, const double* values,
+                         int* id);
+// The sections of the database (after the materials, before the mesh): homogeneous solid,
+// beam, membrane, homogeneous shell, composite shell and composite solid sections become
+// element properties under section ids 1, 2, ... in the database's order, each id also the
+// part id that the section names; sections of other kinds are passed over. 0, or the error
+// code reported.
+int vdm_odb_ReadSections(vdm_ABALib* lib, odb_Odb& odb);
+// The beam cross-section of a profile into the property: section type, 20 dimensions per end
+// (both ends alike), rotation and offset; a generalized profile (or one of a kind unknown
+// here) gives a general section with its area, inertias, torsion and warping constants; an
+// arbitrary profile its thin-walled segments. 0, or SYS_ERROR_MEMORY (reported).
+int vdm_odb_SetBeamProfile(vdm_ABALib* lib, vis_EProp* eprop, const kbpO_Profile& profile);
 
 // What the database says about groups of the mesh, after the mesh: element sets and section
 // assignments (every element's property id and, unless parts are instances, its part), beam

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string_view>
 #include <system_error>
+#include <unordered_set>
 
 namespace odbapi {
 
@@ -529,6 +530,14 @@ private:
             return datumCsys(t.line);
         if (k == "sector-definition")
             return sectorDefinition(t.line);
+        if (k == "material")
+            return material(t.line);
+        if (k == "elastic" || k == "density" || k == "specific-heat" || k == "conductivity")
+            return behaviour(k, t.line);
+        if (k == "section")
+            return section(t.line);
+        if (k == "profile")
+            return profile(t.line);
         if (k == "step")
             return step(t.line);
         if (k == "frame")
@@ -1026,6 +1035,240 @@ private:
         Builder::setSectorDefinition(m_db.sectorDefinition, sectors, points);
     }
 
+    // A material of the database; the behaviour statements that follow belong to it.
+    void material(std::size_t line)
+    {
+        modelStatement("material", line);
+        auto record = std::make_unique<MaterialRecord>();
+        record->name = m_lexer.readString("the material's name");
+        Attributes(m_lexer, "material").finish();
+        if (!m_materialNames.insert(record->name).second)
+            fail(line, "a second material \"" + shown(record->name) + "\"");
+        m_material = record.get();
+        m_db.materials.push_back(std::move(record));
+    }
+
+    // The constants per row of a behaviour's type (0: a type whose width must be given).
+    static int behaviourWidth(std::string_view behaviour, std::string_view type)
+    {
+        if (behaviour == "density" || behaviour == "specific-heat")
+            return 1;
+        static const std::pair<const char*, int> elastic[] = {
+            {"ISOTROPIC", 2}, {"ENGINEERING_CONSTANTS", 9}, {"LAMINA", 6}, {"ORTHOTROPIC", 9}, {"ANISOTROPIC", 21}};
+        static const std::pair<const char*, int> conductivity[] = {
+            {"ISOTROPIC", 1}, {"ORTHOTROPIC", 3}, {"ANISOTROPIC", 6}};
+        if (behaviour == "elastic")
+        {
+            for (const auto& known : elastic)
+                if (type == known.first)
+                    return known.second;
+        }
+        else
+        {
+            for (const auto& known : conductivity)
+                if (type == known.first)
+                    return known.second;
+        }
+        return 0;
+    }
+
+    // A behaviour of the last material: its type, then its rows of constants (and the
+    // temperature when it depends on it).
+    void behaviour(std::string_view keyword, std::size_t line)
+    {
+        // The attributes keep the statement's name for their messages.
+        const std::string statement(keyword);
+        modelStatement(statement.c_str(), line);
+        if (!m_material)
+            fail(line, std::string(keyword) + " belongs to a material");
+        const bool typed = keyword == "elastic" || keyword == "conductivity";
+        std::unique_ptr<BehaviourRecord>& slot = keyword == "elastic"         ? m_material->elastic
+                                                 : keyword == "density"       ? m_material->density
+                                                 : keyword == "specific-heat" ? m_material->specificHeat
+                                                                              : m_material->conductivity;
+        if (slot)
+            fail(line, "a second " + std::string(keyword) + " behaviour of material \"" + shown(m_material->name) + "\"");
+        auto record = std::make_unique<BehaviourRecord>();
+        Attributes a(m_lexer, statement.c_str());
+        if (typed)
+            record->type = std::string(a.require("type", line).value());
+        const int rows = a.integer(a.require("rows", line), 0, INT_MAX);
+        record->temperatureDependent = a.flag("temperature", false);
+        int width = behaviourWidth(keyword, record->type);
+        if (const Token* t = a.find("width"))
+            width = a.integer(*t, 1, 64);
+        else if (width == 0)
+            fail(line, std::string(keyword) + " of type " + shown(record->type) + " needs the attribute width");
+        a.finish();
+        const int columns = width + (record->temperatureDependent ? 1 : 0);
+        m_lexer.checkCount(rows, columns, "row", line);
+        for (int r = 0; r < rows; ++r)
+        {
+            odb_SequenceDouble row;
+            for (int k = 0; k < columns; ++k)
+                row.append(m_lexer.readReal<double>("a value of the behaviour's table"));
+            Builder::append(record->table, row);
+        }
+        slot = std::move(record);
+    }
+
+    // The attribute names of a section of each kind (besides kind itself).
+    static const char* const* sectionAttributes(std::string_view kind)
+    {
+        static const char* const solid[] = {"material", nullptr};
+        static const char* const beam[] = {"material", "profile", "points", nullptr};
+        static const char* const membrane[] = {"material", "thickness", nullptr};
+        static const char* const shell[] = {"material", "thickness", "int-points", "thickness-type", nullptr};
+        static const char* const compositeShell[] = {"layers", "symmetric", "thickness-type", nullptr};
+        static const char* const compositeSolid[] = {"layers", nullptr};
+        static const char* const other[] = {nullptr};
+        if (kind == "HomogeneousSolid")
+            return solid;
+        if (kind == "Beam")
+            return beam;
+        if (kind == "Membrane")
+            return membrane;
+        if (kind == "HomogeneousShell")
+            return shell;
+        if (kind == "CompositeShell")
+            return compositeShell;
+        if (kind == "CompositeSolid")
+            return compositeSolid;
+        return other;
+    }
+
+    // A section of the database: its kind and values, then a beam's output points or a
+    // composite's layers.
+    void section(std::size_t line)
+    {
+        modelStatement("section", line);
+        auto record = std::make_unique<SectionRecord>();
+        record->name = m_lexer.readString("the section's name");
+        Attributes a(m_lexer, "section");
+        const std::string kind(a.require("kind", line).value());
+        record->kind = kind + "Section";
+        int points = 0, layers = 0;
+        for (const char* const* key = sectionAttributes(kind); *key; ++key)
+        {
+            const Token* t = a.find(*key);
+            if (!t)
+                continue;
+            const std::string_view k = t->key;
+            if (k == "material")
+                record->material = std::string(t->value());
+            else if (k == "profile")
+                record->profile = std::string(t->value());
+            else if (k == "thickness-type")
+                record->thicknessType = std::string(t->value());
+            else if (k == "points")
+                points = a.integer(*t, 0, INT_MAX);
+            else if (k == "layers")
+                layers = a.integer(*t, 0, INT_MAX);
+            else if (k == "int-points")
+                record->numIntPts = a.integer(*t, INT_MIN, INT_MAX);
+        }
+        if (kind == "Membrane" || kind == "HomogeneousShell")
+            record->thickness = a.real<double>("thickness", 0.0);
+        if (kind == "CompositeShell")
+            record->symmetric = a.flag("symmetric", false);
+        if ((kind == "HomogeneousShell" || kind == "CompositeShell") && !a.find("thickness-type"))
+            record->thicknessType = "UNIFORM";
+        if (kind == "HomogeneousShell" && !a.find("int-points"))
+            record->numIntPts = 5;
+        a.finish();
+        m_lexer.checkCount(points, 2, "output point", line);
+        for (int p = 0; p < points; ++p)
+        {
+            odb_SequenceDouble point;
+            for (int k = 0; k < 2; ++k)
+                point.append(m_lexer.readReal<double>("a coordinate of an output point"));
+            Builder::append(record->outputPoints, point);
+        }
+        m_lexer.checkCount(layers, 4, "layer", line);
+        for (int l = 0; l < layers; ++l)
+        {
+            const double thickness = m_lexer.readReal<double>("a layer's thickness");
+            const int numIntPts = m_lexer.readInt("a layer's integration-point count");
+            const std::string material = m_lexer.readString("a layer's material");
+            const Token angle = m_lexer.take();
+            double value = 0.0;
+            if (angle.kind == TOKEN_STRING)
+                Builder::append(record->layup, Builder::layer(thickness, numIntPts, material, odb_Union(angle.text)));
+            else if (angle.kind == TOKEN_WORD && parseReal(angle.word, value))
+                Builder::append(record->layup, Builder::layer(thickness, numIntPts, material, odb_Union(value)));
+            else
+                fail(angle.line, "expected a layer's angle (a number or a quoted name), found " + Lexer::found(angle));
+        }
+        if (!m_sectionNames.insert(record->name).second)
+            fail(line, "a second section \"" + shown(record->name) + "\"");
+        m_db.sections.push_back(std::move(record));
+    }
+
+    // The dimension names of a profile of each kind.
+    static const char* const* profileDimensions(std::string_view kind)
+    {
+        static const char* const box[] = {"a", "b", "t1", "t2", "t3", "t4", nullptr};
+        static const char* const radiusAndWall[] = {"r", "t", nullptr};
+        static const char* const circular[] = {"r", nullptr};
+        static const char* const rectangular[] = {"a", "b", nullptr};
+        static const char* const trapezoidal[] = {"a", "b", "c", nullptr};
+        static const char* const i[] = {"l", "h", "b1", "b2", "t1", "t2", "t3", nullptr};
+        static const char* const l[] = {"a", "b", "t1", "t2", nullptr};
+        static const char* const t[] = {"b", "h", "l", "tf", "tw", nullptr};
+        static const char* const generalized[] = {"area", "i11", "i12", "i22", "j", "gammaO", "gammaW", nullptr};
+        static const char* const none[] = {nullptr};
+        if (kind == "Box")
+            return box;
+        if (kind == "Pipe" || kind == "Hexagonal")
+            return radiusAndWall;
+        if (kind == "Circular")
+            return circular;
+        if (kind == "Rectangular")
+            return rectangular;
+        if (kind == "Trapezoidal")
+            return trapezoidal;
+        if (kind == "I")
+            return i;
+        if (kind == "L")
+            return l;
+        if (kind == "T")
+            return t;
+        if (kind == "Generalized")
+            return generalized;
+        return none;
+    }
+
+    // A beam profile: its kind and dimensions; an arbitrary profile's rows follow.
+    void profile(std::size_t line)
+    {
+        modelStatement("profile", line);
+        auto record = std::make_unique<ProfileRecord>();
+        record->name = m_lexer.readString("the profile's name");
+        Attributes a(m_lexer, "profile");
+        const std::string kind(a.require("kind", line).value());
+        record->kind = kind + "Profile";
+        for (const char* const* key = profileDimensions(kind); *key; ++key)
+        {
+            if (a.find(*key))
+                record->dimensions.emplace_back(*key, a.real<double>(*key, 0.0));
+        }
+        if (kind == "Box")
+            record->uniformThickness = a.flag("uniform-thickness", false);
+        const int rows = kind == "Arbitrary" ? a.integer(a.require("rows", line), 0, INT_MAX) : 0;
+        a.finish();
+        m_lexer.checkCount(rows, 3, "row", line);
+        for (int r = 0; r < rows; ++r)
+        {
+            odb_SequenceDouble row;
+            for (int k = 0; k < (r == 0 ? 2 : 3); ++k)
+                row.append(m_lexer.readReal<double>("a value of the profile's table"));
+            Builder::append(record->table, row);
+        }
+        if (!m_profileNames.insert(record->name).second)
+            fail(line, "a second profile \"" + shown(record->name) + "\"");
+        m_db.profiles.push_back(std::move(record));
+    }
+
     void step(std::size_t line)
     {
         closeField();
@@ -1342,6 +1585,10 @@ private:
     std::vector<LocationDraft> m_locations;
     std::unordered_map<std::string, int> m_assemblyInstanceNames;
     bool m_seenSector = false;
+    MaterialRecord* m_material = nullptr;
+    std::unordered_set<std::string> m_materialNames;
+    std::unordered_set<std::string> m_sectionNames;
+    std::unordered_set<std::string> m_profileNames;
     BulkBlockRecord* m_block = nullptr;
     std::size_t m_blockLine = 0;
     bool m_blockHasData = false;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/odbapi/odbDatabase.h"
+#include "platform/odbapi/odbExtensions.h"
 
 namespace odbapi {
 namespace detail {
@@ -180,6 +181,48 @@ struct StepRecord
     odb_HistoryRegionRepository historyRegions{"history region"};
 };
 
+// A behaviour of a material: its type text and its table.
+struct BehaviourRecord
+{
+    std::string type;
+    bool temperatureDependent = false;
+    odb_SequenceSequenceDouble table;
+};
+
+struct MaterialRecord
+{
+    std::string name;
+    // Null: the material lacks the behaviour.
+    std::unique_ptr<BehaviourRecord> elastic;
+    std::unique_ptr<BehaviourRecord> density;
+    std::unique_ptr<BehaviourRecord> specificHeat;
+    std::unique_ptr<BehaviourRecord> conductivity;
+};
+
+// A section of any kind; each kind uses the fields it has.
+struct SectionRecord
+{
+    std::string name;
+    std::string kind; // the typeIdentifier() of its class
+    std::string material;
+    double thickness = 0.0;
+    int numIntPts = 0;
+    std::string thicknessType;
+    bool symmetric = false;
+    kseO_SequenceSectionLayer layup;
+    std::string profile;
+    odb_SequenceSequenceDouble outputPoints;
+};
+
+struct ProfileRecord
+{
+    std::string name;
+    std::string kind; // the typeIdentifier() of its class
+    std::vector<std::pair<std::string, double>> dimensions;
+    bool uniformThickness = false;
+    odb_SequenceSequenceDouble table;
+};
+
 struct DatabaseRecord
 {
     std::string path;
@@ -204,6 +247,10 @@ struct DatabaseRecord
     odb_ConstraintRepository constraints{"constraint"};
     bool hasSectorDefinition = false;
     odb_SectorDefinition sectorDefinition;
+    // The extensions' objects, in the order the fixture gives them.
+    std::vector<std::unique_ptr<MaterialRecord>> materials;
+    std::vector<std::unique_ptr<SectionRecord>> sections;
+    std::vector<std::unique_ptr<ProfileRecord>> profiles;
 };
 
 // Makes handles and fills the repositories and sequences of the records.
@@ -304,6 +351,23 @@ public:
         surface.m_segments.append(segment);
     }
     static odb_FieldBulkData block(const BulkBlockRecord* record) { return odb_FieldBulkData(record); }
+    static kmaO_Behaviour behaviour(const BehaviourRecord* record) { return kmaO_Behaviour(record); }
+    static kmaO_Material material(const MaterialRecord* record) { return kmaO_Material(record); }
+    static odb_Section section(const SectionRecord* record) { return odb_Section(record); }
+    static kbpO_Profile profile(const ProfileRecord* record) { return kbpO_Profile(record); }
+    static kseO_SectionLayer layer(double thickness, int numIntPts, const std::string& material,
+                                   const odb_Union& angle)
+    {
+        kseO_SectionLayer layer;
+        layer.m_thickness = thickness;
+        layer.m_numIntPts = numIntPts;
+        layer.m_material = odb_String(material);
+        layer.m_orientAngle = angle;
+        return layer;
+    }
+    static kmaO_MaterialContainer& materials(kmaO_ApiExtension& extension) { return extension.m_materials; }
+    static kseO_SectionContainer& sections(kseO_ApiExtension& extension) { return extension.m_sections; }
+    static kbpO_ProfileContainer& profiles(kseO_ApiExtension& extension) { return extension.m_profiles; }
     static odb_Frame frame(const FrameRecord* record) { return odb_Frame(record); }
     static odb_Step step(const StepRecord* record) { return odb_Step(record); }
     static const EntityRecord* record(const odb_DiscreteEntity& entity) { return entity.m_record; }

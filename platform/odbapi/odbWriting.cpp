@@ -39,13 +39,6 @@ odb_SectionCategory& odb_Odb::SectionCategory(const odb_String&, const odb_Strin
     notAvailable("odb_Odb::SectionCategory");
 }
 
-void odb_Odb::extendApi(int apiType, odb_ApiExtension& extension)
-{
-    // Fixtures hold no materials or sections: the extension's containers stay empty.
-    if (apiType != extension.apiType())
-        throw nex_Exception(odb_String("The extension does not fit API type " + std::to_string(apiType) + "."));
-}
-
 odb_SectionPoint odb_SectionCategory::SectionPoint(int, const odb_String&)
 {
     notAvailable("odb_SectionCategory::SectionPoint");

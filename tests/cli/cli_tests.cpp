@@ -3845,6 +3845,29 @@ TEST_F(OdbRoute, VdmodbConvertsTheModelThroughTheReaderKit)
     EXPECT_EQ(entriesOf(m_dir).count("old_upg.odb"), 1u);
 }
 
+// A fixture with materials, sections and a beam profile still converts through the reader kit;
+// the elements' parts are named after the sections assigned to them, the composite section
+// (whose property has no name) too.
+TEST_F(OdbRoute, VdmodbConvertsAModelWithMaterialsAndSections)
+{
+    const std::string fixture = std::string(kOdbPlate).substr(0, std::string(kOdbPlate).find("step ")) +
+                                "element-set \"FIRST\" 1\n1\n"
+                                "section-assignment \"FIRST\" section=\"Section-SKIN\"\n"
+                                "material \"STEEL\"\nelastic type=ISOTROPIC rows=2 temperature=yes\n"
+                                "210000 0.3 20  200000 0.3 300\ndensity rows=1\n7.85e-9\n"
+                                "section \"SKIN\" kind=HomogeneousShell material=\"STEEL\" thickness=2\n"
+                                "section \"1\" kind=CompositeShell layers=2 symmetric=yes\n"
+                                "0.1 3 \"STEEL\" 0  0.2 3 \"STEEL\" \"ORI\"\n"
+                                "section \"ROD\" kind=Beam profile=\"R\" material=\"STEEL\"\n"
+                                "profile \"R\" kind=Arbitrary rows=0\n"
+                                "step \"Step-1\"\nframe value=1\n";
+    writeBytes(path("props.odb"), fixture);
+    const RunResult r = runQuendor(m_dir, {"props.odb", "-vdmodb"});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(checkQelm(path("props.qelm")), "nodes 8 elements 2 triangles 0 values 0 states 1 names SKIN|1");
+}
+
 TEST_F(OdbRoute, TheUpgradeMatrix)
 {
     const std::string yes = "y\n";

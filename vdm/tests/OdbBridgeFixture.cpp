@@ -54,6 +54,25 @@ int OdbBridgeTest::openPath(const std::string& path)
     return vdm_DataFunError(m_df);
 }
 
+void OdbBridgeTest::openAndCloseAlone(const std::string& path, unsigned int options)
+{
+    vdm_ABALib* lib = vdm_ABALibBegin();
+    vdm_DataFun* df = vdm_DataFunBegin();
+    if (lib && df) {
+        vdm_ABALibDataFun(lib, df);
+        vdm_ABALibSetOptions(lib, options);
+        vdm_DataFunOpen(df, 0, path.c_str(), VDM_ABALIB_ODB);
+        vdm_DataFunError(df);
+        if (lib->opentype != 0)
+            vdm_DataFunClose(df);
+        vdm_DataFunError(df);
+    }
+    vdm_DataFunEnd(df);
+    vdm_ABALibEnd(lib);
+    EXPECT_EQ(vdm_odbRegisterEntry(path.c_str()), 0);
+    clearReports();
+}
+
 void OdbBridgeTest::close()
 {
     vdm_DataFunClose(m_df);
@@ -121,6 +140,16 @@ std::vector<std::string> OdbBridgeTest::datasetNames() const
         names.push_back(name);
     }
     return names;
+}
+
+int OdbBridgeTest::datasetIndex(const std::string& name) const
+{
+    const std::vector<std::string> names = datasetNames();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (names[i] == name)
+            return static_cast<int>(i);
+    }
+    return -1;
 }
 
 std::string OdbBridgeTest::reportTexts() const

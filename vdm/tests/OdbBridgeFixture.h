@@ -24,6 +24,9 @@ protected:
     // Writes the fixture as model.odb and opens it with the options; the library's error.
     int open(const std::string& fixture, unsigned int options = 0);
     int openPath(const std::string& path);
+    // Opens the file with the options in a library of its own and closes it again (for the
+    // allocation-failure runs); the register is empty afterwards and the reports are cleared.
+    void openAndCloseAlone(const std::string& path, unsigned int options);
     void close();
 
     vdm_odbState* state() const { return vdm_odb_State(m_lib); }
@@ -40,6 +43,8 @@ protected:
     std::string reportTexts() const;
     // The datasets' names of the library's directory.
     std::vector<std::string> datasetNames() const;
+    // The index of the dataset of the name in the library's directory; -1 when none.
+    int datasetIndex(const std::string& name) const;
 
     std::string m_dir;
     vdm_ABALib* m_lib = nullptr;

@@ -83,15 +83,7 @@ datum-csys "CS1" 0 0 0  0 1 0  -1 0 0  0 0 1
 class OdbBridgeSets : public OdbBridgeTest
 {
 protected:
-    int index(const std::string& name) const
-    {
-        const std::vector<std::string> names = datasetNames();
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            if (names[i] == name)
-                return static_cast<int>(i);
-        }
-        return -1;
-    }
+    int index(const std::string& name) const { return datasetIndex(name); }
     vdm_Dataset* dataset(int i) const
     {
         vdm_Dataset* d = nullptr;
@@ -419,20 +411,6 @@ TEST_F(OdbBridgeSets, TheReadsOwnKinds)
 TEST_F(OdbBridgeSets, MemoryFailuresWhileReadingSetsEndTheOpenCleanly)
 {
     const std::string path = write("sets.odb", kSets);
-    const auto openAndClose = [&] {
-        vdm_ABALib* lib = vdm_ABALibBegin();
-        vdm_DataFun* df = vdm_DataFunBegin();
-        if (lib && df) {
-            vdm_ABALibDataFun(lib, df);
-            vdm_ABALibSetOptions(lib, VDM_ODB_OPT_INTERNALSETS);
-            vdm_DataFunOpen(df, 0, path.c_str(), VDM_ABALIB_ODB);
-            vdm_DataFunError(df);
-            if (lib->opentype != 0)
-                vdm_DataFunClose(df);
-        }
-        vdm_DataFunEnd(df);
-        vdm_ABALibEnd(lib);
-        clearReports();
-    };
+    const auto openAndClose = [&] { openAndCloseAlone(path, VDM_ODB_OPT_INTERNALSETS); };
     EXPECT_TRUE(forEachAllocationFailure(openAndClose));
 }

@@ -23,6 +23,7 @@
 #include "kit/formats/marc/vdm_MarcLib.h"
 #include "kit/formats/nastran/bulk/vdm_NASFil.h"
 #include "kit/formats/openfoam/vdm_OpenFOAMLib.h"
+#include "kit/formats/permas/vdm_PERMASLib.h"
 
 #include <new>
 
@@ -121,13 +122,15 @@ const VdmKitLibrary g_nastranBulkLibrary = {
 };
 
 // The format libraries whose files the kit's multiplexer opens as members of an open
-// library (appended result files) register once, before the first reader is made.
+// library (appended result files) register once, before the first reader is made. PERMAS
+// files have no reader of their own: the multiplexer is their only way in.
 void registerAppendableLibraries()
 {
     static const bool registered = [] {
         vdm_SDRCLibPlexRegister();
         vdm_CGNSVLibPlexRegister();
         vdm_FLUENTLibPlexRegister();
+        vdm_PERMASLibPlexRegister();
         return true;
     }();
     (void)registered;

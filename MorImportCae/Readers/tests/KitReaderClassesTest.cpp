@@ -27,6 +27,7 @@
 #include "kit/datasets/vdm_DataFun.h"
 #include "kit/datasets/vdm_Dataset.h"
 #include "kit/datasets/vdm_Library.h"
+#include "kit/datasets/vdm_Plex.h"
 #include "kit/system/vsy_Error.h"
 #include "kit/formats/abaqus/results/vdm_ABALib.h"
 #include "kit/formats/abaqus/results/vdm_ABALibOdb.h"
@@ -292,6 +293,30 @@ TEST_F(KitReaderClasses, AFileTheLibraryCannotOpenFailsWithItsError)
     EXPECT_FALSE(error.IsSet()) << "the open's failure sets no code";
     EXPECT_NE(out.find("ERROR"), std::string::npos) << out;
     EXPECT_FALSE(reader.accessObject().isOpen());
+    clearReports();
+}
+
+// PERMAS files have no reader class: once a kit reader is made, the kit's multiplexer opens
+// them as members of format code 49.
+TEST_F(KitReaderClasses, PermasDecksReachTheMultiplexer)
+{
+    OpenFilReader reader;
+    ASSERT_EQ(vdm_PlexIsRegistered(VDM_PLEX_PERMAS), 1);
+    const std::string deck = write("model.dat", "$COOR\n1 0 0 0\n2 1 0 0\n$ELEMENT TYPE = PLOTL2\n3 1 2\n");
+    vdm_Library* library = vdm_LibraryBegin();
+    vdm_LibraryDef(library, "own", 99);
+    vdm_Plex* plex = vdm_PlexBegin();
+    vdm_PlexAppend(plex, nullptr, library, deck.c_str(), VDM_PLEX_PERMAS);
+    EXPECT_EQ(vsy_ObjectError(plex), 0);
+    int index = -1, found = 0;
+    vdm_LibrarySearch(library, "ELEM.NODE.EL", 1, &index, &found);
+    ASSERT_EQ(found, 1);
+    int nodes[2] = {};
+    vdm_PlexReadDataset(plex, index, nodes);
+    EXPECT_EQ(nodes[0], 1);
+    EXPECT_EQ(nodes[1], 2);
+    vdm_PlexEnd(plex);
+    vdm_LibraryEnd(library);
     clearReports();
 }
 

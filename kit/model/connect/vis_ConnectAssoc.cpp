@@ -355,6 +355,9 @@ void SetPart(vis_Connect* c, const char* name, vsy_HashTable* table, vsy_IntVec*
         if (err == 0) {
             vsy_HashTableInsert(table, partid, found);
             err = vsy_ObjectError(table);
+            // A table whose growth failed holds the entry all the same: take it out again.
+            if (err)
+                vsy_HashTableRemove(table, partid);
         }
         if (err) {
             vsy_Free(found);

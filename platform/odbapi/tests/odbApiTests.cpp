@@ -562,6 +562,98 @@ TEST_F(OdbApi, WritingIsNotAvailableYet)
     EXPECT_THROW(odb.extendApi(0, sections), nex_Exception);
 }
 
+// Materials with their behaviours, sections of every kind and beam profiles, as the material
+// and section extensions hand them out.
+TEST_F(OdbApi, TheExtensionsGiveMaterialsSectionsAndProfiles)
+{
+    odb_Odb& odb = openOdb(write("props.odb", R"FIXTURE(QUENDOR-ODB-FIXTURE 1
+material "STEEL"
+elastic type=ISOTROPIC rows=2 temperature=yes
+210000 0.3 20  200000 0.3 100
+density rows=1
+7.85e-9
+material "EMPTY"
+material "ODD"
+elastic type=HYPER rows=1 width=3
+1 2 3
+conductivity type=ANISOTROPIC rows=1
+1 2 3 4 5 6
+section "BEAM-1" kind=Beam material="STEEL" profile="BOX" points=2
+1 2  3 4
+section "SHELL" kind=HomogeneousShell material="STEEL" thickness=2
+section "PLY" kind=CompositeShell layers=2 symmetric=yes thickness-type=DISCRETE_FIELD
+0.5 3 "STEEL" 45  0.25 5 "EMPTY" "ORI-1"
+section "CONN" kind=Connector
+profile "BOX" kind=Box a=1 b=2 t1=0.1 uniform-thickness=yes
+profile "ARB" kind=Arbitrary rows=2 0 0  1 0 0.5
+)FIXTURE").c_str());
+    kmaO_ApiExtension materialExtension;
+    odb.extendApi(0, materialExtension);
+    const kmaO_MaterialContainer& materials = materialExtension.materials();
+    EXPECT_EQ(materials.keys().size(), 3);
+    EXPECT_EQ(materials.keys()[2], odb_String("ODD"));
+    const kmaO_Material steel = materials["STEEL"];
+    EXPECT_EQ(steel.name(), odb_String("STEEL"));
+    ASSERT_TRUE(steel.elastic().hasValue());
+    EXPECT_EQ(steel.elastic().type(), odb_String("ISOTROPIC"));
+    EXPECT_TRUE(steel.elastic().temperatureDependency());
+    ASSERT_EQ(steel.elastic().table().size(), 2);
+    EXPECT_EQ(steel.elastic().table()[1].size(), 3);
+    EXPECT_EQ(steel.elastic().table()[1][0], 200000.0);
+    EXPECT_FALSE(steel.density().temperatureDependency());
+    EXPECT_EQ(steel.density().table()[0][0], 7.85e-9);
+    EXPECT_FALSE(steel.specificHeat().hasValue());
+    EXPECT_EQ(steel.specificHeat().table().size(), 0);
+    EXPECT_FALSE(materials["EMPTY"].elastic().hasValue());
+    EXPECT_EQ(materials["ODD"].elastic().table()[0].size(), 3);
+    EXPECT_EQ(materials["ODD"].conductivity().table()[0].size(), 6);
+
+    kseO_ApiExtension sectionExtension;
+    odb.extendApi(1, sectionExtension);
+    const kseO_SectionContainer& sections = sectionExtension.sections();
+    EXPECT_EQ(sections.size(), 4);
+    const odb_Section& beamSection = sections["BEAM-1"];
+    EXPECT_EQ(beamSection.subTypeIdentifier(), kseO_BeamSection::typeIdentifier());
+    EXPECT_TRUE(nex_canDynamicCastRef<kseO_BeamSection>(beamSection));
+    EXPECT_FALSE(nex_canDynamicCastRef<kseO_MembraneSection>(beamSection));
+    EXPECT_THROW(kseO_MembraneSection{beamSection}, nex_Exception);
+    const kseO_BeamSection beam(beamSection);
+    EXPECT_EQ(beam.profile(), odb_String("BOX"));
+    EXPECT_EQ(beam.material(), odb_String("STEEL"));
+    ASSERT_EQ(beam.outputPts().size(), 2);
+    EXPECT_EQ(beam.outputPts()[1][1], 4.0);
+    const kseO_HomogeneousShellSection shell(sections["SHELL"]);
+    EXPECT_EQ(shell.thickness(), 2.0);
+    EXPECT_EQ(shell.numIntPts(), 5);
+    EXPECT_EQ(shell.thicknessType(), odb_String("UNIFORM"));
+    const kseO_CompositeShellSection ply(sections["PLY"]);
+    EXPECT_TRUE(ply.symmetric());
+    EXPECT_EQ(ply.thicknessType(), odb_String("DISCRETE_FIELD"));
+    ASSERT_EQ(ply.layup().size(), 2);
+    EXPECT_EQ(ply.layup()[0].orientAngle().getFloat(), 45.0f);
+    EXPECT_EQ(ply.layup()[1].material(), odb_String("EMPTY"));
+    EXPECT_EQ(ply.layup()[1].numIntPts(), 5);
+    EXPECT_THROW(ply.layup()[1].orientAngle().getFloat(), nex_Exception);
+    EXPECT_EQ(ply.layup()[1].orientAngle().getString(), odb_String("ORI-1"));
+    EXPECT_EQ(sections["CONN"].subTypeIdentifier(), odb_String("ConnectorSection"));
+
+    const kbpO_ProfileContainer& profiles = sectionExtension.profiles();
+    EXPECT_TRUE(nex_canDynamicCastRef<kbpO_BoxProfile>(profiles["BOX"]));
+    const kbpO_BoxProfile box(profiles["BOX"]);
+    EXPECT_TRUE(box.uniformThickness());
+    EXPECT_EQ(box.b(), 2.0);
+    EXPECT_EQ(box.t3(), 0.0) << "a dimension not given is 0";
+    const kbpO_ArbitraryProfile arbitrary(profiles["ARB"]);
+    ASSERT_EQ(arbitrary.table().size(), 2);
+    EXPECT_EQ(arbitrary.table()[0].size(), 2);
+    EXPECT_EQ(arbitrary.table()[1][2], 0.5);
+    EXPECT_THROW(kbpO_IProfile{profiles["ARB"]}, nex_Exception);
+
+    // Extending again gives the same objects once.
+    odb.extendApi(1, sectionExtension);
+    EXPECT_EQ(sectionExtension.sections().size(), 4);
+}
+
 TEST_F(OdbApi, LifecycleOfTheApiAndItsDatabases)
 {
     const std::string path = write("model.odb", MODEL);
@@ -765,6 +857,29 @@ TEST_F(OdbApi, HostileFixturesEndWithTheLineAndWhatIsWrong)
         {part + "sector-definition 0 0 0 0 0 1\n", "line 8: sector-definition needs the attribute sectors"},
         {part + "sector-definition sectors=4 0 0 0 0 0 1\nsector-definition sectors=4 0 0 0 0 0 1\n",
          "line 9: a second sector-definition"},
+        {head + "density rows=1 1\n", "line 2: density belongs to a material"},
+        {head + "material \"M\"\nmaterial \"M\"\n", "line 3: a second material \"M\""},
+        {head + "material \"M\"\ndensity rows=0\ndensity rows=0\n", "line 4: a second density behaviour of material"},
+        {head + "material \"M\"\nelastic rows=1 1 2\n", "line 3: elastic needs the attribute type"},
+        {head + "material \"M\"\nelastic type=HYPER rows=1 1\n", "elastic of type HYPER needs the attribute width"},
+        {head + "material \"M\"\nconductivity type=ISOTROPIC rows=2000000000 1\n",
+         "line 3: the row count 2000000000 is more than the rest of the file holds"},
+        {head + "material \"M\"\nelastic type=ISOTROPIC rows=1 temperature=yes\n1 2\n",
+         "expected a value of the behaviour's table (a number), found the end of the file"},
+        {head + "material \"M\"\nspecific-heat type=ISOTROPIC rows=0\n", "unknown attribute type of specific-heat"},
+        {head + "section \"S\"\n", "line 2: section needs the attribute kind"},
+        {head + "section \"S\" kind=HomogeneousSolid thickness=1\n", "unknown attribute thickness of section"},
+        {head + "section \"S\" kind=Connector\nsection \"S\" kind=Connector\n", "line 3: a second section \"S\""},
+        {head + "section \"S\" kind=CompositeShell layers=1\n0.1 3 \"M\" forty\n",
+         "expected a layer's angle (a number or a quoted name), found \"forty\""},
+        {head + "section \"S\" kind=CompositeSolid layers=2000000000\n", "the layer count 2000000000 is more"},
+        {head + "section \"S\" kind=Beam points=1\n1\n", "expected a coordinate of an output point"},
+        {head + "profile \"P\" kind=I r=1\n", "unknown attribute r of profile"},
+        {head + "profile \"P\" kind=Arbitrary\n", "line 2: profile needs the attribute rows"},
+        {head + "profile \"P\" kind=Arbitrary rows=2 0 0 1 1\n", "expected a value of the profile's table"},
+        {head + "profile \"P\" kind=Box a=wide\n", "the attribute a must be a number"},
+        {head + "profile \"P\" kind=Pipe\nprofile \"P\" kind=Pipe\n", "line 3: a second profile \"P\""},
+        {part + "step \"S\"\nmaterial \"M\"\n", "line 9: material must come before the first step"},
     };
     for (const Case& c : cases)
     {
