@@ -1341,6 +1341,63 @@ def ensight_variables_case():
     return members
 
 
+def mechanica_study(binary, swap):
+    """A Mechanica study of one hexahedron of order 3 (27 nodes), as named files (see
+    fuzz_mechanica.cpp): the report, the p-element and h-node files, model data, and
+    displacements with rotations, reactions and stresses of state 1, and a step folder's
+    displacements; binary files in the given byte order."""
+    end = '>' if swap else '<'
+    def ident(i, j, k):
+        return 1 + i + 3 * j + 9 * k
+    report = (b'Mechanica Structure Report\nVersion M-030\nDesign Study "bracket"\n'
+              b'Mon Dec 14, 2026   10:11:12\n   Model Type: Three Dimensional\n'
+              b'Static Analysis "static1":\nContact Analysis\nAnalysis "static1" Completed\n')
+    nodes = [(ident(i, j, k), float(i), float(j), float(k)) for k in range(3) for j in range(3) for i in range(3)]
+    cells = []
+    for k in range(2):
+        for j in range(2):
+            for i in range(2):
+                cells.append([1, 2] + [ident(i + a, j + b, k + c) for c in (0, 1)
+                                       for a, b in ((0, 0), (1, 0), (1, 1), (0, 1))])
+    if binary:
+        pnu = struct.pack(end + '7i', 2, 0, 0, 0, 0, 27, 1) + struct.pack(end + '13i', 7, 12, *([0] * 8), 5, 0, 9)
+        neu = struct.pack(end + '7i', 2, 0, 0, 0, 0, 27, 0)
+        for n in nodes:
+            neu += struct.pack(end + '10i3f', n[0], 0, 0, 0, 0, 0, 0, 0, 0, 0, n[1], n[2], n[3])
+        neu += struct.pack(end + '7i', *([0] * 7))
+        for c in cells:
+            neu += struct.pack(end + '10i', *c)
+        disp = struct.pack(end + 'i', 13) + b'displacements'.ljust(36, b'\0') + b'title'.ljust(80)
+        disp += b''.join(struct.pack(end + '3fi', 0.1, 0.2, 0.3, n[0]) for n in nodes)
+        stress = struct.pack(end + 'i', 8) + b'stresses'.ljust(24, b'\0') + b'stress title'.ljust(80)
+        entries = b''.join(struct.pack(end + '2i', 7, n[0]) for n in nodes)
+        header = 27 * 4 + 3 * 16 + 4 + 2 * 16
+        stress += struct.pack(end + '2iq', 0, 0, header) * 2 + struct.pack(end + '2iq', 27, 0, header)
+        stress += struct.pack(end + 'i', 2) + struct.pack(end + '2iq', 78, 0, header + 216)
+        stress += struct.pack(end + '2iq', 86, 0, header + 216 + 108) + entries
+        stress += struct.pack(end + '27f', *range(27)) * 2
+    else:
+        pnu = b'p-nodes 27\nelements 1\n7 12 1 2 3 4 5 6 7 8 5 0 9\n'
+        neu = b'h-nodes 27\n' + b''.join(b'%d %g %g %g\n0 0 0 0 0 0 0 0 0\n' % n for n in nodes) + b'end 0\n'
+        neu += b''.join(b' '.join(b'%d' % v for v in c) + b'\n' for c in cells)
+        disp = b'displacements 0 0 0 0 1.5\n' + b''.join(b'%d 0.1 0.2 0.3\n' % n[0] for n in nodes)
+        stress = b'stresses 0 0 0 0 0\n'
+        for n in nodes:
+            stress += b'7 %d 3\n' % n[0] + b'1 2 3 4 5 6\n' * 6 + b'7 8\n'
+    rotation = b'rotations 0 0 0 0 0\n' + b''.join(b'%d 1 2 3\n' % n[0] for n in nodes)
+    reactions = b'Reactions\nreactions 1 1 Loads\n----\nnodes 1\n1 1 2 3 4 5 6\ngroups 1 0\n1 3\n' + \
+        b'2 1 1 1 1 1 1\n' * 3
+    ter = (b'faces\nh\nh\n1 300\n1 tri 1 3 7\nnext\nend\nCoordinate Systems\nh\nh\nh\n'
+           b'4 1 cartesian\n o 0 0 0\n x 1 0 0\n y 0 1 0\n z 0 0 1\nend\n'
+           b'Material 1\n    uidbid: 5\n    Youngs modulus: 2e11\n    Poissons ratio: 0.3\n\n'
+           b'Shell Property 1\n             uidbid: 9\n          thickness: 0.5\n\n'
+           b'Constraint Set:\n   Set 3\nh\n1 constraints enforced\nc\n1 1 111000 0 0 0 0 0 0\n2\ne\n1 300\n1 27\nend\n')
+    files = [(b'bracket.rpt', report), (b'bracket.pnu', pnu), (b'bracket.neu', neu), (b'bracket.ter', ter),
+             (b'bracket.d01', disp), (b'bracket.a01', rotation), (b'bracket.r01', reactions),
+             (b'bracket.s01', stress), (b'step0001_bracket.d01', disp)]
+    return SEPARATOR.join(name + b'\n' + data for name, data in files)
+
+
 def main():
     testdata, out = sys.argv[1], sys.argv[2]
     converter = sys.argv[3] if len(sys.argv) > 3 else None
@@ -1959,6 +2016,11 @@ def main():
             seed = os.path.relpath(path, testdata).replace(os.sep, '_')
             write(out + '/detect', seed, name.encode() + b'\n' + read(path)[:DETECT_SEED_BYTES])
     write(out + '/detect', 'case.foam', b'case.foam\n')
+
+    # Mechanica studies: no public study exists; generated ones in the text and binary forms.
+    write(out + '/mechanica', 'text.study', mechanica_study(False, False))
+    write(out + '/mechanica', 'binary.study', mechanica_study(True, False))
+    write(out + '/mechanica', 'swapped.study', mechanica_study(True, True))
 
     if forge_seeds and os.path.isfile(forge_seeds):
         subprocess.run([forge_seeds, out + '/forge'], stdout=subprocess.DEVNULL)
