@@ -437,6 +437,12 @@ void vdm_NASFil_Destruct(vdm_NASFil* fil)
     fil->plyids = fil->plymids = nullptr;
     fil->plythick = fil->plyangles = nullptr;
     fil->plycap = 0;
+    for (void* list : {static_cast<void*>(fil->rigidnodes), static_cast<void*>(fil->rigidind),
+                       static_cast<void*>(fil->rigiddep), static_cast<void*>(fil->rigidweights)})
+        vsy_Free(list);
+    fil->rigidnodes = fil->rigidind = fil->rigiddep = nullptr;
+    fil->rigidweights = nullptr;
+    fil->rigidcap = 0;
 }
 
 void vdm_NASFilEnd(vdm_NASFil* fil)

@@ -3,7 +3,6 @@
 // enters the property into the library's property dictionary; the resolution at the end of
 // the reading gives the properties to their elements.
 #include <cstring>
-#include <type_traits>
 
 #include "kit/containers/vsy_IntHash.h"
 #include "kit/formats/nastran/bulk/vdm_NASFilCards.h"
@@ -29,26 +28,10 @@ void Built(vdm_NASFil* fil, const char* name, int code)
 // The ply lists hold n plies afterwards; false (reported) without memory.
 bool PlyRoom(vdm_NASFil* fil, const char* name, int n)
 {
-    if (n <= fil->plycap)
+    if (vdm_NASFil_GrowLists(&fil->plycap, n, fil->plyids, fil->plymids, fil->plythick, fil->plyangles))
         return true;
-    int cap = fil->plycap > 0 ? fil->plycap : 16;
-    while (cap < n)
-        cap = cap > (1 << 29) ? n : 2 * cap;
-    // Each list keeps its block when a later one cannot grow.
-    auto grow = [cap](auto*& list) {
-        auto* grown = static_cast<std::remove_reference_t<decltype(list)>>(vsy_ReallocArray(list, cap, sizeof *list));
-        if (grown)
-            list = grown;
-        return grown != nullptr;
-    };
-    const bool ids = grow(fil->plyids), mids = grow(fil->plymids);
-    const bool thick = grow(fil->plythick), angles = grow(fil->plyangles);
-    if (!ids || !mids || !thick || !angles) {
-        vdm_NASFil_Fail(fil, name, SYS_ERROR_MEMORY, "Plies");
-        return false;
-    }
-    fil->plycap = cap;
-    return true;
+    vdm_NASFil_Fail(fil, name, SYS_ERROR_MEMORY, "Plies");
+    return false;
 }
 
 bool AllBlank(vdm_NASFilio* io, int from, int count)
