@@ -1452,9 +1452,9 @@ TEST_F(Conversion, NastranDecksConvertWithTheirMeshes)
                                                       {"CHEXA", "Hexahedron"}, {"CPENTA", "Pentahedron"},
                                                       {"CTETRA", "Tetrahedron"},  {"CBAR", "Beam"},
                                                       {"CBEAM", "Beam"},          {"CROD", "Beam"}};
-    // The parts are named after the decks' property cards (plate.bdf: PSHELL 1; bar1.dat: PBAR 1;
-    // static_solid_shell_bar.bdf: PSOLID 2, PSHELL 4, PBEAM 5, PBAR 1, PROD 3, PCOMP 6 and 7 of
-    // its elements).
+    // The parts are named after the decks' property cards, in the order of their ids (plate.bdf:
+    // PSHELL 1; bar1.dat: PBAR 1; static_solid_shell_bar.bdf: PBAR 1, PSOLID 2, PROD 3, PSHELL 4,
+    // PBEAM 5, PCOMP 6 and 7 of its elements).
     const struct
     {
         const char* name;
@@ -1463,7 +1463,7 @@ TEST_F(Conversion, NastranDecksConvertWithTheirMeshes)
     } cases[] = {{"plate.bdf", 36, 25, "names PSHELL PID_1\n"},
                  {"bar1.dat", 4, 3, "names PBAR PID_1\n"},
                  {"static_solid_shell_bar.bdf", 25, 21,
-                  "names PSOLID PID_2|PSHELL PID_4|PBEAM PID_5|PBAR PID_1|PROD PID_3|PCOMP PID_6|PCOMP PID_7\n"}};
+                  "names PBAR PID_1|PSOLID PID_2|PROD PID_3|PSHELL PID_4|PBEAM PID_5|PCOMP PID_6|PCOMP PID_7\n"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string input = dir + c.name;
