@@ -770,6 +770,20 @@ int vdm_NASFil_Fail(vdm_NASFil* fil, const char* name, int code, const char* det
     return code;
 }
 
+void vdm_NASFil_PropBuilt(vdm_NASFil* fil, const char* name, int code)
+{
+    if (code != 0)
+        Fail(fil, name, code, "Property");
+}
+
+bool vdm_NASFil_Recorded(vdm_NASFil* fil, const char* name, int code)
+{
+    if (code == 0)
+        return true;
+    Fail(fil, name, code, "Element record");
+    return false;
+}
+
 int vdm_NASFil_AddElem(vdm_NASFil* fil, int code, int id, int mid, int pid, int shape, int maxi, int maxj, int maxk,
                        int* nodes)
 {

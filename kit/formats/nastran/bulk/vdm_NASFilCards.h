@@ -173,6 +173,12 @@ int vdm_NASFil_AddElem(vdm_NASFil* fil, int code, int id, int mid, int pid, int 
                        int* nodes);
 // Reports a failure of a handler under its name and sets the library's code; the code.
 int vdm_NASFil_Fail(vdm_NASFil* fil, const char* name, int code, const char* detail);
+// The code of a property builder (0 or a failure, reported as "Property" under the handler's
+// name).
+void vdm_NASFil_PropBuilt(vdm_NASFil* fil, const char* name, int code);
+// The code of an element record builder (vdm_NASFilGeom.h): true for 0, else the failure is
+// reported as "Element record" under the handler's name.
+bool vdm_NASFil_Recorded(vdm_NASFil* fil, const char* name, int code);
 
 // Work lists of the handlers (blocks of vsy_Malloc with *capacity entries each) grown together
 // to hold n entries, doubling from 16; a list keeps its block when a later one cannot grow, and

@@ -28,15 +28,6 @@ enum { kBushDefaultNode = -2, kBushDefaultVector = -4 };
 enum { kPatchNodes = 27 };       // nodes of one element a weld patch may name
 enum { kGridPatch = 8 };         // grid fields of one patch of a GRIDID weld
 
-// A record builder's failure ends the card.
-bool Recorded(vdm_NASFil* fil, const char* name, int code)
-{
-    if (code == 0)
-        return true;
-    vdm_NASFil_Fail(fil, name, code, "Element record");
-    return false;
-}
-
 bool IntegerField(vdm_NASFilio* io, int field)
 {
     return !vdm_NASFilioFieldBlank(io, field) && vdm_NASFilioFieldIsInteger(io, field);
@@ -44,7 +35,7 @@ bool IntegerField(vdm_NASFilio* io, int field)
 
 void Orient(vdm_NASFil* fil, const char* name, int index, int g0, const double v[3], int cid)
 {
-    if (!Recorded(fil, name, vdm_NASFil_SetBeamOrient(&fil->beamorients, fil->connect, index, g0, v, cid)))
+    if (!vdm_NASFil_Recorded(fil, name, vdm_NASFil_SetBeamOrient(&fil->beamorients, fil->connect, index, g0, v, cid)))
         return;
     if (g0 != 0)
         fil->orientnode = 1;
@@ -105,7 +96,7 @@ void Bar(vdm_NASFil* fil, int code, const vdm_NASFilOrientDefault& d, bool realN
     if (vdm_NASFil_AddElem(fil, code, id, 0, pid, VIS_SHAPE_LINE, 2, 0, 0, nodes) != 0)
         return;
     const int index = fil->numelems;
-    if (!Recorded(fil, name, vdm_NASFil_AddBeamOffsets(&fil->beamoffsets, index, wa, wb)))
+    if (!vdm_NASFil_Recorded(fil, name, vdm_NASFil_AddBeamOffsets(&fil->beamoffsets, index, wa, wb)))
         return;
     Orient(fil, name, index, g0, v, 0);
     if (fil->ierr != 0 || (pa == 0 && pb == 0))
@@ -314,7 +305,7 @@ void vdm_NASFil_bdCBUSH(vdm_NASFil* fil, int)
     if (Line(fil, kCBUSH, vdm_NASFilioFieldi(io, 1), 2) != 0)
         return;
     const int index = fil->numelems;
-    if (!Recorded(fil, name, vdm_NASFil_AddBushOffset(&fil->beamoffsets, index, ocid, s, offset)))
+    if (!vdm_NASFil_Recorded(fil, name, vdm_NASFil_AddBushOffset(&fil->beamoffsets, index, ocid, s, offset)))
         return;
     Orient(fil, name, index, g0, v, cid);
 }

@@ -20,12 +20,6 @@ enum { kSectionValues = 20 };         // values of one end of a section property
 enum { kPBARLFields = 24, kPBEAMLFields = 300, kFirstDim = 8 };
 enum { kStations = 10, kStationFields = 16 };
 
-void Built(vdm_NASFil* fil, const char* name, int code)
-{
-    if (code != 0)
-        vdm_NASFil_Fail(fil, name, code, "Property");
-}
-
 double RealOr(vdm_NASFilio* io, int field, double fallback)
 {
     return vdm_NASFilioFieldBlank(io, field) ? fallback : vdm_NASFilioFieldd(io, field);
@@ -71,7 +65,7 @@ void Section(vdm_NASFil* fil, int beam, const char* cardName)
     if (a.type < 0) {
         // A section the reader does not know: the property without dimensions, which would
         // otherwise be all zero under an undefined type.
-        Built(fil, cardName, vdm_NASFil_DefBeamSection(fil->propdict, beam, pid, mid, 0, nullptr, nullptr, 0.0, 0, 0));
+        vdm_NASFil_PropBuilt(fil, cardName, vdm_NASFil_DefBeamSection(fil->propdict, beam, pid, mid, 0, nullptr, nullptr, 0.0, 0, 0));
         return;
     }
     b = a;
@@ -99,7 +93,7 @@ void Section(vdm_NASFil* fil, int beam, const char* cardName)
     std::copy(a.dims, a.dims + VDM_NASFIL_SECTIONDIMS, dims);
     std::copy(b.dims, b.dims + VDM_NASFIL_SECTIONDIMS, dims + kSectionValues);
     const double nsm[2] = {a.nsm, b.nsm};
-    Built(fil, cardName,
+    vdm_NASFil_PropBuilt(fil, cardName,
           vdm_NASFil_DefBeamSection(fil->propdict, beam, pid, mid, a.type, dims, nsm, a.angle, a.param1, a.param2));
 }
 
@@ -112,7 +106,7 @@ template <typename Define> void Groups(vdm_NASFil* fil, int width, int count, co
         const int f = g * width;
         if (vdm_NASFilioFieldBlank(io, f))
             break;
-        Built(fil, name, define(io, f));
+        vdm_NASFil_PropBuilt(fil, name, define(io, f));
     }
 }
 
@@ -124,7 +118,7 @@ void vdm_NASFil_bdPBAR(vdm_NASFil* fil, int)
     double points[4][4];
     Points(io, 8, 0, points);
     Points(io, 8, 1, points);
-    Built(fil, "vdm_NASFil_bdPBAR",
+    vdm_NASFil_PropBuilt(fil, "vdm_NASFil_bdPBAR",
           vdm_NASFil_DefPBAR(fil->propdict, vdm_NASFilioFieldi(io, 0), vdm_NASFilioFieldi(io, 1),
                              vdm_NASFilioFieldd(io, 2), vdm_NASFilioFieldd(io, 3), vdm_NASFilioFieldd(io, 4),
                              vdm_NASFilioFieldd(io, 18), vdm_NASFilioFieldd(io, 5), vdm_NASFilioFieldd(io, 16),
@@ -169,7 +163,7 @@ void vdm_NASFil_bdPBEAM(vdm_NASFil* fil, int)
         v.off21[e] = -v.n1[e];
         v.off22[e] = -v.n2[e];
     }
-    Built(fil, "vdm_NASFil_bdPBEAM", vdm_NASFil_DefPBEAM(fil->propdict, vdm_NASFilioFieldi(io, 0), &v));
+    vdm_NASFil_PropBuilt(fil, "vdm_NASFil_bdPBEAM", vdm_NASFil_DefPBEAM(fil->propdict, vdm_NASFilioFieldi(io, 0), &v));
 }
 
 void vdm_NASFil_bdPBARL(vdm_NASFil* fil, int)
@@ -185,7 +179,7 @@ void vdm_NASFil_bdPBEAML(vdm_NASFil* fil, int)
 void vdm_NASFil_bdPROD(vdm_NASFil* fil, int)
 {
     vdm_NASFilio* io = fil->io;
-    Built(fil, "vdm_NASFil_bdPROD",
+    vdm_NASFil_PropBuilt(fil, "vdm_NASFil_bdPROD",
           vdm_NASFil_DefPROD(fil->propdict, vdm_NASFilioFieldi(io, 0), vdm_NASFilioFieldi(io, 1),
                              vdm_NASFilioFieldd(io, 2), vdm_NASFilioFieldd(io, 3), vdm_NASFilioFieldd(io, 4),
                              vdm_NASFilioFieldd(io, 5)));
@@ -196,7 +190,7 @@ void vdm_NASFil_bdPTUBE(vdm_NASFil* fil, int)
     vdm_NASFilio* io = fil->io;
     const double od = vdm_NASFilioFieldd(io, 2);
     // A blank OD2 is OD, as the card defines it: a tube of constant diameter.
-    Built(fil, "vdm_NASFil_bdPTUBE",
+    vdm_NASFil_PropBuilt(fil, "vdm_NASFil_bdPTUBE",
           vdm_NASFil_DefPTUBE(fil->propdict, vdm_NASFilioFieldi(io, 0), vdm_NASFilioFieldi(io, 1), od,
                               vdm_NASFilioFieldd(io, 3), RealOr(io, 5, od), vdm_NASFilioFieldd(io, 4)));
 }
@@ -224,7 +218,7 @@ void vdm_NASFil_bdPBUSH(vdm_NASFil* fil, int)
                 recovery[q] = RealOr(io, f + 1 + q, 1.0);
         }
     }
-    Built(fil, "vdm_NASFil_bdPBUSH",
+    vdm_NASFil_PropBuilt(fil, "vdm_NASFil_bdPBUSH",
           vdm_NASFil_DefPBUSH(fil->propdict, vdm_NASFilioFieldi(io, 0), k, b, ge, recovery[0], recovery[1],
                               recovery[2], recovery[3]));
 }
@@ -265,7 +259,7 @@ void vdm_NASFil_bdPFAST(vdm_NASFil* fil, int)
     double kt[3], kr[3];
     vdm_NASFilioFielddv(io, 4, kt);
     vdm_NASFilioFielddv(io, 7, kr);
-    Built(fil, "vdm_NASFil_bdPFAST",
+    vdm_NASFil_PropBuilt(fil, "vdm_NASFil_bdPFAST",
           vdm_NASFil_DefPFAST(fil->propdict, vdm_NASFilioFieldi(io, 0), vdm_NASFilioFieldd(io, 1),
                               vdm_NASFilioFieldi(io, 2), vdm_NASFilioFieldi(io, 3), kt, kr, vdm_NASFilioFieldd(io, 10),
                               vdm_NASFilioFieldd(io, 11)));
@@ -276,7 +270,7 @@ void vdm_NASFil_bdPGAP(vdm_NASFil* fil, int)
     vdm_NASFilio* io = fil->io;
     // TRMIN (field 10) is not kept.
     const double ka = vdm_NASFilioFieldd(io, 3), mu1 = vdm_NASFilioFieldd(io, 6);
-    Built(fil, "vdm_NASFil_bdPGAP",
+    vdm_NASFil_PropBuilt(fil, "vdm_NASFil_bdPGAP",
           vdm_NASFil_DefPGAP(fil->propdict, vdm_NASFilioFieldi(io, 0), vdm_NASFilioFieldd(io, 1),
                              vdm_NASFilioFieldd(io, 2), ka, RealOr(io, 4, 1e-14 * ka), RealOr(io, 5, mu1 * ka), mu1,
                              RealOr(io, 7, mu1), vdm_NASFilioFieldd(io, 8), RealOr(io, 9, 100.0)));
@@ -285,7 +279,7 @@ void vdm_NASFil_bdPGAP(vdm_NASFil* fil, int)
 void vdm_NASFil_bdPWELD(vdm_NASFil* fil, int)
 {
     vdm_NASFilio* io = fil->io;
-    Built(fil, "vdm_NASFil_bdPWELD",
+    vdm_NASFil_PropBuilt(fil, "vdm_NASFil_bdPWELD",
           vdm_NASFil_DefPWELD(fil->propdict, vdm_NASFilioFieldi(io, 0), vdm_NASFilioFieldi(io, 1),
                               vdm_NASFilioFieldd(io, 2)));
 }

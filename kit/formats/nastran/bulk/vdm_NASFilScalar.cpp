@@ -40,12 +40,6 @@ int Mask3(int code)
     return mask;
 }
 
-void Built(vdm_NASFil* fil, const char* name, int code)
-{
-    if (code != 0)
-        vdm_NASFil_Fail(fil, name, code, "Property");
-}
-
 // The rigid-element work lists hold n entries afterwards; false (reported) without memory.
 bool RigidRoom(vdm_NASFil* fil, const char* name, int n)
 {
@@ -65,7 +59,7 @@ void Rigid(vdm_NASFil* fil, const char* name, int code, int shape, int maxi, int
     }
     if (vdm_NASFil_AddElem(fil, code, vdm_NASFilioFieldi(fil->io, 0), 0, 0, shape, maxi, 0, 0, fil->rigidnodes) != 0)
         return;
-    Built(fil, name,
+    vdm_NASFil_PropBuilt(fil, name,
           vdm_NASFil_DefRigid(fil->propdict, fil->scalarpropdict, fil->connect, code, entries, fil->rigidind,
                               fil->rigiddep, weights ? fil->rigidweights : nullptr));
 }
@@ -104,15 +98,15 @@ void Scalar(vdm_NASFil* fil, int code, int first, const char* name)
         return;
     if (first == kCELAS1) {
         const bool celas2 = type == 2;
-        Built(fil, name,
+        vdm_NASFil_PropBuilt(fil, name,
               vdm_NASFil_PropSpring(fil->propdict, fil->scalarpropdict, fil->connect, code, pid, value,
                                     celas2 ? vdm_NASFilioFieldd(io, 6) : 0.0, celas2 ? vdm_NASFilioFieldd(io, 7) : 0.0,
                                     c1, c2));
     } else if (first == kCDAMP1) {
-        Built(fil, name,
+        vdm_NASFil_PropBuilt(fil, name,
               vdm_NASFil_PropDamper(fil->propdict, fil->scalarpropdict, fil->connect, code, pid, value, c1, c2));
     } else {
-        Built(fil, name, vdm_NASFil_PropMass(fil->propdict, fil->scalarpropdict, fil->connect, code, pid, value, c1, c2));
+        vdm_NASFil_PropBuilt(fil, name, vdm_NASFil_PropMass(fil->propdict, fil->scalarpropdict, fil->connect, code, pid, value, c1, c2));
     }
 }
 
@@ -259,7 +253,7 @@ void vdm_NASFil_bdCONM(vdm_NASFil* fil, int code)
         double terms[21];
         for (int k = 0; k < 21; ++k)
             terms[k] = vdm_NASFilioFieldd(io, 3 + k);
-        Built(fil, name, vdm_NASFil_PropCONM1(fil->propdict, fil->scalarpropdict, fil->connect, terms));
+        vdm_NASFil_PropBuilt(fil, name, vdm_NASFil_PropCONM1(fil->propdict, fil->scalarpropdict, fil->connect, terms));
         return;
     }
     double offset[3];
@@ -270,7 +264,7 @@ void vdm_NASFil_bdCONM(vdm_NASFil* fil, int code)
     const double inertia[6] = {i11, i22, i33, -i21, -i32, -i31};
     if (cid != 0 && (offset[0] != 0.0 || offset[1] != 0.0 || offset[2] != 0.0))
         ++fil->numconm2offset;
-    Built(fil, name,
+    vdm_NASFil_PropBuilt(fil, name,
           vdm_NASFil_PropCONM2(fil->propdict, fil->scalarpropdict, fil->connect, vdm_NASFilioFieldd(io, 3), offset,
                                inertia));
 }

@@ -230,6 +230,17 @@ std::vector<SmallCard> SmallFieldCards(const std::vector<Found>& found)
     return out;
 }
 
+// A sample deck's cards as this test reads them (found in the files, and as small-field
+// cards); false, with nothing read, when the sample is absent.
+bool SampleCards(const std::string& file, std::vector<Found>* found, std::vector<SmallCard>* cards)
+{
+    if (KitTestReadFile(kDir + file).empty())
+        return false;
+    Parse(file, true, *found);
+    *cards = SmallFieldCards(*found);
+    return true;
+}
+
 // The decks' meshes: every grid at the location its card gives, every element by its id on
 // its card's grids, counted by kind.
 TEST_F(NastranSampleLibTest, DecksBuildTheirMeshes)
@@ -251,12 +262,11 @@ TEST_F(NastranSampleLibTest, DecksBuildTheirMeshes)
     int ran = 0;
     for (const auto& s : samples) {
         SCOPED_TRACE(s.file);
-        if (KitTestReadFile(kDir + s.file).empty())
+        std::vector<Found> found;
+        std::vector<SmallCard> cards;
+        if (!SampleCards(s.file, &found, &cards))
             continue;
         ++ran;
-        std::vector<Found> found;
-        Parse(s.file, true, found);
-        const std::vector<SmallCard> cards = SmallFieldCards(found);
         ASSERT_EQ(openPath(kDir + s.file), 0) << takeReports();
         vis_Connect* c = m_fil->connect;
         int grids = 0;
@@ -342,12 +352,11 @@ TEST_F(NastranSampleLibTest, DecksCarryTheirPropertiesToTheirElements)
     int ran = 0;
     for (const char* file : {"plate.bdf", "static_solid_shell_bar.bdf"}) {
         SCOPED_TRACE(file);
-        if (KitTestReadFile(kDir + file).empty())
+        std::vector<Found> found;
+        std::vector<SmallCard> cards;
+        if (!SampleCards(file, &found, &cards))
             continue;
         ++ran;
-        std::vector<Found> found;
-        Parse(file, true, found);
-        const std::vector<SmallCard> cards = SmallFieldCards(found);
         // The property cards as this test reads them: name, material and thicknesses by id.
         struct Property
         {
@@ -451,12 +460,11 @@ TEST_F(NastranSampleLibTest, DecksCarryTheirLineElementsAndProperties)
     int ran = 0;
     for (const auto& s : samples) {
         SCOPED_TRACE(s.file);
-        if (KitTestReadFile(kDir + s.file).empty())
+        std::vector<Found> found;
+        std::vector<SmallCard> cards;
+        if (!SampleCards(s.file, &found, &cards))
             continue;
         ++ran;
-        std::vector<Found> found;
-        Parse(s.file, true, found);
-        const std::vector<SmallCard> cards = SmallFieldCards(found);
         std::map<int, const SmallCard*> properties;
         for (const SmallCard& card : cards)
             if (card.name == "PBAR" || card.name == "PBEAM" || card.name == "PROD")
