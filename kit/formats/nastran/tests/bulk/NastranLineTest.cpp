@@ -78,7 +78,8 @@ int Topo(int shape, int maxi)
 
 TEST_F(NastranLineTest, BarsTakeTheirPropertyAndOrientationDefaults)
 {
-    read("BEGIN BULK\n" + Grids(12) +
+    // Grid 50 first: grid k is node k + 1, so that orientation nodes are found by their ids.
+    read("BEGIN BULK\n" + nastest::Grid(50, 5, 5, 5) + Grids(12) +
          // No BAROR yet: a blank property is the element's own id.
          Card("CBAR", {"1", "", "1", "2", "0.", "1.", "0.", "", "123", "456", "0.", "0.", "1.", "0.", "1.", "0."}) +
          Card("BAROR", {"", "7", "", "", "10"}) + Card("CBAR", {"2", "", "2", "3"}) +
