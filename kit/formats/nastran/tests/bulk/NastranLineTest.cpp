@@ -389,4 +389,25 @@ TEST_F(NastranLineTest, BarBeamAndConnectorPropertyCards)
     EXPECT_EQ(real(byId(17), 27), .4);
 }
 
+// Every allocation of the reading of a deck of these cards failing in turn: nothing is left
+// behind.
+TEST_F(NastranLineTest, EveryAllocationFailureLeavesNothing)
+{
+    const std::string deck = nastest::Write(
+        m_dir, "lines.bdf",
+        "BEGIN BULK\n" + Grids(8) + Card("CQUAD4", {"100", "1", "1", "2", "3", "4"}) +
+            Card("CBAR", {"1", "", "1", "2", "5", "", "", "", "1", "2", "0.", "0.", "1."}) +
+            Card("CBUSH", {"2", "3", "1", "2"}) + Card("CONROD", {"3", "1", "2", "4", "2."}) +
+            Card("CWELD", {"4", "5", "8", "ELEMID", "", "", "", "", "100"}) +
+            Card("CELAS3", {"5", "6", "201", "202"}) + Card("CELAS2", {"6", "1.", "1", "1"}) +
+            Card("CONM2", {"7", "1", "", "2."}) + Card("RBE2", {"8", "1", "123", "2", "3"}) +
+            Card("RBE3", {"9", "", "1", "123", "1.", "123", "2", "3"}) +
+            Card("PBARL", {"1", "4", "", "BAR", "", "", "", "", "1.", "2."}) + Card("PBAR", {"1", "4", "1."}) +
+            Card("PBUSH", {"3", "K", "1."}) + Card("PELAS", {"6", "10."}) + Card("PSHELL", {"1", "4", ".1"}));
+    EXPECT_TRUE(forEachAllocationFailure([&] {
+        nastest::OpenAndEnd(deck, true);
+        clearReports();
+    }));
+}
+
 } // namespace
