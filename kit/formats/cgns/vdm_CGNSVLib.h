@@ -105,6 +105,25 @@ const vdm_CGNSVLibBCRow* vdm_CGNSVLibBCRowOf(int bctype);
 // Point-set table: the six PointSetType codes and their names; null for another code.
 const char* vdm_CGNSVLibPointSetName(int type);
 
+// Field-name table: the kit result type, qualifiers and name text of CGNS field names that
+// the kit's result types do not name themselves ("Density" 8, "PressureStagnation" 19 with
+// qualifier 40); six of the names are written with underscores.
+struct vdm_CGNSVLibFieldRow
+{
+    int rtype;
+    int numqual;    // 0 or 1
+    int qualifier;  // kit component code of the qualifier, -1 for none
+    int qualifier2; // -1
+    int zero[2];
+    const char* text; // name text of the result (empty)
+    const char* name; // the field name
+    int underscores;
+};
+enum { VDM_CGNSVLIB_NUMFIELDROWS = 36 };
+// The row of a field name, null for a name without one.
+const vdm_CGNSVLibFieldRow* vdm_CGNSVLibFieldRowOf(const char* name);
+const vdm_CGNSVLibFieldRow* vdm_CGNSVLibFieldRowAt(int index); // 0 .. 35
+
 // The zone type a name stands for: the first of "wall" 3, "far-field" 9, "symmetry" 7,
 // "pressure-outlet" 5, "outlet" 16, "pressure-inlet" 4, "inlet" 10, "velocity-inlet" 10 that
 // occurs anywhere in it; 0 when none does.
@@ -203,6 +222,13 @@ struct vdm_CGNSVLib
     float* timevalues;   // one per step
     int* numberofzones;  // one per step
     char* zonepointers;  // the base's ZonePointers values as read
+
+    // States and results.
+    vsy_IntDict* solnames;    // solution name -> state number, in the order first met
+    int numstates;
+    int statemode;            // 2 when a zone has two vertex or two cell-centred solutions, else 1
+    vsy_IntDict* resultnames; // result dataset name -> index + 1
+    int firstresult;          // index of the first result dataset
 
     // Nodes.
     vis_IdTran* equivalence; // zone node index -> merged model node
