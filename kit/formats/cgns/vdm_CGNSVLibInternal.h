@@ -153,7 +153,7 @@ int vdm_CGNSVLib_StateMode(vdm_CGNSVLib* lib);
 int vdm_CGNSVLib_ReadSolutions(vdm_CGNSVLib* lib, int z);
 // Cylindrical or spherical results: "Link.Cid" and the nodes' systems; two kinds fail. 0 or the code.
 int vdm_CGNSVLib_SetResultSystems(vdm_CGNSVLib* lib);
-// The field lists and the state and result dictionaries freed.
+// The source lists and the state and result dictionaries freed.
 void vdm_CGNSVLib_FreeResults(vdm_CGNSVLib* lib);
 // The result system kind of the component bits of a base name (1 X, 2 Y, 4 Z, 8 R, 16 Theta,
 // 32 Phi): 2 spherical, 3 cylindrical about z, 4 cylindrical about x, else 1 cartesian.

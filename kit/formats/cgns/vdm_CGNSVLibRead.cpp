@@ -1,6 +1,6 @@
 // The dataset read of the CGNS library: the model datasets from the model objects, the
 // model's parameters and texts by the library, and the results from the file: every field of
-// a result dataset's field list read and placed on the model's nodes or elements, moved
+// a result dataset's source list read and placed on the model's nodes or elements, moved
 // coordinates of a moving grid on the nodes.
 #include <cgnslib.h>
 
@@ -10,8 +10,8 @@
 #include "kit/containers/vsy_IntHash.h"
 #include "kit/datasets/vdm_Dataset.h"
 #include "kit/datasets/vdm_Library.h"
-#include "kit/formats/cgns/vdm_CGNSVLibField.h"
 #include "kit/formats/cgns/vdm_CGNSVLibInternal.h"
+#include "kit/formats/cgns/vdm_CGNSVLibSource.h"
 #include "kit/formatutil/vdm_Util.h"
 #include "kit/manager/vdm_DatasetReadModel.h"
 #include "kit/model/connect/vis_Connect.h"
@@ -72,7 +72,7 @@ int NodeOf(vdm_CGNSVLib* lib, std::int64_t key)
     return m;
 }
 
-// One entry of a field list: field f of solution s of zone z as component c. 0 or the code.
+// One entry of a source list: field f of solution s of zone z as component c. 0 or the code.
 int ReadField(vdm_CGNSVLib* lib, vdm_CGNSVLib* L, int z, int s, int f, int c, const Target& t)
 {
     std::snprintf(lib->progress, sizeof lib->progress, "zoneid= %d, solutionid= %d, fieldid= %d, component= %d", z, s,
@@ -218,31 +218,26 @@ int vdm_CGNSVLib_ReadResult(vdm_CGNSVLib* lib, vdm_Dataset* dataset, void* data)
     vdm_DatasetInq(dataset, name, &length, &rows, &columns, &datatype);
     void* pointer = nullptr;
     vdm_DatasetGetUserPtr(dataset, &pointer);
-    vdm_CGNSVLibField* list = static_cast<vdm_CGNSVLibField*>(pointer);
+    vdm_CGNSVLibSource* list = static_cast<vdm_CGNSVLibSource*>(pointer);
     if (!list || rows < 1 || columns < 1 || length != static_cast<std::int64_t>(rows) * columns ||
         (datatype != SYS_FLOAT && datatype != SYS_DOUBLE))
         return 0;
     int numcomp = 0, state = 0, a = 0, b = 0;
-    vdm_CGNSVLibFieldInq(list, &numcomp, &state, &a, &b);
+    vis_StateInq(list, &numcomp, &state, &a, &b);
     // A moving grid's position dataset lists zones without solutions.
-    const bool positions = list->count > 0 && list->entries[0].solution == 0;
+    vdm_CGNSVLib* L = nullptr;
+    int z = 0, s = 0, f = 0, c = 0;
+    vdm_CGNSVLibSourceInitIter(list);
+    vdm_CGNSVLibSourceNextIter(list, &L, &z, &s, &f, &c);
+    const bool positions = L && s == 0;
     const Target t{data, datatype, rows, columns, positions || lib->fillmode != 0};
     if (t.fill)
         vdm_UtilFillData(data, length, datatype, 1);
     if (positions)
         return ReadGridMotion(lib, state, t);
-    vdm_CGNSVLibFieldInit(list);
-    for (;;) {
-        vdm_CGNSVLib* L = nullptr;
-        int z = 0, s = 0, f = 0, c = 0;
-        vdm_CGNSVLibFieldNext(list, &L, &z, &s, &f, &c);
-        if (!L)
-            break;
-        if (lib->interrupt)
-            break;
+    for (; L && !lib->interrupt; vdm_CGNSVLibSourceNextIter(list, &L, &z, &s, &f, &c))
         if (const int code = ReadField(lib, L, z, s, f, c, t))
             return code;
-    }
     return 0;
 }
 
@@ -264,7 +259,7 @@ int vdm_CGNSVLib_ReadDataset(vdm_CGNSVLib* lib, int idst, void* data)
     if (datatype == 0)
         return SYS_ERROR_OPERATION; // a further base's library dataset holds no values
     vdm_UtilFillData(data, length, datatype, 0);
-    // Results carry their field lists; their identifiers are result types, not model datasets.
+    // Results carry their source lists; their identifiers are result types, not model datasets.
     void* list = nullptr;
     vdm_DatasetGetUserPtr(dataset, &list);
     if (list)

@@ -1,7 +1,7 @@
 // The flow solutions of the current base as result datasets: every field of every vertex or
 // cell-centred solution of every zone becomes a component of a result dataset, datasets of one
 // name shared across zones and solutions; moving-grid coordinates become position datasets.
-// Nothing is read here: the field lists attached to the datasets say what a read fetches.
+// Nothing is read here: the source lists attached to the datasets say what a read fetches.
 #include <cgnslib.h>
 
 #include <cstdio>
@@ -15,8 +15,8 @@
 #include "kit/datasets/vdm_ResultDef.h"
 #include "kit/elements/results/vdm_DatasetName.h"
 #include "kit/elements/results/vis_RType.h"
-#include "kit/formats/cgns/vdm_CGNSVLibField.h"
 #include "kit/formats/cgns/vdm_CGNSVLibInternal.h"
+#include "kit/formats/cgns/vdm_CGNSVLibSource.h"
 #include "kit/formatutil/vdm_Util.h"
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/system/vsy_Error.h"
@@ -217,11 +217,11 @@ int ResultType(const char* name, int limit, int* qualifier, char* text)
 
 void EndList(void* list)
 {
-    vdm_CGNSVLibFieldEnd(static_cast<vdm_CGNSVLibField*>(list));
+    vdm_CGNSVLibSourceEnd(static_cast<vdm_CGNSVLibSource*>(list));
 }
 
-// The field list of the result dataset of the name, null when the library holds none.
-vdm_CGNSVLibField* Named(vdm_CGNSVLib* lib, const char* name)
+// The source list of the result dataset of the name, null when the library holds none.
+vdm_CGNSVLibSource* Named(vdm_CGNSVLib* lib, const char* name)
 {
     int index = 0;
     vsy_IntDictLookup(lib->resultnames, name, &index);
@@ -229,21 +229,22 @@ vdm_CGNSVLibField* Named(vdm_CGNSVLib* lib, const char* name)
         return nullptr;
     void* pointer = nullptr;
     vdm_LibraryGetUserPtr(lib->library, index - 1, &pointer);
-    return static_cast<vdm_CGNSVLibField*>(pointer);
+    return static_cast<vdm_CGNSVLibSource*>(pointer);
 }
 
-// Adds a new result dataset with a new field list to the directory: the list, or null after
+// Adds a new result dataset with a new source list to the directory: the list, or null after
 // a failure (reported; the dataset is ended).
-vdm_CGNSVLibField* AddResult(vdm_CGNSVLib* lib, vdm_Dataset* ds, int numcomp, int state)
+vdm_CGNSVLibSource* AddResult(vdm_CGNSVLib* lib, vdm_Dataset* ds, int numcomp, int state)
 {
-    vdm_CGNSVLibField* list = ds && vsy_ObjectError(ds) == 0 ? vdm_CGNSVLibFieldBegin() : nullptr;
+    vdm_CGNSVLibSource* list = ds && vsy_ObjectError(ds) == 0 ? vdm_CGNSVLibSourceBegin() : nullptr;
     if (!list) {
         if (ds)
             vdm_DatasetEnd(ds);
         vdm_CGNSVLib_Fail(lib, kOpen, SYS_ERROR_MEMORY, false, "Result datasets");
         return nullptr;
     }
-    vdm_CGNSVLibFieldDef(list, numcomp, state, 0, 0);
+    // Its defining integers: the values per entity and the state, then two zeros.
+    vdm_CGNSVLibSourceDef(list, numcomp, state, 0, 0);
     vdm_DatasetSetUserPtr(ds, list);
     char name[VDM_DATASET_NAME];
     vdm_DatasetGetName(ds, name);
@@ -253,7 +254,7 @@ vdm_CGNSVLibField* AddResult(vdm_CGNSVLib* lib, vdm_Dataset* ds, int numcomp, in
     vdm_LibraryGetNumDataset(lib->library, &after);
     if (after == before) {
         vsy_ObjectError(lib->library);
-        vdm_CGNSVLibFieldEnd(list);
+        vdm_CGNSVLibSourceEnd(list);
         vdm_DatasetEnd(ds);
         vdm_CGNSVLib_Fail(lib, kOpen, SYS_ERROR_MEMORY, false, "Result datasets");
         return nullptr;
@@ -267,9 +268,9 @@ vdm_CGNSVLibField* AddResult(vdm_CGNSVLib* lib, vdm_Dataset* ds, int numcomp, in
     return list;
 }
 
-bool AddEntry(vdm_CGNSVLib* lib, vdm_CGNSVLibField* list, int z, int s, int f, int c)
+bool AddEntry(vdm_CGNSVLib* lib, vdm_CGNSVLibSource* list, int z, int s, int f, int c)
 {
-    vdm_CGNSVLibFieldAdd(list, lib, z, s, f, c);
+    vdm_CGNSVLibSourceAppend(list, lib, z, s, f, c);
     if (vsy_ObjectError(list)) {
         vdm_CGNSVLib_Fail(lib, kOpen, SYS_ERROR_MEMORY, false, "Result datasets");
         return false;
@@ -287,7 +288,7 @@ int AddPosition(vdm_CGNSVLib* lib, int z, int k, const char* node)
 {
     char name[VDM_DATASETNAME_MAX];
     vdm_DatasetNameCompose(0, 0, 0, nullptr, nullptr, 0, 1, 0, k, 0, 0, name);
-    vdm_CGNSVLibField* list = Named(lib, name);
+    vdm_CGNSVLibSource* list = Named(lib, name);
     if (!list) {
         vdm_Dataset* ds = nullptr;
         vdm_ResultDefNode(0, 0, nullptr, nullptr, lib->doubleresults, 0, 0, 3, lib->numnodes, k, 0, 0, &ds);
@@ -372,7 +373,7 @@ int AddField(vdm_CGNSVLib* lib, int z, int s, int f, const char* solname, GridLo
     }
     char name[VDM_DATASETNAME_MAX];
     vdm_DatasetNameCompose(0, rtype, nqual, &qualifier, extra, 0, vertex ? 1 : 4, 0, state, 0, 0, name);
-    vdm_CGNSVLibField* list = Named(lib, name);
+    vdm_CGNSVLibSource* list = Named(lib, name);
     if (!list) {
         vdm_Dataset* ds = nullptr;
         if (vertex)

@@ -10,8 +10,8 @@
 #include "kit/datasets/vdm_Dataset.h"
 #include "kit/datasets/vdm_Library.h"
 #include "kit/formats/cgns/tests/CgnsTestFiles.h"
-#include "kit/formats/cgns/vdm_CGNSVLibField.h"
 #include "kit/formats/cgns/vdm_CGNSVLibInternal.h"
+#include "kit/formats/cgns/vdm_CGNSVLibSource.h"
 
 namespace {
 
@@ -55,21 +55,21 @@ protected:
         return path(name);
     }
 
-    vdm_CGNSVLibField* fieldList(const std::string& name)
+    vdm_CGNSVLibSource* sources(const std::string& name)
     {
         const int index = datasetIndex(name);
         void* pointer = nullptr;
         if (index >= 0)
             vdm_LibraryGetUserPtr(m_lib->library, index, &pointer);
-        return static_cast<vdm_CGNSVLibField*>(pointer);
+        return static_cast<vdm_CGNSVLibSource*>(pointer);
     }
 
-    // The result datasets (those with field lists), by name.
+    // The result datasets (those with source lists), by name.
     std::vector<std::string> results()
     {
         std::vector<std::string> names;
         for (const std::string& n : datasetNames())
-            if (fieldList(n))
+            if (sources(n))
                 names.push_back(n);
         return names;
     }
@@ -80,20 +80,23 @@ TEST_F(CgnsSolutionTest, FieldsOfOneNameAreSharedAcrossZonesAndVectorsAssembled)
     ASSERT_EQ(open(blocks("shared.cgns", 2, {"FlowSolution"}, {"Pressure", "VelocityX", "VelocityY", "VelocityZ"})),
               0);
     EXPECT_EQ(results(), (std::vector<std::string>{"PRES.N:1", "V.N:1"}));
-    vdm_CGNSVLibField* pressure = fieldList("PRES.N:1");
-    vdm_CGNSVLibField* velocity = fieldList("V.N:1");
+    vdm_CGNSVLibSource* pressure = sources("PRES.N:1");
+    vdm_CGNSVLibSource* velocity = sources("V.N:1");
     ASSERT_TRUE(pressure && velocity);
     EXPECT_EQ(pressure->count, 2);
-    EXPECT_EQ(pressure->numcomp, 1);
     EXPECT_EQ(velocity->count, 6);
-    EXPECT_EQ(velocity->numcomp, 3);
+    int numcomp = 0, state = 0, a = -1, b = -1;
+    vis_StateInq(velocity, &numcomp, &state, &a, &b);
+    EXPECT_EQ((std::vector<int>{numcomp, state, a, b}), (std::vector<int>{3, 1, 0, 0}));
     // Zone, solution, field and component of every entry, in the order added.
     const int expected[6][4] = {{1, 1, 2, 0}, {1, 1, 3, 1}, {1, 1, 4, 2}, {2, 1, 2, 0}, {2, 1, 3, 1}, {2, 1, 4, 2}};
+    vdm_CGNSVLibSourceInitIter(velocity);
     for (int k = 0; k < 6; ++k) {
-        const vdm_CGNSVLibFieldEntry& e = velocity->entries[k];
-        EXPECT_EQ(e.library, m_lib);
-        EXPECT_EQ((std::vector<int>{e.zone, e.solution, e.field, e.component}),
-                  std::vector<int>(expected[k], expected[k] + 4));
+        vdm_CGNSVLib* library = nullptr;
+        int z = 0, s = 0, f = 0, c = 0;
+        vdm_CGNSVLibSourceNextIter(velocity, &library, &z, &s, &f, &c);
+        EXPECT_EQ(library, m_lib);
+        EXPECT_EQ((std::vector<int>{z, s, f, c}), std::vector<int>(expected[k], expected[k] + 4));
     }
     EXPECT_EQ(textAttribute("V.N:1", "DataSource"), "VelocityX");
     EXPECT_EQ(textAttribute("V.N:1", "DataType"), "Vector");
@@ -354,7 +357,7 @@ TEST_F(CgnsSolutionTest, MovingGridsAndTheTimesOfTheSteps)
     EXPECT_EQ(floatAttribute("PRES.N:2", "Time"), 1.5f);
     EXPECT_EQ(floatAttribute("X.N:2", "Time"), 1.5f);
     EXPECT_EQ(textAttribute("X.N:2", "DataSource"), "Moved2");
-    EXPECT_EQ(fieldList("X.N:2")->count, 2);
+    EXPECT_EQ(sources("X.N:2")->count, 2);
     const std::vector<double> x2 = reals("X.N:2");
     ASSERT_EQ(x2.size(), 72u);
     for (int n = 0; n < 12; ++n)
