@@ -371,4 +371,76 @@ TEST_F(CgnsSolutionTest, MovingGridsAndTheTimesOfTheSteps)
     expectNoReport();
 }
 
+TEST_F(CgnsSolutionTest, ACfdPlusPlusSolutionIsTheFirstStep)
+{
+    // CFD++ names no solution in its zones' pointers: a zone's only solution is step 1. Any other
+    // base's solution without a pointer has no step, hence no time.
+    for (const char* base : {"CFD++ run", "Other"}) {
+        SCOPED_TRACE(base);
+        const std::string file = path(std::string(base[0] == 'C' ? "cfd" : "other") + ".cgns");
+        {
+            Writer w(file);
+            const int B = w.base(base);
+            const int Z = w.block(B, "A", 3, 2, 2, {0, 0, 0});
+            w.baseSteps(B, {2.5f, 3.5f});
+            const int S = w.solution(B, Z, "FlowSolution");
+            w.field(B, Z, S, "Pressure", Values(1, 0, 12));
+            w.zoneSteps(B, Z, {}, {"GridCoordinates", "GridCoordinates"});
+        }
+        ASSERT_EQ(open(file), 0);
+        const bool cfd = base[0] == 'C';
+        EXPECT_EQ(results(), cfd ? (std::vector<std::string>{"X.N:1", "PRES.N:1"}) : (std::vector<std::string>{"PRES.N:1"}));
+        const float time = floatAttribute("PRES.N:1", "Time");
+        if (cfd)
+            EXPECT_EQ(time, 2.5f);
+        else
+            EXPECT_TRUE(std::isnan(time));
+        EXPECT_EQ(reals("PRES.N:1")[7], Value(1, 0, 7));
+    }
+    expectNoReport();
+}
+
+TEST_F(CgnsSolutionTest, MemoryFailuresWhileResultsAreListedOrReadEndCleanly)
+{
+    {
+        Writer w(path("memory.cgns"));
+        const int B = w.base("Base");
+        const int a = w.block(B, "A", 3, 2, 2, {0, 0, 0});
+        const int b = w.block(B, "B", 3, 2, 2, {4, 0, 0});
+        w.baseSteps(B, {0.5f, 1.5f});
+        w.grid(B, a, "Moved", {3, 2, 2}, std::vector<Point>(12, Point{1, 2, 3}));
+        for (int Z : {a, b}) {
+            const int s1 = w.solution(B, Z, "Solution 10 0 0");
+            for (const char* f : {"Pressure", "MomentumR", "MomentumTheta", "MomentumZ"})
+                w.field(B, Z, s1, f, Values(Z, 0, 12));
+            const int s2 = w.solution(B, Z, "Cells", CellCenter);
+            w.field(B, Z, s2, "SecTopStressXY", Values(Z, 1, 2));
+            w.zoneSteps(B, Z, {"Solution 10 0 0", "Cells"}, {"GridCoordinates", Z == a ? "Moved" : "GridCoordinates"});
+        }
+    }
+    auto readAll = [&] {
+        for (const std::string& name : datasetNames()) {
+            int error = 0;
+            reals(name, &error);
+        }
+    };
+    for (int mode : {0, 1}) {
+        vdm_DataFunSetMode(m_df, 1, mode);
+        ASSERT_EQ(open(path("memory.cgns")), 0);
+        // One solution at each location: one state.
+        EXPECT_EQ(results(), (std::vector<std::string>{"X.N:1", "PRES.N:1", "P.N:1", "X.N:2", "S.[Section=TOP].E:1"}));
+        readAll();
+        close();
+        expectNoReport();
+        EXPECT_TRUE(forEachAllocationFailure(
+            [&] {
+                if (open(path("memory.cgns")) == 0)
+                    readAll();
+                close();
+                clearReports();
+            },
+            [] {}));
+    }
+}
+
 } // namespace
