@@ -18,7 +18,10 @@
 // interfaces merge them into model nodes (vdm_CGNSVLibConn.cpp), and every zone becomes
 // elements and parts (vdm_CGNSVLibZone.cpp): structured zones generated hexahedra,
 // quadrilaterals or lines, unstructured zones the elements of their sections, polygon
-// faces and polyhedra joined back to the part they came from. Every further base of the
+// faces and polyhedra joined back to the part they came from. Every field of every vertex or
+// cell-centred flow solution becomes a component of a node or element result dataset, one per
+// name and state across zones and solutions (vdm_CGNSVLibSolution.cpp); its values are read
+// when the dataset is read (vdm_CGNSVLibRead.cpp). Every further base of the
 // file is listed as a library dataset "MESH.L:<base>", whose model is read when it is
 // entered (vdm_CGNSVLibLibDataset). Files appended to an open library are opened by the
 // kit's multiplexer (vdm_Plex).
