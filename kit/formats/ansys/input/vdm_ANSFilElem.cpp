@@ -76,39 +76,6 @@ int PropertyId(vdm_ANSFil* fil)
     return id;
 }
 
-// The node list in the kit's order. Of a degenerate form each kit corner takes the first
-// nonzero node of the positions that map to it: a collapsed edge's midside position that
-// maps to a corner (position S of a tetrahedron made of a brick) may hold another node in
-// the file and never replaces the corner.
-void MapNodes(int form, int shape, int nodes, const int* ansys, int* kit)
-{
-    if (form == 0) {
-        std::memcpy(kit, ansys, sizeof(int) * static_cast<std::size_t>(nodes));
-        return;
-    }
-    int count = 0;
-    int map[VIS_ANSELEM_IDENTITY];
-    vis_ANSElemDegenMap(form, &count, map);
-    const int corners = shape == VIS_SHAPE_LINE  ? 2
-                        : shape == VIS_SHAPE_TRI ? 3
-                        : shape == VIS_SHAPE_QUAD || shape == VIS_SHAPE_TET ? 4
-                        : shape == VIS_SHAPE_PYR ? 5
-                        : shape == VIS_SHAPE_WED ? 6
-                                                 : 8;
-    bool taken[VIS_ANSELEM_IDENTITY] = {};
-    for (int i = 0; i < count && i < VIS_ANSELEM_IDENTITY; ++i) {
-        const int m = map[i];
-        if (m < 0 || m >= VIS_ANSELEM_IDENTITY)
-            continue;
-        if (m >= corners) {
-            kit[m] = ansys[i];
-        } else if (!taken[m] && ansys[i] != 0) {
-            kit[m] = ansys[i];
-            taken[m] = true;
-        }
-    }
-}
-
 } // namespace
 
 int* vdm_ANSFil_Type(vdm_ANSFil* fil, int type)
@@ -204,7 +171,7 @@ int vdm_ANSFil_CreateElement(vdm_ANSFil* fil, int id, int n, const int* given, i
         shape = VIS_SHAPE_NONE;
         maxi = maxj = maxk = 0;
     } else {
-        MapNodes(form, shape, nodes, ansys, kit);
+        vis_ANSElemNodeMap(0, form, nodes, ansys, kit);
         if (shape > VIS_SHAPE_POINT)
             vis_ANSElemMidside(shape, &nodes, &maxi, &maxj, kit);
     }
