@@ -21,6 +21,10 @@
 #include "kit/model/connect/vis_GridFun.h"
 #include "kit/model/connect/vis_IdTran.h"
 #include "kit/model/objects/vis_CoordSys.h"
+#include "kit/model/objects/vis_EProp.h"
+#include "kit/model/objects/vis_MProp.h"
+#include "kit/model/objects/vis_TCurve.h"
+#include "kit/model/objects/vis_Units.h"
 #include "kit/model/objects/vis_GProp.h"
 #include "kit/system/vsy_Error.h"
 #include "kit/system/vsy_Text.h"
@@ -30,7 +34,7 @@ namespace {
 const char* const kOpen = "vdm_ANSFilOpen";
 
 // Identifiers the library fills itself.
-enum { kParameters = 1012, kTexts = 1013, kElemSetId = 1019, kNodeSetId = 1021 };
+enum { kParameters = 1012, kTexts = 1013, kElemSetId = 1019, kNodeSetId = 1021, kThickness = 1050 };
 
 // Model dataset flags (kit/datasets/vdm_LibraryDef.h).
 enum {
@@ -41,6 +45,7 @@ enum {
     kElemSpec = 0x10,
     kElemTwoD = 0x20,
     kElemParts = 0x400,
+    kElemThickness = 0x800,
     kElemOrient = 0x1000
 };
 
@@ -78,6 +83,18 @@ void EndIdTran(void* o)
 void EndCoordSys(void* o)
 {
     vis_CoordSysEnd(static_cast<vis_CoordSys*>(o));
+}
+void EndEProp(void* o)
+{
+    vis_EPropEnd(static_cast<vis_EProp*>(o));
+}
+void EndMProp(void* o)
+{
+    vis_MPropEnd(static_cast<vis_MProp*>(o));
+}
+void EndTCurve(void* o)
+{
+    vis_TCurveEnd(static_cast<vis_TCurve*>(o));
 }
 void FreeBlock(void* o)
 {
@@ -131,6 +148,18 @@ void ClearModel(vdm_ANSFil* fil, bool end)
     EmptyDictionary(fil->elemcompnames, nullptr, end);
     EmptyDictionary(fil->parameters, FreeBlock, end);
     EmptyDictionary(fil->combinations, nullptr, end);
+    EmptyTable(fil->sections, EndEProp, end);
+    EmptyTable(fil->eprops, EndEProp, end);
+    EmptyTable(fil->mprops, EndMProp, end);
+    EmptyTable(fil->tcurves, EndTCurve, end);
+    EmptyTable(fil->temptables, FreeReal, end);
+    EmptyDictionary(fil->matdata, FreeReal, end);
+    EmptyDictionary(fil->temptexts, nullptr, end);
+    EndObject(fil->units, vis_UnitsEnd);
+    fil->numfunctions = fil->numtemptables = 0;
+    fil->lastreal = fil->cursection = 0;
+    fil->cmsmodes = 0;
+    fil->cmsfreq[0] = fil->cmsfreq[1] = 0.0;
     if (fil->propids) {
         if (end) {
             vsy_IntHashEnd(fil->propids);
@@ -244,12 +273,17 @@ vdm_ANSFil* vdm_ANSFilBegin()
     fil->elemids = vis_IdTranBegin();
     fil->elemnodes = static_cast<int*>(vsy_MallocArray(VDM_ANSFIL_MAXNODES + 64, sizeof(int)));
     bool made = true;
-    for (vsy_HashTable** table : {&fil->coordsys, &fil->types, &fil->reals, &fil->nodecomps, &fil->elemcomps})
+    for (vsy_HashTable** table : {&fil->coordsys, &fil->types, &fil->reals, &fil->nodecomps, &fil->elemcomps,
+                                  &fil->sections, &fil->eprops, &fil->mprops, &fil->tcurves, &fil->temptables})
         made = (*table = vsy_HashTableBegin()) != nullptr && made;
     for (vsy_Dictionary** dict : {&fil->csysnames, &fil->nodecompnames, &fil->elemcompnames, &fil->parameters,
-                                  &fil->combinations})
+                                  &fil->combinations, &fil->matdata, &fil->temptexts})
         made = (*dict = vsy_DictionaryBegin()) != nullptr && made;
     fil->propids = vsy_IntHashBegin();
+    fil->curtemps = static_cast<vdm_ANSFilReal*>(vsy_Malloc(sizeof(vdm_ANSFilReal)));
+    if (fil->curtemps)
+        *fil->curtemps = vdm_ANSFilReal{};
+    made = made && fil->curtemps;
     if (!made || !fil->propids || !fil->io || !fil->library || !fil->connect || !fil->gridfun || !fil->gprop || !fil->nodeids ||
         !fil->elemids || !fil->elemnodes) {
         vsy_ErrorReport("ANSFil", SYS_ERROR_MEMORY, "Creation Failure");
@@ -282,6 +316,10 @@ void vdm_ANSFilEnd(vdm_ANSFil* fil)
     vsy_Free(fil->blockends);
     vsy_Free(fil->blocklines);
     vsy_Free(fil->elemnodes);
+    if (fil->curtemps) {
+        vsy_Free(fil->curtemps->values);
+        vsy_Free(fil->curtemps);
+    }
     vsy_Free(fil);
 }
 
@@ -577,13 +615,18 @@ int vdm_ANSFil_DefineDatasets(vdm_ANSFil* fil)
         elemflags |= kElemTwoD;
     if (fil->orient)
         elemflags |= kElemOrient;
+    if (fil->shells)
+        elemflags |= kElemThickness;
     vdm_LibraryDefModel(fil->connect, library, nodeflags, elemflags);
-    vdm_LibraryDefUnits(nullptr, library);
+    vdm_LibraryDefUnits(fil->units, library);
     if (fil->numelemcomps > 0)
         vdm_LibraryDefSet(fil->elemcomps, library, kElemSetId);
     if (fil->numnodecomps > 0)
         vdm_LibraryDefSet(fil->nodecomps, library, kNodeSetId);
     vdm_LibraryDefGProp(fil->gprop, library);
+    vdm_LibraryDefMProp(fil->mprops, library);
+    vdm_LibraryDefEProp(fil->eprops, library);
+    vdm_LibraryDefTCurve(fil->tcurves, library);
     if (const int code = vsy_ObjectError(library)) {
         Fail(fil, kOpen, code, "Datasets");
         return code;
@@ -610,8 +653,8 @@ int vdm_ANSFil_ReadModelInfo(vdm_ANSFil* fil, int index, void* data)
     vdm_DatasetGetId(dataset, &id);
     vdm_DatasetGetIndices(dataset, &first, &second, &third);
     if (const int code = vdm_DatasetReadModel(fil->connect, fil->coordsys, fil->nodecomps, fil->elemcomps, nullptr,
-                                              nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                              nullptr, nullptr, fil->gprop, nullptr, id, first, fil->doubleprec, data,
+                                              fil->mprops, fil->eprops, fil->tcurves, nullptr, nullptr, nullptr, nullptr,
+                                              nullptr, nullptr, nullptr, fil->gprop, fil->units, id, first, fil->doubleprec, data,
                                               length, &served)) {
         fil->ierr = code;
         return code;
@@ -631,6 +674,8 @@ int vdm_ANSFil_ReadModelInfo(vdm_ANSFil* fil, int index, void* data)
         values[13] = VDM_ANSFIL_TYPE;
     } else if (id == kTexts) {
         vdm_UtilModelTexts(data, length, fil->title, "ANSYS", "", "", "");
+    } else if (id == kThickness) {
+        return vdm_ANSFil_ReadThickness(fil, static_cast<double*>(data), length);
     }
     return 0;
 }

@@ -33,12 +33,14 @@ struct vdm_DataFun;
 struct vdm_Library;
 struct vdm_Plex;
 struct vis_Connect;
+struct vis_CoordSys;
 struct vis_GProp;
 struct vis_GridFun;
 struct vis_IdTran;
 struct vis_Model;
 struct vis_RProp;
 struct vis_State;
+struct vis_Units;
 struct vsy_Dictionary;
 struct vsy_HashTable;
 struct vsy_IntHash;
@@ -72,6 +74,7 @@ enum {
 };
 
 // The warnings recorded so far.
+struct vdm_ANSFilReal;
 struct vdm_ANSFilWarnings
 {
     int count;
@@ -163,6 +166,29 @@ struct vdm_ANSFil
     // property id (held as the pointer's value), and the ids in use.
     vsy_Dictionary* combinations;
     vsy_IntHash* propids;
+
+    // Real constants, sections, properties, materials and functions.
+    int lastreal;              // the set RMORE continues (0 none)
+    int cursection;            // the section SECDATA and SECBLOCK fill (0 none)
+    vsy_HashTable* sections;   // vis_EProp by section number
+    vsy_HashTable* eprops;     // vis_EProp by property id (built after the second pass)
+    vsy_HashTable* mprops;     // vis_MProp by material number (built after the second pass)
+    vsy_HashTable* tcurves;    // vis_TCurve by function number
+    int numfunctions;
+    vis_Units* units;          // /UNITS or EMUNIT (null without)
+    // Material data entries "%s %d %d" (label, material, temperature table; 0 for a
+    // constant) to their values (vdm_ANSFilReal).
+    vsy_Dictionary* matdata;
+    // Temperature tables 1 .. numtemptables (vdm_ANSFilReal by id), their texts to their ids
+    // (held as the pointer's value), and the current table with its no-temperatures flag.
+    vsy_HashTable* temptables;
+    vsy_Dictionary* temptexts;
+    int numtemptables;
+    vdm_ANSFilReal* curtemps;
+    int notemps;
+    // CMSOPT: number of modes and the two frequencies.
+    int cmsmodes;
+    double cmsfreq[2];
 
     // Appended files.
     int numdatasets;
@@ -261,8 +287,47 @@ int* vdm_ANSFil_MakeType(vdm_ANSFil* fil, int type);
 int vdm_ANSFil_DefaultType(vdm_ANSFil* fil, int n);
 // Creates an element of the current type and attributes: 0 or the error code (reported).
 int vdm_ANSFil_CreateElement(vdm_ANSFil* fil, int id, int n, const int* nodes, int csys);
-// Handlers of single-line commands built so far: ET, KEYOPT, TYPE, MAT, REAL, SECNUM, *SET.
+// Handlers of ET, KEYOPT, the attribute commands (TYPE, MAT, REAL, SECNUM) and *SET.
 void vdm_ANSFil_ET(vdm_ANSFil* fil);
 void vdm_ANSFil_KEYOPT(vdm_ANSFil* fil);
 void vdm_ANSFil_Attribute(vdm_ANSFil* fil, int* current);
 void vdm_ANSFil_SET(vdm_ANSFil* fil);
+
+// Single-line commands (vdm_ANSFilCmd.cpp): target shapes, coordinate systems, real
+// constants, sections, *DIM and *PREAD tables, units and CMSOPT.
+void vdm_ANSFil_TSHAP(vdm_ANSFil* fil);
+void vdm_ANSFil_CSYS(vdm_ANSFil* fil, int* current);
+void vdm_ANSFil_LOCAL(vdm_ANSFil* fil);
+void vdm_ANSFil_R(vdm_ANSFil* fil);
+void vdm_ANSFil_RMORE(vdm_ANSFil* fil);
+void vdm_ANSFil_SECTYPE(vdm_ANSFil* fil);
+void vdm_ANSFil_SECDATA(vdm_ANSFil* fil);
+void vdm_ANSFil_SECBLOCK(vdm_ANSFil* fil);
+void vdm_ANSFil_DIM(vdm_ANSFil* fil);
+void vdm_ANSFil_PREAD(vdm_ANSFil* fil);
+void vdm_ANSFil_UNITS(vdm_ANSFil* fil);
+void vdm_ANSFil_EMUNIT(vdm_ANSFil* fil);
+void vdm_ANSFil_CMSOPT(vdm_ANSFil* fil);
+// The coordinate system of a name (a system number as text, or the text of rotation
+// angles); when absent and make is set, a new Cartesian system at the origin without an id
+// entered under the name; null when absent or without memory (reported).
+vis_CoordSys* vdm_ANSFil_System(vdm_ANSFil* fil, const char* name, bool make);
+// Values from position `first` (1 or more) into a set of values indexed from 1, grown as
+// needed: 0, or the error code (reported) when a position is beyond what a set holds or
+// memory runs out.
+int vdm_ANSFil_StoreValues(vdm_ANSFil* fil, vdm_ANSFilReal* set, int first, int n, const double* values);
+// The set of a number in a table of vdm_ANSFilReal, created empty when new; null without
+// memory (reported).
+vdm_ANSFilReal* vdm_ANSFil_MakeSet(vdm_ANSFil* fil, vsy_HashTable* table, int number);
+
+// Materials and properties (vdm_ANSFilProp.cpp): MPTEMP, MP and MPDATA in the second pass,
+// then the element properties of the property combinations and the materials of the
+// material data; the thickness of shell elements at their nodes (dataset 1050).
+void vdm_ANSFil_MPTEMP(vdm_ANSFil* fil);
+void vdm_ANSFil_MP(vdm_ANSFil* fil);
+void vdm_ANSFil_MPDATA(vdm_ANSFil* fil);
+// The id of the current temperature table; 0 without memory (reported).
+int vdm_ANSFil_TempTable(vdm_ANSFil* fil);
+int vdm_ANSFil_BuildProperties(vdm_ANSFil* fil);
+int vdm_ANSFil_BuildMaterials(vdm_ANSFil* fil);
+int vdm_ANSFil_ReadThickness(vdm_ANSFil* fil, double* values, std::int64_t length);

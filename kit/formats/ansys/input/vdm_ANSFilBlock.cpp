@@ -112,30 +112,17 @@ vis_CoordSys* AngleSystem(vdm_ANSFil* fil, const double* angles, bool make)
 {
     char name[96];
     vsy_StringFormat(name, sizeof name, "%10.5f%10.5f%10.5f", angles[0], angles[1], angles[2]);
-    void* value = nullptr;
-    vsy_DictionaryLookup(fil->csysnames, name, &value);
-    auto* cs = static_cast<vis_CoordSys*>(value);
+    vis_CoordSys* cs = vdm_ANSFil_System(fil, name, false);
     if (cs || !make)
         return cs;
-    cs = vis_CoordSysBegin();
-    if (!cs) {
-        vdm_ANSFil_Error(fil, "vdm_ANSFilOpen", SYS_ERROR_MEMORY, "Coordinate system");
+    cs = vdm_ANSFil_System(fil, name, true);
+    if (!cs)
         return nullptr;
-    }
-    vis_CoordSysDef(cs, 1);
     double cosines[9];
     int flag = 0;
     vsy_EulerToMat(cosines, 3, angles, &flag);
     const double origin[3] = {0.0, 0.0, 0.0};
     vis_CoordSysSetOriginVectorsdv(cs, origin, cosines);
-    vis_CoordSysSetName(cs, name);
-    vsy_DictionaryInsert(fil->csysnames, name, cs);
-    if (vsy_ObjectError(fil->csysnames) || vsy_ObjectError(cs)) {
-        vsy_DictionaryRemove(fil->csysnames, name);
-        vis_CoordSysEnd(cs);
-        vdm_ANSFil_Error(fil, "vdm_ANSFilOpen", SYS_ERROR_MEMORY, "Coordinate system");
-        return nullptr;
-    }
     return cs;
 }
 

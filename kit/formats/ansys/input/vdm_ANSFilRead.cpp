@@ -43,7 +43,24 @@ enum Action {
     kDo,
     kTitle,
     kSubtitle,
-    kAntype
+    kAntype,
+    kR,
+    kRmore,
+    kLocal,
+    kEsys,
+    kCsys,
+    kTshap,
+    kDim,
+    kPread,
+    kUnits,
+    kEmunit,
+    kSectype,
+    kSecdata,
+    kSecblock,
+    kMptemp,
+    kMp,
+    kMpdata,
+    kCmsopt
 };
 
 struct Keyword
@@ -65,36 +82,36 @@ const Keyword kKeywords[] = {
     {"CMBLOCK", 0, kCompBlock, kNone},
     {"ET", 0, kET, kIgnore},
     {"KEYOP", 1, kKeyopt, kIgnore},
-    {"R", 0, kIgnore, kIgnore},
-    {"RMORE", 0, kIgnore, kIgnore},
-    {"LOCAL", 0, kIgnore, kIgnore},
-    {"ESYS", 0, kIgnore, kIgnore},
-    {"CSYS", 0, kIgnore, kIgnore},
+    {"R", 0, kR, kIgnore},
+    {"RMORE", 0, kRmore, kIgnore},
+    {"LOCAL", 0, kLocal, kIgnore},
+    {"ESYS", 0, kEsys, kIgnore},
+    {"CSYS", 0, kCsys, kCsys},
     {"MAT", 0, kMat, kMat},
     {"TYPE", 0, kType, kType},
     {"REAL", 0, kReal, kReal},
     {"SECNUM", 0, kSecnum, kSecnum},
-    {"TSHAP", 0, kIgnore, kIgnore},
+    {"TSHAP", 0, kTshap, kTshap},
     {"NSEL", 0, kIgnore, kIgnore},
     {"ESEL", 0, kIgnore, kIgnore},
     {"CM", 0, kIgnore, kNone},
     {"CERIG", 0, kIgnore, kNone},
     {"/COM", 1, kIgnore, kNone},
     {"*SET", 1, kSet, kNone},
-    {"*DIM", 1, kIgnore, kNone},
-    {"*PREA", 1, kIgnore, kNone},
+    {"*DIM", 1, kDim, kNone},
+    {"*PREA", 1, kPread, kNone},
     {"*DO", 1, kDo, kDo},
     {"/TITLE", 0, kIgnore, kTitle},
     {"/STITLE", 0, kIgnore, kSubtitle},
-    {"/UNITS", 0, kIgnore, kIgnore},
-    {"EMUNIT", 0, kIgnore, kIgnore},
+    {"/UNITS", 0, kIgnore, kUnits},
+    {"EMUNIT", 0, kIgnore, kEmunit},
     {"NROTAT", 0, kIgnore, kIgnore},
-    {"SECTYPE", 0, kIgnore, kIgnore},
-    {"SECDATA", 0, kIgnore, kIgnore},
-    {"SECBLOCK", 0, kIgnore, kIgnore},
-    {"MPTEMP", 0, kIgnore, kIgnore},
-    {"MP", 0, kIgnore, kIgnore},
-    {"MPDATA", 0, kIgnore, kIgnore},
+    {"SECTYPE", 0, kIgnore, kSectype},
+    {"SECDATA", 0, kIgnore, kSecdata},
+    {"SECBLOCK", 0, kIgnore, kSecblock},
+    {"MPTEMP", 0, kIgnore, kMptemp},
+    {"MP", 0, kIgnore, kMp},
+    {"MPDATA", 0, kIgnore, kMpdata},
     {"TB", 0, kIgnore, kIgnore},
     {"TBFIELD", 0, kIgnore, kIgnore},
     {"TBDAT", 1, kIgnore, kIgnore},
@@ -110,7 +127,7 @@ const Keyword kKeywords[] = {
     {"ANTYPE", 0, kIgnore, kAntype},
     {"OUTPR", 0, kIgnore, kIgnore},
     {"OUTRES", 0, kIgnore, kIgnore},
-    {"CMSOPT", 0, kIgnore, kIgnore},
+    {"CMSOPT", 0, kIgnore, kCmsopt},
 };
 
 const Keyword* Find(const char* keyword)
@@ -197,6 +214,23 @@ void Dispatch(vdm_ANSFil* fil, Action action)
         break;
     }
     case kAntype: Antype(fil); break;
+    case kR: vdm_ANSFil_R(fil); break;
+    case kRmore: vdm_ANSFil_RMORE(fil); break;
+    case kLocal: vdm_ANSFil_LOCAL(fil); break;
+    case kEsys: vdm_ANSFil_CSYS(fil, &fil->curesys); break;
+    case kCsys: vdm_ANSFil_CSYS(fil, &fil->curcsys); break;
+    case kTshap: vdm_ANSFil_TSHAP(fil); break;
+    case kDim: vdm_ANSFil_DIM(fil); break;
+    case kPread: vdm_ANSFil_PREAD(fil); break;
+    case kUnits: vdm_ANSFil_UNITS(fil); break;
+    case kEmunit: vdm_ANSFil_EMUNIT(fil); break;
+    case kSectype: vdm_ANSFil_SECTYPE(fil); break;
+    case kSecdata: vdm_ANSFil_SECDATA(fil); break;
+    case kSecblock: vdm_ANSFil_SECBLOCK(fil); break;
+    case kMptemp: vdm_ANSFil_MPTEMP(fil); break;
+    case kMp: vdm_ANSFil_MP(fil); break;
+    case kMpdata: vdm_ANSFil_MPDATA(fil); break;
+    case kCmsopt: vdm_ANSFil_CMSOPT(fil); break;
     }
 }
 
@@ -338,6 +372,12 @@ int vdm_ANSFil_Read(vdm_ANSFil* fil, int mode)
 int vdm_ANSFil_ReadInput(vdm_ANSFil* fil)
 {
     SetUp(fil);
+    // The current temperature table: the single temperature 0, no temperatures given.
+    fil->curtemps->count = 0;
+    fil->notemps = 1;
+    const double zero = 0.0;
+    if (const int code = vdm_ANSFil_StoreValues(fil, fil->curtemps, 1, 1, &zero))
+        return code;
     if (const int code = SetUpObjects(fil))
         return code;
     if (const int code = Pass(fil, 1))
@@ -345,6 +385,10 @@ int vdm_ANSFil_ReadInput(vdm_ANSFil* fil)
     if (const int code = EndFirstPass(fil))
         return code;
     if (const int code = Pass(fil, 2))
+        return code;
+    if (const int code = vdm_ANSFil_BuildProperties(fil))
+        return code;
+    if (const int code = vdm_ANSFil_BuildMaterials(fil))
         return code;
     if (const int code = vis_ConnectError(fil->connect))
         return vdm_ANSFil_Error(fil, kDriver, code, "Connect");

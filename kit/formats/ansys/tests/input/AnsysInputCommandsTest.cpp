@@ -1,0 +1,474 @@
+// The single-line commands of ANSYS input files and what the library builds from them:
+// coordinate systems, real constants, target shapes, degenerate forms, property
+// combinations, shell thicknesses, sections, tables, units and materials, as small input
+// texts; and the elements, properties and materials of the .cdb samples against the files'
+// own lines.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kit/containers/vsy_IntHash.h"
+#include "kit/formats/ansys/tests/input/AnsysInputFixture.h"
+#include "kit/model/connect/vis_Connect.h"
+#include "kit/model/connect/vis_IdTran.h"
+#include "kit/model/objects/vis_CoordSys.h"
+#include "kit/model/objects/vis_EProp.h"
+#include "kit/model/objects/vis_MProp.h"
+#include "kit/model/objects/vis_TCurve.h"
+#include "kit/model/objects/vis_Units.h"
+#include "kit/system/vsy_Text.h"
+
+namespace {
+
+using Doubles = std::vector<double>;
+
+// Nodes 1 .. n at (k, k % 2, z) by N commands.
+std::string Nodes(int n, double z = 1.0)
+{
+    std::string out;
+    for (int k = 1; k <= n; ++k)
+        out += "N," + std::to_string(k) + "," + std::to_string(k) + "," + std::to_string(k % 2) + "," +
+               std::to_string(z) + "\n";
+    return out;
+}
+
+class AnsysInputCommandsTest : public AnsysInputLibTest
+{
+protected:
+    vis_Connect* connect()
+    {
+        vis_Connect* c = nullptr;
+        vdm_DataFunGetObject(m_df, &c);
+        return c;
+    }
+    std::vector<int> topology(int index)
+    {
+        int shape = 0, maxi = 0, maxj = 0, maxk = 0, n = 0;
+        vis_ConnectTopology(connect(), index, &shape, &maxi, &maxj, &maxk);
+        vis_ConnectNumElemNode(connect(), index, &n);
+        return {shape, maxi, n};
+    }
+    // The user ids of an element's nodes, in the kit's order.
+    std::vector<int> nodeIds(int index)
+    {
+        int n = 0;
+        std::vector<int> nodes(64);
+        vis_ConnectElemNode(connect(), index, &n, nodes.data());
+        std::vector<int> ids;
+        for (int k = 0; k < n; ++k) {
+            int id = 0;
+            vis_IdTranGetId(m_fil->nodeids, nodes[static_cast<std::size_t>(k)], &id);
+            ids.push_back(id);
+        }
+        return ids;
+    }
+    int assoc(int type, int index)
+    {
+        int v = 0;
+        vis_ConnectElemAssoc(connect(), type, 1, &index, &v);
+        return v;
+    }
+    vis_MProp* material(int number)
+    {
+        void* value = nullptr;
+        vsy_HashTableLookup(m_fil->mprops, number, &value);
+        return static_cast<vis_MProp*>(value);
+    }
+    vis_EProp* property(int id)
+    {
+        void* value = nullptr;
+        vsy_HashTableLookup(m_fil->eprops, id, &value);
+        return static_cast<vis_EProp*>(value);
+    }
+    vis_TCurve* function(int id)
+    {
+        void* value = nullptr;
+        vsy_HashTableLookup(m_fil->tcurves, id, &value);
+        return static_cast<vis_TCurve*>(value);
+    }
+    // A curve's points as x0, y0, x1, y1, ...
+    Doubles points(vis_TCurve* curve)
+    {
+        Doubles out;
+        if (!curve)
+            return out;
+        for (int p = 0; p < curve->npts; ++p) {
+            out.push_back(curve->x[p]);
+            for (int c = 0; c < curve->nval; ++c)
+                out.push_back(curve->y[p * curve->nval + c]);
+        }
+        return out;
+    }
+    Doubles materialValues(int number, int type, int n)
+    {
+        Doubles out(static_cast<std::size_t>(n), -1.0);
+        if (vis_MProp* m = material(number))
+            vis_MPropValueDouble(m, type, out.data());
+        return out;
+    }
+    // n at least the value's size (4 for a thickness).
+    Doubles propertyValues(int id, int type, int n)
+    {
+        Doubles out(static_cast<std::size_t>(n), -1.0);
+        if (vis_EProp* p = property(id))
+            vis_EPropValueDouble(p, type, out.data());
+        return out;
+    }
+    std::vector<int> warningCodes()
+    {
+        std::vector<int> out;
+        for (const std::string& w : warnings())
+            out.push_back(std::atoi(w.c_str()));
+        return out;
+    }
+};
+
+TEST_F(AnsysInputCommandsTest, CoordinateSystems)
+{
+    // CSYS,5 without LOCAL,5: warning -8 and system 5 stays the current nodal system; LOCAL
+    // makes system 11 cylindrical at its origin.
+    read("ET,1,185\n" + Nodes(8) +
+         "LOCAL,11,1,1.0,2.0,3.0\n"
+         "CSYS,5\n"
+         "E,1,2,3,4,5,6,7,8\n");
+    EXPECT_EQ(m_fil->curcsys, 5);
+    EXPECT_EQ(warningCodes(), std::vector<int>{VDM_ANSFIL_UNKNOWN});
+    void* value = nullptr;
+    vsy_HashTableLookup(m_fil->coordsys, 11, &value);
+    ASSERT_NE(value, nullptr);
+    auto* cs = static_cast<vis_CoordSys*>(value);
+    EXPECT_EQ(cs->type, 2);
+    double origin[3], cosines[9];
+    vis_CoordSysGetOriginVectorsdv(cs, origin, cosines);
+    EXPECT_EQ(Doubles(origin, origin + 3), (Doubles{1.0, 2.0, 3.0}));
+    close();
+    // A LOCAL number of 10 or less is an improper value.
+    EXPECT_NE(open("ET,1,185\n" + Nodes(8) + "LOCAL,10,0\nE,1,2,3,4,5,6,7,8\n"), 0);
+    EXPECT_NE(reportText().find("Improper value, keyword= LOCAL, value= 10"), std::string::npos) << reportText();
+}
+
+TEST_F(AnsysInputCommandsTest, RealConstants)
+{
+    read("ET,1,185\n" + Nodes(8) +
+         "R,2,2.0,,4.0\n"
+         "RMORE,5.0,6.0\n"
+         "R,3,0.1,TEXT\n"
+         "R,R5.0,4,,3,7.0,8.0\n"
+         "E,1,2,3,4,5,6,7,8\n");
+    auto set = [&](int n) {
+        void* value = nullptr;
+        vsy_HashTableLookup(m_fil->reals, n, &value);
+        auto* r = static_cast<vdm_ANSFilReal*>(value);
+        return r ? Doubles(r->values + 1, r->values + 1 + r->count) : Doubles{-1};
+    };
+    EXPECT_EQ(set(2), (Doubles{2.0, 0.0, 4.0, 5.0, 6.0}));
+    EXPECT_EQ(set(3), Doubles{-1}) << "a text value stores nothing";
+    EXPECT_EQ(set(4), (Doubles{0.0, 0.0, 7.0, 8.0}));
+    EXPECT_EQ(warningCodes(), std::vector<int>{VDM_ANSFIL_UNKNOWN});
+}
+
+TEST_F(AnsysInputCommandsTest, TargetShapesAndDegenerateForms)
+{
+    read("ET,1,185\n" + Nodes(8) +
+         // nodes 5 to 8 one node: a pyramid
+         "E,1,2,3,4,5,5,5,5\n"
+         // the target shape applies to every element type while current
+         "TSHAP,TRIA\n"
+         "E,1,2,3\n"
+         "TSHAP,TRI6\n"
+         "E,1,2,3,4,5,6\n"
+         "TSHAP,QUAD\n"
+         "E,1,2,3,4\n"
+         "TSHAP,NONE\n"
+         "E,1,2,3,4,5,6,7,8\n");
+    ASSERT_EQ(m_fil->numelems, 5);
+    EXPECT_EQ(topology(1), (std::vector<int>{5, 2, 5}));
+    EXPECT_EQ(assoc(15, 1), 6);
+    EXPECT_EQ(nodeIds(1), (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(topology(2), (std::vector<int>{2, 2, 3})) << "TRIA: a three-node triangle";
+    EXPECT_EQ(topology(3), (std::vector<int>{2, 3, 6})) << "TRI6: a six-node triangle";
+    EXPECT_EQ(topology(4), (std::vector<int>{3, 2, 4})) << "QUAD: a four-node quadrilateral";
+    EXPECT_EQ(topology(5), (std::vector<int>{7, 2, 8}));
+}
+
+TEST_F(AnsysInputCommandsTest, SharedPropertiesAndShellThickness)
+{
+    read("ET,1,185\nET,2,63\n" + Nodes(8) +
+         "R,1,2.0,0.0\n"
+         "R,3,0.5\n"
+         "TYPE,1\nMAT,1\nREAL,3\nSECNUM,0\n"
+         "E,1,2,3,4,5,6,7,8\n"
+         "E,1,2,3,4,5,6,7,8\n"
+         "TYPE,2\nREAL,1\n"
+         "E,1,2,3,4\n");
+    // Material 1, real set 3 and no section: one property, id 3.
+    EXPECT_EQ(assoc(2, 1), 3);
+    EXPECT_EQ(assoc(2, 2), 3);
+    ASSERT_NE(property(3), nullptr);
+    int eclass = 0;
+    vis_EPropGetClass(property(3), &eclass);
+    EXPECT_EQ(eclass, 1);
+    // SHELL63 with R1 = 2 and R2 .. R4 0: thickness 2 at every corner.
+    const int shell = assoc(2, 3);
+    EXPECT_EQ(shell, 1);
+    EXPECT_EQ(propertyValues(shell, 7, 4), (Doubles{2.0, 2.0, 2.0, 2.0}));
+    int material = 0;
+    vis_EPropValueInteger(property(shell), 0, &material);
+    EXPECT_EQ(material, 1);
+    EXPECT_EQ(values<double>("THICKNESS.EL"), (Doubles{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 2, 2}));
+}
+
+TEST_F(AnsysInputCommandsTest, Sections)
+{
+    read("ET,1,181\n" + Nodes(4) +
+         "SECTYPE,2,SHELL,,Plate\n"
+         "SECBLOCK,2\n"
+         "0.25,0,45.0,3\n"
+         "0.5,7,0.0,5\n"
+         "SECTYPE,5,BEAM,RECT\n"
+         "SECDATA,0.1,0.2\n"
+         "SECTYPE,6,SOIL\n"
+         "SECNUM,2\nMAT,4\nREAL,9\n"
+         "E,1,2,3,4\n");
+    const int id = assoc(2, 1);
+    EXPECT_EQ(id, 2) << "the section's number";
+    vis_EProp* p = property(id);
+    ASSERT_NE(p, nullptr);
+    char name[VIS_NAME_SIZE] = {};
+    vis_EPropGetName(p, name);
+    EXPECT_STREQ(name, "Plate");
+    EXPECT_EQ(propertyValues(id, 97, 2), (Doubles{0.25, 0.5}));
+    EXPECT_EQ(propertyValues(id, 7, 4)[0], 0.75);
+    int materials[2] = {};
+    vis_EPropValueInteger(p, 99, materials);
+    EXPECT_EQ(materials[0], 4) << "a layer material 0 is the element's";
+    EXPECT_EQ(materials[1], 7);
+    void* value = nullptr;
+    vsy_HashTableLookup(m_fil->sections, 5, &value);
+    ASSERT_NE(value, nullptr);
+    Doubles dims(40, -1.0);
+    vis_EPropValueDouble(static_cast<vis_EProp*>(value), 82, dims.data());
+    EXPECT_EQ(dims[0], 0.1);
+    EXPECT_EQ(dims[1], 0.2);
+    EXPECT_EQ(dims[20], 0.1);
+    EXPECT_EQ(dims[2], 0.0);
+    char beam[VIS_NAME_SIZE] = {};
+    vis_EPropGetName(static_cast<vis_EProp*>(value), beam);
+    EXPECT_STREQ(beam, "BEAM SECID_5");
+    EXPECT_EQ(warningCodes(), std::vector<int>{VDM_ANSFIL_UNKNOWN}) << "SOIL is no section type";
+}
+
+TEST_F(AnsysInputCommandsTest, ParametersAndTables)
+{
+    read("ET,1,185\n"
+         "*SET,X,2\n"
+         "N,X,0,0,0\n" +
+         Nodes(8).substr(Nodes(8).find("N,3")) + "N,1,0,0,0\n"
+         "*DIM,T,TABLE,3,1,1\n"
+         "*PREAD,T\n"
+         "0 1 2 3\n"
+         "0 10 20 30\n"
+         "END\n"
+         "*DIM,U,TABLE,3,1,1\n"
+         "*PREAD,U\n"
+         "0 1 2\n"
+         "END\n"
+         "E,1,2,3,4,5,6,7,8\n");
+    int index = 0;
+    vis_IdTranIndex(m_fil->nodeids, 2, &index);
+    EXPECT_NE(index, 0) << "node 2 made through the parameter";
+    EXPECT_EQ(points(function(1)), (Doubles{1, 10, 2, 20, 3, 30}));
+    // Points not given are 0 (the curve keeps its points in the order of their abscissae).
+    EXPECT_EQ(points(function(2)), (Doubles{0, 0, 1, 0, 2, 0}));
+    close();
+    // Table sizes beyond what the file can hold size nothing.
+    EXPECT_NE(open("ET,1,185\n" + Nodes(8) + "*DIM,T,TABLE,2000000000,1000,1\nE,1,2,3,4,5,6,7,8\n"), 0);
+    EXPECT_NE(reportText().find("Improper value, keyword= *DIM"), std::string::npos);
+}
+
+TEST_F(AnsysInputCommandsTest, Units)
+{
+    struct Case
+    {
+        const char* label;
+        int length, mass, temperature;
+    };
+    for (const Case& c : {Case{"BFT", 9, 104, 304}, Case{"SI", 1, 101, 301}, Case{"MPA", 3, 105, 302}}) {
+        read("ET,1,185\n" + Nodes(8) + "E,1,2,3,4,5,6,7,8\n/UNITS," + c.label + "\n");
+        ASSERT_NE(m_fil->units, nullptr) << c.label;
+        int v = 0;
+        vis_UnitsGetBase(m_fil->units, 1, &v);
+        EXPECT_EQ(v, c.length) << c.label;
+        vis_UnitsGetBase(m_fil->units, 2, &v);
+        EXPECT_EQ(v, c.mass) << c.label;
+        vis_UnitsGetBase(m_fil->units, 4, &v);
+        EXPECT_EQ(v, c.temperature) << c.label;
+        vis_UnitsGetBase(m_fil->units, 7, &v);
+        EXPECT_EQ(v, 501) << c.label;
+        close();
+    }
+}
+
+TEST_F(AnsysInputCommandsTest, Materials)
+{
+    read("ET,1,185\n" + Nodes(8) + "E,1,2,3,4,5,6,7,8\n"
+         "MP,EX,1,2E5\n"
+         "MP,DENS,1,7.8\n"
+         "MP,EX,2,1\n"
+         "MP,EY,2,2\n"
+         "MPTEMP,1,20,100\n"
+         "MPDATA,EX,3,1,2.0E5,1.9E5\n"
+         "MP,EX,4,10,0.5\n");
+    // Isotropic, with the default Poisson ratio.
+    ASSERT_NE(material(1), nullptr);
+    EXPECT_EQ(material(1)->type, 0);
+    EXPECT_EQ(materialValues(1, 1, 1), Doubles{2e5});
+    EXPECT_EQ(materialValues(1, 2, 1), Doubles{0.3});
+    EXPECT_EQ(materialValues(1, 0, 1), Doubles{7.8});
+    // Orthotropic: the moduli as one triple.
+    ASSERT_NE(material(2), nullptr);
+    EXPECT_EQ(material(2)->type, 2);
+    EXPECT_EQ(materialValues(2, 7, 3), (Doubles{1.0, 2.0, 0.0}));
+    // A table of two temperatures: a function of two points.
+    int id = 0;
+    vis_MPropValueId(material(3), 1, &id);
+    ASSERT_NE(id, 0);
+    EXPECT_EQ(points(function(id)), (Doubles{20, 2e5, 100, 1.9e5}));
+    // A polynomial over the table's temperatures.
+    vis_MPropValueId(material(4), 1, &id);
+    EXPECT_EQ(points(function(id)), (Doubles{20, 20, 100, 60}));
+}
+
+TEST_F(AnsysInputCommandsTest, IncompatibleTemperatureDependency)
+{
+    EXPECT_NE(open("ET,1,185\n" + Nodes(8) + "E,1,2,3,4,5,6,7,8\nMPTEMP,1,20,100\nMPDATA,EX,1,1,5.0\n"), 0);
+    EXPECT_NE(reportText().find("Incompatible temperature dependency for EX,1"), std::string::npos) << reportText();
+}
+
+// ---------------------------------------------------------------- samples
+
+const std::string kDir = std::string(QUENDOR_TESTDATA_DIR) + "/ansys/";
+
+std::vector<std::string> Lines(const std::string& file)
+{
+    std::vector<std::string> out;
+    std::istringstream in(KitTestReadFile(kDir + file));
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        out.push_back(line);
+    }
+    return out;
+}
+
+std::vector<std::string> Split(const std::string& line)
+{
+    std::vector<std::string> out;
+    std::stringstream in(line);
+    for (std::string field; std::getline(in, field, ',');) {
+        field.erase(0, field.find_first_not_of(' '));
+        field.erase(field.find_last_not_of(' ') + 1);
+        out.push_back(field);
+    }
+    return out;
+}
+
+// The value of an "MPDATA,R5.0,1,Lab,MAT,1,value" line of a file.
+double Mpdata(const std::vector<std::string>& lines, const std::string& label)
+{
+    for (const std::string& line : lines) {
+        const std::vector<std::string> f = Split(line);
+        if (f.size() >= 7 && f[0] == "MPDATA" && f[3] == label)
+            return std::atof(f[6].c_str());
+    }
+    return -1.0;
+}
+
+TEST_F(AnsysInputCommandsTest, SolidCellsOfTheSampleFollowTheirNodeLists)
+{
+    const std::vector<std::string> lines = Lines("all_solid_cells.cdb");
+    if (lines.empty())
+        GTEST_SKIP() << "no test data";
+    // The EBLOCK's elements as the file gives them: 19 fields of 8 per line, 11 before the
+    // first eight nodes, the other twelve on the next line.
+    std::vector<std::vector<int>> given;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        if (lines[k].rfind("EBLOCK", 0) != 0)
+            continue;
+        for (std::size_t j = k + 2; j + 1 < lines.size() && std::atoi(lines[j].c_str()) >= 0; j += 2) {
+            std::vector<int> nodes;
+            for (std::size_t at = 11 * 8; at + 8 <= lines[j].size(); at += 8)
+                nodes.push_back(std::atoi(lines[j].substr(at, 8).c_str()));
+            for (std::size_t at = 0; at + 8 <= lines[j + 1].size(); at += 8)
+                nodes.push_back(std::atoi(lines[j + 1].substr(at, 8).c_str()));
+            given.push_back(nodes);
+        }
+    }
+    ASSERT_EQ(given.size(), 4u);
+    ASSERT_EQ(openPath(kDir + "all_solid_cells.cdb"), 0) << reportText();
+    clearReports();
+    // The ANSYS positions of the kit nodes of each 20-node form (I J K L M N O P, then the
+    // midside nodes Q R S T U V W X Y Z A B): a brick's own order, and for the collapsed
+    // forms the first position of each distinct node of the tetrahedron, pyramid and wedge.
+    const std::vector<int> tet = {0, 1, 2, 4, 8, 9, 11, 16, 17, 18};
+    const std::vector<int> pyramid = {0, 1, 2, 3, 4, 8, 9, 10, 11, 16, 17, 18, 19};
+    const std::vector<int> wedge = {0, 1, 2, 4, 5, 6, 8, 9, 11, 12, 13, 15, 16, 17, 18};
+    std::vector<int> brick(20);
+    for (int k = 0; k < 20; ++k)
+        brick[static_cast<std::size_t>(k)] = k;
+    for (std::size_t e = 0; e < given.size(); ++e) {
+        const std::vector<int>& g = given[e];
+        ASSERT_EQ(g.size(), 20u);
+        // The forms from the repeated nodes: K = L a tetrahedron or a wedge (tetrahedron when
+        // M .. P are one node), else M .. P one node a pyramid, else a brick.
+        const bool top = g[4] == g[5] && g[5] == g[6] && g[6] == g[7];
+        const std::vector<int>& order = g[2] == g[3] ? (top ? tet : wedge) : top ? pyramid : brick;
+        const int shape = &order == &tet ? 4 : &order == &wedge ? 6 : &order == &pyramid ? 5 : 7;
+        std::vector<int> want;
+        for (int p : order)
+            want.push_back(g[static_cast<std::size_t>(p)]);
+        const int index = static_cast<int>(e) + 1;
+        EXPECT_EQ(topology(index)[0], shape) << index;
+        EXPECT_EQ(topology(index)[1], 3) << index;
+        EXPECT_EQ(nodeIds(index), want) << index;
+    }
+}
+
+TEST_F(AnsysInputCommandsTest, MaterialsAndPropertiesOfTheSamples)
+{
+    const std::vector<std::string> hex = Lines("HexBeam.cdb");
+    const std::vector<std::string> mesh = Lines("hypermesh.cdb");
+    if (hex.empty() || mesh.empty())
+        GTEST_SKIP() << "no test data";
+
+    ASSERT_EQ(openPath(kDir + "HexBeam.cdb"), 0) << reportText();
+    clearReports();
+    ASSERT_NE(material(1), nullptr);
+    EXPECT_EQ(material(1)->type, 0);
+    EXPECT_EQ(materialValues(1, 1, 1), Doubles{Mpdata(hex, "EX")});
+    EXPECT_EQ(materialValues(1, 2, 1), Doubles{Mpdata(hex, "NUXY")});
+    EXPECT_EQ(materialValues(1, 0, 1), Doubles{Mpdata(hex, "DENS")});
+    close();
+
+    ASSERT_EQ(openPath(kDir + "hypermesh.cdb"), 0) << reportText();
+    clearReports();
+    EXPECT_EQ(materialValues(1, 1, 1), Doubles{Mpdata(mesh, "EX")});
+    EXPECT_EQ(materialValues(1, 2, 1), Doubles{Mpdata(mesh, "NUXY")});
+    EXPECT_EQ(materialValues(1, 0, 1), Doubles{Mpdata(mesh, "DENS")});
+    // SHELL181 of real set 1, whose RLBLOCK line gives the thickness as its first constant.
+    double thickness = 0.0;
+    for (std::size_t k = 0; k + 3 < mesh.size(); ++k)
+        if (mesh[k].rfind("RLBLOCK", 0) == 0)
+            thickness = std::atof(mesh[k + 3].substr(16, 16).c_str());
+    ASSERT_GT(thickness, 0.0);
+    EXPECT_EQ(propertyValues(1, 7, 4), (Doubles{thickness, thickness, thickness, thickness}));
+    const Doubles nodal = values<double>("THICKNESS.EL");
+    EXPECT_EQ(nodal.size(), 80u * 4u);
+    EXPECT_TRUE(std::all_of(nodal.begin(), nodal.end(), [&](double v) { return v == thickness; }));
+}
+
+} // namespace
