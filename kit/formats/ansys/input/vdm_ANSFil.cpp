@@ -8,6 +8,7 @@
 
 #include "kit/containers/vsy_Dictionary.h"
 #include "kit/containers/vsy_IntHash.h"
+#include "kit/containers/vsy_List.h"
 #include "kit/datasets/vdm_DataFun.h"
 #include "kit/datasets/vdm_Dataset.h"
 #include "kit/datasets/vdm_Library.h"
@@ -19,10 +20,14 @@
 #include "kit/manager/vdm_DatasetReadModel.h"
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/connect/vis_GridFun.h"
+#include "kit/model/connect/vis_Group.h"
 #include "kit/model/connect/vis_IdTran.h"
 #include "kit/model/objects/vis_CoordSys.h"
 #include "kit/model/objects/vis_EProp.h"
+#include "kit/model/objects/vis_LCase.h"
 #include "kit/model/objects/vis_MProp.h"
+#include "kit/model/objects/vis_RCase.h"
+#include "kit/model/objects/vis_SProp.h"
 #include "kit/model/objects/vis_TCurve.h"
 #include "kit/model/objects/vis_Units.h"
 #include "kit/model/objects/vis_GProp.h"
@@ -96,6 +101,18 @@ void EndTCurve(void* o)
 {
     vis_TCurveEnd(static_cast<vis_TCurve*>(o));
 }
+void EndRCase(void* o)
+{
+    vis_RCaseEnd(static_cast<vis_RCase*>(o));
+}
+void EndLCase(void* o)
+{
+    vis_LCaseEnd(static_cast<vis_LCase*>(o));
+}
+void EndSProp(void* o)
+{
+    vis_SPropEnd(static_cast<vis_SProp*>(o));
+}
 void FreeBlock(void* o)
 {
     vsy_Free(o);
@@ -156,6 +173,25 @@ void ClearModel(vdm_ANSFil* fil, bool end)
     EmptyDictionary(fil->matdata, FreeReal, end);
     EmptyDictionary(fil->temptexts, nullptr, end);
     EndObject(fil->units, vis_UnitsEnd);
+    EmptyTable(fil->rcases, EndRCase, end);
+    EmptyTable(fil->lcases, EndLCase, end);
+    if (fil->sprops) {
+        vsy_ListForEach(fil->sprops, EndSProp);
+        if (end) {
+            vsy_ListEnd(fil->sprops);
+            fil->sprops = nullptr;
+        } else {
+            vsy_ListClear(fil->sprops);
+        }
+    }
+    EndObject(fil->nodesel, vis_GroupEnd);
+    EndObject(fil->elemsel, vis_GroupEnd);
+    fil->numrcases = fil->numlcases = 0;
+    fil->currcase = nullptr;
+    fil->curlcase = nullptr;
+    std::memset(fil->outpr, 0, sizeof fil->outpr);
+    std::memset(fil->outres, 0, sizeof fil->outres);
+    std::memset(fil->dofs, 0, sizeof fil->dofs);
     fil->numfunctions = fil->numtemptables = 0;
     fil->lastreal = fil->cursection = 0;
     fil->cmsmodes = 0;
@@ -274,12 +310,15 @@ vdm_ANSFil* vdm_ANSFilBegin()
     fil->elemnodes = static_cast<int*>(vsy_MallocArray(VDM_ANSFIL_MAXNODES + 64, sizeof(int)));
     bool made = true;
     for (vsy_HashTable** table : {&fil->coordsys, &fil->types, &fil->reals, &fil->nodecomps, &fil->elemcomps,
-                                  &fil->sections, &fil->eprops, &fil->mprops, &fil->tcurves, &fil->temptables})
+                                  &fil->sections, &fil->eprops, &fil->mprops, &fil->tcurves, &fil->temptables,
+                                  &fil->rcases, &fil->lcases})
         made = (*table = vsy_HashTableBegin()) != nullptr && made;
     for (vsy_Dictionary** dict : {&fil->csysnames, &fil->nodecompnames, &fil->elemcompnames, &fil->parameters,
                                   &fil->combinations, &fil->matdata, &fil->temptexts})
         made = (*dict = vsy_DictionaryBegin()) != nullptr && made;
     fil->propids = vsy_IntHashBegin();
+    fil->sprops = vsy_ListBegin();
+    made = made && fil->sprops;
     fil->curtemps = static_cast<vdm_ANSFilReal*>(vsy_Malloc(sizeof(vdm_ANSFilReal)));
     if (fil->curtemps)
         *fil->curtemps = vdm_ANSFilReal{};
@@ -626,7 +665,12 @@ int vdm_ANSFil_DefineDatasets(vdm_ANSFil* fil)
     vdm_LibraryDefGProp(fil->gprop, library);
     vdm_LibraryDefMProp(fil->mprops, library);
     vdm_LibraryDefEProp(fil->eprops, library);
+    vdm_LibraryDefSProp(fil->sprops, library);
     vdm_LibraryDefTCurve(fil->tcurves, library);
+    for (int c = 1; c <= fil->numrcases; ++c)
+        vdm_LibraryDefRCase(library, fil->rcases, c, fil->numnodes);
+    for (int c = 1; c <= fil->numlcases; ++c)
+        vdm_LibraryDefLCase(library, fil->lcases, c, 6, fil->numnodes, fil->numelems);
     if (const int code = vsy_ObjectError(library)) {
         Fail(fil, kOpen, code, "Datasets");
         return code;
@@ -653,8 +697,8 @@ int vdm_ANSFil_ReadModelInfo(vdm_ANSFil* fil, int index, void* data)
     vdm_DatasetGetId(dataset, &id);
     vdm_DatasetGetIndices(dataset, &first, &second, &third);
     if (const int code = vdm_DatasetReadModel(fil->connect, fil->coordsys, fil->nodecomps, fil->elemcomps, nullptr,
-                                              fil->mprops, fil->eprops, fil->tcurves, nullptr, nullptr, nullptr, nullptr,
-                                              nullptr, nullptr, nullptr, fil->gprop, fil->units, id, first, fil->doubleprec, data,
+                                              fil->mprops, fil->eprops, fil->tcurves, fil->rcases, nullptr, fil->lcases,
+                                              nullptr, nullptr, nullptr, fil->sprops, fil->gprop, fil->units, id, first, fil->doubleprec, data,
                                               length, &served)) {
         fil->ierr = code;
         return code;

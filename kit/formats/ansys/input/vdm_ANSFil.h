@@ -35,6 +35,9 @@ struct vdm_Plex;
 struct vis_Connect;
 struct vis_CoordSys;
 struct vis_GProp;
+struct vis_Group;
+struct vis_LCase;
+struct vis_RCase;
 struct vis_GridFun;
 struct vis_IdTran;
 struct vis_Model;
@@ -44,6 +47,7 @@ struct vis_Units;
 struct vsy_Dictionary;
 struct vsy_HashTable;
 struct vsy_IntHash;
+struct vsy_List;
 
 enum { VDM_ANSFIL_TYPE = 22 }; // the kit format code of ANSYS input files
 
@@ -186,6 +190,21 @@ struct vdm_ANSFil
     int numtemptables;
     vdm_ANSFilReal* curtemps;
     int notemps;
+    // Selections (flags per node and element index), restraint and load cases by number
+    // with the current ones (null when SOLVE ended them or none was needed yet), solution
+    // properties in SOLVE order, output request flags, and the degrees of freedom "ALL"
+    // names (entries 1 .. 8) from the element kinds.
+    vis_Group* nodesel;
+    vis_Group* elemsel;
+    vsy_HashTable* rcases;
+    vsy_HashTable* lcases;
+    int numrcases, numlcases;
+    vis_RCase* currcase;
+    vis_LCase* curlcase;
+    vsy_List* sprops;
+    int outpr[12];
+    int outres[12];
+    int dofs[9];
     // CMSOPT: number of modes and the two frequencies.
     int cmsmodes;
     double cmsfreq[2];
@@ -272,6 +291,12 @@ void vdm_ANSFil_E(vdm_ANSFil* fil);
 void vdm_ANSFil_EBLOCK(vdm_ANSFil* fil);
 void vdm_ANSFil_CMBLOCK(vdm_ANSFil* fil);
 void vdm_ANSFil_RLBLOCK(vdm_ANSFil* fil);
+// The node (or element) numbers sorted for walks over ranges, made again when the count
+// changed; null without memory (reported).
+vdm_ANSNumbers* vdm_ANSFil_Numbers(vdm_ANSFil* fil, bool nodes);
+// The component of the name and entity, emptied or new (the next number of its entity);
+// null without memory (reported).
+vis_IdTran* vdm_ANSFil_Component(vdm_ANSFil* fil, const char* name, bool nodes);
 // Remembers the reader's position after a block's data for the second pass.
 int vdm_ANSFil_MarkBlockEnd(vdm_ANSFil* fil);
 // The second pass moves past the data of the next remembered block.
@@ -312,6 +337,15 @@ void vdm_ANSFil_CMSOPT(vdm_ANSFil* fil);
 // angles); when absent and make is set, a new Cartesian system at the origin without an id
 // entered under the name; null when absent or without memory (reported).
 vis_CoordSys* vdm_ANSFil_System(vdm_ANSFil* fil, const char* name, bool make);
+// Selections, components from them, restraints and nodal loads, output requests and
+// solution properties (vdm_ANSFilCase.cpp).
+void vdm_ANSFil_SEL(vdm_ANSFil* fil, bool nodes);
+void vdm_ANSFil_CM(vdm_ANSFil* fil);
+void vdm_ANSFil_ClearSelections(vdm_ANSFil* fil);
+void vdm_ANSFil_D(vdm_ANSFil* fil);
+void vdm_ANSFil_F(vdm_ANSFil* fil);
+void vdm_ANSFil_OUT(vdm_ANSFil* fil, int* flags);
+void vdm_ANSFil_SOLVE(vdm_ANSFil* fil);
 // Values from position `first` (1 or more) into a set of values indexed from 1, grown as
 // needed: 0, or the error code (reported) when a position is beyond what a set holds or
 // memory runs out.

@@ -168,9 +168,9 @@ void AddNode(vdm_ANSFil* fil, int id, const double* x)
 
 // ---------------------------------------------------------------- components
 
-// The sorted numbers of the nodes or elements, made again when entities came since; null
-// without memory (reported).
-vdm_ANSNumbers* Numbers(vdm_ANSFil* fil, bool nodes)
+} // namespace
+
+vdm_ANSNumbers* vdm_ANSFil_Numbers(vdm_ANSFil* fil, bool nodes)
 {
     vdm_ANSNumbers*& numbers = nodes ? fil->nodenumbers : fil->elemnumbers;
     int& made = nodes ? fil->nodenumbered : fil->elemnumbered;
@@ -194,8 +194,7 @@ vdm_ANSNumbers* Numbers(vdm_ANSFil* fil, bool nodes)
     return numbers;
 }
 
-// The component of the name and entity, emptied or new; null without memory (reported).
-vis_IdTran* Component(vdm_ANSFil* fil, const char* name, bool nodes)
+vis_IdTran* vdm_ANSFil_Component(vdm_ANSFil* fil, const char* name, bool nodes)
 {
     vsy_Dictionary* names = nodes ? fil->nodecompnames : fil->elemcompnames;
     void* value = nullptr;
@@ -227,6 +226,8 @@ vis_IdTran* Component(vdm_ANSFil* fil, const char* name, bool nodes)
     ++number;
     return comp;
 }
+
+namespace {
 
 // ---------------------------------------------------------------- element node lists
 
@@ -554,7 +555,7 @@ void vdm_ANSFil_CMBLOCK(vdm_ANSFil* fil)
     Text(fil, 2, entity);
     const bool nodes = std::strncmp(entity, "NODE", 4) == 0;
     const int items = Int(fil, 3);
-    vis_IdTran* comp = Component(fil, name, nodes);
+    vis_IdTran* comp = vdm_ANSFil_Component(fil, name, nodes);
     if (!comp)
         return;
     if (items <= 0) {
@@ -566,7 +567,7 @@ void vdm_ANSFil_CMBLOCK(vdm_ANSFil* fil)
     }
     if (ReadFormat(fil) <= 0)
         return;
-    vdm_ANSNumbers* numbers = Numbers(fil, nodes);
+    vdm_ANSNumbers* numbers = vdm_ANSFil_Numbers(fil, nodes);
     if (!numbers)
         return;
     const int count = nodes ? fil->numnodes : fil->numelems;

@@ -216,6 +216,20 @@ int vdm_ANSFil_CreateElement(vdm_ANSFil* fil, int id, int n, const int* given, i
     vdm_ANSLib_SetElemName(c, index, routine);
     if (feature == 2)
         fil->shells = 1;
+    // The routine's kinds, and the degrees of freedom "ALL" names: structural 1 to 6,
+    // thermal 7, electric 8.
+    int kinds[5] = {};
+    vis_ANSElemDofKinds(routine, &kinds[0], &kinds[1], &kinds[2], &kinds[3], &kinds[4]);
+    for (int k = 0; k < 5; ++k)
+        if (kinds[k] != 0)
+            fil->kinds[k] = 1;
+    if (kinds[0] != 0)
+        for (int d = 1; d <= 6; ++d)
+            fil->dofs[d] = 1;
+    if (kinds[1] != 0)
+        fil->dofs[7] = 1;
+    if (kinds[2] != 0)
+        fil->dofs[8] = 1;
     const int failed = vis_ConnectError(c);
     if (const int code = failed ? failed : vsy_ObjectError(fil->elemids))
         return vdm_ANSFil_Error(fil, name, code, "Element");

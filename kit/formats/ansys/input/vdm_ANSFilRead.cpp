@@ -5,6 +5,7 @@
 
 #include "kit/containers/vsy_Dictionary.h"
 #include "kit/containers/vsy_IntHash.h"
+#include "kit/containers/vsy_List.h"
 #include "kit/formats/ansys/input/vdm_ANSFil.h"
 #include "kit/formats/ansys/input/vdm_ANSFilio.h"
 #include "kit/formatutil/vdm_ModelUtil.h"
@@ -60,7 +61,15 @@ enum Action {
     kMptemp,
     kMp,
     kMpdata,
-    kCmsopt
+    kCmsopt,
+    kNsel,
+    kEsel,
+    kCm,
+    kD,
+    kF,
+    kOutpr,
+    kOutres,
+    kSolve
 };
 
 struct Keyword
@@ -92,9 +101,9 @@ const Keyword kKeywords[] = {
     {"REAL", 0, kReal, kReal},
     {"SECNUM", 0, kSecnum, kSecnum},
     {"TSHAP", 0, kTshap, kTshap},
-    {"NSEL", 0, kIgnore, kIgnore},
-    {"ESEL", 0, kIgnore, kIgnore},
-    {"CM", 0, kIgnore, kNone},
+    {"NSEL", 0, kNsel, kNsel},
+    {"ESEL", 0, kEsel, kEsel},
+    {"CM", 0, kCm, kNone},
     {"CERIG", 0, kIgnore, kNone},
     {"/COM", 1, kIgnore, kNone},
     {"*SET", 1, kSet, kNone},
@@ -115,18 +124,18 @@ const Keyword kKeywords[] = {
     {"TB", 0, kIgnore, kIgnore},
     {"TBFIELD", 0, kIgnore, kIgnore},
     {"TBDAT", 1, kIgnore, kIgnore},
-    {"D", 0, kIgnore, kIgnore},
-    {"F", 0, kIgnore, kIgnore},
+    {"D", 0, kIgnore, kD},
+    {"F", 0, kIgnore, kF},
     {"SFE", 0, kIgnore, kIgnore},
     {"BFE", 0, kIgnore, kIgnore},
     {"CE", 0, kIgnore, kIgnore},
     {"CECMOD", 0, kIgnore, kIgnore},
     {"CP", 0, kIgnore, kIgnore},
     {"M", 0, kIgnore, kIgnore},
-    {"SOLVE", 0, kIgnore, kIgnore},
+    {"SOLVE", 0, kIgnore, kSolve},
     {"ANTYPE", 0, kIgnore, kAntype},
-    {"OUTPR", 0, kIgnore, kIgnore},
-    {"OUTRES", 0, kIgnore, kIgnore},
+    {"OUTPR", 0, kIgnore, kOutpr},
+    {"OUTRES", 0, kIgnore, kOutres},
     {"CMSOPT", 0, kIgnore, kCmsopt},
 };
 
@@ -231,6 +240,14 @@ void Dispatch(vdm_ANSFil* fil, Action action)
     case kMp: vdm_ANSFil_MP(fil); break;
     case kMpdata: vdm_ANSFil_MPDATA(fil); break;
     case kCmsopt: vdm_ANSFil_CMSOPT(fil); break;
+    case kNsel: vdm_ANSFil_SEL(fil, true); break;
+    case kEsel: vdm_ANSFil_SEL(fil, false); break;
+    case kCm: vdm_ANSFil_CM(fil); break;
+    case kD: vdm_ANSFil_D(fil); break;
+    case kF: vdm_ANSFil_F(fil); break;
+    case kOutpr: vdm_ANSFil_OUT(fil, fil->outpr); break;
+    case kOutres: vdm_ANSFil_OUT(fil, fil->outres); break;
+    case kSolve: vdm_ANSFil_SOLVE(fil); break;
     }
 }
 
@@ -352,6 +369,7 @@ int EndFirstPass(vdm_ANSFil* fil)
     if (const int code = NumberSystems(fil))
         return code;
     fil->curcsys = 0;
+    vdm_ANSFil_ClearSelections(fil);
     vdm_ANSFilioRewind(fil->io);
     fil->nextblock = 0;
     return 0;
@@ -386,6 +404,14 @@ int vdm_ANSFil_ReadInput(vdm_ANSFil* fil)
         return code;
     if (const int code = Pass(fil, 2))
         return code;
+    // A file without SOLVE still has the solution of its analysis and cases.
+    int solutions = 0;
+    vsy_ListCount(fil->sprops, &solutions);
+    if (solutions == 0) {
+        vdm_ANSFil_SOLVE(fil);
+        if (fil->ierr)
+            return fil->ierr;
+    }
     if (const int code = vdm_ANSFil_BuildProperties(fil))
         return code;
     if (const int code = vdm_ANSFil_BuildMaterials(fil))

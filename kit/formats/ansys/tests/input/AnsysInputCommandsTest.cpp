@@ -16,7 +16,12 @@
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/connect/vis_IdTran.h"
 #include "kit/model/objects/vis_CoordSys.h"
+#include "kit/containers/vsy_List.h"
+#include "kit/model/connect/vis_Group.h"
 #include "kit/model/objects/vis_EProp.h"
+#include "kit/model/objects/vis_LCase.h"
+#include "kit/model/objects/vis_RCase.h"
+#include "kit/model/objects/vis_SProp.h"
 #include "kit/model/objects/vis_MProp.h"
 #include "kit/model/objects/vis_TCurve.h"
 #include "kit/model/objects/vis_Units.h"
@@ -349,6 +354,120 @@ TEST_F(AnsysInputCommandsTest, IncompatibleTemperatureDependency)
     EXPECT_NE(reportText().find("Incompatible temperature dependency for EX,1"), std::string::npos) << reportText();
 }
 
+TEST_F(AnsysInputCommandsTest, SelectionsAndComponents)
+{
+    read("ET,1,185\n" + Nodes(12) +
+         "MAT,1\nE,1,2,3,4,5,6,7,8\n"
+         "MAT,2\nE,1,2,3,4,5,6,7,8\nE,1,2,3,4,5,6,7,8\n"
+         "NSEL,S,NODE,,1,3\n"
+         "NSEL,R,NODE,,5,11,2\n"
+         "CM,NODES,NODE\n"
+         "ESEL,S,MAT,,2\n"
+         "CM,MAT2,ELEM\n"
+         "ESEL,INVE\n"
+         "CM,OTHERS,ELEM\n"
+         "ESEL,S,ELEM,,NOSUCH\n");
+    auto members = [&](bool nodes, const char* name) {
+        void* value = nullptr;
+        vsy_DictionaryLookup(nodes ? m_fil->nodecompnames : m_fil->elemcompnames, name, &value);
+        std::vector<int> out;
+        if (auto* comp = static_cast<vis_IdTran*>(value)) {
+            int n = 0;
+            vis_IdTranCount(comp, 0, &n);
+            for (int k = 1; k <= n; ++k) {
+                int index = 0;
+                vis_IdTranGetId(comp, k, &index);
+                out.push_back(index);
+            }
+        }
+        return out;
+    };
+    // R behaves as S: the earlier selection is cleared.
+    EXPECT_EQ(members(true, "NODES"), (std::vector<int>{5, 7, 9, 11}));
+    EXPECT_EQ(members(false, "MAT2"), (std::vector<int>{2, 3}));
+    EXPECT_EQ(members(false, "OTHERS"), (std::vector<int>{1}));
+    // The missing component in both passes; CM belongs to the first pass.
+    EXPECT_EQ(warningCodes(), (std::vector<int>{VDM_ANSFIL_MISSING, VDM_ANSFIL_UNHANDLED, VDM_ANSFIL_UNHANDLED,
+                                                VDM_ANSFIL_UNHANDLED, VDM_ANSFIL_MISSING}));
+    close();
+    EXPECT_NE(open("ET,1,185\nNSEL,ALL\n" + Nodes(8) + "E,1,2,3,4,5,6,7,8\n"), 0);
+    EXPECT_NE(reportText().find("Command out of place, keyword= NSEL"), std::string::npos) << reportText();
+}
+
+TEST_F(AnsysInputCommandsTest, RestraintsLoadsAndSolutions)
+{
+    read("ET,1,185\n" + Nodes(8) + "E,1,2,3,4,5,6,7,8\n"
+         "/TITLE,Two steps\n"
+         "ANTYPE,STATIC\n"
+         "NSEL,S,NODE,,1,3\n"
+         "D,ALL,ALL\n"
+         "D,8,UZ,0.25\n"
+         "OUTRES,NSOL\n"
+         "F,4,FX,10.0\n"
+         "SOLVE\n"
+         "F,5,FY,2.0\n"
+         "SOLVE\n"
+         "ANTYPE,3\n");
+    // D,ALL,ALL on a structural model: degrees of freedom 1 to 6 of the selected nodes.
+    void* value = nullptr;
+    vsy_HashTableLookup(m_fil->rcases, 1, &value);
+    ASSERT_NE(value, nullptr);
+    auto* r = static_cast<vis_RCase*>(value);
+    for (int node = 1; node <= 4; ++node)
+        for (int tag = 1; tag <= 6; ++tag) {
+            int type = -1, master = 0;
+            double v[2] = {};
+            vis_RCaseSPCdv(r, node, tag, &type, v, &master);
+            EXPECT_EQ(type, node <= 3 ? 1 : 0) << node << " " << tag;
+        }
+    int type = 0, master = 0;
+    double v[2] = {};
+    vis_RCaseSPCdv(r, 8, 3, &type, v, &master);
+    EXPECT_EQ(type, 2);
+    EXPECT_EQ(v[0], 0.25);
+    // Case 2 also holds the loads of case 1.
+    auto force = [&](int c, int node) {
+        void* found = nullptr;
+        vsy_HashTableLookup(m_fil->lcases, c, &found);
+        Doubles f(3, -1.0);
+        if (found)
+            vis_LCaseConcdv(static_cast<vis_LCase*>(found), node, 1, f.data());
+        return f;
+    };
+    EXPECT_EQ(force(1, 4), (Doubles{10, 0, 0}));
+    EXPECT_EQ(force(2, 4), (Doubles{10, 0, 0}));
+    EXPECT_EQ(force(2, 5), (Doubles{0, 2, 0}));
+    EXPECT_EQ(m_fil->numlcases, 2);
+    EXPECT_EQ(m_fil->numrcases, 1);
+    // Two solution properties; ANTYPE,3 records -8 and leaves the analysis.
+    int count = 0;
+    vsy_ListCount(m_fil->sprops, &count);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(m_fil->analysis, 1);
+    EXPECT_EQ(warningCodes(), std::vector<int>{VDM_ANSFIL_UNKNOWN});
+    vis_SProp* first = nullptr;
+    vis_SProp* second = nullptr;
+    vsy_ListGet(m_fil->sprops, 0, reinterpret_cast<void**>(&first));
+    vsy_ListGet(m_fil->sprops, 1, reinterpret_cast<void**>(&second));
+    ASSERT_TRUE(first && second);
+    int i = 0;
+    vis_SPropValueInteger(first, 8, &i);
+    EXPECT_EQ(i, 1) << "restraint case";
+    vis_SPropValueInteger(second, 3, &i);
+    EXPECT_EQ(i, 2) << "load case";
+    vis_SPropValueInteger(second, 22, &i);
+    EXPECT_EQ(i, 2);
+    vis_SPropValueInteger(first, 0, &i);
+    EXPECT_EQ(i, 1) << "structural";
+    int results[2] = {};
+    vis_SPropValueInteger(first, 31, results);
+    EXPECT_EQ(results[0], 1);
+    EXPECT_EQ(results[1], 15);
+    char title[VIS_NAME_SIZE] = {};
+    vis_SPropValueString(first, 19, title);
+    EXPECT_STREQ(title, "Two steps");
+}
+
 // ---------------------------------------------------------------- samples
 
 const std::string kDir = std::string(QUENDOR_TESTDATA_DIR) + "/ansys/";
@@ -466,6 +585,13 @@ TEST_F(AnsysInputCommandsTest, MaterialsAndPropertiesOfTheSamples)
             thickness = std::atof(mesh[k + 3].substr(16, 16).c_str());
     ASSERT_GT(thickness, 0.0);
     EXPECT_EQ(propertyValues(1, 7, 4), (Doubles{thickness, thickness, thickness, thickness}));
+    // "CM, PSHELL_1, ELEM" with nothing selected: every element.
+    void* comp = nullptr;
+    vsy_DictionaryLookup(m_fil->elemcompnames, "PSHELL_1", &comp);
+    ASSERT_NE(comp, nullptr);
+    int members = 0;
+    vis_IdTranCount(static_cast<vis_IdTran*>(comp), 0, &members);
+    EXPECT_EQ(members, m_fil->numelems);
     const Doubles nodal = values<double>("THICKNESS.EL");
     EXPECT_EQ(nodal.size(), 80u * 4u);
     EXPECT_TRUE(std::all_of(nodal.begin(), nodal.end(), [&](double v) { return v == thickness; }));

@@ -1,0 +1,586 @@
+// Selections, components from them, restraints and nodal loads, output requests and the
+// solution properties of SOLVE in ANSYS input files.
+#include <climits>
+#include <cstring>
+#include <initializer_list>
+
+#include "kit/containers/vsy_Dictionary.h"
+#include "kit/containers/vsy_IntHash.h"
+#include "kit/containers/vsy_List.h"
+#include "kit/formats/ansys/input/vdm_ANSFil.h"
+#include "kit/formats/ansys/input/vdm_ANSFilio.h"
+#include "kit/formats/ansys/vdm_ANSNumbers.h"
+#include "kit/model/connect/vis_Connect.h"
+#include "kit/model/connect/vis_Group.h"
+#include "kit/model/connect/vis_IdTran.h"
+#include "kit/model/objects/vis_LCase.h"
+#include "kit/model/objects/vis_RCase.h"
+#include "kit/model/objects/vis_SProp.h"
+#include "kit/system/vsy_Error.h"
+#include "kit/system/vsy_Text.h"
+
+namespace {
+
+const char* const kOpen = "vdm_ANSFilOpen";
+
+int Int(vdm_ANSFil* fil, int i)
+{
+    int v = 0;
+    vdm_ANSFilioFieldInt(fil->io, i, &v);
+    return v;
+}
+
+double Dbl(vdm_ANSFil* fil, int i)
+{
+    double v = 0.0;
+    vdm_ANSFilioFieldDouble(fil->io, i, &v);
+    return v;
+}
+
+int Kind(vdm_ANSFil* fil, int i)
+{
+    int kind = 0;
+    vdm_ANSFilioFieldType(fil->io, i, &kind);
+    return kind;
+}
+
+// The selection of nodes or elements, as many entities as there are now; null without
+// memory (reported).
+vis_Group* Selection(vdm_ANSFil* fil, bool nodes)
+{
+    vis_Group*& group = nodes ? fil->nodesel : fil->elemsel;
+    const int count = nodes ? fil->numnodes : fil->numelems;
+    if (!group) {
+        group = vis_GroupBegin();
+        if (!group) {
+            vdm_ANSFil_Error(fil, kOpen, SYS_ERROR_MEMORY, "Selection");
+            return nullptr;
+        }
+        vis_GroupDef(group, count, nodes ? 1 : 4, 0);
+    }
+    int n = 0, parent = 0, child = 0;
+    vis_GroupInq(group, &n, &parent, &child);
+    if (n < count) {
+        // Setting an entity raises the group's size to it.
+        int v = 0;
+        vis_GroupGetIndex(group, count, &v);
+        vis_GroupSetIndex(group, count, v);
+    }
+    if (const int code = vsy_ObjectError(group)) {
+        vdm_ANSFil_Error(fil, kOpen, code, "Selection");
+        return nullptr;
+    }
+    return group;
+}
+
+bool AnySelected(vis_Group* group, int count)
+{
+    for (int k = 1; k <= count; ++k) {
+        int v = 0;
+        vis_GroupGetIndex(group, k, &v);
+        if (v)
+            return true;
+    }
+    return false;
+}
+
+// Calls take(index) for the entities of an id range first .. last in steps of step, walking
+// the ids the model holds (never the numbers between the ends).
+template <typename Take> bool Range(vdm_ANSFil* fil, bool nodes, long long first, long long last, long long step,
+                                    Take take)
+{
+    vdm_ANSNumbers* numbers = vdm_ANSFil_Numbers(fil, nodes);
+    if (!numbers)
+        return false;
+    if (step < 1)
+        step = 1;
+    numbers->range(first, last, [&](int id, int index) {
+        if ((id - first) % step == 0)
+            take(index);
+    });
+    numbers->reset();
+    return true;
+}
+
+vis_IdTran* NamedComponent(vdm_ANSFil* fil, const char* name, bool nodes)
+{
+    void* value = nullptr;
+    vsy_DictionaryLookup(nodes ? fil->nodecompnames : fil->elemcompnames, name, &value);
+    return static_cast<vis_IdTran*>(value);
+}
+
+// The nodes a command names in field 1 (with NEND and NINC in fields end and end + 1 for a
+// number): "ALL" the selection (every node when none is selected), a component, or ids.
+template <typename Take> void NodeSet(vdm_ANSFil* fil, int end, Take take)
+{
+    if (Kind(fil, 1) == VDM_ANSFILIO_TEXT) {
+        char text[VDM_ANSFILIO_FIELD];
+        vdm_ANSFilioFieldText(fil->io, 1, text);
+        if (std::strcmp(text, "ALL") == 0) {
+            vis_Group* group = Selection(fil, true);
+            if (!group)
+                return;
+            const bool any = AnySelected(group, fil->numnodes);
+            for (int k = 1; k <= fil->numnodes; ++k) {
+                int v = 1;
+                if (any)
+                    vis_GroupGetIndex(group, k, &v);
+                if (v)
+                    take(k);
+            }
+            return;
+        }
+        if (vis_IdTran* comp = NamedComponent(fil, text, true)) {
+            int n = 0;
+            vis_IdTranCount(comp, 0, &n);
+            for (int k = 1; k <= n; ++k) {
+                int index = 0;
+                vis_IdTranGetId(comp, k, &index);
+                if (index >= 1 && index <= fil->numnodes)
+                    take(index);
+            }
+            return;
+        }
+    }
+    const int first = Int(fil, 1);
+    if (first == 0)
+        return;
+    const int last = Kind(fil, end) == VDM_ANSFILIO_EMPTY ? first : Int(fil, end);
+    const int step = Int(fil, end + 1);
+    Range(fil, true, first, last < first ? first : last, step, take);
+}
+
+// Degree-of-freedom labels; 0 for an empty label, -1 for an unknown one, 99 for "ALL",
+// 32 and 33 for "UXYZ" and "RXYZ" (no single degree of freedom).
+int DofCode(const char* label)
+{
+    static const struct
+    {
+        const char* name;
+        int code;
+    } kLabels[] = {{"UX", 1},   {"UY", 2},   {"UZ", 3},    {"ROTX", 4},  {"ROTY", 5},  {"ROTZ", 6}, {"TEMP", 7},
+                   {"VOLT", 8}, {"PRES", 10}, {"ALL", 99}, {"UXYZ", 32}, {"RXYZ", 33}, {"", 0}};
+    for (const auto& l : kLabels)
+        if (std::strcmp(label, l.name) == 0)
+            return l.code;
+    return -1;
+}
+
+// The current restraint or load case, made with the next number when there is none; a case
+// above 1 starts with what the case before it holds.
+vis_RCase* RestraintCase(vdm_ANSFil* fil)
+{
+    if (fil->currcase)
+        return fil->currcase;
+    vis_RCase* r = vis_RCaseBegin();
+    const int number = fil->numrcases + 1;
+    if (r) {
+        vis_RCaseSetId(r, number);
+        void* before = nullptr;
+        vsy_HashTableLookup(fil->rcases, number - 1, &before);
+        if (before)
+            vis_RCaseAdd(r, static_cast<vis_RCase*>(before));
+        vsy_HashTableInsert(fil->rcases, number, r);
+        if (vsy_ObjectError(r) || vsy_ObjectError(fil->rcases)) {
+            vsy_HashTableRemove(fil->rcases, number);
+            vis_RCaseEnd(r);
+            r = nullptr;
+        }
+    }
+    if (!r) {
+        vdm_ANSFil_Error(fil, kOpen, SYS_ERROR_MEMORY, "Restraint case");
+        return nullptr;
+    }
+    fil->numrcases = number;
+    fil->currcase = r;
+    return r;
+}
+
+vis_LCase* LoadCase(vdm_ANSFil* fil)
+{
+    if (fil->curlcase)
+        return fil->curlcase;
+    vis_LCase* l = vis_LCaseBegin();
+    const int number = fil->numlcases + 1;
+    if (l) {
+        vis_LCaseSetId(l, number);
+        vis_LCaseSetObject(l, 2070, fil->gridfun);
+        void* before = nullptr;
+        vsy_HashTableLookup(fil->lcases, number - 1, &before);
+        if (before)
+            vis_LCaseAdd(l, static_cast<vis_LCase*>(before));
+        vsy_HashTableInsert(fil->lcases, number, l);
+        if (vsy_ObjectError(l) || vsy_ObjectError(fil->lcases)) {
+            vsy_HashTableRemove(fil->lcases, number);
+            vis_LCaseEnd(l);
+            l = nullptr;
+        }
+    }
+    if (!l) {
+        vdm_ANSFil_Error(fil, kOpen, SYS_ERROR_MEMORY, "Load case");
+        return nullptr;
+    }
+    fil->numlcases = number;
+    fil->curlcase = l;
+    return l;
+}
+
+// A value field: a %NAME% table reference gives 1 with the table's function; false when it
+// names no parameter (the command is then ignored).
+bool Value(vdm_ANSFil* fil, int i, double* value, int* function)
+{
+    int table = 0;
+    char name[VDM_ANSFILIO_FIELD];
+    vdm_ANSFilioFieldTable(fil->io, i, &table, name);
+    *function = 0;
+    if (!table) {
+        *value = Dbl(fil, i);
+        return true;
+    }
+    vsy_StringUpper(name);
+    void* found = nullptr;
+    vsy_DictionaryLookup(fil->parameters, name, &found);
+    if (!found)
+        return false;
+    *value = 1.0;
+    *function = static_cast<vdm_ANSFilParam*>(found)->function;
+    return true;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- selections
+
+void vdm_ANSFil_SEL(vdm_ANSFil* fil, bool nodes)
+{
+    if (fil->numnodes == 0 || fil->numelems == 0) {
+        char text[VDM_ANSFIL_KEYWORD + 32];
+        vsy_StringFormat(text, sizeof text, "Command out of place, keyword= %s", fil->keyword);
+        vdm_ANSFil_Error(fil, kOpen, SYS_ERROR_OPERATION, text);
+        return;
+    }
+    vis_Group* group = Selection(fil, nodes);
+    if (!group)
+        return;
+    const int count = nodes ? fil->numnodes : fil->numelems;
+    char type[VDM_ANSFILIO_FIELD], item[VDM_ANSFILIO_FIELD];
+    vdm_ANSFilioFieldText(fil->io, 1, type);
+    vdm_ANSFilioFieldText(fil->io, 2, item);
+    if (item[0] == '\0')
+        std::strcpy(item, nodes ? "NODE" : "ELEM");
+    if (std::strcmp(type, "ALL") == 0) {
+        vis_GroupAll(group);
+        return;
+    }
+    if (std::strcmp(type, "NONE") == 0) {
+        vis_GroupClear(group);
+        return;
+    }
+    if (std::strcmp(type, "INVE") == 0) {
+        for (int k = 1; k <= count; ++k) {
+            int v = 0;
+            vis_GroupGetIndex(group, k, &v);
+            vis_GroupSetIndex(group, k, v ? 0 : 1);
+        }
+        return;
+    }
+    if (std::strcmp(type, "STAT") == 0)
+        return;
+    const bool add = std::strcmp(type, "S") == 0 || std::strcmp(type, "R") == 0 || std::strcmp(type, "A") == 0;
+    if (!add && std::strcmp(type, "U") != 0) {
+        vdm_ANSFil_ErrorValue(fil, type);
+        return;
+    }
+    const bool own = std::strcmp(item, nodes ? "NODE" : "ELEM") == 0;
+    const bool byAssoc = !nodes && (std::strcmp(item, "MAT") == 0 || std::strcmp(item, "TYPE") == 0);
+    if (!own && !byAssoc) {
+        vdm_ANSFil_Warning(fil, VDM_ANSFIL_UNKNOWN);
+        return;
+    }
+    vis_IdTran* comp = nullptr;
+    if (Kind(fil, 4) == VDM_ANSFILIO_TEXT) {
+        char name[VDM_ANSFILIO_FIELD];
+        vdm_ANSFilioFieldText(fil->io, 4, name);
+        comp = NamedComponent(fil, name, nodes);
+        if (!comp) {
+            vdm_ANSFil_Warning(fil, VDM_ANSFIL_MISSING);
+            return;
+        }
+    }
+    if (type[0] == 'S' || type[0] == 'R')
+        vis_GroupClear(group);
+    const int flag = add ? 1 : 0;
+    const int first = Int(fil, 4);
+    const int last = Kind(fil, 5) == VDM_ANSFILIO_EMPTY ? first : Int(fil, 5);
+    int step = Int(fil, 6);
+    if (step < 1)
+        step = 1;
+    if (comp) {
+        int n = 0;
+        vis_IdTranCount(comp, 0, &n);
+        for (int k = 1; k <= n; ++k) {
+            int index = 0;
+            vis_IdTranGetId(comp, k, &index);
+            if (index >= 1 && index <= count)
+                vis_GroupSetIndex(group, index, flag);
+        }
+    } else if (own) {
+        Range(fil, nodes, first, last, step, [&](int index) { vis_GroupSetIndex(group, index, flag); });
+    } else {
+        const int assoc = std::strcmp(item, "MAT") == 0 ? 1 : 8;
+        for (int e = 1; e <= count; ++e) {
+            int v = 0;
+            vis_ConnectElemAssoc(fil->connect, assoc, 1, &e, &v);
+            if (v >= first && v <= last && (static_cast<long long>(v) - first) % step == 0)
+                vis_GroupSetIndex(group, e, flag);
+        }
+    }
+    if (const int code = vsy_ObjectError(group))
+        vdm_ANSFil_Error(fil, kOpen, code, "Selection");
+}
+
+void vdm_ANSFil_CM(vdm_ANSFil* fil)
+{
+    char name[VDM_ANSFILIO_FIELD], entity[VDM_ANSFILIO_FIELD];
+    vdm_ANSFilioFieldText(fil->io, 1, name);
+    vdm_ANSFilioFieldText(fil->io, 2, entity);
+    const bool nodes = std::strncmp(entity, "NODE", 4) == 0;
+    vis_Group* group = Selection(fil, nodes);
+    if (!group)
+        return;
+    vis_IdTran* comp = vdm_ANSFil_Component(fil, name, nodes);
+    if (!comp)
+        return;
+    // Nothing selected stands for everything, as for "ALL": a file that never selects
+    // (HyperMesh writes CM right after its elements) names every entity.
+    const int count = nodes ? fil->numnodes : fil->numelems;
+    if (!AnySelected(group, count)) {
+        vis_IdTranDef(comp, count);
+        for (int k = 1; k <= count; ++k)
+            vis_IdTranSetId(comp, k, k);
+    } else {
+        vis_IdTranGroup(comp, group);
+    }
+    vis_IdTranSetName(comp, name);
+    vis_IdTranSetEntType(comp, nodes ? 1 : 4, 0);
+    if (const int code = vsy_ObjectError(comp))
+        vdm_ANSFil_Error(fil, kOpen, code, "Component");
+}
+
+void vdm_ANSFil_ClearSelections(vdm_ANSFil* fil)
+{
+    if (fil->nodesel)
+        vis_GroupClear(fil->nodesel);
+    if (fil->elemsel)
+        vis_GroupClear(fil->elemsel);
+}
+
+// ---------------------------------------------------------------- restraints and loads
+
+void vdm_ANSFil_D(vdm_ANSFil* fil)
+{
+    // Labels: field 2 and fields 7 to 11.
+    int codes[12] = {};
+    int ncodes = 0;
+    for (int f : {2, 7, 8, 9, 10, 11}) {
+        char label[VDM_ANSFILIO_FIELD];
+        vdm_ANSFilioFieldText(fil->io, f, label);
+        const int code = DofCode(label);
+        if (code < 0) {
+            vdm_ANSFil_ErrorValue(fil, label);
+            return;
+        }
+        // Each degree of freedom once, in the order the labels give them.
+        auto add = [&](int d) {
+            for (int k = 0; k < ncodes; ++k)
+                if (codes[k] == d)
+                    return;
+            if (ncodes < 12)
+                codes[ncodes++] = d;
+        };
+        if (code == 99) {
+            for (int d = 1; d <= 8; ++d)
+                if (fil->dofs[d])
+                    add(d);
+        } else if (code != 0) {
+            add(code);
+        }
+    }
+    double real = 0.0, imag = 0.0;
+    int rfun = 0, ifun = 0;
+    if (!Value(fil, 3, &real, &rfun) || !Value(fil, 4, &imag, &ifun))
+        return;
+    vis_RCase* r = RestraintCase(fil);
+    if (!r)
+        return;
+    const int type = real == 0.0 && rfun == 0 ? 1 : 2;
+    NodeSet(fil, 5, [&](int index) {
+        for (int k = 0; k < ncodes; ++k) {
+            vis_RCaseSetSPCdv(r, index, codes[k], type, &real, 0);
+            if (rfun != 0)
+                vis_RCaseSetSPCTId(r, index, codes[k], &rfun);
+            if (imag != 0.0 || ifun != 0) {
+                vis_RCaseSetComplexMode(r, 3);
+                vis_RCaseSetSPCdv(r, index, codes[k], 2, &imag, 0);
+                if (ifun != 0)
+                    vis_RCaseSetSPCTId(r, index, codes[k], &ifun);
+                vis_RCaseSetComplexMode(r, 1);
+            }
+        }
+    });
+    // A code no single degree of freedom has is refused by the case with its own report;
+    // the reading goes on.
+    const int code = vsy_ObjectError(r);
+    if (code == SYS_ERROR_MEMORY)
+        vdm_ANSFil_Error(fil, kOpen, code, "Restraint case");
+}
+
+void vdm_ANSFil_F(vdm_ANSFil* fil)
+{
+    char label[VDM_ANSFILIO_FIELD];
+    vdm_ANSFilioFieldText(fil->io, 2, label);
+    static const struct
+    {
+        const char* name;
+        int type, component;
+    } kLabels[] = {{"FX", 1, 0}, {"FY", 1, 1}, {"FZ", 1, 2},  {"MX", 2, 0},  {"MY", 2, 1},
+                   {"MZ", 2, 2}, {"HEAT", 3, 0}, {"FLOW", 0, 0}};
+    int type = -1, component = 0;
+    for (const auto& l : kLabels)
+        if (std::strcmp(label, l.name) == 0) {
+            type = l.type;
+            component = l.component;
+        }
+    if (type < 0) {
+        vdm_ANSFil_Warning(fil, VDM_ANSFIL_UNKNOWN);
+        return;
+    }
+    if (type == 0)
+        return;
+    double value[2] = {};
+    int function[2] = {};
+    if (!Value(fil, 3, &value[0], &function[0]) || !Value(fil, 4, &value[1], &function[1]))
+        return;
+    vis_LCase* l = LoadCase(fil);
+    if (!l)
+        return;
+    const int width = type == 3 ? 1 : 3;
+    NodeSet(fil, 5, [&](int index) {
+        for (int part = 0; part < 2; ++part) {
+            if (value[part] == 0.0 && function[part] == 0)
+                continue;
+            vis_LCaseSetComplexMode(l, part == 0 ? 1 : 3);
+            double values[3] = {};
+            int tids[3] = {};
+            int flag = 0;
+            vis_LCaseConcFlag(l, index, type, &flag);
+            if (flag) {
+                vis_LCaseConcdv(l, index, type, values);
+                vis_LCaseConcTId(l, index, type, tids);
+            }
+            values[component] = value[part];
+            vis_LCaseSetConcdv(l, index, type, values);
+            if (function[part] != 0) {
+                tids[component] = function[part];
+                vis_LCaseSetConcTId(l, index, type, tids);
+            }
+            (void)width;
+        }
+        vis_LCaseSetComplexMode(l, 1);
+    });
+    if (const int code = vsy_ObjectError(l))
+        vdm_ANSFil_Error(fil, kOpen, code, "Load case");
+}
+
+// ---------------------------------------------------------------- output and solution
+
+void vdm_ANSFil_OUT(vdm_ANSFil* fil, int* flags)
+{
+    if (Kind(fil, 1) != VDM_ANSFILIO_TEXT)
+        return;
+    char item[VDM_ANSFILIO_FIELD];
+    vdm_ANSFilioFieldText(fil->io, 1, item);
+    static const struct
+    {
+        const char* name;
+        int first, second;
+    } kItems[] = {{"NSOL", 0, 4}, {"RSOL", 1, 5},  {"V", 2, -1},     {"A", 3, -1},   {"STRS", 6, -1},
+                  {"EPEL", 7, -1}, {"FFLUX", 8, -1}, {"FGRAD", 9, -1}, {"VENG", 10, 11}};
+    if (std::strcmp(item, "ALL") == 0) {
+        for (int k = 0; k < 12; ++k)
+            flags[k] = 1;
+        return;
+    }
+    for (const auto& i : kItems)
+        if (std::strcmp(item, i.name) == 0) {
+            flags[i.first] = 1;
+            if (i.second >= 0)
+                flags[i.second] = 1;
+        }
+}
+
+void vdm_ANSFil_SOLVE(vdm_ANSFil* fil)
+{
+    vis_SProp* s = vis_SPropBegin();
+    if (!s) {
+        vdm_ANSFil_Error(fil, kOpen, SYS_ERROR_MEMORY, "Solution property");
+        return;
+    }
+    vis_SPropDef(s, fil->analysis);
+    int count = 0;
+    vsy_ListCount(fil->sprops, &count);
+    vis_SPropSetValuei(s, 22, count + 1);
+    if (fil->analysis == 2 || fil->analysis == 5) {
+        vis_SPropSetValuei(s, 34, 2);
+        vis_SPropSetValuei(s, 1, fil->cmsmodes);
+        vis_SPropSetValued(s, 11, fil->cmsfreq[0]);
+        if (fil->cmsfreq[1] != 0.0)
+            vis_SPropSetValued(s, 12, fil->cmsfreq[1]);
+    }
+    if (fil->title[0] != '\0')
+        vis_SPropSetValuec(s, 19, fil->title);
+    for (int k = 0; k < 2; ++k)
+        if (fil->subtitle[k][0] != '\0')
+            vis_SPropSetValuec(s, 20 + k, fil->subtitle[k]);
+    int kinds[5], nkinds = 0;
+    for (int k = 0; k < 5; ++k)
+        if (fil->kinds[k])
+            kinds[nkinds++] = k + 1;
+    if (nkinds > 0)
+        vis_SPropSetValuei(s, 0, kinds[0]);
+    if (nkinds > 1) {
+        vis_SPropSetValuei(s, 28, nkinds - 1);
+        vis_SPropSetValueiv(s, 29, kinds + 1);
+    }
+    if (fil->currcase) {
+        vis_SPropSetValuei(s, 8, fil->numrcases);
+        vis_SPropSetValued(s, 9, 1.0);
+    }
+    if (fil->curlcase) {
+        const int number = fil->numlcases;
+        const double factor = 1.0;
+        vis_SPropSetValuei(s, 2, 1);
+        vis_SPropSetValueiv(s, 3, &number);
+        vis_SPropSetValuedv(s, 4, &factor);
+    }
+    static const int kResults[12] = {1, 3, 4, 5, 15, 81, 35, 30, 6, 70, 98, 51};
+    for (int which = 0; which < 2; ++which) {
+        const int* flags = which == 0 ? fil->outpr : fil->outres;
+        int list[12], n = 0;
+        for (int k = 0; k < 12; ++k)
+            if (flags[k])
+                list[n++] = kResults[k];
+        if (n > 0) {
+            vis_SPropSetValuei(s, which == 0 ? 32 : 30, n);
+            vis_SPropSetValueiv(s, which == 0 ? 33 : 31, list);
+        }
+    }
+    vsy_ListAppend(fil->sprops, s);
+    if (vsy_ObjectError(s) || vsy_ObjectError(fil->sprops)) {
+        vis_SPropEnd(s);
+        vdm_ANSFil_Error(fil, kOpen, SYS_ERROR_MEMORY, "Solution property");
+        return;
+    }
+    fil->currcase = nullptr;
+    fil->curlcase = nullptr;
+}
