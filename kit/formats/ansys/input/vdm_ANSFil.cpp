@@ -25,6 +25,7 @@
 #include "kit/model/objects/vis_CoordSys.h"
 #include "kit/model/objects/vis_EProp.h"
 #include "kit/model/objects/vis_LCase.h"
+#include "kit/model/objects/vis_MCase.h"
 #include "kit/model/objects/vis_MProp.h"
 #include "kit/model/objects/vis_RCase.h"
 #include "kit/model/objects/vis_SProp.h"
@@ -113,6 +114,10 @@ void EndSProp(void* o)
 {
     vis_SPropEnd(static_cast<vis_SProp*>(o));
 }
+void EndMCase(void* o)
+{
+    vis_MCaseEnd(static_cast<vis_MCase*>(o));
+}
 void FreeBlock(void* o)
 {
     vsy_Free(o);
@@ -175,6 +180,17 @@ void ClearModel(vdm_ANSFil* fil, bool end)
     EndObject(fil->units, vis_UnitsEnd);
     EmptyTable(fil->rcases, EndRCase, end);
     EmptyTable(fil->lcases, EndLCase, end);
+    EmptyTable(fil->mcases, EndMCase, end);
+    fil->mcase = nullptr;
+    fil->cureqn = fil->cerunning = 0;
+    if (fil->cpsets) {
+        if (end) {
+            vsy_IntHashEnd(fil->cpsets);
+            fil->cpsets = nullptr;
+        } else {
+            vsy_IntHashClear(fil->cpsets);
+        }
+    }
     if (fil->sprops) {
         vsy_ListForEach(fil->sprops, EndSProp);
         if (end) {
@@ -311,13 +327,15 @@ vdm_ANSFil* vdm_ANSFilBegin()
     bool made = true;
     for (vsy_HashTable** table : {&fil->coordsys, &fil->types, &fil->reals, &fil->nodecomps, &fil->elemcomps,
                                   &fil->sections, &fil->eprops, &fil->mprops, &fil->tcurves, &fil->temptables,
-                                  &fil->rcases, &fil->lcases})
+                                  &fil->rcases, &fil->lcases, &fil->mcases})
         made = (*table = vsy_HashTableBegin()) != nullptr && made;
     for (vsy_Dictionary** dict : {&fil->csysnames, &fil->nodecompnames, &fil->elemcompnames, &fil->parameters,
                                   &fil->combinations, &fil->matdata, &fil->temptexts})
         made = (*dict = vsy_DictionaryBegin()) != nullptr && made;
     fil->propids = vsy_IntHashBegin();
     fil->sprops = vsy_ListBegin();
+    fil->cpsets = vsy_IntHashBegin();
+    made = made && fil->cpsets;
     made = made && fil->sprops;
     fil->curtemps = static_cast<vdm_ANSFilReal*>(vsy_Malloc(sizeof(vdm_ANSFilReal)));
     if (fil->curtemps)
@@ -671,6 +689,8 @@ int vdm_ANSFil_DefineDatasets(vdm_ANSFil* fil)
         vdm_LibraryDefRCase(library, fil->rcases, c, fil->numnodes);
     for (int c = 1; c <= fil->numlcases; ++c)
         vdm_LibraryDefLCase(library, fil->lcases, c, 6, fil->numnodes, fil->numelems);
+    if (fil->mcase)
+        vdm_LibraryDefMCase(library, fil->mcases, 1);
     if (const int code = vsy_ObjectError(library)) {
         Fail(fil, kOpen, code, "Datasets");
         return code;
@@ -698,7 +718,7 @@ int vdm_ANSFil_ReadModelInfo(vdm_ANSFil* fil, int index, void* data)
     vdm_DatasetGetIndices(dataset, &first, &second, &third);
     if (const int code = vdm_DatasetReadModel(fil->connect, fil->coordsys, fil->nodecomps, fil->elemcomps, nullptr,
                                               fil->mprops, fil->eprops, fil->tcurves, fil->rcases, nullptr, fil->lcases,
-                                              nullptr, nullptr, nullptr, fil->sprops, fil->gprop, fil->units, id, first, fil->doubleprec, data,
+                                              fil->mcases, nullptr, nullptr, fil->sprops, fil->gprop, fil->units, id, first, fil->doubleprec, data,
                                               length, &served)) {
         fil->ierr = code;
         return code;

@@ -37,6 +37,7 @@ struct vis_CoordSys;
 struct vis_GProp;
 struct vis_Group;
 struct vis_LCase;
+struct vis_MCase;
 struct vis_RCase;
 struct vis_GridFun;
 struct vis_IdTran;
@@ -202,6 +203,13 @@ struct vdm_ANSFil
     vis_RCase* currcase;
     vis_LCase* curlcase;
     vsy_List* sprops;
+    // The constraint case (number 1, null until CE needs it) in its table; the current
+    // equation and, of a "R5" equation, the terms given so far; CP sets to master nodes.
+    vis_MCase* mcase;
+    vsy_HashTable* mcases;
+    int cureqn;
+    int cerunning;
+    vsy_IntHash* cpsets;
     int outpr[12];
     int outres[12];
     int dofs[9];
@@ -333,6 +341,9 @@ void vdm_ANSFil_PREAD(vdm_ANSFil* fil);
 void vdm_ANSFil_UNITS(vdm_ANSFil* fil);
 void vdm_ANSFil_EMUNIT(vdm_ANSFil* fil);
 void vdm_ANSFil_CMSOPT(vdm_ANSFil* fil);
+// The size of the file being read in bytes (0 when it cannot be told): a bound on counts
+// that size memory before the lines that give the values are read.
+std::int64_t vdm_ANSFil_FileBytes(vdm_ANSFil* fil);
 // The coordinate system of a name (a system number as text, or the text of rotation
 // angles); when absent and make is set, a new Cartesian system at the origin without an id
 // entered under the name; null when absent or without memory (reported).
@@ -346,6 +357,13 @@ void vdm_ANSFil_D(vdm_ANSFil* fil);
 void vdm_ANSFil_F(vdm_ANSFil* fil);
 void vdm_ANSFil_OUT(vdm_ANSFil* fil, int* flags);
 void vdm_ANSFil_SOLVE(vdm_ANSFil* fil);
+void vdm_ANSFil_M(vdm_ANSFil* fil);
+void vdm_ANSFil_CP(vdm_ANSFil* fil);
+void vdm_ANSFil_CE(vdm_ANSFil* fil);
+void vdm_ANSFil_CECMOD(vdm_ANSFil* fil);
+void vdm_ANSFil_NROTAT(vdm_ANSFil* fil);
+// "/COM" with the body-part option: "Elements for Body %d %s" sets the body part.
+void vdm_ANSFil_COM(vdm_ANSFil* fil);
 // Values from position `first` (1 or more) into a set of values indexed from 1, grown as
 // needed: 0, or the error code (reported) when a position is beyond what a set holds or
 // memory runs out.

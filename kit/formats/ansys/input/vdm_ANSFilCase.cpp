@@ -1,6 +1,8 @@
 // Selections, components from them, restraints and nodal loads, output requests and the
 // solution properties of SOLVE in ANSYS input files.
 #include <climits>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
@@ -13,7 +15,9 @@
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/connect/vis_Group.h"
 #include "kit/model/connect/vis_IdTran.h"
+#include "kit/model/objects/vis_CoordSys.h"
 #include "kit/model/objects/vis_LCase.h"
+#include "kit/model/objects/vis_MCase.h"
 #include "kit/model/objects/vis_RCase.h"
 #include "kit/model/objects/vis_SProp.h"
 #include "kit/system/vsy_Error.h"
@@ -583,4 +587,337 @@ void vdm_ANSFil_SOLVE(vdm_ANSFil* fil)
     }
     fil->currcase = nullptr;
     fil->curlcase = nullptr;
+}
+
+// ---------------------------------------------------------------- master and coupled freedoms
+
+namespace {
+
+// The degrees of freedom of the labels in the fields (unknown ones an improper value: false).
+bool Labels(vdm_ANSFil* fil, std::initializer_list<int> fields, int* codes, int* n)
+{
+    *n = 0;
+    for (int f : fields) {
+        char label[VDM_ANSFILIO_FIELD];
+        vdm_ANSFilioFieldText(fil->io, f, label);
+        const int code = DofCode(label);
+        if (code < 0) {
+            vdm_ANSFil_ErrorValue(fil, label);
+            return false;
+        }
+        if (code == 99) {
+            for (int d = 1; d <= 8 && *n < 12; ++d)
+                if (fil->dofs[d])
+                    codes[(*n)++] = d;
+        } else if (code != 0 && *n < 12) {
+            codes[(*n)++] = code;
+        }
+    }
+    return true;
+}
+
+int NodeIndex(vdm_ANSFil* fil, int id)
+{
+    int index = 0;
+    if (id > 0)
+        vis_IdTranIndex(fil->nodeids, id, &index);
+    return index;
+}
+
+int Undefined(vdm_ANSFil* fil, int value)
+{
+    char text[16];
+    vsy_StringFormat(text, sizeof text, "%d", value);
+    return vdm_ANSFil_ErrorParam(fil, SYS_ERROR_OPERATION, text);
+}
+
+vis_MCase* ConstraintCase(vdm_ANSFil* fil)
+{
+    if (fil->mcase)
+        return fil->mcase;
+    fil->mcase = vis_MCaseBegin();
+    if (!fil->mcase) {
+        vdm_ANSFil_Error(fil, kOpen, SYS_ERROR_MEMORY, "Constraint case");
+        return nullptr;
+    }
+    vsy_HashTableInsert(fil->mcases, 1, fil->mcase);
+    if (vsy_ObjectError(fil->mcases)) {
+        vis_MCaseEnd(fil->mcase);
+        fil->mcase = nullptr;
+        vdm_ANSFil_Error(fil, kOpen, SYS_ERROR_MEMORY, "Constraint case");
+    }
+    return fil->mcase;
+}
+
+// The terms of an equation, grown for `more` further terms; false without memory.
+struct Terms
+{
+    int n = 0;
+    int* nodes = nullptr;
+    int* tags = nullptr;
+    double* coefficients = nullptr;
+    double rhs = 0.0;
+    ~Terms()
+    {
+        vsy_Free(nodes);
+        vsy_Free(tags);
+        vsy_Free(coefficients);
+    }
+    bool load(vis_MCase* m, int index, int more)
+    {
+        int have = 0;
+        if (index >= 1)
+            vis_MCaseNum(m, index, &have);
+        const std::int64_t room = static_cast<std::int64_t>(have) + more + 1;
+        nodes = static_cast<int*>(vsy_MallocArray(room, sizeof(int)));
+        tags = static_cast<int*>(vsy_MallocArray(room, sizeof(int)));
+        coefficients = static_cast<double*>(vsy_MallocArray(room, sizeof(double)));
+        if (!nodes || !tags || !coefficients)
+            return false;
+        n = 0;
+        if (have > 0)
+            vis_MCaseMPCdv(m, index, &n, nodes, tags, coefficients, &rhs);
+        return true;
+    }
+};
+
+} // namespace
+
+void vdm_ANSFil_M(vdm_ANSFil* fil)
+{
+    char first[VDM_ANSFILIO_FIELD];
+    vdm_ANSFilioFieldText(fil->io, 1, first);
+    const bool r5 = std::strncmp(first, "R5", 2) == 0;
+    int codes[12], n = 0;
+    if (!(r5 ? Labels(fil, {3}, codes, &n) : Labels(fil, {2, 5, 6, 7, 8, 9}, codes, &n)))
+        return;
+    vis_RCase* r = RestraintCase(fil);
+    if (!r)
+        return;
+    const double zero = 0.0;
+    auto take = [&](int index) {
+        for (int k = 0; k < n; ++k)
+            vis_RCaseSetSPCdv(r, index, codes[k], VIS_RCASE_VALUE, &zero, 0);
+    };
+    if (r5) {
+        if (const int index = NodeIndex(fil, Int(fil, 2)))
+            take(index);
+    } else {
+        NodeSet(fil, 3, take);
+    }
+    if (vsy_ObjectError(r) == SYS_ERROR_MEMORY)
+        vdm_ANSFil_Error(fil, kOpen, SYS_ERROR_MEMORY, "Restraint case");
+}
+
+void vdm_ANSFil_CP(vdm_ANSFil* fil)
+{
+    char first[VDM_ANSFILIO_FIELD];
+    vdm_ANSFilioFieldText(fil->io, 1, first);
+    if (std::strncmp(first, "R5", 2) != 0)
+        return;
+    const int set = Int(fil, 3);
+    int codes[12], n = 0;
+    if (!Labels(fil, {4}, codes, &n))
+        return;
+    int master = 0;
+    vsy_IntHashLookup(fil->cpsets, set, &master);
+    int from = 5;
+    if (master == 0) {
+        master = NodeIndex(fil, Int(fil, 5));
+        if (master == 0) {
+            Undefined(fil, Int(fil, 5));
+            return;
+        }
+        vsy_IntHashInsert(fil->cpsets, set, master);
+        if (vsy_ObjectError(fil->cpsets)) {
+            vdm_ANSFil_Error(fil, kOpen, SYS_ERROR_MEMORY, "Coupled set");
+            return;
+        }
+        from = 6;
+    }
+    vis_RCase* r = RestraintCase(fil);
+    if (!r)
+        return;
+    int fields = 0;
+    vdm_ANSFilioNumFields(fil->io, &fields);
+    const double zero = 0.0;
+    for (int f = from; f < fields; ++f) {
+        const int index = NodeIndex(fil, Int(fil, f));
+        if (index == 0)
+            continue;
+        // A label that names no single degree of freedom is refused by the case.
+        for (int k = 0; k < (n > 0 ? n : 0); ++k)
+            vis_RCaseSetSPCdv(r, index, codes[k], VIS_RCASE_MASTER, &zero, master);
+    }
+    if (vsy_ObjectError(r) == SYS_ERROR_MEMORY)
+        vdm_ANSFil_Error(fil, kOpen, SYS_ERROR_MEMORY, "Restraint case");
+}
+
+void vdm_ANSFil_CE(vdm_ANSFil* fil)
+{
+    vis_MCase* m = ConstraintCase(fil);
+    if (!m)
+        return;
+    char first[VDM_ANSFILIO_FIELD];
+    vdm_ANSFilioFieldText(fil->io, 1, first);
+    Terms t;
+    auto term = [&](int at, int* node, int* tag, double* coefficient) {
+        char label[VDM_ANSFILIO_FIELD];
+        vdm_ANSFilioFieldText(fil->io, at + 1, label);
+        *tag = DofCode(label);
+        if (*tag < 0) {
+            vdm_ANSFil_ErrorValue(fil, label);
+            return false;
+        }
+        *node = NodeIndex(fil, Int(fil, at));
+        if (*node == 0) {
+            Undefined(fil, Int(fil, at));
+            return false;
+        }
+        *coefficient = Dbl(fil, at + 2);
+        return true;
+    };
+    if (std::strncmp(first, "R5", 2) == 0) {
+        char part[VDM_ANSFILIO_FIELD];
+        vdm_ANSFilioFieldText(fil->io, 2, part);
+        if (std::strcmp(part, "DEFI") == 0) {
+            // The equation with its term count of placeholders, filled by the lines after: a
+            // count the file cannot hold sizes nothing.
+            const int count = Int(fil, 3);
+            const int number = Int(fil, 4);
+            if (count < 1 || count > vdm_ANSFil_FileBytes(fil)) {
+                char text[16];
+                vsy_StringFormat(text, sizeof text, "%d", count);
+                vdm_ANSFil_ErrorValue(fil, text);
+                return;
+            }
+            if (!t.load(m, 0, count)) {
+                vdm_ANSFil_Error(fil, kOpen, SYS_ERROR_MEMORY, "Constraint equation");
+                return;
+            }
+            for (int k = 0; k < count; ++k) {
+                t.nodes[k] = 1;
+                t.tags[k] = 1;
+                t.coefficients[k] = 0.0;
+            }
+            vis_MCaseSetMPCdv(m, number, count, t.nodes, t.tags, t.coefficients, Dbl(fil, 5));
+            fil->cureqn = number;
+            fil->cerunning = 0;
+        } else {
+            int count = 0;
+            if (fil->cureqn >= 1)
+                vis_MCaseNum(m, fil->cureqn, &count);
+            if (count < 1 || !t.load(m, fil->cureqn, 0)) {
+                if (count >= 1)
+                    vdm_ANSFil_Error(fil, kOpen, SYS_ERROR_MEMORY, "Constraint equation");
+                return;
+            }
+            for (int at : {3, 6}) {
+                if (fil->cerunning >= t.n)
+                    break;
+                const int k = fil->cerunning;
+                if (!term(at, &t.nodes[k], &t.tags[k], &t.coefficients[k]))
+                    return;
+                ++fil->cerunning;
+            }
+            vis_MCaseSetMPCdv(m, fil->cureqn, t.n, t.nodes, t.tags, t.coefficients, t.rhs);
+        }
+    } else {
+        int number = 0;
+        if (first[0] == '\0' || std::strcmp(first, "HIGH") == 0)
+            number = fil->cureqn;
+        else if (std::strcmp(first, "NEXT") == 0)
+            number = fil->cureqn + 1;
+        else
+            number = Int(fil, 1);
+        const bool current = number == fil->cureqn;
+        if (!t.load(m, current ? number : 0, 3)) {
+            vdm_ANSFil_Error(fil, kOpen, SYS_ERROR_MEMORY, "Constraint equation");
+            return;
+        }
+        if (!current) {
+            t.n = 0;
+            t.rhs = Dbl(fil, 2);
+        }
+        for (int at : {3, 6, 9}) {
+            if (Int(fil, at) == 0)
+                break;
+            if (!term(at, &t.nodes[t.n], &t.tags[t.n], &t.coefficients[t.n]))
+                return;
+            ++t.n;
+        }
+        if (t.n > 0)
+            vis_MCaseSetMPCdv(m, number, t.n, t.nodes, t.tags, t.coefficients, t.rhs);
+        fil->cureqn = number;
+    }
+    if (const int code = vsy_ObjectError(m))
+        vdm_ANSFil_Error(fil, kOpen, code, "Constraint equation");
+}
+
+void vdm_ANSFil_CECMOD(vdm_ANSFil* fil)
+{
+    if (!fil->mcase)
+        return;
+    const int number = Int(fil, 1);
+    int count = 0;
+    if (number > 0)
+        vis_MCaseNum(fil->mcase, number, &count);
+    if (count < 1) {
+        Undefined(fil, number);
+        return;
+    }
+    vis_MCaseSetRHSdv(fil->mcase, number, Dbl(fil, 2));
+}
+
+void vdm_ANSFil_NROTAT(vdm_ANSFil* fil)
+{
+    if (fil->curcsys == 0)
+        return;
+    char name[16];
+    vsy_StringFormat(name, sizeof name, "%d", fil->curcsys);
+    vis_CoordSys* cs = vdm_ANSFil_System(fil, name, false);
+    int id = 0;
+    if (cs)
+        vis_CoordSysGetId(cs, &id);
+    if (id == 0)
+        return;
+    const int first = Int(fil, 1);
+    if (first < 0) {
+        char text[16];
+        vsy_StringFormat(text, sizeof text, "%d", first);
+        vdm_ANSFil_ErrorValue(fil, text);
+        return;
+    }
+    int last = Int(fil, 2);
+    if (last == 0)
+        last = first;
+    // The first node must exist; the rest of the range walks the nodes the model holds.
+    if (NodeIndex(fil, first) == 0) {
+        Undefined(fil, first);
+        return;
+    }
+    Range(fil, true, first, last < first ? first : last, Int(fil, 3),
+          [&](int index) { vis_ConnectSetNodeAssoc(fil->connect, 4, index, id); });
+    if (const int code = vis_ConnectError(fil->connect))
+        vdm_ANSFil_Error(fil, kOpen, code, "Node");
+}
+
+void vdm_ANSFil_COM(vdm_ANSFil* fil)
+{
+    if (!fil->bodyparts)
+        return;
+    char text[VDM_ANSFILIO_FIELD];
+    vdm_ANSFilioFieldRaw(fil->io, 1, text);
+    static const char kWords[] = "Elements for Body";
+    const char* at = std::strstr(text, kWords);
+    if (!at)
+        return;
+    int number = 0;
+    char name[VDM_ANSFILIO_FIELD] = {};
+    if (std::sscanf(at + sizeof kWords - 1, "%d %255s", &number, name) < 1)
+        return;
+    fil->bodypart = number;
+    vsy_StringCopyN(name, fil->bodyname, VDM_ANSFIL_TITLE);
+    if (number > 0)
+        vis_ConnectSetPartName(fil->connect, number, fil->bodyname);
 }

@@ -92,8 +92,9 @@ vis_EProp* Section(vdm_ANSFil* fil, int number)
     return static_cast<vis_EProp*>(value);
 }
 
-// The size of the file being read (0 when it cannot be told).
-std::int64_t FileBytes(vdm_ANSFil* fil)
+} // namespace
+
+std::int64_t vdm_ANSFil_FileBytes(vdm_ANSFil* fil)
 {
     std::FILE* f = fil->io->file;
     if (!f)
@@ -105,8 +106,6 @@ std::int64_t FileBytes(vdm_ANSFil* fil)
     std::fseek(f, here, SEEK_SET);
     return end < 0 ? 0 : end;
 }
-
-} // namespace
 
 vis_CoordSys* vdm_ANSFil_System(vdm_ANSFil* fil, const char* name, bool make)
 {
@@ -550,7 +549,7 @@ void vdm_ANSFil_DIM(vdm_ANSFil* fil)
         // A table sizes a function of imax points of jmax values: sizes the file cannot
         // hold are refused before anything is made.
         const std::int64_t values = static_cast<std::int64_t>(imax) * (jmax > 0 ? jmax : 0);
-        if (imax < 1 || jmax < 1 || values > FileBytes(fil)) {
+        if (imax < 1 || jmax < 1 || values > vdm_ANSFil_FileBytes(fil)) {
             char text[32];
             vsy_StringFormat(text, sizeof text, "%d", imax < 1 ? imax : jmax);
             vdm_ANSFil_ErrorValue(fil, text);

@@ -69,7 +69,13 @@ enum Action {
     kF,
     kOutpr,
     kOutres,
-    kSolve
+    kSolve,
+    kM,
+    kCp,
+    kCe,
+    kCecmod,
+    kNrotat,
+    kCom
 };
 
 struct Keyword
@@ -105,7 +111,7 @@ const Keyword kKeywords[] = {
     {"ESEL", 0, kEsel, kEsel},
     {"CM", 0, kCm, kNone},
     {"CERIG", 0, kIgnore, kNone},
-    {"/COM", 1, kIgnore, kNone},
+    {"/COM", 1, kCom, kNone},
     {"*SET", 1, kSet, kNone},
     {"*DIM", 1, kDim, kNone},
     {"*PREA", 1, kPread, kNone},
@@ -114,7 +120,7 @@ const Keyword kKeywords[] = {
     {"/STITLE", 0, kIgnore, kSubtitle},
     {"/UNITS", 0, kIgnore, kUnits},
     {"EMUNIT", 0, kIgnore, kEmunit},
-    {"NROTAT", 0, kIgnore, kIgnore},
+    {"NROTAT", 0, kIgnore, kNrotat},
     {"SECTYPE", 0, kIgnore, kSectype},
     {"SECDATA", 0, kIgnore, kSecdata},
     {"SECBLOCK", 0, kIgnore, kSecblock},
@@ -128,10 +134,10 @@ const Keyword kKeywords[] = {
     {"F", 0, kIgnore, kF},
     {"SFE", 0, kIgnore, kIgnore},
     {"BFE", 0, kIgnore, kIgnore},
-    {"CE", 0, kIgnore, kIgnore},
-    {"CECMOD", 0, kIgnore, kIgnore},
-    {"CP", 0, kIgnore, kIgnore},
-    {"M", 0, kIgnore, kIgnore},
+    {"CE", 0, kIgnore, kCe},
+    {"CECMOD", 0, kIgnore, kCecmod},
+    {"CP", 0, kIgnore, kCp},
+    {"M", 0, kIgnore, kM},
     {"SOLVE", 0, kIgnore, kSolve},
     {"ANTYPE", 0, kIgnore, kAntype},
     {"OUTPR", 0, kIgnore, kOutpr},
@@ -248,6 +254,12 @@ void Dispatch(vdm_ANSFil* fil, Action action)
     case kOutpr: vdm_ANSFil_OUT(fil, fil->outpr); break;
     case kOutres: vdm_ANSFil_OUT(fil, fil->outres); break;
     case kSolve: vdm_ANSFil_SOLVE(fil); break;
+    case kM: vdm_ANSFil_M(fil); break;
+    case kCp: vdm_ANSFil_CP(fil); break;
+    case kCe: vdm_ANSFil_CE(fil); break;
+    case kCecmod: vdm_ANSFil_CECMOD(fil); break;
+    case kNrotat: vdm_ANSFil_NROTAT(fil); break;
+    case kCom: vdm_ANSFil_COM(fil); break;
     }
 }
 

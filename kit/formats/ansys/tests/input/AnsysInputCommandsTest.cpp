@@ -20,6 +20,7 @@
 #include "kit/model/connect/vis_Group.h"
 #include "kit/model/objects/vis_EProp.h"
 #include "kit/model/objects/vis_LCase.h"
+#include "kit/model/objects/vis_MCase.h"
 #include "kit/model/objects/vis_RCase.h"
 #include "kit/model/objects/vis_SProp.h"
 #include "kit/model/objects/vis_MProp.h"
@@ -466,6 +467,69 @@ TEST_F(AnsysInputCommandsTest, RestraintsLoadsAndSolutions)
     char title[VIS_NAME_SIZE] = {};
     vis_SPropValueString(first, 19, title);
     EXPECT_STREQ(title, "Two steps");
+}
+
+TEST_F(AnsysInputCommandsTest, ConstraintsCoupledSetsAndRotatedNodes)
+{
+    read("ET,1,185\n" + Nodes(8) + "E,1,2,3,4,5,6,7,8\n"
+         "LOCAL,12,0,0,0,0,90\n"
+         "CSYS,12\n"
+         "NROTAT,2,4\n"
+         "CSYS,0\n"
+         "M,5,UX\n"
+         "CP,R5.0,1,7,UY,1,2,3\n"
+         "CP,R5.0,1,7,UY,4\n"
+         "CE,1,0.5,1,UX,1.0,2,UY,-1.0\n"
+         "CE,HIGH,,3,UZ,2.0\n"
+         "CECMOD,1,0.75\n"
+         "CE,R5.0,DEFI,2,4,0.0\n"
+         "CE,R5.0,,5,ROTX,3.0,6,ROTY,4.0\n");
+    for (int node = 1; node <= 5; ++node) {
+        int system = 0;
+        vis_ConnectNodeAssoc(connect(), 4, 1, &node, &system);
+        EXPECT_EQ(system, node >= 2 && node <= 4 ? 12 : 0) << node;
+    }
+    void* value = nullptr;
+    vsy_HashTableLookup(m_fil->rcases, 1, &value);
+    ASSERT_NE(value, nullptr);
+    auto* r = static_cast<vis_RCase*>(value);
+    auto spc = [&](int node, int tag) {
+        int type = -1, master = 0;
+        double v[2] = {};
+        vis_RCaseSPCdv(r, node, tag, &type, v, &master);
+        return std::vector<int>{type, master};
+    };
+    EXPECT_EQ(spc(5, 1), (std::vector<int>{VIS_RCASE_VALUE, 0})) << "a master freedom";
+    EXPECT_EQ(spc(2, 2), (std::vector<int>{VIS_RCASE_MASTER, 1}));
+    EXPECT_EQ(spc(3, 2), (std::vector<int>{VIS_RCASE_MASTER, 1}));
+    EXPECT_EQ(spc(4, 2), (std::vector<int>{VIS_RCASE_MASTER, 1})) << "a set seen before keeps its master";
+    ASSERT_NE(m_fil->mcase, nullptr);
+    auto equation = [&](int index) {
+        int n = 0, nodes[8] = {}, tags[8] = {};
+        double coefficients[8] = {}, rhs = -1.0;
+        vis_MCaseMPCdv(m_fil->mcase, index, &n, nodes, tags, coefficients, &rhs);
+        Doubles out{rhs};
+        for (int k = 0; k < n; ++k) {
+            out.push_back(nodes[k]);
+            out.push_back(tags[k]);
+            out.push_back(coefficients[k]);
+        }
+        return out;
+    };
+    EXPECT_EQ(equation(1), (Doubles{0.75, 1, 1, 1.0, 2, 2, -1.0, 3, 3, 2.0}));
+    EXPECT_EQ(equation(4), (Doubles{0.0, 5, 4, 3.0, 6, 5, 4.0}));
+}
+
+TEST_F(AnsysInputCommandsTest, BodyPartsFromComments)
+{
+    read("ET,1,185\n" + Nodes(8) +
+         "/COM, Elements for Body 3 Wheel\n"
+         "E,1,2,3,4,5,6,7,8\n",
+         VDM_ANSFIL_OPT_BODYPARTS);
+    EXPECT_EQ(assoc(3, 1), 3);
+    char name[VIS_NAME_SIZE] = {};
+    vis_ConnectPartName(connect(), 3, name);
+    EXPECT_STREQ(name, "Wheel");
 }
 
 // ---------------------------------------------------------------- samples
