@@ -318,6 +318,10 @@ int* vdm_ANSFil_MakeType(vdm_ANSFil* fil, int type);
 // The stored routine value (routine - 1) of the default type for an element of n nodes, or
 // -1 when there is none.
 int vdm_ANSFil_DefaultType(vdm_ANSFil* fil, int n);
+// MESH200's topology from KEYOPT(1) (and plane stress for its plane shapes); nothing for
+// another routine.
+void vdm_ANSFil_Mesh200(vdm_ANSFil* fil, int routine, const int* keys, int* shape, int* maxi, int* maxj, int* maxk,
+                        int* nodes, int* planar);
 // Creates an element of the current type and attributes: 0 or the error code (reported).
 int vdm_ANSFil_CreateElement(vdm_ANSFil* fil, int id, int n, const int* nodes, int csys);
 // Handlers of ET, KEYOPT, the attribute commands (TYPE, MAT, REAL, SECNUM) and *SET.
@@ -325,6 +329,9 @@ void vdm_ANSFil_ET(vdm_ANSFil* fil);
 void vdm_ANSFil_KEYOPT(vdm_ANSFil* fil);
 void vdm_ANSFil_Attribute(vdm_ANSFil* fil, int* current);
 void vdm_ANSFil_SET(vdm_ANSFil* fil);
+// CERIG: a two-node rigid element of the next number between the master and the slave, with
+// the property of its freedoms.
+void vdm_ANSFil_CERIG(vdm_ANSFil* fil);
 
 // Single-line commands (vdm_ANSFilCmd.cpp): target shapes, coordinate systems, real
 // constants, sections, *DIM and *PREAD tables, units and CMSOPT.
@@ -362,6 +369,9 @@ void vdm_ANSFil_CP(vdm_ANSFil* fil);
 void vdm_ANSFil_CE(vdm_ANSFil* fil);
 void vdm_ANSFil_CECMOD(vdm_ANSFil* fil);
 void vdm_ANSFil_NROTAT(vdm_ANSFil* fil);
+// Element face loads (pressure, heat flux, convection) and heat generation.
+void vdm_ANSFil_SFE(vdm_ANSFil* fil);
+void vdm_ANSFil_BFE(vdm_ANSFil* fil);
 // "/COM" with the body-part option: "Elements for Body %d %s" sets the body part.
 void vdm_ANSFil_COM(vdm_ANSFil* fil);
 // Values from position `first` (1 or more) into a set of values indexed from 1, grown as

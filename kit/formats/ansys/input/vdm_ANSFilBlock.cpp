@@ -496,6 +496,8 @@ void vdm_ANSFil_E(vdm_ANSFil* fil)
     int shape = 0, maxi = 0, maxj = 0, maxk = 0, count = 0, surface = 0;
     vis_ANSElemTopology(type[0] + 1, type, fil->curshape > 0 ? fil->curshape : 0, &shape, &maxi, &maxj, &maxk,
                         &count, &surface);
+    int planar = 0;
+    vdm_ANSFil_Mesh200(fil, type[0] + 1, type, &shape, &maxi, &maxj, &maxk, &count, &planar);
     if (count <= 0)
         return;
     if (count > VDM_ANSFIL_MAXNODES)

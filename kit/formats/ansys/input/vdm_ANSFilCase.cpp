@@ -12,6 +12,7 @@
 #include "kit/formats/ansys/input/vdm_ANSFil.h"
 #include "kit/formats/ansys/input/vdm_ANSFilio.h"
 #include "kit/formats/ansys/vdm_ANSNumbers.h"
+#include "kit/elements/shapes/vis_Shape.h"
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/connect/vis_Group.h"
 #include "kit/model/connect/vis_IdTran.h"
@@ -22,6 +23,7 @@
 #include "kit/model/objects/vis_SProp.h"
 #include "kit/system/vsy_Error.h"
 #include "kit/system/vsy_Text.h"
+#include "kit/writers/ansys/vis_ANSElem.h"
 
 namespace {
 
@@ -920,4 +922,225 @@ void vdm_ANSFil_COM(vdm_ANSFil* fil)
     vsy_StringCopyN(name, fil->bodyname, VDM_ANSFIL_TITLE);
     if (number > 0)
         vis_ConnectSetPartName(fil->connect, number, fil->bodyname);
+}
+
+// ---------------------------------------------------------------- element loads
+
+namespace {
+
+// The elements a command names in field 1: "ALL" the selection (every element when none is
+// selected), an element component, or a single id; with zeroIsAll an id of 0 is "ALL".
+template <typename Take> void ElemSet(vdm_ANSFil* fil, bool zeroIsAll, Take take)
+{
+    const bool text = Kind(fil, 1) == VDM_ANSFILIO_TEXT;
+    if (text || (zeroIsAll && Int(fil, 1) == 0)) {
+        char text[VDM_ANSFILIO_FIELD] = "ALL";
+        if (Kind(fil, 1) == VDM_ANSFILIO_TEXT)
+            vdm_ANSFilioFieldText(fil->io, 1, text);
+        if (std::strcmp(text, "ALL") == 0) {
+            vis_Group* group = Selection(fil, false);
+            if (!group)
+                return;
+            const bool any = AnySelected(group, fil->numelems);
+            for (int e = 1; e <= fil->numelems; ++e) {
+                int v = 1;
+                if (any)
+                    vis_GroupGetIndex(group, e, &v);
+                if (v)
+                    take(e);
+            }
+            return;
+        }
+        if (vis_IdTran* comp = NamedComponent(fil, text, false)) {
+            int n = 0;
+            vis_IdTranCount(comp, 0, &n);
+            for (int k = 1; k <= n; ++k) {
+                int index = 0;
+                vis_IdTranGetId(comp, k, &index);
+                if (index >= 1 && index <= fil->numelems)
+                    take(index);
+            }
+            return;
+        }
+    }
+    const int id = Int(fil, 1);
+    int index = 0;
+    if (id > 0)
+        vis_IdTranIndex(fil->elemids, id, &index);
+    if (index > 0)
+        take(index);
+}
+
+int ElemAssoc(vdm_ANSFil* fil, int type, int e)
+{
+    int v = 0;
+    vis_ConnectElemAssoc(fil->connect, type, 1, &e, &v);
+    return v;
+}
+
+enum { kPressure = 2, kHeatFlux = 5, kConvection = 6 };
+
+// One element's face load of the label (pressure, heat flux or convection) on face lkey.
+void FaceLoad(vdm_ANSFil* fil, vis_LCase* l, int e, int load, int lkey, int kval, const double* given, int function)
+{
+    int shape = 0, maxi = 0, maxj = 0, maxk = 0;
+    vis_ConnectTopology(fil->connect, e, &shape, &maxi, &maxj, &maxk);
+    if (shape <= VIS_SHAPE_POINT)
+        return;
+    const int feature = ElemAssoc(fil, 0, e), form = ElemAssoc(fil, 15, e), routine = ElemAssoc(fil, 16, e);
+    int face = lkey, kind = 0, number = 0;
+    vis_ANSElemFaceNumber(0, routine, form, &face, &kind, &number);
+    if (number <= 0)
+        return;
+    // The entity's topology: an edge, a face of a solid, or a surface element itself.
+    int es = 0, emi = 0, emj = 0, n = 0;
+    if (kind == 2) {
+        int edgenodes = 0;
+        vis_ShapeEdgeNum(shape, maxi, maxj, maxk, number, &edgenodes);
+        es = VIS_SHAPE_LINE;
+        emi = edgenodes >= 3 ? 3 : 2;
+    } else if (shape == VIS_SHAPE_TRI || shape == VIS_SHAPE_QUAD) {
+        es = shape;
+        emi = maxi;
+        emj = maxj;
+    } else {
+        vis_ShapeFaceTopo(shape, maxi, maxj, maxk, number, &es, &emi, &emj);
+    }
+    vis_ShapeNumNode(es, emi, emj, 0, &n);
+    if (n <= 0 || n > 32)
+        return;
+    double v[32] = {};
+    int count = 0, order[32] = {};
+    vis_ANSElemFaceOrder(routine, form, kind, number, &count, order);
+    for (int k = 0; k < count && k < 4; ++k)
+        if (order[k] >= 0 && order[k] < n)
+            v[order[k]] = given[k];
+    if (emi == 3)
+        vis_ShapeMidsidedv(es, emi, emj, 0, 1, v);
+    vis_LCaseSetComplexMode(l, kval == 1 ? 1 : 3);
+    if (load == kConvection) {
+        double pairs[64] = {};
+        vis_LCaseDistdv(l, kind, e, number, kConvection, 0, pairs);
+        for (int k = 0; k < n; ++k)
+            pairs[2 * k + (kval == 1 ? 1 : 0)] += v[k];
+        vis_LCaseSetDistdv(l, kind, e, number, kConvection, pairs);
+    } else {
+        if (load == kPressure && feature == 2 && lkey == (fil->dimension == 2 ? 2 : 1))
+            for (int k = 0; k < n; ++k)
+                v[k] = -v[k];
+        vis_LCaseSetDistdv(l, kind, e, number, load, v);
+        if (function != 0)
+            vis_LCaseSetDistTId(l, kind, e, number, load, &function);
+    }
+    vis_LCaseSetComplexMode(l, 1);
+}
+
+} // namespace
+
+void vdm_ANSFil_SFE(vdm_ANSFil* fil)
+{
+    int lkey = Int(fil, 2);
+    if (lkey == 0)
+        lkey = 1;
+    int kval = Int(fil, 4);
+    if (kval == 0)
+        kval = 1;
+    char label[VDM_ANSFILIO_FIELD];
+    vdm_ANSFilioFieldText(fil->io, 3, label);
+    const int load = std::strcmp(label, "PRES") == 0   ? kPressure
+                     : std::strcmp(label, "HFLU") == 0 ? kHeatFlux
+                     : std::strcmp(label, "CONV") == 0 ? kConvection
+                                                       : 0;
+    if (load == 0) {
+        vdm_ANSFil_Warning(fil, VDM_ANSFIL_UNKNOWN);
+        return;
+    }
+    double values[4] = {};
+    int function = 0;
+    int table = 0;
+    char name[VDM_ANSFILIO_FIELD];
+    vdm_ANSFilioFieldTable(fil->io, 5, &table, name);
+    char fifth[VDM_ANSFILIO_FIELD];
+    vdm_ANSFilioFieldText(fil->io, 5, fifth);
+    if (table) {
+        double one = 0.0;
+        if (!Value(fil, 5, &one, &function))
+            return;
+        for (double& v : values)
+            v = one;
+    } else if (std::strncmp(fifth, "R5", 2) == 0) {
+        // The four values on the next line, four reals of width 16.
+        const int kinds[4] = {VDM_ANSFILIO_REAL, VDM_ANSFILIO_REAL, VDM_ANSFILIO_REAL, VDM_ANSFILIO_REAL};
+        const int widths[4] = {16, 16, 16, 16};
+        vdm_ANSFilioSetFormat(fil->io, 4, kinds, widths);
+        if (vdm_ANSFil_Read(fil, VDM_ANSFILIO_FIXED) != VDM_ANSFILIO_DATA)
+            return;
+        for (int k = 0; k < 4; ++k)
+            values[k] = Dbl(fil, k);
+    } else {
+        values[0] = Dbl(fil, 5);
+        for (int k = 1; k < 4; ++k)
+            values[k] = Kind(fil, 5 + k) == VDM_ANSFILIO_EMPTY ? values[0] : Dbl(fil, 5 + k);
+    }
+    if (load == kHeatFlux && kval == 2)
+        return;
+    vis_LCase* l = LoadCase(fil);
+    if (!l)
+        return;
+    ElemSet(fil, false, [&](int e) { FaceLoad(fil, l, e, load, lkey, kval, values, function); });
+    if (const int code = vsy_ObjectError(l))
+        vdm_ANSFil_Error(fil, kOpen, code, "Load case");
+}
+
+void vdm_ANSFil_BFE(vdm_ANSFil* fil)
+{
+    char label[VDM_ANSFILIO_FIELD];
+    vdm_ANSFilioFieldText(fil->io, 3, label);
+    if (std::strcmp(label, "HGEN") != 0) {
+        vdm_ANSFil_Warning(fil, VDM_ANSFIL_UNKNOWN);
+        return;
+    }
+    int start = Int(fil, 2);
+    if (start < 1)
+        start = 1;
+    int fields = 0;
+    vdm_ANSFilioNumFields(fil->io, &fields);
+    double given[VDM_ANSFILIO_MAXFIELDS];
+    int count = 0;
+    for (int f = 4; f < fields; ++f)
+        given[count++] = Dbl(fil, f);
+    vis_LCase* l = LoadCase(fil);
+    if (!l)
+        return;
+    ElemSet(fil, true, [&](int e) {
+        if (ElemAssoc(fil, 0, e) != 1)
+            return;
+        int n = 0;
+        vis_ConnectNumElemNode(fil->connect, e, &n);
+        if (n <= 0 || n > 32)
+            return;
+        double kit[32] = {};
+        if (start == 1 && count == 1) {
+            for (int k = 0; k < n; ++k)
+                kit[k] = given[0];
+        } else {
+            // The element's values in its input node order, the given ones placed from
+            // STLOC, back in the kit's order.
+            const int form = ElemAssoc(fil, 15, e);
+            double ansys[32] = {};
+            vis_LCaseElemdv(l, e, 2, kit);
+            int positions = n;
+            if (form != 0) {
+                int map[VIS_ANSELEM_IDENTITY];
+                vis_ANSElemDegenMap(form, &positions, map);
+            }
+            vis_ANSElemNodeDatadv(1, form, positions, 1, ansys, kit);
+            for (int k = 0; k < count && start - 1 + k < positions; ++k)
+                ansys[start - 1 + k] = given[k];
+            vis_ANSElemNodeDatadv(0, form, positions, 1, ansys, kit);
+        }
+        vis_LCaseSetElemdv(l, e, 2, kit);
+    });
+    if (const int code = vsy_ObjectError(l))
+        vdm_ANSFil_Error(fil, kOpen, code, "Load case");
 }

@@ -16,6 +16,8 @@
 #include "kit/formats/ansys/vdm_ANSLibDegenerate.h"
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/connect/vis_IdTran.h"
+#include "kit/model/objects/vis_EProp.h"
+#include "kit/system/vsy_System.h"
 #include "kit/system/vsy_Error.h"
 #include "kit/system/vsy_Text.h"
 #include "kit/writers/ansys/vis_ANSElem.h"
@@ -31,7 +33,8 @@ enum {
     kSOLID45 = 45,
     kSHELL93 = 93,
     kSOLID92 = 92,
-    kSOLID95 = 95
+    kSOLID95 = 95,
+    kMESH200 = 200
 };
 
 // Positions after the given nodes: the work lists hold the largest topology too.
@@ -47,12 +50,14 @@ int Int(vdm_ANSFil* fil, int i)
 // The property id of the current combination: the section when not 0 and free, else the
 // real set under the same condition, else the smallest free id. 0 when memory runs out
 // (reported).
-int PropertyId(vdm_ANSFil* fil)
+int PropertyId(vdm_ANSFil* fil, int material, int real, int section, int type, bool* made = nullptr)
 {
     char text[64];
-    vsy_StringFormat(text, sizeof text, "%d %d %d %d", fil->curmat, fil->curreal, fil->cursec, fil->curtype);
+    vsy_StringFormat(text, sizeof text, "%d %d %d %d", material, real, section, type);
     void* value = nullptr;
     vsy_DictionaryLookup(fil->combinations, text, &value);
+    if (made)
+        *made = value == nullptr;
     if (value)
         return static_cast<int>(reinterpret_cast<std::intptr_t>(value));
     auto used = [&](int id) {
@@ -61,10 +66,10 @@ int PropertyId(vdm_ANSFil* fil)
         return v != 0;
     };
     int id = 0;
-    if (fil->cursec > 0 && !used(fil->cursec))
-        id = fil->cursec;
-    else if (fil->curreal > 0 && !used(fil->curreal))
-        id = fil->curreal;
+    if (section > 0 && !used(section))
+        id = section;
+    else if (real > 0 && !used(real))
+        id = real;
     else
         vsy_IntHashEmptyKey(fil->propids, &id);
     vsy_IntHashInsert(fil->propids, id, 1);
@@ -119,6 +124,26 @@ int vdm_ANSFil_DefaultType(vdm_ANSFil* fil, int n)
     return routine - 1;
 }
 
+void vdm_ANSFil_Mesh200(vdm_ANSFil* fil, int routine, const int* keys, int* shape, int* maxi, int* maxj, int* maxk,
+                        int* nodes, int* planar)
+{
+    if (routine != kMESH200)
+        return;
+    // MESH200 takes its shape and order from KEYOPT(1); the lines, triangles and
+    // quadrilaterals are plane elements (all of them in a model in the XY plane).
+    static const signed char kShapes[12][2] = {{1, 2}, {1, 3}, {1, 2}, {1, 3}, {2, 2}, {2, 3},
+                                               {3, 2}, {3, 3}, {4, 2}, {4, 3}, {7, 2}, {7, 3}};
+    const int k1 = keys[1];
+    if (k1 < 0 || k1 >= 12)
+        return;
+    *shape = kShapes[k1][0];
+    *maxi = kShapes[k1][1];
+    *maxj = *maxk = 0;
+    vis_ShapeNumNode(*shape, *maxi, *maxj, *maxk, nodes);
+    if (k1 <= 1 || (k1 <= 7 && !fil->offplane))
+        *planar = 2;
+}
+
 int vdm_ANSFil_CreateElement(vdm_ANSFil* fil, int id, int n, const int* given, int csys)
 {
     const char* const name = "vdm_ANSFilOpen";
@@ -141,6 +166,7 @@ int vdm_ANSFil_CreateElement(vdm_ANSFil* fil, int id, int n, const int* given, i
     int shape = 0, maxi = 0, maxj = 0, maxk = 0, nodes = 0, surface = 0;
     vis_ANSElemTopology(routine, keys, fil->curshape > 0 ? fil->curshape : 0, &shape, &maxi, &maxj, &maxk, &nodes,
                         &surface);
+    vdm_ANSFil_Mesh200(fil, routine, keys, &shape, &maxi, &maxj, &maxk, &nodes, &planar);
     if (nodes < 0 || nodes > VDM_ANSFIL_MAXNODES || maxk < 0) {
         char text[16];
         vsy_StringFormat(text, sizeof text, "%d", routine);
@@ -178,7 +204,7 @@ int vdm_ANSFil_CreateElement(vdm_ANSFil* fil, int id, int n, const int* given, i
     int system = csys;
     if (system == 0)
         vis_ANSElemResultSys(routine, keys, &system);
-    const int property = PropertyId(fil);
+    const int property = PropertyId(fil, fil->curmat, fil->curreal, fil->cursec, fil->curtype);
     if (fil->ierr != 0)
         return fil->ierr;
 
@@ -320,4 +346,69 @@ void vdm_ANSFil_SET(vdm_ANSFil* fil)
         vdm_ANSFilioFieldDouble(fil->io, 2, &param->rvalue);
     else
         vdm_ANSFilioFieldRaw(fil->io, 2, param->text);
+}
+
+void vdm_ANSFil_CERIG(vdm_ANSFil* fil)
+{
+    const char* const name = "vdm_ANSFilOpen";
+    if (fil->numelems == INT_MAX) {
+        vdm_ANSFil_Error(fil, name, SYS_ERROR_OVERFLOW, "Too many elements");
+        return;
+    }
+    // The freedoms the labels name: "UXYZ" the translations, "RXYZ" the rotations.
+    int flags[6] = {};
+    int n = 0;
+    vdm_ANSFilioNumFields(fil->io, &n);
+    static const char* const kLabels[6] = {"UX", "UY", "UZ", "ROTX", "ROTY", "ROTZ"};
+    for (int f = 3; f < n; ++f) {
+        char label[VDM_ANSFILIO_FIELD];
+        vdm_ANSFilioFieldText(fil->io, f, label);
+        const bool all = std::strcmp(label, "ALL") == 0;
+        const bool u = std::strcmp(label, "UXYZ") == 0, r = std::strcmp(label, "RXYZ") == 0;
+        for (int d = 0; d < 6; ++d)
+            if (all || (u && d < 3) || (r && d >= 3) || std::strcmp(label, kLabels[d]) == 0)
+                flags[d] = 1;
+    }
+    int mask = 0;
+    vsy_IntsToBits(6, flags, &mask);
+    bool made = false;
+    const int property = PropertyId(fil, mask, 0, 0, -1, &made);
+    if (fil->ierr != 0)
+        return;
+    if (made) {
+        vis_EProp* p = vis_EPropBegin();
+        if (p) {
+            vis_EPropDef(p, 10);
+            vis_EPropSetId(p, property);
+            vis_EPropSetValuei(p, 83, 2);
+            vis_EPropSetValuei(p, 85, 63);
+            const int masks[2] = {0, mask};
+            vis_EPropSetValueiv(p, 86, masks);
+            vsy_HashTableInsert(fil->eprops, property, p);
+            if (vsy_ObjectError(p) || vsy_ObjectError(fil->eprops)) {
+                vsy_HashTableRemove(fil->eprops, property);
+                vis_EPropEnd(p);
+                p = nullptr;
+            }
+        }
+        if (!p) {
+            vdm_ANSFil_Error(fil, name, SYS_ERROR_MEMORY, "Rigid region");
+            return;
+        }
+    }
+    vis_Connect* c = fil->connect;
+    const int index = fil->numelems + 1;
+    const int nodes[2] = {Int(fil, 1), Int(fil, 2)};
+    vis_IdTranSetId(fil->elemids, index, 0);
+    vis_ConnectSetTopology(c, index, VIS_SHAPE_POINT, 2, 0, 0);
+    vis_ConnectSetElemNode(c, index, nodes);
+    vis_ConnectSetElemAssoc(c, 0, index, 10);
+    vis_ConnectSetElemAssoc(c, 2, index, property);
+    vis_ConnectSetElemAssoc(c, 3, index, property);
+    const int failed = vis_ConnectError(c);
+    if (const int code = failed ? failed : vsy_ObjectError(fil->elemids)) {
+        vdm_ANSFil_Error(fil, name, code, "Element");
+        return;
+    }
+    fil->numelems = index;
 }

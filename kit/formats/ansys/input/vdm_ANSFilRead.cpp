@@ -75,7 +75,10 @@ enum Action {
     kCe,
     kCecmod,
     kNrotat,
-    kCom
+    kCom,
+    kCerig,
+    kSfe,
+    kBfe
 };
 
 struct Keyword
@@ -110,7 +113,7 @@ const Keyword kKeywords[] = {
     {"NSEL", 0, kNsel, kNsel},
     {"ESEL", 0, kEsel, kEsel},
     {"CM", 0, kCm, kNone},
-    {"CERIG", 0, kIgnore, kNone},
+    {"CERIG", 0, kCerig, kNone},
     {"/COM", 1, kCom, kNone},
     {"*SET", 1, kSet, kNone},
     {"*DIM", 1, kDim, kNone},
@@ -132,8 +135,8 @@ const Keyword kKeywords[] = {
     {"TBDAT", 1, kIgnore, kIgnore},
     {"D", 0, kIgnore, kD},
     {"F", 0, kIgnore, kF},
-    {"SFE", 0, kIgnore, kIgnore},
-    {"BFE", 0, kIgnore, kIgnore},
+    {"SFE", 0, kIgnore, kSfe},
+    {"BFE", 0, kIgnore, kBfe},
     {"CE", 0, kIgnore, kCe},
     {"CECMOD", 0, kIgnore, kCecmod},
     {"CP", 0, kIgnore, kCp},
@@ -260,6 +263,9 @@ void Dispatch(vdm_ANSFil* fil, Action action)
     case kCecmod: vdm_ANSFil_CECMOD(fil); break;
     case kNrotat: vdm_ANSFil_NROTAT(fil); break;
     case kCom: vdm_ANSFil_COM(fil); break;
+    case kCerig: vdm_ANSFil_CERIG(fil); break;
+    case kSfe: vdm_ANSFil_SFE(fil); break;
+    case kBfe: vdm_ANSFil_BFE(fil); break;
     }
 }
 

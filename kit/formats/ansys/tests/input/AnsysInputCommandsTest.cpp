@@ -27,6 +27,7 @@
 #include "kit/model/objects/vis_TCurve.h"
 #include "kit/model/objects/vis_Units.h"
 #include "kit/system/vsy_Text.h"
+#include "kit/writers/ansys/vis_ANSElem.h"
 
 namespace {
 
@@ -530,6 +531,49 @@ TEST_F(AnsysInputCommandsTest, BodyPartsFromComments)
     char name[VIS_NAME_SIZE] = {};
     vis_ConnectPartName(connect(), 3, name);
     EXPECT_STREQ(name, "Wheel");
+}
+
+TEST_F(AnsysInputCommandsTest, ElementLoadsRigidRegionsAndMeshElements)
+{
+    read("ET,1,185\nET,2,63\nET,3,200\nKEYOPT,3,1,6\n" + Nodes(8) +
+         "TYPE,1\nE,1,2,3,4,5,6,7,8\n"
+         "TYPE,2\nE,1,2,3,4\n"
+         "TYPE,3\nE,5,6,7,8\n"
+         "CERIG,1,5,UXYZ\n"
+         "CERIG,2,6,RXYZ\n"
+         "SFE,1,1,PRES,,10.0\n"
+         "SFE,2,1,PRES,,5.0\n"
+         "BFE,1,1,HGEN,3.0\n");
+    ASSERT_EQ(m_fil->numelems, 5);
+    EXPECT_EQ(nodeIds(3), (std::vector<int>{5, 6, 7, 8}));
+    EXPECT_EQ(topology(3), (std::vector<int>{3, 2, 4})) << "MESH200 with KEYOPT(1) 6";
+    // Rigid regions: two-node elements of class 10 whose property holds the freedoms.
+    for (int e : {4, 5}) {
+        EXPECT_EQ(topology(e), (std::vector<int>{0, 2, 2})) << e;
+        EXPECT_EQ(assoc(0, e), 10) << e;
+        vis_EProp* p = property(assoc(2, e));
+        ASSERT_NE(p, nullptr) << e;
+        int masks[2] = {};
+        vis_EPropValueInteger(p, 86, masks);
+        EXPECT_EQ(masks[1], e == 4 ? 7 : 56) << "translations, then rotations";
+    }
+    EXPECT_EQ(nodeIds(4), (std::vector<int>{1, 5}));
+    void* value = nullptr;
+    vsy_HashTableLookup(m_fil->lcases, 1, &value);
+    ASSERT_NE(value, nullptr);
+    auto* l = static_cast<vis_LCase*>(value);
+    // Face 1 of the brick and of the shell; the shell's pressure on its face 1 is negated.
+    for (int e : {1, 2}) {
+        int face = 1, kind = 0, number = 0;
+        vis_ANSElemFaceNumber(0, e == 1 ? 185 : 63, 0, &face, &kind, &number);
+        ASSERT_EQ(kind, 3);
+        Doubles p(4, -1.0);
+        vis_LCaseDistdv(l, kind, e, number, 2, 0, p.data());
+        EXPECT_EQ(p, Doubles(4, e == 1 ? 10.0 : -5.0)) << e;
+    }
+    Doubles heat(8, -1.0);
+    vis_LCaseElemdv(l, 1, 2, heat.data());
+    EXPECT_EQ(heat, Doubles(8, 3.0));
 }
 
 // ---------------------------------------------------------------- samples
