@@ -132,6 +132,7 @@ struct vdm_ANSFil
     int shells;    // some element has feature class 2
     int elemsys;   // some element has an element system
     int orient;    // some beam has an orientation node
+    int targets;   // some TARGE169 or TARGE170 names its underlying element
     int kinds[5];  // element kinds present
 
     // Reading.
@@ -329,6 +330,10 @@ void vdm_ANSFil_ET(vdm_ANSFil* fil);
 void vdm_ANSFil_KEYOPT(vdm_ANSFil* fil);
 void vdm_ANSFil_Attribute(vdm_ANSFil* fil, int* current);
 void vdm_ANSFil_SET(vdm_ANSFil* fil);
+// After the first pass: TARGE169 and TARGE170 elements whose shape flag names their
+// underlying element take the topology of its first edge (169) or face (170) that holds all
+// their nodes. 0 or the error code (reported).
+int vdm_ANSFil_FixTargets(vdm_ANSFil* fil);
 // CERIG: a two-node rigid element of the next number between the master and the slave, with
 // the property of its freedoms.
 void vdm_ANSFil_CERIG(vdm_ANSFil* fil);

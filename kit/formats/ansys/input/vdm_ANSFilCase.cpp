@@ -996,7 +996,7 @@ void FaceLoad(vdm_ANSFil* fil, vis_LCase* l, int e, int load, int lkey, int kval
     int es = 0, emi = 0, emj = 0, n = 0;
     if (kind == 2) {
         int edgenodes = 0;
-        vis_ShapeEdgeNum(shape, maxi, maxj, maxk, number, &edgenodes);
+        vis_ShapeEdgeNum(shape, maxi, maxj, maxk, number - 1, &edgenodes);
         es = VIS_SHAPE_LINE;
         emi = edgenodes >= 3 ? 3 : 2;
     } else if (shape == VIS_SHAPE_TRI || shape == VIS_SHAPE_QUAD) {
@@ -1004,7 +1004,7 @@ void FaceLoad(vdm_ANSFil* fil, vis_LCase* l, int e, int load, int lkey, int kval
         emi = maxi;
         emj = maxj;
     } else {
-        vis_ShapeFaceTopo(shape, maxi, maxj, maxk, number, &es, &emi, &emj);
+        vis_ShapeFaceTopo(shape, maxi, maxj, maxk, number - 1, &es, &emi, &emj);
     }
     vis_ShapeNumNode(es, emi, emj, 0, &n);
     if (n <= 0 || n > 32)

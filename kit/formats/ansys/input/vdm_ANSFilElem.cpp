@@ -34,7 +34,9 @@ enum {
     kSHELL93 = 93,
     kSOLID92 = 92,
     kSOLID95 = 95,
-    kMESH200 = 200
+    kMESH200 = 200,
+    kTARGE169 = 169,
+    kTARGE170 = 170
 };
 
 // Positions after the given nodes: the work lists hold the largest topology too.
@@ -240,6 +242,12 @@ int vdm_ANSFil_CreateElement(vdm_ANSFil* fil, int id, int n, const int* given, i
         fil->orient = 1;
     }
     vdm_ANSLib_SetElemName(c, index, routine);
+    if ((routine == kTARGE169 || routine == kTARGE170) && fil->curshape < 0) {
+        // A target whose shape names its underlying element: its topology is that element's
+        // edge or face once the first pass has read them all.
+        vis_ConnectSetElemAssoc(c, 17, index, fil->curshape);
+        fil->targets = 1;
+    }
     if (feature == 2)
         fil->shells = 1;
     // The routine's kinds, and the degrees of freedom "ALL" names: structural 1 to 6,
@@ -411,4 +419,86 @@ void vdm_ANSFil_CERIG(vdm_ANSFil* fil)
         return;
     }
     fil->numelems = index;
+}
+
+int vdm_ANSFil_FixTargets(vdm_ANSFil* fil)
+{
+    if (!fil->targets)
+        return 0;
+    vis_Connect* c = fil->connect;
+    vis_ConnectSetParami(c, VIS_CONNECT_REDEFINE, 1);
+    // Faces of the solid shapes; a surface element is its own face.
+    static const int kFaces[8] = {0, 0, 1, 1, 4, 5, 5, 6};
+    int target[kRoom], under[kRoom];
+    for (int e = 1; e <= fil->numelems; ++e) {
+        int routine = 0, code = 0;
+        vis_ConnectElemAssoc(c, 16, 1, &e, &routine);
+        vis_ConnectElemAssoc(c, 17, 1, &e, &code);
+        if ((routine != kTARGE169 && routine != kTARGE170) || code >= 0 || code == INT_MIN)
+            continue;
+        int u = 0;
+        vis_IdTranIndex(fil->elemids, -code, &u);
+        if (u <= 0 || u == e)
+            continue;
+        int tn = 0, un = 0;
+        vis_ConnectNumElemNode(c, e, &tn);
+        vis_ConnectNumElemNode(c, u, &un);
+        if (tn <= 0 || tn > kRoom || un <= 0 || un > kRoom)
+            continue;
+        vis_ConnectElemNode(c, e, &tn, target);
+        vis_ConnectElemNode(c, u, &un, under);
+        int shape = 0, maxi = 0, maxj = 0, maxk = 0;
+        vis_ConnectTopology(c, u, &shape, &maxi, &maxj, &maxk);
+        if (shape < VIS_SHAPE_LINE || shape > VIS_SHAPE_HEX)
+            continue;
+        const bool edges = routine == kTARGE169;
+        int count = 0;
+        if (edges)
+            vis_ShapeNumEdge(shape, un, &count);
+        else
+            count = kFaces[shape];
+        for (int k = 0; k < count; ++k) {
+            int m = 0, pos[64];
+            int es = 0, emi = 0, emj = 0;
+            if (edges) {
+                vis_ShapeEdgeNum(shape, maxi, maxj, maxk, k, &m);
+                if (m > 64)
+                    continue;
+                vis_ShapeEdgeNode(shape, maxi, maxj, maxk, k, &m, pos);
+                es = VIS_SHAPE_LINE;
+                emi = m >= 3 ? 3 : 2;
+            } else if (shape == VIS_SHAPE_TRI || shape == VIS_SHAPE_QUAD) {
+                m = un;
+                for (int i = 0; i < m && i < 64; ++i)
+                    pos[i] = i;
+                es = shape;
+                emi = maxi;
+                emj = maxj;
+            } else {
+                vis_ShapeFaceTopo(shape, maxi, maxj, maxk, k, &es, &emi, &emj);
+                vis_ShapeNumNode(es, emi, emj, 0, &m);
+                if (m > 64)
+                    continue;
+                vis_ShapeFaceNode(shape, maxi, maxj, maxk, k, &m, pos);
+            }
+            if (m != tn)
+                continue;
+            bool holds = true;
+            for (int i = 0; i < tn && holds; ++i) {
+                bool found = false;
+                for (int j = 0; j < m && !found; ++j)
+                    found = pos[j] >= 0 && pos[j] < un && under[pos[j]] == target[i];
+                holds = found;
+            }
+            if (holds) {
+                vis_ConnectSetTopology(c, e, es, emi, emj, 0);
+                vis_ConnectSetElemNode(c, e, target);
+                break;
+            }
+        }
+    }
+    vis_ConnectSetParami(c, VIS_CONNECT_REDEFINE, 0);
+    if (const int code = vis_ConnectError(c))
+        return vdm_ANSFil_Error(fil, "vdm_ANSFil_ReadInput", code, "Target elements");
+    return 0;
 }

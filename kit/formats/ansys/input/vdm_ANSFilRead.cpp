@@ -303,7 +303,7 @@ void SetUp(vdm_ANSFil* fil)
     fil->curshape = fil->curesys = fil->curcsys = 0;
     fil->bodypart = 0;
     fil->bodyname[0] = '\0';
-    fil->offplane = fil->shells = fil->elemsys = fil->orient = 0;
+    fil->offplane = fil->shells = fil->elemsys = fil->orient = fil->targets = 0;
     std::memset(fil->kinds, 0, sizeof fil->kinds);
     fil->progress[0] = '\0';
     fil->keyword[0] = '\0';
@@ -378,6 +378,8 @@ int EndFirstPass(vdm_ANSFil* fil)
 {
     if (fil->numnodes == 0 || fil->numelems == 0)
         return vdm_ANSFil_Error(fil, kDriver, SYS_ERROR_OPERATION, "No nodes or elements defined");
+    if (const int code = vdm_ANSFil_FixTargets(fil))
+        return code;
     int elem = 0, nodeid = 0;
     vdm_ConnectMapNodeIds(fil->connect, fil->nodeids, &elem, &nodeid);
     if (elem != 0) {

@@ -576,6 +576,33 @@ TEST_F(AnsysInputCommandsTest, ElementLoadsRigidRegionsAndMeshElements)
     EXPECT_EQ(heat, Doubles(8, 3.0));
 }
 
+// An element line of (19i8): material, type, real, section, system, two zeros, the shape
+// flag, the node count, 0, the id and the nodes.
+std::string ElementLine(int type, int shape, int id, const std::vector<int>& nodes)
+{
+    auto f = [](int v) {
+        const std::string t = std::to_string(v);
+        return std::string(t.size() < 8 ? 8 - t.size() : 0, ' ') + t;
+    };
+    std::string out = f(1) + f(type) + f(1) + f(1) + f(0) + f(0) + f(0) + f(shape) +
+                      f(static_cast<int>(nodes.size())) + f(0) + f(id);
+    for (int n : nodes)
+        out += f(n);
+    return out + "\n";
+}
+
+TEST_F(AnsysInputCommandsTest, TargetsTakeTheTopologyOfTheirUnderlyingElement)
+{
+    read("ET,1,185\nET,2,170\nET,3,169\n" + Nodes(8) +
+         "EBLOCK,19,SOLID,3,3\n(19i8)\n" + ElementLine(1, 0, 10, {1, 2, 3, 4, 5, 6, 7, 8}) +
+         ElementLine(2, -10, 11, {5, 6, 7, 8}) + ElementLine(3, -10, 12, {2, 3}) + "      -1\n");
+    ASSERT_EQ(m_fil->numelems, 3);
+    EXPECT_EQ(assoc(17, 2), -10);
+    EXPECT_EQ(topology(2), (std::vector<int>{3, 2, 4})) << "a face of the brick";
+    EXPECT_EQ(topology(3), (std::vector<int>{1, 2, 2})) << "an edge of the brick";
+    EXPECT_EQ(nodeIds(2), (std::vector<int>{5, 6, 7, 8}));
+}
+
 // ---------------------------------------------------------------- samples
 
 const std::string kDir = std::string(QUENDOR_TESTDATA_DIR) + "/ansys/";
