@@ -524,6 +524,36 @@ void vdm_ANSFilAppend(vdm_ANSFil* fil, const char* fileName, int type)
     vdm_LibraryGetNumDataset(fil->library, &fil->numdatasets);
 }
 
+// ---------------------------------------------------------------- fields
+
+int vdm_ANSFil_Int(vdm_ANSFil* fil, int i)
+{
+    int v = 0;
+    vdm_ANSFilioFieldInt(fil->io, i, &v);
+    return v;
+}
+
+double vdm_ANSFil_Real(vdm_ANSFil* fil, int i)
+{
+    double v = 0.0;
+    vdm_ANSFilioFieldDouble(fil->io, i, &v);
+    return v;
+}
+
+int vdm_ANSFil_Kind(vdm_ANSFil* fil, int i)
+{
+    int kind = 0;
+    vdm_ANSFilioFieldType(fil->io, i, &kind);
+    return kind;
+}
+
+int vdm_ANSFil_NumFields(vdm_ANSFil* fil)
+{
+    int n = 0;
+    vdm_ANSFilioNumFields(fil->io, &n);
+    return n;
+}
+
 // ---------------------------------------------------------------- queries
 
 void vdm_ANSFilGetNumEntities(vdm_ANSFil* fil, int enttype, int* count)

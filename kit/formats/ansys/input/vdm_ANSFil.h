@@ -276,6 +276,13 @@ void vdm_ANSFilWriteModel(vdm_ANSFil* fil, vis_Model* model);
 
 // ---------------------------------------------------------------- the reading (internal)
 
+// The fields of the command just read (vdm_ANSFilio.h): field i as an integer, as a real
+// (a field naming a parameter gives its value) and its kind; the number of fields.
+int vdm_ANSFil_Int(vdm_ANSFil* fil, int i);
+double vdm_ANSFil_Real(vdm_ANSFil* fil, int i);
+int vdm_ANSFil_Kind(vdm_ANSFil* fil, int i);
+int vdm_ANSFil_NumFields(vdm_ANSFil* fil);
+
 // The two passes; 0 or the error code (reported).
 int vdm_ANSFil_ReadInput(vdm_ANSFil* fil);
 // An error of the reading: the report under name with the code and the text, then the file

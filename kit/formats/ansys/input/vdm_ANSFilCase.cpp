@@ -29,27 +29,6 @@ namespace {
 
 const char* const kOpen = "vdm_ANSFilOpen";
 
-int Int(vdm_ANSFil* fil, int i)
-{
-    int v = 0;
-    vdm_ANSFilioFieldInt(fil->io, i, &v);
-    return v;
-}
-
-double Dbl(vdm_ANSFil* fil, int i)
-{
-    double v = 0.0;
-    vdm_ANSFilioFieldDouble(fil->io, i, &v);
-    return v;
-}
-
-int Kind(vdm_ANSFil* fil, int i)
-{
-    int kind = 0;
-    vdm_ANSFilioFieldType(fil->io, i, &kind);
-    return kind;
-}
-
 // The selection of nodes or elements, as many entities as there are now; null without
 // memory (reported).
 vis_Group* Selection(vdm_ANSFil* fil, bool nodes)
@@ -119,7 +98,7 @@ vis_IdTran* NamedComponent(vdm_ANSFil* fil, const char* name, bool nodes)
 // number): "ALL" the selection (every node when none is selected), a component, or ids.
 template <typename Take> void NodeSet(vdm_ANSFil* fil, int end, Take take)
 {
-    if (Kind(fil, 1) == VDM_ANSFILIO_TEXT) {
+    if (vdm_ANSFil_Kind(fil, 1) == VDM_ANSFILIO_TEXT) {
         char text[VDM_ANSFILIO_FIELD];
         vdm_ANSFilioFieldText(fil->io, 1, text);
         if (std::strcmp(text, "ALL") == 0) {
@@ -148,11 +127,11 @@ template <typename Take> void NodeSet(vdm_ANSFil* fil, int end, Take take)
             return;
         }
     }
-    const int first = Int(fil, 1);
+    const int first = vdm_ANSFil_Int(fil, 1);
     if (first == 0)
         return;
-    const int last = Kind(fil, end) == VDM_ANSFILIO_EMPTY ? first : Int(fil, end);
-    const int step = Int(fil, end + 1);
+    const int last = vdm_ANSFil_Kind(fil, end) == VDM_ANSFILIO_EMPTY ? first : vdm_ANSFil_Int(fil, end);
+    const int step = vdm_ANSFil_Int(fil, end + 1);
     Range(fil, true, first, last < first ? first : last, step, take);
 }
 
@@ -240,7 +219,7 @@ bool Value(vdm_ANSFil* fil, int i, double* value, int* function)
     vdm_ANSFilioFieldTable(fil->io, i, &table, name);
     *function = 0;
     if (!table) {
-        *value = Dbl(fil, i);
+        *value = vdm_ANSFil_Real(fil, i);
         return true;
     }
     vsy_StringUpper(name);
@@ -304,7 +283,7 @@ void vdm_ANSFil_SEL(vdm_ANSFil* fil, bool nodes)
         return;
     }
     vis_IdTran* comp = nullptr;
-    if (Kind(fil, 4) == VDM_ANSFILIO_TEXT) {
+    if (vdm_ANSFil_Kind(fil, 4) == VDM_ANSFILIO_TEXT) {
         char name[VDM_ANSFILIO_FIELD];
         vdm_ANSFilioFieldText(fil->io, 4, name);
         comp = NamedComponent(fil, name, nodes);
@@ -316,9 +295,9 @@ void vdm_ANSFil_SEL(vdm_ANSFil* fil, bool nodes)
     if (type[0] == 'S' || type[0] == 'R')
         vis_GroupClear(group);
     const int flag = add ? 1 : 0;
-    const int first = Int(fil, 4);
-    const int last = Kind(fil, 5) == VDM_ANSFILIO_EMPTY ? first : Int(fil, 5);
-    int step = Int(fil, 6);
+    const int first = vdm_ANSFil_Int(fil, 4);
+    const int last = vdm_ANSFil_Kind(fil, 5) == VDM_ANSFILIO_EMPTY ? first : vdm_ANSFil_Int(fil, 5);
+    int step = vdm_ANSFil_Int(fil, 6);
     if (step < 1)
         step = 1;
     if (comp) {
@@ -502,7 +481,7 @@ void vdm_ANSFil_F(vdm_ANSFil* fil)
 
 void vdm_ANSFil_OUT(vdm_ANSFil* fil, int* flags)
 {
-    if (Kind(fil, 1) != VDM_ANSFILIO_TEXT)
+    if (vdm_ANSFil_Kind(fil, 1) != VDM_ANSFILIO_TEXT)
         return;
     char item[VDM_ANSFILIO_FIELD];
     vdm_ANSFilioFieldText(fil->io, 1, item);
@@ -702,7 +681,7 @@ void vdm_ANSFil_M(vdm_ANSFil* fil)
             vis_RCaseSetSPCdv(r, index, codes[k], VIS_RCASE_VALUE, &zero, 0);
     };
     if (r5) {
-        if (const int index = NodeIndex(fil, Int(fil, 2)))
+        if (const int index = NodeIndex(fil, vdm_ANSFil_Int(fil, 2)))
             take(index);
     } else {
         NodeSet(fil, 3, take);
@@ -717,7 +696,7 @@ void vdm_ANSFil_CP(vdm_ANSFil* fil)
     vdm_ANSFilioFieldText(fil->io, 1, first);
     if (std::strncmp(first, "R5", 2) != 0)
         return;
-    const int set = Int(fil, 3);
+    const int set = vdm_ANSFil_Int(fil, 3);
     int codes[12], n = 0;
     if (!Labels(fil, {4}, codes, &n))
         return;
@@ -725,9 +704,9 @@ void vdm_ANSFil_CP(vdm_ANSFil* fil)
     vsy_IntHashLookup(fil->cpsets, set, &master);
     int from = 5;
     if (master == 0) {
-        master = NodeIndex(fil, Int(fil, 5));
+        master = NodeIndex(fil, vdm_ANSFil_Int(fil, 5));
         if (master == 0) {
-            Undefined(fil, Int(fil, 5));
+            Undefined(fil, vdm_ANSFil_Int(fil, 5));
             return;
         }
         vsy_IntHashInsert(fil->cpsets, set, master);
@@ -744,7 +723,7 @@ void vdm_ANSFil_CP(vdm_ANSFil* fil)
     vdm_ANSFilioNumFields(fil->io, &fields);
     const double zero = 0.0;
     for (int f = from; f < fields; ++f) {
-        const int index = NodeIndex(fil, Int(fil, f));
+        const int index = NodeIndex(fil, vdm_ANSFil_Int(fil, f));
         if (index == 0)
             continue;
         // A label that names no single degree of freedom is refused by the case.
@@ -771,12 +750,12 @@ void vdm_ANSFil_CE(vdm_ANSFil* fil)
             vdm_ANSFil_ErrorValue(fil, label);
             return false;
         }
-        *node = NodeIndex(fil, Int(fil, at));
+        *node = NodeIndex(fil, vdm_ANSFil_Int(fil, at));
         if (*node == 0) {
-            Undefined(fil, Int(fil, at));
+            Undefined(fil, vdm_ANSFil_Int(fil, at));
             return false;
         }
-        *coefficient = Dbl(fil, at + 2);
+        *coefficient = vdm_ANSFil_Real(fil, at + 2);
         return true;
     };
     if (std::strncmp(first, "R5", 2) == 0) {
@@ -785,8 +764,8 @@ void vdm_ANSFil_CE(vdm_ANSFil* fil)
         if (std::strcmp(part, "DEFI") == 0) {
             // The equation with its term count of placeholders, filled by the lines after: a
             // count the file cannot hold sizes nothing.
-            const int count = Int(fil, 3);
-            const int number = Int(fil, 4);
+            const int count = vdm_ANSFil_Int(fil, 3);
+            const int number = vdm_ANSFil_Int(fil, 4);
             if (count < 1 || count > vdm_ANSFil_FileBytes(fil)) {
                 char text[16];
                 vsy_StringFormat(text, sizeof text, "%d", count);
@@ -802,7 +781,7 @@ void vdm_ANSFil_CE(vdm_ANSFil* fil)
                 t.tags[k] = 1;
                 t.coefficients[k] = 0.0;
             }
-            vis_MCaseSetMPCdv(m, number, count, t.nodes, t.tags, t.coefficients, Dbl(fil, 5));
+            vis_MCaseSetMPCdv(m, number, count, t.nodes, t.tags, t.coefficients, vdm_ANSFil_Real(fil, 5));
             fil->cureqn = number;
             fil->cerunning = 0;
         } else {
@@ -831,7 +810,7 @@ void vdm_ANSFil_CE(vdm_ANSFil* fil)
         else if (std::strcmp(first, "NEXT") == 0)
             number = fil->cureqn + 1;
         else
-            number = Int(fil, 1);
+            number = vdm_ANSFil_Int(fil, 1);
         const bool current = number == fil->cureqn;
         if (!t.load(m, current ? number : 0, 3)) {
             vdm_ANSFil_Error(fil, kOpen, SYS_ERROR_MEMORY, "Constraint equation");
@@ -839,10 +818,10 @@ void vdm_ANSFil_CE(vdm_ANSFil* fil)
         }
         if (!current) {
             t.n = 0;
-            t.rhs = Dbl(fil, 2);
+            t.rhs = vdm_ANSFil_Real(fil, 2);
         }
         for (int at : {3, 6, 9}) {
-            if (Int(fil, at) == 0)
+            if (vdm_ANSFil_Int(fil, at) == 0)
                 break;
             if (!term(at, &t.nodes[t.n], &t.tags[t.n], &t.coefficients[t.n]))
                 return;
@@ -860,7 +839,7 @@ void vdm_ANSFil_CECMOD(vdm_ANSFil* fil)
 {
     if (!fil->mcase)
         return;
-    const int number = Int(fil, 1);
+    const int number = vdm_ANSFil_Int(fil, 1);
     int count = 0;
     if (number > 0)
         vis_MCaseNum(fil->mcase, number, &count);
@@ -868,7 +847,7 @@ void vdm_ANSFil_CECMOD(vdm_ANSFil* fil)
         Undefined(fil, number);
         return;
     }
-    vis_MCaseSetRHSdv(fil->mcase, number, Dbl(fil, 2));
+    vis_MCaseSetRHSdv(fil->mcase, number, vdm_ANSFil_Real(fil, 2));
 }
 
 void vdm_ANSFil_NROTAT(vdm_ANSFil* fil)
@@ -883,14 +862,14 @@ void vdm_ANSFil_NROTAT(vdm_ANSFil* fil)
         vis_CoordSysGetId(cs, &id);
     if (id == 0)
         return;
-    const int first = Int(fil, 1);
+    const int first = vdm_ANSFil_Int(fil, 1);
     if (first < 0) {
         char text[16];
         vsy_StringFormat(text, sizeof text, "%d", first);
         vdm_ANSFil_ErrorValue(fil, text);
         return;
     }
-    int last = Int(fil, 2);
+    int last = vdm_ANSFil_Int(fil, 2);
     if (last == 0)
         last = first;
     // The first node must exist; the rest of the range walks the nodes the model holds.
@@ -898,7 +877,7 @@ void vdm_ANSFil_NROTAT(vdm_ANSFil* fil)
         Undefined(fil, first);
         return;
     }
-    Range(fil, true, first, last < first ? first : last, Int(fil, 3),
+    Range(fil, true, first, last < first ? first : last, vdm_ANSFil_Int(fil, 3),
           [&](int index) { vis_ConnectSetNodeAssoc(fil->connect, 4, index, id); });
     if (const int code = vis_ConnectError(fil->connect))
         vdm_ANSFil_Error(fil, kOpen, code, "Node");
@@ -932,10 +911,10 @@ namespace {
 // selected), an element component, or a single id; with zeroIsAll an id of 0 is "ALL".
 template <typename Take> void ElemSet(vdm_ANSFil* fil, bool zeroIsAll, Take take)
 {
-    const bool text = Kind(fil, 1) == VDM_ANSFILIO_TEXT;
-    if (text || (zeroIsAll && Int(fil, 1) == 0)) {
+    const bool text = vdm_ANSFil_Kind(fil, 1) == VDM_ANSFILIO_TEXT;
+    if (text || (zeroIsAll && vdm_ANSFil_Int(fil, 1) == 0)) {
         char text[VDM_ANSFILIO_FIELD] = "ALL";
-        if (Kind(fil, 1) == VDM_ANSFILIO_TEXT)
+        if (vdm_ANSFil_Kind(fil, 1) == VDM_ANSFILIO_TEXT)
             vdm_ANSFilioFieldText(fil->io, 1, text);
         if (std::strcmp(text, "ALL") == 0) {
             vis_Group* group = Selection(fil, false);
@@ -963,7 +942,7 @@ template <typename Take> void ElemSet(vdm_ANSFil* fil, bool zeroIsAll, Take take
             return;
         }
     }
-    const int id = Int(fil, 1);
+    const int id = vdm_ANSFil_Int(fil, 1);
     int index = 0;
     if (id > 0)
         vis_IdTranIndex(fil->elemids, id, &index);
@@ -1039,10 +1018,10 @@ void FaceLoad(vdm_ANSFil* fil, vis_LCase* l, int e, int load, int lkey, int kval
 
 void vdm_ANSFil_SFE(vdm_ANSFil* fil)
 {
-    int lkey = Int(fil, 2);
+    int lkey = vdm_ANSFil_Int(fil, 2);
     if (lkey == 0)
         lkey = 1;
-    int kval = Int(fil, 4);
+    int kval = vdm_ANSFil_Int(fil, 4);
     if (kval == 0)
         kval = 1;
     char label[VDM_ANSFILIO_FIELD];
@@ -1076,11 +1055,11 @@ void vdm_ANSFil_SFE(vdm_ANSFil* fil)
         if (vdm_ANSFil_Read(fil, VDM_ANSFILIO_FIXED) != VDM_ANSFILIO_DATA)
             return;
         for (int k = 0; k < 4; ++k)
-            values[k] = Dbl(fil, k);
+            values[k] = vdm_ANSFil_Real(fil, k);
     } else {
-        values[0] = Dbl(fil, 5);
+        values[0] = vdm_ANSFil_Real(fil, 5);
         for (int k = 1; k < 4; ++k)
-            values[k] = Kind(fil, 5 + k) == VDM_ANSFILIO_EMPTY ? values[0] : Dbl(fil, 5 + k);
+            values[k] = vdm_ANSFil_Kind(fil, 5 + k) == VDM_ANSFILIO_EMPTY ? values[0] : vdm_ANSFil_Real(fil, 5 + k);
     }
     if (load == kHeatFlux && kval == 2)
         return;
@@ -1100,7 +1079,7 @@ void vdm_ANSFil_BFE(vdm_ANSFil* fil)
         vdm_ANSFil_Warning(fil, VDM_ANSFIL_UNKNOWN);
         return;
     }
-    int start = Int(fil, 2);
+    int start = vdm_ANSFil_Int(fil, 2);
     if (start < 1)
         start = 1;
     int fields = 0;
@@ -1108,7 +1087,7 @@ void vdm_ANSFil_BFE(vdm_ANSFil* fil)
     double given[VDM_ANSFILIO_MAXFIELDS];
     int count = 0;
     for (int f = 4; f < fields; ++f)
-        given[count++] = Dbl(fil, f);
+        given[count++] = vdm_ANSFil_Real(fil, f);
     vis_LCase* l = LoadCase(fil);
     if (!l)
         return;

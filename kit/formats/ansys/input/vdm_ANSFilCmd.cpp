@@ -12,6 +12,7 @@
 #include "kit/containers/vsy_IntHash.h"
 #include "kit/formats/ansys/input/vdm_ANSFil.h"
 #include "kit/formats/ansys/input/vdm_ANSFilio.h"
+#include "kit/formats/ansys/vdm_ANSLayers.h"
 #include "kit/maths/vsy_Frame.h"
 #include "kit/model/objects/vis_CoordSys.h"
 #include "kit/model/objects/vis_EProp.h"
@@ -31,38 +32,10 @@ enum { kMaxPositions = 1 << 16 };
 // Layers of a section.
 enum { kMaxLayers = 4096 };
 
-int Int(vdm_ANSFil* fil, int i)
-{
-    int v = 0;
-    vdm_ANSFilioFieldInt(fil->io, i, &v);
-    return v;
-}
-
-double Dbl(vdm_ANSFil* fil, int i)
-{
-    double v = 0.0;
-    vdm_ANSFilioFieldDouble(fil->io, i, &v);
-    return v;
-}
-
-int Kind(vdm_ANSFil* fil, int i)
-{
-    int kind = 0;
-    vdm_ANSFilioFieldType(fil->io, i, &kind);
-    return kind;
-}
-
-int Fields(vdm_ANSFil* fil)
-{
-    int n = 0;
-    vdm_ANSFilioNumFields(fil->io, &n);
-    return n;
-}
-
 // A text field that names no parameter: a text the numeric accessors cannot read.
 bool IsText(vdm_ANSFil* fil, int i)
 {
-    if (Kind(fil, i) != VDM_ANSFILIO_TEXT)
+    if (vdm_ANSFil_Kind(fil, i) != VDM_ANSFILIO_TEXT)
         return false;
     char name[VDM_ANSFILIO_FIELD];
     vdm_ANSFilioFieldText(fil->io, i, name);
@@ -202,7 +175,7 @@ void vdm_ANSFil_TSHAP(vdm_ANSFil* fil)
 
 void vdm_ANSFil_CSYS(vdm_ANSFil* fil, int* current)
 {
-    const int number = Int(fil, 1);
+    const int number = vdm_ANSFil_Int(fil, 1);
     if (number == 0) {
         *current = 0;
         return;
@@ -229,7 +202,7 @@ void vdm_ANSFil_LOCAL(vdm_ANSFil* fil)
     char first[VDM_ANSFILIO_FIELD];
     vdm_ANSFilioFieldText(fil->io, 1, first);
     const bool r5 = Starts(first, "R5");
-    const int number = Int(fil, r5 ? 3 : 1);
+    const int number = vdm_ANSFil_Int(fil, r5 ? 3 : 1);
     if (!r5 && number <= 10) {
         vdm_ANSFil_ErrorValue(fil, first);
         return;
@@ -246,7 +219,7 @@ void vdm_ANSFil_LOCAL(vdm_ANSFil* fil)
             return;
         }
     } else {
-        const int k = Int(fil, kindfield);
+        const int k = vdm_ANSFil_Int(fil, kindfield);
         kind = k == 0 ? 1 : k == 1 ? 2 : k == 2 ? 3 : k == 3 ? 5 : 0;
         if (kind == 0) {
             char text[VDM_ANSFILIO_FIELD];
@@ -262,17 +235,17 @@ void vdm_ANSFil_LOCAL(vdm_ANSFil* fil)
     double origin[3], cosines[9];
     vis_CoordSysGetOriginVectorsdv(cs, origin, cosines);
     auto rotation = [&](int from) {
-        const double angles[3] = {Dbl(fil, from), Dbl(fil, from + 1), Dbl(fil, from + 2)};
+        const double angles[3] = {vdm_ANSFil_Real(fil, from), vdm_ANSFil_Real(fil, from + 1), vdm_ANSFil_Real(fil, from + 2)};
         int flag = 0;
         vsy_EulerToMat(cosines, 3, angles, &flag);
     };
     if (!r5) {
         vis_CoordSysDef(cs, kind);
         for (int k = 0; k < 3; ++k)
-            origin[k] = Dbl(fil, 3 + k);
+            origin[k] = vdm_ANSFil_Real(fil, 3 + k);
         rotation(6);
         if (kind == 5)
-            vis_CoordSysSetRadius(cs, Dbl(fil, 9));
+            vis_CoordSysSetRadius(cs, vdm_ANSFil_Real(fil, 9));
     } else {
         if (cs->type != kind)
             vis_CoordSysDef(cs, kind);
@@ -280,11 +253,11 @@ void vdm_ANSFil_LOCAL(vdm_ANSFil* fil)
         vdm_ANSFilioFieldText(fil->io, 2, part);
         if (std::strcmp(part, "LOC") == 0) {
             for (int k = 0; k < 3; ++k)
-                origin[k] = Dbl(fil, 5 + k);
+                origin[k] = vdm_ANSFil_Real(fil, 5 + k);
         } else if (std::strcmp(part, "ANG") == 0) {
             rotation(5);
         } else if (std::strcmp(part, "PRM") == 0) {
-            vis_CoordSysSetRadius(cs, Dbl(fil, 5));
+            vis_CoordSysSetRadius(cs, vdm_ANSFil_Real(fil, 5));
         } else {
             vdm_ANSFil_ErrorValue(fil, part);
             return;
@@ -300,10 +273,10 @@ void vdm_ANSFil_R(vdm_ANSFil* fil)
     char first[VDM_ANSFILIO_FIELD];
     vdm_ANSFilioFieldText(fil->io, 1, first);
     const bool r5 = Starts(first, "R5");
-    const int number = Int(fil, r5 ? 2 : 1);
-    const int position = r5 ? Int(fil, 4) : 1;
+    const int number = vdm_ANSFil_Int(fil, r5 ? 2 : 1);
+    const int position = r5 ? vdm_ANSFil_Int(fil, 4) : 1;
     const int from = r5 ? 5 : 2;
-    const int n = Fields(fil);
+    const int n = vdm_ANSFil_NumFields(fil);
     double values[VDM_ANSFILIO_MAXFIELDS];
     int count = 0;
     for (int k = from; k < n; ++k) {
@@ -312,7 +285,7 @@ void vdm_ANSFil_R(vdm_ANSFil* fil)
             vdm_ANSFil_Warning(fil, VDM_ANSFIL_UNKNOWN);
             return;
         }
-        values[count++] = Dbl(fil, k);
+        values[count++] = vdm_ANSFil_Real(fil, k);
     }
     vdm_ANSFilReal* set = vdm_ANSFil_MakeSet(fil, fil->reals, number);
     if (!set)
@@ -334,7 +307,7 @@ void vdm_ANSFil_RMORE(vdm_ANSFil* fil)
         vdm_ANSFil_ErrorParam(fil, SYS_ERROR_OPERATION, text);
         return;
     }
-    const int n = Fields(fil);
+    const int n = vdm_ANSFil_NumFields(fil);
     double values[VDM_ANSFILIO_MAXFIELDS];
     int count = 0;
     for (int k = 1; k < n; ++k) {
@@ -342,7 +315,7 @@ void vdm_ANSFil_RMORE(vdm_ANSFil* fil)
             vdm_ANSFil_Warning(fil, VDM_ANSFIL_UNKNOWN);
             return;
         }
-        values[count++] = Dbl(fil, k);
+        values[count++] = vdm_ANSFil_Real(fil, k);
     }
     vdm_ANSFil_StoreValues(fil, set, set->count + 1, count, values);
 }
@@ -374,7 +347,7 @@ int ProfileCode(const char* subtype)
 
 void vdm_ANSFil_SECTYPE(vdm_ANSFil* fil)
 {
-    const int number = Int(fil, 1);
+    const int number = vdm_ANSFil_Int(fil, 1);
     char type[VDM_ANSFILIO_FIELD], subtype[VDM_ANSFILIO_FIELD], name[VDM_ANSFILIO_FIELD];
     vdm_ANSFilioFieldText(fil->io, 2, type);
     vdm_ANSFilioFieldText(fil->io, 3, subtype);
@@ -427,7 +400,7 @@ void vdm_ANSFil_SECDATA(vdm_ANSFil* fil)
     }
     double v[11] = {};
     for (int k = 1; k <= 10; ++k)
-        v[k] = Dbl(fil, k);
+        v[k] = vdm_ANSFil_Real(fil, k);
     int eclass = 0;
     vis_EPropGetClass(section, &eclass);
     if (eclass == 2) {
@@ -485,7 +458,7 @@ void vdm_ANSFil_SECBLOCK(vdm_ANSFil* fil)
     }
     int eclass = 0;
     vis_EPropGetClass(section, &eclass);
-    const int given = Int(fil, 1);
+    const int given = vdm_ANSFil_Int(fil, 1);
     if (eclass != 2 || given <= 0)
         return;
     // A section holds at most 4096 layers: the records of further layers are read past.
@@ -504,10 +477,10 @@ void vdm_ANSFil_SECBLOCK(vdm_ANSFil* fil)
                 break;
             if (k >= layers)
                 continue;
-            thickness[k] = Dbl(fil, 0);
-            materials[k] = Int(fil, 1);
-            angles[k] = Dbl(fil, 2);
-            points[k] = Int(fil, 3);
+            thickness[k] = vdm_ANSFil_Real(fil, 0);
+            materials[k] = vdm_ANSFil_Int(fil, 1);
+            angles[k] = vdm_ANSFil_Real(fil, 2);
+            points[k] = vdm_ANSFil_Int(fil, 3);
             total += thickness[k];
             read = k + 1;
         }
@@ -516,12 +489,7 @@ void vdm_ANSFil_SECBLOCK(vdm_ANSFil* fil)
             materials[k] = points[k] = 0;
         }
         if (fil->ierr == 0) {
-            vis_EPropSetValuei(section, 89, 2);
-            vis_EPropSetValuei(section, 96, layers);
-            vis_EPropSetValuedv(section, 97, thickness);
-            vis_EPropSetValueiv(section, 99, materials);
-            vis_EPropSetValuedv(section, 98, angles);
-            vis_EPropSetValueiv(section, 100, points);
+            vdm_ANSLib_SetLayers(section, layers, thickness, materials, angles, points);
             vis_EPropSetValued(section, 7, total);
         }
     }
@@ -543,7 +511,7 @@ void vdm_ANSFil_DIM(vdm_ANSFil* fil)
         return;
     char type[VDM_ANSFILIO_FIELD];
     vdm_ANSFilioFieldText(fil->io, 2, type);
-    const int imax = Int(fil, 3), jmax = Int(fil, 4), kmax = Int(fil, 5);
+    const int imax = vdm_ANSFil_Int(fil, 3), jmax = vdm_ANSFil_Int(fil, 4), kmax = vdm_ANSFil_Int(fil, 5);
     const bool table = Starts(type, "TABLE");
     if (table) {
         // A table sizes a function of imax points of jmax values: sizes the file cannot
@@ -581,7 +549,7 @@ void vdm_ANSFil_DIM(vdm_ANSFil* fil)
     param->kmax = kmax;
     for (int k = 0; k < 3; ++k)
         vdm_ANSFilioFieldText(fil->io, 6 + k, param->var[k]);
-    param->csys = Int(fil, 9);
+    param->csys = vdm_ANSFil_Int(fil, 9);
     param->function = 0;
     if (!table)
         return;
@@ -725,7 +693,7 @@ void vdm_ANSFil_UNITS(vdm_ANSFil* fil)
                 vis_UnitsSetConv(fil->units, c[0], c[1]);
             const int kinds[6] = {1, 2, 3, 4, 5, 7};
             for (int k = 0; k < 6; ++k)
-                vis_UnitsSetFactor(fil->units, kinds[k], Dbl(fil, 2 + k));
+                vis_UnitsSetFactor(fil->units, kinds[k], vdm_ANSFil_Real(fil, 2 + k));
         }
         return;
     }
@@ -741,7 +709,7 @@ void vdm_ANSFil_EMUNIT(vdm_ANSFil* fil)
 
 void vdm_ANSFil_CMSOPT(vdm_ANSFil* fil)
 {
-    fil->cmsmodes = Int(fil, 2);
-    fil->cmsfreq[0] = Dbl(fil, 3);
-    fil->cmsfreq[1] = Dbl(fil, 4);
+    fil->cmsmodes = vdm_ANSFil_Int(fil, 2);
+    fil->cmsfreq[0] = vdm_ANSFil_Real(fil, 3);
+    fil->cmsfreq[1] = vdm_ANSFil_Real(fil, 4);
 }

@@ -42,13 +42,6 @@ enum {
 // Positions after the given nodes: the work lists hold the largest topology too.
 enum { kRoom = VDM_ANSFIL_MAXNODES + 64 };
 
-int Int(vdm_ANSFil* fil, int i)
-{
-    int v = 0;
-    vdm_ANSFilioFieldInt(fil->io, i, &v);
-    return v;
-}
-
 // The property id of the current combination: the section when not 0 and free, else the
 // real set under the same condition, else the smallest free id. 0 when memory runs out
 // (reported).
@@ -275,12 +268,12 @@ int vdm_ANSFil_CreateElement(vdm_ANSFil* fil, int id, int n, const int* given, i
 
 void vdm_ANSFil_ET(vdm_ANSFil* fil)
 {
-    const int number = Int(fil, 1);
+    const int number = vdm_ANSFil_Int(fil, 1);
     int kind = 0;
     vdm_ANSFilioFieldType(fil->io, 2, &kind);
     int routine = 0;
     if (kind == VDM_ANSFILIO_INT || kind == VDM_ANSFILIO_REAL) {
-        routine = Int(fil, 2);
+        routine = vdm_ANSFil_Int(fil, 2);
     } else {
         char name[VDM_ANSFILIO_FIELD];
         vdm_ANSFilioFieldText(fil->io, 2, name);
@@ -298,22 +291,22 @@ void vdm_ANSFil_ET(vdm_ANSFil* fil)
     int n = 0;
     vdm_ANSFilioNumFields(fil->io, &n);
     for (int k = 3; k < n && k - 2 < VDM_ANSFIL_TYPEWORDS; ++k)
-        type[k - 2] = Int(fil, k);
+        type[k - 2] = vdm_ANSFil_Int(fil, k);
 }
 
 void vdm_ANSFil_KEYOPT(vdm_ANSFil* fil)
 {
-    const int number = Int(fil, 1);
-    const int option = Int(fil, 2);
+    const int number = vdm_ANSFil_Int(fil, 1);
+    const int option = vdm_ANSFil_Int(fil, 2);
     if (option < 1 || option >= VDM_ANSFIL_TYPEWORDS)
         return;
     if (int* type = vdm_ANSFil_MakeType(fil, number))
-        type[option] = Int(fil, 3);
+        type[option] = vdm_ANSFil_Int(fil, 3);
 }
 
 void vdm_ANSFil_Attribute(vdm_ANSFil* fil, int* current)
 {
-    *current = Int(fil, 1);
+    *current = vdm_ANSFil_Int(fil, 1);
 }
 
 void vdm_ANSFil_SET(vdm_ANSFil* fil)
@@ -406,7 +399,7 @@ void vdm_ANSFil_CERIG(vdm_ANSFil* fil)
     }
     vis_Connect* c = fil->connect;
     const int index = fil->numelems + 1;
-    const int nodes[2] = {Int(fil, 1), Int(fil, 2)};
+    const int nodes[2] = {vdm_ANSFil_Int(fil, 1), vdm_ANSFil_Int(fil, 2)};
     vis_IdTranSetId(fil->elemids, index, 0);
     vis_ConnectSetTopology(c, index, VIS_SHAPE_POINT, 2, 0, 0);
     vis_ConnectSetElemNode(c, index, nodes);

@@ -13,6 +13,7 @@
 #include "kit/elements/shapes/vis_Shape.h"
 #include "kit/formats/ansys/input/vdm_ANSFil.h"
 #include "kit/formats/ansys/input/vdm_ANSFilio.h"
+#include "kit/formats/ansys/vdm_ANSLayers.h"
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/objects/vis_EProp.h"
 #include "kit/model/objects/vis_MProp.h"
@@ -29,27 +30,6 @@ const char* const kOpen = "vdm_ANSFilOpen";
 enum { kMaxTemps = 101 };
 // Layers of a layered shell read from real constants.
 enum { kMaxLayers = 4096 };
-
-int Int(vdm_ANSFil* fil, int i)
-{
-    int v = 0;
-    vdm_ANSFilioFieldInt(fil->io, i, &v);
-    return v;
-}
-
-double Dbl(vdm_ANSFil* fil, int i)
-{
-    double v = 0.0;
-    vdm_ANSFilioFieldDouble(fil->io, i, &v);
-    return v;
-}
-
-int Fields(vdm_ANSFil* fil)
-{
-    int n = 0;
-    vdm_ANSFilioNumFields(fil->io, &n);
-    return n;
-}
 
 // The "R5" form of a command: field 1 begins "R5".
 bool R5(vdm_ANSFil* fil)
@@ -88,7 +68,7 @@ vdm_ANSFilReal* Entry(vdm_ANSFil* fil, const char* label, int material, int tabl
 void vdm_ANSFil_MPTEMP(vdm_ANSFil* fil)
 {
     vdm_ANSFilReal* table = fil->curtemps;
-    const int n = Fields(fil);
+    const int n = vdm_ANSFil_NumFields(fil);
     if (n <= 1) {
         table->count = 0;
         fil->notemps = 1;
@@ -98,7 +78,7 @@ void vdm_ANSFil_MPTEMP(vdm_ANSFil* fil)
     vdm_ANSFilioFieldType(fil->io, 1, &kind);
     int start = 0, from = 0;
     if (R5(fil)) {
-        start = Int(fil, 3);
+        start = vdm_ANSFil_Int(fil, 3);
         from = 4;
         if (start == 1)
             table->count = 0;
@@ -108,13 +88,13 @@ void vdm_ANSFil_MPTEMP(vdm_ANSFil* fil)
         vdm_ANSFil_ErrorValue(fil, text);
         return;
     } else {
-        start = Int(fil, 1);
+        start = vdm_ANSFil_Int(fil, 1);
         from = 2;
     }
     if (start < 1)
         start = 1;
     for (int k = from; k < n && fil->ierr == 0; ++k) {
-        const double t = Dbl(fil, k);
+        const double t = vdm_ANSFil_Real(fil, k);
         if (t != 0.0)
             fil->notemps = 0;
         const int position = start + k - from;
@@ -176,10 +156,10 @@ void vdm_ANSFil_MP(vdm_ANSFil* fil)
 {
     char label[VDM_ANSFILIO_FIELD];
     vdm_ANSFilioFieldText(fil->io, 1, label);
-    const int material = Int(fil, 2);
+    const int material = vdm_ANSFil_Int(fil, 2);
     double c[5];
     for (int k = 0; k < 5; ++k)
-        c[k] = Dbl(fil, 3 + k);
+        c[k] = vdm_ANSFil_Real(fil, 3 + k);
     if (c[1] == 0.0 && c[2] == 0.0 && c[3] == 0.0 && c[4] == 0.0) {
         if (vdm_ANSFilReal* entry = Entry(fil, label, material, 0))
             vdm_ANSFil_StoreValues(fil, entry, 1, 1, c);
@@ -207,15 +187,15 @@ void vdm_ANSFil_MPDATA(vdm_ANSFil* fil)
     const int at = R5(fil) ? 3 : 1;
     char label[VDM_ANSFILIO_FIELD];
     vdm_ANSFilioFieldText(fil->io, at, label);
-    const int material = Int(fil, at + 1);
-    int start = Int(fil, at + 2);
+    const int material = vdm_ANSFil_Int(fil, at + 1);
+    int start = vdm_ANSFil_Int(fil, at + 2);
     if (start < 1)
         start = 1;
-    const int n = Fields(fil);
+    const int n = vdm_ANSFil_NumFields(fil);
     double values[VDM_ANSFILIO_MAXFIELDS];
     int count = 0;
     for (int k = at + 3; k < n; ++k)
-        values[count++] = Dbl(fil, k);
+        values[count++] = vdm_ANSFil_Real(fil, k);
     const int table = vdm_ANSFil_TempTable(fil);
     if (table == 0)
         return;
@@ -298,11 +278,7 @@ bool LayeredFromReals(vis_EProp* p, int stride, const vdm_ANSFilReal* r)
         double total = 0.0;
         for (int i = 0; i < n; ++i)
             total += thickness[i];
-        vis_EPropSetValuei(p, 89, 2);
-        vis_EPropSetValuei(p, 96, n);
-        vis_EPropSetValuedv(p, 97, thickness);
-        vis_EPropSetValueiv(p, 99, materials);
-        vis_EPropSetValuedv(p, 98, angles);
+        vdm_ANSLib_SetLayers(p, n, thickness, materials, angles, nullptr);
         vis_EPropSetValued(p, 7, total);
         if (RealAt(r, 6) != 0.0)
             vis_EPropSetValued(p, 11, RealAt(r, 6));
