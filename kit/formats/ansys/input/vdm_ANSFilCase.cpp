@@ -94,19 +94,23 @@ vis_IdTran* NamedComponent(vdm_ANSFil* fil, const char* name, bool nodes)
     return static_cast<vis_IdTran*>(value);
 }
 
-// The nodes a command names in field 1 (with NEND and NINC in fields end and end + 1 for a
-// number): "ALL" the selection (every node when none is selected), a component, or ids.
-template <typename Take> void NodeSet(vdm_ANSFil* fil, int end, Take take)
+// The entities a command names in field 1: "ALL" the selection (every entity when none is
+// selected; also an id of 0 with zeroIsAll), a component of that entity, or ids: for nodes
+// the range to NEND and by NINC of fields end and end + 1, for elements the single id.
+template <typename Take> void EntitySet(vdm_ANSFil* fil, bool nodes, int end, bool zeroIsAll, Take take)
 {
-    if (vdm_ANSFil_Kind(fil, 1) == VDM_ANSFILIO_TEXT) {
-        char text[VDM_ANSFILIO_FIELD];
-        vdm_ANSFilioFieldText(fil->io, 1, text);
-        if (std::strcmp(text, "ALL") == 0) {
-            vis_Group* group = Selection(fil, true);
+    const int count = nodes ? fil->numnodes : fil->numelems;
+    const bool text = vdm_ANSFil_Kind(fil, 1) == VDM_ANSFILIO_TEXT;
+    if (text || (zeroIsAll && vdm_ANSFil_Int(fil, 1) == 0)) {
+        char name[VDM_ANSFILIO_FIELD] = "ALL";
+        if (text)
+            vdm_ANSFilioFieldText(fil->io, 1, name);
+        if (std::strcmp(name, "ALL") == 0) {
+            vis_Group* group = Selection(fil, nodes);
             if (!group)
                 return;
-            const bool any = AnySelected(group, fil->numnodes);
-            for (int k = 1; k <= fil->numnodes; ++k) {
+            const bool any = AnySelected(group, count);
+            for (int k = 1; k <= count; ++k) {
                 int v = 1;
                 if (any)
                     vis_GroupGetIndex(group, k, &v);
@@ -115,13 +119,13 @@ template <typename Take> void NodeSet(vdm_ANSFil* fil, int end, Take take)
             }
             return;
         }
-        if (vis_IdTran* comp = NamedComponent(fil, text, true)) {
+        if (vis_IdTran* comp = NamedComponent(fil, name, nodes)) {
             int n = 0;
             vis_IdTranCount(comp, 0, &n);
             for (int k = 1; k <= n; ++k) {
                 int index = 0;
                 vis_IdTranGetId(comp, k, &index);
-                if (index >= 1 && index <= fil->numnodes)
+                if (index >= 1 && index <= count)
                     take(index);
             }
             return;
@@ -130,9 +134,22 @@ template <typename Take> void NodeSet(vdm_ANSFil* fil, int end, Take take)
     const int first = vdm_ANSFil_Int(fil, 1);
     if (first == 0)
         return;
+    if (!nodes) {
+        int index = 0;
+        if (first > 0)
+            vis_IdTranIndex(fil->elemids, first, &index);
+        if (index > 0)
+            take(index);
+        return;
+    }
     const int last = vdm_ANSFil_Kind(fil, end) == VDM_ANSFILIO_EMPTY ? first : vdm_ANSFil_Int(fil, end);
     const int step = vdm_ANSFil_Int(fil, end + 1);
     Range(fil, true, first, last < first ? first : last, step, take);
+}
+
+template <typename Take> void NodeSet(vdm_ANSFil* fil, int end, Take take)
+{
+    EntitySet(fil, true, end, false, take);
 }
 
 // Degree-of-freedom labels; 0 for an empty label, -1 for an unknown one, 99 for "ALL",
@@ -907,49 +924,6 @@ void vdm_ANSFil_COM(vdm_ANSFil* fil)
 
 namespace {
 
-// The elements a command names in field 1: "ALL" the selection (every element when none is
-// selected), an element component, or a single id; with zeroIsAll an id of 0 is "ALL".
-template <typename Take> void ElemSet(vdm_ANSFil* fil, bool zeroIsAll, Take take)
-{
-    const bool text = vdm_ANSFil_Kind(fil, 1) == VDM_ANSFILIO_TEXT;
-    if (text || (zeroIsAll && vdm_ANSFil_Int(fil, 1) == 0)) {
-        char text[VDM_ANSFILIO_FIELD] = "ALL";
-        if (vdm_ANSFil_Kind(fil, 1) == VDM_ANSFILIO_TEXT)
-            vdm_ANSFilioFieldText(fil->io, 1, text);
-        if (std::strcmp(text, "ALL") == 0) {
-            vis_Group* group = Selection(fil, false);
-            if (!group)
-                return;
-            const bool any = AnySelected(group, fil->numelems);
-            for (int e = 1; e <= fil->numelems; ++e) {
-                int v = 1;
-                if (any)
-                    vis_GroupGetIndex(group, e, &v);
-                if (v)
-                    take(e);
-            }
-            return;
-        }
-        if (vis_IdTran* comp = NamedComponent(fil, text, false)) {
-            int n = 0;
-            vis_IdTranCount(comp, 0, &n);
-            for (int k = 1; k <= n; ++k) {
-                int index = 0;
-                vis_IdTranGetId(comp, k, &index);
-                if (index >= 1 && index <= fil->numelems)
-                    take(index);
-            }
-            return;
-        }
-    }
-    const int id = vdm_ANSFil_Int(fil, 1);
-    int index = 0;
-    if (id > 0)
-        vis_IdTranIndex(fil->elemids, id, &index);
-    if (index > 0)
-        take(index);
-}
-
 int ElemAssoc(vdm_ANSFil* fil, int type, int e)
 {
     int v = 0;
@@ -1066,7 +1040,7 @@ void vdm_ANSFil_SFE(vdm_ANSFil* fil)
     vis_LCase* l = LoadCase(fil);
     if (!l)
         return;
-    ElemSet(fil, false, [&](int e) { FaceLoad(fil, l, e, load, lkey, kval, values, function); });
+    EntitySet(fil, false, 0, false, [&](int e) { FaceLoad(fil, l, e, load, lkey, kval, values, function); });
     if (const int code = vsy_ObjectError(l))
         vdm_ANSFil_Error(fil, kOpen, code, "Load case");
 }
@@ -1091,7 +1065,7 @@ void vdm_ANSFil_BFE(vdm_ANSFil* fil)
     vis_LCase* l = LoadCase(fil);
     if (!l)
         return;
-    ElemSet(fil, true, [&](int e) {
+    EntitySet(fil, false, 0, true, [&](int e) {
         if (ElemAssoc(fil, 0, e) != 1)
             return;
         int n = 0;
