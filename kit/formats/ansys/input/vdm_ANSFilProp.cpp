@@ -488,18 +488,26 @@ struct Materials
         vis_TCurve* made[3] = {};
         vis_TCurve* result = vis_TCurveBegin();
         bool ok = result != nullptr;
+        // A missing member is 0 at the points of the first member given, so that it adds no
+        // points of its own to the merge.
+        const Curve* reference = nullptr;
+        for (int k = 0; k < n && !reference; ++k)
+            reference = parts[k];
+        double* zeros = reference ? static_cast<double*>(vsy_MallocArray(reference->n, sizeof(double))) : nullptr;
+        ok = ok && reference && zeros;
+        if (ok)
+            std::memset(zeros, 0, sizeof(double) * static_cast<std::size_t>(reference->n));
         for (int k = 0; k < n && ok; ++k) {
             vis_TCurve* c = n == 1 ? result : (made[k] = vis_TCurveBegin());
             ok = c != nullptr;
             if (!ok)
                 break;
             vis_TCurveDef(c, 0, 1);
-            const double zero = 0.0;
-            if (parts[k])
-                vis_TCurveSetPWLineardv(c, parts[k]->n, parts[k]->x, parts[k]->y);
-            else
-                vis_TCurveSetPWLineardv(c, 1, &zero, &zero);
+            const Curve* part = parts[k];
+            vis_TCurveSetPWLineardv(c, part ? part->n : reference->n, part ? part->x : reference->x,
+                                    part ? part->y : zeros);
         }
+        vsy_Free(zeros);
         if (ok && n > 1) {
             vis_TCurveDef(result, 0, n);
             vis_TCurveMerge(result, n, made);

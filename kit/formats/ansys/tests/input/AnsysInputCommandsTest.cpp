@@ -267,6 +267,19 @@ TEST_F(AnsysInputCommandsTest, Sections)
     vis_EPropGetName(static_cast<vis_EProp*>(value), beam);
     EXPECT_STREQ(beam, "BEAM SECID_5");
     EXPECT_EQ(warningCodes(), std::vector<int>{VDM_ANSFIL_UNKNOWN}) << "SOIL is no section type";
+    close();
+    // A section keeps 4096 layers; the records of the others are read past.
+    std::string layers = "SECTYPE,3,SHELL\nSECBLOCK,4100\n";
+    for (int k = 0; k < 4100; ++k)
+        layers += "0.001,1,0.0,3\n";
+    read("ET,1,181\n" + Nodes(4) + layers + "SECNUM,3\nE,1,2,3,4\n");
+    vsy_HashTableLookup(m_fil->sections, 3, &value);
+    ASSERT_NE(value, nullptr);
+    int n = 0;
+    vis_EPropValueInteger(static_cast<vis_EProp*>(value), 96, &n);
+    EXPECT_EQ(n, 4096);
+    EXPECT_TRUE(warnings().empty()) << "no layer record read as a command";
+    EXPECT_EQ(m_fil->numelems, 1);
 }
 
 TEST_F(AnsysInputCommandsTest, ParametersAndTables)
@@ -348,6 +361,27 @@ TEST_F(AnsysInputCommandsTest, Materials)
     // A polynomial over the table's temperatures.
     vis_MPropValueId(material(4), 1, &id);
     EXPECT_EQ(points(function(id)), (Doubles{20, 20, 100, 60}));
+}
+
+TEST_F(AnsysInputCommandsTest, OrthotropicMaterials)
+{
+    read("ET,1,185\n" + Nodes(8) + "E,1,2,3,4,5,6,7,8\n"
+         "MPTEMP,1,20,100\n"
+         "MPDATA,EX,5,1,1.0,2.0\n"
+         "MPDATA,EY,5,1,3.0,4.0\n"
+         "MPTEMP\n"
+         "MP,EX,6,2.0\n"
+         "MP,EY,6,4.0\n"
+         "MP,NUXY,6,0.3\n");
+    // Moduli over two temperatures: one function of three values per point, EZ missing as 0.
+    ASSERT_NE(material(5), nullptr);
+    EXPECT_EQ(material(5)->type, 2);
+    int id = 0;
+    vis_MPropValueId(material(5), 7, &id);
+    ASSERT_NE(id, 0);
+    EXPECT_EQ(points(function(id)), (Doubles{20, 1, 3, 0, 100, 2, 4, 0}));
+    // The minor Poisson ratio NUXY becomes the major one: NUXY times EX over EY.
+    EXPECT_EQ(materialValues(6, 8, 3), (Doubles{0.3 * 2.0 / 4.0, 0.0, 0.0}));
 }
 
 TEST_F(AnsysInputCommandsTest, IncompatibleTemperatureDependency)
