@@ -1,6 +1,7 @@
 // Selections, components from them, restraints and nodal loads, output requests and the
 // solution properties of SOLVE in ANSYS input files.
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -931,7 +932,7 @@ int ElemAssoc(vdm_ANSFil* fil, int type, int e)
     return v;
 }
 
-enum { kPressure = 2, kHeatFlux = 5, kConvection = 6 };
+enum { kTraction = 1, kPressure = 2, kHeatFlux = 5, kConvection = 6 };
 
 // One element's face load of the label (pressure, heat flux or convection) on face lkey.
 void FaceLoad(vdm_ANSFil* fil, vis_LCase* l, int e, int load, int lkey, int kval, const double* given, int function)
@@ -941,6 +942,11 @@ void FaceLoad(vdm_ANSFil* fil, vis_LCase* l, int e, int load, int lkey, int kval
     if (shape <= VIS_SHAPE_POINT)
         return;
     const int feature = ElemAssoc(fil, 0, e), form = ElemAssoc(fil, 15, e), routine = ElemAssoc(fil, 16, e);
+    // Surface-effect elements take pressure on face 1 and a traction on face 4 (plane) or 5.
+    const bool effect = feature == 14 && ElemAssoc(fil, 12, e) == 6;
+    const int tractionKey = fil->dimension == 2 ? 4 : 5;
+    if (effect && load == kPressure && lkey != 1 && lkey != tractionKey)
+        return;
     int face = lkey, kind = 0, number = 0;
     vis_ANSElemFaceNumber(0, routine, form, &face, &kind, &number);
     if (number <= 0)
@@ -962,6 +968,20 @@ void FaceLoad(vdm_ANSFil* fil, vis_LCase* l, int e, int load, int lkey, int kval
     vis_ShapeNumNode(es, emi, emj, 0, &n);
     if (n <= 0 || n > 32)
         return;
+    if (effect && load == kPressure && lkey == tractionKey) {
+        // Every node the vector VAL1 times the unit vector of (VAL2, VAL3, VAL4).
+        const double length = std::sqrt(given[1] * given[1] + given[2] * given[2] + given[3] * given[3]);
+        double vectors[96] = {};
+        for (int k = 0; k < n; ++k)
+            for (int c = 0; c < 3; ++c)
+                vectors[3 * k + c] = given[0] * (length > 0.0 ? given[1 + c] / length : given[1 + c]);
+        vis_LCaseSetComplexMode(l, kval == 1 ? 1 : 3);
+        vis_LCaseSetDistdv(l, kind, e, number, kTraction, vectors);
+        if (function != 0)
+            vis_LCaseSetDistTId(l, kind, e, number, kTraction, &function);
+        vis_LCaseSetComplexMode(l, 1);
+        return;
+    }
     double v[32] = {};
     int count = 0, order[32] = {};
     vis_ANSElemFaceOrder(routine, form, kind, number, &count, order);

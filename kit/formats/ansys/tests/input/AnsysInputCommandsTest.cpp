@@ -610,6 +610,26 @@ TEST_F(AnsysInputCommandsTest, ElementLoadsRigidRegionsAndMeshElements)
     EXPECT_EQ(heat, Doubles(8, 3.0));
 }
 
+TEST_F(AnsysInputCommandsTest, SurfaceEffectElementsTakeTractions)
+{
+    read("ET,1,154\nKEYOPT,1,4,1\n" + Nodes(4) +
+         "E,1,2,3,4\n"
+         "SFE,1,5,PRES,,10.0,0.0,0.0,2.0\n"
+         "SFE,1,1,PRES,,3.0\n"
+         "SFE,1,2,PRES,,7.0\n");
+    void* value = nullptr;
+    vsy_HashTableLookup(m_fil->lcases, 1, &value);
+    ASSERT_NE(value, nullptr);
+    auto* l = static_cast<vis_LCase*>(value);
+    int face = 5, kind = 0, number = 0;
+    vis_ANSElemFaceNumber(0, 154, 0, &face, &kind, &number);
+    Doubles traction(12, -1.0), pressure(4, -1.0);
+    vis_LCaseDistdv(l, kind, 1, number, 1, 0, traction.data());
+    vis_LCaseDistdv(l, kind, 1, number, 2, 0, pressure.data());
+    EXPECT_EQ(traction, (Doubles{0, 0, 10, 0, 0, 10, 0, 0, 10, 0, 0, 10})) << "10 along the unit vector (0, 0, 1)";
+    EXPECT_EQ(pressure, Doubles(4, 3.0)) << "face 1 a pressure; face 2 no load";
+}
+
 // An element line of (19i8): material, type, real, section, system, two zeros, the shape
 // flag, the node count, 0, the id and the nodes.
 std::string ElementLine(int type, int shape, int id, const std::vector<int>& nodes)
