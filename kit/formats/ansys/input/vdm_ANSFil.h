@@ -19,7 +19,10 @@
 // EBLOCK, CMBLOCK and RLBLOCK read their fixed-format data there (vdm_ANSFilBlock.cpp), and
 // the second pass passes over the data of EBLOCK and RLBLOCK by the positions the first
 // remembered. A keyword the second pass does not handle, and that is not one of the first
-// pass's own, is recorded as a warning -5 with its line.
+// pass's own, is recorded as a warning -5 with its line. The single-line commands are in
+// vdm_ANSFilCmd.cpp (systems, real constants, sections, tables, units) and vdm_ANSFilCase.cpp
+// (selections, restraints, loads, constraints, solutions); after the second pass the element
+// properties and materials are built (vdm_ANSFilProp.cpp).
 //
 // Errors end the reading and are reported under "vdm_ANSFilOpen" (or the driver's name),
 // followed by two lines "filename:%s, line:%d" and "card image:%s"; warnings (-5, -6, -8,

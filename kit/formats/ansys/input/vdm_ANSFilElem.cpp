@@ -2,7 +2,9 @@
 // attribute commands, *SET parameters, the default types of undefined type numbers, and each
 // element's kit topology (the ANSYS element table with its key options, absent nodes and the
 // degenerate forms of collapsed bricks and quadrilaterals), its node order and associations
-// and the property id of its combination of material, real set, section and type.
+// and the property id of its combination of material, real set, section and type; the rigid
+// elements of CERIG, and target elements fixed up on their underlying elements after the
+// first pass.
 #include <climits>
 #include <cstdint>
 #include <cstring>
