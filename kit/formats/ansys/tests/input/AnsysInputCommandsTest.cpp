@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kit/containers/vsy_IntHash.h"
+#include "kit/datasets/vdm_Library.h"
 #include "kit/formats/ansys/tests/input/AnsysInputFixture.h"
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/connect/vis_IdTran.h"
@@ -628,6 +629,43 @@ TEST_F(AnsysInputCommandsTest, SurfaceEffectElementsTakeTractions)
     vis_LCaseDistdv(l, kind, 1, number, 2, 0, pressure.data());
     EXPECT_EQ(traction, (Doubles{0, 0, 10, 0, 0, 10, 0, 0, 10, 0, 0, 10})) << "10 along the unit vector (0, 0, 1)";
     EXPECT_EQ(pressure, Doubles(4, 3.0)) << "face 1 a pressure; face 2 no load";
+}
+
+// Every dataset of a model with systems, sections, properties, materials, functions, cases,
+// constraints and solutions reads, in the layout its definition gives.
+TEST_F(AnsysInputCommandsTest, EveryDatasetOfTheModelReads)
+{
+    read("ET,1,185\nET,2,63\nET,3,181\n" + Nodes(8) +
+         "LOCAL,11,1,1,2,3\nESYS,11\nR,1,2.0\n*DIM,T,TABLE,2,1,1\n*PREAD,T\n0 1 2\n0 5 6\nEND\n"
+         "TYPE,1\nE,1,2,3,4,5,6,7,8\nESYS,0\nTYPE,2\nREAL,1\nE,1,2,3,4\nTYPE,3\nSECNUM,2\nE,5,6,7,8\n"
+         "CERIG,1,8,ALL\n"
+         "/UNITS,SI\nSECTYPE,2,SHELL\nSECDATA,0.5,1\n"
+         "MPTEMP,1,20,100\nMPDATA,EX,1,1,2.0E5,1.9E5\nMP,EX,2,1\nMP,EY,2,2\n"
+         "D,ALL,ALL\nD,8,UZ,%T%\nCP,R5.0,1,7,UY,1,2\nCE,1,0.5,1,UX,1.0,2,UY,-1.0\n"
+         "F,4,FX,10.0\nSFE,1,1,PRES,,10.0\nBFE,1,1,HGEN,3.0\nOUTRES,ALL\nSOLVE\nF,5,FY,2.0,1.0\nSOLVE\n");
+    vdm_Library* library = nullptr;
+    vdm_DataFunGetLibrary(m_df, &library);
+    const int n = numDatasets();
+    ASSERT_GT(n, 20);
+    std::vector<std::string> names;
+    for (int index = 0; index < n; ++index) {
+        char name[256] = {};
+        std::int64_t length = 0;
+        int rows = 0, columns = 0, type = 0;
+        vdm_DataFunInqDataset(m_df, index, name, &length, &rows, &columns, &type);
+        names.push_back(name);
+        // Room for the widest values (complex doubles, the second load case's), and nothing
+        // written past the dataset's length.
+        std::vector<unsigned char> buffer(static_cast<std::size_t>(length) * 16 + 64, 0xAB);
+        vdm_DataFunReadDataset(m_df, index, buffer.data());
+        EXPECT_EQ(vdm_DataFunError(m_df), 0) << name;
+        for (std::size_t b = static_cast<std::size_t>(length) * 16; b < buffer.size(); ++b)
+            ASSERT_EQ(buffer[b], 0xAB) << name;
+    }
+    EXPECT_EQ(reportText(), "");
+    for (const char* wanted : {"MATL.T", "PROP.T", "SOLN.T", "FUNC.T", "REST.COMP.N:1", "MPC.NODE.T:1",
+                               "THICKNESS.EL"})
+        EXPECT_NE(std::find(names.begin(), names.end(), wanted), names.end()) << wanted;
 }
 
 // An element line of (19i8): material, type, real, section, system, two zeros, the shape
