@@ -100,6 +100,7 @@ struct Monitor
     int stopAt = 0;      // sets the interrupt at this call (from 1)
     bool grids = false;  // stands in for the model-block readers: a part's first GEOM2 gives
                          // it two grids and a rod
+    bool gridsOnly = false; // ... its first GEOM1 two grids and no element
 };
 
 void Watch(vdm_NASLib* lib, void* value)
@@ -112,6 +113,15 @@ void Watch(vdm_NASLib* lib, void* value)
         while (!name.empty() && name.back() == ' ')
             name.pop_back();
         m->seen.push_back(name);
+        if (m->gridsOnly && lib->numnodes == 0 && name.compare(0, 5, "GEOM1") == 0) {
+            vis_ConnectDef(lib->connect, 2, 0);
+            const float x[3] = {0, 0, 0};
+            for (int n = 1; n <= 2; ++n) {
+                vis_ConnectSetCoords(lib->connect, n, x);
+                vis_ConnectSetNodeAssoc(lib->connect, 10, n, 200 + n);
+            }
+            lib->numnodes = 2;
+        }
         if (m->grids && lib->numnodes == 0 && name.compare(0, 5, "GEOM2") == 0) {
             vis_Connect* c = lib->connect;
             vis_ConnectDef(c, 2, 1);
@@ -400,6 +410,29 @@ TEST_F(NastranOp2Test, SuperelementPartsBecomeMemberLibraries)
     close();
     EXPECT_EQ(m_lib->nummembers, 0);
     EXPECT_EQ(reportText(), "");
+}
+
+TEST_F(NastranOp2Test, SuperelementPartWithoutElementsGetsOneHoldingItsGrids)
+{
+    m_monitor.gridsOnly = true;
+    read(Blocks({"GEOM1S", "OUGV1"}));
+    EXPECT_EQ(entities(4), 1);
+    vis_Connect* c = nullptr;
+    vdm_DataFunGetObject(m_df, &c);
+    int n = 0, nodes[4] = {0, 0, 0, 0}, kind = 0, one = 1;
+    vis_ConnectElemNode(c, 1, &n, nodes);
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(nodes[0], 1);
+    EXPECT_EQ(nodes[1], 2);
+    vis_ConnectElemAssoc(c, 0, 1, &one, &kind);
+    EXPECT_EQ(kind, 15);
+    close();
+    // Without the superelement data the part's model stays without elements.
+    m_monitor = Monitor();
+    m_monitor.gridsOnly = true;
+    EXPECT_EQ(open(Blocks({"GEOM1", "OUGV1"})), 8);
+    expectReport("vdm_NASLib_OpenOUTPUT2", 8, "No nodes or elements defined");
+    close();
 }
 
 TEST_F(NastranOp2Test, SuperelementIdsOfNewerProducers)
