@@ -12,6 +12,7 @@
 #include "kit/datasets/vdm_Library.h"
 #include "kit/datasets/vdm_Plex.h"
 #include "kit/formats/nastran-results/vdm_NASLibio.h"
+#include "kit/formats/nastran-results/vdm_NASLoc.h"
 #include "kit/formatutil/vdm_ConnMap.h"
 #include "kit/manager/vdm_DatasetReadModel.h"
 #include "kit/model/connect/vis_Connect.h"
@@ -866,6 +867,8 @@ void vdm_NASLib_InitModel(vdm_NASLib* lib, int* numnp, int* numel, int* maxelemn
 
 void vdm_NASLib_FreeModel(vdm_NASLib* lib)
 {
+    if (lib->library)
+        vdm_LibraryFreeUserPtr(lib->library, vdm_NASLocEndObject);
     lib->numdatasets = 0;
     if (lib->connect && lib->connect != lib->givenconnect && !lib->mode2)
         vis_ConnectEnd(lib->connect);

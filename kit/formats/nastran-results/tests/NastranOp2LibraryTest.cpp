@@ -16,6 +16,9 @@
 #include "kit/formats/nastran-results/tests/Op2TestFiles.h"
 #include "kit/formats/nastran-results/vdm_NASLib.h"
 #include "kit/formats/nastran-results/vdm_NASLibio.h"
+#include "kit/formats/nastran-results/vdm_NASLoc.h"
+#include "kit/model/connect/vis_IdTran.h"
+#include "kit/system/vsy_Error.h"
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/tests/KitLibFixture.h"
 
@@ -91,6 +94,61 @@ TEST(NastranBlockRules, TableAsTheFormatListsIt)
         EXPECT_EQ(rule->kind, c.kind);
         EXPECT_EQ(rule->family, c.family);
     }
+}
+
+class NastranLocator : public KitTest
+{
+};
+
+TEST_F(NastranLocator, PositionsAndKeys)
+{
+    vdm_NASLoc* loc = vdm_NASLocBegin();
+    ASSERT_NE(loc, nullptr);
+    EXPECT_EQ(loc->resultkind, -1);
+    EXPECT_EQ(loc->kind, 0);
+    const std::int64_t big = (std::int64_t(3) << 32) + 77;
+    vdm_NASLocDef(loc, big, -5, -4, 1, 12, 9, 5);
+    std::int64_t position = 0;
+    int v[6];
+    vdm_NASLocInq(loc, &position, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
+    EXPECT_EQ(position, big);
+    EXPECT_EQ(std::vector<int>(v, v + 6), (std::vector<int>{-5, -4, 1, 12, 9, 5}));
+    // Further positions: room for 10 at a time.
+    for (int k = 1; k <= 12; ++k)
+        EXPECT_EQ(vdm_NASLocAddPos(loc, 1000 * k), 0);
+    EXPECT_EQ(loc->cappos, 20);
+    EXPECT_EQ(vdm_NASLocNumPos(loc), 13);
+    EXPECT_EQ(vdm_NASLocGetPos(loc, 0), big);
+    EXPECT_EQ(vdm_NASLocGetPos(loc, 12), 12000);
+    EXPECT_EQ(vdm_NASLocGetPos(loc, 13), -1);
+    // Keys: the own key (curvature, start word, low half of the position) first, with the
+    // own object; adding it or a key twice changes nothing.
+    int one = 1, two = 2;
+    void* own = vsy_Malloc(8);
+    vdm_NASLocSetObject(loc, own);
+    vdm_NASLocSetIdTran(loc, vis_IdTranBegin());
+    vdm_NASLocAddKey(loc, 1, 12, 77, &one);
+    vdm_NASLocAddKey(loc, 4, 5, 6, &one);
+    vdm_NASLocAddKey(loc, 4, 5, 6, &two);
+    vdm_NASLocInitKeys(loc);
+    int a = 0, b = 0, c = 0;
+    void* object = nullptr;
+    vdm_NASLocNextKey(loc, &a, &b, &c, &object);
+    EXPECT_EQ(std::vector<int>({a, b, c}), (std::vector<int>{1, 12, 77}));
+    EXPECT_EQ(object, own);
+    vdm_NASLocNextKey(loc, &a, &b, &c, &object);
+    EXPECT_EQ(std::vector<int>({a, b, c}), (std::vector<int>{4, 5, 6}));
+    EXPECT_EQ(object, &one);
+    vdm_NASLocNextKey(loc, &a, &b, &c, &object);
+    EXPECT_EQ(object, nullptr);
+    EXPECT_EQ(a, 0);
+    vdm_NASLocEnd(loc);
+    // Without a key set: the own key, then zeros.
+    loc = vdm_NASLocBegin();
+    vdm_NASLocNextKey(loc, &a, &b, &c, &object);
+    vdm_NASLocNextKey(loc, &a, &b, &c, &object);
+    EXPECT_EQ(object, nullptr);
+    vdm_NASLocEnd(loc);
 }
 
 // What the monitor saw: block names, and "*" where the model was built.
