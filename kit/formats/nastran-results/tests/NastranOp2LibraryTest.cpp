@@ -12,6 +12,7 @@
 
 #include "kit/datasets/vdm_DataFun.h"
 #include "kit/datasets/vdm_Library.h"
+#include "kit/datasets/vdm_Plex.h"
 #include "kit/elements/shapes/vis_Shape.h"
 #include "kit/formats/nastran-results/tests/Op2TestFiles.h"
 #include "kit/formats/nastran-results/vdm_NASLib.h"
@@ -362,7 +363,8 @@ TEST_F(NastranOp2Test, TablesBeforeTheElementsWaitForTheSecondPass)
               (std::vector<std::string>{"GEOM1", "OUGV1", "GEOM2", "OES1X1", "*", "EPT", "OUGV1", "GEOM2", "OES1X1", "EPT"}));
     EXPECT_EQ(m_lib->pass, 2);
     EXPECT_EQ(m_lib->numtables, 2);
-    EXPECT_GE(datasetIndex("X.N"), 0);
+    // The model's datasets are served from the model objects.
+    EXPECT_EQ(values<float>("X.N"), (std::vector<float>{0, 0, 0, 1, 0, 0}));
     int stage = 0;
     vdm_DataFunGetInteger(m_df, 1, &stage);
     EXPECT_EQ(stage, 3);
@@ -507,6 +509,33 @@ TEST_F(NastranOp2Test, SuperelementIdsOfNewerProducers)
     ASSERT_EQ(m_lib->nummembers, 1);
     EXPECT_EQ(datasetName(m_lib->memberidx[0]), "SEMESH.L:1");
     close();
+}
+
+TEST_F(NastranOp2Test, AppendedFilesGoThroughTheMultiplexer)
+{
+    vdm_NASLibPlexRegister();
+    supply();
+    const std::string path = write("t.op2", Blocks({"OUGV1"}));
+    read(KitTestReadFile(path));
+    const int before = numDatasets();
+    vdm_DataFunAppend(m_df, path.c_str(), 10);
+    EXPECT_EQ(vdm_DataFunError(m_df), 0) << reportText();
+    EXPECT_NE(m_lib->plex, nullptr);
+    EXPECT_EQ(numDatasets(), before);
+    // A file that cannot be opened leaves the library as it was.
+    vdm_DataFunAppend(m_df, (m_dir + "/none.op2").c_str(), 10);
+    EXPECT_EQ(vdm_DataFunError(m_df), 6);
+    EXPECT_NE(reportText().find("vdm_NASLibAppend|6|filename= " + m_dir + "/none.op2"), std::string::npos)
+        << reportText();
+    clearReports();
+    // An XDB database appended is refused with a clear line.
+    vdm_DataFunAppend(m_df, path.c_str(), 33);
+    EXPECT_NE(vdm_DataFunError(m_df), 0);
+    EXPECT_NE(reportText().find("XDB databases not supported"), std::string::npos) << reportText();
+    clearReports();
+    close();
+    vdm_PlexRegister(10, nullptr);
+    vdm_PlexRegister(33, nullptr);
 }
 
 TEST_F(NastranOp2Test, EndWhileOpenReleasesEverything)
