@@ -266,13 +266,15 @@ std::int64_t Need(const vdm_NASLibio* io, int count, int copied)
     return count < deliverable ? count : deliverable;
 }
 
-void Copy(vdm_NASLibio* io, int* words, int at, int m, bool last)
+// Copies m words of the piece to the value buffer at index at, and to the caller's array
+// below its room (the count the caller asked for).
+void Copy(vdm_NASLibio* io, int* words, int room, int at, int m, bool last)
 {
     const std::size_t ws = static_cast<std::size_t>(io->wordsize);
     std::memcpy(io->values + static_cast<std::size_t>(at) * ws, io->raw + static_cast<std::size_t>(io->pos) * ws,
                 static_cast<std::size_t>(m) * ws);
     if (words && !(last && io->valuesonly && io->wordsize == 4))
-        for (int i = 0; i < m; ++i)
+        for (int i = 0; i < m && at + i < room; ++i)
             words[at + i] = LowInt(io->raw + (static_cast<std::size_t>(io->pos) + i) * ws, io->wordsize);
     io->pos += m;
 }
@@ -553,6 +555,9 @@ void vdm_NASLibioRead(vdm_NASLibio* io, int* words, int count, int finish, int* 
         if (!afterKey(NextKey(io, Need(io, count, 0))))
             return;
     }
+    // The caller's array holds what it asked for; a record with a start word delivers a whole
+    // piece a call, whose words beyond that reach the value buffer only.
+    const int room = count > 0 ? count : 0;
     if (io->startword != 0) {
         if (io->pos >= io->len && !afterKey(NextKey(io, 0)))
             return;
@@ -577,10 +582,10 @@ void vdm_NASLibioRead(vdm_NASLibio* io, int* words, int count, int finish, int* 
             const int avail = io->len - io->pos;
             if (avail >= count - copied) {
                 const int m = count - copied;
-                Copy(io, words, copied, m, true);
+                Copy(io, words, room, copied, m, true);
                 copied += m;
             } else {
-                Copy(io, words, copied, avail, false);
+                Copy(io, words, room, copied, avail, false);
                 copied += avail;
                 if (!afterKey(NextKey(io, Need(io, count, copied))))
                     return;

@@ -85,9 +85,10 @@ void vdm_NASLibioReadHeader(vdm_NASLibio* io, char* name, int trailer[7], int he
 // Reads count words of the current logical record (count < 0 skips -count, 0 copies none);
 // finish 1 skips the rest of the logical record afterwards. status 0 the record goes on,
 // 1 its end (start word x 10 + 1 when finishing a record whose start word is not 0), 2 the
-// end of the data block (nread 0). words receives the low 32 bits of each word (not the
-// words of the request's last piece with the values-only flag in a 32-bit file); the value
-// buffer receives them all for the typed accessors. err 1 on any failure.
+// end of the data block (nread 0). A record with a start word gives one whole piece a call,
+// whatever the count. words receives the low 32 bits of each word, at most count of them (and
+// not the words of the request's last piece with the values-only flag in a 32-bit file); the
+// value buffer receives them all for the typed accessors. err 1 on any failure.
 void vdm_NASLibioRead(vdm_NASLibio* io, int* words, int count, int finish, int* nread, int* status, int* err);
 // Up to count words of the loaded record from the read position, without moving.
 void vdm_NASLibioPeek(vdm_NASLibio* io, int* words, int count, int* n, int* status);

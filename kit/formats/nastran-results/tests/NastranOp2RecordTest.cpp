@@ -222,8 +222,13 @@ TEST_F(Op2RecordTest, RecordEndsBlockEndsAndPieces)
     g = read(100);
     EXPECT_EQ(g.words, (std::vector<int>{30, 31, 32}));
     EXPECT_EQ(g.status, 0);
+    // The caller's array takes what it asked for; the value buffer the whole piece.
     g = read(1, 1);
-    EXPECT_EQ(g.words, (std::vector<int>{40, 41}));
+    EXPECT_EQ(g.nread, 2);
+    EXPECT_EQ(g.words, (std::vector<int>{40, -777}));
+    int piece[2] = {0, 0};
+    vdm_NASLibioGetValuesi(m_io, 0, 2, piece);
+    EXPECT_EQ(piece[1], 41);
     EXPECT_EQ(g.status, 51);
     // Peek and saved positions serve the loaded record without moving.
     g = read(2);
@@ -248,6 +253,29 @@ TEST_F(Op2RecordTest, RecordEndsBlockEndsAndPieces)
     EXPECT_EQ(g.nread, 0);
     EXPECT_EQ(header(), "<end>");
     EXPECT_EQ(m_io->ierr, 0);
+}
+
+TEST_F(Op2RecordTest, PieceOfAStartWordRecordStaysWithinTheCallersRoom)
+{
+    Writer w;
+    w.label();
+    Writer::Record r;
+    r.startword = 3;
+    r.pieces = {Ints(10)};
+    w.block("OUGV1", {r});
+    w.endFile();
+    ASSERT_EQ(open(w.bytes), 0);
+    ASSERT_EQ(label(), 0);
+    ASSERT_EQ(header(), "OUGV1   ");
+    int words[3] = {0, 0, 0}, nread = 0, status = 0, err = 0;
+    vdm_NASLibioRead(m_io, words, 3, 1, &nread, &status, &err);
+    EXPECT_EQ(err, 0);
+    EXPECT_EQ(nread, 10);
+    EXPECT_EQ(status, 31);
+    EXPECT_EQ(std::vector<int>(words, words + 3), (std::vector<int>{1, 2, 3}));
+    int last = 0;
+    vdm_NASLibioGetValuesi(m_io, 9, 1, &last);
+    EXPECT_EQ(last, 10);
 }
 
 TEST_F(Op2RecordTest, ValuesOnlyFlagKeepsTheLastPieceFromTheCaller)
