@@ -1211,6 +1211,66 @@ def ensight_geometry(order, fortran):
     return out
 
 
+def op2_file(blocks, ws=4, order='<', label=b'XXXXXXXX', version=None, labelled=True):
+    """An OUTPUT2 file: (name, records) blocks, each record a list of pieces of integer words
+    (or 4-byte texts), written in words of ws bytes in the given byte order."""
+    out = bytearray()
+
+    def word(w):
+        if isinstance(w, bytes):
+            return w[:4].ljust(4) + (b'    ' if ws == 8 else b'')
+        return struct.pack(order + ('i' if ws == 4 else 'q'), w)
+
+    def record(words):
+        data = b''.join(word(w) for w in words)
+        out.extend(struct.pack(order + 'i', len(data)) + data + struct.pack(order + 'i', len(data)))
+
+    def key(k):
+        record([k])
+
+    def name(text):
+        text = (text.encode() if isinstance(text, str) else text).ljust(8)
+        return [text[:4], text[4:8]]
+
+    if labelled:
+        key(3); record([14, 12, 26])
+        key(7); record([b'NAST', b'RAN ', b'FORT', b' TAP', b'E ID', b' COD', b'E - '])
+        key(2); record(name(label))
+        if version:
+            key(3); record(version)
+        key(-1); key(0)
+    for block, records in blocks:
+        key(2); record(name(block)); key(-1)
+        key(7); record([101, 1, 2, 3, 4, 5, 6])
+        key(-2); key(1); record([0])
+        header = name(block) + [7, 0]
+        key(len(header)); record(header); key(-3)
+        number = -4
+        for pieces in records:
+            key(1); record([0])
+            for piece in pieces:
+                key(len(piece)); record(piece)
+            key(number)
+            number -= 1
+        key(1); record([0]); key(0)
+    key(0)
+    return bytes(out)
+
+
+def op2_seeds():
+    table = [[list(range(1, 147))], [list(range(10)), list(range(5))]]
+    model = [('GEOM1', [[[4501, 45, 1], [1, 0, 0]]]), ('GEOM2', [[[5408, 54, 261]]])]
+    return [('labelled', op2_file(model + [('OUGV1', table), ('OES1X1', table)])),
+            ('big-endian', op2_file(model + [('OUGV1', table)], order='>')),
+            ('wide', op2_file(model + [('OEF1X', table)], ws=8)),
+            ('unlabelled', op2_file([('PVT0', [[[1, 2, 3]]])] + model, labelled=False)),
+            ('table-first', op2_file([('OUGV1', table)] + model + [('OES2', table)], label=b'NX2019.2')),
+            ('version', op2_file(model, version=[b'  12', b'   0', b'   1'])),
+            ('superelements', op2_file([('GEOM1S', [[[1]]]), ('OUGV1', table), ('GEOM1S', [[[1]]]),
+                                        ('OUGV1', table), ('GPLS', [[[2]]]), ('GEOM1S', [[[3]]])],
+                                       label=b'NX8.5'))]
+
+
 def tecplot_file(version, zones, names=('X', 'Y', 'Z', 'P'), order='<'):
     """A binary Tecplot file of the version: zones are dicts of 'type' (0 ordered, 5 brick,
     7 polyhedron), 'ijk' or 'points'/'elems'/'faces'/'facenodes', 'values' (per variable),
@@ -2061,6 +2121,15 @@ def main():
         write(out + '/tecplot', name, read(os.path.join(tecplot, name))[:MAX_SEED_BYTES])
     for name, data in tecplot_seeds():
         write(out + '/tecplot', name + '.plt', data)
+
+    # Nastran OUTPUT2 files: the samples (cut to their start) and generated files of the
+    # framings and block orders they lack.
+    nastran = os.path.join(testdata, 'nastran')
+    for name in sorted(os.listdir(nastran)) if os.path.isdir(nastran) else []:
+        if name.endswith('.op2'):
+            write(out + '/op2', name, read(os.path.join(nastran, name))[:MAX_SEED_BYTES])
+    for name, data in op2_seeds():
+        write(out + '/op2', name + '.op2', data)
 
     # EnSight cases: named files, the case file first, then the files it names, each cut to
     # its start; and generated cases and data files of the forms the samples lack.

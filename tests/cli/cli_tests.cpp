@@ -691,7 +691,9 @@ TEST_F(Conversion, AnsysInputFilesConvert)
 
 // Each sample of a kit format reaches its format's reader, which ends the run with exit code 1
 // and a line naming the format while the format's library is not built, or the library's own
-// line where its reading stops (Nastran bulk data without grids after its first pass). Files that no reader takes (a Nastran XDB database, PLOT3D files, the
+// line where its reading stops (Nastran bulk data without grids after its first pass; Nastran
+// OUTPUT2 files, whose model blocks are not read yet, after their walk over the data blocks).
+// Files that no reader takes (a Nastran XDB database, PLOT3D files, the
 // geometry file of an EnSight case) end with the auto-detection error.
 TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
 {
@@ -704,10 +706,10 @@ TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
     };
     const Case cases[] = {
         {"fluent/cylinder_tutorial.dat", "", "No nodes or elements defined"}, // a data file holds no mesh
-        {"nastran/plate.op2", "NASTRAN OUTPUT2"},
-        {"nastran/beam_modes_m2.op2", "NASTRAN OUTPUT2"},
-        {"nastran/static_solid_shell_bar.op2", "NASTRAN OUTPUT2"},
-        {"nastran/d173.op2", "NASTRAN OUTPUT2"},
+        {"nastran/plate.op2", "", "No nodes or elements defined"},
+        {"nastran/beam_modes_m2.op2", "", "No nodes or elements defined"},
+        {"nastran/static_solid_shell_bar.op2", "", "No nodes or elements defined"},
+        {"nastran/d173.op2", "", "No nodes or elements defined"},
         {"nastran/geom.inc", "", "No nodes or elements defined"},
         {"nastran/bar1.xdb", nullptr},
         {"plot3d/multi-bin-C.q", nullptr},
