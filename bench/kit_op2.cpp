@@ -1,4 +1,4 @@
-// bench-deps: kit_nastran-results platform_os
+// bench-deps: kit_nastran platform_os
 //
 // Nastran OUTPUT2 files: a hexahedral block of about n elements (argv, default half a million
 // and a million) written as an OUTPUT2 file of 4-byte words: GEOM1 with a grid entry per node,
@@ -23,8 +23,8 @@
 
 #include "bench/BenchMemory.h"
 #include "kit/datasets/vdm_DataFun.h"
-#include "kit/formats/nastran-results/vdm_NASLib.h"
-#include "kit/formats/nastran-results/vdm_NASLibio.h"
+#include "kit/formats/nastran/results/vdm_NASLib.h"
+#include "kit/formats/nastran/results/vdm_NASLibio.h"
 #include "kit/system/vsy_Error.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include "fuzz/FuzzSupport.h"
 
 #include "kit/datasets/vdm_DataFun.h"
-#include "kit/formats/nastran-results/vdm_NASLib.h"
-#include "kit/formats/nastran-results/vdm_NASLibio.h"
+#include "kit/formats/nastran/results/vdm_NASLib.h"
+#include "kit/formats/nastran/results/vdm_NASLibio.h"
 #include "kit/system/vsy_Error.h"
 
 #include <cstdint>

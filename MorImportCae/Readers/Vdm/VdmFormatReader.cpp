@@ -21,7 +21,7 @@
 #include "kit/formats/lsdyna/d3plot/vdm_D3DLib.h"
 #include "kit/formats/lsdyna/keyword/vdm_D3DFil.h"
 #include "kit/formats/marc/vdm_MarcLib.h"
-#include "kit/formats/nastran-results/vdm_NASLib.h"
+#include "kit/formats/nastran/results/vdm_NASLib.h"
 #include "kit/formats/nastran/bulk/vdm_NASFil.h"
 #include "kit/formats/openfoam/vdm_OpenFOAMLib.h"
 #include "kit/formats/permas/vdm_PERMASLib.h"

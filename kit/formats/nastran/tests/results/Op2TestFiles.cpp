@@ -1,4 +1,4 @@
-#include "kit/formats/nastran-results/tests/Op2TestFiles.h"
+#include "kit/formats/nastran/tests/results/Op2TestFiles.h"
 
 #include <algorithm>
 #include <cstring>

@@ -203,7 +203,7 @@ void vdm_NASLibReadDatasetCols(vdm_NASLib* lib, int idst, int ncols, const int* 
                                std::int64_t* offsets);
 
 // --------------------------------------------------------------- used by the reading code
-// (Result datasets carry a locator record, kit/formats/nastran-results/vdm_NASLoc.h, as their
+// (Result datasets carry a locator record, kit/formats/nastran/results/vdm_NASLoc.h, as their
 // user pointer; the library ends them with its model.)
 
 // Sets up the model objects of a part (a supplied connectivity is taken over).

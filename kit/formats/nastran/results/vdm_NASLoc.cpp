@@ -1,5 +1,5 @@
 // The locator records of Nastran result datasets.
-#include "kit/formats/nastran-results/vdm_NASLoc.h"
+#include "kit/formats/nastran/results/vdm_NASLoc.h"
 
 #include <cstring>
 

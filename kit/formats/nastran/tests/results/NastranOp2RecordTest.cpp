@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "kit/formats/nastran-results/tests/Op2TestFiles.h"
-#include "kit/formats/nastran-results/vdm_NASLibio.h"
+#include "kit/formats/nastran/tests/results/Op2TestFiles.h"
+#include "kit/formats/nastran/results/vdm_NASLibio.h"
 #include "kit/system/vsy_Error.h"
 #include "kit/tests/KitLibFixture.h"
 

@@ -1,5 +1,5 @@
 // The data-block name rules in the order they are tried.
-#include "kit/formats/nastran-results/vdm_NASLib.h"
+#include "kit/formats/nastran/results/vdm_NASLib.h"
 
 const vdm_NASBlockRule vdm_NASBlockRules[] = {
     {"CASECC", 0, VDM_NASBLOCK_MODEL, VDM_NASMODEL_CASECC, 0, 0},

@@ -1,7 +1,7 @@
 // The Nastran results library object: construction, the interface slots, settings and
 // queries, the open driver over the superelement parts of a file, member libraries, close,
 // append and the routing of dataset reads.
-#include "kit/formats/nastran-results/vdm_NASLib.h"
+#include "kit/formats/nastran/results/vdm_NASLib.h"
 
 #include <cstdio>
 #include <cstring>
@@ -11,8 +11,8 @@
 #include "kit/datasets/vdm_Dataset.h"
 #include "kit/datasets/vdm_Library.h"
 #include "kit/datasets/vdm_Plex.h"
-#include "kit/formats/nastran-results/vdm_NASLibio.h"
-#include "kit/formats/nastran-results/vdm_NASLoc.h"
+#include "kit/formats/nastran/results/vdm_NASLibio.h"
+#include "kit/formats/nastran/results/vdm_NASLoc.h"
 #include "kit/formatutil/vdm_ConnMap.h"
 #include "kit/manager/vdm_DatasetReadModel.h"
 #include "kit/model/connect/vis_Connect.h"
