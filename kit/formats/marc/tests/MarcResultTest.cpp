@@ -76,32 +76,6 @@ TEST(MarcPostCodes, TablesAsTheFormatDescribesThem)
     EXPECT_EQ(vdm_MarcNodeCodeRow(50), nullptr);
 }
 
-// Sign of a hexahedron's (quadrilateral's) node in direction d, in the kit's node order.
-int NodeSign(int n, int d)
-{
-    static const int hex[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
-                                  {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
-    return hex[n][d];
-}
-
-// The trilinear (bilinear) field through values at the Gauss points (+-1/sqrt(3), first
-// coordinate fastest) at node n: the weight of point p is the product over the directions
-// of (1 + sqrt(3) s(n) s(p)) / 2.
-double Extrapolated(int dims, int n, const std::vector<double>& points)
-{
-    double sum = 0.0;
-    const int count = 1 << dims;
-    for (int p = 0; p < count; ++p) {
-        double w = 1.0;
-        for (int d = 0; d < dims; ++d) {
-            const int sp = (p >> d) & 1 ? 1 : -1;
-            w *= (1.0 + std::sqrt(3.0) * NodeSign(n, d) * sp) / 2.0;
-        }
-        sum += w * points[static_cast<std::size_t>(p)];
-    }
-    return sum;
-}
-
 class MarcResultTest : public MarcLibFixture
 {
 protected:
@@ -213,16 +187,16 @@ TEST_F(MarcResultTest, StressGroupsAndDisplacementPairsPerIncrement)
                 for (int p = 0; p < 4; ++p)
                     quad.push_back(ElemValue(inc, 2, p, comp));
                 for (int n = 0; n < 8; ++n)
-                    ExpectNear(s, static_cast<std::size_t>(6 * n + comp), Extrapolated(3, n, hex), "hex");
+                    ExpectNear(s, static_cast<std::size_t>(6 * n + comp), GaussExtrapolated(3, n, hex), "hex");
                 for (int n = 0; n < 4; ++n)
-                    ExpectNear(s, static_cast<std::size_t>(6 * (8 + n) + comp), Extrapolated(2, n, quad), "quad");
+                    ExpectNear(s, static_cast<std::size_t>(6 * (8 + n) + comp), GaussExtrapolated(2, n, quad), "quad");
             }
             const std::vector<float> mises = read<float>("S.[VONMISES].EL" + suffix);
             ASSERT_EQ(mises.size(), 12u);
             std::vector<double> hex;
             for (int p = 0; p < 8; ++p)
                 hex.push_back(ElemValue(inc, 1, p, 6));
-            ExpectNear(mises, 6, Extrapolated(3, 6, hex), "von Mises");
+            ExpectNear(mises, 6, GaussExtrapolated(3, 6, hex), "von Mises");
             // Codes 1 and 2: displacements and rotations of every node.
             const std::vector<float> d = read<float>("D.N" + suffix);
             ASSERT_EQ(d.size(), 6u * 12u);
@@ -307,9 +281,9 @@ TEST_F(MarcResultTest, LayersBecomeSectionsAndUnknownCodesTheirOwnQuantity)
             for (int q = 0; q < 4; ++q)
                 quad.push_back(ElemValue(0, 2, q, 6 * sect + comp));
             for (int n = 0; n < 8; ++n)
-                ExpectNear(s, static_cast<std::size_t>(6 * (8 * sect + n) + comp), Extrapolated(3, n, hex), "hex");
+                ExpectNear(s, static_cast<std::size_t>(6 * (8 * sect + n) + comp), GaussExtrapolated(3, n, hex), "hex");
             for (int n = 0; n < 4; ++n)
-                ExpectNear(s, static_cast<std::size_t>(96 + 6 * (4 * sect + n) + comp), Extrapolated(2, n, quad),
+                ExpectNear(s, static_cast<std::size_t>(96 + 6 * (4 * sect + n) + comp), GaussExtrapolated(2, n, quad),
                            "quad");
         }
     const std::vector<float> unknown = read<float>("UNKNOWN.[PostCode999].EL:1:1");
@@ -317,8 +291,34 @@ TEST_F(MarcResultTest, LayersBecomeSectionsAndUnknownCodesTheirOwnQuantity)
     std::vector<double> hex;
     for (int q = 0; q < 8; ++q)
         hex.push_back(ElemValue(0, 1, q, 12));
-    ExpectNear(unknown, 0, Extrapolated(3, 0, hex), "code 999");
+    ExpectNear(unknown, 0, GaussExtrapolated(3, 0, hex), "code 999");
     EXPECT_TRUE(has("UNKNOWN.[UserVariable3].EL:1:1"));
+}
+
+TEST_F(MarcResultTest, RotationAnglesFromTwoVectors)
+{
+    // Codes 691 .. 696: the frame's first vector (0, 1, 0) and a second one (-1, 0, 0) in
+    // its plane: a quarter turn about -z, whatever the point.
+    Post p;
+    ResultModel(p, {17, 691, 692, 693, 694, 695, 696});
+    Increment(p, 0, 0, 101, 0, 0, {1.0f});
+    p.block(52300, "element results");
+    for (int e = 0; e < 2; ++e)
+        for (int r = 0; r < 8; ++r)
+            p.floats({5.0f, 0.0f, 2.0f, 0.0f, -3.0f, 0.0f, 0.0f});
+    ASSERT_EQ(openWith(p.bytes(Form::Records), VDM_MARCLIB_OPT_POINTS), 0) << reportText();
+    for (const char* name : {"ROT_ANG.EL:1:1", "ROT_ANG.EIP:1:1"}) {
+        SCOPED_TRACE(name);
+        const std::vector<float> angles = read<float>(name);
+        ASSERT_EQ(angles.size(), 36u); // three values at 12 element nodes, or at 8 + 4 points
+        for (std::size_t k = 0; k < angles.size(); k += 3) {
+            EXPECT_NEAR(angles[k], 0.0f, 1e-4);
+            EXPECT_NEAR(angles[k + 1], 0.0f, 1e-4);
+            EXPECT_NEAR(angles[k + 2], -90.0f, 1e-3);
+        }
+    }
+    EXPECT_EQ(attr("S.[VONMISES].EL:1:1", "Link.RotAng"), "ROT_ANG.EL:1:1");
+    EXPECT_EQ(read<float>("S.[VONMISES].EL:1:1"), std::vector<float>(12, 5.0f));
 }
 
 TEST_F(MarcResultTest, IncrementNumbersTimesAndContent)

@@ -1,5 +1,6 @@
 #include "kit/formats/marc/tests/MarcTestFiles.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -274,6 +275,21 @@ void NodalResults(Post& p, int inc, const std::vector<int>& codes, int component
                 p.floats(values);
             }
     }
+}
+
+double GaussExtrapolated(int dims, int n, const std::vector<double>& points)
+{
+    static const int sign[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
+                                   {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
+    double sum = 0.0;
+    const int count = 1 << dims;
+    for (int p = 0; p < count && p < static_cast<int>(points.size()); ++p) {
+        double w = 1.0;
+        for (int d = 0; d < dims; ++d)
+            w *= (1.0 + std::sqrt(3.0) * sign[n][d] * ((p >> d) & 1 ? 1 : -1)) / 2.0;
+        sum += w * points[static_cast<std::size_t>(p)];
+    }
+    return sum;
 }
 
 Post ResultJob()

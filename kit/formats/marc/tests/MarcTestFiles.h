@@ -72,6 +72,11 @@ float NodeValue(int inc, int code, int n, int k, int part = 0);
 // A nodal block (52400): one quantity per code with `components` values per node of the
 // 12 nodes, complex kind `kind` (4 and 5 write two parts).
 void NodalResults(Post& p, int inc, const std::vector<int>& codes, int components, int kind = 0);
+// The trilinear (dims 3) or bilinear (dims 2) field through values at the Gauss points
+// (+-1/sqrt(3), first coordinate fastest) at node n of a linear hexahedron (quadrilateral)
+// in the kit's node order: the weight of point p is the product over the directions of
+// (1 + sqrt(3) s(n) s(p)) / 2, s the signs of the node and the point.
+double GaussExtrapolated(int dims, int n, const std::vector<double>& points);
 // The standard result job: codes 11 .. 17, two increments (0/0 at time 0.5 and 1/0 at time
 // 1.5, content 101) each with element results and the nodal codes 1 and 2 (3 components).
 Post ResultJob();
