@@ -225,7 +225,16 @@ int ReadElems(ElemRead& r)
     vis_Connect* c = lib->connect;
     const bool records = lib->typerecords != nullptr;
     const int accum = f > 0 ? lib->fileaccum[f - 1] : 0;
-    const int count = lib->fileelems[f];
+    // Positions beyond the elements the scan placed hold none: the header's count is not
+    // trusted further.
+    int count = lib->fileelems[f];
+    int placed = lib->numelems - accum;
+    if (lib->elempos && lib->numfiles <= 1)
+        vis_IdTranCount(lib->elempos, 0, &placed);
+    if (count > placed)
+        count = placed;
+    if (!records && (lib->filepoints[f] <= 0 || lib->filecodes[f] <= 0))
+        return 0;
     // A group's entries are sorted: their caches hold the columns for the current type.
     vdm_MarcGroupEntry* entries = r.g->entries;
     const int nentries = r.g->nentries;
@@ -266,6 +275,8 @@ int ReadElems(ElemRead& r)
         }
         if (R < 0 || C < 0 || static_cast<std::int64_t>(R) * C > vdm_PostFileMaxValues(r.pf))
             return 0;
+        if (R == 0 || C == 0)
+            continue;
         int shape = 0, maxi = 0, maxj = 0, maxk = 0, N = 0;
         vis_ConnectTopology(c, k, &shape, &maxi, &maxj, &maxk);
         vis_ConnectElemNum(c, 1, k, &N);

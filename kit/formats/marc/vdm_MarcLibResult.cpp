@@ -479,10 +479,14 @@ bool DefNodal(vdm_MarcLib* lib, vdm_MarcNodalQ* q, int number, int mode, vdm_Mar
         vdm_DatasetGetUserPtr(static_cast<vdm_Dataset*>(found), &user);
         vdm_MarcPos* existing = static_cast<vdm_MarcPos*>(user);
         const int f = lib->curfile - 1;
+        // Both halves of a pair follow: a later file of a job lists rotations too.
         if (existing && f >= 0 && f < existing->nfiles && f < pos->nfiles) {
-            existing->pos[f] = pos->pos[f];
-            existing->code2[f] = pos->code2[f];
-            existing->pos2[f] = pos->pos2[f];
+            if (pos->pos[f] >= 0)
+                existing->pos[f] = pos->pos[f];
+            if (pos->code2[f] != 0) {
+                existing->code2[f] = pos->code2[f];
+                existing->pos2[f] = pos->pos2[f];
+            }
         }
         vdm_MarcPosEnd(pos);
         return true;

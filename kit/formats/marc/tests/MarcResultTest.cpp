@@ -93,45 +93,11 @@ protected:
                 return k;
         return -1;
     }
-    template <typename T> std::vector<T> read(const std::string& name)
-    {
-        const int index = find(name);
-        if (index < 0)
-            return {};
-        char dsname[256];
-        std::int64_t length = 0;
-        int rows = 0, columns = 0, type = 0;
-        vdm_DataFunInqDataset(m_df, index, dsname, &length, &rows, &columns, &type);
-        std::vector<T> out(static_cast<std::size_t>(length));
-        vdm_DataFunReadDataset(m_df, index, out.data());
-        EXPECT_EQ(vdm_DataFunError(m_df), 0) << name;
-        return out;
-    }
-    // An attribute's value as text (type 3) or its first float (type 2, printed).
+    template <typename T> std::vector<T> read(const std::string& name) { return valuesAt<T>(find(name), name); }
     std::string attr(const std::string& dataset, const std::string& name)
     {
         const int index = find(dataset);
-        if (index < 0)
-            return "(no dataset)";
-        vdm_Library* library = nullptr;
-        vdm_DataFunGetLibrary(m_df, &library);
-        int count = 0;
-        vdm_LibraryGetNumAttributes(library, index, &count);
-        for (int a = 0; a < count; ++a) {
-            char attname[256] = "";
-            int length = 0, type = 0;
-            vdm_LibraryInqAttribute(library, index, a, attname, &length, &type);
-            if (name != attname)
-                continue;
-            std::vector<char> buffer(static_cast<std::size_t>(length) * 4 + 260, '\0');
-            vdm_LibraryGetAttValue(library, index, a, buffer.data());
-            if (type != 2)
-                return std::string(buffer.data());
-            float value = 0.0f;
-            std::memcpy(&value, buffer.data(), sizeof value);
-            return std::to_string(value);
-        }
-        return "";
+        return index < 0 ? "(no dataset)" : attributeAt(index, name);
     }
     float floatAttribute(const std::string& dataset, const std::string& name)
     {

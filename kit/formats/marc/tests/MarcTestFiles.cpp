@@ -170,6 +170,22 @@ void ModelHeader(Post& p, int nodes, int elems, int nodesPerElem, int coordsPerN
     p.ints(h);
 }
 
+namespace {
+
+// The twelve nodes of the jobs: a unit cube and a quadrilateral beside it.
+void TwelveNodes(Post& p)
+{
+    p.block(50800, "nodes");
+    const float xyz[12][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1},
+                              {1, 1, 1}, {0, 1, 1}, {2, 0, 0}, {3, 0, 0}, {3, 1, 0}, {2.5f, 1.25f, -0.5f}};
+    for (int n = 0; n < 12; ++n) {
+        p.ints({n + 1});
+        p.floats({xyz[n][0], xyz[n][1], xyz[n][2]});
+    }
+}
+
+} // namespace
+
 Post MainJob()
 {
     Post p;
@@ -181,13 +197,7 @@ Post MainJob()
     p.ints({102, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     p.ints({103, 250, 2, 9, 10, 0, 0, 0, 0, 0, 0});
     p.ints({104, 75, 4, 9, 10, 11, 12, 0, 0, 0, 0});
-    p.block(50800, "nodes");
-    const float xyz[12][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1},
-                              {1, 1, 1}, {0, 1, 1}, {2, 0, 0}, {3, 0, 0}, {3, 1, 0}, {2.5f, 1.25f, -0.5f}};
-    for (int n = 0; n < 12; ++n) {
-        p.ints({n + 1});
-        p.floats({xyz[n][0], xyz[n][1], xyz[n][2]});
-    }
+    TwelveNodes(p);
     p.block(51301, "sets");
     p.ints({2});
     p.chars("TOP", 32);
@@ -215,13 +225,7 @@ void ResultModel(Post& p, const std::vector<int>& codes, bool gap, int version, 
     if (gap)
         p.ints({102, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     p.ints({103, 11, 4, 9, 10, 11, 12, 0, 0, 0, 0});
-    p.block(50800, "nodes");
-    const float xyz[12][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1},
-                              {1, 1, 1}, {0, 1, 1}, {2, 0, 0}, {3, 0, 0}, {3, 1, 0}, {2.5f, 1.25f, -0.5f}};
-    for (int n = 0; n < 12; ++n) {
-        p.ints({n + 1});
-        p.floats({xyz[n][0], xyz[n][1], xyz[n][2]});
-    }
+    TwelveNodes(p);
 }
 
 void Increment(Post& p, int inc, int subinc, int content, int nodal, int kind, const std::vector<float>& times,
