@@ -680,7 +680,7 @@ int DefElemResult(vdm_MarcLib* lib, const vdm_MarcBlock* b, vdm_MarcGroup* g, in
         if (const int code = vsy_ObjectError(lib->names))
             return code;
         vdm_MarcLib_SetTimeAttrs(b->timekind, b->times, d);
-        char groupname[25];
+        char groupname[25] = {};
         vsy_StringCopyN(g->name, groupname, sizeof groupname);
         vsy_StringTrimBlankNull(groupname, 24);
         vdm_DatasetSetTitles(d, lib->title, b->title, groupname, nullptr);

@@ -364,6 +364,37 @@ TEST_F(MarcResultTest, DeletedElementsKeepTheOthersAligned)
     EXPECT_EQ(s[5], ElemValue(0, 1, 0, 5));
 }
 
+TEST_F(MarcResultTest, RowsPerElementTypeStopAtADeletedElement)
+{
+    // Element-type records: the hexahedron stores codes 12 and 11 (positions 2, 1) in eight
+    // rows, the quadrilateral code 11 alone in four. The block of rows per type cannot be
+    // read past the deleted position 2: the quadrilateral after it keeps the fill.
+    Post p;
+    ResultModel(p, {11, 12}, true);
+    p.block(53800, "element types");
+    p.ints({2});
+    p.ints({7, 0, 8, 0, 0, 0, 0, 0, 2, 8});
+    p.ints({2, 1});
+    p.ints({11, 0, 4, 0, 0, 0, 0, 0, 1, 4});
+    p.ints({1});
+    Increment(p, 0, 0, 101, 0, 0, {1.0f});
+    p.block(52301, "element results");
+    for (int r = 0; r < 8; ++r)
+        p.floats({ElemValue(0, 1, r, 1), ElemValue(0, 1, r, 0)});
+    for (int r = 0; r < 4; ++r)
+        p.floats({ElemValue(0, 3, r, 0)});
+    ASSERT_EQ(openWith(p.bytes(Form::Records), VDM_MARCLIB_OPT_POINTS), 0) << reportText();
+    const std::vector<float> s = read<float>("S.EIP:1:1");
+    ASSERT_EQ(s.size(), 72u);
+    for (int q = 0; q < 8; ++q) {
+        EXPECT_EQ(s[static_cast<std::size_t>(6 * q)], ElemValue(0, 1, q, 0)) << q;
+        EXPECT_EQ(s[static_cast<std::size_t>(6 * q + 1)], ElemValue(0, 1, q, 1)) << q;
+        EXPECT_EQ(s[static_cast<std::size_t>(6 * q + 2)], 0.0f) << q;
+    }
+    for (std::size_t k = 48; k < 72; ++k)
+        EXPECT_EQ(s[k], 0.0f) << k;
+}
+
 TEST_F(MarcResultTest, TwoFileJobReadsBothHalvesOfEveryFile)
 {
     // The job file names two post files; each lists its own nodes, 3 and 4 in both.
@@ -450,6 +481,49 @@ TEST_F(MarcResultTest, RigidBodyHistories)
     EXPECT_EQ(read<float>("HIST.ROT_ANG.CPR:1"), std::vector<float>(9, 0.0f));
     EXPECT_EQ(attr("HIST.X.CPR:1", "Link.Time"), "HIST.TIME.T");
     EXPECT_EQ(attr("HIST.X.CPR:1", "DataType"), "Vector");
+}
+
+// Truncated and mutated result jobs open and read every dataset without a crash or a
+// write beyond its buffer (the buffers carry a guard after the dataset's values).
+TEST_F(MarcResultTest, CutAndMutatedJobsReadSafely)
+{
+    Post job = ResultJob();
+    Increment(job, 2, 0, 101, 1, 4, {3.0f});
+    NodalResults(job, 2, {28}, 3, 4);
+    const std::string whole = job.bytes(Form::Records);
+    auto readAll = [&]() {
+        for (int k = 0; k < numDatasets(); ++k) {
+            char name[256];
+            std::int64_t length = 0;
+            int rows = 0, columns = 0, type = 0;
+            vdm_DataFunInqDataset(m_df, k, name, &length, &rows, &columns, &type);
+            if (length <= 0 || length > 100000)
+                continue;
+            std::vector<unsigned char> buffer(static_cast<std::size_t>(length) * 16 + 64, 0xA5);
+            vdm_DataFunReadDataset(m_df, k, buffer.data());
+            vdm_DataFunError(m_df);
+            const std::size_t used = static_cast<std::size_t>(length) * (type == 6 || type == 4 ? 8 : type == 7 ? 16 : 4);
+            for (std::size_t b = used; b < buffer.size(); ++b)
+                ASSERT_EQ(buffer[b], 0xA5) << name << " byte " << b;
+        }
+    };
+    std::uint32_t seed = 12345;
+    auto next = [&]() { return seed = seed * 1103515245u + 12345u; };
+    const int optionSets[] = {0, VDM_MARCLIB_OPT_POINTS | VDM_MARCLIB_OPT_NODALSTRESS, VDM_MARCLIB_OPT_COMPLEX};
+    for (std::size_t cut = 8; cut < whole.size(); cut += 211) {
+        openWith(whole.substr(0, cut), optionSets[cut % 3]);
+        if (m_lib->openformat != 0)
+            readAll();
+    }
+    for (int round = 0; round < 200; ++round) {
+        std::string bytes = whole;
+        for (int flips = 0; flips < 4; ++flips)
+            bytes[(next() >> 8) % bytes.size()] = static_cast<char>(next() >> 24);
+        openWith(bytes, optionSets[round % 3]);
+        if (m_lib->openformat != 0)
+            readAll();
+    }
+    clearReports();
 }
 
 TEST_F(MarcResultTest, CountsBeyondTheFileEndTheScan)
