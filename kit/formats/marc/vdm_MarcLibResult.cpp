@@ -462,13 +462,16 @@ int NodalValues(const vdm_MarcNodeCode* row, int components)
 
 // A nodal dataset of a quantity: the one its name already has, whose table then takes this
 // file's positions (both halves of a pair), or a new one kept for the section's directory.
+// The position table is the dataset's, or freed, whatever the outcome.
 bool DefNodal(vdm_MarcLib* lib, vdm_MarcNodalQ* q, int number, int mode, vdm_MarcPos* pos)
 {
     vdm_Dataset* d = nullptr;
     vdm_ResultDefNodeSec(0, q->rtype, q->nqual, q->qual, q->label[0] ? q->label : nullptr, 0, mode, 0,
                          lib->localsystems, q->nvals, lib->numnodes, lib->inc, lib->subinc, 0, &d);
-    if (!d)
+    if (!d) {
+        vdm_MarcPosEnd(pos);
         return false;
+    }
     char name[256];
     vdm_DatasetGetName(d, name);
     void* found = nullptr;
@@ -607,13 +610,19 @@ void vdm_MarcLib_NodalResults(vdm_MarcScan& s)
         vdm_MarcPos* pos = q->pos;
         q->pos = nullptr;
         vdm_MarcPos* copy = second >= 0 ? vdm_MarcPosCopy(pos) : nullptr;
-        if ((second >= 0 && !copy) || !DefNodal(lib, q, number, first, pos) ||
-            (second >= 0 && !DefNodal(lib, q, number, second, copy))) {
+        bool ok = second < 0 || copy;
+        if (!ok)
+            vdm_MarcPosEnd(pos);
+        ok = ok && DefNodal(lib, q, number, first, pos);
+        if (!ok)
+            vdm_MarcPosEnd(copy);
+        else if (second >= 0)
+            ok = DefNodal(lib, q, number, second, copy);
+        if (!ok) {
             vdm_MarcLib_Stop(lib, SYS_ERROR_MEMORY, "Nodal results");
             s.stop = true;
-            return false;
         }
-        return true;
+        return ok;
     });
     ClearNodalQ(lib);
 }
@@ -641,6 +650,8 @@ int ElemCode(int stored)
 int DefElemResult(vdm_MarcLib* lib, const vdm_MarcBlock* b, vdm_MarcGroup* g, int sections, const char* sectname,
                   std::int64_t length, bool points)
 {
+    if (length <= 0) // no element has nodes (points) to carry the values
+        return 0;
     vdm_Dataset* d = nullptr;
     const int section = sections > 1 ? VDM_MARCPOS_SECTIONS : 0;
     const char* label = g->label[0] ? g->label : nullptr;
@@ -672,8 +683,8 @@ int DefElemResult(vdm_MarcLib* lib, const vdm_MarcBlock* b, vdm_MarcGroup* g, in
         vdm_DatasetSetUserPtr(d, pos);
         vdm_LibraryAddDataset(lib->library, d);
         if (const int code = vsy_ObjectError(lib->library)) {
-            // The directory ended the dataset; its table is ours.
-            vdm_MarcPosEnd(pos);
+            // The directory did not take the dataset.
+            EndDatasetObject(d);
             return code;
         }
         vsy_DictionaryInsert(lib->names, name, d);
@@ -765,7 +776,10 @@ int DefRigidHist(vdm_MarcLib* lib)
             vdm_DatasetSetTitles(d, lib->title, nullptr, nullptr, nullptr);
         }
         vdm_LibraryAddDataset(lib->library, d);
-        return vsy_ObjectError(lib->library);
+        const int failed = vsy_ObjectError(lib->library);
+        if (failed != 0)
+            vdm_DatasetEnd(d);
+        return failed;
     };
     for (int body = 1; body <= lib->numbodies; ++body) {
         for (const RigidKind& k : kinds) {
@@ -881,8 +895,10 @@ int vdm_MarcLib_DefResults(vdm_MarcLib* lib)
         vdm_DatasetInq(d, name, &length, &rows, &columns, &datatype);
         vdm_DatasetResize(d, static_cast<std::int64_t>(rows) * lib->numnodes, rows, lib->numnodes);
         vdm_LibraryAddDataset(lib->library, d);
-        if (const int code = vsy_ObjectError(lib->library))
+        if (const int code = vsy_ObjectError(lib->library)) {
+            EndDatasetObject(d);
             return vdm_MarcLib_Stop(lib, code, "Result datasets");
+        }
     }
     if (const int code = DefRigidHist(lib))
         return vdm_MarcLib_Stop(lib, code, "Rigid-body histories");

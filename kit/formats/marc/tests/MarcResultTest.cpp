@@ -526,6 +526,56 @@ TEST_F(MarcResultTest, CutAndMutatedJobsReadSafely)
     clearReports();
 }
 
+TEST_F(MarcResultTest, FailedAllocationsLeaveNothingBehind)
+{
+    Post p;
+    const std::vector<int> codes = {1011, 2011, 17, 691, 692, 693, 694, 695, 696};
+    ResultModel(p, codes, true, 13, 1);
+    p.block(51400, "bodies");
+    p.ints({1, 1, 0, 0});
+    p.chars("TOOL", 24);
+    p.floats({0, 0, 0, 0, 0, 0});
+    Increment(p, 0, 0, 101, 3, 0, {1.0f});
+    ElemResults(p, 0, 3, static_cast<int>(codes.size()));
+    NodalResults(p, 0, {1, 2, 28}, 3, 0);
+    p.block(52200, "body positions");
+    p.floats(std::vector<float>(36, 1.0f));
+    Increment(p, 1, 0, 101, 1, 3, {2.0f});
+    NodalResults(p, 1, {28}, 3, 4);
+    const std::string path = write("job.t16", p.bytes(Form::Records));
+    EXPECT_TRUE(forEachAllocationFailure(
+        [&] {
+            vdm_MarcLib* lib = vdm_MarcLibBegin();
+            if (!lib)
+                return;
+            vdm_DataFun* df = vdm_DataFunBegin();
+            if (df) {
+                vdm_MarcLibDataFun(lib, df);
+                vdm_DataFunSetOptions(df, VDM_MARCLIB_OPT_POINTS);
+                vdm_DataFunOpen(df, 0, path.c_str(), VDM_MARCLIB_TYPE);
+                if (vdm_DataFunError(df) == 0) {
+                    int n = 0;
+                    vdm_DataFunGetNumDatasets(df, &n);
+                    for (int k = 0; k < n; ++k) {
+                        char name[256];
+                        std::int64_t length = 0;
+                        int rows = 0, columns = 0, type = 0;
+                        vdm_DataFunInqDataset(df, k, name, &length, &rows, &columns, &type);
+                        std::vector<double> buffer(static_cast<std::size_t>(length) + 1);
+                        vdm_DataFunReadDataset(df, k, buffer.data());
+                        vdm_DataFunError(df);
+                    }
+                    vdm_DataFunClose(df);
+                    vdm_DataFunError(df);
+                }
+                vdm_DataFunEnd(df);
+            }
+            vdm_MarcLibEnd(lib);
+        },
+        [&] { clearReports(); }));
+    clearReports();
+}
+
 TEST_F(MarcResultTest, CountsBeyondTheFileEndTheScan)
 {
     // A nodal block whose quantity count no file could hold.
