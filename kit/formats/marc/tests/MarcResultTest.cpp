@@ -445,6 +445,53 @@ TEST_F(MarcResultTest, TwoFileJobReadsBothHalvesOfEveryFile)
         }
 }
 
+TEST_F(MarcResultTest, RemeshSectionsHoldTheirOwnResults)
+{
+    // Two meshes of one hexahedron: the increment header of increment 1 announces the second.
+    Post p;
+    p.block(50100, "title");
+    p.chars("remesh", 70);
+    for (int section = 0; section < 2; ++section) {
+        ModelHeader(p, 8, 1, 8, 3, 13, 0, 0, 0, 1);
+        p.block(50600, "post codes");
+        p.intsChars({17}, "mises", 24);
+        p.block(50700, "elements");
+        p.ints({1, 7, 8, 1, 2, 3, 4, 5, 6, 7, 8});
+        p.block(50800, "nodes");
+        for (int n = 1; n <= 8; ++n) {
+            p.ints({n});
+            p.floats({static_cast<float>(n), static_cast<float>(section), 0});
+        }
+        const int inc = 2 * section;
+        Increment(p, inc, 0, 101, 0, 0, {1.0f + inc});
+        ElemResults(p, inc, 1, 1);
+        if (section == 0) {
+            p.block(51701, "increment");
+            p.ints({1, 1, 0, 101, 0, 0, 0, 0, 0, 0, 0, 0});
+        }
+    }
+    ASSERT_EQ(openWith(p.bytes(Form::Records), 0), 0) << reportText();
+    const int n = numDatasets();
+    ASSERT_EQ(datasetName(n - 1), "REMESH.L:1");
+    EXPECT_EQ(attributeAt(n - 1, "Time"), std::to_string(3.0f));
+    auto expectSection = [&](int inc) {
+        const std::vector<float> mises = read<float>("S.[VONMISES].EL:" + std::to_string(inc + 1) + ":1");
+        ASSERT_EQ(mises.size(), 8u);
+        std::vector<double> points;
+        for (int q = 0; q < 8; ++q)
+            points.push_back(ElemValue(inc, 1, q, 0));
+        for (int node = 0; node < 8; ++node)
+            EXPECT_NEAR(mises[static_cast<std::size_t>(node)], GaussExtrapolated(3, node, points), 1e-2) << node;
+    };
+    expectSection(0);
+    EXPECT_FALSE(has("S.[VONMISES].EL:3:1"));
+    vdm_DataFunLibDataset(m_df, 1, n - 1);
+    ASSERT_EQ(vdm_DataFunError(m_df), 0);
+    expectSection(2);
+    EXPECT_EQ(attr("S.[VONMISES].EL:3:1", "Time"), std::to_string(3.0f));
+    vdm_DataFunLibDataset(m_df, 3, 0);
+}
+
 TEST_F(MarcResultTest, RigidBodyHistories)
 {
     Post p;
