@@ -623,6 +623,32 @@ TEST_F(MarcResultTest, FailedAllocationsLeaveNothingBehind)
     clearReports();
 }
 
+TEST_F(MarcResultTest, ResultBlockInsideARecordIsACorruptFile)
+{
+    // The element-result header of a record file framed in one record with the values after
+    // it: no position inside a record can be kept for a later read.
+    const std::string bytes = ResultJob().bytes(Form::Records);
+    std::string header;
+    for (char c : std::string("=beg=52300"))
+        header += std::string(1, c) + "   ";
+    const std::size_t at = bytes.find(header);
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t start = at - 4; // the record's leading length
+    std::uint32_t first = 0, second = 0;
+    std::memcpy(&first, bytes.data() + start, 4);
+    const std::size_t next = start + 8 + first;
+    std::memcpy(&second, bytes.data() + next, 4);
+    const std::uint32_t merged = first + second;
+    std::string joined = bytes.substr(0, start);
+    joined.append(reinterpret_cast<const char*>(&merged), 4);
+    joined += bytes.substr(start + 4, first);
+    joined += bytes.substr(next + 4, second);
+    joined.append(reinterpret_cast<const char*>(&merged), 4);
+    joined += bytes.substr(next + 8 + second);
+    EXPECT_EQ(openWith(joined, 0), SYS_ERROR_FORMAT);
+    EXPECT_NE(takeReports().find("vdm_MarcLibOpen|12|Corrupt file detected"), std::string::npos);
+}
+
 TEST_F(MarcResultTest, CountsBeyondTheFileEndTheScan)
 {
     // A nodal block whose quantity count no file could hold.
