@@ -722,6 +722,40 @@ def marc_remesh():
     return blocks
 
 
+def marc_results():
+    """A job with results: layered stress codes, a user variable and a rotation angle; two
+    increments of element results, nodal displacements with rotations, a complex velocity
+    and body positions."""
+    cube = [(0., 0., 0.), (1., 0., 0.), (1., 1., 0.), (0., 1., 0.), (0., 0., 1.), (1., 0., 1.), (1., 1., 1.),
+            (0., 1., 1.), (2., 0., 0.), (3., 0., 0.), (3., 1., 0.), (2., 1., 0.)]
+    codes = [1011, 1012, 2011, 2012, 17, -2, 691, 692, 693, 694, 695, 696]
+    nodes = []
+    for k, x in enumerate(cube):
+        nodes += [[k + 1], list(x)]
+    blocks = [
+        (50100, [[('Results', 70)]]),
+        marc_header(12, 3, 8, bodies=1, codes=len(codes)),
+        (50600, [[c, ('code', 24)] for c in codes]),
+        (50700, [[1, 7, 8, 1, 2, 3, 4, 5, 6, 7, 8], [2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0],
+                 [3, 11, 4, 9, 10, 11, 12, 0, 0, 0, 0]]),
+        (50800, nodes),
+        (51400, [[1, 1, 0, 0], [('TOOL', 24)], [0., 0., 0., 0., 0., 0.]]),
+    ]
+    for inc in range(2):
+        blocks += [(51600, [[('increment', 70)]]),
+                   (51701, [[0, inc, 0, 101, 3, 0, 4 * inc, 0, 0, 0, 0, 0]]),
+                   (51800, [[0.5 + inc, 0.25, 1., 0., 0., 0.]]),
+                   (52200, [[float(k) for k in range(36)]]),
+                   (52300, [[float(100 * e + 10 * r + c) for c in range(len(codes))]
+                            for e in range(3) for r in range(8)])]
+        nodal = [[3, 0]]
+        for code, kind in ((1, 0), (2, 0), (28, 4)):
+            nodal += [[('quantity', 48)], [code, 0, 0, 3, 0, kind, -1, 0, 0, 0, 0, 0]]
+            nodal += [[float(n + code), 0.5, -1.] for n in range(12 * (2 if kind else 1))]
+        blocks.append((52400, nodal))
+    return blocks
+
+
 def marc_split():
     master = [(50100, [[('Split', 70)]]), marc_header(0, 0, 8), (50500, [[2, 0]])]
 
@@ -2063,6 +2097,8 @@ def main():
     write(out + '/marc', 'job-double.t16', b'\x03' + marc_post(marc_job(), 'records'))
     write(out + '/marc', 'remesh.t16', b'\x00' + marc_post(marc_remesh(), 'records', '>'))
     write(out + '/marc', 'split.t16', b'\x00' + marc_split())
+    write(out + '/marc', 'results.t16', b'\x02' + marc_post(marc_results(), 'records'))
+    write(out + '/marc', 'results.t19', b'\x18' + marc_post(marc_results(), 'text'))
 
     for magic, version in ((101491, 1), (31601, 2), (82610, 4), (32411, 5)):
         for swap in (False, True):
