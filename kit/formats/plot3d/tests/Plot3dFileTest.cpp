@@ -12,6 +12,9 @@
 namespace {
 
 using p3dtest::Block;
+using p3dtest::Doubles;
+using p3dtest::Floats;
+using p3dtest::Words;
 using p3dtest::Writer;
 
 class Plot3dFile : public KitTest
@@ -49,16 +52,6 @@ protected:
     std::string m_dir;
     vdm_PLOT3DFile m_file;
 };
-
-std::string Words(const std::vector<std::int32_t>& v)
-{
-    return std::string(reinterpret_cast<const char*>(v.data()), 4 * v.size());
-}
-
-std::string Floats(const std::vector<float>& v)
-{
-    return std::string(reinterpret_cast<const char*>(v.data()), 4 * v.size());
-}
 
 TEST_F(Plot3dFile, DetectionFindsEachVariant)
 {

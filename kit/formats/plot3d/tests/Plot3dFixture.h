@@ -96,6 +96,22 @@ struct Writer
     }
 };
 
+// Plain runs of 4-byte integers, 4-byte reals and 8-byte reals in this machine's order.
+inline std::string Words(const std::vector<std::int32_t>& v)
+{
+    return std::string(reinterpret_cast<const char*>(v.data()), 4 * v.size());
+}
+
+inline std::string Floats(const std::vector<float>& v)
+{
+    return std::string(reinterpret_cast<const char*>(v.data()), 4 * v.size());
+}
+
+inline std::string Doubles(const std::vector<double>& v)
+{
+    return std::string(reinterpret_cast<const char*>(v.data()), 8 * v.size());
+}
+
 // A structured block and its made-up coordinates and solution: point p of block b at
 // (p % ni + 10 b, 0.5 (p / ni % nj), 0.25 (p / (ni nj))); variable v of point p
 // 100 v + p + 0.5 + 1000 b.

@@ -14,22 +14,10 @@
 namespace {
 
 using p3dtest::Block;
+using p3dtest::Doubles;
+using p3dtest::Floats;
+using p3dtest::Words;
 using p3dtest::Writer;
-
-std::string Words(const std::vector<std::int32_t>& v)
-{
-    return std::string(reinterpret_cast<const char*>(v.data()), 4 * v.size());
-}
-
-std::string Doubles(const std::vector<double>& v)
-{
-    return std::string(reinterpret_cast<const char*>(v.data()), 8 * v.size());
-}
-
-std::string Floats(const std::vector<float>& v)
-{
-    return std::string(reinterpret_cast<const char*>(v.data()), 4 * v.size());
-}
 
 using Plot3dLib = Plot3dLibTest;
 
