@@ -26,8 +26,9 @@ struct Record
 {
     std::FILE* f;
     std::vector<char> bytes;
-    void word(std::int32_t w) { bytes.insert(bytes.end(), reinterpret_cast<char*>(&w), reinterpret_cast<char*>(&w) + 4); }
-    void real(float x) { bytes.insert(bytes.end(), reinterpret_cast<char*>(&x), reinterpret_cast<char*>(&x) + 4); }
+    void add(const void* p) { bytes.insert(bytes.end(), static_cast<const char*>(p), static_cast<const char*>(p) + 4); }
+    void word(std::int32_t w) { add(&w); }
+    void real(float x) { add(&x); }
     void end()
     {
         const std::int32_t n = static_cast<std::int32_t>(bytes.size());

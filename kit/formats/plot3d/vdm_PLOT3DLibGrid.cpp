@@ -165,7 +165,7 @@ int Structured(vdm_PLOT3DLib* lib, int b, int o, int* e, int* s)
 int Unstructured(vdm_PLOT3DLib* lib, int b, int o, int* e, Buffers& buf)
 {
     const int ni = lib->ni[b - 1], ntri = lib->nj[b - 1], ntet = lib->nk[b - 1];
-    const std::int64_t nints = std::max<std::int64_t>(4 * static_cast<std::int64_t>(ntri), 4 * static_cast<std::int64_t>(ntet));
+    const std::int64_t nints = 4 * std::max<std::int64_t>(ntri, ntet);
     vsy_Free(buf.ints);
     buf.ints = static_cast<int*>(vsy_MallocArray(std::max<std::int64_t>(nints, 1), sizeof(int)));
     if (!buf.ints)

@@ -62,7 +62,7 @@ std::int64_t GridBytes(const vdm_PLOT3DLib* lib, int ndim, int layout, int r, in
         if (points < 0)
             return -1;
         if (layout == VDM_PLOT3D_UNSTRUCTURED)
-            total += points * ndim * r + 16 * static_cast<std::int64_t>(lib->nj[b]) + 16 * lib->nk[b];
+            total += points * ndim * r + 16 * (static_cast<std::int64_t>(lib->nj[b]) + lib->nk[b]);
         else
             total += points * ndim * r + iblank * 4 * points;
     }

@@ -7,6 +7,7 @@
 // the energy. The values are read in the file's own encoding, records and tokens included,
 // from the data start on.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "kit/datasets/vdm_Dataset.h"
@@ -33,7 +34,9 @@ void StateNumbers(vdm_PLOT3DLib* lib, int* id1, int* id2)
     std::int64_t base[2] = {lib->bases[0], lib->bases[1]};
     std::int64_t ids[2] = {1, 0};
     vdm_UtilSizeAccum(lib->params[0], lib->params[1], lib->params[2], &base[0], &base[1], &ids[0], &ids[1]);
-    const auto clamp = [](std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX)); };
+    const auto clamp = [](std::int64_t v) {
+        return static_cast<int>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+    };
     lib->bases[0] = clamp(base[0]);
     lib->bases[1] = clamp(base[1]);
     *id1 = clamp(ids[0]);

@@ -367,7 +367,8 @@ TEST_F(Plot3dLib, HostileFiles)
         const char* report;
     } cases[] = {
         {"implausible first word", Words({2000000, 1, 1}), "vdm_PLOT3DLib_OpenGrid|12|Initial file check\n"},
-        {"one dimension", "5\n0.5 0.5 0.5 0.5 0.5\n", "vdm_PLOT3DLib_OpenGrid|8|One dimensional format not supported\n"},
+        {"one dimension", "5\n0.5 0.5 0.5 0.5 0.5\n",
+         "vdm_PLOT3DLib_OpenGrid|8|One dimensional format not supported\n"},
         {"block larger than the file", Words({1, 1000, 1000, 1000}) + Floats({1, 2, 3}),
          "vdm_PLOT3DLib_OpenGrid|12|Improper grid size, grid 1\n"},
         {"block of more than INT_MAX points", Words({1, 1000000, 1000000, 1000}) + Floats({1, 2, 3}),

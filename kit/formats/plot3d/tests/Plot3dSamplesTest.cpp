@@ -216,7 +216,9 @@ TEST_P(Plot3dSamples, GridAndSolutionReadWithTheirValues)
     for (const At& a : at) {
         const std::int64_t m = f.points(a.block);
         const std::vector<double>& run = f.values[a.block];
-        const auto value = [&](int var) { return static_cast<float>(run[static_cast<std::size_t>(4 + var * m + a.point)]); };
+        const auto value = [&](int var) {
+            return static_cast<float>(run[static_cast<std::size_t>(4 + var * m + a.point)]);
+        };
         const std::size_t k = static_cast<std::size_t>(a.node - 1);
         EXPECT_FLOAT_EQ(dens[k], value(0)) << s.name << " node " << a.node;
         EXPECT_FLOAT_EQ(v[3 * k], value(1));
