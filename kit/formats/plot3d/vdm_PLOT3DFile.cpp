@@ -249,6 +249,23 @@ bool ListValue(vdm_PLOT3DFile* f, bool integer, double* real, int* whole)
     return true;
 }
 
+// A text token "n*value" stands for n copies of the value, as in list text: the detection
+// looks at the first 256 bytes only, and a list-directed file may use its first repeat
+// further on. The token after the '*' is left in `token`; false for a bad count.
+bool TextRepeat(vdm_PLOT3DFile* f, char* token)
+{
+    char* star = std::strchr(token, '*');
+    if (!star)
+        return true;
+    *star = '\0';
+    int count = 0;
+    if (!ParseInt(token, &count) || count < 1)
+        return false;
+    std::memmove(token, star + 1, std::strlen(star + 1) + 1);
+    f->repeat = count - 1;
+    return true;
+}
+
 // Text integers: a token with '.' or without a number ends the reading with an error; an
 // implausible value or a token that is a non-zero real read as 0 sets the error and the
 // reading goes on.
@@ -257,12 +274,21 @@ bool TextInts(vdm_PLOT3DFile* f, std::int64_t n, int* values)
     bool ok = true;
     char token[VDM_PLOT3D_TOKEN];
     for (std::int64_t k = 0; k < n; ++k) {
-        if (!TextToken(f, token) || std::strchr(token, '.') || !ParseInt(token, &values[k]))
-            return false;
+        if (f->repeat > 0) {
+            --f->repeat;
+            values[k] = f->repeatint;
+        } else {
+            if (!TextToken(f, token) || !TextRepeat(f, token) || std::strchr(token, '.') ||
+                !ParseInt(token, &values[k])) {
+                f->repeat = 0;
+                return false;
+            }
+            f->repeatint = values[k];
+            double real = 0;
+            if (values[k] == 0 && ParseReal(token, &real) && real != 0)
+                ok = false;
+        }
         if (static_cast<std::uint32_t>(values[k]) > kPlausible)
-            ok = false;
-        double real = 0;
-        if (values[k] == 0 && ParseReal(token, &real) && real != 0)
             ok = false;
     }
     return ok;
@@ -437,10 +463,15 @@ void vdm_PLOT3DFile_ReadReals(vdm_PLOT3DFile* file, std::int64_t n, void* values
         char token[VDM_PLOT3D_TOKEN];
         for (std::int64_t k = 0; k < n; ++k) {
             double v = 0;
-            if (!TextToken(file, token) || !ParseReal(token, &v)) {
+            if (file->repeat > 0) {
+                --file->repeat;
+                v = file->repeatreal;
+            } else if (!TextToken(file, token) || !TextRepeat(file, token) || !ParseReal(token, &v)) {
+                file->repeat = 0;
                 *error = 1;
                 return;
             }
+            file->repeatreal = v;
             Store(values, file->single, k, v);
         }
         return;

@@ -125,6 +125,23 @@ TEST_F(Plot3dFile, ListTextRepeatsAndLongLines)
     EXPECT_EQ(error, 1) << "nothing left";
 }
 
+// Repeats further on in a file that the detection took for plain text.
+TEST_F(Plot3dFile, PlainTextRepeats)
+{
+    open("1.5 4*0.25 2.5\n2*3 4\n");
+    m_file.encoding = VDM_PLOT3D_TEXT;
+    vdm_PLOT3DFile_Rewind(&m_file);
+    float v[6];
+    int error = 0;
+    vdm_PLOT3DFile_ReadReals(&m_file, 6, v, &error);
+    ASSERT_EQ(error, 0);
+    EXPECT_EQ(std::vector<float>(v, v + 6), (std::vector<float>{1.5f, 0.25f, 0.25f, 0.25f, 0.25f, 2.5f}));
+    int ints[3];
+    vdm_PLOT3DFile_ReadInts(&m_file, 3, ints, &error);
+    ASSERT_EQ(error, 0);
+    EXPECT_EQ(std::vector<int>(ints, ints + 3), (std::vector<int>{3, 3, 4}));
+}
+
 TEST_F(Plot3dFile, TextIntegersRefuseRealsAndImplausibleValues)
 {
     struct Case
