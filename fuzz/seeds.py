@@ -1382,6 +1382,46 @@ def tecplot_file(version, zones, names=('X', 'Y', 'Z', 'P'), order='<'):
     return out
 
 
+def plot3d_seeds():
+    """Generated PLOT3D grid and solution pairs of the encodings the samples lack: records
+    with 4- and 8-byte markers in the other byte order, text and list text, a single
+    two-dimensional block with blanking values, and an unstructured block."""
+    def words(order, values):
+        return struct.pack(order + '%di' % len(values), *values)
+
+    def reals(order, values, size):
+        return struct.pack(order + '%d%s' % (len(values), 'f' if size == 4 else 'd'), *values)
+
+    def record(order, payload, marker):
+        m = struct.pack(order + 'i', len(payload)) + b'\0' * (marker - 4)
+        return m + payload + m
+
+    blocks = [(3, 2, 2), (2, 2, 2)]
+    points = [a * b * c for a, b, c in blocks]
+    seeds = []
+    for name, order, marker, size in (('rec4-big', '>', 4, 4), ('rec8-double', '<', 8, 8)):
+        grid = record(order, words(order, [len(blocks)]), marker)
+        grid += record(order, words(order, [d for b in blocks for d in b]), marker)
+        q = grid
+        for b, m in enumerate(points):
+            grid += record(order, reals(order, [float(p + b) for p in range(3 * m)], size), marker)
+            q += record(order, reals(order, [0.5, 1.0, 1e6, 0.0], size), marker)
+            q += record(order, reals(order, [float(p) for p in range(5 * m)], size), marker)
+        seeds.append((name, grid + SEPARATOR + q))
+    text = b'2\n3 2 2 2 2 2\n' + b' '.join(b'%d.5' % p for p in range(3 * 12 + 3 * 8)) + b'\n'
+    qtext = b'2\n3 2 2 2 2 2\n0.5 1 1e6 0\n' + b' '.join(b'%d.0' % p for p in range(60)) + \
+        b'\n0.5 1 1e6 0\n' + b' '.join(b'%d.0E+00' % p for p in range(40)) + b'\n'
+    seeds.append(('text', text + SEPARATOR + qtext))
+    seeds.append(('list', text.replace(b' ', b',').replace(b'0.5,1.5', b'2*0.5') + SEPARATOR +
+                  qtext.replace(b' ', b', ')))
+    blank = words('<', [3, 2]) + reals('<', [float(p) for p in range(12)], 4) + words('<', [1, 1, 0, 1, 1, 1])
+    qblank = words('<', [3, 2]) + reals('<', [0.5, 1, 1e6, 0] + [float(p) for p in range(24)], 4)
+    seeds.append(('blank-2d', blank + SEPARATOR + qblank))
+    seeds.append(('unstructured', b'2\n5 2 1\n3 1 0\n0 1 0 0 2\n0 0 1 0 2\n0 0 0 1 2\n1 2 3 1 3 4\n7 8\n'
+                  b'1 2 3 5\n5 6 5\n0 0 1\n0 0 0\n1 2 3\n9\n'))
+    return seeds
+
+
 def tecplot_seeds():
     """(name, bytes) of generated Tecplot files of the kinds the samples lack."""
     quad = {'type': 0, 'ijk': (3, 2, 1), 'values': [[0, 1, 2, 0, 1, 2], [0, 0, 0, 1, 1, 1], [0] * 6,
@@ -2166,6 +2206,19 @@ def main():
             write(out + '/op2', name, read(os.path.join(nastran, name))[:MAX_SEED_BYTES])
     for name, data in op2_seeds():
         write(out + '/op2', name + '.op2', data)
+    # PLOT3D pairs: each sample grid with its solution (cut to what the seed size allows),
+    # and generated pairs of the encodings the samples lack.
+    plot3d = os.path.join(testdata, 'plot3d')
+    for name in sorted(os.listdir(plot3d)) if os.path.isdir(plot3d) else []:
+        if not name.endswith('.xyz'):
+            continue
+        grid = read(os.path.join(plot3d, name))
+        qpath = os.path.join(plot3d, name[:-4] + '.q')
+        q = read(qpath) if os.path.isfile(qpath) else b''
+        pair = grid + SEPARATOR + q
+        write(out + '/plot3d', name[:-4], pair[:MAX_SEED_BYTES])
+    for name, data in plot3d_seeds():
+        write(out + '/plot3d', name, data)
 
     # EnSight cases: named files, the case file first, then the files it names, each cut to
     # its start; and generated cases and data files of the forms the samples lack.
