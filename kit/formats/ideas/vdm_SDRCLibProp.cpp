@@ -7,6 +7,7 @@
 //
 // Counts read from these datasets only steer loops over lines or records that the file
 // must hold; none of them sizes memory before the records it announces were seen.
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -767,7 +768,8 @@ void EdgeVectors(vdm_SDRCLib* lib, int element, int edge, const double p[3][2], 
     // An edge lists its nodes from its first corner to its second.
     const int corners[2] = {0, m - 1};
     double nat[3 * kMaxElemNodes];
-    const bool surface = shape == VIS_SHAPE_TRI || shape == VIS_SHAPE_QUAD;
+    // The normal of a shell with all its nodes (one that lacks midside nodes has none here).
+    const bool surface = (shape == VIS_SHAPE_TRI || shape == VIS_SHAPE_QUAD) && (maxj >> 16) == 0;
     if (surface)
         vis_ShapeNatCoordsdv(shape, maxi, maxj, maxk, nat);
     for (int i = 0; i < 2; ++i) {
@@ -1421,6 +1423,9 @@ int vdm_SDRCLib_FinishProps(vdm_SDRCLib* lib)
         int made = 0;
         vsy_IntDictLookup(pairs, key, &made);
         if (made == 0) {
+            // Numbers run out only in a hostile file: its beams keep their property.
+            if (lib->maxpropid == INT_MAX)
+                continue;
             vis_EProp* copy = vis_EPropBegin();
             if (!copy) {
                 code = Stop(lib, SYS_ERROR_MEMORY, "Beam property");
