@@ -681,6 +681,29 @@ def unv_props_text():
     return ('\n'.join(lines) + '\n').encode()
 
 
+def unv_props_binary(order):
+    """A binary universal file of the auxiliary datasets with a binary layout: symmetry
+    groups (2490), the analysis kind (2491) and thermal groups (4001, 4003), and a property
+    table (2437) read as text lines, over a shell quadrilateral and triangle."""
+    def i32(*values):
+        return struct.pack(order + '%di' % len(values), *values)
+
+    def f64(*values):
+        return struct.pack(order + '%dd' % len(values), *values)
+
+    def dataset(number, record):
+        return i32(-1) + struct.pack(order + 'q', len(record)) + i32(number) + record
+
+    nodes = b''.join(i32(k, 1, 1, 11) + f64(k % 2, k // 2, 0) for k in range(1, 5)) + i32(-1)
+    elements = i32(1, 94, 5, 0, 7, 4, 1, 2, 4, 3, 2, 91, 5, 0, 7, 3, 1, 2, 4, -1)
+    table = b'%10d%10d%10d\nPlate\n%10d%10d%10d\n  5.00000E-01\n' % (5, 90, 1, 1, 2, 1)
+    zones = b'Zones'.ljust(80) + i32(1, 41, 2, 5, *[0] * 13) + f64(3.5, *[0] * 11) + i32(1, 2)
+    streams = b'Streams'.ljust(80) + i32(1, 41, 1, 2, *[0] * 13) + f64(3.5, *[0] * 11) + i32(1) + i32(3, 4)
+    return (b'BUN ' + i32(1, 0, 0) + dataset(2411, nodes) + dataset(2412, elements) + dataset(2437, table) +
+            dataset(2490, i32(7, 0, 10, 20, 2, 1, 2, -1)) + dataset(2491, i32(3, 0)) + dataset(4003, zones) +
+            dataset(4001, streams))
+
+
 def unv_binary(order):
     """A binary universal file: nodes (2411), a hexahedron and a beam (2412), a group (2467)."""
     def i32(*values):
@@ -1977,6 +2000,8 @@ def main():
             write(out + '/unv', name, read(os.path.join(ideas, name)))
     write(out + '/unv', 'old-datasets.unv', unv_text())
     write(out + '/unv', 'properties.unv', unv_props_text())
+    write(out + '/unv', 'properties-little.unv', unv_props_binary('<'))
+    write(out + '/unv', 'properties-big.unv', unv_props_binary('>'))
 
     # FEMAP neutral files: the samples (the larger cut to a seed's size) and generated files
     # of every block the library reads, before and after the list-flag change of 11.2.
