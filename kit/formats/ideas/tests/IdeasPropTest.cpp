@@ -737,4 +737,49 @@ TEST_F(IdeasPropTest, HostileCountsEndWithReadErrors)
     EXPECT_EQ(reports().back().detail, "Read");
 }
 
+// Every failed allocation of an open of a file of all these datasets ends it cleanly.
+TEST_F(IdeasPropTest, FailedAllocationsLeaveNothingBehind)
+{
+    Text t;
+    Model(t);
+    t.dataset(2437, {I10({5, 90, 1}), "Plate", I10({1, 2, 4}), E13({2.0, kUnset, 0.0, 3.0}), I10({7, 21, 0}), "Beam"});
+    std::vector<std::string> section = {I10({11, 1, 0}), "Section", " 0.5 0.2", " 0", " 0", " 0", " 0"};
+    for (int k = 0; k < 6; ++k)
+        section.push_back("skipped");
+    t.dataset(776, section);
+    t.dataset(1710, Material(3, "Steel", {{"MODULUS OF ELASTICITY", {210000}},
+                                          {"ROW 1 MATERIAL PROPERTY MATRIX", {11, 12, 13, 14, 15, 16}}}));
+    LoadSet(t, 1, 2, Face(kHex, 1, 5.0));
+    LoadSet(t, 2, 4, {I10({0, kQuad, 1, 0}), E25({1, 2}), E25({0, 0}), E25({0, 0}), E25({0, 0}), "skip"});
+    LoadSet(t, 2, 12, {E25({1, 2, 3}), E25({0, 0, 0}), E25({0, 0, 1}), E25({0, 0, 0}), E25({0, 0, 0})});
+    t.dataset(791, {I10({1, 1}), "Fixed", I10({1, 0}) + " 0 0 0 0 0 0 1 0 0", E25({0, 0, 0}), E25({0, 0, 0})});
+    t.dataset(2490, {I10({4}), I10({0}), I10({1, 2, 1}), I10({kHex})});
+    t.dataset(4001, {"Streams", I10({1}), I10({21, 1, 2, 1, 2, 3, 4, 0}), I10({0, 0, 0, 0, 0, 0, 0, 0}),
+                     E13({1.5, 0, 0, 0, 0, 0}), E13({0, 0, 0, 0, 0, 0}), I10({kHex}), I10({1, 2}), I10({0})});
+    const std::string path = m_dir + "/properties.unv";
+    ASSERT_TRUE(KitTestWriteFile(path, t.text));
+    ASSERT_EQ(open(t.text), 0);
+    expectNoReport();
+    EXPECT_EQ(count(m_lib->lcases), 2);
+    EXPECT_EQ(count(m_lib->rcases), 1);
+    EXPECT_EQ(count(m_lib->mprops), 1);
+    vdm_DataFunClose(m_df);
+    EXPECT_TRUE(forEachAllocationFailure(
+        [&] {
+            vdm_SDRCLib* lib = vdm_SDRCLibBegin();
+            if (!lib)
+                return;
+            vdm_DataFun* df = vdm_DataFunBegin();
+            if (df) {
+                vdm_SDRCLibDataFun(lib, df);
+                vdm_DataFunOpen(df, 0, path.c_str(), VDM_SDRCLIB_TYPE);
+                vdm_DataFunError(df);
+                vdm_DataFunEnd(df);
+            }
+            vdm_SDRCLibEnd(lib);
+        },
+        [&] { clearReports(); }));
+    clearReports();
+}
+
 } // namespace
