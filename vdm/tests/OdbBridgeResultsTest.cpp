@@ -745,3 +745,29 @@ TEST_F(OdbBridgeResults, NamesOfOutputs)
     }
     close();
 }
+
+// History names: a node output's name padded to eight characters and followed by a region text
+// takes that text as qualifier; whole-element outputs by the whole-element table; names no table
+// knows as "UNKNOWN" with the whole name.
+TEST_F(OdbBridgeResults, HistoryNamesAndQualifiers)
+{
+    const std::string fixture = std::string(kMesh) + "step \"Step-1\" procedure=\"*STATIC\"\n"
+                                "history-region \"Node PART-1.4\" position=NODAL instance=\"PART-1\" node=4\n"
+                                "history-output \"U2       Set-1\" points=1 1 4\n"
+                                "history-output \"RF3\" points=1 1 5\n"
+                                "history-output \"FOO\" points=1 1 6\n"
+                                "history-region \"Element PART-1.2\" position=WHOLE_ELEMENT instance=\"PART-1\" element=2\n"
+                                "history-output \"ELSE\" points=1 1 7\n";
+    ASSERT_EQ(open(fixture), 0) << reportTexts();
+    EXPECT_EQ(floats("HIST.D.[Set-1].N:1"), (std::vector<float>{0, 4, 0, 0, 0, 0}));
+    EXPECT_EQ(floats("HIST.R.N:1"), (std::vector<float>{0, 0, 5, 0, 0, 0}));
+    EXPECT_EQ(floats("HIST.UNKNOWN.[FOO].N:1"), (std::vector<float>{6}));
+    EXPECT_EQ(floats("HIST.SE.E:1"), (std::vector<float>{7}));
+    const std::string elems = atts("HIST.SE.E:1")["Link.Index"];
+    EXPECT_EQ(elems.rfind("HIST.ELEM.T:", 0), 0u) << dump();
+    EXPECT_EQ(ints(elems), (std::vector<int>{2}));
+    // The three node records share the list of node 4.
+    EXPECT_EQ(atts("HIST.R.N:1")["Link.Index"], atts("HIST.D.[Set-1].N:1")["Link.Index"]);
+    EXPECT_EQ(atts("HIST.UNKNOWN.[FOO].N:1")["Link.Index"], atts("HIST.R.N:1")["Link.Index"]);
+    close();
+}
