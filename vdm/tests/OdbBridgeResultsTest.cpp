@@ -771,3 +771,49 @@ TEST_F(OdbBridgeResults, HistoryNamesAndQualifiers)
     EXPECT_EQ(atts("HIST.UNKNOWN.[FOO].N:1")["Link.Index"], atts("HIST.R.N:1")["Link.Index"]);
     close();
 }
+
+// Section points that follow no layer pattern: the dataset gets layer lists besides its sections.
+TEST_F(OdbBridgeResults, SectionPointsOutsideAPatternGetLayerLists)
+{
+    const std::string fixture = R"FIXTURE(QUENDOR-ODB-FIXTURE 1
+section-category "layers" "S4R"
+section-point 1 "SNEG, Layer = 1"
+section-point 2 "SPOS, Layer = 1"
+section-point 3 "SNEG, Layer = 2"
+section-point 4 "SPOS, Layer = 2"
+instance "PART-1"
+nodes 4
+1 0 0 0
+2 1 0 0
+3 1 1 0
+4 0 1 0
+elements 1 type=S4R geometry=11 nodes=4 category="layers"
+1 1 2 3 4
+step "Step-1" procedure="*STATIC"
+frame value=1 increment=1
+field "SDV1" type=SCALAR
+location position=CENTROID
+section-point 1 "SNEG, Layer = 1"
+section-point 2 "SPOS, Layer = 1"
+section-point 4 "SPOS, Layer = 2"
+block position=CENTROID instance="PART-1" values=1 width=1 elements=1 section-point=4
+element-labels 1
+data 1
+block position=CENTROID instance="PART-1" values=1 width=1 elements=1 section-point=2
+element-labels 1
+data 2
+block position=CENTROID instance="PART-1" values=1 width=1 elements=1 section-point=1
+element-labels 1
+data 3
+)FIXTURE";
+    ASSERT_EQ(open(fixture), 0) << reportTexts();
+    // Bottom and top of layer 1, then only the top of layer 2.
+    const std::map<std::string, std::string> a = atts("SDV.[SDV1].E:1");
+    EXPECT_EQ(a.count("Link.Section"), 1u) << dump();
+    ASSERT_EQ(a.count("Link.Layers"), 1u) << dump();
+    EXPECT_EQ(var("SDV.[SDV1].E:1")->i5, -4);
+    EXPECT_EQ(sizes("SDV.[SDV1].E:1")[0], 3);
+    EXPECT_EQ(ints(a.at("Link.Layers")), (std::vector<int>{LayPos(7, 1), LayPos(8, 1), LayPos(8, 2)}));
+    EXPECT_EQ(ints(a.at("Link.Section")), (std::vector<int>{3}));
+    close();
+}
