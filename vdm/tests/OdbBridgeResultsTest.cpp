@@ -817,3 +817,30 @@ data 3
     EXPECT_EQ(ints(a.at("Link.Section")), (std::vector<int>{3}));
     close();
 }
+
+// The progress function sees the steps, frames and field outputs by name and may stop the open
+// among them: the open ends without an error, the model stays, the results listed so far are
+// let go with the bridge's state.
+TEST_F(OdbBridgeResults, TheProgressFunctionMayStopTheListing)
+{
+    struct Stop
+    {
+        std::vector<std::string> seen;
+    } stop;
+    vdm_ABALibSetFunction(
+        m_lib, 2,
+        [](vdm_ABALib* lib, void* data) {
+            Stop* s = static_cast<Stop*>(data);
+            s->seen.push_back(lib->progress);
+            if (s->seen.back() == "UR")
+                lib->interrupt = 1;
+        },
+        &stop);
+    ASSERT_EQ(open(ResultsFixture()), 0) << reportTexts();
+    expectNoReport();
+    const std::vector<std::string> tail(stop.seen.end() - 6, stop.seen.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"", "Step-1", "Increment 0", "Increment 1: Step Time = 0.5", "U", "UR"}));
+    EXPECT_GE(datasetIndex("X.N"), 0);
+    EXPECT_EQ(datasetIndex("D.N:1:1"), -1);
+    close();
+}
