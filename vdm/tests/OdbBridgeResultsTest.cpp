@@ -844,3 +844,38 @@ TEST_F(OdbBridgeResults, TheProgressFunctionMayStopTheListing)
     EXPECT_EQ(datasetIndex("D.N:1:1"), -1);
     close();
 }
+
+// A displacement output marks the nodes of the display bodies whose first reference node is
+// given; other outputs do not.
+TEST_F(OdbBridgeResults, DisplacementsMarkTheNodesOfDisplayBodies)
+{
+    const std::string model = R"FIXTURE(QUENDOR-ODB-FIXTURE 1
+instance "BODY"
+nodes 2
+1 0 0 0
+2 1 0 0
+elements 1 type=R3D2 geometry=3 nodes=2
+1 1 2
+instance "REF"
+nodes 1
+9 0 0 0
+elements 1 type=MASS geometry=1 nodes=1
+1 9
+display-body "DB1" instance="BODY" node1=9 node1-instance="REF"
+step "Step-1" procedure="*STATIC"
+frame value=1 increment=1
+)FIXTURE";
+    const std::string field = "field \"%s\" type=VECTOR\nlocation position=NODAL\n"
+                              "block position=NODAL instance=\"REF\" values=1 width=3\nnode-labels 9\ndata 1 2 3\n";
+    for (const char* name : {"U", "V"}) {
+        std::string text = field;
+        text.replace(text.find("%s"), 2, name);
+        ASSERT_EQ(open(model + text), 0) << reportTexts();
+        std::vector<int> marks;
+        for (int n = 1; n <= 3; ++n)
+            marks.push_back(nodeAssoc(VDM_ODB_ASSOC_DISPLAYBODY, n));
+        EXPECT_EQ(marks, std::string(name) == "U" ? (std::vector<int>{1, 1, 0}) : (std::vector<int>{0, 0, 0}))
+            << name;
+        close();
+    }
+}
