@@ -3,10 +3,12 @@
 //
 // CGNS files: a block of about n hexahedral cells (argv[1], default 1,000,000, and an eighth
 // of it) written through the CGNS library in two forms: as 2 x 2 x 2 structured zones joined by
-// 1-to-1 interfaces given from both sides (ADF), and as one unstructured zone of a HEXA_8
-// section with a QUAD_4 boundary section (HDF5). For each: the library's open (coordinates
-// read in pieces, nodes merged across the interfaces, cells made) and the reads of every
-// dataset, with the kit's peak memory; then the file converted to a .qelm by the converter's
+// 1-to-1 interfaces given from both sides (ADF), with two vertex solutions of a pressure and a
+// velocity's three components per zone, and as one unstructured zone of a HEXA_8 section with a
+// QUAD_4 boundary section (HDF5), with two cell-centred solutions of a density and a momentum's
+// three components. For each: the library's open (coordinates read in pieces, nodes merged
+// across the interfaces, cells made, the solutions listed) and the reads of every dataset (the
+// results gathered from their zones' fields), with the kit's peak memory; then the file converted to a .qelm by the converter's
 // own entry in a child process, with its time and peak resident memory. Times per cell and
 // memory per cell stay flat when the model grows. The machine's load averages are printed with
 // each size; measure when the machine is otherwise idle.
@@ -62,6 +64,25 @@ void BoxCoordinates(int fn, int B, int Z, int i0, int j0, int k0, int ni, int nj
     cg_coord_write(fn, B, Z, RealDouble, "CoordinateZ", z.data(), &C);
 }
 
+// Two solutions ("Solution 1 0 0", "Solution 2 0 0") of zone Z at the location: a scalar and
+// the three components of a vector, of n values each.
+void Solutions(int fn, int B, int Z, GridLocation_t location, std::size_t n, const char* scalar, const char* vector)
+{
+    std::vector<double> v(n);
+    for (int s = 1; s <= 2; ++s) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Solution %d 0 0", s);
+        int S = 0, F = 0;
+        cg_sol_write(fn, B, Z, name, location, &S);
+        for (int c = 0; c < 4; ++c) {
+            for (std::size_t k = 0; k < n; ++k)
+                v[k] = s + 0.25 * c + 1e-6 * static_cast<double>(k);
+            const std::string field = c == 0 ? std::string(scalar) : std::string(vector) + "XYZ"[c - 1];
+            cg_field_write(fn, B, Z, S, RealDouble, field.c_str(), v.data(), &F);
+        }
+    }
+}
+
 // 2 x 2 x 2 structured zones of h^3 cells each; every shared face given from both sides.
 bool WriteBlocks(int h, const std::string& path)
 {
@@ -77,6 +98,8 @@ bool WriteBlocks(int h, const std::string& path)
         cgsize_t size[9] = {h + 1, h + 1, h + 1, h, h, h, 0, 0, 0};
         cg_zone_write(fn, B, name, size, Structured, &zone[a][b][d]);
         BoxCoordinates(fn, B, zone[a][b][d], a * h, b * h, d * h, h, h, h);
+        Solutions(fn, B, zone[a][b][d], Vertex, static_cast<std::size_t>(h + 1) * (h + 1) * (h + 1), "Pressure",
+                  "Velocity");
     }
     for (int c = 0; c < 8; ++c)
         for (int dir = 0; dir < 3; ++dir) {
@@ -127,6 +150,7 @@ bool WriteUnstructured(int n, const std::string& path)
         }
     cg_section_write(fn, B, Z, "wall", QUAD_4, size[1] + 1, size[1] + static_cast<cgsize_t>(n) * n,
                      static_cast<int>(n) * n, quads.data(), &S);
+    Solutions(fn, B, Z, CellCenter, static_cast<std::size_t>(size[1]), "Density", "Momentum");
     return cg_close(fn) == CG_OK;
 }
 

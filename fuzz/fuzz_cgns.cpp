@@ -4,12 +4,14 @@
 // library: bases, structured and unstructured zones, coordinates under every name, element
 // sections of every type with any node numbers, polygon faces and polyhedra with any face
 // numbers, 1-to-1 interfaces with any ranges and transforms, periodic data, abutting point
-// lists, holes, families, iteration data, descriptive data and units. Whatever the CGNS
+// lists, holes, families, iteration data, descriptive data, units, flow solutions (at vertices,
+// cells or elsewhere, with rind planes, fields of any name, now and then an array of a size
+// that fits no zone) and further coordinates nodes of moving grids. Whatever the CGNS
 // library accepts to write is then opened by the kit's library: every dataset read, every
 // further base entered and read, and the file converted as the converter does.
 //
 // The input: byte 0 the options (1 double coordinates, 2 interfaces kept, 4 fill mode, 8 an
-// HDF5 file), then operations, each a byte (its code modulo 15) and its parameter bytes; bytes
+// HDF5 file), then operations, each a byte (its code modulo 17) and its parameter bytes; bytes
 // past the end read as 0. Zones are numbered in the order made (an operation on "a zone" names
 // it by a byte modulo their count, "the last zone" is the one made last). fuzz/seeds.py writes
 // seeds in this form.
@@ -72,7 +74,7 @@ public:
     void run()
     {
         while (m_in.more() && m_ops++ < 200) {
-            switch (m_in.u() % 15) {
+            switch (m_in.u() % 17) {
             case 0: base(); break;
             case 1: structured(); break;
             case 2: unstructured(); break;
@@ -87,7 +89,9 @@ public:
             case 11: iterations(); break;
             case 12: userData(); break;
             case 13: settings(); break;
-            default: referenceState(); break;
+            case 14: referenceState(); break;
+            case 15: solution(); break;
+            default: grid(); break;
             }
         }
     }
@@ -429,6 +433,86 @@ private:
         const float point[2] = {0, 0}, axis[2] = {1, 0};
         if (m_physdim == 2)
             cg_axisym_write(m_fn, m_base, point, axis);
+    }
+
+    // Room for the values of any field or coordinate of the zone, rind planes included: the
+    // CGNS library takes as many as the zone's sizes say.
+    std::vector<double> room(const ZoneMade* z)
+    {
+        std::size_t n = 1;
+        for (int d = 0; d < 3; ++d)
+            n *= static_cast<std::size_t>(z->size[d] + 2);
+        n = n < 64 ? 64 : n;
+        std::vector<double> values(n);
+        for (std::size_t k = 0; k < n; ++k)
+            values[k] = 0.5 * static_cast<double>(k);
+        return values;
+    }
+
+    void solution()
+    {
+        static const char* const kSolutions[] = {"FlowSolution", "Solution 10 0 0", "Solution 20 0 0", "A", "B"};
+        static const char* const kFields[] = {"Pressure",   "VelocityX",     "VelocityY",    "MomentumR",
+                                              "MomentumTheta", "MomentumZ",   "VelocityPhi",  "SecTopStress",
+                                              "Sec2Density", "MyValue",      "StressXY",     "Pressure_TOT",
+                                              "X",          "Total Pressure", "StressRTheta", "Density"};
+        static const GridLocation_t kLocations[] = {Vertex, CellCenter, FaceCenter};
+        ZoneMade* z = last();
+        const char* name = kSolutions[m_in.u() % 5];
+        const GridLocation_t location = kLocations[m_in.u() % 3];
+        const int rind = m_in.u() % 3;
+        const int nfields = 1 + m_in.u() % 4;
+        int fields[4];
+        for (int& f : fields)
+            f = m_in.u() % 16;
+        const int wrong = m_in.u() % 5;
+        if (!z)
+            return;
+        int S = 0;
+        if (cg_sol_write(m_fn, m_base, z->index, name, location, &S) != CG_OK)
+            return;
+        if (rind > 0 && cg_goto(m_fn, m_base, "Zone_t", z->index, "FlowSolution_t", S, "end") == CG_OK) {
+            int planes[6] = {0, 0, 0, 0, 0, 0};
+            planes[0] = 1, planes[1] = rind - 1;
+            cg_rind_write(planes);
+        }
+        for (int k = 0; k < nfields; ++k) {
+            const std::vector<double> values = room(z);
+            int F = 0;
+            if (k == 0 && wrong == 0) {
+                // An array under the solution whose size fits no zone.
+                const cgsize_t n = 1 + m_in.u() % 3;
+                if (cg_goto(m_fn, m_base, "Zone_t", z->index, "FlowSolution_t", S, "end") == CG_OK)
+                    cg_array_write(kFields[fields[k]], RealDouble, 1, &n, values.data());
+                continue;
+            }
+            cg_field_write(m_fn, m_base, z->index, S, RealDouble, kFields[fields[k]], values.data(), &F);
+        }
+    }
+
+    // A further coordinates node of the last zone (moving grids), now and then of a wrong size.
+    void grid()
+    {
+        ZoneMade* z = last();
+        const int which = m_in.u() % 3;
+        const int wrong = m_in.u() % 4;
+        if (!z)
+            return;
+        char name[16];
+        std::snprintf(name, sizeof name, "%s", which == 0 ? "GridCoordinates" : which == 1 ? "Moved" : "Other");
+        int G = 0;
+        if (cg_grid_write(m_fn, m_base, z->index, name, &G) != CG_OK)
+            return;
+        static const char* const names[3] = {"CoordinateX", "CoordinateY", "CoordinateZ"};
+        const std::vector<double> values = room(z);
+        // The CGNS library wants arrays of the zone's vertex sizes; a wrong one is refused when the
+        // file is opened, or (a single value for a zone of one) read.
+        cgsize_t dims[3] = {z->size[0], z->size[1], z->size[2]};
+        if (wrong == 0)
+            dims[0] = 1;
+        for (int k = 0; k < 3; ++k)
+            if (cg_goto(m_fn, m_base, "Zone_t", z->index, "GridCoordinates_t", G, "end") == CG_OK)
+                cg_array_write(names[k], RealDouble, z->structured ? z->dim : 1, dims, values.data());
     }
 
     void referenceState()

@@ -1159,6 +1159,23 @@ def cgns_seeds():
     p.coords(3, 4, 0, list(range(12)))
     p.section('QUAD_4', 1, 1, [1, 2, 3, 4])
     seeds['bases'] = bytes(p.out)
+    # Flow solutions: two zones with vertex solutions of a scalar and a vector, a cell-centred
+    # solution with rind planes, iteration data with pointers to the solutions and grids, and a
+    # moving grid's further coordinates.
+    p = CgnsProgram(4)
+    p.base()
+    p.structured(3, 2, 2)
+    p.coords(0, 12)
+    p.op(15, 1, 0, 0, 3, 0, 1, 2, 3, 1)
+    p.op(15, 2, 0, 0, 1, 0, 0, 0, 0, 1)
+    p.op(15, 0, 1, 1, 3, 7, 8, 15, 0, 1)
+    p.structured(3, 2, 2)
+    p.coords(0, 12)
+    p.op(15, 1, 0, 2, 2, 3, 4, 5, 0, 1)
+    p.op(16, 1, 1)
+    p.op(11, 1, 1, 1)
+    p.op(11, 1, 1, 0)
+    seeds['solutions'] = bytes(p.out)
     return seeds
 
 

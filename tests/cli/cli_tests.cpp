@@ -2181,6 +2181,87 @@ TEST_F(Conversion, CgnsFilesConvertAsMeshes)
     EXPECT_NE(access(path("newer.qelm").c_str(), F_OK), 0);
 }
 
+// The CGNS files of the test data with flow solutions convert with their results: the vertex
+// fields of the unstructured file at its nodes, the cell fields of the twelve blocks on their
+// cells (the momentum assembled from its three components), each in the one state of the
+// solution, checked at a few nodes and cells against the arrays the test reads itself through
+// the CGNS library. The block without a solution converts with no results.
+TEST_F(Conversion, CgnsFilesConvertWithTheirResults)
+{
+    const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/cgns/";
+    const std::string vertex = dir + "cgnslib_vers-3000.cgns", cells = dir + "sqnz_s.adf.cgns";
+    if (access(vertex.c_str(), R_OK) != 0 || access(cells.c_str(), R_OK) != 0)
+        GTEST_SKIP() << "test data absent: " << dir;
+    {
+        const std::vector<double> density = cgnssample::ReadField(vertex, 1, 1, "Density");
+        const std::vector<double> pressure = cgnssample::ReadField(vertex, 1, 1, "Pressure");
+        ASSERT_EQ(density.size(), 3213u);
+        ASSERT_EQ(pressure.size(), 3213u);
+        const RunResult r = runQuendor(m_dir, {vertex, "-out", path("vertex.qelm")});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        QelmDump dump = parseDump(checkQelm(path("vertex.qelm"), {}, true));
+        ASSERT_EQ(dump.states.size(), 1u);
+        const int state = dump.states[0];
+        EXPECT_EQ(dump.values.size(), 2u);
+        for (const int node : {1, 2, 1000, 3213}) {
+            const std::size_t at = static_cast<std::size_t>(node - 1);
+            const std::vector<double>& d = dump.values["Density (Scalar)"][state][node];
+            const std::vector<double>& p = dump.values["Pressure (Scalar)"][state][node];
+            // A node of several parts is written with each of them.
+            ASSERT_GE(d.size(), 1u) << node;
+            ASSERT_EQ(p.size(), d.size()) << node;
+            for (std::size_t k = 0; k < d.size(); ++k) {
+                EXPECT_TRUE(near(d[k], density[at], 1e-6)) << node << " " << d[k];
+                EXPECT_TRUE(near(p[k], pressure[at], 1e-6)) << node << " " << p[k];
+            }
+        }
+    }
+    {
+        const std::vector<cgnssample::Zone> zones = cgnssample::ReadZones(cells);
+        ASSERT_EQ(zones.size(), 12u);
+        const RunResult r = runQuendor(m_dir, {cells, "-out", path("cells.qelm")});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        QelmDump dump = parseDump(checkQelm(path("cells.qelm"), {}, true));
+        ASSERT_EQ(dump.states.size(), 1u);
+        const int state = dump.states[0];
+        EXPECT_EQ(dump.values.size(), 3u);
+        // The cells of each zone follow those of the zones before, in the zone's order.
+        int first = 0;
+        for (int z = 1; z <= 12; ++z) {
+            SCOPED_TRACE(zones[static_cast<std::size_t>(z - 1)].name);
+            const std::vector<double> rho = cgnssample::ReadField(cells, z, 1, "Density");
+            const std::vector<double> energy = cgnssample::ReadField(cells, z, 1, "EnergyStagnationDensity");
+            const std::vector<double> m[3] = {cgnssample::ReadField(cells, z, 1, "MomentumX"),
+                                              cgnssample::ReadField(cells, z, 1, "MomentumY"),
+                                              cgnssample::ReadField(cells, z, 1, "MomentumZ")};
+            const int count = static_cast<int>(rho.size());
+            ASSERT_GT(count, 0);
+            for (const int n : {0, count - 1}) {
+                const int element = first + n + 1;
+                const std::size_t at = static_cast<std::size_t>(n);
+                const std::vector<double>& d = dump.values["Density (Scalar)"][state][element];
+                const std::vector<double>& e = dump.values["Stagnation Energy Density (Scalar)"][state][element];
+                const std::vector<double>& p = dump.values["Momentum (Vector)"][state][element];
+                ASSERT_EQ(d.size(), 1u) << element;
+                ASSERT_EQ(e.size(), 1u) << element;
+                ASSERT_EQ(p.size(), 3u) << element;
+                EXPECT_TRUE(near(d[0], rho[at], 1e-6)) << element;
+                EXPECT_TRUE(near(e[0], energy[at], 1e-6)) << element;
+                for (std::size_t c = 0; c < 3; ++c)
+                    EXPECT_TRUE(near(p[c], m[c][at], 1e-6)) << element << " " << c;
+            }
+            first += count;
+        }
+        EXPECT_EQ(first, 11264);
+    }
+    const std::string block = dir + "block_4x2x3.cgns";
+    if (access(block.c_str(), R_OK) != 0)
+        GTEST_SKIP() << "test data absent: " << block;
+    const RunResult r = runQuendor(m_dir, {block, "-out", path("block.qelm")});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_TRUE(parseDump(checkQelm(path("block.qelm"), {}, true)).values.empty());
+}
+
 // The LS-DYNA state databases of the test data convert with every state: the states' times,
 // the mesh's node ids and coordinates, a few results of each and every element's deletion
 // flag checked against words the test reads from the files at offsets it computes from their

@@ -165,6 +165,12 @@ int FinishBase(vdm_CGNSVLib* lib)
     lib->openphase = VDM_CGNSVLIB_MODEL;
     vdm_LibraryGetNumDataset(lib->library, &lib->numdatasets);
     lib->openphase = VDM_CGNSVLIB_RESULTS;
+    if (const int results = vdm_CGNSVLib_DefResults(lib)) {
+        lib->numnodes = 0;
+        lib->numelems = 0;
+        return results;
+    }
+    vdm_LibraryGetNumDataset(lib->library, &lib->numdatasets);
     return 0;
 }
 
@@ -484,6 +490,7 @@ bool vdm_CGNSVLib_Grow(void** block, std::int64_t* have, std::int64_t need, std:
 
 void vdm_CGNSVLib_FreeModel(vdm_CGNSVLib* lib)
 {
+    vdm_CGNSVLib_FreeResults(lib);
     if (lib->library) {
         vdm_LibraryFreeLibObject(lib->library, EndChild);
         vdm_LibraryEnd(lib->library);

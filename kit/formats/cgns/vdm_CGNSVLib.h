@@ -18,7 +18,10 @@
 // interfaces merge them into model nodes (vdm_CGNSVLibConn.cpp), and every zone becomes
 // elements and parts (vdm_CGNSVLibZone.cpp): structured zones generated hexahedra,
 // quadrilaterals or lines, unstructured zones the elements of their sections, polygon
-// faces and polyhedra joined back to the part they came from. Every further base of the
+// faces and polyhedra joined back to the part they came from. Every field of every vertex or
+// cell-centred flow solution becomes a component of a node or element result dataset, one per
+// name and state across zones and solutions (vdm_CGNSVLibSolution.cpp); its values are read
+// when the dataset is read (vdm_CGNSVLibRead.cpp). Every further base of the
 // file is listed as a library dataset "MESH.L:<base>", whose model is read when it is
 // entered (vdm_CGNSVLibLibDataset). Files appended to an open library are opened by the
 // kit's multiplexer (vdm_Plex).
@@ -104,6 +107,25 @@ const vdm_CGNSVLibBCRow* vdm_CGNSVLibBCRowOf(int bctype);
 
 // Point-set table: the six PointSetType codes and their names; null for another code.
 const char* vdm_CGNSVLibPointSetName(int type);
+
+// Field-name table: the kit result type, qualifiers and name text of CGNS field names that
+// the kit's result types do not name themselves ("Density" 8, "PressureStagnation" 19 with
+// qualifier 40); six of the names are written with underscores.
+struct vdm_CGNSVLibFieldRow
+{
+    int rtype;
+    int numqual;    // 0 or 1
+    int qualifier;  // kit component code of the qualifier, -1 for none
+    int qualifier2; // -1
+    int zero[2];
+    const char* text; // name text of the result (empty)
+    const char* name; // the field name
+    int underscores;
+};
+enum { VDM_CGNSVLIB_NUMFIELDROWS = 36 };
+// The row of a field name, null for a name without one.
+const vdm_CGNSVLibFieldRow* vdm_CGNSVLibFieldRowOf(const char* name);
+const vdm_CGNSVLibFieldRow* vdm_CGNSVLibFieldRowAt(int index); // 0 .. 35
 
 // The zone type a name stands for: the first of "wall" 3, "far-field" 9, "symmetry" 7,
 // "pressure-outlet" 5, "outlet" 16, "pressure-inlet" 4, "inlet" 10, "velocity-inlet" 10 that
@@ -203,6 +225,13 @@ struct vdm_CGNSVLib
     float* timevalues;   // one per step
     int* numberofzones;  // one per step
     char* zonepointers;  // the base's ZonePointers values as read
+
+    // States and results.
+    vsy_IntDict* solnames;    // solution name -> state number, in the order first met
+    int numstates;
+    int statemode;            // 2 when a zone has two vertex or two cell-centred solutions, else 1
+    vsy_IntDict* resultnames; // result dataset name -> index + 1
+    int firstresult;          // index of the first result dataset
 
     // Nodes.
     vis_IdTran* equivalence; // zone node index -> merged model node

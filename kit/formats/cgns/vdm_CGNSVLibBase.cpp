@@ -507,6 +507,52 @@ int ReadComponent(vdm_CGNSVLib* lib, int z, int c, const char* name, DataType_t 
     return code;
 }
 
+int GotoNode(vdm_CGNSVLib* lib, int z, const char* nodeName)
+{
+    return cg_goto(lib->fileindex, lib->base, "Zone_t", z, nodeName, 0, "end");
+}
+
+// Array c (from 1) of a zone's coordinates node into component `component` of its vertices.
+// The array must hold exactly one value per vertex.
+int ReadNodeComponent(vdm_CGNSVLib* lib, int z, const char* nodeName, int c, DataType_t type, int component,
+                      std::int64_t* have)
+{
+    vdm_CGNSVLibZone& zone = lib->zones[z];
+    const bool single = type == RealSingle;
+    const std::int64_t total = zone.numverts;
+    char name[VDM_CGNSVLIB_NAME] = "";
+    DataType_t stored = DataTypeNull;
+    int ndim = 0;
+    cgsize_t dims[12] = {};
+    std::int64_t count = 1;
+    if (GotoNode(lib, z, nodeName) == CG_OK && cg_array_info(c, name, &stored, &ndim, dims) == CG_OK && ndim >= 1 &&
+        ndim <= 12)
+        for (int d = 0; d < ndim && count > 0; ++d)
+            count = dims[d] < 1 || count > total ? 0 : count * dims[d];
+    else
+        count = 0;
+    if (count != total)
+        return vdm_CGNSVLib_Fail(lib, kOpen, SYS_ERROR_FILE, false, "Unable to read coords for zone= %d, coord= %d: %s holds %lld values for %lld vertices", z, c - 1, name,
+                                 static_cast<long long>(count), static_cast<long long>(total));
+    void* values = vsy_MallocArray(total, single ? sizeof(float) : sizeof(double));
+    void* block = zone.coords;
+    if (!values || !vdm_CGNSVLib_Grow(&block, have, 3 * total, 3 * total, sizeof(double))) {
+        vsy_Free(values);
+        return vdm_CGNSVLib_Fail(lib, kOpen, SYS_ERROR_MEMORY, false, "Coordinates of zone= %d", z);
+    }
+    zone.coords = static_cast<double*>(block);
+    if (GotoNode(lib, z, nodeName) != CG_OK || cg_array_read_as(c, single ? RealSingle : RealDouble, values) != CG_OK) {
+        vsy_Free(values);
+        return vdm_CGNSVLib_Fail(lib, kOpen, SYS_ERROR_FILE, true, "Unable to read coords for zone= %d, coord= %d", z,
+                                 c - 1);
+    }
+    double* out = zone.coords + component;
+    for (std::int64_t i = 0; i < total; ++i)
+        out[3 * i] = single ? static_cast<const float*>(values)[i] : static_cast<const double*>(values)[i];
+    vsy_Free(values);
+    return 0;
+}
+
 // Cartesian coordinates from cylindrical or spherical ones; radius and angles are taken in
 // single precision.
 void ToCartesian(double* x, std::int64_t n, int system)
@@ -593,7 +639,7 @@ int vdm_CGNSVLib_ReadUserValues(vdm_CGNSVLib* lib, int target, void* property)
 
 // ---------------------------------------------------------------- coordinates
 
-int vdm_CGNSVLib_ReadCoords(vdm_CGNSVLib* lib, int z)
+int vdm_CGNSVLib_ReadCoords(vdm_CGNSVLib* lib, int z, const char* nodeName)
 {
     const int fn = lib->fileindex, B = lib->base;
     vdm_CGNSVLibZone& zone = lib->zones[z];
@@ -604,6 +650,9 @@ int vdm_CGNSVLib_ReadCoords(vdm_CGNSVLib* lib, int z)
     if (cg_zone_read(fn, B, z, zonename, size) != CG_OK || cg_ncoords(fn, B, z, &ncoords) != CG_OK ||
         cg_zone_type(fn, B, z, &type) != CG_OK)
         return vdm_CGNSVLib_Fail(lib, kOpen, SYS_ERROR_FILE, true, "Unable to read ncoords for zone= %d", z);
+    // A moving grid's coordinates node holds arrays of its own: their names say what they are.
+    if (nodeName && (GotoNode(lib, z, nodeName) != CG_OK || cg_narrays(&ncoords) != CG_OK))
+        return vdm_CGNSVLib_Fail(lib, kOpen, SYS_ERROR_FILE, true, "Unable to read ncoords for zone= %d", z);
     if (ncoords < 1 || ncoords > 3)
         return vdm_CGNSVLib_Fail(lib, kOpen, SYS_ERROR_FILE, false, "Invalid number of coordinates= %d", ncoords);
     char names[3][VDM_CGNSVLIB_NAME] = {};
@@ -613,7 +662,10 @@ int vdm_CGNSVLib_ReadCoords(vdm_CGNSVLib* lib, int z)
     static const char* const known[] = {"CoordinateX", "CoordinateY", "CoordinateZ",
                                         "CoordinateR", "CoordinateTheta", "CoordinatePhi"};
     for (int c = 0; c < ncoords; ++c) {
-        if (cg_coord_info(fn, B, z, c + 1, &types[c], names[c]) != CG_OK)
+        int ndim = 0;
+        cgsize_t dims[12] = {};
+        if (nodeName ? GotoNode(lib, z, nodeName) != CG_OK || cg_array_info(c + 1, names[c], &types[c], &ndim, dims) != CG_OK
+                     : cg_coord_info(fn, B, z, c + 1, &types[c], names[c]) != CG_OK)
             return vdm_CGNSVLib_Fail(lib, kOpen, SYS_ERROR_FILE, true, "Unable to read coord info for zone= %d, coord= %d",
                                      z, c + 1);
         for (int k = 0; k < 6; ++k)
@@ -653,14 +705,16 @@ int vdm_CGNSVLib_ReadCoords(vdm_CGNSVLib* lib, int z)
         }
         if (component < 0)
             continue;
-        if (const int code = ReadComponent(lib, z, c + 1, names[c], types[c], component, &have))
+        if (const int code = nodeName ? ReadNodeComponent(lib, z, nodeName, c + 1, types[c], component, &have)
+                                      : ReadComponent(lib, z, c + 1, names[c], types[c], component, &have))
             return code;
     }
     // A zone whose names fill no component still has its vertices, at the origin. Its first
     // coordinate is read all the same, and dropped: the zone's size is only what the file
     // holds values for, never a size alone.
     if (have == 0) {
-        if (const int code = ReadComponent(lib, z, 1, names[0], types[0], 0, &have))
+        if (const int code = nodeName ? ReadNodeComponent(lib, z, nodeName, 1, types[0], 0, &have)
+                                      : ReadComponent(lib, z, 1, names[0], types[0], 0, &have))
             return code;
         for (std::int64_t k = 0; k < have; ++k)
             zone.coords[k] = 0;
@@ -792,7 +846,7 @@ int vdm_CGNSVLib_Open(vdm_CGNSVLib* lib)
     if (total != 0 || !lib->givenconnect) {
         for (int z = 1; z <= nzones; ++z) {
             std::snprintf(lib->progress, sizeof lib->progress, "zonename= %s, Coordinates", lib->zones[z].name);
-            if (const int code = vdm_CGNSVLib_ReadCoords(lib, z))
+            if (const int code = vdm_CGNSVLib_ReadCoords(lib, z, nullptr))
                 return code;
         }
     } else {

@@ -9,7 +9,9 @@
 
 #include "kit/formats/cgns/vdm_CGNSVLib.h"
 
+struct vdm_Dataset;
 struct vis_EProp;
+struct vsy_IntDict;
 
 // The report name of the scan routines.
 extern const char* const vdm_CGNSVLib_OpenName;
@@ -141,6 +143,30 @@ int vdm_CGNSVLib_ReadZoneHoles(vdm_CGNSVLib* lib, int z);
 // codes (above 22 before 3.0, above the library's highest type from 3.0) a polygon row of
 // t - 22 nodes written into `polygon`. Null for a type the library cannot read.
 const vdm_CGNSVLibElemRow* vdm_CGNSVLib_ElemType(int type, float version, vdm_CGNSVLibElemRow* polygon);
+
+// Result datasets of the current base (vdm_CGNSVLibSolution.cpp), after the model datasets:
+// the state mode, every zone's solutions, then the result systems. 0 or the code.
+int vdm_CGNSVLib_DefResults(vdm_CGNSVLib* lib);
+// 2 when any zone has two solutions at Vertex or two at CellCenter, else 1.
+int vdm_CGNSVLib_StateMode(vdm_CGNSVLib* lib);
+// The result datasets of zone z's solutions (and of its moving grid). 0 or the code.
+int vdm_CGNSVLib_ReadSolutions(vdm_CGNSVLib* lib, int z);
+// Cylindrical or spherical results: "Link.Cid" and the nodes' systems; two kinds fail. 0 or the code.
+int vdm_CGNSVLib_SetResultSystems(vdm_CGNSVLib* lib);
+// The source lists and the state and result dictionaries freed.
+void vdm_CGNSVLib_FreeResults(vdm_CGNSVLib* lib);
+// The result system kind of the component bits of a base name (1 X, 2 Y, 4 Z, 8 R, 16 Theta,
+// 32 Phi): 2 spherical, 3 cylindrical about z, 4 cylindrical about x, else 1 cartesian.
+int vdm_CGNSVLib_CompSystem(int bits);
+// The bits of the name's trailing component tokens or-ed into the dictionary under its base name.
+void vdm_CGNSVLib_CollectComponents(const char* name, vsy_IntDict* components);
+// The name split into base name (VDM_CGNSVLIB_NAME bytes), values per entity (1, 3 or 6),
+// component index and result system kind. A name whose tokens make no component keeps them.
+void vdm_CGNSVLib_ParseFieldName(const char* name, vsy_IntDict* components, char* base, int* ncomp, int* index,
+                                 int* kind);
+// The values of a result dataset's fields (or of a moving grid's coordinates) placed on the
+// model's nodes or elements (vdm_CGNSVLibRead.cpp). 0 or the code.
+int vdm_CGNSVLib_ReadResult(vdm_CGNSVLib* lib, vdm_Dataset* dataset, void* data);
 
 // Frees what the model of the current base holds (vdm_CGNSVLib.cpp): datasets, zones,
 // tables and objects; closes the file when the library opened it.

@@ -1,5 +1,5 @@
 // The CGNS library's constant tables: element types, boundary-condition types, point-set
-// types and the zone types that names stand for.
+// types, the zone types that names stand for and the result types of field names.
 #include <cstring>
 
 #include "kit/formats/cgns/vdm_CGNSVLib.h"
@@ -87,6 +87,48 @@ const ZoneNameRow ZoneNameRows[] = {
     {"outlet", 16}, {"pressure-inlet", 4}, {"inlet", 10},   {"velocity-inlet", 10},
 };
 
+
+// Result type, number of qualifiers, qualifier, second qualifier, two zero words, name text,
+// field name, written with underscores.
+const vdm_CGNSVLibFieldRow FieldRows[VDM_CGNSVLIB_NUMFIELDROWS] = {
+    {15, 0, -1, -1, 0, 0, "", "Temperature", 0},
+    {15, 1, 40, -1, 0, 0, "", "TemperatureStagnation", 0},
+    {13, 0, -1, -1, 0, 0, "", "Entropy", 0},
+    {88, 0, -1, -1, 0, 0, "", "Enthalpy", 0},
+    {88, 1, 40, -1, 0, 0, "", "EnthalpyStagnation", 0},
+    {100, 1, 40, -1, 0, 0, "", "EnergyStagnation", 0},
+    {100, 1, 81, -1, 0, 0, "", "EnergyInternal", 0},
+    {153, 0, -1, -1, 0, 0, "", "SkinFriction", 0},
+    {168, 0, -1, -1, 0, 0, "", "TurbulentDistance", 0},
+    {85, 0, -1, -1, 0, 0, "", "TurbulentEnergyKinetic", 0},
+    {35, 1, 39, -1, 0, 0, "", "ReynoldsStress", 0},
+    {86, 0, -1, -1, 0, 0, "", "TurbulentDissipationRate", 0},
+    {159, 0, -1, -1, 0, 0, "", "ViscosityEddy", 0},
+    {167, 0, -1, -1, 0, 0, "", "Prandtl", 0},
+    {19, 0, -1, -1, 0, 0, "", "Pressure", 0},
+    {71, 0, -1, -1, 0, 0, "", "CoefPressure", 0},
+    {19, 1, 40, -1, 0, 0, "", "PressureStagnation", 0},
+    {46, 1, 40, -1, 0, 0, "", "EnergyStagnationDensity", 0},
+    {19, 1, 84, -1, 0, 0, "", "PressureDynamic", 0},
+    {8, 0, -1, -1, 0, 0, "", "Density", 0},
+    {4, 0, -1, -1, 0, 0, "", "Velocity", 0},
+    {33, 0, -1, -1, 0, 0, "", "Momentum", 0},
+    {154, 0, -1, -1, 0, 0, "", "Vorticity", 0},
+    {97, 0, -1, -1, 0, 0, "", "EnergyKinetic", 0},
+    {89, 0, -1, -1, 0, 0, "", "SpecificHeatVolume", 0},
+    {11, 0, -1, -1, 0, 0, "", "Mach", 0},
+    {12, 0, -1, -1, 0, 0, "", "StreamFunction", 0},
+    {19, 1, 29, -1, 0, 0, "", "Total_Pressure", 1},
+    {15, 1, 29, -1, 0, 0, "", "Total_Temperature", 1},
+    {85, 0, -1, -1, 0, 0, "", "Turbulence_Kinetic_Energy", 1},
+    {86, 0, -1, -1, 0, 0, "", "Turbulence_Eddy_Dissipation", 1},
+    {159, 0, -1, -1, 0, 0, "", "Eddy_Viscosity", 1},
+    {11, 0, -1, -1, 0, 0, "", "Mach_Number", 1},
+    {4, 0, -1, -1, 0, 0, "", "VEL", 0},
+    {19, 0, -1, -1, 0, 0, "", "PRES", 0},
+    {123, 0, -1, -1, 0, 0, "", "YPLS", 0},
+};
+
 } // namespace
 
 const vdm_CGNSVLibElemRow* vdm_CGNSVLibElemRowOf(int type)
@@ -138,4 +180,19 @@ const vdm_CGNSVLibElemRow* vdm_CGNSVLib_ElemType(int type, float version, vdm_CG
     if (!before3 && type > 23)
         return nullptr;
     return vdm_CGNSVLibElemRowOf(type);
+}
+
+const vdm_CGNSVLibFieldRow* vdm_CGNSVLibFieldRowOf(const char* name)
+{
+    if (!name)
+        return nullptr;
+    for (const vdm_CGNSVLibFieldRow& row : FieldRows)
+        if (std::strcmp(row.name, name) == 0)
+            return &row;
+    return nullptr;
+}
+
+const vdm_CGNSVLibFieldRow* vdm_CGNSVLibFieldRowAt(int index)
+{
+    return index >= 0 && index < VDM_CGNSVLIB_NUMFIELDROWS ? &FieldRows[index] : nullptr;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The CGNS files of the test data read by the tests themselves through the CGNS library: the
-// zones of the first base (sizes, cartesian coordinates, 1-to-1 interfaces) and the number of
-// nodes a merge across the interfaces gives. Shared by the library's tests and the converter's
+// zones of the first base (sizes, cartesian coordinates, 1-to-1 interfaces), the number of
+// nodes a merge across the interfaces gives and the values of solution fields. Shared by the library's tests and the converter's
 // end-to-end tests; header only.
 #include <cgnslib.h>
 
@@ -85,6 +85,35 @@ inline std::vector<Zone> ReadZones(const std::string& file)
     }
     cg_close(fn);
     return zones;
+}
+
+// The values of field `name` of solution s of zone z of the first base, in the zone's order
+// (the solution's whole array, rind planes included); empty when it cannot be read.
+inline std::vector<double> ReadField(const std::string& file, int z, int s, const char* name)
+{
+    std::vector<double> values;
+    int fn = 0;
+    if (cg_open(file.c_str(), CG_MODE_READ, &fn) != CG_OK)
+        return values;
+    char array[33];
+    DataType_t type;
+    int ndim = 0;
+    cgsize_t dims[12] = {};
+    int narrays = 0;
+    if (cg_goto(fn, 1, "Zone_t", z, "FlowSolution_t", s, "end") == CG_OK && cg_narrays(&narrays) == CG_OK)
+        for (int a = 1; a <= narrays; ++a) {
+            if (cg_array_info(a, array, &type, &ndim, dims) != CG_OK || std::string(array) != name)
+                continue;
+            cgsize_t count = 1;
+            for (int d = 0; d < ndim; ++d)
+                count *= dims[d];
+            values.resize(static_cast<std::size_t>(count));
+            if (cg_array_read_as(a, RealDouble, values.data()) != CG_OK)
+                values.clear();
+            break;
+        }
+    cg_close(fn);
+    return values;
 }
 
 // Union-find over the vertices of all zones, joined by every 1-to-1 interface (both sides'

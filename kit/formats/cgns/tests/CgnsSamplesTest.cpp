@@ -1,6 +1,7 @@
 // The real CGNS files of the test data, opened by the library and checked against what the
-// test reads from them through the CGNS library itself: zone sizes, sections, coordinates and,
-// for the multi-block file, the node count of a merge the test computes from the interfaces.
+// test reads from them through the CGNS library itself: zone sizes, sections, coordinates,
+// for the multi-block file the node count of a merge the test computes from the interfaces,
+// and the values of the flow solutions' fields as results of nodes and cells.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -17,6 +18,7 @@ namespace {
 
 using namespace cgnstest;
 using cgnssample::MergedNodes;
+using cgnssample::ReadField;
 using cgnssample::ReadZones;
 using cgnssample::Zone;
 
@@ -86,6 +88,35 @@ TEST_F(CgnsSamplesTest, AnUnstructuredHdf5FileOfSections)
     expectLoadedModel();
 }
 
+TEST_F(CgnsSamplesTest, AnUnstructuredFileWithVertexFields)
+{
+    const std::string file = Sample("cgnslib_vers-3000.cgns");
+    if (access(file.c_str(), R_OK) != 0)
+        GTEST_SKIP() << "test data absent: " << file;
+    // One zone, no merging: node n is vertex n. The test's reads come first: closing a second
+    // handle of an HDF5 file closes the library's objects of it too.
+    const struct
+    {
+        const char* dataset;
+        const char* field;
+    } cases[] = {{"DENS.N:1", "Density"}, {"PRES.N:1", "Pressure"}};
+    const std::vector<double> fields[2] = {ReadField(file, 1, 1, "Density"), ReadField(file, 1, 1, "Pressure")};
+    ASSERT_EQ(open(file), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dataset);
+        const std::vector<double>& expected = fields[&c == cases ? 0 : 1];
+        ASSERT_EQ(expected.size(), 3213u);
+        EXPECT_EQ(textAttribute(c.dataset, "DataSource"), c.field);
+        const std::vector<double> got = reals(c.dataset);
+        ASSERT_EQ(got.size(), 3213u);
+        for (int n : {1, 2, 1000, 3213})
+            EXPECT_FLOAT_EQ(static_cast<float>(got[static_cast<std::size_t>(n - 1)]),
+                            static_cast<float>(expected[static_cast<std::size_t>(n - 1)]))
+                << n;
+    }
+    expectNoReport();
+}
+
 TEST_F(CgnsSamplesTest, TwelveBlocksMergedAcrossTheirInterfaces)
 {
     const std::string file = Sample("sqnz_s.adf.cgns");
@@ -120,6 +151,45 @@ TEST_F(CgnsSamplesTest, TwelveBlocksMergedAcrossTheirInterfaces)
     vis_ConnectNumPart(connect(), &parts);
     EXPECT_EQ(parts, 12);
     expectLoadedModel();
+}
+
+TEST_F(CgnsSamplesTest, TwelveBlocksWithCellFields)
+{
+    const std::string file = Sample("sqnz_s.adf.cgns");
+    if (access(file.c_str(), R_OK) != 0)
+        GTEST_SKIP() << "test data absent: " << file;
+    const std::vector<Zone> zones = ReadZones(file);
+    ASSERT_EQ(zones.size(), 12u);
+    ASSERT_EQ(open(file), 0);
+    const std::vector<double> density = reals("DENS.E:1");
+    const std::vector<double> momentum = reals("P.E:1");
+    const std::vector<double> energy = reals("ENERGY_DENSITY.[STAG].E:1");
+    ASSERT_EQ(density.size(), 11264u);
+    ASSERT_EQ(momentum.size(), 3 * 11264u);
+    ASSERT_EQ(energy.size(), 11264u);
+    EXPECT_EQ(textAttribute("P.E:1", "DataType"), "Vector");
+    // The cells of each zone follow those of the zones before, in the zone's order.
+    std::size_t first = 0;
+    for (std::size_t z = 0; z < zones.size(); ++z) {
+        SCOPED_TRACE(zones[z].name);
+        const int Z = static_cast<int>(z) + 1;
+        const std::vector<double> rho = ReadField(file, Z, 1, "Density");
+        const std::vector<double> e = ReadField(file, Z, 1, "EnergyStagnationDensity");
+        const std::vector<double> m[3] = {ReadField(file, Z, 1, "MomentumX"), ReadField(file, Z, 1, "MomentumY"),
+                                          ReadField(file, Z, 1, "MomentumZ")};
+        const std::vector<int>& s = zones[z].size;
+        const std::size_t cells = static_cast<std::size_t>((s[0] - 1) * (s[1] - 1) * (s[2] - 1));
+        ASSERT_EQ(rho.size(), cells);
+        for (std::size_t n : {std::size_t(0), cells / 2, cells - 1}) {
+            EXPECT_FLOAT_EQ(static_cast<float>(density[first + n]), static_cast<float>(rho[n])) << n;
+            EXPECT_FLOAT_EQ(static_cast<float>(energy[first + n]), static_cast<float>(e[n])) << n;
+            for (std::size_t c = 0; c < 3; ++c)
+                EXPECT_FLOAT_EQ(static_cast<float>(momentum[3 * (first + n) + c]), static_cast<float>(m[c][n])) << n;
+        }
+        first += cells;
+    }
+    EXPECT_EQ(first, 11264u);
+    expectNoReport();
 }
 
 TEST_F(CgnsSamplesTest, AFileOfANewerLibraryFailsWithItsReason)

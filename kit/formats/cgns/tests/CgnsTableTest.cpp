@@ -1,5 +1,6 @@
 // The CGNS library's tables (element types, boundary conditions, point sets, zone types from
-// names), the element-type lookup by file version and the source list of result datasets.
+// names, result types of field names), the element-type lookup by file version and the source
+// list of result datasets.
 #include <gtest/gtest.h>
 
 #include <cgnslib.h>
@@ -165,6 +166,44 @@ TEST_F(CgnsSourceTest, WalksInAppendOrderAgainAfterEachReset)
     EXPECT_EQ(zone, 0);
     vdm_CGNSVLibSourceEnd(s);
     EXPECT_TRUE(forEachAllocationFailure([] { vdm_CGNSVLibSourceEnd(vdm_CGNSVLibSourceBegin()); }));
+}
+
+TEST(CgnsTables, FieldNamesAsTheirTableGivesThem)
+{
+    // 36 rows, each found by its name; six written with underscores.
+    int n = 0, underscores = 0;
+    for (int i = 0; vdm_CGNSVLibFieldRowAt(i); ++i, ++n) {
+        const vdm_CGNSVLibFieldRow* row = vdm_CGNSVLibFieldRowAt(i);
+        EXPECT_EQ(vdm_CGNSVLibFieldRowOf(row->name), row) << row->name;
+        EXPECT_EQ(row->numqual, row->qualifier >= 0 ? 1 : 0) << row->name;
+        EXPECT_EQ(row->qualifier2, -1);
+        EXPECT_EQ(row->zero[0], 0);
+        EXPECT_EQ(row->zero[1], 0);
+        EXPECT_STREQ(row->text, "");
+        EXPECT_EQ(row->underscores, std::string(row->name).find('_') != std::string::npos ? 1 : 0) << row->name;
+        underscores += row->underscores;
+    }
+    EXPECT_EQ(n, VDM_CGNSVLIB_NUMFIELDROWS);
+    EXPECT_EQ(n, 36);
+    EXPECT_EQ(underscores, 6);
+    const struct
+    {
+        const char* name;
+        int rtype, qualifier;
+    } rows[] = {{"Temperature", 15, -1},        {"EnergyInternal", 100, 81}, {"ReynoldsStress", 35, 39},
+                {"EnergyStagnationDensity", 46, 40}, {"PressureDynamic", 19, 84}, {"Momentum", 33, -1},
+                {"Total_Temperature", 15, 29},  {"Eddy_Viscosity", 159, -1}, {"YPLS", 123, -1}};
+    for (const auto& r : rows) {
+        const vdm_CGNSVLibFieldRow* row = vdm_CGNSVLibFieldRowOf(r.name);
+        ASSERT_NE(row, nullptr) << r.name;
+        EXPECT_EQ(row->rtype, r.rtype) << r.name;
+        EXPECT_EQ(row->qualifier, r.qualifier) << r.name;
+    }
+    EXPECT_STREQ(vdm_CGNSVLibFieldRowAt(0)->name, "Temperature");
+    EXPECT_STREQ(vdm_CGNSVLibFieldRowAt(35)->name, "YPLS");
+    EXPECT_EQ(vdm_CGNSVLibFieldRowOf("Pressure_TOT"), nullptr);
+    EXPECT_EQ(vdm_CGNSVLibFieldRowOf(nullptr), nullptr);
+    EXPECT_EQ(vdm_CGNSVLibFieldRowAt(36), nullptr);
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #include "kit/formats/cgns/tests/CgnsTestFiles.h"
 
+#include <cmath>
 #include <cstring>
 
+#include "kit/datasets/vdm_Attribute.h"
 #include "kit/datasets/vdm_Dataset.h"
 #include "kit/datasets/vdm_Library.h"
 #include "kit/model/connect/vis_Connect.h"
@@ -164,6 +166,67 @@ int Writer::hole(int B, int Z, const char* name, GridLocation_t location, PointS
     return I;
 }
 
+int Writer::solution(int B, int Z, const char* name, GridLocation_t location, const std::vector<int>& rind)
+{
+    int S = 0;
+    check(cg_sol_write(fn, B, Z, name, location, &S), "cg_sol_write");
+    if (!rind.empty()) {
+        check(cg_goto(fn, B, "Zone_t", Z, "FlowSolution_t", S, "end"), "cg_goto");
+        std::vector<int> planes(rind);
+        check(cg_rind_write(planes.data()), "cg_rind_write");
+    }
+    return S;
+}
+
+void Writer::field(int B, int Z, int S, const char* name, const std::vector<double>& values)
+{
+    int F = 0;
+    check(cg_field_write(fn, B, Z, S, RealDouble, name, values.data(), &F), "cg_field_write");
+}
+
+void Writer::baseSteps(int B, const std::vector<float>& times)
+{
+    check(cg_biter_write(fn, B, "BaseIterativeData", static_cast<int>(times.size())), "cg_biter_write");
+    check(cg_goto(fn, B, "BaseIterativeData_t", 1, "end"), "cg_goto");
+    cgsize_t n = static_cast<cgsize_t>(times.size());
+    check(cg_array_write("TimeValues", RealSingle, 1, &n, times.data()), "cg_array_write");
+}
+
+void Writer::zoneSteps(int B, int Z, const std::vector<std::string>& solutions, const std::vector<std::string>& grids)
+{
+    check(cg_ziter_write(fn, B, Z, "ZoneIterativeData"), "cg_ziter_write");
+    auto write = [&](const char* name, const std::vector<std::string>& columns) {
+        if (columns.empty())
+            return;
+        std::string text;
+        for (const std::string& c : columns) {
+            std::string column = c;
+            column.resize(32, ' ');
+            text += column;
+        }
+        check(cg_goto(fn, B, "Zone_t", Z, "ZoneIterativeData_t", 1, "end"), "cg_goto");
+        cgsize_t dims[2] = {32, static_cast<cgsize_t>(columns.size())};
+        check(cg_array_write(name, Character, 2, dims, text.data()), "cg_array_write");
+    };
+    write("FlowSolutionPointers", solutions);
+    write("GridCoordinatesPointers", grids);
+}
+
+void Writer::grid(int B, int Z, const char* name, const std::vector<cgsize_t>& sizes, const std::vector<Point>& xyz)
+{
+    int G = 0;
+    check(cg_grid_write(fn, B, Z, name, &G), "cg_grid_write");
+    static const char* const names[3] = {"CoordinateX", "CoordinateY", "CoordinateZ"};
+    for (int k = 0; k < 3; ++k) {
+        std::vector<double> v;
+        for (const Point& p : xyz)
+            v.push_back(p[static_cast<std::size_t>(k)]);
+        check(cg_goto(fn, B, "Zone_t", Z, "GridCoordinates_t", G, "end"), "cg_goto");
+        check(cg_array_write(names[k], RealDouble, static_cast<int>(sizes.size()), sizes.data(), v.data()),
+              "cg_array_write");
+    }
+}
+
 // ---------------------------------------------------------------- the fixture
 
 void CgnsLibFixture::SetUp()
@@ -306,6 +369,87 @@ std::vector<int> CgnsLibFixture::ints(const std::string& name)
     vdm_DataFunReadDataset(m_df, index, values.data());
     EXPECT_EQ(vdm_DataFunError(m_df), 0) << name;
     return values;
+}
+
+std::vector<double> CgnsLibFixture::reals(const std::string& name, int* error)
+{
+    const int index = datasetIndex(name);
+    if (index < 0)
+        return {};
+    char text[256];
+    std::int64_t length = 0;
+    int rows = 0, columns = 0, type = 0;
+    vdm_DataFunInqDataset(m_df, index, text, &length, &rows, &columns, &type);
+    std::vector<double> values(static_cast<std::size_t>(length));
+    if (type == SYS_DOUBLE) {
+        vdm_DataFunReadDataset(m_df, index, values.data());
+    } else {
+        std::vector<float> f(static_cast<std::size_t>(length));
+        vdm_DataFunReadDataset(m_df, index, f.data());
+        for (std::size_t i = 0; i < f.size(); ++i) {
+            std::uint32_t bits;
+            std::memcpy(&bits, &f[i], 4);
+            values[i] = bits == 0xFFFFFFFFu ? NAN : f[i];
+        }
+    }
+    const int code = vdm_DataFunError(m_df);
+    if (error)
+        *error = code;
+    else
+        EXPECT_EQ(code, 0) << name;
+    return values;
+}
+
+namespace {
+
+vdm_Attribute* Attribute(vdm_DataFun* df, int index, const char* attribute)
+{
+    if (index < 0)
+        return nullptr;
+    vdm_Library* library = nullptr;
+    vdm_DataFunGetLibrary(df, &library);
+    vdm_Dataset* ds = nullptr;
+    vdm_LibraryGetDataset(library, index, &ds);
+    return KitTestAttribute(ds, attribute);
+}
+
+} // namespace
+
+std::string CgnsLibFixture::textAttribute(const std::string& dataset, const char* attribute)
+{
+    vdm_Attribute* a = Attribute(m_df, datasetIndex(dataset), attribute);
+    if (!a)
+        return "(none)";
+    char name[VDM_ATTRIBUTE_NAME];
+    int length = 0, type = 0;
+    vdm_AttributeInq(a, name, &length, &type);
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    vdm_AttributeGetValue(a, &text[0]);
+    return text.c_str();
+}
+
+float CgnsLibFixture::floatAttribute(const std::string& dataset, const char* attribute)
+{
+    vdm_Attribute* a = Attribute(m_df, datasetIndex(dataset), attribute);
+    if (!a)
+        return NAN;
+    float value[8] = {};
+    vdm_AttributeGetValue(a, value);
+    return value[0];
+}
+
+int CgnsLibFixture::datasetInt(const std::string& dataset, int n)
+{
+    const int index = datasetIndex(dataset);
+    if (index < 0)
+        return -7;
+    vdm_Library* library = nullptr;
+    vdm_DataFunGetLibrary(m_df, &library);
+    vdm_Dataset* ds = nullptr;
+    vdm_LibraryGetDataset(library, index, &ds);
+    int value = 0;
+    vdm_DatasetGetInt(ds, n, &value);
+    return value;
 }
 
 } // namespace cgnstest

@@ -56,6 +56,19 @@ public:
     int hole(int B, int Z, const char* name, GridLocation_t location, PointSetType_t type, int nptsets,
              const std::vector<cgsize_t>& points);
 
+    // A flow solution at the location with rind planes (two per index direction, low first);
+    // fields of the solution then hold the zone's values and the rind planes' (zone order).
+    int solution(int B, int Z, const char* name, GridLocation_t location = Vertex, const std::vector<int>& rind = {});
+    void field(int B, int Z, int S, const char* name, const std::vector<double>& values);
+    // Iteration data of a base: TimeValues of the steps.
+    void baseSteps(int B, const std::vector<float>& times);
+    // Iteration data of a zone: the step's FlowSolutionPointers and GridCoordinatesPointers
+    // (an empty list for none).
+    void zoneSteps(int B, int Z, const std::vector<std::string>& solutions, const std::vector<std::string>& grids);
+    // A further coordinates node of a zone (moving grids): CoordinateX, Y and Z of the points,
+    // arrays of the zone's vertex sizes.
+    void grid(int B, int Z, const char* name, const std::vector<cgsize_t>& sizes, const std::vector<Point>& xyz);
+
     int fn = 0;
 
 private:
@@ -89,6 +102,13 @@ protected:
     void expectLoadedModel();
     // The values of a dataset of ints of the current library.
     std::vector<int> ints(const std::string& name);
+    // The values of a dataset of floats or doubles, widened; the library's error in *error.
+    std::vector<double> reals(const std::string& name, int* error = nullptr);
+    // A dataset's text attribute ("(none)" without it), its first float value (NaN without it)
+    // and its integer n.
+    std::string textAttribute(const std::string& dataset, const char* attribute);
+    float floatAttribute(const std::string& dataset, const char* attribute);
+    int datasetInt(const std::string& dataset, int n);
 
     std::string m_dir;
     vdm_CGNSVLib* m_lib = nullptr;
