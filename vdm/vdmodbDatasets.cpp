@@ -303,8 +303,10 @@ void vdm_odb_DefSectLays(vdm_ABALib* lib, vdm_Dataset* dataset, int per, int* ha
             int layers = 0;
             vdm_IdTranFromCVect(st->elemsects, lib->numelems, sections, &layers);
             char name[VDM_DATASETNAME_MAX] = "";
+            // The group of the flagged section points goes with the translation: the read finds
+            // there which section points of an element the dataset holds.
             vdm_LibraryDefElemSect(lib->library, st->sectlinks, lib->numelems, 0, &st->numsect, sections, name,
-                                   nullptr, nullptr);
+                                   st->sectgroups, group);
             vis_IdTranEnd(sections);
             if (name[0]) {
                 *hasSections = 1;

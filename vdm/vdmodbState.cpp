@@ -186,8 +186,9 @@ vdm_odbState* vdm_odb_StateBegin(vdm_ABALib* lib)
     st->indexlinks = vsy_DictionaryBegin();
     st->stepvectors = vsy_DictionaryBegin();
     st->sectlinks = vsy_DictionaryBegin();
+    st->sectgroups = vsy_DictionaryBegin();
     st->laylinks = vsy_DictionaryBegin();
-    if (!st->history || !st->indexlinks || !st->stepvectors || !st->sectlinks || !st->laylinks ||!st->elemsets || !st->nodesets || !st->entsets || !st->eprops || !st->epropsbyname || !st->mprops || !st->mpropsbyname ||
+    if (!st->history || !st->indexlinks || !st->stepvectors || !st->sectlinks || !st->sectgroups || !st->laylinks ||!st->elemsets || !st->nodesets || !st->entsets || !st->eprops || !st->epropsbyname || !st->mprops || !st->mpropsbyname ||
         !st->tcurves || !st->asurfs || !st->elemdat ||!st->partsbyname || !st->partnums || !st->nodetrans || !st->elemtrans || !st->nodepart || !st->nodelocal ||
         !st->elempart || !st->elemlocal || !st->sectgroup || !st->categories || !st->layouts || !st->systems ||
         !st->gridfun || !st->datasets) {
@@ -224,6 +225,7 @@ void vdm_odb_StateEnd(vdm_odbState* st)
     EndDictionary(st->indexlinks, [](void* p) { vis_IdTranEnd(static_cast<vis_IdTran*>(p)); });
     EndDictionary(st->stepvectors, [](void* p) { vsy_IntVecEnd(static_cast<vsy_IntVec*>(p)); });
     EndDictionary(st->sectlinks, [](void* p) { vis_IdTranEnd(static_cast<vis_IdTran*>(p)); });
+    EndDictionary(st->sectgroups, [](void* p) { vis_GroupEnd(static_cast<vis_Group*>(p)); });
     EndDictionary(st->laylinks, [](void* p) { vsy_CVectEnd(static_cast<vsy_CVect*>(p)); });
     EndTable(st->systems, [](void* cs) { vis_CoordSysEnd(static_cast<vis_CoordSys*>(cs)); });
     st->numsystems = 0;

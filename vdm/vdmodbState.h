@@ -164,6 +164,7 @@ struct vdm_odbState
     vsy_Dictionary* indexlinks;
     vsy_Dictionary* stepvectors;
     vsy_Dictionary* sectlinks;
+    vsy_Dictionary* sectgroups; // vis_Group by section dataset name: the section points flagged
     vsy_Dictionary* laylinks;
 
     vis_IdTran* offsets; // entity -> first value of a whole-dataset read (made on first use)

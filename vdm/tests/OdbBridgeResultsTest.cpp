@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "kit/containers/vsy_Dictionary.h"
 #include "kit/containers/vsy_List.h"
+#include "kit/model/connect/vis_Group.h"
 #include "kit/datasets/vdm_DataFun.h"
 #include "kit/datasets/vdm_Dataset.h"
 #include "kit/datasets/vdm_Library.h"
@@ -263,6 +265,42 @@ std::string TemplateFixture()
                    ElementNodal("NFORC1", "SCALAR", 1) + ElementNodal("NFORC2", "SCALAR", 1);
     }
     return fixture;
+}
+
+// A shell of composite layers whose output holds section points 1, 2 and 4.
+std::string LayerFixture()
+{
+    return R"FIXTURE(QUENDOR-ODB-FIXTURE 1
+section-category "layers" "S4R"
+section-point 1 "SNEG, Layer = 1"
+section-point 2 "SPOS, Layer = 1"
+section-point 3 "SNEG, Layer = 2"
+section-point 4 "SPOS, Layer = 2"
+instance "PART-1"
+nodes 4
+1 0 0 0
+2 1 0 0
+3 1 1 0
+4 0 1 0
+elements 1 type=S4R geometry=11 nodes=4 category="layers"
+1 1 2 3 4
+step "Step-1" procedure="*STATIC"
+frame value=1 increment=1
+field "SDV1" type=SCALAR
+location position=CENTROID
+section-point 1 "SNEG, Layer = 1"
+section-point 2 "SPOS, Layer = 1"
+section-point 4 "SPOS, Layer = 2"
+block position=CENTROID instance="PART-1" values=1 width=1 elements=1 section-point=4
+element-labels 1
+data 1
+block position=CENTROID instance="PART-1" values=1 width=1 elements=1 section-point=2
+element-labels 1
+data 2
+block position=CENTROID instance="PART-1" values=1 width=1 elements=1 section-point=1
+element-labels 1
+data 3
+)FIXTURE";
 }
 
 } // namespace
@@ -578,6 +616,15 @@ data 1 2 3
     EXPECT_EQ(var("S.EL:1")->range[1], 1);
     // (2 + 1) section points x 4 nodes x 6 values.
     EXPECT_EQ(sizes("S.EL:1")[0], 3 * 4 * 6);
+    // The section points each element holds go with the section dataset.
+    void* held = nullptr;
+    vsy_DictionaryLookup(state()->sectgroups, "ELEM.SECT.E:1", &held);
+    ASSERT_NE(held, nullptr);
+    vis_Group* flagged = static_cast<vis_Group*>(held);
+    EXPECT_EQ((std::vector<int>{vis_GroupEntFlag(flagged, 1, 1), vis_GroupEntFlag(flagged, 1, 2),
+                                vis_GroupEntFlag(flagged, 2, 1), vis_GroupEntFlag(flagged, 2, 2)}),
+              (std::vector<int>{1, 1, 1, 0}));
+    EXPECT_EQ(ints("ELEM.SECT.E:1").size(), 2u);
     EXPECT_EQ(datasetIndex("S.EIP:1"), -1) << "integration points are not counted";
     // Whole elements and faces.
     EXPECT_EQ(var("SE.E:1")->i4, VDM_ODB_KIND_WHOLEELEM);
@@ -689,7 +736,8 @@ TEST_F(OdbBridgeResults, LabelsThePartsLackArePassedOver)
 TEST_F(OdbBridgeResults, MemoryFailuresWhileListingResultsEndTheOpenCleanly)
 {
     const std::vector<std::pair<std::string, unsigned int>> cases = {
-        {ResultsFixture(), 0}, {ComplexFixture(), 0}, {ComplexFixture(), VDM_ODB_OPT_COMPLEX}, {TemplateFixture(), 0x80000}};
+        {ResultsFixture(), 0}, {ComplexFixture(), 0}, {ComplexFixture(), VDM_ODB_OPT_COMPLEX}, {TemplateFixture(), 0x80000},
+        {LayerFixture(), 0}};
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(i);
         const std::string path = write("results" + std::to_string(i) + ".odb", cases[i].first);
@@ -775,37 +823,7 @@ TEST_F(OdbBridgeResults, HistoryNamesAndQualifiers)
 // Section points that follow no layer pattern: the dataset gets layer lists besides its sections.
 TEST_F(OdbBridgeResults, SectionPointsOutsideAPatternGetLayerLists)
 {
-    const std::string fixture = R"FIXTURE(QUENDOR-ODB-FIXTURE 1
-section-category "layers" "S4R"
-section-point 1 "SNEG, Layer = 1"
-section-point 2 "SPOS, Layer = 1"
-section-point 3 "SNEG, Layer = 2"
-section-point 4 "SPOS, Layer = 2"
-instance "PART-1"
-nodes 4
-1 0 0 0
-2 1 0 0
-3 1 1 0
-4 0 1 0
-elements 1 type=S4R geometry=11 nodes=4 category="layers"
-1 1 2 3 4
-step "Step-1" procedure="*STATIC"
-frame value=1 increment=1
-field "SDV1" type=SCALAR
-location position=CENTROID
-section-point 1 "SNEG, Layer = 1"
-section-point 2 "SPOS, Layer = 1"
-section-point 4 "SPOS, Layer = 2"
-block position=CENTROID instance="PART-1" values=1 width=1 elements=1 section-point=4
-element-labels 1
-data 1
-block position=CENTROID instance="PART-1" values=1 width=1 elements=1 section-point=2
-element-labels 1
-data 2
-block position=CENTROID instance="PART-1" values=1 width=1 elements=1 section-point=1
-element-labels 1
-data 3
-)FIXTURE";
+    const std::string fixture = LayerFixture();
     ASSERT_EQ(open(fixture), 0) << reportTexts();
     // Bottom and top of layer 1, then only the top of layer 2.
     const std::map<std::string, std::string> a = atts("SDV.[SDV1].E:1");
