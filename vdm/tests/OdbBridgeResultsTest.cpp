@@ -897,3 +897,22 @@ frame value=1 increment=1
         close();
     }
 }
+
+// A cyclic model's frames of a cyclic mode qualify their datasets with the harmonic and the
+// symmetric or antisymmetric specifier.
+TEST_F(OdbBridgeResults, CyclicModesQualifyTheirDatasets)
+{
+    const std::string fixture = std::string(kMesh) + "sector-definition sectors=12 0 0 0 0 0 1\n"
+                                "step \"Step-1\" procedure=\"*FREQUENCY\" domain=FREQUENCY\n"
+                                "frame value=5 increment=1 cyclic-mode=2\n" +
+                                AllNodes("U", "VECTOR", 3, 1.0) +
+                                "frame value=5 increment=2 cyclic-mode=2 imaginary=yes\n" +
+                                AllNodes("U", "VECTOR", 3, 1.0) + "frame value=6 increment=3\n" +
+                                AllNodes("U", "VECTOR", 3, 1.0);
+    ASSERT_EQ(open(fixture), 0) << reportTexts();
+    const std::vector<std::string> names = results();
+    EXPECT_EQ(std::vector<std::string>(names.end() - 3, names.end()),
+              (std::vector<std::string>{"D.[SYM,Harmonic=2].N:1", "D.[ASYM,Harmonic=2].N:1:1", "D.N:1:2"}))
+        << dump();
+    close();
+}
