@@ -1717,6 +1717,41 @@ def main():
         b'PSHEAR,10,7,.05,.1,1.,2.\nPLPLANE,11,7,,,.5\nPHBDY,12,2.5\n'
         b'PCONV,13,7,,.25\nPCONV,14,7,1\nPCONV,14,8\nPCOMP,-2147483647\n'
         b'ENDDATA\n']))
+    # The line, connector, scalar, mass and rigid element cards and their property cards:
+    # BAROR and BEAMOR defaults, pin flags and offsets, bushes with and without GB, fasteners,
+    # every weld form (element and grid patches, a missing element, unknown forms), grounded
+    # springs on scalar points no SPOINT names, masses, every rigid element, and bar, beam,
+    # section, rod, tube, bush, gap and scalar property cards with stations.
+    write(out + '/bdf', 'lines.bdf', SEPARATOR.join([
+        b'lines.bdf\nBEGIN BULK\nGRID,1,,0.,0.,0.\nGRID,2,,1.,0.,0.\nGRID,3,,1.,1.,0.\nGRID,4,,0.,1.,0.\n'
+        b'GRID,5,,0.,0.,1.\nGRID,6,,1.,0.,1.\nGRID,7,,1.,1.,1.\nGRID,8,,0.,1.,1.\n'
+        b'CQUAD4,100,1,1,2,3,4\nCTRIA3,101,1,5,6,7\n'
+        b'CBAR,1,,1,2,0.,1.,0.,,+A\n+A,123,456,0.,0.,.1,0.,.1,0.\nBAROR,,7,,,3\nCBAR,2,,2,3\n'
+        b'BAROR,,,,,1.,,3.\nCBAR,3,,3,4,5.\nBEAMOR,,8,,,0.,0.,1.\nCBEAM,4,,4,5\nCBEAM,5,8,5,6,7,,,,+B\n+B,12,,,,,,,,+C\n+C,1,2\n'
+        b'CBEND,6,9,1,2,0.,0.,1.\nCGAP,7,10,1,2,,,,5\nCBUSH,8,11,1,2\nCBUSH,9,11,1,2,3\nCBUSH,10,11,1\n'
+        b'CBUSH,11,11,1,2,,,,,.25,,+D\n+D,1.,2.,3.\nCBUSH1D,12,12,1,2\nCROD,13,13,1,2\nCONROD,14,1,2,4,2.,0.\n'
+        b'CTUBE,15,14,1,2\nCVISC,16,15,1,2\nCFAST,17,16,PROP,,,3,1,2\nCFAST,18,16,PROP,,,,1,2\nCFAST,19,16\n'
+        b'CWELD,20,17,7,ELEMID,,,,,+E\n+E,100,101\nCWELD,21,17,7,GRIDID,,,QQ,,+F\n+F,1,2,3,4,5,6,7,8,+G\n'
+        b'+G,1,2,3,4,5,6,7,8\nCWELD,22,17,7,GRIDID,1,,T,,+H\n+H,1,2,3\nCWELD,23,17,,ALIGN,1,2\n'
+        b'CWELD,24,17,3,PARTPAT\nCWELD,25,17,3,ODD\nCWELD,26,17,3,GRIDID,,,XY\n'
+        b'CELAS1,30,,1,1,2,1\nCELAS2,31,100.,5,1,,,.02,.5\nCELAS3,32,40,201,202\nCELAS4,33,5.,203\n'
+        b'CDAMP1,34,,1,1,2,2\nCDAMP2,35,.5,1,1\nCDAMP3,36,41,204,205\nCDAMP4,37,.2,206,0\nCDAMP5,38,,1,2\n'
+        b'CMASS1,39,,1,3\nCMASS2,40,2.,1,1\nCMASS3,41,42,207\nCMASS4,42,2.5,208\n'
+        b'CONM2,43,1,0,2.,0.,0.,1.,,+I\n+I,1.,.1,2.,.2,.3,3.\nCONM2,44,2,5,2.,0.,0.,1.\n'
+        b'CONM1,45,3,,1.,2.,3.,4.,5.,+J\n+J,6.,7.,8.,9.,10.,11.,12.,13.,+K\n+K,14.,15.,16.,17.,18.,19.,20.,21.\n'
+        b'RBE2,50,1,123456,2,3,4,1.2E-5\nRBE3,51,,5,123,1.,123,1,2,+L\n+L,3,4,2.,123,6,UM,7,123,+M\n'
+        b'+M,ALPHA,1.E-5\nRBE1,52,1,123,2,456\nRBE1,53,1,123456,,,,,+N\n+N,UM,2,123,3,456\n'
+        b'RROD,54,1,2,3\nRBAR,55,1,2,123456\nRJOINT,56,1,2,12345\nRTRPLT,57,1,2,3,123,123,123\n'
+        b'RSPLINE,58,.1,1,2,,3,123\n'
+        b'PBAR,1,2,8.,10.67,2.67,7.324,,,+O\n+O,1.,2.,-1.,2.,1.,-2.,-1.,-2.,+P\n+P,.8,.9,.1\n'
+        b'PBARL,1,2,,BAR,,,,,+Q\n+Q,1.,3.,.25\nPBARL,3,2,,DBOX,,,,,+R\n+R,1.,2.,3.,4.,5.,6.,7.,8.,+S\n+S,9.,10.,11.,12.,.1\n'
+        b'PBEAM,8,2,1.,2.,3.,,4.,,+T\n+T,,,,,,,,,+U\n+U,YES,1.,5.,6.,7.,,8.,,+V\n+V,,,,,,,,,+W\n+W,.5,.6,,,,,,,+X\n'
+        b'+X,,,,,1.5,2.5\nPBEAML,9,2,,I,,,,,+Y\n+Y,1.,2.,3.,4.,5.,6.,.1,,+Z\n+Z,1.,2.,3.,4.,5.,6.,7.,.2\n'
+        b'PBEAML,7,2,,NOSUCH,,,,,+a\n+a,1.,3.\nPROD,13,4,.5\nPTUBE,14,2,2.,.1,,3.\nPTUBE,12,2,2.,.1\n'
+        b'PBUSH,11,K,1.,2.,3.,4.,5.,6.,+b\n+b,B,2.,,,,,,+c\n+c,GE,.1,,,,,,+d\n+d,RCV,.5,,.7\n'
+        b'PGAP,10,.1,2.,1000.\nPDAMP,41,.5,12,.6\nPMASS,42,1.5\nPELAS,40,1000.,,,30,10.\n'
+        b'PVISC,15,1.,2.,,16,3.,4.\nPFAST,16,.3,,,1.,2.,3.,4.,+e\n+e,5.,6.,.7,.01\nPWELD,17,2,.4\n'
+        b'PSHELL,1,2,.1\nMAT1,2,2.1E5,,.3\nMAT1,4,2.1E5,,.3\nENDDATA\n']))
 
     # ANSYS input files: the sample archives, and a file of the forms they lack (commands
     # split at '$', quotes, comments, parameters, loops, the short element block with its

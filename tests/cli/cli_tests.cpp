@@ -691,8 +691,7 @@ TEST_F(Conversion, AnsysInputFilesConvert)
 
 // Each sample of a kit format reaches its format's reader, which ends the run with exit code 1
 // and a line naming the format while the format's library is not built, or the library's own
-// line where its reading stops (Nastran bulk data without grids, or whose elements are all of
-// kinds not read yet, after its first pass). Files that no reader takes (a Nastran XDB database, PLOT3D files, the
+// line where its reading stops (Nastran bulk data without grids after its first pass). Files that no reader takes (a Nastran XDB database, PLOT3D files, the
 // geometry file of an EnSight case) end with the auto-detection error.
 TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
 {
@@ -705,7 +704,6 @@ TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
     };
     const Case cases[] = {
         {"fluent/cylinder_tutorial.dat", "", "No nodes or elements defined"}, // a data file holds no mesh
-        {"nastran/bar1.dat", "", "No nodes or elements defined"},
         {"nastran/plate.op2", "NASTRAN OUTPUT2"},
         {"nastran/beam_modes_m2.op2", "NASTRAN OUTPUT2"},
         {"nastran/static_solid_shell_bar.op2", "NASTRAN OUTPUT2"},
@@ -1394,7 +1392,8 @@ void parseNastranCards(const std::string& dir, const std::string& file, bool inc
                        std::map<int, std::string>* kinds)
 {
     const std::map<std::string, std::size_t> corners = {
-        {"CQUAD4", 4}, {"CTRIA3", 3}, {"CHEXA", 8}, {"CPENTA", 6}, {"CTETRA", 4}};
+        {"CQUAD4", 4}, {"CTRIA3", 3}, {"CHEXA", 8}, {"CPENTA", 6}, {"CTETRA", 4},
+        {"CBAR", 2},   {"CBEAM", 2},  {"CROD", 2}};
     std::istringstream lines(readBytes(dir + file));
     std::vector<std::vector<std::string>> cards; // the name, then the fields
     bool bulk = included;
@@ -1451,16 +1450,20 @@ TEST_F(Conversion, NastranDecksConvertWithTheirMeshes)
     const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/nastran/";
     const std::map<std::string, std::string> types = {{"CQUAD4", "Quad"}, {"CTRIA3", "Triangle"},
                                                       {"CHEXA", "Hexahedron"}, {"CPENTA", "Pentahedron"},
-                                                      {"CTETRA", "Tetrahedron"}};
-    // The parts are named after the decks' property cards (plate.bdf: PSHELL 1;
-    // static_solid_shell_bar.bdf: PSOLID 2, PSHELL 4, PCOMP 6 and 7 of its elements).
+                                                      {"CTETRA", "Tetrahedron"},  {"CBAR", "Beam"},
+                                                      {"CBEAM", "Beam"},          {"CROD", "Beam"}};
+    // The parts are named after the decks' property cards, in the order of their ids (plate.bdf:
+    // PSHELL 1; bar1.dat: PBAR 1; static_solid_shell_bar.bdf: PBAR 1, PSOLID 2, PROD 3, PSHELL 4,
+    // PBEAM 5, PCOMP 6 and 7 of its elements).
     const struct
     {
         const char* name;
         std::size_t grids, elements;
         const char* parts;
     } cases[] = {{"plate.bdf", 36, 25, "names PSHELL PID_1\n"},
-                 {"static_solid_shell_bar.bdf", 25, 17, "names PSOLID PID_2|PSHELL PID_4|PCOMP PID_6|PCOMP PID_7\n"}};
+                 {"bar1.dat", 4, 3, "names PBAR PID_1\n"},
+                 {"static_solid_shell_bar.bdf", 25, 21,
+                  "names PBAR PID_1|PSOLID PID_2|PROD PID_3|PSHELL PID_4|PBEAM PID_5|PCOMP PID_6|PCOMP PID_7\n"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string input = dir + c.name;

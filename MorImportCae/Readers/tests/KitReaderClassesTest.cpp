@@ -176,8 +176,9 @@ TEST_F(KitReaderClasses, BulkDataDecksReachTheBulkDataLibrary)
     std::vector<int> parts;
     for (const QelRPartInfo& part : info.geometries[0]->elementGroups[0]->parts)
         parts.push_back(part.id);
-    // The solids' PSOLID 2, the shells' PSHELL 4 and PCOMP 6 and 7 (geom.inc).
-    EXPECT_EQ(parts, (std::vector<int>{2, 4, 6, 7}));
+    // The bar's PBAR 1, the solids' PSOLID 2, the rods' PROD 3, the shells' PSHELL 4, the
+    // beam's PBEAM 5 and the shells' PCOMP 6 and 7 (geom.inc).
+    EXPECT_EQ(parts, (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
     EXPECT_TRUE(reader.Close());
 
     const std::string grids = write("grids.bdf", "BEGIN BULK\nGRID,1,,0.,0.,0.\nGRID,2,,1.,0.,0.\nENDDATA\n");
