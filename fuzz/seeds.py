@@ -1778,6 +1778,28 @@ def main():
           b'RLBLOCK,       1,       1,      12,       7\n(2i8,6g16.9)\n(7g16.9)\n'
           b'       1       8 0.1 0.2 0.3 0.4 0.5 0.6\n 0.7 0.8\n'
           b'/TITLE, a title\n/STITLE,1,sub\nANTYPE,MODAL\nANTYPE,3\nFOO,1,2\nFINISH\n')
+    # The single-line commands: systems, real constants, target shapes, sections, tables,
+    # units, materials, selections, components, restraints, loads, constraints and solutions.
+    write(out + '/cdb', 'commands.cdb',
+          b'/PREP7\n/COM, Elements for Body 3 Wheel\nET,1,185\nET,2,63\nET,3,181\nET,4,21\nKEYOPT,4,3,0\n'
+          b'LOCAL,11,1,1,2,3,10,20,30\nLOCAL,R5.0,LOC,12,0,1,2,3\nCSYS,5\nCSYS,0\nESYS,11\n'
+          b'R,1,2.0,0,0,0\nRMORE,1,2,3\nR,2,0.1,TEXT\nR,R5.0,3,,2,1.0,2.0\n'
+          b'N,1,0,0,0\nN,2,1,0,0\nN,3,1,1,0\nN,4,0,1,0\nN,5,0,0,1\nN,6,1,0,1\nN,7,1,1,1\nN,8,0,1,1\n'
+          b'*DIM,T,TABLE,3,1,1\n*PREAD,T\n0 1 2 3\n0 10 20 30\nEND\n*DIM,A,ARRAY,2\n'
+          b'TYPE,1\nE,1,2,3,4,5,5,5,5\nTSHAP,TRIA\nE,1,2,3\nTSHAP,TRI6\nE,1,2,3,4,5,6\nTSHAP,QUAD\n'
+          b'E,1,2,3,4\nTSHAP\nTYPE,2\nREAL,1\nE,1,2,3,4\nTYPE,3\nSECNUM,2\nE,5,6,7,8\nTYPE,4\nE,1\n'
+          b'NSEL,S,NODE,,1,3\nNSEL,R,NODE,,2,8,2\nNSEL,INVE\nCM,NC,NODE\nESEL,S,MAT,,1\nESEL,A,TYPE,,2\n'
+          b'ESEL,U,ELEM,,NC\nESEL,S,ELEM,,1,9999999\nCM,EC,ELEM\nESEL,NONE\n'
+          b'/UNITS,BFT\n/UNITS,USER,1,2,3,4,5,6\nEMUNIT,MKS\n'
+          b'SECTYPE,2,SHELL,,Plate\nSECBLOCK,2\n0.25,0,45.0,3\n0.5,7,0.0,5\n'
+          b'SECTYPE,5,BEAM,HREC\nSECDATA,1,2,3,4,5,6\nSECTYPE,6,BEAM,ASEC\nSECDATA,1,2,3,4,5,6,7,8,9,10\n'
+          b'MPTEMP\nMPTEMP,1,20,100\nMPDATA,EX,1,1,2.0E5,1.9E5\nMP,EX,2,1\nMP,EY,2,2\nMP,NUXY,2,0.3\n'
+          b'MP,EX,3,10,0.5\nMPTEMP,R5.0,1,1,0.0\nMPDATA,R5.0,1,DENS,4,1,7.8\n'
+          b'CSYS,11\nNROTAT,2,4\nCSYS,0\nD,ALL,ALL\nD,8,UZ,%T%\nD,7,UX,1.0,2.0\nM,5,UX\nM,R5.0,6,UY\n'
+          b'CP,R5.0,1,7,UY,1,2,3\nCP,R5.0,1,7,UY,4\nCE,1,0.5,1,UX,1.0,2,UY,-1.0\nCE,HIGH,,3,UZ,2.0\n'
+          b'CECMOD,1,0.75\nCE,R5.0,DEFI,2,4,0.0\nCE,R5.0,,5,ROTX,3.0,6,ROTY,4.0\nCMSOPT,FIX,10,1.0,100.0\n'
+          b'F,4,FX,10.0\nF,ALL,HEAT,1.0\nOUTPR,ALL\nOUTRES,NSOL\nANTYPE,MODAL\nSOLVE\nF,5,FY,2.0,1.0\n'
+          b'SOLVE\nFINISH\n')
 
     # PERMAS decks: named files (the deck first). No PERMAS sample is public with a licence:
     # generated decks reach every statement the library reads, continuations, quotes,
