@@ -748,6 +748,40 @@ def marc_remesh():
     return blocks
 
 
+def marc_results():
+    """A job with results: layered stress codes, a user variable and a rotation angle; two
+    increments of element results, nodal displacements with rotations, a complex velocity
+    and body positions."""
+    cube = [(0., 0., 0.), (1., 0., 0.), (1., 1., 0.), (0., 1., 0.), (0., 0., 1.), (1., 0., 1.), (1., 1., 1.),
+            (0., 1., 1.), (2., 0., 0.), (3., 0., 0.), (3., 1., 0.), (2., 1., 0.)]
+    codes = [1011, 1012, 2011, 2012, 17, -2, 691, 692, 693, 694, 695, 696]
+    nodes = []
+    for k, x in enumerate(cube):
+        nodes += [[k + 1], list(x)]
+    blocks = [
+        (50100, [[('Results', 70)]]),
+        marc_header(12, 3, 8, bodies=1, codes=len(codes)),
+        (50600, [[c, ('code', 24)] for c in codes]),
+        (50700, [[1, 7, 8, 1, 2, 3, 4, 5, 6, 7, 8], [2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0],
+                 [3, 11, 4, 9, 10, 11, 12, 0, 0, 0, 0]]),
+        (50800, nodes),
+        (51400, [[1, 1, 0, 0], [('TOOL', 24)], [0., 0., 0., 0., 0., 0.]]),
+    ]
+    for inc in range(2):
+        blocks += [(51600, [[('increment', 70)]]),
+                   (51701, [[0, inc, 0, 101, 3, 0, 4 * inc, 0, 0, 0, 0, 0]]),
+                   (51800, [[0.5 + inc, 0.25, 1., 0., 0., 0.]]),
+                   (52200, [[float(k) for k in range(36)]]),
+                   (52300, [[float(100 * e + 10 * r + c) for c in range(len(codes))]
+                            for e in range(3) for r in range(8)])]
+        nodal = [[3, 0]]
+        for code, kind in ((1, 0), (2, 0), (28, 4)):
+            nodal += [[('quantity', 48)], [code, 0, 0, 3, 0, kind, -1, 0, 0, 0, 0, 0]]
+            nodal += [[float(n + code), 0.5, -1.] for n in range(12 * (2 if kind else 1))]
+        blocks.append((52400, nodal))
+    return blocks
+
+
 def marc_split():
     master = [(50100, [[('Split', 70)]]), marc_header(0, 0, 8), (50500, [[2, 0]])]
 
@@ -1235,6 +1269,66 @@ def ensight_geometry(order, fortran):
     out += words('i', 10, 20, 30, 40) + words('f', 0, 1, 1, 0) + words('f', 0, 0, 1, 1) + words('f', 0, 0, 0, 0)
     out += text(b'quad4') + words('i', 1) + words('i', 7) + words('i', 1, 2, 3, 4)
     return out
+
+
+def op2_file(blocks, ws=4, order='<', label=b'XXXXXXXX', version=None, labelled=True):
+    """An OUTPUT2 file: (name, records) blocks, each record a list of pieces of integer words
+    (or 4-byte texts), written in words of ws bytes in the given byte order."""
+    out = bytearray()
+
+    def word(w):
+        if isinstance(w, bytes):
+            return w[:4].ljust(4) + (b'    ' if ws == 8 else b'')
+        return struct.pack(order + ('i' if ws == 4 else 'q'), w)
+
+    def record(words):
+        data = b''.join(word(w) for w in words)
+        out.extend(struct.pack(order + 'i', len(data)) + data + struct.pack(order + 'i', len(data)))
+
+    def key(k):
+        record([k])
+
+    def name(text):
+        text = (text.encode() if isinstance(text, str) else text).ljust(8)
+        return [text[:4], text[4:8]]
+
+    if labelled:
+        key(3); record([14, 12, 26])
+        key(7); record([b'NAST', b'RAN ', b'FORT', b' TAP', b'E ID', b' COD', b'E - '])
+        key(2); record(name(label))
+        if version:
+            key(3); record(version)
+        key(-1); key(0)
+    for block, records in blocks:
+        key(2); record(name(block)); key(-1)
+        key(7); record([101, 1, 2, 3, 4, 5, 6])
+        key(-2); key(1); record([0])
+        header = name(block) + [7, 0]
+        key(len(header)); record(header); key(-3)
+        number = -4
+        for pieces in records:
+            key(1); record([0])
+            for piece in pieces:
+                key(len(piece)); record(piece)
+            key(number)
+            number -= 1
+        key(1); record([0]); key(0)
+    key(0)
+    return bytes(out)
+
+
+def op2_seeds():
+    table = [[list(range(1, 147))], [list(range(10)), list(range(5))]]
+    model = [('GEOM1', [[[4501, 45, 1], [1, 0, 0]]]), ('GEOM2', [[[5408, 54, 261]]])]
+    return [('labelled', op2_file(model + [('OUGV1', table), ('OES1X1', table)])),
+            ('big-endian', op2_file(model + [('OUGV1', table)], order='>')),
+            ('wide', op2_file(model + [('OEF1X', table)], ws=8)),
+            ('unlabelled', op2_file([('PVT0', [[[1, 2, 3]]])] + model, labelled=False)),
+            ('table-first', op2_file([('OUGV1', table)] + model + [('OES2', table)], label=b'NX2019.2')),
+            ('version', op2_file(model, version=[b'  12', b'   0', b'   1'])),
+            ('superelements', op2_file([('GEOM1S', [[[1]]]), ('OUGV1', table), ('GEOM1S', [[[1]]]),
+                                        ('OUGV1', table), ('GPLS', [[[2]]]), ('GEOM1S', [[[3]]])],
+                                       label=b'NX8.5'))]
 
 
 def tecplot_file(version, zones, names=('X', 'Y', 'Z', 'P'), order='<'):
@@ -2030,6 +2124,8 @@ def main():
     write(out + '/marc', 'job-double.t16', b'\x03' + marc_post(marc_job(), 'records'))
     write(out + '/marc', 'remesh.t16', b'\x00' + marc_post(marc_remesh(), 'records', '>'))
     write(out + '/marc', 'split.t16', b'\x00' + marc_split())
+    write(out + '/marc', 'results.t16', b'\x02' + marc_post(marc_results(), 'records'))
+    write(out + '/marc', 'results.t19', b'\x18' + marc_post(marc_results(), 'text'))
 
     for magic, version in ((101491, 1), (31601, 2), (82610, 4), (32411, 5)):
         for swap in (False, True):
@@ -2088,6 +2184,15 @@ def main():
         write(out + '/tecplot', name, read(os.path.join(tecplot, name))[:MAX_SEED_BYTES])
     for name, data in tecplot_seeds():
         write(out + '/tecplot', name + '.plt', data)
+
+    # Nastran OUTPUT2 files: the samples (cut to their start) and generated files of the
+    # framings and block orders they lack.
+    nastran = os.path.join(testdata, 'nastran')
+    for name in sorted(os.listdir(nastran)) if os.path.isdir(nastran) else []:
+        if name.endswith('.op2'):
+            write(out + '/op2', name, read(os.path.join(nastran, name))[:MAX_SEED_BYTES])
+    for name, data in op2_seeds():
+        write(out + '/op2', name + '.op2', data)
 
     # EnSight cases: named files, the case file first, then the files it names, each cut to
     # its start; and generated cases and data files of the forms the samples lack.
