@@ -73,6 +73,29 @@ TEST(NastranFaceMap, SolidFacesListTheirNodesInNastranOrder)
     vdm_NASFilFaceNodes(VIS_SHAPE_QUAD, 2, 0, 0, VDM_NASFIL_SIDE_EDGE, 2, &n, positions, &shape, &maxi, &maxj);
     EXPECT_EQ(std::vector<int>(positions, positions + n), (std::vector<int>{1, 2}));
     EXPECT_EQ(shape, VIS_SHAPE_LINE);
+    // A 20-node hexahedron whose first edge lacks its mid-side node: the face that holds that
+    // edge keeps its full count, its corners in Nastran order, the present mid-side nodes after
+    // them, and the missing one's flag on the corner before it; the element's own positions
+    // are those of its shortened node list.
+    const int masked = 1 << 16;
+    int map[20], full = 0;
+    vis_ShapeMaskMap(VIS_SHAPE_HEX, 3, masked, 0, &full, map);
+    int plain[VDM_NASFIL_SIDE_NODES];
+    int face = 0, flagged = 0;
+    for (int f = 1; f <= 6 && face == 0; ++f) {
+        vdm_NASFilFaceNodes(VIS_SHAPE_HEX, 3, masked, 0, VDM_NASFIL_SIDE_FACE, f, &n, positions, &shape, &maxi, &maxj);
+        if ((maxj >> 16) != 0)
+            face = f, flagged = maxj >> 16;
+    }
+    ASSERT_GT(face, 0);
+    EXPECT_EQ(n, 8);
+    EXPECT_EQ(__builtin_popcount(flagged), 1);
+    vdm_NASFilFaceNodes(VIS_SHAPE_HEX, 3, 0, 0, VDM_NASFIL_SIDE_FACE, face, &n, plain, &shape, &maxi, &maxj);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(positions[k], map[plain[k]] - 1) << k;
+    EXPECT_EQ(positions[7], -1);
+    for (int k = 4; k < 7; ++k)
+        EXPECT_GE(positions[k], 8) << k;
     // A side the shape does not have.
     vdm_NASFilFaceNodes(VIS_SHAPE_TET, 2, 0, 0, VDM_NASFIL_SIDE_FACE, 5, &n, positions, &shape, &maxi, &maxj);
     EXPECT_EQ(n, 0);
