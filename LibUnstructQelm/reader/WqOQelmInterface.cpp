@@ -9,6 +9,7 @@
 #include "LibUnstructQelm/WqOQelmAccess.h"
 #include "LibUnstructQelm/WqOQelmBlocks.h"
 #include "LibUnstructQelm/WqOQelmDatabase.h"
+#include "LibUnstructQelm/reader/WqOQelmInterface_p.h"
 
 namespace {
 
@@ -72,21 +73,6 @@ gzn::String WqDataQelmInterface::MaskedPassword(const WqString& password)
 {
     return password.IsEmpty() ? gzn::String("") : gzn::String("********");
 }
-
-// A message is only composed when the logger takes it.
-#define QELM_IF_FAIL(error, code, text)                                                        \
-    do {                                                                                       \
-        WqError::Set((error), (code));                                                         \
-        if (LogOn())                                                                           \
-            m_logger->error((text), GZN_CODE_LOCATION);                                        \
-        return false;                                                                          \
-    } while (0)
-
-#define QELM_IF_LOG(text)                                                                      \
-    do {                                                                                       \
-        if (LogOn())                                                                           \
-            m_logger->error((text), GZN_CODE_LOCATION);                                        \
-    } while (0)
 
 WqDataInterfaceInfo WqDataQelmInterface::GetInterfaceInfo()
 {
@@ -276,23 +262,33 @@ QelmPrecomputedIsovolumeBlock* WqDataQelmInterface::GetPrecomputedIsovolumeBlock
         QELM_BLOCK_PRECOMPUTED_ISOVOLUME, id, error, &QelmPrecomputedIsovolumeBlock::GetIsovolumeID);
 }
 
+QelmPrecomputedItemBlock* WqDataQelmInterface::ReadPrecomputedItemBlock(int index, const int* idInMessage, bool* failed)
+{
+    *failed = false;
+    QelmPrecomputedItemBlock* block =
+        dynamic_cast<QelmPrecomputedItemBlock*>(m_database->GetBlock(QELM_BLOCK_PRECOMPUTED_ITEM, index));
+    if (block && !block->ReadBlock()) {
+        QELM_IF_LOG(gzn::String("Unable to read precomputed item block (block ID %1) (DB ID %2)")
+                        .arg(idInMessage ? *idInMessage : block->GetID())
+                        .arg(DatabaseId()));
+        *failed = true;
+        return nullptr;
+    }
+    return block;
+}
+
 QelmPrecomputedItemBlock* WqDataQelmInterface::GetPrecomputedItemBlock(QelmPrecomputedType type, int itemId)
 {
     if (!m_database)
         return nullptr;
     const int n = m_database->GetNumBlocks(QELM_BLOCK_PRECOMPUTED_ITEM);
     for (int i = 0; i < n; ++i) {
-        QelmPrecomputedItemBlock* block =
-            dynamic_cast<QelmPrecomputedItemBlock*>(m_database->GetBlock(QELM_BLOCK_PRECOMPUTED_ITEM, i));
-        if (!block)
-            continue;
-        if (!block->ReadBlock()) {
-            QELM_IF_LOG(gzn::String("Unable to read precomputed item block (block ID %1) (DB ID %2)")
-                            .arg(itemId)
-                            .arg(DatabaseId()));
+        bool failed = false;
+        // The message names the item asked for.
+        QelmPrecomputedItemBlock* block = ReadPrecomputedItemBlock(i, &itemId, &failed);
+        if (failed)
             return nullptr;
-        }
-        if (block->GetItemType() == static_cast<int>(type) && block->GetItemID() == itemId &&
+        if (block && block->GetItemType() == static_cast<int>(type) && block->GetItemID() == itemId &&
             block->GetCaseID() == m_caseId)
             return block;
     }
@@ -307,17 +303,12 @@ bool WqDataQelmInterface::HasPrecomputedOfKind(int blockType, int itemType)
         return true;
     const int n = m_database->GetNumBlocks(QELM_BLOCK_PRECOMPUTED_ITEM);
     for (int i = 0; i < n; ++i) {
-        QelmPrecomputedItemBlock* block =
-            dynamic_cast<QelmPrecomputedItemBlock*>(m_database->GetBlock(QELM_BLOCK_PRECOMPUTED_ITEM, i));
-        if (!block)
-            continue;
-        if (!block->ReadBlock()) {
-            QELM_IF_LOG(gzn::String("Unable to read precomputed item block (block ID %1) (DB ID %2)")
-                            .arg(block->GetID())
-                            .arg(DatabaseId()));
+        bool failed = false;
+        // The message names the block itself.
+        QelmPrecomputedItemBlock* block = ReadPrecomputedItemBlock(i, nullptr, &failed);
+        if (failed)
             return false;
-        }
-        if (block->GetItemType() == itemType)
+        if (block && block->GetItemType() == itemType)
             return true;
     }
     return false;

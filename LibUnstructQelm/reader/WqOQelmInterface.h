@@ -116,6 +116,9 @@ private:
     bool LogOn() const;
     int DatabaseId() const;
     bool HasPrecomputedOfKind(int blockType, int itemType);
+    // The item block at that position, read; null with failed set when it cannot be read
+    // (logged with the id given, or the block's own id when none is given).
+    QelmPrecomputedItemBlock* ReadPrecomputedItemBlock(int index, const int* idInMessage, bool* failed);
     template <class Block>
     Block* FindCurrentPrecomputedBlock(int blockType, int id, WqError* error, int (Block::*idOf)() const);
 

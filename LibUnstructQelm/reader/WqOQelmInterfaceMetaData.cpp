@@ -3,6 +3,7 @@
 
 #include <cfloat>
 #include <map>
+#include <set>
 #include <new>
 #include <vector>
 
@@ -11,20 +12,7 @@
 #include "LibUnstructQelm/WqOQelmAccess.h"
 #include "LibUnstructQelm/WqOQelmBlocks.h"
 #include "LibUnstructQelm/WqOQelmDatabase.h"
-
-#define QELM_MD_FAIL(error, code, text)                                                        \
-    do {                                                                                       \
-        WqError::Set((error), (code));                                                         \
-        if (LogOn())                                                                           \
-            m_logger->error((text), GZN_CODE_LOCATION);                                        \
-        return false;                                                                          \
-    } while (0)
-
-#define QELM_MD_LOG(text)                                                                      \
-    do {                                                                                       \
-        if (LogOn())                                                                           \
-            m_logger->error((text), GZN_CODE_LOCATION);                                        \
-    } while (0)
+#include "LibUnstructQelm/reader/WqOQelmInterface_p.h"
 
 namespace {
 
@@ -100,7 +88,7 @@ bool WqDataQelmInterface::GetMetaData(WqDatabaseMetaData* metaData, WqProgress* 
         }
     } catch (const std::bad_alloc&) {
         WqError::Set(error, 6);
-        QELM_MD_LOG(gzn::String("Out of memory while reading meta data (DB ID %1)").arg(DatabaseId()));
+        QELM_IF_LOG(gzn::String("Out of memory while reading meta data (DB ID %1)").arg(DatabaseId()));
         return false;
     }
     WqProgress::SetPercent(progress, 100);
@@ -121,11 +109,11 @@ bool WqDataQelmInterface::GetGeometryAndModelInfo(WqDataFEMGeometryInfoINPArray*
 
     QelmGeometryBlock* geometry = dynamic_cast<QelmGeometryBlock*>(m_database->GetGeometryBlock());
     if (!geometry)
-        QELM_MD_FAIL(error, 8, gzn::String("No geometry block found (DB ID %1)").arg(DatabaseId()));
+        QELM_IF_FAIL(error, 8, gzn::String("No geometry block found (DB ID %1)").arg(DatabaseId()));
     if (!geometry->ReadBlock())
-        QELM_MD_FAIL(error, 6, gzn::String("Error reading block (DB ID %1)").arg(DatabaseId()));
+        QELM_IF_FAIL(error, 6, gzn::String("Error reading block (DB ID %1)").arg(DatabaseId()));
     if (geometry->HasGeometryCountPerState())
-        QELM_MD_FAIL(error, 8, gzn::String("No GeometryInfoBlock found."));
+        QELM_IF_FAIL(error, 8, gzn::String("No GeometryInfoBlock found."));
     geometries->Clear();
     return geometry->GetLegacyGeometryInfo(geometries, error);
 }
@@ -137,7 +125,7 @@ bool WqDataQelmInterface::GetGeometryInfoFromGeometryInfoBlock(WqDataFEMGeometry
     if (!info)
         return false;
     if (!info->ReadBlock())
-        QELM_MD_FAIL(error, 6, gzn::String("Error reading block (DB ID %1)").arg(DatabaseId()));
+        QELM_IF_FAIL(error, 6, gzn::String("Error reading block (DB ID %1)").arg(DatabaseId()));
     for (int i = 0; i < info->GetGeometryCount(); ++i) {
         WqDataFEMGeometryInfo* geometry = new WqDataFEMGeometryInfo();
         geometry->GetGeometryIds().Add(i);
@@ -163,25 +151,25 @@ bool WqDataQelmInterface::GetStateInfo(WqDataStateInfoINPArray* states, WqError*
 {
     QelmStateInfoBlock* stateBlock = dynamic_cast<QelmStateInfoBlock*>(m_database->GetStateInfoBlock());
     if (!stateBlock)
-        QELM_MD_FAIL(error, 8, gzn::String("No state info block found (DB ID %1)").arg(DatabaseId()));
+        QELM_IF_FAIL(error, 8, gzn::String("No state info block found (DB ID %1)").arg(DatabaseId()));
     if (!stateBlock->ReadBlock())
-        QELM_MD_FAIL(error, 6, gzn::String("Error reading block (DB ID %1)").arg(DatabaseId()));
+        QELM_IF_FAIL(error, 6, gzn::String("Error reading block (DB ID %1)").arg(DatabaseId()));
     QelmGeometryBlock* geometry = dynamic_cast<QelmGeometryBlock*>(m_database->GetGeometryBlock());
     if (!geometry)
-        QELM_MD_FAIL(error, 8, gzn::String("No geometry block found (DB ID %1)").arg(DatabaseId()));
+        QELM_IF_FAIL(error, 8, gzn::String("No geometry block found (DB ID %1)").arg(DatabaseId()));
     if (!geometry->ReadBlock())
-        QELM_MD_FAIL(error, 8, gzn::String("Error reading block (DB ID %1)").arg(DatabaseId()));
+        QELM_IF_FAIL(error, 8, gzn::String("Error reading block (DB ID %1)").arg(DatabaseId()));
 
     states->Clear();
     const int numStates = stateBlock->GetNumStateInfos();
     if (numStates < 1)
-        QELM_MD_FAIL(error, 8,
+        QELM_IF_FAIL(error, 8,
                      gzn::String("State info block defines no states, at least one state definition is required. "
                                  "(DB ID %1)")
                          .arg(DatabaseId()));
     const int perState = geometry->GetNumStateGeometries();
     if (perState >= 2 && perState != numStates)
-        QELM_MD_FAIL(error, 8,
+        QELM_IF_FAIL(error, 8,
                      gzn::String("State info block defines %1 states, and the geometry block %2 states.\nIf the "
                                  "geometry changes per state, it has to be defined for every state. (DB ID %3)")
                          .arg(numStates)
@@ -215,22 +203,22 @@ bool WqDataQelmInterface::GetResultInfo(WqDatabaseMetaData* metaData, WqError* e
     for (int i = 0; i < n; ++i) {
         QelmResultBlock* block = dynamic_cast<QelmResultBlock*>(m_database->GetBlock(QELM_BLOCK_RESULTS, i));
         if (!block || !block->ReadBlock())
-            QELM_MD_FAIL(error, 6, gzn::String("Error reading block (DB ID %1)").arg(DatabaseId()));
+            QELM_IF_FAIL(error, 6, gzn::String("Error reading block (DB ID %1)").arg(DatabaseId()));
         const WqResultID& rid = block->GetResultID();
         if (rid.resultId < 0)
-            QELM_MD_FAIL(error, 8,
+            QELM_IF_FAIL(error, 8,
                          gzn::String("Illegal result ID %1 found in result block (block ID %2) (DB ID %3)")
                              .arg(rid.resultId)
                              .arg(block->GetID())
                              .arg(DatabaseId()));
         if (block->GetName().IsBlank())
-            QELM_MD_FAIL(error, 8,
+            QELM_IF_FAIL(error, 8,
                          gzn::String("Result block (block ID %1) has empty result name (DB ID %2)")
                              .arg(block->GetID())
                              .arg(DatabaseId()));
         const int type = block->GetResultType();
         if (type < WQ_RESTYPE_SCALAR || type > WQ_RESTYPE_ELEMENT)
-            QELM_MD_FAIL(error, 8,
+            QELM_IF_FAIL(error, 8,
                          gzn::String("Illegal result type %1 found in result block (block ID %2) (DB ID %3)")
                              .arg(type)
                              .arg(block->GetID())
@@ -257,7 +245,7 @@ bool WqDataQelmInterface::GetResultInfo(WqDatabaseMetaData* metaData, WqError* e
                 info->SetDisplacementFlag(true);
                 if (block->GetResultMapping() != 1) {
                     delete info;
-                    QELM_MD_FAIL(error, 8,
+                    QELM_IF_FAIL(error, 8,
                                  gzn::String("Displacement result (result block ID %1) is not a nodal result. "
                                              "(DB ID %2)")
                                      .arg(block->GetID())
@@ -265,7 +253,7 @@ bool WqDataQelmInterface::GetResultInfo(WqDatabaseMetaData* metaData, WqError* e
                 }
                 if (rid.sectionId != -1) {
                     delete info;
-                    QELM_MD_FAIL(error, 8,
+                    QELM_IF_FAIL(error, 8,
                                  gzn::String("Displacement result (result block ID %1) uses a section ID %2, not "
                                              "supported. (DB ID %3)")
                                      .arg(block->GetID())
@@ -275,20 +263,20 @@ bool WqDataQelmInterface::GetResultInfo(WqDatabaseMetaData* metaData, WqError* e
             }
             if (list->Add(info) < 0) {
                 delete info;
-                QELM_MD_FAIL(error, 6, gzn::String("Error reading block (DB ID %1)").arg(DatabaseId()));
+                QELM_IF_FAIL(error, 6, gzn::String("Error reading block (DB ID %1)").arg(DatabaseId()));
             }
             if (rid.sectionId == -1)
                 continue;
         }
         if (rid.sectionId < 0)
-            QELM_MD_FAIL(error, 8,
+            QELM_IF_FAIL(error, 8,
                          gzn::String("Result (block ID %1) uses the result ID %2 which has already been used. "
                                      "(DB ID %3)")
                              .arg(block->GetID())
                              .arg(rid.resultId)
                              .arg(DatabaseId()));
         if (info->GetSectionIds().Find(rid.sectionId) >= 0)
-            QELM_MD_FAIL(error, 8,
+            QELM_IF_FAIL(error, 8,
                          gzn::String("Result block (block ID %1) uses the result section ID %2 which has already "
                                      "been used. (DB ID %3)")
                              .arg(block->GetID())
@@ -318,16 +306,16 @@ bool WqDataQelmInterface::SetStateResultIds(WqDatabaseMetaData* metaData)
     WqDataStateInfoINPArray& states = metaData->GetStateInfos();
     for (int k = 0; k < 4; ++k) {
         // Per result id the states that have an entry for it.
-        std::map<int, std::vector<int>> statesOf;
+        std::map<int, std::set<int>> statesOf;
         const int n = m_database->GetNumBlocks(QELM_BLOCK_RESULTS);
         for (int i = 0; i < n; ++i) {
             QelmResultBlock* block = dynamic_cast<QelmResultBlock*>(m_database->GetBlock(QELM_BLOCK_RESULTS, i));
             if (!block || block->GetResultType() != types[k])
                 continue;
             const WqIntArray ids = block->GetStateIDs();
-            std::vector<int>& list = statesOf[block->GetResultID().resultId];
+            std::set<int>& list = statesOf[block->GetResultID().resultId];
             for (int s = 0; s < ids.GetCount(); ++s)
-                list.push_back(ids[s]);
+                list.insert(ids[s]);
         }
         const WqDataResultInfoINPArray* infos = metaData->GetResultInfos(types[k]);
         for (int s = 0; s < states.GetCount(); ++s) {
@@ -340,14 +328,7 @@ bool WqDataQelmInterface::SetStateResultIds(WqDatabaseMetaData* metaData)
                 if (!info)
                     continue;
                 auto it = statesOf.find(info->GetId());
-                bool present = false;
-                if (it != statesOf.end())
-                    for (int sid : it->second)
-                        if (sid == state->GetId()) {
-                            present = true;
-                            break;
-                        }
-                if (present)
+                if (it != statesOf.end() && it->second.count(state->GetId()))
                     ids.Add(info->GetId());
             }
             state->SetResultIds(kinds[k], &ids);
@@ -520,15 +501,15 @@ bool WqDataQelmInterface::GetTransformationInfo(WqDataTransformationInfoINPArray
         QelmTransformationResultsBlock* block = dynamic_cast<QelmTransformationResultsBlock*>(
             m_database->GetBlock(QELM_BLOCK_TRANSFORMATION_RESULTS, i));
         if (!block || !block->ReadBlock())
-            QELM_MD_FAIL(error, 6, gzn::String("Error reading block (DB ID %1)").arg(DatabaseId()));
+            QELM_IF_FAIL(error, 6, gzn::String("Error reading block (DB ID %1)").arg(DatabaseId()));
         if (block->GetResultID() < 0)
-            QELM_MD_FAIL(error, 8,
+            QELM_IF_FAIL(error, 8,
                          gzn::String("Transformation result block (block ID %1) uses invalid result ID %2 (DB ID %3)")
                              .arg(block->GetID())
                              .arg(block->GetResultID())
                              .arg(DatabaseId()));
         if (transformations->Find(block->GetResultID()))
-            QELM_MD_FAIL(error, 8,
+            QELM_IF_FAIL(error, 8,
                          gzn::String("Transformation result block (block ID %1) uses non unique result ID %2 (DB ID "
                                      "%3)")
                              .arg(block->GetID())
@@ -572,15 +553,15 @@ bool WqDataQelmInterface::GetSetInfo(WqDataSetInfoINPArray* sets, WqError* error
 {
     QelmBlock* geometry = m_database->GetGeometryBlock();
     if (!geometry)
-        QELM_MD_FAIL(error, 8, gzn::String("No geometry block found (DB ID %1)").arg(DatabaseId()));
+        QELM_IF_FAIL(error, 8, gzn::String("No geometry block found (DB ID %1)").arg(DatabaseId()));
     if (!geometry->ReadBlock())
-        QELM_MD_FAIL(error, 6, gzn::String("Error reading block (DB ID %1)").arg(DatabaseId()));
+        QELM_IF_FAIL(error, 6, gzn::String("Error reading block (DB ID %1)").arg(DatabaseId()));
     sets->Clear();
     const int n = m_database->GetNumBlocks(QELM_BLOCK_SET);
     for (int i = 0; i < n; ++i) {
         QelmSetBlock* block = dynamic_cast<QelmSetBlock*>(m_database->GetBlock(QELM_BLOCK_SET, i));
         if (!block || !block->ReadMetaData())
-            QELM_MD_FAIL(error, 6, gzn::String("Error reading block (DB ID %1)").arg(DatabaseId()));
+            QELM_IF_FAIL(error, 6, gzn::String("Error reading block (DB ID %1)").arg(DatabaseId()));
         WqDataSetInfo* info = new WqDataSetInfo();
         info->SetId(block->GetSetID());
         info->SetName(block->GetName());
@@ -601,11 +582,11 @@ Qelm2DPlotDataBlock* WqDataQelmInterface::Get2DPlotDataBlock(int plotIndex)
             ? dynamic_cast<Qelm2DPlotDataBlock*>(m_database->GetBlock(QELM_BLOCK_PLOT2D, plotIndex))
             : nullptr;
     if (!block) {
-        QELM_MD_LOG(gzn::String("Plot index %1 not valid. (DB ID %2)").arg(plotIndex).arg(DatabaseId()));
+        QELM_IF_LOG(gzn::String("Plot index %1 not valid. (DB ID %2)").arg(plotIndex).arg(DatabaseId()));
         return nullptr;
     }
     if (!block->ReadBlock()) {
-        QELM_MD_LOG(gzn::String("Error reading block (DB ID %1)").arg(DatabaseId()));
+        QELM_IF_LOG(gzn::String("Error reading block (DB ID %1)").arg(DatabaseId()));
         return nullptr;
     }
     return block;

@@ -405,6 +405,24 @@ TEST_F(QelmInterfaceTest, CaseAndDatabaseFaults)
     EXPECT_NE(log.find("No cases found in file."), std::string::npos) << log;
 }
 
+TEST_F(QelmInterfaceTest, UnparsableDatabaseFailsWithCode6)
+{
+    const std::string path = Write(FileSpec());
+    {
+        QelmAccess qa;
+        ASSERT_TRUE(qa.Open(WqString(path.c_str()), WQZIP_ACCESS_UPDATE));
+        ASSERT_TRUE(qa.WriteDataString(WqString("Database001\\Database-TOC.xml"), WqString("<broken")));
+        ASSERT_TRUE(qa.Close());
+    }
+    WqDataQelmInterface qi;
+    int code = 0;
+    std::string log;
+    EXPECT_FALSE(OpenName(qi, path, &code, &log));
+    EXPECT_EQ(code, 6);
+    EXPECT_NE(log.find("Error parsing database"), std::string::npos) << log;
+    EXPECT_FALSE(qi.IsOpen());
+}
+
 TEST_F(QelmInterfaceTest, CloseReopenAndReplace)
 {
     FileSpec one;
