@@ -7,7 +7,9 @@
 // large-field and every tenth in free-field form, every fifth given in a rectangular system
 // that a CORD2R card defines; a solid property per layer of the block, and a shell and a
 // laminate property of one id for the skin, so that the property resolution searches the
-// skin's properties by their card names. At each size (n = argv[1 ..], default 100,000 and
+// skin's properties by their card names. Bars run along every x edge of every fourth layer
+// (orientation vectors, end offsets and pin flags on every tenth, on a PBARL section), and
+// every grid of the top layer has a grounded spring (CELAS2). At each size (n = argv[1 ..], default 100,000 and
 // a million):
 //   - the line and field reader alone (in this process): the deck read twice as the library's
 //     driver reads it, every field of every card read as an integer and a real, the INCLUDE
@@ -41,8 +43,8 @@ void Silent(const char*, int, const char*) {}
 
 struct Deck
 {
-    long long grids = 0, hexahedra = 0, shells = 0;
-    long long elements() const { return hexahedra + shells; }
+    long long grids = 0, hexahedra = 0, shells = 0, bars = 0, springs = 0;
+    long long elements() const { return hexahedra + shells + bars + springs; }
 };
 
 // A block of k x k x m cells (k*k*m close to n): the deck with the grids, the shells and the
@@ -86,6 +88,29 @@ bool WriteDeck(const std::string& folder, long long n, Deck* d)
         }
     // The skin's id names a shell and a laminate (the shells take the laminate, found by
     // their element card's property names); the block's layers have a solid property each.
+    // Bars along x in every fourth layer, springs to ground on the top layer.
+    long long bars = 0;
+    for (long long z = 0; z < nz; z += 4)
+        for (long long y = 0; y < ny; ++y)
+            for (long long x = 0; x + 1 < nx; ++x) {
+                const long long a = 1 + x + nx * (y + ny * z);
+                ++bars;
+                if (bars % 10 == 0) {
+                    char mark[32];
+                    std::snprintf(mark, sizeof mark, "+B%lld", bars % 1000000);
+                    std::fprintf(deck, "CBAR    %8lld%8d%8lld%8lld      0.      1.      0.        %s\n%-8s"
+                                       "     123     456      0.      0.     .01      0.      0.     .01\n",
+                                 80000000 + bars, 3, a, a + 1, mark, mark);
+                } else
+                    std::fprintf(deck, "CBAR    %8lld%8d%8lld%8lld      0.      1.      0.\n", 80000000 + bars, 3, a,
+                                 a + 1);
+            }
+    long long springs = 0;
+    for (long long g = nx * ny * (nz - 1) + 1; g <= id; ++g)
+        std::fprintf(deck, "CELAS2  %8lld    100.%8lld       3\n", 70000000 + ++springs, g);
+    d->bars = bars;
+    d->springs = springs;
+    std::fprintf(deck, "PBARL   3       1               BAR\n        .1      .2\n");
     std::fprintf(deck, "PSHELL  2       1       .1\nPCOMP   %-8d%48sSYM\n", 2, "");
     std::fprintf(deck, "        1       .01     0.              1       .02     45.\nMAT1    1       2.1+5           .3\n");
     for (long long z = 0; z < m; ++z)
@@ -175,7 +200,8 @@ bool Run(long long n)
                 cards, bytes / 1e6, reader, 1e9 * reader / (2.0 * static_cast<double>(cards)), g_peak / 1024, g_sink);
 
     char label[128];
-    std::snprintf(label, sizeof label, "%lld CHEXA and %lld CQUAD4 cards", d.hexahedra, d.shells);
+    std::snprintf(label, sizeof label, "%lld CHEXA, %lld CQUAD4, %lld CBAR and %lld CELAS2 cards", d.hexahedra,
+                  d.shells, d.bars, d.springs);
     const vsy_ErrorHandler previous = vsy_ErrorGetHandler();
     vsy_ErrorSetHandler(Silent);
     const bool ok = BenchDeckMeasure(kLibrary, dir, deck, label, d.elements(), d.grids);

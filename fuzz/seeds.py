@@ -722,6 +722,40 @@ def marc_remesh():
     return blocks
 
 
+def marc_results():
+    """A job with results: layered stress codes, a user variable and a rotation angle; two
+    increments of element results, nodal displacements with rotations, a complex velocity
+    and body positions."""
+    cube = [(0., 0., 0.), (1., 0., 0.), (1., 1., 0.), (0., 1., 0.), (0., 0., 1.), (1., 0., 1.), (1., 1., 1.),
+            (0., 1., 1.), (2., 0., 0.), (3., 0., 0.), (3., 1., 0.), (2., 1., 0.)]
+    codes = [1011, 1012, 2011, 2012, 17, -2, 691, 692, 693, 694, 695, 696]
+    nodes = []
+    for k, x in enumerate(cube):
+        nodes += [[k + 1], list(x)]
+    blocks = [
+        (50100, [[('Results', 70)]]),
+        marc_header(12, 3, 8, bodies=1, codes=len(codes)),
+        (50600, [[c, ('code', 24)] for c in codes]),
+        (50700, [[1, 7, 8, 1, 2, 3, 4, 5, 6, 7, 8], [2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0],
+                 [3, 11, 4, 9, 10, 11, 12, 0, 0, 0, 0]]),
+        (50800, nodes),
+        (51400, [[1, 1, 0, 0], [('TOOL', 24)], [0., 0., 0., 0., 0., 0.]]),
+    ]
+    for inc in range(2):
+        blocks += [(51600, [[('increment', 70)]]),
+                   (51701, [[0, inc, 0, 101, 3, 0, 4 * inc, 0, 0, 0, 0, 0]]),
+                   (51800, [[0.5 + inc, 0.25, 1., 0., 0., 0.]]),
+                   (52200, [[float(k) for k in range(36)]]),
+                   (52300, [[float(100 * e + 10 * r + c) for c in range(len(codes))]
+                            for e in range(3) for r in range(8)])]
+        nodal = [[3, 0]]
+        for code, kind in ((1, 0), (2, 0), (28, 4)):
+            nodal += [[('quantity', 48)], [code, 0, 0, 3, 0, kind, -1, 0, 0, 0, 0, 0]]
+            nodal += [[float(n + code), 0.5, -1.] for n in range(12 * (2 if kind else 1))]
+        blocks.append((52400, nodal))
+    return blocks
+
+
 def marc_split():
     master = [(50100, [[('Split', 70)]]), marc_header(0, 0, 8), (50500, [[2, 0]])]
 
@@ -1211,6 +1245,66 @@ def ensight_geometry(order, fortran):
     return out
 
 
+def op2_file(blocks, ws=4, order='<', label=b'XXXXXXXX', version=None, labelled=True):
+    """An OUTPUT2 file: (name, records) blocks, each record a list of pieces of integer words
+    (or 4-byte texts), written in words of ws bytes in the given byte order."""
+    out = bytearray()
+
+    def word(w):
+        if isinstance(w, bytes):
+            return w[:4].ljust(4) + (b'    ' if ws == 8 else b'')
+        return struct.pack(order + ('i' if ws == 4 else 'q'), w)
+
+    def record(words):
+        data = b''.join(word(w) for w in words)
+        out.extend(struct.pack(order + 'i', len(data)) + data + struct.pack(order + 'i', len(data)))
+
+    def key(k):
+        record([k])
+
+    def name(text):
+        text = (text.encode() if isinstance(text, str) else text).ljust(8)
+        return [text[:4], text[4:8]]
+
+    if labelled:
+        key(3); record([14, 12, 26])
+        key(7); record([b'NAST', b'RAN ', b'FORT', b' TAP', b'E ID', b' COD', b'E - '])
+        key(2); record(name(label))
+        if version:
+            key(3); record(version)
+        key(-1); key(0)
+    for block, records in blocks:
+        key(2); record(name(block)); key(-1)
+        key(7); record([101, 1, 2, 3, 4, 5, 6])
+        key(-2); key(1); record([0])
+        header = name(block) + [7, 0]
+        key(len(header)); record(header); key(-3)
+        number = -4
+        for pieces in records:
+            key(1); record([0])
+            for piece in pieces:
+                key(len(piece)); record(piece)
+            key(number)
+            number -= 1
+        key(1); record([0]); key(0)
+    key(0)
+    return bytes(out)
+
+
+def op2_seeds():
+    table = [[list(range(1, 147))], [list(range(10)), list(range(5))]]
+    model = [('GEOM1', [[[4501, 45, 1], [1, 0, 0]]]), ('GEOM2', [[[5408, 54, 261]]])]
+    return [('labelled', op2_file(model + [('OUGV1', table), ('OES1X1', table)])),
+            ('big-endian', op2_file(model + [('OUGV1', table)], order='>')),
+            ('wide', op2_file(model + [('OEF1X', table)], ws=8)),
+            ('unlabelled', op2_file([('PVT0', [[[1, 2, 3]]])] + model, labelled=False)),
+            ('table-first', op2_file([('OUGV1', table)] + model + [('OES2', table)], label=b'NX2019.2')),
+            ('version', op2_file(model, version=[b'  12', b'   0', b'   1'])),
+            ('superelements', op2_file([('GEOM1S', [[[1]]]), ('OUGV1', table), ('GEOM1S', [[[1]]]),
+                                        ('OUGV1', table), ('GPLS', [[[2]]]), ('GEOM1S', [[[3]]])],
+                                       label=b'NX8.5'))]
+
+
 def tecplot_file(version, zones, names=('X', 'Y', 'Z', 'P'), order='<'):
     """A binary Tecplot file of the version: zones are dicts of 'type' (0 ordered, 5 brick,
     7 polyhedron), 'ijk' or 'points'/'elems'/'faces'/'facenodes', 'values' (per variable),
@@ -1286,6 +1380,46 @@ def tecplot_file(version, zones, names=('X', 'Y', 'Z', 'P'), order='<'):
         base = 1 if version < 105 and z['type'] in (1, 2, 3, 4, 5) else 0
         out += b''.join(i(c + base) for c in z.get('conn', []))
     return out
+
+
+def plot3d_seeds():
+    """Generated PLOT3D grid and solution pairs of the encodings the samples lack: records
+    with 4- and 8-byte markers in the other byte order, text and list text, a single
+    two-dimensional block with blanking values, and an unstructured block."""
+    def words(order, values):
+        return struct.pack(order + '%di' % len(values), *values)
+
+    def reals(order, values, size):
+        return struct.pack(order + '%d%s' % (len(values), 'f' if size == 4 else 'd'), *values)
+
+    def record(order, payload, marker):
+        m = struct.pack(order + 'i', len(payload)) + b'\0' * (marker - 4)
+        return m + payload + m
+
+    blocks = [(3, 2, 2), (2, 2, 2)]
+    points = [a * b * c for a, b, c in blocks]
+    seeds = []
+    for name, order, marker, size in (('rec4-big', '>', 4, 4), ('rec8-double', '<', 8, 8)):
+        grid = record(order, words(order, [len(blocks)]), marker)
+        grid += record(order, words(order, [d for b in blocks for d in b]), marker)
+        q = grid
+        for b, m in enumerate(points):
+            grid += record(order, reals(order, [float(p + b) for p in range(3 * m)], size), marker)
+            q += record(order, reals(order, [0.5, 1.0, 1e6, 0.0], size), marker)
+            q += record(order, reals(order, [float(p) for p in range(5 * m)], size), marker)
+        seeds.append((name, grid + SEPARATOR + q))
+    text = b'2\n3 2 2 2 2 2\n' + b' '.join(b'%d.5' % p for p in range(3 * 12 + 3 * 8)) + b'\n'
+    qtext = b'2\n3 2 2 2 2 2\n0.5 1 1e6 0\n' + b' '.join(b'%d.0' % p for p in range(60)) + \
+        b'\n0.5 1 1e6 0\n' + b' '.join(b'%d.0E+00' % p for p in range(40)) + b'\n'
+    seeds.append(('text', text + SEPARATOR + qtext))
+    seeds.append(('list', text.replace(b' ', b',').replace(b'0.5,1.5', b'2*0.5') + SEPARATOR +
+                  qtext.replace(b' ', b', ')))
+    blank = words('<', [3, 2]) + reals('<', [float(p) for p in range(12)], 4) + words('<', [1, 1, 0, 1, 1, 1])
+    qblank = words('<', [3, 2]) + reals('<', [0.5, 1, 1e6, 0] + [float(p) for p in range(24)], 4)
+    seeds.append(('blank-2d', blank + SEPARATOR + qblank))
+    seeds.append(('unstructured', b'2\n5 2 1\n3 1 0\n0 1 0 0 2\n0 0 1 0 2\n0 0 0 1 2\n1 2 3 1 3 4\n7 8\n'
+                  b'1 2 3 5\n5 6 5\n0 0 1\n0 0 0\n1 2 3\n9\n'))
+    return seeds
 
 
 def tecplot_seeds():
@@ -1690,6 +1824,41 @@ def main():
         b'PSHEAR,10,7,.05,.1,1.,2.\nPLPLANE,11,7,,,.5\nPHBDY,12,2.5\n'
         b'PCONV,13,7,,.25\nPCONV,14,7,1\nPCONV,14,8\nPCOMP,-2147483647\n'
         b'ENDDATA\n']))
+    # The line, connector, scalar, mass and rigid element cards and their property cards:
+    # BAROR and BEAMOR defaults, pin flags and offsets, bushes with and without GB, fasteners,
+    # every weld form (element and grid patches, a missing element, unknown forms), grounded
+    # springs on scalar points no SPOINT names, masses, every rigid element, and bar, beam,
+    # section, rod, tube, bush, gap and scalar property cards with stations.
+    write(out + '/bdf', 'lines.bdf', SEPARATOR.join([
+        b'lines.bdf\nBEGIN BULK\nGRID,1,,0.,0.,0.\nGRID,2,,1.,0.,0.\nGRID,3,,1.,1.,0.\nGRID,4,,0.,1.,0.\n'
+        b'GRID,5,,0.,0.,1.\nGRID,6,,1.,0.,1.\nGRID,7,,1.,1.,1.\nGRID,8,,0.,1.,1.\n'
+        b'CQUAD4,100,1,1,2,3,4\nCTRIA3,101,1,5,6,7\n'
+        b'CBAR,1,,1,2,0.,1.,0.,,+A\n+A,123,456,0.,0.,.1,0.,.1,0.\nBAROR,,7,,,3\nCBAR,2,,2,3\n'
+        b'BAROR,,,,,1.,,3.\nCBAR,3,,3,4,5.\nBEAMOR,,8,,,0.,0.,1.\nCBEAM,4,,4,5\nCBEAM,5,8,5,6,7,,,,+B\n+B,12,,,,,,,,+C\n+C,1,2\n'
+        b'CBEND,6,9,1,2,0.,0.,1.\nCGAP,7,10,1,2,,,,5\nCBUSH,8,11,1,2\nCBUSH,9,11,1,2,3\nCBUSH,10,11,1\n'
+        b'CBUSH,11,11,1,2,,,,,.25,,+D\n+D,1.,2.,3.\nCBUSH1D,12,12,1,2\nCROD,13,13,1,2\nCONROD,14,1,2,4,2.,0.\n'
+        b'CTUBE,15,14,1,2\nCVISC,16,15,1,2\nCFAST,17,16,PROP,,,3,1,2\nCFAST,18,16,PROP,,,,1,2\nCFAST,19,16\n'
+        b'CWELD,20,17,7,ELEMID,,,,,+E\n+E,100,101\nCWELD,21,17,7,GRIDID,,,QQ,,+F\n+F,1,2,3,4,5,6,7,8,+G\n'
+        b'+G,1,2,3,4,5,6,7,8\nCWELD,22,17,7,GRIDID,1,,T,,+H\n+H,1,2,3\nCWELD,23,17,,ALIGN,1,2\n'
+        b'CWELD,24,17,3,PARTPAT\nCWELD,25,17,3,ODD\nCWELD,26,17,3,GRIDID,,,XY\n'
+        b'CELAS1,30,,1,1,2,1\nCELAS2,31,100.,5,1,,,.02,.5\nCELAS3,32,40,201,202\nCELAS4,33,5.,203\n'
+        b'CDAMP1,34,,1,1,2,2\nCDAMP2,35,.5,1,1\nCDAMP3,36,41,204,205\nCDAMP4,37,.2,206,0\nCDAMP5,38,,1,2\n'
+        b'CMASS1,39,,1,3\nCMASS2,40,2.,1,1\nCMASS3,41,42,207\nCMASS4,42,2.5,208\n'
+        b'CONM2,43,1,0,2.,0.,0.,1.,,+I\n+I,1.,.1,2.,.2,.3,3.\nCONM2,44,2,5,2.,0.,0.,1.\n'
+        b'CONM1,45,3,,1.,2.,3.,4.,5.,+J\n+J,6.,7.,8.,9.,10.,11.,12.,13.,+K\n+K,14.,15.,16.,17.,18.,19.,20.,21.\n'
+        b'RBE2,50,1,123456,2,3,4,1.2E-5\nRBE3,51,,5,123,1.,123,1,2,+L\n+L,3,4,2.,123,6,UM,7,123,+M\n'
+        b'+M,ALPHA,1.E-5\nRBE1,52,1,123,2,456\nRBE1,53,1,123456,,,,,+N\n+N,UM,2,123,3,456\n'
+        b'RROD,54,1,2,3\nRBAR,55,1,2,123456\nRJOINT,56,1,2,12345\nRTRPLT,57,1,2,3,123,123,123\n'
+        b'RSPLINE,58,.1,1,2,,3,123\n'
+        b'PBAR,1,2,8.,10.67,2.67,7.324,,,+O\n+O,1.,2.,-1.,2.,1.,-2.,-1.,-2.,+P\n+P,.8,.9,.1\n'
+        b'PBARL,1,2,,BAR,,,,,+Q\n+Q,1.,3.,.25\nPBARL,3,2,,DBOX,,,,,+R\n+R,1.,2.,3.,4.,5.,6.,7.,8.,+S\n+S,9.,10.,11.,12.,.1\n'
+        b'PBEAM,8,2,1.,2.,3.,,4.,,+T\n+T,,,,,,,,,+U\n+U,YES,1.,5.,6.,7.,,8.,,+V\n+V,,,,,,,,,+W\n+W,.5,.6,,,,,,,+X\n'
+        b'+X,,,,,1.5,2.5\nPBEAML,9,2,,I,,,,,+Y\n+Y,1.,2.,3.,4.,5.,6.,.1,,+Z\n+Z,1.,2.,3.,4.,5.,6.,7.,.2\n'
+        b'PBEAML,7,2,,NOSUCH,,,,,+a\n+a,1.,3.\nPROD,13,4,.5\nPTUBE,14,2,2.,.1,,3.\nPTUBE,12,2,2.,.1\n'
+        b'PBUSH,11,K,1.,2.,3.,4.,5.,6.,+b\n+b,B,2.,,,,,,+c\n+c,GE,.1,,,,,,+d\n+d,RCV,.5,,.7\n'
+        b'PGAP,10,.1,2.,1000.\nPDAMP,41,.5,12,.6\nPMASS,42,1.5\nPELAS,40,1000.,,,30,10.\n'
+        b'PVISC,15,1.,2.,,16,3.,4.\nPFAST,16,.3,,,1.,2.,3.,4.,+e\n+e,5.,6.,.7,.01\nPWELD,17,2,.4\n'
+        b'PSHELL,1,2,.1\nMAT1,2,2.1E5,,.3\nMAT1,4,2.1E5,,.3\nENDDATA\n']))
 
     # ANSYS input files: the sample archives, and a file of the forms they lack (commands
     # split at '$', quotes, comments, parameters, loops, the short element block with its
@@ -1716,6 +1885,28 @@ def main():
           b'RLBLOCK,       1,       1,      12,       7\n(2i8,6g16.9)\n(7g16.9)\n'
           b'       1       8 0.1 0.2 0.3 0.4 0.5 0.6\n 0.7 0.8\n'
           b'/TITLE, a title\n/STITLE,1,sub\nANTYPE,MODAL\nANTYPE,3\nFOO,1,2\nFINISH\n')
+    # The single-line commands: systems, real constants, target shapes, sections, tables,
+    # units, materials, selections, components, restraints, loads, constraints and solutions.
+    write(out + '/cdb', 'commands.cdb',
+          b'/PREP7\n/COM, Elements for Body 3 Wheel\nET,1,185\nET,2,63\nET,3,181\nET,4,21\nKEYOPT,4,3,0\n'
+          b'LOCAL,11,1,1,2,3,10,20,30\nLOCAL,R5.0,LOC,12,0,1,2,3\nCSYS,5\nCSYS,0\nESYS,11\n'
+          b'R,1,2.0,0,0,0\nRMORE,1,2,3\nR,2,0.1,TEXT\nR,R5.0,3,,2,1.0,2.0\n'
+          b'N,1,0,0,0\nN,2,1,0,0\nN,3,1,1,0\nN,4,0,1,0\nN,5,0,0,1\nN,6,1,0,1\nN,7,1,1,1\nN,8,0,1,1\n'
+          b'*DIM,T,TABLE,3,1,1\n*PREAD,T\n0 1 2 3\n0 10 20 30\nEND\n*DIM,A,ARRAY,2\n'
+          b'TYPE,1\nE,1,2,3,4,5,5,5,5\nTSHAP,TRIA\nE,1,2,3\nTSHAP,TRI6\nE,1,2,3,4,5,6\nTSHAP,QUAD\n'
+          b'E,1,2,3,4\nTSHAP\nTYPE,2\nREAL,1\nE,1,2,3,4\nTYPE,3\nSECNUM,2\nE,5,6,7,8\nTYPE,4\nE,1\n'
+          b'NSEL,S,NODE,,1,3\nNSEL,R,NODE,,2,8,2\nNSEL,INVE\nCM,NC,NODE\nESEL,S,MAT,,1\nESEL,A,TYPE,,2\n'
+          b'ESEL,U,ELEM,,NC\nESEL,S,ELEM,,1,9999999\nCM,EC,ELEM\nESEL,NONE\n'
+          b'/UNITS,BFT\n/UNITS,USER,1,2,3,4,5,6\nEMUNIT,MKS\n'
+          b'SECTYPE,2,SHELL,,Plate\nSECBLOCK,2\n0.25,0,45.0,3\n0.5,7,0.0,5\n'
+          b'SECTYPE,5,BEAM,HREC\nSECDATA,1,2,3,4,5,6\nSECTYPE,6,BEAM,ASEC\nSECDATA,1,2,3,4,5,6,7,8,9,10\n'
+          b'MPTEMP\nMPTEMP,1,20,100\nMPDATA,EX,1,1,2.0E5,1.9E5\nMP,EX,2,1\nMP,EY,2,2\nMP,NUXY,2,0.3\n'
+          b'MP,EX,3,10,0.5\nMPTEMP,R5.0,1,1,0.0\nMPDATA,R5.0,1,DENS,4,1,7.8\n'
+          b'CSYS,11\nNROTAT,2,4\nCSYS,0\nD,ALL,ALL\nD,8,UZ,%T%\nD,7,UX,1.0,2.0\nM,5,UX\nM,R5.0,6,UY\n'
+          b'CP,R5.0,1,7,UY,1,2,3\nCP,R5.0,1,7,UY,4\nCE,1,0.5,1,UX,1.0,2,UY,-1.0\nCE,HIGH,,3,UZ,2.0\n'
+          b'CECMOD,1,0.75\nCE,R5.0,DEFI,2,4,0.0\nCE,R5.0,,5,ROTX,3.0,6,ROTY,4.0\nCMSOPT,FIX,10,1.0,100.0\n'
+          b'F,4,FX,10.0\nF,ALL,HEAT,1.0\nOUTPR,ALL\nOUTRES,NSOL\nANTYPE,MODAL\nSOLVE\nF,5,FY,2.0,1.0\n'
+          b'SOLVE\nFINISH\n')
 
     # PERMAS decks: named files (the deck first). No PERMAS sample is public with a licence:
     # generated decks reach every statement the library reads, continuations, quotes,
@@ -1946,6 +2137,8 @@ def main():
     write(out + '/marc', 'job-double.t16', b'\x03' + marc_post(marc_job(), 'records'))
     write(out + '/marc', 'remesh.t16', b'\x00' + marc_post(marc_remesh(), 'records', '>'))
     write(out + '/marc', 'split.t16', b'\x00' + marc_split())
+    write(out + '/marc', 'results.t16', b'\x02' + marc_post(marc_results(), 'records'))
+    write(out + '/marc', 'results.t19', b'\x18' + marc_post(marc_results(), 'text'))
 
     for magic, version in ((101491, 1), (31601, 2), (82610, 4), (32411, 5)):
         for swap in (False, True):
@@ -2004,6 +2197,28 @@ def main():
         write(out + '/tecplot', name, read(os.path.join(tecplot, name))[:MAX_SEED_BYTES])
     for name, data in tecplot_seeds():
         write(out + '/tecplot', name + '.plt', data)
+
+    # Nastran OUTPUT2 files: the samples (cut to their start) and generated files of the
+    # framings and block orders they lack.
+    nastran = os.path.join(testdata, 'nastran')
+    for name in sorted(os.listdir(nastran)) if os.path.isdir(nastran) else []:
+        if name.endswith('.op2'):
+            write(out + '/op2', name, read(os.path.join(nastran, name))[:MAX_SEED_BYTES])
+    for name, data in op2_seeds():
+        write(out + '/op2', name + '.op2', data)
+    # PLOT3D pairs: each sample grid with its solution (cut to what the seed size allows),
+    # and generated pairs of the encodings the samples lack.
+    plot3d = os.path.join(testdata, 'plot3d')
+    for name in sorted(os.listdir(plot3d)) if os.path.isdir(plot3d) else []:
+        if not name.endswith('.xyz'):
+            continue
+        grid = read(os.path.join(plot3d, name))
+        qpath = os.path.join(plot3d, name[:-4] + '.q')
+        q = read(qpath) if os.path.isfile(qpath) else b''
+        pair = grid + SEPARATOR + q
+        write(out + '/plot3d', name[:-4], pair[:MAX_SEED_BYTES])
+    for name, data in plot3d_seeds():
+        write(out + '/plot3d', name, data)
 
     # EnSight cases: named files, the case file first, then the files it names, each cut to
     # its start; and generated cases and data files of the forms the samples lack.

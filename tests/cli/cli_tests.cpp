@@ -696,8 +696,9 @@ TEST_F(Conversion, AnsysInputFilesConvert)
 
 // Each sample of a kit format reaches its format's reader, which ends the run with exit code 1
 // and a line naming the format while the format's library is not built, or the library's own
-// line where its reading stops (Nastran bulk data without grids, or whose elements are all of
-// kinds not read yet, after its first pass). Files that no reader takes (a Nastran XDB database, PLOT3D files, the
+// line where its reading stops (Nastran bulk data without grids after its first pass; Nastran
+// OUTPUT2 files, whose model blocks are not read yet, after their walk over the data blocks).
+// Files that no reader takes (a Nastran XDB database, PLOT3D files, the
 // geometry file of an EnSight case) end with the auto-detection error.
 TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
 {
@@ -710,11 +711,10 @@ TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
     };
     const Case cases[] = {
         {"fluent/cylinder_tutorial.dat", "", "No nodes or elements defined"}, // a data file holds no mesh
-        {"nastran/bar1.dat", "", "No nodes or elements defined"},
-        {"nastran/plate.op2", "NASTRAN OUTPUT2"},
-        {"nastran/beam_modes_m2.op2", "NASTRAN OUTPUT2"},
-        {"nastran/static_solid_shell_bar.op2", "NASTRAN OUTPUT2"},
-        {"nastran/d173.op2", "NASTRAN OUTPUT2"},
+        {"nastran/plate.op2", "", "No nodes or elements defined"},
+        {"nastran/beam_modes_m2.op2", "", "No nodes or elements defined"},
+        {"nastran/static_solid_shell_bar.op2", "", "No nodes or elements defined"},
+        {"nastran/d173.op2", "", "No nodes or elements defined"},
         {"nastran/geom.inc", "", "No nodes or elements defined"},
         {"nastran/bar1.xdb", nullptr},
         {"plot3d/multi-bin-C.q", nullptr},
@@ -1399,7 +1399,8 @@ void parseNastranCards(const std::string& dir, const std::string& file, bool inc
                        std::map<int, std::string>* kinds)
 {
     const std::map<std::string, std::size_t> corners = {
-        {"CQUAD4", 4}, {"CTRIA3", 3}, {"CHEXA", 8}, {"CPENTA", 6}, {"CTETRA", 4}};
+        {"CQUAD4", 4}, {"CTRIA3", 3}, {"CHEXA", 8}, {"CPENTA", 6}, {"CTETRA", 4},
+        {"CBAR", 2},   {"CBEAM", 2},  {"CROD", 2}};
     std::istringstream lines(readBytes(dir + file));
     std::vector<std::vector<std::string>> cards; // the name, then the fields
     bool bulk = included;
@@ -1456,16 +1457,20 @@ TEST_F(Conversion, NastranDecksConvertWithTheirMeshes)
     const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/nastran/";
     const std::map<std::string, std::string> types = {{"CQUAD4", "Quad"}, {"CTRIA3", "Triangle"},
                                                       {"CHEXA", "Hexahedron"}, {"CPENTA", "Pentahedron"},
-                                                      {"CTETRA", "Tetrahedron"}};
-    // The parts are named after the decks' property cards (plate.bdf: PSHELL 1;
-    // static_solid_shell_bar.bdf: PSOLID 2, PSHELL 4, PCOMP 6 and 7 of its elements).
+                                                      {"CTETRA", "Tetrahedron"},  {"CBAR", "Beam"},
+                                                      {"CBEAM", "Beam"},          {"CROD", "Beam"}};
+    // The parts are named after the decks' property cards, in the order of their ids (plate.bdf:
+    // PSHELL 1; bar1.dat: PBAR 1; static_solid_shell_bar.bdf: PBAR 1, PSOLID 2, PROD 3, PSHELL 4,
+    // PBEAM 5, PCOMP 6 and 7 of its elements).
     const struct
     {
         const char* name;
         std::size_t grids, elements;
         const char* parts;
     } cases[] = {{"plate.bdf", 36, 25, "names PSHELL PID_1\n"},
-                 {"static_solid_shell_bar.bdf", 25, 17, "names PSOLID PID_2|PSHELL PID_4|PCOMP PID_6|PCOMP PID_7\n"}};
+                 {"bar1.dat", 4, 3, "names PBAR PID_1\n"},
+                 {"static_solid_shell_bar.bdf", 25, 21,
+                  "names PBAR PID_1|PSOLID PID_2|PROD PID_3|PSHELL PID_4|PBEAM PID_5|PCOMP PID_6|PCOMP PID_7\n"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string input = dir + c.name;
@@ -1896,6 +1901,65 @@ TEST_F(Conversion, MarcPostFilesConvertAsMeshes)
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.out.find("ERROR: filename= " + bad + "\n"), std::string::npos) << r.out;
     EXPECT_EQ(access(path("bad.qelm").c_str(), F_OK), -1);
+}
+
+// Marc post files with results: the result job of the library tests (two increments of
+// stresses at the points of a hexahedron and a quadrilateral, displacements and rotations at
+// the nodes) converts with a state per increment, its time as the state's value; the
+// von Mises stress at the element nodes is the field through the Gauss points computed here
+// from the values written, the displacements and rotations those written for each node.
+TEST_F(Conversion, MarcPostFilesConvertWithResults)
+{
+    const struct
+    {
+        marctest::Form form;
+        const char* name;
+    } cases[] = {{marctest::Form::Records, "job.t16"}, {marctest::Form::Formatted, "job.t19"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = path(c.name);
+        writeBytes(input, marctest::ResultJob().bytes(c.form));
+        const std::string output = path(std::string(c.name) + ".qelm");
+        const RunResult r = runQuendor(m_dir, {input, "-out", output});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const QelmDump dump = parseDump(checkQelm(output, {}, true));
+        EXPECT_EQ(dump.mesh.nodes.size(), 12u);
+        EXPECT_EQ(dump.mesh.elements.size(), 2u);
+        ASSERT_EQ(dump.states.size(), 2u);
+        const auto mises = dump.values.find("Von Mises Stress (Scalar)");
+        const auto d = dump.values.find("Displacement (Vector)");
+        const auto rot = dump.values.find("Rot. Displacement (Vector)");
+        ASSERT_NE(mises, dump.values.end());
+        ASSERT_NE(d, dump.values.end());
+        ASSERT_NE(rot, dump.values.end());
+        EXPECT_NE(dump.values.find("Stress (Tensor)"), dump.values.end());
+        for (int inc = 0; inc < 2; ++inc) {
+            const int state = dump.states[static_cast<std::size_t>(inc)];
+            EXPECT_NEAR(dump.stateValues.at(state), 0.5 + inc, 1e-6);
+            // Element-node values in element order: the hexahedron's eight, the
+            // quadrilateral's four.
+            std::vector<double> all;
+            for (const auto& [entity, values] : mises->second.at(state))
+                all.insert(all.end(), values.begin(), values.end());
+            ASSERT_EQ(all.size(), 12u);
+            std::vector<double> hex, quad;
+            for (int p = 0; p < 8; ++p)
+                hex.push_back(marctest::ElemValue(inc, 1, p, 6));
+            for (int p = 0; p < 4; ++p)
+                quad.push_back(marctest::ElemValue(inc, 2, p, 6));
+            for (int n = 0; n < 8; ++n)
+                EXPECT_NEAR(all[static_cast<std::size_t>(n)], marctest::GaussExtrapolated(3, n, hex), 1e-2) << n;
+            for (int n = 0; n < 4; ++n)
+                EXPECT_NEAR(all[static_cast<std::size_t>(8 + n)], marctest::GaussExtrapolated(2, n, quad), 1e-2) << n;
+            for (int node = 1; node <= 12; ++node)
+                for (int k = 0; k < 3; ++k) {
+                    EXPECT_NEAR(d->second.at(state).at(node).at(static_cast<std::size_t>(k)),
+                                marctest::NodeValue(inc, 1, node, k), 1e-3);
+                    EXPECT_NEAR(rot->second.at(state).at(node).at(static_cast<std::size_t>(k)),
+                                marctest::NodeValue(inc, 2, node, k), 1e-3);
+                }
+        }
+    }
 }
 
 std::int64_t pairAt(const std::vector<std::int32_t>& words, std::size_t at)

@@ -176,8 +176,9 @@ TEST_F(KitReaderClasses, BulkDataDecksReachTheBulkDataLibrary)
     std::vector<int> parts;
     for (const QelRPartInfo& part : info.geometries[0]->elementGroups[0]->parts)
         parts.push_back(part.id);
-    // The solids' PSOLID 2, the shells' PSHELL 4 and PCOMP 6 and 7 (geom.inc).
-    EXPECT_EQ(parts, (std::vector<int>{2, 4, 6, 7}));
+    // The bar's PBAR 1, the solids' PSOLID 2, the rods' PROD 3, the shells' PSHELL 4, the
+    // beam's PBEAM 5 and the shells' PCOMP 6 and 7 (geom.inc).
+    EXPECT_EQ(parts, (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
     EXPECT_TRUE(reader.Close());
 
     const std::string grids = write("grids.bdf", "BEGIN BULK\nGRID,1,,0.,0.,0.\nGRID,2,,1.,0.,0.\nENDDATA\n");
@@ -315,6 +316,32 @@ TEST_F(KitReaderClasses, PermasDecksReachTheMultiplexer)
     vdm_PlexReadDataset(plex, index, nodes);
     EXPECT_EQ(nodes[0], 1);
     EXPECT_EQ(nodes[1], 2);
+    vdm_PlexEnd(plex);
+    vdm_LibraryEnd(library);
+    clearReports();
+}
+
+// PLOT3D solutions and STAR-CCM+ data bases have no reader class either: once a kit reader
+// is made, the multiplexer opens them as members of format codes 3 and 29 (the second
+// always fails: no reader stands behind its front).
+TEST_F(KitReaderClasses, Plot3dAndStarccmReachTheMultiplexer)
+{
+    OpenFilReader reader;
+    ASSERT_EQ(vdm_PlexIsRegistered(VDM_PLEX_PLOT3D), 1);
+    ASSERT_EQ(vdm_PlexIsRegistered(VDM_PLEX_STARCCM), 1);
+    vdm_Library* library = vdm_LibraryBegin();
+    vdm_LibraryDef(library, "own", 99);
+    vdm_Plex* plex = vdm_PlexBegin();
+    const std::string sim = write("run.sim", "x");
+    vdm_PlexAppend(plex, nullptr, library, sim.c_str(), VDM_PLEX_STARCCM);
+    EXPECT_EQ(vsy_ObjectError(plex), SYS_ERROR_FILE);
+    // A solution needs the model it belongs to.
+    const std::string q = write("flow.q", "1\n2 2 1\n0.5 1 1e6 0\n1 2 3 4 1 2 3 4 1 2 3 4 1 2 3 4 1 2 3 4\n");
+    vdm_PlexAppend(plex, nullptr, library, q.c_str(), VDM_PLEX_PLOT3D);
+    EXPECT_EQ(vsy_ObjectError(plex), SYS_ERROR_FORMAT);
+    int count = -1;
+    vdm_LibraryGetNumDataset(library, &count);
+    EXPECT_EQ(count, 0);
     vdm_PlexEnd(plex);
     vdm_LibraryEnd(library);
     clearReports();

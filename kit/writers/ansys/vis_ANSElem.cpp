@@ -431,12 +431,22 @@ void vis_ANSElemNodeMap(int direction, int form, int count, int* ansys, int* kit
         return;
     }
     const int corners = Corners(f->shape);
+    // Of the positions that map to one corner the first nonzero one gives it: a collapsed
+    // edge's midside position maps to a corner too (position S of a tetrahedron made of a
+    // 20-node brick, which maps to corner K), and files hold another node there (ANSYS
+    // writes corner L at S of a SOLID186 tetrahedron), so a later position never replaces a
+    // corner already given.
+    bool given[VIS_ANSELEM_MAXPOSITIONS] = {};
     for (int i = 0; i < f->count; ++i) {
         const int m = f->map[i];
-        if (direction != 0)
+        if (direction != 0) {
             ansys[i] = kit[m];
-        else if (m >= corners || ansys[i] != 0)
+        } else if (m >= corners) {
             kit[m] = ansys[i];
+        } else if (!given[m] && ansys[i] != 0) {
+            kit[m] = ansys[i];
+            given[m] = true;
+        }
     }
 }
 

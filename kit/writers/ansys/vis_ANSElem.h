@@ -132,8 +132,9 @@ void vis_ANSElemMidside(int shape, int* nodes, int* maxi, int* maxj, int* ids);
 
 // Node lists between ANSYS and kit order. Form 0 copies count ids (direction 0 ansys to
 // kit, 1 back). With a form, direction 0 writes ansys id i to kit node map[i] when that node
-// is no corner of the form's shape or the id is not 0 (a 0 never overwrites a corner; kit
-// entries nothing writes keep what they held); direction 1 gathers the form's positions
+// is no corner of the form's shape; a corner takes the first nonzero id of the positions that
+// map to it (neither a 0 nor a later position overwrites it; kit entries nothing writes keep
+// what they held); direction 1 gathers the form's positions
 // from the kit list (the caller takes the form's count as the list's length).
 void vis_ANSElemNodeMap(int direction, int form, int count, int* ansys, int* kit);
 // The same for blocks of per-node doubles (a ANSYS order, b kit order): form 0 copies

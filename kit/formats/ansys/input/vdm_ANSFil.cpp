@@ -8,6 +8,7 @@
 
 #include "kit/containers/vsy_Dictionary.h"
 #include "kit/containers/vsy_IntHash.h"
+#include "kit/containers/vsy_List.h"
 #include "kit/datasets/vdm_DataFun.h"
 #include "kit/datasets/vdm_Dataset.h"
 #include "kit/datasets/vdm_Library.h"
@@ -19,8 +20,17 @@
 #include "kit/manager/vdm_DatasetReadModel.h"
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/connect/vis_GridFun.h"
+#include "kit/model/connect/vis_Group.h"
 #include "kit/model/connect/vis_IdTran.h"
 #include "kit/model/objects/vis_CoordSys.h"
+#include "kit/model/objects/vis_EProp.h"
+#include "kit/model/objects/vis_LCase.h"
+#include "kit/model/objects/vis_MCase.h"
+#include "kit/model/objects/vis_MProp.h"
+#include "kit/model/objects/vis_RCase.h"
+#include "kit/model/objects/vis_SProp.h"
+#include "kit/model/objects/vis_TCurve.h"
+#include "kit/model/objects/vis_Units.h"
 #include "kit/model/objects/vis_GProp.h"
 #include "kit/system/vsy_Error.h"
 #include "kit/system/vsy_Text.h"
@@ -30,7 +40,7 @@ namespace {
 const char* const kOpen = "vdm_ANSFilOpen";
 
 // Identifiers the library fills itself.
-enum { kParameters = 1012, kTexts = 1013, kElemSetId = 1019, kNodeSetId = 1021 };
+enum { kParameters = 1012, kTexts = 1013, kElemSetId = 1019, kNodeSetId = 1021, kThickness = 1050 };
 
 // Model dataset flags (kit/datasets/vdm_LibraryDef.h).
 enum {
@@ -41,6 +51,7 @@ enum {
     kElemSpec = 0x10,
     kElemTwoD = 0x20,
     kElemParts = 0x400,
+    kElemThickness = 0x800,
     kElemOrient = 0x1000
 };
 
@@ -78,6 +89,34 @@ void EndIdTran(void* o)
 void EndCoordSys(void* o)
 {
     vis_CoordSysEnd(static_cast<vis_CoordSys*>(o));
+}
+void EndEProp(void* o)
+{
+    vis_EPropEnd(static_cast<vis_EProp*>(o));
+}
+void EndMProp(void* o)
+{
+    vis_MPropEnd(static_cast<vis_MProp*>(o));
+}
+void EndTCurve(void* o)
+{
+    vis_TCurveEnd(static_cast<vis_TCurve*>(o));
+}
+void EndRCase(void* o)
+{
+    vis_RCaseEnd(static_cast<vis_RCase*>(o));
+}
+void EndLCase(void* o)
+{
+    vis_LCaseEnd(static_cast<vis_LCase*>(o));
+}
+void EndSProp(void* o)
+{
+    vis_SPropEnd(static_cast<vis_SProp*>(o));
+}
+void EndMCase(void* o)
+{
+    vis_MCaseEnd(static_cast<vis_MCase*>(o));
 }
 void FreeBlock(void* o)
 {
@@ -131,6 +170,48 @@ void ClearModel(vdm_ANSFil* fil, bool end)
     EmptyDictionary(fil->elemcompnames, nullptr, end);
     EmptyDictionary(fil->parameters, FreeBlock, end);
     EmptyDictionary(fil->combinations, nullptr, end);
+    EmptyTable(fil->sections, EndEProp, end);
+    EmptyTable(fil->eprops, EndEProp, end);
+    EmptyTable(fil->mprops, EndMProp, end);
+    EmptyTable(fil->tcurves, EndTCurve, end);
+    EmptyTable(fil->temptables, FreeReal, end);
+    EmptyDictionary(fil->matdata, FreeReal, end);
+    EmptyDictionary(fil->temptexts, nullptr, end);
+    EndObject(fil->units, vis_UnitsEnd);
+    EmptyTable(fil->rcases, EndRCase, end);
+    EmptyTable(fil->lcases, EndLCase, end);
+    EmptyTable(fil->mcases, EndMCase, end);
+    fil->mcase = nullptr;
+    fil->cureqn = fil->cerunning = 0;
+    if (fil->cpsets) {
+        if (end) {
+            vsy_IntHashEnd(fil->cpsets);
+            fil->cpsets = nullptr;
+        } else {
+            vsy_IntHashClear(fil->cpsets);
+        }
+    }
+    if (fil->sprops) {
+        vsy_ListForEach(fil->sprops, EndSProp);
+        if (end) {
+            vsy_ListEnd(fil->sprops);
+            fil->sprops = nullptr;
+        } else {
+            vsy_ListClear(fil->sprops);
+        }
+    }
+    EndObject(fil->nodesel, vis_GroupEnd);
+    EndObject(fil->elemsel, vis_GroupEnd);
+    fil->numrcases = fil->numlcases = 0;
+    fil->currcase = nullptr;
+    fil->curlcase = nullptr;
+    std::memset(fil->outpr, 0, sizeof fil->outpr);
+    std::memset(fil->outres, 0, sizeof fil->outres);
+    std::memset(fil->dofs, 0, sizeof fil->dofs);
+    fil->numfunctions = fil->numtemptables = 0;
+    fil->lastreal = fil->cursection = 0;
+    fil->cmsmodes = 0;
+    fil->cmsfreq[0] = fil->cmsfreq[1] = 0.0;
     if (fil->propids) {
         if (end) {
             vsy_IntHashEnd(fil->propids);
@@ -244,12 +325,22 @@ vdm_ANSFil* vdm_ANSFilBegin()
     fil->elemids = vis_IdTranBegin();
     fil->elemnodes = static_cast<int*>(vsy_MallocArray(VDM_ANSFIL_MAXNODES + 64, sizeof(int)));
     bool made = true;
-    for (vsy_HashTable** table : {&fil->coordsys, &fil->types, &fil->reals, &fil->nodecomps, &fil->elemcomps})
+    for (vsy_HashTable** table : {&fil->coordsys, &fil->types, &fil->reals, &fil->nodecomps, &fil->elemcomps,
+                                  &fil->sections, &fil->eprops, &fil->mprops, &fil->tcurves, &fil->temptables,
+                                  &fil->rcases, &fil->lcases, &fil->mcases})
         made = (*table = vsy_HashTableBegin()) != nullptr && made;
     for (vsy_Dictionary** dict : {&fil->csysnames, &fil->nodecompnames, &fil->elemcompnames, &fil->parameters,
-                                  &fil->combinations})
+                                  &fil->combinations, &fil->matdata, &fil->temptexts})
         made = (*dict = vsy_DictionaryBegin()) != nullptr && made;
     fil->propids = vsy_IntHashBegin();
+    fil->sprops = vsy_ListBegin();
+    fil->cpsets = vsy_IntHashBegin();
+    made = made && fil->cpsets;
+    made = made && fil->sprops;
+    fil->curtemps = static_cast<vdm_ANSFilReal*>(vsy_Malloc(sizeof(vdm_ANSFilReal)));
+    if (fil->curtemps)
+        *fil->curtemps = vdm_ANSFilReal{};
+    made = made && fil->curtemps;
     if (!made || !fil->propids || !fil->io || !fil->library || !fil->connect || !fil->gridfun || !fil->gprop || !fil->nodeids ||
         !fil->elemids || !fil->elemnodes) {
         vsy_ErrorReport("ANSFil", SYS_ERROR_MEMORY, "Creation Failure");
@@ -282,6 +373,10 @@ void vdm_ANSFilEnd(vdm_ANSFil* fil)
     vsy_Free(fil->blockends);
     vsy_Free(fil->blocklines);
     vsy_Free(fil->elemnodes);
+    if (fil->curtemps) {
+        vsy_Free(fil->curtemps->values);
+        vsy_Free(fil->curtemps);
+    }
     vsy_Free(fil);
 }
 
@@ -427,6 +522,36 @@ void vdm_ANSFilAppend(vdm_ANSFil* fil, const char* fileName, int type)
         return;
     }
     vdm_LibraryGetNumDataset(fil->library, &fil->numdatasets);
+}
+
+// ---------------------------------------------------------------- fields
+
+int vdm_ANSFil_Int(vdm_ANSFil* fil, int i)
+{
+    int v = 0;
+    vdm_ANSFilioFieldInt(fil->io, i, &v);
+    return v;
+}
+
+double vdm_ANSFil_Real(vdm_ANSFil* fil, int i)
+{
+    double v = 0.0;
+    vdm_ANSFilioFieldDouble(fil->io, i, &v);
+    return v;
+}
+
+int vdm_ANSFil_Kind(vdm_ANSFil* fil, int i)
+{
+    int kind = 0;
+    vdm_ANSFilioFieldType(fil->io, i, &kind);
+    return kind;
+}
+
+int vdm_ANSFil_NumFields(vdm_ANSFil* fil)
+{
+    int n = 0;
+    vdm_ANSFilioNumFields(fil->io, &n);
+    return n;
 }
 
 // ---------------------------------------------------------------- queries
@@ -577,13 +702,25 @@ int vdm_ANSFil_DefineDatasets(vdm_ANSFil* fil)
         elemflags |= kElemTwoD;
     if (fil->orient)
         elemflags |= kElemOrient;
+    if (fil->shells)
+        elemflags |= kElemThickness;
     vdm_LibraryDefModel(fil->connect, library, nodeflags, elemflags);
-    vdm_LibraryDefUnits(nullptr, library);
+    vdm_LibraryDefUnits(fil->units, library);
     if (fil->numelemcomps > 0)
         vdm_LibraryDefSet(fil->elemcomps, library, kElemSetId);
     if (fil->numnodecomps > 0)
         vdm_LibraryDefSet(fil->nodecomps, library, kNodeSetId);
     vdm_LibraryDefGProp(fil->gprop, library);
+    vdm_LibraryDefMProp(fil->mprops, library);
+    vdm_LibraryDefEProp(fil->eprops, library);
+    vdm_LibraryDefSProp(fil->sprops, library);
+    vdm_LibraryDefTCurve(fil->tcurves, library);
+    for (int c = 1; c <= fil->numrcases; ++c)
+        vdm_LibraryDefRCase(library, fil->rcases, c, fil->numnodes);
+    for (int c = 1; c <= fil->numlcases; ++c)
+        vdm_LibraryDefLCase(library, fil->lcases, c, 6, fil->numnodes, fil->numelems);
+    if (fil->mcase)
+        vdm_LibraryDefMCase(library, fil->mcases, 1);
     if (const int code = vsy_ObjectError(library)) {
         Fail(fil, kOpen, code, "Datasets");
         return code;
@@ -610,8 +747,8 @@ int vdm_ANSFil_ReadModelInfo(vdm_ANSFil* fil, int index, void* data)
     vdm_DatasetGetId(dataset, &id);
     vdm_DatasetGetIndices(dataset, &first, &second, &third);
     if (const int code = vdm_DatasetReadModel(fil->connect, fil->coordsys, fil->nodecomps, fil->elemcomps, nullptr,
-                                              nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                              nullptr, nullptr, fil->gprop, nullptr, id, first, fil->doubleprec, data,
+                                              fil->mprops, fil->eprops, fil->tcurves, fil->rcases, nullptr, fil->lcases,
+                                              fil->mcases, nullptr, nullptr, fil->sprops, fil->gprop, fil->units, id, first, fil->doubleprec, data,
                                               length, &served)) {
         fil->ierr = code;
         return code;
@@ -631,6 +768,8 @@ int vdm_ANSFil_ReadModelInfo(vdm_ANSFil* fil, int index, void* data)
         values[13] = VDM_ANSFIL_TYPE;
     } else if (id == kTexts) {
         vdm_UtilModelTexts(data, length, fil->title, "ANSYS", "", "", "");
+    } else if (id == kThickness) {
+        return vdm_ANSFil_ReadThickness(fil, static_cast<double*>(data), length);
     }
     return 0;
 }

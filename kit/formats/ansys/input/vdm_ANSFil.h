@@ -19,7 +19,10 @@
 // EBLOCK, CMBLOCK and RLBLOCK read their fixed-format data there (vdm_ANSFilBlock.cpp), and
 // the second pass passes over the data of EBLOCK and RLBLOCK by the positions the first
 // remembered. A keyword the second pass does not handle, and that is not one of the first
-// pass's own, is recorded as a warning -5 with its line.
+// pass's own, is recorded as a warning -5 with its line. The single-line commands are in
+// vdm_ANSFilCmd.cpp (systems, real constants, sections, tables, units) and vdm_ANSFilCase.cpp
+// (selections, restraints, loads, constraints, solutions); after the second pass the element
+// properties and materials are built (vdm_ANSFilProp.cpp).
 //
 // Errors end the reading and are reported under "vdm_ANSFilOpen" (or the driver's name),
 // followed by two lines "filename:%s, line:%d" and "card image:%s"; warnings (-5, -6, -8,
@@ -33,15 +36,22 @@ struct vdm_DataFun;
 struct vdm_Library;
 struct vdm_Plex;
 struct vis_Connect;
+struct vis_CoordSys;
 struct vis_GProp;
+struct vis_Group;
+struct vis_LCase;
+struct vis_MCase;
+struct vis_RCase;
 struct vis_GridFun;
 struct vis_IdTran;
 struct vis_Model;
 struct vis_RProp;
 struct vis_State;
+struct vis_Units;
 struct vsy_Dictionary;
 struct vsy_HashTable;
 struct vsy_IntHash;
+struct vsy_List;
 
 enum { VDM_ANSFIL_TYPE = 22 }; // the kit format code of ANSYS input files
 
@@ -72,6 +82,7 @@ enum {
 };
 
 // The warnings recorded so far.
+struct vdm_ANSFilReal;
 struct vdm_ANSFilWarnings
 {
     int count;
@@ -124,6 +135,7 @@ struct vdm_ANSFil
     int shells;    // some element has feature class 2
     int elemsys;   // some element has an element system
     int orient;    // some beam has an orientation node
+    int targets;   // some TARGE169 or TARGE170 names its underlying element
     int kinds[5];  // element kinds present
 
     // Reading.
@@ -163,6 +175,51 @@ struct vdm_ANSFil
     // property id (held as the pointer's value), and the ids in use.
     vsy_Dictionary* combinations;
     vsy_IntHash* propids;
+
+    // Real constants, sections, properties, materials and functions.
+    int lastreal;              // the set RMORE continues (0 none)
+    int cursection;            // the section SECDATA and SECBLOCK fill (0 none)
+    vsy_HashTable* sections;   // vis_EProp by section number
+    vsy_HashTable* eprops;     // vis_EProp by property id (built after the second pass)
+    vsy_HashTable* mprops;     // vis_MProp by material number (built after the second pass)
+    vsy_HashTable* tcurves;    // vis_TCurve by function number
+    int numfunctions;
+    vis_Units* units;          // /UNITS or EMUNIT (null without)
+    // Material data entries "%s %d %d" (label, material, temperature table; 0 for a
+    // constant) to their values (vdm_ANSFilReal).
+    vsy_Dictionary* matdata;
+    // Temperature tables 1 .. numtemptables (vdm_ANSFilReal by id), their texts to their ids
+    // (held as the pointer's value), and the current table with its no-temperatures flag.
+    vsy_HashTable* temptables;
+    vsy_Dictionary* temptexts;
+    int numtemptables;
+    vdm_ANSFilReal* curtemps;
+    int notemps;
+    // Selections (flags per node and element index), restraint and load cases by number
+    // with the current ones (null when SOLVE ended them or none was needed yet), solution
+    // properties in SOLVE order, output request flags, and the degrees of freedom "ALL"
+    // names (entries 1 .. 8) from the element kinds.
+    vis_Group* nodesel;
+    vis_Group* elemsel;
+    vsy_HashTable* rcases;
+    vsy_HashTable* lcases;
+    int numrcases, numlcases;
+    vis_RCase* currcase;
+    vis_LCase* curlcase;
+    vsy_List* sprops;
+    // The constraint case (number 1, null until CE needs it) in its table; the current
+    // equation and, of a "R5" equation, the terms given so far; CP sets to master nodes.
+    vis_MCase* mcase;
+    vsy_HashTable* mcases;
+    int cureqn;
+    int cerunning;
+    vsy_IntHash* cpsets;
+    int outpr[12];
+    int outres[12];
+    int dofs[9];
+    // CMSOPT: number of modes and the two frequencies.
+    int cmsmodes;
+    double cmsfreq[2];
 
     // Appended files.
     int numdatasets;
@@ -222,6 +279,13 @@ void vdm_ANSFilWriteModel(vdm_ANSFil* fil, vis_Model* model);
 
 // ---------------------------------------------------------------- the reading (internal)
 
+// The fields of the command just read (vdm_ANSFilio.h): field i as an integer, as a real
+// (a field naming a parameter gives its value) and its kind; the number of fields.
+int vdm_ANSFil_Int(vdm_ANSFil* fil, int i);
+double vdm_ANSFil_Real(vdm_ANSFil* fil, int i);
+int vdm_ANSFil_Kind(vdm_ANSFil* fil, int i);
+int vdm_ANSFil_NumFields(vdm_ANSFil* fil);
+
 // The two passes; 0 or the error code (reported).
 int vdm_ANSFil_ReadInput(vdm_ANSFil* fil);
 // An error of the reading: the report under name with the code and the text, then the file
@@ -246,6 +310,12 @@ void vdm_ANSFil_E(vdm_ANSFil* fil);
 void vdm_ANSFil_EBLOCK(vdm_ANSFil* fil);
 void vdm_ANSFil_CMBLOCK(vdm_ANSFil* fil);
 void vdm_ANSFil_RLBLOCK(vdm_ANSFil* fil);
+// The node (or element) numbers sorted for walks over ranges, made again when the count
+// changed; null without memory (reported).
+vdm_ANSNumbers* vdm_ANSFil_Numbers(vdm_ANSFil* fil, bool nodes);
+// The component of the name and entity, emptied or new (the next number of its entity);
+// null without memory (reported).
+vis_IdTran* vdm_ANSFil_Component(vdm_ANSFil* fil, const char* name, bool nodes);
 // Remembers the reader's position after a block's data for the second pass.
 int vdm_ANSFil_MarkBlockEnd(vdm_ANSFil* fil);
 // The second pass moves past the data of the next remembered block.
@@ -259,10 +329,82 @@ int* vdm_ANSFil_MakeType(vdm_ANSFil* fil, int type);
 // The stored routine value (routine - 1) of the default type for an element of n nodes, or
 // -1 when there is none.
 int vdm_ANSFil_DefaultType(vdm_ANSFil* fil, int n);
+// MESH200's topology from KEYOPT(1) (and plane stress for its plane shapes); nothing for
+// another routine.
+void vdm_ANSFil_Mesh200(vdm_ANSFil* fil, int routine, const int* keys, int* shape, int* maxi, int* maxj, int* maxk,
+                        int* nodes, int* planar);
 // Creates an element of the current type and attributes: 0 or the error code (reported).
 int vdm_ANSFil_CreateElement(vdm_ANSFil* fil, int id, int n, const int* nodes, int csys);
-// Handlers of single-line commands built so far: ET, KEYOPT, TYPE, MAT, REAL, SECNUM, *SET.
+// Handlers of ET, KEYOPT, the attribute commands (TYPE, MAT, REAL, SECNUM) and *SET.
 void vdm_ANSFil_ET(vdm_ANSFil* fil);
 void vdm_ANSFil_KEYOPT(vdm_ANSFil* fil);
 void vdm_ANSFil_Attribute(vdm_ANSFil* fil, int* current);
 void vdm_ANSFil_SET(vdm_ANSFil* fil);
+// After the first pass: TARGE169 and TARGE170 elements whose shape flag names their
+// underlying element take the topology of its first edge (169) or face (170) that holds all
+// their nodes. 0 or the error code (reported).
+int vdm_ANSFil_FixTargets(vdm_ANSFil* fil);
+// CERIG: a two-node rigid element of the next number between the master and the slave, with
+// the property of its freedoms.
+void vdm_ANSFil_CERIG(vdm_ANSFil* fil);
+
+// Single-line commands (vdm_ANSFilCmd.cpp): target shapes, coordinate systems, real
+// constants, sections, *DIM and *PREAD tables, units and CMSOPT.
+void vdm_ANSFil_TSHAP(vdm_ANSFil* fil);
+void vdm_ANSFil_CSYS(vdm_ANSFil* fil, int* current);
+void vdm_ANSFil_LOCAL(vdm_ANSFil* fil);
+void vdm_ANSFil_R(vdm_ANSFil* fil);
+void vdm_ANSFil_RMORE(vdm_ANSFil* fil);
+void vdm_ANSFil_SECTYPE(vdm_ANSFil* fil);
+void vdm_ANSFil_SECDATA(vdm_ANSFil* fil);
+void vdm_ANSFil_SECBLOCK(vdm_ANSFil* fil);
+void vdm_ANSFil_DIM(vdm_ANSFil* fil);
+void vdm_ANSFil_PREAD(vdm_ANSFil* fil);
+void vdm_ANSFil_UNITS(vdm_ANSFil* fil);
+void vdm_ANSFil_EMUNIT(vdm_ANSFil* fil);
+void vdm_ANSFil_CMSOPT(vdm_ANSFil* fil);
+// The size of the file being read in bytes (0 when it cannot be told): a bound on counts
+// that size memory before the lines that give the values are read.
+std::int64_t vdm_ANSFil_FileBytes(vdm_ANSFil* fil);
+// The coordinate system of a name (a system number as text, or the text of rotation
+// angles); when absent and make is set, a new Cartesian system at the origin without an id
+// entered under the name; null when absent or without memory (reported).
+vis_CoordSys* vdm_ANSFil_System(vdm_ANSFil* fil, const char* name, bool make);
+// Selections, components from them, restraints and nodal loads, output requests and
+// solution properties (vdm_ANSFilCase.cpp).
+void vdm_ANSFil_SEL(vdm_ANSFil* fil, bool nodes);
+void vdm_ANSFil_CM(vdm_ANSFil* fil);
+void vdm_ANSFil_ClearSelections(vdm_ANSFil* fil);
+void vdm_ANSFil_D(vdm_ANSFil* fil);
+void vdm_ANSFil_F(vdm_ANSFil* fil);
+void vdm_ANSFil_OUT(vdm_ANSFil* fil, int* flags);
+void vdm_ANSFil_SOLVE(vdm_ANSFil* fil);
+void vdm_ANSFil_M(vdm_ANSFil* fil);
+void vdm_ANSFil_CP(vdm_ANSFil* fil);
+void vdm_ANSFil_CE(vdm_ANSFil* fil);
+void vdm_ANSFil_CECMOD(vdm_ANSFil* fil);
+void vdm_ANSFil_NROTAT(vdm_ANSFil* fil);
+// Element face loads (pressure, heat flux, convection) and heat generation.
+void vdm_ANSFil_SFE(vdm_ANSFil* fil);
+void vdm_ANSFil_BFE(vdm_ANSFil* fil);
+// "/COM" with the body-part option: "Elements for Body %d %s" sets the body part.
+void vdm_ANSFil_COM(vdm_ANSFil* fil);
+// Values from position `first` (1 or more) into a set of values indexed from 1, grown as
+// needed: 0, or the error code (reported) when a position is beyond what a set holds or
+// memory runs out.
+int vdm_ANSFil_StoreValues(vdm_ANSFil* fil, vdm_ANSFilReal* set, int first, int n, const double* values);
+// The set of a number in a table of vdm_ANSFilReal, created empty when new; null without
+// memory (reported).
+vdm_ANSFilReal* vdm_ANSFil_MakeSet(vdm_ANSFil* fil, vsy_HashTable* table, int number);
+
+// Materials and properties (vdm_ANSFilProp.cpp): MPTEMP, MP and MPDATA in the second pass,
+// then the element properties of the property combinations and the materials of the
+// material data; the thickness of shell elements at their nodes (dataset 1050).
+void vdm_ANSFil_MPTEMP(vdm_ANSFil* fil);
+void vdm_ANSFil_MP(vdm_ANSFil* fil);
+void vdm_ANSFil_MPDATA(vdm_ANSFil* fil);
+// The id of the current temperature table; 0 without memory (reported).
+int vdm_ANSFil_TempTable(vdm_ANSFil* fil);
+int vdm_ANSFil_BuildProperties(vdm_ANSFil* fil);
+int vdm_ANSFil_BuildMaterials(vdm_ANSFil* fil);
+int vdm_ANSFil_ReadThickness(vdm_ANSFil* fil, double* values, std::int64_t length);

@@ -26,20 +26,6 @@ namespace {
 // Element routines with adjustments of their EBLOCK node lists.
 enum { kSHELL63 = 63, kBEAM188 = 188, kBEAM189 = 189 };
 
-int Int(vdm_ANSFil* fil, int i)
-{
-    int v = 0;
-    vdm_ANSFilioFieldInt(fil->io, i, &v);
-    return v;
-}
-
-double Real(vdm_ANSFil* fil, int i)
-{
-    double v = 0.0;
-    vdm_ANSFilioFieldDouble(fil->io, i, &v);
-    return v;
-}
-
 void Text(vdm_ANSFil* fil, int i, char* text)
 {
     vdm_ANSFilioFieldText(fil->io, i, text);
@@ -112,30 +98,17 @@ vis_CoordSys* AngleSystem(vdm_ANSFil* fil, const double* angles, bool make)
 {
     char name[96];
     vsy_StringFormat(name, sizeof name, "%10.5f%10.5f%10.5f", angles[0], angles[1], angles[2]);
-    void* value = nullptr;
-    vsy_DictionaryLookup(fil->csysnames, name, &value);
-    auto* cs = static_cast<vis_CoordSys*>(value);
+    vis_CoordSys* cs = vdm_ANSFil_System(fil, name, false);
     if (cs || !make)
         return cs;
-    cs = vis_CoordSysBegin();
-    if (!cs) {
-        vdm_ANSFil_Error(fil, "vdm_ANSFilOpen", SYS_ERROR_MEMORY, "Coordinate system");
+    cs = vdm_ANSFil_System(fil, name, true);
+    if (!cs)
         return nullptr;
-    }
-    vis_CoordSysDef(cs, 1);
     double cosines[9];
     int flag = 0;
     vsy_EulerToMat(cosines, 3, angles, &flag);
     const double origin[3] = {0.0, 0.0, 0.0};
     vis_CoordSysSetOriginVectorsdv(cs, origin, cosines);
-    vis_CoordSysSetName(cs, name);
-    vsy_DictionaryInsert(fil->csysnames, name, cs);
-    if (vsy_ObjectError(fil->csysnames) || vsy_ObjectError(cs)) {
-        vsy_DictionaryRemove(fil->csysnames, name);
-        vis_CoordSysEnd(cs);
-        vdm_ANSFil_Error(fil, "vdm_ANSFilOpen", SYS_ERROR_MEMORY, "Coordinate system");
-        return nullptr;
-    }
     return cs;
 }
 
@@ -181,9 +154,9 @@ void AddNode(vdm_ANSFil* fil, int id, const double* x)
 
 // ---------------------------------------------------------------- components
 
-// The sorted numbers of the nodes or elements, made again when entities came since; null
-// without memory (reported).
-vdm_ANSNumbers* Numbers(vdm_ANSFil* fil, bool nodes)
+} // namespace
+
+vdm_ANSNumbers* vdm_ANSFil_Numbers(vdm_ANSFil* fil, bool nodes)
 {
     vdm_ANSNumbers*& numbers = nodes ? fil->nodenumbers : fil->elemnumbers;
     int& made = nodes ? fil->nodenumbered : fil->elemnumbered;
@@ -207,8 +180,7 @@ vdm_ANSNumbers* Numbers(vdm_ANSFil* fil, bool nodes)
     return numbers;
 }
 
-// The component of the name and entity, emptied or new; null without memory (reported).
-vis_IdTran* Component(vdm_ANSFil* fil, const char* name, bool nodes)
+vis_IdTran* vdm_ANSFil_Component(vdm_ANSFil* fil, const char* name, bool nodes)
 {
     vsy_Dictionary* names = nodes ? fil->nodecompnames : fil->elemcompnames;
     void* value = nullptr;
@@ -241,6 +213,8 @@ vis_IdTran* Component(vdm_ANSFil* fil, const char* name, bool nodes)
     return comp;
 }
 
+namespace {
+
 // ---------------------------------------------------------------- element node lists
 
 // Appends the integer fields from..to (inclusive, at most the fields there are) to the
@@ -250,7 +224,7 @@ bool TakeNodes(vdm_ANSFil* fil, int from, int to, int want, int* got, bool stopA
     int n = 0;
     vdm_ANSFilioNumFields(fil->io, &n);
     for (int i = from; i <= to && i < n && *got < want; ++i) {
-        const int node = Int(fil, i);
+        const int node = vdm_ANSFil_Int(fil, i);
         if (stopAtZero && node == 0)
             break;
         if (*got >= VDM_ANSFIL_MAXNODES) {
@@ -293,12 +267,12 @@ void SolidBlock(vdm_ANSFil* fil)
         const int status = ReadData(fil);
         if (status != VDM_ANSFILIO_DATA)
             return;
-        const int material = Int(fil, 0);
+        const int material = vdm_ANSFil_Int(fil, 0);
         if (material < 0)
             return;
         int fields[19];
         for (int k = 0; k < 19; ++k)
-            fields[k] = Int(fil, k);
+            fields[k] = vdm_ANSFil_Int(fil, k);
         const int count = fields[8];
         if (count < 0 || count > VDM_ANSFIL_MAXNODES) {
             char text[16];
@@ -348,7 +322,7 @@ void ShortBlock(vdm_ANSFil* fil)
     while (fil->ierr == 0) {
         if (ReadData(fil) != VDM_ANSFILIO_DATA)
             break;
-        const int id = Int(fil, 0);
+        const int id = vdm_ANSFil_Int(fil, 0);
         if (id < 0)
             break;
         if (id != 0) {
@@ -356,10 +330,10 @@ void ShortBlock(vdm_ANSFil* fil)
             if (fil->ierr != 0)
                 return;
             pending = id;
-            fil->curtype = Int(fil, 1);
-            fil->curreal = Int(fil, 2);
-            fil->curmat = Int(fil, 3);
-            esys = Int(fil, 4);
+            fil->curtype = vdm_ANSFil_Int(fil, 1);
+            fil->curreal = vdm_ANSFil_Int(fil, 2);
+            fil->curmat = vdm_ANSFil_Int(fil, 3);
+            esys = vdm_ANSFil_Int(fil, 4);
         }
         if (pending != 0 && !TakeNodes(fil, 5, 14, VDM_ANSFIL_MAXNODES + 1, &got, true))
             return;
@@ -384,7 +358,7 @@ void vdm_ANSFil_N(vdm_ANSFil* fil)
         char form[VDM_ANSFILIO_FIELD];
         Text(fil, 2, form);
         const int at = Begins(second, "R5.0") ? 4 : Begins(second, "R5.1") ? 5 : 6;
-        id = Int(fil, 3);
+        id = vdm_ANSFil_Int(fil, 3);
         if (std::strcmp(form, "LOC") == 0) {
             vdm_ANSFilioFieldVector(fil->io, at, x);
             rotate = false;
@@ -396,7 +370,7 @@ void vdm_ANSFil_N(vdm_ANSFil* fil)
             return;
         }
     } else {
-        id = Int(fil, 1);
+        id = vdm_ANSFil_Int(fil, 1);
         vdm_ANSFilioFieldVector(fil->io, 2, x);
         vdm_ANSFilioFieldVector(fil->io, 5, angles);
     }
@@ -422,7 +396,7 @@ void vdm_ANSFil_NBLOCK(vdm_ANSFil* fil)
     while (fil->ierr == 0) {
         const int status = vdm_ANSFil_Read(fil, VDM_ANSFILIO_FIXED);
         if (status == VDM_ANSFILIO_DATA) {
-            const int id = Int(fil, 0);
+            const int id = vdm_ANSFil_Int(fil, 0);
             if (id <= 0)
                 break;
             double x[3], angles[3] = {0.0, 0.0, 0.0};
@@ -439,7 +413,7 @@ void vdm_ANSFil_NBLOCK(vdm_ANSFil* fil)
             // The block must end with "N,R5.0,LOC,     -1,".
             char keyword[VDM_ANSFILIO_FIELD];
             Text(fil, 0, keyword);
-            if (std::strcmp(keyword, "N") != 0 || Int(fil, 3) != -1) {
+            if (std::strcmp(keyword, "N") != 0 || vdm_ANSFil_Int(fil, 3) != -1) {
                 char parameter[VDM_ANSFILIO_FIELD];
                 if (std::strcmp(keyword, "N") == 0)
                     Text(fil, 3, parameter);
@@ -467,18 +441,18 @@ void vdm_ANSFil_E(vdm_ANSFil* fil)
             vdm_ANSFil_Error(fil, "vdm_ANSFilOpen", SYS_ERROR_OPERATION, text);
             return;
         }
-        const int count = Int(fil, 3);
-        fil->curmat = Int(fil, 4);
-        fil->curtype = Int(fil, 5);
-        fil->curreal = Int(fil, 6);
+        const int count = vdm_ANSFil_Int(fil, 3);
+        fil->curmat = vdm_ANSFil_Int(fil, 4);
+        fil->curtype = vdm_ANSFil_Int(fil, 5);
+        fil->curreal = vdm_ANSFil_Int(fil, 6);
         int id = 0, esys = 0;
         if (Begins(second, "R5.0") || Begins(second, "R5.1")) {
-            id = Int(fil, 7);
-            esys = Int(fil, 8);
+            id = vdm_ANSFil_Int(fil, 7);
+            esys = vdm_ANSFil_Int(fil, 8);
         } else {
-            fil->cursec = Int(fil, 7);
-            esys = Int(fil, 8);
-            id = Int(fil, 9);
+            fil->cursec = vdm_ANSFil_Int(fil, 7);
+            esys = vdm_ANSFil_Int(fil, 8);
+            id = vdm_ANSFil_Int(fil, 9);
         }
         if (count == -1)
             return;
@@ -508,11 +482,13 @@ void vdm_ANSFil_E(vdm_ANSFil* fil)
     int shape = 0, maxi = 0, maxj = 0, maxk = 0, count = 0, surface = 0;
     vis_ANSElemTopology(type[0] + 1, type, fil->curshape > 0 ? fil->curshape : 0, &shape, &maxi, &maxj, &maxk,
                         &count, &surface);
+    int planar = 0;
+    vdm_ANSFil_Mesh200(fil, type[0] + 1, type, &shape, &maxi, &maxj, &maxk, &count, &planar);
     if (count <= 0)
         return;
     if (count > VDM_ANSFIL_MAXNODES)
         count = VDM_ANSFIL_MAXNODES;
-    const int id = numbered ? Int(fil, 1) : fil->numelems + 1;
+    const int id = numbered ? vdm_ANSFil_Int(fil, 1) : fil->numelems + 1;
     const int first = numbered ? 2 : 1;
     int got = 0;
     if (!TakeNodes(fil, first, first + 7, count, &got, false))
@@ -538,7 +514,7 @@ void vdm_ANSFil_E(vdm_ANSFil* fil)
 
 void vdm_ANSFil_EBLOCK(vdm_ANSFil* fil)
 {
-    const int form = Int(fil, 1);
+    const int form = vdm_ANSFil_Int(fil, 1);
     if (form != 19 && form != 10) {
         char text[VDM_ANSFILIO_FIELD];
         Text(fil, 1, text);
@@ -566,8 +542,8 @@ void vdm_ANSFil_CMBLOCK(vdm_ANSFil* fil)
     Text(fil, 1, name);
     Text(fil, 2, entity);
     const bool nodes = std::strncmp(entity, "NODE", 4) == 0;
-    const int items = Int(fil, 3);
-    vis_IdTran* comp = Component(fil, name, nodes);
+    const int items = vdm_ANSFil_Int(fil, 3);
+    vis_IdTran* comp = vdm_ANSFil_Component(fil, name, nodes);
     if (!comp)
         return;
     if (items <= 0) {
@@ -579,7 +555,7 @@ void vdm_ANSFil_CMBLOCK(vdm_ANSFil* fil)
     }
     if (ReadFormat(fil) <= 0)
         return;
-    vdm_ANSNumbers* numbers = Numbers(fil, nodes);
+    vdm_ANSNumbers* numbers = vdm_ANSFil_Numbers(fil, nodes);
     if (!numbers)
         return;
     const int count = nodes ? fil->numnodes : fil->numelems;
@@ -598,7 +574,7 @@ void vdm_ANSFil_CMBLOCK(vdm_ANSFil* fil)
         int n = 0;
         vdm_ANSFilioNumFields(fil->io, &n);
         for (int k = 0; k < n && read < items; ++k, ++read) {
-            const long long v = Int(fil, k);
+            const long long v = vdm_ANSFil_Int(fil, k);
             if (v > 0)
                 numbers->one(static_cast<int>(v), flag);
             else if (previous > 0)
@@ -620,7 +596,7 @@ void vdm_ANSFil_CMBLOCK(vdm_ANSFil* fil)
 
 void vdm_ANSFil_RLBLOCK(vdm_ANSFil* fil)
 {
-    const int sets = Int(fil, 1);
+    const int sets = vdm_ANSFil_Int(fil, 1);
     int n1 = 0, n2 = 0;
     int kinds1[VDM_ANSFILIO_MAXFORMAT], widths1[VDM_ANSFILIO_MAXFORMAT];
     int kinds2[VDM_ANSFILIO_MAXFORMAT], widths2[VDM_ANSFILIO_MAXFORMAT];
@@ -637,8 +613,8 @@ void vdm_ANSFil_RLBLOCK(vdm_ANSFil* fil)
         vdm_ANSFilioSetFormat(fil->io, n1, kinds1, widths1);
         if (ReadData(fil) != VDM_ANSFILIO_DATA)
             break;
-        const int number = Int(fil, 0);
-        const int count = Int(fil, 1);
+        const int number = vdm_ANSFil_Int(fil, 0);
+        const int count = vdm_ANSFil_Int(fil, 1);
         if (count < 0) {
             char text[16];
             vsy_StringFormat(text, sizeof text, "%d", count);
@@ -660,7 +636,7 @@ void vdm_ANSFil_RLBLOCK(vdm_ANSFil* fil)
                     }
                     values = grown;
                 }
-                values[++have] = Real(fil, k);
+                values[++have] = vdm_ANSFil_Real(fil, k);
             }
         };
         take(2, 8);

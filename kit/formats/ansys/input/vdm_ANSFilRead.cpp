@@ -5,6 +5,7 @@
 
 #include "kit/containers/vsy_Dictionary.h"
 #include "kit/containers/vsy_IntHash.h"
+#include "kit/containers/vsy_List.h"
 #include "kit/formats/ansys/input/vdm_ANSFil.h"
 #include "kit/formats/ansys/input/vdm_ANSFilio.h"
 #include "kit/formatutil/vdm_ModelUtil.h"
@@ -43,7 +44,41 @@ enum Action {
     kDo,
     kTitle,
     kSubtitle,
-    kAntype
+    kAntype,
+    kR,
+    kRmore,
+    kLocal,
+    kEsys,
+    kCsys,
+    kTshap,
+    kDim,
+    kPread,
+    kUnits,
+    kEmunit,
+    kSectype,
+    kSecdata,
+    kSecblock,
+    kMptemp,
+    kMp,
+    kMpdata,
+    kCmsopt,
+    kNsel,
+    kEsel,
+    kCm,
+    kD,
+    kF,
+    kOutpr,
+    kOutres,
+    kSolve,
+    kM,
+    kCp,
+    kCe,
+    kCecmod,
+    kNrotat,
+    kCom,
+    kCerig,
+    kSfe,
+    kBfe
 };
 
 struct Keyword
@@ -65,52 +100,52 @@ const Keyword kKeywords[] = {
     {"CMBLOCK", 0, kCompBlock, kNone},
     {"ET", 0, kET, kIgnore},
     {"KEYOP", 1, kKeyopt, kIgnore},
-    {"R", 0, kIgnore, kIgnore},
-    {"RMORE", 0, kIgnore, kIgnore},
-    {"LOCAL", 0, kIgnore, kIgnore},
-    {"ESYS", 0, kIgnore, kIgnore},
-    {"CSYS", 0, kIgnore, kIgnore},
+    {"R", 0, kR, kIgnore},
+    {"RMORE", 0, kRmore, kIgnore},
+    {"LOCAL", 0, kLocal, kIgnore},
+    {"ESYS", 0, kEsys, kIgnore},
+    {"CSYS", 0, kCsys, kCsys},
     {"MAT", 0, kMat, kMat},
     {"TYPE", 0, kType, kType},
     {"REAL", 0, kReal, kReal},
     {"SECNUM", 0, kSecnum, kSecnum},
-    {"TSHAP", 0, kIgnore, kIgnore},
-    {"NSEL", 0, kIgnore, kIgnore},
-    {"ESEL", 0, kIgnore, kIgnore},
-    {"CM", 0, kIgnore, kNone},
-    {"CERIG", 0, kIgnore, kNone},
-    {"/COM", 1, kIgnore, kNone},
+    {"TSHAP", 0, kTshap, kTshap},
+    {"NSEL", 0, kNsel, kNsel},
+    {"ESEL", 0, kEsel, kEsel},
+    {"CM", 0, kCm, kNone},
+    {"CERIG", 0, kCerig, kNone},
+    {"/COM", 1, kCom, kNone},
     {"*SET", 1, kSet, kNone},
-    {"*DIM", 1, kIgnore, kNone},
-    {"*PREA", 1, kIgnore, kNone},
+    {"*DIM", 1, kDim, kNone},
+    {"*PREA", 1, kPread, kNone},
     {"*DO", 1, kDo, kDo},
     {"/TITLE", 0, kIgnore, kTitle},
     {"/STITLE", 0, kIgnore, kSubtitle},
-    {"/UNITS", 0, kIgnore, kIgnore},
-    {"EMUNIT", 0, kIgnore, kIgnore},
-    {"NROTAT", 0, kIgnore, kIgnore},
-    {"SECTYPE", 0, kIgnore, kIgnore},
-    {"SECDATA", 0, kIgnore, kIgnore},
-    {"SECBLOCK", 0, kIgnore, kIgnore},
-    {"MPTEMP", 0, kIgnore, kIgnore},
-    {"MP", 0, kIgnore, kIgnore},
-    {"MPDATA", 0, kIgnore, kIgnore},
+    {"/UNITS", 0, kIgnore, kUnits},
+    {"EMUNIT", 0, kIgnore, kEmunit},
+    {"NROTAT", 0, kIgnore, kNrotat},
+    {"SECTYPE", 0, kIgnore, kSectype},
+    {"SECDATA", 0, kIgnore, kSecdata},
+    {"SECBLOCK", 0, kIgnore, kSecblock},
+    {"MPTEMP", 0, kIgnore, kMptemp},
+    {"MP", 0, kIgnore, kMp},
+    {"MPDATA", 0, kIgnore, kMpdata},
     {"TB", 0, kIgnore, kIgnore},
     {"TBFIELD", 0, kIgnore, kIgnore},
     {"TBDAT", 1, kIgnore, kIgnore},
-    {"D", 0, kIgnore, kIgnore},
-    {"F", 0, kIgnore, kIgnore},
-    {"SFE", 0, kIgnore, kIgnore},
-    {"BFE", 0, kIgnore, kIgnore},
-    {"CE", 0, kIgnore, kIgnore},
-    {"CECMOD", 0, kIgnore, kIgnore},
-    {"CP", 0, kIgnore, kIgnore},
-    {"M", 0, kIgnore, kIgnore},
-    {"SOLVE", 0, kIgnore, kIgnore},
+    {"D", 0, kIgnore, kD},
+    {"F", 0, kIgnore, kF},
+    {"SFE", 0, kIgnore, kSfe},
+    {"BFE", 0, kIgnore, kBfe},
+    {"CE", 0, kIgnore, kCe},
+    {"CECMOD", 0, kIgnore, kCecmod},
+    {"CP", 0, kIgnore, kCp},
+    {"M", 0, kIgnore, kM},
+    {"SOLVE", 0, kIgnore, kSolve},
     {"ANTYPE", 0, kIgnore, kAntype},
-    {"OUTPR", 0, kIgnore, kIgnore},
-    {"OUTRES", 0, kIgnore, kIgnore},
-    {"CMSOPT", 0, kIgnore, kIgnore},
+    {"OUTPR", 0, kIgnore, kOutpr},
+    {"OUTRES", 0, kIgnore, kOutres},
+    {"CMSOPT", 0, kIgnore, kCmsopt},
 };
 
 const Keyword* Find(const char* keyword)
@@ -197,6 +232,40 @@ void Dispatch(vdm_ANSFil* fil, Action action)
         break;
     }
     case kAntype: Antype(fil); break;
+    case kR: vdm_ANSFil_R(fil); break;
+    case kRmore: vdm_ANSFil_RMORE(fil); break;
+    case kLocal: vdm_ANSFil_LOCAL(fil); break;
+    case kEsys: vdm_ANSFil_CSYS(fil, &fil->curesys); break;
+    case kCsys: vdm_ANSFil_CSYS(fil, &fil->curcsys); break;
+    case kTshap: vdm_ANSFil_TSHAP(fil); break;
+    case kDim: vdm_ANSFil_DIM(fil); break;
+    case kPread: vdm_ANSFil_PREAD(fil); break;
+    case kUnits: vdm_ANSFil_UNITS(fil); break;
+    case kEmunit: vdm_ANSFil_EMUNIT(fil); break;
+    case kSectype: vdm_ANSFil_SECTYPE(fil); break;
+    case kSecdata: vdm_ANSFil_SECDATA(fil); break;
+    case kSecblock: vdm_ANSFil_SECBLOCK(fil); break;
+    case kMptemp: vdm_ANSFil_MPTEMP(fil); break;
+    case kMp: vdm_ANSFil_MP(fil); break;
+    case kMpdata: vdm_ANSFil_MPDATA(fil); break;
+    case kCmsopt: vdm_ANSFil_CMSOPT(fil); break;
+    case kNsel: vdm_ANSFil_SEL(fil, true); break;
+    case kEsel: vdm_ANSFil_SEL(fil, false); break;
+    case kCm: vdm_ANSFil_CM(fil); break;
+    case kD: vdm_ANSFil_D(fil); break;
+    case kF: vdm_ANSFil_F(fil); break;
+    case kOutpr: vdm_ANSFil_OUT(fil, fil->outpr); break;
+    case kOutres: vdm_ANSFil_OUT(fil, fil->outres); break;
+    case kSolve: vdm_ANSFil_SOLVE(fil); break;
+    case kM: vdm_ANSFil_M(fil); break;
+    case kCp: vdm_ANSFil_CP(fil); break;
+    case kCe: vdm_ANSFil_CE(fil); break;
+    case kCecmod: vdm_ANSFil_CECMOD(fil); break;
+    case kNrotat: vdm_ANSFil_NROTAT(fil); break;
+    case kCom: vdm_ANSFil_COM(fil); break;
+    case kCerig: vdm_ANSFil_CERIG(fil); break;
+    case kSfe: vdm_ANSFil_SFE(fil); break;
+    case kBfe: vdm_ANSFil_BFE(fil); break;
     }
 }
 
@@ -234,7 +303,7 @@ void SetUp(vdm_ANSFil* fil)
     fil->curshape = fil->curesys = fil->curcsys = 0;
     fil->bodypart = 0;
     fil->bodyname[0] = '\0';
-    fil->offplane = fil->shells = fil->elemsys = fil->orient = 0;
+    fil->offplane = fil->shells = fil->elemsys = fil->orient = fil->targets = 0;
     std::memset(fil->kinds, 0, sizeof fil->kinds);
     fil->progress[0] = '\0';
     fil->keyword[0] = '\0';
@@ -309,6 +378,8 @@ int EndFirstPass(vdm_ANSFil* fil)
 {
     if (fil->numnodes == 0 || fil->numelems == 0)
         return vdm_ANSFil_Error(fil, kDriver, SYS_ERROR_OPERATION, "No nodes or elements defined");
+    if (const int code = vdm_ANSFil_FixTargets(fil))
+        return code;
     int elem = 0, nodeid = 0;
     vdm_ConnectMapNodeIds(fil->connect, fil->nodeids, &elem, &nodeid);
     if (elem != 0) {
@@ -318,6 +389,7 @@ int EndFirstPass(vdm_ANSFil* fil)
     if (const int code = NumberSystems(fil))
         return code;
     fil->curcsys = 0;
+    vdm_ANSFil_ClearSelections(fil);
     vdm_ANSFilioRewind(fil->io);
     fil->nextblock = 0;
     return 0;
@@ -338,6 +410,12 @@ int vdm_ANSFil_Read(vdm_ANSFil* fil, int mode)
 int vdm_ANSFil_ReadInput(vdm_ANSFil* fil)
 {
     SetUp(fil);
+    // The current temperature table: the single temperature 0, no temperatures given.
+    fil->curtemps->count = 0;
+    fil->notemps = 1;
+    const double zero = 0.0;
+    if (const int code = vdm_ANSFil_StoreValues(fil, fil->curtemps, 1, 1, &zero))
+        return code;
     if (const int code = SetUpObjects(fil))
         return code;
     if (const int code = Pass(fil, 1))
@@ -345,6 +423,18 @@ int vdm_ANSFil_ReadInput(vdm_ANSFil* fil)
     if (const int code = EndFirstPass(fil))
         return code;
     if (const int code = Pass(fil, 2))
+        return code;
+    // A file without SOLVE still has the solution of its analysis and cases.
+    int solutions = 0;
+    vsy_ListCount(fil->sprops, &solutions);
+    if (solutions == 0) {
+        vdm_ANSFil_SOLVE(fil);
+        if (fil->ierr)
+            return fil->ierr;
+    }
+    if (const int code = vdm_ANSFil_BuildProperties(fil))
+        return code;
+    if (const int code = vdm_ANSFil_BuildMaterials(fil))
         return code;
     if (const int code = vis_ConnectError(fil->connect))
         return vdm_ANSFil_Error(fil, kDriver, code, "Connect");

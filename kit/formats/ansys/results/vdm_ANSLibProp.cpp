@@ -15,6 +15,7 @@
 #include "kit/elements/functions/vis_ShapeFun.h"
 #include "kit/elements/results/vis_RType.h"
 #include "kit/elements/shapes/vis_Shape.h"
+#include "kit/formats/ansys/vdm_ANSLayers.h"
 #include "kit/formats/ansys/results/vdm_ANSLib.h"
 #include "kit/formats/ansys/results/vdm_ANSLibInternal.h"
 #include "kit/formats/ansys/vdm_ANSNumbers.h"
@@ -305,12 +306,7 @@ void vdm_ANSLib_ReadSections(vdm_ANSLib* lib, int count, const int* position, in
             angles[l] = layer[2];
             points[l] = layer[3] >= INT_MIN && layer[3] <= INT_MAX ? static_cast<int>(layer[3]) : 0;
         }
-        vis_EPropSetValuei(eprop, 89, 2);
-        vis_EPropSetValuei(eprop, 96, nlayers);
-        vis_EPropSetValuedv(eprop, 97, thickness);
-        vis_EPropSetValueiv(eprop, 99, materials);
-        vis_EPropSetValuedv(eprop, 98, angles);
-        vis_EPropSetValueiv(eprop, 100, points);
+        vdm_ANSLib_SetLayers(eprop, nlayers, thickness, materials, angles, points);
     }
     vsy_Free(index);
     vsy_Free(layers);

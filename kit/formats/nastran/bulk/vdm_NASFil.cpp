@@ -437,6 +437,12 @@ void vdm_NASFil_Destruct(vdm_NASFil* fil)
     fil->plyids = fil->plymids = nullptr;
     fil->plythick = fil->plyangles = nullptr;
     fil->plycap = 0;
+    for (void* list : {static_cast<void*>(fil->rigidnodes), static_cast<void*>(fil->rigidind),
+                       static_cast<void*>(fil->rigiddep), static_cast<void*>(fil->rigidweights)})
+        vsy_Free(list);
+    fil->rigidnodes = fil->rigidind = fil->rigiddep = nullptr;
+    fil->rigidweights = nullptr;
+    fil->rigidcap = 0;
 }
 
 void vdm_NASFilEnd(vdm_NASFil* fil)
@@ -762,6 +768,20 @@ int vdm_NASFil_Fail(vdm_NASFil* fil, const char* name, int code, const char* det
 {
     Fail(fil, name, code, detail);
     return code;
+}
+
+void vdm_NASFil_PropBuilt(vdm_NASFil* fil, const char* name, int code)
+{
+    if (code != 0)
+        Fail(fil, name, code, "Property");
+}
+
+bool vdm_NASFil_Recorded(vdm_NASFil* fil, const char* name, int code)
+{
+    if (code == 0)
+        return true;
+    Fail(fil, name, code, "Element record");
+    return false;
 }
 
 int vdm_NASFil_AddElem(vdm_NASFil* fil, int code, int id, int mid, int pid, int shape, int maxi, int maxj, int maxk,

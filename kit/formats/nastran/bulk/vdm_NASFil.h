@@ -106,6 +106,15 @@ struct vdm_NASFilCombination
 // The record of the cards and statements that nothing interprets.
 struct vdm_NASFilSkipped;
 
+// The defaults of bar (BAROR) or beam (BEAMOR) cards, the last such card's values.
+struct vdm_NASFilOrientDefault
+{
+    int given;   // a card was read
+    int pid;     // for a blank property field, when not 0
+    int g0;      // orientation node, 0 when a vector is given
+    double v[3]; // orientation vector
+};
+
 struct vdm_NASFil
 {
     // The directory comes first, the flag after it: the interface object's directory slots
@@ -141,8 +150,16 @@ struct vdm_NASFil
     int scalarpoints;  // scalar points were defined
     int numrods, numshells, numscalars, nummasses; // element families met in the first pass
     int numwelds;      // CWELD elements
+    int numconm2offset; // CONM2 cards with both a coordinate system and an offset
     int numbndsurf;    // CHBDYE boundary surfaces
     int shelloffset;   // a shell has an offset (ZOFFS)
+    int orientnode;    // a line element is oriented by a node (G0)
+    int pinflags;      // a bar or beam has pin flags
+    int weldtopo;      // a weld has end topologies
+    int weldconn;      // a weld has end connections
+
+    // Line elements (vdm_NASFilLine.cpp).
+    vdm_NASFilOrientDefault baror, beamor;
 
     // Grid points (vdm_NASFilGrid.cpp).
     int grdset;               // a GRDSET was read: its location and displacement systems and
@@ -216,6 +233,13 @@ struct vdm_NASFil
     int* plymids;
     double* plythick;
     double* plyangles;
+    // Work lists of the rigid elements (vsy_Malloc, rigidcap entries each): nodes,
+    // independent and dependent degree-of-freedom masks, weights.
+    int rigidcap;
+    int* rigidnodes;
+    int* rigidind;
+    int* rigiddep;
+    double* rigidweights;
     // Element geometry records (kit/formats/nastran/vdm_NASFilGeom.h), each made by its first
     // record.
     vsy_Concat* shellthick;

@@ -12,7 +12,10 @@
 // put it into the card's row of vdm_NASFil_Cards (vdm_NASFilCards.cpp). Every card the
 // library knows has its row already, with its pass and code; a row without a handler is
 // passed over in the first pass and recorded as uninterpreted in the second.
+#include <type_traits>
+
 #include "kit/formats/nastran/bulk/vdm_NASFil.h"
+#include "kit/system/vsy_Error.h"
 
 typedef void (*vdm_NASFilHandler)(vdm_NASFil* fil, int code);
 
@@ -91,6 +94,57 @@ void vdm_NASFil_bdCHEXA(vdm_NASFil* fil, int code);   // CHEXA, CPENTA, CTETRA, 
 void vdm_NASFil_bdCSHEAR(vdm_NASFil* fil, int code);
 void vdm_NASFil_bdPLOTEL(vdm_NASFil* fil, int code);  // PLOTEL, PLOTEL3 .. 8, PLOTHEX, PLOTTET, PLOTPEN, PLOTPYR
 
+// ------------------------------------------------------------------ line, connector, scalar and rigid elements
+
+// vdm_NASFilLine.cpp; the code is the card's element code (vdm_NASFilElemTable.h).
+void vdm_NASFil_bdBAROR(vdm_NASFil* fil, int code);
+void vdm_NASFil_bdBEAMOR(vdm_NASFil* fil, int code);
+void vdm_NASFil_bdCBAR(vdm_NASFil* fil, int code);
+void vdm_NASFil_bdCBEAM(vdm_NASFil* fil, int code);
+void vdm_NASFil_bdCBEND(vdm_NASFil* fil, int code);   // CBEND, CGAP
+void vdm_NASFil_bdCBUSH(vdm_NASFil* fil, int code);
+void vdm_NASFil_bdCBUSH1D(vdm_NASFil* fil, int code);
+void vdm_NASFil_bdCROD(vdm_NASFil* fil, int code);
+void vdm_NASFil_bdCONROD(vdm_NASFil* fil, int code);
+void vdm_NASFil_bdCTUBE(vdm_NASFil* fil, int code);   // CTUBE, CVISC
+void vdm_NASFil_bdCFAST(vdm_NASFil* fil, int code);
+// Code 1 (first pass) counts the weld; code 2 (second pass) builds it, once the elements
+// whose patches it names exist. A weld of a form the reader does not know is recorded as
+// uninterpreted and defines nothing.
+void vdm_NASFil_bdCWELD(vdm_NASFil* fil, int code);
+
+// vdm_NASFilScalar.cpp.
+void vdm_NASFil_bdCELAS(vdm_NASFil* fil, int code);  // CELAS1 .. CELAS4
+void vdm_NASFil_bdCDAMP(vdm_NASFil* fil, int code);  // CDAMP1 .. CDAMP4
+void vdm_NASFil_bdCDAMP5(vdm_NASFil* fil, int code);
+void vdm_NASFil_bdCMASS(vdm_NASFil* fil, int code);  // CMASS1 .. CMASS4
+void vdm_NASFil_bdCONM(vdm_NASFil* fil, int code);   // CONM1, CONM2
+void vdm_NASFil_bdRBE(vdm_NASFil* fil, int code);    // RBE1, RBE2, RBE3
+void vdm_NASFil_bdRBAR(vdm_NASFil* fil, int code);   // RBAR, RROD, RJOINT
+void vdm_NASFil_bdRTRPLT(vdm_NASFil* fil, int code);
+void vdm_NASFil_bdRSPLINE(vdm_NASFil* fil, int code);
+// After the first pass: the node ids that springs, dampers and scalar masses use and that no
+// GRID or SPOINT defined become scalar points. 0, or the code (reported).
+int vdm_NASFil_AddScalarPoints(vdm_NASFil* fil);
+
+// ------------------------------------------------------------------ bar, beam, rod, spring and connector properties
+
+// vdm_NASFilLineProps.cpp (second pass).
+void vdm_NASFil_bdPBAR(vdm_NASFil* fil, int code);
+void vdm_NASFil_bdPBARL(vdm_NASFil* fil, int code);
+void vdm_NASFil_bdPBEAM(vdm_NASFil* fil, int code);
+void vdm_NASFil_bdPBEAML(vdm_NASFil* fil, int code);
+void vdm_NASFil_bdPROD(vdm_NASFil* fil, int code);
+void vdm_NASFil_bdPTUBE(vdm_NASFil* fil, int code);
+void vdm_NASFil_bdPBUSH(vdm_NASFil* fil, int code);
+void vdm_NASFil_bdPDAMP(vdm_NASFil* fil, int code);
+void vdm_NASFil_bdPELAS(vdm_NASFil* fil, int code);
+void vdm_NASFil_bdPMASS(vdm_NASFil* fil, int code);
+void vdm_NASFil_bdPVISC(vdm_NASFil* fil, int code);
+void vdm_NASFil_bdPFAST(vdm_NASFil* fil, int code);
+void vdm_NASFil_bdPGAP(vdm_NASFil* fil, int code);
+void vdm_NASFil_bdPWELD(vdm_NASFil* fil, int code);
+
 // ------------------------------------------------------------------ shell, solid and composite properties
 
 // vdm_NASFilProps.cpp (second pass).
@@ -119,6 +173,35 @@ int vdm_NASFil_AddElem(vdm_NASFil* fil, int code, int id, int mid, int pid, int 
                        int* nodes);
 // Reports a failure of a handler under its name and sets the library's code; the code.
 int vdm_NASFil_Fail(vdm_NASFil* fil, const char* name, int code, const char* detail);
+// The code of a property builder (0 or a failure, reported as "Property" under the handler's
+// name).
+void vdm_NASFil_PropBuilt(vdm_NASFil* fil, const char* name, int code);
+// The code of an element record builder (vdm_NASFilGeom.h): true for 0, else the failure is
+// reported as "Element record" under the handler's name.
+bool vdm_NASFil_Recorded(vdm_NASFil* fil, const char* name, int code);
+
+// Work lists of the handlers (blocks of vsy_Malloc with *capacity entries each) grown together
+// to hold n entries, doubling from 16; a list keeps its block when a later one cannot grow, and
+// the capacity changes only when all grew. False without memory.
+template <typename... T> bool vdm_NASFil_GrowLists(int* capacity, int n, T*&... lists)
+{
+    if (n <= *capacity)
+        return true;
+    int cap = *capacity > 0 ? *capacity : 16;
+    while (cap < n)
+        cap = cap > (1 << 29) ? n : 2 * cap;
+    bool grewAll = true;
+    auto grow = [cap, &grewAll](auto*& list) {
+        auto* grown = static_cast<std::remove_reference_t<decltype(list)>>(vsy_ReallocArray(list, cap, sizeof *list));
+        if (grown)
+            list = grown;
+        grewAll = grewAll && grown != nullptr;
+    };
+    (grow(lists), ...);
+    if (grewAll)
+        *capacity = cap;
+    return grewAll;
+}
 
 // Reads the current card's fields into a new combination record of the kind (SPCADD 1,
 // MPCADD 2, LOAD 3) at the end of the list. 0, or SYS_ERROR_MEMORY (reported).

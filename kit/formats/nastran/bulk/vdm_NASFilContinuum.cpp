@@ -31,15 +31,6 @@ enum {
     kCPLSTS8 = 96
 };
 
-// A record builder's failure ends the card.
-bool Recorded(vdm_NASFil* fil, const char* name, int code)
-{
-    if (code == 0)
-        return true;
-    vdm_NASFil_Fail(fil, name, code, "Element record");
-    return false;
-}
-
 // The THETA/MCID field: blank, no system and no angle; an integer, that system; anything
 // else, that angle.
 void AngleOrSystem(vdm_NASFilio* io, int field, int* mcid, double* theta)
@@ -79,8 +70,8 @@ void Shell(vdm_NASFil* fil, int code, const ShellFields& f, const char* name)
                            nodes) != 0)
         return;
     const int index = fil->numelems;
-    if (!Recorded(fil, name, vdm_NASFil_AddShellThick(&fil->shellthick, index, tflag, t, zoffs)) ||
-        !Recorded(fil, name, vdm_NASFil_SetMatOrient(&fil->matorients, fil->connect, index, mcid, theta)))
+    if (!vdm_NASFil_Recorded(fil, name, vdm_NASFil_AddShellThick(&fil->shellthick, index, tflag, t, zoffs)) ||
+        !vdm_NASFil_Recorded(fil, name, vdm_NASFil_SetMatOrient(&fil->matorients, fil->connect, index, mcid, theta)))
         return;
     if (mcid >= 0 || theta != 0.0)
         fil->matorient |= kMatOrientFlags;
@@ -164,7 +155,7 @@ void vdm_NASFil_bdCQUADX4(vdm_NASFil* fil, int code)
                            nodes) != 0)
         return;
     const int index = fil->numelems;
-    if (!Recorded(fil, "vdm_NASFil_bdCQUADX4", vdm_NASFil_SetMatOrient(&fil->matorients, fil->connect, index, -1, angle)))
+    if (!vdm_NASFil_Recorded(fil, "vdm_NASFil_bdCQUADX4", vdm_NASFil_SetMatOrient(&fil->matorients, fil->connect, index, -1, angle)))
         return;
     if (angle != 0.0)
         fil->matorient |= kMatOrientFlags;

@@ -36,6 +36,10 @@ enum {
     kElemMatVectors = 0x8,
     kElemSysVectors = 0x2,
     kElemTwoD = 0x20,
+    kElemEndTopologies = 0x40,
+    kElemEndConnections = 0x80,
+    kElemOrientNodes = 0x1000,
+    kElemPinFlags = 0x40000,
     kElemParts = 0x400,
     kElemThickness = 0x2800, // thicknesses and fibre distances
     kElemShellOffsets = 0x10000,
@@ -59,6 +63,14 @@ int vdm_NASFil_DefineDatasets(vdm_NASFil* fil)
         elemflags |= kElemTwoD;
     if (fil->beamorients)
         elemflags |= kElemSysVectors;
+    if (fil->weldtopo)
+        elemflags |= kElemEndTopologies;
+    if (fil->weldconn)
+        elemflags |= kElemEndConnections;
+    if (fil->orientnode)
+        elemflags |= kElemOrientNodes;
+    if (fil->pinflags)
+        elemflags |= kElemPinFlags;
     if (fil->shellthick) {
         elemflags |= kElemThickness;
         if (fil->shelloffset)

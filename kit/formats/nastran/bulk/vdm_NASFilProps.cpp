@@ -3,7 +3,6 @@
 // enters the property into the library's property dictionary; the resolution at the end of
 // the reading gives the properties to their elements.
 #include <cstring>
-#include <type_traits>
 
 #include "kit/containers/vsy_IntHash.h"
 #include "kit/formats/nastran/bulk/vdm_NASFilCards.h"
@@ -19,36 +18,13 @@ enum { kConvMaterial = 0, kConvForm = 62, kConvExponent = 63 };
 enum { kDefaultStacking = 13 };
 enum { kShellClass = 2, kSolidClass = 1, kConvClass = 14 };
 
-// A builder's failure ends the card.
-void Built(vdm_NASFil* fil, const char* name, int code)
-{
-    if (code != 0)
-        vdm_NASFil_Fail(fil, name, code, "Property");
-}
-
 // The ply lists hold n plies afterwards; false (reported) without memory.
 bool PlyRoom(vdm_NASFil* fil, const char* name, int n)
 {
-    if (n <= fil->plycap)
+    if (vdm_NASFil_GrowLists(&fil->plycap, n, fil->plyids, fil->plymids, fil->plythick, fil->plyangles))
         return true;
-    int cap = fil->plycap > 0 ? fil->plycap : 16;
-    while (cap < n)
-        cap = cap > (1 << 29) ? n : 2 * cap;
-    // Each list keeps its block when a later one cannot grow.
-    auto grow = [cap](auto*& list) {
-        auto* grown = static_cast<std::remove_reference_t<decltype(list)>>(vsy_ReallocArray(list, cap, sizeof *list));
-        if (grown)
-            list = grown;
-        return grown != nullptr;
-    };
-    const bool ids = grow(fil->plyids), mids = grow(fil->plymids);
-    const bool thick = grow(fil->plythick), angles = grow(fil->plyangles);
-    if (!ids || !mids || !thick || !angles) {
-        vdm_NASFil_Fail(fil, name, SYS_ERROR_MEMORY, "Plies");
-        return false;
-    }
-    fil->plycap = cap;
-    return true;
+    vdm_NASFil_Fail(fil, name, SYS_ERROR_MEMORY, "Plies");
+    return false;
 }
 
 bool AllBlank(vdm_NASFilio* io, int from, int count)
@@ -110,7 +86,7 @@ void vdm_NASFil_bdPSHELL(vdm_NASFil* fil, int)
     // A Z1 of 0 counts as not given (the default of minus half the thickness stays).
     const int z1given = z1 != 0.0;
     const int z2given = !vdm_NASFilioFieldBlank(io, 9);
-    Built(fil, "vdm_NASFil_bdPSHELL",
+    vdm_NASFil_PropBuilt(fil, "vdm_NASFil_bdPSHELL",
           vdm_NASFil_DefPSHELL(fil->propdict, vdm_NASFilioFieldi(io, 0), vdm_NASFilioFieldi(io, 1), mid2,
                                vdm_NASFilioFieldi(io, 5), vdm_NASFilioFieldi(io, 10), vdm_NASFilioFieldd(io, 2),
                                vdm_NASFilioFieldd(io, 7), vdm_NASFilioFieldd(io, 4), vdm_NASFilioFieldd(io, 6), z1given,
@@ -136,7 +112,7 @@ void vdm_NASFil_bdPCOMP(vdm_NASFil* fil, int)
         total *= 2.0;
     }
     const double z0 = BottomOffset(io, total);
-    Built(fil, name,
+    vdm_NASFil_PropBuilt(fil, name,
           vdm_NASFil_DefPCOMP(fil->propdict, kShellClass, vdm_NASFilioFieldi(io, 0), 0, total, total / 2.0 + z0,
                               vdm_NASFilioFieldd(io, 2), n, nullptr, fil->plymids, fil->plythick, fil->plyangles, 0,
                               0));
@@ -151,7 +127,7 @@ void vdm_NASFil_bdPCOMPG(vdm_NASFil* fil, int code)
     if (n < 0)
         return;
     const double z0 = BottomOffset(io, total);
-    Built(fil, name,
+    vdm_NASFil_PropBuilt(fil, name,
           vdm_NASFil_DefPCOMP(fil->propdict, kShellClass, vdm_NASFilioFieldi(io, 0), code, total, total / 2.0 + z0,
                               vdm_NASFilioFieldd(io, 2), n, fil->plyids, fil->plymids, fil->plythick, fil->plyangles, 0,
                               0));
@@ -166,7 +142,7 @@ void vdm_NASFil_bdPCOMPS(vdm_NASFil* fil, int)
     if (n < 0)
         return;
     const int psdir = vdm_NASFilioFieldi(io, 2);
-    Built(fil, name,
+    vdm_NASFil_PropBuilt(fil, name,
           vdm_NASFil_DefPCOMP(fil->propdict, kSolidClass, vdm_NASFilioFieldi(io, 0), 1, total, 0.0, 0.0, n,
                               fil->plyids, fil->plymids, fil->plythick, fil->plyangles, vdm_NASFilioFieldi(io, 1),
                               psdir != 0 ? psdir : kDefaultStacking));
@@ -180,7 +156,7 @@ void vdm_NASFil_bdPSOLID(vdm_NASFil* fil, int code)
         cordm = -10; // the element's own system
     // A cohesive-zone solid (PSOLCZ, code 1) carries no thickness of its own here: where its
     // card holds one is not settled, and a guessed field would give wrong values.
-    Built(fil, "vdm_NASFil_bdPSOLID",
+    vdm_NASFil_PropBuilt(fil, "vdm_NASFil_bdPSOLID",
           vdm_NASFil_DefProperty(fil->propdict, code == 1 ? "PSOLCZ" : "PSOLID", vdm_NASFilioFieldi(io, 0),
                                  vdm_NASFilioFieldi(io, 1), 1, cordm, 0.0, 0.0));
 }
@@ -188,7 +164,7 @@ void vdm_NASFil_bdPSOLID(vdm_NASFil* fil, int code)
 void vdm_NASFil_bdPLSOLID(vdm_NASFil* fil, int)
 {
     vdm_NASFilio* io = fil->io;
-    Built(fil, "vdm_NASFil_bdPLSOLID",
+    vdm_NASFil_PropBuilt(fil, "vdm_NASFil_bdPLSOLID",
           vdm_NASFil_DefProperty(fil->propdict, "PLSOLID", vdm_NASFilioFieldi(io, 0), vdm_NASFilioFieldi(io, 1), 0, 0,
                                  0.0, 0.0));
 }
@@ -196,7 +172,7 @@ void vdm_NASFil_bdPLSOLID(vdm_NASFil* fil, int)
 void vdm_NASFil_bdPLPLANE(vdm_NASFil* fil, int)
 {
     vdm_NASFilio* io = fil->io;
-    Built(fil, "vdm_NASFil_bdPLPLANE",
+    vdm_NASFil_PropBuilt(fil, "vdm_NASFil_bdPLPLANE",
           vdm_NASFil_DefProperty(fil->propdict, "PLPLANE", vdm_NASFilioFieldi(io, 0), vdm_NASFilioFieldi(io, 1), 0, 0,
                                  vdm_NASFilioFieldd(io, 4), 0.0));
 }
@@ -205,7 +181,7 @@ void vdm_NASFil_bdPPLANE(vdm_NASFil* fil, int)
 {
     vdm_NASFilio* io = fil->io;
     // Under its own name, which the plane-stress and plane-strain elements look for.
-    Built(fil, "vdm_NASFil_bdPPLANE",
+    vdm_NASFil_PropBuilt(fil, "vdm_NASFil_bdPPLANE",
           vdm_NASFil_DefProperty(fil->propdict, "PPLANE", vdm_NASFilioFieldi(io, 0), vdm_NASFilioFieldi(io, 1), 0, 0,
                                  vdm_NASFilioFieldd(io, 2), vdm_NASFilioFieldd(io, 3)));
 }
@@ -213,7 +189,7 @@ void vdm_NASFil_bdPPLANE(vdm_NASFil* fil, int)
 void vdm_NASFil_bdPSHEAR(vdm_NASFil* fil, int)
 {
     vdm_NASFilio* io = fil->io;
-    Built(fil, "vdm_NASFil_bdPSHEAR",
+    vdm_NASFil_PropBuilt(fil, "vdm_NASFil_bdPSHEAR",
           vdm_NASFil_DefPSHEAR(fil->propdict, vdm_NASFilioFieldi(io, 0), vdm_NASFilioFieldi(io, 1),
                                vdm_NASFilioFieldd(io, 2), vdm_NASFilioFieldd(io, 3), vdm_NASFilioFieldd(io, 4),
                                vdm_NASFilioFieldd(io, 5)));
@@ -259,6 +235,6 @@ void vdm_NASFil_bdPCONV(vdm_NASFil* fil, int)
 void vdm_NASFil_bdPHBDY(vdm_NASFil* fil, int)
 {
     vdm_NASFilio* io = fil->io;
-    Built(fil, "vdm_NASFil_bdPHBDY",
+    vdm_NASFil_PropBuilt(fil, "vdm_NASFil_bdPHBDY",
           vdm_NASFil_DefPHBDY(fil->propdict, vdm_NASFilioFieldi(io, 0), vdm_NASFilioFieldd(io, 1)));
 }

@@ -71,7 +71,9 @@ void SetUp(vdm_NASFil* fil)
     fil->soltype = fil->soloption = fil->twodtype = 0;
     fil->matorient = fil->scalarpoints = 0;
     fil->numrods = fil->numshells = fil->numscalars = fil->nummasses = 0;
-    fil->numwelds = fil->numbndsurf = 0;
+    fil->numwelds = fil->numbndsurf = fil->numconm2offset = 0;
+    fil->orientnode = fil->pinflags = fil->weldtopo = fil->weldconn = 0;
+    fil->baror = fil->beamor = vdm_NASFilOrientDefault{};
     fil->solnumber = 101;
     fil->title[0] = fil->subtitle[0] = fil->label[0] = '\0';
     for (int k = 0; k < VDM_NASFIL_REQUESTS; ++k)
@@ -350,6 +352,9 @@ int EndFirstPass(vdm_NASFil* fil)
 {
     if (fil->numnodes == 0 || (fil->numelems == 0 && fil->numwelds == 0 && fil->numbndsurf == 0))
         return Stop(fil, SYS_ERROR_OPERATION, "No nodes or elements defined");
+    if (fil->numscalars > 0)
+        if (const int code = vdm_NASFil_AddScalarPoints(fil))
+            return code;
     int status = 0;
     vdm_ConnectResolveCoordSys(fil->coordsys, fil->nodeids, fil->gridfun, &status);
     if (status != 0)

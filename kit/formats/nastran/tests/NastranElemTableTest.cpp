@@ -87,21 +87,22 @@ TEST(NastranElemTable, ColumnsWithinTheirRangesAndTheCardTableAgrees)
     EXPECT_EQ(producer7, 52);
     EXPECT_EQ(plane, 34);
     // Every element card of the bulk-data card table passes the code of its own row, except
-    // the cohesive solids, which are read as CHEXA and CPENTA, and CSHEAR, whose handler
-    // knows its code.
+    // the cohesive solids, which are read as CHEXA and CPENTA, and CSHEAR and CWELD (whose
+    // code is its pass), whose handlers know their codes.
     int checked = 0;
     for (int k = 0; k < vdm_NASFil_NumCards; ++k) {
         const vdm_NASFilCard& card = vdm_NASFil_Cards[k];
         const std::string name = card.name;
         if (card.pass != 1 || card.handler == nullptr || name == "GRDSET" || name == "GRID" || name == "SPOINT" ||
-            name.compare(0, 4, "CORD") == 0 || name == "CSHEAR")
+            name.compare(0, 4, "CORD") == 0 || name == "CSHEAR" || name == "CWELD" || name == "BAROR" ||
+            name == "BEAMOR")
             continue;
         SCOPED_TRACE(name);
         const std::string own = name == "CHEXCZ" ? "CHEXA" : name == "CPENTCZ" ? "CPENTA" : name;
         EXPECT_EQ(Trimmed(vdm_NASFil_ElemTable[card.code].card), own);
         ++checked;
     }
-    EXPECT_EQ(checked, 37);
+    EXPECT_EQ(checked, 71);
 }
 
 } // namespace

@@ -277,6 +277,15 @@ TEST(AnsysElemTable, NodeListsOfDegenerateElements)
     for (int i = 0; i < 20; ++i)
         EXPECT_EQ(back[i], ansys[i]) << i;
 
+    // A corner is given by the first nonzero position that maps to it: SOLID186 tetrahedra
+    // hold corner L (14) at position S (10), which maps to corner K as well, and K stays 13;
+    // both readers build their elements through this one map.
+    int written[20] = {11, 12, 13, 13, 14, 14, 14, 14, 15, 16, 14, 17, 14, 14, 14, 14, 18, 19, 20, 20};
+    int tet[10] = {};
+    vis_ANSElemNodeMap(0, 5, 20, written, tet);
+    for (int k = 0; k < 10; ++k)
+        EXPECT_EQ(tet[k], want[k]) << k;
+
     // A zero never overwrites a corner; midside positions take what they are given.
     int tri[8] = {1, 2, 3, 0, 4, 0, 0, 6};
     int out[6] = {-1, -1, -1, -1, -1, -1};

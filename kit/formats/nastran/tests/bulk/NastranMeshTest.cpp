@@ -57,29 +57,6 @@ protected:
         vis_ConnectNodeAssoc(m_fil->connect, type, 1, &index, &value);
         return value;
     }
-    int elemAssoc(int type, int e)
-    {
-        int value = -999;
-        vis_ConnectElemAssoc(m_fil->connect, type, 1, &e, &value);
-        return value;
-    }
-    std::vector<int> topology(int e)
-    {
-        std::vector<int> t(4);
-        vis_ConnectTopology(m_fil->connect, e, &t[0], &t[1], &t[2], &t[3]);
-        return t;
-    }
-    // The grid ids of an element's nodes.
-    std::vector<int> nodeIds(int e)
-    {
-        int n = 0;
-        std::vector<int> list(64);
-        vis_ConnectElemNode(m_fil->connect, e, &n, list.data());
-        list.resize(static_cast<std::size_t>(n));
-        for (int& v : list)
-            vis_IdTranGetId(m_fil->nodeids, v, &v);
-        return list;
-    }
 };
 
 TEST_F(NastranMeshTest, GridsTakeTheirFirstDefinitionAndTheGrdsetDefaults)

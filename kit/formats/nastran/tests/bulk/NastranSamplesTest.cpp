@@ -174,12 +174,11 @@ class NastranSampleLibTest : public NastranLibTest
 {
 };
 
-// The decks without grids (an INCLUDE file of elements) or without the elements read so far
-// (bars only) end after their first pass.
+// A deck without grids (an INCLUDE file of elements) ends after its first pass.
 TEST_F(NastranSampleLibTest, DecksWithoutAMeshEndAfterTheirFirstPass)
 {
     int ran = 0;
-    for (const char* file : {"bar1.dat", "geom.inc"}) {
+    for (const char* file : {"geom.inc"}) {
         SCOPED_TRACE(file);
         if (KitTestReadFile(kDir + file).empty())
             continue;
@@ -231,8 +230,19 @@ std::vector<SmallCard> SmallFieldCards(const std::vector<Found>& found)
     return out;
 }
 
-// The decks' meshes: every grid at the location its card gives, every solid and shell
-// element by its id on its card's grids, counted by kind.
+// A sample deck's cards as this test reads them (found in the files, and as small-field
+// cards); false, with nothing read, when the sample is absent.
+bool SampleCards(const std::string& file, std::vector<Found>* found, std::vector<SmallCard>* cards)
+{
+    if (KitTestReadFile(kDir + file).empty())
+        return false;
+    Parse(file, true, *found);
+    *cards = SmallFieldCards(*found);
+    return true;
+}
+
+// The decks' meshes: every grid at the location its card gives, every element by its id on
+// its card's grids, counted by kind.
 TEST_F(NastranSampleLibTest, DecksBuildTheirMeshes)
 {
     const struct
@@ -242,19 +252,21 @@ TEST_F(NastranSampleLibTest, DecksBuildTheirMeshes)
         std::map<std::string, int> elements;
     } samples[] = {
         {"plate.bdf", 36, {{"CQUAD4", 25}}},
-        {"static_solid_shell_bar.bdf", 25, {{"CHEXA", 1}, {"CPENTA", 2}, {"CTETRA", 2}, {"CQUAD4", 4}, {"CTRIA3", 8}}},
+        {"bar1.dat", 4, {{"CBAR", 3}}},
+        {"static_solid_shell_bar.bdf", 25,
+         {{"CHEXA", 1}, {"CPENTA", 2}, {"CTETRA", 2}, {"CQUAD4", 4}, {"CTRIA3", 8}, {"CBEAM", 1}, {"CBAR", 1}, {"CROD", 2}}},
     };
     const std::map<std::string, std::vector<int>> topologies = {
-        {"CHEXA", {7, 2, 8}}, {"CPENTA", {6, 2, 6}}, {"CTETRA", {4, 2, 4}}, {"CQUAD4", {3, 2, 4}}, {"CTRIA3", {2, 2, 3}}};
+        {"CHEXA", {7, 2, 8}}, {"CPENTA", {6, 2, 6}}, {"CTETRA", {4, 2, 4}}, {"CQUAD4", {3, 2, 4}}, {"CTRIA3", {2, 2, 3}},
+        {"CBAR", {1, 2, 2}},  {"CBEAM", {1, 2, 2}},  {"CROD", {1, 2, 2}}};
     int ran = 0;
     for (const auto& s : samples) {
         SCOPED_TRACE(s.file);
-        if (KitTestReadFile(kDir + s.file).empty())
+        std::vector<Found> found;
+        std::vector<SmallCard> cards;
+        if (!SampleCards(s.file, &found, &cards))
             continue;
         ++ran;
-        std::vector<Found> found;
-        Parse(s.file, true, found);
-        const std::vector<SmallCard> cards = SmallFieldCards(found);
         ASSERT_EQ(openPath(kDir + s.file), 0) << takeReports();
         vis_Connect* c = m_fil->connect;
         int grids = 0;
@@ -340,12 +352,11 @@ TEST_F(NastranSampleLibTest, DecksCarryTheirPropertiesToTheirElements)
     int ran = 0;
     for (const char* file : {"plate.bdf", "static_solid_shell_bar.bdf"}) {
         SCOPED_TRACE(file);
-        if (KitTestReadFile(kDir + file).empty())
+        std::vector<Found> found;
+        std::vector<SmallCard> cards;
+        if (!SampleCards(file, &found, &cards))
             continue;
         ++ran;
-        std::vector<Found> found;
-        Parse(file, true, found);
-        const std::vector<SmallCard> cards = SmallFieldCards(found);
         // The property cards as this test reads them: name, material and thicknesses by id.
         struct Property
         {
@@ -429,6 +440,86 @@ TEST_F(NastranSampleLibTest, DecksCarryTheirPropertiesToTheirElements)
             EXPECT_EQ(checked, (std::map<std::string, int>{{"PSHELL", 25}}));
         else
             EXPECT_EQ(checked, (std::map<std::string, int>{{"PCOMP", 6}, {"PSHELL", 6}, {"PSOLID", 5}}));
+        close();
+    }
+    if (ran == 0)
+        GTEST_SKIP() << "no Nastran decks in " << kDir;
+}
+
+// The decks' bars, beams and rods carry the properties their cards name, with the values the
+// property cards give (PBAR, PBEAM and PROD: area, moments, torsion; as this test reads the
+// small fields), and the bars and beams the orientation vectors of their own cards.
+TEST_F(NastranSampleLibTest, DecksCarryTheirLineElementsAndProperties)
+{
+    const struct
+    {
+        const char* file;
+        std::map<std::string, int> checked;
+    } samples[] = {{"bar1.dat", {{"PBAR", 3}}}, {"static_solid_shell_bar.bdf", {{"PBAR", 1}, {"PBEAM", 1}, {"PROD", 2}}}};
+    const std::set<std::string> lines = {"CBAR", "CBEAM", "CROD"};
+    int ran = 0;
+    for (const auto& s : samples) {
+        SCOPED_TRACE(s.file);
+        std::vector<Found> found;
+        std::vector<SmallCard> cards;
+        if (!SampleCards(s.file, &found, &cards))
+            continue;
+        ++ran;
+        std::map<int, const SmallCard*> properties;
+        for (const SmallCard& card : cards)
+            if (card.name == "PBAR" || card.name == "PBEAM" || card.name == "PROD")
+                properties[std::atoi(card.fields[0].c_str())] = &card;
+        ASSERT_EQ(openPath(kDir + s.file), 0) << takeReports();
+        const std::vector<float> vectors = values<float>("ERS.VEC.E");
+        ASSERT_EQ(vectors.size(), static_cast<std::size_t>(3 * m_fil->numelems));
+        std::map<std::string, int> checked;
+        for (const SmallCard& card : cards) {
+            if (lines.count(card.name) == 0)
+                continue;
+            const int id = std::atoi(card.fields[0].c_str()), pid = std::atoi(card.fields[1].c_str());
+            SCOPED_TRACE(card.name + " " + std::to_string(id));
+            int e = 0;
+            vis_IdTranIndex(m_fil->elemids, id, &e);
+            ASSERT_GT(e, 0);
+            int assoc = 0;
+            vis_ConnectElemAssoc(m_fil->connect, VIS_ASSOC_PROPERTY, 1, &e, &assoc);
+            EXPECT_EQ(assoc, pid);
+            ASSERT_EQ(properties.count(pid), 1u);
+            const SmallCard& prop = *properties[pid];
+            void* held = nullptr;
+            vsy_HashTableLookup(m_fil->eprops, pid, &held);
+            auto* p = static_cast<vis_EProp*>(held);
+            ASSERT_NE(p, nullptr);
+            char name[VIS_NAME_SIZE] = "";
+            vis_EPropGetName(p, name);
+            EXPECT_EQ(std::string(name), prop.name + " PID_" + std::to_string(pid));
+            auto field = [&](int k) { return vdm_NASFilioTextReal(prop.fields[static_cast<std::size_t>(k)].c_str()); };
+            double area = 0.0, torsion = 0.0;
+            vis_EPropValueDouble(p, 14, &area);
+            EXPECT_EQ(area, field(2));
+            if (prop.name == "PROD") {
+                vis_EPropValueDouble(p, 18, &torsion);
+                EXPECT_EQ(torsion, field(3));
+            } else {
+                // PBAR: I1, I2, J in fields 3 to 5; PBEAM: I1, I2, I12, J in 3 to 6 (end A).
+                const bool beam = prop.name == "PBEAM";
+                double i1[2] = {}, i2[2] = {};
+                vis_EPropValueDouble(p, 16, i1);
+                vis_EPropValueDouble(p, 15, i2);
+                double j[2] = {};
+                vis_EPropValueDouble(p, 18, j);
+                EXPECT_EQ(i1[0], field(3));
+                EXPECT_EQ(i2[0], field(4));
+                EXPECT_EQ(j[0], field(beam ? 6 : 5));
+                // The orientation vector of the element's card.
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_EQ(vectors[static_cast<std::size_t>(3 * (e - 1) + k)],
+                              static_cast<float>(vdm_NASFilioTextReal(card.fields[static_cast<std::size_t>(4 + k)].c_str())))
+                        << k;
+            }
+            ++checked[prop.name];
+        }
+        EXPECT_EQ(checked, s.checked);
         close();
     }
     if (ran == 0)

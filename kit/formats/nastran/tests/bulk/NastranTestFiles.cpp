@@ -269,6 +269,31 @@ void NastranLibTest::TearDown()
     KitTest::TearDown();
 }
 
+int NastranLibTest::elemAssoc(int type, int e)
+{
+    int value = -999;
+    vis_ConnectElemAssoc(m_fil->connect, type, 1, &e, &value);
+    return value;
+}
+
+std::vector<int> NastranLibTest::topology(int e)
+{
+    std::vector<int> t(4);
+    vis_ConnectTopology(m_fil->connect, e, &t[0], &t[1], &t[2], &t[3]);
+    return t;
+}
+
+std::vector<int> NastranLibTest::nodeIds(int e)
+{
+    int n = 0;
+    std::vector<int> list(64);
+    vis_ConnectElemNode(m_fil->connect, e, &n, list.data());
+    list.resize(static_cast<std::size_t>(n));
+    for (int& v : list)
+        vis_IdTranGetId(m_fil->nodeids, v, &v);
+    return list;
+}
+
 void NastranLibTest::useTestCards()
 {
     m_fil->cards = kTestCards;

@@ -87,6 +87,11 @@ protected:
     double spropReal(int position, int type);
     std::string spropText(int position, int type);
     std::vector<int> spropInts(int position, int type, int n);
+    // An element's association (-999 when unread), topology (shape, maxi, maxj, maxk) and the
+    // grid ids of its nodes.
+    int elemAssoc(int type, int e);
+    std::vector<int> topology(int e);
+    std::vector<int> nodeIds(int e);
     // The ids of a SET, of an include group (nodes or elements); empty when absent.
     std::vector<int> set(int number);
     std::vector<int> group(bool elements, int number);
