@@ -51,7 +51,7 @@ Exported exportFake(const char* tag)
     e.file = tempName(tag);
     std::remove(e.file.c_str());
     mor::exp::ExportDataSourceQelm exporter(e.source.get());
-    EXPECT_TRUE(exporter.exportToFile(e.file.c_str()));
+    captureLog([&] { EXPECT_TRUE(exporter.exportToFile(e.file.c_str())); });
     return e;
 }
 

@@ -4696,6 +4696,11 @@ TEST_F(Conversion, ConvertedSamplesReopenThroughTheQelmDataSource)
             ++derived[d.GetType()];
         for (int type = 1; type <= 6; ++type)
             EXPECT_EQ(meta->GetResultInfos(type)->GetCount(), stored[type] + derived[type]) << type;
+        int results = 0;
+        for (int type = 1; type <= 6; ++type)
+            results += stored[type];
+        std::cout << input.substr(input.rfind('/') + 1) << ": states " << states << " parts " << parts << " results "
+                  << results << " derived " << qelm->GetDerivedResultInfos().size() << "\n";
         ds->close();
         ++reopened;
     }
