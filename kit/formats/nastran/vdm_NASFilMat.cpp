@@ -12,6 +12,7 @@ enum {
     kDensity = 0,
     kYoung = 1,
     kPoisson = 2,
+    kShear = 3,
     kExpansion = 4,
     kDamping = 5,
     kRefTemp = 6,
@@ -89,7 +90,7 @@ vis_MProp* vdm_NASFil_MatFind(vsy_HashTable* table, int mid, int type, const cha
     return m;
 }
 
-int vdm_NASFil_MatIsotropic(vsy_HashTable* table, int mid, const double en[2], double rho, double a, double tref,
+int vdm_NASFil_MatIsotropic(vsy_HashTable* table, int mid, const double en[3], double rho, double a, double tref,
                             double ge, double st, double sc, double ss)
 {
     vis_MProp* m = vdm_NASFil_MatFind(table, mid, VDM_NASFIL_MAT_ISOTROPIC, "vdm_NASFil_MatIsotropic");
@@ -97,6 +98,7 @@ int vdm_NASFil_MatIsotropic(vsy_HashTable* table, int mid, const double en[2], d
         return SYS_ERROR_MEMORY;
     vis_MPropSetValued(m, kYoung, en[0]);
     vis_MPropSetValued(m, kPoisson, en[1]);
+    SetIf(m, kShear, en[2]);
     SetIf(m, kDensity, rho);
     if (Given(a)) {
         vis_MPropSetValued(m, kExpansion, a);

@@ -34,9 +34,10 @@ enum {
 struct vis_MProp;
 vis_MProp* vdm_NASFil_MatFind(vsy_HashTable* table, int mid, int type, const char* name);
 
-// MAT1, MATT1: 1 E and 2 NU always (en = {E, NU}); 0 RHO; 4 A and 6 TREF when A is
+// MAT1, MATT1: 1 E and 2 NU always, 3 G when non-zero (en = {E, NU, G}: a card's own shear
+// modulus is kept, as E and NU do not always give it); 0 RHO; 4 A and 6 TREF when A is
 // non-zero; 5 GE; 13 and 15 ST; 14 and 16 SC; 17 SS.
-int vdm_NASFil_MatIsotropic(vsy_HashTable* table, int mid, const double en[2], double rho, double a, double tref,
+int vdm_NASFil_MatIsotropic(vsy_HashTable* table, int mid, const double en[3], double rho, double a, double tref,
                             double ge, double st, double sc, double ss);
 // MAT10: 27 bulk modulus and 28 speed of sound always, 0 RHO when non-zero (GE not kept).
 int vdm_NASFil_MatFluid(vsy_HashTable* table, int mid, double bulk, double rho, double c, double ge);

@@ -48,7 +48,7 @@ int ReadMaterial(vdm_NASFil* fil, int mode, bool temp)
             else if (vdm_NASFilioFieldBlank(io, 3))
                 nu = g == 0.0 ? 0.0 : e / (2.0 * g) - 1.0;
         }
-        const double en[2] = {e, nu};
+        const double en[3] = {e, nu, g};
         return vdm_NASFil_MatIsotropic(table, mid, en, f(4), f(5), temp ? 0.0 : f(6), f(7), f(8), f(9), f(10));
     }
     case 2: {

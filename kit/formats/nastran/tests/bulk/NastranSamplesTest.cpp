@@ -618,6 +618,17 @@ TEST_F(NastranSampleLibTest, DecksCarryTheirMaterials)
                 vis_MPropValueDouble(m, 0, &got[2]);
                 EXPECT_EQ(got[2], rho);
             }
+            // The card's own shear modulus, when it gives one (static_solid_shell_bar.bdf's
+            // 1.1e7 is not E / (2 (1 + NU)) to the last digit).
+            const double g = f[2].find_first_not_of(' ') == std::string::npos ? 0.0 : vdm_NASFilioTextReal(f[2].c_str());
+            flag = 0;
+            vis_MPropValueFlag(m, 3, &flag);
+            EXPECT_EQ(flag, g != 0.0 ? 1 : 0);
+            if (g != 0.0) {
+                double shear = 0.0;
+                vis_MPropValueDouble(m, 3, &shear);
+                EXPECT_EQ(shear, g);
+            }
         }
         EXPECT_GT(materials, 0);
         // Every shell, solid, bar, beam and rod property names a material the model holds,
