@@ -184,8 +184,9 @@ TEST_F(OdbBridgeValuesRead, NodeAndElementValuesReadBack)
     std::string names;
     for (const std::string& n : datasetNames())
         names += n + " ";
-    // The two nodes with values, packed by the dataset's index; the tiny value becomes 0.
-    EXPECT_EQ(read("D.N:1", 6), (std::vector<float>{1, 2, 3, 4, 5, 0})) << names;
+    // The two nodes with values, packed by the dataset's index, six slots each (displacements
+    // and rotations); the tiny value becomes 0.
+    EXPECT_EQ(read("D.N:1", 12), (std::vector<float>{1, 2, 3, 0, 0, 0, 4, 5, 0, 0, 0, 0})) << names;
 
     // Element-nodal values land at the kit node positions whatever the database's order, and
     // overwrite the centroid values of the same element.
