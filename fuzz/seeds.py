@@ -2073,6 +2073,18 @@ def main():
     for name, deck in (('self.dat', b'self.dat\n$COOR\n1 0 0 0\n$INCLUDE FILE = \'self.dat\'\n'),
                        ('include_syntax.dat', b'include_syntax.dat\n$INCLUDE FILE\n$INCLUDE NAME = x\n')):
         write(out + '/permas', name, deck)
+    # Systems, properties and result blocks: every result layout the library parses.
+    write(out + '/permas', 'results.dat', b'results.dat\n' + permas_mesh.replace(b'$END STRUCTURE', (
+        b'$PARAMETER\nANALYSIS = STATIC\n$RSYS CYL\n10 1 : 2 : 3\n$ROTB\n1 1 : 2 : 3\n$ROTB RSYS = 10\nR\n'
+        b'$NTRSYS NAME = N1 RULE = RANGE\n1 5 : 10\n$GEODAT SHELL CONT = THICK\nG1 2.0\n'
+        b'$ELPROP\nSOLID MATERIAL = STEEL\n4 GEODAT = G1\n$SITUATION NAME = S\nC1 LOADING = L\n'
+        b'$END STRUCTURE')) +
+        b'$DATA DISP NCOL = 6 TIME = 1.0 RSYS = N1\n1 1 2 3 4 5 6\n2 1 2\n'
+        b'$DATA REAK NCOL = 6 FREQUENCY = 2.5 MODE = 2 DATTYPE = COMPLEX RSYS = ROTB\n1 ' + b' '.join(b'%d' % i for i in range(18)) + b'\n'
+        b'$DATA X_ELSTRESS ELTYPE = QUAD4 NCOL = 10 TIME = 1.0\n4 1 2 3 4 5 6 7 8 9 10\n'
+        b'$DATA X_ELSTRESS ELTYPE = TET10 NCOL = 60 TIME = 1.0\n2 ' + b' '.join(b'%d' % i for i in range(60)) + b'\n'
+        b'$DATA STRESSRES ELTYPE = QUAD4 NCOL = 8 LD.SCAL.FAC. = 0.5\n4 1 2 3 4 5 6 7 8\n'
+        b'$DATA CASYS COLUMN = 2 NCOL = 3\n1 1 0 0\n$DATA ELSE NCOL = 1\n1 0.5\n')
     write(out + '/permas', 'circular.dat', b'circular.dat\n$COOR\n1 0 0 0\n2 1 0 0\n$ELEMENT TYPE = PLOTL2\n'
           b'1 1 2\n$ESET NAME = P RULE = BOOLEAN\nQ OR Q\n$ESET NAME = Q RULE = BOOLEAN\nP AND P\n')
 
