@@ -1,0 +1,494 @@
+// The save side of the library manager: the test model loaded from the test library, saved
+// into a memory and a native library and loaded back, gives again every dataset the source
+// objects published; the layouts of the model savers; saving and loading a state.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kit/containers/vsy_IntHash.h"
+#include "kit/containers/vsy_List.h"
+#include "kit/datasets/vdm_Attribute.h"
+#include "kit/datasets/vdm_DataFun.h"
+#include "kit/datasets/vdm_Dataset.h"
+#include "kit/datasets/vdm_Library.h"
+#include "kit/libraries/vdm_MemLib.h"
+#include "kit/libraries/vdm_NatLib.h"
+#include "kit/manager/vdm_DatasetReadModel.h"
+#include "kit/manager/vdm_LMan.h"
+#include "kit/model/connect/vis_Connect.h"
+#include "kit/model/objects/vis_Model.h"
+#include "kit/model/objects/vis_Object.h"
+#include "kit/model/objects/vis_SProp.h"
+#include "kit/model/state/vis_RProp.h"
+#include "kit/model/state/vis_State.h"
+#include "kit/system/vsy_System.h"
+#include "kit/tests/KitTestModel.h"
+#include "kit/tests/KitTestSupport.h"
+#include "kit/tests/manager/LManModelFixture.h"
+
+namespace {
+
+// A writable library behind an interface object: memory (55) or a native file (1).
+struct Target
+{
+    vdm_MemLib* mem = nullptr;
+    vdm_NatLib* nat = nullptr;
+    vdm_DataFun* df = nullptr;
+    std::string path;
+
+    explicit Target(const std::string& file = {}) : path(file)
+    {
+        df = vdm_DataFunBegin();
+        if (path.empty()) {
+            mem = vdm_MemLibBegin();
+            vdm_MemLibDataFun(mem, df);
+            vdm_DataFunSetStatus(df, 2);
+            vdm_DataFunOpen(df, 0, nullptr, VDM_LIBRARY_MEMORY);
+        } else {
+            nat = vdm_NatLibBegin();
+            vdm_NatLibDataFun(nat, df);
+            vdm_DataFunSetStatus(df, VDM_NATLIB_CREATE);
+            vdm_DataFunOpen(df, 0, path.c_str(), 1);
+        }
+    }
+    // A native file is closed and opened again for reading.
+    void reopen()
+    {
+        if (!nat)
+            return;
+        vdm_DataFunClose(df);
+        vdm_DataFunSetStatus(df, VDM_NATLIB_READ);
+        vdm_DataFunOpen(df, 0, path.c_str(), 1);
+    }
+    ~Target()
+    {
+        vdm_DataFunClose(df);
+        if (mem)
+            vdm_MemLibEnd(mem);
+        if (nat)
+            vdm_NatLibEnd(nat);
+        vdm_DataFunEnd(df);
+    }
+    vdm_Library* library()
+    {
+        vdm_Library* l = nullptr;
+        vdm_DataFunGetLibrary(df, &l);
+        return l;
+    }
+    // The index of a dataset, -1 when absent.
+    int find(const char* name)
+    {
+        int index = -1, count = 0;
+        vdm_LibrarySearch(library(), name, 1, &index, &count);
+        return count == 1 ? index : -1;
+    }
+    std::vector<std::string> names()
+    {
+        std::vector<std::string> out;
+        int n = 0;
+        vdm_LibraryGetNumDataset(library(), &n);
+        for (int i = 0; i < n; ++i) {
+            vdm_Dataset* d = nullptr;
+            vdm_LibraryGetDataset(library(), i, &d);
+            char name[VDM_DATASET_NAME];
+            vdm_DatasetGetName(d, name);
+            out.emplace_back(name);
+        }
+        return out;
+    }
+    struct Shape
+    {
+        std::int64_t length = -1;
+        int rows = 0, columns = 0, type = 0;
+    };
+    Shape shape(const char* name)
+    {
+        Shape s;
+        const int i = find(name);
+        if (i < 0)
+            return s;
+        char dsname[VDM_DATASET_NAME];
+        vdm_LibraryInqDataset(library(), i, dsname, &s.length, &s.rows, &s.columns, &s.type);
+        return s;
+    }
+    template <typename T>
+    std::vector<T> values(const char* name)
+    {
+        const Shape s = shape(name);
+        if (s.length < 0)
+            return {};
+        const std::size_t per = s.type == SYS_DOUBLECOMPLEX || s.type == SYS_COMPLEX ? 2 : 1;
+        std::vector<T> out(static_cast<std::size_t>(s.length) * per);
+        vdm_DataFunReadDataset(df, find(name), out.data());
+        return out;
+    }
+    std::string text(const char* name, const char* attribute)
+    {
+        vdm_Dataset* d = nullptr;
+        const int i = find(name);
+        if (i < 0)
+            return "<no dataset>";
+        vdm_LibraryGetDataset(library(), i, &d);
+        vdm_Attribute* a = KitTestAttribute(d, attribute);
+        if (!a)
+            return "<none>";
+        char value[VDM_ATTRIBUTE_VALUE] = {};
+        vdm_AttributeGetValue(a, value);
+        return value;
+    }
+};
+
+class LManSaveTest : public LManModelFixture
+{
+protected:
+    void load()
+    {
+        open();
+        vdm_LManLoadModel(lman, model);
+        expectNoReport();
+        ASSERT_EQ(vsy_ObjectError(lman), 0);
+    }
+    // Saves a model into the target with a manager of these parameters.
+    int save(Target& t, vis_Model* m, std::vector<std::pair<int, int>> params = {})
+    {
+        vdm_LMan* l = vdm_LManBegin();
+        for (auto p : params)
+            vdm_LManSetParami(l, p.first, p.second);
+        vdm_LManSetObject(l, VDM_LMAN_DATAFUN, t.df);
+        vdm_LManSaveModel(l, m);
+        const int code = vsy_ObjectError(l);
+        vdm_LManEnd(l);
+        return code;
+    }
+    // Loads the target's model into a new model.
+    vis_Model* reload(Target& t)
+    {
+        vis_Model* m = vis_ModelBegin();
+        vdm_LMan* l = vdm_LManBegin();
+        vdm_LManSetObject(l, VDM_LMAN_DATAFUN, t.df);
+        vdm_LManLoadModel(l, m);
+        EXPECT_EQ(vsy_ObjectError(l), 0);
+        vdm_LManEnd(l);
+        return m;
+    }
+    void end(vis_Model* m)
+    {
+        vis_ModelDelete(m);
+        vis_ModelEnd(m);
+    }
+    // Every dataset of the test library that the kit's server gives from the objects of
+    // `m` holds what the source objects published. Families whose order follows the table
+    // (properties, curves) are compared by their lengths only.
+    void expectSameAsSource(vis_Model* m)
+    {
+        vis_Connect* connect = nullptr;
+        vis_GProp* gprop = nullptr;
+        vis_Units* units = nullptr;
+        vsy_List* sprop = nullptr;
+        vis_ModelGetObject(m, VIS_OBJ_CONNECT, reinterpret_cast<void**>(&connect));
+        vis_ModelGetObject(m, 2674, reinterpret_cast<void**>(&gprop));
+        vis_ModelGetObject(m, 2640, reinterpret_cast<void**>(&units));
+        vis_ModelGetList(m, 2280, &sprop);
+        auto t = [&](int type) {
+            vsy_HashTable* h = nullptr;
+            vis_ModelGetHashTable(m, type, &h);
+            return h;
+        };
+        int total = 0, compared = 0;
+        vdm_LibraryGetNumDataset(lib->library, &total);
+        for (int i = 0; i < total; ++i) {
+            vdm_Dataset* d = nullptr;
+            vdm_LibraryGetDataset(lib->library, i, &d);
+            char name[VDM_DATASET_NAME], base[VDM_DATASET_NAME];
+            std::int64_t length = 0;
+            int rows = 0, columns = 0, type = 0, id = 0, number = 0, j = 0, k = 0, width = 0;
+            vdm_DatasetInq(d, name, &length, &rows, &columns, &type);
+            vdm_DatasetGetId(d, &id);
+            if (id == 1012 || id == 1013 || id == 1018 || id == 1050)
+                continue; // served by the test library itself
+            vdm_DatasetDecodeName(d, base, &number, &j, &k);
+            vsy_DataTypeSize(type, &width);
+            std::vector<unsigned char> again(static_cast<std::size_t>(length) * static_cast<std::size_t>(width));
+            int served = 0;
+            vdm_DatasetReadModel(connect, t(2100), t(2113), t(2114), t(2116), t(2310), t(2300), t(2560), t(2330),
+                                 t(2340), t(2320), t(2550), t(2660), t(2600), sprop, gprop, units, id, number,
+                                 type == SYS_DOUBLE, again.data(), length, &served);
+            if (!served)
+                continue;
+            ++compared;
+            if ((id >= 1130 && id <= 1165) || (id >= 1180 && id <= 1183))
+                continue;
+            EXPECT_TRUE(again == lib->values[static_cast<std::size_t>(i)]) << name;
+        }
+        expectNoReport();
+        EXPECT_GT(compared, 100);
+    }
+    // A model of a connectivity alone: two quadrilaterals on six nodes, single precision.
+    vis_Model* plain(int dimension = 3, int ipre = 2)
+    {
+        vis_Model* m = vis_ModelBegin();
+        vis_Connect* c = vis_ConnectBegin();
+        vis_ConnectPre(c, ipre);
+        vis_ConnectDef(c, 6, 2);
+        vis_ConnectSetDimension(c, dimension);
+        for (int n = 1; n <= 6; ++n) {
+            const double x[3] = {static_cast<double>((n - 1) % 3), static_cast<double>((n - 1) / 3), 0.0};
+            vis_ConnectSetCoordsdv(c, n, x);
+        }
+        const int q1[4] = {1, 2, 5, 4}, q2[4] = {2, 3, 6, 5};
+        vis_ConnectSetTopology(c, 1, 3, 0, 0, 0);
+        vis_ConnectSetElemNode(c, 1, q1);
+        vis_ConnectSetTopology(c, 2, 3, 0, 0, 0);
+        vis_ConnectSetElemNode(c, 2, q2);
+        vis_ModelSetObject(m, VIS_OBJ_CONNECT, c);
+        return m;
+    }
+    vis_Connect* connectOf(vis_Model* m)
+    {
+        vis_Connect* c = nullptr;
+        vis_ModelGetObject(m, VIS_OBJ_CONNECT, reinterpret_cast<void**>(&c));
+        return c;
+    }
+};
+
+TEST_F(LManSaveTest, TheTestModelComesBackThroughAMemoryLibrary)
+{
+    load();
+    Target target;
+    ASSERT_EQ(save(target, model), 0);
+    expectNoReport();
+    vis_Model* back = reload(target);
+    expectNoReport();
+    expectSameAsSource(back);
+    // Names survive with the materials.
+    EXPECT_EQ(target.shape("MATL.NAME.T").length, 40);
+    end(back);
+}
+
+TEST_F(LManSaveTest, TheTestModelComesBackThroughANativeFile)
+{
+    load();
+    Target target(KitTestDirectory("SaveNative") + "/model.vdm");
+    ASSERT_EQ(save(target, model), 0);
+    expectNoReport();
+    target.reopen();
+    ASSERT_EQ(vdm_DataFunError(target.df), 0);
+    vis_Model* back = reload(target);
+    expectNoReport();
+    expectSameAsSource(back);
+    end(back);
+}
+
+TEST_F(LManSaveTest, AConnectivityAloneWritesParametersAndMesh)
+{
+    vis_Model* m = plain();
+    Target target;
+    ASSERT_EQ(save(target, m), 0);
+    expectNoReport();
+    // The node and element types are the only associations that hold values.
+    const std::vector<std::string> expected = {"PARAMETER.INT.T", "PARAMETER.HOL.T", "X.N",
+                                               "NODE.TYPE.N",     "ELEM.SIZE.E",     "ELEM.NODE.EL",
+                                               "ELEM.SHAP.E",     "ELEM.MIJK.E",     "ELEM.TYPE.HOL.E",
+                                               "ELEM.TYPE.E"};
+    EXPECT_EQ(target.names(), expected);
+    const auto ints = target.values<int>("PARAMETER.INT.T");
+    ASSERT_EQ(ints.size(), 200u);
+    EXPECT_EQ(ints[0], 6);
+    EXPECT_EQ(ints[1], 2);
+    EXPECT_EQ(ints[2], 3);
+    EXPECT_EQ(ints[10], 0);
+    EXPECT_EQ(target.text("PARAMETER.INT.T", "Description"), "Model Integer Parameters");
+    EXPECT_EQ(target.text("X.N", "Model"), "Mesh");
+    EXPECT_EQ(target.text("X.N", "Contents"), "Position");
+    EXPECT_EQ(target.text("ELEM.NODE.EL", "Structure"), "ElementNode");
+    EXPECT_EQ(target.values<int>("ELEM.NODE.EL"), (std::vector<int>{1, 2, 5, 4, 2, 3, 6, 5}));
+    const auto hol = target.values<int>("PARAMETER.HOL.T");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(hol.data())), "ZPH Model");
+    vis_Model* back = reload(target);
+    int n = 0;
+    vis_ConnectNumber(connectOf(back), 4, &n);
+    EXPECT_EQ(n, 2);
+    end(back);
+    end(m);
+}
+
+TEST_F(LManSaveTest, TwoDimensionsAndPrecisionOptions)
+{
+    struct Row
+    {
+        int dimension, ipre, option, type;
+    } rows[] = {{2, 2, 0, SYS_FLOAT}, {3, 4, 0, SYS_DOUBLE}, {3, 4, 2, SYS_FLOAT}, {3, 2, 4, SYS_DOUBLE},
+                {3, 2, 7, SYS_DOUBLE}};
+    for (const Row& r : rows) {
+        vis_Model* m = plain(r.dimension, r.ipre);
+        Target target;
+        ASSERT_EQ(save(target, m, {{LMAN_SAVEMODELPRECISION, r.option}}), 0);
+        EXPECT_EQ(target.shape("X.N").type, r.type) << r.option;
+        EXPECT_EQ(target.values<int>("PARAMETER.INT.T")[10], r.dimension == 2 ? 3 : 0);
+        end(m);
+    }
+    expectNoReport();
+}
+
+TEST_F(LManSaveTest, AssociationLevelsAndFaceTriples)
+{
+    vis_Model* m = plain();
+    vis_Connect* c = connectOf(m);
+    // Material ids: node 1 three values, node 2 one; node 3 only a later value is not
+    // written at all for a type whose first values are all 0.
+    vis_ConnectSetNodeAssoc(c, 1, 1, 7);
+    vis_ConnectAddNodeAssoc(c, 1, 1, 8);
+    vis_ConnectAddNodeAssoc(c, 1, 1, 9);
+    vis_ConnectSetNodeAssoc(c, 1, 2, 5);
+    // Node type 2 (property ids): node 3 has only a second value.
+    vis_ConnectAddNodeAssoc(c, 2, 3, 0);
+    vis_ConnectAddNodeAssoc(c, 2, 3, 6);
+    // Faces: face 1 of each element carries material 4.
+    vis_ConnectSetElemEntAssoc(c, 1, 3, 1, 1, 4);
+    vis_ConnectSetElemEntAssoc(c, 1, 3, 2, 1, 4);
+    Target target;
+    ASSERT_EQ(save(target, m), 0);
+    expectNoReport();
+    EXPECT_EQ(target.values<int>("MID.N"), (std::vector<int>{7, 5, 0, 0, 0, 0}));
+    // The later levels in the connectivity's own order of node 1's values.
+    int n = 0, all[3] = {};
+    vis_ConnectAllNodeAssoc(c, 1, 1, &n, all);
+    ASSERT_EQ(n, 3);
+    EXPECT_EQ(target.values<int>("MID.N:1"), (std::vector<int>{all[1], 0, 0, 0, 0, 0}));
+    EXPECT_EQ(target.values<int>("MID.N:2"), (std::vector<int>{all[2], 0, 0, 0, 0, 0}));
+    EXPECT_EQ(target.find("MID.N:3"), -1);
+    EXPECT_EQ(target.find("PID.N"), -1);
+    EXPECT_EQ(target.find("PID.N:1"), -1);
+    EXPECT_EQ(target.values<int>("MID.ELEM.FACE.T"), (std::vector<int>{1, 1, 4, 2, 1, 4}));
+    EXPECT_EQ(target.shape("MID.ELEM.FACE.T").columns, 2);
+    EXPECT_EQ(target.text("MID.ELEM.FACE.T", "Model"), "Mesh");
+    end(m);
+}
+
+TEST_F(LManSaveTest, SolutionClassesInTheParameters)
+{
+    vis_Model* m = plain();
+    vsy_List* list = vsy_ListBegin();
+    vis_SProp* first = vis_SPropBegin();
+    vis_SPropDef(first, 1);
+    vis_SPropSetValuei(first, 0, 12);
+    vis_SProp* second = vis_SPropBegin();
+    vis_SPropDef(second, 4);
+    vsy_ListInsert(list, 1, first);
+    vsy_ListInsert(list, 2, second);
+    vis_ModelSetList(m, 2280, list);
+    Target target;
+    ASSERT_EQ(save(target, m), 0);
+    expectNoReport();
+    const auto ints = target.values<int>("PARAMETER.INT.T");
+    EXPECT_EQ(ints[8], 12);
+    EXPECT_EQ(ints[9], 4);
+    EXPECT_EQ(ints[11], 0);
+    EXPECT_EQ(target.shape("SOLN.TYPE.T").length, 2);
+    end(m);
+}
+
+TEST_F(LManSaveTest, WithoutConnectivityOrWritableLibrary)
+{
+    vis_Model* m = vis_ModelBegin();
+    Target target;
+    EXPECT_EQ(save(target, m), SYS_ERROR_NULLOBJECT);
+    expectReport("vdm_LManSaveModel", SYS_ERROR_NULLOBJECT, "Connect object");
+    end(m);
+
+    // The test library is of a type that cannot be written.
+    open();
+    vdm_LManSaveModel(lman, model);
+    expectReport("vdm_LManSaveModel", SYS_ERROR_OPERATION, "Library type not writeable");
+    EXPECT_EQ(vsy_ObjectError(lman), SYS_ERROR_OPERATION);
+}
+
+TEST_F(LManSaveTest, ContentsOfModalResults)
+{
+    Target target;
+    int index = -1;
+    vdm_DataFunDefDataset(target.df, "D.N:1", 3, 3, 1, SYS_FLOAT, &index);
+    vdm_LManSaveContents(target.df, index, 1, 0, nullptr, "", 1);
+    const std::string contents = target.text("D.N:1", "Contents");
+    const std::string tail = " - Buckling mode";
+    ASSERT_GE(contents.size(), tail.size());
+    EXPECT_EQ(contents.substr(contents.size() - tail.size()), tail);
+    EXPECT_EQ(target.text("D.N:1", "Category"), "Buckling");
+    vdm_DataFunDefDataset(target.df, "D.N:2", 3, 3, 1, SYS_FLOAT, &index);
+    vdm_LManSaveContents(target.df, index, 1, 0, nullptr, "", 0);
+    EXPECT_EQ(target.text("D.N:2", "Category"), "<none>");
+    expectNoReport();
+}
+
+TEST_F(LManSaveTest, AStateComesBackAsItWasSaved)
+{
+    vis_Model* m = plain();
+    vis_Connect* c = connectOf(m);
+    Target target;
+    ASSERT_EQ(save(target, m), 0);
+    vis_State* state = vis_StateBegin();
+    vis_StateDef(state, 6, 1, 0, 1);
+    for (int n = 1; n <= 6; ++n) {
+        if (n == 4)
+            continue; // no value: written as the undefined marker
+        const float v[3] = {static_cast<float>(n), 0.5f * n, -1.0f * n};
+        vis_StateSetData(state, n, v);
+    }
+    vis_RProp* rprop = vis_RPropBegin();
+    vis_RPropDef(rprop, 1, 0);
+    vis_RPropSetDatasetName(rprop, "D.N:3");
+    const float time = 1.5f;
+    vis_RPropSetValuefv(rprop, 3, &time);
+    vdm_LMan* l = vdm_LManBegin();
+    vdm_LManSetObject(l, VDM_LMAN_DATAFUN, target.df);
+    vdm_LManSaveState(l, state, rprop);
+    EXPECT_EQ(vsy_ObjectError(l), 0);
+    expectNoReport();
+    EXPECT_EQ(target.shape("D.N:3").length, 18);
+    EXPECT_EQ(target.shape("D.N:3").columns, 6);
+    EXPECT_EQ(target.text("D.N:3", "DataType"), "Vector");
+
+    // Loaded back into a new state: the same values, node 4 without data.
+    vis_State* back = vis_StateBegin();
+    vis_RProp* again = vis_RPropBegin();
+    vis_RPropDef(again, 1, 0);
+    vis_RPropSetDatasetName(again, "D.N:3");
+    vdm_LManLoadState(l, back, again);
+    ASSERT_EQ(vsy_ObjectError(l), 0);
+    for (int n = 1; n <= 6; ++n) {
+        int stat = -1;
+        vis_StateDataStat(back, 1, &n, &stat);
+        EXPECT_EQ(stat, n == 4 ? 0 : 1) << n;
+        if (n == 4)
+            continue;
+        float v[3] = {};
+        vis_StateData(back, 1, &n, v);
+        EXPECT_EQ(v[0], static_cast<float>(n));
+        EXPECT_EQ(v[2], -1.0f * n);
+    }
+    double t = 0;
+    vis_RPropValueDouble(again, 3, &t);
+    EXPECT_EQ(t, 1.5);
+
+    // A result type that is not set, and a state on faces.
+    vis_RProp* none = vis_RPropBegin();
+    vdm_LManSaveState(l, state, none);
+    expectReport("vdm_LManSaveState", SYS_ERROR_ENUM, "Result type= -1");
+    vis_State* faces = vis_StateBegin();
+    vis_StateDef(faces, 2, 3, 0, 0);
+    vdm_LManSaveState(l, faces, rprop);
+    expectReport("vdm_LManSaveState", SYS_ERROR_OPERATION, "Improper state entity type= 3");
+    (void)c;
+    vis_StateEnd(faces);
+    vis_RPropEnd(none);
+    vis_RPropEnd(again);
+    vis_StateEnd(back);
+    vis_RPropEnd(rprop);
+    vis_StateEnd(state);
+    vdm_LManEnd(l);
+    end(m);
+}
+
+} // namespace
