@@ -18,7 +18,11 @@
 #include "kit/manager/vdm_DatasetReadModel.h"
 #include "kit/manager/vdm_LMan.h"
 #include "kit/model/connect/vis_Connect.h"
+#include "kit/model/connect/vis_IdTran.h"
+#include "kit/model/objects/vis_ASurf.h"
+#include "kit/model/objects/vis_GProp.h"
 #include "kit/model/objects/vis_Model.h"
+#include "kit/model/objects/vis_TCurve.h"
 #include "kit/model/objects/vis_Object.h"
 #include "kit/model/objects/vis_SProp.h"
 #include "kit/model/state/vis_RProp.h"
@@ -387,6 +391,100 @@ TEST_F(LManSaveTest, SolutionClassesInTheParameters)
     EXPECT_EQ(ints[9], 4);
     EXPECT_EQ(ints[11], 0);
     EXPECT_EQ(target.shape("SOLN.TYPE.T").length, 2);
+    end(m);
+}
+
+vsy_HashTable* NewTable()
+{
+    vsy_HashTable* t = vsy_HashTableBegin();
+    vsy_HashTableDef(t, 4);
+    return t;
+}
+
+TEST_F(LManSaveTest, SetsCurvesSurfacesAndTheGlobalProperty)
+{
+    vis_Model* m = plain();
+    // A global property without text: three datasets.
+    vis_GProp* gprop = vis_GPropBegin();
+    vis_GPropSetValuei(gprop, 0, 7);
+    vis_ModelSetObject(m, 2674, gprop);
+    // Node sets: 1 empty, 2 {1, 2} named "Top".
+    vsy_HashTable* sets = NewTable();
+    vis_IdTran* empty = vis_IdTranBegin();
+    vis_IdTranDef(empty, 0);
+    vsy_HashTableInsert(sets, 1, empty);
+    vis_IdTran* top = vis_IdTranBegin();
+    vis_IdTranDef(top, 2);
+    vis_IdTranSetId(top, 1, 1);
+    vis_IdTranSetId(top, 2, 2);
+    vis_IdTranSetName(top, "Top");
+    vsy_HashTableInsert(sets, 2, top);
+    vis_ModelSetHashTable(m, 2113, sets);
+    // Curves: a piecewise-linear one of five points and one of another kind.
+    vsy_HashTable* curves = NewTable();
+    vis_TCurve* ramp = vis_TCurveBegin();
+    vis_TCurveDef(ramp, 0, 1);
+    const double x[5] = {0, 1, 2, 3, 4}, y[5] = {0, 1, 4, 9, 16};
+    vis_TCurveSetPWLineardv(ramp, 5, x, y);
+    vis_TCurveSetFactord(ramp, 1, 2.0);
+    vis_TCurveSetId(ramp, 3);
+    vsy_HashTableInsert(curves, 3, ramp);
+    vis_TCurve* other = vis_TCurveBegin();
+    vis_TCurveDef(other, 1, 1);
+    vis_TCurveSetFactord(other, 2, 5.0);
+    vis_TCurveSetId(other, 6);
+    vsy_HashTableInsert(curves, 6, other);
+    vis_ModelSetHashTable(m, 2560, curves);
+    // A sphere.
+    vsy_HashTable* surfaces = NewTable();
+    vis_ASurf* sphere = vis_ASurfBegin();
+    vis_ASurfDef(sphere, VIS_ASURF_SPHERE);
+    const double centre[3] = {1, 2, 3};
+    vis_ASurfSetSpheredv(sphere, centre, 0.5);
+    vsy_HashTableInsert(surfaces, 4, sphere);
+    vis_ModelSetHashTable(m, 2660, surfaces);
+
+    Target target;
+    ASSERT_EQ(save(target, m), 0);
+    expectNoReport();
+    for (const char* name : {"GLOB.T", "GLOB.FLAG.T", "GLOB.INT.T"})
+        EXPECT_GE(target.find(name), 0) << name;
+    EXPECT_EQ(target.find("GLOB.HOL.T"), -1);
+    EXPECT_EQ(target.text("GLOB.T", "Model"), "Global Properties");
+
+    EXPECT_EQ(target.find("SET.NODE.T:1"), -1);
+    EXPECT_EQ(target.values<int>("SET.NODE.T:2"), (std::vector<int>{1, 2}));
+    EXPECT_EQ(target.text("SET.NODE.T:2", "Name"), "Top");
+    EXPECT_EQ(target.text("SET.NODE.T:2", "Description"), "Node Set");
+
+    const auto shape = target.shape("FUNC.T");
+    EXPECT_EQ(shape.rows, 14);
+    EXPECT_EQ(shape.columns, 2);
+    const auto rows = target.values<double>("FUNC.T");
+    ASSERT_EQ(rows.size(), 28u);
+    // The rows in the table's order: the row of curve 6 holds only its factors.
+    const int keys[2] = {static_cast<int>(target.values<int>("FUNC.ID.T")[0]),
+                         static_cast<int>(target.values<int>("FUNC.ID.T")[1])};
+    const int r6 = keys[0] == 6 ? 0 : 1;
+    for (int k = 4; k < 14; ++k)
+        EXPECT_EQ(rows[static_cast<std::size_t>(14 * r6 + k)], 0.0) << k;
+    EXPECT_EQ(rows[static_cast<std::size_t>(14 * r6 + 1)], 5.0);
+    EXPECT_EQ(rows[static_cast<std::size_t>(14 * (1 - r6) + 4 + 5 + 3)], 9.0); // y at x = 3
+
+    EXPECT_EQ(target.values<int>("ASURF.TYPE.T:4"), (std::vector<int>{VIS_ASURF_SPHERE}));
+    EXPECT_EQ(target.values<double>("ASURF.DBL.T:4"), (std::vector<double>{1, 2, 3, 0.5}));
+    EXPECT_EQ(target.find("ASURF.PNTS.T:4"), -1);
+
+    // And everything comes back.
+    vis_Model* back = reload(target);
+    expectNoReport();
+    vsy_HashTable* t = nullptr;
+    vis_ModelGetHashTable(back, 2560, &t);
+    int count = 0;
+    ASSERT_NE(t, nullptr);
+    vsy_HashTableCount(t, &count);
+    EXPECT_EQ(count, 2);
+    end(back);
     end(m);
 }
 
