@@ -590,3 +590,65 @@ TEST_F(LManSaveTest, AStateComesBackAsItWasSaved)
 }
 
 } // namespace
+namespace {
+
+// Groups opened and closed through the interface object, recorded in order ("+name", "-").
+std::vector<std::string> gGroups;
+void RecordOpen(void*, const char* name) { gGroups.push_back(std::string("+") + name); }
+void RecordClose(void*) { gGroups.push_back("-"); }
+
+int Count(const std::vector<std::string>& v, const std::string& what)
+{
+    int n = 0;
+    for (const auto& s : v)
+        n += s == what;
+    return n;
+}
+
+TEST_F(LManSaveTest, CaseGroupsFollowTheOption)
+{
+    load();
+    for (int option : {0, 1}) {
+        Target target;
+        vdm_DataFunSet(target.df, VDM_DATAFUN_OPENGROUP, RecordOpen);
+        vdm_DataFunSet(target.df, VDM_DATAFUN_CLOSEGROUP, RecordClose);
+        gGroups.clear();
+        ASSERT_EQ(save(target, model, {{LMAN_CASEGROUPS, option}}), 0);
+        expectNoReport();
+        // Every group opened is closed again, the model's group last.
+        EXPECT_EQ(Count(gGroups, "-"), static_cast<int>(gGroups.size()) - Count(gGroups, "-"));
+        ASSERT_FALSE(gGroups.empty());
+        EXPECT_EQ(gGroups.front(), "+Model");
+        EXPECT_EQ(gGroups.back(), "-");
+        for (const char* g : {"+Parameters", "+Units", "+Global Properties", "+Coordinate Systems", "+Mesh",
+                              "+Element Data Arrays", "+Node Sets", "+Element Sets", "+Element Entity Sets",
+                              "+Material Properties", "+Element Properties", "+Analytical Surfaces",
+                              "+Solution Properties", "+Function Properties", "+Restraint Cases",
+                              "+Initial Condition Cases", "+Multipoint Constraint Cases", "+Load Cases",
+                              "+Contact Pairs"})
+            EXPECT_EQ(Count(gGroups, g), 1) << g;
+        // Restraint cases 1 and 2, initial conditions 1, constraints 1, loads 1 and 2; never
+        // for contact pairs.
+        EXPECT_EQ(Count(gGroups, "+Case 1"), option ? 4 : 0);
+        EXPECT_EQ(Count(gGroups, "+Case 2"), option ? 2 : 0);
+
+        // The case layouts.
+        EXPECT_GE(target.find("REST.INDEX.T:1"), 0);
+        EXPECT_EQ(target.text("REST.COMP.N:1", "Link.Index"), "REST.INDEX.T:1");
+        EXPECT_EQ(target.shape("REST.COMP.N:1").columns, 12);
+        EXPECT_EQ(target.shape("REST.DISP.N:2").type, SYS_DOUBLECOMPLEX);
+        EXPECT_EQ(target.shape("REST.TID.N:2").length, 2 * target.shape("REST.COMP.N:2").length);
+        // Initial values at every node: no index dataset.
+        EXPECT_EQ(target.find("INIT.DOF.INDX.T:1"), -1);
+        EXPECT_EQ(target.text("INIT.DOF.N:1", "Link.Index"), "<none>");
+        EXPECT_GE(target.find("INIT.DOFDOT.INDX.T:1"), 0);
+        // Constraints of unequal sizes.
+        EXPECT_EQ(target.text("MPC.NODE.T:1", "Link.Size"), "MPC.SIZE.T:1");
+        // Contact pair 1: slave areas over all nodes, two values per ... one per slave node.
+        EXPECT_EQ(target.shape("CONT.SLAV.AREA.N:1").columns, 12);
+        EXPECT_EQ(target.shape("CONT.SLAV.AREA.N:1").length, target.shape("CONT.SLAV.NODE.T:1").length);
+        EXPECT_EQ(target.values<int>("CONT.MAST.ASURF.T:2"), (std::vector<int>{1}));
+    }
+}
+
+} // namespace
