@@ -86,7 +86,23 @@ void Replay(vdm_DataFun* df, vdm_Library* scratch, const Objects& o, const char*
 {
     int count = 0;
     vdm_LibraryGetNumDataset(scratch, &count);
-    for (int i = 0; i < count && lman->ierr == 0; ++i) {
+    // The real-valued stream of a property family leads its group, as stored files have it.
+    std::vector<int> order;
+    for (int i = 0; i < count; ++i) {
+        vdm_Dataset* d = nullptr;
+        vdm_LibraryGetDataset(scratch, i, &d);
+        char dsname[VDM_DATASET_NAME];
+        vdm_DatasetGetName(d, dsname);
+        const bool lead = std::strcmp(dsname, "GLOB.T") == 0 || std::strcmp(dsname, "MATL.T") == 0 ||
+                          std::strcmp(dsname, "PROP.T") == 0 || std::strcmp(dsname, "SOLN.T") == 0;
+        if (lead)
+            order.insert(order.begin(), i);
+        else
+            order.push_back(i);
+    }
+    for (int i : order) {
+        if (lman->ierr)
+            break;
         vdm_Dataset* d = nullptr;
         vdm_LibraryGetDataset(scratch, i, &d);
         char dsname[VDM_DATASET_NAME];

@@ -3,6 +3,7 @@
 // objects published; the layouts of the model savers; saving and loading a state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -605,6 +606,31 @@ int Count(const std::vector<std::string>& v, const std::string& what)
     return n;
 }
 
+// The library's flag as its error slot gives it: one refusal, then none.
+int gRefusals = 0;
+int RefuseOnce(void*) { return gRefusals-- == 1 ? SYS_ERROR_FILE : 0; }
+
+TEST_F(LManSaveTest, ARefusedDatasetEndsTheSaveWithTheLibrarysError)
+{
+    load();
+    Target full;
+    ASSERT_EQ(save(full, model), 0);
+    Target target;
+    vdm_DataFunSet(target.df, VDM_DATAFUN_ERROR, RefuseOnce);
+    gRefusals = 2; // the first read clears what came before the save
+    EXPECT_EQ(save(target, model), SYS_ERROR_FILE);
+    EXPECT_LT(target.names().size(), full.names().size());
+    // The property families lead with their real-valued stream.
+    const auto names = full.names();
+    for (const char* pair : {"GLOB.T GLOB.FLAG.T", "MATL.T MATL.FLAG.T", "PROP.T PROP.FLAG.T", "SOLN.T SOLN.FLAG.T"}) {
+        const std::string text(pair);
+        const std::string a = text.substr(0, text.find(' ')), b = text.substr(text.find(' ') + 1);
+        const auto ia = std::find(names.begin(), names.end(), a), ib = std::find(names.begin(), names.end(), b);
+        ASSERT_NE(ia, names.end()) << a;
+        EXPECT_EQ(ib - ia, 1) << a;
+    }
+}
+
 TEST_F(LManSaveTest, CaseGroupsFollowTheOption)
 {
     load();
@@ -644,7 +670,7 @@ TEST_F(LManSaveTest, CaseGroupsFollowTheOption)
         EXPECT_GE(target.find("INIT.DOFDOT.INDX.T:1"), 0);
         // Constraints of unequal sizes.
         EXPECT_EQ(target.text("MPC.NODE.T:1", "Link.Size"), "MPC.SIZE.T:1");
-        // Contact pair 1: slave areas over all nodes, two values per ... one per slave node.
+        // Contact pair 1: slave areas with all nodes as entities, one value per slave node.
         EXPECT_EQ(target.shape("CONT.SLAV.AREA.N:1").columns, 12);
         EXPECT_EQ(target.shape("CONT.SLAV.AREA.N:1").length, target.shape("CONT.SLAV.NODE.T:1").length);
         EXPECT_EQ(target.values<int>("CONT.MAST.ASURF.T:2"), (std::vector<int>{1}));
