@@ -631,6 +631,89 @@ TEST_F(LManSaveTest, ARefusedDatasetEndsTheSaveWithTheLibrarysError)
     }
 }
 
+TEST_F(LManSaveTest, AComplexModalStateWithItsIndex)
+{
+    vis_Model* m = plain();
+    Target target;
+    ASSERT_EQ(save(target, m), 0);
+    vis_State* state = vis_StateBegin();
+    vis_StateDef(state, 6, 1, 0, 0);
+    vis_StateSetComplexMode(state, 5);
+    for (int n : {2, 5}) {
+        const float v[2] = {static_cast<float>(n), -0.5f * n}; // real, imaginary
+        vis_StateSetData(state, n, v);
+    }
+    vis_RProp* rprop = vis_RPropBegin();
+    vis_RPropDef(rprop, 1, 0);
+    vis_RPropSetDatasetName(rprop, "TEMP.N:3");
+    rprop->ids[1] = 2;
+    char name[64];
+    int link = -1, category = -1;
+    for (int t = 0; t < VIS_RPROP_NVALUE; ++t) {
+        vis_RPropValueName(rprop, t, name);
+        if (std::string(name) == "Link.Index")
+            link = t;
+        if (std::string(name) == "Category")
+            category = t;
+    }
+    ASSERT_GE(link, 0);
+    ASSERT_GE(category, 0);
+    vis_RProp* plainprop = vis_RPropBegin();
+    vis_RPropDef(plainprop, 1, 0);
+    vis_RPropSetDatasetName(plainprop, "TEMP.N:3");
+    plainprop->ids[1] = 2;
+    vis_RPropSetValuec(plainprop, link, "INDX.NODE.T:1");
+    vis_RPropSetValuec(plainprop, category, "Vibration");
+    vdm_DataFunSet(target.df, VDM_DATAFUN_OPENGROUP, RecordOpen);
+    vdm_DataFunSet(target.df, VDM_DATAFUN_CLOSEGROUP, RecordClose);
+    gGroups.clear();
+    vdm_LMan* l = vdm_LManBegin();
+    vdm_LManSetObject(l, VDM_LMAN_DATAFUN, target.df);
+    vdm_LManSetParami(l, LMAN_STATEGROUPS, 2);
+    vdm_LManSetParami(l, LMAN_SAVESTATEPRECISION, 4);
+    vdm_LManSaveState(l, state, plainprop);
+    EXPECT_EQ(vsy_ObjectError(l), 0);
+    expectNoReport();
+    EXPECT_EQ(gGroups, (std::vector<std::string>{"+Results", "+Case 3", "+Mode 2", "-", "-", "-"}));
+    const auto shape = target.shape("TEMP.N:3");
+    EXPECT_EQ(shape.type, SYS_DOUBLECOMPLEX);
+    EXPECT_EQ(shape.length, 2);
+    EXPECT_EQ(shape.columns, 2);
+    EXPECT_EQ(target.values<double>("TEMP.N:3"), (std::vector<double>{2, -1, 5, -2.5}));
+    EXPECT_EQ(target.values<int>("INDX.NODE.T:1"), (std::vector<int>{2, 5}));
+    EXPECT_EQ(target.text("TEMP.N:3", "Complex"), "RealImaginary");
+    EXPECT_EQ(target.text("TEMP.N:3", "Category"), "Vibration");
+    EXPECT_EQ(target.text("TEMP.N:3", "Link.Index"), "INDX.NODE.T:1");
+    EXPECT_EQ(target.text("TEMP.N:3", "DataType"), "Scalar");
+
+    // Back: the two nodes with their pairs.
+    vis_State* back = vis_StateBegin();
+    vis_RProp* again = vis_RPropBegin();
+    vis_RPropDef(again, 1, 0);
+    vis_RPropSetDatasetName(again, "TEMP.N:3");
+    vdm_LManLoadState(l, back, again);
+    expectNoReport();
+    EXPECT_EQ(vsy_ObjectError(l), 0);
+    vis_StateSetComplexMode(back, 5);
+    for (int n = 1; n <= 6; ++n) {
+        int stat = -1;
+        vis_StateDataStat(back, 1, &n, &stat);
+        EXPECT_EQ(stat, n == 2 || n == 5 ? 1 : 0) << n;
+    }
+    int n = 5;
+    double v[2] = {};
+    vis_StateDatadv(back, 1, &n, v);
+    EXPECT_EQ(v[0], 5.0);
+    EXPECT_EQ(v[1], -2.5);
+    vis_RPropEnd(again);
+    vis_StateEnd(back);
+    vis_RPropEnd(plainprop);
+    vis_RPropEnd(rprop);
+    vis_StateEnd(state);
+    vdm_LManEnd(l);
+    end(m);
+}
+
 TEST_F(LManSaveTest, CaseGroupsFollowTheOption)
 {
     load();
