@@ -389,7 +389,6 @@ void vdm_LManSaveState(vdm_LMan* lman, vis_State* state, vis_RProp* rprop)
     const bool modal = groups >= 2 && (std::strcmp(category, "Buckling") == 0 ||
                                        std::strcmp(category, "Vibration") == 0 ||
                                        std::strcmp(category, "RigidMode") == 0);
-    vdm_LManSaveGroupCase(df, 0, 0);
     if (modal) {
         char mode[64];
         vsy_StringFormat(mode, sizeof mode, "Mode %d", id2);
