@@ -5,7 +5,9 @@
 // eighth of it) of Marc type 7 written as a binary post file of records (".t16", one record
 // per element and per node, as Marc writes them), as a binary stream of the other byte order
 // and as a formatted post file (".t19", 13-column fields with 'D' exponents), each with a
-// node set and an element set of every tenth entity and a few increment headers. For each
+// node set and an element set of every tenth entity and a few increments, the first two with
+// results: the von Mises stress at the eight points of every element (extrapolated to the
+// nodes when read) and the displacements and rotations of every node. For each
 // (bench/BenchDeck.h): the library's open (the scan of every block: the model header, the
 // element and node blocks, the sets, the model's datasets) and the reads of every dataset,
 // with the kit's peak memory; and the file converted to a .qelm by the converter's own entry,
@@ -170,7 +172,11 @@ bool Write(const Block& b, const std::string& path, int form, bool swap)
     w.Flush();
     w.Header(50200, "model header");
     for (int k = 0; k < 30; ++k)
-        w.Int(k == 1 ? b.nodes() : k == 2 ? b.elements() : k == 4 ? 8 : k == 8 ? 3 : k == 9 ? 8 : k == 13 ? 13 : 0);
+        w.Int(k == 0 ? 1 : k == 1 ? b.nodes() : k == 2 ? b.elements() : k == 4 ? 8 : k == 8 ? 3 : k == 9 ? 8 : k == 13 ? 13 : 0);
+    w.Flush();
+    w.Header(50600, "post codes");
+    w.Int(17);
+    w.Chars("von Mises", 24);
     w.Flush();
     w.Header(50700, "elements");
     int e = 0;
@@ -211,10 +217,42 @@ bool Write(const Block& b, const std::string& path, int form, bool swap)
         w.Flush();
     }
     for (int inc = 0; inc < kIncrements; ++inc) {
+        const bool results = inc < kIncrements - 1;
         w.Header(51701, "increment");
         for (int k = 0; k < 12; ++k)
-            w.Int(k == 1 ? inc : 0);
+            w.Int(k == 1 ? inc : k == 3 && results ? 101 : k == 4 && results ? 2 : 0);
         w.Flush();
+        w.Header(51800, "time");
+        for (int k = 0; k < 6; ++k)
+            w.Float(k == 0 ? static_cast<float>(inc + 1) : 0.0f);
+        w.Flush();
+        if (!results)
+            continue;
+        w.Header(52300, "element results");
+        for (int el = 1; el <= b.elements(); ++el)
+            for (int r = 0; r < 8; ++r) {
+                w.Float(static_cast<float>(el % 97) + 0.125f * static_cast<float>(r));
+                w.Flush();
+            }
+        w.Header(52400, "nodal results");
+        w.Int(2);
+        w.Int(0);
+        w.Flush();
+        for (int code = 1; code <= 2; ++code) {
+            w.Chars(code == 1 ? "Displacement" : "Rotation", 48);
+            w.Flush();
+            for (int k = 0; k < 12; ++k)
+                w.Int(k == 0 ? code : k == 3 ? 3 : k == 6 ? -1 : 0);
+            w.Flush();
+            for (int node = 1; node <= b.nodes(); ++node) {
+                float x[3];
+                b.xyz(node, x);
+                w.Float(0.01f * x[0] * static_cast<float>(code));
+                w.Float(0.0f);
+                w.Float(-0.01f * x[2]);
+                w.Flush();
+            }
+        }
     }
     return std::fclose(w.f) == 0;
 }

@@ -3,7 +3,8 @@
 // over several files, "1job.t16", "2job.t16", ...); the job is opened, every dataset of the
 // library and of each remesh section read, and the first file goes through the whole
 // conversion. The first byte of the input picks the options (double coordinates,
-// integration-point datasets) and the fill mode.
+// integration-point datasets, complex results as one, fixed extrapolation factors) and the
+// fill mode.
 #include "fuzz/FuzzSupport.h"
 
 #include "kit/datasets/vdm_DataFun.h"
@@ -61,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const vsy_ErrorHandler previous = vsy_ErrorGetHandler();
     vsy_ErrorSetHandler(Silent);
-    const int options = ((pick & 1) ? VDM_MARCLIB_OPT_DOUBLE : 0) | ((pick & 2) ? VDM_MARCLIB_OPT_POINTS : 0);
+    const int options = ((pick & 1) ? VDM_MARCLIB_OPT_DOUBLE : 0) | ((pick & 2) ? VDM_MARCLIB_OPT_POINTS : 0) |
+                        ((pick & 8) ? VDM_MARCLIB_OPT_COMPLEX : 0) | ((pick & 16) ? VDM_MARCLIB_OPT_NODALSTRESS : 0);
     ReadAll(fuzz::scratchPath("job.t16"), options, (pick & 4) ? 0 : 1);
     vsy_ErrorSetHandler(previous);
     fuzz::convert(fuzz::scratchPath("job.t16"));

@@ -312,6 +312,32 @@ section-assignment "RIGHT" section="Section LAMINATE"
 # assignments of instances and of the root assembly, beam and material orientations, surfaces of
 # instances and of the assembly, an analytic surface with each segment kind, generated set names
 # and a datum system named like a node set.
+# Steps with the results the bridge lists: a template step of several frames, joined outputs,
+# a complex field, a buckling frame, and history outputs at a node, an integration point and the
+# whole model (a complex one among them).
+ODB_RESULTS_TAIL = b'''step "Step-2" procedure="*BUCKLE" description="Buckling"
+frame description="Mode 1: EigenValue = 1.25E+01" value=1 increment=1
+field "UR" type=VECTOR
+location position=NODAL
+block position=NODAL instance="PART-1-1" values=2 width=3
+node-labels 1 2
+data 0 0 1  0 0 2
+frame description="Mode 2: EigenValue = 2.5E+01" value=2 increment=2
+field "EV" type=VECTOR complex=yes
+location position=NODAL
+block position=NODAL instance="PART-1-1" values=1 width=3
+node-labels 3
+data 1 2 3
+conjugate-data 4 5 6
+history-region "Node PART-1-1.1" position=NODAL instance="PART-1-1" node=1
+history-output "U2" points=3 0 0 0.5 1 1 2
+history-output "UR3" points=2 conjugate=yes 0 0 1 3 0 1 1 2
+history-region "Element PART-1-1.1 Int Point 1" position=INTEGRATION_POINT instance="PART-1-1" element=1 integration-point=1 section-point=2
+history-output "S11" points=3 0 0 0.5 1 1 2
+history-region "Assembly" position=WHOLE_MODEL
+history-output "ALLKE" points=3 0 0 0.5 10 1 20
+'''
+
 ODB_SETS = b'''QUENDOR-ODB-FIXTURE 1
 database title="Sets" version="Abaqus/Standard release 2024" creation-time="Mon Dec 14 09:26:14 2026"
 instance "PART-1"
@@ -611,6 +637,99 @@ def unv_text():
     return ('\n'.join(lines) + '\n').encode()
 
 
+def unv_props_text():
+    """A text universal file of the auxiliary datasets: property tables (2437) with unset
+    values, an old thickness (731), beam sections (776), a material (1710), load sets (790)
+    of every listed kind, restraint sets (791), symmetry groups (2490), the analysis kind
+    (2491) and thermal groups (4001, 4004), over a hexahedron, a shell and two beams."""
+    def i10(*v):
+        return ''.join('%10d' % x for x in v)
+
+    def e13(*v):
+        return ''.join('%13.5E' % x for x in v)
+
+    def e25(*v):
+        return ''.join('%25.16E' % x for x in v)
+
+    def dataset(number, records):
+        return ['    -1', '%6d' % number] + records + ['    -1']
+
+    xyz = [(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0), (0, 0, 1), (1, 0, 1), (1, 1, 1), (0, 1, 1), (2, 0, 0)]
+    nodes = []
+    for k, x in enumerate(xyz):
+        nodes += [i10(k + 1, 1, 1, 11), e25(*x)]
+    lines = dataset(2411, nodes)
+    lines += dataset(2412, [i10(1, 115, 1, 3, 7, 8), i10(1, 2, 3, 4, 5, 6, 7, 8), i10(2, 94, 5, 3, 7, 4),
+                            i10(1, 2, 3, 4), i10(3, 21, 7, 0, 7, 2), i10(0, 11, 11), i10(1, 9),
+                            i10(4, 21, 7, 0, 7, 2), i10(0, 12, 12), i10(2, 9)])
+    lines += dataset(2437, [i10(5, 90, 2), 'Plate', i10(1, 2, 4), e13(2, 1e-35, 0, 3), i10(52, 2, 2), e13(0.25, 0.75),
+                            i10(7, 21, 2), 'Beam', i10(23, 2, 1), e13(4.5), i10(57, 2, 6), e13(1, 2, 3, 4, 5),
+                            e13(6), i10(1, 40, 1), 'Solid', i10(999, 1, 9), i10(*range(8)), i10(9)])
+    lines += dataset(731, [i10(6, 90, 1), 'skipped', '  0.5 0.5 0.25 0.0'])
+    beams = []
+    for number, kind in ((11, 1), (12, 3), (13, 9)):
+        beams += [i10(number, kind, 0), 'Section', ' 0.5 0.2 0 0 0 0', ' 0 0 0 0', ' 10 11 12 13 14 15',
+                  ' 20 21 22 23 24 25', ' 0 0 0 0 0 0'] + ['skipped'] * 6
+    lines += dataset(776, beams)
+    material = ['h1', 'h2', 'h3', '%10d%-40s' % (3, '  Steel'), '         1', 'b1', '         0', '         1', 'b3',
+                '         1', 'b4a', 'b4b', '         1', 'b5', 'one', '         1', 'g1', 'g2', '         1', 'm1',
+                'f1', 'f2', 'f3', 'f4', 'one', i10(2), 'one']
+    for name, values in (('MODULUS OF ELASTICITY', [210000]), ('ROW 2 MATERIAL PROPERTY MATRIX', [1, 2, 3, 4, 5])):
+        material += [name, 'l1', 'l2', i10(0), 'l3', 'l4']
+        if len(values) > 1:
+            material += [i10(1), 'k1', 'k2']
+        material += ['CONSTANT'] + [e25(*values[k:k + 3]) for k in range(0, len(values), 3)] + ['-----']
+    material += ['after', '-----', '=====', 'last']
+    lines += dataset(1710, material)
+
+    def load(number, kind, records):
+        return dataset(790, [i10(number, kind), 'Load set'] + records)
+
+    lines += load(1, 1, [i10(1, 0) + ' 1 1 1 0 0 0', e25(1, 2, 3), e25(0, 0, 0), 'skip'])
+    lines += load(1, 2, [i10(0, 1, 4, 0), e25(10), 'skip', i10(0, 1, 9, 0), e25(10), 'skip'])
+    lines += load(1, 4, [i10(0, 2, 1, 0), e25(1, 2), e25(0, 0), e25(0, 0), e25(1, 0), 'skip'])
+    lines += load(2, 5, [i10(0, 2, 2, 0), e25(1, 2), 'skip'])
+    lines += load(2, 6, [i10(3, 0) + e25(20.5) + i10(0)])
+    lines += load(2, 7, [i10(0, 2, 3, 0), e25(1, 2), e25(3, 4), 'skip'])
+    lines += load(2, 9, [i10(0, 1, 2, 0), e25(1), e25(2), 'skip'])
+    lines += load(2, 12, [e25(1, 2, 3), e25(0, 0, 1), e25(0, 0, 0), e25(0, 0, 0), e25(0, 0, 0)])
+    lines += load(2, 14, [i10(3, 0, 0), i10(0, 0, 0, 0), e25(1, 0, 0), e25(0, 1, 0)])
+    lines += load(3, 99, ['unlisted'])
+    lines += dataset(791, [i10(1, 1), 'Fixed', i10(1, 0) + ' 0 0 0 0 0 0 1 0 0', e25(0, 0, 0), e25(0, 0, 0),
+                           i10(2, 0) + ' 1 0 0 0 0 0 0 0 0'])
+    lines += dataset(791, [i10(2, 2), 'Temperature', i10(4, 0, 2), e25(10, 20)])
+    lines += dataset(2490, [i10(4), i10(0), i10(1, 2, 2), i10(1, 2)])
+    lines += dataset(2491, [i10(2), 'skipped'])
+    lines += dataset(4001, ['Streams', i10(1), i10(21, 1, 2, 1, 2, 3, 4, 0), i10(*[0] * 8), e13(1.5, 0, 0, 0, 0, 0),
+                            e13(*[0] * 6), i10(1), i10(1, 2), i10(0)])
+    lines += dataset(4004, ['Voids', i10(1), i10(31, 4, 1, 6, 0, 0, 0, 0), i10(*[0] * 8), e13(0.5, 0, 0, 0, 0, 0),
+                            e13(*[0] * 6), i10(2), i10(0)])
+    return ('\n'.join(lines) + '\n').encode()
+
+
+def unv_props_binary(order):
+    """A binary universal file of the auxiliary datasets with a binary layout: symmetry
+    groups (2490), the analysis kind (2491) and thermal groups (4001, 4003), and a property
+    table (2437) read as text lines, over a shell quadrilateral and triangle."""
+    def i32(*values):
+        return struct.pack(order + '%di' % len(values), *values)
+
+    def f64(*values):
+        return struct.pack(order + '%dd' % len(values), *values)
+
+    def dataset(number, record):
+        return i32(-1) + struct.pack(order + 'q', len(record)) + i32(number) + record
+
+    nodes = b''.join(i32(k, 1, 1, 11) + f64(k % 2, k // 2, 0) for k in range(1, 5)) + i32(-1)
+    elements = i32(1, 94, 5, 0, 7, 4, 1, 2, 4, 3, 2, 91, 5, 0, 7, 3, 1, 2, 4, -1)
+    table = b'%10d%10d%10d\nPlate\n%10d%10d%10d\n  5.00000E-01\n' % (5, 90, 1, 1, 2, 1)
+    zones = b'Zones'.ljust(80) + i32(1, 41, 2, 5, *[0] * 13) + f64(3.5, *[0] * 11) + i32(1, 2)
+    streams = b'Streams'.ljust(80) + i32(1, 41, 1, 2, *[0] * 13) + f64(3.5, *[0] * 11) + i32(1) + i32(3, 4)
+    return (b'BUN ' + i32(1, 0, 0) + dataset(2411, nodes) + dataset(2412, elements) + dataset(2437, table) +
+            dataset(2490, i32(7, 0, 10, 20, 2, 1, 2, -1)) + dataset(2491, i32(3, 0)) + dataset(4003, zones) +
+            dataset(4001, streams))
+
+
 def unv_binary(order):
     """A binary universal file: nodes (2411), a hexahedron and a beam (2412), a group (2467)."""
     def i32(*values):
@@ -719,6 +838,40 @@ def marc_remesh():
         blocks.append((50800, [x for n in range(1, 9) for x in ([n], [float(n), float(section), 0.])]))
         if section < 2:
             blocks.append((51701, [[1, section + 1] + [0] * 10]))
+    return blocks
+
+
+def marc_results():
+    """A job with results: layered stress codes, a user variable and a rotation angle; two
+    increments of element results, nodal displacements with rotations, a complex velocity
+    and body positions."""
+    cube = [(0., 0., 0.), (1., 0., 0.), (1., 1., 0.), (0., 1., 0.), (0., 0., 1.), (1., 0., 1.), (1., 1., 1.),
+            (0., 1., 1.), (2., 0., 0.), (3., 0., 0.), (3., 1., 0.), (2., 1., 0.)]
+    codes = [1011, 1012, 2011, 2012, 17, -2, 691, 692, 693, 694, 695, 696]
+    nodes = []
+    for k, x in enumerate(cube):
+        nodes += [[k + 1], list(x)]
+    blocks = [
+        (50100, [[('Results', 70)]]),
+        marc_header(12, 3, 8, bodies=1, codes=len(codes)),
+        (50600, [[c, ('code', 24)] for c in codes]),
+        (50700, [[1, 7, 8, 1, 2, 3, 4, 5, 6, 7, 8], [2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0],
+                 [3, 11, 4, 9, 10, 11, 12, 0, 0, 0, 0]]),
+        (50800, nodes),
+        (51400, [[1, 1, 0, 0], [('TOOL', 24)], [0., 0., 0., 0., 0., 0.]]),
+    ]
+    for inc in range(2):
+        blocks += [(51600, [[('increment', 70)]]),
+                   (51701, [[0, inc, 0, 101, 3, 0, 4 * inc, 0, 0, 0, 0, 0]]),
+                   (51800, [[0.5 + inc, 0.25, 1., 0., 0., 0.]]),
+                   (52200, [[float(k) for k in range(36)]]),
+                   (52300, [[float(100 * e + 10 * r + c) for c in range(len(codes))]
+                            for e in range(3) for r in range(8)])]
+        nodal = [[3, 0]]
+        for code, kind in ((1, 0), (2, 0), (28, 4)):
+            nodal += [[('quantity', 48)], [code, 0, 0, 3, 0, kind, -1, 0, 0, 0, 0, 0]]
+            nodal += [[float(n + code), 0.5, -1.] for n in range(12 * (2 if kind else 1))]
+        blocks.append((52400, nodal))
     return blocks
 
 
@@ -1211,6 +1364,66 @@ def ensight_geometry(order, fortran):
     return out
 
 
+def op2_file(blocks, ws=4, order='<', label=b'XXXXXXXX', version=None, labelled=True):
+    """An OUTPUT2 file: (name, records) blocks, each record a list of pieces of integer words
+    (or 4-byte texts), written in words of ws bytes in the given byte order."""
+    out = bytearray()
+
+    def word(w):
+        if isinstance(w, bytes):
+            return w[:4].ljust(4) + (b'    ' if ws == 8 else b'')
+        return struct.pack(order + ('i' if ws == 4 else 'q'), w)
+
+    def record(words):
+        data = b''.join(word(w) for w in words)
+        out.extend(struct.pack(order + 'i', len(data)) + data + struct.pack(order + 'i', len(data)))
+
+    def key(k):
+        record([k])
+
+    def name(text):
+        text = (text.encode() if isinstance(text, str) else text).ljust(8)
+        return [text[:4], text[4:8]]
+
+    if labelled:
+        key(3); record([14, 12, 26])
+        key(7); record([b'NAST', b'RAN ', b'FORT', b' TAP', b'E ID', b' COD', b'E - '])
+        key(2); record(name(label))
+        if version:
+            key(3); record(version)
+        key(-1); key(0)
+    for block, records in blocks:
+        key(2); record(name(block)); key(-1)
+        key(7); record([101, 1, 2, 3, 4, 5, 6])
+        key(-2); key(1); record([0])
+        header = name(block) + [7, 0]
+        key(len(header)); record(header); key(-3)
+        number = -4
+        for pieces in records:
+            key(1); record([0])
+            for piece in pieces:
+                key(len(piece)); record(piece)
+            key(number)
+            number -= 1
+        key(1); record([0]); key(0)
+    key(0)
+    return bytes(out)
+
+
+def op2_seeds():
+    table = [[list(range(1, 147))], [list(range(10)), list(range(5))]]
+    model = [('GEOM1', [[[4501, 45, 1], [1, 0, 0]]]), ('GEOM2', [[[5408, 54, 261]]])]
+    return [('labelled', op2_file(model + [('OUGV1', table), ('OES1X1', table)])),
+            ('big-endian', op2_file(model + [('OUGV1', table)], order='>')),
+            ('wide', op2_file(model + [('OEF1X', table)], ws=8)),
+            ('unlabelled', op2_file([('PVT0', [[[1, 2, 3]]])] + model, labelled=False)),
+            ('table-first', op2_file([('OUGV1', table)] + model + [('OES2', table)], label=b'NX2019.2')),
+            ('version', op2_file(model, version=[b'  12', b'   0', b'   1'])),
+            ('superelements', op2_file([('GEOM1S', [[[1]]]), ('OUGV1', table), ('GEOM1S', [[[1]]]),
+                                        ('OUGV1', table), ('GPLS', [[[2]]]), ('GEOM1S', [[[3]]])],
+                                       label=b'NX8.5'))]
+
+
 def tecplot_file(version, zones, names=('X', 'Y', 'Z', 'P'), order='<'):
     """A binary Tecplot file of the version: zones are dicts of 'type' (0 ordered, 5 brick,
     7 polyhedron), 'ijk' or 'points'/'elems'/'faces'/'facenodes', 'values' (per variable),
@@ -1286,6 +1499,46 @@ def tecplot_file(version, zones, names=('X', 'Y', 'Z', 'P'), order='<'):
         base = 1 if version < 105 and z['type'] in (1, 2, 3, 4, 5) else 0
         out += b''.join(i(c + base) for c in z.get('conn', []))
     return out
+
+
+def plot3d_seeds():
+    """Generated PLOT3D grid and solution pairs of the encodings the samples lack: records
+    with 4- and 8-byte markers in the other byte order, text and list text, a single
+    two-dimensional block with blanking values, and an unstructured block."""
+    def words(order, values):
+        return struct.pack(order + '%di' % len(values), *values)
+
+    def reals(order, values, size):
+        return struct.pack(order + '%d%s' % (len(values), 'f' if size == 4 else 'd'), *values)
+
+    def record(order, payload, marker):
+        m = struct.pack(order + 'i', len(payload)) + b'\0' * (marker - 4)
+        return m + payload + m
+
+    blocks = [(3, 2, 2), (2, 2, 2)]
+    points = [a * b * c for a, b, c in blocks]
+    seeds = []
+    for name, order, marker, size in (('rec4-big', '>', 4, 4), ('rec8-double', '<', 8, 8)):
+        grid = record(order, words(order, [len(blocks)]), marker)
+        grid += record(order, words(order, [d for b in blocks for d in b]), marker)
+        q = grid
+        for b, m in enumerate(points):
+            grid += record(order, reals(order, [float(p + b) for p in range(3 * m)], size), marker)
+            q += record(order, reals(order, [0.5, 1.0, 1e6, 0.0], size), marker)
+            q += record(order, reals(order, [float(p) for p in range(5 * m)], size), marker)
+        seeds.append((name, grid + SEPARATOR + q))
+    text = b'2\n3 2 2 2 2 2\n' + b' '.join(b'%d.5' % p for p in range(3 * 12 + 3 * 8)) + b'\n'
+    qtext = b'2\n3 2 2 2 2 2\n0.5 1 1e6 0\n' + b' '.join(b'%d.0' % p for p in range(60)) + \
+        b'\n0.5 1 1e6 0\n' + b' '.join(b'%d.0E+00' % p for p in range(40)) + b'\n'
+    seeds.append(('text', text + SEPARATOR + qtext))
+    seeds.append(('list', text.replace(b' ', b',').replace(b'0.5,1.5', b'2*0.5') + SEPARATOR +
+                  qtext.replace(b' ', b', ')))
+    blank = words('<', [3, 2]) + reals('<', [float(p) for p in range(12)], 4) + words('<', [1, 1, 0, 1, 1, 1])
+    qblank = words('<', [3, 2]) + reals('<', [0.5, 1, 1e6, 0] + [float(p) for p in range(24)], 4)
+    seeds.append(('blank-2d', blank + SEPARATOR + qblank))
+    seeds.append(('unstructured', b'2\n5 2 1\n3 1 0\n0 1 0 0 2\n0 0 1 0 2\n0 0 0 1 2\n1 2 3 1 3 4\n7 8\n'
+                  b'1 2 3 5\n5 6 5\n0 0 1\n0 0 0\n1 2 3\n9\n'))
+    return seeds
 
 
 def tecplot_seeds():
@@ -1503,6 +1756,7 @@ def main():
     write(out + '/vdmodb', 'cylinder.odb', ODB_SETS.replace(b'type=REVOLUTION', b'type=CYLINDER'))
     for name, data in odd_codes:
         write(out + '/vdmodb', name, data)
+    write(out + '/vdmodb', 'results.odb', example + ODB_RESULTS_TAIL)
 
     for name, data in cgns_seeds().items():
         write(out + '/cgns', name + '.prog', data)
@@ -1999,6 +2253,9 @@ def main():
         if name.lower().endswith('.unv'):
             write(out + '/unv', name, read(os.path.join(ideas, name)))
     write(out + '/unv', 'old-datasets.unv', unv_text())
+    write(out + '/unv', 'properties.unv', unv_props_text())
+    write(out + '/unv', 'properties-little.unv', unv_props_binary('<'))
+    write(out + '/unv', 'properties-big.unv', unv_props_binary('>'))
 
     # FEMAP neutral files: the samples (the larger cut to a seed's size) and generated files
     # of every block the library reads, before and after the list-flag change of 11.2.
@@ -2022,6 +2279,8 @@ def main():
     write(out + '/marc', 'job-double.t16', b'\x03' + marc_post(marc_job(), 'records'))
     write(out + '/marc', 'remesh.t16', b'\x00' + marc_post(marc_remesh(), 'records', '>'))
     write(out + '/marc', 'split.t16', b'\x00' + marc_split())
+    write(out + '/marc', 'results.t16', b'\x02' + marc_post(marc_results(), 'records'))
+    write(out + '/marc', 'results.t19', b'\x18' + marc_post(marc_results(), 'text'))
 
     for magic, version in ((101491, 1), (31601, 2), (82610, 4), (32411, 5)):
         for swap in (False, True):
@@ -2080,6 +2339,28 @@ def main():
         write(out + '/tecplot', name, read(os.path.join(tecplot, name))[:MAX_SEED_BYTES])
     for name, data in tecplot_seeds():
         write(out + '/tecplot', name + '.plt', data)
+
+    # Nastran OUTPUT2 files: the samples (cut to their start) and generated files of the
+    # framings and block orders they lack.
+    nastran = os.path.join(testdata, 'nastran')
+    for name in sorted(os.listdir(nastran)) if os.path.isdir(nastran) else []:
+        if name.endswith('.op2'):
+            write(out + '/op2', name, read(os.path.join(nastran, name))[:MAX_SEED_BYTES])
+    for name, data in op2_seeds():
+        write(out + '/op2', name + '.op2', data)
+    # PLOT3D pairs: each sample grid with its solution (cut to what the seed size allows),
+    # and generated pairs of the encodings the samples lack.
+    plot3d = os.path.join(testdata, 'plot3d')
+    for name in sorted(os.listdir(plot3d)) if os.path.isdir(plot3d) else []:
+        if not name.endswith('.xyz'):
+            continue
+        grid = read(os.path.join(plot3d, name))
+        qpath = os.path.join(plot3d, name[:-4] + '.q')
+        q = read(qpath) if os.path.isfile(qpath) else b''
+        pair = grid + SEPARATOR + q
+        write(out + '/plot3d', name[:-4], pair[:MAX_SEED_BYTES])
+    for name, data in plot3d_seeds():
+        write(out + '/plot3d', name, data)
 
     # EnSight cases: named files, the case file first, then the files it names, each cut to
     # its start; and generated cases and data files of the forms the samples lack.

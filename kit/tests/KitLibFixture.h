@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -88,9 +89,10 @@ protected:
     }
     // The values of a dataset as T (the dataset's own value size), read through the
     // interface; empty when there is no such dataset.
-    template <typename T> std::vector<T> values(const std::string& name)
+    template <typename T> std::vector<T> values(const std::string& name) { return valuesAt<T>(datasetIndex(name), name); }
+    // The same by index (empty for -1); the name labels a failure.
+    template <typename T> std::vector<T> valuesAt(int index, const std::string& name)
     {
-        const int index = datasetIndex(name);
         if (index < 0)
             return {};
         char dsname[256];
@@ -102,10 +104,14 @@ protected:
         EXPECT_EQ(vdm_DataFunError(m_df), 0) << name;
         return out;
     }
-    // A text attribute of a dataset ("" when absent).
+    // A text attribute of a dataset ("" when absent); a float attribute as std::to_string
+    // prints its first value.
     std::string attribute(const std::string& dataset, const std::string& name)
     {
-        const int index = datasetIndex(dataset);
+        return attributeAt(datasetIndex(dataset), name);
+    }
+    std::string attributeAt(int index, const std::string& name)
+    {
         vdm_Library* library = nullptr;
         vdm_DataFunGetLibrary(m_df, &library);
         int count = 0;
@@ -116,8 +122,13 @@ protected:
             vdm_LibraryInqAttribute(library, index, a, attname, &length, &type);
             if (name != attname)
                 continue;
-            std::vector<char> buffer(static_cast<std::size_t>(length) + 260, '\0');
+            std::vector<char> buffer(4 * static_cast<std::size_t>(length) + 260, '\0');
             vdm_LibraryGetAttValue(library, index, a, buffer.data());
+            if (type == 2) {
+                float value = 0.0f;
+                std::memcpy(&value, buffer.data(), sizeof value);
+                return std::to_string(value);
+            }
             return std::string(buffer.data());
         }
         return "";

@@ -1,5 +1,9 @@
 // Runs the converter with command lines and checks what it prints and how it ends.
 #include "MorCore/BannerCredit.h"
+#include "LibUnstructGrid/database/WqODatabase.h"
+#include "LibUnstructGrid/database/WqODatabaseMetaData.h"
+#include "LibUnstructQelm/reader/WqOQelmInterface.h"
+#include "MorUnstructGrid/DataSourceQelm.h"
 #include "MorImportCae/Readers/tests/ForgeFixture.h"
 #include "kit/formats/cgns/tests/CgnsSampleMesh.h"
 #include "kit/formats/fluent/tests/FluentSampleSections.h"
@@ -26,6 +30,7 @@
 #include <set>
 #include <signal.h>
 #include <fcntl.h>
+#include <iostream>
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
@@ -691,7 +696,9 @@ TEST_F(Conversion, AnsysInputFilesConvert)
 
 // Each sample of a kit format reaches its format's reader, which ends the run with exit code 1
 // and a line naming the format while the format's library is not built, or the library's own
-// line where its reading stops (Nastran bulk data without grids after its first pass). Files that no reader takes (a Nastran XDB database, PLOT3D files, the
+// line where its reading stops (Nastran bulk data without grids after its first pass; Nastran
+// OUTPUT2 files, whose model blocks are not read yet, after their walk over the data blocks).
+// Files that no reader takes (a Nastran XDB database, PLOT3D files, the
 // geometry file of an EnSight case) end with the auto-detection error.
 TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
 {
@@ -704,10 +711,10 @@ TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
     };
     const Case cases[] = {
         {"fluent/cylinder_tutorial.dat", "", "No nodes or elements defined"}, // a data file holds no mesh
-        {"nastran/plate.op2", "NASTRAN OUTPUT2"},
-        {"nastran/beam_modes_m2.op2", "NASTRAN OUTPUT2"},
-        {"nastran/static_solid_shell_bar.op2", "NASTRAN OUTPUT2"},
-        {"nastran/d173.op2", "NASTRAN OUTPUT2"},
+        {"nastran/plate.op2", "", "No nodes or elements defined"},
+        {"nastran/beam_modes_m2.op2", "", "No nodes or elements defined"},
+        {"nastran/static_solid_shell_bar.op2", "", "No nodes or elements defined"},
+        {"nastran/d173.op2", "", "No nodes or elements defined"},
         {"nastran/geom.inc", "", "No nodes or elements defined"},
         {"nastran/bar1.xdb", nullptr},
         {"plot3d/multi-bin-C.q", nullptr},
@@ -1271,6 +1278,83 @@ TEST_F(Conversion, UniversalFilesConvertAsMeshes)
             EXPECT_EQ(got, expected) << "element " << label;
         }
     }
+}
+
+// A universal file with a physical property table, a beam section, a material, load and
+// restraint sets, symmetry and thermal groups converts with its whole mesh: a hexahedron,
+// a shell and two beams of a fore-end section (which get a property of their own).
+TEST_F(Conversion, UniversalFileWithPropertiesAndCasesConverts)
+{
+    auto i10 = [](std::initializer_list<int> v) {
+        std::string out;
+        char field[16];
+        for (int x : v) {
+            std::snprintf(field, sizeof field, "%10d", x);
+            out += field;
+        }
+        return out + "\n";
+    };
+    auto e25 = [](std::initializer_list<double> v) {
+        std::string out;
+        char field[32];
+        for (double x : v) {
+            std::snprintf(field, sizeof field, "%25.16E", x);
+            out += field;
+        }
+        return out + "\n";
+    };
+    auto dataset = [](int number, const std::string& records) {
+        char head[32];
+        std::snprintf(head, sizeof head, "    -1\n%6d\n", number);
+        return head + records + "    -1\n";
+    };
+    const double xyz[9][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1},
+                              {1, 0, 1}, {1, 1, 1}, {0, 1, 1}, {2, 0, 0}};
+    std::string nodes;
+    for (int k = 0; k < 9; ++k)
+        nodes += i10({k + 1, 1, 1, 11}) + e25({xyz[k][0], xyz[k][1], xyz[k][2]});
+    std::string text = dataset(2411, nodes);
+    text += dataset(2412, i10({1, 115, 1, 3, 7, 8}) + i10({1, 2, 3, 4, 5, 6, 7, 8}) + i10({2, 94, 5, 3, 7, 4}) +
+                              i10({1, 2, 3, 4}) + i10({3, 21, 7, 0, 7, 2}) + i10({0, 11, 11}) + i10({1, 9}) +
+                              i10({4, 21, 7, 0, 7, 2}) + i10({0, 11, 11}) + i10({2, 9}));
+    text += dataset(2437, i10({5, 90, 1}) + "Plate\n" + i10({1, 2, 4}) + "  2.0 1.0E-35 0.0 3.0\n" +
+                              i10({7, 21, 0}) + "Beam\n" + i10({1, 40, 0}) + "Solid\n");
+    std::string section = i10({11, 1, 0}) + "Section\n 0.5 0.2 0 0 0 0\n 0 0 0 0\n 0 0 0 0 0 0\n 0 0 0 0 0 0\n"
+                                            " 0 0 0 0 0 0\n";
+    for (int k = 0; k < 6; ++k)
+        section += "skipped\n";
+    text += dataset(776, section);
+    text += dataset(1710, "h1\nh2\nh3\n         3Steel\n         0\n         0\n         0\n         0\n"
+                                                     "         0\none\n         0\none\n" +
+                              i10({1}) + "one\nMODULUS OF ELASTICITY\nl1\nl2\n" + i10({0}) + "l3\nl4\nCONSTANT\n" +
+                              e25({210000}) + "-----\nafter\n-----\n=====\nlast\n");
+    text += dataset(790, i10({1, 2}) + "Pressure\n" + i10({0, 1, 1, 0}) + e25({5}) + "skip\n");
+    text += dataset(790, i10({1, 1}) + "Forces\n" + i10({9, 0}).substr(0, 20) + " 1 1 1 0 0 0\n" + e25({1, 2, 3}) +
+                              e25({0, 0, 0}) + "skip\n");
+    text += dataset(791, i10({1, 1}) + "Fixed\n" + i10({1, 0}).substr(0, 20) + " 1 1 1 0 0 0 0 0 0\n");
+    text += dataset(2490, i10({4}) + i10({0}) + i10({1, 2, 1}) + i10({2}));
+    text += dataset(4001, "Streams\n" + i10({1}) + i10({21, 1, 2, 1, 2, 3, 4, 0}) + i10({0, 0, 0, 0, 0, 0, 0, 0}) +
+                              "  1.50000E+00  0.00000E+00  0.00000E+00  0.00000E+00  0.00000E+00  0.00000E+00\n"
+                              "  0.00000E+00  0.00000E+00  0.00000E+00  0.00000E+00  0.00000E+00  0.00000E+00\n" +
+                              i10({1}) + i10({1, 2}) + i10({0}));
+    const std::string input = path("properties.unv");
+    writeBytes(input, text);
+    const Mesh file = parseUniversalMesh(text);
+    ASSERT_EQ(file.nodes.size(), 9u);
+    ASSERT_EQ(file.elements.size(), 4u);
+    const std::string output = path("properties.qelm");
+    const RunResult r = runQuendor(m_dir, {input, "-out", output});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const QelmDump dump = parseDump(checkQelm(output, {}, true));
+    ASSERT_EQ(dump.mesh.elements.size(), file.elements.size());
+    for (const auto& [label, nodes] : file.elements) {
+        ASSERT_EQ(dump.mesh.elements.count(label), 1u) << "element " << label;
+        std::vector<int> expected = nodes, got = dump.mesh.elements.at(label);
+        std::sort(expected.begin(), expected.end());
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, expected) << "element " << label;
+    }
+    EXPECT_EQ(dump.mesh.nodes.size(), file.nodes.size());
 }
 
 // The FEMAP neutral files of the test data convert: their nodes, elements and coordinates
@@ -1894,6 +1978,65 @@ TEST_F(Conversion, MarcPostFilesConvertAsMeshes)
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.out.find("ERROR: filename= " + bad + "\n"), std::string::npos) << r.out;
     EXPECT_EQ(access(path("bad.qelm").c_str(), F_OK), -1);
+}
+
+// Marc post files with results: the result job of the library tests (two increments of
+// stresses at the points of a hexahedron and a quadrilateral, displacements and rotations at
+// the nodes) converts with a state per increment, its time as the state's value; the
+// von Mises stress at the element nodes is the field through the Gauss points computed here
+// from the values written, the displacements and rotations those written for each node.
+TEST_F(Conversion, MarcPostFilesConvertWithResults)
+{
+    const struct
+    {
+        marctest::Form form;
+        const char* name;
+    } cases[] = {{marctest::Form::Records, "job.t16"}, {marctest::Form::Formatted, "job.t19"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = path(c.name);
+        writeBytes(input, marctest::ResultJob().bytes(c.form));
+        const std::string output = path(std::string(c.name) + ".qelm");
+        const RunResult r = runQuendor(m_dir, {input, "-out", output});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const QelmDump dump = parseDump(checkQelm(output, {}, true));
+        EXPECT_EQ(dump.mesh.nodes.size(), 12u);
+        EXPECT_EQ(dump.mesh.elements.size(), 2u);
+        ASSERT_EQ(dump.states.size(), 2u);
+        const auto mises = dump.values.find("Von Mises Stress (Scalar)");
+        const auto d = dump.values.find("Displacement (Vector)");
+        const auto rot = dump.values.find("Rot. Displacement (Vector)");
+        ASSERT_NE(mises, dump.values.end());
+        ASSERT_NE(d, dump.values.end());
+        ASSERT_NE(rot, dump.values.end());
+        EXPECT_NE(dump.values.find("Stress (Tensor)"), dump.values.end());
+        for (int inc = 0; inc < 2; ++inc) {
+            const int state = dump.states[static_cast<std::size_t>(inc)];
+            EXPECT_NEAR(dump.stateValues.at(state), 0.5 + inc, 1e-6);
+            // Element-node values in element order: the hexahedron's eight, the
+            // quadrilateral's four.
+            std::vector<double> all;
+            for (const auto& [entity, values] : mises->second.at(state))
+                all.insert(all.end(), values.begin(), values.end());
+            ASSERT_EQ(all.size(), 12u);
+            std::vector<double> hex, quad;
+            for (int p = 0; p < 8; ++p)
+                hex.push_back(marctest::ElemValue(inc, 1, p, 6));
+            for (int p = 0; p < 4; ++p)
+                quad.push_back(marctest::ElemValue(inc, 2, p, 6));
+            for (int n = 0; n < 8; ++n)
+                EXPECT_NEAR(all[static_cast<std::size_t>(n)], marctest::GaussExtrapolated(3, n, hex), 1e-2) << n;
+            for (int n = 0; n < 4; ++n)
+                EXPECT_NEAR(all[static_cast<std::size_t>(8 + n)], marctest::GaussExtrapolated(2, n, quad), 1e-2) << n;
+            for (int node = 1; node <= 12; ++node)
+                for (int k = 0; k < 3; ++k) {
+                    EXPECT_NEAR(d->second.at(state).at(node).at(static_cast<std::size_t>(k)),
+                                marctest::NodeValue(inc, 1, node, k), 1e-3);
+                    EXPECT_NEAR(rot->second.at(state).at(node).at(static_cast<std::size_t>(k)),
+                                marctest::NodeValue(inc, 2, node, k), 1e-3);
+                }
+        }
+    }
 }
 
 std::int64_t pairAt(const std::vector<std::int32_t>& words, std::size_t at)
@@ -4014,6 +4157,32 @@ TEST_F(OdbRoute, VdmodbConvertsAModelWithMaterialsAndSections)
     EXPECT_EQ(checkQelm(path("props.qelm")), "nodes 8 elements 2 triangles 0 values 0 states 1 names SKIN|1");
 }
 
+// History outputs are listed through the reader kit and the model converts beside them; field
+// values are not read by the bridge yet, and a database with field outputs says so.
+TEST_F(OdbRoute, VdmodbListsHistoryOutputsAndNamesUnreadFieldValues)
+{
+    const std::string history = std::string(kOdbPlate) +
+                                "history-region \"Node PART-1-1.1\" position=NODAL instance=\"PART-1-1\" node=1\n"
+                                "history-output \"U1\" points=3 0 0 0.5 1 1 2\n"
+                                "history-region \"Assembly\" position=WHOLE_MODEL\n"
+                                "history-output \"ALLKE\" points=3 0 0 0.5 10 1 20\n";
+    writeBytes(path("history.odb"), history);
+    const RunResult r = runQuendor(m_dir, {"history.odb", "-vdmodb"});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(checkQelm(path("history.qelm")),
+              "nodes 8 elements 2 triangles 0 values 0 states 1 names Part 0|PART-1-1__PickedSet2");
+
+    writeBytes(path("field.odb"), history + "field \"U\" type=VECTOR\nlocation position=NODAL\n"
+                                            "block position=NODAL instance=\"PART-1-1\" values=1 width=3\n"
+                                            "node-labels 1\ndata 1 2 3\n");
+    const RunResult field = runQuendor(m_dir, {"field.odb", "-vdmodb"});
+    EXPECT_EQ(field.exitCode, 1) << field.out << field.err;
+    EXPECT_NE(field.out.find("Field values of output databases are not yet available"), std::string::npos)
+        << field.out;
+    EXPECT_EQ(entriesOf(m_dir).count("field.qelm"), 0u);
+}
+
 TEST_F(OdbRoute, TheUpgradeMatrix)
 {
     const std::string yes = "y\n";
@@ -4526,4 +4695,119 @@ TEST_F(Conversion, OddNamesAndOddStatesGiveValidFiles)
     r = runQuendor(m_dir, {"p.pvd"});
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_EQ(checkQelm(path("p.qelm")), "nodes 12 elements 3 triangles 0 values 0 states 2 names t|u");
+}
+
+// ---------------------------------------------------------------------------------------
+// Reading written files back
+
+// Every sample the converter writes reopens through the Qelm data source with the meta data
+// its file states: the states with their names, the parts, and the results with their ids,
+// types and sections (listed from the file by qelm_meta.py, Python's zip and XML only).
+TEST_F(Conversion, ConvertedSamplesReopenThroughTheQelmDataSource)
+{
+    if (std::system("python3 -c 'import zipfile' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3 is not installed";
+    const std::string data = QUENDOR_TESTDATA_DIR;
+    std::vector<std::string> inputs;
+    for (const std::string& name : entriesOf(data + "/stl"))
+        inputs.push_back(data + "/stl/" + name);
+    for (const char* name : {"notch_disp.vtu", "Tetrahedron_appended_raw_uint64.vtu", "Hexahedron_appended_base64_zlib.vtu",
+                             "polyhedron2pieces.vtu", "quadraticTetra01.vtu", "series/mesh_1.vtu", "ex-blow_5.vtm"})
+        inputs.push_back(data + "/vtk/" + name);
+    for (const char* name : {"discontinuous_numbering_2D.fil", "hex_C3D8.fil", "quad_CPS4R.fil"})
+        inputs.push_back(data + "/abaqus/" + name);
+    for (const char* name : {"blow1_ascii/blow1_ascii.case", "blow2_bin/blow2_bin.case", "elements/elements.case",
+                             "elements6/elements6.case", "naca_bin/naca.bin.case", "test_bin/TEST_bin.case"})
+        inputs.push_back(data + "/ensight/" + name);
+    for (const char* name : {"point_febrick_3d_02.plt", "NASA_Blended_Wing.plt", "mach_0.1.plt"})
+        inputs.push_back(data + "/tecplot/" + name);
+
+    static const std::map<std::string, int> typeOf = {{"Scalar", 1}, {"Vector", 2},     {"Displacement", 3},
+                                                      {"Visibility", 4}, {"Tensor", 5}, {"Element", 6}};
+    int reopened = 0;
+    for (const std::string& input : inputs) {
+        SCOPED_TRACE(input);
+        if (access(input.c_str(), R_OK) != 0)
+            continue;
+        const std::string output = path("reopen.qelm");
+        std::remove(output.c_str());
+        const RunResult r = runQuendor(m_dir, {input, "-out", output});
+        if (r.exitCode != 0)
+            continue;  // the conversion tests say why; only what converts is read back here
+        const std::string listing = outputOf("python3 '" + std::string(QUENDOR_SOURCE_DIR) +
+                                             "/tests/cli/qelm_meta.py' '" + output + "' 2>&1");
+        std::vector<std::vector<std::string>> lines;
+        {
+            std::istringstream in(listing);
+            std::string line;
+            while (std::getline(in, line)) {
+                std::vector<std::string> fields;
+                std::size_t at = 0;
+                for (std::size_t tab = line.find('\t'); tab != std::string::npos; tab = line.find('\t', at)) {
+                    fields.push_back(line.substr(at, tab - at));
+                    at = tab + 1;
+                }
+                fields.push_back(line.substr(at));
+                lines.push_back(fields);
+            }
+        }
+        ASSERT_GE(lines.size(), 2u) << listing;
+
+        mor::PtrRef<mor::ug::DataSourceQelm> ds(new mor::ug::DataSourceQelm(999));
+        mor::ug::Error error;
+        ASSERT_TRUE(ds->open(output.c_str(), &error)) << error.code();
+        ASSERT_NE(ds->wqDatabase(), nullptr);
+        WqDatabaseMetaData* meta = ds->wqDatabase()->GetMetaData();
+        ASSERT_NE(meta, nullptr);
+        const auto* qelm = static_cast<WqDataQelmInterface*>(ds->wqDatabase()->GetInterface());
+        int states = 0, parts = 0;
+        int stored[7] = {};
+        std::set<std::pair<int, int>> seen;  // (type, id): one result, however many sections
+        for (const auto& f : lines) {
+            if (f[0] == "state" && f.size() == 3) {
+                ++states;
+                const WqDataStateInfo* s = meta->FindStateInfo(std::stoi(f[1]));
+                ASSERT_NE(s, nullptr) << f[1];
+                EXPECT_EQ(s->GetName().ToGznString().toUtf8().ptr(), f[2]);
+            } else if (f[0] == "part" && f.size() == 4) {
+                ++parts;
+                const WqDataFEMGeometryInfo* g = meta->GetGeometryInfos().Get(std::stoi(f[1]));
+                ASSERT_NE(g, nullptr) << f[1];
+                const int index = g->GetParts().GetIndexOfID(std::stoi(f[2]));
+                ASSERT_GE(index, 0) << f[2];
+                EXPECT_EQ(g->GetParts().Get(index)->GetName().ToGznString().toUtf8().ptr(), f[3]);
+            } else if (f[0] == "result" && f.size() == 5) {
+                ASSERT_EQ(typeOf.count(f[1]), 1u) << f[1];
+                const int type = typeOf.at(f[1]);
+                const int section = std::stoi(f[3]);
+                if (seen.insert({type, std::stoi(f[2])}).second)
+                    ++stored[type];
+                const WqDataResultInfo* info = meta->FindResultInfo(type, std::stoi(f[2]));
+                ASSERT_NE(info, nullptr) << f[4];
+                EXPECT_EQ(info->GetName().ToGznString().toUtf8().ptr(), f[4]);
+                if (section >= 0)
+                    EXPECT_GE(info->GetSectionIds().Find(section), 0) << f[4];
+            }
+        }
+        EXPECT_EQ(meta->GetStateInfos().GetCount(), states);
+        int geometryParts = 0;
+        for (int g = 0; g < meta->GetGeometryInfos().GetCount(); ++g)
+            geometryParts += meta->GetGeometryInfos().Get(g)->GetParts().GetCount();
+        EXPECT_EQ(geometryParts, parts);
+        int derived[7] = {};
+        for (const WqDataResultInfo& d : qelm->GetDerivedResultInfos())
+            ++derived[d.GetType()];
+        for (int type = 1; type <= 6; ++type)
+            EXPECT_EQ(meta->GetResultInfos(type)->GetCount(), stored[type] + derived[type]) << type;
+        int results = 0;
+        for (int type = 1; type <= 6; ++type)
+            results += stored[type];
+        std::cout << input.substr(input.rfind('/') + 1) << ": states " << states << " parts " << parts << " results "
+                  << results << " derived " << qelm->GetDerivedResultInfos().size() << "\n";
+        ds->close();
+        ++reopened;
+    }
+    if (reopened == 0)
+        GTEST_SKIP() << "no sample converted";
+    std::cout << "reopened " << reopened << " converted samples\n";
 }

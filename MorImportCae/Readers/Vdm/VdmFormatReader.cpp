@@ -21,9 +21,12 @@
 #include "kit/formats/lsdyna/d3plot/vdm_D3DLib.h"
 #include "kit/formats/lsdyna/keyword/vdm_D3DFil.h"
 #include "kit/formats/marc/vdm_MarcLib.h"
+#include "kit/formats/nastran/results/vdm_NASLib.h"
 #include "kit/formats/nastran/bulk/vdm_NASFil.h"
 #include "kit/formats/openfoam/vdm_OpenFOAMLib.h"
 #include "kit/formats/permas/vdm_PERMASLib.h"
+#include "kit/formats/plot3d/vdm_PLOT3DLib.h"
+#include "kit/formats/starccm/vdm_STARCCMLib.h"
 #include "kit/formats/tecplot/vdm_TecplotLib.h"
 
 #include <new>
@@ -46,6 +49,12 @@ const VdmKitLibrary g_abaqusDeckLibrary = {
     []() -> void* { return vdm_ABAFilBegin(); },
     [](void* library, vdm_DataFun* dataFun) { vdm_ABAFilDataFun(static_cast<vdm_ABAFil*>(library), dataFun); },
     [](void* library) { vdm_ABAFilEnd(static_cast<vdm_ABAFil*>(library)); },
+};
+
+const VdmKitLibrary g_nastranOp2Library = {
+    []() -> void* { return vdm_NASLibBegin(); },
+    [](void* library, vdm_DataFun* dataFun) { vdm_NASLibDataFun(static_cast<vdm_NASLib*>(library), dataFun); },
+    [](void* library) { vdm_NASLibEnd(static_cast<vdm_NASLib*>(library)); },
 };
 
 const VdmKitLibrary g_ansysResultLibrary = {
@@ -132,14 +141,18 @@ const VdmKitLibrary g_tecplotLibrary = {
 
 // The format libraries whose files the kit's multiplexer opens as members of an open
 // library (appended result files) register once, before the first reader is made. PERMAS
-// files have no reader of their own: the multiplexer is their only way in.
+// files, PLOT3D solutions and STAR-CCM+ data bases have no reader of their own: the
+// multiplexer is their only way in (no reader asks it for their codes yet).
 void registerAppendableLibraries()
 {
     static const bool registered = [] {
         vdm_SDRCLibPlexRegister();
+        vdm_NASLibPlexRegister();
         vdm_CGNSVLibPlexRegister();
         vdm_FLUENTLibPlexRegister();
         vdm_PERMASLibPlexRegister();
+        vdm_PLOT3DLibPlexRegister();
+        vdm_STARCCMLibPlexRegister();
         vdm_TecplotLibPlexRegister();
         return true;
     }();
@@ -153,7 +166,7 @@ namespace T = VdmFileTests;
 // In the order in which the registry asks the formats (the native readers stand between them).
 const VdmFormatInfo g_formats[] = {
     {F::NastranOp2, 1001, 10, L"NASTRAN OUTPUT2", L"*.op2;*.bin", L"NAS", L"NASTRAN", 0, 9, I::LogAndCode, true,
-     T::nastranOp2, make<NastranOp2Reader>, nullptr},
+     T::nastranOp2, make<NastranOp2Reader>, &g_nastranOp2Library},
     {F::AbaqusFil, 1002, 9, L"ABAQUS Binary Result File", L"*.fil", L"aba", L"ABAQUS FIL", 0, 9, I::LogAndCode, true,
      T::abaqusFil, make<AbaqusFilReader>, &g_abaqusLibrary},
     {F::Cgns, 1013, 26, L"CGNS File", L"*.cgns", L"CGNS", L"CGNS File", 0, 9, I::LogAndCode, true, T::cgns,

@@ -321,6 +321,32 @@ TEST_F(KitReaderClasses, PermasDecksReachTheMultiplexer)
     clearReports();
 }
 
+// PLOT3D solutions and STAR-CCM+ data bases have no reader class either: once a kit reader
+// is made, the multiplexer opens them as members of format codes 3 and 29 (the second
+// always fails: no reader stands behind its front).
+TEST_F(KitReaderClasses, Plot3dAndStarccmReachTheMultiplexer)
+{
+    OpenFilReader reader;
+    ASSERT_EQ(vdm_PlexIsRegistered(VDM_PLEX_PLOT3D), 1);
+    ASSERT_EQ(vdm_PlexIsRegistered(VDM_PLEX_STARCCM), 1);
+    vdm_Library* library = vdm_LibraryBegin();
+    vdm_LibraryDef(library, "own", 99);
+    vdm_Plex* plex = vdm_PlexBegin();
+    const std::string sim = write("run.sim", "x");
+    vdm_PlexAppend(plex, nullptr, library, sim.c_str(), VDM_PLEX_STARCCM);
+    EXPECT_EQ(vsy_ObjectError(plex), SYS_ERROR_FILE);
+    // A solution needs the model it belongs to.
+    const std::string q = write("flow.q", "1\n2 2 1\n0.5 1 1e6 0\n1 2 3 4 1 2 3 4 1 2 3 4 1 2 3 4 1 2 3 4\n");
+    vdm_PlexAppend(plex, nullptr, library, q.c_str(), VDM_PLEX_PLOT3D);
+    EXPECT_EQ(vsy_ObjectError(plex), SYS_ERROR_FORMAT);
+    int count = -1;
+    vdm_LibraryGetNumDataset(library, &count);
+    EXPECT_EQ(count, 0);
+    vdm_PlexEnd(plex);
+    vdm_LibraryEnd(library);
+    clearReports();
+}
+
 class OpenRstReader : public AnsysRstReader
 {
 public:

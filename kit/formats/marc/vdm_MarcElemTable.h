@@ -7,7 +7,11 @@
 // points at the nodes; 0, 30, 31 and negative codes have no extrapolation), its number of
 // points and the order in which the file's point rows map to the kit's points.
 
-enum { VDM_MARC_NUMTYPES = 243, VDM_MARC_NUMRULES = 37 };
+enum {
+    VDM_MARC_NUMTYPES = 243,
+    VDM_MARC_NUMRULES = 37,
+    VDM_MARC_MAXRULEPOINTS = 28 // the most points a rule has
+};
 
 struct vdm_MarcElemType
 {

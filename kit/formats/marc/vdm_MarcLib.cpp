@@ -9,7 +9,9 @@
 #include "kit/containers/vsy_Dictionary.h"
 #include "kit/containers/vsy_IntHash.h"
 #include "kit/datasets/vdm_DataFun.h"
+#include "kit/datasets/vdm_Attribute.h"
 #include "kit/datasets/vdm_Dataset.h"
+#include "kit/datasets/vdm_DatasetAtt.h"
 #include "kit/datasets/vdm_Library.h"
 #include "kit/formats/marc/vdm_MarcLibInternal.h"
 #include "kit/formats/marc/vdm_PostFile.h"
@@ -78,6 +80,7 @@ void EndTypeRecord(void* object)
 {
     vdm_MarcTypeRecord* record = static_cast<vdm_MarcTypeRecord*>(object);
     vsy_Free(record->codes);
+    vsy_Free(record->order);
     vsy_Free(record);
 }
 
@@ -183,6 +186,7 @@ void FreeScan(vdm_MarcLib* lib)
     lib->nodelistcap = 0;
     EndTable(lib->typerecords, EndTypeRecord);
     EndObject(lib->elempos, vis_IdTranEnd);
+    vdm_MarcLib_EndResults(lib);
     lib->filesallocated = 0;
 }
 
@@ -310,7 +314,8 @@ bool OpenSection(vdm_MarcLib* top, vdm_MarcLib* L, const char* filename, std::in
     }
     const int numfiles = L->numfiles;
     L->numfiles = 1;
-    if (!SetUpModel(L) || !vdm_MarcLib_GrowFiles(L, 1)) {
+    vdm_MarcLib_EndResults(L);
+    if (!SetUpModel(L) || !vdm_MarcLib_GrowFiles(L, 1) || !vdm_MarcLib_BeginResults(L)) {
         vdm_MarcLib_Stop(L, SYS_ERROR_MEMORY, "Creation Failure");
         FreeScan(L);
         return false;
@@ -419,6 +424,29 @@ void Continue(vdm_MarcLib* N, vdm_MarcLib* before, vdm_MarcLib* top)
     N->parent = top;
 }
 
+// A remesh section's dataset takes the time of the section's first timed dataset.
+void SectionTime(vdm_MarcLib* S, vdm_Dataset* holder)
+{
+    int count = 0;
+    vdm_LibraryGetNumDataset(S->library, &count);
+    for (int k = 0; k < count; ++k) {
+        vdm_Dataset* d = nullptr;
+        vdm_LibraryGetDataset(S->library, k, &d);
+        int index = -1, found = 0;
+        if (d)
+            vdm_DatasetSearchAttribute(d, "Time", 1, &index, &found);
+        if (found < 1)
+            continue;
+        vdm_Attribute* attribute = nullptr;
+        vdm_DatasetGetAttribute(d, index, &attribute);
+        float time = 0.0f;
+        if (attribute)
+            vdm_AttributeFloat(attribute, &time);
+        vdm_DatasetAddAttValfv(holder, "Time", 1, &time);
+        return;
+    }
+}
+
 vdm_MarcLib* Sub(vdm_MarcLib* top, int k)
 {
     void* sub = nullptr;
@@ -488,6 +516,8 @@ void OpenPost(vdm_MarcLib* lib, const char* filename)
             break;
         }
         vdm_LibraryGetNumDataset(S->library, &S->numdatasets);
+        if (S != lib)
+            SectionTime(S, lib->subdatasets[k]);
         lib->progress[0] = '\0';
         if (vdm_MarcLib_Poll(lib))
             break;
@@ -512,6 +542,8 @@ void OpenPost(vdm_MarcLib* lib, const char* filename)
         }
     }
     lib->subsadded = 1;
+    vdm_MarcLib_LinkComplex(lib);
+    ForEachSub(lib, [](vdm_MarcLib* sub) { vdm_MarcLib_LinkComplex(sub); });
     SetCurrent(lib, lib);
     vdm_LibraryGetNumDataset(lib->library, &lib->numdatasets);
 }

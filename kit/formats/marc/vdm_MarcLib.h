@@ -38,6 +38,7 @@ struct vis_GProp;
 struct vis_GridFun;
 struct vis_IdTran;
 struct vsy_Dictionary;
+struct vsy_FltVec;
 struct vsy_HashTable;
 struct vsy_IntHash;
 
@@ -70,6 +71,7 @@ struct vdm_MarcTypeRecord
     int ncodes;    // element post codes stored per point
     int rows;      // point rows stored per element
     int* codes;    // the ncodes raw codes (vsy_Malloc)
+    int* order;    // the indices of the codes in ascending code order (vsy_Malloc)
 };
 
 struct vdm_MarcLib
@@ -193,6 +195,29 @@ struct vdm_MarcLib
     std::int64_t elemnodes;
     int* nodelist;                // element node ids while reading (nodesperelem + extra)
     int nodelistcap;
+
+    // Post codes and results (vdm_MarcResult.h).
+    vsy_HashTable* groups;        // vdm_MarcGroup by base code, of the last post-code block
+    int maxbase;
+    int rotang;                   // element post code 691 or 694 listed
+    vsy_HashTable* nodalq;        // vdm_MarcNodalQ by key, of the last nodal block
+    int maxkey;
+    float times[4];               // time, load factor, frequency, generalized mass
+    vsy_Dictionary* names;        // result dataset name -> dataset
+    vsy_HashTable* blocks;        // vdm_MarcBlock by key (element results of an increment)
+    vsy_HashTable* nodalsets;     // nodal result datasets by key, until they join the directory
+    int keycount;
+    vsy_Dictionary* rigid;        // "%010d %010d" (increment ordinal from 0, body) -> 36 floats
+    int numrigid;
+    vsy_FltVec* rigidtime;        // the time of every increment with body positions
+    vis_IdTran* sectcount;        // sections of every element (sectioned element results)
+    vsy_Dictionary* sections;     // ELEM.SECT.E name -> vis_IdTran
+    int sectcounter;
+    vis_IdTran* offsets;          // per-element value offsets of the sectioned dataset read
+    double* work[2];              // point and node values of one element
+    std::int64_t worksize[2];
+    float* row;                   // one point row of element values
+    std::int64_t rowsize;
 };
 
 vdm_MarcLib* vdm_MarcLibBegin();

@@ -5,6 +5,7 @@
 
 struct vdm_MarcLib;
 struct vdm_PostFile;
+struct vdm_Dataset;
 
 // The state of one scan of one file.
 struct vdm_MarcScan
@@ -48,3 +49,27 @@ void vdm_MarcLib_Increment(vdm_MarcLib* lib, int inc, int subinc);
 // Enters an increment number in the section's increment table with the next ordinal when
 // it is new there.
 void vdm_MarcLib_AddIncrement(vdm_MarcLib* lib, int inc);
+
+// ------------------------------------------------------------------------ results
+
+// The result blocks of the scan: element post codes (50600 .. 50602), increment times
+// (51800, 51801), contact-body positions (52200), element results (52300, 52301) and nodal
+// results (52400, 52401).
+void vdm_MarcLib_PostCodes(vdm_MarcScan& s);
+void vdm_MarcLib_Times(vdm_MarcScan& s);
+void vdm_MarcLib_BodyPositions(vdm_MarcScan& s);
+void vdm_MarcLib_ElemResults(vdm_MarcScan& s);
+void vdm_MarcLib_NodalResults(vdm_MarcScan& s);
+
+// The tables the results need, made with the section's model objects: false without memory.
+bool vdm_MarcLib_BeginResults(vdm_MarcLib* lib);
+// Everything of the results: position tables of the datasets, groups, records, buffers.
+void vdm_MarcLib_EndResults(vdm_MarcLib* lib);
+// After the model datasets of a section: its result datasets and rigid-body histories. 0,
+// or the code reported.
+int vdm_MarcLib_DefResults(vdm_MarcLib* lib);
+// Real and magnitude parts that have an imaginary or phase partner are linked to it.
+void vdm_MarcLib_LinkComplex(vdm_MarcLib* lib);
+// Reads a result dataset of the library: 0, or the code reported; 1 when idst is none of
+// them (*served 0).
+int vdm_MarcLib_ReadResult(vdm_MarcLib* lib, vdm_Dataset* dataset, void* buffer, int* served);

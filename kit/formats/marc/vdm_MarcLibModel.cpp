@@ -7,6 +7,7 @@
 #include "kit/datasets/vdm_LibraryDef.h"
 #include "kit/formats/marc/vdm_MarcLib.h"
 #include "kit/formats/marc/vdm_MarcLibInternal.h"
+#include "kit/formats/marc/vdm_MarcResult.h"
 #include "kit/formatutil/vdm_ModelUtil.h"
 #include "kit/formatutil/vdm_Util.h"
 #include "kit/manager/vdm_DatasetReadModel.h"
@@ -24,6 +25,7 @@ const int kElemFlagTwoD = 0x20;
 const int kElemFlagPoints = 0x200000;
 const int kNodeSetId = 1021;
 const int kElemSetId = 1019;
+const int kSectionId = 5105;
 
 int TakeLibraryError(vdm_MarcLib* lib)
 {
@@ -82,7 +84,7 @@ int vdm_MarcLib_FinishModel(vdm_MarcLib* lib, int* maxelemnode, std::int64_t* el
     if (TakeLibraryError(lib))
         return 1;
     vdm_LibraryGetNumDataset(lib->library, &lib->numdatasets);
-    return 0;
+    return vdm_MarcLib_DefResults(lib) != 0 ? 1 : 0;
 }
 
 int vdm_MarcLib_Read(vdm_MarcLib* lib, int idst, void* buffer)
@@ -98,11 +100,26 @@ int vdm_MarcLib_Read(vdm_MarcLib* lib, int idst, void* buffer)
     int rows = 0, columns = 0, datatype = 0;
     vdm_DatasetInq(dataset, name, &length, &rows, &columns, &datatype);
     std::snprintf(lib->progress, sizeof lib->progress, "%s", name);
-    vdm_UtilFillData(buffer, length, datatype, 0);
+    // Result values that the file does not give read as undefined when asked for.
+    void* user = nullptr;
+    vdm_DatasetGetUserPtr(dataset, &user);
+    vdm_UtilFillData(buffer, length, datatype, user ? lib->mode1 : 0);
     int id = 0, first = 0, second = 0, third = 0, served = 0;
     vdm_DatasetGetId(dataset, &id);
+    // Results first: their identifiers are result types, not model families.
+    int code = vdm_MarcLib_ReadResult(lib, dataset, buffer, &served);
+    if (served) {
+        lib->progress[0] = '\0';
+        return code;
+    }
+    if (id == kSectionId) {
+        code = vdm_DatasetReadIdTran(lib->sections, name, lib->numelems, 0, nullptr, static_cast<int*>(buffer),
+                                     nullptr, length);
+        lib->progress[0] = '\0';
+        return code;
+    }
     vdm_DatasetGetIndices(dataset, &first, &second, &third);
-    const int code = vdm_DatasetReadModel(lib->connect, lib->coordsys, lib->nodesets, lib->elemsets, nullptr, nullptr,
+    code = vdm_DatasetReadModel(lib->connect, lib->coordsys, lib->nodesets, lib->elemsets, nullptr, nullptr,
                                           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, lib->asurfs,
                                           lib->cpairs, nullptr, lib->gprop, nullptr, id, first, lib->doubleprec,
                                           buffer, length, &served);

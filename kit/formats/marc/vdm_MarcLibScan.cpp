@@ -3,6 +3,7 @@
 // the increments and announce new meshes; result blocks are passed over by the header
 // search. Every count read from the file is checked against what the rest of the file can
 // hold before anything is sized or looped by it.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -181,44 +182,6 @@ void JobBlock(vdm_MarcScan& s)
         return;
     }
     s.lib->numfiles = v[0] == 0 ? 1 : v[0];
-}
-
-// The element post codes: the raw codes stay in the list, by their column.
-void PostCodes(vdm_MarcScan& s)
-{
-    vdm_MarcLib* lib = s.lib;
-    int n = lib->filecodes[s.f];
-    if (s.block == 50601) {
-        if (!vdm_MarcScanInts(s, 1, &n))
-            return;
-        if (n < 0 || !vdm_MarcScanFits(s, n, 2))
-            return;
-        lib->filecodes[s.f] = n;
-        if (n > lib->numcodes) {
-            int* grown = static_cast<int*>(vsy_ReallocArray(lib->codes, n, sizeof(int)));
-            if (!grown) {
-                vdm_MarcLib_Stop(lib, SYS_ERROR_MEMORY, "Element post codes");
-                s.stop = true;
-                return;
-            }
-            lib->codes = grown;
-            lib->numcodes = n;
-        }
-    }
-    if (n > lib->numcodes)
-        n = lib->numcodes;
-    for (int i = 0; i < n; ++i) {
-        int v[2] = {0, 0};
-        char name[64];
-        int status = 0;
-        if (s.block == 50602)
-            vdm_PostFileReadIntsChars(s.pf, 2, v, 48, name, &status);
-        else
-            vdm_PostFileReadIntsChars(s.pf, 1, v, 24, name, &status);
-        if (status != 0)
-            return;
-        lib->codes[i] = v[0];
-    }
 }
 
 void IncrementTitle(vdm_MarcScan& s)
@@ -693,23 +656,32 @@ void TypeRecords(vdm_MarcScan& s)
             return;
         vdm_MarcTypeRecord* record = static_cast<vdm_MarcTypeRecord*>(vsy_Malloc(sizeof(vdm_MarcTypeRecord)));
         int* positions = static_cast<int*>(vsy_MallocArray(n > 0 ? n : 1, sizeof(int)));
-        if (!record || !positions) {
+        int* order = static_cast<int*>(vsy_MallocArray(n > 0 ? n : 1, sizeof(int)));
+        auto drop = [&]() {
             vsy_Free(record);
             vsy_Free(positions);
+            vsy_Free(order);
+        };
+        if (!record || !positions || !order) {
+            drop();
             vdm_MarcLib_Stop(lib, SYS_ERROR_MEMORY, "Element type records");
             s.stop = true;
             return;
         }
         if (n > 0 && !vdm_MarcScanInts(s, n, positions)) {
-            vsy_Free(record);
-            vsy_Free(positions);
+            drop();
             return;
         }
         // The positions (from 1) into the file's element post-code list become the codes.
         for (int i = 0; i < n; ++i) {
             const int p = positions[i];
             positions[i] = p >= 1 && p <= lib->filecodes[s.f] && p <= lib->numcodes ? lib->codes[p - 1] : 0;
+            order[i] = i;
         }
+        std::sort(order, order + n, [positions](int a, int b) {
+            return positions[a] != positions[b] ? positions[a] < positions[b] : a < b;
+        });
+        record->order = order;
         record->type = v[0];
         std::memcpy(record->ints, v, sizeof record->ints);
         record->points = v[2];
@@ -720,12 +692,14 @@ void TypeRecords(vdm_MarcScan& s)
         vsy_HashTableLookup(lib->typerecords, record->type, &old);
         if (old) {
             vsy_Free(static_cast<vdm_MarcTypeRecord*>(old)->codes);
+            vsy_Free(static_cast<vdm_MarcTypeRecord*>(old)->order);
             vsy_Free(old);
         }
         vsy_HashTableInsert(lib->typerecords, record->type, record);
         if (vsy_ObjectError(lib->typerecords)) {
             vsy_HashTableRemove(lib->typerecords, record->type);
             vsy_Free(record->codes);
+            vsy_Free(record->order);
             vsy_Free(record);
             vdm_MarcLib_Stop(lib, SYS_ERROR_MEMORY, "Element type records");
             s.stop = true;
@@ -749,7 +723,7 @@ void Dispatch(vdm_MarcScan& s)
     case 50600:
     case 50601:
     case 50602:
-        PostCodes(s);
+        vdm_MarcLib_PostCodes(s);
         break;
     case 50700:
     case 50701:
@@ -784,6 +758,21 @@ void Dispatch(vdm_MarcScan& s)
         break;
     case 51701:
         IncrementHeader(s);
+        break;
+    case 51800:
+    case 51801:
+        vdm_MarcLib_Times(s);
+        break;
+    case 52200:
+        vdm_MarcLib_BodyPositions(s);
+        break;
+    case 52300:
+    case 52301:
+        vdm_MarcLib_ElemResults(s);
+        break;
+    case 52400:
+    case 52401:
+        vdm_MarcLib_NodalResults(s);
         break;
     case 53000:
     case 53100:
@@ -864,6 +853,8 @@ void vdm_MarcLib_ScanPost(vdm_MarcLib* lib, int f, vdm_PostFile* reader, std::in
         }
     }
     vdm_ConnMapSetFormat(lib->connmap, VDM_MARCLIB_TYPE);
+    // The time values belong to one scan.
+    std::memset(lib->times, 0, sizeof lib->times);
     lib->modelints[0] = lib->modelints[1] = lib->modelints[2] = 0;
     lib->twod = 0;
     lib->dimension = 3;

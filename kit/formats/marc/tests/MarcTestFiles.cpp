@@ -1,5 +1,6 @@
 #include "kit/formats/marc/tests/MarcTestFiles.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -169,6 +170,22 @@ void ModelHeader(Post& p, int nodes, int elems, int nodesPerElem, int coordsPerN
     p.ints(h);
 }
 
+namespace {
+
+// The twelve nodes of the jobs: a unit cube and a quadrilateral beside it.
+void TwelveNodes(Post& p)
+{
+    p.block(50800, "nodes");
+    const float xyz[12][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1},
+                              {1, 1, 1}, {0, 1, 1}, {2, 0, 0}, {3, 0, 0}, {3, 1, 0}, {2.5f, 1.25f, -0.5f}};
+    for (int n = 0; n < 12; ++n) {
+        p.ints({n + 1});
+        p.floats({xyz[n][0], xyz[n][1], xyz[n][2]});
+    }
+}
+
+} // namespace
+
 Post MainJob()
 {
     Post p;
@@ -180,13 +197,7 @@ Post MainJob()
     p.ints({102, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     p.ints({103, 250, 2, 9, 10, 0, 0, 0, 0, 0, 0});
     p.ints({104, 75, 4, 9, 10, 11, 12, 0, 0, 0, 0});
-    p.block(50800, "nodes");
-    const float xyz[12][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1},
-                              {1, 1, 1}, {0, 1, 1}, {2, 0, 0}, {3, 0, 0}, {3, 1, 0}, {2.5f, 1.25f, -0.5f}};
-    for (int n = 0; n < 12; ++n) {
-        p.ints({n + 1});
-        p.floats({xyz[n][0], xyz[n][1], xyz[n][2]});
-    }
+    TwelveNodes(p);
     p.block(51301, "sets");
     p.ints({2});
     p.chars("TOP", 32);
@@ -197,6 +208,104 @@ Post MainJob()
     p.ints({101, 999});
     p.block(51701, "increment");
     p.ints({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    return p;
+}
+
+void ResultModel(Post& p, const std::vector<int>& codes, bool gap, int version, int bodies)
+{
+    p.block(50100, "title");
+    p.chars("Result job", 70);
+    const int elems = gap ? 3 : 2;
+    ModelHeader(p, 12, elems, 8, 3, version, bodies, 0, 0, static_cast<int>(codes.size()));
+    p.block(50600, "post codes");
+    for (int code : codes)
+        p.intsChars({code}, "code " + std::to_string(code), 24);
+    p.block(50700, "elements");
+    p.ints({101, 7, 8, 1, 2, 3, 4, 5, 6, 7, 8});
+    if (gap)
+        p.ints({102, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    p.ints({103, 11, 4, 9, 10, 11, 12, 0, 0, 0, 0});
+    TwelveNodes(p);
+}
+
+void Increment(Post& p, int inc, int subinc, int content, int nodal, int kind, const std::vector<float>& times,
+               const std::string& title)
+{
+    p.block(51600, "increment title");
+    p.chars(title, 70);
+    p.block(51701, "increment");
+    p.ints({0, inc, subinc, content, nodal, 0, kind, 0, 0, 0, 0, 0});
+    p.block(51800, "time");
+    std::vector<float> six = times;
+    six.resize(6, 0.0f);
+    p.floats(six);
+}
+
+float ElemValue(int inc, int e, int r, int c)
+{
+    return static_cast<float>(inc * 1000 + e * 100 + r * 10 + c) + 0.5f;
+}
+
+void ElemResults(Post& p, int inc, int elements, int ncodes)
+{
+    p.block(52300, "element results");
+    for (int e = 1; e <= elements; ++e)
+        for (int r = 0; r < 8; ++r) {
+            std::vector<float> row;
+            for (int c = 0; c < ncodes; ++c)
+                row.push_back(ElemValue(inc, e, r, c));
+            p.floats(row);
+        }
+}
+
+float NodeValue(int inc, int code, int n, int k, int part)
+{
+    return static_cast<float>(inc * 10000 + code * 1000 + n * 10 + k) + (part ? 0.25f : 0.0f);
+}
+
+void NodalResults(Post& p, int inc, const std::vector<int>& codes, int components, int kind)
+{
+    p.block(52400, "nodal results");
+    p.ints({static_cast<int>(codes.size()), 0});
+    for (int code : codes) {
+        p.chars("quantity " + std::to_string(code), 48);
+        p.ints({code, 0, 0, components, 0, kind, -1, 0, 0, 0, 0, 0});
+        const int parts = kind == 4 || kind == 5 ? 2 : 1;
+        for (int part = 0; part < parts; ++part)
+            for (int n = 1; n <= 12; ++n) {
+                std::vector<float> values;
+                for (int k = 0; k < components; ++k)
+                    values.push_back(NodeValue(inc, code, n, k, part));
+                p.floats(values);
+            }
+    }
+}
+
+double GaussExtrapolated(int dims, int n, const std::vector<double>& points)
+{
+    static const int sign[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
+                                   {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
+    double sum = 0.0;
+    const int count = 1 << dims;
+    for (int p = 0; p < count && p < static_cast<int>(points.size()); ++p) {
+        double w = 1.0;
+        for (int d = 0; d < dims; ++d)
+            w *= (1.0 + std::sqrt(3.0) * sign[n][d] * ((p >> d) & 1 ? 1 : -1)) / 2.0;
+        sum += w * points[static_cast<std::size_t>(p)];
+    }
+    return sum;
+}
+
+Post ResultJob()
+{
+    Post p;
+    const std::vector<int> codes = {11, 12, 13, 14, 15, 16, 17};
+    ResultModel(p, codes);
+    for (int inc = 0; inc < 2; ++inc) {
+        Increment(p, inc, 0, 101, 2, 0, {0.5f + inc, 0, 0}, "step " + std::to_string(inc));
+        ElemResults(p, inc, 2, 7);
+        NodalResults(p, inc, {1, 2}, 3);
+    }
     return p;
 }
 

@@ -50,6 +50,37 @@ void ModelHeader(Post& p, int nodes, int elems, int nodesPerElem, int coordsPerN
 // set and an element set, an increment header.
 Post MainJob();
 
+// ---------------------------------------------------------------- jobs with results
+
+// The model of a result job: title "Result job", a model header (12 nodes, eight point rows
+// per element, the codes' count), the element post codes (block 50600, 24-character
+// names "code <n>"), a type-7 hexahedron 101 on nodes 1 .. 8, with `gap` a type-0
+// position 102, a type-11 quadrilateral 103 on nodes 9 .. 12, and the nodes of MainJob.
+void ResultModel(Post& p, const std::vector<int>& codes, bool gap = false, int version = 13, int bodies = 0);
+// An increment: title block, header (new mesh 0, the increment, sub-increment, content code,
+// nodal quantity count, kind) and the six time reals.
+void Increment(Post& p, int inc, int subinc, int content, int nodal, int kind, const std::vector<float>& times,
+               const std::string& title = "increment");
+// The value a result job writes for element position e (from 1), point row r (from 0) and
+// code column c (from 0) in an increment (its file number from 0).
+float ElemValue(int inc, int e, int r, int c);
+// Element results (block 52300): `elements` positions of eight rows of `ncodes` values.
+void ElemResults(Post& p, int inc, int elements, int ncodes);
+// The value of a nodal quantity (by its code) at node position n (from 1), component k,
+// part 0 (real) or 1 (imaginary).
+float NodeValue(int inc, int code, int n, int k, int part = 0);
+// A nodal block (52400): one quantity per code with `components` values per node of the
+// 12 nodes, complex kind `kind` (4 and 5 write two parts).
+void NodalResults(Post& p, int inc, const std::vector<int>& codes, int components, int kind = 0);
+// The trilinear (dims 3) or bilinear (dims 2) field through values at the Gauss points
+// (+-1/sqrt(3), first coordinate fastest) at node n of a linear hexahedron (quadrilateral)
+// in the kit's node order: the weight of point p is the product over the directions of
+// (1 + sqrt(3) s(n) s(p)) / 2, s the signs of the node and the point.
+double GaussExtrapolated(int dims, int n, const std::vector<double>& points);
+// The standard result job: codes 11 .. 17, two increments (0/0 at time 0.5 and 1/0 at time
+// 1.5, content 101) each with element results and the nodal codes 1 and 2 (3 components).
+Post ResultJob();
+
 } // namespace marctest
 
 class MarcLibFixture : public KitLibTest

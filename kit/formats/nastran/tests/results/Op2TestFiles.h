@@ -1,0 +1,65 @@
+#pragma once
+// A small OUTPUT2 writer for the tests: Fortran records of 4-byte or 8-byte words in either
+// byte order, keys, the label and data blocks with their headers and logical records.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace op2test {
+
+// A data word: an integer, a real or 4 characters.
+struct Word
+{
+    enum Kind { Int, Real, Text } kind = Int;
+    std::int64_t i = 0;
+    double r = 0.0;
+    char c[4] = {' ', ' ', ' ', ' '};
+};
+Word I(std::int64_t v);
+Word R(double v);
+Word T(const std::string& four);
+// An 8-character name as two text words.
+std::vector<Word> Name(const std::string& name);
+
+struct Writer
+{
+    int wordsize = 4;
+    bool swapped = false;
+    std::string bytes;
+
+    Writer(int ws = 4, bool sw = false) : wordsize(ws), swapped(sw) {}
+    void length(std::int32_t n);
+    void word(const Word& w);
+    // One record: length word, the words, length word.
+    void record(const std::vector<Word>& words);
+    // A record whose length words claim `claimed` bytes around the given words.
+    void rawRecord(std::int32_t claimed, const std::vector<Word>& words);
+    void key(std::int64_t k);
+
+    // Key 3 and the date, key 7 and the tape id, key 2 and the label, an optional version
+    // record (three 4-character words), key -1, key 0.
+    void label(const std::string& tapeid = "NASTRAN FORT TAPE ID CODE - ", const std::string& label = "XXXXXXXX",
+               const std::vector<std::string>& version = {}, int day = 14, int month = 12, int year = 2026);
+
+    struct Record
+    {
+        std::vector<std::vector<Word>> pieces;
+        int startword = 0;
+    };
+    // A whole data block: name, trailer, header record (the name and further words), the
+    // logical records, and the block's end.
+    void block(const std::string& name, const std::vector<Record>& records, const std::vector<int>& trailer = {},
+               const std::vector<Word>& headerExtra = {});
+    // The header of a block alone (up to key -3).
+    void header(const std::string& name, const std::vector<int>& trailer = {}, const std::vector<Word>& headerExtra = {});
+    // The compact header of an unlabelled file: four trailer words, the name, two spare words.
+    void compactHeader(const std::string& name, const std::vector<int>& trailer);
+    void logical(const Record& record, int number);
+    void endBlock();
+    void endFile() { key(0); }
+};
+
+// A record of n integer words 1..n.
+std::vector<Word> Ints(int n, int first = 1);
+
+} // namespace op2test
