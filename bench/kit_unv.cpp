@@ -3,7 +3,9 @@
 //
 // I-DEAS universal files: a hexahedral block of n elements (argv[1], default 1,000,000, and
 // an eighth of it) written as a universal file in the text form (nodes 2411 with 'D'
-// exponents, elements 2412, a group 2467 of every tenth element) and in the binary form,
+// exponents, elements 2412, a group 2467 of every tenth element, a physical property 2437,
+// a load set 790 of a pressure on every element and a restraint set 791 of the bottom
+// layer's nodes) and in the binary form,
 // each with results over several states: per state, a normal mode with its displacements at
 // the nodes and its stresses on the elements (2414 datasets). For each: the library's open
 // (the scan: nodes, elements, inverted-solid check, groups, the model's datasets, the
@@ -145,6 +147,18 @@ bool WriteText(const Block& b, const std::string& path)
     std::fprintf(f, "%10d%10d%10d%10d%10d%10d%10d%10d\nEvery tenth\n", 1, 0, 0, 0, 0, 0, 0, members);
     for (int m = 0; m < members; ++m)
         std::fprintf(f, "%10d%10d%10d%10d%s", 8, 10 * m + 1, 0, 0, m % 2 == 1 || m + 1 == members ? "\n" : "");
+    std::fputs("    -1\n", f);
+    // The solid's physical property, a load set of a pressure on face 1 of every element and
+    // a restraint set of every node of the bottom layer.
+    std::fputs("    -1\n  2437\n         1        40         1\nSolid\n         1         2         1\n"
+               "  1.00000E+00\n    -1\n",
+               f);
+    std::fputs("    -1\n   790\n         1         2\nPressure\n", f);
+    for (int el = 1; el <= b.elements(); ++el)
+        std::fprintf(f, "%10d%10d%10d%10d\n%25.16E\n%10d\n", 0, el, 1, 0, 1.0 + el % 7, 0);
+    std::fputs("    -1\n    -1\n   791\n         1         1\nBottom\n", f);
+    for (int node = 1; node <= p * p; ++node)
+        std::fprintf(f, "%10d%10d 1 1 1 0 0 0 0 0 0\n", node, 0);
     std::fputs("    -1\n", f);
     for (int mode = 1; mode <= kStates; ++mode) {
         TextHeader(f, ResultHead(1, 2, 8, 3, mode), "Displacement");

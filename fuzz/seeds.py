@@ -312,6 +312,32 @@ section-assignment "RIGHT" section="Section LAMINATE"
 # assignments of instances and of the root assembly, beam and material orientations, surfaces of
 # instances and of the assembly, an analytic surface with each segment kind, generated set names
 # and a datum system named like a node set.
+# Steps with the results the bridge lists: a template step of several frames, joined outputs,
+# a complex field, a buckling frame, and history outputs at a node, an integration point and the
+# whole model (a complex one among them).
+ODB_RESULTS_TAIL = b'''step "Step-2" procedure="*BUCKLE" description="Buckling"
+frame description="Mode 1: EigenValue = 1.25E+01" value=1 increment=1
+field "UR" type=VECTOR
+location position=NODAL
+block position=NODAL instance="PART-1-1" values=2 width=3
+node-labels 1 2
+data 0 0 1  0 0 2
+frame description="Mode 2: EigenValue = 2.5E+01" value=2 increment=2
+field "EV" type=VECTOR complex=yes
+location position=NODAL
+block position=NODAL instance="PART-1-1" values=1 width=3
+node-labels 3
+data 1 2 3
+conjugate-data 4 5 6
+history-region "Node PART-1-1.1" position=NODAL instance="PART-1-1" node=1
+history-output "U2" points=3 0 0 0.5 1 1 2
+history-output "UR3" points=2 conjugate=yes 0 0 1 3 0 1 1 2
+history-region "Element PART-1-1.1 Int Point 1" position=INTEGRATION_POINT instance="PART-1-1" element=1 integration-point=1 section-point=2
+history-output "S11" points=3 0 0 0.5 1 1 2
+history-region "Assembly" position=WHOLE_MODEL
+history-output "ALLKE" points=3 0 0 0.5 10 1 20
+'''
+
 ODB_SETS = b'''QUENDOR-ODB-FIXTURE 1
 database title="Sets" version="Abaqus/Standard release 2024" creation-time="Mon Dec 14 09:26:14 2026"
 instance "PART-1"
@@ -609,6 +635,99 @@ def unv_text():
               '%13.5E%13.5E%13.5E' % (0.5, 0.5, 1), '    -1', '    -1', '   752', '%10d%10d%10d%10d%10d%10d' % (1, 0, 0, 0, 0, 2),
               'Group', '%10d%10d%10d%10d' % (8, 1, 7, 2), '    -1']
     return ('\n'.join(lines) + '\n').encode()
+
+
+def unv_props_text():
+    """A text universal file of the auxiliary datasets: property tables (2437) with unset
+    values, an old thickness (731), beam sections (776), a material (1710), load sets (790)
+    of every listed kind, restraint sets (791), symmetry groups (2490), the analysis kind
+    (2491) and thermal groups (4001, 4004), over a hexahedron, a shell and two beams."""
+    def i10(*v):
+        return ''.join('%10d' % x for x in v)
+
+    def e13(*v):
+        return ''.join('%13.5E' % x for x in v)
+
+    def e25(*v):
+        return ''.join('%25.16E' % x for x in v)
+
+    def dataset(number, records):
+        return ['    -1', '%6d' % number] + records + ['    -1']
+
+    xyz = [(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0), (0, 0, 1), (1, 0, 1), (1, 1, 1), (0, 1, 1), (2, 0, 0)]
+    nodes = []
+    for k, x in enumerate(xyz):
+        nodes += [i10(k + 1, 1, 1, 11), e25(*x)]
+    lines = dataset(2411, nodes)
+    lines += dataset(2412, [i10(1, 115, 1, 3, 7, 8), i10(1, 2, 3, 4, 5, 6, 7, 8), i10(2, 94, 5, 3, 7, 4),
+                            i10(1, 2, 3, 4), i10(3, 21, 7, 0, 7, 2), i10(0, 11, 11), i10(1, 9),
+                            i10(4, 21, 7, 0, 7, 2), i10(0, 12, 12), i10(2, 9)])
+    lines += dataset(2437, [i10(5, 90, 2), 'Plate', i10(1, 2, 4), e13(2, 1e-35, 0, 3), i10(52, 2, 2), e13(0.25, 0.75),
+                            i10(7, 21, 2), 'Beam', i10(23, 2, 1), e13(4.5), i10(57, 2, 6), e13(1, 2, 3, 4, 5),
+                            e13(6), i10(1, 40, 1), 'Solid', i10(999, 1, 9), i10(*range(8)), i10(9)])
+    lines += dataset(731, [i10(6, 90, 1), 'skipped', '  0.5 0.5 0.25 0.0'])
+    beams = []
+    for number, kind in ((11, 1), (12, 3), (13, 9)):
+        beams += [i10(number, kind, 0), 'Section', ' 0.5 0.2 0 0 0 0', ' 0 0 0 0', ' 10 11 12 13 14 15',
+                  ' 20 21 22 23 24 25', ' 0 0 0 0 0 0'] + ['skipped'] * 6
+    lines += dataset(776, beams)
+    material = ['h1', 'h2', 'h3', '%10d%-40s' % (3, '  Steel'), '         1', 'b1', '         0', '         1', 'b3',
+                '         1', 'b4a', 'b4b', '         1', 'b5', 'one', '         1', 'g1', 'g2', '         1', 'm1',
+                'f1', 'f2', 'f3', 'f4', 'one', i10(2), 'one']
+    for name, values in (('MODULUS OF ELASTICITY', [210000]), ('ROW 2 MATERIAL PROPERTY MATRIX', [1, 2, 3, 4, 5])):
+        material += [name, 'l1', 'l2', i10(0), 'l3', 'l4']
+        if len(values) > 1:
+            material += [i10(1), 'k1', 'k2']
+        material += ['CONSTANT'] + [e25(*values[k:k + 3]) for k in range(0, len(values), 3)] + ['-----']
+    material += ['after', '-----', '=====', 'last']
+    lines += dataset(1710, material)
+
+    def load(number, kind, records):
+        return dataset(790, [i10(number, kind), 'Load set'] + records)
+
+    lines += load(1, 1, [i10(1, 0) + ' 1 1 1 0 0 0', e25(1, 2, 3), e25(0, 0, 0), 'skip'])
+    lines += load(1, 2, [i10(0, 1, 4, 0), e25(10), 'skip', i10(0, 1, 9, 0), e25(10), 'skip'])
+    lines += load(1, 4, [i10(0, 2, 1, 0), e25(1, 2), e25(0, 0), e25(0, 0), e25(1, 0), 'skip'])
+    lines += load(2, 5, [i10(0, 2, 2, 0), e25(1, 2), 'skip'])
+    lines += load(2, 6, [i10(3, 0) + e25(20.5) + i10(0)])
+    lines += load(2, 7, [i10(0, 2, 3, 0), e25(1, 2), e25(3, 4), 'skip'])
+    lines += load(2, 9, [i10(0, 1, 2, 0), e25(1), e25(2), 'skip'])
+    lines += load(2, 12, [e25(1, 2, 3), e25(0, 0, 1), e25(0, 0, 0), e25(0, 0, 0), e25(0, 0, 0)])
+    lines += load(2, 14, [i10(3, 0, 0), i10(0, 0, 0, 0), e25(1, 0, 0), e25(0, 1, 0)])
+    lines += load(3, 99, ['unlisted'])
+    lines += dataset(791, [i10(1, 1), 'Fixed', i10(1, 0) + ' 0 0 0 0 0 0 1 0 0', e25(0, 0, 0), e25(0, 0, 0),
+                           i10(2, 0) + ' 1 0 0 0 0 0 0 0 0'])
+    lines += dataset(791, [i10(2, 2), 'Temperature', i10(4, 0, 2), e25(10, 20)])
+    lines += dataset(2490, [i10(4), i10(0), i10(1, 2, 2), i10(1, 2)])
+    lines += dataset(2491, [i10(2), 'skipped'])
+    lines += dataset(4001, ['Streams', i10(1), i10(21, 1, 2, 1, 2, 3, 4, 0), i10(*[0] * 8), e13(1.5, 0, 0, 0, 0, 0),
+                            e13(*[0] * 6), i10(1), i10(1, 2), i10(0)])
+    lines += dataset(4004, ['Voids', i10(1), i10(31, 4, 1, 6, 0, 0, 0, 0), i10(*[0] * 8), e13(0.5, 0, 0, 0, 0, 0),
+                            e13(*[0] * 6), i10(2), i10(0)])
+    return ('\n'.join(lines) + '\n').encode()
+
+
+def unv_props_binary(order):
+    """A binary universal file of the auxiliary datasets with a binary layout: symmetry
+    groups (2490), the analysis kind (2491) and thermal groups (4001, 4003), and a property
+    table (2437) read as text lines, over a shell quadrilateral and triangle."""
+    def i32(*values):
+        return struct.pack(order + '%di' % len(values), *values)
+
+    def f64(*values):
+        return struct.pack(order + '%dd' % len(values), *values)
+
+    def dataset(number, record):
+        return i32(-1) + struct.pack(order + 'q', len(record)) + i32(number) + record
+
+    nodes = b''.join(i32(k, 1, 1, 11) + f64(k % 2, k // 2, 0) for k in range(1, 5)) + i32(-1)
+    elements = i32(1, 94, 5, 0, 7, 4, 1, 2, 4, 3, 2, 91, 5, 0, 7, 3, 1, 2, 4, -1)
+    table = b'%10d%10d%10d\nPlate\n%10d%10d%10d\n  5.00000E-01\n' % (5, 90, 1, 1, 2, 1)
+    zones = b'Zones'.ljust(80) + i32(1, 41, 2, 5, *[0] * 13) + f64(3.5, *[0] * 11) + i32(1, 2)
+    streams = b'Streams'.ljust(80) + i32(1, 41, 1, 2, *[0] * 13) + f64(3.5, *[0] * 11) + i32(1) + i32(3, 4)
+    return (b'BUN ' + i32(1, 0, 0) + dataset(2411, nodes) + dataset(2412, elements) + dataset(2437, table) +
+            dataset(2490, i32(7, 0, 10, 20, 2, 1, 2, -1)) + dataset(2491, i32(3, 0)) + dataset(4003, zones) +
+            dataset(4001, streams))
 
 
 def unv_binary(order):
@@ -1728,6 +1847,7 @@ def main():
     write(out + '/vdmodb', 'cylinder.odb', ODB_SETS.replace(b'type=REVOLUTION', b'type=CYLINDER'))
     for name, data in odd_codes:
         write(out + '/vdmodb', name, data)
+    write(out + '/vdmodb', 'results.odb', example + ODB_RESULTS_TAIL)
 
     for name, data in cgns_seeds().items():
         write(out + '/cgns', name + '.prog', data)
@@ -2205,6 +2325,9 @@ def main():
         if name.lower().endswith('.unv'):
             write(out + '/unv', name, read(os.path.join(ideas, name)))
     write(out + '/unv', 'old-datasets.unv', unv_text())
+    write(out + '/unv', 'properties.unv', unv_props_text())
+    write(out + '/unv', 'properties-little.unv', unv_props_binary('<'))
+    write(out + '/unv', 'properties-big.unv', unv_props_binary('>'))
 
     # FEMAP neutral files: the samples (the larger cut to a seed's size) and generated files
     # of every block the library reads, before and after the list-flag change of 11.2.

@@ -1275,6 +1275,83 @@ TEST_F(Conversion, UniversalFilesConvertAsMeshes)
     }
 }
 
+// A universal file with a physical property table, a beam section, a material, load and
+// restraint sets, symmetry and thermal groups converts with its whole mesh: a hexahedron,
+// a shell and two beams of a fore-end section (which get a property of their own).
+TEST_F(Conversion, UniversalFileWithPropertiesAndCasesConverts)
+{
+    auto i10 = [](std::initializer_list<int> v) {
+        std::string out;
+        char field[16];
+        for (int x : v) {
+            std::snprintf(field, sizeof field, "%10d", x);
+            out += field;
+        }
+        return out + "\n";
+    };
+    auto e25 = [](std::initializer_list<double> v) {
+        std::string out;
+        char field[32];
+        for (double x : v) {
+            std::snprintf(field, sizeof field, "%25.16E", x);
+            out += field;
+        }
+        return out + "\n";
+    };
+    auto dataset = [](int number, const std::string& records) {
+        char head[32];
+        std::snprintf(head, sizeof head, "    -1\n%6d\n", number);
+        return head + records + "    -1\n";
+    };
+    const double xyz[9][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1},
+                              {1, 0, 1}, {1, 1, 1}, {0, 1, 1}, {2, 0, 0}};
+    std::string nodes;
+    for (int k = 0; k < 9; ++k)
+        nodes += i10({k + 1, 1, 1, 11}) + e25({xyz[k][0], xyz[k][1], xyz[k][2]});
+    std::string text = dataset(2411, nodes);
+    text += dataset(2412, i10({1, 115, 1, 3, 7, 8}) + i10({1, 2, 3, 4, 5, 6, 7, 8}) + i10({2, 94, 5, 3, 7, 4}) +
+                              i10({1, 2, 3, 4}) + i10({3, 21, 7, 0, 7, 2}) + i10({0, 11, 11}) + i10({1, 9}) +
+                              i10({4, 21, 7, 0, 7, 2}) + i10({0, 11, 11}) + i10({2, 9}));
+    text += dataset(2437, i10({5, 90, 1}) + "Plate\n" + i10({1, 2, 4}) + "  2.0 1.0E-35 0.0 3.0\n" +
+                              i10({7, 21, 0}) + "Beam\n" + i10({1, 40, 0}) + "Solid\n");
+    std::string section = i10({11, 1, 0}) + "Section\n 0.5 0.2 0 0 0 0\n 0 0 0 0\n 0 0 0 0 0 0\n 0 0 0 0 0 0\n"
+                                            " 0 0 0 0 0 0\n";
+    for (int k = 0; k < 6; ++k)
+        section += "skipped\n";
+    text += dataset(776, section);
+    text += dataset(1710, "h1\nh2\nh3\n         3Steel\n         0\n         0\n         0\n         0\n"
+                                                     "         0\none\n         0\none\n" +
+                              i10({1}) + "one\nMODULUS OF ELASTICITY\nl1\nl2\n" + i10({0}) + "l3\nl4\nCONSTANT\n" +
+                              e25({210000}) + "-----\nafter\n-----\n=====\nlast\n");
+    text += dataset(790, i10({1, 2}) + "Pressure\n" + i10({0, 1, 1, 0}) + e25({5}) + "skip\n");
+    text += dataset(790, i10({1, 1}) + "Forces\n" + i10({9, 0}).substr(0, 20) + " 1 1 1 0 0 0\n" + e25({1, 2, 3}) +
+                              e25({0, 0, 0}) + "skip\n");
+    text += dataset(791, i10({1, 1}) + "Fixed\n" + i10({1, 0}).substr(0, 20) + " 1 1 1 0 0 0 0 0 0\n");
+    text += dataset(2490, i10({4}) + i10({0}) + i10({1, 2, 1}) + i10({2}));
+    text += dataset(4001, "Streams\n" + i10({1}) + i10({21, 1, 2, 1, 2, 3, 4, 0}) + i10({0, 0, 0, 0, 0, 0, 0, 0}) +
+                              "  1.50000E+00  0.00000E+00  0.00000E+00  0.00000E+00  0.00000E+00  0.00000E+00\n"
+                              "  0.00000E+00  0.00000E+00  0.00000E+00  0.00000E+00  0.00000E+00  0.00000E+00\n" +
+                              i10({1}) + i10({1, 2}) + i10({0}));
+    const std::string input = path("properties.unv");
+    writeBytes(input, text);
+    const Mesh file = parseUniversalMesh(text);
+    ASSERT_EQ(file.nodes.size(), 9u);
+    ASSERT_EQ(file.elements.size(), 4u);
+    const std::string output = path("properties.qelm");
+    const RunResult r = runQuendor(m_dir, {input, "-out", output});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const QelmDump dump = parseDump(checkQelm(output, {}, true));
+    ASSERT_EQ(dump.mesh.elements.size(), file.elements.size());
+    for (const auto& [label, nodes] : file.elements) {
+        ASSERT_EQ(dump.mesh.elements.count(label), 1u) << "element " << label;
+        std::vector<int> expected = nodes, got = dump.mesh.elements.at(label);
+        std::sort(expected.begin(), expected.end());
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, expected) << "element " << label;
+    }
+    EXPECT_EQ(dump.mesh.nodes.size(), file.nodes.size());
+}
+
 // The FEMAP neutral files of the test data convert: their nodes, elements and coordinates
 // against the node and element blocks read here, the pressures of zaero_cp2anti.neu against
 // its first output vector's data lines; the result-only files fail with their line.
@@ -4073,6 +4150,32 @@ TEST_F(OdbRoute, VdmodbConvertsAModelWithMaterialsAndSections)
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(checkQelm(path("props.qelm")), "nodes 8 elements 2 triangles 0 values 0 states 1 names SKIN|1");
+}
+
+// History outputs are listed through the reader kit and the model converts beside them; field
+// values are not read by the bridge yet, and a database with field outputs says so.
+TEST_F(OdbRoute, VdmodbListsHistoryOutputsAndNamesUnreadFieldValues)
+{
+    const std::string history = std::string(kOdbPlate) +
+                                "history-region \"Node PART-1-1.1\" position=NODAL instance=\"PART-1-1\" node=1\n"
+                                "history-output \"U1\" points=3 0 0 0.5 1 1 2\n"
+                                "history-region \"Assembly\" position=WHOLE_MODEL\n"
+                                "history-output \"ALLKE\" points=3 0 0 0.5 10 1 20\n";
+    writeBytes(path("history.odb"), history);
+    const RunResult r = runQuendor(m_dir, {"history.odb", "-vdmodb"});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(checkQelm(path("history.qelm")),
+              "nodes 8 elements 2 triangles 0 values 0 states 1 names Part 0|PART-1-1__PickedSet2");
+
+    writeBytes(path("field.odb"), history + "field \"U\" type=VECTOR\nlocation position=NODAL\n"
+                                            "block position=NODAL instance=\"PART-1-1\" values=1 width=3\n"
+                                            "node-labels 1\ndata 1 2 3\n");
+    const RunResult field = runQuendor(m_dir, {"field.odb", "-vdmodb"});
+    EXPECT_EQ(field.exitCode, 1) << field.out << field.err;
+    EXPECT_NE(field.out.find("Field values of output databases are not yet available"), std::string::npos)
+        << field.out;
+    EXPECT_EQ(entriesOf(m_dir).count("field.qelm"), 0u);
 }
 
 TEST_F(OdbRoute, TheUpgradeMatrix)

@@ -10,6 +10,7 @@
 #include "kit/datasets/vdm_DataFun.h"
 #include "kit/datasets/vdm_Library.h"
 #include "kit/datasets/vdm_Plex.h"
+#include "kit/formats/ideas/vdm_SDRCLibInternal.h"
 #include "kit/formatutil/vdm_ConnMap.h"
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/connect/vis_GridFun.h"
@@ -337,14 +338,9 @@ void vdm_SDRCLib_Destruct(vdm_SDRCLib* lib)
         lib->connmap = nullptr;
     }
     EndTable(lib->coordsys, EndCoordSys);
-    // Properties, materials and cases are not read yet: their tables stay empty.
-    EndTable(lib->eprops, nullptr);
-    EndTable(lib->beamprops, nullptr);
-    EndTable(lib->mprops, nullptr);
-    EndTable(lib->rcases, nullptr);
-    EndTable(lib->lcases, nullptr);
-    EndTable(lib->elemgroups, EndIdTran);
-    EndTable(lib->nodegroups, EndIdTran);
+    vdm_SDRCLib_EndProps(lib);
+    EndTable(lib->elemgroups, vdm_SDRCLib_EndGroup);
+    EndTable(lib->nodegroups, vdm_SDRCLib_EndGroup);
     ClearResultLists(lib);
     EndObject(lib->nodesubset, vis_IdTranEnd);
     EndObject(lib->elemsubset, vis_IdTranEnd);

@@ -14,9 +14,11 @@
 //
 // Opening scans the whole file once (vdm_SDRCLib_Scan): nodes, elements of every FE
 // descriptor, coordinate systems, the header, units, the colour table and permanent groups
-// are read at once into kit model objects; before the first result dataset (or at the end
-// of the file) the model is completed and its standard datasets are defined, and a dataset
-// read serves them from the model objects. Result datasets (55, 56, 57, 2414) are
+// are read at once into kit model objects, and so are physical properties, shell
+// thicknesses, beam sections, materials, load and restraint sets, symmetry and thermal
+// groups (vdm_SDRCLibProp.cpp); before the first result dataset (or at the end of the file)
+// the model is completed (properties finished) and its standard datasets are defined, and
+// a dataset read serves them from the model objects. Result datasets (55, 56, 57, 2414) are
 // classified into kit result datasets with a locator of where their values lie
 // (vdm_SDRCLibResult.cpp); a read of one goes back to the file (vdm_SDRCLibReadResult.cpp). Files appended to an open library are opened by
 // the kit's multiplexer (vdm_Plex); a universal-file member gets this library's
@@ -44,6 +46,7 @@ struct vsy_CVect;
 struct vsy_Dictionary;
 struct vsy_HashTable;
 struct vsy_IntDict;
+struct vsy_IntVec;
 
 enum { VDM_SDRCLIB_TYPE = 14 };
 
@@ -61,7 +64,8 @@ enum { VDM_SDRCLIB_STATE_NEW = 0, VDM_SDRCLIB_STATE_OPENING = 1, VDM_SDRCLIB_STA
 enum {
     VDM_SDRCLIB_READ_MODELINT = 1012,  // "PARAMETER.INT.T"
     VDM_SDRCLIB_READ_MODELTEXT = 1013, // "PARAMETER.HOL.T"
-    VDM_SDRCLIB_READ_COLORMAP = 1029   // "COLORMAP.T"
+    VDM_SDRCLIB_READ_COLORMAP = 1029,  // "COLORMAP.T"
+    VDM_SDRCLIB_READ_THICKNESS = 1050  // "THICKNESS.EL": shell thicknesses at element nodes
 };
 
 enum {
@@ -190,6 +194,13 @@ struct vdm_SDRCLib
     vsy_HashTable* elemgroups; // group number -> vis_IdTran of element labels (indices once complete)
     int numnodegroups;
     vsy_HashTable* nodegroups;
+
+    // Symmetry groups (dataset 2490): the group id of every element in one (index -> id),
+    // and the group count with three numbers per group, in the file's order. Made at the
+    // first group.
+    vis_IdTran* symmgroups;
+    int numsymmgroups;
+    vsy_IntVec* symmvalues[3];
     int* labels;   // element node labels while reading (vsy_Malloc)
     int labelcap;  // labels the buffer holds
 

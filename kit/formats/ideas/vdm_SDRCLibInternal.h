@@ -7,6 +7,7 @@
 #include "kit/formats/ideas/vdm_File.h"
 
 struct vdm_SDRCElemRow;
+struct vsy_HashTable;
 struct vdm_SDRCLib;
 
 // The header of a result dataset (55, 56, 57 or 2414).
@@ -64,3 +65,34 @@ struct vdm_Dataset;
 struct vdm_SDRCLoc;
 int vdm_SDRCLib_ReadResult(vdm_SDRCLib* lib, vdm_Dataset* dataset, const vdm_SDRCLoc* loc, void* data,
                            std::int64_t length, int ncols, const int* cols, std::int64_t* count);
+
+// Properties, materials, cases and groups (vdm_SDRCLibProp.cpp).
+// 1 for the datasets read there: 2490, 2491, 731, 772, 788, 789, 2437, 2448, 2470, 776,
+// 1710, 1714, 1716, 790, 791 and 4001 to 4004.
+int vdm_SDRCLib_IsPropDataset(int number);
+// Reads one of them at the stream's position (just after its number); `end` is the
+// position where a binary dataset ends (-1 for text). Text datasets are read up to and
+// including their closing line. 0, or the code reported under "vdm_SDRCLibOpen".
+int vdm_SDRCLib_ReadProp(vdm_SDRCLib* lib, int number, std::int64_t end);
+// At the end of the model, once element nodes are indices: material numbers into the
+// element properties of solids and shells, beam sections into new properties of their
+// (property, section) pairs, and the symmetry groups into the elements and the global
+// property. 0, or the code reported.
+int vdm_SDRCLib_FinishProps(vdm_SDRCLib* lib);
+// The element flag of the symmetry-group dataset (0x800000) when groups were read.
+int vdm_SDRCLib_PropElemFlags(const vdm_SDRCLib* lib);
+// Defines the datasets of the materials, element properties, restraint cases and load
+// cases.
+void vdm_SDRCLib_DefineProps(vdm_SDRCLib* lib);
+// Forgets what an earlier scan read of them (the tables stay, empty).
+void vdm_SDRCLib_ClearProps(vdm_SDRCLib* lib);
+// Ends the objects of the tables and the tables (destruction).
+void vdm_SDRCLib_EndProps(vdm_SDRCLib* lib);
+// Ends a group of the element or node group tables with its user property.
+void vdm_SDRCLib_EndGroup(void* idtran);
+// Shell thicknesses at the element nodes of shell elements (doubles, the element-node
+// layout); other elements keep the buffer's zeros.
+void vdm_SDRCLib_ReadThickness(vdm_SDRCLib* lib, double* data, std::int64_t length);
+// Stores an object in a table; false (and the table without it) when the table could not
+// take it (a table that fails to grow keeps what it stored: it is taken out again).
+bool vdm_SDRCLib_TableInsert(vsy_HashTable* table, int key, void* object);

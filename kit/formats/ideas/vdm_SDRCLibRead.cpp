@@ -116,9 +116,9 @@ int vdm_SDRCLib_ReadData(vdm_SDRCLib* lib, int index, int ncols, const int* cols
     int first = 0, second = 0, third = 0, served = 0;
     vdm_DatasetGetIndices(dataset, &first, &second, &third);
     if (const int code = vdm_DatasetReadModel(lib->connect, lib->coordsys, lib->nodegroups, lib->elemgroups, nullptr,
-                                              nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                              nullptr, nullptr, lib->gprop, lib->units, id, first, lib->doubleprec,
-                                              data, length, &served)) {
+                                              lib->mprops, lib->eprops, nullptr, lib->rcases, nullptr, lib->lcases,
+                                              nullptr, nullptr, nullptr, nullptr, lib->gprop, lib->units, id, first,
+                                              lib->doubleprec, data, length, &served)) {
         lib->ierr = code;
         return code;
     }
@@ -147,6 +147,9 @@ int vdm_SDRCLib_ReadData(vdm_SDRCLib* lib, int index, int ncols, const int* cols
     case VDM_SDRCLIB_READ_COLORMAP:
         if (length >= 3 * VDM_SDRCLIB_COLORS)
             std::memcpy(data, lib->colormap, sizeof lib->colormap);
+        break;
+    case VDM_SDRCLIB_READ_THICKNESS:
+        vdm_SDRCLib_ReadThickness(lib, static_cast<double*>(data), length);
         break;
     default:
         // Anything else keeps its fill.

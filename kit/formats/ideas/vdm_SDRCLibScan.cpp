@@ -69,6 +69,7 @@ struct Scan
     vdm_File* file;
     bool binary;
     std::int64_t position; // just after the dataset number
+    std::int64_t end;      // binary: where the dataset ends
     char line[VDM_FILE_LINE];
 };
 
@@ -139,21 +140,6 @@ void Field(const char* line, int column, int width, char* text, int size)
 bool StartsWith(const char* text, const char* prefix)
 {
     return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
-}
-
-// Stores an object in a table; false (and the table without it) when the table could not
-// take it (a table that fails to grow keeps what it stored: it is taken out again).
-bool Insert(vsy_HashTable* table, int key, void* object)
-{
-    vsy_HashTableInsert(table, key, object);
-    if (vsy_ObjectError(table) == 0)
-        return true;
-    void* stored = nullptr;
-    vsy_HashTableLookup(table, key, &stored);
-    if (stored == object)
-        vsy_HashTableRemove(table, key);
-    vsy_ObjectError(table);
-    return false;
 }
 
 void EndIdTran(void* idtran)
@@ -451,7 +437,7 @@ vis_CoordSys* SystemOf(vdm_SDRCLib* lib, int label)
     vis_CoordSys* cs = vis_CoordSysBegin();
     if (!cs)
         return nullptr;
-    if (!Insert(lib->coordsys, label, cs)) {
+    if (!vdm_SDRCLib_TableInsert(lib->coordsys, label, cs)) {
         vis_CoordSysEnd(cs);
         return nullptr;
     }
@@ -735,7 +721,7 @@ vis_IdTran* GroupOf(vdm_SDRCLib* lib, bool elements, int number, const char* nam
     vis_IdTran* group = vis_IdTranBegin();
     if (!group)
         return nullptr;
-    if (!Insert(table, number, group)) {
+    if (!vdm_SDRCLib_TableInsert(table, number, group)) {
         vis_IdTranEnd(group);
         return nullptr;
     }
@@ -962,16 +948,20 @@ int EndOfModel(vdm_SDRCLib* lib)
     }
     if (const int code = FlipInvertedSolids(lib, true))
         return code;
+    if (const int code = vdm_SDRCLib_FinishProps(lib))
+        return code;
     if (const int code = ResolveSystems(lib))
         return code;
     vdm_LibraryDefCoordSys(lib->coordsys, lib->library, lib->doubleprec);
     int elemflags = lib->dimension == 2 ? kElemFlags2D : kElemFlags3D;
     if (lib->shellseen && lib->thicknessseen)
         elemflags = lib->dimension == 2 ? kElemFlagsShell2D : kElemFlagsShell3D;
+    elemflags |= vdm_SDRCLib_PropElemFlags(lib);
     vdm_LibraryDefModel(lib->connect, lib->library, lib->doubleprec ? kNodeFlagsDouble : kNodeFlags, elemflags);
     vdm_LibraryDefGProp(lib->gprop, lib->library);
     if (lib->units)
         vdm_LibraryDefUnits(lib->units, lib->library);
+    vdm_SDRCLib_DefineProps(lib);
     if (const int code = TakeLibraryError(lib))
         return code;
     if (const int code = vdm_SetTableToIndex(lib->nodegroups, lib->nodeids))
@@ -1021,10 +1011,11 @@ void ResetModel(vdm_SDRCLib* lib)
     vsy_HashTableForEach(lib->coordsys, EndCoordSys);
     vsy_HashTableClear(lib->coordsys);
     lib->numcoordsys = 0;
-    vsy_HashTableForEach(lib->elemgroups, EndIdTran);
+    vsy_HashTableForEach(lib->elemgroups, vdm_SDRCLib_EndGroup);
     vsy_HashTableClear(lib->elemgroups);
-    vsy_HashTableForEach(lib->nodegroups, EndIdTran);
+    vsy_HashTableForEach(lib->nodegroups, vdm_SDRCLib_EndGroup);
     vsy_HashTableClear(lib->nodegroups);
+    vdm_SDRCLib_ClearProps(lib);
     lib->numelemgroups = 0;
     lib->numnodegroups = 0;
     vis_IdTranDef(lib->nodeids, 0);
@@ -1141,6 +1132,8 @@ int Dispatch(Scan& s, int number, bool* handled)
     default:
         if (IsGroup(number))
             return ReadGroups(s, number);
+        if (vdm_SDRCLib_IsPropDataset(number))
+            return vdm_SDRCLib_ReadProp(lib, number, s.end);
         *handled = false;
         return 0;
     }
@@ -1154,6 +1147,7 @@ int vdm_SDRCLib_Scan(vdm_SDRCLib* lib)
     s.lib = lib;
     s.file = lib->file;
     s.position = 0;
+    s.end = 0;
     s.line[0] = '\0';
     if (vdm_FileDetect(lib->file))
         return Stop(lib, SYS_ERROR_FORMAT, "");
@@ -1184,6 +1178,7 @@ int vdm_SDRCLib_Scan(vdm_SDRCLib* lib)
         }
         std::snprintf(lib->progress, sizeof lib->progress, "dataset %d", number);
         s.position = vdm_FileTell(s.file, nullptr);
+        s.end = s.position + count;
         // The dataset's bytes must lie in the file before anything of it is read.
         if (s.binary && (count < 0 || count > s.file->size - s.position))
             return StopRead(s);
@@ -1216,4 +1211,17 @@ int vdm_SDRCLib_Scan(vdm_SDRCLib* lib)
         return EndOfModel(lib);
     lib->openstate = VDM_SDRCLIB_STATE_COMPLETE;
     return 0;
+}
+
+bool vdm_SDRCLib_TableInsert(vsy_HashTable* table, int key, void* object)
+{
+    vsy_HashTableInsert(table, key, object);
+    if (vsy_ObjectError(table) == 0)
+        return true;
+    void* stored = nullptr;
+    vsy_HashTableLookup(table, key, &stored);
+    if (stored == object)
+        vsy_HashTableRemove(table, key);
+    vsy_ObjectError(table);
+    return false;
 }
