@@ -262,6 +262,26 @@ void vdm_PatLib_Destruct(vdm_PatLib* lib)
     vdm_FileClose(&lib->file);
 }
 
+void vdm_PatLib_ClearModel(vdm_PatLib* lib)
+{
+    const auto clear = [](vsy_HashTable* table, vsy_ObjectFunc endObject) {
+        vsy_HashTableForEach(table, endObject);
+        vsy_HashTableClear(table);
+    };
+    clear(lib->elemsets, EndObject<vis_IdTran, vis_IdTranEnd>);
+    clear(lib->nodesets, EndObject<vis_IdTran, vis_IdTranEnd>);
+    clear(lib->coordsys, EndObject<vis_CoordSys, vis_CoordSysEnd>);
+    clear(lib->mprops, EndObject<vis_MProp, vis_MPropEnd>);
+    clear(lib->eprops, EndObject<vis_EProp, vis_EPropEnd>);
+    clear(lib->lcases, EndObject<vis_LCase, vis_LCaseEnd>);
+    clear(lib->rcases, EndObject<vis_RCase, vis_RCaseEnd>);
+    clear(lib->icases, EndObject<vis_ICase, vis_ICaseEnd>);
+    clear(lib->mcases, EndObject<vis_MCase, vis_MCaseEnd>);
+    lib->numelemsets = lib->numnodesets = 0;
+    vis_IdTranDef(lib->nodeids, 0);
+    vis_IdTranDef(lib->elemids, 0);
+}
+
 vdm_PatLib* vdm_PatLibBegin()
 {
     vdm_PatLib* lib = static_cast<vdm_PatLib*>(vsy_Malloc(sizeof(vdm_PatLib)));

@@ -206,6 +206,9 @@ int vdm_PatLib_OpenELEMENTAL(vdm_PatLib* lib);
 void vdm_PatLib_ReadNeutral(vdm_PatLib* lib, int index, void* data);
 int vdm_PatLib_ReadNodal(vdm_PatLib* lib, float* data, const char* name, int* flag);
 int vdm_PatLib_ReadElemental(vdm_PatLib* lib, float* data, const char* name, int* flag);
+// Ends the sets, frames, properties and cases an earlier neutral open left and empties
+// the id tables, so that a library opened again reads its new file alone.
+void vdm_PatLib_ClearModel(vdm_PatLib* lib);
 // The progress function, when one is set; 1 when the interrupt flag was then set (and is
 // cleared), 0 otherwise.
 int vdm_PatLib_Interrupt(vdm_PatLib* lib);

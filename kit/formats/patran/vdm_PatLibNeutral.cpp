@@ -851,13 +851,16 @@ void Mpc(vdm_PatLib* lib)
     vsy_IntVecSetParami(lib->mpcdofs, 1, 1);
     vsy_DblVecSetParami(lib->mpccoefs, 1, 1);
     int count = 0;
-    bool known = depnode != 0;
+    bool tags = true; // every degree of freedom is one the kit's cases name (1 to 31)
     const auto add = [&](int node, int dof, double coef) {
+        tags = tags && dof >= 1 && dof <= 31;
         vsy_IntVecSet(lib->mpcnodes, count, node);
         vsy_IntVecSet(lib->mpcdofs, count, dof);
         vsy_DblVecSet(lib->mpccoefs, count, coef);
         ++count;
     };
+    if (!depnode)
+        return;
     add(depnode, depdof, 1.0);
     for (int t = 0; t < terms; ++t) {
         if (t % 2 == 0 && vdm_PatLib_ReadLine(lib, VDM_PATLIB_CARDCHARS))
@@ -866,8 +869,10 @@ void Mpc(vdm_PatLib* lib)
         const int node = NodeIndex(lib, vdm_PatLib_FieldInt(lib->card, column, 8));
         const int dof = vdm_PatLib_FieldInt(lib->card, column + 8, 8);
         const double coef = vdm_PatLib_FieldReal(lib->card, column + 16, 16);
+        // An equation on a node that the model does not hold would point outside it: it is
+        // passed over (the packet's cards are passed by its count).
         if (!node)
-            known = false;
+            return;
         if (dof == 99) {
             for (int k = 1; k <= 6; ++k)
                 add(node, k, -coef);
@@ -877,9 +882,10 @@ void Mpc(vdm_PatLib* lib)
     }
     if (vsy_ObjectError(lib->mpcnodes) || vsy_ObjectError(lib->mpcdofs) || vsy_ObjectError(lib->mpccoefs))
         return;
+    if (!tags)
+        return;
     vis_MCase* mcase = Case<vis_MCase, vis_MCaseBegin, vis_MCaseEnd>(lib->mcases, lib->header[IV]);
-    // An equation on a node that the model does not hold would point outside it.
-    if (!mcase || !known)
+    if (!mcase)
         return;
     int maxindex = 0, maxterms = 0, nrhs = 0;
     vis_MCaseMax(mcase, &maxindex, &maxterms, &nrhs);
@@ -937,19 +943,28 @@ bool HeatSide(const Element& e, const int* flags, int* face, int* edge)
     return *face || *edge;
 }
 
-void DistHeat(vdm_PatLib* lib)
+// What packets 16 and 17 share: nothing when N1 is 0; otherwise a heat analysis, the load
+// case with the grid functions, the node flags and values and the element. false when
+// nothing is to be stored.
+bool HeatPacket(vdm_PatLib* lib, vis_LCase** lcase, int* flags, double* values, int* elem, Element* e)
 {
     if (lib->header[N1] == 0)
-        return;
+        return false;
     lib->analysis = 2;
-    vis_LCase* lcase = LoadCase(lib, lib->header[IV], true);
-    int flags[8];
-    double values[8];
+    *lcase = LoadCase(lib, lib->header[IV], true);
     if (HeatValues(lib, flags, values))
-        return;
-    const int elem = ElemIndex(lib, lib->header[ID]);
+        return false;
+    *elem = ElemIndex(lib, lib->header[ID]);
+    return *lcase && GetElement(lib, *elem, e);
+}
+
+void DistHeat(vdm_PatLib* lib)
+{
+    vis_LCase* lcase = nullptr;
+    int flags[8], elem = 0;
+    double values[8];
     Element e;
-    if (!lcase || !GetElement(lib, elem, &e))
+    if (!HeatPacket(lib, &lcase, flags, values, &elem, &e))
         return;
     const int use = lib->header[N3];
     if (use == 0) {
@@ -977,24 +992,14 @@ void DistHeat(vdm_PatLib* lib)
 
 void Convection(vdm_PatLib* lib)
 {
-    if (lib->header[N1] == 0)
-        return;
-    lib->analysis = 2;
-    vis_LCase* lcase = LoadCase(lib, lib->header[IV], true);
-    int flags[8];
+    vis_LCase* lcase = nullptr;
+    int flags[8], elem = 0;
     double values[8];
-    if (HeatValues(lib, flags, values))
-        return;
-    const int elem = ElemIndex(lib, lib->header[ID]);
     Element e;
-    if (!lcase || !GetElement(lib, elem, &e))
+    if (!HeatPacket(lib, &lcase, flags, values, &elem, &e))
         return;
     int face = 0, edge = 0;
-    if (ShapeDim(e.shape) == 3)
-        face = FaceFromNodes(e.shape, flags);
-    else
-        edge = EdgeFromNodes(e.shape, flags);
-    if (!face && !edge)
+    if (!HeatSide(e, flags, &face, &edge))
         return;
     double pairs[16] = {};
     for (int c = 0; c < 8; ++c)
@@ -1045,6 +1050,7 @@ void Directory(vdm_PatLib* lib)
 
 int vdm_PatLib_OpenNEUTRAL(vdm_PatLib* lib)
 {
+    vdm_PatLib_ClearModel(lib);
     lib->connect = vis_ConnectBegin();
     lib->gridfun = vis_GridFunBegin();
     if (!lib->connect || !lib->gridfun)

@@ -206,6 +206,14 @@ TEST_F(PatranLib, FramesComponentsAndParameters)
     int cases = -1;
     vsy_HashTableCount(m_lib->lcases, &cases);
     EXPECT_EQ(cases, 0);
+    // Opened again on a file without frames and components, the library keeps none of them.
+    close();
+    read(pattest::TwoHexes().end().out);
+    EXPECT_EQ(m_lib->numnodesets, 0);
+    EXPECT_EQ(m_lib->numelemsets, 0);
+    EXPECT_EQ(Get<void>(m_lib->coordsys, 4), nullptr);
+    EXPECT_EQ(Get<void>(m_lib->elemsets, 30), nullptr);
+    close();
 }
 
 TEST_F(PatranLib, PropertyLoadAndConstraintPackets)
@@ -373,6 +381,48 @@ TEST_F(PatranLib, RefusedFiles)
               std::string::npos)
         << text;
     EXPECT_NE(text.find("node= 999"), std::string::npos) << text;
+    close();
+}
+
+TEST_F(PatranLib, EveryCutOfAFullModelEndsCleanly)
+{
+    // A model with every packet kind, cut after every 23rd byte: each cut opens or fails
+    // with a report, and every dataset of an open cut reads.
+    Neutral n = pattest::TwoHexes();
+    n.element(13, 5, {101, 102, 103, 105});
+    n.raw(Header(3, 5, 3, 7) + Reals({1, 2}) + "\n\n\n\n" + Reals({0, 1, 2, 3, 4}) + Reals({5, 6, 7, 8, 9}));
+    n.raw(Header(21, 30, 4, 1) + "SET\n" + Int(5) + Int(101) + Int(8) + Int(11) + "\n");
+    n.raw(Header(6, 11, 6, 2) + "110001000111100000\n" + Reals({4.5}));
+    n.raw(Header(6, 12, 7, 2) + "101100000111100000\n" + Reals({1, 2, 3, 4}));
+    n.raw(Header(14, 0, 5, 3, 1) + "\n" + Int(101) + Int(2) + Real(0.25) + "\n" + Int(102) + Int(99) + Real(2.0) +
+          "\n");
+    for (int use = 0; use < 4; ++use)
+        n.raw(Header(16, 11, 8, 2, 1, 0, use) + "1 11110000\n" + Reals({1, 2, 3, 4}));
+    n.raw(Header(17, 12, 9, 2, 1) + "0 11110000\n" + Reals({2}));
+    n.raw(Header(15, 105, 8, 1, 1) + Reals({3}));
+    n.end();
+    for (std::size_t cut = 2; cut <= n.out.size(); cut += 23) {
+        SCOPED_TRACE(cut);
+        const int code = open(n.out.substr(0, cut));
+        if (code == 0) {
+            for (int d = 0; d < numDatasets(); ++d) {
+                char name[256] = "";
+                std::int64_t length = 0;
+                int rows = 0, columns = 0, type = 0;
+                vdm_DataFunInqDataset(m_df, d, name, &length, &rows, &columns, &type);
+                std::vector<double> buffer(static_cast<std::size_t>(length) * 2 + 8);
+                vdm_DataFunReadDataset(m_df, d, buffer.data());
+                EXPECT_EQ(vdm_DataFunError(m_df), 0) << name;
+            }
+            expectNoReport();
+        } else {
+            EXPECT_FALSE(reports().empty());
+            clearReports();
+        }
+        close();
+    }
+    read(n.out);
+    EXPECT_EQ(m_lib->analysis, 2);
     close();
 }
 
