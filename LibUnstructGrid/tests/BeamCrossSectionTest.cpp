@@ -245,8 +245,9 @@ TEST(BeamCrossSection, RoundShapesTagsAndWinding)
         float zmin = 1e9f;
         for (const auto& q : p.vertices)
             zmin = std::min(zmin, q.z);
-        if (end.x == 0)
+        if (end.x == 0) {
             EXPECT_NEAR(zmin, end.z < 0 ? -10 : 0, 1e-4);
+        }
     }
 }
 
