@@ -1877,6 +1877,25 @@ def main():
           b'*Nodal Thickness\nCorners, 0.2\n*End Part\n*Assembly, name=A\n*Instance, name=I1, part=Plate\n'
           b'*End Instance\n*Instance, name=I2, part=Plate\n0., 0., 0.\n0., 0., 0., 0., 0., 1., 90.\n*End Instance\n'
           b'*End Assembly\n*Material, name=Carbon\n*Elastic\n100., 0.3\n')
+    write(out + '/inp', 'contact.inp', SEPARATOR.join([
+        b'contact.inp\n*Node\n1, 0., 0., 0.\n2, 1., 0., 0.\n3, 1., 1., 0.\n4, 0., 1., 0.\n5, 0., 0., 1.\n'
+        b'6, 1., 0., 1.\n7, 1., 1., 1.\n8, 0., 1., 1.\n100, 0.5, 0.5, 2.\n'
+        b'*Element, type=C3D8, elset=HEX\n1, 1, 2, 3, 4, 5, 6, 7, 8\n*Element, type=B31, elset=B\n2, 1, 2\n'
+        b'*Element, type=DCOUP3D, elset=DC\n3, 100\n*Nset, nset=TOPN\n5, 6, 7, 8\n'
+        b'*Surface, name=TOP\n1, S2\n*Surface, name=SKIN\nHEX\n*Surface, type=NODE, name=N\nTOPN\n5, 2.\n'
+        b'*Surface, name=EDGES\nHEX, E1\n*Surface Definition, name=SD\nHEX\n'
+        b'*Surface, type=SEGMENTS, name=RIG\nSTART, 0., 0.\nLINE, 1., 0.\nCIRCL, 2., 1., 1., 1.\n'
+        b'*Surface, type=CYLINDER, name=CYL\n0., 0., 0., 1., 0., 0.\n0., 1., 0.\nSTART, 0., 0.\nPARAB, 1., 1., 2., 0.\n'
+        b'*Surface, type=REVOLUTION, name=REV\n0., 0., 0., 0., 0., 1.\nSTART, 1., 0.\nLINE, 1., 1.\n'
+        b'*Surface Interaction, name=FRIC\n1.\n*Surface Behavior, pressure-overclosure=LINEAR\n100.\n'
+        b'*Tie, name=T1, position tolerance=0.1\nSKIN, TOP\n*Contact Pair, interaction=FRIC, adjust=0.1\nTOP, N\nSKIN,\n'
+        b'TOP, RIG\n*Contact Pair, tied\nN, TOP\n*Kinematic Coupling, ref node=100\n5, 1, 3\nTOPN, 4, 11\n'
+        b'*Coupling, ref node=100, surface=TOP, constraint name=C1, influence radius=5.\n*Distributing, weighting method=CUBIC\n1, 6\n'
+        b'*Coupling, ref node=100, surface=N, constraint name=C2\n*Kinematic\n1, 1000000\n'
+        b'*Distributing Coupling, elset=DC\nTOPN, 1.\n5, 2.\n*MPC\nBEAM, 1, 2\nTIE, TOPN, 3\n'
+        b'*Equation\n2\n1, 1, 1., TOPN, 2, -1.\n*Release, input=rel.txt\n'
+        b'*Step\n*Static\n*Co-simulation, export\nTOP\nTOP\n*End Step\n',
+        b'rel.txt\n2, S1, M1-T\nB, S2, ALLM\n']))
 
     # Nastran bulk data: named files (the deck first, then the files its INCLUDE statements
     # name) from the sample decks, and a deck of the forms the samples lack.
@@ -2073,6 +2092,18 @@ def main():
     for name, deck in (('self.dat', b'self.dat\n$COOR\n1 0 0 0\n$INCLUDE FILE = \'self.dat\'\n'),
                        ('include_syntax.dat', b'include_syntax.dat\n$INCLUDE FILE\n$INCLUDE NAME = x\n')):
         write(out + '/permas', name, deck)
+    # Systems, properties and result blocks: every result layout the library parses.
+    write(out + '/permas', 'results.dat', b'results.dat\n' + permas_mesh.replace(b'$END STRUCTURE', (
+        b'$PARAMETER\nANALYSIS = STATIC\n$RSYS CYL\n10 1 : 2 : 3\n$ROTB\n1 1 : 2 : 3\n$ROTB RSYS = 10\nR\n'
+        b'$NTRSYS NAME = N1 RULE = RANGE\n1 5 : 10\n$GEODAT SHELL CONT = THICK\nG1 2.0\n'
+        b'$ELPROP\nSOLID MATERIAL = STEEL\n4 GEODAT = G1\n$SITUATION NAME = S\nC1 LOADING = L\n'
+        b'$END STRUCTURE')) +
+        b'$DATA DISP NCOL = 6 TIME = 1.0 RSYS = N1\n1 1 2 3 4 5 6\n2 1 2\n'
+        b'$DATA REAK NCOL = 6 FREQUENCY = 2.5 MODE = 2 DATTYPE = COMPLEX RSYS = ROTB\n1 ' + b' '.join(b'%d' % i for i in range(18)) + b'\n'
+        b'$DATA X_ELSTRESS ELTYPE = QUAD4 NCOL = 10 TIME = 1.0\n4 1 2 3 4 5 6 7 8 9 10\n'
+        b'$DATA X_ELSTRESS ELTYPE = TET10 NCOL = 60 TIME = 1.0\n2 ' + b' '.join(b'%d' % i for i in range(60)) + b'\n'
+        b'$DATA STRESSRES ELTYPE = QUAD4 NCOL = 8 LD.SCAL.FAC. = 0.5\n4 1 2 3 4 5 6 7 8\n'
+        b'$DATA CASYS COLUMN = 2 NCOL = 3\n1 1 0 0\n$DATA ELSE NCOL = 1\n1 0.5\n')
     write(out + '/permas', 'circular.dat', b'circular.dat\n$COOR\n1 0 0 0\n2 1 0 0\n$ELEMENT TYPE = PLOTL2\n'
           b'1 1 2\n$ESET NAME = P RULE = BOOLEAN\nQ OR Q\n$ESET NAME = Q RULE = BOOLEAN\nP AND P\n')
 
