@@ -43,6 +43,7 @@ struct vis_GProp;
 struct vis_GridFun;
 struct vis_IdTran;
 struct vis_Units;
+struct vsy_Dictionary;
 struct vsy_HashTable;
 struct vsy_IntDict;
 struct vsy_IntHash;
@@ -252,6 +253,21 @@ struct vdm_CGNSVLib
     int numpairs;
     vis_Units* units;
     vsy_HashTable* coordsys; // kind -> vis_CoordSys
+
+    // Sets and load cases of the boundary conditions (vdm_CGNSVLibBC.cpp). The tables own
+    // the sets; the set dictionary names the node sets.
+    vsy_Dictionary* sets;      // node-set name -> vis_IdTran
+    vsy_IntDict* setparts;     // node-set name -> part id when it was made
+    vsy_IntDict* setzonetypes; // node-set name -> zone type + 1
+    vsy_HashTable* nodesets;   // id -> vis_IdTran of nodes
+    int numnodesets;
+    vsy_HashTable* facesets;   // id -> vis_IdTran of (element, face) or (element, edge)
+    int numfacesets;
+    vsy_HashTable* elemsets;   // id -> vis_IdTran of elements
+    int numelemsets;
+    vsy_IntDict* bcnames;      // condition name -> id of its element-face or element set
+    vsy_HashTable* lcases;     // id -> vis_LCase of the conditions' data sets
+    int numlcases;
 
     // Multiple bases.
     int closeguard;

@@ -134,6 +134,14 @@ int vdm_CGNSVLib_AddNodePair(vdm_CGNSVLib* lib, int a, int b, int key);
 // The interface elements of the recorded pairs, after the zones' elements. 0 or the code.
 int vdm_CGNSVLib_AddInterfaceElems(vdm_CGNSVLib* lib);
 
+// Boundary conditions of zone z as node, element-face and element sets and load cases
+// (vdm_CGNSVLibBC.cpp). 0 or the code.
+int vdm_CGNSVLib_ReadZoneBC(vdm_CGNSVLib* lib, int z);
+// Lower-dimensional elements on a vertex condition become interface elements of its zone
+// type; then the marked boundary elements are gathered into element sets. 0 or the code.
+int vdm_CGNSVLib_ClassifyBoundaryElems(vdm_CGNSVLib* lib);
+int vdm_CGNSVLib_CollectElemSets(vdm_CGNSVLib* lib);
+
 // Elements, parts and node placement of zone z (vdm_CGNSVLibZone.cpp). 0 or the code.
 int vdm_CGNSVLib_ReadZone(vdm_CGNSVLib* lib, int z);
 // The overset holes of zone z marked (association iblank) on the model's nodes or elements,
