@@ -305,6 +305,16 @@ void SlotOpen(void* owner, int domain, const char* fileName, int type)
     vdm_CGNSVLibOpen(Lib(owner), domain, fileName, type);
 }
 
+void SlotWriteModel(void* owner, vis_Model* model)
+{
+    vdm_CGNSVLibWriteModel(Lib(owner), model);
+}
+
+void SlotWriteState(void* owner, vis_RProp* rprop, vis_State* state)
+{
+    vdm_CGNSVLibWriteState(Lib(owner), rprop, state);
+}
+
 void SlotClose(void* owner)
 {
     vdm_CGNSVLibClose(Lib(owner));
@@ -571,6 +581,13 @@ void vdm_CGNSVLib_FreeModel(vdm_CGNSVLib* lib)
     lib->numnodesets = lib->numfacesets = lib->numelemsets = lib->numlcases = 0;
     EndObject(lib->meshsets, vsy_IntVecEnd);
     lib->nummeshsets = 0;
+    vsy_Free(lib->elemnumbers);
+    lib->elemnumbers = nullptr;
+    lib->writtenelems = lib->writtennodes = lib->numwrittenmodel = 0;
+    EndObject(lib->wsolnames, vsy_IntDictEnd);
+    vsy_Free(lib->wtimes);
+    lib->wtimes = nullptr;
+    lib->numwtimes = 0;
     if (lib->ownfile && lib->fileindex > 0)
         cg_close(lib->fileindex);
     if (lib->ownfile)
@@ -659,6 +676,8 @@ void vdm_CGNSVLibDataFun(vdm_CGNSVLib* lib, vdm_DataFun* df)
     vdm_DataFunSet(df, VDM_DATAFUN_SETOPTIONS, SlotSetOptions);
     vdm_DataFunSet(df, VDM_DATAFUN_OPEN, SlotOpen);
     vdm_DataFunSet(df, VDM_DATAFUN_CLOSE, SlotClose);
+    vdm_DataFunSet(df, VDM_DATAFUN_WRITEMODEL, SlotWriteModel);
+    vdm_DataFunSet(df, VDM_DATAFUN_WRITESTATE, SlotWriteState);
     vdm_DataFunSet(df, VDM_DATAFUN_GETNUMENTITIES, SlotGetNumEntities);
     vdm_DataFunSet(df, VDM_DATAFUN_GETLIBRARY, SlotGetLibrary);
     vdm_DataFunSet(df, VDM_DATAFUN_READDATASET, SlotReadDataset);
@@ -823,6 +842,8 @@ void vdm_CGNSVLibClose(vdm_CGNSVLib* lib)
         }
         return;
     }
+    if (lib->status == 2)
+        vdm_CGNSVLib_WriteIterData(lib);
     // The libraries of further bases go with their datasets.
     lib->current = lib;
     vdm_CGNSVLib_FreeModel(lib);

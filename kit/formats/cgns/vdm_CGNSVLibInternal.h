@@ -176,6 +176,9 @@ void vdm_CGNSVLib_ParseFieldName(const char* name, vsy_IntDict* components, char
 // model's nodes or elements (vdm_CGNSVLibRead.cpp). 0 or the code.
 int vdm_CGNSVLib_ReadResult(vdm_CGNSVLib* lib, vdm_Dataset* dataset, void* data);
 
+// The iteration data of the solutions written (status 2), at close. 0 or the code.
+int vdm_CGNSVLib_WriteIterData(vdm_CGNSVLib* lib);
+
 // Frees what the model of the current base holds (vdm_CGNSVLib.cpp): datasets, zones,
 // tables and objects; closes the file when the library opened it.
 void vdm_CGNSVLib_FreeModel(vdm_CGNSVLib* lib);

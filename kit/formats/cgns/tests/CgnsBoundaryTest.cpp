@@ -30,8 +30,9 @@ int Boco(Writer& w, int B, int Z, const char* name, BCType_t type, PointSetType_
     const cgsize_t npnts = static_cast<cgsize_t>(points.size()) / indexdim;
     EXPECT_EQ(cg_boco_write(w.fn, B, Z, name, type, set, npnts, points.data(), &bc), CG_OK) << cg_get_error();
     // Element ranges and lists are stored as points at face (or edge) centres already.
-    if (location != Vertex && set != ElementRange && set != ElementList)
+    if (location != Vertex && set != ElementRange && set != ElementList) {
         EXPECT_EQ(cg_boco_gridlocation_write(w.fn, B, Z, bc, location), CG_OK) << name << ": " << cg_get_error();
+    }
     return bc;
 }
 

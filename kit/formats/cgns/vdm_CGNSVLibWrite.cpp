@@ -1,0 +1,609 @@
+// The CGNS writer: a kit model becomes one base "Base" with one unstructured zone "Zone"
+// (coordinates, one section per part and kind with its boundary elements first, boundary
+// conditions from the boundary elements), each result state one field (or one per
+// component) of a flow solution named after the state's identifiers, and the iteration data
+// are written when the library is closed.
+#include <cgnslib.h>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "kit/containers/vsy_Dictionary.h"
+#include "kit/elements/results/vis_RType.h"
+#include "kit/elements/shapes/vis_Shape.h"
+#include "kit/formats/cgns/vdm_CGNSVLibInternal.h"
+#include "kit/formatutil/vdm_ConnMap.h"
+#include "kit/model/connect/vis_Connect.h"
+#include "kit/model/objects/vis_Model.h"
+#include "kit/model/objects/vis_Object.h"
+#include "kit/model/state/vis_RProp.h"
+#include "kit/model/state/vis_State.h"
+#include "kit/system/vsy_Error.h"
+
+namespace {
+
+const char* const kWriteModel = "vdm_CGNSVLibWriteModel";
+const char* const kWriteState = "vdm_CGNSVLibWriteState";
+
+enum { kAssocKind = 0, kAssocPart = 3, kAssocSpec = 12 };
+
+// The element-type row of a kit element, null for one the writer does not write.
+const vdm_CGNSVLibElemRow* RowOf(int shape, int maxi, int maxj, int maxk)
+{
+    if (maxi == 2 && maxj == 0 && maxk == 0)
+        maxi = 0;
+    for (int r = 0; r < VDM_CGNSVLIB_NUMELEMROWS; ++r) {
+        const vdm_CGNSVLibElemRow* row = vdm_CGNSVLibElemRowAt(r);
+        if (row->nodes > 0 && row->shape == shape && row->maxi == maxi && row->maxj == maxj && row->maxk == maxk)
+            return row;
+    }
+    return nullptr;
+}
+
+int Dimension(int shape)
+{
+    switch (shape) {
+    case VIS_SHAPE_POINT: return 0;
+    case VIS_SHAPE_LINE: return 1;
+    case VIS_SHAPE_TRI:
+    case VIS_SHAPE_QUAD:
+    case VIS_SHAPE_POLYGON: return 2;
+    default: return 3;
+    }
+}
+
+// A CGNS name from a text: "/" becomes ".", at most 32 characters (or `most`).
+void CgnsName(const char* text, char* name, std::size_t most = 32)
+{
+    std::size_t k = 0;
+    for (; text[k] && k < most; ++k)
+        name[k] = text[k] == '/' ? '.' : text[k];
+    name[k] = '\0';
+}
+
+int Fail(vdm_CGNSVLib* lib, const char* name, int code, bool cgns, const char* text)
+{
+    return vdm_CGNSVLib_Fail(lib, name, code, cgns, "%s", text);
+}
+
+int WriteModel(vdm_CGNSVLib* lib, vis_Model* model)
+{
+    if (lib->opentype != VDM_CGNSVLIB_TYPE || lib->status != 2 || lib->fileindex <= 0)
+        return Fail(lib, kWriteModel, SYS_ERROR_FILE, false, "Dataset type not CGNS");
+    void* object = nullptr;
+    if (model)
+        vis_ModelGetObject(model, VIS_OBJ_CONNECT, &object);
+    auto* c = static_cast<vis_Connect*>(object);
+    if (!c)
+        return Fail(lib, kWriteModel, SYS_ERROR_FILE, false, "Model has no connect object");
+    int nnodes = 0, nelems = 0, physdim = 0;
+    vis_ConnectNumber(c, 1, &nnodes);
+    vis_ConnectNumber(c, 4, &nelems);
+    vis_ConnectDimension(c, &physdim);
+
+    // Supported elements and their part keys: part id + 1, polygons after all standard
+    // groups.
+    vdm_CGNSVLibArray<int> key;
+    if (!key.reserve(static_cast<std::int64_t>(nelems) + 1))
+        return Fail(lib, kWriteModel, SYS_ERROR_MEMORY, false, "Elements");
+    key.data[0] = 0;
+    int highest = 0, celldim = 0, written = 0;
+    for (int e = 1; e <= nelems; ++e) {
+        int shape = 0, maxi = 0, maxj = 0, maxk = 0, part = 0;
+        vis_ConnectTopology(c, e, &shape, &maxi, &maxj, &maxk);
+        key.data[e] = 0;
+        if (shape != VIS_SHAPE_POLYGON && !RowOf(shape, maxi, maxj, maxk))
+            continue; // polyhedra and shapes without a CGNS type are not written
+        vis_ConnectElemAssoc(c, kAssocPart, 1, &e, &part);
+        if (part < 0)
+            part = 0;
+        key.data[e] = part + 1;
+        if (part + 1 > highest)
+            highest = part + 1;
+        if (Dimension(shape) > celldim)
+            celldim = Dimension(shape);
+        ++written;
+    }
+    if (written == 0)
+        return Fail(lib, kWriteModel, SYS_ERROR_FILE, false, "No supported element");
+    for (int e = 1; e <= nelems; ++e) {
+        int shape = 0, maxi = 0, maxj = 0, maxk = 0;
+        vis_ConnectTopology(c, e, &shape, &maxi, &maxj, &maxk);
+        if (key.data[e] > 0 && shape == VIS_SHAPE_POLYGON)
+            key.data[e] += highest;
+    }
+    if (celldim > physdim)
+        physdim = celldim;
+    if (physdim < 2)
+        physdim = 2;
+    if (celldim < 1)
+        celldim = 1;
+
+    // The elements ordered by key; within a group the boundary elements first (descending),
+    // then the others (ascending).
+    const int nkeys = 2 * highest + 1;
+    vdm_CGNSVLibArray<std::int64_t> start, nbound, fill, fillb;
+    vdm_CGNSVLibArray<int> order;
+    if (!start.reserve(nkeys + 1) || !nbound.reserve(nkeys + 1) || !fill.reserve(nkeys + 1) ||
+        !fillb.reserve(nkeys + 1) || !order.reserve(written))
+        return Fail(lib, kWriteModel, SYS_ERROR_MEMORY, false, "Elements");
+    for (int k = 0; k <= nkeys; ++k)
+        start.data[k] = nbound.data[k] = 0;
+    vdm_CGNSVLibArray<unsigned char> boundary;
+    if (!boundary.reserve(static_cast<std::int64_t>(nelems) + 1))
+        return Fail(lib, kWriteModel, SYS_ERROR_MEMORY, false, "Elements");
+    for (int e = 1; e <= nelems; ++e) {
+        boundary.data[e] = 0;
+        if (key.data[e] == 0)
+            continue;
+        int kind = 0;
+        vis_ConnectElemAssoc(c, kAssocKind, 1, &e, &kind);
+        boundary.data[e] = kind == VDM_CGNSVLIB_INTERFACE;
+        ++start.data[key.data[e]];
+        nbound.data[key.data[e]] += boundary.data[e];
+    }
+    std::int64_t running = 0;
+    for (int k = 0; k <= nkeys; ++k) {
+        const std::int64_t n = start.data[k];
+        start.data[k] = running;
+        fillb.data[k] = running;
+        fill.data[k] = running + nbound.data[k];
+        running += n;
+    }
+    for (int e = nelems; e >= 1; --e)
+        if (key.data[e] > 0 && boundary.data[e])
+            order.data[fillb.data[key.data[e]]++] = e;
+    for (int e = 1; e <= nelems; ++e)
+        if (key.data[e] > 0 && !boundary.data[e])
+            order.data[fill.data[key.data[e]]++] = e;
+
+    // Base, zone and coordinates.
+    const int fn = lib->fileindex;
+    int B = 0, Z = 0, G = 0;
+    if (cg_base_write(fn, "Base", celldim, physdim, &B) != CG_OK)
+        return Fail(lib, kWriteModel, SYS_ERROR_FILE, true, "Unable to create CGNS Base");
+    int topcount = 0;
+    for (int e = 1; e <= nelems; ++e) {
+        int shape = 0, maxi = 0, maxj = 0, maxk = 0;
+        vis_ConnectTopology(c, e, &shape, &maxi, &maxj, &maxk);
+        if (key.data[e] > 0 && Dimension(shape) == celldim)
+            ++topcount;
+    }
+    cgsize_t size[3] = {nnodes, topcount, 0};
+    if (cg_zone_write(fn, B, "Zone", size, Unstructured, &Z) != CG_OK)
+        return Fail(lib, kWriteModel, SYS_ERROR_FILE, true, "Unable to create CGNS Zone");
+    if (cg_grid_write(fn, B, Z, "GridCoordinates", &G) != CG_OK)
+        return Fail(lib, kWriteModel, SYS_ERROR_FILE, true, "Unable to create CGNS GridCoordinate");
+    lib->base = B;
+    {
+        vdm_CGNSVLibArray<double> xyz;
+        vdm_CGNSVLibArray<double> comp;
+        vdm_CGNSVLibArray<float> single;
+        if (!xyz.reserve(3 * static_cast<std::int64_t>(nnodes) + 3) || !comp.reserve(nnodes + 1) ||
+            !single.reserve(nnodes + 1))
+            return Fail(lib, kWriteModel, SYS_ERROR_MEMORY, false, "Nodes");
+        if (nnodes > 0)
+            vis_ConnectCoordsArraydv(c, xyz.data);
+        const char* names[3] = {"CoordinateX", "CoordinateY", "CoordinateZ"};
+        for (int k = 0; k < (physdim == 3 ? 3 : 2); ++k) {
+            for (int n = 0; n < nnodes; ++n) {
+                comp.data[n] = xyz.data[3 * static_cast<std::int64_t>(n) + k];
+                single.data[n] = static_cast<float>(comp.data[n]);
+            }
+            int C = 0;
+            const bool dbl = lib->options & VDM_CGNSVLIB_OPT_DOUBLE;
+            if (cg_coord_write(fn, B, Z, dbl ? RealDouble : RealSingle, names[k],
+                               dbl ? static_cast<const void*>(comp.data) : static_cast<const void*>(single.data),
+                               &C) != CG_OK)
+                return vdm_CGNSVLib_Fail(lib, kWriteModel, SYS_ERROR_FILE, true, "Unable to write %s", names[k]);
+        }
+    }
+
+    // Sections, one per group; every written element gets its CGNS element number.
+    vsy_Free(lib->elemnumbers);
+    lib->elemnumbers = static_cast<int*>(vsy_MallocArray(static_cast<std::int64_t>(nelems) + 1, sizeof(int)));
+    if (!lib->elemnumbers)
+        return Fail(lib, kWriteModel, SYS_ERROR_MEMORY, false, "Elements");
+    for (int e = 0; e <= nelems; ++e)
+        lib->elemnumbers[e] = 0;
+    lib->writtenelems = 0;
+    lib->writtennodes = nnodes;
+    // Boundary groups: (zone type, part) -> the group's elements.
+    vsy_Dictionary* groups = vsy_DictionaryBegin();
+    if (!groups)
+        return Fail(lib, kWriteModel, SYS_ERROR_MEMORY, false, "Boundary groups");
+    struct GroupList
+    {
+        vdm_CGNSVLibArray<int> elements;
+        int zonetype = 0;
+        int part = 0;
+    };
+    const auto endGroups = [&]() {
+        vsy_DictionaryInitIter(groups);
+        for (;;) {
+            const char* name = nullptr;
+            void* value = nullptr;
+            vsy_DictionaryNextIter(groups, &name, &value);
+            if (!name)
+                break;
+            auto* g = static_cast<GroupList*>(value);
+            g->~GroupList();
+            vsy_Free(g);
+        }
+        vsy_DictionaryEnd(groups);
+    };
+    int number = 0, section = 0;
+    vdm_CGNSVLibArray<cgsize_t> data, offsets;
+    for (int k = 1; k <= nkeys; ++k) {
+        const std::int64_t first = start.data[k], last = k < nkeys ? start.data[k + 1] : written;
+        if (last <= first)
+            continue;
+        const bool polygons = k > highest;
+        const int part = (polygons ? k - highest : k) - 1;
+        ++section;
+        data.count = 0;
+        offsets.count = 0;
+        if (!offsets.push(0))
+            return endGroups(), Fail(lib, kWriteModel, SYS_ERROR_MEMORY, false, "Sections");
+        for (std::int64_t p = first; p < last; ++p) {
+            const int e = order.data[p];
+            int shape = 0, maxi = 0, maxj = 0, maxk = 0, n = 0;
+            int* nodes = nullptr;
+            vis_ConnectTopology(c, e, &shape, &maxi, &maxj, &maxk);
+            vis_ConnectElemNodePtr(c, e, &n, &nodes);
+            if (polygons) {
+                const int corners = n > 1 && nodes[n - 1] == nodes[0] ? n - 1 : n;
+                if (!data.push(corners))
+                    return endGroups(), Fail(lib, kWriteModel, SYS_ERROR_MEMORY, false, "Sections");
+                for (int i = 0; i < corners; ++i)
+                    if (!data.push(nodes[i]))
+                        return endGroups(), Fail(lib, kWriteModel, SYS_ERROR_MEMORY, false, "Sections");
+            } else {
+                const vdm_CGNSVLibElemRow* row = RowOf(shape, maxi, maxj, maxk);
+                int mapped[64];
+                if (n > 64)
+                    n = 64;
+                vdm_ConnMapApplyInverse(lib->connmap, n, row->shape, row->variant, nodes, mapped);
+                if (!data.push(row->type))
+                    return endGroups(), Fail(lib, kWriteModel, SYS_ERROR_MEMORY, false, "Sections");
+                for (int i = 0; i < n; ++i)
+                    if (!data.push(mapped[i]))
+                        return endGroups(), Fail(lib, kWriteModel, SYS_ERROR_MEMORY, false, "Sections");
+            }
+            if (!offsets.push(data.count))
+                return endGroups(), Fail(lib, kWriteModel, SYS_ERROR_MEMORY, false, "Sections");
+            lib->elemnumbers[e] = ++number;
+            if (boundary.data[e]) {
+                int zonetype = 0;
+                vis_ConnectElemAssoc(c, kAssocSpec, 1, &e, &zonetype);
+                char pname[VIS_RPROP_NAME] = {};
+                if (zonetype == 0) {
+                    if (part > 0)
+                        vis_ConnectPartName(c, part, pname);
+                    zonetype = vdm_CGNSVLib_ZoneTypeFromName(pname);
+                }
+                char gname[32];
+                std::snprintf(gname, sizeof gname, "%d %d", zonetype, part);
+                void* found = nullptr;
+                vsy_DictionaryLookup(groups, gname, &found);
+                auto* g = static_cast<GroupList*>(found);
+                if (!g) {
+                    g = static_cast<GroupList*>(vsy_Malloc(sizeof(GroupList)));
+                    if (!g)
+                        return endGroups(), Fail(lib, kWriteModel, SYS_ERROR_MEMORY, false, "Boundary groups");
+                    new (g) GroupList();
+                    g->zonetype = zonetype;
+                    g->part = part;
+                    vsy_DictionaryInsert(groups, gname, g);
+                }
+                if (!g->elements.push(e))
+                    return endGroups(), Fail(lib, kWriteModel, SYS_ERROR_MEMORY, false, "Boundary groups");
+            }
+        }
+        char pname[VIS_RPROP_NAME] = {};
+        if (part > 0)
+            vis_ConnectPartName(c, part, pname);
+        char text[VIS_RPROP_NAME];
+        if (part <= 0)
+            std::snprintf(text, sizeof text, "section-%d", section);
+        else if (pname[0])
+            std::snprintf(text, sizeof text, "%s", pname);
+        else
+            std::snprintf(text, sizeof text, "partid-%d", part);
+        char sname[40];
+        CgnsName(text, sname, polygons ? 29 : 32);
+        if (polygons)
+            std::strcat(sname, "-Pg");
+        int S = 0;
+        const cgsize_t from = number - (last - first) + 1;
+        if (cg_poly_section_write(fn, B, Z, sname, polygons ? NGON_n : MIXED, from, number,
+                                  static_cast<int>(nbound.data[k]), data.data, offsets.data, &S) != CG_OK)
+            return endGroups(), Fail(lib, kWriteModel, SYS_ERROR_FILE, true, "Unable to write section information");
+    }
+    lib->writtenelems = number;
+
+    // Boundary conditions from the boundary groups.
+    vsy_DictionaryInitIterOrder(groups);
+    int code = 0;
+    for (;;) {
+        const char* gname = nullptr;
+        void* value = nullptr;
+        vsy_DictionaryNextIter(groups, &gname, &value);
+        if (!gname || code)
+            break;
+        auto* g = static_cast<GroupList*>(value);
+        if (g->elements.count == 0)
+            continue;
+        // The first condition type whose zone types hold the group's.
+        int bctype = BCTypeNull;
+        for (int t = 0; t < VDM_CGNSVLIB_NUMBCROWS && bctype == BCTypeNull; ++t) {
+            const vdm_CGNSVLibBCRow* row = vdm_CGNSVLibBCRowOf(t);
+            for (int z = 0; z < row->numzonetypes; ++z)
+                if (row->zonetypes[z] == g->zonetype && row->bctype != BCTypeNull) {
+                    bctype = row->bctype;
+                    break;
+                }
+        }
+        char pname[VIS_RPROP_NAME] = {};
+        if (g->part > 0)
+            vis_ConnectPartName(c, g->part, pname);
+        if (!pname[0])
+            std::snprintf(pname, sizeof pname, "%d", g->part);
+        const vdm_CGNSVLibBCRow* row = vdm_CGNSVLibBCRowOf(bctype);
+        char text[2 * VIS_RPROP_NAME + 2], bname[40];
+        std::snprintf(text, sizeof text, "%s-%s", pname, row->name);
+        CgnsName(text, bname, 31);
+        vdm_CGNSVLibArray<cgsize_t> points;
+        int BC = 0;
+        if (lib->options & VDM_CGNSVLIB_OPT_BCNODES) {
+            // The sorted nodes of the group's elements.
+            vdm_CGNSVLibArray<unsigned char> mark;
+            if (!mark.reserve(static_cast<std::int64_t>(nnodes) + 1)) {
+                code = Fail(lib, kWriteModel, SYS_ERROR_MEMORY, false, "Boundary conditions");
+                break;
+            }
+            std::memset(mark.data, 0, static_cast<std::size_t>(nnodes) + 1);
+            for (std::int64_t i = 0; i < g->elements.count; ++i) {
+                int n = 0;
+                int* nodes = nullptr;
+                vis_ConnectElemNodePtr(c, g->elements.data[i], &n, &nodes);
+                for (int j = 0; j < n; ++j)
+                    if (nodes[j] >= 1 && nodes[j] <= nnodes)
+                        mark.data[nodes[j]] = 1;
+            }
+            for (int n = 1; n <= nnodes && code == 0; ++n)
+                if (mark.data[n] && !points.push(n))
+                    code = Fail(lib, kWriteModel, SYS_ERROR_MEMORY, false, "Boundary conditions");
+            if (code)
+                break;
+            if (cg_boco_write(fn, B, Z, bname, static_cast<BCType_t>(bctype), PointList, points.count, points.data,
+                              &BC) != CG_OK ||
+                cg_boco_gridlocation_write(fn, B, Z, BC, Vertex) != CG_OK)
+                code = vdm_CGNSVLib_Fail(lib, kWriteModel, SYS_ERROR_FILE, true,
+                                         "Unable to write boundary condition %s", row->name);
+        } else {
+            for (std::int64_t i = 0; i < g->elements.count && code == 0; ++i)
+                if (!points.push(lib->elemnumbers[g->elements.data[i]]))
+                    code = Fail(lib, kWriteModel, SYS_ERROR_MEMORY, false, "Boundary conditions");
+            if (code)
+                break;
+            if (cg_boco_write(fn, B, Z, bname, static_cast<BCType_t>(bctype), ElementList, points.count,
+                              points.data, &BC) != CG_OK)
+                code = vdm_CGNSVLib_Fail(lib, kWriteModel, SYS_ERROR_FILE, true,
+                                         "Unable to write boundary condition %s", row->name);
+        }
+    }
+    endGroups();
+    return code;
+}
+
+// ---------------------------------------------------------------- states
+
+int WriteState(vdm_CGNSVLib* lib, vis_RProp* rprop, vis_State* state)
+{
+    if (lib->opentype != VDM_CGNSVLIB_TYPE || lib->status != 2 || lib->fileindex <= 0)
+        return Fail(lib, kWriteState, SYS_ERROR_FILE, false, "Dataset type not CGNS");
+    void* gridfun = nullptr;
+    if (state)
+        vis_StateGetObject(state, VIS_OBJ_GRIDFUN, &gridfun);
+    if (!state || !rprop || !gridfun)
+        return Fail(lib, kWriteState, SYS_ERROR_NULLOBJECT, false, "GridFun object");
+    if (!lib->elemnumbers)
+        return Fail(lib, kWriteState, SYS_ERROR_FILE, false, "Model not written");
+    int nument = 0, parent = 0, child = 0, datatype = 0;
+    vis_StateInq(state, &nument, &parent, &child, &datatype);
+    if (datatype == VIS_ELEMENTRESULT || datatype >= VIS_SCALARS || child != 0 ||
+        (parent != 1 && parent != 4))
+        return 0;
+    const bool nodes = parent == 1;
+    if (!nodes && datatype == VIS_SIXDOF)
+        return 0;
+    int nvals = 0;
+    const char* const* suffix = nullptr;
+    static const char* const none[] = {""};
+    static const char* const vec[] = {"X", "Y", "Z"};
+    static const char* const ten[] = {"XX", "YY", "ZZ", "XY", "YZ", "XZ"};
+    switch (datatype) {
+    case VIS_SCALAR: nvals = 1; suffix = none; break;
+    case VIS_VECTOR: nvals = 3; suffix = vec; break;
+    case VIS_SIXDOF: nvals = 3; suffix = vec; break;
+    case VIS_TENSOR: nvals = 6; suffix = ten; break;
+    default: return 0;
+    }
+    const int stride = datatype == VIS_SIXDOF ? 6 : nvals;
+
+    // The solution of the state's identifiers.
+    int id1 = 0, id2 = 0, id3 = 0;
+    vis_RPropGetIds(rprop, &id1, &id2, &id3);
+    char sol[64];
+    const char* base = nodes ? "FlowSolution.N" : "FlowSolution.E";
+    if (id3 != 0)
+        std::snprintf(sol, sizeof sol, "%s:%d:%d:%d", base, id1, id2, id3);
+    else if (id2 != 0)
+        std::snprintf(sol, sizeof sol, "%s:%d:%d", base, id1, id2);
+    else if (id1 != 0)
+        std::snprintf(sol, sizeof sol, "%s:%d", base, id1);
+    else
+        std::snprintf(sol, sizeof sol, "%s", base);
+    sol[32] = '\0';
+    const int fn = lib->fileindex, B = 1, Z = 1;
+    int S = 0;
+    if (!lib->wsolnames) {
+        lib->wsolnames = vsy_IntDictBegin();
+        if (!lib->wsolnames)
+            return Fail(lib, kWriteState, SYS_ERROR_MEMORY, false, "Solutions");
+    }
+    vsy_IntDictLookup(lib->wsolnames, sol, &S);
+    if (S <= 0) {
+        if (cg_sol_write(fn, B, Z, sol, nodes ? Vertex : CellCenter, &S) != CG_OK)
+            return vdm_CGNSVLib_Fail(lib, kWriteState, SYS_ERROR_FILE, true, "Unable to write FlowSolution %s", sol);
+        vsy_IntDictInsert(lib->wsolnames, sol, S);
+        if (vsy_ObjectError(lib->wsolnames))
+            return Fail(lib, kWriteState, SYS_ERROR_MEMORY, false, "Solutions");
+    }
+    int hastime = 0;
+    vis_RPropValueFlag(rprop, 3, &hastime);
+    if (hastime || lib->wtimes) {
+        if (S > lib->numwtimes) {
+            float* grown = static_cast<float*>(vsy_Realloc(lib->wtimes, static_cast<std::size_t>(S) * sizeof(float)));
+            if (!grown)
+                return Fail(lib, kWriteState, SYS_ERROR_MEMORY, false, "Time values");
+            for (int s = lib->numwtimes; s < S; ++s)
+                grown[s] = 0;
+            lib->wtimes = grown;
+            lib->numwtimes = S;
+        }
+        float t = 0;
+        if (hastime)
+            vis_RPropValueFloat(rprop, 3, &t);
+        lib->wtimes[S - 1] = t;
+    }
+
+    // The field name: the qualifier text with the component names, or the type's description.
+    int ncomp = 0, comps[4] = {};
+    char comptext[VIS_RPROP_NAME] = {};
+    vis_RPropGetComp(rprop, &ncomp, comps, comptext);
+    const int rtype = rprop->type;
+    char name[2 * VIS_RPROP_NAME] = {};
+    if (rtype == VIS_RTYPE_UNKNOWN && comptext[0]) {
+        std::snprintf(name, sizeof name, "%s", comptext);
+    } else {
+        char desc[VIS_RPROP_NAME] = {};
+        vis_RTypeDesc(rtype, desc);
+        desc[30] = '\0';
+        std::snprintf(name, sizeof name, "%s%s", desc, comptext);
+    }
+    for (char* p = name; *p; ++p)
+        if (*p == ' ')
+            *p = '_';
+    name[32 - (nvals == 6 ? 2 : nvals == 3 ? 1 : 0)] = '\0';
+
+    // Values: one per node, or one per written element at its number.
+    const std::int64_t count = nodes ? lib->writtennodes : lib->writtenelems;
+    vdm_CGNSVLibArray<double> values, all;
+    vdm_CGNSVLibArray<int> index;
+    vdm_CGNSVLibArray<float> single;
+    const int have = nodes ? lib->writtennodes : lib->numwrittenmodel;
+    if (!values.reserve(count + 1) || !single.reserve(count + 1) || !all.reserve(static_cast<std::int64_t>(have) * 6 + 6) ||
+        !index.reserve(have + 1))
+        return Fail(lib, kWriteState, SYS_ERROR_MEMORY, false, "Values");
+    for (int i = 0; i < have; ++i)
+        index.data[i] = i + 1;
+    const int n = have < nument ? have : nument;
+    for (std::int64_t i = 0; i < static_cast<std::int64_t>(have) * stride; ++i)
+        all.data[i] = 0;
+    if (n > 0)
+        vis_StateDatadv(state, n, index.data, all.data);
+    const bool dbl = lib->options & VDM_CGNSVLIB_OPT_DOUBLE;
+    for (int v = 0; v < nvals; ++v) {
+        for (std::int64_t i = 0; i < count; ++i)
+            values.data[i] = 0;
+        for (int i = 0; i < n; ++i) {
+            const std::int64_t at = nodes ? i : static_cast<std::int64_t>(lib->elemnumbers[i + 1]) - 1;
+            if (at >= 0 && at < count)
+                values.data[at] = all.data[static_cast<std::int64_t>(i) * stride + v];
+        }
+        for (std::int64_t i = 0; i < count; ++i)
+            single.data[i] = static_cast<float>(values.data[i]);
+        char fname[40];
+        char joined[2 * VIS_RPROP_NAME + 4];
+        std::snprintf(joined, sizeof joined, "%s%s", name, suffix[v]);
+        CgnsName(joined, fname, 32);
+        int F = 0;
+        if (cg_field_write(fn, B, Z, S, dbl ? RealDouble : RealSingle, fname,
+                           dbl ? static_cast<const void*>(values.data) : static_cast<const void*>(single.data),
+                           &F) != CG_OK) {
+            const char* text = cg_get_error();
+            if (text && std::strstr(text, "Duplicate child"))
+                continue; // the same field written twice into one solution
+            return vdm_CGNSVLib_Fail(lib, kWriteState, SYS_ERROR_FILE, true, "Unable to write %s", fname);
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+void vdm_CGNSVLibWriteModel(vdm_CGNSVLib* lib, vis_Model* model)
+{
+    if (!lib)
+        return;
+    void* object = nullptr;
+    if (model)
+        vis_ModelGetObject(model, VIS_OBJ_CONNECT, &object);
+    if (object)
+        vis_ConnectNumber(static_cast<vis_Connect*>(object), 4, &lib->numwrittenmodel);
+    WriteModel(lib, model);
+}
+
+void vdm_CGNSVLibWriteState(vdm_CGNSVLib* lib, vis_RProp* rprop, vis_State* state)
+{
+    if (lib)
+        WriteState(lib, rprop, state);
+}
+
+int vdm_CGNSVLib_WriteIterData(vdm_CGNSVLib* lib)
+{
+    int nsols = 0;
+    if (lib->wsolnames)
+        vsy_IntDictCount(lib->wsolnames, &nsols);
+    const int n = lib->numwtimes;
+    if (n <= 0 || nsols <= 0 || lib->fileindex <= 0)
+        return 0;
+    const int fn = lib->fileindex;
+    const auto fail = [&]() {
+        return vdm_CGNSVLib_Fail(lib, "vdm_CGNSVLibClose", SYS_ERROR_FILE, true, "Unable to write iterative data");
+    };
+    if (cg_biter_write(fn, 1, "BaseIterativeData", n) != CG_OK ||
+        cg_goto(fn, 1, "BaseIterativeData_t", 1, "end") != CG_OK)
+        return fail();
+    cgsize_t dim = n;
+    if (cg_array_write("TimeValues", RealSingle, 1, &dim, lib->wtimes) != CG_OK)
+        return fail();
+    if (cg_ziter_write(fn, 1, 1, "ZoneIterativeData") != CG_OK ||
+        cg_goto(fn, 1, "Zone_t", 1, "ZoneIterativeData_t", 1, "end") != CG_OK)
+        return fail();
+    char* pointers = static_cast<char*>(vsy_MallocArray(32 * static_cast<std::int64_t>(nsols), 1));
+    if (!pointers)
+        return vdm_CGNSVLib_Fail(lib, "vdm_CGNSVLibClose", SYS_ERROR_MEMORY, false, "Iterative data");
+    std::memset(pointers, ' ', 32 * static_cast<std::size_t>(nsols));
+    vsy_IntDictInitIter(lib->wsolnames);
+    for (;;) {
+        const char* name = nullptr;
+        int S = 0;
+        vsy_IntDictNextIter(lib->wsolnames, &name, &S);
+        if (!name)
+            break;
+        if (S < 1 || S > nsols)
+            continue;
+        char* column = pointers + 32 * static_cast<std::size_t>(S - 1);
+        const std::size_t len = std::strlen(name);
+        std::memcpy(column, name, len < 32 ? len : 32);
+        if (len < 32)
+            column[len] = '\0';
+    }
+    cgsize_t dims[2] = {32, nsols};
+    const int rc = cg_array_write("FlowSolutionPointers", Character, 2, dims, pointers);
+    vsy_Free(pointers);
+    return rc == CG_OK ? 0 : fail();
+}
