@@ -4,9 +4,13 @@
 // every node and element goes through the per-part label lookups, each with an element set of
 // all its cells under a section assignment, a node set of its bottom layer and a surface of its
 // top faces, which grow with the block; and one temperature-dependent material, one composite
-// shell section and one beam section per thousand cells. The API stand-in reads the fixture first (its own cost,
-// reported apart); the library's open then builds the mesh, the sets and the model datasets from
-// the open database, and every dataset is read once. The time per element should stay flat from
+// shell section and one beam section per thousand cells; a step of three frames with a stress at
+// the first instance's centroids and a displacement of the second instance's nodes (partial
+// outputs: groups and index datasets), and history outputs at a thousand nodes. The API stand-in
+// reads the fixture first (its own cost, reported apart); the library's open then builds the
+// mesh, the sets, the model datasets and the result directory from the open database, and every
+// dataset is read once (the field datasets, whose values the bridge does not read yet, are
+// counted apart). The time per element should stay flat from
 // n / 10 to n, and the kit's memory grow in proportion.
 #include <chrono>
 #include <cmath>
@@ -88,6 +92,39 @@ long long WriteFixture(const std::string& path, long long n)
         for (long long c = e - k * k + 1; c <= e; ++c)
             std::fprintf(f, "%lld 12\n", c);
     }
+    // Results: three frames of a stress at the centroids of the first instance's cells (a
+    // partial field: an element group, an index dataset) and a displacement of the second
+    // instance's nodes, and history outputs at a thousand nodes.
+    const long long half = k * k * m;
+    std::fprintf(f, "step \"Step-1\" procedure=\"*STATIC\"\n");
+    for (int frame = 1; frame <= 3; ++frame) {
+        std::fprintf(f, "frame description=\"Increment %d\" value=%d increment=%d\n", frame, frame, frame);
+        std::fprintf(f, "field \"S\" type=SCALAR\nlocation position=CENTROID\n"
+                        "block position=CENTROID instance=\"BLOCK-1-1\" values=%lld width=1 elements=%lld\n"
+                        "element-labels\n",
+                     half, half);
+        for (long long c = 1; c <= half; ++c)
+            std::fprintf(f, "%lld\n", c);
+        std::fprintf(f, "data\n");
+        for (long long c = 1; c <= half; ++c)
+            std::fprintf(f, "%lld\n", c % 97);
+        std::fprintf(f, "field \"U\" type=VECTOR\nlocation position=NODAL\n"
+                        "block position=NODAL instance=\"BLOCK-1-2\" values=%lld width=3\nnode-labels\n",
+                     nx * ny * nz);
+        for (long long c = 1; c <= nx * ny * nz; ++c)
+            std::fprintf(f, "%lld\n", c);
+        std::fprintf(f, "data\n");
+        for (long long c = 1; c <= nx * ny * nz; ++c)
+            std::fprintf(f, "0 0 %lld\n", c % 13);
+    }
+    for (long long node = 1; node <= 1000 && node <= nx * ny * nz; ++node) {
+        std::fprintf(f, "history-region \"N%lld\" position=NODAL instance=\"BLOCK-1-1\" node=%lld\n"
+                        "history-output \"U1\" points=10",
+                     node, node);
+        for (int t = 0; t < 10; ++t)
+            std::fprintf(f, " %d %lld", t, node + t);
+        std::fprintf(f, "\n");
+    }
     std::fclose(f);
     return cells;
 }
@@ -121,6 +158,9 @@ void Run(const std::string& folder, long long n)
     int count = 0;
     vdm_DataFunGetNumDatasets(df, &count);
     std::vector<double> buffer;
+    int listedOnly = 0;
+    // The field datasets' "not yet available" reports are expected: not printed.
+    vsy_ErrorSetHandler([](const char*, int, const char*) {});
     t0 = Clock::now();
     for (int i = 0; i < count; ++i) {
         char name[256];
@@ -131,7 +171,11 @@ void Run(const std::string& folder, long long n)
         if (buffer.size() < 2 * static_cast<std::size_t>(length) + 1)
             buffer.resize(2 * static_cast<std::size_t>(length) + 1);
         vdm_DataFunReadDataset(df, i, buffer.data());
-        if (vdm_DataFunError(df) != 0)
+        const int error = vdm_DataFunError(df);
+        // Field values are not read by the bridge yet: their datasets are listed only.
+        if (error == SYS_ERROR_OPERATION)
+            ++listedOnly;
+        else if (error != 0)
             std::exit(1);
     }
     const double read = Seconds(t0);
@@ -142,9 +186,10 @@ void Run(const std::string& folder, long long n)
     vdm_ABALibEnd(lib);
     vsy_MemorySetHooks(nullptr, nullptr, nullptr);
     std::printf("%9d nodes %9d elements (%lld cells)  %6.1f MB  API read %6.2f s  bridge open %6.2f s "
-                "(%5.0f ns/element)  %d datasets read %5.2f s  close %5.3f s  kit peak %zu MB\n",
+                "(%5.0f ns/element)  %d datasets (%d field datasets listed only) read %5.2f s  close %5.3f s  kit peak "
+                "%zu MB\n",
                 nodes, elements, cells, bytes / 1e6, api, open, 1e9 * open / static_cast<double>(elements), count,
-                read, close, peak >> 20);
+                listedOnly, read, close, peak >> 20);
     std::filesystem::remove(path);
 }
 

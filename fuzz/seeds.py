@@ -312,6 +312,32 @@ section-assignment "RIGHT" section="Section LAMINATE"
 # assignments of instances and of the root assembly, beam and material orientations, surfaces of
 # instances and of the assembly, an analytic surface with each segment kind, generated set names
 # and a datum system named like a node set.
+# Steps with the results the bridge lists: a template step of several frames, joined outputs,
+# a complex field, a buckling frame, and history outputs at a node, an integration point and the
+# whole model (a complex one among them).
+ODB_RESULTS_TAIL = b'''step "Step-2" procedure="*BUCKLE" description="Buckling"
+frame description="Mode 1: EigenValue = 1.25E+01" value=1 increment=1
+field "UR" type=VECTOR
+location position=NODAL
+block position=NODAL instance="PART-1-1" values=2 width=3
+node-labels 1 2
+data 0 0 1  0 0 2
+frame description="Mode 2: EigenValue = 2.5E+01" value=2 increment=2
+field "EV" type=VECTOR complex=yes
+location position=NODAL
+block position=NODAL instance="PART-1-1" values=1 width=3
+node-labels 3
+data 1 2 3
+conjugate-data 4 5 6
+history-region "Node PART-1-1.1" position=NODAL instance="PART-1-1" node=1
+history-output "U2" points=3 0 0 0.5 1 1 2
+history-output "UR3" points=2 conjugate=yes 0 0 1 3 0 1 1 2
+history-region "Element PART-1-1.1 Int Point 1" position=INTEGRATION_POINT instance="PART-1-1" element=1 integration-point=1 section-point=2
+history-output "S11" points=3 0 0 0.5 1 1 2
+history-region "Assembly" position=WHOLE_MODEL
+history-output "ALLKE" points=3 0 0 0.5 10 1 20
+'''
+
 ODB_SETS = b'''QUENDOR-ODB-FIXTURE 1
 database title="Sets" version="Abaqus/Standard release 2024" creation-time="Mon Dec 14 09:26:14 2026"
 instance "PART-1"
@@ -1730,6 +1756,7 @@ def main():
     write(out + '/vdmodb', 'cylinder.odb', ODB_SETS.replace(b'type=REVOLUTION', b'type=CYLINDER'))
     for name, data in odd_codes:
         write(out + '/vdmodb', name, data)
+    write(out + '/vdmodb', 'results.odb', example + ODB_RESULTS_TAIL)
 
     for name, data in cgns_seeds().items():
         write(out + '/cgns', name + '.prog', data)

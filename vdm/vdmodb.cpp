@@ -14,11 +14,13 @@
 #include "kit/datasets/vdm_LibraryDef.h"
 #include "kit/formats/abaqus/results/vdm_ABALib.h"
 #include "kit/formats/abaqus/results/vdm_ABALibOdb.h"
+#include "kit/formats/abaqus/vdm_ABAVar.h"
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/objects/vis_GProp.h"
 #include "kit/system/vsy_Error.h"
 #include "kit/system/vsy_Text.h"
 #include "platform/odbapi/odbApi.h"
+#include "vdm/vdmodbResults.h"
 #include "vdm/vdmodbState.h"
 
 namespace {
@@ -332,6 +334,8 @@ void vdm_odbOpen(vdm_ABALib* lib, const char* fileName, int status)
     if (vdm_odb_Progress(lib, ""))
         return;
     lib->phase = VDM_ABALIB_PHASE_RESULTS;
+    if (vdm_odb_ListResults(lib, *odb) != 0)
+        return;
     vdm_odb_FlushDatasets(lib);
 }
 
@@ -348,6 +352,16 @@ void vdm_odb_FlushDatasets(vdm_ABALib* lib)
         if (!object)
             continue;
         vdm_Dataset* dataset = static_cast<vdm_Dataset*>(object);
+        const auto endVar = [](void* var) { vdm_ABAVarEnd(static_cast<vdm_ABAVar*>(var)); };
+        std::int64_t length = 0;
+        vdm_DatasetGetLength(dataset, &length);
+        if (length <= 0) {
+            // An output whose values name no entity of the model holds nothing to read.
+            vsy_ListInsert(st->datasets, i, nullptr);
+            vdm_DatasetFreeUserPtr(dataset, endVar);
+            vdm_DatasetEnd(dataset);
+            continue;
+        }
         int suffix = 0;
         vdm_LibraryUniqueName(lib->library, dataset, &suffix);
         int before = 0, after = 0;
@@ -356,14 +370,21 @@ void vdm_odb_FlushDatasets(vdm_ABALib* lib)
         vdm_LibraryGetNumDataset(lib->library, &after);
         vsy_ListInsert(st->datasets, i, nullptr);
         if (after == before) {
-            // Refused by the library: still ours.
+            // Refused by the library: still ours, with its variable record.
             vsy_ObjectError(lib->library);
+            vdm_DatasetFreeUserPtr(dataset, endVar);
             vdm_DatasetEnd(dataset);
         }
     }
     CountDatasets(lib);
     vsy_ListEnd(st->datasets);
     st->datasets = nullptr;
+    // The names listed for the open's lookups go with the list.
+    if (st->listed) {
+        vsy_DictionaryEnd(st->listed);
+        st->listed = nullptr;
+    }
+    st->numlisted = 0;
 }
 
 void vdm_odbClose(vdm_ABALib* lib)

@@ -9,7 +9,9 @@
 //   1 read: the database is opened read-only (with its internal sets under option 0x4000)
 //     and read in one pass: global properties, materials and sections (with their beam
 //     profiles), parts, nodes, display bodies, elements (vdmodbState.h), sets, orientations,
-//     surfaces and the model datasets (vdm_odb_ImportSets), then the dataset directory;
+//     surfaces and the model datasets (vdm_odb_ImportSets), then the result directory
+//     (vdm_odb_ListResults, vdmodbResults.h): per step a solution property, per step, frame
+//     and field output its result datasets, per step its history datasets;
 //   2 write: nothing is opened; the file name is kept for the model write;
 //   any other status is refused (SYS_ERROR_ENUM "status= %d"); nothing is deleted.
 // A database that cannot be opened: SYS_ERROR_FILE with the API's text, the handle (and the

@@ -6,6 +6,7 @@
 // zeros as values.
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "kit/containers/vsy_CVect.h"
 #include "kit/containers/vsy_Dictionary.h"
@@ -24,38 +25,40 @@
 #include "kit/system/vsy_Error.h"
 #include "platform/odbapi/odbApi.h"
 #include "vdm/vdmodb.h"
+#include "vdm/vdmodbResults.h"
 #include "vdm/vdmodbState.h"
 
 namespace {
 
 const char* const kRead = "vdm_ABALibReadDataset";
 
-// Dataset kinds (the variable record's, or the identifier of a dataset without one).
+// Dataset kinds (the variable record's, or the identifier of a dataset without one); those
+// of the result directory are its own (vdmodbResults.h).
 enum {
     kParamInt = 1012,
     kParamText = 1013,
     kSystemVectors = 1018,
-    kElemResult = 2000,
-    kElemNodeResult = 4000,
-    kIntPointResult = 5116,
-    kNodeResult = 3000,
-    kElemHistory = 2100,
-    kNodeHistory = 3100,
+    kElemResult = VDM_ODB_KIND_ELEM,
+    kElemNodeResult = VDM_ODB_KIND_ELEMNODE,
+    kIntPointResult = VDM_ODB_KIND_INTPOINT,
+    kNodeResult = VDM_ODB_KIND_NODE,
+    kElemHistory = VDM_ODB_KIND_ELEMHISTORY,
+    kNodeHistory = VDM_ODB_KIND_NODEHISTORY,
     kElemHistoryIds = 2101,
     kNodeHistoryIds = 3101,
-    kModelHistory = 5100,
-    kHistoryTimes = 5101,
+    kModelHistory = VDM_ODB_KIND_MODELHISTORY,
+    kHistoryTimes = VDM_ODB_KIND_HISTORYTIMES,
     kStepVector = 5102,
     kSections = 5105,
     kLayers = 5106,
     kEdgeIdPairs = 5114,
     kFaceIdPairs = 5115,
-    kRotElem = -4,
-    kRotElemNode = -5,
-    kRotIntPoint = -6,
-    kFaceResult = -7,
-    kEdgeResult = -8,
-    kStatus = -2
+    kRotElem = VDM_ODB_KIND_ROTELEM,
+    kRotElemNode = VDM_ODB_KIND_ROTELEMNODE,
+    kRotIntPoint = VDM_ODB_KIND_ROTINTPOINT,
+    kFaceResult = VDM_ODB_KIND_FACE,
+    kEdgeResult = VDM_ODB_KIND_EDGE,
+    kStatus = VDM_ODB_KIND_WHOLEELEM
 };
 
 enum { kComplexRealImaginary = 5 };
@@ -151,16 +154,20 @@ struct Slots
     }
 };
 
-// The dependent values of a curve, point after point, at the running slot; the slot then
-// grows by the step.
+// The dependent values of a curve, point after point: the curve's values of a point at the
+// running slot, which then grows by the step.
 void CurveValues(vis_TCurve* curve, Slots& slots, std::int64_t step)
 {
-    int n = 0;
+    int n = 0, type = 0, nval = 0;
     vis_TCurveNumPts(curve, &n);
+    vis_TCurveInq(curve, &type, &nval);
+    if (nval < 1)
+        return;
+    std::vector<float> y(static_cast<std::size_t>(nval));
     for (int i = 1; i <= n && slots.at < slots.length; ++i) {
-        float y = 0.0f;
-        vis_TCurveDep(curve, 1, &i, &y);
-        slots.put(slots.at, y);
+        vis_TCurveDep(curve, 1, &i, y.data());
+        for (int c = 0; c < nval && c < step; ++c)
+            slots.put(slots.at + c, y[static_cast<std::size_t>(c)]);
         slots.at += step;
     }
 }
@@ -368,7 +375,9 @@ void vdm_odbReadDataset(vdm_ABALib* lib, int index, void* data, int ncols, const
     case kElemHistory:
     case kNodeHistory:
     case kModelHistory:
-        HistoryValues(st, kind, step, name, rows, complex, static_cast<float*>(data), length);
+        // Complex data types hold two floats per value.
+        HistoryValues(st, kind, step, name, rows, complex, static_cast<float*>(data),
+                      datatype == SYS_COMPLEX || datatype == SYS_DOUBLECOMPLEX ? 2 * length : length);
         return;
     case kHistoryTimes:
         HistoryTimes(st, step, name, static_cast<float*>(data), length);

@@ -520,8 +520,10 @@ int DefineModel(vdm_ABALib* lib, vdm_odbState* st, odb_Odb& odb)
         elemFlags |= 0x4;
     if (dimension == 2)
         elemFlags |= 0x20;
-    if ((lib->options & VDM_ODB_OPT_INTPOINTCOUNT) && vdm_odb_CountIntPoints(lib, odb))
+    if ((lib->options & VDM_ODB_OPT_INTPOINTCOUNT) && vdm_odb_CountIntPoints(lib, odb)) {
         elemFlags |= 0x200000;
+        st->intpoints = 1;
+    }
     vdm_LibraryDefModel(lib->connect, lib->library, nodeFlags, elemFlags);
     return LibraryError(lib, "Model datasets");
 }

@@ -22,6 +22,7 @@
 #include "kit/model/objects/vis_CoordSys.h"
 #include "kit/model/objects/vis_EProp.h"
 #include "kit/model/objects/vis_MProp.h"
+#include "kit/model/objects/vis_SProp.h"
 #include "kit/model/objects/vis_TCurve.h"
 #include "kit/system/vsy_Error.h"
 #include "kit/system/vsy_Text.h"
@@ -61,8 +62,10 @@ void EndCurve(void* curve)
     vis_TCurveEnd(static_cast<vis_TCurve*>(curve));
 }
 
+} // namespace
+
 // An entry of a history record's "Elem", "Node" or "Model" dictionary: its curves and itself.
-void EndHistoryEntry(void* object)
+void vdm_odb_EndHistoryEntry(void* object)
 {
     vsy_PropSet* entry = static_cast<vsy_PropSet*>(object);
     if (vsy_HashTable* curves = static_cast<vsy_HashTable*>(vdm_odb_PropObject(entry, "hash"))) {
@@ -74,17 +77,19 @@ void EndHistoryEntry(void* object)
     vsy_PropSetEnd(entry);
 }
 
-void EndHistoryRecord(void* object)
+void vdm_odb_EndHistoryRecord(void* object)
 {
     vsy_PropSet* record = static_cast<vsy_PropSet*>(object);
     for (const char* name : {"Elem", "Node", "Model"}) {
         vsy_Dictionary* entries = static_cast<vsy_Dictionary*>(vdm_odb_PropObject(record, name));
-        EndDictionary(entries, EndHistoryEntry);
+        EndDictionary(entries, vdm_odb_EndHistoryEntry);
     }
     vsy_Dictionary* times = static_cast<vsy_Dictionary*>(vdm_odb_PropObject(record, "Time"));
     EndDictionary(times, EndCurve);
     vsy_PropSetEnd(record);
 }
+
+namespace {
 
 void EndParts(vdm_odbState* st)
 {
@@ -181,8 +186,9 @@ vdm_odbState* vdm_odb_StateBegin(vdm_ABALib* lib)
     st->indexlinks = vsy_DictionaryBegin();
     st->stepvectors = vsy_DictionaryBegin();
     st->sectlinks = vsy_DictionaryBegin();
+    st->sectgroups = vsy_DictionaryBegin();
     st->laylinks = vsy_DictionaryBegin();
-    if (!st->history || !st->indexlinks || !st->stepvectors || !st->sectlinks || !st->laylinks ||!st->elemsets || !st->nodesets || !st->entsets || !st->eprops || !st->epropsbyname || !st->mprops || !st->mpropsbyname ||
+    if (!st->history || !st->indexlinks || !st->stepvectors || !st->sectlinks || !st->sectgroups || !st->laylinks ||!st->elemsets || !st->nodesets || !st->entsets || !st->eprops || !st->epropsbyname || !st->mprops || !st->mpropsbyname ||
         !st->tcurves || !st->asurfs || !st->elemdat ||!st->partsbyname || !st->partnums || !st->nodetrans || !st->elemtrans || !st->nodepart || !st->nodelocal ||
         !st->elempart || !st->elemlocal || !st->sectgroup || !st->categories || !st->layouts || !st->systems ||
         !st->gridfun || !st->datasets) {
@@ -215,10 +221,11 @@ void vdm_odb_StateEnd(vdm_odbState* st)
     st->numasurfs = 0;
     EndTable(st->elemdat, [](void* p) { vis_ElemDatEnd(static_cast<vis_ElemDat*>(p)); });
     EndObject(st->offsets, vis_IdTranEnd);
-    EndTable(st->history, EndHistoryRecord);
+    EndTable(st->history, vdm_odb_EndHistoryRecord);
     EndDictionary(st->indexlinks, [](void* p) { vis_IdTranEnd(static_cast<vis_IdTran*>(p)); });
     EndDictionary(st->stepvectors, [](void* p) { vsy_IntVecEnd(static_cast<vsy_IntVec*>(p)); });
     EndDictionary(st->sectlinks, [](void* p) { vis_IdTranEnd(static_cast<vis_IdTran*>(p)); });
+    EndDictionary(st->sectgroups, [](void* p) { vis_GroupEnd(static_cast<vis_Group*>(p)); });
     EndDictionary(st->laylinks, [](void* p) { vsy_CVectEnd(static_cast<vsy_CVect*>(p)); });
     EndTable(st->systems, [](void* cs) { vis_CoordSysEnd(static_cast<vis_CoordSys*>(cs)); });
     st->numsystems = 0;
@@ -237,6 +244,16 @@ void vdm_odb_StateEnd(vdm_odbState* st)
     EndObject(st->elemlocal, vsy_IntVecEnd);
     EndObject(st->sectgroup, vis_GroupEnd);
     EndDatasets(st->datasets);
+    EndObject(st->listed, vsy_DictionaryEnd);
+    if (st->sprops) {
+        vsy_ListForEach(st->sprops, [](void* p) { vis_SPropEnd(static_cast<vis_SProp*>(p)); });
+        vsy_ListEnd(st->sprops);
+        st->sprops = nullptr;
+    }
+    EndDictionary(st->groups, [](void* p) { vis_GroupEnd(static_cast<vis_Group*>(p)); });
+    EndObject(st->byname, vsy_DictionaryEnd);
+    EndObject(st->firstframe, vsy_ListEnd);
+    EndObject(st->elemsects, vsy_CVectEnd);
     vsy_Free(st);
 }
 

@@ -20,6 +20,7 @@ struct vdm_ABALib;
 struct vis_Group;
 struct vis_GridFun;
 struct vis_IdTran;
+struct vsy_CVect;
 struct vsy_Dictionary;
 struct vsy_HashTable;
 struct vsy_IntDict;
@@ -40,11 +41,17 @@ enum {
 
 // Option bits of the library's flag word (vdm_ABALib::options) that the bridge reads.
 enum {
+    VDM_ODB_OPT_DOUBLE = 0x2,            // result datasets in double precision
     VDM_ODB_OPT_INSTANCEPARTS = 0x8,     // parts are the instances: part names and part ids
     VDM_ODB_OPT_COORDDOUBLE = 0x10,      // coordinates (and coordinate systems) in double precision
+    VDM_ODB_OPT_SKIPINTPOINTS = 0x100,   // field blocks at integration points are passed over
     VDM_ODB_OPT_NOSETS = 0x200,          // element and node sets are not read
     VDM_ODB_OPT_INTPOINTCOUNT = 0x800,   // elements count their integration points
+    VDM_ODB_OPT_INTPOINTCENTROID = 0x1000, // integration-point values count as centroid values
+    VDM_ODB_OPT_INITIALFRAMES = 0x2000,  // frames of increment 0 are listed too
     VDM_ODB_OPT_INTERNALSETS = 0x4000,   // the database is opened with its internal sets
+    VDM_ODB_OPT_TEMPLATE = 0x80000,      // later frames of a step copy the datasets of its second
+    VDM_ODB_OPT_COMPLEX = 0x100000,      // complex outputs as one dataset of real and imaginary pairs
     VDM_ODB_OPT_SECTIONPOINTS = 0x400000 // section points numbered by their position
 };
 
@@ -59,9 +66,15 @@ enum { VDM_ODB_ELEMDAT_BEAMVECTORS = 28 };
 
 // The variable record (vdm_ABAVar) of a result dataset of an output database, as the read
 // takes it: i1 the step number (the step's position in the step repository, from 1), i2 the
-// frame index, i4 the dataset kind (vdmodbRead), i5 the section mode (-4: the dataset has
-// sections; 0; a positive value selects one section), i6 the values per sub-entity; the
-// names the field outputs that feed it, the range the element positions it takes values from.
+// base value (0), index the frame index (the frame's position in its step, from 0), i4 the
+// dataset kind (vdmodbRead), i5 the section mode (-4: the dataset has sections; 0; a positive
+// value selects one section), i6 the row of the variable table that recognised the output
+// (the table's size when none did; for face and edge results 0 for "PDLOAD", else 1), i7 the
+// values per sub-entity, i8 the complex part (3 for the imaginary dataset of a pair); the
+// names the field outputs that feed it (with their first slot, contributed values and
+// combine mode), the range the element positions it takes values from (0 centroid, 1
+// integration point, 2 element nodal), the link its final length when the open set one (0
+// otherwise). Its object is the entity group of the output while the open lists its frame.
 
 // One part: an instance, or the root assembly (the last part).
 struct vdm_odbPart
@@ -103,6 +116,7 @@ struct vdm_odbState
     vsy_IntVec* elemlocal;  // global element index -> local index in its part
     int displaybody;        // 1 when a display body refers to a reference node
     int orientation;        // 1 when an instance has material orientations
+    int intpoints;          // 1 when the model datasets count the elements' integration points
 
     // Section points (vdm_odb_AddSectionPoints): per element, sub-entity s flagged for its
     // s section points (1 when it has none); the layouts of the section categories.
@@ -150,12 +164,43 @@ struct vdm_odbState
     vsy_Dictionary* indexlinks;
     vsy_Dictionary* stepvectors;
     vsy_Dictionary* sectlinks;
+    vsy_Dictionary* sectgroups; // vis_Group by section dataset name: the section points flagged
     vsy_Dictionary* laylinks;
 
     vis_IdTran* offsets; // entity -> first value of a whole-dataset read (made on first use)
 
     vis_GridFun* gridfun; // the library's connectivity seen as grid functions
     vsy_List* datasets;   // vdm_Dataset made by the open, handed to the library at its end
+    int numlisted;        // datasets appended to the list
+    vsy_Dictionary* listed; // name -> the first dataset of the list of that name
+
+    // The result directory (vdmodbResults, vdmodbDatasets, vdmodbHistory).
+    vsy_List* sprops; // vis_SProp (owned) per step number, from 1
+    int numsteps;
+    char label[1024];     // the step's name
+    char stepdesc[1024];  // the step's description
+    char sublabel[1024];  // the frame's description
+    char subtitle[256];   // the output's description
+    char fieldname[1024]; // the output's name
+    float starttime, steptime, loadfactor, frequency;
+    int timekind;  // 0 none, 1 load factor, 2 frequency, 3 step time
+    int eigenkind; // 1 buckling, 2 vibration, 0 other steps
+    int strain, firstslot, contributed, combine; // what goes with an output's name
+    int complexout; // the output being listed is complex
+    int rotmode;    // 0 no local systems, 1 the output has them, 2 rotation-angle companions
+    int rotcounter[3]; // last index of the rotation-angle datasets of E, EL and EIP kind
+    int orientdiffers; // some output's local systems differ from the elements' own
+    int elemsystems;   // some element has an element-system code
+    int keepnames;  // 1 while a frame is listed
+    vsy_Dictionary* byname; // dataset name -> dataset, for the frame being listed
+    vsy_Dictionary* groups; // dataset name -> vis_Group (owned), for the frame being listed
+    vis_Group* curgroup;    // the element group of the output being listed
+    vsy_List* firstframe;   // the datasets recorded from a step's template frame
+    int recording;          // 1 recording, 0 replaying, 2 the template mode is off
+    int numindex;           // index datasets made (frame and history in one sequence)
+    int numsect, numlays;   // element section and layer datasets made
+    int numsteplists;       // step-index datasets made
+    vsy_CVect* elemsects; // per element, the section codes of the dataset being defined
 };
 
 // Makes the state of an open (after releasing one left by an earlier open); null and a
@@ -182,6 +227,11 @@ int vdm_odb_Progress(vdm_ABALib* lib, const char* text);
 int vdm_odb_Keep(vsy_HashTable* table, int key, void* object, void (*end)(void*));
 // True when the table holds the object under the key.
 bool vdm_odb_Holds(vsy_HashTable* table, int key, const void* object);
+
+// Release a history record (a vsy_PropSet of the state's history table) or one entry of its
+// "Elem", "Node" or "Model" dictionaries, with every curve and table they hold.
+void vdm_odb_EndHistoryRecord(void* record);
+void vdm_odb_EndHistoryEntry(void* entry);
 
 // The object (a pointer value) a property set holds under the name; null when none.
 void* vdm_odb_PropObject(vsy_PropSet* set, const char* name);

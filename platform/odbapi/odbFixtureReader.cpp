@@ -484,6 +484,7 @@ public:
         while (m_lexer.peek().kind != TOKEN_END)
             statement();
         closeField();
+        closeRegion();
     }
 
 private:
@@ -497,7 +498,7 @@ private:
         const std::string_view k = t.word;
         // Arrays of the current block.
         if (k == "node-labels" || k == "element-labels" || k == "integration-points" || k == "faces" || k == "data" ||
-            k == "orientations")
+            k == "conjugate-data" || k == "orientations")
             return blockArray(k, t.line);
         closeBlock();
         if (k == "database")
@@ -548,6 +549,10 @@ private:
             return location(t.line);
         if (k == "block")
             return block(t.line);
+        if (k == "history-region")
+            return historyRegion(t.line);
+        if (k == "history-output")
+            return historyOutput(t.line);
         fail(t.line, "unknown statement \"" + shown(k) + "\"");
     }
 
@@ -1272,6 +1277,7 @@ private:
     void step(std::size_t line)
     {
         closeField();
+        closeRegion();
         auto record = std::make_unique<StepRecord>();
         record->name = m_lexer.readString("the step's name");
         Attributes a(m_lexer, "step");
@@ -1295,6 +1301,7 @@ private:
     void frame(std::size_t line)
     {
         closeField();
+        closeRegion();
         if (!m_step)
             fail(line, "a frame belongs to a step");
         auto record = std::make_unique<FrameRecord>();
@@ -1319,6 +1326,7 @@ private:
     void field(std::size_t line)
     {
         closeField();
+        closeRegion();
         if (!m_frame)
             fail(line, "a field belongs to a frame");
         auto record = std::make_unique<FieldRecord>();
@@ -1333,6 +1341,7 @@ private:
         Attributes a(m_lexer, "field");
         record->dataType = a.code(a.require("type", line), DATA_TYPE_NAMES, countOf(DATA_TYPE_NAMES));
         record->description = a.text("description", "");
+        record->complex = a.flag("complex", false);
         const std::string components = a.text("components", "");
         a.finish();
         std::size_t start = 0;
@@ -1506,6 +1515,18 @@ private:
                 readReals(b.data, n * b.width, "a value");
             m_blockHasData = true;
         }
+        else if (name == "conjugate-data")
+        {
+            if (!m_field->complex)
+                fail(line, "conjugate-data belongs to a complex field");
+            once(!b.conjugate.empty() || !b.conjugateDouble.empty());
+            m_lexer.checkCount(n * b.width, 1, "conjugate value", line);
+            if (isDouble)
+                readReals(b.conjugateDouble, n * b.width, "a conjugate value");
+            else
+                readReals(b.conjugate, n * b.width, "a conjugate value");
+            m_blockHasConjugate = true;
+        }
         else
         {
             if (b.orientationWidth == 0)
@@ -1520,6 +1541,64 @@ private:
         }
     }
 
+    // Enters the history region that was being read into its step's repository.
+    void closeRegion()
+    {
+        if (!m_region)
+            return;
+        Builder::insert(m_step->historyRegions, m_regionName, *m_region);
+        m_region.reset();
+    }
+
+    void historyRegion(std::size_t line)
+    {
+        closeField();
+        closeRegion();
+        if (!m_step)
+            fail(line, "a history region belongs to a step");
+        if (m_step != m_regionStep) {
+            m_regionNames.clear();
+            m_regionStep = m_step;
+        }
+        m_regionName = m_lexer.readString("the history region's name");
+        if (!m_regionNames.insert(m_regionName).second)
+            fail(line, "a second history region \"" + shown(m_regionName) + "\" in the step");
+        Attributes a(m_lexer, "history-region");
+        const int position = a.code(a.require("position", line), POSITION_NAMES, countOf(POSITION_NAMES));
+        const std::string instanceName = a.text("instance", "");
+        const int node = a.integer("node", -1, INT_MIN, INT_MAX);
+        const int element = a.integer("element", -1, INT_MIN, INT_MAX);
+        const int ip = a.integer("integration-point", -1, INT_MIN, INT_MAX);
+        const int sectionPoint = a.integer("section-point", -1, INT_MIN, INT_MAX);
+        a.finish();
+        const odb_Instance instance = instanceName.empty() ? Builder::instance(&m_db.assemblyLevelInstance)
+                                                           : Builder::instance(instanceNamed(instanceName, line));
+        m_region = std::make_unique<odb_HistoryRegion>();
+        Builder::setHistoryPoint(*m_region, Builder::historyPoint(position, instance, node, element, ip, sectionPoint));
+    }
+
+    void historyOutput(std::size_t line)
+    {
+        if (!m_region)
+            fail(line, "a history output belongs to a history region");
+        const std::string name = m_lexer.readString("the history output's name");
+        if (name.empty())
+            fail(line, "a history output needs a name");
+        Attributes a(m_lexer, "history-output");
+        const std::string description = a.text("description", "");
+        const long long points = a.integer(a.require("points", line), 0, INT_MAX);
+        const bool complex = a.flag("conjugate", false);
+        a.finish();
+        m_lexer.checkCount(points, complex ? 4 : 2, "history point", line);
+        std::vector<float> pairs, conjugate;
+        readReals(pairs, 2 * points, "a time or value");
+        if (complex)
+            readReals(conjugate, 2 * points, "a time or conjugate value");
+        if (!Builder::insert(Builder::historyOutputs(*m_region), name,
+                             Builder::historyOutput(name, description, pairs, conjugate)))
+            fail(line, "a second history output \"" + shown(name) + "\" in the region");
+    }
+
     // Checks the block that was being read: the arrays its position needs, and every label
     // against its instance.
     void closeBlock()
@@ -1531,11 +1610,15 @@ private:
         m_block = nullptr;
         const bool hasData = m_blockHasData;
         const bool hasOrientations = m_blockHasOrientations;
+        const bool hasConjugate = m_blockHasConjugate;
+        m_blockHasConjugate = false;
         m_blockHasData = false;
         m_blockHasOrientations = false;
 
         if (b.length > 0 && !hasData)
             fail(line, "the block has no data");
+        if (b.length > 0 && m_field && m_field->complex && !hasConjugate)
+            fail(line, "a block of a complex field needs its conjugate-data");
         if (b.orientationWidth > 0 && b.length > 0 && !hasOrientations)
             fail(line, "the block has an orientation-width but no orientations");
         if (b.position == odb_Enum::NODAL && b.length > 0 && b.nodeLabels.empty())
@@ -1593,6 +1676,11 @@ private:
     std::size_t m_blockLine = 0;
     bool m_blockHasData = false;
     bool m_blockHasOrientations = false;
+    bool m_blockHasConjugate = false;
+    std::unique_ptr<odb_HistoryRegion> m_region; // the history region being read
+    const StepRecord* m_regionStep = nullptr;
+    std::string m_regionName;
+    std::unordered_set<std::string> m_regionNames; // of the current step
 };
 
 } // namespace

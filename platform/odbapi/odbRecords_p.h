@@ -132,6 +132,8 @@ struct BulkBlockRecord
     int orientationWidth = 0;
     std::vector<float> data;
     std::vector<double> dataDouble;
+    std::vector<float> conjugate; // the imaginary parts of a complex field's values
+    std::vector<double> conjugateDouble;
     std::vector<float> orientations;
     std::vector<double> orientationsDouble;
     std::vector<int> nodeLabels;
@@ -147,6 +149,7 @@ struct FieldRecord
     std::string name;
     std::string description;
     int dataType = odb_Enum::SCALAR;
+    bool complex = false;
     odb_SequenceString componentLabels;
     odb_Sequence<odb_InvariantEnum> invariants;
     std::vector<std::unique_ptr<BulkBlockRecord>> blocks;
@@ -369,6 +372,39 @@ public:
     static kseO_SectionContainer& sections(kseO_ApiExtension& extension) { return extension.m_sections; }
     static kbpO_ProfileContainer& profiles(kseO_ApiExtension& extension) { return extension.m_profiles; }
     static odb_Frame frame(const FrameRecord* record) { return odb_Frame(record); }
+    static odb_HistoryPoint historyPoint(int position, const odb_Instance& instance, int node, int element, int ip,
+                                         int sectionPoint)
+    {
+        odb_HistoryPoint point;
+        point.m_position = static_cast<odb_Enum::odb_ResultPositionEnum>(position);
+        point.m_instance = instance;
+        point.m_nodeLabel = node;
+        point.m_elementLabel = element;
+        point.m_ipNumber = ip;
+        point.m_sectionPointNumber = sectionPoint;
+        return point;
+    }
+    static void setHistoryPoint(odb_HistoryRegion& region, const odb_HistoryPoint& point) { region.m_point = point; }
+    static odb_HistoryOutputRepository& historyOutputs(odb_HistoryRegion& region) { return region.m_outputs; }
+    // An output of (time, value) pairs; conjugate pairs only for a complex output.
+    static odb_HistoryOutput historyOutput(const std::string& name, const std::string& description,
+                                           const std::vector<float>& pairs, const std::vector<float>& conjugatePairs)
+    {
+        odb_HistoryOutput output;
+        output.m_name = odb_String(name);
+        output.m_description = odb_String(description);
+        auto fill = [](odb_SequenceSequenceFloat& target, const std::vector<float>& source) {
+            for (std::size_t i = 0; i + 1 < source.size(); i += 2) {
+                odb_SequenceFloat pair;
+                pair.append(source[i]);
+                pair.append(source[i + 1]);
+                target.append(pair);
+            }
+        };
+        fill(output.m_data, pairs);
+        fill(output.m_conjugateData, conjugatePairs);
+        return output;
+    }
     static odb_Step step(const StepRecord* record) { return odb_Step(record); }
     static const EntityRecord* record(const odb_DiscreteEntity& entity) { return entity.m_record; }
 

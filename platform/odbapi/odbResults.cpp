@@ -90,6 +90,16 @@ const float* odb_FieldBulkData::data() const
     return dataOrNull(checked(m_record, "bulk data block").data);
 }
 
+const float* odb_FieldBulkData::conjugateData() const
+{
+    return dataOrNull(checked(m_record, "bulk data block").conjugate);
+}
+
+const double* odb_FieldBulkData::conjugateDataDouble() const
+{
+    return dataOrNull(checked(m_record, "bulk data block").conjugateDouble);
+}
+
 const double* odb_FieldBulkData::dataDouble() const
 {
     return dataOrNull(checked(m_record, "bulk data block").dataDouble);
@@ -141,6 +151,11 @@ const odb_Instance& odb_FieldBulkData::instance() const
 odb_String odb_FieldOutput::name() const
 {
     return m_record ? odb_String(m_record->name) : odb_String();
+}
+
+bool odb_FieldOutput::isComplex() const
+{
+    return m_record && m_record->complex;
 }
 
 odb_String odb_FieldOutput::description() const

@@ -76,9 +76,10 @@ public:
     // (the other one is null).
     const float* data() const;
     const double* dataDouble() const;
-    // Conjugate (imaginary) parts of complex values: fixtures hold none.
-    const float* conjugateData() const { return nullptr; }
-    const double* conjugateDataDouble() const { return nullptr; }
+    // Conjugate (imaginary) parts of complex values, width per value, in the block's precision
+    // (null for a field that is not complex).
+    const float* conjugateData() const;
+    const double* conjugateDataDouble() const;
     const float* localCoordSystem() const;
     const double* localCoordSystemDouble() const;
     const int* nodeLabels() const;
@@ -111,7 +112,7 @@ public:
     odb_Enum::odb_DataTypeEnum type() const;
     const odb_SequenceString& componentLabels() const;
     const odb_Sequence<odb_InvariantEnum>& validInvariants() const;
-    bool isComplex() const { return false; }
+    bool isComplex() const;
     const odb_SequenceFieldLocation& locations() const { return m_locations; }
     const odb_SequenceFieldBulkData& bulkDataBlocks() const { return m_blocks; }
 
@@ -180,18 +181,23 @@ private:
 
 typedef odb_Sequence<odb_Frame> odb_SequenceFrame;
 
-// History outputs: fixtures hold none yet, so every step's history region repository is empty.
+// History outputs of a step: regions (a point of the model: a node, an integration point of an
+// element, a whole element or the whole model) and the outputs written there.
 class odb_HistoryPoint
 {
 public:
     odb_Enum::odb_ResultPositionEnum position() const { return m_position; }
+    // The instance of the point (its name is empty for the root assembly).
     const odb_Instance& instance() const { return m_instance; }
+    // -1 where the position has none.
     int nodeLabel() const { return m_nodeLabel; }
     int elementLabel() const { return m_elementLabel; }
     int ipNumber() const { return m_ipNumber; }
     int sectionPointNumber() const { return m_sectionPointNumber; }
 
 private:
+    friend class odbapi::detail::Builder;
+
     odb_Enum::odb_ResultPositionEnum m_position = odb_Enum::UNDEFINED_POSITION;
     odb_Instance m_instance;
     int m_nodeLabel = -1;
@@ -205,11 +211,14 @@ class odb_HistoryOutput
 public:
     odb_String name() const { return m_name; }
     odb_String description() const { return m_description; }
-    // (time, value) pairs in increment order.
+    // (time, value) pairs in increment order; the conjugate (imaginary) pairs of a complex
+    // output, empty for a real one.
     const odb_SequenceSequenceFloat& data() const { return m_data; }
     const odb_SequenceSequenceFloat& conjugateData() const { return m_conjugateData; }
 
 private:
+    friend class odbapi::detail::Builder;
+
     odb_String m_name;
     odb_String m_description;
     odb_SequenceSequenceFloat m_data;
@@ -225,6 +234,8 @@ public:
     const odb_HistoryOutputRepository& historyOutputs() const { return m_outputs; }
 
 private:
+    friend class odbapi::detail::Builder;
+
     odb_HistoryPoint m_point;
     odb_HistoryOutputRepository m_outputs{"history output"};
 };

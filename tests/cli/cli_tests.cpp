@@ -4152,6 +4152,32 @@ TEST_F(OdbRoute, VdmodbConvertsAModelWithMaterialsAndSections)
     EXPECT_EQ(checkQelm(path("props.qelm")), "nodes 8 elements 2 triangles 0 values 0 states 1 names SKIN|1");
 }
 
+// History outputs are listed through the reader kit and the model converts beside them; field
+// values are not read by the bridge yet, and a database with field outputs says so.
+TEST_F(OdbRoute, VdmodbListsHistoryOutputsAndNamesUnreadFieldValues)
+{
+    const std::string history = std::string(kOdbPlate) +
+                                "history-region \"Node PART-1-1.1\" position=NODAL instance=\"PART-1-1\" node=1\n"
+                                "history-output \"U1\" points=3 0 0 0.5 1 1 2\n"
+                                "history-region \"Assembly\" position=WHOLE_MODEL\n"
+                                "history-output \"ALLKE\" points=3 0 0 0.5 10 1 20\n";
+    writeBytes(path("history.odb"), history);
+    const RunResult r = runQuendor(m_dir, {"history.odb", "-vdmodb"});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(checkQelm(path("history.qelm")),
+              "nodes 8 elements 2 triangles 0 values 0 states 1 names Part 0|PART-1-1__PickedSet2");
+
+    writeBytes(path("field.odb"), history + "field \"U\" type=VECTOR\nlocation position=NODAL\n"
+                                            "block position=NODAL instance=\"PART-1-1\" values=1 width=3\n"
+                                            "node-labels 1\ndata 1 2 3\n");
+    const RunResult field = runQuendor(m_dir, {"field.odb", "-vdmodb"});
+    EXPECT_EQ(field.exitCode, 1) << field.out << field.err;
+    EXPECT_NE(field.out.find("Field values of output databases are not yet available"), std::string::npos)
+        << field.out;
+    EXPECT_EQ(entriesOf(m_dir).count("field.qelm"), 0u);
+}
+
 TEST_F(OdbRoute, TheUpgradeMatrix)
 {
     const std::string yes = "y\n";

@@ -316,6 +316,65 @@ TEST_F(OdbApi, TheResultsOfAFixture)
     EXPECT_STREQ(odb_FieldOutput().name().cStr(), "");
 }
 
+// History regions of a step with their points and outputs, and a complex field output whose
+// blocks carry the conjugate parts of their values.
+TEST_F(OdbApi, HistoryRegionsAndComplexFields)
+{
+    const std::string fixture = std::string(MODEL) +
+                                "field \"EV\" type=VECTOR complex=yes\nlocation position=NODAL\n"
+                                "block position=NODAL instance=\"PART-1-1\" values=1 width=3\n"
+                                "node-labels 5\ndata 1 2 3\nconjugate-data 4 5 6\n"
+                                "history-region \"Node PART-1-1.5\" position=NODAL instance=\"PART-1-1\" node=5\n"
+                                "history-output \"U1\" description=\"U1 at 5\" points=2 0 1.5 1 2.5\n"
+                                "history-output \"UR3\" points=1 conjugate=yes 0.5 7 0.5 -7\n"
+                                "history-region \"Element PART-1-1.10 Int Point 2\" position=INTEGRATION_POINT "
+                                "instance=\"PART-1-1\" element=10 integration-point=2 section-point=1\n"
+                                "history-region \"Assembly\" position=WHOLE_MODEL\n"
+                                "history-output \"ALLKE\" points=0\n";
+    odb_Odb& odb = openOdb(write("history.odb", fixture).c_str());
+    const odb_Step& step = odb.steps()["Step-2"];
+    const odb_FieldOutput& ev = step.frames()[0].fieldOutputs()["EV"];
+    EXPECT_TRUE(ev.isComplex());
+    EXPECT_FALSE(odb.steps()["Step-1"].frames()[1].fieldOutputs()["U"].isComplex());
+    ASSERT_EQ(ev.bulkDataBlocks().size(), 1);
+    EXPECT_FLOAT_EQ(ev.bulkDataBlocks()[0].conjugateData()[2], 6.0f);
+    EXPECT_EQ(ev.bulkDataBlocks()[0].conjugateDataDouble(), nullptr);
+
+    const odb_HistoryRegionRepository& regions = step.historyRegions();
+    ASSERT_EQ(regions.size(), 3);
+    EXPECT_EQ(odb.steps()["Step-1"].historyRegions().size(), 0);
+    odb_RepositoryIT<odb_HistoryRegion> it(regions);
+    it.first();
+    EXPECT_STREQ(it.currentKey().cStr(), "Node PART-1-1.5");
+    const odb_HistoryPoint& node = it.currentValue().historyPoint();
+    EXPECT_EQ(node.position(), odb_Enum::NODAL);
+    EXPECT_STREQ(node.instance().name().cStr(), "PART-1-1");
+    EXPECT_EQ(node.nodeLabel(), 5);
+    EXPECT_EQ(node.elementLabel(), -1);
+    const odb_HistoryOutputRepository& outputs = it.currentValue().historyOutputs();
+    ASSERT_EQ(outputs.size(), 2);
+    const odb_HistoryOutput& u1 = outputs["U1"];
+    EXPECT_STREQ(u1.description().cStr(), "U1 at 5");
+    ASSERT_EQ(u1.data().size(), 2);
+    EXPECT_FLOAT_EQ(u1.data()[1][0], 1.0f);
+    EXPECT_FLOAT_EQ(u1.data()[1][1], 2.5f);
+    EXPECT_EQ(u1.conjugateData().size(), 0);
+    const odb_HistoryOutput& ur3 = outputs["UR3"];
+    ASSERT_EQ(ur3.conjugateData().size(), 1);
+    EXPECT_FLOAT_EQ(ur3.conjugateData()[0][1], -7.0f);
+    it.next();
+    const odb_HistoryPoint& point = it.currentValue().historyPoint();
+    EXPECT_EQ(point.position(), odb_Enum::INTEGRATION_POINT);
+    EXPECT_EQ(point.elementLabel(), 10);
+    EXPECT_EQ(point.ipNumber(), 2);
+    EXPECT_EQ(point.sectionPointNumber(), 1);
+    EXPECT_EQ(it.currentValue().historyOutputs().size(), 0);
+    it.next();
+    EXPECT_EQ(it.currentValue().historyPoint().position(), odb_Enum::WHOLE_MODEL);
+    EXPECT_STREQ(it.currentValue().historyPoint().instance().name().cStr(), "");
+    EXPECT_EQ(it.currentValue().historyOutputs()["ALLKE"].data().size(), 0);
+}
+
 // The root assembly's own nodes (one of them an instance's node) and elements over nodes of
 // several instances, display bodies, datum coordinate systems and a sector definition.
 TEST_F(OdbApi, TheRootAssemblyAndTheModelWideObjects)
@@ -880,6 +939,22 @@ TEST_F(OdbApi, HostileFixturesEndWithTheLineAndWhatIsWrong)
         {head + "profile \"P\" kind=Box a=wide\n", "the attribute a must be a number"},
         {head + "profile \"P\" kind=Pipe\nprofile \"P\" kind=Pipe\n", "line 3: a second profile \"P\""},
         {part + "step \"S\"\nmaterial \"M\"\n", "line 9: material must come before the first step"},
+        {part + "history-region \"R\" position=NODAL\n", "line 8: a history region belongs to a step"},
+        {part + "step \"S\"\nhistory-output \"U1\" points=1 0 0\n",
+         "line 9: a history output belongs to a history region"},
+        {part + "step \"S\"\nhistory-region \"R\" position=NODAL\nhistory-region \"R\" position=NODAL\n",
+         "line 10: a second history region \"R\" in the step"},
+        {part + "step \"S\"\nhistory-region \"R\" position=NODAL instance=\"Q\"\n", "there is no instance \"Q\""},
+        {part + "step \"S\"\nhistory-region \"R\" position=NODAL\nhistory-output \"U1\" points=2000000000 0 0\n",
+         "line 10: the history point count 2000000000 is more than the rest of the file holds"},
+        {part + "step \"S\"\nhistory-region \"R\" position=NODAL\nhistory-output \"U1\" points=1 0 0\n"
+                "history-output \"U1\" points=1 0 0\n",
+         "line 11: a second history output \"U1\" in the region"},
+        {field + "block position=NODAL instance=\"P\" values=1 width=1\nnode-labels 1\ndata 1\nconjugate-data 2\n",
+         "line 15: conjugate-data belongs to a complex field"},
+        {part + "step \"S\"\nframe\nfield \"F\" type=SCALAR complex=yes\nlocation position=NODAL\n"
+                "block position=NODAL instance=\"P\" values=1 width=1\nnode-labels 1\ndata 1\n",
+         "line 12: a block of a complex field needs its conjugate-data"},
     };
     for (const Case& c : cases)
     {
