@@ -194,25 +194,38 @@ int NextEntity(vdm_CGNSVLib* lib, Condition& bc, int b, Entity* ent)
 
 // ---------------------------------------------------------------- sets
 
+// A new set of the entity types, type, zone type and name (none when null) in the table
+// under the id; null when memory runs out (nothing left behind).
+vis_IdTran* NewSet(vsy_HashTable* table, int id, int child, int type, int spec, const char* name, int parent = 4)
+{
+    vis_IdTran* set = vis_IdTranBegin();
+    if (!set)
+        return nullptr;
+    vis_IdTranSetEntType(set, parent, child);
+    if (type)
+        vis_IdTranSetType(set, type);
+    vis_IdTranSetSpec(set, spec);
+    if (name)
+        vis_IdTranSetName(set, name);
+    vsy_HashTableInsert(table, id, set);
+    if (vsy_ObjectError(table)) {
+        vis_IdTranEnd(set);
+        return nullptr;
+    }
+    return set;
+}
+
 vis_IdTran* GetNodeSet(vdm_CGNSVLib* lib, const char* name, int zonetype)
 {
     void* found = nullptr;
     vsy_DictionaryLookup(lib->sets, name, &found);
     if (found)
         return static_cast<vis_IdTran*>(found);
-    vis_IdTran* set = vis_IdTranBegin();
+    const int id = lib->numnodesets + 1;
+    vis_IdTran* set = NewSet(lib->nodesets, id, 0, VDM_CGNSVLIB_INTERFACE, zonetype, name, kEntNode);
     if (!set)
         return nullptr;
-    vis_IdTranSetEntType(set, kEntNode, 0);
-    vis_IdTranSetType(set, VDM_CGNSVLIB_INTERFACE);
-    vis_IdTranSetSpec(set, zonetype);
-    vis_IdTranSetName(set, name);
-    const int id = ++lib->numnodesets;
-    vsy_HashTableInsert(lib->nodesets, id, set);
-    if (vsy_ObjectError(lib->nodesets)) {
-        vis_IdTranEnd(set);
-        return nullptr;
-    }
+    lib->numnodesets = id;
     vsy_DictionaryInsert(lib->sets, name, set);
     vsy_IntDictInsert(lib->setparts, name, lib->partid);
     vsy_IntDictInsert(lib->setzonetypes, name, zonetype + 1);
@@ -244,18 +257,10 @@ bool AddFaceToSet(vdm_CGNSVLib* lib, const char* name, int zonetype, int element
     if (!set) {
         int shape = 0, maxi = 0, maxj = 0, maxk = 0;
         vis_ConnectTopology(lib->connect, element, &shape, &maxi, &maxj, &maxk);
-        set = vis_IdTranBegin();
+        set = NewSet(lib->facesets, id, shape == VIS_SHAPE_QUAD ? kChildEdge : kChildFace, VDM_CGNSVLIB_INTERFACE,
+                     zonetype, name);
         if (!set)
             return false;
-        vis_IdTranSetEntType(set, kEntElem, shape == VIS_SHAPE_QUAD ? kChildEdge : kChildFace);
-        vis_IdTranSetType(set, VDM_CGNSVLIB_INTERFACE);
-        vis_IdTranSetSpec(set, zonetype);
-        vis_IdTranSetName(set, name);
-        vsy_HashTableInsert(lib->facesets, id, set);
-        if (vsy_ObjectError(lib->facesets)) {
-            vis_IdTranEnd(set);
-            return false;
-        }
     }
     int n = 0;
     vis_IdTranCount(set, 0, &n);
@@ -279,19 +284,8 @@ bool MarkElemSet(vdm_CGNSVLib* lib, const char* name, int zonetype, int element)
     // settled (vdm_CGNSVLib_CollectElemSets).
     void* found = nullptr;
     vsy_HashTableLookup(lib->elemsets, id, &found);
-    if (!found) {
-        vis_IdTran* set = vis_IdTranBegin();
-        if (!set)
-            return false;
-        vis_IdTranSetEntType(set, kEntElem, 0);
-        vis_IdTranSetSpec(set, -1);
-        vis_IdTranSetName(set, name);
-        vsy_HashTableInsert(lib->elemsets, id, set);
-        if (vsy_ObjectError(lib->elemsets)) {
-            vis_IdTranEnd(set);
-            return false;
-        }
-    }
+    if (!found && !NewSet(lib->elemsets, id, 0, 0, -1, name))
+        return false;
     int spec = 0;
     vis_ConnectElemAssoc(lib->connect, kAssocSpec, 1, &element, &spec);
     if (spec == 0)
@@ -647,16 +641,8 @@ int vdm_CGNSVLib_CollectElemSets(vdm_CGNSVLib* lib)
         vsy_HashTableLookup(lib->elemsets, id, &found);
         auto* set = static_cast<vis_IdTran*>(found);
         if (!set) {
-            set = vis_IdTranBegin();
+            set = NewSet(lib->elemsets, id, 0, 0, -1, nullptr);
             if (!set) {
-                code = SYS_ERROR_MEMORY;
-                break;
-            }
-            vis_IdTranSetEntType(set, kEntElem, 0);
-            vis_IdTranSetSpec(set, -1);
-            vsy_HashTableInsert(lib->elemsets, id, set);
-            if (vsy_ObjectError(lib->elemsets)) {
-                vis_IdTranEnd(set);
                 code = SYS_ERROR_MEMORY;
                 break;
             }
