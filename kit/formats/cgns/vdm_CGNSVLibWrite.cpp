@@ -16,6 +16,7 @@
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/objects/vis_Model.h"
 #include "kit/model/objects/vis_Object.h"
+#include "kit/model/objects/vis_Units.h"
 #include "kit/model/state/vis_RProp.h"
 #include "kit/model/state/vis_State.h"
 #include "kit/system/vsy_Error.h"
@@ -25,7 +26,52 @@ namespace {
 const char* const kWriteModel = "vdm_CGNSVLibWriteModel";
 const char* const kWriteState = "vdm_CGNSVLibWriteState";
 
-enum { kAssocKind = 0, kAssocPart = 3, kAssocSpec = 12 };
+enum { kAssocKind = 0, kAssocPart = 3, kAssocSpec = 12, kAssocTwoD = 25 };
+
+// The CGNS units of the kit's base units (kit type 2 mass, 1 length, 3 time, 4 temperature,
+// 6 angle); UserDefined for any other.
+MassUnits_t CgnsMass(int code)
+{
+    switch (code) {
+    case 101: return Kilogram;
+    case 102: return Gram;
+    case 104: return Slug;
+    case 103: return PoundMass;
+    default: return MassUnitsUserDefined;
+    }
+}
+
+LengthUnits_t CgnsLength(int code)
+{
+    switch (code) {
+    case 1: return Meter;
+    case 2: return Centimeter;
+    case 3: return Millimeter;
+    case 9: return Foot;
+    case 8: return Inch;
+    default: return LengthUnitsUserDefined;
+    }
+}
+
+TemperatureUnits_t CgnsTemperature(int code)
+{
+    switch (code) {
+    case 301: return Kelvin;
+    case 302: return Celsius;
+    case 303: return Rankine;
+    case 304: return Fahrenheit;
+    default: return TemperatureUnitsUserDefined;
+    }
+}
+
+AngleUnits_t CgnsAngle(int code)
+{
+    switch (code) {
+    case 402: return Degree;
+    case 401: return Radian;
+    default: return AngleUnitsUserDefined;
+    }
+}
 
 // The element-type row of a kit element, null for one the writer does not write.
 const vdm_CGNSVLibElemRow* RowOf(int shape, int maxi, int maxj, int maxk)
@@ -87,7 +133,7 @@ int WriteModel(vdm_CGNSVLib* lib, vis_Model* model)
     if (!key.reserve(static_cast<std::int64_t>(nelems) + 1))
         return Fail(lib, kWriteModel, SYS_ERROR_MEMORY, false, "Elements");
     key.data[0] = 0;
-    int highest = 0, celldim = 0, written = 0;
+    int highest = 0, celldim = 0, written = 0, lastwritten = 0;
     for (int e = 1; e <= nelems; ++e) {
         int shape = 0, maxi = 0, maxj = 0, maxk = 0, part = 0;
         vis_ConnectTopology(c, e, &shape, &maxi, &maxj, &maxk);
@@ -98,6 +144,7 @@ int WriteModel(vdm_CGNSVLib* lib, vis_Model* model)
         if (part < 0)
             part = 0;
         key.data[e] = part + 1;
+        lastwritten = e;
         if (part + 1 > highest)
             highest = part + 1;
         if (Dimension(shape) > celldim)
@@ -394,7 +441,35 @@ int WriteModel(vdm_CGNSVLib* lib, vis_Model* model)
         }
     }
     endGroups();
-    return code;
+    if (code)
+        return code;
+
+    // Units, when the model has a unit system.
+    void* units = nullptr;
+    vis_ModelGetObject(model, VIS_OBJ_UNITS, &units);
+    if (units) {
+        auto* u = static_cast<vis_Units*>(units);
+        int mass = 0, length = 0, time = 0, temperature = 0, angle = 0;
+        vis_UnitsGetBase(u, 2, &mass);
+        vis_UnitsGetBase(u, 1, &length);
+        vis_UnitsGetBase(u, 3, &time);
+        vis_UnitsGetBase(u, 4, &temperature);
+        vis_UnitsGetBase(u, 6, &angle);
+        if (cg_goto(fn, B, "end") != CG_OK || cg_dataclass_write(Dimensional) != CG_OK ||
+            cg_units_write(CgnsMass(mass), CgnsLength(length), time == 201 ? Second : TimeUnitsUserDefined,
+                           CgnsTemperature(temperature), CgnsAngle(angle)) != CG_OK)
+            return Fail(lib, kWriteModel, SYS_ERROR_FILE, true, "Unable to write units");
+    }
+    // Axisymmetry of a planar model whose elements say so.
+    int twod = 0;
+    if (lastwritten > 0)
+        vis_ConnectElemAssoc(c, kAssocTwoD, 1, &lastwritten, &twod);
+    if (twod == 3 && celldim == 2 && physdim == 2) {
+        const float point[2] = {0, 0}, axis[2] = {0, 1};
+        if (cg_axisym_write(fn, B, point, axis) != CG_OK)
+            return Fail(lib, kWriteModel, SYS_ERROR_FILE, true, "Unable to write axisymmetric information");
+    }
+    return 0;
 }
 
 // ---------------------------------------------------------------- states

@@ -12,6 +12,7 @@
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/connect/vis_GridFun.h"
 #include "kit/model/objects/vis_Model.h"
+#include "kit/model/objects/vis_Units.h"
 #include "kit/model/state/vis_RProp.h"
 #include "kit/model/state/vis_State.h"
 
@@ -79,12 +80,21 @@ TEST_F(CgnsWriterTest, AModelWithAWallFaceAndAPolygonReadsBack)
     vis_Connect* c = TwoHexes();
     vis_Model* model = vis_ModelBegin();
     vis_ModelSetObjectBorrowed(model, 2080, c);
+    // Millimetres, grams, seconds, kelvin and degrees.
+    vis_Units* units = vis_UnitsBegin();
+    vis_UnitsSetBase(units, 1, 3);
+    vis_UnitsSetBase(units, 2, 102);
+    vis_UnitsSetBase(units, 3, 201);
+    vis_UnitsSetBase(units, 4, 301);
+    vis_UnitsSetBase(units, 6, 402);
+    vis_ModelSetObject(model, 2640, units);
     ASSERT_EQ(create(path("out.cgns")), 0);
     vdm_CGNSVLibWriteModel(m_lib, model);
     ASSERT_EQ(vdm_DataFunError(m_df), 0);
     finish();
     vis_ModelEnd(model);
     vis_ConnectEnd(c);
+    vis_UnitsEnd(units);
 
     // The CGNS library's view: one base, one zone of 12 vertices and 2 cells, a MIXED section
     // with the wall first (one boundary element), a polygon section and a wall condition.
@@ -124,6 +134,18 @@ TEST_F(CgnsWriterTest, AModelWithAWallFaceAndAPolygonReadsBack)
     EXPECT_EQ(bctype, BCWall);
     EXPECT_STREQ(name, "block-BCWall");
     EXPECT_EQ(npnts, 1);
+    ASSERT_EQ(cg_goto(fn, 1, "end"), CG_OK);
+    MassUnits_t mass;
+    LengthUnits_t length;
+    TimeUnits_t time;
+    TemperatureUnits_t temperature;
+    AngleUnits_t angle;
+    ASSERT_EQ(cg_units_read(&mass, &length, &time, &temperature, &angle), CG_OK);
+    EXPECT_EQ(mass, Gram);
+    EXPECT_EQ(length, Millimeter);
+    EXPECT_EQ(time, Second);
+    EXPECT_EQ(temperature, Kelvin);
+    EXPECT_EQ(angle, Degree);
     cg_close(fn);
 
     // The library's view: the same nodes and elements, the wall a boundary element of its
