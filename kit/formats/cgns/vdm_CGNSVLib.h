@@ -349,9 +349,10 @@ void vdm_CGNSVLibGetLibrary(vdm_CGNSVLib* lib, vdm_Library** library);
 void vdm_CGNSVLibReadDataset(vdm_CGNSVLib* lib, int idst, void* data);
 
 // Writing (status 2): the model as base "Base" with the unstructured zone "Zone", coordinates,
-// one section per part (MIXED, polygons NGON_n "-Pg") with its boundary elements first, and
-// boundary conditions of the boundary elements by zone type and part (ElementList, or with
-// option 0x8000 PointList at Vertex). Failures: "Dataset type not CGNS", "Model has no connect
+// one section per part (MIXED, polygons NGON_n "-Pg", the faces of polyhedra that are no
+// polygon element NGON_n "-IF", then the polyhedra NFACE_n "-Ph") with its boundary elements
+// first, boundary conditions of the boundary elements by zone type and part (ElementList, or
+// with option 0x8000 PointList at Vertex), units and the axisymmetry of planar models. Failures: "Dataset type not CGNS", "Model has no connect
 // object", "No supported element" and the CGNS library's own with "\nCGNS Error: ".
 void vdm_CGNSVLibWriteModel(vdm_CGNSVLib* lib, vis_Model* model);
 // One state as fields of the solution "FlowSolution.N" or "FlowSolution.E" followed by the

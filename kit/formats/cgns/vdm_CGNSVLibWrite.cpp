@@ -1,6 +1,7 @@
 // The CGNS writer: a kit model becomes one base "Base" with one unstructured zone "Zone"
-// (coordinates, one section per part and kind with its boundary elements first, boundary
-// conditions from the boundary elements), each result state one field (or one per
+// (coordinates, one section per part and kind with its boundary elements first, polygons and
+// the faces of polyhedra as NGON_n, polyhedra as NFACE_n, boundary conditions from the
+// boundary elements, units, axisymmetry), each result state one field (or one per
 // component) of a flow solution named after the state's identifiers, and the iteration data
 // are written when the library is closed.
 #include <cgnslib.h>
@@ -9,6 +10,7 @@
 #include <new>
 
 #include "kit/containers/vsy_Dictionary.h"
+#include "kit/containers/vsy_IntHash.h"
 #include "kit/elements/results/vis_RType.h"
 #include "kit/elements/shapes/vis_Shape.h"
 #include "kit/formats/cgns/vdm_CGNSVLibInternal.h"
@@ -107,9 +109,119 @@ void CgnsName(const char* text, char* name, std::size_t most = 32)
     name[k] = '\0';
 }
 
+// A section's name: its part's name, "partid-%d" for a part without name, "section-%d" for
+// elements without part.
+void SectionName(vis_Connect* c, int part, int section, char* text)
+{
+    char pname[VIS_RPROP_NAME] = {};
+    if (part > 0)
+        vis_ConnectPartName(c, part, pname);
+    if (part <= 0)
+        std::snprintf(text, VIS_RPROP_NAME, "section-%d", section);
+    else if (pname[0])
+        std::snprintf(text, VIS_RPROP_NAME, "%s", pname);
+    else
+        std::snprintf(text, VIS_RPROP_NAME, "partid-%d", part);
+}
+
 int Fail(vdm_CGNSVLib* lib, const char* name, int code, bool cgns, const char* text)
 {
     return vdm_CGNSVLib_Fail(lib, name, code, cgns, "%s", text);
+}
+
+// The faces of polyhedra: each face once, by its four smallest nodes (ascending, the fourth 0
+// for a triangle), as a polygon element (its element index, positive) or an extra face of
+// its own (-k, k from 1) whose nodes are kept.
+struct FaceTable
+{
+    vsy_IntVHash* hash = nullptr;
+    vdm_CGNSVLibArray<int> nodes;         // the extra faces' nodes, one after the other
+    vdm_CGNSVLibArray<std::int64_t> from; // per extra face (from 1): its first node; one more at the end
+    vdm_CGNSVLibArray<int> number;        // per extra face: its CGNS element number
+
+    ~FaceTable()
+    {
+        if (hash)
+            vsy_IntVHashEnd(hash);
+    }
+    bool init()
+    {
+        hash = vsy_IntVHashBegin();
+        if (!hash)
+            return false;
+        vsy_IntVHashDef(hash, 4, 0);
+        return from.push(0) && number.push(0) && from.push(0);
+    }
+    static void Key(const int* f, int n, int* key)
+    {
+        for (int k = 0; k < 4; ++k)
+            key[k] = 0;
+        // The four smallest, ascending.
+        for (int i = 0; i < n; ++i) {
+            int v = f[i];
+            for (int k = 0; k < 4; ++k) {
+                if (key[k] == 0 || v < key[k]) {
+                    const int t = key[k];
+                    key[k] = v;
+                    v = t;
+                    if (v == 0)
+                        break;
+                }
+            }
+        }
+    }
+    int lookup(const int* f, int n)
+    {
+        int key[4], value = 0;
+        Key(f, n, key);
+        vsy_IntVHashLookup(hash, key, &value);
+        return value;
+    }
+    bool insert(const int* f, int n, int value)
+    {
+        int key[4];
+        Key(f, n, key);
+        vsy_IntVHashInsert(hash, key, value);
+        return vsy_ObjectError(hash) == 0;
+    }
+    // A new extra face of the nodes: its k, 0 when memory runs out.
+    int add(const int* f, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            if (!nodes.push(f[i]))
+                return 0;
+        const int k = static_cast<int>(number.count);
+        from.data[k] = nodes.count - n;
+        if (!from.push(nodes.count) || !number.push(0) || !insert(f, n, -k))
+            return 0;
+        return k;
+    }
+};
+
+// Whether face g runs the same way round as face f (the same nodes).
+bool SameWay(const int* f, int n, const int* g, int m)
+{
+    if (n != m || n < 3)
+        return true;
+    for (int p = 0; p < n; ++p)
+        if (f[p] == g[0])
+            return f[(p + 1) % n] == g[1];
+    return true;
+}
+
+// Calls face(nodes, count) for each closed loop of a polyhedron's list.
+template <typename Face> bool ForFaces(const int* list, int n, Face&& face)
+{
+    int i = 0;
+    while (i < n) {
+        int j = i + 1;
+        while (j < n && list[j] != list[i])
+            ++j;
+        if (j - i >= 1 && !face(list + i, j - i))
+            return false;
+        i = j + 1;
+    }
+    return true;
 }
 
 int WriteModel(vdm_CGNSVLib* lib, vis_Model* model)
@@ -138,8 +250,8 @@ int WriteModel(vdm_CGNSVLib* lib, vis_Model* model)
         int shape = 0, maxi = 0, maxj = 0, maxk = 0, part = 0;
         vis_ConnectTopology(c, e, &shape, &maxi, &maxj, &maxk);
         key.data[e] = 0;
-        if (shape != VIS_SHAPE_POLYGON && !RowOf(shape, maxi, maxj, maxk))
-            continue; // polyhedra and shapes without a CGNS type are not written
+        if (shape != VIS_SHAPE_POLYGON && shape != VIS_SHAPE_POLYHEDRON && !RowOf(shape, maxi, maxj, maxk))
+            continue; // shapes without a CGNS type are not written
         vis_ConnectElemAssoc(c, kAssocPart, 1, &e, &part);
         if (part < 0)
             part = 0;
@@ -158,6 +270,8 @@ int WriteModel(vdm_CGNSVLib* lib, vis_Model* model)
         vis_ConnectTopology(c, e, &shape, &maxi, &maxj, &maxk);
         if (key.data[e] > 0 && shape == VIS_SHAPE_POLYGON)
             key.data[e] += highest;
+        else if (key.data[e] > 0 && shape == VIS_SHAPE_POLYHEDRON)
+            key.data[e] += 2 * highest;
     }
     if (celldim > physdim)
         physdim = celldim;
@@ -168,7 +282,7 @@ int WriteModel(vdm_CGNSVLib* lib, vis_Model* model)
 
     // The elements ordered by key; within a group the boundary elements first (descending),
     // then the others (ascending).
-    const int nkeys = 2 * highest + 1;
+    const int nkeys = 3 * highest + 1;
     vdm_CGNSVLibArray<std::int64_t> start, nbound, fill, fillb;
     vdm_CGNSVLibArray<int> order;
     if (!start.reserve(nkeys + 1) || !nbound.reserve(nkeys + 1) || !fill.reserve(nkeys + 1) ||
@@ -281,10 +395,54 @@ int WriteModel(vdm_CGNSVLib* lib, vis_Model* model)
     };
     int number = 0, section = 0;
     vdm_CGNSVLibArray<cgsize_t> data, offsets;
+    FaceTable faces;
+    vdm_CGNSVLibArray<int> polyGroups;
+    if (!faces.init())
+        return endGroups(), Fail(lib, kWriteModel, SYS_ERROR_MEMORY, false, "Sections");
     for (int k = 1; k <= nkeys; ++k) {
         const std::int64_t first = start.data[k], last = k < nkeys ? start.data[k + 1] : written;
         if (last <= first)
             continue;
+        if (k > 2 * highest) {
+            // Polyhedra: the faces this group meets first that are no polygon element.
+            const int part = k - 2 * highest - 1;
+            ++section;
+            data.count = 0;
+            offsets.count = 0;
+            const int firstface = static_cast<int>(faces.number.count);
+            bool ok = offsets.push(0);
+            for (std::int64_t p = first; p < last && ok; ++p) {
+                int n = 0;
+                int* list = nullptr;
+                vis_ConnectElemNodePtr(c, order.data[p], &n, &list);
+                ok = ForFaces(list, n, [&](const int* f, int m) {
+                    if (faces.lookup(f, m) != 0)
+                        return true;
+                    if (faces.add(f, m) == 0)
+                        return false;
+                    for (int i = 0; i < m; ++i)
+                        if (!data.push(f[i]))
+                            return false;
+                    return offsets.push(data.count);
+                });
+            }
+            if (!ok || !polyGroups.push(k))
+                return endGroups(), Fail(lib, kWriteModel, SYS_ERROR_MEMORY, false, "Sections");
+            const int newfaces = static_cast<int>(faces.number.count) - firstface;
+            if (newfaces == 0)
+                continue;
+            for (int f = firstface; f < firstface + newfaces; ++f)
+                faces.number.data[f] = ++number;
+            char text[VIS_RPROP_NAME], sname[40];
+            SectionName(c, part, section, text);
+            CgnsName(text, sname, 29);
+            std::strcat(sname, "-IF");
+            int S = 0;
+            if (cg_poly_section_write(fn, B, Z, sname, NGON_n, number - newfaces + 1, number, 0, data.data,
+                                      offsets.data, &S) != CG_OK)
+                return endGroups(), Fail(lib, kWriteModel, SYS_ERROR_FILE, true, "Unable to write section information");
+            continue;
+        }
         const bool polygons = k > highest;
         const int part = (polygons ? k - highest : k) - 1;
         ++section;
@@ -300,8 +458,6 @@ int WriteModel(vdm_CGNSVLib* lib, vis_Model* model)
             vis_ConnectElemNodePtr(c, e, &n, &nodes);
             if (polygons) {
                 const int corners = n > 1 && nodes[n - 1] == nodes[0] ? n - 1 : n;
-                if (!data.push(corners))
-                    return endGroups(), Fail(lib, kWriteModel, SYS_ERROR_MEMORY, false, "Sections");
                 for (int i = 0; i < corners; ++i)
                     if (!data.push(nodes[i]))
                         return endGroups(), Fail(lib, kWriteModel, SYS_ERROR_MEMORY, false, "Sections");
@@ -320,6 +476,8 @@ int WriteModel(vdm_CGNSVLib* lib, vis_Model* model)
             if (!offsets.push(data.count))
                 return endGroups(), Fail(lib, kWriteModel, SYS_ERROR_MEMORY, false, "Sections");
             lib->elemnumbers[e] = ++number;
+            if (polygons && !faces.insert(nodes, n > 1 && nodes[n - 1] == nodes[0] ? n - 1 : n, e))
+                return endGroups(), Fail(lib, kWriteModel, SYS_ERROR_MEMORY, false, "Sections");
             if (boundary.data[e]) {
                 int zonetype = 0;
                 vis_ConnectElemAssoc(c, kAssocSpec, 1, &e, &zonetype);
@@ -347,16 +505,8 @@ int WriteModel(vdm_CGNSVLib* lib, vis_Model* model)
                     return endGroups(), Fail(lib, kWriteModel, SYS_ERROR_MEMORY, false, "Boundary groups");
             }
         }
-        char pname[VIS_RPROP_NAME] = {};
-        if (part > 0)
-            vis_ConnectPartName(c, part, pname);
         char text[VIS_RPROP_NAME];
-        if (part <= 0)
-            std::snprintf(text, sizeof text, "section-%d", section);
-        else if (pname[0])
-            std::snprintf(text, sizeof text, "%s", pname);
-        else
-            std::snprintf(text, sizeof text, "partid-%d", part);
+        SectionName(c, part, section, text);
         char sname[40];
         CgnsName(text, sname, polygons ? 29 : 32);
         if (polygons)
@@ -365,6 +515,54 @@ int WriteModel(vdm_CGNSVLib* lib, vis_Model* model)
         const cgsize_t from = number - (last - first) + 1;
         if (cg_poly_section_write(fn, B, Z, sname, polygons ? NGON_n : MIXED, from, number,
                                   static_cast<int>(nbound.data[k]), data.data, offsets.data, &S) != CG_OK)
+            return endGroups(), Fail(lib, kWriteModel, SYS_ERROR_FILE, true, "Unable to write section information");
+    }
+    // Each polyhedron group as NFACE_n: every polyhedron its faces' element numbers, negative
+    // where it runs round a face the other way.
+    for (std::int64_t g = 0; g < polyGroups.count; ++g) {
+        const int k = polyGroups.data[g];
+        const std::int64_t first = start.data[k], last = k < nkeys ? start.data[k + 1] : written;
+        const int part = k - 2 * highest - 1;
+        ++section;
+        data.count = 0;
+        offsets.count = 0;
+        bool ok = offsets.push(0);
+        for (std::int64_t p = first; p < last && ok; ++p) {
+            const int e = order.data[p];
+            int n = 0;
+            int* list = nullptr;
+            vis_ConnectElemNodePtr(c, e, &n, &list);
+            ok = ForFaces(list, n, [&](const int* f, int m) {
+                const int value = faces.lookup(f, m);
+                int face = 0;
+                bool same = true;
+                if (value > 0) {
+                    int pn = 0;
+                    int* pnodes = nullptr;
+                    vis_ConnectElemNodePtr(c, value, &pn, &pnodes);
+                    if (pn > 1 && pnodes[pn - 1] == pnodes[0])
+                        --pn;
+                    face = lib->elemnumbers[value];
+                    same = SameWay(pnodes, pn, f, m);
+                } else if (value < 0) {
+                    const std::int64_t from = faces.from.data[-value], to = faces.from.data[-value + 1];
+                    face = faces.number.data[-value];
+                    same = SameWay(faces.nodes.data + from, static_cast<int>(to - from), f, m);
+                }
+                return data.push(same ? face : -face);
+            });
+            ok = ok && offsets.push(data.count);
+            lib->elemnumbers[e] = ++number;
+        }
+        if (!ok)
+            return endGroups(), Fail(lib, kWriteModel, SYS_ERROR_MEMORY, false, "Sections");
+        char text[VIS_RPROP_NAME], sname[40];
+        SectionName(c, part, section, text);
+        CgnsName(text, sname, 29);
+        std::strcat(sname, "-Ph");
+        int S = 0;
+        const cgsize_t from = number - (last - first) + 1;
+        if (cg_poly_section_write(fn, B, Z, sname, NFACE_n, from, number, 0, data.data, offsets.data, &S) != CG_OK)
             return endGroups(), Fail(lib, kWriteModel, SYS_ERROR_FILE, true, "Unable to write section information");
     }
     lib->writtenelems = number;

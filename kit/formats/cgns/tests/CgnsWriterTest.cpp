@@ -2,7 +2,10 @@
 // library directly and by the library itself.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -257,6 +260,87 @@ TEST_F(CgnsWriterTest, TwoStatesOfAVectorBecomeTwoSolutionsWithTimes)
     for (const std::string& n : datasetNames())
         results += n.find(".N:") != std::string::npos && n.rfind("X.N", 0) != 0;
     EXPECT_GE(results, 2);
+}
+
+// Reads a file with the fixture's library, writes its model with a second library in status 2
+// and reads that back: the same nodes, element shapes and node lists, in the writer's order
+// (by part and kind, boundary elements first); every original element is found once.
+class CgnsWriterRoundTrip : public CgnsWriterTest
+{
+public:
+    void run(const std::string& in, const std::string& out)
+    {
+        ASSERT_EQ(open(in), 0);
+        const int nodes = entities(1), elems = entities(4);
+        std::vector<std::pair<std::vector<int>, std::vector<int>>> before;
+        for (int e = 1; e <= elems; ++e)
+            before.push_back({topology(e), elemNodes(e)});
+        std::vector<Point> xyz;
+        for (int n = 1; n <= nodes; ++n)
+            xyz.push_back(coords(n));
+        vdm_CGNSVLib* writer = vdm_CGNSVLibBegin();
+        vdm_CGNSVLibSetStatus(writer, 2);
+        vdm_CGNSVLibOpen(writer, 0, out.c_str(), VDM_CGNSVLIB_TYPE);
+        ASSERT_EQ(writer->ierr, 0);
+        vis_Model* model = vis_ModelBegin();
+        vis_ModelSetObjectBorrowed(model, 2080, connect());
+        vdm_CGNSVLibWriteModel(writer, model);
+        EXPECT_EQ(writer->ierr, 0);
+        vdm_CGNSVLibClose(writer);
+        vdm_CGNSVLibEnd(writer);
+        vis_ModelEnd(model);
+        close();
+
+        ASSERT_EQ(open(out), 0);
+        ASSERT_EQ(entities(1), nodes);
+        ASSERT_EQ(entities(4), elems);
+        for (int n = 1; n <= nodes; n += 1 + nodes / 50)
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(coords(n)[k], xyz[static_cast<std::size_t>(n - 1)][k], 1e-5) << n;
+        std::multiset<std::pair<std::vector<int>, std::vector<int>>> after;
+        for (int e = 1; e <= elems; ++e)
+            after.insert({topology(e), elemNodes(e)});
+        for (const auto& element : before) {
+            auto it = after.find(element);
+            ASSERT_NE(it, after.end()) << "element of shape " << element.first[0] << " lost";
+            after.erase(it);
+        }
+    }
+};
+
+TEST_F(CgnsWriterRoundTrip, PolygonsAndPolyhedraReadBackEqual)
+{
+    // Two cubes as polyhedra of polygon faces (their x = 0 face a polygon element of its own).
+    {
+        Writer w(path("poly.cgns"));
+        const int B = w.base("Base");
+        const int Z = w.unstructured(B, "Z", 12, 2);
+        std::vector<Point> p;
+        for (int k = 0; k < 2; ++k)
+            for (int j = 0; j < 2; ++j)
+                for (int i = 0; i < 3; ++i)
+                    p.push_back({double(i), double(j), double(k)});
+        w.points(B, Z, p);
+        const auto V = [](int i, int j, int k) { return cgsize_t(1 + i + 3 * j + 6 * k); };
+        const std::vector<std::vector<cgsize_t>> faces = {
+            {V(0, 0, 0), V(0, 0, 1), V(0, 1, 1), V(0, 1, 0)}, {V(2, 0, 0), V(2, 1, 0), V(2, 1, 1), V(2, 0, 1)},
+            {V(1, 0, 0), V(1, 1, 0), V(1, 1, 1), V(1, 0, 1)}, {V(0, 0, 0), V(1, 0, 0), V(1, 0, 1), V(0, 0, 1)},
+            {V(0, 1, 0), V(0, 1, 1), V(1, 1, 1), V(1, 1, 0)}, {V(0, 0, 0), V(0, 1, 0), V(1, 1, 0), V(1, 0, 0)},
+            {V(0, 0, 1), V(1, 0, 1), V(1, 1, 1), V(0, 1, 1)}, {V(1, 0, 0), V(2, 0, 0), V(2, 0, 1), V(1, 0, 1)},
+            {V(1, 1, 0), V(1, 1, 1), V(2, 1, 1), V(2, 1, 0)}, {V(1, 0, 0), V(1, 1, 0), V(2, 1, 0), V(2, 0, 0)},
+            {V(1, 0, 1), V(2, 0, 1), V(2, 1, 1), V(1, 1, 1)}};
+        w.polySection(B, Z, "fluid-Pg", NGON_n, 1, faces);
+        w.polySection(B, Z, "fluid-Ph", NFACE_n, 12, {{1, 3, 4, 5, 6, 7}, {2, -3, 8, 9, 10, 11}});
+    }
+    run(path("poly.cgns"), path("poly-out.cgns"));
+}
+
+TEST_F(CgnsWriterRoundTrip, TheUnstructuredSampleReadsBackEqual)
+{
+    const std::string file = std::string(QUENDOR_TESTDATA_DIR) + "/cgns/cgnslib_vers-3000.cgns";
+    if (access(file.c_str(), R_OK) != 0)
+        GTEST_SKIP() << "test data absent: " << file;
+    run(file, path("sample-out.cgns"));
 }
 
 TEST_F(CgnsWriterTest, RefusalsOfTheWriter)
