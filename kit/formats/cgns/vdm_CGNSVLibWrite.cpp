@@ -16,6 +16,7 @@
 #include "kit/formats/cgns/vdm_CGNSVLibInternal.h"
 #include "kit/formatutil/vdm_ConnMap.h"
 #include "kit/model/connect/vis_Connect.h"
+#include "kit/model/objects/vis_LCase.h"
 #include "kit/model/objects/vis_Model.h"
 #include "kit/model/objects/vis_Object.h"
 #include "kit/model/objects/vis_Units.h"
@@ -222,6 +223,104 @@ template <typename Face> bool ForFaces(const int* list, int n, Face&& face)
         i = j + 1;
     }
     return true;
+}
+
+// The model's load cases as conditions with data sets: concentrated values as a PointList
+// at Vertex with Dirichlet arrays. A case of concentrated and distributed values, of values on
+// both faces and edges, or of none ends the writing of load cases; distributed values are not
+// written. 0 or the code.
+int WriteLoadCases(vdm_CGNSVLib* lib, vis_Model* model, int B, int Z, int nnodes)
+{
+    vsy_HashTable* table = nullptr;
+    vis_ModelGetHashTable(model, VIS_OBJ_LCASE, &table);
+    if (!table)
+        return 0;
+    static const char* const concNames[] = {"Force", "Moment", "Heat", "Temperature", "Scalar", "Vector"};
+    const int fn = lib->fileindex;
+    int code = 0;
+    bool stop = false;
+    vsy_HashTableVisit(table, true, [&](int id, void* value) {
+        if (stop || code)
+            return;
+        auto* lcase = static_cast<vis_LCase*>(value);
+        int conc = 0, faces = 0, edges = 0;
+        for (int t = 1; t <= 6; ++t) {
+            int n = 0;
+            vis_LCaseConcNum(lcase, t, &n);
+            conc += n;
+        }
+        for (int t = 1; t <= 10; ++t) {
+            int n = 0;
+            std::int64_t v = 0;
+            vis_LCaseDistNum(lcase, 3, t, &n, &v);
+            faces += n;
+            n = 0;
+            vis_LCaseDistNum(lcase, 2, t, &n, &v);
+            edges += n;
+        }
+        if ((conc > 0 && faces + edges > 0) || (faces > 0 && edges > 0) || conc + faces + edges == 0 || conc == 0) {
+            stop = true;
+            return;
+        }
+        // The type of the first loaded node, and the nodes that carry it.
+        int first = 0;
+        for (int n = 1; n <= nnodes && !first; ++n) {
+            int count = 0, types[6] = {};
+            vis_LCaseConcType(lcase, n, &count, types);
+            if (count > 0)
+                first = types[0];
+        }
+        vdm_CGNSVLibArray<cgsize_t> points;
+        for (int n = 1; n <= nnodes; ++n) {
+            int flag = 0;
+            vis_LCaseConcFlag(lcase, n, first, &flag);
+            if (flag && !points.push(n)) {
+                code = Fail(lib, kWriteModel, SYS_ERROR_MEMORY, false, "Load cases");
+                return;
+            }
+        }
+        char text[VIS_RPROP_NAME] = {}, bname[40];
+        vis_LCaseGetName(lcase, text);
+        if (!text[0])
+            std::snprintf(text, sizeof text, "LCase-%d", id);
+        CgnsName(text, bname, 31);
+        int BC = 0, D = 0;
+        const auto failed = [&]() { code = Fail(lib, kWriteModel, SYS_ERROR_FILE, true, "Unable to save LCase"); };
+        if (cg_boco_write(fn, B, Z, bname, BCTypeUserDefined, PointList, points.count, points.data, &BC) != CG_OK ||
+            cg_boco_gridlocation_write(fn, B, Z, BC, Vertex) != CG_OK ||
+            cg_dataset_write(fn, B, Z, BC, "Dataset", BCTypeUserDefined, &D) != CG_OK ||
+            cg_bcdata_write(fn, B, Z, BC, D, Dirichlet) != CG_OK)
+            return failed();
+        const bool three = first == 1 || first == 2 || first == 6;
+        vdm_CGNSVLibArray<float> values;
+        if (!values.reserve(points.count + 1)) {
+            code = Fail(lib, kWriteModel, SYS_ERROR_MEMORY, false, "Load cases");
+            return;
+        }
+        for (int t = 1; t <= 6; ++t) {
+            int n = 0;
+            vis_LCaseConcNum(lcase, t, &n);
+            if (n == 0)
+                continue;
+            if (cg_goto(fn, B, "Zone_t", Z, "ZoneBC_t", 1, "BC_t", BC, "BCDataSet_t", D, "BCData_t", Dirichlet,
+                        "end") != CG_OK)
+                return failed();
+            static const char* const xyz[] = {"X", "Y", "Z"};
+            for (int k = 0; k < (three ? 3 : 1); ++k) {
+                for (std::int64_t i = 0; i < points.count; ++i) {
+                    float v[6] = {};
+                    vis_LCaseConc(lcase, static_cast<int>(points.data[i]), t, v);
+                    values.data[i] = v[k];
+                }
+                char aname[40];
+                std::snprintf(aname, sizeof aname, "%s%s", concNames[t - 1], three ? xyz[k] : "");
+                const cgsize_t dim = points.count;
+                if (cg_array_write(aname, RealSingle, 1, &dim, values.data) != CG_OK)
+                    return failed();
+            }
+        }
+    });
+    return code;
 }
 
 int WriteModel(vdm_CGNSVLib* lib, vis_Model* model)
@@ -566,6 +665,9 @@ int WriteModel(vdm_CGNSVLib* lib, vis_Model* model)
             return endGroups(), Fail(lib, kWriteModel, SYS_ERROR_FILE, true, "Unable to write section information");
     }
     lib->writtenelems = number;
+
+    if (const int lcode = WriteLoadCases(lib, model, B, Z, nnodes))
+        return endGroups(), lcode;
 
     // Boundary conditions from the boundary groups.
     vsy_DictionaryInitIterOrder(groups);

@@ -14,6 +14,8 @@
 #include "kit/formats/cgns/tests/CgnsTestFiles.h"
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/connect/vis_GridFun.h"
+#include "kit/containers/vsy_IntHash.h"
+#include "kit/model/objects/vis_LCase.h"
 #include "kit/model/objects/vis_Model.h"
 #include "kit/model/objects/vis_Units.h"
 #include "kit/model/state/vis_RProp.h"
@@ -341,6 +343,62 @@ TEST_F(CgnsWriterRoundTrip, TheUnstructuredSampleReadsBackEqual)
     if (access(file.c_str(), R_OK) != 0)
         GTEST_SKIP() << "test data absent: " << file;
     run(file, path("sample-out.cgns"));
+}
+
+TEST_F(CgnsWriterTest, ALoadCaseOfConcentratedValuesReadsBack)
+{
+    vis_Connect* c = TwoHexes();
+    vis_Model* model = vis_ModelBegin();
+    vis_ModelSetObjectBorrowed(model, 2080, c);
+    vis_LCase* lcase = vis_LCaseBegin();
+    vis_LCaseSetId(lcase, 1);
+    vis_LCaseSetName(lcase, "hot");
+    const float a[1] = {300.5f}, b[1] = {400.25f};
+    vis_LCaseSetConc(lcase, 2, 3, a);
+    vis_LCaseSetConc(lcase, 5, 3, b);
+    vsy_HashTable* cases = vsy_HashTableBegin();
+    vsy_HashTableInsert(cases, 1, lcase);
+    vis_ModelSetHashTable(model, 2320, cases);
+    ASSERT_EQ(create(path("load.cgns")), 0);
+    vdm_CGNSVLibWriteModel(m_lib, model);
+    ASSERT_EQ(vdm_DataFunError(m_df), 0);
+    finish();
+    vis_ModelEnd(model);
+    vis_ConnectEnd(c);
+    vis_LCaseEnd(lcase);
+    vsy_HashTableEnd(cases);
+
+    // The condition "hot" at the two nodes with the heat as a Dirichlet array.
+    int fn = 0;
+    ASSERT_EQ(cg_open(path("load.cgns").c_str(), CG_MODE_READ, &fn), CG_OK);
+    char name[33];
+    BCType_t bctype;
+    PointSetType_t ptset;
+    cgsize_t npnts = 0, nl = 0;
+    int ni[3], nd = 0;
+    DataType_t dt;
+    ASSERT_EQ(cg_boco_info(fn, 1, 1, 1, name, &bctype, &ptset, &npnts, ni, &nl, &dt, &nd), CG_OK);
+    EXPECT_STREQ(name, "hot");
+    EXPECT_EQ(bctype, BCTypeUserDefined);
+    EXPECT_EQ(ptset, PointList);
+    EXPECT_EQ(npnts, 2);
+    EXPECT_EQ(nd, 1);
+    cg_close(fn);
+
+    // The library reads it as a load case of the zone's name and the condition's.
+    ASSERT_EQ(open(path("load.cgns")), 0);
+    void* found = nullptr;
+    vsy_HashTableLookup(m_lib->lcases, 1, &found);
+    auto* back = static_cast<vis_LCase*>(found);
+    ASSERT_NE(back, nullptr);
+    char text[81];
+    vis_LCaseGetName(back, text);
+    EXPECT_STREQ(text, "Zone.hot");
+    float v[6] = {};
+    vis_LCaseConc(back, 2, 3, v);
+    EXPECT_FLOAT_EQ(v[0], 300.5f);
+    vis_LCaseConc(back, 5, 3, v);
+    EXPECT_FLOAT_EQ(v[0], 400.25f);
 }
 
 TEST_F(CgnsWriterTest, RefusalsOfTheWriter)
