@@ -78,6 +78,36 @@ protected:
         close();
         vdm_CGNSVLibSetStatus(m_lib, 1);
     }
+    // Writes the model into a new file and closes it: the writer's error.
+    int write(vis_Model* model, const std::string& file)
+    {
+        if (create(file) != 0)
+            return -1;
+        vdm_CGNSVLibWriteModel(m_lib, model);
+        const int code = vdm_DataFunError(m_df);
+        finish();
+        return code;
+    }
+    // The condition bc of zone 1 as the CGNS library reads it.
+    struct Boco
+    {
+        std::string name;
+        BCType_t type = BCTypeNull;
+        PointSetType_t set = PointSetTypeNull;
+        cgsize_t points = 0;
+        int datasets = 0;
+    };
+    static Boco boco(int fn, int bc)
+    {
+        Boco b;
+        char name[33] = {};
+        cgsize_t nl = 0;
+        int ni[3];
+        DataType_t dt;
+        EXPECT_EQ(cg_boco_info(fn, 1, 1, bc, name, &b.type, &b.set, &b.points, ni, &nl, &dt, &b.datasets), CG_OK);
+        b.name = name;
+        return b;
+    }
 };
 
 TEST_F(CgnsWriterTest, AModelWithAWallFaceAndAPolygonReadsBack)
@@ -93,10 +123,7 @@ TEST_F(CgnsWriterTest, AModelWithAWallFaceAndAPolygonReadsBack)
     vis_UnitsSetBase(units, 4, 301);
     vis_UnitsSetBase(units, 6, 402);
     vis_ModelSetObject(model, 2640, units);
-    ASSERT_EQ(create(path("out.cgns")), 0);
-    vdm_CGNSVLibWriteModel(m_lib, model);
-    ASSERT_EQ(vdm_DataFunError(m_df), 0);
-    finish();
+    ASSERT_EQ(write(model, path("out.cgns")), 0);
     vis_ModelEnd(model);
     vis_ConnectEnd(c);
     vis_UnitsEnd(units);
@@ -130,15 +157,11 @@ TEST_F(CgnsWriterTest, AModelWithAWallFaceAndAPolygonReadsBack)
     int nbocos = 0;
     cg_nbocos(fn, 1, 1, &nbocos);
     ASSERT_EQ(nbocos, 1);
-    BCType_t bctype;
-    PointSetType_t ptset;
-    cgsize_t npnts = 0, nl = 0;
-    int ni[3], nd = 0;
-    DataType_t dt;
-    ASSERT_EQ(cg_boco_info(fn, 1, 1, 1, name, &bctype, &ptset, &npnts, ni, &nl, &dt, &nd), CG_OK);
-    EXPECT_EQ(bctype, BCWall);
-    EXPECT_STREQ(name, "block-BCWall");
-    EXPECT_EQ(npnts, 1);
+    const Boco wall = boco(fn, 1);
+    EXPECT_EQ(wall.type, BCWall);
+    EXPECT_EQ(wall.name, "block-BCWall");
+    EXPECT_EQ(wall.set, PointList); // the CGNS library keeps element lists as point lists at face centres
+    EXPECT_EQ(wall.points, 1);
     ASSERT_EQ(cg_goto(fn, 1, "end"), CG_OK);
     MassUnits_t mass;
     LengthUnits_t length;
@@ -359,10 +382,7 @@ TEST_F(CgnsWriterTest, ALoadCaseOfConcentratedValuesReadsBack)
     vsy_HashTable* cases = vsy_HashTableBegin();
     vsy_HashTableInsert(cases, 1, lcase);
     vis_ModelSetHashTable(model, 2320, cases);
-    ASSERT_EQ(create(path("load.cgns")), 0);
-    vdm_CGNSVLibWriteModel(m_lib, model);
-    ASSERT_EQ(vdm_DataFunError(m_df), 0);
-    finish();
+    ASSERT_EQ(write(model, path("load.cgns")), 0);
     vis_ModelEnd(model);
     vis_ConnectEnd(c);
     vis_LCaseEnd(lcase);
@@ -371,18 +391,12 @@ TEST_F(CgnsWriterTest, ALoadCaseOfConcentratedValuesReadsBack)
     // The condition "hot" at the two nodes with the heat as a Dirichlet array.
     int fn = 0;
     ASSERT_EQ(cg_open(path("load.cgns").c_str(), CG_MODE_READ, &fn), CG_OK);
-    char name[33];
-    BCType_t bctype;
-    PointSetType_t ptset;
-    cgsize_t npnts = 0, nl = 0;
-    int ni[3], nd = 0;
-    DataType_t dt;
-    ASSERT_EQ(cg_boco_info(fn, 1, 1, 1, name, &bctype, &ptset, &npnts, ni, &nl, &dt, &nd), CG_OK);
-    EXPECT_STREQ(name, "hot");
-    EXPECT_EQ(bctype, BCTypeUserDefined);
-    EXPECT_EQ(ptset, PointList);
-    EXPECT_EQ(npnts, 2);
-    EXPECT_EQ(nd, 1);
+    const Boco hot = boco(fn, 1);
+    EXPECT_EQ(hot.name, "hot");
+    EXPECT_EQ(hot.type, BCTypeUserDefined);
+    EXPECT_EQ(hot.set, PointList);
+    EXPECT_EQ(hot.points, 2);
+    EXPECT_EQ(hot.datasets, 1);
     cg_close(fn);
 
     // The library reads it as a load case of the zone's name and the condition's.
@@ -418,10 +432,7 @@ TEST_F(CgnsWriterTest, RefusalsOfTheWriter)
     vis_ConnectSetElemNode(c, 1, bar);
     vis_Model* model = vis_ModelBegin();
     vis_ModelSetObjectBorrowed(model, 2080, c);
-    ASSERT_EQ(create(path("none.cgns")), 0);
-    vdm_CGNSVLibWriteModel(m_lib, model);
-    EXPECT_EQ(vdm_DataFunError(m_df), SYS_ERROR_FILE);
-    finish();
+    EXPECT_EQ(write(model, path("none.cgns")), SYS_ERROR_FILE);
     vis_ModelEnd(model);
     vis_ConnectEnd(c);
 }
