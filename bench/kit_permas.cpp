@@ -26,6 +26,8 @@
 
 namespace {
 
+const int kStates = 4;
+
 bool WriteDeck(const std::string& dir, const BenchBlock& b)
 {
     std::FILE* f = std::fopen((dir + "/nodes.dat").c_str(), "wb");
@@ -63,6 +65,14 @@ bool WriteDeck(const std::string& dir, const BenchBlock& b)
     std::fprintf(f, "\n$NSET NAME = TOP RULE = RANGE\n%lld %lld\n", b.node(0, 0, b.m), b.node(b.k, b.k, b.m));
     std::fprintf(f, "$NSET NAME = ENDS RULE = BOOLEAN\nBASE OR TOP\n$ESET NAME = ALLE RULE = ALL\n"
                     "$ESET NAME = INNER RULE = BOOLEAN\nALLE AND NOT LAYER1\n$END STRUCTURE\n$EXIT COMPONENT\n");
+    for (int state = 1; state <= kStates; ++state) {
+        std::fprintf(f, "$DATA DISP NCOL = 6 TIME = %d.0\n", state);
+        for (long long node = 1; node <= b.nodes(); ++node)
+            std::fprintf(f, "%lld %d 0.5 0.25 0 0 0\n", node, state);
+        std::fprintf(f, "$DATA ELSE NCOL = 1 TIME = %d.0\n", state);
+        for (long long element = 1; element <= b.elements(); ++element)
+            std::fprintf(f, "%lld %.3f\n", element, 0.001 * element);
+    }
     return std::fclose(f) == 0;
 }
 

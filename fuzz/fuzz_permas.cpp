@@ -5,7 +5,7 @@
 //     with every token looked at, an $INCLUDE's file opened as an included file; the first
 //     data block's position is kept and read again (Push, Seek, Pop) at the end.
 //   - The library opens the deck (both passes and every handler), every dataset it defines
-//     is read, the phase and statement text are fetched, a copy of the deck is appended (a
+//     is read whole and for three entities, the phase and statement text are fetched, a copy of the deck is appended (a
 //     member that takes over the model) and it is closed; an even-sized input is opened with
 //     double-precision coordinates.
 #include "fuzz/FuzzSupport.h"
@@ -93,6 +93,22 @@ void ReadLibrary(const std::string& path, bool doubles)
     vdm_DataFunOpen(df, 0, path.c_str(), VDM_PERMASLIB_TYPE);
     if (vdm_DataFunError(df) == 0) {
         fuzz::readAllDatasets(df);
+        // Result datasets read for a few entities, the last one missing from the model.
+        int count = 0;
+        vdm_DataFunGetNumDatasets(df, &count);
+        const int ids[3] = {2, 1, -7};
+        for (int d = 0; d < count; ++d) {
+            char name[256];
+            std::int64_t length = 0;
+            int rows = 0, columns = 0, type = 0;
+            vdm_DataFunInqDataset(df, d, name, &length, &rows, &columns, &type);
+            if (length <= 0 || length > (1 << 24))
+                continue;
+            std::vector<double> buffer(static_cast<std::size_t>(length) + 2);
+            std::int64_t offsets[4];
+            vdm_DataFunReadDatasetCols(df, d, 3, ids, buffer.data(), offsets);
+            vdm_DataFunError(df);
+        }
         int phase = 0;
         vdm_DataFunGetInteger(df, 1, &phase);
         char text[VDM_PERMASLIB_TEXT];

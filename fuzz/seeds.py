@@ -1990,6 +1990,27 @@ def main():
         b'PGAP,10,.1,2.,1000.\nPDAMP,41,.5,12,.6\nPMASS,42,1.5\nPELAS,40,1000.,,,30,10.\n'
         b'PVISC,15,1.,2.,,16,3.,4.\nPFAST,16,.3,,,1.,2.,3.,4.,+e\n+e,5.,6.,.7,.01\nPWELD,17,2,.4\n'
         b'PSHELL,1,2,.1\nMAT1,2,2.1E5,,.3\nMAT1,4,2.1E5,,.3\nENDDATA\n']))
+    write(out + '/bdf', 'heat.bdf', SEPARATOR.join([
+        b'heat.bdf\nBEGIN BULK\nGRID,1,,0.,0.,0.\nGRID,2,,1.,0.,0.\nGRID,3,,1.,1.,0.\nGRID,4,,0.,1.,0.\n'
+        b'GRID,5,,0.,0.,1.\nGRID,6,,1.,0.,1.\nGRID,7,,1.,1.,1.\nGRID,8,,0.,1.,1.\n'
+        b'CQUAD4,1,1,1,2,3,4\nCHEXA,2,2,1,2,3,4,5,6,+A\n+A,7,8\nCQUADX4,3,3,1,2,3,4\n'
+        b'CHBDYE,1,1,1\nCHBDYE,10,2,6\nCHBDYE,11,3,2\nCHBDYE,12,99,1\nCHBDYE,13,2,9\n'
+        b'CHBDYG,20,,AREA4,,,3,,,+B\n+B,5,6,7,8\nCHBDYG,21,,REV,,,,,,+C\n+C,1,2,3\nCHBDYG,22,,AREA8,,,,,,+D\n+D,1,2\n'
+        b'CHBDYG,23,,NONE\nCHBDYP,30,4,LINE,,,1,2,,,,3\nCHBDYP,31,4,POINT,,,1\nCHBDYP,32,4,ODD,,,1,2\n'
+        b'CONV,20,2,,,8\nCONV,21,2,3,4,5,6,,7\nRADBC,8,.5,3,20\nRADBC,8,.5,,21\nRADBC,8,.25,,30\nRADBC,8,.5,,99\n'
+        b'RADBC,8,.5,,-1\nPCONV,2,1\n'
+        b'$UGSPE  NODSRF  2       0\nCGAP,40,5,1,2\nCGAP,41,5,3,4\nCGAP,42,5,1,2\n'
+        b'$UGSPE  NODSRF  4       1       5       6       7       8\nCGAP,43,5,1,2\n'
+        b'$UGSPE  NODSRF  9\nCGAP,44,5,1,2\nPGAP,5,.1\n'
+        b'PSHELL,1,1,.1\nPSOLID,2,1\nPLSOLID,3,1\n'
+        b'MAT1,1,,80.,.25,7.8,1.-5,20.,.02,+E\n+E,300.,250.,100.\nMAT4,1,45.,460.\nMAT5,1,1.,2.,3.,4.,5.,6.,500.\n'
+        b'MAT2,2,11.,12.,13.,22.,23.,33.,1.5,+F\n+F,1.,2.,3.\nMAT3,3,10.,20.,0.,.1,.2,.3,2.,,,7.\n'
+        b'MAT8,8,100.,10.,.3,5.\nMAT9,9,1.,2.,3.,4.,5.,6.,7.,+G\n+G,8.,9.,10.,11.,12.,13.,14.,15.,+H\n+H,16.\n'
+        b'MAT10,10,2.2+9,0.,1480.\nMAT11,11,1.,2.,3.\nMATHP,20,.2,.05\nRADM,1,.5,.8\n'
+        b'MATT1,1,11,,12\nMATT2,2,11\nMATT3,3,11\nMATT4,1,11\nMATT5,1,11\nMATT8,8,11\nMATT9,9,11\n'
+        b'MATCID,5,1,THRU,2000000000,BY,0\nMATCID,0,2\nMATCID,0,-3\n'
+        b'TABLEM1,11,,,,,,,,+I\n+I,0.,1.,10.,2.,ENDT\nTABLEM2,12,5.,,,,,,,+J\n+J,0.,1.\n'
+        b'TABLEM3,13,1.,0.,,,,,,+K\n+K,0.,1.,ENDT\nTABLES1,14\nENDDATA\n']))
 
     # ANSYS input files: the sample archives, and a file of the forms they lack (commands
     # split at '$', quotes, comments, parameters, loops, the short element block with its
@@ -2063,6 +2084,18 @@ def main():
     for name, deck in (('self.dat', b'self.dat\n$COOR\n1 0 0 0\n$INCLUDE FILE = \'self.dat\'\n'),
                        ('include_syntax.dat', b'include_syntax.dat\n$INCLUDE FILE\n$INCLUDE NAME = x\n')):
         write(out + '/permas', name, deck)
+    # Systems, properties and result blocks: every result layout the library parses.
+    write(out + '/permas', 'results.dat', b'results.dat\n' + permas_mesh.replace(b'$END STRUCTURE', (
+        b'$PARAMETER\nANALYSIS = STATIC\n$RSYS CYL\n10 1 : 2 : 3\n$ROTB\n1 1 : 2 : 3\n$ROTB RSYS = 10\nR\n'
+        b'$NTRSYS NAME = N1 RULE = RANGE\n1 5 : 10\n$GEODAT SHELL CONT = THICK\nG1 2.0\n'
+        b'$ELPROP\nSOLID MATERIAL = STEEL\n4 GEODAT = G1\n$SITUATION NAME = S\nC1 LOADING = L\n'
+        b'$END STRUCTURE')) +
+        b'$DATA DISP NCOL = 6 TIME = 1.0 RSYS = N1\n1 1 2 3 4 5 6\n2 1 2\n'
+        b'$DATA REAK NCOL = 6 FREQUENCY = 2.5 MODE = 2 DATTYPE = COMPLEX RSYS = ROTB\n1 ' + b' '.join(b'%d' % i for i in range(18)) + b'\n'
+        b'$DATA X_ELSTRESS ELTYPE = QUAD4 NCOL = 10 TIME = 1.0\n4 1 2 3 4 5 6 7 8 9 10\n'
+        b'$DATA X_ELSTRESS ELTYPE = TET10 NCOL = 60 TIME = 1.0\n2 ' + b' '.join(b'%d' % i for i in range(60)) + b'\n'
+        b'$DATA STRESSRES ELTYPE = QUAD4 NCOL = 8 LD.SCAL.FAC. = 0.5\n4 1 2 3 4 5 6 7 8\n'
+        b'$DATA CASYS COLUMN = 2 NCOL = 3\n1 1 0 0\n$DATA ELSE NCOL = 1\n1 0.5\n')
     write(out + '/permas', 'circular.dat', b'circular.dat\n$COOR\n1 0 0 0\n2 1 0 0\n$ELEMENT TYPE = PLOTL2\n'
           b'1 1 2\n$ESET NAME = P RULE = BOOLEAN\nQ OR Q\n$ESET NAME = Q RULE = BOOLEAN\nP AND P\n')
 

@@ -128,6 +128,20 @@ WqStringArray WqDataResultInfo::GetSectionNames() const
     return keys;
 }
 
+WqStringArray WqDataResultInfo::GetAttributeNames() const
+{
+    WqStringArray names;
+    for (const auto& entry : m_attributes)
+        names.Add(entry.first);
+    return names;
+}
+
+WqString WqDataResultInfo::GetAttribute(const WqString& name) const
+{
+    auto it = m_attributes.find(name);
+    return it == m_attributes.end() ? WqString(L"") : it->second;
+}
+
 WqString WqDataResultInfo::GetSectionName(const WqString& key) const
 {
     auto it = m_sectionNames.find(key);

@@ -328,6 +328,14 @@ public:
     WqString GetSectionName(const WqString& key) const;
     const std::map<WqString, WqString>& GetSectionNameMap() const { return m_sectionNames; }
 
+    // Free name/value attributes the producer attaches to a result; setting a name again
+    // replaces its value.
+    void SetAttribute(const WqString& name, const WqString& value) { m_attributes[name] = value; }
+    WqStringArray GetAttributeNames() const;
+    // The value of the name; empty when it has none.
+    WqString GetAttribute(const WqString& name) const;
+    const std::map<WqString, WqString>& GetAttributeMap() const { return m_attributes; }
+
     // The name becomes the label of the derive operation followed by the base name.
     void GetComponentName(const WqString& baseName);
     // The kind follows from the derive operation: 1-14 scalar, 15-18 vector, else unchanged.
@@ -356,6 +364,7 @@ private:
     int m_producerId = -1;
     bool m_loadFlag = true;
     std::map<WqString, WqString> m_sectionNames;
+    std::map<WqString, WqString> m_attributes;
 };
 
 // One result section; one named value of an element property (same layout).

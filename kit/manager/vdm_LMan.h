@@ -135,3 +135,70 @@ void vdm_LManLoadLCase(vdm_DataFun* datafun, vdm_Library* library, vsy_HashTable
 // One contact pair ("CONT.T:n" and its companions), with the grid functions attached.
 void vdm_LManLoadCPair(vdm_DataFun* datafun, vdm_Library* library, vsy_HashTable* hash, int index,
                        vis_GridFun* gridfun);
+
+// ---------------------------------------------------------------- saving
+// Writing model objects and states back as standard datasets. The native file libraries
+// (types 1 and 54) and the memory library (55) take the datasets through the interface
+// object's define (5), write (8), attribute (21, 22) and group (31, 32) slots; the other
+// writable types (8 .. 14, 18, 20 .. 23, 25, 26, 28, 30, 40, 41, 56, 57 for models; 8, 9,
+// 10, 14, 18, 21, 23, 26, 28 for states) get the model or the state through their own
+// write operation (slots 15 and 16). Only the write operations of format libraries call
+// these; the conversion never does.
+//
+// A dataset, attribute or write that the library refuses (its flag, read through
+// vdm_DataFunError) ends the save: the library's code is left in the manager's flag, so a
+// writer never reports success for an incomplete file.
+
+// Writes every object of the model: parameters, units, the global property, coordinate
+// systems, the mesh (coordinates, connectivity, associations, face normals, edge
+// tangents, parts), element data arrays, sets, materials, element properties, analytic
+// surfaces, solution properties, curves, cases and contact pairs. Parameter 5 gives the
+// coordinate precision, parameter 15 the "Case %d" groups. Failures under
+// "vdm_LManSaveModel": SYS_ERROR_NULLOBJECT "DataFun object" / "Connect object",
+// SYS_ERROR_OPERATION "Library type not writeable".
+void vdm_LManSaveModel(vdm_LMan* lman, vis_Model* model);
+// Writes one state as the result dataset rprop names (group "Results", "Case %d" with
+// parameter 16, "Mode %d" for modal states with parameter 16 at 2), its attributes and the
+// "Link.*" datasets rprop names. Failures under "vdm_LManSaveState": SYS_ERROR_ENUM
+// "Result type= %d", SYS_ERROR_OPERATION "Library type not writeable", "Improper state
+// entity type= %d".
+void vdm_LManSaveState(vdm_LMan* lman, vis_State* state, vis_RProp* rprop);
+
+// The body of vdm_LManSaveModel for the native and memory libraries: precision (2 single,
+// 0 the connectivity's own, else double) and the case-group option; failures reported
+// under `name` and kept in the manager's flag.
+void vdm_LManSaveModelBody(vis_Model* model, int precision, int casegroups, vdm_DataFun* datafun, const char* name,
+                           vdm_LMan* lman);
+
+// Group helpers: opens the group named by an object type code (vdm_GroupName); opens
+// "Case %d" with the id when flag is not 0; closes the current group when flag is not 0.
+void vdm_LManSaveGroupName(vdm_DataFun* datafun, int objecttype);
+void vdm_LManSaveGroupCase(vdm_DataFun* datafun, int flag, int id);
+void vdm_LManSaveGroupEnd(vdm_DataFun* datafun, int flag);
+// Defines an attribute (slot 21) and sets its value (slot 22); a text (type 3) takes its
+// own length plus one. Returns the interface object's error code after the two calls.
+int vdm_LManSaveAttribute(vdm_DataFun* datafun, int index, const char* name, int length, int datatype,
+                          const void* value);
+// "Model" = the group name of the object type code, then "Description".
+void vdm_LManSaveDesc(vdm_DataFun* datafun, int index, int objecttype, const char* description);
+// "Contents" = the result type's label (with " - <category> mode" for categories 1 and 2)
+// and, for a category other than 0, "Category" = its name (1 "Buckling" .. 10 "RigidMode").
+void vdm_LManSaveContents(vdm_DataFun* datafun, int index, int rtype, int ncomp, const int* comps,
+                          const char* extra, int category);
+// The name of a result category 1 .. 10 ("" otherwise), and the category of a name (0 when
+// none).
+const char* vdm_LManCategoryName(int category);
+int vdm_LManCategoryFind(const char* name);
+
+// The mesh savers of the body, each through the interface object: the values of one node
+// (element) association type with its extra levels "<name>:l"; the (element, number,
+// value) triples of an element edge (2) or face (3) association, level by level; the
+// stored face normals and edge tangents with their index pairs; one element data array.
+void vdm_LManSaveNodeAssoc(vdm_DataFun* datafun, vis_Connect* connect, const char* name, int type, int* scratch);
+void vdm_LManSaveElemAssoc(vdm_DataFun* datafun, vis_Connect* connect, const char* name, int type, int* scratch);
+void vdm_LManSaveElemEntAssoc(vdm_DataFun* datafun, vis_Connect* connect, const char* name, int enttype, int type);
+void vdm_LManSaveFaceNormals(vdm_DataFun* datafun, vis_Connect* connect);
+void vdm_LManSaveEdgeTangents(vdm_DataFun* datafun, vis_Connect* connect);
+struct vis_ElemDat;
+void vdm_LManSaveElemDat(vdm_DataFun* datafun, vis_Connect* connect, vis_ElemDat* elemdat, const char* name,
+                         const char* description);

@@ -1,5 +1,9 @@
 // Runs the converter with command lines and checks what it prints and how it ends.
 #include "MorCore/BannerCredit.h"
+#include "LibUnstructGrid/database/WqODatabase.h"
+#include "LibUnstructGrid/database/WqODatabaseMetaData.h"
+#include "LibUnstructQelm/reader/WqOQelmInterface.h"
+#include "MorUnstructGrid/DataSourceQelm.h"
 #include "MorImportCae/Readers/tests/ForgeFixture.h"
 #include "kit/formats/cgns/tests/CgnsSampleMesh.h"
 #include "kit/formats/fluent/tests/FluentSampleSections.h"
@@ -26,6 +30,7 @@
 #include <set>
 #include <signal.h>
 #include <fcntl.h>
+#include <iostream>
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
@@ -4690,4 +4695,119 @@ TEST_F(Conversion, OddNamesAndOddStatesGiveValidFiles)
     r = runQuendor(m_dir, {"p.pvd"});
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_EQ(checkQelm(path("p.qelm")), "nodes 12 elements 3 triangles 0 values 0 states 2 names t|u");
+}
+
+// ---------------------------------------------------------------------------------------
+// Reading written files back
+
+// Every sample the converter writes reopens through the Qelm data source with the meta data
+// its file states: the states with their names, the parts, and the results with their ids,
+// types and sections (listed from the file by qelm_meta.py, Python's zip and XML only).
+TEST_F(Conversion, ConvertedSamplesReopenThroughTheQelmDataSource)
+{
+    if (std::system("python3 -c 'import zipfile' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3 is not installed";
+    const std::string data = QUENDOR_TESTDATA_DIR;
+    std::vector<std::string> inputs;
+    for (const std::string& name : entriesOf(data + "/stl"))
+        inputs.push_back(data + "/stl/" + name);
+    for (const char* name : {"notch_disp.vtu", "Tetrahedron_appended_raw_uint64.vtu", "Hexahedron_appended_base64_zlib.vtu",
+                             "polyhedron2pieces.vtu", "quadraticTetra01.vtu", "series/mesh_1.vtu", "ex-blow_5.vtm"})
+        inputs.push_back(data + "/vtk/" + name);
+    for (const char* name : {"discontinuous_numbering_2D.fil", "hex_C3D8.fil", "quad_CPS4R.fil"})
+        inputs.push_back(data + "/abaqus/" + name);
+    for (const char* name : {"blow1_ascii/blow1_ascii.case", "blow2_bin/blow2_bin.case", "elements/elements.case",
+                             "elements6/elements6.case", "naca_bin/naca.bin.case", "test_bin/TEST_bin.case"})
+        inputs.push_back(data + "/ensight/" + name);
+    for (const char* name : {"point_febrick_3d_02.plt", "NASA_Blended_Wing.plt", "mach_0.1.plt"})
+        inputs.push_back(data + "/tecplot/" + name);
+
+    static const std::map<std::string, int> typeOf = {{"Scalar", 1}, {"Vector", 2},     {"Displacement", 3},
+                                                      {"Visibility", 4}, {"Tensor", 5}, {"Element", 6}};
+    int reopened = 0;
+    for (const std::string& input : inputs) {
+        SCOPED_TRACE(input);
+        if (access(input.c_str(), R_OK) != 0)
+            continue;
+        const std::string output = path("reopen.qelm");
+        std::remove(output.c_str());
+        const RunResult r = runQuendor(m_dir, {input, "-out", output});
+        if (r.exitCode != 0)
+            continue;  // the conversion tests say why; only what converts is read back here
+        const std::string listing = outputOf("python3 '" + std::string(QUENDOR_SOURCE_DIR) +
+                                             "/tests/cli/qelm_meta.py' '" + output + "' 2>&1");
+        std::vector<std::vector<std::string>> lines;
+        {
+            std::istringstream in(listing);
+            std::string line;
+            while (std::getline(in, line)) {
+                std::vector<std::string> fields;
+                std::size_t at = 0;
+                for (std::size_t tab = line.find('\t'); tab != std::string::npos; tab = line.find('\t', at)) {
+                    fields.push_back(line.substr(at, tab - at));
+                    at = tab + 1;
+                }
+                fields.push_back(line.substr(at));
+                lines.push_back(fields);
+            }
+        }
+        ASSERT_GE(lines.size(), 2u) << listing;
+
+        mor::PtrRef<mor::ug::DataSourceQelm> ds(new mor::ug::DataSourceQelm(999));
+        mor::ug::Error error;
+        ASSERT_TRUE(ds->open(output.c_str(), &error)) << error.code();
+        ASSERT_NE(ds->wqDatabase(), nullptr);
+        WqDatabaseMetaData* meta = ds->wqDatabase()->GetMetaData();
+        ASSERT_NE(meta, nullptr);
+        const auto* qelm = static_cast<WqDataQelmInterface*>(ds->wqDatabase()->GetInterface());
+        int states = 0, parts = 0;
+        int stored[7] = {};
+        std::set<std::pair<int, int>> seen;  // (type, id): one result, however many sections
+        for (const auto& f : lines) {
+            if (f[0] == "state" && f.size() == 3) {
+                ++states;
+                const WqDataStateInfo* s = meta->FindStateInfo(std::stoi(f[1]));
+                ASSERT_NE(s, nullptr) << f[1];
+                EXPECT_EQ(s->GetName().ToGznString().toUtf8().ptr(), f[2]);
+            } else if (f[0] == "part" && f.size() == 4) {
+                ++parts;
+                const WqDataFEMGeometryInfo* g = meta->GetGeometryInfos().Get(std::stoi(f[1]));
+                ASSERT_NE(g, nullptr) << f[1];
+                const int index = g->GetParts().GetIndexOfID(std::stoi(f[2]));
+                ASSERT_GE(index, 0) << f[2];
+                EXPECT_EQ(g->GetParts().Get(index)->GetName().ToGznString().toUtf8().ptr(), f[3]);
+            } else if (f[0] == "result" && f.size() == 5) {
+                ASSERT_EQ(typeOf.count(f[1]), 1u) << f[1];
+                const int type = typeOf.at(f[1]);
+                const int section = std::stoi(f[3]);
+                if (seen.insert({type, std::stoi(f[2])}).second)
+                    ++stored[type];
+                const WqDataResultInfo* info = meta->FindResultInfo(type, std::stoi(f[2]));
+                ASSERT_NE(info, nullptr) << f[4];
+                EXPECT_EQ(info->GetName().ToGznString().toUtf8().ptr(), f[4]);
+                if (section >= 0)
+                    EXPECT_GE(info->GetSectionIds().Find(section), 0) << f[4];
+            }
+        }
+        EXPECT_EQ(meta->GetStateInfos().GetCount(), states);
+        int geometryParts = 0;
+        for (int g = 0; g < meta->GetGeometryInfos().GetCount(); ++g)
+            geometryParts += meta->GetGeometryInfos().Get(g)->GetParts().GetCount();
+        EXPECT_EQ(geometryParts, parts);
+        int derived[7] = {};
+        for (const WqDataResultInfo& d : qelm->GetDerivedResultInfos())
+            ++derived[d.GetType()];
+        for (int type = 1; type <= 6; ++type)
+            EXPECT_EQ(meta->GetResultInfos(type)->GetCount(), stored[type] + derived[type]) << type;
+        int results = 0;
+        for (int type = 1; type <= 6; ++type)
+            results += stored[type];
+        std::cout << input.substr(input.rfind('/') + 1) << ": states " << states << " parts " << parts << " results "
+                  << results << " derived " << qelm->GetDerivedResultInfos().size() << "\n";
+        ds->close();
+        ++reopened;
+    }
+    if (reopened == 0)
+        GTEST_SKIP() << "no sample converted";
+    std::cout << "reopened " << reopened << " converted samples\n";
 }

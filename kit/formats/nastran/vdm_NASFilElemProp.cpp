@@ -47,7 +47,10 @@ enum {
     kSuperMatrix = 129,
     kGE = 137
 };
-enum { kSpringClass = 9, kRigidClass = 10, kMassClass = 13, kSuperClass = 15 };
+enum { kSpringClass = 9, kRigidClass = 10, kMassClass = 13, kBoundaryClass = 14, kSuperClass = 15 };
+// Values of a generated radiation property: radiation on, the ambient view factor, and the
+// form of heat exchange (4: radiation).
+enum { kRadiation = 14, kHeatForm = 62, kViewFactor = 64, kRadiationForm = 4 };
 
 // The text of an element's values, grown as needed; `failed` once memory ran out.
 struct Text
@@ -122,11 +125,11 @@ template <typename Fill> vis_EProp* Made(int eclass, Fill fill)
 }
 
 // The shared steps of every builder: the object of the text (found, or the new one `make`
-// returns), entered under (card, provisional id, pid), and the newest element's
-// association 15. 0 or the code.
+// returns), entered under (card, provisional id, pid), and association 15 of element
+// `index` (0: the newest element). 0 or the code.
 template <typename Make>
 int Share(vsy_Dictionary* dict, vsy_Dictionary* scalars, vis_Connect* connect, const char* card, int pid,
-          const Text& text, Make make)
+          const Text& text, Make make, int index = 0)
 {
     if (text.failed)
         return SYS_ERROR_MEMORY;
@@ -159,8 +162,8 @@ int Share(vsy_Dictionary* dict, vsy_Dictionary* scalars, vis_Connect* connect, c
         vis_EPropEnd(p);
         return SYS_ERROR_MEMORY;
     }
-    int index = 0;
-    vis_ConnectNumber(connect, 4, &index);
+    if (index == 0)
+        vis_ConnectNumber(connect, 4, &index);
     if (index > 0)
         vis_ConnectSetElemAssoc(connect, VDM_NASFIL_ASSOC_PROVISIONAL, index, provisional);
     return vis_ConnectError(connect);
@@ -351,4 +354,25 @@ int vdm_NASFil_PropSUPER(vsy_Dictionary* dict, vsy_Dictionary* scalars, vis_Conn
     vis_ConnectSetElemAssoc(connect, VDM_NASFIL_ASSOC_NAMEA, index, words[0]);
     vis_ConnectSetElemAssoc(connect, VDM_NASFIL_ASSOC_NAMEB, index, words[1]);
     return vis_ConnectError(connect);
+}
+
+int vdm_NASFil_PropRADBC(vsy_Dictionary* dict, vsy_Dictionary* scalars, vis_Connect* connect, int index, double famb)
+{
+    int code = 0;
+    vis_ConnectElemAssoc(connect, VDM_NASFIL_ASSOC_CODE, 1, &index, &code);
+    char card[16];
+    CardName(code, card);
+    // The text names the boundary card too: the property dictionary holds each object under
+    // one card name, so CHBDYG and CHBDYP elements of one factor have one property each.
+    Text text;
+    text.add("RADBC ");
+    text.add(card);
+    text.real(famb);
+    return Share(dict, scalars, connect, card, 0, text, [&] {
+        return Made(kBoundaryClass, [&](vis_EProp* p) {
+            vis_EPropSetValued(p, kRadiation, 1.0);
+            vis_EPropSetValued(p, kViewFactor, famb);
+            vis_EPropSetValuei(p, kHeatForm, kRadiationForm);
+        });
+    }, index);
 }

@@ -173,6 +173,11 @@ int vdm_NASFil_DefRigid(vsy_Dictionary* dict, vsy_Dictionary* scalars, vis_Conne
 // user id (association 10) becomes the superelement id and associations 31 and 32 spell
 // "SUPER " and two zero bytes.
 int vdm_NASFil_PropSUPER(vsy_Dictionary* dict, vsy_Dictionary* scalars, vis_Connect* connect, int seid);
+// The radiation property of RADBC cards, shared by all cards of one ambient view factor on
+// boundary elements of one card (the text "RADBC", the card name and the factor), for
+// boundary element `index` (any element, not only the newest): class 14, 14 = 1.0, 64 = the
+// factor, 62 = 4; entered under the element code's card name.
+int vdm_NASFil_PropRADBC(vsy_Dictionary* dict, vsy_Dictionary* scalars, vis_Connect* connect, int index, double famb);
 
 // ---------------------------------------------------------------- resolution
 

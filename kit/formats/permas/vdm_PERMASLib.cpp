@@ -37,7 +37,9 @@ enum {
     kParameters = 1012, // "PARAMETER.INT.T"
     kTexts = 1013,      // "PARAMETER.HOL.T"
     kElemSetId = 1019,
-    kNodeSetId = 1021
+    kNodeSetId = 1021,
+    kSections = 5105, // "ELEM.SECT.E:%d"
+    kSystems = -2     // "DOF.CID.N:%d"
 };
 
 // Model dataset flags (kit/datasets/vdm_LibraryDef.h): node systems, and double-precision
@@ -121,6 +123,8 @@ void FreeModel(vdm_PERMASLib* lib)
     }
     EndObject(lib->plex, vdm_PlexEnd);
     lib->firstappend = 0;
+    vdm_PERMASLib_ResultsEnd(lib);
+    vdm_PERMASLib_ModelEnd(lib);
     if (!lib->parent) {
         if (lib->keepconnect == 0)
             EndObject(lib->connect, vis_ConnectEnd);
@@ -142,6 +146,7 @@ void FreeModel(vdm_PERMASLib* lib)
     lib->nodesets = vdm_PERMASSetTable{};
     lib->csys = lib->eprops = nullptr;
     lib->typesused = nullptr;
+    lib->rsysmax = 0;
     lib->parent = nullptr;
     lib->numnodes = lib->numelems = 0;
     lib->numdatasets = 0;
@@ -178,6 +183,8 @@ int FinishModel(vdm_PERMASLib* lib)
         lib->ierr = vdm_UtilErrUndefConnect(lib->elemids, elem, node, kOpen);
         return lib->ierr;
     }
+    if (vdm_PERMASLib_DoDeferred(lib) != 0)
+        return lib->ierr;
     int status = 0;
     vdm_ConnectResolveCoordSys(lib->csys, lib->nodeids, lib->gridfun, &status);
     if (status != 0) {
@@ -235,6 +242,24 @@ int ModelPass(vdm_PERMASLib* lib)
             vdm_PERMASLib_SET(lib, count, VDM_PERMASLIB_ESET);
         else if (std::strcmp(keyword, "INCLUDE") == 0)
             vdm_PERMASLib_INCLUDE(lib, count);
+        else if (std::strcmp(keyword, "ENTERCOMPONENT") == 0)
+            vdm_PERMASLib_ENTERCOMPONENT(lib, count);
+        else if (std::strcmp(keyword, "SITUATION") == 0)
+            vdm_PERMASLib_SITUATION(lib, count);
+        else if (std::strcmp(keyword, "PARAMETER") == 0)
+            vdm_PERMASLib_PARAMETER(lib, count);
+        else if (std::strcmp(keyword, "RSYS") == 0)
+            vdm_PERMASLib_RSYS(lib, count);
+        else if (std::strcmp(keyword, "GEODAT") == 0)
+            vdm_PERMASLib_GEODAT(lib, count);
+        else if (std::strcmp(keyword, "ELPROP") == 0)
+            vdm_PERMASLib_Defer(lib, VDM_PERMASDEF_ELPROP, count);
+        else if (std::strcmp(keyword, "ROTB") == 0)
+            vdm_PERMASLib_Defer(lib, VDM_PERMASDEF_ROTB, count);
+        else if (std::strcmp(keyword, "NTRSYS") == 0)
+            vdm_PERMASLib_Defer(lib, VDM_PERMASDEF_NTRSYS, count);
+        else if (std::strcmp(keyword, "ELSYS") == 0)
+            vdm_PERMASLib_Defer(lib, VDM_PERMASDEF_ELSYS, count);
         if (lib->ierr != 0)
             return lib->ierr;
     }
@@ -259,6 +284,8 @@ int ResultsPass(vdm_PERMASLib* lib)
             break;
         if (std::strcmp(keyword, "INCLUDE") == 0)
             vdm_PERMASLib_INCLUDE(lib, count);
+        else if (std::strcmp(keyword, "DATA") == 0)
+            vdm_PERMASLib_DATA(lib, count);
         if (lib->ierr != 0)
             return lib->ierr;
     }
@@ -266,7 +293,14 @@ int ResultsPass(vdm_PERMASLib* lib)
         Fail(lib, kOpen, reader->ierr, "Statement reader");
         return lib->ierr;
     }
+    if (vdm_PERMASLib_FinishResults(lib) != 0)
+        return lib->ierr;
     vdm_LibraryGetNumDataset(lib->library, &lib->numdatasets);
+    if (lib->parent) {
+        lib->parent->sectcount = lib->sectcount;
+        lib->parent->dofcount = lib->dofcount;
+        lib->parent->statecount = lib->statecount;
+    }
     return 0;
 }
 
@@ -284,6 +318,10 @@ int Read(vdm_PERMASLib* lib, const char* path)
             return lib->ierr;
     }
     lib->phase = VDM_PERMASLIB_PHASE_RESULTS;
+    if (const int code = vdm_PERMASLib_ResultsBegin(lib)) {
+        Fail(lib, kOpen, code, "Creation Failure");
+        return code;
+    }
     return ResultsPass(lib);
 }
 
@@ -387,7 +425,8 @@ void PlexSetObject(void* library, void* object)
 }
 
 // The library's own datasets: the model's from its objects, then what the library serves.
-void ReadOwn(vdm_PERMASLib* lib, const char* name, int idst, void* data)
+void ReadOwn(vdm_PERMASLib* lib, const char* name, int idst, int n, const int* ids, void* data,
+             std::int64_t* offsets)
 {
     vdm_Dataset* dataset = nullptr;
     vdm_LibraryGetDataset(lib->library, idst, &dataset);
@@ -401,9 +440,18 @@ void ReadOwn(vdm_PERMASLib* lib, const char* name, int idst, void* data)
     std::int64_t length = 0;
     int rows = 0, columns = 0, datatype = 0;
     vdm_DatasetInq(dataset, text, &length, &rows, &columns, &datatype);
-    vdm_UtilFillData(data, length, datatype, lib->undefmode);
     int id = 0, first = 0, second = 0, third = 0, served = 0;
     vdm_DatasetGetId(dataset, &id);
+    if (id == -1) {
+        if (const int code = vdm_PERMASLib_ReadData(lib, dataset, n, ids, data, offsets)) {
+            lib->ierr = code;
+            vsy_ErrorReportf(name, code, "idst= %d", idst);
+        }
+        return;
+    }
+    if (offsets)
+        offsets[0] = -2;
+    vdm_UtilFillData(data, length, datatype, lib->undefmode);
     vdm_DatasetGetIndices(dataset, &first, &second, &third);
     if (const int code = vdm_DatasetReadModel(lib->connect, lib->csys, lib->nodesets.sets, lib->elemsets.sets,
                                               nullptr, nullptr, lib->eprops, nullptr, nullptr, nullptr, nullptr,
@@ -415,7 +463,26 @@ void ReadOwn(vdm_PERMASLib* lib, const char* name, int idst, void* data)
     }
     if (served)
         return;
-    if (id == kParameters && length >= 14) {
+    if (id == kSystems) {
+        // Node i's result system, 0 for none.
+        int number = 0;
+        vdm_DatasetGetInt(dataset, 1, &number);
+        void* found = nullptr;
+        if (lib->dofsys)
+            vsy_HashTableLookup(lib->dofsys, number, &found);
+        int* values = static_cast<int*>(data);
+        for (int i = 0; found && i < lib->numnodes && i < length; ++i) {
+            vis_IdTranGetId(static_cast<vis_IdTran*>(found), i + 1, &values[i]);
+            if (values[i] == -1)
+                values[i] = 0;
+        }
+    } else if (id == kSections) {
+        if (const int code = vdm_DatasetReadIdTran(lib->sections, text, lib->numelems, 0, nullptr,
+                                                   static_cast<int*>(data), nullptr, length)) {
+            lib->ierr = code;
+            vsy_ErrorReportf(name, code, "idst= %d", idst);
+        }
+    } else if (id == kParameters && length >= 14) {
         int* values = static_cast<int*>(data);
         values[0] = lib->numnodes;
         values[1] = lib->numelems;
@@ -645,6 +712,14 @@ void vdm_PERMASLib_CopyModel(vdm_PERMASLib* lib, vdm_PERMASLib* parent)
     lib->csys = parent->csys;
     lib->eprops = parent->eprops;
     lib->typesused = parent->typesused;
+    lib->rsysmax = parent->rsysmax;
+    lib->ntrsys = parent->ntrsys;
+    lib->ntrcount = parent->ntrcount;
+    lib->dofsys = parent->dofsys;
+    lib->dofcount = parent->dofcount;
+    lib->sections = parent->sections;
+    lib->sectcount = parent->sectcount;
+    lib->statecount = parent->statecount;
 }
 
 // ------------------------------------------------------------------ queries
@@ -696,7 +771,7 @@ void vdm_PERMASLibReadDataset(vdm_PERMASLib* lib, int idst, void* data)
             lib->ierr = code;
         return;
     }
-    ReadOwn(lib, name, idst, data);
+    ReadOwn(lib, name, idst, 0, nullptr, data, nullptr);
 }
 
 void vdm_PERMASLibReadDatasetCols(vdm_PERMASLib* lib, int idst, int n, const int* ids, void* data,
@@ -706,14 +781,20 @@ void vdm_PERMASLibReadDatasetCols(vdm_PERMASLib* lib, int idst, int n, const int
     if (!ValidIndex(lib, name, idst))
         return;
     std::int64_t ignored = 0;
-    if (!offsets)
+    if (!offsets) {
+        if (n > 0) {
+            lib->ierr = SYS_ERROR_NULLOBJECT;
+            vsy_ErrorReportf(name, SYS_ERROR_NULLOBJECT, "idst= %d", idst);
+            return;
+        }
         offsets = &ignored;
+    }
     if (lib->plex && idst >= lib->firstappend) {
         if (const int code = vdm_PlexReadFile(lib->plex, idst, n, ids, data, offsets, name))
             lib->ierr = code;
         return;
     }
-    // The library's own datasets are read whole: -2 tells the caller so.
-    offsets[0] = -2;
-    ReadOwn(lib, name, idst, data);
+    // Result datasets are read for the entities asked for; the others whole, which the
+    // first offset -2 tells the caller.
+    ReadOwn(lib, name, idst, n, ids, data, offsets);
 }

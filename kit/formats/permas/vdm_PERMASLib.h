@@ -32,6 +32,7 @@
 
 struct vdm_ConnMap;
 struct vdm_DataFun;
+struct vdm_Dataset;
 struct vdm_Library;
 struct vdm_PERMASReader;
 struct vdm_Plex;
@@ -43,6 +44,8 @@ struct vsy_Dictionary;
 struct vsy_HashTable;
 struct vsy_IntDict;
 struct vsy_IntVec;
+struct vsy_IntVHash;
+struct vis_CoordSys;
 
 enum { VDM_PERMASLIB_TYPE = 49 };
 
@@ -74,6 +77,19 @@ struct vdm_PERMASSetTable
     vsy_Dictionary* names; // name -> the same vis_IdTran
     int count;
     vsy_IntVec* ranges;    // RANGE rules waiting for the end of the model pass: (set, first, last)
+};
+
+// A statement whose data lines are read at the end of the model pass: where they are and
+// what its parameters gave.
+enum { VDM_PERMASDEF_ELPROP = 1, VDM_PERMASDEF_ROTB, VDM_PERMASDEF_NTRSYS, VDM_PERMASDEF_ELSYS };
+struct vdm_PERMASDeferred
+{
+    int kind;
+    const char* file; // the statement reader's name of the file
+    std::int64_t offset;
+    int line;
+    int value;        // ROTB: the RSYS number; NTRSYS: 1 for RULE = RANGE
+    char name[81];    // NTRSYS: the table's name; ELSYS: the method
 };
 
 struct vdm_PERMASLib
@@ -115,6 +131,24 @@ struct vdm_PERMASLib
     vsy_HashTable* csys;   // coordinate systems (vis_CoordSys) by number
     vsy_HashTable* eprops; // element properties (vis_EProp) by number
     vsy_IntDict* typesused; // the element type names $ELEMENT statements used
+    int rsysmax;           // the highest $RSYS number
+    vdm_PERMASDeferred* deferred; // $ELPROP, $ROTB, $NTRSYS and $ELSYS, read at the end of the pass
+    int numdeferred;
+    int capdeferred;
+    vis_CoordSys** rotbsys; // the coordinate systems $ROTB lines define, numbered after rsysmax
+    int numrotb;
+    int caprotb;
+    vsy_Dictionary* ntrsys; // $NTRSYS name -> per-node system table (vis_IdTran)
+    int ntrcount;
+    vsy_IntDict* matnames; // $ELPROP material name -> number (from 1)
+    vsy_IntDict* propkeys; // "geodat material" -> property number
+    int propcount;
+    int elsysflag;         // an $ELSYS other than RSYS, or a BEAM $GEODAT with PREF, was read
+    vsy_HashTable* dofsys; // registered per-node result systems (vis_IdTran) by number
+    int dofcount;
+    vsy_Dictionary* sections; // "ELEM.SECT.E:%d" -> per element layers (vis_IdTran)
+    int sectcount;
+    vis_IdTran* sectlayers; // per element layers of the dataset being finished
 
     // Not shared.
     vdm_PERMASReader* reader;
@@ -125,6 +159,15 @@ struct vdm_PERMASLib
     vdm_Plex* plex;        // files appended to this library
     int firstappend;       // index of the first appended dataset
     vdm_PERMASLib* parent; // the library whose model this one uses, or null
+    vsy_Dictionary* geodat; // $GEODAT name -> its property set (vsy_PropSet)
+    vsy_IntVHash* statekeys; // (time, frequency, load factor) bit patterns -> state number
+    int statecount;
+    vsy_Dictionary* resnames; // result dataset name -> dataset, while the results pass runs
+    vdm_Dataset* pending[2];  // the dataset (and its imaginary twin) whose systems are pending
+    float* scratch;           // values of one element's layer in the file's node order
+    std::int64_t scratchcap;
+    int* select;              // selective reads: entity index -> requested position + 1
+    std::int64_t selectcap;
 };
 
 // Life cycle. Begin: a new closed library, null without memory ("PERMASLib",
@@ -193,6 +236,45 @@ void vdm_PERMASLib_INCLUDE(vdm_PERMASLib* lib, int count);
 // code), then the set rules of a table resolved over n entities (0, or the code).
 int vdm_PERMASLib_SetsToIndex(vdm_PERMASLib* lib);
 int vdm_PERMASLib_ResolveSets(vdm_PERMASLib* lib, vdm_PERMASSetTable* table, int n);
+// ---------------------------------------------------------------- systems and properties
+// Called by the model pass with the number of parameter tokens (vdm_PERMASLibModel.cpp).
+void vdm_PERMASLib_ENTERCOMPONENT(vdm_PERMASLib* lib, int count);
+void vdm_PERMASLib_SITUATION(vdm_PERMASLib* lib, int count);
+void vdm_PERMASLib_PARAMETER(vdm_PERMASLib* lib, int count);
+void vdm_PERMASLib_RSYS(vdm_PERMASLib* lib, int count);
+void vdm_PERMASLib_GEODAT(vdm_PERMASLib* lib, int count);
+// Recorded for the end of the model pass.
+void vdm_PERMASLib_Defer(vdm_PERMASLib* lib, int kind, int count);
+// At the end of the model pass, after the sets' members became indices: the recorded
+// statements in the order $ELPROP, $ROTB (then their systems numbered), $NTRSYS. 0 or the
+// code (reported).
+int vdm_PERMASLib_DoDeferred(vdm_PERMASLib* lib);
+// Frees the records, the $ROTB systems not handed over, the $NTRSYS tables, the material and
+// property-key dictionaries (of a library without parent) and the $GEODAT property sets.
+void vdm_PERMASLib_ModelEnd(vdm_PERMASLib* lib);
+// The value rule of NAME = value parameters: the value of the parameter at token k (its
+// token k + 2), or null with SYS_ERROR_FORMAT reported ("Invalid syntax for %s %s", "%s %s
+// not followed by =").
+const char* vdm_PERMASLib_Value(vdm_PERMASLib* lib, const char* statement, int k, int count);
+// The number of analysis types $PARAMETER knows.
+int vdm_PERMASLib_NumAnalyses();
+
+// ---------------------------------------------------------------- results
+// The $DATA handler of the results pass (vdm_PERMASLibResult.cpp).
+void vdm_PERMASLib_DATA(vdm_PERMASLib* lib, int count);
+// The pending result-system dataset is completed.
+void vdm_PERMASLib_FinishDOF(vdm_PERMASLib* lib);
+// The end of the results pass: pending systems completed, element sections defined. 0 or
+// the code.
+int vdm_PERMASLib_FinishResults(vdm_PERMASLib* lib);
+// What the results need at open (state keys, names) and frees at close.
+int vdm_PERMASLib_ResultsBegin(vdm_PERMASLib* lib);
+void vdm_PERMASLib_ResultsEnd(vdm_PERMASLib* lib);
+// Fills a result dataset (identifier -1) whole (n 0) or for n entities of the ids, with n + 1
+// offsets (vdm_PERMASLibValues.cpp). 0 or the code.
+int vdm_PERMASLib_ReadData(vdm_PERMASLib* lib, vdm_Dataset* dataset, int n, const int* ids, void* data,
+                           std::int64_t* offsets);
+
 // The set tables' life cycle: 0, or SYS_ERROR_MEMORY.
 int vdm_PERMASLib_SetTableBegin(vdm_PERMASSetTable* table);
 void vdm_PERMASLib_SetTableEnd(vdm_PERMASSetTable* table);

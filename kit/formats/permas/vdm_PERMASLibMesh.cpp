@@ -13,6 +13,7 @@
 #include "kit/containers/vsy_IntVec.h"
 #include "kit/elements/shapes/vis_Shape.h"
 #include "kit/formats/permas/vdm_PERMASElemTable.h"
+#include "kit/formats/permas/vdm_PERMASLibText.h"
 #include "kit/formats/permas/vdm_PERMASLib.h"
 #include "kit/formats/permas/vdm_PERMASReader.h"
 #include "kit/formatutil/vdm_ConnMap.h"
@@ -42,36 +43,6 @@ void Fail(vdm_PERMASLib* lib, int code, const char* detail)
 const char* Token(vdm_PERMASLib* lib, int k)
 {
     return vdm_PERMASReaderTokenText(lib->reader, k);
-}
-
-// A decimal integer at the start of the text (a sign allowed); false when there is none.
-bool LeadingInt(const char* text, int* value)
-{
-    if (*text == '+')
-        ++text;
-    const char* end = text + std::strlen(text);
-    return std::from_chars(text, end, *value).ec == std::errc();
-}
-
-// A whole token that is an integer.
-bool WholeInt(const char* text, int* value)
-{
-    if (*text == '+')
-        ++text;
-    const char* end = text + std::strlen(text);
-    const auto result = std::from_chars(text, end, *value);
-    return result.ec == std::errc() && result.ptr == end;
-}
-
-// A real at the start of the text, 0 when there is none (as the C library's atof reads).
-double LeadingReal(const char* text)
-{
-    if (*text == '+')
-        ++text;
-    double value = 0.0;
-    if (std::from_chars(text, text + std::strlen(text), value).ec != std::errc())
-        return 0.0;
-    return value;
 }
 
 // Scans the parameters for "NAME = value" pairs of the two names; a name with fewer than
@@ -254,7 +225,7 @@ void vdm_PERMASLib_COOR(vdm_PERMASLib* lib, int count)
         return;
     int rsys = 0;
     if (values[0])
-        LeadingInt(values[0], &rsys);
+        vdm_PERMAS_LeadingInt(values[0], &rsys);
     vis_IdTran* set = nullptr;
     if (values[1] && !(set = FindSet(lib, &lib->nodesets, values[1])))
         return;
@@ -262,7 +233,7 @@ void vdm_PERMASLib_COOR(vdm_PERMASLib* lib, int count)
     int n = 0;
     for (vdm_PERMASReaderNextData(lib->reader, &n); n > 0; vdm_PERMASReaderNextData(lib->reader, &n)) {
         int number = 0;
-        if (!WholeInt(Token(lib, 1), &number) || number < 1) {
+        if (!vdm_PERMAS_WholeInt(Token(lib, 1), &number) || number < 1) {
             lib->ierr = SYS_ERROR_FILE;
             vsy_ErrorReportf(kOpen, SYS_ERROR_FILE, "COOR invalid node number= %s", Token(lib, 1));
             return;
@@ -273,7 +244,7 @@ void vdm_PERMASLib_COOR(vdm_PERMASLib* lib, int count)
         }
         double x[3] = {0.0, 0.0, 0.0};
         for (int c = 0; c < 3 && c + 2 <= n; ++c)
-            x[c] = LeadingReal(Token(lib, c + 2));
+            x[c] = vdm_PERMAS_LeadingReal(Token(lib, c + 2));
         const int index = lib->numnodes + 1;
         vis_ConnectSetCoordsdv(connect, index, x);
         vis_ConnectSetNodeAssoc(connect, VIS_ASSOC_USERID, index, number);
@@ -330,7 +301,7 @@ void vdm_PERMASLib_ELEMENT(vdm_PERMASLib* lib, int count)
     int n = 0;
     for (vdm_PERMASReaderNextData(lib->reader, &n); n > 0; vdm_PERMASReaderNextData(lib->reader, &n)) {
         int number = 0;
-        if (!WholeInt(Token(lib, 1), &number) || number < 1) {
+        if (!vdm_PERMAS_WholeInt(Token(lib, 1), &number) || number < 1) {
             lib->ierr = SYS_ERROR_FILE;
             vsy_ErrorReportf(kOpen, SYS_ERROR_FILE, "ELEMENT invalid element number= %s", Token(lib, 1));
             return;
@@ -353,7 +324,7 @@ void vdm_PERMASLib_ELEMENT(vdm_PERMASLib* lib, int count)
         }
         int* kit = file + (length - nodecount);
         for (int k = 0; k < listed; ++k)
-            LeadingInt(Token(lib, k + 2), &file[k]);
+            vdm_PERMAS_LeadingInt(Token(lib, k + 2), &file[k]);
         if (row && row->map != 0)
             vdm_ConnMapApply(lib->connmap, nodecount, shape, row->map, file, kit);
         else
@@ -436,13 +407,13 @@ void vdm_PERMASLib_SET(vdm_PERMASLib* lib, int count, int kind)
         if (rule == kItem) {
             for (int k = 1; k <= n; ++k) {
                 int number = 0;
-                if (WholeInt(Token(lib, k), &number) && !AddMember(lib, set, number))
+                if (vdm_PERMAS_WholeInt(Token(lib, k), &number) && !AddMember(lib, set, number))
                     return;
             }
         } else if (rule == kRange) {
             first = last = 0;
-            LeadingInt(Token(lib, 1), &first);
-            LeadingInt(Token(lib, 2), &last);
+            vdm_PERMAS_LeadingInt(Token(lib, 1), &first);
+            vdm_PERMAS_LeadingInt(Token(lib, 2), &last);
             ranged = 1;
         } else if (rule == kBoolean) {
             // The operator is every token between the first and the last, joined.

@@ -196,8 +196,10 @@ void ClearModel(vdm_NASFil* fil, bool end)
     fil->numspcadd = fil->nummpcadd = fil->numloadcomb = 0;
     EndObject(fil->units, vis_UnitsEnd);
     EndObject(fil->pscase, vis_RCaseEnd);
-    for (vsy_Concat** list : {&fil->shellthick, &fil->matorients, &fil->beamoffsets, &fil->beamorients})
+    for (vsy_Concat** list :
+         {&fil->shellthick, &fil->matorients, &fil->beamoffsets, &fil->beamorients, &fil->boundaries})
         EndObject(*list, vsy_ConcatEnd);
+    fil->ugspepending = fil->ugspegot = fil->numugspe = 0;
     fil->grdset = fil->grdcp = fil->grdcd = fil->grdps = 0;
     fil->rangepoints = 0;
     fil->shelloffset = 0;
@@ -443,6 +445,10 @@ void vdm_NASFil_Destruct(vdm_NASFil* fil)
     fil->rigidnodes = fil->rigidind = fil->rigiddep = nullptr;
     fil->rigidweights = nullptr;
     fil->rigidcap = 0;
+    vsy_Free(fil->tabx);
+    vsy_Free(fil->taby);
+    fil->tabx = fil->taby = nullptr;
+    fil->tabcap = 0;
 }
 
 void vdm_NASFilEnd(vdm_NASFil* fil)
@@ -797,6 +803,8 @@ int vdm_NASFil_AddElem(vdm_NASFil* fil, int code, int id, int mid, int pid, int 
     if (row->kind == VDM_NASFIL_KIND_BOUNDARY) {
         vis_IdTranSetId(fil->elemids, index, 0);
         vis_IdTranSetId(fil->bndids, fil->numbnd + 1, id);
+        // Its element index, for the cards that name a boundary element by its id.
+        vis_IdTranSetEnt(fil->bndids, fil->numbnd + 1, index);
     } else {
         vis_IdTranSetId(fil->elemids, index, id);
     }

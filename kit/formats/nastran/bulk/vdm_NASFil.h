@@ -115,6 +115,17 @@ struct vdm_NASFilOrientDefault
     double v[3]; // orientation vector
 };
 
+// A CONV or RADBC record: element id, convection property id, film node, control node and
+// eight ambient nodes.
+struct vdm_NASFilBoundary
+{
+    int eid;
+    int pid;
+    int film;
+    int control;
+    int ambient[8];
+};
+
 struct vdm_NASFil
 {
     // The directory comes first, the flag after it: the interface object's directory slots
@@ -246,6 +257,21 @@ struct vdm_NASFil
     vsy_Concat* matorients;
     vsy_Concat* beamoffsets;
     vsy_Concat* beamorients;
+    // Heat-transfer boundaries: records of CONV and RADBC cards (vdm_NASFilBoundary, made by
+    // the first record).
+    vsy_Concat* boundaries;
+    // The user element a "$UGSPE" line opened, whose nodes come from the CGAP cards after it.
+    int ugspepending;  // its node count, 0 when none is open
+    int ugspeid, ugspepid; // the element and property id of its first CGAP
+    int ugspetopo[4];  // shape, maxi, maxj, maxk
+    int ugspeexpect;   // the node count of that topology
+    int ugspegot;      // CGAP cards collected
+    int ugspenodes[9];
+    int numugspe;      // "$UGSPE" lines read
+    // Work lists of the table cards (vsy_Malloc, tabcap entries each).
+    int tabcap;
+    double* tabx;
+    double* taby;
 
     vdm_NASFilSkipped* skipped;
     vsy_List* combinations; // vdm_NASFilCombination, owned, in card order from 0

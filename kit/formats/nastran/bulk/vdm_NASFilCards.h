@@ -160,6 +160,34 @@ void vdm_NASFil_bdPSHEAR(vdm_NASFil* fil, int code);
 void vdm_NASFil_bdPCONV(vdm_NASFil* fil, int code);
 void vdm_NASFil_bdPHBDY(vdm_NASFil* fil, int code);
 
+// ------------------------------------------------------------------ heat-transfer boundaries, user elements
+
+// vdm_NASFilBoundary.cpp. CHBDYE: code 1 (first pass) counts it, code 2 (second pass) builds
+// it on the side of its element. A boundary of a type without a topology, or on an element
+// or side that does not exist, is recorded as uninterpreted and defines nothing.
+void vdm_NASFil_bdCHBDYE(vdm_NASFil* fil, int code);
+void vdm_NASFil_bdCHBDYG(vdm_NASFil* fil, int code);
+void vdm_NASFil_bdCHBDYP(vdm_NASFil* fil, int code);
+void vdm_NASFil_bdCONV(vdm_NASFil* fil, int code);
+// Second pass, when the boundary elements it names exist.
+void vdm_NASFil_bdRADBC(vdm_NASFil* fil, int code);
+// "$UGSPE" lines (card "VUGSPE"), and the CGAP cards while a user element is open.
+void vdm_NASFil_bdUGSPE(vdm_NASFil* fil, int code);
+void vdm_NASFil_bdUGSPEGap(vdm_NASFil* fil, int code);
+// CGAP: a node of the open user element, else a gap element (vdm_NASFil_bdCBEND).
+void vdm_NASFil_bdCGAP(vdm_NASFil* fil, int code);
+
+// ------------------------------------------------------------------ materials and tables
+
+// vdm_NASFilMats.cpp (second pass); the code is the card's number (MAT1 1, ... MAT11 11;
+// MATT1 1, ...; TABLEM1 1 .. TABLEM3 3, TABLES1 4).
+void vdm_NASFil_bdMAT(vdm_NASFil* fil, int code);
+void vdm_NASFil_bdMATT(vdm_NASFil* fil, int code);
+void vdm_NASFil_bdMATHP(vdm_NASFil* fil, int code);
+void vdm_NASFil_bdRADM(vdm_NASFil* fil, int code);
+void vdm_NASFil_bdMATCID(vdm_NASFil* fil, int code);
+void vdm_NASFil_bdTABLEM(vdm_NASFil* fil, int code);
+
 // ------------------------------------------------------------------ the library's services
 
 // Element number count + 1 of element code `code` (the row of vdm_NASFil_ElemTable) with its

@@ -151,7 +151,7 @@ TEST_F(PermasLibrary, ModelParametersAndTexts)
     const std::vector<int> words = values<int>("PARAMETER.HOL.T");
     ASSERT_GE(words.size(), 24u);
     const char* texts = reinterpret_cast<const char*>(words.data());
-    EXPECT_STREQ(texts, "") << "the component name comes with $ENTER COMPONENT";
+    EXPECT_STREQ(texts, "C1") << "the component name of $ENTER COMPONENT";
     EXPECT_STREQ(texts + 80, "PERMAS");
 
     // With mode 1 what the library does not fill stays undefined.

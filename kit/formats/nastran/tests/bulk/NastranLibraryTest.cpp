@@ -27,7 +27,7 @@ std::string RTrimmed(std::string s)
 
 TEST(NastranCardTable, EveryCardOnceInOrderWithItsPassAndCode)
 {
-    ASSERT_EQ(vdm_NASFil_NumCards, 176);
+    ASSERT_EQ(vdm_NASFil_NumCards, 177);
     int first = 0, second = 0, again = 0;
     for (int k = 0; k < vdm_NASFil_NumCards; ++k) {
         const vdm_NASFilCard& row = vdm_NASFil_Cards[k];
@@ -38,8 +38,8 @@ TEST(NastranCardTable, EveryCardOnceInOrderWithItsPassAndCode)
         again += row.code2 != 0;
         EXPECT_EQ(vdm_NASFil_FindCard(vdm_NASFil_Cards, vdm_NASFil_NumCards, row.name), &row);
     }
-    EXPECT_EQ(first, 93);
-    EXPECT_EQ(second, 83);
+    EXPECT_EQ(first, 92);
+    EXPECT_EQ(second, 85);
     EXPECT_EQ(again, 2);
     // Name, pass, code, second-pass code.
     const struct
@@ -51,7 +51,7 @@ TEST(NastranCardTable, EveryCardOnceInOrderWithItsPassAndCode)
         {"CPYRAM", 1, 83, 0},  {"CWELD", 1, 1, 2},   {"CHBDYE", 1, 1, 2},   {"CELAS3", 1, 10, 0},
         {"CDAMP4", 1, 19, 0},  {"RJOINT", 1, 82, 0}, {"PLOTPYR", 1, 140, 0}, {"VUGSPE", 1, 0, 0},
         {"VHMNAME", 2, 0, 0},  {"PCOMPG1", 2, 2, 0}, {"SPC1", 2, 2, 0},     {"SLOAD", 2, 19, 0},
-        {"MATT9", 2, 9, 0},    {"TABLES1", 2, 4, 0}, {"CYSYM", 2, 0, 0},
+        {"MATT9", 2, 9, 0},    {"MATT8", 2, 8, 0},   {"RADBC", 2, 0, 0},    {"TABLES1", 2, 4, 0}, {"CYSYM", 2, 0, 0},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);

@@ -21,6 +21,7 @@
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/connect/vis_IdTran.h"
 #include "kit/model/objects/vis_EProp.h"
+#include "kit/model/objects/vis_MProp.h"
 #include "kit/model/objects/vis_Object.h"
 #include "kit/model/objects/vis_SProp.h"
 
@@ -577,3 +578,84 @@ TEST_F(NastranSampleLibTest, DecksReadThroughBothPassesWithGridAndQuadHandlers)
 }
 
 } // namespace
+
+// The decks' materials as their MAT1 cards give them (E, G, NU, RHO as this test reads the
+// small fields), and every property's material id naming one of them.
+TEST_F(NastranSampleLibTest, DecksCarryTheirMaterials)
+{
+    int ran = 0;
+    for (const char* file : {"plate.bdf", "bar1.dat", "static_solid_shell_bar.bdf"}) {
+        SCOPED_TRACE(file);
+        std::vector<Found> found;
+        std::vector<SmallCard> cards;
+        if (!SampleCards(file, &found, &cards))
+            continue;
+        ++ran;
+        ASSERT_EQ(openPath(kDir + file), 0) << takeReports();
+        int materials = 0;
+        for (const SmallCard& card : cards) {
+            if (card.name != "MAT1")
+                continue;
+            ++materials;
+            std::vector<std::string> f = card.fields;
+            f.resize(8);
+            void* held = nullptr;
+            vsy_HashTableLookup(m_fil->materials, std::atoi(f[0].c_str()), &held);
+            auto* m = static_cast<vis_MProp*>(held);
+            ASSERT_NE(m, nullptr) << f[0];
+            EXPECT_EQ(m->type, 0);
+            const double e = vdm_NASFilioTextReal(f[1].c_str()), nu = vdm_NASFilioTextReal(f[3].c_str()),
+                         rho = vdm_NASFilioTextReal(f[4].c_str());
+            double got[3] = {0.0, 0.0, 0.0};
+            vis_MPropValueDouble(m, 1, &got[0]);
+            vis_MPropValueDouble(m, 2, &got[1]);
+            EXPECT_EQ(got[0], e);
+            EXPECT_EQ(got[1], nu);
+            int flag = 0;
+            vis_MPropValueFlag(m, 0, &flag);
+            EXPECT_EQ(flag, rho != 0.0 ? 1 : 0);
+            if (rho != 0.0) {
+                vis_MPropValueDouble(m, 0, &got[2]);
+                EXPECT_EQ(got[2], rho);
+            }
+            // The card's own shear modulus, when it gives one (static_solid_shell_bar.bdf's
+            // 1.1e7 is not E / (2 (1 + NU)) to the last digit).
+            const double g = f[2].find_first_not_of(' ') == std::string::npos ? 0.0 : vdm_NASFilioTextReal(f[2].c_str());
+            flag = 0;
+            vis_MPropValueFlag(m, 3, &flag);
+            EXPECT_EQ(flag, g != 0.0 ? 1 : 0);
+            if (g != 0.0) {
+                double shear = 0.0;
+                vis_MPropValueDouble(m, 3, &shear);
+                EXPECT_EQ(shear, g);
+            }
+        }
+        EXPECT_GT(materials, 0);
+        // Every shell, solid, bar, beam and rod property names a material the model holds,
+        // and through it every element of those properties.
+        int named = 0;
+        for (int e = 1; e <= m_fil->numelems; ++e) {
+            int pid = 0;
+            vis_ConnectElemAssoc(m_fil->connect, VIS_ASSOC_PROPERTY, 1, &e, &pid);
+            void* held = nullptr;
+            vsy_HashTableLookup(m_fil->eprops, pid, &held);
+            if (!held)
+                continue;
+            char name[VIS_NAME_SIZE] = "";
+            vis_EPropGetName(static_cast<vis_EProp*>(held), name);
+            const std::string card = std::string(name).substr(0, std::string(name).find(' '));
+            if (card != "PSHELL" && card != "PSOLID" && card != "PBAR" && card != "PBEAM" && card != "PROD")
+                continue;
+            int mid = 0;
+            vis_EPropValueInteger(static_cast<vis_EProp*>(held), 0, &mid);
+            void* material = nullptr;
+            vsy_HashTableLookup(m_fil->materials, mid, &material);
+            EXPECT_NE(material, nullptr) << card << " " << pid << " material " << mid;
+            ++named;
+        }
+        EXPECT_GT(named, 0);
+        close();
+    }
+    if (ran == 0)
+        GTEST_SKIP() << "no Nastran decks in " << kDir;
+}

@@ -1,0 +1,131 @@
+#pragma once
+// A written Qelm file read back through the grid database's data-interface contract: one
+// case of the file and the one database that this case names. Open parses the database's
+// table of contents only; the meta data comes from the geometry, state-info, result,
+// transformation and set blocks, and everything else is read block by block on request.
+//
+// Every failure stores one error code in the caller's WqError (2 a request that cannot be
+// answered, 5 the archive cannot be opened, 6 a database or block cannot be read, 7 not a
+// Qelm file, 8 a missing case, database, block or a wrong structure, 9 the main document
+// cannot be read: wrong password) and logs one error line in the category
+// "mor.gzn.unstruct.qelm", built only when that logger is at level error or above.
+#include <vector>
+
+#include "LibCore/gznLogManager.h"
+#include "LibCore/gznObject.h"
+#include "LibUnstructGrid/base/WqString.h"
+#include "LibUnstructGrid/base/WqValueTypes.h"
+#include "LibUnstructGrid/database/WqODatabaseMetaData.h"
+#include "LibUnstructGrid/reader/WqODataInterface.h"
+#include "LibUnstructQelm/WqOQelmBlocks.h"
+
+class QelmAccess;
+class QelmDatabase;
+class QelmResultBlock;
+class QelmPrecomputedCuttingPlaneBlock;
+class QelmPrecomputedIsosurfaceBlock;
+class QelmPrecomputedIsovolumeBlock;
+class QelmPrecomputedItemBlock;
+class Qelm2DPlotDataBlock;
+
+// The interface type id of the Qelm reader.
+enum { WQ_INTERFACE_QELM = 2 };
+
+
+class WqDataQelmInterface : public WqDataInterface
+{
+public:
+    WqDataQelmInterface();
+    ~WqDataQelmInterface() override;
+
+    WqDataInterfaceInfo GetInterfaceInfo() override;
+    bool CanOpen(const WqStringArray& fileNames) override;
+    // A new interface in the constructed state; only the averaging setting is carried over
+    // (never the password, the case or an open file).
+    WqDataInterface* CreateInstance() override;
+
+    // One name: the path, optionally followed by "|" and a decimal case id (none or -1: the
+    // first case of the file).
+    bool Open(const WqStringArray& fileNames, WqProgress* progress, WqError* error) override;
+    // Closes the archive; the parsed database and the case id stay.
+    bool Close() override;
+    bool GetMetaData(WqDatabaseMetaData* metaData, WqProgress* progress, WqError* error) override;
+    void SetInterfaceOption(int option) override;
+    void ClearCache() override;
+
+    // The password applied to the archive by the next Open.
+    void SetPassword(const WqString& password);
+
+    // ---- 2D plots ----
+    virtual int GetNum2DPlots();
+    virtual WqString Get2DPlotName(int plotIndex);
+    // -1 when the file has no plot or the plot cannot be read.
+    virtual int GetNum2DPlotVariables(int plotIndex);
+    virtual int GetNum2DPlotVariableNames(int plotIndex);
+    virtual WqStringArray Get2DPlotVariableNames(int plotIndex, int unused1, int unused2);
+    virtual WqStringArray Get2DPlotVariableNames(int plotIndex, int unused);
+    virtual bool Get2DPlotVariableValues(int plotIndex, int variableIndex, WqFloatArray* values);
+
+    // ---- meta data steps ----
+    bool GetResultInfo(WqDatabaseMetaData* metaData, WqError* error);
+    bool GetStateInfo(WqDataStateInfoINPArray* states, WqError* error);
+    bool GetSetInfo(WqDataSetInfoINPArray* sets, WqError* error);
+    bool GetTransformationInfo(WqDataTransformationInfoINPArray* transformations, WqError* error);
+    bool GetGeometryAndModelInfo(WqDataFEMGeometryInfoINPArray* geometries, WqDataFEMModelInfoINPArray* models,
+                                 WqError* error);
+    // False without a message when the file has no "GeometryInfo" block.
+    bool GetGeometryInfoFromGeometryInfoBlock(WqDataFEMGeometryInfoINPArray* geometries,
+                                              WqDataFEMModelInfoINPArray* models, WqError* error);
+    bool AddResultSectionInfos(WqDataResultSectionInfoINPArray* sections, const WqDataResultInfoINPArray& scalars,
+                               const WqDataResultInfoINPArray& vectors);
+    bool SetStateResultIds(WqDatabaseMetaData* metaData);
+    void AddDerivedResultInfos(WqDatabaseMetaData* metaData);
+    void AddDerivedResultInfo(WqDatabaseMetaData* metaData, int type, const WqDataResultInfo& base, int operation,
+                              WqDataResultInfoINPArray* target, int id);
+    void SortResultInfos(WqDatabaseMetaData* metaData, int type);
+    // The info at the start of the base chain; the chain is followed at most as many steps
+    // as there are vector, displacement and tensor infos, so a chain that loops ends.
+    const WqDataResultInfo* FindRootResultInfo(const WqDataResultInfo* info, WqDatabaseMetaData* metaData);
+    bool HasPrecomputedItems();
+    Qelm2DPlotDataBlock* Get2DPlotDataBlock(int plotIndex);
+
+    // ---- block lookups ----
+    QelmPrecomputedCuttingPlaneBlock* GetPrecomputedCuttingPlaneBlock(int id, WqError* error);
+    QelmPrecomputedIsosurfaceBlock* GetPrecomputedIsosurfaceBlock(int id, WqError* error);
+    QelmPrecomputedIsovolumeBlock* GetPrecomputedIsovolumeBlock(int id, WqError* error);
+    QelmPrecomputedItemBlock* GetPrecomputedItemBlock(QelmPrecomputedType type, int itemId);
+    bool HasPrecomputedCuttingPlanes();
+    bool HasPrecomputedIsosurfaces();
+    bool HasPrecomputedIsovolumes();
+    // The first "Results" block of that type and (result id, section id); its data are not read.
+    QelmResultBlock* FindResultBlock(int resultType, const WqResultID& resultId);
+
+    // For callers and tests: the state the last Open left.
+    int GetCaseId() const { return m_caseId; }
+    QelmDatabase* GetQelmDatabase() const { return m_database; }
+    const std::vector<WqDataResultInfo>& GetDerivedResultInfos() const { return m_derivedResultInfos; }
+
+    // The text that stands for a password in a message: a fixed mask for a given password,
+    // nothing for an empty one, so that neither the password nor its length is logged.
+    static gzn::String MaskedPassword(const WqString& password);
+
+private:
+    WqDataQelmInterface(const WqDataQelmInterface&) = delete;
+    WqDataQelmInterface& operator=(const WqDataQelmInterface&) = delete;
+
+    bool LogOn() const;
+    int DatabaseId() const;
+    bool HasPrecomputedOfKind(int blockType, int itemType);
+    // The item block at that position, read; null with failed set when it cannot be read
+    // (logged with the id given, or the block's own id when none is given).
+    QelmPrecomputedItemBlock* ReadPrecomputedItemBlock(int index, const int* idInMessage, bool* failed);
+    template <class Block>
+    Block* FindCurrentPrecomputedBlock(int blockType, int id, WqError* error, int (Block::*idOf)() const);
+
+    QelmAccess* m_qelmAccess;
+    QelmDatabase* m_database = nullptr;
+    WqString m_password;
+    int m_caseId = -1;
+    gzn::ref<gzn::Logger> m_logger;
+    std::vector<WqDataResultInfo> m_derivedResultInfos;
+};
