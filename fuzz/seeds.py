@@ -1274,6 +1274,17 @@ def cgns_seeds():
     p.poly(1, 8, faces[6:], name=4, numbered=1)
     p.poly(2, 13, [(2, 4, 5, 6, 7, 8), (3, -4, 9, 10, 11, 12)], name=5)
     seeds['polyhedra'] = bytes(p.out)
+    # Boundary conditions of a block: an inflow at vertices, a far field at I face centres, a
+    # wall of a family and a condition whose Dirichlet data set holds a scalar.
+    p = CgnsProgram()
+    p.base()
+    p.structured(3, 3, 3)
+    p.coords(0, 27)
+    p.op(10, 9)
+    p.op(17, 9, 1, 0, 2, 0, 0, 0, 0, 0, 0, 2, 2)
+    p.op(17, 7, 1, 3, 2, 0, 0, 0, 0, 0, 0, 1, 1)
+    p.op(17, 7, 0, 0, 2, 1, 0, 2, 0, 0, 1, 0, 3, 5)
+    seeds['boundary'] = bytes(p.out)
     # Several bases: the first without zones, two planar ones.
     p = CgnsProgram(4)
     p.base()
