@@ -4160,9 +4160,9 @@ TEST_F(OdbRoute, VdmodbConvertsAModelWithMaterialsAndSections)
     EXPECT_EQ(checkQelm(path("props.qelm")), "nodes 8 elements 2 triangles 0 values 0 states 1 names SKIN|1");
 }
 
-// History outputs are listed through the reader kit and the model converts beside them; field
-// values are not read by the bridge yet, and a database with field outputs says so.
-TEST_F(OdbRoute, VdmodbListsHistoryOutputsAndNamesUnreadFieldValues)
+// History outputs are listed through the reader kit and the model converts beside them; with a
+// field output the database converts with its values.
+TEST_F(OdbRoute, VdmodbListsHistoryOutputsAndReadsFieldValues)
 {
     const std::string history = std::string(kOdbPlate) +
                                 "history-region \"Node PART-1-1.1\" position=NODAL instance=\"PART-1-1\" node=1\n"
@@ -4180,10 +4180,75 @@ TEST_F(OdbRoute, VdmodbListsHistoryOutputsAndNamesUnreadFieldValues)
                                             "block position=NODAL instance=\"PART-1-1\" values=1 width=3\n"
                                             "node-labels 1\ndata 1 2 3\n");
     const RunResult field = runQuendor(m_dir, {"field.odb", "-vdmodb"});
-    EXPECT_EQ(field.exitCode, 1) << field.out << field.err;
-    EXPECT_NE(field.out.find("Field values of output databases are not yet available"), std::string::npos)
-        << field.out;
-    EXPECT_EQ(entriesOf(m_dir).count("field.qelm"), 0u);
+    EXPECT_EQ(field.exitCode, 0) << field.out << field.err;
+    EXPECT_EQ(field.err, "");
+    const std::string dump = checkQelm(path("field.qelm"), {}, true);
+    EXPECT_NE(dump.find("value\tDisplacement\tVector\t1000\t1\t1 2 3\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("value\tDisplacement\tVector\t1000\t2\t0 0 0\n"), std::string::npos) << dump;
+}
+
+// The stand-in's own example: a shell plate with a nodal displacement and a stress at the
+// integration point and the element nodes converts with its results.
+TEST_F(OdbRoute, TheStandInsExampleConvertsWithItsResults)
+{
+    const std::string plate = "QUENDOR-ODB-FIXTURE 1\n"
+                              "database title=\"Plate\" version=\"Stand-in release 1\"\n"
+                              "section-category \"shell\" \"S4R\"\n"
+                              "section-point 1 \"SNEG, (fraction = -1.0)\"\n"
+                              "section-point 2 \"SPOS, (fraction = 1.0)\"\n"
+                              "instance \"PART-1-1\"\nnodes 4\n1 0 0 0\n2 1 0 0\n3 1 1 0\n4 0 1 0\n"
+                              "elements 1 type=S4R geometry=11 nodes=4 category=\"shell\"\n1 1 2 3 4\n"
+                              "element-set \"_PickedSet2\" 1 internal=yes\n1\n"
+                              "section-assignment \"_PickedSet2\" section=\"Section-1\"\n"
+                              "step \"Step-1\" total-time=0\n"
+                              "frame description=\"Increment 1: Step Time = 1.000\" value=1\n"
+                              "field \"U\" type=VECTOR description=\"Spatial displacement\" components=\"U1,U2,U3\"\n"
+                              "location position=NODAL\n"
+                              "block position=NODAL instance=\"PART-1-1\" values=4 width=3\n"
+                              "node-labels 1 2 3 4\n"
+                              "data 0 0 0  0.1 0 0  0.1 0.1 0  0 0.1 0\n"
+                              "field \"S\" type=TENSOR_3D_PLANAR description=\"Stress components\"\n"
+                              "location position=INTEGRATION_POINT\n"
+                              "section-point 1 \"SNEG, (fraction = -1.0)\"\n"
+                              "section-point 2 \"SPOS, (fraction = 1.0)\"\n"
+                              "block position=INTEGRATION_POINT instance=\"PART-1-1\" values=1 width=4 elements=1 "
+                              "section-point=1\n"
+                              "element-labels 1\nintegration-points 1\ndata 10 20 0 5\n"
+                              "block position=ELEMENT_NODAL instance=\"PART-1-1\" values=4 width=4 elements=1 "
+                              "section-point=1\n"
+                              "element-labels 1 1 1 1\nnode-labels 1 2 3 4\n"
+                              "data 10 20 0 5  10 20 0 5  10 20 0 5  10 20 0 5\n";
+    writeBytes(path("plate.odb"), plate);
+    const RunResult r = runQuendor(m_dir, {"plate.odb", "-vdmodb"});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+    // The same values at the same labelled nodes and element nodes as the direct route writes.
+    writeBytes(path("direct.odb"), plate);
+    const RunResult direct = runQuendor(m_dir, {"direct.odb"});
+    EXPECT_EQ(direct.exitCode, 0) << direct.out << direct.err;
+    const auto valuesOf = [](const std::string& dump, const std::string& result, const std::string& type) {
+        std::vector<std::string> found;
+        std::istringstream lines(dump);
+        for (std::string line; std::getline(lines, line);) {
+            const std::string head = "value\t" + result + "\t" + type + "\t";
+            if (line.compare(0, head.size(), head) != 0)
+                continue;
+            // The entity and its values, without the state's id.
+            const std::string rest = line.substr(head.size());
+            found.push_back(rest.substr(rest.find('\t') + 1));
+        }
+        return found;
+    };
+    const std::string bridge = checkQelm(path("plate.qelm"), {}, true);
+    const std::string own = checkQelm(path("direct.qelm"), {}, true);
+    const std::vector<std::string> u = valuesOf(bridge, "Displacement", "Vector");
+    EXPECT_EQ(u, (std::vector<std::string>{"1\t0 0 0", "2\t0.100000001 0 0", "3\t0.100000001 0.100000001 0",
+                                           "4\t0 0.100000001 0"}))
+        << bridge;
+    EXPECT_EQ(u, valuesOf(own, "Spatial displacement (U)", "Displacement")) << own;
+    const std::vector<std::string> stress = valuesOf(bridge, "Stress", "Tensor");
+    EXPECT_EQ(stress.size(), 4u) << bridge;
+    EXPECT_EQ(stress, valuesOf(own, "Stress components (S)", "Tensor")) << own;
 }
 
 TEST_F(OdbRoute, TheUpgradeMatrix)
