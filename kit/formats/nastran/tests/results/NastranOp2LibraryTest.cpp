@@ -613,7 +613,9 @@ TEST_F(NastranOp2Test, SamplesAreWalkedBlockByBlock)
         // The plate: 36 GRID cards and 25 CQUAD4 cards in its deck.
         {"plate.op2", 9, "GEOM1", "OES1X1", 2, 36, 25},
         {"beam_modes_m2.op2", 17, "PVT0", "OEF1", 2, 0, 0},
-        {"static_solid_shell_bar.op2", 20, "PVT0", "OPG1", 7, 0, 0},
+        // Its deck: 25 GRID cards; CHEXA, 2 CPENTA, 2 CTETRA, 4 CQUAD4, 8 CTRIA3, 2 CROD,
+        // CBAR and CBEAM (geom.inc).
+        {"static_solid_shell_bar.op2", 20, "PVT0", "OPG1", 7, 25, 21},
         {"d173.op2", 8, "EQEXIN", "OES1A", 2, 0, 0},
     };
     int ran = 0;
