@@ -2,6 +2,9 @@
 #include "MorCore/BannerCredit.h"
 #include "LibUnstructGrid/database/WqODatabase.h"
 #include "LibUnstructGrid/database/WqODatabaseMetaData.h"
+#include "LibUnstructGrid/fem/WqODataFEMElements.h"
+#include "LibUnstructGrid/fem/WqODataFEMGeometry.h"
+#include "LibUnstructGrid/storage/WqOIFS.h"
 #include "LibUnstructQelm/reader/WqOQelmInterface.h"
 #include "MorUnstructGrid/DataSourceQelm.h"
 #include "MorImportCae/Readers/tests/ForgeFixture.h"
@@ -4759,8 +4762,8 @@ TEST_F(Conversion, ConvertedSamplesReopenThroughTheQelmDataSource)
         ASSERT_NE(ds->wqDatabase(), nullptr);
         WqDatabaseMetaData* meta = ds->wqDatabase()->GetMetaData();
         ASSERT_NE(meta, nullptr);
-        const auto* qelm = static_cast<WqDataQelmInterface*>(ds->wqDatabase()->GetInterface());
-        int states = 0, parts = 0;
+        auto* qelm = static_cast<WqDataQelmInterface*>(ds->wqDatabase()->GetInterface());
+        int states = 0, parts = 0, geometryEntries = 0;
         int stored[7] = {};
         std::set<std::pair<int, int>> seen;  // (type, id): one result, however many sections
         for (const auto& f : lines) {
@@ -4776,6 +4779,42 @@ TEST_F(Conversion, ConvertedSamplesReopenThroughTheQelmDataSource)
                 const int index = g->GetParts().GetIndexOfID(std::stoi(f[2]));
                 ASSERT_GE(index, 0) << f[2];
                 EXPECT_EQ(g->GetParts().Get(index)->GetName().ToGznString().toUtf8().ptr(), f[3]);
+            } else if (f[0] == "geometry" && f.size() == 9) {
+                // The part of that entry as the interface builds it, against the written blocks:
+                // element (polygon) count, the nodes it keeps, and every node reference's
+                // coordinates through the part-local numbering.
+                ++geometryEntries;
+                WqDataFEMGeometry* geometry = new WqDataFEMGeometry();
+                geometry->AddRef();
+                WqError geometryError;
+                ASSERT_TRUE(qelm->GetGeometry(WqFEMGeometrySpec(0, std::stoi(f[1]), std::stoi(f[2])), geometry,
+                                              nullptr, &geometryError))
+                    << geometryError.GetCode();
+                const int position = std::stoi(f[3]);
+                ASSERT_LT(position, geometry->GetNumParts());
+                const WqDataFEMPart* part = geometry->GetPart(position);
+                ASSERT_NE(part, nullptr);
+                EXPECT_EQ(part->GetId(), std::stoi(f[4]) < 0 ? position + 1 : std::stoi(f[4]));
+                const WqVectorArray* xyz = part->GetNodes() ? part->GetNodes()->GetCoordinates() : nullptr;
+                auto weight = [&](int n) { return (*xyz)[n].x + 2.0 * (*xyz)[n].y + 3.0 * (*xyz)[n].z; };
+                const WqIntArray* refs = nullptr;
+                if (part->GetElements()) {
+                    EXPECT_EQ(part->GetElements()->GetNumElements(), std::stoi(f[5]));
+                    refs = &part->GetElements()->GetNodeIndices();
+                } else if (part->GetSurface()) {
+                    EXPECT_EQ(part->GetSurface()->GetFaceCount(), std::stoi(f[5]));
+                    refs = &part->GetSurface()->GetConnectivity();
+                }
+                EXPECT_EQ(part->GetNumNodes(), std::stoi(f[6]));
+                double nodeSum = 0, refSum = 0;
+                for (int n = 0; xyz && n < xyz->GetCount(); ++n)
+                    nodeSum += weight(n);
+                for (int k = 0; refs && xyz && k < refs->GetCount(); ++k)
+                    refSum += weight((*refs)[k]);
+                const double tolerance = 1e-4 * (1.0 + std::fabs(std::stod(f[8])));
+                EXPECT_NEAR(nodeSum, std::stod(f[7]), 1e-4 * (1.0 + std::fabs(std::stod(f[7])))) << f[1];
+                EXPECT_NEAR(refSum, std::stod(f[8]), tolerance) << f[1];
+                geometry->Release();
             } else if (f[0] == "result" && f.size() == 5) {
                 ASSERT_EQ(typeOf.count(f[1]), 1u) << f[1];
                 const int type = typeOf.at(f[1]);
@@ -4802,7 +4841,9 @@ TEST_F(Conversion, ConvertedSamplesReopenThroughTheQelmDataSource)
         int results = 0;
         for (int type = 1; type <= 6; ++type)
             results += stored[type];
-        std::cout << input.substr(input.rfind('/') + 1) << ": states " << states << " parts " << parts << " results "
+        EXPECT_GT(geometryEntries, 0);
+        std::cout << input.substr(input.rfind('/') + 1) << ": states " << states << " parts " << parts
+                  << " geometry entries " << geometryEntries << " results "
                   << results << " derived " << qelm->GetDerivedResultInfos().size() << "\n";
         ds->close();
         ++reopened;
