@@ -222,6 +222,19 @@ void vdm_NASLib_ReadOUTPUT2(vdm_NASLib* lib, const char* name, int idst, int nco
 // Calls the monitor; true (the flag cleared) when it asked to stop.
 bool vdm_NASLib_CheckInterrupt(vdm_NASLib* lib);
 
+// The model blocks that make the mesh. Each reads its block to the end; eof 1 when a read
+// failed inside it (or a reader refused the block: the library's error code and text are set).
+// The three key words of a model record group: code, precision (0 end marker, 1 single,
+// 2 double) and entry length (0 the reader's default).
+void vdm_NASLib_RecordKey(const int words[3], int* code, int* prec, int* len);
+// Each id that is not 0 and not yet a node becomes a scalar point at the next index.
+void vdm_NASLib_AddScalarPoints(vdm_NASLib* lib, int n, const int* ids);
+void vdm_NASLib_ReadGEOM1(vdm_NASLib* lib, int* eof);
+void vdm_NASLib_ReadGPL(vdm_NASLib* lib, int* eof);
+void vdm_NASLib_ReadGPDT(vdm_NASLib* lib, const int trailer[7], int* eof);
+void vdm_NASLib_ReadBGPDT(vdm_NASLib* lib, const int trailer[7], int* eof);
+void vdm_NASLib_ReadGEOM2(vdm_NASLib* lib, int* eof);
+
 // The data-block name rules: what a block of this name holds.
 enum {
     VDM_NASBLOCK_SKIP = 0,

@@ -95,11 +95,36 @@ int SortOfOES2(vdm_NASLibio* io, std::int64_t datastart)
 // The model blocks: each reader reads its block to the end. The readers of grids, elements,
 // properties, materials, loads, constraints, case control and parameters fill the model
 // objects; until a block has its reader it is passed over whole.
-void ReadModelBlock(vdm_NASLib* lib, int reader)
+void ReadModelBlock(vdm_NASLib* lib, int reader, const int trailer[7])
 {
-    if (reader == VDM_NASMODEL_GEOM1EXA)
+    int eof = 0;
+    switch (reader) {
+    case VDM_NASMODEL_GEOM1EXA:
         lib->gridsource = 0;
-    SkipBlock(lib->io);
+        vdm_NASLib_ReadGEOM1(lib, &eof);
+        break;
+    case VDM_NASMODEL_GEOM1:
+        vdm_NASLib_ReadGEOM1(lib, &eof);
+        break;
+    case VDM_NASMODEL_GPL:
+        vdm_NASLib_ReadGPL(lib, &eof);
+        break;
+    case VDM_NASMODEL_GPDT:
+        vdm_NASLib_ReadGPDT(lib, trailer, &eof);
+        break;
+    case VDM_NASMODEL_BGPDT:
+        vdm_NASLib_ReadBGPDT(lib, trailer, &eof);
+        break;
+    case VDM_NASMODEL_GEOM2:
+        vdm_NASLib_ReadGEOM2(lib, &eof);
+        break;
+    default:
+        SkipBlock(lib->io);
+        return;
+    }
+    // A read that failed inside the block is the reader's error; the open reports it.
+    if (eof && !lib->ierr && !lib->io->ierr)
+        lib->io->ierr = 12;
 }
 
 // The scanners of result-bearing blocks define the result datasets of a table and remember
@@ -307,7 +332,7 @@ void vdm_NASLib_OpenOUTPUT2(vdm_NASLib* lib, std::int64_t* position, int* more)
                 if (block.what == VDM_NASBLOCK_SKIP) {
                     SkipBlock(io);
                 } else if (block.what == VDM_NASBLOCK_MODEL) {
-                    ReadModelBlock(lib, block.kind);
+                    ReadModelBlock(lib, block.kind, trailer);
                     block.what = VDM_NASBLOCK_SKIP;
                 }
             }

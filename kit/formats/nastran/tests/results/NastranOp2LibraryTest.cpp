@@ -608,11 +608,15 @@ TEST_F(NastranOp2Test, SamplesAreWalkedBlockByBlock)
         const char* first;
         const char* last;
         int variant;
+        int nodes, elems; // 0: not checked here
     } samples[] = {
-        {"plate.op2", 9, "GEOM1", "OES1X1", 2},
-        {"beam_modes_m2.op2", 17, "PVT0", "OEF1", 2},
-        {"static_solid_shell_bar.op2", 20, "PVT0", "OPG1", 7},
-        {"d173.op2", 8, "EQEXIN", "OES1A", 2},
+        // The plate: 36 GRID cards and 25 CQUAD4 cards in its deck.
+        {"plate.op2", 9, "GEOM1", "OES1X1", 2, 36, 25},
+        {"beam_modes_m2.op2", 17, "PVT0", "OEF1", 2, 0, 0},
+        // Its deck: 25 GRID cards; CHEXA, 2 CPENTA, 2 CTETRA, 4 CQUAD4, 8 CTRIA3, 2 CROD,
+        // CBAR and CBEAM (geom.inc).
+        {"static_solid_shell_bar.op2", 20, "PVT0", "OPG1", 7, 25, 21},
+        {"d173.op2", 8, "EQEXIN", "OES1A", 2, 0, 0},
     };
     int ran = 0;
     for (const auto& s : samples) {
@@ -628,10 +632,19 @@ TEST_F(NastranOp2Test, SamplesAreWalkedBlockByBlock)
         EXPECT_EQ(names.front(), s.first);
         EXPECT_EQ(names.back(), s.last);
         m_monitor = Monitor();
-        // The model blocks are not read yet: the walk ends without nodes.
-        EXPECT_EQ(openPath(dir + s.file), 8);
-        expectReport("vdm_NASLib_OpenOUTPUT2", 8, "No nodes or elements defined");
-        EXPECT_EQ(m_monitor.seen, names);
+        // The model blocks make the model: every sample opens.
+        EXPECT_EQ(openPath(dir + s.file), 0) << reportText();
+        clearReports();
+        if (s.nodes > 0) {
+            EXPECT_EQ(m_lib->numnodes, s.nodes);
+            EXPECT_EQ(m_lib->numelems, s.elems);
+        }
+        // Every block is met once, and the model built before the first table that needs it.
+        std::vector<std::string> seen;
+        for (const std::string& n : m_monitor.seen)
+            if (n != "*")
+                seen.push_back(n);
+        EXPECT_EQ(seen, names);
         EXPECT_EQ(m_lib->variant, s.variant);
         EXPECT_EQ(m_lib->wide, wordsize == 8 ? 1 : 0);
         // The label as the file holds it: date words, tape id and label text at their places.
@@ -656,6 +669,89 @@ TEST_F(NastranOp2Test, SamplesAreWalkedBlockByBlock)
     }
     if (ran == 0)
         GTEST_SKIP() << "no OUTPUT2 samples in " << dir;
+}
+
+// A GEOM1 of four grids (one a scalar point) and a GEOM2 whose CQUAD4 key gives no entry
+// length while its entries have 15 words: the look-ahead finds the longer entries.
+TEST_F(NastranOp2Test, GridsAndShellsOfTheModelBlocks)
+{
+    Writer w;
+    w.label();
+    std::vector<Word> grids = {I(4501), I(45), I(1)};
+    const double xyz[4][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    for (int n = 0; n < 4; ++n) {
+        const std::vector<Word> e = {I(11 + n), I(n == 3 ? -1 : 0), R(xyz[n][0]), R(xyz[n][1]), R(xyz[n][2]),
+                                     I(-1), I(0), I(0)};
+        grids.insert(grids.end(), e.begin(), e.end());
+    }
+    // A grid met twice and a negative id are passed over.
+    const std::vector<Word> again = {I(12), I(0), R(9), R(9), R(9), I(-1), I(0), I(0),
+                                     I(-5), I(0), R(9), R(9), R(9), I(-1), I(0), I(0)};
+    grids.insert(grids.end(), again.begin(), again.end());
+    w.block("GEOM1", {Writer::Record{{grids}, 0}});
+    std::vector<Word> quads = {I(2958), I(51), I(177)};
+    for (int e = 0; e < 2; ++e) {
+        const std::vector<Word> q = {I(101 + e), I(7), I(11), I(12), I(13), I(14), R(0), R(0), I(0), I(0),
+                                     R(1), R(1), R(1), R(1), I(-1)};
+        quads.insert(quads.end(), q.begin(), q.end());
+    }
+    w.block("GEOM2", {Writer::Record{{quads}, 0}});
+    w.endFile();
+    read(w.bytes);
+    EXPECT_EQ(m_lib->numnodes, 4);
+    ASSERT_EQ(m_lib->numelems, 2);
+    int type[4] = {0}, ids[4] = {0};
+    const int all[4] = {1, 2, 3, 4};
+    vis_ConnectNodeAssoc(m_lib->connect, 0, 4, all, type);
+    vis_ConnectNodeAssoc(m_lib->connect, 10, 4, all, ids);
+    EXPECT_EQ(std::vector<int>(type, type + 4), (std::vector<int>{1, 1, 1, 2}));
+    EXPECT_EQ(std::vector<int>(ids, ids + 4), (std::vector<int>{11, 12, 13, 14}));
+    double x[3] = {0, 0, 0};
+    vis_ConnectCoordsdv(m_lib->connect, 1, &all[2], x);
+    EXPECT_DOUBLE_EQ(x[0], 1.0);
+    EXPECT_DOUBLE_EQ(x[1], 1.0);
+    for (int e = 1; e <= 2; ++e) {
+        int shape = 0, maxi = 0, maxj = 0, maxk = 0, id = 0, pid = 0;
+        vis_ConnectTopology(m_lib->connect, e, &shape, &maxi, &maxj, &maxk);
+        vis_ConnectElemAssoc(m_lib->connect, 10, 1, &e, &id);
+        vis_ConnectElemAssoc(m_lib->connect, 2, 1, &e, &pid);
+        EXPECT_EQ(shape, VIS_SHAPE_QUAD);
+        EXPECT_EQ(id, 100 + e);
+        EXPECT_EQ(pid, 7);
+    }
+    close();
+}
+
+TEST_F(NastranOp2Test, RecordKeys)
+{
+    const struct
+    {
+        int words[3], code, prec, len;
+    } cases[] = {
+        {{65535, 65535, 65535}, 65535, 0, 0},
+        {{4501, 45, 1}, 1, 1, 0},
+        {{2958, 51, 177}, 177, 1, 0},
+        {{0, 0, 1510177}, 177, 1, 15},
+        {{0, 0, 1020001}, 1, 2, 10},
+    };
+    for (const auto& c : cases) {
+        int code = -1, prec = -1, len = -1;
+        vdm_NASLib_RecordKey(c.words, &code, &prec, &len);
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(prec, c.prec);
+        EXPECT_EQ(len, c.len);
+    }
+}
+
+// A grid point list holding the id 0 is refused.
+TEST_F(NastranOp2Test, GridListWithIdZeroIsRefused)
+{
+    Writer w;
+    w.label();
+    w.block("GPL", {Writer::Record{{{I(3), I(0), I(5)}}, 0}});
+    w.endFile();
+    EXPECT_EQ(open(w.bytes), 1);
+    expectReport("vdm_NASLib_OpenOUTPUT2", 1, "Improper Id");
 }
 
 TEST_F(NastranOp2Test, SampleLabelVersions)
