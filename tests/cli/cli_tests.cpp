@@ -699,8 +699,7 @@ TEST_F(Conversion, AnsysInputFilesConvert)
 
 // Each sample of a kit format reaches its format's reader, which ends the run with exit code 1
 // and a line naming the format while the format's library is not built, or the library's own
-// line where its reading stops (Nastran bulk data without grids after its first pass; Nastran
-// OUTPUT2 files, whose model blocks are not read yet, after their walk over the data blocks).
+// line where its reading stops (Nastran bulk data without grids after its first pass).
 // Files that no reader takes (a Nastran XDB database, PLOT3D files, the
 // geometry file of an EnSight case) end with the auto-detection error.
 TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
@@ -714,10 +713,6 @@ TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
     };
     const Case cases[] = {
         {"fluent/cylinder_tutorial.dat", "", "No nodes or elements defined"}, // a data file holds no mesh
-        {"nastran/plate.op2", "", "No nodes or elements defined"},
-        {"nastran/beam_modes_m2.op2", "", "No nodes or elements defined"},
-        {"nastran/static_solid_shell_bar.op2", "", "No nodes or elements defined"},
-        {"nastran/d173.op2", "", "No nodes or elements defined"},
         {"nastran/geom.inc", "", "No nodes or elements defined"},
         {"nastran/bar1.xdb", nullptr},
         {"plot3d/multi-bin-C.q", nullptr},
@@ -742,6 +737,49 @@ TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
     }
     if (ran == 0)
         GTEST_SKIP() << "no kit format samples in " << root;
+}
+
+// Nastran OUTPUT2 files convert with their meshes (their result tables are not read yet): the
+// two written by runs of the sample decks hold the decks' grids and elements (plate.bdf: 36 GRID
+// and 25 CQUAD4 cards; static_solid_shell_bar.bdf with geom.inc: 25 grids and 21 elements).
+TEST_F(Conversion, NastranOutput2FilesConvertWithTheirMeshes)
+{
+    const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/nastran/";
+    struct Case
+    {
+        const char* file;
+        int nodes; // -1: not known independently of the file
+        int elements;
+    } const cases[] = {{"plate.op2", 36, 25},
+                       {"static_solid_shell_bar.op2", 25, 21},
+                       {"beam_modes_m2.op2", -1, -1},
+                       {"d173.op2", -1, -1}};
+    int ran = 0;
+    for (const Case& c : cases)
+    {
+        const std::string input = dir + c.file;
+        if (access(input.c_str(), R_OK) != 0)
+            continue;
+        ++ran;
+        const std::string output = path(std::string(c.file) + ".qelm");
+        const RunResult r = runQuendor(m_dir, {input, "-out", output});
+        ASSERT_EQ(r.exitCode, 0) << c.file << "\n" << r.out;
+        const std::string summary = checkQelm(output);
+        int nodes = 0, elements = 0;
+        ASSERT_EQ(std::sscanf(summary.c_str(), "nodes %d elements %d", &nodes, &elements), 2) << summary;
+        if (c.nodes >= 0)
+        {
+            EXPECT_EQ(nodes, c.nodes) << c.file;
+            EXPECT_EQ(elements, c.elements) << c.file;
+        }
+        else
+        {
+            EXPECT_GT(nodes, 0) << c.file;
+            EXPECT_GT(elements, 0) << c.file;
+        }
+    }
+    if (ran == 0)
+        GTEST_SKIP() << "test data absent: " << dir;
 }
 
 // ---------------------------------------------------------------------------------------------
