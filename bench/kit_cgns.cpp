@@ -5,7 +5,8 @@
 // of it) written through the CGNS library in two forms: as 2 x 2 x 2 structured zones joined by
 // 1-to-1 interfaces given from both sides (ADF), with two vertex solutions of a pressure and a
 // velocity's three components per zone, and as one unstructured zone of a HEXA_8 section with a
-// QUAD_4 boundary section (HDF5), with two cell-centred solutions of a density and a momentum's
+// QUAD_4 boundary section (HDF5), with the zones' outer faces and the boundary section named by
+// wall conditions (node sets and an element set), with two cell-centred solutions of a density and a momentum's
 // three components. For each: the library's open (coordinates read in pieces, nodes merged
 // across the interfaces, cells made, the solutions listed) and the reads of every dataset (the
 // results gathered from their zones' fields), with the kit's peak memory; then the file converted to a .qelm by the converter's
@@ -100,6 +101,16 @@ bool WriteBlocks(int h, const std::string& path)
         BoxCoordinates(fn, B, zone[a][b][d], a * h, b * h, d * h, h, h, h);
         Solutions(fn, B, zone[a][b][d], Vertex, static_cast<std::size_t>(h + 1) * (h + 1) * (h + 1), "Pressure",
                   "Velocity");
+        // The zone's three outer faces as vertex conditions (node sets of the model's walls).
+        const int p[3] = {a, b, d};
+        for (int dir = 0; dir < 3; ++dir) {
+            cgsize_t range[6] = {1, 1, 1, h + 1, h + 1, h + 1};
+            range[dir] = range[dir + 3] = p[dir] == 0 ? 1 : h + 1;
+            char bname[16];
+            std::snprintf(bname, sizeof bname, "wall%d", dir);
+            int BC = 0;
+            cg_boco_write(fn, B, zone[a][b][d], bname, BCWall, PointRange, 2, range, &BC);
+        }
     }
     for (int c = 0; c < 8; ++c)
         for (int dir = 0; dir < 3; ++dir) {
@@ -150,6 +161,10 @@ bool WriteUnstructured(int n, const std::string& path)
         }
     cg_section_write(fn, B, Z, "wall", QUAD_4, size[1] + 1, size[1] + static_cast<cgsize_t>(n) * n,
                      static_cast<int>(n) * n, quads.data(), &S);
+    // The wall quadrilaterals named by a wall condition (an element set).
+    const cgsize_t walls[2] = {size[1] + 1, size[1] + static_cast<cgsize_t>(n) * n};
+    int BC = 0;
+    cg_boco_write(fn, B, Z, "wall", BCWall, ElementRange, 2, walls, &BC);
     Solutions(fn, B, Z, CellCenter, static_cast<std::size_t>(size[1]), "Density", "Momentum");
     return cg_close(fn) == CG_OK;
 }

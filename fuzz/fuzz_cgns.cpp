@@ -74,7 +74,7 @@ public:
     void run()
     {
         while (m_in.more() && m_ops++ < 200) {
-            switch (m_in.u() % 17) {
+            switch (m_in.u() % 18) {
             case 0: base(); break;
             case 1: structured(); break;
             case 2: unstructured(); break;
@@ -91,6 +91,7 @@ public:
             case 13: settings(); break;
             case 14: referenceState(); break;
             case 15: solution(); break;
+            case 17: boco(); break;
             default: grid(); break;
             }
         }
@@ -337,6 +338,52 @@ private:
         int I = 0;
         cg_hole_write(m_fn, m_base, z->index, name, vertex ? Vertex : CellCenter, range ? PointRange : PointList,
                       range ? sets : 1, static_cast<cgsize_t>(p.size() / z->dim), p.data(), &I);
+    }
+
+    // A boundary condition of the last zone: its type, point set and location, its points
+    // (which may lie outside the zone), and a Dirichlet or Neumann data set of one array.
+    void boco()
+    {
+        static const PointSetType_t sets[] = {PointList, PointRange, ElementList, ElementRange};
+        static const GridLocation_t locations[] = {Vertex,      CellCenter,  FaceCenter, IFaceCenter,
+                                                   JFaceCenter, KFaceCenter, EdgeCenter};
+        static const char* const arrays[] = {"Temperature", "VelocityX", "VelocityY", "PressureZ"};
+        ZoneMade* z = last();
+        const int bctype = m_in.u() % 27;
+        const PointSetType_t set = sets[m_in.u() % 4];
+        const GridLocation_t location = locations[m_in.u() % 7];
+        const int n = 1 + m_in.u() % 6;
+        const int data = m_in.u() % 3;
+        const int array = m_in.u() % 4;
+        if (!z)
+            return;
+        const bool range = set == PointRange || set == ElementRange;
+        std::vector<cgsize_t> p;
+        const bool elements = set == ElementList || set == ElementRange;
+        for (int q = 0; q < (range ? 2 : n); ++q)
+            for (int k = 0; k < (elements ? 1 : z->dim); ++k)
+                p.push_back(1 + m_in.u() % (z->size[k] + 1));
+        char name[16];
+        std::snprintf(name, sizeof name, "B%d", m_ops);
+        int BC = 0;
+        const cgsize_t npnts = static_cast<cgsize_t>(p.size()) / (elements ? 1 : z->dim);
+        if (cg_boco_write(m_fn, m_base, z->index, name, static_cast<BCType_t>(bctype), set, npnts, p.data(), &BC) !=
+            CG_OK)
+            return;
+        if (!elements)
+            cg_boco_gridlocation_write(m_fn, m_base, z->index, BC, location);
+        if (bctype == FamilySpecified && cg_goto(m_fn, m_base, "Zone_t", z->index, "ZoneBC_t", 1, "BC_t", BC, "end") == CG_OK)
+            cg_famname_write("F1");
+        int D = 0;
+        if (data == 0 || cg_dataset_write(m_fn, m_base, z->index, BC, "D", BCWall, &D) != CG_OK ||
+            cg_bcdata_write(m_fn, m_base, z->index, BC, D, data == 1 ? Dirichlet : Neumann) != CG_OK ||
+            cg_goto(m_fn, m_base, "Zone_t", z->index, "ZoneBC_t", 1, "BC_t", BC, "BCDataSet_t", D, "BCData_t",
+                    data == 1 ? Dirichlet : Neumann, "end") != CG_OK)
+            return;
+        std::vector<float> values(static_cast<std::size_t>(npnts));
+        for (float& v : values)
+            v = static_cast<float>(m_in.u() % 7);
+        cg_array_write(arrays[array], RealSingle, 1, &npnts, values.data());
     }
 
     void family()

@@ -7,7 +7,8 @@
 //     the rest of a block read raw and dropped, a rewind before each later pass.
 //   - The deck library opens the deck (its three scans and every keyword handler: parts and
 //     their instances' copies, parameters through the calculator, amplitudes, orientations,
-//     materials, sections and the other properties), every dataset
+//     materials, sections and the other properties, surfaces, ties, couplings, constraints
+//     and contact pairs with the completion that turns them into elements and pairs), every dataset
 //     it defines is read, its log is fetched, and it is closed; an even-sized input is opened
 //     with double-precision coordinates, internal sets kept and parts from instances.
 #include "fuzz/FuzzSupport.h"

@@ -1274,6 +1274,17 @@ def cgns_seeds():
     p.poly(1, 8, faces[6:], name=4, numbered=1)
     p.poly(2, 13, [(2, 4, 5, 6, 7, 8), (3, -4, 9, 10, 11, 12)], name=5)
     seeds['polyhedra'] = bytes(p.out)
+    # Boundary conditions of a block: an inflow at vertices, a far field at I face centres, a
+    # wall of a family and a condition whose Dirichlet data set holds a scalar.
+    p = CgnsProgram()
+    p.base()
+    p.structured(3, 3, 3)
+    p.coords(0, 27)
+    p.op(10, 9)
+    p.op(17, 9, 1, 0, 2, 0, 0, 0, 0, 0, 0, 2, 2)
+    p.op(17, 7, 1, 3, 2, 0, 0, 0, 0, 0, 0, 1, 1)
+    p.op(17, 7, 0, 0, 2, 1, 0, 2, 0, 0, 1, 0, 3, 5)
+    seeds['boundary'] = bytes(p.out)
     # Several bases: the first without zones, two planar ones.
     p = CgnsProgram(4)
     p.base()
@@ -1499,6 +1510,97 @@ def tecplot_file(version, zones, names=('X', 'Y', 'Z', 'P'), order='<'):
         base = 1 if version < 105 and z['type'] in (1, 2, 3, 4, 5) else 0
         out += b''.join(i(c + base) for c in z.get('conn', []))
     return out
+
+
+def patran_seeds():
+    """Generated Patran neutral files with nodal and element result files: a two-hexahedron
+    model with every packet kind the reader takes (frames, components, materials,
+    properties, face loads, forces, displacements, temperatures, a constraint equation,
+    heat packets), result files in both second-line layouts, and a model with quadratic and
+    unusual node counts."""
+    def header(it, id=0, iv=0, kc=0, *n):
+        n = list(n) + [0] * (5 - len(n))
+        return ('%2d%8d%8d%8d' % (it, id, iv, kc) + ''.join('%8d' % v for v in n) + '\n').encode()
+
+    def reals(values):
+        out = ''
+        for k, v in enumerate(values):
+            out += '%16.9E' % v
+            if k % 5 == 4 or k + 1 == len(values):
+                out += '\n'
+        return out.encode()
+
+    def node(id, x, y, z, flags='000000'):
+        return header(1, id, 0, 2) + reals([x, y, z]) + ('1G%8d%8d%8d  %s\n' % (6, 0, 0, flags)).encode()
+
+    def element(id, iv, ids, pid=1):
+        cards = ''.join('%8d' % i + ('\n' if k % 10 == 9 or k + 1 == len(ids) else '') for k, i in enumerate(ids))
+        return header(2, id, iv, 1 + (len(ids) + 9) // 10) + ('%8d%8d%8d%8d\n' % (len(ids), 0, pid, 0)).encode() + \
+            cards.encode()
+
+    model = header(25, 0, 0, 1) + b'FUZZ MODEL\n' + header(26, 0, 0, 1) + b'01-Jan-20 12:00:00 3.0\n'
+    ident = 101
+    for i in range(3):
+        for j in range(2):
+            for k in range(2):
+                model += node(ident, i, j, k, '101000' if ident == 101 else '000000')
+                ident += 1
+    at = lambda i, j, k: 101 + 4 * i + 2 * j + k
+    for e in range(2):
+        model += element(11 + e, 8, [at(e, 0, 0), at(e + 1, 0, 0), at(e + 1, 1, 0), at(e, 1, 0),
+                                     at(e, 0, 1), at(e + 1, 0, 1), at(e + 1, 1, 1), at(e, 1, 1)], -7 if e else 1)
+    model += element(13, 5, [101, 102, 103, 105]) + element(14, 2, [101, 102, 103]) + element(15, 3, [101, 102, 103])
+    model += header(5, 4, 1, 4) + reals([1, 2, 3]) + reals([0, 0, 0, 0, 1]) + reals([0, 0, 0, 1, 0]) + reals([0, 0, 1])
+    model += header(21, 30, 6, 2) + b'SIDE\n' + ('%8d%8d' * 3 % (5, 101, 5, 102, 8, 12) + '\n').encode()
+    model += header(3, 4, 1, 7) + reals([7800, 2.1e11]) + b'\n\n\n\n' + reals([0, 0.3, 0, 0, 1.2e-5]) + reals([0] * 5)
+    model += header(3, 5, 3, 7) + reals([1, 2]) + b'\n\n\n\n' + reals([0, 1, 2, 3, 4]) + reals([5, 6, 7, 8, 9])
+    model += header(4, 1, 4, 1, 8) + b'\n'
+    model += header(6, 11, 6, 2) + b'110001000111100000\n' + reals([4.5])
+    model += header(6, 12, 7, 2) + b'101100000111100000\n' + reals([1, 2, 3, 4])
+    model += header(6, 15, 7, 2) + b'010110000110000000\n' + reals([1])
+    model += header(7, 101, 1, 2) + b'       0100001\n' + reals([5, 7])
+    model += header(8, 102, 2, 2) + b'       0001000\n' + reals([0.5])
+    model += header(10, 103, 3, 1, 1, -1) + reals([20]) + header(10, 104, 3, 1, 1, 0) + reals([30])
+    model += header(14, 0, 5, 3, 1) + b'\n' + ('%8d%8d' % (101, 2)).encode() + reals([0.25]) + \
+        ('%8d%8d' % (102, 99)).encode() + reals([2.0])
+    model += header(15, 105, 8, 1, 1) + reals([3])
+    for use in range(4):
+        model += header(16, 11, 8, 2, 1, 0, use) + b'0 11110000\n' + reals([9])
+    model += header(16, 12, 8, 2, 1, 0, 2) + b'1 00001111\n' + reals([1, 2, 3, 4])
+    model += header(17, 11, 9, 2, 1) + b'0 11110000\n' + reals([2])
+    model += header(99, 0, 0, 1)
+
+    def nodal(width, narrow):
+        head = ('%5d%5d%15.6E%6d%6d\n' if narrow else '%9d%9d%15.6E%9d%9d\n') % (12, 112, 1.0, 1, width)
+        out = 'NODAL\n' + head + 'SUB 1\nSUB 2\n'
+        for ident in range(101, 113):
+            out += '%8d' % ident
+            for k in range(width):
+                if k >= 5 and (k - 5) % 5 == 0:
+                    out += '\n'
+                out += '%13.6E' % (ident + k)
+            out += '\n'
+        return out.encode()
+
+    def elemental(width):
+        out = 'ELEMENT\n%5d\nSUB 1\nSUB 2\n' % width
+        for ident in range(11, 16):
+            out += '%8d%8d\n' % (ident, 8)
+            for k in range(width):
+                out += '%13.6E' % (ident + k)
+                if k % 6 == 5 or k + 1 == width:
+                    out += '\n'
+        return out.encode()
+
+    quadratic = header(25, 0, 0, 1) + b'QUADRATIC\n' + header(26, 0, 0, 1) + b'a b c\n'
+    for ident in range(1, 28):
+        quadratic += node(ident, ident, ident % 3, 1.0e-30 if ident == 27 else 0.0)
+    quadratic += element(1, 8, list(range(1, 21))) + element(2, 8, list(range(1, 28)))
+    quadratic += element(3, 8, list(range(1, 13))) + element(4, 7, [1, 2, 3, 4, 5, 6, 0, 0])
+    quadratic += element(5, 4, list(range(1, 10))) + element(6, 5, list(range(1, 11))) + element(7, 6, list(range(1, 14)))
+    return [('model', SEPARATOR.join([model, nodal(3, False), elemental(2)])),
+            ('wide', SEPARATOR.join([model, nodal(12, True), elemental(8)])),
+            ('quadratic', SEPARATOR.join([quadratic, nodal(1, False), elemental(1)]))]
 
 
 def plot3d_seeds():
@@ -1877,6 +1979,25 @@ def main():
           b'*Nodal Thickness\nCorners, 0.2\n*End Part\n*Assembly, name=A\n*Instance, name=I1, part=Plate\n'
           b'*End Instance\n*Instance, name=I2, part=Plate\n0., 0., 0.\n0., 0., 0., 0., 0., 1., 90.\n*End Instance\n'
           b'*End Assembly\n*Material, name=Carbon\n*Elastic\n100., 0.3\n')
+    write(out + '/inp', 'contact.inp', SEPARATOR.join([
+        b'contact.inp\n*Node\n1, 0., 0., 0.\n2, 1., 0., 0.\n3, 1., 1., 0.\n4, 0., 1., 0.\n5, 0., 0., 1.\n'
+        b'6, 1., 0., 1.\n7, 1., 1., 1.\n8, 0., 1., 1.\n100, 0.5, 0.5, 2.\n'
+        b'*Element, type=C3D8, elset=HEX\n1, 1, 2, 3, 4, 5, 6, 7, 8\n*Element, type=B31, elset=B\n2, 1, 2\n'
+        b'*Element, type=DCOUP3D, elset=DC\n3, 100\n*Nset, nset=TOPN\n5, 6, 7, 8\n'
+        b'*Surface, name=TOP\n1, S2\n*Surface, name=SKIN\nHEX\n*Surface, type=NODE, name=N\nTOPN\n5, 2.\n'
+        b'*Surface, name=EDGES\nHEX, E1\n*Surface Definition, name=SD\nHEX\n'
+        b'*Surface, type=SEGMENTS, name=RIG\nSTART, 0., 0.\nLINE, 1., 0.\nCIRCL, 2., 1., 1., 1.\n'
+        b'*Surface, type=CYLINDER, name=CYL\n0., 0., 0., 1., 0., 0.\n0., 1., 0.\nSTART, 0., 0.\nPARAB, 1., 1., 2., 0.\n'
+        b'*Surface, type=REVOLUTION, name=REV\n0., 0., 0., 0., 0., 1.\nSTART, 1., 0.\nLINE, 1., 1.\n'
+        b'*Surface Interaction, name=FRIC\n1.\n*Surface Behavior, pressure-overclosure=LINEAR\n100.\n'
+        b'*Tie, name=T1, position tolerance=0.1\nSKIN, TOP\n*Contact Pair, interaction=FRIC, adjust=0.1\nTOP, N\nSKIN,\n'
+        b'TOP, RIG\n*Contact Pair, tied\nN, TOP\n*Kinematic Coupling, ref node=100\n5, 1, 3\nTOPN, 4, 11\n'
+        b'*Coupling, ref node=100, surface=TOP, constraint name=C1, influence radius=5.\n*Distributing, weighting method=CUBIC\n1, 6\n'
+        b'*Coupling, ref node=100, surface=N, constraint name=C2\n*Kinematic\n1, 1000000\n'
+        b'*Distributing Coupling, elset=DC\nTOPN, 1.\n5, 2.\n*MPC\nBEAM, 1, 2\nTIE, TOPN, 3\n'
+        b'*Equation\n2\n1, 1, 1., TOPN, 2, -1.\n*Release, input=rel.txt\n'
+        b'*Step\n*Static\n*Co-simulation, export\nTOP\nTOP\n*End Step\n',
+        b'rel.txt\n2, S1, M1-T\nB, S2, ALLM\n']))
 
     # Nastran bulk data: named files (the deck first, then the files its INCLUDE statements
     # name) from the sample decks, and a deck of the forms the samples lack.
@@ -2382,6 +2503,9 @@ def main():
         write(out + '/plot3d', name[:-4], pair[:MAX_SEED_BYTES])
     for name, data in plot3d_seeds():
         write(out + '/plot3d', name, data)
+    # Patran: no public sample exists; generated neutral files with their result files.
+    for name, data in patran_seeds():
+        write(out + '/patran', name, data)
 
     # EnSight cases: named files, the case file first, then the files it names, each cut to
     # its start; and generated cases and data files of the forms the samples lack.

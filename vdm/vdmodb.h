@@ -59,8 +59,8 @@ void vdm_odbUpgrade(vdm_ABALib* lib, const char* oldName, const char* newName);
 // Reads one dataset into the buffer (ncols 0 and no columns: the whole dataset; otherwise the
 // listed entities, count[0 .. ncols] their offsets): the model datasets from the objects the
 // open made, the parameters, element system vectors, step vectors, section and layer lists,
-// history values and entity ids by the read itself. The field-output kinds fail with
-// SYS_ERROR_OPERATION until they are built. The buffer is zeroed first (set to the undefined
+// history values and entity ids by the read itself, the field values from the record's frame
+// (vdmodbFields.h). The buffer is zeroed first (set to the undefined
 // marker for the kinds and reads the library's mode 1 asks it for). The guard turns an
 // exception of the API into SYS_ERROR_FILE with its text, reported under
 // "vdm_ABALibReadDataset"; the buffer keeps what was written before it.

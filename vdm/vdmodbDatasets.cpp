@@ -29,26 +29,6 @@ namespace {
 
 enum { kRotAng = 157, kUnknown = 28, kPackedNumber = 16777216 };
 
-// The text of the dataset's attribute of that name; false when it has none (or not a text).
-bool AttText(vdm_Dataset* dataset, const char* name, char* text)
-{
-    int index = 0, found = 0;
-    vdm_DatasetSearchAttribute(dataset, name, 1, &index, &found);
-    if (found < 1)
-        return false;
-    vdm_Attribute* att = nullptr;
-    vdm_DatasetGetAttribute(dataset, index, &att);
-    if (!att)
-        return false;
-    char attname[VDM_ATTRIBUTE_NAME];
-    int length = 0, type = 0;
-    vdm_AttributeInq(att, attname, &length, &type);
-    if (type != VDM_ATT_TEXT)
-        return false;
-    vdm_AttributeGetValue(att, text);
-    return true;
-}
-
 bool HasAtt(vdm_Dataset* dataset, const char* name)
 {
     int index = 0, found = 0;
@@ -168,6 +148,27 @@ void RotAngCompanion(vdm_ABALib* lib, vdm_odbState* st, vdm_ABAVar* var, vdm_Dat
 }
 
 } // namespace
+
+// The text of the dataset's attribute of that name; false when it has none (or not a text).
+bool vdm_odb_AttText(vdm_Dataset* dataset, const char* name, char* text)
+{
+    int index = 0, found = 0;
+    vdm_DatasetSearchAttribute(dataset, name, 1, &index, &found);
+    if (found < 1)
+        return false;
+    vdm_Attribute* att = nullptr;
+    vdm_DatasetGetAttribute(dataset, index, &att);
+    if (!att)
+        return false;
+    char attname[VDM_ATTRIBUTE_NAME];
+    int length = 0, type = 0;
+    vdm_AttributeInq(att, attname, &length, &type);
+    if (type != VDM_ATT_TEXT)
+        return false;
+    vdm_AttributeGetValue(att, text);
+    return true;
+}
+
 
 int vdm_odb_AddDataset(vdm_ABALib* lib, vdm_ABAVar* var, vdm_Dataset* dataset)
 {
@@ -365,7 +366,7 @@ void vdm_odb_DefIndexSets(vdm_ABALib* lib)
             vdm_DatasetGetEntType(dataset, &enttype, &subtype);
             vis_IdTran* sections = nullptr;
             char sectname[VDM_ATTRIBUTE_VALUE];
-            if (AttText(dataset, "Link.Section", sectname)) {
+            if (vdm_odb_AttText(dataset, "Link.Section", sectname)) {
                 void* held = nullptr;
                 vsy_DictionaryLookup(st->sectlinks, sectname, &held);
                 sections = static_cast<vis_IdTran*>(held);
@@ -543,10 +544,10 @@ int vdm_odb_ReplayFrame(vdm_ABALib* lib, int eigenkind, int step, int frame)
             const std::string n(attname);
             if (n == "DataSource" || n == "Link.Layers" || n == "Subtitle" || n == "Subtitle1" || n == "Label1" ||
                 n == "StrainType" || n == "Link.Index") {
-                if (AttText(templ, attname, text))
+                if (vdm_odb_AttText(templ, attname, text))
                     vdm_DatasetAddAttValc(dataset, attname, text);
             } else if (n == "Link.Section") {
-                if (AttText(templ, attname, text))
+                if (vdm_odb_AttText(templ, attname, text))
                     vdm_DatasetAddAttValc(dataset, attname, text);
                 vdm_DatasetResize(dataset, length, rows, entities);
             } else if (n == "Time") {

@@ -1,9 +1,8 @@
 // The dataset read of an output database: one dataset of the directory the open built, into the
 // caller's buffer. The model datasets are served from the kit objects the open made; the
 // parameters, element system vectors, step vectors, section and layer lists, history values
-// and entity ids by the read itself. The field-output kinds, whose values live in the
-// database's frames, are not read yet: they fail with SYS_ERROR_OPERATION, never handing out
-// zeros as values.
+// and entity ids by the read itself; the field-output kinds, whose values live in the
+// database's frames, by vdmodbFields after the offsets or the column selection are prepared.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "kit/containers/vsy_IntHash.h"
 #include "kit/containers/vsy_IntVec.h"
 #include "kit/containers/vsy_PropSet.h"
+#include "kit/datasets/vdm_Attribute.h"
 #include "kit/datasets/vdm_Dataset.h"
 #include "kit/datasets/vdm_Library.h"
 #include "kit/formats/abaqus/results/vdm_ABALib.h"
@@ -20,11 +20,15 @@
 #include "kit/formatutil/vdm_Util.h"
 #include "kit/manager/vdm_DatasetReadModel.h"
 #include "kit/model/connect/vis_Connect.h"
+#include "kit/formatutil/vdm_ElemData.h"
+#include "kit/model/connect/vis_Group.h"
 #include "kit/model/connect/vis_IdTran.h"
+#include "kit/elements/results/vdm_DatasetName.h"
 #include "kit/model/objects/vis_TCurve.h"
 #include "kit/system/vsy_Error.h"
 #include "platform/odbapi/odbApi.h"
 #include "vdm/vdmodb.h"
+#include "vdm/vdmodbFields.h"
 #include "vdm/vdmodbResults.h"
 #include "vdm/vdmodbState.h"
 
@@ -291,6 +295,68 @@ int SectionsOrLayers(vdm_ABALib* lib, vdm_odbState* st, int kind, const char* na
     return code;
 }
 
+// The field-output kinds: the dataset's links, the offsets of a whole read or the column
+// selection, the buffer's fill, then the values of the record's frame.
+void FieldValues(vdm_ABALib* lib, vdm_odbState* st, vdm_Dataset* dataset, vdm_ABAVar* var, int kind, int id,
+                 void* data, std::int64_t length, int datatype, int complex, int ncols, const int* cols,
+                 std::int64_t* count)
+{
+    char text[VDM_ATTRIBUTE_VALUE];
+    vis_IdTran* link = nullptr;
+    if (vdm_odb_AttText(dataset, "Link.Index", text))
+        link = static_cast<vis_IdTran*>(Named(st->indexlinks, text));
+    vis_IdTran* sections = nullptr;
+    vis_Group* sectgroup = nullptr;
+    if (var->i5 == -4 && vdm_odb_AttText(dataset, "Link.Section", text)) {
+        sections = static_cast<vis_IdTran*>(Named(st->sectlinks, text));
+        sectgroup = static_cast<vis_Group*>(Named(st->sectgroups, text));
+    }
+    int enttype = 0, subtype = 0;
+    vdm_DatasetGetEntType(dataset, &enttype, &subtype);
+
+    // A displacement read by columns of a model with a display body is read whole: the motion
+    // of the bodies needs every node.
+    if (ncols > 0 && id == 1) {
+        for (int p = 0; p < st->numparts; ++p) {
+            if (st->parts[p].displaybody == 1)
+                ncols = 0;
+        }
+    }
+    const bool whole = ncols == 0;
+    if (!whole) {
+        for (int k = 0; k < ncols; ++k)
+            count[k] = -1;
+        count[ncols] = 0;
+        if ((enttype == 1 || enttype == 4) && !vdm_odb_ColumnSets(lib, enttype, ncols, cols, link))
+            return;
+        if (lib->ierr)
+            return;
+    } else if (enttype == 4) {
+        if (!st->offsets)
+            st->offsets = vis_IdTranBegin();
+        if (!st->offsets) {
+            Fail(lib, SYS_ERROR_MEMORY, "Offset table");
+            return;
+        }
+        int entities = lib->numelems;
+        if (link)
+            vis_IdTranCount(link, 0, &entities);
+        vis_IdTranClear(st->offsets);
+        vis_IdTranDef(st->offsets, entities);
+        const int per = subtype == 1 ? 2 : subtype == 12 ? 3 : 0;
+        int rows = 0, n = 0;
+        char name[VDM_DATASETNAME_MAX];
+        std::int64_t len = 0;
+        vdm_DatasetInq(dataset, name, &len, &rows, &n, &n);
+        vdm_ElemDataOffsets(sections, link, entities, per, lib->connect, rows, st->offsets);
+    }
+    const bool undefined = lib->mode1 != 0 && StartsUndefined(kind, whole);
+    vdm_UtilFillData(data, length, datatype, undefined ? 1 : 0);
+    const std::int64_t reals = datatype == SYS_COMPLEX || datatype == SYS_DOUBLECOMPLEX ? 2 * length : length;
+    vdm_odb_ReadFieldValues(lib, dataset, var, kind, data, reals, ncols, count, link, sections, sectgroup, complex,
+                            undefined ? 1 : 0);
+}
+
 } // namespace
 
 void vdm_odbReadDataset(vdm_ABALib* lib, int index, void* data, int ncols, const int* cols, std::int64_t* count)
@@ -333,10 +399,8 @@ void vdm_odbReadDataset(vdm_ABALib* lib, int index, void* data, int ncols, const
     const int step = var ? var->i1 : 0;
     if (lib->ierr != 0)
         return;
-    if (IsFieldKind(kind)) {
-        lib->ierr = SYS_ERROR_OPERATION;
-        vsy_ErrorReportf(kRead, SYS_ERROR_OPERATION,
-                         "Field values of output databases are not yet available, idst= %d", index);
+    if (var && IsFieldKind(kind)) {
+        FieldValues(lib, st, dataset, var, kind, id, data, length, datatype, complex, ncols, cols, count);
         return;
     }
 

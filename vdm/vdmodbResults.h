@@ -60,6 +60,9 @@ int vdm_odb_ListResults(vdm_ABALib* lib, odb_Odb& odb);
 // the template frame's list while recording). A dataset the list cannot take is ended with its
 // record (SYS_ERROR_MEMORY reported); 0 or that code.
 int vdm_odb_AddDataset(vdm_ABALib* lib, vdm_ABAVar* var, vdm_Dataset* dataset);
+// The text of the dataset's attribute of that name into text (VDM_ATTRIBUTE_VALUE bytes);
+// false when it has none (or not a text).
+bool vdm_odb_AttText(vdm_Dataset* dataset, const char* name, char* text);
 // The first dataset of the list of that name, null when none.
 vdm_Dataset* vdm_odb_FindDataset(vdm_ABALib* lib, const char* name);
 // Completes a new result dataset: registers it, its time attributes, the output's name in its

@@ -1,5 +1,6 @@
 // The bridge state: its making and release, the label lookups and the progress of the open.
 #include "vdm/vdmodbState.h"
+#include "vdm/vdmodbFields.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -221,6 +222,7 @@ void vdm_odb_StateEnd(vdm_odbState* st)
     st->numasurfs = 0;
     EndTable(st->elemdat, [](void* p) { vis_ElemDatEnd(static_cast<vis_ElemDat*>(p)); });
     EndObject(st->offsets, vis_IdTranEnd);
+    vdm_odb_EndColumns(st);
     EndTable(st->history, vdm_odb_EndHistoryRecord);
     EndDictionary(st->indexlinks, [](void* p) { vis_IdTranEnd(static_cast<vis_IdTran*>(p)); });
     EndDictionary(st->stepvectors, [](void* p) { vsy_IntVecEnd(static_cast<vsy_IntVec*>(p)); });

@@ -168,6 +168,10 @@ struct vdm_odbState
     vsy_Dictionary* laylinks;
 
     vis_IdTran* offsets; // entity -> first value of a whole-dataset read (made on first use)
+    // Column reads (vdmodbColumns): the selections of elements and nodes (vdm_odbColumns, owned)
+    // and the counter that numbers the column sets ("zph-%d"), reset by the open.
+    void* columns[2];
+    int columnsets;
 
     vis_GridFun* gridfun; // the library's connectivity seen as grid functions
     vsy_List* datasets;   // vdm_Dataset made by the open, handed to the library at its end

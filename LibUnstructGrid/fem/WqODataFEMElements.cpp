@@ -9,7 +9,7 @@
 #include <tbb/partitioner.h>
 #include <tbb/task_group.h>
 
-#include "LibUnstructGrid/fem/WqOElementExpansion.h"
+#include "LibUnstructGrid/beam/WqFEMElementExpansions.h"
 #include "LibCore/gznLogManager.h"
 #include "LibCore/gznString.h"
 #include "LibCore/gznTimer.h"
@@ -378,7 +378,7 @@ void WqDataFEMElements::SetUserProperty(int listIndex, int element, int value)
     (*m_pUserProps[listIndex])[element] = value;
 }
 
-void WqDataFEMElements::SetElementExpansions(WqElementExpansionSet* pSet)
+void WqDataFEMElements::SetElementExpansion(WqFEMElementExpansions* pSet)
 {
     if (pSet == m_pExpansions)
         return;

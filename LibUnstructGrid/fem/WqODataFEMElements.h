@@ -8,7 +8,7 @@
 #include "LibUnstructGrid/base/WqRefCountClass.h"
 #include "LibUnstructGrid/base/WqVector.h"
 
-class WqElementExpansionSet;
+class WqFEMElementExpansions;
 class WqIntHashBuckets;
 
 // Largest number of faces a polyhedron may have: face index 255 means "no face", and
@@ -47,7 +47,8 @@ public:
     void SetElementNodes(int element, int count, const int* nodeIndices);
     bool AddUserPropertyList(const WqIntArray& list);
     void SetUserProperty(int listIndex, int element, int value);
-    void SetElementExpansions(WqElementExpansionSet* pSet);
+    // Takes ownership of the beam expansion data, deleting the one held before.
+    void SetElementExpansion(WqFEMElementExpansions* pExpansions);
 
     // Polyhedron data.
     void ResizePolyhedronData(int polyhedronCount);
@@ -83,7 +84,7 @@ public:
     bool GetFaceNeighbour(int element, int faceIndex, int& neighbourElement, int* pNeighbourFace = nullptr) const;
     int GetNumUserPropertyLists() const;
     WqIntArray* GetUserPropertyList(int index) const { return m_pUserProps[index]; }
-    WqElementExpansionSet* GetElementExpansions() const { return m_pExpansions; }
+    WqFEMElementExpansions* GetElementExpansion() const { return m_pExpansions; }
 
     WqIntArray& GetNodeIndices() { return m_nodeIndices; }
     const WqIntArray& GetNodeIndices() const { return m_nodeIndices; }
@@ -135,7 +136,7 @@ private:
     bool m_noVolumeElements = false;
     WqIntArray* m_pUserProps[3] = {nullptr, nullptr, nullptr};
     int m_modificationCount = 0;
-    WqElementExpansionSet* m_pExpansions = nullptr;
+    WqFEMElementExpansions* m_pExpansions = nullptr;
 
     std::vector<int> m_polyhedronIndex;
     std::vector<uint8_t> m_facesPerPolyhedron;

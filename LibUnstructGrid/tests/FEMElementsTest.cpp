@@ -7,7 +7,7 @@
 #include <tbb/global_control.h>
 
 #include "LibUnstructGrid/fem/WqODataFEMElements.h"
-#include "LibUnstructGrid/fem/WqOElementExpansion.h"
+#include "LibUnstructGrid/beam/WqFEMElementExpansions.h"
 #include "LibUnstructGrid/storage/WqOSort.h"
 #include "LibUnstructGrid/tests/FEMTestModels.h"
 
@@ -218,9 +218,9 @@ TEST(FEMElements, EmptyObjectAndResetKeepExpansions)
     e->AddRef();
     EXPECT_EQ(e->GetNumFaces(-1), 0);
     EXPECT_EQ(e->GetSingleElementType(), 22);
-    WqElementExpansionSet* set = new WqElementExpansionSet;
-    set->AddExpansion(new WqElementExpansion);
-    e->SetElementExpansions(set);
+    WqFEMElementExpansions* set = new WqFEMElementExpansions(0);
+    set->AddCrossSection(nullptr);
+    e->SetElementExpansion(set);
     ElementList l;
     l.Add(9, kHex0);
     Counted other(MakeElements(l));
@@ -228,11 +228,11 @@ TEST(FEMElements, EmptyObjectAndResetKeepExpansions)
     EXPECT_EQ(e->GetNumElements(), 1);
     e->SetNumElements(0);
     EXPECT_EQ(e->GetNumElements(), 0);
-    EXPECT_EQ(e->GetElementExpansions(), set);
+    EXPECT_EQ(e->GetElementExpansion(), set);
     const int before = e->GetModificationCount();
     e->Reset();
     EXPECT_EQ(e->GetModificationCount(), before + 2);
-    EXPECT_EQ(e->GetElementExpansions(), set);
+    EXPECT_EQ(e->GetElementExpansion(), set);
 }
 
 TEST(FEMElements, QueriesAndSizing)

@@ -20,6 +20,9 @@
 #include "LibUnstructQelm/WqOQelmBlocks.h"
 
 class QelmAccess;
+class QelmNodeBlock;
+class WqDataFEMPart;
+class WqDataFEMElements;
 class QelmDatabase;
 class QelmResultBlock;
 class QelmPrecomputedCuttingPlaneBlock;
@@ -50,6 +53,11 @@ public:
     // Closes the archive; the parsed database and the case id stay.
     bool Close() override;
     bool GetMetaData(WqDatabaseMetaData* metaData, WqProgress* progress, WqError* error) override;
+    // The parts of one geometry index (the spec's model id) in one state.
+    bool GetGeometry(const WqFEMGeometrySpec& spec, WqDataFEMGeometry* geometry, WqProgress* progress,
+                     WqError* error) override;
+    // An element set, its items matched to the parts of the spec's geometries.
+    bool GetSet(const WqFEMSetSpec& spec, WqDataSet* set, WqProgress* progress, WqError* error) override;
     void SetInterfaceOption(int option) override;
     void ClearCache() override;
 
@@ -89,6 +97,21 @@ public:
     bool HasPrecomputedItems();
     Qelm2DPlotDataBlock* Get2DPlotDataBlock(int plotIndex);
 
+    // ---- geometry builders: a new part (the caller takes the first reference) or null ----
+    WqDataFEMPart* CreateFEMPart(QelmElementBlock* block, int partId, WqError* error);
+    WqDataFEMPart* CreateFEMPart(QelmIndexedFaceSetBlock* block, int partId, WqError* error);
+    // The element-block builder with work buffers shared by the parts of one call: the
+    // part's nodes follow their first use in the connectivity.
+    WqDataFEMPart* CreateFEMPart_reuse(QelmElementBlock* block, int partId, WqError* error,
+                                       std::vector<unsigned char>* usedFlags, std::vector<int>* newIndices,
+                                       std::vector<int>* usedNodes);
+    // Copies the polyhedron face data; false when a count or local index does not fit the
+    // elements object's byte-sized polyhedron tables.
+    bool CreatePolyhedronInformation(WqDataFEMElements* elements, QelmElementBlock* block);
+    // Attaches the beam expansion of the block's cross sections (none for a cross-sections
+    // id of 0 or below); false when the expansion data does not fit the elements.
+    bool CreateFEMElementExpansions(WqDataFEMElements* elements, QelmElementBlock* block);
+
     // ---- block lookups ----
     QelmPrecomputedCuttingPlaneBlock* GetPrecomputedCuttingPlaneBlock(int id, WqError* error);
     QelmPrecomputedIsosurfaceBlock* GetPrecomputedIsosurfaceBlock(int id, WqError* error);
@@ -116,6 +139,13 @@ private:
     bool LogOn() const;
     int DatabaseId() const;
     bool HasPrecomputedOfKind(int blockType, int itemType);
+    // Reads the block, records its source block ids in the part and finds its node block;
+    // null after the failure is reported ("Element block" or "IFS block" in the message).
+    QelmNodeBlock* StartPart(QelmBlock* block, const char* kind, int sourceSlot, WqDataFEMPart* part,
+                             WqError* error);
+    WqDataFEMPart* BuildElementPart(QelmElementBlock* block, int partId, WqError* error,
+                                    std::vector<unsigned char>* usedFlags, std::vector<int>* newIndices,
+                                    std::vector<int>* usedNodes);
     // The item block at that position, read; null with failed set when it cannot be read
     // (logged with the id given, or the block's own id when none is given).
     QelmPrecomputedItemBlock* ReadPrecomputedItemBlock(int index, const int* idInMessage, bool* failed);

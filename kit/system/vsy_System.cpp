@@ -76,6 +76,13 @@ void vsy_ShortZero(short* buffer, std::int64_t n) { Zero(buffer, n); }
 void vsy_IntZero(int* buffer, std::int64_t n) { Zero(buffer, n); }
 void vsy_DoubleZero(double* buffer, std::int64_t n) { Zero(buffer, n); }
 
+void vsy_DoubleGather(int m, const double* source, std::int64_t n, const int* positions, double* destination)
+{
+    for (std::int64_t i = 0; i < n; ++i)
+        for (int k = 0; k < m; ++k)
+            destination[i * m + k] = source[static_cast<std::int64_t>(positions[i]) * m + k];
+}
+
 void vsy_TypeZero(void* buffer, std::int64_t n, int dataType)
 {
     std::int64_t width;

@@ -30,6 +30,9 @@ void vsy_ByteZero(void* buffer, std::int64_t n);
 void vsy_ShortZero(short* buffer, std::int64_t n);
 void vsy_IntZero(int* buffer, std::int64_t n);
 void vsy_DoubleZero(double* buffer, std::int64_t n);
+// The m values of each of n entities, taken at the 0-based entity positions from the source,
+// into consecutive groups of m of the destination.
+void vsy_DoubleGather(int m, const double* source, std::int64_t n, const int* positions, double* destination);
 // Zeros n values of data types 1-3 (4 bytes), 4 and 6 (8), 7 (16) or 14 (3); the buffer is
 // left untouched for every other type.
 void vsy_TypeZero(void* buffer, std::int64_t n, int dataType);

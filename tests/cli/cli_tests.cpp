@@ -2,6 +2,9 @@
 #include "MorCore/BannerCredit.h"
 #include "LibUnstructGrid/database/WqODatabase.h"
 #include "LibUnstructGrid/database/WqODatabaseMetaData.h"
+#include "LibUnstructGrid/fem/WqODataFEMElements.h"
+#include "LibUnstructGrid/fem/WqODataFEMGeometry.h"
+#include "LibUnstructGrid/storage/WqOIFS.h"
 #include "LibUnstructQelm/reader/WqOQelmInterface.h"
 #include "MorUnstructGrid/DataSourceQelm.h"
 #include "MorImportCae/Readers/tests/ForgeFixture.h"
@@ -4157,9 +4160,9 @@ TEST_F(OdbRoute, VdmodbConvertsAModelWithMaterialsAndSections)
     EXPECT_EQ(checkQelm(path("props.qelm")), "nodes 8 elements 2 triangles 0 values 0 states 1 names SKIN|1");
 }
 
-// History outputs are listed through the reader kit and the model converts beside them; field
-// values are not read by the bridge yet, and a database with field outputs says so.
-TEST_F(OdbRoute, VdmodbListsHistoryOutputsAndNamesUnreadFieldValues)
+// History outputs are listed through the reader kit and the model converts beside them; with a
+// field output the database converts with its values.
+TEST_F(OdbRoute, VdmodbListsHistoryOutputsAndReadsFieldValues)
 {
     const std::string history = std::string(kOdbPlate) +
                                 "history-region \"Node PART-1-1.1\" position=NODAL instance=\"PART-1-1\" node=1\n"
@@ -4177,10 +4180,75 @@ TEST_F(OdbRoute, VdmodbListsHistoryOutputsAndNamesUnreadFieldValues)
                                             "block position=NODAL instance=\"PART-1-1\" values=1 width=3\n"
                                             "node-labels 1\ndata 1 2 3\n");
     const RunResult field = runQuendor(m_dir, {"field.odb", "-vdmodb"});
-    EXPECT_EQ(field.exitCode, 1) << field.out << field.err;
-    EXPECT_NE(field.out.find("Field values of output databases are not yet available"), std::string::npos)
-        << field.out;
-    EXPECT_EQ(entriesOf(m_dir).count("field.qelm"), 0u);
+    EXPECT_EQ(field.exitCode, 0) << field.out << field.err;
+    EXPECT_EQ(field.err, "");
+    const std::string dump = checkQelm(path("field.qelm"), {}, true);
+    EXPECT_NE(dump.find("value\tDisplacement\tVector\t1000\t1\t1 2 3\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("value\tDisplacement\tVector\t1000\t2\t0 0 0\n"), std::string::npos) << dump;
+}
+
+// The stand-in's own example: a shell plate with a nodal displacement and a stress at the
+// integration point and the element nodes converts with its results.
+TEST_F(OdbRoute, TheStandInsExampleConvertsWithItsResults)
+{
+    const std::string plate = "QUENDOR-ODB-FIXTURE 1\n"
+                              "database title=\"Plate\" version=\"Stand-in release 1\"\n"
+                              "section-category \"shell\" \"S4R\"\n"
+                              "section-point 1 \"SNEG, (fraction = -1.0)\"\n"
+                              "section-point 2 \"SPOS, (fraction = 1.0)\"\n"
+                              "instance \"PART-1-1\"\nnodes 4\n1 0 0 0\n2 1 0 0\n3 1 1 0\n4 0 1 0\n"
+                              "elements 1 type=S4R geometry=11 nodes=4 category=\"shell\"\n1 1 2 3 4\n"
+                              "element-set \"_PickedSet2\" 1 internal=yes\n1\n"
+                              "section-assignment \"_PickedSet2\" section=\"Section-1\"\n"
+                              "step \"Step-1\" total-time=0\n"
+                              "frame description=\"Increment 1: Step Time = 1.000\" value=1\n"
+                              "field \"U\" type=VECTOR description=\"Spatial displacement\" components=\"U1,U2,U3\"\n"
+                              "location position=NODAL\n"
+                              "block position=NODAL instance=\"PART-1-1\" values=4 width=3\n"
+                              "node-labels 1 2 3 4\n"
+                              "data 0 0 0  0.1 0 0  0.1 0.1 0  0 0.1 0\n"
+                              "field \"S\" type=TENSOR_3D_PLANAR description=\"Stress components\"\n"
+                              "location position=INTEGRATION_POINT\n"
+                              "section-point 1 \"SNEG, (fraction = -1.0)\"\n"
+                              "section-point 2 \"SPOS, (fraction = 1.0)\"\n"
+                              "block position=INTEGRATION_POINT instance=\"PART-1-1\" values=1 width=4 elements=1 "
+                              "section-point=1\n"
+                              "element-labels 1\nintegration-points 1\ndata 10 20 0 5\n"
+                              "block position=ELEMENT_NODAL instance=\"PART-1-1\" values=4 width=4 elements=1 "
+                              "section-point=1\n"
+                              "element-labels 1 1 1 1\nnode-labels 1 2 3 4\n"
+                              "data 10 20 0 5  10 20 0 5  10 20 0 5  10 20 0 5\n";
+    writeBytes(path("plate.odb"), plate);
+    const RunResult r = runQuendor(m_dir, {"plate.odb", "-vdmodb"});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+    // The same values at the same labelled nodes and element nodes as the direct route writes.
+    writeBytes(path("direct.odb"), plate);
+    const RunResult direct = runQuendor(m_dir, {"direct.odb"});
+    EXPECT_EQ(direct.exitCode, 0) << direct.out << direct.err;
+    const auto valuesOf = [](const std::string& dump, const std::string& result, const std::string& type) {
+        std::vector<std::string> found;
+        std::istringstream lines(dump);
+        for (std::string line; std::getline(lines, line);) {
+            const std::string head = "value\t" + result + "\t" + type + "\t";
+            if (line.compare(0, head.size(), head) != 0)
+                continue;
+            // The entity and its values, without the state's id.
+            const std::string rest = line.substr(head.size());
+            found.push_back(rest.substr(rest.find('\t') + 1));
+        }
+        return found;
+    };
+    const std::string bridge = checkQelm(path("plate.qelm"), {}, true);
+    const std::string own = checkQelm(path("direct.qelm"), {}, true);
+    const std::vector<std::string> u = valuesOf(bridge, "Displacement", "Vector");
+    EXPECT_EQ(u, (std::vector<std::string>{"1\t0 0 0", "2\t0.100000001 0 0", "3\t0.100000001 0.100000001 0",
+                                           "4\t0 0.100000001 0"}))
+        << bridge;
+    EXPECT_EQ(u, valuesOf(own, "Spatial displacement (U)", "Displacement")) << own;
+    const std::vector<std::string> stress = valuesOf(bridge, "Stress", "Tensor");
+    EXPECT_EQ(stress.size(), 4u) << bridge;
+    EXPECT_EQ(stress, valuesOf(own, "Stress components (S)", "Tensor")) << own;
 }
 
 TEST_F(OdbRoute, TheUpgradeMatrix)
@@ -4759,8 +4827,8 @@ TEST_F(Conversion, ConvertedSamplesReopenThroughTheQelmDataSource)
         ASSERT_NE(ds->wqDatabase(), nullptr);
         WqDatabaseMetaData* meta = ds->wqDatabase()->GetMetaData();
         ASSERT_NE(meta, nullptr);
-        const auto* qelm = static_cast<WqDataQelmInterface*>(ds->wqDatabase()->GetInterface());
-        int states = 0, parts = 0;
+        auto* qelm = static_cast<WqDataQelmInterface*>(ds->wqDatabase()->GetInterface());
+        int states = 0, parts = 0, geometryEntries = 0;
         int stored[7] = {};
         std::set<std::pair<int, int>> seen;  // (type, id): one result, however many sections
         for (const auto& f : lines) {
@@ -4776,6 +4844,42 @@ TEST_F(Conversion, ConvertedSamplesReopenThroughTheQelmDataSource)
                 const int index = g->GetParts().GetIndexOfID(std::stoi(f[2]));
                 ASSERT_GE(index, 0) << f[2];
                 EXPECT_EQ(g->GetParts().Get(index)->GetName().ToGznString().toUtf8().ptr(), f[3]);
+            } else if (f[0] == "geometry" && f.size() == 9) {
+                // The part of that entry as the interface builds it, against the written blocks:
+                // element (polygon) count, the nodes it keeps, and every node reference's
+                // coordinates through the part-local numbering.
+                ++geometryEntries;
+                WqDataFEMGeometry* geometry = new WqDataFEMGeometry();
+                geometry->AddRef();
+                WqError geometryError;
+                ASSERT_TRUE(qelm->GetGeometry(WqFEMGeometrySpec(0, std::stoi(f[1]), std::stoi(f[2])), geometry,
+                                              nullptr, &geometryError))
+                    << geometryError.GetCode();
+                const int position = std::stoi(f[3]);
+                ASSERT_LT(position, geometry->GetNumParts());
+                const WqDataFEMPart* part = geometry->GetPart(position);
+                ASSERT_NE(part, nullptr);
+                EXPECT_EQ(part->GetId(), std::stoi(f[4]) < 0 ? position + 1 : std::stoi(f[4]));
+                const WqVectorArray* xyz = part->GetNodes() ? part->GetNodes()->GetCoordinates() : nullptr;
+                auto weight = [&](int n) { return (*xyz)[n].x + 2.0 * (*xyz)[n].y + 3.0 * (*xyz)[n].z; };
+                const WqIntArray* refs = nullptr;
+                if (part->GetElements()) {
+                    EXPECT_EQ(part->GetElements()->GetNumElements(), std::stoi(f[5]));
+                    refs = &part->GetElements()->GetNodeIndices();
+                } else if (part->GetSurface()) {
+                    EXPECT_EQ(part->GetSurface()->GetFaceCount(), std::stoi(f[5]));
+                    refs = &part->GetSurface()->GetConnectivity();
+                }
+                EXPECT_EQ(part->GetNumNodes(), std::stoi(f[6]));
+                double nodeSum = 0, refSum = 0;
+                for (int n = 0; xyz && n < xyz->GetCount(); ++n)
+                    nodeSum += weight(n);
+                for (int k = 0; refs && xyz && k < refs->GetCount(); ++k)
+                    refSum += weight((*refs)[k]);
+                const double tolerance = 1e-4 * (1.0 + std::fabs(std::stod(f[8])));
+                EXPECT_NEAR(nodeSum, std::stod(f[7]), 1e-4 * (1.0 + std::fabs(std::stod(f[7])))) << f[1];
+                EXPECT_NEAR(refSum, std::stod(f[8]), tolerance) << f[1];
+                geometry->Release();
             } else if (f[0] == "result" && f.size() == 5) {
                 ASSERT_EQ(typeOf.count(f[1]), 1u) << f[1];
                 const int type = typeOf.at(f[1]);
@@ -4802,7 +4906,9 @@ TEST_F(Conversion, ConvertedSamplesReopenThroughTheQelmDataSource)
         int results = 0;
         for (int type = 1; type <= 6; ++type)
             results += stored[type];
-        std::cout << input.substr(input.rfind('/') + 1) << ": states " << states << " parts " << parts << " results "
+        EXPECT_GT(geometryEntries, 0);
+        std::cout << input.substr(input.rfind('/') + 1) << ": states " << states << " parts " << parts
+                  << " geometry entries " << geometryEntries << " results "
                   << results << " derived " << qelm->GetDerivedResultInfos().size() << "\n";
         ds->close();
         ++reopened;

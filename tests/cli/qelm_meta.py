@@ -5,6 +5,11 @@
 #   state<TAB>ID<TAB>NAME
 #   part<TAB>GEOMETRY_INDEX<TAB>ID<TAB>NAME
 #   result<TAB>TYPE<TAB>ID<TAB>SECTION<TAB>NAME     (TYPE as the block writes it: Scalar, Vector...)
+#   geometry<TAB>STATE<TAB>INDEX<TAB>POSITION<TAB>PARTID<TAB>ELEMENTS<TAB>USED_NODES<TAB>NODE_SUM<TAB>CONNECTIVITY_SUM
+#       one part entry of a state's geometry: its elements (polygons of a face set), the nodes
+#       its connectivity uses, the sum of x + 2y + 3z over those nodes and over every
+#       connectivity entry's node
+import struct
 import sys
 import xml.etree.ElementTree as ET
 import zipfile
@@ -28,12 +33,69 @@ def main():
     print('fulldatabase %s' % cases[0].get('FullDatabase', 'False'))
     folder = databases[cases[0].get('DatabaseID')].get('Folder')
     toc = xml(folder + '/Database-TOC.xml')
+
+    def data(block_path, name):
+        block_folder = block_path.replace('\\', '/').rsplit('/', 1)[0]
+        return z.read(names[(block_folder + '/' + name.replace('\\', '/').split('/')[-1]).lower()])
+
+    def ints(raw):
+        return struct.unpack('<%di' % (len(raw) // 4), raw[:len(raw) // 4 * 4])
+
+    blocks = {}
+    for entry in toc:
+        blocks[(local(entry.tag), entry.get('ID'))] = folder + '/' + entry.get('File')
+
+    def nodes_of(block_id):
+        path = blocks[('Nodes', block_id)]
+        block = xml(path)
+        xyz, ids = [], []
+        for f in block.iter():
+            if local(f.tag) == 'File':
+                raw = data(path, f.get('Filename'))
+                xyz = struct.unpack('<%df' % (len(raw) // 4), raw)
+                if block.get('WithID') == 'true' and (f.get('IDs') or '').strip():
+                    ids = ints(data(path, f.get('IDs')))
+        return [xyz[3 * i] + 2.0 * xyz[3 * i + 1] + 3.0 * xyz[3 * i + 2] for i in range(len(xyz) // 3)], ids
+
+    def part_line(kind, block_id):
+        path = blocks[(kind, block_id)]
+        block = xml(path)
+        weights, ids = nodes_of(block.get('NodeBlock'))
+        by_id = {n: i for i, n in enumerate(ids)}
+        map_ids = block.get('MapToNodeIDs') == 'true'
+        refs, count = [], 0
+        if kind == 'Elements':
+            for group in block:
+                if local(group.tag) != 'ElementGroup':
+                    continue
+                for f in group:
+                    if local(f.tag) == 'File':
+                        count += int(f.get('NumItems'))
+                        refs += ints(data(path, f.get('Filename')))
+        else:
+            for f in block:
+                if local(f.tag) == 'File':
+                    stored = ints(data(path, f.get('Filename')))
+                    count += sum(1 for v in stored if v < 0)
+                    refs += [abs(v) for v in stored]
+        index = [by_id[v] if map_ids else v - 1 for v in refs]
+        used = set(index)
+        return '%d\t%d\t%.6g\t%.6g' % (count, len(used), sum(weights[i] for i in used),
+                                       sum(weights[i] for i in index))
+
     for entry in toc:
         kind = local(entry.tag)
-        if kind not in ('StateInfo', 'GeometryInfo', 'Results'):
+        if kind not in ('StateInfo', 'GeometryInfo', 'Results', 'Geometry'):
             continue
         block = xml(folder + '/' + entry.get('File'))
-        if kind == 'StateInfo':
+        if kind == 'Geometry':
+            for s in block:
+                for g in s:
+                    for position, r in enumerate(g):
+                        print('geometry\t%s\t%s\t%d\t%s\t%s' % (
+                            s.get('ID'), g.get('Index'), position, r.get('PartID'),
+                            part_line('Elements' if local(r.tag) == 'Elements' else local(r.tag), r.get('BlockID'))))
+        elif kind == 'StateInfo':
             for s in block:
                 if local(s.tag) == 'State':
                     print('state\t%s\t%s' % (s.get('ID'), s.get('Name')))

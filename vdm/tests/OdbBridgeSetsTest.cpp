@@ -360,16 +360,16 @@ TEST_F(OdbBridgeSets, TheReadsOwnKinds)
     vdm_odbState* st = state();
     std::vector<int> buffer(64, -7);
 
-    // Field values are not read yet: a clear error, never zeros handed out as values.
+    // Field values of a step the database does not have: the zero fill, no error.
     const int field = addDataset("U.N:1.1", 30, 3, 10, 2, 1, 3000);
     vdm_DataFunReadDataset(m_df, field, buffer.data());
-    EXPECT_EQ(vdm_DataFunError(m_df), SYS_ERROR_OPERATION);
-    expectReport("vdm_ABALibReadDataset", SYS_ERROR_OPERATION,
-                 ("Field values of output databases are not yet available, idst= " + std::to_string(field)).c_str());
+    EXPECT_EQ(vdm_DataFunError(m_df), 0) << reportTexts();
+    EXPECT_EQ(std::vector<int>(buffer.begin(), buffer.begin() + 30), std::vector<int>(30, 0));
+    expectNoReport();
 
     // History times without a history record: the undefined marker in the undefined-values
     // mode, zeros otherwise.
-    EXPECT_EQ(buffer[0], -7) << "the buffer is left alone";
+    buffer.assign(64, -7);
     const int times = addDataset("HIST.TIME.T:1", 4, 1, 4, 2, 5101, 5101);
     vdm_DataFunSetMode(m_df, 1, 1);
     vdm_DataFunReadDataset(m_df, times, buffer.data());

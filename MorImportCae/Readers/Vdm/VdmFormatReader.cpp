@@ -24,6 +24,7 @@
 #include "kit/formats/nastran/results/vdm_NASLib.h"
 #include "kit/formats/nastran/bulk/vdm_NASFil.h"
 #include "kit/formats/openfoam/vdm_OpenFOAMLib.h"
+#include "kit/formats/patran/vdm_PatLib.h"
 #include "kit/formats/permas/vdm_PERMASLib.h"
 #include "kit/formats/plot3d/vdm_PLOT3DLib.h"
 #include "kit/formats/starccm/vdm_STARCCMLib.h"
@@ -141,8 +142,8 @@ const VdmKitLibrary g_tecplotLibrary = {
 
 // The format libraries whose files the kit's multiplexer opens as members of an open
 // library (appended result files) register once, before the first reader is made. PERMAS
-// files, PLOT3D solutions and STAR-CCM+ data bases have no reader of their own: the
-// multiplexer is their only way in (no reader asks it for their codes yet).
+// files, PLOT3D solutions, Patran result files and STAR-CCM+ data bases have no reader of
+// their own: the multiplexer is their only way in (no reader asks it for their codes yet).
 void registerAppendableLibraries()
 {
     static const bool registered = [] {
@@ -151,6 +152,7 @@ void registerAppendableLibraries()
         vdm_CGNSVLibPlexRegister();
         vdm_FLUENTLibPlexRegister();
         vdm_PERMASLibPlexRegister();
+        vdm_PatLibPlexRegister();
         vdm_PLOT3DLibPlexRegister();
         vdm_STARCCMLibPlexRegister();
         vdm_TecplotLibPlexRegister();

@@ -26,6 +26,7 @@
 #include "kit/model/objects/vis_CoordSys.h"
 #include "kit/model/objects/vis_EProp.h"
 #include "kit/model/objects/vis_GProp.h"
+#include "kit/model/objects/vis_LCase.h"
 #include "kit/model/objects/vis_SProp.h"
 #include "kit/model/objects/vis_Units.h"
 #include "kit/system/vsy_Error.h"
@@ -66,6 +67,16 @@ void EndEProp(void* eprop)
 void EndCoordSys(void* cs)
 {
     vis_CoordSysEnd(static_cast<vis_CoordSys*>(cs));
+}
+
+void EndIdTran(void* set)
+{
+    vis_IdTranEnd(static_cast<vis_IdTran*>(set));
+}
+
+void EndLCase(void* lcase)
+{
+    vis_LCaseEnd(static_cast<vis_LCase*>(lcase));
 }
 
 void FreeBlock(void* block)
@@ -144,6 +155,18 @@ int InitModel(vdm_CGNSVLib* lib)
     lib->pairlist = vsy_IntVecBegin();
     lib->coordsys = vsy_HashTableBegin();
     lib->meshsets = vsy_IntVecBegin();
+    lib->numnodesets = lib->numfacesets = lib->numelemsets = lib->numlcases = 0;
+    lib->sets = vsy_DictionaryBegin();
+    lib->setparts = vsy_IntDictBegin();
+    lib->setzonetypes = vsy_IntDictBegin();
+    lib->nodesets = vsy_HashTableBegin();
+    lib->facesets = vsy_HashTableBegin();
+    lib->elemsets = vsy_HashTableBegin();
+    lib->bcnames = vsy_IntDictBegin();
+    lib->lcases = vsy_HashTableBegin();
+    if (!lib->sets || !lib->setparts || !lib->setzonetypes || !lib->nodesets || !lib->facesets || !lib->elemsets ||
+        !lib->bcnames || !lib->lcases)
+        return vdm_CGNSVLib_Fail(lib, vdm_CGNSVLib_OpenName, SYS_ERROR_MEMORY, false, "Model objects");
     if (!lib->library || !lib->gprop || !lib->equivalence || !lib->zonenames || !lib->sprops || !lib->eprops ||
         !lib->periodic || !lib->pairs || !lib->pairlist || !lib->coordsys || !lib->meshsets)
         return vdm_CGNSVLib_Fail(lib, vdm_CGNSVLib_OpenName, SYS_ERROR_MEMORY, false, "Model objects");
@@ -280,6 +303,16 @@ void SlotSetOptions(void* owner, int flags)
 void SlotOpen(void* owner, int domain, const char* fileName, int type)
 {
     vdm_CGNSVLibOpen(Lib(owner), domain, fileName, type);
+}
+
+void SlotWriteModel(void* owner, vis_Model* model)
+{
+    vdm_CGNSVLibWriteModel(Lib(owner), model);
+}
+
+void SlotWriteState(void* owner, vis_RProp* rprop, vis_State* state)
+{
+    vdm_CGNSVLibWriteState(Lib(owner), rprop, state);
 }
 
 void SlotClose(void* owner)
@@ -537,8 +570,24 @@ void vdm_CGNSVLib_FreeModel(vdm_CGNSVLib* lib)
     EndObject(lib->pairlist, vsy_IntVecEnd);
     EndObject(lib->units, vis_UnitsEnd);
     EndTable(lib->coordsys, EndCoordSys);
+    EndObject(lib->sets, vsy_DictionaryEnd);
+    EndObject(lib->setparts, vsy_IntDictEnd);
+    EndObject(lib->setzonetypes, vsy_IntDictEnd);
+    EndTable(lib->nodesets, EndIdTran);
+    EndTable(lib->facesets, EndIdTran);
+    EndTable(lib->elemsets, EndIdTran);
+    EndObject(lib->bcnames, vsy_IntDictEnd);
+    EndTable(lib->lcases, EndLCase);
+    lib->numnodesets = lib->numfacesets = lib->numelemsets = lib->numlcases = 0;
     EndObject(lib->meshsets, vsy_IntVecEnd);
     lib->nummeshsets = 0;
+    vsy_Free(lib->elemnumbers);
+    lib->elemnumbers = nullptr;
+    lib->writtenelems = lib->writtennodes = lib->numwrittenmodel = 0;
+    EndObject(lib->wsolnames, vsy_IntDictEnd);
+    vsy_Free(lib->wtimes);
+    lib->wtimes = nullptr;
+    lib->numwtimes = 0;
     if (lib->ownfile && lib->fileindex > 0)
         cg_close(lib->fileindex);
     if (lib->ownfile)
@@ -627,6 +676,8 @@ void vdm_CGNSVLibDataFun(vdm_CGNSVLib* lib, vdm_DataFun* df)
     vdm_DataFunSet(df, VDM_DATAFUN_SETOPTIONS, SlotSetOptions);
     vdm_DataFunSet(df, VDM_DATAFUN_OPEN, SlotOpen);
     vdm_DataFunSet(df, VDM_DATAFUN_CLOSE, SlotClose);
+    vdm_DataFunSet(df, VDM_DATAFUN_WRITEMODEL, SlotWriteModel);
+    vdm_DataFunSet(df, VDM_DATAFUN_WRITESTATE, SlotWriteState);
     vdm_DataFunSet(df, VDM_DATAFUN_GETNUMENTITIES, SlotGetNumEntities);
     vdm_DataFunSet(df, VDM_DATAFUN_GETLIBRARY, SlotGetLibrary);
     vdm_DataFunSet(df, VDM_DATAFUN_READDATASET, SlotReadDataset);
@@ -791,6 +842,8 @@ void vdm_CGNSVLibClose(vdm_CGNSVLib* lib)
         }
         return;
     }
+    if (lib->status == 2)
+        vdm_CGNSVLib_WriteIterData(lib);
     // The libraries of further bases go with their datasets.
     lib->current = lib;
     vdm_CGNSVLib_FreeModel(lib);

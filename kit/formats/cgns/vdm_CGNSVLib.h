@@ -42,7 +42,11 @@ struct vis_Connect;
 struct vis_GProp;
 struct vis_GridFun;
 struct vis_IdTran;
+struct vis_Model;
+struct vis_RProp;
+struct vis_State;
 struct vis_Units;
+struct vsy_Dictionary;
 struct vsy_HashTable;
 struct vsy_IntDict;
 struct vsy_IntHash;
@@ -253,6 +257,30 @@ struct vdm_CGNSVLib
     vis_Units* units;
     vsy_HashTable* coordsys; // kind -> vis_CoordSys
 
+    // Sets and load cases of the boundary conditions (vdm_CGNSVLibBC.cpp). The tables own
+    // the sets; the set dictionary names the node sets.
+    vsy_Dictionary* sets;      // node-set name -> vis_IdTran
+    vsy_IntDict* setparts;     // node-set name -> part id when it was made
+    vsy_IntDict* setzonetypes; // node-set name -> zone type + 1
+    vsy_HashTable* nodesets;   // id -> vis_IdTran of nodes
+    int numnodesets;
+    vsy_HashTable* facesets;   // id -> vis_IdTran of (element, face) or (element, edge)
+    int numfacesets;
+    vsy_HashTable* elemsets;   // id -> vis_IdTran of elements
+    int numelemsets;
+    vsy_IntDict* bcnames;      // condition name -> id of its element-face or element set
+    vsy_HashTable* lcases;     // id -> vis_LCase of the conditions' data sets
+    int numlcases;
+
+    // Writer (status 2, vdm_CGNSVLibWrite.cpp).
+    int* elemnumbers;     // per model element its CGNS element number, 0 when not written
+    int writtenelems;     // CGNS elements written
+    int writtennodes;
+    int numwrittenmodel;  // elements of the model written
+    vsy_IntDict* wsolnames; // solution name -> solution index, in the order written
+    float* wtimes;        // time value per solution index
+    int numwtimes;
+
     // Multiple bases.
     int closeguard;
     char basename[81];       // blank-padded to 80 characters
@@ -280,7 +308,8 @@ void vdm_CGNSVLibEnd(vdm_CGNSVLib* lib);
 // ReadDataset, 11 SetStatus, 13 Append, 14 the flag (read and cleared), 17 the four
 // state-numbering integers, 18 SetConnect, 19 the current library's connectivity, 20
 // LibDataset, 23 to 26 the current library's directory queries, 28 GetInteger, 29 GetString,
-// 30 number of domains (0). Slots 5, 8, 21 and 22 stay empty, as do the writer's 15 and 16.
+// 30 number of domains (0), and the writer's 15 WriteModel and 16 WriteState. Slots 5, 8, 21
+// and 22 stay empty.
 void vdm_CGNSVLibDataFun(vdm_CGNSVLib* lib, vdm_DataFun* datafun);
 // Registers the library with the multiplexer as the member of format 26 (it takes the
 // connectivity). Call once at start-up.
@@ -318,6 +347,18 @@ void vdm_CGNSVLibGetLibrary(vdm_CGNSVLib* lib, vdm_Library** library);
 // Fills the buffer with the values of dataset idst of the current library; an index outside
 // its directory: SYS_ERROR_VALUE "idst= %d".
 void vdm_CGNSVLibReadDataset(vdm_CGNSVLib* lib, int idst, void* data);
+
+// Writing (status 2): the model as base "Base" with the unstructured zone "Zone", coordinates,
+// one section per part (MIXED, polygons NGON_n "-Pg", the faces of polyhedra that are no
+// polygon element NGON_n "-IF", then the polyhedra NFACE_n "-Ph") with its boundary elements
+// first, boundary conditions of the boundary elements by zone type and part (ElementList, or
+// with option 0x8000 PointList at Vertex), units and the axisymmetry of planar models. Failures: "Dataset type not CGNS", "Model has no connect
+// object", "No supported element" and the CGNS library's own with "\nCGNS Error: ".
+void vdm_CGNSVLibWriteModel(vdm_CGNSVLib* lib, vis_Model* model);
+// One state as fields of the solution "FlowSolution.N" or "FlowSolution.E" followed by the
+// identifiers (":%d", ":%d:%d", ":%d:%d:%d"); scalars one field, vectors X, Y, Z, tensors XX,
+// YY, ZZ, XY, YZ, XZ. A state without grid functions: SYS_ERROR_NULLOBJECT "GridFun object".
+void vdm_CGNSVLibWriteState(vdm_CGNSVLib* lib, vis_RProp* rprop, vis_State* state);
 
 // The kit element index of a zone's element by its CGNS element number (both keys of the
 // element-number map of zones with polyhedra; in other zones the number counts from the zone's

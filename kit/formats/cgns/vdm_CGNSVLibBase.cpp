@@ -948,8 +948,20 @@ int vdm_CGNSVLib_Open(vdm_CGNSVLib* lib)
         return vdm_CGNSVLib_Fail(lib, kOpen, code, false, "Elements");
     if (lib->numnodes < 1 || lib->numelems < 1)
         return vdm_CGNSVLib_Fail(lib, kOpen, SYS_ERROR_OPERATION, false, "No nodes or elements defined");
+    for (int z = 1; z <= nzones; ++z)
+        if (const int code = vdm_CGNSVLib_ReadZoneBC(lib, z))
+            return code;
     return 0;
 }
+
+namespace {
+bool HasEntries(vsy_HashTable* table)
+{
+    int n = 0;
+    vsy_HashTableCount(table, &n);
+    return n > 0;
+}
+} // namespace
 
 int vdm_CGNSVLib_DefModel(vdm_CGNSVLib* lib)
 {
@@ -958,6 +970,10 @@ int vdm_CGNSVLib_DefModel(vdm_CGNSVLib* lib)
             return 0;
         return vdm_CGNSVLib_Fail(lib, kOpen, SYS_ERROR_OPERATION, false, "No nodes or elements defined");
     }
+    if (const int code = vdm_CGNSVLib_ClassifyBoundaryElems(lib))
+        return code;
+    if (const int code = vdm_CGNSVLib_CollectElemSets(lib))
+        return code;
     if (const int code = DefCoordSystems(lib))
         return code;
     if (!lib->givenconnect) {
@@ -971,7 +987,15 @@ int vdm_CGNSVLib_DefModel(vdm_CGNSVLib* lib)
         vdm_LibraryDefModel(lib->connect, lib->library, (lib->doublecoords ? 0x10 : 0) | 0x1, 0x410);
         if (system == 0)
             vis_ConnectSetNodeAssoc(lib->connect, 4, 1, 0);
+        if (lib->numfacesets > 0)
+            vdm_LibraryDefSetEnt(lib->facesets, lib->library);
+        if (lib->numnodesets > 0)
+            vdm_LibraryDefSet(lib->nodesets, lib->library, 1021);
+        if (lib->numelemsets > 0 || HasEntries(lib->elemsets))
+            vdm_LibraryDefSet(lib->elemsets, lib->library, 1019);
     }
+    for (int id = 1; id <= lib->numlcases; ++id)
+        vdm_LibraryDefLCase(lib->library, lib->lcases, id, 6, lib->numnodes, lib->numelems);
     vdm_LibraryDefEProp(lib->eprops, lib->library);
     vdm_LibraryDefGProp(lib->gprop, lib->library);
     if (lib->units)

@@ -134,6 +134,14 @@ int vdm_CGNSVLib_AddNodePair(vdm_CGNSVLib* lib, int a, int b, int key);
 // The interface elements of the recorded pairs, after the zones' elements. 0 or the code.
 int vdm_CGNSVLib_AddInterfaceElems(vdm_CGNSVLib* lib);
 
+// Boundary conditions of zone z as node, element-face and element sets and load cases
+// (vdm_CGNSVLibBC.cpp). 0 or the code.
+int vdm_CGNSVLib_ReadZoneBC(vdm_CGNSVLib* lib, int z);
+// Lower-dimensional elements on a vertex condition become interface elements of its zone
+// type; then the marked boundary elements are gathered into element sets. 0 or the code.
+int vdm_CGNSVLib_ClassifyBoundaryElems(vdm_CGNSVLib* lib);
+int vdm_CGNSVLib_CollectElemSets(vdm_CGNSVLib* lib);
+
 // Elements, parts and node placement of zone z (vdm_CGNSVLibZone.cpp). 0 or the code.
 int vdm_CGNSVLib_ReadZone(vdm_CGNSVLib* lib, int z);
 // The overset holes of zone z marked (association iblank) on the model's nodes or elements,
@@ -167,6 +175,9 @@ void vdm_CGNSVLib_ParseFieldName(const char* name, vsy_IntDict* components, char
 // The values of a result dataset's fields (or of a moving grid's coordinates) placed on the
 // model's nodes or elements (vdm_CGNSVLibRead.cpp). 0 or the code.
 int vdm_CGNSVLib_ReadResult(vdm_CGNSVLib* lib, vdm_Dataset* dataset, void* data);
+
+// The iteration data of the solutions written (status 2), at close. 0 or the code.
+int vdm_CGNSVLib_WriteIterData(vdm_CGNSVLib* lib);
 
 // Frees what the model of the current base holds (vdm_CGNSVLib.cpp): datasets, zones,
 // tables and objects; closes the file when the library opened it.

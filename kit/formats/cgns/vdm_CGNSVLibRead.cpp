@@ -265,8 +265,9 @@ int vdm_CGNSVLib_ReadDataset(vdm_CGNSVLib* lib, int idst, void* data)
     if (list)
         return vdm_CGNSVLib_ReadResult(lib, dataset, data);
     int served = 0;
-    if (const int code = vdm_DatasetReadModel(lib->connect, lib->coordsys, nullptr, nullptr, nullptr, nullptr,
-                                              lib->eprops, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    if (const int code = vdm_DatasetReadModel(lib->connect, lib->coordsys, lib->nodesets, lib->elemsets,
+                                              lib->facesets, nullptr, lib->eprops, nullptr, nullptr, nullptr,
+                                              lib->lcases, nullptr, nullptr,
                                               nullptr, lib->sprops, lib->gprop, lib->units, id, first,
                                               lib->doublecoords, data, length, &served))
         return code;

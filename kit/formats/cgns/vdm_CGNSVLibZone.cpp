@@ -31,7 +31,7 @@ enum {
     kAssocExtType = 8,  // exttype
     kAssocSpec = 12,    // feaspec
     kAssocTwoD = 25,    // featwod
-    kAssocBoundary = 37 // intern0
+    kAssocBoundary = 37 // intern0: -1 for a boundary element until a condition names its set
 };
 
 // An element about to be made.
@@ -69,7 +69,7 @@ int MakeElement(vdm_CGNSVLib* lib, int z, const Element& el, const int* nodes)
     if (el.twod)
         vis_ConnectSetElemAssoc(c, kAssocTwoD, index, el.twod);
     if (el.boundary)
-        vis_ConnectSetElemAssoc(c, kAssocBoundary, index, 1);
+        vis_ConnectSetElemAssoc(c, kAssocBoundary, index, -1);
     if (const int code = vis_ConnectError(c)) {
         vdm_CGNSVLib_Fail(lib, kOpen, code, false, "Invalid element= %d in zone= %d", index - lib->zones[z].firstelem, z);
         return 0;

@@ -290,6 +290,13 @@ TEST_F(KitSystemTest, CopyFillZeroAndTypeSizes)
     vsy_LongCopy(longs, longs2, 2);
     EXPECT_EQ(longs2[1], INT64_C(1) << 40);
 
+    // Groups of two values of the listed entities, in list order.
+    const double source[] = {0, 1, 10, 11, 20, 21, 30, 31};
+    const int positions[] = {3, 0, 2};
+    double gathered[6] = {};
+    vsy_DoubleGather(2, source, 3, positions, gathered);
+    EXPECT_EQ(std::vector<double>(gathered, gathered + 6), (std::vector<double>{30, 31, 0, 1, 20, 21}));
+
     struct TypeCase
     {
         int type;

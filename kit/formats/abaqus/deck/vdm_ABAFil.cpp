@@ -22,7 +22,10 @@
 #include "kit/model/connect/vis_GridFun.h"
 #include "kit/model/connect/vis_IdTran.h"
 #include "kit/model/objects/vis_CoordSys.h"
+#include "kit/model/objects/vis_ASurf.h"
+#include "kit/model/objects/vis_CPair.h"
 #include "kit/model/objects/vis_EProp.h"
+#include "kit/model/objects/vis_MCase.h"
 #include "kit/model/objects/vis_GProp.h"
 #include "kit/model/objects/vis_MProp.h"
 #include "kit/model/objects/vis_TCurve.h"
@@ -187,6 +190,21 @@ void EndPart(void* part)
     vdm_ABAFilEnd(static_cast<vdm_ABAFil*>(part));
 }
 
+void EndASurf(void* asurf)
+{
+    vis_ASurfEnd(static_cast<vis_ASurf*>(asurf));
+}
+
+void EndMCase(void* mcase)
+{
+    vis_MCaseEnd(static_cast<vis_MCase*>(mcase));
+}
+
+void EndCPair(void* cpair)
+{
+    vis_CPairEnd(static_cast<vis_CPair*>(cpair));
+}
+
 void FreeText(void* text)
 {
     vsy_Free(text);
@@ -259,6 +277,17 @@ void DestroyModel(vdm_ABAFil* fil)
     EndTable(fil->entsets, EndIdTran);
     EndDictionary(fil->surfaces, nullptr);
     EndDictionary(fil->surfweights, EndDblVec);
+    EndTable(fil->asurfs, EndASurf);
+    EndDictionary(fil->asurfnames, nullptr);
+    EndDictionary(fil->interactions, nullptr);
+    EndTable(fil->ties, EndPropSet);
+    EndTable(fil->mcases, EndMCase);
+    EndDictionary(fil->couplings, FreeText);
+    SetText(fil->curcoupling, nullptr);
+    EndTable(fil->cpairdefs, EndPropSet);
+    EndDictionary(fil->cosim, nullptr);
+    EndTable(fil->cpairs, EndCPair);
+    fil->asurfcount = fil->tiecount = fil->mpccount = fil->cpairdefcount = fil->cosimcount = fil->cpaircount = 0;
     EndTable(fil->eprops, EndEProp);
     EndTable(fil->mprops, EndMProp);
     EndDictionary(fil->mpropnames, nullptr);
@@ -324,6 +353,15 @@ bool CreateModel(vdm_ABAFil* fil)
     fil->entsets = vsy_HashTableBegin();
     fil->surfaces = NameDictionary();
     fil->surfweights = NameDictionary();
+    fil->asurfs = vsy_HashTableBegin();
+    fil->asurfnames = NameDictionary();
+    fil->interactions = NameDictionary();
+    fil->ties = vsy_HashTableBegin();
+    fil->mcases = vsy_HashTableBegin();
+    fil->couplings = NameDictionary();
+    fil->cpairdefs = vsy_HashTableBegin();
+    fil->cosim = NameDictionary();
+    fil->cpairs = vsy_HashTableBegin();
     fil->eprops = vsy_HashTableBegin();
     fil->mprops = vsy_HashTableBegin();
     fil->mpropnames = NameDictionary();
@@ -353,7 +391,9 @@ bool CreateModel(vdm_ABAFil* fil)
     fil->hasthickness = fil->haslocalsys = fil->hassection = fil->hasorient = fil->hasquadratic = 0;
     fil->hasrelease = fil->hastempdep = 0;
     return fil->connect && fil->gridfun && fil->gprop && fil->nodesets && fil->nodesetnames && fil->elemsets &&
-           fil->elemsetnames && fil->entsets && fil->surfaces && fil->surfweights && fil->eprops && fil->mprops &&
+           fil->elemsetnames && fil->entsets && fil->surfaces && fil->surfweights && fil->asurfs &&
+           fil->asurfnames && fil->interactions && fil->ties && fil->mcases && fil->couplings && fil->cpairdefs &&
+           fil->cosim && fil->cpairs && fil->eprops && fil->mprops &&
            fil->mpropnames && fil->tcurves && fil->tcurvenames && fil->dblwork[0] && fil->dblwork[1] && fil->csys &&
            fil->csysnames && fil->csysprops && fil->elemdat && fil->csysinput && fil->csyscopy && fil->csystransform &&
            fil->partnames && fil->scopename;

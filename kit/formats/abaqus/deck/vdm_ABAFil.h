@@ -192,6 +192,32 @@ struct vdm_ABAFil
     int entsetcount;
     vsy_Dictionary* surfaces;
     vsy_Dictionary* surfweights;
+    // Analytic rigid surfaces (vis_ASurf) by number and their qualified names to numbers
+    // (held as pointer-sized integers, so that names compare without case).
+    vsy_HashTable* asurfs;
+    vsy_Dictionary* asurfnames;
+    int asurfcount;
+    // Interaction properties by name (vis_EProp of class 14, owned by eprops).
+    vsy_Dictionary* interactions;
+    // Ties (vsy_PropSet) by tie number; the multipoint-constraint cases (vis_MCase, case 1)
+    // and the number of constraints stored.
+    vsy_HashTable* ties;
+    int tiecount;
+    vsy_HashTable* mcases;
+    int mpccount;
+    // What the completion after the third scan turns into contact pairs and elements:
+    // couplings (vdm_ABAFilCoupling, owned) by qualified constraint name with the name of
+    // the last one, contact-pair definitions (vsy_PropSet) by number, co-simulation regions
+    // (surface name -> region number, in order of first sight). The contact pairs made (vis_CPair) by number.
+    vsy_Dictionary* couplings;
+    char* curcoupling;
+    vsy_HashTable* cpairdefs;
+    int cpairdefcount;
+    vsy_Dictionary* cosim; // values: region numbers as pointer-sized integers
+    int cosimcount;
+    vsy_HashTable* cpairs;
+    int cpaircount;
+    int instep; // between *STEP and *END STEP of the third scan
 
     // Element properties (vis_EProp) by number; materials (vis_MProp) by number and name;
     // tabulated curves (vis_TCurve) by number and, when named, by "name-kind". Each counter

@@ -234,6 +234,17 @@ int vdm_ABAFil_DefineDatasets(vdm_ABAFil* fil)
     vdm_LibraryDefMProp(fil->mprops, library);
     vdm_LibraryDefEProp(fil->eprops, library);
     vdm_LibraryDefTCurve(fil->tcurves, library);
+    if (vsy_HashTableCount(fil->asurfs, &count) > 0)
+        vdm_LibraryDefASurf(fil->asurfs, library);
+    // Multipoint constraints, then the contact pairs by ascending number.
+    vsy_HashTableVisit(fil->mcases, true, [&](int key, void*) {
+        vdm_LibraryDefMCase(library, fil->mcases, key);
+        return true;
+    });
+    vsy_HashTableVisit(fil->cpairs, true, [&](int key, void*) {
+        vdm_LibraryDefCPair(library, fil->cpairs, key, fil->numnodes, fil->numelems);
+        return true;
+    });
     if (const int code = vsy_ObjectError(library)) {
         fil->ierr = code;
         return code;
@@ -261,8 +272,8 @@ int vdm_ABAFil_ReadModelDataset(vdm_ABAFil* fil, int index, void* data)
     vdm_DatasetGetId(dataset, &id);
     vdm_DatasetGetIndices(dataset, &first, &second, &third);
     if (const int code = vdm_DatasetReadModel(fil->connect, fil->csys, fil->nodesets, fil->elemsets, fil->entsets,
-                                              fil->mprops, fil->eprops, fil->tcurves, nullptr, nullptr, nullptr, nullptr,
-                                              nullptr, nullptr, nullptr, fil->gprop, nullptr, id, first, fil->doubleprec,
+                                              fil->mprops, fil->eprops, fil->tcurves, nullptr, nullptr, nullptr, fil->mcases,
+                                              fil->asurfs, fil->cpairs, nullptr, fil->gprop, nullptr, id, first, fil->doubleprec,
                                               data, length, &served)) {
         fil->ierr = code;
         return code;

@@ -28,6 +28,7 @@
 struct vis_CoordSys;
 struct vis_ElemDat;
 struct vis_EProp;
+struct vis_MCase;
 struct vis_MProp;
 struct vis_TCurve;
 
@@ -98,6 +99,30 @@ void vdm_ABAFil_kwSHEARCENTER(vdm_ABAFil* fil, int arg);
 void vdm_ABAFil_kwTRANSVERSESHEAR(vdm_ABAFil* fil, int arg);
 void vdm_ABAFil_kwNODALTHICKNESS(vdm_ABAFil* fil, int arg);
 void vdm_ABAFil_kwNORMAL(vdm_ABAFil* fil, int arg);
+// Surfaces (second scan), interaction properties, ties, kinematic couplings, two-node
+// constraints and releases (third scan; vdm_ABAFilSurface.cpp).
+void vdm_ABAFil_kwSURFACE(vdm_ABAFil* fil, int arg);
+void vdm_ABAFil_kwSURFACEDEFINITION(vdm_ABAFil* fil, int arg);
+void vdm_ABAFil_kwSURFACEINTERACTION(vdm_ABAFil* fil, int arg);
+void vdm_ABAFil_kwSURFACEBEHAVIOR(vdm_ABAFil* fil, int arg);
+void vdm_ABAFil_kwTIE(vdm_ABAFil* fil, int arg);
+void vdm_ABAFil_kwKINEMATICCOUPLING(vdm_ABAFil* fil, int arg);
+void vdm_ABAFil_kwMPC(vdm_ABAFil* fil, int arg);
+void vdm_ABAFil_kwRELEASE(vdm_ABAFil* fil, int arg);
+// Equations, couplings (*DISTRIBUTING arg 1, *KINEMATIC arg 2 complete the last *COUPLING),
+// distributing coupling elements, contact pairs and co-simulation regions (third scan;
+// vdm_ABAFilContact.cpp).
+void vdm_ABAFil_kwEQUATION(vdm_ABAFil* fil, int arg);
+void vdm_ABAFil_kwCOUPLING(vdm_ABAFil* fil, int arg);
+void vdm_ABAFil_kwDISTRIBUTING(vdm_ABAFil* fil, int arg);
+void vdm_ABAFil_kwDISTRIBUTINGCOUPLING(vdm_ABAFil* fil, int arg);
+void vdm_ABAFil_kwCONTACTPAIR(vdm_ABAFil* fil, int arg);
+void vdm_ABAFil_kwCOSIMULATION(vdm_ABAFil* fil, int arg);
+// After the third scan: contact-pair definitions and ties become contact pairs between the
+// sides of their surfaces, co-simulation regions contact pairs of type 2, couplings Point
+// elements with their masks and weights (only the couplings with couplingsonly, for the
+// parts' own objects).
+void vdm_ABAFil_Complete(vdm_ABAFil* fil, bool couplingsonly);
 
 // Reads the deck in its three scans (vdm_ABAFilRead.cpp); the error code says whether it
 // succeeded. partbased: -1 undecided, 0 flat, 1 part-based (decided by the first model
@@ -380,6 +405,31 @@ void vdm_ABAFil_SetPropName(vis_EProp* eprop, const char* keyword, const char* s
 // material-orientation data (element data 29, made on first use). The code of the last
 // element; 0 for an empty set.
 int vdm_ABAFil_NodeOrient(vdm_ABAFil* fil, vis_IdTran* set, int a, int b, int axis, double angle);
+
+// ------------------------------------------------------------------ constraints and contact
+
+// The interaction property (class 14) of a name, made under the next property number when
+// there is none; null on failure (reported).
+vis_EProp* vdm_ABAFil_Interaction(vdm_ABAFil* fil, const char* name, int* number);
+// The kit freedom of an Abaqus degree of freedom: 1 to 6 as they are, 7 -> 9, 8 -> 10,
+// 9 -> 8, 11 -> 7; 0 for none (10 and any other).
+int vdm_ABAFil_MapDof(int dof);
+// The mask of the kit freedoms (bit k - 1 for freedom k, at most `limit`) of the Abaqus
+// freedoms first .. last (last 0: first alone). The range is clamped to the freedoms the map
+// knows, so that no freedom shifts past the mask.
+int vdm_ABAFil_DofMask(int first, int last, int limit);
+// The reference node that parameter i names: an integer user id (node 0 when unknown) or a node set's first node (no such set: the place is reported, code 4, and false
+// returned).
+bool vdm_ABAFil_RefNode(vdm_ABAFil* fil, int i, int* node);
+// The parameters of a keyword whose only one is "INPUT" (two letters; its data file is opened,
+// failure reported with code 6); the others are logged. False when the keyword ends.
+bool vdm_ABAFil_InputParams(vdm_ABAFil* fil);
+// The model's multipoint-constraint case 1, made on first use; null on failure (reported).
+vis_MCase* vdm_ABAFil_MCase(vdm_ABAFil* fil);
+// A new coupling element after the last: a point of n nodes, class 10, the property,
+// association 12 := weighted, 4 := the system, 31 and 32 := "COUP" "LING", and the part id
+// of its scope where kit parts come from instances. Its index, 0 on failure (reported).
+int vdm_ABAFil_PointElement(vdm_ABAFil* fil, int n, const int* nodes, int property, int weighted, int system);
 
 // ------------------------------------------------------------------ properties
 

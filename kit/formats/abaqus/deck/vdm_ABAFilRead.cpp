@@ -40,6 +40,8 @@ const vdm_ABAFilKeywordRow kFirstScan[] = {
 
 // Second scan: the surfaces.
 const vdm_ABAFilKeywordRow kSecondScan[] = {
+    {"SURFACE", vdm_ABAFil_kwSURFACE, 0},
+    {"SURFACEDEFINITION", vdm_ABAFil_kwSURFACEDEFINITION, 0},
     {nullptr, nullptr, 0},
 };
 
@@ -76,6 +78,19 @@ const vdm_ABAFilKeywordRow kThirdScan[] = {
     {"SPRING", vdm_ABAFil_kwSPRING, 47},
     {"TRANSFORM", vdm_ABAFil_kwTRANSFORM, 0},
     {"TRANSVERSESHEARSTIFFNESS", vdm_ABAFil_kwTRANSVERSESHEAR, 0},
+    {"SURFACEINTERACTION", vdm_ABAFil_kwSURFACEINTERACTION, 0},
+    {"SURFACEBEHAVIOR", vdm_ABAFil_kwSURFACEBEHAVIOR, 0},
+    {"TIE", vdm_ABAFil_kwTIE, 0},
+    {"KINEMATICCOUPLING", vdm_ABAFil_kwKINEMATICCOUPLING, 0},
+    {"MPC", vdm_ABAFil_kwMPC, 0},
+    {"RELEASE", vdm_ABAFil_kwRELEASE, 0},
+    {"EQUATION", vdm_ABAFil_kwEQUATION, 0},
+    {"COUPLING", vdm_ABAFil_kwCOUPLING, 0},
+    {"DISTRIBUTING", vdm_ABAFil_kwDISTRIBUTING, 1},
+    {"KINEMATIC", vdm_ABAFil_kwDISTRIBUTING, 2},
+    {"DISTRIBUTINGCOUPLING", vdm_ABAFil_kwDISTRIBUTINGCOUPLING, 0},
+    {"CONTACTPAIR", vdm_ABAFil_kwCONTACTPAIR, 0},
+    {"CO-SIMULATION", vdm_ABAFil_kwCOSIMULATION, 0},
     {nullptr, nullptr, 0},
 };
 
@@ -332,8 +347,12 @@ bool Scan(vdm_ABAFil* fil, int scan, int* partbased)
                 fil->ierr = current->ierr;
             return false;
         }
-        if (scan == 3 && std::strcmp(current->keyword, "STEP") == 0)
+        if (scan == 3 && std::strcmp(current->keyword, "STEP") == 0) {
             ForgetCurrent(current); // a step's data are no model data
+            fil->instep = 1;
+        } else if (scan == 3 && std::strcmp(current->keyword, "ENDSTEP") == 0) {
+            fil->instep = 0;
+        }
         if (scan < 3 && ReaderFailed(fil))
             return false;
         SkipData(fil);
@@ -396,5 +415,17 @@ void vdm_ABAFil_ReadInput(vdm_ABAFil* fil, int* partbased)
     vdm_ABAInpRewind(fil->inp);
     if (ReaderFailed(fil))
         return;
-    Scan(fil, 3, partbased);
+    fil->instep = 0;
+    if (!Scan(fil, 3, partbased))
+        return;
+    // What names surfaces becomes contact pairs and coupling elements now that every
+    // surface exists: the model's first, then the couplings of each part.
+    vdm_ABAFil_Complete(fil, false);
+    vsy_DictionaryVisit(fil->parts, [&](const char*, void* value) {
+        auto* part = static_cast<vdm_ABAFil*>(value);
+        vdm_ABAFil_Complete(part, true);
+        if (part->ierr != 0 && fil->ierr == 0)
+            fil->ierr = part->ierr;
+        return fil->ierr == 0;
+    });
 }

@@ -34,9 +34,9 @@ protected:
 
 TEST_F(CgnsLibraryTest, SlotsAndTheirFailures)
 {
-    for (int slot : {1, 2, 3, 4, 6, 7, 9, 11, 13, 14, 17, 18, 19, 20, 23, 24, 25, 26, 28, 29, 30})
+    for (int slot : {1, 2, 3, 4, 6, 7, 9, 11, 13, 14, 15, 16, 17, 18, 19, 20, 23, 24, 25, 26, 28, 29, 30})
         EXPECT_EQ(vdm_DataFunIsSet(m_df, slot), 1) << slot;
-    for (int slot : {5, 8, 10, 12, 15, 16, 21, 22, 27, 31, 32, 33})
+    for (int slot : {5, 8, 10, 12, 21, 22, 27, 31, 32, 33})
         EXPECT_EQ(vdm_DataFunIsSet(m_df, slot), 0) << slot;
 
     vdm_DataFunSetOptions(m_df, 0x40012);

@@ -175,7 +175,7 @@ TEST_F(CgnsZoneTest, MixedSectionsAndNodeOrders)
     for (int e = 6; e <= 7; ++e) {
         EXPECT_EQ(elemAssoc(kKind, e), 14);
         EXPECT_EQ(elemAssoc(kSpec, e), 10);
-        EXPECT_EQ(elemAssoc(kBoundary, e), 1);
+        EXPECT_EQ(elemAssoc(kBoundary, e), -1); // no condition names their set
         EXPECT_EQ(elemAssoc(kProp, e), 0);
         EXPECT_EQ(elemAssoc(kPart, e), 2);
     }
