@@ -2206,6 +2206,13 @@ def main():
         b'$DATA X_ELSTRESS ELTYPE = TET10 NCOL = 60 TIME = 1.0\n2 ' + b' '.join(b'%d' % i for i in range(60)) + b'\n'
         b'$DATA STRESSRES ELTYPE = QUAD4 NCOL = 8 LD.SCAL.FAC. = 0.5\n4 1 2 3 4 5 6 7 8\n'
         b'$DATA CASYS COLUMN = 2 NCOL = 3\n1 1 0 0\n$DATA ELSE NCOL = 1\n1 0.5\n')
+    # Element systems: orientation points, frames by nodes and by points in a system, and a
+    # BEAM geodat with PREF; one bad line.
+    write(out + '/permas', 'elsys.dat', b'elsys.dat\n' + permas_mesh.replace(b'$END STRUCTURE', (
+        b'$RSYS\n5 1 0 0 : 2 0 0 : 1 1 0\n$GEODAT BEAM CONT = AREA PREF\nB1 1 : 0 0 1\n$ELPROP\nSOLID GEODAT = B1\n'
+        b'$ELSYS PREF\n2 0. 0. 10.\n3 7\nSOLID 0 0 1 : 5\n$ELSYS POINTS\n2 1 : 2 : 5\n4 1 : 2\n'
+        b'$ELSYS REFSYS\n2 0 0 0 : 1 0 0 : 0 1 0 : 5\n4 0 0 : 1 1 : 5\n$ELSYS RSYS\n1 5\n'
+        b'$ELSYS PREF\nNOSUCH 1\n$END STRUCTURE')))
     write(out + '/permas', 'circular.dat', b'circular.dat\n$COOR\n1 0 0 0\n2 1 0 0\n$ELEMENT TYPE = PLOTL2\n'
           b'1 1 2\n$ESET NAME = P RULE = BOOLEAN\nQ OR Q\n$ESET NAME = Q RULE = BOOLEAN\nP AND P\n')
 

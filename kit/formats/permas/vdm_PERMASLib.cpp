@@ -22,6 +22,7 @@
 #include "kit/model/connect/vis_GridFun.h"
 #include "kit/model/connect/vis_IdTran.h"
 #include "kit/model/objects/vis_CoordSys.h"
+#include "kit/model/connect/vis_ElemDat.h"
 #include "kit/model/objects/vis_EProp.h"
 #include "kit/model/objects/vis_GProp.h"
 #include "kit/system/vsy_Error.h"
@@ -38,13 +39,18 @@ enum {
     kTexts = 1013,      // "PARAMETER.HOL.T"
     kElemSetId = 1019,
     kNodeSetId = 1021,
+    kElemSystemData = 1018, // "ERS.VEC.E"
     kSections = 5105, // "ELEM.SECT.E:%d"
     kSystems = -2     // "DOF.CID.N:%d"
 };
 
 // Model dataset flags (kit/datasets/vdm_LibraryDef.h): node systems, and double-precision
 // coordinates; element ids and specification with parts.
-enum { kNodeFlags = 0x1, kNodeDouble = 0x10, kElemFlags = 1041 };
+// With element systems, their vectors too (0x2).
+enum { kNodeFlags = 0x1, kNodeDouble = 0x10, kElemFlags = 1041, kElemFlagsSystems = 1043 };
+
+// The element-data kind of the element systems.
+enum { kElemSystems = 28 };
 
 // Global property values.
 enum { kGPropSource = 2, kGPropTitle = 3, kGPropProgram = 5 };
@@ -76,6 +82,11 @@ void EndCoordSys(void* p)
 void EndEProp(void* p)
 {
     vis_EPropEnd(static_cast<vis_EProp*>(p));
+}
+
+void EndElemDat(void* p)
+{
+    vis_ElemDatEnd(static_cast<vis_ElemDat*>(p));
 }
 
 void EndTable(vsy_HashTable*& table, vsy_ObjectFunc endObject)
@@ -136,6 +147,8 @@ void FreeModel(vdm_PERMASLib* lib)
         vdm_PERMASLib_SetTableEnd(&lib->nodesets);
         EndTable(lib->csys, EndCoordSys);
         EndTable(lib->eprops, EndEProp);
+        if (lib->elemdat)
+            EndTable(lib->elemdat, EndElemDat);
         EndObject(lib->typesused, vsy_IntDictEnd);
     }
     lib->connect = nullptr;
@@ -144,7 +157,7 @@ void FreeModel(vdm_PERMASLib* lib)
     lib->nodeids = lib->elemids = nullptr;
     lib->elemsets = vdm_PERMASSetTable{};
     lib->nodesets = vdm_PERMASSetTable{};
-    lib->csys = lib->eprops = nullptr;
+    lib->csys = lib->eprops = lib->elemdat = nullptr;
     lib->typesused = nullptr;
     lib->rsysmax = 0;
     lib->parent = nullptr;
@@ -201,7 +214,13 @@ int FinishModel(vdm_PERMASLib* lib)
         failed = vdm_PERMASLib_ResolveSets(lib, &lib->elemsets, lib->numelems);
     if (lib->nodesets.count > 0 && failed == 0)
         failed = vdm_PERMASLib_ResolveSets(lib, &lib->nodesets, lib->numnodes);
-    vdm_LibraryDefModel(lib->connect, library, lib->doubleprec ? kNodeFlags | kNodeDouble : kNodeFlags, kElemFlags);
+    int elemflags = kElemFlags;
+    if (lib->elsysflag) {
+        if (vdm_PERMASLib_DoELSYS(lib) != 0)
+            return lib->ierr;
+        elemflags = kElemFlagsSystems;
+    }
+    vdm_LibraryDefModel(lib->connect, library, lib->doubleprec ? kNodeFlags | kNodeDouble : kNodeFlags, elemflags);
     if (lib->elemsets.count > 0)
         vdm_LibraryDefSet(lib->elemsets.sets, library, kElemSetId);
     if (lib->nodesets.count > 0)
@@ -482,6 +501,12 @@ void ReadOwn(vdm_PERMASLib* lib, const char* name, int idst, int n, const int* i
             lib->ierr = code;
             vsy_ErrorReportf(name, code, "idst= %d", idst);
         }
+    } else if (id == kElemSystemData) {
+        if (const int code = vdm_DatasetReadElemDat(lib->elemdat, kElemSystems, 0, static_cast<float*>(data), nullptr,
+                                                    length)) {
+            lib->ierr = code;
+            vsy_ErrorReportf(name, code, "idst= %d", idst);
+        }
     } else if (id == kParameters && length >= 14) {
         int* values = static_cast<int*>(data);
         values[0] = lib->numnodes;
@@ -711,6 +736,7 @@ void vdm_PERMASLib_CopyModel(vdm_PERMASLib* lib, vdm_PERMASLib* parent)
     lib->nodesets = parent->nodesets;
     lib->csys = parent->csys;
     lib->eprops = parent->eprops;
+    lib->elemdat = parent->elemdat;
     lib->typesused = parent->typesused;
     lib->rsysmax = parent->rsysmax;
     lib->ntrsys = parent->ntrsys;

@@ -130,6 +130,7 @@ struct vdm_PERMASLib
     vdm_PERMASSetTable nodesets;
     vsy_HashTable* csys;   // coordinate systems (vis_CoordSys) by number
     vsy_HashTable* eprops; // element properties (vis_EProp) by number
+    vsy_HashTable* elemdat; // element data (vis_ElemDat) by kind; 28 the element systems
     vsy_IntDict* typesused; // the element type names $ELEMENT statements used
     int rsysmax;           // the highest $RSYS number
     vdm_PERMASDeferred* deferred; // $ELPROP, $ROTB, $NTRSYS and $ELSYS, read at the end of the pass
@@ -249,6 +250,9 @@ void vdm_PERMASLib_Defer(vdm_PERMASLib* lib, int kind, int count);
 // statements in the order $ELPROP, $ROTB (then their systems numbered), $NTRSYS. 0 or the
 // code (reported).
 int vdm_PERMASLib_DoDeferred(vdm_PERMASLib* lib);
+// The element systems of the recorded $ELSYS statements (methods PREF, REFSYS, REFSYSX and
+// POINTS), read once the node coordinates are global. 0 or the code (reported).
+int vdm_PERMASLib_DoELSYS(vdm_PERMASLib* lib);
 // Frees the records, the $ROTB systems not handed over, the $NTRSYS tables, the material and
 // property-key dictionaries (of a library without parent) and the $GEODAT property sets.
 void vdm_PERMASLib_ModelEnd(vdm_PERMASLib* lib);

@@ -2,7 +2,8 @@
 // the situations ($SITUATION, checked and not kept), the analysis type ($PARAMETER) and the
 // coordinate systems ($RSYS), geometric data ($GEODAT), and the statements that need the
 // whole mesh and are read again at the end of the model pass: element properties ($ELPROP),
-// nodal DOF systems ($ROTB) and named nodal system tables ($NTRSYS). Every report is made under "vdm_PERMASLibOpen".
+// nodal DOF systems ($ROTB), named nodal system tables ($NTRSYS) and element systems ($ELSYS). Every report is made under "vdm_PERMASLibOpen".
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -13,7 +14,9 @@
 #include "kit/formats/permas/vdm_PERMASLib.h"
 #include "kit/formats/permas/vdm_PERMASLibText.h"
 #include "kit/formats/permas/vdm_PERMASReader.h"
+#include "kit/maths/vsy_Frame.h"
 #include "kit/model/connect/vis_Connect.h"
+#include "kit/model/connect/vis_ElemDat.h"
 #include "kit/model/connect/vis_IdTran.h"
 #include "kit/model/objects/vis_CoordSys.h"
 #include "kit/model/objects/vis_EProp.h"
@@ -499,26 +502,180 @@ vis_CoordSys* LineFrame(vdm_PERMASLib* lib, int n, int points, int type)
     return cs;
 }
 
+enum { kElemSystems = 28, kOrientVector = -4, kRotationVector = -18 };
+
+// The element-system data, created on first use; null without memory.
+vis_ElemDat* ElemSystems(vdm_PERMASLib* lib)
+{
+    if (!lib->elemdat && !(lib->elemdat = vsy_HashTableBegin()))
+        return nullptr;
+    void* found = nullptr;
+    vsy_HashTableLookup(lib->elemdat, kElemSystems, &found);
+    if (found)
+        return static_cast<vis_ElemDat*>(found);
+    vis_ElemDat* data = vis_ElemDatBegin();
+    if (!data)
+        return nullptr;
+    vis_ElemDatPre(data, 4);
+    vis_ElemDatSetObject(data, 2070, lib->gridfun);
+    vis_ElemDatDef(data, lib->numelems, 4, 0, 1);
+    vsy_HashTableInsert(lib->elemdat, kElemSystems, data);
+    if (vsy_ObjectError(data) || vsy_ObjectError(lib->elemdat)) {
+        vsy_HashTableRemove(lib->elemdat, kElemSystems);
+        vis_ElemDatEnd(data);
+        return nullptr;
+    }
+    return data;
+}
+
+// The global coordinates of the first node of an element; false when it has none.
+bool FirstNode(vdm_PERMASLib* lib, int elem, double* xyz)
+{
+    int n = 0;
+    int* nodes = nullptr;
+    vis_ConnectElemNodePtr(lib->connect, elem, &n, &nodes);
+    if (n < 1 || !nodes || nodes[0] < 1 || nodes[0] > lib->numnodes)
+        return false;
+    vis_ConnectCoordsdv(lib->connect, 1, nodes, xyz);
+    return true;
+}
+
+// The element's orientation vector (kept in single precision) with system kind -4. `sense`
+// +1 gives point minus first node, -1 first node minus point. 0 or the code.
+int SetOrientation(vdm_PERMASLib* lib, int elem, const double* point, int sense)
+{
+    if (elem < 1 || elem > lib->numelems)
+        return 0;
+    double first[3];
+    if (!FirstNode(lib, elem, first))
+        return 0;
+    vis_ElemDat* data = ElemSystems(lib);
+    if (!data)
+        return SYS_ERROR_MEMORY;
+    float v[3];
+    for (int c = 0; c < 3; ++c)
+        v[c] = static_cast<float>(sense * (point[c] - first[c]));
+    vis_ElemDatSetData(data, elem, 1, v);
+    vis_ConnectSetElemAssoc(lib->connect, 4, elem, kOrientVector);
+    return vsy_ObjectError(data);
+}
+
+// The element's frame (rows x, y, z) as a rotation vector in double precision, system kind
+// -18. 0 or the code.
+int SetRotation(vdm_PERMASLib* lib, int elem, const double* m)
+{
+    if (elem < 1 || elem > lib->numelems)
+        return 0;
+    vis_ElemDat* data = ElemSystems(lib);
+    if (!data)
+        return SYS_ERROR_MEMORY;
+    double v[3];
+    vsy_RotMatToVec(m, v);
+    vis_ElemDatSetDatadv(data, elem, 1, v);
+    vis_ConnectSetElemAssoc(lib->connect, 4, elem, kRotationVector);
+    return vsy_ObjectError(data);
+}
+
+// A text value of a property set, empty when absent or too long for the buffer.
+void PropText(vsy_PropSet* set, const char* name, char* text, int cap)
+{
+    int type = 0, count = 0, length = 0;
+    vsy_PropSetInq(set, name, &type, &count, &length);
+    text[0] = '\0';
+    if (length > 0 && length <= cap)
+        vsy_PropSetGetValue(set, name, text);
+    text[cap - 1] = '\0';
+}
+
+// A BEAM geodat's reference point: the group of its PREF content (values 0, 1 and 2).
+bool GeodatPref(vdm_PERMASLib* lib, const char* name, double* point)
+{
+    void* found = nullptr;
+    if (lib->geodat)
+        vsy_DictionaryLookup(lib->geodat, name, &found);
+    auto* set = static_cast<vsy_PropSet*>(found);
+    if (!set)
+        return false;
+    char text[VDM_PERMASLIB_NAME];
+    PropText(set, "type", text, sizeof text);
+    if (!Is(text, "BEAM"))
+        return false;
+    int ncont = 0, type = 0, count = 0, length = 0;
+    vsy_PropSetInq(set, "ncont", &type, &count, &length);
+    if (length == static_cast<int>(sizeof ncont))
+        vsy_PropSetGetValue(set, "ncont", &ncont);
+    char key[64];
+    for (int c = 1; c <= ncont; ++c) {
+        std::snprintf(key, sizeof key, "cont%d", c);
+        PropText(set, key, text, sizeof text);
+        if (!Is(text, "PREF"))
+            continue;
+        for (int i = 0; i < 3; ++i) {
+            std::snprintf(key, sizeof key, "%d %d", c, i);
+            PropText(set, key, text, sizeof text);
+            point[i] = vdm_PERMAS_LeadingReal(text);
+        }
+        return true;
+    }
+    return false;
+}
+
+// A BEAM geodat with a PREF content orients the line's elements: first node minus the point.
+int ElpropOrient(vdm_PERMASLib* lib, vis_IdTran* set, int single, bool hasGeodat, const char* geodat)
+{
+    double point[3];
+    if (!hasGeodat || !GeodatPref(lib, geodat, point))
+        return 0;
+    if (!set)
+        return SetOrientation(lib, single, point, -1);
+    for (int k = 1, m = SetSize(set); k <= m; ++k)
+        if (const int code = SetOrientation(lib, Member(set, k), point, -1))
+            return code;
+    return 0;
+}
+
+// An $ELPROP data line: its element set or single element (false when neither) and the
+// GEODAT and MATERIAL names it gives (the value two tokens after each keyword).
+struct ElpropLine
+{
+    vis_IdTran* set = nullptr;
+    int single = 0;
+    char geodat[VDM_PERMASLIB_NAME] = "__ZPHNOGEODAT__";
+    char material[VDM_PERMASLIB_NAME] = "__ZPHNOMAT__";
+    bool hasGeodat = false, hasMaterial = false;
+};
+
+bool ReadElpropLine(vdm_PERMASLib* lib, int n, ElpropLine& line)
+{
+    const char* first = Token(lib, 1);
+    line.set = NamedSet(lib->elemsets, first);
+    line.single = line.set ? 0 : IndexOf(lib->elemids, first);
+    if (!line.set && line.single == 0)
+        return false;
+    for (int k = 2; k + 2 <= n; ++k) {
+        if (Is(Token(lib, k), "GEODAT")) {
+            vsy_StringCopyN(Token(lib, k + 2), line.geodat, sizeof line.geodat);
+            line.hasGeodat = true;
+        } else if (Is(Token(lib, k), "MATERIAL")) {
+            vsy_StringCopyN(Token(lib, k + 2), line.material, sizeof line.material);
+            line.hasMaterial = true;
+        }
+    }
+    return true;
+}
+
 int DoELPROP(vdm_PERMASLib* lib)
 {
     int n = 0;
     while (vdm_PERMASReaderNextData(lib->reader, &n), n > 0) {
-        const char* first = Token(lib, 1);
-        vis_IdTran* set = NamedSet(lib->elemsets, first);
-        const int single = set ? 0 : IndexOf(lib->elemids, first);
-        if (!set && single == 0)
+        ElpropLine line;
+        if (!ReadElpropLine(lib, n, line))
             continue;
-        char geodat[VDM_PERMASLIB_NAME] = "__ZPHNOGEODAT__", material[VDM_PERMASLIB_NAME] = "__ZPHNOMAT__";
-        bool hasGeodat = false, hasMaterial = false;
-        for (int k = 2; k + 2 <= n; ++k) {
-            if (Is(Token(lib, k), "GEODAT")) {
-                vsy_StringCopyN(Token(lib, k + 2), geodat, sizeof geodat);
-                hasGeodat = true;
-            } else if (Is(Token(lib, k), "MATERIAL")) {
-                vsy_StringCopyN(Token(lib, k + 2), material, sizeof material);
-                hasMaterial = true;
-            }
-        }
+        vis_IdTran* set = line.set;
+        const int single = line.single;
+        const char* geodat = line.geodat;
+        const char* material = line.material;
+        const bool hasGeodat = line.hasGeodat, hasMaterial = line.hasMaterial;
         int matnumber = 0;
         if (hasMaterial) {
             vsy_IntDictLookup(lib->matnames, material, &matnumber);
@@ -583,6 +740,7 @@ int DoELPROP(vdm_PERMASLib* lib)
     }
     return 0;
 }
+
 
 int DoROTB(vdm_PERMASLib* lib, int rsys)
 {
@@ -753,6 +911,159 @@ int DoNTRSYS(vdm_PERMASLib* lib, const vdm_PERMASDeferred& record)
     return 0;
 }
 
+// The $ELPROP lines again, for the orientations BEAM geodats with PREF give.
+int ElpropOrientations(vdm_PERMASLib* lib)
+{
+    int n = 0;
+    while (vdm_PERMASReaderNextData(lib->reader, &n), n > 0) {
+        ElpropLine line;
+        if (!ReadElpropLine(lib, n, line))
+            continue;
+        if (const int code = ElpropOrient(lib, line.set, line.single, line.hasGeodat, line.geodat))
+            return code;
+    }
+    return 0;
+}
+
+// The global coordinates of a node by number; false when there is no such node.
+bool NodePoint(vdm_PERMASLib* lib, const char* token, double* xyz)
+{
+    int index = IndexOf(lib->nodeids, token);
+    if (index < 1)
+        return false;
+    vis_ConnectCoordsdv(lib->connect, 1, &index, xyz);
+    return true;
+}
+
+// A point of the current line at tokens k .. k + dims - 1 (z 0 when dims is 2), converted
+// to global coordinates through the system named by token `sys` (0: none); false when the
+// system is unknown.
+bool LinePoint(vdm_PERMASLib* lib, int k, int dims, int sys, double* xyz)
+{
+    double local[3] = {};
+    for (int c = 0; c < dims; ++c)
+        local[c] = vdm_PERMAS_LeadingReal(Token(lib, k + c));
+    if (sys == 0) {
+        std::memcpy(xyz, local, sizeof local);
+        return true;
+    }
+    int number = 0;
+    void* found = nullptr;
+    if (vdm_PERMAS_LeadingInt(Token(lib, sys), &number))
+        vsy_HashTableLookup(lib->csys, number, &found);
+    if (!found)
+        return false;
+    vis_CoordSysConvert(static_cast<vis_CoordSys*>(found), local, xyz);
+    return true;
+}
+
+bool Unit(double* v)
+{
+    const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (!(length > 0.0) || !std::isfinite(length))
+        return false;
+    for (int c = 0; c < 3; ++c)
+        v[c] /= length;
+    return true;
+}
+
+void Cross(const double* a, const double* b, double* c)
+{
+    c[0] = a[1] * b[2] - a[2] * b[1];
+    c[1] = a[2] * b[0] - a[0] * b[2];
+    c[2] = a[0] * b[1] - a[1] * b[0];
+}
+
+// The frame of a REFSYS, REFSYSX or POINTS line for one element, rows x, y and z; false when
+// its points are unknown or do not span a frame (the element then keeps no system).
+bool LineFrameOf(vdm_PERMASLib* lib, int elem, int n, double* m)
+{
+    int twod = 0;
+    vis_ConnectElemAssoc(lib->connect, 25, 1, &elem, &twod);
+    double p[3][3] = {};
+    double* x = m;
+    double* y = m + 3;
+    double* z = m + 6;
+    if (twod) {
+        bool ok;
+        if (!Is(Token(lib, 3), ":"))
+            ok = LinePoint(lib, 2, 2, n == 8 ? 8 : 0, p[0]) && LinePoint(lib, 5, 2, n == 8 ? 8 : 0, p[1]);
+        else
+            ok = NodePoint(lib, Token(lib, 2), p[0]) && NodePoint(lib, Token(lib, 4), p[1]);
+        if (!ok)
+            return false;
+        for (int c = 0; c < 3; ++c)
+            x[c] = p[1][c] - p[0][c];
+        if (!Unit(x))
+            return false;
+        y[0] = -x[1];
+        y[1] = x[0];
+        y[2] = 0.0;
+        z[0] = z[1] = 0.0;
+        z[2] = 1.0;
+        return true;
+    }
+    bool ok = true;
+    for (int i = 0; i < 3 && ok; ++i)
+        ok = n < 12 ? NodePoint(lib, Token(lib, 2 + 2 * i), p[i]) : LinePoint(lib, 2 + 4 * i, 3, n == 14 ? 14 : 0, p[i]);
+    if (!ok)
+        return false;
+    double third[3];
+    for (int c = 0; c < 3; ++c) {
+        x[c] = p[1][c] - p[0][c];
+        third[c] = p[2][c] - p[0][c];
+    }
+    if (!Unit(x))
+        return false;
+    Cross(x, third, z);
+    if (!Unit(z))
+        return false;
+    Cross(z, x, y);
+    return true;
+}
+
+int ElsysLines(vdm_PERMASLib* lib, const char* method)
+{
+    const bool pref = Is(method, "PREF");
+    const bool frame = OneOf(method, {"REFSYS", "REFSYSX", "POINTS"});
+    if (!pref && !frame)
+        return 0;
+    int n = 0;
+    while (vdm_PERMASReaderNextData(lib->reader, &n), n > 0) {
+        const char* first = Token(lib, 1);
+        vis_IdTran* set = NamedSet(lib->elemsets, first);
+        int number = 0;
+        if (!set && !vdm_PERMAS_WholeInt(first, &number)) {
+            Failf(lib, SYS_ERROR_FILE, "Invalid ELSYS data= %s", first);
+            return lib->ierr;
+        }
+        const int single = set ? 0 : IndexOf(lib->elemids, first);
+        const int count = set ? SetSize(set) : (single > 0 ? 1 : 0);
+        double point[3];
+        if (pref) {
+            const bool ok = n < 4 ? NodePoint(lib, Token(lib, 2), point) : LinePoint(lib, 2, 3, n == 6 ? 6 : 0, point);
+            if (!ok)
+                continue;
+        }
+        for (int k = 1; k <= count; ++k) {
+            const int elem = set ? Member(set, k) : single;
+            int code = 0;
+            if (pref) {
+                code = SetOrientation(lib, elem, point, 1);
+            } else {
+                double m[9];
+                if (LineFrameOf(lib, elem, n, m))
+                    code = SetRotation(lib, elem, m);
+            }
+            if (code != 0) {
+                Fail(lib, code, "ELSYS");
+                return code;
+            }
+        }
+    }
+    return 0;
+}
+
 void EndIdTran(void* p)
 {
     vis_IdTranEnd(static_cast<vis_IdTran*>(p));
@@ -797,6 +1108,31 @@ int vdm_PERMASLib_DoDeferred(vdm_PERMASLib* lib)
         if (kind == VDM_PERMASDEF_ROTB) {
             if (const int code = NumberROTB(lib)) {
                 Fail(lib, code, "ROTB");
+                return code;
+            }
+        }
+    }
+    return 0;
+}
+
+int vdm_PERMASLib_DoELSYS(vdm_PERMASLib* lib)
+{
+    if (!ElemSystems(lib))
+        return Fail(lib, SYS_ERROR_MEMORY, "ELSYS"), lib->ierr;
+    // The $ELPROP orientations first, so that an $ELSYS line for the same element counts.
+    static const int order[] = {VDM_PERMASDEF_ELPROP, VDM_PERMASDEF_ELSYS};
+    for (int kind : order) {
+        for (int r = 0; r < lib->numdeferred; ++r) {
+            const vdm_PERMASDeferred& record = lib->deferred[r];
+            if (record.kind != kind || vdm_PERMASReaderPush(lib->reader, record.file) != 0)
+                continue;
+            int code = 0;
+            if (vdm_PERMASReaderSeek(lib->reader, record.line, record.offset) == 0)
+                code = kind == VDM_PERMASDEF_ELPROP ? ElpropOrientations(lib) : ElsysLines(lib, record.name);
+            vdm_PERMASReaderPop(lib->reader);
+            if (code != 0) {
+                if (lib->ierr == 0)
+                    Fail(lib, code, kind == VDM_PERMASDEF_ELPROP ? "ELPROP" : "ELSYS");
                 return code;
             }
         }

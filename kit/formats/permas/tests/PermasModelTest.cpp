@@ -1,11 +1,14 @@
 // The PERMAS model statements besides the mesh: the component, situations, the analysis
 // type, coordinate systems, nodal DOF systems ($ROTB), named nodal system tables ($NTRSYS),
-// geometric data and element properties, and the statements' refusals.
+// geometric data, element properties and element systems ($ELSYS, BEAM geodats with PREF),
+// and the statements' refusals.
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "kit/containers/vsy_IntHash.h"
 #include "kit/formats/permas/tests/PermasFixture.h"
+#include "kit/maths/vsy_Frame.h"
 #include "kit/model/objects/vis_CoordSys.h"
 #include "kit/model/objects/vis_EProp.h"
 
@@ -166,6 +169,113 @@ TEST_F(PermasModel, PropertiesPerGeodatAndMaterial)
     EXPECT_EQ(m_lib->propcount, 3);
     EXPECT_EQ(m_lib->elsysflag, 1) << "a BEAM geodat with PREF";
     ASSERT_NE(m_lib->geodat, nullptr);
+}
+
+// Element 7's first node is node 1 at the origin, element 8's too.
+TEST_F(PermasModel, ElementOrientationVectors)
+{
+    struct Case
+    {
+        const char* statements;
+        float e7[3], e8[3];
+        int kind7, kind8;
+    };
+    const Case cases[] = {
+        // From the first node to the point.
+        {"$ELSYS PREF\n7 0. 0. 10.\n", {0, 0, 10}, {0, 0, 0}, -4, 0},
+        // To a node: node 12 at (1, 1, 1); a set names every member.
+        {"$ELSYS PREF\nSOLIDS 12\n", {1, 1, 1}, {0, 0, 0}, -4, 0},
+        // A point in system 5, whose origin is (1, 0, 0) with the global axes.
+        {"$RSYS\n5 1 0 0 : 2 0 0 : 1 1 0\n$ELSYS PREF\n7 0 0 10 : 5\n", {1, 0, 10}, {0, 0, 0}, -4, 0},
+        // A BEAM geodat's PREF content: from the point to the first node.
+        {"$GEODAT BEAM CONT = AREA PREF\nB1 1 : 0 0 1\n$ELPROP\n8 GEODAT = B1\n", {0, 0, 0}, {0, 0, -1}, 0, -4},
+        // An $ELSYS line counts over the geodat's orientation.
+        {"$GEODAT BEAM CONT = PREF\nB1 0 0 1\n$ELPROP\n8 GEODAT = B1\n$ELSYS PREF\n8 0 2 0\n", {0, 0, 0}, {0, 2, 0},
+         0, -4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statements);
+        close();
+        clearReports();
+        read(kHead + kMesh + c.statements);
+        const std::vector<float> v = values<float>("ERS.VEC.E");
+        ASSERT_EQ(v.size(), 6u);
+        const int e7 = element(7) - 1, e8 = element(8) - 1;
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_FLOAT_EQ(v[3 * e7 + k], c.e7[k]);
+            EXPECT_FLOAT_EQ(v[3 * e8 + k], c.e8[k]);
+        }
+        EXPECT_EQ(elemAssoc(7, 4), c.kind7);
+        EXPECT_EQ(elemAssoc(8, 4), c.kind8);
+    }
+}
+
+TEST_F(PermasModel, ElementFramesAsRotationVectors)
+{
+    // The frame of an element read back from its rotation vector, rows x, y and z.
+    auto frame = [&](const std::string& deck, int number, std::size_t elements) {
+        close();
+        clearReports();
+        read(deck);
+        std::vector<double> m(9, 0.0);
+        const std::vector<float> v = values<float>("ERS.VEC.E");
+        EXPECT_EQ(v.size(), 3 * elements);
+        const std::size_t e = static_cast<std::size_t>(element(number) - 1);
+        if (v.size() < 3 * (e + 1))
+            return m;
+        const double vec[3] = {v[3 * e], v[3 * e + 1], v[3 * e + 2]};
+        vsy_RotVecToMat(vec, m.data());
+        EXPECT_EQ(elemAssoc(number, 4), -18);
+        return m;
+    };
+    auto expectRows = [](const std::vector<double>& m, const double* rows) {
+        for (int k = 0; k < 9; ++k)
+            EXPECT_NEAR(m[k], rows[k], 1e-6) << k;
+    };
+    // Nodes 1, 3 and 4: x along global y, z = x cross (node 4 - node 1) along global x. The
+    // same frame from the three points, and from points in system 5 (origin (1, 0, 0)).
+    const double rows[9] = {0, 1, 0, 0, 0, 1, 1, 0, 0};
+    const std::string rsys = "$RSYS\n5 1 0 0 : 2 0 0 : 1 1 0\n";
+    for (const std::string statements : {"$ELSYS POINTS\n7 1 : 3 : 4\n", "$ELSYS REFSYS\n7 0 0 0 : 0 1 0 : 0 0 1\n",
+                                          "$ELSYS REFSYSX\n7 -1 0 0 : -1 1 0 : -1 0 1 : 5\n"}) {
+        SCOPED_TRACE(statements);
+        expectRows(frame(kHead + kMesh + rsys + statements, 7, 2), rows);
+        EXPECT_EQ(elemAssoc(8, 4), 0);
+    }
+    // A two-dimensional element: x from the first to the second point, z the global z.
+    const double plane[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};
+    for (const std::string statements :
+         {"$ELSYS REFSYS\n9 1 : 3\n", "$ELSYS POINTS\n9 0 0 : 0 1\n", "$ELSYS REFSYSX\n9 -1 0 : -1 1 : 5\n"}) {
+        SCOPED_TRACE(statements);
+        expectRows(frame(kHead + kMesh + "$ELEMENT TYPE = QUAX4\n9 1 2 12 3\n" + rsys + statements, 9, 3), plane);
+    }
+}
+
+TEST_F(PermasModel, ElementSystemsOnlyWhenGiven)
+{
+    struct Case
+    {
+        const char* statements;
+        bool systems;
+    };
+    const Case cases[] = {
+        {"", false},
+        {"$ELSYS RSYS\n7 5\n", false},
+        {"$ELSYS PREF\n7 0 0 1\n", true},
+        {"$ELSYS PREF\n99 0 0 1\n", false}, // no such element
+        {"$ELSYS POINTS\n7 1 : 1 : 4\n", false}, // no frame from coincident points
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statements);
+        close();
+        clearReports();
+        read(kHead + kMesh + c.statements);
+        EXPECT_EQ(datasetIndex("ERS.VEC.E") >= 0, c.systems);
+    }
+    close();
+    clearReports();
+    EXPECT_EQ(open(kHead + kMesh + "$ELSYS PREF\nNOSUCH 0 0 1\n"), 6);
+    EXPECT_NE(takeReports().find("vdm_PERMASLibOpen|6|Invalid ELSYS data= NOSUCH"), std::string::npos);
 }
 
 } // namespace
