@@ -53,10 +53,10 @@ public:
     // Closes the archive; the parsed database and the case id stay.
     bool Close() override;
     bool GetMetaData(WqDatabaseMetaData* metaData, WqProgress* progress, WqError* error) override;
-    // The parts of one geometry index (the spec's model id) in one state.
+    // The parts of one geometry index (the model id of its geometry entry) in one state.
     bool GetGeometry(const WqFEMGeometrySpec& spec, WqDataFEMGeometry* geometry, WqProgress* progress,
                      WqError* error) override;
-    // An element set, its items matched to the parts of the spec's geometries.
+    // An element set, its items matched to the parts of the file's geometry entries.
     bool GetSet(const WqFEMSetSpec& spec, WqDataSet* set, WqProgress* progress, WqError* error) override;
     void SetInterfaceOption(int option) override;
     void ClearCache() override;

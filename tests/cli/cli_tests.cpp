@@ -739,21 +739,26 @@ TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
         GTEST_SKIP() << "no kit format samples in " << root;
 }
 
-// Nastran OUTPUT2 files convert with their meshes (their result tables are not read yet): the
-// two written by runs of the sample decks hold the decks' grids and elements (plate.bdf: 36 GRID
-// and 25 CQUAD4 cards; static_solid_shell_bar.bdf with geom.inc: 25 grids and 21 elements).
+// Nastran OUTPUT2 files convert with their meshes (their result tables are not read yet). The two
+// written by runs of the sample decks hold the decks' meshes: their files count the nodes of
+// each part, elements and triangles as the decks' own conversions do (plate.bdf: 36 grids, 25
+// CQUAD4; static_solid_shell_bar.bdf with geom.inc: 25 grids, 21 elements in 7 parts).
 TEST_F(Conversion, NastranOutput2FilesConvertWithTheirMeshes)
 {
     const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/nastran/";
     struct Case
     {
         const char* file;
-        int nodes; // -1: not known independently of the file
-        int elements;
-    } const cases[] = {{"plate.op2", 36, 25},
-                       {"static_solid_shell_bar.op2", 25, 21},
-                       {"beam_modes_m2.op2", -1, -1},
-                       {"d173.op2", -1, -1}};
+        const char* deck; // null: no deck of the run in the test data
+    } const cases[] = {{"plate.op2", "plate.bdf"},
+                       {"static_solid_shell_bar.op2", "static_solid_shell_bar.bdf"},
+                       {"beam_modes_m2.op2", nullptr},
+                       {"d173.op2", nullptr}};
+    // "nodes N elements M triangles T" of a summary line.
+    const auto mesh = [](const std::string& summary) {
+        const std::size_t values = summary.find(" values ");
+        return summary.substr(0, values);
+    };
     int ran = 0;
     for (const Case& c : cases)
     {
@@ -767,15 +772,14 @@ TEST_F(Conversion, NastranOutput2FilesConvertWithTheirMeshes)
         const std::string summary = checkQelm(output);
         int nodes = 0, elements = 0;
         ASSERT_EQ(std::sscanf(summary.c_str(), "nodes %d elements %d", &nodes, &elements), 2) << summary;
-        if (c.nodes >= 0)
+        EXPECT_GT(nodes, 0) << c.file;
+        EXPECT_GT(elements, 0) << c.file;
+        if (c.deck)
         {
-            EXPECT_EQ(nodes, c.nodes) << c.file;
-            EXPECT_EQ(elements, c.elements) << c.file;
-        }
-        else
-        {
-            EXPECT_GT(nodes, 0) << c.file;
-            EXPECT_GT(elements, 0) << c.file;
+            const std::string deckOutput = path(std::string(c.deck) + ".qelm");
+            const RunResult d = runQuendor(m_dir, {dir + c.deck, "-out", deckOutput});
+            ASSERT_EQ(d.exitCode, 0) << c.deck << "\n" << d.out;
+            EXPECT_EQ(mesh(summary), mesh(checkQelm(deckOutput))) << c.file;
         }
     }
     if (ran == 0)

@@ -45,7 +45,7 @@ enum {
 };
 
 // Model dataset flags (kit/datasets/vdm_LibraryDef.h): node systems, and double-precision
-// coordinates; element ids and specification with parts.
+// coordinates; element ids and their part assignments.
 // With element systems, their vectors too (0x2).
 enum { kNodeFlags = 0x1, kNodeDouble = 0x10, kElemFlags = 1041, kElemFlagsSystems = 1043 };
 
