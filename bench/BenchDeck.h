@@ -68,6 +68,29 @@ struct BenchDeckFigures
     double convertSeconds = 0;
 };
 
+inline double BenchSince(std::chrono::steady_clock::time_point t)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+// Reads datasets [first, last) of the library open in the interface object, each whole into
+// one buffer (room for two words a value: complex datasets); false at the first failure.
+inline bool BenchReadDatasets(vdm_DataFun* df, int first, int last)
+{
+    std::vector<double> buffer;
+    for (int i = first; i < last; ++i) {
+        char name[256];
+        std::int64_t length = 0;
+        int rows = 0, columns = 0, type = 0;
+        vdm_DataFunInqDataset(df, i, name, &length, &rows, &columns, &type);
+        buffer.resize(static_cast<std::size_t>(length) * 2 + 64);
+        vdm_DataFunReadDataset(df, i, buffer.data());
+        if (vdm_DataFunError(df) != 0)
+            return false;
+    }
+    return true;
+}
+
 // The deck library alone, with the kit's allocations counted.
 inline BenchDeckFigures BenchOpenDeck(const BenchDeckLibrary& lib, const std::string& deck)
 {
@@ -84,16 +107,7 @@ inline BenchDeckFigures BenchOpenDeck(const BenchDeckLibrary& lib, const std::st
     f.ok = vdm_DataFunError(df) == 0;
     vdm_DataFunGetNumDatasets(df, &f.datasets);
     const auto t1 = Clock::now();
-    std::vector<double> buffer;
-    for (int i = 0; i < f.datasets && f.ok; ++i) {
-        char name[256];
-        std::int64_t length = 0;
-        int rows = 0, columns = 0, type = 0;
-        vdm_DataFunInqDataset(df, i, name, &length, &rows, &columns, &type);
-        buffer.resize(static_cast<std::size_t>(length) + 1);
-        vdm_DataFunReadDataset(df, i, buffer.data());
-        f.ok = vdm_DataFunError(df) == 0;
-    }
+    f.ok = f.ok && BenchReadDatasets(df, 0, f.datasets);
     f.readSeconds = std::chrono::duration<double>(Clock::now() - t1).count();
     f.kitPeak = g_peak;
     vdm_DataFunClose(df);

@@ -72,27 +72,6 @@ struct Figures
     int datasets = 0, nodes = 0, elements = 0;
 };
 
-double Since(std::chrono::steady_clock::time_point t)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-}
-
-bool ReadDatasets(vdm_DataFun* df, int first, int last)
-{
-    std::vector<double> buffer;
-    for (int i = first; i < last; ++i) {
-        char name[256];
-        std::int64_t length = 0;
-        int rows = 0, columns = 0, type = 0;
-        vdm_DataFunInqDataset(df, i, name, &length, &rows, &columns, &type);
-        buffer.resize(static_cast<std::size_t>(length) * 2 + 64);
-        vdm_DataFunReadDataset(df, i, buffer.data());
-        if (vdm_DataFunError(df) != 0)
-            return false;
-    }
-    return true;
-}
-
 Figures Run(const std::string& neutral, const std::string& nodal)
 {
     using Clock = std::chrono::steady_clock;
@@ -105,23 +84,23 @@ Figures Run(const std::string& neutral, const std::string& nodal)
     vdm_PatLibDataFun(lib, df);
     auto t = Clock::now();
     vdm_DataFunOpen(df, 0, neutral.c_str(), VDM_PATLIB_NEUTRAL);
-    f.openSeconds = Since(t);
+    f.openSeconds = BenchSince(t);
     f.ok = vdm_DataFunError(df) == 0;
     vdm_DataFunGetNumEntities(df, 1, &f.nodes);
     vdm_DataFunGetNumEntities(df, 4, &f.elements);
     int own = 0;
     vdm_DataFunGetNumDatasets(df, &own);
     t = Clock::now();
-    f.ok = f.ok && ReadDatasets(df, 0, own);
-    f.readSeconds = Since(t);
+    f.ok = f.ok && BenchReadDatasets(df, 0, own);
+    f.readSeconds = BenchSince(t);
     t = Clock::now();
     vdm_DataFunAppend(df, nodal.c_str(), VDM_PATLIB_RESULT);
-    f.appendSeconds = Since(t);
+    f.appendSeconds = BenchSince(t);
     f.ok = f.ok && vdm_DataFunError(df) == 0;
     vdm_DataFunGetNumDatasets(df, &f.datasets);
     t = Clock::now();
-    f.ok = f.ok && f.datasets == own + 1 && ReadDatasets(df, own, f.datasets);
-    f.resultSeconds = Since(t);
+    f.ok = f.ok && f.datasets == own + 1 && BenchReadDatasets(df, own, f.datasets);
+    f.resultSeconds = BenchSince(t);
     f.kitPeak = g_peak;
     vdm_DataFunClose(df);
     vdm_DataFunEnd(df);
