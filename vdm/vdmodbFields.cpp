@@ -552,7 +552,6 @@ void DisplayBodies(Read& r);
 
 void ReadNodes(Read& r, const odb_FieldOutputRepository& outputs)
 {
-    vdm_ABALib* lib = r.lib;
     vdm_odbState* st = r.st;
     for (int i = 1; i <= r.var->numnames; ++i) {
         char name[VDM_ABAVAR_NAMELEN] = "";
@@ -762,7 +761,6 @@ void ReadFaces(Read& r, const odb_FieldOutputRepository& outputs)
 
 void ReadStatus(Read& r, const odb_FieldOutputRepository& outputs)
 {
-    vdm_ABALib* lib = r.lib;
     vdm_odbState* st = r.st;
     const bool deleted = std::strcmp(r.base, "DELETED.E") == 0;
     std::vector<double> inverted;
