@@ -466,6 +466,17 @@ void vdm_odbWriteStateGuarded(vdm_ABALib* lib, vis_State* state, vis_RProp* rpro
         }
         return;
     }
+    if (!state || !rprop) {
+        lib->ierr = SYS_ERROR_NULLOBJECT;
+        vsy_ErrorReport("vdm_ABALibWriteState", SYS_ERROR_NULLOBJECT, state ? "RProp object" : "State object");
+        return;
+    }
+    // A database opened for reading has no written model to add states to.
+    if (!vdm_odb_State(lib) || !vdm_odb_State(lib)->write) {
+        lib->ierr = SYS_ERROR_FILE;
+        vsy_ErrorReport("vdm_ABALibWriteState", SYS_ERROR_FILE, "File not opened");
+        return;
+    }
     struct Args
     {
         vdm_ABALib* lib;
