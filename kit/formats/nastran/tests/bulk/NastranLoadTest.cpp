@@ -27,6 +27,8 @@
 #include "kit/model/objects/vis_LCase.h"
 #include "kit/model/objects/vis_MCase.h"
 #include "kit/model/objects/vis_RCase.h"
+#include "kit/model/objects/vis_SProp.h"
+#include "kit/model/objects/vis_UProp.h"
 
 namespace {
 
@@ -252,6 +254,26 @@ TEST_F(NastranLoadTest, TwoCardsOfOneSetGoToOneListInCardOrder)
     EXPECT_EQ(left, 0);
     EXPECT_GE(datasetIndex("LOAD.CONC.N:1"), 0);
     EXPECT_GE(datasetIndex("LOAD.CONC.N:2"), 0);
+}
+
+// The case datasets read back through the library: the force and moment of each loaded
+// node (six values, in the order of the index dataset), the indices of the constrained
+// nodes.
+TEST_F(NastranLoadTest, CaseDatasetsReadBackThroughTheLibrary)
+{
+    read(Model() + CardText("FORCE", {"1", "3", "0", "2.", "0.", "1.", "0."}) +
+         CardText("MOMENT", {"1", "3", "0", "1.", "0.", "0.", "5."}) +
+         CardText("FORCE", {"1", "12", "0", "1.", "1.", "0.", "0."}) + CardText("SPC1", {"4", "12", "2", "14"}));
+    const std::vector<int> nodes = values<int>("LOAD.CONC.INDX.T:1");
+    ASSERT_EQ(nodes, (std::vector<int>{node(3), node(12)}));
+    const std::vector<double> forces = values<double>("LOAD.CONC.N:1");
+    ASSERT_EQ(forces.size(), 12u);
+    EXPECT_EQ(std::vector<double>(forces.begin(), forces.begin() + 6),
+              (std::vector<double>{0.0, 2.0, 0.0, 0.0, 0.0, 5.0}));
+    EXPECT_EQ(std::vector<double>(forces.begin() + 6, forces.end()),
+              (std::vector<double>{1.0, 0.0, 0.0, 0.0, 0.0, 0.0}));
+    EXPECT_EQ(values<int>("REST.INDEX.T:4"), (std::vector<int>{node(2), node(14)}));
+    EXPECT_FALSE(values<int>("REST.COMP.N:4").empty());
 }
 
 TEST_F(NastranLoadTest, ConcentratedLoadsTurnIntoTheirSystemsAndFollowTheirGrids)
@@ -487,6 +509,31 @@ TEST_F(NastranLoadTest, HeatTransferConstraintsAddressTheTemperature)
     EXPECT_EQ(tags[1], 7);
 }
 
+// A deck of every load, constraint, parameter and set card: any allocation that fails ends
+// the open (or a dataset read) cleanly and leaks nothing.
+TEST_F(NastranLoadTest, EveryAllocationFailureLeavesNothing)
+{
+    const std::string deck = nastest::Write(
+        m_dir, "loads.bdf",
+        "SOL 103\nCEND\nSUBCASE 1\nSPC = 9\nLOAD = 10\nSET 3 = 1 THRU 4\n" + Model() +
+            nastest::Fixed("GRID", {"30", "", "0.", "0.", "0.", "", "123"}) + "\n" +
+            CardText("FORCE", {"1", "1", "0", "2.", "1.", "1.", "0."}) + CardText("FORCE1", {"1", "3", "1.", "1", "2"}) +
+            CardText("GRAV", {"2", "0", "9.81", "0.", "0.", "-1."}) + CardText("PLOAD", {"3", "1.", "1", "2", "3", "4"}) +
+            CardText("PLOAD2", {"3", "2.", "1", "THRU", "2"}) + CardText("PLOAD4", {"4", "2", "5.", "", "", "", "11", "13"}) +
+            CardText("PLOAD4", {"4", "1", "1."}) + CardText("TEMPD", {"5", "20."}) + CardText("QVOL", {"6", "2.", "", "2"}) +
+            CardText("SLOAD", {"6", "1", "5."}) + CardText("LOAD", {"10", "2.", "3.", "1", ".5", "10", "1.", "4"}) +
+            CardText("SPC", {"1", "1", "123", "0."}) + CardText("SPC1", {"3", "123456", "11", "THRU", "14"}) +
+            CardText("SUPORT", {"2", "12"}) + CardText("SPCADD", {"9", "1", "3"}) +
+            CardText("MPC", {"1", "1", "1", "1.", "2", "3", "-1."}) + CardText("MPCADD", {"5", "1"}) +
+            CardText("PARAM", {"POST", "-1"}) + CardText("PARAM", {"UNITSYS", "N-MM"}) +
+            CardText("EIGRL", {"1", "", "", "10"}) + CardText("SET1", {"7", "1", "THRU", "5"}) +
+            CardText("BCBODY", {"3", "3D", "DEFORM", "12"}) + CardText("BCPROP", {"4", "1", "7"}));
+    EXPECT_TRUE(forEachAllocationFailure([&] {
+        nastest::OpenAndEnd(deck, true);
+        clearReports();
+    }));
+}
+
 // ---------------------------------------------------------------- the samples
 
 // A sample's bulk cards in small-field form (free-field ones split at commas), names upper
@@ -688,6 +735,32 @@ TEST_F(NastranSampleLoadTest, SamplesCarryTheirLoadsAndConstraints)
                 double v[64] = {};
                 vis_LCaseDistdv(lcase(sid), 3, elem(e), 1, 2, 0, v);
                 EXPECT_FLOAT_EQ(static_cast<float>(v[0]), static_cast<float>(-p)) << sid << " " << e;
+            }
+        }
+        // PARAM cards of integer values as user values of the first subcase.
+        for (const SampleCard& c : cards)
+            if (c.name == "PARAM" && c.fields.size() > 1 && c.fields[0] == "POST") {
+                vis_SProp* s = sprop(1);
+                ASSERT_NE(s, nullptr);
+                ASSERT_NE(s->user.uprop, nullptr);
+                bool found = false;
+                for (int k = 1; k <= s->user.uprop->num; ++k)
+                    if (std::string(s->user.uprop->values[k - 1].name) == "POST") {
+                        int v = 0;
+                        vis_UPropValueInteger(s->user.uprop, k, &v);
+                        EXPECT_EQ(v, std::atoi(c.fields[1].c_str()));
+                        found = true;
+                    }
+                EXPECT_TRUE(found);
+            }
+        // GRID PS constraints are in the GRID cards' case whether a set takes them or not.
+        for (const auto& p : ps) {
+            ASSERT_NE(m_fil->pscase, nullptr);
+            for (int tag = 1; tag <= 6; ++tag) {
+                int type = -1, master = 0;
+                double value = 0.0;
+                vis_RCaseSPCdv(m_fil->pscase, node(p.first), tag, &type, &value, &master);
+                EXPECT_EQ(type, std::to_string(p.second).find(static_cast<char>('0' + tag)) != std::string::npos ? 1 : 0);
             }
         }
         // The first subcase's SPC and LOAD selections name sets the library holds.
