@@ -234,7 +234,7 @@ void LineLoad(vdm_NASFil* fil, vis_LCase* lc, const vdm_NASFilLoad& r)
     if (e == 0)
         return;
     const int component = (code - 1) % 3;
-    double values[6] = {};
+    double values[3 * VDM_NASFIL_SIDE_NODES] = {};
     values[component] = r.p[1];
     values[3 + component] = r.p[3];
     vis_LCaseAddDistCorndv(lc, kEdge, e, 1, code <= 3 ? kTraction : kDistMoment, values);
@@ -263,7 +263,8 @@ void FacePressure(vdm_NASFil* fil, vis_LCase* lc, const vdm_NASFilLoad& r)
     if (direction[0] != 0.0 || direction[1] != 0.0 || direction[2] != 0.0) {
         Rotate(fil, r.cid, nullptr, direction);
         Normalise(direction);
-        double values[12];
+        // Room for every node of a side, whatever corners the face's shape reads.
+        double values[3 * VDM_NASFIL_SIDE_NODES] = {};
         for (int i = 0; i < 4; ++i)
             for (int k = 0; k < 3; ++k)
                 values[3 * i + k] = direction[k] * r.p[i];
@@ -272,7 +273,7 @@ void FacePressure(vdm_NASFil* fil, vis_LCase* lc, const vdm_NASFilLoad& r)
     }
     // A shell's pressure acts against its normal, a solid face's into the element.
     const double sign = faces == 1 ? -1.0 : 1.0;
-    double values[4];
+    double values[VDM_NASFIL_SIDE_NODES] = {};
     for (int i = 0; i < 4; ++i)
         values[i] = sign * r.p[i];
     vis_LCaseAddDistCorndv(lc, kFace, e.index, face, kPressure, values);
@@ -295,7 +296,9 @@ void EdgePressure(vdm_NASFil* fil, vis_LCase* lc, const vdm_NASFilLoad& r)
     int pair[2] = {0, 0};
     vis_ShapeEdgeCorn(e.shape, e.maxi, e.maxj, e.maxk, edge - 1, pair);
     const bool forward = pair[0] >= 0 && pair[0] < e.count && e.nodes[pair[0]] == a;
-    const double values[2] = {forward ? r.p[0] : r.p[1], forward ? r.p[1] : r.p[0]};
+    double values[VDM_NASFIL_SIDE_NODES] = {};
+    values[0] = forward ? r.p[0] : r.p[1];
+    values[1] = forward ? r.p[1] : r.p[0];
     vis_LCaseAddDistCorndv(lc, kEdge, e.index, edge, kPressure, values);
 }
 

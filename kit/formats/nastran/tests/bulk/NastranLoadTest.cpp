@@ -379,6 +379,57 @@ TEST_F(NastranLoadTest, TemperaturesAccelerationsAndHeatLoads)
         EXPECT_FLOAT_EQ(h, 7.0);
 }
 
+// Loads along edges and on boundary elements: PLOAD1 on a bar's edge (P1 at its first end,
+// P2 at its second), PLOADX1 on the edge of an axisymmetric element between GA and GB (PA at
+// GA whichever way the edge runs), QBDY1 and QBDY2 on the face of a CHBDYG surface.
+TEST_F(NastranLoadTest, EdgeAndBoundaryLoads)
+{
+    read("BEGIN BULK\n" + Grids(8) + CardText("CBAR", {"1", "3", "1", "2", "0.", "1.", "0."}) +
+         CardText("PBAR", {"3", "1", "1."}) + CardText("CQUADX4", {"2", "4", "1", "2", "3", "4"}) +
+         CardText("PLSOLID", {"4", "1"}) + CardText("MAT1", {"1", "1.", "", ".3"}) +
+         CardText("PLOAD1", {"1", "1", "FZ", "FR", "0.", "3.", "1.", "4."}) +
+         CardText("PLOAD1", {"2", "1", "MY", "FR", "0.", "2.", "1.", "2."}) +
+         CardText("PLOADX1", {"3", "2", "10.", "20.", "3", "2"}));
+    double v[64] = {};
+    vis_LCaseDistdv(lcase(1), 2, elem(1), 1, 1, 0, v);
+    EXPECT_EQ((std::vector<double>{v[0], v[1], v[2], v[3], v[4], v[5]}),
+              (std::vector<double>{0.0, 0.0, 3.0, 0.0, 0.0, 4.0}));
+    vis_LCaseDistdv(lcase(2), 2, elem(1), 1, 7, 0, v);
+    EXPECT_EQ((std::vector<double>{v[0], v[1], v[2], v[3], v[4], v[5]}),
+              (std::vector<double>{0.0, 2.0, 0.0, 0.0, 2.0, 0.0}));
+    // The edge of grids 2 and 3: 10 at grid 3 (GA), 20 at grid 2.
+    int mask = 0;
+    vis_LCaseDistFlag(lcase(3), 2, elem(2), 2, &mask);
+    ASSERT_EQ(__builtin_popcount(static_cast<unsigned>(mask)), 1);
+    const int edge = __builtin_ctz(static_cast<unsigned>(mask)) + 1;
+    int pair[2] = {0, 0};
+    vis_ShapeEdgeCorn(3, 2, 0, 0, edge - 1, pair);
+    int nodes[8], n = 0;
+    vis_ConnectElemNode(m_fil->connect, elem(2), &n, nodes);
+    vis_LCaseDistdv(lcase(3), 2, elem(2), edge, 2, 0, v);
+    std::map<int, double> at;
+    for (int k = 0; k < 2; ++k) {
+        int id = 0;
+        vis_IdTranGetId(m_fil->nodeids, nodes[pair[k]], &id);
+        at[id] = v[k];
+    }
+    EXPECT_EQ(at, (std::map<int, double>{{2, 20.0}, {3, 10.0}}));
+    close();
+
+    // In a three-dimensional model a surface's flux is on its face (the shell before it makes
+    // the boundary element the second).
+    read("BEGIN BULK\n" + Grids(8) + CardText("CQUAD4", {"1", "1", "1", "2", "3", "4"}) +
+         CardText("PSHELL", {"1", "1", ".1"}) + CardText("MAT1", {"1", "1.", "", ".3"}) +
+         CardText("CHBDYG", {"7", "", "AREA4", "", "", "", "", "", "5", "6", "7", "8"}) +
+         CardText("QBDY1", {"4", "6.", "7"}) + CardText("QBDY2", {"5", "7", "1.", "2.", "3.", "4."}));
+    const int boundary = 2;
+    vis_LCaseDistdv(lcase(4), 3, boundary, 1, 5, 0, v);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(v[k], 6.0) << k;
+    vis_LCaseDistdv(lcase(5), 3, boundary, 1, 5, 0, v);
+    EXPECT_EQ((std::vector<double>{v[0], v[1], v[2], v[3]}), (std::vector<double>{1.0, 2.0, 3.0, 4.0}));
+}
+
 // A THRU range walks the ids the model holds: PLOAD2 from 1 to 10^9 over two elements makes
 // two loads and takes no time; the records of a PLOAD2 range are one per existing element.
 TEST_F(NastranLoadTest, ThruRangesWalkOnlyTheIdsThatExist)
