@@ -5,6 +5,7 @@
 // evaluated against the node coordinates), and LOAD combines load cases. Each case gets its
 // datasets.
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 
@@ -50,6 +51,56 @@ int CaseFailed(vdm_NASFil* fil, void* object, const char* detail)
 {
     const int code = vsy_ObjectError(object);
     return code == SYS_ERROR_MEMORY ? Fail(fil, code, detail) : 0;
+}
+
+// What the cases may still take: a few cards can make case upon case of the whole model
+// (TEMPD sets all nodes, LOAD, SPCADD and MPCADD copy whole sets, the GRID constraints join
+// every SPC set), so that a small deck could make work and memory without bound. The budget
+// is a multiple of what the deck holds, which no deck that an analysis runs comes near.
+struct Budget
+{
+    std::int64_t left = 0;
+};
+
+bool Spend(vdm_NASFil* fil, Budget* budget, std::int64_t cost)
+{
+    if (cost <= budget->left) {
+        budget->left -= cost;
+        return true;
+    }
+    budget->left = 0;
+    Fail(fil, SYS_ERROR_OVERFLOW, "Loads and constraints beyond any the model can hold");
+    return false;
+}
+
+// The loads a case holds (loaded nodes, faces, edges and elements).
+std::int64_t LoadCount(vis_LCase* lc)
+{
+    std::int64_t total = 1;
+    int count = 0;
+    for (int type = 1; type <= 6; ++type) {
+        vis_LCaseConcNum(lc, type, &count);
+        total += count;
+    }
+    std::int64_t values = 0;
+    for (int side = 2; side <= 3; ++side)
+        for (int type = 1; type <= 10; ++type) {
+            vis_LCaseDistNum(lc, side, type, &count, &values);
+            total += count;
+        }
+    for (int type = 1; type <= 2; ++type) {
+        vis_LCaseElemNum(lc, type, &count, &values);
+        total += count;
+    }
+    return total;
+}
+
+std::int64_t ConstraintCount(vis_RCase* rc)
+{
+    int nodes = 0, nvalue = 0, nmaster = 0, elements = 0;
+    vis_RCaseSPCNum(rc, &nodes, &nvalue, &nmaster);
+    vis_RCaseElemCNum(rc, &elements, &nvalue);
+    return 1 + static_cast<std::int64_t>(nodes) + elements;
 }
 
 // ---------------------------------------------------------------- model access
@@ -434,7 +485,7 @@ void Apply(vdm_NASFil* fil, vis_LCase* lc, const vdm_NASFilLoad& r, double* buff
 // ---------------------------------------------------------------- the steps
 
 // Every SPC set gets the GRID cards' permanent constraints.
-int PermanentConstraints(vdm_NASFil* fil)
+int PermanentConstraints(vdm_NASFil* fil, Budget* budget)
 {
     if (!fil->pscase)
         return 0;
@@ -450,11 +501,14 @@ int PermanentConstraints(vdm_NASFil* fil)
     }
     if (const int code = CaseFailed(fil, fil->pscase, "GRID constraints"))
         return code;
+    const std::int64_t size = ConstraintCount(fil->pscase);
     vsy_HashTableInitIter(fil->spcsets);
     int key = 0;
     void* object = nullptr;
     for (vsy_HashTableNextIter(fil->spcsets, &key, &object); object;
          vsy_HashTableNextIter(fil->spcsets, &key, &object)) {
+        if (!Spend(fil, budget, size))
+            return fil->ierr;
         vis_RCaseAdd(static_cast<vis_RCase*>(object), fil->pscase);
         if (const int code = CaseFailed(fil, object, "SPC set"))
             return code;
@@ -476,7 +530,7 @@ int Combinations(vdm_NASFil* fil)
     return last + 1;
 }
 
-int SpcAdd(vdm_NASFil* fil)
+int SpcAdd(vdm_NASFil* fil, Budget* budget)
 {
     for (int i = 0, n = Combinations(fil); i < n && fil->numspcadd > 0; ++i) {
         const vdm_NASFilCombination* c = CombinationAt(fil, i);
@@ -489,8 +543,11 @@ int SpcAdd(vdm_NASFil* fil)
         for (int k = 1; k < c->count && c->kinds[k] == 1; ++k) {
             void* other = nullptr;
             vsy_HashTableLookup(fil->spcsets, c->ints[k], &other);
-            if (other && other != target)
-                vis_RCaseAdd(target, static_cast<vis_RCase*>(other));
+            if (!other || other == target)
+                continue;
+            if (!Spend(fil, budget, ConstraintCount(static_cast<vis_RCase*>(other))))
+                return fil->ierr;
+            vis_RCaseAdd(target, static_cast<vis_RCase*>(other));
         }
         if (const int code = CaseFailed(fil, target, "SPCADD"))
             return code;
@@ -504,7 +561,7 @@ int SpcAdd(vdm_NASFil* fil)
     return 0;
 }
 
-int MpcAdd(vdm_NASFil* fil)
+int MpcAdd(vdm_NASFil* fil, Budget* budget)
 {
     for (int i = 0, n = Combinations(fil); i < n && fil->nummpcadd > 0; ++i) {
         const vdm_NASFilCombination* c = CombinationAt(fil, i);
@@ -516,8 +573,15 @@ int MpcAdd(vdm_NASFil* fil)
         for (int k = 1; k < c->count && c->kinds[k] == 1; ++k) {
             void* other = nullptr;
             vsy_HashTableLookup(fil->mpcsets, c->ints[k], &other);
-            if (other)
-                vis_MCaseAdd(combined, static_cast<vis_MCase*>(other));
+            if (!other)
+                continue;
+            int equations = 0, terms = 0, nrhs = 0;
+            vis_MCaseMax(static_cast<vis_MCase*>(other), &equations, &terms, &nrhs);
+            if (!Spend(fil, budget, 1 + static_cast<std::int64_t>(equations) * (terms > 0 ? terms : 1))) {
+                vis_MCaseEnd(combined);
+                return fil->ierr;
+            }
+            vis_MCaseAdd(combined, static_cast<vis_MCase*>(other));
         }
         void* old = nullptr;
         vsy_HashTableLookup(fil->mpcsets, c->ints[0], &old);
@@ -543,7 +607,7 @@ int MpcAdd(vdm_NASFil* fil)
 }
 
 // The load case of every load set from its records, in record order; the records are freed.
-int Loads(vdm_NASFil* fil)
+int Loads(vdm_NASFil* fil, Budget* budget)
 {
     int sets = 0;
     vsy_HashTableCount(fil->loadrecords, &sets);
@@ -565,16 +629,37 @@ int Loads(vdm_NASFil* fil)
             break;
         }
         auto* list = static_cast<vsy_Concat*>(object);
-        vsy_ConcatInitIter(list);
+        // The last TEMPD of the set sets every node: the temperatures before it (TEMPD and
+        // TEMP alike) would all be replaced, and are passed over.
+        std::int64_t lastTempd = -1, position = 0;
         int bytes = 0;
         void* data = nullptr;
-        for (vsy_ConcatNextIter(list, &bytes, &data); data; vsy_ConcatNextIter(list, &bytes, &data)) {
+        vsy_ConcatInitIter(list);
+        for (vsy_ConcatNextIter(list, &bytes, &data); data; vsy_ConcatNextIter(list, &bytes, &data), ++position) {
+            int type = -1;
+            if (bytes == static_cast<int>(sizeof(vdm_NASFilLoad)))
+                std::memcpy(&type, data, sizeof type);
+            if (type == VDM_NASFIL_TEMPD)
+                lastTempd = position;
+        }
+        position = 0;
+        vsy_ConcatInitIter(list);
+        for (vsy_ConcatNextIter(list, &bytes, &data); data && !failed;
+             vsy_ConcatNextIter(list, &bytes, &data), ++position) {
             vdm_NASFilLoad r;
             if (bytes != static_cast<int>(sizeof r))
                 continue;
             std::memcpy(&r, data, sizeof r);
-            Apply(fil, lc, r, buffer);
+            const bool temperature = r.type == VDM_NASFIL_TEMPD || r.type == VDM_NASFIL_TEMP;
+            if (temperature && position < lastTempd)
+                continue;
+            if (!Spend(fil, budget, r.type == VDM_NASFIL_TEMPD ? 1 + static_cast<std::int64_t>(fil->numnodes) : 1))
+                failed = fil->ierr;
+            else
+                Apply(fil, lc, r, buffer);
         }
+        if (failed)
+            break;
         failed = CaseFailed(fil, lc, "Load case");
     }
     vsy_Free(buffer);
@@ -597,7 +682,7 @@ bool Factor(const vdm_NASFilCombination* c, int k, double* value)
     return true;
 }
 
-int LoadCombinations(vdm_NASFil* fil)
+int LoadCombinations(vdm_NASFil* fil, Budget* budget)
 {
     for (int i = 0, n = Combinations(fil); i < n && fil->numloadcomb > 0; ++i) {
         const vdm_NASFilCombination* c = CombinationAt(fil, i);
@@ -615,6 +700,8 @@ int LoadCombinations(vdm_NASFil* fil)
             auto* other = static_cast<vis_LCase*>(found);
             if (!other)
                 continue;
+            if (!Spend(fil, budget, LoadCount(other)))
+                return fil->ierr;
             const double total = factor * scale;
             if (other != target) {
                 vis_LCaseSetParamd(target, 1, total);
@@ -649,19 +736,37 @@ int LoadCombinations(vdm_NASFil* fil)
 
 int vdm_NASFil_AssembleCases(vdm_NASFil* fil)
 {
-    if (const int code = PermanentConstraints(fil))
-        return code;
-    if (const int code = SpcAdd(fil))
-        return code;
-    if (const int code = MpcAdd(fil))
-        return code;
-    if (const int code = Loads(fil))
-        return code;
-    if (const int code = LoadCombinations(fil))
-        return code;
-    vsy_HashTableInitIterOrder(fil->loadsets);
+    // The budget: 64 entries for every node, element, load record and combination field.
+    std::int64_t held = static_cast<std::int64_t>(fil->numnodes) + fil->numelems;
+    vsy_HashTableInitIter(fil->loadrecords);
     int key = 0;
     void* object = nullptr;
+    for (vsy_HashTableNextIter(fil->loadrecords, &key, &object); object;
+         vsy_HashTableNextIter(fil->loadrecords, &key, &object)) {
+        auto* list = static_cast<vsy_Concat*>(object);
+        int bytes = 0;
+        void* data = nullptr;
+        vsy_ConcatInitIter(list);
+        for (vsy_ConcatNextIter(list, &bytes, &data); data; vsy_ConcatNextIter(list, &bytes, &data))
+            ++held;
+    }
+    for (int i = 0, n = Combinations(fil); i < n; ++i)
+        if (const vdm_NASFilCombination* c = CombinationAt(fil, i))
+            held += c->count;
+    Budget budget;
+    budget.left = 64 * held + (1 << 20);
+
+    if (const int code = PermanentConstraints(fil, &budget))
+        return code;
+    if (const int code = SpcAdd(fil, &budget))
+        return code;
+    if (const int code = MpcAdd(fil, &budget))
+        return code;
+    if (const int code = Loads(fil, &budget))
+        return code;
+    if (const int code = LoadCombinations(fil, &budget))
+        return code;
+    vsy_HashTableInitIterOrder(fil->loadsets);
     for (vsy_HashTableNextIter(fil->loadsets, &key, &object); object;
          vsy_HashTableNextIter(fil->loadsets, &key, &object))
         vdm_LibraryDefLCase(fil->library, fil->loadsets, key, 6, fil->numnodes, fil->numelems);

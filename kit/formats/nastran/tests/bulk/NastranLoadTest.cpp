@@ -29,6 +29,7 @@
 #include "kit/model/objects/vis_RCase.h"
 #include "kit/model/objects/vis_SProp.h"
 #include "kit/model/objects/vis_UProp.h"
+#include "kit/system/vsy_Error.h"
 
 namespace {
 
@@ -428,6 +429,43 @@ TEST_F(NastranLoadTest, EdgeAndBoundaryLoads)
         EXPECT_EQ(v[k], 6.0) << k;
     vis_LCaseDistdv(lcase(5), 3, boundary, 1, 5, 0, v);
     EXPECT_EQ((std::vector<double>{v[0], v[1], v[2], v[3]}), (std::vector<double>{1.0, 2.0, 3.0, 4.0}));
+}
+
+// A few cards may not make cases without bound: a thousand TEMPD sets over a model of
+// four thousand grids, or as many LOAD cards of one large set, end the open with a clear
+// error; within one set only the last TEMPD is swept over the grids.
+TEST_F(NastranLoadTest, CasesThatWouldOutgrowTheDeckEndTheOpen)
+{
+    std::string grids;
+    for (int id = 1; id <= 4000; ++id)
+        grids += "GRID," + std::to_string(id) + ",,0.,0.,0.\n";
+    const std::string mesh = "BEGIN BULK\n" + grids + CardText("CQUAD4", {"1", "1", "1", "2", "3", "4"}) +
+                             CardText("PSHELL", {"1", "1", ".1"});
+    std::string deck = mesh;
+    for (int sid = 1; sid <= 1000; ++sid)
+        deck += "TEMPD," + std::to_string(sid) + ",20.\n";
+    EXPECT_EQ(open(deck), SYS_ERROR_OVERFLOW);
+    EXPECT_NE(takeReports().find("Loads and constraints beyond any the model can hold"), std::string::npos);
+    close();
+
+    deck = mesh;
+    for (int g = 1; g <= 4000; ++g)
+        deck += "FORCE,1," + std::to_string(g) + ",0,1.,1.\n";
+    for (int sid = 2; sid <= 2000; ++sid)
+        deck += "LOAD," + std::to_string(sid) + ",1.,1.,1\n";
+    EXPECT_EQ(open(deck), SYS_ERROR_OVERFLOW);
+    takeReports();
+    close();
+
+    // Many TEMPD cards of one set: the last one holds, once.
+    deck = mesh + CardText("TEMP", {"1", "3", "50."});
+    for (int k = 1; k <= 1000; ++k)
+        deck += "TEMPD,1," + std::to_string(k) + ".\n";
+    deck += CardText("TEMP", {"1", "4", "60."});
+    read(deck);
+    EXPECT_EQ(conc(1, 3, 4)[0], 1000.0);
+    EXPECT_EQ(conc(1, 4, 4)[0], 60.0);
+    EXPECT_EQ(conc(1, 4000, 4)[0], 1000.0);
 }
 
 // A THRU range walks the ids the model holds: PLOAD2 from 1 to 10^9 over two elements makes
