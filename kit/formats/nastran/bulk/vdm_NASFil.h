@@ -21,9 +21,11 @@
 // (vdm_NASFilCards.h); cards without a handler are passed over in the first pass and
 // recorded as uninterpreted (code -5, with their line) in the second. Property cards enter
 // the property dictionary; once both passes are read every property goes to the element
-// property table under its final id and the elements to theirs (vdm_NASFilProp.h). The
-// model is published as the kit's standard model datasets, which a dataset read fills from
-// the model objects.
+// property table under its final id and the elements to theirs (vdm_NASFilProp.h). Load,
+// constraint and combination cards are kept as they are read and become the load,
+// restraint and multipoint-constraint cases once the model is complete
+// (vdm_NASFilAssemble.cpp). The model is published as the kit's standard model datasets,
+// which a dataset read fills from the model objects.
 //
 // Every operation reports its failures under its own public name through the kit's error
 // reporter and leaves the code in the record's flag (after the leading directory pointer,
