@@ -1,4 +1,7 @@
 // Runs the converter with command lines and checks what it prints and how it ends.
+#include "vdm/tests/OdbWriteModel.h"
+#include "vdm/vdmodb.h"
+#include "platform/odbapi/odbApi.h"
 #include "MorCore/BannerCredit.h"
 #include "LibUnstructGrid/database/WqODatabase.h"
 #include "LibUnstructGrid/database/WqODatabaseMetaData.h"
@@ -4487,6 +4490,56 @@ orientations 0 1
     for (const auto& r : b)
         EXPECT_EQ(r.first.find("Pressure"), std::string::npos) << r.first;
 }
+// A database that the bridge writes from a kit model converts through both routes with the
+// same nodes, elements and values at the same labelled nodes and elements.
+TEST_F(OdbRoute, ADatabaseTheBridgeWroteConvertsThroughBothRoutes)
+{
+    vdm_odbInstall();
+    odb_initializeAPI();
+    ASSERT_EQ(OdbWriteModelFile(path("written.odb")), 0);
+    const RunResult bridge = runQuendor(m_dir, {"written.odb", "-vdmodb", "-out", "bridge.qelm"});
+    ASSERT_EQ(bridge.exitCode, 0) << bridge.out << bridge.err;
+    const RunResult direct = runQuendor(m_dir, {"written.odb", "-out", "direct.qelm"});
+    ASSERT_EQ(direct.exitCode, 0) << direct.out << direct.err;
+    const std::string b = checkQelm(path("bridge.qelm"), {}, true);
+    const std::string d = checkQelm(path("direct.qelm"), {}, true);
+    const std::string both = b + "\n-----\n" + d;
+    // The same mesh: 13 nodes at the written coordinates and 4 elements.
+    auto mesh = [](const std::string& dump, const char* head) {
+        std::vector<std::string> lines;
+        std::istringstream in(dump);
+        for (std::string line; std::getline(in, line);)
+            if (line.compare(0, std::strlen(head), head) == 0)
+                lines.push_back(line);
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    };
+    EXPECT_EQ(mesh(b, "node ").size(), 13u) << both;
+    EXPECT_EQ(mesh(b, "node "), mesh(d, "node ")) << both;
+    // The elements of the instances alike; the spring of the root assembly between the two
+    // instances is one that the direct route does not convert.
+    std::vector<std::string> elements = mesh(b, "element ");
+    EXPECT_EQ(elements.size(), 4u) << both;
+    elements.erase(std::remove(elements.begin(), elements.end(), "element 41 Beam 105 106"), elements.end());
+    EXPECT_EQ(elements, mesh(d, "element ")) << both;
+    auto bv = OdbValuesByResult(b);
+    auto dv = OdbValuesByResult(d);
+    EXPECT_EQ(bv["Displacement|Vector"], dv["Spatial displacement (U)|Displacement"]) << both;
+    EXPECT_EQ(bv["Displacement|Vector"].size(), 13u) << both;
+    EXPECT_EQ(bv["Displacement|Vector"][12], "113\t13 0.5 0.25");
+    // The stress of the shell and the block; the direct route leaves the others undefined.
+    auto withValues = [](const std::vector<std::string>& lines) {
+        std::vector<std::string> kept;
+        for (const std::string& line : lines)
+            if (line.find("undef") == std::string::npos && line.find("\t0 0 0 0 0 0") == std::string::npos)
+                kept.push_back(line);
+        return kept;
+    };
+    EXPECT_EQ(withValues(bv["Stress|Tensor"]), (std::vector<std::string>{"11\t1 2 3 4 5 6", "31\t10 20 30 40 50 60"}))
+        << both;
+    EXPECT_EQ(withValues(bv["Stress|Tensor"]), withValues(dv["Stress components (S)|Tensor"])) << both;
+}
+
 TEST_F(OdbRoute, TheUpgradeMatrix)
 {
     const std::string yes = "y\n";
