@@ -201,6 +201,15 @@ std::string PartName(vdm_odbWrite& w, int partId)
     return name;
 }
 
+// Room for the values of a property's type: every row of it, and at least n.
+std::size_t Room(vis_EProp* eprop, int type, int n)
+{
+    int nval = 0, rows = 0, datatype = 0;
+    vis_EPropValueParams(eprop, type, &nval, &rows, &datatype);
+    const long long all = static_cast<long long>(std::max(nval, 1)) * std::max(rows, 1);
+    return static_cast<std::size_t>(std::max<long long>(all, std::max(n, 1)));
+}
+
 } // namespace
 
 void vdm_odb_EndWrite(vdm_odbState* st)
@@ -242,9 +251,7 @@ void vdm_odb_WriteSections(vdm_ABALib* lib, odb_SectionCategory& category, int p
             vis_EPropValueFlag(eprop, type, &flag);
         if (!flag)
             return fallback;
-        int nval = 0, rows = 0, datatype = 0;
-        vis_EPropValueParams(eprop, type, &nval, &rows, &datatype);
-        std::vector<int> values(static_cast<std::size_t>(std::max(nval, 1)), fallback);
+        std::vector<int> values(Room(eprop, type, 1), fallback);
         vis_EPropValueInteger(eprop, type, values.data());
         return values[0];
     };
@@ -254,9 +261,7 @@ void vdm_odb_WriteSections(vdm_ABALib* lib, odb_SectionCategory& category, int p
         if (eprop)
             vis_EPropValueFlag(eprop, type, &flag);
         if (flag) {
-            int nval = 0, rows = 0, datatype = 0;
-            vis_EPropValueParams(eprop, type, &nval, &rows, &datatype);
-            std::vector<int> all(static_cast<std::size_t>(std::max(nval, n)), fallback);
+            std::vector<int> all(Room(eprop, type, n), fallback);
             vis_EPropValueInteger(eprop, type, all.data());
             std::copy(all.begin(), all.begin() + n, values.begin());
         }
@@ -268,9 +273,7 @@ void vdm_odb_WriteSections(vdm_ABALib* lib, odb_SectionCategory& category, int p
         if (eprop)
             vis_EPropValueFlag(eprop, type, &flag);
         if (flag) {
-            int nval = 0, rows = 0, datatype = 0;
-            vis_EPropValueParams(eprop, type, &nval, &rows, &datatype);
-            std::vector<double> all(static_cast<std::size_t>(std::max(nval, n)), fallback);
+            std::vector<double> all(Room(eprop, type, n), fallback);
             vis_EPropValueDouble(eprop, type, all.data());
             std::copy(all.begin(), all.begin() + n, values.begin());
         }

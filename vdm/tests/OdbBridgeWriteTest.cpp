@@ -5,11 +5,14 @@
 #include "vdm/tests/OdbWriteModel.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "kit/containers/vsy_IntHash.h"
+#include "kit/elements/results/vis_RType.h"
+#include "kit/model/objects/vis_EProp.h"
 #include "kit/containers/vsy_List.h"
 #include "kit/datasets/vdm_DataFun.h"
 #include "kit/formatutil/vdm_Util.h"
@@ -24,6 +27,7 @@
 #include "kit/model/state/vis_State.h"
 #include "platform/odbapi/odbApi.h"
 #include "vdm/vdmodb.h"
+#include "vdm/vdmodbWrite.h"
 
 namespace {
 
@@ -40,7 +44,7 @@ protected:
     }
     // A state of the model's nodes or elements with the values, one run per entity.
     void writeState(vis_State* state, vis_RProp* rprop, const char* dataset, int parent, int datatype,
-                    const std::vector<std::vector<double>>& values, vis_GridFun* gridfun)
+                    const std::vector<std::vector<double>>& values, vis_GridFun* gridfun, const char* step = nullptr)
     {
         vis_StateDef(state, static_cast<int>(values.size()), parent, 0, datatype);
         vis_StateSetObject(state, 2070, gridfun);
@@ -49,6 +53,8 @@ protected:
                 vis_StateSetDatadv(state, static_cast<int>(i + 1), values[i].data());
         vis_RPropDef(rprop, parent, 0);
         vis_RPropSetDatasetName(rprop, dataset);
+        if (step)
+            vis_RPropSetValuec(rprop, 18, step);
         vdm_DataFunWriteState(m_df, rprop, state);
     }
 };
@@ -168,6 +174,184 @@ TEST_F(OdbBridgeWrite, WritesNeedTheirDatabase)
     vdm_DataFunSetStatus(m_df, 1);
     vis_StateEnd(state);
     vis_RPropEnd(rprop);
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::string> PointTexts(const odb_SectionCategory& category)
+{
+    std::vector<std::string> texts;
+    for (int i = 0; i < category.sectionPoints().size(); ++i)
+        texts.push_back(category.sectionPoints(i).description().cStr());
+    return texts;
+}
+
+// The sections and section points of written element groups by property and element kind.
+TEST_F(OdbBridgeWrite, SectionsAndSectionPointsOfElementGroups)
+{
+    OdbWriteModel m;
+    openForWriting("sections.odb");
+    vdm_DataFunWriteModel(m_df, m.model);
+    ASSERT_EQ(vdm_DataFunError(m_df), 0) << reportTexts();
+    odb_Odb& odb = *static_cast<odb_Odb*>(m_lib->odb);
+    vsy_HashTable* eprops = vsy_HashTableBegin();
+    auto shell = [&](int id, int points) {
+        vis_EProp* p = vis_EPropBegin();
+        vis_EPropDef(p, 2);
+        vis_EPropSetId(p, id);
+        vis_EPropSetValuei(p, 89, 0);
+        vis_EPropSetValuei(p, 96, 1);
+        vis_EPropSetValuei(p, 100, points);
+        vis_EPropSetValued(p, 7, 0.5);
+        vsy_HashTableInsert(eprops, id, p);
+    };
+    shell(1, 5);
+    shell(2, 2);
+    shell(3, 1);
+    vis_EProp* solid = vis_EPropBegin();
+    vis_EPropDef(solid, 1);
+    vis_EPropSetId(solid, 4);
+    vis_EPropSetValuei(solid, 0, 7);
+    vsy_HashTableInsert(eprops, 4, solid);
+    struct Case
+    {
+        const char* name;
+        int property;
+        int kind;
+        std::vector<std::string> points;
+    };
+    const std::string f = "Section, (fraction = ";
+    const Case cases[] = {
+        {"none", 99, 2, {"SNEG, (fraction = -1.0)", "Mid, (fraction = 0.0)", "SPOS, (fraction = 1.0)"}},
+        {"five", 1, 2, {"SNEG, (fraction = -1.0)", f + "-0.500000)", "Mid, (fraction = 0.0)", f + "0.500000)",
+                        "SPOS, (fraction = 1.0)"}},
+        {"two", 2, 2, {"SNEG, (fraction = -1.0)", "SPOS, (fraction = 1.0)"}},
+        {"one", 3, 2, {"SNEG, (fraction = -1.0)"}},
+        {"solid", 4, 1, {}},
+        {"membrane", 99, 3, {}},
+    };
+    for (const Case& c : cases) {
+        odb_SectionCategory& category = odb.SectionCategory(c.name, c.name);
+        vdm_odb_WriteSections(m_lib, category, c.property, eprops, c.kind);
+        EXPECT_EQ(PointTexts(category), c.points) << c.name;
+    }
+    kseO_ApiExtension sections;
+    odb.extendApi(1, sections);
+    EXPECT_FALSE(sections.sections().isMember("none"));
+    EXPECT_STREQ(sections.sections()["five"].subTypeIdentifier().cStr(), "HomogeneousShellSection");
+    EXPECT_EQ(kseO_HomogeneousShellSection(sections.sections()["five"]).numIntPts(), 5);
+    EXPECT_STREQ(kseO_HomogeneousSolidSection(sections.sections()["solid"]).material().cStr(), "NO_MATERIAL_DEFINED");
+    EXPECT_FALSE(sections.sections().isMember("membrane"));
+    vsy_HashTableForEach(eprops, [](void* p) { vis_EPropEnd(static_cast<vis_EProp*>(p)); });
+    vsy_HashTableEnd(eprops);
+    vdm_DataFunClose(m_df);
+    vdm_DataFunSetStatus(m_df, 1);
+}
+
+// A result type that the result-type table does not hold (stiffness).
+const int kOtherType = 40;
+
+// Steps and frames: the step's name, a frame per identifier pair, the result-type table and
+// the kit's names for other types, imaginary parts, undefined nodes, shell resultants.
+TEST_F(OdbBridgeWrite, StatesFindOrMakeTheirStepsFramesAndOutputs)
+{
+    OdbWriteModel m;
+    const std::string path = openForWriting("states.odb");
+    vdm_DataFunWriteModel(m_df, m.model);
+    ASSERT_EQ(vdm_DataFunError(m_df), 0) << reportTexts();
+    vis_State* state = vis_StateBegin();
+    vis_RProp* rprop = vis_RPropBegin();
+    // Temperatures of the plate's nodes only (the block's undefined), in the step of string 18.
+    std::vector<std::vector<double>> t(13);
+    for (int n = 1; n <= 5; ++n)
+        t[static_cast<std::size_t>(n - 1)] = {double(n)};
+    vis_StateDef(state, 13, 1, 0, 0);
+    vis_StateSetObject(state, 2070, m.gridFun());
+    for (int n = 1; n <= 5; ++n)
+        vis_StateSetDatadv(state, n, t[static_cast<std::size_t>(n - 1)].data());
+    vis_RPropDef(rprop, 1, 0);
+    vis_RPropSetDatasetName(rprop, "TEMP.N:1:1");
+    vis_RPropSetValuec(rprop, 18, "Heating");
+    vdm_DataFunWriteState(m_df, rprop, state);
+    EXPECT_EQ(vdm_DataFunError(m_df), 0) << reportTexts();
+    // The imaginary part writes nothing; the same pair again goes into the same frame, a new
+    // second identifier into the next.
+    char name[64], tname[64];
+    vis_RTypeName(kOtherType, tname);
+    ASSERT_NE(tname[0], '\0');
+    std::snprintf(name, sizeof name, "%s.N:1:1", tname);
+    writeState(state, rprop, "D.I.N:1:1", 1, 1, std::vector<std::vector<double>>(13, {9, 9, 9}), m.gridFun(),
+               "Heating");
+    writeState(state, rprop, name, 1, 0, std::vector<std::vector<double>>(13, {2}), m.gridFun(), "Heating");
+    writeState(state, rprop, "D.N:1:2", 1, 1, std::vector<std::vector<double>>(13, {1, 2, 3}), m.gridFun(),
+               "Heating");
+    EXPECT_EQ(vdm_DataFunError(m_df), 0) << reportTexts();
+    // Shell resultants (section forces) of the shell: forces and moments, two field outputs.
+    vis_StateDef(state, 4, 4, 0, 5);
+    vis_StateSetObject(state, 2070, m.gridFun());
+    const double resultants[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    vis_StateSetDatadv(state, 1, resultants);
+    vis_RPropDef(rprop, 4, 0);
+    char sf[64];
+    vis_RTypeName(94, tname);
+    std::snprintf(sf, sizeof sf, "%s.E:1:2", tname);
+    vis_RPropSetDatasetName(rprop, sf);
+    vis_RPropSetValuec(rprop, 18, "Heating");
+    vdm_DataFunWriteState(m_df, rprop, state);
+    EXPECT_EQ(vdm_DataFunError(m_df), 0) << reportTexts();
+    vis_StateEnd(state);
+    vis_RPropEnd(rprop);
+    vdm_DataFunClose(m_df);
+    vdm_DataFunSetStatus(m_df, 1);
+
+    odb_Odb& odb = openOdb(odb_String(path.c_str()));
+    ASSERT_TRUE(odb.steps().isMember("Heating")) << odb.steps().keys().size();
+    const odb_Step& heating = odb.steps()["Heating"];
+    ASSERT_EQ(heating.frames().size(), 3);
+    EXPECT_STREQ(heating.frames()[1].description().cStr(), "frame description");
+    const odb_FieldOutputRepository& first = heating.frames()[1].fieldOutputs();
+    ASSERT_TRUE(first.isMember("NT"));
+    EXPECT_STREQ(first["NT"].description().cStr(), "Temperature");
+    // Only the plate's nodes: one block, five values.
+    ASSERT_EQ(first["NT"].bulkDataBlocks().size(), 1);
+    EXPECT_EQ(first["NT"].bulkDataBlocks()[0].length(), 5);
+    EXPECT_STREQ(first["NT"].bulkDataBlocks()[0].instance().name().cStr(), "PLATE");
+    // The kit's description and abbreviation for a type the table lacks.
+    char description[256], abbreviation[16];
+    vis_RTypeDesc(kOtherType, description);
+    vis_RTypeAbbr(kOtherType, 10, abbreviation);
+    ASSERT_TRUE(first.isMember(abbreviation)) << abbreviation;
+    EXPECT_STREQ(first[abbreviation].description().cStr(), description);
+    EXPECT_FALSE(first.isMember("U")) << "the imaginary part writes nothing";
+    const odb_FieldOutputRepository& second = heating.frames()[2].fieldOutputs();
+    ASSERT_TRUE(second.isMember("U"));
+    EXPECT_EQ(second["U"].componentLabels().size(), 3);
+    // Shell forces as a tensor (11, 22, none, 12, 13, 23 from 0, 1, -, 2, 6, 7) and moments.
+    ASSERT_TRUE(second.isMember("SF"));
+    ASSERT_TRUE(second.isMember("SM"));
+    const odb_FieldBulkData forces = second["SF"].bulkDataBlocks()[0];
+    EXPECT_EQ(std::vector<float>(forces.data(), forces.data() + 6), (std::vector<float>{1, 2, 0, 3, 7, 8}));
+    const odb_FieldBulkData moments = second["SM"].bulkDataBlocks()[0];
+    EXPECT_EQ(std::vector<float>(moments.data(), moments.data() + 6), (std::vector<float>{4, 5, 6, 0, 0, 0}));
+    odb.close();
+}
+
+// The model writer's checks of the parts.
+TEST_F(OdbBridgeWrite, PartsMustBeDefinedAndOneAssembly)
+{
+    OdbWriteModel m;
+    // A second part whose element joins two parts.
+    vis_ConnectSetElemAssoc(m.c, 3, 3, 1);
+    vis_ConnectSetNodeAssoc(m.c, 3, 13, 3);
+    openForWriting("two.odb");
+    vdm_DataFunWriteModel(m_df, m.model);
+    EXPECT_EQ(vdm_DataFunError(m_df), SYS_ERROR_OPERATION);
+    EXPECT_NE(reportTexts().find("Multiple VIS_PARTID values qualify as Assembly"), std::string::npos)
+        << reportTexts();
+    vdm_DataFunClose(m_df);
+    vdm_DataFunSetStatus(m_df, 1);
 }
 
 } // namespace
