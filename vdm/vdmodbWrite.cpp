@@ -33,6 +33,7 @@
 #include "kit/system/vsy_Error.h"
 #include "kit/system/vsy_Text.h"
 #include "platform/odbapi/odbApi.h"
+#include "vdm/vdmodb.h"
 #include "vdm/vdmodbState.h"
 
 namespace {
@@ -421,9 +422,12 @@ bool Create(vdm_ABALib* lib, const char* title, const char* name)
         odb_Odb& odb = Odb(odb_String(st->writefile), odb_String(title), odb_String(), odb_String(st->writefile), 0);
         lib->odb = &odb;
     } catch (const nex_Exception& e) {
+        // The library is closed: it holds no database to write into.
         lib->odb = nullptr;
         const odb_String text = e.text();
         Fail(lib, name, SYS_ERROR_FILE, text.cStr());
+        vdm_odbClose(lib);
+        lib->opentype = 0;
         return false;
     }
     vdm_odb_RegisterFile(st->writefile);

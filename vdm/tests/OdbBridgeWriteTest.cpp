@@ -278,7 +278,7 @@ TEST_F(OdbBridgeWrite, StatesFindOrMakeTheirStepsFramesAndOutputs)
     EXPECT_EQ(vdm_DataFunError(m_df), 0) << reportTexts();
     // The imaginary part writes nothing; the same pair again goes into the same frame, a new
     // second identifier into the next.
-    char name[64], tname[64];
+    char name[96], tname[64];
     vis_RTypeName(kOtherType, tname);
     ASSERT_NE(tname[0], '\0');
     std::snprintf(name, sizeof name, "%s.N:1:1", tname);
@@ -294,7 +294,7 @@ TEST_F(OdbBridgeWrite, StatesFindOrMakeTheirStepsFramesAndOutputs)
     const double resultants[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     vis_StateSetDatadv(state, 1, resultants);
     vis_RPropDef(rprop, 4, 0);
-    char sf[64];
+    char sf[96];
     vis_RTypeName(94, tname);
     std::snprintf(sf, sizeof sf, "%s.E:1:2", tname);
     vis_RPropSetDatasetName(rprop, sf);
@@ -336,6 +336,22 @@ TEST_F(OdbBridgeWrite, StatesFindOrMakeTheirStepsFramesAndOutputs)
     const odb_FieldBulkData moments = second["SM"].bulkDataBlocks()[0];
     EXPECT_EQ(std::vector<float>(moments.data(), moments.data() + 6), (std::vector<float>{4, 5, 6, 0, 0, 0}));
     odb.close();
+}
+
+// A database the API cannot create (its path is open): the library is closed.
+TEST_F(OdbBridgeWrite, AFailedCreationClosesTheLibrary)
+{
+    OdbWriteModel m;
+    const std::string path = write("open.odb", "QUENDOR-ODB-FIXTURE 1\n");
+    odb_Odb& open = openOdb(odb_String(path.c_str()));
+    openForWriting("open.odb");
+    vdm_DataFunWriteModel(m_df, m.model);
+    EXPECT_EQ(vdm_DataFunError(m_df), SYS_ERROR_FILE);
+    EXPECT_NE(reportTexts().find("it is open"), std::string::npos) << reportTexts();
+    EXPECT_EQ(m_lib->opentype, 0);
+    EXPECT_EQ(m_lib->odb, nullptr);
+    vdm_DataFunSetStatus(m_df, 1);
+    open.close();
 }
 
 // The model writer's checks of the parts.
