@@ -1118,7 +1118,10 @@ void WriteNodes(vdm_ABALib* lib, vis_RProp* rprop, vis_State* state, const Defin
         step.setDefaultDeformedField(field);
     int nvalues = 0, npoints = 0, nsect = 0;
     vis_StateDataMax(state, &nvalues, &npoints, &nsect);
-    std::vector<double> values(static_cast<std::size_t>(std::max(nvalues * std::max(npoints, 1), 6)), 0.0);
+    // Room for any one entity's delivery (values x points x sections).
+    std::vector<double> values(
+        static_cast<std::size_t>(std::max<long long>(1LL * std::max(nvalues, 1) * std::max(npoints, 1) * std::max(nsect, 1), 6)),
+        0.0);
     const int dim = w.dimension == 2 ? 2 : 3;
     for (std::size_t p = 0; p < numparts; ++p) {
         vis_IdTran* set = sets[p];
@@ -1269,7 +1272,9 @@ void WriteElements(vdm_ABALib* lib, vis_RProp* rprop, vis_State* state, const De
     vis_StateDataMax(state, &nvalues, &npoints, &nsect);
     const bool sections = nsect > 1;
     const int passes = std::max(nsect, 1);
-    std::vector<double> values(static_cast<std::size_t>(std::max(nvalues * std::max(npoints, 1), 8)), 0.0);
+    std::vector<double> values(
+        static_cast<std::size_t>(std::max<long long>(1LL * std::max(nvalues, 1) * std::max(npoints, 1) * std::max(nsect, 1), 8)),
+        0.0);
     int maxnodes = 0;
     vis_ConnectMaxElemNode(c, &maxnodes);
     std::vector<int> index(static_cast<std::size_t>(std::max(maxnodes, 1))), inverse(index.size());
@@ -1347,7 +1352,10 @@ void WriteElements(vdm_ABALib* lib, vis_RProp* rprop, vis_State* state, const De
                     vdm_ConnMapApplyInverse(lib->connmap, n, shape, variant, index.data(), inverse.data());
                 else
                     std::copy(index.begin(), index.begin() + n, inverse.begin());
-                const int per = nvalues > 0 ? nvalues : 1;
+                // The values of one node: the entity's delivery over its points.
+                int ndata = 0, points = 0, sects = 0;
+                vis_StateDataNum(state, e, &ndata, &points, &sects);
+                const int per = std::max(1, ndata / std::max(1, points * std::max(1, sects)));
                 for (int j = 0; j < n; ++j)
                     b.rows.append(Components(d, values.data() + static_cast<std::size_t>(inverse[j]) * per, per, dim,
                                              w.planar, 0));

@@ -371,3 +371,58 @@ TEST_F(OdbBridgeWrite, PartsMustBeDefinedAndOneAssembly)
 }
 
 } // namespace
+
+namespace {
+
+// Element-node values go into the database at the element's nodes, and read back at the same
+// kit nodes.
+TEST_F(OdbBridgeWrite, ElementNodeValuesKeepTheirNodes)
+{
+    OdbWriteModel m;
+    const std::string path = openForWriting("nodes.odb");
+    vdm_DataFunWriteModel(m_df, m.model);
+    ASSERT_EQ(vdm_DataFunError(m_df), 0) << reportTexts();
+    vis_State* state = vis_StateBegin();
+    vis_RProp* rprop = vis_RPropBegin();
+    vis_StateDef(state, 4, 4, 1, 2);
+    vis_StateSetObject(state, 2070, m.gridFun());
+    std::vector<double> hex(48, 0.0);
+    for (int k = 0; k < 8; ++k) {
+        hex[static_cast<std::size_t>(6 * k)] = k + 1;
+        hex[static_cast<std::size_t>(6 * k + 4)] = 10 * (k + 1); // yz
+    }
+    vis_StateSetDatadv(state, 3, hex.data());
+    vis_RPropDef(rprop, 4, 1);
+    vis_RPropSetDatasetName(rprop, "S.EL:1:1");
+    vdm_DataFunWriteState(m_df, rprop, state);
+    EXPECT_EQ(vdm_DataFunError(m_df), 0) << reportTexts();
+    vis_StateEnd(state);
+    vis_RPropEnd(rprop);
+    vdm_DataFunClose(m_df);
+    vdm_DataFunSetStatus(m_df, 1);
+    {
+        odb_Odb& odb = openOdb(odb_String(path.c_str()));
+        const odb_FieldOutput s = odb.steps()["step-1"].frames()[1].fieldOutputs()["S"];
+        ASSERT_EQ(s.bulkDataBlocks().size(), 1);
+        const odb_FieldBulkData block = s.bulkDataBlocks()[0];
+        EXPECT_EQ(block.position(), odb_Enum::ELEMENT_NODAL);
+        ASSERT_EQ(block.length(), 8);
+        EXPECT_EQ(block.nodeLabels()[7], 113);
+        // S23 is the kit's yz.
+        EXPECT_EQ(block.data()[6 * 7], 8.0f);
+        EXPECT_EQ(block.data()[6 * 7 + 5], 80.0f);
+        odb.close();
+    }
+    ASSERT_EQ(openPath(path), 0) << reportTexts();
+    const int i = datasetIndex("S.EL:1:1");
+    ASSERT_GE(i, 0);
+    std::vector<float> values(64, -7.0f);
+    vdm_DataFunReadDataset(m_df, i, values.data());
+    for (int k = 0; k < 8; ++k) {
+        EXPECT_EQ(values[static_cast<std::size_t>(6 * k)], float(k + 1)) << k;
+        EXPECT_EQ(values[static_cast<std::size_t>(6 * k + 4)], float(10 * (k + 1))) << k;
+    }
+    close();
+}
+
+} // namespace
