@@ -426,3 +426,41 @@ TEST_F(OdbBridgeWrite, ElementNodeValuesKeepTheirNodes)
 }
 
 } // namespace
+
+namespace {
+
+// A shell state of three sections with the bottom-middle-top code: section 1 at the category's
+// first point, 2 at point 2, 3 at its last; a state without sections at no section point.
+TEST_F(OdbBridgeWrite, ShellSectionsGoToTheirSectionPoints)
+{
+    OdbWriteModel m;
+    const std::string path = openForWriting("layers.odb");
+    vdm_DataFunWriteModel(m_df, m.model);
+    ASSERT_EQ(vdm_DataFunError(m_df), 0) << reportTexts();
+    vis_State* state = vis_StateBegin();
+    vis_RProp* rprop = vis_RPropBegin();
+    vis_StateDef(state, 4, 4, 0, 2);
+    vis_StateSetObject(state, 2070, m.gridFun());
+    vis_StateSetDataSect(state, 1, 3);
+    vis_StateSetDataLayPos(state, 1, 2);
+    const double values[18] = {1, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0};
+    vis_StateSetDatadv(state, 1, values);
+    vis_RPropDef(rprop, 4, 0);
+    vis_RPropSetDatasetName(rprop, "S.E:1:1");
+    vdm_DataFunWriteState(m_df, rprop, state);
+    EXPECT_EQ(vdm_DataFunError(m_df), 0) << reportTexts();
+    vis_StateEnd(state);
+    vis_RPropEnd(rprop);
+    vdm_DataFunClose(m_df);
+    vdm_DataFunSetStatus(m_df, 1);
+
+    odb_Odb& odb = openOdb(odb_String(path.c_str()));
+    const odb_FieldOutput s = odb.steps()["step-1"].frames()[1].fieldOutputs()["S"];
+    std::vector<std::pair<int, float>> written;
+    for (int b = 0; b < s.bulkDataBlocks().size(); ++b)
+        written.emplace_back(s.bulkDataBlocks()[b].sectionPoint().number(), s.bulkDataBlocks()[b].data()[0]);
+    EXPECT_EQ(written, (std::vector<std::pair<int, float>>{{1, 1.0f}, {2, 2.0f}, {4, 3.0f}}));
+    odb.close();
+}
+
+} // namespace
