@@ -399,3 +399,72 @@ TEST_F(OdbBridgeFields, ComplexElementValuesInPairs)
 }
 
 } // namespace
+
+namespace {
+
+// Values at section points: each element's run holds its sections in order; a block of the
+// root assembly's element-nodal values finds its nodes through the assembly's element.
+TEST_F(OdbBridgeFields, SectionPointsAndAssemblyElementNodes)
+{
+    const std::string fixture = R"FIXTURE(QUENDOR-ODB-FIXTURE 1
+section-category "shell" "S4R"
+section-point 1 "SNEG, (fraction = -1.0)"
+section-point 2 "SPOS, (fraction = 1.0)"
+instance "A"
+nodes 4
+1 0 0 0
+2 1 0 0
+3 1 1 0
+4 0 1 0
+elements 1 type=S4R geometry=11 nodes=4 category="shell"
+1 1 2 3 4
+assembly
+nodes 1
+9 5 5 5
+elements 1 type=T3D2 geometry=3 nodes=2
+7 9 "A" 3
+step "Step-1"
+frame value=1 increment=1
+field "S" type=TENSOR_3D_PLANAR
+location position=CENTROID
+section-point 1 "SNEG, (fraction = -1.0)"
+section-point 2 "SPOS, (fraction = 1.0)"
+block position=CENTROID instance="A" values=1 width=4 elements=1 section-point=1
+element-labels 1
+data 1 2 3 4
+block position=CENTROID instance="A" values=1 width=4 elements=1 section-point=2
+element-labels 1
+data 5 6 7 8
+field "NFORC1" type=SCALAR
+location position=ELEMENT_NODAL
+block position=ELEMENT_NODAL instance="" values=2 width=1 elements=1
+element-labels 7 7
+node-labels 9 3
+data 90 30
+)FIXTURE";
+    ASSERT_EQ(open(fixture), 0) << reportTexts();
+    const std::vector<std::string> all = datasetNames();
+    std::string stress, forces;
+    for (const std::string& n : all) {
+        if (n.compare(0, 2, "S.") == 0)
+            stress = n;
+        if (n.find("FORC") != std::string::npos && n.find(".EL") != std::string::npos)
+            forces = n;
+    }
+    ASSERT_FALSE(stress.empty()) << names();
+    // The shell's two section points, each a planar tensor in slots 0 .. 3.
+    EXPECT_EQ(read(stress), (std::vector<float>{1, 2, 3, 4, 0, 0, 5, 6, 7, 8, 0, 0})) << stress;
+    ASSERT_FALSE(forces.empty()) << names();
+    // The spring of the root assembly (kit element 2) between the assembly's node 9 and node 3
+    // of A: each value at the position of its node in the assembly element's connectivity (the
+    // output's six components per node).
+    const std::vector<float> f = read(forces);
+    const std::vector<int> nodes = elemNodes(2);
+    ASSERT_EQ(nodes.size(), 2u);
+    ASSERT_EQ(f.size(), 12u) << forces;
+    for (std::size_t k = 0; k < 2; ++k)
+        EXPECT_EQ(f[6 * k], nodeAssoc(10, nodes[k]) == 3 ? 30.0f : 90.0f) << k;
+    close();
+}
+
+} // namespace
