@@ -17,6 +17,7 @@
 #include "kit/model/objects/vis_Model.h"
 #include "kit/model/objects/vis_RCase.h"
 #include "kit/model/objects/vis_SProp.h"
+#include "kit/model/objects/vis_TCurve.h"
 
 namespace {
 
@@ -530,6 +531,60 @@ TEST_F(AbaqusDeckSteps, BaseMotion)
     expectRefused(kMesh + "*STEP\n*STATIC\n*BASE MOTION, DOF=2\n", SYS_ERROR_FORMAT, "No BOUNDARY defined");
     expectRefused(kMesh + "*BOUNDARY\n1, 1\n*STEP\n*STATIC\n*BASE MOTION, DOF=X\n", SYS_ERROR_FORMAT,
                   "Invalid BASEMOTION DOF");
+}
+
+// Loads on surfaces take the surface's faces as they are; films of *SFILM too. A face that
+// the element's shape does not have is logged.
+TEST_F(AbaqusDeckSteps, SurfaceLoadsAndFilmProperties)
+{
+    load(kMesh + "*NODE\n20, 0.5, 0.5, 2.\n*ELEMENT, TYPE=C3D4, ELSET=TET\n20, 5, 6, 7, 20\n"
+                 "*SOLID SECTION, ELSET=TET, MATERIAL=STEEL\n"
+                 "*SURFACE, NAME=SURF1\nSOLID, S2\nSOLID, S4\n*FILM PROPERTY, NAME=FP2\n10., 20.\n12., 100.\n"
+                 "*AMPLITUDE, NAME=RAMP\n0., 0., 1., 1.\n"
+                 "*STEP\n*HEAT TRANSFER, STEADY STATE\n*DSLOAD, AMPLITUDE=RAMP\nSURF1, P, 3.\n*DSFLUX\nSURF1, S, 4.\n"
+                 "*SFILM\nSURF1, F, 30., 5.\n*DLOAD\n20, P5, 1.\n*END STEP\n");
+    vis_LCase* l = lcase(1);
+    ASSERT_NE(l, nullptr);
+    const int sides = (1 << 1) | (1 << 5); // deck faces 2 and 4 of a hexahedron
+    EXPECT_EQ(faces(l, 3, 7, 2), sides);
+    EXPECT_EQ(faces(l, 3, 7, 5), sides);
+    EXPECT_EQ(faces(l, 3, 7, 6), sides);
+    EXPECT_EQ(faces(l, 3, 20, 2), 0);
+    int tids[2] = {0, 0};
+    vis_LCaseDistTId(l, 3, elemIndex(7), 6, 2, tids);
+    EXPECT_GT(tids[0], 0);
+    EXPECT_EQ(log(), "-8 46 DLOAD\n");
+    void* found = nullptr;
+    vsy_DictionaryLookup(m_fil->tcurvenames, "FP2-FILMPROPERTY", &found);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(points(static_cast<vis_TCurve*>(found)),
+              std::make_pair(std::vector<double>({20., 100.}), std::vector<double>({10., 12.})));
+}
+
+// Retained freedoms extend the open restraint case; a substructure step with gravity makes
+// three load cases of unit accelerations; global damping.
+TEST_F(AbaqusDeckSteps, SubstructuresAndDamping)
+{
+    load(kMesh + "*BOUNDARY\n1, 1\n*STEP\n*SUBSTRUCTURE GENERATE, MASS MATRIX=YES, GRAVITY LOAD=YES\n"
+                 "*RETAINED NODAL DOFS, SORTED=NO\nTOP, 1, 2\n8, 0\n*GLOBAL DAMPING, ALPHA=0.5, BETA=0.25, FIELD=ALL\n"
+                 "*END STEP\n");
+    const std::vector<vis_SProp*> s = steps();
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0]->sclass, 5);
+    EXPECT_EQ(ival(s[0], 17), 1);
+    EXPECT_EQ(ival(s[0], 2), 3);
+    EXPECT_EQ(ivec(s[0], 3, 3), std::vector<int>({1, 2, 3}));
+    EXPECT_EQ(ival(s[0], 76), 1);
+    EXPECT_EQ(dval(s[0], 57), 0.5);
+    EXPECT_EQ(dval(s[0], 58), 0.25);
+    EXPECT_EQ(ivec(s[0], 31, 3), std::vector<int>({52, 53, 54}));
+    EXPECT_EQ(accel(lcase(2)), std::vector<double>({0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    // The model's case 1 is still open when the step begins: the retained freedoms join it.
+    EXPECT_EQ(ival(s[0], 8), 1);
+    EXPECT_EQ(constraints(rcase(1), 1), Triples({{1, 1, 0}}));
+    EXPECT_EQ(constraints(rcase(1), 5), Triples({{1, 2, 0}, {2, 2, 0}}));
+    EXPECT_EQ(constraints(rcase(1), 8),
+              Triples({{1, 2, 0}, {2, 2, 0}, {3, 2, 0}, {4, 2, 0}, {5, 2, 0}, {6, 2, 0}}));
 }
 
 // Model-level texts and values of the global property, and the title of every step.
