@@ -587,6 +587,29 @@ TEST_F(AbaqusDeckSteps, SubstructuresAndDamping)
               Triples({{1, 2, 0}, {2, 2, 0}, {3, 2, 0}, {4, 2, 0}, {5, 2, 0}, {6, 2, 0}}));
 }
 
+// A history of every keyword reads without a report, loads whole, and frees all it made
+// whichever allocation fails.
+TEST_F(AbaqusDeckSteps, AWholeHistoryUnderAllocationFailures)
+{
+    const std::string deck =
+        kMesh + "*ELEMENT, TYPE=T3D2, ELSET=TR\n3, 1, 5\n*SURFACE, NAME=S\nSOLID, S2\n"
+                "*TRANSFORM, NSET=TOP, TYPE=C\n0., 0., 0., 0., 0., 1.\n*AMPLITUDE, NAME=A\n0., 0., 1., 1.\n"
+                "*INITIAL CONDITIONS, TYPE=TEMPERATURE\nALL, 20.\n*BOUNDARY\n1, ENCASTRE\n"
+                "*STEP, NAME=ONE\n*STATIC\n*CLOAD, AMPLITUDE=A\nTOP, 1, 10.\n*DLOAD\nSOLID, P2, 1.\n"
+                "SOLID, GRAV, 9.81, 0, 0, -1\n*DSLOAD\nS, P, 3.\n*TEMPERATURE\nALL, 50.\n*NODE PRINT\nU\n*END STEP\n"
+                "*STEP\n*HEAT TRANSFER\n*DFLUX\nSOLID, BF, 2.\nTR, BF, 3.\n*FILM\nSOLID, F1, 20., 5.\n"
+                "*BOUNDARY, OP=NEW\n3, 11, , 20.\n*END STEP\n"
+                "*STEP\n*FREQUENCY\n10\n*BOUNDARY, BASE NAME=B\n1, 2\n*END STEP\n"
+                "*STEP\n*STEADY STATE DYNAMICS\n1., 10.\n*BASE MOTION, DOF=2, BASE NAME=B\n*MODAL DAMPING\n1., 0.1\n"
+                "*END STEP\n*STEP\n*BUCKLE\n4\n*END STEP\n";
+    load(deck);
+    EXPECT_EQ(steps().size(), 6u);
+    EXPECT_EQ(count(VIS_OBJ_RCASE), 4);
+    EXPECT_EQ(count(VIS_OBJ_LCASE), 3);
+    close();
+    EXPECT_TRUE(readsUnderEachAllocationFailure(write("history.inp", deck)));
+}
+
 // Model-level texts and values of the global property, and the title of every step.
 TEST_F(AbaqusDeckSteps, HeadingAndCyclicSymmetry)
 {
