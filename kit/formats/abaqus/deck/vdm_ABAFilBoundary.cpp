@@ -236,6 +236,12 @@ void vdm_ABAFil_kwBASEMOTION(vdm_ABAFil* fil, int)
 {
     if (!vdm_ABAFil_Step(fil))
         return;
+    // The case it extends: there must be one.
+    const int k = fil->rcasekey;
+    if (k == 0) {
+        vdm_ABAFil_ReportAt(fil, kOpen, SYS_ERROR_FORMAT, "No BOUNDARY defined");
+        return;
+    }
     int dof = 0, kind = 2, mode = 1, amplitude = 0;
     float scale = 1.0f;
     vis_IdTran* base = nullptr;
@@ -285,12 +291,6 @@ void vdm_ABAFil_kwBASEMOTION(vdm_ABAFil* fil, int)
     }
     if (dof == 0) {
         vdm_ABAFil_Report(fil, VDM_ABAFIL_MISSINGPARAM, "DOF");
-        return;
-    }
-    // The case to extend.
-    const int k = fil->rcasekey;
-    if (k == 0) {
-        vdm_ABAFil_ReportAt(fil, kOpen, SYS_ERROR_FORMAT, "No BOUNDARY defined");
         return;
     }
     vis_RCase* rcase = nullptr;

@@ -329,7 +329,7 @@ void vdm_ABAFil_kwENDSTEP(vdm_ABAFil* fil, int)
         break;
     }
     vis_SPropSetValuei(sprop, kStepNumber, fil->stepcount);
-    if (fil->discipline == 2 && (fil->hastempdep || fil->radiation))
+    if (IntValue(sprop, kDiscipline) == 2 && (fil->hastempdep || fil->radiation))
         vis_SPropSetValuei(sprop, kNonlinear, 1);
     SetTexts(fil, sprop);
     SetRestraint(sprop, rcase);
