@@ -4,6 +4,7 @@
 // still extend case k, +k once *END STEP closed it; the next change then derives case k + 1
 // from it, so that every step names the case in force during it.
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -41,6 +42,16 @@ vis_RCase* CaseAt(vdm_ABAFil* fil, int number)
     void* found = nullptr;
     vsy_HashTableLookup(fil->rcases, number, &found);
     return static_cast<vis_RCase*>(found);
+}
+
+// Copying a case is work of its size: a deck of many steps that each derive a case from a
+// large one is charged for every copy.
+bool ChargeCopy(vdm_ABAFil* fil, vis_RCase* rcase)
+{
+    int nodes = 0, values = 0, masters = 0, elements = 0;
+    vis_RCaseSPCNum(rcase, &nodes, &values, &masters);
+    vis_RCaseElemCNum(rcase, &elements, &values);
+    return vdm_ABAFil_Charge(fil, VDM_ABAFIL_COPYCOST * (static_cast<std::int64_t>(nodes) + elements));
 }
 
 vis_RCase* NewCase(vdm_ABAFil* fil)
@@ -86,11 +97,12 @@ bool Chain(vdm_ABAFil* fil, vis_RCase* collected, bool replace, bool derive)
     } else {
         const int from = k < 0 ? -k : k;
         number = from + 1;
-        if (!(rcase = NewCase(fil))) {
+        vis_RCase* base = CaseAt(fil, from);
+        if ((base && !ChargeCopy(fil, base)) || !(rcase = NewCase(fil))) {
             vis_RCaseEnd(collected);
             return false;
         }
-        if (vis_RCase* base = CaseAt(fil, from))
+        if (base)
             vis_RCaseCopy(rcase, base);
         vis_RCaseAdd(rcase, collected);
         vis_RCaseEnd(collected);
@@ -297,9 +309,10 @@ void vdm_ABAFil_kwBASEMOTION(vdm_ABAFil* fil, int)
     if (k < 0) {
         rcase = CaseAt(fil, -k);
     } else {
-        if (k == INT_MAX || !(rcase = NewCase(fil)))
+        vis_RCase* latest = CaseAt(fil, k);
+        if (k == INT_MAX || (latest && !ChargeCopy(fil, latest)) || !(rcase = NewCase(fil)))
             return;
-        if (vis_RCase* latest = CaseAt(fil, k))
+        if (latest)
             vis_RCaseAdd(rcase, latest);
         if (!Keep(fil, k + 1, rcase))
             return;
@@ -327,6 +340,8 @@ void vdm_ABAFil_kwBASEMOTION(vdm_ABAFil* fil, int)
             vdm_ABAFil_ReportAt(fil, kOpen, SYS_ERROR_FORMAT, "No FREQUENCY step found");
             return;
         }
+        if (!vdm_ABAFil_Charge(fil, fil->numnodes))
+            return;
         if (!(made = vis_IdTranBegin())) {
             vdm_ABAFil_OutOfMemory(fil, "Base motion");
             return;

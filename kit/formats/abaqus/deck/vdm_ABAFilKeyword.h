@@ -292,6 +292,8 @@ const vdm_ABAElemTypeRow* vdm_ABAFil_ElemTypeRow(vdm_ABAFil* fil, int index);
 // is refused with "Improper value" (code 5) and false is returned.
 bool vdm_ABAFil_Reserve(vdm_ABAFil* fil, std::int64_t count);
 bool vdm_ABAFil_Charge(vdm_ABAFil* fil, std::int64_t count);
+// What a case copied from step to step costs per entry copied (a copy rebuilds its tables).
+enum { VDM_ABAFIL_COPYCOST = 4 };
 // The copies of parts into instances (their nodes, elements and set entries, and what the
 // third scan maps) have a budget of their own, 1,048,576 plus 64 for each byte read: an
 // instance multiplies a part, but not without end.

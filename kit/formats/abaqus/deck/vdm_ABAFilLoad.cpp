@@ -7,6 +7,7 @@
 // Face and edge loads hold one value (or pair, or vector) per node of the face or edge;
 // element loads one per node of the element.
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -444,11 +445,35 @@ vis_LCase* vdm_ABAFil_StepLoadCase(vdm_ABAFil* fil, bool replace)
             vdm_ABAFil_OutOfMemory(fil, "Load case");
         return lcase;
     }
+    // Loads carry over from step to step; a step that removed every load leaves none. The
+    // copy is work of the size of the loads copied.
+    vis_LCase* before = fil->prevlcase != 0 && !fil->noloads ? CaseAt(fil, fil->prevlcase) : nullptr;
+    if (before && !replace) {
+        std::int64_t loads = 0;
+        for (int type = 1; type <= 6; ++type) {
+            int n = 0;
+            vis_LCaseConcNum(before, type, &n);
+            loads += n;
+        }
+        for (int type = 1; type <= 10; ++type)
+            for (int enttype = kEdge; enttype <= kFace; ++enttype) {
+                int n = 0;
+                std::int64_t values = 0;
+                vis_LCaseDistNum(before, enttype, type, &n, &values);
+                loads += n;
+            }
+        for (int type = 1; type <= 2; ++type) {
+            int n = 0;
+            std::int64_t values = 0;
+            vis_LCaseElemNum(before, type, &n, &values);
+            loads += n;
+        }
+        if (!vdm_ABAFil_Charge(fil, VDM_ABAFIL_COPYCOST * loads))
+            return nullptr;
+    }
     vis_LCase* lcase = vdm_ABAFil_NewLoadCase(fil);
     if (!lcase)
         return nullptr;
-    // Loads carry over from step to step; a step that removed every load leaves none.
-    vis_LCase* before = fil->prevlcase != 0 && !fil->noloads ? CaseAt(fil, fil->prevlcase) : nullptr;
     if (!replace && before) {
         vis_LCaseAdd(lcase, before);
         if (vdm_ABAFil_Failed(fil, lcase))

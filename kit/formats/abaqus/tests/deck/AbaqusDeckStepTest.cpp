@@ -610,6 +610,29 @@ TEST_F(AbaqusDeckSteps, AWholeHistoryUnderAllocationFailures)
     EXPECT_TRUE(readsUnderEachAllocationFailure(write("history.inp", deck)));
 }
 
+// Every step that derives its restraint or load case from a large one copies it: a deck of
+// many such steps is refused once the copies exceed the work its size allows, not read for
+// ever.
+TEST_F(AbaqusDeckSteps, CopiesOfLargeCasesAreChargedToTheWork)
+{
+    std::string deck = "*NODE, NSET=ALL\n";
+    for (int n = 1; n <= 2000; ++n)
+        deck += std::to_string(n) + ", " + std::to_string(n) + ".\n";
+    deck += "*ELEMENT, TYPE=T3D2\n1, 1, 2\n*BOUNDARY\nALL, 1\n";
+    std::string loads = deck + "*STEP\n*CLOAD\nALL, 1, 1.\n*END STEP\n";
+    for (int step = 0; step < 400; ++step) {
+        deck += "*STEP\n*BOUNDARY\n1, 2\n*END STEP\n";
+        loads += "*STEP\n*CLOAD\n1, 2, 1.\n*END STEP\n";
+    }
+    EXPECT_EQ(open(deck), SYS_ERROR_VALUE);
+    EXPECT_EQ(reports().at(0).detail, "Improper value, keyword= BOUNDARY");
+    clearReports();
+    close();
+    EXPECT_EQ(open(loads), SYS_ERROR_VALUE);
+    EXPECT_EQ(reports().at(0).detail, "Improper value, keyword= CLOAD");
+    clearReports();
+}
+
 // Model-level texts and values of the global property, and the title of every step.
 TEST_F(AbaqusDeckSteps, HeadingAndCyclicSymmetry)
 {
