@@ -25,7 +25,10 @@
 // Materials, element properties (one per section keyword line, which also names the kit
 // part of its elements), tabulated curves and coordinate systems are published as the kit's
 // property datasets; element directions, material orientations and nodal thicknesses as
-// element data.
+// element data. The history becomes the analysis description: a solution property per step
+// (vdm_ABAFilStep.cpp), restraint cases chained from step to step (vdm_ABAFilBoundary.cpp),
+// load cases carried over and initial conditions (vdm_ABAFilLoad.cpp), published as the
+// kit's case datasets.
 //
 // Problems that do not stop the reading are kept in the library's log of unrecognised
 // entries (codes below; vdm_ABAFilGetInteger -1, -2, -3). Errors are reported through the

@@ -660,10 +660,11 @@ TEST_F(AbaqusDeckSteps, HeadingAndCyclicSymmetry)
     EXPECT_EQ(reals(14), std::vector<double>({-273.15}));
 }
 
-// A step name and description longer than the texts kept: cut to 80 characters there.
+// A step name and description longer than the texts kept (the longest the line reader
+// takes): kept whole while reading, cut to 80 characters where the step stores them.
 TEST_F(AbaqusDeckSteps, LongStepTexts)
 {
-    const std::string name(120, 'N'), description(200, 'd');
+    const std::string name(200, 'N'), description(250, 'd');
     load(kMesh + "*STEP, NAME=" + name + "\n" + description + "\n*STATIC\n*END STEP\n");
     EXPECT_EQ(text(steps()[0], 21), name.substr(0, 80));
     EXPECT_EQ(text(steps()[0], 49), description.substr(0, 80));
