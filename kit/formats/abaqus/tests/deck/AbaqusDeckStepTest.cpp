@@ -481,6 +481,19 @@ TEST_F(AbaqusDeckSteps, InitialConditionsAndTemperatures)
     EXPECT_EQ(tags[0], 2);
     EXPECT_EQ(v[0], 3.);
     close();
+    // Data files are found in the deck's folder, their names' case ignored when need be.
+    write("Temps.TXT", "TOP, 30.\n");
+    write("vel.txt", "6, 3, 4.\n");
+    load(kMesh + "*INITIAL CONDITIONS, TYPE=VELOCITY, INPUT=vel.txt\n*STEP\n*STATIC\n*TEMPERATURE, INPUT=temps.txt\n"
+                 "*END STEP\n");
+    EXPECT_EQ(conc(lcase(1), 8, 4)[0], 30.);
+    icase = loaded<vis_ICase>(VIS_OBJ_ICASE, 1);
+    ASSERT_NE(icase, nullptr);
+    vis_ICaseSPVdv(icase, nodeIndex(6), 2, &n, tags, v);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(tags[0], 3);
+    EXPECT_EQ(v[0], 4.);
+    close();
     read(kMesh + "*INITIAL CONDITIONS, TYPE=STRESS\n1, 2.\n");
     EXPECT_EQ(log(), "-7 24 INITIALCONDITIONS TYPE=STRESS\n");
 }
