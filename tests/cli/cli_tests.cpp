@@ -4430,16 +4430,104 @@ TEST_F(OdbRoute, FilesThatAreNotFixturesEndWithTheApisTextAndExitCode1)
     EXPECT_EQ(missing.out, banner() + "\tERROR : file missing.odb does not have read access\n\n" + usage());
 }
 
-TEST_F(OdbRoute, SetsAndFieldOutputsConvertAndSurfaceOnlyIsRefused)
+// A cube of 2 x 2 x 2 hexahedra (node label 1 + x + 3y + 9z at (x, y, z)) with the nodal field
+// U = (label, 0, label / 10).
+std::string cubeOdbFixture()
 {
-    writeBytes(path("m.odb"), odbFixture("P", false));
-    const RunResult surface = runQuendor(m_dir, {"m.odb", "-surface_only"});
-    EXPECT_EQ(surface.exitCode, 1) << surface.out;
-    EXPECT_NE(surface.out.find("\tERROR : option \"-surface_only\" is not yet available for ODB files\n\n"),
-              std::string::npos)
-        << surface.out;
-    EXPECT_EQ(entriesOf(m_dir), (std::set<std::string>{"m.odb"}));
+    auto label = [](int x, int y, int z) { return 1 + x + 3 * y + 9 * z; };
+    std::ostringstream text;
+    text << "QUENDOR-ODB-FIXTURE 1\ninstance \"P\"\nnodes 27\n";
+    for (int z = 0; z < 3; ++z)
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 3; ++x)
+                text << label(x, y, z) << " " << x << " " << y << " " << z << "\n";
+    text << "elements 8 type=C3D8 geometry=16 nodes=8\n";
+    int element = 1;
+    for (int z = 0; z < 2; ++z)
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 2; ++x)
+                text << element++ << " " << label(x, y, z) << " " << label(x + 1, y, z) << " "
+                     << label(x + 1, y + 1, z) << " " << label(x, y + 1, z) << " " << label(x, y, z + 1) << " "
+                     << label(x + 1, y, z + 1) << " " << label(x + 1, y + 1, z + 1) << " " << label(x, y + 1, z + 1)
+                     << "\n";
+    text << "step \"S\"\nframe description=\"F\" value=2\n"
+            "field \"U\" type=VECTOR description=\"Spatial displacement\"\n"
+            "location position=NODAL\nblock position=NODAL instance=\"P\" values=27 width=3\nnode-labels";
+    for (int n = 1; n <= 27; ++n)
+        text << " " << n;
+    text << "\ndata";
+    for (int n = 1; n <= 27; ++n)
+        text << "  " << n << " 0 " << n / 10.0;
+    text << "\n";
+    return text.str();
+}
 
+std::vector<double> numbersOf(const std::string& list)
+{
+    std::vector<double> out;
+    std::istringstream in(list);
+    for (std::string item; std::getline(in, item, ',');)
+        out.push_back(std::stod(item));
+    return out;
+}
+
+// "-surface_only": the full model is read back and its skin written under the output's name,
+// with the full model's displacements (absolute positions) on the kept nodes; nothing else is
+// left in the folder.
+TEST_F(OdbRoute, SurfaceOnlyWritesTheSkinWithTheResults)
+{
+    writeBytes(path("m.odb"), cubeOdbFixture());
+    const RunResult r = runQuendor(m_dir, {"m.odb", "-surface_only"});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    const std::string dashes(75, '-');
+    EXPECT_NE(r.out.find("\n" + dashes + "\nConverting to surface model.\n" + dashes + "\n\n"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("Model successfully converted to Qelm.\n"), std::string::npos) << r.out;
+    EXPECT_EQ(entriesOf(m_dir), (std::set<std::string>{"m.odb", "m.qelm"}));
+
+    std::vector<double> nodes, values;
+    std::string group;
+    for (const std::string& line : dumpLines(path("m.qelm")))
+    {
+        std::istringstream in(line);
+        std::string kind, id, count, flag, list;
+        in >> kind;
+        if (kind == "nodes")
+        {
+            in >> id >> count >> flag;
+            for (std::string xyz; in >> xyz;)
+                for (double v : numbersOf(xyz))
+                    nodes.push_back(v);
+        }
+        else if (kind == "values")
+        {
+            std::string mapTo, dimension;
+            in >> id >> mapTo >> dimension >> count >> list;
+            values = numbersOf(list);
+        }
+        else if (kind == "group")
+        {
+            std::string block, type;
+            in >> block >> type >> count;
+            group = type + " " + count;
+        }
+    }
+    // The 24 boundary quadrilaterals and their 26 nodes (the centre node is not on the skin).
+    EXPECT_EQ(group, "Quad 24");
+    ASSERT_EQ(nodes.size(), 26u * 3);
+    ASSERT_EQ(values.size(), nodes.size());
+    for (size_t k = 0; k < nodes.size(); k += 3)
+    {
+        const int label = 1 + static_cast<int>(nodes[k]) + 3 * static_cast<int>(nodes[k + 1]) +
+                          9 * static_cast<int>(nodes[k + 2]);
+        EXPECT_NEAR(values[k], nodes[k] + label, 1e-5) << label;
+        EXPECT_NEAR(values[k + 1], nodes[k + 1], 1e-5) << label;
+        EXPECT_NEAR(values[k + 2], nodes[k + 2] + label / 10.0, 1e-5) << label;
+    }
+}
+
+TEST_F(OdbRoute, SetsAndFieldOutputsConvert)
+{
     // A set of the instance, one of the assembly and a nodal field, extracted sequentially.
     writeBytes(path("m.odb"), odbFixture("P", false) +
                                   "element-set \"E\" 1\n7\nassembly\nelement-set \"A\" 1 \"P\" 1 7\n"
