@@ -4,6 +4,7 @@
 #include "LibUnstructGrid/database/WqODatabaseMetaData.h"
 #include "LibUnstructGrid/fem/WqODataFEMElements.h"
 #include "LibUnstructGrid/fem/WqODataFEMGeometry.h"
+#include "LibUnstructGrid/fem/WqODataResult.h"
 #include "LibUnstructGrid/storage/WqOIFS.h"
 #include "LibUnstructQelm/reader/WqOQelmInterface.h"
 #include "MorUnstructGrid/DataSourceQelm.h"
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cfloat>
 #include <cmath>
 #include <map>
 #include <regex>
@@ -4898,9 +4900,198 @@ TEST_F(Conversion, OddNamesAndOddStatesGiveValidFiles)
 // ---------------------------------------------------------------------------------------
 // Reading written files back
 
+namespace {
+
+std::vector<std::string> splitAt(const std::string& text, char separator)
+{
+    std::vector<std::string> out;
+    if (text.empty())
+        return out;
+    std::size_t at = 0;
+    for (std::size_t next = text.find(separator); next != std::string::npos; next = text.find(separator, at))
+    {
+        out.push_back(text.substr(at, next - at));
+        at = next + 1;
+    }
+    out.push_back(text.substr(at));
+    return out;
+}
+
+// A result-values block as the file holds it (qelm_meta.py).
+struct WrittenValues
+{
+    int mapTo = -1;
+    int dimension = 1;
+    std::vector<float> values;
+    std::vector<int> ids;
+};
+
+// The value a reader gives back for a stored float: the float marker of an undefined value is
+// the undefined double.
+double readBack(float value)
+{
+    return value > 2.99e38f ? DBL_MAX : static_cast<double>(value);
+}
+
+// Every stored scalar, vector, displacement and tensor result of every state, got through the
+// reopened file's data interface on the geometry of that state, against the values of the
+// written blocks: each item of each part takes the value of its own id, else of its node's
+// place in the node block (node values) or of its own place. Returns the number of values
+// compared.
+long long compareStoredResults(WqDataQelmInterface* qelm, const std::vector<std::vector<std::string>>& lines)
+{
+    static const std::map<std::string, int> typeOf = {{"Scalar", 1}, {"Vector", 2}, {"Displacement", 3},
+                                                      {"Tensor", 5}};
+    static const std::map<std::string, int> mappingOf = {{"Node", 1}, {"Element", 2}, {"ElementNode", 3},
+                                                         {"Surface", 4}};
+    std::map<int, WrittenValues> blocks;
+    std::map<int, std::set<int>> indicesOfState;  // geometry indices of each geometry record
+    for (const auto& f : lines)
+    {
+        if (f[0] == "values" && f.size() >= 5)
+        {
+            WrittenValues& b = blocks[std::stoi(f[1])];
+            b.mapTo = std::stoi(f[2]);
+            b.dimension = std::stoi(f[3]);
+            for (const std::string& v : splitAt(f[4], ','))
+                b.values.push_back(static_cast<float>(std::stod(v)));
+            if (f.size() > 5)
+                for (const std::string& v : splitAt(f[5], ','))
+                    b.ids.push_back(std::stoi(v));
+        }
+        else if (f[0] == "geometry" && f.size() == 9)
+            indicesOfState[std::stoi(f[1])].insert(std::stoi(f[2]));
+    }
+    long long compared = 0;
+    for (const auto& f : lines)
+    {
+        if (f[0] != "resultstate" || f.size() != 8 || !typeOf.count(f[1]) || !mappingOf.count(f[5]))
+            continue;
+        const int type = typeOf.at(f[1]);
+        const int mapping = mappingOf.at(f[5]);
+        const int state = std::stoi(f[4]);
+        const bool relative = f[6] == "true";
+        std::vector<int> listed;
+        for (const std::string& v : splitAt(f[7], ','))
+            listed.push_back(std::stoi(v));
+        // A single geometry record serves every state.
+        auto record = indicesOfState.find(state);
+        if (record == indicesOfState.end() && indicesOfState.size() == 1)
+            record = indicesOfState.begin();
+        if (record == indicesOfState.end())
+            continue;
+        for (int index : record->second)
+        {
+            SCOPED_TRACE(f[1] + " " + f[2] + " state " + f[4] + " geometry " + std::to_string(index));
+            WqDataFEMGeometry* geometry = new WqDataFEMGeometry();
+            geometry->AddRef();
+            WqError error;
+            EXPECT_TRUE(qelm->GetGeometry(WqFEMGeometrySpec(0, state, index), geometry, nullptr, &error));
+            WqFEMResultSpec spec;
+            spec.m_stateId = state;
+            spec.m_resultId = std::stoi(f[2]);
+            spec.m_sectionId = std::stoi(f[3]);
+            spec.SetGeometry(geometry);
+            WqDataScalarResult* scalars = new WqDataScalarResult();
+            WqDataVectorResult* vectors = new WqDataVectorResult();
+            WqDataDisplacements* displacements = new WqDataDisplacements();
+            WqDataTensorResult* tensors = new WqDataTensorResult();
+            for (WqRefCountClass* o : std::initializer_list<WqRefCountClass*>{scalars, vectors, displacements, tensors})
+                o->AddRef();
+            bool ok = false;
+            switch (type)
+            {
+            case 1: ok = qelm->GetScalar(spec, scalars, nullptr, &error); break;
+            case 2: ok = qelm->GetVector(spec, vectors, nullptr, &error); break;
+            case 3: ok = qelm->GetDisplacement(spec, displacements, nullptr, &error); break;
+            default: ok = qelm->GetTensor(spec, tensors, nullptr, &error); break;
+            }
+            EXPECT_TRUE(ok) << error.GetCode();
+            const int width = type == 1 ? 1 : type == 5 ? 6 : 3;
+            for (int p = 0; ok && p < geometry->GetNumParts(); ++p)
+            {
+                const WqDataFEMPart* part = geometry->GetPart(p);
+                if (!part || !part->GetNodes())
+                    continue;
+                const bool byNode = type == 3 || mapping == 1;
+                const int blockId = part->GetSourceReference(byNode ? 2 : 0);
+                const WrittenValues* written = nullptr;
+                for (int id : listed)
+                    if (blocks.count(id) && blocks.at(id).mapTo == blockId)
+                        written = written ? nullptr : &blocks.at(id);  // one block per part only
+                if (!written || written->dimension != width)
+                    continue;
+                const WqDataFEMElements* elements = part->GetElements();
+                const WqIntArray* itemIds = byNode ? part->GetNodes()->GetIds()
+                                                   : (elements ? elements->GetElementIds() : nullptr);
+                const WqIntArray* sources = part->GetNodes()->GetSourceIndices();
+                std::map<int, int> place;
+                for (size_t k = 0; k < written->ids.size(); ++k)
+                    place.emplace(written->ids[k], static_cast<int>(k));
+                int count = byNode ? part->GetNumNodes() : 0;
+                if (!byNode && elements)
+                    count = mapping == 2 ? elements->GetNumElements()
+                                         : mapping == 3 ? elements->GetNumNodeIndices() : elements->GetNumFaces(-1);
+                const int numValues = static_cast<int>(written->values.size()) / width;
+                const WqRealArray* got1 = type == 1 && scalars->GetPart(p) ? scalars->GetPart(p)->GetValues()
+                                          : type == 5 && tensors->GetPart(p) ? tensors->GetPart(p)->GetValues()
+                                                                             : nullptr;
+                const WqVectorArray* got3 =
+                    type == 2 && vectors->GetPart(p)   ? vectors->GetPart(p)->GetValues()
+                    : type == 3 && displacements->GetPart(p) ? displacements->GetPart(p)->GetNodes()->GetCoordinates()
+                                                             : nullptr;
+                const WqVectorArray* xyz = part->GetNodes()->GetCoordinates();
+                for (int j = 0; j < count; ++j)
+                {
+                    int t = j;
+                    if ((mapping == 1 || mapping == 2 || type == 3) && !written->ids.empty() && itemIds)
+                    {
+                        const auto found = place.find((*itemIds)[j]);
+                        t = found == place.end() ? -1 : found->second;
+                    }
+                    else if (byNode)
+                        t = sources && j < sources->GetCount() ? (*sources)[j] : -1;
+                    if (t < 0 || t >= numValues)
+                        continue;
+                    for (int c = 0; c < width; ++c)
+                    {
+                        double expected = readBack(written->values[static_cast<size_t>(t * width + c)]);
+                        double value = 0;
+                        if (got1)
+                            value = (*got1)[j * width + c];
+                        else if (got3)
+                            value = c == 0 ? (*got3)[j].x : c == 1 ? (*got3)[j].y : (*got3)[j].z;
+                        else
+                            ADD_FAILURE() << "no values for part " << p;
+                        if (type == 3 && relative)
+                        {
+                            const WqVector& at = (*xyz)[j];
+                            expected = (c == 0 ? at.x : c == 1 ? at.y : at.z) + written->values[size_t(t * 3 + c)];
+                        }
+                        if (value != expected)
+                        {
+                            ADD_FAILURE() << "part " << p << " item " << j << " component " << c << ": " << value
+                                          << " instead of " << expected;
+                            return compared;
+                        }
+                        ++compared;
+                    }
+                }
+            }
+            for (WqRefCountClass* o : std::initializer_list<WqRefCountClass*>{scalars, vectors, displacements, tensors})
+                o->Release();
+            geometry->Release();
+        }
+    }
+    return compared;
+}
+
+} // namespace
+
 // Every sample the converter writes reopens through the Qelm data source with the meta data
 // its file states: the states with their names, the parts, and the results with their ids,
-// types and sections (listed from the file by qelm_meta.py, Python's zip and XML only).
+// types and sections, and every stored result of every state with the values of its written
+// blocks (listed from the file by qelm_meta.py, Python's zip and XML only).
 TEST_F(Conversion, ConvertedSamplesReopenThroughTheQelmDataSource)
 {
     if (std::system("python3 -c 'import zipfile' >/dev/null 2>&1") != 0)
@@ -4919,6 +5110,24 @@ TEST_F(Conversion, ConvertedSamplesReopenThroughTheQelmDataSource)
         inputs.push_back(data + "/ensight/" + name);
     for (const char* name : {"point_febrick_3d_02.plt", "NASA_Blended_Wing.plt", "mach_0.1.plt"})
         inputs.push_back(data + "/tecplot/" + name);
+    // The samples of the other formats, models and results alike.
+    for (const char* name : {"abaqus/b31h.inp", "abaqus/test_xform.inp", "abaqus/test_bracket.inp", "abaqus/hex_C3D8.inp",
+                             "ansys/hypermesh.cdb", "ansys/all_solid_cells.cdb", "ansys/HexBeam.cdb", "ansys/file.rst",
+                             "ansys/beam44.rst", "ansys/shell181_2021R1.rst", "ansys/vm1.rst", "ansys/file.rth",
+                             "cgns/block_4x2x3.cgns", "cgns/cgnslib_vers-4400.cgns", "cgns/cgnslib_vers-3000.cgns",
+                             "cgns/sqnz_s.adf.cgns", "femap/ems_mesh_sample.neu", "femap/MC361.neu",
+                             "femap/ems_post_sample451.neu", "femap/A342.neu", "femap/ems_post_sample1051.neu",
+                             "femap/zaero_cp2anti.neu", "fluent/hex.cas", "fluent/plate.cas.gz", "fluent/pro_species.cas",
+                             "fluent/cylinder_tutorial.cas", "fluent/solid.msh", "ideas/heat_engine_housing.unv",
+                             "ideas/mesh_uff15_uff2412.unv", "ideas/groups_test.unv", "ideas/permas_2411_2414.unv",
+                             "ideas/nx_simulation_output.unv", "lsdyna/bar_impact_mesh.k", "lsdyna/bird_strike_input.k",
+                             "lsdyna/keyfile.key", "lsdyna/taylor_bar_mesh.k", "lsdyna/d3plot_beamip/d3plot",
+                             "lsdyna/d3plot_node_temperature/d3plot", "lsdyna/d3plot_solid_int/d3plot",
+                             "lsdyna/projectile_double/d3plot", "nastran/bar1.dat", "nastran/static_solid_shell_bar.bdf",
+                             "nastran/plate.bdf", "nastran/d173.op2", "nastran/beam_modes_m2.op2",
+                             "nastran/static_solid_shell_bar.op2", "nastran/plate.op2", "nastran/bar1.xdb",
+                             "openfoam/64BitFloats/case.foam", "openfoam/cavity/case.foam"})
+        inputs.push_back(data + "/" + name);
 
     static const std::map<std::string, int> typeOf = {{"Scalar", 1}, {"Vector", 2},     {"Displacement", 3},
                                                       {"Visibility", 4}, {"Tensor", 5}, {"Element", 6}};
@@ -5037,9 +5246,11 @@ TEST_F(Conversion, ConvertedSamplesReopenThroughTheQelmDataSource)
         for (int type = 1; type <= 6; ++type)
             results += stored[type];
         EXPECT_GT(geometryEntries, 0);
+        const long long values = compareStoredResults(qelm, lines);
         std::cout << input.substr(input.rfind('/') + 1) << ": states " << states << " parts " << parts
                   << " geometry entries " << geometryEntries << " results "
-                  << results << " derived " << qelm->GetDerivedResultInfos().size() << "\n";
+                  << results << " derived " << qelm->GetDerivedResultInfos().size() << " values compared "
+                  << values << "\n";
         ds->close();
         ++reopened;
     }
