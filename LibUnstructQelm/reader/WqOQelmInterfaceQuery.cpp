@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 #include "LibCore/gznAssert.h"
@@ -235,9 +236,16 @@ bool WqDataQelmInterface::QueryBaseResultValues(const WqFEMQuerySpec& spec, WqDa
     const WqFloatArray* floats = block->GetScalarOrTensorValues();
     const WqVectorFloatArray* vectors = block->GetVectorValues();
     const int numValues = block->GetNumValues();
+    // The block of each part asked about, looked up once per part (a lookup may read a block
+    // description from the archive).
+    std::unordered_map<int, int> blockOfPart;
     for (int i = 0; i < spec.GetNumItems(); ++i) {
         const WqFEMQueryItem& item = *spec.GetItem(i);
-        if (GetPartMapToBlockID(item.partId, spec.m_geometryId, mapping, stateId) != target)
+        auto known = blockOfPart.find(item.partId);
+        if (known == blockOfPart.end())
+            known = blockOfPart.emplace(item.partId, GetPartMapToBlockID(item.partId, spec.m_geometryId, mapping,
+                                                                          stateId)).first;
+        if (known->second != target)
             continue;
         if (!block->ReadBlock()) {
             QELM_IF_LOG(gzn::String("Error reading block (DB ID %1)").arg(DatabaseId()));
