@@ -22,7 +22,8 @@ const double U = DBL_MAX;  // the undefined value
 // (1, 2, 3) and (2, 3, 4), ids 11 and 12; element block 11: triangle (3, 4, 5), id 21. Part
 // 1 is built from block 10 (nodes 1 to 4 of the node block), part 2 from block 11 (nodes 3
 // to 5). One geometry record serves every state; two states.
-void PutModel(QelmDatabase& db, bool nodeIds = true, bool elementIds = true)
+void PutModel(QelmDatabase& db, bool nodeIds = true, bool elementIds = true,
+              const std::vector<QelmBlockRef>& parts = {Ref(1, 10), Ref(2, 11)})
 {
     PutNodes(db, 1, 6, nodeIds);
     PutElements(db, 10, 1, false,
@@ -30,7 +31,7 @@ void PutModel(QelmDatabase& db, bool nodeIds = true, bool elementIds = true)
                   WqIntArray()}});
     PutElements(db, 11, 1, false,
                 {{WQFEM_ELEM_TRIANGLE, 1, Ints({3, 4, 5}), elementIds ? Ints({21}) : WqIntArray(), WqIntArray()}});
-    PutGeometry(db, {{Ref(1, 10), Ref(2, 11)}});
+    PutGeometry(db, {parts});
     QelmGeometryInfoBlock* gi = new QelmGeometryInfoBlock(&db, 901);
     gi->SetGeometryCount(1);
     for (int p = 1; p <= 2; ++p) {
@@ -144,10 +145,11 @@ class QelmResultsTest : public QelmReaderFixture
 protected:
     QelmResultsTest() { fullDatabase = true; }
     // Opens the file and loads the geometry of state 1.
-    void OpenModel(const std::function<void(QelmDatabase&)>& blocks, bool nodeIds = true, bool elementIds = true)
+    void OpenModel(const std::function<void(QelmDatabase&)>& blocks, bool nodeIds = true, bool elementIds = true,
+                   const std::vector<QelmBlockRef>& parts = {Ref(1, 10), Ref(2, 11)})
     {
         Open([&](QelmDatabase& db) {
-            PutModel(db, nodeIds, elementIds);
+            PutModel(db, nodeIds, elementIds, parts);
             blocks(db);
         });
         ASSERT_TRUE(Geometry(1, geometry.get()));
@@ -628,4 +630,79 @@ TEST_F(QelmResultsTest, DeriveQueryValueTable)
     undefined[2] = DBL_MAX;
     ASSERT_TRUE(qi->DeriveQueryValue(12, undefined, &s, &w, &isScalar, false));
     EXPECT_EQ(s, DBL_MAX);
+}
+
+// A scalar asked of a vector block gives the vector lengths; two parts built from one element
+// block both take its values.
+TEST_F(QelmResultsTest, VectorLengthsAndPartsSharingABlock)
+{
+    OpenModel(
+        [](QelmDatabase& db) {
+            PutResult(db, {100, 1, 1, 2, {{1, {501}}}});
+            PutVectors(db, 501, 10, {{3, 4, 0}, {0, 0, 2}});
+        },
+        true, true, {Ref(1, 10), Ref(2, 10)});
+    Held<WqDataScalarResult> result;
+    WqFEMResultSpec spec = Spec(1, 1);
+    ASSERT_TRUE(Run([&](WqError* e) { return qi->GetScalar(spec, result.get(), nullptr, e); }));
+    for (int p = 0; p < 2; ++p) {
+        ASSERT_NE(result->GetPart(p), nullptr) << p;
+        EXPECT_EQ(Values(result->GetPart(p)->GetValues()), (std::vector<double>{5, 2})) << p;
+    }
+}
+
+// Derived results: a missing base block is reported with the derived result's id; a state
+// the base block does not list fills nothing and succeeds.
+TEST_F(QelmResultsTest, DerivedResultsOfMissingBlocksAndStates)
+{
+    OpenModel([](QelmDatabase& db) {
+        PutResult(db, {100, 2, 1, 1, {{1, {501}}}});
+        PutVectors(db, 501, 1, {{1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, 4, 4}, {5, 5, 5}, {6, 6, 6}});
+    });
+    Held<WqDataScalarResult> result;
+    WqFEMResultSpec spec = Spec(1, 555);
+    int code = 0;
+    std::string log;
+    EXPECT_FALSE(Run([&](WqError* e) { return qi->GetDerivedScalar(9, 2, 1, spec, result.get(), nullptr, e); },
+                     &code, &log));
+    EXPECT_EQ(code, 8);
+    EXPECT_NE(log.find("Cannot find block for result (ID 555, section ID -1) (DB ID 1)"), std::string::npos) << log;
+    WqFEMResultSpec other = Spec(2, 555);
+    EXPECT_TRUE(Run([&](WqError* e) { return qi->GetDerivedScalar(1, 2, 2, other, result.get(), nullptr, e); }));
+    EXPECT_EQ(result->GetPart(0), nullptr);
+    WqFEMResultSpec listed = Spec(1, 555);
+    EXPECT_TRUE(Run([&](WqError* e) { return qi->GetDerivedScalar(1, 2, 2, listed, result.get(), nullptr, e); }));
+    EXPECT_EQ(Values(result->GetPart(1)->GetValues()), (std::vector<double>{4, 5, 6}));
+}
+
+// Queries without a geometry take the part entries of the file's first geometry record (part
+// id 2: the second entry) and element ids found in no group as id - 1; a state the result
+// block does not list gives no record.
+TEST_F(QelmResultsTest, QueriesWithoutGeometryAndUnlistedStates)
+{
+    OpenModel([](QelmDatabase& db) {
+        PutResult(db, {100, 1, 1, 2, {{1, {501}}}});
+        PutFloats(db, 501, 11, 1, {7.0f});
+    });
+    WqFEMQuerySpec q;
+    q.m_geometryId = 0;
+    q.m_itemType = 2;
+    q.m_resultType = 1;
+    q.m_resultIds = Ints({1});
+    q.m_stateIds = Ints({1, 2});
+    for (int id : {21, 1, 5}) {
+        WqFEMQueryItem item;
+        item.partId = 2;
+        item.itemId = id;
+        q.AddItem(item);
+    }
+    WqDataValueCollection values;
+    ASSERT_TRUE(Run([&](WqError* e) { return qi->Query(q, &values, nullptr, e); }));
+    ASSERT_EQ(values.GetCount(), 3);  // state 2 is not listed
+    EXPECT_EQ(Values(&values.GetAt(0)->GetValues()), (std::vector<double>{7.0}));
+    // Id 1 is in no group: index 0, the value of the block's first element.
+    EXPECT_EQ(Values(&values.GetAt(1)->GetValues()), (std::vector<double>{7.0}));
+    EXPECT_EQ(Values(&values.GetAt(2)->GetValues()), (std::vector<double>{U}));
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(values.GetAt(k)->m_stateId, 1);
 }
