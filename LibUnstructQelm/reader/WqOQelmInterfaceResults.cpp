@@ -902,8 +902,15 @@ bool WqDataQelmInterface::ApplyDerivedScalarValues(WqDataFEMGeometry* geometry, 
         } else {
             double tensor[6];
             TensorAt(*base.floats, t, tensor);
+            const float* c = &(*base.floats)[6 * t];
+            if (operation >= WQ_DERIVE_X && operation <= WQ_DERIVE_Z)
+                return c[operation - WQ_DERIVE_X];
+            if (operation == WQ_DERIVE_ALL)
+                return IsUndefinedComponent(c[0]) || IsUndefinedComponent(c[1]) || IsUndefinedComponent(c[2])
+                           ? FLT_MAX
+                           : std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
             if (operation >= WQ_DERIVE_XX && operation <= WQ_DERIVE_ZX)
-                return (*base.floats)[6 * t + (operation - WQ_DERIVE_XX)];
+                return c[operation - WQ_DERIVE_XX];
             if (operation == WQ_DERIVE_VONMISES ||
                 (operation >= WQ_DERIVE_PRINCIPAL_1 && operation <= WQ_DERIVE_PRINCIPAL_3))
                 return Narrow(DeriveTensorScalar(operation, tensor, engineering));
@@ -950,8 +957,10 @@ bool WqDataQelmInterface::ApplyDerivedVectorValues(WqDataFEMGeometry* geometry, 
             TensorAt(*base.floats, t, tensor);
             return DeriveTensorVector(operation, tensor, engineering);
         }
-        if (base.vectors && operation == WQ_DERIVE_DISPLACEMENT_VECTOR) {
-            const WqVectorFloat& v = (*base.vectors)[t];
+        if (operation == WQ_DERIVE_DISPLACEMENT_VECTOR) {
+            const WqVectorFloat v = base.vectors ? (*base.vectors)[t]
+                                                 : WqVectorFloat((*base.floats)[6 * t], (*base.floats)[6 * t + 1],
+                                                                 (*base.floats)[6 * t + 2]);
             if (IsUndefinedComponent(v.x) || IsUndefinedComponent(v.y) || IsUndefinedComponent(v.z))
                 return undefined;
             WqVector w(v.x, v.y, v.z);
