@@ -706,3 +706,70 @@ TEST_F(QelmResultsTest, QueriesWithoutGeometryAndUnlistedStates)
     for (int k = 0; k < 3; ++k)
         EXPECT_EQ(values.GetAt(k)->m_stateId, 1);
 }
+
+// Values blocks that do not fit their parts: too few values, ids the part does not have, a
+// tensor block cut short, a block of the other kind, position results with element indices
+// outside the part: no value index reaches past a block, items without a value stay
+// undefined.
+TEST_F(QelmResultsTest, ValuesThatDoNotFitTheirParts)
+{
+    OpenModel([](QelmDatabase& db) {
+        PutResult(db, {100, 1, 1, 1, {{1, {501, 502}}}});
+        PutFloats(db, 501, 1, 1, {1, 2});                 // short: nodes 0 and 1 of the block
+        PutFloats(db, 502, 11, 1, {9, 9, 9, 9, 9, 9, 9});  // maps to an element block, node values
+        PutResult(db, {101, 5, 2, 2, {{1, {503}}}});
+        PutFloats(db, 503, 10, 6, {1, 2, 3, 4, 5, 6, 7, 8, 9});  // one and a half tensors
+        PutResult(db, {102, 2, 3, 1, {{1, {504}}}});
+        PutFloats(db, 504, 1, 1, {1, 2, 3, 4, 5, 6});  // a scalar block for a vector
+        PutResult(db, {103, 1, 4, 2, {{1, {505}}}});
+        PutFloats(db, 505, 10, 1, {5, 6}, {999, 12});  // ids the part partly has
+        PutResult(db, {104, 6, 5, 2, {{1, {506}}}});
+        QelmPositionResultValuesBlock* pr = new QelmPositionResultValuesBlock(&db, 506);
+        pr->SetDimension(3);
+        pr->SetMapToBlockID(10);
+        pr->SetElementIndices(Ints({-1, 1, 1000000, 0}));
+        WqVectorFloatArray positions, vectors;
+        for (int k = 0; k < 4; ++k)
+            positions.Add(WqVectorFloat(0, 0, static_cast<float>(k)));
+        for (int k = 0; k < 4; ++k)
+            vectors.Add(WqVectorFloat(static_cast<float>(k), 0, 0));
+        pr->SetPositions(positions);
+        pr->SetVectorResults(vectors);
+        pr->SetVectorTypes(Ints({1, 2, 3, 4}));
+        Put(pr);
+    });
+    Held<WqDataScalarResult> scalars;
+    WqFEMResultSpec s1 = Spec(1, 1);
+    ASSERT_TRUE(Run([&](WqError* e) { return qi->GetScalar(s1, scalars.get(), nullptr, e); }));
+    EXPECT_EQ(Values(scalars->GetPart(0)->GetValues()), (std::vector<double>{2, U, U, U}));
+    // Part 2's nodes (node-block places 3 to 5) lie beyond the short block.
+    EXPECT_EQ(Values(scalars->GetPart(1)->GetValues()), (std::vector<double>{U, U, U}));
+
+    // A tensor block cut short does not read.
+    Held<WqDataTensorResult> tensors;
+    WqFEMResultSpec s2 = Spec(1, 2);
+    int code = 0;
+    EXPECT_FALSE(Run([&](WqError* e) { return qi->GetTensor(s2, tensors.get(), nullptr, e); }, &code));
+    EXPECT_EQ(code, 6);
+
+    Held<WqDataVectorResult> vectors;
+    WqFEMResultSpec s3 = Spec(1, 3);
+    ASSERT_TRUE(Run([&](WqError* e) { return qi->GetVector(s3, vectors.get(), nullptr, e); }));
+    EXPECT_EQ(vectors->GetPart(0), nullptr);
+
+    Held<WqDataScalarResult> byIds;
+    WqFEMResultSpec s4 = Spec(1, 4);
+    ASSERT_TRUE(Run([&](WqError* e) { return qi->GetScalar(s4, byIds.get(), nullptr, e); }));
+    EXPECT_EQ(Values(byIds->GetPart(0)->GetValues()), (std::vector<double>{U, 6}));
+
+    Held<WqDataElementResult> element;
+    WqFEMResultSpec s5 = Spec(1, 5);
+    ASSERT_TRUE(Run([&](WqError* e) { return qi->GetElementResult(s5, element.get(), nullptr, e); }));
+    WqDataPartElementResult* part = element->GetPart(0);
+    ASSERT_NE(part, nullptr);
+    ASSERT_EQ(part->GetNumVectorSets(), 2);
+    ASSERT_NE(part->GetVectorSet(0), nullptr);
+    ASSERT_NE(part->GetVectorSet(1), nullptr);
+    EXPECT_EQ(Vec(part->GetVectorSet(1)->GetIntegers()), (std::vector<int>{2}));
+    EXPECT_EQ(Vec(part->GetVectorSet(0)->GetIntegers()), (std::vector<int>{4}));
+}
