@@ -286,7 +286,7 @@ bool WqDataQelmInterface::RunResultRequest(const WqFEMResultSpec& spec, const Re
                     text = text.arg(rid).arg(sid).arg(DatabaseId());
                 QELM_IF_FAIL(error, 6, text);
             }
-            if (!geometry || !request.apply(values, block))
+            if (!request.apply(values, block))
                 QELM_IF_FAIL(error, 8, gzn::String(request.applyFailText).arg(rid).arg(sid).arg(DatabaseId()));
             values->ReleaseData();
         }
