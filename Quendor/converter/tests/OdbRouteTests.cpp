@@ -1022,3 +1022,32 @@ TEST_F(OdbResults, SurfaceReexportFailuresLeaveTheOutputAsItWas)
     EXPECT_EQ(namesIn(m_dir),
               (std::set<std::string>{"grid.odb", "full.qelm", "out.qelm", "taken.qelm", "skin.qelm"}));
 }
+
+// A surface-only conversion whose skin cannot be written under the output's name (a folder
+// that holds a file takes it) fails with the route's lines; the full model's "tmp_" file is
+// gone and the output's name is as it was. One that works leaves the skin alone.
+TEST_F(OdbResults, SurfaceOnlyConversionRemovesTheFullModel)
+{
+    const std::string input = (m_dir / "grid.odb").string();
+    std::ofstream(input) << gridFixture(4);
+    const fs::path taken = m_dir / "taken.qelm";
+    fs::create_directories(taken);
+    std::ofstream(taken / "keep") << "k";
+    {
+        OdbExportSession session{mor::Str(input.c_str())};
+        session.setSurfaceOnly(true);
+        const Converted run = convertWith(session, taken.string());
+        EXPECT_FALSE(run.ok);
+        EXPECT_NE(run.text.find("Converting to surface model.\n"), std::string::npos) << run.text;
+        EXPECT_NE(run.text.find("A few warnings were issued : \n\n"), std::string::npos) << run.text;
+        EXPECT_EQ(run.text.find("Model successfully converted to Qelm."), std::string::npos) << run.text;
+    }
+    EXPECT_EQ(namesIn(taken), (std::set<std::string>{"keep"}));
+    EXPECT_EQ(namesIn(m_dir), (std::set<std::string>{"grid.odb", "taken.qelm"}));
+
+    OdbExportSession session{mor::Str(input.c_str())};
+    session.setSurfaceOnly(true);
+    const Converted run = convertWith(session, (m_dir / "skin.qelm").string());
+    EXPECT_TRUE(run.ok) << run.text;
+    EXPECT_EQ(namesIn(m_dir), (std::set<std::string>{"grid.odb", "taken.qelm", "skin.qelm"}));
+}
