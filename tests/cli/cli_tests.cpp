@@ -5099,6 +5099,164 @@ long long compareStoredResults(WqDataQelmInterface* qelm, const std::vector<std:
     return compared;
 }
 
+// On the first state's geometry (first geometry index): every derived component (X, Y, Z of a
+// relative vector, XX to ZX of a tensor) and von Mises value read as a field against the base
+// result's field read, component by component and by the formula computed here; and a query
+// of the first items of the first part against the field read of the same items. Returns the
+// number of values compared.
+long long compareDerivedAndQueries(WqDataQelmInterface* qelm, WqDatabaseMetaData* meta)
+{
+    const WqDataStateInfo* first = nullptr;
+    for (int i = 0; i < meta->GetStateInfos().GetCount() && !first; ++i)
+        if (meta->GetStateInfos().Get(i) && !meta->GetStateInfos().Get(i)->IsGroup())
+            first = meta->GetStateInfos().Get(i);
+    if (!first)
+        return 0;
+    const int state = first->GetId();
+    WqDataFEMGeometry* geometry = new WqDataFEMGeometry();
+    geometry->AddRef();
+    WqError error;
+    long long compared = 0;
+    if (!qelm->GetGeometry(WqFEMGeometrySpec(0, state, 0), geometry, nullptr, &error) || geometry->GetNumParts() < 1)
+    {
+        geometry->Release();
+        return 0;
+    }
+    auto specOf = [&](int id, int section) {
+        WqFEMResultSpec spec;
+        spec.m_stateId = state;
+        spec.m_resultId = id;
+        spec.m_sectionId = section;
+        spec.SetGeometry(geometry);
+        return spec;
+    };
+    for (const WqDataResultInfo& d : qelm->GetDerivedResultInfos())
+    {
+        const int op = d.GetDeriveOperation();
+        const int baseType = d.GetSourceResultType();
+        const bool component = (baseType == 2 && op >= 1 && op <= 3) || (baseType == 5 && op >= 5 && op <= 11);
+        if (d.GetType() != 1 || !component)
+            continue;
+        const int section = d.GetSectionIds().GetCount() > 0 ? d.GetSectionIds()[0] : -1;
+        SCOPED_TRACE(std::string("derived ") + d.GetName().ToGznString().toUtf8().ptr());
+        WqDataScalarResult* derived = new WqDataScalarResult();
+        derived->AddRef();
+        WqDataVectorResult* vectors = new WqDataVectorResult();
+        vectors->AddRef();
+        WqDataTensorResult* tensors = new WqDataTensorResult();
+        tensors->AddRef();
+        const bool gotDerived = qelm->GetScalar(specOf(d.GetId(), section), derived, nullptr, &error);
+        const bool gotBase = baseType == 2
+                                 ? qelm->GetVector(specOf(d.GetSourceResultId(), section), vectors, nullptr, &error)
+                                 : qelm->GetTensor(specOf(d.GetSourceResultId(), section), tensors, nullptr, &error);
+        EXPECT_EQ(gotDerived, gotBase);
+        for (int p = 0; gotDerived && gotBase && p < derived->GetNumParts(); ++p)
+        {
+            const WqDataPartScalarResult* part = derived->GetPart(p);
+            const WqRealArray* values = part ? part->GetValues() : nullptr;
+            const WqVectorArray* v = baseType == 2 && vectors->GetPart(p) ? vectors->GetPart(p)->GetValues() : nullptr;
+            const WqRealArray* t = baseType == 5 && tensors->GetPart(p) ? tensors->GetPart(p)->GetValues() : nullptr;
+            if (!values || (!v && !t))
+                continue;
+            for (int j = 0; j < values->GetCount(); ++j)
+            {
+                double expected = DBL_MAX;
+                if (v && j < v->GetCount())
+                {
+                    const WqVector& w = (*v)[j];
+                    expected = op == 1 ? w.x : op == 2 ? w.y : w.z;
+                }
+                else if (t && 6 * j + 5 < t->GetCount())
+                {
+                    const double* c = t->GetData() + 6 * j;
+                    bool undefined = false;
+                    for (int k = 0; k < 6; ++k)
+                        undefined = undefined || c[k] > 1e308;
+                    if (op == 11)
+                        expected = undefined ? DBL_MAX
+                                             : static_cast<float>(std::sqrt(
+                                                   c[0] * c[0] + c[1] * c[1] + c[2] * c[2] -
+                                                   (c[2] * c[1] + c[0] * c[1] + c[2] * c[0]) +
+                                                   3 * (c[3] * c[3] + c[4] * c[4] + c[5] * c[5])));
+                    else
+                        expected = c[op - 5];
+                }
+                const double got = (*values)[j];
+                if (op == 11 && expected < DBL_MAX)
+                {
+                    if (std::fabs(got - expected) > 1e-6 * (1.0 + std::fabs(expected)))
+                    {
+                        ADD_FAILURE() << "part " << p << " item " << j << ": " << got << " instead of " << expected;
+                        break;
+                    }
+                }
+                else if (got != expected)
+                {
+                    ADD_FAILURE() << "part " << p << " item " << j << ": " << got << " instead of " << expected;
+                    break;
+                }
+                ++compared;
+            }
+        }
+        derived->Release();
+        vectors->Release();
+        tensors->Release();
+    }
+
+    // Queries of the first (up to) five items of the first part, by item id where the items
+    // have ids, for every stored node or element scalar.
+    const WqDataFEMPart* part = geometry->GetPart(0);
+    const WqDataResultInfoINPArray* scalars = meta->GetResultInfos(1);
+    for (int i = 0; part && scalars && i < scalars->GetCount(); ++i)
+    {
+        const WqDataResultInfo* info = scalars->Get(i);
+        if (!info || info->GetSourceResultId() >= 0)
+            continue;
+        const int section = info->GetSectionIds().GetCount() > 0 ? info->GetSectionIds()[0] : -1;
+        WqDataScalarResult* field = new WqDataScalarResult();
+        field->AddRef();
+        if (qelm->GetScalar(specOf(info->GetId(), section), field, nullptr, &error) && field->GetPart(0))
+        {
+            const int mapping = field->GetPart(0)->GetMapping();
+            const WqIntArray* ids = mapping == 1 ? part->GetNodes()->GetIds()
+                                   : mapping == 2 && part->GetElements() ? part->GetElements()->GetElementIds()
+                                                                         : nullptr;
+            const WqRealArray* values = field->GetPart(0)->GetValues();
+            if ((mapping == 1 || mapping == 2) && values)
+            {
+                WqFEMQuerySpec query;
+                query.m_geometryId = 0;
+                query.m_itemType = mapping;
+                query.m_resultType = 1;
+                query.m_sectionId = section;
+                query.m_resultIds.Add(info->GetId());
+                query.m_stateIds.Add(state);
+                query.SetGeometry(geometry);
+                const int n = std::min(5, values->GetCount());
+                for (int j = 0; j < n; ++j)
+                {
+                    WqFEMQueryItem item;
+                    item.partId = part->GetId();
+                    item.itemIndex = j;
+                    item.itemId = ids && j < ids->GetCount() ? (*ids)[j] : -1;
+                    query.AddItem(item);
+                }
+                WqDataValueCollection answer;
+                EXPECT_TRUE(qelm->Query(query, &answer, nullptr, &error)) << error.GetCode();
+                EXPECT_EQ(answer.GetCount(), n) << info->GetName().ToGznString().toUtf8().ptr();
+                for (int k = 0; k < answer.GetCount() && k < n; ++k)
+                {
+                    EXPECT_EQ(answer.GetAt(k)->GetValues()[0], (*values)[k]) << k;
+                    ++compared;
+                }
+            }
+        }
+        field->Release();
+    }
+    geometry->Release();
+    return compared;
+}
+
 } // namespace
 
 // Every sample the converter writes reopens through the Qelm data source with the meta data
@@ -5259,7 +5417,7 @@ TEST_F(Conversion, ConvertedSamplesReopenThroughTheQelmDataSource)
         for (int type = 1; type <= 6; ++type)
             results += stored[type];
         EXPECT_GT(geometryEntries, 0);
-        const long long values = compareStoredResults(qelm, lines);
+        const long long values = compareStoredResults(qelm, lines) + compareDerivedAndQueries(qelm, meta);
         std::cout << input.substr(input.rfind('/') + 1) << ": states " << states << " parts " << parts
                   << " geometry entries " << geometryEntries << " results "
                   << results << " derived " << qelm->GetDerivedResultInfos().size() << " values compared "
