@@ -1998,6 +1998,30 @@ def main():
         b'*Equation\n2\n1, 1, 1., TOPN, 2, -1.\n*Release, input=rel.txt\n'
         b'*Step\n*Static\n*Co-simulation, export\nTOP\nTOP\n*End Step\n',
         b'rel.txt\n2, S1, M1-T\nB, S2, ALLM\n']))
+    write(out + '/inp', 'history.inp', SEPARATOR.join([
+        b'history.inp\n*Heading\n a history\n*Node, nset=ALL\n1, 0., 0., 0.\n2, 1., 0., 0.\n3, 1., 1., 0.\n4, 0., 1., 0.\n'
+        b'5, 0., 0., 1.\n6, 1., 0., 1.\n7, 1., 1., 1.\n8, 0., 1., 1.\n'
+        b'*Element, type=C3D8, elset=HEX\n1, 1, 2, 3, 4, 5, 6, 7, 8\n*Element, type=S4, elset=SH\n2, 1, 2, 3, 4\n'
+        b'*Element, type=T3D2, elset=TR\n3, 1, 5\n*Nset, nset=TOP\n5, 6, 7, 8\n*Surface, name=S\nHEX, S2\n'
+        b'*Transform, nset=TOP, type=C\n0., 0., 0., 0., 0., 1.\n*Amplitude, name=A\n0., 0., 1., 1.\n'
+        b'*Film Property, name=FP\n10., 20.\n*Cyclic Symmetry Model, n=4\n0, 0, 0, 0, 0, 1\n'
+        b'*Physical Constants, absolute zero=-273.15, stefan boltzmann=5.67e-8\n'
+        b'*Initial Conditions, type=temperature\nALL, 20.\n*Initial Conditions, type=velocity, input=v.txt\n'
+        b'*Boundary\n1, encastre\n2, 1, 3, 0.5\n*Step, name=One, nlgeom\nfirst\n*Static\n0.1, 2.\n'
+        b'*Cload, amplitude=A\nTOP, 1, 10.\n5, 6, 1.\n*Dload\nHEX, P2, 1.\nSH, P, 2.\nHEX, GRAV, 9.81, 0, 0, -1\n'
+        b'HEX, CENTRIF, 4., 0, 0, 0, 0, 0, 1\nHEX, TRVEC3, 1., 1, 0, 0\n*Dsload\nS, P, 3.\n*Temperature\nALL, 50.\n'
+        b'*Node Print, frequency=2\nU, RF\n*El File\nS, E\n*End Step\n'
+        b'*Step\n*Heat Transfer\n0.1, 1.\n*Dflux\nHEX, S3, 1.\nHEX, BF, 2.\nTR, BF, 3.\n*Dsflux\nS, S, 4.\n'
+        b'*Cflux\n1, 11, 1.\n*Film\nHEX, F1, 20., 5.\nHEX, F2, 20., FP\n*Radiate\nHEX, R4, 300., 0.5\n'
+        b'*Sfilm\nS, F, 30., 2.\n*Boundary, op=new\n3, 11, , 20.\n*End Step\n'
+        b'*Step\n*Frequency, eigensolver=subspace\n10, 100., 5.\n*Boundary, base name=B\n1, 2\n*End Step\n'
+        b'*Step\n*Steady State Dynamics, interval=range\n1., 10., 5, 1.\n*Base Motion, dof=2, scale=2., base name=B, amplitude=A\n'
+        b'*Modal Damping, viscous=rayleigh\n1., 0.1, 0.2\n*Global Damping, alpha=1.\n*End Step\n'
+        b'*Step\n*Buckle, eigensolver=lanczos\n4, 0., 10.\n*Cload, op=new\n*Dload, op=new\n*End Step\n'
+        b'*Step\n*Dynamic, direct\n0.01, 1.\n*Retained Nodal Dofs\nTOP, 1, 3\n*End Step\n'
+        b'*Step\n*Frequency\n5\n*End Step\n*Step\n*Select Eigenmodes\n1, 5\n*End Step\n'
+        b'*Step\n*Substructure Generate, gravity load=yes, mass matrix=yes\n*End Step\n',
+        b'v.txt\n5, 1, 2.\nTOP, 3, 1.\n']))
 
     # Nastran bulk data: named files (the deck first, then the files its INCLUDE statements
     # name) from the sample decks, and a deck of the forms the samples lack.
