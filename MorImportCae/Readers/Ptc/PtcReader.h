@@ -134,8 +134,8 @@ protected:
 
     // The element-node datasets of the kit: node indices of every p-element, their counts
     // and the node ids; false when one cannot be read or they do not fit together.
-    bool readElementNodeDatasets(std::vector<int>& nodes, std::vector<int>& sizes, std::vector<int>& nodeIds,
-                                 std::vector<std::int64_t>& firsts);
+    virtual bool readElementNodeDatasets(std::vector<int>& nodes, std::vector<int>& sizes, std::vector<int>& nodeIds,
+                                         std::vector<std::int64_t>& firsts);
 
     bool m_createMissingTets = true;
     WqString m_neuFile;

@@ -31,6 +31,25 @@ public:
         m_neuBinary = binary;
     }
     bool read(QelRGeometry& geometry) { return getElements(geometry); }
+    // The kit's element-node datasets, given by the test: the node ids of every p-element.
+    std::vector<std::vector<int>> pElementNodes;
+    bool readElementNodeDatasets(std::vector<int>& nodes, std::vector<int>& sizes, std::vector<int>& nodeIds,
+                                 std::vector<std::int64_t>& firsts) override
+    {
+        nodes.clear();
+        sizes.clear();
+        nodeIds.clear();
+        firsts.assign(1, 0);
+        for (const auto& list : pElementNodes) {
+            for (int id : list) {
+                nodeIds.push_back(id);
+                nodes.push_back(static_cast<int>(nodeIds.size()));
+            }
+            sizes.push_back(static_cast<int>(list.size()));
+            firsts.push_back(firsts.back() + static_cast<std::int64_t>(list.size()));
+        }
+        return !pElementNodes.empty();
+    }
     using PtcReader::m_numElements;
     using PtcReader::m_connectivityLength;
 };
@@ -502,4 +521,52 @@ TEST_F(PtcMeshTest, ElementValuesRepeatedPerHElement)
     EXPECT_EQ(lengths, std::vector<std::int64_t>({2, 2}));
     // An h-element whose p-element was not read.
     EXPECT_FALSE(reader.MapQueryResultToHElements(&info, read, {3}, {0}, {0, 2}, begins, lengths));
+}
+
+TEST_F(PtcMeshTest, ElementNodeValuesByNodeId)
+{
+    // The hexahedron in p-element 0, the shell on the shared face in p-element 1 (its nodes a
+    // subset of the p-element's), the beam in p-element 0 with the edge node 50, which the kit
+    // does not list among p-element 0's nodes.
+    ASSERT_TRUE(readText(TwoHexes(), Corners(),
+                         {{1, 12, {1, 2, 3, 4, 5, 6, 7, 8}}, {2, 4, {8, 7, 6, 5}}, {3, 1, {50, 2}}}));
+    reader.pElementNodes = {{1, 2, 3, 4, 5, 6, 7, 8}, {5, 6, 7, 8, 9, 10, 11, 12}, {}, {}};
+    VdmResultInfo info(0);
+    info.setNumRows(2);
+    info.setLocation(3);
+    // Value (10 p + node id, -(10 p + node id)) at each p-element node.
+    std::vector<double> v;
+    for (std::size_t p = 0; p < 2; ++p)
+        for (int id : reader.pElementNodes[p])
+            v.insert(v.end(), {1000.0 * static_cast<double>(p) + id, -1000.0 * static_cast<double>(p) - id});
+    WqRealArray values;
+    ASSERT_TRUE(values.SetValues(v.data(), static_cast<int>(v.size())));
+    ASSERT_TRUE(reader.MapResultToHMesh(&info, values));
+    ASSERT_EQ(values.GetCount(), 2 * 14);
+    const double* x = values.GetData();
+    for (int j = 0; j < 8; ++j)
+        EXPECT_EQ(x[2 * j], j + 1);
+    const double shell[4] = {1008, 1007, 1006, 1005};
+    for (int j = 0; j < 4; ++j) {
+        EXPECT_EQ(x[16 + 2 * j], shell[j]);
+        EXPECT_EQ(x[17 + 2 * j], -shell[j]);
+    }
+    // The node the p-element lacks gets no value; the other keeps its own.
+    EXPECT_EQ(x[24], DBL_MAX);
+    EXPECT_EQ(x[25], DBL_MAX);
+    EXPECT_EQ(x[26], 2);
+    // Values that stop inside a p-element fail.
+    WqRealArray cut;
+    ASSERT_TRUE(cut.SetValues(v.data(), 20));
+    EXPECT_FALSE(reader.MapResultToHMesh(&info, cut));
+
+    // A query of the shell with its first and third node reads p-element 1 only.
+    WqRealArray read;
+    ASSERT_TRUE(read.SetValues(v.data() + 16, 16));
+    std::vector<std::int64_t> begins, lengths;
+    ASSERT_TRUE(reader.MapQueryResultToHElements(&info, read, {2}, {1}, {0, 16}, begins, lengths));
+    EXPECT_EQ(begins, std::vector<std::int64_t>({0}));
+    EXPECT_EQ(lengths, std::vector<std::int64_t>({8}));
+    EXPECT_EQ(read[0], 1008);
+    EXPECT_EQ(read[4], 1006);
 }

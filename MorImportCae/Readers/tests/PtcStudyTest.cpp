@@ -109,7 +109,13 @@ protected:
         return out;
     }
 
-    PtcReader reader;
+    // The node-averaged substitute of a result can be asked for.
+    class Reader : public PtcReader
+    {
+    public:
+        using PtcReader::m_substituteResultId;
+    };
+    Reader reader;
     std::unique_ptr<QelRDatabaseInfo> info{new QelRDatabaseInfo};
     std::unique_ptr<QelRGeometry> geometry{new QelRGeometry};
     std::string log;
@@ -203,6 +209,18 @@ TEST_F(PtcStudyTest, ResultsMappedOntoTheHMesh)
         EXPECT_FLOAT_EQ(d->GetValues()[6 * j + 2], id + 0.75f);
         EXPECT_FLOAT_EQ(d->GetValues()[6 * j + 5], -3 * id);
     }
+    // A result substituted by the stresses averaged onto the nodes is not mapped.
+    reader.m_substituteResultId.Set(999, stress->resultId());
+    spec.resultId = 999;
+    QelRResult averaged;
+    log = CapturedOutput([&] { ok = reader.GetResults(spec, averaged, nullptr, nullptr); });
+    ASSERT_TRUE(ok) << log;
+    ASSERT_EQ(averaged.GetNumGroups(), 1);
+    EXPECT_EQ(averaged.GetGroup(0)->GetNumItems(), 37);
+    EXPECT_EQ(averaged.GetGroup(0)->GetNumComponents(), 6);
+    reader.m_substituteResultId.SetUndefined();
+    spec.resultId = disp->resultId();
+
     // A node result comes back as the kit read it.
     QelRResult nodes;
     EXPECT_TRUE(reader.GetResults(spec, nodes, nullptr, nullptr));
