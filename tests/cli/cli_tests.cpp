@@ -2117,8 +2117,9 @@ TEST_F(Conversion, MechanicaStudiesConvertAsTheirHMesh)
         s.result("bracket.a" + ext, s.nodeText("rotations", 0, rot));
         s.result("bracket.s" + ext, stresses);
     }
+    // Named from the study's parent folder: the analysis's .neu, its study's .pnu above it.
     const std::string output = path("bracket.qelm");
-    const RunResult r = runQuendor(m_dir, {s.neuPath(), "-out", output});
+    const RunResult r = runQuendor(m_dir, {"bracket/static1/bracket.neu", "-out", output});
     ASSERT_EQ(r.exitCode, 0) << r.out;
     const std::string text = checkQelm(output, {}, true);
     const QelmDump dump = parseDump(text);
@@ -2144,6 +2145,12 @@ TEST_F(Conversion, MechanicaStudiesConvertAsTheirHMesh)
     ASSERT_NE(d, dump.values.end()) << text;
     for (const auto& n : s.nodes)
         EXPECT_NEAR(d->second.at(dump.states[1]).at(n.id).at(2), n.id + 0.75, 1e-4);
+    // Named inside the study folder, the study cannot be found above the analysis: exit 1 and
+    // the line that says which file cannot be read.
+    const RunResult inside = runQuendor(s.studyDir(), {"static1/bracket.neu", "-out", path("inside.qelm")});
+    EXPECT_EQ(inside.exitCode, 1) << inside.out;
+    EXPECT_NE(inside.out.find("Error initializing reader. File  cannot be read."), std::string::npos) << inside.out;
+
     // Strain energy densities at the element nodes, h-element after h-element: the value of
     // the p-element's record at that node.
     for (std::size_t k = 0; k < 2; ++k) {

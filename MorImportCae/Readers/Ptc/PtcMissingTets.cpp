@@ -218,8 +218,9 @@ bool PtcReader::AddMissingTets()
                     const int tet[4] = {a, b, c, static_cast<int>(x)};
                     if (exists(tet))
                         continue;
-                    // A new id must stay in the int range.
-                    if (static_cast<std::int64_t>(maxId) + static_cast<std::int64_t>(added.size()) + 1 > INT_MAX)
+                    // A new id and the connectivity's end must stay in the int range.
+                    if (static_cast<std::int64_t>(maxId) + static_cast<std::int64_t>(added.size()) + 1 > INT_MAX ||
+                        m_elementOffsets.back() > INT_MAX - 4)
                         return false;
                     std::array<int, 4> sorted = {tet[0], tet[1], tet[2], tet[3]};
                     std::sort(sorted.begin(), sorted.end());

@@ -1,5 +1,5 @@
-// The PTC reader's life: file test, reader texts, Init on the .neu with the study's .pnu
-// beside it, Close, and the element accessors answered from the h-mesh.
+// The PTC reader's life: Init on the .neu with the study's .pnu beside it, Close, and the
+// element accessors answered from the h-mesh. Its file test and texts are its format row's.
 #include "MorImportCae/Readers/Ptc/PtcReader.h"
 
 #include <algorithm>
@@ -35,16 +35,6 @@ int LastSeparator(const wchar_t* p, int end)
 PtcReader::~PtcReader()
 {
     CloseNeuFile();
-}
-
-bool PtcReader::isInterfaceFile(const std::wstring& path)
-{
-    return WqGetFileExtension(WqString(path.c_str())) == L".neu";
-}
-
-bool PtcReader::GetReaderInfo(WqFEMReaderInfo& info)
-{
-    return VdmFormatReader::GetReaderInfo(info);
 }
 
 WqString PtcReader::pnuPathOf(const WqString& neuPath)

@@ -42,9 +42,6 @@ public:
     void setCreateMissingTets(bool create) { m_createMissingTets = create; }
     bool createMissingTets() const { return m_createMissingTets; }
 
-    // The file names exactly ".neu".
-    bool isInterfaceFile(const std::wstring& path) override;
-    bool GetReaderInfo(WqFEMReaderInfo& info) override;
     // Opens the kit library on the .neu, after checking the .neu and the study's .pnu; the
     // .neu's first bytes decide between the text and the binary forms of both files.
     bool Init(const WqStringArray& files, WqProgress* progress, WqError* error) override;

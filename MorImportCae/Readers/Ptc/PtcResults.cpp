@@ -329,8 +329,11 @@ bool PtcReader::QueryResult(const QelRQuerySpec& spec, QelRDataValueCollection& 
                             WqError* error)
 {
     try {
-        std::vector<int> types(static_cast<std::size_t>(std::max(m_numElements, 0)), WQFEM_ELEM_UNKNOWN);
-        if (m_numElements > 0 && !getElementTypes(types.data()))
+        // One type per h-element (the buffer also holds the base's count, should it differ).
+        const std::size_t hCount = m_elementTypes.size();
+        std::vector<int> types(std::max(hCount, static_cast<std::size_t>(std::max(m_numElements, 0))),
+                               WQFEM_ELEM_UNKNOWN);
+        if (!types.empty() && !getElementTypes(types.data()))
             return false;
         const int itemCount = spec.GetNumItems();
         for (int si = 0; si < spec.stateIds.GetCount(); ++si) {
@@ -368,7 +371,7 @@ bool PtcReader::QueryResult(const QelRQuerySpec& spec, QelRDataValueCollection& 
                         int t = -1;
                         if (item.IsItemReferencedById()) {
                             t = elementIndexOfId(id);
-                        } else if (id >= 0 && id < m_numElements) {
+                        } else if (id >= 0 && static_cast<std::size_t>(id) < hCount) {
                             t = id;
                             id = m_elementIds[static_cast<std::size_t>(t)];
                         }
