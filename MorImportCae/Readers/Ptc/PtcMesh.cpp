@@ -45,13 +45,17 @@ public:
     bool next(std::string& line)
     {
         line.clear();
-        int c = 0;
+        // In pieces up to the line feed: a line may be of any length.
+        char piece[4096];
         bool any = false;
-        while ((c = std::getc(m_file)) != EOF) {
+        while (std::fgets(piece, sizeof piece, m_file)) {
             any = true;
-            if (c == '\n')
+            const std::size_t n = std::strlen(piece);
+            if (n > 0 && piece[n - 1] == '\n') {
+                line.append(piece, n - 1);
                 break;
-            line.push_back(static_cast<char>(c));
+            }
+            line.append(piece, n);
         }
         if (!any)
             return false;

@@ -378,8 +378,11 @@ TEST_F(PtcMeshTest, FailuresOfTheSections)
         EXPECT_NE(out.find(c.message), std::string::npos) << out;
         EXPECT_EQ(geometry->GetNumElementGroups(), 0);
     }
-    // Blank padding and a carriage return before the line feed are no tokens.
+    // Blank padding and a carriage return before the line feed are no tokens; a line may be
+    // of any length.
     EXPECT_TRUE(readFiles(pnu, replaced(neu, "h-nodes 14\n", "   h-nodes   14   \r\n"), false));
+    EXPECT_TRUE(readFiles(replaced(pnu, "100 12 1", "100" + std::string(10000, ' ') + "12 1"), neu, false));
+    EXPECT_EQ(reader.pElementIds()[0], 100);
 }
 
 TEST_F(PtcMeshTest, BinaryFilesInBothByteOrders)
