@@ -465,6 +465,16 @@ TEST_F(PtcMeshTest, MissingTetrahedra)
     EXPECT_EQ(reader.hElementPElementIndices()[4], 0);
     EXPECT_EQ(geometry->GetElementGroup(0)->GetNumElements(), 5);
 
+    // Elements of fewer than four nodes do not hide a hole: the triangle (1, 2, 3), followed
+    // by a beam from node 4, holds three of the hole's nodes but not the fourth.
+    std::vector<HElement> withShort = elements;
+    withShort.push_back({20, 3, {1, 2, 3}});
+    withShort.push_back({21, 1, {4, 6}});
+    ASSERT_TRUE(readText(p, nodes, withShort));
+    ASSERT_EQ(reader.hElementCount(), 7);
+    EXPECT_EQ(nodesOf(6), std::vector<int>({1, 2, 3, 4}));
+    EXPECT_EQ(reader.elementIds()[6], 22);
+
     // Two holes: ids m + 1 and m + 2 in the order of the free faces that found them.
     AddHole(nodes, elements, 100);
     ASSERT_TRUE(readText(p, nodes, elements));
