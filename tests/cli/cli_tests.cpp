@@ -14,6 +14,7 @@
 #include "kit/formats/tecplot/tests/TecplotTestFiles.h"
 #include "kit/formats/lsdyna/tests/d3plot/D3plotSampleWords.h"
 #include "kit/formats/marc/tests/MarcTestFiles.h"
+#include "kit/formats/mechanica/tests/MechanicaTestStudy.h"
 #include "kit/formats/openfoam/tests/OpenFOAMBlockMesh.h"
 
 #include <gtest/gtest.h>
@@ -2083,6 +2084,95 @@ TEST_F(Conversion, MarcPostFilesConvertWithResults)
                                 marctest::NodeValue(inc, 2, node, k), 1e-3);
                 }
         }
+    }
+}
+
+// A Mechanica study (no redistributable sample exists): a hexahedron and a tetrahedron of
+// order 3 written by the Mechanica library tests' study writer, with displacements,
+// rotations and stresses in two states. The model converts as its h-mesh: the 13 linear
+// cells of the two p-elements, with the p-elements' values at their nodes.
+TEST_F(Conversion, MechanicaStudiesConvertAsTheirHMesh)
+{
+    mectest::Study s;
+    s.root = m_dir;
+    s.pnuFormat = 2;
+    s.addElement(7, 12, 1);
+    s.addElement(8, 6, 101, 5.0f);
+    s.assignPNodes();
+    s.write();
+    std::vector<std::pair<int, std::vector<float>>> disp, rot;
+    for (const auto& n : s.nodes) {
+        disp.push_back({n.id, {n.id + 0.25f, n.id + 0.5f, n.id + 0.75f}});
+        rot.push_back({n.id, {-1.0f, -2.0f, -3.0f}});
+    }
+    for (int state : {1, 2}) {
+        std::string stresses = "stresses 0 0 0 0 0\n";
+        for (const auto& e : s.elements)
+            for (int node : e.nodes) {
+                stresses += std::to_string(e.id) + " " + std::to_string(node) + " 3\n";
+                for (int i = 0; i < 38; ++i)
+                    stresses += std::to_string(e.id * 1000 + node * 10 + i + 100000 * state) +
+                                (i % 6 == 5 || i == 37 ? "\n" : " ");
+            }
+        const std::string ext = "0" + std::to_string(state);
+        s.result("bracket.d" + ext, s.nodeText("displacements", 0, disp));
+        s.result("bracket.a" + ext, s.nodeText("rotations", 0, rot));
+        s.result("bracket.s" + ext, stresses);
+    }
+    // Named from the study's parent folder: the analysis's .neu, its study's .pnu above it.
+    const std::string output = path("bracket.qelm");
+    const RunResult r = runQuendor(m_dir, {"bracket/static1/bracket.neu", "-out", output});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const std::string text = checkQelm(output, {}, true);
+    const QelmDump dump = parseDump(text);
+    EXPECT_EQ(dump.mesh.nodes.size(), 37u);
+    ASSERT_EQ(dump.mesh.elements.size(), 13u) << text;
+    ASSERT_EQ(dump.states.size(), 2u) << text;
+    // The h-elements with the ids and nodes of the h-element lines.
+    const std::string neu = s.neu();
+    std::istringstream lines(neu.substr(neu.find("h-elements")));
+    std::string line;
+    std::getline(lines, line);
+    std::map<int, std::vector<int>> written;
+    while (std::getline(lines, line)) {
+        std::istringstream in(line);
+        int id = 0, code = 0, node = 0;
+        in >> id >> code;
+        while (in >> node)
+            if (node != 0)
+                written[id].push_back(node);
+    }
+    EXPECT_EQ(dump.mesh.elements, written);
+    const auto d = dump.values.find("Displacement (Vector)");
+    ASSERT_NE(d, dump.values.end()) << text;
+    for (const auto& n : s.nodes)
+        EXPECT_NEAR(d->second.at(dump.states[1]).at(n.id).at(2), n.id + 0.75, 1e-4);
+    // Named inside the study folder, the study cannot be found above the analysis: exit 1 and
+    // the line that says which file cannot be read.
+    const RunResult inside = runQuendor(s.studyDir(), {"static1/bracket.neu", "-out", path("inside.qelm")});
+    EXPECT_EQ(inside.exitCode, 1) << inside.out;
+    EXPECT_NE(inside.out.find("Error initializing reader. File  cannot be read."), std::string::npos) << inside.out;
+
+    // Strain energy densities at the element nodes, h-element after h-element: the value of
+    // the p-element's record at that node.
+    for (std::size_t k = 0; k < 2; ++k) {
+        const int state = dump.states[k];
+        std::map<int, double> sed;
+        std::istringstream rows(text);
+        for (std::string row; std::getline(rows, row);) {
+            const std::string head = "value\tStrain Energy Density\tScalar\t" + std::to_string(state) + "\t#";
+            if (row.compare(0, head.size(), head) == 0) {
+                const std::size_t tab = row.find('\t', head.size());
+                sed[std::atoi(row.substr(head.size(), tab - head.size()).c_str())] = std::strtod(row.c_str() + tab + 1, nullptr);
+            }
+        }
+        std::vector<double> expected;
+        for (const auto& element : written)
+            for (int node : element.second)
+                expected.push_back((element.first <= 8 ? 7 : 8) * 1000 + node * 10 + 34 + 100000 * (k + 1));
+        ASSERT_EQ(sed.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            EXPECT_EQ(sed[static_cast<int>(i)], expected[i]) << "state " << state << " value " << i;
     }
 }
 
