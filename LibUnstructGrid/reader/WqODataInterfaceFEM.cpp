@@ -1890,7 +1890,11 @@ bool WqDataFEMInterface::GetSet(const WqFEMSetSpec& spec, WqDataSet* set, WqProg
             const QelRSetItem& it = items[i];
             if (i == 0 || it.geometryId != items[i - 1].geometryId ||
                 it.geometryInstanceId != items[i - 1].geometryInstanceId || it.groupIndex != items[i - 1].groupIndex) {
-                const int apiGeo = m_builder.FindApiGeometryId(it.geometryId, it.geometryInstanceId);
+                int apiGeo = m_builder.FindApiGeometryId(it.geometryId, it.geometryInstanceId);
+                // A geometry that no state names by instance is mapped without one: a reader
+                // naming an instance of it (a mesh-only model's version 0) means that geometry.
+                if (apiGeo < 0)
+                    apiGeo = m_builder.FindApiGeometryId(it.geometryId, -1);
                 current = &lists[std::make_pair(apiGeo, it.groupIndex)];
             }
             current->push_back(it.item);

@@ -2,6 +2,8 @@
 #include "MorCore/BannerCredit.h"
 #include "LibUnstructGrid/database/WqODatabase.h"
 #include "LibUnstructGrid/database/WqODatabaseMetaData.h"
+#include "LibUnstructGrid/database/WqOStateSpec.h"
+#include "LibUnstructGrid/fem/WqODataState.h"
 #include "LibUnstructGrid/fem/WqODataFEMElements.h"
 #include "LibUnstructGrid/fem/WqODataFEMGeometry.h"
 #include "LibUnstructGrid/storage/WqOIFS.h"
@@ -927,6 +929,7 @@ struct QelmDump
     std::map<int, double> stateValues;  // their reference values
     // "result name (result type)" -> state id -> entity number -> values (NaN for undefined)
     std::map<std::string, std::map<int, std::map<int, std::vector<double>>>> values;
+    std::map<std::string, std::vector<int>> sets;  // set name -> its elements' ids, as stored
 };
 
 QelmDump parseDump(const std::string& text)
@@ -959,6 +962,12 @@ QelmDump parseDump(const std::string& text)
             dump.states.push_back(id);
             dump.stateNames[id] = fields[2];
             dump.stateValues[id] = std::strtod(fields[3].c_str(), nullptr);
+        } else if (fields.size() == 4 && fields[0] == "set") {
+            std::vector<int>& members = dump.sets[fields[2]];
+            std::istringstream numbers(fields[3]);
+            int id = 0;
+            while (numbers >> id)
+                members.push_back(id);
         } else if (fields.size() == 6 && fields[0] == "value") {
             std::vector<double>& values = dump.values[fields[1] + " (" + fields[2] + ")"][std::atoi(fields[3].c_str())]
                                                      [std::atoi(fields[4].c_str())];
@@ -1322,6 +1331,111 @@ TEST_F(Conversion, UniversalFilesConvertAsMeshes)
             std::sort(got.begin(), got.end());
             EXPECT_EQ(got, expected) << "element " << label;
         }
+    }
+}
+
+// The element groups of a universal file (dataset 2467, entities of type 8) become set blocks:
+// each group's elements by id, read back from the written file by Python's readers and through
+// the Qelm data interface, whose set items name the parts' elements. The groups' elements are
+// of mixed types, so the set items are places in element blocks written type by type.
+TEST_F(Conversion, UniversalFileGroupsBecomeElementSets)
+{
+    const std::string input = std::string(QUENDOR_TESTDATA_DIR) + "/ideas/groups_test.unv";
+    if (access(input.c_str(), R_OK) != 0)
+        GTEST_SKIP() << "test data absent: " << input;
+    // The groups as the file holds them: record 1 ends with the entity count, record 2 is the
+    // name, then (type, tag, 0, 0) entries two to a line.
+    std::map<std::string, std::vector<int>> groups;
+    {
+        std::istringstream lines(readBytes(input));
+        std::string line, previous;
+        bool inGroups = false;
+        while (std::getline(lines, line)) {
+            if (!inGroups) {
+                inGroups = previous == "    -1" && line == "  2467";
+                previous = line;
+                continue;
+            }
+            if (line == "    -1")
+                break;
+            std::istringstream head(line);
+            std::vector<int> record((std::istream_iterator<int>(head)), std::istream_iterator<int>());
+            ASSERT_EQ(record.size(), 8u) << line;
+            std::string name;
+            ASSERT_TRUE(std::getline(lines, name));
+            std::vector<int>& members = groups[name];
+            for (int read = 0; read < record[7];) {
+                ASSERT_TRUE(std::getline(lines, line));
+                std::istringstream entries(line);
+                int type = 0, tag = 0, a = 0, b = 0;
+                while (entries >> type >> tag >> a >> b) {
+                    ++read;
+                    if (type == 8)
+                        members.push_back(tag);
+                }
+            }
+        }
+    }
+    ASSERT_EQ(groups.size(), 3u);
+    ASSERT_EQ(groups.at("Surface").size(), 136u);
+
+    const std::string output = path("groups_test.qelm");
+    const RunResult r = runQuendor(m_dir, {input, "-out", output});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const QelmDump dump = parseDump(checkQelm(output, {}, true));
+    ASSERT_EQ(dump.sets.size(), groups.size());
+    for (const auto& [name, members] : groups) {
+        ASSERT_EQ(dump.sets.count(name), 1u) << name;
+        std::vector<int> expected = members, got = dump.sets.at(name);
+        std::sort(expected.begin(), expected.end());
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, expected) << name;
+    }
+
+    // Read back through the Qelm data interface: the sets' descriptions, then their items,
+    // loaded with the file's state.
+    mor::PtrRef<mor::ug::DataSourceQelm> ds(new mor::ug::DataSourceQelm(999));
+    mor::ug::Error error;
+    ASSERT_TRUE(ds->open(output.c_str(), &error)) << error.code();
+    WqDatabase* db = ds->wqDatabase();
+    ASSERT_NE(db, nullptr);
+    const WqDataSetInfoINPArray& infos = db->GetMetaData()->GetSetInfos();
+    ASSERT_EQ(infos.GetCount(), 3);
+    WqIntArray setIds;
+    std::map<int, std::string> names;
+    for (int i = 0; i < infos.GetCount(); ++i) {
+        EXPECT_EQ(infos[i]->GetItemType(), 4);
+        setIds.Add(infos[i]->GetId());
+        names[infos[i]->GetId()] = infos[i]->GetName().ToGznString().toUtf8().ptr();
+    }
+    ASSERT_GE(db->GetMetaData()->GetStateInfos().GetCount(), 1);
+    WqStateSpec spec;
+    spec.m_pSets = &setIds;
+    ASSERT_TRUE(db->AddState(db->GetMetaData()->GetStateInfos()[0]->GetId(), spec, false));
+    WqDataState* state = db->GetState(0);
+    ASSERT_NE(state, nullptr);
+    std::map<std::pair<int, int>, const WqDataFEMPart*> parts;
+    for (int m = 0; m < state->GetNumModels(); ++m) {
+        const WqDataFEMGeometry* geometry = state->GetModelAt(m)->GetGeometry();
+        for (int p = 0; geometry && p < geometry->GetNumParts(); ++p)
+            parts[std::make_pair(geometry->GetId(), geometry->GetPart(p)->GetId())] = geometry->GetPart(p);
+    }
+    WqDataSetManager* manager = db->GetDataSetManager();
+    ASSERT_EQ(manager->GetNumSets(), 3);
+    for (int i = 0; i < manager->GetNumSets(); ++i) {
+        const WqDataSet* set = manager->GetSet(i);
+        const std::string& name = names.at(set->GetId());
+        std::vector<int> got, expected = groups.at(name);
+        for (const WqDataSetItem& item : set->GetItems()) {
+            const WqDataFEMPart* part = parts.at(std::make_pair(item.geometryId, item.partId));
+            const WqIntArray* ids = part->GetElements()->GetElementIds();
+            ASSERT_NE(ids, nullptr);
+            ASSERT_LT(item.index, ids->GetCount());
+            got.push_back((*ids)[item.index]);
+        }
+        std::sort(expected.begin(), expected.end());
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, expected) << name;
     }
 }
 
