@@ -2486,6 +2486,66 @@ TEST_F(Conversion, CgnsFilesConvertAsMeshes)
     EXPECT_NE(access(path("newer.qelm").c_str(), F_OK), 0);
 }
 
+// The boundary elements that a CGNS wall condition names form an element set, which reaches the
+// .qelm: a strip of 100 quadrilaterals, a boundary section W of 50 bars named by the condition
+// (an element range) and 10 bars that no condition names, written through the CGNS library.
+TEST_F(Conversion, CgnsBoundaryElementSetsReachTheQelm)
+{
+    const std::string input = path("strip.cgns");
+    {
+        int fn = 0, B = 0, Z = 0, C = 0, S = 0, bc = 0;
+        ASSERT_EQ(cg_open(input.c_str(), CG_MODE_WRITE, &fn), CG_OK) << cg_get_error();
+        ASSERT_EQ(cg_base_write(fn, "Base", 2, 3, &B), CG_OK);
+        cgsize_t size[3] = {202, 100, 0};
+        ASSERT_EQ(cg_zone_write(fn, B, "Z", size, Unstructured, &Z), CG_OK);
+        std::vector<double> x, y, z;
+        for (int j = 0; j < 2; ++j)
+            for (int i = 0; i <= 100; ++i) {
+                x.push_back(i);
+                y.push_back(j);
+                z.push_back(0);
+            }
+        ASSERT_EQ(cg_coord_write(fn, B, Z, RealDouble, "CoordinateX", x.data(), &C), CG_OK);
+        ASSERT_EQ(cg_coord_write(fn, B, Z, RealDouble, "CoordinateY", y.data(), &C), CG_OK);
+        ASSERT_EQ(cg_coord_write(fn, B, Z, RealDouble, "CoordinateZ", z.data(), &C), CG_OK);
+        std::vector<cgsize_t> quads, bars, more;
+        for (int i = 1; i <= 100; ++i)
+            quads.insert(quads.end(), {i, i + 1, i + 102, i + 101});
+        for (int i = 1; i <= 50; ++i)
+            bars.insert(bars.end(), {i, i + 1});
+        for (int i = 102; i < 112; ++i)
+            more.insert(more.end(), {i, i + 1});
+        ASSERT_EQ(cg_section_write(fn, B, Z, "fluid", QUAD_4, 1, 100, 0, quads.data(), &S), CG_OK);
+        ASSERT_EQ(cg_section_write(fn, B, Z, "W", BAR_2, 101, 150, 50, bars.data(), &S), CG_OK);
+        ASSERT_EQ(cg_section_write(fn, B, Z, "top", BAR_2, 151, 160, 10, more.data(), &S), CG_OK);
+        const cgsize_t range[2] = {101, 150};
+        ASSERT_EQ(cg_boco_write(fn, B, Z, "W", BCWall, ElementRange, 2, range, &bc), CG_OK) << cg_get_error();
+        ASSERT_EQ(cg_close(fn), CG_OK);
+    }
+    const std::string output = path("strip.qelm");
+    const RunResult r = runQuendor(m_dir, {input, "-out", output});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const QelmDump dump = parseDump(checkQelm(output, {}, true));
+    ASSERT_EQ(dump.mesh.elements.size(), 160u);
+    ASSERT_EQ(dump.sets.size(), 1u);
+    ASSERT_EQ(dump.sets.count("W"), 1u);
+    // The set's elements are the bars on y = 0 between x = 0 and x = 50.
+    std::vector<int> members = dump.sets.at("W");
+    ASSERT_EQ(members.size(), 50u);
+    std::set<std::vector<int>> bars, expected;
+    for (int id : members) {
+        ASSERT_EQ(dump.types.at(id), "Beam") << id;
+        std::vector<int> nodes;
+        for (int n : dump.mesh.elements.at(id))
+            nodes.push_back(static_cast<int>(std::lround(dump.mesh.nodes.at(n)[0] + 1000 * dump.mesh.nodes.at(n)[1])));
+        std::sort(nodes.begin(), nodes.end());
+        bars.insert(nodes);
+    }
+    for (int i = 0; i < 50; ++i)
+        expected.insert({i, i + 1});
+    EXPECT_EQ(bars, expected);
+}
+
 // The CGNS files of the test data with flow solutions convert with their results: the vertex
 // fields of the unstructured file at its nodes, the cell fields of the twelve blocks on their
 // cells (the momentum assembled from its three components), each in the one state of the
