@@ -2198,6 +2198,45 @@ TEST_F(Conversion, MarcPostFilesConvertWithResults)
     }
 }
 
+// A Marc job whose element frames come with the stresses (codes 691 .. 696: the frame's first
+// vector (0, 1, 0) and a second one (-1, 0, 0) in its plane, a quarter turn about -z) converts
+// with the stresses turned from the frames into the global system: the rotation angles are no
+// result of their own, they place the results linked to them. Local stresses sxx 3, syy 1,
+// szz 2, sxy 0.5 at every point give global sxx 1, syy 3, szz 2, sxy -0.5.
+TEST_F(Conversion, MarcElementFramesTurnTheirResultsIntoTheGlobalSystem)
+{
+    marctest::Post p;
+    marctest::ResultModel(p, {11, 12, 13, 14, 15, 16, 691, 692, 693, 694, 695, 696});
+    marctest::Increment(p, 0, 0, 101, 0, 0, {1.0f});
+    p.block(52300, "element results");
+    for (int e = 0; e < 2; ++e)
+        for (int r = 0; r < 8; ++r)
+            p.floats({3.0f, 1.0f, 2.0f, 0.5f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, -1.0f, 0.0f, 0.0f});
+    const std::string input = path("frames.t16");
+    writeBytes(input, p.bytes(marctest::Form::Records));
+    const std::string output = path("frames.qelm");
+    const RunResult r = runQuendor(m_dir, {input, "-out", output});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const QelmDump dump = parseDump(checkQelm(output, {}, true));
+    for (const auto& [name, states] : dump.values)
+        EXPECT_EQ(name.find("Rotation Angle"), std::string::npos) << name;
+    const auto stress = dump.values.find("Stress (Tensor)");
+    ASSERT_NE(stress, dump.values.end());
+    ASSERT_EQ(stress->second.size(), 1u);
+    int checked = 0;
+    for (const auto& [entity, values] : stress->second.begin()->second) {
+        ASSERT_EQ(values.size() % 6, 0u) << entity;
+        for (std::size_t k = 0; k < values.size(); k += 6) {
+            const std::vector<double> tensor(values.begin() + static_cast<long>(k), values.begin() + static_cast<long>(k) + 6);
+            const std::vector<double> expected = {1.0, 3.0, 2.0, -0.5, 0.0, 0.0};
+            for (std::size_t c = 0; c < 6; ++c)
+                EXPECT_NEAR(tensor[c], expected[c], 1e-4) << entity << " " << k << " " << c;
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 12);  // the hexahedron's eight element nodes and the quadrilateral's four
+}
+
 std::int64_t pairAt(const std::vector<std::int32_t>& words, std::size_t at)
 {
     return static_cast<std::uint32_t>(words.at(at)) | static_cast<std::int64_t>(words.at(at + 1)) << 32;
