@@ -854,19 +854,40 @@ int WriteState(vdm_CGNSVLib* lib, vis_RProp* rprop, vis_State* state)
         lib->wtimes[S - 1] = t;
     }
 
-    // The field name: the qualifier text with the component names, or the type's description.
+    // The field name: the qualifier text followed by "_" and the name of each component; an
+    // unknown quantity is named by that text alone, any other by its type's description
+    // followed by it. A plain quantity takes the first CGNS field name of its type without
+    // qualifier ("Mach" for the Mach number), else its description.
     int ncomp = 0, comps[4] = {};
     char comptext[VIS_RPROP_NAME] = {};
     vis_RPropGetComp(rprop, &ncomp, comps, comptext);
+    char qualifier[2 * VIS_RPROP_NAME] = {};
+    std::snprintf(qualifier, sizeof qualifier, "%s", comptext);
+    for (int k = 0; k < ncomp && k < 4; ++k) {
+        if (comps[k] < 0)
+            continue;
+        char cname[VIS_RPROP_NAME] = {};
+        vis_CompName(comps[k], cname);
+        const std::size_t used = std::strlen(qualifier);
+        std::snprintf(qualifier + used, sizeof qualifier - used, "_%s", cname);
+    }
     const int rtype = rprop->type;
-    char name[2 * VIS_RPROP_NAME] = {};
-    if (rtype == VIS_RTYPE_UNKNOWN && comptext[0]) {
-        std::snprintf(name, sizeof name, "%s", comptext);
+    char name[3 * VIS_RPROP_NAME] = {};
+    char desc[VIS_RPROP_NAME] = {};
+    vis_RTypeDesc(rtype, desc);
+    desc[30] = '\0';
+    if (qualifier[0] && rtype == VIS_RTYPE_UNKNOWN) {
+        std::snprintf(name, sizeof name, "%s", qualifier);
+    } else if (qualifier[0]) {
+        std::snprintf(name, sizeof name, "%s%s", desc, qualifier);
     } else {
-        char desc[VIS_RPROP_NAME] = {};
-        vis_RTypeDesc(rtype, desc);
-        desc[30] = '\0';
-        std::snprintf(name, sizeof name, "%s%s", desc, comptext);
+        const vdm_CGNSVLibFieldRow* plain = nullptr;
+        for (int r = 0; r < VDM_CGNSVLIB_NUMFIELDROWS && !plain; ++r) {
+            const vdm_CGNSVLibFieldRow* row = vdm_CGNSVLibFieldRowAt(r);
+            if (row && row->rtype == rtype && row->numqual == 0)
+                plain = row;
+        }
+        std::snprintf(name, sizeof name, "%s", plain ? plain->name : desc);
     }
     for (char* p = name; *p; ++p)
         if (*p == ' ')

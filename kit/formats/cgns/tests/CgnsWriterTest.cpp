@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
@@ -285,6 +286,70 @@ TEST_F(CgnsWriterTest, TwoStatesOfAVectorBecomeTwoSolutionsWithTimes)
     for (const std::string& n : datasetNames())
         results += n.find(".N:") != std::string::npos && n.rfind("X.N", 0) != 0;
     EXPECT_GE(results, 2);
+}
+
+// Field names: a plain quantity takes the first CGNS name of its type without qualifier (or
+// its description), a qualified one its description, "_" and each component's name, an
+// unknown one its text alone; blanks become "_".
+TEST_F(CgnsWriterTest, FieldNamesFollowTheQuantity)
+{
+    vis_Connect* c = TwoHexes();
+    vis_Model* model = vis_ModelBegin();
+    vis_ModelSetObjectBorrowed(model, 2080, c);
+    vis_GridFun* gf = vis_GridFunBegin();
+    vis_ConnectGridFun(c, gf);
+    ASSERT_EQ(create(path("names.cgns")), 0);
+    vdm_CGNSVLibWriteModel(m_lib, model);
+    ASSERT_EQ(vdm_DataFunError(m_df), 0);
+    const struct
+    {
+        const char* dataset;
+        const char* field;
+    } rows[] = {{"MACH.N:1", "Mach"},
+                {"VISC_EDDY.N:1", "ViscosityEddy"},
+                {"TEMP.N:1", "Temperature"},
+                {"STAT.N:1", "Status"},
+                {"PRES.[TOT].N:1", "Pressure_TOT"},
+                {"UNKNOWN.[Wetness].N:1", "Wetness"}};
+    for (const auto& row : rows) {
+        vis_State* state = vis_StateBegin();
+        vis_StateDef(state, 12, 1, 0, VIS_SCALAR);
+        vis_StateSetObject(state, 2070, gf);
+        for (int n = 1; n <= 12; ++n) {
+            const float v = float(n);
+            vis_StateSetData(state, n, &v);
+        }
+        vis_RProp* rprop = vis_RPropBegin();
+        vis_RPropDef(rprop, 1, 0);
+        vis_RPropSetDatasetName(rprop, row.dataset);
+        vdm_CGNSVLibWriteState(m_lib, rprop, state);
+        EXPECT_EQ(vdm_DataFunError(m_df), 0) << row.dataset;
+        vis_RPropEnd(rprop);
+        vis_StateEnd(state);
+    }
+    finish();
+    vis_ModelEnd(model);
+    vis_ConnectEnd(c);
+    vis_GridFunEnd(gf);
+
+    int fn = 0;
+    ASSERT_EQ(cg_open(path("names.cgns").c_str(), CG_MODE_READ, &fn), CG_OK);
+    int nfields = 0;
+    cg_nfields(fn, 1, 1, 1, &nfields);
+    std::vector<std::string> names;
+    for (int f = 1; f <= nfields; ++f) {
+        DataType_t t;
+        char name[33];
+        cg_field_info(fn, 1, 1, 1, f, &t, name);
+        names.push_back(name);
+    }
+    cg_close(fn);
+    std::vector<std::string> expected;
+    for (const auto& row : rows)
+        expected.push_back(row.field);
+    std::sort(names.begin(), names.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
 }
 
 // Reads a file with the fixture's library, writes its model with a second library in status 2
