@@ -288,6 +288,42 @@ TEST_F(CgnsWriterTest, TwoStatesOfAVectorBecomeTwoSolutionsWithTimes)
     EXPECT_GE(results, 2);
 }
 
+// The writer's file type chooses the file format: ADF after creation, HDF5 with type 1; both
+// files read back through the CGNS library as what they are, with the model's elements.
+TEST_F(CgnsWriterTest, TheFileTypeChoosesAdfOrHdf5)
+{
+    EXPECT_EQ(m_lib->wfiletype, 2);
+    const struct
+    {
+        int filetype;
+        const char* file;
+        int cgnsType;
+    } rows[] = {{2, "adf.cgns", CG_FILE_ADF}, {1, "hdf5.cgns", CG_FILE_HDF5}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        vis_Connect* c = TwoHexes();
+        vis_Model* model = vis_ModelBegin();
+        vis_ModelSetObjectBorrowed(model, 2080, c);
+        int elements = 0;
+        vis_ConnectNumber(c, 4, &elements);
+        m_lib->wfiletype = row.filetype;
+        ASSERT_EQ(create(path(row.file)), 0);
+        vdm_CGNSVLibWriteModel(m_lib, model);
+        EXPECT_EQ(vdm_DataFunError(m_df), 0);
+        finish();
+        vis_ModelEnd(model);
+        vis_ConnectEnd(c);
+        int fn = 0, type = -1;
+        ASSERT_EQ(cg_open(path(row.file).c_str(), CG_MODE_READ, &fn), CG_OK) << cg_get_error();
+        ASSERT_EQ(cg_get_file_type(fn, &type), CG_OK);
+        EXPECT_EQ(type, row.cgnsType);
+        cg_close(fn);
+        ASSERT_EQ(open(path(row.file)), 0);
+        EXPECT_EQ(entities(4), elements);
+    }
+    m_lib->wfiletype = 2;
+}
+
 // Field names: a plain quantity takes the first CGNS name of its type without qualifier (or
 // its description), a qualified one its description, "_" and each component's name, an
 // unknown one its text alone; blanks become "_".
