@@ -225,11 +225,122 @@ template <typename Face> bool ForFaces(const int* list, int n, Face&& face)
     return true;
 }
 
+// The first condition type whose zone types hold the kit zone type; BCTypeNull when none.
+int BCTypeOfZone(int zonetype)
+{
+    for (int t = 0; t < VDM_CGNSVLIB_NUMBCROWS; ++t) {
+        const vdm_CGNSVLibBCRow* row = vdm_CGNSVLibBCRowOf(t);
+        for (int z = 0; z < row->numzonetypes; ++z)
+            if (row->zonetypes[z] == zonetype && row->bctype != BCTypeNull)
+                return row->bctype;
+    }
+    return BCTypeNull;
+}
+
+// The distributed values of a load case on faces (enttype 3) or edges (2) as a condition of
+// the boundary elements that carry them: a PointList of their element numbers at CellCenter
+// with Neumann arrays, one value (or X, Y and Z) per element from its first loaded face or
+// edge. The type of the first loaded element (heat convection aside) chooses the elements;
+// the zone type of the last of them the condition type. Elements written here are marked in
+// loaded, so that no boundary condition names them again. 0 or the code.
+int WriteDistributed(vdm_CGNSVLib* lib, vis_LCase* lcase, const char* bname, vis_Connect* c, int nelems, int enttype,
+                     int B, int Z, unsigned char* loaded)
+{
+    // Names and values per node of the kit's distributed types 1 to 10: arrays follow the
+    // values the kit stores, three (X, Y, Z) for the vector types, one otherwise.
+    static const char* const names[10] = {"Traction", "Pressure", "TangForce", "TangMoment", "HeatFlux",
+                                          "HeatConvection", "Moment", "Scalar", "Vector", "HeatRadiation"};
+    static const int perNode[10] = {3, 1, 1, 1, 1, 2, 3, 1, 3, 2};
+    const auto flag = [&](int e, int t) {
+        int mask = 0;
+        vis_LCaseDistFlag(lcase, enttype, e, t, &mask);
+        return mask;
+    };
+    int dtype = 0;
+    for (int e = 1; e <= nelems && !dtype; ++e)
+        for (int t = 1; t <= 10 && !dtype; ++t)
+            if (t != 6 && flag(e, t))
+                dtype = t;
+    if (!dtype)
+        return 0;
+    vdm_CGNSVLibArray<int> elements;
+    vdm_CGNSVLibArray<cgsize_t> points;
+    int zonetype = 0;
+    for (int e = 1; e <= nelems; ++e) {
+        int kind = 0, shape = 0, maxi = 0, maxj = 0, maxk = 0;
+        vis_ConnectElemAssoc(c, kAssocKind, 1, &e, &kind);
+        if (kind != VDM_CGNSVLIB_INTERFACE || lib->elemnumbers[e] <= 0 || !flag(e, dtype))
+            continue;
+        vis_ConnectTopology(c, e, &shape, &maxi, &maxj, &maxk);
+        const bool surface = shape == VIS_SHAPE_TRI || shape == VIS_SHAPE_QUAD;
+        if ((enttype == 2 && surface) || (enttype == 3 && shape == VIS_SHAPE_LINE))
+            continue;
+        if (!elements.push(e) || !points.push(lib->elemnumbers[e]))
+            return Fail(lib, kWriteModel, SYS_ERROR_MEMORY, false, "Load cases");
+        vis_ConnectElemAssoc(c, kAssocSpec, 1, &e, &zonetype);
+    }
+    if (elements.count == 0)
+        return 0;
+    for (std::int64_t i = 0; i < elements.count; ++i)
+        loaded[elements.data[i]] = 1;
+    const int fn = lib->fileindex;
+    const BCType_t bctype = static_cast<BCType_t>(BCTypeOfZone(zonetype));
+    int BC = 0, D = 0;
+    const auto failed = [&]() { return Fail(lib, kWriteModel, SYS_ERROR_FILE, true, "Unable to save LCase"); };
+    if (cg_boco_write(fn, B, Z, bname, bctype, PointList, points.count, points.data, &BC) != CG_OK ||
+        cg_boco_gridlocation_write(fn, B, Z, BC, CellCenter) != CG_OK ||
+        cg_dataset_write(fn, B, Z, BC, "Dataset", bctype, &D) != CG_OK ||
+        cg_bcdata_write(fn, B, Z, BC, D, Neumann) != CG_OK)
+        return failed();
+    vdm_CGNSVLibArray<float> values, face;
+    if (!values.reserve(elements.count + 1))
+        return Fail(lib, kWriteModel, SYS_ERROR_MEMORY, false, "Load cases");
+    for (int t = 1; t <= 10; ++t) {
+        int n = 0;
+        std::int64_t v = 0;
+        vis_LCaseDistNum(lcase, enttype, t, &n, &v);
+        if (t == 6 || n == 0)
+            continue;
+        if (cg_goto(fn, B, "Zone_t", Z, "ZoneBC_t", 1, "BC_t", BC, "BCDataSet_t", D, "BCData_t", Neumann, "end") !=
+            CG_OK)
+            return failed();
+        static const char* const xyz[] = {"X", "Y", "Z"};
+        const int arrays = perNode[t - 1] == 3 ? 3 : 1;
+        for (int k = 0; k < arrays; ++k) {
+            for (std::int64_t i = 0; i < elements.count; ++i) {
+                const int e = elements.data[i];
+                const int mask = flag(e, t);
+                values.data[i] = 0;
+                if (!mask)
+                    continue;
+                int no = 1;
+                while (!(mask & (1 << (no - 1))))
+                    ++no;
+                // Room for every node of the element, two parts of three values each.
+                int count = 0;
+                int* nodes = nullptr;
+                vis_ConnectElemNodePtr(c, e, &count, &nodes);
+                if (!face.reserve(6 * static_cast<std::int64_t>(count) + 6))
+                    return Fail(lib, kWriteModel, SYS_ERROR_MEMORY, false, "Load cases");
+                vis_LCaseDist(lcase, enttype, e, no, t, 0, face.data);
+                values.data[i] = face.data[k];
+            }
+            char aname[40];
+            std::snprintf(aname, sizeof aname, "%s%s", names[t - 1], arrays == 3 ? xyz[k] : "");
+            const cgsize_t dim = elements.count;
+            if (cg_array_write(aname, RealSingle, 1, &dim, values.data) != CG_OK)
+                return failed();
+        }
+    }
+    return 0;
+}
+
 // The model's load cases as conditions with data sets: concentrated values as a PointList
-// at Vertex with Dirichlet arrays. A case of concentrated and distributed values, of values on
-// both faces and edges, or of none ends the writing of load cases; distributed values are not
-// written. 0 or the code.
-int WriteLoadCases(vdm_CGNSVLib* lib, vis_Model* model, int B, int Z, int nnodes)
+// at Vertex with Dirichlet arrays, distributed values on the boundary elements that carry
+// them (WriteDistributed). A case of concentrated and distributed values, of values on both
+// faces and edges, or of none ends the writing of load cases. 0 or the code.
+int WriteLoadCases(vdm_CGNSVLib* lib, vis_Model* model, vis_Connect* c, int B, int Z, int nnodes, int nelems,
+                   unsigned char* loaded)
 {
     vsy_HashTable* table = nullptr;
     vis_ModelGetHashTable(model, VIS_OBJ_LCASE, &table);
@@ -258,8 +369,17 @@ int WriteLoadCases(vdm_CGNSVLib* lib, vis_Model* model, int B, int Z, int nnodes
             vis_LCaseDistNum(lcase, 2, t, &n, &v);
             edges += n;
         }
-        if ((conc > 0 && faces + edges > 0) || (faces > 0 && edges > 0) || conc + faces + edges == 0 || conc == 0) {
+        if ((conc > 0 && faces + edges > 0) || (faces > 0 && edges > 0) || conc + faces + edges == 0) {
             stop = true;
+            return;
+        }
+        char text[VIS_RPROP_NAME] = {}, bname[40];
+        vis_LCaseGetName(lcase, text);
+        if (!text[0])
+            std::snprintf(text, sizeof text, "LCase-%d", id);
+        CgnsName(text, bname, 31);
+        if (conc == 0) {
+            code = WriteDistributed(lib, lcase, bname, c, nelems, faces > 0 ? 3 : 2, B, Z, loaded);
             return;
         }
         // The type of the first loaded node, and the nodes that carry it.
@@ -279,11 +399,6 @@ int WriteLoadCases(vdm_CGNSVLib* lib, vis_Model* model, int B, int Z, int nnodes
                 return;
             }
         }
-        char text[VIS_RPROP_NAME] = {}, bname[40];
-        vis_LCaseGetName(lcase, text);
-        if (!text[0])
-            std::snprintf(text, sizeof text, "LCase-%d", id);
-        CgnsName(text, bname, 31);
         int BC = 0, D = 0;
         const auto failed = [&]() { code = Fail(lib, kWriteModel, SYS_ERROR_FILE, true, "Unable to save LCase"); };
         if (cg_boco_write(fn, B, Z, bname, BCTypeUserDefined, PointList, points.count, points.data, &BC) != CG_OK ||
@@ -666,7 +781,11 @@ int WriteModel(vdm_CGNSVLib* lib, vis_Model* model)
     }
     lib->writtenelems = number;
 
-    if (const int lcode = WriteLoadCases(lib, model, B, Z, nnodes))
+    vdm_CGNSVLibArray<unsigned char> loaded;
+    if (!loaded.reserve(static_cast<std::int64_t>(nelems) + 1))
+        return endGroups(), Fail(lib, kWriteModel, SYS_ERROR_MEMORY, false, "Load cases");
+    std::memset(loaded.data, 0, static_cast<std::size_t>(nelems) + 1);
+    if (const int lcode = WriteLoadCases(lib, model, c, B, Z, nnodes, nelems, loaded.data))
         return endGroups(), lcode;
 
     // Boundary conditions from the boundary groups.
@@ -679,18 +798,15 @@ int WriteModel(vdm_CGNSVLib* lib, vis_Model* model)
         if (!gname || code)
             break;
         auto* g = static_cast<GroupList*>(value);
+        // The group's elements that no load case has written.
+        std::int64_t kept = 0;
+        for (std::int64_t i = 0; i < g->elements.count; ++i)
+            if (!loaded.data[g->elements.data[i]])
+                g->elements.data[kept++] = g->elements.data[i];
+        g->elements.count = kept;
         if (g->elements.count == 0)
             continue;
-        // The first condition type whose zone types hold the group's.
-        int bctype = BCTypeNull;
-        for (int t = 0; t < VDM_CGNSVLIB_NUMBCROWS && bctype == BCTypeNull; ++t) {
-            const vdm_CGNSVLibBCRow* row = vdm_CGNSVLibBCRowOf(t);
-            for (int z = 0; z < row->numzonetypes; ++z)
-                if (row->zonetypes[z] == g->zonetype && row->bctype != BCTypeNull) {
-                    bctype = row->bctype;
-                    break;
-                }
-        }
+        const int bctype = BCTypeOfZone(g->zonetype);
         char pname[VIS_RPROP_NAME] = {};
         if (g->part > 0)
             vis_ConnectPartName(c, g->part, pname);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -514,6 +515,96 @@ TEST_F(CgnsWriterTest, ALoadCaseOfConcentratedValuesReadsBack)
     EXPECT_FLOAT_EQ(v[0], 300.5f);
     vis_LCaseConc(back, 5, 3, v);
     EXPECT_FLOAT_EQ(v[0], 400.25f);
+}
+
+// A load case of distributed values on the wall quadrilateral (a traction of (1, 2, 3) and a
+// pressure of 2.5 at every node of its face) becomes a condition of that boundary element: its
+// element number at CellCenter, the wall's condition type, Neumann arrays of one value per
+// element (three for the traction); the wall's own condition is not written again.
+TEST_F(CgnsWriterTest, ALoadCaseOfDistributedValuesNamesItsBoundaryElements)
+{
+    vis_Connect* c = TwoHexes();
+    vis_GridFun* gf = vis_GridFunBegin();
+    vis_ConnectGridFun(c, gf);
+    vis_Model* model = vis_ModelBegin();
+    vis_ModelSetObjectBorrowed(model, 2080, c);
+    vis_LCase* lcase = vis_LCaseBegin();
+    vis_LCaseSetObject(lcase, 2070, gf);
+    vis_LCaseSetId(lcase, 1);
+    vis_LCaseSetName(lcase, "suction");
+    const float traction[12] = {1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3};
+    const float pressure[4] = {2.5f, 2.5f, 2.5f, 2.5f};
+    vis_LCaseSetDist(lcase, 3, 3, 1, 1, traction);
+    vis_LCaseSetDist(lcase, 3, 3, 1, 2, pressure);
+    ASSERT_EQ(vsy_ObjectError(lcase), 0);
+    vsy_HashTable* cases = vsy_HashTableBegin();
+    vsy_HashTableInsert(cases, 1, lcase);
+    vis_ModelSetHashTable(model, 2320, cases);
+    ASSERT_EQ(write(model, path("dist.cgns")), 0);
+    vis_ModelEnd(model);
+    vis_LCaseEnd(lcase);
+    vsy_HashTableEnd(cases);
+    vis_ConnectEnd(c);
+    vis_GridFunEnd(gf);
+
+    int fn = 0;
+    ASSERT_EQ(cg_open(path("dist.cgns").c_str(), CG_MODE_READ, &fn), CG_OK);
+    int nbocos = 0;
+    cg_nbocos(fn, 1, 1, &nbocos);
+    ASSERT_EQ(nbocos, 1);
+    const Boco load = boco(fn, 1);
+    EXPECT_EQ(load.name, "suction");
+    EXPECT_EQ(load.type, BCWall);
+    EXPECT_EQ(load.set, PointList);
+    ASSERT_EQ(load.points, 1);
+    EXPECT_EQ(load.datasets, 1);
+    cgsize_t point = 0;
+    ASSERT_EQ(cg_boco_read(fn, 1, 1, 1, &point, nullptr), CG_OK);
+    EXPECT_EQ(point, 1); // the wall, first of the MIXED section
+    GridLocation_t location = Vertex;
+    ASSERT_EQ(cg_boco_gridlocation_read(fn, 1, 1, 1, &location), CG_OK);
+    EXPECT_EQ(location, CellCenter);
+    char dsname[33] = {};
+    BCType_t dstype = BCTypeNull;
+    int dirichlet = 0, neumann = 0;
+    ASSERT_EQ(cg_dataset_read(fn, 1, 1, 1, 1, dsname, &dstype, &dirichlet, &neumann), CG_OK);
+    EXPECT_STREQ(dsname, "Dataset");
+    EXPECT_EQ(dirichlet, 0);
+    EXPECT_EQ(neumann, 1);
+    ASSERT_EQ(cg_goto(fn, 1, "Zone_t", 1, "ZoneBC_t", 1, "BC_t", 1, "BCDataSet_t", 1, "BCData_t", Neumann, "end"),
+              CG_OK);
+    int narrays = 0;
+    cg_narrays(&narrays);
+    std::map<std::string, float> arrays;
+    for (int a = 1; a <= narrays; ++a) {
+        char name[33] = {};
+        DataType_t type;
+        int dim = 0;
+        cgsize_t dims[12] = {};
+        ASSERT_EQ(cg_array_info(a, name, &type, &dim, dims), CG_OK);
+        ASSERT_EQ(dim, 1);
+        ASSERT_EQ(dims[0], 1);
+        float v = 0;
+        ASSERT_EQ(cg_array_read_as(a, RealSingle, &v), CG_OK);
+        arrays[name] = v;
+    }
+    cg_close(fn);
+    EXPECT_EQ(arrays, (std::map<std::string, float>{
+                          {"Pressure", 2.5f}, {"TractionX", 1.0f}, {"TractionY", 2.0f}, {"TractionZ", 3.0f}}));
+
+    // The library reads the condition back as a load case of the zone's name and its own.
+    ASSERT_EQ(open(path("dist.cgns")), 0);
+    void* found = nullptr;
+    vsy_HashTableLookup(m_lib->lcases, 1, &found);
+    auto* back = static_cast<vis_LCase*>(found);
+    ASSERT_NE(back, nullptr);
+    char text[81];
+    vis_LCaseGetName(back, text);
+    EXPECT_STREQ(text, "Zone.suction");
+    int loaded = 0;
+    std::int64_t values = 0;
+    vis_LCaseDistNum(back, 3, 3, &loaded, &values);
+    EXPECT_EQ(loaded, 1);
 }
 
 TEST_F(CgnsWriterTest, RefusalsOfTheWriter)
