@@ -14,7 +14,10 @@
 #include "kit/elements/results/vis_RType.h"
 #include "kit/elements/shapes/vis_Shape.h"
 #include "kit/formats/cgns/tests/CgnsTestFiles.h"
+#include "kit/containers/vsy_List.h"
 #include "kit/model/connect/vis_Connect.h"
+#include "kit/model/objects/vis_SProp.h"
+#include "kit/model/objects/vis_UProp.h"
 #include "kit/model/connect/vis_GridFun.h"
 #include "kit/containers/vsy_IntHash.h"
 #include "kit/model/objects/vis_LCase.h"
@@ -605,6 +608,120 @@ TEST_F(CgnsWriterTest, ALoadCaseOfDistributedValuesNamesItsBoundaryElements)
     std::int64_t values = 0;
     vis_LCaseDistNum(back, 3, 3, &loaded, &values);
     EXPECT_EQ(loaded, 1);
+}
+
+// The model's solution property becomes the base's descriptive data and reads back as the
+// same values: simulation type, flow equation set (dimension, governing equations, gas model),
+// reference state (description, an array with its dimensional exponents) and a group of user
+// data. A reference-state array without description is refused.
+TEST_F(CgnsWriterTest, SolutionPropertiesBecomeDescriptiveDataAndReadBack)
+{
+    struct Value
+    {
+        const char* path;
+        int datatype; // 1 int, 2 real, 3 text
+        std::vector<double> numbers;
+        const char* text;
+    };
+    const std::vector<Value> written = {
+        {"SimulationType", 3, {}, "TimeAccurate"},
+        {"FlowEquationSet/EquationDimension", 1, {3}, nullptr},
+        {"FlowEquationSet/GoverningEquations", 3, {}, "NSTurbulent"},
+        {"FlowEquationSet/GasModel", 3, {}, "Ideal"},
+        {"ReferenceState/ReferenceStateDescription", 3, {}, "Free stream"},
+        {"ReferenceState/Mach", 2, {0.75}, nullptr},
+        {"ReferenceState/Mach/DimensionalExponents", 2, {0, 0, 0, 0, 0}, nullptr},
+        {"Solver/Iterations", 1, {500, 20}, nullptr},
+        {"Solver/Tag", 3, {}, "run-7"},
+    };
+    const auto make = [](const std::vector<Value>& list) {
+        vis_SProp* sprop = vis_SPropBegin();
+        vis_SPropDef(sprop, 1);
+        for (const Value& v : list) {
+            if (v.datatype == 3) {
+                const int dims[1] = {static_cast<int>(std::strlen(v.text)) + 1};
+                vis_SPropAddUserValue(sprop, 1, v.path, dims, 3, v.text);
+            } else if (v.datatype == 1) {
+                std::vector<int> ints(v.numbers.begin(), v.numbers.end());
+                const int dims[1] = {static_cast<int>(ints.size())};
+                vis_SPropAddUserValue(sprop, 1, v.path, dims, 1, ints.data());
+            } else {
+                const int dims[1] = {static_cast<int>(v.numbers.size())};
+                vis_SPropAddUserValue(sprop, 1, v.path, dims, 4, v.numbers.data());
+            }
+        }
+        EXPECT_EQ(vsy_ObjectError(sprop), 0);
+        return sprop;
+    };
+    // What a solution property holds: path -> its values as text.
+    const auto contents = [](vis_SProp* sprop) {
+        std::map<std::string, std::string> out;
+        vis_UProp* u = sprop->user.uprop;
+        for (int k = 0; u && k < u->num; ++k) {
+            const vis_UPropValue& v = u->values[k];
+            std::int64_t n = 1;
+            for (int d = 0; d < v.ndim; ++d)
+                n *= v.dims[d];
+            std::string text;
+            if (v.datatype == 3)
+                text = static_cast<const char*>(v.data);
+            for (std::int64_t i = 0; v.datatype != 3 && i < n; ++i) {
+                char number[32];
+                std::snprintf(number, sizeof number, "%g ", v.datatype == 1 ? static_cast<const int*>(v.data)[i]
+                                                                             : static_cast<const double*>(v.data)[i]);
+                text += number;
+            }
+            out[v.name] = text;
+        }
+        return out;
+    };
+
+    const auto writeWith = [&](const std::vector<Value>& list, const std::string& file) {
+        vis_Connect* c = TwoHexes();
+        vis_Model* model = vis_ModelBegin();
+        vis_ModelSetObjectBorrowed(model, 2080, c);
+        vis_SProp* sprop = make(list);
+        vsy_List* props = vsy_ListBegin();
+        vsy_ListAppend(props, sprop);
+        vis_ModelSetList(model, 2280, props);
+        const int rc = write(model, path(file));
+        vis_ModelEnd(model);
+        vis_SPropEnd(sprop);
+        vsy_ListEnd(props);
+        vis_ConnectEnd(c);
+        vis_SProp* copy = make(list);
+        const auto held = contents(copy);
+        vis_SPropEnd(copy);
+        return std::make_pair(rc, held);
+    };
+    const auto [rc, expected] = writeWith(written, "sprop.cgns");
+    std::string why;
+    for (const KitReport& r : reports())
+        why += r.name + ": " + r.detail + "\n";
+    ASSERT_EQ(rc, 0) << why;
+
+    ASSERT_EQ(open(path("sprop.cgns")), 0);
+    int count = 0;
+    vsy_ListCount(m_lib->sprops, &count);
+    ASSERT_EQ(count, 1);
+    void* object = nullptr;
+    int index = 0;
+    vsy_ListInitIter(m_lib->sprops);
+    vsy_ListNextIter(m_lib->sprops, &index, &object);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(contents(static_cast<vis_SProp*>(object)), expected);
+
+    // A reference-state array without a description is refused.
+    clearReports();
+    const auto [refused, ignored] = writeWith({{"ReferenceState/Mach", 2, {0.75}, nullptr}}, "nodesc.cgns");
+    (void)ignored;
+    EXPECT_EQ(refused, SYS_ERROR_FILE);
+    bool named = false;
+    for (const KitReport& r : reports())
+        named = named || (r.name == "vdm_CGNSVLibWriteModel" &&
+                          r.detail.find("ReferenceState data with no Description") != std::string::npos);
+    EXPECT_TRUE(named);
+    clearReports();
 }
 
 TEST_F(CgnsWriterTest, RefusalsOfTheWriter)
