@@ -2237,6 +2237,45 @@ TEST_F(Conversion, MarcElementFramesTurnTheirResultsIntoTheGlobalSystem)
     EXPECT_EQ(checked, 12);  // the hexahedron's eight element nodes and the quadrilateral's four
 }
 
+// A Marc job with a contact body whose positions every increment records converts with its
+// element results per increment; the body's rigid-body histories stay in the kit (the .qelm
+// holds no histories) and add no result.
+TEST_F(Conversion, MarcJobsWithRigidBodiesConvertWithTheirResults)
+{
+    marctest::Post p;
+    marctest::ResultModel(p, {17}, false, 13, 1);
+    p.block(51400, "bodies");
+    p.ints({1, 1, 0, 0});
+    p.chars("TOOL", 24);
+    p.floats({0, 0, 0, 0, 0, 0});
+    for (int inc = 0; inc < 3; ++inc) {
+        marctest::Increment(p, inc, 0, 101, 0, 0, {0.25f * static_cast<float>(inc + 1)});
+        p.block(52200, "body positions");
+        std::vector<float> v(36, 0.0f);
+        for (int k = 0; k < 36; ++k)
+            v[static_cast<std::size_t>(k)] = static_cast<float>(100 * inc + k + 1);
+        v[18] = v[23] = v[28] = 1.0f;
+        v[19] = v[20] = v[22] = v[24] = v[26] = v[27] = 0.0f;
+        p.floats(v);
+        marctest::ElemResults(p, inc, 2, 1);
+    }
+    const std::string input = path("bodies.t16");
+    writeBytes(input, p.bytes(marctest::Form::Records));
+    const std::string output = path("bodies.qelm");
+    const RunResult r = runQuendor(m_dir, {input, "-out", output});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const QelmDump dump = parseDump(checkQelm(output, {}, true));
+    ASSERT_EQ(dump.states.size(), 3u);
+    for (int inc = 0; inc < 3; ++inc)
+        EXPECT_NEAR(dump.stateValues.at(dump.states[static_cast<std::size_t>(inc)]), 0.25 * (inc + 1), 1e-6);
+    std::set<std::string> names;
+    for (const auto& [name, states] : dump.values)
+        names.insert(name);
+    EXPECT_EQ(names, (std::set<std::string>{"Von Mises Stress (Scalar)"}));
+    const auto& mises = dump.values.at("Von Mises Stress (Scalar)");
+    ASSERT_EQ(mises.size(), 3u);
+}
+
 std::int64_t pairAt(const std::vector<std::int32_t>& words, std::size_t at)
 {
     return static_cast<std::uint32_t>(words.at(at)) | static_cast<std::int64_t>(words.at(at + 1)) << 32;
