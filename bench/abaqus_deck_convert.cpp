@@ -12,7 +12,9 @@
 //   - flat: the block as the model;
 //   - parts: a slab of half the block's layers as a part, instanced twice (the second moved up
 //     by a deck parameter), a set of the assembly by instance and an amplitude; the deck
-//     library copies the part's mesh and sets into each instance.
+//     library copies the part's mesh and sets into each instance;
+//   - sets: the flat block with an element set of ten elements in every two hundred (5000
+//     sets at a million elements), each of which the converter writes as a set block.
 // Each deck at each size (n/2 and n, or the sizes given) is run in child processes of its own
 // through the deck library alone (its three scans) and through the converter
 // (bench/BenchDeck.h).
@@ -32,6 +34,7 @@ struct Block
 {
     long long k = 0, m = 0;
     bool parts = false; // m layers in each of two instances of a part
+    bool sets = false;  // an element set of ten elements in every two hundred
     long long nodes() const { return (k + 1) * (k + 1) * (m + 1) * (parts ? 2 : 1); }
     long long elements() const { return k * k * m * (parts ? 2 : 1); }
 };
@@ -64,6 +67,8 @@ bool WriteDeck(const std::string& path, const Block& b)
             }
     std::fprintf(f, "*NSET, NSET=BOTTOM, GENERATE\n1, %lld, 1\n", nx * ny);
     std::fprintf(f, "*ELSET, ELSET=HALF, GENERATE\n1, %lld, 2\n", e);
+    for (long long first = 1; b.sets && first + 9 <= e; first += 200)
+        std::fprintf(f, "*ELSET, ELSET=S%lld, GENERATE\n%lld, %lld, 1\n", first, first, first + 9);
     std::fprintf(f, "*ORIENTATION, NAME=ORI\n1., 0., 0., 0., 1., 0.\n3, 30.\n"
                     "*SOLID SECTION, ELSET=BLOCK, MATERIAL=STEEL, ORIENTATION=ORI\n1.\n"
                     "*TRANSFORM, NSET=BOTTOM, TYPE=C\n0., 0., 0., 0., 0., 1.\n");
@@ -93,17 +98,19 @@ const BenchDeckLibrary kLibrary = {
     VDM_ABAFIL_TYPE,
 };
 
-bool Run(long long elements, bool parts)
+bool Run(long long elements, bool parts, bool sets)
 {
     Block b;
     b.parts = parts;
+    b.sets = sets;
     b.k = std::max(1LL, static_cast<long long>(std::cbrt(static_cast<double>(elements))));
     b.m = std::max(1LL, elements / (b.k * b.k) / (parts ? 2 : 1));
     const std::string dir = BenchDeckFolder("bench_abaqus_deck"), deck = dir + "/block.inp";
     if (dir.empty() || !WriteDeck(deck, b))
         return false;
     char label[128];
-    std::snprintf(label, sizeof label, "%s %lldx%lldx%lld", parts ? "parts: 2 instances of" : "flat:", b.k, b.k, b.m);
+    std::snprintf(label, sizeof label, "%s %lldx%lldx%lld",
+                  parts ? "parts: 2 instances of" : sets ? "sets: one per 200 elements of" : "flat:", b.k, b.k, b.m);
     return BenchDeckMeasure(kLibrary, dir, deck, label, b.elements(), b.nodes());
 }
 
@@ -117,6 +124,8 @@ int main(int argc, char** argv)
     bool ok = true;
     for (const bool parts : {false, true})
         for (long long n : sizes)
-            ok = Run(n, parts) && ok;
+            ok = Run(n, parts, false) && ok;
+    for (long long n : sizes)
+        ok = Run(n, false, true) && ok;
     return ok ? 0 : 1;
 }

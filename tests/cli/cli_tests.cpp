@@ -2,6 +2,8 @@
 #include "MorCore/BannerCredit.h"
 #include "LibUnstructGrid/database/WqODatabase.h"
 #include "LibUnstructGrid/database/WqODatabaseMetaData.h"
+#include "LibUnstructGrid/database/WqOStateSpec.h"
+#include "LibUnstructGrid/fem/WqODataState.h"
 #include "LibUnstructGrid/fem/WqODataFEMElements.h"
 #include "LibUnstructGrid/fem/WqODataFEMGeometry.h"
 #include "LibUnstructGrid/fem/WqODataResult.h"
@@ -930,6 +932,7 @@ struct QelmDump
     std::map<int, double> stateValues;  // their reference values
     // "result name (result type)" -> state id -> entity number -> values (NaN for undefined)
     std::map<std::string, std::map<int, std::map<int, std::vector<double>>>> values;
+    std::map<std::string, std::vector<int>> sets;  // set name -> its elements' ids, as stored
 };
 
 QelmDump parseDump(const std::string& text)
@@ -962,6 +965,12 @@ QelmDump parseDump(const std::string& text)
             dump.states.push_back(id);
             dump.stateNames[id] = fields[2];
             dump.stateValues[id] = std::strtod(fields[3].c_str(), nullptr);
+        } else if (fields.size() == 4 && fields[0] == "set") {
+            std::vector<int>& members = dump.sets[fields[2]];
+            std::istringstream numbers(fields[3]);
+            int id = 0;
+            while (numbers >> id)
+                members.push_back(id);
         } else if (fields.size() == 6 && fields[0] == "value") {
             std::vector<double>& values = dump.values[fields[1] + " (" + fields[2] + ")"][std::atoi(fields[3].c_str())]
                                                      [std::atoi(fields[4].c_str())];
@@ -1325,6 +1334,111 @@ TEST_F(Conversion, UniversalFilesConvertAsMeshes)
             std::sort(got.begin(), got.end());
             EXPECT_EQ(got, expected) << "element " << label;
         }
+    }
+}
+
+// The element groups of a universal file (dataset 2467, entities of type 8) become set blocks:
+// each group's elements by id, read back from the written file by Python's readers and through
+// the Qelm data interface, whose set items name the parts' elements. The groups' elements are
+// of mixed types, so the set items are places in element blocks written type by type.
+TEST_F(Conversion, UniversalFileGroupsBecomeElementSets)
+{
+    const std::string input = std::string(QUENDOR_TESTDATA_DIR) + "/ideas/groups_test.unv";
+    if (access(input.c_str(), R_OK) != 0)
+        GTEST_SKIP() << "test data absent: " << input;
+    // The groups as the file holds them: record 1 ends with the entity count, record 2 is the
+    // name, then (type, tag, 0, 0) entries two to a line.
+    std::map<std::string, std::vector<int>> groups;
+    {
+        std::istringstream lines(readBytes(input));
+        std::string line, previous;
+        bool inGroups = false;
+        while (std::getline(lines, line)) {
+            if (!inGroups) {
+                inGroups = previous == "    -1" && line == "  2467";
+                previous = line;
+                continue;
+            }
+            if (line == "    -1")
+                break;
+            std::istringstream head(line);
+            std::vector<int> record((std::istream_iterator<int>(head)), std::istream_iterator<int>());
+            ASSERT_EQ(record.size(), 8u) << line;
+            std::string name;
+            ASSERT_TRUE(std::getline(lines, name));
+            std::vector<int>& members = groups[name];
+            for (int read = 0; read < record[7];) {
+                ASSERT_TRUE(std::getline(lines, line));
+                std::istringstream entries(line);
+                int type = 0, tag = 0, a = 0, b = 0;
+                while (entries >> type >> tag >> a >> b) {
+                    ++read;
+                    if (type == 8)
+                        members.push_back(tag);
+                }
+            }
+        }
+    }
+    ASSERT_EQ(groups.size(), 3u);
+    ASSERT_EQ(groups.at("Surface").size(), 136u);
+
+    const std::string output = path("groups_test.qelm");
+    const RunResult r = runQuendor(m_dir, {input, "-out", output});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const QelmDump dump = parseDump(checkQelm(output, {}, true));
+    ASSERT_EQ(dump.sets.size(), groups.size());
+    for (const auto& [name, members] : groups) {
+        ASSERT_EQ(dump.sets.count(name), 1u) << name;
+        std::vector<int> expected = members, got = dump.sets.at(name);
+        std::sort(expected.begin(), expected.end());
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, expected) << name;
+    }
+
+    // Read back through the Qelm data interface: the sets' descriptions, then their items,
+    // loaded with the file's state.
+    mor::PtrRef<mor::ug::DataSourceQelm> ds(new mor::ug::DataSourceQelm(999));
+    mor::ug::Error error;
+    ASSERT_TRUE(ds->open(output.c_str(), &error)) << error.code();
+    WqDatabase* db = ds->wqDatabase();
+    ASSERT_NE(db, nullptr);
+    const WqDataSetInfoINPArray& infos = db->GetMetaData()->GetSetInfos();
+    ASSERT_EQ(infos.GetCount(), 3);
+    WqIntArray setIds;
+    std::map<int, std::string> names;
+    for (int i = 0; i < infos.GetCount(); ++i) {
+        EXPECT_EQ(infos[i]->GetItemType(), 4);
+        setIds.Add(infos[i]->GetId());
+        names[infos[i]->GetId()] = infos[i]->GetName().ToGznString().toUtf8().ptr();
+    }
+    ASSERT_GE(db->GetMetaData()->GetStateInfos().GetCount(), 1);
+    WqStateSpec spec;
+    spec.m_pSets = &setIds;
+    ASSERT_TRUE(db->AddState(db->GetMetaData()->GetStateInfos()[0]->GetId(), spec, false));
+    WqDataState* state = db->GetState(0);
+    ASSERT_NE(state, nullptr);
+    std::map<std::pair<int, int>, const WqDataFEMPart*> parts;
+    for (int m = 0; m < state->GetNumModels(); ++m) {
+        const WqDataFEMGeometry* geometry = state->GetModelAt(m)->GetGeometry();
+        for (int p = 0; geometry && p < geometry->GetNumParts(); ++p)
+            parts[std::make_pair(geometry->GetId(), geometry->GetPart(p)->GetId())] = geometry->GetPart(p);
+    }
+    WqDataSetManager* manager = db->GetDataSetManager();
+    ASSERT_EQ(manager->GetNumSets(), 3);
+    for (int i = 0; i < manager->GetNumSets(); ++i) {
+        const WqDataSet* set = manager->GetSet(i);
+        const std::string& name = names.at(set->GetId());
+        std::vector<int> got, expected = groups.at(name);
+        for (const WqDataSetItem& item : set->GetItems()) {
+            const WqDataFEMPart* part = parts.at(std::make_pair(item.geometryId, item.partId));
+            const WqIntArray* ids = part->GetElements()->GetElementIds();
+            ASSERT_NE(ids, nullptr);
+            ASSERT_LT(item.index, ids->GetCount());
+            got.push_back((*ids)[item.index]);
+        }
+        std::sort(expected.begin(), expected.end());
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, expected) << name;
     }
 }
 
@@ -2176,6 +2290,84 @@ TEST_F(Conversion, MechanicaStudiesConvertAsTheirHMesh)
     }
 }
 
+// A Marc job whose element frames come with the stresses (codes 691 .. 696: the frame's first
+// vector (0, 1, 0) and a second one (-1, 0, 0) in its plane, a quarter turn about -z) converts
+// with the stresses turned from the frames into the global system: the rotation angles are no
+// result of their own, they place the results linked to them. Local stresses sxx 3, syy 1,
+// szz 2, sxy 0.5 at every point give global sxx 1, syy 3, szz 2, sxy -0.5.
+TEST_F(Conversion, MarcElementFramesTurnTheirResultsIntoTheGlobalSystem)
+{
+    marctest::Post p;
+    marctest::ResultModel(p, {11, 12, 13, 14, 15, 16, 691, 692, 693, 694, 695, 696});
+    marctest::Increment(p, 0, 0, 101, 0, 0, {1.0f});
+    p.block(52300, "element results");
+    for (int e = 0; e < 2; ++e)
+        for (int r = 0; r < 8; ++r)
+            p.floats({3.0f, 1.0f, 2.0f, 0.5f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, -1.0f, 0.0f, 0.0f});
+    const std::string input = path("frames.t16");
+    writeBytes(input, p.bytes(marctest::Form::Records));
+    const std::string output = path("frames.qelm");
+    const RunResult r = runQuendor(m_dir, {input, "-out", output});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const QelmDump dump = parseDump(checkQelm(output, {}, true));
+    for (const auto& [name, states] : dump.values)
+        EXPECT_EQ(name.find("Rotation Angle"), std::string::npos) << name;
+    const auto stress = dump.values.find("Stress (Tensor)");
+    ASSERT_NE(stress, dump.values.end());
+    ASSERT_EQ(stress->second.size(), 1u);
+    int checked = 0;
+    for (const auto& [entity, values] : stress->second.begin()->second) {
+        ASSERT_EQ(values.size() % 6, 0u) << entity;
+        for (std::size_t k = 0; k < values.size(); k += 6) {
+            const std::vector<double> tensor(values.begin() + static_cast<long>(k), values.begin() + static_cast<long>(k) + 6);
+            const std::vector<double> expected = {1.0, 3.0, 2.0, -0.5, 0.0, 0.0};
+            for (std::size_t c = 0; c < 6; ++c)
+                EXPECT_NEAR(tensor[c], expected[c], 1e-4) << entity << " " << k << " " << c;
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 12);  // the hexahedron's eight element nodes and the quadrilateral's four
+}
+
+// A Marc job with a contact body whose positions every increment records converts with its
+// element results per increment; the body's rigid-body histories stay in the kit (the .qelm
+// holds no histories) and add no result.
+TEST_F(Conversion, MarcJobsWithRigidBodiesConvertWithTheirResults)
+{
+    marctest::Post p;
+    marctest::ResultModel(p, {17}, false, 13, 1);
+    p.block(51400, "bodies");
+    p.ints({1, 1, 0, 0});
+    p.chars("TOOL", 24);
+    p.floats({0, 0, 0, 0, 0, 0});
+    for (int inc = 0; inc < 3; ++inc) {
+        marctest::Increment(p, inc, 0, 101, 0, 0, {0.25f * static_cast<float>(inc + 1)});
+        p.block(52200, "body positions");
+        std::vector<float> v(36, 0.0f);
+        for (int k = 0; k < 36; ++k)
+            v[static_cast<std::size_t>(k)] = static_cast<float>(100 * inc + k + 1);
+        v[18] = v[23] = v[28] = 1.0f;
+        v[19] = v[20] = v[22] = v[24] = v[26] = v[27] = 0.0f;
+        p.floats(v);
+        marctest::ElemResults(p, inc, 2, 1);
+    }
+    const std::string input = path("bodies.t16");
+    writeBytes(input, p.bytes(marctest::Form::Records));
+    const std::string output = path("bodies.qelm");
+    const RunResult r = runQuendor(m_dir, {input, "-out", output});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const QelmDump dump = parseDump(checkQelm(output, {}, true));
+    ASSERT_EQ(dump.states.size(), 3u);
+    for (int inc = 0; inc < 3; ++inc)
+        EXPECT_NEAR(dump.stateValues.at(dump.states[static_cast<std::size_t>(inc)]), 0.25 * (inc + 1), 1e-6);
+    std::set<std::string> names;
+    for (const auto& [name, states] : dump.values)
+        names.insert(name);
+    EXPECT_EQ(names, (std::set<std::string>{"Von Mises Stress (Scalar)"}));
+    const auto& mises = dump.values.at("Von Mises Stress (Scalar)");
+    ASSERT_EQ(mises.size(), 3u);
+}
+
 std::int64_t pairAt(const std::vector<std::int32_t>& words, std::size_t at)
 {
     return static_cast<std::uint32_t>(words.at(at)) | static_cast<std::int64_t>(words.at(at + 1)) << 32;
@@ -2462,6 +2654,66 @@ TEST_F(Conversion, CgnsFilesConvertAsMeshes)
               std::string::npos)
         << r.out;
     EXPECT_NE(access(path("newer.qelm").c_str(), F_OK), 0);
+}
+
+// The boundary elements that a CGNS wall condition names form an element set, which reaches the
+// .qelm: a strip of 100 quadrilaterals, a boundary section W of 50 bars named by the condition
+// (an element range) and 10 bars that no condition names, written through the CGNS library.
+TEST_F(Conversion, CgnsBoundaryElementSetsReachTheQelm)
+{
+    const std::string input = path("strip.cgns");
+    {
+        int fn = 0, B = 0, Z = 0, C = 0, S = 0, bc = 0;
+        ASSERT_EQ(cg_open(input.c_str(), CG_MODE_WRITE, &fn), CG_OK) << cg_get_error();
+        ASSERT_EQ(cg_base_write(fn, "Base", 2, 3, &B), CG_OK);
+        cgsize_t size[3] = {202, 100, 0};
+        ASSERT_EQ(cg_zone_write(fn, B, "Z", size, Unstructured, &Z), CG_OK);
+        std::vector<double> x, y, z;
+        for (int j = 0; j < 2; ++j)
+            for (int i = 0; i <= 100; ++i) {
+                x.push_back(i);
+                y.push_back(j);
+                z.push_back(0);
+            }
+        ASSERT_EQ(cg_coord_write(fn, B, Z, RealDouble, "CoordinateX", x.data(), &C), CG_OK);
+        ASSERT_EQ(cg_coord_write(fn, B, Z, RealDouble, "CoordinateY", y.data(), &C), CG_OK);
+        ASSERT_EQ(cg_coord_write(fn, B, Z, RealDouble, "CoordinateZ", z.data(), &C), CG_OK);
+        std::vector<cgsize_t> quads, bars, more;
+        for (int i = 1; i <= 100; ++i)
+            quads.insert(quads.end(), {i, i + 1, i + 102, i + 101});
+        for (int i = 1; i <= 50; ++i)
+            bars.insert(bars.end(), {i, i + 1});
+        for (int i = 102; i < 112; ++i)
+            more.insert(more.end(), {i, i + 1});
+        ASSERT_EQ(cg_section_write(fn, B, Z, "fluid", QUAD_4, 1, 100, 0, quads.data(), &S), CG_OK);
+        ASSERT_EQ(cg_section_write(fn, B, Z, "W", BAR_2, 101, 150, 50, bars.data(), &S), CG_OK);
+        ASSERT_EQ(cg_section_write(fn, B, Z, "top", BAR_2, 151, 160, 10, more.data(), &S), CG_OK);
+        const cgsize_t range[2] = {101, 150};
+        ASSERT_EQ(cg_boco_write(fn, B, Z, "W", BCWall, ElementRange, 2, range, &bc), CG_OK) << cg_get_error();
+        ASSERT_EQ(cg_close(fn), CG_OK);
+    }
+    const std::string output = path("strip.qelm");
+    const RunResult r = runQuendor(m_dir, {input, "-out", output});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const QelmDump dump = parseDump(checkQelm(output, {}, true));
+    ASSERT_EQ(dump.mesh.elements.size(), 160u);
+    ASSERT_EQ(dump.sets.size(), 1u);
+    ASSERT_EQ(dump.sets.count("W"), 1u);
+    // The set's elements are the bars on y = 0 between x = 0 and x = 50.
+    std::vector<int> members = dump.sets.at("W");
+    ASSERT_EQ(members.size(), 50u);
+    std::set<std::vector<int>> bars, expected;
+    for (int id : members) {
+        ASSERT_EQ(dump.types.at(id), "Beam") << id;
+        std::vector<int> nodes;
+        for (int n : dump.mesh.elements.at(id))
+            nodes.push_back(static_cast<int>(std::lround(dump.mesh.nodes.at(n)[0] + 1000 * dump.mesh.nodes.at(n)[1])));
+        std::sort(nodes.begin(), nodes.end());
+        bars.insert(nodes);
+    }
+    for (int i = 0; i < 50; ++i)
+        expected.insert({i, i + 1});
+    EXPECT_EQ(bars, expected);
 }
 
 // The CGNS files of the test data with flow solutions convert with their results: the vertex
