@@ -357,8 +357,11 @@ nodes 1
 5 5 5 0
 elements 1 type=T2D2 geometry=3 nodes=2
 7 5 "A" 1
+node-set "OWN" 2
+"" 1 5
+"A" 1 2
 display-body "DB1" instance="A" node1=9 node1-instance="REF"
-step "Step-1" procedure="*STATIC"
+step "Step-1" procedure="*STATIC" deformed-field="U"
 frame value=1 increment=1
 field "U" type=VECTOR
 location position=NODAL
