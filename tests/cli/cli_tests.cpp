@@ -3199,6 +3199,34 @@ std::map<std::string, std::pair<int, int>> ensightSections(const EnSightWords& g
     return sections;
 }
 
+// An EnSight case whose part moves as a rigid body: the Euler transform file's two times
+// become states, and the moved positions (a translation by (1, 0, 0) at time 1) are written
+// as the part's "RIGID Position" vector values.
+TEST_F(Conversion, EnSightRigidBodiesMoveTheirParts)
+{
+    std::string geometry = "description 1\ndescription 2\nnode id assign\nelement id assign\npart\n         1\n"
+                           "square\ncoordinates\n         4\n";
+    for (float v : {1, 2, 3, 4, 1, 0, 1, 0, 0, 0, 0, 0}) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%12.5e\n", v);
+        geometry += line;
+    }
+    geometry += "quad4\n         1\n         1         2         3         4\n";
+    writeBytes(path("m.geo"), geometry);
+    writeBytes(path("r.erb"), "EnSight Rigid Body\nNUMBERS\n1\n\"1\" \"m.eet\" \"body\"\n");
+    writeBytes(path("m.eet"), "Ens_Euler\nNumTimes:\n2\nNumTrans:\n1\nTitles:\nbody\nTime Step: 1\n0.0\n"
+                              "0 0 0 1 0 0 0\nTime Step: 2\n1.0\n1 0 0 1 0 0 0\n");
+    writeBytes(path("r.case"), "FORMAT\ntype: ensight gold\nGEOMETRY\nmodel: m.geo\nrigid_body: r.erb\n");
+    const std::string output = path("r.qelm");
+    const RunResult r = runQuendor(m_dir, {path("r.case"), "-out", output});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const std::string listing =
+        outputOf("python3 '" + std::string(QUENDOR_SOURCE_DIR) + "/tests/cli/qelm_meta.py' '" + output + "' 2>&1");
+    EXPECT_NE(listing.find("result\tVector\t0\t-1\tRIGID Position\n"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("values\t1\t1\t3\t1,1,0,2,0,0,3,1,0,4,0,0\t"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("values\t2\t1\t3\t2,1,0,3,0,0,4,1,0,5,0,0\t"), std::string::npos) << listing;
+}
+
 // The six EnSight cases of the test data, converted with their parts, states and variables;
 // the values are checked against the numbers their data files hold, read here: the first and
 // last entity of each section a variable covers, every component. Symmetric tensors come out
