@@ -23,43 +23,11 @@
 #include "kit/model/state/vis_RProp.h"
 #include "kit/model/state/vis_State.h"
 #include "kit/system/vsy_Error.h"
+#include "kit/writers/tests/WriterRoundTrip.h"
 
 namespace {
 
-struct Elem
-{
-    int shape, maxi;
-    std::vector<int> nodes;
-    int part;
-};
-
-// Nodes 1..n at (k, k^2 / 7, -k / 3), user ids 100 + k; elements with user ids 10 + e.
-vis_Model* Model(int n, const std::vector<Elem>& elems, const char* name1 = "left", const char* name2 = "right")
-{
-    vis_Connect* c = vis_ConnectBegin();
-    vis_ConnectDef(c, n, static_cast<int>(elems.size()));
-    for (int k = 1; k <= n; ++k) {
-        const double x[3] = {double(k), k * k / 7.0, -k / 3.0};
-        vis_ConnectSetCoordsdv(c, k, x);
-        vis_ConnectSetNodeAssoc(c, VIS_ASSOC_USERID, k, 100 + k);
-    }
-    int e = 0;
-    for (const Elem& x : elems) {
-        ++e;
-        vis_ConnectSetTopology(c, e, x.shape, x.maxi, 0, 0);
-        vis_ConnectSetElemNode(c, e, x.nodes.data());
-        vis_ConnectSetElemAssoc(c, VIS_ASSOC_PART, e, x.part);
-        vis_ConnectSetElemAssoc(c, VIS_ASSOC_USERID, e, 10 + e);
-    }
-    if (name1)
-        vis_ConnectSetPartName(c, 1, name1);
-    if (name2)
-        vis_ConnectSetPartName(c, 2, name2);
-    EXPECT_EQ(vis_ConnectError(c), 0);
-    vis_Model* model = vis_ModelBegin();
-    vis_ModelSetObject(model, VIS_OBJ_CONNECT, c);
-    return model;
-}
+using namespace writertest;
 
 // Every shape the EnSight element table holds, and polygons and polyhedra, in two parts.
 vis_Model* AllShapes()
@@ -82,7 +50,7 @@ vis_Model* AllShapes()
         // A tetrahedron as a polyhedron: four triangles, each closed by its first node.
         {VIS_SHAPE_POLYHEDRON, 16, {21, 23, 22, 21, 21, 22, 24, 21, 22, 23, 24, 22, 23, 21, 24, 23}, 2},
     };
-    return Model(24, e);
+    return ElemModel(24, e);
 }
 
 // A model's mesh in its own terms: per element user id its shape, order, part and the user
@@ -120,17 +88,6 @@ Mesh Summarise(vis_Model* model)
         m.elements[id] = {shape, maxi == 2 ? 0 : maxi, part, ids};
     }
     return m;
-}
-
-vis_Model* Load(vdm_DataFun* df)
-{
-    vdm_LMan* lman = vdm_LManBegin();
-    vis_Model* model = vis_ModelBegin();
-    vdm_LManSetObject(lman, VDM_LMAN_DATAFUN, df);
-    vdm_LManLoadModel(lman, model);
-    EXPECT_EQ(vsy_ObjectError(lman), 0);
-    vdm_LManEnd(lman);
-    return model;
 }
 
 // A result to write: entity type, data type, result type, ids, time, values per entity.
@@ -207,7 +164,7 @@ TEST_F(EnSightWriterTest, EveryShapeInTwoPartsReadsBackEqual)
     ASSERT_EQ(finish(), 0);
     const Mesh a = Summarise(model);
     ASSERT_EQ(openPath(path("out.case")), 0);
-    vis_Model* back = Load(m_df);
+    vis_Model* back = LoadModel(m_df);
     const Mesh b = Summarise(back);
     EXPECT_EQ(a.elements, b.elements);
     EXPECT_EQ(a.nodes, b.nodes);
@@ -278,7 +235,7 @@ TEST_F(EnSightWriterTest, StatesOfScalarsVectorsTensorsAndComplexResultsReadBack
 
     ASSERT_EQ(openPath(path("r.case")), 0);
     // Read-back entities by their user ids: nodes 100 + k, elements 10 + e.
-    vis_Model* back = Load(m_df);
+    vis_Model* back = LoadModel(m_df);
     void* object = nullptr;
     vis_ModelGetObject(back, VIS_OBJ_CONNECT, &object);
     auto* bc = static_cast<vis_Connect*>(object);
@@ -335,55 +292,6 @@ TEST_F(EnSightWriterTest, StatesOfScalarsVectorsTensorsAndComplexResultsReadBack
 
 namespace {
 
-// An element's signature: part, shape, order and its nodes' coordinates; a node's: its
-// coordinates.
-std::string Signature(vis_Connect* c, int e, bool node)
-{
-    std::string s;
-    char f[64];
-    const auto add = [&](int n) {
-        float x[3];
-        vis_ConnectCoords(c, 1, &n, x);
-        std::snprintf(f, sizeof f, "(%.9g %.9g %.9g)", x[0], x[1], x[2]);
-        s += f;
-    };
-    if (node) {
-        add(e);
-        return s;
-    }
-    int shape = 0, maxi = 0, maxj = 0, maxk = 0, part = 0, n = 0;
-    vis_ConnectTopology(c, e, &shape, &maxi, &maxj, &maxk);
-    vis_ConnectElemAssoc(c, VIS_ASSOC_PART, 1, &e, &part);
-    std::snprintf(f, sizeof f, "%d %d %d:", part, shape, maxi);
-    s = f;
-    int* nodes = nullptr;
-    vis_ConnectElemNodePtr(c, e, &n, &nodes);
-    for (int k = 0; k < n; ++k)
-        add(nodes[k]);
-    return s;
-}
-
-// Entities by signature (-1 for a signature several entities share).
-std::map<std::string, int> Signatures(vis_Connect* c, bool node)
-{
-    int nn = 0, ne = 0;
-    vis_ConnectInq(c, &nn, &ne);
-    std::map<std::string, int> m;
-    for (int i = 1; i <= (node ? nn : ne); ++i) {
-        auto [at, fresh] = m.emplace(Signature(c, i, node), i);
-        if (!fresh)
-            at->second = -1;
-    }
-    return m;
-}
-
-vis_Connect* ConnectOf(vis_Model* model)
-{
-    void* object = nullptr;
-    vis_ModelGetObject(model, VIS_OBJ_CONNECT, &object);
-    return static_cast<vis_Connect*>(object);
-}
-
 // The state index a result dataset's name ends with (0 for none).
 int StateOf(const std::string& name)
 {
@@ -418,7 +326,7 @@ TEST_F(EnSightWriterTest, TheSamplesReadBackEqual)
             continue;
         ++ran;
         ASSERT_EQ(openPath(dir + name), 0);
-        vis_Model* model = Load(m_df);
+        vis_Model* model = LoadModel(m_df);
         vis_Connect* c = ConnectOf(model);
         int nn = 0, ne = 0;
         vis_ConnectInq(c, &nn, &ne);
@@ -460,7 +368,7 @@ TEST_F(EnSightWriterTest, TheSamplesReadBackEqual)
         ASSERT_EQ(finish(), 0);
 
         ASSERT_EQ(openPath(path("again.case")), 0);
-        vis_Model* back = Load(m_df);
+        vis_Model* back = LoadModel(m_df);
         vis_Connect* b = ConnectOf(back);
         int bn = 0, be = 0;
         vis_ConnectInq(b, &bn, &be);
@@ -552,7 +460,7 @@ TEST_F(EnSightWriterTest, PartZeroIsWrittenAsPartOneAndUnknownShapesAreLeftOut)
 {
     std::vector<Elem> e = {{VIS_SHAPE_TET, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 0},
                            {VIS_SHAPE_LINE, 4, {11, 12, 13, 14}, 0}}; // a cubic bar: no EnSight name
-    vis_Model* model = Model(14, e, nullptr, nullptr);
+    vis_Model* model = ElemModel(14, e, nullptr, nullptr);
     ASSERT_EQ(create(path("z.case")), 0);
     ASSERT_EQ(writeModel(model), 0);
     ASSERT_EQ(finish(), 0);
