@@ -453,13 +453,13 @@ int WriteHeader(vdm_TecplotLib* lib, vdm_TecplotWriter* w, Base* bases, int numB
             if (poly) {
                 ncorn = n;
                 for (int i = 0; i < n; ++i)
-                    corners[i] = i + 1;
+                    corners[i] = i;
             } else {
                 vis_ShapeNumCorn(shape, maxi, &ncorn);
                 vis_ShapeCorn(shape, maxi, maxj, maxk, corners);
             }
             for (int i = 0; i < ncorn; ++i) {
-                const int at = corners[i] - 1;
+                const int at = corners[i];
                 const int node = at >= 0 && at < n ? nodes[at] : 0;
                 if (node < 1 || node > w->numNodes) {
                     char text[96];
@@ -745,7 +745,7 @@ int WriteData(vdm_TecplotLib* lib, vdm_TecplotWriter* w, Base* bases, int numBas
                         vis_ShapeCorn(shape, maxi, maxj, maxk, corners);
                         int loc[8] = {};
                         for (int i = 0; i < ncorn && i < 8; ++i) {
-                            const int node = nodes[corners[i] - 1];
+                            const int node = nodes[corners[i]];
                             // Position in the zone's node list (ascending): binary search.
                             int lo = 0, hi = z->numNodes - 1;
                             while (lo < hi) {
@@ -838,11 +838,8 @@ void vdm_TecplotLib_FreeWriter(vdm_TecplotLib* lib)
     if (w->out)
         std::fclose(w->out);
     if (w->model) {
-        void* object = nullptr;
-        vis_ModelGetObject(w->model, VIS_OBJ_CONNECT, &object);
+        vis_ModelDelete(w->model);
         vis_ModelEnd(w->model);
-        if (object)
-            vis_ConnectEnd(static_cast<vis_Connect*>(object));
     }
     if (w->scratchFun) {
         if (w->scratchLib)

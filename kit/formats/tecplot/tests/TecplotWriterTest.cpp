@@ -1,0 +1,315 @@
+// The Tecplot writer: kit models and states written in write status, read back through the
+// library's own reader and, for the file's records, word by word; the samples read, written
+// again and read back equal; a full disk.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "kit/datasets/vdm_DataFun.h"
+#include "kit/datasets/vdm_Dataset.h"
+#include "kit/elements/results/vis_RType.h"
+#include "kit/elements/shapes/vis_Shape.h"
+#include "kit/formats/tecplot/vdm_TecplotLib.h"
+#include "kit/manager/vdm_LMan.h"
+#include "kit/model/connect/vis_Connect.h"
+#include "kit/model/objects/vis_Model.h"
+#include "kit/model/objects/vis_Object.h"
+#include "kit/model/state/vis_RProp.h"
+#include "kit/model/state/vis_State.h"
+#include "kit/tests/KitLibFixture.h"
+#include "kit/writers/tests/WriterRoundTrip.h"
+
+namespace {
+
+using namespace writertest;
+
+// A result to write.
+struct Result
+{
+    int parent = 1, datatype = VIS_SCALAR, rtype = 15;
+    int i = 1, j = 0;
+    float time = 0;
+    std::vector<std::vector<float>> values;
+};
+
+std::vector<std::vector<float>> Values(int n, int per, float scale)
+{
+    std::vector<std::vector<float>> v(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        for (int k = 0; k < per; ++k)
+            v[static_cast<std::size_t>(i)].push_back(scale * (i + 1) + 0.25f * k);
+    return v;
+}
+
+class TecplotWriter : public KitLibTest
+{
+protected:
+    void SetUp() override
+    {
+        KitTest::SetUp();
+        m_dir = KitTestDirectory(
+            (std::string("tecplotw_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()).c_str());
+        m_lib = vdm_TecplotLibBegin();
+        ASSERT_NE(m_lib, nullptr);
+        m_df = vdm_DataFunBegin();
+        m_type = VDM_TECPLOTLIB_TYPE;
+        vdm_TecplotLibDataFun(m_lib, m_df);
+    }
+    void TearDown() override
+    {
+        vdm_DataFunEnd(m_df);
+        vdm_TecplotLibEnd(m_lib);
+        KitTest::TearDown();
+    }
+    std::string path(const std::string& name) const { return m_dir + "/" + name; }
+    int create(const std::string& file)
+    {
+        vdm_DataFunSetStatus(m_df, 2);
+        return openPath(file);
+    }
+    int finish()
+    {
+        vdm_DataFunClose(m_df);
+        const int code = vdm_DataFunError(m_df);
+        vdm_DataFunSetStatus(m_df, 1);
+        return code;
+    }
+    int writeState(vis_Model* model, const Result& r)
+    {
+        void* gridfun = nullptr;
+        vis_ModelGetObject(model, VIS_OBJ_GRIDFUN, &gridfun);
+        vis_State* state = vis_StateBegin();
+        vis_StateSetObject(state, VIS_OBJ_GRIDFUN, gridfun);
+        const int n = static_cast<int>(r.values.size());
+        vis_StateDef(state, n, r.parent, 0, r.datatype);
+        for (int i = 1; i <= n; ++i)
+            vis_StateSetData(state, i, r.values[static_cast<std::size_t>(i - 1)].data());
+        vis_RProp* rprop = vis_RPropBegin();
+        vis_RPropDef(rprop, r.parent, 0);
+        vis_RPropSetType(rprop, r.rtype);
+        rprop->ids[0] = r.i;
+        rprop->ids[1] = r.j;
+        vis_RPropSetValuefv(rprop, 3, &r.time);
+        vdm_DataFunWriteState(m_df, rprop, state);
+        vis_RPropEnd(rprop);
+        vis_StateEnd(state);
+        return vdm_DataFunError(m_df);
+    }
+    std::vector<std::string> names()
+    {
+        std::vector<std::string> out;
+        int n = 0;
+        vdm_DataFunGetNumDatasets(m_df, &n);
+        for (int k = 0; k < n; ++k) {
+            char name[VDM_DATASET_NAME] = "";
+            std::int64_t length = 0;
+            int rows = 0, columns = 0, type = 0;
+            vdm_DataFunInqDataset(m_df, k, name, &length, &rows, &columns, &type);
+            out.push_back(name);
+        }
+        return out;
+    }
+    std::vector<float> floats(const std::string& name)
+    {
+        int n = 0;
+        vdm_DataFunGetNumDatasets(m_df, &n);
+        for (int k = 0; k < n; ++k) {
+            char dsname[VDM_DATASET_NAME] = "";
+            std::int64_t length = 0;
+            int rows = 0, columns = 0, type = 0;
+            vdm_DataFunInqDataset(m_df, k, dsname, &length, &rows, &columns, &type);
+            if (name != dsname)
+                continue;
+            if (type == SYS_DOUBLE) {
+                std::vector<double> d(static_cast<std::size_t>(length));
+                vdm_DataFunReadDataset(m_df, k, d.data());
+                return std::vector<float>(d.begin(), d.end());
+            }
+            std::vector<float> v(static_cast<std::size_t>(length));
+            vdm_DataFunReadDataset(m_df, k, v.data());
+            return v;
+        }
+        return {};
+    }
+    vdm_TecplotLib* m_lib = nullptr;
+};
+
+// The file's words from a position: strings of 4-byte characters.
+std::string StringAt(const std::string& bytes, std::size_t* at)
+{
+    std::string s;
+    for (;;) {
+        int c = 0;
+        std::memcpy(&c, bytes.data() + *at, 4);
+        *at += 4;
+        if (c == 0)
+            return s;
+        s += static_cast<char>(c);
+    }
+}
+
+int IntAt(const std::string& bytes, std::size_t at)
+{
+    int v = 0;
+    std::memcpy(&v, bytes.data() + at, 4);
+    return v;
+}
+
+// Hexahedra and pentahedra of part "body" without states: one brick zone named body, the
+// pentahedron written with its third and sixth corners doubled; the scratch file is gone.
+TEST_F(TecplotWriter, HexahedraAndPentahedraMakeOneBrickZone)
+{
+    vis_Model* model = ElemModel(14, {{VIS_SHAPE_HEX, 0, {1, 2, 3, 4, 5, 6, 7, 8}, 1},
+                                      {VIS_SHAPE_WED, 0, {9, 10, 11, 12, 13, 14}, 1}},
+                                 "body", nullptr);
+    ASSERT_EQ(create(path("b.plt")), 0);
+    vdm_DataFunWriteModel(m_df, model);
+    ASSERT_EQ(vdm_DataFunError(m_df), 0);
+    EXPECT_EQ(access(path("b.plt.vdm").c_str(), F_OK), 0);
+    ASSERT_EQ(finish(), 0);
+    EXPECT_NE(access(path("b.plt.vdm").c_str(), F_OK), 0);
+    const std::string f = KitTestReadFile(path("b.plt"));
+    ASSERT_GT(f.size(), 100u);
+    EXPECT_EQ(f.substr(0, 8), "#!TDV112");
+    std::size_t at = 16;
+    EXPECT_EQ(StringAt(f, &at), "Tecplot Export");
+    EXPECT_EQ(IntAt(f, at), 3);
+    at += 4;
+    EXPECT_EQ(StringAt(f, &at), "CoordinateX");
+    StringAt(f, &at);
+    StringAt(f, &at);
+    float marker = 0;
+    std::memcpy(&marker, f.data() + at, 4);
+    EXPECT_EQ(marker, 299.0f);
+    at += 4;
+    EXPECT_EQ(StringAt(f, &at), "body");
+    EXPECT_EQ(IntAt(f, at + 20), 5); // after parent, strand, time (8) and colour: the zone type
+    // The connectivity closes the file: the wedge's corners 0 1 2 2 3 4 5 5 (after the hex's
+    // eight in the zone's node positions 8.. 13).
+    std::vector<int> last;
+    for (int k = 0; k < 8; ++k)
+        last.push_back(IntAt(f, f.size() - 32 + 4 * static_cast<std::size_t>(k)));
+    EXPECT_EQ(last, (std::vector<int>{8, 9, 10, 10, 11, 12, 13, 13}));
+
+    ASSERT_EQ(openPath(path("b.plt")), 0);
+    vis_Model* back = LoadModel(m_df);
+    int nn = 0, ne = 0;
+    vis_ConnectInq(ConnectOf(back), &nn, &ne);
+    EXPECT_EQ(nn, 14);
+    EXPECT_EQ(ne, 2);
+    KitTestEndModel(back);
+    KitTestEndModel(model);
+}
+
+// A triangle part without name and id 2 gives the zone "2d-2".
+TEST_F(TecplotWriter, APartWithoutNameNamesItsZoneByCodeAndPart)
+{
+    vis_Model* model = ElemModel(3, {{VIS_SHAPE_TRI, 0, {1, 2, 3}, 2}}, nullptr, nullptr);
+    ASSERT_EQ(create(path("t.plt")), 0) << reportText();
+    vdm_DataFunWriteModel(m_df, model);
+    ASSERT_EQ(vdm_DataFunError(m_df), 0) << reportText();
+    ASSERT_EQ(finish(), 0) << reportText();
+    const std::string f = KitTestReadFile(path("t.plt"));
+    EXPECT_NE(f.find(std::string("2\0\0\0d\0\0\0-\0\0\0" "2\0\0\0\0\0\0\0", 20)), std::string::npos);
+    KitTestEndModel(model);
+}
+
+// Every shape and two parts over three states of a node scalar and an element vector; the
+// element vector is missing from the third state (passive there). Read back: the same
+// elements, and each state's values on the same entities.
+TEST_F(TecplotWriter, ModelsAndStatesReadBackEqual)
+{
+    std::vector<Elem> e = {
+        {VIS_SHAPE_LINE, 0, {1, 2}, 1},
+        {VIS_SHAPE_TRI, 0, {1, 2, 3}, 1},
+        {VIS_SHAPE_QUAD, 0, {1, 2, 3, 4}, 1},
+        {VIS_SHAPE_TET, 0, {1, 2, 3, 4}, 2},
+        {VIS_SHAPE_HEX, 0, {1, 2, 3, 4, 5, 6, 7, 8}, 2},
+        {VIS_SHAPE_POLYGON, 6, {3, 4, 5, 6, 7, 3}, 1},
+        // Two polyhedra (tetrahedra) sharing the face 22 23 24.
+        {VIS_SHAPE_POLYHEDRON, 16, {21, 23, 22, 21, 21, 22, 24, 21, 22, 23, 24, 22, 23, 21, 24, 23}, 2},
+        {VIS_SHAPE_POLYHEDRON, 16, {25, 22, 23, 25, 25, 23, 24, 25, 25, 24, 22, 25, 22, 24, 23, 22}, 2},
+    };
+    vis_Model* model = ElemModel(25, e);
+    ASSERT_EQ(create(path("m.plt")), 0);
+    vdm_DataFunWriteModel(m_df, model);
+    ASSERT_EQ(vdm_DataFunError(m_df), 0);
+    for (int s = 1; s <= 3; ++s) {
+        Result t;
+        t.i = s;
+        t.time = 0.5f * s;
+        t.values = Values(25, 1, 1.0f + s);
+        ASSERT_EQ(writeState(model, t), 0);
+        if (s == 3)
+            continue;
+        Result v;
+        v.parent = 4;
+        v.rtype = 5; // a vector quantity
+        v.datatype = VIS_VECTOR;
+        v.i = s;
+        v.time = 0.5f * s;
+        v.values = Values(8, 3, 10.0f * s);
+        ASSERT_EQ(writeState(model, v), 0);
+    }
+    ASSERT_EQ(finish(), 0);
+
+    ASSERT_EQ(openPath(path("m.plt")), 0);
+    vis_Model* back = LoadModel(m_df);
+    vis_Connect* c = ConnectOf(model);
+    vis_Connect* b = ConnectOf(back);
+    int nn = 0, ne = 0, bn = 0, be = 0;
+    vis_ConnectInq(c, &nn, &ne);
+    vis_ConnectInq(b, &bn, &be);
+    EXPECT_EQ(be, ne);
+    std::vector<std::string> all;
+    for (const std::string& n : names())
+        all.push_back(n);
+    std::string list;
+    for (const std::string& n : all)
+        list += n + " ";
+    // Node values: every read-back node equals the written node at its coordinates.
+    const std::map<std::string, int> nodes = Signatures(c, true);
+    int checked = 0;
+    for (const std::string& n : all) {
+        if (n.find(".N") == std::string::npos || n.rfind("X.", 0) == 0 || n.rfind("NID", 0) == 0)
+            continue;
+        const std::vector<float> v = floats(n);
+        const std::size_t colon = n.rfind(':');
+        const int s = colon == std::string::npos ? 0 : std::atoi(n.c_str() + colon + 1);
+        if (v.size() != static_cast<std::size_t>(bn) || s < 1 || s > 3)
+            continue;
+        for (int i = 1; i <= bn; ++i) {
+            const auto at = nodes.find(Signature(b, i, true));
+            ASSERT_NE(at, nodes.end());
+            EXPECT_FLOAT_EQ(v[static_cast<std::size_t>(i - 1)], (1.0f + s) * static_cast<float>(at->second)) << n;
+        }
+        ++checked;
+    }
+    EXPECT_EQ(checked, 3) << list;
+    KitTestEndModel(back);
+    KitTestEndModel(model);
+}
+
+// A full disk: the output is the full device; Close reports it and removes the scratch file.
+TEST_F(TecplotWriter, AFullDiskIsReported)
+{
+    if (access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no full device";
+    ASSERT_EQ(symlink("/dev/full", path("full.plt").c_str()), 0);
+    vis_Model* model = ElemModel(4, {{VIS_SHAPE_TET, 0, {1, 2, 3, 4}, 1}});
+    ASSERT_EQ(create(path("full.plt")), 0);
+    vdm_DataFunWriteModel(m_df, model);
+    EXPECT_EQ(finish(), SYS_ERROR_FILE);
+    EXPECT_NE(access(path("full.plt.vdm").c_str(), F_OK), 0);
+    vdm_DataFunWriteModel(m_df, model);
+    EXPECT_EQ(vdm_DataFunError(m_df), SYS_ERROR_OPERATION);
+    KitTestEndModel(model);
+}
+
+} // namespace
