@@ -13,6 +13,7 @@
 
 #include "kit/datasets/vdm_DataFun.h"
 #include "kit/datasets/vdm_Dataset.h"
+#include "kit/system/vsy_Error.h"
 #include "kit/elements/results/vis_RType.h"
 #include "kit/elements/shapes/vis_Shape.h"
 #include "kit/formats/tecplot/vdm_TecplotLib.h"
@@ -310,6 +311,134 @@ TEST_F(TecplotWriter, AFullDiskIsReported)
     vdm_DataFunWriteModel(m_df, model);
     EXPECT_EQ(vdm_DataFunError(m_df), SYS_ERROR_OPERATION);
     KitTestEndModel(model);
+}
+
+// The state index a result dataset's name ends with (0 for none).
+int StateOf(const std::string& name)
+{
+    const std::size_t colon = name.rfind(':');
+    return colon == std::string::npos ? 0 : std::atoi(name.c_str() + colon + 1);
+}
+
+bool IsResult(const std::string& n)
+{
+    for (const char* model : {"HIST.", "X.", "NID.", "EID.", "ELEM.", "PARTID.", "MID.", "PID.", "ERS."})
+        if (n.rfind(model, 0) == 0)
+            return false;
+    const std::string head = n.substr(0, n.find(':'));
+    return head.size() > 2 && (head.compare(head.size() - 2, 2, ".N") == 0 || head.compare(head.size() - 2, 2, ".E") == 0);
+}
+
+// Every sample read, written back as a Tecplot file and read again: the same elements (the
+// ordered zones come back as finite-element zones of the same cells) and, for every result of
+// every state, a result of that state with the same values on the same entities.
+TEST_F(TecplotWriter, TheSamplesReadBackEqual)
+{
+    const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/tecplot/";
+    int ran = 0;
+    for (const char* name : {"NASA_Blended_Wing.plt", "mach_0.1.plt", "point_febrick_3d_02.plt"}) {
+        SCOPED_TRACE(name);
+        if (access((dir + name).c_str(), R_OK) != 0)
+            continue;
+        ++ran;
+        ASSERT_EQ(openPath(dir + name), 0);
+        vis_Model* model = LoadModel(m_df);
+        vis_Connect* c = ConnectOf(model);
+        int nn = 0, ne = 0;
+        vis_ConnectInq(c, &nn, &ne);
+        std::vector<std::string> results;
+        std::map<std::string, std::vector<float>> values;
+        for (const std::string& n : names())
+            if (IsResult(n)) {
+                results.push_back(n);
+                values[n] = floats(n);
+            }
+        vdm_LMan* lman = vdm_LManBegin();
+        vdm_LManSetObject(lman, VDM_LMAN_DATAFUN, m_df);
+        std::vector<std::pair<vis_State*, vis_RProp*>> states;
+        void* gridfun = nullptr;
+        vis_ModelGetObject(model, VIS_OBJ_GRIDFUN, &gridfun);
+        for (const std::string& n : results) {
+            vis_State* state = vis_StateBegin();
+            vis_StateSetObject(state, VIS_OBJ_GRIDFUN, gridfun);
+            vis_RProp* rprop = vis_RPropBegin();
+            vis_RPropSetDatasetName(rprop, n.c_str());
+            vdm_LManLoadState(lman, state, rprop);
+            ASSERT_EQ(vsy_ObjectError(lman), 0) << n;
+            states.emplace_back(state, rprop);
+        }
+        vdm_LManEnd(lman);
+        close();
+        ASSERT_EQ(create(path("again.plt")), 0);
+        vdm_DataFunWriteModel(m_df, model);
+        ASSERT_EQ(vdm_DataFunError(m_df), 0);
+        for (auto& [state, rprop] : states) {
+            vdm_DataFunWriteState(m_df, rprop, state);
+            EXPECT_EQ(vdm_DataFunError(m_df), 0) << reportText();
+            vis_RPropEnd(rprop);
+            vis_StateEnd(state);
+        }
+        ASSERT_EQ(finish(), 0) << reportText();
+
+        ASSERT_EQ(openPath(path("again.plt")), 0) << reportText();
+        vis_Model* back = LoadModel(m_df);
+        vis_Connect* b = ConnectOf(back);
+        int bn = 0, be = 0;
+        vis_ConnectInq(b, &bn, &be);
+        std::map<std::string, int> ea, eb;
+        for (int e = 1; e <= ne; ++e)
+            ++ea[Signature(c, e, false)];
+        for (int e = 1; e <= be; ++e)
+            ++eb[Signature(b, e, false)];
+        EXPECT_EQ(ea.size(), eb.size());
+        EXPECT_TRUE(ea == eb);
+        const std::map<std::string, int> nodeA = Signatures(c, true), elemA = Signatures(c, false);
+        std::vector<std::string> again;
+        for (const std::string& n : names())
+            if (IsResult(n))
+                again.push_back(n);
+        EXPECT_EQ(again.size(), results.size());
+        int matched = 0;
+        for (const std::string& n : again) {
+            const std::vector<float> v = floats(n);
+            const bool node = n.find(".N") != std::string::npos;
+            const int count = node ? bn : be;
+            if (count == 0 || v.size() % static_cast<std::size_t>(count) != 0)
+                continue;
+            const std::size_t per = v.size() / static_cast<std::size_t>(count);
+            const std::map<std::string, int>& sig = node ? nodeA : elemA;
+            bool found = false;
+            for (const std::string& o : results) {
+                if (StateOf(o) != StateOf(n))
+                    continue;
+                const std::vector<float>& w = values[o];
+                if (w.size() != per * static_cast<std::size_t>(node ? nn : ne))
+                    continue;
+                bool equal = true;
+                for (int i = 1; i <= count && equal; ++i) {
+                    const auto at = sig.find(Signature(b, i, node));
+                    if (at == sig.end() || at->second < 0)
+                        continue;
+                    for (std::size_t k = 0; k < per && equal; ++k)
+                        equal = v[(i - 1) * per + k] == w[(static_cast<std::size_t>(at->second) - 1) * per + k];
+                }
+                if (equal) {
+                    found = true;
+                    break;
+                }
+            }
+            EXPECT_TRUE(found) << n;
+            matched += found;
+        }
+        EXPECT_EQ(matched, static_cast<int>(results.size()));
+        std::printf("%s: %d nodes, %d elements, %zu results -> %d nodes, %d elements, %zu results\n", name, nn, ne,
+                    results.size(), bn, be, again.size());
+        KitTestEndModel(back);
+        KitTestEndModel(model);
+        close();
+    }
+    if (ran == 0)
+        GTEST_SKIP() << "test data absent";
 }
 
 } // namespace
