@@ -297,6 +297,52 @@ TEST_F(TecplotWriter, ModelsAndStatesReadBackEqual)
     KitTestEndModel(model);
 }
 
+// Three states of a model of interface quadrilaterals with feaspec 3 (a wall) and a tetrahedron:
+// the zones of every state named with their step, the wall's condition an auxiliary item that
+// reads back as the zone's boundary condition; one state of indices 0 and 0 keeps plain names.
+TEST_F(TecplotWriter, StepNamesAndTheWallCondition)
+{
+    for (int states : {3, 1}) {
+        SCOPED_TRACE(states);
+        vis_Model* model = ElemModel(5, {{VIS_SHAPE_TET, 0, {1, 2, 3, 4}, 1}, {VIS_SHAPE_TRI, 0, {1, 2, 5}, 2}},
+                                     "body", "skin");
+        vis_Connect* c = ConnectOf(model);
+        const int e2 = 2, fea = 14, spec = 3;
+        vis_ConnectSetElemAssoc(c, VIS_ASSOC_CLASS, e2, fea);
+        vis_ConnectSetElemAssoc(c, 12, e2, spec);
+        ASSERT_EQ(create(path("w.plt")), 0);
+        vdm_DataFunWriteModel(m_df, model);
+        for (int s = 1; s <= states; ++s) {
+            Result t;
+            t.i = states == 1 ? 0 : s;
+            t.time = 1.0f * s;
+            t.values = Values(5, 1, 1.0f);
+            ASSERT_EQ(writeState(model, t), 0);
+        }
+        ASSERT_EQ(finish(), 0) << reportText();
+        const std::string f = KitTestReadFile(path("w.plt"));
+        const auto has = [&](const std::string& text) {
+            std::string words;
+            for (char ch : text)
+                words += std::string(1, ch) + std::string(3, '\0');
+            return f.find(words + std::string(4, '\0')) != std::string::npos;
+        };
+        if (states == 3) {
+            EXPECT_TRUE(has("body Step 1 Incr 0"));
+            EXPECT_TRUE(has("skin Step 3 Incr 0"));
+        } else {
+            EXPECT_TRUE(has("body"));
+            EXPECT_FALSE(has("body Step 0 Incr 0"));
+        }
+        EXPECT_TRUE(has("Common.BoundaryCondition"));
+        EXPECT_TRUE(has("wall"));
+        ASSERT_EQ(openPath(path("w.plt")), 0);
+        EXPECT_EQ(m_lib->boundary, 1);
+        close();
+        KitTestEndModel(model);
+    }
+}
+
 // A full disk: the output is the full device; Close reports it and removes the scratch file.
 TEST_F(TecplotWriter, AFullDiskIsReported)
 {
