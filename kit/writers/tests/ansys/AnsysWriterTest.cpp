@@ -237,6 +237,108 @@ void ExpectEqual(const Summary& a, const Summary& b)
         ExpectNear(v, b.forces.at(id), "force " + std::to_string(id));
 }
 
+
+// A model of n nodes (user id = index, node k at (k, k / 2, 0)) and the elements (user id
+// = 10 + index), with empty property and material tables.
+struct Elem
+{
+    int shape, maxi, feature, pid;
+    std::vector<int> nodes;
+    int spec = 0, planar = 0;
+};
+
+vis_Model* MakeModel(int n, const std::vector<Elem>& elems)
+{
+    vis_Connect* c = vis_ConnectBegin();
+    vis_ConnectDef(c, n, static_cast<int>(elems.size()));
+    for (int k = 1; k <= n; ++k) {
+        const double x[3] = {double(k), k / 2.0, 0.0};
+        vis_ConnectSetCoordsdv(c, k, x);
+        vis_ConnectSetNodeAssoc(c, VIS_ASSOC_USERID, k, k);
+    }
+    for (int e = 1; e <= static_cast<int>(elems.size()); ++e) {
+        const Elem& x = elems[static_cast<std::size_t>(e - 1)];
+        vis_ConnectSetTopology(c, e, x.shape, x.maxi, 0, 0);
+        vis_ConnectSetElemNode(c, e, x.nodes.data());
+        vis_ConnectSetElemAssoc(c, VIS_ASSOC_CLASS, e, x.feature);
+        vis_ConnectSetElemAssoc(c, VIS_ASSOC_PROPERTY, e, x.pid);
+        vis_ConnectSetElemAssoc(c, VIS_ASSOC_USERID, e, 10 + e);
+        if (x.spec)
+            vis_ConnectSetElemAssoc(c, 12, e, x.spec);
+        if (x.planar)
+            vis_ConnectSetElemAssoc(c, 25, e, x.planar);
+    }
+    EXPECT_EQ(vis_ConnectError(c), 0);
+    vis_Model* model = vis_ModelBegin();
+    vis_ModelSetObject(model, VIS_OBJ_CONNECT, c);
+    vis_ModelSetHashTable(model, VIS_OBJ_EPROP, vsy_HashTableBegin());
+    vis_ModelSetHashTable(model, VIS_OBJ_MPROP, vsy_HashTableBegin());
+    return model;
+}
+
+vsy_HashTable* Table(vis_Model* model, int type)
+{
+    vsy_HashTable* table = nullptr;
+    vis_ModelGetHashTable(model, type, &table);
+    if (!table) {
+        table = vsy_HashTableBegin();
+        vis_ModelSetHashTable(model, type, table);
+    }
+    return table;
+}
+
+vis_EProp* AddEProp(vis_Model* model, int pid, int eclass, int material)
+{
+    vis_EProp* ep = vis_EPropBegin();
+    vis_EPropDef(ep, eclass);
+    if (material)
+        vis_EPropSetValuei(ep, 0, material);
+    vsy_HashTableInsert(Table(model, VIS_OBJ_EPROP), pid, ep);
+    return ep;
+}
+
+void* GridFun(vis_Model* model)
+{
+    void* gridfun = nullptr;
+    vis_ModelGetObject(model, VIS_OBJ_GRIDFUN, &gridfun);
+    return gridfun;
+}
+
+vis_SProp* AddStep(vis_Model* model, int sclass)
+{
+    vsy_List* list = nullptr;
+    vis_ModelGetList(model, VIS_OBJ_SPROP, &list);
+    if (!list) {
+        list = vsy_ListBegin();
+        vis_ModelSetList(model, VIS_OBJ_SPROP, list);
+    }
+    vis_SProp* sp = vis_SPropBegin();
+    vis_SPropDef(sp, sclass);
+    int count = 0;
+    vsy_ListCount(list, &count);
+    vsy_ListInsert(list, count + 1, sp);
+    return sp;
+}
+
+// The text between a section's title line and the next title line (or the end).
+std::string Section(const std::string& text, const std::string& title)
+{
+    const std::string head = "C***       " + title + "\n";
+    const std::size_t at = text.find(head);
+    if (at == std::string::npos)
+        return "<no " + title + ">";
+    const std::size_t from = at + head.size();
+    const std::size_t to = text.find("C***", from);
+    return text.substr(from, to == std::string::npos ? std::string::npos : to - from);
+}
+
+std::string VersionLine()
+{
+    char text[64] = {};
+    vsy_VersionText(text);
+    return std::string("/COM, ") + text + "\n";
+}
+
 class AnsysWriter : public AnsysInputLibTest
 {
 protected:
@@ -289,6 +391,68 @@ TEST_F(AnsysWriter, TheSampleDecksReadBackEqual)
     }
     if (ran == 0)
         GTEST_SKIP() << "test data absent";
+}
+
+// Element types chosen by feature, shape and order, shared ET numbers, degenerate bricks,
+// keyoptions inline, sections for shells of one thickness, a real set for corner
+// thicknesses that differ from the property, continuation lines and rigid links.
+TEST_F(AnsysWriter, ElementTypesRealSetsElementsAndRigids)
+{
+    std::vector<int> twenty(20);
+    for (int k = 0; k < 20; ++k)
+        twenty[static_cast<std::size_t>(k)] = k + 1;
+    vis_Model* model = MakeModel(20, {
+        {VIS_SHAPE_HEX, 2, 1, 1, {1, 2, 3, 4, 5, 6, 7, 8}},      // 11
+        {VIS_SHAPE_HEX, 2, 1, 1, {2, 3, 4, 5, 6, 7, 8, 9}},      // 12
+        {VIS_SHAPE_TET, 2, 1, 1, {1, 2, 3, 4}},                  // 13: a degenerate SOLID185
+        {VIS_SHAPE_QUAD, 3, 1, 2, {1, 2, 3, 4, 5, 6, 7, 8}, 0, 1}, // 14: plane strain
+        {VIS_SHAPE_QUAD, 2, 3, 3, {1, 2, 3, 4}},                 // 15: membrane
+        {VIS_SHAPE_LINE, 2, 9, 4, {1, 2}},                       // 16: spring of two orders
+        {VIS_SHAPE_QUAD, 2, 2, 5, {5, 6, 7, 8}},                 // 17: shell of one thickness
+        {VIS_SHAPE_QUAD, 2, 2, 5, {9, 10, 11, 12}},              // 18: corner thicknesses
+        {VIS_SHAPE_HEX, 3, 1, 1, twenty},                        // 19: 20 nodes
+        {VIS_SHAPE_POINT, 5, 10, 6, {1, 2, 3, 4, 5}},            // 20: rigid link
+    });
+    AddEProp(model, 1, 1, 7);
+    AddEProp(model, 2, 1, 7);
+    const double thin[4] = {0.1, 0.1, 0.1, 0.1}, half[4] = {0.5, 0.5, 0.5, 0.5};
+    vis_EPropSetValuedv(AddEProp(model, 3, 2, 7), 7, thin);
+    vis_EProp* spring = AddEProp(model, 4, 9, 0);
+    vis_EPropSetValuei(spring, 49, 1);
+    vis_EPropSetValuei(spring, 50, 2);
+    vis_EPropSetValuedv(AddEProp(model, 5, 2, 8), 7, half);
+    vis_EProp* rigid = AddEProp(model, 6, 10, 0);
+    vis_EPropSetValuei(rigid, 83, 5);
+    const int masks[5] = {63, 7, 7, 7, 7};
+    vis_EPropSetValueiv(rigid, 86, masks);
+    vis_ElemDat* thickness = vis_ElemDatBegin();
+    vis_ElemDatPre(thickness, 4);
+    vis_ElemDatSetObject(thickness, VIS_OBJ_GRIDFUN, GridFun(model));
+    vis_ElemDatDef(thickness, 10, 4, 1, 0);
+    const double corners[4] = {0.5, 0.5, 0.6, 0.6};
+    vis_ElemDatSetDatadv(thickness, 8, 1, corners);
+    vsy_HashTableInsert(Table(model, VIS_OBJ_ELEMDAT), 2, thickness);
+
+    int code = -1;
+    const std::string text = Write(model, m_dir + "/elements.cdb", &code);
+    EXPECT_EQ(code, 0) << reportText();
+    EXPECT_EQ(Section(text, "Element Types"),
+              "ET,1,SOLID185\nET,2,PLANE183,0,0,2\nET,3,SHELL181,1\nET,4,SHELL181\nET,5,SOLID186\n");
+    EXPECT_EQ(Section(text, "Real Constants"), "R,7,.5,.5,.6,.6\n");
+    EXPECT_EQ(Section(text, "Elements"), "TYPE,1\nMAT,7\n"
+                                         "EN,11,1,2,3,4,5,6,7,8\n"
+                                         "EN,12,2,3,4,5,6,7,8,9\n"
+                                         "EN,13,1,2,3,3,4,4,4,4\n"
+                                         "TYPE,2\nEN,14,1,2,3,4,5,6,7,8\n"
+                                         "TYPE,3\nSECNUM,3\nREAL,0\nEN,15,1,2,3,4\n"
+                                         "TYPE,4\nMAT,8\nSECNUM,5\nEN,17,5,6,7,8\n"
+                                         "REAL,7\nSECNUM,0\nEN,18,9,10,11,12\n"
+                                         "TYPE,5\nMAT,7\nEN,19,1,2,3,4,5,6,7,8\nEMORE,9,10,11,12,13,14,15,16\n"
+                                         "EMORE,17,18,19,20\n");
+    EXPECT_EQ(Section(text, "Rigids"), "CERIG,1,2,UXYZ\nCERIG,1,3,UXYZ\nCERIG,1,4,UXYZ\nCERIG,1,5,UXYZ\n");
+    EXPECT_EQ(Section(text, "Element properties"),
+              "SECTYPE,3,SHELL\nSECDATA,.1,7,\nSECTYPE,5,SHELL\nSECDATA,.5,8,\n");
+    KitTestEndModel(model);
 }
 
 } // namespace
