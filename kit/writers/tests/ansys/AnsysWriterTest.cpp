@@ -455,4 +455,116 @@ TEST_F(AnsysWriter, ElementTypesRealSetsElementsAndRigids)
     KitTestEndModel(model);
 }
 
+// Systems written as LOCAL with id + 1000 up to 10, nodes with angles only where their
+// system turns them, components as ranges eight items a line, materials with temperature
+// tables, layered shells and a beam section with its shear stiffness.
+TEST_F(AnsysWriter, SystemsNodesSectionsMaterialsAndComponents)
+{
+    vis_Model* model = MakeModel(12, {{VIS_SHAPE_LINE, 2, 4, 3, {1, 2}}});
+    vsy_HashTable* systems = Table(model, VIS_OBJ_COORDSYS);
+    const struct
+    {
+        int id, type;
+        double angle; // about z, degrees
+    } defs[] = {{5, 1, 0.0}, {12, 2, 0.0}, {7, 3, 0.0}, {13, 1, 90.0}};
+    for (const auto& d : defs) {
+        vis_CoordSys* cs = vis_CoordSysBegin();
+        vis_CoordSysDef(cs, d.type);
+        // Turned by the angle about z: local x along (cos, sin, 0).
+        const double a = d.angle * 3.14159265358979323846 / 180.0;
+        const double origin[3] = {1.0, 2.0, 0.0};
+        const double axes[9] = {std::round(std::cos(a)), std::round(std::sin(a)), 0.0,
+                                -std::round(std::sin(a)), std::round(std::cos(a)), 0.0, 0.0, 0.0, 1.0};
+        vis_CoordSysSetOriginVectorsdv(cs, origin, axes);
+        vis_CoordSysSetId(cs, d.id);
+        vsy_HashTableInsert(systems, d.id, cs);
+    }
+    void* object = nullptr;
+    vis_ModelGetObject(model, VIS_OBJ_CONNECT, &object);
+    auto* c = static_cast<vis_Connect*>(object);
+    vis_ConnectSetNodeAssoc(c, 4, 2, 5);  // its axes are the global ones: no angles
+    vis_ConnectSetNodeAssoc(c, 4, 3, 13); // turned by 90 degrees about z
+
+    vsy_HashTable* nodesets = Table(model, VIS_OBJ_NODESETS);
+    vis_IdTran* ranges = vis_IdTranBegin();
+    for (int id : {1, 2, 3, 7, 9, 10})
+        vis_IdTranAddId(ranges, id);
+    vis_IdTranSetName(ranges, "RANGES");
+    vsy_HashTableInsert(nodesets, 1, ranges);
+    vis_IdTran* singles = vis_IdTranBegin();
+    for (int id : {1, 3, 5, 7, 9, 11, 2, 4, 12})
+        vis_IdTranAddId(singles, id);
+    vsy_HashTableInsert(nodesets, 2, singles);
+
+    // Material 1: E by a curve of temperatures 20 .. 160 (eight points), nu a value.
+    vis_MProp* steel = vis_MPropBegin();
+    vis_MPropDef(steel, 0);
+    vis_MPropSetValueId(steel, 1, 4);
+    vis_MPropSetValued(steel, 2, 0.3);
+    vsy_HashTableInsert(Table(model, VIS_OBJ_MPROP), 1, steel);
+    vis_TCurve* curve = vis_TCurveBegin();
+    vis_TCurveDef(curve, 0, 1);
+    double x[8], y[8];
+    for (int k = 0; k < 8; ++k) {
+        x[k] = 20.0 * (k + 1);
+        y[k] = 1000.0 - k;
+    }
+    vis_TCurveSetPWLineardv(curve, 8, x, y);
+    vsy_HashTableInsert(Table(model, VIS_OBJ_FPROP), 4, curve);
+    // Material 2 for the beam's shear stiffness.
+    vis_MProp* iso = vis_MPropBegin();
+    vis_MPropDef(iso, 0);
+    vis_MPropSetValued(iso, 1, 210000.0);
+    vis_MPropSetValued(iso, 2, 0.3);
+    vsy_HashTableInsert(Table(model, VIS_OBJ_MPROP), 2, iso);
+
+    // A layered shell of three layers (integration points 3, 0, 3).
+    vis_EProp* layered = AddEProp(model, 1, 2, 0);
+    vis_EPropSetValuei(layered, 89, 2);
+    vis_EPropSetValuei(layered, 96, 3);
+    const double t[3] = {0.1, 0.2, 0.3}, angles[3] = {0.0, 45.0, 90.0};
+    const int mats[3] = {1, 2, 1}, points[3] = {3, 0, 3};
+    vis_EPropSetValuedv(layered, 97, t);
+    vis_EPropSetValuedv(layered, 98, angles);
+    vis_EPropSetValueiv(layered, 99, mats);
+    vis_EPropSetValueiv(layered, 100, points);
+    // A beam of general section with a shear factor.
+    vis_EProp* beam = AddEProp(model, 3, 4, 2);
+    vis_EPropSetValued(beam, 14, 2.0);
+    vis_EPropSetValued(beam, 19, 0.5);
+
+    const std::string text = Write(model, m_dir + "/model.cdb");
+    EXPECT_EQ(Section(text, "Coordinate systems"), "LOCAL,1005,0,1.,2.,0.,0.,0.,0.\n"
+                                                   "LOCAL,13,0,1.,2.,0.,90.,0.,0.\n"
+                                                   "LOCAL,12,1,1.,2.,0.,0.,0.,0.\n");
+    const std::string nodes = Section(text, "Nodes");
+    EXPECT_NE(nodes.find("CSYS,0\nN,1, 1.000000000E+00, 5.000000000E-01, 0.000000000E+00\n"
+                         "N,2, 2.000000000E+00, 1.000000000E+00, 0.000000000E+00\n"
+                         "N,3, 3.000000000E+00, 1.500000000E+00, 0.000000000E+00,90.,0.,0.\n"),
+              std::string::npos)
+        << nodes;
+    EXPECT_EQ(Section(text, "Node sets"), "CMBLOCK,NODE_SET2,NODE,9\n(8i10)\n"
+                                          "         1         3         5         7         9        11         2         4\n"
+                                          "        12\n"
+                                          "CMBLOCK,RANGES,NODE,5\n(8i10)\n"
+                                          "         1        -3         7         9       -10\n");
+    EXPECT_EQ(Section(text, "Material properties"), "MP,EX,2,2.1E+5\n"
+                                                    "MP,NUXY,2,.3\n"
+                                                    "MPTEMP\n"
+                                                    "MPTEMP,1,20.,40.,60.,80.,100.,120.\n"
+                                                    "MPTEMP,7,140.,160.\n"
+                                                    "MPDATA,EX,1,1,1000.,999.,998.,997.,996.,995.\n"
+                                                    "MPDATA,EX,1,7,994.,993.\n"
+                                                    "MP,NUXY,1,.3\n");
+    // G = 210000 / 2.6 = 80769.23..., times the area 2 and the factor 0.5.
+    EXPECT_EQ(Section(text, "Element properties"), "SECTYPE,3,BEAM,ASEC\n"
+                                                   "SECDATA,2.,1.0E-37,0.,1.0E-37,0.,0.,0.,0.,0.,0.\n"
+                                                   "SECCONTROL,80769.2307692308,,,\n"
+                                                   "SECTYPE,1,SHELL\n"
+                                                   "SECDATA,.1,1,0.,3\n\n"
+                                                   "SECDATA,.2,2,45.\n"
+                                                   "SECDATA,.3,1,90.,3\n\n");
+    KitTestEndModel(model);
+}
+
 } // namespace
