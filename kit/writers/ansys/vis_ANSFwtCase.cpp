@@ -497,7 +497,7 @@ void vis_ANSFwt_WriteLoads(vis_ANSFwt* fwt, int id, int discipline)
         double t[3], c[3], w[3], a[3];
         vis_LCaseAcceldv(lc, t, c, w, a);
         if (t[0] != 0.0 || t[1] != 0.0 || t[2] != 0.0) {
-            const double g[3] = {-t[0], -t[1], -t[2]};
+            const double g[3] = {0.0 - t[0], 0.0 - t[1], 0.0 - t[2]}; // no negative zeros
             std::fputs("ACEL", f);
             vis_ANSFwt_PutReals(fwt, 1, 3, g, 1);
         }

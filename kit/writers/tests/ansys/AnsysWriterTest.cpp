@@ -567,4 +567,83 @@ TEST_F(AnsysWriter, SystemsNodesSectionsMaterialsAndComponents)
     KitTestEndModel(model);
 }
 
+// The case sections of a structural static step: restraints (ALL, empty fields, prescribed
+// values), constraint equations three terms a line, nodal forces and temperatures, face
+// pressures in ANSYS face order (also on a tetrahedron written as a brick), tractions as
+// consistent nodal forces between FCUM commands and gravity with its sign turned.
+TEST_F(AnsysWriter, RestraintsConstraintsAndLoads)
+{
+    vis_Model* model = MakeModel(16, {
+        {VIS_SHAPE_HEX, 2, 1, 1, {1, 2, 3, 4, 5, 6, 7, 8}},           // 11
+        {VIS_SHAPE_TET, 2, 1, 1, {1, 2, 3, 5}},                       // 12
+        {VIS_SHAPE_QUAD, 3, 2, 2, {9, 10, 11, 12, 13, 14, 15, 16}},   // 13: a flat 2 x 2 shell
+    });
+    void* object = nullptr;
+    vis_ModelGetObject(model, VIS_OBJ_CONNECT, &object);
+    auto* c = static_cast<vis_Connect*>(object);
+    const double shell[8][3] = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}, {1, 0, 0}, {2, 1, 0}, {1, 2, 0}, {0, 1, 0}};
+    for (int k = 0; k < 8; ++k)
+        vis_ConnectSetCoordsdv(c, 9 + k, shell[k]);
+    vis_EPropSetValued(AddEProp(model, 2, 2, 0), 7, 0.1);
+
+    vis_RCase* rcase = vis_RCaseBegin();
+    for (int tag = 1; tag <= 6; ++tag)
+        vis_RCaseSetSPCdv(rcase, 1, tag, VIS_RCASE_FIXED, nullptr, 0);
+    vis_RCaseSetSPCdv(rcase, 2, 1, VIS_RCASE_FIXED, nullptr, 0);
+    vis_RCaseSetSPCdv(rcase, 2, 3, VIS_RCASE_FIXED, nullptr, 0);
+    const double half[2] = {0.5, 0.0};
+    vis_RCaseSetSPCdv(rcase, 3, 2, VIS_RCASE_VALUE, half, 0);
+    vsy_HashTableInsert(Table(model, VIS_OBJ_RCASE), 1, rcase);
+
+    vis_MCase* mcase = vis_MCaseBegin();
+    const int cnodes[5] = {1, 2, 3, 4, 5}, ctags[5] = {1, 1, 2, 3, 1};
+    const double coefficients[5] = {1.0, -1.0, 0.5, 2.0, -0.25};
+    vis_MCaseSetMPCdv(mcase, 1, 5, cnodes, ctags, coefficients, 0.0);
+    vsy_HashTableInsert(Table(model, VIS_OBJ_MCASE), 1, mcase);
+
+    vis_LCase* lcase = vis_LCaseBegin();
+    vis_LCaseSetObject(lcase, VIS_OBJ_GRIDFUN, GridFun(model));
+    const double force[3] = {1.0, 0.0, -2.0}, temperature = 20.0;
+    vis_LCaseSetConcdv(lcase, 5, 1, force);
+    vis_LCaseSetConcdv(lcase, 6, 4, &temperature);
+    const double uniform[4] = {1.5, 1.5, 1.5, 1.5}, varying[4] = {1.0, 2.0, 3.0, 4.0}, two[3] = {2.0, 2.0, 2.0};
+    vis_LCaseSetDistdv(lcase, 3, 1, 3, 2, uniform);
+    vis_LCaseSetDistdv(lcase, 3, 1, 4, 2, varying);
+    vis_LCaseSetDistdv(lcase, 3, 2, 1, 2, two);
+    std::vector<double> up(24, 0.0);
+    for (int k = 0; k < 8; ++k)
+        up[3 * static_cast<std::size_t>(k) + 2] = 1.0;
+    vis_LCaseSetDistdv(lcase, 3, 3, 1, 1, up.data());
+    const double gravity[3] = {0.0, 0.0, -9.81}, zero[3] = {};
+    vis_LCaseSetAcceldv(lcase, gravity, zero, zero, zero);
+    vsy_HashTableInsert(Table(model, VIS_OBJ_LCASE), 1, lcase);
+
+    vis_SProp* step = AddStep(model, 1);
+    vis_SPropSetValuei(step, 8, 1);
+    vis_SPropSetValuei(step, 18, 1);
+    vis_SPropSetValuei(step, 2, 1);
+    const int loads[1] = {1};
+    vis_SPropSetValueiv(step, 3, loads);
+
+    const std::string text = Write(model, m_dir + "/cases.cdb");
+    EXPECT_EQ(Section(text, "Restraints"), "D,1,ALL,0.\nD,2,UX,0.,,,,UZ\nD,3,UY,.5\n");
+    EXPECT_EQ(Section(text, "Linear multi-point constraints"), "CE,1,0.,1,UX,1.,2,UX,-1.,3,UY,.5,\n"
+                                                               "CE,1,0.,4,UZ,2.,5,UX,-.25\n");
+    // Kit face 3 of the brick is ANSYS face 2 (nodes I J N M), kit face 4 ANSYS face 4; the
+    // tetrahedron's first face is face 1 of its brick; the shell's quadratic face spreads
+    // the total 4 as -1/12 to each corner and 1/3 to each midside node.
+    const std::string third = "-3.3333333333E-1", four = "1.33333333333333";
+    EXPECT_EQ(Section(text, "Loads"), "F,5,FX,1.\nF,5,FZ,-2.\nBF,6,TEMP,20.\n"
+                                      "SFE,11,2,PRES,0,1.5\n"
+                                      "SFE,11,4,PRES,0,4.,1.,2.,3.\n"
+                                      "SFE,12,1,PRES,0,2.\n"
+                                      "FCUM,ADD\n"
+                                      "F,9,FZ," + third + "\nF,10,FZ," + third + "\nF,11,FZ," + third + "\nF,12,FZ," + third +
+                                      "\nF,13,FZ," + four + "\nF,14,FZ," + four + "\nF,15,FZ," + four + "\nF,16,FZ," + four +
+                                      "\nFCUM,REPL\n"
+                                      "ACEL,0.,0.,9.81\n"
+                                      "ERESX,DEFA\nOUTRES,ALL,NONE\nSOLVE\nFINISH\n");
+    KitTestEndModel(model);
+}
+
 } // namespace
