@@ -646,4 +646,203 @@ TEST_F(AnsysWriter, RestraintsConstraintsAndLoads)
     KitTestEndModel(model);
 }
 
+// The whole file of one brick without solution properties: with the solve flag the
+// preprocessor commands, without it none.
+TEST_F(AnsysWriter, TheFileOfABrickWithAndWithoutTheSolveFlag)
+{
+    vis_Model* model = OneHexModel();
+    const std::string body = "C***       Nodes\nCSYS,0\n"
+                             "N,1, 0.000000000E+00, 0.000000000E+00, 0.000000000E+00\n"
+                             "N,2, 1.000000000E+00, 0.000000000E+00, 0.000000000E+00\n"
+                             "N,3, 1.000000000E+00, 1.000000000E+00, 0.000000000E+00\n"
+                             "N,4, 0.000000000E+00, 1.000000000E+00, 0.000000000E+00\n"
+                             "N,5, 0.000000000E+00, 0.000000000E+00, 1.000000000E+00\n"
+                             "N,6, 1.000000000E+00, 0.000000000E+00, 1.000000000E+00\n"
+                             "N,7, 1.000000000E+00, 1.000000000E+00, 1.000000000E+00\n"
+                             "N,8, 0.000000000E+00, 1.000000000E+00, 1.000000000E+00\n"
+                             "C***       Element Types\nET,1,SOLID185\n"
+                             "C***       Real Constants\n"
+                             "C***       Elements\nTYPE,1\nEN,7,1,2,3,4,5,6,7,8\n";
+    int code = -1;
+    EXPECT_EQ(Write(model, m_dir + "/solve.cdb", &code), VersionLine() + "/PREP7\n/NOPR\n" + body);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(Write(model, m_dir + "/nosolve.cdb", &code, 0), VersionLine() + body);
+    EXPECT_EQ(code, 0);
+    KitTestEndModel(model);
+}
+
+// Solution steps: options by class, PSTRES before a buckling step, a restraint case written
+// once, a load case written again after the five delete commands, output requests, and no
+// solution commands without the solve flag.
+TEST_F(AnsysWriter, SolutionSteps)
+{
+    vis_Model* model = OneHexModel();
+    vis_RCase* rcase = vis_RCaseBegin();
+    vis_RCaseSetSPCdv(rcase, 1, 1, VIS_RCASE_FIXED, nullptr, 0);
+    vsy_HashTableInsert(Table(model, VIS_OBJ_RCASE), 2, rcase);
+    vis_LCase* lcase = vis_LCaseBegin();
+    const double force[3] = {0.0, 5.0, 0.0};
+    vis_LCaseSetConcdv(lcase, 7, 1, force);
+    vsy_HashTableInsert(Table(model, VIS_OBJ_LCASE), 3, lcase);
+    const int loads[1] = {3}, stored[2] = {1, 35};
+    for (int k = 0; k < 2; ++k) {
+        vis_SProp* s = AddStep(model, 1);
+        if (k == 0) {
+            vis_SPropSetValuec(s, 19, "a title");
+            vis_SPropSetValuec(s, 20, "a subtitle");
+        }
+        vis_SPropSetValuei(s, 8, 2);
+        vis_SPropSetValuei(s, 2, 1);
+        vis_SPropSetValueiv(s, 3, loads);
+        vis_SPropSetValuei(s, 30, 2);
+        vis_SPropSetValueiv(s, 31, stored);
+        vis_SPropSetValuei(s, 32, 2);
+        vis_SPropSetValueiv(s, 33, stored);
+    }
+    vis_SProp* buckle = AddStep(model, 3);
+    vis_SPropSetValuei(buckle, 1, 5);
+    vis_SPropSetValued(buckle, 13, 1.0);
+    vis_SPropSetValuei(AddStep(model, 2), 1, 10);
+    vis_SProp* substructure = AddStep(model, 5);
+    vis_SPropSetValuei(substructure, 1, 4);
+    vis_SPropSetValued(substructure, 11, 0.5);
+
+    const std::string loadcase = "C***       Loads\nF,7,FY,5.\n";
+    const std::string steps = "/SOLUTION\nANTYPE,STATIC\n"
+                              "C***       Restraints\nD,1,UX,0.\n" + loadcase +
+                              "ERESX,DEFA\nOUTRES,ALL,NONE\nOUTRES,NSOL,ALL\nOUTRES,STRS,ALL\nOUTRES,MISC,ALL\n"
+                              "OUTPR,NSOL,ALL\nOUTPR,ESOL,ALL\nSOLVE\nFINISH\n"
+                              "/SOLUTION\nANTYPE,STATIC\nPSTRES,ON\n"
+                              "FDELE,ALL,ALL\nSFEDELE,ALL,ALL,ALL\nBFDELE,ALL,ALL\nBFEDELE,ALL,ALL\nLSCLEAR,INER\n" + loadcase +
+                              "ERESX,DEFA\nOUTRES,ALL,NONE\nOUTRES,NSOL,ALL\nOUTRES,STRS,ALL\nOUTRES,MISC,ALL\n"
+                              "OUTPR,NSOL,ALL\nOUTPR,ESOL,ALL\nSOLVE\nFINISH\n"
+                              "/SOLUTION\nANTYPE,BUCKLE\nBUCOPT,SUBSP,5, 1.000000000E+00,\nMXPAND,5,,,YES\n"
+                              "ERESX,DEFA\nOUTRES,ALL,NONE\nSOLVE\nFINISH\n"
+                              "/SOLUTION\nANTYPE,MODAL\nMODOPT,LANB,10,,,,ON\nMXPAND,10,,,YES\n"
+                              "ERESX,DEFA\nOUTRES,ALL,NONE\nSOLVE\nFINISH\n"
+                              "/SOLUTION\nANTYPE,SUBSTR\nCMSOPT,FIX, 4, 0.500000\n"
+                              "ERESX,DEFA\nOUTRES,ALL,NONE\nSOLVE\nFINISH\n";
+    std::string text = Write(model, m_dir + "/steps.cdb");
+    EXPECT_EQ(text.substr(0, VersionLine().size() + 51), VersionLine() + "/PREP7\n/NOPR\n/TITLE, ,a title\n/STITLE, ,a subtitle\n");
+    const std::size_t at = text.find("C***       Solution Steps\n");
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.substr(at + 26), steps);
+
+    text = Write(model, m_dir + "/steps0.cdb", nullptr, 0);
+    for (const char* command : {"/PREP7", "/NOPR", "/SOLUTION", "SOLVE", "FINISH"})
+        EXPECT_EQ(text.find(command), std::string::npos) << command;
+    EXPECT_NE(text.find("ANTYPE,SUBSTR\n"), std::string::npos);
+    KitTestEndModel(model);
+}
+
+// A thermal model: the ALL form for a fixed temperature, no BF commands, and in a
+// substructure step an M command for a prescribed value.
+TEST_F(AnsysWriter, ThermalAndSubstructureSteps)
+{
+    vis_Model* model = OneHexModel();
+    vis_RCase* thermal = vis_RCaseBegin();
+    vis_RCaseSetSPCdv(thermal, 2, 7, VIS_RCASE_FIXED, nullptr, 0);
+    const double value[2] = {0.25, 0.0};
+    vis_RCaseSetSPCdv(thermal, 3, 7, VIS_RCASE_VALUE, value, 0);
+    vsy_HashTableInsert(Table(model, VIS_OBJ_RCASE), 1, thermal);
+    vis_LCase* lcase = vis_LCaseBegin();
+    const double temperature = 80.0;
+    vis_LCaseSetConcdv(lcase, 4, 4, &temperature);
+    vsy_HashTableInsert(Table(model, VIS_OBJ_LCASE), 1, lcase);
+    const int loads[1] = {1};
+    for (int sclass : {1, 5}) {
+        vis_SProp* s = AddStep(model, sclass);
+        vis_SPropSetValuei(s, 0, 2);
+        vis_SPropSetValuei(s, 8, sclass == 1 ? 1 : 0);
+        vis_SPropSetValuei(s, 2, 1);
+        vis_SPropSetValueiv(s, 3, loads);
+    }
+    std::string text = Write(model, m_dir + "/thermal.cdb");
+    EXPECT_NE(text.find("ET,1,SOLID70\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("C***       Restraints\nD,2,ALL,0.\nD,3,TEMP,.25\nC***       Loads\nERESX"), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("BF,"), std::string::npos);
+
+    KitTestEndModel(model);
+
+    // A prescribed value in a structural substructure step.
+    model = OneHexModel();
+    vis_RCase* rcase = vis_RCaseBegin();
+    vis_RCaseSetSPCdv(rcase, 3, 2, VIS_RCASE_VALUE, value, 0);
+    vsy_HashTableInsert(Table(model, VIS_OBJ_RCASE), 1, rcase);
+    vis_SPropSetValuei(AddStep(model, 5), 8, 1);
+    text = Write(model, m_dir + "/substructure.cdb");
+    EXPECT_NE(text.find("ANTYPE,SUBSTR\nCMSOPT,FIX, 1, 0.000000\nC***       Restraints\nM,3,UY\nERESX"), std::string::npos)
+        << text;
+    KitTestEndModel(model);
+}
+
+// Failures: a path that cannot be opened, a model without grid functions (the file made and
+// left empty), a full disk, an unknown parameter, and an element no form of its type holds,
+// which is left out with a report.
+TEST_F(AnsysWriter, FailuresSetTheErrorCode)
+{
+    vis_Model* empty = vis_ModelBegin();
+    int code = 0;
+    Write(empty, m_dir + "/no/such/folder/x.cdb", &code);
+    EXPECT_EQ(code, SYS_ERROR_FILE);
+    EXPECT_EQ(takeReports(), "vis_ANSFwtWriteModel|6|path= " + m_dir + "/no/such/folder/x.cdb\n");
+    EXPECT_EQ(Write(empty, m_dir + "/empty.cdb", &code), "");
+    EXPECT_EQ(code, SYS_ERROR_NULLOBJECT);
+    EXPECT_EQ(takeReports(), "vis_ANSFwtWriteModel|5|GridFun\n");
+    vis_ModelEnd(empty);
+
+    vis_ANSFwt* fwt = vis_ANSFwtBegin();
+    vis_ANSFwtSetParami(fwt, 2, 0);
+    EXPECT_EQ(vis_ANSFwtError(fwt), SYS_ERROR_ENUM);
+    EXPECT_EQ(vis_ANSFwtError(fwt), 0);
+    EXPECT_EQ(takeReports(), "vis_ANSFwtSetParami|2|type= 2\n");
+    vis_ANSFwtEnd(fwt);
+
+    if (access("/dev/full", W_OK) == 0) {
+        vis_Model* cube = OneHexModel();
+        vis_ANSFwt* full = vis_ANSFwtBegin();
+        vis_ANSFwtWriteModel(full, cube, "/dev/full");
+        EXPECT_EQ(vis_ANSFwtError(full), SYS_ERROR_FILE);
+        vis_ANSFwtEnd(full);
+        EXPECT_EQ(takeReports(), "vis_ANSFwtWriteModel|6|path= /dev/full\n");
+        KitTestEndModel(cube);
+    }
+
+    // A solid line has no brick form: it is left out, the brick is written.
+    vis_Model* model = MakeModel(9, {{VIS_SHAPE_LINE, 2, 1, 1, {1, 2}}, {VIS_SHAPE_HEX, 2, 1, 1, {1, 2, 3, 4, 5, 6, 7, 8}}});
+    const std::string text = Write(model, m_dir + "/line.cdb", &code);
+    EXPECT_EQ(code, SYS_ERROR_OPERATION);
+    EXPECT_EQ(takeReports(), "vis_ANSFwtWriteModel|8|element= 11, type= SOLID185\n");
+    EXPECT_EQ(Section(text, "Elements"), "TYPE,1\nEN,12,1,2,3,4,5,6,7,8\n");
+    KitTestEndModel(model);
+}
+
+// The input library's model-writing slot writes to the file a deferred open named; the file
+// reads back as the model.
+TEST_F(AnsysWriter, TheLibraryWritesTheModelItsDeferredOpenNamed)
+{
+    vis_Model* model = OneHexModel();
+    vdm_ANSFil* fil = vdm_ANSFilBegin();
+    vdm_DataFun* df = vdm_DataFunBegin();
+    vdm_ANSFilDataFun(fil, df);
+    vdm_DataFunSetStatus(df, 2);
+    const std::string path = m_dir + "/deferred.cdb";
+    vdm_DataFunOpen(df, 0, path.c_str(), VDM_ANSFIL_TYPE);
+    vdm_DataFunWriteModel(df, model);
+    EXPECT_EQ(vdm_DataFunError(df), 0) << reportText();
+    vdm_DataFunEnd(df);
+    vdm_ANSFilEnd(fil);
+    ASSERT_EQ(openPath(path), 0) << reportText();
+    vis_Model* back = Load(m_df);
+    const Summary a = Summarise(model), b = Summarise(back);
+    EXPECT_EQ(a.nodes, b.nodes);
+    ASSERT_EQ(b.elements.size(), 1u);
+    EXPECT_EQ(std::get<3>(a.elements[0]), std::get<3>(b.elements[0]));
+    EXPECT_EQ(std::get<1>(b.elements[0]), VIS_SHAPE_HEX);
+    close();
+    KitTestEndModel(back);
+    KitTestEndModel(model);
+}
+
 } // namespace
