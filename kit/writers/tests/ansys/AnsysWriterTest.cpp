@@ -845,4 +845,40 @@ TEST_F(AnsysWriter, TheLibraryWritesTheModelItsDeferredOpenNamed)
     KitTestEndModel(model);
 }
 
+// A hand-made deck: bricks (one of them a degenerate tetrahedron), shells with a section,
+// an isotropic material, components, restraints, nodal forces and a constraint equation.
+TEST_F(AnsysWriter, AHandMadeDeckReadsBackEqual)
+{
+    std::string deck = "/PREP7\nET,1,SOLID185\nET,2,SHELL181\n";
+    for (int k = 1; k <= 12; ++k)
+        deck += "N," + std::to_string(k) + "," + std::to_string((k - 1) % 2) + "," + std::to_string(((k - 1) / 2) % 2) +
+                "," + std::to_string((k - 1) / 4) + "\n";
+    deck += "TYPE,1\nMAT,1\n"
+            "EN,1,1,2,4,3,5,6,8,7\n"
+            "EN,2,5,6,8,8,9,9,9,9\n"
+            "TYPE,2\nSECNUM,2\n"
+            "EN,3,9,10,12,11\n"
+            "SECTYPE,2,SHELL\nSECDATA,0.5,1\n"
+            "MP,EX,1,2.1e5\nMP,NUXY,1,0.3\nMP,DENS,1,7.85e-9\n"
+            "CMBLOCK,BASE,NODE,2\n(8i10)\n         1        -4\n"
+            "CMBLOCK,SKIN,ELEM,1\n(8i10)\n         3\n"
+            "/SOLU\nANTYPE,STATIC\n"
+            "D,1,ALL,0\nD,2,UX,0,,,,UZ\nD,3,UY,0\n"
+            "F,12,FZ,-100\nF,11,FX,2.5\n"
+            "CE,1,0,9,UX,1,10,UX,-1\n"
+            "SOLVE\nFINISH\n";
+    const std::string path = write("hand.cdb", deck);
+    Summary a;
+    const std::string text = roundTrip(path, m_dir + "/hand_written.cdb", &a);
+    EXPECT_EQ(a.restraints.size(), 3u);
+    EXPECT_EQ(a.forces.size(), 2u);
+    EXPECT_EQ(a.nodesets.at("BASE"), (std::set<int>{1, 2, 3, 4}));
+    EXPECT_EQ(a.elemsets.at("SKIN"), (std::set<int>{3}));
+    EXPECT_EQ(std::get<1>(a.elements[1]), VIS_SHAPE_TET);
+    EXPECT_EQ(std::get<5>(a.elements[2]), 2); // the shell's property
+    EXPECT_NE(text.find("D,1,ALL,0.\nD,2,UX,0.,,,,UZ\nD,3,UY,0.\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("CMBLOCK,BASE,NODE,2\n(8i10)\n         1        -4\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("EN,2,5,6,8,8,9,9,9,9\n"), std::string::npos) << text;
+}
+
 } // namespace
