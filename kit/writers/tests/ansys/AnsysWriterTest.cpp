@@ -881,4 +881,100 @@ TEST_F(AnsysWriter, AHandMadeDeckReadsBackEqual)
     EXPECT_NE(text.find("EN,2,5,6,8,8,9,9,9,9\n"), std::string::npos) << text;
 }
 
+// Initial conditions, an RBE3 link with weights, masses, a beam with an orientation node,
+// spring and gap real sets, and the thermal loads of a thermal model.
+TEST_F(AnsysWriter, InitialConditionsRbe3MassesBeamsAndThermalLoads)
+{
+    vis_Model* model = MakeModel(9, {
+        {VIS_SHAPE_POINT, 4, 10, 1, {1, 2, 3, 4}, 1}, // 11: RBE3
+        {VIS_SHAPE_POINT, 1, 13, 2, {5}},             // 12: point mass
+        {VIS_SHAPE_POINT, 1, 13, 3, {6}},             // 13: mass with inertia
+        {VIS_SHAPE_LINE, 2, 4, 4, {1, 2}},            // 14: beam
+        {VIS_SHAPE_LINE, 2, 9, 5, {2, 3}, 1},         // 15: axial spring
+        {VIS_SHAPE_LINE, 2, 7, 6, {3, 4}},            // 16: gap
+    });
+    vis_EProp* rbe3 = AddEProp(model, 1, 10, 0);
+    vis_EPropSetValuei(rbe3, 83, 3);
+    const int masks[3] = {7, 63, 63};
+    const double weights[3] = {1.0, 2.0, 0.5};
+    vis_EPropSetValueiv(rbe3, 86, masks);
+    vis_EPropSetValuedv(rbe3, 84, weights);
+    vis_EPropSetValued(AddEProp(model, 2, 13, 0), 51, 2.5);
+    vis_EProp* inertia = AddEProp(model, 3, 13, 0);
+    const double m[3] = {1.0, 1.0, 1.0}, j[3] = {0.1, 0.2, 0.3};
+    vis_EPropSetValuedv(inertia, 51, m);
+    vis_EPropSetValuedv(inertia, 53, j);
+    AddEProp(model, 4, 4, 1);
+    vis_EProp* spring = AddEProp(model, 5, 9, 0);
+    vis_EPropSetValued(spring, 47, 1000.0);
+    vis_EPropSetValued(spring, 48, 0.5);
+    vis_EProp* gap = AddEProp(model, 6, 7, 0);
+    vis_EPropSetValued(gap, 36, 100.0);
+    vis_EPropSetValued(gap, 34, 10.0);
+    vis_EPropSetValued(gap, 37, 50.0);
+    vis_EPropSetValued(gap, 38, 7.0);
+    // The beam's local y along global z.
+    vis_ElemDat* vectors = vis_ElemDatBegin();
+    vis_ElemDatPre(vectors, 4);
+    vis_ElemDatSetObject(vectors, VIS_OBJ_GRIDFUN, GridFun(model));
+    vis_ElemDatDef(vectors, 6, 4, 0, 1);
+    const double up[3] = {0, 0, 1};
+    vis_ElemDatSetDatadv(vectors, 4, 1, up);
+    vsy_HashTableInsert(Table(model, VIS_OBJ_ELEMDAT), 28, vectors);
+    void* object = nullptr;
+    vis_ModelGetObject(model, VIS_OBJ_CONNECT, &object);
+    vis_ConnectSetElemAssoc(static_cast<vis_Connect*>(object), 4, 4, -4);
+
+    vis_ICase* icase = vis_ICaseBegin();
+    const int ttag[1] = {7}, dtags[2] = {1, 3}, vtags[1] = {3};
+    const double t0[1] = {20.0}, d0[2] = {0.5, 0.0}, v0[1] = {-1.0};
+    vis_ICaseSetSPVdv(icase, 1, 1, 1, ttag, t0);
+    vis_ICaseSetSPVdv(icase, 2, 1, 2, dtags, d0);
+    vis_ICaseSetSPVdv(icase, 2, 2, 1, vtags, v0);
+    vsy_HashTableInsert(Table(model, VIS_OBJ_ICASE), 4, icase);
+    vis_SPropSetValuei(AddStep(model, 4), 10, 4);
+
+    const std::string text = Write(model, m_dir + "/misc.cdb");
+    EXPECT_EQ(Section(text, "Element Types"), "ET,1,MASS21,0,0,2\nET,2,MASS21\nET,3,BEAM188\nET,4,COMBIN14\n"
+                                              "ET,5,CONTAC52,0,0,1\n");
+    // Sets above the highest property id 6.
+    EXPECT_EQ(Section(text, "Real Constants"), "R,7,2.5\nR,8,1.,1.,1.,.1,.2,.3\nR,9,1000.,.5\nR,10,100.,10.,0.,7.,.5\n");
+    const std::string elements = Section(text, "Elements");
+    EXPECT_NE(elements.find("N,10, 1.000000000E+00, 5.000000000E-01, 1.000000000E+00\nEN,14,1,2,10\n"),
+              std::string::npos)
+        << elements;
+    EXPECT_EQ(Section(text, "Rigids"), "*DIM,RBE3SLV,ARRAY,3\n*SET,RBE3SLV(1),2\n*SET,RBE3SLV(2),3\n*SET,RBE3SLV(3),4\n"
+                                       "*DIM,RBE3WGT,ARRAY,3\n*SET,RBE3WGT(1),2.000000e+00\n"
+                                       "*SET,RBE3WGT(2),5.000000e-01\n*SET,RBE3WGT(3),5.000000e-01\n"
+                                       "RBE3,1,UXYZ,RBE3SLV,RBE3WGT\n");
+    EXPECT_NE(text.find("C***       Initial Conditions\nIC,1,TEMP,20.\nIC,2,UX,.5,0.\nIC,2,UZ,0.,-1.\n"),
+              std::string::npos)
+        << text;
+    KitTestEndModel(model);
+
+    // A thermal brick: heat flux, convection, nodal heat and heat generation.
+    model = OneHexModel();
+    vis_LCase* lcase = vis_LCaseBegin();
+    vis_LCaseSetObject(lcase, VIS_OBJ_GRIDFUN, GridFun(model));
+    const double flux[4] = {3.0, 3.0, 3.0, 3.0}, film[8] = {10.0, 300.0, 10.0, 300.0, 10.0, 300.0, 10.0, 300.0};
+    vis_LCaseSetDistdv(lcase, 3, 1, 3, 5, flux);
+    vis_LCaseSetDistdv(lcase, 3, 1, 3, 6, film);
+    const double heat = 4.0;
+    vis_LCaseSetConcdv(lcase, 2, 3, &heat);
+    std::vector<double> hgen(8, 6.0);
+    vis_LCaseSetElemdv(lcase, 1, 2, hgen.data());
+    vsy_HashTableInsert(Table(model, VIS_OBJ_LCASE), 1, lcase);
+    vis_SProp* step = AddStep(model, 1);
+    vis_SPropSetValuei(step, 0, 2);
+    vis_SPropSetValuei(step, 2, 1);
+    const int loads[1] = {1};
+    vis_SPropSetValueiv(step, 3, loads);
+    const std::string thermal = Write(model, m_dir + "/heat.cdb");
+    EXPECT_NE(thermal.find("C***       Loads\nF,2,HEAT,4.\nSFE,7,2,HFLUX,,3.\nSFE,7,2,CONV,1,300.\nSFE,7,2,CONV,2,10.\n"
+                           "BFE,7,HGEN,6.\n"),
+              std::string::npos)
+        << thermal;
+    KitTestEndModel(model);
+}
+
 } // namespace
