@@ -487,9 +487,10 @@ void vis_ANSFwt_WriteElements(vis_ANSFwt* fwt, int discipline)
         if (et == 0)
             continue;
         const int esys = vis_ANSFwt_ElemAssoc(fwt, kSystem, e);
-        if (esys != lastesys) {
-            std::fprintf(f, "ESYS,%d\n", esys < 1 ? 0 : esys <= 10 ? esys + 1000 : esys);
-            lastesys = esys;
+        const int written = esys < 1 ? 0 : esys <= 10 ? esys + 1000 : esys;
+        if (written != lastesys) {
+            std::fprintf(f, "ESYS,%d\n", written);
+            lastesys = written;
         }
         const int mat = x.ep ? PropInt(x.ep, 0) : vis_ANSFwt_ElemAssoc(fwt, VIS_ASSOC_MATERIAL, e);
         int n = 0;
@@ -527,6 +528,11 @@ void vis_ANSFwt_WriteElements(vis_ANSFwt* fwt, int discipline)
             lastsec = sec;
             lastreal = 0;
             attributes = true;
+        }
+        if (rs == 0 && sec == 0 && (lastreal != 0 || lastsec != 0)) {
+            // An element of neither must not take the set or section of the one before.
+            std::fputs(lastreal != 0 ? "REAL,0\n" : "SECNUM,0\n", f);
+            lastreal = lastsec = 0;
         }
         std::vector<int> ids(static_cast<std::size_t>(n) + 1);
         for (int k = 0; k < n; ++k)

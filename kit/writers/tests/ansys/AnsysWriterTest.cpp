@@ -447,7 +447,7 @@ TEST_F(AnsysWriter, ElementTypesRealSetsElementsAndRigids)
                                          "TYPE,3\nSECNUM,3\nREAL,0\nEN,15,1,2,3,4\n"
                                          "TYPE,4\nMAT,8\nSECNUM,5\nEN,17,5,6,7,8\n"
                                          "REAL,7\nSECNUM,0\nEN,18,9,10,11,12\n"
-                                         "TYPE,5\nMAT,7\nEN,19,1,2,3,4,5,6,7,8\nEMORE,9,10,11,12,13,14,15,16\n"
+                                         "TYPE,5\nMAT,7\nREAL,0\nEN,19,1,2,3,4,5,6,7,8\nEMORE,9,10,11,12,13,14,15,16\n"
                                          "EMORE,17,18,19,20\n");
     EXPECT_EQ(Section(text, "Rigids"), "CERIG,1,2,UXYZ\nCERIG,1,3,UXYZ\nCERIG,1,4,UXYZ\nCERIG,1,5,UXYZ\n");
     EXPECT_EQ(Section(text, "Element properties"),
@@ -975,6 +975,19 @@ TEST_F(AnsysWriter, InitialConditionsRbe3MassesBeamsAndThermalLoads)
               std::string::npos)
         << thermal;
     KitTestEndModel(model);
+}
+
+// A brick after a shell of a section: the brick must not take the shell's section.
+TEST_F(AnsysWriter, ASolidAfterAShellTakesNoSection)
+{
+    std::string deck = "/PREP7\nET,1,SOLID185\nET,2,SHELL181\n";
+    for (int k = 1; k <= 8; ++k)
+        deck += "N," + std::to_string(k) + "," + std::to_string((k - 1) % 2) + "," + std::to_string(((k - 1) / 2) % 2) +
+                "," + std::to_string((k - 1) / 4) + "\n";
+    deck += "MAT,1\nTYPE,2\nSECNUM,2\nEN,1,1,2,4,3\nTYPE,1\nSECNUM,0\nEN,2,1,2,4,3,5,6,8,7\n"
+            "SECTYPE,2,SHELL\nSECDATA,0.5,1\nMP,EX,1,2.1e5\n";
+    const std::string text = roundTrip(write("order.cdb", deck), m_dir + "/order_written.cdb");
+    EXPECT_NE(text.find("TYPE,1\nMAT,1\nSECNUM,2\nREAL,0\nEN,1,1,2,4,3\nTYPE,2\nSECNUM,0\nEN,2,"), std::string::npos) << text;
 }
 
 } // namespace
