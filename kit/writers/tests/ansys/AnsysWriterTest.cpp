@@ -76,7 +76,7 @@ vis_Model* Load(vdm_DataFun* df)
 struct Summary
 {
     std::map<int, std::vector<double>> nodes;
-    std::vector<std::tuple<int, int, int, std::vector<int>, int, int, double>> elements;
+    std::vector<std::tuple<int, int, int, std::vector<int>, int, int, std::vector<double>>> elements;
     std::map<int, std::vector<double>> materials;
     std::map<std::string, std::set<int>> nodesets, elemsets;
     std::map<int, std::map<int, int>> restraints; // node -> tag -> kind
@@ -126,7 +126,7 @@ Summary Summarise(vis_Model* model)
             vis_EPropValueDouble(ep, 7, t);
         }
         s.elements.emplace_back(assoc(false, VIS_ASSOC_USERID, e), shape, maxi == 0 ? 2 : maxi, ids, mat, eclass,
-                                t[0]);
+                                std::vector<double>(t, t + 4));
     }
     vsy_HashTable* table = nullptr;
     vis_ModelGetHashTable(model, VIS_OBJ_MPROP, &table);
@@ -224,7 +224,7 @@ void ExpectEqual(const Summary& a, const Summary& b)
         const auto& [id2, shape2, maxi2, ids2, mat2, eclass2, t2] = b.elements[k];
         EXPECT_EQ(std::make_tuple(id, shape, maxi, ids, mat, eclass), std::make_tuple(id2, shape2, maxi2, ids2, mat2, eclass2))
             << "element " << id;
-        EXPECT_NEAR(t2, t, 1e-8 * std::fabs(t)) << "element " << id;
+        ExpectNear(t, t2, "thickness of element " + std::to_string(id));
     }
     ASSERT_EQ(a.materials.size(), b.materials.size());
     for (const auto& [id, v] : a.materials)
@@ -858,6 +858,8 @@ TEST_F(AnsysWriter, AHandMadeDeckReadsBackEqual)
             "EN,2,5,6,8,8,9,9,9,9\n"
             "TYPE,2\nSECNUM,2\n"
             "EN,3,9,10,12,11\n"
+            "REAL,3\nSECNUM,0\nEN,4,5,6,8,7\n"
+            "R,3,0.2,0.2,0.3,0.3\n"
             "SECTYPE,2,SHELL\nSECDATA,0.5,1\n"
             "MP,EX,1,2.1e5\nMP,NUXY,1,0.3\nMP,DENS,1,7.85e-9\n"
             "CMBLOCK,BASE,NODE,2\n(8i10)\n         1        -4\n"
@@ -876,6 +878,8 @@ TEST_F(AnsysWriter, AHandMadeDeckReadsBackEqual)
     EXPECT_EQ(a.elemsets.at("SKIN"), (std::set<int>{3}));
     EXPECT_EQ(std::get<1>(a.elements[1]), VIS_SHAPE_TET);
     EXPECT_EQ(std::get<5>(a.elements[2]), 2); // the shell's property
+    EXPECT_EQ(std::get<6>(a.elements[3]), (std::vector<double>{0.2, 0.2, 0.3, 0.3})) << text;
+    EXPECT_NE(text.find("R,4,.2,.2,.3,.3\n"), std::string::npos) << text;
     EXPECT_NE(text.find("D,1,ALL,0.\nD,2,UX,0.,,,,UZ\nD,3,UY,0.\n"), std::string::npos) << text;
     EXPECT_NE(text.find("CMBLOCK,BASE,NODE,2\n(8i10)\n         1        -4\n"), std::string::npos) << text;
     EXPECT_NE(text.find("EN,2,5,6,8,8,9,9,9,9\n"), std::string::npos) << text;
