@@ -756,4 +756,107 @@ TEST_F(QelmPrecomputedTest, LegacyPropertiesOfACase)
     }
 }
 
+TEST_F(QelmPrecomputedTest, GridValuesAndGridsThatDoNotFitTheirBlocks)
+{
+    Open([](QelmDatabase& db) {
+        PutNodes(db, 1, 4, false);
+        PutScalars(db, 2, {1, 1, 0, 1});
+        PutScalars(db, 3, {0.5f, 3.0e38f});
+        PutVectors(db, 4, {WqVectorFloat(1, 2, 3)});
+        struct Grid
+        {
+            int id, numI, numJ, scalars, vectors;
+        };
+        for (const Grid& g : {Grid{1, 2, 2, 3, 4}, Grid{2, 100000, 100000, -1, -1}, Grid{3, 2, 2, 9, -1},
+                              Grid{4, 2, 2, 4, 3}}) {
+            QelmPrecomputedCuttingPlaneBlock* b = new QelmPrecomputedCuttingPlaneBlock(&db, 40 + g.id);
+            b->SetCuttingPlaneID(g.id);
+            QelmPrecomputedState* s = State(1, {});
+            s->grid.nodeBlockId = 1;
+            s->grid.numI = g.numI;
+            s->grid.numJ = g.numJ;
+            s->grid.computedResultBlockId = 2;
+            s->grid.scalarResultBlockId = g.scalars;
+            s->grid.vectorResultBlockId = g.vectors;
+            EXPECT_TRUE(b->AddState(s));
+            Put(b);
+        }
+    });
+    auto get = [&](int id, WqCutPlaneGrid** grid, int* code, std::string* log) {
+        WqCutPlaneParameters parameters;
+        parameters.SetId(id);
+        WqFeatureExtractionResultPtrArray results;
+        return Call([&](WqError* e) { return qi->GetCutPlane(parameters, 1, &results, grid, nullptr, e); }, code, log);
+    };
+    WqCutPlaneGrid* grid = nullptr;
+    int code = 0;
+    std::string log;
+    ASSERT_TRUE(get(1, &grid, &code, &log));
+    ASSERT_TRUE(grid && grid->GetScalars() && grid->GetVectors());
+    EXPECT_EQ(Values(grid->GetScalars()), (std::vector<double>{0.5, U, U, U}));
+    ASSERT_EQ(grid->GetVectors()->GetCount(), 4);
+    EXPECT_EQ((*grid->GetVectors())[0].y, 2.0);
+    EXPECT_EQ((*grid->GetVectors())[1].x, U);
+    delete grid;
+    // A grid far larger than its blocks is refused before anything is allocated.
+    grid = nullptr;
+    EXPECT_FALSE(get(2, &grid, &code, &log));
+    EXPECT_EQ(code, 8);
+    EXPECT_FALSE(grid);
+    EXPECT_NE(log.find("regular grid of 100000 x 100000 points does not match its blocks"), std::string::npos) << log;
+    // A missing scalar block: nothing handed out.
+    EXPECT_FALSE(get(3, &grid, &code, &log));
+    EXPECT_EQ(code, 8);
+    EXPECT_NE(log.find("Could not find scalar result values block (block ID 9) for cutplane (ID 3) regular grid. "
+                       "(DB ID 1)"),
+              std::string::npos)
+        << log;
+    EXPECT_FALSE(grid);
+    // A block of vectors named for scalars and one of scalars named for vectors give no
+    // values (the grid's keep their undefined start).
+    ASSERT_TRUE(get(4, &grid, &code, &log));
+    EXPECT_EQ(Values(grid->GetScalars()), (std::vector<double>{U, U, U, U}));
+    EXPECT_EQ((*grid->GetVectors())[0].x, U);
+    delete grid;
+}
+
+TEST_F(QelmPrecomputedTest, KindTestsIgnoreTheCaseAndCurrentFilesNeverReadLegacyProperties)
+{
+    extraCaseIds = {1};
+    caseProperties[1] = "Missing.xml";
+    openCase = 1;
+    Open([](QelmDatabase& db) {
+        QelmPrecomputedIsovolumeBlock* v = new QelmPrecomputedIsovolumeBlock(&db, 40);
+        v->SetCaseID(0);
+        Put(v);
+        QelmPrecomputedCuttingPlaneBlock* b = new QelmPrecomputedCuttingPlaneBlock(&db, 41);
+        b->SetCaseID(1);
+        b->SetMapScalarResultID(12);
+        Put(b);
+        QelmResultBlock* r = new QelmResultBlock(&db, 60);
+        r->SetName(WqString("Stress"));
+        r->SetResultID(WqResultID(12, -1));
+        r->SetResultType(1);
+        r->SetResultMapping(1);
+        Put(r);
+    });
+    EXPECT_TRUE(qi->HasPrecomputedIsovolumes());
+    EXPECT_FALSE(qi->HasPrecomputedIsosurfaces());
+    EXPECT_TRUE(qi->HasPrecomputedCuttingPlanes());
+    // Without generic item blocks the case's (missing) properties are not read.
+    WqCutPlaneManager planes;
+    testing::internal::CaptureStdout();
+    qi->AddPrecomputedCuttingPlanes(&planes);
+    EXPECT_EQ(testing::internal::GetCapturedStdout().find("Properties.xml"), std::string::npos);
+    EXPECT_EQ(planes.GetNumPlanes(), 1);
+    // A stored result keeps its own info.
+    WqDatabaseMetaData meta;
+    WqError error;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(qi->GetResultInfo(&meta, &error));
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(meta.GetScalarResultInfos().GetCount(), 1);
+    EXPECT_EQ(meta.GetScalarResultInfos().Get(0)->GetName(), WqString("Stress"));
+}
+
 } // namespace
