@@ -91,6 +91,20 @@ bool WqDataQelmInterface::BuildPartSurface(const QelmPrecomputedPart& part, int 
     gzn::Array<unsigned int> triangleCorners;
     std::unique_ptr<WqIFS> ifs(ifsBlock->CreateIFS());
     if (ifs) {
+        // The indices handed out address the vertex positions: a polygon corner outside the
+        // node block is a broken file, not an index to pass on.
+        const WqIntArray& corners = ifs->GetConnectivity();
+        for (int i = 0; i < corners.GetCount(); ++i)
+            if (corners[i] < 0 || corners[i] >= coordinates.GetCount())
+                QELM_IF_FAIL(error, 8,
+                             gzn::String("IFS block (block ID %1) of %2 (ID %3) refers to node %4 outside its node "
+                                         "block (block ID %5) (DB ID %6)")
+                                 .arg(part.ifsBlockId)
+                                 .arg(kind)
+                                 .arg(itemId)
+                                 .arg(corners[i])
+                                 .arg(part.nodeBlockId)
+                                 .arg(DatabaseId()));
         const bool wantFaces = mapping == WQFEM_RESMAPPING_ELEMENT || mapping == WQFEM_RESMAPPING_ELEMENT_NODE;
         gzn::ref<gzn::Array<unsigned int>> triangles =
             WqIFSToTriangleIndices(ifs.get(), wantFaces ? &triangleFaces : nullptr,

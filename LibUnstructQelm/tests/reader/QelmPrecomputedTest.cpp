@@ -344,6 +344,11 @@ TEST_F(QelmPrecomputedTest, IsoSurfacesAndVolumesOfBothGenerations)
         EXPECT_TRUE(s->AddState(State(1, {Part(2, 1, 3, 2), Part(2, 77), Part(2, 1)})));
         EXPECT_TRUE(s->AddState(State(-1, {Part(2, 1)})));
         Put(s);
+        PutIFS(db, 5, 1, Ints({0, 1, 6}), Ints({0}));
+        QelmPrecomputedIsosurfaceBlock* bad = new QelmPrecomputedIsosurfaceBlock(&db, 42);
+        bad->SetIsosurfaceID(12);
+        EXPECT_TRUE(bad->AddState(State(1, {Part(5, 1)})));
+        Put(bad);
         QelmPrecomputedIsovolumeBlock* v = new QelmPrecomputedIsovolumeBlock(&db, 41);
         v->SetIsovolumeID(4);
         v->SetCaseID(1);  // the case of current blocks is not compared
@@ -352,6 +357,21 @@ TEST_F(QelmPrecomputedTest, IsoSurfacesAndVolumesOfBothGenerations)
         PutItem(db, 50, QELM_PRECOMPUTED_ISOVOLUME, 9, 0, {State(1, {Part(2, 1)}), State(2, {Part(2, 1), Part(2, 1)})});
         PutItem(db, 51, QELM_PRECOMPUTED_ISOVOLUME, 10, 1, {State(-1, {Part(2, 1)})});
     });
+    // A polygon corner beyond the node block.
+    {
+        WqIsoSurfaceParameters parameters;
+        parameters.SetId(12);
+        WqFeatureExtractionResultPtrArray results;
+        int code = 0;
+        std::string log;
+        EXPECT_FALSE(Call([&](WqError* e) { return qi->GetIsoSurface(parameters, 1, &results, nullptr, e); }, &code,
+                          &log));
+        EXPECT_EQ(code, 8);
+        EXPECT_NE(log.find("IFS block (block ID 5) of iso surface (ID 12) refers to node 6 outside its node block "
+                           "(block ID 1) (DB ID 1)"),
+                  std::string::npos)
+            << log;
+    }
     // Iso-surface: state 1 fails at the second part, one result stays; the element
     // mapping of the fringes is read as node values.
     {
