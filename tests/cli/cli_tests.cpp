@@ -1,7 +1,12 @@
 // Runs the converter with command lines and checks what it prints and how it ends.
+#include "vdm/tests/OdbWriteModel.h"
+#include "vdm/vdmodb.h"
+#include "platform/odbapi/odbApi.h"
 #include "MorCore/BannerCredit.h"
 #include "LibUnstructGrid/database/WqODatabase.h"
 #include "LibUnstructGrid/database/WqODatabaseMetaData.h"
+#include "LibUnstructGrid/database/WqOStateSpec.h"
+#include "LibUnstructGrid/fem/WqODataState.h"
 #include "LibUnstructGrid/fem/WqODataFEMElements.h"
 #include "LibUnstructGrid/fem/WqODataFEMGeometry.h"
 #include "LibUnstructGrid/fem/WqODataResult.h"
@@ -14,6 +19,7 @@
 #include "kit/formats/tecplot/tests/TecplotTestFiles.h"
 #include "kit/formats/lsdyna/tests/d3plot/D3plotSampleWords.h"
 #include "kit/formats/marc/tests/MarcTestFiles.h"
+#include "kit/formats/mechanica/tests/MechanicaTestStudy.h"
 #include "kit/formats/openfoam/tests/OpenFOAMBlockMesh.h"
 
 #include <gtest/gtest.h>
@@ -929,6 +935,7 @@ struct QelmDump
     std::map<int, double> stateValues;  // their reference values
     // "result name (result type)" -> state id -> entity number -> values (NaN for undefined)
     std::map<std::string, std::map<int, std::map<int, std::vector<double>>>> values;
+    std::map<std::string, std::vector<int>> sets;  // set name -> its elements' ids, as stored
 };
 
 QelmDump parseDump(const std::string& text)
@@ -961,6 +968,12 @@ QelmDump parseDump(const std::string& text)
             dump.states.push_back(id);
             dump.stateNames[id] = fields[2];
             dump.stateValues[id] = std::strtod(fields[3].c_str(), nullptr);
+        } else if (fields.size() == 4 && fields[0] == "set") {
+            std::vector<int>& members = dump.sets[fields[2]];
+            std::istringstream numbers(fields[3]);
+            int id = 0;
+            while (numbers >> id)
+                members.push_back(id);
         } else if (fields.size() == 6 && fields[0] == "value") {
             std::vector<double>& values = dump.values[fields[1] + " (" + fields[2] + ")"][std::atoi(fields[3].c_str())]
                                                      [std::atoi(fields[4].c_str())];
@@ -1324,6 +1337,111 @@ TEST_F(Conversion, UniversalFilesConvertAsMeshes)
             std::sort(got.begin(), got.end());
             EXPECT_EQ(got, expected) << "element " << label;
         }
+    }
+}
+
+// The element groups of a universal file (dataset 2467, entities of type 8) become set blocks:
+// each group's elements by id, read back from the written file by Python's readers and through
+// the Qelm data interface, whose set items name the parts' elements. The groups' elements are
+// of mixed types, so the set items are places in element blocks written type by type.
+TEST_F(Conversion, UniversalFileGroupsBecomeElementSets)
+{
+    const std::string input = std::string(QUENDOR_TESTDATA_DIR) + "/ideas/groups_test.unv";
+    if (access(input.c_str(), R_OK) != 0)
+        GTEST_SKIP() << "test data absent: " << input;
+    // The groups as the file holds them: record 1 ends with the entity count, record 2 is the
+    // name, then (type, tag, 0, 0) entries two to a line.
+    std::map<std::string, std::vector<int>> groups;
+    {
+        std::istringstream lines(readBytes(input));
+        std::string line, previous;
+        bool inGroups = false;
+        while (std::getline(lines, line)) {
+            if (!inGroups) {
+                inGroups = previous == "    -1" && line == "  2467";
+                previous = line;
+                continue;
+            }
+            if (line == "    -1")
+                break;
+            std::istringstream head(line);
+            std::vector<int> record((std::istream_iterator<int>(head)), std::istream_iterator<int>());
+            ASSERT_EQ(record.size(), 8u) << line;
+            std::string name;
+            ASSERT_TRUE(std::getline(lines, name));
+            std::vector<int>& members = groups[name];
+            for (int read = 0; read < record[7];) {
+                ASSERT_TRUE(std::getline(lines, line));
+                std::istringstream entries(line);
+                int type = 0, tag = 0, a = 0, b = 0;
+                while (entries >> type >> tag >> a >> b) {
+                    ++read;
+                    if (type == 8)
+                        members.push_back(tag);
+                }
+            }
+        }
+    }
+    ASSERT_EQ(groups.size(), 3u);
+    ASSERT_EQ(groups.at("Surface").size(), 136u);
+
+    const std::string output = path("groups_test.qelm");
+    const RunResult r = runQuendor(m_dir, {input, "-out", output});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const QelmDump dump = parseDump(checkQelm(output, {}, true));
+    ASSERT_EQ(dump.sets.size(), groups.size());
+    for (const auto& [name, members] : groups) {
+        ASSERT_EQ(dump.sets.count(name), 1u) << name;
+        std::vector<int> expected = members, got = dump.sets.at(name);
+        std::sort(expected.begin(), expected.end());
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, expected) << name;
+    }
+
+    // Read back through the Qelm data interface: the sets' descriptions, then their items,
+    // loaded with the file's state.
+    mor::PtrRef<mor::ug::DataSourceQelm> ds(new mor::ug::DataSourceQelm(999));
+    mor::ug::Error error;
+    ASSERT_TRUE(ds->open(output.c_str(), &error)) << error.code();
+    WqDatabase* db = ds->wqDatabase();
+    ASSERT_NE(db, nullptr);
+    const WqDataSetInfoINPArray& infos = db->GetMetaData()->GetSetInfos();
+    ASSERT_EQ(infos.GetCount(), 3);
+    WqIntArray setIds;
+    std::map<int, std::string> names;
+    for (int i = 0; i < infos.GetCount(); ++i) {
+        EXPECT_EQ(infos[i]->GetItemType(), 4);
+        setIds.Add(infos[i]->GetId());
+        names[infos[i]->GetId()] = infos[i]->GetName().ToGznString().toUtf8().ptr();
+    }
+    ASSERT_GE(db->GetMetaData()->GetStateInfos().GetCount(), 1);
+    WqStateSpec spec;
+    spec.m_pSets = &setIds;
+    ASSERT_TRUE(db->AddState(db->GetMetaData()->GetStateInfos()[0]->GetId(), spec, false));
+    WqDataState* state = db->GetState(0);
+    ASSERT_NE(state, nullptr);
+    std::map<std::pair<int, int>, const WqDataFEMPart*> parts;
+    for (int m = 0; m < state->GetNumModels(); ++m) {
+        const WqDataFEMGeometry* geometry = state->GetModelAt(m)->GetGeometry();
+        for (int p = 0; geometry && p < geometry->GetNumParts(); ++p)
+            parts[std::make_pair(geometry->GetId(), geometry->GetPart(p)->GetId())] = geometry->GetPart(p);
+    }
+    WqDataSetManager* manager = db->GetDataSetManager();
+    ASSERT_EQ(manager->GetNumSets(), 3);
+    for (int i = 0; i < manager->GetNumSets(); ++i) {
+        const WqDataSet* set = manager->GetSet(i);
+        const std::string& name = names.at(set->GetId());
+        std::vector<int> got, expected = groups.at(name);
+        for (const WqDataSetItem& item : set->GetItems()) {
+            const WqDataFEMPart* part = parts.at(std::make_pair(item.geometryId, item.partId));
+            const WqIntArray* ids = part->GetElements()->GetElementIds();
+            ASSERT_NE(ids, nullptr);
+            ASSERT_LT(item.index, ids->GetCount());
+            got.push_back((*ids)[item.index]);
+        }
+        std::sort(expected.begin(), expected.end());
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, expected) << name;
     }
 }
 
@@ -2086,6 +2204,173 @@ TEST_F(Conversion, MarcPostFilesConvertWithResults)
     }
 }
 
+// A Mechanica study (no redistributable sample exists): a hexahedron and a tetrahedron of
+// order 3 written by the Mechanica library tests' study writer, with displacements,
+// rotations and stresses in two states. The model converts as its h-mesh: the 13 linear
+// cells of the two p-elements, with the p-elements' values at their nodes.
+TEST_F(Conversion, MechanicaStudiesConvertAsTheirHMesh)
+{
+    mectest::Study s;
+    s.root = m_dir;
+    s.pnuFormat = 2;
+    s.addElement(7, 12, 1);
+    s.addElement(8, 6, 101, 5.0f);
+    s.assignPNodes();
+    s.write();
+    std::vector<std::pair<int, std::vector<float>>> disp, rot;
+    for (const auto& n : s.nodes) {
+        disp.push_back({n.id, {n.id + 0.25f, n.id + 0.5f, n.id + 0.75f}});
+        rot.push_back({n.id, {-1.0f, -2.0f, -3.0f}});
+    }
+    for (int state : {1, 2}) {
+        std::string stresses = "stresses 0 0 0 0 0\n";
+        for (const auto& e : s.elements)
+            for (int node : e.nodes) {
+                stresses += std::to_string(e.id) + " " + std::to_string(node) + " 3\n";
+                for (int i = 0; i < 38; ++i)
+                    stresses += std::to_string(e.id * 1000 + node * 10 + i + 100000 * state) +
+                                (i % 6 == 5 || i == 37 ? "\n" : " ");
+            }
+        const std::string ext = "0" + std::to_string(state);
+        s.result("bracket.d" + ext, s.nodeText("displacements", 0, disp));
+        s.result("bracket.a" + ext, s.nodeText("rotations", 0, rot));
+        s.result("bracket.s" + ext, stresses);
+    }
+    // Named from the study's parent folder: the analysis's .neu, its study's .pnu above it.
+    const std::string output = path("bracket.qelm");
+    const RunResult r = runQuendor(m_dir, {"bracket/static1/bracket.neu", "-out", output});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const std::string text = checkQelm(output, {}, true);
+    const QelmDump dump = parseDump(text);
+    EXPECT_EQ(dump.mesh.nodes.size(), 37u);
+    ASSERT_EQ(dump.mesh.elements.size(), 13u) << text;
+    ASSERT_EQ(dump.states.size(), 2u) << text;
+    // The h-elements with the ids and nodes of the h-element lines.
+    const std::string neu = s.neu();
+    std::istringstream lines(neu.substr(neu.find("h-elements")));
+    std::string line;
+    std::getline(lines, line);
+    std::map<int, std::vector<int>> written;
+    while (std::getline(lines, line)) {
+        std::istringstream in(line);
+        int id = 0, code = 0, node = 0;
+        in >> id >> code;
+        while (in >> node)
+            if (node != 0)
+                written[id].push_back(node);
+    }
+    EXPECT_EQ(dump.mesh.elements, written);
+    const auto d = dump.values.find("Displacement (Vector)");
+    ASSERT_NE(d, dump.values.end()) << text;
+    for (const auto& n : s.nodes)
+        EXPECT_NEAR(d->second.at(dump.states[1]).at(n.id).at(2), n.id + 0.75, 1e-4);
+    // Named inside the study folder, the study cannot be found above the analysis: exit 1 and
+    // the line that says which file cannot be read.
+    const RunResult inside = runQuendor(s.studyDir(), {"static1/bracket.neu", "-out", path("inside.qelm")});
+    EXPECT_EQ(inside.exitCode, 1) << inside.out;
+    EXPECT_NE(inside.out.find("Error initializing reader. File  cannot be read."), std::string::npos) << inside.out;
+
+    // Strain energy densities at the element nodes, h-element after h-element: the value of
+    // the p-element's record at that node.
+    for (std::size_t k = 0; k < 2; ++k) {
+        const int state = dump.states[k];
+        std::map<int, double> sed;
+        std::istringstream rows(text);
+        for (std::string row; std::getline(rows, row);) {
+            const std::string head = "value\tStrain Energy Density\tScalar\t" + std::to_string(state) + "\t#";
+            if (row.compare(0, head.size(), head) == 0) {
+                const std::size_t tab = row.find('\t', head.size());
+                sed[std::atoi(row.substr(head.size(), tab - head.size()).c_str())] = std::strtod(row.c_str() + tab + 1, nullptr);
+            }
+        }
+        std::vector<double> expected;
+        for (const auto& element : written)
+            for (int node : element.second)
+                expected.push_back((element.first <= 8 ? 7 : 8) * 1000 + node * 10 + 34 + 100000 * (k + 1));
+        ASSERT_EQ(sed.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            EXPECT_EQ(sed[static_cast<int>(i)], expected[i]) << "state " << state << " value " << i;
+    }
+}
+
+// A Marc job whose element frames come with the stresses (codes 691 .. 696: the frame's first
+// vector (0, 1, 0) and a second one (-1, 0, 0) in its plane, a quarter turn about -z) converts
+// with the stresses turned from the frames into the global system: the rotation angles are no
+// result of their own, they place the results linked to them. Local stresses sxx 3, syy 1,
+// szz 2, sxy 0.5 at every point give global sxx 1, syy 3, szz 2, sxy -0.5.
+TEST_F(Conversion, MarcElementFramesTurnTheirResultsIntoTheGlobalSystem)
+{
+    marctest::Post p;
+    marctest::ResultModel(p, {11, 12, 13, 14, 15, 16, 691, 692, 693, 694, 695, 696});
+    marctest::Increment(p, 0, 0, 101, 0, 0, {1.0f});
+    p.block(52300, "element results");
+    for (int e = 0; e < 2; ++e)
+        for (int r = 0; r < 8; ++r)
+            p.floats({3.0f, 1.0f, 2.0f, 0.5f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, -1.0f, 0.0f, 0.0f});
+    const std::string input = path("frames.t16");
+    writeBytes(input, p.bytes(marctest::Form::Records));
+    const std::string output = path("frames.qelm");
+    const RunResult r = runQuendor(m_dir, {input, "-out", output});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const QelmDump dump = parseDump(checkQelm(output, {}, true));
+    for (const auto& [name, states] : dump.values)
+        EXPECT_EQ(name.find("Rotation Angle"), std::string::npos) << name;
+    const auto stress = dump.values.find("Stress (Tensor)");
+    ASSERT_NE(stress, dump.values.end());
+    ASSERT_EQ(stress->second.size(), 1u);
+    int checked = 0;
+    for (const auto& [entity, values] : stress->second.begin()->second) {
+        ASSERT_EQ(values.size() % 6, 0u) << entity;
+        for (std::size_t k = 0; k < values.size(); k += 6) {
+            const std::vector<double> tensor(values.begin() + static_cast<long>(k), values.begin() + static_cast<long>(k) + 6);
+            const std::vector<double> expected = {1.0, 3.0, 2.0, -0.5, 0.0, 0.0};
+            for (std::size_t c = 0; c < 6; ++c)
+                EXPECT_NEAR(tensor[c], expected[c], 1e-4) << entity << " " << k << " " << c;
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 12);  // the hexahedron's eight element nodes and the quadrilateral's four
+}
+
+// A Marc job with a contact body whose positions every increment records converts with its
+// element results per increment; the body's rigid-body histories stay in the kit (the .qelm
+// holds no histories) and add no result.
+TEST_F(Conversion, MarcJobsWithRigidBodiesConvertWithTheirResults)
+{
+    marctest::Post p;
+    marctest::ResultModel(p, {17}, false, 13, 1);
+    p.block(51400, "bodies");
+    p.ints({1, 1, 0, 0});
+    p.chars("TOOL", 24);
+    p.floats({0, 0, 0, 0, 0, 0});
+    for (int inc = 0; inc < 3; ++inc) {
+        marctest::Increment(p, inc, 0, 101, 0, 0, {0.25f * static_cast<float>(inc + 1)});
+        p.block(52200, "body positions");
+        std::vector<float> v(36, 0.0f);
+        for (int k = 0; k < 36; ++k)
+            v[static_cast<std::size_t>(k)] = static_cast<float>(100 * inc + k + 1);
+        v[18] = v[23] = v[28] = 1.0f;
+        v[19] = v[20] = v[22] = v[24] = v[26] = v[27] = 0.0f;
+        p.floats(v);
+        marctest::ElemResults(p, inc, 2, 1);
+    }
+    const std::string input = path("bodies.t16");
+    writeBytes(input, p.bytes(marctest::Form::Records));
+    const std::string output = path("bodies.qelm");
+    const RunResult r = runQuendor(m_dir, {input, "-out", output});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const QelmDump dump = parseDump(checkQelm(output, {}, true));
+    ASSERT_EQ(dump.states.size(), 3u);
+    for (int inc = 0; inc < 3; ++inc)
+        EXPECT_NEAR(dump.stateValues.at(dump.states[static_cast<std::size_t>(inc)]), 0.25 * (inc + 1), 1e-6);
+    std::set<std::string> names;
+    for (const auto& [name, states] : dump.values)
+        names.insert(name);
+    EXPECT_EQ(names, (std::set<std::string>{"Von Mises Stress (Scalar)"}));
+    const auto& mises = dump.values.at("Von Mises Stress (Scalar)");
+    ASSERT_EQ(mises.size(), 3u);
+}
+
 std::int64_t pairAt(const std::vector<std::int32_t>& words, std::size_t at)
 {
     return static_cast<std::uint32_t>(words.at(at)) | static_cast<std::int64_t>(words.at(at + 1)) << 32;
@@ -2372,6 +2657,66 @@ TEST_F(Conversion, CgnsFilesConvertAsMeshes)
               std::string::npos)
         << r.out;
     EXPECT_NE(access(path("newer.qelm").c_str(), F_OK), 0);
+}
+
+// The boundary elements that a CGNS wall condition names form an element set, which reaches the
+// .qelm: a strip of 100 quadrilaterals, a boundary section W of 50 bars named by the condition
+// (an element range) and 10 bars that no condition names, written through the CGNS library.
+TEST_F(Conversion, CgnsBoundaryElementSetsReachTheQelm)
+{
+    const std::string input = path("strip.cgns");
+    {
+        int fn = 0, B = 0, Z = 0, C = 0, S = 0, bc = 0;
+        ASSERT_EQ(cg_open(input.c_str(), CG_MODE_WRITE, &fn), CG_OK) << cg_get_error();
+        ASSERT_EQ(cg_base_write(fn, "Base", 2, 3, &B), CG_OK);
+        cgsize_t size[3] = {202, 100, 0};
+        ASSERT_EQ(cg_zone_write(fn, B, "Z", size, Unstructured, &Z), CG_OK);
+        std::vector<double> x, y, z;
+        for (int j = 0; j < 2; ++j)
+            for (int i = 0; i <= 100; ++i) {
+                x.push_back(i);
+                y.push_back(j);
+                z.push_back(0);
+            }
+        ASSERT_EQ(cg_coord_write(fn, B, Z, RealDouble, "CoordinateX", x.data(), &C), CG_OK);
+        ASSERT_EQ(cg_coord_write(fn, B, Z, RealDouble, "CoordinateY", y.data(), &C), CG_OK);
+        ASSERT_EQ(cg_coord_write(fn, B, Z, RealDouble, "CoordinateZ", z.data(), &C), CG_OK);
+        std::vector<cgsize_t> quads, bars, more;
+        for (int i = 1; i <= 100; ++i)
+            quads.insert(quads.end(), {i, i + 1, i + 102, i + 101});
+        for (int i = 1; i <= 50; ++i)
+            bars.insert(bars.end(), {i, i + 1});
+        for (int i = 102; i < 112; ++i)
+            more.insert(more.end(), {i, i + 1});
+        ASSERT_EQ(cg_section_write(fn, B, Z, "fluid", QUAD_4, 1, 100, 0, quads.data(), &S), CG_OK);
+        ASSERT_EQ(cg_section_write(fn, B, Z, "W", BAR_2, 101, 150, 50, bars.data(), &S), CG_OK);
+        ASSERT_EQ(cg_section_write(fn, B, Z, "top", BAR_2, 151, 160, 10, more.data(), &S), CG_OK);
+        const cgsize_t range[2] = {101, 150};
+        ASSERT_EQ(cg_boco_write(fn, B, Z, "W", BCWall, ElementRange, 2, range, &bc), CG_OK) << cg_get_error();
+        ASSERT_EQ(cg_close(fn), CG_OK);
+    }
+    const std::string output = path("strip.qelm");
+    const RunResult r = runQuendor(m_dir, {input, "-out", output});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const QelmDump dump = parseDump(checkQelm(output, {}, true));
+    ASSERT_EQ(dump.mesh.elements.size(), 160u);
+    ASSERT_EQ(dump.sets.size(), 1u);
+    ASSERT_EQ(dump.sets.count("W"), 1u);
+    // The set's elements are the bars on y = 0 between x = 0 and x = 50.
+    std::vector<int> members = dump.sets.at("W");
+    ASSERT_EQ(members.size(), 50u);
+    std::set<std::vector<int>> bars, expected;
+    for (int id : members) {
+        ASSERT_EQ(dump.types.at(id), "Beam") << id;
+        std::vector<int> nodes;
+        for (int n : dump.mesh.elements.at(id))
+            nodes.push_back(static_cast<int>(std::lround(dump.mesh.nodes.at(n)[0] + 1000 * dump.mesh.nodes.at(n)[1])));
+        std::sort(nodes.begin(), nodes.end());
+        bars.insert(nodes);
+    }
+    for (int i = 0; i < 50; ++i)
+        expected.insert({i, i + 1});
+    EXPECT_EQ(bars, expected);
 }
 
 // The CGNS files of the test data with flow solutions convert with their results: the vertex
@@ -2852,6 +3197,34 @@ std::map<std::string, std::pair<int, int>> ensightSections(const EnSightWords& g
         first += count;
     }
     return sections;
+}
+
+// An EnSight case whose part moves as a rigid body: the Euler transform file's two times
+// become states, and the moved positions (a translation by (1, 0, 0) at time 1) are written
+// as the part's "RIGID Position" vector values.
+TEST_F(Conversion, EnSightRigidBodiesMoveTheirParts)
+{
+    std::string geometry = "description 1\ndescription 2\nnode id assign\nelement id assign\npart\n         1\n"
+                           "square\ncoordinates\n         4\n";
+    for (float v : {1, 2, 3, 4, 1, 0, 1, 0, 0, 0, 0, 0}) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%12.5e\n", v);
+        geometry += line;
+    }
+    geometry += "quad4\n         1\n         1         2         3         4\n";
+    writeBytes(path("m.geo"), geometry);
+    writeBytes(path("r.erb"), "EnSight Rigid Body\nNUMBERS\n1\n\"1\" \"m.eet\" \"body\"\n");
+    writeBytes(path("m.eet"), "Ens_Euler\nNumTimes:\n2\nNumTrans:\n1\nTitles:\nbody\nTime Step: 1\n0.0\n"
+                              "0 0 0 1 0 0 0\nTime Step: 2\n1.0\n1 0 0 1 0 0 0\n");
+    writeBytes(path("r.case"), "FORMAT\ntype: ensight gold\nGEOMETRY\nmodel: m.geo\nrigid_body: r.erb\n");
+    const std::string output = path("r.qelm");
+    const RunResult r = runQuendor(m_dir, {path("r.case"), "-out", output});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const std::string listing =
+        outputOf("python3 '" + std::string(QUENDOR_SOURCE_DIR) + "/tests/cli/qelm_meta.py' '" + output + "' 2>&1");
+    EXPECT_NE(listing.find("result\tVector\t0\t-1\tRIGID Position\n"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("values\t1\t1\t3\t1,1,0,2,0,0,3,1,0,4,0,0\t"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("values\t2\t1\t3\t2,1,0,3,0,0,4,1,0,5,0,0\t"), std::string::npos) << listing;
 }
 
 // The six EnSight cases of the test data, converted with their parts, states and variables;
@@ -4306,6 +4679,237 @@ TEST_F(OdbRoute, TheStandInsExampleConvertsWithItsResults)
     const std::vector<std::string> stress = valuesOf(bridge, "Stress", "Tensor");
     EXPECT_EQ(stress.size(), 4u) << bridge;
     EXPECT_EQ(stress, valuesOf(own, "Stress components (S)", "Tensor")) << own;
+}
+
+// The values of a dump's results: per result name, its lines without the state's id (entity
+// and values).
+std::map<std::string, std::vector<std::string>> OdbValuesByResult(const std::string& dump)
+{
+    std::map<std::string, std::vector<std::string>> found;
+    std::istringstream lines(dump);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.compare(0, 6, "value\t") != 0)
+            continue;
+        std::vector<std::string> f;
+        std::size_t at = 0;
+        for (std::size_t tab; (tab = line.find('\t', at)) != std::string::npos; at = tab + 1)
+            f.push_back(line.substr(at, tab - at));
+        f.push_back(line.substr(at));
+        if (f.size() < 6)
+            continue;
+        found[f[1] + "|" + f[2]].push_back(f[4] + "\t" + f[5]);
+    }
+    return found;
+}
+
+// A fixture with values of the element and node kinds: nodal, centroid, integration-point (with
+// the element-nodal values the API extrapolates from them) and element-nodal values, a
+// collapsed element, and a status. Every result converts through "-vdmodb"; those the direct
+// route writes too hold the same values at the same labelled nodes and element corners.
+TEST_F(OdbRoute, ElementAndNodeFieldsAgreeWithTheDirectRoute)
+{
+    const std::string fixture = R"FIXTURE(QUENDOR-ODB-FIXTURE 1
+instance "PART-1"
+nodes 8
+1 0 0 0
+2 1 0 0
+3 1 1 0
+4 0 1 0
+5 0 0 1
+6 1 0 1
+7 1 1 1
+8 0 1 1
+elements 2 type=C3D8 geometry=16 nodes=8
+1 1 2 3 4 5 6 7 8
+2 1 2 3 3 5 6 7 7
+step "Step-1" procedure="*STATIC"
+frame description="Increment 1" value=1 increment=1
+field "U" type=VECTOR description="Spatial displacement" components="U1,U2,U3"
+location position=NODAL
+block position=NODAL instance="PART-1" values=8 width=3
+node-labels 1 2 3 4 5 6 7 8
+data 1 0 0  2 0 0  3 0 0  4 0 0  5 0 0  6 0 0  7 0 0  8 0.5 0.25
+field "S" type=TENSOR_3D_FULL description="Stress components" components="S11,S22,S33,S12,S13,S23"
+location position=CENTROID
+location position=ELEMENT_NODAL
+block position=CENTROID instance="PART-1" values=2 width=6 elements=2
+element-labels 1 2
+data 1 2 3 4 5 6  7 8 9 10 11 12
+block position=ELEMENT_NODAL instance="PART-1" values=8 width=6 elements=1
+element-labels 1 1 1 1 1 1 1 1
+node-labels 1 2 3 4 5 6 7 8
+data 10 0 0 0 0 1  20 0 0 0 0 0  30 0 0 0 0 0  40 0 0 0 0 0  50 0 0 0 0 0  60 0 0 0 0 0  70 0 0 0 0 0  80 0 0 0 1 0
+field "TEMP" type=SCALAR description="Temperature"
+location position=INTEGRATION_POINT
+block position=INTEGRATION_POINT instance="PART-1" values=2 width=1 elements=2
+element-labels 1 2
+integration-points 1 1
+data 300 400
+block position=ELEMENT_NODAL instance="PART-1" values=16 width=1 elements=2
+element-labels 1 1 1 1 1 1 1 1  2 2 2 2 2 2 2 2
+node-labels 1 2 3 4 5 6 7 8  1 2 3 3 5 6 7 7
+data 301 302 303 304 305 306 307 308  401 402 403 404 405 406 407 408
+field "STATUS" type=SCALAR description="Status"
+location position=WHOLE_ELEMENT
+block position=WHOLE_ELEMENT instance="PART-1" values=2 width=1 elements=2
+element-labels 1 2
+data 1 0
+)FIXTURE";
+    writeBytes(path("kinds.odb"), fixture);
+    const RunResult bridge = runQuendor(m_dir, {"kinds.odb", "-vdmodb"});
+    ASSERT_EQ(bridge.exitCode, 0) << bridge.out << bridge.err;
+    EXPECT_EQ(bridge.err, "");
+    writeBytes(path("direct.odb"), fixture);
+    const RunResult direct = runQuendor(m_dir, {"direct.odb"});
+    ASSERT_EQ(direct.exitCode, 0) << direct.out << direct.err;
+    const std::string bridgeDump = checkQelm(path("kinds.qelm"), {}, true);
+    const std::string directDump = checkQelm(path("direct.qelm"), {}, true);
+    auto b = OdbValuesByResult(bridgeDump);
+    auto d = OdbValuesByResult(directDump);
+    const std::string both = bridgeDump + "\n-----\n" + directDump;
+    // Nodal values.
+    EXPECT_EQ(b["Displacement|Vector"].size(), 8u) << both;
+    EXPECT_EQ(b["Displacement|Vector"], d["Spatial displacement (U)|Displacement"]) << both;
+    EXPECT_EQ(b["Displacement|Vector"][7], "8\t8 0.5 0.25");
+    // Element-nodal values of element 1 at its corners (the full tensor in the kit's order),
+    // and the centroid values of element 2, which has no element-nodal values, at each corner.
+    const std::vector<std::string>& bs = b["Stress|Tensor"];
+    const std::vector<std::string>& ds = d["Stress components (S)|Tensor"];
+    ASSERT_EQ(bs.size(), 16u) << both;
+    ASSERT_GE(ds.size(), 8u) << both;
+    EXPECT_EQ(std::vector<std::string>(bs.begin(), bs.begin() + 8), std::vector<std::string>(ds.begin(), ds.begin() + 8));
+    EXPECT_EQ(bs[0], "#0\t10 0 0 0 1 0");
+    const auto element2 = std::find(ds.begin(), ds.end(), "2\t7 8 9 10 12 11");
+    EXPECT_NE(element2, ds.end()) << both;
+    for (std::size_t k = 8; k < 16; ++k)
+        EXPECT_EQ(bs[k], "#" + std::to_string(k) + "\t7 8 9 10 12 11");
+    // Integration points read through the element-nodal values extrapolated from them; the
+    // collapsed element fills its repeated corners in turn.
+    const std::vector<std::string>& bt = b["Temperature|Scalar"];
+    ASSERT_EQ(bt.size(), 16u) << both;
+    EXPECT_EQ(bt, d["Temperature (TEMP)|Scalar"]) << both;
+    EXPECT_EQ(bt[11], "#11\t404");
+    // The status: 1 (deleted) where the database's status is 0.
+    EXPECT_EQ(b["Deleted Entities|Scalar"], (std::vector<std::string>{"1\t0", "2\t1"})) << both;
+}
+
+// A planar part with edge values and a stress in a local system, a complex load, and a display
+// body moved by a reference node of another instance: the results convert through "-vdmodb"
+// with the values the fixture holds.
+TEST_F(OdbRoute, EdgeComplexLocalAndDisplayBodyFieldsConvert)
+{
+    const std::string fixture = R"FIXTURE(QUENDOR-ODB-FIXTURE 1
+instance "P" space=TWO_D_PLANAR
+nodes 4
+1 0 0 0
+2 1 0 0
+3 1 1 0
+4 0 1 0
+elements 1 type=CPS4 geometry=11 nodes=4
+1 1 2 3 4
+instance "REF"
+nodes 1
+9 0 0 0
+elements 1 type=MASS geometry=1 nodes=1
+1 9
+display-body "DB1" instance="P" node1=9 node1-instance="REF"
+step "Step-1" procedure="*STEADY STATE DYNAMICS" domain=FREQUENCY
+frame description="Mode 1" value=5 increment=1
+field "U" type=VECTOR description="Spatial displacement" components="U1,U2"
+location position=NODAL
+block position=NODAL instance="P" values=4 width=3
+node-labels 1 2 3 4
+data 100 100 0  100 100 0  100 100 0  100 100 0
+block position=NODAL instance="REF" values=1 width=3
+node-labels 9
+data 1 2 0
+field "CF" type=VECTOR complex=yes description="Point loads" components="CF1,CF2"
+location position=NODAL
+block position=NODAL instance="P" values=1 width=3
+node-labels 3
+data 7 8 0
+conjugate-data 3 4 0
+field "P" type=SCALAR description="Pressure"
+location position=ELEMENT_FACE
+block position=ELEMENT_FACE instance="P" values=2 width=1 elements=1
+element-labels 1 1
+faces 12 11
+data 5 6
+field "S" type=TENSOR_2D_PLANAR description="Stress components" components="S11,S22,S33,S12"
+location position=CENTROID
+block position=CENTROID instance="P" values=1 width=4 elements=1 orientation-width=2
+element-labels 1
+data 1 2 3 4
+orientations 0 1
+)FIXTURE";
+    writeBytes(path("planar.odb"), fixture);
+    const RunResult bridge = runQuendor(m_dir, {"planar.odb", "-vdmodb"});
+    ASSERT_EQ(bridge.exitCode, 0) << bridge.out << bridge.err;
+    EXPECT_EQ(bridge.err, "");
+    const std::string dump = checkQelm(path("planar.qelm"), {}, true);
+    auto b = OdbValuesByResult(dump);
+    // The display body's nodes move as its reference node (no rotation given: none).
+    EXPECT_EQ(b["Displacement|Vector"],
+              (std::vector<std::string>{"1\t1 2 0", "2\t1 2 0", "3\t1 2 0", "4\t1 2 0", "9\t1 2 0"}))
+        << dump;
+    // Complex values as their real and imaginary parts.
+    EXPECT_EQ(b["External Applied Force(Real)|Vector"][2], "3\t7 8 0") << dump;
+    EXPECT_EQ(b["External Applied Force(Imaginary)|Vector"][2], "3\t3 4 0") << dump;
+    // The stress in its local system (a turn of 0 about z), in the kit's order.
+    EXPECT_EQ(b["Stress|Tensor"].front(), "1\t1 2 3 4 0 0") << dump;
+    // The edge values are read (the reader kit's tests read them back) but the export writes
+    // no results on element edges.
+    for (const auto& r : b)
+        EXPECT_EQ(r.first.find("Pressure"), std::string::npos) << r.first;
+}
+// A database that the bridge writes from a kit model converts through both routes with the
+// same nodes, elements and values at the same labelled nodes and elements.
+TEST_F(OdbRoute, ADatabaseTheBridgeWroteConvertsThroughBothRoutes)
+{
+    vdm_odbInstall();
+    odb_initializeAPI();
+    ASSERT_EQ(OdbWriteModelFile(path("written.odb")), 0);
+    const RunResult bridge = runQuendor(m_dir, {"written.odb", "-vdmodb", "-out", "bridge.qelm"});
+    ASSERT_EQ(bridge.exitCode, 0) << bridge.out << bridge.err;
+    const RunResult direct = runQuendor(m_dir, {"written.odb", "-out", "direct.qelm"});
+    ASSERT_EQ(direct.exitCode, 0) << direct.out << direct.err;
+    const std::string b = checkQelm(path("bridge.qelm"), {}, true);
+    const std::string d = checkQelm(path("direct.qelm"), {}, true);
+    const std::string both = b + "\n-----\n" + d;
+    // The same mesh: 13 nodes at the written coordinates and 4 elements.
+    auto mesh = [](const std::string& dump, const char* head) {
+        std::vector<std::string> lines;
+        std::istringstream in(dump);
+        for (std::string line; std::getline(in, line);)
+            if (line.compare(0, std::strlen(head), head) == 0)
+                lines.push_back(line);
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    };
+    EXPECT_EQ(mesh(b, "node ").size(), 13u) << both;
+    EXPECT_EQ(mesh(b, "node "), mesh(d, "node ")) << both;
+    // The elements of the instances alike; the spring of the root assembly between the two
+    // instances is one that the direct route does not convert.
+    std::vector<std::string> elements = mesh(b, "element ");
+    EXPECT_EQ(elements.size(), 4u) << both;
+    elements.erase(std::remove(elements.begin(), elements.end(), "element 41 Beam 105 106"), elements.end());
+    EXPECT_EQ(elements, mesh(d, "element ")) << both;
+    auto bv = OdbValuesByResult(b);
+    auto dv = OdbValuesByResult(d);
+    EXPECT_EQ(bv["Displacement|Vector"], dv["Spatial displacement (U)|Displacement"]) << both;
+    EXPECT_EQ(bv["Displacement|Vector"].size(), 13u) << both;
+    EXPECT_EQ(bv["Displacement|Vector"][12], "113\t13 0.5 0.25");
+    // The stress of the shell and the block; the direct route leaves the others undefined.
+    auto withValues = [](const std::vector<std::string>& lines) {
+        std::vector<std::string> kept;
+        for (const std::string& line : lines)
+            if (line.find("undef") == std::string::npos && line.find("\t0 0 0 0 0 0") == std::string::npos)
+                kept.push_back(line);
+        return kept;
+    };
+    EXPECT_EQ(withValues(bv["Stress|Tensor"]), (std::vector<std::string>{"11\t1 2 3 4 5 6", "31\t10 20 30 40 50 60"}))
+        << both;
+    EXPECT_EQ(withValues(bv["Stress|Tensor"]), withValues(dv["Stress components (S)|Tensor"])) << both;
 }
 
 TEST_F(OdbRoute, TheUpgradeMatrix)
