@@ -879,4 +879,78 @@ TEST_F(QelmPrecomputedTest, KindTestsIgnoreTheCaseAndCurrentFilesNeverReadLegacy
     EXPECT_EQ(meta.GetScalarResultInfos().Get(0)->GetName(), WqString("Stress"));
 }
 
+TEST_F(QelmPrecomputedTest, MissingBlocksAreNamedInTheirMessages)
+{
+    Open([](QelmDatabase& db) {
+        PutSurface(db);
+        PutScalars(db, 3, {1, 2, 3, 4, 5, 6});
+        // Planes 1 to 4: a part naming a missing face set, node, fringes or vector block;
+        // planes 5 and 6: a grid naming a missing node or flags block.
+        const std::vector<std::vector<int>> parts = {{9, 1, -1, -1}, {2, 9, -1, -1}, {2, 1, 9, -1}, {2, 1, -1, 9}};
+        for (int i = 0; i < 6; ++i) {
+            QelmPrecomputedCuttingPlaneBlock* b = new QelmPrecomputedCuttingPlaneBlock(&db, 40 + i);
+            b->SetCuttingPlaneID(i + 1);
+            QelmPrecomputedState* s =
+                i < 4 ? State(1, {Part(parts[i][0], parts[i][1], parts[i][2], 1, parts[i][3])}) : State(1, {});
+            if (i >= 4) {
+                s->grid.nodeBlockId = i == 4 ? 9 : 1;
+                s->grid.numI = 1;
+                s->grid.numJ = 1;
+                s->grid.computedResultBlockId = 9;
+            }
+            EXPECT_TRUE(b->AddState(s));
+            Put(b);
+        }
+        QelmPrecomputedParticleTraceGroupBlock* g = new QelmPrecomputedParticleTraceGroupBlock(&db, 50);
+        g->SetCaseID(0);
+        g->SetGroupID(1);
+        for (auto blocks : {std::vector<int>{9, 3, -1}, std::vector<int>{1, 9, -1}, std::vector<int>{1, 3, 9}}) {
+            QelmParticleTrace* t = new QelmParticleTrace();
+            t->positionsBlockId = blocks[0];
+            t->timeStampsBlockId = blocks[1];
+            t->mapScalarsBlockId = blocks[2];
+            EXPECT_TRUE(g->AddTrace(t));
+        }
+        Put(g);
+    });
+    const std::vector<std::string> planeMessages = {
+        "Could not find IFS block (block ID 9) for cutplane (ID 1) (DB ID 1)",
+        "Could not find node block (block ID 9) for cutplane (ID 2) (DB ID 1)",
+        "Could not find fringes scalar result values block (block ID 9) for cutplane (ID 3) (DB ID 1)",
+        "Could not find vector result values block (block ID 9) for cutplane (ID 4) (DB ID 1)",
+        "Could not find node block (block ID 9) for cutplane (ID 5) regular grid. (DB ID 1)",
+        "Could not find result values block (block ID 9) for cutplane (ID 6) regular grid. (DB ID 1)",
+    };
+    for (int i = 0; i < 6; ++i) {
+        WqCutPlaneParameters parameters;
+        parameters.SetId(i + 1);
+        WqFeatureExtractionResultPtrArray results;
+        WqCutPlaneGrid* grid = nullptr;
+        int code = 0;
+        std::string log;
+        EXPECT_FALSE(Call([&](WqError* e) { return qi->GetCutPlane(parameters, 1, &results, &grid, nullptr, e); },
+                          &code, &log));
+        EXPECT_EQ(code, 8) << i;
+        EXPECT_NE(log.find(planeMessages[static_cast<size_t>(i)]), std::string::npos) << log;
+        EXPECT_FALSE(grid);
+        // The result of a part is appended before its values fail.
+        EXPECT_EQ(results.GetCount(), i >= 2 && i < 4 ? 1 : 0) << i;
+    }
+    const std::vector<std::string> traceMessages = {
+        "Could not find node block (block ID 9) for particle trace (ID 1) (DB ID 1)",
+        "Could not find trace time result values block (block ID 9) for particle trace (ID 1) (DB ID 1)",
+        "Could not find trace scalar result values block (block ID 9) for particle trace (ID 1) (DB ID 1)",
+    };
+    for (int i = 0; i < 3; ++i) {
+        WqParticleTraceData data;
+        int code = 0;
+        std::string log;
+        EXPECT_FALSE(Call([&](WqError* e) {
+            return qi->GetParticleTrace(1, i, WqParticleTraceParameters(), 1, &data, nullptr, e);
+        }, &code, &log));
+        EXPECT_EQ(code, 8) << i;
+        EXPECT_NE(log.find(traceMessages[static_cast<size_t>(i)]), std::string::npos) << log;
+    }
+}
+
 } // namespace
