@@ -1854,6 +1854,7 @@ def main():
     converter = sys.argv[3] if len(sys.argv) > 3 else None
     forge_seeds = sys.argv[4] if len(sys.argv) > 4 else None
     rst_seeds = sys.argv[5] if len(sys.argv) > 5 else None
+    qelm_seeds = sys.argv[6] if len(sys.argv) > 6 else None
     if os.path.isdir(out):
         shutil.rmtree(out)
     vtk = os.path.join(testdata, 'vtk')
@@ -2694,6 +2695,8 @@ def main():
                     write(out + '/qelm', name + '.qelm', read(target))
         finally:
             shutil.rmtree(work)
+    if qelm_seeds and os.path.isfile(qelm_seeds):
+        subprocess.run([qelm_seeds, out + '/qelm'], stdout=subprocess.DEVNULL)
     if not os.path.isdir(out + '/qelm'):
         write(out + '/qelm', 'empty.zip', b'PK\x05\x06' + b'\0' * 18)
 
