@@ -573,6 +573,49 @@ TEST_F(NastranWriterTest, ATestModelReadsBackEqual)
     KitTestEndModel(b.model);
 }
 
+// Quadratic solids and shells keep their node order through the deck and the reader.
+TEST_F(NastranWriterTest, QuadraticElementsReadBackInTheirNodeOrder)
+{
+    const int n = 20;
+    std::vector<double> xyz(3 * n);
+    std::vector<int> ids(n);
+    for (int k = 0; k < n; ++k) {
+        xyz[3 * k] = k;
+        xyz[3 * k + 1] = k * k;
+        xyz[3 * k + 2] = 0.5 * k;
+        ids[k] = 100 + k;
+    }
+    struct Row
+    {
+        int shape, feature;
+        int count;
+    };
+    const Row rows[] = {{VIS_SHAPE_TET, 1, 10}, {VIS_SHAPE_HEX, 1, 20}, {VIS_SHAPE_WED, 1, 15},
+                        {VIS_SHAPE_QUAD, 2, 8},  {VIS_SHAPE_TRI, 2, 6},  {VIS_SHAPE_QUAD, 1, 8},
+                        {VIS_SHAPE_TRI, 1, 6}};
+    const int numelem = static_cast<int>(sizeof rows / sizeof rows[0]);
+    Built b = nwtest::Model(xyz, ids, numelem);
+    for (int e = 1; e <= numelem; ++e) {
+        std::vector<int> nodes(static_cast<std::size_t>(rows[e - 1].count));
+        for (int k = 0; k < rows[e - 1].count; ++k)
+            nodes[static_cast<std::size_t>(k)] = k + 1;
+        nwtest::Elem(b, e, rows[e - 1].shape, 3, nodes, e, rows[e - 1].feature, rows[e - 1].feature);
+    }
+    vis_EPropSetValuei(EProp(b.model, 1, 1), 0, 1);
+    vis_EProp* shell = EProp(b.model, 2, 2);
+    vis_EPropSetValuei(shell, 0, 1);
+    vis_EPropSetValued(shell, 7, 0.5);
+    vis_MProp* m = MProp(b.model, 1, 0);
+    vis_MPropSetValued(m, 1, 1e6);
+    vis_MPropSetValued(m, 2, 0.25);
+    const std::string path = m_dir + "/quadratic.bdf";
+    ASSERT_EQ(nwtest::WriteThroughLibrary(b.model, path), 0);
+    nwtest::Deck back(path);
+    ASSERT_EQ(back.error, 0) << KitTestReadFile(path);
+    nwtest::ExpectSameModel(b.model, back.model);
+    KitTestEndModel(b.model);
+}
+
 // The real decks: read through the bulk-data reader, written, read back equal; then a
 // temperature state appended to the written deck reads back as a load case of its own.
 TEST_F(NastranWriterTest, TheSampleDecksReadBackEqual)

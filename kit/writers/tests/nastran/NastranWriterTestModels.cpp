@@ -9,6 +9,7 @@
 #include "kit/datasets/vdm_DataFun.h"
 #include "kit/formats/nastran/bulk/vdm_NASFil.h"
 #include "kit/model/connect/vis_Connect.h"
+#include "kit/model/connect/vis_ElemDat.h"
 #include "kit/model/objects/vis_CoordSys.h"
 #include "kit/model/objects/vis_EProp.h"
 #include "kit/model/objects/vis_LCase.h"
@@ -347,6 +348,40 @@ void ExpectSameModel(vis_Model* a, vis_Model* b)
                 node = NodeAssoc(c, 10, node);
         }
         EXPECT_EQ(la, lb) << "element " << e;
+    }
+    // Element data: thicknesses, orientation vectors and offsets, where the first model has them.
+    for (int array : {2, 28, 37}) {
+        auto* da = static_cast<vis_ElemDat*>(Find(TableOf(a, VIS_OBJ_ELEMDAT), array));
+        auto* db = static_cast<vis_ElemDat*>(Find(TableOf(b, VIS_OBJ_ELEMDAT), array));
+        if (!da)
+            continue;
+        for (int e = 1; e <= nea; ++e) {
+            int fa = 0, fb = 0;
+            vis_ElemDatHasData(da, e, 1, &fa);
+            if (!fa)
+                continue;
+            if (db)
+                vis_ElemDatHasData(db, e, 1, &fb);
+            const std::string what = "element data " + std::to_string(array) + " element " + std::to_string(e);
+            EXPECT_NE(fb, 0) << what;
+            const int la2 = vis_ElemDat_Length(da, e, 1);
+            if (!fb || la2 <= 0 || la2 != vis_ElemDat_Length(db, e, 1))
+                continue;
+            std::vector<double> va(static_cast<std::size_t>(la2)), vb(va.size());
+            vis_ElemDatDatadv(da, e, 1, va.data());
+            vis_ElemDatDatadv(db, e, 1, vb.data());
+            // Vectors travel in eight-column fields (as few as four digits: -43.3 as "-4.33E+1"
+            // cut from -43.2999992): they are compared as directions.
+            if (array == 28 && va.size() >= 3) {
+                const double na = std::sqrt(va[0] * va[0] + va[1] * va[1] + va[2] * va[2]);
+                const double nb = std::sqrt(vb[0] * vb[0] + vb[1] * vb[1] + vb[2] * vb[2]);
+                for (std::size_t k = 0; k < 3 && na > 0 && nb > 0; ++k)
+                    Near(va[k] / na, vb[k] / nb, what, 3e-3);
+                continue;
+            }
+            for (std::size_t k = 0; k < va.size(); ++k)
+                Near(va[k], vb[k], what, 1e-5);
+        }
     }
     vsy_HashTable* sa = TableOf(a, VIS_OBJ_COORDSYS);
     vsy_HashTable* sb = TableOf(b, VIS_OBJ_COORDSYS);
