@@ -417,6 +417,10 @@ void WriteEProp(vis_NASFwt* w, int pid, vis_EProp* ep, vsy_IntHash* uses)
         double row[7];
         for (int k = 0; k < 7; ++k)
             row[k] = Real(ep, 34 + k, 0.0);
+        // Gap properties keep the static friction of both directions in 39 and 40 and the
+        // kinetic one in 41 and 42: MU2 comes from 41 where it is held.
+        if (Has(ep, 41))
+            row[6] = Real(ep, 41, 0.0);
         Smalls(w, 0, 7, row, true);
         break;
     }
@@ -482,7 +486,9 @@ void WriteMProp(vis_NASFwt* w, int mid, vis_MProp* mp, int use)
         Put(w, "*       %16.8E%16.8E%16.8E%16.8E\n", g[0], g[2], g[1], rho);
         Put(w, "*       %16.8E%16.8E%16.8E%16s\n", a[0], a[1], tref, " ");
     } else if (mp->type == 3) {
-        if (MHas(mp, 11) && MHas(mp, 12)) {
+        // A stiffness matrix without expansion coefficients is written with zeros for them
+        // rather than dropped.
+        if (MHas(mp, 11)) {
             double t[21] = {}, a[6] = {};
             MatDoubles(mp, 11, 21, t);
             MatDoubles(mp, 12, 6, a);

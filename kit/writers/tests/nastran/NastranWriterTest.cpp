@@ -616,6 +616,81 @@ TEST_F(NastranWriterTest, QuadraticElementsReadBackInTheirNodeOrder)
     KitTestEndModel(b.model);
 }
 
+// A deck of every card kind the writer writes, read through the reader, written and read
+// back equal.
+TEST_F(NastranWriterTest, ADeckOfEveryCardKindReadsBackEqual)
+{
+    const std::string deck =
+        "SOL 101\nCEND\nSUBCASE 1\n  SPC = 3\n  LOAD = 7\nBEGIN BULK\n"
+        "CORD2C  5       0       1.      2.      3.      1.      2.      4.\n"
+        "        2.      2.      3.\n"
+        "CORD2S  6       0       0.      0.      0.      0.      0.      1.\n"
+        "        1.      0.      0.\n"
+        "GRID    1               0.      0.      0.\n"
+        "GRID    2               1.      0.      0.\n"
+        "GRID    3               1.      1.      0.\n"
+        "GRID    4               0.      1.      0.\n"
+        "GRID    5               0.      0.      1.\n"
+        "GRID    6               1.      0.      1.      5\n"
+        "GRID    7               1.      1.      1.\n"
+        "GRID    8               0.      1.      1.\n"
+        "GRID    9               2.      0.      0.\n"
+        "GRID    10              2.      1.      0.\n"
+        "GRID    11              3.      0.      0.\n"
+        "GRID    12              3.      1.      0.\n"
+        "CHEXA   1       1       1       2       3       4       5       6\n"
+        "        7       8\n"
+        "CQUAD4  2       2       2       9       10      3\n"
+        "CTRIA3  3       3       9       11      10\n"
+        "CBAR    4       4       9       11      0.      0.      1.\n"
+        "        1               0.      0.1     0.      0.      0.1     0.\n"
+        "CBEAM   5       5       10      12      0.      0.      1.\n"
+        "CROD    6       6       11      12\n"
+        "RBE2    9       1       123456  5       6       7       8\n"
+        "CTETRA  10      10      1       2       4       5\n"
+        "CBAR    11      11      9       12      0.      0.      1.\n"
+        "RBE3    12              12      123     1.      123     9       10\n"
+        "RBAR    13      11      12      123456\n"
+        "CGAP    14      14      2       9       0.      0.      1.\n"
+        "PSOLID  10      3\n"
+        "MAT9    3       1.      2.      3.      4.      5.      6.      7.\n"
+        "        8.      9.      10.     11.     12.     13.     14.     15.\n"
+        "        16.     17.     18.     19.     20.     21.     7800.\n"
+        "PBARL   11      1               BOX\n"
+        "        2.      1.      .1      .2\n"
+        "PGAP    14      .01     0.      1.+6    1.      1.+3    .2      .1\n"
+        "RFORCE  7       1               2.      0.      0.      1.\n"
+        "PSOLID  1       1\n"
+        "PSHELL  2       2       .25     2               2\n"
+        "PCOMP   3\n"
+        "        2       .1      0.      YES     2       .2      45.     YES\n"
+        "PBAR    4       1       2.      3.      4.      5.\n"
+        "PBEAM   5       1       2.      3.      4.      0.      5.\n"
+        "PROD    6       1       .5      .2      1.\n"
+        "MAT1    1       2.1+11  8.+10   .3      7850.   1.2-5   20.\n"
+        "MAT8    2       1.+7    2.+6    .3      5.+5    4.+5    3.+5    1500.\n"
+        "FORCE   7       6       0       10.     1.      0.      0.\n"
+        "MOMENT  7       7       0       5.      0.      0.      1.\n"
+        "PLOAD4  7       1       2.                              1       3\n"
+        "PLOAD2  7       3.      2\n"
+        "GRAV    7       0       9.81    0.      0.      -1.\n"
+        "TEMP    8       1       100.    2       110.\n"
+        "SPC1    3       123456  1       4\n"
+        "SPC     3       12      3       .01\n"
+        "MPC     4       5       1       1.      6       1       -1.\n"
+        "ENDDATA\n";
+    ASSERT_TRUE(KitTestWriteFile(m_dir + "/every.bdf", deck));
+    nwtest::Deck first(m_dir + "/every.bdf");
+    ASSERT_EQ(first.error, 0);
+    clearReports();
+    const std::string path = m_dir + "/written.bdf";
+    ASSERT_EQ(nwtest::WriteThroughLibrary(first.model, path), 0);
+    nwtest::Deck back(path);
+    ASSERT_EQ(back.error, 0) << KitTestReadFile(path);
+    nwtest::ExpectSameModel(first.model, back.model);
+    clearReports();
+}
+
 // The real decks: read through the bulk-data reader, written, read back equal; then a
 // temperature state appended to the written deck reads back as a load case of its own.
 TEST_F(NastranWriterTest, TheSampleDecksReadBackEqual)
