@@ -521,6 +521,7 @@ void WriteMProp(vis_NASFwt* w, int mid, vis_MProp* mp, int use)
 // ------------------------------------------------------------ loads
 
 void FaceLoads(vis_NASFwt* w, vis_LCase* lc, int sid);
+void HeatLoads(vis_NASFwt* w, vis_LCase* lc, int sid, int type);
 
 void Norm3(const double* v, double* mag, double* unit)
 {
@@ -749,6 +750,8 @@ void WriteLoads(vis_NASFwt* w)
         FaceLoads(w, lc, sid);
         ScalarLoads(w, lc, sid);
         HeatGeneration(w, lc, sid);
+        HeatLoads(w, lc, sid, 5);
+        HeatLoads(w, lc, sid, 6);
     });
 }
 
@@ -859,6 +862,123 @@ void FaceLoads(vis_NASFwt* w, vis_LCase* lc, int sid)
                 for (int c = 0; c < nc; ++c)
                     Small(w, -p[c]);
                 Text(w, "\n");
+            }
+        }
+    }
+}
+
+// CHBDYE sides of the kit's faces of the solids, and per face the order in which QBDY2
+// takes the face's values (1-based; the first n that the face has).
+const int kSides[8][6] = {{}, {}, {}, {}, {1, 2, 4, 3}, {1, 2, 3, 4, 5}, {1, 5, 2, 4, 3}, {1, 6, 2, 4, 5, 3}};
+const int kInOrder[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+const int kRot3[8] = {2, 3, 1, 5, 6, 4, 0, 0};
+const int kRot3b[8] = {3, 1, 2, 6, 4, 5, 0, 0};
+const int kRot4[8] = {2, 3, 4, 1, 6, 7, 8, 5};
+const int kRot4b[8] = {4, 1, 2, 3, 8, 5, 6, 7};
+
+const int* FaceOrder(int shape, int face)
+{
+    switch (shape) {
+    case VIS_SHAPE_TET: return face == 1 ? kRot3 : face == 3 ? kRot3b : kInOrder;
+    case VIS_SHAPE_PYR: return face == 1 ? kRot4 : kInOrder;
+    case VIS_SHAPE_WED: return face == 1 ? kRot3 : face == 4 ? kRot4b : kInOrder;
+    case VIS_SHAPE_HEX: return face == 1 ? kRot4 : face == 4 ? kRot4b : kInOrder;
+    default: return kInOrder;
+    }
+}
+
+// Heat flux (type 5) or convection (type 6) on the edges, then the faces, of the elements.
+void HeatLoads(vis_NASFwt* w, vis_LCase* lc, int sid, int type)
+{
+    if (!w->connect)
+        return;
+    int most = 0;
+    vis_ConnectMaxElemNode(w->connect, &most);
+    Work<double> values(2 * (static_cast<std::int64_t>(most) + 8));
+    if (!values)
+        return;
+    for (int enttype : {2, 3}) {
+        int maxelem = 0;
+        vis_LCaseDistMax(lc, enttype, type, &maxelem);
+        if (maxelem > w->numel)
+            maxelem = w->numel;
+        for (int e = 1; e <= maxelem; ++e) {
+            int mask = 0;
+            vis_LCaseDistFlag(lc, enttype, e, type, &mask);
+            if (!mask)
+                continue;
+            int feature = 0, twod = 0;
+            vis_ConnectElemAssoc(w->connect, 0, 1, &e, &feature);
+            vis_ConnectElemAssoc(w->connect, 25, 1, &e, &twod);
+            int shape = 0, maxi = 0, maxj = 0, maxk = 0;
+            vis_ConnectTopology(w->connect, e, &shape, &maxi, &maxj, &maxk);
+            const int dim = vis_ShapeDimension(shape);
+            // Edge loads need a surface element of a shell or a heat surface; face loads on
+            // solids need one of the four solid shapes.
+            if (enttype == 2 && dim != 2 && feature != 14)
+                continue;
+            if (enttype == 3 && feature == 1 && (shape < VIS_SHAPE_TET || shape > VIS_SHAPE_HEX))
+                continue;
+            const int eid = ElemId(w, e);
+            for (int i = 1; i <= 32; ++i) {
+                if (!(mask & (1 << (i - 1))))
+                    continue;
+                int n = 0;
+                if (enttype == 2) {
+                    vis_ShapeEdgeNum(shape, maxi, maxj, maxk, i - 1, &n);
+                } else {
+                    int fs = 0, fi = 0, fj = 0;
+                    vis_ShapeFaceTopo(shape, maxi, maxj, maxk, i - 1, &fs, &fi, &fj);
+                    vis_ShapeNumNode(fs, fi, fj, 0, &n);
+                }
+                if (n <= 0 || n > most + 8)
+                    continue;
+                vis_LCaseDistdv(lc, enttype, e, i, type, 0, values.p);
+                int surface = eid;
+                if (feature != 14) {
+                    surface = ++w->maxelemid;
+                    if (feature >= 1 && feature <= 3) {
+                        int side = 1;
+                        if (enttype == 2)
+                            side = twod == 3 ? i : i + 1;
+                        else if (feature == 1)
+                            side = i <= 6 ? kSides[shape][i - 1] : 1;
+                        Put(w, "CHBDYE  %8d%8d%8d\n", surface, eid, side);
+                    }
+                }
+                char text[24];
+                if (type == 5) {
+                    bool equal = true;
+                    for (int k = 1; k < n; ++k)
+                        equal = equal && values[k] == values[0];
+                    if (equal) {
+                        vis_FormatReal(values[0], 8, 1, 1, text);
+                        Put(w, "QBDY1   %8d%8s%8d\n", sid, text, surface);
+                        continue;
+                    }
+                    Put(w, "QBDY2   %8d%8d", sid, surface);
+                    const int* order = enttype == 3 && feature != 14 ? FaceOrder(shape, i) : kInOrder;
+                    for (int k = 0; k < n && k < 8; ++k) {
+                        const int at = order[k] >= 1 && order[k] <= n ? order[k] - 1 : k;
+                        vis_FormatReal(values[at], 8, 1, 1, text);
+                        Put(w, "%8s", text);
+                        // Values after the sixth go on a continuation line.
+                        if (enttype == 3 && k == 5 && n != 6)
+                            Text(w, "\n        ");
+                    }
+                    Text(w, "\n");
+                } else {
+                    const int point = ++w->maxnodeid;
+                    const int q = w->maxpropid;
+                    Put(w, "SPOINT  %8d\n", point);
+                    vis_FormatReal(values[0], 8, 1, 1, text);
+                    Put(w, "TEMP    %8d%8d%8s\n", sid, point, text);
+                    Put(w, "CONV    %8d%8d                %8d\n", surface, q + 1, point);
+                    Put(w, "PCONV   %8d%8d\n", q + 1, q + 2);
+                    vis_FormatReal(values[1], 8, 1, 1, text);
+                    Put(w, "MAT4    %8d                        %8s\n", q + 2, text);
+                    w->maxpropid = q + 2;
+                }
             }
         }
     }

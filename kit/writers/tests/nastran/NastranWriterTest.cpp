@@ -429,6 +429,43 @@ TEST_F(NastranWriterTest, TemperaturesAndFacePressures)
     KitTestEndModel(b.model);
 }
 
+// Heat flux on solid faces (QBDY1 for equal values, QBDY2 in the face's order) and two
+// convections, each with new surface elements, scalar points and property ids above the
+// highest.
+TEST_F(NastranWriterTest, HeatLoadsTakeNewSurfaceElementsPointsAndPropertyIds)
+{
+    Built b = Cube({1, 2, 3, 4, 5, 6, 7, 8}, 1);
+    nwtest::Elem(b, 1, VIS_SHAPE_HEX, 2, {1, 2, 3, 4, 5, 6, 7, 8}, 1, 1, 3);
+    vis_EPropSetValuei(EProp(b.model, 3, 1), 0, 1);
+    vis_LCase* lc = Insert(b.model, VIS_OBJ_LCASE, 5, vis_LCaseBegin());
+    vis_LCaseSetObject(lc, VIS_OBJ_GRIDFUN, GridFun(b.model));
+    const double equal[4] = {7.5, 7.5, 7.5, 7.5}, ramp[4] = {1.0, 2.0, 3.0, 4.0};
+    vis_LCaseSetDistdv(lc, 3, 1, 3, 5, equal);
+    vis_LCaseSetDistdv(lc, 3, 1, 4, 5, ramp);
+    const double film[8] = {20.0, 5.0, 20.0, 5.0, 20.0, 5.0, 20.0, 5.0};
+    vis_LCaseSetDistdv(lc, 3, 1, 1, 6, film);
+    vis_LCaseSetDistdv(lc, 3, 1, 2, 6, film);
+    const std::string text = write(b.model);
+    EXPECT_EQ(section(text, "$          Loads", "ENDDATA"),
+              "CHBDYE         2       1       2\n"
+              "QBDY1          5     7.5       2\n"
+              "CHBDYE         3       1       4\n"
+              "QBDY2          5       3      4.      1.      2.      3.\n"
+              "CHBDYE         4       1       1\n"
+              "SPOINT         9\n"
+              "TEMP           5       9     20.\n"
+              "CONV           4       4                       9\n"
+              "PCONV          4       5\n"
+              "MAT4           5                              5.\n"
+              "CHBDYE         5       1       6\n"
+              "SPOINT        10\n"
+              "TEMP           5      10     20.\n"
+              "CONV           5       6                      10\n"
+              "PCONV          6       7\n"
+              "MAT4           7                              5.\n");
+    KitTestEndModel(b.model);
+}
+
 // ------------------------------------------------------------ the appended state
 
 TEST_F(NastranWriterTest, AStateGoesInFrontOfTheFinalEnddataOrAtTheEnd)
