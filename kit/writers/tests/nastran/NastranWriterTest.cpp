@@ -15,6 +15,7 @@
 #include "kit/model/connect/vis_GridFun.h"
 #include "kit/model/objects/vis_CoordSys.h"
 #include "kit/model/objects/vis_EProp.h"
+#include "kit/model/objects/vis_ICase.h"
 #include "kit/model/objects/vis_LCase.h"
 #include "kit/model/objects/vis_MCase.h"
 #include "kit/model/objects/vis_MProp.h"
@@ -463,6 +464,56 @@ TEST_F(NastranWriterTest, HeatLoadsTakeNewSurfaceElementsPointsAndPropertyIds)
               "CONV           5       6                      10\n"
               "PCONV          6       7\n"
               "MAT4           7                              5.\n");
+    KitTestEndModel(b.model);
+}
+
+// Springs, masses, rigid elements and gaps, scalar loads, heat generation and initial
+// conditions.
+TEST_F(NastranWriterTest, ConnectorCardsScalarLoadsAndInitialConditions)
+{
+    Built b = Cube({1, 2, 3, 4, 5, 6, 7, 8}, 4);
+    nwtest::Elem(b, 1, VIS_SHAPE_LINE, 2, {1, 2}, 1, 9, 1);
+    nwtest::Elem(b, 2, VIS_SHAPE_POINT, 0, {3}, 2, 13, 2);
+    nwtest::Elem(b, 3, VIS_SHAPE_LINE, 3, {4, 5, 6}, 3, 10, 0);
+    nwtest::Elem(b, 4, VIS_SHAPE_LINE, 2, {7, 8}, 4, 7, 4);
+    vis_ConnectSetElemAssoc(b.connect, 4, 4, 5);
+    vis_CoordSys* cs = vis_CoordSysBegin();
+    vis_CoordSysDef(cs, 1);
+    const double origin[3] = {0, 0, 0}, axes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    vis_CoordSysSetOriginVectorsdv(cs, origin, axes);
+    Insert(b.model, VIS_OBJ_COORDSYS, 5, cs);
+    vis_EProp* spring = EProp(b.model, 1, 9);
+    vis_EPropSetValuei(spring, 49, 1);
+    vis_EPropSetValuei(spring, 50, 2);
+    vis_EPropSetValued(spring, 47, 100.0);
+    vis_EProp* mass = EProp(b.model, 2, 13);
+    const double m[3] = {2.5, 0, 0}, inertia[6] = {1.0, 2.0, 3.0, 0.5, 0.25, 0.125};
+    vis_EPropSetValuedv(mass, 51, m);
+    vis_EPropSetValuedv(mass, 53, inertia);
+    vis_LCase* lc = Insert(b.model, VIS_OBJ_LCASE, 6, vis_LCaseBegin());
+    vis_LCaseSetObject(lc, VIS_OBJ_GRIDFUN, GridFun(b.model));
+    const double four = 4.0, heat[2] = {1.0, 2.0};
+    vis_LCaseSetConcdv(lc, 2, 3, &four);
+    vis_LCaseSetElemdv(lc, 1, 2, heat);
+    vis_ICase* ic = Insert(b.model, VIS_OBJ_ICASE, 9, vis_ICaseBegin());
+    const int tags1[2] = {1, 7}, tags2[1] = {2};
+    const double values1[2] = {0.1, 300.0}, values2[1] = {5.0};
+    vis_ICaseSetSPVdv(ic, 4, 1, 2, tags1, values1);
+    vis_ICaseSetSPVdv(ic, 4, 2, 1, tags2, values2);
+    const std::string text = write(b.model);
+    EXPECT_EQ(section(text, "$          Elements", "$          Coordinate systems"),
+              "CELAS1         1       1       1       1       2       2\n"
+              "CONM2          2       3       0    2.5      0.      0.      0. \n"
+              "             1.     -.5      2.    -.25   -.125      3. \n"
+              "RBE2           3       4  123456       5       6\n"
+              "CGAP           4       4       7       8  0.0000  0.0000  0.0000       5\n");
+    EXPECT_NE(text.find("PELAS          1   100.      0.      0. \n"), std::string::npos);
+    EXPECT_NE(text.find("SLOAD*                 6               2  4.00000000E+00\n"), std::string::npos);
+    EXPECT_NE(text.find("QVOL*                  6  1.50000000E+00               0               1\n"), std::string::npos);
+    EXPECT_EQ(section(text, "$          Initial conditions", "ENDDATA"),
+              "TEMP           9       4   300. \n"
+              "TIC            9       4       1     .1      0. \n"
+              "TIC            9       4       2     0.      5. \n");
     KitTestEndModel(b.model);
 }
 
