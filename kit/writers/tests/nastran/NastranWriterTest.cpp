@@ -336,6 +336,38 @@ TEST_F(NastranWriterTest, ElementEdgeCasesAndSystems)
     KitTestEndModel(b.model);
 }
 
+// Nonlinear statics: SOL 106, NLPARM in the subcase and in the bulk data; a step at zero gives
+// one increment instead of a division by it.
+TEST_F(NastranWriterTest, NonlinearStaticsWriteTheirIncrements)
+{
+    struct Row
+    {
+        double step, end;
+        bool intermediate;
+        const char* card;
+    };
+    const Row rows[] = {
+        {0.1, 1.0, false, "NLPARM         1      10\n"},
+        {0.25, 1.0, true, "NLPARM         1       4                                             YES\n"},
+        {1e-6, 1.0, false, "NLPARM         1       1\n"},
+    };
+    for (const Row& r : rows) {
+        Built b = Cube({1, 2, 3, 4, 5, 6, 7, 8}, 1);
+        nwtest::Elem(b, 1, VIS_SHAPE_HEX, 2, {1, 2, 3, 4, 5, 6, 7, 8}, 1, 1, 1);
+        vis_SProp* sp = SProp(b.model, 1, 1);
+        vis_SPropSetValuei(sp, 16, 1);
+        vis_SPropSetValued(sp, 6, r.step);
+        vis_SPropSetValued(sp, 7, r.end);
+        if (r.intermediate)
+            vis_SPropSetValuei(sp, 26, 1);
+        const std::string text = write(b.model);
+        EXPECT_NE(text.find("SOL 106\n"), std::string::npos);
+        EXPECT_NE(text.find("NLPARM = 1\n"), std::string::npos);
+        EXPECT_NE(text.find(r.card), std::string::npos) << text;
+        KitTestEndModel(b.model);
+    }
+}
+
 // Properties and materials: MAT8 only for shell use, MAT9 from the stored triangle, BOX1 for
 // walls that differ, nothing for an angle of 45 degrees.
 TEST_F(NastranWriterTest, PropertyAndMaterialEdgeCases)
@@ -554,6 +586,25 @@ TEST_F(NastranWriterTest, AStateGoesInFrontOfTheFinalEnddataOrAtTheEnd)
         vis_NASFwtEnd(fwt);
         EXPECT_EQ(KitTestReadFile(path), r.expected);
     }
+    // A node vector as forces of unit scale.
+    vis_State* vectors = vis_StateBegin();
+    vis_StateSetObject(vectors, VIS_OBJ_GRIDFUN, GridFun(b.model));
+    vis_StateDef(vectors, 8, 1, 0, 1);
+    const double v[3] = {1.5, 0.0, -2.0};
+    vis_StateSetDatadv(vectors, 2, v);
+    const std::string path = m_dir + "/vector.bdf";
+    ASSERT_TRUE(KitTestWriteFile(path, "BEGIN BULK\nENDDATA\n"));
+    vis_RPropSetType(rprop, 1);
+    vis_NASFwt* fv = vis_NASFwtBegin();
+    vis_NASFwtWriteState(fv, rprop, vectors, path.c_str());
+    EXPECT_EQ(fv->ierr, 0);
+    vis_NASFwtEnd(fv);
+    EXPECT_EQ(KitTestReadFile(path), "BEGIN BULK\n$          Node vector, Displacement\n"
+                                     "FORCE*                 1               2               0        1.000000\n"
+                                     "*                   1.5              0.             -2. \n"
+                                     "ENDDATA\n");
+    vis_StateEnd(vectors);
+
     vis_NASFwt* fwt = vis_NASFwtBegin();
     const std::string missing = m_dir + "/missing.bdf";
     vis_NASFwtWriteState(fwt, rprop, state, missing.c_str());
