@@ -790,6 +790,10 @@ void FaceLoads(vis_NASFwt* w, vis_LCase* lc, int sid)
             continue;
         int shape = 0, maxi = 0, maxj = 0, maxk = 0, n = 0;
         vis_ConnectTopology(w->connect, e, &shape, &maxi, &maxj, &maxk);
+        // Faces of the solid shapes and the triangles and quadrilaterals of shells.
+        if (feature == 1 ? shape < VIS_SHAPE_TET || shape > VIS_SHAPE_HEX
+                         : shape != VIS_SHAPE_TRI && shape != VIS_SHAPE_QUAD)
+            continue;
         vis_ConnectElemNode(w->connect, e, &n, nodes.p);
         if (n <= 0 || n > most)
             continue;
