@@ -1,0 +1,211 @@
+#pragma once
+// The reader kit's format library for HyperWorks H3D files (kit format code 44). The library
+// never parses the file itself: it drives the H3D reader library (platform/h3d/h3dReader.h),
+// which reads the file and hands its records to this library's callbacks. Like every format
+// library it is driven through an interface object:
+//
+//   vdm_H3DLib* lib = vdm_H3DLibBegin();
+//   vdm_DataFun* df = vdm_DataFunBegin();
+//   vdm_H3DLibDataFun(lib, df);
+//   vdm_DataFunOpen(df, 0, "model.h3d", VDM_H3DLIB_TYPE);
+//   if (vdm_DataFunError(df)) ...
+//   ... vdm_DataFunGetLibrary, vdm_DataFunReadDataset, vdm_DataFunGetObject ...
+//   vdm_DataFunClose(df);
+//   vdm_DataFunEnd(df);
+//   vdm_H3DLibEnd(lib);
+//
+// The open (vdm_H3DLibModel.cpp) calls the reader library in a fixed order: file information,
+// models, assemblies, components, systems, position pools, positions, elements, result
+// information, entity sets and flexible bodies; it builds the connectivity (nodes in global
+// coordinates, elements with their configuration's kit topology and node order), the pool
+// and entity sets and the global property, and defines the standard model datasets. Every
+// count and array a callback receives is checked against the pools it names: a block that
+// names an undefined pool, an element whose node ids do not match its configuration or that
+// uses a node the model does not have stops the read with code 8.
+//
+// The build has no real H3D reader library: the stand-in reads only H3D fixtures, so a real
+// H3D file fails the open with code 6 "filename= %s" after the reader library's message.
+//
+// Every operation reports its failures under its own public name through the kit's error
+// reporter (the open's under "vdm_H3DLibOpen", reader-library messages too) and leaves the
+// code in the record's flag, which the interface's error slot reads and clears.
+// Errors, allocation and object conventions: kit/system/vsy_Error.h.
+#include <cstdint>
+
+struct H3DHandle;
+struct vdm_DataFun;
+struct vdm_Library;
+struct vis_Connect;
+struct vis_GProp;
+struct vis_IdTran;
+struct vsy_Dictionary;
+struct vsy_HashTable;
+struct vsy_IntHash;
+struct vsy_IntVHash;
+
+enum { VDM_H3DLIB_TYPE = 44 };
+
+// Option bits (slot 2).
+enum {
+    VDM_H3DLIB_OPT_DOUBLE = 0x10,      // coordinates in double precision
+    VDM_H3DLIB_OPT_COMPLEX = 0x100000  // complex results as one magnitude-and-phase dataset
+};
+
+// Open phases (GetInteger type 1).
+enum {
+    VDM_H3DLIB_PHASE_MODEL = 1,
+    VDM_H3DLIB_PHASE_DEFINED = 2,
+    VDM_H3DLIB_PHASE_RESULTS = 3
+};
+
+enum {
+    VDM_H3DLIB_NAME = 81,   // model name, creator texts: 80 characters and the terminator
+    VDM_H3DLIB_TEXT = 257,  // step text, entity set name
+    VDM_H3DLIB_PATH = 1024
+};
+
+// A row of the element configuration table (vdm_H3DElemConfig.cpp).
+struct vdm_H3DElemConfig
+{
+    int config;
+    char name[10]; // up to 9 characters; the associations take the first 8
+    int shape;
+    int maxi;
+    int elemClass;
+    int variant;
+    int mapLength; // 0: identity
+    const int* map; // kit node k takes the H3D node map[k]
+};
+enum { VDM_H3D_NUMCONFIGS = 31 };
+extern const vdm_H3DElemConfig vdm_H3D_ElemConfigs[VDM_H3D_NUMCONFIGS];
+
+// The file record: what one open of the reader library keeps.
+struct vdm_H3DFile
+{
+    H3DHandle* handle;
+    int modelId;
+    int modelKind; // 1: positional model
+    int numModels;
+    int modelValue;
+    int numAssemblies;
+    int numComponents;
+    vsy_IntVHash* nodeMap;       // (pool, user id) -> node index
+    vsy_IntVHash* elemMap;       // (pool, user id) -> element index
+    vsy_IntHash* nodePoolFirst;  // positional model: pool -> its first node index
+    vsy_IntHash* elemPoolFirst;  // positional model: pool -> the index of its block's first element
+    vsy_IntHash* nodePoolStep;   // remeshed models: pool -> latest step
+    vsy_IntVHash* elemPoolStep;  // (pool, configuration) -> latest step
+    int mapMode;                 // 0 first read, 1 record only, 2 replay
+    int resultSystemCode;        // -5, -9, -28 or 0
+    vsy_IntHash* resultSysFirst; // pool -> first value of SetResultInfoValues
+    vsy_IntHash* resultSysSecond;
+    char setName[VDM_H3DLIB_TEXT];
+    int setId;
+    vis_IdTran* setNodes; // the current entity set's members, created on first use
+    vis_IdTran* setElems;
+    char creator[VDM_H3DLIB_NAME];
+    char source[VDM_H3DLIB_NAME];
+    char version[VDM_H3DLIB_NAME];
+    char build[VDM_H3DLIB_NAME];
+    int optistruct14;
+    int firstPass;
+    int hasFlexbodies;
+    char fileName[VDM_H3DLIB_PATH];
+    int simulation;
+};
+
+struct vdm_H3DLib
+{
+    int ierr;
+    int openType; // 44 while open, 0 closed
+    int options;
+    int doubleprec; // option 0x10
+    int complexone; // option 0x100000
+    int undefmode;  // SetMode 1
+    int mode2;      // SetMode 2
+    int params[4];  // slot 17
+    int numnodes;
+    int numelems;
+    int numdatasets;
+    int status;
+    char modelName[VDM_H3DLIB_NAME];
+    char versionText[VDM_H3DLIB_NAME];
+    std::int64_t elemNodeLength;
+    int maxElemNode;
+    vdm_Library* library;
+    vis_Connect* connect;
+    vis_GProp* gprop;
+    vsy_Dictionary* epropNames; // element properties by name
+    vsy_HashTable* eprops;      // by id
+    vsy_HashTable* mprops;      // materials by id
+    vdm_H3DFile* file;
+    const char* messageName;    // "vdm_H3DLibOpen"
+    vsy_HashTable* csys;        // system id -> vis_CoordSys
+    int* nodeBuf;
+    int nodeBufCap;
+    vsy_HashTable* elemSets;    // id -> vis_IdTran
+    vsy_HashTable* nodeSets;
+    int elemSetCount;           // the highest key given out
+    int nodeSetCount;
+    vdm_H3DLib* parent;         // null for the root
+    vdm_H3DLib* current;        // the root points to itself or to the selected child
+    int phase;
+    char stepText[VDM_H3DLIB_TEXT];
+};
+
+// Life cycle. Begin: a new closed library, null without memory ("H3DLib", SYS_ERROR_MEMORY,
+// "Creation Failure" reported). End: an open library is closed, then everything is freed.
+vdm_H3DLib* vdm_H3DLibBegin();
+void vdm_H3DLibEnd(vdm_H3DLib* lib);
+
+// Makes the library the owner of the interface object and fills its slots: 1 SetMode,
+// 2 option flags, 3 Open, 4 Close, 6 GetNumEntities, 7 the current directory, 9
+// ReadDataset, 11 SetStatus, 13 Append (always refused), 14 the flag (read and cleared), 17
+// the four integers, 18 SetConnect (refused), 19 the connectivity, 20 LibDataset, 23 to 26
+// forwarded to the current directory, 28 GetInteger, 29 GetString, 30 number of domains (0),
+// 33 ReadDatasetCols.
+void vdm_H3DLibDataFun(vdm_H3DLib* lib, vdm_DataFun* datafun);
+
+// mode 1 undefined marking, 2 kept for remeshed models; other: SYS_ERROR_ENUM "mode= %d".
+void vdm_H3DLibSetMode(vdm_H3DLib* lib, int mode, int value);
+void vdm_H3DLibSetOptions(vdm_H3DLib* lib, int flags);
+// While open: SYS_ERROR_OPERATION; a status other than 1: SYS_ERROR_VALUE; both "status= %d".
+void vdm_H3DLibSetStatus(vdm_H3DLib* lib, int status);
+// Refused with nothing changed: domain above 0 ("Multiple domains not supported"), an open
+// library ("Library already open"), a type other than 44 (SYS_ERROR_ENUM "type= %d"). A file
+// the reader library cannot open: SYS_ERROR_FILE "filename= %s". A failed read leaves the
+// library closed with everything freed.
+void vdm_H3DLibOpen(vdm_H3DLib* lib, int domain, const char* path, int type);
+// While closed: SYS_ERROR_OPERATION "Library not open".
+void vdm_H3DLibClose(vdm_H3DLib* lib);
+// Always SYS_ERROR_OPERATION "filename= %s, type= %d"; the flag is left at SYS_ERROR_FILE.
+void vdm_H3DLibAppend(vdm_H3DLib* lib, const char* path, int type);
+// entity type 1 nodes, 4 elements of the current library; other: SYS_ERROR_ENUM
+// "entitytype= %d".
+void vdm_H3DLibGetNumEntities(vdm_H3DLib* lib, int entitytype, int* count);
+void vdm_H3DLibGetInteger(vdm_H3DLib* lib, int type, int* value);
+void vdm_H3DLibGetString(vdm_H3DLib* lib, int type, char* text);
+void vdm_H3DLibGetConnect(vdm_H3DLib* lib, vis_Connect** connect);
+// Operation 1 enters the remeshed model of a library dataset, 2 leaves it, 3 returns to the
+// root; other: SYS_ERROR_ENUM "oper= %d".
+void vdm_H3DLibLibDataset(vdm_H3DLib* lib, int operation, int index);
+// Fills a dataset of the current library (0 .. count - 1, else SYS_ERROR_VALUE "idst= %d").
+void vdm_H3DLibReadDataset(vdm_H3DLib* lib, int index, void* data);
+// The same for n entities; a model dataset is read whole and the first offset set to -2.
+void vdm_H3DLibReadDatasetCols(vdm_H3DLib* lib, int index, int n, const int* ids, void* data,
+                               std::int64_t* offsets);
+
+// ---------------------------------------------------------------- the open (vdm_H3DLibModel.cpp)
+// Runs the open sequence on a library whose model objects exist: 0, or the code (reported).
+int vdm_H3DLib_OpenSequence(vdm_H3DLib* lib, const char* path);
+// Frees the file record (a root library also closes the reader library's handle).
+void vdm_H3DLib_FreeFile(vdm_H3DLib* lib);
+// A failure under "vdm_H3DLibOpen" (the detail formatted); the code is returned and kept in
+// the flag.
+int vdm_H3DLib_Fail(vdm_H3DLib* lib, int code, const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 3, 4)))
+#endif
+    ;
+// The configuration row of a configuration number; null for one the table does not hold.
+const vdm_H3DElemConfig* vdm_H3D_FindConfig(int config);
