@@ -324,15 +324,17 @@ bool AddElement(vdm_H3DLib* lib, const vdm_H3DElemConfig* row, int n, int maxi, 
     const int key[2] = {elemPool, uid};
     int index = 0;
     vsy_IntVHashLookup(file->elemMap, key, &index);
-    if (index == 0) {
-        if (lib->numelems == INT_MAX) {
-            vdm_H3DLib_Fail(lib, SYS_ERROR_OPERATION, "Too many elements");
-            return false;
-        }
-        index = ++lib->numelems;
-        vsy_IntVHashInsert(file->elemMap, key, index);
-        vis_ConnectSetElemAssoc(lib->connect, VIS_ASSOC_USERID, index, uid);
+    if (index != 0) {
+        vdm_H3DLib_Fail(lib, SYS_ERROR_OPERATION, "Element= %d of pool= %d is given twice", uid, elemPool);
+        return false;
     }
+    if (lib->numelems == INT_MAX) {
+        vdm_H3DLib_Fail(lib, SYS_ERROR_OPERATION, "Too many elements");
+        return false;
+    }
+    index = ++lib->numelems;
+    vsy_IntVHashInsert(file->elemMap, key, index);
+    vis_ConnectSetElemAssoc(lib->connect, VIS_ASSOC_USERID, index, uid);
     if (!Grow(lib, 2 * n))
         return false;
     int* found = lib->nodeBuf + n;

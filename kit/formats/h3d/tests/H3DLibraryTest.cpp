@@ -223,6 +223,9 @@ TEST_F(H3DLibrary, FailedOpensLeaveTheLibraryClosed)
                                                     "elements pool=2 positions=1 kind=mixed count=1\n"
                                                     "104 1 3 1 2 3\n",
          SYS_ERROR_OPERATION, "Element= 1 has 3 nodes, configuration= 104 takes 4"},
+        {"an element given twice", kHead + "model \"A\" id=1\n" + nodes + quadElements + "5 1 2 3 4\n" +
+                                       "elements pool=2 positions=1 config=104 nodes=4 count=1 ids=yes\n5 1 2 3 4\n",
+         SYS_ERROR_OPERATION, "Element= 5 of pool= 2 is given twice"},
         {"undefined system", kHead + "model \"A\" id=1\nposition-pool \"Grid\" id=1\n"
                                      "positions pool=1 count=1 systems=yes\n0 0 0 8\n",
          SYS_ERROR_OPERATION, "Undefined coordinate system= 8, node= 1"},
