@@ -3414,9 +3414,23 @@ TEST_F(Conversion, LsDynaKeywordDeckWithSetsConstraintsAndLoadsConverts)
     EXPECT_EQ(written, elements);
 }
 
+// The bird-strike deck's composite shells (one per keyword, with offset and layer cards) and
+// its particles all reach the file.
+TEST_F(Conversion, LsDynaCompositeShellDeckConverts)
+{
+    const std::string input = std::string(QUENDOR_TESTDATA_DIR) + "/lsdyna/bird_strike_input.k";
+    if (access(input.c_str(), R_OK) != 0)
+        GTEST_SKIP() << "test data absent";
+    const std::string output = path("bird.qelm");
+    const RunResult r = runQuendor(m_dir, {input, "-out", output});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const std::string dumped = checkQelm(output, {}, true);
+    // 2304 *ELEMENT_SHELL_OFFSET_COMPOSITE keywords and 701 *ELEMENT_SPH cards.
+    EXPECT_NE(dumped.find(" elements 3005 "), std::string::npos) << dumped.substr(0, 200);
+}
+
 // Keyword decks the library cannot read end with exit 1 and the library's line: decks whose
-// first line is empty are no decks to it; the extra cards of an element option it does not
-// know are read as elements on node 0. Nothing is left under the output's name.
+// first line is empty are no decks to it. Nothing is left under the output's name.
 TEST_F(Conversion, LsDynaKeywordDecksThatCannotBeReadFailWithTheReason)
 {
     struct Case
@@ -3427,7 +3441,6 @@ TEST_F(Conversion, LsDynaKeywordDecksThatCannotBeReadFailWithTheReason)
         {"keyfile.key", "filename= @"},
         {"keyfile_include1.key", "filename= @"},
         {"keyfile_include2.key", "filename= @"},
-        {"bird_strike_input.k", "Undefined element connection, element= 2, index= 2, node= 0"},
     };
     int ran = 0;
     for (const Case& c : cases) {
