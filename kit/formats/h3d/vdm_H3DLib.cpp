@@ -103,8 +103,10 @@ int NewModel(vdm_H3DLib* lib)
 void FreeModel(vdm_H3DLib* lib)
 {
     lib->numdatasets = 0;
-    if (lib->library && lib->library->type > 0)
+    if (lib->library && lib->library->type > 0) {
+        vdm_LibraryFreeUserPtr(lib->library, vdm_H3DLib_FreeSource);
         vdm_LibraryDef(lib->library, nullptr, lib->library->type);
+    }
     EndObject(lib->connect, vis_ConnectEnd);
     EndObject(lib->gprop, vis_GPropEnd);
     EndTable(lib->csys, EndCoordSys);
@@ -159,6 +161,16 @@ void ReadData(vdm_H3DLib* lib, const char* name, int index, void* data, std::int
     vdm_DatasetInq(dataset, text, &length, &rows, &columns, &datatype);
     vdm_DatasetGetId(dataset, &id);
     vdm_DatasetGetIndices(dataset, &first, &second, &third);
+    void* source = nullptr;
+    vdm_DatasetGetUserPtr(dataset, &source);
+    if (source || id == 0 || id == 178) {
+        // Results, positions and eroded elements come from the reader library.
+        if (offsets)
+            offsets[0] = -2;
+        vdm_UtilFillData(data, length, datatype, source && lib->undefmode ? 1 : 0);
+        vdm_H3DLib_ReadResult(lib, dataset, id, data);
+        return;
+    }
     if (offsets)
         offsets[0] = -2;
     vdm_UtilFillData(data, length, datatype, 0);

@@ -79,6 +79,134 @@ struct vdm_H3DElemConfig
 enum { VDM_H3D_NUMCONFIGS = 31 };
 extern const vdm_H3DElemConfig vdm_H3D_ElemConfigs[VDM_H3D_NUMCONFIGS];
 
+// A row of the result-name tables (vdm_H3DResultNames.cpp): a datatype name (or the part
+// before a recognised qualifier) and what its values are.
+struct vdm_H3DResultRow
+{
+    const char* name;
+    int kind;      // 1 scalar, 3 vector, 6 tensor
+    int rtype;     // kit result type
+    int ncomp;
+    int offset;    // component offset
+    int modeShape; // 2: a mode shape
+    int section;   // 1 end A, 2 end B, -1 all, 0 none
+    int negate;
+    int index1, index2; // derived quantities, 0 none
+    const char* text;   // name text, null none
+    int recovery;       // recovery point 1 .. 4, 0 none
+    int ncolumns;       // column map: 0 drop, k component k - 1, -k negated
+    int columns[8];
+};
+enum { VDM_H3D_NUMRESULTNAMES = 144, VDM_H3D_NUMFORCENAMES1D = 41 };
+extern const vdm_H3DResultRow vdm_H3D_ResultNames[VDM_H3D_NUMRESULTNAMES];
+// The 1D element-force rows of OptiStruct 14 and later files, and the same rows as older
+// files name them (the element name as name text).
+extern const vdm_H3DResultRow vdm_H3D_ForceNames1D[VDM_H3D_NUMFORCENAMES1D];
+extern const vdm_H3DResultRow vdm_H3D_ForceNames1DOld[VDM_H3D_NUMFORCENAMES1D];
+
+// A qualifier after the first ':' of a datatype name.
+struct vdm_H3DQualifier
+{
+    const char* name;
+    int index; // derived quantity, 0 none
+    int ncomp;
+    int offset;
+};
+enum { VDM_H3D_NUMQUALIFIERS = 23 };
+extern const vdm_H3DQualifier vdm_H3D_Qualifiers[VDM_H3D_NUMQUALIFIERS];
+
+// The result directory's records (vdm_H3DLibResult.cpp).
+struct vdm_H3DLayerList
+{
+    int pool;
+    int count;
+    int* positions; // section position of each layer
+    int layout;     // packed: layout code << 24 | layers
+    int corner;
+    int fourth;
+};
+
+struct vdm_H3DDatatype
+{
+    int id;
+    char name[VDM_H3DLIB_TEXT];
+    char text[VDM_H3DLIB_TEXT];
+    int type;
+    int location; // 0 nodal, 1 elemental
+    int kind;     // 1, 3, 6 or 0
+    int numLists;
+    int capLists;
+    vdm_H3DLayerList* lists;
+    int corner;       // OR of the lists' corner flags
+    int firstFourth;  // the first list's fourth value
+};
+
+struct vdm_H3DSubcase
+{
+    char name[VDM_H3DLIB_TEXT];
+    int id;
+    int type;      // 1, 3 real; 2 complex
+    int nodalType; // 1: positions with every simulation
+    int numDatatypes;
+    int* datatypes;
+};
+
+struct vdm_H3DSimulation
+{
+    int index;
+    int subcase;
+    char name[VDM_H3DLIB_TEXT];
+    float value;
+    int remesh;
+    int eroded;
+    int stepKind; // 0, 1 time, 2 frequency, 3 load factor, 4 vibration mode
+};
+
+struct vdm_H3DInfo
+{
+    int location;
+    int pool;
+    int layerIndex;
+    int partFilter;
+    int handle[3];
+};
+
+// The dataset infos of one (simulation, subcase, datatype, flag).
+struct vdm_H3DInfoGroup
+{
+    int key[4];
+    int count;
+    int cap;
+    vdm_H3DInfo* infos;
+};
+
+// One piece of a result dataset's values.
+struct vdm_H3DEntry
+{
+    int simKey;
+    int datatype;   // the datatype id
+    int qualOffset;
+    int compOffset;
+    int section;
+    int negate;
+    int recovery;
+    int ncolumns;
+    int columns[8];
+};
+
+// The user pointer of every result dataset.
+struct vdm_H3DSource
+{
+    int ncomp;
+    int location; // 0 node, 1 element, 2 element node
+    int complexMode; // 0 real, 2 magnitude, 4 phase, 6 both
+    int sectioned;
+    int count;
+    int cap;
+    vdm_H3DEntry* entries;
+    void* partner; // the phase dataset of a magnitude dataset
+};
+
 // The file record: what one open of the reader library keeps.
 struct vdm_H3DFile
 {
@@ -112,6 +240,30 @@ struct vdm_H3DFile
     int hasFlexbodies;
     char fileName[VDM_H3DLIB_PATH];
     int simulation;
+    // The result directory.
+    vsy_HashTable* datatypes; // id -> vdm_H3DDatatype
+    int numSubcases;
+    int capSubcases;
+    vdm_H3DSubcase* subcases; // in file order
+    int numSims;
+    int capSims;
+    vdm_H3DSimulation* sims;  // by key - 1
+    int numGroups;
+    int capGroups;
+    vdm_H3DInfoGroup* groups;
+    vsy_IntVHash* groupIndex; // (simulation, subcase, datatype, flag) -> group + 1
+    vsy_Dictionary* resultNames;  // name -> vdm_H3DResultRow
+    vsy_Dictionary* qualifiers;   // name -> vdm_H3DQualifier
+    vsy_Dictionary* defined;      // dataset name -> vdm_Dataset
+    int currentSim;
+    // While a dataset is read.
+    void* readDataset;     // vdm_Dataset
+    vdm_H3DSource* readSource;
+    const vdm_H3DEntry* readEntry;
+    const vdm_H3DInfo* readInfo;
+    std::int64_t readLength;
+    int readDatatype;      // the kit data type of the buffer
+    int readPositions;     // 1: positions of a dataset are read
 };
 
 struct vdm_H3DLib
@@ -207,5 +359,20 @@ int vdm_H3DLib_Fail(vdm_H3DLib* lib, int code, const char* format, ...)
     __attribute__((format(printf, 3, 4)))
 #endif
     ;
+// The result directory at the end of the open: 0, or the code (reported).
+int vdm_H3DLib_Directory(vdm_H3DLib* lib);
+// Frees the directory's records of the file record.
+void vdm_H3DLib_FreeDirectory(vdm_H3DLib* lib);
+// Installs the directory's and the data callbacks.
+void vdm_H3DLib_InstallResults(struct H3DReaderFunctionTable* table);
+// Reads a result, positions (identifier 0) or eroded-elements (178) dataset into the
+// buffer: 0, or the code (reported under "vdm_H3DLibReadDataset").
+int vdm_H3DLib_ReadResult(vdm_H3DLib* lib, void* dataset, int id, void* data);
+// The packed section layout of a layer list (layout code << 24 | layers; an empty list: one
+// section) and each layer's section position, from the layers' kinds (7 bottom, 1 middle,
+// 8 top, 0 other).
+void vdm_H3D_LayerLayout(int count, const int* kinds, int* layout, int* positions);
+// Frees a result dataset's source record (the library's user-pointer release).
+void vdm_H3DLib_FreeSource(void* source);
 // The configuration row of a configuration number; null for one the table does not hold.
 const vdm_H3DElemConfig* vdm_H3D_FindConfig(int config);

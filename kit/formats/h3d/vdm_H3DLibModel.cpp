@@ -248,12 +248,51 @@ bool AddPositionPool(H3DHandle* handle, int poolId, int, int count, const int* i
     return true;
 }
 
+// Node coordinates of a dataset (the positions of a simulation): each node's place in the
+// destination, the coordinates turned to the global system.
+bool PlacePositions(vdm_H3DLib* lib, H3DHandle* handle, const H3DPositionBlock* b)
+{
+    float* out = static_cast<float*>(handle->destination);
+    if (!b || !out)
+        return true;
+    if (b->count < 0 || (b->count > 0 && (!b->x || !b->y || !b->z))) {
+        vdm_H3DLib_Fail(lib, SYS_ERROR_OPERATION, "Positions of pool= %d, count= %d", b->poolId, b->count);
+        return false;
+    }
+    for (int i = 0; i < b->count; ++i) {
+        const int uid = b->ids && b->ids[i] != 0 ? b->ids[i] : i + 1;
+        const int key[2] = {b->poolId, uid};
+        int index = 0;
+        vsy_IntVHashLookup(lib->file->nodeMap, key, &index);
+        if (index == 0 || 3LL * index > lib->file->readLength)
+            continue;
+        double x[3] = {b->x[i], b->y[i], b->z[i]};
+        const int system = b->systems ? b->systems[i] : 0;
+        if (system != 0) {
+            void* found = nullptr;
+            vsy_HashTableLookup(lib->csys, system, &found);
+            if (found) {
+                double global[3];
+                vis_CoordSysConvert(static_cast<vis_CoordSys*>(found), x, global);
+                x[0] = global[0];
+                x[1] = global[1];
+                x[2] = global[2];
+            }
+        }
+        for (int c = 0; c < 3; ++c)
+            out[3LL * (index - 1) + c] = static_cast<float>(x[c]);
+    }
+    return true;
+}
+
 bool AddPositions(H3DHandle* handle, const H3DPositionBlock* b)
 {
     vdm_H3DLib* lib = LibOf(handle);
     if (Stop(lib))
         return false;
     vdm_H3DFile* file = lib->file;
+    if (file->readPositions)
+        return PlacePositions(lib, handle, b);
     if (!b || b->count < 0 || (b->count > 0 && (!b->x || !b->y || !b->z)) ||
         b->count > INT_MAX - lib->numnodes) {
         vdm_H3DLib_Fail(lib, SYS_ERROR_OPERATION, "Positions of pool= %d, count= %d", b ? b->poolId : 0,
@@ -720,6 +759,7 @@ void vdm_H3DLib_FreeFile(vdm_H3DLib* lib)
     vdm_H3DFile* file = lib->file;
     if (!file)
         return;
+    vdm_H3DLib_FreeDirectory(lib);
     if (file->handle && !lib->parent)
         Hyper3DImportClose(file->handle);
     vsy_IntVHashEnd(file->nodeMap);
@@ -755,6 +795,7 @@ int vdm_H3DLib_OpenSequence(vdm_H3DLib* lib, const char* path)
     if (!CreateH3DReaderFunctionTable(file->handle, &table) || !table)
         return vdm_H3DLib_Fail(lib, SYS_ERROR_OPERATION, "CreateH3DReaderFunctionTable failed");
     Install(table);
+    vdm_H3DLib_InstallResults(table);
 
     file->firstPass = 1;
     if (int code = Call(lib, "Hyper3DFileInfo", Hyper3DReadFileInfo))
@@ -812,5 +853,8 @@ int vdm_H3DLib_OpenSequence(vdm_H3DLib* lib, const char* path)
     lib->phase = VDM_H3DLIB_PHASE_DEFINED;
     SetStep(lib, "");
     lib->phase = VDM_H3DLIB_PHASE_RESULTS;
+    if (int code = vdm_H3DLib_Directory(lib))
+        return code;
+    vdm_LibraryGetNumDataset(lib->library, &lib->numdatasets);
     return 0;
 }

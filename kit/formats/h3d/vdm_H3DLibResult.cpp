@@ -1,0 +1,996 @@
+// The H3D library's results: the directory built at the end of the open from the file's
+// datatypes, subcases, simulations and dataset infos (one dataset per quantity, location,
+// complex part and simulation, each with the list of the file's pieces that make up its
+// values), and the reading of a dataset through the reader library's data callback.
+#include "kit/formats/h3d/vdm_H3DLib.h"
+
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "kit/containers/vsy_Dictionary.h"
+#include "kit/containers/vsy_IntHash.h"
+#include "kit/datasets/vdm_Dataset.h"
+#include "kit/datasets/vdm_DatasetAtt.h"
+#include "kit/datasets/vdm_Library.h"
+#include "kit/datasets/vdm_LibraryDef.h"
+#include "kit/datasets/vdm_ResultDef.h"
+#include "kit/model/connect/vis_Connect.h"
+#include "kit/model/objects/vis_CoordSys.h"
+#include "kit/system/vsy_Error.h"
+#include "kit/system/vsy_Text.h"
+#include "platform/h3d/h3dReader.h"
+
+namespace {
+
+const char* const kRead = "vdm_H3DLibReadDataset";
+const float kNoValue = -FLT_MAX; // the reader library's "no value" marker
+const double kPi = 3.14159265358979323846;
+
+vdm_H3DLib* LibOf(H3DHandle* handle)
+{
+    return handle ? static_cast<vdm_H3DLib*>(handle->user) : nullptr;
+}
+
+bool Stop(vdm_H3DLib* lib)
+{
+    return lib == nullptr || lib->ierr != 0 || lib->file == nullptr;
+}
+
+void SetStep(vdm_H3DLib* lib, const char* format, const char* text)
+{
+    std::snprintf(lib->stepText, sizeof lib->stepText, format, text);
+}
+
+// Grows an array of records to hold n; false (reported) without memory.
+template <class T>
+bool Reserve(vdm_H3DLib* lib, T*& array, int& cap, int n)
+{
+    if (n <= cap)
+        return true;
+    const int grown = cap < 8 ? 8 : cap > INT_MAX / 2 ? INT_MAX : 2 * cap;
+    T* p = static_cast<T*>(vsy_ReallocArray(array, grown < n ? n : grown, sizeof(T)));
+    if (!p) {
+        vdm_H3DLib_Fail(lib, SYS_ERROR_MEMORY, "Result directory");
+        return false;
+    }
+    array = p;
+    cap = grown < n ? n : grown;
+    return true;
+}
+
+vdm_H3DDatatype* FindDatatype(vdm_H3DFile* file, int id)
+{
+    void* found = nullptr;
+    if (file->datatypes)
+        vsy_HashTableLookup(file->datatypes, id, &found);
+    return static_cast<vdm_H3DDatatype*>(found);
+}
+
+vdm_H3DSubcase* FindSubcase(vdm_H3DFile* file, int id)
+{
+    for (int s = 0; s < file->numSubcases; ++s)
+        if (file->subcases[s].id == id)
+            return &file->subcases[s];
+    return nullptr;
+}
+
+void FreeDatatype(void* object)
+{
+    auto* d = static_cast<vdm_H3DDatatype*>(object);
+    if (!d)
+        return;
+    for (int l = 0; l < d->numLists; ++l)
+        vsy_Free(d->lists[l].positions);
+    vsy_Free(d->lists);
+    vsy_Free(d);
+}
+
+// ---------------------------------------------------------------- layer layouts
+
+// Layer name kinds: 7 bottom, 1 middle, 8 top, 0 other.
+int LayerKind(const char* name)
+{
+    if (!name)
+        return 0;
+    if (std::strcmp(name, "Lower") == 0 || std::strcmp(name, "Z1") == 0)
+        return 7;
+    if (std::strcmp(name, "Mid") == 0 || std::strcmp(name, "Middle") == 0)
+        return 1;
+    if (std::strcmp(name, "Upper") == 0 || std::strcmp(name, "Z2") == 0)
+        return 8;
+    return 0;
+}
+
+} // namespace
+
+// The packed layout of a layer list and each layer's section position.
+void vdm_H3D_LayerLayout(int count, const int* kinds, int* layout, int* positions)
+{
+    bool bottom = false, middle = false, top = false, other = false;
+    for (int k = 0; k < count; ++k) {
+        bottom = bottom || kinds[k] == 7;
+        middle = middle || kinds[k] == 1;
+        top = top || kinds[k] == 8;
+        other = other || kinds[k] == 0;
+    }
+    for (int k = 0; k < count; ++k)
+        positions[k] = k;
+    if (count == 0) {
+        *layout = 1;
+        return;
+    }
+    int code = 0;
+    // Each kind once, in any order, and nothing else.
+    const int kindsPresent = (bottom ? 1 : 0) + (middle ? 1 : 0) + (top ? 1 : 0);
+    if (!other && kindsPresent == count) {
+        if (count == 1)
+            code = bottom ? 7 : middle ? 1 : 8;
+        else if (count == 2)
+            code = bottom && middle ? 5 : bottom && top ? 2 : 6;
+        else
+            code = 3;
+        // Positions from the bottom up: bottom, middle, top among those present.
+        for (int k = 0; k < count; ++k) {
+            const int kind = kinds[k];
+            int pos = 0;
+            if (kind == 1)
+                pos = bottom ? 1 : 0;
+            else if (kind == 8)
+                pos = (bottom ? 1 : 0) + (middle ? 1 : 0);
+            positions[k] = pos;
+        }
+    }
+    *layout = code << 24 | count;
+}
+
+namespace {
+
+// ---------------------------------------------------------------- callbacks
+
+bool AddDatatype(H3DHandle* handle, const H3DDatatypeRecord* r)
+{
+    vdm_H3DLib* lib = LibOf(handle);
+    if (Stop(lib))
+        return false;
+    if (!r)
+        return true;
+    vdm_H3DFile* file = lib->file;
+    auto* d = static_cast<vdm_H3DDatatype*>(vsy_Malloc(sizeof(vdm_H3DDatatype)));
+    if (!d) {
+        vdm_H3DLib_Fail(lib, SYS_ERROR_MEMORY, "Datatype");
+        return false;
+    }
+    *d = vdm_H3DDatatype{};
+    d->id = r->id;
+    vsy_StringCopyN(r->name ? r->name : "", d->name, VDM_H3DLIB_TEXT);
+    for (int n = static_cast<int>(std::strlen(d->name));
+         n > 0 && (d->name[n - 1] == ' ' || d->name[n - 1] == '\n' || d->name[n - 1] == '\r'); --n)
+        d->name[n - 1] = '\0';
+    vsy_StringCopyN(r->text ? r->text : "", d->text, VDM_H3DLIB_TEXT);
+    d->type = r->type;
+    d->location = r->location;
+    switch (r->type) {
+    case 1: d->kind = 1; break;
+    case 2: case 6: case 7: case 13: case 14: case 15: d->kind = 3; break;
+    case 3: case 8: case 10: case 11: case 12: d->kind = 6; break;
+    default: d->kind = 0; break;
+    }
+    SetStep(lib, "AddDatatype: %s", d->name);
+    FreeDatatype(FindDatatype(file, d->id)); // a repeated id replaces the earlier record
+    vsy_HashTableInsert(file->datatypes, d->id, d);
+    if (vsy_ObjectError(file->datatypes)) {
+        FreeDatatype(d);
+        vdm_H3DLib_Fail(lib, SYS_ERROR_MEMORY, "Datatype");
+        return false;
+    }
+    return true;
+}
+
+bool AddLayers(H3DHandle* handle, const H3DLayersRecord* r)
+{
+    vdm_H3DLib* lib = LibOf(handle);
+    if (Stop(lib))
+        return false;
+    if (!r)
+        return true;
+    vdm_H3DDatatype* d = FindDatatype(lib->file, r->datatypeId);
+    if (!d || r->count < 0 || (r->count > 0 && !r->nameIds)) {
+        vdm_H3DLib_Fail(lib, SYS_ERROR_OPERATION, "Layers of datatype= %d, count= %d", r->datatypeId, r->count);
+        return false;
+    }
+    if (!Reserve(lib, d->lists, d->capLists, d->numLists + 1))
+        return false;
+    vdm_H3DLayerList& list = d->lists[d->numLists];
+    list = vdm_H3DLayerList{};
+    list.positions = static_cast<int*>(vsy_MallocArray(r->count > 0 ? r->count : 1, sizeof(int)));
+    int* kinds = static_cast<int*>(vsy_MallocArray(r->count > 0 ? r->count : 1, sizeof(int)));
+    if (!list.positions || !kinds) {
+        vsy_Free(list.positions);
+        vsy_Free(kinds);
+        vdm_H3DLib_Fail(lib, SYS_ERROR_MEMORY, "Layers");
+        return false;
+    }
+    for (int k = 0; k < r->count; ++k)
+        kinds[k] = LayerKind(Hyper3DLookupString(handle, r->nameIds[k]));
+    vdm_H3D_LayerLayout(r->count, kinds, &list.layout, list.positions);
+    vsy_Free(kinds);
+    list.pool = r->poolId;
+    list.count = r->count;
+    list.corner = r->corner ? 1 : 0;
+    list.fourth = r->fourth;
+    if (d->numLists == 0)
+        d->firstFourth = r->fourth;
+    d->corner |= list.corner;
+    ++d->numLists;
+    return true;
+}
+
+bool AddSubcase(H3DHandle* handle, const H3DSubcaseRecord* r)
+{
+    vdm_H3DLib* lib = LibOf(handle);
+    if (Stop(lib))
+        return false;
+    if (!r)
+        return true;
+    if (r->type != 1 && r->type != 2 && r->type != 3) {
+        vdm_H3DLib_Fail(lib, SYS_ERROR_FILE, "Unknown subcase type= %d", r->type);
+        return false;
+    }
+    if (r->numDatatypes < 0 || (r->numDatatypes > 0 && !r->datatypeIds)) {
+        vdm_H3DLib_Fail(lib, SYS_ERROR_OPERATION, "Subcase= %d, datatypes= %d", r->id, r->numDatatypes);
+        return false;
+    }
+    vdm_H3DFile* file = lib->file;
+    vdm_H3DSubcase* s = FindSubcase(file, r->id);
+    if (!s) {
+        if (!Reserve(lib, file->subcases, file->capSubcases, file->numSubcases + 1))
+            return false;
+        s = &file->subcases[file->numSubcases++];
+        *s = vdm_H3DSubcase{};
+    }
+    int* ids = static_cast<int*>(vsy_MallocArray(r->numDatatypes > 0 ? r->numDatatypes : 1, sizeof(int)));
+    if (!ids) {
+        vdm_H3DLib_Fail(lib, SYS_ERROR_MEMORY, "Subcase");
+        return false;
+    }
+    for (int k = 0; k < r->numDatatypes; ++k)
+        ids[k] = r->datatypeIds[k];
+    vsy_Free(s->datatypes);
+    s->datatypes = ids;
+    s->numDatatypes = r->numDatatypes;
+    vsy_StringCopyN(r->name ? r->name : "", s->name, VDM_H3DLIB_TEXT);
+    s->id = r->id;
+    s->type = r->type;
+    s->nodalType = r->nodalType;
+    return true;
+}
+
+bool Contains(const char* text, const char* part)
+{
+    return std::strstr(text, part) != nullptr;
+}
+
+bool AddSimulation(H3DHandle* handle, const H3DSimulationRecord* r)
+{
+    vdm_H3DLib* lib = LibOf(handle);
+    if (Stop(lib))
+        return false;
+    if (!r)
+        return true;
+    vdm_H3DFile* file = lib->file;
+    if (!Reserve(lib, file->sims, file->capSims, file->numSims + 1))
+        return false;
+    vdm_H3DSimulation& s = file->sims[file->numSims++];
+    s = vdm_H3DSimulation{};
+    s.index = r->index;
+    s.subcase = r->subcaseId;
+    vsy_StringCopyN(r->name ? r->name : "", s.name, VDM_H3DLIB_TEXT);
+    s.value = r->value;
+    s.remesh = r->remesh;
+    s.eroded = r->eroded;
+    char upper[VDM_H3DLIB_TEXT];
+    for (int k = 0; k < VDM_H3DLIB_TEXT; ++k) {
+        const char c = s.name[k];
+        upper[k] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        if (c == '\0')
+            break;
+    }
+    if (Contains(upper, "TIME"))
+        s.stepKind = 1;
+    else if (Contains(upper, "FREQ") && Contains(upper, "MODE") && file->hasFlexbodies)
+        s.stepKind = 4;
+    else if (Contains(upper, "FREQ") || Contains(upper, " F ="))
+        s.stepKind = 2;
+    else if (Contains(upper, "LOAD") && Contains(upper, "FACTOR"))
+        s.stepKind = 3;
+    SetStep(lib, "AddSimulation: %s", s.name);
+    return true;
+}
+
+bool AddDatasetInfo(H3DHandle* handle, const H3DDatasetInfoRecord* r)
+{
+    vdm_H3DLib* lib = LibOf(handle);
+    if (Stop(lib))
+        return false;
+    if (!r)
+        return true;
+    vdm_H3DFile* file = lib->file;
+    const int flag = r->distinction != 0 && r->location != 5 && r->location != 7 && r->location != 8 ? 1 : 0;
+    const int key[4] = {r->simIndex, r->subcaseId, r->datatypeId, flag};
+    int g = 0;
+    vsy_IntVHashLookup(file->groupIndex, key, &g);
+    if (g == 0) {
+        if (!Reserve(lib, file->groups, file->capGroups, file->numGroups + 1))
+            return false;
+        vdm_H3DInfoGroup& group = file->groups[file->numGroups];
+        group = vdm_H3DInfoGroup{};
+        std::memcpy(group.key, key, sizeof key);
+        g = ++file->numGroups;
+        vsy_IntVHashInsert(file->groupIndex, key, g);
+    }
+    vdm_H3DInfoGroup& group = file->groups[g - 1];
+    if (!Reserve(lib, group.infos, group.cap, group.count + 1))
+        return false;
+    vdm_H3DInfo& info = group.infos[group.count++];
+    info.location = r->location;
+    info.pool = r->poolId;
+    info.layerIndex = r->layerIndex == -1 && handle->version > 9.0f ? 0 : r->layerIndex;
+    info.partFilter = r->partFilter;
+    std::memcpy(info.handle, r->handle, sizeof info.handle);
+    std::snprintf(lib->stepText, sizeof lib->stepText, "AddDatasetInfo: simid= %d, subcaseid= %d", r->simIndex,
+                  r->subcaseId);
+    return true;
+}
+
+// ---------------------------------------------------------------- values
+
+// The value of a delivered entry for the dataset's complex part: real values and magnitudes
+// as they are, phases from radians to degrees; the negate rule changes the sign, or turns a
+// phase by 180 degrees.
+double PartValue(int phase, int negate, double value)
+{
+    if (!phase)
+        return negate ? -value : value;
+    double degrees = value * 180.0 / kPi;
+    if (negate) {
+        degrees += 180.0;
+        if (degrees > 360.0)
+            degrees -= 360.0;
+    }
+    return degrees;
+}
+
+bool IsUndefined(const float* value)
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, value, sizeof bits);
+    return bits == 0xFFFFFFFFu;
+}
+
+// Places one delivered block: every entity's rows and columns at their components.
+bool SetDatasetData(H3DHandle* handle, const H3DDataBlock* b)
+{
+    vdm_H3DLib* lib = LibOf(handle);
+    if (Stop(lib))
+        return false;
+    vdm_H3DFile* file = lib->file;
+    const vdm_H3DSource* src = file->readSource;
+    const vdm_H3DEntry* e = file->readEntry;
+    float* out = static_cast<float*>(handle->destination);
+    if (!b || !src || !e || !out)
+        return true; // a read without a destination examines nothing here
+    if (b->count < 0 || b->columns < 1 || b->rows < 1 || (b->count > 0 && !b->first)) {
+        vdm_H3DLib_Fail(lib, SYS_ERROR_OPERATION, "Data of pool= %d, count= %d", b->poolId, b->count);
+        return false;
+    }
+    const int mult = src->complexMode == 6 ? 2 : 1;
+    const std::int64_t total = file->readLength * mult; // floats in the buffer
+    const bool phaseOnly = src->complexMode == 4;
+    if ((phaseOnly || src->complexMode == 6) && !b->second)
+        return true; // no second parts: nothing to place
+    const int ncomp = src->ncomp;
+    const vdm_H3DDatatype* dt = FindDatatype(file, e->datatype);
+    int defaultMap[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+    if (dt && (dt->type == 15 || dt->firstFourth == 16)) {
+        defaultMap[2] = 3;
+    }
+    vsy_IntVHash* map = src->location == 0 ? file->nodeMap : file->elemMap;
+    const std::int64_t perEntity = static_cast<std::int64_t>(b->rows) * b->columns;
+    for (int i = 0; i < b->count; ++i) {
+        const int uid = b->ids && b->ids[i] != 0 ? b->ids[i] : i + 1;
+        const int key[2] = {b->poolId, uid};
+        int index = 0;
+        vsy_IntVHashLookup(map, key, &index);
+        if (index == 0)
+            continue;
+        const float* v = b->first + i * perEntity;
+        const float* w = b->second ? b->second + i * perEntity : nullptr;
+        if (v[0] == kNoValue && file->modelKind != 1)
+            continue;
+        std::int64_t base = 0;
+        int places = 1; // rows that have a place: nodes of an element, else one
+        int nodes = 0;
+        if (src->location == 0) {
+            base = static_cast<std::int64_t>(index - 1) * ncomp * mult;
+        } else if (src->location == 1) {
+            base = static_cast<std::int64_t>(index - 1) * ncomp * mult;
+        } else {
+            std::int64_t start = 0;
+            vis_ConnectIndElemNodeLng(lib->connect, index, &start);
+            vis_ConnectNumElemNode(lib->connect, index, &nodes);
+            base = start * ncomp * mult;
+            places = nodes;
+        }
+        const std::int64_t slot = static_cast<std::int64_t>(places) * ncomp * mult;
+        if (base < 0 || base + slot > total)
+            continue;
+        if (lib->undefmode && IsUndefined(out + base)) {
+            for (std::int64_t k = 0; k < slot; ++k)
+                out[base + k] = 0.0f;
+        }
+        for (int row = 0; row < b->rows; ++row) {
+            int place = 0;
+            if (src->location == 2) {
+                if (e->section == 1 || e->section == 2)
+                    place = row == 0 ? e->section - 1 : -1;
+                else if (e->section == -1)
+                    place = 0;
+                else
+                    place = row < nodes ? row : -1;
+            } else {
+                place = row == 0 ? 0 : -1; // one value per entity without sections
+            }
+            if (place < 0 || place >= places)
+                continue;
+            for (int col = 0; col < b->columns; ++col) {
+                int comp = col < 8 ? defaultMap[col] : col;
+                bool negate = e->negate != 0;
+                if (e->ncolumns > 0) {
+                    const int m = col < e->ncolumns ? e->columns[col] : 0;
+                    if (m == 0)
+                        continue;
+                    comp = (m > 0 ? m : -m) - 1;
+                    if (m < 0)
+                        negate = !negate;
+                }
+                comp += e->compOffset + e->qualOffset;
+                if (comp < 0 || comp >= ncomp)
+                    continue; // beyond the dataset's components
+                const std::int64_t at = base + (static_cast<std::int64_t>(place) * ncomp + comp) * mult;
+                const std::int64_t k = row * static_cast<std::int64_t>(b->columns) + col;
+                if (src->complexMode == 6) {
+                    out[at] = static_cast<float>(PartValue(0, negate, v[k]));
+                    out[at + 1] = static_cast<float>(PartValue(1, negate, w[k]));
+                } else if (phaseOnly) {
+                    out[at] = static_cast<float>(PartValue(1, negate, w[k]));
+                } else {
+                    out[at] = static_cast<float>(PartValue(0, negate, v[k]));
+                }
+            }
+        }
+    }
+    return true;
+}
+
+bool AddErodedElements(H3DHandle* handle, int poolId, int count, const int* ids)
+{
+    vdm_H3DLib* lib = LibOf(handle);
+    if (Stop(lib))
+        return false;
+    float* out = static_cast<float*>(handle->destination);
+    if (!out)
+        return true;
+    if (count < 0 || (count > 0 && !ids)) {
+        vdm_H3DLib_Fail(lib, SYS_ERROR_OPERATION, "Eroded elements of pool= %d, count= %d", poolId, count);
+        return false;
+    }
+    for (int i = 0; i < count; ++i) {
+        const int key[2] = {poolId, ids[i]};
+        int index = 0;
+        vsy_IntVHashLookup(lib->file->elemMap, key, &index);
+        if (index > 0 && index <= lib->file->readLength)
+            out[index - 1] = 1.0f;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- the directory
+
+vdm_H3DSource* NewSource(int ncomp, int location, int complexMode)
+{
+    auto* s = static_cast<vdm_H3DSource*>(vsy_Malloc(sizeof(vdm_H3DSource)));
+    if (s) {
+        *s = vdm_H3DSource{};
+        s->ncomp = ncomp;
+        s->location = location;
+        s->complexMode = complexMode;
+    }
+    return s;
+}
+
+bool AddEntry(vdm_H3DLib* lib, vdm_H3DSource* s, const vdm_H3DEntry& e)
+{
+    if (!Reserve(lib, s->entries, s->cap, s->count + 1))
+        return false;
+    s->entries[s->count++] = e;
+    return true;
+}
+
+vdm_H3DSource* SourceOf(vdm_Dataset* d)
+{
+    void* p = nullptr;
+    vdm_DatasetGetUserPtr(d, &p);
+    return static_cast<vdm_H3DSource*>(p);
+}
+
+// The step attribute of a dataset of the simulation.
+void StepAttribute(vdm_Dataset* d, const vdm_H3DSimulation& sim)
+{
+    const float value = sim.value;
+    switch (sim.stepKind) {
+    case 2: vdm_DatasetAddAttValfv(d, "Frequency", 1, &value); break;
+    case 3: vdm_DatasetAddAttValfv(d, "LoadFactor", 1, &value); break;
+    case 4: {
+        const int mode = static_cast<int>(value);
+        vdm_DatasetAddAttValiv(d, "Vibration Mode", 1, &mode);
+        break;
+    }
+    default: vdm_DatasetAddAttValfv(d, "Time", 1, &value); break;
+    }
+}
+
+struct Definition
+{
+    const vdm_H3DSimulation* sim;
+    const vdm_H3DSubcase* subcase;
+    const vdm_H3DDatatype* dt;
+    int ncomp;
+    int location;
+    int strain;
+    int generic; // type 28 with more than one component: its data type
+};
+
+// Registers a new dataset (and its phase partner), or hands the entry to the dataset of the
+// same name defined before; 0 or the code.
+int DefResultSource(vdm_H3DLib* lib, const Definition& def, vdm_Dataset* d, vdm_Dataset* phase,
+                    const vdm_H3DEntry& entry, int complexMode)
+{
+    vdm_H3DFile* file = lib->file;
+    char name[256];
+    vdm_DatasetGetName(d, name);
+    void* found = nullptr;
+    vsy_DictionaryLookup(file->defined, name, &found);
+    if (found) {
+        vdm_DatasetEnd(d);
+        if (phase)
+            vdm_DatasetEnd(phase);
+        vdm_H3DSource* s = SourceOf(static_cast<vdm_Dataset*>(found));
+        if (!s || !AddEntry(lib, s, entry))
+            return lib->ierr ? lib->ierr : vdm_H3DLib_Fail(lib, SYS_ERROR_OPERATION, "Result dataset");
+        if (s->partner && !AddEntry(lib, SourceOf(static_cast<vdm_Dataset*>(s->partner)), entry))
+            return lib->ierr;
+        return 0;
+    }
+    vdm_Dataset* both[2] = {d, phase};
+    vdm_H3DSource* sources[2] = {nullptr, nullptr};
+    for (int k = 0; k < 2; ++k) {
+        vdm_Dataset* x = both[k];
+        if (!x)
+            continue;
+        StepAttribute(x, *def.sim);
+        vdm_DatasetSetTitles(x, lib->modelName, def.subcase->name, def.sim->name, def.dt->text);
+        vdm_DatasetSetDataSource(x, def.dt->name);
+        if (def.strain)
+            vdm_DatasetSetStrainType(x, def.strain);
+        if (def.generic)
+            vdm_DatasetUpdateDataType(x, def.generic);
+        sources[k] = NewSource(def.ncomp, def.location, k == 0 ? complexMode : 4);
+        if (!sources[k] || !AddEntry(lib, sources[k], entry)) {
+            vdm_H3DLib_FreeSource(sources[0]);
+            vdm_H3DLib_FreeSource(sources[1]);
+            vdm_DatasetEnd(d);
+            if (phase)
+                vdm_DatasetEnd(phase);
+            return lib->ierr ? lib->ierr : vdm_H3DLib_Fail(lib, SYS_ERROR_MEMORY, "Result dataset");
+        }
+        vdm_DatasetSetUserPtr(x, sources[k]);
+    }
+    if (phase)
+        sources[0]->partner = phase;
+    for (int k = 0; k < 2; ++k) {
+        vdm_Dataset* x = both[k];
+        if (!x)
+            continue;
+        char xname[256];
+        vdm_DatasetGetName(x, xname);
+        vdm_LibraryAddDataset(lib->library, x);
+        if (const int code = vsy_ObjectError(lib->library)) {
+            vdm_H3DLib_FreeSource(SourceOf(x));
+            vdm_DatasetEnd(x);
+            if (k == 0 && phase) {
+                vdm_H3DLib_FreeSource(SourceOf(phase));
+                vdm_DatasetEnd(phase);
+            }
+            return vdm_H3DLib_Fail(lib, code, "Result dataset %s", xname);
+        }
+        vsy_DictionaryInsert(file->defined, xname, x);
+    }
+    if (const int code = vsy_ObjectError(file->defined))
+        return vdm_H3DLib_Fail(lib, code, "Result dataset");
+    return 0;
+}
+
+// One dataset (and its phase partner for a complex subcase defined as two) of a location:
+// 0 node, 1 element, 2 element node.
+int DefineOne(vdm_H3DLib* lib, Definition def, int rtype, int nidx, const int* idx, const char* text,
+              int modeShape, const vdm_H3DEntry& entry)
+{
+    const bool complex = def.subcase->type == 2;
+    const int mode = !complex ? 0 : lib->complexone ? 6 : 2;
+    const int i = def.subcase->id, j = def.sim->index + 1;
+    const char* label = text && text[0] ? text : nullptr;
+    vdm_Dataset* d = nullptr;
+    vdm_Dataset* phase = nullptr;
+    for (int part = 0; part < (complex && !lib->complexone ? 2 : 1); ++part) {
+        const int m = part == 0 ? mode : 4;
+        vdm_Dataset*& x = part == 0 ? d : phase;
+        if (def.location == 0) {
+            vdm_ResultDefNodeSec(0, rtype, nidx, idx, label, 0, m, modeShape, 0, def.ncomp, lib->numnodes, i, j, 0, &x);
+        } else if (def.location == 1) {
+            vdm_ResultDefElemSec(0, rtype, nidx, idx, label, 0, m, modeShape, 0, 0, def.ncomp, lib->numelems, i, j, 0,
+                                 &x);
+        } else {
+            vdm_ResultDefElemNodeSec(0, rtype, nidx, idx, label, 0, m, modeShape, 0, 0,
+                                     lib->elemNodeLength * def.ncomp, def.ncomp, lib->numelems, i, j, 0, &x);
+        }
+        if (!x) {
+            if (d)
+                vdm_DatasetEnd(d);
+            return vdm_H3DLib_Fail(lib, SYS_ERROR_OPERATION, "Result dataset of datatype %s", def.dt->name);
+        }
+        vdm_DatasetSetId(x, rtype);
+    }
+    return DefResultSource(lib, def, d, phase, entry, mode);
+}
+
+const vdm_H3DResultRow* FindRow(vdm_H3DFile* file, const char* name)
+{
+    void* found = nullptr;
+    vsy_DictionaryLookup(file->resultNames, name, &found);
+    return static_cast<const vdm_H3DResultRow*>(found);
+}
+
+// The results of one simulation: a dataset per datatype of its subcase (and location and
+// complex part).
+int DefSimulation(vdm_H3DLib* lib, int key)
+{
+    vdm_H3DFile* file = lib->file;
+    const vdm_H3DSimulation& sim = file->sims[key - 1];
+    const vdm_H3DSubcase* subcase = FindSubcase(file, sim.subcase);
+    if (!subcase)
+        return 0;
+    for (int t = 0; t < subcase->numDatatypes; ++t) {
+        const vdm_H3DDatatype* dt = FindDatatype(file, subcase->datatypes[t]);
+        if (!dt || dt->type == 0 || dt->type == 4)
+            continue;
+        SetStep(lib, "AddSimulation: Datatype= %s", dt->name);
+        char name[VDM_H3DLIB_TEXT];
+        vsy_StringCopyN(dt->name, name, VDM_H3DLIB_TEXT);
+        const vdm_H3DQualifier* qual = nullptr;
+        if (char* colon = std::strchr(name, ':')) {
+            void* q = nullptr;
+            vsy_DictionaryLookup(file->qualifiers, colon + 1, &q);
+            if (q) {
+                qual = static_cast<const vdm_H3DQualifier*>(q);
+                *colon = '\0';
+            }
+        }
+        const vdm_H3DResultRow* row = FindRow(file, name);
+        char text[VDM_H3DLIB_TEXT];
+        vsy_StringCopyN(name, text, VDM_H3DLIB_TEXT);
+        if (!row && std::strstr(name, "Grid Point Stresses (Prop")) {
+            const char* after = std::strstr(name, "Grid Point Stresses (Prop") + 25;
+            row = FindRow(file, "Grid Point Stresses (Prop");
+            std::snprintf(text, sizeof text, "Prop_%d", std::atoi(after));
+        }
+        int rtype = 28, ncomp = qual ? qual->ncomp : 0, modeShape = 0;
+        int idx[3] = {0, 0, 0}, nidx = 0;
+        if (qual && qual->index)
+            idx[nidx++] = qual->index;
+        vdm_H3DEntry entry = {};
+        entry.simKey = key;
+        entry.datatype = dt->id;
+        entry.qualOffset = qual ? qual->offset : 0;
+        if (row) {
+            const bool applied =
+                row->kind == dt->kind || qual || row->ncolumns > 0 || (row->kind == 6 && dt->type == 15);
+            if (applied) {
+                if (!qual)
+                    ncomp = row->ncomp;
+                rtype = row->rtype;
+                if (row->index1 && nidx < 2)
+                    idx[nidx++] = row->index1;
+                if (row->index2 && nidx < 2)
+                    idx[nidx++] = row->index2;
+                vsy_StringCopyN(row->text ? row->text : "", text, VDM_H3DLIB_TEXT);
+                entry.compOffset = row->offset;
+                modeShape = row->modeShape;
+            } else {
+                text[0] = '\0';
+            }
+            entry.section = row->section;
+            entry.negate = row->negate;
+            entry.recovery = row->recovery;
+            entry.ncolumns = row->ncolumns;
+            std::memcpy(entry.columns, row->columns, sizeof entry.columns);
+        }
+        for (char* c = text; *c; ++c) {
+            if (*c == ' ' || *c == '(' || *c == ')' || *c == '.' || *c == ',')
+                *c = '_';
+            else if (*c == ':')
+                *c = ',';
+        }
+        Definition def = {&sim, subcase, dt, 0, 0, 0, 0};
+        def.strain = (dt->type == 3 || dt->type == 15) && (dt->firstFourth == 8 || dt->firstFourth == 16) ? 2 : 0;
+        if (ncomp == 0) {
+            if (dt->type == 1)
+                ncomp = 1;
+            else if (dt->type == 2)
+                ncomp = 3;
+            else if (dt->type == 3 || dt->type == 15)
+                ncomp = 6;
+            else
+                continue;
+        }
+        def.ncomp = ncomp;
+        if (rtype == 28 && ncomp > 1)
+            def.generic = dt->type == 2 ? 1 : 2; // vector or tensor data
+        const bool rowSection = row && row->section != 0;
+        if (dt->location == 0) {
+            def.location = 0;
+            if (int code = DefineOne(lib, def, rtype, nidx, idx, text, modeShape, entry))
+                return code;
+        } else if (dt->location == 1) {
+            if (!rowSection && rtype != 145) {
+                def.location = 1;
+                if (int code = DefineOne(lib, def, rtype, nidx, idx, text, modeShape, entry))
+                    return code;
+            }
+            if (dt->corner || rowSection || rtype == 145) {
+                def.location = 2;
+                if (int code = DefineOne(lib, def, rtype, nidx, idx, text, modeShape, entry))
+                    return code;
+            }
+        }
+    }
+    return 0;
+}
+
+// A dataset the library reads itself: positions (identifier 0) or eroded elements (178).
+int DefSpecial(vdm_H3DLib* lib, const vdm_H3DSimulation& sim, int id)
+{
+    char name[64];
+    vdm_Dataset* d = nullptr;
+    if (id == 0) {
+        std::snprintf(name, sizeof name, "X.N:%d:%d", sim.subcase, sim.index + 1);
+        vdm_LibraryDefOne(lib->library, 0, name, 3LL * lib->numnodes, 3, lib->numnodes, 2, &d);
+        if (d) {
+            vdm_DatasetAddAttValc(d, "Contents", "Position");
+            vdm_DatasetAddAttValc(d, "DataType", "Vector");
+        }
+    } else {
+        vdm_ResultDefElem(178, 0, nullptr, nullptr, 0, 0, 0, 1, lib->numelems, sim.subcase, sim.index, 0, &d);
+        if (d) {
+            vdm_DatasetSetId(d, 178);
+            vdm_LibraryAddDataset(lib->library, d);
+            if (vsy_ObjectError(lib->library)) {
+                vdm_DatasetEnd(d);
+                d = nullptr;
+            }
+        }
+    }
+    if (!d)
+        return vdm_H3DLib_Fail(lib, SYS_ERROR_OPERATION, "Dataset of simulation %s", sim.name);
+    StepAttribute(d, sim);
+    return 0;
+}
+
+void Insert(vdm_H3DLib* lib, vsy_Dictionary* dict, const char* name, const void* row)
+{
+    vsy_DictionaryInsert(dict, name, const_cast<void*>(row));
+    if (const int code = vsy_ObjectError(dict))
+        vdm_H3DLib_Fail(lib, code, "Result names");
+}
+
+int Tables(vdm_H3DLib* lib)
+{
+    vdm_H3DFile* file = lib->file;
+    file->datatypes = vsy_HashTableBegin();
+    file->groupIndex = vsy_IntVHashBegin();
+    file->resultNames = vsy_DictionaryBegin();
+    file->qualifiers = vsy_DictionaryBegin();
+    file->defined = vsy_DictionaryBegin();
+    if (!file->datatypes || !file->groupIndex || !file->resultNames || !file->qualifiers || !file->defined)
+        return vdm_H3DLib_Fail(lib, SYS_ERROR_MEMORY, "Result directory");
+    vsy_IntVHashDef(file->groupIndex, 4, 100);
+    vsy_DictionaryDef(file->resultNames, 2 * (VDM_H3D_NUMRESULTNAMES + VDM_H3D_NUMFORCENAMES1D));
+    vsy_DictionaryDef(file->qualifiers, 2 * VDM_H3D_NUMQUALIFIERS);
+    vsy_DictionaryDef(file->defined, 1000);
+    for (const vdm_H3DResultRow& row : vdm_H3D_ResultNames)
+        Insert(lib, file->resultNames, row.name, &row);
+    const vdm_H3DResultRow* force = file->optistruct14 ? vdm_H3D_ForceNames1D : vdm_H3D_ForceNames1DOld;
+    for (int k = 0; k < VDM_H3D_NUMFORCENAMES1D; ++k)
+        Insert(lib, file->resultNames, force[k].name, &force[k]);
+    for (const vdm_H3DQualifier& q : vdm_H3D_Qualifiers)
+        Insert(lib, file->qualifiers, q.name, &q);
+    return lib->ierr;
+}
+
+} // namespace
+
+void vdm_H3DLib_FreeSource(void* source)
+{
+    auto* s = static_cast<vdm_H3DSource*>(source);
+    if (!s)
+        return;
+    vsy_Free(s->entries);
+    vsy_Free(s);
+}
+
+void vdm_H3DLib_InstallResults(H3DReaderFunctionTable* t)
+{
+    H3DInstall<H3D_CB_ADDDATATYPE>(t, AddDatatype);
+    H3DInstall<H3D_CB_ADDLAYERS>(t, AddLayers);
+    H3DInstall<H3D_CB_ADDSUBCASE>(t, AddSubcase);
+    H3DInstall<H3D_CB_ADDSIMULATION>(t, AddSimulation);
+    H3DInstall<H3D_CB_ADDDATASETINFO>(t, AddDatasetInfo);
+    H3DInstall<H3D_CB_SETDATASETDATA>(t, SetDatasetData);
+    H3DInstall<H3D_CB_ADDERODEDELEMENTS>(t, AddErodedElements);
+}
+
+void vdm_H3DLib_FreeDirectory(vdm_H3DLib* lib)
+{
+    vdm_H3DFile* file = lib->file;
+    if (!file)
+        return;
+    if (file->datatypes) {
+        vsy_HashTableForEach(file->datatypes, FreeDatatype);
+        vsy_HashTableEnd(file->datatypes);
+    }
+    for (int s = 0; s < file->numSubcases; ++s)
+        vsy_Free(file->subcases[s].datatypes);
+    vsy_Free(file->subcases);
+    vsy_Free(file->sims);
+    for (int g = 0; g < file->numGroups; ++g)
+        vsy_Free(file->groups[g].infos);
+    vsy_Free(file->groups);
+    vsy_IntVHashEnd(file->groupIndex);
+    if (file->resultNames)
+        vsy_DictionaryEnd(file->resultNames);
+    if (file->qualifiers)
+        vsy_DictionaryEnd(file->qualifiers);
+    if (file->defined)
+        vsy_DictionaryEnd(file->defined);
+    file->datatypes = nullptr;
+    file->subcases = nullptr;
+    file->sims = nullptr;
+    file->groups = nullptr;
+    file->groupIndex = nullptr;
+    file->resultNames = file->qualifiers = file->defined = nullptr;
+    file->numSubcases = file->numSims = file->numGroups = 0;
+}
+
+int vdm_H3DLib_Directory(vdm_H3DLib* lib)
+{
+    vdm_H3DFile* file = lib->file;
+    if (int code = Tables(lib))
+        return code;
+    H3DHandle* h = file->handle;
+    SetStep(lib, "%s", "Hyper3DReadDatatypes");
+    bool ok = Hyper3DReadDatatypes(h);
+    if (ok && !lib->ierr) {
+        SetStep(lib, "%s", "Hyper3DReadSubcases");
+        ok = Hyper3DReadSubcases(h);
+    }
+    for (int s = 0; ok && !lib->ierr && s < file->numSubcases; ++s) {
+        SetStep(lib, "%s", "Hyper3DReadSimulations");
+        ok = Hyper3DReadSimulations(h, file->subcases[s].id);
+    }
+    if (lib->ierr)
+        return lib->ierr;
+    if (!ok)
+        return vdm_H3DLib_Fail(lib, SYS_ERROR_OPERATION, "%s failed", lib->stepText);
+    for (int key = 1; key <= file->numSims; ++key) {
+        const vdm_H3DSimulation& sim = file->sims[key - 1];
+        const vdm_H3DSubcase* subcase = FindSubcase(file, sim.subcase);
+        if (!subcase)
+            continue;
+        if (sim.remesh) {
+            // The meshes of remeshed simulations are not read by this build: their results and
+            // those of the simulations after them are left out, with a line that says so.
+            vsy_ErrorReportf("vdm_H3DLibOpen", SYS_ERROR_NONE,
+                             "Remeshed simulation %s and the simulations after it are not read", sim.name);
+            break;
+        }
+        file->currentSim = key;
+        if (subcase->nodalType == 1) {
+            if (int code = DefSpecial(lib, sim, 0))
+                return code;
+        } else if (subcase->nodalType == 0) {
+            return vdm_H3DLib_Fail(lib, SYS_ERROR_FILE, "H3D_NODAL_DATA_TYPE=H3D_NODAL_UNKNOWN not supported");
+        }
+        if (int code = DefSimulation(lib, key))
+            return code;
+        if (sim.eroded == 1)
+            if (int code = DefSpecial(lib, sim, 178))
+                return code;
+        if (!Hyper3DReadDatasets(h, sim.index, sim.subcase))
+            return lib->ierr ? lib->ierr
+                             : vdm_H3DLib_Fail(lib, SYS_ERROR_OPERATION, "Hyper3DReadDatasets failed");
+        if (lib->ierr)
+            return lib->ierr;
+    }
+    return 0;
+}
+
+int vdm_H3DLib_ReadResult(vdm_H3DLib* lib, void* dataset, int id, void* data)
+{
+    vdm_H3DFile* file = lib->file;
+    auto* d = static_cast<vdm_Dataset*>(dataset);
+    char name[256];
+    std::int64_t length = 0;
+    int rows = 0, columns = 0, datatype = 0, first = 0, second = 0, third = 0;
+    vdm_DatasetInq(d, name, &length, &rows, &columns, &datatype);
+    vdm_DatasetGetIndices(d, &first, &second, &third);
+    H3DHandle* h = file->handle;
+    h->user = lib;
+    h->destination = data;
+    file->readLength = length;
+    file->readDatatype = datatype;
+    bool ok = true;
+    if (id == 0) {
+        file->readPositions = 1;
+        ok = Hyper3DReadPositionsR(h, second - 1, first);
+        file->readPositions = 0;
+    } else if (id == 178) {
+        ok = Hyper3DReadErodedElements(h, second, first);
+    } else {
+        vdm_H3DSource* src = SourceOf(d);
+        file->readSource = src;
+        for (int k = 0; ok && src && k < src->count && !lib->ierr; ++k) {
+            const vdm_H3DEntry& e = src->entries[k];
+            if (e.simKey < 1 || e.simKey > file->numSims)
+                continue;
+            const vdm_H3DSimulation& sim = file->sims[e.simKey - 1];
+            const int flag = src->location == 2 && e.section == 0 ? 1 : 0;
+            const int key[4] = {sim.index, sim.subcase, e.datatype, flag};
+            int g = 0;
+            vsy_IntVHashLookup(file->groupIndex, key, &g);
+            if (g == 0)
+                continue;
+            file->readEntry = &e;
+            const vdm_H3DInfoGroup& group = file->groups[g - 1];
+            for (int i = 0; ok && i < group.count && !lib->ierr; ++i) {
+                file->readInfo = &group.infos[i];
+                ok = Hyper3DReadDatasetData(h, group.infos[i].handle[0], group.infos[i].handle[1],
+                                            group.infos[i].handle[2], data);
+            }
+        }
+        file->readSource = nullptr;
+        file->readEntry = nullptr;
+        file->readInfo = nullptr;
+    }
+    h->destination = nullptr;
+    if (lib->ierr)
+        return lib->ierr;
+    if (!ok) {
+        lib->ierr = SYS_ERROR_FILE;
+        vsy_ErrorReportf(kRead, SYS_ERROR_FILE, "Error reading dataset %s", name);
+        return SYS_ERROR_FILE;
+    }
+    return 0;
+}
