@@ -151,7 +151,7 @@ TEST_F(H3DLibrary, OperationsRefuseWhatTheyCannotDo)
     vdm_DataFunGetNumEntities(m_df, 4, &n);
     EXPECT_EQ(n, 1);
     EXPECT_EQ(Integer(m_df, 1), VDM_H3DLIB_PHASE_RESULTS);
-    EXPECT_EQ(Text(m_df), "");
+    EXPECT_EQ(Text(m_df), "Hyper3DReadSubcases"); // the last step of the directory
     const std::string idst = "idst= " + std::to_string(count);
     expectFailures(
         {
