@@ -692,10 +692,12 @@ int DefSimulation(vdm_H3DLib* lib, int key)
         const vdm_H3DResultRow* row = FindRow(file, name);
         char text[VDM_H3DLIB_TEXT];
         vsy_StringCopyN(name, text, VDM_H3DLIB_TEXT);
+        bool propText = false;
         if (!row && std::strstr(name, "Grid Point Stresses (Prop")) {
             const char* after = std::strstr(name, "Grid Point Stresses (Prop") + 25;
             row = FindRow(file, "Grid Point Stresses (Prop");
             std::snprintf(text, sizeof text, "Prop_%d", std::atoi(after));
+            propText = row != nullptr;
         }
         int rtype = 28, ncomp = qual ? qual->ncomp : 0, modeShape = 0;
         int idx[3] = {0, 0, 0}, nidx = 0;
@@ -716,7 +718,8 @@ int DefSimulation(vdm_H3DLib* lib, int key)
                     idx[nidx++] = row->index1;
                 if (row->index2 && nidx < 2)
                     idx[nidx++] = row->index2;
-                vsy_StringCopyN(row->text ? row->text : "", text, VDM_H3DLIB_TEXT);
+                if (!propText)
+                    vsy_StringCopyN(row->text ? row->text : "", text, VDM_H3DLIB_TEXT);
                 entry.compOffset = row->offset;
                 modeShape = row->modeShape;
             } else {

@@ -1,0 +1,306 @@
+// The H3D library's results over fixtures of the reader library's stand-in: the directory
+// (result names by the name tables and qualifiers, complex subcases, steps), the reading of
+// values (the fill, the "no value" marker, phases, negated rows, column maps, element-node
+// rows, positions and eroded elements) and the layer layouts.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kit/datasets/vdm_DataFun.h"
+#include "kit/datasets/vdm_Dataset.h"
+#include "kit/datasets/vdm_Library.h"
+#include "kit/formats/h3d/vdm_H3DLib.h"
+#include "kit/tests/KitLibFixture.h"
+
+namespace {
+
+class H3DResults : public KitLibTest
+{
+protected:
+    void SetUp() override
+    {
+        KitLibTest::SetUp();
+        m_dir = KitTestDirectory(
+            (std::string("h3d_res_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()).c_str());
+        m_fileName = "model.h3d";
+        m_type = VDM_H3DLIB_TYPE;
+        m_lib = vdm_H3DLibBegin();
+        m_df = vdm_DataFunBegin();
+        ASSERT_NE(m_lib, nullptr);
+        ASSERT_NE(m_df, nullptr);
+        vdm_H3DLibDataFun(m_lib, m_df);
+    }
+    void TearDown() override
+    {
+        vdm_DataFunEnd(m_df);
+        vdm_H3DLibEnd(m_lib);
+        KitLibTest::TearDown();
+    }
+    // The result datasets' names (identifier not a model dataset's), in directory order.
+    std::vector<std::string> resultNames()
+    {
+        std::vector<std::string> out;
+        vdm_Library* library = nullptr;
+        vdm_DataFunGetLibrary(m_df, &library);
+        const int n = numDatasets();
+        for (int i = 0; i < n; ++i) {
+            vdm_Dataset* d = nullptr;
+            vdm_LibraryGetDataset(library, i, &d);
+            void* user = nullptr;
+            vdm_DatasetGetUserPtr(d, &user);
+            int id = 0;
+            vdm_DatasetGetId(d, &id);
+            if (user || id == 0 || id == 178) {
+                char name[256];
+                vdm_DatasetGetName(d, name);
+                out.push_back(name);
+            }
+        }
+        return out;
+    }
+
+    // The dataset of a name, compared whole (names hold brackets, which a search reads as a
+    // pattern).
+    int indexOf(const std::string& name)
+    {
+        char text[256];
+        std::int64_t length = 0;
+        int rows = 0, columns = 0, type = 0;
+        for (int i = 0; i < numDatasets(); ++i) {
+            vdm_DataFunInqDataset(m_df, i, text, &length, &rows, &columns, &type);
+            if (name == text)
+                return i;
+        }
+        return -1;
+    }
+    std::vector<float> floats(const std::string& name) { return valuesAt<float>(indexOf(name), name); }
+    std::string att(const std::string& name, const std::string& attribute) { return attributeAt(indexOf(name), attribute); }
+
+    vdm_H3DLib* m_lib = nullptr;
+};
+
+// Four nodes (ids 1 to 4) and a quadrilateral (id 7) in pools 1 and 2.
+const std::string kModel =
+    "QUENDOR-H3D-FIXTURE 1\nfile-info creator=\"OptiStruct 14.0 b1\"\nmodel \"Plate\" id=1\n"
+    "component \"Skin\" id=3\nposition-pool \"Grid\" id=1\npositions pool=1 count=4 ids=yes\n"
+    "1 0 0 0\n2 1 0 0\n3 1 1 0\n4 0 1 0\nelement-pool \"Shells\" id=2\n"
+    "elements pool=2 positions=1 config=104 component=3 nodes=4 count=1 ids=yes\n7 1 2 3 4\n";
+
+TEST_F(H3DResults, DatatypeNamesGiveResultTypesComponentsAndNames)
+{
+    read(kModel +
+         "datatype \"Displacement\" id=1 type=2\n"
+         "datatype \"Stress:vonmises\" id=2 type=1 location=elemental\n"
+         "datatype \"Grid Point Stresses (Prop 12)\" id=3 type=3\n"
+         "datatype \"My Vector  \" id=4 type=2\n"
+         "datatype \"Ignored\" id=5 type=4\n"
+         "datatype \"Element Forces (1D)\" id=6 type=1 location=elemental\n"
+         "subcase \"Load\" id=1 datatypes=6\n1 2 3 4 5 6\n"
+         "simulation \"Time = 0.5\" index=0 subcase=1 value=0.5\n");
+    EXPECT_EQ(resultNames(),
+              (std::vector<std::string>{"X.N:1:1", "D.N:1:1", "S.[VONMISES].E:1:1", "S.[Prop_12].N:1:1",
+                                        "UNKNOWN.[My_Vector].N:1:1", "SFM.E:1:1"}));
+    EXPECT_EQ(att("S.[VONMISES].E:1:1", "DataSource"), "Stress:vonmises");
+    EXPECT_EQ(att("UNKNOWN.[My_Vector].N:1:1", "DataType"), "Vector");
+    EXPECT_EQ(att("D.N:1:1", "Time"), std::to_string(0.5f));
+    EXPECT_EQ(floats("S.[VONMISES].E:1:1").size(), 1u);
+    EXPECT_EQ(floats("UNKNOWN.[My_Vector].N:1:1").size(), 12u);
+    EXPECT_EQ(floats("SFM.E:1:1").size(), 8u);
+    EXPECT_EQ(floats("D.N:1:1").size(), 24u);
+}
+
+TEST_F(H3DResults, ComplexSubcasesGiveMagnitudeAndPhaseOrOneDataset)
+{
+    // A negated bending moment: phases of 3.0 and 4.0 radians.
+    const std::string fixture =
+        kModel + "datatype \"Element Forces (2D):Bending Moment X\" id=1 type=1 location=elemental\n"
+                 "datatype \"Displacement\" id=2 type=2\n"
+                 "subcase \"Harmonic\" id=4 type=2 datatypes=2\n1 2\n"
+                 "simulation \"Frequency = 10\" index=0 subcase=4 value=10\n"
+                 "dataset-info simulation=0 subcase=4 datatype=1 pool=2\ndata count=1 ids=yes complex=yes\n7 2.5 3.0\n"
+                 "dataset-info simulation=0 subcase=4 datatype=2 pool=1\n"
+                 "data count=1 ids=yes columns=3 complex=yes\n3 1 2 3 4.0 0 -1\n";
+    read(fixture);
+    EXPECT_EQ(resultNames(), (std::vector<std::string>{"X.N:4:1", "SFM.E:4:1", "SFM.I.E:4:1", "D.N:4:1", "D.I.N:4:1"}));
+    EXPECT_EQ(att("SFM.E:4:1", "Link.Complex"), "SFM.I.E:4:1");
+    EXPECT_EQ(att("SFM.E:4:1", "Frequency"), std::to_string(10.0f));
+    const std::vector<float> magnitude = floats("SFM.E:4:1");
+    const std::vector<float> phase = floats("SFM.I.E:4:1");
+    ASSERT_EQ(magnitude.size(), 8u);
+    EXPECT_FLOAT_EQ(magnitude[3], -2.5f); // Bending Moment X: component 3, negated
+    EXPECT_NEAR(phase[3], 3.0 * 180.0 / M_PI + 180.0, 1e-3); // 351.887...
+    const std::vector<float> d = floats("D.N:4:1");
+    const std::vector<float> dphase = floats("D.I.N:4:1");
+    ASSERT_EQ(d.size(), 24u);
+    EXPECT_EQ(std::vector<float>(d.begin() + 12, d.begin() + 18), (std::vector<float>{1, 2, 3, 0, 0, 0}));
+    EXPECT_NEAR(dphase[12], 4.0 * 180.0 / M_PI, 1e-3);
+    EXPECT_NEAR(dphase[14], -180.0 / M_PI, 1e-3);
+    close();
+
+    // One dataset of magnitude and phase pairs.
+    read(fixture, VDM_H3DLIB_OPT_COMPLEX);
+    EXPECT_EQ(resultNames(), (std::vector<std::string>{"X.N:4:1", "SFM.E:4:1", "D.N:4:1"}));
+    std::vector<float> pairs(16);
+    vdm_DataFunReadDataset(m_df, indexOf("SFM.E:4:1"), pairs.data());
+    ASSERT_EQ(vdm_DataFunError(m_df), 0);
+    EXPECT_FLOAT_EQ(pairs[6], -2.5f);
+    EXPECT_NEAR(pairs[7], 4.0 * 180.0 / M_PI * 0 + 3.0 * 180.0 / M_PI + 180.0, 1e-3);
+}
+
+TEST_F(H3DResults, ThePhaseOfANegatedRowTurnsByHalfATurn)
+{
+    struct Case
+    {
+        float radians;
+        double degrees;
+    };
+    for (const Case& c : {Case{3.0f, 3.0 * 180.0 / M_PI + 180.0}, Case{4.0f, 4.0 * 180.0 / M_PI + 180.0 - 360.0},
+                          Case{0.0f, 180.0}}) {
+        SCOPED_TRACE(c.radians);
+        read(kModel + "datatype \"Element Forces (2D):Twisting Moment XY\" id=1 type=1 location=elemental\n"
+                      "subcase \"H\" id=1 type=2 datatypes=1\n1\nsimulation \"F\" index=0 subcase=1\n"
+                      "dataset-info simulation=0 subcase=1 datatype=1 pool=2\ndata count=1 ids=yes complex=yes\n7 1 " +
+             std::to_string(c.radians) + "\n");
+        EXPECT_NEAR(floats("SFM.I.E:1:1")[5], c.degrees, 1e-3);
+        close();
+    }
+}
+
+TEST_F(H3DResults, ValuesLandAtTheirComponentsAndTheFillShowsWhatIsMissing)
+{
+    const std::string fixture =
+        kModel + "datatype \"Element Forces (1D)\" id=1 type=1 location=elemental\n"
+                 "datatype \"Von Mises\" id=2 type=1\n"
+                 "datatype \"Stress\" id=3 type=3 location=elemental\n"
+                 "layers datatype=3 pool=2 count=0 corner=yes\n"
+                 "subcase \"S\" id=1 datatypes=3\n1 2 3\nsimulation \"Load Factor 0.5\" index=0 subcase=1 value=0.5\n"
+                 "dataset-info simulation=0 subcase=1 datatype=1 pool=2\ndata count=1 ids=yes columns=4\n7 10 20 30 40\n"
+                 "dataset-info simulation=0 subcase=1 datatype=2 pool=1\n"
+                 "data count=3 ids=yes\n1 5\n2 -3.4028235e38\n99 7\n"
+                 "dataset-info simulation=0 subcase=1 datatype=3 pool=2 distinction=1\n"
+                 "data count=1 ids=yes columns=6 rows=4\n7 1 2 3 4 5 6  11 12 13 14 15 16  21 22 23 24 25 26  "
+                 "31 32 33 34 35 36\n";
+    read(fixture);
+    // Element Forces (1D): columns 1 5 6 0 go to components 0, 4 and 5; the fourth is dropped.
+    EXPECT_EQ(floats("SFM.E:1:1"), (std::vector<float>{10, 0, 0, 0, 20, 30, 0, 0}));
+    EXPECT_EQ(att("SFM.E:1:1", "LoadFactor"), std::to_string(0.5f));
+    // Node 2 has the "no value" marker and node 99 is not in the model: both keep the fill.
+    EXPECT_EQ(floats("S.[VONMISES].N:1:1"), (std::vector<float>{5, 0, 0, 0}));
+    // Corner data: a row per node of the element.
+    const std::vector<float> corners = floats("S.EL:1:1");
+    ASSERT_EQ(corners.size(), 24u);
+    EXPECT_EQ(std::vector<float>(corners.begin() + 6, corners.begin() + 12),
+              (std::vector<float>{11, 12, 13, 14, 15, 16}));
+    EXPECT_EQ(floats("S.E:1:1").size(), 6u);
+    close();
+
+    // With the fill-undefined flag, entities without values keep the marker, components that
+    // the file does not deliver read 0.
+    vdm_DataFunSetMode(m_df, 1, 1);
+    read(fixture);
+    const std::vector<float> vm = floats("S.[VONMISES].N:1:1");
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &vm[1], 4);
+    EXPECT_EQ(vm[0], 5.0f);
+    EXPECT_EQ(bits, 0xFFFFFFFFu);
+    const std::vector<float> forces = floats("SFM.E:1:1");
+    EXPECT_EQ(forces[0], 10.0f);
+    EXPECT_EQ(forces[1], 0.0f);
+}
+
+TEST_F(H3DResults, PositionsAndErodedElementsAreReadForTheirSimulation)
+{
+    read(kModel + "element-pool \"More\" id=3\n"
+                  "elements pool=3 positions=1 config=103 nodes=3 count=2 ids=yes\n8 1 2 3\n9 1 3 4\n"
+                  "datatype \"Displacement\" id=1 type=2\nsubcase \"Crash\" id=2 datatypes=1\n1\n"
+                  "simulation \"Time = 1\" index=0 subcase=2 value=1 eroded=yes\n"
+                  "simulation \"Time = 2\" index=1 subcase=2 value=2 eroded=yes\n"
+                  "positions pool=1 count=2 ids=yes simulation=1 subcase=2\n2 1.5 0 0\n4 0 1.5 0\n"
+                  "eroded simulation=1 subcase=2 pool=3 count=2\n9 77\n");
+    EXPECT_EQ(resultNames(), (std::vector<std::string>{"X.N:2:1", "D.N:2:1", "DELETED.E:2", "X.N:2:2", "D.N:2:2",
+                                                       "DELETED.E:2:1"}));
+    EXPECT_EQ(floats("X.N:2:2"), (std::vector<float>{0, 0, 0, 1.5f, 0, 0, 0, 0, 0, 0, 1.5f, 0}));
+    EXPECT_EQ(floats("DELETED.E:2:1"), (std::vector<float>{0, 0, 1}));
+    EXPECT_EQ(floats("DELETED.E:2"), (std::vector<float>{0, 0, 0}));
+}
+
+TEST_F(H3DResults, DirectoriesThatCannotBeBuiltFailTheOpen)
+{
+    struct Case
+    {
+        std::string text;
+        int code;
+        std::string detail;
+    };
+    for (const Case& c :
+         {Case{"subcase \"S\" id=1 type=5 datatypes=0\n", SYS_ERROR_FILE, "Unknown subcase type= 5"},
+          Case{"subcase \"S\" id=1 nodal=0 datatypes=0\nsimulation \"T\" index=0 subcase=1\n", SYS_ERROR_FILE,
+               "H3D_NODAL_DATA_TYPE=H3D_NODAL_UNKNOWN not supported"}}) {
+        SCOPED_TRACE(c.detail);
+        EXPECT_EQ(open(kModel + c.text), c.code);
+        EXPECT_EQ(takeReports(), "vdm_H3DLibOpen|" + std::to_string(c.code) + "|" + c.detail + "\n");
+        EXPECT_EQ(numDatasets(), 0);
+    }
+}
+
+TEST_F(H3DResults, LayerNamesGiveTheSectionLayout)
+{
+    struct Case
+    {
+        std::vector<int> kinds;
+        int code;
+        std::vector<int> positions;
+    };
+    const std::vector<Case> cases = {
+        {{}, 0, {}},
+        {{7}, 7, {0}},
+        {{1}, 1, {0}},
+        {{8}, 8, {0}},
+        {{7, 1}, 5, {0, 1}},
+        {{8, 7}, 2, {1, 0}},
+        {{1, 8}, 6, {0, 1}},
+        {{7, 1, 8}, 3, {0, 1, 2}},
+        {{8, 1, 7}, 3, {2, 1, 0}},
+        {{7, 7}, 0, {0, 1}},
+        {{7, 0, 8}, 0, {0, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        int layout = -1;
+        std::vector<int> positions(c.kinds.size() + 1, -1);
+        vdm_H3D_LayerLayout(static_cast<int>(c.kinds.size()), c.kinds.data(), &layout, positions.data());
+        positions.resize(c.kinds.size());
+        EXPECT_EQ(layout >> 24, c.code);
+        EXPECT_EQ(layout & 0xFFFFFF, c.kinds.empty() ? 1 : static_cast<int>(c.kinds.size()));
+        EXPECT_EQ(positions, c.positions);
+    }
+}
+
+TEST_F(H3DResults, NameTablesHoldTheirRows)
+{
+    EXPECT_EQ(VDM_H3D_NUMRESULTNAMES, 144);
+    EXPECT_EQ(VDM_H3D_NUMFORCENAMES1D, 41);
+    EXPECT_EQ(VDM_H3D_NUMQUALIFIERS, 23);
+    const vdm_H3DResultRow& first = vdm_H3D_ResultNames[0];
+    EXPECT_STREQ(first.name, "Element Stresses (1D):CWELD Bearing Stress");
+    EXPECT_STREQ(first.text, "BEARING");
+    const vdm_H3DResultRow& last = vdm_H3D_ResultNames[VDM_H3D_NUMRESULTNAMES - 1];
+    EXPECT_STREQ(last.name, "internal energy");
+    EXPECT_EQ(last.rtype, 100);
+    EXPECT_EQ(last.index1, 81);
+    const vdm_H3DResultRow& gap = vdm_H3D_ForceNames1D[36];
+    EXPECT_STREQ(gap.name, "Element Forces (1D):CGAP(G) Shear Z");
+    EXPECT_EQ(gap.rtype, 121);
+    EXPECT_EQ(gap.offset, 2);
+    EXPECT_EQ(gap.text, nullptr);
+    EXPECT_STREQ(vdm_H3D_ForceNames1DOld[36].text, "CGAP");
+    EXPECT_STREQ(vdm_H3D_ForceNames1DOld[0].text, "CBAR");
+    EXPECT_EQ(vdm_H3D_ForceNames1D[4].negate, 1);
+    EXPECT_EQ(vdm_H3D_ForceNames1D[40].section, -1);
+    EXPECT_STREQ(vdm_H3D_Qualifiers[9].name, "vonmises");
+    EXPECT_EQ(vdm_H3D_Qualifiers[9].index, 10);
+}
+
+} // namespace
