@@ -207,7 +207,25 @@ def h3d_seeds():
                   b'element-pool "T" id=5\nelements pool=5 positions=4 config=103 nodes=3 count=1\n0 1 2\n')
     hex20 = (head + grid + b'element-pool "H" id=2\nelements pool=2 positions=1 config=220 nodes=20 count=1\n' +
              b' '.join(b'%d' % k for k in range(1, 21)) + b'\n')
-    return [('example', h3d_example()), ('kinds', kinds), ('positional', positional), ('hex20', hex20)]
+    model = (b'QUENDOR-H3D-FIXTURE 1\nmodel "M" id=1\nposition-pool "P" id=1\n'
+             b'positions pool=1 count=4 ids=yes\n1 0 0 0\n2 1 0 0\n3 1 1 0\n4 0 1 0\n'
+             b'element-pool "S" id=2\nelements pool=2 positions=1 config=104 nodes=4 count=1 ids=yes\n7 1 2 3 4\n')
+    results = (model + b'datatype "Displacement" id=1 type=2\n'
+               b'datatype "Stress" id=2 type=3 location=elemental\nlayers datatype=2 pool=2 count=2 corner=yes\n'
+               b'"Z1" "Z2"\ndatatype "Element Forces (1D)" id=3 type=1 location=elemental\n'
+               b'subcase "S" id=1 datatypes=3\n1 2 3\nsimulation "Time = 1" index=0 subcase=1 value=1 eroded=yes\n'
+               b'dataset-info simulation=0 subcase=1 datatype=1 pool=1\n'
+               b'data count=2 columns=3 ids=yes\n1 1 2 3\n3 4 5 6\n'
+               b'dataset-info simulation=0 subcase=1 datatype=2 pool=2 distinction=1\n'
+               b'data count=1 ids=yes columns=6 rows=4 systems=yes\n7 1 0 ' + b' '.join(b'%d' % k for k in range(24)) +
+               b'\ndataset-info simulation=0 subcase=1 datatype=3 pool=2\ndata count=1 ids=yes columns=4\n7 1 2 3 4\n'
+               b'positions pool=1 count=1 ids=yes simulation=0 subcase=1\n2 2 0 0\n'
+               b'eroded simulation=0 subcase=1 pool=2 count=1\n7\n')
+    complex_ = (model + b'datatype "Element Forces (2D):Bending Moment X" id=1 type=1 location=elemental\n'
+                b'subcase "H" id=4 type=2 datatypes=1\n1\nsimulation "Frequency 10" index=0 subcase=4 value=10\n'
+                b'dataset-info simulation=0 subcase=4 datatype=1 pool=2\ndata count=1 ids=yes complex=yes\n7 2.5 3.0\n')
+    return [('example', h3d_example()), ('kinds', kinds), ('positional', positional), ('hex20', hex20),
+            ('results', results), ('complex', complex_)]
 
 
 ODB_ASSEMBLY = b'''QUENDOR-ODB-FIXTURE 1

@@ -4162,6 +4162,48 @@ TEST_F(Conversion, H3DFixturesConvertTheirMeshesAndRealH3DFilesFailClearly)
     }
 }
 
+// An H3D fixture with results: every simulation a state, the datatypes results through the
+// name tables (a displacement's translations, a von Mises stress of the elements), with the
+// fixture's values in the written file; a node the file gives no value keeps 0.
+TEST_F(Conversion, H3DFixturesConvertWithTheirResults)
+{
+    writeBytes(path("res.h3d"),
+               "QUENDOR-H3D-FIXTURE 1\nfile-info creator=\"OptiStruct 14.0 b1\"\nmodel \"Plate\" id=1\n"
+               "component \"Skin\" id=3\nposition-pool \"Grid\" id=1\npositions pool=1 count=4 ids=yes\n"
+               "1 0 0 0\n2 1 0 0\n3 1 1 0\n4 0 1 0\nelement-pool \"Shells\" id=2\n"
+               "elements pool=2 positions=1 config=104 component=3 nodes=4 count=1 ids=yes\n7 1 2 3 4\n"
+               "datatype \"Displacement\" id=1 type=2\n"
+               "datatype \"Stress:vonmises\" id=2 type=1 location=elemental\n"
+               "subcase \"Load\" id=1 datatypes=2\n1 2\n"
+               "simulation \"Time = 1.0\" index=0 subcase=1 value=1.0\n"
+               "simulation \"Time = 2.0\" index=1 subcase=1 value=2.0\n"
+               "dataset-info simulation=0 subcase=1 datatype=1 pool=1\n"
+               "data count=4 columns=3 ids=yes\n1 0 0 0\n2 0.5 0 0\n3 0.5 0.25 0\n4 0 0.25 0\n"
+               "dataset-info simulation=0 subcase=1 datatype=2 pool=2\ndata count=1 ids=yes\n7 250\n"
+               "dataset-info simulation=1 subcase=1 datatype=1 pool=1\n"
+               "data count=2 columns=3 ids=yes\n2 1 0 0\n3 1 0.5 0\n"
+               "dataset-info simulation=1 subcase=1 datatype=2 pool=2\ndata count=1 ids=yes\n7 500\n");
+    const RunResult r = runQuendor(m_dir, {"res.h3d", "-res", "Displacement", "-res", "Von Mises Stress"});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(checkQelm(path("res.qelm"), {"Displacement", "Von Mises Stress"}),
+              "nodes 4 elements 1 triangles 0 values 6 states 4 names Skin\n"
+              "Displacement: 0 0 0 0.5 0 0 0.5 0.25 0 0 0.25 0\nVon Mises Stress: 250");
+    std::vector<std::string> values;
+    std::istringstream dump(checkQelm(path("res.qelm"), {}, true));
+    for (std::string line; std::getline(dump, line);)
+        if (line.rfind("value\tVon", 0) == 0 || line.rfind("value\tDisplacement\tVector\t1001", 0) == 0 ||
+            line.rfind("state\t100", 0) == 0)
+            values.push_back(line);
+    EXPECT_EQ(values, (std::vector<std::string>{"state\t1000\tTime 1.00000 (1)\t1\tstate",
+                                                "state\t1001\tTime 2.00000 (1)\t2\tstate",
+                                                "value\tVon Mises Stress\tScalar\t1000\t7\t250",
+                                                "value\tVon Mises Stress\tScalar\t1001\t7\t500",
+                                                "value\tDisplacement\tVector\t1001\t1\t0 0 0",
+                                                "value\tDisplacement\tVector\t1001\t2\t1 0 0",
+                                                "value\tDisplacement\tVector\t1001\t3\t1 0.5 0",
+                                                "value\tDisplacement\tVector\t1001\t4\t0 0 0"}));
+}
+
 TEST_F(OdbRoute, AFixtureConvertsWithItsPartsAndStates)
 {
     writeBytes(path("plate.odb"), kOdbPlate);
