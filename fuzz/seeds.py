@@ -2171,6 +2171,30 @@ def main():
         b'MATCID,5,1,THRU,2000000000,BY,0\nMATCID,0,2\nMATCID,0,-3\n'
         b'TABLEM1,11,,,,,,,,+I\n+I,0.,1.,10.,2.,ENDT\nTABLEM2,12,5.,,,,,,,+J\n+J,0.,1.\n'
         b'TABLEM3,13,1.,0.,,,,,,+K\n+K,0.,1.,ENDT\nTABLES1,14\nENDDATA\n']))
+    write(out + '/bdf', 'loads.bdf', SEPARATOR.join([
+        b'loads.bdf\nSOL 103\nCEND\nSUBCASE 1\nSPC = 9\nLOAD = 10\nMPC = 5\nSET 3 = 1 THRU 4, 2\nBEGIN BULK\n'
+        b'GRID,1,,0.,0.,0.,,123\nGRID,2,,1.,0.,0.\nGRID,3,,1.,1.,0.\nGRID,4,,0.,1.,0.\n'
+        b'GRID,5,,0.,0.,1.\nGRID,6,,1.,0.,1.\nGRID,7,,1.,1.,1.\nGRID,8,,0.,1.,1.\n'
+        b'CORD2C,4,,0.,0.,0.,0.,0.,1.,+Z\n+Z,1.,0.,0.\n'
+        b'CQUAD4,1,1,1,2,3,4\nCHEXA,2,2,1,2,3,4,5,6,+A\n+A,7,8\nCBAR,3,3,1,2,0.,1.,0.\nCQUADX4,4,4,1,2,6,5\n'
+        b'CHBDYE,9,2,6\nPSHELL,1,1,.1\nPSOLID,2,1\nPBAR,3,1,1.\nPLSOLID,4,1\nMAT1,1,1.,,.3\n'
+        b'FORCE,1,1,4,2.,1.,1.,0.\nFORCE,1,99,0,1.,1.\nMOMENT,1,2,0,1.,0.,0.,1.\nFORCE1,1,3,1.,1,1\n'
+        b'FORCE2,1,4,1.,1,2,1,4\nMOMENT2,1,4,1.,1,2,3,3\nGRAV,2,4,9.81,0.,0.,-1.\nRFORCE,2,3,0,1.,0.,0.,1.,,.5\n'
+        b'PLOAD,3,1.,1,2,3,4\nPLOAD,3,1.,1,2,99\nPLOAD1,3,3,FZ,FR,0.,1.,1.,2.\nPLOAD1,3,1,MXE,LE,0.,1.\n'
+        b'PLOAD2,3,2.,1,THRU,2000000000\nPLOAD2,3,2.,1,2,,3\nPLOAD4,4,2,5.,,,,1,3\nPLOAD4,4,2,5.,,,,5,2\n'
+        b'PLOAD4,4,1,1.,2.,3.,4.,,,4,0.,0.,1.\nPLOAD4,4,1,1.,,,,THRU,-5\nPLOADX1,4,4,1.,2.,1,2\nPLOADX1,4,4,1.,,6,1\n'
+        b'TEMPD,5,20.\nTEMP,5,1,30.,2,40.,,7\nQBDY1,6,1.,9\nQBDY2,6,9,1.,2.,3.,4.,5.,6.,7.,8.\nQBDY3,6,1.,1,9\n'
+        b'QVOL,6,2.,1,2,THRU,2147483647\nQVOL,6,2.,,1,2,3,99\nSLOAD,6,1,5.,2,6.\n'
+        b'LOAD,10,2,3,1,.5,10,1.,2,1.,99\nLOAD,11,1.\nLOAD,12,x,1.,1\nLOAD,10,1.,1.,10\n'
+        b'SPC,1,1,123,0.,2,456,.5\nSPCD,1,3,3,.25\nSPC1,3,123456,4,THRU,2147483647\nSPC1,3,0,1,2,,3\nSPC1,-1,1,5\n'
+        b'SUPORT,5,12,6\nSPCADD,9,1,3,77,9\nSPCADD,x\nMPC,1,1,1,0.,2,3,1.,+M\n+M,,3,2,-1.,4,,2.\n'
+        b'MPC,2,5,1,0.\nMPC,3,99,1,1.,6,0,2.\nMPCADD,5,1,3,5\nCYSYM,6\n'
+        b'PARAM,POST,-1\nPARAM,PRTMAXIM,YES\nPARAM,UNITSYS,KGF-MM-K\nPARAM,INREL,-1\nPARAM,COUPMASS,-1\n'
+        b'PARAM,WTMASS,.00259\nPARAM,SIGMA,5.67-8\nPARAM,TABS,273.15\nPARAM,AUTOSPC,YES\nPARAM\n'
+        b'EIGRL,1,,,10\nEIGRL,2,1.,100.,5,,20,,MAX\nNLPARM,1,0,,,,,,YES\n'
+        b'SET1,7,1,THRU,2000000000\nSET1,7,4,3\nSET1,8,2,2\n'
+        b'BCBODY,3,3D,DEFORM,12\nBCPROP,4,1,ABC,7,,9\nBCPARA,0,NBODIES,4,ERROR,.05\n'
+        b'$HMNAME COMP                   1"upper skin"\n$HMNAME COMP                   2"unclosed\nCBARAO,1,1\nENDDATA\n']))
 
     # ANSYS input files: the sample archives, and a file of the forms they lack (commands
     # split at '$', quotes, comments, parameters, loops, the short element block with its
