@@ -14,6 +14,7 @@
 #include "kit/formatutil/vdm_Util.h"
 #include "kit/manager/vdm_DatasetReadModel.h"
 #include "kit/model/connect/vis_Connect.h"
+#include "kit/model/connect/vis_IdTran.h"
 #include "kit/model/objects/vis_CoordSys.h"
 #include "kit/model/objects/vis_EProp.h"
 #include "kit/model/objects/vis_GProp.h"
@@ -121,6 +122,12 @@ void FreeModel(vdm_H3DLib* lib)
     EndTable(lib->eprops, EndEProp);
     EndTable(lib->mprops, EndMProp);
     EndObject(lib->epropNames, vsy_DictionaryEnd);
+    if (lib->sections) {
+        vsy_DictionaryForEach(lib->sections, [](void* p) { vis_IdTranEnd(static_cast<vis_IdTran*>(p)); });
+        vsy_DictionaryEnd(lib->sections);
+    }
+    lib->sections = nullptr;
+    lib->sectionCount = 0;
     lib->numnodes = lib->numelems = 0;
     lib->elemNodeLength = 0;
     lib->maxElemNode = 0;
@@ -184,6 +191,15 @@ void ReadData(vdm_H3DLib* lib, const char* name, int index, void* data, std::int
     }
     if (served)
         return;
+    if (id == 5105) {
+        // The section words of the elements.
+        if (const int code = vdm_DatasetReadIdTran(lib->sections, text, lib->numelems, 0, nullptr,
+                                                   static_cast<int*>(data), nullptr, length)) {
+            lib->ierr = code;
+            vsy_ErrorReportf(name, code, "idst= %d", index);
+        }
+        return;
+    }
     if (id == kParameters) {
         int* values = static_cast<int*>(data);
         if (length > 13) {

@@ -201,6 +201,7 @@ struct vdm_H3DSource
     int location; // 0 node, 1 element, 2 element node
     int complexMode; // 0 real, 2 magnitude, 4 phase, 6 both
     int sectioned;
+    char sectionName[64]; // the "ELEM.SECT.E" dataset of a sectioned dataset
     int count;
     int cap;
     vdm_H3DEntry* entries;
@@ -264,6 +265,10 @@ struct vdm_H3DFile
     std::int64_t readLength;
     int readDatatype;      // the kit data type of the buffer
     int readPositions;     // 1: positions of a dataset are read
+    vis_IdTran* readSections; // per element its packed section word (sectioned datasets)
+    vis_IdTran* readOffsets;  // per element where its values start (sectioned datasets)
+    unsigned char* readPartial; // per element: its rows did not cover its nodes
+    vsy_IntHash* lodPools;    // element pools left out (levels of detail)
 };
 
 struct vdm_H3DLib
@@ -297,6 +302,8 @@ struct vdm_H3DLib
     int nodeBufCap;
     vsy_HashTable* elemSets;    // id -> vis_IdTran
     vsy_HashTable* nodeSets;
+    vsy_Dictionary* sections;   // "ELEM.SECT.E:%d" -> per element section words (vis_IdTran)
+    int sectionCount;
     int elemSetCount;           // the highest key given out
     int nodeSetCount;
     vdm_H3DLib* parent;         // null for the root

@@ -425,8 +425,10 @@ bool AddElementBlock(H3DHandle* handle, const H3DElementBlock* b, BlockKind kind
         return false;
     }
     const char* name = PoolName(lib, b->nameId);
-    if (std::strstr(name, "HW_LOD"))
+    if (std::strstr(name, "HW_LOD")) {
+        vsy_IntHashInsert(file->lodPools, b->poolId, 1);
         return true; // levels of detail are drawing aids, not model
+    }
     void* positions = nullptr;
     vsy_HashTableLookup(lib->nodeSets, b->positionPoolId, &positions);
     if (!positions && file->mapMode != 1) {
@@ -700,16 +702,19 @@ int NewFile(vdm_H3DLib* lib, const char* path)
     file->nodePoolFirst = vsy_IntHashBegin();
     file->elemPoolFirst = vsy_IntHashBegin();
     file->nodePoolStep = vsy_IntHashBegin();
-    if (!file->nodeMap || !file->elemMap || !file->elemPoolStep || !file->nodePoolFirst || !file->elemPoolFirst ||
+    file->lodPools = vsy_IntHashBegin();
+    if (!file->lodPools || !file->nodeMap || !file->elemMap || !file->elemPoolStep || !file->nodePoolFirst || !file->elemPoolFirst ||
         !file->nodePoolStep)
         return SYS_ERROR_MEMORY;
     vsy_IntVHashDef(file->nodeMap, 2, 1000);
     vsy_IntVHashDef(file->elemMap, 2, 1000);
     vsy_IntVHashDef(file->elemPoolStep, 2, 100);
+    lib->sections = vsy_DictionaryBegin();
+    lib->sectionCount = 0;
     lib->epropNames = vsy_DictionaryBegin();
     lib->eprops = vsy_HashTableBegin();
     lib->mprops = vsy_HashTableBegin();
-    if (!lib->epropNames || !lib->eprops || !lib->mprops)
+    if (!lib->sections || !lib->epropNames || !lib->eprops || !lib->mprops)
         return SYS_ERROR_MEMORY;
     return 0;
 }
@@ -768,6 +773,7 @@ void vdm_H3DLib_FreeFile(vdm_H3DLib* lib)
     vsy_IntHashEnd(file->nodePoolFirst);
     vsy_IntHashEnd(file->elemPoolFirst);
     vsy_IntHashEnd(file->nodePoolStep);
+    vsy_IntHashEnd(file->lodPools);
     vsy_IntHashEnd(file->resultSysFirst);
     vsy_IntHashEnd(file->resultSysSecond);
     vsy_Free(file);

@@ -18,7 +18,9 @@
 #include "kit/datasets/vdm_Library.h"
 #include "kit/datasets/vdm_LibraryDef.h"
 #include "kit/datasets/vdm_ResultDef.h"
+#include "kit/formatutil/vdm_ElemData.h"
 #include "kit/model/connect/vis_Connect.h"
+#include "kit/model/connect/vis_IdTran.h"
 #include "kit/model/objects/vis_CoordSys.h"
 #include "kit/system/vsy_Error.h"
 #include "kit/system/vsy_Text.h"
@@ -371,6 +373,8 @@ bool IsUndefined(const float* value)
     return bits == 0xFFFFFFFFu;
 }
 
+const vdm_H3DLayerList* ListFor(const vdm_H3DDatatype* dt, int pool);
+
 // Places one delivered block: every entity's rows and columns at their components.
 bool SetDatasetData(H3DHandle* handle, const H3DDataBlock* b)
 {
@@ -414,17 +418,37 @@ bool SetDatasetData(H3DHandle* handle, const H3DDataBlock* b)
         std::int64_t base = 0;
         int places = 1; // rows that have a place: nodes of an element, else one
         int nodes = 0;
-        if (src->location == 0) {
-            base = static_cast<std::int64_t>(index - 1) * ncomp * mult;
-        } else if (src->location == 1) {
+        int sections = 1;
+        if (src->location == 2)
+            vis_ConnectNumElemNode(lib->connect, index, &nodes);
+        if (src->location != 0 && src->sectioned && file->readOffsets) {
+            // Sectioned: the info's layer (or the row's recovery point) is the section.
+            int word = 1, offset = 0;
+            vis_IdTranGetId(file->readSections, index, &word);
+            vis_IdTranGetId(file->readOffsets, index, &offset);
+            sections = word & 0xFFFFFF;
+            int section = 0;
+            if (e->recovery) {
+                section = e->recovery - 1;
+            } else {
+                const vdm_H3DLayerList* list = ListFor(dt, b->poolId);
+                const int layer = file->readInfo && file->readInfo->layerIndex > 0 ? file->readInfo->layerIndex : 0;
+                section = list && layer < list->count ? list->positions[layer] : layer;
+            }
+            if (section >= sections)
+                continue; // beyond the element's sections
+            places = src->location == 2 ? nodes : 1;
+            base = (static_cast<std::int64_t>(offset) + static_cast<std::int64_t>(section) * places * ncomp) * mult;
+        } else if (src->location == 0 || src->location == 1) {
             base = static_cast<std::int64_t>(index - 1) * ncomp * mult;
         } else {
             std::int64_t start = 0;
             vis_ConnectIndElemNodeLng(lib->connect, index, &start);
-            vis_ConnectNumElemNode(lib->connect, index, &nodes);
             base = start * ncomp * mult;
             places = nodes;
         }
+        if (src->location == 2 && e->section == 0 && b->rows < nodes && file->readPartial)
+            file->readPartial[index] = 1;
         const std::int64_t slot = static_cast<std::int64_t>(places) * ncomp * mult;
         if (base < 0 || base + slot > total)
             continue;
@@ -786,7 +810,8 @@ int DefSpecial(vdm_H3DLib* lib, const vdm_H3DSimulation& sim, int id)
             vdm_DatasetAddAttValc(d, "DataType", "Vector");
         }
     } else {
-        vdm_ResultDefElem(178, 0, nullptr, nullptr, 0, 0, 0, 1, lib->numelems, sim.subcase, sim.index, 0, &d);
+        // Named like the simulation's results (index + 1), so that it joins their state.
+        vdm_ResultDefElem(178, 0, nullptr, nullptr, 0, 0, 0, 1, lib->numelems, sim.subcase, sim.index + 1, 0, &d);
         if (d) {
             vdm_DatasetSetId(d, 178);
             vdm_LibraryAddDataset(lib->library, d);
@@ -831,6 +856,159 @@ int Tables(vdm_H3DLib* lib)
     for (const vdm_H3DQualifier& q : vdm_H3D_Qualifiers)
         Insert(lib, file->qualifiers, q.name, &q);
     return lib->ierr;
+}
+
+// The layer list of a datatype for a pool: its own, else the last one; null without lists.
+const vdm_H3DLayerList* ListFor(const vdm_H3DDatatype* dt, int pool)
+{
+    if (!dt || dt->numLists == 0)
+        return nullptr;
+    for (int l = 0; l < dt->numLists; ++l)
+        if (dt->lists[l].pool == pool)
+            return &dt->lists[l];
+    return &dt->lists[dt->numLists - 1];
+}
+
+// Section layouts of the element and element-node results: the section word of every element
+// of every pool that the dataset's infos name; a layout of two or more layers (or recovery
+// points) makes the dataset sectioned, with its "ELEM.SECT.E" dataset. 0 or the code.
+int DefSections(vdm_H3DLib* lib)
+{
+    vdm_H3DFile* file = lib->file;
+    if (file->hasFlexbodies)
+        return 0; // flexible bodies' layers are not read by this build
+    int count = 0;
+    vdm_LibraryGetNumDataset(lib->library, &count);
+    int* words = static_cast<int*>(vsy_MallocArray(static_cast<std::int64_t>(lib->numelems) + 1, sizeof(int)));
+    if (!words)
+        return vdm_H3DLib_Fail(lib, SYS_ERROR_MEMORY, "Element sections");
+    int code = 0;
+    for (int index = 0; index < count && code == 0; ++index) {
+        vdm_Dataset* d = nullptr;
+        vdm_LibraryGetDataset(lib->library, index, &d);
+        vdm_H3DSource* src = d ? SourceOf(d) : nullptr;
+        if (!src || src->location == 0)
+            continue;
+        std::memset(words, 0, sizeof(int) * (static_cast<std::size_t>(lib->numelems) + 1));
+        bool sectioned = false;
+        for (int k = 0; k < src->count && code == 0; ++k) {
+            const vdm_H3DEntry& e = src->entries[k];
+            const vdm_H3DSimulation& sim = file->sims[e.simKey - 1];
+            const vdm_H3DDatatype* dt = FindDatatype(file, e.datatype);
+            for (int flag = 0; flag < 2 && code == 0; ++flag) {
+                const int key[4] = {sim.index, sim.subcase, e.datatype, flag};
+                int g = 0;
+                vsy_IntVHashLookup(file->groupIndex, key, &g);
+                for (int i = 0; g > 0 && i < file->groups[g - 1].count; ++i) {
+                    const vdm_H3DInfo& info = file->groups[g - 1].infos[i];
+                    int lod = 0;
+                    vsy_IntHashLookup(file->lodPools, info.pool, &lod);
+                    if (lod)
+                        continue;
+                    void* found = nullptr;
+                    vsy_HashTableLookup(lib->elemSets, info.pool, &found);
+                    if (!found) {
+                        code = vdm_H3DLib_Fail(lib, SYS_ERROR_FORMAT, "No elements with poolID= %d found", info.pool);
+                        break;
+                    }
+                    int word = 0;
+                    if (e.recovery) {
+                        word = 4;
+                        sectioned = true;
+                    } else {
+                        const vdm_H3DLayerList* list = ListFor(dt, info.pool);
+                        word = list ? list->layout : 1;
+                        if ((word & 0xFFFFFF) >= 2)
+                            sectioned = true;
+                    }
+                    auto* set = static_cast<vis_IdTran*>(found);
+                    int members = 0;
+                    vis_IdTranCount(set, 0, &members);
+                    for (int m = 1; m <= members; ++m) {
+                        int elem = 0;
+                        vis_IdTranGetId(set, m, &elem);
+                        if (elem < 1 || elem > lib->numelems)
+                            continue;
+                        if (info.partFilter != 0) {
+                            int part = 0;
+                            vis_ConnectElemAssoc(lib->connect, VIS_ASSOC_PART, 1, &elem, &part);
+                            if (part != info.partFilter)
+                                continue;
+                        }
+                        words[elem] = word;
+                    }
+                }
+            }
+        }
+        if (code != 0 || !sectioned)
+            continue;
+        vis_IdTran* table = vis_IdTranBegin();
+        if (!table) {
+            code = vdm_H3DLib_Fail(lib, SYS_ERROR_MEMORY, "Element sections");
+            break;
+        }
+        vis_IdTranDef(table, lib->numelems);
+        std::int64_t values = 0;
+        for (int elem = 1; elem <= lib->numelems; ++elem) {
+            const int word = words[elem] == 0 ? 1 : words[elem];
+            vis_IdTranSetId(table, elem, word);
+            int nodes = 1;
+            if (src->location == 2)
+                vis_ConnectNumElemNode(lib->connect, elem, &nodes);
+            values += static_cast<std::int64_t>(word & 0xFFFFFF) * nodes;
+        }
+        src->sectioned = 1;
+        vdm_DatasetSetLength(d, values * src->ncomp);
+        char name[256] = {};
+        vdm_LibraryDefElemSect(lib->library, lib->sections, lib->numelems, 0, &lib->sectionCount, table, name,
+                               nullptr, nullptr);
+        vis_IdTranEnd(table);
+        vsy_StringCopyN(name, src->sectionName, static_cast<int>(sizeof src->sectionName));
+        vdm_DatasetAddAttValc(d, "Link.Section", name);
+        if (vsy_ObjectError(lib->library) || vsy_ObjectError(d))
+            code = vdm_H3DLib_Fail(lib, SYS_ERROR_MEMORY, "Element sections");
+        // A dataset defined inside the loop is a section dataset: it is passed over (no source).
+        vdm_LibraryGetNumDataset(lib->library, &count);
+    }
+    vsy_Free(words);
+    return code;
+}
+
+// Elements whose rows covered their corners only: the other nodes' values from the corners,
+// section by section.
+void Interpolate(vdm_H3DLib* lib, const vdm_H3DSource* src, float* data, std::int64_t length)
+{
+    vdm_H3DFile* file = lib->file;
+    const int mult = src->complexMode == 6 ? 2 : 1;
+    const std::int64_t total = length * mult;
+    for (int elem = 1; elem <= lib->numelems; ++elem) {
+        if (!file->readPartial[elem])
+            continue;
+        int shape = 0, maxi = 0, maxj = 0, maxk = 0, nodes = 0;
+        vis_ConnectTopology(lib->connect, elem, &shape, &maxi, &maxj, &maxk);
+        vis_ConnectNumElemNode(lib->connect, elem, &nodes);
+        if (maxi < 3)
+            continue; // linear elements have corners only
+        std::int64_t base = 0;
+        int sections = 1;
+        if (src->sectioned && file->readOffsets) {
+            int word = 1, offset = 0;
+            vis_IdTranGetId(file->readSections, elem, &word);
+            vis_IdTranGetId(file->readOffsets, elem, &offset);
+            sections = word & 0xFFFFFF;
+            base = static_cast<std::int64_t>(offset) * mult;
+        } else {
+            vis_ConnectIndElemNodeLng(lib->connect, elem, &base);
+            base *= static_cast<std::int64_t>(src->ncomp) * mult;
+        }
+        const std::int64_t slot = static_cast<std::int64_t>(nodes) * src->ncomp * mult;
+        for (int sec = 0; sec < sections; ++sec) {
+            const std::int64_t at = base + sec * slot;
+            if (at < 0 || at + slot > total)
+                break;
+            vdm_ElemDataReorder(shape, maxi, maxj, src->ncomp * mult, data + at);
+        }
+    }
 }
 
 } // namespace
@@ -937,7 +1115,7 @@ int vdm_H3DLib_Directory(vdm_H3DLib* lib)
         if (lib->ierr)
             return lib->ierr;
     }
-    return 0;
+    return DefSections(lib);
 }
 
 int vdm_H3DLib_ReadResult(vdm_H3DLib* lib, void* dataset, int id, void* data)
@@ -960,10 +1138,29 @@ int vdm_H3DLib_ReadResult(vdm_H3DLib* lib, void* dataset, int id, void* data)
         ok = Hyper3DReadPositionsR(h, second - 1, first);
         file->readPositions = 0;
     } else if (id == 178) {
-        ok = Hyper3DReadErodedElements(h, second, first);
+        ok = Hyper3DReadErodedElements(h, second - 1, first);
     } else {
         vdm_H3DSource* src = SourceOf(d);
         file->readSource = src;
+        if (src && src->sectioned) {
+            void* found = nullptr;
+            vsy_DictionaryLookup(lib->sections, src->sectionName, &found);
+            file->readSections = static_cast<vis_IdTran*>(found);
+            file->readOffsets = vis_IdTranBegin();
+            if (file->readSections && file->readOffsets)
+                vdm_ElemDataOffsets(file->readSections, nullptr, lib->numelems, src->location == 2 ? 2 : 0,
+                                    lib->connect, src->ncomp, file->readOffsets);
+            if (!file->readSections || !file->readOffsets || vsy_ObjectError(file->readOffsets)) {
+                ok = false;
+                vdm_H3DLib_Fail(lib, SYS_ERROR_MEMORY, "Element sections");
+            }
+        }
+        if (src && src->location == 2) {
+            file->readPartial =
+                static_cast<unsigned char*>(vsy_MallocArray(static_cast<std::int64_t>(lib->numelems) + 1, 1));
+            if (file->readPartial)
+                std::memset(file->readPartial, 0, static_cast<std::size_t>(lib->numelems) + 1);
+        }
         for (int k = 0; ok && src && k < src->count && !lib->ierr; ++k) {
             const vdm_H3DEntry& e = src->entries[k];
             if (e.simKey < 1 || e.simKey > file->numSims)
@@ -983,6 +1180,14 @@ int vdm_H3DLib_ReadResult(vdm_H3DLib* lib, void* dataset, int id, void* data)
                                             group.infos[i].handle[2], data);
             }
         }
+        if (ok && !lib->ierr && src && file->readPartial)
+            Interpolate(lib, src, static_cast<float*>(data), length);
+        vsy_Free(file->readPartial);
+        file->readPartial = nullptr;
+        if (file->readOffsets)
+            vis_IdTranEnd(file->readOffsets);
+        file->readOffsets = nullptr;
+        file->readSections = nullptr;
         file->readSource = nullptr;
         file->readEntry = nullptr;
         file->readInfo = nullptr;

@@ -220,11 +220,11 @@ TEST_F(H3DResults, PositionsAndErodedElementsAreReadForTheirSimulation)
                   "simulation \"Time = 2\" index=1 subcase=2 value=2 eroded=yes\n"
                   "positions pool=1 count=2 ids=yes simulation=1 subcase=2\n2 1.5 0 0\n4 0 1.5 0\n"
                   "eroded simulation=1 subcase=2 pool=3 count=2\n9 77\n");
-    EXPECT_EQ(resultNames(), (std::vector<std::string>{"X.N:2:1", "D.N:2:1", "DELETED.E:2", "X.N:2:2", "D.N:2:2",
-                                                       "DELETED.E:2:1"}));
+    EXPECT_EQ(resultNames(), (std::vector<std::string>{"X.N:2:1", "D.N:2:1", "DELETED.E:2:1", "X.N:2:2", "D.N:2:2",
+                                                       "DELETED.E:2:2"}));
     EXPECT_EQ(floats("X.N:2:2"), (std::vector<float>{0, 0, 0, 1.5f, 0, 0, 0, 0, 0, 0, 1.5f, 0}));
-    EXPECT_EQ(floats("DELETED.E:2:1"), (std::vector<float>{0, 0, 1}));
-    EXPECT_EQ(floats("DELETED.E:2"), (std::vector<float>{0, 0, 0}));
+    EXPECT_EQ(floats("DELETED.E:2:2"), (std::vector<float>{0, 0, 1}));
+    EXPECT_EQ(floats("DELETED.E:2:1"), (std::vector<float>{0, 0, 0}));
 }
 
 TEST_F(H3DResults, DirectoriesThatCannotBeBuiltFailTheOpen)
@@ -301,6 +301,42 @@ TEST_F(H3DResults, NameTablesHoldTheirRows)
     EXPECT_EQ(vdm_H3D_ForceNames1D[40].section, -1);
     EXPECT_STREQ(vdm_H3D_Qualifiers[9].name, "vonmises");
     EXPECT_EQ(vdm_H3D_Qualifiers[9].index, 10);
+}
+
+TEST_F(H3DResults, LayeredShellsGiveSectionedResults)
+{
+    // Z2 first, then Z1: top at section 1, bottom at section 0 of layout 2.
+    read(kModel + "datatype \"Stress\" id=1 type=3 location=elemental\n"
+                  "layers datatype=1 pool=2 count=2\n\"Z2\" \"Z1\"\n"
+                  "subcase \"S\" id=1 datatypes=1\n1\nsimulation \"Time = 1\" index=0 subcase=1 value=1\n"
+                  "dataset-info simulation=0 subcase=1 datatype=1 pool=2 layer=0\n"
+                  "data count=1 ids=yes columns=6\n7 21 22 23 24 25 26\n"
+                  "dataset-info simulation=0 subcase=1 datatype=1 pool=2 layer=1\n"
+                  "data count=1 ids=yes columns=6\n7 11 12 13 14 15 16\n");
+    EXPECT_EQ(floats("S.E:1:1"), (std::vector<float>{11, 12, 13, 14, 15, 16, 21, 22, 23, 24, 25, 26}));
+    const std::string link = att("S.E:1:1", "Link.Section");
+    ASSERT_FALSE(link.empty());
+    std::vector<int> words(1);
+    vdm_DataFunReadDataset(m_df, indexOf(link), words.data());
+    EXPECT_EQ(vdm_DataFunError(m_df), 0);
+    EXPECT_EQ(words[0], 2 << 24 | 2);
+}
+
+TEST_F(H3DResults, CornerDataOfQuadraticElementsFillTheirMidsideNodes)
+{
+    std::string grid;
+    for (int k = 1; k <= 8; ++k)
+        grid += std::to_string(k) + " " + std::to_string(k % 3) + " " + std::to_string(k / 3) + " 0\n";
+    read("QUENDOR-H3D-FIXTURE 1\nmodel \"Q\" id=1\nposition-pool \"G\" id=1\npositions pool=1 count=8 ids=yes\n" +
+         grid +
+         "element-pool \"E\" id=2\nelements pool=2 positions=1 config=108 nodes=8 count=1 ids=yes\n"
+         "5 1 2 3 4 5 6 7 8\n"
+         "datatype \"Von Mises\" id=1 type=1 location=elemental\nlayers datatype=1 pool=2 count=0 corner=yes\n"
+         "subcase \"S\" id=1 datatypes=1\n1\nsimulation \"Time = 1\" index=0 subcase=1 value=1\n"
+         "dataset-info simulation=0 subcase=1 datatype=1 pool=2 distinction=1\n"
+         "data count=1 ids=yes rows=4\n5 10 20 30 40\n");
+    // Corners 10, 20, 30, 40; each mid-side node the mean of its edge's corners.
+    EXPECT_EQ(floats("S.[VONMISES].EL:1:1"), (std::vector<float>{10, 20, 30, 40, 15, 25, 35, 25}));
 }
 
 } // namespace
