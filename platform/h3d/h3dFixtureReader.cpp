@@ -853,7 +853,7 @@ private:
         const int ni = kind == PROP_SHELL ? 4 : 1;
         const int nr = kind == PROP_SHELL ? 6 : 1;
         const int n = count(s, "count", 2 + ni + nr, "properties");
-        const int groups = has(s, "groups") ? count(s, "groups", 2, "element groups") : 0;
+        const int groups = has(s, "groups") ? count(s, "groups", 3, "element groups") : 0;
         end(s, 0);
         PropBlock b;
         for (int i = 0; i < n; ++i) {
@@ -868,6 +868,7 @@ private:
         }
         for (int g = 0; g < groups; ++g) {
             Group group;
+            group.prop = integer("a property id");
             group.pool = integer("a pool id");
             const int m = integer("an element count");
             checkCount(m, 1, s.line, "group elements");
@@ -920,9 +921,9 @@ private:
 int materialWidth(int kind)
 {
     switch (kind) {
-    case 1: return 12;
-    case 2: return 21;
-    case 8: return 16;
+    case 1: return 10;
+    case 2: return 33;
+    case 8: return 15;
     case 9: return 23;
     default: return 0;
     }

@@ -187,6 +187,7 @@ struct Flexbody
 
 struct Group
 {
+    int prop = 0;
     int pool = 0;
     std::vector<int> ids;
 };

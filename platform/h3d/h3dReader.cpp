@@ -196,6 +196,7 @@ bool readProps(H3DHandle* handle, int kind, int block, Out* out, int ni, int nr)
     for (const Group& g : b->groups) {
         if (out->numGroups >= out->maxGroups || at + static_cast<std::int64_t>(g.ids.size()) > out->maxGroupIds)
             break;
+        out->groupProps[out->numGroups] = g.prop;
         out->groupPools[out->numGroups] = g.pool;
         out->groupCounts[out->numGroups] = static_cast<int>(g.ids.size());
         for (int id : g.ids)

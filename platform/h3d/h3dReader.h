@@ -338,6 +338,7 @@ struct H3DPropShellBlock
     int* ints;       // 4 per entry
     float* reals;    // 6 per entry
     int numGroups;   // element groups of the block
+    int* groupProps; // up to maxGroups: the property of each group
     int* groupPools; // up to maxGroups
     int* groupCounts;
     int maxGroups;
@@ -351,6 +352,7 @@ struct H3DPropSolidBlock
     int* ints;    // 1 per entry
     float* reals; // 1 per entry
     int numGroups;
+    int* groupProps;
     int* groupPools;
     int* groupCounts;
     int maxGroups;

@@ -11,6 +11,7 @@
 #include "kit/datasets/vdm_DataFun.h"
 #include "kit/datasets/vdm_Dataset.h"
 #include "kit/datasets/vdm_Library.h"
+#include "kit/formats/nastran/vdm_NASFilProp.h"
 #include "kit/formatutil/vdm_Util.h"
 #include "kit/manager/vdm_DatasetReadModel.h"
 #include "kit/model/connect/vis_Connect.h"
@@ -66,11 +67,6 @@ void EndCoordSys(void* object)
     vis_CoordSysEnd(static_cast<vis_CoordSys*>(object));
 }
 
-void EndEProp(void* object)
-{
-    vis_EPropEnd(static_cast<vis_EProp*>(object));
-}
-
 void EndMProp(void* object)
 {
     vis_MPropEnd(static_cast<vis_MProp*>(object));
@@ -119,7 +115,10 @@ void FreeModel(vdm_H3DLib* lib)
     lib->elemSets = lib->nodeSets = nullptr;
     lib->elemSetCount = lib->nodeSetCount = 0;
     vdm_H3DLib_FreeFile(lib);
-    EndTable(lib->eprops, EndEProp);
+    // The property dictionary owns the properties; the table only refers to them.
+    if (lib->epropNames)
+        vdm_NASFil_PropEndAll(lib->epropNames, nullptr);
+    EndObject(lib->eprops, vsy_HashTableEnd);
     EndTable(lib->mprops, EndMProp);
     EndObject(lib->epropNames, vsy_DictionaryEnd);
     if (lib->sections) {

@@ -368,6 +368,8 @@ int vdm_H3DLib_Fail(vdm_H3DLib* lib, int code, const char* format, ...)
     ;
 // The result directory at the end of the open: 0, or the code (reported).
 int vdm_H3DLib_Directory(vdm_H3DLib* lib);
+// The file's shell and solid properties and materials (vdm_H3DLibProp.cpp): 0, or the code.
+int vdm_H3DLib_Properties(vdm_H3DLib* lib);
 // Frees the directory's records of the file record.
 void vdm_H3DLib_FreeDirectory(vdm_H3DLib* lib);
 // Installs the directory's and the data callbacks.

@@ -853,6 +853,8 @@ int vdm_H3DLib_OpenSequence(vdm_H3DLib* lib, const char* path)
         return lib->ierr ? lib->ierr : vdm_H3DLib_Fail(lib, SYS_ERROR_OPERATION, "Hyper3DReadFlexbodyCount failed");
     if (lib->ierr)
         return lib->ierr;
+    if (int code = vdm_H3DLib_Properties(lib))
+        return code;
     ElementSystems(lib);
     if (int code = DefineModel(lib))
         return code;

@@ -4,6 +4,7 @@
 // rows, positions and eroded elements) and the layer layouts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -337,6 +338,32 @@ TEST_F(H3DResults, CornerDataOfQuadraticElementsFillTheirMidsideNodes)
          "data count=1 ids=yes rows=4\n5 10 20 30 40\n");
     // Corners 10, 20, 30, 40; each mid-side node the mean of its edge's corners.
     EXPECT_EQ(floats("S.[VONMISES].EL:1:1"), (std::vector<float>{10, 20, 30, 40, 15, 25, 35, 25}));
+}
+
+TEST_F(H3DResults, PropertiesAndMaterialsGoThroughTheSharedBuilders)
+{
+    // Without properties and materials: no property or material datasets, property 0.
+    read(kModel);
+    EXPECT_EQ(indexOf("PROP.ID.T"), -1);
+    EXPECT_EQ(indexOf("MATL.ID.T"), -1);
+    EXPECT_EQ(values<int>("PID.E"), (std::vector<int>{0}));
+    close();
+
+    // A shell property listed for elements of two pools marks the elements of both.
+    read(kModel + "element-pool \"Tri\" id=5\n"
+                  "elements pool=5 positions=1 config=103 nodes=3 count=1 ids=yes\n8 1 2 3\n"
+                  "element-pool \"Solid\" id=6\n"
+                  "elements pool=6 positions=1 config=204 nodes=4 count=1 ids=yes\n9 1 2 3 4\n"
+                  "shell-properties count=1 groups=2\n21 \"Skin\" 4 4 4 0 1.5 0 1 0.8333 0 0\n"
+                  "21 2 1 7\n21 5 1 8\n"
+                  "solid-properties count=1 groups=1\n31 \"PSOLID\" 4 0\n31 6 1 9\n"
+                  "materials kind=1 count=1\n4 \"Steel\" 210000 0.3 0 7.85e-9 0 0 0 0 0 0\n"
+                  "materials kind=8 count=1\n5 \"Ply\" 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15\n");
+    EXPECT_EQ(values<int>("PID.E"), (std::vector<int>{21, 21, 31}));
+    EXPECT_EQ(values<int>("PROP.ID.T"), (std::vector<int>{21, 31}));
+    std::vector<int> materials = values<int>("MATL.ID.T"); // in the table's order
+    std::sort(materials.begin(), materials.end());
+    EXPECT_EQ(materials, (std::vector<int>{4, 5}));
 }
 
 } // namespace
