@@ -4202,6 +4202,39 @@ TEST_F(Conversion, H3DFixturesConvertWithTheirResults)
                                                 "value\tDisplacement\tVector\t1001\t2\t1 0 0",
                                                 "value\tDisplacement\tVector\t1001\t3\t1 0.5 0",
                                                 "value\tDisplacement\tVector\t1001\t4\t0 0 0"}));
+
+    // A remeshed second simulation: its model (five nodes, the new triangle beside the
+    // quadrilateral) and the third simulation's results on it.
+    writeBytes(path("remesh.h3d"),
+               "QUENDOR-H3D-FIXTURE 1\nmodel \"Plate\" id=1\ncomponent \"Skin\" id=3\n"
+               "position-pool \"Grid\" id=1\npositions pool=1 count=4 ids=yes\n1 0 0 0\n2 1 0 0\n3 1 1 0\n4 0 1 0\n"
+               "element-pool \"Shells\" id=2\n"
+               "elements pool=2 positions=1 config=104 component=3 nodes=4 count=1 ids=yes\n7 1 2 3 4\n"
+               "datatype \"Displacement\" id=1 type=2\nsubcase \"Crash\" id=1 datatypes=1\n1\n"
+               "simulation \"Time = 1\" index=0 subcase=1 value=1\n"
+               "simulation \"Time = 2\" index=1 subcase=1 value=2 remesh=yes\n"
+               "simulation \"Time = 3\" index=2 subcase=1 value=3\n"
+               "positions pool=1 count=5 ids=yes step=2 simulation=1 subcase=1\n"
+               "1 0 0 0\n2 3 0 0\n3 3 3 0\n4 0 3 0\n5 1.5 1.5 0\n"
+               "elements pool=2 positions=1 config=103 component=3 nodes=3 count=1 ids=yes step=2 simulation=1 "
+               "subcase=1\n8 1 2 5\n"
+               "dataset-info simulation=0 subcase=1 datatype=1 pool=1\ndata count=1 ids=yes columns=3\n2 0.5 0 0\n"
+               "dataset-info simulation=1 subcase=1 datatype=1 pool=1\ndata count=1 ids=yes columns=3\n5 1 2 3\n"
+               "dataset-info simulation=2 subcase=1 datatype=1 pool=1\ndata count=1 ids=yes columns=3\n5 4 5 6\n");
+    const RunResult m = runQuendor(m_dir, {"remesh.h3d", "-res", "Displacement"});
+    ASSERT_EQ(m.exitCode, 0) << m.out << m.err;
+    std::vector<std::string> remeshed;
+    std::istringstream lines(checkQelm(path("remesh.qelm"), {}, true));
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("value\tDisplacement\tVector\t", 0) == 0 && line.find("\t0 0 0") == std::string::npos)
+            remeshed.push_back(line);
+        else if (line.rfind("element ", 0) == 0)
+            remeshed.push_back(line);
+    EXPECT_EQ(remeshed, (std::vector<std::string>{"element 7 Quad 1 2 3 4", "element 8 Triangle 1 2 5",
+                                                  "element 7 Quad 1 2 3 4",
+                                                  "value\tDisplacement\tVector\t1000\t2\t0.5 0 0",
+                                                  "value\tDisplacement\tVector\t1001\t5\t1 2 3",
+                                                  "value\tDisplacement\tVector\t1002\t5\t4 5 6"}));
 }
 
 TEST_F(OdbRoute, AFixtureConvertsWithItsPartsAndStates)

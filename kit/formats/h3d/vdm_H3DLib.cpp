@@ -72,8 +72,9 @@ void EndMProp(void* object)
     vis_MPropEnd(static_cast<vis_MProp*>(object));
 }
 
-// The model objects of an open (vdm_H3DLib_NewModel); 0 or SYS_ERROR_MEMORY.
-int NewModel(vdm_H3DLib* lib)
+} // namespace
+
+int vdm_H3DLib_NewModel(vdm_H3DLib* lib)
 {
     lib->numnodes = lib->numelems = 0;
     lib->connect = vis_ConnectBegin();
@@ -96,14 +97,23 @@ int NewModel(vdm_H3DLib* lib)
     return 0;
 }
 
+namespace {
+
+void EndChild(void* child)
+{
+    vdm_H3DLibEnd(static_cast<vdm_H3DLib*>(child));
+}
+
 // Frees everything of an open file (vdm_H3DLibClose, and after a failed open).
 void FreeModel(vdm_H3DLib* lib)
 {
     lib->numdatasets = 0;
     if (lib->library && lib->library->type > 0) {
         vdm_LibraryFreeUserPtr(lib->library, vdm_H3DLib_FreeSource);
+        vdm_LibraryFreeLibObject(lib->library, EndChild);
         vdm_LibraryDef(lib->library, nullptr, lib->library->type);
     }
+    lib->numRemesh = 0;
     EndObject(lib->connect, vis_ConnectEnd);
     EndObject(lib->gprop, vis_GPropEnd);
     EndTable(lib->csys, EndCoordSys);
@@ -167,6 +177,8 @@ void ReadData(vdm_H3DLib* lib, const char* name, int index, void* data, std::int
     vdm_DatasetInq(dataset, text, &length, &rows, &columns, &datatype);
     vdm_DatasetGetId(dataset, &id);
     vdm_DatasetGetIndices(dataset, &first, &second, &third);
+    if (datatype == 0)
+        return; // a library dataset (a remeshed model) holds no values
     void* source = nullptr;
     vdm_DatasetGetUserPtr(dataset, &source);
     if (source || id == 0 || id == 178) {
@@ -469,7 +481,7 @@ void vdm_H3DLibOpen(vdm_H3DLib* lib, int domain, const char* path, int type)
     lib->current = lib;
     lib->phase = VDM_H3DLIB_PHASE_MODEL;
     lib->stepText[0] = '\0';
-    if (NewModel(lib) != 0) {
+    if (vdm_H3DLib_NewModel(lib) != 0) {
         FreeModel(lib);
         Fail(lib, kOpen, SYS_ERROR_MEMORY, "Creation Failure");
         return;
@@ -553,18 +565,33 @@ void vdm_H3DLibLibDataset(vdm_H3DLib* lib, int operation, int index)
         vdm_Dataset* dataset = nullptr;
         vdm_LibraryGetDataset(root->library, index, &dataset);
         int datatype = -1;
-        if (dataset)
+        void* child = nullptr;
+        if (dataset) {
             vdm_DatasetGetType(dataset, &datatype);
-        if (datatype != 0) {
+            vdm_DatasetGetLibObject(dataset, &child);
+        }
+        if (datatype != 0 || !child) {
             Fail(lib, name, SYS_ERROR_OPERATION, "Dataset is not library");
             return;
         }
-        // Remeshed models are not held by this build's libraries yet: no dataset is a library.
-        Fail(lib, name, SYS_ERROR_OPERATION, "Dataset is not library");
+        // A child whose model is built (left with operation 3) is taken as it is; one whose
+        // build failed is released and built anew.
+        auto* next = static_cast<vdm_H3DLib*>(child);
+        root->current = next;
+        if (next->loaded)
+            return;
+        if (next->numnodes > 0 || next->numelems > 0 || next->numdatasets > 0)
+            vdm_H3DLib_ResetModel(next);
+        if (const int code = vdm_H3DLib_LoadRemesh(next))
+            lib->ierr = code; // the child stays current; its partial model goes with operation 2
+        else
+            next->loaded = 1;
     } else if (operation == 2) {
         vdm_H3DLib* cur = Current(root);
-        if (cur->parent)
+        if (cur->parent) {
+            vdm_H3DLib_ResetModel(cur);
             root->current = cur->parent;
+        }
     } else if (operation == 3) {
         root->current = root;
     } else {

@@ -269,6 +269,13 @@ struct vdm_H3DFile
     vis_IdTran* readOffsets;  // per element where its values start (sectioned datasets)
     unsigned char* readPartial; // per element: its rows did not cover its nodes
     vsy_IntHash* lodPools;    // element pools left out (levels of detail)
+    // A remesh child: the simulations queued after its own (keys), and whether the records
+    // above that belong to the root (datatypes, subcases, simulations, names, result systems)
+    // are borrowed.
+    int numQueued;
+    int capQueued;
+    int* queued;
+    int borrowed;
 };
 
 struct vdm_H3DLib
@@ -308,6 +315,8 @@ struct vdm_H3DLib
     int nodeSetCount;
     vdm_H3DLib* parent;         // null for the root
     vdm_H3DLib* current;        // the root points to itself or to the selected child
+    int numRemesh;              // the root's "REMESH.L" datasets
+    int loaded;                 // a remesh child: its model is built
     int phase;
     char stepText[VDM_H3DLIB_TEXT];
 };
@@ -368,6 +377,20 @@ int vdm_H3DLib_Fail(vdm_H3DLib* lib, int code, const char* format, ...)
     ;
 // The result directory at the end of the open: 0, or the code (reported).
 int vdm_H3DLib_Directory(vdm_H3DLib* lib);
+// The model objects of an open or of a remesh child: 0 or SYS_ERROR_MEMORY.
+int vdm_H3DLib_NewModel(vdm_H3DLib* lib);
+// Model datasets of the library (a remesh child: no global property, material and property
+// datasets): 0, or the code.
+int vdm_H3DLib_DefineModel(vdm_H3DLib* lib);
+// Element systems of shell elements from the file's result system code.
+void vdm_H3DLib_ElementSystems(vdm_H3DLib* lib);
+// Installs the model callbacks.
+void vdm_H3DLib_InstallModel(struct H3DReaderFunctionTable* table);
+// Entering a remesh child: its model from the latest definition of every pool up to its
+// simulation, then its datasets; 0, or the code (reported under "vdm_H3DLibLibDataset").
+int vdm_H3DLib_LoadRemesh(vdm_H3DLib* child);
+// Leaving a remesh child: its model and datasets released, ready to be entered again.
+void vdm_H3DLib_ResetModel(vdm_H3DLib* child);
 // The file's shell and solid properties and materials (vdm_H3DLibProp.cpp): 0, or the code.
 int vdm_H3DLib_Properties(vdm_H3DLib* lib);
 // Frees the directory's records of the file record.

@@ -270,7 +270,7 @@ bool PlacePositions(vdm_H3DLib* lib, H3DHandle* handle, const H3DPositionBlock* 
         const int system = b->systems ? b->systems[i] : 0;
         if (system != 0) {
             void* found = nullptr;
-            vsy_HashTableLookup(lib->csys, system, &found);
+            vsy_HashTableLookup(lib->parent ? lib->parent->csys : lib->csys, system, &found);
             if (found) {
                 double global[3];
                 vis_CoordSysConvert(static_cast<vis_CoordSys*>(found), x, global);
@@ -330,7 +330,7 @@ bool AddPositions(H3DHandle* handle, const H3DPositionBlock* b)
         const int system = b->systems ? b->systems[i] : 0;
         if (system != 0) {
             void* found = nullptr;
-            vsy_HashTableLookup(lib->csys, system, &found);
+            vsy_HashTableLookup(lib->parent ? lib->parent->csys : lib->csys, system, &found);
             if (!found) {
                 vdm_H3DLib_Fail(lib, SYS_ERROR_OPERATION, "Undefined coordinate system= %d, node= %d", system, uid);
                 return false;
@@ -663,7 +663,9 @@ bool Ignore(H3DHandle* handle, const void*)
     return !Stop(LibOf(handle));
 }
 
-void Install(H3DReaderFunctionTable* t)
+} // namespace
+
+void vdm_H3DLib_InstallModel(H3DReaderFunctionTable* t)
 {
     H3DInstall<H3D_CB_SETFILEINFO>(t, SetFileInfo);
     H3DInstall<H3D_CB_ADDMODEL>(t, AddModel);
@@ -686,6 +688,8 @@ void Install(H3DReaderFunctionTable* t)
     H3DInstall<H3D_CB_ADDFLEXBODIES>(t, AddFlexbodies);
     H3DInstall<H3D_CB_IGNORED66>(t, Ignore);
 }
+
+namespace {
 
 // The file record and its maps; 0 or SYS_ERROR_MEMORY.
 int NewFile(vdm_H3DLib* lib, const char* path)
@@ -719,8 +723,10 @@ int NewFile(vdm_H3DLib* lib, const char* path)
     return 0;
 }
 
+} // namespace
+
 // Element systems: every shell element takes the file's result system code.
-void ElementSystems(vdm_H3DLib* lib)
+void vdm_H3DLib_ElementSystems(vdm_H3DLib* lib)
 {
     vdm_H3DFile* file = lib->file;
     if (file->resultSystemCode == 0)
@@ -738,16 +744,20 @@ void ElementSystems(vdm_H3DLib* lib)
         file->resultSystemCode = 0;
 }
 
-int DefineModel(vdm_H3DLib* lib)
+int vdm_H3DLib_DefineModel(vdm_H3DLib* lib)
 {
     vdm_Library* library = lib->library;
-    vdm_LibraryDefModel(lib->connect, library, lib->doubleprec ? kNodeFlags | kNodeDouble : kNodeFlags,
-                        lib->file->hasFlexbodies ? kElemFlagsFlex : kElemFlags);
+    const bool child = lib->parent != nullptr;
+    const int elemflags = child ? (lib->file->hasFlexbodies ? 2065 : 17)
+                                : (lib->file->hasFlexbodies ? kElemFlagsFlex : kElemFlags);
+    vdm_LibraryDefModel(lib->connect, library, lib->doubleprec ? kNodeFlags | kNodeDouble : kNodeFlags, elemflags);
     vdm_LibraryDefSet(lib->elemSets, library, kElemSetId);
     vdm_LibraryDefSet(lib->nodeSets, library, kNodeSetId);
-    vdm_LibraryDefGProp(lib->gprop, library);
-    vdm_LibraryDefMProp(lib->mprops, library);
-    vdm_LibraryDefEProp(lib->eprops, library);
+    if (!child) {
+        vdm_LibraryDefGProp(lib->gprop, library);
+        vdm_LibraryDefMProp(lib->mprops, library);
+        vdm_LibraryDefEProp(lib->eprops, library);
+    }
     vis_ConnectMaxElemNode(lib->connect, &lib->maxElemNode);
     vis_ConnectLngElemNode(lib->connect, &lib->elemNodeLength);
     const int gprop = vsy_ObjectError(lib->gprop);
@@ -757,13 +767,21 @@ int DefineModel(vdm_H3DLib* lib)
     return 0;
 }
 
-} // namespace
-
 void vdm_H3DLib_FreeFile(vdm_H3DLib* lib)
 {
     vdm_H3DFile* file = lib->file;
     if (!file)
         return;
+    if (file->borrowed) {
+        // A remesh child's file record refers to the root's records.
+        file->resultSysFirst = file->resultSysSecond = nullptr;
+        file->datatypes = nullptr;
+        file->subcases = nullptr;
+        file->sims = nullptr;
+        file->numSubcases = file->numSims = 0;
+        file->resultNames = file->qualifiers = nullptr;
+    }
+    vsy_Free(file->queued);
     vdm_H3DLib_FreeDirectory(lib);
     if (file->handle && !lib->parent)
         Hyper3DImportClose(file->handle);
@@ -800,7 +818,7 @@ int vdm_H3DLib_OpenSequence(vdm_H3DLib* lib, const char* path)
     H3DReaderFunctionTable* table = nullptr;
     if (!CreateH3DReaderFunctionTable(file->handle, &table) || !table)
         return vdm_H3DLib_Fail(lib, SYS_ERROR_OPERATION, "CreateH3DReaderFunctionTable failed");
-    Install(table);
+    vdm_H3DLib_InstallModel(table);
     vdm_H3DLib_InstallResults(table);
 
     file->firstPass = 1;
@@ -855,8 +873,8 @@ int vdm_H3DLib_OpenSequence(vdm_H3DLib* lib, const char* path)
         return lib->ierr;
     if (int code = vdm_H3DLib_Properties(lib))
         return code;
-    ElementSystems(lib);
-    if (int code = DefineModel(lib))
+    vdm_H3DLib_ElementSystems(lib);
+    if (int code = vdm_H3DLib_DefineModel(lib))
         return code;
     lib->phase = VDM_H3DLIB_PHASE_DEFINED;
     SetStep(lib, "");

@@ -19,6 +19,8 @@
 #include "kit/datasets/vdm_LibraryDef.h"
 #include "kit/datasets/vdm_ResultDef.h"
 #include "kit/formatutil/vdm_ElemData.h"
+#include "kit/formatutil/vdm_Util.h"
+#include "kit/model/objects/vis_GProp.h"
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/connect/vis_IdTran.h"
 #include "kit/model/objects/vis_CoordSys.h"
@@ -1011,7 +1013,255 @@ void Interpolate(vdm_H3DLib* lib, const vdm_H3DSource* src, float* data, std::in
     }
 }
 
+// ---------------------------------------------------------------- remeshed simulations
+
+bool CopySteps(vsy_IntHash* from, vsy_IntHash* to)
+{
+    vsy_IntHashInitIter(from);
+    for (;;) {
+        int key = 0, value = 0;
+        vsy_IntHashNextIter(from, &key, &value);
+        if (value == 0)
+            break;
+        vsy_IntHashInsert(to, key, value);
+    }
+    return vsy_ObjectError(to) == 0;
+}
+
+bool CopySteps(vsy_IntVHash* from, vsy_IntVHash* to)
+{
+    vsy_IntVHashInitIter(from);
+    for (;;) {
+        int key[2] = {0, 0}, value = 0;
+        vsy_IntVHashNextIter(from, key, &value);
+        if (value == 0)
+            break;
+        vsy_IntVHashInsert(to, key, value);
+    }
+    return vsy_ObjectError(to) == 0;
+}
+
+// The child of a remeshed simulation: a library of its own that borrows the root's file
+// records, starts from the step maps of the previous child (the root's for the first) and
+// records the steps of the pools its simulation redefines; its library dataset
+// "REMESH.L:%d" goes to the root. Null (reported) on failure.
+vdm_H3DLib* CreateChild(vdm_H3DLib* root, int key, vdm_H3DLib* previous)
+{
+    vdm_H3DFile* rf = root->file;
+    const vdm_H3DSimulation& sim = rf->sims[key - 1];
+    vdm_H3DLib* child = vdm_H3DLibBegin();
+    if (!child)
+        return nullptr;
+    child->parent = root;
+    child->current = root;
+    child->options = root->options;
+    child->doubleprec = root->doubleprec;
+    child->complexone = root->complexone;
+    child->undefmode = root->undefmode;
+    child->mode2 = root->mode2;
+    std::memcpy(child->params, root->params, sizeof child->params);
+    std::memcpy(child->modelName, root->modelName, sizeof child->modelName);
+    std::memcpy(child->versionText, root->versionText, sizeof child->versionText);
+    child->openType = VDM_H3DLIB_TYPE;
+    bool ok = vdm_H3DLib_NewModel(child) == 0;
+    auto* f = static_cast<vdm_H3DFile*>(vsy_Malloc(sizeof(vdm_H3DFile)));
+    if (f) {
+        *f = vdm_H3DFile{};
+        child->file = f;
+        f->borrowed = 1;
+        f->handle = rf->handle;
+        f->modelId = rf->modelId;
+        f->modelKind = rf->modelKind;
+        f->numModels = rf->numModels;
+        f->modelValue = rf->modelValue;
+        f->resultSystemCode = rf->resultSystemCode;
+        f->resultSysFirst = rf->resultSysFirst;
+        f->resultSysSecond = rf->resultSysSecond;
+        f->optistruct14 = rf->optistruct14;
+        f->hasFlexbodies = rf->hasFlexbodies;
+        std::memcpy(f->fileName, rf->fileName, sizeof f->fileName);
+        f->simulation = key;
+        f->datatypes = rf->datatypes;
+        f->subcases = rf->subcases;
+        f->numSubcases = rf->numSubcases;
+        f->sims = rf->sims;
+        f->numSims = rf->numSims;
+        f->resultNames = rf->resultNames;
+        f->qualifiers = rf->qualifiers;
+        f->nodeMap = vsy_IntVHashBegin();
+        f->elemMap = vsy_IntVHashBegin();
+        f->elemPoolStep = vsy_IntVHashBegin();
+        f->nodePoolFirst = vsy_IntHashBegin();
+        f->elemPoolFirst = vsy_IntHashBegin();
+        f->nodePoolStep = vsy_IntHashBegin();
+        f->lodPools = vsy_IntHashBegin();
+        f->groupIndex = vsy_IntVHashBegin();
+        f->defined = vsy_DictionaryBegin();
+        child->sections = vsy_DictionaryBegin();
+        ok = ok && f->nodeMap && f->elemMap && f->elemPoolStep && f->nodePoolFirst && f->elemPoolFirst &&
+             f->nodePoolStep && f->lodPools && f->groupIndex && f->defined && child->sections;
+        if (ok) {
+            vsy_IntVHashDef(f->nodeMap, 2, 1000);
+            vsy_IntVHashDef(f->elemMap, 2, 1000);
+            vsy_IntVHashDef(f->elemPoolStep, 2, 100);
+            vsy_IntVHashDef(f->groupIndex, 4, 100);
+            vsy_DictionaryDef(f->defined, 1000);
+            vdm_H3DFile* from = previous ? previous->file : rf;
+            ok = CopySteps(from->nodePoolStep, f->nodePoolStep) && CopySteps(from->elemPoolStep, f->elemPoolStep);
+        }
+    } else {
+        ok = false;
+    }
+    vdm_LibraryDef(child->library, rf->fileName, VDM_H3DLIB_TYPE);
+    char name[64];
+    std::snprintf(name, sizeof name, "REMESH.L:%d", root->numRemesh + 1);
+    vdm_Dataset* d = nullptr;
+    if (ok)
+        vdm_LibraryDefOne(root->library, -2, name, 0, 0, 0, 0, &d);
+    if (!d) {
+        vdm_H3DLibEnd(child);
+        vdm_H3DLib_Fail(root, SYS_ERROR_MEMORY, "Remeshed model %s", sim.name);
+        return nullptr;
+    }
+    vdm_DatasetSetLibObject(d, child);
+    ++root->numRemesh;
+    // Only the steps of the pools that the simulation redefines are recorded.
+    H3DHandle* h = rf->handle;
+    h->user = child;
+    f->mapMode = 1;
+    const bool read = Hyper3DReadPositionsR(h, sim.index, sim.subcase) && !child->ierr &&
+                      Hyper3DReadElementsR(h, sim.index, sim.subcase) && !child->ierr;
+    h->user = root;
+    if (!read) {
+        const int code = child->ierr ? child->ierr : SYS_ERROR_OPERATION;
+        vdm_H3DLib_Fail(root, code, "Remeshed simulation %s", sim.name);
+        return nullptr; // the child is released with the root's library datasets
+    }
+    return child;
+}
+
+int DefChildSimulation(vdm_H3DLib* child, int key, bool own)
+{
+    const vdm_H3DSimulation& sim = child->file->sims[key - 1];
+    const vdm_H3DSubcase* subcase = FindSubcase(child->file, sim.subcase);
+    if (!subcase)
+        return 0;
+    if (subcase->nodalType == 1 && !own) {
+        if (int code = DefSpecial(child, sim, 0))
+            return code;
+    } else if (subcase->nodalType == 0) {
+        child->ierr = SYS_ERROR_FILE;
+        vsy_ErrorReport("vdm_H3DLibLibDataset", SYS_ERROR_FILE, "H3D_NODAL_DATA_TYPE=H3D_NODAL_UNKNOWN not supported");
+        return SYS_ERROR_FILE;
+    }
+    if (int code = DefSimulation(child, key))
+        return code;
+    if (sim.eroded == 1)
+        return DefSpecial(child, sim, 178);
+    return 0;
+}
+
 } // namespace
+
+int vdm_H3DLib_LoadRemesh(vdm_H3DLib* child)
+{
+    vdm_H3DFile* file = child->file;
+    if (!file)
+        return 0;
+    H3DHandle* h = file->handle;
+    h->user = child;
+    file->mapMode = 2;
+    child->phase = VDM_H3DLIB_PHASE_MODEL;
+    SetStep(child, "%s", "Hyper3DReadPositions");
+    bool ok = Hyper3DReadPositions(h);
+    for (int k = 1; ok && !child->ierr && k <= file->simulation; ++k)
+        if (file->sims[k - 1].remesh)
+            ok = Hyper3DReadPositionsR(h, file->sims[k - 1].index, file->sims[k - 1].subcase);
+    SetStep(child, "%s", "Hyper3DReadElements");
+    ok = ok && !child->ierr && Hyper3DReadElements(h);
+    for (int k = 1; ok && !child->ierr && k <= file->simulation; ++k)
+        if (file->sims[k - 1].remesh)
+            ok = Hyper3DReadElementsR(h, file->sims[k - 1].index, file->sims[k - 1].subcase);
+    if (child->ierr)
+        return child->ierr;
+    if (!ok)
+        return vdm_H3DLib_Fail(child, SYS_ERROR_OPERATION, "%s failed", child->stepText);
+    if (child->numnodes == 0 || child->numelems == 0) {
+        child->ierr = SYS_ERROR_OPERATION;
+        vsy_ErrorReport("vdm_H3DLibLibDataset", SYS_ERROR_OPERATION, "No nodes or elements defined");
+        return SYS_ERROR_OPERATION;
+    }
+    vdm_H3DLib_ElementSystems(child);
+    if (int code = vdm_H3DLib_DefineModel(child))
+        return code;
+    child->phase = VDM_H3DLIB_PHASE_DEFINED;
+    SetStep(child, "%s", "");
+    child->phase = VDM_H3DLIB_PHASE_RESULTS;
+    if (int code = DefChildSimulation(child, file->simulation, true))
+        return code;
+    for (int q = 0; q < file->numQueued; ++q)
+        if (int code = DefChildSimulation(child, file->queued[q], false))
+            return code;
+    // The dataset infos of the child's own simulation and of those queued after it: without
+    // theirs, the queued simulations' datasets would read nothing.
+    for (int q = -1; q < file->numQueued; ++q) {
+        const vdm_H3DSimulation& sim = file->sims[(q < 0 ? file->simulation : file->queued[q]) - 1];
+        if (!Hyper3DReadDatasets(h, sim.index, sim.subcase) && !child->ierr)
+            return vdm_H3DLib_Fail(child, SYS_ERROR_OPERATION, "Hyper3DReadDatasets failed");
+        if (child->ierr)
+            break;
+    }
+    if (child->ierr)
+        return child->ierr;
+    if (int code = DefSections(child))
+        return code;
+    vdm_LibraryGetNumDataset(child->library, &child->numdatasets);
+    return 0;
+}
+
+void vdm_H3DLib_ResetModel(vdm_H3DLib* child)
+{
+    vdm_H3DFile* file = child->file;
+    vdm_LibraryFreeUserPtr(child->library, vdm_H3DLib_FreeSource);
+    vdm_LibraryDef(child->library, file ? file->fileName : nullptr, VDM_H3DLIB_TYPE);
+    child->numdatasets = 0;
+    if (child->connect)
+        vis_ConnectEnd(child->connect);
+    child->connect = nullptr;
+    if (child->gprop)
+        vis_GPropEnd(child->gprop);
+    child->gprop = nullptr;
+    if (child->csys)
+        vsy_HashTableEnd(child->csys); // a child defines no systems of its own
+    child->csys = nullptr;
+    vsy_Free(child->nodeBuf);
+    child->nodeBuf = nullptr;
+    vdm_UtilFreeObjHash(child->elemSets);
+    vdm_UtilFreeObjHash(child->nodeSets);
+    child->elemSets = child->nodeSets = nullptr;
+    if (child->sections) {
+        vsy_DictionaryForEach(child->sections, [](void* p) { vis_IdTranEnd(static_cast<vis_IdTran*>(p)); });
+        vsy_DictionaryClear(child->sections);
+    }
+    child->sectionCount = 0;
+    child->phase = 0;
+    child->ierr = 0;
+    child->loaded = 0;
+    if (vdm_H3DLib_NewModel(child) != 0)
+        child->ierr = SYS_ERROR_MEMORY;
+    if (!file)
+        return;
+    vsy_IntVHashClear(file->nodeMap);
+    vsy_IntVHashClear(file->elemMap);
+    vsy_IntHashClear(file->nodePoolFirst);
+    vsy_IntHashClear(file->elemPoolFirst);
+    vsy_IntHashClear(file->lodPools);
+    for (int g = 0; g < file->numGroups; ++g)
+        vsy_Free(file->groups[g].infos);
+    file->numGroups = 0;
+    vsy_IntVHashClear(file->groupIndex);
+    vsy_DictionaryClear(file->defined);
+}
 
 void vdm_H3DLib_FreeSource(void* source)
 {
@@ -1085,17 +1335,26 @@ int vdm_H3DLib_Directory(vdm_H3DLib* lib)
         return lib->ierr;
     if (!ok)
         return vdm_H3DLib_Fail(lib, SYS_ERROR_OPERATION, "%s failed", lib->stepText);
+    vdm_H3DLib* child = nullptr; // the latest remesh child
     for (int key = 1; key <= file->numSims; ++key) {
         const vdm_H3DSimulation& sim = file->sims[key - 1];
         const vdm_H3DSubcase* subcase = FindSubcase(file, sim.subcase);
         if (!subcase)
             continue;
         if (sim.remesh) {
-            // The meshes of remeshed simulations are not read by this build: their results and
-            // those of the simulations after them are left out, with a line that says so.
-            vsy_ErrorReportf("vdm_H3DLibOpen", SYS_ERROR_NONE,
-                             "Remeshed simulation %s and the simulations after it are not read", sim.name);
-            break;
+            // A remeshed simulation brings a model of its own: a child, entered through its
+            // library dataset; the simulations after it belong to it until the next one.
+            child = CreateChild(lib, key, child);
+            if (!child)
+                return lib->ierr ? lib->ierr : vdm_H3DLib_Fail(lib, SYS_ERROR_MEMORY, "Remeshed model");
+            continue;
+        }
+        if (child) {
+            vdm_H3DFile* cf = child->file;
+            if (!Reserve(lib, cf->queued, cf->capQueued, cf->numQueued + 1))
+                return lib->ierr;
+            cf->queued[cf->numQueued++] = key;
+            continue;
         }
         file->currentSim = key;
         if (subcase->nodalType == 1) {
@@ -1115,6 +1374,8 @@ int vdm_H3DLib_Directory(vdm_H3DLib* lib)
         if (lib->ierr)
             return lib->ierr;
     }
+    h->user = lib;
+    lib->current = lib;
     return DefSections(lib);
 }
 

@@ -366,4 +366,61 @@ TEST_F(H3DResults, PropertiesAndMaterialsGoThroughTheSharedBuilders)
     EXPECT_EQ(materials, (std::vector<int>{4, 5}));
 }
 
+// Simulation 3 (index 2) is remeshed: pool 1 is redefined in simulation 2 (index 1, step 2)
+// and again in simulation 3 (step 3), the elements of pool 2 in simulation 3.
+const std::string kRemesh =
+    kModel + "datatype \"Displacement\" id=1 type=2\nsubcase \"Crash\" id=1 datatypes=1\n1\n"
+             "simulation \"Time = 1\" index=0 subcase=1 value=1\n"
+             "simulation \"Time = 2\" index=1 subcase=1 value=2\n"
+             "simulation \"Time = 3\" index=2 subcase=1 value=3 remesh=yes\n"
+             "simulation \"Time = 4\" index=3 subcase=1 value=4\n"
+             "positions pool=1 count=4 ids=yes step=2 simulation=1 subcase=1\n1 0 0 0\n2 2 0 0\n3 2 2 0\n4 0 2 0\n"
+             "positions pool=1 count=5 ids=yes step=3 simulation=2 subcase=1\n"
+             "1 0 0 0\n2 3 0 0\n3 3 3 0\n4 0 3 0\n5 1.5 1.5 0\n"
+             "elements pool=2 positions=1 config=103 nodes=3 count=2 ids=yes step=3 simulation=2 subcase=1\n"
+             "17 1 2 5\n18 2 3 5\n"
+             "dataset-info simulation=2 subcase=1 datatype=1 pool=1\ndata count=1 ids=yes columns=3\n5 1 2 3\n"
+             "dataset-info simulation=3 subcase=1 datatype=1 pool=1\ndata count=1 ids=yes columns=3\n5 4 5 6\n";
+
+TEST_F(H3DResults, RemeshedSimulationsBecomeChildModels)
+{
+    read(kRemesh);
+    // Simulations 1 and 2 in the root; 3 and 4 in the child of the library dataset.
+    EXPECT_EQ(resultNames(), (std::vector<std::string>{"X.N:1:1", "D.N:1:1", "X.N:1:2", "D.N:1:2"}));
+    const int remesh = indexOf("REMESH.L:1");
+    ASSERT_GE(remesh, 0);
+    int n = 0;
+    vdm_DataFunLibDataset(m_df, 1, remesh);
+    ASSERT_EQ(vdm_DataFunError(m_df), 0) << reportText();
+    vdm_DataFunGetNumEntities(m_df, 1, &n);
+    EXPECT_EQ(n, 5); // pool 1 as simulation 3 defines it
+    // Element steps are kept per pool and configuration: the base quadrilateral stays beside
+    // the two triangles.
+    vdm_DataFunGetNumEntities(m_df, 4, &n);
+    EXPECT_EQ(n, 3);
+    EXPECT_EQ(resultNames(), (std::vector<std::string>{"D.N:1:3", "X.N:1:4", "D.N:1:4"}));
+    EXPECT_EQ(values<float>("X.N").size(), 15u);
+    const std::vector<float> x = values<float>("X.N");
+    EXPECT_EQ(std::vector<float>(x.begin() + 3, x.begin() + 6), (std::vector<float>{3, 0, 0}));
+    const std::vector<float> d = floats("D.N:1:3");
+    ASSERT_EQ(d.size(), 30u);
+    EXPECT_EQ(std::vector<float>(d.begin() + 24, d.begin() + 27), (std::vector<float>{1, 2, 3}));
+    // A simulation queued in the child reads its own values.
+    const std::vector<float> d4 = floats("D.N:1:4");
+    ASSERT_EQ(d4.size(), 30u);
+    EXPECT_EQ(std::vector<float>(d4.begin() + 24, d4.begin() + 27), (std::vector<float>{4, 5, 6}));
+    // Leaving returns to the root's model; entering again rebuilds the child's.
+    vdm_DataFunLibDataset(m_df, 2, 0);
+    vdm_DataFunGetNumEntities(m_df, 1, &n);
+    EXPECT_EQ(n, 4);
+    vdm_DataFunLibDataset(m_df, 1, remesh);
+    vdm_DataFunGetNumEntities(m_df, 4, &n);
+    EXPECT_EQ(n, 3);
+    // Back to the root without releasing the child's model.
+    vdm_DataFunLibDataset(m_df, 3, 0);
+    vdm_DataFunGetNumEntities(m_df, 4, &n);
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(vdm_DataFunError(m_df), 0);
+}
+
 } // namespace
