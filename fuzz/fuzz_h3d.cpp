@@ -1,7 +1,7 @@
 // H3D fixtures (platform/h3d/README.md) through the reader kit's H3D library and the H3D
 // reader library's stand-in. The input is one fixture: the library opens it (with double
-// coordinates when the last byte asks for it), reads every dataset, refuses it appended and
-// closes; then the file goes through the whole conversion.
+// coordinates when the last byte asks for it), reads every dataset, refuses it appended,
+// enters every remeshed model and reads its datasets, and closes; then the file goes through the whole conversion.
 #include "fuzz/FuzzSupport.h"
 
 #include "kit/datasets/vdm_DataFun.h"
@@ -27,9 +27,22 @@ void ReadAll(const std::string& path, int options)
             fuzz::readAllDatasets(df);
             vdm_DataFunAppend(df, path.c_str(), VDM_H3DLIB_TYPE);
             vdm_DataFunError(df);
-            vdm_DataFunLibDataset(df, 1, 0);
-            vdm_DataFunError(df);
-            vdm_DataFunLibDataset(df, 3, 0);
+            // Every remeshed model: entered, read, left.
+            int count = 0;
+            vdm_DataFunGetNumDatasets(df, &count);
+            for (int i = 0; i < count; ++i) {
+                char name[256];
+                std::int64_t length = 0;
+                int rows = 0, columns = 0, type = -1;
+                vdm_DataFunInqDataset(df, i, name, &length, &rows, &columns, &type);
+                if (type != 0)
+                    continue;
+                vdm_DataFunLibDataset(df, 1, i);
+                if (vdm_DataFunError(df) == 0)
+                    fuzz::readAllDatasets(df);
+                vdm_DataFunLibDataset(df, 2, 0);
+                vdm_DataFunError(df);
+            }
         }
         vdm_DataFunError(df);
         vdm_DataFunClose(df);

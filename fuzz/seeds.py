@@ -224,8 +224,17 @@ def h3d_seeds():
     complex_ = (model + b'datatype "Element Forces (2D):Bending Moment X" id=1 type=1 location=elemental\n'
                 b'subcase "H" id=4 type=2 datatypes=1\n1\nsimulation "Frequency 10" index=0 subcase=4 value=10\n'
                 b'dataset-info simulation=0 subcase=4 datatype=1 pool=2\ndata count=1 ids=yes complex=yes\n7 2.5 3.0\n')
+    remesh = (model + b'datatype "Displacement" id=1 type=2\nsubcase "C" id=1 datatypes=1\n1\n'
+              b'simulation "Time = 1" index=0 subcase=1 value=1\n'
+              b'simulation "Time = 2" index=1 subcase=1 value=2 remesh=yes\n'
+              b'simulation "Time = 3" index=2 subcase=1 value=3\n'
+              b'positions pool=1 count=5 ids=yes step=2 simulation=1 subcase=1\n'
+              b'1 0 0 0\n2 3 0 0\n3 3 3 0\n4 0 3 0\n5 1 1 0\n'
+              b'elements pool=2 positions=1 config=103 nodes=3 count=1 ids=yes step=2 simulation=1 subcase=1\n'
+              b'8 1 2 5\ndataset-info simulation=2 subcase=1 datatype=1 pool=1\n'
+              b'data count=1 ids=yes columns=3\n5 4 5 6\n')
     return [('example', h3d_example()), ('kinds', kinds), ('positional', positional), ('hex20', hex20),
-            ('results', results), ('complex', complex_)]
+            ('results', results), ('complex', complex_), ('remesh', remesh)]
 
 
 ODB_ASSEMBLY = b'''QUENDOR-ODB-FIXTURE 1
