@@ -161,7 +161,8 @@ void PutField(char* out, const char* text, std::size_t width)
         out[i] = i < n ? text[i] : ' ';
 }
 
-void ReadData(vdm_H3DLib* lib, const char* name, int index, void* data, std::int64_t* offsets)
+void ReadData(vdm_H3DLib* lib, const char* name, int index, void* data, std::int64_t* offsets, int n = 0,
+              const int* ids = nullptr)
 {
     vdm_Dataset* dataset = nullptr;
     vdm_LibraryGetDataset(lib->library, index, &dataset);
@@ -183,6 +184,11 @@ void ReadData(vdm_H3DLib* lib, const char* name, int index, void* data, std::int
     vdm_DatasetGetUserPtr(dataset, &source);
     if (source || id == 0 || id == 178) {
         // Results, positions and eroded elements come from the reader library.
+        if (offsets && n > 0 && ids) {
+            // Only the listed entities, each in a slot of its own.
+            vdm_H3DLib_ReadResultCols(lib, dataset, id, n, ids, data, offsets);
+            return;
+        }
         if (offsets)
             offsets[0] = -2;
         vdm_UtilFillData(data, length, datatype, source && lib->undefmode ? 1 : 0);
@@ -609,11 +615,11 @@ void vdm_H3DLibReadDataset(vdm_H3DLib* lib, int index, void* data)
     ReadData(cur, name, index, data, nullptr);
 }
 
-void vdm_H3DLibReadDatasetCols(vdm_H3DLib* lib, int index, int, const int*, void* data, std::int64_t* offsets)
+void vdm_H3DLibReadDatasetCols(vdm_H3DLib* lib, int index, int n, const int* ids, void* data, std::int64_t* offsets)
 {
     const char* const name = "vdm_H3DLibReadDatasetCols";
     vdm_H3DLib* cur = Current(lib);
     if (!ValidIndex(cur, name, index))
         return;
-    ReadData(cur, name, index, data, offsets);
+    ReadData(cur, name, index, data, offsets, n, ids);
 }

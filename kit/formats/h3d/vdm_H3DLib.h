@@ -269,6 +269,12 @@ struct vdm_H3DFile
     vis_IdTran* readOffsets;  // per element where its values start (sectioned datasets)
     unsigned char* readPartial; // per element: its rows did not cover its nodes
     vsy_IntHash* lodPools;    // element pools left out (levels of detail)
+    // A column read: per entity index its position in the list + 1 (0 not listed), the
+    // list's slot sizes and starts (-1 not yet given) and the next free value.
+    int* readSelect;
+    std::int64_t* readSlotSize;
+    std::int64_t* readOffsetsOut;
+    std::int64_t readNext;
     // A remesh child: the simulations queued after its own (keys), and whether the records
     // above that belong to the root (datatypes, subcases, simulations, names, result systems)
     // are borrowed.
@@ -404,6 +410,11 @@ int vdm_H3DLib_ReadResult(vdm_H3DLib* lib, void* dataset, int id, void* data);
 // section) and each layer's section position, from the layers' kinds (7 bottom, 1 middle,
 // 8 top, 0 other).
 void vdm_H3D_LayerLayout(int count, const int* kinds, int* layout, int* positions);
+// The same for the n entities of the user ids: entity k's values from offsets[k] (-1 for one
+// without values), offsets[n] the end of the values; the buffer holds the listed entities'
+// values.
+int vdm_H3DLib_ReadResultCols(vdm_H3DLib* lib, void* dataset, int id, int n, const int* ids, void* data,
+                              std::int64_t* offsets);
 // Frees a result dataset's source record (the library's user-pointer release).
 void vdm_H3DLib_FreeSource(void* source);
 // The configuration row of a configuration number; null for one the table does not hold.

@@ -264,7 +264,14 @@ bool PlacePositions(vdm_H3DLib* lib, H3DHandle* handle, const H3DPositionBlock* 
         const int key[2] = {b->poolId, uid};
         int index = 0;
         vsy_IntVHashLookup(lib->file->nodeMap, key, &index);
-        if (index == 0 || 3LL * index > lib->file->readLength)
+        std::int64_t at = 3LL * (index - 1);
+        if (lib->file->readSelect) {
+            const int pos = index > 0 && index <= lib->numnodes ? lib->file->readSelect[index] - 1 : -1;
+            if (pos < 0)
+                continue;
+            at = lib->file->readOffsetsOut[pos];
+        }
+        if (index == 0 || at < 0 || at + 3 > lib->file->readLength)
             continue;
         double x[3] = {b->x[i], b->y[i], b->z[i]};
         const int system = b->systems ? b->systems[i] : 0;
@@ -280,7 +287,7 @@ bool PlacePositions(vdm_H3DLib* lib, H3DHandle* handle, const H3DPositionBlock* 
             }
         }
         for (int c = 0; c < 3; ++c)
-            out[3LL * (index - 1) + c] = static_cast<float>(x[c]);
+            out[at + c] = static_cast<float>(x[c]);
     }
     return true;
 }

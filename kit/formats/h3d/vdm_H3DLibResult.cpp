@@ -423,6 +423,20 @@ bool SetDatasetData(H3DHandle* handle, const H3DDataBlock* b)
         int sections = 1;
         if (src->location == 2)
             vis_ConnectNumElemNode(lib->connect, index, &nodes);
+        std::int64_t slotStart = -1;
+        if (file->readSelect) {
+            const int pos = file->readSelect[index] - 1;
+            if (pos < 0)
+                continue; // not listed
+            if (file->readOffsetsOut[pos] < 0) {
+                // The entity's slot starts at its first value, at 0.
+                file->readOffsetsOut[pos] = file->readNext;
+                for (std::int64_t k = 0; k < file->readSlotSize[pos] && file->readNext + k < total; ++k)
+                    out[file->readNext + k] = 0.0f;
+                file->readNext += file->readSlotSize[pos];
+            }
+            slotStart = file->readOffsetsOut[pos];
+        }
         if (src->location != 0 && src->sectioned && file->readOffsets) {
             // Sectioned: the info's layer (or the row's recovery point) is the section.
             int word = 1, offset = 0;
@@ -441,12 +455,14 @@ bool SetDatasetData(H3DHandle* handle, const H3DDataBlock* b)
                 continue; // beyond the element's sections
             places = src->location == 2 ? nodes : 1;
             base = (static_cast<std::int64_t>(offset) + static_cast<std::int64_t>(section) * places * ncomp) * mult;
+            if (slotStart >= 0)
+                base = slotStart + static_cast<std::int64_t>(section) * places * ncomp * mult;
         } else if (src->location == 0 || src->location == 1) {
-            base = static_cast<std::int64_t>(index - 1) * ncomp * mult;
+            base = slotStart >= 0 ? slotStart : static_cast<std::int64_t>(index - 1) * ncomp * mult;
         } else {
             std::int64_t start = 0;
             vis_ConnectIndElemNodeLng(lib->connect, index, &start);
-            base = start * ncomp * mult;
+            base = slotStart >= 0 ? slotStart : start * ncomp * mult;
             places = nodes;
         }
         if (src->location == 2 && e->section == 0 && b->rows < nodes && file->readPartial)
@@ -518,8 +534,13 @@ bool AddErodedElements(H3DHandle* handle, int poolId, int count, const int* ids)
         const int key[2] = {poolId, ids[i]};
         int index = 0;
         vsy_IntVHashLookup(lib->file->elemMap, key, &index);
-        if (index > 0 && index <= lib->file->readLength)
+        if (lib->file->readSelect) {
+            const int pos = index > 0 && index <= lib->numelems ? lib->file->readSelect[index] - 1 : -1;
+            if (pos >= 0)
+                out[lib->file->readOffsetsOut[pos]] = 1.0f;
+        } else if (index > 0 && index <= lib->file->readLength) {
             out[index - 1] = 1.0f;
+        }
     }
     return true;
 }
@@ -1379,14 +1400,27 @@ int vdm_H3DLib_Directory(vdm_H3DLib* lib)
     return DefSections(lib);
 }
 
+namespace {
+int ReadSelected(vdm_H3DLib* lib, vdm_Dataset* d, int id, void* data, std::int64_t given);
+}
+
 int vdm_H3DLib_ReadResult(vdm_H3DLib* lib, void* dataset, int id, void* data)
 {
+    return ReadSelected(lib, static_cast<vdm_Dataset*>(dataset), id, data, -1);
+}
+
+namespace {
+
+// Reads a dataset whole (given < 0) or into a column buffer of `given` values.
+int ReadSelected(vdm_H3DLib* lib, vdm_Dataset* d, int id, void* data, std::int64_t given)
+{
     vdm_H3DFile* file = lib->file;
-    auto* d = static_cast<vdm_Dataset*>(dataset);
     char name[256];
     std::int64_t length = 0;
     int rows = 0, columns = 0, datatype = 0, first = 0, second = 0, third = 0;
     vdm_DatasetInq(d, name, &length, &rows, &columns, &datatype);
+    if (given >= 0)
+        length = given;
     vdm_DatasetGetIndices(d, &first, &second, &third);
     H3DHandle* h = file->handle;
     h->user = lib;
@@ -1441,7 +1475,7 @@ int vdm_H3DLib_ReadResult(vdm_H3DLib* lib, void* dataset, int id, void* data)
                                             group.infos[i].handle[2], data);
             }
         }
-        if (ok && !lib->ierr && src && file->readPartial)
+        if (ok && !lib->ierr && src && file->readPartial && !file->readSelect)
             Interpolate(lib, src, static_cast<float*>(data), length);
         vsy_Free(file->readPartial);
         file->readPartial = nullptr;
@@ -1462,4 +1496,81 @@ int vdm_H3DLib_ReadResult(vdm_H3DLib* lib, void* dataset, int id, void* data)
         return SYS_ERROR_FILE;
     }
     return 0;
+}
+
+} // namespace
+
+int vdm_H3DLib_ReadResultCols(vdm_H3DLib* lib, void* dataset, int id, int n, const int* ids, void* data,
+                              std::int64_t* offsets)
+{
+    vdm_H3DFile* file = lib->file;
+    auto* d = static_cast<vdm_Dataset*>(dataset);
+    vdm_H3DSource* src = SourceOf(d);
+    const bool nodesOf = id == 0 || (src && src->location == 0);
+    const int count = nodesOf ? lib->numnodes : lib->numelems;
+    int* select = static_cast<int*>(vsy_MallocArray(static_cast<std::int64_t>(count) + 1, sizeof(int)));
+    std::int64_t* sizes = static_cast<std::int64_t*>(vsy_MallocArray(n, sizeof(std::int64_t)));
+    if (!select || !sizes) {
+        vsy_Free(select);
+        vsy_Free(sizes);
+        return vdm_H3DLib_Fail(lib, SYS_ERROR_MEMORY, "Column read");
+    }
+    std::memset(select, 0, sizeof(int) * (static_cast<std::size_t>(count) + 1));
+    // Each listed entity's slot: its values in the dataset's layout.
+    std::int64_t total = 0;
+    vis_IdTran* sections = nullptr;
+    if (src && src->sectioned) {
+        void* found = nullptr;
+        vsy_DictionaryLookup(lib->sections, src->sectionName, &found);
+        sections = static_cast<vis_IdTran*>(found);
+    }
+    const int mult = src && src->complexMode == 6 ? 2 : 1;
+    for (int k = 0; k < n; ++k) {
+        offsets[k] = -1;
+        sizes[k] = 0;
+        int index = 0;
+        if (nodesOf)
+            vis_ConnectNodeIndex(lib->connect, ids[k], &index);
+        else
+            vis_ConnectElemIndex(lib->connect, ids[k], &index);
+        if (index < 1 || index > count || select[index] != 0)
+            continue;
+        select[index] = k + 1;
+        std::int64_t size = id == 0 ? 3 : 1;
+        if (src) {
+            int nodes = 1, word = 1;
+            if (src->location == 2)
+                vis_ConnectNumElemNode(lib->connect, index, &nodes);
+            if (sections)
+                vis_IdTranGetId(sections, index, &word);
+            size = static_cast<std::int64_t>(src->ncomp) * mult * nodes * (sections ? (word & 0xFFFFFF) : 1);
+        }
+        sizes[k] = size;
+        total += size;
+    }
+    file->readSelect = select;
+    file->readSlotSize = sizes;
+    file->readOffsetsOut = offsets;
+    file->readNext = 0;
+    int code = 0;
+    if (id == 0 || id == 178) {
+        // Positions and eroded elements have fixed slots: 3 values or 1 per listed entity.
+        std::int64_t at = 0;
+        for (int k = 0; k < n; ++k) {
+            offsets[k] = at;
+            at += sizes[k];
+        }
+        offsets[n] = at;
+        std::memset(data, 0, sizeof(float) * static_cast<std::size_t>(at));
+        code = ReadSelected(lib, d, id, data, at);
+    } else {
+        code = ReadSelected(lib, d, id, data, total / mult);
+        offsets[n] = file->readNext;
+    }
+    file->readSelect = nullptr;
+    file->readSlotSize = nullptr;
+    file->readOffsetsOut = nullptr;
+    vsy_Free(select);
+    vsy_Free(sizes);
+    return code;
 }

@@ -423,4 +423,35 @@ TEST_F(H3DResults, RemeshedSimulationsBecomeChildModels)
     EXPECT_EQ(vdm_DataFunError(m_df), 0);
 }
 
+TEST_F(H3DResults, ColumnReadsGiveTheListedEntitiesInSlotsOfTheirOwn)
+{
+    read(kModel + "element-pool \"More\" id=3\n"
+                  "elements pool=3 positions=1 config=103 nodes=3 count=2 ids=yes\n8 1 2 3\n9 1 3 4\n"
+                  "datatype \"Stress\" id=1 type=3 location=elemental\n"
+                  "datatype \"Displacement\" id=2 type=2\n"
+                  "subcase \"S\" id=1 datatypes=2\n1 2\nsimulation \"Time = 1\" index=0 subcase=1 value=1\n"
+                  "dataset-info simulation=0 subcase=1 datatype=1 pool=3\n"
+                  "data count=2 ids=yes columns=6\n8 1 2 3 4 5 6\n9 7 8 9 10 11 12\n"
+                  "dataset-info simulation=0 subcase=1 datatype=2 pool=1\n"
+                  "data count=1 ids=yes columns=3\n3 0.5 0.25 0\n");
+    // Two elements, n = 6 values each: offsets 0, n, 2n.
+    const int ids[2] = {9, 8};
+    std::vector<float> values(12, -1.0f);
+    std::vector<std::int64_t> offsets(3, -7);
+    vdm_DataFunReadDatasetCols(m_df, indexOf("S.E:1:1"), 2, ids, values.data(), offsets.data());
+    ASSERT_EQ(vdm_DataFunError(m_df), 0) << reportText();
+    EXPECT_EQ(offsets, (std::vector<std::int64_t>{6, 0, 12})); // slots in the order the values came
+    EXPECT_EQ(values, (std::vector<float>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+    // A listed node without values keeps offset -1; positions have fixed slots.
+    const int nodes[2] = {3, 4};
+    std::vector<float> d(12, -1.0f);
+    vdm_DataFunReadDatasetCols(m_df, indexOf("D.N:1:1"), 2, nodes, d.data(), offsets.data());
+    EXPECT_EQ(offsets, (std::vector<std::int64_t>{0, -1, 6}));
+    EXPECT_EQ(std::vector<float>(d.begin(), d.begin() + 6), (std::vector<float>{0.5f, 0.25f, 0, 0, 0, 0}));
+    // A model dataset is read whole, its first offset -2.
+    std::vector<float> x(12);
+    vdm_DataFunReadDatasetCols(m_df, indexOf("X.N"), 2, nodes, x.data(), offsets.data());
+    EXPECT_EQ(offsets[0], -2);
+}
+
 } // namespace
