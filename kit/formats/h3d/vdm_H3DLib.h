@@ -206,6 +206,10 @@ struct vdm_H3DSource
     int cap;
     vdm_H3DEntry* entries;
     void* partner; // the phase dataset of a magnitude dataset
+    int checkKind; // the system check: 2 element, 3 node, negative for a phase partner, 0 none
+    int checkOpen; // still undecided while its data are examined
+    int h3dType;
+    void* linked;  // a system dataset: the result dataset whose values give the systems
 };
 
 // The file record: what one open of the reader library keeps.
@@ -265,6 +269,9 @@ struct vdm_H3DFile
     std::int64_t readLength;
     int readDatatype;      // the kit data type of the buffer
     int readPositions;     // 1: positions of a dataset are read
+    int checking;          // 1: a system check examines the delivered blocks
+    int readSystems;       // 1: the systems of a linked result dataset are read
+    int dofCount;          // "DOF.CID.N:%d" datasets defined
     vis_IdTran* readSections; // per element its packed section word (sectioned datasets)
     vis_IdTran* readOffsets;  // per element where its values start (sectioned datasets)
     unsigned char* readPartial; // per element: its rows did not cover its nodes

@@ -377,6 +377,85 @@ bool IsUndefined(const float* value)
 
 const vdm_H3DLayerList* ListFor(const vdm_H3DDatatype* dt, int pool);
 
+// The system check of a delivered block: what the pool's result information says decides
+// whether the dataset needs its system link (the check stays open while nothing decides).
+bool CheckBlock(vdm_H3DLib* lib, vdm_H3DSource* src, const H3DDataBlock* b)
+{
+    vdm_H3DFile* file = lib->file;
+    if (!file->resultSysFirst || !src->checkOpen)
+        return true;
+    int first = 0, second = 0;
+    vsy_IntHashLookup(file->resultSysFirst, b->poolId, &first);
+    vsy_IntHashLookup(file->resultSysSecond, b->poolId, &second);
+    if (second == 0)
+        return true;
+    if (second == -1) {
+        src->checkOpen = 0;
+        return true;
+    }
+    if (first != 2 || !b->systemFlags || b->count < 0 || (b->count > 0 && !b->first))
+        return true;
+    const std::int64_t per = static_cast<std::int64_t>(b->rows) * b->columns;
+    const int location = file->readInfo ? file->readInfo->location : 0;
+    for (int i = 0; i < b->count && src->checkOpen; ++i) {
+        if (b->first[i * per] == kNoValue)
+            continue;
+        const int flag = b->systemFlags[i];
+        const int id = b->systemIds ? b->systemIds[i] : 0;
+        if (flag == 1 && id >= 0) {
+            src->checkOpen = 0;
+        } else if ((location == 3 || location == 15) && (flag == -1 || flag == INT_MIN)) {
+            const int key[2] = {b->poolId, b->ids && b->ids[i] ? b->ids[i] : i + 1};
+            int index = 0, sys = 0;
+            vsy_IntVHashLookup(file->elemMap, key, &index);
+            if (index > 0)
+                vis_ConnectElemAssoc(lib->connect, VIS_ASSOC_CSYS, 1, &index, &sys);
+            if (sys < 0)
+                src->checkOpen = 0;
+        }
+    }
+    return true;
+}
+
+// The system of each delivered node of a linked result into the system dataset: 0 global,
+// the delivered id, the node's own system (flag -1) or 0; a node that another layer or piece
+// gives another system fails the read.
+bool PlaceSystems(vdm_H3DLib* lib, H3DHandle* handle, const vdm_H3DSource* src, const H3DDataBlock* b)
+{
+    int* out = static_cast<int*>(handle->destination);
+    if (!out || b->count < 0)
+        return true;
+    vdm_H3DFile* file = lib->file;
+    vsy_IntVHash* map = src->location == 0 ? file->nodeMap : file->elemMap;
+    for (int i = 0; i < b->count; ++i) {
+        const int key[2] = {b->poolId, b->ids && b->ids[i] ? b->ids[i] : i + 1};
+        int index = 0;
+        vsy_IntVHashLookup(map, key, &index);
+        if (index < 1 || index > file->readLength)
+            continue;
+        const int flag = b->systemFlags ? b->systemFlags[i] : 0;
+        int id = 0;
+        if (flag == 1) {
+            id = b->systemIds ? b->systemIds[i] : 0;
+            if (id < 0)
+                id = 0;
+        } else if (flag == -1 || flag == INT_MIN) {
+            if (src->location != 0)
+                vis_ConnectElemAssoc(lib->connect, VIS_ASSOC_CSYS, 1, &index, &id);
+            else if (flag == -1)
+                vis_ConnectNodeAssoc(lib->connect, VIS_ASSOC_CSYS, 1, &index, &id);
+        }
+        int& slot = out[index - 1];
+        if (slot != -100 && slot != id) {
+            lib->ierr = SYS_ERROR_OPERATION;
+            vsy_ErrorReport(kRead, SYS_ERROR_OPERATION, "Changing coordinate system in layers not supported");
+            return false;
+        }
+        slot = id;
+    }
+    return true;
+}
+
 // Places one delivered block: every entity's rows and columns at their components.
 bool SetDatasetData(H3DHandle* handle, const H3DDataBlock* b)
 {
@@ -384,11 +463,15 @@ bool SetDatasetData(H3DHandle* handle, const H3DDataBlock* b)
     if (Stop(lib))
         return false;
     vdm_H3DFile* file = lib->file;
-    const vdm_H3DSource* src = file->readSource;
+    vdm_H3DSource* src = file->readSource;
     const vdm_H3DEntry* e = file->readEntry;
+    if (b && src && file->checking)
+        return CheckBlock(lib, src, b);
+    if (b && src && e && file->readSystems)
+        return PlaceSystems(lib, handle, src, b);
     float* out = static_cast<float*>(handle->destination);
     if (!b || !src || !e || !out)
-        return true; // a read without a destination examines nothing here
+        return true; // a read without a destination places nothing
     if (b->count < 0 || b->columns < 1 || b->rows < 1 || (b->count > 0 && !b->first)) {
         vdm_H3DLib_Fail(lib, SYS_ERROR_OPERATION, "Data of pool= %d, count= %d", b->poolId, b->count);
         return false;
@@ -636,6 +719,14 @@ int DefResultSource(vdm_H3DLib* lib, const Definition& def, vdm_Dataset* d, vdm_
         if (def.generic)
             vdm_DatasetUpdateDataType(x, def.generic);
         sources[k] = NewSource(def.ncomp, def.location, k == 0 ? complexMode : 4);
+        if (sources[k] && (def.dt->type == 2 || def.dt->type == 3 || def.dt->type == 15) &&
+            (def.location == 0 || lib->file->resultSystemCode == 0)) {
+            const int kind = def.location == 0 ? 3 : 2;
+            sources[k]->checkKind = k == 0 ? kind : -kind;
+            sources[k]->checkOpen = 1;
+        }
+        if (sources[k])
+            sources[k]->h3dType = def.dt->type;
         if (!sources[k] || !AddEntry(lib, sources[k], entry)) {
             vdm_H3DLib_FreeSource(sources[0]);
             vdm_H3DLib_FreeSource(sources[1]);
@@ -890,6 +981,95 @@ const vdm_H3DLayerList* ListFor(const vdm_H3DDatatype* dt, int pool)
         if (dt->lists[l].pool == pool)
             return &dt->lists[l];
     return &dt->lists[dt->numLists - 1];
+}
+
+// The system check of every dataset that asked for it: the datasets whose data (or whose base
+// name's data) show local systems get their system link, "ERS.CID.E" for element results, a
+// "DOF.CID.N" dataset of their own for node results. 0 or the code.
+int CheckDatasets(vdm_H3DLib* lib)
+{
+    vdm_H3DFile* file = lib->file;
+    H3DHandle* h = file->handle;
+    vsy_Dictionary* linkedNames = vsy_DictionaryBegin();
+    if (!linkedNames)
+        return vdm_H3DLib_Fail(lib, SYS_ERROR_MEMORY, "System check");
+    int count = 0;
+    vdm_LibraryGetNumDataset(lib->library, &count);
+    int code = 0;
+    for (int index = 0; index < count && code == 0; ++index) {
+        vdm_Dataset* d = nullptr;
+        vdm_LibraryGetDataset(lib->library, index, &d);
+        vdm_H3DSource* src = d ? SourceOf(d) : nullptr;
+        if (!src || src->checkKind == 0 || src->linked)
+            continue;
+        char name[256], base[256];
+        vdm_DatasetGetName(d, name);
+        vsy_StringCopyN(name, base, static_cast<int>(sizeof base));
+        if (char* colon = std::strchr(base, ':'))
+            *colon = '\0';
+        void* known = nullptr;
+        vsy_DictionaryLookup(linkedNames, base, &known);
+        bool link = known != nullptr;
+        if (src->checkKind < 0) {
+            // A phase partner follows its magnitude dataset.
+            link = known != nullptr;
+        } else if (!link) {
+            file->checking = 1;
+            file->readSource = src;
+            bool ok = true;
+            for (int k = 0; ok && k < src->count && src->checkOpen && !lib->ierr; ++k) {
+                const vdm_H3DEntry& e = src->entries[k];
+                const vdm_H3DSimulation& sim = file->sims[e.simKey - 1];
+                file->readEntry = &e;
+                for (int flag = 0; flag < 2 && ok && src->checkOpen; ++flag) {
+                    const int key[4] = {sim.index, sim.subcase, e.datatype, flag};
+                    int g = 0;
+                    vsy_IntVHashLookup(file->groupIndex, key, &g);
+                    for (int i = 0; ok && g > 0 && i < file->groups[g - 1].count && src->checkOpen; ++i) {
+                        const vdm_H3DInfo& info = file->groups[g - 1].infos[i];
+                        file->readInfo = &info;
+                        ok = Hyper3DReadDatasetData(h, info.handle[0], info.handle[1], info.handle[2], nullptr);
+                    }
+                }
+            }
+            file->checking = 0;
+            file->readSource = nullptr;
+            file->readEntry = nullptr;
+            file->readInfo = nullptr;
+            if (lib->ierr) {
+                code = lib->ierr;
+                break;
+            }
+            if (!ok) {
+                code = vdm_H3DLib_Fail(lib, SYS_ERROR_FILE, "Error checking dataset %s", name);
+                break;
+            }
+            link = !src->checkOpen;
+        }
+        const int kind = src->checkKind < 0 ? -src->checkKind : src->checkKind;
+        src->checkKind = 0;
+        if (!link)
+            continue;
+        vsy_DictionaryInsert(linkedNames, base, d);
+        if (kind == 2) {
+            vdm_DatasetAddAttValc(d, "Link.Cid", "ERS.CID.E");
+        } else {
+            char dof[64];
+            std::snprintf(dof, sizeof dof, "DOF.CID.N:%d", ++file->dofCount);
+            vdm_Dataset* sys = nullptr;
+            vdm_LibraryDefOne(lib->library, -1, dof, lib->numnodes, 1, lib->numnodes, 1, &sys);
+            vdm_H3DSource* s = sys ? NewSource(1, 0, 0) : nullptr;
+            if (!s) {
+                code = vdm_H3DLib_Fail(lib, SYS_ERROR_MEMORY, "System dataset");
+                break;
+            }
+            s->linked = d;
+            vdm_DatasetSetUserPtr(sys, s);
+            vdm_DatasetAddAttValc(d, "Link.Cid", dof);
+        }
+    }
+    vsy_DictionaryEnd(linkedNames);
+    return code;
 }
 
 // Section layouts of the element and element-node results: the section word of every element
@@ -1234,6 +1414,8 @@ int vdm_H3DLib_LoadRemesh(vdm_H3DLib* child)
     }
     if (child->ierr)
         return child->ierr;
+    if (int code = CheckDatasets(child))
+        return code;
     if (int code = DefSections(child))
         return code;
     vdm_LibraryGetNumDataset(child->library, &child->numdatasets);
@@ -1397,6 +1579,8 @@ int vdm_H3DLib_Directory(vdm_H3DLib* lib)
     }
     h->user = lib;
     lib->current = lib;
+    if (int code = CheckDatasets(lib))
+        return code;
     return DefSections(lib);
 }
 
@@ -1436,8 +1620,16 @@ int ReadSelected(vdm_H3DLib* lib, vdm_Dataset* d, int id, void* data, std::int64
         ok = Hyper3DReadErodedElements(h, second - 1, first);
     } else {
         vdm_H3DSource* src = SourceOf(d);
+        if (src && src->linked) {
+            // A system dataset: the systems that its result's pieces deliver, -100 "not set".
+            int* iv = static_cast<int*>(data);
+            for (std::int64_t k = 0; k < length; ++k)
+                iv[k] = -100;
+            file->readSystems = 1;
+            src = SourceOf(static_cast<vdm_Dataset*>(src->linked));
+        }
         file->readSource = src;
-        if (src && src->sectioned) {
+        if (src && src->sectioned && !file->readSystems) {
             void* found = nullptr;
             vsy_DictionaryLookup(lib->sections, src->sectionName, &found);
             file->readSections = static_cast<vis_IdTran*>(found);
@@ -1450,7 +1642,7 @@ int ReadSelected(vdm_H3DLib* lib, vdm_Dataset* d, int id, void* data, std::int64
                 vdm_H3DLib_Fail(lib, SYS_ERROR_MEMORY, "Element sections");
             }
         }
-        if (src && src->location == 2) {
+        if (src && src->location == 2 && !file->readSystems) {
             file->readPartial =
                 static_cast<unsigned char*>(vsy_MallocArray(static_cast<std::int64_t>(lib->numelems) + 1, 1));
             if (file->readPartial)
@@ -1477,6 +1669,13 @@ int ReadSelected(vdm_H3DLib* lib, vdm_Dataset* d, int id, void* data, std::int64
         }
         if (ok && !lib->ierr && src && file->readPartial && !file->readSelect)
             Interpolate(lib, src, static_cast<float*>(data), length);
+        if (file->readSystems) {
+            int* iv = static_cast<int*>(data);
+            for (std::int64_t k = 0; k < length; ++k)
+                if (iv[k] == -100)
+                    iv[k] = 0;
+            file->readSystems = 0;
+        }
         vsy_Free(file->readPartial);
         file->readPartial = nullptr;
         if (file->readOffsets)

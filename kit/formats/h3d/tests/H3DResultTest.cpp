@@ -454,4 +454,37 @@ TEST_F(H3DResults, ColumnReadsGiveTheListedEntitiesInSlotsOfTheirOwn)
     EXPECT_EQ(offsets[0], -2);
 }
 
+TEST_F(H3DResults, ResultsInLocalSystemsLinkTheirSystems)
+{
+    const std::string results =
+        "datatype \"Displacement\" id=1 type=2\nsubcase \"S\" id=1 datatypes=1\n1\n"
+        "simulation \"Time = 1\" index=0 subcase=1 value=1\n"
+        "dataset-info simulation=0 subcase=1 datatype=1 pool=1\n"
+        "data count=2 ids=yes columns=3 systems=yes\n2 1 5 1 0 0\n3 0 0 0 1 0\n";
+    const std::string system = "system id=5 type=0\n0 0 0  1 0 0  0 1 0  0 0 1\n";
+    // Without result information nothing decides: no link.
+    read(kModel + system + results);
+    EXPECT_EQ(att("D.N:1:1", "Link.Cid"), "");
+    EXPECT_EQ(indexOf("DOF.CID.N:1"), -1);
+    close();
+
+    // The pool's result information asks for the check: node 2 comes in system 5.
+    const std::string info = "result-info \"Systems\" kind=1 count=1\n2 1 1\n";
+    read(kModel + system + info + results);
+    EXPECT_EQ(att("D.N:1:1", "Link.Cid"), "DOF.CID.N:1");
+    std::vector<int> systems(4, 99);
+    vdm_DataFunReadDataset(m_df, indexOf("DOF.CID.N:1"), systems.data());
+    EXPECT_EQ(vdm_DataFunError(m_df), 0);
+    EXPECT_EQ(systems, (std::vector<int>{0, 5, 0, 0}));
+    close();
+
+    // A node that two pieces give two systems fails the read.
+    read(kModel + system + info + results +
+         "dataset-info simulation=0 subcase=1 datatype=1 pool=1\n"
+         "data count=1 ids=yes columns=3 systems=yes\n2 1 0 1 0 0\n");
+    vdm_DataFunReadDataset(m_df, indexOf("DOF.CID.N:1"), systems.data());
+    EXPECT_EQ(vdm_DataFunError(m_df), SYS_ERROR_OPERATION);
+    EXPECT_EQ(takeReports(), "vdm_H3DLibReadDataset|8|Changing coordinate system in layers not supported\n");
+}
+
 } // namespace
