@@ -195,6 +195,17 @@ void ReadData(vdm_H3DLib* lib, const char* name, int index, void* data, std::int
         vdm_H3DLib_ReadResult(lib, dataset, id, data);
         return;
     }
+    if (id == 1050) {
+        if (!(offsets && n > 0 && ids))
+            vdm_UtilFillData(data, length, datatype, 0);
+        // The element thickness at the element nodes (a column read: the listed elements').
+        if (const int code = vdm_H3DLib_ReadThickness(lib, offsets ? n : 0, ids, static_cast<float*>(data),
+                                                      length, offsets && n > 0 ? offsets : nullptr)) {
+            lib->ierr = code;
+            vsy_ErrorReportf(name, code, "idst= %d", index);
+        }
+        return;
+    }
     if (offsets)
         offsets[0] = -2;
     vdm_UtilFillData(data, length, datatype, 0);

@@ -272,6 +272,8 @@ struct vdm_H3DFile
     int checking;          // 1: a system check examines the delivered blocks
     int readSystems;       // 1: the systems of a linked result dataset are read
     int dofCount;          // "DOF.CID.N:%d" datasets defined
+    void* lastDefined;     // the dataset the latest result definition made or joined
+    void* thickness;       // the element thickness dataset of the thickness subcase
     vis_IdTran* readSections; // per element its packed section word (sectioned datasets)
     vis_IdTran* readOffsets;  // per element where its values start (sectioned datasets)
     unsigned char* readPartial; // per element: its rows did not cover its nodes
@@ -422,6 +424,10 @@ void vdm_H3D_LayerLayout(int count, const int* kinds, int* layout, int* position
 // values.
 int vdm_H3DLib_ReadResultCols(vdm_H3DLib* lib, void* dataset, int id, int n, const int* ids, void* data,
                               std::int64_t* offsets);
+// "THICKNESS.EL": each element's thickness once per node (n > 0: the listed elements, with
+// their offsets); 0 or the code.
+int vdm_H3DLib_ReadThickness(vdm_H3DLib* lib, int n, const int* ids, float* data, std::int64_t length,
+                             std::int64_t* offsets);
 // Frees a result dataset's source record (the library's user-pointer release).
 void vdm_H3DLib_FreeSource(void* source);
 // The configuration row of a configuration number; null for one the table does not hold.

@@ -792,7 +792,15 @@ int DefineOne(vdm_H3DLib* lib, Definition def, int rtype, int nidx, const int* i
         }
         vdm_DatasetSetId(x, rtype);
     }
-    return DefResultSource(lib, def, d, phase, entry, mode);
+    char name[256];
+    vdm_DatasetGetName(d, name);
+    if (int code = DefResultSource(lib, def, d, phase, entry, mode))
+        return code;
+    // The dataset of the name (the new one, or the one it joined).
+    void* found = nullptr;
+    vsy_DictionaryLookup(lib->file->defined, name, &found);
+    lib->file->lastDefined = found;
+    return 0;
 }
 
 const vdm_H3DResultRow* FindRow(vdm_H3DFile* file, const char* name)
@@ -800,6 +808,21 @@ const vdm_H3DResultRow* FindRow(vdm_H3DFile* file, const char* name)
     void* found = nullptr;
     vsy_DictionaryLookup(file->resultNames, name, &found);
     return static_cast<const vdm_H3DResultRow*>(found);
+}
+
+// The element thickness of the thickness subcase as element-node values ("THICKNESS.EL",
+// read from the element thickness dataset just defined). 0 or the code.
+int DefThickness(vdm_H3DLib* lib)
+{
+    lib->file->thickness = lib->file->lastDefined;
+    vdm_Dataset* d = nullptr;
+    vdm_LibraryDefOne(lib->library, 1050, "THICKNESS.EL", lib->elemNodeLength, 1, lib->numelems, 2, &d);
+    if (!d)
+        return vdm_H3DLib_Fail(lib, SYS_ERROR_OPERATION, "THICKNESS.EL");
+    vdm_DatasetAddAttValc(d, "Contents", "Element Thickness");
+    vdm_DatasetAddAttValc(d, "DataType", "Scalar");
+    vdm_DatasetAddAttValc(d, "Structure", "ElementNode");
+    return 0;
 }
 
 // The results of one simulation: a dataset per datatype of its subcase (and location and
@@ -900,6 +923,9 @@ int DefSimulation(vdm_H3DLib* lib, int key)
                 def.location = 1;
                 if (int code = DefineOne(lib, def, rtype, nidx, idx, text, modeShape, entry))
                     return code;
+                if (rtype == 39 && subcase->id == 999999999 && !lib->file->thickness)
+                    if (int code = DefThickness(lib))
+                        return code;
             }
             if (dt->corner || rowSection || rtype == 145) {
                 def.location = 2;
@@ -1771,5 +1797,43 @@ int vdm_H3DLib_ReadResultCols(vdm_H3DLib* lib, void* dataset, int id, int n, con
     file->readOffsetsOut = nullptr;
     vsy_Free(select);
     vsy_Free(sizes);
+    return code;
+}
+
+int vdm_H3DLib_ReadThickness(vdm_H3DLib* lib, int n, const int* ids, float* data, std::int64_t length,
+                             std::int64_t* offsets)
+{
+    vdm_H3DFile* file = lib->file;
+    auto* source = static_cast<vdm_Dataset*>(file ? file->thickness : nullptr);
+    if (!source)
+        return 0;
+    float* perElement = static_cast<float*>(vsy_MallocArray(static_cast<std::int64_t>(lib->numelems) + 1, sizeof(float)));
+    if (!perElement)
+        return vdm_H3DLib_Fail(lib, SYS_ERROR_MEMORY, "THICKNESS.EL");
+    for (int e = 0; e <= lib->numelems; ++e)
+        perElement[e] = 0.0f;
+    const int undef = lib->undefmode;
+    lib->undefmode = 0;
+    const int code = ReadSelected(lib, source, 39, perElement, -1);
+    lib->undefmode = undef;
+    if (code == 0) {
+        std::int64_t at = 0;
+        const int count = n > 0 ? n : lib->numelems;
+        for (int k = 0; k < count; ++k) {
+            int elem = k + 1;
+            if (n > 0)
+                vis_ConnectElemIndex(lib->connect, ids[k], &elem);
+            int nodes = 0;
+            if (elem >= 1 && elem <= lib->numelems)
+                vis_ConnectNumElemNode(lib->connect, elem, &nodes);
+            if (offsets)
+                offsets[k] = nodes > 0 ? at : -1;
+            for (int j = 0; j < nodes && at < length; ++j)
+                data[at++] = perElement[elem - 1];
+        }
+        if (offsets)
+            offsets[count] = at;
+    }
+    vsy_Free(perElement);
     return code;
 }

@@ -487,4 +487,22 @@ TEST_F(H3DResults, ResultsInLocalSystemsLinkTheirSystems)
     EXPECT_EQ(takeReports(), "vdm_H3DLibReadDataset|8|Changing coordinate system in layers not supported\n");
 }
 
+TEST_F(H3DResults, TheThicknessSubcaseGivesTheElementThickness)
+{
+    read(kModel + "element-pool \"More\" id=3\n"
+                  "elements pool=3 positions=1 config=103 nodes=3 count=1 ids=yes\n8 1 2 3\n"
+                  "datatype \"Shell Thickness\" id=1 type=1 location=elemental\n"
+                  "subcase \"Thickness\" id=999999999 datatypes=1\n1\nsimulation \"Design\" index=0 subcase=999999999\n"
+                  "dataset-info simulation=0 subcase=999999999 datatype=1 pool=2\ndata count=1 ids=yes\n7 1.5\n"
+                  "dataset-info simulation=0 subcase=999999999 datatype=1 pool=3\ndata count=1 ids=yes\n8 2.5\n");
+    EXPECT_EQ(att("THICKNESS.EL", "Contents"), "Element Thickness");
+    EXPECT_EQ(floats("THICKNESS.EL"), (std::vector<float>{1.5f, 1.5f, 1.5f, 1.5f, 2.5f, 2.5f, 2.5f}));
+    const int ids[1] = {8};
+    std::vector<float> one(3);
+    std::vector<std::int64_t> offsets(2);
+    vdm_DataFunReadDatasetCols(m_df, indexOf("THICKNESS.EL"), 1, ids, one.data(), offsets.data());
+    EXPECT_EQ(one, (std::vector<float>{2.5f, 2.5f, 2.5f}));
+    EXPECT_EQ(offsets, (std::vector<std::int64_t>{0, 3}));
+}
+
 } // namespace
