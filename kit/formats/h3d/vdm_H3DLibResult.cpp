@@ -489,11 +489,19 @@ bool SetDatasetData(H3DHandle* handle, const H3DDataBlock* b)
     }
     vsy_IntVHash* map = src->location == 0 ? file->nodeMap : file->elemMap;
     const std::int64_t perEntity = static_cast<std::int64_t>(b->rows) * b->columns;
+    // A positional model addresses the entities by their position in the pool.
+    int poolFirst = 0;
+    if (file->modelKind == 1)
+        vsy_IntHashLookup(src->location == 0 ? file->nodePoolFirst : file->elemPoolFirst, b->poolId, &poolFirst);
+    const int limit = src->location == 0 ? lib->numnodes : lib->numelems;
     for (int i = 0; i < b->count; ++i) {
         const int uid = b->ids && b->ids[i] != 0 ? b->ids[i] : i + 1;
         const int key[2] = {b->poolId, uid};
         int index = 0;
-        vsy_IntVHashLookup(map, key, &index);
+        if (poolFirst > 0)
+            index = poolFirst + i <= limit ? poolFirst + i : 0;
+        else
+            vsy_IntVHashLookup(map, key, &index);
         if (index == 0)
             continue;
         const float* v = b->first + i * perEntity;

@@ -505,4 +505,20 @@ TEST_F(H3DResults, TheThicknessSubcaseGivesTheElementThickness)
     EXPECT_EQ(offsets, (std::vector<std::int64_t>{0, 3}));
 }
 
+TEST_F(H3DResults, PositionalModelsPlaceValuesByPosition)
+{
+    read("QUENDOR-H3D-FIXTURE 1\nmodel \"P\" id=1 positional=yes\nposition-pool \"Grid\" id=4 count=3\n1 2 3\n"
+         "positions pool=4 count=3\n0 0 0\n1 0 0\n0 1 0\nelement-pool \"Tri\" id=5\n"
+         "elements pool=5 positions=4 config=103 nodes=3 count=1\n0 1 2\n"
+         "datatype \"Temperature\" id=1 type=1\nsubcase \"S\" id=1 datatypes=1\n1\n"
+         "simulation \"Time = 1\" index=0 subcase=1 value=1\n"
+         "dataset-info simulation=0 subcase=1 datatype=1 pool=4\ndata count=3\n7 -3.4028235e38 9\n");
+    // The "no value" marker is a value of a positional model.
+    const std::vector<float> t = floats("UNKNOWN.[Temperature].N:1:1");
+    ASSERT_EQ(t.size(), 3u);
+    EXPECT_EQ(t[0], 7.0f);
+    EXPECT_EQ(t[1], -3.4028235e38f);
+    EXPECT_EQ(t[2], 9.0f);
+}
+
 } // namespace
