@@ -199,8 +199,8 @@ void ReadData(vdm_H3DLib* lib, const char* name, int index, void* data, std::int
         if (!(offsets && n > 0 && ids))
             vdm_UtilFillData(data, length, datatype, 0);
         // The element thickness at the element nodes (a column read: the listed elements').
-        if (const int code = vdm_H3DLib_ReadThickness(lib, offsets ? n : 0, ids, static_cast<float*>(data),
-                                                      length, offsets && n > 0 ? offsets : nullptr)) {
+        if (const int code = vdm_H3DLib_ReadThickness(lib, offsets ? n : 0, ids, data, datatype, length,
+                                                      offsets && n > 0 ? offsets : nullptr)) {
             lib->ierr = code;
             vsy_ErrorReportf(name, code, "idst= %d", index);
         }

@@ -184,7 +184,8 @@ struct vdm_H3DInfoGroup
 struct vdm_H3DEntry
 {
     int simKey;
-    int datatype;   // the datatype id
+    int datatype;   // the datatype id; a flexible-body piece: minus its data kind
+    int body;       // a flexible-body piece: the body's position
     int qualOffset;
     int compOffset;
     int section;
@@ -210,6 +211,18 @@ struct vdm_H3DSource
     int checkOpen; // still undecided while its data are examined
     int h3dType;
     void* linked;  // a system dataset: the result dataset whose values give the systems
+};
+
+// A flexible body: its data kinds with their entity counts.
+struct vdm_H3DFlexbody
+{
+    int id;
+    int second;
+    float value1, value2;
+    int numKinds;
+    int kinds[16];
+    int counts[16];
+    int extras[16];
 };
 
 // The file record: what one open of the reader library keeps.
@@ -287,6 +300,13 @@ struct vdm_H3DFile
     // A remesh child: the simulations queued after its own (keys), and whether the records
     // above that belong to the root (datatypes, subcases, simulations, names, result systems)
     // are borrowed.
+    int numBodies;
+    int capBodies;
+    vdm_H3DFlexbody* bodies;
+    float* modalFrequencies; // the kind-0 values of the first body that has them
+    int numModal;
+    float* flexThickness;    // per element index (kind 59), null without
+    int flexMode;            // what SetFlexData fills: 0 a result, 1 the modal values, 2 the thickness
     int numQueued;
     int capQueued;
     int* queued;
@@ -425,9 +445,9 @@ void vdm_H3D_LayerLayout(int count, const int* kinds, int* layout, int* position
 int vdm_H3DLib_ReadResultCols(vdm_H3DLib* lib, void* dataset, int id, int n, const int* ids, void* data,
                               std::int64_t* offsets);
 // "THICKNESS.EL": each element's thickness once per node (n > 0: the listed elements, with
-// their offsets); 0 or the code.
-int vdm_H3DLib_ReadThickness(vdm_H3DLib* lib, int n, const int* ids, float* data, std::int64_t length,
-                             std::int64_t* offsets);
+// their offsets), as floats or (data type 4) doubles; 0 or the code.
+int vdm_H3DLib_ReadThickness(vdm_H3DLib* lib, int n, const int* ids, void* data, int datatype,
+                             std::int64_t length, std::int64_t* offsets);
 // Frees a result dataset's source record (the library's user-pointer release).
 void vdm_H3DLib_FreeSource(void* source);
 // The configuration row of a configuration number; null for one the table does not hold.

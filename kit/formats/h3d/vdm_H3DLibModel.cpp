@@ -656,12 +656,42 @@ bool SetResultInfoValues(H3DHandle* handle, int first, int poolId, int second)
     return true;
 }
 
-bool AddFlexbodies(H3DHandle* handle, const H3DFlexbodyRecord*)
+bool AddFlexbodies(H3DHandle* handle, const H3DFlexbodyRecord* r)
 {
     vdm_H3DLib* lib = LibOf(handle);
     if (Stop(lib))
         return false;
-    lib->file->hasFlexbodies = 1;
+    if (!r)
+        return true;
+    vdm_H3DFile* file = lib->file;
+    if (r->numKinds < 0 || (r->numKinds > 0 && (!r->kinds || !r->counts || !r->extras))) {
+        vdm_H3DLib_Fail(lib, SYS_ERROR_OPERATION, "Flexible body= %d, kinds= %d", r->id, r->numKinds);
+        return false;
+    }
+    if (file->numBodies == file->capBodies) {
+        const int cap = file->capBodies < 4 ? 4 : 2 * file->capBodies;
+        auto* grown = static_cast<vdm_H3DFlexbody*>(vsy_ReallocArray(file->bodies, cap, sizeof(vdm_H3DFlexbody)));
+        if (!grown) {
+            vdm_H3DLib_Fail(lib, SYS_ERROR_MEMORY, "Flexible bodies");
+            return false;
+        }
+        file->bodies = grown;
+        file->capBodies = cap;
+    }
+    vdm_H3DFlexbody& body = file->bodies[file->numBodies++];
+    body = vdm_H3DFlexbody{};
+    body.id = r->id;
+    body.second = r->second;
+    body.value1 = r->value1;
+    body.value2 = r->value2;
+    // At most 16 kinds a body are kept; the rest are not read.
+    body.numKinds = r->numKinds < 16 ? r->numKinds : 16;
+    for (int k = 0; k < body.numKinds; ++k) {
+        body.kinds[k] = r->kinds[k];
+        body.counts[k] = r->counts[k];
+        body.extras[k] = r->extras[k];
+    }
+    file->hasFlexbodies = 1;
     return true;
 }
 
@@ -789,6 +819,11 @@ void vdm_H3DLib_FreeFile(vdm_H3DLib* lib)
         file->resultNames = file->qualifiers = nullptr;
     }
     vsy_Free(file->queued);
+    if (!file->borrowed) {
+        vsy_Free(file->bodies);
+        vsy_Free(file->modalFrequencies);
+        vsy_Free(file->flexThickness);
+    }
     vdm_H3DLib_FreeDirectory(lib);
     if (file->handle && !lib->parent)
         Hyper3DImportClose(file->handle);

@@ -456,6 +456,110 @@ bool PlaceSystems(vdm_H3DLib* lib, H3DHandle* handle, const vdm_H3DSource* src, 
     return true;
 }
 
+// Flexible-body values (SetFlexData): the modal values, the element thickness, or the values
+// of a flexible-body result by their node or element user ids.
+bool SetFlexData(H3DHandle* handle, const H3DDataBlock* b)
+{
+    vdm_H3DLib* lib = LibOf(handle);
+    if (Stop(lib))
+        return false;
+    vdm_H3DFile* file = lib->file;
+    if (!b || b->count < 0 || b->columns < 1 || (b->count > 0 && !b->first))
+        return true;
+    const std::int64_t width = static_cast<std::int64_t>(b->columns) * b->rows;
+    if (file->flexMode == 1) {
+        for (int i = 0; i < b->count && i < file->numModal; ++i)
+            file->modalFrequencies[i] = b->first[i * width];
+        return true;
+    }
+    if (file->flexMode == 2) {
+        for (int i = 0; i < b->count && b->ids; ++i) {
+            int index = 0;
+            vis_ConnectElemIndex(lib->connect, b->ids[i], &index);
+            if (index >= 1 && index <= lib->numelems)
+                file->flexThickness[index] = b->first[i * width];
+        }
+        return true;
+    }
+    const vdm_H3DSource* src = file->readSource;
+    const vdm_H3DEntry* e = file->readEntry;
+    float* out = static_cast<float*>(handle->destination);
+    if (!src || !e || !out || !b->ids)
+        return true;
+    const int kind = -e->datatype;
+    const std::int64_t total = file->readLength;
+    for (int i = 0; i < b->count; ++i) {
+        const float* v = b->first + i * width;
+        int index = 0;
+        if (src->location == 0)
+            vis_ConnectNodeIndex(lib->connect, b->ids[i], &index);
+        else
+            vis_ConnectElemIndex(lib->connect, b->ids[i], &index);
+        if (index < 1 || index > (src->location == 0 ? lib->numnodes : lib->numelems))
+            continue;
+        std::int64_t base = static_cast<std::int64_t>(index - 1) * src->ncomp;
+        int sections = 1;
+        if (src->sectioned && file->readOffsets) {
+            int word = 1, offset = 0;
+            vis_IdTranGetId(file->readSections, index, &word);
+            vis_IdTranGetId(file->readOffsets, index, &offset);
+            sections = word & 0xFFFFFF;
+            base = offset;
+        }
+        auto put = [&](std::int64_t at, float value) {
+            if (at >= 0 && at < total)
+                out[at] = value;
+        };
+        if (kind == 4 || kind == 5) {
+            const int first = kind == 4 ? 0 : 3;
+            for (int c = 0; c < 3 && c < b->columns; ++c)
+                put(base + first + c, v[c]);
+        } else {
+            int cls = 0;
+            vis_ConnectElemAssoc(lib->connect, VIS_ASSOC_CLASS, 1, &index, &cls);
+            if ((kind == 6 || kind == 28) && cls == 2 && sections >= 2) {
+                // Two layers of six components: xx, yy and xy of each.
+                for (int layer = 0; layer < 2; ++layer) {
+                    const std::int64_t at = base + static_cast<std::int64_t>(layer) * src->ncomp;
+                    for (int c = 0; c < 6; ++c)
+                        put(at + c, 0.0f);
+                    if (b->columns >= 3 * (layer + 1)) {
+                        put(at + 0, v[3 * layer]);
+                        put(at + 1, v[3 * layer + 1]);
+                        put(at + 3, v[3 * layer + 2]);
+                    }
+                }
+            } else {
+                for (int c = 0; c < 6 && c < b->columns; ++c)
+                    put(base + c, v[c]);
+            }
+        }
+    }
+    return true;
+}
+
+// The flexible-body data kinds that give results: kit result type, components, location.
+struct FlexKindRow
+{
+    int kind, rtype, ncomp, location;
+};
+const FlexKindRow kFlexKinds[] = {{4, 1, 6, 0}, {5, 1, 6, 0}, {6, 35, 6, 1}, {28, 35, 6, 1}, {19, 30, 6, 1}, {21, 30, 6, 1}};
+
+const FlexKindRow* FlexKind(int kind)
+{
+    for (const FlexKindRow& row : kFlexKinds)
+        if (row.kind == kind)
+            return &row;
+    return nullptr;
+}
+
+int DefResultSource(vdm_H3DLib* lib, const struct Definition& def, vdm_Dataset* d, vdm_Dataset* phase,
+                    const vdm_H3DEntry& entry, int complexMode);
+
+// The flexible bodies' counts, modal values and element thickness, then a dataset for every
+// result kind of every body and every simulation from the second on. 0 or the code.
+int Flexbodies(vdm_H3DLib* lib);
+
 // Places one delivered block: every entity's rows and columns at their components.
 bool SetDatasetData(H3DHandle* handle, const H3DDataBlock* b)
 {
@@ -666,7 +770,7 @@ vdm_H3DSource* SourceOf(vdm_Dataset* d)
 }
 
 // The step attribute of a dataset of the simulation.
-void StepAttribute(vdm_Dataset* d, const vdm_H3DSimulation& sim)
+void StepAttribute(vdm_Dataset* d, const vdm_H3DSimulation& sim, const vdm_H3DFile* file = nullptr)
 {
     const float value = sim.value;
     switch (sim.stepKind) {
@@ -675,6 +779,10 @@ void StepAttribute(vdm_Dataset* d, const vdm_H3DSimulation& sim)
     case 4: {
         const int mode = static_cast<int>(value);
         vdm_DatasetAddAttValiv(d, "Vibration Mode", 1, &mode);
+        // The modes' frequencies are the second half of the flexible bodies' modal values.
+        const int at = file ? file->numModal / 2 + mode - 1 : -1;
+        if (file && file->modalFrequencies && at >= file->numModal / 2 && at < file->numModal)
+            vdm_DatasetAddAttValfv(d, "Frequency", 1, &file->modalFrequencies[at]);
         break;
     }
     default: vdm_DatasetAddAttValfv(d, "Time", 1, &value); break;
@@ -719,7 +827,7 @@ int DefResultSource(vdm_H3DLib* lib, const Definition& def, vdm_Dataset* d, vdm_
         vdm_Dataset* x = both[k];
         if (!x)
             continue;
-        StepAttribute(x, *def.sim);
+        StepAttribute(x, *def.sim, lib->file);
         vdm_DatasetSetTitles(x, lib->modelName, def.subcase->name, def.sim->name, def.dt->text);
         vdm_DatasetSetDataSource(x, def.dt->name);
         if (def.strain)
@@ -823,6 +931,10 @@ const vdm_H3DResultRow* FindRow(vdm_H3DFile* file, const char* name)
 int DefThickness(vdm_H3DLib* lib)
 {
     lib->file->thickness = lib->file->lastDefined;
+    int found[2] = {-1, -1}, count = 0;
+    vdm_LibrarySearch(lib->library, "THICKNESS.EL", 2, found, &count);
+    if (count > 0)
+        return 0; // the model's (a file with flexible bodies) reads the thickness subcase first
     vdm_Dataset* d = nullptr;
     vdm_LibraryDefOne(lib->library, 1050, "THICKNESS.EL", lib->elemNodeLength, 1, lib->numelems, 2, &d);
     if (!d)
@@ -938,6 +1050,83 @@ int DefSimulation(vdm_H3DLib* lib, int key)
             if (dt->corner || rowSection || rtype == 145) {
                 def.location = 2;
                 if (int code = DefineOne(lib, def, rtype, nidx, idx, text, modeShape, entry))
+                    return code;
+            }
+        }
+    }
+    return 0;
+}
+
+int Flexbodies(vdm_H3DLib* lib)
+{
+    vdm_H3DFile* file = lib->file;
+    H3DHandle* h = file->handle;
+    for (int b = 0; b < file->numBodies; ++b) {
+        vdm_H3DFlexbody& body = file->bodies[b];
+        for (int k = 0; k < body.numKinds; ++k) {
+            int count = 0;
+            if (Hyper3DReadFlexbodyEntityCount(h, body.id, body.kinds[k], &count) && count >= 0)
+                body.counts[k] = count;
+            if (body.kinds[k] == 0 && !file->modalFrequencies && body.counts[k] > 0) {
+                file->modalFrequencies =
+                    static_cast<float*>(vsy_MallocArray(body.counts[k], sizeof(float)));
+                if (!file->modalFrequencies)
+                    return vdm_H3DLib_Fail(lib, SYS_ERROR_MEMORY, "Flexible bodies");
+                file->numModal = body.counts[k];
+                for (int m = 0; m < file->numModal; ++m)
+                    file->modalFrequencies[m] = 0.0f;
+                file->flexMode = 1;
+                Hyper3DReadFlexDataType(h, body.id, 0, -1, nullptr);
+                file->flexMode = 0;
+            } else if (body.kinds[k] == 59 && !file->flexThickness) {
+                file->flexThickness =
+                    static_cast<float*>(vsy_MallocArray(static_cast<std::int64_t>(lib->numelems) + 1, sizeof(float)));
+                if (!file->flexThickness)
+                    return vdm_H3DLib_Fail(lib, SYS_ERROR_MEMORY, "Flexible bodies");
+                for (int e = 0; e <= lib->numelems; ++e)
+                    file->flexThickness[e] = 0.0f;
+                file->flexMode = 2;
+                Hyper3DReadFlexDataType(h, body.id, 59, -1, nullptr);
+                file->flexMode = 0;
+            }
+            if (lib->ierr)
+                return lib->ierr;
+        }
+    }
+    static vdm_H3DDatatype flexType = [] {
+        vdm_H3DDatatype d = {};
+        std::strcpy(d.name, "Flexible body");
+        return d;
+    }();
+    for (int b = 0; b < file->numBodies; ++b) {
+        const vdm_H3DFlexbody& body = file->bodies[b];
+        for (int k = 0; k < body.numKinds; ++k) {
+            const FlexKindRow* row = FlexKind(body.kinds[k]);
+            if (!row)
+                continue;
+            for (int key = 2; key <= file->numSims; ++key) {
+                const vdm_H3DSimulation& sim = file->sims[key - 1];
+                const vdm_H3DSubcase* subcase = FindSubcase(file, sim.subcase);
+                if (!subcase)
+                    continue;
+                Definition def = {&sim, subcase, &flexType, row->ncomp, row->location, row->rtype == 30 ? 2 : 0, 0};
+                vdm_H3DEntry entry = {};
+                entry.simKey = key;
+                entry.datatype = -row->kind;
+                entry.body = b;
+                entry.qualOffset = k;
+                const int modeShape = sim.stepKind == 4 ? 2 : 0;
+                vdm_Dataset* d = nullptr;
+                if (row->location == 0)
+                    vdm_ResultDefNodeSec(0, row->rtype, 0, nullptr, nullptr, 0, 0, modeShape, 0, row->ncomp,
+                                         lib->numnodes, sim.subcase, sim.index + 1, 0, &d);
+                else
+                    vdm_ResultDefElemSec(0, row->rtype, 0, nullptr, nullptr, 0, 0, modeShape, 0, 0, row->ncomp,
+                                         lib->numelems, sim.subcase, sim.index + 1, 0, &d);
+                if (!d)
+                    return vdm_H3DLib_Fail(lib, SYS_ERROR_OPERATION, "Flexible-body dataset");
+                vdm_DatasetSetId(d, row->rtype);
+                if (int code = DefResultSource(lib, def, d, nullptr, entry, 0))
                     return code;
             }
         }
@@ -1112,8 +1301,6 @@ int CheckDatasets(vdm_H3DLib* lib)
 int DefSections(vdm_H3DLib* lib)
 {
     vdm_H3DFile* file = lib->file;
-    if (file->hasFlexbodies)
-        return 0; // flexible bodies' layers are not read by this build
     int count = 0;
     vdm_LibraryGetNumDataset(lib->library, &count);
     int* words = static_cast<int*>(vsy_MallocArray(static_cast<std::int64_t>(lib->numelems) + 1, sizeof(int)));
@@ -1128,7 +1315,18 @@ int DefSections(vdm_H3DLib* lib)
             continue;
         std::memset(words, 0, sizeof(int) * (static_cast<std::size_t>(lib->numelems) + 1));
         bool sectioned = false;
-        for (int k = 0; k < src->count && code == 0; ++k) {
+        if (file->hasFlexbodies) {
+            // Shells of a file with flexible bodies have two layers.
+            for (int elem = 1; elem <= lib->numelems; ++elem) {
+                int cls = 0;
+                vis_ConnectElemAssoc(lib->connect, VIS_ASSOC_CLASS, 1, &elem, &cls);
+                if (cls == 2) {
+                    words[elem] = 2 << 24 | 2;
+                    sectioned = true;
+                }
+            }
+        }
+        for (int k = 0; k < src->count && code == 0 && !file->hasFlexbodies; ++k) {
             const vdm_H3DEntry& e = src->entries[k];
             const vdm_H3DSimulation& sim = file->sims[e.simKey - 1];
             const vdm_H3DDatatype* dt = FindDatatype(file, e.datatype);
@@ -1314,6 +1512,11 @@ vdm_H3DLib* CreateChild(vdm_H3DLib* root, int key, vdm_H3DLib* previous)
         f->resultSysSecond = rf->resultSysSecond;
         f->optistruct14 = rf->optistruct14;
         f->hasFlexbodies = rf->hasFlexbodies;
+        f->bodies = rf->bodies;
+        f->numBodies = rf->numBodies;
+        f->modalFrequencies = rf->modalFrequencies;
+        f->numModal = rf->numModal;
+        f->flexThickness = rf->flexThickness;
         std::memcpy(f->fileName, rf->fileName, sizeof f->fileName);
         f->simulation = key;
         f->datatypes = rf->datatypes;
@@ -1518,6 +1721,7 @@ void vdm_H3DLib_InstallResults(H3DReaderFunctionTable* t)
     H3DInstall<H3D_CB_ADDDATASETINFO>(t, AddDatasetInfo);
     H3DInstall<H3D_CB_SETDATASETDATA>(t, SetDatasetData);
     H3DInstall<H3D_CB_ADDERODEDELEMENTS>(t, AddErodedElements);
+    H3DInstall<H3D_CB_SETFLEXDATA>(t, SetFlexData);
 }
 
 void vdm_H3DLib_FreeDirectory(vdm_H3DLib* lib)
@@ -1572,6 +1776,9 @@ int vdm_H3DLib_Directory(vdm_H3DLib* lib)
         return lib->ierr;
     if (!ok)
         return vdm_H3DLib_Fail(lib, SYS_ERROR_OPERATION, "%s failed", lib->stepText);
+    if (file->numBodies > 0)
+        if (int code = Flexbodies(lib))
+            return code;
     vdm_H3DLib* child = nullptr; // the latest remesh child
     for (int key = 1; key <= file->numSims; ++key) {
         const vdm_H3DSimulation& sim = file->sims[key - 1];
@@ -1687,6 +1894,13 @@ int ReadSelected(vdm_H3DLib* lib, vdm_Dataset* d, int id, void* data, std::int64
             if (e.simKey < 1 || e.simKey > file->numSims)
                 continue;
             const vdm_H3DSimulation& sim = file->sims[e.simKey - 1];
+            if (e.datatype < 0) {
+                if (e.body < 0 || e.body >= file->numBodies)
+                    continue;
+                file->readEntry = &e;
+                ok = Hyper3DReadFlexDataType(h, file->bodies[e.body].id, -e.datatype, sim.index, data);
+                continue;
+            }
             const int flag = src->location == 2 && e.section == 0 ? 1 : 0;
             const int key[4] = {sim.index, sim.subcase, e.datatype, flag};
             int g = 0;
@@ -1808,22 +2022,29 @@ int vdm_H3DLib_ReadResultCols(vdm_H3DLib* lib, void* dataset, int id, int n, con
     return code;
 }
 
-int vdm_H3DLib_ReadThickness(vdm_H3DLib* lib, int n, const int* ids, float* data, std::int64_t length,
-                             std::int64_t* offsets)
+int vdm_H3DLib_ReadThickness(vdm_H3DLib* lib, int n, const int* ids, void* data, int datatype,
+                             std::int64_t length, std::int64_t* offsets)
 {
     vdm_H3DFile* file = lib->file;
     auto* source = static_cast<vdm_Dataset*>(file ? file->thickness : nullptr);
-    if (!source)
+    if (!source && !(file && file->flexThickness))
         return 0;
     float* perElement = static_cast<float*>(vsy_MallocArray(static_cast<std::int64_t>(lib->numelems) + 1, sizeof(float)));
     if (!perElement)
         return vdm_H3DLib_Fail(lib, SYS_ERROR_MEMORY, "THICKNESS.EL");
     for (int e = 0; e <= lib->numelems; ++e)
         perElement[e] = 0.0f;
-    const int undef = lib->undefmode;
-    lib->undefmode = 0;
-    const int code = ReadSelected(lib, source, 39, perElement, -1);
-    lib->undefmode = undef;
+    int code = 0;
+    if (source) {
+        const int undef = lib->undefmode;
+        lib->undefmode = 0;
+        code = ReadSelected(lib, source, 39, perElement, -1);
+        lib->undefmode = undef;
+    } else {
+        // The flexible bodies' element thickness.
+        for (int e = 1; e <= lib->numelems; ++e)
+            perElement[e - 1] = file->flexThickness[e];
+    }
     if (code == 0) {
         std::int64_t at = 0;
         const int count = n > 0 ? n : lib->numelems;
@@ -1836,8 +2057,12 @@ int vdm_H3DLib_ReadThickness(vdm_H3DLib* lib, int n, const int* ids, float* data
                 vis_ConnectNumElemNode(lib->connect, elem, &nodes);
             if (offsets)
                 offsets[k] = nodes > 0 ? at : -1;
-            for (int j = 0; j < nodes && at < length; ++j)
-                data[at++] = perElement[elem - 1];
+            for (int j = 0; j < nodes && at < length; ++j, ++at) {
+                if (datatype == 4)
+                    static_cast<double*>(data)[at] = perElement[elem - 1];
+                else
+                    static_cast<float*>(data)[at] = perElement[elem - 1];
+            }
         }
         if (offsets)
             offsets[count] = at;

@@ -521,4 +521,26 @@ TEST_F(H3DResults, PositionalModelsPlaceValuesByPosition)
     EXPECT_EQ(t[2], 9.0f);
 }
 
+TEST_F(H3DResults, FlexibleBodiesGiveModesThicknessAndResults)
+{
+    read(kModel + "datatype \"Displacement\" id=1 type=2\nsubcase \"Modes\" id=1 datatypes=1\n1\n"
+                  "simulation \"Mode 1 Freq\" index=0 subcase=1 value=1\n"
+                  "simulation \"Mode 2 Freq\" index=1 subcase=1 value=2\n"
+                  "flexbody id=3\nflex-kind kind=0 count=4\n1\n2\n10.5\n20.5\n"
+                  "flex-kind kind=4 count=1 width=3 ids=yes\n2 0.5 0.25 0\n"
+                  "flex-kind kind=6 count=1 width=6 ids=yes\n7 1 2 3 4 5 6\n"
+                  "flex-kind kind=59 count=1 ids=yes\n7 1.25\n");
+    // Every simulation from the second on: the node translations and the element tensors.
+    EXPECT_EQ(resultNames(), (std::vector<std::string>{"D.N:1:2", "S.E:1:2", "X.N:1:1", "D.N:1:1", "X.N:1:2"}));
+    // Mode 2's frequency: the second half of the modal values.
+    EXPECT_EQ(att("D.N:1:2", "Frequency"), std::to_string(20.5f));
+    const std::vector<float> d = floats("D.N:1:2");
+    ASSERT_EQ(d.size(), 24u);
+    EXPECT_EQ(std::vector<float>(d.begin() + 6, d.begin() + 9), (std::vector<float>{0.5f, 0.25f, 0}));
+    // A shell's tensor in two layers: xx, yy and xy of each.
+    EXPECT_EQ(floats("S.E:1:2"), (std::vector<float>{1, 2, 0, 3, 0, 0, 4, 5, 0, 6, 0, 0}));
+    // The element thickness at the element's nodes.
+    EXPECT_EQ(valuesAt<double>(indexOf("THICKNESS.EL"), "THICKNESS.EL"), (std::vector<double>{1.25, 1.25, 1.25, 1.25}));
+}
+
 } // namespace
