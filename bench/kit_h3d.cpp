@@ -4,10 +4,11 @@
 // A generated H3D fixture (platform/h3d/README.md) through the H3D library and through the
 // converter (bench/BenchDeck.h): a block of k x k x m HEX8 elements (about n elements,
 // n = argv[1], default a million) in one position pool with ids, one element pool per layer
-// (fixed blocks), a component per layer and an entity set of the base's nodes. The reader
-// library's stand-in parses the fixture at the open; the library builds the model through its
-// callbacks (node and element maps, pool sets) and defines the model's datasets; every dataset
-// is read. Each size (n/2 and n, or the sizes given) is run in child processes of its own.
+// (fixed blocks), a component per layer, an entity set of the base's nodes, and two
+// simulations with a displacement of every node and a von Mises stress of every element. The
+// reader library's stand-in parses the fixture at the open; the library builds the model
+// through its callbacks (node and element maps, pool sets) and defines the model's and the
+// results' datasets; every dataset is read (the results through the data callback). Each size (n/2 and n, or the sizes given) is run in child processes of its own.
 // Usage: bench_kit_h3d [elements ...]
 #include <cstdio>
 #include <string>
@@ -45,6 +46,24 @@ bool Write(const std::string& path, const BenchBlock& b)
     for (long long y = 0; y <= b.k; ++y)
         for (long long x = 0; x <= b.k; ++x)
             std::fprintf(f, "%lld\n", b.node(x, y, 0));
+    // Results: a displacement of every node and a von Mises stress of every element, in two
+    // simulations.
+    std::fprintf(f, "datatype \"Displacement\" id=1 type=2\ndatatype \"Stress:vonmises\" id=2 type=1 "
+                    "location=elemental\nsubcase \"Load\" id=1 datatypes=2\n1 2\n");
+    for (int sim = 0; sim < 2; ++sim)
+        std::fprintf(f, "simulation \"Time = %d\" index=%d subcase=1 value=%d\n", sim + 1, sim, sim + 1);
+    for (int sim = 0; sim < 2; ++sim) {
+        std::fprintf(f, "dataset-info simulation=%d subcase=1 datatype=1 pool=1\ndata count=%lld columns=3 ids=yes\n",
+                     sim, b.nodes());
+        for (long long n = 1; n <= b.nodes(); ++n)
+            std::fprintf(f, "%lld %.3f 0 %.3f\n", n, 0.001 * (sim + 1), 0.0005 * (n % 100));
+        for (long long z = 0; z < b.m; ++z) {
+            std::fprintf(f, "dataset-info simulation=%d subcase=1 datatype=2 pool=%lld\ndata count=%lld ids=yes\n", sim,
+                         z + 10, b.k * b.k);
+            for (long long e = z * b.k * b.k + 1; e <= (z + 1) * b.k * b.k; ++e)
+                std::fprintf(f, "%lld %.2f\n", e, 100.0 + (e % 7) + sim);
+        }
+    }
     return std::fclose(f) == 0;
 }
 
