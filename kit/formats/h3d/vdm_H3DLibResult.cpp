@@ -1275,7 +1275,12 @@ int CheckDatasets(vdm_H3DLib* lib)
             continue;
         vsy_DictionaryInsert(linkedNames, base, d);
         if (kind == 2) {
-            vdm_DatasetAddAttValc(d, "Link.Cid", "ERS.CID.E");
+            // Grid point forces follow their nodes' systems when nodes have any.
+            int rtype = 0, anyNode = 0;
+            vdm_DatasetGetId(d, &rtype);
+            if (rtype == 145)
+                vis_ConnectAnyNodeAssoc(lib->connect, VIS_ASSOC_CSYS, &anyNode);
+            vdm_DatasetAddAttValc(d, "Link.Cid", anyNode ? "DOF.CID.N" : "ERS.CID.E");
         } else {
             char dof[64];
             std::snprintf(dof, sizeof dof, "DOF.CID.N:%d", ++file->dofCount);
