@@ -15,33 +15,13 @@
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/connect/vis_IdTran.h"
 #include "kit/model/objects/vis_GProp.h"
-#include "kit/tests/KitLibFixture.h"
+#include "kit/formats/h3d/tests/H3DFixture.h"
 
 namespace {
 
-class H3DLibrary : public KitLibTest
+class H3DLibrary : public H3DLibTest
 {
 protected:
-    void SetUp() override
-    {
-        KitLibTest::SetUp();
-        m_dir = KitTestDirectory(
-            (std::string("h3d_lib_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()).c_str());
-        m_fileName = "model.h3d";
-        m_type = VDM_H3DLIB_TYPE;
-        m_lib = vdm_H3DLibBegin();
-        m_df = vdm_DataFunBegin();
-        ASSERT_NE(m_lib, nullptr);
-        ASSERT_NE(m_df, nullptr);
-        vdm_H3DLibDataFun(m_lib, m_df);
-    }
-    void TearDown() override
-    {
-        vdm_DataFunEnd(m_df);
-        vdm_H3DLibEnd(m_lib);
-        KitLibTest::TearDown();
-    }
-
     vis_Connect* connect()
     {
         vis_Connect* c = nullptr;
@@ -91,7 +71,6 @@ protected:
         return x;
     }
 
-    vdm_H3DLib* m_lib = nullptr;
 };
 
 const std::string kHead = "QUENDOR-H3D-FIXTURE 1\n";

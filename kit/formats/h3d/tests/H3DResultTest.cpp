@@ -14,32 +14,13 @@
 #include "kit/datasets/vdm_Dataset.h"
 #include "kit/datasets/vdm_Library.h"
 #include "kit/formats/h3d/vdm_H3DLib.h"
-#include "kit/tests/KitLibFixture.h"
+#include "kit/formats/h3d/tests/H3DFixture.h"
 
 namespace {
 
-class H3DResults : public KitLibTest
+class H3DResults : public H3DLibTest
 {
 protected:
-    void SetUp() override
-    {
-        KitLibTest::SetUp();
-        m_dir = KitTestDirectory(
-            (std::string("h3d_res_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()).c_str());
-        m_fileName = "model.h3d";
-        m_type = VDM_H3DLIB_TYPE;
-        m_lib = vdm_H3DLibBegin();
-        m_df = vdm_DataFunBegin();
-        ASSERT_NE(m_lib, nullptr);
-        ASSERT_NE(m_df, nullptr);
-        vdm_H3DLibDataFun(m_lib, m_df);
-    }
-    void TearDown() override
-    {
-        vdm_DataFunEnd(m_df);
-        vdm_H3DLibEnd(m_lib);
-        KitLibTest::TearDown();
-    }
     // The result datasets' names (identifier not a model dataset's), in directory order.
     std::vector<std::string> resultNames()
     {
@@ -80,7 +61,6 @@ protected:
     std::vector<float> floats(const std::string& name) { return valuesAt<float>(indexOf(name), name); }
     std::string att(const std::string& name, const std::string& attribute) { return attributeAt(indexOf(name), attribute); }
 
-    vdm_H3DLib* m_lib = nullptr;
 };
 
 // Four nodes (ids 1 to 4) and a quadrilateral (id 7) in pools 1 and 2.
