@@ -219,7 +219,10 @@ TEST_F(H3DResults, DirectoriesThatCannotBeBuiltFailTheOpen)
     for (const Case& c :
          {Case{"subcase \"S\" id=1 type=5 datatypes=0\n", SYS_ERROR_FILE, "Unknown subcase type= 5"},
           Case{"subcase \"S\" id=1 nodal=0 datatypes=0\nsimulation \"T\" index=0 subcase=1\n", SYS_ERROR_FILE,
-               "H3D_NODAL_DATA_TYPE=H3D_NODAL_UNKNOWN not supported"}}) {
+               "H3D_NODAL_DATA_TYPE=H3D_NODAL_UNKNOWN not supported"},
+          Case{"datatype \"Von Mises\" id=1 type=1 location=elemental\nsubcase \"S\" id=1 datatypes=1\n1\n"
+               "simulation \"T\" index=0 subcase=1\ndataset-info simulation=0 subcase=1 datatype=1 pool=99\n",
+               SYS_ERROR_FORMAT, "No elements with poolID= 99 found"}}) {
         SCOPED_TRACE(c.detail);
         EXPECT_EQ(open(kModel + c.text), c.code);
         EXPECT_EQ(takeReports(), "vdm_H3DLibOpen|" + std::to_string(c.code) + "|" + c.detail + "\n");
