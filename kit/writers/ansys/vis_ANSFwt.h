@@ -16,7 +16,8 @@
 // the discipline of the first solution property (1 structural, 2 thermal); their numbers
 // from the shared element type table (kit/writers/ansys/vis_ANSElem.h). A kit element of a
 // shape other than its type's is written in the type's degenerate form (a tetrahedron as a
-// SOLID185 brick with repeated nodes). Node and element numbers are the grid function's
+// SOLID185 brick with repeated nodes). A real set and a section are never in force
+// together, and an element of neither clears the one in force. Node and element numbers are the grid function's
 // user ids, or the kit indices of all nodes (elements) when two user ids repeat.
 //
 // Reals go through vis_ANSFwt_PutReal: the kit's real formatter (kit/system/vis_Format.h)
