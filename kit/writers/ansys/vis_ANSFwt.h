@@ -17,8 +17,9 @@
 // from the shared element type table (kit/writers/ansys/vis_ANSElem.h). A kit element of a
 // shape other than its type's is written in the type's degenerate form (a tetrahedron as a
 // SOLID185 brick with repeated nodes). A real set and a section are never in force
-// together, and an element of neither clears the one in force. Node and element numbers are the grid function's
-// user ids, or the kit indices of all nodes (elements) when two user ids repeat.
+// together, and an element of neither clears the one in force. Node and element numbers
+// are the grid function's user ids, or the kit indices of all nodes (elements) when two
+// user ids repeat.
 //
 // Reals go through vis_ANSFwt_PutReal: the kit's real formatter (kit/system/vis_Format.h)
 // with field width 16, an upper-case exponent and trailing zeros removed.
