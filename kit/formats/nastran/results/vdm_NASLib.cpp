@@ -11,6 +11,7 @@
 #include "kit/datasets/vdm_Dataset.h"
 #include "kit/datasets/vdm_Library.h"
 #include "kit/datasets/vdm_Plex.h"
+#include "kit/formats/nastran/results/vdm_NASLibScan.h"
 #include "kit/formats/nastran/results/vdm_NASLibio.h"
 #include "kit/formats/nastran/results/vdm_NASLoc.h"
 #include "kit/formatutil/vdm_ConnMap.h"
@@ -807,7 +808,8 @@ void vdm_NASLib_InitModel(vdm_NASLib* lib, int* numnp, int* numel, int* maxelemn
         lib->eprops = vsy_HashTableBegin();
     if (!lib->materials)
         lib->materials = vsy_HashTableBegin();
-    if (!lib->gprop || !lib->coordsys || !lib->eprops || !lib->materials) {
+    lib->scan = vdm_NASScanBegin();
+    if (!lib->gprop || !lib->coordsys || !lib->eprops || !lib->materials || !lib->scan) {
         Fail(lib, "vdm_NASLib_OpenOUTPUT2", SYS_ERROR_MEMORY, "Creation Failure");
         return;
     }
@@ -889,6 +891,8 @@ void vdm_NASLib_FreeModel(vdm_NASLib* lib)
         vis_IdTranDef(lib->elemids2, 0);
     lib->numnodes = lib->numelems = 0;
     lib->modelbuilt = 0;
+    vdm_NASScanEnd(lib->scan);
+    lib->scan = nullptr;
 }
 
 bool vdm_NASLib_CheckInterrupt(vdm_NASLib* lib)

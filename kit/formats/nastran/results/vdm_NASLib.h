@@ -30,6 +30,7 @@ struct vdm_ConnMap;
 struct vdm_DataFun;
 struct vdm_Library;
 struct vdm_NASLibio;
+struct vdm_NASScan;
 struct vdm_Plex;
 struct vis_Connect;
 struct vis_GProp;
@@ -156,6 +157,7 @@ struct vdm_NASLib
     int blockkind;         // its kind (element table kind, contribution kind, ...)
     int blockfamily;       // and its result family
     char errtext[128];     // a block reader's error text
+    vdm_NASScan* scan;     // what the result-table scanners keep across tables (owned)
 };
 
 vdm_NASLib* vdm_NASLibBegin();

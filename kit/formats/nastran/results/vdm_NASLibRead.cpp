@@ -1,0 +1,496 @@
+// Reading one dataset of an open OUTPUT2 library: model datasets from the kit model objects,
+// result datasets from the data parts their locator names (seeking to each IDENT record and
+// decoding its entries again on every read).
+#include <cstdio>
+#include <cstring>
+
+#include "kit/datasets/vdm_Dataset.h"
+#include "kit/datasets/vdm_Library.h"
+#include "kit/elements/shapes/vis_Shape.h"
+#include "kit/formats/nastran/results/vdm_NASLib.h"
+#include "kit/formats/nastran/results/vdm_NASLibDecode.h"
+#include "kit/formats/nastran/results/vdm_NASLibScan.h"
+#include "kit/formats/nastran/results/vdm_NASLibio.h"
+#include "kit/formats/nastran/results/vdm_NASLoc.h"
+#include "kit/formatutil/vdm_ElemData.h"
+#include "kit/formatutil/vdm_Util.h"
+#include "kit/manager/vdm_DatasetReadModel.h"
+#include "kit/model/connect/vis_Connect.h"
+#include "kit/system/vsy_Error.h"
+
+namespace {
+
+enum { kReadParameters = 1012, kReadTexts = 1013, kReadSections = 5105 };
+
+// Where the values of the entities go: the whole dataset by entity, or, for a selective
+// read, one run per selected entity appended in file order with its offset.
+struct Target
+{
+    float* values;
+    std::int64_t length;   // floats in the buffer
+    int selective;
+    int* selpos;           // entity -> selection position + 1 (0: not selected)
+    int nsel;
+    std::int64_t* offsets;
+    std::int64_t running;  // values appended so far
+};
+
+// The start of an entity's run of `size` floats at its place `whole` (whole read), or
+// appended (selective read); -1 when the entity is not selected, was met already, or the
+// run does not fit.
+std::int64_t Place(Target& t, int entity, std::int64_t whole, std::int64_t size)
+{
+    std::int64_t at = whole;
+    if (t.selective) {
+        const int p = t.selpos[entity] - 1;
+        if (p < 0 || t.offsets[p] != -1)
+            return -1;
+        at = t.running;
+        t.offsets[p] = at;
+        t.running += size;
+        t.offsets[t.nsel] = t.running;
+    }
+    if (at < 0 || size < 0 || at + size > t.length)
+        return -1;
+    return at;
+}
+
+// The data parts of a locator, one after the other: IDENT record, then entries.
+struct Parts
+{
+    vdm_NASLib* lib;
+    vdm_NASLoc* loc;
+    int index = 0;
+    int* ibuf = nullptr;
+    float* fbuf = nullptr;
+    int room = 0;
+    vdm_NASIdent ident;
+
+    ~Parts()
+    {
+        vsy_Free(ibuf);
+        vsy_Free(fbuf);
+    }
+    // The next data part whose entries can be read; false at the end.
+    bool Next()
+    {
+        const int count = vdm_NASLocNumPos(loc);
+        while (index < count) {
+            const std::int64_t pos = vdm_NASLocGetPos(loc, index++);
+            vdm_NASLibioSeek(lib->io, pos);
+            int status = 0, err = 0;
+            vdm_NASLib_ReadIdent(lib, &ident, &status, &err);
+            if (err || status == 2) {
+                lib->io->ierr = 0;
+                continue;
+            }
+            const int w = ident.numwde;
+            if (w <= 0 || w > VDM_NASLIBIO_CAPACITY)
+                continue;
+            if (w > room) {
+                vsy_Free(ibuf);
+                vsy_Free(fbuf);
+                ibuf = static_cast<int*>(vsy_MallocArray(w, sizeof(int)));
+                fbuf = static_cast<float*>(vsy_MallocArray(w, sizeof(float)));
+                room = ibuf && fbuf ? w : 0;
+                if (!room)
+                    return false;
+            }
+            pending = true;
+            return true;
+        }
+        return false;
+    }
+    // The next entry of the part: false after its last one.
+    bool Entry(vdm_NASEntry* e, std::int64_t* key)
+    {
+        const int w = ident.numwde;
+        int nread = 0, status = 0, err = 0;
+        vdm_NASLibioRead(lib->io, ibuf, w, 0, &nread, &status, &err);
+        if (err) {
+            lib->io->ierr = 0;
+            return false;
+        }
+        if (nread < w)
+            return false;
+        vdm_NASLibioGetValuesf(lib->io, 0, w, fbuf);
+        vdm_NASLibioGetValuel(lib->io, 0, key);
+        e->f = fbuf;
+        e->i = ibuf;
+        e->n = w;
+        pending = status == 0;
+        return true;
+    }
+    bool pending = true;
+};
+
+int IndexOf(vis_IdTran* ids, std::int64_t id)
+{
+    if (id <= 0 || id > 0x7FFFFFFF)
+        return 0;
+    int index = 0;
+    vis_IdTranIndex(ids, static_cast<int>(id), &index);
+    return index;
+}
+
+// Grid-point tables: values from word 2 (word 8 for the second part of complex entries),
+// pairs for the combined forms.
+void ReadNodal(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t)
+{
+    const int R = loc->count;
+    const int form = loc->form;
+    const int N = form == 5 || form == 6 ? 2 : 1;
+    const int shift = loc->kind == -65 ? loc->start - 1 : 0;
+    Parts parts{lib, loc};
+    while (parts.Next()) {
+        vdm_NASEntry e;
+        std::int64_t key = 0;
+        while (parts.pending && parts.Entry(&e, &key)) {
+            const int node = IndexOf(lib->nodeids, key / 10);
+            if (node <= 0 || node > lib->numnodes)
+                continue;
+            const std::int64_t at = Place(t, node, static_cast<std::int64_t>(node - 1) * N * R, N * R);
+            if (at < 0)
+                continue;
+            float* out = t.values + at;
+            if (N == 2) {
+                for (int i = 0; i < R; ++i) {
+                    const int a = 2 + shift + i, b = 8 + shift + i;
+                    if (b < e.n) {
+                        out[2 * i] = e.f[a];
+                        out[2 * i + 1] = e.f[b];
+                    }
+                }
+            } else {
+                const int start = (form == 3 || form == 4 ? 8 : 2) + shift;
+                for (int i = 0; i < R && start + i < e.n; ++i)
+                    out[i] = e.f[start + i];
+            }
+        }
+    }
+}
+
+// Grid point force balance: the balance rows into grid-point datasets, the element
+// contributions into element-node datasets.
+void ReadBalance(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t)
+{
+    const int R = loc->count;
+    const int form = loc->form;
+    const int N = form == 5 || form == 6 ? 2 : 1;
+    const int start = form == 3 || form == 4 ? 10 : 4;
+    const int kind = loc->resultkind;
+    static const char* const rows[4] = {"F-OF-SPC", "F-OF-MPC", "APP-LOAD", "*TOTALS*"};
+    Parts parts{lib, loc};
+    while (parts.Next()) {
+        vdm_NASEntry e;
+        std::int64_t key = 0;
+        while (parts.pending && parts.Entry(&e, &key)) {
+            if (e.n < 4)
+                continue;
+            const int node = IndexOf(lib->nodeids, key / 10);
+            if (node <= 0 || node > lib->numnodes)
+                continue;
+            const int eid = e.i[1];
+            if (kind != 10 && kind != 31) {
+                if (eid != 0)
+                    continue;
+                char text[9];
+                vdm_NASLibioGetText(lib->io, 2, 2, text);
+                int named = -1;
+                for (int r = 0; r < 4; ++r)
+                    if (std::strncmp(text, rows[r], 8) == 0)
+                        named = 40 + r;
+                if (named >= 0 && named != kind)
+                    continue;
+                const std::int64_t at = Place(t, node, static_cast<std::int64_t>(node - 1) * N * R, N * R);
+                if (at < 0)
+                    continue;
+                float* out = t.values + at;
+                for (int i = 0; i < R; ++i) {
+                    if (N == 2) {
+                        if (start + 6 + i < e.n)
+                            out[2 * i] = e.f[start + i], out[2 * i + 1] = e.f[start + 6 + i];
+                    } else if (start + i < e.n) {
+                        out[i] = e.f[start + i];
+                    }
+                }
+                continue;
+            }
+            if (eid == 0)
+                continue;
+            const int elem = IndexOf(lib->elemids, eid);
+            if (elem <= 0 || elem > lib->numelems)
+                continue;
+            int n = 0;
+            int* nodes = nullptr;
+            vis_ConnectElemNodePtr(lib->connect, elem, &n, &nodes);
+            int k = -1;
+            for (int j = 0; j < n && nodes; ++j)
+                if (nodes[j] == node)
+                    k = j;
+            if (k < 0)
+                continue;
+            std::int64_t first = 0;
+            vis_ConnectIndElemNodeLng(lib->connect, elem, &first);
+            std::int64_t at;
+            if (t.selective) {
+                // An element's run is laid out at its first entry; later entries find it.
+                const int p = t.selpos[elem] - 1;
+                if (p < 0)
+                    continue;
+                if (t.offsets[p] == -1) {
+                    t.offsets[p] = t.running;
+                    t.running += static_cast<std::int64_t>(n) * R;
+                    t.offsets[t.nsel] = t.running;
+                }
+                at = t.offsets[p] + static_cast<std::int64_t>(k) * R;
+            } else {
+                at = (first + k) * R;
+            }
+            if (at < 0 || at + R > t.length)
+                continue;
+            for (int i = 0; i < R && start + i < e.n; ++i)
+                t.values[at + i] = e.f[start + i];
+        }
+    }
+}
+
+// Element tables read through the element decoders (stresses, strains, forces) and the
+// energy tables.
+void ReadElem(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t)
+{
+    vdm_NASScan* scan = lib->scan;
+    const int R = loc->count;
+    const int kind = loc->kind;
+    const bool elemloc = loc->elemloc != 0;
+    const bool sectioned = loc->section == -4 && scan;
+    vis_IdTran* offs = nullptr;
+    if (sectioned) {
+        offs = vis_IdTranBegin();
+        if (!offs)
+            return;
+        vdm_ElemDataOffsets(scan->sectpack, nullptr, lib->numelems, elemloc ? 0 : 2, lib->connect, R, offs);
+    }
+    float* block = static_cast<float*>(vsy_MallocArray(static_cast<std::int64_t>(R) * 8 * 64, sizeof(float)));
+    Parts parts{lib, loc};
+    while (block && parts.Next()) {
+        const int type = parts.ident.w[3];
+        vdm_NASDecode d = {};
+        d.type = type;
+        d.code = loc->start;
+        d.count = R;
+        d.form = loc->form;
+        d.random = loc->random;
+        d.vm1 = loc->vonmises == 1;
+        d.vm2 = loc->vonmises == 2;
+        d.curvature = loc->curvature;
+        d.variant = lib->variant;
+        vdm_NASEntry e;
+        std::int64_t key = 0;
+        while (parts.pending && parts.Entry(&e, &key)) {
+            if (kind == -2 && e.i[0] == 1000000000)
+                continue;
+            const int elem = IndexOf(lib->elemids, key / 10);
+            if (elem <= 0 || elem > lib->numelems)
+                continue;
+            int shape = 0, maxi = 0, maxj = 0, maxk = 0, nodes = 0;
+            vis_ConnectTopology(lib->connect, elem, &shape, &maxi, &maxj, &maxk);
+            vis_ConnectElemNum(lib->connect, 1, elem, &nodes);
+            int nsec = 1, first = 0;
+            if (sectioned) {
+                int packed = 0, code = 0;
+                vis_IdTranGetId(scan->sectpack, elem, &packed);
+                vis_LayPosUnpack(packed, &code, &nsec);
+                if (nsec < 1)
+                    nsec = 1;
+                first = 1;
+            }
+            const std::int64_t per = elemloc ? static_cast<std::int64_t>(nsec) * R
+                                             : static_cast<std::int64_t>(nsec) * nodes * R;
+            std::int64_t whole;
+            if (sectioned) {
+                int off = 0;
+                vis_IdTranGetId(offs, elem, &off);
+                whole = off;
+            } else if (elemloc) {
+                whole = static_cast<std::int64_t>(elem - 1) * R;
+            } else {
+                std::int64_t start = 0;
+                vis_ConnectIndElemNodeLng(lib->connect, elem, &start);
+                whole = start * R;
+            }
+            const std::int64_t at = Place(t, elem, whole, per);
+            if (at < 0)
+                continue;
+            float* out = t.values + at;
+            if (kind == -2) {
+                const int w = loc->form != 0 ? loc->start + 1 : loc->start;
+                if ((loc->resultkind == 13 || loc->resultkind == 20) && loc->start < e.n && e.i[loc->start] == -1)
+                    continue;
+                if (w < e.n)
+                    out[0] = e.f[w];
+                continue;
+            }
+            const bool force = kind == -4;
+            for (int s = 0; s < nsec; ++s) {
+                d.section = first ? s + 1 : 0;
+                if (elemloc) {
+                    d.location = 0;
+                    float* dst = out + static_cast<std::int64_t>(s) * R;
+                    if (force)
+                        vdm_NASLib_ForceValues(e, d, dst);
+                    else
+                        vdm_NASLib_StressValues(e, d, dst);
+                    continue;
+                }
+                int corners = 0;
+                vis_ShapeNumCorn(shape, nodes, &corners);
+                if (corners <= 1 || corners > nodes)
+                    corners = nodes;
+                if (static_cast<std::int64_t>(nodes) * R > static_cast<std::int64_t>(R) * 8 * 64)
+                    continue;
+                float* sec = out + static_cast<std::int64_t>(s) * nodes * R;
+                std::memcpy(block, sec, static_cast<std::size_t>(nodes) * R * sizeof(float));
+                for (int o = 1; o <= corners; ++o) {
+                    d.location = o;
+                    float* dst = block + static_cast<std::int64_t>(o - 1) * R;
+                    if (force)
+                        vdm_NASLib_ForceValues(e, d, dst);
+                    else
+                        vdm_NASLib_StressValues(e, d, dst);
+                }
+                if (corners < nodes && maxi >= 2)
+                    vdm_ElemDataReorder(shape, maxi, maxj, R, block);
+                std::memcpy(sec, block, static_cast<std::size_t>(nodes) * R * sizeof(float));
+            }
+        }
+    }
+    vsy_Free(block);
+    if (offs)
+        vis_IdTranEnd(offs);
+}
+
+} // namespace
+
+void vdm_NASLib_ReadOUTPUT2(vdm_NASLib* lib, const char* name, int idst, int ncols, const int* cols, void* values,
+                            std::int64_t* offsets)
+{
+    vdm_Dataset* dataset = nullptr;
+    vdm_LibraryGetDataset(lib->library, idst, &dataset);
+    vsy_ObjectError(lib->library);
+    if (!dataset) {
+        lib->ierr = SYS_ERROR_VALUE;
+        vsy_ErrorReportf(name, SYS_ERROR_VALUE, "idst= %d", idst);
+        return;
+    }
+    char text[256];
+    std::int64_t length = 0;
+    int rows = 0, columns = 0, datatype = 0, id = 0, first = 0, second = 0, third = 0, served = 0;
+    vdm_DatasetInq(dataset, text, &length, &rows, &columns, &datatype);
+    vdm_DatasetGetId(dataset, &id);
+    vdm_DatasetGetIndices(dataset, &first, &second, &third);
+    void* pointer = nullptr;
+    vdm_DatasetGetUserPtr(dataset, &pointer);
+    vdm_NASLoc* loc = static_cast<vdm_NASLoc*>(pointer);
+    if (!loc) {
+        vdm_UtilFillData(values, length, datatype, 0);
+        if (const int code = vdm_DatasetReadModel(lib->connect, lib->coordsys, nullptr, nullptr, nullptr,
+                                                  lib->materials, lib->eprops, nullptr, nullptr, nullptr, nullptr,
+                                                  nullptr, nullptr, nullptr, nullptr, lib->gprop, lib->units, id,
+                                                  first, lib->doubleprec, values, length, &served)) {
+            lib->ierr = code;
+            return;
+        }
+        if (served)
+            return;
+        if (id == kReadParameters && length >= 14 && datatype == 1) {
+            // The model information the open and the result scan gathered.
+            int* words = static_cast<int*>(values);
+            words[0] = lib->numnodes;
+            words[1] = lib->numelems;
+            words[2] = lib->dimension;
+            words[3] = lib->numdof;
+            words[8] = lib->analysisclass;
+            words[9] = lib->soltype;
+            words[10] = lib->twodkind;
+            words[11] = lib->thermal;
+            words[13] = VDM_NASLIB_OUTPUT2;
+            return;
+        }
+        if (id == kReadTexts) {
+            char date[48];
+            std::snprintf(date, sizeof date, "%02d/%02d/%02d", lib->date[0], lib->date[1], lib->date[2]);
+            vdm_UtilModelTexts(values, length, lib->label, "Nastran", lib->versiontext, "", date);
+            return;
+        }
+        if (id == kReadSections && lib->scan) {
+            int* offs = nullptr;
+            if (ncols > 0) {
+                offs = static_cast<int*>(vsy_MallocArray(static_cast<std::int64_t>(ncols) + 1, sizeof(int)));
+                if (!offs) {
+                    lib->ierr = SYS_ERROR_MEMORY;
+                    vsy_ErrorReport(name, SYS_ERROR_MEMORY, "Offsets");
+                    return;
+                }
+            }
+            if (const int code = vdm_DatasetReadIdTran(lib->scan->sections, text, lib->numelems, ncols, cols,
+                                                       static_cast<int*>(values), offs, length))
+                lib->ierr = code;
+            if (offs && offsets)
+                for (int i = 0; i <= ncols; ++i)
+                    offsets[i] = offs[i];
+            vsy_Free(offs);
+            return;
+        }
+        // The library's own model datasets without a reader here.
+        lib->ierr = SYS_ERROR_OPERATION;
+        vsy_ErrorReportf(name, SYS_ERROR_OPERATION, "idst= %d not readable", idst);
+        return;
+    }
+
+    const int kind = loc->kind;
+    vdm_UtilFillData(values, length, datatype, kind < 0 && kind != -31 && kind != -35 ? lib->mode1 : 0);
+    const int floats = datatype == 6 ? 2 : 1;
+    Target t = {};
+    t.values = static_cast<float*>(values);
+    t.length = length * floats;
+    const bool nodal = kind == -42 || kind == -65 || kind == -24 || (kind == -5 && loc->resultkind >= 40);
+    const int entities = nodal ? lib->numnodes : lib->numelems;
+    if (ncols > 0) {
+        t.selective = 1;
+        t.nsel = ncols;
+        t.offsets = offsets;
+        t.selpos = static_cast<int*>(vsy_MallocArray(static_cast<std::int64_t>(entities) + 1, sizeof(int)));
+        if (!t.selpos) {
+            lib->ierr = SYS_ERROR_MEMORY;
+            vsy_ErrorReport(name, SYS_ERROR_MEMORY, "Selection");
+            return;
+        }
+        std::memset(t.selpos, 0, (static_cast<std::size_t>(entities) + 1) * sizeof(int));
+        for (int i = 0; i < ncols; ++i)
+            if (cols[i] >= 1 && cols[i] <= entities && t.selpos[cols[i]] == 0)
+                t.selpos[cols[i]] = i + 1;
+        for (int i = 0; i < ncols; ++i)
+            offsets[i] = -1;
+        offsets[ncols] = 0;
+    }
+    switch (kind) {
+    case -42:
+    case -65:
+    case -24:
+        ReadNodal(lib, loc, t);
+        break;
+    case -5:
+        ReadBalance(lib, loc, t);
+        break;
+    case -2:
+    case -3:
+    case -4:
+    case -28:
+        ReadElem(lib, loc, t);
+        break;
+    default:
+        break;
+    }
+    vsy_Free(t.selpos);
+}
