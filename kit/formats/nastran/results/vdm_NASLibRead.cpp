@@ -370,6 +370,26 @@ void ReadElem(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t)
         vis_IdTranEnd(offs);
 }
 
+// The values one entity takes in a dataset: nodes N x R; elements their sections (and
+// nodes for element-node data) x R.
+std::int64_t RunSize(vdm_NASLib* lib, vdm_NASLoc* loc, bool nodal, int entity)
+{
+    const int N = loc->form == 5 || loc->form == 6 ? 2 : 1;
+    if (nodal)
+        return static_cast<std::int64_t>(N) * loc->count;
+    int nsec = 1, nodes = 1;
+    if (loc->section == -4 && lib->scan) {
+        int packed = 0, code = 0;
+        vis_IdTranGetId(lib->scan->sectpack, entity, &packed);
+        vis_LayPosUnpack(packed, &code, &nsec);
+        if (nsec < 1)
+            nsec = 1;
+    }
+    if (!loc->elemloc)
+        vis_ConnectElemNum(lib->connect, 1, entity, &nodes);
+    return static_cast<std::int64_t>(nsec) * nodes * loc->count * N;
+}
+
 } // namespace
 
 void vdm_NASLib_ReadOUTPUT2(vdm_NASLib* lib, const char* name, int idst, int ncols, const int* cols, void* values,
@@ -449,13 +469,23 @@ void vdm_NASLib_ReadOUTPUT2(vdm_NASLib* lib, const char* name, int idst, int nco
     }
 
     const int kind = loc->kind;
-    vdm_UtilFillData(values, length, datatype, kind < 0 && kind != -31 && kind != -35 ? lib->mode1 : 0);
     const int floats = datatype == 6 ? 2 : 1;
-    Target t = {};
-    t.values = static_cast<float*>(values);
-    t.length = length * floats;
     const bool nodal = kind == -42 || kind == -65 || kind == -24 || (kind == -5 && loc->resultkind >= 40);
     const int entities = nodal ? lib->numnodes : lib->numelems;
+    // A selective read fills only the runs of the selected entities: its buffer holds no
+    // more.
+    std::int64_t total = length;
+    if (ncols > 0) {
+        total = 0;
+        for (int i = 0; i < ncols; ++i)
+            if (cols[i] >= 1 && cols[i] <= entities)
+                total += RunSize(lib, loc, nodal, cols[i]);
+        total /= floats;
+    }
+    vdm_UtilFillData(values, total, datatype, kind < 0 && kind != -31 && kind != -35 ? lib->mode1 : 0);
+    Target t = {};
+    t.values = static_cast<float*>(values);
+    t.length = total * floats;
     if (ncols > 0) {
         t.selective = 1;
         t.nsel = ncols;
