@@ -20,7 +20,7 @@
 
 namespace {
 
-enum { kReadParameters = 1012, kReadTexts = 1013, kReadSections = 5105 };
+enum { kReadParameters = 1012, kReadTexts = 1013, kReadNodeIndex = 3101, kReadSections = 5105 };
 
 // Where the values of the entities go: the whole dataset by entity, or, for a selective
 // read, one run per selected entity appended in file order with its offset.
@@ -33,6 +33,7 @@ struct Target
     int nsel;
     std::int64_t* offsets;
     std::int64_t running;  // values appended so far
+    int entities;          // entities of the dataset
 };
 
 // The start of an entity's run of `size` floats at its place `whole` (whole read), or
@@ -58,6 +59,7 @@ std::int64_t Place(Target& t, int entity, std::int64_t whole, std::int64_t size)
 // The data parts of a locator, one after the other: IDENT record, then entries.
 struct Parts
 {
+    Parts(vdm_NASLib* l, vdm_NASLoc* c) : lib(l), loc(c) { std::memset(&ident, 0, sizeof ident); }
     vdm_NASLib* lib;
     vdm_NASLoc* loc;
     int index = 0;
@@ -141,14 +143,21 @@ void ReadNodal(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t)
     const int form = loc->form;
     const int N = form == 5 || form == 6 ? 2 : 1;
     const int shift = loc->kind == -65 ? loc->start - 1 : 0;
-    Parts parts{lib, loc};
+    // A dataset over an index dataset's nodes holds them in file order.
+    int listed = 0;
+    Parts parts(lib, loc);
     while (parts.Next()) {
         vdm_NASEntry e;
         std::int64_t key = 0;
         while (parts.pending && parts.Entry(&e, &key)) {
-            const int node = IndexOf(lib->nodeids, key / 10);
+            int node = IndexOf(lib->nodeids, key / 10);
             if (node <= 0 || node > lib->numnodes)
                 continue;
+            if (loc->indexflag) {
+                node = ++listed;
+                if (node > t.entities)
+                    continue;
+            }
             const std::int64_t at = Place(t, node, static_cast<std::int64_t>(node - 1) * N * R, N * R);
             if (at < 0)
                 continue;
@@ -180,7 +189,7 @@ void ReadBalance(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t)
     const int start = form == 3 || form == 4 ? 10 : 4;
     const int kind = loc->resultkind;
     static const char* const rows[4] = {"F-OF-SPC", "F-OF-MPC", "APP-LOAD", "*TOTALS*"};
-    Parts parts{lib, loc};
+    Parts parts(lib, loc);
     while (parts.Next()) {
         vdm_NASEntry e;
         std::int64_t key = 0;
@@ -272,7 +281,7 @@ void ReadElem(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t)
         vdm_ElemDataOffsets(scan->sectpack, nullptr, lib->numelems, elemloc ? 0 : 2, lib->connect, R, offs);
     }
     float* block = static_cast<float*>(vsy_MallocArray(static_cast<std::int64_t>(R) * 8 * 64, sizeof(float)));
-    Parts parts{lib, loc};
+    Parts parts(lib, loc);
     while (block && parts.Next()) {
         const int type = parts.ident.w[3];
         vdm_NASDecode d = {};
@@ -443,7 +452,7 @@ void vdm_NASLib_ReadOUTPUT2(vdm_NASLib* lib, const char* name, int idst, int nco
             vdm_UtilModelTexts(values, length, lib->label, "Nastran", lib->versiontext, "", date);
             return;
         }
-        if (id == kReadSections && lib->scan) {
+        if ((id == kReadSections || id == kReadNodeIndex) && lib->scan) {
             int* offs = nullptr;
             if (ncols > 0) {
                 offs = static_cast<int*>(vsy_MallocArray(static_cast<std::int64_t>(ncols) + 1, sizeof(int)));
@@ -453,8 +462,10 @@ void vdm_NASLib_ReadOUTPUT2(vdm_NASLib* lib, const char* name, int idst, int nco
                     return;
                 }
             }
-            if (const int code = vdm_DatasetReadIdTran(lib->scan->sections, text, lib->numelems, ncols, cols,
-                                                       static_cast<int*>(values), offs, length))
+            vsy_Dictionary* dict = id == kReadSections ? lib->scan->sections : lib->scan->indexes;
+            const int n = id == kReadSections ? lib->numelems : static_cast<int>(length);
+            if (const int code = vdm_DatasetReadIdTran(dict, text, n, ncols, cols, static_cast<int*>(values), offs,
+                                                       length))
                 lib->ierr = code;
             if (offs && offsets)
                 for (int i = 0; i <= ncols; ++i)
@@ -471,7 +482,9 @@ void vdm_NASLib_ReadOUTPUT2(vdm_NASLib* lib, const char* name, int idst, int nco
     const int kind = loc->kind;
     const int floats = datatype == 6 ? 2 : 1;
     const bool nodal = kind == -42 || kind == -65 || kind == -24 || (kind == -5 && loc->resultkind >= 40);
-    const int entities = nodal ? lib->numnodes : lib->numelems;
+    int entities = nodal ? lib->numnodes : lib->numelems;
+    if (loc->indexflag && nodal)
+        entities = columns;
     // A selective read fills only the runs of the selected entities: its buffer holds no
     // more.
     std::int64_t total = length;
@@ -486,6 +499,7 @@ void vdm_NASLib_ReadOUTPUT2(vdm_NASLib* lib, const char* name, int idst, int nco
     Target t = {};
     t.values = static_cast<float*>(values);
     t.length = total * floats;
+    t.entities = entities;
     if (ncols > 0) {
         t.selective = 1;
         t.nsel = ncols;

@@ -381,13 +381,34 @@ void SetSectionAttributes(vdm_NASLib* lib, vdm_Dataset* ds, std::int64_t total, 
     vdm_DatasetSetLength(ds, total * values);
 }
 
-// The grid-point datasets of one descriptor and state.
+// A dataset over the entities of an index dataset: the locator knows, "Link.Index" names it.
+void SetIndexLink(vdm_NASLoc* loc, vdm_Dataset* ds, const char* index)
+{
+    if (!index || !index[0])
+        return;
+    if (loc)
+        loc->indexflag = 1;
+    vdm_DatasetAddAttValc(ds, "Link.Index", index);
+}
+
+// The index dataset of the listed nodes (node numbers in file order); none, and an empty
+// name, when they are all the model's nodes.
+void DefNodeIndex(vdm_NASLib* lib, vis_IdTran* nodes, int count, char* name)
+{
+    name[0] = '\0';
+    if (count == lib->numnodes)
+        return;
+    vdm_LibraryDefIndx(lib->library, lib->scan->indexes, 1, &lib->scan->indexcount[1], nodes, name);
+}
+
+// The grid-point datasets of one descriptor and state (result kinds of the grid-point table,
+// or of the element table for the grid point force balance rows).
 void DefNodeDataset(vdm_NASLib* lib, const char* source, const vdm_NASClass& cls, const vdm_NASDesc& d,
                     const State& st, std::int64_t position, int form, int ncomp0, const int* comps0,
-                    const Titles& t, int syslinkallowed)
+                    const Titles& t, int syslinkallowed, int entities, const char* index, int nodekinds = 1)
 {
     int rtype = -1, ncomp = 0, comps[8];
-    vdm_NASLib_ResultKind(1, d.kind, &rtype, &ncomp, comps);
+    vdm_NASLib_ResultKind(nodekinds, d.kind, &rtype, &ncomp, comps);
     if (rtype < 0)
         return;
     for (int k = 0; k < ncomp0 && ncomp < 8; ++k)
@@ -396,24 +417,28 @@ void DefNodeDataset(vdm_NASLib* lib, const char* source, const vdm_NASClass& cls
     const bool both = form == 5 || form == 6;
     vdm_Dataset* ds = nullptr;
     vdm_ResultDefNodeSec(0, rtype, ncomp, comps, st.qualifier, 0, both ? form : 0, st.statekind, syslink, d.count,
-                         lib->numnodes, st.subcase, st.index, 0, &ds);
+                         entities, st.subcase, st.index, 0, &ds);
     if (!ds)
         return;
     const int variantno = UniqueName(lib, ds);
-    vdm_NASLib_AddDataset(lib, NewLoc(position, cls.kindcode, 0, 0, d, form), ds);
+    vdm_NASLoc* loc = NewLoc(position, cls.kindcode, 0, 0, d, form);
+    vdm_NASLib_AddDataset(lib, loc, ds);
     SetStateAttributes(ds, st);
     vdm_NASLib_SetDatasetAttributes(ds, t.title, t.subtitle, t.label, form, form == 1 || form == 2 ? 1 : 0, 0,
                                     source);
+    SetIndexLink(loc, ds, index);
     if (form != 1 && form != 2)
         return;
     vdm_Dataset* ds2 = nullptr;
     vdm_ResultDefNodeSec(0, rtype, ncomp, comps, st.qualifier, 0, form + 2, st.statekind, syslink, d.count,
-                         lib->numnodes, st.subcase, st.index, variantno, &ds2);
+                         entities, st.subcase, st.index, variantno, &ds2);
     if (!ds2)
         return;
-    vdm_NASLib_AddDataset(lib, NewLoc(position, cls.kindcode, 0, 0, d, form + 2), ds2);
+    vdm_NASLoc* loc2 = NewLoc(position, cls.kindcode, 0, 0, d, form + 2);
+    vdm_NASLib_AddDataset(lib, loc2, ds2);
     SetStateAttributes(ds2, st);
     vdm_NASLib_SetDatasetAttributes(ds2, t.title, t.subtitle, t.label, 0, 0, 0, source);
+    SetIndexLink(loc2, ds2, index);
 }
 
 // The complex part an element dataset's attributes carry.
@@ -585,43 +610,6 @@ void DefElemDatasets(vdm_NASLib* lib, const char* source, const vdm_NASClass& cl
         if (ensection == -4)
             SetSectionAttributes(lib, ds2, scan->sectnodes, d.count);
     }
-}
-
-// Element result datasets use the element result-kind table; the balance rows (40 to 43)
-// are grid-point datasets of the element table.
-void DefBalanceNode(vdm_NASLib* lib, const char* source, const vdm_NASClass& cls, const vdm_NASDesc& d,
-                    const State& st, std::int64_t position, const Titles& t)
-{
-    vdm_NASScan* scan = lib->scan;
-    int rtype = -1, ncomp = 0, comps[4];
-    vdm_NASLib_ResultKind(0, d.kind, &rtype, &ncomp, comps);
-    if (rtype < 0)
-        return;
-    int form = cls.complex;
-    if ((form == 1 || form == 2) && lib->complexone)
-        form += 4;
-    const bool both = form == 5 || form == 6;
-    const int syslink = scan->nodesys && (d.count == 3 || d.count == 6) ? 1 : 0;
-    vdm_Dataset* ds = nullptr;
-    vdm_ResultDefNodeSec(0, rtype, ncomp, comps, st.qualifier, 0, both ? form : 0, st.statekind, syslink, d.count,
-                         lib->numnodes, st.subcase, st.index, 0, &ds);
-    if (!ds)
-        return;
-    const int variantno = UniqueName(lib, ds);
-    vdm_NASLib_AddDataset(lib, NewLoc(position, cls.kindcode, 0, 0, d, form), ds);
-    SetStateAttributes(ds, st);
-    vdm_NASLib_SetDatasetAttributes(ds, t.title, t.subtitle, t.label, form, form == 1 || form == 2 ? 1 : 0, 0,
-                                    source);
-    if (form != 1 && form != 2)
-        return;
-    vdm_Dataset* ds2 = nullptr;
-    vdm_ResultDefNodeSec(0, rtype, ncomp, comps, st.qualifier, 0, form + 2, st.statekind, syslink, d.count,
-                         lib->numnodes, st.subcase, st.index, variantno, &ds2);
-    if (!ds2)
-        return;
-    vdm_NASLib_AddDataset(lib, NewLoc(position, cls.kindcode, 0, 0, d, form + 2), ds2);
-    SetStateAttributes(ds2, st);
-    vdm_NASLib_SetDatasetAttributes(ds2, t.title, t.subtitle, t.label, 0, 0, 0, source);
 }
 
 void GetTitles(vdm_NASLib* lib, Titles* t)
@@ -939,12 +927,13 @@ vdm_NASScan* vdm_NASScanBegin()
     scan->sectpack = vis_IdTranBegin();
     scan->sections = vsy_DictionaryBegin();
     scan->indexes = vsy_DictionaryBegin();
+    scan->partnodes = vis_IdTranBegin();
     scan->lastapproach = -1;
     scan->sectsubcase = -1;
     scan->prevsubcase = -1;
     scan->statesubcase = -1;
     if (!scan->statehash || !scan->statekeys || !scan->statevalues || !scan->sectpack || !scan->sections ||
-        !scan->indexes) {
+        !scan->indexes || !scan->partnodes) {
         vdm_NASScanEnd(scan);
         return nullptr;
     }
@@ -963,6 +952,8 @@ void vdm_NASScanEnd(vdm_NASScan* scan)
         vsy_FltVecEnd(scan->statevalues);
     if (scan->sectpack)
         vis_IdTranEnd(scan->sectpack);
+    if (scan->partnodes)
+        vis_IdTranEnd(scan->partnodes);
     for (vsy_Dictionary* dict : {scan->sections, scan->indexes}) {
         if (!dict)
             continue;
@@ -1094,8 +1085,38 @@ void vdm_NASLib_ScanNodeTable(vdm_NASLib* lib, int pass, const char* name)
         }
         Qualifier(lib, id, 0, step, st.qualifier);
 
-        // Every data part of a grid table covers all nodes: its entries are not read.
-        SkipPart(lib, &status, &err);
+        // Unless the nodes each part covers are asked for, a grid table's data part covers all
+        // nodes and its entries are not read.
+        int count = lib->numnodes;
+        char index[256] = "";
+        if (lib->nodecover && UsableNumwde(id.numwde) && id.numwde >= 2) {
+            count = 0;
+            vis_IdTranDef(scan->partnodes, 0);
+            int* buf = static_cast<int*>(vsy_MallocArray(id.numwde, sizeof(int)));
+            for (;;) {
+                int nread = 0;
+                if (!buf)
+                    break;
+                ReadEntry(lib, buf, id.numwde, &nread, &status, &err);
+                if (err)
+                    break;
+                if (nread == id.numwde) {
+                    const int gid = buf[0] / 10;
+                    int node = 0;
+                    if (gid > 0)
+                        vis_IdTranIndex(lib->nodeids, gid, &node);
+                    if (node > 0)
+                        vis_IdTranSetId(scan->partnodes, ++count, node);
+                }
+                if (status != 0)
+                    break;
+            }
+            vsy_Free(buf);
+            if (count > 0)
+                DefNodeIndex(lib, scan->partnodes, count, index);
+        } else {
+            SkipPart(lib, &status, &err);
+        }
 
         int form = cls.complex;
         if ((form == 1 || form == 2) && (lib->complexone || cls.soundmark != 0))
@@ -1107,8 +1128,9 @@ void vdm_NASLib_ScanNodeTable(vdm_NASLib* lib, int pass, const char* name)
             if (c >= 0)
                 comps0[ncomp0++] = c;
         }
-        for (int i = 0; i < cls.ndesc; ++i)
-            DefNodeDataset(lib, source, cls, cls.desc[i], st, position, form, ncomp0, comps0, t, !cls.tablelist);
+        for (int i = 0; i < cls.ndesc && count > 0; ++i)
+            DefNodeDataset(lib, source, cls, cls.desc[i], st, position, form, ncomp0, comps0, t, !cls.tablelist,
+                           count, index);
         if (err || status == 2)
             return;
     }
@@ -1208,8 +1230,13 @@ void vdm_NASLib_ScanElemTable(vdm_NASLib* lib, const char* name, int tablekind, 
         vdm_LibraryGetNumDataset(lib->library, &firstds);
         for (int i = 0; i < cls.ndesc; ++i) {
             const vdm_NASDesc& d = cls.desc[i];
-            if (d.kind >= 40 && d.kind <= 43)
-                DefBalanceNode(lib, source, cls, d, st, position, t);
+            if (d.kind >= 40 && d.kind <= 43) {
+                // The balance rows: grid-point datasets named by the element result kinds.
+                int form = cls.complex;
+                if ((form == 1 || form == 2) && lib->complexone)
+                    form += 4;
+                DefNodeDataset(lib, source, cls, d, st, position, form, 0, nullptr, t, 1, lib->numnodes, "", 0);
+            }
             else
                 DefElemDatasets(lib, source, cls, d, st, position, t, ncomp0, comps0);
         }

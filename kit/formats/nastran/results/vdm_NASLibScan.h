@@ -113,6 +113,7 @@ struct vdm_NASScan
     int indexcount[16];       // running numbers by location
     int tableno;              // tables scanned so far
     std::int64_t elemnodes;   // element nodes of all elements
+    vis_IdTran* partnodes;    // the nodes of the data part being scanned
 };
 
 vdm_NASScan* vdm_NASScanBegin();

@@ -444,6 +444,38 @@ TEST_F(NastranOp2ResultTest, StaticSubcasesWithAndWithoutLoadCase)
     close();
 }
 
+// With option 0x4 a grid table that lists some nodes gives datasets over those nodes, in
+// file order, with their index dataset; one that lists all nodes gives none.
+TEST_F(NastranOp2ResultTest, PartialGridTablesWithTheirNodeIndex)
+{
+    Writer w;
+    w.label();
+    Model(w);
+    w.block("OUGV1", {{{IdentWords(1, 1, 0, 1, I(0), 8)}, 0},
+                      // Grid 99 is not in the model: it is passed over.
+                      {{GridEntries({13, 99, 11}, 0.0)}, 0},
+                      {{IdentWords(1, 1, 0, 2, I(0), 8)}, 0},
+                      {{GridEntries({11, 12, 13, 14, 15}, 100.0)}, 0}});
+    w.endFile();
+    read(w.bytes, VDM_NASLIB_OPT_NODECOVER);
+    EXPECT_EQ(results(), (std::vector<std::string>{"D.N:1:1", "D.N:2:1"}));
+    EXPECT_EQ(attribute("D.N:1:1", "Link.Index"), "INDX.NODE.T:1");
+    EXPECT_FALSE(hasAttribute("D.N:2:1", "Link.Index"));
+    EXPECT_EQ(values<int>("INDX.NODE.T:1"), (std::vector<int>{3, 1}));
+    const std::vector<float> d = values<float>("D.N:1:1");
+    ASSERT_EQ(d.size(), 12u);
+    EXPECT_FLOAT_EQ(d[0], 13.0f);
+    EXPECT_FLOAT_EQ(d[6], 11.0f);
+    EXPECT_FLOAT_EQ(values<float>("D.N:2:1")[6], 112.0f);
+    close();
+    // Without the option the same table covers all nodes.
+    vdm_DataFunSetOptions(m_df, 0);
+    read(w.bytes);
+    EXPECT_FALSE(hasAttribute("D.N:1:1", "Link.Index"));
+    EXPECT_EQ(values<float>("D.N:1:1").size(), 30u);
+    close();
+}
+
 TEST_F(NastranOp2ResultTest, ModesByNumberWithEigenvalueAndSignedFrequency)
 {
     const double twopi = 6.283185307179586;
