@@ -1,6 +1,7 @@
 // The Nastran results library object: construction, the interface slots, settings and
 // queries, the open driver over the superelement parts of a file, member libraries, close,
 // append and the routing of dataset reads.
+#include "kit/containers/vsy_Dictionary.h"
 #include "kit/formats/nastran/results/vdm_NASLib.h"
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "kit/datasets/vdm_Library.h"
 #include "kit/datasets/vdm_Plex.h"
 #include "kit/formats/nastran/results/vdm_NASLibScan.h"
+#include "kit/formats/nastran/vdm_NASFilProp.h"
 #include "kit/formats/nastran/results/vdm_NASLibio.h"
 #include "kit/formats/nastran/results/vdm_NASLoc.h"
 #include "kit/formatutil/vdm_ConnMap.h"
@@ -809,7 +811,11 @@ void vdm_NASLib_InitModel(vdm_NASLib* lib, int* numnp, int* numel, int* maxelemn
     if (!lib->materials)
         lib->materials = vsy_HashTableBegin();
     lib->scan = vdm_NASScanBegin();
-    if (!lib->gprop || !lib->coordsys || !lib->eprops || !lib->materials || !lib->scan) {
+    lib->propdict = vsy_DictionaryBegin();
+    lib->scalarprops = vsy_DictionaryBegin();
+    lib->eptread = lib->mptread = 0;
+    if (!lib->gprop || !lib->coordsys || !lib->eprops || !lib->materials || !lib->scan || !lib->propdict ||
+        !lib->scalarprops) {
         Fail(lib, "vdm_NASLib_OpenOUTPUT2", SYS_ERROR_MEMORY, "Creation Failure");
         return;
     }
@@ -893,6 +899,13 @@ void vdm_NASLib_FreeModel(vdm_NASLib* lib)
     lib->modelbuilt = 0;
     vdm_NASScanEnd(lib->scan);
     lib->scan = nullptr;
+    if (lib->propdict || lib->scalarprops)
+        vdm_NASFil_PropEndAll(lib->propdict, lib->scalarprops);
+    if (lib->propdict)
+        vsy_DictionaryEnd(lib->propdict);
+    if (lib->scalarprops)
+        vsy_DictionaryEnd(lib->scalarprops);
+    lib->propdict = lib->scalarprops = nullptr;
 }
 
 bool vdm_NASLib_CheckInterrupt(vdm_NASLib* lib)

@@ -38,6 +38,7 @@ struct vis_GridFun;
 struct vis_IdTran;
 struct vis_Units;
 struct vsy_HashTable;
+struct vsy_Dictionary;
 
 enum { VDM_NASLIB_OUTPUT2 = 10, VDM_NASLIB_XDB = 33, VDM_NASLIB_XDBHDF5 = 34 };
 
@@ -113,6 +114,10 @@ struct vdm_NASLib
     vsy_HashTable* coordsys;  // vis_CoordSys by id
     vsy_HashTable* eprops;    // vis_EProp by property id
     vsy_HashTable* materials; // vis_MProp by material id
+    vsy_Dictionary* propdict;   // property cards until the model build resolves them
+    vsy_Dictionary* scalarprops; // element-defined properties of scalar elements
+    int eptread;           // the first EPT block was read
+    int mptread;           // the first MPT block was read
     int numseids;          // superelement ids from the case control (entry k-1: part k)
     int* seids;
     int elemflags;         // element dataset flags the model readers ask for
@@ -236,6 +241,10 @@ void vdm_NASLib_ReadGPL(vdm_NASLib* lib, int* eof);
 void vdm_NASLib_ReadGPDT(vdm_NASLib* lib, const int trailer[7], int* eof);
 void vdm_NASLib_ReadBGPDT(vdm_NASLib* lib, const int trailer[7], int* eof);
 void vdm_NASLib_ReadGEOM2(vdm_NASLib* lib, int* eof);
+// The first EPT block (element properties) and the first MPT block (materials); later ones
+// are passed over.
+void vdm_NASLib_ReadEPT(vdm_NASLib* lib, int* eof);
+void vdm_NASLib_ReadMPT(vdm_NASLib* lib, int* eof);
 
 // The data-block name rules: what a block of this name holds.
 enum {

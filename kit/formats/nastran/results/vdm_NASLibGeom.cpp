@@ -2,6 +2,7 @@
 // BGPDT), coordinate systems given in GEOM1 and element connections (GEOM2). Every node and
 // element goes through the builders the bulk-data reader uses, so a model read from a
 // result file is the one read from its deck.
+#include <cmath>
 #include <cstring>
 
 #include "kit/elements/shapes/vis_Shape.h"
@@ -9,6 +10,8 @@
 #include "kit/formats/nastran/results/vdm_NASLibio.h"
 #include "kit/formats/nastran/vdm_NASFilBuild.h"
 #include "kit/formats/nastran/vdm_NASFilElemTable.h"
+#include "kit/formats/nastran/vdm_NASFilMat.h"
+#include "kit/formats/nastran/vdm_NASFilProp.h"
 #include "kit/formatutil/vdm_ConnMap.h"
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/connect/vis_IdTran.h"
@@ -580,4 +583,173 @@ void vdm_NASLib_ReadGEOM2(vdm_NASLib* lib, int* eof)
         if (*eof)
             return;
     }
+}
+
+namespace {
+
+float Float(const vdm_NASLib* lib, const Entry& e, int i)
+{
+    return static_cast<float>(Real(lib, e, i, 1));
+}
+
+// Reports a builder's failure code as the reader's.
+void Built(vdm_NASLib* lib, int code, const char* what)
+{
+    if (code != 0 && !lib->ierr)
+        Fail(lib, code, what);
+}
+
+} // namespace
+
+void vdm_NASLib_ReadEPT(vdm_NASLib* lib, int* eof)
+{
+    *eof = 0;
+    if (lib->eptread) {
+        FinishBlock(lib, eof);
+        return;
+    }
+    int code = 0, prec = 0, len = 0, status = 0;
+    vsy_Dictionary* dict = lib->propdict;
+    while (!lib->ierr && ReadKey(lib, &code, &prec, &len, &status, eof)) {
+        // Properties of double-precision groups in files of 4-byte words are passed over.
+        const bool single = RealWords(lib, prec) == 1;
+        auto entries = [&](int length, auto fn) {
+            if (!single) {
+                if (status == 0)
+                    FinishRecord(lib, &status, eof);
+                return;
+            }
+            ForEachEntry(lib, len > 0 ? len : length, status, eof, [&](Entry& e, int&) {
+                fn(e);
+                return !lib->ierr;
+            });
+        };
+        switch (code) {
+        case 281: // PSOLID
+            entries(7, [&](Entry& e) {
+                Built(lib, vdm_NASFil_DefProperty(dict, "PSOLID  ", e.w[0], e.w[1], 1, e.w[2], 0.0, 0.0), "PSOLID");
+                if (e.w[2] > 0)
+                    lib->elemflags |= 0x4;
+            });
+            break;
+        case 283: // PSHELL
+            entries(11, [&](Entry& e) {
+                const double z1 = Float(lib, e, 8), z2 = Float(lib, e, 9);
+                // A fibre distance of (about) 1.7368e-18 stands for "not given".
+                const int z1given = std::fabs(z1 - 1.7368e-18) > 2e-7;
+                const int z2given = std::fabs(z2 - 1.7368e-18) > 2e-7;
+                Built(lib,
+                      vdm_NASFil_DefPSHELL(dict, e.w[0], e.w[1], e.w[3], e.w[5], e.w[10], Float(lib, e, 2),
+                                           Float(lib, e, 7), Float(lib, e, 4), Float(lib, e, 6), z1given, z2given, z1,
+                                           z2),
+                      "PSHELL");
+            });
+            break;
+        case 29: // PROD
+            entries(6, [&](Entry& e) {
+                Built(lib,
+                      vdm_NASFil_DefPROD(dict, e.w[0], e.w[1], Float(lib, e, 2), Float(lib, e, 3), Float(lib, e, 4),
+                                         Float(lib, e, 5)),
+                      "PROD");
+            });
+            break;
+        case 30: // PTUBE
+            entries(5, [&](Entry& e) {
+                Built(lib,
+                      vdm_NASFil_DefPTUBE(dict, e.w[0], e.w[1], Float(lib, e, 2), Float(lib, e, 3), 0.0,
+                                          Float(lib, e, 4)),
+                      "PTUBE");
+            });
+            break;
+        case 42: // PSHEAR
+            entries(6, [&](Entry& e) {
+                Built(lib,
+                      vdm_NASFil_DefPSHEAR(dict, e.w[0], e.w[1], Float(lib, e, 2), Float(lib, e, 3),
+                                           Float(lib, e, 4), Float(lib, e, 5)),
+                      "PSHEAR");
+            });
+            break;
+        case 44: // PMASS
+            entries(2, [&](Entry& e) { Built(lib, vdm_NASFil_DefPMASS(dict, e.w[0], Float(lib, e, 1)), "PMASS"); });
+            break;
+        case 45: // PDAMP
+            entries(2, [&](Entry& e) { Built(lib, vdm_NASFil_DefPDAMP(dict, e.w[0], Float(lib, e, 1)), "PDAMP"); });
+            break;
+        case 46: // PELAS
+            entries(4, [&](Entry& e) {
+                Built(lib, vdm_NASFil_DefPELAS(dict, e.w[0], Float(lib, e, 1), Float(lib, e, 2), Float(lib, e, 3)),
+                      "PELAS");
+            });
+            break;
+        case 181: // PBAR
+            entries(19, [&](Entry& e) {
+                // Stress points C, D, E, F (words 9 to 16), each given for both ends.
+                double points[16];
+                for (int p = 0; p < 4; ++p) {
+                    const double y = Float(lib, e, 8 + 2 * p), z = Float(lib, e, 9 + 2 * p);
+                    points[4 * p] = points[4 * p + 2] = y;
+                    points[4 * p + 1] = points[4 * p + 3] = z;
+                }
+                Built(lib,
+                      vdm_NASFil_DefPBAR(dict, e.w[0], e.w[1], Float(lib, e, 2), Float(lib, e, 3), Float(lib, e, 4),
+                                         Float(lib, e, 18), Float(lib, e, 5), Float(lib, e, 16), Float(lib, e, 17),
+                                         Float(lib, e, 6), points),
+                      "PBAR");
+            });
+            break;
+        default:
+            // Composite, beam, cross-section, bush and the other property records are not
+            // read yet: their elements get no property.
+            if (status == 0)
+                FinishRecord(lib, &status, eof);
+            break;
+        }
+        if (*eof)
+            return;
+    }
+    if (!*eof && !lib->ierr)
+        lib->eptread = 1;
+}
+
+void vdm_NASLib_ReadMPT(vdm_NASLib* lib, int* eof)
+{
+    *eof = 0;
+    if (lib->mptread) {
+        FinishBlock(lib, eof);
+        return;
+    }
+    int code = 0, prec = 0, len = 0, status = 0;
+    while (!lib->ierr && ReadKey(lib, &code, &prec, &len, &status, eof)) {
+        const bool single = RealWords(lib, prec) == 1;
+        if (single && code == 77) {
+            // MAT1: modulus 2, Poisson ratio 4, density 5, expansion 6, reference
+            // temperature 7, damping 8, allowables 9 to 11. Word 3 is not taken: the file
+            // holds a shear modulus also where the card gave none.
+            ForEachEntry(lib, len > 0 ? len : 12, status, eof, [&](Entry& e, int&) {
+                const double en[3] = {Float(lib, e, 1), Float(lib, e, 3), 0.0};
+                Built(lib,
+                      vdm_NASFil_MatIsotropic(lib->materials, e.w[0], en, Float(lib, e, 4), Float(lib, e, 5),
+                                              Float(lib, e, 6), Float(lib, e, 7), Float(lib, e, 8), Float(lib, e, 9),
+                                              Float(lib, e, 10)),
+                      "MAT1");
+                return !lib->ierr;
+            });
+        } else if (single && code == 234) {
+            // MAT4: conductivity 2, specific heat 3, density 4, heat generation 5.
+            ForEachEntry(lib, len > 0 ? len : 11, status, eof, [&](Entry& e, int&) {
+                Built(lib,
+                      vdm_NASFil_MatThermal(lib->materials, e.w[0], Float(lib, e, 1), Float(lib, e, 2),
+                                            Float(lib, e, 3), Float(lib, e, 4)),
+                      "MAT4");
+                return !lib->ierr;
+            });
+        } else if (status == 0) {
+            // The anisotropic and orthotropic materials are not read yet.
+            FinishRecord(lib, &status, eof);
+        }
+        if (*eof)
+            return;
+    }
+    if (!*eof && !lib->ierr)
+        lib->mptread = 1;
 }

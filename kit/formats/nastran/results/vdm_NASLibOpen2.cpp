@@ -9,6 +9,7 @@
 #include "kit/datasets/vdm_LibraryDef.h"
 #include "kit/formats/nastran/results/vdm_NASLib.h"
 #include "kit/formats/nastran/results/vdm_NASLibScan.h"
+#include "kit/formats/nastran/vdm_NASFilProp.h"
 #include "kit/formats/nastran/results/vdm_NASLibio.h"
 #include "kit/formatutil/vdm_ModelUtil.h"
 #include "kit/formatutil/vdm_Util.h"
@@ -119,6 +120,12 @@ void ReadModelBlock(vdm_NASLib* lib, int reader, const int trailer[7])
     case VDM_NASMODEL_GEOM2:
         vdm_NASLib_ReadGEOM2(lib, &eof);
         break;
+    case VDM_NASMODEL_EPT:
+        vdm_NASLib_ReadEPT(lib, &eof);
+        break;
+    case VDM_NASMODEL_MPT:
+        vdm_NASLib_ReadMPT(lib, &eof);
+        break;
     default:
         SkipBlock(lib->io);
         return;
@@ -196,6 +203,15 @@ int BuildModel(vdm_NASLib* lib)
         vdm_NASLib_CountDatasets(lib);
         vdm_ConnectCoordToGlobal(lib->connect, lib->coordsys);
     }
+    // The property cards go to their elements (rods of truss properties become trusses).
+    int systems = 0;
+    if (const int code = vdm_NASFil_ResolveProps(lib->propdict, lib->scalarprops, lib->eprops, lib->connect, &systems)) {
+        lib->ierr = code;
+        return 1;
+    }
+    if (systems > 0)
+        lib->elemflags |= 0x4;
+    vdm_NASFil_ResolveRods(lib->eprops, lib->connect, lib->numelems);
     vdm_LibraryDefModel(lib->connect, lib->library, lib->doubleprec ? kNodeFlagsDouble : kNodeFlags,
                         kElemIds | kElemParts | lib->elemflags);
     vdm_LibraryDefGProp(lib->gprop, lib->library);

@@ -3,6 +3,7 @@
 // the tests read themselves).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "kit/datasets/vdm_Dataset.h"
 #include "kit/datasets/vdm_Library.h"
 #include "kit/elements/results/vis_RType.h"
+#include "kit/formats/nastran/bulk/vdm_NASFil.h"
 #include "kit/formats/nastran/results/vdm_NASLib.h"
 #include "kit/formats/nastran/results/vdm_NASLibDecode.h"
 #include "kit/formats/nastran/results/vdm_NASLibScan.h"
@@ -912,6 +914,109 @@ TEST_F(NastranOp2ResultTest, SampleGridPointForcesBalance)
     for (std::size_t k = 0; k < 150; ++k)
         EXPECT_NEAR(sum[k], 0.0, 1e-3 * largest) << k;
     close();
+}
+
+// The datasets of a file opened through a library: name -> its bytes.
+std::map<std::string, std::string> DatasetBytes(vdm_DataFun* df, const std::vector<std::string>& names)
+{
+    std::map<std::string, std::string> out;
+    vdm_Library* library = nullptr;
+    vdm_DataFunGetLibrary(df, &library);
+    for (const std::string& name : names) {
+        int indices[2] = {-1, -1}, count = 0;
+        vdm_LibrarySearch(library, name.c_str(), 2, indices, &count);
+        if (count != 1)
+            continue;
+        char text[256];
+        std::int64_t length = 0;
+        int rows = 0, columns = 0, type = 0;
+        vdm_DataFunInqDataset(df, indices[0], text, &length, &rows, &columns, &type);
+        const std::size_t size = type == 4 ? 8 : type == 6 ? 8 : type == 7 ? 16 : 4;
+        std::string bytes(static_cast<std::size_t>(length) * size, '\0');
+        vdm_DataFunReadDataset(df, indices[0], &bytes[0]);
+        EXPECT_EQ(vdm_DataFunError(df), 0) << name;
+        out[name] = bytes;
+    }
+    return out;
+}
+
+// plate.op2 and static_solid_shell_bar.op2 hold the properties and materials of their decks:
+// each element's property id, the material ids and types and (for the plate, whose cards
+// are all read) the material and property values equal those of the decks read by the
+// bulk-data library, the file's single-precision reals within their precision. The
+// solid-shell-bar file's beam and composite properties (PBEAM 5, PCOMP 6 and 7) are not
+// read: only its other elements are compared; its MAT1 card gives a shear modulus that the
+// file does not keep apart from the computed one.
+TEST_F(NastranOp2ResultTest, SamplePropertiesAndMaterialsAreTheDecks)
+{
+    const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/nastran/";
+    int ran = 0;
+    for (const char* name : {"plate", "static_solid_shell_bar"}) {
+        SCOPED_TRACE(name);
+        const std::string op2 = dir + name + ".op2", deck = dir + name + ".bdf";
+        if (ReadFile(op2).empty() || ReadFile(deck).empty())
+            continue;
+        ++ran;
+        const bool plate = std::string(name) == "plate";
+        const std::vector<std::string> names = {"PID.E",     "EID.E",  "MATL.ID.T", "MATL.TYPE.T", "MATL.T",
+                                                "PROP.ID.T", "PROP.T", "PROP.TYPE.T"};
+        ASSERT_EQ(openPath(op2), 0) << reportText();
+        clearReports();
+        const auto fromOp2 = DatasetBytes(m_df, names);
+        close();
+        vdm_NASFil* fil = vdm_NASFilBegin();
+        vdm_DataFun* df = vdm_DataFunBegin();
+        vdm_NASFilDataFun(fil, df);
+        vdm_DataFunOpen(df, 0, deck.c_str(), VDM_NASFIL_TYPE);
+        ASSERT_EQ(vdm_DataFunError(df), 0) << reportText();
+        const auto fromDeck = DatasetBytes(df, names);
+        vdm_DataFunClose(df);
+        vdm_DataFunEnd(df);
+        vdm_NASFilEnd(fil);
+        clearReports();
+        auto ints = [](const std::string& bytes) {
+            std::vector<int> v(bytes.size() / 4);
+            if (!v.empty())
+                std::memcpy(v.data(), bytes.data(), v.size() * 4);
+            return v;
+        };
+        auto reals = [](const std::string& bytes) {
+            std::vector<double> v(bytes.size() / 8);
+            if (!v.empty())
+                std::memcpy(v.data(), bytes.data(), v.size() * 8);
+            return v;
+        };
+        for (const char* n : {"MATL.ID.T", "MATL.TYPE.T"})
+            EXPECT_EQ(ints(fromOp2.at(n)), ints(fromDeck.at(n))) << n;
+        if (plate) {
+            for (const char* n : {"PROP.ID.T", "PROP.TYPE.T"})
+                EXPECT_EQ(ints(fromOp2.at(n)), ints(fromDeck.at(n))) << n;
+            for (const char* n : {"MATL.T", "PROP.T"}) {
+                const std::vector<double> a = reals(fromOp2.at(n)), b = reals(fromDeck.at(n));
+                ASSERT_EQ(a.size(), b.size()) << n;
+                for (std::size_t k = 0; k < a.size(); ++k)
+                    EXPECT_NEAR(a[k], b[k], 1e-6 * std::max(1.0, std::fabs(b[k]))) << n << " " << k;
+            }
+        }
+        // Each element's property, by element id.
+        const std::vector<int> ea = ints(fromOp2.at("EID.E")), eb = ints(fromDeck.at("EID.E"));
+        const std::vector<int> pa = ints(fromOp2.at("PID.E")), pb = ints(fromDeck.at("PID.E"));
+        ASSERT_EQ(ea.size(), eb.size());
+        std::map<int, int> deckpid;
+        for (std::size_t k = 0; k < eb.size(); ++k)
+            deckpid[eb[k]] = pb[k];
+        int compared = 0;
+        for (std::size_t k = 0; k < ea.size(); ++k) {
+            const int want = deckpid.at(ea[k]);
+            if (!plate && want >= 5)
+                continue;
+            EXPECT_EQ(pa[k], want) << ea[k];
+            ++compared;
+        }
+        EXPECT_GT(compared, 0);
+    }
+    if (ran == 0)
+        GTEST_SKIP() << "no decks and OUTPUT2 samples in " << dir;
 }
 
 } // namespace
