@@ -814,6 +814,8 @@ void vdm_NASLib_InitModel(vdm_NASLib* lib, int* numnp, int* numel, int* maxelemn
     lib->propdict = vsy_DictionaryBegin();
     lib->scalarprops = vsy_DictionaryBegin();
     lib->eptread = lib->mptread = 0;
+    // Which grid source holds the grids is a matter of this part's blocks alone.
+    lib->gridsource = 0;
     if (!lib->gprop || !lib->coordsys || !lib->eprops || !lib->materials || !lib->scan || !lib->propdict ||
         !lib->scalarprops) {
         Fail(lib, "vdm_NASLib_OpenOUTPUT2", SYS_ERROR_MEMORY, "Creation Failure");
@@ -899,6 +901,9 @@ void vdm_NASLib_FreeModel(vdm_NASLib* lib)
     lib->modelbuilt = 0;
     vdm_NASScanEnd(lib->scan);
     lib->scan = nullptr;
+    if (lib->eqexin)
+        vis_IdTranEnd(lib->eqexin);
+    lib->eqexin = nullptr;
     if (lib->propdict || lib->scalarprops)
         vdm_NASFil_PropEndAll(lib->propdict, lib->scalarprops);
     if (lib->propdict)

@@ -117,6 +117,7 @@ struct vdm_NASLib
     vsy_Dictionary* propdict;   // property cards until the model build resolves them
     vsy_Dictionary* scalarprops; // element-defined properties of scalar elements
     int eptread;           // the first EPT block was read
+    vis_IdTran* eqexin;    // external grid id by internal grid number (EQEXIN), null before one
     int mptread;           // the first MPT block was read
     int numseids;          // superelement ids from the case control (entry k-1: part k)
     int* seids;
@@ -245,6 +246,9 @@ void vdm_NASLib_ReadGEOM2(vdm_NASLib* lib, int* eof);
 // are passed over.
 void vdm_NASLib_ReadEPT(vdm_NASLib* lib, int* eof);
 void vdm_NASLib_ReadMPT(vdm_NASLib* lib, int* eof);
+// The grid equivalence (EQEXIN, EQEXINS): its first record's pairs (external id, internal
+// number) name the grids that a grid table (GPDT, BGPDT) defines by internal number alone.
+void vdm_NASLib_ReadEQEXIN(vdm_NASLib* lib, int* eof);
 
 // The data-block name rules: what a block of this name holds.
 enum {

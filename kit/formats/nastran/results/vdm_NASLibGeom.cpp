@@ -380,6 +380,12 @@ void vdm_NASLib_ReadGPDT(vdm_NASLib* lib, const int trailer[7], int* eof)
             cd = 0;
         int id = 0;
         vis_IdTranGetId(lib->nodeids, index, &id);
+        if (id <= 0 && lib->eqexin) {
+            // No grid list named the grids: the equivalence table does.
+            vis_IdTranGetId(lib->eqexin, index, &id);
+            if (id > 0)
+                vis_IdTranSetId(lib->nodeids, index, id);
+        }
         vdm_NASFil_AddNode(lib->connect, index, type, id, cp, values + 3 * i, cd, ints[4 * i + 3], 0);
         if (index > lib->numnodes)
             lib->numnodes = index;
@@ -752,4 +758,32 @@ void vdm_NASLib_ReadMPT(vdm_NASLib* lib, int* eof)
     }
     if (!*eof && !lib->ierr)
         lib->mptread = 1;
+}
+
+void vdm_NASLib_ReadEQEXIN(vdm_NASLib* lib, int* eof)
+{
+    *eof = 0;
+    if (!lib->eqexin)
+        lib->eqexin = vis_IdTranBegin();
+    if (!lib->eqexin) {
+        Fail(lib, SYS_ERROR_MEMORY, "Grid equivalence");
+        *eof = 1;
+        return;
+    }
+    vis_IdTranDef(lib->eqexin, 0);
+    // The first record: pairs of external id and internal number, read a pair at a time.
+    int status = 0;
+    while (status == 0) {
+        Entry e;
+        const int n = ReadMore(lib, e, 2, &status, eof);
+        if (*eof || n < 2)
+            break;
+        // Internal numbers run 1 .. the number of pairs: one beyond what the file could
+        // hold is passed over instead of growing the table to it.
+        const std::int64_t most = lib->io->size / (2 * (lib->io->wordsize > 0 ? lib->io->wordsize : 4));
+        if (e.w[0] > 0 && e.w[1] > 0 && e.w[1] <= most)
+            vis_IdTranSetId(lib->eqexin, e.w[1], e.w[0]);
+    }
+    if (!*eof && status != 2)
+        FinishBlock(lib, eof);
 }

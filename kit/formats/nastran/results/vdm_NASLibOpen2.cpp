@@ -350,7 +350,16 @@ void vdm_NASLib_OpenOUTPUT2(vdm_NASLib* lib, std::int64_t* position, int* more)
                         *more = 1;
                 }
             }
-            if (!boundary) {
+            if (!boundary && (IsName(name, "EQEXIN") || IsName(name, "EQEXINS"))) {
+                int eof = 0;
+                vdm_NASLib_ReadEQEXIN(lib, &eof);
+                if (eof && !lib->ierr && !io->ierr)
+                    io->ierr = 12;
+                if (lib->ierr || io->ierr)
+                    block.what = VDM_NASBLOCK_SKIP;
+                else
+                    continue;
+            } else if (!boundary) {
                 block = Classify(lib, name, datastart);
                 lib->blockwhat = block.what;
                 lib->blockkind = block.kind;

@@ -642,7 +642,9 @@ struct Part
     std::vector<std::int64_t> ints;
     std::vector<double> reals;
 };
-std::map<std::string, std::vector<Part>> Tables(const std::string& bytes)
+std::map<std::string, std::vector<Part>> Tables(const std::string& bytes,
+                                                std::map<std::string, std::vector<std::vector<std::int64_t>>>* records =
+                                                    nullptr)
 {
     auto i32 = [&](std::size_t p) {
         std::int32_t v = 0;
@@ -714,6 +716,14 @@ std::map<std::string, std::vector<Part>> Tables(const std::string& bytes)
                 any = false;
                 if (k == 0)
                     break;
+            }
+        }
+        if (records) {
+            auto& list = (*records)[name];
+            for (std::size_t k = 2; k < logical.size(); ++k) {
+                std::vector<std::int64_t> w;
+                words(logical[k], &w, nullptr);
+                list.push_back(w);
             }
         }
         // Trailer, header, then IDENT and data records in turn.
@@ -914,6 +924,47 @@ TEST_F(NastranOp2ResultTest, SampleGridPointForcesBalance)
     for (std::size_t k = 0; k < 150; ++k)
         EXPECT_NEAR(sum[k], 0.0, 1e-3 * largest) << k;
     close();
+}
+
+// beam_modes_m2.op2 (grids of GPL, GPDT and BGPDT) and d173.op2 (8-byte words) convert with
+// the grids their GPDT records list (7 words a grid) and the elements their GEOM2 records
+// list, counted here from each record's key and the entry length of its element card.
+TEST_F(NastranOp2ResultTest, SampleMeshesCountTheirOwnRecords)
+{
+    const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/nastran/";
+    // Entry words of the element records the two files hold, by record code.
+    const std::map<std::int64_t, int> lengths = {{180, 16}, {261, 18}, {64, 13}, {177, 14},
+                                                 {48, 4},   {61, 6},   {282, 13}};
+    int ran = 0;
+    for (const char* file : {"beam_modes_m2.op2", "d173.op2"}) {
+        SCOPED_TRACE(file);
+        const std::string bytes = ReadFile(dir + file);
+        if (bytes.empty())
+            continue;
+        ++ran;
+        std::map<std::string, std::vector<std::vector<std::int64_t>>> records;
+        Tables(bytes, &records);
+        int grids = 0;
+        for (const auto& r : records.at("GPDT"))
+            grids += static_cast<int>(r.size() / 7);
+        int elements = 0;
+        for (const auto& r : records.at("GEOM2")) {
+            if (r.size() < 3 || r[0] == 65535)
+                continue;
+            const auto it = lengths.find(r[2]);
+            ASSERT_NE(it, lengths.end()) << r[2];
+            EXPECT_EQ((r.size() - 3) % static_cast<std::size_t>(it->second), 0u) << r[2];
+            elements += static_cast<int>((r.size() - 3) / static_cast<std::size_t>(it->second));
+        }
+        ASSERT_EQ(openPath(dir + file), 0) << reportText();
+        clearReports();
+        EXPECT_GT(grids, 0);
+        EXPECT_EQ(m_lib->numnodes, grids);
+        EXPECT_EQ(m_lib->numelems, elements);
+        close();
+    }
+    if (ran == 0)
+        GTEST_SKIP() << "no OUTPUT2 samples in " << dir;
 }
 
 // The datasets of a file opened through a library: name -> its bytes.
