@@ -703,9 +703,51 @@ void vdm_NASLib_ReadEPT(vdm_NASLib* lib, int* eof)
                       "PBAR");
             });
             break;
+        case 262: // PBEAM
+            entries(197, [&](Entry& e) {
+                vdm_NASFilBeamValues v;
+                std::memset(&v, 0, sizeof v);
+                v.mid = e.w[1];
+                // Eleven station blocks of 16 words from word 6: a block with a station word
+                // gives end A at x/xb 0 and end B at x/xb 1; a later one replaces an earlier.
+                for (int b = 0; b < 11; ++b) {
+                    const int at = 5 + 16 * b;
+                    if (e.w[at] == 0)
+                        continue;
+                    const double x = Float(lib, e, at + 1);
+                    const int end = x == 0.0 ? 0 : x == 1.0 ? 1 : -1;
+                    if (end < 0)
+                        continue;
+                    v.area[end] = Float(lib, e, at + 2);
+                    v.i1[end] = Float(lib, e, at + 3);
+                    v.i2[end] = Float(lib, e, at + 4);
+                    v.i12[end] = Float(lib, e, at + 5);
+                    v.j[end] = Float(lib, e, at + 6);
+                    v.nsm[end] = Float(lib, e, at + 7);
+                    for (int p = 0; p < 4; ++p) {
+                        v.points[p][2 * end] = Float(lib, e, at + 8 + 2 * p);
+                        v.points[p][2 * end + 1] = Float(lib, e, at + 9 + 2 * p);
+                    }
+                }
+                for (int end = 0; end < 2; ++end) {
+                    v.k1[end] = Float(lib, e, 181);
+                    v.k2[end] = Float(lib, e, 182);
+                }
+                // Three pairs as they lie in the record: the warping (words 188, 189), and
+                // words 194 to 197 both as the offsets and, negated, as N1 and N2.
+                for (int k = 0; k < 2; ++k) {
+                    v.warp[k] = Float(lib, e, 187 + k);
+                    v.off21[k] = Float(lib, e, 193 + k);
+                    v.off22[k] = Float(lib, e, 195 + k);
+                    v.n1[k] = -v.off21[k];
+                    v.n2[k] = -v.off22[k];
+                }
+                Built(lib, vdm_NASFil_DefPBEAM(dict, e.w[0], &v), "PBEAM");
+            });
+            break;
         default:
-            // Composite, beam, cross-section, bush and the other property records are not
-            // read yet: their elements get no property.
+            // Composite, cross-section, bush and the other property records are not read
+            // yet: their elements get no property.
             if (status == 0)
                 FinishRecord(lib, &status, eof);
             break;

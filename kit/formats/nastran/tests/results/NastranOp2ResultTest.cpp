@@ -995,9 +995,9 @@ std::map<std::string, std::string> DatasetBytes(vdm_DataFun* df, const std::vect
 // each element's property id, the material ids and types and (for the plate, whose cards
 // are all read) the material and property values equal those of the decks read by the
 // bulk-data library, the file's single-precision reals within their precision. The
-// solid-shell-bar file's beam and composite properties (PBEAM 5, PCOMP 6 and 7) are not
-// read: only its other elements are compared; its MAT1 card gives a shear modulus that the
-// file does not keep apart from the computed one.
+// solid-shell-bar file's composite properties (PCOMP 6 and 7) are not read: only its other
+// elements are compared; its MAT1 card gives a shear modulus that the file does not keep
+// apart from the computed one.
 TEST_F(NastranOp2ResultTest, SamplePropertiesAndMaterialsAreTheDecks)
 {
     const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/nastran/";
@@ -1059,7 +1059,7 @@ TEST_F(NastranOp2ResultTest, SamplePropertiesAndMaterialsAreTheDecks)
         int compared = 0;
         for (std::size_t k = 0; k < ea.size(); ++k) {
             const int want = deckpid.at(ea[k]);
-            if (!plate && want >= 5)
+            if (!plate && want >= 6)
                 continue;
             EXPECT_EQ(pa[k], want) << ea[k];
             ++compared;
