@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "kit/containers/vsy_Dictionary.h"
+#include "kit/datasets/vdm_Attribute.h"
 #include "kit/datasets/vdm_Dataset.h"
 #include "kit/datasets/vdm_Library.h"
 #include "kit/elements/shapes/vis_Shape.h"
@@ -20,7 +22,7 @@
 
 namespace {
 
-enum { kReadParameters = 1012, kReadTexts = 1013, kReadNodeIndex = 3101, kReadSections = 5105 };
+enum { kReadParameters = 1012, kReadTexts = 1013, kReadElemIndex = 2101, kReadNodeIndex = 3101, kReadSections = 5105 };
 
 // Where the values of the entities go: the whole dataset by entity, or, for a selective
 // read, one run per selected entity appended in file order with its offset.
@@ -264,25 +266,80 @@ void ReadBalance(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t)
     }
 }
 
-// Element tables read through the element decoders (stresses, strains, forces) and the
-// energy tables.
-void ReadElem(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t)
+// Composite ply values (kind -8) of one ply entry: the ply's words start at word 2 (word 7
+// for the second part); 6 values (xx, yy, 0, xy and the interlaminar shears when asked
+// for) or one.
+int PlyValues(vdm_NASLib* lib, const vdm_NASEntry& e, int type, const vdm_NASLoc* loc, float* out)
 {
-    vdm_NASScan* scan = lib->scan;
+    if (!((type >= 95 && type <= 98) || type == 232 || type == 233))
+        return 0;
+    const int b = loc->form == 3 || loc->form == 4 ? 7 : 2;
+    if (loc->count == 1) {
+        const int w = loc->vonmises == 2 ? 12 : 2;
+        if (w >= e.n)
+            return 0;
+        out[0] = e.f[w];
+        return 1;
+    }
+    if (loc->count != 6 || b + 4 >= e.n)
+        return 0;
+    const bool shears = lib->interlaminar != 0;
+    if (loc->start == 1) {
+        out[0] = e.f[b], out[1] = e.f[b + 1], out[2] = 0.0f, out[3] = e.f[b + 2];
+        out[4] = shears ? e.f[b + 4] : 0.0f;
+        out[5] = shears ? e.f[b + 3] : 0.0f;
+    } else {
+        out[0] = out[1] = out[2] = out[3] = 0.0f;
+        out[4] = e.f[b + 4], out[5] = e.f[b + 3];
+    }
+    return 6;
+}
+
+// Element tables read through the element decoders (stresses, strains, forces, plies) and
+// the energy tables. Sectioned datasets hold each element's sections one after the other
+// (sects: the packed section word of each element); a dataset over an element list (list)
+// holds its elements in the list's order.
+void ReadElem(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t, vis_IdTran* sects, vis_IdTran* list)
+{
     const int R = loc->count;
     const int kind = loc->kind;
     const bool elemloc = loc->elemloc != 0;
-    const bool sectioned = loc->section == -4 && scan;
+    const int n = lib->numelems;
+    int count = n;
+    if (list)
+        vis_IdTranCount(list, 0, &count);
+    // Where each element's values start, and (over a list) its place in the list.
     vis_IdTran* offs = nullptr;
-    if (sectioned) {
+    if (sects) {
         offs = vis_IdTranBegin();
         if (!offs)
             return;
-        vdm_ElemDataOffsets(scan->sectpack, nullptr, lib->numelems, elemloc ? 0 : 2, lib->connect, R, offs);
+        vdm_ElemDataOffsets(sects, list, count, elemloc ? 0 : 2, lib->connect, R, offs);
     }
+    int* place = static_cast<int*>(vsy_MallocArray(static_cast<std::int64_t>(n) + 1, sizeof(int)));
+    int* plyno = kind == -8 ? static_cast<int*>(vsy_MallocArray(static_cast<std::int64_t>(n) + 1, sizeof(int)))
+                            : nullptr;
     float* block = static_cast<float*>(vsy_MallocArray(static_cast<std::int64_t>(R) * 8 * 64, sizeof(float)));
+    if (!place || !block || (kind == -8 && !plyno)) {
+        vsy_Free(place);
+        vsy_Free(plyno);
+        vsy_Free(block);
+        if (offs)
+            vis_IdTranEnd(offs);
+        return;
+    }
+    for (int e = 0; e <= n; ++e)
+        place[e] = list ? 0 : e;
+    if (plyno)
+        std::memset(plyno, 0, (static_cast<std::size_t>(n) + 1) * sizeof(int));
+    for (int i = 1; list && i <= count; ++i) {
+        int e = 0;
+        vis_IdTranGetId(list, i, &e);
+        if (e >= 1 && e <= n)
+            place[e] = i;
+    }
     Parts parts(lib, loc);
-    while (block && parts.Next()) {
+    while (parts.Next()) {
         const int type = parts.ident.w[3];
         vdm_NASDecode d = {};
         d.type = type;
@@ -300,35 +357,66 @@ void ReadElem(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t)
             if (kind == -2 && e.i[0] == 1000000000)
                 continue;
             const int elem = IndexOf(lib->elemids, key / 10);
-            if (elem <= 0 || elem > lib->numelems)
+            if (elem <= 0 || elem > n || place[elem] == 0)
                 continue;
+            const int at_entity = place[elem];
             int shape = 0, maxi = 0, maxj = 0, maxk = 0, nodes = 0;
             vis_ConnectTopology(lib->connect, elem, &shape, &maxi, &maxj, &maxk);
             vis_ConnectElemNum(lib->connect, 1, elem, &nodes);
-            int nsec = 1, first = 0;
-            if (sectioned) {
+            int nsec = 1;
+            if (sects) {
                 int packed = 0, code = 0;
-                vis_IdTranGetId(scan->sectpack, elem, &packed);
+                vis_IdTranGetId(sects, elem, &packed);
                 vis_LayPosUnpack(packed, &code, &nsec);
                 if (nsec < 1)
                     nsec = 1;
-                first = 1;
             }
             const std::int64_t per = elemloc ? static_cast<std::int64_t>(nsec) * R
                                              : static_cast<std::int64_t>(nsec) * nodes * R;
             std::int64_t whole;
-            if (sectioned) {
+            if (sects) {
                 int off = 0;
-                vis_IdTranGetId(offs, elem, &off);
+                vis_IdTranGetId(offs, at_entity, &off);
                 whole = off;
             } else if (elemloc) {
-                whole = static_cast<std::int64_t>(elem - 1) * R;
+                whole = static_cast<std::int64_t>(at_entity - 1) * R;
             } else {
                 std::int64_t start = 0;
                 vis_ConnectIndElemNodeLng(lib->connect, elem, &start);
                 whole = start * R;
             }
-            const std::int64_t at = Place(t, elem, whole, per);
+            if (kind == -8) {
+                // Each entry is the element's next ply; its run is placed at the first.
+                const int ply = ++plyno[elem];
+                if (ply > nsec)
+                    continue;
+                std::int64_t base = -1;
+                if (ply == 1)
+                    base = Place(t, at_entity, whole, per);
+                else if (!t.selective)
+                    base = whole;
+                else if (t.selpos[at_entity] > 0)
+                    base = t.offsets[t.selpos[at_entity] - 1];
+                if (base < 0)
+                    continue;
+                float vals[6];
+                const int m = PlyValues(lib, e, type, loc, vals);
+                if (m == 0)
+                    continue;
+                if (elemloc) {
+                    const std::int64_t at = base + static_cast<std::int64_t>(ply - 1) * R;
+                    if (at + R <= t.length)
+                        std::memcpy(t.values + at, vals, static_cast<std::size_t>(R) * sizeof(float));
+                } else {
+                    for (int k = 0; k < nodes; ++k) {
+                        const std::int64_t at = base + (static_cast<std::int64_t>(ply - 1) * nodes + k) * R;
+                        if (at + R <= t.length)
+                            std::memcpy(t.values + at, vals, static_cast<std::size_t>(R) * sizeof(float));
+                    }
+                }
+                continue;
+            }
+            const std::int64_t at = Place(t, at_entity, whole, per);
             if (at < 0)
                 continue;
             float* out = t.values + at;
@@ -342,7 +430,7 @@ void ReadElem(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t)
             }
             const bool force = kind == -4;
             for (int s = 0; s < nsec; ++s) {
-                d.section = first ? s + 1 : 0;
+                d.section = sects ? s + 1 : 0;
                 if (elemloc) {
                     d.location = 0;
                     float* dst = out + static_cast<std::int64_t>(s) * R;
@@ -375,27 +463,69 @@ void ReadElem(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t)
         }
     }
     vsy_Free(block);
+    vsy_Free(place);
+    vsy_Free(plyno);
     if (offs)
         vis_IdTranEnd(offs);
 }
 
+// A text attribute of the dataset (empty when absent).
+void AttributeText(vdm_Dataset* ds, const char* name, char* text)
+{
+    text[0] = '\0';
+    int indices[1] = {-1}, count = 0;
+    vdm_DatasetSearchAttribute(ds, name, 1, indices, &count);
+    if (count < 1)
+        return;
+    vdm_Attribute* att = nullptr;
+    vdm_DatasetGetAttribute(ds, indices[0], &att);
+    char attname[VDM_ATTRIBUTE_VALUE];
+    int length = 0, type = 0;
+    if (!att)
+        return;
+    vdm_AttributeInq(att, attname, &length, &type);
+    if (type != 3 || length <= 0 || length >= 256)
+        return;
+    char buffer[VDM_ATTRIBUTE_VALUE];
+    vdm_AttributeGetValue(att, buffer);
+    std::memcpy(text, buffer, static_cast<std::size_t>(length));
+    text[length - 1] = '\0';
+}
+
+// The id translation a dataset's link names in the dictionary (null when none).
+vis_IdTran* Linked(vdm_Dataset* ds, const char* att, vsy_Dictionary* dict)
+{
+    char name[256];
+    AttributeText(ds, att, name);
+    if (!name[0] || !dict)
+        return nullptr;
+    void* value = nullptr;
+    vsy_DictionaryLookup(dict, name, &value);
+    return static_cast<vis_IdTran*>(value);
+}
+
 // The values one entity takes in a dataset: nodes N x R; elements their sections (and
-// nodes for element-node data) x R.
-std::int64_t RunSize(vdm_NASLib* lib, vdm_NASLoc* loc, bool nodal, int entity)
+// nodes for element-node data) x R, an entity of a list being the list's element.
+std::int64_t RunSize(vdm_NASLib* lib, vdm_NASLoc* loc, bool nodal, int entity, vis_IdTran* sects, vis_IdTran* list)
 {
     const int N = loc->form == 5 || loc->form == 6 ? 2 : 1;
     if (nodal)
         return static_cast<std::int64_t>(N) * loc->count;
+    int elem = entity;
+    if (list)
+        vis_IdTranGetId(list, entity, &elem);
+    if (elem < 1 || elem > lib->numelems)
+        return 0;
     int nsec = 1, nodes = 1;
-    if (loc->section == -4 && lib->scan) {
+    if (sects) {
         int packed = 0, code = 0;
-        vis_IdTranGetId(lib->scan->sectpack, entity, &packed);
+        vis_IdTranGetId(sects, elem, &packed);
         vis_LayPosUnpack(packed, &code, &nsec);
         if (nsec < 1)
             nsec = 1;
     }
     if (!loc->elemloc)
-        vis_ConnectElemNum(lib->connect, 1, entity, &nodes);
+        vis_ConnectElemNum(lib->connect, 1, elem, &nodes);
     return static_cast<std::int64_t>(nsec) * nodes * loc->count * N;
 }
 
@@ -452,7 +582,7 @@ void vdm_NASLib_ReadOUTPUT2(vdm_NASLib* lib, const char* name, int idst, int nco
             vdm_UtilModelTexts(values, length, lib->label, "Nastran", lib->versiontext, "", date);
             return;
         }
-        if ((id == kReadSections || id == kReadNodeIndex) && lib->scan) {
+        if ((id == kReadSections || id == kReadNodeIndex || id == kReadElemIndex) && lib->scan) {
             int* offs = nullptr;
             if (ncols > 0) {
                 offs = static_cast<int*>(vsy_MallocArray(static_cast<std::int64_t>(ncols) + 1, sizeof(int)));
@@ -485,6 +615,20 @@ void vdm_NASLib_ReadOUTPUT2(vdm_NASLib* lib, const char* name, int idst, int nco
     int entities = nodal ? lib->numnodes : lib->numelems;
     if (loc->indexflag && nodal)
         entities = columns;
+    // The sections and the element list the dataset links to.
+    vis_IdTran* sects = nullptr;
+    vis_IdTran* list = nullptr;
+    if (!nodal && loc->section == -4 && lib->scan) {
+        sects = Linked(dataset, "Link.Section", lib->scan->sections);
+        if (!sects)
+            sects = lib->scan->sectpack;
+    }
+    if (!nodal && loc->indexflag && lib->scan) {
+        list = Linked(dataset, "Link.Index", lib->scan->indexes);
+        if (!list)
+            return;
+        vis_IdTranCount(list, 0, &entities);
+    }
     // A selective read fills only the runs of the selected entities: its buffer holds no
     // more.
     std::int64_t total = length;
@@ -492,7 +636,7 @@ void vdm_NASLib_ReadOUTPUT2(vdm_NASLib* lib, const char* name, int idst, int nco
         total = 0;
         for (int i = 0; i < ncols; ++i)
             if (cols[i] >= 1 && cols[i] <= entities)
-                total += RunSize(lib, loc, nodal, cols[i]);
+                total += RunSize(lib, loc, nodal, cols[i], sects, list);
         total /= floats;
     }
     vdm_UtilFillData(values, total, datatype, kind < 0 && kind != -31 && kind != -35 ? lib->mode1 : 0);
@@ -530,8 +674,9 @@ void vdm_NASLib_ReadOUTPUT2(vdm_NASLib* lib, const char* name, int idst, int nco
     case -2:
     case -3:
     case -4:
+    case -8:
     case -28:
-        ReadElem(lib, loc, t);
+        ReadElem(lib, loc, t, sects, list);
         break;
     default:
         break;

@@ -1,6 +1,7 @@
 // The SORT1 result-table scanners of OUTPUT2 files: grid-point tables and element tables
 // become kit datasets, one per result and state, each with a locator that says where its
 // values lie (the IDENT records of its data parts).
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -375,11 +376,6 @@ void DefElemSections(vdm_NASLib* lib, int subcase)
     scan->secttable = scan->tableno;
 }
 
-void SetSectionAttributes(vdm_NASLib* lib, vdm_Dataset* ds, std::int64_t total, int values)
-{
-    vdm_DatasetAddAttValc(ds, "Link.Section", lib->scan->sectname);
-    vdm_DatasetSetLength(ds, total * values);
-}
 
 // A dataset over the entities of an index dataset: the locator knows, "Link.Index" names it.
 void SetIndexLink(vdm_NASLoc* loc, vdm_Dataset* ds, const char* index)
@@ -502,9 +498,15 @@ void DefElemDatasets(vdm_NASLib* lib, const char* source, const vdm_NASClass& cl
     int section = 0;
     if (scan->plyfailure || (scan->shells && OneOf(kind, {1, 2, 4, 5, 6, 7, 38, 39, 63, 77, 80})))
         section = -4;
-    if (section == -4)
+    // A ply table's datasets cover the elements of its plies, each with its own plies.
+    const bool plies = scan->plytable != 0;
+    const char* sectname = plies ? scan->plysectname : scan->sectname;
+    const int entities = plies ? scan->plycount : lib->numelems;
+    if (section == -4 && !plies)
         DefElemSections(lib, st.subcase);
-    if (section == -4 && !scan->sectname[0])
+    const std::int64_t sectelems = plies ? scan->plysections : scan->sectelems;
+    const std::int64_t sectnodes = plies ? scan->plynodes : scan->sectnodes;
+    if (section == -4 && !sectname[0])
         section = 0;
 
     // Element dataset: one value set per element.
@@ -514,11 +516,22 @@ void DefElemDatasets(vdm_NASLib* lib, const char* source, const vdm_NASClass& cl
                 (OneOf(kind, {3, 46, 49, 50}) && !scan->type363);
     if (!elem && scan->plyfailure && scan->elemresults && OneOf(code, {-39, -32, -19, -8}))
         elem = true;
+    auto sectioned = [&](vdm_Dataset* ds, vdm_NASLoc* loc, std::int64_t total) {
+        if (section != -4)
+            return;
+        vdm_DatasetAddAttValc(ds, "Link.Section", sectname);
+        vdm_DatasetSetLength(ds, total * d.count);
+        if (plies) {
+            vdm_DatasetAddAttValc(ds, "Link.Index", scan->plyindex);
+            if (loc)
+                loc->indexflag = 1;
+        }
+    };
     if (elem) {
         const int p = ElemComplexPart(cls, kind, false);
         vdm_Dataset* ds = nullptr;
         vdm_ResultDefElemSec(0, rtype, ncomp, comps, st.qualifier, 0, 0, st.statekind, layout, section, d.count,
-                             lib->numelems, st.subcase, st.index, 0, &ds);
+                             entities, st.subcase, st.index, 0, &ds);
         if (ds) {
             const int variantno = UniqueName(lib, ds);
             vdm_NASLoc* loc = NewLoc(position, code, section, cls.curvature, d, cls.complex);
@@ -531,12 +544,11 @@ void DefElemDatasets(vdm_NASLib* lib, const char* source, const vdm_NASClass& cl
             SetStateAttributes(ds, st);
             vdm_NASLib_SetDatasetAttributes(ds, t.title, t.subtitle, t.label, p, p == 1 || p == 2 ? 1 : 0,
                                             straintype, source);
-            if (section == -4)
-                SetSectionAttributes(lib, ds, scan->sectelems, d.count);
+            sectioned(ds, loc, sectelems);
             if (p == 1 || p == 2) {
                 vdm_Dataset* ds2 = nullptr;
                 vdm_ResultDefElemSec(0, rtype, ncomp, comps, st.qualifier, 0, p + 2, st.statekind, layout, section,
-                                     d.count, lib->numelems, st.subcase, st.index, variantno, &ds2);
+                                     d.count, entities, st.subcase, st.index, variantno, &ds2);
                 if (ds2) {
                     vdm_NASLoc* loc2 = NewLoc(position, code, section, cls.curvature, d, cls.complex + 2);
                     if (loc2) {
@@ -547,8 +559,7 @@ void DefElemDatasets(vdm_NASLib* lib, const char* source, const vdm_NASClass& cl
                     vdm_NASLib_AddDataset(lib, loc2, ds2);
                     SetStateAttributes(ds2, st);
                     vdm_NASLib_SetDatasetAttributes(ds2, t.title, t.subtitle, t.label, 0, 0, straintype, source);
-                    if (section == -4)
-                        SetSectionAttributes(lib, ds2, scan->sectelems, d.count);
+                    sectioned(ds2, loc2, sectelems);
                 }
             }
         }
@@ -562,6 +573,8 @@ void DefElemDatasets(vdm_NASLib* lib, const char* source, const vdm_NASClass& cl
                    (code == -4 && !OneOf(kind, {60, 61, 62}));
     if (!elemnode)
         return;
+    if (plies && !scan->elemnodeply)
+        return;
     int enlayout = layout, ensection = section;
     bool cid = false;
     if (kind == 10 || kind == 31 || code == -21) {
@@ -574,7 +587,7 @@ void DefElemDatasets(vdm_NASLib* lib, const char* source, const vdm_NASClass& cl
     vis_ConnectMaxElemNode(lib->connect, &maxnode);
     vdm_Dataset* ds = nullptr;
     vdm_ResultDefElemNodeSec(0, rtype, ncomp, comps, st.qualifier, 0, 0, st.statekind, enlayout, ensection, length,
-                             d.count, lib->numelems, st.subcase, st.index, 0, &ds);
+                             d.count, entities, st.subcase, st.index, 0, &ds);
     if (!ds)
         return;
     const int variantno = UniqueName(lib, ds);
@@ -590,11 +603,11 @@ void DefElemDatasets(vdm_NASLib* lib, const char* source, const vdm_NASClass& cl
     if (cid)
         vdm_DatasetAddAttValc(ds, "Link.Cid", "DOF.CID.N");
     if (ensection == -4)
-        SetSectionAttributes(lib, ds, scan->sectnodes, d.count);
+        sectioned(ds, loc, sectnodes);
     if ((p == 1 || p == 2) && kind != 32 && kind != 33) {
         vdm_Dataset* ds2 = nullptr;
         vdm_ResultDefElemNodeSec(0, rtype, ncomp, comps, st.qualifier, 0, p + 2, st.statekind, enlayout, ensection,
-                                 length, d.count, lib->numelems, st.subcase, st.index, variantno, &ds2);
+                                 length, d.count, entities, st.subcase, st.index, variantno, &ds2);
         if (!ds2)
             return;
         vdm_NASLoc* loc2 = NewLoc(position, code, ensection, cls.curvature, d, cls.complex + 2);
@@ -608,7 +621,7 @@ void DefElemDatasets(vdm_NASLib* lib, const char* source, const vdm_NASClass& cl
         if (cid)
             vdm_DatasetAddAttValc(ds2, "Link.Cid", "DOF.CID.N");
         if (ensection == -4)
-            SetSectionAttributes(lib, ds2, scan->sectnodes, d.count);
+            sectioned(ds2, loc2, sectnodes);
     }
 }
 
@@ -893,6 +906,103 @@ void ClassifyBalance(vdm_NASLib* lib, const vdm_NASIdent& first, vdm_NASClass* c
         AddDesc(cls, 43, 1, 6);
 }
 
+// The ply pre-scan of a composite table: the elements of its plies (the first state's data
+// parts; parts of another state are passed over), each with one section per ply entry, as
+// the table's element list and section pack; their index and section datasets. Entries of
+// IDENT records whose word 14 is 0 give element results, others element-node ply results.
+void PlyPrescan(vdm_NASLib* lib, const char* name, std::int64_t start, vdm_NASClass* cls)
+{
+    vdm_NASScan* scan = lib->scan;
+    scan->plyfailure = 1;
+    scan->elemnodeply = 0;
+    scan->elemresults = 0;
+    scan->plycount = 0;
+    scan->plysections = scan->plynodes = 0;
+    scan->plyindex[0] = scan->plysectname[0] = '\0';
+    const int n = lib->numelems;
+    int* plies = static_cast<int*>(vsy_MallocArray(static_cast<std::int64_t>(n) + 1, sizeof(int)));
+    if (!plies) {
+        cls->kindcode = 0;
+        return;
+    }
+    std::memset(plies, 0, (static_cast<std::size_t>(n) + 1) * sizeof(int));
+    vis_IdTranDef(scan->plylist, 0);
+    const bool byten = OneOf(cls->kindcode, {-8, -32, -39, -46});
+    const bool word4 = Is(name, "OEFIT") || Is(name, "OESRT");
+    int firstkey = 0, firstsubcase = 0, previous = 0;
+    bool havefirst = false, partok = true;
+    WalkParts(
+        lib, start, true,
+        [&](const vdm_NASIdent& id) {
+            const int key = cls->approach == 5 || cls->approach == 6 || cls->approach == 10 ? FloatBits(id.f[5])
+                                                                                           : id.w[5];
+            if (!havefirst) {
+                havefirst = true;
+                firstkey = key;
+                firstsubcase = id.w[4];
+            }
+            partok = key == firstkey && id.w[4] == firstsubcase;
+        },
+        [&](const vdm_NASIdent& id, const int* e) {
+            if (!partok || id.numwde < (word4 ? 4 : 2))
+                return;
+            int eid = byten ? e[0] / 10 : e[0];
+            if (!byten && e[0] == -1)
+                eid = previous;
+            previous = eid;
+            int elem = 0;
+            if (eid > 0)
+                vis_IdTranIndex(lib->elemids, eid, &elem);
+            if (elem <= 0 || elem > n)
+                return;
+            if (plies[elem]++ == 0)
+                vis_IdTranSetId(scan->plylist, ++scan->plycount, elem);
+            if (id.w[14] == 0)
+                scan->elemresults = 1;
+            else
+                scan->elemnodeply = 1;
+        });
+    if (scan->plycount == 0) {
+        vsy_Free(plies);
+        cls->kindcode = 0;
+        return;
+    }
+    // The elements by their ids.
+    int* list = static_cast<int*>(vsy_MallocArray(scan->plycount, sizeof(int)));
+    if (!list) {
+        vsy_Free(plies);
+        cls->kindcode = 0;
+        return;
+    }
+    for (int i = 1; i <= scan->plycount; ++i)
+        vis_IdTranGetId(scan->plylist, i, &list[i - 1]);
+    std::sort(list, list + scan->plycount, [&](int a, int b) {
+        int ia = 0, ib = 0;
+        vis_IdTranGetId(lib->elemids, a, &ia);
+        vis_IdTranGetId(lib->elemids, b, &ib);
+        return ia < ib;
+    });
+    vis_IdTranDef(scan->sectpack, n);
+    for (int i = 0; i < scan->plycount; ++i) {
+        const int elem = list[i];
+        vis_IdTranSetId(scan->plylist, i + 1, elem);
+        int packed = 0, nodes = 0;
+        vis_LayPosPack(0, plies[elem], &packed);
+        vis_IdTranSetId(scan->sectpack, elem, packed);
+        vis_ConnectElemNum(lib->connect, 1, elem, &nodes);
+        scan->plysections += plies[elem];
+        scan->plynodes += static_cast<std::int64_t>(plies[elem]) * nodes;
+    }
+    vsy_Free(list);
+    vsy_Free(plies);
+    vis_IdTranSetEntType(scan->plylist, 4, 0);
+    vdm_LibraryDefIndx(lib->library, scan->indexes, 4, &scan->indexcount[4], scan->plylist, scan->plyindex);
+    vdm_LibraryDefElemSect(lib->library, scan->sections, n, lib->domain, &scan->sectcount, scan->sectpack,
+                           scan->plysectname, nullptr, nullptr);
+    // The sections of the other tables are made again for them.
+    scan->sectname[0] = '\0';
+}
+
 // The two keys of a state.
 void StateKeys(const vdm_NASIdent& id, int subcase, int keybits, char* key1, char* key2)
 {
@@ -928,12 +1038,13 @@ vdm_NASScan* vdm_NASScanBegin()
     scan->sections = vsy_DictionaryBegin();
     scan->indexes = vsy_DictionaryBegin();
     scan->partnodes = vis_IdTranBegin();
+    scan->plylist = vis_IdTranBegin();
     scan->lastapproach = -1;
     scan->sectsubcase = -1;
     scan->prevsubcase = -1;
     scan->statesubcase = -1;
     if (!scan->statehash || !scan->statekeys || !scan->statevalues || !scan->sectpack || !scan->sections ||
-        !scan->indexes || !scan->partnodes) {
+        !scan->indexes || !scan->partnodes || !scan->plylist) {
         vdm_NASScanEnd(scan);
         return nullptr;
     }
@@ -954,6 +1065,8 @@ void vdm_NASScanEnd(vdm_NASScan* scan)
         vis_IdTranEnd(scan->sectpack);
     if (scan->partnodes)
         vis_IdTranEnd(scan->partnodes);
+    if (scan->plylist)
+        vis_IdTranEnd(scan->plylist);
     for (vsy_Dictionary* dict : {scan->sections, scan->indexes}) {
         if (!dict)
             continue;
@@ -1156,7 +1269,7 @@ void vdm_NASLib_ScanElemTable(vdm_NASLib* lib, const char* name, int tablekind, 
     vdm_NASClass cls;
     if (tablekind == 8) {
         ClassifyBalance(lib, first, &cls);
-    } else if (tablekind == 1 || tablekind == 3 || tablekind == 4 || tablekind == 6 || tablekind == 7) {
+    } else if (tablekind == 1 || (tablekind >= 3 && tablekind <= 7)) {
         vdm_NASLib_ClassifyElem(lib, name, &first, family, &cls);
     } else {
         // Plies, face pressures, bolts, damage, user-material, acoustic-coupling, density,
@@ -1172,6 +1285,11 @@ void vdm_NASLib_ScanElemTable(vdm_NASLib* lib, const char* name, int tablekind, 
         StrainPrescan(lib, name, start, family, &cls);
     else if (tablekind == 7)
         ForcePrescan(lib, start);
+    scan->plytable = 0;
+    if (tablekind == 5 && cls.kindcode != 0) {
+        PlyPrescan(lib, name, start, &cls);
+        scan->plytable = 1;
+    }
     vdm_NASLibioSeek(io, start);
     if (lib->ierr)
         return;

@@ -114,6 +114,16 @@ struct vdm_NASScan
     int tableno;              // tables scanned so far
     std::int64_t elemnodes;   // element nodes of all elements
     vis_IdTran* partnodes;    // the nodes of the data part being scanned
+    // The ply table being scanned: its elements (by running number), their sections and the
+    // names of their index and section datasets.
+    int plytable;
+    int elemnodeply;
+    vis_IdTran* plylist;
+    int plycount;
+    std::int64_t plysections;
+    std::int64_t plynodes;
+    char plyindex[256];
+    char plysectname[256];
 };
 
 vdm_NASScan* vdm_NASScanBegin();

@@ -891,6 +891,55 @@ TEST_F(NastranOp2ResultTest, SampleValuesAreTheFilesOwn)
         GTEST_SKIP() << "no OUTPUT2 samples in " << dir;
 }
 
+// The composite ply stresses of static_solid_shell_bar.op2 (OES1C): one dataset over the
+// elements that have plies, by element id, each with its plies in file order, holding
+// each ply's xx, yy and xy as the file's entries give them (words 2 to 4 after the ply id).
+TEST_F(NastranOp2ResultTest, SamplePlyStressesAreTheFilesOwn)
+{
+    const std::string path = std::string(QUENDOR_TESTDATA_DIR) + "/nastran/static_solid_shell_bar.op2";
+    const std::string bytes = ReadFile(path);
+    if (bytes.empty())
+        GTEST_SKIP() << path;
+    const auto tables = Tables(bytes);
+    std::map<std::int64_t, std::vector<std::vector<float>>> plies;
+    for (const Part& p : tables.at("OES1C")) {
+        const std::size_t w = static_cast<std::size_t>(p.ident[9]);
+        ASSERT_EQ(w, 11u);
+        for (std::size_t e = 0; e + w <= p.ints.size(); e += w)
+            plies[p.ints[e] / 10].push_back({static_cast<float>(p.reals[e + 2]), static_cast<float>(p.reals[e + 3]),
+                                             static_cast<float>(p.reals[e + 4])});
+    }
+    ASSERT_FALSE(plies.empty());
+    ASSERT_EQ(openPath(path), 0) << reportText();
+    clearReports();
+    std::string name;
+    for (const std::string& n : results())
+        if (n.rfind("S.[PLY].E:", 0) == 0)
+            name = n;
+    ASSERT_FALSE(name.empty());
+    const std::string index = attribute(name, "Link.Index");
+    ASSERT_FALSE(index.empty());
+    const std::vector<int> listed = values<int>(index);
+    const std::vector<int> eid = values<int>("EID.E");
+    ASSERT_EQ(listed.size(), plies.size());
+    std::size_t k = 0;
+    for (const auto& entry : plies)
+        EXPECT_EQ(eid.at(static_cast<std::size_t>(listed[k++] - 1)), entry.first);
+    const std::vector<float> v = values<float>(name);
+    std::size_t at = 0;
+    for (const auto& entry : plies)
+        for (const auto& ply : entry.second) {
+            ASSERT_LE(at + 6, v.size());
+            EXPECT_EQ(v[at], ply[0]) << entry.first;
+            EXPECT_EQ(v[at + 1], ply[1]) << entry.first;
+            EXPECT_EQ(v[at + 2], 0.0f);
+            EXPECT_EQ(v[at + 3], ply[2]) << entry.first;
+            at += 6;
+        }
+    EXPECT_EQ(at, v.size());
+    close();
+}
+
 // The grid point forces of static_solid_shell_bar.op2: at every grid the element
 // contributions, the applied load and the constraint force balance.
 TEST_F(NastranOp2ResultTest, SampleGridPointForcesBalance)
