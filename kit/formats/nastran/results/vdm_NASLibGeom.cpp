@@ -605,6 +605,100 @@ void Built(vdm_NASLib* lib, int code, const char* what)
         Fail(lib, code, what);
 }
 
+// The PCOMP entries of the current record: an 8-word head (id, ply count, negative for a
+// symmetric laminate, z0, nsm, ...) and plies of 4 words (material, thickness, angle,
+// output flag), as many as the count gives or, for a count of 0, up to a word -1. Plies
+// are kept as they are read, never sized from the count.
+void ReadPCOMP(vdm_NASLib* lib, int* status, int* eof)
+{
+    int room = 0, n = 0;
+    int* mids = nullptr;
+    double* thick = nullptr;
+    double* angles = nullptr;
+    auto grow = [&]() {
+        const int more = room ? 2 * room : 16;
+        int* m = static_cast<int*>(vsy_ReallocArray(mids, more, sizeof(int)));
+        if (m)
+            mids = m;
+        double* t = static_cast<double*>(vsy_ReallocArray(thick, more, sizeof(double)));
+        if (t)
+            thick = t;
+        double* a = static_cast<double*>(vsy_ReallocArray(angles, more, sizeof(double)));
+        if (a)
+            angles = a;
+        if (!m || !t || !a)
+            return false;
+        room = more;
+        return true;
+    };
+    while (*status == 0 && !lib->ierr) {
+        Entry head;
+        if (ReadMore(lib, head, 8, status, eof) < 8 || *eof)
+            break;
+        const int pid = head.w[0], count = head.w[1];
+        const double z0 = Float(lib, head, 2), nsm = Float(lib, head, 3);
+        if (lib->variant == 6 && count == 0)
+            continue;
+        const int want = count < 0 ? -count : count;
+        n = 0;
+        bool ok = true;
+        while (*status == 0 && (count == 0 || n < want)) {
+            Entry ply;
+            if (ReadMore(lib, ply, 1, status, eof) < 1 || *eof) {
+                ok = false;
+                break;
+            }
+            if (count == 0 && ply.w[0] == -1)
+                break;
+            if (ReadMore(lib, ply, 3, status, eof) < 3 || *eof) {
+                ok = false;
+                break;
+            }
+            if (n == room && !grow()) {
+                Fail(lib, SYS_ERROR_MEMORY, "PCOMP");
+                ok = false;
+                break;
+            }
+            mids[n] = ply.w[0];
+            thick[n] = Float(lib, ply, 1);
+            angles[n] = Float(lib, ply, 2);
+            ++n;
+        }
+        if (!ok || n == 0)
+            break;
+        if (count < 0) {
+            // A symmetric laminate: the plies again in reverse order.
+            while (room < 2 * n)
+                if (!grow()) {
+                    Fail(lib, SYS_ERROR_MEMORY, "PCOMP");
+                    n = 0;
+                    break;
+                }
+            for (int k = 0; k < n; ++k) {
+                mids[2 * n - 1 - k] = mids[k];
+                thick[2 * n - 1 - k] = thick[k];
+                angles[2 * n - 1 - k] = angles[k];
+            }
+            n *= 2;
+        }
+        if (n == 0)
+            break;
+        double total = 0.0;
+        for (int k = 0; k < n; ++k)
+            total += thick[k];
+        const double bottom = z0 == 0.0 ? -total / 2.0 : z0;
+        Built(lib,
+              vdm_NASFil_DefPCOMP(lib->propdict, 2, pid, 0, total, total / 2.0 + bottom, nsm, n, nullptr, mids, thick,
+                                  angles, 0, 0),
+              "PCOMP");
+    }
+    vsy_Free(mids);
+    vsy_Free(thick);
+    vsy_Free(angles);
+    if (*status == 0 && !*eof)
+        FinishRecord(lib, status, eof);
+}
+
 } // namespace
 
 void vdm_NASLib_ReadEPT(vdm_NASLib* lib, int* eof)
@@ -745,9 +839,17 @@ void vdm_NASLib_ReadEPT(vdm_NASLib* lib, int* eof)
                 Built(lib, vdm_NASFil_DefPBEAM(dict, e.w[0], &v), "PBEAM");
             });
             break;
+        case 287: // PCOMP
+            if (!single) {
+                if (status == 0)
+                    FinishRecord(lib, &status, eof);
+                break;
+            }
+            ReadPCOMP(lib, &status, eof);
+            break;
         default:
-            // Composite, cross-section, bush and the other property records are not read
-            // yet: their elements get no property.
+            // Cross-section, bush and the other property records are not read yet: their
+            // elements get no property.
             if (status == 0)
                 FinishRecord(lib, &status, eof);
             break;

@@ -1041,12 +1041,11 @@ std::map<std::string, std::string> DatasetBytes(vdm_DataFun* df, const std::vect
 }
 
 // plate.op2 and static_solid_shell_bar.op2 hold the properties and materials of their decks:
-// each element's property id, the material ids and types and (for the plate, whose cards
-// are all read) the material and property values equal those of the decks read by the
-// bulk-data library, the file's single-precision reals within their precision. The
-// solid-shell-bar file's composite properties (PCOMP 6 and 7) are not read: only its other
-// elements are compared; its MAT1 card gives a shear modulus that the file does not keep
-// apart from the computed one.
+// each element's property id, the material ids and types and the property tables (shells,
+// composites, solids, rods, bars and beams) equal those of the decks read by the bulk-data
+// library, the file's single-precision reals within their precision. The solid-shell-bar
+// deck's MAT1 card gives a shear modulus that the file does not keep apart from the
+// computed one, so only the plate's material values are compared.
 TEST_F(NastranOp2ResultTest, SamplePropertiesAndMaterialsAreTheDecks)
 {
     const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/nastran/";
@@ -1088,10 +1087,12 @@ TEST_F(NastranOp2ResultTest, SamplePropertiesAndMaterialsAreTheDecks)
         };
         for (const char* n : {"MATL.ID.T", "MATL.TYPE.T"})
             EXPECT_EQ(ints(fromOp2.at(n)), ints(fromDeck.at(n))) << n;
-        if (plate) {
+        {
             for (const char* n : {"PROP.ID.T", "PROP.TYPE.T"})
                 EXPECT_EQ(ints(fromOp2.at(n)), ints(fromDeck.at(n))) << n;
             for (const char* n : {"MATL.T", "PROP.T"}) {
+                if (!plate && std::string(n) == "MATL.T")
+                    continue;
                 const std::vector<double> a = reals(fromOp2.at(n)), b = reals(fromDeck.at(n));
                 ASSERT_EQ(a.size(), b.size()) << n;
                 for (std::size_t k = 0; k < a.size(); ++k)
@@ -1108,8 +1109,6 @@ TEST_F(NastranOp2ResultTest, SamplePropertiesAndMaterialsAreTheDecks)
         int compared = 0;
         for (std::size_t k = 0; k < ea.size(); ++k) {
             const int want = deckpid.at(ea[k]);
-            if (!plate && want >= 6)
-                continue;
             EXPECT_EQ(pa[k], want) << ea[k];
             ++compared;
         }
