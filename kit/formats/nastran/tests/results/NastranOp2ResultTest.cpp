@@ -24,7 +24,9 @@
 #include "kit/formats/nastran/results/vdm_NASLibScan.h"
 #include "kit/formats/nastran/results/vdm_NASLoc.h"
 #include "kit/formats/nastran/tests/results/Op2TestFiles.h"
+#include "kit/containers/vsy_IntHash.h"
 #include "kit/model/connect/vis_Connect.h"
+#include "kit/model/objects/vis_EProp.h"
 #include "kit/tests/KitLibFixture.h"
 
 namespace {
@@ -574,6 +576,57 @@ TEST_F(NastranOp2ResultTest, ElementTypesOfOneStateShareItsDatasets)
     const std::vector<int> sect = values<int>("ELEM.SECT.E:1");
     ASSERT_EQ(sect.size(), 2u);
     EXPECT_EQ(sect[0], (2 << 24) | 2);
+    close();
+}
+
+// Strain energies of a normal modes run: numbered by mode, the eigenvalue taken from IDENT
+// words 14 and 15 of the energy table; one value per element from the entry.
+TEST_F(NastranOp2ResultTest, StrainEnergiesOfModes)
+{
+    const double twopi = 6.283185307179586;
+    Writer w;
+    w.label();
+    Model(w);
+    const std::vector<Word> entries = {I(1011), R(2.5), R(60.0), R(0.5), I(1021), R(1.5), R(40.0), R(0.25)};
+    w.block("ONRGY1", {{{IdentWords(2, 18, 33, 1, I(3), 4, {{14, R(twopi * twopi * 25)}})}, 0}, {{entries}, 0}});
+    w.endFile();
+    read(w.bytes);
+    EXPECT_EQ(results(), (std::vector<std::string>{"SE.E:1:3", "SE_PERCENT.E:1:3", "SE_DENSITY.E:1:3"}));
+    EXPECT_NEAR(std::stof(attribute("SE.E:1:3", "Frequency")), 5.0f, 1e-4);
+    EXPECT_EQ(values<float>("SE.E:1:3"), (std::vector<float>{2.5f, 1.5f}));
+    EXPECT_EQ(values<float>("SE_DENSITY.E:1:3"), (std::vector<float>{0.5f, 0.25f}));
+    close();
+}
+
+// A symmetric composite (ply count -2, two plies of 0.1) becomes four plies of total
+// thickness 0.4 around the mid-plane when its z0 is 0.
+TEST_F(NastranOp2ResultTest, SymmetricCompositeProperty)
+{
+    Writer w;
+    w.label();
+    Model(w);
+    std::vector<Word> pcomp = {I(2706), I(27), I(287), I(7), I(-2), R(0), R(0), R(0), I(0), R(0), R(0)};
+    for (int k = 0; k < 2; ++k) {
+        const std::vector<Word> ply = {I(3 + k), R(0.1), R(15.0 * k), I(0)};
+        pcomp.insert(pcomp.end(), ply.begin(), ply.end());
+    }
+    w.block("EPT", {Writer::Record{{pcomp}, 0}});
+    w.endFile();
+    read(w.bytes);
+    void* held = nullptr;
+    vsy_HashTableLookup(m_lib->eprops, 7, &held);
+    ASSERT_NE(held, nullptr);
+    vis_EProp* prop = static_cast<vis_EProp*>(held);
+    // Value buffers with room for any value's terms.
+    int n[64] = {0};
+    vis_EPropValueInteger(prop, 96, n);
+    EXPECT_EQ(n[0], 4);
+    double total[64] = {0};
+    vis_EPropValueDouble(prop, 7, total);
+    EXPECT_NEAR(total[0], 0.4, 1e-6);
+    int materials[64] = {0};
+    vis_EPropValueInteger(prop, 99, materials);
+    EXPECT_EQ(std::vector<int>(materials, materials + 4), (std::vector<int>{3, 4, 4, 3}));
     close();
 }
 
