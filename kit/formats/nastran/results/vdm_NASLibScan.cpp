@@ -1149,6 +1149,11 @@ void vdm_NASLib_ScanNodeTable(vdm_NASLib* lib, int pass, const char* name)
     SourceName(name, source);
     std::memset(scan->counters, 0, sizeof scan->counters);
     bool first = true;
+    // The previous data part: its IDENT position and header words, and whether it covered
+    // all nodes (its successor may then be passed over by one positioning).
+    std::int64_t previous = -1;
+    int prevwords[4] = {0, 0, 0, 0};
+    bool prevall = false;
     for (;;) {
         const std::int64_t position = vdm_NASLibioTell(lib->io);
         vdm_NASIdent id;
@@ -1156,6 +1161,29 @@ void vdm_NASLib_ScanNodeTable(vdm_NASLib* lib, int pass, const char* name)
         vdm_NASLib_ReadIdent(lib, &id, &status, &err);
         if (err || status == 2)
             return;
+        // Fast skip: consecutive data parts of equal size sit at equal distances; when the
+        // IDENT record one distance further repeats this one's header words, this part's
+        // entries need not be read.
+        std::int64_t skipto = -1;
+        if (prevall && previous >= 0 && position > previous && !lib->nodecover) {
+            const std::int64_t p = 2 * position - previous;
+            if (p < lib->io->size) {
+                vdm_NASLibioSeek(lib->io, p);
+                vdm_NASIdent next;
+                int nstatus = 0, nerr = 0;
+                vdm_NASLib_ReadIdent(lib, &next, &nstatus, &nerr);
+                if (!nerr && nstatus != 2 && next.w[1] == prevwords[0] && next.w[2] == prevwords[1] &&
+                    next.w[3] == prevwords[2] && next.w[10] == prevwords[3])
+                    skipto = p;
+                lib->io->ierr = 0;
+                vdm_NASLibioSeek(lib->io, position);
+                vdm_NASLib_ReadIdent(lib, &id, &status, &err);
+                if (err || status == 2)
+                    return;
+            }
+        }
+        previous = position;
+        prevwords[0] = id.w[1], prevwords[1] = id.w[2], prevwords[2] = id.w[3], prevwords[3] = id.w[10];
         Titles t;
         GetTitles(lib, &t);
         vdm_NASClass cls;
@@ -1227,9 +1255,12 @@ void vdm_NASLib_ScanNodeTable(vdm_NASLib* lib, int pass, const char* name)
             vsy_Free(buf);
             if (count > 0)
                 DefNodeIndex(lib, scan->partnodes, count, index);
+        } else if (skipto >= 0) {
+            vdm_NASLibioSeek(lib->io, skipto);
         } else {
             SkipPart(lib, &status, &err);
         }
+        prevall = count == lib->numnodes;
 
         int form = cls.complex;
         if ((form == 1 || form == 2) && (lib->complexone || cls.soundmark != 0))
