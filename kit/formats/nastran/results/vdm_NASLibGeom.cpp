@@ -699,6 +699,26 @@ void ReadPCOMP(vdm_NASLib* lib, int* status, int* eof)
         FinishRecord(lib, status, eof);
 }
 
+// The card of a material record code: 78 MAT2, 122 MAT3, 288 MAT8, 300 MAT9 and, of producer
+// variant 7, 371 MAT11; 0 for others.
+int MatMode(const vdm_NASLib* lib, int code)
+{
+    switch (code) {
+    case 78:
+        return 2;
+    case 122:
+        return 3;
+    case 288:
+        return 8;
+    case 300:
+        return 9;
+    case 371:
+        return lib->variant == 7 ? 11 : 0;
+    default:
+        return 0;
+    }
+}
+
 } // namespace
 
 void vdm_NASLib_ReadEPT(vdm_NASLib* lib, int* eof)
@@ -893,8 +913,22 @@ void vdm_NASLib_ReadMPT(vdm_NASLib* lib, int* eof)
                       "MAT4");
                 return !lib->ierr;
             });
+        } else if (single && MatMode(lib, code) > 0) {
+            // MAT2, MAT3, MAT8, MAT9 and MAT11: the record's words after the id are the card's
+            // fields in order, so the card's own rules turn them into the material.
+            const int mode = MatMode(lib, code);
+            const int length = mode == 2 ? 17 : mode == 3 ? 16 : mode == 8 ? 19 : mode == 9 ? 35 : 32;
+            ForEachEntry(lib, len > 0 ? len : length, status, eof, [&](Entry& e, int&) {
+                double fields[VDM_NASFIL_MATFIELDS];
+                unsigned char blank[VDM_NASFIL_MATFIELDS] = {};
+                for (int k = 0; k < VDM_NASFIL_MATFIELDS; ++k)
+                    fields[k] = k < e.n ? Float(lib, e, k) : 0.0;
+                const int code = vdm_NASFil_MatCard(lib->materials, mode, e.w[0], false, fields, blank);
+                Built(lib, code > 0 ? code : 0, "Material");
+                return !lib->ierr;
+            });
         } else if (status == 0) {
-            // The anisotropic and orthotropic materials are not read yet.
+            // Other material records are passed over.
             FinishRecord(lib, &status, eof);
         }
         if (*eof)

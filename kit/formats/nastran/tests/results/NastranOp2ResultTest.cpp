@@ -1098,7 +1098,8 @@ std::map<std::string, std::string> DatasetBytes(vdm_DataFun* df, const std::vect
 // composites, solids, rods, bars and beams) equal those of the decks read by the bulk-data
 // library, the file's single-precision reals within their precision. The solid-shell-bar
 // deck's MAT1 card gives a shear modulus that the file does not keep apart from the
-// computed one, so only the plate's material values are compared.
+// computed one, so only the plate's material values are compared; its file also holds the
+// MAT2 materials that Nastran made for the composites.
 TEST_F(NastranOp2ResultTest, SamplePropertiesAndMaterialsAreTheDecks)
 {
     const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/nastran/";
@@ -1138,8 +1139,25 @@ TEST_F(NastranOp2ResultTest, SamplePropertiesAndMaterialsAreTheDecks)
                 std::memcpy(v.data(), bytes.data(), v.size() * 8);
             return v;
         };
-        for (const char* n : {"MATL.ID.T", "MATL.TYPE.T"})
-            EXPECT_EQ(ints(fromOp2.at(n)), ints(fromDeck.at(n))) << n;
+        // Every material of the deck, with its type; the solid-shell-bar file also holds the
+        // equivalent materials Nastran made for its composites (ids of 100,000,000 and more).
+        {
+            const std::vector<int> ia = ints(fromOp2.at("MATL.ID.T")), ta = ints(fromOp2.at("MATL.TYPE.T"));
+            const std::vector<int> ib = ints(fromDeck.at("MATL.ID.T")), tb = ints(fromDeck.at("MATL.TYPE.T"));
+            std::map<int, int> types;
+            for (std::size_t k = 0; k < ia.size(); ++k)
+                types[ia[k]] = ta.at(k);
+            for (std::size_t k = 0; k < ib.size(); ++k) {
+                ASSERT_EQ(types.count(ib[k]), 1u) << ib[k];
+                EXPECT_EQ(types.at(ib[k]), tb.at(k)) << ib[k];
+            }
+            for (int id : ia) {
+                EXPECT_TRUE(std::find(ib.begin(), ib.end(), id) != ib.end() || id >= 100000000) << id;
+            }
+            if (plate) {
+                EXPECT_EQ(ia, ib);
+            }
+        }
         {
             for (const char* n : {"PROP.ID.T", "PROP.TYPE.T"})
                 EXPECT_EQ(ints(fromOp2.at(n)), ints(fromDeck.at(n))) << n;
