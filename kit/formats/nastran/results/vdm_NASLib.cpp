@@ -813,7 +813,8 @@ void vdm_NASLib_InitModel(vdm_NASLib* lib, int* numnp, int* numel, int* maxelemn
     lib->scan = vdm_NASScanBegin();
     lib->propdict = vsy_DictionaryBegin();
     lib->scalarprops = vsy_DictionaryBegin();
-    lib->eptread = lib->mptread = 0;
+    lib->eptread = lib->mptread = lib->dynamicsread = 0;
+    lib->normalisation[0] = lib->normalisation[1] = 0;
     // Which grid source holds the grids is a matter of this part's blocks alone.
     lib->gridsource = 0;
     if (!lib->gprop || !lib->coordsys || !lib->eprops || !lib->materials || !lib->scan || !lib->propdict ||

@@ -119,6 +119,8 @@ struct vdm_NASLib
     int eptread;           // the first EPT block was read
     vis_IdTran* eqexin;    // external grid id by internal grid number (EQEXIN), null before one
     int mptread;           // the first MPT block was read
+    int dynamicsread;      // a DYNAMICS block was read to its end
+    int normalisation[2];  // eigenvalue methods (EIGR, EIGRL): 0 unknown, 7 mass, 8 other
     int numseids;          // superelement ids from the case control (entry k-1: part k)
     int* seids;
     int elemflags;         // element dataset flags the model readers ask for
@@ -249,6 +251,8 @@ void vdm_NASLib_ReadMPT(vdm_NASLib* lib, int* eof);
 // The grid equivalence (EQEXIN, EQEXINS): its first record's pairs (external id, internal
 // number) name the grids that a grid table (GPDT, BGPDT) defines by internal number alone.
 void vdm_NASLib_ReadEQEXIN(vdm_NASLib* lib, int* eof);
+// DYNAMICS: the normalisation of the eigenvalue methods; the block's end sets dynamicsread.
+void vdm_NASLib_ReadDYNAMICS(vdm_NASLib* lib, int* eof);
 
 // The data-block name rules: what a block of this name holds.
 enum {

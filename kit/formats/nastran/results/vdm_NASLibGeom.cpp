@@ -965,3 +965,35 @@ void vdm_NASLib_ReadEQEXIN(vdm_NASLib* lib, int* eof)
     if (!*eof && status != 2)
         FinishBlock(lib, eof);
 }
+
+void vdm_NASLib_ReadDYNAMICS(vdm_NASLib* lib, int* eof)
+{
+    *eof = 0;
+    int code = 0, prec = 0, len = 0, status = 0;
+    while (!lib->ierr && ReadKey(lib, &code, &prec, &len, &status, eof)) {
+        // The eigenvalue methods (EIGR: entries of 5 words and one more; EIGRL: 12 and one
+        // more): the first entry's normalisation word decides its kind's code, mass ("MASS"
+        // in either byte order of the text) 7, anything else 8.
+        const int kind = code == 87 ? 0 : code == 348 ? 1 : -1;
+        if (kind >= 0) {
+            const int length = (len > 0 ? len : (kind == 0 ? 5 : 12)) + 1;
+            const int word = kind == 0 ? 3 : 9;
+            ForEachEntry(lib, length, status, eof, [&](Entry& e, int&) {
+                if (lib->normalisation[kind] == 0 && word < e.n) {
+                    char text[5];
+                    std::memcpy(text, &e.w[word], 4);
+                    text[4] = '\0';
+                    lib->normalisation[kind] =
+                        std::strncmp(text, "MASS", 4) == 0 || std::strncmp(text, "SSAM", 4) == 0 ? 7 : 8;
+                }
+                return true;
+            });
+        } else if (status == 0) {
+            FinishRecord(lib, &status, eof);
+        }
+        if (*eof)
+            return;
+    }
+    if (!*eof && !lib->ierr)
+        lib->dynamicsread = 1;
+}

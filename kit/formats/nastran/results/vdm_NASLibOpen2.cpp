@@ -126,6 +126,9 @@ void ReadModelBlock(vdm_NASLib* lib, int reader, const int trailer[7])
     case VDM_NASMODEL_MPT:
         vdm_NASLib_ReadMPT(lib, &eof);
         break;
+    case VDM_NASMODEL_DYNAMICS:
+        vdm_NASLib_ReadDYNAMICS(lib, &eof);
+        break;
     default:
         SkipBlock(lib->io);
         return;

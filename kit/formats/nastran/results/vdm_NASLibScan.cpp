@@ -173,6 +173,9 @@ struct State
 void ApproachRow(vdm_NASLib* lib, int approach, int racode, int row[5])
 {
     vdm_NASLib_Approach(approach, row);
+    // Nonlinear statics of a file with dynamics records are numbered by time.
+    if (approach == 10 && lib->dynamicsread)
+        row[2] = 1;
     if (approach == 10 && lib->variant == 7 && lib->version >= 12.0f - 1e-4f && lib->soltype == 401)
         row[2] = 8;
     if (racode >= 5) {

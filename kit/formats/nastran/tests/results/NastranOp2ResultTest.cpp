@@ -630,6 +630,33 @@ TEST_F(NastranOp2ResultTest, SymmetricCompositeProperty)
     close();
 }
 
+// DYNAMICS: the eigenvalue methods' normalisation ("MASS" 7, anything else 8), the first
+// entry deciding; the block read to its end.
+TEST_F(NastranOp2ResultTest, DynamicsNormalisation)
+{
+    Writer w;
+    w.label();
+    Model(w);
+    std::vector<Word> eigrl = {I(3107), I(31), I(348)};
+    for (const char* norm : {"MASS", "MAX "}) {
+        std::vector<Word> e(13, I(0));
+        e[0] = I(1);
+        e[9] = T(norm);
+        eigrl.insert(eigrl.end(), e.begin(), e.end());
+    }
+    std::vector<Word> eigr = {I(307), I(3), I(87)};
+    std::vector<Word> e(6, I(0));
+    e[3] = T("MAX ");
+    eigr.insert(eigr.end(), e.begin(), e.end());
+    w.block("DYNAMICS", {Writer::Record{{eigrl}, 0}, Writer::Record{{eigr}, 0}});
+    w.endFile();
+    read(w.bytes);
+    EXPECT_EQ(m_lib->dynamicsread, 1);
+    EXPECT_EQ(m_lib->normalisation[1], 7);
+    EXPECT_EQ(m_lib->normalisation[0], 8);
+    close();
+}
+
 TEST_F(NastranOp2ResultTest, ComplexTablesAsTwoDatasetsOrOne)
 {
     for (int options : {0, static_cast<int>(VDM_NASLIB_OPT_COMPLEXONE)}) {
