@@ -699,6 +699,55 @@ void ReadPCOMP(vdm_NASLib* lib, int* status, int* eof)
         FinishRecord(lib, status, eof);
 }
 
+// The next word of the record when exactly one is visible and it cannot be a property id.
+bool NextIsNotAnId(vdm_NASLib* lib)
+{
+    int look[1] = {0}, m = 0, st = 0;
+    vdm_NASLibioPeek(lib->io, look, 1, &m, &st);
+    return m == 1 && (look[0] < 1 || look[0] > 499999999);
+}
+
+// PBUSH entries: 18 words (one damping for all components), or 23 or 24 words (one damping
+// per component) as the group's first entry shows when the key gives no length: words
+// after 18 that cannot begin the next entry belong to this one.
+void ReadPBUSH(vdm_NASLib* lib, int len, int* status, int* eof)
+{
+    int length = len > 0 && len <= kMaxEntry ? len : 0;
+    while (*status == 0 && !lib->ierr) {
+        Entry e;
+        if (length == 0) {
+            if (ReadMore(lib, e, 18, status, eof) < 18 || *eof)
+                break;
+            length = 18;
+            if (*status == 0 && NextIsNotAnId(lib)) {
+                if (ReadMore(lib, e, 5, status, eof) < 5 || *eof)
+                    break;
+                length = 23;
+                if (*status == 0 && NextIsNotAnId(lib)) {
+                    if (ReadMore(lib, e, 1, status, eof) < 1 || *eof)
+                        break;
+                    length = 24;
+                }
+            }
+        } else if (ReadMore(lib, e, length, status, eof) < length || *eof) {
+            break;
+        }
+        double k[6], b[6], ge[6];
+        for (int c = 0; c < 6; ++c) {
+            k[c] = Float(lib, e, 1 + c);
+            b[c] = Float(lib, e, 7 + c);
+            ge[c] = Float(lib, e, length < 23 ? 13 : 13 + c);
+        }
+        const int at = length < 23 ? 14 : 19;
+        Built(lib,
+              vdm_NASFil_DefPBUSH(lib->propdict, e.w[0], k, b, ge, Float(lib, e, at), Float(lib, e, at + 1),
+                                  Float(lib, e, at + 2), Float(lib, e, at + 3)),
+              "PBUSH");
+    }
+    if (*status == 0 && !*eof)
+        FinishRecord(lib, status, eof);
+}
+
 // The card of a material record code: 78 MAT2, 122 MAT3, 288 MAT8, 300 MAT9 and, of producer
 // variant 7, 371 MAT11; 0 for others.
 int MatMode(const vdm_NASLib* lib, int code)
@@ -858,6 +907,14 @@ void vdm_NASLib_ReadEPT(vdm_NASLib* lib, int* eof)
                 }
                 Built(lib, vdm_NASFil_DefPBEAM(dict, e.w[0], &v), "PBEAM");
             });
+            break;
+        case 37: // PBUSH
+            if (!single) {
+                if (status == 0)
+                    FinishRecord(lib, &status, eof);
+                break;
+            }
+            ReadPBUSH(lib, len, &status, eof);
             break;
         case 287: // PCOMP
             if (!single) {

@@ -657,6 +657,37 @@ TEST_F(NastranOp2ResultTest, DynamicsNormalisation)
     close();
 }
 
+// A PBUSH group whose key gives no entry length and whose entries have 23 words (a damping
+// per component): the first entry shows the length, the second is read with it.
+TEST_F(NastranOp2ResultTest, BushPropertiesFindTheirEntryLength)
+{
+    Writer w;
+    w.label();
+    Model(w);
+    std::vector<Word> pbush = {I(1402), I(14), I(37)};
+    for (int p = 0; p < 2; ++p) {
+        std::vector<Word> e(23, R(0.0));
+        e[0] = I(11 + p);
+        for (int c = 0; c < 6; ++c)
+            e[static_cast<std::size_t>(1 + c)] = R(100.0 * (p + 1) + c);
+        e[19] = R(0.5); // sa
+        pbush.insert(pbush.end(), e.begin(), e.end());
+    }
+    w.block("EPT", {Writer::Record{{pbush}, 0}});
+    w.endFile();
+    read(w.bytes);
+    for (int p = 0; p < 2; ++p) {
+        void* held = nullptr;
+        vsy_HashTableLookup(m_lib->eprops, 11 + p, &held);
+        ASSERT_NE(held, nullptr) << p;
+        double k[64] = {0};
+        vis_EPropValueDouble(static_cast<vis_EProp*>(held), 74, k);
+        EXPECT_EQ(k[0], 100.0 * (p + 1));
+        EXPECT_EQ(k[2], 100.0 * (p + 1) + 2);
+    }
+    close();
+}
+
 TEST_F(NastranOp2ResultTest, ComplexTablesAsTwoDatasetsOrOne)
 {
     for (int options : {0, static_cast<int>(VDM_NASLIB_OPT_COMPLEXONE)}) {
