@@ -439,6 +439,8 @@ bool QelmDatabaseExport::ExportStates(const WqIntArray& stateIds, const WqStateS
     m_nextGeometryBlockId = 1;
     m_nextResultValuesBlockId = 1;
     m_nextTransformationValuesBlockId = 1;
+    m_nextSetBlockId = 1;
+    m_setsWritten = false;
     CreateResultBlocks(metaData, spec, resultBlocks);
 
     // 8. Geometry block and the states loaded before the export.
@@ -653,6 +655,13 @@ bool QelmDatabaseExport::WriteState(int stateId, int position, int total, const 
         }
     }
     m_partData.Reset(nullptr);
+    // The element sets follow the first state's geometry. A surface holds faces, not the
+    // elements that the sets name, so a surface export writes no sets.
+    if (ok && !info->IsGroup() && !m_setsWritten && !m_surfaceOnly)
+    {
+        m_setsWritten = true;
+        ok = WriteElementSets(database, metaData, state, writtenGeometries);
+    }
     state->Release();
     if (!wasLoaded)
         database->GetStates().RemoveById(stateId);

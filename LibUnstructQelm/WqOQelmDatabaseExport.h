@@ -248,6 +248,10 @@ private:
                     QelmGeometryBlock* geometryBlock,
                     QelmDbExpResultBlocksToExport& map, std::map<WqIntPair, int>& writtenGeometries);
     bool WriteCase(QelmAccess* access);
+    // The database's element sets as set blocks over the element blocks written for the
+    // state's parts (writtenGeometries: part key to block id).
+    bool WriteElementSets(WqDatabase* database, const WqDatabaseMetaData* metaData, const WqDataState* state,
+                          const std::map<WqIntPair, int>& writtenGeometries);
     bool WriteSurfaceBlocks();
     // Checks the length of a part result against the mesh of the current part; logs and
     // answers false when they differ.
@@ -285,6 +289,8 @@ private:
     std::map<int, std::set<int>> m_partsWithoutElements;
     int m_nextResultValuesBlockId = 1;
     int m_nextTransformationValuesBlockId = 1;
+    int m_nextSetBlockId = 1;
+    bool m_setsWritten = false;
 
     // The lists of the state spec built by MakeStateSpec, reused state by state.
     WqResultIDArray* m_stateScalars = nullptr;

@@ -1,14 +1,19 @@
-// bench-deps: kit_mechanica kit_ideas kit
+// bench-deps: Quendor_converter MorImportCae MorQelm MorCore platform_os kit_mechanica kit_ideas kit
+// bench-entry: the converter's entry is compiled in as quendorMain
 //
-// A generated Mechanica design study through the Mechanica library (bench/BenchDeck.h's
-// library run, in a child process of its own): a plate of k x m quadrilateral shells of
-// order 3 (nine nodes each, about n elements, n = argv[1..], default half a million and a
-// million) in a 3-D model, written as the program writes a binary study: the p-element
-// file, the h-node file with every node and the four sub-cells of every element, a
-// displacement file and a stress file in blocks (the shell items of both sections and the
-// strain energy density). The library's open (report, model, listing) and the read of
-// every dataset are timed; time per million elements and the kit's peak bytes per element
-// should stay flat from one size to the next.
+// A generated Mechanica design study through the Mechanica library and through the
+// converter's PTC reader (bench/BenchDeck.h, each in a child process of its own): a plate of
+// k x m quadrilateral shells of order 3 (nine nodes each) in a 3-D model, written as the
+// program writes a binary study: the p-element file with every shell's corner nodes, the
+// h-node file with every node (its class and the corners it lies between) and the four
+// h-elements of every shell, a displacement file and a stress file in blocks (the shell
+// items of both sections and the strain energy density). The size is counted in h-elements
+// (about n, n = argv[1..], default half a million and a million; a quarter as many
+// shells). The library's open and the read of every dataset, and the whole conversion (the
+// h-mesh read and tied to its shells, the element-node results mapped onto it) are timed;
+// time per million elements and peak bytes per element should stay flat from one size to
+// the next.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -68,13 +73,14 @@ void End(void* library)
     vdm_RASLibEnd(static_cast<vdm_RASLib*>(library));
 }
 
-// The study of about n elements in dir; the path of its .neu, the element and node counts.
+// The study of about n h-elements in dir; the path of its .neu, the shell and node counts.
 std::string WriteStudy(const std::string& dir, long long n, long long* elements, long long* nodes)
 {
+    const long long shells = n / 4 > 0 ? n / 4 : 1;
     long long k = 1;
-    while ((k + 1) * (k + 1) <= n)
+    while ((k + 1) * (k + 1) <= shells)
         ++k;
-    const long long m = n / k > 0 ? n / k : 1;
+    const long long m = shells / k > 0 ? shells / k : 1;
     const long long nx = 2 * k + 1, ny = 2 * m + 1;
     *elements = k * m;
     *nodes = nx * ny;
@@ -92,9 +98,13 @@ std::string WriteStudy(const std::string& dir, long long n, long long* elements,
         Writer p(study + "/plate.pnu");
         for (int v : {2, 0, 0, 0, 0, static_cast<int>(*nodes), static_cast<int>(*elements)})
             p.I(v);
-        for (long long e = 0; e < *elements; ++e)
-            for (int v : {static_cast<int>(e + 1), 4, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1})
-                p.I(v);
+        for (long long ey = 0; ey < m; ++ey)
+            for (long long ex = 0; ex < k; ++ex) {
+                const long long x = 2 * ex, y = 2 * ey;
+                for (int v : {static_cast<int>(1 + ex + k * ey), 4, id(x, y), id(x + 2, y), id(x + 2, y + 2),
+                              id(x, y + 2), 0, 0, 0, 0, 1, 0, 1})
+                    p.I(v);
+            }
     }
     {
         Writer h(analysis + "/plate.neu");
@@ -102,20 +112,32 @@ std::string WriteStudy(const std::string& dir, long long n, long long* elements,
             h.I(v);
         for (long long y = 0; y < ny; ++y)
             for (long long x = 0; x < nx; ++x) {
-                for (int v : {id(x, y), 0, 0, 0, 0, 0, 0, 0, 0, 0})
+                // Corners (even places) are p-nodes; the others lie between two or four.
+                int words[10] = {id(x, y), 0, 0, 0, 0, 0, 0, 0, 0, 0};
+                if (x % 2 == 1 && y % 2 == 1) {
+                    const int around[6] = {4, id(x - 1, y - 1), id(x + 1, y - 1), id(x + 1, y + 1), id(x - 1, y + 1), 0};
+                    std::copy(around, around + 5, words + 1);
+                } else if (x % 2 == 1) {
+                    words[1] = 2, words[2] = id(x - 1, y), words[3] = id(x + 1, y);
+                } else if (y % 2 == 1) {
+                    words[1] = 2, words[2] = id(x, y - 1), words[3] = id(x, y + 1);
+                }
+                for (int v : words)
                     h.I(v);
                 h.F(static_cast<float>(x));
                 h.F(static_cast<float>(y));
                 h.F(0);
             }
-        for (int v = 0; v < 7; ++v)
+        for (int v = 0; v < 6; ++v)
             h.I(0);
+        h.I(static_cast<int>(4 * *elements));
+        int hid = 0;
         for (long long ey = 0; ey < m; ++ey)
             for (long long ex = 0; ex < k; ++ex)
                 for (int j = 0; j < 2; ++j)
                     for (int i = 0; i < 2; ++i) {
                         const long long x = 2 * ex + i, y = 2 * ey + j;
-                        for (int v : {1, 2, id(x, y), id(x + 1, y), id(x + 1, y + 1), id(x, y + 1), 0, 0, 0, 0})
+                        for (int v : {++hid, 4, id(x, y), id(x + 1, y), id(x + 1, y + 1), id(x, y + 1), 0, 0, 0, 0})
                             h.I(v);
                     }
     }
@@ -179,27 +201,12 @@ int main(int argc, char** argv)
     bool ok = true;
     for (long long n : sizes) {
         const std::string dir = BenchDeckFolder("bench_mechanica");
-        long long elements = 0, nodes = 0;
-        const std::string neu = WriteStudy(dir, n, &elements, &nodes);
-        const std::string load = BenchLoadText();
-        BenchDeckFigures f;
-        rusage usage {};
-        const bool run = BenchInChild([&] { return BenchOpenDeck(library, neu); }, f, usage) && f.ok;
-        const double e = static_cast<double>(elements), mb = 1e6;
-        std::printf("study = %lld shells of order 3, %lld nodes, .neu %.1f MB, .s01 %.1f MB (load averages %s)\n",
-                    elements, nodes, BenchFileBytes(neu) / mb,
-                    BenchFileBytes(dir + "/plate/static1/plate.s01") / mb, load.c_str());
-        if (!run) {
-            std::printf("  the Mechanica library FAILED\n");
-            ok = false;
-        } else {
-            std::printf("  open %.2f s (%.2f s per million elements), %d datasets read in %.2f s (%.2f s per "
-                        "million); kit peak %.1f MB (%.0f B/element), process peak %.1f MB\n",
-                        f.openSeconds, f.openSeconds * 1e6 / e, f.datasets, f.readSeconds, f.readSeconds * 1e6 / e,
-                        f.kitPeak / mb, f.kitPeak / e, usage.ru_maxrss * 1024.0 / mb);
-        }
-        std::fflush(stdout);
-        BenchKeepOrRemove(dir);
+        long long shells = 0, nodes = 0;
+        const std::string neu = WriteStudy(dir, n, &shells, &nodes);
+        char label[160];
+        std::snprintf(label, sizeof label, "study of %lld shells of order 3 as h-elements (.s01 %.1f MB)", shells,
+                      BenchFileBytes(dir + "/plate/static1/plate.s01") / 1e6);
+        ok = BenchDeckMeasure(library, dir, neu, label, 4 * shells, nodes) && ok;
     }
     return ok ? 0 : 1;
 }

@@ -9,7 +9,10 @@
 // laminate property of one id for the skin, so that the property resolution searches the
 // skin's properties by their card names. Bars run along every x edge of every fourth layer
 // (orientation vectors, end offsets and pin flags on every tenth, on a PBARL section), and
-// every grid of the top layer has a grounded spring (CELAS2). At each size (n = argv[1 ..], default 100,000 and
+// every grid of the top layer has a grounded spring (CELAS2); the bottom layer is held by an
+// SPC1 range, the top layer's grids carry forces and the skin pressures (PLOAD4), with a
+// temperature, gravity and a LOAD combination of them, all assembled into load and
+// restraint cases at the open. At each size (n = argv[1 ..], default 100,000 and
 // a million):
 //   - the line and field reader alone (in this process): the deck read twice as the library's
 //     driver reads it, every field of every card read as an integer and a real, the INCLUDE
@@ -43,7 +46,7 @@ void Silent(const char*, int, const char*) {}
 
 struct Deck
 {
-    long long grids = 0, hexahedra = 0, shells = 0, bars = 0, springs = 0;
+    long long grids = 0, hexahedra = 0, shells = 0, bars = 0, springs = 0, loads = 0;
     long long elements() const { return hexahedra + shells + bars + springs; }
 };
 
@@ -115,6 +118,19 @@ bool WriteDeck(const std::string& folder, long long n, Deck* d)
     std::fprintf(deck, "        1       .01     0.              1       .02     45.\nMAT1    1       2.1+5           .3\n");
     for (long long z = 0; z < m; ++z)
         std::fprintf(deck, "PSOLID  %8lld       1\n", 10 + z);
+    // Constraints and loads: the bottom layer's grids held by one THRU range, a force on every
+    // grid of the top layer, a pressure on every shell of the skin, a temperature and gravity,
+    // and the subcase's LOAD combining them.
+    std::fprintf(deck, "SPC1    1       123456  1       THRU    %8lld\n", nx * ny);
+    long long loads = 0;
+    for (long long g = nx * ny * (nz - 1) + 1; g <= id; ++g, ++loads)
+        std::fprintf(deck, "FORCE   3       %8lld0       1.      0.      0.      -1.\n", g);
+    for (long long s = 1; s <= e; ++s, ++loads)
+        std::fprintf(deck, "PLOAD4  4       %8lld5.\n", 90000000 + s);
+    std::fprintf(deck, "TEMPD   5       20.\nGRAV    6       0       9.81    0.      0.      -1.\n"
+                       "LOAD    2       1.      1.      3       2.      4       1.      5       +L2\n"
+                       "+L2     1.      6\n");
+    d->loads = loads + 2;
     std::fprintf(deck, "ENDDATA\n");
     d->shells = e;
     e = 0;
@@ -199,9 +215,9 @@ bool Run(long long n)
                 "kit peak %zu KB (sink %g)\n",
                 cards, bytes / 1e6, reader, 1e9 * reader / (2.0 * static_cast<double>(cards)), g_peak / 1024, g_sink);
 
-    char label[128];
-    std::snprintf(label, sizeof label, "%lld CHEXA, %lld CQUAD4, %lld CBAR and %lld CELAS2 cards", d.hexahedra,
-                  d.shells, d.bars, d.springs);
+    char label[160];
+    std::snprintf(label, sizeof label, "%lld CHEXA, %lld CQUAD4, %lld CBAR, %lld CELAS2 and %lld load cards",
+                  d.hexahedra, d.shells, d.bars, d.springs, d.loads);
     const vsy_ErrorHandler previous = vsy_ErrorGetHandler();
     vsy_ErrorSetHandler(Silent);
     const bool ok = BenchDeckMeasure(kLibrary, dir, deck, label, d.elements(), d.grids);

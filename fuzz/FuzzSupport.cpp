@@ -20,12 +20,36 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <filesystem>
+#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace fuzz {
 
 const char* const kFileSeparator = "\n--8<--\n";
+
+void placeStudyFile(const std::string& name, const std::string& bytes)
+{
+    const std::string study = scratchPath("bracket");
+    std::string folder = study + "/static1";
+    std::string file = name;
+    const std::size_t n = name.size();
+    if (n >= 4 && (name.compare(n - 4, 4, ".rpt") == 0 || name.compare(n - 4, 4, ".pnu") == 0)) {
+        folder = study;
+    } else if (name.rfind("step0001_", 0) == 0) {
+        folder += "/step0001";
+        file = name.substr(9);
+    } else if (name.rfind("rms_", 0) == 0) {
+        folder += "/rms";
+        file = name.substr(4);
+    }
+    if (file.empty())
+        return;
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    std::ofstream(folder + "/" + file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
 
 std::vector<std::string> splitFiles(const std::uint8_t* data, std::size_t size)
 {

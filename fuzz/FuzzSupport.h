@@ -23,6 +23,12 @@ std::vector<std::string> splitFiles(const std::uint8_t* data, std::size_t size);
 // For readers that find their companions by name.
 std::vector<std::pair<std::string, std::string>> splitNamedFiles(const std::uint8_t* data, std::size_t size);
 
+// Places a named file of a Mechanica study "bracket" with the analysis "static1" in the
+// scratch folder: the report (.rpt) and p-element file (.pnu) in the study folder, every
+// other file in the analysis folder, a name beginning "step0001_" or "rms_" into that
+// sub-folder of it.
+void placeStudyFile(const std::string& name, const std::string& bytes);
+
 // The scratch folder (created once, emptied by clearScratch(), which also forgets the files the
 // previous input read); paths are "<folder>/<name>".
 const std::string& scratchFolder();

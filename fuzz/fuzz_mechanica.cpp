@@ -12,34 +12,11 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace {
 
 void Silent(const char*, int, const char*) {}
-
-void Place(const std::string& name, const std::string& bytes)
-{
-    const std::string study = fuzz::scratchPath("bracket");
-    std::string folder = study + "/static1";
-    std::string file = name;
-    const std::size_t n = name.size();
-    if (n >= 4 && (name.compare(n - 4, 4, ".rpt") == 0 || name.compare(n - 4, 4, ".pnu") == 0)) {
-        folder = study;
-    } else if (name.rfind("step0001_", 0) == 0) {
-        folder += "/step0001";
-        file = name.substr(9);
-    } else if (name.rfind("rms_", 0) == 0) {
-        folder += "/rms";
-        file = name.substr(4);
-    }
-    if (file.empty())
-        return;
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
-    std::ofstream(folder + "/" + file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 } // namespace
 
@@ -51,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::filesystem::remove_all(fuzz::scratchPath("bracket"), ignored);
     const auto files = fuzz::splitNamedFiles(data, size);
     for (const auto& f : files)
-        Place(f.first, f.second);
+        fuzz::placeStudyFile(f.first, f.second);
     const int pick = !files.empty() && !files[0].second.empty() ? static_cast<unsigned char>(files[0].second[0]) : 0;
 
     const vsy_ErrorHandler previous = vsy_ErrorGetHandler();

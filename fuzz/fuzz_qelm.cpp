@@ -2,7 +2,8 @@
 // the main document, its cases and databases, every database's table of contents and every
 // block listed there are read, and every entry is extracted. The same bytes are then opened
 // as a file through the Qelm data source (first and second case), which reads the meta data
-// and loads the first state.
+// and loads the first state; the data interface is then asked for every result of that state
+// (stored and derived), its transformations and a query of a few items.
 #include "fuzz/FuzzSupport.h"
 
 #include "LibUnstructQelm/WqOQelmAccess.h"
@@ -10,11 +11,98 @@
 #include "LibUnstructQelm/WqOQelmDatabase.h"
 #include "LibUnstructGrid/database/WqODatabase.h"
 #include "LibUnstructGrid/database/WqODatabaseMetaData.h"
+#include "LibUnstructGrid/fem/WqODataElementResult.h"
+#include "LibUnstructGrid/fem/WqODataFEMGeometry.h"
+#include "LibUnstructGrid/fem/WqODataResult.h"
+#include "LibUnstructQelm/reader/WqOQelmInterface.h"
 #include "MorCore/values/DataStateSpec.h"
 #include "MorUnstructGrid/DataSourceQelm.h"
 #include "platform/zip/qzipArchive.h"
 
 #include <cstring>
+
+namespace {
+
+template <class T>
+struct Counted
+{
+    T* p = new T();
+    Counted() { p->AddRef(); }
+    ~Counted() { p->Release(); }
+};
+
+// Every result the meta data lists, got for the state on the geometry of its first index.
+void readResults(WqDataQelmInterface* qelm, const WqDatabaseMetaData* meta, int stateId)
+{
+    Counted<WqDataFEMGeometry> geometry;
+    if (!qelm->GetGeometry(WqFEMGeometrySpec(0, stateId, 0), geometry.p, nullptr, nullptr))
+        return;
+    auto& data = const_cast<WqDatabaseMetaData&>(*meta);
+    for (int type = 1; type <= 6; ++type)
+    {
+        const WqDataResultInfoINPArray* infos = data.GetResultInfos(type);
+        for (int i = 0; infos && i < infos->GetCount() && i < 64; ++i)
+        {
+            const WqDataResultInfo* info = infos->Get(i);
+            if (!info)
+                continue;
+            WqFEMResultSpec spec;
+            spec.m_stateId = stateId;
+            spec.m_resultId = info->GetId();
+            spec.m_sectionId = info->GetSectionIds().GetCount() > 0 ? info->GetSectionIds()[0] : -1;
+            spec.SetGeometry(geometry.p);
+            switch (type)
+            {
+            case 1: { Counted<WqDataScalarResult> r; qelm->GetScalar(spec, r.p, nullptr, nullptr); break; }
+            case 2: { Counted<WqDataVectorResult> r; qelm->GetVector(spec, r.p, nullptr, nullptr); break; }
+            case 3: { Counted<WqDataDisplacements> r; qelm->GetDisplacement(spec, r.p, nullptr, nullptr); break; }
+            case 4: { Counted<WqDataVisibilityResult> r; qelm->GetVisibility(spec, r.p, nullptr, nullptr); break; }
+            case 5: { Counted<WqDataTensorResult> r; qelm->GetTensor(spec, r.p, nullptr, nullptr); break; }
+            default: { Counted<WqDataElementResult> r; qelm->GetElementResult(spec, r.p, nullptr, nullptr); break; }
+            }
+            if (type == 1 || type == 2 || type == 5)
+            {
+                // A few items of every mapping, with and without the geometry.
+                for (int mapping = 1; mapping <= 4; ++mapping)
+                {
+                    WqFEMQuerySpec query;
+                    query.m_geometryId = 0;
+                    query.m_itemType = mapping;
+                    query.m_resultType = type;
+                    query.m_sectionId = spec.m_sectionId;
+                    query.m_resultIds.Add(info->GetId());
+                    query.m_stateIds.Add(stateId);
+                    if (mapping % 2)
+                        query.SetGeometry(geometry.p);
+                    for (int item = 0; item < 3; ++item)
+                    {
+                        WqFEMQueryItem q;
+                        q.partId = 1 + item % 2;
+                        q.itemId = item == 2 ? -1 : item + 1;
+                        q.itemIndex = item;
+                        q.subIndex = static_cast<std::uint8_t>(item);
+                        query.AddItem(q);
+                    }
+                    WqDataValueCollection values;
+                    qelm->Query(query, &values, nullptr, nullptr);
+                }
+            }
+        }
+    }
+    WqIntArray transformations;
+    data.GetTransformationIds(transformations);
+    for (int i = 0; i < transformations.GetCount() && i < 4; ++i)
+    {
+        WqFEMResultSpec spec;
+        spec.m_stateId = stateId;
+        spec.m_resultId = transformations[i];
+        spec.SetGeometry(geometry.p);
+        Counted<WqDataTransformations> r;
+        qelm->GetTransformations(spec, r.p, nullptr, nullptr);
+    }
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -83,7 +171,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         const WqDatabaseMetaData* meta = source->wqDatabase() ? source->wqDatabase()->GetMetaData() : nullptr;
         if (meta && meta->GetStateInfos().GetCount() > 0 && meta->GetStateInfos().Get(0))
-            source->loadState(meta->GetStateInfos().Get(0)->GetId(), mor::ug::DataStateSpec(), &error);
+        {
+            const int stateId = meta->GetStateInfos().Get(0)->GetId();
+            source->loadState(stateId, mor::ug::DataStateSpec(), &error);
+            auto* qelm = dynamic_cast<WqDataQelmInterface*>(source->wqDatabase()->GetInterface());
+            if (qelm)
+                readResults(qelm, meta, stateId);
+        }
         source->close();
     }
     return 0;

@@ -1758,14 +1758,22 @@ def ensight_variables_case():
     return members
 
 
-def mechanica_study(binary, swap):
+def mechanica_study(binary, swap, neutral=False):
     """A Mechanica study of one hexahedron of order 3 (27 nodes), as named files (see
     fuzz_mechanica.cpp): the report, the p-element and h-node files, model data, and
     displacements with rotations, reactions and stresses of state 1, and a step folder's
-    displacements; binary files in the given byte order."""
+    displacements; binary files in the given byte order. The p-element names its corners,
+    every other h-node the corners it lies between (their count its class), the h-elements
+    carry ids and codes under their count; a text p-element file has the one-line
+    "p-neutral" header when asked (as the PTC reader needs)."""
     end = '>' if swap else '<'
     def ident(i, j, k):
         return 1 + i + 3 * j + 9 * k
+    corners = [ident(i, j, k) for k in (0, 2) for j in (0, 2) for i in (0, 2)]
+    def pnodes(i, j, k):
+        found = [ident(a, b, c) for c in (0, 2) for b in (0, 2) for a in (0, 2)
+                 if all(v not in (0, 2) or v == w for v, w in ((i, a), (j, b), (k, c)))]
+        return [0] * 9 if len(found) == 1 else [len(found)] + found + [0] * (8 - len(found))
     report = (b'Mechanica Structure Report\nVersion M-030\nDesign Study "bracket"\n'
               b'Mon Dec 14, 2026   10:11:12\n   Model Type: Three Dimensional\n'
               b'Static Analysis "static1":\nContact Analysis\nAnalysis "static1" Completed\n')
@@ -1774,14 +1782,15 @@ def mechanica_study(binary, swap):
     for k in range(2):
         for j in range(2):
             for i in range(2):
-                cells.append([1, 2] + [ident(i + a, j + b, k + c) for c in (0, 1)
-                                       for a, b in ((0, 0), (1, 0), (1, 1), (0, 1))])
+                cells.append([len(cells) + 1, 12] + [ident(i + a, j + b, k + c) for c in (0, 1)
+                                                      for a, b in ((0, 0), (1, 0), (1, 1), (0, 1))])
     if binary:
-        pnu = struct.pack(end + '7i', 2, 0, 0, 0, 0, 27, 1) + struct.pack(end + '13i', 7, 12, *([0] * 8), 5, 0, 9)
+        pnu = struct.pack(end + '7i', 2, 0, 0, 0, 0, 27, 1) + struct.pack(end + '13i', 7, 12, *corners, 5, 0, 9)
         neu = struct.pack(end + '7i', 2, 0, 0, 0, 0, 27, 0)
         for n in nodes:
-            neu += struct.pack(end + '10i3f', n[0], 0, 0, 0, 0, 0, 0, 0, 0, 0, n[1], n[2], n[3])
-        neu += struct.pack(end + '7i', *([0] * 7))
+            p = pnodes(int(n[1]), int(n[2]), int(n[3]))
+            neu += struct.pack(end + '10i3f', n[0], *p, n[1], n[2], n[3])
+        neu += struct.pack(end + '7i', *([0] * 6), len(cells))
         for c in cells:
             neu += struct.pack(end + '10i', *c)
         disp = struct.pack(end + 'i', 13) + b'displacements'.ljust(36, b'\0') + b'title'.ljust(80)
@@ -1794,8 +1803,11 @@ def mechanica_study(binary, swap):
         stress += struct.pack(end + '2iq', 86, 0, header + 216 + 108) + entries
         stress += struct.pack(end + '27f', *range(27)) * 2
     else:
-        pnu = b'p-nodes 27\nelements 1\n7 12 1 2 3 4 5 6 7 8 5 0 9\n'
-        neu = b'h-nodes 27\n' + b''.join(b'%d %g %g %g\n0 0 0 0 0 0 0 0 0\n' % n for n in nodes) + b'end 0\n'
+        head = b'p-neutral 27 1\n' if neutral else b'p-nodes 27\nelements 1\n'
+        pnu = head + b'7 12 ' + b' '.join(b'%d' % c for c in corners) + b' 5 0 9\n'
+        neu = b'h-nodes 27\n' + b''.join(b'%d %g %g %g\n' % n + b' '.join(
+            b'%d' % v for v in pnodes(int(n[1]), int(n[2]), int(n[3]))) + b'\n' for n in nodes)
+        neu += b'h-elements %d\n' % len(cells)
         neu += b''.join(b' '.join(b'%d' % v for v in c) + b'\n' for c in cells)
         disp = b'displacements 0 0 0 0 1.5\n' + b''.join(b'%d 0.1 0.2 0.3\n' % n[0] for n in nodes)
         stress = b'stresses 0 0 0 0 0\n'
@@ -2043,6 +2055,30 @@ def main():
         b'*Equation\n2\n1, 1, 1., TOPN, 2, -1.\n*Release, input=rel.txt\n'
         b'*Step\n*Static\n*Co-simulation, export\nTOP\nTOP\n*End Step\n',
         b'rel.txt\n2, S1, M1-T\nB, S2, ALLM\n']))
+    write(out + '/inp', 'history.inp', SEPARATOR.join([
+        b'history.inp\n*Heading\n a history\n*Node, nset=ALL\n1, 0., 0., 0.\n2, 1., 0., 0.\n3, 1., 1., 0.\n4, 0., 1., 0.\n'
+        b'5, 0., 0., 1.\n6, 1., 0., 1.\n7, 1., 1., 1.\n8, 0., 1., 1.\n'
+        b'*Element, type=C3D8, elset=HEX\n1, 1, 2, 3, 4, 5, 6, 7, 8\n*Element, type=S4, elset=SH\n2, 1, 2, 3, 4\n'
+        b'*Element, type=T3D2, elset=TR\n3, 1, 5\n*Nset, nset=TOP\n5, 6, 7, 8\n*Surface, name=S\nHEX, S2\n'
+        b'*Transform, nset=TOP, type=C\n0., 0., 0., 0., 0., 1.\n*Amplitude, name=A\n0., 0., 1., 1.\n'
+        b'*Film Property, name=FP\n10., 20.\n*Cyclic Symmetry Model, n=4\n0, 0, 0, 0, 0, 1\n'
+        b'*Physical Constants, absolute zero=-273.15, stefan boltzmann=5.67e-8\n'
+        b'*Initial Conditions, type=temperature\nALL, 20.\n*Initial Conditions, type=velocity, input=v.txt\n'
+        b'*Boundary\n1, encastre\n2, 1, 3, 0.5\n*Step, name=One, nlgeom\nfirst\n*Static\n0.1, 2.\n'
+        b'*Cload, amplitude=A\nTOP, 1, 10.\n5, 6, 1.\n*Dload\nHEX, P2, 1.\nSH, P, 2.\nHEX, GRAV, 9.81, 0, 0, -1\n'
+        b'HEX, CENTRIF, 4., 0, 0, 0, 0, 0, 1\nHEX, TRVEC3, 1., 1, 0, 0\n*Dsload\nS, P, 3.\n*Temperature\nALL, 50.\n'
+        b'*Node Print, frequency=2\nU, RF\n*El File\nS, E\n*End Step\n'
+        b'*Step\n*Heat Transfer\n0.1, 1.\n*Dflux\nHEX, S3, 1.\nHEX, BF, 2.\nTR, BF, 3.\n*Dsflux\nS, S, 4.\n'
+        b'*Cflux\n1, 11, 1.\n*Film\nHEX, F1, 20., 5.\nHEX, F2, 20., FP\n*Radiate\nHEX, R4, 300., 0.5\n'
+        b'*Sfilm\nS, F, 30., 2.\n*Boundary, op=new\n3, 11, , 20.\n*End Step\n'
+        b'*Step\n*Frequency, eigensolver=subspace\n10, 100., 5.\n*Boundary, base name=B\n1, 2\n*End Step\n'
+        b'*Step\n*Steady State Dynamics, interval=range\n1., 10., 5, 1.\n*Base Motion, dof=2, scale=2., base name=B, amplitude=A\n'
+        b'*Modal Damping, viscous=rayleigh\n1., 0.1, 0.2\n*Global Damping, alpha=1.\n*End Step\n'
+        b'*Step\n*Buckle, eigensolver=lanczos\n4, 0., 10.\n*Cload, op=new\n*Dload, op=new\n*End Step\n'
+        b'*Step\n*Dynamic, direct\n0.01, 1.\n*Retained Nodal Dofs\nTOP, 1, 3\n*End Step\n'
+        b'*Step\n*Frequency\n5\n*End Step\n*Step\n*Select Eigenmodes\n1, 5\n*End Step\n'
+        b'*Step\n*Substructure Generate, gravity load=yes, mass matrix=yes\n*End Step\n',
+        b'v.txt\n5, 1, 2.\nTOP, 3, 1.\n']))
 
     # Nastran bulk data: named files (the deck first, then the files its INCLUDE statements
     # name) from the sample decks, and a deck of the forms the samples lack.
@@ -2166,6 +2202,30 @@ def main():
         b'MATCID,5,1,THRU,2000000000,BY,0\nMATCID,0,2\nMATCID,0,-3\n'
         b'TABLEM1,11,,,,,,,,+I\n+I,0.,1.,10.,2.,ENDT\nTABLEM2,12,5.,,,,,,,+J\n+J,0.,1.\n'
         b'TABLEM3,13,1.,0.,,,,,,+K\n+K,0.,1.,ENDT\nTABLES1,14\nENDDATA\n']))
+    write(out + '/bdf', 'loads.bdf', SEPARATOR.join([
+        b'loads.bdf\nSOL 103\nCEND\nSUBCASE 1\nSPC = 9\nLOAD = 10\nMPC = 5\nSET 3 = 1 THRU 4, 2\nBEGIN BULK\n'
+        b'GRID,1,,0.,0.,0.,,123\nGRID,2,,1.,0.,0.\nGRID,3,,1.,1.,0.\nGRID,4,,0.,1.,0.\n'
+        b'GRID,5,,0.,0.,1.\nGRID,6,,1.,0.,1.\nGRID,7,,1.,1.,1.\nGRID,8,,0.,1.,1.\n'
+        b'CORD2C,4,,0.,0.,0.,0.,0.,1.,+Z\n+Z,1.,0.,0.\n'
+        b'CQUAD4,1,1,1,2,3,4\nCHEXA,2,2,1,2,3,4,5,6,+A\n+A,7,8\nCBAR,3,3,1,2,0.,1.,0.\nCQUADX4,4,4,1,2,6,5\n'
+        b'CHBDYE,9,2,6\nPSHELL,1,1,.1\nPSOLID,2,1\nPBAR,3,1,1.\nPLSOLID,4,1\nMAT1,1,1.,,.3\n'
+        b'FORCE,1,1,4,2.,1.,1.,0.\nFORCE,1,99,0,1.,1.\nMOMENT,1,2,0,1.,0.,0.,1.\nFORCE1,1,3,1.,1,1\n'
+        b'FORCE2,1,4,1.,1,2,1,4\nMOMENT2,1,4,1.,1,2,3,3\nGRAV,2,4,9.81,0.,0.,-1.\nRFORCE,2,3,0,1.,0.,0.,1.,,.5\n'
+        b'PLOAD,3,1.,1,2,3,4\nPLOAD,3,1.,1,2,99\nPLOAD1,3,3,FZ,FR,0.,1.,1.,2.\nPLOAD1,3,1,MXE,LE,0.,1.\n'
+        b'PLOAD2,3,2.,1,THRU,2000000000\nPLOAD2,3,2.,1,2,,3\nPLOAD4,4,2,5.,,,,1,3\nPLOAD4,4,2,5.,,,,5,2\n'
+        b'PLOAD4,4,1,1.,2.,3.,4.,,,4,0.,0.,1.\nPLOAD4,4,1,1.,,,,THRU,-5\nPLOADX1,4,4,1.,2.,1,2\nPLOADX1,4,4,1.,,6,1\n'
+        b'TEMPD,5,20.\nTEMP,5,1,30.,2,40.,,7\nQBDY1,6,1.,9\nQBDY2,6,9,1.,2.,3.,4.,5.,6.,7.,8.\nQBDY3,6,1.,1,9\n'
+        b'QVOL,6,2.,1,2,THRU,2147483647\nQVOL,6,2.,,1,2,3,99\nSLOAD,6,1,5.,2,6.\n'
+        b'LOAD,10,2,3,1,.5,10,1.,2,1.,99\nLOAD,11,1.\nLOAD,12,x,1.,1\nLOAD,10,1.,1.,10\n'
+        b'SPC,1,1,123,0.,2,456,.5\nSPCD,1,3,3,.25\nSPC1,3,123456,4,THRU,2147483647\nSPC1,3,0,1,2,,3\nSPC1,-1,1,5\n'
+        b'SUPORT,5,12,6\nSPCADD,9,1,3,77,9\nSPCADD,x\nMPC,1,1,1,0.,2,3,1.,+M\n+M,,3,2,-1.,4,,2.\n'
+        b'MPC,2,5,1,0.\nMPC,3,99,1,1.,6,0,2.\nMPCADD,5,1,3,5\nCYSYM,6\n'
+        b'PARAM,POST,-1\nPARAM,PRTMAXIM,YES\nPARAM,UNITSYS,KGF-MM-K\nPARAM,INREL,-1\nPARAM,COUPMASS,-1\n'
+        b'PARAM,WTMASS,.00259\nPARAM,SIGMA,5.67-8\nPARAM,TABS,273.15\nPARAM,AUTOSPC,YES\nPARAM\n'
+        b'EIGRL,1,,,10\nEIGRL,2,1.,100.,5,,20,,MAX\nNLPARM,1,0,,,,,,YES\n'
+        b'SET1,7,1,THRU,2000000000\nSET1,7,4,3\nSET1,8,2,2\n'
+        b'BCBODY,3,3D,DEFORM,12\nBCPROP,4,1,ABC,7,,9\nBCPARA,0,NBODIES,4,ERROR,.05\n'
+        b'$HMNAME COMP                   1"upper skin"\n$HMNAME COMP                   2"unclosed\nCBARAO,1,1\nENDDATA\n']))
 
     # ANSYS input files: the sample archives, and a file of the forms they lack (commands
     # split at '$', quotes, comments, parameters, loops, the short element block with its
@@ -2585,6 +2645,9 @@ def main():
     write(out + '/mechanica', 'text.study', mechanica_study(False, False))
     write(out + '/mechanica', 'binary.study', mechanica_study(True, False))
     write(out + '/mechanica', 'swapped.study', mechanica_study(True, True))
+    write(out + '/ptc', 'text.study', mechanica_study(False, False, True))
+    write(out + '/ptc', 'binary.study', mechanica_study(True, False))
+    write(out + '/ptc', 'swapped.study', mechanica_study(True, True))
 
     if forge_seeds and os.path.isfile(forge_seeds):
         subprocess.run([forge_seeds, out + '/forge'], stdout=subprocess.DEVNULL)

@@ -79,6 +79,20 @@ void WqDataPartElementResult::RemoveVectorSetsFrom(int index)
     DeleteFrom(m_vectorSets, index);
 }
 
+void WqDataPartElementResult::SetNumScalarSets(int count)
+{
+    DeleteFrom(m_scalarSets, count);
+    if (count > m_scalarSets.GetCount())
+        m_scalarSets.resize(count);
+}
+
+void WqDataPartElementResult::SetNumVectorSets(int count)
+{
+    DeleteFrom(m_vectorSets, count);
+    if (count > m_vectorSets.GetCount())
+        m_vectorSets.resize(count);
+}
+
 void WqDataPartElementResult::SetColor(uint8_t red, uint8_t green, uint8_t blue)
 {
     m_color[0] = red;

@@ -62,7 +62,11 @@ public:
     void SetVectorSet(int index, WqPointVectorSet* pSet);
     void RemoveScalarSetsFrom(int index);
     void RemoveVectorSetsFrom(int index);
+    // One entry per element: sets from count on are deleted, added entries are empty.
+    void SetNumScalarSets(int count);
+    void SetNumVectorSets(int count);
     void SetColor(uint8_t red, uint8_t green, uint8_t blue);
+    void SetFactor(float factor) { m_factor = factor; }
     const uint8_t* GetColor() const { return m_color; }
     float GetFactor() const { return m_factor; }
     bool GetFlag() const { return m_flag; }

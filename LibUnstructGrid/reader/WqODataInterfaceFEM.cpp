@@ -237,6 +237,23 @@ void WqDataFEMInterfaceElements::Reset()
     WqDataFEMElements::Reset();
 }
 
+bool WqDataFEMInterfaceElements::SourcesAscending() const
+{
+    const WqIntArray* sources = GetSourceIndices();
+    if (!sources)
+        return false;
+    if (sources != m_pAscendingFor || sources->GetCount() != m_ascendingCount) {
+        const int* v = sources->GetData();
+        bool ascending = true;
+        for (int i = 1; i < sources->GetCount() && ascending; ++i)
+            ascending = v[i - 1] < v[i];
+        m_pAscendingFor = sources;
+        m_ascendingCount = sources->GetCount();
+        m_ascending = ascending;
+    }
+    return m_ascending;
+}
+
 WqDataFEMElements* WqDataFEMInterfaceElements::Clone() const
 {
     WqDataFEMInterfaceElements* copy = new (std::nothrow) WqDataFEMInterfaceElements;
@@ -1890,7 +1907,11 @@ bool WqDataFEMInterface::GetSet(const WqFEMSetSpec& spec, WqDataSet* set, WqProg
             const QelRSetItem& it = items[i];
             if (i == 0 || it.geometryId != items[i - 1].geometryId ||
                 it.geometryInstanceId != items[i - 1].geometryInstanceId || it.groupIndex != items[i - 1].groupIndex) {
-                const int apiGeo = m_builder.FindApiGeometryId(it.geometryId, it.geometryInstanceId);
+                int apiGeo = m_builder.FindApiGeometryId(it.geometryId, it.geometryInstanceId);
+                // A geometry that no state names by instance is mapped without one: a reader
+                // naming an instance of it (a mesh-only model's version 0) means that geometry.
+                if (apiGeo < 0)
+                    apiGeo = m_builder.FindApiGeometryId(it.geometryId, -1);
                 current = &lists[std::make_pair(apiGeo, it.groupIndex)];
             }
             current->push_back(it.item);
@@ -1925,6 +1946,19 @@ bool WqDataFEMInterface::GetSet(const WqFEMSetSpec& spec, WqDataSet* set, WqProg
                 if (found == lists.end())
                     continue;
                 const std::vector<int>& list = found->second;
+                // A short list on a part whose sources rise is searched item by item.
+                const auto* own =
+                    elementSet ? dynamic_cast<const WqDataFEMInterfaceElements*>(part->GetElements()) : nullptr;
+                if (own && list.size() < static_cast<std::size_t>(sources->GetCount()) && own->SourcesAscending()) {
+                    const int* first = sources->GetData();
+                    const int* last = first + sources->GetCount();
+                    for (int item : list) {
+                        const int* at = std::lower_bound(first, last, item);
+                        if (at != last && *at == item)
+                            set->AddItem(WqDataSetItem(part->GetPartID(), static_cast<int>(at - first)));
+                    }
+                    continue;
+                }
                 for (int j = 0; j < sources->GetCount(); ++j)
                     if (std::binary_search(list.begin(), list.end(), (*sources)[j]))
                         set->AddItem(WqDataSetItem(part->GetPartID(), j));

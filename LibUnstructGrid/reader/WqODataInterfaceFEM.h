@@ -36,10 +36,18 @@ public:
     void SetElementFaceSourceIndices(WqIntArray* list);
     WqIntArray* GetElementNodeSourceIndices() const { return m_pElementNodeSourceIndices; }
     WqIntArray* GetElementFaceSourceIndices() const { return m_pElementFaceSourceIndices; }
+    // Whether the elements' source indices rise from element to element, as in a part cut
+    // from its group in the group's order: a set then finds its elements by searching them
+    // rather than by visiting every element. Worked out once per source list (the list is
+    // made with the part and not changed afterwards).
+    bool SourcesAscending() const;
 
 private:
     WqIntArray* m_pElementNodeSourceIndices = nullptr;
     WqIntArray* m_pElementFaceSourceIndices = nullptr;
+    mutable const WqIntArray* m_pAscendingFor = nullptr;
+    mutable int m_ascendingCount = -1;
+    mutable bool m_ascending = false;
 };
 
 class WqDataFEMInterface : public WqDataInterface {

@@ -1544,3 +1544,92 @@ TEST(FEMDataInterfaceBuffers, TensorsOverSeveralPartsHaveTheSameOutcomeFromEithe
         }
     }
 }
+
+// The hexahedra of a HexReader as a mesh-only model: its state names no geometry, so the
+// geometry is mapped without instance, while the reader's set items name instance 0 of it,
+// as the kit's readers name the mesh they read. Set 1 holds the second hexahedron (reader
+// element 1), set 2 both, listed against their order.
+class MeshOnlyHexReader : public HexReader {
+public:
+    explicit MeshOnlyHexReader(Parts parts) : HexReader(false, false, parts), m_layout(parts) {}
+    WqFEMReader* CreateInstance() override { return new MeshOnlyHexReader(m_layout); }
+    bool GetMetaData(QelRDatabaseInfo& info, WqProgress* progress, WqError* error) override
+    {
+        if (!HexReader::GetMetaData(info, progress, error))
+            return false;
+        info.states[0]->geometryIds.Clear();
+        info.states[0]->geometryInstanceIds.Clear();
+        for (int id = 1; id <= 2; ++id) {
+            QelRSetInfo* set = new QelRSetInfo;
+            set->id = id;
+            set->name = id == 1 ? L"Second" : L"Both";
+            set->itemType = 4;
+            info.sets.Add(set);
+        }
+        return true;
+    }
+    bool GetSet(int setId, QelRSet& set, WqProgress*, WqError*) override
+    {
+        const std::vector<int> elements = setId == 1 ? std::vector<int>{1} : std::vector<int>{1, 0};
+        QelRSetItem* items = new QelRSetItem[elements.size()];
+        for (std::size_t i = 0; i < elements.size(); ++i) {
+            items[i].geometryId = 1;
+            items[i].geometryInstanceId = 0;
+            items[i].groupIndex = 0;
+            items[i].item = elements[i];
+        }
+        set.SetItems(items, static_cast<int>(elements.size()));
+        return true;
+    }
+
+private:
+    Parts m_layout;
+};
+
+TEST(FEMDataInterfaceSets, ItemsOfAMeshOnlyModelsGeometryFindItsParts)
+{
+    const struct
+    {
+        HexReader::Parts parts;
+        // per set: (part id, index in the part) of its items
+        std::vector<std::pair<int, int>> second, both;
+    } rows[] = {
+        {HexReader::ONE_PART, {{1, 1}}, {{1, 0}, {1, 1}}},
+        {HexReader::PARTS_IN_ORDER, {{8, 0}}, {{7, 0}, {8, 0}}},
+        {HexReader::PARTS_REVERSED, {{8, 0}}, {{7, 0}, {8, 0}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(static_cast<int>(row.parts));
+        WqDataFEMInterface dataInterface(new MeshOnlyHexReader(row.parts), 1099);
+        WqDatabaseMetaData* metaData = new WqDatabaseMetaData;
+        metaData->AddRef();
+        WqStringArray files;
+        files.Add(L"model.hex");
+        ASSERT_TRUE(dataInterface.Open(files, nullptr, nullptr));
+        ASSERT_TRUE(dataInterface.GetMetaData(metaData, nullptr, nullptr));
+        const int geometryId = dataInterface.GetMetaDataBuilder().FindApiGeometryId(1, -1);
+        ASSERT_GE(geometryId, 0);
+        EXPECT_LT(dataInterface.GetMetaDataBuilder().FindApiGeometryId(1, 0), 0);
+        WqDataFEMGeometry* geometry = new WqDataFEMGeometry;
+        geometry->AddRef();
+        ASSERT_TRUE(dataInterface.GetGeometry(WqFEMGeometrySpec(geometryId, 1, 1), geometry, nullptr, nullptr));
+        WqDataFEMGeometry* geometries[1] = {geometry};
+        for (int id = 1; id <= 2; ++id) {
+            WqFEMSetSpec spec;
+            spec.m_setId = id;
+            spec.SetGeometries(geometries, 1);
+            WqDataSet* set = new WqDataSet;
+            set->AddRef();
+            ASSERT_TRUE(dataInterface.GetSet(spec, set, nullptr, nullptr));
+            std::vector<std::pair<int, int>> items;
+            for (const WqDataSetItem& item : set->GetItems()) {
+                EXPECT_EQ(item.geometryId, geometryId);
+                items.emplace_back(item.partId, item.index);
+            }
+            EXPECT_EQ(items, id == 1 ? row.second : row.both) << id;
+            set->Release();
+        }
+        geometry->Release();
+        metaData->Release();
+    }
+}

@@ -25,6 +25,8 @@ class WqDataFEMPart;
 class WqDataFEMElements;
 class QelmDatabase;
 class QelmResultBlock;
+class QelmResultValuesBlock;
+class QelmPositionResultValuesBlock;
 class QelmPrecomputedCuttingPlaneBlock;
 class QelmPrecomputedIsosurfaceBlock;
 class QelmPrecomputedIsovolumeBlock;
@@ -58,6 +60,30 @@ public:
                      WqError* error) override;
     // An element set, its items matched to the parts of the file's geometry entries.
     bool GetSet(const WqFEMSetSpec& spec, WqDataSet* set, WqProgress* progress, WqError* error) override;
+    // Stored results of one state, copied into the per-part results of the request's
+    // geometry (already filled by GetGeometry for that state). GetScalar and GetVector also
+    // answer the derived results (components, magnitudes, von Mises and principal values)
+    // that the meta data lists for vector, displacement and tensor results.
+    bool GetScalar(const WqFEMResultSpec& spec, WqDataScalarResult* result, WqProgress* progress,
+                   WqError* error) override;
+    bool GetVector(const WqFEMResultSpec& spec, WqDataVectorResult* result, WqProgress* progress,
+                   WqError* error) override;
+    bool GetDisplacement(const WqFEMResultSpec& spec, WqDataDisplacements* result, WqProgress* progress,
+                         WqError* error) override;
+    bool GetVisibility(const WqFEMResultSpec& spec, WqDataVisibilityResult* result, WqProgress* progress,
+                       WqError* error) override;
+    bool GetTensor(const WqFEMResultSpec& spec, WqDataTensorResult* result, WqProgress* progress,
+                   WqError* error) override;
+    bool GetElementResult(const WqFEMResultSpec& spec, WqDataElementResult* result, WqProgress* progress,
+                          WqError* error) override;
+    // One matrix per part of the request's geometry; parts no values block names keep the
+    // identity.
+    bool GetTransformations(const WqFEMResultSpec& spec, WqDataTransformations* result, WqProgress* progress,
+                            WqError* error) override;
+    // Values of chosen items for several results and states, in state, then result order.
+    // Only model id 0 is answered; derived result ids are allowed.
+    bool Query(const WqFEMQuerySpec& spec, WqDataValueCollection* values, WqProgress* progress,
+               WqError* error) override;
     void SetInterfaceOption(int option) override;
     void ClearCache() override;
 
@@ -123,6 +149,48 @@ public:
     // The first "Results" block of that type and (result id, section id); its data are not read.
     QelmResultBlock* FindResultBlock(int resultType, const WqResultID& resultId);
 
+    // ---- results: each apply copies one values block into the part results whose part
+    // was built from the block the values belong to; they always answer true ----
+    bool ApplyScalarValues(WqDataFEMGeometry* geometry, QelmResultValuesBlock* block, int mapping,
+                           WqDataScalarResult* result);
+    bool ApplyVectorValues(WqDataFEMGeometry* geometry, QelmResultValuesBlock* block, int mapping,
+                           WqDataVectorResult* result);
+    bool ApplyTensorValues(WqDataFEMGeometry* geometry, QelmResultValuesBlock* block, int mapping,
+                           WqDataTensorResult* result);
+    bool ApplyVisibilityValues(WqDataFEMGeometry* geometry, QelmResultValuesBlock* block,
+                               WqDataVisibilityResult* result);
+    bool ApplyDisplacementValues(WqDataFEMGeometry* geometry, QelmResultValuesBlock* block,
+                                 WqDataDisplacements* result, bool relative);
+    bool ApplyElementResultValues(WqDataFEMGeometry* geometry, QelmPositionResultValuesBlock* block,
+                                  WqDataElementResult* result);
+
+    // ---- derived results ----
+    // The derived-result info of that type and id; a default info (id -1) when there is none.
+    WqDataResultInfo FindDerivedResultInfo(int resultType, int resultId) const;
+    bool GetDerivedScalar(int baseResultId, int baseResultType, int operation, const WqFEMResultSpec& spec,
+                          WqDataScalarResult* result, WqProgress* progress, WqError* error);
+    bool GetDerivedVector(int baseResultId, int baseResultType, int operation, const WqFEMResultSpec& spec,
+                          WqDataVectorResult* result, WqProgress* progress, WqError* error);
+    bool ApplyDerivedScalarValues(WqDataFEMGeometry* geometry, QelmResultValuesBlock* block, int baseResultType,
+                                  int operation, int mapping, WqDataScalarResult* result, bool relative,
+                                  bool engineering);
+    bool ApplyDerivedVectorValues(WqDataFEMGeometry* geometry, QelmResultValuesBlock* block, int baseResultType,
+                                  int operation, int mapping, WqDataVectorResult* result, bool relative,
+                                  bool engineering);
+    // One queried value (three or six doubles) turned into its derived scalar or vector;
+    // false for an operation that derives nothing.
+    bool DeriveQueryValue(int operation, const WqRealArray& values, double* scalar, WqVector* vector,
+                          bool* isScalar, bool engineering);
+
+    // ---- queries ----
+    // Fills the part and item index of every item of the (copied) request.
+    bool ComputeIndices(WqFEMQuerySpec* spec, WqError* error);
+    bool QueryBaseResultValues(const WqFEMQuerySpec& spec, WqDataValueCollection* values,
+                               QelmResultValuesBlock* block, int stateId, int resultId);
+    // The block whose values the part with that id takes for the mapping in that state's
+    // geometry; -1 when there is none.
+    int GetPartMapToBlockID(int partId, int geometryIndex, int mapping, int stateId);
+
     // For callers and tests: the state the last Open left.
     int GetCaseId() const { return m_caseId; }
     QelmDatabase* GetQelmDatabase() const { return m_database; }
@@ -138,6 +206,11 @@ private:
 
     bool LogOn() const;
     int DatabaseId() const;
+    // The frame shared by the per-state result getters: result block, state entry, then
+    // each listed values block loaded, applied and released in turn.
+    struct ResultRequest;
+    bool RunResultRequest(const WqFEMResultSpec& spec, const ResultRequest& request, WqProgress* progress,
+                          WqError* error);
     bool HasPrecomputedOfKind(int blockType, int itemType);
     // Reads the block, records its source block ids in the part and finds its node block;
     // null after the failure is reported ("Element block" or "IFS block" in the message).

@@ -19,10 +19,9 @@
 #include "LibUnstructQelm/reader/WqOQelmInterface.h"
 #include "LibUnstructQelm/reader/WqOQelmInterface_p.h"
 
-namespace {
+using namespace qelm_reader;
 
-// Indices into a part's source block ids.
-enum { SOURCE_ELEMENT_BLOCK = 0, SOURCE_IFS_BLOCK = 1, SOURCE_NODE_BLOCK = 2 };
+namespace {
 
 // Holds a new part until it is handed over (nobody holds a reference yet); a failed build
 // deletes it together with what was attached to it.

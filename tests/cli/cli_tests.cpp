@@ -2,8 +2,11 @@
 #include "MorCore/BannerCredit.h"
 #include "LibUnstructGrid/database/WqODatabase.h"
 #include "LibUnstructGrid/database/WqODatabaseMetaData.h"
+#include "LibUnstructGrid/database/WqOStateSpec.h"
+#include "LibUnstructGrid/fem/WqODataState.h"
 #include "LibUnstructGrid/fem/WqODataFEMElements.h"
 #include "LibUnstructGrid/fem/WqODataFEMGeometry.h"
+#include "LibUnstructGrid/fem/WqODataResult.h"
 #include "LibUnstructGrid/storage/WqOIFS.h"
 #include "LibUnstructQelm/reader/WqOQelmInterface.h"
 #include "MorUnstructGrid/DataSourceQelm.h"
@@ -13,6 +16,7 @@
 #include "kit/formats/tecplot/tests/TecplotTestFiles.h"
 #include "kit/formats/lsdyna/tests/d3plot/D3plotSampleWords.h"
 #include "kit/formats/marc/tests/MarcTestFiles.h"
+#include "kit/formats/mechanica/tests/MechanicaTestStudy.h"
 #include "kit/formats/openfoam/tests/OpenFOAMBlockMesh.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +24,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cfloat>
 #include <cmath>
 #include <map>
 #include <regex>
@@ -937,6 +942,7 @@ struct QelmDump
     std::map<int, double> stateValues;  // their reference values
     // "result name (result type)" -> state id -> entity number -> values (NaN for undefined)
     std::map<std::string, std::map<int, std::map<int, std::vector<double>>>> values;
+    std::map<std::string, std::vector<int>> sets;  // set name -> its elements' ids, as stored
 };
 
 QelmDump parseDump(const std::string& text)
@@ -969,6 +975,12 @@ QelmDump parseDump(const std::string& text)
             dump.states.push_back(id);
             dump.stateNames[id] = fields[2];
             dump.stateValues[id] = std::strtod(fields[3].c_str(), nullptr);
+        } else if (fields.size() == 4 && fields[0] == "set") {
+            std::vector<int>& members = dump.sets[fields[2]];
+            std::istringstream numbers(fields[3]);
+            int id = 0;
+            while (numbers >> id)
+                members.push_back(id);
         } else if (fields.size() == 6 && fields[0] == "value") {
             std::vector<double>& values = dump.values[fields[1] + " (" + fields[2] + ")"][std::atoi(fields[3].c_str())]
                                                      [std::atoi(fields[4].c_str())];
@@ -1332,6 +1344,111 @@ TEST_F(Conversion, UniversalFilesConvertAsMeshes)
             std::sort(got.begin(), got.end());
             EXPECT_EQ(got, expected) << "element " << label;
         }
+    }
+}
+
+// The element groups of a universal file (dataset 2467, entities of type 8) become set blocks:
+// each group's elements by id, read back from the written file by Python's readers and through
+// the Qelm data interface, whose set items name the parts' elements. The groups' elements are
+// of mixed types, so the set items are places in element blocks written type by type.
+TEST_F(Conversion, UniversalFileGroupsBecomeElementSets)
+{
+    const std::string input = std::string(QUENDOR_TESTDATA_DIR) + "/ideas/groups_test.unv";
+    if (access(input.c_str(), R_OK) != 0)
+        GTEST_SKIP() << "test data absent: " << input;
+    // The groups as the file holds them: record 1 ends with the entity count, record 2 is the
+    // name, then (type, tag, 0, 0) entries two to a line.
+    std::map<std::string, std::vector<int>> groups;
+    {
+        std::istringstream lines(readBytes(input));
+        std::string line, previous;
+        bool inGroups = false;
+        while (std::getline(lines, line)) {
+            if (!inGroups) {
+                inGroups = previous == "    -1" && line == "  2467";
+                previous = line;
+                continue;
+            }
+            if (line == "    -1")
+                break;
+            std::istringstream head(line);
+            std::vector<int> record((std::istream_iterator<int>(head)), std::istream_iterator<int>());
+            ASSERT_EQ(record.size(), 8u) << line;
+            std::string name;
+            ASSERT_TRUE(std::getline(lines, name));
+            std::vector<int>& members = groups[name];
+            for (int read = 0; read < record[7];) {
+                ASSERT_TRUE(std::getline(lines, line));
+                std::istringstream entries(line);
+                int type = 0, tag = 0, a = 0, b = 0;
+                while (entries >> type >> tag >> a >> b) {
+                    ++read;
+                    if (type == 8)
+                        members.push_back(tag);
+                }
+            }
+        }
+    }
+    ASSERT_EQ(groups.size(), 3u);
+    ASSERT_EQ(groups.at("Surface").size(), 136u);
+
+    const std::string output = path("groups_test.qelm");
+    const RunResult r = runQuendor(m_dir, {input, "-out", output});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const QelmDump dump = parseDump(checkQelm(output, {}, true));
+    ASSERT_EQ(dump.sets.size(), groups.size());
+    for (const auto& [name, members] : groups) {
+        ASSERT_EQ(dump.sets.count(name), 1u) << name;
+        std::vector<int> expected = members, got = dump.sets.at(name);
+        std::sort(expected.begin(), expected.end());
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, expected) << name;
+    }
+
+    // Read back through the Qelm data interface: the sets' descriptions, then their items,
+    // loaded with the file's state.
+    mor::PtrRef<mor::ug::DataSourceQelm> ds(new mor::ug::DataSourceQelm(999));
+    mor::ug::Error error;
+    ASSERT_TRUE(ds->open(output.c_str(), &error)) << error.code();
+    WqDatabase* db = ds->wqDatabase();
+    ASSERT_NE(db, nullptr);
+    const WqDataSetInfoINPArray& infos = db->GetMetaData()->GetSetInfos();
+    ASSERT_EQ(infos.GetCount(), 3);
+    WqIntArray setIds;
+    std::map<int, std::string> names;
+    for (int i = 0; i < infos.GetCount(); ++i) {
+        EXPECT_EQ(infos[i]->GetItemType(), 4);
+        setIds.Add(infos[i]->GetId());
+        names[infos[i]->GetId()] = infos[i]->GetName().ToGznString().toUtf8().ptr();
+    }
+    ASSERT_GE(db->GetMetaData()->GetStateInfos().GetCount(), 1);
+    WqStateSpec spec;
+    spec.m_pSets = &setIds;
+    ASSERT_TRUE(db->AddState(db->GetMetaData()->GetStateInfos()[0]->GetId(), spec, false));
+    WqDataState* state = db->GetState(0);
+    ASSERT_NE(state, nullptr);
+    std::map<std::pair<int, int>, const WqDataFEMPart*> parts;
+    for (int m = 0; m < state->GetNumModels(); ++m) {
+        const WqDataFEMGeometry* geometry = state->GetModelAt(m)->GetGeometry();
+        for (int p = 0; geometry && p < geometry->GetNumParts(); ++p)
+            parts[std::make_pair(geometry->GetId(), geometry->GetPart(p)->GetId())] = geometry->GetPart(p);
+    }
+    WqDataSetManager* manager = db->GetDataSetManager();
+    ASSERT_EQ(manager->GetNumSets(), 3);
+    for (int i = 0; i < manager->GetNumSets(); ++i) {
+        const WqDataSet* set = manager->GetSet(i);
+        const std::string& name = names.at(set->GetId());
+        std::vector<int> got, expected = groups.at(name);
+        for (const WqDataSetItem& item : set->GetItems()) {
+            const WqDataFEMPart* part = parts.at(std::make_pair(item.geometryId, item.partId));
+            const WqIntArray* ids = part->GetElements()->GetElementIds();
+            ASSERT_NE(ids, nullptr);
+            ASSERT_LT(item.index, ids->GetCount());
+            got.push_back((*ids)[item.index]);
+        }
+        std::sort(expected.begin(), expected.end());
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, expected) << name;
     }
 }
 
@@ -2094,6 +2211,173 @@ TEST_F(Conversion, MarcPostFilesConvertWithResults)
     }
 }
 
+// A Mechanica study (no redistributable sample exists): a hexahedron and a tetrahedron of
+// order 3 written by the Mechanica library tests' study writer, with displacements,
+// rotations and stresses in two states. The model converts as its h-mesh: the 13 linear
+// cells of the two p-elements, with the p-elements' values at their nodes.
+TEST_F(Conversion, MechanicaStudiesConvertAsTheirHMesh)
+{
+    mectest::Study s;
+    s.root = m_dir;
+    s.pnuFormat = 2;
+    s.addElement(7, 12, 1);
+    s.addElement(8, 6, 101, 5.0f);
+    s.assignPNodes();
+    s.write();
+    std::vector<std::pair<int, std::vector<float>>> disp, rot;
+    for (const auto& n : s.nodes) {
+        disp.push_back({n.id, {n.id + 0.25f, n.id + 0.5f, n.id + 0.75f}});
+        rot.push_back({n.id, {-1.0f, -2.0f, -3.0f}});
+    }
+    for (int state : {1, 2}) {
+        std::string stresses = "stresses 0 0 0 0 0\n";
+        for (const auto& e : s.elements)
+            for (int node : e.nodes) {
+                stresses += std::to_string(e.id) + " " + std::to_string(node) + " 3\n";
+                for (int i = 0; i < 38; ++i)
+                    stresses += std::to_string(e.id * 1000 + node * 10 + i + 100000 * state) +
+                                (i % 6 == 5 || i == 37 ? "\n" : " ");
+            }
+        const std::string ext = "0" + std::to_string(state);
+        s.result("bracket.d" + ext, s.nodeText("displacements", 0, disp));
+        s.result("bracket.a" + ext, s.nodeText("rotations", 0, rot));
+        s.result("bracket.s" + ext, stresses);
+    }
+    // Named from the study's parent folder: the analysis's .neu, its study's .pnu above it.
+    const std::string output = path("bracket.qelm");
+    const RunResult r = runQuendor(m_dir, {"bracket/static1/bracket.neu", "-out", output});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const std::string text = checkQelm(output, {}, true);
+    const QelmDump dump = parseDump(text);
+    EXPECT_EQ(dump.mesh.nodes.size(), 37u);
+    ASSERT_EQ(dump.mesh.elements.size(), 13u) << text;
+    ASSERT_EQ(dump.states.size(), 2u) << text;
+    // The h-elements with the ids and nodes of the h-element lines.
+    const std::string neu = s.neu();
+    std::istringstream lines(neu.substr(neu.find("h-elements")));
+    std::string line;
+    std::getline(lines, line);
+    std::map<int, std::vector<int>> written;
+    while (std::getline(lines, line)) {
+        std::istringstream in(line);
+        int id = 0, code = 0, node = 0;
+        in >> id >> code;
+        while (in >> node)
+            if (node != 0)
+                written[id].push_back(node);
+    }
+    EXPECT_EQ(dump.mesh.elements, written);
+    const auto d = dump.values.find("Displacement (Vector)");
+    ASSERT_NE(d, dump.values.end()) << text;
+    for (const auto& n : s.nodes)
+        EXPECT_NEAR(d->second.at(dump.states[1]).at(n.id).at(2), n.id + 0.75, 1e-4);
+    // Named inside the study folder, the study cannot be found above the analysis: exit 1 and
+    // the line that says which file cannot be read.
+    const RunResult inside = runQuendor(s.studyDir(), {"static1/bracket.neu", "-out", path("inside.qelm")});
+    EXPECT_EQ(inside.exitCode, 1) << inside.out;
+    EXPECT_NE(inside.out.find("Error initializing reader. File  cannot be read."), std::string::npos) << inside.out;
+
+    // Strain energy densities at the element nodes, h-element after h-element: the value of
+    // the p-element's record at that node.
+    for (std::size_t k = 0; k < 2; ++k) {
+        const int state = dump.states[k];
+        std::map<int, double> sed;
+        std::istringstream rows(text);
+        for (std::string row; std::getline(rows, row);) {
+            const std::string head = "value\tStrain Energy Density\tScalar\t" + std::to_string(state) + "\t#";
+            if (row.compare(0, head.size(), head) == 0) {
+                const std::size_t tab = row.find('\t', head.size());
+                sed[std::atoi(row.substr(head.size(), tab - head.size()).c_str())] = std::strtod(row.c_str() + tab + 1, nullptr);
+            }
+        }
+        std::vector<double> expected;
+        for (const auto& element : written)
+            for (int node : element.second)
+                expected.push_back((element.first <= 8 ? 7 : 8) * 1000 + node * 10 + 34 + 100000 * (k + 1));
+        ASSERT_EQ(sed.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            EXPECT_EQ(sed[static_cast<int>(i)], expected[i]) << "state " << state << " value " << i;
+    }
+}
+
+// A Marc job whose element frames come with the stresses (codes 691 .. 696: the frame's first
+// vector (0, 1, 0) and a second one (-1, 0, 0) in its plane, a quarter turn about -z) converts
+// with the stresses turned from the frames into the global system: the rotation angles are no
+// result of their own, they place the results linked to them. Local stresses sxx 3, syy 1,
+// szz 2, sxy 0.5 at every point give global sxx 1, syy 3, szz 2, sxy -0.5.
+TEST_F(Conversion, MarcElementFramesTurnTheirResultsIntoTheGlobalSystem)
+{
+    marctest::Post p;
+    marctest::ResultModel(p, {11, 12, 13, 14, 15, 16, 691, 692, 693, 694, 695, 696});
+    marctest::Increment(p, 0, 0, 101, 0, 0, {1.0f});
+    p.block(52300, "element results");
+    for (int e = 0; e < 2; ++e)
+        for (int r = 0; r < 8; ++r)
+            p.floats({3.0f, 1.0f, 2.0f, 0.5f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, -1.0f, 0.0f, 0.0f});
+    const std::string input = path("frames.t16");
+    writeBytes(input, p.bytes(marctest::Form::Records));
+    const std::string output = path("frames.qelm");
+    const RunResult r = runQuendor(m_dir, {input, "-out", output});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const QelmDump dump = parseDump(checkQelm(output, {}, true));
+    for (const auto& [name, states] : dump.values)
+        EXPECT_EQ(name.find("Rotation Angle"), std::string::npos) << name;
+    const auto stress = dump.values.find("Stress (Tensor)");
+    ASSERT_NE(stress, dump.values.end());
+    ASSERT_EQ(stress->second.size(), 1u);
+    int checked = 0;
+    for (const auto& [entity, values] : stress->second.begin()->second) {
+        ASSERT_EQ(values.size() % 6, 0u) << entity;
+        for (std::size_t k = 0; k < values.size(); k += 6) {
+            const std::vector<double> tensor(values.begin() + static_cast<long>(k), values.begin() + static_cast<long>(k) + 6);
+            const std::vector<double> expected = {1.0, 3.0, 2.0, -0.5, 0.0, 0.0};
+            for (std::size_t c = 0; c < 6; ++c)
+                EXPECT_NEAR(tensor[c], expected[c], 1e-4) << entity << " " << k << " " << c;
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 12);  // the hexahedron's eight element nodes and the quadrilateral's four
+}
+
+// A Marc job with a contact body whose positions every increment records converts with its
+// element results per increment; the body's rigid-body histories stay in the kit (the .qelm
+// holds no histories) and add no result.
+TEST_F(Conversion, MarcJobsWithRigidBodiesConvertWithTheirResults)
+{
+    marctest::Post p;
+    marctest::ResultModel(p, {17}, false, 13, 1);
+    p.block(51400, "bodies");
+    p.ints({1, 1, 0, 0});
+    p.chars("TOOL", 24);
+    p.floats({0, 0, 0, 0, 0, 0});
+    for (int inc = 0; inc < 3; ++inc) {
+        marctest::Increment(p, inc, 0, 101, 0, 0, {0.25f * static_cast<float>(inc + 1)});
+        p.block(52200, "body positions");
+        std::vector<float> v(36, 0.0f);
+        for (int k = 0; k < 36; ++k)
+            v[static_cast<std::size_t>(k)] = static_cast<float>(100 * inc + k + 1);
+        v[18] = v[23] = v[28] = 1.0f;
+        v[19] = v[20] = v[22] = v[24] = v[26] = v[27] = 0.0f;
+        p.floats(v);
+        marctest::ElemResults(p, inc, 2, 1);
+    }
+    const std::string input = path("bodies.t16");
+    writeBytes(input, p.bytes(marctest::Form::Records));
+    const std::string output = path("bodies.qelm");
+    const RunResult r = runQuendor(m_dir, {input, "-out", output});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const QelmDump dump = parseDump(checkQelm(output, {}, true));
+    ASSERT_EQ(dump.states.size(), 3u);
+    for (int inc = 0; inc < 3; ++inc)
+        EXPECT_NEAR(dump.stateValues.at(dump.states[static_cast<std::size_t>(inc)]), 0.25 * (inc + 1), 1e-6);
+    std::set<std::string> names;
+    for (const auto& [name, states] : dump.values)
+        names.insert(name);
+    EXPECT_EQ(names, (std::set<std::string>{"Von Mises Stress (Scalar)"}));
+    const auto& mises = dump.values.at("Von Mises Stress (Scalar)");
+    ASSERT_EQ(mises.size(), 3u);
+}
+
 std::int64_t pairAt(const std::vector<std::int32_t>& words, std::size_t at)
 {
     return static_cast<std::uint32_t>(words.at(at)) | static_cast<std::int64_t>(words.at(at + 1)) << 32;
@@ -2380,6 +2664,66 @@ TEST_F(Conversion, CgnsFilesConvertAsMeshes)
               std::string::npos)
         << r.out;
     EXPECT_NE(access(path("newer.qelm").c_str(), F_OK), 0);
+}
+
+// The boundary elements that a CGNS wall condition names form an element set, which reaches the
+// .qelm: a strip of 100 quadrilaterals, a boundary section W of 50 bars named by the condition
+// (an element range) and 10 bars that no condition names, written through the CGNS library.
+TEST_F(Conversion, CgnsBoundaryElementSetsReachTheQelm)
+{
+    const std::string input = path("strip.cgns");
+    {
+        int fn = 0, B = 0, Z = 0, C = 0, S = 0, bc = 0;
+        ASSERT_EQ(cg_open(input.c_str(), CG_MODE_WRITE, &fn), CG_OK) << cg_get_error();
+        ASSERT_EQ(cg_base_write(fn, "Base", 2, 3, &B), CG_OK);
+        cgsize_t size[3] = {202, 100, 0};
+        ASSERT_EQ(cg_zone_write(fn, B, "Z", size, Unstructured, &Z), CG_OK);
+        std::vector<double> x, y, z;
+        for (int j = 0; j < 2; ++j)
+            for (int i = 0; i <= 100; ++i) {
+                x.push_back(i);
+                y.push_back(j);
+                z.push_back(0);
+            }
+        ASSERT_EQ(cg_coord_write(fn, B, Z, RealDouble, "CoordinateX", x.data(), &C), CG_OK);
+        ASSERT_EQ(cg_coord_write(fn, B, Z, RealDouble, "CoordinateY", y.data(), &C), CG_OK);
+        ASSERT_EQ(cg_coord_write(fn, B, Z, RealDouble, "CoordinateZ", z.data(), &C), CG_OK);
+        std::vector<cgsize_t> quads, bars, more;
+        for (int i = 1; i <= 100; ++i)
+            quads.insert(quads.end(), {i, i + 1, i + 102, i + 101});
+        for (int i = 1; i <= 50; ++i)
+            bars.insert(bars.end(), {i, i + 1});
+        for (int i = 102; i < 112; ++i)
+            more.insert(more.end(), {i, i + 1});
+        ASSERT_EQ(cg_section_write(fn, B, Z, "fluid", QUAD_4, 1, 100, 0, quads.data(), &S), CG_OK);
+        ASSERT_EQ(cg_section_write(fn, B, Z, "W", BAR_2, 101, 150, 50, bars.data(), &S), CG_OK);
+        ASSERT_EQ(cg_section_write(fn, B, Z, "top", BAR_2, 151, 160, 10, more.data(), &S), CG_OK);
+        const cgsize_t range[2] = {101, 150};
+        ASSERT_EQ(cg_boco_write(fn, B, Z, "W", BCWall, ElementRange, 2, range, &bc), CG_OK) << cg_get_error();
+        ASSERT_EQ(cg_close(fn), CG_OK);
+    }
+    const std::string output = path("strip.qelm");
+    const RunResult r = runQuendor(m_dir, {input, "-out", output});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const QelmDump dump = parseDump(checkQelm(output, {}, true));
+    ASSERT_EQ(dump.mesh.elements.size(), 160u);
+    ASSERT_EQ(dump.sets.size(), 1u);
+    ASSERT_EQ(dump.sets.count("W"), 1u);
+    // The set's elements are the bars on y = 0 between x = 0 and x = 50.
+    std::vector<int> members = dump.sets.at("W");
+    ASSERT_EQ(members.size(), 50u);
+    std::set<std::vector<int>> bars, expected;
+    for (int id : members) {
+        ASSERT_EQ(dump.types.at(id), "Beam") << id;
+        std::vector<int> nodes;
+        for (int n : dump.mesh.elements.at(id))
+            nodes.push_back(static_cast<int>(std::lround(dump.mesh.nodes.at(n)[0] + 1000 * dump.mesh.nodes.at(n)[1])));
+        std::sort(nodes.begin(), nodes.end());
+        bars.insert(nodes);
+    }
+    for (int i = 0; i < 50; ++i)
+        expected.insert({i, i + 1});
+    EXPECT_EQ(bars, expected);
 }
 
 // The CGNS files of the test data with flow solutions convert with their results: the vertex
@@ -3424,9 +3768,23 @@ TEST_F(Conversion, LsDynaKeywordDeckWithSetsConstraintsAndLoadsConverts)
     EXPECT_EQ(written, elements);
 }
 
+// The bird-strike deck's composite shells (one per keyword, with offset and layer cards) and
+// its particles all reach the file.
+TEST_F(Conversion, LsDynaCompositeShellDeckConverts)
+{
+    const std::string input = std::string(QUENDOR_TESTDATA_DIR) + "/lsdyna/bird_strike_input.k";
+    if (access(input.c_str(), R_OK) != 0)
+        GTEST_SKIP() << "test data absent";
+    const std::string output = path("bird.qelm");
+    const RunResult r = runQuendor(m_dir, {input, "-out", output});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const std::string dumped = checkQelm(output, {}, true);
+    // 2304 *ELEMENT_SHELL_OFFSET_COMPOSITE keywords and 701 *ELEMENT_SPH cards.
+    EXPECT_NE(dumped.find(" elements 3005 "), std::string::npos) << dumped.substr(0, 200);
+}
+
 // Keyword decks the library cannot read end with exit 1 and the library's line: decks whose
-// first line is empty are no decks to it; the extra cards of an element option it does not
-// know are read as elements on node 0. Nothing is left under the output's name.
+// first line is empty are no decks to it. Nothing is left under the output's name.
 TEST_F(Conversion, LsDynaKeywordDecksThatCannotBeReadFailWithTheReason)
 {
     struct Case
@@ -3437,7 +3795,6 @@ TEST_F(Conversion, LsDynaKeywordDecksThatCannotBeReadFailWithTheReason)
         {"keyfile.key", "filename= @"},
         {"keyfile_include1.key", "filename= @"},
         {"keyfile_include2.key", "filename= @"},
-        {"bird_strike_input.k", "Undefined element connection, element= 2, index= 2, node= 0"},
     };
     int ran = 0;
     for (const Case& c : cases) {
@@ -4440,16 +4797,104 @@ TEST_F(OdbRoute, FilesThatAreNotFixturesEndWithTheApisTextAndExitCode1)
     EXPECT_EQ(missing.out, banner() + "\tERROR : file missing.odb does not have read access\n\n" + usage());
 }
 
-TEST_F(OdbRoute, SetsAndFieldOutputsConvertAndSurfaceOnlyIsRefused)
+// A cube of 2 x 2 x 2 hexahedra (node label 1 + x + 3y + 9z at (x, y, z)) with the nodal field
+// U = (label, 0, label / 10).
+std::string cubeOdbFixture()
 {
-    writeBytes(path("m.odb"), odbFixture("P", false));
-    const RunResult surface = runQuendor(m_dir, {"m.odb", "-surface_only"});
-    EXPECT_EQ(surface.exitCode, 1) << surface.out;
-    EXPECT_NE(surface.out.find("\tERROR : option \"-surface_only\" is not yet available for ODB files\n\n"),
-              std::string::npos)
-        << surface.out;
-    EXPECT_EQ(entriesOf(m_dir), (std::set<std::string>{"m.odb"}));
+    auto label = [](int x, int y, int z) { return 1 + x + 3 * y + 9 * z; };
+    std::ostringstream text;
+    text << "QUENDOR-ODB-FIXTURE 1\ninstance \"P\"\nnodes 27\n";
+    for (int z = 0; z < 3; ++z)
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 3; ++x)
+                text << label(x, y, z) << " " << x << " " << y << " " << z << "\n";
+    text << "elements 8 type=C3D8 geometry=16 nodes=8\n";
+    int element = 1;
+    for (int z = 0; z < 2; ++z)
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 2; ++x)
+                text << element++ << " " << label(x, y, z) << " " << label(x + 1, y, z) << " "
+                     << label(x + 1, y + 1, z) << " " << label(x, y + 1, z) << " " << label(x, y, z + 1) << " "
+                     << label(x + 1, y, z + 1) << " " << label(x + 1, y + 1, z + 1) << " " << label(x, y + 1, z + 1)
+                     << "\n";
+    text << "step \"S\"\nframe description=\"F\" value=2\n"
+            "field \"U\" type=VECTOR description=\"Spatial displacement\"\n"
+            "location position=NODAL\nblock position=NODAL instance=\"P\" values=27 width=3\nnode-labels";
+    for (int n = 1; n <= 27; ++n)
+        text << " " << n;
+    text << "\ndata";
+    for (int n = 1; n <= 27; ++n)
+        text << "  " << n << " 0 " << n / 10.0;
+    text << "\n";
+    return text.str();
+}
 
+std::vector<double> numbersOf(const std::string& list)
+{
+    std::vector<double> out;
+    std::istringstream in(list);
+    for (std::string item; std::getline(in, item, ',');)
+        out.push_back(std::stod(item));
+    return out;
+}
+
+// "-surface_only": the full model is read back and its skin written under the output's name,
+// with the full model's displacements (absolute positions) on the kept nodes; nothing else is
+// left in the folder.
+TEST_F(OdbRoute, SurfaceOnlyWritesTheSkinWithTheResults)
+{
+    writeBytes(path("m.odb"), cubeOdbFixture());
+    const RunResult r = runQuendor(m_dir, {"m.odb", "-surface_only"});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    const std::string dashes(75, '-');
+    EXPECT_NE(r.out.find("\n" + dashes + "\nConverting to surface model.\n" + dashes + "\n\n"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("Model successfully converted to Qelm.\n"), std::string::npos) << r.out;
+    EXPECT_EQ(entriesOf(m_dir), (std::set<std::string>{"m.odb", "m.qelm"}));
+
+    std::vector<double> nodes, values;
+    std::string group;
+    for (const std::string& line : dumpLines(path("m.qelm")))
+    {
+        std::istringstream in(line);
+        std::string kind, id, count, flag, list;
+        in >> kind;
+        if (kind == "nodes")
+        {
+            in >> id >> count >> flag;
+            for (std::string xyz; in >> xyz;)
+                for (double v : numbersOf(xyz))
+                    nodes.push_back(v);
+        }
+        else if (kind == "values")
+        {
+            std::string mapTo, dimension;
+            in >> id >> mapTo >> dimension >> count >> list;
+            values = numbersOf(list);
+        }
+        else if (kind == "group")
+        {
+            std::string block, type;
+            in >> block >> type >> count;
+            group = type + " " + count;
+        }
+    }
+    // The 24 boundary quadrilaterals and their 26 nodes (the centre node is not on the skin).
+    EXPECT_EQ(group, "Quad 24");
+    ASSERT_EQ(nodes.size(), 26u * 3);
+    ASSERT_EQ(values.size(), nodes.size());
+    for (size_t k = 0; k < nodes.size(); k += 3)
+    {
+        const int label = 1 + static_cast<int>(nodes[k]) + 3 * static_cast<int>(nodes[k + 1]) +
+                          9 * static_cast<int>(nodes[k + 2]);
+        EXPECT_NEAR(values[k], nodes[k] + label, 1e-5) << label;
+        EXPECT_NEAR(values[k + 1], nodes[k + 1], 1e-5) << label;
+        EXPECT_NEAR(values[k + 2], nodes[k + 2] + label / 10.0, 1e-5) << label;
+    }
+}
+
+TEST_F(OdbRoute, SetsAndFieldOutputsConvert)
+{
     // A set of the instance, one of the assembly and a nodal field, extracted sequentially.
     writeBytes(path("m.odb"), odbFixture("P", false) +
                                   "element-set \"E\" 1\n7\nassembly\nelement-set \"A\" 1 \"P\" 1 7\n"
@@ -4820,9 +5265,356 @@ TEST_F(Conversion, OddNamesAndOddStatesGiveValidFiles)
 // ---------------------------------------------------------------------------------------
 // Reading written files back
 
+namespace {
+
+std::vector<std::string> splitAt(const std::string& text, char separator)
+{
+    std::vector<std::string> out;
+    if (text.empty())
+        return out;
+    std::size_t at = 0;
+    for (std::size_t next = text.find(separator); next != std::string::npos; next = text.find(separator, at))
+    {
+        out.push_back(text.substr(at, next - at));
+        at = next + 1;
+    }
+    out.push_back(text.substr(at));
+    return out;
+}
+
+// A result-values block as the file holds it (qelm_meta.py).
+struct WrittenValues
+{
+    int mapTo = -1;
+    int dimension = 1;
+    std::vector<float> values;
+    std::vector<int> ids;
+};
+
+// The value a reader gives back for a stored float: the float marker of an undefined value is
+// the undefined double.
+double readBack(float value)
+{
+    return value > 2.99e38f ? DBL_MAX : static_cast<double>(value);
+}
+
+// Every stored scalar, vector, displacement and tensor result of every state, got through the
+// reopened file's data interface on the geometry of that state, against the values of the
+// written blocks: each item of each part takes the value of its own id, else of its node's
+// place in the node block (node values) or of its own place. Returns the number of values
+// compared.
+long long compareStoredResults(WqDataQelmInterface* qelm, const std::vector<std::vector<std::string>>& lines)
+{
+    static const std::map<std::string, int> typeOf = {{"Scalar", 1}, {"Vector", 2}, {"Displacement", 3},
+                                                      {"Tensor", 5}};
+    static const std::map<std::string, int> mappingOf = {{"Node", 1}, {"Element", 2}, {"ElementNode", 3},
+                                                         {"Surface", 4}};
+    std::map<int, WrittenValues> blocks;
+    std::map<int, std::set<int>> indicesOfState;  // geometry indices of each geometry record
+    for (const auto& f : lines)
+    {
+        if (f[0] == "values" && f.size() >= 5)
+        {
+            WrittenValues& b = blocks[std::stoi(f[1])];
+            b.mapTo = std::stoi(f[2]);
+            b.dimension = std::stoi(f[3]);
+            for (const std::string& v : splitAt(f[4], ','))
+                b.values.push_back(static_cast<float>(std::stod(v)));
+            if (f.size() > 5)
+                for (const std::string& v : splitAt(f[5], ','))
+                    b.ids.push_back(std::stoi(v));
+        }
+        else if (f[0] == "geometry" && f.size() == 9)
+            indicesOfState[std::stoi(f[1])].insert(std::stoi(f[2]));
+    }
+    long long compared = 0;
+    for (const auto& f : lines)
+    {
+        if (f[0] != "resultstate" || f.size() != 8 || !typeOf.count(f[1]) || !mappingOf.count(f[5]))
+            continue;
+        const int type = typeOf.at(f[1]);
+        const int mapping = mappingOf.at(f[5]);
+        const int state = std::stoi(f[4]);
+        const bool relative = f[6] == "true";
+        std::vector<int> listed;
+        for (const std::string& v : splitAt(f[7], ','))
+            listed.push_back(std::stoi(v));
+        // A single geometry record serves every state.
+        auto record = indicesOfState.find(state);
+        if (record == indicesOfState.end() && indicesOfState.size() == 1)
+            record = indicesOfState.begin();
+        if (record == indicesOfState.end())
+            continue;
+        for (int index : record->second)
+        {
+            SCOPED_TRACE(f[1] + " " + f[2] + " state " + f[4] + " geometry " + std::to_string(index));
+            WqDataFEMGeometry* geometry = new WqDataFEMGeometry();
+            geometry->AddRef();
+            WqError error;
+            EXPECT_TRUE(qelm->GetGeometry(WqFEMGeometrySpec(0, state, index), geometry, nullptr, &error));
+            WqFEMResultSpec spec;
+            spec.m_stateId = state;
+            spec.m_resultId = std::stoi(f[2]);
+            spec.m_sectionId = std::stoi(f[3]);
+            spec.SetGeometry(geometry);
+            WqDataScalarResult* scalars = new WqDataScalarResult();
+            WqDataVectorResult* vectors = new WqDataVectorResult();
+            WqDataDisplacements* displacements = new WqDataDisplacements();
+            WqDataTensorResult* tensors = new WqDataTensorResult();
+            for (WqRefCountClass* o : std::initializer_list<WqRefCountClass*>{scalars, vectors, displacements, tensors})
+                o->AddRef();
+            bool ok = false;
+            switch (type)
+            {
+            case 1: ok = qelm->GetScalar(spec, scalars, nullptr, &error); break;
+            case 2: ok = qelm->GetVector(spec, vectors, nullptr, &error); break;
+            case 3: ok = qelm->GetDisplacement(spec, displacements, nullptr, &error); break;
+            default: ok = qelm->GetTensor(spec, tensors, nullptr, &error); break;
+            }
+            EXPECT_TRUE(ok) << error.GetCode();
+            const int width = type == 1 ? 1 : type == 5 ? 6 : 3;
+            for (int p = 0; ok && p < geometry->GetNumParts(); ++p)
+            {
+                const WqDataFEMPart* part = geometry->GetPart(p);
+                if (!part || !part->GetNodes())
+                    continue;
+                const bool byNode = type == 3 || mapping == 1;
+                const int blockId = part->GetSourceReference(byNode ? 2 : 0);
+                const WrittenValues* written = nullptr;
+                for (int id : listed)
+                    if (blocks.count(id) && blocks.at(id).mapTo == blockId)
+                        written = written ? nullptr : &blocks.at(id);  // one block per part only
+                if (!written || written->dimension != width)
+                    continue;
+                const WqDataFEMElements* elements = part->GetElements();
+                const WqIntArray* itemIds = byNode ? part->GetNodes()->GetIds()
+                                                   : (elements ? elements->GetElementIds() : nullptr);
+                const WqIntArray* sources = part->GetNodes()->GetSourceIndices();
+                std::map<int, int> place;
+                for (size_t k = 0; k < written->ids.size(); ++k)
+                    place.emplace(written->ids[k], static_cast<int>(k));
+                int count = byNode ? part->GetNumNodes() : 0;
+                if (!byNode && elements)
+                    count = mapping == 2 ? elements->GetNumElements()
+                                         : mapping == 3 ? elements->GetNumNodeIndices() : elements->GetNumFaces(-1);
+                const int numValues = static_cast<int>(written->values.size()) / width;
+                const WqRealArray* got1 = type == 1 && scalars->GetPart(p) ? scalars->GetPart(p)->GetValues()
+                                          : type == 5 && tensors->GetPart(p) ? tensors->GetPart(p)->GetValues()
+                                                                             : nullptr;
+                const WqVectorArray* got3 =
+                    type == 2 && vectors->GetPart(p)   ? vectors->GetPart(p)->GetValues()
+                    : type == 3 && displacements->GetPart(p) ? displacements->GetPart(p)->GetNodes()->GetCoordinates()
+                                                             : nullptr;
+                const WqVectorArray* xyz = part->GetNodes()->GetCoordinates();
+                for (int j = 0; j < count; ++j)
+                {
+                    int t = j;
+                    if ((mapping == 1 || mapping == 2 || type == 3) && !written->ids.empty() && itemIds)
+                    {
+                        const auto found = place.find((*itemIds)[j]);
+                        t = found == place.end() ? -1 : found->second;
+                    }
+                    else if (byNode)
+                        t = sources && j < sources->GetCount() ? (*sources)[j] : -1;
+                    if (t < 0 || t >= numValues)
+                        continue;
+                    for (int c = 0; c < width; ++c)
+                    {
+                        double expected = readBack(written->values[static_cast<size_t>(t * width + c)]);
+                        double value = 0;
+                        if (got1)
+                            value = (*got1)[j * width + c];
+                        else if (got3)
+                            value = c == 0 ? (*got3)[j].x : c == 1 ? (*got3)[j].y : (*got3)[j].z;
+                        else
+                            ADD_FAILURE() << "no values for part " << p;
+                        if (type == 3 && relative)
+                        {
+                            const WqVector& at = (*xyz)[j];
+                            expected = (c == 0 ? at.x : c == 1 ? at.y : at.z) + written->values[size_t(t * 3 + c)];
+                        }
+                        if (value != expected)
+                        {
+                            ADD_FAILURE() << "part " << p << " item " << j << " component " << c << ": " << value
+                                          << " instead of " << expected;
+                            return compared;
+                        }
+                        ++compared;
+                    }
+                }
+            }
+            for (WqRefCountClass* o : std::initializer_list<WqRefCountClass*>{scalars, vectors, displacements, tensors})
+                o->Release();
+            geometry->Release();
+        }
+    }
+    return compared;
+}
+
+// On the first state's geometry (first geometry index): every derived component (X, Y, Z of a
+// relative vector, XX to ZX of a tensor) and von Mises value read as a field against the base
+// result's field read, component by component and by the formula computed here; and a query
+// of the first items of the first part against the field read of the same items. Returns the
+// number of values compared.
+long long compareDerivedAndQueries(WqDataQelmInterface* qelm, WqDatabaseMetaData* meta)
+{
+    const WqDataStateInfo* first = nullptr;
+    for (int i = 0; i < meta->GetStateInfos().GetCount() && !first; ++i)
+        if (meta->GetStateInfos().Get(i) && !meta->GetStateInfos().Get(i)->IsGroup())
+            first = meta->GetStateInfos().Get(i);
+    if (!first)
+        return 0;
+    const int state = first->GetId();
+    WqDataFEMGeometry* geometry = new WqDataFEMGeometry();
+    geometry->AddRef();
+    WqError error;
+    long long compared = 0;
+    if (!qelm->GetGeometry(WqFEMGeometrySpec(0, state, 0), geometry, nullptr, &error) || geometry->GetNumParts() < 1)
+    {
+        geometry->Release();
+        return 0;
+    }
+    auto specOf = [&](int id, int section) {
+        WqFEMResultSpec spec;
+        spec.m_stateId = state;
+        spec.m_resultId = id;
+        spec.m_sectionId = section;
+        spec.SetGeometry(geometry);
+        return spec;
+    };
+    for (const WqDataResultInfo& d : qelm->GetDerivedResultInfos())
+    {
+        const int op = d.GetDeriveOperation();
+        const int baseType = d.GetSourceResultType();
+        const bool component = (baseType == 2 && op >= 1 && op <= 3) || (baseType == 5 && op >= 5 && op <= 11);
+        if (d.GetType() != 1 || !component)
+            continue;
+        const int section = d.GetSectionIds().GetCount() > 0 ? d.GetSectionIds()[0] : -1;
+        SCOPED_TRACE(std::string("derived ") + d.GetName().ToGznString().toUtf8().ptr());
+        WqDataScalarResult* derived = new WqDataScalarResult();
+        derived->AddRef();
+        WqDataVectorResult* vectors = new WqDataVectorResult();
+        vectors->AddRef();
+        WqDataTensorResult* tensors = new WqDataTensorResult();
+        tensors->AddRef();
+        const bool gotDerived = qelm->GetScalar(specOf(d.GetId(), section), derived, nullptr, &error);
+        const bool gotBase = baseType == 2
+                                 ? qelm->GetVector(specOf(d.GetSourceResultId(), section), vectors, nullptr, &error)
+                                 : qelm->GetTensor(specOf(d.GetSourceResultId(), section), tensors, nullptr, &error);
+        EXPECT_EQ(gotDerived, gotBase);
+        for (int p = 0; gotDerived && gotBase && p < derived->GetNumParts(); ++p)
+        {
+            const WqDataPartScalarResult* part = derived->GetPart(p);
+            const WqRealArray* values = part ? part->GetValues() : nullptr;
+            const WqVectorArray* v = baseType == 2 && vectors->GetPart(p) ? vectors->GetPart(p)->GetValues() : nullptr;
+            const WqRealArray* t = baseType == 5 && tensors->GetPart(p) ? tensors->GetPart(p)->GetValues() : nullptr;
+            if (!values || (!v && !t))
+                continue;
+            for (int j = 0; j < values->GetCount(); ++j)
+            {
+                double expected = DBL_MAX;
+                if (v && j < v->GetCount())
+                {
+                    const WqVector& w = (*v)[j];
+                    expected = op == 1 ? w.x : op == 2 ? w.y : w.z;
+                }
+                else if (t && 6 * j + 5 < t->GetCount())
+                {
+                    const double* c = t->GetData() + 6 * j;
+                    bool undefined = false;
+                    for (int k = 0; k < 6; ++k)
+                        undefined = undefined || c[k] > 1e308;
+                    if (op == 11)
+                        expected = undefined ? DBL_MAX
+                                             : static_cast<float>(std::sqrt(
+                                                   c[0] * c[0] + c[1] * c[1] + c[2] * c[2] -
+                                                   (c[2] * c[1] + c[0] * c[1] + c[2] * c[0]) +
+                                                   3 * (c[3] * c[3] + c[4] * c[4] + c[5] * c[5])));
+                    else
+                        expected = c[op - 5];
+                }
+                const double got = (*values)[j];
+                if (op == 11 && expected < DBL_MAX)
+                {
+                    if (std::fabs(got - expected) > 1e-6 * (1.0 + std::fabs(expected)))
+                    {
+                        ADD_FAILURE() << "part " << p << " item " << j << ": " << got << " instead of " << expected;
+                        break;
+                    }
+                }
+                else if (got != expected)
+                {
+                    ADD_FAILURE() << "part " << p << " item " << j << ": " << got << " instead of " << expected;
+                    break;
+                }
+                ++compared;
+            }
+        }
+        derived->Release();
+        vectors->Release();
+        tensors->Release();
+    }
+
+    // Queries of the first (up to) five items of the first part, by item id where the items
+    // have ids, for every stored node or element scalar.
+    const WqDataFEMPart* part = geometry->GetPart(0);
+    const WqDataResultInfoINPArray* scalars = meta->GetResultInfos(1);
+    for (int i = 0; part && scalars && i < scalars->GetCount(); ++i)
+    {
+        const WqDataResultInfo* info = scalars->Get(i);
+        if (!info || info->GetSourceResultId() >= 0)
+            continue;
+        const int section = info->GetSectionIds().GetCount() > 0 ? info->GetSectionIds()[0] : -1;
+        WqDataScalarResult* field = new WqDataScalarResult();
+        field->AddRef();
+        if (qelm->GetScalar(specOf(info->GetId(), section), field, nullptr, &error) && field->GetPart(0))
+        {
+            const int mapping = field->GetPart(0)->GetMapping();
+            const WqIntArray* ids = mapping == 1 ? part->GetNodes()->GetIds()
+                                   : mapping == 2 && part->GetElements() ? part->GetElements()->GetElementIds()
+                                                                         : nullptr;
+            const WqRealArray* values = field->GetPart(0)->GetValues();
+            if ((mapping == 1 || mapping == 2) && values)
+            {
+                WqFEMQuerySpec query;
+                query.m_geometryId = 0;
+                query.m_itemType = mapping;
+                query.m_resultType = 1;
+                query.m_sectionId = section;
+                query.m_resultIds.Add(info->GetId());
+                query.m_stateIds.Add(state);
+                query.SetGeometry(geometry);
+                const int n = std::min(5, values->GetCount());
+                for (int j = 0; j < n; ++j)
+                {
+                    WqFEMQueryItem item;
+                    item.partId = part->GetId();
+                    item.itemIndex = j;
+                    item.itemId = ids && j < ids->GetCount() ? (*ids)[j] : -1;
+                    query.AddItem(item);
+                }
+                WqDataValueCollection answer;
+                EXPECT_TRUE(qelm->Query(query, &answer, nullptr, &error)) << error.GetCode();
+                EXPECT_EQ(answer.GetCount(), n) << info->GetName().ToGznString().toUtf8().ptr();
+                for (int k = 0; k < answer.GetCount() && k < n; ++k)
+                {
+                    EXPECT_EQ(answer.GetAt(k)->GetValues()[0], (*values)[k]) << k;
+                    ++compared;
+                }
+            }
+        }
+        field->Release();
+    }
+    geometry->Release();
+    return compared;
+}
+
+} // namespace
+
 // Every sample the converter writes reopens through the Qelm data source with the meta data
 // its file states: the states with their names, the parts, and the results with their ids,
-// types and sections (listed from the file by qelm_meta.py, Python's zip and XML only).
+// types and sections, and every stored result of every state with the values of its written
+// blocks (listed from the file by qelm_meta.py, Python's zip and XML only).
 TEST_F(Conversion, ConvertedSamplesReopenThroughTheQelmDataSource)
 {
     if (std::system("python3 -c 'import zipfile' >/dev/null 2>&1") != 0)
@@ -4841,6 +5633,24 @@ TEST_F(Conversion, ConvertedSamplesReopenThroughTheQelmDataSource)
         inputs.push_back(data + "/ensight/" + name);
     for (const char* name : {"point_febrick_3d_02.plt", "NASA_Blended_Wing.plt", "mach_0.1.plt"})
         inputs.push_back(data + "/tecplot/" + name);
+    // The samples of the other formats, models and results alike.
+    for (const char* name : {"abaqus/b31h.inp", "abaqus/test_xform.inp", "abaqus/test_bracket.inp", "abaqus/hex_C3D8.inp",
+                             "ansys/hypermesh.cdb", "ansys/all_solid_cells.cdb", "ansys/HexBeam.cdb", "ansys/file.rst",
+                             "ansys/beam44.rst", "ansys/shell181_2021R1.rst", "ansys/vm1.rst", "ansys/file.rth",
+                             "cgns/block_4x2x3.cgns", "cgns/cgnslib_vers-4400.cgns", "cgns/cgnslib_vers-3000.cgns",
+                             "cgns/sqnz_s.adf.cgns", "femap/ems_mesh_sample.neu", "femap/MC361.neu",
+                             "femap/ems_post_sample451.neu", "femap/A342.neu", "femap/ems_post_sample1051.neu",
+                             "femap/zaero_cp2anti.neu", "fluent/hex.cas", "fluent/plate.cas.gz", "fluent/pro_species.cas",
+                             "fluent/cylinder_tutorial.cas", "fluent/solid.msh", "ideas/heat_engine_housing.unv",
+                             "ideas/mesh_uff15_uff2412.unv", "ideas/groups_test.unv", "ideas/permas_2411_2414.unv",
+                             "ideas/nx_simulation_output.unv", "lsdyna/bar_impact_mesh.k", "lsdyna/bird_strike_input.k",
+                             "lsdyna/keyfile.key", "lsdyna/taylor_bar_mesh.k", "lsdyna/d3plot_beamip/d3plot",
+                             "lsdyna/d3plot_node_temperature/d3plot", "lsdyna/d3plot_solid_int/d3plot",
+                             "lsdyna/projectile_double/d3plot", "nastran/bar1.dat", "nastran/static_solid_shell_bar.bdf",
+                             "nastran/plate.bdf", "nastran/d173.op2", "nastran/beam_modes_m2.op2",
+                             "nastran/static_solid_shell_bar.op2", "nastran/plate.op2", "nastran/bar1.xdb",
+                             "openfoam/64BitFloats/case.foam", "openfoam/cavity/case.foam"})
+        inputs.push_back(data + "/" + name);
 
     static const std::map<std::string, int> typeOf = {{"Scalar", 1}, {"Vector", 2},     {"Displacement", 3},
                                                       {"Visibility", 4}, {"Tensor", 5}, {"Element", 6}};
@@ -4959,9 +5769,11 @@ TEST_F(Conversion, ConvertedSamplesReopenThroughTheQelmDataSource)
         for (int type = 1; type <= 6; ++type)
             results += stored[type];
         EXPECT_GT(geometryEntries, 0);
+        const long long values = compareStoredResults(qelm, lines) + compareDerivedAndQueries(qelm, meta);
         std::cout << input.substr(input.rfind('/') + 1) << ": states " << states << " parts " << parts
                   << " geometry entries " << geometryEntries << " results "
-                  << results << " derived " << qelm->GetDerivedResultInfos().size() << "\n";
+                  << results << " derived " << qelm->GetDerivedResultInfos().size() << " values compared "
+                  << values << "\n";
         ds->close();
         ++reopened;
     }

@@ -15,6 +15,8 @@
 #   value<TAB>RESULT<TAB>TYPE<TAB>STATE_ID<TAB>ENTITY_ID<TAB>V ...   (entity ids from the values' own ids
 #        or, for node and element results, the block they map to; "#n" for the n-th value when
 #        neither gives one)
+#   set<TAB>SET_ID<TAB>NAME<TAB>ELEMENT_ID ...   (the set's elements by id, through the element
+#        blocks its item groups name)
 import struct
 import sys
 import xml.etree.ElementTree as ET
@@ -105,6 +107,7 @@ def main():
     element_blocks = {}  # block id -> [(id, type, node ids or positions)], node block, positions map to ids
     values_blocks = {}  # block id -> (mapped block id, dimensions, ids or None, floats)
     state_lines = []
+    set_blocks = []  # (set id, name, [(element block id, items)], items are ids)
 
     def ints(path):
         data = read(path)
@@ -203,6 +206,22 @@ def main():
                             values_blocks[block.get('ID')] = (block.get('MapToBlockID'),
                                                               int(block.get('NumDimensions') or 1), ids,
                                                               floats(value_path))
+            elif kind == 'Set':
+                groups, total = [], 0
+                for items in (e for e in block if local(e.tag) == 'Items'):
+                    if items.get('BlockType') != 'Elements':
+                        fail('set %s holds items of a %s block' % (block.get('SetID'), items.get('BlockType')))
+                    values = []
+                    for f in (e for e in items if local(e.tag) == 'File'):
+                        values = ints(data_path(block_folder, f.get('Filename')))
+                        if len(values) != int(f.get('NumItems')):
+                            fail('set data of %d items for %s' % (len(values), f.get('NumItems')))
+                    total += len(values)
+                    groups.append((items.get('BlockID'), values))
+                if str(total) != block.get('TotalNumItems'):
+                    fail('set %s counts %s items and holds %d' % (block.get('SetID'), block.get('TotalNumItems'), total))
+                set_blocks.append((block.get('SetID'), block.get('Name'), groups,
+                                   block.get('ItemsSpecifiedAsIDs') == 'true'))
             elif kind == 'Results':
                 result_blocks.append(block)
                 if block.get('ResultMapping') == 'Node':
@@ -262,6 +281,21 @@ def main():
             print('element %d %s %s' % (i, kind_name, ' '.join(str(n) for n in conn)))
     for line in state_lines:
         print(line)
+    for set_id, name, groups, by_ids in set_blocks:
+        members = []
+        for block_id, items in groups:
+            if block_id not in element_blocks:
+                fail('set %s names element block %s, which does not exist' % (set_id, block_id))
+            listed = element_blocks[block_id][0]
+            for item in items:
+                if by_ids:
+                    members.append(item)
+                elif 0 <= item < len(listed):
+                    members.append(listed[item][0])
+                else:
+                    fail('set %s names place %d of element block %s, which holds %d elements' %
+                         (set_id, item, block_id, len(listed)))
+        print('set\t%s\t%s\t%s' % (set_id, name, ' '.join(str(m) for m in members)))
     for block in result_blocks:
         for state in (e for e in block if local(e.tag) == 'State'):
             for value in state.iter():

@@ -9,6 +9,11 @@
 #       one part entry of a state's geometry: its elements (polygons of a face set), the nodes
 #       its connectivity uses, the sum of x + 2y + 3z over those nodes and over every
 #       connectivity entry's node
+#   resultstate<TAB>TYPE<TAB>ID<TAB>SECTION<TAB>STATE<TAB>MAPPING<TAB>RELATIVE<TAB>VALUES_BLOCK_IDS
+#       the values blocks a stored (not derived) result lists for a state
+#   values<TAB>ID<TAB>MAPTO<TAB>DIM<TAB>V,V,...<TAB>IDS
+#       a result-values block: its floats (9 significant digits, every component in order)
+#       and its item ids (empty without)
 import struct
 import sys
 import xml.etree.ElementTree as ET
@@ -107,6 +112,30 @@ def main():
         else:
             print('result\t%s\t%s\t%s\t%s' % (block.get('ResultType'), block.get('ResultID'),
                                               block.get('SectionID', '-1'), block.get('Name')))
+            if block.get('BaseResultID', '-1') != '-1':
+                continue
+            for s in block:
+                if local(s.tag) != 'State':
+                    continue
+                ids = [c.text for r in s if local(r.tag) == 'ResultValues' for c in r]
+                print('resultstate\t%s\t%s\t%s\t%s\t%s\t%s\t%s' % (
+                    block.get('ResultType'), block.get('ResultID'), block.get('SectionID', '-1'), s.get('ID'),
+                    block.get('ResultMapping', 'None'), block.get('RelativeDisplacements', 'false'), ','.join(ids)))
+
+    for entry in toc:
+        if local(entry.tag) != 'ResultValues':
+            continue
+        path = folder + '/' + entry.get('File')
+        block = xml(path)
+        values, ids = (), ()
+        for f in block:
+            if local(f.tag) == 'File':
+                raw = data(path, f.get('Filename'))
+                values = struct.unpack('<%df' % (len(raw) // 4), raw[:len(raw) // 4 * 4])
+                if (f.get('IDs') or '').strip():
+                    ids = ints(data(path, f.get('IDs')))
+        print('values\t%s\t%s\t%s\t%s\t%s' % (entry.get('ID'), block.get('MapToBlockID'), block.get('NumDimensions'),
+                                               ','.join('%.9g' % v for v in values), ','.join(str(i) for i in ids)))
 
 
 main()

@@ -21,6 +21,7 @@
 #include "kit/formats/lsdyna/d3plot/vdm_D3DLib.h"
 #include "kit/formats/lsdyna/keyword/vdm_D3DFil.h"
 #include "kit/formats/marc/vdm_MarcLib.h"
+#include "kit/formats/mechanica/vdm_RASLib.h"
 #include "kit/formats/nastran/results/vdm_NASLib.h"
 #include "kit/formats/nastran/bulk/vdm_NASFil.h"
 #include "kit/formats/openfoam/vdm_OpenFOAMLib.h"
@@ -126,6 +127,12 @@ const VdmKitLibrary g_marcLibrary = {
     [](void* library) { vdm_MarcLibEnd(static_cast<vdm_MarcLib*>(library)); },
 };
 
+const VdmKitLibrary g_mechanicaLibrary = {
+    []() -> void* { return vdm_RASLibBegin(); },
+    [](void* library, vdm_DataFun* dataFun) { vdm_RASLibDataFun(static_cast<vdm_RASLib*>(library), dataFun); },
+    [](void* library) { vdm_RASLibEnd(static_cast<vdm_RASLib*>(library)); },
+};
+
 const VdmKitLibrary g_nastranBulkLibrary = {
     []() -> void* { return vdm_NASFilBegin(); },
     [](void* library, vdm_DataFun* dataFun) { vdm_NASFilDataFun(static_cast<vdm_NASFil*>(library), dataFun); },
@@ -198,7 +205,7 @@ const VdmFormatInfo g_formats[] = {
     {F::Marc, 1016, 27, L"MSC/Marc Post File", L"*.t16;*.t19", L"marc", L"MSC/Marc Post File", 0, 9, I::Silent,
      false, T::marc, make<MarcReader>, &g_marcLibrary},
     {F::Ptc, 1025, 17, L"PTC Analysis", L"*.neu", L"fem", L"PTC Neutral File", 0, 0, I::LogAndCode, true, T::ptc,
-     make<PtcReader>, nullptr},
+     make<PtcReader>, &g_mechanicaLibrary},
     {F::Ensight, 1027, 28, L"Ensight CASE File", L"*.case", L"ensight", L"Ensight CASE File", 0, 0, I::Silent, false,
      T::ensight, make<EnsightReader>, &g_ensightLibrary},
     {F::HyperWorks, 1028, 44, L"Hyperworks H3D File", L"*.h3d", L"hyperworks", L"Hyperworks H3D File", 0, 0,

@@ -3,17 +3,22 @@
 #include "LibUnstructQelm/WqOQelmExportSettings.h"
 #include "MorCore/Timer.h"
 #include "MorCore/values/PropertySet.h"
+#include "MorQelm/ExportDataSourceQelm.h"
 #include "MorQelm/ExportVendor.h"
 #include "MorQelm/writer/FileSettings.h"
+#include "MorUnstructGrid/DataSourceQelm.h"
 #include "Quendor/converter/ConsoleLines.h"
 #include "Quendor/converter/Options.h"
 #include "Quendor/converter/PathHelpers.h"
 #include "Quendor/converter/odb/OdbExportSession.h"
 #include "Quendor/converter/odb/OdbStages.h"
 #include "platform/odbapi/odbApi.h"
+#include "platform/os/qpConsoleControl.h"
 #include "platform/os/qpFileNames.h"
+#include "platform/os/qpScratchFile.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace {
@@ -197,14 +202,6 @@ int setUpOdbExport(const Options& options)
 {
     const mor::Str name = options.inputFile();
     const mor::Str output = options.outputFile();
-    if (options.isSurfaceOnly())
-    {
-        // The skin model of an output database is made by reading the written file back, which
-        // this build cannot do yet.
-        printLine("\tERROR : option \"-surface_only\" is not yet available for ODB files", 2);
-        return 1;
-    }
-
     mor::Str convertName;
     const int r = upgradeOdbIfNeeded(name, convertName, options.isSilent(), options.isUpgradeOnly());
     if (r == ODB_UPGRADE_UNANSWERED)
@@ -292,10 +289,63 @@ int upgradeOdbIfNeeded(const mor::Str& name, mor::Str& newName, bool silent, boo
     return upgradeOnly ? 0 : 1;
 }
 
+mor::Str surfaceTemporaryName(const mor::Str& output)
+{
+    const mor::Str folder = directoryOf(output, true);
+    mor::Str temporary = mor::Str("tmp_") + fileName(output, true);
+    while (fileExists(folder + temporary))
+        temporary = mor::Str("tmp_") + temporary;
+    return folder + temporary;
+}
+
+bool reexportSurfaceModel(const mor::Str& fullModel, const mor::Str& output)
+{
+    mor::PtrRef<mor::ug::DataSourceQelm> source(new mor::ug::DataSourceQelm(999));
+    if (!source->open(fullModel, nullptr))
+        return false;
+    bool exported = false;
+    {
+        mor::exp::ExportDataSourceQelm exporter(source.get());
+        exporter.setDirectBlockWriting(true);
+        exported = exporter.exportToFile(output);
+    }
+    source->close();
+    return exported;
+}
+
+namespace {
+
+// The full model of a surface-only run: written beside the output under a name no file has,
+// removed at the end of the run whatever its outcome, and on an interrupt.
+class FullModelFile
+{
+public:
+    explicit FullModelFile(const mor::Str& output) : m_name(surfaceTemporaryName(output))
+    {
+        m_slot = qplatform::registerInterruptCleanupFile(bytesOf(m_name).c_str());
+    }
+    ~FullModelFile() { qplatform::removeScratchFile(bytesOf(m_name).c_str(), m_slot); }
+    const mor::Str& name() const { return m_name; }
+
+private:
+    FullModelFile(const FullModelFile&) = delete;
+    FullModelFile& operator=(const FullModelFile&) = delete;
+    mor::Str m_name;
+    int m_slot = -1;
+};
+
+} // namespace
+
 bool convertOdb(OdbExportSession& session, const mor::Str& output, const mor::qelm::FileSettings& settings)
 {
     mor::Timer total;
-    if (!session.file->create(output, settings))
+    // With "-surface_only" the full model goes to a file of its own, read back for the skin
+    // written under the output's name: the output's name is only ever replaced by a finished
+    // file.
+    std::unique_ptr<FullModelFile> fullModel;
+    if (session.surfaceOnly)
+        fullModel.reset(new FullModelFile(output));
+    if (!session.file->create(fullModel ? fullModel->name() : output, settings))
         return false;
 
     session.database = new mor::qelm::Database(session.file.get(), session.databaseName, 1);
@@ -318,6 +368,20 @@ bool convertOdb(OdbExportSession& session, const mor::Str& output, const mor::qe
     if (!exportOdbGeometry(session) || !exportOdbSets(session) || !exportOdbSteps(session) ||
         !session.file->close())
         return false;
+
+    if (fullModel)
+    {
+        printLine("");
+        printLine(DASHES);
+        printLine("Converting to surface model.");
+        printLine(DASHES);
+        printLine("");
+        if (!reexportSurfaceModel(fullModel->name(), output))
+        {
+            printLine("A few warnings were issued : ", 2);
+            return false;
+        }
+    }
 
     printLine("");
     printLine(DASHES);

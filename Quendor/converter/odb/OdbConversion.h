@@ -48,6 +48,15 @@ mor::qelm::FileSettings odbFileSettings();
 // the export stages; prints the summary. False when the file cannot be made or a stage fails.
 bool convertOdb(OdbExportSession& session, const mor::Str& output, const mor::qelm::FileSettings& settings);
 
+// The name of the full model of a surface-only run: "tmp_" before the output's file name, in
+// the output's folder, with one more "tmp_" while a file of that name exists.
+mor::Str surfaceTemporaryName(const mor::Str& output);
+
+// Opens the written full model as a data source and exports its skin (every part as its
+// boundary faces, with the results on the kept nodes) to the output. False when the model
+// cannot be opened or the export fails; the output's name is then as it was.
+bool reexportSurfaceModel(const mor::Str& fullModel, const mor::Str& output);
+
 // The title, and a line of one '-' per character under it.
 void printTitle(const mor::Str& title);
 // A line end, then ">>> <title> done. Time used : <seconds>" and two line ends.

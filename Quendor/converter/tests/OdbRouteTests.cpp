@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -956,3 +957,97 @@ data 1 2 3
 }
 
 } // namespace
+
+namespace {
+
+std::string contentOf(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::set<std::string> namesIn(const fs::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+} // namespace
+
+// The full model of a surface-only run lies beside the output under "tmp_" and the output's
+// name, with one more "tmp_" while such a file exists; a name without a folder is here.
+TEST_F(OdbResults, SurfaceOnlyTemporaryNames)
+{
+    const std::string folder = m_dir.string() + "/";
+    EXPECT_EQ(surfaceTemporaryName(mor::Str((folder + "model.qelm").c_str())).toStdString(),
+              folder + "tmp_model.qelm");
+    std::ofstream(m_dir / "tmp_model.qelm") << "x";
+    std::ofstream(m_dir / "tmp_tmp_model.qelm") << "x";
+    EXPECT_EQ(surfaceTemporaryName(mor::Str((folder + "model.qelm").c_str())).toStdString(),
+              folder + "tmp_tmp_tmp_model.qelm");
+    EXPECT_EQ(surfaceTemporaryName(mor::Str("model.qelm")).toStdString(), "./tmp_model.qelm");
+}
+
+// A re-export that cannot open the full model, or cannot write the skin, fails and leaves the
+// output's name as it was; one that works writes the skin of the full model.
+TEST_F(OdbResults, SurfaceReexportFailuresLeaveTheOutputAsItWas)
+{
+    const std::string input = (m_dir / "grid.odb").string();
+    std::ofstream(input) << gridFixture(4);
+    const fs::path full = m_dir / "full.qelm";
+    OdbExportSession session{mor::Str(input.c_str())};
+    const Converted run = convertWith(session, full.string());
+    ASSERT_TRUE(run.ok) << run.text;
+
+    const fs::path output = m_dir / "out.qelm";
+    std::ofstream(output) << "earlier";
+    testing::internal::CaptureStdout();
+    const bool missing = reexportSurfaceModel(mor::Str((m_dir / "none.qelm").string().c_str()),
+                                              mor::Str(output.string().c_str()));
+    // The output's name is taken by a folder that holds a file: the skin cannot replace it.
+    const fs::path taken = m_dir / "taken.qelm";
+    fs::create_directories(taken);
+    std::ofstream(taken / "keep") << "k";
+    const bool blocked = reexportSurfaceModel(mor::Str(full.string().c_str()), mor::Str(taken.string().c_str()));
+    const fs::path skin = m_dir / "skin.qelm";
+    const bool written = reexportSurfaceModel(mor::Str(full.string().c_str()), mor::Str(skin.string().c_str()));
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(missing);
+    EXPECT_EQ(contentOf(output), "earlier");
+    EXPECT_FALSE(blocked);
+    EXPECT_EQ(namesIn(taken), (std::set<std::string>{"keep"}));
+    EXPECT_TRUE(written);
+    EXPECT_EQ(namesIn(m_dir),
+              (std::set<std::string>{"grid.odb", "full.qelm", "out.qelm", "taken.qelm", "skin.qelm"}));
+}
+
+// A surface-only conversion whose skin cannot be written under the output's name (a folder
+// that holds a file takes it) fails with the route's lines; the full model's "tmp_" file is
+// gone and the output's name is as it was. One that works leaves the skin alone.
+TEST_F(OdbResults, SurfaceOnlyConversionRemovesTheFullModel)
+{
+    const std::string input = (m_dir / "grid.odb").string();
+    std::ofstream(input) << gridFixture(4);
+    const fs::path taken = m_dir / "taken.qelm";
+    fs::create_directories(taken);
+    std::ofstream(taken / "keep") << "k";
+    {
+        OdbExportSession session{mor::Str(input.c_str())};
+        session.setSurfaceOnly(true);
+        const Converted run = convertWith(session, taken.string());
+        EXPECT_FALSE(run.ok);
+        EXPECT_NE(run.text.find("Converting to surface model.\n"), std::string::npos) << run.text;
+        EXPECT_NE(run.text.find("A few warnings were issued : \n\n"), std::string::npos) << run.text;
+        EXPECT_EQ(run.text.find("Model successfully converted to Qelm."), std::string::npos) << run.text;
+    }
+    EXPECT_EQ(namesIn(taken), (std::set<std::string>{"keep"}));
+    EXPECT_EQ(namesIn(m_dir), (std::set<std::string>{"grid.odb", "taken.qelm"}));
+
+    OdbExportSession session{mor::Str(input.c_str())};
+    session.setSurfaceOnly(true);
+    const Converted run = convertWith(session, (m_dir / "skin.qelm").string());
+    EXPECT_TRUE(run.ok) << run.text;
+    EXPECT_EQ(namesIn(m_dir), (std::set<std::string>{"grid.odb", "taken.qelm", "skin.qelm"}));
+}

@@ -345,3 +345,51 @@ void vis_ShapeFaceNode(int shape, int maxi, int maxj, int maxk, int face, int* n
         nodes[m] = corners[m];
     *num = nc;
 }
+
+void vis_ShapeReduceInterface(int* shape, int* maxi, int* maxj, int* maxk, int* num, int* nodes)
+{
+    int local[64], count = 0, reduced = *shape, ri = *maxi, rj = 0;
+    switch (vis_ShapeDimension(*shape)) {
+    case 3:
+        if (*shape == 9)
+            return;
+        vis_ShapeFaceTopo(*shape, *maxi, *maxj, *maxk, 0, &reduced, &ri, &rj);
+        vis_ShapeFaceNode(*shape, *maxi, *maxj, *maxk, 0, &count, local);
+        break;
+    case 2:
+        if (*shape == 8)
+            return;
+        reduced = 1;
+        vis_ShapeEdgeNode(*shape, *maxi, *maxj, *maxk, 0, &count, local);
+        // The edge runs corner, midsides, corner; a line lists its corners first.
+        if (count >= 3) {
+            const int last = local[count - 1];
+            for (int k = count - 1; k > 1; --k)
+                local[k] = local[k - 1];
+            local[1] = last;
+        }
+        ri = count == 2 ? 2 : count;
+        rj = 0;
+        break;
+    case 1:
+        reduced = 0;
+        ri = 0;
+        count = 1;
+        local[0] = 0;
+        break;
+    default:
+        return;
+    }
+    if (count <= 0)
+        return;
+    int kept[64];
+    for (int k = 0; k < count; ++k)
+        kept[k] = local[k] >= 0 && local[k] < *num ? nodes[local[k]] : 0;
+    for (int k = 0; k < count; ++k)
+        nodes[k] = kept[k];
+    *shape = reduced;
+    *maxi = ri;
+    *maxj = rj;
+    *maxk = 0;
+    *num = count;
+}

@@ -630,6 +630,7 @@ void vdm_CGNSVLib_Construct(vdm_CGNSVLib* lib)
     }
     *lib = vdm_CGNSVLib{};
     lib->status = 1;
+    lib->wfiletype = 2;
     lib->firststate[0] = lib->firststate[1] = lib->firststate[2] = -1;
     lib->base = 1;
     lib->current = lib;
@@ -783,7 +784,8 @@ void vdm_CGNSVLibOpen(vdm_CGNSVLib* lib, int domain, const char* fileName, int t
     vdm_CGNSVLib_Configure(fileName);
     if (lib->status == 2) {
         int fn = 0;
-        if (cg_set_file_type(CG_FILE_ADF) != CG_OK || cg_open(fileName, CG_MODE_WRITE, &fn) != CG_OK) {
+        const int type = lib->wfiletype == 1 ? CG_FILE_HDF5 : CG_FILE_ADF;
+        if (cg_set_file_type(type) != CG_OK || cg_open(fileName, CG_MODE_WRITE, &fn) != CG_OK) {
             vdm_CGNSVLib_Fail(lib, name, SYS_ERROR_FILE, true, "filename= %s", fileName);
             vdm_CGNSVLib_FreeModel(lib);
             lib->opentype = 0;

@@ -277,6 +277,7 @@ struct vdm_CGNSVLib
     int writtenelems;     // CGNS elements written
     int writtennodes;
     int numwrittenmodel;  // elements of the model written
+    int wfiletype;        // file type written: 2 ADF (after creation), 1 HDF5
     vsy_IntDict* wsolnames; // solution name -> solution index, in the order written
     float* wtimes;        // time value per solution index
     int numwtimes;

@@ -11,6 +11,7 @@
 
 #include "kit/containers/vsy_Dictionary.h"
 #include "kit/containers/vsy_IntHash.h"
+#include "kit/containers/vsy_List.h"
 #include "kit/elements/results/vis_RType.h"
 #include "kit/elements/shapes/vis_Shape.h"
 #include "kit/formats/cgns/vdm_CGNSVLibInternal.h"
@@ -19,6 +20,8 @@
 #include "kit/model/objects/vis_LCase.h"
 #include "kit/model/objects/vis_Model.h"
 #include "kit/model/objects/vis_Object.h"
+#include "kit/model/objects/vis_SProp.h"
+#include "kit/model/objects/vis_UProp.h"
 #include "kit/model/objects/vis_Units.h"
 #include "kit/model/state/vis_RProp.h"
 #include "kit/model/state/vis_State.h"
@@ -225,11 +228,122 @@ template <typename Face> bool ForFaces(const int* list, int n, Face&& face)
     return true;
 }
 
+// The first condition type whose zone types hold the kit zone type; BCTypeNull when none.
+int BCTypeOfZone(int zonetype)
+{
+    for (int t = 0; t < VDM_CGNSVLIB_NUMBCROWS; ++t) {
+        const vdm_CGNSVLibBCRow* row = vdm_CGNSVLibBCRowOf(t);
+        for (int z = 0; z < row->numzonetypes; ++z)
+            if (row->zonetypes[z] == zonetype && row->bctype != BCTypeNull)
+                return row->bctype;
+    }
+    return BCTypeNull;
+}
+
+// The distributed values of a load case on faces (enttype 3) or edges (2) as a condition of
+// the boundary elements that carry them: a PointList of their element numbers at CellCenter
+// with Neumann arrays, one value (or X, Y and Z) per element from its first loaded face or
+// edge. The type of the first loaded element (heat convection aside) chooses the elements;
+// the zone type of the last of them the condition type. Elements written here are marked in
+// loaded, so that no boundary condition names them again. 0 or the code.
+int WriteDistributed(vdm_CGNSVLib* lib, vis_LCase* lcase, const char* bname, vis_Connect* c, int nelems, int enttype,
+                     int B, int Z, unsigned char* loaded)
+{
+    // Names and values per node of the kit's distributed types 1 to 10: arrays follow the
+    // values the kit stores, three (X, Y, Z) for the vector types, one otherwise.
+    static const char* const names[10] = {"Traction", "Pressure", "TangForce", "TangMoment", "HeatFlux",
+                                          "HeatConvection", "Moment", "Scalar", "Vector", "HeatRadiation"};
+    static const int perNode[10] = {3, 1, 1, 1, 1, 2, 3, 1, 3, 2};
+    const auto flag = [&](int e, int t) {
+        int mask = 0;
+        vis_LCaseDistFlag(lcase, enttype, e, t, &mask);
+        return mask;
+    };
+    int dtype = 0;
+    for (int e = 1; e <= nelems && !dtype; ++e)
+        for (int t = 1; t <= 10 && !dtype; ++t)
+            if (t != 6 && flag(e, t))
+                dtype = t;
+    if (!dtype)
+        return 0;
+    vdm_CGNSVLibArray<int> elements;
+    vdm_CGNSVLibArray<cgsize_t> points;
+    int zonetype = 0;
+    for (int e = 1; e <= nelems; ++e) {
+        int kind = 0, shape = 0, maxi = 0, maxj = 0, maxk = 0;
+        vis_ConnectElemAssoc(c, kAssocKind, 1, &e, &kind);
+        if (kind != VDM_CGNSVLIB_INTERFACE || lib->elemnumbers[e] <= 0 || !flag(e, dtype))
+            continue;
+        vis_ConnectTopology(c, e, &shape, &maxi, &maxj, &maxk);
+        const bool surface = shape == VIS_SHAPE_TRI || shape == VIS_SHAPE_QUAD;
+        if ((enttype == 2 && surface) || (enttype == 3 && shape == VIS_SHAPE_LINE))
+            continue;
+        if (!elements.push(e) || !points.push(lib->elemnumbers[e]))
+            return Fail(lib, kWriteModel, SYS_ERROR_MEMORY, false, "Load cases");
+        vis_ConnectElemAssoc(c, kAssocSpec, 1, &e, &zonetype);
+    }
+    if (elements.count == 0)
+        return 0;
+    for (std::int64_t i = 0; i < elements.count; ++i)
+        loaded[elements.data[i]] = 1;
+    const int fn = lib->fileindex;
+    const BCType_t bctype = static_cast<BCType_t>(BCTypeOfZone(zonetype));
+    int BC = 0, D = 0;
+    const auto failed = [&]() { return Fail(lib, kWriteModel, SYS_ERROR_FILE, true, "Unable to save LCase"); };
+    if (cg_boco_write(fn, B, Z, bname, bctype, PointList, points.count, points.data, &BC) != CG_OK ||
+        cg_boco_gridlocation_write(fn, B, Z, BC, CellCenter) != CG_OK ||
+        cg_dataset_write(fn, B, Z, BC, "Dataset", bctype, &D) != CG_OK ||
+        cg_bcdata_write(fn, B, Z, BC, D, Neumann) != CG_OK)
+        return failed();
+    vdm_CGNSVLibArray<float> values, face;
+    if (!values.reserve(elements.count + 1))
+        return Fail(lib, kWriteModel, SYS_ERROR_MEMORY, false, "Load cases");
+    for (int t = 1; t <= 10; ++t) {
+        int n = 0;
+        std::int64_t v = 0;
+        vis_LCaseDistNum(lcase, enttype, t, &n, &v);
+        if (t == 6 || n == 0)
+            continue;
+        if (cg_goto(fn, B, "Zone_t", Z, "ZoneBC_t", 1, "BC_t", BC, "BCDataSet_t", D, "BCData_t", Neumann, "end") !=
+            CG_OK)
+            return failed();
+        static const char* const xyz[] = {"X", "Y", "Z"};
+        const int arrays = perNode[t - 1] == 3 ? 3 : 1;
+        for (int k = 0; k < arrays; ++k) {
+            for (std::int64_t i = 0; i < elements.count; ++i) {
+                const int e = elements.data[i];
+                const int mask = flag(e, t);
+                values.data[i] = 0;
+                if (!mask)
+                    continue;
+                int no = 1;
+                while (!(mask & (1 << (no - 1))))
+                    ++no;
+                // Room for every node of the element, two parts of three values each.
+                int count = 0;
+                int* nodes = nullptr;
+                vis_ConnectElemNodePtr(c, e, &count, &nodes);
+                if (!face.reserve(6 * static_cast<std::int64_t>(count) + 6))
+                    return Fail(lib, kWriteModel, SYS_ERROR_MEMORY, false, "Load cases");
+                vis_LCaseDist(lcase, enttype, e, no, t, 0, face.data);
+                values.data[i] = face.data[k];
+            }
+            char aname[40];
+            std::snprintf(aname, sizeof aname, "%s%s", names[t - 1], arrays == 3 ? xyz[k] : "");
+            const cgsize_t dim = elements.count;
+            if (cg_array_write(aname, RealSingle, 1, &dim, values.data) != CG_OK)
+                return failed();
+        }
+    }
+    return 0;
+}
+
 // The model's load cases as conditions with data sets: concentrated values as a PointList
-// at Vertex with Dirichlet arrays. A case of concentrated and distributed values, of values on
-// both faces and edges, or of none ends the writing of load cases; distributed values are not
-// written. 0 or the code.
-int WriteLoadCases(vdm_CGNSVLib* lib, vis_Model* model, int B, int Z, int nnodes)
+// at Vertex with Dirichlet arrays, distributed values on the boundary elements that carry
+// them (WriteDistributed). A case of concentrated and distributed values, of values on both
+// faces and edges, or of none ends the writing of load cases. 0 or the code.
+int WriteLoadCases(vdm_CGNSVLib* lib, vis_Model* model, vis_Connect* c, int B, int Z, int nnodes, int nelems,
+                   unsigned char* loaded)
 {
     vsy_HashTable* table = nullptr;
     vis_ModelGetHashTable(model, VIS_OBJ_LCASE, &table);
@@ -258,8 +372,17 @@ int WriteLoadCases(vdm_CGNSVLib* lib, vis_Model* model, int B, int Z, int nnodes
             vis_LCaseDistNum(lcase, 2, t, &n, &v);
             edges += n;
         }
-        if ((conc > 0 && faces + edges > 0) || (faces > 0 && edges > 0) || conc + faces + edges == 0 || conc == 0) {
+        if ((conc > 0 && faces + edges > 0) || (faces > 0 && edges > 0) || conc + faces + edges == 0) {
             stop = true;
+            return;
+        }
+        char text[VIS_RPROP_NAME] = {}, bname[40];
+        vis_LCaseGetName(lcase, text);
+        if (!text[0])
+            std::snprintf(text, sizeof text, "LCase-%d", id);
+        CgnsName(text, bname, 31);
+        if (conc == 0) {
+            code = WriteDistributed(lib, lcase, bname, c, nelems, faces > 0 ? 3 : 2, B, Z, loaded);
             return;
         }
         // The type of the first loaded node, and the nodes that carry it.
@@ -279,11 +402,6 @@ int WriteLoadCases(vdm_CGNSVLib* lib, vis_Model* model, int B, int Z, int nnodes
                 return;
             }
         }
-        char text[VIS_RPROP_NAME] = {}, bname[40];
-        vis_LCaseGetName(lcase, text);
-        if (!text[0])
-            std::snprintf(text, sizeof text, "LCase-%d", id);
-        CgnsName(text, bname, 31);
         int BC = 0, D = 0;
         const auto failed = [&]() { code = Fail(lib, kWriteModel, SYS_ERROR_FILE, true, "Unable to save LCase"); };
         if (cg_boco_write(fn, B, Z, bname, BCTypeUserDefined, PointList, points.count, points.data, &BC) != CG_OK ||
@@ -321,6 +439,334 @@ int WriteLoadCases(vdm_CGNSVLib* lib, vis_Model* model, int B, int Z, int nnodes
         }
     });
     return code;
+}
+
+// ---------------------------------------------------------------- solution properties
+
+// One user value of a solution property: its path ("Group/Name"), dimensions, data type
+// (1 integers, 2 reals, 3 text) and data (ints, doubles or characters).
+struct UserValue
+{
+    const char* path;
+    int ndim;
+    const int* dims;
+    int datatype;
+    const void* data;
+};
+
+std::int64_t CountOf(const UserValue& v)
+{
+    std::int64_t n = 1;
+    for (int d = 0; d < v.ndim; ++d)
+        n *= v.dims[d] > 0 ? v.dims[d] : 0;
+    return n;
+}
+
+// The characters of a text value up to its terminator (at most its count), into text.
+bool TextOf(const UserValue& v, vdm_CGNSVLibArray<char>& text)
+{
+    const char* c = static_cast<const char*>(v.data);
+    const std::int64_t n = v.datatype == 3 && c ? CountOf(v) : 0;
+    std::int64_t len = 0;
+    while (len < n && c[len])
+        ++len;
+    if (!text.reserve(len + 1))
+        return false;
+    if (len > 0)
+        std::memcpy(text.data, c, static_cast<std::size_t>(len));
+    text.data[len] = '\0';
+    text.count = len;
+    return true;
+}
+
+// The array of a user value under the node cg_goto went to: integers as Integer, reals as
+// RealSingle, text as Character of its length + 1. CG_OK, CG_ERROR, or -1 without memory.
+int WriteUserArray(const char* name, const UserValue& v)
+{
+    if (v.datatype == 3) {
+        vdm_CGNSVLibArray<char> text;
+        if (!TextOf(v, text))
+            return -1;
+        const cgsize_t dim = static_cast<cgsize_t>(text.count) + 1;
+        return cg_array_write(name, Character, 1, &dim, text.data);
+    }
+    if (v.ndim < 1 || v.ndim > 12 || !v.data)
+        return CG_OK;
+    cgsize_t dims[12];
+    for (int d = 0; d < v.ndim; ++d)
+        dims[d] = v.dims[d];
+    if (v.datatype == 1)
+        return cg_array_write(name, Integer, v.ndim, dims, v.data);
+    vdm_CGNSVLibArray<float> single;
+    const std::int64_t n = CountOf(v);
+    if (!single.reserve(n + 1))
+        return -1;
+    const double* d = static_cast<const double*>(v.data);
+    for (std::int64_t i = 0; i < n; ++i)
+        single.data[i] = static_cast<float>(d[i]);
+    return cg_array_write(name, RealSingle, v.ndim, dims, single.data);
+}
+
+// A CGNS enumeration value by its name among the names given (index = value); -1 when none.
+int ValueOfName(const char* text, const char* const* names, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (names[i] && std::strcmp(text, names[i]) == 0)
+            return i;
+    return -1;
+}
+
+// Whether a kind of model of the flow equation set accepts the CGNS model type.
+bool ModelAccepts(const char* kind, int type)
+{
+    const auto is = [kind](const char* name) { return std::strcmp(kind, name) == 0; };
+    if (is("GasModel"))
+        return type == Ideal || type == VanderWaals || type == CaloricallyPerfect || type == ThermallyPerfect ||
+               type == ConstantDensity || type == RedlichKwong;
+    if (is("ViscosityModel"))
+        return type == Constant || type == PowerLaw || type == SutherlandLaw;
+    if (is("ThermalConductivityModel"))
+        return type == PowerLaw || type == SutherlandLaw || type == ConstantPrandtl;
+    if (is("TurbulenceModel"))
+        return type >= Algebraic_BaldwinLomax && type <= TwoEquation_Wilcox;
+    if (is("TurbulenceClosure"))
+        return type == EddyViscosity || type == ReynoldsStress || type == ReynoldsStressAlgebraic;
+    if (is("ThermalRelaxationModel"))
+        return type == Frozen || type == ThermalEquilib || type == ThermalNonequilib;
+    if (is("ChemicalKineticsModel"))
+        return type == Frozen || type == ChemicalEquilibCurveFit || type == ChemicalEquilibMinimization ||
+               type == ChemicalNonequilib;
+    if (is("EMElectricalFieldModel") || is("EMMagneticFieldModel"))
+        return type == Voltage || type == Interpolated || type == Constant;
+    if (is("EMConductivityModel"))
+        return type == Constant || type == Frozen || type == Equilibrium_LinRessler || type == Chemistry_LinRessler;
+    return false;
+}
+
+// The first solution property of the model, written as the base's descriptive data: flow
+// equation set (dimension, governing equations, models, further arrays), simulation type,
+// reference state (description, arrays, dimensional exponents) and user data of any other
+// group. 0 or the code.
+int WriteSolutionProperties(vdm_CGNSVLib* lib, vis_Model* model, int B)
+{
+    vsy_List* list = nullptr;
+    vis_ModelGetList(model, VIS_OBJ_SPROP, &list);
+    if (!list)
+        return 0;
+    int first = 0;
+    void* object = nullptr;
+    vsy_ListInitIter(list);
+    vsy_ListNextIter(list, &first, &object);
+    auto* sprop = static_cast<vis_SProp*>(object);
+    vis_UProp* uprop = sprop ? sprop->user.uprop : nullptr;
+    if (!uprop || uprop->num <= 0)
+        return 0;
+    vdm_CGNSVLibArray<UserValue> values;
+    for (int k = 0; k < uprop->num; ++k) {
+        const vis_UPropValue& u = uprop->values[k];
+        if (!u.name || !u.data || u.datatype < 1 || u.datatype > 3)
+            continue;
+        if (!values.push(UserValue{u.name, u.ndim, u.dims, u.datatype, u.data}))
+            return Fail(lib, kWriteModel, SYS_ERROR_MEMORY, false, "Solution properties");
+    }
+    const int fn = lib->fileindex;
+    const auto saveFailed = [&](const char* what) {
+        return vdm_CGNSVLib_Fail(lib, kWriteModel, SYS_ERROR_FILE, false, "Unable to save %s: %s", what,
+                                 cg_get_error());
+    };
+    const auto memory = [&]() { return Fail(lib, kWriteModel, SYS_ERROR_MEMORY, false, "Solution properties"); };
+    vdm_CGNSVLibArray<char> text;
+
+    // First pass: the equation dimension and the reference-state description.
+    bool dimension = false, flowEquations = false, description = false;
+    for (std::int64_t i = 0; i < values.count; ++i) {
+        const UserValue& v = values.data[i];
+        if (std::strncmp(v.path, "FlowEquationSet/", 16) == 0)
+            flowEquations = true;
+        if (std::strcmp(v.path, "FlowEquationSet/EquationDimension") == 0 && v.datatype == 1 && v.ndim == 1 &&
+            CountOf(v) == 1) {
+            if (cg_goto(fn, B, "end") != CG_OK || cg_equationset_write(*static_cast<const int*>(v.data)) != CG_OK)
+                return saveFailed("EquationDimension");
+            dimension = true;
+        } else if (std::strcmp(v.path, "ReferenceState/ReferenceStateDescription") == 0 && v.datatype == 3) {
+            if (description)
+                return Fail(lib, kWriteModel, SYS_ERROR_FILE, false, "Invalid or multiple ReferenceStateDescription");
+            if (!TextOf(v, text))
+                return memory();
+            if (cg_goto(fn, B, "end") != CG_OK || cg_state_write(text.data) != CG_OK)
+                return saveFailed("ReferenceStateDescription");
+            description = true;
+        }
+    }
+    if (flowEquations && !dimension && (cg_goto(fn, B, "end") != CG_OK || cg_equationset_write(3) != CG_OK))
+        return saveFailed("EquationDimension");
+
+    // Second pass: every other value by its group.
+    static const char* const governing[] = {"Null", "UserDefined", "FullPotential", "Euler", "NSLaminar",
+                                            "NSTurbulent", "NSLaminarIncompressible", "NSTurbulentIncompressible"};
+    static const char* const modelNames[] = {
+        "Null", "UserDefined", "Ideal", "VanderWaals", "Constant", "PowerLaw", "SutherlandLaw", "ConstantPrandtl",
+        "EddyViscosity", "ReynoldsStress", "ReynoldsStressAlgebraic", "Algebraic_BaldwinLomax",
+        "Algebraic_CebeciSmith", "HalfEquation_JohnsonKing", "OneEquation_BaldwinBarth",
+        "OneEquation_SpalartAllmaras", "TwoEquation_JonesLaunder", "TwoEquation_MenterSST", "TwoEquation_Wilcox",
+        "CaloricallyPerfect", "ThermallyPerfect", "ConstantDensity", "RedlichKwong", "Frozen", "ThermalEquilib",
+        "ThermalNonequilib", "ChemicalEquilibCurveFit", "ChemicalEquilibMinimization", "ChemicalNonequilib",
+        "EMElectricField", "EMMagneticField", "EMConductivity", "Voltage", "Interpolated", "Equilibrium_LinRessler",
+        "Chemistry_LinRessler"};
+    const int numModelNames = static_cast<int>(sizeof modelNames / sizeof modelNames[0]);
+    static const char* const kinds[][2] = {
+        {"GasModel", "GasModel_t"},
+        {"ViscosityModel", "ViscosityModel_t"},
+        {"ThermalConductivityModel", "ThermalConductivityModel_t"},
+        {"TurbulenceModel", "TurbulenceModel_t"},
+        {"TurbulenceClosure", "TurbulenceClosure_t"},
+        {"ThermalRelaxationModel", "ThermalRelaxationModel_t"},
+        {"ChemicalKineticsModel", "ChemicalKineticsModel_t"},
+        {"EMElectricalFieldModel", "EMElectricFieldModel_t"},
+        {"EMMagneticFieldModel", "EMMagneticFieldModel_t"},
+        {"EMConductivityModel", "EMConductivityModel_t"},
+    };
+    bool flowUserData = false;
+    struct GroupName
+    {
+        char name[33];
+    };
+    vdm_CGNSVLibArray<GroupName> userGroups;
+    for (std::int64_t i = 0; i < values.count; ++i) {
+        const UserValue& v = values.data[i];
+        if (std::strcmp(v.path, "FlowEquationSet/EquationDimension") == 0 ||
+            std::strcmp(v.path, "ReferenceState/ReferenceStateDescription") == 0)
+            continue;
+        // The group before the first "/" ("__zPh@@_" without one, or with nothing after it),
+        // the name after it (32 characters at most, as CGNS names are).
+        const char* slash = std::strchr(v.path, '/');
+        const bool grouped = slash && slash[1];
+        char group[33], name[33];
+        if (grouped) {
+            const std::size_t len = static_cast<std::size_t>(slash - v.path);
+            std::snprintf(group, sizeof group, "%.*s", static_cast<int>(len < 32 ? len : 32), v.path);
+            if (std::strchr(slash + 1, '/'))
+                continue; // a node below the group: the third pass
+            std::snprintf(name, sizeof name, "%s", slash + 1);
+        } else {
+            std::snprintf(group, sizeof group, "%s", "__zPh@@_");
+            std::snprintf(name, sizeof name, "%s", v.path);
+        }
+        if (!slash && std::strcmp(v.path, "SimulationType") == 0) {
+            static const char* const simulation[] = {"Null", "UserDefined", "TimeAccurate", "NonTimeAccurate"};
+            if (!TextOf(v, text))
+                return memory();
+            const int type = ValueOfName(text.data, simulation, 4);
+            if (type >= 0 && cg_simulation_type_write(fn, B, static_cast<SimulationType_t>(type)) != CG_OK)
+                return saveFailed(v.path);
+            continue;
+        }
+        int rc = CG_OK;
+        if (std::strcmp(group, "FlowEquationSet") == 0) {
+            if (cg_goto(fn, B, "FlowEquationSet_t", 1, "end") != CG_OK)
+                return saveFailed(v.path);
+            if (v.datatype == 3 && !TextOf(v, text))
+                return memory();
+            if (v.datatype == 3 && std::strcmp(name, "GoverningEquations") == 0) {
+                const int type = ValueOfName(text.data, governing, 8);
+                if (type >= 0) {
+                    if (cg_governing_write(static_cast<GoverningEquationsType_t>(type)) != CG_OK)
+                        return saveFailed(v.path);
+                    continue;
+                }
+            }
+            bool written = false;
+            for (const auto& kind : kinds)
+                if (v.datatype == 3 && std::strcmp(name, kind[0]) == 0) {
+                    const int type = ValueOfName(text.data, modelNames, numModelNames);
+                    if (type >= 0 && ModelAccepts(kind[0], type)) {
+                        if (cg_model_write(kind[1], static_cast<ModelType_t>(type)) != CG_OK)
+                            return saveFailed(v.path);
+                        written = true;
+                    }
+                }
+            if (written)
+                continue;
+            // Any other value: the first goes into a user data node "UserData", later ones
+            // directly under the flow equation set.
+            if (!flowUserData) {
+                flowUserData = true;
+                if (cg_user_data_write("UserData") != CG_OK ||
+                    cg_goto(fn, B, "FlowEquationSet_t", 1, "UserDefinedData_t", 1, "end") != CG_OK)
+                    return saveFailed(v.path);
+            }
+            rc = WriteUserArray(name, v);
+        } else if (std::strcmp(group, "ReferenceState") == 0) {
+            if (!description)
+                return Fail(lib, kWriteModel, SYS_ERROR_FILE, false, "ReferenceState data with no Description");
+            if (cg_goto(fn, B, "ReferenceState_t", 1, "end") != CG_OK)
+                return saveFailed(v.path);
+            rc = WriteUserArray(name, v);
+        } else {
+            // Any other group: a user data node of its name under the base, made once (the
+            // nodes are numbered in the order made; a file open for writing cannot be read).
+            std::int64_t index = 0;
+            for (std::int64_t u = 0; u < userGroups.count && !index; ++u)
+                if (std::strcmp(userGroups.data[u].name, group) == 0)
+                    index = u + 1;
+            if (!index) {
+                GroupName made;
+                std::memcpy(made.name, group, sizeof made.name);
+                if (!userGroups.push(made))
+                    return memory();
+                if (cg_goto(fn, B, "end") != CG_OK || cg_user_data_write(group) != CG_OK)
+                    return saveFailed(v.path);
+                index = userGroups.count;
+            }
+            if (cg_goto(fn, B, "UserDefinedData_t", static_cast<int>(index), "end") != CG_OK)
+                return saveFailed(v.path);
+            rc = WriteUserArray(name, v);
+        }
+        if (rc == -1)
+            return memory();
+        if (rc != CG_OK)
+            return saveFailed(v.path);
+    }
+
+    // Third pass: "ReferenceState/<array>/DimensionalExponents", five reals of an array of
+    // the reference state.
+    static const char prefix[] = "ReferenceState/", suffix[] = "/DimensionalExponents";
+    const std::size_t pl = sizeof prefix - 1, sl = sizeof suffix - 1;
+    for (std::int64_t i = 0; description && i < values.count; ++i) {
+        const UserValue& v = values.data[i];
+        const std::size_t len = std::strlen(v.path);
+        if (len <= pl + sl || std::strncmp(v.path, prefix, pl) != 0 || std::strcmp(v.path + len - sl, suffix) != 0 ||
+            v.datatype != 2 || CountOf(v) != 5)
+            continue;
+        char array[33];
+        const std::size_t alen = len - pl - sl;
+        if (alen > 32 || std::memchr(v.path + pl, '/', alen))
+            continue;
+        std::snprintf(array, sizeof array, "%.*s", static_cast<int>(alen), v.path + pl);
+        // The array's place among the reference state's arrays, as the second pass wrote them.
+        int index = 0, seen = 0;
+        for (std::int64_t j = 0; j < values.count && !index; ++j) {
+            const UserValue& w = values.data[j];
+            const char* p = w.path;
+            if (std::strncmp(p, prefix, pl) != 0 || !p[pl] || std::strchr(p + pl, '/') ||
+                std::strcmp(p, "ReferenceState/ReferenceStateDescription") == 0 ||
+                (w.datatype != 3 && (w.ndim < 1 || w.ndim > 12)))
+                continue;
+            ++seen;
+            if (std::strncmp(p + pl, array, 32) == 0)
+                index = seen;
+        }
+        if (!index)
+            continue;
+        float exponents[5];
+        const double* d = static_cast<const double*>(v.data);
+        for (int k = 0; k < 5; ++k)
+            exponents[k] = static_cast<float>(d[k]);
+        if (cg_goto(fn, B, "ReferenceState_t", 1, "DataArray_t", index, "end") != CG_OK ||
+            cg_exponents_write(RealSingle, exponents) != CG_OK)
+            return saveFailed(v.path);
+    }
+    return 0;
 }
 
 int WriteModel(vdm_CGNSVLib* lib, vis_Model* model)
@@ -666,7 +1112,11 @@ int WriteModel(vdm_CGNSVLib* lib, vis_Model* model)
     }
     lib->writtenelems = number;
 
-    if (const int lcode = WriteLoadCases(lib, model, B, Z, nnodes))
+    vdm_CGNSVLibArray<unsigned char> loaded;
+    if (!loaded.reserve(static_cast<std::int64_t>(nelems) + 1))
+        return endGroups(), Fail(lib, kWriteModel, SYS_ERROR_MEMORY, false, "Load cases");
+    std::memset(loaded.data, 0, static_cast<std::size_t>(nelems) + 1);
+    if (const int lcode = WriteLoadCases(lib, model, c, B, Z, nnodes, nelems, loaded.data))
         return endGroups(), lcode;
 
     // Boundary conditions from the boundary groups.
@@ -679,18 +1129,15 @@ int WriteModel(vdm_CGNSVLib* lib, vis_Model* model)
         if (!gname || code)
             break;
         auto* g = static_cast<GroupList*>(value);
+        // The group's elements that no load case has written.
+        std::int64_t kept = 0;
+        for (std::int64_t i = 0; i < g->elements.count; ++i)
+            if (!loaded.data[g->elements.data[i]])
+                g->elements.data[kept++] = g->elements.data[i];
+        g->elements.count = kept;
         if (g->elements.count == 0)
             continue;
-        // The first condition type whose zone types hold the group's.
-        int bctype = BCTypeNull;
-        for (int t = 0; t < VDM_CGNSVLIB_NUMBCROWS && bctype == BCTypeNull; ++t) {
-            const vdm_CGNSVLibBCRow* row = vdm_CGNSVLibBCRowOf(t);
-            for (int z = 0; z < row->numzonetypes; ++z)
-                if (row->zonetypes[z] == g->zonetype && row->bctype != BCTypeNull) {
-                    bctype = row->bctype;
-                    break;
-                }
-        }
+        const int bctype = BCTypeOfZone(g->zonetype);
         char pname[VIS_RPROP_NAME] = {};
         if (g->part > 0)
             vis_ConnectPartName(c, g->part, pname);
@@ -769,7 +1216,7 @@ int WriteModel(vdm_CGNSVLib* lib, vis_Model* model)
         if (cg_axisym_write(fn, B, point, axis) != CG_OK)
             return Fail(lib, kWriteModel, SYS_ERROR_FILE, true, "Unable to write axisymmetric information");
     }
-    return 0;
+    return WriteSolutionProperties(lib, model, B);
 }
 
 // ---------------------------------------------------------------- states
@@ -854,19 +1301,40 @@ int WriteState(vdm_CGNSVLib* lib, vis_RProp* rprop, vis_State* state)
         lib->wtimes[S - 1] = t;
     }
 
-    // The field name: the qualifier text with the component names, or the type's description.
+    // The field name: the qualifier text followed by "_" and the name of each component; an
+    // unknown quantity is named by that text alone, any other by its type's description
+    // followed by it. A plain quantity takes the first CGNS field name of its type without
+    // qualifier ("Mach" for the Mach number), else its description.
     int ncomp = 0, comps[4] = {};
     char comptext[VIS_RPROP_NAME] = {};
     vis_RPropGetComp(rprop, &ncomp, comps, comptext);
+    char qualifier[2 * VIS_RPROP_NAME] = {};
+    std::snprintf(qualifier, sizeof qualifier, "%s", comptext);
+    for (int k = 0; k < ncomp && k < 4; ++k) {
+        if (comps[k] < 0)
+            continue;
+        char cname[VIS_RPROP_NAME] = {};
+        vis_CompName(comps[k], cname);
+        const std::size_t used = std::strlen(qualifier);
+        std::snprintf(qualifier + used, sizeof qualifier - used, "_%s", cname);
+    }
     const int rtype = rprop->type;
-    char name[2 * VIS_RPROP_NAME] = {};
-    if (rtype == VIS_RTYPE_UNKNOWN && comptext[0]) {
-        std::snprintf(name, sizeof name, "%s", comptext);
+    char name[3 * VIS_RPROP_NAME] = {};
+    char desc[VIS_RPROP_NAME] = {};
+    vis_RTypeDesc(rtype, desc);
+    desc[30] = '\0';
+    if (qualifier[0] && rtype == VIS_RTYPE_UNKNOWN) {
+        std::snprintf(name, sizeof name, "%s", qualifier);
+    } else if (qualifier[0]) {
+        std::snprintf(name, sizeof name, "%s%s", desc, qualifier);
     } else {
-        char desc[VIS_RPROP_NAME] = {};
-        vis_RTypeDesc(rtype, desc);
-        desc[30] = '\0';
-        std::snprintf(name, sizeof name, "%s%s", desc, comptext);
+        const vdm_CGNSVLibFieldRow* plain = nullptr;
+        for (int r = 0; r < VDM_CGNSVLIB_NUMFIELDROWS && !plain; ++r) {
+            const vdm_CGNSVLibFieldRow* row = vdm_CGNSVLibFieldRowAt(r);
+            if (row && row->rtype == rtype && row->numqual == 0)
+                plain = row;
+        }
+        std::snprintf(name, sizeof name, "%s", plain ? plain->name : desc);
     }
     for (char* p = name; *p; ++p)
         if (*p == ' ')

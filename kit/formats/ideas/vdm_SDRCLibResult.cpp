@@ -22,7 +22,7 @@
 #include "kit/elements/shapes/vis_Shape.h"
 #include "kit/formats/ideas/vdm_SDRCLib.h"
 #include "kit/formats/ideas/vdm_SDRCLibInternal.h"
-#include "kit/formats/ideas/vdm_SDRCResultTable.h"
+#include "kit/writers/ideas/vdm_SDRCResultTable.h"
 #include "kit/formatutil/vdm_Util.h"
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/connect/vis_IdTran.h"

@@ -8,6 +8,7 @@
 #include "kit/containers/vsy_Dictionary.h"
 #include "kit/containers/vsy_IntHash.h"
 #include "kit/containers/vsy_IntVec.h"
+#include "kit/containers/vsy_List.h"
 #include "kit/containers/vsy_PropSet.h"
 #include "kit/datasets/vdm_DataFun.h"
 #include "kit/datasets/vdm_Library.h"
@@ -27,6 +28,10 @@
 #include "kit/model/objects/vis_EProp.h"
 #include "kit/model/objects/vis_MCase.h"
 #include "kit/model/objects/vis_GProp.h"
+#include "kit/model/objects/vis_ICase.h"
+#include "kit/model/objects/vis_LCase.h"
+#include "kit/model/objects/vis_RCase.h"
+#include "kit/model/objects/vis_SProp.h"
 #include "kit/model/objects/vis_MProp.h"
 #include "kit/model/objects/vis_TCurve.h"
 #include "kit/model/state/vis_State.h"
@@ -200,6 +205,26 @@ void EndMCase(void* mcase)
     vis_MCaseEnd(static_cast<vis_MCase*>(mcase));
 }
 
+void EndLCase(void* lcase)
+{
+    vis_LCaseEnd(static_cast<vis_LCase*>(lcase));
+}
+
+void EndRCase(void* rcase)
+{
+    vis_RCaseEnd(static_cast<vis_RCase*>(rcase));
+}
+
+void EndICase(void* icase)
+{
+    vis_ICaseEnd(static_cast<vis_ICase*>(icase));
+}
+
+void EndSProp(void* sprop)
+{
+    vis_SPropEnd(static_cast<vis_SProp*>(sprop));
+}
+
 void EndCPair(void* cpair)
 {
     vis_CPairEnd(static_cast<vis_CPair*>(cpair));
@@ -328,6 +353,21 @@ void DestroyModel(vdm_ABAFil* fil)
     fil->nodedefined = nullptr;
     fil->nodedefinedcap = 0;
     SetText(fil->title, nullptr);
+    if (fil->sprops) {
+        vsy_ListForEach(fil->sprops, EndSProp);
+        vsy_ListEnd(fil->sprops);
+        fil->sprops = nullptr;
+    }
+    EndTable(fil->lcases, EndLCase);
+    EndTable(fil->rcases, EndRCase);
+    EndTable(fil->icases, EndICase);
+    SetText(fil->stepname, nullptr);
+    SetText(fil->stepdesc, nullptr);
+    fil->stepcount = fil->stepbegun = fil->nlgeom = fil->nlstep = fil->tempfield = fil->radiation = 0;
+    fil->bcremoved = fil->basemotion = fil->discipline = fil->procclass = 0;
+    fil->steptime = 0.0;
+    fil->lcasecount = fil->prevlcase = fil->templcase = fil->noloads = fil->rcasekey = 0;
+    fil->nprint = fil->nfile = fil->outfreq = 0;
     SetText(fil->assemblyname, nullptr);
     SetText(fil->scopename, nullptr);
     SetText(fil->partname, nullptr);
@@ -377,6 +417,10 @@ bool CreateModel(vdm_ABAFil* fil)
     fil->csyscopy = vsy_CSysBegin();
     fil->csystransform = vsy_CSysBegin();
     fil->partnames = vsy_HashTableBegin();
+    fil->sprops = vsy_ListBegin();
+    fil->lcases = vsy_HashTableBegin();
+    fil->rcases = vsy_HashTableBegin();
+    fil->icases = vsy_HashTableBegin();
     fil->scopename = vsy_StringDup(kAssembly);
     if (fil->parent) {
         fil->nodehash = vsy_IntHashBegin();
@@ -396,7 +440,7 @@ bool CreateModel(vdm_ABAFil* fil)
            fil->cosim && fil->cpairs && fil->eprops && fil->mprops &&
            fil->mpropnames && fil->tcurves && fil->tcurvenames && fil->dblwork[0] && fil->dblwork[1] && fil->csys &&
            fil->csysnames && fil->csysprops && fil->elemdat && fil->csysinput && fil->csyscopy && fil->csystransform &&
-           fil->partnames && fil->scopename;
+           fil->partnames && fil->sprops && fil->lcases && fil->rcases && fil->icases && fil->scopename;
 }
 
 // The scope of a flat deck: the record "Assembly", whose hashes are the main model's.

@@ -25,7 +25,10 @@
 // Materials, element properties (one per section keyword line, which also names the kit
 // part of its elements), tabulated curves and coordinate systems are published as the kit's
 // property datasets; element directions, material orientations and nodal thicknesses as
-// element data.
+// element data. The history becomes the analysis description: a solution property per step
+// (vdm_ABAFilStep.cpp), restraint cases chained from step to step (vdm_ABAFilBoundary.cpp),
+// load cases carried over and initial conditions (vdm_ABAFilLoad.cpp), published as the
+// kit's case datasets.
 //
 // Problems that do not stop the reading are kept in the library's log of unrecognised
 // entries (codes below; vdm_ABAFilGetInteger -1, -2, -3). Errors are reported through the
@@ -64,6 +67,7 @@ struct vsy_Dictionary;
 struct vsy_HashTable;
 struct vsy_IntDict;
 struct vsy_IntHash;
+struct vsy_List;
 
 enum { VDM_ABAFIL_TYPE = 13 }; // the kit format code of input decks
 
@@ -254,6 +258,45 @@ struct vdm_ABAFil
     int systemon;
 
     char* title; // from *HEADING; owned, null without one
+
+    // The history of the deck (third scan): steps, their cases and requests.
+    // Steps: a solution property (vis_SProp) per step at its number from 1 (owned), the
+    // current step's number, its name and description (owned; empty without), the flags
+    // that the step keywords share and the accumulated step time.
+    vsy_List* sprops;
+    int stepcount;
+    int stepbegun;  // a step was opened
+    char* stepname; // owned
+    char* stepdesc; // owned
+    int nlgeom;     // geometric nonlinearity requested (kept from step to step)
+    int nlstep;     // ... and in effect in the current step (not a perturbation)
+    int tempfield;  // a *TEMPERATURE was read
+    int radiation;  // a *RADIATE in the current step
+    int bcremoved;  // *BOUNDARY, OP=NEW removed every constraint of the step
+    int basemotion; // a *BOUNDARY, BASE NAME in the current step
+    int discipline; // 1 structural, 2 heat transfer (the last procedure keyword's)
+    int procclass;  // the class of the last procedure keyword
+    double steptime;
+    // Load cases (vis_LCase, owned) by number: the newest number, the newest when the
+    // current step began, the case of the initial temperatures (0 for none).
+    vsy_HashTable* lcases;
+    int lcasecount;
+    int prevlcase;
+    int templcase;
+    int noloads; // the last step that made a load case ended with none: nothing carries over
+    // Restraint cases (vis_RCase, owned) by number; the newest number, negative while the
+    // keywords being read may extend it.
+    vsy_HashTable* rcases;
+    int rcasekey;
+    // Initial-condition cases (vis_ICase, owned; case 1 only).
+    vsy_HashTable* icases;
+    // Output requests of the current step: result-type codes for printed output and for the
+    // results file, and the output frequency (0: none given).
+    int printcodes[32];
+    int nprint;
+    int filecodes[96];
+    int nfile;
+    int outfreq;
 
     // Scope: names qualify sets inside an assembly and its instances.
     char* assemblyname; // owned, null for none

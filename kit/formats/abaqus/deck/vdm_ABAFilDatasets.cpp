@@ -233,9 +233,24 @@ int vdm_ABAFil_DefineDatasets(vdm_ABAFil* fil)
     vdm_LibraryDefGProp(fil->gprop, library);
     vdm_LibraryDefMProp(fil->mprops, library);
     vdm_LibraryDefEProp(fil->eprops, library);
+    vdm_LibraryDefSProp(fil->sprops, library);
     vdm_LibraryDefTCurve(fil->tcurves, library);
     if (vsy_HashTableCount(fil->asurfs, &count) > 0)
         vdm_LibraryDefASurf(fil->asurfs, library);
+    // The cases by number. Concentrated loads at nodes of a transformation were turned into
+    // global components when they were read.
+    vsy_HashTableVisit(fil->icases, true, [&](int key, void*) {
+        vdm_LibraryDefICase(library, fil->icases, key, fil->numnodes);
+        return true;
+    });
+    vsy_HashTableVisit(fil->rcases, true, [&](int key, void*) {
+        vdm_LibraryDefRCase(library, fil->rcases, key, fil->numnodes);
+        return true;
+    });
+    vsy_HashTableVisit(fil->lcases, true, [&](int key, void*) {
+        vdm_LibraryDefLCase(library, fil->lcases, key, fil->numdof, fil->numnodes, fil->numelems);
+        return true;
+    });
     // Multipoint constraints, then the contact pairs by ascending number.
     vsy_HashTableVisit(fil->mcases, true, [&](int key, void*) {
         vdm_LibraryDefMCase(library, fil->mcases, key);
@@ -272,8 +287,8 @@ int vdm_ABAFil_ReadModelDataset(vdm_ABAFil* fil, int index, void* data)
     vdm_DatasetGetId(dataset, &id);
     vdm_DatasetGetIndices(dataset, &first, &second, &third);
     if (const int code = vdm_DatasetReadModel(fil->connect, fil->csys, fil->nodesets, fil->elemsets, fil->entsets,
-                                              fil->mprops, fil->eprops, fil->tcurves, nullptr, nullptr, nullptr, fil->mcases,
-                                              fil->asurfs, fil->cpairs, nullptr, fil->gprop, nullptr, id, first, fil->doubleprec,
+                                              fil->mprops, fil->eprops, fil->tcurves, fil->rcases, fil->icases, fil->lcases,
+                                              fil->mcases, fil->asurfs, fil->cpairs, fil->sprops, fil->gprop, nullptr, id, first, fil->doubleprec,
                                               data, length, &served)) {
         fil->ierr = code;
         return code;

@@ -29,7 +29,9 @@ struct vis_CoordSys;
 struct vis_ElemDat;
 struct vis_EProp;
 struct vis_MCase;
+struct vis_LCase;
 struct vis_MProp;
+struct vis_SProp;
 struct vis_TCurve;
 
 // ------------------------------------------------------------------ handlers and dispatch
@@ -118,6 +120,56 @@ void vdm_ABAFil_kwDISTRIBUTING(vdm_ABAFil* fil, int arg);
 void vdm_ABAFil_kwDISTRIBUTINGCOUPLING(vdm_ABAFil* fil, int arg);
 void vdm_ABAFil_kwCONTACTPAIR(vdm_ABAFil* fil, int arg);
 void vdm_ABAFil_kwCOSIMULATION(vdm_ABAFil* fil, int arg);
+// Steps and their procedures, output requests, the title and the model-level analysis
+// values (third scan; vdm_ABAFilStep.cpp). *NODE FILE and *EL FILE (arg 0) and *NODE PRINT
+// and *EL PRINT (arg 1) share vdm_ABAFil_kwOUTPUT.
+void vdm_ABAFil_kwSTEP(vdm_ABAFil* fil, int arg);
+void vdm_ABAFil_kwENDSTEP(vdm_ABAFil* fil, int arg);
+void vdm_ABAFil_kwSTATIC(vdm_ABAFil* fil, int arg);
+void vdm_ABAFil_kwBUCKLE(vdm_ABAFil* fil, int arg);
+void vdm_ABAFil_kwDYNAMIC(vdm_ABAFil* fil, int arg);
+void vdm_ABAFil_kwFREQUENCY(vdm_ABAFil* fil, int arg);
+void vdm_ABAFil_kwHEATTRANSFER(vdm_ABAFil* fil, int arg);
+void vdm_ABAFil_kwGLOBALDAMPING(vdm_ABAFil* fil, int arg);
+void vdm_ABAFil_kwSTEADYSTATEDYNAMICS(vdm_ABAFil* fil, int arg);
+void vdm_ABAFil_kwSELECTEIGENMODES(vdm_ABAFil* fil, int arg);
+void vdm_ABAFil_kwMODALDAMPING(vdm_ABAFil* fil, int arg);
+void vdm_ABAFil_kwSUBSTRUCTUREGENERATE(vdm_ABAFil* fil, int arg);
+void vdm_ABAFil_kwOUTPUT(vdm_ABAFil* fil, int arg);
+void vdm_ABAFil_kwHEADING(vdm_ABAFil* fil, int arg);
+void vdm_ABAFil_kwCYCLICSYMMETRYMODEL(vdm_ABAFil* fil, int arg);
+void vdm_ABAFil_kwPHYSICALCONSTANTS(vdm_ABAFil* fil, int arg);
+// Boundary conditions, base motions and retained freedoms as restraint cases chained from
+// step to step (third scan; vdm_ABAFilBoundary.cpp).
+void vdm_ABAFil_kwBOUNDARY(vdm_ABAFil* fil, int arg);
+void vdm_ABAFil_kwBASEMOTION(vdm_ABAFil* fil, int arg);
+void vdm_ABAFil_kwRETAINEDNODALDOFS(vdm_ABAFil* fil, int arg);
+// Loads into the step's load case, carried over from step to step, and initial conditions
+// (third scan; vdm_ABAFilLoad.cpp). *FILM (arg 0) and *RADIATE (arg 1) share a handler.
+void vdm_ABAFil_kwCLOAD(vdm_ABAFil* fil, int arg);
+void vdm_ABAFil_kwDLOAD(vdm_ABAFil* fil, int arg);
+void vdm_ABAFil_kwDSLOAD(vdm_ABAFil* fil, int arg);
+void vdm_ABAFil_kwCFLUX(vdm_ABAFil* fil, int arg);
+void vdm_ABAFil_kwDFLUX(vdm_ABAFil* fil, int arg);
+void vdm_ABAFil_kwDSFLUX(vdm_ABAFil* fil, int arg);
+void vdm_ABAFil_kwFILM(vdm_ABAFil* fil, int arg);
+void vdm_ABAFil_kwSFILM(vdm_ABAFil* fil, int arg);
+void vdm_ABAFil_kwFILMPROPERTY(vdm_ABAFil* fil, int arg);
+void vdm_ABAFil_kwTEMPERATURE(vdm_ABAFil* fil, int arg);
+void vdm_ABAFil_kwINITIALCONDITIONS(vdm_ABAFil* fil, int arg);
+// The current step's solution property (null when there is none); false, with code 7
+// ("Improper level") reported, outside a step.
+vis_SProp* vdm_ABAFil_Step(vdm_ABAFil* fil);
+bool vdm_ABAFil_InStep(vdm_ABAFil* fil);
+// A new load case under the next number, on the model's grid functions; null (reported) on
+// failure. The load case of the current step: made by its first load keyword, with the
+// loads of the step before unless the keyword replaces them.
+vis_LCase* vdm_ABAFil_NewLoadCase(vdm_ABAFil* fil);
+vis_LCase* vdm_ABAFil_StepLoadCase(vdm_ABAFil* fil, bool replace);
+// The kit's face of an Abaqus face number (1..6) of an element: by the element's shape,
+// 0 when the shape has no such face (a pyramid has none).
+int vdm_ABAFil_KitFace(vis_Connect* connect, int element, int face);
+
 // After the third scan: contact-pair definitions and ties become contact pairs between the
 // sides of their surfaces, co-simulation regions contact pairs of type 2, couplings Point
 // elements with their masks and weights (only the couplings with couplingsonly, for the
@@ -240,6 +292,8 @@ const vdm_ABAElemTypeRow* vdm_ABAFil_ElemTypeRow(vdm_ABAFil* fil, int index);
 // is refused with "Improper value" (code 5) and false is returned.
 bool vdm_ABAFil_Reserve(vdm_ABAFil* fil, std::int64_t count);
 bool vdm_ABAFil_Charge(vdm_ABAFil* fil, std::int64_t count);
+// What a case copied from step to step costs per entry copied (a copy rebuilds its tables).
+enum { VDM_ABAFIL_COPYCOST = 4 };
 // The copies of parts into instances (their nodes, elements and set entries, and what the
 // third scan maps) have a budget of their own, 1,048,576 plus 64 for each byte read: an
 // instance multiplies a part, but not without end.
@@ -487,6 +541,11 @@ bool vdm_ABAFil_RequiredLine(vdm_ABAFil* fil);
 // place is reported, code 4, and false returned: the keyword ends). Calls `each` with every
 // index (false from it ends the walk and is returned); charges a set's entries.
 bool vdm_ABAFil_EachOfItem(vdm_ABAFil* fil, bool elements, bool (*each)(vdm_ABAFil*, int, void*), void* user);
+// The same with a choice for a name of no set: VDM_ABAFIL_REFS tries it as an instance's
+// name, a period and an id ("I1.25", never making a node); VDM_ABAFIL_LOGUNKNOWN logs (-8)
+// what is still not found and goes on instead of ending the keyword.
+enum { VDM_ABAFIL_REFS = 1, VDM_ABAFIL_LOGUNKNOWN = 2 };
+bool vdm_ABAFil_EachOf(vdm_ABAFil* fil, bool elements, int how, bool (*each)(vdm_ABAFil*, int, void*), void* user);
 // The keyword line of a supplement of the current section (*CENTROID, *SECTION POINTS,
 // *SHEAR CENTER, *TRANSVERSE SHEAR STIFFNESS), whose parameters are all logged: the current
 // section, null when there is none (the keyword is passed over) or when the data line that

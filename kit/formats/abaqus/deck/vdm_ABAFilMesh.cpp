@@ -402,7 +402,7 @@ bool vdm_ABAFil_RequiredLine(vdm_ABAFil* fil)
     return false;
 }
 
-bool vdm_ABAFil_EachOfItem(vdm_ABAFil* fil, bool elements, bool (*each)(vdm_ABAFil*, int, void*), void* user)
+bool vdm_ABAFil_EachOf(vdm_ABAFil* fil, bool elements, int how, bool (*each)(vdm_ABAFil*, int, void*), void* user)
 {
     const int count = elements ? fil->numelems : fil->numnodes;
     if (vdm_ABAFil_ItemType(fil, 0) == VDM_ABAINP_INTEGER) {
@@ -417,6 +417,18 @@ bool vdm_ABAFil_EachOfItem(vdm_ABAFil* fil, bool elements, bool (*each)(vdm_ABAF
     auto* set = static_cast<vis_IdTran*>(
         vdm_ABAFil_FindSet(fil, elements ? fil->elemsetnames : fil->nodesetnames, vdm_ABAFil_ItemText(fil, 0)));
     if (!set) {
+        if (how & VDM_ABAFIL_REFS) {
+            // An instance's name, a period and an id; never a new node.
+            int id = 0;
+            vsy_IntHash* hash = nullptr;
+            const int index = Lookup(fil, &id, 0, elements, &hash);
+            if (index >= 1 && index <= count)
+                return each(fil, index, user);
+        }
+        if (how & VDM_ABAFIL_LOGUNKNOWN) {
+            vdm_ABAFil_NoteData(fil);
+            return true;
+        }
         vdm_ABAFil_Report(fil, VDM_ABAFIL_UNRESOLVED, nullptr);
         return false;
     }
@@ -431,6 +443,11 @@ bool vdm_ABAFil_EachOfItem(vdm_ABAFil* fil, bool elements, bool (*each)(vdm_ABAF
             return false;
     }
     return true;
+}
+
+bool vdm_ABAFil_EachOfItem(vdm_ABAFil* fil, bool elements, bool (*each)(vdm_ABAFil*, int, void*), void* user)
+{
+    return vdm_ABAFil_EachOf(fil, elements, 0, each, user);
 }
 
 bool vdm_ABAFil_Resolved(vdm_ABAFil* fil)

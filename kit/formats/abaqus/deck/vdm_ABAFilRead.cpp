@@ -91,6 +91,40 @@ const vdm_ABAFilKeywordRow kThirdScan[] = {
     {"DISTRIBUTINGCOUPLING", vdm_ABAFil_kwDISTRIBUTINGCOUPLING, 0},
     {"CONTACTPAIR", vdm_ABAFil_kwCONTACTPAIR, 0},
     {"CO-SIMULATION", vdm_ABAFil_kwCOSIMULATION, 0},
+    {"BOUNDARY", vdm_ABAFil_kwBOUNDARY, 0},
+    {"BASEMOTION", vdm_ABAFil_kwBASEMOTION, 0},
+    {"RETAINEDNODALDOFS", vdm_ABAFil_kwRETAINEDNODALDOFS, 0},
+    {"CLOAD", vdm_ABAFil_kwCLOAD, 0},
+    {"DLOAD", vdm_ABAFil_kwDLOAD, 0},
+    {"DSLOAD", vdm_ABAFil_kwDSLOAD, 0},
+    {"CFLUX", vdm_ABAFil_kwCFLUX, 0},
+    {"DFLUX", vdm_ABAFil_kwDFLUX, 0},
+    {"DSFLUX", vdm_ABAFil_kwDSFLUX, 0},
+    {"FILM", vdm_ABAFil_kwFILM, 0},
+    {"RADIATE", vdm_ABAFil_kwFILM, 1},
+    {"SFILM", vdm_ABAFil_kwSFILM, 0},
+    {"FILMPROPERTY", vdm_ABAFil_kwFILMPROPERTY, 0},
+    {"INITIALCONDITIONS", vdm_ABAFil_kwINITIALCONDITIONS, 0},
+    {"TEMPERATURE", vdm_ABAFil_kwTEMPERATURE, 0},
+    {"STEP", vdm_ABAFil_kwSTEP, 0},
+    {"STATIC", vdm_ABAFil_kwSTATIC, 0},
+    {"BUCKLE", vdm_ABAFil_kwBUCKLE, 0},
+    {"DYNAMIC", vdm_ABAFil_kwDYNAMIC, 0},
+    {"FREQUENCY", vdm_ABAFil_kwFREQUENCY, 0},
+    {"HEATTRANSFER", vdm_ABAFil_kwHEATTRANSFER, 0},
+    {"GLOBALDAMPING", vdm_ABAFil_kwGLOBALDAMPING, 0},
+    {"STEADYSTATEDYNAMICS", vdm_ABAFil_kwSTEADYSTATEDYNAMICS, 0},
+    {"SELECTEIGENMODES", vdm_ABAFil_kwSELECTEIGENMODES, 0},
+    {"MODALDAMPING", vdm_ABAFil_kwMODALDAMPING, 0},
+    {"SUBSTRUCTUREGENERATE", vdm_ABAFil_kwSUBSTRUCTUREGENERATE, 0},
+    {"ELFILE", vdm_ABAFil_kwOUTPUT, 0},
+    {"NODEFILE", vdm_ABAFil_kwOUTPUT, 0},
+    {"ELPRINT", vdm_ABAFil_kwOUTPUT, 1},
+    {"NODEPRINT", vdm_ABAFil_kwOUTPUT, 1},
+    {"ENDSTEP", vdm_ABAFil_kwENDSTEP, 0},
+    {"HEADING", vdm_ABAFil_kwHEADING, 0},
+    {"CYCLICSYMMETRYMODEL", vdm_ABAFil_kwCYCLICSYMMETRYMODEL, 0},
+    {"PHYSICALCONSTANTS", vdm_ABAFil_kwPHYSICALCONSTANTS, 0},
     {nullptr, nullptr, 0},
 };
 
@@ -347,12 +381,8 @@ bool Scan(vdm_ABAFil* fil, int scan, int* partbased)
                 fil->ierr = current->ierr;
             return false;
         }
-        if (scan == 3 && std::strcmp(current->keyword, "STEP") == 0) {
+        if (scan == 3 && std::strcmp(current->keyword, "STEP") == 0)
             ForgetCurrent(current); // a step's data are no model data
-            fil->instep = 1;
-        } else if (scan == 3 && std::strcmp(current->keyword, "ENDSTEP") == 0) {
-            fil->instep = 0;
-        }
         if (scan < 3 && ReaderFailed(fil))
             return false;
         SkipData(fil);
@@ -428,4 +458,7 @@ void vdm_ABAFil_ReadInput(vdm_ABAFil* fil, int* partbased)
             fil->ierr = part->ierr;
         return fil->ierr == 0;
     });
+    // Every restraint case is closed once the deck is read.
+    if (fil->rcasekey < 0)
+        fil->rcasekey = -fil->rcasekey;
 }

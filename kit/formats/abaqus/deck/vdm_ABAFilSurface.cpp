@@ -105,12 +105,7 @@ int SideKind(vis_Connect* c, int element, const Label& label)
 // The kit's side of a label on an element (0 when its shape has none of that number).
 int KitSide(vis_Connect* c, int element, const Label& label)
 {
-    if (label.kind == kEdgeEnt)
-        return label.number;
-    const int shape = ElemShape(c, element);
-    if (shape < 0 || shape > 7 || label.number < 1 || label.number > 6)
-        return 0;
-    return kFaces[shape][label.number - 1];
+    return label.kind == kEdgeEnt ? label.number : vdm_ABAFil_KitFace(c, element, label.number);
 }
 
 // The side flags that a surface's lines collect.
@@ -492,6 +487,14 @@ vis_EProp* vdm_ABAFil_Interaction(vdm_ABAFil* fil, const char* name, int* number
     if (vdm_ABAFil_Failed(fil, fil->interactions))
         return nullptr;
     return prop;
+}
+
+int vdm_ABAFil_KitFace(vis_Connect* connect, int element, int face)
+{
+    const int shape = ElemShape(connect, element);
+    if (shape < 0 || shape > 7 || face < 1 || face > 6)
+        return 0;
+    return kFaces[shape][face - 1];
 }
 
 int vdm_ABAFil_MapDof(int dof)

@@ -4,7 +4,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,7 +14,10 @@
 #include "kit/elements/results/vis_RType.h"
 #include "kit/elements/shapes/vis_Shape.h"
 #include "kit/formats/cgns/tests/CgnsTestFiles.h"
+#include "kit/containers/vsy_List.h"
 #include "kit/model/connect/vis_Connect.h"
+#include "kit/model/objects/vis_SProp.h"
+#include "kit/model/objects/vis_UProp.h"
 #include "kit/model/connect/vis_GridFun.h"
 #include "kit/containers/vsy_IntHash.h"
 #include "kit/model/objects/vis_LCase.h"
@@ -287,6 +292,106 @@ TEST_F(CgnsWriterTest, TwoStatesOfAVectorBecomeTwoSolutionsWithTimes)
     EXPECT_GE(results, 2);
 }
 
+// The writer's file type chooses the file format: ADF after creation, HDF5 with type 1; both
+// files read back through the CGNS library as what they are, with the model's elements.
+TEST_F(CgnsWriterTest, TheFileTypeChoosesAdfOrHdf5)
+{
+    EXPECT_EQ(m_lib->wfiletype, 2);
+    const struct
+    {
+        int filetype;
+        const char* file;
+        int cgnsType;
+    } rows[] = {{2, "adf.cgns", CG_FILE_ADF}, {1, "hdf5.cgns", CG_FILE_HDF5}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        vis_Connect* c = TwoHexes();
+        vis_Model* model = vis_ModelBegin();
+        vis_ModelSetObjectBorrowed(model, 2080, c);
+        int elements = 0;
+        vis_ConnectNumber(c, 4, &elements);
+        m_lib->wfiletype = row.filetype;
+        ASSERT_EQ(create(path(row.file)), 0);
+        vdm_CGNSVLibWriteModel(m_lib, model);
+        EXPECT_EQ(vdm_DataFunError(m_df), 0);
+        finish();
+        vis_ModelEnd(model);
+        vis_ConnectEnd(c);
+        int fn = 0, type = -1;
+        ASSERT_EQ(cg_open(path(row.file).c_str(), CG_MODE_READ, &fn), CG_OK) << cg_get_error();
+        ASSERT_EQ(cg_get_file_type(fn, &type), CG_OK);
+        EXPECT_EQ(type, row.cgnsType);
+        cg_close(fn);
+        ASSERT_EQ(open(path(row.file)), 0);
+        EXPECT_EQ(entities(4), elements);
+    }
+    m_lib->wfiletype = 2;
+}
+
+// Field names: a plain quantity takes the first CGNS name of its type without qualifier (or
+// its description), a qualified one its description, "_" and each component's name, an
+// unknown one its text alone; blanks become "_".
+TEST_F(CgnsWriterTest, FieldNamesFollowTheQuantity)
+{
+    vis_Connect* c = TwoHexes();
+    vis_Model* model = vis_ModelBegin();
+    vis_ModelSetObjectBorrowed(model, 2080, c);
+    vis_GridFun* gf = vis_GridFunBegin();
+    vis_ConnectGridFun(c, gf);
+    ASSERT_EQ(create(path("names.cgns")), 0);
+    vdm_CGNSVLibWriteModel(m_lib, model);
+    ASSERT_EQ(vdm_DataFunError(m_df), 0);
+    const struct
+    {
+        const char* dataset;
+        const char* field;
+    } rows[] = {{"MACH.N:1", "Mach"},
+                {"VISC_EDDY.N:1", "ViscosityEddy"},
+                {"TEMP.N:1", "Temperature"},
+                {"STAT.N:1", "Status"},
+                {"PRES.[TOT].N:1", "Pressure_TOT"},
+                {"UNKNOWN.[Wetness].N:1", "Wetness"}};
+    for (const auto& row : rows) {
+        vis_State* state = vis_StateBegin();
+        vis_StateDef(state, 12, 1, 0, VIS_SCALAR);
+        vis_StateSetObject(state, 2070, gf);
+        for (int n = 1; n <= 12; ++n) {
+            const float v = float(n);
+            vis_StateSetData(state, n, &v);
+        }
+        vis_RProp* rprop = vis_RPropBegin();
+        vis_RPropDef(rprop, 1, 0);
+        vis_RPropSetDatasetName(rprop, row.dataset);
+        vdm_CGNSVLibWriteState(m_lib, rprop, state);
+        EXPECT_EQ(vdm_DataFunError(m_df), 0) << row.dataset;
+        vis_RPropEnd(rprop);
+        vis_StateEnd(state);
+    }
+    finish();
+    vis_ModelEnd(model);
+    vis_ConnectEnd(c);
+    vis_GridFunEnd(gf);
+
+    int fn = 0;
+    ASSERT_EQ(cg_open(path("names.cgns").c_str(), CG_MODE_READ, &fn), CG_OK);
+    int nfields = 0;
+    cg_nfields(fn, 1, 1, 1, &nfields);
+    std::vector<std::string> names;
+    for (int f = 1; f <= nfields; ++f) {
+        DataType_t t;
+        char name[33];
+        cg_field_info(fn, 1, 1, 1, f, &t, name);
+        names.push_back(name);
+    }
+    cg_close(fn);
+    std::vector<std::string> expected;
+    for (const auto& row : rows)
+        expected.push_back(row.field);
+    std::sort(names.begin(), names.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+}
+
 // Reads a file with the fixture's library, writes its model with a second library in status 2
 // and reads that back: the same nodes, element shapes and node lists, in the writer's order
 // (by part and kind, boundary elements first); every original element is found once.
@@ -413,6 +518,210 @@ TEST_F(CgnsWriterTest, ALoadCaseOfConcentratedValuesReadsBack)
     EXPECT_FLOAT_EQ(v[0], 300.5f);
     vis_LCaseConc(back, 5, 3, v);
     EXPECT_FLOAT_EQ(v[0], 400.25f);
+}
+
+// A load case of distributed values on the wall quadrilateral (a traction of (1, 2, 3) and a
+// pressure of 2.5 at every node of its face) becomes a condition of that boundary element: its
+// element number at CellCenter, the wall's condition type, Neumann arrays of one value per
+// element (three for the traction); the wall's own condition is not written again.
+TEST_F(CgnsWriterTest, ALoadCaseOfDistributedValuesNamesItsBoundaryElements)
+{
+    vis_Connect* c = TwoHexes();
+    vis_GridFun* gf = vis_GridFunBegin();
+    vis_ConnectGridFun(c, gf);
+    vis_Model* model = vis_ModelBegin();
+    vis_ModelSetObjectBorrowed(model, 2080, c);
+    vis_LCase* lcase = vis_LCaseBegin();
+    vis_LCaseSetObject(lcase, 2070, gf);
+    vis_LCaseSetId(lcase, 1);
+    vis_LCaseSetName(lcase, "suction");
+    const float traction[12] = {1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3};
+    const float pressure[4] = {2.5f, 2.5f, 2.5f, 2.5f};
+    vis_LCaseSetDist(lcase, 3, 3, 1, 1, traction);
+    vis_LCaseSetDist(lcase, 3, 3, 1, 2, pressure);
+    ASSERT_EQ(vsy_ObjectError(lcase), 0);
+    vsy_HashTable* cases = vsy_HashTableBegin();
+    vsy_HashTableInsert(cases, 1, lcase);
+    vis_ModelSetHashTable(model, 2320, cases);
+    ASSERT_EQ(write(model, path("dist.cgns")), 0);
+    vis_ModelEnd(model);
+    vis_LCaseEnd(lcase);
+    vsy_HashTableEnd(cases);
+    vis_ConnectEnd(c);
+    vis_GridFunEnd(gf);
+
+    int fn = 0;
+    ASSERT_EQ(cg_open(path("dist.cgns").c_str(), CG_MODE_READ, &fn), CG_OK);
+    int nbocos = 0;
+    cg_nbocos(fn, 1, 1, &nbocos);
+    ASSERT_EQ(nbocos, 1);
+    const Boco load = boco(fn, 1);
+    EXPECT_EQ(load.name, "suction");
+    EXPECT_EQ(load.type, BCWall);
+    EXPECT_EQ(load.set, PointList);
+    ASSERT_EQ(load.points, 1);
+    EXPECT_EQ(load.datasets, 1);
+    cgsize_t point = 0;
+    ASSERT_EQ(cg_boco_read(fn, 1, 1, 1, &point, nullptr), CG_OK);
+    EXPECT_EQ(point, 1); // the wall, first of the MIXED section
+    GridLocation_t location = Vertex;
+    ASSERT_EQ(cg_boco_gridlocation_read(fn, 1, 1, 1, &location), CG_OK);
+    EXPECT_EQ(location, CellCenter);
+    char dsname[33] = {};
+    BCType_t dstype = BCTypeNull;
+    int dirichlet = 0, neumann = 0;
+    ASSERT_EQ(cg_dataset_read(fn, 1, 1, 1, 1, dsname, &dstype, &dirichlet, &neumann), CG_OK);
+    EXPECT_STREQ(dsname, "Dataset");
+    EXPECT_EQ(dirichlet, 0);
+    EXPECT_EQ(neumann, 1);
+    ASSERT_EQ(cg_goto(fn, 1, "Zone_t", 1, "ZoneBC_t", 1, "BC_t", 1, "BCDataSet_t", 1, "BCData_t", Neumann, "end"),
+              CG_OK);
+    int narrays = 0;
+    cg_narrays(&narrays);
+    std::map<std::string, float> arrays;
+    for (int a = 1; a <= narrays; ++a) {
+        char name[33] = {};
+        DataType_t type;
+        int dim = 0;
+        cgsize_t dims[12] = {};
+        ASSERT_EQ(cg_array_info(a, name, &type, &dim, dims), CG_OK);
+        ASSERT_EQ(dim, 1);
+        ASSERT_EQ(dims[0], 1);
+        float v = 0;
+        ASSERT_EQ(cg_array_read_as(a, RealSingle, &v), CG_OK);
+        arrays[name] = v;
+    }
+    cg_close(fn);
+    EXPECT_EQ(arrays, (std::map<std::string, float>{
+                          {"Pressure", 2.5f}, {"TractionX", 1.0f}, {"TractionY", 2.0f}, {"TractionZ", 3.0f}}));
+
+    // The library reads the condition back as a load case of the zone's name and its own.
+    ASSERT_EQ(open(path("dist.cgns")), 0);
+    void* found = nullptr;
+    vsy_HashTableLookup(m_lib->lcases, 1, &found);
+    auto* back = static_cast<vis_LCase*>(found);
+    ASSERT_NE(back, nullptr);
+    char text[81];
+    vis_LCaseGetName(back, text);
+    EXPECT_STREQ(text, "Zone.suction");
+    int loaded = 0;
+    std::int64_t values = 0;
+    vis_LCaseDistNum(back, 3, 3, &loaded, &values);
+    EXPECT_EQ(loaded, 1);
+}
+
+// The model's solution property becomes the base's descriptive data and reads back as the
+// same values: simulation type, flow equation set (dimension, governing equations, gas model),
+// reference state (description, an array with its dimensional exponents) and a group of user
+// data. A reference-state array without description is refused.
+TEST_F(CgnsWriterTest, SolutionPropertiesBecomeDescriptiveDataAndReadBack)
+{
+    struct Value
+    {
+        const char* path;
+        int datatype; // 1 int, 2 real, 3 text
+        std::vector<double> numbers;
+        const char* text;
+    };
+    const std::vector<Value> written = {
+        {"SimulationType", 3, {}, "TimeAccurate"},
+        {"FlowEquationSet/EquationDimension", 1, {3}, nullptr},
+        {"FlowEquationSet/GoverningEquations", 3, {}, "NSTurbulent"},
+        {"FlowEquationSet/GasModel", 3, {}, "Ideal"},
+        {"ReferenceState/ReferenceStateDescription", 3, {}, "Free stream"},
+        {"ReferenceState/Mach", 2, {0.75}, nullptr},
+        {"ReferenceState/Mach/DimensionalExponents", 2, {0, 0, 0, 0, 0}, nullptr},
+        {"Solver/Iterations", 1, {500, 20}, nullptr},
+        {"Solver/Tag", 3, {}, "run-7"},
+    };
+    const auto make = [](const std::vector<Value>& list) {
+        vis_SProp* sprop = vis_SPropBegin();
+        vis_SPropDef(sprop, 1);
+        for (const Value& v : list) {
+            if (v.datatype == 3) {
+                const int dims[1] = {static_cast<int>(std::strlen(v.text)) + 1};
+                vis_SPropAddUserValue(sprop, 1, v.path, dims, 3, v.text);
+            } else if (v.datatype == 1) {
+                std::vector<int> ints(v.numbers.begin(), v.numbers.end());
+                const int dims[1] = {static_cast<int>(ints.size())};
+                vis_SPropAddUserValue(sprop, 1, v.path, dims, 1, ints.data());
+            } else {
+                const int dims[1] = {static_cast<int>(v.numbers.size())};
+                vis_SPropAddUserValue(sprop, 1, v.path, dims, 4, v.numbers.data());
+            }
+        }
+        EXPECT_EQ(vsy_ObjectError(sprop), 0);
+        return sprop;
+    };
+    // What a solution property holds: path -> its values as text.
+    const auto contents = [](vis_SProp* sprop) {
+        std::map<std::string, std::string> out;
+        vis_UProp* u = sprop->user.uprop;
+        for (int k = 0; u && k < u->num; ++k) {
+            const vis_UPropValue& v = u->values[k];
+            std::int64_t n = 1;
+            for (int d = 0; d < v.ndim; ++d)
+                n *= v.dims[d];
+            std::string text;
+            if (v.datatype == 3)
+                text = static_cast<const char*>(v.data);
+            for (std::int64_t i = 0; v.datatype != 3 && i < n; ++i) {
+                char number[32];
+                std::snprintf(number, sizeof number, "%g ", v.datatype == 1 ? static_cast<const int*>(v.data)[i]
+                                                                             : static_cast<const double*>(v.data)[i]);
+                text += number;
+            }
+            out[v.name] = text;
+        }
+        return out;
+    };
+
+    const auto writeWith = [&](const std::vector<Value>& list, const std::string& file) {
+        vis_Connect* c = TwoHexes();
+        vis_Model* model = vis_ModelBegin();
+        vis_ModelSetObjectBorrowed(model, 2080, c);
+        vis_SProp* sprop = make(list);
+        vsy_List* props = vsy_ListBegin();
+        vsy_ListAppend(props, sprop);
+        vis_ModelSetList(model, 2280, props);
+        const int rc = write(model, path(file));
+        vis_ModelEnd(model);
+        vis_SPropEnd(sprop);
+        vsy_ListEnd(props);
+        vis_ConnectEnd(c);
+        vis_SProp* copy = make(list);
+        const auto held = contents(copy);
+        vis_SPropEnd(copy);
+        return std::make_pair(rc, held);
+    };
+    const auto [rc, expected] = writeWith(written, "sprop.cgns");
+    std::string why;
+    for (const KitReport& r : reports())
+        why += r.name + ": " + r.detail + "\n";
+    ASSERT_EQ(rc, 0) << why;
+
+    ASSERT_EQ(open(path("sprop.cgns")), 0);
+    int count = 0;
+    vsy_ListCount(m_lib->sprops, &count);
+    ASSERT_EQ(count, 1);
+    void* object = nullptr;
+    int index = 0;
+    vsy_ListInitIter(m_lib->sprops);
+    vsy_ListNextIter(m_lib->sprops, &index, &object);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(contents(static_cast<vis_SProp*>(object)), expected);
+
+    // A reference-state array without a description is refused.
+    clearReports();
+    const auto [refused, ignored] = writeWith({{"ReferenceState/Mach", 2, {0.75}, nullptr}}, "nodesc.cgns");
+    (void)ignored;
+    EXPECT_EQ(refused, SYS_ERROR_FILE);
+    bool named = false;
+    for (const KitReport& r : reports())
+        named = named || (r.name == "vdm_CGNSVLibWriteModel" &&
+                          r.detail.find("ReferenceState data with no Description") != std::string::npos);
+    EXPECT_TRUE(named);
+    clearReports();
 }
 
 TEST_F(CgnsWriterTest, RefusalsOfTheWriter)

@@ -14,7 +14,7 @@
 #include "kit/datasets/vdm_Dataset.h"
 #include "kit/formats/ideas/tests/IdeasTestFiles.h"
 #include "kit/formats/ideas/vdm_SDRCLib.h"
-#include "kit/formats/ideas/vdm_SDRCResultTable.h"
+#include "kit/writers/ideas/vdm_SDRCResultTable.h"
 #include "kit/model/connect/vis_Connect.h"
 
 namespace {

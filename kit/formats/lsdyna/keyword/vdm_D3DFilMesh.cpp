@@ -406,14 +406,33 @@ void vdm_D3DFil_kwELEMENT(vdm_D3DFil* fil, int elemclass)
         }
         return;
     }
+    // Every option card that follows an element card is passed over; reading one as a further
+    // element would define elements on nonsense nodes and fail the whole deck.
     int extra = 0;
-    if (elemclass == VDM_D3DFIL_SHELL)
-        extra = vdm_D3DFil_Option(keyword, "THICKNESS") || vdm_D3DFil_Option(keyword, "BETA") ? 1 : 0;
-    else if (elemclass == VDM_D3DFIL_BEAM)
+    bool composite = false;
+    if (elemclass == VDM_D3DFIL_SHELL) {
+        extra = vdm_D3DFil_Option(keyword, "THICKNESS") || vdm_D3DFil_Option(keyword, "BETA") ||
+                        vdm_D3DFil_Option(keyword, "MCID")
+                    ? 1
+                    : 0;
+        extra += vdm_D3DFil_Option(keyword, "OFFSET") ? 1 : 0;
+        extra += vdm_D3DFil_Option(keyword, "DOF") ? 1 : 0;
+        composite = vdm_D3DFil_Option(keyword, "COMPOSITE") != 0;
+    } else if (elemclass == VDM_D3DFIL_BEAM) {
         extra = vdm_D3DFil_Option(keyword, "THICKNESS") || vdm_D3DFil_Option(keyword, "PID") ||
                         vdm_D3DFil_Option(keyword, "ORIENTATION")
                     ? 1
                     : 0;
+        extra += vdm_D3DFil_Option(keyword, "OFFSET") ? 1 : 0;
+    }
+    if (composite) {
+        // The layer cards of a composite shell run to the next keyword, so such a keyword holds
+        // one element: its card, its option cards, then layers.
+        if (Element(fil, elemclass, extra))
+            while (vdm_D3DFil_Read(fil, VDM_D3DFILCARD_WHOLE) == VDM_D3DFILCARD_DATA) {
+            }
+        return;
+    }
     while (Element(fil, elemclass, extra)) {
     }
 }

@@ -56,6 +56,26 @@ int ShapeOfType(int type)
     return type >= 0 && type <= 12 ? shapes[type] : 0;
 }
 
+int CellCode(int shape)
+{
+    switch (shape) {
+    case VIS_SHAPE_POINT:
+        return 0;
+    case VIS_SHAPE_LINE:
+        return 1;
+    case VIS_SHAPE_TRI:
+        return 3;
+    case VIS_SHAPE_QUAD:
+        return 4;
+    case VIS_SHAPE_TET:
+        return 6;
+    case VIS_SHAPE_HEX:
+        return 12;
+    default:
+        return 9;
+    }
+}
+
 std::vector<std::array<int, 3>> GridPlaces(int shape, int q)
 {
     int n = 0;
@@ -102,6 +122,84 @@ void Study::addElement(int id, int type, int firstNode, float offset)
         e.nodes.push_back(nid);
     }
     elements.push_back(e);
+}
+
+void Study::assignPNodes()
+{
+    std::map<int, std::size_t> nodeAt;
+    for (std::size_t j = 0; j < nodes.size(); ++j)
+        nodeAt[nodes[j].id] = j;
+    const int m = order - 1;
+    for (Element& e : elements) {
+        const int shape = ShapeOfType(e.type);
+        if (shape == VIS_SHAPE_POINT) {
+            e.corners = {e.nodes[0]};
+            continue;
+        }
+        const auto places = GridPlaces(shape, order);
+        const bool simplex = shape == VIS_SHAPE_TRI || shape == VIS_SHAPE_TET;
+        const int dims = shape == VIS_SHAPE_LINE ? 1 : shape == VIS_SHAPE_TRI || shape == VIS_SHAPE_QUAD ? 2 : 3;
+        // The corners, in the order of their grid places.
+        std::vector<std::array<int, 3>> cornerPlaces;
+        e.corners.clear();
+        for (std::size_t a = 0; a < places.size(); ++a) {
+            const auto& p = places[a];
+            bool corner = true;
+            if (simplex) {
+                int sum = 0, at = 0;
+                for (int d = 0; d < dims; ++d) {
+                    sum += p[static_cast<std::size_t>(d)];
+                    at += p[static_cast<std::size_t>(d)] == m ? 1 : 0;
+                }
+                corner = sum == 0 || (sum == m && at == 1);
+            } else {
+                for (int d = 0; d < dims; ++d)
+                    corner = corner && (p[static_cast<std::size_t>(d)] == 0 || p[static_cast<std::size_t>(d)] == m);
+            }
+            if (corner) {
+                cornerPlaces.push_back(p);
+                e.corners.push_back(e.nodes[a]);
+            }
+        }
+        for (std::size_t a = 0; a < places.size(); ++a) {
+            const auto& p = places[a];
+            std::vector<int> pnodes;
+            for (std::size_t c = 0; c < cornerPlaces.size(); ++c) {
+                const auto& cp = cornerPlaces[c];
+                bool holds = true;
+                if (simplex) {
+                    // The corners whose barycentric coordinate is not 0.
+                    int sum = 0;
+                    for (int d = 0; d < dims; ++d)
+                        sum += p[static_cast<std::size_t>(d)];
+                    int axis = -1;
+                    for (int d = 0; d < dims; ++d)
+                        if (cp[static_cast<std::size_t>(d)] == m)
+                            axis = d;
+                    holds = axis < 0 ? sum < m : p[static_cast<std::size_t>(axis)] > 0;
+                } else {
+                    for (int d = 0; d < dims; ++d) {
+                        const int v = p[static_cast<std::size_t>(d)];
+                        if ((v == 0 || v == m) && cp[static_cast<std::size_t>(d)] != v)
+                            holds = false;
+                    }
+                }
+                if (holds)
+                    pnodes.push_back(e.corners[c]);
+            }
+            Node& n = nodes[nodeAt[e.nodes[a]]];
+            if (pnodes.size() <= 1) {
+                n.flag = 0;
+                continue;
+            }
+            n.flag = static_cast<int>(pnodes.size());
+            pnodes.resize(8, 0);
+            n.id1 = pnodes[0];
+            n.id2 = pnodes[1];
+            for (std::size_t k = 0; k < 6; ++k)
+                n.more[k] = pnodes[k + 2];
+        }
+    }
 }
 
 namespace {
@@ -231,7 +329,9 @@ std::string Study::pnu() const
         for (int v : {2, 0, 0, 0, 0, pnodes, nelems})
             w.I(v);
         for (const Element& e : elements) {
-            const std::vector<int> record = {e.id, e.type, 0, 0, 0, 0, 0, 0, 0, 0, e.material, 0, e.property};
+            std::vector<int> record = {e.id, e.type, 0, 0, 0, 0, 0, 0, 0, 0, e.material, 0, e.property};
+            for (std::size_t k = 0; k < e.corners.size() && k < 8; ++k)
+                record[2 + k] = e.corners[k];
             for (int i = 0; i < pnuValues; ++i)
                 w.I(record[static_cast<std::size_t>(i)]);
         }
@@ -241,6 +341,9 @@ std::string Study::pnu() const
                                    : "p-neutral " + std::to_string(pnodes) + " " + std::to_string(nelems) + "\n";
     for (const Element& e : elements) {
         std::vector<int> record = {e.id, e.type, 1, 2, 3, 4, 5, 6, 7, 8, e.material, 0, e.property};
+        if (!e.corners.empty())
+            for (std::size_t k = 0; k < 8; ++k)
+                record[2 + k] = k < e.corners.size() ? e.corners[k] : 0;
         record.resize(static_cast<std::size_t>(pnuValues));
         s += Line(record);
     }
@@ -250,27 +353,33 @@ std::string Study::pnu() const
 std::string Study::neu() const
 {
     std::vector<std::array<int, 8>> cells;
+    std::vector<int> codes;
     for (const Element& e : elements)
-        for (const auto& c : Cells(e, ShapeOfType(e.type), order))
+        for (const auto& c : Cells(e, ShapeOfType(e.type), order)) {
             cells.push_back(c);
+            codes.push_back(CellCode(ShapeOfType(e.type)));
+        }
     if (binaryNeu) {
         Words w;
         w.swap = swap;
         for (int v : {2, 0, 0, 0, 0, static_cast<int>(nodes.size()), 0})
             w.I(v);
         for (const Node& n : nodes) {
-            for (int v : {n.id, n.flag, n.id1, n.id2, 0, 0, 0, 0, 0, 0})
+            for (int v : {n.id, n.flag, n.id1, n.id2})
+                w.I(v);
+            for (int v : n.more)
                 w.I(v);
             w.F(n.x);
             w.F(n.y);
             w.F(n.z);
         }
-        for (int v = 0; v < 7; ++v)
+        for (int v = 0; v < 6; ++v)
             w.I(0);
-        for (const auto& c : cells) {
-            w.I(1);
-            w.I(2);
-            for (int v : c)
+        w.I(static_cast<int>(cells.size()));
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            w.I(static_cast<int>(i + 1));
+            w.I(codes[i]);
+            for (int v : cells[i])
                 w.I(v);
         }
         return w.bytes;
@@ -278,11 +387,13 @@ std::string Study::neu() const
     std::string s = "h-nodes " + std::to_string(nodes.size()) + "\n";
     for (const Node& n : nodes) {
         s += std::to_string(n.id) + " " + Real(n.x) + " " + Real(n.y) + " " + Real(n.z) + "\n";
-        s += Line({n.flag, n.id1, n.id2, 0, 0, 0, 0, 0, 0});
+        s += Line({n.flag, n.id1, n.id2, n.more[0], n.more[1], n.more[2], n.more[3], n.more[4], n.more[5]});
     }
-    s += "sub-cells 0\n";
-    for (const auto& c : cells)
-        s += Line({1, 2, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]});
+    s += "h-elements " + std::to_string(cells.size()) + "\n";
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const auto& c = cells[i];
+        s += Line({static_cast<int>(i + 1), codes[i], c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]});
+    }
     return s;
 }
 

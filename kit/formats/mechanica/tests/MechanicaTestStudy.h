@@ -2,8 +2,8 @@
 // Writes small Mechanica design studies for the tests: a study folder with its report and
 // p-element file, an analysis folder with the h-node file, the optional model data and
 // result files. Elements are written by their kit node grid: the sub-cell lines of the
-// h-node file are made from the grid's cells, so that the library must gather the same
-// grid back.
+// h-node file (the h-elements: ids from 1, the cell's element code, its corner nodes) are
+// made from the grid's cells, so that the library must gather the same grid back.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -25,11 +25,13 @@ struct Words
     void At(int word, int v); // overwrites the word
 };
 
+// An h-node: its class number (flag) and the p-nodes it belongs to (id1, id2, then more).
 struct Node
 {
     int id;
     float x, y, z;
     int flag = 0, id1 = 0, id2 = 0;
+    std::array<int, 6> more{};
 };
 
 struct Element
@@ -39,7 +41,12 @@ struct Element
     int material = 1;
     int property = 2;
     std::vector<int> nodes; // node ids in the kit's order for the study's order
+    std::vector<int> corners; // the p-node ids of the p-element record (empty: 1 .. 8)
 };
+
+// The element code of an h-element line for a sub-cell of the shape (9 for wedges, which
+// have none).
+int CellCode(int shape);
 
 // The kit grid place (i, j, k) of every node of the shape at order q, in the kit's node
 // order, from the shape's natural coordinates.
@@ -79,6 +86,11 @@ struct Study
     // from firstNode on, in the kit's order); flags the element's first (order - 2)
     // nodes as one p-node run when the order is above 3.
     void addElement(int id, int type, int firstNode, float offset = 0);
+
+    // Makes the corner nodes of every element its p-nodes: the p-element record names
+    // them, every other node gets them as its p-nodes (those of the edge, face or interior
+    // it lies in) and their count as its class number; corners keep class 0.
+    void assignPNodes();
 
     void write() const;
     std::string report() const;

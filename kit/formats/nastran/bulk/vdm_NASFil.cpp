@@ -10,6 +10,7 @@
 #include "kit/containers/vsy_Dictionary.h"
 #include "kit/containers/vsy_IntHash.h"
 #include "kit/containers/vsy_List.h"
+#include "kit/containers/vsy_PropSet.h"
 #include "kit/datasets/vdm_DataFun.h"
 #include "kit/datasets/vdm_Library.h"
 #include "kit/datasets/vdm_Plex.h"
@@ -125,6 +126,14 @@ void EndSProp(void* o)
 {
     vis_SPropEnd(static_cast<vis_SProp*>(o));
 }
+void EndConcat(void* o)
+{
+    vsy_ConcatEnd(static_cast<vsy_Concat*>(o));
+}
+void EndPropSet(void* o)
+{
+    vsy_PropSetEnd(static_cast<vsy_PropSet*>(o));
+}
 void FreeBlock(void* o)
 {
     vsy_Free(o);
@@ -180,6 +189,11 @@ void ClearModel(vdm_NASFil* fil, bool end)
     EmptyTable(fil->spcsets, EndRCase, end);
     EmptyTable(fil->mpcsets, EndMCase, end);
     EmptyTable(fil->loadsets, EndLCase, end);
+    EmptyTable(fil->loadrecords, EndConcat, end);
+    EmptyTable(fil->contactbodies, EndPropSet, end);
+    EmptyTable(fil->contactprops, EndPropSet, end);
+    fil->numcontactbodies = fil->numcontactprops = 0;
+    fil->bcpara = 0.0;
     EmptyTable(fil->materials, EndMProp, end);
     EmptyTable(fil->tempmaterials, EndMProp, end);
     EmptyTable(fil->eprops, EndEProp, end);
@@ -203,9 +217,7 @@ void ClearModel(vdm_NASFil* fil, bool end)
     fil->grdset = fil->grdcp = fil->grdcd = fil->grdps = 0;
     fil->rangepoints = 0;
     fil->shelloffset = 0;
-    vsy_Free(fil->walkids);
-    fil->walkids = nullptr;
-    fil->numwalkids = 0;
+    vdm_NASFil_FreeWalks(fil);
     if (fil->skipped)
         fil->skipped->count = 0, fil->skipped->used = 0;
     fil->numsets = fil->numnodegroups = fil->numelemgroups = fil->numbnd = 0;
@@ -388,7 +400,8 @@ void vdm_NASFil_Construct(vdm_NASFil* fil)
     fil->bndids = vis_IdTranBegin();
     vsy_HashTable** tables[] = {&fil->sets,     &fil->nodegroups, &fil->elemgroups,    &fil->coordsys,
                                 &fil->spcsets,  &fil->mpcsets,    &fil->loadsets,      &fil->materials,
-                                &fil->tempmaterials, &fil->eprops, &fil->tables,       &fil->convprops};
+                                &fil->tempmaterials, &fil->eprops, &fil->tables,       &fil->convprops,
+                                &fil->loadrecords, &fil->contactbodies, &fil->contactprops};
     bool made = true;
     for (vsy_HashTable** table : tables)
         made = (*table = vsy_HashTableBegin()) != nullptr && made;
@@ -449,6 +462,12 @@ void vdm_NASFil_Destruct(vdm_NASFil* fil)
     vsy_Free(fil->taby);
     fil->tabx = fil->taby = nullptr;
     fil->tabcap = 0;
+    vsy_Free(fil->mpcnodes);
+    vsy_Free(fil->mpctags);
+    vsy_Free(fil->mpccoefs);
+    fil->mpcnodes = fil->mpctags = nullptr;
+    fil->mpccoefs = nullptr;
+    fil->mpccap = 0;
 }
 
 void vdm_NASFilEnd(vdm_NASFil* fil)
@@ -578,6 +597,8 @@ void vdm_NASFilOpen(vdm_NASFil* fil, int domain, const char* fileName, int type)
         return;
     }
     if (vdm_NASFil_DefineDatasets(fil) != 0)
+        return;
+    if (vdm_NASFil_AssembleCases(fil) != 0)
         return;
     vdm_LibraryGetNumDataset(fil->library, &fil->numdatasets);
     fil->openstatus = VDM_NASFIL_BUILT;

@@ -21,9 +21,11 @@
 // (vdm_NASFilCards.h); cards without a handler are passed over in the first pass and
 // recorded as uninterpreted (code -5, with their line) in the second. Property cards enter
 // the property dictionary; once both passes are read every property goes to the element
-// property table under its final id and the elements to theirs (vdm_NASFilProp.h). The
-// model is published as the kit's standard model datasets, which a dataset read fills from
-// the model objects.
+// property table under its final id and the elements to theirs (vdm_NASFilProp.h). Load,
+// constraint and combination cards are kept as they are read and become the load,
+// restraint and multipoint-constraint cases once the model is complete
+// (vdm_NASFilAssemble.cpp). The model is published as the kit's standard model datasets,
+// which a dataset read fills from the model objects.
 //
 // Every operation reports its failures under its own public name through the kit's error
 // reporter and leaves the code in the record's flag (after the leading directory pointer,
@@ -105,6 +107,58 @@ struct vdm_NASFilCombination
 
 // The record of the cards and statements that nothing interprets.
 struct vdm_NASFilSkipped;
+
+// A load card as read (twenty 4-byte slots, all zero before the card fills them), kept in the
+// list of its load set until the load cases are assembled at the end of the open
+// (vdm_NASFil_AssembleCases). Which slots a type fills:
+//   FORCE, MOMENT: grid, cid, the force (moment) vector F times N in v
+//   GRAV: cid, the acceleration A times N in v
+//   FORCE1/2, MOMENT1/2: grid, v[0] the magnitude, g the two (four) grids of the direction
+//   RFORCE: grid, cid, v the direction, p[0] A, p[1] RACC, g3 METHOD
+//   PLOAD: p[0] the pressure, g the three or four grids
+//   PLOAD1: grid the scale code, cid the load-type code, eid, p[0..3] X1, P1, X2, P2
+//   PLOAD2: eid, p[0] minus the pressure
+//   PLOAD4: grid G1, cid, v the direction, eid, p[0..3] the corner pressures, g3 G3
+//   PLOADX1: grid GA, eid, p[0] PA, p[1] PB, g3 GB
+//   TEMPD: p[0]; TEMP: grid, p[0]
+//   QBDY1, QBDY3: grid the control node (QBDY3), eid the boundary element, p[0] the flux
+//   QBDY2: eid, p[0..7] the fluxes at the nodes
+//   QVOL: grid the control node, eid, p[0] the heat generation
+//   SLOAD: grid the scalar point, v[0] the load
+enum {
+    VDM_NASFIL_FORCE = 0,
+    VDM_NASFIL_FORCE1 = 1,
+    VDM_NASFIL_FORCE2 = 2,
+    VDM_NASFIL_MOMENT = 3,
+    VDM_NASFIL_MOMENT1 = 4,
+    VDM_NASFIL_MOMENT2 = 5,
+    VDM_NASFIL_GRAV = 6,
+    VDM_NASFIL_RFORCE = 7,
+    VDM_NASFIL_PLOAD = 8,
+    VDM_NASFIL_PLOAD1 = 9,
+    VDM_NASFIL_PLOAD2 = 10,
+    VDM_NASFIL_PLOAD4 = 11,
+    VDM_NASFIL_PLOADX1 = 12,
+    VDM_NASFIL_TEMPD = 13,
+    VDM_NASFIL_TEMP = 14,
+    VDM_NASFIL_QBDY1 = 15,
+    VDM_NASFIL_QBDY2 = 16,
+    VDM_NASFIL_QBDY3 = 17,
+    VDM_NASFIL_QVOL = 18,
+    VDM_NASFIL_SLOAD = 19
+};
+struct vdm_NASFilLoad
+{
+    int type;    // slot 0
+    int grid;    // 1
+    int cid;     // 2
+    float v[3];  // 3-5
+    int eid;     // 6
+    float p[8];  // 7-14
+    int g3;      // 15
+    int g[4];    // 16-19
+};
+static_assert(sizeof(vdm_NASFilLoad) == 80, "a load record is twenty 4-byte slots");
 
 // The defaults of bar (BAROR) or beam (BEAMOR) cards, the last such card's values.
 struct vdm_NASFilOrientDefault
@@ -210,6 +264,10 @@ struct vdm_NASFil
     int elemmark;
     int* walkids;     // the node and element ids ascending, for long SET ranges (vsy_Malloc)
     int numwalkids;
+    int* walknodes;   // the node ids ascending, for THRU ranges of grids (vsy_Malloc)
+    int numwalknodes;
+    int* walkelems;   // the element ids ascending, for THRU ranges of elements (vsy_Malloc)
+    int numwalkelems;
 
     // Kit objects, all owned.
     vis_Connect* connect; // left to the caller at End with keepconnect
@@ -230,7 +288,8 @@ struct vdm_NASFil
     vsy_HashTable* coordsys; // vis_CoordSys by id
     vsy_HashTable* spcsets;  // vis_RCase
     vsy_HashTable* mpcsets;  // vis_MCase
-    vsy_HashTable* loadsets; // vis_LCase
+    vsy_HashTable* loadsets; // vis_LCase, made from the load records at the end of the open
+    vsy_HashTable* loadrecords; // load set id -> vsy_Concat of vdm_NASFilLoad, while reading
     vsy_HashTable* materials;     // vis_MProp
     vsy_HashTable* tempmaterials; // vis_MProp
     vsy_HashTable* eprops;        // vis_EProp by final id, once the properties are resolved
@@ -272,6 +331,21 @@ struct vdm_NASFil
     int tabcap;
     double* tabx;
     double* taby;
+
+    // Work lists of the MPC cards (vsy_Malloc, mpccap entries each): grid ids (then node
+    // indices), components, coefficients.
+    int mpccap;
+    int* mpcnodes;
+    int* mpctags;
+    double* mpccoefs;
+
+    // Contact: BCBODY and BCPROP cards by id (vsy_PropSet, owned) and the BCPARA error
+    // distance.
+    vsy_HashTable* contactbodies;
+    int numcontactbodies;
+    vsy_HashTable* contactprops;
+    int numcontactprops;
+    double bcpara;
 
     vdm_NASFilSkipped* skipped;
     vsy_List* combinations; // vdm_NASFilCombination, owned, in card order from 0

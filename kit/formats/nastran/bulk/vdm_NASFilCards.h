@@ -69,6 +69,7 @@ void vdm_NASFil_ccOutput(vdm_NASFil* fil, int request);
 int vdm_NASFil_ssINCLUDE(vdm_NASFil* fil, int section);
 // The current solution property (null before any).
 struct vis_SProp;
+struct vis_IdTran;
 vis_SProp* vdm_NASFil_CurrentSProp(vdm_NASFil* fil);
 // After the second pass: the load and temperature selections of every solution property.
 int vdm_NASFil_SelectLoads(vdm_NASFil* fil);
@@ -188,6 +189,47 @@ void vdm_NASFil_bdRADM(vdm_NASFil* fil, int code);
 void vdm_NASFil_bdMATCID(vdm_NASFil* fil, int code);
 void vdm_NASFil_bdTABLEM(vdm_NASFil* fil, int code);
 
+// ------------------------------------------------------------------ loads and constraints
+
+// vdm_NASFilLoads.cpp (second pass): each card becomes load records (vdm_NASFilLoad) at the
+// end of its load set's list; the code is the record type.
+void vdm_NASFil_bdFORCE(vdm_NASFil* fil, int code); // FORCE, FORCE1, FORCE2, MOMENT, MOMENT1, MOMENT2, GRAV, RFORCE
+void vdm_NASFil_bdPLOAD(vdm_NASFil* fil, int code); // PLOAD, PLOAD1, PLOAD2, PLOAD4, PLOADX1
+void vdm_NASFil_bdTEMP(vdm_NASFil* fil, int code);  // TEMPD, TEMP
+void vdm_NASFil_bdQBDY(vdm_NASFil* fil, int code);  // QBDY1, QBDY2, QBDY3
+void vdm_NASFil_bdQVOL(vdm_NASFil* fil, int code);
+void vdm_NASFil_bdSLOAD(vdm_NASFil* fil, int code);
+void vdm_NASFil_bdLOAD(vdm_NASFil* fil, int code);
+
+// vdm_NASFilConstraints.cpp (second pass). SPC takes the constraint kind as its code (SPC 1,
+// SPC1 2).
+void vdm_NASFil_bdSPC(vdm_NASFil* fil, int code);
+void vdm_NASFil_bdSPCD(vdm_NASFil* fil, int code);
+void vdm_NASFil_bdSUPORT(vdm_NASFil* fil, int code);
+void vdm_NASFil_bdSPCADD(vdm_NASFil* fil, int code);
+void vdm_NASFil_bdMPC(vdm_NASFil* fil, int code);
+void vdm_NASFil_bdMPCADD(vdm_NASFil* fil, int code);
+void vdm_NASFil_bdCYSYM(vdm_NASFil* fil, int code);
+
+// vdm_NASFilAssemble.cpp: at the end of the open, once the model datasets are defined, the
+// constraint sets with the GRID cards' permanent constraints and the SPCADD combinations, the
+// MPC sets with the MPCADD ones, and the load cases made from the load records with the LOAD
+// combinations, each with its datasets (REST.*, MPC.*, LOAD.*). 0, or the code (reported).
+int vdm_NASFil_AssembleCases(vdm_NASFil* fil);
+
+// ------------------------------------------------------------------ parameters, sets, contact
+
+// vdm_NASFilParams.cpp (second pass; the contact cards in the first).
+void vdm_NASFil_bdPARAM(vdm_NASFil* fil, int code);
+void vdm_NASFil_bdEIGRL(vdm_NASFil* fil, int code);
+void vdm_NASFil_bdNLPARM(vdm_NASFil* fil, int code);
+void vdm_NASFil_bdSET1(vdm_NASFil* fil, int code);
+void vdm_NASFil_bdBCBODY(vdm_NASFil* fil, int code);
+void vdm_NASFil_bdBCPARA(vdm_NASFil* fil, int code);
+void vdm_NASFil_bdBCPROP(vdm_NASFil* fil, int code);
+// "$HMNAME COMP" lines (card "VHMNAME"): the name of a part.
+void vdm_NASFil_bdHMNAME(vdm_NASFil* fil, int code);
+
 // ------------------------------------------------------------------ the library's services
 
 // Element number count + 1 of element code `code` (the row of vdm_NASFil_ElemTable) with its
@@ -230,6 +272,19 @@ template <typename... T> bool vdm_NASFil_GrowLists(int* capacity, int n, T*&... 
         *capacity = cap;
     return grewAll;
 }
+
+// The ids of the model's nodes (which 1), elements (which 4: not the boundary elements) or
+// both (which 0) from first to last, ascending: a pointer into the library's sorted ids
+// (valid until vdm_NASFil_FreeWalks) and their number. A THRU range of a card walks these
+// rather than every id it spans, so that a range of a billion ids costs what the model
+// holds. 0, or SYS_ERROR_MEMORY (reported under the name).
+int vdm_NASFil_RangeIds(vdm_NASFil* fil, int which, int first, int last, const int** ids, int* count,
+                        const char* name);
+// Frees the sorted ids of vdm_NASFil_RangeIds (they are made again when needed).
+void vdm_NASFil_FreeWalks(vdm_NASFil* fil);
+// The set (vis_IdTran) of the number in the library's set table, made (and counted) when
+// there is none; null on failure (reported under the name).
+vis_IdTran* vdm_NASFil_GetSet(vdm_NASFil* fil, int number, const char* name);
 
 // Reads the current card's fields into a new combination record of the kind (SPCADD 1,
 // MPCADD 2, LOAD 3) at the end of the list. 0, or SYS_ERROR_MEMORY (reported).

@@ -4,6 +4,7 @@
 // at positions 1, 2, ... of the library's list; and INCLUDE statements and cards of every
 // section.
 #include <cstring>
+#include <initializer_list>
 
 #include "kit/containers/vsy_IntHash.h"
 #include "kit/containers/vsy_List.h"
@@ -170,34 +171,6 @@ int SolutionNumber(char* value)
     return 101;
 }
 
-// The node and element ids of the model ascending, once per reading (for long SET ranges).
-bool WalkIds(vdm_NASFil* fil)
-{
-    if (fil->walkids)
-        return true;
-    const std::int64_t total = static_cast<std::int64_t>(fil->numnodes) + fil->numelems;
-    fil->walkids = static_cast<int*>(vsy_MallocArray(total > 0 ? total : 1, sizeof(int)));
-    if (!fil->walkids)
-        return false;
-    int n = 0;
-    for (int pass = 0; pass < 2; ++pass) {
-        vis_IdTran* ids = pass == 0 ? fil->nodeids : fil->elemids;
-        const int count = pass == 0 ? fil->numnodes : fil->numelems;
-        for (int i = 1; i <= count; ++i) {
-            int id = 0;
-            vis_IdTranGetId(ids, i, &id);
-            fil->walkids[n++] = id;
-        }
-    }
-    vsy_SortInt(n, fil->walkids);
-    int unique = 0;
-    for (int i = 0; i < n; ++i)
-        if (unique == 0 || fil->walkids[i] != fil->walkids[unique - 1])
-            fil->walkids[unique++] = fil->walkids[i];
-    fil->numwalkids = unique;
-    return true;
-}
-
 // Adds the ids of a range to a set: every id of a range of at most kLongRange ids, else the
 // node and element ids of the model within it. False on failure (reported).
 bool AddRange(vdm_NASFil* fil, vis_IdTran* set, int first, int last)
@@ -210,22 +183,12 @@ bool AddRange(vdm_NASFil* fil, vis_IdTran* set, int first, int last)
             vis_IdTranAddId(set, static_cast<int>(id));
         return true;
     }
-    if (!WalkIds(fil)) {
-        Fail(fil, "vdm_NASFil_ccSET", SYS_ERROR_MEMORY, "SET range");
+    const int* ids = nullptr;
+    int count = 0;
+    if (vdm_NASFil_RangeIds(fil, 0, first, last, &ids, &count, "vdm_NASFil_ccSET") != 0)
         return false;
-    }
-    const int* ids = fil->walkids;
-    int lo = 0, hi = fil->numwalkids;
-    while (lo < hi) {
-        const int mid = lo + (hi - lo) / 2;
-        if (ids[mid] < first)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    for (int i = lo; i < fil->numwalkids && ids[i] <= last; ++i)
-        if (ids[i] != 0)
-            vis_IdTranAddId(set, ids[i]);
+    for (int i = 0; i < count; ++i)
+        vis_IdTranAddId(set, ids[i]);
     return true;
 }
 
@@ -266,6 +229,101 @@ bool SetPiece(vdm_NASFil* fil, vis_IdTran* set, const char* piece, bool* ok)
 }
 
 } // namespace
+
+namespace {
+
+// The ids of the entities of a kind ascending, without repeats and without 0; null without
+// memory.
+int* SortedIds(vdm_NASFil* fil, int which, int* count)
+{
+    const std::int64_t total = (which != 4 ? static_cast<std::int64_t>(fil->numnodes) : 0) +
+                               (which != 1 ? static_cast<std::int64_t>(fil->numelems) : 0);
+    int* ids = static_cast<int*>(vsy_MallocArray(total > 0 ? total : 1, sizeof(int)));
+    if (!ids)
+        return nullptr;
+    int n = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        if ((pass == 0 && which == 4) || (pass == 1 && which == 1))
+            continue;
+        vis_IdTran* table = pass == 0 ? fil->nodeids : fil->elemids;
+        const int entities = pass == 0 ? fil->numnodes : fil->numelems;
+        for (int i = 1; i <= entities; ++i) {
+            int id = 0;
+            vis_IdTranGetId(table, i, &id);
+            if (id != 0)
+                ids[n++] = id;
+        }
+    }
+    vsy_SortInt(n, ids);
+    int unique = 0;
+    for (int i = 0; i < n; ++i)
+        if (unique == 0 || ids[i] != ids[unique - 1])
+            ids[unique++] = ids[i];
+    *count = unique;
+    return ids;
+}
+
+} // namespace
+
+int vdm_NASFil_RangeIds(vdm_NASFil* fil, int which, int first, int last, const int** ids, int* count,
+                        const char* name)
+{
+    int** list = which == 1 ? &fil->walknodes : which == 4 ? &fil->walkelems : &fil->walkids;
+    int* number = which == 1 ? &fil->numwalknodes : which == 4 ? &fil->numwalkelems : &fil->numwalkids;
+    *ids = nullptr;
+    *count = 0;
+    if (!*list) {
+        *list = SortedIds(fil, which, number);
+        if (!*list)
+            return Fail(fil, name, SYS_ERROR_MEMORY, "THRU range");
+    }
+    const int* sorted = *list;
+    int lo = 0, hi = *number;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (sorted[mid] < first)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    int end = lo;
+    while (end < *number && sorted[end] <= last)
+        ++end;
+    *ids = sorted + lo;
+    *count = end - lo;
+    return 0;
+}
+
+void vdm_NASFil_FreeWalks(vdm_NASFil* fil)
+{
+    for (int** list : {&fil->walkids, &fil->walknodes, &fil->walkelems}) {
+        vsy_Free(*list);
+        *list = nullptr;
+    }
+    fil->numwalkids = fil->numwalknodes = fil->numwalkelems = 0;
+}
+
+vis_IdTran* vdm_NASFil_GetSet(vdm_NASFil* fil, int number, const char* name)
+{
+    void* object = nullptr;
+    vsy_HashTableLookup(fil->sets, number, &object);
+    if (object)
+        return static_cast<vis_IdTran*>(object);
+    vis_IdTran* set = vis_IdTranBegin();
+    if (!set) {
+        Fail(fil, name, SYS_ERROR_MEMORY, "SET");
+        return nullptr;
+    }
+    vsy_HashTableInsert(fil->sets, number, set);
+    if (vsy_ObjectError(fil->sets)) {
+        vsy_HashTableRemove(fil->sets, number);
+        vis_IdTranEnd(set);
+        Fail(fil, name, SYS_ERROR_MEMORY, "SET");
+        return nullptr;
+    }
+    ++fil->numsets;
+    return set;
+}
 
 vis_SProp* vdm_NASFil_CurrentSProp(vdm_NASFil* fil)
 {
@@ -450,24 +508,9 @@ void vdm_NASFil_ccSET(vdm_NASFil* fil)
     const char* list = std::strchr(value, ' ');
     if (!list)
         return;
-    void* object = nullptr;
-    vsy_HashTableLookup(fil->sets, id, &object);
-    auto* set = static_cast<vis_IdTran*>(object);
-    if (!set) {
-        set = vis_IdTranBegin();
-        if (!set) {
-            Fail(fil, name, SYS_ERROR_MEMORY, "SET");
-            return;
-        }
-        vsy_HashTableInsert(fil->sets, id, set);
-        if (vsy_ObjectError(fil->sets)) {
-            vsy_HashTableRemove(fil->sets, id);
-            vis_IdTranEnd(set);
-            Fail(fil, name, SYS_ERROR_MEMORY, "SET");
-            return;
-        }
-        ++fil->numsets;
-    }
+    vis_IdTran* set = vdm_NASFil_GetSet(fil, id, name);
+    if (!set)
+        return;
     vis_IdTranDef(set, 0);
     // Pieces after one that ends the list are not added; the lines that continue the
     // statement (each after a line ending in a comma) belong to it all the same.

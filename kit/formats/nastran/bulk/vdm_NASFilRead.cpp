@@ -11,6 +11,7 @@
 #include "kit/formats/nastran/vdm_NASFilElemTable.h"
 #include "kit/formats/nastran/vdm_NASFilGeom.h"
 #include "kit/formats/nastran/vdm_NASFilProp.h"
+#include "kit/formats/nastran/vdm_NASFilSets.h"
 #include "kit/formatutil/vdm_ModelUtil.h"
 #include "kit/formatutil/vdm_Util.h"
 #include "kit/model/connect/vis_Connect.h"
@@ -450,10 +451,8 @@ int ResolveProperties(vdm_NASFil* fil)
 
 int EndSecondPass(vdm_NASFil* fil)
 {
-    // The ids that long SET ranges walked are not needed any more.
-    vsy_Free(fil->walkids);
-    fil->walkids = nullptr;
-    fil->numwalkids = 0;
+    // The ids that long THRU ranges walked are not needed any more.
+    vdm_NASFil_FreeWalks(fil);
     if (const int code = JoinBoundaryIds(fil))
         return code;
     int elem = 0, nodeid = 0;
@@ -470,6 +469,11 @@ int EndSecondPass(vdm_NASFil* fil)
         return Stop(fil, code, "Connect");
     if (const int code = ResolveProperties(fil))
         return code;
+    // SET and SET1 sets become node and element sets beside the include groups.
+    if (fil->numsets > 0)
+        if (const int code = vdm_NASFil_SplitSets(fil->sets, fil->nodeids, fil->elemids, &fil->numnodegroups,
+                                                  fil->nodegroups, &fil->numelemgroups, fil->elemgroups))
+            return Stop(fil, code, "Sets");
     return vdm_NASFil_SelectLoads(fil);
 }
 

@@ -89,14 +89,16 @@ TEST(NastranElemTable, ColumnsWithinTheirRangesAndTheCardTableAgrees)
     // Every element card of the bulk-data card table passes the code of its own row, except
     // the cohesive solids, which are read as CHEXA and CPENTA, and CSHEAR and CWELD (whose
     // code is its pass), whose handlers know their codes; the heat-transfer boundaries (CHBDYE's
-    // code is its pass), CONV and the "$UGSPE" lines know theirs too.
+    // code is its pass), CONV and the "$UGSPE" lines know theirs too; the contact cards are
+    // no elements.
     int checked = 0;
     for (int k = 0; k < vdm_NASFil_NumCards; ++k) {
         const vdm_NASFilCard& card = vdm_NASFil_Cards[k];
         const std::string name = card.name;
         if (card.pass != 1 || card.handler == nullptr || name == "GRDSET" || name == "GRID" || name == "SPOINT" ||
             name.compare(0, 4, "CORD") == 0 || name == "CSHEAR" || name == "CWELD" || name == "BAROR" ||
-            name == "BEAMOR" || name.compare(0, 5, "CHBDY") == 0 || name == "CONV" || name == "VUGSPE")
+            name == "BEAMOR" || name.compare(0, 5, "CHBDY") == 0 || name == "CONV" || name == "VUGSPE" ||
+            name.compare(0, 2, "BC") == 0)
             continue;
         SCOPED_TRACE(name);
         const std::string own = name == "CHEXCZ" ? "CHEXA" : name == "CPENTCZ" ? "CPENTA" : name;

@@ -15,7 +15,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "kit/containers/vsy_List.h"
 #include "kit/formats/abaqus/tests/deck/AbaqusDeckLibFixture.h"
+#include "kit/model/objects/vis_LCase.h"
+#include "kit/model/objects/vis_RCase.h"
+#include "kit/model/objects/vis_SProp.h"
 
 namespace {
 
@@ -168,9 +172,143 @@ std::vector<std::vector<double>> DataAfter(const std::string& path, const std::s
     return lines;
 }
 
+// The history of a deck read naively: the data items (upper case) of every *BOUNDARY and
+// *CLOAD line, the steps' names and the items of their *STATIC lines.
+struct History
+{
+    std::vector<std::vector<std::string>> boundary, cload;
+    std::vector<std::string> names;
+    std::vector<std::vector<std::string>> statics;
+};
+
+History ReadHistory(const std::string& path)
+{
+    History h;
+    std::ifstream file(path);
+    std::string line, keyword;
+    bool first = false;
+    while (NextLine(file, line)) {
+        if (!line.empty() && line[0] == '*') {
+            const std::vector<std::string> parts = Split(line.substr(1));
+            keyword = parts.empty() ? "" : Upper(parts[0]);
+            first = true;
+            if (keyword == "STEP") {
+                h.names.emplace_back();
+                for (std::size_t i = 1; i < parts.size(); ++i)
+                    if (Upper(parts[i]).compare(0, 5, "NAME=") == 0)
+                        h.names.back() = Upper(parts[i]).substr(5);
+            }
+            continue;
+        }
+        std::vector<std::string> items;
+        std::stringstream in(line);
+        std::string item;
+        while (std::getline(in, item, ','))
+            items.push_back(Upper(item));
+        if (keyword == "BOUNDARY" && !Split(line).empty())
+            h.boundary.push_back(items);
+        else if (keyword == "CLOAD" && !Split(line).empty())
+            h.cload.push_back(items);
+        else if (keyword == "STATIC" && first)
+            h.statics.push_back(items);
+        first = false;
+    }
+    return h;
+}
+
 class AbaqusDeckSamples : public AbaqusDeckLibTest
 {
 protected:
+    // The deck's history against the model's: one static step of the deck's name and period,
+    // the restraint case in force in it holding every freedom the deck's *BOUNDARY lines fix
+    // (and nothing else), its load case the *CLOAD forces, summed per node.
+    void expectHistory(const Deck& deck, const std::string& path)
+    {
+        const History h = ReadHistory(path);
+        ASSERT_EQ(h.names.size(), 1u);
+        int steps = 0;
+        vsy_ListCount(m_fil->sprops, &steps);
+        ASSERT_EQ(steps, 1);
+        void* found = nullptr;
+        vsy_ListGet(m_fil->sprops, 1, &found);
+        auto* step = static_cast<vis_SProp*>(found);
+        ASSERT_NE(step, nullptr);
+        EXPECT_EQ(step->sclass, 1);
+        char name[VIS_NAME_SIZE + 8] = "";
+        vis_SPropValueString(step, 21, name);
+        EXPECT_EQ(name, h.names[0]);
+        ASSERT_EQ(h.statics.size(), 1u);
+        double start = -1, end = -1, increment = -1;
+        vis_SPropValueDouble(step, 5, &start);
+        vis_SPropValueDouble(step, 6, &increment);
+        vis_SPropValueDouble(step, 7, &end);
+        const std::vector<std::string>& st = h.statics[0];
+        EXPECT_EQ(start, 0.0);
+        EXPECT_EQ(increment, st.size() > 0 && !st[0].empty() ? std::strtod(st[0].c_str(), nullptr) : 1.0);
+        EXPECT_EQ(end, st.size() > 1 && !st[1].empty() ? std::strtod(st[1].c_str(), nullptr) : 1.0);
+        // Fixed freedoms by node user id.
+        std::map<int, std::set<int>> fixed;
+        for (const auto& items : h.boundary) {
+            const int a = std::atoi(items.at(1).c_str());
+            const int b = items.size() > 2 && !items[2].empty() ? std::atoi(items[2].c_str()) : a;
+            for (int id : Members(deck, items[0], false))
+                for (int dof = a; dof <= b; ++dof)
+                    fixed[id].insert(dof);
+        }
+        ASSERT_FALSE(fixed.empty());
+        int rcase = 0;
+        vis_SPropValueInteger(step, 8, &rcase);
+        found = nullptr;
+        vsy_HashTableLookup(m_fil->rcases, rcase, &found);
+        ASSERT_NE(found, nullptr);
+        auto* r = static_cast<vis_RCase*>(found);
+        int constrained = 0, nvalue = 0, nmaster = 0;
+        vis_RCaseSPCNum(r, &constrained, &nvalue, &nmaster);
+        EXPECT_EQ(constrained, static_cast<int>(fixed.size()));
+        EXPECT_EQ(nvalue, 0);
+        for (const auto& [id, dofs] : fixed) {
+            int n = 0, tags[VIS_RCASE_MAXTAG];
+            vis_RCaseSPCTag(r, nodeIndex(id), &n, tags);
+            EXPECT_EQ(std::set<int>(tags, tags + n), dofs) << "node " << id;
+            for (int k = 0; k < n; ++k) {
+                int type = 0;
+                vis_RCaseSPCdv(r, nodeIndex(id), tags[k], &type, nullptr, nullptr);
+                EXPECT_EQ(type, 1) << "node " << id;
+            }
+        }
+        // Forces by node user id.
+        std::map<int, std::vector<double>> forces;
+        for (const auto& items : h.cload) {
+            const int dof = std::atoi(items.at(1).c_str());
+            const double magnitude = std::strtod(items.at(2).c_str(), nullptr);
+            ASSERT_TRUE(dof >= 1 && dof <= 3);
+            const std::vector<int> ids = std::isdigit(static_cast<unsigned char>(items[0][0]))
+                                             ? std::vector<int>{std::atoi(items[0].c_str())}
+                                             : Members(deck, items[0], false);
+            for (int id : ids) {
+                forces[id].resize(3, 0.0);
+                forces[id][dof - 1] += magnitude;
+            }
+        }
+        ASSERT_FALSE(forces.empty());
+        int nlcases = 0, lcaseid = 0;
+        vis_SPropValueInteger(step, 2, &nlcases);
+        vis_SPropValueInteger(step, 3, &lcaseid);
+        EXPECT_EQ(nlcases, 1);
+        found = nullptr;
+        vsy_HashTableLookup(m_fil->lcases, lcaseid, &found);
+        ASSERT_NE(found, nullptr);
+        auto* l = static_cast<vis_LCase*>(found);
+        int loaded = 0;
+        vis_LCaseConcNum(l, 1, &loaded);
+        EXPECT_EQ(loaded, static_cast<int>(forces.size()));
+        for (const auto& [id, f] : forces) {
+            std::vector<double> got(3, -1.0);
+            vis_LCaseConcdv(l, nodeIndex(id), 1, got.data());
+            EXPECT_EQ(got, f) << "node " << id;
+        }
+    }
+
     // The nodes of the model have the coordinates of the deck's node lines.
     void expectNodes(const std::map<int, std::vector<double>>& nodes)
     {
@@ -244,9 +382,10 @@ TEST_F(AbaqusDeckSamples, FlatDeckOfBeams)
         for (std::size_t k = 0; k < 3; ++k)
             EXPECT_EQ(directions[at + k], static_cast<float>(section[1][k])) << id;
     }
-    // The step comes with later keywords: logged for now.
-    EXPECT_EQ(log(), "-5 105 STEP\n-5 106 STATIC\n-5 112 BOUNDARY\n-5 123 CLOAD\n-5 132 NODEFILE\n"
-                     "-5 134 ELFILE\n-5 138 NODEPRINT\n-5 143 ENDSTEP\n");
+    // The step: CONSTRAINTFIXED fixed in freedoms 1 to 6, 100 in z at node 2. Only
+    // parameters the output requests do not know are logged.
+    expectHistory(deck, path);
+    EXPECT_EQ(log(), "-6 132 NODEFILE OUTPUT\n-6 138 NODEPRINT NSET\n-6 138 NODEPRINT TOTALS\n");
 }
 
 TEST_F(AbaqusDeckSamples, FlatDeckWithANodeInACylindricalFrame)
@@ -305,7 +444,21 @@ TEST_F(AbaqusDeckSamples, FlatDeckWithANodeInACylindricalFrame)
         EXPECT_EQ(elset(name), Members(deck, name, true)) << name;
     for (const std::string name : {"OUTSIDE_LOAD", "BC", "HM_AUTO_TRANSFORM_3"})
         EXPECT_EQ(nset(name), Members(deck, name, false)) << name;
-    EXPECT_EQ(log(), "-5 1602 STEP\n-5 1603 ENDSTEP\n");
+    // One step without procedure, loads or boundary conditions.
+    EXPECT_EQ(log(), "");
+    int steps = 0;
+    vsy_ListCount(m_fil->sprops, &steps);
+    EXPECT_EQ(steps, 1);
+    void* step = nullptr;
+    vsy_ListGet(m_fil->sprops, 1, &step);
+    ASSERT_NE(step, nullptr);
+    int number = -1, rcase = -1, nlcases = -1;
+    vis_SPropValueInteger(static_cast<vis_SProp*>(step), 22, &number);
+    vis_SPropValueInteger(static_cast<vis_SProp*>(step), 8, &rcase);
+    vis_SPropValueInteger(static_cast<vis_SProp*>(step), 2, &nlcases);
+    EXPECT_EQ(number, 1);
+    EXPECT_EQ(rcase, 0);
+    EXPECT_EQ(nlcases, 0);
     // The nodes of the *TRANSFORM set turn with a cylindrical system about the axis from a
     // to b of its line.
     const auto transform = DataAfter(path, "TRANSFORM");
@@ -313,7 +466,7 @@ TEST_F(AbaqusDeckSamples, FlatDeckWithANodeInACylindricalFrame)
     ASSERT_EQ(transform[0].size(), 6u);
     const std::vector<int> transformed = Members(deck, "HM_AUTO_TRANSFORM_3", false);
     EXPECT_EQ(transformed, std::vector<int>({3, 241}));
-    int number = 0;
+    number = 0;
     for (const int id : transformed) {
         int index = nodeIndex(id), value = 0;
         vis_ConnectNodeAssoc(connect(), VIS_ASSOC_CSYS, 1, &index, &value);
@@ -356,10 +509,14 @@ TEST_F(AbaqusDeckSamples, DecksOfPartsReadWithTheirInstancesMesh)
         int dimension;
         const char* internal; // an internal node set and its members, as the deck lists them
         std::vector<int> members;
+        const char* log;
     } const cases[] = {
-        {"hex_C3D8.inp", 8, 1, 3, "ASSEMBLY.SET_LOAD", {5, 6, 7, 8}},
-        {"quad_CPS4R.inp", 4, 1, 2, "ASSEMBLY.SET_LOAD", {3, 4}},
-        {"discontinuous_numbering_2D.inp", 6, 2, 2, "ASSEMBLY.SET_BC_2", {2, 7}},
+        {"hex_C3D8.inp", 8, 1, 3, "ASSEMBLY.SET_LOAD", {5, 6, 7, 8},
+         "-5 3 PREPRINT\n-6 63 STEP INC\n-5 74 RESTART\n-5 78 OUTPUT\n-5 82 OUTPUT\n-5 86 FILEFORMAT\n"},
+        {"quad_CPS4R.inp", 4, 1, 2, "ASSEMBLY.SET_LOAD", {3, 4},
+         "-5 3 PREPRINT\n-6 59 STEP INC\n-5 71 RESTART\n-5 75 OUTPUT\n-5 79 OUTPUT\n-5 83 FILEFORMAT\n"},
+        {"discontinuous_numbering_2D.inp", 6, 2, 2, "ASSEMBLY.SET_BC_2", {2, 7},
+         "-5 3 PREPRINT\n-6 62 STEP INC\n-5 74 RESTART\n-5 78 OUTPUT\n-5 82 OUTPUT\n-5 86 FILEFORMAT\n"},
     };
     int ran = 0;
     for (const Case& c : cases) {
@@ -390,6 +547,10 @@ TEST_F(AbaqusDeckSamples, DecksOfPartsReadWithTheirInstancesMesh)
             // The sets marked INTERNAL are dropped unless they are asked for.
             EXPECT_EQ(nset(c.internal), options ? c.members : std::vector<int>{-1});
             EXPECT_EQ(values<int>("PARAMETER.INT.T")[2], c.dimension);
+            // Their history: the boundary sets, 1000 in y at the nodes of SET_LOAD, one static
+            // step; the log holds keywords and parameters the library does not read.
+            expectHistory(deck, path);
+            EXPECT_EQ(log(), c.log);
             // The material after the assembly and the solid section of the instance block,
             // which names the kit part of the elements.
             const auto elastic = DataAfter(path, "ELASTIC");

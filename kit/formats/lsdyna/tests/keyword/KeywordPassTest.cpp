@@ -123,6 +123,25 @@ TEST_F(KeywordPasses, UnhandledKeywordsAndCards)
     EXPECT_EQ(unhandled(), Ints({18, 10, 12, 14}));
 }
 
+// The option cards after an element card (thickness, offset, degrees of freedom, beam offsets)
+// are passed over, never read as further elements; a composite shell's layer cards run to the
+// next keyword.
+TEST_F(KeywordPasses, ElementOptionCardsArePassedOver)
+{
+    read("*KEYWORD\n*NODE\n" + NodeRange(1, 6) +
+         "*ELEMENT_SHELL_THICKNESS_OFFSET\n" + IntCard({1, 1, 1, 2, 3, 4}) + "     0.1     0.1     0.1     0.1\n" +
+         "     2.5\n" + IntCard({2, 1, 3, 4, 5, 6}) + "     0.1     0.1     0.1     0.1\n     2.5\n" +
+         "*ELEMENT_SHELL_DOF\n" + IntCard({3, 1, 1, 2, 5, 6}) + IntCard({0, 0, 0, 0}) +
+         "*ELEMENT_BEAM_OFFSET\n" + IntCard({4, 1, 1, 2}) + "     1.0     0.0     0.0     1.0     0.0     0.0\n" +
+         IntCard({5, 1, 2, 3}) + "     1.0     0.0     0.0     1.0     0.0     0.0\n" +
+         "*ELEMENT_SHELL_COMPOSITE\n" + IntCard({6, 1, 3, 4, 5, 5}) + "         7    0.5000   116.722\n" +
+         "         7    0.5000    26.722\n*END\n");
+    EXPECT_EQ(numElems(), 6);
+    for (int id = 1; id <= 6; ++id)
+        EXPECT_GT(elemIndex(id), 0) << id;
+    EXPECT_TRUE(unhandled().empty());
+}
+
 TEST_F(KeywordPasses, FailuresStopTheReadWithTheirReports)
 {
     struct Case

@@ -158,9 +158,6 @@ TEST_F(KeywordSamples, DecksTheLibraryCannotReadFailWithTheReason)
         {"keyfile.key", SYS_ERROR_FORMAT, "vdm_D3DFilOpen|12|filename= @\n"},
         {"keyfile_include1.key", SYS_ERROR_FORMAT, "vdm_D3DFilOpen|12|filename= @\n"},
         {"keyfile_include2.key", SYS_ERROR_FORMAT, "vdm_D3DFilOpen|12|filename= @\n"},
-        // The extra cards of *ELEMENT_SHELL_OFFSET_COMPOSITE read as elements on node 0.
-        {"bird_strike_input.k", SYS_ERROR_OPERATION,
-         "vdm_D3DFil_ReadInput|8|Undefined element connection, element= 2, index= 2, node= 0\n"},
     };
     int ran = 0;
     for (const Case& c : cases) {
@@ -180,6 +177,61 @@ TEST_F(KeywordSamples, DecksTheLibraryCannotReadFailWithTheReason)
     }
     if (ran == 0)
         GTEST_SKIP() << "test data absent";
+}
+
+// The bird-strike deck holds one composite shell per *ELEMENT_SHELL_OFFSET_COMPOSITE keyword
+// (an offset card and layer cards follow the element card) and a block of particles: every
+// shell as its element card gives it, the option cards passed over, then one element per
+// particle card.
+TEST_F(KeywordSamples, BirdStrikeCompositeShellsAndParticlesAsTheirCardsGiveThem)
+{
+    const std::string path = Sample("bird_strike_input.k");
+    if (access(path.c_str(), R_OK) != 0)
+        GTEST_SKIP() << "test data absent";
+    std::vector<DeckElement> shells;
+    std::size_t particles = 0;
+    {
+        std::ifstream file(path);
+        std::string line, keyword;
+        bool first = false; // the element card of a composite keyword is still to come
+        while (std::getline(file, line)) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            if (line.empty() || line[0] == '$')
+                continue;
+            if (line[0] == '*') {
+                keyword = line.substr(1, line.find(' ') - 1);
+                first = keyword == "ELEMENT_SHELL_OFFSET_COMPOSITE";
+                continue;
+            }
+            if (first) {
+                shells.push_back({Field(line, 0, 8), Field(line, 8, 8), true, {}});
+                for (int k = 0; k < 4; ++k)
+                    shells.back().nodes.push_back(Field(line, 16 + 8 * k, 8));
+                first = false;
+            } else if (keyword == "ELEMENT_SPH") {
+                ++particles;
+            }
+        }
+    }
+    ASSERT_EQ(shells.size(), 2304u);
+    ASSERT_EQ(particles, 701u);
+    ASSERT_EQ(openPath(path), 0) << reportText();
+    EXPECT_EQ(numElems(), static_cast<int>(shells.size() + particles));
+    for (std::size_t k = 0; k < shells.size(); ++k) {
+        const DeckElement& e = shells[k];
+        const int index = static_cast<int>(k) + 1;
+        SCOPED_TRACE("shell " + std::to_string(e.id));
+        EXPECT_EQ(assocAt(index, VIS_ASSOC_USERID), e.id);
+        EXPECT_EQ(assocAt(index, VIS_ASSOC_PART), e.part);
+        const std::set<int> cards(e.nodes.begin(), e.nodes.end());
+        const std::vector<int> kit = elementAt(index);
+        EXPECT_EQ(std::set<int>(kit.begin(), kit.end()), cards);
+        EXPECT_EQ(topologyAt(index)[0], cards.size() == 3 ? VIS_SHAPE_TRI : VIS_SHAPE_QUAD);
+    }
+    for (std::size_t k = 0; k < particles; ++k)
+        EXPECT_EQ(topologyAt(static_cast<int>(shells.size() + k) + 1)[0], VIS_SHAPE_POINT);
+    close();
 }
 
 // The node sets, the restraint on a set and the coordinate systems of the bird-strike deck,

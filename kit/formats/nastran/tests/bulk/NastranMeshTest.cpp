@@ -16,6 +16,7 @@
 #include "kit/formats/nastran/tests/bulk/NastranTestFiles.h"
 #include "kit/formats/nastran/vdm_NASFilBuild.h"
 #include "kit/model/connect/vis_Connect.h"
+#include "kit/model/objects/vis_RCase.h"
 #include "kit/model/connect/vis_IdTran.h"
 
 namespace {
@@ -82,7 +83,16 @@ TEST_F(NastranMeshTest, GridsTakeTheirFirstDefinitionAndTheGrdsetDefaults)
     expectAt(3, 0, 2, 3);
     EXPECT_EQ(nodeAssoc(VDM_NASFIL_ASSOC_CREFID, 1), 5);
     EXPECT_EQ(nodeAssoc(VIS_ASSOC_CSYS, 1), 7);
-    EXPECT_EQ(nodeAssoc(VDM_NASFIL_ASSOC_SPCFLAGS, 1), 345);
+    // The permanent constraints move into the GRID cards' constraint case at the end of the
+    // open.
+    EXPECT_EQ(nodeAssoc(VDM_NASFIL_ASSOC_SPCFLAGS, 1), 0);
+    ASSERT_NE(m_fil->pscase, nullptr);
+    for (int tag = 1; tag <= 6; ++tag) {
+        int type = -1, master = 0;
+        double value = 0.0;
+        vis_RCaseSPCdv(m_fil->pscase, 1, tag, &type, &value, &master);
+        EXPECT_EQ(type, tag >= 3 && tag <= 5 ? 1 : 0) << tag;
+    }
     EXPECT_EQ(nodeAssoc(VDM_NASFIL_ASSOC_CREFID, 2), 0);
     EXPECT_EQ(nodeAssoc(VIS_ASSOC_CSYS, 2), 0);
     EXPECT_EQ(nodeAssoc(VDM_NASFIL_ASSOC_SPCFLAGS, 2), 0);

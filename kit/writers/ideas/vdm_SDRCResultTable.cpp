@@ -1,7 +1,7 @@
 // The 410 rows of the universal result types, in type order: kit result type, qualifier
 // component codes, extra name text, values per entity, strain type. The comment names the
 // kit type and its qualifiers.
-#include "kit/formats/ideas/vdm_SDRCResultTable.h"
+#include "kit/writers/ideas/vdm_SDRCResultTable.h"
 
 #include <cstring>
 
@@ -441,4 +441,23 @@ void vis_SDRCLwtTypeInfo(int type, int* ncomp, int* comps, char* text)
             comps[(*ncomp)++] = c;
     if (row->text)
         std::strcpy(text, row->text);
+}
+
+int vis_SDRCLwtTypeFind(int rtype, int ncomp, const int* comps)
+{
+    for (int u = 0; u < VDM_SDRCRESULT_NUMROWS; ++u) {
+        const vdm_SDRCResultRow& r = kRows[u];
+        if (r.rtype != rtype || r.text)
+            continue;
+        const bool fits = ncomp == 0   ? r.comps[0] < 0
+                          : ncomp == 1 ? r.comps[0] == comps[0]
+                          : ncomp == 2 ? r.comps[0] == comps[0] && r.comps[1] == comps[1]
+                                       : true;
+        if (fits)
+            return u;
+    }
+    for (int u = 0; u < VDM_SDRCRESULT_NUMROWS; ++u)
+        if (kRows[u].rtype == rtype)
+            return u;
+    return -1;
 }

@@ -30,3 +30,9 @@ const vdm_SDRCResultRow* vdm_SDRCResultRowOf(int type);
 // the first code first) and its extra text (empty without one) into a buffer of at least
 // 32 bytes; any number outside 0 .. 409 gives count 0 and an empty text.
 void vis_SDRCLwtTypeInfo(int type, int* ncomp, int* comps, char* text);
+
+// The universal result type of a kit result type with its components (count k, codes):
+// the first row of that kit type without extra text whose components fit (k = 0: none;
+// k = 1: its first code; k = 2: its two codes in order; k of 3 or more: any), else the first
+// row of that kit type at all, else -1.
+int vis_SDRCLwtTypeFind(int rtype, int ncomp, const int* comps);
