@@ -253,6 +253,9 @@ void vdm_NASLib_ReadMPT(vdm_NASLib* lib, int* eof);
 void vdm_NASLib_ReadEQEXIN(vdm_NASLib* lib, int* eof);
 // DYNAMICS: the normalisation of the eigenvalue methods; the block's end sets dynamicsread.
 void vdm_NASLib_ReadDYNAMICS(vdm_NASLib* lib, int* eof);
+// CSTM, CSTMS: coordinate systems as origins and rotation matrices, in the indexed layout
+// (trailer words 4 or 5 set) or entries of 14 words.
+void vdm_NASLib_ReadCSTM(vdm_NASLib* lib, const int trailer[7], int* eof);
 
 // The data-block name rules: what a block of this name holds.
 enum {

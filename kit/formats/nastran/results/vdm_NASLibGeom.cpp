@@ -1054,3 +1054,99 @@ void vdm_NASLib_ReadDYNAMICS(vdm_NASLib* lib, int* eof)
     if (!*eof && !lib->ierr)
         lib->dynamicsread = 1;
 }
+
+namespace {
+
+// A system of a coordinate-system table: type 1, 2, 3 as kit kinds 1, 2, 4 (other types are
+// passed over); origin, then the rotation matrix column by column, each column an axis's
+// direction cosines, as the builder takes them.
+void TableSystem(vdm_NASLib* lib, int id, int type, const double values[12])
+{
+    if (type < 1 || type > 3)
+        return;
+    Built(lib, vdm_NASFil_DefCoordSysMatrix(lib->coordsys, id, kSystemKinds[type - 1], values, values + 3),
+          "Coordinate system");
+}
+
+} // namespace
+
+void vdm_NASLib_ReadCSTM(vdm_NASLib* lib, const int trailer[7], int* eof)
+{
+    *eof = 0;
+    int status = 0;
+    if (trailer[3] != 0 || trailer[4] != 0) {
+        // The indexed layout: n entries (id, type, -, position), then n x 12 values.
+        const int n = trailer[2];
+        const std::int64_t most = lib->io->size / 16;
+        if (n <= 0 || n > most || trailer[5] != 12 * n || trailer[6] != 0) {
+            FinishBlock(lib, eof);
+            return;
+        }
+        int p = trailer[4] == 2 ? 2 : 1;
+        int* heads = static_cast<int*>(vsy_MallocArray(4 * static_cast<std::int64_t>(n), sizeof(int)));
+        double* values = static_cast<double*>(vsy_MallocArray(12 * static_cast<std::int64_t>(n), sizeof(double)));
+        bool ok = heads && values;
+        for (int k = 0; ok && k < n; ++k) {
+            Entry e;
+            if (ReadMore(lib, e, 4, &status, eof) < 4 || *eof)
+                ok = false;
+            else
+                std::memcpy(heads + 4 * k, e.w, 4 * sizeof(int));
+        }
+        if (ok && status == 0)
+            FinishRecord(lib, &status, eof);
+        const std::int64_t second = vdm_NASLibioTell(lib->io);
+        // Reads the n systems' values: 0 done, 1 the first system's values cannot be
+        // direction cosines (single-precision values written as doubles), -1 a failure.
+        auto readValues = [&](int prec) {
+            status = 0;
+            const int rw = RealWords(lib, prec);
+            for (int k = 0; k < n; ++k) {
+                Entry e;
+                if (ReadMore(lib, e, 12 * rw, &status, eof) < 12 * rw || *eof)
+                    return -1;
+                for (int v = 0; v < 12; ++v)
+                    values[12 * k + v] = Real(lib, e, v * rw, prec);
+                if (k == 0 && prec == 1 && !lib->wide)
+                    for (int v = 3; v < 12; ++v)
+                        if (values[v] < -1.0 || values[v] > 1.0)
+                            return 1;
+            }
+            return 0;
+        };
+        if (ok) {
+            int r = readValues(p);
+            if (r == 1) {
+                lib->io->ierr = 0;
+                vdm_NASLibioSeek(lib->io, second);
+                r = readValues(2);
+            }
+            ok = r == 0;
+        }
+        for (int k = 0; ok && k < n; ++k) {
+            const int at = heads[4 * k + 3];
+            if (at >= 1 && (at - 1) % 12 == 0 && (at - 1) / 12 < n)
+                TableSystem(lib, heads[4 * k], heads[4 * k + 1], values + (at - 1));
+            else
+                TableSystem(lib, heads[4 * k], heads[4 * k + 1], values + 12 * k);
+        }
+        vsy_Free(heads);
+        vsy_Free(values);
+        if (!*eof)
+            FinishBlock(lib, eof);
+        return;
+    }
+    // The plain layout: entries of 14 words (id, type, origin, matrix).
+    while (status == 0 && !lib->ierr) {
+        Entry e;
+        const int n = ReadMore(lib, e, 14, &status, eof);
+        if (*eof || n < 14)
+            break;
+        double values[12];
+        for (int v = 0; v < 12; ++v)
+            values[v] = Real(lib, e, 2 + v, 1);
+        TableSystem(lib, e.w[0], e.w[1], values);
+    }
+    if (!*eof)
+        FinishBlock(lib, eof);
+}

@@ -129,6 +129,9 @@ void ReadModelBlock(vdm_NASLib* lib, int reader, const int trailer[7])
     case VDM_NASMODEL_DYNAMICS:
         vdm_NASLib_ReadDYNAMICS(lib, &eof);
         break;
+    case VDM_NASMODEL_CSTM:
+        vdm_NASLib_ReadCSTM(lib, trailer, &eof);
+        break;
     default:
         SkipBlock(lib->io);
         return;

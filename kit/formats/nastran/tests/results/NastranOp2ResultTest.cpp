@@ -688,6 +688,55 @@ TEST_F(NastranOp2ResultTest, BushPropertiesFindTheirEntryLength)
     close();
 }
 
+// Coordinate-system tables: system 5 (rectangular, origin (1, 2, 3), its x axis along the
+// global y axis) in entries of 14 words and in the indexed layout (heads, then the values;
+// once with values written as doubles in a table of single precision). A grid given in it
+// lies where the system puts it.
+TEST_F(NastranOp2ResultTest, CoordinateSystemTables)
+{
+    // Origin, then the rotation matrix column by column.
+    const double system[12] = {1, 2, 3, 0, 1, 0, -1, 0, 0, 0, 0, 1};
+    for (int layout = 0; layout < 3; ++layout) {
+        SCOPED_TRACE(layout);
+        Writer w;
+        w.label();
+        if (layout == 0) {
+            std::vector<Word> entry = {I(5), I(1)};
+            for (double v : system)
+                entry.push_back(R(v));
+            w.block("CSTM", {Writer::Record{{entry}, 0}});
+        } else {
+            std::vector<Word> values;
+            for (double v : system) {
+                if (layout == 1) {
+                    values.push_back(R(v));
+                } else {
+                    // A double as two 4-byte words, low word first.
+                    std::int64_t bits = 0;
+                    std::memcpy(&bits, &v, 8);
+                    values.push_back(I(static_cast<std::int32_t>(bits & 0xFFFFFFFF)));
+                    values.push_back(I(static_cast<std::int32_t>(bits >> 32)));
+                }
+            }
+            w.block("CSTM", {Writer::Record{{{I(5), I(1), I(0), I(1)}}, 0}, Writer::Record{{values}, 0}},
+                    {101, 0, 1, 1, 1, 12, 0});
+        }
+        std::vector<Word> grids = {I(4501), I(45), I(1), I(11), I(5), R(1), R(0), R(0), I(-1), I(0), I(0),
+                                   I(12), I(0), R(0), R(0), R(0), I(-1), I(0), I(0)};
+        w.block("GEOM1", {Writer::Record{{grids}, 0}});
+        std::vector<Word> rods = {I(3001), I(30), I(48), I(1), I(1), I(11), I(12)};
+        w.block("GEOM2", {Writer::Record{{rods}, 0}});
+        w.endFile();
+        read(w.bytes);
+        const std::vector<float> x = values<float>("X.N");
+        ASSERT_EQ(x.size(), 6u);
+        EXPECT_NEAR(x[0], 1.0f, 1e-6);
+        EXPECT_NEAR(x[1], 3.0f, 1e-6);
+        EXPECT_NEAR(x[2], 3.0f, 1e-6);
+        close();
+    }
+}
+
 TEST_F(NastranOp2ResultTest, ComplexTablesAsTwoDatasetsOrOne)
 {
     for (int options : {0, static_cast<int>(VDM_NASLIB_OPT_COMPLEXONE)}) {
