@@ -295,6 +295,107 @@ int PlyValues(vdm_NASLib* lib, const vdm_NASEntry& e, int type, const vdm_NASLoc
     return 6;
 }
 
+// The value of word k of an entry, 0.0 for the integer -1 (no value); false beyond the entry.
+bool ValueAt(const vdm_NASEntry& e, int k, float* v)
+{
+    if (k < 0 || k >= e.n)
+        return false;
+    *v = e.i[k] == -1 ? 0.0f : e.f[k];
+    return true;
+}
+
+// The element tables read without the stress and force decoders: values from the
+// locator's start word (error estimates, gaskets, bolts, densities, damage, inactivity),
+// thicknesses at the corners, single values (failure indices), heat-transfer vectors.
+// true when the kind is one of them (out: the element's run).
+bool ElementTableValues(const vdm_NASEntry& e, int type, const vdm_NASLoc* loc, bool elemloc, int nodes, float* out)
+{
+    const int kind = loc->kind;
+    const int R = loc->count, Q = loc->start;
+    switch (kind) {
+    case -66:
+    case -62:
+    case -48:
+    case -47:
+    case -37:
+    case -36:
+    case -23:
+        if (!elemloc)
+            return true;
+        for (int k = 0; k < R && Q + k < e.n; ++k) {
+            if (loc->resultkind == 75) {
+                out[k] = static_cast<float>(e.i[Q + k]);
+            } else if (loc->resultkind == 26) {
+                static const float codes[6] = {0.0f, 0.0f, 2.0f, 4.0f, 5.0f, 6.0f};
+                const int c = e.i[Q + k];
+                if (c >= 0 && c <= 5)
+                    out[k] = codes[c];
+            } else {
+                out[k] = e.f[Q + k];
+            }
+        }
+        return true;
+    case -29:
+        if (elemloc && e.n > 1)
+            out[0] = e.f[1];
+        return true;
+    case -22:
+        // Thickness at each corner: word 5 + 2k.
+        for (int k = 0; !elemloc && k < nodes && 5 + 2 * k < e.n; ++k)
+            out[k] = e.f[5 + 2 * k];
+        return true;
+    case -20: {
+        // One value per corner location (1 .. nodes) or at the element.
+        const bool pair = type == 1 || type == 3 || type == 4 || type == 10 || type == 11 || type == 12 ||
+                          type == 33 || type == 38 || type == 74 || type == 227 || type == 228;
+        auto word = [&](int location) {
+            if (pair)
+                return location == 1 ? 2 : location == 2 ? 1 : -1;
+            if (type == 2)
+                return location == 1 ? 2 : location == 2 ? 22 : -1;
+            if (type == 34 || type == 69)
+                return location == 1 ? 2 : location == 2 ? 4 : -1;
+            if (type == 102)
+                return 1;
+            return 2 * location + 2;
+        };
+        if (elemloc) {
+            float v = 0.0f;
+            if (ValueAt(e, word(1), &v))
+                out[0] = v;
+            return true;
+        }
+        for (int k = 0; k < nodes; ++k) {
+            float v = 0.0f;
+            if (ValueAt(e, word(k + 1), &v))
+                out[k * R] = v;
+        }
+        return true;
+    }
+    case -6: {
+        if (!elemloc)
+            return true;
+        if (R == 1) {
+            if (type >= 107 && type <= 109 && e.n > 7)
+                out[0] = e.f[7];
+            return true;
+        }
+        const bool known = type == 33 || type == 64 || type == 70 || type == 74 || type == 75 || type == 82 ||
+                           type == 144 || type == 237 || type == 227 || type == 228 || type == 1 || type == 2 ||
+                           type == 3 || type == 10 || type == 34 || type == 69 || type == 39 || type == 67 ||
+                           type == 68 || type == 255 || type == 53 || (type >= 242 && type <= 245);
+        for (int k = 0; known && k < 3 && k < R; ++k) {
+            float v = 0.0f;
+            if (ValueAt(e, Q + 2 + k, &v))
+                out[k] = v;
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 // Element tables read through the element decoders (stresses, strains, forces, plies) and
 // the energy tables. Sectioned datasets hold each element's sections one after the other
 // (sects: the packed section word of each element); a dataset over an element list (list)
@@ -356,7 +457,9 @@ void ReadElem(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t, vis_IdTran* sects, vi
         while (parts.pending && parts.Entry(&e, &key)) {
             if (kind == -2 && e.i[0] == 1000000000)
                 continue;
-            const int elem = IndexOf(lib->elemids, key / 10);
+            // A few tables key their entries by the element id itself.
+            const bool raw = kind == -36 || kind == -29;
+            const int elem = IndexOf(lib->elemids, raw ? e.i[0] : key / 10);
             if (elem <= 0 || elem > n || place[elem] == 0)
                 continue;
             const int at_entity = place[elem];
@@ -428,6 +531,8 @@ void ReadElem(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t, vis_IdTran* sects, vi
                     out[0] = e.f[w];
                 continue;
             }
+            if (ElementTableValues(e, type, loc, elemloc, nodes, out))
+                continue;
             const bool force = kind == -4;
             for (int s = 0; s < nsec; ++s) {
                 d.section = sects ? s + 1 : 0;
@@ -674,8 +779,19 @@ void vdm_NASLib_ReadOUTPUT2(vdm_NASLib* lib, const char* name, int idst, int nco
     case -2:
     case -3:
     case -4:
+    case -6:
     case -8:
+    case -20:
+    case -22:
+    case -23:
     case -28:
+    case -29:
+    case -36:
+    case -37:
+    case -47:
+    case -48:
+    case -62:
+    case -66:
         ReadElem(lib, loc, t, sects, list);
         break;
     default:

@@ -737,6 +737,40 @@ TEST_F(NastranOp2ResultTest, CoordinateSystemTables)
     }
 }
 
+// Element tables read without the stress and force decoders: shell thicknesses at the
+// corners (table type 60, words 5, 7, 9, 11) and strain-energy error estimates (one value
+// per element from the descriptor's start word).
+TEST_F(NastranOp2ResultTest, ThicknessAndErrorEstimateTables)
+{
+    Writer w;
+    w.label();
+    Model(w);
+    std::vector<Word> thick;
+    for (int e = 0; e < 2; ++e) {
+        std::vector<Word> entry(13, R(0.0));
+        entry[0] = I((101 + e) * 10 + 1);
+        for (int k = 0; k < 4; ++k)
+            entry[static_cast<std::size_t>(5 + 2 * k)] = R(1.0 + e + 0.1 * k);
+        thick.insert(thick.end(), entry.begin(), entry.end());
+    }
+    w.block("OES1X1", {{{IdentWords(1, 60, 33, 1, I(0), 13)}, 0}, {{thick}, 0}});
+    const std::vector<Word> errors = {I(1011), R(0.25), R(2.5), I(1021), R(0.75), R(3.5)};
+    w.block("OERRES", {{{IdentWords(1, 18, 33, 1, I(0), 3)}, 0}, {{errors}, 0}});
+    w.endFile();
+    read(w.bytes);
+    const std::vector<std::string> names = results();
+    ASSERT_EQ(names.size(), 3u) << names.size();
+    EXPECT_EQ(names[0], "THICKNESS.EL:1:1");
+    const std::vector<float> t = values<float>(names[0]);
+    ASSERT_EQ(t.size(), 8u);
+    EXPECT_FLOAT_EQ(t[0], 1.0f);
+    EXPECT_FLOAT_EQ(t[3], 1.3f);
+    EXPECT_FLOAT_EQ(t[4], 2.0f);
+    EXPECT_EQ(values<float>(names[1]), (std::vector<float>{0.25f, 0.75f}));
+    EXPECT_EQ(values<float>(names[2]), (std::vector<float>{2.5f, 3.5f}));
+    close();
+}
+
 TEST_F(NastranOp2ResultTest, ComplexTablesAsTwoDatasetsOrOne)
 {
     for (int options : {0, static_cast<int>(VDM_NASLIB_OPT_COMPLEXONE)}) {
