@@ -96,16 +96,30 @@ bool Bar(const vdm_NASEntry& e, const vdm_NASDecode& d, int* A, int* B, int* axi
 
 } // namespace
 
+float vdm_NASLib_AddPolar(int form, int a, int da, int b, int db, const vdm_NASEntry& e)
+{
+    // The pairs (magnitude, phase): for the phase form the given words are the phases.
+    const int ma = form == 2 ? a : a - da, pa = ma + da;
+    const int mb = form == 2 ? b : b - db, pb = mb + db;
+    const double rad = 3.141592653589793 / 180.0;
+    const double re = W(e, ma) * std::cos(W(e, pa) * rad) + W(e, mb) * std::cos(W(e, pb) * rad);
+    const double im = W(e, ma) * std::sin(W(e, pa) * rad) + W(e, mb) * std::sin(W(e, pb) * rad);
+    if (form == 2)
+        return static_cast<float>(std::sqrt(re * re + im * im));
+    if (re == 0.0)
+        return im > 0.0 ? 90.0f : im < 0.0 ? 270.0f : 0.0f;
+    double phase = std::atan(im / re) / rad;
+    if (re < 0.0)
+        phase += 180.0;
+    return static_cast<float>(phase);
+}
+
 float vdm_NASLib_NegateValue(int form, float v)
 {
     if (form == 2)
         return v;
-    if (form == 4) {
-        double p = std::fmod(static_cast<double>(v) + 180.0, 360.0);
-        if (p < 0.0)
-            p += 360.0;
-        return static_cast<float>(p);
-    }
+    if (form == 4)
+        return static_cast<float>(std::fmod(static_cast<double>(v) + 180.0, 360.0));
     return -v;
 }
 
@@ -180,7 +194,11 @@ int vdm_NASLib_StressValues(const vdm_NASEntry& e, const vdm_NASDecode& d, float
                 return 0;
             for (int k = 0; k < 6; ++k)
                 out[k] = 0.0f;
-            out[0] = e.f[at] + e.f[axial];
+            // Magnitudes and phases add as the complex numbers they are.
+            if (d.form == 2 || d.form == 4)
+                out[0] = vdm_NASLib_AddPolar(d.form, at, o <= 1 ? 5 : 4, axial, 5, e);
+            else
+                out[0] = e.f[at] + e.f[axial];
             return 6;
         }
         if (type == 2) {

@@ -31,5 +31,10 @@ int vdm_NASLib_StressValues(const vdm_NASEntry& entry, const vdm_NASDecode& deco
 // Element forces (8 values) of one location; 0 when nothing was written.
 int vdm_NASLib_ForceValues(const vdm_NASEntry& entry, const vdm_NASDecode& decode, float* out);
 // A value negated in its value form: magnitudes stay, a phase moves by 180 degrees
-// (modulo 360), every other form changes sign.
+// (fmod 360: a negative phase stays negative), every other form changes sign.
 float vdm_NASLib_NegateValue(int form, float value);
+// The sum of two (magnitude, phase) pairs of the entry, phases in degrees: its magnitude
+// (form 2; a and b the magnitude words) or its phase (form 4; a and b the phase words); da
+// and db the distances from a pair's magnitude word to its phase word. The phase is
+// atan(imaginary / real), plus 180 for a negative real part; 90, 270 or 0 for a real part 0.
+float vdm_NASLib_AddPolar(int form, int a, int da, int b, int db, const vdm_NASEntry& entry);

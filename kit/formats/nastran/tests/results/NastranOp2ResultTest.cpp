@@ -273,7 +273,26 @@ TEST(NastranDecode, ShellFibresBarMarginsAndForces)
     EXPECT_EQ(vdm_NASLib_ForceValues(force, d, out), 8);
     EXPECT_EQ(out[3], 4.0f);
     EXPECT_EQ(vdm_NASLib_NegateValue(4, 180.0f), 0.0f);
+    EXPECT_EQ(vdm_NASLib_NegateValue(4, 90.0f), 270.0f);
+    EXPECT_EQ(vdm_NASLib_NegateValue(4, 270.0f), 90.0f);
     EXPECT_EQ(vdm_NASLib_NegateValue(1, 2.0f), -2.0f);
+
+    // A complex BAR entry in magnitude and phase: the bending stress (2, 0 degrees) and the
+    // axial stress (2, 90 degrees) add as complex numbers.
+    std::vector<float> cf(19, 0.0f);
+    cf[1] = 2.0f, cf[6] = 0.0f, cf[5] = 2.0f, cf[10] = 90.0f;
+    vdm_NASEntry complexbar{cf.data(), i.data(), 17};
+    d = {};
+    d.type = 34;
+    d.count = 6;
+    d.section = 1;
+    d.location = 1;
+    d.form = 2;
+    EXPECT_EQ(vdm_NASLib_StressValues(complexbar, d, out), 6);
+    EXPECT_NEAR(out[0], 2.0f * std::sqrt(2.0f), 1e-5);
+    d.form = 4;
+    EXPECT_EQ(vdm_NASLib_StressValues(complexbar, d, out), 6);
+    EXPECT_NEAR(out[0], 45.0f, 1e-4);
 }
 
 // -------------------------------------------------------------------------- small files
