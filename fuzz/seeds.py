@@ -1455,7 +1455,13 @@ def result_model():
     quads = [2958, 51, 177]
     for e, nodes in enumerate([[11, 12, 13, 14], [12, 15, 13, 14]]):
         quads += [101 + e, 7] + nodes + [0, 0, 0, 0, f(1), f(1), f(1), f(1), -1]
-    return [('GEOM1', [[grids]]), ('GEOM2', [[quads]])]
+    cstm = [5, 1] + [f(v) for v in (1, 2, 3, 0, 1, 0, -1, 0, 0, 0, 0, 1)]
+    pcomp = [2706, 27, 287, 7, -2, 0, 0, 0, 0, 0, 0] + [3, f(0.1), 0, 0, 4, f(0.1), f(45), 0]
+    pbush = [1402, 14, 37] + [11] + [f(1)] * 22
+    mat1 = [103, 1, 77, 3, f(7e7), 0, f(0.3)] + [0] * 8
+    eigrl = [3107, 31, 348] + [1] + [0] * 8 + [b'MASS'] + [0] * 3
+    return [('CSTM', [[cstm]]), ('GEOM1', [[grids]]), ('GEOM2', [[quads]]), ('EPT', [[pcomp], [pbush]]),
+            ('MPT', [[mat1]]), ('DYNAMICS', [[eigrl]])]
 
 
 def result_tables():
