@@ -157,6 +157,106 @@ int RaCode(const char* name, int* ncomp, int* comps)
     return 0;
 }
 
+// The outputs of a random-response statistics table: the DCOMLABEL value, the "Component"
+// list, the extra name components and the two statistics numbers of the state keys.
+struct Random
+{
+    int dcom = 0;
+    int ncomp = 0;
+    int comps[8] = {0};
+    int nextra = 0;
+    int extra[4] = {0};
+    int stat1 = 0, stat2 = 0;
+    bool table = false; // a random statistics table
+    bool nostate = false; // its datasets carry no state (a selected component of 7 to 9, or one component)
+};
+
+void AddExtra(Random* r, const char* name)
+{
+    int c = -1;
+    vis_CompFind(name, &c);
+    if (c >= 0 && r->nextra < 4)
+        r->extra[r->nextra++] = c;
+}
+
+Random RandomOutputs(const char* name, const vdm_NASIdent& id)
+{
+    Random r;
+    bool stress = false;
+    const int w20 = id.w[20], w27 = id.w[27];
+    auto flags = [&](std::initializer_list<int> bits) {
+        r.ncomp = 0;
+        for (int b : bits)
+            r.comps[r.ncomp++] = (w20 >> b) & 1;
+    };
+    static const char* const grid6[] = {"LCROUG1", "RMSOUG1", "PKOUG1"};
+    static const char* const grid1[] = {"RMSOUGS", "LCROUGS", "PKOUGS"};
+    static const char* const stress6[] = {"LCROES1", "RMSOES1", "PKOES1", "LCROEN1", "RMSOEN1", "PKOEN1"};
+    static const char* const stress1[] = {"RMSOESS", "RMSOES1C", "RMSOESN", "RMSOEN1C", "LCROESS",
+                                          "LCROES1C", "LCROESN", "LCROEN1C", "PKOESS",  "PKOES1C"};
+    static const char* const force1[] = {"RMSOEFS", "LCROEFS", "PKOEFS"};
+    static const char* const gpf1[] = {"RMSOEGFS", "LCROEGFS", "PKOEGFS"};
+    static const char* const gpf6[] = {"LCROEGF1", "RMSOEGF1", "PKOEGF1"};
+    static const char* const force8[] = {"LCROEF1", "RMSOEF1", "PKOEF1"};
+    auto in = [&](const char* const* list, std::size_t n) {
+        for (std::size_t k = 0; k < n; ++k)
+            if (Is(name, list[k]))
+                return true;
+        return false;
+    };
+#define IN(list) in(list, sizeof list / sizeof list[0])
+    if (IN(grid6)) {
+        flags({9, 10, 11, 12, 13, 14});
+    } else if (IN(grid1)) {
+        r.ncomp = 1, r.comps[0] = w27;
+        r.extra[r.nextra++] = w27 + 18;
+        r.stat2 = w27;
+    } else if (IN(stress6)) {
+        flags({8, 10, 12, 9, 11, 13});
+    } else if (IN(stress1)) {
+        stress = true;
+        static const int values[6] = {1, 4, 2, 6, 5, 3};
+        if (w27 >= 1 && w27 <= 6) {
+            r.ncomp = 1, r.comps[0] = values[w27 - 1];
+            r.extra[r.nextra++] = values[w27 - 1] + 3;
+        } else if (w27 == 7) {
+            AddExtra(&r, "VONMISES");
+        } else if (w27 == 8 || w27 == 9) {
+            AddExtra(&r, w27 == 8 ? "MAXIMUM" : "MINIMUM");
+            AddExtra(&r, "PRINCIPAL");
+        }
+        r.stat1 = id.w[17], r.stat2 = w27;
+    } else if (IN(force1)) {
+        r.ncomp = 1, r.comps[0] = w27;
+        r.extra[r.nextra++] = w27 + 10;
+    } else if (IN(gpf1)) {
+        r.ncomp = 1, r.comps[0] = w27;
+        r.extra[r.nextra++] = w27 + 18;
+    } else if (IN(gpf6)) {
+        flags({8, 9, 10, 11, 12, 13});
+    } else if (IN(force8)) {
+        flags({8, 9, 10, 11, 12, 13, 14, 15});
+    } else if (!Is(name, "RSFAIL1")) {
+        return r;
+    }
+#undef IN
+    r.table = true;
+    r.nostate = r.ncomp == 1 || (stress && w27 >= 7 && w27 <= 9);
+    r.dcom = w20;
+    if (!Is(name, "RSFAIL1"))
+        AddExtra(&r, std::strncmp(name, "RMS", 3) == 0 ? "RMS" : std::strncmp(name, "LCR", 3) == 0 ? "LCR" : "PEAK");
+    return r;
+}
+
+// "DCOMLABEL" and "Component" of a random statistics table's dataset.
+void SetComponentAttributes(vdm_Dataset* ds, const Random& r)
+{
+    if (r.dcom != 0)
+        vdm_DatasetAddAttValiv(ds, "DCOMLABEL", 1, &r.dcom);
+    if (r.ncomp != 0)
+        vdm_DatasetAddAttValiv(ds, "Component", r.ncomp, r.comps);
+}
+
 // What one state of a table is: indices, value kind and values, qualifier text.
 struct State
 {
@@ -404,15 +504,17 @@ void DefNodeIndex(vdm_NASLib* lib, vis_IdTran* nodes, int count, char* name)
 // or of the element table for the grid point force balance rows).
 void DefNodeDataset(vdm_NASLib* lib, const char* source, const vdm_NASClass& cls, const vdm_NASDesc& d,
                     const State& st, std::int64_t position, int form, int ncomp0, const int* comps0,
-                    const Titles& t, int syslinkallowed, int entities, const char* index, int nodekinds = 1)
+                    const Titles& t, int syslinkallowed, int entities, const char* index, const Random& rnd,
+                    int nodekinds = 1)
 {
-    int rtype = -1, ncomp = 0, comps[8];
+    int rtype = -1, ncomp = 0, comps[16];
     vdm_NASLib_ResultKind(nodekinds, d.kind, &rtype, &ncomp, comps);
     if (rtype < 0)
         return;
-    for (int k = 0; k < ncomp0 && ncomp < 8; ++k)
+    for (int k = 0; k < ncomp0 && ncomp < 16; ++k)
         comps[ncomp++] = comps0[k];
-    const int syslink = syslinkallowed && lib->scan->nodesys && (d.count == 3 || d.count == 6) ? 1 : 0;
+    const int syslink =
+        syslinkallowed && rnd.ncomp == 0 && lib->scan->nodesys && (d.count == 3 || d.count == 6) ? 1 : 0;
     const bool both = form == 5 || form == 6;
     vdm_Dataset* ds = nullptr;
     vdm_ResultDefNodeSec(0, rtype, ncomp, comps, st.qualifier, 0, both ? form : 0, st.statekind, syslink, d.count,
@@ -425,6 +527,7 @@ void DefNodeDataset(vdm_NASLib* lib, const char* source, const vdm_NASClass& cls
     SetStateAttributes(ds, st);
     vdm_NASLib_SetDatasetAttributes(ds, t.title, t.subtitle, t.label, form, form == 1 || form == 2 ? 1 : 0, 0,
                                     source);
+    SetComponentAttributes(ds, rnd);
     SetIndexLink(loc, ds, index);
     if (form != 1 && form != 2)
         return;
@@ -471,16 +574,17 @@ bool OneOf(int v, std::initializer_list<int> list)
 // The element and element-node datasets of one descriptor and state; returns the number
 // of datasets defined.
 void DefElemDatasets(vdm_NASLib* lib, const char* source, const vdm_NASClass& cls, const vdm_NASDesc& d,
-                     const State& st, std::int64_t position, const Titles& t, int ncomp0, const int* comps0)
+                     const State& st, std::int64_t position, const Titles& t, int ncomp0, const int* comps0,
+                     const Random& rnd)
 {
     vdm_NASScan* scan = lib->scan;
-    int rtype = -1, ncomp = 0, comps[8];
+    int rtype = -1, ncomp = 0, comps[16];
     vdm_NASLib_ResultKind(0, d.kind, &rtype, &ncomp, comps);
     if (rtype < 0)
         return;
     if (ncomp > 2)
         ncomp = 2;
-    for (int k = 0; k < ncomp0 && ncomp < 8; ++k)
+    for (int k = 0; k < ncomp0 && ncomp < 16; ++k)
         comps[ncomp++] = comps0[k];
     if (cls.random >= 1 && cls.random <= 5 && ncomp < 8) {
         static const char* const names[6] = {"", "PSD", "ATO", "RMS", "NOZ", "CRM"};
@@ -497,7 +601,7 @@ void DefElemDatasets(vdm_NASLib* lib, const char* source, const vdm_NASClass& cl
     const int straintype = (rtype == rE && d.count == 6) || rtype == rSEK ? 2 : 0;
     const int kind = d.kind;
     const int code = cls.kindcode;
-    const int layout = scan->elemsys && d.count >= 2 ? 1 : 0;
+    const int layout = scan->elemsys && d.count >= 2 && rnd.ncomp == 0 ? 1 : 0;
     int section = 0;
     if (scan->plyfailure || (scan->shells && OneOf(kind, {1, 2, 4, 5, 6, 7, 38, 39, 63, 77, 80})))
         section = -4;
@@ -547,6 +651,7 @@ void DefElemDatasets(vdm_NASLib* lib, const char* source, const vdm_NASClass& cl
             SetStateAttributes(ds, st);
             vdm_NASLib_SetDatasetAttributes(ds, t.title, t.subtitle, t.label, p, p == 1 || p == 2 ? 1 : 0,
                                             straintype, source);
+            SetComponentAttributes(ds, rnd);
             sectioned(ds, loc, sectelems);
             if (p == 1 || p == 2) {
                 vdm_Dataset* ds2 = nullptr;
@@ -603,7 +708,8 @@ void DefElemDatasets(vdm_NASLib* lib, const char* source, const vdm_NASClass& cl
     SetStateAttributes(ds, st);
     vdm_NASLib_SetDatasetAttributes(ds, t.title, t.subtitle, t.label, p, p == 1 || p == 2 ? 1 : 0, straintype,
                                     source);
-    if (cid)
+    SetComponentAttributes(ds, rnd);
+    if (cid && rnd.ncomp == 0)
         vdm_DatasetAddAttValc(ds, "Link.Cid", "DOF.CID.N");
     if (ensection == -4)
         sectioned(ds, loc, sectnodes);
@@ -1007,13 +1113,12 @@ void PlyPrescan(vdm_NASLib* lib, const char* name, std::int64_t start, vdm_NASCl
 }
 
 // The two keys of a state.
-void StateKeys(const vdm_NASIdent& id, int subcase, int keybits, char* key1, char* key2)
+void StateKeys(const Random& rnd, int subcase, int keybits, char* key1, char* key2)
 {
-    std::snprintf(key1, 96, "1 %d %d %x %x %d %d %d", 0, 0, static_cast<unsigned>(subcase),
+    std::snprintf(key1, 96, "1 %d %d %x %x %d %d %d", rnd.stat1, rnd.stat2, static_cast<unsigned>(subcase),
                   static_cast<unsigned>(keybits), 0, 0, 0);
-    std::snprintf(key2, 96, "2 %d %d %x %x %d %d %d", 0, 0, static_cast<unsigned>(subcase),
+    std::snprintf(key2, 96, "2 %d %d %x %x %d %d %d", rnd.stat1, rnd.stat2, static_cast<unsigned>(subcase),
                   static_cast<unsigned>(keybits), 0, 0, 0);
-    (void)id;
 }
 
 // The bits the state keys carry for a state: word 5 (word 3 for strain energies), its float
@@ -1192,8 +1297,11 @@ void vdm_NASLib_ScanNodeTable(vdm_NASLib* lib, int pass, const char* name)
         vdm_NASClass cls;
         vdm_NASLib_ClassifyNode(lib, name, &id, &cls);
         const int step = StepNumber(lib, t);
-        int ncomp0 = 0, comps0[4];
+        int ncomp0 = 0, comps0[12];
         scan->racode = RaCode(name, &ncomp0, comps0);
+        const Random rnd = RandomOutputs(name, id);
+        for (int k = 0; k < rnd.nextra && ncomp0 < 12; ++k)
+            comps0[ncomp0++] = rnd.extra[k];
         scan->lastapproach = cls.approach;
         int row[5];
         ApproachRow(lib, cls.approach, scan->racode, row);
@@ -1219,7 +1327,7 @@ void vdm_NASLib_ScanNodeTable(vdm_NASLib* lib, int pass, const char* name)
             scan->statesubcase = st.subcase;
         }
         StateOf(lib, id, cls, row, false, true, &st);
-        if (Is(name, "OUGRMS1") || Is(name, "OUGNO1"))
+        if (Is(name, "OUGRMS1") || Is(name, "OUGNO1") || rnd.nostate)
             st.index = st.valuekind = 0;
         if (Is(name, "OUGOPDS"))
             st.index = id.w[5];
@@ -1268,7 +1376,7 @@ void vdm_NASLib_ScanNodeTable(vdm_NASLib* lib, int pass, const char* name)
         int form = cls.complex;
         if ((form == 1 || form == 2) && (lib->complexone || cls.soundmark != 0))
             form += 4;
-        if (cls.random >= 1 && cls.random <= 5 && ncomp0 < 4) {
+        if (cls.random >= 1 && cls.random <= 5 && ncomp0 < 12) {
             static const char* const names[6] = {"", "PSD", "ATO", "RMS", "NOZ", "CRM"};
             int c = -1;
             vis_CompFind(names[cls.random], &c);
@@ -1277,7 +1385,7 @@ void vdm_NASLib_ScanNodeTable(vdm_NASLib* lib, int pass, const char* name)
         }
         for (int i = 0; i < cls.ndesc && count > 0; ++i)
             DefNodeDataset(lib, source, cls, cls.desc[i], st, position, form, ncomp0, comps0, t, !cls.tablelist,
-                           count, index);
+                           count, index, rnd);
         if (err || status == 2)
             return;
     }
@@ -1311,8 +1419,11 @@ void vdm_NASLib_ScanElemTable(vdm_NASLib* lib, const char* name, int tablekind, 
         SkipBlock(lib);
         return;
     }
-    int ncomp0 = 0, comps0[4];
+    int ncomp0 = 0, comps0[12];
     scan->racode = RaCode(name, &ncomp0, comps0);
+    const Random rnd = RandomOutputs(name, first);
+    for (int k = 0; k < rnd.nextra && ncomp0 < 12; ++k)
+        comps0[ncomp0++] = rnd.extra[k];
     if (tablekind == 3)
         StressPrescan(lib, name, start, &cls);
     else if (tablekind == 4)
@@ -1372,11 +1483,12 @@ void vdm_NASLib_ScanElemTable(vdm_NASLib* lib, const char* name, int tablekind, 
             scan->statesubcase = st.subcase;
         }
         StateOf(lib, id, cls, row, energy, false, &st);
-        if (Is(name, "OESXRMS1") || Is(name, "OESXRM1C") || Is(name, "OESXNO1") || Is(name, "OESXNO1C"))
+        if (Is(name, "OESXRMS1") || Is(name, "OESXRM1C") || Is(name, "OESXNO1") || Is(name, "OESXNO1C") ||
+            rnd.nostate)
             st.index = st.valuekind = 0;
         Qualifier(lib, id, family, step, st.qualifier);
         char key1[96], key2[96];
-        StateKeys(id, st.subcase, KeyBits(id, approach, energy), key1, key2);
+        StateKeys(rnd, st.subcase, KeyBits(id, approach, energy), key1, key2);
 
         int firstds = 0;
         vdm_LibraryGetNumDataset(lib->library, &firstds);
@@ -1387,10 +1499,11 @@ void vdm_NASLib_ScanElemTable(vdm_NASLib* lib, const char* name, int tablekind, 
                 int form = cls.complex;
                 if ((form == 1 || form == 2) && lib->complexone)
                     form += 4;
-                DefNodeDataset(lib, source, cls, d, st, position, form, 0, nullptr, t, 1, lib->numnodes, "", 0);
+                DefNodeDataset(lib, source, cls, d, st, position, form, ncomp0, comps0, t, 1, lib->numnodes, "", rnd,
+                               0);
             }
             else
-                DefElemDatasets(lib, source, cls, d, st, position, t, ncomp0, comps0);
+                DefElemDatasets(lib, source, cls, d, st, position, t, ncomp0, comps0, rnd);
         }
         int lastds = 0;
         vdm_LibraryGetNumDataset(lib->library, &lastds);
@@ -1426,7 +1539,7 @@ void vdm_NASLib_ScanElemTable(vdm_NASLib* lib, const char* name, int tablekind, 
                 if (scan->havegridsubcase)
                     subcase = scan->gridsubcase;
             char k1[96], k2[96];
-            StateKeys(more, subcase, KeyBits(more, approach, energy), k1, k2);
+            StateKeys(rnd, subcase, KeyBits(more, approach, energy), k1, k2);
             int a = 0, b = 0;
             vsy_IntDictLookup(scan->statekeys, k1, &a);
             vsy_IntDictLookup(scan->statekeys, k2, &b);

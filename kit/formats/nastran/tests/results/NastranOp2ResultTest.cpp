@@ -845,6 +845,31 @@ TEST_F(NastranOp2ResultTest, RmsStressTablesCarryNoState)
     close();
 }
 
+// A random statistics table of element stresses (RMS of one selected component): its
+// datasets carry the DCOMLABEL value, the component list, the component and "RMS" in their
+// names, and no state.
+TEST_F(NastranOp2ResultTest, RandomStatisticsTables)
+{
+    Writer w;
+    w.label();
+    Model(w);
+    const std::vector<Word> entries = {I(1011), R(3.5), I(1021), R(4.5)};
+    w.block("RMSOESS", {{{IdentWords(5, 5, 33, 1, R(10.0), 2, {{20, I(77)}, {27, I(2)}})}, 0}, {{entries}, 0}});
+    w.endFile();
+    read(w.bytes);
+    const std::vector<std::string> names = results();
+    ASSERT_FALSE(names.empty());
+    for (const std::string& n : names) {
+        EXPECT_NE(n.find("XY"), std::string::npos) << n;
+        EXPECT_NE(n.find("RMS"), std::string::npos) << n;
+        EXPECT_EQ(n.substr(n.size() - 2), ":1") << n;
+        EXPECT_EQ(intAttribute(n, "DCOMLABEL"), 77) << n;
+        EXPECT_EQ(intAttribute(n, "Component"), 4) << n;
+        EXPECT_FALSE(hasAttribute(n, "Frequency")) << n;
+    }
+    close();
+}
+
 // ------------------------------------------------------------------------------ samples
 
 // The tables of a sample as the test reads them: per data block, its data parts (IDENT
