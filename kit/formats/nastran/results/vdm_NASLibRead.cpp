@@ -534,6 +534,10 @@ void ReadElem(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t, vis_IdTran* sects, vi
             if (ElementTableValues(e, type, loc, elemloc, nodes, out))
                 continue;
             const bool force = kind == -4;
+            // The force decoder fills element force sets of 8 values (the acoustic results of
+            // force tables are not decoded here).
+            if (force && R != 8)
+                continue;
             for (int s = 0; s < nsec; ++s) {
                 d.section = sects ? s + 1 : 0;
                 if (elemloc) {
