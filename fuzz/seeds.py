@@ -181,6 +181,62 @@ def odb_example():
     return found.group(1).encode('utf-8') if found else b'QUENDOR-ODB-FIXTURE 1\n'
 
 
+def h3d_example():
+    # The fixture of the example in the H3D stand-in's documentation.
+    readme = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'platform', 'h3d', 'README.md')
+    text = read(readme).decode('utf-8')
+    found = re.search(r'### Example\s*```\n(.*?)```', text, re.S)
+    return found.group(1).encode('utf-8') if found else b'QUENDOR-H3D-FIXTURE 1\n'
+
+
+def h3d_seeds():
+    """H3D fixtures: the documented example, every element block kind, a positional model and
+    a quadratic hexahedron."""
+    head = b'QUENDOR-H3D-FIXTURE 1\nmodel "M" id=1\nposition-pool "P" id=1\n'
+    grid = b'positions pool=1 count=20\n' + b''.join(b'%d %d %d\n' % (k % 2, k // 2 % 2, k // 4)
+                                                   for k in range(20))
+    kinds = (head + grid + b'element-pool "E" id=2\n'
+             b'elements pool=2 positions=1 kind=variable config=55 component=1 count=1\n2 1 1 2 3\n'
+             b'elements pool=2 positions=1 kind=mixed count=2 ids=yes\n3 104 1 4 1 2 3 4 4 60 2 2 5 6\n'
+             b'elements pool=2 positions=1 kind=mixed-variable count=1 ids=yes\n5 103 1 3 0 1 2 3\n'
+             b'elements pool=2 positions=1 kind=list count=1 ids=yes\n9 204 1 4 1 2 3 5\n'
+             b'entity-set "S" id=1\nmembers pool=2 type=element range=yes\n1 9\n'
+             b'members pool=1 type=node count=2\n1 20\n')
+    positional = (b'QUENDOR-H3D-FIXTURE 1\nmodel "P" id=1 positional=yes\n'
+                  b'position-pool "G" id=4 count=3\n1 2 3\npositions pool=4 count=3\n0 0 0\n1 0 0\n0 1 0\n'
+                  b'element-pool "T" id=5\nelements pool=5 positions=4 config=103 nodes=3 count=1\n0 1 2\n')
+    hex20 = (head + grid + b'element-pool "H" id=2\nelements pool=2 positions=1 config=220 nodes=20 count=1\n' +
+             b' '.join(b'%d' % k for k in range(1, 21)) + b'\n')
+    model = (b'QUENDOR-H3D-FIXTURE 1\nmodel "M" id=1\nposition-pool "P" id=1\n'
+             b'positions pool=1 count=4 ids=yes\n1 0 0 0\n2 1 0 0\n3 1 1 0\n4 0 1 0\n'
+             b'element-pool "S" id=2\nelements pool=2 positions=1 config=104 nodes=4 count=1 ids=yes\n7 1 2 3 4\n')
+    results = (model + b'datatype "Displacement" id=1 type=2\n'
+               b'datatype "Stress" id=2 type=3 location=elemental\nlayers datatype=2 pool=2 count=2 corner=yes\n'
+               b'"Z1" "Z2"\ndatatype "Element Forces (1D)" id=3 type=1 location=elemental\n'
+               b'subcase "S" id=1 datatypes=3\n1 2 3\nsimulation "Time = 1" index=0 subcase=1 value=1 eroded=yes\n'
+               b'dataset-info simulation=0 subcase=1 datatype=1 pool=1\n'
+               b'data count=2 columns=3 ids=yes\n1 1 2 3\n3 4 5 6\n'
+               b'dataset-info simulation=0 subcase=1 datatype=2 pool=2 distinction=1\n'
+               b'data count=1 ids=yes columns=6 rows=4 systems=yes\n7 1 0 ' + b' '.join(b'%d' % k for k in range(24)) +
+               b'\ndataset-info simulation=0 subcase=1 datatype=3 pool=2\ndata count=1 ids=yes columns=4\n7 1 2 3 4\n'
+               b'positions pool=1 count=1 ids=yes simulation=0 subcase=1\n2 2 0 0\n'
+               b'eroded simulation=0 subcase=1 pool=2 count=1\n7\n')
+    complex_ = (model + b'datatype "Element Forces (2D):Bending Moment X" id=1 type=1 location=elemental\n'
+                b'subcase "H" id=4 type=2 datatypes=1\n1\nsimulation "Frequency 10" index=0 subcase=4 value=10\n'
+                b'dataset-info simulation=0 subcase=4 datatype=1 pool=2\ndata count=1 ids=yes complex=yes\n7 2.5 3.0\n')
+    remesh = (model + b'datatype "Displacement" id=1 type=2\nsubcase "C" id=1 datatypes=1\n1\n'
+              b'simulation "Time = 1" index=0 subcase=1 value=1\n'
+              b'simulation "Time = 2" index=1 subcase=1 value=2 remesh=yes\n'
+              b'simulation "Time = 3" index=2 subcase=1 value=3\n'
+              b'positions pool=1 count=5 ids=yes step=2 simulation=1 subcase=1\n'
+              b'1 0 0 0\n2 3 0 0\n3 3 3 0\n4 0 3 0\n5 1 1 0\n'
+              b'elements pool=2 positions=1 config=103 nodes=3 count=1 ids=yes step=2 simulation=1 subcase=1\n'
+              b'8 1 2 5\ndataset-info simulation=2 subcase=1 datatype=1 pool=1\n'
+              b'data count=1 ids=yes columns=3\n5 4 5 6\n')
+    return [('example', h3d_example()), ('kinds', kinds), ('positional', positional), ('hex20', hex20),
+            ('results', results), ('complex', complex_), ('remesh', remesh)]
+
+
 ODB_ASSEMBLY = b'''QUENDOR-ODB-FIXTURE 1
 database title="Assembly" version="Abaqus/Standard release 2"
 section-category "shell" "S4R"
@@ -1499,7 +1555,58 @@ def op2_seeds():
             ('version', op2_file(model, version=[b'  12', b'   0', b'   1'])),
             ('superelements', op2_file([('GEOM1S', [[[1]]]), ('OUGV1', table), ('GEOM1S', [[[1]]]),
                                         ('OUGV1', table), ('GPLS', [[[2]]]), ('GEOM1S', [[[3]]])],
-                                       label=b'NX8.5'))]
+                                       label=b'NX8.5')),
+            ('results', op2_file(result_model() + result_tables()))]
+
+
+def op2_ident(approach, tablecode, etype, subcase, w5, numwde, more=None):
+    """An IDENT record of a result table (words numbered from 1)."""
+    words = [0] * 146
+    words[0], words[1], words[2], words[3], words[4] = approach * 10 + 1, tablecode, etype, subcase, w5
+    words[8], words[9] = 1, numwde
+    for k, v in (more or {}).items():
+        words[k - 1] = v
+    return words
+
+
+def result_model():
+    """Five grids and two quadrilaterals."""
+    f = lambda v: struct.unpack('<i', struct.pack('<f', v))[0]
+    grids = [4501, 45, 1]
+    for n, (x, y) in enumerate([(0, 0), (1, 0), (1, 1), (0, 1), (2, 0)]):
+        grids += [11 + n, 0, f(x), f(y), 0, -1, 0, 0]
+    quads = [2958, 51, 177]
+    for e, nodes in enumerate([[11, 12, 13, 14], [12, 15, 13, 14]]):
+        quads += [101 + e, 7] + nodes + [0, 0, 0, 0, f(1), f(1), f(1), f(1), -1]
+    cstm = [5, 1] + [f(v) for v in (1, 2, 3, 0, 1, 0, -1, 0, 0, 0, 0, 1)]
+    pcomp = [2706, 27, 287, 7, -2, 0, 0, 0, 0, 0, 0] + [3, f(0.1), 0, 0, 4, f(0.1), f(45), 0]
+    pbush = [1402, 14, 37] + [11] + [f(1)] * 22
+    mat1 = [103, 1, 77, 3, f(7e7), 0, f(0.3)] + [0] * 8
+    eigrl = [3107, 31, 348] + [1] + [0] * 8 + [b'MASS'] + [0] * 3
+    return [('CSTM', [[cstm]]), ('GEOM1', [[grids]]), ('GEOM2', [[quads]]), ('EPT', [[pcomp], [pbush]]),
+            ('MPT', [[mat1]]), ('DYNAMICS', [[eigrl]])]
+
+
+def result_tables():
+    """Grid, element and grid point force tables: real and complex, several element types of
+    one state, entry lengths of 0 and beyond the record, modes and transient states."""
+    grid = lambda ids, n: sum(([i * 10 + 1, 1] + list(range(n - 2)) for i in ids), [])
+    shell = lambda e: [e * 10 + 1] + list(range(1, 17))
+    return [
+        ('OUGV1', [[op2_ident(1, 1, 0, 1, 0, 8, {8: 3})], [grid([11, 13], 8)],
+                   [op2_ident(2, 7, 0, 1, 2, 8)], [grid([12], 8)],
+                   [op2_ident(6, 1, 0, 2, 0, 0)], [grid([12], 8)],
+                   [op2_ident(6, 1, 0, 2, 5, 100000000)], [grid([12], 8)]]),
+        ('OUGV1', [[op2_ident(5, 1001, 0, 1, 7, 14, {9: 3})], [grid([11, 15], 14)]]),
+        ('OES1X1', [[op2_ident(1, 5, 33, 1, 0, 17, {11: 1})], [shell(101)],
+                    [op2_ident(1, 5, 146, 1, 0, 5)], [[1011, 1, 2, 3, 4]],
+                    [op2_ident(1, 5, 74, 1, 0, 17, {11: 1})], [shell(102)],
+                    [op2_ident(1, 5, 33, 2, 0, 17, {11: 3})], [shell(101)]]),
+        ('OEF1X', [[op2_ident(1, 1004, 33, 1, 0, 17, {9: 2})], [shell(101) + [0] * 0]]),
+        ('OGPFB1', [[op2_ident(1, 19, 0, 1, 0, 10)],
+                    [[111, 101, b'CQUA', b'D4  '] + list(range(6)), [111, 0, b'F-OF', b'-SPC'] + list(range(6)),
+                     [121, 0, b'APP-', b'LOAD'] + list(range(6)), [121, 0, b'*TOT', b'ALS*'] + list(range(6))]]),
+    ]
 
 
 def tecplot_file(version, zones, names=('X', 'Y', 'Z', 'P'), order='<'):
@@ -1854,6 +1961,7 @@ def main():
     converter = sys.argv[3] if len(sys.argv) > 3 else None
     forge_seeds = sys.argv[4] if len(sys.argv) > 4 else None
     rst_seeds = sys.argv[5] if len(sys.argv) > 5 else None
+    qelm_seeds = sys.argv[6] if len(sys.argv) > 6 else None
     if os.path.isdir(out):
         shutil.rmtree(out)
     vtk = os.path.join(testdata, 'vtk')
@@ -1912,6 +2020,9 @@ def main():
         pvox_v4([(0xFF0000FF, triangle, [(0, 1, 2)], 3), (0x00FF00FF, quad, [(0, 1, 2, 3)], 4)]),
         pvxr([[1, 2, 3], [4]]), tree]))
     write(out + '/pvox', 'alone.pvox', pvox_v1([(0xFF, triangle, [(0, 1, 2)])]))
+
+    for name, data in h3d_seeds():
+        write(out + '/h3d', name + '.h3d', data)
 
     example = odb_example()
     write(out + '/odb', 'example.odb', example)
@@ -2694,6 +2805,8 @@ def main():
                     write(out + '/qelm', name + '.qelm', read(target))
         finally:
             shutil.rmtree(work)
+    if qelm_seeds and os.path.isfile(qelm_seeds):
+        subprocess.run([qelm_seeds, out + '/qelm'], stdout=subprocess.DEVNULL)
     if not os.path.isdir(out + '/qelm'):
         write(out + '/qelm', 'empty.zip', b'PK\x05\x06' + b'\0' * 18)
 

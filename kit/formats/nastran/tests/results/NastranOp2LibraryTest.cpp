@@ -521,7 +521,9 @@ TEST_F(NastranOp2Test, AppendedFilesGoThroughTheMultiplexer)
     vdm_DataFunAppend(m_df, path.c_str(), 10);
     EXPECT_EQ(vdm_DataFunError(m_df), 0) << reportText();
     EXPECT_NE(m_lib->plex, nullptr);
-    EXPECT_EQ(numDatasets(), before);
+    // The appended file's grid table adds its dataset beside the first file's.
+    EXPECT_EQ(before, 1);
+    EXPECT_EQ(numDatasets(), 2 * before);
     // A file that cannot be opened leaves the library as it was.
     vdm_DataFunAppend(m_df, (m_dir + "/none.op2").c_str(), 10);
     EXPECT_EQ(vdm_DataFunError(m_df), 6);
