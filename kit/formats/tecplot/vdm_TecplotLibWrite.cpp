@@ -176,6 +176,35 @@ vdm_Attribute* Attribute(vdm_Dataset* ds, const char* name)
     return a;
 }
 
+// The first value of a float or double attribute (0 for other types).
+double AttributeNumber(vdm_Attribute* a)
+{
+    char aname[VDM_DATASET_NAME];
+    int length = 0, type = 0;
+    vdm_AttributeInq(a, aname, &length, &type);
+    if (length < 1)
+        return 0;
+    if (type == SYS_FLOAT) {
+        float* v = static_cast<float*>(vsy_MallocArray(length, sizeof(float)));
+        if (!v)
+            return 0;
+        vdm_AttributeGetValue(a, v);
+        const double x = v[0];
+        vsy_Free(v);
+        return x;
+    }
+    if (type == SYS_DOUBLE) {
+        double* v = static_cast<double*>(vsy_MallocArray(length, sizeof(double)));
+        if (!v)
+            return 0;
+        vdm_AttributeGetValue(a, v);
+        const double x = v[0];
+        vsy_Free(v);
+        return x;
+    }
+    return 0;
+}
+
 // An attribute's value as text ("%d", "%e" or the text); false without the attribute.
 bool AttributeText(vdm_Dataset* ds, const char* name, char* text, std::size_t size)
 {
@@ -190,13 +219,15 @@ bool AttributeText(vdm_Dataset* ds, const char* name, char* text, std::size_t si
         vdm_AttributeString(a, buffer);
         std::snprintf(text, size, "%s", buffer);
     } else if (type == SYS_INTEGER) {
-        int v = 0;
-        vdm_AttributeGetValue(a, &v);
-        std::snprintf(text, size, "%d", v);
+        int* v = static_cast<int*>(vsy_MallocArray(length > 0 ? length : 1, sizeof(int)));
+        if (!v)
+            return false;
+        v[0] = 0;
+        vdm_AttributeGetValue(a, v);
+        std::snprintf(text, size, "%d", v[0]);
+        vsy_Free(v);
     } else {
-        float v = 0;
-        vdm_AttributeFloat(a, &v);
-        std::snprintf(text, size, "%e", static_cast<double>(v));
+        std::snprintf(text, size, "%e", AttributeNumber(a));
     }
     return true;
 }
@@ -506,11 +537,13 @@ int WriteHeader(vdm_TecplotLib* lib, vdm_TecplotWriter* w, Base* bases, int numB
         vdm_Dataset* ds = nullptr;
         if (numStates > 0)
             vdm_LibraryGetDataset(w->scratchLib, states[s].index, &ds);
-        float time = 0;
+        double time = 0;
         if (vdm_Attribute* a = Attribute(ds, "Time"))
-            vdm_AttributeFloat(a, &time);
+            time = AttributeNumber(a);
+        // Zones of equal times count up their strand ids (the time's float bits as the key).
+        const float single = static_cast<float>(time);
         int bits = 0;
-        std::memcpy(&bits, &time, 4);
+        std::memcpy(&bits, &single, 4);
         vsy_HashTableVisit(w->writerZones, true, [&](int, void* value) {
             auto* z = static_cast<vdm_TecplotWriterZone*>(value);
             Float(w, 299.0f);

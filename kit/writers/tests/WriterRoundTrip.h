@@ -77,8 +77,9 @@ inline vis_Model* LoadModel(vdm_DataFun* df)
     return model;
 }
 
-// An element's signature: part, shape, order and its nodes' coordinates (in its node order,
-// or sorted when `sorted`); a node's: its coordinates.
+// An element's signature: part, shape, order and its nodes' coordinates in its node order; with
+// `sorted` part, shape and the set of its nodes' coordinates (polygons and polyhedra rebuilt
+// from faces may start elsewhere); a node's: its coordinates.
 inline std::string Signature(vis_Connect* c, int e, bool node, bool sorted = false)
 {
     char f[64];
@@ -93,15 +94,17 @@ inline std::string Signature(vis_Connect* c, int e, bool node, bool sorted = fal
     int shape = 0, maxi = 0, maxj = 0, maxk = 0, part = 0, n = 0;
     vis_ConnectTopology(c, e, &shape, &maxi, &maxj, &maxk);
     vis_ConnectElemAssoc(c, VIS_ASSOC_PART, 1, &e, &part);
-    std::snprintf(f, sizeof f, "%d %d %d:", part, shape, maxi == 2 ? 0 : maxi);
+    std::snprintf(f, sizeof f, "%d %d %d:", part, shape, sorted ? 0 : maxi == 2 ? 0 : maxi);
     std::string s = f;
     int* nodes = nullptr;
     vis_ConnectElemNodePtr(c, e, &n, &nodes);
     std::vector<std::string> points;
     for (int k = 0; k < n; ++k)
         points.push_back(at(nodes[k]));
-    if (sorted)
+    if (sorted) {
         std::sort(points.begin(), points.end());
+        points.erase(std::unique(points.begin(), points.end()), points.end());
+    }
     for (const std::string& p : points)
         s += p;
     return s;

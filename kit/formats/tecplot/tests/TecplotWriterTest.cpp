@@ -293,6 +293,32 @@ TEST_F(TecplotWriter, ModelsAndStatesReadBackEqual)
         ++checked;
     }
     EXPECT_EQ(checked, 3) << list;
+    // Element vectors in the first two states (each component a scalar of the reader), by
+    // element; the third state holds none (passive there).
+    const std::map<std::string, int> elems = Signatures(c, false, true);
+    int vectors = 0;
+    for (int s = 1; s <= 2; ++s)
+        for (int k = 0; k < 3; ++k) {
+            const std::string n = std::string("UNKNOWN.[Acceleration_") + "xyz"[k] + "].E:" + std::to_string(s);
+            const std::vector<float> v = floats(n);
+            ASSERT_EQ(v.size(), static_cast<std::size_t>(be)) << n << " in " << list;
+            for (int i = 1; i <= be; ++i) {
+                const auto at = elems.find(Signature(b, i, false, true));
+                ASSERT_NE(at, elems.end()) << n << " element " << i;
+                EXPECT_FLOAT_EQ(v[static_cast<std::size_t>(i - 1)], 10.0f * s * static_cast<float>(at->second) + 0.25f * k)
+                    << n;
+            }
+            ++vectors;
+        }
+    EXPECT_EQ(vectors, 6);
+    // The vector's components are named by its contents and the component labels.
+    const std::string f = KitTestReadFile(path("m.plt"));
+    for (const char* label : {"Acceleration x", "Acceleration y", "Acceleration z"}) {
+        std::string words;
+        for (const char* p = label; *p; ++p)
+            words += std::string(1, *p) + std::string(3, '\0');
+        EXPECT_NE(f.find(words + std::string(4, '\0')), std::string::npos) << label;
+    }
     KitTestEndModel(back);
     KitTestEndModel(model);
 }
