@@ -5,6 +5,7 @@
 // writes one set of zones, later states sharing the first state's coordinates and
 // connectivity; every result component is one variable, passive in the zones of a state that
 // lacks its result.
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -347,10 +348,10 @@ bool AddFace(vdm_TecplotWriterZone* z, Faces& f, const int* nodes, int n, const 
     }
 }
 
-// The faces of a polygon or polyhedron zone.
-bool ZoneFaces(vdm_TecplotLib* lib, vdm_TecplotWriter* w, vis_Connect* c, vdm_TecplotWriterZone* z,
-               const int* local)
+// The faces of a polygon or polyhedron zone: 0, or the code after the report.
+int ZoneFaces(vdm_TecplotLib* lib, vis_Connect* c, vdm_TecplotWriterZone* z, const int* local)
 {
+    const int memory = SYS_ERROR_MEMORY;
     z->faceNodes = vsy_IntVecBegin();
     z->faceOffsets = vsy_IntVecBegin();
     z->left = vsy_IntVecBegin();
@@ -358,7 +359,7 @@ bool ZoneFaces(vdm_TecplotLib* lib, vdm_TecplotWriter* w, vis_Connect* c, vdm_Te
     Faces f;
     f.keys = vsy_DictionaryBegin();
     if (!z->faceNodes || !z->faceOffsets || !z->left || !z->right || !f.keys)
-        return false;
+        return Fail(lib, kClose, memory, "Creation Failure");
     vsy_IntVecAppend(z->faceOffsets, 0);
     const int* elems = vsy_IntVecPtr(z->elems);
     const bool polygon = z->key % 10 == VIS_SHAPE_POLYGON;
@@ -370,7 +371,7 @@ bool ZoneFaces(vdm_TecplotLib* lib, vdm_TecplotWriter* w, vis_Connect* c, vdm_Te
         if (polygon) {
             for (int i = 0; i + 1 < n; ++i)
                 if (!AddFace(z, f, nodes + i, 2, local, k, true, &bad))
-                    return false;
+                    return Fail(lib, kClose, memory, "Creation Failure");
             continue;
         }
         for (int at = 0; at < n;) {
@@ -378,30 +379,24 @@ bool ZoneFaces(vdm_TecplotLib* lib, vdm_TecplotWriter* w, vis_Connect* c, vdm_Te
             while (end < n && nodes[end] != nodes[at])
                 ++end;
             if (end - at >= 3 && !AddFace(z, f, nodes + at, end - at, local, k, false, &bad))
-                return false;
+                return Fail(lib, kClose, memory, "Creation Failure");
             if (bad) {
-                int s[3] = {nodes[at], nodes[at + 1], nodes[at + 2]};
-                for (int i = at; i < end; ++i)
+                // The face's three lowest nodes name it.
+                int s[3] = {INT_MAX, INT_MAX, INT_MAX};
+                for (int i = at; i < end; ++i) {
+                    int v = nodes[i];
                     for (int j = 0; j < 3; ++j)
-                        if (nodes[i] < s[j]) {
-                            for (int m = 2; m > j; --m)
-                                s[m] = s[m - 1];
-                            s[j] = nodes[i];
-                            break;
-                        } else if (nodes[i] == s[j]) {
-                            break;
-                        }
+                        if (v < s[j])
+                            std::swap(v, s[j]);
+                }
                 char text[96];
                 std::snprintf(text, sizeof text, "Invalid adjacent elements on face [%d-%d-%d]", s[0], s[1], s[2]);
-                Fail(lib, kClose, SYS_ERROR_OPERATION, text);
-                lib->errorCode = SYS_ERROR_OPERATION;
-                return true;
+                return Fail(lib, kClose, SYS_ERROR_OPERATION, text);
             }
             at = end + 1;
         }
     }
-    (void)w;
-    return true;
+    return 0;
 }
 
 // ---------------------------------------------------------------- header and data
@@ -516,10 +511,8 @@ int WriteHeader(vdm_TecplotLib* lib, vdm_TecplotWriter* w, Base* bases, int numB
                 local[n] = z->numNodes;
             }
         const int zc = z->key % 10;
-        if ((zc == VIS_SHAPE_POLYGON || zc == VIS_SHAPE_POLYHEDRON) && !ZoneFaces(lib, w, c, z, local))
-            code = Fail(lib, kClose, SYS_ERROR_MEMORY, "Creation Failure");
-        if (!code && lib->errorCode == SYS_ERROR_OPERATION)
-            code = SYS_ERROR_OPERATION;
+        if (zc == VIS_SHAPE_POLYGON || zc == VIS_SHAPE_POLYHEDRON)
+            code = ZoneFaces(lib, c, z, local);
         for (int k = 0; k < z->numNodes; ++k)
             local[z->nodes[k]] = 0;
         return code == 0;

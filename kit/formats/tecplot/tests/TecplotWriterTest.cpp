@@ -369,6 +369,21 @@ TEST_F(TecplotWriter, StepNamesAndTheWallCondition)
     }
 }
 
+// Two polyhedra that run a shared face the same way both claim its left side: Close stops
+// with the face's three lowest nodes, and the scratch file is still removed.
+TEST_F(TecplotWriter, AFaceSideTakenTwiceIsRefused)
+{
+    const std::vector<int> tet = {1, 3, 2, 1, 1, 2, 4, 1, 2, 3, 4, 2, 3, 1, 4, 3};
+    const std::vector<int> twin = {1, 3, 2, 1, 1, 2, 5, 1, 2, 3, 5, 2, 3, 1, 5, 3};
+    vis_Model* model = ElemModel(5, {{VIS_SHAPE_POLYHEDRON, 16, tet, 1}, {VIS_SHAPE_POLYHEDRON, 16, twin, 1}});
+    ASSERT_EQ(create(path("p.plt")), 0);
+    vdm_DataFunWriteModel(m_df, model);
+    EXPECT_EQ(finish(), SYS_ERROR_OPERATION);
+    expectReport("vdm_TecplotLibClose", SYS_ERROR_OPERATION, "Invalid adjacent elements on face [1-2-3]");
+    EXPECT_NE(access(path("p.plt.vdm").c_str(), F_OK), 0);
+    KitTestEndModel(model);
+}
+
 // A full disk: the output is the full device; Close reports it and removes the scratch file.
 TEST_F(TecplotWriter, AFullDiskIsReported)
 {
