@@ -324,6 +324,272 @@ TEST_F(AbaqusWriter, TheDeckOfASmallModel)
 }
 
 
+// ------------------------------------------------------------------ edge cases
+
+// Node ids per element data line follow the digits d of the largest node id: 71 / (d + 2),
+// between 8 and 16.
+TEST_F(AbaqusWriter, ElementLinesHoldNodeIdsByTheWidthOfTheLargest)
+{
+    struct Case
+    {
+        int last;
+        std::string lines;
+    } const cases[] = {
+        {20, "1, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,\n 17, 18, 19, 20\n"},
+        {100000, "1, 1, 2, 3, 4, 5, 6, 7, 8,\n 9, 10, 11, 12, 13, 14, 15, 16,\n 17, 18, 19, 100000\n"},
+        {10000, "1, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10,\n 11, 12, 13, 14, 15, 16, 17, 18, 19, 10000\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<Node> nodes;
+        std::vector<int> list;
+        for (int n = 1; n <= 20; ++n) {
+            nodes.push_back({n == 20 ? c.last : n, double(n), 0, 0});
+            list.push_back(n);
+        }
+        vis_Model* model = Build(nodes, {{VIS_SHAPE_HEX, 3, 1, 1, 1, list}});
+        const std::string text = Write(model, path("lines.inp"));
+        EXPECT_EQ(Between(text, "*ELEMENT", "**"), "*ELEMENT, TYPE=C3D20, ELSET=PID1\n" + c.lines) << c.last;
+        KitTestEndModel(model);
+    }
+}
+
+// A quadratic pyramid is a degenerate 20-node hexahedron; a concentrated mass with mass
+// and inertia adds a rotary-inertia element numbered after the largest element id once
+// the masses end; a line shell that is not axisymmetric is no element of the deck.
+TEST_F(AbaqusWriter, PyramidsMassesAndRotaryInertia)
+{
+    std::vector<Node> nodes;
+    for (int n = 1; n <= 13; ++n)
+        nodes.push_back({n, double(n), 0, 0});
+    vis_Model* model = Build(nodes, {{VIS_SHAPE_PYR, 3, 1, 1, 5, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}},
+                                     {VIS_SHAPE_POINT, 0, 13, 2, 40, {1}},
+                                     {VIS_SHAPE_POINT, 0, 13, 2, 41, {2}},
+                                     {VIS_SHAPE_LINE, 2, 2, 3, 42, {1, 2}},
+                                     {VIS_SHAPE_LINE, 2, 5, 3, 43, {1, 2}}});
+    vis_ConnectSetElemAssoc(ConnectOf(model), 4, 3, 6); // the second mass in system 6
+    vis_EProp* mass = vis_EPropBegin();
+    vis_EPropDef(mass, 13);
+    vis_EPropSetValued(mass, 51, 2.5);
+    vis_EPropSetValued(mass, 53, 1.0);
+    vsy_HashTableInsert(Table(model, VIS_OBJ_EPROP), 2, mass);
+    const std::string text = Write(model, path("pyramid.inp"));
+    EXPECT_EQ(Between(text, "**         Elements", "**         Element properties"),
+              "**         Elements\n"
+              "*ELEMENT, TYPE=C3D20, ELSET=PID1\n5, 1, 2, 3, 4, 5, 5, 5, 5, 6, 7, 8, 9, 5, 5, 5, 5,\n 10, 11, 12, 13\n"
+              "*ELEMENT, TYPE=MASS, ELSET=PID2\n40, 1\n"
+              "*ELEMENT, TYPE=MASS, ELSET=PID2\n41, 2\n"
+              "*ELEMENT, TYPE=ROTARYI, ELSET=PID2_CID0\n44,1\n"
+              "*ELEMENT, TYPE=ROTARYI, ELSET=PID2_CID6\n45,2\n"
+              "*ELEMENT, TYPE=T3D2, ELSET=PID3\n43, 1, 2\n");
+    EXPECT_NE(text.find("*MASS, ELSET=PID2\n2.5,\n*ROTARY INERTIA, ELSET=PID2_CID0\n1., 1., 1., 1., 1., 1.\n"),
+              std::string::npos)
+        << text;
+    KitTestEndModel(model);
+}
+
+// The set of all elements is written once, on demand, unless the model has one of that
+// name, which is then written among the element sets.
+TEST_F(AbaqusWriter, TheSetOfAllElements)
+{
+    for (bool own : {false, true}) {
+        vis_Model* model = OneHexModel();
+        if (own)
+            AddSet(model, VIS_OBJ_ELEMSETS, 4, "EALL", {1});
+        vis_LCase* lc = vis_LCaseBegin();
+        const double zero[3] = {0, 0, 0}, w[3] = {0, 0, 2}, b[3] = {0, 3, 0};
+        vis_LCaseSetAcceldv(lc, zero, zero, w, b);
+        vsy_HashTableInsert(Table(model, VIS_OBJ_LCASE), 1, lc);
+        SetLoads(AddStep(model, 1), {1});
+        const std::string text = Write(model, path("eall.inp"));
+        const std::string generated = "**         All elements set\n*ELSET, ELSET=EALL\nPID1\n";
+        EXPECT_EQ(Between(text, "*DLOAD", "*END STEP"),
+                  "*DLOAD, OP=NEW\n" + (own ? std::string() : generated) +
+                      "EALL, CENTRIF, 4., 0., 0., 0., 0., 0., 1.\nEALL, ROTA, 3., 0., 0., 0., 0., 1., 0.\n")
+            << text;
+        // The model's set holds exactly the elements of property 1: it names their section.
+        EXPECT_EQ(text.find("*ELEMENT, TYPE=C3D8, ELSET=EALL\n") != std::string::npos, own) << text;
+        KitTestEndModel(model);
+    }
+}
+
+// Steps by solution class: a nonlinear static step with its times, a heat-transfer deck's
+// steady and transient steps, and a frequency step with base motion followed by its
+// substructure step.
+TEST_F(AbaqusWriter, StepsBySolutionClass)
+{
+    {
+        vis_Model* model = OneHexModel();
+        vis_SProp* nl = AddStep(model, 1);
+        vis_SPropSetValuei(nl, 16, 1);
+        vis_SPropSetValued(nl, 5, 0.0);
+        vis_SPropSetValued(nl, 7, 2.0);
+        vis_SProp* sub = AddStep(model, 5);
+        vis_SPropSetValuei(sub, 1, 12);
+        vis_SPropSetValued(sub, 11, 1.5);
+        const std::string text = Write(model, path("steps.inp"));
+        EXPECT_EQ(Between(text, "**         Steps"),
+                  "**         Steps\n*STEP, NLGEOM\n*STATIC\n 0.000000000E+00, 2.000000000E+00,\n"
+                  "*BOUNDARY, OP=NEW\n*END STEP\n"
+                  "*STEP\n*FREQUENCY, EIGENSOLVER=LANCZOS\n12, 1.500000000E+00,,\n*BOUNDARY, OP=NEW\n*END STEP\n"
+                  "*STEP\n*SUBSTRUCTURE GENERATE, TYPE=Z1, OVERWRITE, MASS MATRIX=YES\n"
+                  "*RETAINED NODAL DOFS, SORTED=NO\n*SELECT EIGENMODES,GENERATE\n1,12,1\n"
+                  "*SUBSTRUCTURE MATRIX OUTPUT, STIFFNESS=YES, MASS=YES\n*END STEP\n");
+        KitTestEndModel(model);
+    }
+    {
+        vis_Model* model = OneHexModel();
+        vis_SProp* steady = AddStep(model, 1);
+        vis_SPropSetValuei(steady, 0, 2);
+        vis_SPropSetValuei(steady, 30, 1);
+        const int nt[1] = {15};
+        vis_SPropSetValueiv(steady, 31, nt);
+        vis_SProp* transient = AddStep(model, 4);
+        vis_SPropSetValued(transient, 6, 0.5);
+        vis_SPropSetValued(transient, 7, 10.0);
+        const std::string text = Write(model, path("heat.inp"));
+        EXPECT_NE(text.find("*ELEMENT, TYPE=DC3D8, ELSET=PID1\n"), std::string::npos) << text;
+        EXPECT_EQ(Between(text, "**         Steps"),
+                  "**         Steps\n*STEP\n*HEAT TRANSFER, STEADY STATE\n*BOUNDARY, OP=NEW\n"
+                  "*NODE FILE, FREQUENCY=1\nNT\n*END STEP\n"
+                  "*STEP\n*HEAT TRANSFER\n 5.000000000E-01, 1.000000000E+01,\n*BOUNDARY, OP=NEW\n*END STEP\n");
+        KitTestEndModel(model);
+    }
+}
+
+// Loads and conditions: a temperature field of one value is the node set's line; equations
+// win over ties; initial temperatures and velocities; a loaded step followed by an empty
+// one writes the keyword once more with OP=NEW and then no more.
+TEST_F(AbaqusWriter, LoadsConditionsAndConstraints)
+{
+    vis_Model* model = OneHexModel();
+    vis_LCase* warm = vis_LCaseBegin();
+    for (int n = 1; n <= 8; ++n) {
+        const double t = 20.0;
+        vis_LCaseSetConcdv(warm, n, 4, &t);
+    }
+    const double f[3] = {1.0, 0.0, 0.0};
+    vis_LCaseSetConcdv(warm, 8, 1, f);
+    vsy_HashTableInsert(Table(model, VIS_OBJ_LCASE), 3, warm);
+    vis_MCase* mc = vis_MCaseBegin();
+    const int nodes[3] = {1, 2, 3}, tags[3] = {1, 1, 7};
+    const double coefficients[3] = {1.0, -0.5, 0.25};
+    vis_MCaseSetMPCdv(mc, 1, 3, nodes, tags, coefficients, 0.0);
+    const int tie[2] = {4, 5};
+    vis_MCaseSetCon(mc, 2, 2, tie);
+    vsy_HashTableInsert(Table(model, VIS_OBJ_MCASE), 6, mc);
+    vis_ICase* ic = vis_ICaseBegin();
+    const int t7[1] = {7}, t2[1] = {2};
+    const double hot[1] = {80.0}, speed[1] = {-3.0};
+    vis_ICaseSetSPVdv(ic, 2, VIS_ICASE_VALUE, 1, t7, hot);
+    vis_ICaseSetSPVdv(ic, 3, VIS_ICASE_RATE, 1, t2, speed);
+    vsy_HashTableInsert(Table(model, VIS_OBJ_ICASE), 2, ic);
+    vis_SProp* first = AddStep(model, 1);
+    vis_SPropSetValuei(first, 18, 6);
+    SetLoads(first, {3});
+    AddStep(model, 1);
+    AddStep(model, 1);
+    const std::string text = Write(model, path("loads.inp"));
+    EXPECT_EQ(Between(text, "**         multi-point", "**         Steps"),
+              "**         multi-point constraints\n*EQUATION\n3\n"
+              "1, 1, 1.000000000E+00,2, 1,-5.000000000E-01,3,11, 2.500000000E-01\n"
+              "**         Initial Conditions\n*INITIAL CONDITIONS, TYPE=TEMPERATURE\n2, 80.\n"
+              "*INITIAL CONDITIONS, TYPE=VELOCITY\n3,2, -3.\n");
+    EXPECT_EQ(Between(text, "**         Steps"),
+              "**         Steps\n*STEP\n*STATIC\n*BOUNDARY, OP=NEW\n"
+              "*CLOAD, OP=NEW\n**         Forces and moments\n8, 1, 1.\n*TEMPERATURE, OP=NEW\nNALL, 20.\n*END STEP\n"
+              "*STEP\n*STATIC\n*BOUNDARY, OP=NEW\n*CLOAD, OP=NEW\n*TEMPERATURE, OP=NEW\n*END STEP\n"
+              "*STEP\n*STATIC\n*BOUNDARY, OP=NEW\n*END STEP\n");
+    // Without equations the two-node constraints are written.
+    vis_MCase* ties = vis_MCaseBegin();
+    vis_MCaseSetCon(ties, 1, 2, tie);
+    vis_MCaseSetCon(ties, 2, 5, nodes);
+    vsy_HashTableInsert(Table(model, VIS_OBJ_MCASE), 7, ties);
+    vis_SPropSetValuei(first, 18, 7);
+    EXPECT_EQ(Between(Write(model, path("ties.inp")), "**         multi-point", "**         Initial"),
+              "**         multi-point constraints\n*MPC\nTIE, 4, 5\nBEAM, 1, 2\n");
+    KitTestEndModel(model);
+}
+
+// Materials: tables merged over temperature, a class without elastic blocks, a film
+// coefficient without conductivity (no material), a density of 0 (no block), engineering
+// constants over two lines, and the initial temperatures of a reference temperature.
+TEST_F(AbaqusWriter, MaterialsAndInitialTemperatures)
+{
+    vis_Model* model = OneHexModel();
+    vis_EProp* solid = vis_EPropBegin();
+    vis_EPropDef(solid, 1);
+    vis_EPropSetValuei(solid, 0, 1);
+    vsy_HashTableInsert(Table(model, VIS_OBJ_EPROP), 1, solid);
+    vsy_HashTable* mprops = Table(model, VIS_OBJ_MPROP);
+    vis_MProp* iso = vis_MPropBegin();
+    vis_MPropDef(iso, 0);
+    vis_MPropSetValued(iso, 1, 100.0);
+    vis_MPropSetValued(iso, 2, 0.25);
+    vis_MPropSetValued(iso, 6, 20.0);
+    vis_MPropSetValued(iso, 0, 0.0);
+    vsy_HashTableInsert(mprops, 1, iso);
+    vis_MProp* other = vis_MPropBegin();
+    vis_MPropDef(other, 1);
+    vis_MPropSetValued(other, 1, 5.0);
+    vis_MPropSetValued(other, 0, 2.0);
+    vis_MPropSetValued(other, 20, 450.0);
+    vsy_HashTableInsert(mprops, 2, other);
+    vis_MProp* film = vis_MPropBegin();
+    vis_MPropDef(film, 0);
+    vis_MPropSetValued(film, 21, 3.0);
+    vsy_HashTableInsert(mprops, 3, film);
+    vis_MProp* ortho = vis_MPropBegin();
+    vis_MPropDef(ortho, 2);
+    const double e[3] = {1, 2, 3}, nu[3] = {0.1, 0.2, 0.3}, g[3] = {4, 5, 6};
+    vis_MPropSetValuedv(ortho, 7, e);
+    vis_MPropSetValuedv(ortho, 8, nu);
+    vis_MPropSetValuedv(ortho, 9, g);
+    vsy_HashTableInsert(mprops, 4, ortho);
+    const std::string text = Write(model, path("materials.inp"));
+    EXPECT_EQ(Between(text, "**         Material properties"),
+              "**         Material properties\n"
+              "*MATERIAL, NAME=MID1\n*ELASTIC, TYPE=ISOTROPIC\n100., .25, \n"
+              "*MATERIAL, NAME=MID2\n*DENSITY\n2., \n*SPECIFIC HEAT\n450., \n"
+              "*MATERIAL, NAME=MID4\n*ELASTIC, TYPE=ENGINEERING CONSTANTS\n1., 2., 3., .1, .2, .3, 4., 6.\n5., \n"
+              "**         Initial Temperatures\n*INITIAL CONDITIONS, TYPE=TEMPERATURE\nNALL, 20.\n");
+    KitTestEndModel(model);
+}
+
+// Contact pairs: a master equal to a named face set of non-zero set type is named by it, a
+// slave node of area 0 has an empty second field, a symmetric pair writes both orders, and
+// a co-simulation in a heat-transfer deck exports temperatures and imports fluxes.
+TEST_F(AbaqusWriter, ContactPairsAndCoSimulation)
+{
+    for (int analysis : {1, 2}) {
+        vis_Model* model = OneHexModel();
+        vis_IdTran* top = AddSet(model, VIS_OBJ_ENTSETS, 1, "TOP", {1}, {6});
+        vis_IdTranSetType(top, 1);
+        vis_CPair* cp = vis_CPairBegin();
+        vis_CPairSetObject(cp, VIS_OBJ_GRIDFUN, GridFunOf(model));
+        vis_CPairDef(cp, VIS_CPAIR_FACE, VIS_CPAIR_NODE);
+        vis_CPairSetMaster(cp, 1, 6);
+        vis_CPairSetSlaveNodedv(cp, 2, 0.0);
+        vis_CPairSetSlaveNodedv(cp, 3, 0.5);
+        if (analysis == 1) {
+            vis_CPairSetValued(cp, 1, 0.125);
+            vis_CPairSetValuei(cp, 7, 1);
+        } else {
+            vis_CPairSetType(cp, VIS_CPAIR_COSIM);
+        }
+        vsy_HashTableInsert(Table(model, VIS_OBJ_CPAIR), 4, cp);
+        vis_SPropSetValuei(AddStep(model, 1), 0, analysis);
+        const std::string text = Write(model, path("contact.inp"));
+        EXPECT_EQ(Between(text, "**         Contact", "**         Steps"),
+                  "**         Contact pair, Co-simulation and Tie\n*SURFACE, TYPE=NODE, NAME=SLAVE4\n2, \n3, .5\n" +
+                      std::string(analysis == 1 ? "*CONTACT PAIR, ADJUST=.125, INTERACTION=CPAIR4\nSLAVE4, TOP\nTOP, SLAVE4\n"
+                                                  "*SURFACE INTERACTION, NAME=CPAIR4\n"
+                                                : "*CO-SIMULATION,EXPORT\nSLAVE4, NT\n*CO-SIMULATION,IMPORT\nSLAVE4, HFL\n"))
+            << text;
+        EXPECT_NE(text.find("*SURFACE, TYPE=ELEMENT, NAME=TOP\n7,S4\n"), std::string::npos) << text;
+        KitTestEndModel(model);
+    }
+}
+
 // ------------------------------------------------------------------ failures
 
 // A path that cannot be opened, a model without a grid-function table (the file is made
