@@ -668,9 +668,11 @@ struct Summary
     std::vector<std::tuple<int, int, std::vector<int>>> elements;
     std::vector<std::vector<double>> properties; // class, E, nu, rho
     std::map<std::string, std::set<int>> nodesets, elemsets;
+    std::map<std::string, std::set<std::pair<int, int>>> facesets; // (element id, face)
     std::vector<int> classes;
     std::vector<std::map<int, std::vector<int>>> restraints;
     std::vector<std::map<int, std::vector<double>>> forces;
+    std::vector<std::map<std::pair<int, int>, double>> pressures; // (element id, face) -> first value
 };
 
 vis_Model* LoadWhole(vdm_DataFun* df)
@@ -773,6 +775,23 @@ Summary Summarise(vis_Model* model)
             }
         });
     }
+    vsy_HashTable* entsets = nullptr;
+    vis_ModelGetHashTable(model, VIS_OBJ_ENTSETS, &entsets);
+    if (entsets)
+        vsy_HashTableVisit(entsets, true, [&](int, void* value) {
+            auto* set = static_cast<vis_IdTran*>(value);
+            char name[VIS_NAME_SIZE + 8] = {};
+            vis_IdTranGetName(set, name);
+            int count = 0;
+            vis_IdTranCount(set, 0, &count);
+            auto& into = s.facesets[name];
+            for (int k = 1; k <= count; ++k) {
+                int index = 0, no = 0;
+                vis_IdTranGetId(set, k, &index);
+                vis_IdTranGetEnt(set, k, &no);
+                into.insert({elemId(index), no});
+            }
+        });
     vsy_List* list = nullptr;
     vis_ModelGetList(model, VIS_OBJ_SPROP, &list);
     vsy_HashTable *rcases = nullptr, *lcases = nullptr;
@@ -806,6 +825,7 @@ Summary Summarise(vis_Model* model)
         }
         s.restraints.push_back(restrained);
         std::map<int, std::vector<double>> forces;
+        std::map<std::pair<int, int>, double> pressures;
         int nload = 0;
         vis_SPropValueInteger(sp, 2, &nload);
         std::vector<int> ids(static_cast<std::size_t>(nload > 0 ? nload : 0));
@@ -832,8 +852,21 @@ Summary Summarise(vis_Model* model)
                 for (int k = 0; k < 3; ++k)
                     sum[static_cast<std::size_t>(k)] += f[static_cast<std::size_t>(k)];
             }
+            vis_LCaseDistMax(lc, 3, 2, &top);
+            for (int e = 1; e <= top && e <= ne; ++e) {
+                int mask = 0;
+                vis_LCaseDistFlag(lc, 3, e, 2, &mask);
+                for (int no = 1; no <= 32; ++no) {
+                    if (!(static_cast<unsigned>(mask) & (1u << (no - 1))))
+                        continue;
+                    std::vector<double> v(64, 0.0);
+                    vis_LCaseDistdv(lc, 3, e, no, 2, 0, v.data());
+                    pressures[{elemId(e), no}] += v[0];
+                }
+            }
         }
         s.forces.push_back(forces);
+        s.pressures.push_back(pressures);
     }
     return s;
 }
@@ -862,8 +895,12 @@ void ExpectEqual(const Summary& a, const Summary& b, bool cases)
         EXPECT_EQ(b.nodesets.count(name) ? b.nodesets.at(name) : std::set<int>{-1}, ids) << "node set " << name;
     for (const auto& [name, ids] : a.elemsets)
         EXPECT_EQ(b.elemsets.count(name) ? b.elemsets.at(name) : std::set<int>{-1}, ids) << "element set " << name;
+    for (const auto& [name, faces] : a.facesets)
+        EXPECT_EQ((b.facesets.count(name) ? b.facesets.at(name) : std::set<std::pair<int, int>>{}), faces)
+            << "surface " << name;
     if (!cases)
         return;
+    EXPECT_EQ(a.pressures, b.pressures);
     EXPECT_EQ(a.classes, b.classes);
     EXPECT_EQ(a.restraints, b.restraints);
     ASSERT_EQ(a.forces.size(), b.forces.size());
@@ -909,8 +946,9 @@ std::string Sample(const char* name)
 }
 
 // A deck of every section the writer writes and the reader reads: solids, shells and
-// beams with their sections, an elastic material with a density, node and element sets, a
-// static step with boundary conditions and forces, and a frequency step.
+// beams with their sections, an elastic material with a density, node and element sets, an
+// element surface, a static step with boundary conditions, forces and pressures on a solid
+// and a shell face, and a frequency step.
 TEST_F(AbaqusWriterTrip, AHandMadeDeckReadsBackEqual)
 {
     const std::string deck = "*HEADING\nhand made\n*NODE\n"
@@ -924,7 +962,9 @@ TEST_F(AbaqusWriterTrip, AHandMadeDeckReadsBackEqual)
                              "*SHELL SECTION, ELSET=SKIN, MATERIAL=STEEL\n0.25\n"
                              "*BEAM SECTION, ELSET=BAR, MATERIAL=STEEL, SECTION=RECT\n0.1, 0.2\n0., 0., -1.\n"
                              "*MATERIAL, NAME=STEEL\n*ELASTIC\n210000., 0.3\n*DENSITY\n7.85e-9\n"
-                             "*STEP\n*STATIC\n*BOUNDARY\nCLAMP, 1, 3\n9, 2\n*CLOAD\n7, 3, -10.\n8, 1, 2.5\n*END STEP\n"
+                             "*SURFACE, TYPE=ELEMENT, NAME=TOPFACE\n1, S2\n2, SPOS\n"
+                             "*STEP\n*STATIC\n*BOUNDARY\nCLAMP, 1, 3\n9, 2\n*CLOAD\n7, 3, -10.\n8, 1, 2.5\n"
+                             "*DLOAD\n1, P2, 5.\n2, P, 3.\n*END STEP\n"
                              "*STEP\n*FREQUENCY\n4\n*BOUNDARY\nCLAMP, ENCASTRE\n*END STEP\n";
     const std::string text = roundTrip(write("hand.inp", deck), path("hand_written.inp"));
     EXPECT_NE(text.find("*NSET, NSET=CLAMP\n"), std::string::npos) << text;
