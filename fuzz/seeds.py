@@ -181,6 +181,62 @@ def odb_example():
     return found.group(1).encode('utf-8') if found else b'QUENDOR-ODB-FIXTURE 1\n'
 
 
+def h3d_example():
+    # The fixture of the example in the H3D stand-in's documentation.
+    readme = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'platform', 'h3d', 'README.md')
+    text = read(readme).decode('utf-8')
+    found = re.search(r'### Example\s*```\n(.*?)```', text, re.S)
+    return found.group(1).encode('utf-8') if found else b'QUENDOR-H3D-FIXTURE 1\n'
+
+
+def h3d_seeds():
+    """H3D fixtures: the documented example, every element block kind, a positional model and
+    a quadratic hexahedron."""
+    head = b'QUENDOR-H3D-FIXTURE 1\nmodel "M" id=1\nposition-pool "P" id=1\n'
+    grid = b'positions pool=1 count=20\n' + b''.join(b'%d %d %d\n' % (k % 2, k // 2 % 2, k // 4)
+                                                   for k in range(20))
+    kinds = (head + grid + b'element-pool "E" id=2\n'
+             b'elements pool=2 positions=1 kind=variable config=55 component=1 count=1\n2 1 1 2 3\n'
+             b'elements pool=2 positions=1 kind=mixed count=2 ids=yes\n3 104 1 4 1 2 3 4 4 60 2 2 5 6\n'
+             b'elements pool=2 positions=1 kind=mixed-variable count=1 ids=yes\n5 103 1 3 0 1 2 3\n'
+             b'elements pool=2 positions=1 kind=list count=1 ids=yes\n9 204 1 4 1 2 3 5\n'
+             b'entity-set "S" id=1\nmembers pool=2 type=element range=yes\n1 9\n'
+             b'members pool=1 type=node count=2\n1 20\n')
+    positional = (b'QUENDOR-H3D-FIXTURE 1\nmodel "P" id=1 positional=yes\n'
+                  b'position-pool "G" id=4 count=3\n1 2 3\npositions pool=4 count=3\n0 0 0\n1 0 0\n0 1 0\n'
+                  b'element-pool "T" id=5\nelements pool=5 positions=4 config=103 nodes=3 count=1\n0 1 2\n')
+    hex20 = (head + grid + b'element-pool "H" id=2\nelements pool=2 positions=1 config=220 nodes=20 count=1\n' +
+             b' '.join(b'%d' % k for k in range(1, 21)) + b'\n')
+    model = (b'QUENDOR-H3D-FIXTURE 1\nmodel "M" id=1\nposition-pool "P" id=1\n'
+             b'positions pool=1 count=4 ids=yes\n1 0 0 0\n2 1 0 0\n3 1 1 0\n4 0 1 0\n'
+             b'element-pool "S" id=2\nelements pool=2 positions=1 config=104 nodes=4 count=1 ids=yes\n7 1 2 3 4\n')
+    results = (model + b'datatype "Displacement" id=1 type=2\n'
+               b'datatype "Stress" id=2 type=3 location=elemental\nlayers datatype=2 pool=2 count=2 corner=yes\n'
+               b'"Z1" "Z2"\ndatatype "Element Forces (1D)" id=3 type=1 location=elemental\n'
+               b'subcase "S" id=1 datatypes=3\n1 2 3\nsimulation "Time = 1" index=0 subcase=1 value=1 eroded=yes\n'
+               b'dataset-info simulation=0 subcase=1 datatype=1 pool=1\n'
+               b'data count=2 columns=3 ids=yes\n1 1 2 3\n3 4 5 6\n'
+               b'dataset-info simulation=0 subcase=1 datatype=2 pool=2 distinction=1\n'
+               b'data count=1 ids=yes columns=6 rows=4 systems=yes\n7 1 0 ' + b' '.join(b'%d' % k for k in range(24)) +
+               b'\ndataset-info simulation=0 subcase=1 datatype=3 pool=2\ndata count=1 ids=yes columns=4\n7 1 2 3 4\n'
+               b'positions pool=1 count=1 ids=yes simulation=0 subcase=1\n2 2 0 0\n'
+               b'eroded simulation=0 subcase=1 pool=2 count=1\n7\n')
+    complex_ = (model + b'datatype "Element Forces (2D):Bending Moment X" id=1 type=1 location=elemental\n'
+                b'subcase "H" id=4 type=2 datatypes=1\n1\nsimulation "Frequency 10" index=0 subcase=4 value=10\n'
+                b'dataset-info simulation=0 subcase=4 datatype=1 pool=2\ndata count=1 ids=yes complex=yes\n7 2.5 3.0\n')
+    remesh = (model + b'datatype "Displacement" id=1 type=2\nsubcase "C" id=1 datatypes=1\n1\n'
+              b'simulation "Time = 1" index=0 subcase=1 value=1\n'
+              b'simulation "Time = 2" index=1 subcase=1 value=2 remesh=yes\n'
+              b'simulation "Time = 3" index=2 subcase=1 value=3\n'
+              b'positions pool=1 count=5 ids=yes step=2 simulation=1 subcase=1\n'
+              b'1 0 0 0\n2 3 0 0\n3 3 3 0\n4 0 3 0\n5 1 1 0\n'
+              b'elements pool=2 positions=1 config=103 nodes=3 count=1 ids=yes step=2 simulation=1 subcase=1\n'
+              b'8 1 2 5\ndataset-info simulation=2 subcase=1 datatype=1 pool=1\n'
+              b'data count=1 ids=yes columns=3\n5 4 5 6\n')
+    return [('example', h3d_example()), ('kinds', kinds), ('positional', positional), ('hex20', hex20),
+            ('results', results), ('complex', complex_), ('remesh', remesh)]
+
+
 ODB_ASSEMBLY = b'''QUENDOR-ODB-FIXTURE 1
 database title="Assembly" version="Abaqus/Standard release 2"
 section-category "shell" "S4R"
@@ -336,6 +392,73 @@ history-region "Element PART-1-1.1 Int Point 1" position=INTEGRATION_POINT insta
 history-output "S11" points=3 0 0 0.5 1 1 2
 history-region "Assembly" position=WHOLE_MODEL
 history-output "ALLKE" points=3 0 0 0.5 10 1 20
+'''
+
+ODB_FIELDS = b'''QUENDOR-ODB-FIXTURE 1
+instance "A" space=TWO_D_PLANAR
+nodes 4
+1 0 0 0
+2 1 0 0
+3 1 1 0
+4 0 1 0
+elements 1 type=CPS4 geometry=11 nodes=4
+1 1 2 3 4
+instance "REF"
+nodes 1
+9 0 0 0
+elements 1 type=MASS geometry=1 nodes=1
+1 9
+assembly
+nodes 1
+5 5 5 0
+elements 1 type=T2D2 geometry=3 nodes=2
+7 5 "A" 1
+node-set "OWN" 2
+"" 1 5
+"A" 1 2
+display-body "DB1" instance="A" node1=9 node1-instance="REF"
+step "Step-1" procedure="*STATIC" deformed-field="U"
+frame value=1 increment=1
+field "U" type=VECTOR
+location position=NODAL
+block position=NODAL instance="A" values=4 width=3
+node-labels 1 2 3 4
+data 1 0 0  2 0 0  3 0 0  4 0 0
+block position=NODAL instance="REF" values=1 width=3
+node-labels 9
+data 1 2 0
+field "CPRESS" type=SCALAR complex=yes
+location position=NODAL
+block position=NODAL instance="A" values=2 width=1
+node-labels 1 2
+data -3.4028235e38 4
+conjugate-data 1 2
+field "P" type=SCALAR
+location position=ELEMENT_FACE
+block position=ELEMENT_FACE instance="A" values=2 width=1 elements=1
+element-labels 1 1
+faces 12 11
+data 5 6
+field "STATUS" type=SCALAR
+location position=WHOLE_ELEMENT
+block position=WHOLE_ELEMENT instance="A" values=1 width=1 elements=1
+element-labels 1
+data 0
+block position=WHOLE_ELEMENT instance="" values=1 width=1 elements=1
+element-labels 7
+data 1
+field "S" type=TENSOR_2D_PLANAR
+location position=CENTROID
+location position=ELEMENT_NODAL
+block position=CENTROID instance="A" values=1 width=4 elements=1 orientation-width=2
+element-labels 1
+data 1 2 3 4
+orientations 0.7071067811865476 0.7071067811865476
+block position=ELEMENT_NODAL instance="A" values=4 width=4 elements=1 orientation-width=4
+element-labels 1 1 1 1
+node-labels 4 3 2 1
+data 1 2 3 4  5 6 7 8  9 10 11 12  13 14 15 16
+orientations 0 0 0 1  0 0 0 1  0 0 1 0  0 0 0.6 0.8
 '''
 
 ODB_SETS = b'''QUENDOR-ODB-FIXTURE 1
@@ -1787,6 +1910,7 @@ def main():
     converter = sys.argv[3] if len(sys.argv) > 3 else None
     forge_seeds = sys.argv[4] if len(sys.argv) > 4 else None
     rst_seeds = sys.argv[5] if len(sys.argv) > 5 else None
+    qelm_seeds = sys.argv[6] if len(sys.argv) > 6 else None
     if os.path.isdir(out):
         shutil.rmtree(out)
     vtk = os.path.join(testdata, 'vtk')
@@ -1846,6 +1970,9 @@ def main():
         pvxr([[1, 2, 3], [4]]), tree]))
     write(out + '/pvox', 'alone.pvox', pvox_v1([(0xFF, triangle, [(0, 1, 2)])]))
 
+    for name, data in h3d_seeds():
+        write(out + '/h3d', name + '.h3d', data)
+
     example = odb_example()
     write(out + '/odb', 'example.odb', example)
     write(out + '/odb', 'props.odb', ODB_PROPS)
@@ -1871,6 +1998,9 @@ def main():
     for name, data in odd_codes:
         write(out + '/vdmodb', name, data)
     write(out + '/vdmodb', 'results.odb', example + ODB_RESULTS_TAIL)
+    # Field values of every kind: columns over two instances and the root assembly, a display
+    # body, edge values, a status, contact values, local systems and complex values.
+    write(out + '/vdmodb', 'fields.odb', ODB_FIELDS)
 
     for name, data in cgns_seeds().items():
         write(out + '/cgns', name + '.prog', data)
@@ -2624,6 +2754,8 @@ def main():
                     write(out + '/qelm', name + '.qelm', read(target))
         finally:
             shutil.rmtree(work)
+    if qelm_seeds and os.path.isfile(qelm_seeds):
+        subprocess.run([qelm_seeds, out + '/qelm'], stdout=subprocess.DEVNULL)
     if not os.path.isdir(out + '/qelm'):
         write(out + '/qelm', 'empty.zip', b'PK\x05\x06' + b'\0' * 18)
 
