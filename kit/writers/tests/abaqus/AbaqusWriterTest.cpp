@@ -21,6 +21,7 @@
 #include "kit/formats/abaqus/results/vdm_ABALib.h"
 #include "kit/formats/abaqus/tests/deck/AbaqusDeckLibFixture.h"
 #include "kit/manager/vdm_LMan.h"
+#include "kit/model/connect/vis_ElemDat.h"
 #include "kit/model/connect/vis_IdTran.h"
 #include "kit/model/objects/vis_CPair.h"
 #include "kit/model/objects/vis_CoordSys.h"
@@ -588,6 +589,102 @@ TEST_F(AbaqusWriter, ContactPairsAndCoSimulation)
         EXPECT_NE(text.find("*SURFACE, TYPE=ELEMENT, NAME=TOP\n7,S4\n"), std::string::npos) << text;
         KitTestEndModel(model);
     }
+}
+
+// Node transforms of a node in a system of its own, beam end releases, a node set of set
+// type 14 written as a node surface, and shell edges in an edge set.
+TEST_F(AbaqusWriter, TransformsReleasesAndSurfaces)
+{
+    vis_Model* model = Build({{1, 0, 0, 0}, {2, 1, 0, 0}, {3, 2, 0, 0}, {4, 2, 1, 0}},
+                             {{VIS_SHAPE_LINE, 2, 4, 1, 14, {1, 2}}, {VIS_SHAPE_TRI, 2, 2, 2, 15, {2, 3, 4}}});
+    vis_Connect* c = ConnectOf(model);
+    vis_ConnectSetNodeAssoc(c, VIS_ASSOC_CSYS, 2, 5);
+    vis_ConnectSetElemAssoc(c, 41, 1, 8 | 32 | (16 << 6)); // end 1: bending 1 and torsion; end 2: bending 2
+    vis_CoordSys* cs = vis_CoordSysBegin();
+    vis_CoordSysDef(cs, 1);
+    const double origin[3] = {0, 0, 0}, axes[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};
+    vis_CoordSysSetOriginVectorsdv(cs, origin, axes);
+    vsy_HashTableInsert(Table(model, VIS_OBJ_COORDSYS), 5, cs);
+    vis_IdTran* surface = AddSet(model, VIS_OBJ_NODESETS, 3, "WET", {3, 4});
+    vis_IdTranSetType(surface, 14);
+    vis_IdTran* edges = AddSet(model, VIS_OBJ_ENTSETS, 2, "", {2}, {3});
+    vis_IdTranSetEntType(edges, 4, 2);
+    const std::string text = Write(model, path("transforms.inp"));
+    EXPECT_EQ(Between(text, "**         Transform", "**         Elements"),
+              "**         Transform node sets\n*NSET, NSET=CID5\n2\n"
+              "**         Transforms\n*TRANSFORM, NSET=CID5, TYPE=R\n0., 1., 0., -1., 0., 0.\n");
+    EXPECT_EQ(Between(text, "**         End releases", "**         Node sets"),
+              "**         End releases\n*RELEASE\n14, S1, M1-T\n14, S2, M2\n");
+    EXPECT_EQ(Between(text, "**         Node sets", "**         Element properties"),
+              "**         Node sets\n*SURFACE, TYPE=NODE, NAME=WET\n3,1.\n4,1.\n"
+              "**         Element Face sets\n*SURFACE, TYPE=ELEMENT, NAME=ELEMENT_EDGE_SET2\n15,E3\n")
+        << text;
+    KitTestEndModel(model);
+}
+
+// Sections: one orientation block for two solid properties of one material system, a
+// kinematic coupling on the nodes of a node set (all freedoms, then the mask 63), a gap in a
+// missing system along x with its surface behaviour, and a shell of nodal thicknesses.
+TEST_F(AbaqusWriter, OrientationsCouplingsGapsAndNodalThickness)
+{
+    vis_Model* model = Build({{1, 0, 0, 0}, {2, 1, 0, 0}, {3, 1, 1, 0}, {4, 0, 1, 0}},
+                             {{VIS_SHAPE_TRI, 2, 1, 1, 1, {1, 2, 3}},
+                              {VIS_SHAPE_TRI, 2, 1, 2, 2, {1, 3, 4}},
+                              {VIS_SHAPE_TRI, 2, 10, 3, 3, {1, 2, 3}},
+                              {VIS_SHAPE_LINE, 2, 7, 4, 4, {1, 2}},
+                              {VIS_SHAPE_QUAD, 2, 2, 5, 5, {1, 2, 3, 4}}});
+    vis_ConnectSetElemAssoc(ConnectOf(model), 4, 4, 9);
+    AddSet(model, VIS_OBJ_NODESETS, 1, "PAIR", {2, 3});
+    vis_CoordSys* cs = vis_CoordSysBegin();
+    vis_CoordSysDef(cs, 1);
+    const double origin[3] = {0, 0, 0}, axes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    vis_CoordSysSetOriginVectorsdv(cs, origin, axes);
+    vsy_HashTableInsert(Table(model, VIS_OBJ_COORDSYS), 5, cs);
+    vsy_HashTable* eprops = Table(model, VIS_OBJ_EPROP);
+    for (int pid : {1, 2}) {
+        vis_EProp* solid = vis_EPropBegin();
+        vis_EPropDef(solid, 1);
+        vis_EPropSetValuei(solid, 0, 1);
+        vis_EPropSetValuei(solid, 5, 5);
+        vsy_HashTableInsert(eprops, pid, solid);
+    }
+    vis_EProp* gap = vis_EPropBegin();
+    vis_EPropDef(gap, 7);
+    vis_EPropSetValued(gap, 34, 0.1);
+    vsy_HashTableInsert(eprops, 4, gap);
+    vis_EProp* shell = vis_EPropBegin();
+    vis_EPropDef(shell, 2);
+    vis_EPropSetValuei(shell, 0, 1);
+    vis_EPropSetValued(shell, 7, 9.0);
+    vsy_HashTableInsert(eprops, 5, shell);
+    vis_ElemDat* thickness = vis_ElemDatBegin();
+    vis_ElemDatSetObject(thickness, VIS_OBJ_GRIDFUN, GridFunOf(model));
+    vis_ElemDatDef(thickness, 5, 4, 1, 1);
+    const double t[4] = {1.0, 2.0, 3.0, 4.0};
+    vis_ElemDatSetDatadv(thickness, 5, 1, t);
+    vsy_HashTableInsert(Table(model, VIS_OBJ_ELEMDAT), 2, thickness);
+
+    std::string text = Write(model, path("sections.inp"));
+    EXPECT_EQ(Between(text, "**         Kinematic", "**         Material"),
+              "**         Kinematic couplings\n"
+              "*COUPLING, CONSTRAINT NAME=COUP_ELEM_3, REF NODE=1, SURFACE=PAIR\n*KINEMATIC\n"
+              " 1, 1\n 2, 2\n 3, 3\n 4, 4\n 5, 5\n 6, 6\n"
+              "**         Element properties\n"
+              "*ORIENTATION, NAME=MCID5\n1., 0., 0., 0., 1., 0.\n1, 0.\n"
+              "*SOLID SECTION, ELSET=PID1, MATERIAL=MID1, ORIENTATION=MCID5\n"
+              "*SOLID SECTION, ELSET=PID2, MATERIAL=MID1, ORIENTATION=MCID5\n"
+              "*SHELL SECTION, ELSET=PID5, MATERIAL=MID1, NODAL THICKNESS\n0.\n"
+              "*GAP, ELSET=PID4_CID9\n.1, 1., 0., 0., 1.,\n*SURFACE BEHAVIOR, PRESSURE-OVERCLOSURE=HARD\n"
+              "*NODAL THICKNESS\n1, 1.\n2, 2.\n3, 3.\n4, 4.\n")
+        << text;
+    EXPECT_NE(text.find("*ELEMENT, TYPE=GAPUNI, ELSET=PID4_CID9\n4, 1, 2\n"), std::string::npos) << text;
+    vis_EProp* rigid = vis_EPropBegin();
+    vis_EPropDef(rigid, 10);
+    vis_EPropSetValuei(rigid, 59, 63);
+    vsy_HashTableInsert(eprops, 3, rigid);
+    text = Write(model, path("sections63.inp"));
+    EXPECT_NE(text.find("*KINEMATIC\n\n**         Element properties\n"), std::string::npos) << text;
+    KitTestEndModel(model);
 }
 
 // ------------------------------------------------------------------ failures
