@@ -289,6 +289,7 @@ void vis_ABAFwtEnd(vis_ABAFwt* fwt)
     }
     if (fwt->thickpids)
         vsy_IntHashEnd(fwt->thickpids);
+    vis_ABAFwt_FreeFaceNodes(fwt);
     vsy_ObjectEnd(fwt);
 }
 
@@ -389,6 +390,7 @@ void vis_ABAFwtWriteModel(vis_ABAFwt* fwt, vis_Model* model, const char* path)
         vsy_IntHashEnd(fwt->thickpids);
         fwt->thickpids = nullptr;
     }
+    vis_ABAFwt_FreeFaceNodes(fwt);
     const bool failed = std::ferror(file) != 0;
     const bool closed = std::fclose(file) == 0;
     fwt->file = nullptr;

@@ -63,6 +63,7 @@ struct vis_ABAFwt
     char nodesetname[VIS_ABAFWT_NAMELEN]; // the set of the *NODE line
     vsy_IntDict* esetnames;         // ELSET names given on *ELEMENT lines
     vsy_HashTable* psetnames;       // property id -> set holding exactly its elements (owned texts)
+    void* facenodes;                // the nodes of each face set, made for the first coupling
 };
 
 vis_ABAFwt* vis_ABAFwtBegin();
@@ -101,6 +102,8 @@ void vis_ABAFwt_WriteOrientation(vis_ABAFwt* fwt, std::FILE* file, int code, con
 void vis_ABAFwt_OrientationName(const char* prefix, int code, char* name);
 void vis_ABAFwt_WriteSurfaceBehavior(vis_ABAFwt* fwt, std::FILE* file, vis_EProp* eprop);
 void vis_ABAFwt_FindNodeListSetName(vis_ABAFwt* fwt, int count, const int* nodes, char* name);
+// Frees what FindNodeListSetName keeps for the deck.
+void vis_ABAFwt_FreeFaceNodes(vis_ABAFwt* fwt);
 
 void vis_ABAFwt_WriteConstraints(vis_ABAFwt* fwt, std::FILE* file, int id);
 void vis_ABAFwt_WriteInitialConditions(vis_ABAFwt* fwt, std::FILE* file, int id);

@@ -1,6 +1,7 @@
 // The property sections of the Abaqus deck: couplings made from rigid elements, sections
 // of the element properties with their orientations, springs, masses, gaps with their
 // surface behaviour, beam normals and nodal thicknesses.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -22,6 +23,8 @@
 using namespace abafwt;
 
 namespace {
+
+using FaceSetNodes = std::vector<std::pair<std::string, std::vector<int>>>;
 
 bool Set(vis_EProp* ep, int type)
 {
@@ -243,38 +246,39 @@ void vis_ABAFwt_FindNodeListSetName(vis_ABAFwt* fwt, int count, const int* nodes
 {
     name[0] = '\0';
     if (fwt->entsets) {
-        Elem el;
-        std::vector<char> flags;
-        vsy_HashTableVisit(fwt->entsets, true, [&](int key, void* value) {
-            auto* set = static_cast<vis_IdTran*>(value);
-            int parent = 0, child = 0, n = 0;
-            vis_IdTranGetEntType(set, &parent, &child);
-            if (child != 3)
-                return true;
-            flags.assign(static_cast<std::size_t>(fwt->numnode) + 1, 0);
-            vis_IdTranCount(set, 0, &n);
-            for (int k = 1; k <= n; ++k) {
-                int e = 0, no = 0;
-                vis_IdTranGetId(set, k, &e);
-                vis_IdTranGetEnt(set, k, &no);
-                ReadElem(fwt, e, el);
-                if (el.shape < 0)
-                    continue;
-                for (int local : EntNodes(el, 3, no)) {
-                    const int node = el.nodes[static_cast<std::size_t>(local)];
-                    if (node >= 1 && node <= fwt->numnode)
-                        flags[static_cast<std::size_t>(node)] = 1;
+        // The node lists of the face sets are made once per deck: a model of many
+        // couplings compares lists instead of flagging every node again.
+        auto* lists = static_cast<FaceSetNodes*>(fwt->facenodes);
+        if (!lists) {
+            lists = new FaceSetNodes;
+            fwt->facenodes = lists;
+            Elem el;
+            std::vector<char> flags;
+            vsy_HashTableVisit(fwt->entsets, true, [&](int key, void* value) {
+                auto* set = static_cast<vis_IdTran*>(value);
+                int parent = 0, child = 0, n = 0;
+                vis_IdTranGetEntType(set, &parent, &child);
+                if (child != 3)
+                    return;
+                flags.assign(static_cast<std::size_t>(fwt->numnode) + 1, 0);
+                vis_IdTranCount(set, 0, &n);
+                for (int k = 1; k <= n; ++k) {
+                    int e = 0, no = 0;
+                    vis_IdTranGetId(set, k, &e);
+                    vis_IdTranGetEnt(set, k, &no);
+                    ReadElem(fwt, e, el);
+                    if (el.shape < 0)
+                        continue;
+                    for (int local : EntNodes(el, 3, no)) {
+                        const int node = el.nodes[static_cast<std::size_t>(local)];
+                        if (node >= 1 && node <= fwt->numnode)
+                            flags[static_cast<std::size_t>(node)] = 1;
+                    }
                 }
-            }
-            int k = 0;
-            bool equal = true;
-            for (int node = 1; node <= fwt->numnode && equal; ++node) {
-                if (!flags[static_cast<std::size_t>(node)])
-                    continue;
-                equal = k < count && nodes[k] == node;
-                ++k;
-            }
-            if (equal && k == count && count > 0) {
+                std::vector<int> list;
+                for (int node = 1; node <= fwt->numnode; ++node)
+                    if (flags[static_cast<std::size_t>(node)])
+                        list.push_back(node);
                 char text[VIS_NAME_SIZE + 8] = {};
                 vis_IdTranGetName(set, text);
                 std::string s = text;
@@ -283,13 +287,15 @@ void vis_ABAFwt_FindNodeListSetName(vis_ABAFwt* fwt, int count, const int* nodes
                         c = '_';
                 if (s.empty())
                     s = "ELEMENT_FACE_SET" + std::to_string(key);
-                std::snprintf(name, VIS_ABAFWT_NAMELEN, "%s", s.c_str());
-                return false;
+                lists->emplace_back(s, std::move(list));
+            });
+        }
+        for (const auto& [setname, list] : *lists) {
+            if (count > 0 && static_cast<int>(list.size()) == count && std::equal(list.begin(), list.end(), nodes)) {
+                std::snprintf(name, VIS_ABAFWT_NAMELEN, "%s", setname.c_str());
+                return;
             }
-            return true;
-        });
-        if (name[0] != '\0')
-            return;
+        }
     }
     if (!fwt->nodesets || count <= 0)
         return;
@@ -662,4 +668,10 @@ void vis_ABAFwt_WriteSections(vis_ABAFwt* fwt, std::FILE* file, int analysis)
         }
     }
     vsy_PropSetEnd(written);
+}
+
+void vis_ABAFwt_FreeFaceNodes(vis_ABAFwt* fwt)
+{
+    delete static_cast<FaceSetNodes*>(fwt->facenodes);
+    fwt->facenodes = nullptr;
 }

@@ -687,6 +687,31 @@ TEST_F(AbaqusWriter, OrientationsCouplingsGapsAndNodalThickness)
     KitTestEndModel(model);
 }
 
+// A distributing coupling whose nodes are the nodes of a face set's faces takes the set's
+// name as its surface; without the set it writes a node surface of its own.
+TEST_F(AbaqusWriter, CouplingSurfacesFromFaceSets)
+{
+    for (bool named : {true, false}) {
+        vis_Model* model = Build({{1, 0, 0, 0}, {2, 1, 0, 0}, {3, 0, 1, 0}, {4, 0, 0, 1}},
+                                 {{VIS_SHAPE_TRI, 2, 1, 1, 1, {1, 2, 3}}, {VIS_SHAPE_POINT, 4, 10, 2, 2, {4, 1, 2, 3}}});
+        vis_ConnectSetElemAssoc(ConnectOf(model), 12, 2, 1);
+        if (named)
+            AddSet(model, VIS_OBJ_ENTSETS, 1, "FACE", {1}, {1});
+        vis_EProp* rigid = vis_EPropBegin();
+        vis_EPropDef(rigid, 10);
+        vis_EPropSetValuei(rigid, 57, 2);
+        vsy_HashTableInsert(Table(model, VIS_OBJ_EPROP), 2, rigid);
+        const std::string text = Write(model, path("coupling.inp"));
+        EXPECT_EQ(Between(text, "**         Distributing", "**         Element properties"),
+                  "**         Distributing couplings\n" +
+                      std::string(named ? "" : "*SURFACE, TYPE=NODE, NAME=COUP_SURF_2\n1, 1.000000\n2, 1.000000\n3, 1.000000\n") +
+                      "*COUPLING, CONSTRAINT NAME=COUP_ELEM_2, REF NODE=4, SURFACE=" + (named ? "FACE" : "COUP_SURF_2") +
+                      "\n*DISTRIBUTING, WEIGHTING METHOD=UNIFORM\n")
+            << text;
+        KitTestEndModel(model);
+    }
+}
+
 // ------------------------------------------------------------------ failures
 
 // A path that cannot be opened, a model without a grid-function table (the file is made
