@@ -712,6 +712,38 @@ TEST_F(AbaqusWriter, CouplingSurfacesFromFaceSets)
     }
 }
 
+// The heat loads of a heat-transfer deck: a heat source, an edge flux on a shell integrated
+// into nodal fluxes over the edge, a face flux, element heat generation and a face film.
+TEST_F(AbaqusWriter, HeatLoads)
+{
+    vis_Model* model = Build({{1, 0, 0, 0}, {2, 2, 0, 0}, {3, 2, 1, 0}, {4, 0, 1, 0}, {5, 0, 0, 1}, {6, 2, 0, 1},
+                              {7, 2, 1, 1}, {8, 0, 1, 1}},
+                             {{VIS_SHAPE_HEX, 2, 1, 1, 7, {1, 2, 3, 4, 5, 6, 7, 8}},
+                              {VIS_SHAPE_QUAD, 2, 2, 2, 8, {1, 2, 3, 4}}});
+    vis_LCase* lc = vis_LCaseBegin();
+    vis_LCaseSetObject(lc, VIS_OBJ_GRIDFUN, GridFunOf(model));
+    const double source = 4.0, edge[2] = {2.0, 2.0}, face[4] = {3, 3, 3, 3};
+    const double film[8] = {10, 300, 10, 300, 10, 300, 10, 300}, heat[8] = {5, 5, 5, 5, 5, 5, 5, 5};
+    vis_LCaseSetConcdv(lc, 5, 3, &source);
+    vis_LCaseSetDistdv(lc, 2, 2, 1, 5, edge);
+    vis_LCaseSetDistdv(lc, 3, 1, 2, 5, face);
+    vis_LCaseSetDistdv(lc, 3, 1, 1, 6, film);
+    vis_LCaseSetElemdv(lc, 1, 2, heat);
+    vsy_HashTableInsert(Table(model, VIS_OBJ_LCASE), 1, lc);
+    vis_SProp* sp = AddStep(model, 1);
+    vis_SPropSetValuei(sp, 0, 2);
+    SetLoads(sp, {1});
+    const std::string text = Write(model, path("heatloads.inp"));
+    EXPECT_EQ(Between(text, "*CFLUX", "*END STEP"),
+              "*CFLUX, OP=NEW\n**         Heat source\n5,11, 4.\n"
+              "**         Distributed edge heat flux\n1,11, 2.\n2,11, 2.\n"
+              "*DFLUX, OP=NEW\n**         Distributed face flux\n7,S2, 3.\n"
+              "**         Distributed element heat generation\n7,BF, 5.\n"
+              "*FILM, OP=NEW\n**         Distributed face convection\n7,F1, 10., 300.\n")
+        << text;
+    KitTestEndModel(model);
+}
+
 // ------------------------------------------------------------------ failures
 
 // A path that cannot be opened, a model without a grid-function table (the file is made
