@@ -9,13 +9,15 @@
 // outputs: groups and index datasets), and history outputs at a thousand nodes. The API stand-in
 // reads the fixture first (its own cost, reported apart); the library's open then builds the
 // mesh, the sets, the model datasets and the result directory from the open database, and every
-// dataset is read once (the field datasets, whose values the bridge does not read yet, are
-// counted apart). The time per element should stay flat from
-// n / 10 to n, and the kit's memory grow in proportion.
+// dataset is read once. Then the stress of the first frame (a value at each centroid of the
+// first instance, half the cells) is read whole, and by columns: every second element of the
+// first instance, once making the column sets and once reusing them. The time per element
+// should stay flat from n / 10 to n, and the kit's memory grow in proportion.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -158,27 +160,42 @@ void Run(const std::string& folder, long long n)
     int count = 0;
     vdm_DataFunGetNumDatasets(df, &count);
     std::vector<double> buffer;
-    int listedOnly = 0;
-    // The field datasets' "not yet available" reports are expected: not printed.
-    vsy_ErrorSetHandler([](const char*, int, const char*) {});
+    int stress = -1;
     t0 = Clock::now();
     for (int i = 0; i < count; ++i) {
         char name[256];
         std::int64_t length = 0;
         int rows = 0, columns = 0, type = 0;
         vdm_DataFunInqDataset(df, i, name, &length, &rows, &columns, &type);
+        if (stress < 0 && std::strncmp(name, "S", 1) == 0 && std::strchr(name, '.') == name + 1 &&
+            std::strcmp(std::strrchr(name, ':'), ":1") == 0)
+            stress = i;
         // Two reals per value hold the widest data type.
         if (buffer.size() < 2 * static_cast<std::size_t>(length) + 1)
             buffer.resize(2 * static_cast<std::size_t>(length) + 1);
         vdm_DataFunReadDataset(df, i, buffer.data());
-        const int error = vdm_DataFunError(df);
-        // Field values are not read by the bridge yet: their datasets are listed only.
-        if (error == SYS_ERROR_OPERATION)
-            ++listedOnly;
-        else if (error != 0)
+        if (vdm_DataFunError(df) != 0)
             std::exit(1);
     }
     const double read = Seconds(t0);
+    if (stress < 0)
+        std::exit(1);
+    // The stress whole, and by columns.
+    t0 = Clock::now();
+    vdm_DataFunReadDataset(df, stress, buffer.data());
+    const double whole = Seconds(t0);
+    std::vector<int> cols;
+    for (int e = 1; e <= elements / 2; e += 2)
+        cols.push_back(e);
+    std::vector<std::int64_t> offsets(cols.size() + 1);
+    t0 = Clock::now();
+    vdm_DataFunReadDatasetCols(df, stress, static_cast<int>(cols.size()), cols.data(), buffer.data(), offsets.data());
+    const double columnsNew = Seconds(t0);
+    t0 = Clock::now();
+    vdm_DataFunReadDatasetCols(df, stress, static_cast<int>(cols.size()), cols.data(), buffer.data(), offsets.data());
+    const double columnsAgain = Seconds(t0);
+    if (vdm_DataFunError(df) != 0 || offsets[0] != 0 || offsets[cols.size()] <= 0)
+        std::exit(1);
     t0 = Clock::now();
     vdm_DataFunClose(df);
     const double close = Seconds(t0);
@@ -186,10 +203,10 @@ void Run(const std::string& folder, long long n)
     vdm_ABALibEnd(lib);
     vsy_MemorySetHooks(nullptr, nullptr, nullptr);
     std::printf("%9d nodes %9d elements (%lld cells)  %6.1f MB  API read %6.2f s  bridge open %6.2f s "
-                "(%5.0f ns/element)  %d datasets (%d field datasets listed only) read %5.2f s  close %5.3f s  kit peak "
-                "%zu MB\n",
+                "(%5.0f ns/element)  %d datasets read %5.2f s  stress whole %5.3f s, %zu columns %5.3f s (sets made) "
+                "%5.3f s (sets reused)  close %5.3f s  kit peak %zu MB\n",
                 nodes, elements, cells, bytes / 1e6, api, open, 1e9 * open / static_cast<double>(elements), count,
-                listedOnly, read, close, peak >> 20);
+                read, whole, cols.size(), columnsNew, columnsAgain, close, peak >> 20);
     std::filesystem::remove(path);
 }
 

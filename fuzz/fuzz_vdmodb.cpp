@@ -2,7 +2,7 @@
 // platform/odbapi/README.md) opened by the Abaqus result library through the output-database
 // bridge, once as a plain read and once with instance parts, numbered section points and
 // internal sets, in two libraries at the same time (the second one shares the database); every
-// dataset of the first is read, then both are closed again; then the database is converted as
+// dataset of the first is read whole and by three columns, then both are closed again; then the database is converted as
 // "-vdmodb" does, through the output-database reader and the export. An old fixture is upgraded
 // to a copy beside it, which is opened instead.
 #include "fuzz/FuzzSupport.h"
@@ -57,6 +57,12 @@ struct Library
                 continue;
             buffer.assign(static_cast<std::size_t>(2 * length + 1), 0);
             vdm_DataFunReadDataset(df, i, buffer.data());
+            vdm_DataFunError(df);
+            // The columns of the first, the third and an entity beyond the model: the column
+            // sets of the instances, or the whole output for the root assembly's entities.
+            const int cols[3] = {1, 3, 1 << 30};
+            std::int64_t offsets[4];
+            vdm_DataFunReadDatasetCols(df, i, 3, cols, buffer.data(), offsets);
             vdm_DataFunError(df);
         }
     }

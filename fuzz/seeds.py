@@ -338,6 +338,73 @@ history-region "Assembly" position=WHOLE_MODEL
 history-output "ALLKE" points=3 0 0 0.5 10 1 20
 '''
 
+ODB_FIELDS = b'''QUENDOR-ODB-FIXTURE 1
+instance "A" space=TWO_D_PLANAR
+nodes 4
+1 0 0 0
+2 1 0 0
+3 1 1 0
+4 0 1 0
+elements 1 type=CPS4 geometry=11 nodes=4
+1 1 2 3 4
+instance "REF"
+nodes 1
+9 0 0 0
+elements 1 type=MASS geometry=1 nodes=1
+1 9
+assembly
+nodes 1
+5 5 5 0
+elements 1 type=T2D2 geometry=3 nodes=2
+7 5 "A" 1
+node-set "OWN" 2
+"" 1 5
+"A" 1 2
+display-body "DB1" instance="A" node1=9 node1-instance="REF"
+step "Step-1" procedure="*STATIC" deformed-field="U"
+frame value=1 increment=1
+field "U" type=VECTOR
+location position=NODAL
+block position=NODAL instance="A" values=4 width=3
+node-labels 1 2 3 4
+data 1 0 0  2 0 0  3 0 0  4 0 0
+block position=NODAL instance="REF" values=1 width=3
+node-labels 9
+data 1 2 0
+field "CPRESS" type=SCALAR complex=yes
+location position=NODAL
+block position=NODAL instance="A" values=2 width=1
+node-labels 1 2
+data -3.4028235e38 4
+conjugate-data 1 2
+field "P" type=SCALAR
+location position=ELEMENT_FACE
+block position=ELEMENT_FACE instance="A" values=2 width=1 elements=1
+element-labels 1 1
+faces 12 11
+data 5 6
+field "STATUS" type=SCALAR
+location position=WHOLE_ELEMENT
+block position=WHOLE_ELEMENT instance="A" values=1 width=1 elements=1
+element-labels 1
+data 0
+block position=WHOLE_ELEMENT instance="" values=1 width=1 elements=1
+element-labels 7
+data 1
+field "S" type=TENSOR_2D_PLANAR
+location position=CENTROID
+location position=ELEMENT_NODAL
+block position=CENTROID instance="A" values=1 width=4 elements=1 orientation-width=2
+element-labels 1
+data 1 2 3 4
+orientations 0.7071067811865476 0.7071067811865476
+block position=ELEMENT_NODAL instance="A" values=4 width=4 elements=1 orientation-width=4
+element-labels 1 1 1 1
+node-labels 4 3 2 1
+data 1 2 3 4  5 6 7 8  9 10 11 12  13 14 15 16
+orientations 0 0 0 1  0 0 0 1  0 0 1 0  0 0 0.6 0.8
+'''
+
 ODB_SETS = b'''QUENDOR-ODB-FIXTURE 1
 database title="Sets" version="Abaqus/Standard release 2024" creation-time="Mon Dec 14 09:26:14 2026"
 instance "PART-1"
@@ -1871,6 +1938,9 @@ def main():
     for name, data in odd_codes:
         write(out + '/vdmodb', name, data)
     write(out + '/vdmodb', 'results.odb', example + ODB_RESULTS_TAIL)
+    # Field values of every kind: columns over two instances and the root assembly, a display
+    # body, edge values, a status, contact values, local systems and complex values.
+    write(out + '/vdmodb', 'fields.odb', ODB_FIELDS)
 
     for name, data in cgns_seeds().items():
         write(out + '/cgns', name + '.prog', data)

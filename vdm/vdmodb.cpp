@@ -22,6 +22,8 @@
 #include "platform/odbapi/odbApi.h"
 #include "vdm/vdmodbResults.h"
 #include "vdm/vdmodbState.h"
+#include "vdm/vdmodbWrite.h"
+#include "kit/model/state/vis_State.h"
 
 namespace {
 
@@ -99,6 +101,15 @@ bool RegisterOpen(const char* fileName)
     }
     return false;
 }
+
+} // namespace
+
+void vdm_odb_RegisterFile(const char* fileName)
+{
+    RegisterOpen(fileName);
+}
+
+namespace {
 
 // One library less: true when it was the last one. The register ends once no file is open.
 bool RegisterClose(const char* fileName)
@@ -203,12 +214,6 @@ int ReadDatabaseFacts(vdm_ABALib* lib, vdm_odbState* st, odb_Odb& odb)
 void CountDatasets(vdm_ABALib* lib)
 {
     vdm_LibraryGetNumDataset(lib->library, &lib->numdatasets);
-}
-
-void NotAvailable(vdm_ABALib* lib, const char* name, const char* detail)
-{
-    lib->ierr = SYS_ERROR_OPERATION;
-    vsy_ErrorReport(name, SYS_ERROR_OPERATION, detail);
 }
 
 } // namespace
@@ -433,14 +438,68 @@ void vdm_odbReadDatasetGuarded(vdm_ABALib* lib, int index, void* data, int ncols
                     &read);
 }
 
-void vdm_odbWriteModelGuarded(vdm_ABALib* lib, vis_Model*)
+void vdm_odbWriteModelGuarded(vdm_ABALib* lib, vis_Model* model)
 {
-    NotAvailable(lib, "vdm_ABALibWriteModel", "Writing output databases is not yet available");
+    struct Args
+    {
+        vdm_ABALib* lib;
+        vis_Model* model;
+    } args = {lib, model};
+    vdm_odb_Guarded(lib, "vdm_ABALibWriteModel", SYS_ERROR_FILE,
+                    [](void* data) {
+                        const Args* a = static_cast<const Args*>(data);
+                        vdm_odbWriteModel(a->lib, a->model);
+                    },
+                    &args);
 }
 
-void vdm_odbWriteStateGuarded(vdm_ABALib* lib, vis_State*, vis_RProp*)
+void vdm_odbWriteStateGuarded(vdm_ABALib* lib, vis_State* state, vis_RProp* rprop)
 {
-    NotAvailable(lib, "vdm_ABALibWriteState", "Writing output databases is not yet available");
+    if (!lib->odb) {
+        vdm_odbState* st = vdm_odb_State(lib);
+        if (lib->status == 2 && st && st->writefile[0]) {
+            lib->ierr = SYS_ERROR_OPERATION;
+            vsy_ErrorReport("vdm_ABALibWriteState", SYS_ERROR_OPERATION, "Model not saved");
+        } else {
+            lib->ierr = SYS_ERROR_FILE;
+            vsy_ErrorReport("vdm_ABALibWriteState", SYS_ERROR_FILE, "File not opened");
+        }
+        return;
+    }
+    if (!state || !rprop) {
+        lib->ierr = SYS_ERROR_NULLOBJECT;
+        vsy_ErrorReport("vdm_ABALibWriteState", SYS_ERROR_NULLOBJECT, state ? "RProp object" : "State object");
+        return;
+    }
+    // A database opened for reading has no written model to add states to.
+    if (!vdm_odb_State(lib) || !vdm_odb_State(lib)->write) {
+        lib->ierr = SYS_ERROR_FILE;
+        vsy_ErrorReport("vdm_ABALibWriteState", SYS_ERROR_FILE, "File not opened");
+        return;
+    }
+    struct Args
+    {
+        vdm_ABALib* lib;
+        vis_State* state;
+        vis_RProp* rprop;
+    } args = {lib, state, rprop};
+    vdm_odb_Guarded(lib, "vdm_ABALibWriteState", SYS_ERROR_FILE,
+                    [](void* data) {
+                        const Args* a = static_cast<const Args*>(data);
+                        int nument = 0, parent = 0, child = 0, datatype = 0;
+                        vis_StateInq(a->state, &nument, &parent, &child, &datatype);
+                        if (datatype != 5) {
+                            vdm_odbWriteState(a->lib, a->rprop, a->state, 0);
+                            return;
+                        }
+                        // Element results: once per element result kind the state's elements have.
+                        int flags[6];
+                        vdm_odb_ResultKinds(a->lib, a->state, flags);
+                        for (int kind = 1; kind <= 5; ++kind)
+                            if (flags[kind])
+                                vdm_odbWriteState(a->lib, a->rprop, a->state, kind);
+                    },
+                    &args);
 }
 
 int vdm_odbRegisterEntry(const char* fileName)

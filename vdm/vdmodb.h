@@ -67,8 +67,11 @@ void vdm_odbUpgrade(vdm_ABALib* lib, const char* oldName, const char* newName);
 void vdm_odbReadDatasetGuarded(vdm_ABALib* lib, int index, void* data, int ncols, const int* cols,
                                std::int64_t* count);
 void vdm_odbReadDataset(vdm_ABALib* lib, int index, void* data, int ncols, const int* cols, std::int64_t* count);
-// The write side: until it is built each fails with SYS_ERROR_OPERATION and a text that says
-// so.
+// The write side (vdmodbWrite.h), each inside a guard that turns an exception of the API into
+// SYS_ERROR_FILE with its text under "vdm_ABALibWriteModel" or "vdm_ABALibWriteState". A state
+// written before a database exists: SYS_ERROR_OPERATION "Model not saved" when the library was
+// opened for writing and no model was written, else SYS_ERROR_FILE "File not opened". An
+// element-result state is written once per element result kind of its elements.
 void vdm_odbWriteModelGuarded(vdm_ABALib* lib, vis_Model* model);
 void vdm_odbWriteStateGuarded(vdm_ABALib* lib, vis_State* state, vis_RProp* rprop);
 

@@ -158,11 +158,14 @@ int vdm_odb_ColumnSets(vdm_ABALib* lib, int entityType, int ncols, const int* co
             c->sets[p] = new odb_Set(set);
             c->flags[p] = 1;
             c->whole = 0;
-        } catch (const nex_Exception&) {
-            // A label the database rejects, or a database that cannot take the set: the whole
-            // field output is read (the columns still pick the requested entities).
-            c->whole = 1;
-            break;
+        } catch (const nex_Exception& e) {
+            // A label the database rejects: the whole field output is read (the columns still
+            // pick the requested entities). Any other failure leaves this part unread.
+            const odb_String text = e.text();
+            if (std::strstr(text.cStr(), nodes ? "Invalid node label" : "Invalid element label")) {
+                c->whole = 1;
+                break;
+            }
         }
     }
     return 1;

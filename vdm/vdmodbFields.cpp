@@ -311,10 +311,11 @@ bool IsRotation(int kind)
 // The field outputs a name's values come from: the whole output, or (column read with
 // column sets) its subsets on the selected parts' sets.
 template <typename F>
-void VisitParts(vdm_ABALib* lib, const odb_FieldOutput& field, int entityType, F&& visit)
+void VisitParts(const Read& r, const odb_FieldOutput& field, int entityType, F&& visit)
 {
-    vdm_odbState* st = vdm_odb_State(lib);
-    const vdm_odbColumns* c = vdm_odb_Columns(st, entityType);
+    vdm_odbState* st = vdm_odb_State(r.lib);
+    // The selection of an earlier column read stays in the state: a whole read ignores it.
+    const vdm_odbColumns* c = r.whole() ? nullptr : vdm_odb_Columns(st, entityType);
     if (!c || c->whole || !c->flags) {
         visit(field);
         return;
@@ -518,7 +519,7 @@ void ReadElements(Read& r, const odb_FieldOutputRepository& outputs)
         const int sectionKind = SectionKind(name, true);
         int signedKind = sectionKind;
         const odb_FieldOutput& field = outputs.get(odb_String(name));
-        VisitParts(lib, field, 4, [&](const odb_FieldOutput& visited) {
+        VisitParts(r, field, 4, [&](const odb_FieldOutput& visited) {
             int present[3] = {0, 0, 0}, needed = 0;
             vdm_odb_ScanPositions(lib, visited, range, present, &needed);
             if (ipDataset) {
@@ -551,7 +552,6 @@ void DisplayBodies(Read& r);
 
 void ReadNodes(Read& r, const odb_FieldOutputRepository& outputs)
 {
-    vdm_ABALib* lib = r.lib;
     vdm_odbState* st = r.st;
     for (int i = 1; i <= r.var->numnames; ++i) {
         char name[VDM_ABAVAR_NAMELEN] = "";
@@ -561,7 +561,7 @@ void ReadNodes(Read& r, const odb_FieldOutputRepository& outputs)
             continue;
         const int sectionKind = SectionKind(name, true);
         const odb_FieldOutput& field = outputs.get(odb_String(name));
-        VisitParts(lib, field, 1, [&](const odb_FieldOutput& visited) {
+        VisitParts(r, field, 1, [&](const odb_FieldOutput& visited) {
             const odb_SequenceFieldBulkData& blocks = visited.bulkDataBlocks();
             for (int b = 0; b < blocks.size(); ++b) {
                 const odb_FieldBulkData& block = blocks[b];
@@ -761,7 +761,6 @@ void ReadFaces(Read& r, const odb_FieldOutputRepository& outputs)
 
 void ReadStatus(Read& r, const odb_FieldOutputRepository& outputs)
 {
-    vdm_ABALib* lib = r.lib;
     vdm_odbState* st = r.st;
     const bool deleted = std::strcmp(r.base, "DELETED.E") == 0;
     std::vector<double> inverted;
@@ -774,7 +773,7 @@ void ReadStatus(Read& r, const odb_FieldOutputRepository& outputs)
             continue;
         const int sectionKind = SectionKind(name, false);
         const odb_FieldOutput& field = outputs.get(odb_String(name));
-        VisitParts(lib, field, 4, [&](const odb_FieldOutput& visited) {
+        VisitParts(r, field, 4, [&](const odb_FieldOutput& visited) {
             const odb_SequenceFieldBulkData& blocks = visited.bulkDataBlocks();
             for (int b = 0; b < blocks.size(); ++b) {
                 const odb_FieldBulkData& block = blocks[b];

@@ -31,8 +31,8 @@ vdm_odbColumns* vdm_odb_Columns(vdm_odbState* st, int entityType);
 // Turns the requested entities into one ODB set per instance ("zph-%d", created in the root
 // assembly of the open database and never saved), reused while the same list is asked for
 // again: 1 when the read may go on, 0 when no requested entity is valid. A root-assembly entity,
-// or a set the database does not create (a label it rejects, a database that takes no sets),
-// makes the read take the whole field output.
+// or a label the database rejects ("Invalid element label", "Invalid node label"), makes the
+// read take the whole field output; a part whose set fails otherwise is not read.
 int vdm_odb_ColumnSets(vdm_ABALib* lib, int entityType, int ncols, const int* cols, vis_IdTran* link);
 // Releases both selections (the close).
 void vdm_odb_EndColumns(vdm_odbState* st);

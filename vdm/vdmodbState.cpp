@@ -1,5 +1,6 @@
 // The bridge state: its making and release, the label lookups and the progress of the open.
 #include "vdm/vdmodbState.h"
+#include "vdm/vdmodbWrite.h"
 #include "vdm/vdmodbFields.h"
 
 #include <cstring>
@@ -205,6 +206,7 @@ void vdm_odb_StateEnd(vdm_odbState* st)
 {
     if (!st)
         return;
+    vdm_odb_EndWrite(st);
     EndParts(st);
     vdm_UtilFreeObjHash(st->elemsets);
     vdm_UtilFreeObjHash(st->nodesets);

@@ -205,6 +205,10 @@ struct vdm_odbState
     int numsect, numlays;   // element section and layer datasets made
     int numsteplists;       // step-index datasets made
     vsy_CVect* elemsects; // per element, the section codes of the dataset being defined
+
+    // The write side (vdmodbWrite.h): what the model writer leaves for the state writers
+    // (a vdm_odbWrite, owned), null until a model is written.
+    void* write;
 };
 
 // Makes the state of an open (after releasing one left by an earlier open); null and a
@@ -214,6 +218,9 @@ vdm_odbState* vdm_odb_StateBegin(vdm_ABALib* lib);
 void vdm_odb_StateEnd(vdm_odbState* st);
 // The bridge state of a library (null when none).
 vdm_odbState* vdm_odb_State(vdm_ABALib* lib);
+
+// Enters a file name in the process-wide register of open databases (one more library has it).
+void vdm_odb_RegisterFile(const char* fileName);
 
 // Runs the call; an exception of the API becomes the library's error: the code given, reported
 // under the name with the exception's text (SYS_ERROR_MEMORY "Not enough memory" when memory

@@ -225,6 +225,43 @@ odb_Odb& openOdb(const odb_String& path, bool readOnly, bool readInternalSets, S
     return result;
 }
 
+odb_Odb& Odb(const odb_String& name, const odb_String& analysisTitle, const odb_String&, const odb_String& path,
+             SMABasStringMode)
+{
+    odbapi::detail::ApiState& state = odbapi::detail::api();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    odbapi::detail::requireInitialized();
+    const std::string file = path.empty() ? name.cStr() : path.cStr();
+    if (file.empty())
+        throw odb_Exception(odb_String("A new database needs a path."));
+    if (state.open.count(file))
+        throw odb_Exception(odb_String("Cannot create " + file + ": it is open."));
+    std::unique_ptr<odbapi::detail::DatabaseRecord> record = odbapi::detail::newDatabaseRecord(file);
+    record->readOnly = false;
+    record->title = analysisTitle.cStr();
+    record->assemblyRecord.database = record.get();
+    record->assemblyRecord.internalSetsRead = &record->internalSetsRead;
+    std::unique_ptr<odb_Odb> database(Builder::database(std::move(record)));
+    odb_Odb& result = *database;
+    state.open.emplace(file, std::move(database));
+    return result;
+}
+
+void odb_Odb::save(const odb_String& path, SMABasStringMode)
+{
+    if (m_record->readOnly)
+        throw odb_Exception(odb_String("Cannot save " + m_record->path + ": it is open for reading."));
+    const std::string target = path.empty() ? m_record->path : path.cStr();
+    try
+    {
+        odbapi::detail::writeReplacing(target, odbapi::detail::writeFixture(*m_record));
+    }
+    catch (const std::bad_alloc&)
+    {
+        throw odb_Exception(odb_String("Not enough memory to save " + target + "."));
+    }
+}
+
 odb_Odb::odb_Odb(std::unique_ptr<odbapi::detail::DatabaseRecord> record) : m_record(std::move(record)) {}
 
 odb_Odb::~odb_Odb() = default;

@@ -123,7 +123,8 @@ public:
     // Closes the database: this object and every handle into it are gone afterwards.
     void close();
 
-    // Writing (not available yet: each throws odb_Exception).
+    // Writing a database made by Odb (a database open for reading throws odb_Exception): save
+    // writes it as a fixture at its path (or the given one) through a temporary file beside it.
     void save(const odb_String& path = odb_String(), SMABasStringMode mode = 0);
     odb_Part& Part(const odb_String& name, odb_Enum::odb_DimensionEnum dimension, int partType);
     odb_Step& Step(const odb_String& name, const odb_String& description, odb_Enum::odb_DomainEnum domain,
@@ -156,7 +157,8 @@ void upgradeOdb(const odb_String& oldPath, const odb_String& newPath, SMABasStri
 // also when they are not asked for.
 odb_Odb& openOdb(const odb_String& path, bool readOnly = true, bool readInternalSets = false,
                  SMABasStringMode mode = 0);
-// Creates a new database (not available yet: throws odb_Exception).
+// Creates a new, empty database to be written at path (saved by odb_Odb::save); it is open
+// (openOdb hands it back) until it is closed. A path open already throws odb_Exception.
 odb_Odb& Odb(const odb_String& name, const odb_String& analysisTitle, const odb_String& description,
              const odb_String& path, SMABasStringMode mode = 0);
 

@@ -19,6 +19,8 @@ void odb_Odb::extendApi(int apiType, odb_ApiExtension& extension)
         return;
     }
     kseO_ApiExtension& sectionExtension = static_cast<kseO_ApiExtension&>(extension);
+    // A database being written takes new sections through the extension.
+    Builder::database(sectionExtension) = m_record->readOnly ? nullptr : m_record.get();
     kseO_SectionContainer& sections = Builder::sections(sectionExtension);
     sections = kseO_SectionContainer("section");
     for (const auto& section : db.sections)

@@ -2,6 +2,7 @@
 // Extensions of the API that give the materials and the sections (with their beam profiles)
 // of a database (odb_Odb::extendApi). Like the other objects of the API, the materials,
 // behaviours, sections and profiles handed out are small handles into the open database.
+#include <deque>
 #include <vector>
 
 #include "platform/odbapi/odbDatabase.h"
@@ -12,6 +13,7 @@ struct BehaviourRecord;
 struct MaterialRecord;
 struct SectionRecord;
 struct ProfileRecord;
+struct DatabaseRecord;
 } // namespace detail
 } // namespace odbapi
 
@@ -145,6 +147,16 @@ protected:
 class kseO_SectionLayer
 {
 public:
+    kseO_SectionLayer() = default;
+    // A layer as a section being written gives it: its thickness, material, orientation angle
+    // and number of integration points; the rest is accepted and not kept.
+    kseO_SectionLayer(double thickness, const odb_String& material, const odb_Union& orientAngle, int numIntPts,
+                      const odb_String& axis, double angle, const odb_String& additionalRotationType,
+                      const odb_String& additionalRotationField, const odb_DatumCsys& orientation,
+                      const odb_String& plyName)
+        : m_thickness(thickness), m_numIntPts(numIntPts), m_material(material), m_orientAngle(orientAngle)
+    {
+    }
     double thickness() const { return m_thickness; }
     int numIntPts() const { return m_numIntPts; }
     odb_String material() const { return m_material; }
@@ -385,8 +397,29 @@ public:
     const kseO_SectionContainer& sections() const { return m_sections; }
     const kbpO_ProfileContainer& profiles() const { return m_profiles; }
 
+    // New sections of a database being written (extended with this extension before); a
+    // name the database has already throws nex_Exception.
+    odb_Section& HomogeneousSolidSection(const odb_String& name, const odb_String& material, float thickness);
+    odb_Section& HomogeneousShellSection(const odb_String& name, double thickness, const odb_String& numIntPts,
+                                         int integrationRule, const odb_String& thicknessType, bool preIntegrate,
+                                         const odb_String& poissonDefinition, double poisson,
+                                         const odb_String& integrationMethod, const odb_String& temperature,
+                                         const odb_String& idealization, const odb_Union& nodalThicknessField,
+                                         const odb_Union& thicknessField, bool useDensity, double density,
+                                         const odb_String& thicknessModulus, const odb_String& rebarLayers);
+    odb_Section& CompositeShellSection(const odb_String& name, const kseO_SequenceSectionLayer& layup,
+                                       bool symmetric, const odb_String& layupName,
+                                       const odb_String& thicknessType, bool preIntegrate,
+                                       const odb_String& poissonDefinition, double poisson,
+                                       const odb_String& integrationMethod, const odb_String& temperature,
+                                       const odb_String& idealization, const odb_Union& nodalThicknessField,
+                                       const odb_Union& thicknessField, bool useDensity, double density,
+                                       const odb_String& thicknessModulus, const odb_String& rebarLayers);
+
 private:
     friend class odbapi::detail::Builder;
     kseO_SectionContainer m_sections{"section"};
     kbpO_ProfileContainer m_profiles{"profile"};
+    odbapi::detail::DatabaseRecord* m_database = nullptr;
+    std::deque<odb_Section> m_made;
 };

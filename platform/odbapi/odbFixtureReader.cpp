@@ -869,7 +869,8 @@ private:
                 const std::string name = m_lexer.readString("an instance name of the set");
                 if (record->instanceNames.isMember(odb_String(name)))
                     fail(groupLine, "instance \"" + shown(name) + "\" is named twice in the set");
-                const EntityRecord* entity = instanceNamed(name, groupLine);
+                // An empty name: the root assembly's own nodes or elements.
+                const EntityRecord* entity = name.empty() ? &m_db.assemblyRecord : instanceNamed(name, groupLine);
                 record->members.push_back(this->members(*entity, kind, m_lexer.readInt("the member count"), groupLine));
                 Builder::append(record->instanceNames, odb_String(name));
             }
@@ -1288,6 +1289,7 @@ private:
         record->timePeriod = a.real<double>("time-period", 0.0);
         record->totalTime = a.real<double>("total-time", 0.0);
         record->nlgeom = a.flag("nlgeom", false);
+        record->defaultDeformedField = a.text("deformed-field", "");
         a.finish();
         if (!Builder::insert(m_db.steps, record->name, Builder::step(record.get())))
             fail(line, "a second step \"" + shown(record->name) + "\"");
@@ -1740,12 +1742,10 @@ FixtureHeader readFixtureHeader(const std::string& path, const char* bytes, std:
     return header;
 }
 
-std::unique_ptr<DatabaseRecord> readFixture(const std::string& path, const std::string& bytes)
+std::unique_ptr<DatabaseRecord> newDatabaseRecord(const std::string& path)
 {
-    const FixtureHeader header = readFixtureHeader(path, bytes.data(), bytes.size(), true);
     auto db = std::make_unique<DatabaseRecord>();
     db->path = path;
-    db->upgradeRequired = header.upgradeRequired;
     const std::size_t slash = path.find_last_of("/\\");
     db->name = slash == std::string::npos ? path : path.substr(slash + 1);
     db->assemblyRecord.name = "ASSEMBLY";
@@ -1755,6 +1755,14 @@ std::unique_ptr<DatabaseRecord> readFixture(const std::string& path, const std::
     auto defaultCategory = std::make_unique<SectionCategoryRecord>();
     db->defaultCategory = defaultCategory.get();
     db->categoryRecords.push_back(std::move(defaultCategory));
+    return db;
+}
+
+std::unique_ptr<DatabaseRecord> readFixture(const std::string& path, const std::string& bytes)
+{
+    const FixtureHeader header = readFixtureHeader(path, bytes.data(), bytes.size(), true);
+    std::unique_ptr<DatabaseRecord> db = newDatabaseRecord(path);
+    db->upgradeRequired = header.upgradeRequired;
 
     Parser parser(path, bytes, header, *db);
     parser.run();

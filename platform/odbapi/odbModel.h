@@ -60,7 +60,7 @@ public:
     const odb_SequenceSectionPoint& sectionPoints() const;
     const odb_SectionPoint& sectionPoints(int index) const;
 
-    // Writing (not available yet: throws odb_Exception).
+    // Adds a section point (categories of a database being written only).
     odb_SectionPoint SectionPoint(int number, const odb_String& description);
 
 private:
@@ -401,7 +401,9 @@ public:
     // Throws nex_Exception when the instance has none.
     const odb_AnalyticSurface& analyticSurface() const;
 
-    // Writing (not available yet: each throws odb_Exception).
+    // New sets of the instance's labels, in any open database (one open for reading keeps them
+    // in memory only); a label the instance lacks throws nex_Exception with "Invalid node
+    // label" or "Invalid element label".
     odb_Set& NodeSet(const odb_String& name, const odb_SequenceInt& labels, bool unsorted, bool internal);
     odb_Set& ElementSet(const odb_String& name, const odb_SequenceInt& labels, bool internal);
 
@@ -422,7 +424,10 @@ public:
     const odb_SequenceSectionAssignment& sectionAssignments() const;
     const odb_DatumCsysRepository& datumCsyses() const;
 
-    // Writing (not available yet: each throws odb_Exception).
+    // Sets over the labels of the named instances (an empty name: the root assembly's own nodes
+    // or elements) are made in any open database, as the instance's sets are. The other
+    // operations write a database being written, and throw odb_Exception in one open for
+    // reading.
     odb_Instance& Instance(const odb_String& name, const odb_Part& part, const odb_SequenceSequenceFloat& transform);
     odb_Set& NodeSet(const odb_String& name, const odb_SequenceString& instanceNames,
                      const odb_SequenceSequenceInt& labels, bool unsorted, bool internal);
@@ -442,13 +447,27 @@ private:
     using odb_DiscreteEntity::odb_DiscreteEntity;
 };
 
-// A part of a database being written (not available yet: each operation throws odb_Exception).
+// A part of a database being written: its nodes and elements, which every instance of it made
+// afterwards (odb_Assembly::Instance) has as its own.
 class odb_Part
 {
 public:
+    odb_Part() = default;
+    odb_String name() const;
+
+    // Adds nodes (two or three coordinates each; a missing third is 0) and, with a name, puts
+    // them in a node set of that name. A label the part has already throws nex_Exception.
     void addNodes(const odb_SequenceInt& labels, const odb_SequenceSequenceFloat& coordinates,
                   const odb_String& nodeSetName);
+    // Adds elements of one type (every node label a node of the part) with their section
+    // category and, with a name, puts them in an element set of that name.
     void addElements(const odb_SequenceInt& labels, const odb_SequenceSequenceInt& connectivity,
                      const odb_String& type, const odb_String& elementSetName, const odb_SectionCategory& category,
                      const odb_ElemCtrlParams& parameters);
+
+private:
+    friend class odbapi::detail::Builder;
+    explicit odb_Part(const odbapi::detail::EntityRecord* record) : m_record(record) {}
+
+    const odbapi::detail::EntityRecord* m_record = nullptr;
 };

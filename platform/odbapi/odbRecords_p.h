@@ -2,6 +2,7 @@
 // What an open database holds, as the fixture reader fills it. The API classes are handles into
 // these records; Builder is the one place that makes handles and fills repositories.
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -18,7 +19,10 @@ struct SectionCategoryRecord
     std::string name;
     std::string description;
     odb_SequenceSectionPoint points;
+    bool writable = false; // made by a database being written: it takes section points
 };
+
+struct DatabaseRecord;
 
 struct NodeStore
 {
@@ -108,6 +112,11 @@ struct EntityRecord
     // Of the root assembly only.
     odb_InstanceRepository instances{"instance"};
     odb_DatumCsysRepository datumCsyses{"datum coordinate system"};
+    // The handles of the sets created through the API (their records are in `sets`).
+    std::deque<odb_Set> createdSets;
+    // The database being written that the entity belongs to (null in a database open for
+    // reading, which takes no nodes, elements or instances).
+    DatabaseRecord* database = nullptr;
 };
 
 struct ConstraintRecord
@@ -153,6 +162,11 @@ struct FieldRecord
     odb_SequenceString componentLabels;
     odb_Sequence<odb_InvariantEnum> invariants;
     std::vector<std::unique_ptr<BulkBlockRecord>> blocks;
+    // Of a field being written: its database and frame, and its locations as its blocks give
+    // them.
+    DatabaseRecord* database = nullptr;
+    struct FrameRecord* frame = nullptr;
+    odb_SequenceFieldLocation locations;
 };
 
 struct FrameRecord
@@ -168,6 +182,7 @@ struct FrameRecord
     std::string loadCase;
     std::vector<std::unique_ptr<FieldRecord>> fieldRecords;
     odb_FieldOutputRepository fieldOutputs;
+    DatabaseRecord* database = nullptr; // of a frame being written
 };
 
 struct StepRecord
@@ -182,6 +197,10 @@ struct StepRecord
     std::vector<std::unique_ptr<FrameRecord>> frameRecords;
     odb_SequenceFrame frames;
     odb_HistoryRegionRepository historyRegions{"history region"};
+    // The name of the field output drawn as the deformation (empty: none).
+    std::string defaultDeformedField;
+    DatabaseRecord* database = nullptr;   // of a step being written
+    std::deque<odb_Frame> frameHandles;   // the frames made through the API
 };
 
 // A behaviour of a material: its type text and its table.
@@ -254,7 +273,32 @@ struct DatabaseRecord
     std::vector<std::unique_ptr<MaterialRecord>> materials;
     std::vector<std::unique_ptr<SectionRecord>> sections;
     std::vector<std::unique_ptr<ProfileRecord>> profiles;
+    // A database being written: its parts (not saved: a fixture holds the instances made of
+    // them) and the handles the writing operations hand out.
+    std::vector<std::unique_ptr<EntityRecord>> partRecords;
+    std::deque<odb_Part> partHandles;
+    std::deque<odb_Instance> instanceHandles;
+    std::deque<odb_SectionCategory> categoryHandles;
+    std::deque<odb_Step> stepHandles;
+    std::deque<odb_DatumCsys> csysHandles;
 };
+
+// A new database record of the path: its name, an empty root assembly and the default
+// section category.
+std::unique_ptr<DatabaseRecord> newDatabaseRecord(const std::string& path);
+// The fixture text of a database (the format of README.md), which readFixture reads back.
+std::string writeFixture(const DatabaseRecord& db);
+
+[[noreturn]] void throwNoObject(const char* what);
+
+// The record behind a handle; a handle that was made empty throws nex_Exception.
+template <class Record>
+const Record& checked(const Record* record, const char* what)
+{
+    if (!record)
+        throwNoObject(what);
+    return *record;
+}
 
 // Makes handles and fills the repositories and sequences of the records.
 class Builder
@@ -266,6 +310,11 @@ public:
         return repository.insert(odb_String(key), value);
     }
     template <class T>
+    static void replace(odb_Repository<T>& repository, const std::string& key, const T& value)
+    {
+        repository.replace(odb_String(key), value);
+    }
+    template <class T>
     static void append(odb_Sequence<T>& sequence, const T& value)
     {
         sequence.m_items.push_back(value);
@@ -273,11 +322,28 @@ public:
 
     static odb_SectionCategory category(const SectionCategoryRecord* record) { return odb_SectionCategory(record); }
     static odb_Set set(const SetRecord* record) { return odb_Set(record); }
+    static const SetRecord* record(const odb_Set& set) { return set.m_record; }
+    // The record behind an entity handle, to be changed by the API's writing operations (the
+    // records of an open database are its own and never const).
+    static EntityRecord& changeable(const odb_DiscreteEntity& entity)
+    {
+        return const_cast<EntityRecord&>(checked(entity.m_record, "instance"));
+    }
     static odb_SectionAssignment assignment(const SectionAssignmentRecord* record)
     {
         return odb_SectionAssignment(record);
     }
     static odb_Instance instance(const EntityRecord* record) { return odb_Instance(record); }
+    static odb_Part part(const EntityRecord* record) { return odb_Part(record); }
+    static EntityRecord& changeable(const odb_Part& part)
+    {
+        return const_cast<EntityRecord&>(checked(part.m_record, "part"));
+    }
+    static const SectionCategoryRecord* record(const odb_SectionCategory& category) { return category.m_record; }
+    static const FieldRecord* record(const odb_FieldOutput& field) { return field.m_record; }
+    static const StepRecord* record(const odb_Step& step) { return step.m_record; }
+    static const FrameRecord* record(const odb_Frame& frame) { return frame.m_record; }
+    static DatabaseRecord*& database(kseO_ApiExtension& extension) { return extension.m_database; }
     static odb_Assembly assembly(const EntityRecord* record) { return odb_Assembly(record); }
     static odb_Mesh mesh(const ElementStore* store) { return odb_Mesh(store); }
     static odb_Element element(const ElementStore* store, int index) { return odb_Element(store, index); }
@@ -413,6 +479,8 @@ public:
     // A subset of a field output: the same field with other locations and blocks.
     static odb_FieldOutput subset(const odb_FieldOutput& field, const odb_SequenceFieldLocation& locations,
                                   const odb_SequenceFieldBulkData& blocks);
+    // The blocks that a subset made of its own are kept alive by every copy of it.
+    static void own(odb_FieldOutput& field, std::unique_ptr<BulkBlockRecord> block);
     static const BulkBlockRecord* record(const odb_FieldBulkData& block) { return block.m_record; }
 
     // Sequences over the stores: every item, or the items at the given positions.
@@ -426,16 +494,6 @@ public:
     static DatabaseRecord& record(odb_Odb& odb) { return *odb.m_record; }
 };
 
-[[noreturn]] void throwNoObject(const char* what);
-
-// The record behind a handle; a handle that was made empty throws nex_Exception.
-template <class Record>
-const Record& checked(const Record* record, const char* what)
-{
-    if (!record)
-        throwNoObject(what);
-    return *record;
-}
 
 // Reads a whole fixture (the bytes of the file at path); throws nex_Exception with the file
 // name, the line and what is wrong when it is not a valid fixture.

@@ -1,6 +1,8 @@
 // The result handles: accessors over the records of an open database, and field-output subsets.
 #include "platform/odbapi/odbRecords_p.h"
 
+#include <unordered_set>
+
 namespace odbapi {
 namespace detail {
 
@@ -31,8 +33,72 @@ odb_FieldOutput Builder::subset(const odb_FieldOutput& field, const odb_Sequence
     result.m_record = field.m_record;
     result.m_locations = locations;
     result.m_blocks = blocks;
+    result.m_owned = field.m_owned;
     return result;
 }
+
+void Builder::own(odb_FieldOutput& field, std::unique_ptr<BulkBlockRecord> block)
+{
+    if (!field.m_owned)
+        field.m_owned = std::make_shared<std::vector<std::unique_ptr<BulkBlockRecord>>>();
+    append(field.m_blocks, Builder::block(block.get()));
+    field.m_owned->push_back(std::move(block));
+}
+
+namespace {
+
+// The values of a block whose labels the set holds, in the block's order; null when none is.
+std::unique_ptr<BulkBlockRecord> filtered(const BulkBlockRecord& block, const std::unordered_set<int>& labels,
+                                          bool byNode)
+{
+    const std::vector<int>& own = byNode ? block.nodeLabels : block.elementLabels;
+    if (own.empty())
+        return nullptr;
+    auto result = std::make_unique<BulkBlockRecord>();
+    BulkBlockRecord& r = *result;
+    r.position = block.position;
+    r.dataType = block.dataType;
+    r.precision = block.precision;
+    r.width = block.width;
+    r.orientationWidth = block.orientationWidth;
+    r.sectionPoint = block.sectionPoint;
+    r.instance = block.instance;
+    const std::size_t w = static_cast<std::size_t>(block.width);
+    const std::size_t ow = static_cast<std::size_t>(block.orientationWidth);
+    auto copy = [](auto& to, const auto& from, std::size_t i, std::size_t n) {
+        if (!from.empty())
+            to.insert(to.end(), from.begin() + static_cast<std::ptrdiff_t>(i * n),
+                      from.begin() + static_cast<std::ptrdiff_t>((i + 1) * n));
+    };
+    int lastElement = 0;
+    bool first = true;
+    for (std::size_t i = 0; i < own.size(); ++i)
+    {
+        if (!labels.count(own[i]))
+            continue;
+        copy(r.data, block.data, i, w);
+        copy(r.dataDouble, block.dataDouble, i, w);
+        copy(r.conjugate, block.conjugate, i, w);
+        copy(r.conjugateDouble, block.conjugateDouble, i, w);
+        copy(r.orientations, block.orientations, i, ow);
+        copy(r.orientationsDouble, block.orientationsDouble, i, ow);
+        copy(r.nodeLabels, block.nodeLabels, i, 1);
+        copy(r.elementLabels, block.elementLabels, i, 1);
+        copy(r.integrationPoints, block.integrationPoints, i, 1);
+        copy(r.faces, block.faces, i, 1);
+        // The values of one element are consecutive.
+        if (!block.elementLabels.empty() && (first || block.elementLabels[i] != lastElement))
+            ++r.numberOfElements;
+        lastElement = block.elementLabels.empty() ? 0 : block.elementLabels[i];
+        first = false;
+        ++r.length;
+    }
+    if (r.length == 0)
+        return nullptr;
+    return result;
+}
+
+} // namespace
 
 } // namespace detail
 } // namespace odbapi
@@ -213,9 +279,31 @@ odb_FieldOutput odb_FieldOutput::getSubset(const odb_SectionPoint& sectionPoint)
     return Builder::subset(*this, m_locations, blocks);
 }
 
-odb_FieldOutput odb_FieldOutput::getSubset(const odb_Set&) const
+odb_FieldOutput odb_FieldOutput::getSubset(const odb_Set& region) const
 {
-    throw nex_Exception(odb_String("The subset of a field output on a set is not available in this build."));
+    const odbapi::detail::SetRecord& set = checked(Builder::record(region), "set");
+    const bool byNode = set.kind == odbapi::detail::NODE_SET;
+    odb_FieldOutput result = Builder::subset(*this, m_locations, odb_SequenceFieldBulkData());
+    for (int i = 0; i < m_blocks.size(); ++i)
+    {
+        const odbapi::detail::BulkBlockRecord& block = checked(Builder::record(m_blocks[i]), "bulk data block");
+        const odbapi::detail::EntityRecord* entity = Builder::record(block.instance);
+        std::unordered_set<int> labels;
+        for (const odbapi::detail::SetMembers& members : set.members)
+        {
+            if (!entity || members.entity->name != entity->name)
+                continue;
+            for (int index : members.indices)
+                labels.insert(byNode ? members.entity->nodes.labels[static_cast<std::size_t>(index)]
+                                     : members.entity->elements.labels[static_cast<std::size_t>(index)]);
+        }
+        if (labels.empty())
+            continue;
+        std::unique_ptr<odbapi::detail::BulkBlockRecord> kept = odbapi::detail::filtered(block, labels, byNode);
+        if (kept)
+            Builder::own(result, std::move(kept));
+    }
+    return result;
 }
 
 // ---------------------------------------------------------------------------------------------

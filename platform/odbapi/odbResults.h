@@ -123,10 +123,16 @@ public:
                               bool computeAverage = true) const;
     // The values at one section point: the blocks of that section point number.
     odb_FieldOutput getSubset(const odb_SectionPoint& sectionPoint) const;
-    // The values on a set (not available yet: throws nex_Exception).
+    // The values on a set: of an element set the values of its elements, of a node set the
+    // values at its nodes (nodal and element-nodal values), each block of an instance keeping
+    // the values of that instance's members in the block's own order.
     odb_FieldOutput getSubset(const odb_Set& region) const;
 
-    // Writing (not available yet: throws odb_Exception).
+    // Adds values of a field being written: one row per node of a node set (NODAL), per element
+    // of an element set (CENTROID, INTEGRATION_POINT, WHOLE_ELEMENT) or per element node
+    // (ELEMENT_NODAL), every row of the same width; one block per instance of the set, at the
+    // section point (number -1: none). Conjugate rows, when given, make the field complex.
+    // The field's handles in its frame's repository show the new values; this one too.
     void addData(odb_Enum::odb_ResultPositionEnum position, const odb_Set& region,
                  const odb_SequenceSequenceFloat& data, const odb_SectionPoint& sectionPoint,
                  const odb_SequenceSequenceFloat& conjugateData);
@@ -137,6 +143,8 @@ private:
     const odbapi::detail::FieldRecord* m_record = nullptr;
     odb_SequenceFieldLocation m_locations;
     odb_SequenceFieldBulkData m_blocks;
+    // Blocks made for this subset (a subset on a set), shared by its copies.
+    std::shared_ptr<std::vector<std::unique_ptr<odbapi::detail::BulkBlockRecord>>> m_owned;
 };
 
 class odb_FieldOutputRepository : public odb_Repository<odb_FieldOutput>
@@ -167,7 +175,7 @@ public:
     odb_LoadCase loadCase() const;
     const odb_FieldOutputRepository& fieldOutputs() const;
 
-    // Writing (not available yet: throws odb_Exception).
+    // A new field output of a frame being written.
     odb_FieldOutput& FieldOutput(const odb_String& name, const odb_String& description,
                                  odb_Enum::odb_DataTypeEnum type, const odb_SequenceString& componentLabels,
                                  const odb_Sequence<odb_InvariantEnum>& validInvariants, bool isEngineeringTensor);
@@ -257,7 +265,7 @@ public:
     const odb_SequenceFrame& frames() const;
     const odb_HistoryRegionRepository& historyRegions() const;
 
-    // Writing (not available yet: each throws odb_Exception).
+    // A new frame of a step being written (its id: the number of frames before it).
     odb_Frame& Frame(int incrementNumber, float frameValue, const odb_String& description);
     void setDefaultDeformedField(const odb_FieldOutput& field);
 

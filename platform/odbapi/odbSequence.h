@@ -99,6 +99,15 @@ private:
         m_items.emplace_back(key, value);
         return true;
     }
+    // Gives an entry a new value in place (references to it stay valid); adds it when absent.
+    void replace(const odb_String& key, const T& value)
+    {
+        const auto found = m_index.find(key.cStr());
+        if (found == m_index.end())
+            insert(key, value);
+        else
+            m_items[static_cast<std::size_t>(found->second)].second = value;
+    }
 
     const char* m_kind;
     std::vector<std::pair<odb_String, T>> m_items;

@@ -1,4 +1,7 @@
 // Runs the converter with command lines and checks what it prints and how it ends.
+#include "vdm/tests/OdbWriteModel.h"
+#include "vdm/vdmodb.h"
+#include "platform/odbapi/odbApi.h"
 #include "MorCore/BannerCredit.h"
 #include "LibUnstructGrid/database/WqODatabase.h"
 #include "LibUnstructGrid/database/WqODatabaseMetaData.h"
@@ -3196,6 +3199,34 @@ std::map<std::string, std::pair<int, int>> ensightSections(const EnSightWords& g
     return sections;
 }
 
+// An EnSight case whose part moves as a rigid body: the Euler transform file's two times
+// become states, and the moved positions (a translation by (1, 0, 0) at time 1) are written
+// as the part's "RIGID Position" vector values.
+TEST_F(Conversion, EnSightRigidBodiesMoveTheirParts)
+{
+    std::string geometry = "description 1\ndescription 2\nnode id assign\nelement id assign\npart\n         1\n"
+                           "square\ncoordinates\n         4\n";
+    for (float v : {1, 2, 3, 4, 1, 0, 1, 0, 0, 0, 0, 0}) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%12.5e\n", v);
+        geometry += line;
+    }
+    geometry += "quad4\n         1\n         1         2         3         4\n";
+    writeBytes(path("m.geo"), geometry);
+    writeBytes(path("r.erb"), "EnSight Rigid Body\nNUMBERS\n1\n\"1\" \"m.eet\" \"body\"\n");
+    writeBytes(path("m.eet"), "Ens_Euler\nNumTimes:\n2\nNumTrans:\n1\nTitles:\nbody\nTime Step: 1\n0.0\n"
+                              "0 0 0 1 0 0 0\nTime Step: 2\n1.0\n1 0 0 1 0 0 0\n");
+    writeBytes(path("r.case"), "FORMAT\ntype: ensight gold\nGEOMETRY\nmodel: m.geo\nrigid_body: r.erb\n");
+    const std::string output = path("r.qelm");
+    const RunResult r = runQuendor(m_dir, {path("r.case"), "-out", output});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const std::string listing =
+        outputOf("python3 '" + std::string(QUENDOR_SOURCE_DIR) + "/tests/cli/qelm_meta.py' '" + output + "' 2>&1");
+    EXPECT_NE(listing.find("result\tVector\t0\t-1\tRIGID Position\n"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("values\t1\t1\t3\t1,1,0,2,0,0,3,1,0,4,0,0\t"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("values\t2\t1\t3\t2,1,0,3,0,0,4,1,0,5,0,0\t"), std::string::npos) << listing;
+}
+
 // The six EnSight cases of the test data, converted with their parts, states and variables;
 // the values are checked against the numbers their data files hold, read here: the first and
 // last entity of each section a variable covers, every component. Symmetric tensors come out
@@ -4648,6 +4679,237 @@ TEST_F(OdbRoute, TheStandInsExampleConvertsWithItsResults)
     const std::vector<std::string> stress = valuesOf(bridge, "Stress", "Tensor");
     EXPECT_EQ(stress.size(), 4u) << bridge;
     EXPECT_EQ(stress, valuesOf(own, "Stress components (S)", "Tensor")) << own;
+}
+
+// The values of a dump's results: per result name, its lines without the state's id (entity
+// and values).
+std::map<std::string, std::vector<std::string>> OdbValuesByResult(const std::string& dump)
+{
+    std::map<std::string, std::vector<std::string>> found;
+    std::istringstream lines(dump);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.compare(0, 6, "value\t") != 0)
+            continue;
+        std::vector<std::string> f;
+        std::size_t at = 0;
+        for (std::size_t tab; (tab = line.find('\t', at)) != std::string::npos; at = tab + 1)
+            f.push_back(line.substr(at, tab - at));
+        f.push_back(line.substr(at));
+        if (f.size() < 6)
+            continue;
+        found[f[1] + "|" + f[2]].push_back(f[4] + "\t" + f[5]);
+    }
+    return found;
+}
+
+// A fixture with values of the element and node kinds: nodal, centroid, integration-point (with
+// the element-nodal values the API extrapolates from them) and element-nodal values, a
+// collapsed element, and a status. Every result converts through "-vdmodb"; those the direct
+// route writes too hold the same values at the same labelled nodes and element corners.
+TEST_F(OdbRoute, ElementAndNodeFieldsAgreeWithTheDirectRoute)
+{
+    const std::string fixture = R"FIXTURE(QUENDOR-ODB-FIXTURE 1
+instance "PART-1"
+nodes 8
+1 0 0 0
+2 1 0 0
+3 1 1 0
+4 0 1 0
+5 0 0 1
+6 1 0 1
+7 1 1 1
+8 0 1 1
+elements 2 type=C3D8 geometry=16 nodes=8
+1 1 2 3 4 5 6 7 8
+2 1 2 3 3 5 6 7 7
+step "Step-1" procedure="*STATIC"
+frame description="Increment 1" value=1 increment=1
+field "U" type=VECTOR description="Spatial displacement" components="U1,U2,U3"
+location position=NODAL
+block position=NODAL instance="PART-1" values=8 width=3
+node-labels 1 2 3 4 5 6 7 8
+data 1 0 0  2 0 0  3 0 0  4 0 0  5 0 0  6 0 0  7 0 0  8 0.5 0.25
+field "S" type=TENSOR_3D_FULL description="Stress components" components="S11,S22,S33,S12,S13,S23"
+location position=CENTROID
+location position=ELEMENT_NODAL
+block position=CENTROID instance="PART-1" values=2 width=6 elements=2
+element-labels 1 2
+data 1 2 3 4 5 6  7 8 9 10 11 12
+block position=ELEMENT_NODAL instance="PART-1" values=8 width=6 elements=1
+element-labels 1 1 1 1 1 1 1 1
+node-labels 1 2 3 4 5 6 7 8
+data 10 0 0 0 0 1  20 0 0 0 0 0  30 0 0 0 0 0  40 0 0 0 0 0  50 0 0 0 0 0  60 0 0 0 0 0  70 0 0 0 0 0  80 0 0 0 1 0
+field "TEMP" type=SCALAR description="Temperature"
+location position=INTEGRATION_POINT
+block position=INTEGRATION_POINT instance="PART-1" values=2 width=1 elements=2
+element-labels 1 2
+integration-points 1 1
+data 300 400
+block position=ELEMENT_NODAL instance="PART-1" values=16 width=1 elements=2
+element-labels 1 1 1 1 1 1 1 1  2 2 2 2 2 2 2 2
+node-labels 1 2 3 4 5 6 7 8  1 2 3 3 5 6 7 7
+data 301 302 303 304 305 306 307 308  401 402 403 404 405 406 407 408
+field "STATUS" type=SCALAR description="Status"
+location position=WHOLE_ELEMENT
+block position=WHOLE_ELEMENT instance="PART-1" values=2 width=1 elements=2
+element-labels 1 2
+data 1 0
+)FIXTURE";
+    writeBytes(path("kinds.odb"), fixture);
+    const RunResult bridge = runQuendor(m_dir, {"kinds.odb", "-vdmodb"});
+    ASSERT_EQ(bridge.exitCode, 0) << bridge.out << bridge.err;
+    EXPECT_EQ(bridge.err, "");
+    writeBytes(path("direct.odb"), fixture);
+    const RunResult direct = runQuendor(m_dir, {"direct.odb"});
+    ASSERT_EQ(direct.exitCode, 0) << direct.out << direct.err;
+    const std::string bridgeDump = checkQelm(path("kinds.qelm"), {}, true);
+    const std::string directDump = checkQelm(path("direct.qelm"), {}, true);
+    auto b = OdbValuesByResult(bridgeDump);
+    auto d = OdbValuesByResult(directDump);
+    const std::string both = bridgeDump + "\n-----\n" + directDump;
+    // Nodal values.
+    EXPECT_EQ(b["Displacement|Vector"].size(), 8u) << both;
+    EXPECT_EQ(b["Displacement|Vector"], d["Spatial displacement (U)|Displacement"]) << both;
+    EXPECT_EQ(b["Displacement|Vector"][7], "8\t8 0.5 0.25");
+    // Element-nodal values of element 1 at its corners (the full tensor in the kit's order),
+    // and the centroid values of element 2, which has no element-nodal values, at each corner.
+    const std::vector<std::string>& bs = b["Stress|Tensor"];
+    const std::vector<std::string>& ds = d["Stress components (S)|Tensor"];
+    ASSERT_EQ(bs.size(), 16u) << both;
+    ASSERT_GE(ds.size(), 8u) << both;
+    EXPECT_EQ(std::vector<std::string>(bs.begin(), bs.begin() + 8), std::vector<std::string>(ds.begin(), ds.begin() + 8));
+    EXPECT_EQ(bs[0], "#0\t10 0 0 0 1 0");
+    const auto element2 = std::find(ds.begin(), ds.end(), "2\t7 8 9 10 12 11");
+    EXPECT_NE(element2, ds.end()) << both;
+    for (std::size_t k = 8; k < 16; ++k)
+        EXPECT_EQ(bs[k], "#" + std::to_string(k) + "\t7 8 9 10 12 11");
+    // Integration points read through the element-nodal values extrapolated from them; the
+    // collapsed element fills its repeated corners in turn.
+    const std::vector<std::string>& bt = b["Temperature|Scalar"];
+    ASSERT_EQ(bt.size(), 16u) << both;
+    EXPECT_EQ(bt, d["Temperature (TEMP)|Scalar"]) << both;
+    EXPECT_EQ(bt[11], "#11\t404");
+    // The status: 1 (deleted) where the database's status is 0.
+    EXPECT_EQ(b["Deleted Entities|Scalar"], (std::vector<std::string>{"1\t0", "2\t1"})) << both;
+}
+
+// A planar part with edge values and a stress in a local system, a complex load, and a display
+// body moved by a reference node of another instance: the results convert through "-vdmodb"
+// with the values the fixture holds.
+TEST_F(OdbRoute, EdgeComplexLocalAndDisplayBodyFieldsConvert)
+{
+    const std::string fixture = R"FIXTURE(QUENDOR-ODB-FIXTURE 1
+instance "P" space=TWO_D_PLANAR
+nodes 4
+1 0 0 0
+2 1 0 0
+3 1 1 0
+4 0 1 0
+elements 1 type=CPS4 geometry=11 nodes=4
+1 1 2 3 4
+instance "REF"
+nodes 1
+9 0 0 0
+elements 1 type=MASS geometry=1 nodes=1
+1 9
+display-body "DB1" instance="P" node1=9 node1-instance="REF"
+step "Step-1" procedure="*STEADY STATE DYNAMICS" domain=FREQUENCY
+frame description="Mode 1" value=5 increment=1
+field "U" type=VECTOR description="Spatial displacement" components="U1,U2"
+location position=NODAL
+block position=NODAL instance="P" values=4 width=3
+node-labels 1 2 3 4
+data 100 100 0  100 100 0  100 100 0  100 100 0
+block position=NODAL instance="REF" values=1 width=3
+node-labels 9
+data 1 2 0
+field "CF" type=VECTOR complex=yes description="Point loads" components="CF1,CF2"
+location position=NODAL
+block position=NODAL instance="P" values=1 width=3
+node-labels 3
+data 7 8 0
+conjugate-data 3 4 0
+field "P" type=SCALAR description="Pressure"
+location position=ELEMENT_FACE
+block position=ELEMENT_FACE instance="P" values=2 width=1 elements=1
+element-labels 1 1
+faces 12 11
+data 5 6
+field "S" type=TENSOR_2D_PLANAR description="Stress components" components="S11,S22,S33,S12"
+location position=CENTROID
+block position=CENTROID instance="P" values=1 width=4 elements=1 orientation-width=2
+element-labels 1
+data 1 2 3 4
+orientations 0 1
+)FIXTURE";
+    writeBytes(path("planar.odb"), fixture);
+    const RunResult bridge = runQuendor(m_dir, {"planar.odb", "-vdmodb"});
+    ASSERT_EQ(bridge.exitCode, 0) << bridge.out << bridge.err;
+    EXPECT_EQ(bridge.err, "");
+    const std::string dump = checkQelm(path("planar.qelm"), {}, true);
+    auto b = OdbValuesByResult(dump);
+    // The display body's nodes move as its reference node (no rotation given: none).
+    EXPECT_EQ(b["Displacement|Vector"],
+              (std::vector<std::string>{"1\t1 2 0", "2\t1 2 0", "3\t1 2 0", "4\t1 2 0", "9\t1 2 0"}))
+        << dump;
+    // Complex values as their real and imaginary parts.
+    EXPECT_EQ(b["External Applied Force(Real)|Vector"][2], "3\t7 8 0") << dump;
+    EXPECT_EQ(b["External Applied Force(Imaginary)|Vector"][2], "3\t3 4 0") << dump;
+    // The stress in its local system (a turn of 0 about z), in the kit's order.
+    EXPECT_EQ(b["Stress|Tensor"].front(), "1\t1 2 3 4 0 0") << dump;
+    // The edge values are read (the reader kit's tests read them back) but the export writes
+    // no results on element edges.
+    for (const auto& r : b)
+        EXPECT_EQ(r.first.find("Pressure"), std::string::npos) << r.first;
+}
+// A database that the bridge writes from a kit model converts through both routes with the
+// same nodes, elements and values at the same labelled nodes and elements.
+TEST_F(OdbRoute, ADatabaseTheBridgeWroteConvertsThroughBothRoutes)
+{
+    vdm_odbInstall();
+    odb_initializeAPI();
+    ASSERT_EQ(OdbWriteModelFile(path("written.odb")), 0);
+    const RunResult bridge = runQuendor(m_dir, {"written.odb", "-vdmodb", "-out", "bridge.qelm"});
+    ASSERT_EQ(bridge.exitCode, 0) << bridge.out << bridge.err;
+    const RunResult direct = runQuendor(m_dir, {"written.odb", "-out", "direct.qelm"});
+    ASSERT_EQ(direct.exitCode, 0) << direct.out << direct.err;
+    const std::string b = checkQelm(path("bridge.qelm"), {}, true);
+    const std::string d = checkQelm(path("direct.qelm"), {}, true);
+    const std::string both = b + "\n-----\n" + d;
+    // The same mesh: 13 nodes at the written coordinates and 4 elements.
+    auto mesh = [](const std::string& dump, const char* head) {
+        std::vector<std::string> lines;
+        std::istringstream in(dump);
+        for (std::string line; std::getline(in, line);)
+            if (line.compare(0, std::strlen(head), head) == 0)
+                lines.push_back(line);
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    };
+    EXPECT_EQ(mesh(b, "node ").size(), 13u) << both;
+    EXPECT_EQ(mesh(b, "node "), mesh(d, "node ")) << both;
+    // The elements of the instances alike; the spring of the root assembly between the two
+    // instances is one that the direct route does not convert.
+    std::vector<std::string> elements = mesh(b, "element ");
+    EXPECT_EQ(elements.size(), 4u) << both;
+    elements.erase(std::remove(elements.begin(), elements.end(), "element 41 Beam 105 106"), elements.end());
+    EXPECT_EQ(elements, mesh(d, "element ")) << both;
+    auto bv = OdbValuesByResult(b);
+    auto dv = OdbValuesByResult(d);
+    EXPECT_EQ(bv["Displacement|Vector"], dv["Spatial displacement (U)|Displacement"]) << both;
+    EXPECT_EQ(bv["Displacement|Vector"].size(), 13u) << both;
+    EXPECT_EQ(bv["Displacement|Vector"][12], "113\t13 0.5 0.25");
+    // The stress of the shell and the block; the direct route leaves the others undefined.
+    auto withValues = [](const std::vector<std::string>& lines) {
+        std::vector<std::string> kept;
+        for (const std::string& line : lines)
+            if (line.find("undef") == std::string::npos && line.find("\t0 0 0 0 0 0") == std::string::npos)
+                kept.push_back(line);
+        return kept;
+    };
+    EXPECT_EQ(withValues(bv["Stress|Tensor"]), (std::vector<std::string>{"11\t1 2 3 4 5 6", "31\t10 20 30 40 50 60"}))
+        << both;
+    EXPECT_EQ(withValues(bv["Stress|Tensor"]), withValues(dv["Stress components (S)|Tensor"])) << both;
 }
 
 TEST_F(OdbRoute, TheUpgradeMatrix)

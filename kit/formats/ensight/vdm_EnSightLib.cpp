@@ -602,6 +602,7 @@ void vdm_EnSightLib_Free(vdm_EnSightLib* lib)
     FreeText(lib->modelFile);
     FreeText(lib->measuredFile);
     FreeText(lib->rigidFile);
+    vdm_EnSightLib_FreeRigid(lib);
     FreeText(lib->baseName);
     FreeText(lib->lastFile);
     vdm_EnSightLib_FreeGeometry(lib);
@@ -649,8 +650,9 @@ int vdm_EnSightLib_Open(vdm_EnSightLib* lib, const char* path)
 
 int vdm_EnSightLib_OpenCase(vdm_EnSightLib* lib, const char* path)
 {
-    if (vdm_EnSightLib_ReadCase(lib, path) != 0 || vdm_EnSightLib_States(lib) != 0 ||
-        vdm_EnSightLib_ReadGeometries(lib) != 0 || vdm_EnSightLib_DefDatasets(lib) != 0)
+    if (vdm_EnSightLib_ReadCase(lib, path) != 0 || (lib->rigidFile && vdm_EnSightLib_ReadRigid(lib, lib->rigidFile) != 0) ||
+        vdm_EnSightLib_States(lib) != 0 || vdm_EnSightLib_ReadGeometries(lib) != 0 ||
+        vdm_EnSightLib_AttachRigidNames(lib) != 0 || vdm_EnSightLib_DefDatasets(lib) != 0)
         return 1;
     vdm_LibraryGetNumDataset(lib->library, &lib->numDatasets);
     return 0;

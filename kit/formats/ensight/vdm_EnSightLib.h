@@ -212,6 +212,20 @@ struct vdm_EnSightLib
     // Element topology -> EnSight element name (vdm_EnSightLib_ElemName).
     vsy_VHashTable* elemNames;
 
+    // Rigid bodies (vdm_EnSightLibRigid.cpp): the rigid-body file's version (1, or 2 for
+    // 2.0) and part kind (0 none, 1 names, 2 numbers); its entries by part number and, until
+    // the geometry is read, by part name (vdm_EnSightRigid records, owned); the Euler
+    // transform sets by title (a vsy_HashTable from time-value bits to eight floats: time,
+    // translation, e0 .. e3; owned); the time values of the transforms (bits -> 1); the
+    // transforms computed, by "part state" (16 floats, owned).
+    int rigidVersion;
+    int rigidPartKind;
+    vsy_HashTable* rigidByPart;
+    vsy_Dictionary* rigidByName;
+    vsy_Dictionary* eetSets;
+    vsy_IntHash* rigidTimes;
+    vsy_Dictionary* transformCache;
+
     // Writer.
     int geometryWritten;
     int writerFileCount;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "kit/containers/vsy_Dictionary.h"
 #include "kit/containers/vsy_IntHash.h"
@@ -932,6 +933,21 @@ int vdm_EnSightLib_States(vdm_EnSightLib* lib)
     vsy_HashTableVisit(lib->timeSets, false, [&](int, void* value) {
         total += static_cast<const vdm_EnSightTimeSet*>(value)->numSteps;
     });
+    // The times of the rigid-body transforms are states too.
+    std::vector<float> rigid;
+    if (lib->rigidTimes) {
+        vsy_IntHashInitIter(lib->rigidTimes);
+        for (;;) {
+            int key = 0, value = 0;
+            vsy_IntHashNextIter(lib->rigidTimes, &key, &value);
+            if (value <= 0)
+                break;
+            float time = 0.0f;
+            std::memcpy(&time, &key, sizeof time);
+            rigid.push_back(time);
+        }
+        total += static_cast<std::int64_t>(rigid.size());
+    }
     lib->numStates = 0;
     if (total == 0)
         return 0;
@@ -946,6 +962,8 @@ int vdm_EnSightLib_States(vdm_EnSightLib* lib)
         for (int k = 0; k < t->numSteps; ++k)
             times[n++] = t->times[k];
     });
+    for (float time : rigid)
+        times[n++] = time;
     std::sort(times, times + n, [](float a, float b) { return OrderKey(a) < OrderKey(b); });
     const std::int64_t unique = std::unique(times, times + n, [](float a, float b) { return Bits(a) == Bits(b); }) - times;
     lib->stateTime = times;
@@ -1117,11 +1135,68 @@ int vdm_EnSightLib_DefModel(vdm_EnSightLib* lib)
     return 0;
 }
 
+namespace {
+
+// Rigid bodies: per state of an Euler transform's time, the moved positions and, when the
+// case has vectors at nodes or on elements, the rotation angles there.
+bool AddRigid(vdm_EnSightLib* lib, Entries& e)
+{
+    if (!lib->eetSets)
+        return true;
+    bool ok = true;
+    vsy_DictionaryInitIter(lib->eetSets);
+    for (;;) {
+        const char* title = nullptr;
+        void* set = nullptr;
+        vsy_DictionaryNextIter(lib->eetSets, &title, &set);
+        if (!set || !ok)
+            break;
+        vsy_HashTableVisit(static_cast<vsy_HashTable*>(set), false, [&](int key, void*) {
+            if (!ok)
+                return;
+            float time = 0.0f;
+            std::memcpy(&time, &key, sizeof time);
+            const int state = vdm_EnSightLib_StateOf(lib, time);
+            const struct
+            {
+                bool wanted;
+                int type, location;
+            } kinds[] = {{true, 0, VDM_ENSIGHTLIB_NODE},
+                         {lib->nodeVectors != 0, 157, VDM_ENSIGHTLIB_NODE},
+                         {lib->elemVectors != 0, 157, VDM_ENSIGHTLIB_ELEMENT}};
+            for (const auto& k : kinds) {
+                if (!k.wanted || !ok)
+                    continue;
+                vdm_EnSightDsInfo* info = NewEntry("", "", VDM_ENSIGHTLIB_VECTOR, k.location);
+                if (!info) {
+                    ok = NoMemory(lib);
+                    return;
+                }
+                info->typeCode = k.type;
+                info->state = state;
+                if (k.type == 0) {
+                    vsy_Free(info->baseName);
+                    info->baseName = Dup("RIGID");
+                    if (!info->baseName) {
+                        vdm_EnSightDsInfoEnd(info);
+                        ok = NoMemory(lib);
+                        return;
+                    }
+                }
+                ok = Add(lib, e, info);
+            }
+        });
+    }
+    return ok;
+}
+
+} // namespace
+
 int vdm_EnSightLib_DefDatasets(vdm_EnSightLib* lib)
 {
     Entries e;
-    bool ok = true;
-    if (!CountMeasured(lib, e) || !AddVariables(lib, e))
+    bool ok = AddRigid(lib, e);
+    if (!ok || !CountMeasured(lib, e) || !AddVariables(lib, e))
         ok = false;
     // Changing coordinates: every model step after the first.
     const vdm_EnSightTimeSet* t = TimeSet(lib, lib->modelTimeSet);

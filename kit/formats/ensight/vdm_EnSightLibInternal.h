@@ -131,3 +131,37 @@ int vdm_EnSightLib_StateOf(vdm_EnSightLib* lib, float time);
 int vdm_EnSightLib_ReadData(vdm_EnSightLib* lib, vdm_Dataset* dataset, int noFill, void* buffer);
 // The particle count of a measured file's step at open; 0 (count set), or 1 (no report).
 int vdm_EnSightLib_CountParticles(vdm_EnSightLib* lib, int step, int fileSet, const char* file, int* count);
+
+// One entry of a rigid-body file (one copy per part of a part list): the Euler transform
+// set that moves the part and the fixed offsets, angles (radians) or matrices (4 x 4, row
+// by row) around it.
+struct vdm_EnSightRigid
+{
+    int partNumber;
+    char partName[81];
+    char eetFile[1024];
+    char eetTitle[83];
+    float factor;
+    float origin[3];
+    float angles[3];
+    char rotationOrder[4];
+    float preMatrix[16];
+    float postMatrix[16];
+};
+
+// Reads the rigid-body file named by the case (and the Euler transform files it names),
+// collecting the transforms' time values in lib->rigidTimes; 0, or 1 after the report.
+int vdm_EnSightLib_ReadRigid(vdm_EnSightLib* lib, const char* file);
+// Reads an Euler transform file into lib->eetSets; 0, or 1 after the report.
+int vdm_EnSightLib_ReadEet(vdm_EnSightLib* lib, const char* file);
+// After the geometry: the entries given by part name go to the first part of that name.
+int vdm_EnSightLib_AttachRigidNames(vdm_EnSightLib* lib);
+// The transform of a part at a state (cached; the identity without motion); null when
+// memory fails.
+const float* vdm_EnSightLib_RigidTransform(vdm_EnSightLib* lib, int part, int state);
+// The values of a rigid-body dataset: the moved node positions ("RIGID") or the rotation
+// angle vectors in degrees (typeCode 157) at nodes or elements; 0, or the error code.
+int vdm_EnSightLib_ReadRigidData(vdm_EnSightLib* lib, const vdm_EnSightDsInfo* info, float* values,
+                                 std::int64_t length);
+// Frees the rigid-body tables.
+void vdm_EnSightLib_FreeRigid(vdm_EnSightLib* lib);

@@ -391,6 +391,8 @@ int vdm_EnSightLib_ReadData(vdm_EnSightLib* lib, vdm_Dataset* dataset, int noFil
             ReadParticleVar(lib, info, t.values, rows, particles);
         return 0;
     }
+    if ((info->typeCode == 0 && std::strcmp(info->baseName, "RIGID") == 0) || info->typeCode == 157)
+        return vdm_EnSightLib_ReadRigidData(lib, info, t.values, length);
     if (info->typeCode == 0) {
         lib->totalNodes = 0;
         if (vdm_EnSightLib_ReadGeoFile(lib, info->step, info->fileSet, info->file, t.values, length) != 0) {

@@ -606,19 +606,281 @@ TEST_F(OdbApi, LookupsThatFindNothingThrow)
               "no exception");
 }
 
-TEST_F(OdbApi, WritingIsNotAvailableYet)
+// A database open for reading is never written; it takes sets, held in memory only.
+TEST_F(OdbApi, ADatabaseOpenForReadingTakesSetsOnly)
 {
-    odb_Odb& odb = openOdb(write("model.odb", MODEL).c_str());
+    const std::string path = write("model.odb", MODEL);
+    odb_Odb& odb = openOdb(path.c_str());
     EXPECT_THROW(odb.save(), odb_Exception);
     EXPECT_THROW(odb.Part("P", odb_Enum::THREE_D, 0), odb_Exception);
-    EXPECT_THROW(Odb("new", "title", "", (m_dir + "/new.odb").c_str()), odb_Exception);
-    EXPECT_FALSE(fs::exists(m_dir + "/new.odb"));
-    // Extensions: the containers stay empty; a mismatched type is refused.
+    EXPECT_THROW(odb.Step("S", "", odb_Enum::TIME, 1.0, "", "", -1.0, true), odb_Exception);
+    EXPECT_THROW(odb.SectionCategory("C", "C"), odb_Exception);
+    EXPECT_THROW(odb.rootAssembly().addNodes(odb_SequenceInt(), odb_SequenceSequenceFloat(), ""), odb_Exception);
+    // Extensions: the containers stay empty; a mismatched type is refused; no section is made.
     kmaO_ApiExtension materials;
     odb.extendApi(0, materials);
     EXPECT_EQ(materials.materials().size(), 0);
     kseO_ApiExtension sections;
     EXPECT_THROW(odb.extendApi(0, sections), nex_Exception);
+    odb.extendApi(1, sections);
+    EXPECT_THROW(sections.HomogeneousSolidSection("S", "M", 1.0f), odb_Exception);
+
+    // Sets of the root assembly over an instance's labels, and of an instance.
+    odb_Assembly& assembly = odb.rootAssembly();
+    odb_SequenceString names;
+    names.append("PART-1-1");
+    odb_SequenceInt labels;
+    labels.append(11);
+    odb_SequenceSequenceInt lists;
+    lists.append(labels);
+    const odb_Set& set = assembly.ElementSet("zph-1", names, lists, false);
+    EXPECT_STREQ(set.name().cStr(), "zph-1");
+    ASSERT_EQ(set.elements().size(), 1);
+    EXPECT_EQ(set.elements()[0].label(), 11);
+    EXPECT_TRUE(assembly.elementSets().isMember("zph-1"));
+    odb_SequenceInt nodeLabels;
+    nodeLabels.append(5);
+    odb_SequenceSequenceInt nodeLists;
+    nodeLists.append(nodeLabels);
+    const odb_Set& nodes = assembly.NodeSet("zph-2", names, nodeLists, false, false);
+    ASSERT_EQ(nodes.nodes().size(), 1);
+    EXPECT_EQ(nodes.nodes()[0].label(), 5);
+    // A label the instance lacks, a name taken, an instance that is not there.
+    auto text = [](auto call) {
+        try
+        {
+            call();
+        }
+        catch (const nex_Exception& e)
+        {
+            return std::string(e.text().cStr());
+        }
+        return std::string("no exception");
+    };
+    odb_SequenceInt bad;
+    bad.append(99);
+    odb_SequenceSequenceInt badLists;
+    badLists.append(bad);
+    EXPECT_NE(text([&] { assembly.ElementSet("zph-3", names, badLists, false); }).find("Invalid element label 99"),
+              std::string::npos);
+    EXPECT_NE(text([&] { assembly.NodeSet("zph-3", names, badLists, false, false); }).find("Invalid node label 99"),
+              std::string::npos);
+    EXPECT_NE(text([&] { assembly.ElementSet("zph-1", names, lists, false); }).find("exists already"),
+              std::string::npos);
+    odb_SequenceString nobody;
+    nobody.append("NOPE");
+    EXPECT_NE(text([&] { assembly.ElementSet("zph-4", nobody, lists, false); }), "no exception");
+    EXPECT_FALSE(assembly.elementSets().isMember("zph-3"));
+    // Never saved: the file is as it was.
+    EXPECT_EQ(read(path), MODEL);
+}
+
+// The subset of a field output on a set: the members' values of each block, in block order.
+TEST_F(OdbApi, SubsetsOnSets)
+{
+    odb_Odb& odb = openOdb(write("model.odb", MODEL).c_str());
+    odb_Assembly& assembly = odb.rootAssembly();
+    const odb_FieldOutput u = odb.steps()["Step-1"].frames()[1].fieldOutputs()["U"];
+    const odb_FieldOutput s = odb.steps()["Step-1"].frames()[1].fieldOutputs()["S"];
+    odb_SequenceString names;
+    names.append("PART-1-1");
+    odb_SequenceInt five;
+    five.append(5);
+    odb_SequenceSequenceInt fiveList;
+    fiveList.append(five);
+    const odb_FieldOutput nodal = u.getSubset(assembly.NodeSet("N5", names, fiveList, false, false));
+    ASSERT_EQ(nodal.bulkDataBlocks().size(), 1);
+    const odb_FieldBulkData block = nodal.bulkDataBlocks()[0];
+    ASSERT_EQ(block.length(), 1);
+    EXPECT_EQ(block.nodeLabels()[0], 5);
+    EXPECT_EQ(std::vector<float>(block.data(), block.data() + 3), (std::vector<float>{1, -2, 3}));
+    // Node 5 has no element-nodal value of S; node 4 has one.
+    EXPECT_EQ(s.getSubset(assembly.NodeSet("N5b", names, fiveList, false, false)).bulkDataBlocks().size(), 0);
+    odb_SequenceInt ten;
+    ten.append(10);
+    odb_SequenceSequenceInt tenList;
+    tenList.append(ten);
+    const odb_FieldOutput element = s.getSubset(assembly.ElementSet("E10", names, tenList, false));
+    ASSERT_EQ(element.bulkDataBlocks().size(), 3);
+    EXPECT_EQ(element.bulkDataBlocks()[0].numberOfElements(), 1);
+    EXPECT_EQ(element.bulkDataBlocks()[0].length(), 2);
+    EXPECT_EQ(element.bulkDataBlocks()[0].localCoordSystem()[7], 0.7071f);
+    EXPECT_EQ(element.bulkDataBlocks()[2].nodeLabels()[3], 4);
+    // A subset outlives the field output it was made of.
+    odb_FieldOutput kept;
+    {
+        const odb_FieldOutput copy = s;
+        kept = copy.getSubset(assembly.elementSets()["E10"]).getSubset(odb_Enum::ELEMENT_NODAL);
+    }
+    ASSERT_EQ(kept.bulkDataBlocks().size(), 1);
+    EXPECT_EQ(kept.bulkDataBlocks()[0].data()[15], 4.0f);
+}
+
+// A new database written through the API and saved: read back it holds what was written.
+TEST_F(OdbApi, WrittenDatabasesReadBack)
+{
+    const std::string path = m_dir + "/new.odb";
+    odb_Odb& odb = Odb("new", "A title", "", path.c_str());
+    EXPECT_THROW(Odb("new", "again", "", path.c_str()), odb_Exception);
+    EXPECT_FALSE(fs::exists(path));
+    odb_SectionCategory& category = odb.SectionCategory("eset-1", "eset-1");
+    category.SectionPoint(1, "SNEG, (fraction = -1.0)");
+    category.SectionPoint(2, "SPOS, (fraction = 1.0)");
+    odb_Part& part = odb.Part("PART-1", odb_Enum::THREE_D, 0);
+    odb_SequenceInt labels;
+    odb_SequenceSequenceFloat coordinates;
+    const float xyz[4][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    for (int n = 0; n < 4; ++n)
+    {
+        labels.append(n + 1);
+        odb_SequenceFloat row;
+        for (float c : xyz[n])
+            row.append(c);
+        coordinates.append(row);
+    }
+    part.addNodes(labels, coordinates, "ALL_INSTANCE_NODES");
+    odb_SequenceInt elementLabels;
+    elementLabels.append(7);
+    odb_SequenceSequenceInt connectivity;
+    odb_SequenceInt quad;
+    for (int n = 1; n <= 4; ++n)
+        quad.append(n);
+    connectivity.append(quad);
+    part.addElements(elementLabels, connectivity, "S4R", "eset-1", category, odb_ElemCtrlParams());
+    odb_SequenceSequenceInt wrong;
+    odb_SequenceInt missing;
+    missing.append(1);
+    missing.append(44);
+    wrong.append(missing);
+    odb_SequenceInt eight;
+    eight.append(8);
+    EXPECT_THROW(part.addElements(eight, wrong, "T3D2", "", category, odb_ElemCtrlParams()), nex_Exception);
+    odb_Assembly& assembly = odb.rootAssembly();
+    odb_Instance& instance = assembly.Instance("PART-1", part, odb_SequenceSequenceFloat());
+    EXPECT_EQ(instance.nodes().size(), 4);
+    // A node of the root assembly, and a spring of it between that node and node 3 of the part.
+    odb_SequenceInt node9;
+    node9.append(9);
+    odb_SequenceSequenceFloat at9;
+    odb_SequenceFloat row9;
+    row9.append(5);
+    row9.append(6);
+    at9.append(row9);
+    assembly.addNodes(node9, at9, "ALL_ASSEMBLY_NODES");
+    odb_SequenceInt spring;
+    spring.append(9);
+    spring.append(3);
+    odb_SequenceSequenceInt springs;
+    springs.append(spring);
+    odb_Sequence<odb_SequenceString> springNames;
+    odb_SequenceString pair;
+    pair.append("");
+    pair.append("PART-1");
+    springNames.append(pair);
+    odb_SequenceInt springLabel;
+    springLabel.append(1);
+    assembly.addElements(springLabel, springs, springNames, "SPRINGA", "eset-2", category, odb_ElemCtrlParams());
+    const float origin[3] = {0, 0, 0}, p1[3] = {2, 0, 0}, p2[3] = {0, 3, 0};
+    const odb_DatumCsys& csys = assembly.DatumCsysByThreePoints("TRANSFORMATION-1", odb_Enum::CYLINDRICAL, origin, p1, p2);
+    EXPECT_FLOAT_EQ(csys.yAxis()[1], 1.0f);
+    EXPECT_FLOAT_EQ(csys.zAxis()[2], 1.0f);
+    kseO_ApiExtension sections;
+    odb.extendApi(1, sections);
+    sections.HomogeneousSolidSection("eset-1", "NO_MATERIAL_DEFINED", 1.0f);
+
+    odb_Step& step = odb.Step("step-1", "no description", odb_Enum::TIME, 1.0, "", "", -1.0, true);
+    step.Frame(0, 0.0f, "Null frame");
+    odb_Frame& frame = step.Frame(1, 0.5f, "frame description");
+    odb_SequenceString components;
+    components.append("U1");
+    components.append("U2");
+    components.append("U3");
+    odb_FieldOutput& created = frame.FieldOutput("U", "Spatial displacement", odb_Enum::VECTOR, components,
+                                                 odb_Sequence<odb_InvariantEnum>(), false);
+    EXPECT_STREQ(created.name().cStr(), "U");
+    odb_FieldOutput u = frame.fieldOutputs()["U"];
+    odb_SequenceInt two;
+    two.append(2);
+    two.append(4);
+    const odb_Set& nodeSet = instance.NodeSet("zphNodeSet1", two, false, false);
+    odb_SequenceSequenceFloat rows;
+    for (int r = 0; r < 2; ++r)
+    {
+        odb_SequenceFloat values;
+        for (int c = 0; c < 3; ++c)
+            values.append(static_cast<float>(10 * r + c));
+        rows.append(values);
+    }
+    u.addData(odb_Enum::NODAL, nodeSet, rows, odb_SectionPoint(), odb_SequenceSequenceFloat());
+    step.setDefaultDeformedField(u);
+    EXPECT_EQ(frame.fieldOutputs()["U"].bulkDataBlocks().size(), 1);
+    // Element-nodal values at a section point: one row per element node.
+    frame.FieldOutput("S", "Stress components", odb_Enum::TENSOR_3D_FULL, odb_SequenceString(),
+                      odb_Sequence<odb_InvariantEnum>(), false);
+    odb_FieldOutput s = frame.fieldOutputs()["S"];
+    odb_SequenceSequenceFloat nodalRows;
+    for (int r = 0; r < 4; ++r)
+    {
+        odb_SequenceFloat values;
+        for (int c = 0; c < 6; ++c)
+            values.append(static_cast<float>(r + 1));
+        nodalRows.append(values);
+    }
+    const odb_Set& eset = instance.elementSets()["eset-1"];
+    EXPECT_THROW(s.addData(odb_Enum::ELEMENT_NODAL, eset, rows, odb_SectionPoint(), odb_SequenceSequenceFloat()),
+                 nex_Exception);
+    s.addData(odb_Enum::ELEMENT_NODAL, eset, nodalRows, category.sectionPoints(1), odb_SequenceSequenceFloat());
+    odb.save();
+    odb.close();
+
+    // Read back.
+    odb_Odb& back = openOdb(path.c_str());
+    EXPECT_STREQ(back.analysisTitle().cStr(), "A title");
+    const odb_Instance& read = back.constRootAssembly().instances()["PART-1"];
+    ASSERT_EQ(read.nodes().size(), 4);
+    EXPECT_FLOAT_EQ(read.nodes()[2].coordinates()[1], 1.0f);
+    ASSERT_EQ(read.elements().size(), 1);
+    EXPECT_STREQ(read.elements()[0].type().cStr(), "S4R");
+    EXPECT_EQ(read.elements()[0].geometry(), 11);
+    EXPECT_STREQ(read.elements()[0].sectionCategory().name().cStr(), "eset-1");
+    EXPECT_EQ(read.elements()[0].sectionCategory().sectionPoints().size(), 2);
+    EXPECT_TRUE(read.nodeSets().isMember("ALL_INSTANCE_NODES"));
+    EXPECT_TRUE(read.nodeSets().isMember("zphNodeSet1"));
+    EXPECT_EQ(read.elementSets()["eset-1"].elements()[0].label(), 7);
+    const odb_Assembly& root = back.constRootAssembly();
+    EXPECT_EQ(root.nodes()[0].label(), 9);
+    EXPECT_FLOAT_EQ(root.nodes()[0].coordinates()[1], 6.0f);
+    EXPECT_FLOAT_EQ(root.nodes()[0].coordinates()[2], 0.0f);
+    const odb_SequenceString springNodes = root.elements()[0].instanceNames();
+    ASSERT_EQ(springNodes.size(), 2);
+    EXPECT_STREQ(springNodes[1].cStr(), "PART-1");
+    EXPECT_EQ(root.nodeSets()["ALL_ASSEMBLY_NODES"].nodes()[0].label(), 9);
+    EXPECT_EQ(root.datumCsyses()["TRANSFORMATION-1"].type(), odb_Enum::CYLINDRICAL);
+    kseO_ApiExtension readSections;
+    back.extendApi(1, readSections);
+    EXPECT_STREQ(readSections.sections()["eset-1"].subTypeIdentifier().cStr(), "HomogeneousSolidSection");
+    const odb_Step& readStep = back.steps()["step-1"];
+    ASSERT_EQ(readStep.frames().size(), 2);
+    EXPECT_STREQ(readStep.frames()[0].description().cStr(), "Null frame");
+    const odb_Frame& readFrame = readStep.frames()[1];
+    EXPECT_FLOAT_EQ(readFrame.frameValue(), 0.5f);
+    const odb_FieldOutput readU = readFrame.fieldOutputs()["U"];
+    EXPECT_EQ(readU.componentLabels().size(), 3);
+    ASSERT_EQ(readU.bulkDataBlocks().size(), 1);
+    EXPECT_EQ(std::vector<int>(readU.bulkDataBlocks()[0].nodeLabels(), readU.bulkDataBlocks()[0].nodeLabels() + 2),
+              (std::vector<int>{2, 4}));
+    EXPECT_EQ(readU.bulkDataBlocks()[0].data()[5], 12.0f);
+    const odb_FieldOutput readS = readFrame.fieldOutputs()["S"];
+    ASSERT_EQ(readS.bulkDataBlocks().size(), 1);
+    const odb_FieldBulkData sb = readS.bulkDataBlocks()[0];
+    EXPECT_EQ(sb.position(), odb_Enum::ELEMENT_NODAL);
+    EXPECT_EQ(sb.sectionPoint().number(), 2);
+    EXPECT_EQ(sb.numberOfElements(), 1);
+    EXPECT_EQ(sb.nodeLabels()[3], 4);
+    EXPECT_EQ(sb.data()[23], 4.0f);
+    EXPECT_EQ(readS.locations()[0].sectionPoints().size(), 1);
+    // Nothing but the database beside it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 1);
 }
 
 // Materials with their behaviours, sections of every kind and beam profiles, as the material
