@@ -189,6 +189,26 @@ std::vector<std::vector<int>> Faces(const Elem& e)
     return out;
 }
 
+// Face (edge) no of an element, as Faces gives it.
+std::vector<int> FaceOf(const Elem& e, int no)
+{
+    switch (e.shape) {
+    case VIS_SHAPE_TET:
+    case VIS_SHAPE_PYR:
+    case VIS_SHAPE_WED:
+    case VIS_SHAPE_HEX: {
+        int num = 0, corners[8] = {};
+        vis_ShapeFaceCorn(e.shape, 2, 0, 0, no, &num, corners);
+        std::vector<int> face(static_cast<std::size_t>(num));
+        for (int k = 0; k < num; ++k)
+            face[static_cast<std::size_t>(k)] = e.nodes[static_cast<std::size_t>(corners[k])];
+        return face;
+    }
+    default:
+        return Faces(e)[static_cast<std::size_t>(no)];
+    }
+}
+
 // The element itself as a face of the cells it touches (its node list without the
 // closing repetition of a polygon).
 std::vector<int> AsFace(const Elem& e)
@@ -669,9 +689,15 @@ void Build(vis_FLUENTLwt* lwt, vis_Model* model)
                 adjacency[Key(face)].push_back({k + 1, -1});
         }
     }
+    // Each cell face's list of the elements on its nodes (the lists stay where they are:
+    // every entry has been made).
+    std::vector<std::vector<const std::vector<FaceRef>*>> onFace(static_cast<std::size_t>(ekept));
+    for (int k = 0; k < ekept; ++k)
+        for (const std::vector<int>& face : faces[static_cast<std::size_t>(k)])
+            onFace[static_cast<std::size_t>(k)].push_back(&adjacency.at(Key(face)));
     const auto adjacent = [&](int k, std::size_t f) {
         std::vector<int> x;
-        for (const FaceRef& r : adjacency[Key(faces[static_cast<std::size_t>(k - 1)][f])])
+        for (const FaceRef& r : *onFace[static_cast<std::size_t>(k - 1)][f])
             if (r.elem != k)
                 x.push_back(r.elem);
         std::sort(x.begin(), x.end());
@@ -712,24 +738,20 @@ void Build(vis_FLUENTLwt* lwt, vis_Model* model)
             for (int k = 1; k <= ekept; ++k)
                 if (inverted[static_cast<std::size_t>(k - 1)]) {
                     Reorient(t.elems[static_cast<std::size_t>(k - 1)]);
+                    // The same faces in another order: their node sets, and so the lists of
+                    // elements on them, stay.
+                    std::vector<std::vector<int>> before = faces[static_cast<std::size_t>(k - 1)];
                     faces[static_cast<std::size_t>(k - 1)] = Faces(t.elems[static_cast<std::size_t>(k - 1)]);
+                    std::vector<const std::vector<FaceRef>*>& lists = onFace[static_cast<std::size_t>(k - 1)];
+                    std::vector<const std::vector<FaceRef>*> old = lists;
+                    for (std::size_t f = 0; f < lists.size(); ++f) {
+                        const std::vector<int> key = Key(faces[static_cast<std::size_t>(k - 1)][f]);
+                        for (std::size_t g = 0; g < before.size(); ++g)
+                            if (Key(before[g]) == key)
+                                lists[f] = old[g];
+                    }
                 }
     }
-    // Reversal renumbers a cell's faces: the adjacency is built again.
-    adjacency.clear();
-    for (int k = 0; k < ekept; ++k) {
-        const Elem& e = t.elems[static_cast<std::size_t>(k)];
-        if (e.feature == kSolid) {
-            for (std::size_t f = 0; f < faces[static_cast<std::size_t>(k)].size(); ++f)
-                adjacency[Key(faces[static_cast<std::size_t>(k)][f])].push_back({k + 1, static_cast<int>(f)});
-        } else if (Dimension(e.shape) == lwt->dimension - 1) {
-            adjacency[Key(AsFace(e))].push_back({k + 1, -1});
-        } else {
-            for (const std::vector<int>& face : Faces(e))
-                adjacency[Key(face)].push_back({k + 1, -1});
-        }
-    }
-
     // 6. cell zones by ascending part id; cells numbered zone by zone.
     std::map<int, int> zoneOfPart;
     for (const Elem& e : t.elems)
@@ -777,7 +799,7 @@ void Build(vis_FLUENTLwt* lwt, vis_Model* model)
         const std::vector<std::vector<int>>& fk = faces[static_cast<std::size_t>(k - 1)];
         for (std::size_t f = 0; f < fk.size(); ++f) {
             bool lower = false;
-            for (const FaceRef& r : adjacency[Key(fk[f])])
+            for (const FaceRef& r : *onFace[static_cast<std::size_t>(k - 1)][f])
                 if (r.elem < k && isCell(r.elem))
                     lower = true;
             if (!lower)
@@ -1014,7 +1036,7 @@ void vis_FLUENTLwtWriteModel(vis_FLUENTLwt* lwt, vis_Model* model, const char* p
             for (std::size_t k = 0; k < fz.faces.size(); ++k) {
                 const Face& face = t.faces[static_cast<std::size_t>(fz.faces[k] - 1)];
                 const Elem& owner = t.elems[static_cast<std::size_t>(face.owner - 1)];
-                std::vector<int> nodes = Faces(owner)[static_cast<std::size_t>(face.no)];
+                std::vector<int> nodes = FaceOf(owner, face.no);
                 if (nodes.size() == 2)
                     std::reverse(nodes.begin(), nodes.end());
                 int c0 = 0, c1 = 0;

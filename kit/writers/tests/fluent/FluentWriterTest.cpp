@@ -370,6 +370,59 @@ TEST_F(FluentWriter, PlanarModels)
     KitTestEndModel(cw);
 }
 
+// Cells whose nodes run the wrong way round are reversed when every checked cell is
+// inverted, or when the faces they share with their neighbours confirm it: the faces written
+// are then those of the cells the right way round.
+TEST_F(FluentWriter, InvertedCellsAreReversed)
+{
+    const std::vector<int> right = HexAt(0), mirrored = {At(0, 0, 1), At(1, 0, 1), At(1, 1, 1), At(0, 1, 1),
+                                                         At(0, 0, 0), At(1, 0, 0), At(1, 1, 0), At(0, 1, 0)};
+    const auto faces = [&](const std::vector<E>& elems, const char* file) {
+        vis_Model* model = Model(TwoCubes(), elems);
+        const Written w = Write(model, m_dir + "/" + file);
+        EXPECT_EQ(w.code, 0);
+        KitTestEndModel(model);
+        return FaceZones(w.text);
+    };
+    EXPECT_TRUE(faces({{VIS_SHAPE_HEX, 1, 1, 1, mirrored}}, "m.msh") == faces({{VIS_SHAPE_HEX, 1, 1, 1, right}}, "r.msh"));
+    // Next to a cell the right way round: confirmed by the shared face.
+    const std::vector<int> mirrored1 = {At(1, 0, 1), At(2, 0, 1), At(2, 1, 1), At(1, 1, 1),
+                                        At(1, 0, 0), At(2, 0, 0), At(2, 1, 0), At(1, 1, 0)};
+    EXPECT_TRUE(faces({{VIS_SHAPE_HEX, 1, 1, 1, right}, {VIS_SHAPE_HEX, 1, 1, 1, mirrored1}}, "m2.msh") ==
+                faces({{VIS_SHAPE_HEX, 1, 1, 1, right}, {VIS_SHAPE_HEX, 1, 1, 1, HexAt(1)}}, "r2.msh"));
+}
+
+// A cell face that Init cannot class: the file is written without face zones, code 8.
+TEST_F(FluentWriter, FacesThatCannotBeClassed)
+{
+    const std::vector<int> face = {At(0, 0, 0), At(0, 1, 0), At(0, 1, 1), At(0, 0, 1)};
+    struct Case
+    {
+        const char* what;
+        std::vector<E> elems;
+        std::string report;
+    };
+    const E a{VIS_SHAPE_HEX, 1, 1, 1, HexAt(0)}, b{VIS_SHAPE_HEX, 1, 1, 1, HexAt(1)};
+    const E i{VIS_SHAPE_QUAD, 14, 2, 3, face}, shared{VIS_SHAPE_QUAD, 14, 2, 3,
+                                                       {At(1, 0, 0), At(1, 1, 0), At(1, 1, 1), At(1, 0, 1)}};
+    const std::vector<Case> cases = {
+        {"three interface elements", {a, i, i, i}, "vis_FLUENTLwtInit|8|Improper solid interface, element= 1\n"},
+        {"a cell and three interface elements", {a, b, shared, shared, shared},
+         "vis_FLUENTLwtInit|8|Excessive adjacency, element= 1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vis_Model* model = Model(TwoCubes(), c.elems);
+        const Written w = Write(model, m_dir + "/bad.msh");
+        EXPECT_EQ(w.code, SYS_ERROR_OPERATION);
+        EXPECT_EQ(takeReports(), c.report);
+        EXPECT_TRUE(FaceZones(w.text).empty()) << w.text;
+        EXPECT_NE(w.text.find("(0 \"Zones:\")\n(45 (1 fluid "), std::string::npos) << w.text;
+        EXPECT_EQ(w.text.find("(45 (2 "), std::string::npos) << w.text;
+        KitTestEndModel(model);
+    }
+}
+
 // ------------------------------------------------------------------ the samples
 
 // Reads a file through the Fluent library (boundary faces as elements), loads its model.

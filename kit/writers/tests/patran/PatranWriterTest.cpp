@@ -19,6 +19,7 @@
 #include "kit/elements/results/vis_RType.h"
 #include "kit/elements/shapes/vis_Shape.h"
 #include "kit/formats/abaqus/results/vdm_ABALib.h"
+#include "kit/formats/ensight/vdm_EnSightLib.h"
 #include "kit/formats/patran/tests/PatranFixture.h"
 #include "kit/formats/patran/vdm_PatLib.h"
 #include "kit/model/connect/vis_GridFun.h"
@@ -652,6 +653,88 @@ TEST_F(PatranWriter, TheAbaqusSamplesReadBackEqual)
         vdm_DataFunClose(df);
         vdm_DataFunEnd(df);
         vdm_ABALibEnd(aba);
+    }
+    if (ran == 0)
+        GTEST_SKIP() << "test data absent";
+}
+
+// Per element in order, the coordinates of its nodes in the form the neutral file gives
+// them back: a pyramid as a hexahedron with its apex repeated, a point as a bar of its node
+// twice; polygons and polyhedra are left out (they have no Patran shape).
+std::vector<std::pair<int, std::vector<double>>> ElementCoordinates(vis_Model* model, bool asWritten)
+{
+    void* object = nullptr;
+    vis_ModelGetObject(model, VIS_OBJ_CONNECT, &object);
+    auto* c = static_cast<vis_Connect*>(object);
+    int nn = 0, ne = 0;
+    vis_ConnectInq(c, &nn, &ne);
+    std::vector<std::pair<int, std::vector<double>>> out;
+    for (int e = 1; e <= ne; ++e) {
+        int shape = 0, maxi = 0, maxj = 0, maxk = 0, n = 0;
+        vis_ConnectTopology(c, e, &shape, &maxi, &maxj, &maxk);
+        if (shape == VIS_SHAPE_POLYGON || shape == VIS_SHAPE_POLYHEDRON)
+            continue;
+        std::vector<int> nodes(64);
+        vis_ConnectElemNode(c, e, &n, nodes.data());
+        if (asWritten && shape == VIS_SHAPE_PYR)
+            vis_ShapePyramidToHex(&shape, maxi, &n, nodes.data());
+        if (asWritten && n == 1) {
+            nodes[1] = nodes[0];
+            n = 2;
+            shape = VIS_SHAPE_LINE;
+        }
+        std::vector<double> x;
+        for (int k = 0; k < n; ++k) {
+            double p[3] = {};
+            vis_ConnectCoordsdv(c, 1, &nodes[static_cast<std::size_t>(k)], p);
+            x.insert(x.end(), p, p + 3);
+        }
+        out.push_back({shape, x});
+    }
+    return out;
+}
+
+// The EnSight samples' models written as neutral files and read back: every element of a
+// Patran shape with its nodes where they were.
+TEST_F(PatranWriter, TheEnSightSamplesReadBackEqual)
+{
+    int ran = 0;
+    for (const char* name : {"elements/elements.case", "elements6/elements6.case", "naca_bin/naca.bin.case",
+                             "test_bin/TEST_bin.case", "blow1_ascii/blow1_ascii.case"}) {
+        SCOPED_TRACE(name);
+        const std::string path = std::string(QUENDOR_TESTDATA_DIR) + "/ensight/" + name;
+        if (access(path.c_str(), R_OK) != 0)
+            continue;
+        ++ran;
+        vdm_EnSightLib* ens = vdm_EnSightLibBegin();
+        vdm_DataFun* df = vdm_DataFunBegin();
+        vdm_EnSightLibDataFun(ens, df);
+        vdm_DataFunSetOptions(df, VDM_ENSIGHTLIB_OPT_DOUBLE);
+        vdm_DataFunOpen(df, 0, path.c_str(), VDM_ENSIGHTLIB_TYPE);
+        ASSERT_EQ(vdm_DataFunError(df), 0) << reportText();
+        vis_Model* first = KitTestLoadModel(df, nullptr);
+        clearReports();
+        const std::string written = m_dir + "/ensight.out";
+        EXPECT_EQ(writeThroughLibrary(first, written), 0) << reportText();
+        ASSERT_EQ(openPath(written, VDM_PATLIB_OPT_DOUBLE), 0) << reportText();
+        vis_Model* second = KitTestLoadModel(m_df, nullptr);
+        const auto a = ElementCoordinates(first, true), b = ElementCoordinates(second, false);
+        ASSERT_EQ(a.size(), b.size());
+        EXPECT_FALSE(a.empty());
+        for (std::size_t k = 0; k < a.size(); ++k) {
+            EXPECT_EQ(a[k].first, b[k].first) << "element " << k + 1;
+            ASSERT_EQ(a[k].second.size(), b[k].second.size()) << "element " << k + 1;
+            for (std::size_t j = 0; j < a[k].second.size(); ++j)
+                EXPECT_NEAR(a[k].second[j], b[k].second[j], 1e-9 * (1 + std::fabs(a[k].second[j])))
+                    << "element " << k + 1;
+        }
+        close();
+        KitTestEndModel(first);
+        KitTestEndModel(second);
+        vdm_DataFunClose(df);
+        vdm_DataFunEnd(df);
+        vdm_EnSightLibEnd(ens);
+        clearReports();
     }
     if (ran == 0)
         GTEST_SKIP() << "test data absent";
