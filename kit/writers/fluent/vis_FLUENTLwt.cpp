@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <new>
@@ -230,10 +231,16 @@ struct KeyHash
 {
     std::size_t operator()(const std::vector<int>& v) const
     {
-        std::size_t h = v.size();
-        for (int x : v)
-            h = h * 1000003u ^ static_cast<std::size_t>(x);
-        return h;
+        // Each node mixed in fully (splitmix64's finaliser), so that faces of nearby nodes
+        // spread over the buckets.
+        std::uint64_t h = v.size();
+        for (int x : v) {
+            std::uint64_t z = h + static_cast<std::uint32_t>(x) + 0x9E3779B97F4A7C15ull;
+            z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+            z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+            h = z ^ (z >> 31);
+        }
+        return static_cast<std::size_t>(h);
     }
 };
 
@@ -676,6 +683,7 @@ void Build(vis_FLUENTLwt* lwt, vis_Model* model)
     const int ekept = static_cast<int>(t.elems.size());
     std::unordered_map<std::vector<int>, std::vector<FaceRef>, KeyHash> adjacency;
     std::vector<std::vector<std::vector<int>>> faces(static_cast<std::size_t>(ekept));
+    adjacency.reserve(static_cast<std::size_t>(ekept) * (lwt->dimension == 2 ? 2 : 4));
     for (int k = 0; k < ekept; ++k) {
         const Elem& e = t.elems[static_cast<std::size_t>(k)];
         if (e.feature == kSolid) {
