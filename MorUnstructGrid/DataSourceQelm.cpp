@@ -13,6 +13,7 @@
 #include "MorUnstructGrid/Assert_p.h"
 #include "MorUnstructGrid/Error_p.h"
 #include "MorUnstructGrid/StrConvert.h"
+#include "MorUnstructGrid/UnstructGridModel_p.h"
 
 namespace mor {
 namespace ug {
@@ -131,7 +132,7 @@ void DataSourceQelm::close()
         database->Close();
 }
 
-void DataSourceQelm::setupPrecomputedItems(UnstructGridModel*)
+void DataSourceQelm::setupPrecomputedItems(UnstructGridModel* model)
 {
     WqDatabase* database = wqDatabase();
     WqDataInterface* wqInterface = database ? database->GetInterface() : nullptr;
@@ -140,8 +141,23 @@ void DataSourceQelm::setupPrecomputedItems(UnstructGridModel*)
         return;
     UG_ASSERT_TEXT(wqInterface->GetTypeId() == WQ_INTERFACE_QELM, "wqInterface->GetType() == WQ_INTERFACE_QELM",
                    nullptr);
-    // The file's precomputed cutting planes, iso-surfaces and iso-volumes are not turned into
-    // model items yet; the model keeps the items it has.
+    WqDataQelmInterface* qelm = static_cast<WqDataQelmInterface*>(wqInterface);
+    UnstructGridModelPrivate* priv = model ? model->priv() : nullptr;
+    VisualizationStore* store = priv ? priv->store() : nullptr;
+    if (!store)
+        return;
+    if (qelm->HasPrecomputedCuttingPlanes()) {
+        qelm->AddPrecomputedCuttingPlanes(&store->cutPlanes());
+        priv->setupPrecomputedCuttingPlanes();
+    }
+    if (qelm->HasPrecomputedIsosurfaces()) {
+        qelm->AddPrecomputedIsosurfaces(&store->isoSurfaces());
+        priv->setupPrecomputedIsosurfaces();
+    }
+    if (qelm->HasPrecomputedIsovolumes()) {
+        qelm->AddPrecomputedIsovolumes(&store->isoVolumes());
+        priv->setupPrecomputedIsovolumes();
+    }
 }
 
 } // namespace ug

@@ -3,7 +3,8 @@
 // block listed there are read, and every entry is extracted. The same bytes are then opened
 // as a file through the Qelm data source (first and second case), which reads the meta data
 // and loads the first state; the data interface is then asked for every result of that state
-// (stored and derived), its transformations and a query of a few items.
+// (stored and derived), its transformations, a query of a few items and the precomputed
+// items of the case.
 #include "fuzz/FuzzSupport.h"
 
 #include "LibUnstructQelm/WqOQelmAccess.h"
@@ -17,6 +18,9 @@
 #include "LibUnstructQelm/reader/WqOQelmInterface.h"
 #include "MorCore/values/DataStateSpec.h"
 #include "MorUnstructGrid/DataSourceQelm.h"
+#include "MorUnstructGrid/UnstructGridModel.h"
+#include "MorUnstructGrid/UnstructGridModel_p.h"
+#include "LibUnstructGrid/fem/WqOFeatureExtraction.h"
 #include "platform/zip/qzipArchive.h"
 
 #include <cstring>
@@ -102,6 +106,44 @@ void readResults(WqDataQelmInterface* qelm, const WqDatabaseMetaData* meta, int 
     }
 }
 
+// The precomputed items of the opened case: into a model's managers, then every item's
+// surfaces (and a cutting plane's grid) for the state, a few cut surfaces and traces.
+void readPrecomputed(mor::ug::DataSourceQelm* source, WqDataQelmInterface* qelm, int stateId)
+{
+    mor::PtrRef<mor::ug::UnstructGridModel> model(new mor::ug::UnstructGridModel);
+    source->setupPrecomputedItems(model.get());
+    mor::ug::VisualizationStore* store = model->priv()->store();
+    for (int i = 0; i < store->cutPlanes().GetNumPlanes() && i < 8; ++i)
+    {
+        WqFeatureExtractionResultPtrArray results;
+        WqCutPlaneGrid* grid = nullptr;
+        qelm->GetCutPlane(*store->cutPlanes().GetParameters(i), stateId, &results, &grid, nullptr, nullptr);
+        delete grid;
+    }
+    for (int i = 0; i < store->isoSurfaces().GetNumSurfaces() && i < 8; ++i)
+    {
+        WqFeatureExtractionResultPtrArray results;
+        qelm->GetIsoSurface(*store->isoSurfaces().GetParameters(i), stateId, &results, nullptr, nullptr);
+    }
+    for (int i = 0; i < store->isoVolumes().GetNumVolumes() && i < 8; ++i)
+    {
+        WqFeatureExtractionResultPtrArray results;
+        qelm->GetIsoVolume(*store->isoVolumes().GetParameters(i), stateId, &results, nullptr, nullptr);
+    }
+    for (int id = 0; id < 4; ++id)
+    {
+        Counted<WqDataPartScalarResult> scalar;
+        Counted<WqDataPartVectorResult> vector;
+        WqCutSurfaceResult surface(scalar.p, vector.p);
+        qelm->GetCutSurface(WqCutSurfaceParameters(id), stateId, &surface, nullptr, nullptr);
+        for (int trace = 0; trace < 2; ++trace)
+        {
+            WqParticleTraceData data;
+            qelm->GetParticleTrace(id, trace, WqParticleTraceParameters(), stateId, &data, nullptr, nullptr);
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -170,14 +212,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!source->openCase(fuzz::scratchPath("input.qelm").c_str(), caseIndex, &error))
             continue;
         const WqDatabaseMetaData* meta = source->wqDatabase() ? source->wqDatabase()->GetMetaData() : nullptr;
+        auto* qelm = source->wqDatabase() ? dynamic_cast<WqDataQelmInterface*>(source->wqDatabase()->GetInterface())
+                                          : nullptr;
+        int stateId = 1;
         if (meta && meta->GetStateInfos().GetCount() > 0 && meta->GetStateInfos().Get(0))
         {
-            const int stateId = meta->GetStateInfos().Get(0)->GetId();
+            stateId = meta->GetStateInfos().Get(0)->GetId();
             source->loadState(stateId, mor::ug::DataStateSpec(), &error);
-            auto* qelm = dynamic_cast<WqDataQelmInterface*>(source->wqDatabase()->GetInterface());
             if (qelm)
                 readResults(qelm, meta, stateId);
         }
+        if (qelm)
+            readPrecomputed(source.get(), qelm, stateId);
         source->close();
     }
     return 0;

@@ -181,6 +181,62 @@ def odb_example():
     return found.group(1).encode('utf-8') if found else b'QUENDOR-ODB-FIXTURE 1\n'
 
 
+def h3d_example():
+    # The fixture of the example in the H3D stand-in's documentation.
+    readme = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'platform', 'h3d', 'README.md')
+    text = read(readme).decode('utf-8')
+    found = re.search(r'### Example\s*```\n(.*?)```', text, re.S)
+    return found.group(1).encode('utf-8') if found else b'QUENDOR-H3D-FIXTURE 1\n'
+
+
+def h3d_seeds():
+    """H3D fixtures: the documented example, every element block kind, a positional model and
+    a quadratic hexahedron."""
+    head = b'QUENDOR-H3D-FIXTURE 1\nmodel "M" id=1\nposition-pool "P" id=1\n'
+    grid = b'positions pool=1 count=20\n' + b''.join(b'%d %d %d\n' % (k % 2, k // 2 % 2, k // 4)
+                                                   for k in range(20))
+    kinds = (head + grid + b'element-pool "E" id=2\n'
+             b'elements pool=2 positions=1 kind=variable config=55 component=1 count=1\n2 1 1 2 3\n'
+             b'elements pool=2 positions=1 kind=mixed count=2 ids=yes\n3 104 1 4 1 2 3 4 4 60 2 2 5 6\n'
+             b'elements pool=2 positions=1 kind=mixed-variable count=1 ids=yes\n5 103 1 3 0 1 2 3\n'
+             b'elements pool=2 positions=1 kind=list count=1 ids=yes\n9 204 1 4 1 2 3 5\n'
+             b'entity-set "S" id=1\nmembers pool=2 type=element range=yes\n1 9\n'
+             b'members pool=1 type=node count=2\n1 20\n')
+    positional = (b'QUENDOR-H3D-FIXTURE 1\nmodel "P" id=1 positional=yes\n'
+                  b'position-pool "G" id=4 count=3\n1 2 3\npositions pool=4 count=3\n0 0 0\n1 0 0\n0 1 0\n'
+                  b'element-pool "T" id=5\nelements pool=5 positions=4 config=103 nodes=3 count=1\n0 1 2\n')
+    hex20 = (head + grid + b'element-pool "H" id=2\nelements pool=2 positions=1 config=220 nodes=20 count=1\n' +
+             b' '.join(b'%d' % k for k in range(1, 21)) + b'\n')
+    model = (b'QUENDOR-H3D-FIXTURE 1\nmodel "M" id=1\nposition-pool "P" id=1\n'
+             b'positions pool=1 count=4 ids=yes\n1 0 0 0\n2 1 0 0\n3 1 1 0\n4 0 1 0\n'
+             b'element-pool "S" id=2\nelements pool=2 positions=1 config=104 nodes=4 count=1 ids=yes\n7 1 2 3 4\n')
+    results = (model + b'datatype "Displacement" id=1 type=2\n'
+               b'datatype "Stress" id=2 type=3 location=elemental\nlayers datatype=2 pool=2 count=2 corner=yes\n'
+               b'"Z1" "Z2"\ndatatype "Element Forces (1D)" id=3 type=1 location=elemental\n'
+               b'subcase "S" id=1 datatypes=3\n1 2 3\nsimulation "Time = 1" index=0 subcase=1 value=1 eroded=yes\n'
+               b'dataset-info simulation=0 subcase=1 datatype=1 pool=1\n'
+               b'data count=2 columns=3 ids=yes\n1 1 2 3\n3 4 5 6\n'
+               b'dataset-info simulation=0 subcase=1 datatype=2 pool=2 distinction=1\n'
+               b'data count=1 ids=yes columns=6 rows=4 systems=yes\n7 1 0 ' + b' '.join(b'%d' % k for k in range(24)) +
+               b'\ndataset-info simulation=0 subcase=1 datatype=3 pool=2\ndata count=1 ids=yes columns=4\n7 1 2 3 4\n'
+               b'positions pool=1 count=1 ids=yes simulation=0 subcase=1\n2 2 0 0\n'
+               b'eroded simulation=0 subcase=1 pool=2 count=1\n7\n')
+    complex_ = (model + b'datatype "Element Forces (2D):Bending Moment X" id=1 type=1 location=elemental\n'
+                b'subcase "H" id=4 type=2 datatypes=1\n1\nsimulation "Frequency 10" index=0 subcase=4 value=10\n'
+                b'dataset-info simulation=0 subcase=4 datatype=1 pool=2\ndata count=1 ids=yes complex=yes\n7 2.5 3.0\n')
+    remesh = (model + b'datatype "Displacement" id=1 type=2\nsubcase "C" id=1 datatypes=1\n1\n'
+              b'simulation "Time = 1" index=0 subcase=1 value=1\n'
+              b'simulation "Time = 2" index=1 subcase=1 value=2 remesh=yes\n'
+              b'simulation "Time = 3" index=2 subcase=1 value=3\n'
+              b'positions pool=1 count=5 ids=yes step=2 simulation=1 subcase=1\n'
+              b'1 0 0 0\n2 3 0 0\n3 3 3 0\n4 0 3 0\n5 1 1 0\n'
+              b'elements pool=2 positions=1 config=103 nodes=3 count=1 ids=yes step=2 simulation=1 subcase=1\n'
+              b'8 1 2 5\ndataset-info simulation=2 subcase=1 datatype=1 pool=1\n'
+              b'data count=1 ids=yes columns=3\n5 4 5 6\n')
+    return [('example', h3d_example()), ('kinds', kinds), ('positional', positional), ('hex20', hex20),
+            ('results', results), ('complex', complex_), ('remesh', remesh)]
+
+
 ODB_ASSEMBLY = b'''QUENDOR-ODB-FIXTURE 1
 database title="Assembly" version="Abaqus/Standard release 2"
 section-category "shell" "S4R"
@@ -1854,6 +1910,7 @@ def main():
     converter = sys.argv[3] if len(sys.argv) > 3 else None
     forge_seeds = sys.argv[4] if len(sys.argv) > 4 else None
     rst_seeds = sys.argv[5] if len(sys.argv) > 5 else None
+    qelm_seeds = sys.argv[6] if len(sys.argv) > 6 else None
     if os.path.isdir(out):
         shutil.rmtree(out)
     vtk = os.path.join(testdata, 'vtk')
@@ -1912,6 +1969,9 @@ def main():
         pvox_v4([(0xFF0000FF, triangle, [(0, 1, 2)], 3), (0x00FF00FF, quad, [(0, 1, 2, 3)], 4)]),
         pvxr([[1, 2, 3], [4]]), tree]))
     write(out + '/pvox', 'alone.pvox', pvox_v1([(0xFF, triangle, [(0, 1, 2)])]))
+
+    for name, data in h3d_seeds():
+        write(out + '/h3d', name + '.h3d', data)
 
     example = odb_example()
     write(out + '/odb', 'example.odb', example)
@@ -2694,6 +2754,8 @@ def main():
                     write(out + '/qelm', name + '.qelm', read(target))
         finally:
             shutil.rmtree(work)
+    if qelm_seeds and os.path.isfile(qelm_seeds):
+        subprocess.run([qelm_seeds, out + '/qelm'], stdout=subprocess.DEVNULL)
     if not os.path.isdir(out + '/qelm'):
         write(out + '/qelm', 'empty.zip', b'PK\x05\x06' + b'\0' * 18)
 

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "LibCore/gznObject.h"
+#include "LibUnstructGrid/fem/WqODataResult.h"
 
 WqFeatureExtractionResult::WqFeatureExtractionResult()
 {
@@ -18,6 +19,72 @@ WqFeatureExtractionResult::~WqFeatureExtractionResult()
             p->release();
         p = nullptr;
     }
+    WqRefCountClass::ReleaseSafe(m_scalarResult);
+    WqRefCountClass::ReleaseSafe(m_vectorResult);
+}
+
+void WqFeatureExtractionResult::SetScalarResult(WqDataPartScalarResult* result)
+{
+    if (result == m_scalarResult)
+        return;
+    WqRefCountClass::AddRefSafe(result);
+    WqRefCountClass::ReleaseSafe(m_scalarResult);
+    m_scalarResult = result;
+}
+
+void WqFeatureExtractionResult::SetVectorResult(WqDataPartVectorResult* result)
+{
+    if (result == m_vectorResult)
+        return;
+    WqRefCountClass::AddRefSafe(result);
+    WqRefCountClass::ReleaseSafe(m_vectorResult);
+    m_vectorResult = result;
+}
+
+WqCutPlaneGrid::WqCutPlaneGrid(int numI, int numJ, bool hasScalars, bool hasVectors) : m_numI(numI), m_numJ(numJ)
+{
+    const long long product = static_cast<long long>(numI) * static_cast<long long>(numJ);
+    const int n = (numI > 0 && numJ > 0 && product <= 0x7FFFFFFF) ? static_cast<int>(product) : 0;
+    const WqVector undefined(DBL_MAX, DBL_MAX, DBL_MAX);
+    if (n > 0) {
+        m_points.Alloc(n, -1, true);
+        m_points.SetAll(undefined);
+        m_flags.Alloc(n, -1, true);
+        m_flags.SetAll(0);
+    }
+    if (hasScalars) {
+        m_pScalars = new WqRealArray;
+        if (n > 0) {
+            m_pScalars->Alloc(n, -1, true);
+            m_pScalars->SetAll(DBL_MAX);
+        }
+    }
+    if (hasVectors) {
+        m_pVectors = new WqVectorArray;
+        if (n > 0) {
+            m_pVectors->Alloc(n, -1, true);
+            m_pVectors->SetAll(undefined);
+        }
+    }
+}
+
+WqCutPlaneGrid::~WqCutPlaneGrid()
+{
+    delete m_pScalars;
+    delete m_pVectors;
+}
+
+WqCutSurfaceResult::WqCutSurfaceResult(WqDataPartScalarResult* scalar, WqDataPartVectorResult* vector)
+    : m_scalar(scalar), m_vector(vector)
+{
+    WqRefCountClass::AddRefSafe(m_scalar);
+    WqRefCountClass::AddRefSafe(m_vector);
+}
+
+WqCutSurfaceResult::~WqCutSurfaceResult()
+{
+    WqRefCountClass::ReleaseSafe(m_scalar);
+    WqRefCountClass::ReleaseSafe(m_vector);
 }
 
 void WqFeatureExtractionResult::SetData(int slot, const gzn::Object* pArray)

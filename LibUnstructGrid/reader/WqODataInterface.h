@@ -11,6 +11,7 @@
 #include "LibUnstructGrid/fem/WqODataElementResult.h"
 #include "LibUnstructGrid/storage/WqOPtrArray.h"
 #include "LibUnstructGrid/base/WqString.h"
+#include "LibUnstructGrid/fem/WqOFeatureExtraction.h"
 
 #include <cstdint>
 
@@ -28,12 +29,6 @@ class WqDataValueCollection;
 class WqCutPlaneParameters;
 class WqIsoSurfaceParameters;
 class WqIsoVolumeParameters;
-class WqCutSurfaceParameters;
-class WqCutSurfaceResult;
-class WqParticleTraceParameters;
-class WqParticleTraceData;
-class WqFeatureExtractionResultPtrArray;
-class WqCutPlaneGrid;
 class WqProgress;
 class WqError;
 

@@ -32,6 +32,13 @@ class QelmPrecomputedIsosurfaceBlock;
 class QelmPrecomputedIsovolumeBlock;
 class QelmPrecomputedItemBlock;
 class Qelm2DPlotDataBlock;
+class QelmPrecomputedPart;
+class QelmPrecomputedState;
+struct QelmPrecomputedGrid;
+class WqLegacyPropertyGroupAPI;
+class WqCutPlaneManager;
+class WqIsoSurfaceManager;
+class WqIsoVolumeManager;
 
 // The interface type id of the Qelm reader.
 enum { WQ_INTERFACE_QELM = 2 };
@@ -84,6 +91,44 @@ public:
     // Only model id 0 is answered; derived result ids are allowed.
     bool Query(const WqFEMQuerySpec& spec, WqDataValueCollection* values, WqProgress* progress,
                WqError* error) override;
+    // Precomputed items of the opened case: the current block of the item first, then the
+    // legacy item block of that case. A grid is handed out only when the state has one.
+    bool GetCutPlane(const WqCutPlaneParameters& parameters, int stateId, WqFeatureExtractionResultPtrArray* results,
+                     WqCutPlaneGrid** grid, WqProgress* progress, WqError* error) override;
+    bool GetIsoSurface(const WqIsoSurfaceParameters& parameters, int stateId,
+                       WqFeatureExtractionResultPtrArray* results, WqProgress* progress, WqError* error) override;
+    bool GetIsoVolume(const WqIsoVolumeParameters& parameters, int stateId, WqFeatureExtractionResultPtrArray* results,
+                      WqProgress* progress, WqError* error) override;
+    bool GetCutSurface(const WqCutSurfaceParameters& parameters, int stateId, WqCutSurfaceResult* result,
+                       WqProgress* progress, WqError* error) override;
+    // traceId is the trace's position in its group; legacy traces are found by the group id.
+    bool GetParticleTrace(int traceGroupId, int traceId, const WqParticleTraceParameters& parameters, int stateId,
+                          WqParticleTraceData* data, WqProgress* progress, WqError* error) override;
+    bool GetLegacyCutPlane(const WqCutPlaneParameters& parameters, int stateId,
+                           WqFeatureExtractionResultPtrArray* results, WqCutPlaneGrid** grid, WqProgress* progress,
+                           WqError* error);
+    bool GetLegacyIsoSurface(const WqIsoSurfaceParameters& parameters, int stateId,
+                             WqFeatureExtractionResultPtrArray* results, WqProgress* progress, WqError* error);
+    bool GetLegacyIsoVolume(const WqIsoVolumeParameters& parameters, int stateId,
+                            WqFeatureExtractionResultPtrArray* results, WqProgress* progress, WqError* error);
+    bool GetLegacyParticleTrace(int traceId, int stateId, WqParticleTraceData* data, WqProgress* progress,
+                                WqError* error);
+
+    // ---- precomputed items as model items and their result infos ----
+    // The case's legacy properties document into the root group (empty when the case names
+    // none).
+    bool ReadLegacyPropertiesFromArchive(int caseId, WqLegacyPropertyGroupAPI* root);
+    void AddPrecomputedCuttingPlanes(WqCutPlaneManager* manager);
+    void AddPrecomputedIsosurfaces(WqIsoSurfaceManager* manager);
+    void AddPrecomputedIsovolumes(WqIsoVolumeManager* manager);
+    void AddResultInfoFromLegacyProperties(WqDatabaseMetaData* metaData);
+    void AddResultInfoFromPrecomputedItems(WqDatabaseMetaData* metaData);
+    // A stand-in info for a result that only precomputed items name (none when r < 0).
+    void AddPrecomputedScalarResultInfo(WqDataResultInfoINPArray* list, const WqResultID& id);
+    void AddPrecomputedVectorResultInfo(WqDataResultInfoINPArray* list, const WqResultID& id);
+    static bool IsLegacyIsosurfaceVisible(const WqLegacyPropertyGroupAPI* root, int id);
+    static bool IsLegacyIsovolumeVisible(const WqLegacyPropertyGroupAPI* root, int id);
+
     void SetInterfaceOption(int option) override;
     void ClearCache() override;
 
@@ -222,6 +267,20 @@ private:
     // The item block at that position, read; null with failed set when it cannot be read
     // (logged with the id given, or the block's own id when none is given).
     QelmPrecomputedItemBlock* ReadPrecomputedItemBlock(int index, const int* idInMessage, bool* failed);
+    // How a stored surface piece becomes a result: current cutting planes take the part's
+    // colour and source indices, legacy ones expand element and element-node values per
+    // triangle, iso items take node values.
+    enum { SURFACE_CUT_PLANE = 0, SURFACE_LEGACY_CUT_PLANE = 1, SURFACE_ISO = 2 };
+    bool BuildPartSurface(const QelmPrecomputedPart& part, int mode, const char* kind, int itemId,
+                          WqFeatureExtractionResultPtrArray* results, WqError* error);
+    bool BuildStateSurfaces(const QelmPrecomputedState& state, int mode, const char* kind, int itemId,
+                            WqFeatureExtractionResultPtrArray* results, WqError* error);
+    bool ReadCutPlaneGrid(const QelmPrecomputedGrid& record, int planeId, WqCutPlaneGrid** grid, WqError* error);
+    // A current block (null: the legacy item block of that type and id).
+    template <class Block>
+    bool GetIsoItem(Block* block, int itemType, int id, int stateId, const void* texts,
+                    WqFeatureExtractionResultPtrArray* results, WqError* error);
+    void AddPrecomputedResultInfo(WqDataResultInfoINPArray* list, const WqResultID& id, int type, const char* name);
     template <class Block>
     Block* FindCurrentPrecomputedBlock(int blockType, int id, WqError* error, int (Block::*idOf)() const);
 

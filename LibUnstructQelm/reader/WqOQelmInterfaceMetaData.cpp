@@ -285,8 +285,12 @@ bool WqDataQelmInterface::GetResultInfo(WqDatabaseMetaData* metaData, WqError* e
         info->GetSectionIds().Add(rid.sectionId);
     }
 
-    // Results named only by precomputed items and legacy properties come with the precomputed
-    // items' own reading; the stored results above are all this file's results otherwise.
+    // Results that only precomputed items or the case's legacy properties name get stand-in
+    // infos, so that the database can load them with the items.
+    if (HasPrecomputedItems()) {
+        AddResultInfoFromLegacyProperties(metaData);
+        AddResultInfoFromPrecomputedItems(metaData);
+    }
     SetStateResultIds(metaData);
 
     int numCases = 0;

@@ -9,7 +9,11 @@
 #include "LibUnstructQelm/WqOQelmAccess.h"
 #include "LibUnstructQelm/reader/WqOQelmInterface.h"
 #include "MorQelm/ExportDataSourceQelm.h"
+#include "LibUnstructQelm/WqOQelmBlocks.h"
+#include "LibUnstructQelm/WqOQelmDatabase.h"
 #include "MorUnstructGrid/DataSourceQelm.h"
+#include "MorUnstructGrid/UnstructGridModel.h"
+#include "MorUnstructGrid/UnstructGridModel_p.h"
 
 #include <gtest/gtest.h>
 
@@ -184,4 +188,101 @@ TEST(UgDataSourceQelm, CloseWithoutOpenDoesNothing)
     mor::PtrRef<DataSourceQelm> ds(new DataSourceQelm(5));
     ds->close();
     EXPECT_EQ(ds->wqDatabase(), nullptr);
+}
+
+namespace {
+
+// A file whose one database holds only precomputed items: a current cutting plane and
+// iso-volume, and a legacy iso-surface whose look comes from the case's legacy properties.
+void writePrecomputedFile(const std::string& file)
+{
+    QelmAccess qa;
+    ASSERT_TRUE(qa.Open(WqString(file.c_str()), WQZIP_ACCESS_CREATE));
+    gzn::ref<gzn::XmlDocument> main = qa.CreateMainDocument(WqString("Quendor"), WqString("Quendor"), 1, nullptr);
+    ASSERT_TRUE(qa.WriteMainDocument(*main));
+    {
+        QelmDatabase db(&qa);
+        ASSERT_TRUE(db.Create(WqString("Model"), 1, WqString("source")));
+        auto put = [](QelmBlock* b) {
+            b->AddRef();
+            EXPECT_TRUE(b->WriteBlock());
+            b->Release();
+        };
+        QelmPrecomputedCuttingPlaneBlock* plane = new QelmPrecomputedCuttingPlaneBlock(&db, 40);
+        plane->SetCaseID(0);
+        plane->SetCuttingPlaneID(5);
+        plane->SetPoint(WqVector(0, 0, 2));
+        put(plane);
+        QelmPrecomputedIsovolumeBlock* volume = new QelmPrecomputedIsovolumeBlock(&db, 41);
+        volume->SetCaseID(0);
+        volume->SetIsovolumeID(3);
+        volume->SetMaxIsoValue(4.0);
+        put(volume);
+        QelmPrecomputedItemBlock* item = new QelmPrecomputedItemBlock(&db, 42);
+        item->SetItemType(QELM_PRECOMPUTED_ISOSURFACE);
+        item->SetItemID(2);
+        item->SetCaseID(0);
+        put(item);
+        ASSERT_TRUE(db.WriteTOC());
+    }
+    gzn::ref<gzn::XmlDocument> doc = gzn::XmlDocument::create();
+    gzn::XmlElement* root = doc->createRootElement("Case", -1, gzn::String(gzn::XML_NAMESPACE_URI));
+    root->setAttributeInt("ID", 0);
+    root->setAttributeString("Name", "Case 0");
+    root->setAttributeInt("DatabaseID", 1);
+    root->setAttributeString("Folder", "Case0");
+    root->setAttributeString("Properties", "Props.xml");
+    ASSERT_TRUE(qa.AddCase(doc.p(), false));
+    gzn::ref<gzn::XmlDocument> props = gzn::XmlDocument::create();
+    gzn::XmlElement* collection = props->createRootElement("WqPropertyGroupAPICollection", -1, gzn::String());
+    gzn::XmlElement* group = collection->addChildElement("WqPropertyGroupAPI", gzn::String());
+    group->setAttributeString("WqClassType", "WQ_CT_ISO_SURFACE");
+    gzn::XmlElement* context = group->addChildElement("Contextlist", gzn::String());
+    context->addChildElement("Value0", "0");
+    context->addChildElement("Value1", "2");
+    gzn::XmlElement* value = group->addChildElement("Property", gzn::String());
+    value->setAttributeString("ID", "WQ_PF_IS_ISO_SCALAR_VALUE");
+    value->setAttributeString("Value", "7.5");
+    ASSERT_TRUE(qa.WriteXmlFile(WqString("Case0\\Props.xml"), *props, true));
+    ASSERT_TRUE(qa.Close());
+}
+
+} // namespace
+
+TEST(UgDataSourceQelm, PrecomputedItemsOfBothGenerationsBecomeModelItems)
+{
+    const std::string file = tempName("precomputed");
+    std::remove(file.c_str());
+    writePrecomputedFile(file);
+    mor::PtrRef<DataSourceQelm> ds(new DataSourceQelm(999));
+    Error error;
+    ASSERT_TRUE(ds->open(file.c_str(), &error));
+    mor::PtrRef<UnstructGridModel> model(new UnstructGridModel);
+    ds->setupPrecomputedItems(model.get());
+    ASSERT_EQ(model->cuttingPlaneCount(), 1u);
+    EXPECT_TRUE(model->cuttingPlane(0)->isPrecomputed());
+    EXPECT_EQ(model->cuttingPlane(0)->priv()->parameters()->GetId(), 5);
+    EXPECT_EQ(model->cuttingPlane(0)->priv()->parameters()->GetPoint().z, 2.0);
+    ASSERT_EQ(model->isosurfaceCount(), 1u);
+    EXPECT_EQ(model->isosurface(0)->priv()->parameters()->GetId(), 2);
+    EXPECT_EQ(model->isosurface(0)->priv()->parameters()->GetIsoValue(), 7.5);
+    ASSERT_EQ(model->isovolumeCount(), 1u);
+    EXPECT_EQ(model->isovolume(0)->priv()->parameters()->GetMaximum(), 4.0);
+    ds->close();
+    std::remove(file.c_str());
+}
+
+TEST(UgDataSourceQelm, FileWithoutPrecomputedItemsLeavesTheModelAlone)
+{
+    Exported e = exportFake("noitems");
+    mor::PtrRef<DataSourceQelm> ds(new DataSourceQelm(999));
+    Error error;
+    ASSERT_TRUE(ds->open(e.file.c_str(), &error));
+    mor::PtrRef<UnstructGridModel> model(new UnstructGridModel);
+    ds->setupPrecomputedItems(model.get());
+    EXPECT_EQ(model->cuttingPlaneCount(), 0u);
+    EXPECT_EQ(model->isosurfaceCount(), 0u);
+    EXPECT_EQ(model->isovolumeCount(), 0u);
+    ds->close();
+    std::remove(e.file.c_str());
 }

@@ -4473,6 +4473,145 @@ std::string odbHeader(const std::string& input, const std::string& output)
 
 using OdbRoute = Conversion;
 
+// H3D files are read through the H3D reader library, which this build has only as a stand-in
+// over H3D fixtures (platform/h3d/README.md): a fixture converts its mesh (parts by component,
+// user ids, a node given in a cylindrical system in global coordinates, a HEX20 in the kit's
+// node order), a real H3D file and a damaged fixture end with exit code 1 and their lines.
+TEST_F(Conversion, H3DFixturesConvertTheirMeshesAndRealH3DFilesFailClearly)
+{
+    std::string hex20;
+    for (int k = 1; k <= 20; ++k)
+        hex20 += " " + std::to_string(k);
+    std::string grid;
+    for (int k = 1; k <= 20; ++k)
+        grid += std::to_string(k) + " " + std::to_string(k % 2) + " " + std::to_string(k / 2 % 2) + " " +
+                std::to_string(k / 4) + "\n";
+    const std::string fixture =
+        "QUENDOR-H3D-FIXTURE 1\nfile-info creator=\"OptiStruct 14.0 b1\"\nmodel \"Plate\" id=1\n"
+        "component \"Skin\" id=3\ncomponent \"Block\" id=4\nsystem id=5 type=1\n5 0 0  1 0 0  0 1 0  0 0 1\n"
+        "position-pool \"Grid\" id=1\npositions pool=1 count=20 ids=yes\n" +
+        grid +
+        "position-pool \"Local\" id=2\npositions pool=2 count=2 ids=yes systems=yes\n31 2 90 0 5\n32 2 0 0 0\n"
+        "element-pool \"Shells\" id=7\nelement-pool \"Solids\" id=8\n"
+        "elements pool=7 positions=2 kind=list count=1 ids=yes\n11 60 3 2 31 32\n"
+        "elements pool=8 positions=1 config=220 component=4 nodes=20 count=1 ids=yes\n21" +
+        hex20 + "\nentity-set \"Corner\" id=1\nmembers pool=1 type=node count=2\n1 7\n";
+    writeBytes(path("model.h3d"), fixture);
+    const RunResult r = runQuendor(m_dir, {"model.h3d"});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(checkQelm(path("model.qelm")), "nodes 22 elements 2 triangles 0 values 0 states 1 names Skin|Block");
+    const std::vector<std::string> dump = dumpLines(path("model.qelm"));
+    // The part's nodes in the order of the HEX20's kit nodes: 13 to 16 after 17 to 20.
+    EXPECT_EQ(linesOf(dump, "ids Nodes"),
+              (std::vector<std::string>{"ids Nodes 1 31,32",
+                                        "ids Nodes 2 1,2,3,4,5,6,7,8,9,10,11,12,17,18,19,20,13,14,15,16"}));
+    // Node 31 is (r 2, theta 90, z 0) in system 5, whose origin is (5, 0, 0).
+    EXPECT_EQ(linesOf(dump, "nodes 1 "), (std::vector<std::string>{"nodes 1 2 true 5,2,0 2,0,0"}));
+    EXPECT_EQ(linesOf(dump, "group "),
+              (std::vector<std::string>{"group 1 Beam 1 conn=1,2 idx=0 ids=11",
+                                        "group 2 Hexahedron_20 1 conn=1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,"
+                                        "19,20 idx=0 ids=21"}));
+    EXPECT_EQ(linesOf(dump, "geometry "), (std::vector<std::string>{"geometry 1 0 1 Elements:1:3 Elements:2:4"}));
+
+    struct Bad
+    {
+        std::string name;
+        std::string bytes;
+        std::string line;
+    };
+    const Bad bad[] = {
+        {"real.h3d", std::string("\x89HDF\r\n\x1a\n", 8) + std::string(32, '\0'),
+         " is not an H3D fixture: this build reads no real H3D files (the H3D reader library is not part of it)"},
+        {"cut.h3d", fixture.substr(0, fixture.find("10 0 1 2")),
+         ", line 9: the count of positions (20) is more than the rest of the file can hold"},
+    };
+    for (const Bad& b : bad)
+    {
+        writeBytes(path(b.name), b.bytes);
+        const RunResult f = runQuendor(m_dir, {b.name, "-out", "bad.qelm"});
+        EXPECT_EQ(f.exitCode, 1) << f.out;
+        EXPECT_NE(f.out.find("ERROR: filename= " + b.name + "\n" + b.name + b.line + "\n"), std::string::npos)
+            << f.out;
+        EXPECT_NE(f.out.find("\tERROR : failed to open input file " + b.name + "\n"), std::string::npos) << f.out;
+        EXPECT_EQ(entriesOf(m_dir).count("bad.qelm"), 0u);
+    }
+}
+
+// An H3D fixture with results: every simulation a state, the datatypes results through the
+// name tables (a displacement's translations, a von Mises stress of the elements), with the
+// fixture's values in the written file; a node the file gives no value keeps 0.
+TEST_F(Conversion, H3DFixturesConvertWithTheirResults)
+{
+    writeBytes(path("res.h3d"),
+               "QUENDOR-H3D-FIXTURE 1\nfile-info creator=\"OptiStruct 14.0 b1\"\nmodel \"Plate\" id=1\n"
+               "component \"Skin\" id=3\nposition-pool \"Grid\" id=1\npositions pool=1 count=4 ids=yes\n"
+               "1 0 0 0\n2 1 0 0\n3 1 1 0\n4 0 1 0\nelement-pool \"Shells\" id=2\n"
+               "elements pool=2 positions=1 config=104 component=3 nodes=4 count=1 ids=yes\n7 1 2 3 4\n"
+               "datatype \"Displacement\" id=1 type=2\n"
+               "datatype \"Stress:vonmises\" id=2 type=1 location=elemental\n"
+               "subcase \"Load\" id=1 datatypes=2\n1 2\n"
+               "simulation \"Time = 1.0\" index=0 subcase=1 value=1.0\n"
+               "simulation \"Time = 2.0\" index=1 subcase=1 value=2.0\n"
+               "dataset-info simulation=0 subcase=1 datatype=1 pool=1\n"
+               "data count=4 columns=3 ids=yes\n1 0 0 0\n2 0.5 0 0\n3 0.5 0.25 0\n4 0 0.25 0\n"
+               "dataset-info simulation=0 subcase=1 datatype=2 pool=2\ndata count=1 ids=yes\n7 250\n"
+               "dataset-info simulation=1 subcase=1 datatype=1 pool=1\n"
+               "data count=2 columns=3 ids=yes\n2 1 0 0\n3 1 0.5 0\n"
+               "dataset-info simulation=1 subcase=1 datatype=2 pool=2\ndata count=1 ids=yes\n7 500\n");
+    const RunResult r = runQuendor(m_dir, {"res.h3d", "-res", "Displacement", "-res", "Von Mises Stress"});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(checkQelm(path("res.qelm"), {"Displacement", "Von Mises Stress"}),
+              "nodes 4 elements 1 triangles 0 values 6 states 4 names Skin\n"
+              "Displacement: 0 0 0 0.5 0 0 0.5 0.25 0 0 0.25 0\nVon Mises Stress: 250");
+    std::vector<std::string> values;
+    std::istringstream dump(checkQelm(path("res.qelm"), {}, true));
+    for (std::string line; std::getline(dump, line);)
+        if (line.rfind("value\tVon", 0) == 0 || line.rfind("value\tDisplacement\tVector\t1001", 0) == 0 ||
+            line.rfind("state\t100", 0) == 0)
+            values.push_back(line);
+    EXPECT_EQ(values, (std::vector<std::string>{"state\t1000\tTime 1.00000 (1)\t1\tstate",
+                                                "state\t1001\tTime 2.00000 (1)\t2\tstate",
+                                                "value\tVon Mises Stress\tScalar\t1000\t7\t250",
+                                                "value\tVon Mises Stress\tScalar\t1001\t7\t500",
+                                                "value\tDisplacement\tVector\t1001\t1\t0 0 0",
+                                                "value\tDisplacement\tVector\t1001\t2\t1 0 0",
+                                                "value\tDisplacement\tVector\t1001\t3\t1 0.5 0",
+                                                "value\tDisplacement\tVector\t1001\t4\t0 0 0"}));
+
+    // A remeshed second simulation: its model (five nodes, the new triangle beside the
+    // quadrilateral) and the third simulation's results on it.
+    writeBytes(path("remesh.h3d"),
+               "QUENDOR-H3D-FIXTURE 1\nmodel \"Plate\" id=1\ncomponent \"Skin\" id=3\n"
+               "position-pool \"Grid\" id=1\npositions pool=1 count=4 ids=yes\n1 0 0 0\n2 1 0 0\n3 1 1 0\n4 0 1 0\n"
+               "element-pool \"Shells\" id=2\n"
+               "elements pool=2 positions=1 config=104 component=3 nodes=4 count=1 ids=yes\n7 1 2 3 4\n"
+               "datatype \"Displacement\" id=1 type=2\nsubcase \"Crash\" id=1 datatypes=1\n1\n"
+               "simulation \"Time = 1\" index=0 subcase=1 value=1\n"
+               "simulation \"Time = 2\" index=1 subcase=1 value=2 remesh=yes\n"
+               "simulation \"Time = 3\" index=2 subcase=1 value=3\n"
+               "positions pool=1 count=5 ids=yes step=2 simulation=1 subcase=1\n"
+               "1 0 0 0\n2 3 0 0\n3 3 3 0\n4 0 3 0\n5 1.5 1.5 0\n"
+               "elements pool=2 positions=1 config=103 component=3 nodes=3 count=1 ids=yes step=2 simulation=1 "
+               "subcase=1\n8 1 2 5\n"
+               "dataset-info simulation=0 subcase=1 datatype=1 pool=1\ndata count=1 ids=yes columns=3\n2 0.5 0 0\n"
+               "dataset-info simulation=1 subcase=1 datatype=1 pool=1\ndata count=1 ids=yes columns=3\n5 1 2 3\n"
+               "dataset-info simulation=2 subcase=1 datatype=1 pool=1\ndata count=1 ids=yes columns=3\n5 4 5 6\n");
+    const RunResult m = runQuendor(m_dir, {"remesh.h3d", "-res", "Displacement"});
+    ASSERT_EQ(m.exitCode, 0) << m.out << m.err;
+    std::vector<std::string> remeshed;
+    std::istringstream lines(checkQelm(path("remesh.qelm"), {}, true));
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("value\tDisplacement\tVector\t", 0) == 0 && line.find("\t0 0 0") == std::string::npos)
+            remeshed.push_back(line);
+        else if (line.rfind("element ", 0) == 0)
+            remeshed.push_back(line);
+    EXPECT_EQ(remeshed, (std::vector<std::string>{"element 7 Quad 1 2 3 4", "element 8 Triangle 1 2 5",
+                                                  "element 7 Quad 1 2 3 4",
+                                                  "value\tDisplacement\tVector\t1000\t2\t0.5 0 0",
+                                                  "value\tDisplacement\tVector\t1001\t5\t1 2 3",
+                                                  "value\tDisplacement\tVector\t1002\t5\t4 5 6"}));
+}
+
 TEST_F(OdbRoute, AFixtureConvertsWithItsPartsAndStates)
 {
     writeBytes(path("plate.odb"), kOdbPlate);

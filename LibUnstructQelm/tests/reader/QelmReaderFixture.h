@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -146,20 +147,32 @@ protected:
                 blocks(db);
                 ASSERT_TRUE(db.WriteTOC());
             }
-            gzn::ref<gzn::XmlDocument> doc = gzn::XmlDocument::create();
-            gzn::XmlElement* root = doc->createRootElement("Case", -1, gzn::String(gzn::XML_NAMESPACE_URI));
-            root->setAttributeInt("ID", 0);
-            root->setAttributeString("Name", gzn::String("Case 0"));
-            root->setAttributeInt("DatabaseID", 1);
-            root->setAttributeString("Folder", gzn::String("Case0"));
-            if (fullDatabase)
-                root->setAttributeString("FullDatabase", "true");
-            ASSERT_TRUE(qa.AddCase(doc.p(), false));
+            std::vector<int> caseIds{0};
+            caseIds.insert(caseIds.end(), extraCaseIds.begin(), extraCaseIds.end());
+            for (int caseId : caseIds) {
+                const std::string name = "Case " + std::to_string(caseId);
+                const std::string folder = "Case" + std::to_string(caseId);
+                gzn::ref<gzn::XmlDocument> doc = gzn::XmlDocument::create();
+                gzn::XmlElement* root = doc->createRootElement("Case", -1, gzn::String(gzn::XML_NAMESPACE_URI));
+                root->setAttributeInt("ID", caseId);
+                root->setAttributeString("Name", gzn::String(name.c_str()));
+                root->setAttributeInt("DatabaseID", 1);
+                root->setAttributeString("Folder", gzn::String(folder.c_str()));
+                if (fullDatabase)
+                    root->setAttributeString("FullDatabase", "true");
+                auto properties = caseProperties.find(caseId);
+                if (properties != caseProperties.end())
+                    root->setAttributeString("Properties", gzn::String(properties->second.c_str()));
+                ASSERT_TRUE(qa.AddCase(doc.p(), false));
+            }
+            if (extraEntries)
+                extraEntries(qa);
             ASSERT_TRUE(qa.Close());
         }
         qi.reset(new WqDataQelmInterface());
         WqStringArray names;
-        names.Add(WqString(path.c_str()));
+        const std::string name = openCase >= 0 ? path + " | " + std::to_string(openCase) : path;
+        names.Add(WqString(name.c_str()));
         WqError error;
         ASSERT_TRUE(qi->Open(names, nullptr, &error));
     }
@@ -182,6 +195,13 @@ protected:
     std::unique_ptr<WqDataQelmInterface> qi;
     // The case holds the whole database (its derived results are offered).
     bool fullDatabase = false;
+    // Cases written after case 0 (all over the one database, folders "Case<id>"), the
+    // "Properties" attribute of a case, further archive entries, and the case opened (-1:
+    // the first).
+    std::vector<int> extraCaseIds;
+    std::map<int, std::string> caseProperties;
+    std::function<void(QelmAccess&)> extraEntries;
+    int openCase = -1;
 };
 
 struct GeometryHolder

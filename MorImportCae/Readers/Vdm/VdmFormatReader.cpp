@@ -17,6 +17,7 @@
 #include "kit/formats/ensight/vdm_EnSightLib.h"
 #include "kit/formats/femap/vdm_FEMAPLib.h"
 #include "kit/formats/fluent/vdm_FLUENTLib.h"
+#include "kit/formats/h3d/vdm_H3DLib.h"
 #include "kit/formats/ideas/vdm_SDRCLib.h"
 #include "kit/formats/lsdyna/d3plot/vdm_D3DLib.h"
 #include "kit/formats/lsdyna/keyword/vdm_D3DFil.h"
@@ -99,6 +100,12 @@ const VdmKitLibrary g_fluentLibrary = {
     []() -> void* { return vdm_FLUENTLibBegin(); },
     [](void* library, vdm_DataFun* dataFun) { vdm_FLUENTLibDataFun(static_cast<vdm_FLUENTLib*>(library), dataFun); },
     [](void* library) { vdm_FLUENTLibEnd(static_cast<vdm_FLUENTLib*>(library)); },
+};
+
+const VdmKitLibrary g_h3dLibrary = {
+    []() -> void* { return vdm_H3DLibBegin(); },
+    [](void* library, vdm_DataFun* dataFun) { vdm_H3DLibDataFun(static_cast<vdm_H3DLib*>(library), dataFun); },
+    [](void* library) { vdm_H3DLibEnd(static_cast<vdm_H3DLib*>(library)); },
 };
 
 const VdmKitLibrary g_lsdynaKeywordLibrary = {
@@ -209,7 +216,7 @@ const VdmFormatInfo g_formats[] = {
     {F::Ensight, 1027, 28, L"Ensight CASE File", L"*.case", L"ensight", L"Ensight CASE File", 0, 0, I::Silent, false,
      T::ensight, make<EnsightReader>, &g_ensightLibrary},
     {F::HyperWorks, 1028, 44, L"Hyperworks H3D File", L"*.h3d", L"hyperworks", L"Hyperworks H3D File", 0, 0,
-     I::Silent, false, T::hyperWorks, make<HyperWorksReader>, nullptr},
+     I::Silent, false, T::hyperWorks, make<HyperWorksReader>, &g_h3dLibrary},
     {F::TecplotPlt, 1029, 23, L"Tecplot File", L"*.plt", L"tecplot", L"Tecplot", 1, 0, I::LogAndCode, true,
      T::tecplotPlt, make<TecplotPltReader>, &g_tecplotLibrary},
 };

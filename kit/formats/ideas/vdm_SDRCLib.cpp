@@ -20,6 +20,7 @@
 #include "kit/model/objects/vis_Units.h"
 #include "kit/system/vsy_Error.h"
 #include "kit/system/vsy_Text.h"
+#include "kit/writers/ideas/vis_SDRCLwt.h"
 
 namespace {
 
@@ -182,6 +183,16 @@ void SlotGetNumEntities(void* owner, int enttype, int* count)
 void SlotReadDataset(void* owner, int index, void* data)
 {
     vdm_SDRCLibReadDataset(Lib(owner), index, data);
+}
+
+void SlotWriteModel(void* owner, vis_Model* model)
+{
+    vdm_SDRCLibWriteModel(Lib(owner), model);
+}
+
+void SlotWriteState(void* owner, vis_RProp* rprop, vis_State* state)
+{
+    vdm_SDRCLibWriteState(Lib(owner), rprop, state);
 }
 
 void SlotSetStatus(void* owner, int status)
@@ -383,6 +394,8 @@ void vdm_SDRCLibDataFun(vdm_SDRCLib* lib, vdm_DataFun* df)
     vdm_DataFunSet(df, VDM_DATAFUN_GETNUMENTITIES, SlotGetNumEntities);
     vdm_DataFunSet(df, VDM_DATAFUN_READDATASET, SlotReadDataset);
     vdm_DataFunSet(df, VDM_DATAFUN_SETSTATUS, SlotSetStatus);
+    vdm_DataFunSet(df, VDM_DATAFUN_WRITEMODEL, SlotWriteModel);
+    vdm_DataFunSet(df, VDM_DATAFUN_WRITESTATE, SlotWriteState);
     vdm_DataFunSet(df, VDM_DATAFUN_APPEND, SlotAppend);
     vdm_DataFunSet(df, VDM_DATAFUN_SETPARAMS, SlotSetParams);
     vdm_DataFunSet(df, VDM_DATAFUN_SETCONNECT, SlotSetConnect);
@@ -490,6 +503,32 @@ void vdm_SDRCLibOpen(vdm_SDRCLib* lib, int domain, const char* fileName, int typ
     }
     vdm_SDRCLib_Scan(lib);
     vdm_LibraryGetNumDataset(lib->library, &lib->numdatasets);
+}
+
+void vdm_SDRCLibWriteModel(vdm_SDRCLib* lib, vis_Model* model)
+{
+    vis_SDRCLwt* lwt = vis_SDRCLwtBegin();
+    if (!lwt) {
+        Fail(lib, "vdm_SDRCLibWriteModel", SYS_ERROR_MEMORY, "");
+        return;
+    }
+    vis_SDRCLwtWriteModel(lwt, model, lib->filename);
+    if (lwt->ierr != 0)
+        Fail(lib, "vdm_SDRCLibWriteModel", lwt->ierr, "");
+    vsy_ObjectEnd(lwt);
+}
+
+void vdm_SDRCLibWriteState(vdm_SDRCLib* lib, vis_RProp* rprop, vis_State* state)
+{
+    vis_SDRCLwt* lwt = vis_SDRCLwtBegin();
+    if (!lwt) {
+        Fail(lib, "vdm_SDRCLibWriteState", SYS_ERROR_MEMORY, "");
+        return;
+    }
+    vis_SDRCLwtWriteState(lwt, state, rprop, lib->filename);
+    if (lwt->ierr != 0)
+        Fail(lib, "vdm_SDRCLibWriteState", lwt->ierr, "");
+    vsy_ObjectEnd(lwt);
 }
 
 void vdm_SDRCLibClose(vdm_SDRCLib* lib)

@@ -38,6 +38,9 @@ struct vdm_DataFun;
 struct vdm_Library;
 struct vdm_Plex;
 struct vis_Connect;
+struct vis_Model;
+struct vis_RProp;
+struct vis_State;
 struct vis_GProp;
 struct vis_GridFun;
 struct vis_IdTran;
@@ -240,10 +243,11 @@ void vdm_SDRCLibEnd(vdm_SDRCLib* lib);
 
 // Makes the library the owner of the interface object and fills its slots: 1 SetMode,
 // 2 options, 3 Open, 4 Close, 6 GetNumEntities, 7 the library, 9 ReadDataset, 11
-// SetStatus, 13 Append, 14 the flag (read and cleared), 17 the four renumbering integers,
+// SetStatus, 13 Append, 14 the flag (read and cleared), 15 WriteModel, 16 WriteState, 17
+// the four renumbering integers,
 // 18 SetConnect, 19 the connectivity in use, 20 the shared no-op, 23 to 26 the dataset
 // directory's queries, 28 GetInteger, 29 GetString, 30 number of domains (0), 33
-// ReadDatasetCols. Slots 5, 8, 21 and 22 stay empty, as do the model writers' 15 and 16.
+// ReadDatasetCols. Slots 5, 8, 21 and 22 stay empty.
 void vdm_SDRCLibDataFun(vdm_SDRCLib* lib, vdm_DataFun* datafun);
 // Registers the library with the multiplexer as the member of format 14 (it takes the
 // connectivity and the appending universal-file library). Call once at start-up.
@@ -265,6 +269,13 @@ void vdm_SDRCLibSetObject(vdm_SDRCLib* lib, void* object);
 // complement) and scans it; with a status other than 1 only the name is kept.
 void vdm_SDRCLibOpen(vdm_SDRCLib* lib, int domain, const char* fileName, int type);
 void vdm_SDRCLibClose(vdm_SDRCLib* lib);
+// Slots 15 and 16 of a library opened with status 2: the universal-file writer
+// (kit/writers/ideas/vis_SDRCLwt.h) writes the model into the file the library was opened
+// with, or appends one result state to it; a fresh writer for each call. The writer's code
+// becomes the library's, reported under the operation's name with an empty detail (4 when
+// no writer can be made).
+void vdm_SDRCLibWriteModel(vdm_SDRCLib* lib, vis_Model* model);
+void vdm_SDRCLibWriteState(vdm_SDRCLib* lib, vis_RProp* rprop, vis_State* state);
 void vdm_SDRCLibAppend(vdm_SDRCLib* lib, const char* fileName, int type);
 
 // entity type 1 nodes, 4 elements; other: SYS_ERROR_ENUM "entitytype= %d".

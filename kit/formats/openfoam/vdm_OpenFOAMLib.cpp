@@ -281,6 +281,11 @@ void SlotReadDataset(void* owner, int index, void* data)
     vdm_OpenFOAMLibReadDataset(Lib(owner), index, data);
 }
 
+void SlotWriteModel(void* owner, vis_Model* model)
+{
+    vdm_OpenFOAMLibWriteModel(Lib(owner), model);
+}
+
 void SlotSetStatus(void* owner, int status)
 {
     vdm_OpenFOAMLibSetStatus(Lib(owner), status);
@@ -438,6 +443,7 @@ void vdm_OpenFOAMLibDataFun(vdm_OpenFOAMLib* lib, vdm_DataFun* df)
     vdm_DataFunSet(df, VDM_DATAFUN_WRITEDATASET, nullptr);
     vdm_DataFunSet(df, VDM_DATAFUN_READDATASET, SlotReadDataset);
     vdm_DataFunSet(df, VDM_DATAFUN_SETSTATUS, SlotSetStatus);
+    vdm_DataFunSet(df, VDM_DATAFUN_WRITEMODEL, SlotWriteModel);
     vdm_DataFunSet(df, VDM_DATAFUN_APPEND, SlotAppend);
     vdm_DataFunSet(df, VDM_DATAFUN_ERROR, SlotError);
     vdm_DataFunSet(df, VDM_DATAFUN_SETPARAMS, SlotSetParams);

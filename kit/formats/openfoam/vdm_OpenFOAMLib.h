@@ -51,6 +51,7 @@ struct vdm_Library;
 struct vdm_OpenFOAMLibio;
 struct vdm_OpenFOAMLibGroup;
 struct vis_Connect;
+struct vis_Model;
 struct vis_GProp;
 struct vis_IdTran;
 struct vsy_Dictionary;
@@ -258,7 +259,8 @@ void vdm_OpenFOAMLibEnd(vdm_OpenFOAMLib* lib);
 
 // Makes the library the owner of the interface object and fills its slots: 1 SetMode,
 // 2 SetOptions, 3 Open, 4 Close, 6 GetNumEntities, 7 the current library's vdm_Library,
-// 9 ReadDataset, 11 SetStatus, 13 Append (nothing), 14 the flag (read and cleared), 17
+// 9 ReadDataset, 11 SetStatus, 13 Append (nothing), 14 the flag (read and cleared), 15
+// WriteModel, 17
 // (nothing), 19 the current library's connectivity, 20 LibDataset, 23 to 26 the current
 // library's attribute value, number of datasets, number of attributes and dataset
 // inquiry, 28 GetInteger, 29 GetString, 30 NumDomains (of the path last given to Open, as
@@ -282,6 +284,17 @@ void vdm_OpenFOAMLibOpen(vdm_OpenFOAMLib* lib, int domain, const char* path, int
 // library stays closed.
 void vdm_OpenFOAMLibNumDomains(vdm_OpenFOAMLib* lib, const char* path, int type, int* count);
 void vdm_OpenFOAMLibClose(vdm_OpenFOAMLib* lib);
+// Slot 15 of a library opened with status 2 on an output directory: the volume cells of the
+// model (tetrahedra, pyramids, wedges, hexahedra, polyhedra) as system/controlDict and
+// constant/polyMesh: points, faces (each face once, found by its three smallest corners;
+// interior faces first), owner, neighbour, boundary (patches of the face sets
+// "<name>_face_set<n>", of the element sets "<name>_elem_set<n>" and the remaining faces as
+// the wall "unidentified", in name order) and a cellSet file per element set with cells,
+// named after the set with path separators and ".." made harmless so that no set name
+// writes outside polyMesh/sets. A model without cells writes nothing. Directory and file
+// failures (full disk included): SYS_ERROR_FILE "Unable to create directory= %s" / "Unable
+// to create file= %s".
+void vdm_OpenFOAMLibWriteModel(vdm_OpenFOAMLib* lib, vis_Model* model);
 // entity type 1 nodes, 4 elements (of the current library); other: SYS_ERROR_ENUM.
 void vdm_OpenFOAMLibGetNumEntities(vdm_OpenFOAMLib* lib, int enttype, int* count);
 // type 1 the current library's phase; other: SYS_ERROR_ENUM "type= %d".

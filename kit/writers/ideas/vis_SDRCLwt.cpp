@@ -873,10 +873,12 @@ void vis_SDRCLwtWriteModel(vis_SDRCLwt* lwt, vis_Model* model, const char* path)
         return;
     }
     void* object = nullptr;
-    vis_ModelGetObject(model, VIS_OBJ_GRIDFUN, &object);
+    if (model)
+        vis_ModelGetObject(model, VIS_OBJ_GRIDFUN, &object);
     lwt->gridfun = static_cast<vis_GridFun*>(object);
     object = nullptr;
-    vis_ModelGetObject(model, VIS_OBJ_CONNECT, &object);
+    if (model)
+        vis_ModelGetObject(model, VIS_OBJ_CONNECT, &object);
     lwt->connect = static_cast<vis_Connect*>(object);
     if (!lwt->gridfun) {
         std::fclose(lwt->file);

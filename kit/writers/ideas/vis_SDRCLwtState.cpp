@@ -95,6 +95,11 @@ void PutPoint(ValueLines& out, const double* v, int c, int f, int datatype)
 
 void vis_SDRCLwtWriteState(vis_SDRCLwt* lwt, vis_State* state, vis_RProp* rprop, const char* path)
 {
+    if (!state || !rprop) {
+        lwt->ierr = SYS_ERROR_NULLOBJECT;
+        vsy_ErrorReport(kWrite, SYS_ERROR_NULLOBJECT, state ? "RProp" : "State");
+        return;
+    }
     lwt->file = vsy_FileOpen(path, "a+");
     if (!lwt->file) {
         lwt->ierr = SYS_ERROR_FILE;

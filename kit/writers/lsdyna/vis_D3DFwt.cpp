@@ -567,10 +567,12 @@ void vis_D3DFwtWriteModel(vis_D3DFwt* fwt, vis_Model* model, const char* path)
         return;
     }
     void* object = nullptr;
-    vis_ModelGetObject(model, 2070, &object);
+    if (model)
+        vis_ModelGetObject(model, 2070, &object);
     fwt->gridfun = static_cast<vis_GridFun*>(object);
     object = nullptr;
-    vis_ModelGetObject(model, 2080, &object);
+    if (model)
+        vis_ModelGetObject(model, 2080, &object);
     fwt->connect = static_cast<vis_Connect*>(object);
     if (!fwt->gridfun) {
         std::fclose(fwt->file);

@@ -61,9 +61,9 @@ class IdeasLibraryTest : public IdeasLibFixture
 
 TEST_F(IdeasLibraryTest, SlotsAndTheirFailures)
 {
-    for (int slot : {1, 2, 3, 4, 6, 7, 9, 11, 13, 14, 17, 18, 19, 20, 23, 24, 25, 26, 28, 29, 30, 33})
+    for (int slot : {1, 2, 3, 4, 6, 7, 9, 11, 13, 14, 15, 16, 17, 18, 19, 20, 23, 24, 25, 26, 28, 29, 30, 33})
         EXPECT_EQ(vdm_DataFunIsSet(m_df, slot), 1) << slot;
-    for (int slot : {5, 8, 10, 12, 15, 16, 21, 22, 27, 31, 32})
+    for (int slot : {5, 8, 10, 12, 21, 22, 27, 31, 32})
         EXPECT_EQ(vdm_DataFunIsSet(m_df, slot), 0) << slot;
 
     vdm_DataFunSetMode(m_df, 3, 1);

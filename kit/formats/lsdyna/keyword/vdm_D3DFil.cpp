@@ -29,6 +29,7 @@
 #include "kit/model/objects/vis_TCurve.h"
 #include "kit/system/vsy_Error.h"
 #include "kit/system/vsy_Text.h"
+#include "kit/writers/lsdyna/vis_D3DFwt.h"
 
 namespace {
 
@@ -564,9 +565,17 @@ void vdm_D3DFilReadDataset(vdm_D3DFil* fil, int index, void* data)
     vdm_D3DFil_ReadModelDataset(fil, index, data);
 }
 
-void vdm_D3DFilWriteModel(vdm_D3DFil* fil, vis_Model*)
+void vdm_D3DFilWriteModel(vdm_D3DFil* fil, vis_Model* model)
 {
-    Fail(fil, "vdm_D3DFilWriteModel", SYS_ERROR_MEMORY, "");
+    vis_D3DFwt* fwt = vis_D3DFwtBegin();
+    if (!fwt) {
+        Fail(fil, "vdm_D3DFilWriteModel", SYS_ERROR_MEMORY, "");
+        return;
+    }
+    vis_D3DFwtWriteModel(fwt, model, fil->filename);
+    if (fwt->ierr != 0)
+        Fail(fil, "vdm_D3DFilWriteModel", fwt->ierr, "");
+    vis_D3DFwtEnd(fwt);
 }
 
 // ------------------------------------------------------------------ reports and records

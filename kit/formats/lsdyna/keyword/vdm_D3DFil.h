@@ -256,6 +256,8 @@ void vdm_D3DFilGetConnect(vdm_D3DFil* fil, vis_Connect** connect);
 // Fills the buffer of a dataset (0 .. number of datasets - 1; else SYS_ERROR_VALUE
 // "idst= %d"): the deck's own from its model, appended ones through the multiplexer.
 void vdm_D3DFilReadDataset(vdm_D3DFil* fil, int index, void* data);
-// The keyword writer is not part of the kit yet: SYS_ERROR_MEMORY with an empty detail, as
-// when the writer cannot be created.
+// Slot 15 of a library opened with status 2: the keyword writer
+// (kit/writers/lsdyna/vis_D3DFwt.h) writes the model into the file the library was opened
+// with; its code becomes the library's, reported under "vdm_D3DFilWriteModel" with an empty
+// detail (SYS_ERROR_MEMORY when no writer can be made).
 void vdm_D3DFilWriteModel(vdm_D3DFil* fil, vis_Model* model);

@@ -37,6 +37,7 @@
 #include "kit/system/vsy_Error.h"
 #include "kit/system/vsy_File.h"
 #include "kit/system/vsy_Text.h"
+#include "kit/writers/nastran/vis_NASFwt.h"
 
 // One uninterpreted card or statement: its code, line number and two texts (offsets into the
 // record's text block).
@@ -681,14 +682,43 @@ void vdm_NASFilReadDataset(vdm_NASFil* fil, int index, void* data)
     Read(fil, "vdm_NASFilReadDataset", index, data);
 }
 
-void vdm_NASFilWriteModel(vdm_NASFil* fil, vis_Model*)
+// The deck the write operations write: the name an open with status 2 gave, else the name
+// the library was opened with.
+static const char* WriteName(vdm_NASFil* fil, char* name)
 {
-    Fail(fil, "vdm_NASFilWriteModel", SYS_ERROR_OPERATION, "The Nastran model writer is not part of the kit yet");
+    if (fil->writename[0])
+        return fil->writename;
+    int type = 0;
+    vdm_LibraryInq(fil->library, name, &type);
+    return name;
 }
 
-void vdm_NASFilWriteState(vdm_NASFil* fil, vis_RProp*, vis_State*)
+void vdm_NASFilWriteModel(vdm_NASFil* fil, vis_Model* model)
 {
-    Fail(fil, "vdm_NASFilWriteState", SYS_ERROR_OPERATION, "The Nastran model writer is not part of the kit yet");
+    vis_NASFwt* fwt = vis_NASFwtBegin();
+    if (!fwt) {
+        Fail(fil, "vdm_NASFilWriteModel", SYS_ERROR_MEMORY, "");
+        return;
+    }
+    char name[VDM_NASFIL_PATH] = "";
+    vis_NASFwtWriteModel(fwt, model, WriteName(fil, name));
+    if (const int code = fwt->ierr)
+        Fail(fil, "vdm_NASFilWriteModel", code, "");
+    vis_NASFwtEnd(fwt);
+}
+
+void vdm_NASFilWriteState(vdm_NASFil* fil, vis_RProp* rprop, vis_State* state)
+{
+    vis_NASFwt* fwt = vis_NASFwtBegin();
+    if (!fwt) {
+        Fail(fil, "vdm_NASFilWriteState", SYS_ERROR_MEMORY, "");
+        return;
+    }
+    char name[VDM_NASFIL_PATH] = "";
+    vis_NASFwtWriteState(fwt, rprop, state, WriteName(fil, name));
+    if (const int code = fwt->ierr)
+        Fail(fil, "vdm_NASFilWriteState", code, "");
+    vis_NASFwtEnd(fwt);
 }
 
 // ---------------------------------------------------------------- uninterpreted cards

@@ -742,4 +742,46 @@ TEST_F(UnvWriter, TheSamplesReadBackEqual)
         GTEST_SKIP() << "test data absent";
 }
 
+// The universal-file library's write slots: a library opened for writing writes the model
+// and appends a state, which the library then reads back.
+TEST_F(UnvWriter, TheLibrarysWriteSlotsWriteModelAndState)
+{
+    vis_Model* model = OneHexModel();
+    const std::string path = m_dir + "/slot.unv";
+    vdm_DataFunSetStatus(m_df, 2);
+    vdm_DataFunOpen(m_df, 0, path.c_str(), VDM_SDRCLIB_TYPE);
+    ASSERT_EQ(vdm_DataFunError(m_df), 0);
+    vdm_DataFunWriteModel(m_df, model);
+    EXPECT_EQ(vdm_DataFunError(m_df), 0);
+    void* gridfun = nullptr;
+    vis_ModelGetObject(model, VIS_OBJ_GRIDFUN, &gridfun);
+    vis_State* state = vis_StateBegin();
+    vis_StateSetObject(state, VIS_OBJ_GRIDFUN, gridfun);
+    vis_StateDef(state, 8, 1, 0, 0);
+    for (int n = 1; n <= 8; ++n) {
+        const double t = 20.0 + n;
+        vis_StateSetDatadv(state, n, &t);
+    }
+    vis_RProp* rprop = vis_RPropBegin();
+    vis_RPropDef(rprop, 1, 0);
+    vis_RPropSetType(rprop, 15);
+    rprop->ids[0] = 1;
+    rprop->ids[1] = 1;
+    vdm_DataFunWriteState(m_df, rprop, state);
+    EXPECT_EQ(vdm_DataFunError(m_df), 0);
+    vis_RPropEnd(rprop);
+    vis_StateEnd(state);
+    vdm_DataFunClose(m_df);
+    vdm_DataFunError(m_df);
+    vdm_DataFunSetStatus(m_df, 1);
+    KitTestEndModel(model);
+    ASSERT_EQ(openPath(path), 0);
+    EXPECT_EQ(entities(1), 8);
+    EXPECT_EQ(entities(4), 1);
+    EXPECT_EQ(results(), std::vector<std::string>{"TEMP.N:1:1"});
+    const std::vector<float> t = floats("TEMP.N:1:1");
+    ASSERT_EQ(t.size(), 8u);
+    EXPECT_EQ(t[node(5) - 1], 25.0f);
+}
+
 } // namespace

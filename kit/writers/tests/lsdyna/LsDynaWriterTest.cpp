@@ -436,3 +436,35 @@ TEST_F(LsDynaWriter, TheSampleMeshesReadBackEqual)
     if (ran == 0)
         GTEST_SKIP() << "test data absent";
 }
+
+// The keyword library's write slot: a library opened for writing writes the model through
+// the writer into the file it was opened with, which the library then reads back.
+TEST_F(LsDynaWriter, TheLibrarysWriteSlotWritesTheModel)
+{
+    vis_Model* model = writertest::OneHexModel();
+    const std::string path = m_dir + "/slot.k";
+    vdm_DataFunSetStatus(m_df, 2);
+    vdm_DataFunOpen(m_df, 0, path.c_str(), VDM_D3DFIL_TYPE);
+    ASSERT_EQ(vdm_DataFunError(m_df), 0);
+    vdm_DataFunWriteModel(m_df, model);
+    EXPECT_EQ(vdm_DataFunError(m_df), 0);
+    vdm_DataFunClose(m_df);
+    vdm_DataFunError(m_df);
+    vdm_DataFunSetStatus(m_df, 1);
+    KitTestEndModel(model);
+    ASSERT_EQ(openPath(path), 0) << reportText();
+    EXPECT_EQ(numNodes(), 8);
+    EXPECT_EQ(numElems(), 1);
+    EXPECT_EQ(elemIndex(7), 1);
+    close();
+    // A file that cannot be written: the writer's code under the slot's name.
+    vis_Model* again = writertest::OneHexModel();
+    vdm_DataFunSetStatus(m_df, 2);
+    vdm_DataFunOpen(m_df, 0, (m_dir + "/no/such/folder.k").c_str(), VDM_D3DFIL_TYPE);
+    vdm_DataFunWriteModel(m_df, again);
+    EXPECT_EQ(vdm_DataFunError(m_df), SYS_ERROR_FILE);
+    EXPECT_EQ(takeReports(), "vis_D3DFwtWriteModel|6|path= " + m_dir + "/no/such/folder.k\nvdm_D3DFilWriteModel|6|\n");
+    vdm_DataFunClose(m_df);
+    vdm_DataFunError(m_df);
+    KitTestEndModel(again);
+}

@@ -92,9 +92,10 @@ TEST_F(KeywordLibrary, OperationsRefuseWhatTheyCannotDo)
     expectReport("vdm_D3DFilOpen", SYS_ERROR_OPERATION, "Library already open");
     EXPECT_EQ(numNodes(), 2);
     EXPECT_EQ(numDatasets(), datasets);
+    // A library open for reading names no file to write.
     vdm_DataFunWriteModel(m_df, nullptr);
-    EXPECT_EQ(vdm_DataFunError(m_df), SYS_ERROR_MEMORY);
-    expectReport("vdm_D3DFilWriteModel", SYS_ERROR_MEMORY, "");
+    EXPECT_EQ(vdm_DataFunError(m_df), SYS_ERROR_FILE);
+    EXPECT_EQ(takeReports(), "vis_D3DFwtWriteModel|6|path= \nvdm_D3DFilWriteModel|6|\n");
     vdm_DataFunAppend(m_df, (m_dir + "/none.fil").c_str(), 9);
     EXPECT_NE(vdm_DataFunError(m_df), 0) << "no format library of type 9 is registered with the multiplexer";
     clearReports();

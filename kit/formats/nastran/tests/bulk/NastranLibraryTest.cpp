@@ -106,10 +106,6 @@ TEST_F(NastranLibTest, SlotsSettingsAndTheirFailures)
         {"vdm_NASFilOpen", SYS_ERROR_OPERATION, "Multiple domains not supported",
          [&] { vdm_NASFilOpen(m_fil, 1, "deck.bdf", VDM_NASFIL_TYPE); }},
         {"vdm_NASFilOpen", SYS_ERROR_ENUM, "type= 10", [&] { vdm_NASFilOpen(m_fil, 0, "deck.bdf", 10); }},
-        {"vdm_NASFilWriteModel", SYS_ERROR_OPERATION, "The Nastran model writer is not part of the kit yet",
-         [&] { vdm_NASFilWriteModel(m_fil, nullptr); }},
-        {"vdm_NASFilWriteState", SYS_ERROR_OPERATION, "The Nastran model writer is not part of the kit yet",
-         [&] { vdm_NASFilWriteState(m_fil, nullptr, nullptr); }},
     };
     expectFailures(failures, &m_fil->ierr);
     EXPECT_EQ(m_fil->opentype, 0);
@@ -178,9 +174,13 @@ TEST_F(NastranLibTest, StatusTwoOnlyNamesTheFileToWrite)
     EXPECT_EQ(m_fil->opentype, VDM_NASFIL_TYPE);
     EXPECT_EQ(std::string(m_fil->writename), m_dir + "/new.bdf");
     EXPECT_EQ(m_fil->numnodes, 0);
+    // The writer's failure, then the library's report of it under its own name.
     vdm_DataFunWriteModel(m_df, nullptr);
-    EXPECT_EQ(vdm_DataFunError(m_df), SYS_ERROR_OPERATION);
-    clearReports();
+    EXPECT_EQ(vdm_DataFunError(m_df), SYS_ERROR_NULLOBJECT);
+    EXPECT_EQ(takeReports(), "vis_NASFwtWriteModel|5|GridFun\nvdm_NASFilWriteModel|5|\n");
+    vdm_DataFunWriteState(m_df, nullptr, nullptr);
+    EXPECT_EQ(vdm_DataFunError(m_df), SYS_ERROR_NULLOBJECT);
+    EXPECT_EQ(takeReports(), "vis_NASFwtWriteState|5|GridFun\nvdm_NASFilWriteState|5|\n");
     close();
 }
 
