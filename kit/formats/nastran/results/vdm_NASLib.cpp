@@ -12,6 +12,7 @@
 #include "kit/datasets/vdm_Dataset.h"
 #include "kit/datasets/vdm_Library.h"
 #include "kit/datasets/vdm_Plex.h"
+#include "kit/formats/nastran/results/vdm_NASLibCases.h"
 #include "kit/formats/nastran/results/vdm_NASLibScan.h"
 #include "kit/formats/nastran/vdm_NASFilProp.h"
 #include "kit/formats/nastran/results/vdm_NASLibio.h"
@@ -902,6 +903,8 @@ void vdm_NASLib_FreeModel(vdm_NASLib* lib)
     lib->modelbuilt = 0;
     vdm_NASScanEnd(lib->scan);
     lib->scan = nullptr;
+    vdm_NASCasesEnd(lib->cases);
+    lib->cases = nullptr;
     if (lib->eqexin)
         vis_IdTranEnd(lib->eqexin);
     lib->eqexin = nullptr;

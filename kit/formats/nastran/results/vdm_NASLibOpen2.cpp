@@ -8,6 +8,7 @@
 #include "kit/datasets/vdm_Library.h"
 #include "kit/datasets/vdm_LibraryDef.h"
 #include "kit/formats/nastran/results/vdm_NASLib.h"
+#include "kit/formats/nastran/results/vdm_NASLibCases.h"
 #include "kit/formats/nastran/results/vdm_NASLibScan.h"
 #include "kit/formats/nastran/vdm_NASFilProp.h"
 #include "kit/formats/nastran/results/vdm_NASLibio.h"
@@ -132,6 +133,12 @@ void ReadModelBlock(vdm_NASLib* lib, int reader, const int trailer[7])
     case VDM_NASMODEL_CSTM:
         vdm_NASLib_ReadCSTM(lib, trailer, &eof);
         break;
+    case VDM_NASMODEL_GEOM3:
+        vdm_NASLib_ReadGEOM3(lib, &eof);
+        break;
+    case VDM_NASMODEL_GEOM4:
+        vdm_NASLib_ReadGEOM4(lib, &eof);
+        break;
     default:
         SkipBlock(lib->io);
         return;
@@ -224,6 +231,7 @@ int BuildModel(vdm_NASLib* lib)
     vdm_LibraryDefUnits(lib->units, lib->library);
     vdm_LibraryDefMProp(lib->materials, lib->library);
     vdm_LibraryDefEProp(lib->eprops, lib->library);
+    vdm_NASLib_DefCases(lib);
     if (const int code = vsy_ObjectError(lib->library)) {
         lib->ierr = code;
         vsy_ErrorReport(kOpenName, code, "Datasets");

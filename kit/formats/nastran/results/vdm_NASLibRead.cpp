@@ -10,6 +10,7 @@
 #include "kit/datasets/vdm_Library.h"
 #include "kit/elements/shapes/vis_Shape.h"
 #include "kit/formats/nastran/results/vdm_NASLib.h"
+#include "kit/formats/nastran/results/vdm_NASLibCases.h"
 #include "kit/formats/nastran/results/vdm_NASLibDecode.h"
 #include "kit/formats/nastran/results/vdm_NASLibScan.h"
 #include "kit/formats/nastran/results/vdm_NASLibio.h"
@@ -662,9 +663,12 @@ void vdm_NASLib_ReadOUTPUT2(vdm_NASLib* lib, const char* name, int idst, int nco
     vdm_NASLoc* loc = static_cast<vdm_NASLoc*>(pointer);
     if (!loc) {
         vdm_UtilFillData(values, length, datatype, 0);
+        vdm_NASCases* cases = lib->cases;
         if (const int code = vdm_DatasetReadModel(lib->connect, lib->coordsys, nullptr, nullptr, nullptr,
-                                                  lib->materials, lib->eprops, nullptr, nullptr, nullptr, nullptr,
-                                                  nullptr, nullptr, nullptr, nullptr, lib->gprop, lib->units, id,
+                                                  lib->materials, lib->eprops, nullptr, cases ? cases->spcs : nullptr,
+                                                  nullptr, cases ? cases->loads : nullptr,
+                                                  cases ? cases->mpcs : nullptr, nullptr, nullptr, nullptr, lib->gprop,
+                                                  lib->units, id,
                                                   first, lib->doubleprec, values, length, &served)) {
             lib->ierr = code;
             return;

@@ -1,0 +1,378 @@
+// Loads, constraints and rigid elements of OUTPUT2 files (GEOM3, GEOM4): hand-made blocks
+// for the edge cases, and the samples' cases against those of their decks read by the
+// bulk-data reader.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "kit/datasets/vdm_DataFun.h"
+#include "kit/datasets/vdm_Dataset.h"
+#include "kit/elements/shapes/vis_Shape.h"
+#include "kit/formats/nastran/bulk/vdm_NASFil.h"
+#include "kit/formats/nastran/results/vdm_NASLib.h"
+#include "kit/formats/nastran/results/vdm_NASLibCases.h"
+#include "kit/formats/nastran/tests/results/Op2TestFiles.h"
+#include "kit/model/connect/vis_Connect.h"
+#include "kit/model/objects/vis_LCase.h"
+#include "kit/model/objects/vis_MCase.h"
+#include "kit/model/objects/vis_RCase.h"
+#include "kit/containers/vsy_IntHash.h"
+#include "kit/tests/KitLibFixture.h"
+
+namespace {
+
+using namespace op2test;
+
+// Every dataset of an interface object: name, length, type.
+struct Dataset
+{
+    std::string name;
+    std::int64_t length = 0;
+    int type = 0;
+};
+std::vector<Dataset> Datasets(vdm_DataFun* df)
+{
+    int n = 0;
+    vdm_DataFunGetNumDatasets(df, &n);
+    std::vector<Dataset> out;
+    for (int i = 0; i < n; ++i) {
+        char name[256] = "";
+        Dataset d;
+        int rows = 0, columns = 0;
+        vdm_DataFunInqDataset(df, i, name, &d.length, &rows, &columns, &d.type);
+        d.name = name;
+        out.push_back(d);
+    }
+    return out;
+}
+std::vector<char> Read(vdm_DataFun* df, int index, const Dataset& d)
+{
+    const std::size_t size = d.type == SYS_DOUBLE ? 8 : 4;
+    std::vector<char> bytes(static_cast<std::size_t>(d.length) * size + 8, '\0');
+    vdm_DataFunReadDataset(df, index, bytes.data());
+    bytes.resize(static_cast<std::size_t>(d.length) * size);
+    return bytes;
+}
+// Node indices (ints) replaced by the nodes' ids.
+void ToIds(vis_Connect* connect, std::vector<char>& bytes)
+{
+    for (std::size_t k = 0; k + 4 <= bytes.size(); k += 4) {
+        int index = 0, id = 0;
+        std::memcpy(&index, &bytes[k], 4);
+        vis_ConnectNodeAssoc(connect, 10, 1, &index, &id);
+        std::memcpy(&bytes[k], &id, 4);
+    }
+}
+// The rows of a node dataset keyed by grid id, its node indices from the index dataset.
+std::map<int, std::vector<char>> Rows(vdm_DataFun* df, const std::vector<Dataset>& all, const std::string& index,
+                                      std::size_t values, vis_Connect* connect)
+{
+    std::map<int, std::vector<char>> out;
+    std::size_t k = 0;
+    while (k < all.size() && all[k].name != index)
+        ++k;
+    if (k == all.size())
+        return out;
+    std::vector<char> ids = Read(df, static_cast<int>(k), all[k]);
+    ToIds(connect, ids);
+    const std::vector<char> data = Read(df, static_cast<int>(values), all[values]);
+    const std::size_t n = ids.size() / 4, per = n ? data.size() / n : 0;
+    for (std::size_t r = 0; r < n; ++r) {
+        int id = 0;
+        std::memcpy(&id, &ids[4 * r], 4);
+        out[id] = std::vector<char>(data.begin() + static_cast<std::ptrdiff_t>(r * per),
+                                    data.begin() + static_cast<std::ptrdiff_t>((r + 1) * per));
+    }
+    return out;
+}
+bool IsCase(const std::string& name)
+{
+    return name.rfind("REST.", 0) == 0 || name.rfind("LOAD.", 0) == 0 || name.rfind("MPC.", 0) == 0;
+}
+
+class NastranOp2Cases : public KitLibTest
+{
+protected:
+    void SetUp() override
+    {
+        KitTest::SetUp();
+        m_dir = KitTestDirectory(
+            (std::string("op2cases_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()).c_str());
+        m_fileName = "t.op2";
+        m_type = VDM_NASLIB_OUTPUT2;
+        m_lib = vdm_NASLibBegin();
+        ASSERT_NE(m_lib, nullptr);
+        m_df = vdm_DataFunBegin();
+        vdm_NASLibDataFun(m_lib, m_df);
+    }
+    void TearDown() override
+    {
+        vdm_DataFunEnd(m_df);
+        vdm_NASLibEnd(m_lib);
+        KitTest::TearDown();
+    }
+    vdm_NASLib* m_lib = nullptr;
+};
+
+TEST_F(NastranOp2Cases, SamplesMatchTheirDecks)
+{
+    const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/nastran/";
+    if (!std::filesystem::exists(dir + "plate.op2"))
+        GTEST_SKIP() << dir;
+    for (const char* name : {"plate", "static_solid_shell_bar"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(openPath(dir + name + ".op2"), 0) << reportText();
+        vdm_NASFil* fil = vdm_NASFilBegin();
+        vdm_DataFun* deck = vdm_DataFunBegin();
+        vdm_NASFilDataFun(fil, deck);
+        vdm_DataFunOpen(deck, 0, (dir + name + ".bdf").c_str(), VDM_NASFIL_TYPE);
+        ASSERT_EQ(vdm_DataFunError(deck), 0) << reportText();
+        const std::vector<Dataset> ours = Datasets(m_df), theirs = Datasets(deck);
+        int compared = 0;
+        for (std::size_t i = 0; i < ours.size(); ++i) {
+            if (!IsCase(ours[i].name))
+                continue;
+            SCOPED_TRACE(ours[i].name);
+            std::size_t j = 0;
+            while (j < theirs.size() && theirs[j].name != ours[i].name)
+                ++j;
+            ASSERT_LT(j, theirs.size());
+            ASSERT_EQ(ours[i].length, theirs[j].length);
+            ASSERT_EQ(ours[i].type, theirs[j].type);
+            const std::string& n = ours[i].name;
+            const std::size_t comp = n.find("COMP.N"), conc = n.find("CONC.N");
+            if (comp == std::string::npos && conc == std::string::npos) {
+                // Index lists are compared with their values below.
+                if (n.find("INDEX.T") == std::string::npos && n.find("INDX.T") == std::string::npos)
+                    EXPECT_EQ(Read(m_df, static_cast<int>(i), ours[i]), Read(deck, static_cast<int>(j), theirs[j]));
+                ++compared;
+                continue;
+            }
+            // Node rows follow each model's own node order: compared by grid id.
+            std::string index = n;
+            if (comp != std::string::npos)
+                index.replace(comp, 6, "INDEX.T");
+            else
+                index.replace(conc, 6, "CONC.INDX.T");
+            const auto rows = Rows(m_df, ours, index, i, m_lib->connect);
+            EXPECT_FALSE(rows.empty());
+            EXPECT_EQ(rows, Rows(deck, theirs, index, j, fil->connect));
+            ++compared;
+        }
+        // The constraint sets and the force set of each deck.
+        EXPECT_EQ(compared, 8);
+        vdm_DataFunClose(deck);
+        vdm_DataFunEnd(deck);
+        vdm_NASFilEnd(fil);
+        close();
+        takeReports();
+    }
+}
+
+// Four grids 11..14 and one quadrilateral 101 on them.
+void Mesh(Writer& w)
+{
+    std::vector<Word> grids = {I(4501), I(45), I(1)};
+    const double xyz[4][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    for (int n = 0; n < 4; ++n) {
+        const std::vector<Word> e = {I(11 + n), I(0), R(xyz[n][0]), R(xyz[n][1]), R(xyz[n][2]), I(-1), I(0), I(0)};
+        grids.insert(grids.end(), e.begin(), e.end());
+    }
+    w.block("GEOM1", {Writer::Record{{grids}, 0}});
+}
+void Quads(Writer& w)
+{
+    const std::vector<Word> quad = {I(2958), I(51), I(177), I(101), I(7), I(11), I(12), I(13), I(14), R(0), R(0),
+                                    I(0), I(0), R(1), R(1), R(1), R(1), I(-1)};
+    w.block("GEOM2", {Writer::Record{{quad}, 0}});
+}
+std::vector<Word> Group(int code, std::vector<Word> words)
+{
+    words.insert(words.begin(), {I(code * 100 + 1), I(code), I(code)});
+    return words;
+}
+Writer::Record Rec(const std::vector<Word>& words)
+{
+    return Writer::Record{{words}, 0};
+}
+// Constrained components 1..6 of the node in the case, as digits.
+int Fixed(vis_RCase* rc, int node)
+{
+    int count = 0, tags[16] = {0};
+    vis_RCaseSPCTag(rc, node, &count, tags);
+    int digits = 0;
+    for (int k = 0; k < count; ++k)
+        digits = digits * 10 + tags[k];
+    return digits;
+}
+vis_RCase* Rest(vdm_NASLib* lib, int sid)
+{
+    void* object = nullptr;
+    vsy_HashTableLookup(lib->cases->spcs, sid, &object);
+    return static_cast<vis_RCase*>(object);
+}
+
+TEST_F(NastranOp2Cases, LoadsBeforeTheElementsAreDroppedAndTheBlockCountsAsRead)
+{
+    Writer w;
+    w.label();
+    Mesh(w);
+    const std::vector<Word> force = {I(5), I(11), I(0), R(2), R(1), R(0), R(0)};
+    w.block("GEOM3", {Rec(Group(18, force))});
+    Quads(w);
+    w.block("GEOM3", {Rec(Group(18, force)), Rec(Group(26, {I(6), I(0), R(9.81), R(0), R(0), R(-1), I(0)}))});
+    w.endFile();
+    read(w.bytes);
+    int loads = -1;
+    vsy_HashTableCount(m_lib->cases->loads, &loads);
+    EXPECT_EQ(loads, 0);
+    EXPECT_EQ(m_lib->cases->geom3read, 1);
+    EXPECT_EQ(datasetIndex("LOAD.CONC.N:5"), -1);
+    close();
+}
+
+TEST_F(NastranOp2Cases, ForcesMomentsAndGravity)
+{
+    Writer w;
+    w.label();
+    Mesh(w);
+    Quads(w);
+    w.block("GEOM3", {Rec(Group(18, {I(5), I(12), I(0), R(2), R(1), R(0), R(0.5), I(5), I(99), I(0), R(1), R(1),
+                                     R(1), R(1)})),
+                      Rec(Group(19, {I(5), I(13), I(0), R(3), R(0), R(1), R(0)})),
+                      Rec(Group(26, {I(6), I(0), R(9.81), R(0), R(0), R(-1), I(0)}))});
+    w.endFile();
+    read(w.bytes);
+    // Force on grid 12 (node 2): scale x direction; grid 99 is no node.
+    const std::vector<double> conc = values<double>("LOAD.CONC.N:5");
+    ASSERT_EQ(conc.size(), 12u);
+    EXPECT_EQ(values<int>("LOAD.CONC.INDX.T:5"), (std::vector<int>{2, 3}));
+    EXPECT_EQ(std::vector<double>(conc.begin(), conc.begin() + 6), (std::vector<double>{2, 0, 1, 0, 0, 0}));
+    EXPECT_EQ(std::vector<double>(conc.begin() + 6, conc.end()), (std::vector<double>{0, 0, 0, 0, 3, 0}));
+    void* object = nullptr;
+    vsy_HashTableLookup(m_lib->cases->loads, 6, &object);
+    ASSERT_NE(object, nullptr);
+    double t[3], c[3], o[3], a[3];
+    vis_LCaseAcceldv(static_cast<vis_LCase*>(object), t, c, o, a);
+    EXPECT_FLOAT_EQ(static_cast<float>(t[2]), -9.81f);
+    EXPECT_EQ(t[0], 0.0);
+    close();
+}
+
+TEST_F(NastranOp2Cases, ConstraintListsUnionsAndValues)
+{
+    Writer w;
+    w.label();
+    Mesh(w);
+    Quads(w);
+    const std::vector<Writer::Record> geom4 = {
+        // Set 3: components 0 (all six) on grids 11 and 12; components 13 on the range 13..14.
+        Rec(Group(12, {I(3), I(0), I(0), I(11), I(12), I(-1), I(3), I(13), I(1), I(13), I(14)})),
+        // Set 4 with value 0.5 on grid 14 component 2: 5-word entries without a key length.
+        Rec(Group(16, {I(4), I(14), I(2), R(0.5), I(0), I(4), I(13), I(3), R(0.25), I(0)})),
+        // Set 9 = 3 + 4 (and itself, passed over).
+        Rec(Group(13, {I(9), I(3), I(4), I(9), I(-1)})),
+        // Without a set: grid 11 component 5.
+        Rec(Group(14, {I(11), I(5)}))};
+    w.block("GEOM4", geom4);
+    w.endFile();
+    read(w.bytes);
+    vis_RCase* three = Rest(m_lib, 3);
+    ASSERT_NE(three, nullptr);
+    EXPECT_EQ(Fixed(three, 1), 123456);
+    EXPECT_EQ(Fixed(three, 2), 123456);
+    EXPECT_EQ(Fixed(three, 3), 13);
+    EXPECT_EQ(Fixed(three, 4), 13);
+    vis_RCase* four = Rest(m_lib, 4);
+    ASSERT_NE(four, nullptr);
+    EXPECT_EQ(Fixed(four, 4), 2);
+    EXPECT_EQ(Fixed(four, 3), 3);
+    int type = 0, master = 0;
+    double value = 0.0;
+    vis_RCaseSPCdv(four, 4, 2, &type, &value, &master);
+    EXPECT_EQ(type, 2);
+    EXPECT_DOUBLE_EQ(value, 0.5);
+    vis_RCase* nine = Rest(m_lib, 9);
+    ASSERT_NE(nine, nullptr);
+    EXPECT_EQ(Fixed(nine, 1), 123456);
+    EXPECT_EQ(Fixed(nine, 4), 123);
+    vis_RCase* none = Rest(m_lib, 0);
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(Fixed(none, 1), 5);
+    EXPECT_GE(datasetIndex("REST.COMP.N:9"), 0);
+    close();
+}
+
+TEST_F(NastranOp2Cases, RigidElementsAndMultipointConstraintsOnlyFromTheFirstBlock)
+{
+    Writer w;
+    w.label();
+    Mesh(w);
+    Quads(w);
+    const std::vector<Writer::Record> geom4 = {
+        Rec(Group(12, {I(3), I(1), I(0), I(11), I(-1)})),
+        // RTRPLT 201 on grids 11, 12, 13.
+        Rec(Group(293, {I(201), I(11), I(12), I(13), I(123), I(0), I(0), I(0), I(0), I(0), I(0)})),
+        // RBE2 202: independent grid 14, dependent 11 and 12.
+        Rec(Group(295, {I(202), I(14), I(123456), I(11), I(12), I(-1)})),
+        // RBE3 203: reference 11; weights 1.0 on components 123 of 12, 13; a -2 part of 14.
+        Rec(Group(187, {I(203), I(11), I(123), R(1), I(123), I(12), I(13), I(-1), I(-2), I(14), I(1), I(-3)})),
+        // MPC set 7: 1.0 x grid 11 comp 1 - 1.0 x grid 12 comp 0 (as 1).
+        Rec(Group(17, {I(7), I(11), I(1), R(1), I(12), I(0), R(-1), I(-1), I(-1), I(-1)}))};
+    w.block("GEOM4", geom4);
+    w.block("GEOM4", geom4);
+    w.endFile();
+    read(w.bytes);
+    ASSERT_EQ(m_lib->numelems, 4);
+    int shape = 0, maxi = 0, maxj = 0, maxk = 0, nodes[8] = {0};
+    vis_ConnectTopology(m_lib->connect, 2, &shape, &maxi, &maxj, &maxk);
+    vis_ConnectElemNode(m_lib->connect, 2, &maxk, nodes);
+    EXPECT_EQ(shape, VIS_SHAPE_TRI);
+    EXPECT_EQ(std::vector<int>(nodes, nodes + 3), (std::vector<int>{1, 2, 3}));
+    int n = 0;
+    vis_ConnectElemNode(m_lib->connect, 3, &n, nodes);
+    ASSERT_EQ(n, 3);
+    EXPECT_EQ(std::vector<int>(nodes, nodes + 3), (std::vector<int>{4, 1, 2}));
+    vis_ConnectElemNode(m_lib->connect, 4, &n, nodes);
+    ASSERT_EQ(n, 3);
+    EXPECT_EQ(std::vector<int>(nodes, nodes + 3), (std::vector<int>{1, 2, 3}));
+    void* object = nullptr;
+    vsy_HashTableLookup(m_lib->cases->mpcs, 7, &object);
+    ASSERT_NE(object, nullptr);
+    int count = 0, maxterms = 0, nrhs = 0;
+    vis_MCaseMax(static_cast<vis_MCase*>(object), &count, &maxterms, &nrhs);
+    EXPECT_EQ(count, 1);
+    int terms = 0, mnodes[4] = {0}, tags[4] = {0};
+    double coefs[4] = {0}, rhs = 0;
+    vis_MCaseMPCdv(static_cast<vis_MCase*>(object), 1, &terms, mnodes, tags, coefs, &rhs);
+    ASSERT_EQ(terms, 2);
+    EXPECT_EQ(std::vector<int>(mnodes, mnodes + 2), (std::vector<int>{1, 2}));
+    EXPECT_EQ(std::vector<int>(tags, tags + 2), (std::vector<int>{1, 1}));
+    EXPECT_EQ(coefs[1], -1.0);
+    // The second block's constraints land again in set 3.
+    EXPECT_EQ(Fixed(Rest(m_lib, 3), 1), 1);
+    close();
+}
+
+TEST_F(NastranOp2Cases, HostileListsEndCleanly)
+{
+    Writer w;
+    w.label();
+    Mesh(w);
+    Quads(w);
+    // A range over every id, a multipoint term that is no grid, an RBE2 without its end.
+    w.block("GEOM4", {Rec(Group(12, {I(3), I(1), I(1), I(1), I(0x7FFFFFFF)})),
+                      Rec(Group(17, {I(7), I(-5), I(1), R(1)})),
+                      Rec(Group(295, {I(202), I(14), I(123456), I(11)}))});
+    w.endFile();
+    read(w.bytes);
+    EXPECT_EQ(Fixed(Rest(m_lib, 3), 4), 1);
+    close();
+}
+
+} // namespace
