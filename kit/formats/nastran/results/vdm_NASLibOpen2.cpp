@@ -9,6 +9,7 @@
 #include "kit/datasets/vdm_LibraryDef.h"
 #include "kit/formats/nastran/results/vdm_NASLib.h"
 #include "kit/formats/nastran/results/vdm_NASLibCases.h"
+#include "kit/formats/nastran/results/vdm_NASLibControl.h"
 #include "kit/formats/nastran/results/vdm_NASLibScan.h"
 #include "kit/formats/nastran/vdm_NASFilProp.h"
 #include "kit/formats/nastran/results/vdm_NASLibio.h"
@@ -139,6 +140,18 @@ void ReadModelBlock(vdm_NASLib* lib, int reader, const int trailer[7])
     case VDM_NASMODEL_GEOM4:
         vdm_NASLib_ReadGEOM4(lib, &eof);
         break;
+    case VDM_NASMODEL_CASECC:
+        vdm_NASLib_ReadCASECC(lib, &eof);
+        break;
+    case VDM_NASMODEL_PVT:
+        vdm_NASLib_ReadPVT(lib, &eof);
+        break;
+    case VDM_NASMODEL_DESCYC:
+        vdm_NASLib_ReadDESCYC(lib, &eof);
+        break;
+    case VDM_NASMODEL_HISADD:
+        vdm_NASLib_ReadHISADD(lib, &eof);
+        break;
     default:
         SkipBlock(lib->io);
         return;
@@ -232,6 +245,7 @@ int BuildModel(vdm_NASLib* lib)
     vdm_LibraryDefMProp(lib->materials, lib->library);
     vdm_LibraryDefEProp(lib->eprops, lib->library);
     vdm_NASLib_DefCases(lib);
+    vdm_NASLib_DefControl(lib);
     if (const int code = vsy_ObjectError(lib->library)) {
         lib->ierr = code;
         vsy_ErrorReport(kOpenName, code, "Datasets");

@@ -11,6 +11,7 @@
 #include "kit/elements/shapes/vis_Shape.h"
 #include "kit/formats/nastran/results/vdm_NASLib.h"
 #include "kit/formats/nastran/results/vdm_NASLibCases.h"
+#include "kit/formats/nastran/results/vdm_NASLibControl.h"
 #include "kit/formats/nastran/results/vdm_NASLibDecode.h"
 #include "kit/formats/nastran/results/vdm_NASLibScan.h"
 #include "kit/formats/nastran/results/vdm_NASLibio.h"
@@ -667,7 +668,8 @@ void vdm_NASLib_ReadOUTPUT2(vdm_NASLib* lib, const char* name, int idst, int nco
         if (const int code = vdm_DatasetReadModel(lib->connect, lib->coordsys, nullptr, nullptr, nullptr,
                                                   lib->materials, lib->eprops, nullptr, cases ? cases->spcs : nullptr,
                                                   nullptr, cases ? cases->loads : nullptr,
-                                                  cases ? cases->mpcs : nullptr, nullptr, nullptr, nullptr, lib->gprop,
+                                                  cases ? cases->mpcs : nullptr, nullptr, nullptr,
+                                                  lib->control ? lib->control->sprops : nullptr, lib->gprop,
                                                   lib->units, id,
                                                   first, lib->doubleprec, values, length, &served)) {
             lib->ierr = code;

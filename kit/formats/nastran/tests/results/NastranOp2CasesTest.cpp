@@ -1,6 +1,6 @@
-// Loads, constraints and rigid elements of OUTPUT2 files (GEOM3, GEOM4): hand-made blocks
-// for the edge cases, and the samples' cases against those of their decks read by the
-// bulk-data reader.
+// Loads, constraints and rigid elements of OUTPUT2 files (GEOM3, GEOM4) and their subcases
+// (CASECC): hand-made blocks for the edge cases, and the samples' cases and subcases against
+// those of their decks read by the bulk-data reader.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -16,6 +16,11 @@
 #include "kit/formats/nastran/bulk/vdm_NASFil.h"
 #include "kit/formats/nastran/results/vdm_NASLib.h"
 #include "kit/formats/nastran/results/vdm_NASLibCases.h"
+#include "kit/formats/nastran/results/vdm_NASLibControl.h"
+#include "kit/containers/vsy_List.h"
+#include "kit/model/objects/vis_SProp.h"
+#include "kit/model/objects/vis_Units.h"
+#include "kit/formats/nastran/vdm_NASFilSets.h"
 #include "kit/formats/nastran/tests/results/Op2TestFiles.h"
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/objects/vis_LCase.h"
@@ -95,6 +100,36 @@ bool IsCase(const std::string& name)
     return name.rfind("REST.", 0) == 0 || name.rfind("LOAD.", 0) == 0 || name.rfind("MPC.", 0) == 0;
 }
 
+// The op2's subcases against the deck's: id, constraint set, load set, title; SOL 101.
+void CompareSubcases(vdm_NASControl* control, vdm_NASFil* fil)
+{
+    int count = 0, deckcount = 0;
+    vsy_ListCount(control->sprops, &count);
+    vsy_ListCount(fil->sprops, &deckcount);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(count, deckcount);
+    void* a = nullptr;
+    void* b = nullptr;
+    vsy_ListGet(control->sprops, 1, &a);
+    vsy_ListGet(fil->sprops, 1, &b);
+    ASSERT_TRUE(a && b);
+    for (int type : {22, 8, 3}) {
+        int x[2] = {-1, -1}, y[2] = {-2, -2};
+        vis_SPropValueInteger(static_cast<vis_SProp*>(a), type, x);
+        vis_SPropValueInteger(static_cast<vis_SProp*>(b), type, y);
+        EXPECT_EQ(x[0], y[0]) << type;
+    }
+    char title[256] = "", decktitle[256] = "";
+    vis_SPropValueString(static_cast<vis_SProp*>(a), 19, title);
+    vis_SPropValueString(static_cast<vis_SProp*>(b), 19, decktitle);
+    // The analysis program writes the title in capitals after a blank.
+    std::string upper = decktitle;
+    for (char& ch : upper)
+        ch = ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
+    EXPECT_EQ(std::string(title), " " + upper);
+    EXPECT_EQ(control->solution, 101);
+}
+
 class NastranOp2Cases : public KitLibTest
 {
 protected:
@@ -166,6 +201,12 @@ TEST_F(NastranOp2Cases, SamplesMatchTheirDecks)
         }
         // The constraint sets and the force set of each deck.
         EXPECT_EQ(compared, 8);
+        // The subcases (plate.op2 holds no case control): id, constraint set, load set and
+        // title as the deck's case control.
+        if (m_lib->control)
+            CompareSubcases(m_lib->control, fil);
+        else
+            EXPECT_STREQ(name, "plate");
         vdm_DataFunClose(deck);
         vdm_DataFunEnd(deck);
         vdm_NASFilEnd(fil);
@@ -372,6 +413,82 @@ TEST_F(NastranOp2Cases, HostileListsEndCleanly)
     w.endFile();
     read(w.bytes);
     EXPECT_EQ(Fixed(Rest(m_lib, 3), 4), 1);
+    close();
+}
+
+// A subcase record: id, sets, solution number and further words to the record's length.
+std::vector<Word> Subcase(int id, int spc, int load, int sol, int length = 300)
+{
+    std::vector<Word> w = Ints(length, 0);
+    for (Word& x : w)
+        x = I(0);
+    w[0] = I(id);
+    w[2] = I(spc);
+    w[3] = I(load);
+    w[165] = I(length);
+    w[243] = I(sol);
+    const std::string title = "TWO CASES";
+    for (std::size_t k = 0; k < 32; ++k) {
+        std::string four = k * 4 < title.size() ? title.substr(k * 4, 4) : "";
+        four.resize(4, ' ');
+        w[38 + k] = T(four);
+    }
+    return w;
+}
+
+TEST_F(NastranOp2Cases, SubcasesSolutionNumberAndUnitSystem)
+{
+    Writer w;
+    w.label();
+    // The second record claims 350 words: the 50 after the fixed part belong to it.
+    w.block("CASECC", {Rec(Subcase(1, 3, 5, 101)), Rec(Subcase(2, 4, 0, 0, 350))});
+    std::vector<Word> pvt = Name("UNITSYS");
+    pvt.push_back(I(3));
+    for (const Word& x : Name("N-MM"))
+        pvt.push_back(x);
+    for (const Word& x : Name("NASPRT"))
+        pvt.push_back(x);
+    pvt.push_back(I(1));
+    pvt.push_back(I(7));
+    w.block("PVT0", {Rec(pvt)});
+    Mesh(w);
+    Quads(w);
+    w.endFile();
+    read(w.bytes);
+    vdm_NASControl* c = m_lib->control;
+    ASSERT_NE(c, nullptr);
+    int count = 0;
+    vsy_ListCount(c->sprops, &count);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(c->solution, 101);
+    EXPECT_EQ(c->nasprt, 7);
+    for (int k = 1; k <= 2; ++k) {
+        void* object = nullptr;
+        vsy_ListGet(c->sprops, k, &object);
+        auto* sp = static_cast<vis_SProp*>(object);
+        ASSERT_NE(sp, nullptr);
+        int subcase = 0, spc = 0, flag = 0;
+        vis_SPropValueInteger(sp, 22, &subcase);
+        vis_SPropValueInteger(sp, 8, &spc);
+        EXPECT_EQ(subcase, k);
+        EXPECT_EQ(spc, k + 2);
+        vis_SPropValueFlag(sp, 2, &flag);
+        EXPECT_EQ(flag, k == 1 ? 1 : 0);
+        char title[256] = "";
+        vis_SPropValueString(sp, 19, title);
+        EXPECT_STREQ(title, "TWO CASES");
+    }
+    EXPECT_EQ(m_lib->numseids, 2);
+    ASSERT_NE(m_lib->units, nullptr);
+    vis_Units* expected = vis_UnitsBegin();
+    vdm_NASFil_SetUnitSystem("N-MM", expected);
+    for (int type = 1; type <= 4; ++type) {
+        int a = 0, b = 0;
+        vis_UnitsGetBase(m_lib->units, type, &a);
+        vis_UnitsGetBase(expected, type, &b);
+        EXPECT_EQ(a, b) << type;
+    }
+    vis_UnitsEnd(expected);
     close();
 }
 

@@ -1,0 +1,389 @@
+// Case control (CASECC), parameters (PVT, PVT0) and design cycles (DESCYC, HISADD) of an
+// OUTPUT2 file.
+#include "kit/formats/nastran/results/vdm_NASLibControl.h"
+
+#include <cstring>
+
+#include "kit/containers/vsy_IntHash.h"
+#include "kit/containers/vsy_List.h"
+#include "kit/datasets/vdm_Dataset.h"
+#include "kit/datasets/vdm_LibraryDef.h"
+#include "kit/formats/nastran/results/vdm_NASLib.h"
+#include "kit/formats/nastran/results/vdm_NASLibCases.h"
+#include "kit/formats/nastran/results/vdm_NASLibio.h"
+#include "kit/formats/nastran/vdm_NASFilSets.h"
+#include "kit/model/objects/vis_GProp.h"
+#include "kit/model/objects/vis_SProp.h"
+#include "kit/model/objects/vis_Units.h"
+#include "kit/system/vsy_Error.h"
+
+namespace {
+
+// Solution-property value types, as the bulk-data reader stores them.
+enum {
+    kNumLoads = 2,
+    kLoadIds = 3,
+    kSpcSet = 8,
+    kMpcSet = 18,
+    kTitle = 19,
+    kSubtitle = 20,
+    kLabel = 21,
+    kSubcase = 22
+};
+
+// The fixed part of a subcase record and the most it may claim (word 166).
+enum { kFixedWords = 300, kMostWords = 100000 };
+
+void NoMemory(vdm_NASLib* lib, const char* what)
+{
+    lib->ierr = SYS_ERROR_MEMORY;
+    std::strncpy(lib->errtext, what, sizeof lib->errtext - 1);
+    lib->errtext[sizeof lib->errtext - 1] = '\0';
+}
+
+// Reads up to n words of the current logical record; the number read (status as the
+// record reader gives it, eof on a failure).
+int Read(vdm_NASLib* lib, int n, int* words, int* status, int* eof)
+{
+    int nread = 0, err = 0;
+    vdm_NASLibioRead(lib->io, words, n, 0, &nread, status, &err);
+    if (err != 0) {
+        *eof = 1;
+        *status = 2;
+        return 0;
+    }
+    return nread;
+}
+
+void FinishRecord(vdm_NASLib* lib, int* status, int* eof)
+{
+    if (*status != 0)
+        return;
+    int nread = 0, err = 0, w = 0;
+    vdm_NASLibioRead(lib->io, &w, 0, 1, &nread, status, &err);
+    if (err != 0)
+        *eof = 1;
+}
+
+void FinishBlock(vdm_NASLib* lib, int* eof)
+{
+    int w[3];
+    for (;;) {
+        int nread = 0, status = 0, err = 0;
+        vdm_NASLibioRead(lib->io, w, 3, 1, &nread, &status, &err);
+        if (err != 0) {
+            *eof = 1;
+            return;
+        }
+        if (status == 2)
+            return;
+    }
+}
+
+// Drops trailing blanks.
+void Strip(char* text)
+{
+    std::size_t end = std::strlen(text);
+    while (end > 0 && text[end - 1] == ' ')
+        --end;
+    text[end] = '\0';
+}
+
+vis_SProp* SolutionAt(vdm_NASLib* lib, vdm_NASControl* c, int ordinal)
+{
+    void* object = nullptr;
+    vsy_ListGet(c->sprops, ordinal, &object);
+    if (object)
+        return static_cast<vis_SProp*>(object);
+    vis_SProp* sp = vis_SPropBegin();
+    if (!sp) {
+        NoMemory(lib, "Solution property");
+        return nullptr;
+    }
+    vis_SPropDef(sp, 1);
+    vsy_ListInsert(c->sprops, ordinal, sp);
+    if (vsy_ObjectError(c->sprops)) {
+        vis_SPropEnd(sp);
+        NoMemory(lib, "Solution property");
+        return nullptr;
+    }
+    return sp;
+}
+
+} // namespace
+
+vdm_NASControl* vdm_NASLib_Control(vdm_NASLib* lib)
+{
+    if (lib->control)
+        return lib->control;
+    auto* c = static_cast<vdm_NASControl*>(vsy_Malloc(sizeof(vdm_NASControl)));
+    if (!c) {
+        NoMemory(lib, "Case control");
+        return nullptr;
+    }
+    std::memset(c, 0, sizeof *c);
+    c->sprops = vsy_ListBegin();
+    c->bysubcase = vsy_HashTableBegin();
+    if (!c->sprops || !c->bysubcase) {
+        vdm_NASControlEnd(c);
+        NoMemory(lib, "Case control");
+        return nullptr;
+    }
+    lib->control = c;
+    return c;
+}
+
+void vdm_NASControlEnd(vdm_NASControl* c)
+{
+    if (!c)
+        return;
+    if (c->sprops) {
+        vsy_ListForEach(c->sprops, [](void* p) { vis_SPropEnd(static_cast<vis_SProp*>(p)); });
+        vsy_ListEnd(c->sprops);
+    }
+    if (c->bysubcase)
+        vsy_HashTableEnd(c->bysubcase);
+    vsy_Free(c);
+}
+
+void vdm_NASLib_ReadCASECC(vdm_NASLib* lib, int* eof)
+{
+    *eof = 0;
+    vdm_NASControl* c = lib->modelbuilt ? nullptr : vdm_NASLib_Control(lib);
+    if (!c) {
+        FinishBlock(lib, eof);
+        return;
+    }
+    int* words = static_cast<int*>(vsy_MallocArray(kFixedWords, sizeof(int)));
+    if (!words) {
+        NoMemory(lib, "Case control");
+        return;
+    }
+    int ordinal = 0, status = 0;
+    while (!lib->ierr && status != 2) {
+        std::memset(words, 0, kFixedWords * sizeof(int));
+        const int n = Read(lib, kFixedWords, words, &status, eof);
+        if (*eof || (status == 2 && n == 0))
+            break;
+        // Texts as the record reader gives them (in a file of 8-byte words, the first four
+        // bytes of each word): title, subtitle and label of 32 words each from word 39, and
+        // word 251.
+        char texts[3][129], fourier[5] = "";
+        if (n >= kFixedWords) {
+            for (int k = 0; k < 3; ++k)
+                vdm_NASLibioGetText(lib->io, 38 + 32 * k, 32, texts[k]);
+            vdm_NASLibioGetText(lib->io, 250, 1, fourier);
+        }
+        // A longer record (word 166) goes on past the fixed part; the set definitions that
+        // follow are passed over with it.
+        FinishRecord(lib, &status, eof);
+        if (*eof)
+            break;
+        if (n < kFixedWords)
+            continue;
+        ++ordinal;
+        const int subcase = words[0];
+        if (lib->variant == 7 && lib->version >= 11.0f && std::strncmp(fourier, "FOUR", 4) == 0) {
+            lib->twodkind = 4;
+            vis_GPropSetValuei(lib->gprop, 1, 4);
+        }
+        // The superelement id of each subcase (negative means the residual).
+        int* grown = static_cast<int*>(vsy_ReallocArray(lib->seids, ordinal, sizeof(int)));
+        if (!grown) {
+            NoMemory(lib, "Case control");
+            break;
+        }
+        lib->seids = grown;
+        lib->seids[ordinal - 1] = words[175] < 0 ? 0 : words[175];
+        lib->numseids = ordinal;
+        vis_SProp* sp = SolutionAt(lib, c, ordinal);
+        if (!sp)
+            break;
+        vsy_HashTableInsert(c->bysubcase, subcase, sp);
+        const int sol = words[243];
+        if (c->solution == 0 && sol != 0) {
+            const int dims[1] = {1};
+            vis_SPropAddUserValue(sp, 1, "SOL", dims, SYS_INTEGER, &sol);
+            vis_GPropAddUserValue(lib->gprop, 1, "SOL", dims, SYS_INTEGER, &sol);
+            c->solution = sol;
+        }
+        c->lastword9 = words[8];
+        vis_SPropSetValuei(sp, kSubcase, subcase);
+        if (words[2] != 0)
+            vis_SPropSetValuei(sp, kSpcSet, words[2]);
+        if (words[1] != 0)
+            vis_SPropSetValuei(sp, kMpcSet, words[1]);
+        if (words[3] != 0) {
+            vis_SPropSetValuei(sp, kNumLoads, 1);
+            vis_SPropSetValueiv(sp, kLoadIds, &words[3]);
+        }
+        const int types[3] = {kTitle, kSubtitle, kLabel};
+        for (int k = 0; k < 3; ++k) {
+            Strip(texts[k]);
+            if (texts[k][0])
+                vis_SPropSetValuec(sp, types[k], texts[k]);
+        }
+        if (vsy_ObjectError(sp)) {
+            NoMemory(lib, "Solution property");
+            break;
+        }
+    }
+    vsy_Free(words);
+    if (!*eof && !lib->ierr && status != 2)
+        FinishBlock(lib, eof);
+}
+
+void vdm_NASLib_ReadPVT(vdm_NASLib* lib, int* eof)
+{
+    *eof = 0;
+    vdm_NASControl* c = vdm_NASLib_Control(lib);
+    if (!c)
+        return;
+    int status = 0;
+    bool btu = false;
+    while (!lib->ierr && status != 2) {
+        int head[3] = {0, 0, 0};
+        const int n = Read(lib, 3, head, &status, eof);
+        if (*eof)
+            return;
+        if (n < 3) {
+            if (status == 1) {
+                status = 0;
+                continue;
+            }
+            break;
+        }
+        char name[9];
+        vdm_NASLibioGetText(lib->io, 0, 2, name);
+        Strip(name);
+        const int type = head[2];
+        // Words of the value: a double takes one word of an 8-byte file, two of a 4-byte one.
+        const int dw = lib->wide ? 1 : 2;
+        const int size = type == 1 || type == 7 || type == 2 ? 1 : type == 3 || type == 5 ? 2 : type == 4 ? dw : type == 6 ? 2 * dw : 0;
+        int value[4] = {0, 0, 0, 0};
+        if (size > 0 && Read(lib, size, value, &status, eof) < size)
+            break;
+        char text[9] = "";
+        double d[2] = {0.0, 0.0};
+        float f[2] = {0.0f, 0.0f};
+        if (type == 3) {
+            vdm_NASLibioGetText(lib->io, 0, 2, text);
+            Strip(text);
+        } else if (type == 4 || type == 6) {
+            if (lib->wide) {
+                vdm_NASLibioGetValuesd(lib->io, 0, size, d);
+            } else {
+                // A byte-reversed file had each 4-byte word reversed: the halves swap places.
+                for (int k = 0; k < size / 2; ++k) {
+                    const int halves[2] = {lib->swapped ? value[2 * k + 1] : value[2 * k],
+                                           lib->swapped ? value[2 * k] : value[2 * k + 1]};
+                    std::memcpy(&d[k], halves, sizeof(double));
+                }
+            }
+        } else if (type == 2 || type == 5) {
+            vdm_NASLibioGetValuesf(lib->io, 0, size, f);
+        }
+        vis_SProp* sp = SolutionAt(lib, c, 1);
+        if (!sp)
+            return;
+        const int one[1] = {1}, two[1] = {2}, nine[1] = {9};
+        switch (type) {
+        case 1:
+        case 7:
+            vis_SPropAddUserValue(sp, 1, name, one, SYS_INTEGER, value);
+            break;
+        case 2:
+            vis_SPropAddUserValue(sp, 1, name, one, SYS_FLOAT, f);
+            break;
+        case 3:
+            vis_SPropAddUserValue(sp, 1, name, nine, SYS_HOLLERITH, text);
+            break;
+        case 4:
+            vis_SPropAddUserValue(sp, 1, name, one, SYS_DOUBLE, d);
+            break;
+        case 5:
+            vis_SPropAddUserValue(sp, 1, name, two, SYS_FLOAT, f);
+            break;
+        case 6:
+            vis_SPropAddUserValue(sp, 1, name, two, SYS_DOUBLE, d);
+            break;
+        default:
+            break;
+        }
+        if (std::strcmp(name, "NASPRT") == 0 && (type == 1 || type == 7)) {
+            c->nasprt = value[0];
+        } else if (std::strcmp(name, "OMACHPR") == 0 && type == 3 && std::strcmp(text, "YES") == 0) {
+            c->machineprec = 1;
+            if (vdm_NASCases* cases = vdm_NASLib_Cases(lib))
+                cases->machineprec = 1;
+        } else if (std::strcmp(name, "UNITSYS") == 0 && type == 3) {
+            if (!lib->units)
+                lib->units = vis_UnitsBegin();
+            if (!lib->units) {
+                NoMemory(lib, "Units");
+                return;
+            }
+            vdm_NASFil_SetUnitSystem(text, lib->units);
+        } else if (std::strcmp(name, "UNITBTU") == 0 && type == 3 && std::strcmp(text, "YES") == 0) {
+            btu = true;
+        }
+        if (status == 1)
+            status = 0;
+    }
+    if (btu)
+        c->btu = 1;
+    if (lib->units && c->btu) {
+        int base = 0;
+        vis_UnitsGetBase(lib->units, 1, &base);
+        if (base > 0)
+            vis_UnitsSetBase(lib->units, 1, -base);
+    }
+    if (!*eof && status != 2)
+        FinishBlock(lib, eof);
+}
+
+void vdm_NASLib_ReadDESCYC(vdm_NASLib* lib, int* eof)
+{
+    *eof = 0;
+    vdm_NASControl* c = vdm_NASLib_Control(lib);
+    if (!c)
+        return;
+    int status = 0;
+    while (status != 2) {
+        int w[3] = {0, 0, 0};
+        const int n = Read(lib, 3, w, &status, eof);
+        if (*eof)
+            return;
+        if (n == 3) {
+            c->designcycle = w[0];
+            c->hasdesigncycle = 1;
+        }
+        if (n < 3 && status == 0)
+            break;
+        if (status == 1)
+            status = 0;
+    }
+    if (status != 2)
+        FinishBlock(lib, eof);
+}
+
+void vdm_NASLib_ReadHISADD(vdm_NASLib* lib, int* eof)
+{
+    *eof = 0;
+    vdm_NASControl* c = vdm_NASLib_Control(lib);
+    if (!c)
+        return;
+    int status = 0, w[7] = {0};
+    if (Read(lib, 7, w, &status, eof) == 7) {
+        c->designcycle = w[0];
+        c->hasdesigncycle = 1;
+    }
+    if (!*eof && status != 2)
+        FinishBlock(lib, eof);
+}
+
+void vdm_NASLib_DefControl(vdm_NASLib* lib)
+{
+    if (lib->control)
+        vdm_LibraryDefSProp(lib->control->sprops, lib->library);
+}
