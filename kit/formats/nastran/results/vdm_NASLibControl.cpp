@@ -7,6 +7,10 @@
 #include "kit/containers/vsy_IntHash.h"
 #include "kit/containers/vsy_List.h"
 #include "kit/datasets/vdm_Dataset.h"
+#include "kit/datasets/vdm_DatasetAtt.h"
+#include "kit/datasets/vdm_ResultDef.h"
+#include "kit/formats/nastran/results/vdm_NASLibScan.h"
+#include "kit/formats/nastran/results/vdm_NASLoc.h"
 #include "kit/datasets/vdm_LibraryDef.h"
 #include "kit/formats/nastran/results/vdm_NASLib.h"
 #include "kit/formats/nastran/results/vdm_NASLibCases.h"
@@ -386,4 +390,131 @@ void vdm_NASLib_DefControl(vdm_NASLib* lib)
 {
     if (lib->control)
         vdm_LibraryDefSProp(lib->control->sprops, lib->library);
+}
+
+namespace {
+
+enum { kIdentWords = 146, kRealTable = -38, kComplexTable = -41 };
+
+// The entry length and entry count of the eigenvalue table whose identification record
+// starts at the reader's position; false at the block's end or when the table is not whole.
+bool EigenTable(vdm_NASLib* lib, int* entrylength, std::int64_t* entries, int* eof, bool* ended)
+{
+    int ident[kIdentWords] = {0};
+    int status = 0;
+    const int n = Read(lib, kIdentWords, ident, &status, eof);
+    if (*eof || status == 2) {
+        *ended = true;
+        return false;
+    }
+    FinishRecord(lib, &status, eof);
+    if (*eof || n < kIdentWords)
+        return false;
+    const int len = ident[9];
+    if (len < 1 || len > 64)
+        return false;
+    // The entries: one record, counted a piece at a time.
+    std::int64_t words = 0;
+    int buffer[4096];
+    for (status = 0; status == 0;) {
+        const int m = Read(lib, 4096, buffer, &status, eof);
+        if (*eof)
+            return false;
+        words += m;
+        if (m == 0)
+            break;
+    }
+    *entrylength = len;
+    *entries = words / len;
+    *ended = status == 2;
+    return words > 0 || status != 2;
+}
+
+} // namespace
+
+void vdm_NASLib_ReadLAMA(vdm_NASLib* lib, int* eof)
+{
+    *eof = 0;
+    vdm_NASControl* c = vdm_NASLib_Control(lib);
+    if (!c)
+        return;
+    const std::int64_t position = vdm_NASLibioTell(lib->io);
+    const bool complex = std::strncmp(lib->blockname, "CLAMA", 5) == 0;
+    const bool structural = std::strncmp(lib->blockname, "LAMAS", 5) == 0;
+    const bool fluid = std::strncmp(lib->blockname, "LAMAF", 5) == 0;
+    int len = 0;
+    std::int64_t entries = 0, first = -1;
+    // Every table of the block is counted; the datasets read the first.
+    int entrylength = 0;
+    bool ended = false;
+    while (!ended && EigenTable(lib, &len, &entries, eof, &ended)) {
+        if (first < 0) {
+            first = entries;
+            entrylength = len;
+        }
+        c->nummodes = entries > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(entries);
+    }
+    if (!ended && !*eof)
+        FinishBlock(lib, eof);
+    if (*eof || first <= 0 || lib->numelems <= 0 || c->eigendefined)
+        return;
+    struct Column
+    {
+        int rtype, column;
+    };
+    static const Column real[4] = {{50, 4}, {76, 5}, {40, 6}, {55, 1}};
+    static const Column cplx[2] = {{50, 4}, {49, 5}};
+    const Column* cols = complex ? cplx : real;
+    const int ncols = complex ? 2 : 4;
+    const int rows = first > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(first);
+    int ncomp = 0, comps[1] = {0};
+    if (structural)
+        comps[ncomp++] = 154;
+    else if (fluid)
+        comps[ncomp++] = 88;
+    for (int k = 0; k < ncols; ++k) {
+        if (cols[k].column >= entrylength)
+            continue;
+        vdm_Dataset* ds = nullptr;
+        vdm_ResultDefMatrixRow(cols[k].rtype, ncomp, comps, "", SYS_FLOAT, rows, 1, 0, 0, 0, &ds);
+        if (!ds)
+            continue;
+        vdm_NASLoc* loc = vdm_NASLocBegin();
+        if (!loc) {
+            vdm_DatasetEnd(ds);
+            NoMemory(lib, "Eigenvalues");
+            return;
+        }
+        vdm_NASLocDef(loc, position, complex ? kComplexTable : kRealTable, 0, 0, cols[k].column, entrylength, 0);
+        vdm_NASLib_AddDataset(lib, loc, ds);
+        char source[9];
+        std::memcpy(source, lib->blockname, 9);
+        Strip(source);
+        vdm_DatasetSetDataSource(ds, source);
+    }
+    c->eigendefined = 1;
+}
+
+void vdm_NASLib_ReadEigenRows(vdm_NASLib* lib, const vdm_NASLoc* loc, float* values, std::int64_t rows)
+{
+    vdm_NASLibioSeek(lib->io, loc->position);
+    int eof = 0, status = 0;
+    int ident[kIdentWords];
+    Read(lib, kIdentWords, ident, &status, &eof);
+    FinishRecord(lib, &status, &eof);
+    const int len = loc->count;
+    if (eof || len < 1 || len > 64 || loc->start < 0 || loc->start >= len)
+        return;
+    int entry[64];
+    float reals[64];
+    for (std::int64_t r = 0; r < rows && !eof; ++r) {
+        status = 0;
+        if (Read(lib, len, entry, &status, &eof) < len)
+            break;
+        vdm_NASLibioGetValuesf(lib->io, 0, len, reals);
+        // The order column is an integer; the others are reals.
+        values[r] = loc->kind == kRealTable && loc->start == 1 ? static_cast<float>(entry[1]) : reals[loc->start];
+        if (status != 0)
+            break;
+    }
 }

@@ -3,6 +3,8 @@
 // case control (CASECC) with the solution number, the parameters of PVT blocks as user
 // values of the first one (UNITSYS sets the library's units), and the design cycle number
 // of DESCYC and HISADD blocks.
+#include <cstdint>
+
 struct vdm_NASLib;
 struct vsy_HashTable;
 struct vsy_List;
@@ -18,6 +20,8 @@ struct vdm_NASControl
     int btu;                 // parameter UNITBTU = YES
     int designcycle;         // DESCYC, HISADD
     int hasdesigncycle;
+    int nummodes;            // entries of the last eigenvalue table
+    int eigendefined;        // the eigenvalue datasets are defined
 };
 
 // The library's control record, created when first asked for; null when memory runs out
@@ -31,3 +35,15 @@ void vdm_NASLib_ReadDESCYC(vdm_NASLib* lib, int* eof);
 void vdm_NASLib_ReadHISADD(vdm_NASLib* lib, int* eof);
 // The solution-property datasets (at the model build).
 void vdm_NASLib_DefControl(vdm_NASLib* lib);
+
+struct vdm_NASLoc;
+
+// An eigenvalue table block (LAMA, LAMAS, LAMAF: real; CLAMA: complex), at its data: the
+// entries of its tables are counted and, the first time a library meets one, its row
+// datasets are defined (real: FREQ, MASS, STIFF, ORDER; complex: FREQ, DAMP; one row per
+// mode), each with a locator of the block's data position, table code -38 (-41 complex)
+// and the entry column it reads.
+void vdm_NASLib_ReadLAMA(vdm_NASLib* lib, int* eof);
+// The values of such a dataset: the column of every entry of the block's first table, as
+// floats (rows values).
+void vdm_NASLib_ReadEigenRows(vdm_NASLib* lib, const vdm_NASLoc* loc, float* values, std::int64_t rows);

@@ -804,6 +804,10 @@ void vdm_NASLib_ReadOUTPUT2(vdm_NASLib* lib, const char* name, int idst, int nco
     case -66:
         ReadElem(lib, loc, t, sects, list);
         break;
+    case -38:
+    case -41:
+        vdm_NASLib_ReadEigenRows(lib, loc, t.values, total);
+        break;
     default:
         break;
     }

@@ -493,3 +493,32 @@ TEST_F(NastranOp2Cases, SubcasesSolutionNumberAndUnitSystem)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(NastranOp2Cases, EigenvalueTableGivesTheModeFrequencies)
+{
+    const std::string path = std::string(QUENDOR_TESTDATA_DIR) + "/nastran/beam_modes_m2.op2";
+    if (!std::filesystem::exists(path))
+        GTEST_SKIP() << path;
+    ASSERT_EQ(openPath(path), 0) << reportText();
+    // Ten modes: a row per mode in each eigenvalue dataset.
+    const std::vector<float> freq = values<float>("FREQ.MOD");
+    ASSERT_EQ(freq.size(), 10u);
+    EXPECT_EQ(values<float>("MASS.MOD").size(), 10u);
+    EXPECT_EQ(values<float>("STIFF.MOD").size(), 10u);
+    EXPECT_EQ(attribute("FREQ.MOD", "DataSource"), "LAMA");
+    const std::vector<float> order = values<float>("ORDER.MOD");
+    ASSERT_EQ(order.size(), 10u);
+    for (std::size_t k = 0; k < freq.size(); ++k) {
+        SCOPED_TRACE(k + 1);
+        // Each mode-shape state's frequency (from its own table's eigenvalue).
+        const std::string state = attribute("D.N:1:" + std::to_string(k + 1), "Frequency");
+        ASSERT_FALSE(state.empty());
+        EXPECT_NEAR(freq[k], std::stof(state), 1e-3 * freq[k]);
+        EXPECT_GT(order[k], 0.0f);
+    }
+    close();
+}
+
+} // namespace
