@@ -11,11 +11,15 @@
 #include "kit/formats/nastran/vdm_NASFilBuild.h"
 #include "kit/formats/nastran/vdm_NASFilElemTable.h"
 #include "kit/formats/nastran/vdm_NASFilMat.h"
+#include "kit/formats/nastran/vdm_NASFilGeom.h"
 #include "kit/formats/nastran/vdm_NASFilProp.h"
+#include "kit/formats/nastran/vdm_NASFilSection.h"
 #include "kit/formatutil/vdm_ConnMap.h"
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/connect/vis_IdTran.h"
 #include "kit/system/vsy_Error.h"
+#include "kit/system/vsy_System.h"
+#include "kit/system/vsy_Text.h"
 
 namespace {
 
@@ -479,6 +483,141 @@ bool ShellEntryLonger(const Entry& e, int nodes, const int* look, int m, int len
 
 } // namespace
 
+namespace {
+
+// Length states of a shell group whose key gives no entry length: -1 undecided, 0 the
+// table's length, 1 or 2 that many words more. Once decided a state holds for the group.
+struct ShellStates
+{
+    int first = -1;
+    int second = -1;
+};
+
+// Whether look-ahead words are 0 or 1 (compared unsigned, as flags).
+bool IsFlag(int w)
+{
+    return static_cast<unsigned>(w) <= 1u;
+}
+
+// CQUAD8 and CTRIA6 groups without a key length: words more than the table's entry length,
+// decided on the first entry from the words that follow it (tw the table's length).
+int QuadraticShellExtra(vdm_NASLib* lib, ShellStates& states, int tw)
+{
+    int extra = 0;
+    static int look[kMaxEntry + 8];
+    int m = 0, ps = 0;
+    if (states.first < 0) {
+        vdm_NASLibioPeek(lib->io, look, tw + 4, &m, &ps);
+        states.first = 0;
+        if (m == 2)
+            states.first = 1;
+        else if (m == tw + 4 && look[tw + 2] == look[0] && look[tw + 3] == look[1])
+            states.first = 2;
+        if (states.first > 0) {
+            states.second = 1;
+            extra = states.first;
+        }
+    }
+    if (states.second < 0) {
+        vdm_NASLibioPeek(lib->io, look, tw + 2, &m, &ps);
+        states.second = 0;
+        if (m == 1 || (m != 0 && m != tw && m >= tw + 2 && IsFlag(look[0]) && IsFlag(look[tw + 1]))) {
+            states.second = 1;
+            extra += 1;
+        }
+    }
+    return extra;
+}
+
+// What a shell entry gives its element: material angle and system, offset, thickness flag
+// and corner thicknesses (words numbered from 1).
+struct ShellData
+{
+    bool has = false;
+    double theta = 0.0, zoffs = 0.0;
+    int tflag = 0, mcid = -1;
+    double t[4] = {0, 0, 0, 0};
+};
+
+// Word positions of a shell record code: theta, zoffs, thickness flag, material system (0:
+// none, or only with the second length state), and whether the flag and system need it.
+bool ShellWords(int code, int variant, int* theta, int* zoffs, int* tflag, int* mcid, int* longer)
+{
+    *mcid = 0;
+    *longer = 0;
+    switch (code) {
+    case 177:
+    case 367:
+        *theta = 7, *zoffs = 8, *tflag = 10, *mcid = 15, *longer = 14;
+        return true;
+    case 282:
+    case 385:
+        *theta = 6, *zoffs = 7, *tflag = 10, *mcid = 14, *longer = 13;
+        return true;
+    case 326:
+        *theta = 15, *zoffs = 16, *tflag = 17, *mcid = 18, *longer = 17;
+        return true;
+    case 327:
+        *theta = 9, *zoffs = 10, *tflag = 14, *mcid = 15, *longer = 14;
+        return true;
+    default:
+        break;
+    }
+    if (variant != 7)
+        return false;
+    switch (code) {
+    case 1691:
+    case 9953:
+        *theta = 6, *tflag = 10, *zoffs = 7;
+        return true;
+    case 1692:
+    case 9954:
+        *theta = 7, *tflag = 10, *zoffs = 8;
+        return true;
+    case 1693:
+    case 9955:
+        *theta = 9, *tflag = 14, *zoffs = 10;
+        return true;
+    case 1694:
+    case 9956:
+        *theta = 15, *tflag = 17, *zoffs = 16;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The word of the material angle of a plane or axisymmetric record code; 0 none.
+int PlaneAngleWord(int code, int variant, int numnode)
+{
+    if (code == 107)
+        return numnode + 3;
+    if (variant != 7)
+        return 0;
+    if (code == 984 || code == 985)
+        return 7;
+    if (code == 986 || code == 987)
+        return 11;
+    if ((code >= 980 && code <= 983) || (code >= 996 && code <= 999))
+        return numnode + 3;
+    if (code >= 9901 && code <= 9904)
+        return numnode + 4;
+    return 0;
+}
+
+// Element record rows by their place in the element table.
+enum { kRowCELAS1 = 8, kRowCMASS1 = 12, kRowCDAMP1 = 16, kRowCONM1 = 31, kRowCONM2 = 32, kRowCONROD = 33,
+       kRowCBEAR = 107 };
+
+// Reports a builder's failure code as the reader's.
+void Built(vdm_NASLib* lib, int code, const char* what)
+{
+    if (code != 0 && !lib->ierr)
+        Fail(lib, code, what);
+}
+
+} // namespace
+
 void vdm_NASLib_ReadGEOM2(vdm_NASLib* lib, int* eof)
 {
     *eof = 0;
@@ -504,8 +643,10 @@ void vdm_NASLib_ReadGEOM2(vdm_NASLib* lib, int* eof)
         }
         const vdm_NASFilElemRow& row = vdm_NASFil_ElemTable[r];
         int length = len;
-        bool decided = len > 0;
-        if (length <= 0) {
+        ShellStates states;
+        if (len > 0) {
+            states.first = states.second = 1;
+        } else {
             length = row.words;
             if (lib->variant == 2 && row.code >= 9977 && row.code <= 9984)
                 length += 2;
@@ -517,9 +658,10 @@ void vdm_NASLib_ReadGEOM2(vdm_NASLib* lib, int* eof)
         int numnode = 0;
         vis_ShapeNumNode(row.shape, row.maxi, row.maxj, 0, &numnode);
         const bool shellKey = row.code == 177 || row.code == 282 || row.code == 367 || row.code == 385;
+        const bool quadraticShellKey = row.code == 326 || row.code == 327;
         ForEachEntry(lib, length, status, eof, [&](Entry& e, int& st) {
-            if (!decided && shellKey) {
-                decided = true;
+            if (states.first < 0 && shellKey) {
+                states.first = 0;
                 int look[kMaxEntry + 2] = {0}, m = 0, ps = 0;
                 vdm_NASLibioPeek(lib->io, look, length + 2, &m, &ps);
                 if (st == 0 && ShellEntryLonger(e, numnode, look, m, length)) {
@@ -527,26 +669,43 @@ void vdm_NASLib_ReadGEOM2(vdm_NASLib* lib, int* eof)
                     if (ReadMore(lib, e, 1, &st, eof) < 1)
                         return false;
                     ++length;
+                    states.first = states.second = 1;
+                }
+            } else if (quadraticShellKey && st == 0 && (states.first < 0 || states.second < 0)) {
+                const int extra = QuadraticShellExtra(lib, states, row.words);
+                if (extra > 0) {
+                    if (length + extra > kMaxEntry || ReadMore(lib, e, extra, &st, eof) < extra)
+                        return false;
+                    length += extra;
                 }
             }
+            // Word n (from 1) of the entry as an integer and as a real.
+            auto W = [&](int n) { return n >= 1 && n <= e.n ? e.w[n - 1] : 0; };
+            auto F = [&](int n) { return n >= 1 && n <= e.n ? Real(lib, e, n - 1, 1) : 0.0; };
             int id = e.w[0], pid = e.w[1], mid = 0, first = 2;
-            if (r == 31 || r == 32) {
+            if (r == kRowCONM1 || r == kRowCONM2) {
                 pid = 0;
                 first = 1;
-            } else if (r == 33) {
+            } else if (r == kRowCONROD) {
                 pid = 0;
                 first = 1;
                 mid = e.w[3];
             } else if (row.code == 11 || (lib->variant == 7 && row.kind == 12)) {
                 pid = 0;
                 first = 1;
-            } else if (r >= 8 && r <= 19 && (r - 8) % 2 == 1) {
+            } else if (r >= kRowCELAS1 && r <= 19 && (r - kRowCELAS1) % 2 == 1) {
                 pid = 0;
             } else if (row.code == 107) {
                 mid = e.w[1];
                 pid = 0;
             } else if (r == 87 || r == 88) {
                 first = 3;
+            } else if (r == 114 || (lib->variant == 7 && r >= 141 && r <= 144)) {
+                pid = 0;
+                first = 1;
+            } else if (r >= 145 && r <= 147) {
+                pid = 0;
+                first = 4;
             }
             int nodes[64] = {0};
             const int count = numnode > 64 ? 64 : numnode;
@@ -584,7 +743,143 @@ void vdm_NASLib_ReadGEOM2(vdm_NASLib* lib, int* eof)
             vis_IdTranSetId(lib->elemids2, index, id);
             vdm_NASFil_DefElem(lib->connect, index, r, id, mid, pid, shape, maxi, maxj, 0, ordered);
             lib->numelems = index;
-            return true;
+
+            // End offsets of bars and beams.
+            if (row.code == 180 || row.code == 261) {
+                const int at = row.code == 180 ? 11 : 13;
+                const double a[3] = {F(at), F(at + 1), F(at + 2)}, b[3] = {F(at + 3), F(at + 4), F(at + 5)};
+                Built(lib, vdm_NASFil_AddBeamOffsets(&lib->beamoffsets, index, a, b), "Offsets");
+            }
+            // Orientation of line elements: a system, a vector or a node.
+            if (row.csys == -4) {
+                int g0 = 0, cid = 0;
+                double v[3] = {0.0, 0.0, 0.0};
+                auto vector = [&](int at) {
+                    for (int k = 0; k < 3; ++k)
+                        v[k] = F(at + k);
+                };
+                if (row.code == 60 || row.code == 180 || row.code == 298) {
+                    const int flag = W(8);
+                    if (flag == -1)
+                        cid = W(9);
+                    else if (flag == 0 || flag == 1)
+                        vector(5);
+                    else if (flag == 2)
+                        g0 = W(5);
+                } else if (row.code == 104) {
+                    const int flag = W(8);
+                    if (flag == 0 || flag == 1) {
+                        if (W(9) < 0)
+                            vector(5);
+                        else
+                            cid = W(9);
+                    } else if (flag == 2) {
+                        g0 = W(5);
+                    }
+                } else if (row.code == 261) {
+                    if (W(10) == 0 || W(10) == 1)
+                        vector(7);
+                    else
+                        g0 = W(7);
+                }
+                Built(lib, vdm_NASFil_SetBeamOrient(&lib->beamorients, lib->connect, index, g0, v, cid),
+                         "Orientation");
+                if (g0 != 0)
+                    lib->elemflags |= 0x1000;
+            }
+            // Material angle of plane and axisymmetric elements.
+            bool angled = false;
+            if (const int at = PlaneAngleWord(row.code, lib->variant, numnode)) {
+                const double angle = F(at);
+                if (angle != 0.0) {
+                    Built(lib, vdm_NASFil_SetMatOrient(&lib->matorients, lib->connect, index, -1, angle),
+                             "Material angle");
+                    lib->elemflags |= 0x4 | 0x8;
+                    angled = true;
+                }
+            }
+            // Shells: thickness, offset, material angle or system.
+            int wt = 0, wz = 0, wf = 0, wm = 0, longer = 0;
+            if (row.kind == VDM_NASFIL_KIND_SHELL && ShellWords(row.code, lib->variant, &wt, &wz, &wf, &wm, &longer)) {
+                double theta = F(wt);
+                const double zoffs = F(wz);
+                int tflag = 0, mcid = -1;
+                if (wm == 0)
+                    tflag = W(wf);
+                else if (states.second == 1 && e.n > longer) {
+                    tflag = W(wf);
+                    mcid = W(wm);
+                }
+                if (mcid == -1 && theta >= 512.0) {
+                    // The angle word holds a material system.
+                    mcid = static_cast<int>(std::floor(theta / 512.0)) - 1;
+                    theta = 0.0;
+                }
+                double t[4];
+                const bool triangle = row.shape == 2;
+                for (int k = 0; k < 4; ++k) {
+                    t[k] = F(11 + (triangle && k == 3 ? 2 : k));
+                    if (t[k] < 0.0)
+                        t[k] = 0.0;
+                }
+                if (zoffs != 0.0)
+                    lib->shelloffset = 1;
+                Built(lib, vdm_NASFil_AddShellThick(&lib->shellthick, index, tflag, t, zoffs), "Thickness");
+                Built(lib, vdm_NASFil_SetMatOrient(&lib->matorients, lib->connect, index, mcid, theta),
+                         "Material angle");
+                if (mcid >= 0 || theta != 0.0) {
+                    lib->elemflags |= 0x4 | 0x8;
+                    angled = true;
+                }
+            }
+            if (!angled && lib->hasdefaultmcid) {
+                Built(lib, vdm_NASFil_SetMatOrient(&lib->matorients, lib->connect, index, lib->defaultmcid, 0.0),
+                         "Material angle");
+                lib->elemflags |= 0x4 | 0x8;
+            }
+            // Properties the elements carry themselves.
+            if (r == kRowCONROD) {
+                Built(lib, vdm_NASFil_PropCONROD(lib->propdict, lib->scalarprops, lib->connect, mid, F(5), F(6), F(7), F(8)),
+                         "CONROD");
+            } else if (r == kRowCONM1) {
+                double terms[21];
+                for (int k = 0; k < 21; ++k)
+                    terms[k] = F(4 + k);
+                Built(lib, vdm_NASFil_PropCONM1(lib->propdict, lib->scalarprops, lib->connect, terms), "CONM1");
+                if (W(3) != 0)
+                    vis_ConnectSetElemAssoc(lib->connect, 4, index, W(3));
+            } else if (r == kRowCONM2) {
+                const double offset[3] = {F(5), F(6), F(7)};
+                // The inertia tensor as the kit holds it: I11, I22, I33, then the products of
+                // inertia negated in the order xy, yz, zx.
+                const double inertia[6] = {F(8), F(10), F(13), -F(9), -F(12), -F(11)};
+                Built(lib, vdm_NASFil_PropCONM2(lib->propdict, lib->scalarprops, lib->connect, F(4), offset, inertia),
+                         "CONM2");
+                if (W(3) != 0)
+                    vis_ConnectSetElemAssoc(lib->connect, 4, index, W(3));
+            } else if (r >= kRowCELAS1 && r <= 19 && (r - kRowCELAS1) % 4 != 2) {
+                // The first, second and fourth member of each scalar family; the first two
+                // give the components in words 5 and 6, the second and fourth the value in
+                // word 2.
+                const int member = (r - kRowCELAS1) % 4;
+                const int c1 = member < 2 ? W(5) : 0, c2 = member < 2 ? W(6) : 0;
+                const int ppid = member == 0 ? pid : 0;
+                const double value = member == 0 ? 0.0 : F(2);
+                const int family = r < kRowCMASS1 ? 0 : r < kRowCDAMP1 ? 1 : 2;
+                if (family == 0)
+                    Built(lib,
+                             vdm_NASFil_PropSpring(lib->propdict, lib->scalarprops, lib->connect, r, ppid, value,
+                                                   member == 1 ? F(7) : 0.0, member == 1 ? F(8) : 0.0, c1, c2),
+                             "Spring");
+                else if (family == 1)
+                    Built(lib, vdm_NASFil_PropMass(lib->propdict, lib->scalarprops, lib->connect, r, ppid, value, c1, c2),
+                             "Mass");
+                else
+                    Built(lib,
+                             vdm_NASFil_PropDamper(lib->propdict, lib->scalarprops, lib->connect, r, ppid, value, c1, c2),
+                             "Damper");
+            }
+            return !lib->ierr;
         });
         if (*eof)
             return;
@@ -596,13 +891,6 @@ namespace {
 float Float(const vdm_NASLib* lib, const Entry& e, int i)
 {
     return static_cast<float>(Real(lib, e, i, 1));
-}
-
-// Reports a builder's failure code as the reader's.
-void Built(vdm_NASLib* lib, int code, const char* what)
-{
-    if (code != 0 && !lib->ierr)
-        Fail(lib, code, what);
 }
 
 // The PCOMP entries of the current record: an 8-word head (id, ply count, negative for a
@@ -695,6 +983,157 @@ void ReadPCOMP(vdm_NASLib* lib, int* status, int* eof)
     vsy_Free(mids);
     vsy_Free(thick);
     vsy_Free(angles);
+    if (*status == 0 && !*eof)
+        FinishRecord(lib, status, eof);
+}
+
+// One word of the current record; false at its end or on a failure.
+bool NextWord(vdm_NASLib* lib, int* w, double* d, int* status, int* eof)
+{
+    if (*status != 0 || *eof)
+        return false;
+    Entry e;
+    if (ReadMore(lib, e, 1, status, eof) < 1 || *eof)
+        return false;
+    *w = e.w[0];
+    if (d)
+        *d = Real(lib, e, 0, 1);
+    return true;
+}
+
+// The values of a PBARL or PBEAML entry after its head, up to the word -1 (or the record's
+// end), into a list that grows with them. false on a failure (reported).
+bool SectionValues(vdm_NASLib* lib, double** values, int* room, int* n, int* status, int* eof)
+{
+    *n = 0;
+    int w = 0;
+    double d = 0.0;
+    // Position 0 stands before the first value, as the section builder takes its values.
+    for (;;) {
+        if (*n + 2 > *room) {
+            const int more = *room ? 2 * *room : 64;
+            double* grown = static_cast<double*>(vsy_ReallocArray(*values, more, sizeof(double)));
+            if (!grown) {
+                Fail(lib, SYS_ERROR_MEMORY, "Section");
+                return false;
+            }
+            *values = grown;
+            *room = more;
+        }
+        if (!NextWord(lib, &w, &d, status, eof) || w == -1)
+            return !*eof;
+        (*values)[++*n] = d;
+    }
+}
+
+// PBARL (bar) and PBEAML (beam) entries: a head of 6 words (id, material, two words, the
+// section type as 8 characters), then the values up to -1: a bar's dimensions and
+// non-structural mass; a beam's stations of (station, x/xb, dimensions, non-structural mass),
+// end A the first, end B the first later one at x/xb 1.
+void ReadSections(vdm_NASLib* lib, int beam, int* status, int* eof)
+{
+    enum { kSectionValues = 20 };
+    double* values = nullptr;
+    int room = 0, n = 0;
+    while (*status == 0 && !lib->ierr) {
+        Entry head;
+        if (ReadMore(lib, head, 6, status, eof) < 6 || *eof)
+            break;
+        char text[9];
+        std::memcpy(text, &head.w[4], 4);
+        std::memcpy(text + 4, &head.w[5], 4);
+        if (lib->swapped)
+            vsy_Swap4(text, 8);
+        text[8] = '\0';
+        char name[9];
+        vsy_StringCopyStrip(text, name, 8);
+        if (!SectionValues(lib, &values, &room, &n, status, eof))
+            break;
+        const int pid = head.w[0], mid = head.w[1];
+        vdm_NASFilSection a, b;
+        // A beam's first station: station word and x/xb before the dimensions.
+        const int skip = beam ? 2 : 0;
+        vdm_NASFil_SectionDims(values + skip, n + 1 - skip, name, 0, &a);
+        if (a.type < 0) {
+            Built(lib, vdm_NASFil_DefBeamSection(lib->propdict, beam, pid, mid, 0, nullptr, nullptr, 0.0, 0, 0),
+                  beam ? "PBEAML" : "PBARL");
+            continue;
+        }
+        b = a;
+        if (beam) {
+            bool found = false;
+            const int step = a.count + 2;
+            for (int p = 1 + step; p + 1 <= n; p += step)
+                if (std::fabs(values[p + 1] - 1.0) <= 2e-7) {
+                    vdm_NASFil_SectionDims(values + p + 1, n - p, name, 0, &b);
+                    found = true;
+                    break;
+                }
+            // Without a station at 1 end B takes end A's section values alone.
+            if (!found)
+                b.nsm = 0.0;
+        }
+        double dims[2 * kSectionValues] = {};
+        std::memcpy(dims, a.dims, sizeof a.dims);
+        std::memcpy(dims + kSectionValues, b.dims, sizeof b.dims);
+        const double nsm[2] = {a.nsm, b.nsm};
+        Built(lib,
+              vdm_NASFil_DefBeamSection(lib->propdict, beam, pid, mid, a.type, dims, nsm, a.angle, a.param1, a.param2),
+              beam ? "PBEAML" : "PBARL");
+    }
+    vsy_Free(values);
+    if (*status == 0 && !*eof)
+        FinishRecord(lib, status, eof);
+}
+
+// Material systems of elements: a system id and an assignment kind, then the kind's words
+// up to -1, until the record ends. Kind 1 lists element ids; kind 2 stands for all
+// elements (before any element exists: every element made later); kind 3 gives ranges
+// (first id, then three words whose third is the last id); kind 4 ranges with a step
+// (first id, then six words: the third the last id, the sixth the step).
+void ReadMatSystems(vdm_NASLib* lib, int* status, int* eof)
+{
+    // A range names at most as many elements as the file could hold.
+    const std::int64_t most = lib->io->size / 4;
+    auto byId = [&](int id, int mcid) {
+        if (id > 0)
+            Built(lib, vdm_NASFil_SetMatOrient(&lib->matorients, lib->connect, -id, mcid, 0.0), "Material systems");
+    };
+    int mcid = 0, kind = 0, w = 0;
+    while (!lib->ierr && NextWord(lib, &mcid, nullptr, status, eof) && NextWord(lib, &kind, nullptr, status, eof)) {
+        bool ok = true;
+        while (ok && !lib->ierr && NextWord(lib, &w, nullptr, status, eof) && w != -1) {
+            if (kind == 1) {
+                byId(w, mcid);
+            } else if (kind == 2) {
+                if (lib->numelems == 0) {
+                    lib->hasdefaultmcid = 1;
+                    lib->defaultmcid = mcid;
+                } else {
+                    for (int index = 1; index <= lib->numelems && !lib->ierr; ++index)
+                        Built(lib, vdm_NASFil_SetMatOrient(&lib->matorients, lib->connect, index, mcid, 0.0),
+                              "Material systems");
+                }
+            } else if (kind == 3 || kind == 4) {
+                int words[6] = {0};
+                const int need = kind == 3 ? 3 : 6;
+                for (int k = 0; k < need && ok; ++k)
+                    ok = NextWord(lib, &words[k], nullptr, status, eof);
+                if (!ok)
+                    break;
+                const std::int64_t first = w, last = words[2], step = kind == 3 ? 1 : words[5];
+                if (step < 1 || last < first || (last - first) / step >= most)
+                    continue;
+                for (std::int64_t id = first; id <= last && !lib->ierr; id += step)
+                    byId(static_cast<int>(id), mcid);
+            } else {
+                ok = false;
+            }
+        }
+        if (!ok)
+            break;
+    }
+    lib->elemflags |= 0x4;
     if (*status == 0 && !*eof)
         FinishRecord(lib, status, eof);
 }
@@ -924,9 +1363,87 @@ void vdm_NASLib_ReadEPT(vdm_NASLib* lib, int* eof)
             }
             ReadPCOMP(lib, &status, eof);
             break;
+        case 375: // PLPLANE
+        case 376: // PLSOLID
+            entries(code == 375 ? 11 : 7, [&](Entry& e) {
+                Built(lib, vdm_NASFil_DefProperty(dict, code == 375 ? "PLPLANE " : "PLSOLID ", e.w[0], e.w[1], 0, 0, 0.0,
+                                                  0.0),
+                      "Property");
+            });
+            break;
+        case 979: // PPLANE
+            if (lib->variant != 7) {
+                if (status == 0)
+                    FinishRecord(lib, &status, eof);
+                break;
+            }
+            entries(8, [&](Entry& e) {
+                Built(lib,
+                      vdm_NASFil_DefProperty(dict, "PPLANE  ", e.w[0], e.w[1], 0, 0, Float(lib, e, 2),
+                                             Float(lib, e, 3)),
+                      "PPLANE");
+            });
+            break;
+        case 905: // PSOLCZ
+            if (lib->variant != 7) {
+                if (status == 0)
+                    FinishRecord(lib, &status, eof);
+                break;
+            }
+            entries(8, [&](Entry& e) {
+                Built(lib,
+                      vdm_NASFil_DefProperty(dict, "PSOLCZ  ", e.w[0], e.w[1], 1, e.w[2], Float(lib, e, 3), 0.0),
+                      "PSOLCZ");
+                if (e.w[2] > 0)
+                    lib->elemflags |= 0x4;
+            });
+            break;
+        case 31: // PVISC
+            entries(3, [&](Entry& e) {
+                Built(lib, vdm_NASFil_DefPVISC(dict, e.w[0], Float(lib, e, 1), Float(lib, e, 2)), "PVISC");
+            });
+            break;
+        case 121: // PGAP: u0, f0, ka, kb, kt, mu1, mu2, tmax, mar (trmin not kept)
+            entries(11, [&](Entry& e) {
+                Built(lib,
+                      vdm_NASFil_DefPGAP(dict, e.w[0], Float(lib, e, 1), Float(lib, e, 2), Float(lib, e, 3),
+                                         Float(lib, e, 4), Float(lib, e, 5), Float(lib, e, 6), Float(lib, e, 7),
+                                         Float(lib, e, 8), Float(lib, e, 9)),
+                      "PGAP");
+            });
+            break;
+        case 236: // PHBDY
+            entries(4, [&](Entry& e) { Built(lib, vdm_NASFil_DefPHBDY(dict, e.w[0], Float(lib, e, 1)), "PHBDY"); });
+            break;
+        case 510: // PFAST: d 3, mcid 18, mflag 19, kt 20-22, kr 23-25, mass 13, ge 14
+            entries(25, [&](Entry& e) {
+                const double kt[3] = {Float(lib, e, 19), Float(lib, e, 20), Float(lib, e, 21)};
+                const double kr[3] = {Float(lib, e, 22), Float(lib, e, 23), Float(lib, e, 24)};
+                Built(lib,
+                      vdm_NASFil_DefPFAST(dict, e.w[0], Float(lib, e, 2), e.w[17], e.w[18], kt, kr, Float(lib, e, 12),
+                                          Float(lib, e, 13)),
+                      "PFAST");
+            });
+            break;
+        case 560: // PWELD
+            entries(14, [&](Entry& e) {
+                Built(lib, vdm_NASFil_DefPWELD(dict, e.w[0], e.w[1], Float(lib, e, 2)), "PWELD");
+            });
+            break;
+        case 52: // PBARL
+        case 53: // PBEAML
+            if (!single) {
+                if (status == 0)
+                    FinishRecord(lib, &status, eof);
+                break;
+            }
+            ReadSections(lib, code == 53, &status, eof);
+            break;
+        case 901: // material systems of elements
+            ReadMatSystems(lib, &status, eof);
+            break;
         default:
-            // Cross-section, bush and the other property records are not read yet: their
-            // elements get no property.
+            // Other property records are not read: their elements get no property.
             if (status == 0)
                 FinishRecord(lib, &status, eof);
             break;
@@ -968,6 +1485,25 @@ void vdm_NASLib_ReadMPT(vdm_NASLib* lib, int* eof)
                       vdm_NASFil_MatThermal(lib->materials, e.w[0], Float(lib, e, 1), Float(lib, e, 2),
                                             Float(lib, e, 3), Float(lib, e, 4)),
                       "MAT4");
+                return !lib->ierr;
+            });
+        } else if (single && code == 235) {
+            // MAT5: conductivities of the file's rows (KXX, KXY, KXZ, KYY, KYZ, KZZ) in the
+            // lower-triangle order, specific heat 8, density 9.
+            ForEachEntry(lib, len > 0 ? len : 10, status, eof, [&](Entry& e, int&) {
+                const double k[6] = {Float(lib, e, 1), Float(lib, e, 2), Float(lib, e, 4),
+                                     Float(lib, e, 3), Float(lib, e, 5), Float(lib, e, 6)};
+                Built(lib, vdm_NASFil_MatThermalAniso(lib->materials, e.w[0], k, Float(lib, e, 7), Float(lib, e, 8)),
+                      "MAT5");
+                return !lib->ierr;
+            });
+        } else if (single && code == 365) {
+            // MAT10: bulk modulus 2, density 3, speed of sound 4, damping 5.
+            ForEachEntry(lib, len > 0 ? len : 5, status, eof, [&](Entry& e, int&) {
+                Built(lib,
+                      vdm_NASFil_MatFluid(lib->materials, e.w[0], Float(lib, e, 1), Float(lib, e, 2), Float(lib, e, 3),
+                                          Float(lib, e, 4)),
+                      "MAT10");
                 return !lib->ierr;
             });
         } else if (single && MatMode(lib, code) > 0) {
@@ -1032,7 +1568,22 @@ void vdm_NASLib_ReadDYNAMICS(vdm_NASLib* lib, int* eof)
         // more): the first entry's normalisation word decides its kind's code, mass ("MASS"
         // in either byte order of the text) 7, anything else 8.
         const int kind = code == 87 ? 0 : code == 348 ? 1 : -1;
-        if (kind >= 0) {
+        if (code == 569) {
+            // Bearing elements: id 1, property 2, a line between grids 3 and 4.
+            ForEachEntry(lib, len > 0 ? len : 10, status, eof, [&](Entry& e, int&) {
+                if (lib->numelems == 0x7FFFFFFF) {
+                    Fail(lib, SYS_ERROR_OVERFLOW, "Too many elements");
+                    return false;
+                }
+                const int index = lib->numelems + 1;
+                int nodes[2] = {e.w[2], e.w[3]};
+                vis_IdTranSetId(lib->elemids, index, e.w[0]);
+                vis_IdTranSetId(lib->elemids2, index, e.w[0]);
+                vdm_NASFil_DefElem(lib->connect, index, kRowCBEAR, e.w[0], 0, e.w[1], 1, 0, 0, 0, nodes);
+                lib->numelems = index;
+                return true;
+            });
+        } else if (kind >= 0) {
             const int length = (len > 0 ? len : (kind == 0 ? 5 : 12)) + 1;
             const int word = kind == 0 ? 3 : 9;
             ForEachEntry(lib, length, status, eof, [&](Entry& e, int&) {
