@@ -40,6 +40,7 @@ struct vis_Units;
 struct vsy_HashTable;
 struct vsy_Dictionary;
 struct vsy_Concat;
+struct vdm_NASLibSuper;
 
 enum { VDM_NASLIB_OUTPUT2 = 10, VDM_NASLIB_XDB = 33, VDM_NASLIB_XDBHDF5 = 34 };
 
@@ -137,6 +138,7 @@ struct vdm_NASLib
     int shelloffset;       // a shell record has an offset
     int hasdefaultmcid;    // an EPT assignment for all elements came before any element:
     int defaultmcid;       // the material system of every element made later
+    vdm_NASLibSuper* supers; // superelement groups and placements of GEOM1 (vdm_NASLibSuper.h)
 
     // Member libraries (superelement parts).
     int superelem;         // a superelement data block has been met

@@ -8,6 +8,7 @@
 #include "kit/elements/shapes/vis_Shape.h"
 #include "kit/formats/nastran/results/vdm_NASLib.h"
 #include "kit/formats/nastran/results/vdm_NASLibio.h"
+#include "kit/formats/nastran/results/vdm_NASLibSuper.h"
 #include "kit/formats/nastran/vdm_NASFilBuild.h"
 #include "kit/formats/nastran/vdm_NASFilElemTable.h"
 #include "kit/formats/nastran/vdm_NASFilMat.h"
@@ -273,6 +274,30 @@ void vdm_NASLib_ReadGEOM1(vdm_NASLib* lib, int* eof)
                     p[k] = Real(lib, e, 4 + k * rw, prec);
                 vdm_NASFil_DefCORD2(lib->coordsys, e.w[0], kSystemKinds[type - 1], p, p + 3, p + 6, e.w[3]);
                 return true;
+            });
+        } else if (code == 453) {
+            // Superelement grid groups: an 8-word head (the superelement id first), then
+            // pairs up to a pair whose first word is -1; each pair's second word is a grid.
+            while (status == 0 && !lib->ierr) {
+                Entry head;
+                if (ReadMore(lib, head, 8, &status, eof) < 8 || *eof)
+                    break;
+                const int seid = head.w[0];
+                if (!vdm_NASLib_SuperGroup(lib, seid, true))
+                    break;
+                while (status == 0 && !lib->ierr) {
+                    Entry pair;
+                    if (ReadMore(lib, pair, 2, &status, eof) < 2 || *eof || pair.w[0] == -1)
+                        break;
+                    vdm_NASLib_SuperAddGrid(lib, seid, pair.w[1] < 0 ? -pair.w[1] : pair.w[1]);
+                }
+            }
+            if (status == 0 && !*eof)
+                FinishRecord(lib, &status, eof);
+        } else if (code == 457) {
+            // Superelement placement: id, three grids of it, the three parent grids.
+            ForEachEntry(lib, len > 0 ? len : 7, status, eof, [&](Entry& e, int&) {
+                return e.n >= 7 && vdm_NASLib_SuperAddPlace(lib, e.w);
             });
         } else if (status == 0) {
             FinishRecord(lib, &status, eof);

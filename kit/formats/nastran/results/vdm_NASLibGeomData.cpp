@@ -6,6 +6,7 @@
 
 #include "kit/containers/vsy_Concat.h"
 #include "kit/formats/nastran/results/vdm_NASLib.h"
+#include "kit/formats/nastran/results/vdm_NASLibSuper.h"
 #include "kit/formats/nastran/vdm_NASFilGeom.h"
 
 namespace {
@@ -83,4 +84,5 @@ void vdm_NASLib_EndElemData(vdm_NASLib* lib)
     lib->shelloffset = 0;
     lib->hasdefaultmcid = 0;
     lib->defaultmcid = 0;
+    vdm_NASLib_SuperEnd(lib);
 }

@@ -273,6 +273,69 @@ TEST_F(NastranOp2GeomTest, SectionsAndMaterialSystemsOfTheProperties)
     close();
 }
 
+// A superelement placed in its parent: the parent's placement record (superelement 1, its
+// grids 21, 22, 23 on the parent's 11, 12, 14) gives the parent an element of the three
+// parent grids, and the member library of the superelement's part puts the translation, the
+// superelement's first point and the rotation into that element's property.
+TEST_F(NastranOp2GeomTest, SuperelementPlacedInItsParent)
+{
+    Writer w;
+    w.label();
+    auto grids = [](const std::vector<std::pair<int, std::vector<double>>>& list) {
+        std::vector<Word> out = {I(4501), I(45), I(1)};
+        for (const auto& [id, x] : list) {
+            const std::vector<Word> e = {I(id), I(0), R(x[0]), R(x[1]), R(x[2]), I(-1), I(0), I(0)};
+            out.insert(out.end(), e.begin(), e.end());
+        }
+        return out;
+    };
+    const std::vector<Word> place = {I(4507), I(45), I(457), I(1), I(21), I(22), I(23), I(11), I(12), I(14)};
+    w.block("GEOM1S", {Writer::Record{{grids({{11, {0, 0, 0}}, {12, {1, 0, 0}}, {13, {1, 1, 0}}, {14, {0, 1, 0}}})}, 0},
+                       Writer::Record{{place}, 0}});
+    const std::vector<Word> quad = {I(2958), I(51), I(177), I(101), I(7), I(11), I(12), I(13), I(14), R(0), R(0),
+                                    I(0),    I(0),  R(1),   R(1),   R(1), R(1)};
+    w.block("GEOM2S", {Writer::Record{{quad}, 0}});
+    w.block("GEOM1S", {Writer::Record{{grids({{21, {10, 0, 0}}, {22, {10, 1, 0}}, {23, {9, 0, 0}}})}, 0}});
+    const std::vector<Word> rod = {I(3001), I(30), I(48), I(201), I(1), I(21), I(22)};
+    w.block("GEOM2S", {Writer::Record{{rod}, 0}});
+    w.endFile();
+    read(w.bytes);
+    ASSERT_EQ(m_lib->nummembers, 1);
+    ASSERT_EQ(m_lib->numelems, 2);
+    // The superelement element: class 15 over the three parent grids.
+    int super = 0;
+    for (int e = 1; e <= 2; ++e) {
+        int kind = 0;
+        vis_ConnectElemAssoc(m_lib->connect, 0, 1, &e, &kind);
+        if (kind == 15)
+            super = e;
+    }
+    ASSERT_GT(super, 0);
+    int n = 0, ix[8] = {0};
+    vis_ConnectElemNode(m_lib->connect, super, &n, ix);
+    ASSERT_EQ(n, 3);
+    EXPECT_EQ((std::vector<int>{nodeId(ix[0]), nodeId(ix[1]), nodeId(ix[2])}), (std::vector<int>{11, 12, 14}));
+    // The member's model is built when it is first reached.
+    vdm_DataFunLibDataset(m_df, 1, m_lib->memberidx[0]);
+    ASSERT_EQ(vdm_DataFunError(m_df), 0) << reportText();
+    vdm_DataFunLibDataset(m_df, 2, 0);
+    int pid = 0;
+    vis_ConnectElemAssoc(m_lib->connect, 2, 1, &super, &pid);
+    void* held = nullptr;
+    vsy_HashTableLookup(m_lib->eprops, pid, &held);
+    ASSERT_NE(held, nullptr);
+    vis_EProp* prop = static_cast<vis_EProp*>(held);
+    const std::vector<double> translation = doubles(prop, 127, 3), point = doubles(prop, 128, 3),
+                              rotation = doubles(prop, 129, 9);
+    EXPECT_EQ(translation, (std::vector<double>{-10, 0, 0}));
+    EXPECT_EQ(point, (std::vector<double>{10, 0, 0}));
+    // The superelement's y direction goes to the parent's x, its -x to the parent's y.
+    const double want[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};
+    for (int k = 0; k < 9; ++k)
+        EXPECT_NEAR(rotation[static_cast<std::size_t>(k)], want[k], 1e-9) << k;
+    close();
+}
+
 // MAT5 conductivities in lower-triangle order; a DYNAMICS bearing element between two grids.
 TEST_F(NastranOp2GeomTest, ThermalMaterialsAndBearings)
 {
