@@ -12,6 +12,7 @@
 #include "kit/formats/nastran/vdm_NASFilBuild.h"
 #include "kit/formats/nastran/vdm_NASFilElemTable.h"
 #include "kit/formats/nastran/vdm_NASFilMat.h"
+#include "kit/formats/nastran/vdm_NASFilFace.h"
 #include "kit/formats/nastran/vdm_NASFilGeom.h"
 #include "kit/formats/nastran/vdm_NASFilProp.h"
 #include "kit/formats/nastran/vdm_NASFilSection.h"
@@ -630,9 +631,206 @@ int PlaneAngleWord(int code, int variant, int numnode)
     return 0;
 }
 
+// The words from word `from` (1-based) up to the first 0, at most `most`, appended to the
+// list; how many.
+int WordsUpToZero(const Entry& e, int from, int most, int* list, int at)
+{
+    int n = 0;
+    while (n < most && from + n <= e.n && e.w[from + n - 1] != 0) {
+        list[at + n] = e.w[from + n - 1];
+        ++n;
+    }
+    return n;
+}
+
+// The patch topology of n nodes: a triangle or quadrilateral of 3, 4 (linear) or 6, 8
+// (quadratic) nodes, else n points.
+void PatchShape(int n, int* shape, int* order)
+{
+    if (n == 3 || n == 6)
+        *shape = VIS_SHAPE_TRI;
+    else if (n == 4 || n == 8)
+        *shape = VIS_SHAPE_QUAD;
+    else
+        *shape = n > 0 ? VIS_SHAPE_POINT : VIS_SHAPE_NONE;
+    *order = n == 6 || n == 8 ? 3 : n == 3 || n == 4 ? 2 : n > 0 ? 1 : 0;
+}
+
+// What a connector entry makes: its node list, topology and patches.
+struct Connector
+{
+    bool handled = false;
+    bool patch = false;
+    int nA = 0, nB = 0;
+    int endA = 0, endB = 0;
+};
+
+// The slots of one side of a connector of the grid-bit form: four groups of three words from
+// word `from`: a count and up to eight 6-bit slot numbers in the two further words, four to a
+// word, low bits first. Slot s (1 to 32) stands for word s + 8; slots outside, and groups
+// counting more than eight, are passed over.
+int SlotNodes(const Entry& e, int from, int* list, int at)
+{
+    bool used[33] = {false};
+    for (int g = 0; g < 4; ++g) {
+        const int head = from + 3 * g;
+        if (head + 2 > e.n)
+            break;
+        const int count = e.w[head - 1];
+        if (count < 0 || count > 8)
+            continue;
+        for (int k = 0; k < count; ++k) {
+            const unsigned word = static_cast<unsigned>(e.w[head + k / 4]);
+            const int slot = static_cast<int>((word >> (6 * (k % 4))) & 63u);
+            if (slot >= 1 && slot <= 32)
+                used[slot] = true;
+        }
+    }
+    int n = 0;
+    for (int s = 1; s <= 32; ++s)
+        if (used[s] && s + 8 <= e.n)
+            list[at + n++] = e.w[s + 7];
+    return n;
+}
+
+// Connector elements (welds and fasteners): the nodes of their patches in place of the
+// row's defaults. The list holds 64 nodes.
+Connector ConnectorNodes(const vdm_NASLib* lib, int code, const Entry& e, int* nodes, int* count, int* shape,
+                         int* maxi)
+{
+    Connector c;
+    auto W = [&](int n) { return n >= 1 && n <= e.n ? e.w[n - 1] : 0; };
+    auto patches = [&](int nA, int nB) {
+        c.handled = c.patch = true;
+        c.nA = nA;
+        c.nB = nB;
+        c.endA = W(5);
+        c.endB = W(6);
+        *count = nA + nB;
+        *shape = VIS_SHAPE_POINT;
+        *maxi = *count;
+    };
+    auto line = [&](int a, int b) {
+        c.handled = true;
+        nodes[0] = a;
+        nodes[1] = b;
+        *count = 2;
+        *shape = VIS_SHAPE_LINE;
+        *maxi = 2;
+    };
+    const bool connector = code == 559 || code == 562 || code == 564 || code == 565 || code == 566 ||
+                           ((code == 569 || code == 607) && lib->variant == 2);
+    if (!connector)
+        return c;
+    std::memset(nodes, 0, 64 * sizeof(int));
+    if (code == 559 || code == 562 || code == 564) {
+        const int format = W(4);
+        if (format == 0 || format == 100) {
+            const int n = W(7);
+            int a = n / 10, b = n % 10;
+            if (n < 0 || a > 8)
+                return c;
+            int at = 0;
+            if (a == 0) {
+                if (W(5) != 0)
+                    nodes[at++] = W(5);
+            } else {
+                for (int k = 0; k < a; ++k)
+                    nodes[at++] = W(9 + k);
+            }
+            a = at;
+            if (b == 0) {
+                if (W(6) != 0)
+                    nodes[at++] = W(6);
+            } else {
+                for (int k = 0; k < b && k < 8; ++k)
+                    nodes[at++] = W(17 + k);
+            }
+            b = at - a;
+            if (at > 0)
+                patches(a, b);
+        } else if (format == 1) {
+            c.handled = true;
+            if (W(5) != 0) {
+                nodes[0] = W(5);
+                nodes[1] = W(6);
+                *count = 2;
+                *shape = VIS_SHAPE_LINE;
+                *maxi = 0;
+            } else {
+                nodes[0] = W(3);
+                *count = 1;
+                *shape = VIS_SHAPE_POINT;
+                *maxi = 1;
+            }
+        } else if (format == 2) {
+            line(W(5), W(6));
+        }
+        return c;
+    }
+    if (code == 565 || code == 566) {
+        const int a = WordsUpToZero(e, 9, 8, nodes, 0);
+        const int b = WordsUpToZero(e, 17, 8, nodes, a);
+        if (a + b > 0)
+            patches(a, b);
+        return c;
+    }
+    if ((code == 569 || code == 607) && lib->variant == 2) {
+        int a = 0, b = 0;
+        if (W(3) != -1) {
+            if (W(24) != 0 || W(25) == 0) {
+                if (W(7) != 0) {
+                    a = SlotNodes(e, 52, nodes, 0);
+                    b = SlotNodes(e, 64, nodes, a);
+                } else {
+                    const int na = W(52), nb = W(64);
+                    for (int k = 0; k < na && k < 11; ++k)
+                        nodes[a++] = W(53 + k);
+                    for (int k = 0; k < nb && k < 18; ++k)
+                        nodes[a + b++] = W(65 + k);
+                }
+            } else {
+                a = WordsUpToZero(e, 9, 16, nodes, 0);
+                b = WordsUpToZero(e, 25, 16, nodes, a);
+            }
+        }
+        if (a + b > 0)
+            patches(a, b);
+        else if (W(3) == -1)
+            line(W(9), W(10));
+        else
+            line(W(5), W(6));
+    }
+    return c;
+}
+
+// OUTPUT2 surface types of CHBDYG (3 REV, 4 AREA3, 5 AREA4, 7 AREA6, 8 AREA8) as the
+// surface builder's.
+int SurfaceType(int type)
+{
+    switch (type) {
+    case 3:
+        return VDM_NASFIL_SURF_REV;
+    case 4:
+        return VDM_NASFIL_SURF_AREA3;
+    case 5:
+        return VDM_NASFIL_SURF_AREA4;
+    case 7:
+        return VDM_NASFIL_SURF_AREA6;
+    case 8:
+        return VDM_NASFIL_SURF_AREA8;
+    default:
+        return 0;
+    }
+}
+
 // Element record rows by their place in the element table.
 enum { kRowCELAS1 = 8, kRowCMASS1 = 12, kRowCDAMP1 = 16, kRowCONM1 = 31, kRowCONM2 = 32, kRowCONROD = 33,
-       kRowCBEAR = 107 };
+       kRowCBEAR = 107, kRowCHBDYE = 37 };
+// Subclass of boundary elements made of surfaces and faces.
+enum { kBoundarySubclass = 6 };
+// Model dataset flags of connector patches.
+enum { kElemEndTopologies = 0x40, kElemEndConnections = 0x80 };
 
 // Reports a builder's failure code as the reader's.
 void Built(vdm_NASLib* lib, int code, const char* what)
@@ -647,6 +845,14 @@ void vdm_NASLib_ReadGEOM2(vdm_NASLib* lib, int* eof)
 {
     *eof = 0;
     int key = 0, prec = 0, len = 0, status = 0;
+    // CHBDYE entries (id, element, side), kept until the block's elements exist.
+    int* faces = nullptr;
+    int numfaces = 0, roomfaces = 0;
+    struct Release
+    {
+        int*& p;
+        ~Release() { vsy_Free(p); }
+    } release{faces};
     while (!lib->ierr && ReadKey(lib, &key, &prec, &len, &status, eof)) {
         if (key == 65535)
             continue;
@@ -732,8 +938,26 @@ void vdm_NASLib_ReadGEOM2(vdm_NASLib* lib, int* eof)
                 pid = 0;
                 first = 4;
             }
+            if (row.code == 405) {
+                // Boundary faces of elements: made once every element of the block exists.
+                if (numfaces == roomfaces) {
+                    const int more = roomfaces ? 2 * roomfaces : 64;
+                    int* grown = static_cast<int*>(vsy_ReallocArray(faces, 3 * static_cast<std::int64_t>(more), sizeof(int)));
+                    if (!grown) {
+                        Fail(lib, SYS_ERROR_MEMORY, "CHBDYE");
+                        return false;
+                    }
+                    faces = grown;
+                    roomfaces = more;
+                }
+                faces[3 * numfaces] = W(1);
+                faces[3 * numfaces + 1] = W(2);
+                faces[3 * numfaces + 2] = W(3);
+                ++numfaces;
+                return true;
+            }
             int nodes[64] = {0};
-            const int count = numnode > 64 ? 64 : numnode;
+            int count = numnode > 64 ? 64 : numnode;
             for (int k = 0; k < count && first + k < e.n; ++k)
                 nodes[k] = e.w[first + k];
             if ((row.kind == VDM_NASFIL_KIND_SPRING && (row.special == 0 || row.special == 4)) ||
@@ -742,20 +966,52 @@ void vdm_NASLib_ReadGEOM2(vdm_NASLib* lib, int* eof)
                 if (lib->ierr)
                     return false;
             }
-            int shape = row.shape, maxi = row.maxi, maxj = row.maxj, variant = row.variant;
+            int shape = row.shape, maxi = row.maxi, maxj = row.maxj, maxk = 0, variant = row.variant;
             // A quadratic quadrilateral without its centre node is the eight-node one.
             if (row.kind == VDM_NASFIL_KIND_SOLID && shape == 3 && maxi == 3 && maxj == 3 && nodes[8] == 0) {
                 maxj = 0;
                 variant = 0;
             }
+            if (row.code == 565 || row.code == 566)
+                mid = 0;
+            const Connector conn = ConnectorNodes(lib, row.code, e, nodes, &count, &shape, &maxi);
+            if (conn.handled) {
+                maxj = 0;
+                variant = 0;
+            }
+            bool boundary = false;
+            if (row.code == 406 || row.code == 407) {
+                // Heat boundary surfaces (grids from word 9 up to a 0) and points or lines
+                // (grids 6 and 7, a mid node in word 11); a type without a topology makes none.
+                int grids[8] = {0};
+                int made = 0;
+                if (row.code == 406) {
+                    const int n = WordsUpToZero(e, 9, 8, grids, 0);
+                    const int type = SurfaceType(W(3));
+                    made = type ? vdm_NASFil_SurfTopo(1, type, n, grids, &shape, &maxi, &maxj, &maxk, nodes) : 0;
+                } else {
+                    const int n = WordsUpToZero(e, 6, 2, grids, 0);
+                    const int type = W(3) == 1 || W(3) == 2 ? W(3) : 0;
+                    made = type ? vdm_NASFil_PointLineTopo(1, type, n, grids, W(11), &shape, &maxi, &maxj, nodes) : 0;
+                }
+                if (made == 0)
+                    return true;
+                count = made;
+                variant = 0;
+                boundary = true;
+            }
             int existing = 0;
             vis_IdTranIndex(lib->elemids, id, &existing);
             if (existing != 0) {
-                int s = 0, i = 0, j = 0, k = 0;
+                int s = 0, i = 0, j = 0, k = 0, kind = 0;
                 vis_ConnectTopology(lib->connect, existing, &s, &i, &j, &k);
-                if (s == shape)
-                    return true;
-                vis_IdTranSetId(lib->elemids2, existing, 0);
+                vis_ConnectElemAssoc(lib->connect, VIS_ASSOC_CLASS, 1, &existing, &kind);
+                // A boundary element keeps its id beside the element that comes with it.
+                if (kind != VDM_NASFIL_KIND_BOUNDARY) {
+                    if (s == shape)
+                        return true;
+                    vis_IdTranSetId(lib->elemids2, existing, 0);
+                }
             }
             if (lib->numelems == 0x7FFFFFFF) {
                 Fail(lib, SYS_ERROR_OVERFLOW, "Too many elements");
@@ -763,11 +1019,25 @@ void vdm_NASLib_ReadGEOM2(vdm_NASLib* lib, int* eof)
             }
             const int index = lib->numelems + 1;
             int ordered[64] = {0};
-            vdm_ConnMapApply(lib->connmap, count, shape, variant, nodes, ordered);
+            if (boundary || conn.handled)
+                std::memcpy(ordered, nodes, sizeof ordered);
+            else
+                vdm_ConnMapApply(lib->connmap, count, shape, variant, nodes, ordered);
             vis_IdTranSetId(lib->elemids, index, id);
             vis_IdTranSetId(lib->elemids2, index, id);
-            vdm_NASFil_DefElem(lib->connect, index, r, id, mid, pid, shape, maxi, maxj, 0, ordered);
+            vdm_NASFil_DefElem(lib->connect, index, r, id, mid, pid, shape, maxi, maxj, maxk, ordered);
             lib->numelems = index;
+            if (boundary)
+                vis_ConnectSetElemAssoc(lib->connect, VDM_NASFIL_ASSOC_SPECIAL, index, kBoundarySubclass);
+            if (conn.patch) {
+                int shapeA = 0, orderA = 0, shapeB = 0, orderB = 0;
+                PatchShape(conn.nA, &shapeA, &orderA);
+                PatchShape(conn.nB, &shapeB, &orderB);
+                vdm_NASFil_SetWeld(lib->connect, index, shapeA, orderA, shapeB, orderB, conn.endA, conn.endB);
+                lib->elemflags |= kElemEndTopologies;
+                if (conn.endA != 0 || conn.endB != 0)
+                    lib->elemflags |= kElemEndConnections;
+            }
 
             // End offsets of bars and beams.
             if (row.code == 180 || row.code == 261) {
@@ -908,6 +1178,27 @@ void vdm_NASLib_ReadGEOM2(vdm_NASLib* lib, int* eof)
         });
         if (*eof)
             return;
+    }
+    // Each CHBDYE is the side of its element: the face (or edge) as a band of its nodes.
+    for (int f = 0; f < numfaces && !lib->ierr; ++f) {
+        const int id = faces[3 * f], eid = faces[3 * f + 1] < 0 ? -faces[3 * f + 1] : faces[3 * f + 1];
+        int owner = 0;
+        if (eid > 0)
+            vis_IdTranIndex(lib->elemids, eid, &owner);
+        int shape = 0, maxi = 0, maxj = 0, maxk = 0, nodes[VDM_NASFIL_SIDE_NODES];
+        if (owner == 0 ||
+            vdm_NASFil_FaceTopo(lib->connect, 1, owner, faces[3 * f + 2], &shape, &maxi, &maxj, &maxk, nodes) == 0)
+            continue;
+        if (lib->numelems == 0x7FFFFFFF) {
+            Fail(lib, SYS_ERROR_OVERFLOW, "Too many elements");
+            return;
+        }
+        const int index = lib->numelems + 1;
+        vis_IdTranSetId(lib->elemids, index, id);
+        vis_IdTranSetId(lib->elemids2, index, id);
+        vdm_NASFil_DefElem(lib->connect, index, kRowCHBDYE, id, 0, 0, shape, maxi, maxj, maxk, nodes);
+        vis_ConnectSetElemAssoc(lib->connect, VDM_NASFIL_ASSOC_SPECIAL, index, kBoundarySubclass);
+        lib->numelems = index;
     }
 }
 

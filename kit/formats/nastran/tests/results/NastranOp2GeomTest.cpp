@@ -336,6 +336,48 @@ TEST_F(NastranOp2GeomTest, SuperelementPlacedInItsParent)
     close();
 }
 
+// A spot weld of patches (four grids on side A, three on side B) becomes one element of the
+// seven grids with its patches; a CHBDYE names side 1 of a quadrilateral and a CHBDYG an
+// AREA4 surface: both become boundary elements (class 14, subclass 6) over the band of
+// their four grids taken twice.
+TEST_F(NastranOp2GeomTest, ConnectorsAndBoundaryElements)
+{
+    Writer w;
+    w.label();
+    Grids(w);
+    const std::vector<Word> quad = {I(2958), I(51), I(177), I(101), I(7), I(11), I(12), I(13), I(14), R(0), R(0),
+                                    I(0),    I(0),  R(1),   R(1),   R(1), R(1)};
+    std::vector<Word> weld = {I(5501), I(55), I(559), I(801), I(3), I(15), I(0), I(0), I(0), I(43), I(0)};
+    for (int k = 0; k < 8; ++k)
+        weld.push_back(I(k < 4 ? 11 + k : 0));
+    for (int k = 0; k < 8; ++k)
+        weld.push_back(I(k < 3 ? 12 + k : 0));
+    weld.push_back(I(0));
+    weld.push_back(I(0));
+    weld.push_back(I(0));
+    const std::vector<Word> chbdye = {I(4101), I(41), I(405), I(701), I(101), I(1), I(0), I(0), I(0), I(0)};
+    std::vector<Word> chbdyg = {I(4201), I(42), I(406), I(702), I(0), I(5), I(0), I(0), I(0), I(0), I(0)};
+    for (int k = 0; k < 8; ++k)
+        chbdyg.push_back(I(k < 4 ? 11 + k : 0));
+    w.block("GEOM2", {Writer::Record{{quad}, 0}, Writer::Record{{weld}, 0}, Writer::Record{{chbdye}, 0},
+                      Writer::Record{{chbdyg}, 0}});
+    w.endFile();
+    read(w.bytes);
+    ASSERT_EQ(m_lib->numelems, 4);
+    EXPECT_EQ(nodes(801), (std::vector<int>{11, 12, 13, 14, 12, 13, 14}));
+    EXPECT_NE(m_lib->elemflags & 0x40, 0);
+    for (int id : {701, 702}) {
+        SCOPED_TRACE(id);
+        ASSERT_GT(index(id), 0);
+        EXPECT_EQ(assoc(VIS_ASSOC_CLASS, id), 14);
+        EXPECT_EQ(assoc(VDM_NASFIL_ASSOC_SPECIAL, id), 6);
+        const std::vector<int> band = nodes(id);
+        ASSERT_EQ(band.size(), 8u);
+        EXPECT_EQ(std::vector<int>(band.begin(), band.begin() + 4), std::vector<int>(band.begin() + 4, band.end()));
+    }
+    close();
+}
+
 // MAT5 conductivities in lower-triangle order; a DYNAMICS bearing element between two grids.
 TEST_F(NastranOp2GeomTest, ThermalMaterialsAndBearings)
 {
