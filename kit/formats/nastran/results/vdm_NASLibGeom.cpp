@@ -1209,14 +1209,18 @@ float Float(const vdm_NASLib* lib, const Entry& e, int i)
     return static_cast<float>(Real(lib, e, i, 1));
 }
 
-// The PCOMP entries of the current record: an 8-word head (id, ply count, negative for a
-// symmetric laminate, z0, nsm, ...) and plies of 4 words (material, thickness, angle,
-// output flag), as many as the count gives or, for a count of 0, up to a word -1. Plies
-// are kept as they are read, never sized from the count.
-void ReadPCOMP(vdm_NASLib* lib, int* status, int* eof)
+// Laminates of the current record: an 8-word head, then plies up to a first word of -1.
+// PCOMP (form 0): id, ply count (negative: a symmetric laminate), z0, nsm; plies of 4 words
+// (material, thickness, angle, output flag), as many as the count gives when it is not 0.
+// PCOMPG (form 1): the same head, plies of 5 words led by the global ply id. PCOMPG1 (form
+// 2): id, z0 3, nsm 4, plies of 8 words (ply id, material, thickness, angle, ...). PCOMPS
+// (form 3): id, the material system 2 and the stacking direction 3 (-1 meaning 13), plies
+// as PCOMPG1, a solid laminate. Plies are kept as they are read, never sized from a count.
+void ReadPCOMP(vdm_NASLib* lib, int form, int* status, int* eof)
 {
     int room = 0, n = 0;
     int* mids = nullptr;
+    int* plyids = nullptr;
     double* thick = nullptr;
     double* angles = nullptr;
     auto grow = [&]() {
@@ -1224,24 +1228,30 @@ void ReadPCOMP(vdm_NASLib* lib, int* status, int* eof)
         int* m = static_cast<int*>(vsy_ReallocArray(mids, more, sizeof(int)));
         if (m)
             mids = m;
+        int* p = static_cast<int*>(vsy_ReallocArray(plyids, more, sizeof(int)));
+        if (p)
+            plyids = p;
         double* t = static_cast<double*>(vsy_ReallocArray(thick, more, sizeof(double)));
         if (t)
             thick = t;
         double* a = static_cast<double*>(vsy_ReallocArray(angles, more, sizeof(double)));
         if (a)
             angles = a;
-        if (!m || !t || !a)
+        if (!m || !p || !t || !a)
             return false;
         room = more;
         return true;
     };
+    const int plywords = form == 0 ? 4 : form == 1 ? 5 : 8;
+    const int first = form == 0 ? 0 : 1; // the material's word in a ply
+    const char* const name = form == 0 ? "PCOMP" : form == 1 ? "PCOMPG" : form == 2 ? "PCOMPG1" : "PCOMPS";
     while (*status == 0 && !lib->ierr) {
         Entry head;
         if (ReadMore(lib, head, 8, status, eof) < 8 || *eof)
             break;
-        const int pid = head.w[0], count = head.w[1];
+        const int pid = head.w[0], count = form == 0 ? head.w[1] : 0;
         const double z0 = Float(lib, head, 2), nsm = Float(lib, head, 3);
-        if (lib->variant == 6 && count == 0)
+        if (form == 0 && lib->variant == 6 && count == 0)
             continue;
         const int want = count < 0 ? -count : count;
         n = 0;
@@ -1254,27 +1264,33 @@ void ReadPCOMP(vdm_NASLib* lib, int* status, int* eof)
             }
             if (count == 0 && ply.w[0] == -1)
                 break;
-            if (ReadMore(lib, ply, 3, status, eof) < 3 || *eof) {
+            if (ReadMore(lib, ply, plywords - 1, status, eof) < plywords - 1 || *eof) {
                 ok = false;
                 break;
             }
             if (n == room && !grow()) {
-                Fail(lib, SYS_ERROR_MEMORY, "PCOMP");
+                Fail(lib, SYS_ERROR_MEMORY, name);
                 ok = false;
                 break;
             }
-            mids[n] = ply.w[0];
-            thick[n] = Float(lib, ply, 1);
-            angles[n] = Float(lib, ply, 2);
+            plyids[n] = form == 0 ? 0 : ply.w[0];
+            mids[n] = ply.w[first];
+            thick[n] = Float(lib, ply, first + 1);
+            angles[n] = Float(lib, ply, first + 2);
             ++n;
         }
-        if (!ok || n == 0)
+        if (!ok)
             break;
+        if (n == 0) {
+            if (form == 0)
+                break;
+            continue;
+        }
         if (count < 0) {
             // A symmetric laminate: the plies again in reverse order.
             while (room < 2 * n)
                 if (!grow()) {
-                    Fail(lib, SYS_ERROR_MEMORY, "PCOMP");
+                    Fail(lib, SYS_ERROR_MEMORY, name);
                     n = 0;
                     break;
                 }
@@ -1282,6 +1298,7 @@ void ReadPCOMP(vdm_NASLib* lib, int* status, int* eof)
                 mids[2 * n - 1 - k] = mids[k];
                 thick[2 * n - 1 - k] = thick[k];
                 angles[2 * n - 1 - k] = angles[k];
+                plyids[2 * n - 1 - k] = plyids[k];
             }
             n *= 2;
         }
@@ -1290,13 +1307,22 @@ void ReadPCOMP(vdm_NASLib* lib, int* status, int* eof)
         double total = 0.0;
         for (int k = 0; k < n; ++k)
             total += thick[k];
+        if (form == 3) {
+            const int psdir = head.w[2] == -1 ? 13 : head.w[2];
+            Built(lib,
+                  vdm_NASFil_DefPCOMP(lib->propdict, 1, pid, 1, total, 0.0, 0.0, n, plyids, mids, thick, angles,
+                                      head.w[1], psdir),
+                  name);
+            continue;
+        }
         const double bottom = z0 == 0.0 ? -total / 2.0 : z0;
         Built(lib,
-              vdm_NASFil_DefPCOMP(lib->propdict, 2, pid, 0, total, total / 2.0 + bottom, nsm, n, nullptr, mids, thick,
-                                  angles, 0, 0),
-              "PCOMP");
+              vdm_NASFil_DefPCOMP(lib->propdict, 2, pid, form, total, total / 2.0 + bottom, nsm, n,
+                                  form == 0 ? nullptr : plyids, mids, thick, angles, 0, 0),
+              name);
     }
     vsy_Free(mids);
+    vsy_Free(plyids);
     vsy_Free(thick);
     vsy_Free(angles);
     if (*status == 0 && !*eof)
@@ -1677,7 +1703,17 @@ void vdm_NASLib_ReadEPT(vdm_NASLib* lib, int* eof)
                     FinishRecord(lib, &status, eof);
                 break;
             }
-            ReadPCOMP(lib, &status, eof);
+            ReadPCOMP(lib, 0, &status, eof);
+            break;
+        case 604: // PCOMPG
+        case 953: // PCOMPG1
+        case 903: // PCOMPS
+            if (!single || lib->variant != 7) {
+                if (status == 0)
+                    FinishRecord(lib, &status, eof);
+                break;
+            }
+            ReadPCOMP(lib, code == 604 ? 1 : code == 953 ? 2 : 3, &status, eof);
             break;
         case 375: // PLPLANE
         case 376: // PLSOLID

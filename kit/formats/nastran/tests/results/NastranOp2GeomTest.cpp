@@ -378,6 +378,52 @@ TEST_F(NastranOp2GeomTest, ConnectorsAndBoundaryElements)
     close();
 }
 
+// Laminates of the newer producers: PCOMPG with its global ply ids, PCOMPS a solid laminate
+// whose stacking direction -1 stands for 13.
+TEST_F(NastranOp2GeomTest, LaminatesWithPlyIds)
+{
+    Writer w;
+    w.label("NASTRAN FORT TAPE ID CODE - ", "NX2019.2");
+    Grids(w);
+    std::vector<Word> pcompg = {I(15006), I(150), I(604), I(21), I(0), R(0), R(0), I(0), I(0), I(0), I(0)};
+    for (int k = 0; k < 3; ++k) {
+        const std::vector<Word> ply = {I(1001 + k), I(3), R(0.1 * (k + 1)), R(30.0 * k), I(0)};
+        pcompg.insert(pcompg.end(), ply.begin(), ply.end());
+    }
+    pcompg.push_back(I(-1));
+    std::vector<Word> pcomps = {I(9903), I(99), I(903), I(22), I(4), I(-1), I(0), I(0), I(0), I(0), I(0)};
+    for (int k = 0; k < 2; ++k) {
+        const std::vector<Word> ply = {I(2001 + k), I(5), R(0.5), R(90.0 * k), I(0), I(0), I(0), I(0)};
+        pcomps.insert(pcomps.end(), ply.begin(), ply.end());
+    }
+    pcomps.push_back(I(-1));
+    w.block("EPT", {Writer::Record{{pcompg}, 0}, Writer::Record{{pcomps}, 0}});
+    const std::vector<Word> quad = {I(2958), I(51), I(177), I(101), I(21), I(11), I(12), I(13), I(14), R(0), R(0),
+                                    I(0),    I(0),  R(1),   R(1),   R(1), R(1)};
+    w.block("GEOM2", {Writer::Record{{quad}, 0}});
+    w.endFile();
+    read(w.bytes);
+    ASSERT_EQ(m_lib->variant, 7);
+    vis_EProp* shell = propOf(101);
+    ASSERT_NE(shell, nullptr);
+    int n[64] = {0}, ids[64] = {0};
+    vis_EPropValueInteger(shell, 96, n);
+    EXPECT_EQ(n[0], 3);
+    vis_EPropValueInteger(shell, 130, ids);
+    EXPECT_EQ(std::vector<int>(ids, ids + 3), (std::vector<int>{1001, 1002, 1003}));
+    EXPECT_NEAR(doubles(shell, 7, 1)[0], 0.6, 1e-6);
+    void* held = nullptr;
+    vsy_HashTableLookup(m_lib->eprops, 22, &held);
+    ASSERT_NE(held, nullptr);
+    vis_EProp* solid = static_cast<vis_EProp*>(held);
+    vis_EPropValueInteger(solid, 96, n);
+    EXPECT_EQ(n[0], 2);
+    int system[64] = {0};
+    vis_EPropValueInteger(solid, 5, system);
+    EXPECT_EQ(system[0], 4);
+    close();
+}
+
 // MAT5 conductivities in lower-triangle order; a DYNAMICS bearing element between two grids.
 TEST_F(NastranOp2GeomTest, ThermalMaterialsAndBearings)
 {
