@@ -826,7 +826,7 @@ int SurfaceType(int type)
 
 // Element record rows by their place in the element table.
 enum { kRowCELAS1 = 8, kRowCMASS1 = 12, kRowCDAMP1 = 16, kRowCONM1 = 31, kRowCONM2 = 32, kRowCONROD = 33,
-       kRowCBEAR = 107, kRowCHBDYE = 37 };
+       kRowCBEAR = 107, kRowCHBDYE = 37, kRowCRBE3 = 84, kRowCRBE1 = 85 };
 // Subclass of boundary elements made of surfaces and faces.
 enum { kBoundarySubclass = 6 };
 // Model dataset flags of connector patches.
@@ -837,6 +837,77 @@ void Built(vdm_NASLib* lib, int code, const char* what)
 {
     if (code != 0 && !lib->ierr)
         Fail(lib, code, what);
+}
+
+// A rigid element whose nodes follow its entry as a stream, read to the stream's end:
+// CRBE1 2-word pieces (-4 and -2 passed over, -3 starts passing over every later piece, -1
+// ends; the first word of every other piece is a node); CRBE3 word 3 of the entry, then
+// single words (-1 starts a group whose first two words are passed over and whose further
+// words are nodes, -2 starts passing over, -3 ends). The element is the point set of them.
+bool RigidStream(vdm_NASLib* lib, int row, const Entry& e, int& st, int* eof)
+{
+    int* nodes = nullptr;
+    int n = 0, room = 0;
+    auto add = [&](int id) {
+        if (n == room) {
+            const int more = room ? 2 * room : 64;
+            int* grown = static_cast<int*>(vsy_ReallocArray(nodes, more, sizeof(int)));
+            if (!grown) {
+                Fail(lib, SYS_ERROR_MEMORY, "Rigid element");
+                return false;
+            }
+            nodes = grown;
+            room = more;
+        }
+        nodes[n++] = id;
+        return true;
+    };
+    bool ok = true;
+    if (row == kRowCRBE3 && e.n >= 3)
+        ok = add(e.w[2]);
+    bool skipping = false;
+    int ingroup = -1;
+    while (ok && st == 0 && !*eof) {
+        Entry piece;
+        const int size = row == kRowCRBE1 ? 2 : 1;
+        if (ReadMore(lib, piece, size, &st, eof) < size || *eof)
+            break;
+        const int w = piece.w[0];
+        if (row == kRowCRBE1) {
+            if (w == -1)
+                break;
+            if (w == -3)
+                skipping = true;
+            if (skipping || w == -4 || w == -2)
+                continue;
+            ok = add(w);
+        } else {
+            if (w == -3)
+                break;
+            if (w == -1) {
+                ingroup = 0;
+                continue;
+            }
+            if (w == -2)
+                skipping = true;
+            if (skipping || ingroup < 0 || ingroup++ < 2)
+                continue;
+            ok = add(w);
+        }
+    }
+    if (ok && n > 0 && !*eof) {
+        if (lib->numelems == 0x7FFFFFFF) {
+            Fail(lib, SYS_ERROR_OVERFLOW, "Too many elements");
+        } else {
+            const int index = lib->numelems + 1;
+            vis_IdTranSetId(lib->elemids, index, e.w[0]);
+            vis_IdTranSetId(lib->elemids2, index, e.w[0]);
+            vdm_NASFil_DefElem(lib->connect, index, row, e.w[0], 0, 0, VIS_SHAPE_POINT, n, 0, 0, nodes);
+            lib->numelems = index;
+        }
+    }
+    vsy_Free(nodes);
+    return !lib->ierr && !*eof;
 }
 
 } // namespace
@@ -938,6 +1009,8 @@ void vdm_NASLib_ReadGEOM2(vdm_NASLib* lib, int* eof)
                 pid = 0;
                 first = 4;
             }
+            if (r == kRowCRBE3 || r == kRowCRBE1)
+                return RigidStream(lib, r, e, st, eof);
             if (row.code == 405) {
                 // Boundary faces of elements: made once every element of the block exists.
                 if (numfaces == roomfaces) {

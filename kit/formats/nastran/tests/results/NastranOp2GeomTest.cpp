@@ -424,6 +424,27 @@ TEST_F(NastranOp2GeomTest, LaminatesWithPlyIds)
     close();
 }
 
+// Rigid elements whose nodes follow their entries as streams: CRBE1 pieces of two words up
+// to -1 (after -3 every piece is passed over), CRBE3 its word 3, then groups after -1 whose
+// first two words are passed over (after -2 every word), up to -3.
+TEST_F(NastranOp2GeomTest, RigidElementsOfNodeStreams)
+{
+    Writer w;
+    w.label();
+    Grids(w);
+    const std::vector<Word> crbe1 = {I(6664), I(66), I(6664), I(901), I(0), I(0), I(11), I(123), I(12), I(123),
+                                     I(-3),   I(0),  I(13),   I(0),   I(-1), I(0)};
+    const std::vector<Word> crbe3 = {I(6663), I(66), I(6663), I(902), I(0), I(15), I(0), I(-1), I(123), R(1), I(11),
+                                     I(12),   I(-2), I(13),   I(-3)};
+    w.block("GEOM2", {Writer::Record{{crbe1}, 0}, Writer::Record{{crbe3}, 0}});
+    w.endFile();
+    read(w.bytes);
+    ASSERT_EQ(m_lib->numelems, 2);
+    EXPECT_EQ(nodes(901), (std::vector<int>{11, 12}));
+    EXPECT_EQ(nodes(902), (std::vector<int>{15, 11, 12}));
+    close();
+}
+
 // MAT5 conductivities in lower-triangle order; a DYNAMICS bearing element between two grids.
 TEST_F(NastranOp2GeomTest, ThermalMaterialsAndBearings)
 {
