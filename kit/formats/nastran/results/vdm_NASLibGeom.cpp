@@ -19,6 +19,7 @@
 #include "kit/formatutil/vdm_ConnMap.h"
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/connect/vis_IdTran.h"
+#include "kit/model/objects/vis_GProp.h"
 #include "kit/system/vsy_Error.h"
 #include "kit/system/vsy_System.h"
 #include "kit/system/vsy_Text.h"
@@ -830,7 +831,7 @@ enum { kRowCELAS1 = 8, kRowCMASS1 = 12, kRowCDAMP1 = 16, kRowCONM1 = 31, kRowCON
 // Subclass of boundary elements made of surfaces and faces.
 enum { kBoundarySubclass = 6 };
 // Model dataset flags of connector patches.
-enum { kElemEndTopologies = 0x40, kElemEndConnections = 0x80 };
+enum { kElemTwoD = 0x20, kElemEndTopologies = 0x40, kElemEndConnections = 0x80 };
 
 // Reports a builder's failure code as the reader's.
 void Built(vdm_NASLib* lib, int code, const char* what)
@@ -957,6 +958,18 @@ void vdm_NASLib_ReadGEOM2(vdm_NASLib* lib, int* eof)
             if (lib->variant == 7 && lib->version >= 13.0f && row.code == 986)
                 length += 8;
         }
+        if (row.twod != 0) {
+            // Plane and axisymmetric elements make the model two-dimensional; the first of
+            // them gives its planar kind.
+            lib->dimension = 2;
+            if (lib->twodkind == 0) {
+                lib->twodkind = row.twod;
+                if (lib->gprop)
+                    vis_GPropSetValuei(lib->gprop, 1, row.twod);
+                if (row.twod == 1 || row.twod == 3)
+                    lib->elemflags |= kElemTwoD;
+            }
+        }
         int numnode = 0;
         vis_ShapeNumNode(row.shape, row.maxi, row.maxj, 0, &numnode);
         const bool shellKey = row.code == 177 || row.code == 282 || row.code == 367 || row.code == 385;
@@ -979,6 +992,17 @@ void vdm_NASLib_ReadGEOM2(vdm_NASLib* lib, int* eof)
                     if (length + extra > kMaxEntry || ReadMore(lib, e, extra, &st, eof) < extra)
                         return false;
                     length += extra;
+                }
+            }
+            if ((row.code == 559 || row.code == 564) && st == 0 &&
+                (lib->variant == 2 || (lib->variant == 7 && lib->version < 6.0f))) {
+                // A word after the entry that cannot begin the next one belongs to this one.
+                int look[1] = {0}, m = 0, ps = 0;
+                vdm_NASLibioPeek(lib->io, look, 1, &m, &ps);
+                if (m == 1 && (look[0] < 1 || look[0] > 499999999) && e.n < kMaxEntry) {
+                    if (ReadMore(lib, e, 1, &st, eof) < 1 || *eof)
+                        return false;
+                    states.second = 1;
                 }
             }
             // Word n (from 1) of the entry as an integer and as a real.
@@ -1102,6 +1126,8 @@ void vdm_NASLib_ReadGEOM2(vdm_NASLib* lib, int* eof)
             lib->numelems = index;
             if (boundary)
                 vis_ConnectSetElemAssoc(lib->connect, VDM_NASFIL_ASSOC_SPECIAL, index, kBoundarySubclass);
+            if (lib->dimension == 2 && row.twod != 0)
+                vis_ConnectSetElemAssoc(lib->connect, VDM_NASFIL_ASSOC_TWOD, index, row.twod);
             if (conn.patch) {
                 int shapeA = 0, orderA = 0, shapeB = 0, orderB = 0;
                 PatchShape(conn.nA, &shapeA, &orderA);

@@ -336,8 +336,8 @@ TEST_F(NastranOp2GeomTest, SuperelementPlacedInItsParent)
     close();
 }
 
-// A spot weld of patches (four grids on side A, three on side B) becomes one element of the
-// seven grids with its patches; a CHBDYE names side 1 of a quadrilateral and a CHBDYG an
+// Spot welds of patches (four grids on side A, three on side B) become elements of the
+// seven grids with their patches; a CHBDYE names side 1 of a quadrilateral and a CHBDYG an
 // AREA4 surface: both become boundary elements (class 14, subclass 6) over the band of
 // their four grids taken twice.
 TEST_F(NastranOp2GeomTest, ConnectorsAndBoundaryElements)
@@ -347,14 +347,19 @@ TEST_F(NastranOp2GeomTest, ConnectorsAndBoundaryElements)
     Grids(w);
     const std::vector<Word> quad = {I(2958), I(51), I(177), I(101), I(7), I(11), I(12), I(13), I(14), R(0), R(0),
                                     I(0),    I(0),  R(1),   R(1),   R(1), R(1)};
-    std::vector<Word> weld = {I(5501), I(55), I(559), I(801), I(3), I(15), I(0), I(0), I(0), I(43), I(0)};
-    for (int k = 0; k < 8; ++k)
-        weld.push_back(I(k < 4 ? 11 + k : 0));
-    for (int k = 0; k < 8; ++k)
-        weld.push_back(I(k < 3 ? 12 + k : 0));
-    weld.push_back(I(0));
-    weld.push_back(I(0));
-    weld.push_back(I(0));
+    // Two welds whose entries carry one word more than the table's 27 (a 0, which cannot be
+    // the id of the next).
+    std::vector<Word> weld = {I(5501), I(55), I(559)};
+    for (int id : {801, 802}) {
+        const std::vector<Word> head = {I(id), I(3), I(15), I(0), I(0), I(0), I(43), I(0)};
+        weld.insert(weld.end(), head.begin(), head.end());
+        for (int k = 0; k < 8; ++k)
+            weld.push_back(I(k < 4 ? 11 + k : 0));
+        for (int k = 0; k < 8; ++k)
+            weld.push_back(I(k < 3 ? 12 + k : 0));
+        for (int k = 0; k < 4; ++k)
+            weld.push_back(I(0));
+    }
     const std::vector<Word> chbdye = {I(4101), I(41), I(405), I(701), I(101), I(1), I(0), I(0), I(0), I(0)};
     std::vector<Word> chbdyg = {I(4201), I(42), I(406), I(702), I(0), I(5), I(0), I(0), I(0), I(0), I(0)};
     for (int k = 0; k < 8; ++k)
@@ -363,8 +368,9 @@ TEST_F(NastranOp2GeomTest, ConnectorsAndBoundaryElements)
                       Writer::Record{{chbdyg}, 0}});
     w.endFile();
     read(w.bytes);
-    ASSERT_EQ(m_lib->numelems, 4);
-    EXPECT_EQ(nodes(801), (std::vector<int>{11, 12, 13, 14, 12, 13, 14}));
+    ASSERT_EQ(m_lib->numelems, 5);
+    for (int id : {801, 802})
+        EXPECT_EQ(nodes(id), (std::vector<int>{11, 12, 13, 14, 12, 13, 14})) << id;
     EXPECT_NE(m_lib->elemflags & 0x40, 0);
     for (int id : {701, 702}) {
         SCOPED_TRACE(id);
@@ -442,6 +448,28 @@ TEST_F(NastranOp2GeomTest, RigidElementsOfNodeStreams)
     ASSERT_EQ(m_lib->numelems, 2);
     EXPECT_EQ(nodes(901), (std::vector<int>{11, 12}));
     EXPECT_EQ(nodes(902), (std::vector<int>{15, 11, 12}));
+    close();
+}
+
+// An axisymmetric triangle makes the model two-dimensional with its planar kind (3) and
+// keeps its material angle (word 9 of the CTRIAX6 entry).
+TEST_F(NastranOp2GeomTest, AxisymmetricElementsMakeTheModelTwoDimensional)
+{
+    Writer w;
+    w.label();
+    Grids(w);
+    const std::vector<Word> ctriax6 = {I(10701), I(107), I(107), I(601), I(3), I(11), I(12), I(13),
+                                       I(14),    I(15),  I(12),  R(30),  I(0), I(0)};
+    w.block("GEOM2", {Writer::Record{{ctriax6}, 0}});
+    w.endFile();
+    read(w.bytes);
+    ASSERT_EQ(m_lib->numelems, 1);
+    EXPECT_EQ(m_lib->dimension, 2);
+    EXPECT_EQ(m_lib->twodkind, 3);
+    EXPECT_EQ(assoc(VDM_NASFIL_ASSOC_TWOD, 601), 3);
+    EXPECT_EQ(assoc(VIS_ASSOC_MATERIAL, 601), 3);
+    EXPECT_EQ(assoc(VDM_NASFIL_ASSOC_MATFLAG, 601), 1);
+    EXPECT_NE(m_lib->elemflags & 0x8, 0);
     close();
 }
 
