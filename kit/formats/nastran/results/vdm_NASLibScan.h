@@ -52,6 +52,10 @@ struct vdm_NASDesc
     int kind;
     int start;
     int count;
+    int selector;        // special kinds: the key the reader compares (material, section type)
+    char section[24];    // appended to the qualifier text (damage sections, materials)
+    int nextra;          // further components of the descriptor
+    const char* extra[2];
 };
 
 // What the classification of a table gives.
@@ -76,6 +80,7 @@ struct vdm_NASClass
     int soundmark;   // word 13 of grid tables of table type 1
     int fluidmark;   // word 14 (producer 7, 12.0 on)
     int deform;      // producer 7 grid tables: word 3
+    int bolt;        // bolt tables: values per entry (component names "Scalar1" ...)
     int ndesc;
     vdm_NASDesc desc[VDM_NASSCAN_MAXDESC];
 };
@@ -98,6 +103,7 @@ struct vdm_NASScan
     int plyfailure;
     int racode;
     int hoef1seen;
+    int rotangle;             // the element rotation-angle dataset is defined (whole open)
     int shells;               // the model has shells or beams
     int nodesys;              // the model has node displacement systems
     int elemsys;              // the model has element coordinate systems
