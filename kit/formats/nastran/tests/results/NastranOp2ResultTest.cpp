@@ -870,6 +870,205 @@ TEST_F(NastranOp2ResultTest, RandomStatisticsTables)
     close();
 }
 
+// Special element tables that need no entries at the open: bolts with their scalar names,
+// normalised densities and inactivity (no state of their own for the densities), rotation
+// angles (one element dataset in the whole open, whichever table comes later).
+TEST_F(NastranOp2ResultTest, BoltDensityInactivityAndRotationTables)
+{
+    Writer w;
+    w.label();
+    Model(w);
+    // Bolts: 7 words, the element and six scalars.
+    std::vector<Word> bolts;
+    for (int e = 0; e < 2; ++e) {
+        bolts.push_back(I((101 + e) * 10 + 1));
+        for (int k = 0; k < 6; ++k)
+            bolts.push_back(R(10.0 * (e + 1) + k));
+    }
+    w.block("OBOLT1", {{{IdentWords(1, 5, 33, 1, I(0), 7)}, 0}, {{bolts}, 0}});
+    const std::vector<Word> dens = {I(1011), R(0.25), I(1021), R(0.75)};
+    w.block("ONMD", {{{IdentWords(1, 5, 33, 1, I(0), 2)}, 0}, {{dens}, 0}});
+    const std::vector<Word> inactive = {I(1011), I(0), R(1.5), I(1021), I(0), R(2.5)};
+    w.block("OELAR", {{{IdentWords(1, 5, 33, 1, I(0), 3)}, 0}, {{inactive}, 0}});
+    const std::vector<Word> rot = {I(1011), R(1), R(2), R(3), I(1021), R(4), R(5), R(6)};
+    w.block("TRMBU", {{{IdentWords(1, 5, 33, 1, I(0), 4)}, 0}, {{rot}, 0}});
+    w.block("TRMBU", {{{IdentWords(1, 5, 33, 2, I(0), 4)}, 0}, {{rot}, 0}});
+    w.endFile();
+    read(w.bytes);
+    std::map<int, std::vector<std::string>> byKind;
+    for (int i = 0; i < numDatasets(); ++i)
+        if (const vdm_NASLoc* loc = locator(i)) {
+            char name[256] = "";
+            std::int64_t length = 0;
+            int rows = 0, columns = 0, type = 0;
+            vdm_DataFunInqDataset(m_df, i, name, &length, &rows, &columns, &type);
+            byKind[loc->kind].push_back(name);
+            if (loc->kind == -48)
+                EXPECT_EQ(loc->count, 6);
+        }
+    ASSERT_EQ(byKind[-48].size(), 1u);
+    ASSERT_EQ(byKind[-62].size(), 1u);
+    ASSERT_EQ(byKind[-66].size(), 1u);
+    ASSERT_EQ(byKind[-63].size(), 1u);
+    const std::string bolt = byKind[-48][0];
+    EXPECT_EQ(attribute(bolt, "Scalar1"), "Axial Force");
+    EXPECT_EQ(attribute(bolt, "Scalar3"), "Shear Force 2");
+    EXPECT_EQ(attribute(bolt, "Scalar6"), "Axial Initial Strain");
+    EXPECT_EQ(values<float>(bolt), (std::vector<float>{10, 11, 12, 13, 14, 15, 20, 21, 22, 23, 24, 25}));
+    EXPECT_EQ(values<float>(byKind[-62][0]), (std::vector<float>{0.25f, 0.75f}));
+    EXPECT_EQ(values<float>(byKind[-66][0]), (std::vector<float>{1.5f, 2.5f}));
+    // Densities and rotations carry neither subcase nor state in their names.
+    for (int kind : {-62, -63})
+        EXPECT_EQ(byKind[kind][0].find(':'), std::string::npos) << byKind[kind][0];
+    EXPECT_NE(byKind[-66][0].find(":1:1"), std::string::npos) << byKind[-66][0];
+    close();
+}
+
+// The nonlinear stress tables get their results from the element types of their IDENT
+// records: gaps, nonlinear forces and nonlinear stresses with plastic and creep strains.
+TEST_F(NastranOp2ResultTest, NonlinearTablesByElementType)
+{
+    struct Case
+    {
+        std::vector<int> types;
+        std::multiset<int> kinds;
+    };
+    const Case cases[] = {
+        {{85}, {38, 39, 6, 7}},
+        {{202}, {38, 39}},
+        {{86, 224}, {34, 35, 44}},
+        {{203}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.types.front());
+        Writer w;
+        w.label();
+        Model(w);
+        std::vector<Writer::Record> records;
+        for (int type : c.types) {
+            records.push_back({{IdentWords(1, 5, type, 1, I(0), 2)}, 0});
+            records.push_back({{std::vector<Word>{I(1011), R(1.0)}}, 0});
+        }
+        w.block("OESNLXR", records);
+        w.endFile();
+        read(w.bytes);
+        // One element and one element-node dataset each for the stresses and strains, one
+        // element dataset for the others.
+        std::set<int> kinds;
+        for (int i = 0; i < numDatasets(); ++i)
+            if (const vdm_NASLoc* loc = locator(i)) {
+                EXPECT_EQ(loc->kind, -28);
+                kinds.insert(loc->resultkind);
+            }
+        EXPECT_EQ(kinds, std::set<int>(c.kinds.begin(), c.kinds.end()));
+        close();
+    }
+}
+
+// Heat-transfer element forces: gradients and fluxes, and the total flux of flux elements;
+// "HOEF1" followed by "OEF1" (the same results) gives nothing of its own.
+TEST_F(NastranOp2ResultTest, HeatFluxTables)
+{
+    for (bool follow : {false, true}) {
+        SCOPED_TRACE(follow);
+        Writer w;
+        w.label();
+        Model(w);
+        const std::vector<Word> entry = {I(1011), R(1), R(2), R(3), R(4), R(5), R(6), R(7)};
+        const std::vector<Writer::Record> records = {{{IdentWords(1, 4, 107, 1, I(0), 8, {{23, I(1)}})}, 0},
+                                                     {{entry}, 0}};
+        w.block("HOEF1", records);
+        if (follow)
+            w.block("OEF1", records);
+        w.endFile();
+        read(w.bytes);
+        std::map<std::string, std::set<int>> kinds;
+        for (int i = 0; i < numDatasets(); ++i)
+            if (const vdm_NASLoc* loc = locator(i)) {
+                EXPECT_EQ(loc->kind, -6);
+                kinds[attributeAt(i, "DataSource")].insert(loc->resultkind);
+            }
+        if (follow)
+            EXPECT_EQ(kinds, (std::map<std::string, std::set<int>>{{"OEF1", {28, 29, 30}}}));
+        else
+            EXPECT_EQ(kinds, (std::map<std::string, std::set<int>>{{"HOEF1", {28, 29, 30}}}));
+        close();
+    }
+}
+
+// The append mode renumbers subcases and states: mode 0 adds the offsets, mode 2 replaces
+// them, mode 1 counts on from the first values met.
+TEST_F(NastranOp2ResultTest, AppendModeRenumbersSubcasesAndStates)
+{
+    struct Case
+    {
+        int mode, a, b;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {0, 10, 100, {"D.N:11:101", "D.N:12:101"}},
+        // Both subcases get the same name: the second is a name variant of the first.
+        {2, 10, 100, {"D.N:10:100", "D.N:10:100:"}},
+        {1, 10, 100, {"D.N:10:100", "D.N:11:100"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        vdm_NASLibSetParams(m_lib, c.mode, c.a, c.b, 0);
+        Writer w;
+        w.label();
+        Model(w);
+        w.block("OUGV1", {{{IdentWords(1, 1, 0, 1, I(0), 8)}, 0},
+                          {{GridEntries({11, 12, 13, 14, 15}, 0.0)}, 0},
+                          {{IdentWords(1, 1, 0, 2, I(0), 8)}, 0},
+                          {{GridEntries({11, 12, 13, 14, 15}, 100.0)}, 0}});
+        w.endFile();
+        read(w.bytes);
+        const std::vector<std::string> names = results();
+        ASSERT_EQ(names.size(), c.names.size());
+        for (std::size_t k = 0; k < names.size(); ++k)
+            EXPECT_EQ(names[k].substr(0, c.names[k].size()), c.names[k]);
+        close();
+        vdm_NASLibSetParams(m_lib, 0, 0, 0, 0);
+    }
+}
+
+// Producer 7 qualifiers: rotor speed (its name word beside the speed), bolt sequence, and
+// states told apart by the bolt sequence.
+TEST_F(NastranOp2ResultTest, RotorSpeedAndBoltSequenceQualifiers)
+{
+    Writer w;
+    w.label("NASTRAN FORT TAPE ID CODE - ", "2019.1  ");
+    Model(w);
+    const std::vector<Word> grids = GridEntries({11, 12, 13, 14, 15}, 0.0);
+    w.block("OUGV1", {{{IdentWords(1, 1, 0, 1, I(0), 8, {{24, R(100.0)}, {25, T("ROT1")}})}, 0},
+                      {{grids}, 0},
+                      {{IdentWords(1, 1, 0, 2, I(0), 8, {{24, R(1.0)}, {25, T("SYNC")}})}, 0},
+                      {{grids}, 0},
+                      {{IdentWords(1, 1, 0, 3, I(0), 8, {{28, I(2)}})}, 0},
+                      {{grids}, 0}});
+    // Two bolt sequences of one subcase are two states of an element table.
+    w.block("OES1X1", {{{IdentWords(1, 5, 33, 4, I(0), 17, {{11, I(1)}, {28, I(1)}})}, 0},
+                       {{ShellEntry(101, 0.0)}, 0},
+                       {{IdentWords(1, 5, 33, 4, I(0), 17, {{11, I(1)}, {28, I(2)}})}, 0},
+                       {{ShellEntry(101, 0.0)}, 0}});
+    w.endFile();
+    read(w.bytes);
+    const std::vector<std::string> names = results();
+    ASSERT_GE(names.size(), 7u);
+    EXPECT_EQ(names[0], "D.[RotorSpeed=1.000000e+02,ROT1].N:1:1");
+    EXPECT_EQ(names[1], "D.[Synchronous].N:2:1");
+    EXPECT_EQ(names[2], "D.[BoltSequence=2].N:3:1");
+    int bolt1 = 0, bolt2 = 0;
+    for (const std::string& n : names) {
+        const bool state = n.size() > 4 && n.substr(n.size() - 4) == ":4:1";
+        bolt1 += state && n.find("[BoltSequence=1]") != std::string::npos;
+        bolt2 += state && n.find("[BoltSequence=2]") != std::string::npos;
+    }
+    EXPECT_GT(bolt1, 0);
+    EXPECT_EQ(bolt1, bolt2);
+    close();
+}
+
 // ------------------------------------------------------------------------------ samples
 
 // The tables of a sample as the test reads them: per data block, its data parts (IDENT
