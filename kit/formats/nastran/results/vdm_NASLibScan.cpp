@@ -1306,7 +1306,7 @@ void PlyPrescan(vdm_NASLib* lib, const char* name, std::int64_t start, vdm_NASCl
     const bool byten = OneOf(cls->kindcode, {-8, -32, -39, -46});
     const bool word4 = Is(name, "OEFIT") || Is(name, "OESRT");
     int firstkey = 0, firstsubcase = 0, previous = 0;
-    bool havefirst = false, partok = true;
+    bool havefirst = false, partok = true, interlaminar = false;
     WalkParts(
         lib, start, true,
         [&](const vdm_NASIdent& id) {
@@ -1337,6 +1337,10 @@ void PlyPrescan(vdm_NASLib* lib, const char* name, std::int64_t start, vdm_NASCl
                 scan->elemresults = 1;
             else
                 scan->elemnodeply = 1;
+            // Layered shells and solids of producer 7 have no interlaminar shears of their own.
+            const int type = id.w[3];
+            if (cls->kindcode == -8 && !OneOf(type, {269, 270, 304, 305, 306, 307, 355, 356, 357, 358}))
+                interlaminar = true;
         });
     if (scan->plycount == 0) {
         vsy_Free(plies);
@@ -1371,6 +1375,9 @@ void PlyPrescan(vdm_NASLib* lib, const char* name, std::int64_t start, vdm_NASCl
     }
     vsy_Free(list);
     vsy_Free(plies);
+    // The interlaminar shears as a dataset of their own, unless they stay in the ply dataset.
+    if (interlaminar && !lib->interlaminar && cls->ndesc > 0)
+        AddDesc(cls, cls->desc[0].kind == 36 ? 47 : 48, 4, 6);
     vis_IdTranSetEntType(scan->plylist, 4, 0);
     vdm_LibraryDefIndx(lib->library, scan->indexes, 4, &scan->indexcount[4], scan->plylist, scan->plyindex);
     vdm_LibraryDefElemSect(lib->library, scan->sections, n, lib->domain, &scan->sectcount, scan->sectpack,

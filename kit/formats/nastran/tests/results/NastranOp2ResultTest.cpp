@@ -1344,16 +1344,23 @@ TEST_F(NastranOp2ResultTest, SamplePlyStressesAreTheFilesOwn)
         ASSERT_EQ(w, 11u);
         for (std::size_t e = 0; e + w <= p.ints.size(); e += w)
             plies[p.ints[e] / 10].push_back({static_cast<float>(p.reals[e + 2]), static_cast<float>(p.reals[e + 3]),
-                                             static_cast<float>(p.reals[e + 4])});
+                                             static_cast<float>(p.reals[e + 4]), static_cast<float>(p.reals[e + 5]),
+                                             static_cast<float>(p.reals[e + 6])});
     }
     ASSERT_FALSE(plies.empty());
     ASSERT_EQ(openPath(path), 0) << reportText();
     clearReports();
-    std::string name;
-    for (const std::string& n : results())
+    std::string name, inter;
+    for (const std::string& n : results()) {
         if (n.rfind("S.[PLY].E:", 0) == 0)
             name = n;
+        if (n.rfind("S.[INTERLAMINAR].E:", 0) == 0)
+            inter = n;
+    }
     ASSERT_FALSE(name.empty());
+    // The interlaminar shears (words 5 and 6 after the ply id) have a dataset of their own.
+    ASSERT_FALSE(inter.empty());
+    const std::vector<float> shears = values<float>(inter);
     const std::string index = attribute(name, "Link.Index");
     ASSERT_FALSE(index.empty());
     const std::vector<int> listed = values<int>(index);
@@ -1371,6 +1378,12 @@ TEST_F(NastranOp2ResultTest, SamplePlyStressesAreTheFilesOwn)
             EXPECT_EQ(v[at + 1], ply[1]) << entry.first;
             EXPECT_EQ(v[at + 2], 0.0f);
             EXPECT_EQ(v[at + 3], ply[2]) << entry.first;
+            EXPECT_EQ(v[at + 4], 0.0f);
+            EXPECT_EQ(v[at + 5], 0.0f);
+            ASSERT_LE(at + 6, shears.size());
+            EXPECT_EQ(shears[at], 0.0f);
+            EXPECT_EQ(shears[at + 4], ply[4]) << entry.first;
+            EXPECT_EQ(shears[at + 5], ply[3]) << entry.first;
             at += 6;
         }
     EXPECT_EQ(at, v.size());
