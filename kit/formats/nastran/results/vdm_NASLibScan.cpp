@@ -127,6 +127,49 @@ int StepNumber(vdm_NASLib* lib, const Titles& t)
     return std::sscanf(text, "%d", &step) == 1 ? step : 0;
 }
 
+// The library of a superelement family that holds superelement seid: the parent, else the
+// first of its members with that id; null when none does.
+vdm_NASLib* FamilyMember(vdm_NASLib* lib, int seid)
+{
+    vdm_NASLib* parent = lib->parent;
+    if (parent->seid == seid)
+        return parent;
+    for (int k = 0; k < parent->nummembers; ++k) {
+        vdm_Dataset* dataset = nullptr;
+        vdm_LibraryGetDataset(parent->library, parent->memberidx[k], &dataset);
+        void* object = nullptr;
+        if (dataset)
+            vdm_DatasetGetLibObject(dataset, &object);
+        if (object && static_cast<vdm_NASLib*>(object)->seid == seid)
+            return static_cast<vdm_NASLib*>(object);
+    }
+    return nullptr;
+}
+
+// The superelement rule: a table of a member library whose subtitle names another
+// superelement ("   SUPERELEMENT" at characters 97 to 111, the number at 113 to 120)
+// belongs to that superelement's library. 0: the table is this library's; 1: another
+// library of the family took it (the file is at the end of the table); 2: no library of
+// the family has that superelement.
+int SuperElemRoute(vdm_NASLib* lib, const char* rawsubtitle, std::int64_t start, int pass, const char* name,
+                   int tablekind, int family)
+{
+    if (!lib->parent || std::strncmp(rawsubtitle + 96, "   SUPERELEMENT", 15) != 0)
+        return 0;
+    int seid = 0;
+    if (vdm_UtilScanInts(rawsubtitle + 112, 8, 1, &seid) != 1 || seid == lib->seid)
+        return 0;
+    vdm_NASLib* other = FamilyMember(lib, seid);
+    if (!other || other == lib || !other->scan)
+        return 2;
+    vdm_NASLibioSeek(lib->io, start);
+    if (tablekind < 0)
+        vdm_NASLib_ScanNodeTable(other, pass, name);
+    else
+        vdm_NASLib_ScanElemTable(other, name, tablekind, family);
+    return 1;
+}
+
 // The response-analysis code of a table named "RA....": its code (5 to 9) and components.
 int RaCode(const char* name, int* ncomp, int* comps)
 {
@@ -1527,7 +1570,7 @@ void vdm_NASLib_ScanNodeTable(vdm_NASLib* lib, int pass, const char* name)
         return;
     }
     ++scan->tableno;
-    (void)pass;
+    const std::int64_t tablestart = vdm_NASLibioTell(lib->io);
     char source[9];
     SourceName(name, source);
     std::memset(scan->counters, 0, sizeof scan->counters);
@@ -1569,6 +1612,16 @@ void vdm_NASLib_ScanNodeTable(vdm_NASLib* lib, int pass, const char* name)
         prevwords[0] = id.w[1], prevwords[1] = id.w[2], prevwords[2] = id.w[3], prevwords[3] = id.w[10];
         Titles t;
         GetTitles(lib, &t);
+        const int route = SuperElemRoute(lib, t.rawsubtitle, tablestart, pass, name, -1, 0);
+        if (route == 1)
+            return;
+        if (route == 2) {
+            SkipPart(lib, &status, &err);
+            if (err || status == 2)
+                return;
+            prevall = false;
+            continue;
+        }
         vdm_NASClass cls;
         vdm_NASLib_ClassifyNode(lib, name, &id, &cls);
         const int step = StepNumber(lib, t);
@@ -1683,6 +1736,17 @@ void vdm_NASLib_ScanElemTable(vdm_NASLib* lib, const char* name, int tablekind, 
     if (!scan) {
         SkipBlock(lib);
         return;
+    }
+    {
+        Titles t0;
+        GetTitles(lib, &t0);
+        const int route = SuperElemRoute(lib, t0.rawsubtitle, start, 0, name, tablekind, family);
+        if (route == 1)
+            return;
+        if (route == 2) {
+            SkipBlock(lib);
+            return;
+        }
     }
     ++scan->tableno;
     char source[9];

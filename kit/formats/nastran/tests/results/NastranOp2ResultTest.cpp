@@ -298,7 +298,7 @@ TEST(NastranDecode, ShellFibresBarMarginsAndForces)
 // -------------------------------------------------------------------------- small files
 
 // A model of five grids (11 to 15) and two quadrilaterals (101, 102) for the tables.
-void Model(Writer& w)
+void Model(Writer& w, const std::string& suffix = "")
 {
     std::vector<Word> grids = {I(4501), I(45), I(1)};
     const double xyz[5][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}};
@@ -306,7 +306,7 @@ void Model(Writer& w)
         const std::vector<Word> e = {I(11 + n), I(0), R(xyz[n][0]), R(xyz[n][1]), R(xyz[n][2]), I(-1), I(0), I(0)};
         grids.insert(grids.end(), e.begin(), e.end());
     }
-    w.block("GEOM1", {Writer::Record{{grids}, 0}});
+    w.block("GEOM1" + suffix, {Writer::Record{{grids}, 0}});
     std::vector<Word> quads = {I(2958), I(51), I(177)};
     const int nodes[2][4] = {{11, 12, 13, 14}, {12, 15, 13, 14}};
     for (int e = 0; e < 2; ++e) {
@@ -314,7 +314,7 @@ void Model(Writer& w)
                                      I(nodes[e][3]), R(0), R(0), I(0), I(0), R(1), R(1), R(1), R(1), I(-1)};
         quads.insert(quads.end(), q.begin(), q.end());
     }
-    w.block("GEOM2", {Writer::Record{{quads}, 0}});
+    w.block("GEOM2" + suffix, {Writer::Record{{quads}, 0}});
 }
 
 // An IDENT record as file words: approach and device, table code, element type, subcase,
@@ -1066,6 +1066,58 @@ TEST_F(NastranOp2ResultTest, RotorSpeedAndBoltSequenceQualifiers)
     }
     EXPECT_GT(bolt1, 0);
     EXPECT_EQ(bolt1, bolt2);
+    close();
+}
+
+// An IDENT record whose subtitle names a superelement: "   SUPERELEMENT" at characters 97
+// to 111 and the number at 113 to 120.
+std::vector<Word> SuperElemIdent(std::vector<Word> id, int seid)
+{
+    char number[16];
+    std::snprintf(number, sizeof number, "%8d", seid);
+    const std::string text = std::string(96, ' ') + "   SUPERELEMENT " + number + std::string(8, ' ');
+    for (std::size_t k = 0; k < 32; ++k)
+        id[82 + k] = T(text.substr(4 * k, 4));
+    return id;
+}
+
+// Tables in a superelement part whose subtitles name another superelement are scanned by
+// that superelement's library; a superelement that no library holds gives nothing.
+TEST_F(NastranOp2ResultTest, SuperelementTablesGoToTheirLibrary)
+{
+    Writer w;
+    w.label("NASTRAN FORT TAPE ID CODE - ", "NX8.5");
+    // The parts' grid lists: the external ids in internal order.
+    w.block("GPLS", {Writer::Record{{Ints(5, 11)}, 0}}, {}, {I(5)});
+    Model(w, "S");
+    w.block("GPLS", {Writer::Record{{Ints(5, 11)}, 0}}, {}, {I(77)});
+    Model(w, "S");
+    const std::vector<Word> grids = GridEntries({11, 12, 13, 14, 15}, 0.0);
+    for (int seid : {0, 77, 99}) {
+        w.block("OUGV1", {{{SuperElemIdent(IdentWords(1, 1, 0, seid + 1, I(0), 8), seid)}, 0}, {{grids}, 0}});
+        w.block("OES1X1", {{{SuperElemIdent(IdentWords(1, 5, 33, seid + 1, I(0), 17, {{11, I(1)}}), seid)}, 0},
+                           {{ShellEntry(101, 0.0)}, 0}});
+    }
+    w.endFile();
+    read(w.bytes);
+    ASSERT_EQ(m_lib->nummembers, 1);
+    const std::vector<std::string> top = results();
+    EXPECT_NE(std::find(top.begin(), top.end(), "D.N:1:1"), top.end());
+    EXPECT_NE(std::find(top.begin(), top.end(), "S.E:1:1"), top.end());
+    for (const std::string& n : top) {
+        EXPECT_EQ(n.find(":78:"), std::string::npos) << n;
+        EXPECT_EQ(n.find(":100:"), std::string::npos) << n;
+    }
+    vdm_DataFunLibDataset(m_df, 1, m_lib->memberidx[0]);
+    ASSERT_EQ(vdm_DataFunError(m_df), 0);
+    const std::vector<std::string> member = results();
+    EXPECT_NE(std::find(member.begin(), member.end(), "D.N:78:1"), member.end());
+    EXPECT_NE(std::find(member.begin(), member.end(), "S.E:78:1"), member.end());
+    for (const std::string& n : member) {
+        EXPECT_EQ(n.find(":1:1"), std::string::npos) << n;
+        EXPECT_EQ(n.find(":100:"), std::string::npos) << n;
+    }
+    EXPECT_FLOAT_EQ(values<float>("D.N:78:1").at(6), 12.0f);
     close();
 }
 
