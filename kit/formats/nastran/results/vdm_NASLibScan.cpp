@@ -534,11 +534,11 @@ void AppendAdjust(vdm_NASLib* lib, State* st)
     st->index = clamp(ids[1]);
 }
 
-// Registers a name variant: the kit's rule (a repeated name gets ":<n>").
+// Registers a name variant (vdm_NASLib_UniqueName) and gives its number.
 int UniqueName(vdm_NASLib* lib, vdm_Dataset* ds)
 {
     int n = 0;
-    vdm_LibraryUniqueName(lib->library, ds, &n);
+    vdm_NASLib_UniqueName(lib, ds, &n);
     return n;
 }
 
@@ -1459,6 +1459,7 @@ vdm_NASScan* vdm_NASScanBegin()
     std::memset(scan, 0, sizeof *scan);
     scan->statehash = vsy_IntHashBegin();
     scan->statekeys = vsy_IntDictBegin();
+    scan->namecounts = vsy_IntDictBegin();
     scan->statevalues = vsy_FltVecBegin();
     scan->sectpack = vis_IdTranBegin();
     scan->sections = vsy_DictionaryBegin();
@@ -1469,7 +1470,7 @@ vdm_NASScan* vdm_NASScanBegin()
     scan->sectsubcase = -1;
     scan->prevsubcase = -1;
     scan->statesubcase = -1;
-    if (!scan->statehash || !scan->statekeys || !scan->statevalues || !scan->sectpack || !scan->sections ||
+    if (!scan->statehash || !scan->statekeys || !scan->namecounts || !scan->statevalues || !scan->sectpack || !scan->sections ||
         !scan->indexes || !scan->partnodes || !scan->plylist) {
         vdm_NASScanEnd(scan);
         return nullptr;
@@ -1485,6 +1486,8 @@ void vdm_NASScanEnd(vdm_NASScan* scan)
         vsy_IntHashEnd(scan->statehash);
     if (scan->statekeys)
         vsy_IntDictEnd(scan->statekeys);
+    if (scan->namecounts)
+        vsy_IntDictEnd(scan->namecounts);
     if (scan->statevalues)
         vsy_FltVecEnd(scan->statevalues);
     if (scan->sectpack)
@@ -1533,6 +1536,34 @@ void vdm_NASLib_ReadIdent(vdm_NASLib* lib, vdm_NASIdent* ident, int* status, int
         return;
     vdm_NASLibioGetValuesf(lib->io, 0, VDM_NASIDENT_WORDS, ident->f + 1);
     ident->numwde = nread >= 10 ? ident->w[10] : 0;
+}
+
+void vdm_NASLib_UniqueName(vdm_NASLib* lib, vdm_Dataset* dataset, int* n)
+{
+    *n = 0;
+    vdm_NASScan* scan = lib->scan;
+    if (!scan || scan->solution != 200 || !scan->namecounts) {
+        vdm_LibraryUniqueName(lib->library, dataset, n);
+        return;
+    }
+    char name[256] = "";
+    std::int64_t length = 0;
+    int rows = 0, columns = 0, datatype = 0;
+    vdm_DatasetInq(dataset, name, &length, &rows, &columns, &datatype);
+    if (!name[0])
+        return;
+    // Design cycles repeat the names of the first: each repetition gets the next number.
+    int held = 0;
+    vsy_IntDictLookup(scan->namecounts, name, &held);
+    if (held == 0) {
+        vsy_IntDictInsert(scan->namecounts, name, 1);
+        return;
+    }
+    char renamed[256 + 16];
+    std::snprintf(renamed, sizeof renamed, "%s:%d", name, held);
+    vdm_DatasetSetName(dataset, renamed);
+    vsy_IntDictInsert(scan->namecounts, name, held + 1);
+    *n = held;
 }
 
 void vdm_NASLib_AddDataset(vdm_NASLib* lib, void* locator, vdm_Dataset* dataset)

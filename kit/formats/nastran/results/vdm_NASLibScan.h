@@ -104,6 +104,8 @@ struct vdm_NASScan
     int racode;
     int hoef1seen;
     int rotangle;             // the element rotation-angle dataset is defined (whole open)
+    int solution;             // the solution number (SOL) from the case control, 0 unknown
+    vsy_IntDict* namecounts;  // solution 200: dataset name -> its last ":%d" number + 1
     int shells;               // the model has shells or beams
     int nodesys;              // the model has node displacement systems
     int elemsys;              // the model has element coordinate systems
@@ -157,6 +159,12 @@ double vdm_NASLib_EigenFrequency(double eigenvalue);
 // tables of element table kinds 1, 3 to 8, 10 to 16 and 18 with their result family.
 void vdm_NASLib_ScanNodeTable(vdm_NASLib* lib, int pass, const char* name);
 void vdm_NASLib_ScanElemTable(vdm_NASLib* lib, const char* name, int tablekind, int family);
+
+// Registers the name of a dataset about to be added: under solution 200 a repeated name
+// gets ":%d" with one more than the number last given to that name; otherwise the kit's
+// variant rule applies. n: the number given (0 none), passed on to the second dataset of a
+// complex pair.
+void vdm_NASLib_UniqueName(vdm_NASLib* lib, vdm_Dataset* dataset, int* n);
 
 // Publishing a result dataset: the dataset is added to the library with its locator as
 // user pointer; then "Complex" (unless a complex mode 5 or 6 dataset of data type other

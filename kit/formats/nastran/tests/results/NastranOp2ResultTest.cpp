@@ -1121,6 +1121,45 @@ TEST_F(NastranOp2ResultTest, SuperelementTablesGoToTheirLibrary)
     close();
 }
 
+// Under solution 200 the design cycles repeat the datasets' names: each repetition gets
+// the next ":%d" number of its name; other solutions keep the kit's variant rule.
+TEST_F(NastranOp2ResultTest, DesignCycleNamesAreNumbered)
+{
+    Writer w;
+    w.label();
+    Model(w);
+    w.block("OUGV1", {{{IdentWords(1, 1, 0, 1, I(0), 8)}, 0}, {{GridEntries({11, 12, 13, 14, 15}, 0.0)}, 0}});
+    w.endFile();
+    read(w.bytes);
+    ASSERT_NE(m_lib->scan, nullptr);
+    m_lib->scan->solution = 200;
+    const char* const names[] = {"D.N:1:1", "S.E:1:1", "D.N:1:1", "D.N:1:1", "S.E:1:1"};
+    const int numbers[] = {0, 0, 1, 2, 1};
+    for (int k = 0; k < 5; ++k) {
+        vdm_Dataset* ds = vdm_DatasetBegin();
+        vdm_DatasetDef(ds, names[k], 1, 1, 1, 2);
+        int n = -1;
+        vdm_NASLib_UniqueName(m_lib, ds, &n);
+        EXPECT_EQ(n, numbers[k]) << k;
+        char name[256] = "";
+        std::int64_t length = 0;
+        int rows = 0, columns = 0, type = 0;
+        vdm_DatasetInq(ds, name, &length, &rows, &columns, &type);
+        EXPECT_EQ(std::string(name), numbers[k] ? std::string(names[k]) + ":" + std::to_string(numbers[k])
+                                                : std::string(names[k]));
+        vdm_DatasetEnd(ds);
+    }
+    // Other solutions: a name the library holds gets the kit's variant number.
+    m_lib->scan->solution = 101;
+    vdm_Dataset* ds = vdm_DatasetBegin();
+    vdm_DatasetDef(ds, "D.N:1:1", 1, 1, 1, 2);
+    int n = 0;
+    vdm_NASLib_UniqueName(m_lib, ds, &n);
+    EXPECT_GT(n, 0);
+    vdm_DatasetEnd(ds);
+    close();
+}
+
 // ------------------------------------------------------------------------------ samples
 
 // The tables of a sample as the test reads them: per data block, its data parts (IDENT
