@@ -1247,9 +1247,8 @@ void ClassifySpecial(vdm_NASLib* lib, const char* name, const vdm_NASIdent& firs
         AddDesc(cls, 81, 1, 1);
         break;
     case 16:
-        if (Is(name, "TRMBD"))
-            cls->kindcode = -64, AddDesc(cls, 83, 1, 3);
-        else
+        // The element-node rotations of "TRMBD" have no reader yet: the table is passed over.
+        if (!Is(name, "TRMBD"))
             cls->kindcode = -63, AddDesc(cls, 82, 1, 3);
         break;
     case 18:

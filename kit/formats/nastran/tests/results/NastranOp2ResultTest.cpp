@@ -917,6 +917,7 @@ TEST_F(NastranOp2ResultTest, BoltDensityInactivityAndRotationTables)
     EXPECT_EQ(values<float>(bolt), (std::vector<float>{10, 11, 12, 13, 14, 15, 20, 21, 22, 23, 24, 25}));
     EXPECT_EQ(values<float>(byKind[-62][0]), (std::vector<float>{0.25f, 0.75f}));
     EXPECT_EQ(values<float>(byKind[-66][0]), (std::vector<float>{1.5f, 2.5f}));
+    EXPECT_EQ(values<float>(byKind[-63][0]), (std::vector<float>{1, 2, 3, 4, 5, 6}));
     // Densities and rotations carry neither subcase nor state in their names.
     for (int kind : {-62, -63})
         EXPECT_EQ(byKind[kind][0].find(':'), std::string::npos) << byKind[kind][0];
