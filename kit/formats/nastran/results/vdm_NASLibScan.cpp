@@ -160,7 +160,8 @@ int SuperElemRoute(vdm_NASLib* lib, const char* rawsubtitle, std::int64_t start,
     if (vdm_UtilScanInts(rawsubtitle + 112, 8, 1, &seid) != 1 || seid == lib->seid)
         return 0;
     vdm_NASLib* other = FamilyMember(lib, seid);
-    if (!other || other == lib || !other->scan)
+    // A part whose model is not built yet cannot take results.
+    if (!other || other == lib || !other->scan || !other->modelbuilt)
         return 2;
     vdm_NASLibioSeek(lib->io, start);
     if (tablekind < 0)
