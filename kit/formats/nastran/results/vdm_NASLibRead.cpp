@@ -314,6 +314,7 @@ bool ElementTableValues(const vdm_NASEntry& e, int type, const vdm_NASLoc* loc, 
     const int R = loc->count, Q = loc->start;
     switch (kind) {
     case -66:
+    case -63:
     case -62:
     case -48:
     case -47:
@@ -795,6 +796,7 @@ void vdm_NASLib_ReadOUTPUT2(vdm_NASLib* lib, const char* name, int idst, int nco
     case -47:
     case -48:
     case -62:
+    case -63:
     case -66:
         ReadElem(lib, loc, t, sects, list);
         break;
