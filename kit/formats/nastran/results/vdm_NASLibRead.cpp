@@ -670,7 +670,7 @@ void vdm_NASLib_ReadOUTPUT2(vdm_NASLib* lib, const char* name, int idst, int nco
             lib->ierr = code;
             return;
         }
-        if (served)
+        if (served || vdm_NASLib_ReadElemData(lib, id, values, length))
             return;
         if (id == kReadParameters && length >= 14 && datatype == 1) {
             // The model information the open and the result scan gathered.
