@@ -918,6 +918,7 @@ void vdm_NASLib_FreeModel(vdm_NASLib* lib)
     if (lib->scalarprops)
         vsy_DictionaryEnd(lib->scalarprops);
     lib->propdict = lib->scalarprops = nullptr;
+    vdm_NASLib_EndElemData(lib);
 }
 
 bool vdm_NASLib_CheckInterrupt(vdm_NASLib* lib)
