@@ -522,3 +522,43 @@ TEST_F(NastranOp2Cases, EigenvalueTableGivesTheModeFrequencies)
 }
 
 } // namespace
+
+namespace {
+
+// An eigenvalue table of ten modes (entries of 7 words: mode, order, eigenvalue, radians,
+// cycles, mass, stiffness) after a model: four row datasets of ten rows; a block whose first
+// record is no whole identification record defines nothing.
+TEST_F(NastranOp2Cases, EigenvalueTableOfTenModes)
+{
+    Writer w;
+    w.label();
+    Mesh(w);
+    Quads(w);
+    std::vector<Word> ident = Ints(146);
+    ident[9] = I(7);
+    std::vector<Word> modes;
+    for (int m = 1; m <= 10; ++m) {
+        const std::vector<Word> e = {I(m), I(11 - m), R(m * 100.0), R(m * 10.0), R(m * 1.5), R(m * 2.0), R(m * 3.0)};
+        modes.insert(modes.end(), e.begin(), e.end());
+    }
+    w.block("LAMA", {Rec(ident), Rec(modes)});
+    w.block("CLAMA", {Rec(Ints(5))});
+    w.endFile();
+    read(w.bytes);
+    std::vector<float> freq(10), mass(10), stiff(10), order(10);
+    for (int m = 1; m <= 10; ++m) {
+        freq[m - 1] = static_cast<float>(m * 1.5);
+        mass[m - 1] = static_cast<float>(m * 2.0);
+        stiff[m - 1] = static_cast<float>(m * 3.0);
+        order[m - 1] = static_cast<float>(11 - m);
+    }
+    EXPECT_EQ(values<float>("FREQ.MOD"), freq);
+    EXPECT_EQ(values<float>("MASS.MOD"), mass);
+    EXPECT_EQ(values<float>("STIFF.MOD"), stiff);
+    EXPECT_EQ(values<float>("ORDER.MOD"), order);
+    EXPECT_EQ(datasetIndex("DAMP.MOD"), -1);
+    EXPECT_EQ(m_lib->control->nummodes, 10);
+    close();
+}
+
+} // namespace
