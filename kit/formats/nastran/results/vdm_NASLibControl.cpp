@@ -2,7 +2,9 @@
 // OUTPUT2 file.
 #include "kit/formats/nastran/results/vdm_NASLibControl.h"
 
+#include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "kit/containers/vsy_IntHash.h"
 #include "kit/containers/vsy_List.h"
@@ -16,6 +18,7 @@
 #include "kit/formats/nastran/results/vdm_NASLibCases.h"
 #include "kit/formats/nastran/results/vdm_NASLibio.h"
 #include "kit/formats/nastran/vdm_NASFilSets.h"
+#include "kit/model/connect/vis_IdTran.h"
 #include "kit/model/objects/vis_GProp.h"
 #include "kit/model/objects/vis_SProp.h"
 #include "kit/model/objects/vis_Units.h"
@@ -128,7 +131,10 @@ vdm_NASControl* vdm_NASLib_Control(vdm_NASLib* lib)
     std::memset(c, 0, sizeof *c);
     c->sprops = vsy_ListBegin();
     c->bysubcase = vsy_HashTableBegin();
-    if (!c->sprops || !c->bysubcase) {
+    c->sets = vsy_HashTableBegin();
+    c->nodesets = vsy_HashTableBegin();
+    c->elemsets = vsy_HashTableBegin();
+    if (!c->sprops || !c->bysubcase || !c->sets || !c->nodesets || !c->elemsets) {
         vdm_NASControlEnd(c);
         NoMemory(lib, "Case control");
         return nullptr;
@@ -147,6 +153,12 @@ void vdm_NASControlEnd(vdm_NASControl* c)
     }
     if (c->bysubcase)
         vsy_HashTableEnd(c->bysubcase);
+    for (vsy_HashTable* t : {c->sets, c->nodesets, c->elemsets}) {
+        if (!t)
+            continue;
+        vsy_HashTableForEach(t, [](void* p) { vis_IdTranEnd(static_cast<vis_IdTran*>(p)); });
+        vsy_HashTableEnd(t);
+    }
     vsy_Free(c);
 }
 
@@ -388,8 +400,187 @@ void vdm_NASLib_ReadHISADD(vdm_NASLib* lib, int* eof)
 
 void vdm_NASLib_DefControl(vdm_NASLib* lib)
 {
-    if (lib->control)
-        vdm_LibraryDefSProp(lib->control->sprops, lib->library);
+    vdm_NASControl* c = lib->control;
+    if (!c)
+        return;
+    vdm_LibraryDefSProp(c->sprops, lib->library);
+    if (c->numsets <= 0)
+        return;
+    if (vdm_NASFil_SplitSets(c->sets, lib->nodeids, lib->elemids, &c->numnodesets, c->nodesets, &c->numelemsets,
+                             c->elemsets) != 0) {
+        NoMemory(lib, "Sets");
+        return;
+    }
+    if (c->numelemsets > 0)
+        vdm_LibraryDefSet(c->elemsets, lib->library, 1019);
+    if (c->numnodesets > 0)
+        vdm_LibraryDefSet(c->nodesets, lib->library, 1021);
+}
+
+namespace {
+
+void FailEDT(vdm_NASLib* lib)
+{
+    lib->ierr = SYS_ERROR_FORMAT;
+    std::strcpy(lib->errtext, "Datablock EDT");
+}
+
+// A new set of the table: named, of the entity type, with the identity.
+vis_IdTran* NewSet(vdm_NASLib* lib, vdm_NASControl* c, const char* kind, int ident, int enttype)
+{
+    vis_IdTran* set = vis_IdTranBegin();
+    if (!set) {
+        NoMemory(lib, "Sets");
+        return nullptr;
+    }
+    const int number = c->numsets + 1;
+    char name[32];
+    std::snprintf(name, sizeof name, "%s-%d", kind, number);
+    vis_IdTranSetName(set, name);
+    vis_IdTranSetEntType(set, enttype, 0);
+    vis_IdTranSetIdent(set, ident);
+    vsy_HashTableInsert(c->sets, number, set);
+    if (vsy_ObjectError(c->sets)) {
+        vis_IdTranEnd(set);
+        NoMemory(lib, "Sets");
+        return nullptr;
+    }
+    c->numsets = number;
+    return set;
+}
+
+// The ids of a group's list (0 "through", -6 "by") appended to the set; "all" (-7) takes
+// every id of the table.
+void ExpandList(vis_IdTran* set, const int* list, int n, bool all, vis_IdTran* every, int count)
+{
+    if (all) {
+        for (int i = 1; i <= count; ++i) {
+            int id = 0;
+            vis_IdTranGetId(every, i, &id);
+            vis_IdTranAddId(set, id);
+        }
+        return;
+    }
+    vis_IdTranAddThruByIds(set, n, list);
+}
+
+} // namespace
+
+void vdm_NASLib_ReadEDT(vdm_NASLib* lib, int* eof)
+{
+    *eof = 0;
+    vdm_NASControl* c = vdm_NASLib_Control(lib);
+    if (!c)
+        return;
+    const bool groups = lib->variant == 7 && lib->version >= 11.0f;
+    int status = 0;
+    int* list = nullptr;
+    int cap = 0;
+    while (!lib->ierr && status != 2) {
+        int key[3] = {0, 0, 0};
+        const int n = Read(lib, 3, key, &status, eof);
+        if (*eof || status == 2)
+            break;
+        int code = 0, prec = 0, len = 0;
+        if (n == 3)
+            vdm_NASLib_RecordKey(key, &code, &prec, &len);
+        int w = 0;
+        if (n == 3 && code == 268) {
+            int sid = 0;
+            while (Read(lib, 1, &sid, &status, eof) == 1) {
+                vis_IdTran* set = NewSet(lib, c, "SET1", sid, 1);
+                if (!set)
+                    break;
+                while (Read(lib, 1, &w, &status, eof) == 1 && w != -1) {
+                    int node = 0;
+                    vis_IdTranIndex(lib->nodeids, w, &node);
+                    if (node != 0)
+                        vis_IdTranAddId(set, w);
+                }
+                if (status != 0)
+                    break;
+            }
+        } else if (n == 3 && code == 616 && groups) {
+            int head[2] = {0, 0};
+            while (!lib->ierr && Read(lib, 2, head, &status, eof) == 2) {
+                if (head[1] < 0 || head[1] > 63) {
+                    FailEDT(lib);
+                    break;
+                }
+                int name[64];
+                if (head[1] > 0 && Read(lib, head[1], name, &status, eof) < head[1])
+                    break;
+                vis_IdTran* nodes = NewSet(lib, c, "GROUP", head[0], 1);
+                vis_IdTran* elems = nodes ? NewSet(lib, c, "GROUP", head[0], 4) : nullptr;
+                if (!elems)
+                    break;
+                int marker = 0, count = 0;
+                bool all = false, ended = false;
+                auto flush = [&]() {
+                    if (marker == -4 || marker == -5) {
+                        vis_IdTran* every = marker == -4 ? lib->nodeids : lib->elemids;
+                        ExpandList(marker == -4 ? nodes : elems, list, count, all, every,
+                                   marker == -4 ? lib->numnodes : lib->numelems);
+                    }
+                    count = 0;
+                    all = false;
+                };
+                while (Read(lib, 1, &w, &status, eof) == 1) {
+                    if (w == -1) {
+                        flush();
+                        ended = true;
+                        break;
+                    }
+                    if (w == -2 || w == -3 || w == -4 || w == -5) {
+                        flush();
+                        marker = w;
+                        continue;
+                    }
+                    if (marker == -2 || marker == -3)
+                        continue;
+                    if (marker != -4 && marker != -5) {
+                        FailEDT(lib);
+                        break;
+                    }
+                    if (w == -7) {
+                        all = true;
+                        continue;
+                    }
+                    if (w < 0 && w != -6) {
+                        FailEDT(lib);
+                        break;
+                    }
+                    // The thru-by form the id table takes: "through" -1, "by" -2.
+                    const int v = w == 0 ? -1 : w == -6 ? -2 : w;
+                    if (count == cap) {
+                        const int next = cap < 64 ? 64 : (cap > 0x3FFFFFFF ? -1 : cap * 2);
+                        int* grown = next > 0 ? static_cast<int*>(vsy_ReallocArray(list, next, sizeof(int))) : nullptr;
+                        if (!grown) {
+                            NoMemory(lib, "Groups");
+                            break;
+                        }
+                        list = grown;
+                        cap = next;
+                    }
+                    list[count++] = v;
+                }
+                if (!ended || lib->ierr)
+                    break;
+            }
+        }
+        // Bolts (251) and any other code: the rest of the record is passed over.
+        if (status == 1)
+            status = 0;
+        else if (status == 0)
+            FinishRecord(lib, &status, eof);
+        if (status == 1)
+            status = 0;
+        if (*eof)
+            break;
+    }
+    vsy_Free(list);
+    if (!*eof && !lib->ierr && status != 2)
+        FinishBlock(lib, eof);
 }
 
 namespace {

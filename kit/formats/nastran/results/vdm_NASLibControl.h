@@ -20,6 +20,12 @@ struct vdm_NASControl
     int btu;                 // parameter UNITBTU = YES
     int designcycle;         // DESCYC, HISADD
     int hasdesigncycle;
+    vsy_HashTable* sets;     // EDT sets and groups: vis_IdTran of ids by running number
+    int numsets;
+    vsy_HashTable* nodesets; // the node and element sets they make at the model build
+    vsy_HashTable* elemsets;
+    int numnodesets;
+    int numelemsets;
     int nummodes;            // entries of the last eigenvalue table
     int eigendefined;        // the eigenvalue datasets are defined
 };
@@ -31,9 +37,13 @@ void vdm_NASControlEnd(vdm_NASControl* control);
 
 void vdm_NASLib_ReadCASECC(vdm_NASLib* lib, int* eof);
 void vdm_NASLib_ReadPVT(vdm_NASLib* lib, int* eof);
+// EDT: SET1 sets ("SET1-<n>") and, from producer variant 7 version 11, groups ("GROUP-<n>":
+// the grids and the elements they list); bolt records are passed over. A group name longer
+// than 63 words or an unknown list marker fails: SYS_ERROR_FORMAT, "Datablock EDT".
+void vdm_NASLib_ReadEDT(vdm_NASLib* lib, int* eof);
 void vdm_NASLib_ReadDESCYC(vdm_NASLib* lib, int* eof);
 void vdm_NASLib_ReadHISADD(vdm_NASLib* lib, int* eof);
-// The solution-property datasets (at the model build).
+// The solution-property and set datasets (at the model build).
 void vdm_NASLib_DefControl(vdm_NASLib* lib);
 
 struct vdm_NASLoc;

@@ -147,6 +147,9 @@ void ReadModelBlock(vdm_NASLib* lib, int reader, const int trailer[7])
     case VDM_NASMODEL_PVT:
         vdm_NASLib_ReadPVT(lib, &eof);
         break;
+    case VDM_NASMODEL_EDT:
+        vdm_NASLib_ReadEDT(lib, &eof);
+        break;
     case VDM_NASMODEL_DESCYC:
         vdm_NASLib_ReadDESCYC(lib, &eof);
         break;

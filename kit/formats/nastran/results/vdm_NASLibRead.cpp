@@ -666,7 +666,9 @@ void vdm_NASLib_ReadOUTPUT2(vdm_NASLib* lib, const char* name, int idst, int nco
     if (!loc) {
         vdm_UtilFillData(values, length, datatype, 0);
         vdm_NASCases* cases = lib->cases;
-        if (const int code = vdm_DatasetReadModel(lib->connect, lib->coordsys, nullptr, nullptr, nullptr,
+        vdm_NASControl* control = lib->control;
+        if (const int code = vdm_DatasetReadModel(lib->connect, lib->coordsys, control ? control->nodesets : nullptr,
+                                                  control ? control->elemsets : nullptr, nullptr,
                                                   lib->materials, lib->eprops, nullptr, cases ? cases->spcs : nullptr,
                                                   nullptr, cases ? cases->loads : nullptr,
                                                   cases ? cases->mpcs : nullptr, nullptr, nullptr,

@@ -562,3 +562,36 @@ TEST_F(NastranOp2Cases, EigenvalueTableOfTenModes)
 }
 
 } // namespace
+
+namespace {
+
+// EDT of a producer that writes groups: a SET1 of grids (13 is no grid), a group of grids
+// 11 through 13 and of all elements; a group name of 64 words fails the open.
+TEST_F(NastranOp2Cases, SetsAndGroupsOfTheEditTable)
+{
+    auto file = [](int namewords) {
+        Writer w;
+        w.label("NASTRAN FORT TAPE ID CODE - ", "NX2019.2");
+        Mesh(w);
+        Quads(w);
+        std::vector<Word> group = {I(7), I(namewords)};
+        for (int k = 0; k < namewords; ++k)
+            group.push_back(T("NAME"));
+        const std::vector<Word> lists = {I(-4), I(11), I(0), I(13), I(-5), I(-7), I(-1)};
+        group.insert(group.end(), lists.begin(), lists.end());
+        w.block("EDT", {Rec(Group(268, {I(5), I(12), I(99), I(14), I(-1)})), Rec(Group(616, group))});
+        w.endFile();
+        return w.bytes;
+    };
+    read(file(2));
+    // SET1 5 (grids 12, 14) and the group's grids (11, 12, 13) and elements (101).
+    EXPECT_EQ(values<int>("SET.NODE.T:1"), (std::vector<int>{2, 4}));
+    EXPECT_EQ(values<int>("SET.NODE.T:2"), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(values<int>("SET.ELEM.T:1"), (std::vector<int>{1}));
+    close();
+    EXPECT_EQ(open(file(64), 0, "long.op2"), SYS_ERROR_FORMAT);
+    EXPECT_NE(reportText().find("Datablock EDT"), std::string::npos) << reportText();
+    takeReports();
+}
+
+} // namespace
