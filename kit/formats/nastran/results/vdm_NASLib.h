@@ -152,6 +152,11 @@ struct vdm_NASLib
     int wide;              // 8-byte words
     int swapped;
     int variant;           // producer variant: 2, 6 or 7
+    // Element result rotation: the material angle of each element (degrees, index element - 1;
+    // null when the file gives none), and the mark that rigid-body rotation angles were found
+    // (element values are then left in the file's systems).
+    float* matangle;
+    int rotangmark;
 
     // The open.
     int modelbuilt;

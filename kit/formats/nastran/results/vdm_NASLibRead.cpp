@@ -12,6 +12,7 @@
 #include "kit/formats/nastran/results/vdm_NASLib.h"
 #include "kit/formats/nastran/results/vdm_NASLibDecode.h"
 #include "kit/formats/nastran/results/vdm_NASLibScan.h"
+#include "kit/formats/nastran/results/vdm_NASLibTransform.h"
 #include "kit/formats/nastran/results/vdm_NASLibio.h"
 #include "kit/formats/nastran/results/vdm_NASLoc.h"
 #include "kit/formatutil/vdm_ElemData.h"
@@ -295,6 +296,11 @@ int PlyValues(vdm_NASLib* lib, const vdm_NASEntry& e, int type, const vdm_NASLoc
     return 6;
 }
 
+bool IsSolidType(int type, int variant)
+{
+    return type == 39 || type == 67 || type == 68 || (variant == 7 && type == 255);
+}
+
 // The value of word k of an entry, 0.0 for the integer -1 (no value); false beyond the entry.
 bool ValueAt(const vdm_NASEntry& e, int k, float* v)
 {
@@ -439,6 +445,16 @@ void ReadElem(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t, vis_IdTran* sects, vi
         if (e >= 1 && e <= n)
             place[e] = i;
     }
+    // Strains carry engineering shears, which the material-system rotation halves first.
+    int rtype = -1, ncomp = 0, comps[3];
+    vdm_NASLib_ResultKind(0, loc->resultkind, &rtype, &ncomp, comps);
+    const int engshear = rtype == 95 || (rtype == 30 && R == 6);
+    // Solid tensors and vectors come in the material system of their property: turned into
+    // global components.
+    auto rotate = [&](int elem, int type, float* v) {
+        if ((kind == -3 && R == 6) || (kind == -6 && R == 3))
+            vdm_NASLib_TransformValues(lib, elem, type, 0, 0, 0, 0, R, engshear, loc->form, v);
+    };
     Parts parts(lib, loc);
     while (parts.Next()) {
         const int type = parts.ident.w[3];
@@ -531,8 +547,11 @@ void ReadElem(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t, vis_IdTran* sects, vi
                     out[0] = e.f[w];
                 continue;
             }
-            if (ElementTableValues(e, type, loc, elemloc, nodes, out))
+            if (ElementTableValues(e, type, loc, elemloc, nodes, out)) {
+                if (kind == -6 && elemloc && R == 3 && IsSolidType(type, lib->variant))
+                    rotate(elem, type, out);
                 continue;
+            }
             const bool force = kind == -4;
             // The force decoder fills element force sets of 8 values (the acoustic results of
             // force tables are not decoded here).
@@ -545,8 +564,8 @@ void ReadElem(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t, vis_IdTran* sects, vi
                     float* dst = out + static_cast<std::int64_t>(s) * R;
                     if (force)
                         vdm_NASLib_ForceValues(e, d, dst);
-                    else
-                        vdm_NASLib_StressValues(e, d, dst);
+                    else if (vdm_NASLib_StressValues(e, d, dst) == 6)
+                        rotate(elem, type, dst);
                     continue;
                 }
                 int corners = 0;
@@ -562,8 +581,8 @@ void ReadElem(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t, vis_IdTran* sects, vi
                     float* dst = block + static_cast<std::int64_t>(o - 1) * R;
                     if (force)
                         vdm_NASLib_ForceValues(e, d, dst);
-                    else
-                        vdm_NASLib_StressValues(e, d, dst);
+                    else if (vdm_NASLib_StressValues(e, d, dst) == 6)
+                        rotate(elem, type, dst);
                 }
                 if (corners < nodes && maxi >= 2)
                     vdm_ElemDataReorder(shape, maxi, maxj, R, block);

@@ -22,6 +22,7 @@
 #include "kit/formats/nastran/results/vdm_NASLib.h"
 #include "kit/formats/nastran/results/vdm_NASLibDecode.h"
 #include "kit/formats/nastran/results/vdm_NASLibScan.h"
+#include "kit/formats/nastran/results/vdm_NASLibTransform.h"
 #include "kit/formats/nastran/results/vdm_NASLoc.h"
 #include "kit/formats/nastran/tests/results/Op2TestFiles.h"
 #include "kit/containers/vsy_IntHash.h"
@@ -596,6 +597,138 @@ TEST_F(NastranOp2ResultTest, ElementTypesOfOneStateShareItsDatasets)
     ASSERT_EQ(sect.size(), 2u);
     EXPECT_EQ(sect[0], (2 << 24) | 2);
     close();
+}
+
+// A unit hexahedron (grids 1 to 8, element 201) whose PSOLID names material system
+// `cordm`: CORD2R 5 has its x axis along global y and its z axis along global z.
+void SolidModel(Writer& w, int cordm)
+{
+    std::vector<Word> grids = {I(4501), I(45), I(1)};
+    const double xyz[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+    for (int n = 0; n < 8; ++n) {
+        const std::vector<Word> e = {I(1 + n), I(0), R(xyz[n][0]), R(xyz[n][1]), R(xyz[n][2]), I(-1), I(0), I(0)};
+        grids.insert(grids.end(), e.begin(), e.end());
+    }
+    const std::vector<Word> cord = {I(2101), I(21), I(8), I(5), I(1), I(2), I(0), R(0), R(0), R(0),
+                                    R(0), R(0), R(1), R(0), R(1), R(0)};
+    w.block("GEOM1", {Writer::Record{{grids}, 0}, Writer::Record{{cord}, 0}});
+    std::vector<Word> hexa = {I(7308), I(73), I(253), I(201), I(9)};
+    for (int n = 0; n < 20; ++n)
+        hexa.push_back(I(n < 8 ? n + 1 : 0));
+    w.block("GEOM2", {Writer::Record{{hexa}, 0}});
+    const std::vector<Word> psolid = {I(2402), I(24), I(281), I(9), I(1), I(cordm), I(0), I(0), I(0), T("SMEC")};
+    w.block("EPT", {Writer::Record{{psolid}, 0}});
+}
+
+// A HEXA stress entry: the centre and the eight corners, each location's tensor
+// (xx, yy, zz, xy, yz, zx) = base + (1, 2, 3, 4, 5, 6).
+std::vector<Word> HexaEntry(int eid, double base)
+{
+    std::vector<Word> e = {I(eid * 10 + 1), I(0), T("GRID"), I(8)};
+    for (int o = 0; o <= 8; ++o) {
+        std::vector<Word> loc(21, R(0));
+        loc[0] = I(o);
+        loc[1] = R(base + 1), loc[9] = R(base + 2), loc[15] = R(base + 3);
+        loc[2] = R(base + 4), loc[10] = R(base + 5), loc[16] = R(base + 6);
+        e.insert(e.end(), loc.begin(), loc.end());
+    }
+    return e;
+}
+
+// Solid stresses come in the material system of their property and are read in global
+// components; a property naming system 0 keeps them as the file gives them.
+TEST_F(NastranOp2ResultTest, SolidStressesTurnedFromTheirMaterialSystem)
+{
+    // System 5's axes in global components: x' = (0, 1, 0), y' = (-1, 0, 0), z' = (0, 0, 1),
+    // so (xx, yy, zz, xy, yz, zx)' = (1, 2, 3, 4, 5, 6) is globally (2, 1, 3, -4, 6, -5).
+    const struct
+    {
+        int cordm;
+        float global[6];
+    } cases[] = {{0, {1, 2, 3, 4, 5, 6}}, {5, {2, 1, 3, -4, 6, -5}}};
+    for (const auto& c : cases) {
+        Writer w;
+        w.label();
+        SolidModel(w, c.cordm);
+        w.block("OES1X1", {{{IdentWords(1, 5, 67, 1, I(0), 193, {{11, I(1)}})}, 0}, {{HexaEntry(201, 0.0)}, 0}});
+        w.endFile();
+        read(w.bytes);
+        bool element = false;
+        for (const std::string& name : results()) {
+            if (name.rfind("S.E", 0) != 0)
+                continue;
+            const std::vector<float> s = values<float>(name);
+            ASSERT_TRUE(s.size() == 6u || s.size() == 48u) << name << " " << s.size();
+            for (std::size_t k = 0; k < s.size(); ++k)
+                EXPECT_NEAR(s[k], c.global[k % 6], 1e-5) << c.cordm << " " << name << " " << k;
+            element = true;
+        }
+        EXPECT_TRUE(element) << c.cordm;
+        close();
+    }
+}
+
+TEST(NastranTransform, TensorsVectorsAndComplexPairs)
+{
+    // Engineering shears rotated by the identity come back unchanged.
+    const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    float t[6] = {1, 2, 3, 4, 5, 6};
+    vdm_NASLib_TransformTensor(t, 1, identity);
+    for (int k = 0; k < 6; ++k)
+        EXPECT_FLOAT_EQ(t[k], k + 1.0f);
+    // A pure shear of 2 (engineering) given in axes turned by 45 degrees about z: globally
+    // the principal values -1 and 1, no shear.
+    const float c = std::sqrt(0.5f);
+    const float turn[9] = {c, c, 0, -c, c, 0, 0, 0, 1};
+    float shear[6] = {0, 0, 0, 2, 0, 0};
+    vdm_NASLib_TransformTensor(shear, 1, turn);
+    EXPECT_NEAR(shear[0], -1.0f, 1e-6);
+    EXPECT_NEAR(shear[1], 1.0f, 1e-6);
+    EXPECT_NEAR(shear[3], 0.0f, 1e-6);
+
+    // Rotation kinds 13 and 21 turn by minus the element's material angle; an angle 0, a
+    // missing table, another kind or the rotation-angle mark leave the values alone.
+    vdm_NASLib* lib = vdm_NASLibBegin();
+    ASSERT_NE(lib, nullptr);
+    float v[3] = {1, 0, 0};
+    vdm_NASLib_TransformValues(lib, 1, 53, 0, 0, 0, 21, 3, 0, 0, v);
+    EXPECT_EQ(v[0], 1.0f);
+    lib->numelems = 2;
+    lib->matangle = static_cast<float*>(vsy_MallocArray(2, sizeof(float)));
+    ASSERT_NE(lib->matangle, nullptr);
+    lib->matangle[0] = 90.0f;
+    lib->matangle[1] = 0.0f;
+    float R[9];
+    ASSERT_TRUE(vdm_NASLib_ElemRotation(lib, 1, 53, 0, 0, 0, 21, R));
+    // About axis 3 by -90 degrees: rows (0, -1, 0), (1, 0, 0), (0, 0, 1).
+    const float expect[9] = {0, -1, 0, 1, 0, 0, 0, 0, 1};
+    for (int k = 0; k < 9; ++k)
+        EXPECT_NEAR(R[k], expect[k], 1e-6) << k;
+    EXPECT_FALSE(vdm_NASLib_ElemRotation(lib, 2, 53, 0, 0, 0, 21, R));
+    EXPECT_FALSE(vdm_NASLib_ElemRotation(lib, 1, 53, 0, 0, 0, 7, R));
+    EXPECT_FALSE(vdm_NASLib_ElemRotation(lib, 1, 33, 0, 0, 0, 0, R));
+    // x of the system is -y globally.
+    vdm_NASLib_TransformValues(lib, 1, 53, 0, 0, 0, 21, 3, 0, 0, v);
+    EXPECT_NEAR(v[0], 0.0f, 1e-6);
+    EXPECT_NEAR(v[1], -1.0f, 1e-6);
+    // Pairs (real, imaginary) turn part by part; (magnitude, phase) as complex numbers: the
+    // system's (1 at 0 degrees, 1 at 90 degrees) is globally x = (1 at 90), y = (1 at 180).
+    float pairs[6] = {1, 2, 3, 4, 5, 6};
+    vdm_NASLib_TransformValues(lib, 1, 53, 0, 0, 0, 21, 3, 0, 5, pairs);
+    const float turned[6] = {3, 4, -1, -2, 5, 6};
+    for (int k = 0; k < 6; ++k)
+        EXPECT_NEAR(pairs[k], turned[k], 1e-6) << k;
+    float polar[6] = {1, 0, 1, 90, 0, 0};
+    vdm_NASLib_TransformValues(lib, 1, 53, 0, 0, 0, 21, 3, 0, 6, polar);
+    EXPECT_NEAR(polar[0], 1.0f, 1e-6);
+    EXPECT_NEAR(polar[1], 90.0f, 1e-4);
+    EXPECT_NEAR(polar[2], 1.0f, 1e-6);
+    EXPECT_NEAR(polar[3], 180.0f, 1e-4);
+    lib->rotangmark = 1;
+    float kept[3] = {1, 0, 0};
+    vdm_NASLib_TransformValues(lib, 1, 53, 0, 0, 0, 21, 3, 0, 0, kept);
+    EXPECT_EQ(kept[0], 1.0f);
+    vdm_NASLibEnd(lib);
 }
 
 // Strain energies of a normal modes run: numbered by mode, the eigenvalue taken from IDENT
