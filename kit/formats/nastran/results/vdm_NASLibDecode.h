@@ -23,11 +23,29 @@ struct vdm_NASDecode
     int vm1, vm2;  // von Mises variants 1 and 2
     int curvature; // shell strains as membrane strain and curvature
     int variant;   // producer variant
+    int m;         // producer variant 7: IDENT word 12 (version 5 and later), else 0
+    int d;         // producer variant 7: the rotation kind, IDENT word 15 (version 9 and later, else 13); 0 others
+};
+
+// How a decoded tensor is to be turned into global components (filled by the stress
+// decoder for the families that need it): kind 0 none, 1 the element's material system
+// (rotation kind `rotkind`, material flag `matflag`), 2 the coordinate system `system`
+// (-1 the element's own system).
+struct vdm_NASTurn
+{
+    int kind;
+    int rotkind;
+    int matflag;
+    int system;
 };
 
 // Stress and strain values of one location: the number of values written (0 when the type
 // or code is not known here, the destination untouched).
 int vdm_NASLib_StressValues(const vdm_NASEntry& entry, const vdm_NASDecode& decode, float* out);
+// The same, also saying how the tensor is to be turned into global components (turn may be
+// null).
+int vdm_NASLib_StressValuesTurn(const vdm_NASEntry& entry, const vdm_NASDecode& decode, float* out,
+                                vdm_NASTurn* turn);
 // Element forces (8 values) of one location; 0 when nothing was written.
 int vdm_NASLib_ForceValues(const vdm_NASEntry& entry, const vdm_NASDecode& decode, float* out);
 // A value negated in its value form: magnitudes stay, a phase moves by 180 degrees

@@ -449,11 +449,23 @@ void ReadElem(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t, vis_IdTran* sects, vi
     int rtype = -1, ncomp = 0, comps[3];
     vdm_NASLib_ResultKind(0, loc->resultkind, &rtype, &ncomp, comps);
     const int engshear = rtype == 95 || (rtype == 30 && R == 6);
-    // Solid tensors and vectors come in the material system of their property: turned into
-    // global components.
+    // Solid vectors come in the material system of their property: turned into global
+    // components.
     auto rotate = [&](int elem, int type, float* v) {
-        if ((kind == -3 && R == 6) || (kind == -6 && R == 3))
+        if (kind == -6 && R == 3)
             vdm_NASLib_TransformValues(lib, elem, type, 0, 0, 0, 0, R, engshear, loc->form, v);
+    };
+    // Tensors as the stress decoder says: solids from their material system, axisymmetric
+    // families by their rotation kind, others from a named or their own system.
+    auto stress = [&](const vdm_NASEntry& entry, const vdm_NASDecode& dec, int elem, float* v) {
+        vdm_NASTurn turn = {};
+        if (vdm_NASLib_StressValuesTurn(entry, dec, v, &turn) != 6 || R != 6 || turn.kind == 0)
+            return;
+        if (turn.kind == 1)
+            vdm_NASLib_TransformValues(lib, elem, dec.type, turn.matflag, 0, 0, turn.rotkind, 6, engshear,
+                                       loc->form, v);
+        else
+            vdm_NASLib_TransformValues(lib, elem, dec.type, 0, 1, turn.system, 0, 6, engshear, loc->form, v);
     };
     Parts parts(lib, loc);
     while (parts.Next()) {
@@ -468,6 +480,10 @@ void ReadElem(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t, vis_IdTran* sects, vi
         d.vm2 = loc->vonmises == 2;
         d.curvature = loc->curvature;
         d.variant = lib->variant;
+        if (lib->variant == 7) {
+            d.m = lib->version >= 5.0f ? parts.ident.w[13] : 0;
+            d.d = lib->version >= 9.0f ? parts.ident.w[16] : 13;
+        }
         vdm_NASEntry e;
         std::int64_t key = 0;
         while (parts.pending && parts.Entry(&e, &key)) {
@@ -564,8 +580,8 @@ void ReadElem(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t, vis_IdTran* sects, vi
                     float* dst = out + static_cast<std::int64_t>(s) * R;
                     if (force)
                         vdm_NASLib_ForceValues(e, d, dst);
-                    else if (vdm_NASLib_StressValues(e, d, dst) == 6)
-                        rotate(elem, type, dst);
+                    else
+                        stress(e, d, elem, dst);
                     continue;
                 }
                 int corners = 0;
@@ -581,8 +597,8 @@ void ReadElem(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t, vis_IdTran* sects, vi
                     float* dst = block + static_cast<std::int64_t>(o - 1) * R;
                     if (force)
                         vdm_NASLib_ForceValues(e, d, dst);
-                    else if (vdm_NASLib_StressValues(e, d, dst) == 6)
-                        rotate(elem, type, dst);
+                    else
+                        stress(e, d, elem, dst);
                 }
                 if (corners < nodes && maxi >= 2)
                     vdm_ElemDataReorder(shape, maxi, maxj, R, block);
