@@ -56,3 +56,21 @@ float vdm_NASLib_NegateValue(int form, float value);
 // and db the distances from a pair's magnitude word to its phase word. The phase is
 // atan(imaginary / real), plus 180 for a negative real part; 90, 270 or 0 for a real part 0.
 float vdm_NASLib_AddPolar(int form, int a, int da, int b, int db, const vdm_NASEntry& entry);
+
+// Random-response stress value of one location (o 0 the centre, 1 .. n the corners) and
+// section: 1 when written, 0 when the type is not known here.
+int vdm_NASLib_RandomStressValue(const vdm_NASEntry& entry, const vdm_NASDecode& decode, float* out);
+// Random-response force value of one location (element location: o 0).
+int vdm_NASLib_RandomForceValue(const vdm_NASEntry& entry, const vdm_NASDecode& decode, int elemloc, float* out);
+// Acoustic element results (types 76 to 79) of force tables: 1 or 3 values (decode.count)
+// from word code + 2 (code + 9 for the second part); 0 when nothing was written.
+int vdm_NASLib_AcousticValues(const vdm_NASEntry& entry, const vdm_NASDecode& decode, float* out);
+// The failure index of one ply entry of a composite shell: word `code`, 0.0 for the
+// integer -1; 0 for other types.
+int vdm_NASLib_FailureValues(const vdm_NASEntry& entry, const vdm_NASDecode& decode, float* out);
+// The location and component (1-based; both 0 for an unknown code) of item code `item` of an
+// element force history.
+void vdm_NASLib_ForceItem(int type, int item, int* location, int* component);
+// The part (the fibre -1 or -2, the recovery point, or 0), location and component of item
+// code `item` of an element stress history; the variant decides the solid types.
+void vdm_NASLib_StressItem(int type, int variant, int item, int* part, int* location, int* component);

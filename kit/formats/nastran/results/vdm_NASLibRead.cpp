@@ -345,6 +345,11 @@ bool ElementTableValues(const vdm_NASEntry& e, int type, const vdm_NASLoc* loc, 
         if (elemloc && e.n > 1)
             out[0] = e.f[1];
         return true;
+    case -50:
+        // One value at each corner: word 3 + 2k.
+        for (int k = 0; !elemloc && k < nodes && 3 + 2 * k < e.n; ++k)
+            out[k] = e.f[3 + 2 * k];
+        return true;
     case -22:
         // Thickness at each corner: word 5 + 2k.
         for (int k = 0; !elemloc && k < nodes && 5 + 2 * k < e.n; ++k)
@@ -424,10 +429,11 @@ void ReadElem(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t, vis_IdTran* sects, vi
         vdm_ElemDataOffsets(sects, list, count, elemloc ? 0 : 2, lib->connect, R, offs);
     }
     int* place = static_cast<int*>(vsy_MallocArray(static_cast<std::int64_t>(n) + 1, sizeof(int)));
-    int* plyno = kind == -8 ? static_cast<int*>(vsy_MallocArray(static_cast<std::int64_t>(n) + 1, sizeof(int)))
+    const bool plies = kind == -8 || kind == -46 || kind == -39 || kind == -32 || kind == -19;
+    int* plyno = plies ? static_cast<int*>(vsy_MallocArray(static_cast<std::int64_t>(n) + 1, sizeof(int)))
                             : nullptr;
     float* block = static_cast<float*>(vsy_MallocArray(static_cast<std::int64_t>(R) * 8 * 64, sizeof(float)));
-    if (!place || !block || (kind == -8 && !plyno)) {
+    if (!place || !block || (plies && !plyno)) {
         vsy_Free(place);
         vsy_Free(plyno);
         vsy_Free(block);
@@ -467,6 +473,7 @@ void ReadElem(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t, vis_IdTran* sects, vi
         else
             vdm_NASLib_TransformValues(lib, elem, dec.type, 0, 1, turn.system, 0, 6, engshear, loc->form, v);
     };
+    int previous = 0;
     Parts parts(lib, loc);
     while (parts.Next()) {
         const int type = parts.ident.w[3];
@@ -490,8 +497,14 @@ void ReadElem(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t, vis_IdTran* sects, vi
             if (kind == -2 && e.i[0] == 1000000000)
                 continue;
             // A few tables key their entries by the element id itself.
-            const bool raw = kind == -36 || kind == -29;
-            const int elem = IndexOf(lib->elemids, raw ? e.i[0] : key / 10);
+            const bool raw = kind == -36 || kind == -29 || kind == -19;
+            // Failure-index entries after an element's first go on with its next ply.
+            int elem = 0;
+            if (kind == -19 && e.i[0] == -1)
+                elem = previous;
+            else
+                elem = IndexOf(lib->elemids, raw ? e.i[0] : key / 10);
+            previous = elem;
             if (elem <= 0 || elem > n || place[elem] == 0)
                 continue;
             const int at_entity = place[elem];
@@ -520,7 +533,7 @@ void ReadElem(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t, vis_IdTran* sects, vi
                 vis_ConnectIndElemNodeLng(lib->connect, elem, &start);
                 whole = start * R;
             }
-            if (kind == -8) {
+            if (plies) {
                 // Each entry is the element's next ply; its run is placed at the first.
                 const int ply = ++plyno[elem];
                 if (ply > nsec)
@@ -535,7 +548,8 @@ void ReadElem(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t, vis_IdTran* sects, vi
                 if (base < 0)
                     continue;
                 float vals[6];
-                const int m = PlyValues(lib, e, type, loc, vals);
+                const int m = kind == -32 || kind == -19 ? (R == 1 ? vdm_NASLib_FailureValues(e, d, vals) : 0)
+                                                         : PlyValues(lib, e, type, loc, vals);
                 if (m == 0)
                     continue;
                 if (elemloc) {
@@ -571,17 +585,30 @@ void ReadElem(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t, vis_IdTran* sects, vi
             const bool force = kind == -4;
             // The force decoder fills element force sets of 8 values (the acoustic results of
             // force tables are not decoded here).
-            if (force && R != 8)
+            const bool acoustic = force && loc->resultkind >= 60 && loc->resultkind <= 62;
+            if (force && R != 8 && !acoustic)
+                continue;
+            // One decoder call writes one location's values.
+            auto decode = [&](float* dst) {
+                if (acoustic)
+                    vdm_NASLib_AcousticValues(e, d, dst);
+                else if (force)
+                    vdm_NASLib_ForceValues(e, d, dst);
+                else if (kind == -25)
+                    vdm_NASLib_RandomStressValue(e, d, dst);
+                else if (kind == -26)
+                    vdm_NASLib_RandomForceValue(e, d, elemloc, dst);
+                else
+                    stress(e, d, elem, dst);
+            };
+            if (acoustic && !elemloc)
                 continue;
             for (int s = 0; s < nsec; ++s) {
                 d.section = sects ? s + 1 : 0;
                 if (elemloc) {
                     d.location = 0;
                     float* dst = out + static_cast<std::int64_t>(s) * R;
-                    if (force)
-                        vdm_NASLib_ForceValues(e, d, dst);
-                    else
-                        stress(e, d, elem, dst);
+                    decode(dst);
                     continue;
                 }
                 int corners = 0;
@@ -595,10 +622,7 @@ void ReadElem(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t, vis_IdTran* sects, vi
                 for (int o = 1; o <= corners; ++o) {
                     d.location = o;
                     float* dst = block + static_cast<std::int64_t>(o - 1) * R;
-                    if (force)
-                        vdm_NASLib_ForceValues(e, d, dst);
-                    else
-                        stress(e, d, elem, dst);
+                    decode(dst);
                 }
                 if (corners < nodes && maxi >= 2)
                     vdm_ElemDataReorder(shape, maxi, maxj, R, block);
@@ -831,6 +855,13 @@ void vdm_NASLib_ReadOUTPUT2(vdm_NASLib* lib, const char* name, int idst, int nco
     case -48:
     case -62:
     case -66:
+    case -25:
+    case -26:
+    case -46:
+    case -39:
+    case -32:
+    case -19:
+    case -50:
         ReadElem(lib, loc, t, sects, list);
         break;
     default:
