@@ -296,6 +296,191 @@ TEST(NastranDecode, ShellFibresBarMarginsAndForces)
     EXPECT_NEAR(out[0], 45.0f, 1e-4);
 }
 
+// An entry of n words whose word k holds k + 0.5 (integer view k), word 1 optionally the
+// text "GRID".
+struct TestEntry
+{
+    std::vector<float> f;
+    std::vector<int> i;
+    TestEntry(int n, bool grid = false) : f(n), i(n)
+    {
+        for (int k = 0; k < n; ++k)
+            f[k] = k + 0.5f, i[k] = k;
+        if (grid && n > 1)
+            std::memcpy(&i[1], "GRID", 4);
+    }
+    vdm_NASEntry entry() const { return {f.data(), i.data(), static_cast<int>(f.size())}; }
+};
+
+// The tensors of the further stress families, as the words they come from (-1: 0).
+TEST(NastranDecode, TensorFamiliesByTheirWords)
+{
+    const struct
+    {
+        int type, variant, n, location, section, code, rot;
+        bool grid;
+        int words[6];
+    } cases[] = {
+        {53, 2, 40, 1, 0, 1, 0, false, {10, 11, 12, -1, -1, 13}},      // TRIAX6: shear to zx
+        {53, 7, 40, 1, 0, 1, 21, false, {10, 11, 12, 13, -1, -1}},     // rotation kind 21: to xy
+        {242, 7, 40, 1, 0, 1, 13, false, {11, 12, 13, -1, -1, 14}},    // one word later
+        {272, 7, 40, 1, 0, 1, 13, false, {9, 10, 11, -1, -1, 12}},
+        {271, 7, 40, 0, 0, 1, 13, false, {1, 2, 3, -1, -1, 4}},        // centre only
+        {85, 2, 60, 1, 0, 1, 0, false, {19, 20, 21, 22, 23, 24}},      // nonlinear solid
+        {85, 2, 84, 1, 0, 1, 0, false, {21, 22, 23, 24, 25, 26}},      // the longer entry
+        {300, 7, 40, 1, 0, 1, 13, false, {4, 5, 6, 7, 8, 9}},
+        {40, 2, 8, 0, 0, 10, 0, false, {5, -1, -1, -1, -1, -1}},       // BUSH1D
+        {87, 2, 8, 0, 0, 10, 0, false, {3, -1, -1, -1, -1, -1}},       // nonlinear rod
+        {94, 2, 60, 1, 0, 1, 0, false, {3, -1, -1, -1, -1, -1}},
+        {90, 2, 25, 0, 1, 1, 0, false, {2, 3, 4, 5, -1, -1}},          // nonlinear shell
+        {90, 2, 25, 0, 2, 10, 0, false, {21, 22, 23, 24, -1, -1}},     // fibre 2: 12 words later
+        {139, 2, 30, 1, 0, 1, 0, true, {3, 4, -1, 5, -1, -1}},         // hyperelastic points
+        {140, 2, 30, 1, 0, 1, 0, true, {3, 10, 16, 4, 11, 17}},
+        {202, 2, 40, 1, 0, 1, 0, true, {3, 4, 5, 6, 7, 8}},
+        {201, 2, 40, 1, 0, 10, 0, true, {9, 10, 11, 12, -1, -1}},
+        {250, 7, 40, 1, 0, 1, 13, true, {3, 4, -1, -1, -1, 5}},
+    };
+    for (const auto& c : cases) {
+        const TestEntry t(c.n, c.grid);
+        vdm_NASDecode d = {};
+        d.type = c.type, d.variant = c.variant, d.location = c.location, d.section = c.section;
+        d.code = c.code, d.count = 6, d.d = c.rot;
+        float out[6] = {9, 9, 9, 9, 9, 9};
+        vdm_NASTurn turn = {};
+        ASSERT_EQ(vdm_NASLib_StressValuesTurn(t.entry(), d, out, &turn), 6) << c.type << " " << c.n;
+        for (int k = 0; k < 6; ++k)
+            EXPECT_EQ(out[k], c.words[k] < 0 ? 0.0f : c.words[k] + 0.5f) << c.type << " " << k;
+        if (c.type == 85) {
+            // The nonlinear solids' layout depends on the entry's length: no cut entry.
+            EXPECT_EQ(turn.kind, c.n == 84 ? 2 : 1);
+            continue;
+        }
+        // Cut one word short of its last value, the entry writes nothing.
+        int last = 0;
+        for (int w : c.words)
+            last = w > last ? w : last;
+        const TestEntry cut(last, c.grid);
+        float keep[6] = {7, 7, 7, 7, 7, 7};
+        EXPECT_EQ(vdm_NASLib_StressValues(cut.entry(), d, keep), 0) << c.type;
+        EXPECT_EQ(keep[0], 7.0f);
+    }
+    // Without the "GRID" word the point layouts write nothing.
+    const TestEntry plain(30);
+    vdm_NASDecode d = {};
+    d.type = 139, d.location = 1, d.code = 1, d.count = 6;
+    float out[6] = {};
+    EXPECT_EQ(vdm_NASLib_StressValues(plain.entry(), d, out), 0);
+
+    // BAR with stations: the station word chooses the end; bending plus axial stress.
+    TestEntry bar(16);
+    bar.f[1] = 1.0f;
+    d = {};
+    d.type = 100, d.count = 6, d.section = 2;
+    d.location = 1;
+    EXPECT_EQ(vdm_NASLib_StressValues(bar.entry(), d, out), 0);
+    d.location = 2;
+    ASSERT_EQ(vdm_NASLib_StressValues(bar.entry(), d, out), 6);
+    EXPECT_EQ(out[0], 3.5f + 6.5f);
+    d.count = 1, d.code = 5;
+    ASSERT_EQ(vdm_NASLib_StressValues(bar.entry(), d, out), 1);
+    EXPECT_EQ(out[0], 6.5f);
+    float force[8];
+    d.count = 8;
+    ASSERT_EQ(vdm_NASLib_ForceValues(bar.entry(), d, force), 8);
+    const float barforce[8] = {6.5f, -3.5f, -2.5f, 7.5f, 4.5f, 5.5f, 0, 0};
+    for (int k = 0; k < 8; ++k)
+        EXPECT_EQ(force[k], barforce[k]) << k;
+
+    // Nonlinear single values (codes 8 and 9).
+    const struct
+    {
+        int type, n, location, section, code, word;
+    } singles[] = {{90, 25, 0, 1, 8, 7}, {90, 25, 0, 2, 9, 20}, {90, 13, 0, 2, 8, 7}, {85, 60, 0, 0, 9, 11},
+                   {87, 8, 0, 0, 9, 5}};
+    for (const auto& c : singles) {
+        const TestEntry t(c.n);
+        d = {};
+        d.type = c.type, d.location = c.location, d.section = c.section, d.code = c.code, d.count = 1;
+        ASSERT_EQ(vdm_NASLib_StressValues(t.entry(), d, out), 1) << c.type;
+        EXPECT_EQ(out[0], c.word + 0.5f) << c.type;
+    }
+}
+
+TEST(NastranDecode, RandomAcousticFailureAndItemCodes)
+{
+    const struct
+    {
+        int type, location, section, word;
+    } stress[] = {{67, 0, 0, 5}, {67, 1, 0, 26}, {33, 0, 2, 10}, {34, 2, 3, 11}, {64, 1, 2, 29}, {2, 2, 1, 103},
+                  {53, 1, 0, 10}, {1, 0, 0, 1}};
+    for (const auto& c : stress) {
+        const TestEntry t(120);
+        vdm_NASDecode d = {};
+        d.type = c.type, d.location = c.location, d.section = c.section, d.count = 1;
+        float v = 0;
+        ASSERT_EQ(vdm_NASLib_RandomStressValue(t.entry(), d, &v), 1) << c.type;
+        EXPECT_EQ(v, c.word + 0.5f) << c.type;
+    }
+    const TestEntry t(40);
+    vdm_NASDecode d = {};
+    d.type = 64;
+    float v = 0;
+    ASSERT_EQ(vdm_NASLib_RandomForceValue(t.entry(), d, 1, &v), 1);
+    EXPECT_EQ(v, 3.5f);
+    d.location = 2;
+    ASSERT_EQ(vdm_NASLib_RandomForceValue(t.entry(), d, 0, &v), 1);
+    EXPECT_EQ(v, 21.5f);
+    d.type = 99;
+    EXPECT_EQ(vdm_NASLib_RandomForceValue(t.entry(), d, 0, &v), 0);
+
+    // Acoustic elements: three values from word code + 2 (code + 9 for the second part).
+    d = {};
+    d.type = 76, d.code = 1, d.count = 3;
+    float three[3] = {};
+    ASSERT_EQ(vdm_NASLib_AcousticValues(t.entry(), d, three), 3);
+    EXPECT_EQ(three[0], 3.5f);
+    d.form = 3;
+    ASSERT_EQ(vdm_NASLib_AcousticValues(t.entry(), d, three), 3);
+    EXPECT_EQ(three[2], 12.5f);
+
+    // A ply failure index; the integer -1 is no value.
+    TestEntry ply(8);
+    d = {};
+    d.type = 95, d.code = 4, d.count = 1;
+    ASSERT_EQ(vdm_NASLib_FailureValues(ply.entry(), d, &v), 1);
+    EXPECT_EQ(v, 4.5f);
+    ply.i[4] = -1;
+    ASSERT_EQ(vdm_NASLib_FailureValues(ply.entry(), d, &v), 1);
+    EXPECT_EQ(v, 0.0f);
+    d.type = 33;
+    EXPECT_EQ(vdm_NASLib_FailureValues(ply.entry(), d, &v), 0);
+
+    const struct
+    {
+        int type, item, location, component;
+    } forces[] = {{34, 2, 1, 3}, {34, 10, 1, 2}, {34, 34, 0, 5}, {34, 50, 0, 1}, {2, 4, 1, 3},
+                  {2, 164, 2, 3}, {2, 8, 1, 1}, {1, 4, 0, 1}, {1, 5, 0, 4}, {33, 5, 0, 4}, {64, 21, 1, 1},
+                  {12, 2, 0, 1}, {99, 2, 0, 0}};
+    for (const auto& c : forces) {
+        int location = -1, component = -1;
+        vdm_NASLib_ForceItem(c.type, c.item, &location, &component);
+        EXPECT_EQ(location, c.location) << c.type << " " << c.item;
+        EXPECT_EQ(component, c.component) << c.type << " " << c.item;
+    }
+    const struct
+    {
+        int type, item, part, location, component;
+    } stresses[] = {{67, 21, 0, 1, 1}, {33, 12, -2, 0, 2}, {33, 4, -1, 0, 1}, {34, 6, 0, 0, 1},
+                    {34, 13, 2, 2, 1}, {34, 3, 2, 1, 1}, {2, 104, 1, 2, 1}, {99, 5, 0, 0, 0}};
+    for (const auto& c : stresses) {
+        int part = -9, location = -9, component = -9;
+        vdm_NASLib_StressItem(c.type, 2, c.item, &part, &location, &component);
+        EXPECT_EQ(part, c.part) << c.type << " " << c.item;
+        EXPECT_EQ(location, c.location) << c.type << " " << c.item;
+        EXPECT_EQ(component, c.component) << c.type << " " << c.item;
+    }
+}
+
 // -------------------------------------------------------------------------- small files
 
 // A model of five grids (11 to 15) and two quadrilaterals (101, 102) for the tables.
