@@ -1163,6 +1163,54 @@ TEST_F(NastranOp2ResultTest, RmsStressTablesCarryNoState)
     close();
 }
 
+// A random stress table of one value per location: QUAD4 fibre 1 word 2, fibre 2 word 10;
+// an element absent from the table keeps the prefill.
+TEST_F(NastranOp2ResultTest, RandomStressValuesOfShells)
+{
+    Writer w;
+    w.label();
+    Model(w);
+    w.block("RMSOESS", {{{IdentWords(5, 5, 33, 1, R(10.0), 17, {{11, I(1)}})}, 0}, {{ShellEntry(102, 0.0)}, 0}});
+    w.endFile();
+    read(w.bytes);
+    std::string element;
+    for (const std::string& n : results())
+        if (locator(datasetIndex(n))->kind == -25 && locator(datasetIndex(n))->elemloc)
+            element = n;
+    ASSERT_FALSE(element.empty());
+    const std::vector<float> s = values<float>(element);
+    ASSERT_EQ(s.size(), 4u) << element;
+    // Element 101 is not in the table; element 102's fibres are words 2 and 10.
+    EXPECT_EQ(s[0], 0.0f);
+    EXPECT_EQ(s[1], 0.0f);
+    EXPECT_EQ(s[2], 2.0f);
+    EXPECT_EQ(s[3], 10.0f);
+    close();
+}
+
+// A ply failure-index table keyed by the element id itself: the entries after an element's
+// first go on with its next plies (word 0 is -1); the index of each ply is word 4.
+TEST_F(NastranOp2ResultTest, FailureIndicesOfPlies)
+{
+    Writer w;
+    w.label();
+    Model(w);
+    std::vector<Word> entries;
+    for (int p = 0; p < 3; ++p) {
+        const std::vector<Word> e = {I(p == 0 ? 102 : -1), T("HILL"), I(p + 1), R(0), R(0.5 + p), R(0), R(7 + p), I(0), I(0)};
+        entries.insert(entries.end(), e.begin(), e.end());
+    }
+    w.block("OEFIT", {{{IdentWords(1, 25, 95, 1, I(0), 9, {{11, I(1)}})}, 0}, {{entries}, 0}});
+    w.endFile();
+    read(w.bytes);
+    // Element 101 has no plies in the table: the datasets hold element 102's three.
+    const std::vector<float> ply = values<float>("FAIL_INDEX.[PLY].E:1:1");
+    EXPECT_EQ(ply, (std::vector<float>{0.5f, 1.5f, 2.5f}));
+    const std::vector<float> bond = values<float>("FAIL_INDEX.[INTERLAMINAR].E:1:1");
+    EXPECT_EQ(bond, (std::vector<float>{7.0f, 8.0f, 9.0f}));
+    close();
+}
+
 // A random statistics table of element stresses (RMS of one selected component): its
 // datasets carry the DCOMLABEL value, the component list, the component and "RMS" in their
 // names, and no state.
