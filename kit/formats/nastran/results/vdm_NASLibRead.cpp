@@ -182,6 +182,61 @@ void ReadNodal(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t)
     }
 }
 
+// The other grid-point tables: values from the locator's start word (-14, -34, and -30
+// but for the gasket status), a code mapped to a value (-40, -30 gasket status), or values
+// keyed by the grid id itself with complex pairs (-59, -33).
+void ReadNodeTable(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t)
+{
+    const int kind = loc->kind;
+    const int R = loc->count, Q = loc->start, form = loc->form;
+    const bool pairs = (kind == -59 || kind == -33) && (form == 5 || form == 6);
+    const int N = pairs ? 2 : 1;
+    const bool raw = kind == -59 || kind == -33;
+    int listed = 0;
+    Parts parts(lib, loc);
+    while (parts.Next()) {
+        vdm_NASEntry e;
+        std::int64_t key = 0;
+        while (parts.pending && parts.Entry(&e, &key)) {
+            int node = IndexOf(lib->nodeids, raw ? e.i[0] : key / 10);
+            if (node <= 0 || node > lib->numnodes)
+                continue;
+            if (loc->indexflag && kind == -14) {
+                node = ++listed;
+                if (node > t.entities)
+                    continue;
+            }
+            const std::int64_t at = Place(t, node, static_cast<std::int64_t>(node - 1) * N * R, N * R);
+            if (at < 0)
+                continue;
+            float* out = t.values + at;
+            if (kind == -40 || (kind == -30 && loc->resultkind == 23)) {
+                // Status codes as values: -40 0, 1, 2 give 0, 3, 2; the gasket status 0, 1
+                // give 0, 2; other codes keep the prefill.
+                const int w = kind == -40 ? 1 : Q;
+                if (w >= e.n)
+                    continue;
+                const int c = e.i[w];
+                if (c == 0)
+                    out[0] = 0.0f;
+                else if (c == 1)
+                    out[0] = kind == -40 ? 3.0f : 2.0f;
+                else if (c == 2 && kind == -40)
+                    out[0] = 2.0f;
+                continue;
+            }
+            if (pairs) {
+                for (int i = 0; i < R && 1 + R + i < e.n; ++i)
+                    out[2 * i] = e.f[1 + i], out[2 * i + 1] = e.f[1 + R + i];
+                continue;
+            }
+            const int start = raw ? (form == 3 || form == 4 ? R + 1 : 1) : Q;
+            for (int i = 0; i < R && start + i < e.n; ++i)
+                out[i] = e.f[start + i];
+        }
+    }
+}
+
 // Grid point force balance: the balance rows into grid-point datasets, the element
 // contributions into element-node datasets.
 void ReadBalance(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t)
@@ -779,7 +834,8 @@ void vdm_NASLib_ReadOUTPUT2(vdm_NASLib* lib, const char* name, int idst, int nco
 
     const int kind = loc->kind;
     const int floats = datatype == 6 ? 2 : 1;
-    const bool nodal = kind == -42 || kind == -65 || kind == -24 || (kind == -5 && loc->resultkind >= 40);
+    const bool nodal = kind == -42 || kind == -65 || kind == -24 || kind == -14 || kind == -30 || kind == -34 ||
+                       kind == -40 || kind == -59 || kind == -33 || (kind == -5 && loc->resultkind >= 40);
     int entities = nodal ? lib->numnodes : lib->numelems;
     if (loc->indexflag && nodal)
         entities = columns;
@@ -838,6 +894,14 @@ void vdm_NASLib_ReadOUTPUT2(vdm_NASLib* lib, const char* name, int idst, int nco
         break;
     case -5:
         ReadBalance(lib, loc, t);
+        break;
+    case -14:
+    case -30:
+    case -33:
+    case -34:
+    case -40:
+    case -59:
+        ReadNodeTable(lib, loc, t);
         break;
     case -2:
     case -3:

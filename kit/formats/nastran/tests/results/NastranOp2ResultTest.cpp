@@ -1211,6 +1211,37 @@ TEST_F(NastranOp2ResultTest, FailureIndicesOfPlies)
     close();
 }
 
+// A contact table of grid points: vectors from their start words, the status code word 4
+// as a value (0 gives 0, 1 gives 2, others keep the prefill).
+TEST_F(NastranOp2ResultTest, GridContactValuesAndStatus)
+{
+    Writer w;
+    w.label();
+    Model(w);
+    std::vector<Word> entries;
+    for (int g = 0; g < 3; ++g) {
+        std::vector<Word> e = {I((12 + g) * 10 + 1)};
+        for (int k = 1; k < 16; ++k)
+            e.push_back(k == 4 ? I(g) : R(100 * g + k));
+        entries.insert(entries.end(), e.begin(), e.end());
+    }
+    w.block("OFCON3D", {{{IdentWords(1, 5, 0, 1, I(0), 16, {{11, I(1)}})}, 0}, {{entries}, 0}});
+    w.endFile();
+    read(w.bytes);
+    // Grids 12, 13 and 14 (nodes 2 to 4) are in the table, 11 and 15 keep zeros.
+    const std::vector<float> trac = values<float>("TRAC.[CONTACT].N:1:1");
+    ASSERT_EQ(trac.size(), 15u);
+    for (int g = 0; g < 3; ++g)
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(trac[3 * (g + 1) + k], 100.0f * g + 7 + k);
+    EXPECT_EQ(trac[0], 0.0f);
+    EXPECT_EQ(values<float>("STAT.[CONTACT].N:1:1"), (std::vector<float>{0, 0, 2, 0, 0}));
+    const std::vector<float> friction = values<float>("FORCE.[CONTACT,FRICTION].N:1:1");
+    ASSERT_EQ(friction.size(), 15u);
+    EXPECT_EQ(friction[3 * 3 + 2], 215.0f);
+    close();
+}
+
 // A random statistics table of element stresses (RMS of one selected component): its
 // datasets carry the DCOMLABEL value, the component list, the component and "RMS" in their
 // names, and no state.
