@@ -15,6 +15,9 @@
 #include "kit/formats/nastran/results/vdm_NASLibTransform.h"
 #include "kit/formats/nastran/results/vdm_NASLibio.h"
 #include "kit/formats/nastran/results/vdm_NASLoc.h"
+#include "kit/formats/nastran/vdm_NASFilBuild.h"
+#include "kit/formats/nastran/vdm_NASFilElemTable.h"
+#include "kit/formatutil/vdm_ConnMap.h"
 #include "kit/formatutil/vdm_ElemData.h"
 #include "kit/formatutil/vdm_Util.h"
 #include "kit/manager/vdm_DatasetReadModel.h"
@@ -632,6 +635,27 @@ void ReadElem(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t, vis_IdTran* sects, vi
                     out[0] = e.f[w];
                 continue;
             }
+            if (kind == -21 || kind == -27) {
+                // One group of words per node in the format's node order.
+                if (elemloc || nodes <= 0 || nodes > 64)
+                    continue;
+                int code = -1;
+                vis_ConnectElemAssoc(lib->connect, VDM_NASFIL_ASSOC_CODE, 1, &elem, &code);
+                const vdm_NASFilElemRow* row = vdm_NASFil_ElemRow(code);
+                int map[64];
+                vdm_ConnMapGet(lib->connmap, nodes, shape, row ? row->variant : 0, map);
+                const int per = kind == -27 ? 7 : loc->form != 0 ? 13 : 7;
+                const int from = kind == -27 ? 2 : loc->form == 0 || loc->form == 1 || loc->form == 2 ? 2 : 8;
+                const int width = kind == -27 ? 1 : R;
+                for (int k = 0; k < nodes; ++k) {
+                    const int w = from + map[k] * per;
+                    if (map[k] < 0 || w + width > e.n)
+                        continue;
+                    for (int j = 0; j < width; ++j)
+                        out[static_cast<std::int64_t>(k) * width + j] = e.f[w + j];
+                }
+                continue;
+            }
             if (ElementTableValues(e, type, loc, elemloc, nodes, out)) {
                 if (kind == -6 && elemloc && R == 3 && IsSolidType(type, lib->variant))
                     rotate(elem, type, out);
@@ -919,6 +943,8 @@ void vdm_NASLib_ReadOUTPUT2(vdm_NASLib* lib, const char* name, int idst, int nco
     case -48:
     case -62:
     case -66:
+    case -21:
+    case -27:
     case -25:
     case -26:
     case -46:

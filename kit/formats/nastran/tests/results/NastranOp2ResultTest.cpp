@@ -1242,6 +1242,38 @@ TEST_F(NastranOp2ResultTest, GridContactValuesAndStatus)
     close();
 }
 
+// Element-node values in groups of 7 words per node from word 2, node by node in the
+// element's order.
+TEST_F(NastranOp2ResultTest, ElementNodeGroupsInNodeOrder)
+{
+    Writer w;
+    w.label();
+    Model(w);
+    std::vector<Word> e = {I(101 * 10 + 1), I(4)};
+    for (int k = 0; k < 4; ++k) {
+        for (int j = 0; j < 6; ++j)
+            e.push_back(R(10 * k + j));
+        e.push_back(I(0));
+    }
+    w.block("OES1X1", {{{IdentWords(1, 66, 33, 1, I(0), 30, {{11, I(1)}})}, 0}, {{e}, 0}});
+    w.endFile();
+    read(w.bytes);
+    std::string name;
+    for (const std::string& n : results())
+        if (locator(datasetIndex(n))->kind == -21)
+            name = n;
+    ASSERT_FALSE(name.empty());
+    const std::vector<float> v = values<float>(name);
+    ASSERT_EQ(v.size(), 48u) << name;
+    // Node k's six values are words 2 + 7k to 7 + 7k: 10k + j.
+    for (int k = 0; k < 4; ++k)
+        for (int j = 0; j < 6; ++j)
+            EXPECT_EQ(v[6 * k + j], 10.0f * k + j) << k << " " << j;
+    // Element 102 is not in the table.
+    EXPECT_EQ(v[24], 0.0f);
+    close();
+}
+
 // A random statistics table of element stresses (RMS of one selected component): its
 // datasets carry the DCOMLABEL value, the component list, the component and "RMS" in their
 // names, and no state.
