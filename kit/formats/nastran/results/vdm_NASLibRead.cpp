@@ -69,6 +69,7 @@ struct Parts
     vdm_NASLib* lib;
     vdm_NASLoc* loc;
     int index = 0;
+    bool consecutive = false;
     int* ibuf = nullptr;
     float* fbuf = nullptr;
     int room = 0;
@@ -82,16 +83,29 @@ struct Parts
     // The next data part whose entries can be read; false at the end.
     bool Next()
     {
-        const int count = vdm_NASLocNumPos(loc);
+        // History groups: the data parts follow one another from the first position.
+        const int count = consecutive ? loc->parts : vdm_NASLocNumPos(loc);
         while (index < count) {
-            const std::int64_t pos = vdm_NASLocGetPos(loc, index++);
-            vdm_NASLibioSeek(lib->io, pos);
+            if (!consecutive || index == 0) {
+                vdm_NASLibioSeek(lib->io, vdm_NASLocGetPos(loc, consecutive ? 0 : index));
+            } else if (pending) {
+                int word = 0, n = 0, status = 0, err = 0;
+                vdm_NASLibioRead(lib->io, &word, 0, 1, &n, &status, &err);
+                if (err || status == 2) {
+                    lib->io->ierr = 0;
+                    return false;
+                }
+            }
+            ++index;
             int status = 0, err = 0;
             vdm_NASLib_ReadIdent(lib, &ident, &status, &err);
             if (err || status == 2) {
                 lib->io->ierr = 0;
+                if (consecutive)
+                    return false;
                 continue;
             }
+            pending = true;
             const int w = ident.numwde;
             if (w <= 0 || w > VDM_NASLIBIO_CAPACITY)
                 continue;
@@ -119,8 +133,10 @@ struct Parts
             lib->io->ierr = 0;
             return false;
         }
-        if (nread < w)
+        if (nread < w) {
+            pending = status == 0;
             return false;
+        }
         vdm_NASLibioGetValuesf(lib->io, 0, w, fbuf);
         vdm_NASLibioGetValuel(lib->io, 0, key);
         e->f = fbuf;
@@ -236,6 +252,57 @@ void ReadNodeTable(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t)
             const int start = raw ? (form == 3 || form == 4 ? R + 1 : 1) : Q;
             for (int i = 0; i < R && start + i < e.n; ++i)
                 out[i] = e.f[start + i];
+        }
+    }
+}
+
+// Histories of one entity per data part, each entry one step, values appended step by
+// step: -68 R values from word 1 (word 4 for the second part), 3100 grid histories from
+// word 2 (word 8), pairs for the combined forms; -16 grid random-response functions, one
+// value per entry at its item's place in the entity's block.
+void ReadHistory(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t)
+{
+    const int kind = loc->kind, R = loc->count, form = loc->form;
+    const bool pairs = form == 5 || form == 6;
+    const int first = kind == 3100 ? 2 : 1;
+    const int second = kind == 3100 ? 8 : 4;
+    std::int64_t running = 0, block = 0, blockend = 0;
+    int entity = 0;
+    Parts parts(lib, loc);
+    parts.consecutive = true;
+    while (parts.Next()) {
+        if (kind == -16) {
+            const int id = parts.ident.w[5] / 10;
+            if (id != entity)
+                block = blockend, entity = id;
+        }
+        int step = 0;
+        vdm_NASEntry e;
+        std::int64_t key = 0;
+        while (parts.pending && parts.Entry(&e, &key)) {
+            if (kind == -16) {
+                const std::int64_t at = block + parts.ident.w[6] - 3 + static_cast<std::int64_t>(step++) * R;
+                if (at >= 0 && at < t.length && e.n > 1) {
+                    t.values[at] = e.f[1];
+                    blockend = at + 1 > blockend ? at + 1 : blockend;
+                }
+                continue;
+            }
+            const std::int64_t size = static_cast<std::int64_t>(pairs ? 2 : 1) * R;
+            if (running + size > t.length)
+                return;
+            float* out = t.values + running;
+            running += size;
+            for (int i = 0; i < R; ++i) {
+                if (pairs) {
+                    if (second + i < e.n)
+                        out[2 * i] = e.f[first + i], out[2 * i + 1] = e.f[second + i];
+                } else {
+                    const int w = (form == 3 || form == 4 ? second : first) + i;
+                    if (w < e.n)
+                        out[i] = e.f[w];
+                }
+            }
         }
     }
 }
@@ -918,6 +985,11 @@ void vdm_NASLib_ReadOUTPUT2(vdm_NASLib* lib, const char* name, int idst, int nco
         break;
     case -5:
         ReadBalance(lib, loc, t);
+        break;
+    case -68:
+    case 3100:
+    case -16:
+        ReadHistory(lib, loc, t);
         break;
     case -14:
     case -30:

@@ -1274,6 +1274,53 @@ TEST_F(NastranOp2ResultTest, ElementNodeGroupsInNodeOrder)
     close();
 }
 
+// History groups: one entity per data part, the parts one after the other from the first
+// position, each entry one step. The reading rules are tried on a grid table's dataset whose
+// locator is made a history locator here.
+TEST_F(NastranOp2ResultTest, HistoryGroupsReadPartAfterPart)
+{
+    Writer w;
+    w.label();
+    Model(w);
+    w.block("OUGV1", {{{IdentWords(1, 1, 0, 1, I(0), 8)}, 0},
+                      {{GridEntries({11, 12}, 0.0)}, 0},
+                      {{IdentWords(1, 1, 0, 2, I(0), 8, {{6, I(5)}})}, 0},
+                      {{GridEntries({13, 14, 15}, 100.0)}, 0}});
+    w.endFile();
+    read(w.bytes);
+    vdm_NASLoc* loc = locator(datasetIndex("D.N:1:1"));
+    ASSERT_NE(loc, nullptr);
+    // Grid histories: six values from word 2 of each entry, appended: 5 steps fill the 30.
+    loc->kind = 3100;
+    loc->parts = 2;
+    const std::vector<float> d = values<float>("D.N:1:1");
+    ASSERT_EQ(d.size(), 30u);
+    const float firsts[5] = {11, 12, 113, 114, 115};
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_FLOAT_EQ(d[6 * k], firsts[k]) << k;
+        EXPECT_FLOAT_EQ(d[6 * k + 5], firsts[k] + 0.5f) << k;
+    }
+    // Only the first part when the group says one.
+    loc->parts = 1;
+    const std::vector<float> one = values<float>("D.N:1:1");
+    EXPECT_FLOAT_EQ(one[6], 12.0f);
+    EXPECT_EQ(one[12], 0.0f);
+    // Random-response functions of grids: one value (word 1, here the integer 1 of the grid
+    // entries) per entry at block + item - 3 + step x 6, the item being IDENT word 5: part 1
+    // (item 0) gives its second step at 3, part 2 (item 5, the same entity 0) its steps at 2,
+    // 8 and 14.
+    loc->kind = -16;
+    loc->parts = 2;
+    const std::vector<float> r = values<float>("D.N:1:1");
+    std::vector<int> bits(r.size());
+    std::memcpy(bits.data(), r.data(), r.size() * sizeof(float));
+    for (int at : {3, 2, 8, 14})
+        EXPECT_EQ(bits[at], 1) << at;
+    EXPECT_EQ(bits[0], 0);
+    EXPECT_EQ(bits[9], 0);
+    close();
+}
+
 // A random statistics table of element stresses (RMS of one selected component): its
 // datasets carry the DCOMLABEL value, the component list, the component and "RMS" in their
 // names, and no state.
