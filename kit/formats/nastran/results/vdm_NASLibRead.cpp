@@ -532,6 +532,103 @@ bool ElementTableValues(const vdm_NASEntry& e, int type, const vdm_NASLoc* loc, 
     }
 }
 
+// Element histories: one element per data part (IDENT word 4 / 10), each entry one step
+// whose values are appended: -10 stresses and strains through the stress decoder for each
+// section and corner (reordered for quadratic elements), -11 element forces (acoustic
+// values for their result kinds), -13 vectors.
+void ReadElemHistory(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t, vis_IdTran* sects)
+{
+    const int kind = loc->kind, R = loc->count;
+    const bool elemloc = loc->elemloc != 0;
+    int rtype = -1, ncomp = 0, comps[3];
+    vdm_NASLib_ResultKind(0, loc->resultkind, &rtype, &ncomp, comps);
+    const int engshear = rtype == 95 || (rtype == 30 && R == 6);
+    const bool acoustic = kind == -11 && loc->resultkind >= 60 && loc->resultkind <= 62;
+    vdm_NASLoc vectors = *loc;
+    vectors.kind = -6;
+    float block[8 * 64];
+    std::int64_t running = 0;
+    Parts parts(lib, loc);
+    parts.consecutive = true;
+    while (parts.Next()) {
+        const int type = parts.ident.w[3];
+        const int elem = IndexOf(lib->elemids, parts.ident.w[5] / 10);
+        if (elem <= 0 || elem > lib->numelems)
+            continue;
+        int shape = 0, maxi = 0, maxj = 0, maxk = 0, nodes = 0;
+        vis_ConnectTopology(lib->connect, elem, &shape, &maxi, &maxj, &maxk);
+        vis_ConnectElemNum(lib->connect, 1, elem, &nodes);
+        int nsec = 1;
+        if (sects) {
+            int packed = 0, code = 0;
+            vis_IdTranGetId(sects, elem, &packed);
+            vis_LayPosUnpack(packed, &code, &nsec);
+            if (nsec < 1)
+                nsec = 1;
+        }
+        if (nodes < 1 || static_cast<std::int64_t>(nodes) * R > 8 * 64)
+            continue;
+        int corners = 0;
+        vis_ShapeNumCorn(shape, nodes, &corners);
+        if (corners <= 1 || corners > nodes)
+            corners = nodes;
+        vdm_NASDecode d = {};
+        d.type = type;
+        d.code = loc->start;
+        d.count = R;
+        d.form = loc->form;
+        d.random = loc->random;
+        d.vm1 = loc->vonmises == 1;
+        d.vm2 = loc->vonmises == 2;
+        d.curvature = loc->curvature;
+        d.variant = lib->variant;
+        auto decode = [&](const vdm_NASEntry& e, float* dst) {
+            if (acoustic) {
+                vdm_NASLib_AcousticValues(e, d, dst);
+            } else if (kind == -11) {
+                vdm_NASLib_ForceValues(e, d, dst);
+            } else {
+                vdm_NASTurn turn = {};
+                if (vdm_NASLib_StressValuesTurn(e, d, dst, &turn) == 6 && R == 6 && turn.kind != 0)
+                    vdm_NASLib_TransformValues(lib, elem, type, turn.matflag, turn.kind == 2, turn.system,
+                                               turn.kind == 1 ? turn.rotkind : 0, 6, engshear, loc->form, dst);
+            }
+        };
+        vdm_NASEntry e;
+        std::int64_t key = 0;
+        while (parts.pending && parts.Entry(&e, &key)) {
+            const int sections = kind == -10 ? nsec : 1;
+            const std::int64_t per = elemloc || kind == -13 ? static_cast<std::int64_t>(sections) * R
+                                                            : static_cast<std::int64_t>(sections) * nodes * R;
+            if (running + per > t.length)
+                return;
+            float* out = t.values + running;
+            running += per;
+            if (kind == -13) {
+                ElementTableValues(e, type, &vectors, true, nodes, out);
+                continue;
+            }
+            for (int s = 0; s < sections; ++s) {
+                d.section = sects && kind == -10 ? s + 1 : 0;
+                if (elemloc) {
+                    d.location = 0;
+                    decode(e, out + static_cast<std::int64_t>(s) * R);
+                    continue;
+                }
+                float* sec = out + static_cast<std::int64_t>(s) * nodes * R;
+                std::memcpy(block, sec, static_cast<std::size_t>(nodes) * R * sizeof(float));
+                for (int o = 1; o <= corners; ++o) {
+                    d.location = o;
+                    decode(e, block + static_cast<std::int64_t>(o - 1) * R);
+                }
+                if (corners < nodes && maxi >= 2)
+                    vdm_ElemDataReorder(shape, maxi, maxj, R, block);
+                std::memcpy(sec, block, static_cast<std::size_t>(nodes) * R * sizeof(float));
+            }
+        }
+    }
+}
+
 // Element tables read through the element decoders (stresses, strains, forces, plies) and
 // the energy tables. Sectioned datasets hold each element's sections one after the other
 // (sects: the packed section word of each element); a dataset over an element list (list)
@@ -990,6 +1087,11 @@ void vdm_NASLib_ReadOUTPUT2(vdm_NASLib* lib, const char* name, int idst, int nco
     case 3100:
     case -16:
         ReadHistory(lib, loc, t);
+        break;
+    case -10:
+    case -11:
+    case -13:
+        ReadElemHistory(lib, loc, t, sects);
         break;
     case -14:
     case -30:

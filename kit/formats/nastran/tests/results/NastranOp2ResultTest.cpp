@@ -1321,6 +1321,45 @@ TEST_F(NastranOp2ResultTest, HistoryGroupsReadPartAfterPart)
     close();
 }
 
+// Element histories: one element per data part (IDENT word 4 / 10), each entry one step
+// decoded as the element's stresses, section by section, appended.
+TEST_F(NastranOp2ResultTest, ElementHistoriesDecodedStepByStep)
+{
+    Writer w;
+    w.label();
+    Model(w);
+    w.block("OES1X1", {{{IdentWords(1, 5, 33, 1, I(1011), 17, {{11, I(1)}})}, 0},
+                       {{ShellEntry(101, 0.0)}, 0},
+                       {{IdentWords(1, 5, 33, 1, I(1021), 17, {{11, I(1)}})}, 0},
+                       {{ShellEntry(102, 100.0)}, 0}});
+    w.endFile();
+    read(w.bytes);
+    std::string name;
+    for (const std::string& n : results())
+        if (n.rfind("S.E:", 0) == 0 && name.empty())
+            name = n;
+    ASSERT_FALSE(name.empty());
+    vdm_NASLoc* loc = locator(datasetIndex(name));
+    loc->kind = -10;
+    loc->parts = 2;
+    const std::vector<float> s = values<float>(name);
+    ASSERT_EQ(s.size(), 24u) << name;
+    const float fibres[12] = {2, 3, 0, 4, 0, 0, 10, 11, 0, 12, 0, 0};
+    for (int k = 0; k < 12; ++k) {
+        EXPECT_EQ(s[k], fibres[k]) << k;
+        EXPECT_EQ(s[12 + k], fibres[k] == 0 ? 0.0f : fibres[k] + 100.0f) << k;
+    }
+    // Forces of the same entries: the membrane forces, then the bending moments negated.
+    loc->kind = -11;
+    loc->count = 8;
+    loc->section = 0;
+    const std::vector<float> f = values<float>(name);
+    EXPECT_EQ(f[0], 1.0f);
+    EXPECT_EQ(f[3], -4.0f);
+    EXPECT_EQ(f[8], 101.0f);
+    close();
+}
+
 // A random statistics table of element stresses (RMS of one selected component): its
 // datasets carry the DCOMLABEL value, the component list, the component and "RMS" in their
 // names, and no state.
