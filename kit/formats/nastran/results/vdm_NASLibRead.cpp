@@ -62,6 +62,49 @@ std::int64_t Place(Target& t, int entity, std::int64_t whole, std::int64_t size)
     return at;
 }
 
+// The sections of an element in a sectioned dataset (1 when not sectioned).
+int Sections(vis_IdTran* sects, int elem)
+{
+    int nsec = 1;
+    if (sects) {
+        int packed = 0, code = 0;
+        vis_IdTranGetId(sects, elem, &packed);
+        vis_LayPosUnpack(packed, &code, &nsec);
+        if (nsec < 1)
+            nsec = 1;
+    }
+    return nsec;
+}
+
+// Strains carry engineering shears, which the material-system rotation halves first.
+int EngineeringShears(const vdm_NASLoc* loc)
+{
+    int rtype = -1, ncomp = 0, comps[3];
+    vdm_NASLib_ResultKind(0, loc->resultkind, &rtype, &ncomp, comps);
+    return rtype == 95 || (rtype == 30 && loc->count == 6);
+}
+
+// What the element decoders are asked for in a data part; for producer variant 7 also
+// IDENT words 12 (version 5 and later) and 15 (version 9 and later, else 13).
+vdm_NASDecode DecodeOf(const vdm_NASLib* lib, const vdm_NASLoc* loc, const vdm_NASIdent& ident)
+{
+    vdm_NASDecode d = {};
+    d.type = ident.w[3];
+    d.code = loc->start;
+    d.count = loc->count;
+    d.form = loc->form;
+    d.random = loc->random;
+    d.vm1 = loc->vonmises == 1;
+    d.vm2 = loc->vonmises == 2;
+    d.curvature = loc->curvature;
+    d.variant = lib->variant;
+    if (lib->variant == 7) {
+        d.m = lib->version >= 5.0f ? ident.w[13] : 0;
+        d.d = lib->version >= 9.0f ? ident.w[16] : 13;
+    }
+    return d;
+}
+
 // The data parts of a locator, one after the other: IDENT record, then entries.
 struct Parts
 {
@@ -157,6 +200,22 @@ int IndexOf(vis_IdTran* ids, std::int64_t id)
     return index;
 }
 
+// Where the values (size floats) of the grid with this id go: at its node's place, or with
+// an index dataset (listed) the next place in file order; -1 for an unknown grid or one not
+// selected.
+std::int64_t NodePlace(vdm_NASLib* lib, Target& t, std::int64_t id, bool listed, int* count, int size)
+{
+    int node = IndexOf(lib->nodeids, id);
+    if (node <= 0 || node > lib->numnodes)
+        return -1;
+    if (listed) {
+        node = ++*count;
+        if (node > t.entities)
+            return -1;
+    }
+    return Place(t, node, static_cast<std::int64_t>(node - 1) * size, size);
+}
+
 // Grid-point tables: values from word 2 (word 8 for the second part of complex entries),
 // pairs for the combined forms.
 void ReadNodal(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t)
@@ -172,15 +231,7 @@ void ReadNodal(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t)
         vdm_NASEntry e;
         std::int64_t key = 0;
         while (parts.pending && parts.Entry(&e, &key)) {
-            int node = IndexOf(lib->nodeids, key / 10);
-            if (node <= 0 || node > lib->numnodes)
-                continue;
-            if (loc->indexflag) {
-                node = ++listed;
-                if (node > t.entities)
-                    continue;
-            }
-            const std::int64_t at = Place(t, node, static_cast<std::int64_t>(node - 1) * N * R, N * R);
+            const std::int64_t at = NodePlace(lib, t, key / 10, loc->indexflag != 0, &listed, N * R);
             if (at < 0)
                 continue;
             float* out = t.values + at;
@@ -217,15 +268,8 @@ void ReadNodeTable(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t)
         vdm_NASEntry e;
         std::int64_t key = 0;
         while (parts.pending && parts.Entry(&e, &key)) {
-            int node = IndexOf(lib->nodeids, raw ? e.i[0] : key / 10);
-            if (node <= 0 || node > lib->numnodes)
-                continue;
-            if (loc->indexflag && kind == -14) {
-                node = ++listed;
-                if (node > t.entities)
-                    continue;
-            }
-            const std::int64_t at = Place(t, node, static_cast<std::int64_t>(node - 1) * N * R, N * R);
+            const std::int64_t at =
+                NodePlace(lib, t, raw ? e.i[0] : key / 10, loc->indexflag && kind == -14, &listed, N * R);
             if (at < 0)
                 continue;
             float* out = t.values + at;
@@ -540,9 +584,7 @@ void ReadElemHistory(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t, vis_IdTran* se
 {
     const int kind = loc->kind, R = loc->count;
     const bool elemloc = loc->elemloc != 0;
-    int rtype = -1, ncomp = 0, comps[3];
-    vdm_NASLib_ResultKind(0, loc->resultkind, &rtype, &ncomp, comps);
-    const int engshear = rtype == 95 || (rtype == 30 && R == 6);
+    const int engshear = EngineeringShears(loc);
     const bool acoustic = kind == -11 && loc->resultkind >= 60 && loc->resultkind <= 62;
     vdm_NASLoc vectors = *loc;
     vectors.kind = -6;
@@ -558,30 +600,14 @@ void ReadElemHistory(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t, vis_IdTran* se
         int shape = 0, maxi = 0, maxj = 0, maxk = 0, nodes = 0;
         vis_ConnectTopology(lib->connect, elem, &shape, &maxi, &maxj, &maxk);
         vis_ConnectElemNum(lib->connect, 1, elem, &nodes);
-        int nsec = 1;
-        if (sects) {
-            int packed = 0, code = 0;
-            vis_IdTranGetId(sects, elem, &packed);
-            vis_LayPosUnpack(packed, &code, &nsec);
-            if (nsec < 1)
-                nsec = 1;
-        }
+        const int nsec = Sections(sects, elem);
         if (nodes < 1 || static_cast<std::int64_t>(nodes) * R > 8 * 64)
             continue;
         int corners = 0;
         vis_ShapeNumCorn(shape, nodes, &corners);
         if (corners <= 1 || corners > nodes)
             corners = nodes;
-        vdm_NASDecode d = {};
-        d.type = type;
-        d.code = loc->start;
-        d.count = R;
-        d.form = loc->form;
-        d.random = loc->random;
-        d.vm1 = loc->vonmises == 1;
-        d.vm2 = loc->vonmises == 2;
-        d.curvature = loc->curvature;
-        d.variant = lib->variant;
+        vdm_NASDecode d = DecodeOf(lib, loc, parts.ident);
         auto decode = [&](const vdm_NASEntry& e, float* dst) {
             if (acoustic) {
                 vdm_NASLib_AcousticValues(e, d, dst);
@@ -673,10 +699,7 @@ void ReadElem(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t, vis_IdTran* sects, vi
         if (e >= 1 && e <= n)
             place[e] = i;
     }
-    // Strains carry engineering shears, which the material-system rotation halves first.
-    int rtype = -1, ncomp = 0, comps[3];
-    vdm_NASLib_ResultKind(0, loc->resultkind, &rtype, &ncomp, comps);
-    const int engshear = rtype == 95 || (rtype == 30 && R == 6);
+    const int engshear = EngineeringShears(loc);
     // Solid vectors come in the material system of their property: turned into global
     // components.
     auto rotate = [&](int elem, int type, float* v) {
@@ -699,20 +722,7 @@ void ReadElem(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t, vis_IdTran* sects, vi
     Parts parts(lib, loc);
     while (parts.Next()) {
         const int type = parts.ident.w[3];
-        vdm_NASDecode d = {};
-        d.type = type;
-        d.code = loc->start;
-        d.count = R;
-        d.form = loc->form;
-        d.random = loc->random;
-        d.vm1 = loc->vonmises == 1;
-        d.vm2 = loc->vonmises == 2;
-        d.curvature = loc->curvature;
-        d.variant = lib->variant;
-        if (lib->variant == 7) {
-            d.m = lib->version >= 5.0f ? parts.ident.w[13] : 0;
-            d.d = lib->version >= 9.0f ? parts.ident.w[16] : 13;
-        }
+        vdm_NASDecode d = DecodeOf(lib, loc, parts.ident);
         vdm_NASEntry e;
         std::int64_t key = 0;
         while (parts.pending && parts.Entry(&e, &key)) {
@@ -733,14 +743,7 @@ void ReadElem(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t, vis_IdTran* sects, vi
             int shape = 0, maxi = 0, maxj = 0, maxk = 0, nodes = 0;
             vis_ConnectTopology(lib->connect, elem, &shape, &maxi, &maxj, &maxk);
             vis_ConnectElemNum(lib->connect, 1, elem, &nodes);
-            int nsec = 1;
-            if (sects) {
-                int packed = 0, code = 0;
-                vis_IdTranGetId(sects, elem, &packed);
-                vis_LayPosUnpack(packed, &code, &nsec);
-                if (nsec < 1)
-                    nsec = 1;
-            }
+            const int nsec = Sections(sects, elem);
             const std::int64_t per = elemloc ? static_cast<std::int64_t>(nsec) * R
                                              : static_cast<std::int64_t>(nsec) * nodes * R;
             std::int64_t whole;
@@ -927,14 +930,8 @@ std::int64_t RunSize(vdm_NASLib* lib, vdm_NASLoc* loc, bool nodal, int entity, v
         vis_IdTranGetId(list, entity, &elem);
     if (elem < 1 || elem > lib->numelems)
         return 0;
-    int nsec = 1, nodes = 1;
-    if (sects) {
-        int packed = 0, code = 0;
-        vis_IdTranGetId(sects, elem, &packed);
-        vis_LayPosUnpack(packed, &code, &nsec);
-        if (nsec < 1)
-            nsec = 1;
-    }
+    const int nsec = Sections(sects, elem);
+    int nodes = 1;
     if (!loc->elemloc)
         vis_ConnectElemNum(lib->connect, 1, elem, &nodes);
     return static_cast<std::int64_t>(nsec) * nodes * loc->count * N;
