@@ -1556,7 +1556,38 @@ def op2_seeds():
             ('superelements', op2_file([('GEOM1S', [[[1]]]), ('OUGV1', table), ('GEOM1S', [[[1]]]),
                                         ('OUGV1', table), ('GPLS', [[[2]]]), ('GEOM1S', [[[3]]])],
                                        label=b'NX8.5')),
-            ('results', op2_file(result_model() + result_tables()))]
+            ('results', op2_file(result_model() + result_tables())),
+            ('model-data', op2_file(model_data()))]
+
+
+def model_data():
+    """The element data, element-defined properties, sections, material systems,
+    superelements, connectors, boundary elements, MAT5 and bearings of the model blocks."""
+    f = lambda v: struct.unpack('<i', struct.pack('<f', v))[0]
+    grids = [4501, 45, 1]
+    for n, (x, y) in enumerate([(0, 0), (1, 0), (1, 1), (0, 1), (2, 0)]):
+        grids += [11 + n, 0, f(x), f(y), 0, -1, 0, 0]
+    cord = [2101, 21, 8, 1, 1, 0, 0] + [f(v) for v in (0, 0, 0, 0, 0, 1, 0, 1, 0)]
+    group = [4503, 45, 453, 2, 0, 0, 0, 0, 0, 0, 0, 11, 12, 11, -14, -1, -1]
+    place = [4507, 45, 457, 1, 21, 22, 23, 11, 12, 14]
+    bar = [2408, 24, 180, 201, 1, 11, 12, 0, f(1), 0, 1, 0, 0, 0, 0, f(0.5), 0, 0, f(0.5)]
+    beam = [5408, 54, 261, 202, 2, 12, 15, 0, 0, 14, 0, 0, 2, 0, 0, f(0.1), 0, 0, 0, 0, 0]
+    conm2 = [1501, 15, 64, 301, 13, 0, f(2.5), 0, 0, 0, f(1), f(0.1), f(2), f(0.2), f(0.3), f(3)]
+    celas = [601, 6, 73, 401, 5, 0, 14, 0, 3]
+    tria = [5959, 59, 282, 501, 1, 11, 12, 13, f(1024), f(0.05), 0, 0, 0, f(0.2), f(0.3), f(0.4)]
+    quad8 = [4701, 47, 326] + sum(([601 + e, 1, 11, 12, 13, 14, 15, 0, 0, 0] + [f(-1)] * 4 + [0, 0, 1, 1]
+                                   for e in range(3)), [])
+    weld = [5501, 55, 559, 801, 3, 15, 0, 0, 0, 43, 0] + [11, 12, 13, 14, 0, 0, 0, 0] + [12, 13, 14] + [0] * 8
+    chbdye = [4101, 41, 405, 701, 501, 1, 0, 0, 0, 0]
+    chbdyg = [4201, 42, 406, 702, 0, 5, 0, 0, 0, 0, 0, 11, 12, 13, 14, 0, 0, 0, 0]
+    pbarl = [9102, 91, 52, 7, 1, 0, 0, b'BAR ', b'    ', f(0.1), f(0.2), 0, -1]
+    pbeaml = [9202, 92, 53, 8, 1, 0, 0, b'BAR ', b'    ', 0, 0, f(0.1), f(0.2), 0, 0, f(1), f(0.3), f(0.4), 0, -1]
+    systems = [9001, 90, 901, 3, 2, 0, -1, 3, 3, 11, 0, 0, 20, -1]
+    mat5 = [2003, 20, 235, 9] + [f(v) for v in (1, 2, 3, 4, 5, 6, 7, 8, 0)]
+    cbear = [5601, 56, 569, 901, 3, 11, 15] + [0] * 6
+    return [('EPT', [[pbarl], [pbeaml], [systems]]), ('GEOM1', [[grids], [cord], [group], [place]]),
+            ('GEOM2', [[bar], [beam], [conm2], [celas], [tria], [quad8], [weld], [chbdye], [chbdyg]]),
+            ('MPT', [[mat5]]), ('DYNAMICS', [[cbear]])]
 
 
 def op2_ident(approach, tablecode, etype, subcase, w5, numwde, more=None):

@@ -902,7 +902,6 @@ void vdm_NASLib_FreeModel(vdm_NASLib* lib)
     lib->modelbuilt = 0;
     vsy_Free(lib->matangle);
     lib->matangle = nullptr;
-    lib->rotangmark = 0;
     vdm_NASScanEnd(lib->scan);
     lib->scan = nullptr;
     if (lib->eqexin)
@@ -915,6 +914,7 @@ void vdm_NASLib_FreeModel(vdm_NASLib* lib)
     if (lib->scalarprops)
         vsy_DictionaryEnd(lib->scalarprops);
     lib->propdict = lib->scalarprops = nullptr;
+    vdm_NASLib_EndElemData(lib);
 }
 
 bool vdm_NASLib_CheckInterrupt(vdm_NASLib* lib)

@@ -9,6 +9,7 @@
 #include "kit/datasets/vdm_LibraryDef.h"
 #include "kit/formats/nastran/results/vdm_NASLib.h"
 #include "kit/formats/nastran/results/vdm_NASLibScan.h"
+#include "kit/formats/nastran/results/vdm_NASLibSuper.h"
 #include "kit/formats/nastran/vdm_NASFilProp.h"
 #include "kit/formats/nastran/results/vdm_NASLibio.h"
 #include "kit/formatutil/vdm_ModelUtil.h"
@@ -187,6 +188,8 @@ void SuperElemElement(vdm_NASLib* lib)
 // Builds the model and defines its datasets. 0 done, 1 failed (reported), 2 interrupted.
 int BuildModel(vdm_NASLib* lib)
 {
+    // The superelements of the part's groups become elements of it.
+    vdm_NASLib_SuperElems(lib);
     if (lib->numnodes <= 0 || lib->numelems <= 0) {
         lib->ierr = SYS_ERROR_OPERATION;
         vsy_ErrorReport(kOpenName, SYS_ERROR_OPERATION, "No nodes or elements defined");
@@ -209,6 +212,7 @@ int BuildModel(vdm_NASLib* lib)
         vdm_NASLib_CountDatasets(lib);
         vdm_ConnectCoordToGlobal(lib->connect, lib->coordsys);
     }
+    lib->elemflags |= vdm_NASLib_ResolveElemData(lib);
     // The property cards go to their elements (rods of truss properties become trusses).
     int systems = 0;
     if (const int code = vdm_NASFil_ResolveProps(lib->propdict, lib->scalarprops, lib->eprops, lib->connect, &systems)) {
@@ -218,6 +222,7 @@ int BuildModel(vdm_NASLib* lib)
     if (systems > 0)
         lib->elemflags |= 0x4;
     vdm_NASFil_ResolveRods(lib->eprops, lib->connect, lib->numelems);
+    vdm_NASLib_SuperPlace(lib);
     vdm_LibraryDefModel(lib->connect, lib->library, lib->doubleprec ? kNodeFlagsDouble : kNodeFlags,
                         kElemIds | kElemParts | lib->elemflags);
     vdm_LibraryDefGProp(lib->gprop, lib->library);

@@ -489,6 +489,7 @@ bool ElementTableValues(const vdm_NASEntry& e, int type, const vdm_NASLoc* loc, 
     const int R = loc->count, Q = loc->start;
     switch (kind) {
     case -66:
+    case -63:
     case -62:
     case -48:
     case -47:
@@ -968,7 +969,7 @@ void vdm_NASLib_ReadOUTPUT2(vdm_NASLib* lib, const char* name, int idst, int nco
             lib->ierr = code;
             return;
         }
-        if (served)
+        if (served || vdm_NASLib_ReadElemData(lib, id, values, length))
             return;
         if (id == kReadParameters && length >= 14 && datatype == 1) {
             // The model information the open and the result scan gathered.
@@ -1113,6 +1114,7 @@ void vdm_NASLib_ReadOUTPUT2(vdm_NASLib* lib, const char* name, int idst, int nco
     case -47:
     case -48:
     case -62:
+    case -63:
     case -66:
     case -21:
     case -27:

@@ -8,6 +8,7 @@
 #include "kit/containers/vsy_IntHash.h"
 #include "kit/elements/functions/vis_DirCos.h"
 #include "kit/formats/nastran/results/vdm_NASLib.h"
+#include "kit/formats/nastran/results/vdm_NASLibScan.h"
 #include "kit/formats/nastran/results/vdm_NASLibTransform.h"
 #include "kit/maths/vsy_Frame.h"
 #include "kit/model/connect/vis_Connect.h"
@@ -192,7 +193,8 @@ void vdm_NASLib_TransformTensor(float v[6], int engshear, const float R[9])
 void vdm_NASLib_TransformValues(vdm_NASLib* lib, int elem, int type, int matflag, int named, int system,
                                 int rotkind, int count, int engshear, int form, float* values)
 {
-    if (lib->rotangmark)
+    // With the rigid-body rotation angles among the datasets every value stays as read.
+    if (lib->scan && lib->scan->rotangle)
         return;
     float R[9];
     if (!vdm_NASLib_ElemRotation(lib, elem, type, matflag, named, system, rotkind, R))

@@ -21,6 +21,6 @@ bool vdm_NASLib_ElemRotation(vdm_NASLib* lib, int elem, int type, int matflag, i
 void vdm_NASLib_TransformTensor(float values[6], int engshear, const float R[9]);
 // One location's values turned in place by the element's rotation (count 3 a vector, else a
 // tensor); form 6 pairs are turned as complex numbers. Nothing changes when the library's
-// rotation-angle mark is set or the element has no rotation.
+// rotation angles are among the datasets (the scan's mark) or the element has no rotation.
 void vdm_NASLib_TransformValues(vdm_NASLib* lib, int elem, int type, int matflag, int named, int system,
                                 int rotkind, int count, int engshear, int form, float* values);

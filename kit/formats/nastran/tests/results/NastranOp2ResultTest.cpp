@@ -484,7 +484,7 @@ TEST(NastranDecode, RandomAcousticFailureAndItemCodes)
 // -------------------------------------------------------------------------- small files
 
 // A model of five grids (11 to 15) and two quadrilaterals (101, 102) for the tables.
-void Model(Writer& w)
+void Model(Writer& w, const std::string& suffix = "")
 {
     std::vector<Word> grids = {I(4501), I(45), I(1)};
     const double xyz[5][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}};
@@ -492,7 +492,7 @@ void Model(Writer& w)
         const std::vector<Word> e = {I(11 + n), I(0), R(xyz[n][0]), R(xyz[n][1]), R(xyz[n][2]), I(-1), I(0), I(0)};
         grids.insert(grids.end(), e.begin(), e.end());
     }
-    w.block("GEOM1", {Writer::Record{{grids}, 0}});
+    w.block("GEOM1" + suffix, {Writer::Record{{grids}, 0}});
     std::vector<Word> quads = {I(2958), I(51), I(177)};
     const int nodes[2][4] = {{11, 12, 13, 14}, {12, 15, 13, 14}};
     for (int e = 0; e < 2; ++e) {
@@ -500,7 +500,7 @@ void Model(Writer& w)
                                      I(nodes[e][3]), R(0), R(0), I(0), I(0), R(1), R(1), R(1), R(1), I(-1)};
         quads.insert(quads.end(), q.begin(), q.end());
     }
-    w.block("GEOM2", {Writer::Record{{quads}, 0}});
+    w.block("GEOM2" + suffix, {Writer::Record{{quads}, 0}});
 }
 
 // An IDENT record as file words: approach and device, table code, element type, subcase,
@@ -909,7 +909,9 @@ TEST(NastranTransform, TensorsVectorsAndComplexPairs)
     EXPECT_NEAR(polar[1], 90.0f, 1e-4);
     EXPECT_NEAR(polar[2], 1.0f, 1e-6);
     EXPECT_NEAR(polar[3], 180.0f, 1e-4);
-    lib->rotangmark = 1;
+    lib->scan = vdm_NASScanBegin();
+    ASSERT_NE(lib->scan, nullptr);
+    lib->scan->rotangle = 1;
     float kept[3] = {1, 0, 0};
     vdm_NASLib_TransformValues(lib, 1, 53, 0, 0, 0, 21, 3, 0, 0, kept);
     EXPECT_EQ(kept[0], 1.0f);
@@ -1385,6 +1387,297 @@ TEST_F(NastranOp2ResultTest, RandomStatisticsTables)
     close();
 }
 
+// Special element tables that need no entries at the open: bolts with their scalar names,
+// normalised densities and inactivity (no state of their own for the densities), rotation
+// angles (one element dataset in the whole open, whichever table comes later).
+TEST_F(NastranOp2ResultTest, BoltDensityInactivityAndRotationTables)
+{
+    Writer w;
+    w.label();
+    Model(w);
+    // Bolts: 7 words, the element and six scalars.
+    std::vector<Word> bolts;
+    for (int e = 0; e < 2; ++e) {
+        bolts.push_back(I((101 + e) * 10 + 1));
+        for (int k = 0; k < 6; ++k)
+            bolts.push_back(R(10.0 * (e + 1) + k));
+    }
+    w.block("OBOLT1", {{{IdentWords(1, 5, 33, 1, I(0), 7)}, 0}, {{bolts}, 0}});
+    const std::vector<Word> dens = {I(1011), R(0.25), I(1021), R(0.75)};
+    w.block("ONMD", {{{IdentWords(1, 5, 33, 1, I(0), 2)}, 0}, {{dens}, 0}});
+    const std::vector<Word> inactive = {I(1011), I(0), R(1.5), I(1021), I(0), R(2.5)};
+    w.block("OELAR", {{{IdentWords(1, 5, 33, 1, I(0), 3)}, 0}, {{inactive}, 0}});
+    const std::vector<Word> rot = {I(1011), R(1), R(2), R(3), I(1021), R(4), R(5), R(6)};
+    w.block("TRMBU", {{{IdentWords(1, 5, 33, 1, I(0), 4)}, 0}, {{rot}, 0}});
+    w.block("TRMBU", {{{IdentWords(1, 5, 33, 2, I(0), 4)}, 0}, {{rot}, 0}});
+    w.endFile();
+    read(w.bytes);
+    std::map<int, std::vector<std::string>> byKind;
+    for (int i = 0; i < numDatasets(); ++i)
+        if (const vdm_NASLoc* loc = locator(i)) {
+            char name[256] = "";
+            std::int64_t length = 0;
+            int rows = 0, columns = 0, type = 0;
+            vdm_DataFunInqDataset(m_df, i, name, &length, &rows, &columns, &type);
+            byKind[loc->kind].push_back(name);
+            if (loc->kind == -48)
+                EXPECT_EQ(loc->count, 6);
+        }
+    ASSERT_EQ(byKind[-48].size(), 1u);
+    ASSERT_EQ(byKind[-62].size(), 1u);
+    ASSERT_EQ(byKind[-66].size(), 1u);
+    ASSERT_EQ(byKind[-63].size(), 1u);
+    const std::string bolt = byKind[-48][0];
+    EXPECT_EQ(attribute(bolt, "Scalar1"), "Axial Force");
+    EXPECT_EQ(attribute(bolt, "Scalar3"), "Shear Force 2");
+    EXPECT_EQ(attribute(bolt, "Scalar6"), "Axial Initial Strain");
+    EXPECT_EQ(values<float>(bolt), (std::vector<float>{10, 11, 12, 13, 14, 15, 20, 21, 22, 23, 24, 25}));
+    EXPECT_EQ(values<float>(byKind[-62][0]), (std::vector<float>{0.25f, 0.75f}));
+    EXPECT_EQ(values<float>(byKind[-66][0]), (std::vector<float>{1.5f, 2.5f}));
+    EXPECT_EQ(values<float>(byKind[-63][0]), (std::vector<float>{1, 2, 3, 4, 5, 6}));
+    // Densities and rotations carry neither subcase nor state in their names.
+    for (int kind : {-62, -63})
+        EXPECT_EQ(byKind[kind][0].find(':'), std::string::npos) << byKind[kind][0];
+    EXPECT_NE(byKind[-66][0].find(":1:1"), std::string::npos) << byKind[-66][0];
+    close();
+}
+
+// The nonlinear stress tables get their results from the element types of their IDENT
+// records: gaps, nonlinear forces and nonlinear stresses with plastic and creep strains.
+TEST_F(NastranOp2ResultTest, NonlinearTablesByElementType)
+{
+    struct Case
+    {
+        std::vector<int> types;
+        std::multiset<int> kinds;
+    };
+    const Case cases[] = {
+        {{85}, {38, 39, 6, 7}},
+        {{202}, {38, 39}},
+        {{86, 224}, {34, 35, 44}},
+        {{203}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.types.front());
+        Writer w;
+        w.label();
+        Model(w);
+        std::vector<Writer::Record> records;
+        for (int type : c.types) {
+            records.push_back({{IdentWords(1, 5, type, 1, I(0), 2)}, 0});
+            records.push_back({{std::vector<Word>{I(1011), R(1.0)}}, 0});
+        }
+        w.block("OESNLXR", records);
+        w.endFile();
+        read(w.bytes);
+        // One element and one element-node dataset each for the stresses and strains, one
+        // element dataset for the others.
+        std::set<int> kinds;
+        for (int i = 0; i < numDatasets(); ++i)
+            if (const vdm_NASLoc* loc = locator(i)) {
+                EXPECT_EQ(loc->kind, -28);
+                kinds.insert(loc->resultkind);
+            }
+        EXPECT_EQ(kinds, std::set<int>(c.kinds.begin(), c.kinds.end()));
+        close();
+    }
+}
+
+// Heat-transfer element forces: gradients and fluxes, and the total flux of flux elements;
+// "HOEF1" followed by "OEF1" (the same results) gives nothing of its own.
+TEST_F(NastranOp2ResultTest, HeatFluxTables)
+{
+    for (bool follow : {false, true}) {
+        SCOPED_TRACE(follow);
+        Writer w;
+        w.label();
+        Model(w);
+        const std::vector<Word> entry = {I(1011), R(1), R(2), R(3), R(4), R(5), R(6), R(7)};
+        const std::vector<Writer::Record> records = {{{IdentWords(1, 4, 107, 1, I(0), 8, {{23, I(1)}})}, 0},
+                                                     {{entry}, 0}};
+        w.block("HOEF1", records);
+        if (follow)
+            w.block("OEF1", records);
+        w.endFile();
+        read(w.bytes);
+        std::map<std::string, std::set<int>> kinds;
+        for (int i = 0; i < numDatasets(); ++i)
+            if (const vdm_NASLoc* loc = locator(i)) {
+                EXPECT_EQ(loc->kind, -6);
+                kinds[attributeAt(i, "DataSource")].insert(loc->resultkind);
+            }
+        if (follow)
+            EXPECT_EQ(kinds, (std::map<std::string, std::set<int>>{{"OEF1", {28, 29, 30}}}));
+        else
+            EXPECT_EQ(kinds, (std::map<std::string, std::set<int>>{{"HOEF1", {28, 29, 30}}}));
+        close();
+    }
+}
+
+// The append mode renumbers subcases and states: mode 0 adds the offsets, mode 2 replaces
+// them, mode 1 counts on from the first values met.
+TEST_F(NastranOp2ResultTest, AppendModeRenumbersSubcasesAndStates)
+{
+    struct Case
+    {
+        int mode, a, b;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {0, 10, 100, {"D.N:11:101", "D.N:12:101"}},
+        // Both subcases get the same name: the second is a name variant of the first.
+        {2, 10, 100, {"D.N:10:100", "D.N:10:100:"}},
+        {1, 10, 100, {"D.N:10:100", "D.N:11:100"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        vdm_NASLibSetParams(m_lib, c.mode, c.a, c.b, 0);
+        Writer w;
+        w.label();
+        Model(w);
+        w.block("OUGV1", {{{IdentWords(1, 1, 0, 1, I(0), 8)}, 0},
+                          {{GridEntries({11, 12, 13, 14, 15}, 0.0)}, 0},
+                          {{IdentWords(1, 1, 0, 2, I(0), 8)}, 0},
+                          {{GridEntries({11, 12, 13, 14, 15}, 100.0)}, 0}});
+        w.endFile();
+        read(w.bytes);
+        const std::vector<std::string> names = results();
+        ASSERT_EQ(names.size(), c.names.size());
+        for (std::size_t k = 0; k < names.size(); ++k)
+            EXPECT_EQ(names[k].substr(0, c.names[k].size()), c.names[k]);
+        close();
+        vdm_NASLibSetParams(m_lib, 0, 0, 0, 0);
+    }
+}
+
+// Producer 7 qualifiers: rotor speed (its name word beside the speed), bolt sequence, and
+// states told apart by the bolt sequence.
+TEST_F(NastranOp2ResultTest, RotorSpeedAndBoltSequenceQualifiers)
+{
+    Writer w;
+    w.label("NASTRAN FORT TAPE ID CODE - ", "2019.1  ");
+    Model(w);
+    const std::vector<Word> grids = GridEntries({11, 12, 13, 14, 15}, 0.0);
+    w.block("OUGV1", {{{IdentWords(1, 1, 0, 1, I(0), 8, {{24, R(100.0)}, {25, T("ROT1")}})}, 0},
+                      {{grids}, 0},
+                      {{IdentWords(1, 1, 0, 2, I(0), 8, {{24, R(1.0)}, {25, T("SYNC")}})}, 0},
+                      {{grids}, 0},
+                      {{IdentWords(1, 1, 0, 3, I(0), 8, {{28, I(2)}})}, 0},
+                      {{grids}, 0}});
+    // Two bolt sequences of one subcase are two states of an element table.
+    w.block("OES1X1", {{{IdentWords(1, 5, 33, 4, I(0), 17, {{11, I(1)}, {28, I(1)}})}, 0},
+                       {{ShellEntry(101, 0.0)}, 0},
+                       {{IdentWords(1, 5, 33, 4, I(0), 17, {{11, I(1)}, {28, I(2)}})}, 0},
+                       {{ShellEntry(101, 0.0)}, 0}});
+    w.endFile();
+    read(w.bytes);
+    const std::vector<std::string> names = results();
+    ASSERT_GE(names.size(), 7u);
+    EXPECT_EQ(names[0], "D.[RotorSpeed=1.000000e+02,ROT1].N:1:1");
+    EXPECT_EQ(names[1], "D.[Synchronous].N:2:1");
+    EXPECT_EQ(names[2], "D.[BoltSequence=2].N:3:1");
+    int bolt1 = 0, bolt2 = 0;
+    for (const std::string& n : names) {
+        const bool state = n.size() > 4 && n.substr(n.size() - 4) == ":4:1";
+        bolt1 += state && n.find("[BoltSequence=1]") != std::string::npos;
+        bolt2 += state && n.find("[BoltSequence=2]") != std::string::npos;
+    }
+    EXPECT_GT(bolt1, 0);
+    EXPECT_EQ(bolt1, bolt2);
+    close();
+}
+
+// An IDENT record whose subtitle names a superelement: "   SUPERELEMENT" at characters 97
+// to 111 and the number at 113 to 120.
+std::vector<Word> SuperElemIdent(std::vector<Word> id, int seid)
+{
+    char number[16];
+    std::snprintf(number, sizeof number, "%8d", seid);
+    const std::string text = std::string(96, ' ') + "   SUPERELEMENT " + number + std::string(8, ' ');
+    for (std::size_t k = 0; k < 32; ++k)
+        id[82 + k] = T(text.substr(4 * k, 4));
+    return id;
+}
+
+// Tables in a superelement part whose subtitles name another superelement are scanned by
+// that superelement's library; a superelement that no library holds gives nothing.
+TEST_F(NastranOp2ResultTest, SuperelementTablesGoToTheirLibrary)
+{
+    Writer w;
+    w.label("NASTRAN FORT TAPE ID CODE - ", "NX8.5");
+    // The parts' grid lists: the external ids in internal order.
+    w.block("GPLS", {Writer::Record{{Ints(5, 11)}, 0}}, {}, {I(5)});
+    Model(w, "S");
+    w.block("GPLS", {Writer::Record{{Ints(5, 11)}, 0}}, {}, {I(77)});
+    Model(w, "S");
+    const std::vector<Word> grids = GridEntries({11, 12, 13, 14, 15}, 0.0);
+    for (int seid : {0, 77, 99}) {
+        w.block("OUGV1", {{{SuperElemIdent(IdentWords(1, 1, 0, seid + 1, I(0), 8), seid)}, 0}, {{grids}, 0}});
+        w.block("OES1X1", {{{SuperElemIdent(IdentWords(1, 5, 33, seid + 1, I(0), 17, {{11, I(1)}}), seid)}, 0},
+                           {{ShellEntry(101, 0.0)}, 0}});
+    }
+    w.endFile();
+    read(w.bytes);
+    ASSERT_EQ(m_lib->nummembers, 1);
+    const std::vector<std::string> top = results();
+    EXPECT_NE(std::find(top.begin(), top.end(), "D.N:1:1"), top.end());
+    EXPECT_NE(std::find(top.begin(), top.end(), "S.E:1:1"), top.end());
+    for (const std::string& n : top) {
+        EXPECT_EQ(n.find(":78:"), std::string::npos) << n;
+        EXPECT_EQ(n.find(":100:"), std::string::npos) << n;
+    }
+    vdm_DataFunLibDataset(m_df, 1, m_lib->memberidx[0]);
+    ASSERT_EQ(vdm_DataFunError(m_df), 0);
+    const std::vector<std::string> member = results();
+    EXPECT_NE(std::find(member.begin(), member.end(), "D.N:78:1"), member.end());
+    EXPECT_NE(std::find(member.begin(), member.end(), "S.E:78:1"), member.end());
+    for (const std::string& n : member) {
+        EXPECT_EQ(n.find(":1:1"), std::string::npos) << n;
+        EXPECT_EQ(n.find(":100:"), std::string::npos) << n;
+    }
+    EXPECT_FLOAT_EQ(values<float>("D.N:78:1").at(6), 12.0f);
+    close();
+}
+
+// Under solution 200 the design cycles repeat the datasets' names: each repetition gets
+// the next ":%d" number of its name; other solutions keep the kit's variant rule.
+TEST_F(NastranOp2ResultTest, DesignCycleNamesAreNumbered)
+{
+    Writer w;
+    w.label();
+    Model(w);
+    w.block("OUGV1", {{{IdentWords(1, 1, 0, 1, I(0), 8)}, 0}, {{GridEntries({11, 12, 13, 14, 15}, 0.0)}, 0}});
+    w.endFile();
+    read(w.bytes);
+    ASSERT_NE(m_lib->scan, nullptr);
+    m_lib->scan->solution = 200;
+    const char* const names[] = {"D.N:1:1", "S.E:1:1", "D.N:1:1", "D.N:1:1", "S.E:1:1"};
+    const int numbers[] = {0, 0, 1, 2, 1};
+    for (int k = 0; k < 5; ++k) {
+        vdm_Dataset* ds = vdm_DatasetBegin();
+        vdm_DatasetDef(ds, names[k], 1, 1, 1, 2);
+        int n = -1;
+        vdm_NASLib_UniqueName(m_lib, ds, &n);
+        EXPECT_EQ(n, numbers[k]) << k;
+        char name[256] = "";
+        std::int64_t length = 0;
+        int rows = 0, columns = 0, type = 0;
+        vdm_DatasetInq(ds, name, &length, &rows, &columns, &type);
+        EXPECT_EQ(std::string(name), numbers[k] ? std::string(names[k]) + ":" + std::to_string(numbers[k])
+                                                : std::string(names[k]));
+        vdm_DatasetEnd(ds);
+    }
+    // Other solutions: a name the library holds gets the kit's variant number.
+    m_lib->scan->solution = 101;
+    vdm_Dataset* ds = vdm_DatasetBegin();
+    vdm_DatasetDef(ds, "D.N:1:1", 1, 1, 1, 2);
+    int n = 0;
+    vdm_NASLib_UniqueName(m_lib, ds, &n);
+    EXPECT_GT(n, 0);
+    vdm_DatasetEnd(ds);
+    close();
+}
+
 // ------------------------------------------------------------------------------ samples
 
 // The tables of a sample as the test reads them: per data block, its data parts (IDENT
@@ -1660,16 +1953,23 @@ TEST_F(NastranOp2ResultTest, SamplePlyStressesAreTheFilesOwn)
         ASSERT_EQ(w, 11u);
         for (std::size_t e = 0; e + w <= p.ints.size(); e += w)
             plies[p.ints[e] / 10].push_back({static_cast<float>(p.reals[e + 2]), static_cast<float>(p.reals[e + 3]),
-                                             static_cast<float>(p.reals[e + 4])});
+                                             static_cast<float>(p.reals[e + 4]), static_cast<float>(p.reals[e + 5]),
+                                             static_cast<float>(p.reals[e + 6])});
     }
     ASSERT_FALSE(plies.empty());
     ASSERT_EQ(openPath(path), 0) << reportText();
     clearReports();
-    std::string name;
-    for (const std::string& n : results())
+    std::string name, inter;
+    for (const std::string& n : results()) {
         if (n.rfind("S.[PLY].E:", 0) == 0)
             name = n;
+        if (n.rfind("S.[INTERLAMINAR].E:", 0) == 0)
+            inter = n;
+    }
     ASSERT_FALSE(name.empty());
+    // The interlaminar shears (words 5 and 6 after the ply id) have a dataset of their own.
+    ASSERT_FALSE(inter.empty());
+    const std::vector<float> shears = values<float>(inter);
     const std::string index = attribute(name, "Link.Index");
     ASSERT_FALSE(index.empty());
     const std::vector<int> listed = values<int>(index);
@@ -1687,6 +1987,12 @@ TEST_F(NastranOp2ResultTest, SamplePlyStressesAreTheFilesOwn)
             EXPECT_EQ(v[at + 1], ply[1]) << entry.first;
             EXPECT_EQ(v[at + 2], 0.0f);
             EXPECT_EQ(v[at + 3], ply[2]) << entry.first;
+            EXPECT_EQ(v[at + 4], 0.0f);
+            EXPECT_EQ(v[at + 5], 0.0f);
+            ASSERT_LE(at + 6, shears.size());
+            EXPECT_EQ(shears[at], 0.0f);
+            EXPECT_EQ(shears[at + 4], ply[4]) << entry.first;
+            EXPECT_EQ(shears[at + 5], ply[3]) << entry.first;
             at += 6;
         }
     EXPECT_EQ(at, v.size());
