@@ -20,7 +20,7 @@
 // are extracted once (an interior face belongs to the lower-numbered cell) and grouped into
 // face zones: "interior default_interior-<part>", "interior interface-<p>-<q>" between two
 // parts, "<type> <name>" under an interface element of the zone type the element names
-// (its feature specification), "wall default_exterior-<part>" elsewhere. A model whose
+// (its feaspec association), "wall default_exterior-<part>" elsewhere. A model whose
 // first cell is a triangle or quadrilateral is written in two dimensions (x and y, or x and
 // z when every y is 0).
 //

@@ -5,7 +5,7 @@
 // vis_SDRCLwtWriteModel writes, each between "    -1" lines and only when the model holds
 // what it needs: the header 151 (texts of the global property), the units 164, the nodes
 // 2411 and elements 2412 (universal descriptors and node orders; partial quadratic
-// elements with 0 at their absent midside nodes, an interface element of specification 37
+// elements with 0 at their absent midside nodes, an interface element whose feaspec is 37
 // as its first face, edge or node), the coordinate systems 18, the groups 2452 (a node set
 // and an element set under one key and of one name make one group), the load sets 790 (a
 // dataset per load kind: nodal forces, face and edge pressures, heat sources, heat fluxes,
