@@ -911,6 +911,24 @@ bool RigidStream(vdm_NASLib* lib, int row, const Entry& e, int& st, int* eof)
     return !lib->ierr && !*eof;
 }
 
+// The element classes a GEOM2 record group brings into the model.
+void NoteRowKind(vdm_NASLib* lib, const vdm_NASFilElemRow& row)
+{
+    const int kind = row.kind;
+    if (kind == 1 || kind == 2 || kind == 7)
+        lib->elemkinds[kind] = 1;
+    if (kind == 4 && row.special != 1)
+        lib->elemkinds[4] = 1;
+    if (kind == 5 || (kind == 4 && row.special == 1))
+        lib->elemkinds[5] = 1;
+    if (kind == VDM_NASFIL_KIND_BOUNDARY && row.special == 37)
+        lib->elemkinds[0] = 1;
+    if (row.csys != 0)
+        lib->hasdefaultsys = 1;
+    if (row.code == 218)
+        lib->hasbush1d = 1;
+}
+
 } // namespace
 
 void vdm_NASLib_ReadGEOM2(vdm_NASLib* lib, int* eof)
@@ -970,6 +988,7 @@ void vdm_NASLib_ReadGEOM2(vdm_NASLib* lib, int* eof)
                     lib->elemflags |= kElemTwoD;
             }
         }
+        NoteRowKind(lib, row);
         int numnode = 0;
         vis_ShapeNumNode(row.shape, row.maxi, row.maxj, 0, &numnode);
         const bool shellKey = row.code == 177 || row.code == 282 || row.code == 367 || row.code == 385;
@@ -1124,6 +1143,18 @@ void vdm_NASLib_ReadGEOM2(vdm_NASLib* lib, int* eof)
             vis_IdTranSetId(lib->elemids2, index, id);
             vdm_NASFil_DefElem(lib->connect, index, r, id, mid, pid, shape, maxi, maxj, maxk, ordered);
             lib->numelems = index;
+            // Fluid elements and structural ones: the grid-point scanners split their points by them.
+            if (row.code >= 9991 && row.code <= 9993)
+                ++lib->numacoustic;
+            else
+                ++lib->numstructural;
+            if (row.kind == VDM_NASFIL_KIND_SOLID || row.kind == VDM_NASFIL_KIND_SHELL) {
+                // The builder drops missing mid-side nodes: its topology says what was made.
+                int ts = 0, ti = 0, tj = 0, tk = 0;
+                vis_ConnectTopology(lib->connect, index, &ts, &ti, &tj, &tk);
+                if (ti == 3)
+                    lib->hasquadratic = 1;
+            }
             if (boundary)
                 vis_ConnectSetElemAssoc(lib->connect, VDM_NASFIL_ASSOC_SPECIAL, index, kBoundarySubclass);
             if (lib->dimension == 2 && row.twod != 0)
@@ -1134,6 +1165,7 @@ void vdm_NASLib_ReadGEOM2(vdm_NASLib* lib, int* eof)
                 PatchShape(conn.nB, &shapeB, &orderB);
                 vdm_NASFil_SetWeld(lib->connect, index, shapeA, orderA, shapeB, orderB, conn.endA, conn.endB);
                 lib->elemflags |= kElemEndTopologies;
+                lib->hasconnector = 1;
                 if (conn.endA != 0 || conn.endB != 0)
                     lib->elemflags |= kElemEndConnections;
             }
@@ -1178,8 +1210,10 @@ void vdm_NASLib_ReadGEOM2(vdm_NASLib* lib, int* eof)
                 }
                 Built(lib, vdm_NASFil_SetBeamOrient(&lib->beamorients, lib->connect, index, g0, v, cid),
                          "Orientation");
-                if (g0 != 0)
+                if (g0 != 0) {
                     lib->elemflags |= 0x1000;
+                    lib->hasorientgrid = 1;
+                }
             }
             // Material angle of plane and axisymmetric elements.
             bool angled = false;
@@ -1936,6 +1970,7 @@ void vdm_NASLib_ReadMPT(vdm_NASLib* lib, int* eof)
                       vdm_NASFil_MatThermal(lib->materials, e.w[0], Float(lib, e, 1), Float(lib, e, 2),
                                             Float(lib, e, 3), Float(lib, e, 4)),
                       "MAT4");
+                lib->thermalmats = 1;
                 return !lib->ierr;
             });
         } else if (single && code == 235) {
