@@ -155,6 +155,16 @@ void ReadNodal(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t)
             int node = IndexOf(lib->nodeids, key / 10);
             if (node <= 0 || node > lib->numnodes)
                 continue;
+            // Models with fluid elements keep structural and fluid points apart; a point of
+            // neither type has no slot in a partial node set.
+            if (loc->kind == -42 && lib->numacoustic > 0 && e.n > 1) {
+                const int type = e.i[1];
+                const bool fluidkind = loc->resultkind == 29 || loc->resultkind == 33 || loc->resultkind == 34;
+                if (fluidkind ? type == 1 && lib->numstructural > 0 : type == 2)
+                    continue;
+                if (loc->indexflag && type != 1 && type != 2)
+                    continue;
+            }
             if (loc->indexflag) {
                 node = ++listed;
                 if (node > t.entities)
