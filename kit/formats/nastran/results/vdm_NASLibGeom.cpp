@@ -3,6 +3,7 @@
 // element goes through the builders the bulk-data reader uses, so a model read from a
 // result file is the one read from its deck.
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 
 #include "kit/elements/shapes/vis_Shape.h"
@@ -1515,10 +1516,24 @@ void ReadSections(vdm_NASLib* lib, int beam, int* status, int* eof)
         if (ReadMore(lib, head, 6, status, eof) < 6 || *eof)
             break;
         char text[9];
-        std::memcpy(text, &head.w[4], 4);
-        std::memcpy(text + 4, &head.w[5], 4);
-        if (lib->swapped)
-            vsy_Swap4(text, 8);
+        if (lib->wide) {
+            // An 8-byte word keeps its 4 characters in its first 4 bytes as the file holds
+            // them; a byte-reversed file had the whole word reversed, which is undone here.
+            for (int k = 0; k < 2; ++k) {
+                std::int64_t v = 0;
+                vdm_NASLibioGetValuel(lib->io, 4 + k, &v);
+                unsigned char b[8];
+                std::memcpy(b, &v, 8);
+                if (lib->swapped)
+                    std::reverse(b, b + 8);
+                std::memcpy(text + 4 * k, b, 4);
+            }
+        } else {
+            std::memcpy(text, &head.w[4], 4);
+            std::memcpy(text + 4, &head.w[5], 4);
+            if (lib->swapped)
+                vsy_Swap4(text, 8);
+        }
         text[8] = '\0';
         char name[9];
         vsy_StringCopyStrip(text, name, 8);

@@ -229,7 +229,11 @@ TEST_F(NastranOp2GeomTest, ShellDataAndEntryLengths)
 // later; PBARL and PBEAML give their sections (the beam's end B from its station at 1).
 TEST_F(NastranOp2GeomTest, SectionsAndMaterialSystemsOfTheProperties)
 {
-    Writer w;
+    // Files of 4-byte and 8-byte words in either byte order: the section type reads the same.
+    for (const auto& form : {std::make_pair(4, false), std::make_pair(4, true), std::make_pair(8, false),
+                             std::make_pair(8, true)}) {
+    SCOPED_TRACE(form.first * 10 + form.second);
+    Writer w(form.first, form.second);
     w.label();
     const std::vector<Word> pbarl = {I(9102), I(91), I(52), I(7), I(1), I(0), I(0), T("BAR "), T("    "),
                                      R(0.1),  R(0.2), R(0),  I(-1)};
@@ -271,6 +275,7 @@ TEST_F(NastranOp2GeomTest, SectionsAndMaterialSystemsOfTheProperties)
         EXPECT_NEAR(dims[21], end.dims[1], 1e-7);
     }
     close();
+    }
 }
 
 // A superelement placed in its parent: the parent's placement record (superelement 1, its
