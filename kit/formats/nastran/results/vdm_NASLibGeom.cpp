@@ -30,6 +30,8 @@ namespace {
 // The longest entry a model record is read in; longer entry lengths from key words pass
 // the group over (no element or grid record comes near it).
 enum { kMaxEntry = 512 };
+// No field layout known for a double-precision group.
+constexpr std::uint64_t kNoLayout = ~std::uint64_t(0);
 
 // Coordinate-system type words 1, 2, 3 as kit kinds.
 const int kSystemKinds[3] = {1, 2, 4};
@@ -40,6 +42,7 @@ struct Entry
     int w[kMaxEntry + 2];
     double d[kMaxEntry + 2];
     int n = 0;
+    bool fields = false; // one word per field, the reals in d (a double-precision entry laid out)
 };
 
 // Reads count more words of the current logical record into the entry. The number read;
@@ -93,7 +96,7 @@ double Real(const vdm_NASLib* lib, const Entry& e, int i, int prec)
 {
     if (i < 0 || i >= e.n)
         return 0.0;
-    if (lib->wide)
+    if (lib->wide || e.fields)
         return e.d[i];
     if (prec == 2) {
         if (i + 1 >= e.n)
@@ -1709,12 +1712,38 @@ void vdm_NASLib_ReadEPT(vdm_NASLib* lib, int* eof)
     int code = 0, prec = 0, len = 0, status = 0;
     vsy_Dictionary* dict = lib->propdict;
     while (!lib->ierr && ReadKey(lib, &code, &prec, &len, &status, eof)) {
-        // Properties of double-precision groups in files of 4-byte words are passed over.
         const bool single = RealWords(lib, prec) == 1;
-        auto entries = [&](int length, auto fn) {
+        // reals: the fields (bit f for field f + 1) that are reals. In a double-precision
+        // group of a file of 4-byte words each real takes two words: the entry is laid out
+        // field by field first. Groups without a known layout are passed over.
+        auto entries = [&](int length, auto fn, std::uint64_t reals = kNoLayout) {
             if (!single) {
-                if (status == 0)
-                    FinishRecord(lib, &status, eof);
+                if (reals == kNoLayout) {
+                    if (status == 0)
+                        FinishRecord(lib, &status, eof);
+                    return;
+                }
+                int words = length;
+                for (int f = 0; f < length && f < 64; ++f)
+                    words += (reals >> f) & 1u ? 1 : 0;
+                ForEachEntry(lib, len > 0 ? len : words, status, eof, [&](Entry& raw, int&) {
+                    Entry e;
+                    e.fields = true;
+                    int at = 0;
+                    for (int f = 0; f < length && at < raw.n; ++f) {
+                        if (f < 64 && ((reals >> f) & 1u)) {
+                            e.d[f] = Real(lib, raw, at, 2);
+                            at += 2;
+                        } else {
+                            e.w[f] = raw.w[at];
+                            e.d[f] = 0.0;
+                            at += 1;
+                        }
+                        e.n = f + 1;
+                    }
+                    fn(e);
+                    return !lib->ierr;
+                });
                 return;
             }
             ForEachEntry(lib, len > 0 ? len : length, status, eof, [&](Entry& e, int&) {
@@ -1728,7 +1757,7 @@ void vdm_NASLib_ReadEPT(vdm_NASLib* lib, int* eof)
                 Built(lib, vdm_NASFil_DefProperty(dict, "PSOLID  ", e.w[0], e.w[1], 1, e.w[2], 0.0, 0.0), "PSOLID");
                 if (e.w[2] > 0)
                     lib->elemflags |= 0x4;
-            });
+            }, 0x0u);
             break;
         case 283: // PSHELL
             entries(11, [&](Entry& e) {
@@ -1741,7 +1770,7 @@ void vdm_NASLib_ReadEPT(vdm_NASLib* lib, int* eof)
                                            Float(lib, e, 7), Float(lib, e, 4), Float(lib, e, 6), z1given, z2given, z1,
                                            z2),
                       "PSHELL");
-            });
+            }, 0x3d4u);
             break;
         case 29: // PROD
             entries(6, [&](Entry& e) {
@@ -1749,7 +1778,7 @@ void vdm_NASLib_ReadEPT(vdm_NASLib* lib, int* eof)
                       vdm_NASFil_DefPROD(dict, e.w[0], e.w[1], Float(lib, e, 2), Float(lib, e, 3), Float(lib, e, 4),
                                          Float(lib, e, 5)),
                       "PROD");
-            });
+            }, 0x3cu);
             break;
         case 30: // PTUBE
             entries(5, [&](Entry& e) {
@@ -1757,7 +1786,7 @@ void vdm_NASLib_ReadEPT(vdm_NASLib* lib, int* eof)
                       vdm_NASFil_DefPTUBE(dict, e.w[0], e.w[1], Float(lib, e, 2), Float(lib, e, 3), 0.0,
                                           Float(lib, e, 4)),
                       "PTUBE");
-            });
+            }, 0x1cu);
             break;
         case 42: // PSHEAR
             entries(6, [&](Entry& e) {
@@ -1765,19 +1794,19 @@ void vdm_NASLib_ReadEPT(vdm_NASLib* lib, int* eof)
                       vdm_NASFil_DefPSHEAR(dict, e.w[0], e.w[1], Float(lib, e, 2), Float(lib, e, 3),
                                            Float(lib, e, 4), Float(lib, e, 5)),
                       "PSHEAR");
-            });
+            }, 0x3cu);
             break;
         case 44: // PMASS
-            entries(2, [&](Entry& e) { Built(lib, vdm_NASFil_DefPMASS(dict, e.w[0], Float(lib, e, 1)), "PMASS"); });
+            entries(2, [&](Entry& e) { Built(lib, vdm_NASFil_DefPMASS(dict, e.w[0], Float(lib, e, 1)), "PMASS"); }, 0x2u);
             break;
         case 45: // PDAMP
-            entries(2, [&](Entry& e) { Built(lib, vdm_NASFil_DefPDAMP(dict, e.w[0], Float(lib, e, 1)), "PDAMP"); });
+            entries(2, [&](Entry& e) { Built(lib, vdm_NASFil_DefPDAMP(dict, e.w[0], Float(lib, e, 1)), "PDAMP"); }, 0x2u);
             break;
         case 46: // PELAS
             entries(4, [&](Entry& e) {
                 Built(lib, vdm_NASFil_DefPELAS(dict, e.w[0], Float(lib, e, 1), Float(lib, e, 2), Float(lib, e, 3)),
                       "PELAS");
-            });
+            }, 0xeu);
             break;
         case 181: // PBAR
             entries(19, [&](Entry& e) {
@@ -1793,7 +1822,7 @@ void vdm_NASLib_ReadEPT(vdm_NASLib* lib, int* eof)
                                          Float(lib, e, 18), Float(lib, e, 5), Float(lib, e, 16), Float(lib, e, 17),
                                          Float(lib, e, 6), points),
                       "PBAR");
-            });
+            }, 0x7fffcu);
             break;
         case 262: // PBEAM
             entries(197, [&](Entry& e) {
@@ -1901,7 +1930,7 @@ void vdm_NASLib_ReadEPT(vdm_NASLib* lib, int* eof)
         case 31: // PVISC
             entries(3, [&](Entry& e) {
                 Built(lib, vdm_NASFil_DefPVISC(dict, e.w[0], Float(lib, e, 1), Float(lib, e, 2)), "PVISC");
-            });
+            }, 0x6u);
             break;
         case 121: // PGAP: u0, f0, ka, kb, kt, mu1, mu2, tmax, mar (trmin not kept)
             entries(11, [&](Entry& e) {
@@ -1910,10 +1939,10 @@ void vdm_NASLib_ReadEPT(vdm_NASLib* lib, int* eof)
                                          Float(lib, e, 4), Float(lib, e, 5), Float(lib, e, 6), Float(lib, e, 7),
                                          Float(lib, e, 8), Float(lib, e, 9)),
                       "PGAP");
-            });
+            }, 0x7feu);
             break;
         case 236: // PHBDY
-            entries(4, [&](Entry& e) { Built(lib, vdm_NASFil_DefPHBDY(dict, e.w[0], Float(lib, e, 1)), "PHBDY"); });
+            entries(4, [&](Entry& e) { Built(lib, vdm_NASFil_DefPHBDY(dict, e.w[0], Float(lib, e, 1)), "PHBDY"); }, 0xeu);
             break;
         case 510: // PFAST: d 3, mcid 18, mflag 19, kt 20-22, kr 23-25, mass 13, ge 14
             entries(25, [&](Entry& e) {

@@ -1770,3 +1770,73 @@ TEST_F(NastranOp2ResultTest, AcousticForceTablesGiveFluidResults)
                                                     "PRES.[ACOUSTIC].E:1:1"}));
     close();
 }
+
+// A real of a double-precision group in a file of 4-byte words: two words, in the file's
+// byte order.
+std::vector<Word> DoubleWords(double v, bool swapped)
+{
+    std::int32_t h[2];
+    std::memcpy(h, &v, sizeof v);
+    return swapped ? std::vector<Word>{I(h[1]), I(h[0])} : std::vector<Word>{I(h[0]), I(h[1])};
+}
+
+// Property groups in double precision (key code + 20000) in files of 4-byte words give the
+// same properties as their single-precision twins.
+TEST_F(NastranOp2ResultTest, DoublePrecisionPropertyGroups)
+{
+    const double shell[11] = {7, 1, 0.25, 1, 1.0, 1, 0.833, 0.5, -0.125, 0.125, 0};
+    const bool shellReal[11] = {false, false, true, false, true, false, true, true, true, true, false};
+    auto file = [&](bool dbl, bool swapped) {
+        Writer w(4, swapped);
+        w.label();
+        Model(w);
+        std::vector<Word> pshell = {I(2402), I(24), I(dbl ? 20283 : 283)};
+        for (int f = 0; f < 11; ++f) {
+            if (!shellReal[f]) {
+                pshell.push_back(I(static_cast<int>(shell[f])));
+            } else if (dbl) {
+                const std::vector<Word> d = DoubleWords(shell[f], swapped);
+                pshell.insert(pshell.end(), d.begin(), d.end());
+            } else {
+                pshell.push_back(R(shell[f]));
+            }
+        }
+        w.block("EPT", {Writer::Record{{pshell}, 0}});
+        w.endFile();
+        return w.bytes;
+    };
+    auto propertyValues = [&]() {
+        std::vector<double> out;
+        void* held = nullptr;
+        vsy_HashTableLookup(m_lib->eprops, 7, &held);
+        if (!held)
+            return out;
+        // Thickness, shear and bending ratios, mass and fibre distances; the materials and form.
+        for (int type : {7, 9, 10, 11, 12, 13}) {
+            double v[64] = {0};
+            vis_EPropValueDouble(static_cast<vis_EProp*>(held), type, v);
+            out.push_back(v[0]);
+        }
+        for (int type : {0, 1, 2, 3, 89}) {
+            int v[64] = {0};
+            vis_EPropValueInteger(static_cast<vis_EProp*>(held), type, v);
+            out.push_back(v[0]);
+        }
+        return out;
+    };
+    read(file(false, false));
+    const std::vector<double> single = propertyValues();
+    close();
+    ASSERT_FALSE(single.empty());
+    EXPECT_NEAR(single[0], 0.25, 1e-7);
+    EXPECT_NEAR(single[4], -0.125, 1e-7);
+    for (const bool swapped : {false, true}) {
+        SCOPED_TRACE(swapped);
+        read(file(true, swapped));
+        const std::vector<double> got = propertyValues();
+        ASSERT_EQ(got.size(), single.size());
+        for (std::size_t k = 0; k < got.size(); ++k)
+            EXPECT_NEAR(got[k], single[k], 1e-6) << k;
+        close();
+    }
+}
