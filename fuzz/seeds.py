@@ -1637,6 +1637,13 @@ def result_tables():
         ('OGPFB1', [[op2_ident(1, 19, 0, 1, 0, 10)],
                     [[111, 101, b'CQUA', b'D4  '] + list(range(6)), [111, 0, b'F-OF', b'-SPC'] + list(range(6)),
                      [121, 0, b'APP-', b'LOAD'] + list(range(6)), [121, 0, b'*TOT', b'ALS*'] + list(range(6))]]),
+        # Random stresses, ply failure indices with continuation entries, contact values
+        # and status codes of grids, element-node groups in node order.
+        ('RMSOESS', [[op2_ident(5, 5, 33, 1, 0, 17, {11: 1})], [shell(102)]]),
+        ('OEFIT', [[op2_ident(1, 25, 95, 1, 0, 9, {11: 1})],
+                   [[102, b'HILL', 1, 0, 5, 0, 7, 0, 0], [-1, b'HILL', 2, 0, 6, 0, -1, 0, 0], [-1] * 9]]),
+        ('OFCON3D', [[op2_ident(1, 5, 0, 1, 0, 16, {11: 1})], [[121] + list(range(15)), [131] + [1] * 15]]),
+        ('OES1X1', [[op2_ident(1, 66, 33, 1, 0, 30, {11: 1})], [[1011, 4] + list(range(28))]]),
     ]
 
 

@@ -902,6 +902,8 @@ void vdm_NASLib_FreeModel(vdm_NASLib* lib)
         vis_IdTranDef(lib->elemids2, 0);
     lib->numnodes = lib->numelems = 0;
     lib->modelbuilt = 0;
+    vsy_Free(lib->matangle);
+    lib->matangle = nullptr;
     vdm_NASScanEnd(lib->scan);
     lib->scan = nullptr;
     if (lib->eqexin)

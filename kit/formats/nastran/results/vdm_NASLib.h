@@ -175,6 +175,9 @@ struct vdm_NASLib
     int wide;              // 8-byte words
     int swapped;
     int variant;           // producer variant: 2, 6 or 7
+    // Element result rotation: the material angle of each element (degrees, index element - 1;
+    // null when the file gives none).
+    float* matangle;
 
     // The open.
     int modelbuilt;
