@@ -1557,7 +1557,37 @@ def op2_seeds():
                                         ('OUGV1', table), ('GPLS', [[[2]]]), ('GEOM1S', [[[3]]])],
                                        label=b'NX8.5')),
             ('results', op2_file(result_model() + result_tables())),
-            ('model-data', op2_file(model_data()))]
+            ('model-data', op2_file(model_data())),
+            ('cases-control', op2_file(cases_control()))]
+
+
+def cases_control():
+    """Loads, constraints, multipoint constraints, rigid elements, subcases, parameters and an
+    eigenvalue table around a one-quadrilateral model."""
+    f = lambda v: struct.unpack('<i', struct.pack('<f', v))[0]
+    grids = [4501, 45, 1]
+    for n, (x, y) in enumerate([(0, 0), (1, 0), (1, 1), (0, 1)]):
+        grids += [11 + n, 0, f(x), f(y), 0, -1, 0, 0]
+    quad = [2958, 51, 177, 101, 7, 11, 12, 13, 14, 0, 0, 0, 0, f(1), f(1), f(1), f(1), -1]
+    subcase = [0] * 300
+    subcase[0], subcase[2], subcase[3], subcase[165], subcase[243] = 1, 3, 5, 300, 101
+    pvt = [b'UNIT', b'SYS ', 3, b'N-MM', b'    ', b'NASP', b'RT  ', 1, 7]
+    lama = list(range(1, 147))
+    lama[9] = 7
+    modes = []
+    for m in range(1, 4):
+        modes += [m, m, f(m * 10.0), f(m * 3.0), f(m * 0.5), f(1), f(m * 10.0)]
+    return [('CASECC', [[subcase]]), ('PVT0', [[pvt]]), ('GEOM1', [[grids]]), ('GEOM2', [[quad]]),
+            ('GEOM3', [[[1801, 18, 18, 5, 12, 0, f(2), f(1), 0, 0]], [[2601, 26, 26, 6, 0, f(9.8), 0, 0, f(-1), 0]]]),
+            ('GEOM4', [[[1201, 12, 12, 3, 0, 0, 11, 12, -1, 3, 13, 1, 13, 14]],
+                       [[1601, 16, 16, 4, 14, 2, f(0.5), 0]],
+                       [[1301, 13, 13, 9, 3, 4, -1]],
+                       [[29301, 293, 293, 201, 11, 12, 13, 123, 0, 0, 0, 0, 0, 0]],
+                       [[29501, 295, 295, 202, 14, 123456, 11, 12, -1]],
+                       [[18701, 187, 187, 203, 11, 123, f(1), 123, 12, 13, -1, -2, 14, 1, -3]],
+                       [[1701, 17, 17, 7, 11, 1, f(1), 12, 0, f(-1), -1, -1, -1]],
+                       [[19401, 194, 194, 0x20000000, 0, 0, 11, -1]]]),
+            ('LAMA', [[lama], [modes]])]
 
 
 def model_data():

@@ -12,6 +12,8 @@
 #include "kit/datasets/vdm_Dataset.h"
 #include "kit/datasets/vdm_Library.h"
 #include "kit/datasets/vdm_Plex.h"
+#include "kit/formats/nastran/results/vdm_NASLibCases.h"
+#include "kit/formats/nastran/results/vdm_NASLibControl.h"
 #include "kit/formats/nastran/results/vdm_NASLibScan.h"
 #include "kit/formats/nastran/vdm_NASFilProp.h"
 #include "kit/formats/nastran/results/vdm_NASLibio.h"
@@ -906,6 +908,10 @@ void vdm_NASLib_FreeModel(vdm_NASLib* lib)
     lib->matangle = nullptr;
     vdm_NASScanEnd(lib->scan);
     lib->scan = nullptr;
+    vdm_NASCasesEnd(lib->cases);
+    lib->cases = nullptr;
+    vdm_NASControlEnd(lib->control);
+    lib->control = nullptr;
     if (lib->eqexin)
         vis_IdTranEnd(lib->eqexin);
     lib->eqexin = nullptr;

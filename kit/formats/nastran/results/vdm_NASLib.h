@@ -29,6 +29,8 @@
 struct vdm_ConnMap;
 struct vdm_DataFun;
 struct vdm_Library;
+struct vdm_NASCases;
+struct vdm_NASControl;
 struct vdm_NASLibio;
 struct vdm_NASScan;
 struct vdm_Plex;
@@ -192,6 +194,8 @@ struct vdm_NASLib
     int blockfamily;       // and its result family
     char errtext[128];     // a block reader's error text
     vdm_NASScan* scan;     // what the result-table scanners keep across tables (owned)
+    vdm_NASCases* cases;   // loads, constraints and their flags (GEOM3, GEOM4; owned)
+    vdm_NASControl* control; // subcases, parameters, design cycle (CASECC, PVT, ...; owned)
 };
 
 vdm_NASLib* vdm_NASLibBegin();

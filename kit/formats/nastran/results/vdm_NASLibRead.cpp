@@ -10,6 +10,8 @@
 #include "kit/datasets/vdm_Library.h"
 #include "kit/elements/shapes/vis_Shape.h"
 #include "kit/formats/nastran/results/vdm_NASLib.h"
+#include "kit/formats/nastran/results/vdm_NASLibCases.h"
+#include "kit/formats/nastran/results/vdm_NASLibControl.h"
 #include "kit/formats/nastran/results/vdm_NASLibDecode.h"
 #include "kit/formats/nastran/results/vdm_NASLibScan.h"
 #include "kit/formats/nastran/results/vdm_NASLibTransform.h"
@@ -972,9 +974,15 @@ void vdm_NASLib_ReadOUTPUT2(vdm_NASLib* lib, const char* name, int idst, int nco
     vdm_NASLoc* loc = static_cast<vdm_NASLoc*>(pointer);
     if (!loc) {
         vdm_UtilFillData(values, length, datatype, 0);
-        if (const int code = vdm_DatasetReadModel(lib->connect, lib->coordsys, nullptr, nullptr, nullptr,
-                                                  lib->materials, lib->eprops, nullptr, nullptr, nullptr, nullptr,
-                                                  nullptr, nullptr, nullptr, nullptr, lib->gprop, lib->units, id,
+        vdm_NASCases* cases = lib->cases;
+        vdm_NASControl* control = lib->control;
+        if (const int code = vdm_DatasetReadModel(lib->connect, lib->coordsys, control ? control->nodesets : nullptr,
+                                                  control ? control->elemsets : nullptr, nullptr,
+                                                  lib->materials, lib->eprops, nullptr, cases ? cases->spcs : nullptr,
+                                                  nullptr, cases ? cases->loads : nullptr,
+                                                  cases ? cases->mpcs : nullptr, nullptr, nullptr,
+                                                  lib->control ? lib->control->sprops : nullptr, lib->gprop,
+                                                  lib->units, id,
                                                   first, lib->doubleprec, values, length, &served)) {
             lib->ierr = code;
             return;
@@ -1136,6 +1144,10 @@ void vdm_NASLib_ReadOUTPUT2(vdm_NASLib* lib, const char* name, int idst, int nco
     case -19:
     case -50:
         ReadElem(lib, loc, t, sects, list);
+        break;
+    case -38:
+    case -41:
+        vdm_NASLib_ReadEigenRows(lib, loc, t.values, total);
         break;
     default:
         break;
