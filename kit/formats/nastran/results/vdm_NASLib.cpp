@@ -804,6 +804,8 @@ void vdm_NASLib_InitModel(vdm_NASLib* lib, int* numnp, int* numel, int* maxelemn
     lib->elemflags = 0;
     lib->nodeassoc4 = lib->elemassoc4 = 0;
     std::memset(lib->elemkinds, 0, sizeof lib->elemkinds);
+    lib->hasdefaultsys = lib->hasbush1d = lib->hasquadratic = lib->hasorientgrid = lib->hasconnector = 0;
+    lib->numacoustic = lib->numstructural = lib->thermalmats = 0;
     lib->outsidemodel = 0;
     lib->gprop = vis_GPropBegin();
     if (!lib->coordsys)

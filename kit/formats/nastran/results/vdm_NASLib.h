@@ -130,7 +130,18 @@ struct vdm_NASLib
     int elemflags;         // element dataset flags the model readers ask for
     int nodeassoc4;        // presence flags of a supplied model
     int elemassoc4;
+    // Element classes present, by class: 1 continuum, 2 shells, 4 lines, 5 rod-like
+    // elements, 7 gaps; entry 0 heat boundary elements. Set from a supplied model or by GEOM2.
     int elemkinds[8];
+    // What else GEOM2 met (the result scanners read the acoustic and structural counts).
+    int hasdefaultsys;     // elements with a default element system
+    int hasbush1d;         // one-dimensional bushes
+    int hasquadratic;      // quadratic continuum or shell elements
+    int hasorientgrid;     // orientation grids
+    int hasconnector;      // connector patches
+    int numacoustic;       // fluid elements (CHEXPR, CPENPR, CTETPR)
+    int numstructural;     // every other element
+    int thermalmats;       // a thermal material (MAT4) was read
     // Element data of the model blocks (the lists of kit/formats/nastran/vdm_NASFilGeom.h):
     // resolved at the model build and served as the element datasets they make.
     vsy_Concat* beamoffsets;

@@ -3,6 +3,7 @@
 // element goes through the builders the bulk-data reader uses, so a model read from a
 // result file is the one read from its deck.
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 
 #include "kit/elements/shapes/vis_Shape.h"
@@ -29,6 +30,8 @@ namespace {
 // The longest entry a model record is read in; longer entry lengths from key words pass
 // the group over (no element or grid record comes near it).
 enum { kMaxEntry = 512 };
+// No field layout known for a double-precision group.
+constexpr std::uint64_t kNoLayout = ~std::uint64_t(0);
 
 // Coordinate-system type words 1, 2, 3 as kit kinds.
 const int kSystemKinds[3] = {1, 2, 4};
@@ -39,6 +42,7 @@ struct Entry
     int w[kMaxEntry + 2];
     double d[kMaxEntry + 2];
     int n = 0;
+    bool fields = false; // one word per field, the reals in d (a double-precision entry laid out)
 };
 
 // Reads count more words of the current logical record into the entry. The number read;
@@ -92,7 +96,7 @@ double Real(const vdm_NASLib* lib, const Entry& e, int i, int prec)
 {
     if (i < 0 || i >= e.n)
         return 0.0;
-    if (lib->wide)
+    if (lib->wide || e.fields)
         return e.d[i];
     if (prec == 2) {
         if (i + 1 >= e.n)
@@ -911,6 +915,24 @@ bool RigidStream(vdm_NASLib* lib, int row, const Entry& e, int& st, int* eof)
     return !lib->ierr && !*eof;
 }
 
+// The element classes a GEOM2 record group brings into the model.
+void NoteRowKind(vdm_NASLib* lib, const vdm_NASFilElemRow& row)
+{
+    const int kind = row.kind;
+    if (kind == 1 || kind == 2 || kind == 7)
+        lib->elemkinds[kind] = 1;
+    if (kind == 4 && row.special != 1)
+        lib->elemkinds[4] = 1;
+    if (kind == 5 || (kind == 4 && row.special == 1))
+        lib->elemkinds[5] = 1;
+    if (kind == VDM_NASFIL_KIND_BOUNDARY && row.special == 37)
+        lib->elemkinds[0] = 1;
+    if (row.csys != 0)
+        lib->hasdefaultsys = 1;
+    if (row.code == 218)
+        lib->hasbush1d = 1;
+}
+
 } // namespace
 
 void vdm_NASLib_ReadGEOM2(vdm_NASLib* lib, int* eof)
@@ -970,6 +992,7 @@ void vdm_NASLib_ReadGEOM2(vdm_NASLib* lib, int* eof)
                     lib->elemflags |= kElemTwoD;
             }
         }
+        NoteRowKind(lib, row);
         int numnode = 0;
         vis_ShapeNumNode(row.shape, row.maxi, row.maxj, 0, &numnode);
         const bool shellKey = row.code == 177 || row.code == 282 || row.code == 367 || row.code == 385;
@@ -1124,6 +1147,18 @@ void vdm_NASLib_ReadGEOM2(vdm_NASLib* lib, int* eof)
             vis_IdTranSetId(lib->elemids2, index, id);
             vdm_NASFil_DefElem(lib->connect, index, r, id, mid, pid, shape, maxi, maxj, maxk, ordered);
             lib->numelems = index;
+            // Fluid elements and structural ones: the grid-point scanners split their points by them.
+            if (row.code >= 9991 && row.code <= 9993)
+                ++lib->numacoustic;
+            else
+                ++lib->numstructural;
+            if (row.kind == VDM_NASFIL_KIND_SOLID || row.kind == VDM_NASFIL_KIND_SHELL) {
+                // The builder drops missing mid-side nodes: its topology says what was made.
+                int ts = 0, ti = 0, tj = 0, tk = 0;
+                vis_ConnectTopology(lib->connect, index, &ts, &ti, &tj, &tk);
+                if (ti == 3)
+                    lib->hasquadratic = 1;
+            }
             if (boundary)
                 vis_ConnectSetElemAssoc(lib->connect, VDM_NASFIL_ASSOC_SPECIAL, index, kBoundarySubclass);
             if (lib->dimension == 2 && row.twod != 0)
@@ -1134,6 +1169,7 @@ void vdm_NASLib_ReadGEOM2(vdm_NASLib* lib, int* eof)
                 PatchShape(conn.nB, &shapeB, &orderB);
                 vdm_NASFil_SetWeld(lib->connect, index, shapeA, orderA, shapeB, orderB, conn.endA, conn.endB);
                 lib->elemflags |= kElemEndTopologies;
+                lib->hasconnector = 1;
                 if (conn.endA != 0 || conn.endB != 0)
                     lib->elemflags |= kElemEndConnections;
             }
@@ -1178,8 +1214,10 @@ void vdm_NASLib_ReadGEOM2(vdm_NASLib* lib, int* eof)
                 }
                 Built(lib, vdm_NASFil_SetBeamOrient(&lib->beamorients, lib->connect, index, g0, v, cid),
                          "Orientation");
-                if (g0 != 0)
+                if (g0 != 0) {
                     lib->elemflags |= 0x1000;
+                    lib->hasorientgrid = 1;
+                }
             }
             // Material angle of plane and axisymmetric elements.
             bool angled = false;
@@ -1481,10 +1519,24 @@ void ReadSections(vdm_NASLib* lib, int beam, int* status, int* eof)
         if (ReadMore(lib, head, 6, status, eof) < 6 || *eof)
             break;
         char text[9];
-        std::memcpy(text, &head.w[4], 4);
-        std::memcpy(text + 4, &head.w[5], 4);
-        if (lib->swapped)
-            vsy_Swap4(text, 8);
+        if (lib->wide) {
+            // An 8-byte word keeps its 4 characters in its first 4 bytes as the file holds
+            // them; a byte-reversed file had the whole word reversed, which is undone here.
+            for (int k = 0; k < 2; ++k) {
+                std::int64_t v = 0;
+                vdm_NASLibioGetValuel(lib->io, 4 + k, &v);
+                unsigned char b[8];
+                std::memcpy(b, &v, 8);
+                if (lib->swapped)
+                    std::reverse(b, b + 8);
+                std::memcpy(text + 4 * k, b, 4);
+            }
+        } else {
+            std::memcpy(text, &head.w[4], 4);
+            std::memcpy(text + 4, &head.w[5], 4);
+            if (lib->swapped)
+                vsy_Swap4(text, 8);
+        }
         text[8] = '\0';
         char name[9];
         vsy_StringCopyStrip(text, name, 8);
@@ -1660,12 +1712,38 @@ void vdm_NASLib_ReadEPT(vdm_NASLib* lib, int* eof)
     int code = 0, prec = 0, len = 0, status = 0;
     vsy_Dictionary* dict = lib->propdict;
     while (!lib->ierr && ReadKey(lib, &code, &prec, &len, &status, eof)) {
-        // Properties of double-precision groups in files of 4-byte words are passed over.
         const bool single = RealWords(lib, prec) == 1;
-        auto entries = [&](int length, auto fn) {
+        // reals: the fields (bit f for field f + 1) that are reals. In a double-precision
+        // group of a file of 4-byte words each real takes two words: the entry is laid out
+        // field by field first. Groups without a known layout are passed over.
+        auto entries = [&](int length, auto fn, std::uint64_t reals = kNoLayout) {
             if (!single) {
-                if (status == 0)
-                    FinishRecord(lib, &status, eof);
+                if (reals == kNoLayout) {
+                    if (status == 0)
+                        FinishRecord(lib, &status, eof);
+                    return;
+                }
+                int words = length;
+                for (int f = 0; f < length && f < 64; ++f)
+                    words += (reals >> f) & 1u ? 1 : 0;
+                ForEachEntry(lib, len > 0 ? len : words, status, eof, [&](Entry& raw, int&) {
+                    Entry e;
+                    e.fields = true;
+                    int at = 0;
+                    for (int f = 0; f < length && at < raw.n; ++f) {
+                        if (f < 64 && ((reals >> f) & 1u)) {
+                            e.d[f] = Real(lib, raw, at, 2);
+                            at += 2;
+                        } else {
+                            e.w[f] = raw.w[at];
+                            e.d[f] = 0.0;
+                            at += 1;
+                        }
+                        e.n = f + 1;
+                    }
+                    fn(e);
+                    return !lib->ierr;
+                });
                 return;
             }
             ForEachEntry(lib, len > 0 ? len : length, status, eof, [&](Entry& e, int&) {
@@ -1679,7 +1757,7 @@ void vdm_NASLib_ReadEPT(vdm_NASLib* lib, int* eof)
                 Built(lib, vdm_NASFil_DefProperty(dict, "PSOLID  ", e.w[0], e.w[1], 1, e.w[2], 0.0, 0.0), "PSOLID");
                 if (e.w[2] > 0)
                     lib->elemflags |= 0x4;
-            });
+            }, 0x0u);
             break;
         case 283: // PSHELL
             entries(11, [&](Entry& e) {
@@ -1692,7 +1770,7 @@ void vdm_NASLib_ReadEPT(vdm_NASLib* lib, int* eof)
                                            Float(lib, e, 7), Float(lib, e, 4), Float(lib, e, 6), z1given, z2given, z1,
                                            z2),
                       "PSHELL");
-            });
+            }, 0x3d4u);
             break;
         case 29: // PROD
             entries(6, [&](Entry& e) {
@@ -1700,7 +1778,7 @@ void vdm_NASLib_ReadEPT(vdm_NASLib* lib, int* eof)
                       vdm_NASFil_DefPROD(dict, e.w[0], e.w[1], Float(lib, e, 2), Float(lib, e, 3), Float(lib, e, 4),
                                          Float(lib, e, 5)),
                       "PROD");
-            });
+            }, 0x3cu);
             break;
         case 30: // PTUBE
             entries(5, [&](Entry& e) {
@@ -1708,7 +1786,7 @@ void vdm_NASLib_ReadEPT(vdm_NASLib* lib, int* eof)
                       vdm_NASFil_DefPTUBE(dict, e.w[0], e.w[1], Float(lib, e, 2), Float(lib, e, 3), 0.0,
                                           Float(lib, e, 4)),
                       "PTUBE");
-            });
+            }, 0x1cu);
             break;
         case 42: // PSHEAR
             entries(6, [&](Entry& e) {
@@ -1716,19 +1794,19 @@ void vdm_NASLib_ReadEPT(vdm_NASLib* lib, int* eof)
                       vdm_NASFil_DefPSHEAR(dict, e.w[0], e.w[1], Float(lib, e, 2), Float(lib, e, 3),
                                            Float(lib, e, 4), Float(lib, e, 5)),
                       "PSHEAR");
-            });
+            }, 0x3cu);
             break;
         case 44: // PMASS
-            entries(2, [&](Entry& e) { Built(lib, vdm_NASFil_DefPMASS(dict, e.w[0], Float(lib, e, 1)), "PMASS"); });
+            entries(2, [&](Entry& e) { Built(lib, vdm_NASFil_DefPMASS(dict, e.w[0], Float(lib, e, 1)), "PMASS"); }, 0x2u);
             break;
         case 45: // PDAMP
-            entries(2, [&](Entry& e) { Built(lib, vdm_NASFil_DefPDAMP(dict, e.w[0], Float(lib, e, 1)), "PDAMP"); });
+            entries(2, [&](Entry& e) { Built(lib, vdm_NASFil_DefPDAMP(dict, e.w[0], Float(lib, e, 1)), "PDAMP"); }, 0x2u);
             break;
         case 46: // PELAS
             entries(4, [&](Entry& e) {
                 Built(lib, vdm_NASFil_DefPELAS(dict, e.w[0], Float(lib, e, 1), Float(lib, e, 2), Float(lib, e, 3)),
                       "PELAS");
-            });
+            }, 0xeu);
             break;
         case 181: // PBAR
             entries(19, [&](Entry& e) {
@@ -1744,7 +1822,7 @@ void vdm_NASLib_ReadEPT(vdm_NASLib* lib, int* eof)
                                          Float(lib, e, 18), Float(lib, e, 5), Float(lib, e, 16), Float(lib, e, 17),
                                          Float(lib, e, 6), points),
                       "PBAR");
-            });
+            }, 0x7fffcu);
             break;
         case 262: // PBEAM
             entries(197, [&](Entry& e) {
@@ -1852,7 +1930,7 @@ void vdm_NASLib_ReadEPT(vdm_NASLib* lib, int* eof)
         case 31: // PVISC
             entries(3, [&](Entry& e) {
                 Built(lib, vdm_NASFil_DefPVISC(dict, e.w[0], Float(lib, e, 1), Float(lib, e, 2)), "PVISC");
-            });
+            }, 0x6u);
             break;
         case 121: // PGAP: u0, f0, ka, kb, kt, mu1, mu2, tmax, mar (trmin not kept)
             entries(11, [&](Entry& e) {
@@ -1861,10 +1939,10 @@ void vdm_NASLib_ReadEPT(vdm_NASLib* lib, int* eof)
                                          Float(lib, e, 4), Float(lib, e, 5), Float(lib, e, 6), Float(lib, e, 7),
                                          Float(lib, e, 8), Float(lib, e, 9)),
                       "PGAP");
-            });
+            }, 0x7feu);
             break;
         case 236: // PHBDY
-            entries(4, [&](Entry& e) { Built(lib, vdm_NASFil_DefPHBDY(dict, e.w[0], Float(lib, e, 1)), "PHBDY"); });
+            entries(4, [&](Entry& e) { Built(lib, vdm_NASFil_DefPHBDY(dict, e.w[0], Float(lib, e, 1)), "PHBDY"); }, 0xeu);
             break;
         case 510: // PFAST: d 3, mcid 18, mflag 19, kt 20-22, kr 23-25, mass 13, ge 14
             entries(25, [&](Entry& e) {
@@ -1936,6 +2014,7 @@ void vdm_NASLib_ReadMPT(vdm_NASLib* lib, int* eof)
                       vdm_NASFil_MatThermal(lib->materials, e.w[0], Float(lib, e, 1), Float(lib, e, 2),
                                             Float(lib, e, 3), Float(lib, e, 4)),
                       "MAT4");
+                lib->thermalmats = 1;
                 return !lib->ierr;
             });
         } else if (single && code == 235) {

@@ -233,6 +233,16 @@ void ReadNodal(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t)
         vdm_NASEntry e;
         std::int64_t key = 0;
         while (parts.pending && parts.Entry(&e, &key)) {
+            // Models with fluid elements keep structural and fluid points apart; a point of
+            // neither type has no slot in a partial node set.
+            if (loc->kind == -42 && lib->numacoustic > 0 && e.n > 1) {
+                const int type = e.i[1];
+                const bool fluidkind = loc->resultkind == 29 || loc->resultkind == 33 || loc->resultkind == 34;
+                if (fluidkind ? type == 1 && lib->numstructural > 0 : type == 2)
+                    continue;
+                if (loc->indexflag && type != 1 && type != 2)
+                    continue;
+            }
             const std::int64_t at = NodePlace(lib, t, key / 10, loc->indexflag != 0, &listed, N * R);
             if (at < 0)
                 continue;

@@ -1036,6 +1036,9 @@ void StressPrescan(vdm_NASLib* lib, const char* name, std::int64_t start, vdm_NA
          rmsvm = false;
     const bool mx = Is(name, "OES1MX");
     const bool rms = Is(name, "OESXRMS1") || Is(name, "OESXNO1");
+    const bool acoustic = lib->numacoustic > 0;
+    int fluids = 0, structurals = 0;
+    bool pressure = false;
     WalkParts(
         lib, start, true, [](const vdm_NASIdent&) {},
         [&](const vdm_NASIdent& id, const int* e) {
@@ -1074,6 +1077,13 @@ void StressPrescan(vdm_NASLib* lib, const char* name, std::int64_t start, vdm_NA
                 solidvm = true;
             if (rms && word(18) != 0)
                 rmsvm = true;
+            if (acoustic && type >= 76 && type <= 79) {
+                ++fluids;
+                if (word(10) != -1)
+                    pressure = true;
+            } else if (acoustic) {
+                ++structurals;
+            }
         });
     if (Is(name, "RSFAIL1"))
         return;
@@ -1091,6 +1101,18 @@ void StressPrescan(vdm_NASLib* lib, const char* name, std::int64_t start, vdm_NA
         AddDesc(cls, 80, 7, 1);
     if (rmsvm)
         AddDesc(cls, 2, 11, 1);
+    // Fluid elements give acoustic velocities and accelerations (and pressures) instead of
+    // what the structural ones give.
+    if (acoustic) {
+        if (structurals == 0)
+            cls->ndesc = 0;
+        if (fluids > 0) {
+            AddDesc(cls, 61, 1, 3);
+            AddDesc(cls, 60, 4, 3);
+            if (pressure)
+                AddDesc(cls, 62, 7, 1);
+        }
+    }
 }
 
 // The strain pre-scan: every IDENT record classified again, its descriptors merged.
@@ -1593,15 +1615,23 @@ void vdm_NASLib_SetDatasetAttributes(vdm_Dataset* dataset, const char* title, co
     vdm_DatasetSetDataSource(dataset, source);
 }
 
-void vdm_NASLib_ScanNodeTable(vdm_NASLib* lib, int pass, const char* name)
+namespace {
+
+// One pass over a grid-point table from the current position: pass 0 the structural points,
+// pass 1 the fluid points of a model with acoustic elements. fluid: the pass met fluid points
+// and a result that has a fluid form (pass 0 only).
+void ScanNodePass(vdm_NASLib* lib, int pass, const char* name, std::int64_t tablestart, bool* fluid)
 {
     vdm_NASScan* scan = lib->scan;
-    if (!scan || lib->numnodes <= 0) {
-        SkipBlock(lib);
-        return;
-    }
-    ++scan->tableno;
-    const std::int64_t tablestart = vdm_NASLibioTell(lib->io);
+    const bool acoustic = lib->numacoustic > 0;
+    const bool structural = lib->numstructural > 0;
+    int fluidpoints = 0;
+    bool fluidkind = false;
+    // Only when both were met does the table need its second pass.
+    struct Note {
+        bool* out; int* points; bool* kind;
+        ~Note() { *out = *points > 0 && *kind; }
+    } note{fluid, &fluidpoints, &fluidkind};
     char source[9];
     SourceName(name, source);
     std::memset(scan->counters, 0, sizeof scan->counters);
@@ -1622,7 +1652,7 @@ void vdm_NASLib_ScanNodeTable(vdm_NASLib* lib, int pass, const char* name)
         // IDENT record one distance further repeats this one's header words, this part's
         // entries need not be read.
         std::int64_t skipto = -1;
-        if (prevall && previous >= 0 && position > previous && !lib->nodecover) {
+        if (prevall && previous >= 0 && position > previous && !lib->nodecover && !acoustic) {
             const std::int64_t p = 2 * position - previous;
             if (p < lib->io->size) {
                 vdm_NASLibioSeek(lib->io, p);
@@ -1655,6 +1685,33 @@ void vdm_NASLib_ScanNodeTable(vdm_NASLib* lib, int pass, const char* name)
         }
         vdm_NASClass cls;
         vdm_NASLib_ClassifyNode(lib, name, &id, &cls);
+        // The fluid pass gives the fluid points' pressures and their rates; the structural
+        // pass notes whether such a pass is wanted.
+        bool definenone = false;
+        if (pass == 1) {
+            if (cls.fluidmark != 0) {
+                SkipPart(lib, &status, &err);
+                if (err || status == 2)
+                    return;
+                prevall = false;
+                continue;
+            }
+            for (int i = 0; i < cls.ndesc; ++i) {
+                vdm_NASDesc& d = cls.desc[i];
+                if (d.kind == 1 || d.kind == 5 || d.kind == 6) {
+                    d.kind = d.kind == 1 ? 29 : d.kind == 5 ? 33 : 34;
+                    d.start = 1;
+                    d.count = 1;
+                }
+            }
+        } else if (cls.fluidmark == 0) {
+            for (int i = 0; i < cls.ndesc; ++i)
+                if (cls.desc[i].kind == 1 || cls.desc[i].kind == 5 || cls.desc[i].kind == 6) {
+                    fluidkind = true;
+                    if (acoustic && !structural)
+                        definenone = true;
+                }
+        }
         const int step = StepNumber(lib, t);
         int ncomp0 = 0, comps0[12];
         scan->racode = RaCode(name, &ncomp0, comps0);
@@ -1704,7 +1761,10 @@ void vdm_NASLib_ScanNodeTable(vdm_NASLib* lib, int pass, const char* name)
         // nodes and its entries are not read.
         int count = lib->numnodes;
         char index[256] = "";
-        if (lib->nodecover && UsableNumwde(id.numwde) && id.numwde >= 2) {
+        // In a model with acoustic elements the point type of each entry says which pass
+        // takes it.
+        const bool typed = cls.kindcode == -42 && cls.soundmark == 0 && cls.fluidmark == 0;
+        if ((lib->nodecover || acoustic) && UsableNumwde(id.numwde) && id.numwde >= 2) {
             count = 0;
             vis_IdTranDef(scan->partnodes, 0);
             int* buf = static_cast<int*>(vsy_MallocArray(id.numwde, sizeof(int)));
@@ -1720,7 +1780,14 @@ void vdm_NASLib_ScanNodeTable(vdm_NASLib* lib, int pass, const char* name)
                     int node = 0;
                     if (gid > 0)
                         vis_IdTranIndex(lib->nodeids, gid, &node);
-                    if (node > 0)
+                    bool keep = true;
+                    if (node > 0 && typed) {
+                        const int type = buf[1];
+                        keep = pass == 0 ? (type == 1 || !acoustic) : (type == 2 || !structural);
+                        if (acoustic && (type == 2 || !structural))
+                            ++fluidpoints;
+                    }
+                    if (node > 0 && keep)
                         vis_IdTranSetId(scan->partnodes, ++count, node);
                 }
                 if (status != 0)
@@ -1746,11 +1813,32 @@ void vdm_NASLib_ScanNodeTable(vdm_NASLib* lib, int pass, const char* name)
             if (c >= 0)
                 comps0[ncomp0++] = c;
         }
-        for (int i = 0; i < cls.ndesc && count > 0; ++i)
+        for (int i = 0; i < cls.ndesc && count > 0 && !definenone; ++i)
             DefNodeDataset(lib, source, cls, cls.desc[i], st, position, form, ncomp0, comps0, t, !cls.tablelist,
                            count, index, rnd);
         if (err || status == 2)
             return;
+    }
+}
+
+} // namespace
+
+void vdm_NASLib_ScanNodeTable(vdm_NASLib* lib, int pass, const char* name)
+{
+    vdm_NASScan* scan = lib->scan;
+    if (!scan || lib->numnodes <= 0) {
+        SkipBlock(lib);
+        return;
+    }
+    ++scan->tableno;
+    const std::int64_t tablestart = vdm_NASLibioTell(lib->io);
+    bool fluid = false;
+    ScanNodePass(lib, pass, name, tablestart, &fluid);
+    // Fluid points of a model with acoustic elements come from a second pass over the table.
+    if (pass == 0 && fluid && lib->numacoustic > 0 && !lib->ierr) {
+        lib->io->ierr = 0;
+        vdm_NASLibioSeek(lib->io, tablestart);
+        ScanNodePass(lib, 1, name, tablestart, &fluid);
     }
 }
 
@@ -1803,6 +1891,8 @@ void vdm_NASLib_ScanElemTable(vdm_NASLib* lib, const char* name, int tablekind, 
         NonlinearPrescan(lib, start, &cls);
     else if (tablekind == 7 && cls.thermal == 1)
         HeatFluxPrescan(lib, name, start, &cls);
+    else if (tablekind == 7 && lib->numacoustic > 0)
+        StressPrescan(lib, name, start, &cls);
     else if (tablekind == 7)
         ForcePrescan(lib, start);
     scan->plytable = 0;

@@ -229,7 +229,11 @@ TEST_F(NastranOp2GeomTest, ShellDataAndEntryLengths)
 // later; PBARL and PBEAML give their sections (the beam's end B from its station at 1).
 TEST_F(NastranOp2GeomTest, SectionsAndMaterialSystemsOfTheProperties)
 {
-    Writer w;
+    // Files of 4-byte and 8-byte words in either byte order: the section type reads the same.
+    for (const auto& form : {std::make_pair(4, false), std::make_pair(4, true), std::make_pair(8, false),
+                             std::make_pair(8, true)}) {
+    SCOPED_TRACE(form.first * 10 + form.second);
+    Writer w(form.first, form.second);
     w.label();
     const std::vector<Word> pbarl = {I(9102), I(91), I(52), I(7), I(1), I(0), I(0), T("BAR "), T("    "),
                                      R(0.1),  R(0.2), R(0),  I(-1)};
@@ -271,6 +275,7 @@ TEST_F(NastranOp2GeomTest, SectionsAndMaterialSystemsOfTheProperties)
         EXPECT_NEAR(dims[21], end.dims[1], 1e-7);
     }
     close();
+    }
 }
 
 // A superelement placed in its parent: the parent's placement record (superelement 1, its
@@ -622,3 +627,43 @@ TEST_F(NastranOp2GeomTest, SampleElementDataAreTheDecks)
 }
 
 } // namespace
+
+// What GEOM2 and MPT bring into the model: the element classes, the fluid and structural
+// element counts, quadratic elements, orientation grids and thermal materials.
+TEST_F(NastranOp2GeomTest, PresenceFlagsAndElementCounts)
+{
+    Writer w;
+    w.label();
+    Grids(w);
+    const std::vector<Word> quad = {I(2958), I(51), I(177), I(101), I(7), I(11), I(12), I(13), I(14), R(0), R(0),
+                                    I(0),    I(0),  R(1),   R(1),   R(1), R(1)};
+    // A fluid tetrahedron without mid-side nodes, and one with them (grids 11 to 15 repeat).
+    std::vector<Word> tets = {I(9301), I(93), I(9993)};
+    for (const std::vector<Word>& t :
+         {std::vector<Word>{I(301), I(8), I(11), I(12), I(13), I(15), I(0), I(0), I(0), I(0), I(0), I(0)},
+          std::vector<Word>{I(302), I(8), I(11), I(12), I(13), I(15), I(11), I(12), I(13), I(14), I(15), I(14)}})
+        tets.insert(tets.end(), t.begin(), t.end());
+    // A bar oriented by grid 14 (flag 2) and a rod.
+    const std::vector<Word> bar = {I(2408), I(24), I(180), I(201), I(1), I(11), I(12), I(14), R(0), R(0), I(2),
+                                   I(0),    I(0),  R(0),   R(0),   R(0), R(0), R(0), R(0)};
+    const std::vector<Word> rod = {I(3001), I(30), I(48), I(401), I(2), I(12), I(15)};
+    w.block("GEOM2", {Writer::Record{{quad}, 0}, Writer::Record{{tets}, 0}, Writer::Record{{bar}, 0},
+                      Writer::Record{{rod}, 0}});
+    const std::vector<Word> mat4 = {I(2103), I(21), I(234), I(5), R(1), R(2), R(3), R(4), R(0), R(0), R(0),
+                                    R(0),    R(0),  R(0)};
+    w.block("MPT", {Writer::Record{{mat4}, 0}});
+    w.endFile();
+    read(w.bytes);
+    ASSERT_EQ(m_lib->numelems, 5);
+    EXPECT_EQ(m_lib->numacoustic, 2);
+    EXPECT_EQ(m_lib->numstructural, 3);
+    // Entry 0 heat boundary, 1 continuum, 2 shells, 4 lines, 5 rod-like, 7 gaps.
+    EXPECT_EQ(std::vector<int>(m_lib->elemkinds, m_lib->elemkinds + 8), (std::vector<int>{0, 1, 1, 0, 1, 1, 0, 0}));
+    EXPECT_EQ(m_lib->hasquadratic, 1);
+    EXPECT_EQ(m_lib->hasorientgrid, 1);
+    EXPECT_EQ(m_lib->hasdefaultsys, 1);
+    EXPECT_EQ(m_lib->hasbush1d, 0);
+    EXPECT_EQ(m_lib->hasconnector, 0);
+    EXPECT_EQ(m_lib->thermalmats, 1);
+    close();
+}

@@ -2196,3 +2196,164 @@ TEST_F(NastranOp2ResultTest, SamplePropertiesAndMaterialsAreTheDecks)
 }
 
 } // namespace
+
+// A model of the five grids with a fluid tetrahedron, with or without the structural
+// quadrilaterals.
+void AcousticModel(Writer& w, bool structural)
+{
+    std::vector<Word> grids = {I(4501), I(45), I(1)};
+    for (int n = 0; n < 5; ++n) {
+        const std::vector<Word> e = {I(11 + n), I(0), R(n), R(n % 2), R(0), I(-1), I(0), I(0)};
+        grids.insert(grids.end(), e.begin(), e.end());
+    }
+    w.block("GEOM1", {Writer::Record{{grids}, 0}});
+    std::vector<Word> quads = {I(2958), I(51), I(177), I(101), I(7), I(11), I(12), I(13), I(14),
+                               R(0),    R(0),  I(0),   I(0),   R(1), R(1),  R(1),  R(1)};
+    const std::vector<Word> tet = {I(9301), I(93), I(9993), I(301), I(8), I(12), I(13), I(14), I(15),
+                                   I(0),    I(0),  I(0),    I(0),   I(0), I(0)};
+    std::vector<Writer::Record> records = {Writer::Record{{tet}, 0}};
+    if (structural)
+        records.push_back(Writer::Record{{quads}, 0});
+    w.block("GEOM2", records);
+}
+
+// Grid entries of the given point types.
+std::vector<Word> TypedEntries(const std::vector<std::pair<int, int>>& points, double base)
+{
+    std::vector<Word> out;
+    for (const auto& p : points) {
+        out.push_back(I(p.first * 10 + 1));
+        out.push_back(I(p.second));
+        for (int k = 0; k < 6; ++k)
+            out.push_back(R(base + p.first + 0.1 * k));
+    }
+    return out;
+}
+
+// In a model with fluid elements a displacement table is read twice: its structural points
+// (type 1) as displacements, then its fluid points (type 2) as pressures; without structural
+// elements only the fluid pass defines datasets, over every point.
+TEST_F(NastranOp2ResultTest, AcousticGridTablesInTwoPasses)
+{
+    for (const bool structural : {true, false}) {
+        SCOPED_TRACE(structural);
+        Writer w;
+        w.label();
+        AcousticModel(w, structural);
+        w.block("OUGV1", {{{IdentWords(1, 1, 0, 1, I(0), 8)}, 0},
+                          {{TypedEntries({{11, 1}, {12, 1}, {13, 2}, {15, 2}}, 0.0)}, 0}});
+        w.endFile();
+        read(w.bytes);
+        const std::vector<std::string> got = results();
+        if (structural) {
+            ASSERT_EQ(got.size(), 2u);
+            EXPECT_EQ(got[0], "D.N:1:1");
+            EXPECT_EQ(values<int>(attribute(got[0], "Link.Index")), (std::vector<int>{1, 2}));
+            EXPECT_EQ(values<int>(attribute(got[1], "Link.Index")), (std::vector<int>{3, 5}));
+        } else {
+            ASSERT_EQ(got.size(), 1u);
+            EXPECT_EQ(values<int>(attribute(got[0], "Link.Index")), (std::vector<int>{1, 2, 3, 5}));
+        }
+        EXPECT_EQ(locator(datasetIndex(got.back()))->resultkind, 29);
+        // The pressures are the fluid points' first values, in file order.
+        const std::vector<float> p = values<float>(got.back());
+        if (structural) {
+            EXPECT_EQ(got[1], "PRES.N:1:1");
+            EXPECT_EQ(p, (std::vector<float>{13.0f, 15.0f}));
+            const std::vector<float> d = values<float>(got[0]);
+            ASSERT_EQ(d.size(), 12u);
+            EXPECT_FLOAT_EQ(d[6], 12.0f);
+        } else {
+            EXPECT_EQ(p, (std::vector<float>{11.0f, 12.0f, 13.0f, 15.0f}));
+        }
+        close();
+    }
+}
+
+// Force tables of a model with fluid elements: the fluid elements give acoustic velocities,
+// accelerations and pressures; without structural entries nothing structural is listed.
+TEST_F(NastranOp2ResultTest, AcousticForceTablesGiveFluidResults)
+{
+    Writer w;
+    w.label();
+    AcousticModel(w, true);
+    std::vector<Word> fluid = {I(3011)};
+    for (int k = 0; k < 9; ++k)
+        fluid.push_back(R(1 + k));
+    w.block("OEF1", {{{IdentWords(1, 4, 77, 1, I(0), 10)}, 0}, {{fluid}, 0}});
+    w.endFile();
+    read(w.bytes);
+    EXPECT_EQ(results(), (std::vector<std::string>{"A.[ACOUSTIC].E:1:1", "V.[ACOUSTIC].E:1:1",
+                                                    "PRES.[ACOUSTIC].E:1:1"}));
+    close();
+}
+
+// A real of a double-precision group in a file of 4-byte words: two words, in the file's
+// byte order.
+std::vector<Word> DoubleWords(double v, bool swapped)
+{
+    std::int32_t h[2];
+    std::memcpy(h, &v, sizeof v);
+    return swapped ? std::vector<Word>{I(h[1]), I(h[0])} : std::vector<Word>{I(h[0]), I(h[1])};
+}
+
+// Property groups in double precision (key code + 20000) in files of 4-byte words give the
+// same properties as their single-precision twins.
+TEST_F(NastranOp2ResultTest, DoublePrecisionPropertyGroups)
+{
+    const double shell[11] = {7, 1, 0.25, 1, 1.0, 1, 0.833, 0.5, -0.125, 0.125, 0};
+    const bool shellReal[11] = {false, false, true, false, true, false, true, true, true, true, false};
+    auto file = [&](bool dbl, bool swapped) {
+        Writer w(4, swapped);
+        w.label();
+        Model(w);
+        std::vector<Word> pshell = {I(2402), I(24), I(dbl ? 20283 : 283)};
+        for (int f = 0; f < 11; ++f) {
+            if (!shellReal[f]) {
+                pshell.push_back(I(static_cast<int>(shell[f])));
+            } else if (dbl) {
+                const std::vector<Word> d = DoubleWords(shell[f], swapped);
+                pshell.insert(pshell.end(), d.begin(), d.end());
+            } else {
+                pshell.push_back(R(shell[f]));
+            }
+        }
+        w.block("EPT", {Writer::Record{{pshell}, 0}});
+        w.endFile();
+        return w.bytes;
+    };
+    auto propertyValues = [&]() {
+        std::vector<double> out;
+        void* held = nullptr;
+        vsy_HashTableLookup(m_lib->eprops, 7, &held);
+        if (!held)
+            return out;
+        // Thickness, shear and bending ratios, mass and fibre distances; the materials and form.
+        for (int type : {7, 9, 10, 11, 12, 13}) {
+            double v[64] = {0};
+            vis_EPropValueDouble(static_cast<vis_EProp*>(held), type, v);
+            out.push_back(v[0]);
+        }
+        for (int type : {0, 1, 2, 3, 89}) {
+            int v[64] = {0};
+            vis_EPropValueInteger(static_cast<vis_EProp*>(held), type, v);
+            out.push_back(v[0]);
+        }
+        return out;
+    };
+    read(file(false, false));
+    const std::vector<double> single = propertyValues();
+    close();
+    ASSERT_FALSE(single.empty());
+    EXPECT_NEAR(single[0], 0.25, 1e-7);
+    EXPECT_NEAR(single[4], -0.125, 1e-7);
+    for (const bool swapped : {false, true}) {
+        SCOPED_TRACE(swapped);
+        read(file(true, swapped));
+        const std::vector<double> got = propertyValues();
+        ASSERT_EQ(got.size(), single.size());
+        for (std::size_t k = 0; k < got.size(); ++k)
+            EXPECT_NEAR(got[k], single[k], 1e-6) << k;
+        close();
+    }
+}
