@@ -708,8 +708,8 @@ TEST_F(Conversion, AnsysInputFilesConvert)
 // Each sample of a kit format reaches its format's reader, which ends the run with exit code 1
 // and a line naming the format while the format's library is not built, or the library's own
 // line where its reading stops (Nastran bulk data without grids after its first pass).
-// Files that no reader takes (a Nastran XDB database, PLOT3D files, the
-// geometry file of an EnSight case) end with the auto-detection error.
+// Files that no reader takes (PLOT3D files, the geometry file of an EnSight case) end with the
+// auto-detection error.
 TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
 {
     const std::string root = QUENDOR_TESTDATA_DIR;
@@ -722,7 +722,6 @@ TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
     const Case cases[] = {
         {"fluent/cylinder_tutorial.dat", "", "No nodes or elements defined"}, // a data file holds no mesh
         {"nastran/geom.inc", "", "No nodes or elements defined"},
-        {"nastran/bar1.xdb", nullptr},
         {"plot3d/multi-bin-C.q", nullptr},
         {"ensight/test_bin/test_bin.geo", nullptr},
     };
@@ -747,10 +746,11 @@ TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
         GTEST_SKIP() << "no kit format samples in " << root;
 }
 
-// Nastran OUTPUT2 files convert with their meshes (their result tables are not read yet). The two
-// written by runs of the sample decks hold the decks' meshes: their files count the nodes of
-// each part, elements and triangles as the decks' own conversions do (plate.bdf: 36 grids, 25
-// CQUAD4; static_solid_shell_bar.bdf with geom.inc: 25 grids, 21 elements in 7 parts).
+// Nastran OUTPUT2 files and the XDB database convert with their meshes (their result tables are
+// not read yet). Those written by runs of the sample decks hold the decks' meshes: their files
+// count the nodes of each part, elements and triangles as the decks' own conversions do
+// (plate.bdf: 36 grids, 25 CQUAD4; static_solid_shell_bar.bdf with geom.inc: 25 grids, 21
+// elements in 7 parts; bar1.dat: 4 grids, 3 CBAR).
 TEST_F(Conversion, NastranOutput2FilesConvertWithTheirMeshes)
 {
     const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/nastran/";
@@ -761,7 +761,8 @@ TEST_F(Conversion, NastranOutput2FilesConvertWithTheirMeshes)
     } const cases[] = {{"plate.op2", "plate.bdf"},
                        {"static_solid_shell_bar.op2", "static_solid_shell_bar.bdf"},
                        {"beam_modes_m2.op2", nullptr},
-                       {"d173.op2", nullptr}};
+                       {"d173.op2", nullptr},
+                       {"bar1.xdb", "bar1.dat"}};
     // "nodes N elements M triangles T" of a summary line.
     const auto mesh = [](const std::string& summary) {
         const std::size_t values = summary.find(" values ");

@@ -520,3 +520,29 @@ void vdm_NASxdbioRecordFloats(vdm_NASxdbio* io, int first, int n, float* values)
     for (int i = 0; i < m; ++i)
         values[i] = static_cast<float>(RealAt(io, io->record, first - 1 + i));
 }
+
+int vdm_NASxdbioProbe(const char* path)
+{
+    std::FILE* file = vsy_FileOpen(path, "rb");
+    if (!file)
+        return 0;
+    const std::int64_t size = qplatform::streamLength(file);
+    unsigned char head[72] = {};
+    const std::size_t got = std::fread(head, 1, sizeof head, file);
+    std::fclose(file);
+    int wide = 0, swapped = 0;
+    std::int64_t p = 0;
+    if (got < 8 || !vdm_NASxdbioLayout(head, &wide, &swapped, &p))
+        return 0;
+    const int ws = wide ? 8 : 4;
+    const std::int64_t pagebytes = p * ws;
+    if (size < 2 * pagebytes || size % pagebytes != 0 || got < static_cast<std::size_t>(9 * ws))
+        return 0;
+    unsigned char word[8];
+    std::memcpy(word, head + 8 * ws, static_cast<std::size_t>(ws));
+    if (swapped)
+        ReverseWords(word, 1, ws);
+    std::int32_t dir = 0;
+    std::memcpy(&dir, word, 4);
+    return dir >= 2 && dir <= size / pagebytes ? 1 : 0;
+}

@@ -112,3 +112,8 @@ void vdm_NASxdbioSetNegativeKeys(vdm_NASxdbio* io, int on);
 void vdm_NASxdbioRecordInts(vdm_NASxdbio* io, int first, int n, int* values);
 void vdm_NASxdbioRecordReals(vdm_NASxdbio* io, int first, int n, double* values);
 void vdm_NASxdbioRecordFloats(vdm_NASxdbio* io, int first, int n, float* values);
+
+// Whether the file (UTF-8 path) is an XDB database: its first words give a layout, it holds
+// whole pages, at least two, and its first directory page lies within them past page 1.
+// Reads the first 72 bytes only.
+int vdm_NASxdbioProbe(const char* path);
