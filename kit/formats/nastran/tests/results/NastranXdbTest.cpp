@@ -707,6 +707,42 @@ TEST_F(NastranXdbTest, HostileDatabasesFailWithAMessage)
     EXPECT_NE(reportText().find("Invalid XDB file= "), std::string::npos) << reportText();
 }
 
+// A whole model database with each of its words in turn replaced by a hostile value (zero, -1,
+// the largest integer, a page number pointing back), and cut at each page: every open ends,
+// with success or with an error report, never a crash or a hang.
+TEST_F(NastranXdbTest, EveryWordOfADatabaseMayBeWrong)
+{
+    const Record bar = {I(1), I(1), I(1), I(2), F(0), F(1), F(0), I(-1), I(-1), I(-1),
+                        I(-1), I(-1), I(-1), I(-1), I(-1)};
+    auto pool = Record{I(1), I(0), F(0), I(1), I(2), I(3)};
+    Writer w;
+    w.pagesize = 32;
+    w.entities = {entity("EQEXING ", {{I(0), I(10)}, {I(1), I(11)}, {I(2), I(21)}}), grids(),
+                  entity("CBAR    ", {bar}), entity("RBEPOOL ", {pool}), entity("RBE2    ", {{I(9), I(4), I(1), I(1)}}),
+                  entity("PBAR    ", {{I(1), I(1), F(2.0), F(1.0), F(1.0)}}), entity("MAT1    ", {{I(1), F(2e5)}}),
+                  entity("FORCE   ", {{I(4), I(0), F(1.0), F(0), F(1), F(0)}})};
+    const std::string good = w.bytes();
+    ASSERT_EQ(open(good), 0) << reportText();
+    close();
+    const std::int32_t values[] = {0, -1, 0x7FFFFFFF, 2};
+    int opened = 0;
+    for (std::size_t at = 4; at + 4 <= good.size(); at += 4)
+        for (const std::int32_t v : values) {
+            std::string bad = good;
+            std::memcpy(&bad[at], &v, 4);
+            if (open(bad) == 0)
+                ++opened;
+            close();
+            clearReports();
+        }
+    for (std::size_t cut = 0; cut < good.size(); cut += 32 * 4 / 2) {
+        open(good.substr(0, cut));
+        close();
+        clearReports();
+    }
+    EXPECT_GT(opened, 0);
+}
+
 // bar1.xdb against its deck: four grids, three bars, the PBAR and the MAT1 of the deck.
 TEST(NastranXdbSample, Bar1MatchesItsDeck)
 {
