@@ -1649,7 +1649,58 @@ def op2_seeds():
             ('version', op2_file(model, version=[b'  12', b'   0', b'   1'])),
             ('superelements', op2_file([('GEOM1S', [[[1]]]), ('OUGV1', table), ('GEOM1S', [[[1]]]),
                                         ('OUGV1', table), ('GPLS', [[[2]]]), ('GEOM1S', [[[3]]])],
-                                       label=b'NX8.5'))]
+                                       label=b'NX8.5')),
+            ('results', op2_file(result_model() + result_tables()))]
+
+
+def op2_ident(approach, tablecode, etype, subcase, w5, numwde, more=None):
+    """An IDENT record of a result table (words numbered from 1)."""
+    words = [0] * 146
+    words[0], words[1], words[2], words[3], words[4] = approach * 10 + 1, tablecode, etype, subcase, w5
+    words[8], words[9] = 1, numwde
+    for k, v in (more or {}).items():
+        words[k - 1] = v
+    return words
+
+
+def result_model():
+    """Five grids and two quadrilaterals."""
+    f = lambda v: struct.unpack('<i', struct.pack('<f', v))[0]
+    grids = [4501, 45, 1]
+    for n, (x, y) in enumerate([(0, 0), (1, 0), (1, 1), (0, 1), (2, 0)]):
+        grids += [11 + n, 0, f(x), f(y), 0, -1, 0, 0]
+    quads = [2958, 51, 177]
+    for e, nodes in enumerate([[11, 12, 13, 14], [12, 15, 13, 14]]):
+        quads += [101 + e, 7] + nodes + [0, 0, 0, 0, f(1), f(1), f(1), f(1), -1]
+    cstm = [5, 1] + [f(v) for v in (1, 2, 3, 0, 1, 0, -1, 0, 0, 0, 0, 1)]
+    pcomp = [2706, 27, 287, 7, -2, 0, 0, 0, 0, 0, 0] + [3, f(0.1), 0, 0, 4, f(0.1), f(45), 0]
+    pbush = [1402, 14, 37] + [11] + [f(1)] * 22
+    mat1 = [103, 1, 77, 3, f(7e7), 0, f(0.3)] + [0] * 8
+    eigrl = [3107, 31, 348] + [1] + [0] * 8 + [b'MASS'] + [0] * 3
+    return [('CSTM', [[cstm]]), ('GEOM1', [[grids]]), ('GEOM2', [[quads]]), ('EPT', [[pcomp], [pbush]]),
+            ('MPT', [[mat1]]), ('DYNAMICS', [[eigrl]])]
+
+
+def result_tables():
+    """Grid, element and grid point force tables: real and complex, several element types of
+    one state, entry lengths of 0 and beyond the record, modes and transient states."""
+    grid = lambda ids, n: sum(([i * 10 + 1, 1] + list(range(n - 2)) for i in ids), [])
+    shell = lambda e: [e * 10 + 1] + list(range(1, 17))
+    return [
+        ('OUGV1', [[op2_ident(1, 1, 0, 1, 0, 8, {8: 3})], [grid([11, 13], 8)],
+                   [op2_ident(2, 7, 0, 1, 2, 8)], [grid([12], 8)],
+                   [op2_ident(6, 1, 0, 2, 0, 0)], [grid([12], 8)],
+                   [op2_ident(6, 1, 0, 2, 5, 100000000)], [grid([12], 8)]]),
+        ('OUGV1', [[op2_ident(5, 1001, 0, 1, 7, 14, {9: 3})], [grid([11, 15], 14)]]),
+        ('OES1X1', [[op2_ident(1, 5, 33, 1, 0, 17, {11: 1})], [shell(101)],
+                    [op2_ident(1, 5, 146, 1, 0, 5)], [[1011, 1, 2, 3, 4]],
+                    [op2_ident(1, 5, 74, 1, 0, 17, {11: 1})], [shell(102)],
+                    [op2_ident(1, 5, 33, 2, 0, 17, {11: 3})], [shell(101)]]),
+        ('OEF1X', [[op2_ident(1, 1004, 33, 1, 0, 17, {9: 2})], [shell(101) + [0] * 0]]),
+        ('OGPFB1', [[op2_ident(1, 19, 0, 1, 0, 10)],
+                    [[111, 101, b'CQUA', b'D4  '] + list(range(6)), [111, 0, b'F-OF', b'-SPC'] + list(range(6)),
+                     [121, 0, b'APP-', b'LOAD'] + list(range(6)), [121, 0, b'*TOT', b'ALS*'] + list(range(6))]]),
+    ]
 
 
 def tecplot_file(version, zones, names=('X', 'Y', 'Z', 'P'), order='<'):

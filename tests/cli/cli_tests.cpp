@@ -746,11 +746,13 @@ TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
         GTEST_SKIP() << "no kit format samples in " << root;
 }
 
-// Nastran OUTPUT2 files and the XDB database convert with their meshes (their result tables are
-// not read yet). Those written by runs of the sample decks hold the decks' meshes: their files
-// count the nodes of each part, elements and triangles as the decks' own conversions do
-// (plate.bdf: 36 grids, 25 CQUAD4; static_solid_shell_bar.bdf with geom.inc: 25 grids, 21
-// elements in 7 parts; bar1.dat: 4 grids, 3 CBAR).
+// Nastran OUTPUT2 files convert with their meshes and results. The two written by runs of the
+// sample decks hold the decks' meshes: their files count the nodes of each part, elements and
+// triangles as the decks' own conversions do (plate.bdf: 36 grids, 25 CQUAD4;
+// static_solid_shell_bar.bdf with geom.inc: 25 grids, 21 elements in 7 parts). Their states are
+// those of their result tables' IDENT records, each subcase a group of them: plate.op2 and
+// static_solid_shell_bar.op2 one static subcase, beam_modes_m2.op2 ten modes of one subcase,
+// d173.op2 two static subcases.
 TEST_F(Conversion, NastranOutput2FilesConvertWithTheirMeshes)
 {
     const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/nastran/";
@@ -758,11 +760,11 @@ TEST_F(Conversion, NastranOutput2FilesConvertWithTheirMeshes)
     {
         const char* file;
         const char* deck; // null: no deck of the run in the test data
-    } const cases[] = {{"plate.op2", "plate.bdf"},
-                       {"static_solid_shell_bar.op2", "static_solid_shell_bar.bdf"},
-                       {"beam_modes_m2.op2", nullptr},
-                       {"d173.op2", nullptr},
-                       {"bar1.xdb", "bar1.dat"}};
+        int states;       // states and subcase groups
+    } const cases[] = {{"plate.op2", "plate.bdf", 2},
+                       {"static_solid_shell_bar.op2", "static_solid_shell_bar.bdf", 2},
+                       {"beam_modes_m2.op2", nullptr, 11},
+                       {"d173.op2", nullptr, 4}};
     // "nodes N elements M triangles T" of a summary line.
     const auto mesh = [](const std::string& summary) {
         const std::size_t values = summary.find(" values ");
@@ -783,6 +785,12 @@ TEST_F(Conversion, NastranOutput2FilesConvertWithTheirMeshes)
         ASSERT_EQ(std::sscanf(summary.c_str(), "nodes %d elements %d", &nodes, &elements), 2) << summary;
         EXPECT_GT(nodes, 0) << c.file;
         EXPECT_GT(elements, 0) << c.file;
+        int values = 0, states = 0;
+        const std::size_t at = summary.find(" values ");
+        ASSERT_NE(at, std::string::npos) << summary;
+        ASSERT_EQ(std::sscanf(summary.c_str() + at, " values %d states %d", &values, &states), 2) << summary;
+        EXPECT_GT(values, 0) << c.file;
+        EXPECT_EQ(states, c.states) << c.file;
         if (c.deck)
         {
             const std::string deckOutput = path(std::string(c.deck) + ".qelm");
@@ -793,6 +801,27 @@ TEST_F(Conversion, NastranOutput2FilesConvertWithTheirMeshes)
     }
     if (ran == 0)
         GTEST_SKIP() << "test data absent: " << dir;
+}
+
+// The Nastran XDB database converts through the OUTPUT2 reader with the mesh of the deck it was
+// written from (bar1.dat: 4 grids, 3 CBAR); its result entities are not read yet.
+TEST_F(Conversion, NastranXdbDatabaseConvertsWithItsDecksMesh)
+{
+    const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/nastran/";
+    if (access((dir + "bar1.xdb").c_str(), R_OK) != 0 || access((dir + "bar1.dat").c_str(), R_OK) != 0)
+        GTEST_SKIP() << "test data absent: " << dir;
+    const auto mesh = [](const std::string& summary) { return summary.substr(0, summary.find(" values ")); };
+    const std::string output = path("bar1.xdb.qelm"), deckOutput = path("bar1.dat.qelm");
+    const RunResult r = runQuendor(m_dir, {dir + "bar1.xdb", "-out", output});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const std::string summary = checkQelm(output);
+    int nodes = 0, elements = 0;
+    ASSERT_EQ(std::sscanf(summary.c_str(), "nodes %d elements %d", &nodes, &elements), 2) << summary;
+    EXPECT_EQ(nodes, 4);
+    EXPECT_EQ(elements, 3);
+    const RunResult d = runQuendor(m_dir, {dir + "bar1.dat", "-out", deckOutput});
+    ASSERT_EQ(d.exitCode, 0) << d.out;
+    EXPECT_EQ(mesh(summary), mesh(checkQelm(deckOutput)));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -53,12 +53,6 @@ void vis_ShapeFaceEdges(int shape, int face, int* num, int edges[4]);
 void vis_ShapeFaceTopo(int shape, int maxi, int maxj, int maxk, int face, int* faceShape,
                        int* faceMaxi, int* faceMaxj);
 
-// An element reduced by one dimension, for writers that keep only the entity an interface
-// element joins: a solid becomes its face 0, a surface its edge 0, a line its node 0. The
-// shape, orders and count are replaced by the entity's, and the node list (the element's
-// own entries, indices or ids) by the entries of the entity's nodes. Points and polygonal
-// shapes stay as they are.
-void vis_ShapeReduceInterface(int* shape, int* maxi, int* maxj, int* maxk, int* num, int* nodes);
 // For each node of the element without its mask, its 1-based position in the masked node
 // list (0 for a node the mask removes). num receives the unmasked count (the map's length);
 // returns the masked count.

@@ -186,10 +186,13 @@ char* CaseFolder(const char* path)
     return folder;
 }
 
-// The output path without its extension: everything before the path's last '.'.
+// The output path without its extension: the last component's text before its last '.' (a
+// dot in a folder name, "run.v2/out", is no extension).
 char* OutputBase(const char* path)
 {
-    const char* dot = std::strrchr(path, '.');
+    int index = -1;
+    vsy_PathSplitIndex(path, &index);
+    const char* dot = std::strrchr(path + index + 1, '.');
     const std::size_t n = dot ? static_cast<std::size_t>(dot - path) : std::strlen(path);
     char* base = static_cast<char*>(vsy_Malloc(n + 1));
     if (base) {
@@ -224,11 +227,16 @@ int WriteCaseHead(vdm_EnSightLib* lib)
         vsy_PathSplitIndex(lib->baseName, &index);
         std::fprintf(file, "GEOMETRY\nmodel:              %s.geo\n", lib->baseName + index + 1);
     }
+    const int memory = vdm_EnSightLib_WriteCase(lib, file);
     const bool failed = std::ferror(file) != 0;
     if (std::fclose(file) != 0 || failed) {
         lib->errorCode = SYS_ERROR_FILE;
-        vsy_ErrorReportf("vdm_EnSightLibClose", SYS_ERROR_FILE, "Unable to open case file= %s.case", lib->baseName);
+        vsy_ErrorReportf("vdm_EnSightLibClose", SYS_ERROR_FILE, "Unable to write case file= %s.case", lib->baseName);
         return SYS_ERROR_FILE;
+    }
+    if (memory) {
+        Fail(lib, "vdm_EnSightLibClose", SYS_ERROR_MEMORY, "Creation Failure");
+        return SYS_ERROR_MEMORY;
     }
     return 0;
 }
@@ -401,6 +409,7 @@ void vdm_EnSightLibEnd(vdm_EnSightLib* lib)
         return;
     if (lib->openType != 0)
         vdm_EnSightLibClose(lib);
+    vdm_EnSightLib_FreeWriter(lib);
     vdm_EnSightLib_Free(lib);
     EndObject(lib->elemNames, vsy_VHashTableEnd);
     vsy_Free(lib);
@@ -668,6 +677,7 @@ void vdm_EnSightLibClose(vdm_EnSightLib* lib)
     lib->openType = 0;
     if (lib->status == VDM_ENSIGHTLIB_WRITE && lib->baseName && lib->baseName[0] != '\0')
         WriteCaseHead(lib);
+    vdm_EnSightLib_FreeWriter(lib);
     vdm_EnSightLib_Free(lib);
     lib->geometryWritten = 0;
 }
@@ -824,16 +834,6 @@ void vdm_EnSightLibReadDataset(vdm_EnSightLib* lib, int idst, void* buffer)
         if (const int code = vdm_EnSightLib_ReadData(cur, static_cast<vdm_Dataset*>(imaginary), 1, buffer))
             cur->errorCode = code;
     }
-}
-
-void vdm_EnSightLibWriteModel(vdm_EnSightLib* lib, vis_Model*)
-{
-    Fail(lib, "vdm_EnSightLibWriteModel", SYS_ERROR_OPERATION, "Write unsupported");
-}
-
-void vdm_EnSightLibWriteState(vdm_EnSightLib* lib, vis_RProp*, vis_State*)
-{
-    Fail(lib, "vdm_EnSightLibWriteState", SYS_ERROR_OPERATION, "Write unsupported");
 }
 
 vdm_EnSightLib* vdm_EnSightLib_NewChild(vdm_EnSightLib* lib, const char* geometryFile, int key)

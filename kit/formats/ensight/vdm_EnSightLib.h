@@ -42,6 +42,7 @@
 
 struct vdm_DataFun;
 struct vdm_EnSightStream;
+struct vdm_EnSightWriter;
 struct vdm_Library;
 struct vdm_Plex;
 struct vis_Connect;
@@ -226,10 +227,14 @@ struct vdm_EnSightLib
     vsy_IntHash* rigidTimes;
     vsy_Dictionary* transformCache;
 
-    // Writer.
+    // Writer (vdm_EnSightLibWrite.cpp): the geometry file was written, the last variable
+    // file number given out, a complex variable was written; the connectivity WriteModel
+    // wrote (the model's, not owned) and the writer's tables (owned, null until needed).
     int geometryWritten;
     int writerFileCount;
     int writerComplex;
+    vis_Connect* writerConnect;
+    vdm_EnSightWriter* writer;
 };
 
 // A new library, initialised; null after the report ("EnSightLib", SYS_ERROR_MEMORY,
@@ -289,10 +294,27 @@ void vdm_EnSightLibLibDataset(vdm_EnSightLib* lib, int oper, int idst);
 // SYS_ERROR_OPERATION "idst= %d is a library dataset"; appended datasets through the
 // multiplexer.
 void vdm_EnSightLibReadDataset(vdm_EnSightLib* lib, int idst, void* buffer);
-// The model and state writers (the EnSight Gold writer); not available yet:
-// SYS_ERROR_OPERATION "Write unsupported".
+// The EnSight Gold writer, in write status (vdm_EnSightLibWrite.cpp). WriteModel writes the
+// geometry "<base>.geo": one part per part id (a model with part id 0 writes every part one
+// higher), its nodes numbered within the part, its elements by EnSight element name (shapes
+// the name table lacks are left out). WriteState writes one variable file
+// "<base>.file<n>_<step>" of a node or element result; a history result, element-node
+// data and results that are neither at nodes nor on elements write nothing. Close writes
+// the case file naming the geometry, the variables and their time sets. Failures:
+// SYS_ERROR_OPERATION "EnSightLib not open", "No geometry in model", "Invalid node in
+// element= %d, ix[%d]= %d"; SYS_ERROR_NULLOBJECT "GridFun object"; SYS_ERROR_FILE "Unable to
+// open geometry file= %s", "Unable to open file= %s", and "Unable to write file= %s" when a
+// write or the close of a file fails (a full disk).
 void vdm_EnSightLibWriteModel(vdm_EnSightLib* lib, vis_Model* model);
 void vdm_EnSightLibWriteState(vdm_EnSightLib* lib, vis_RProp* rprop, vis_State* state);
+// Writes exactly 80 bytes: the text cut to 80 characters or padded with blanks; 0, or 1
+// when fewer were written.
+int vdm_EnSightLib_WriteText80(const char* text, std::FILE* file);
+// The VARIABLE and TIME sections of the case file from the writer's tables; 0, or
+// SYS_ERROR_MEMORY.
+int vdm_EnSightLib_WriteCase(vdm_EnSightLib* lib, std::FILE* file);
+// Frees the writer's tables.
+void vdm_EnSightLib_FreeWriter(vdm_EnSightLib* lib);
 
 // Internal steps, shared by the library's sources.
 // The record's initial values and fixed tables; 0, or SYS_ERROR_MEMORY (reported).

@@ -182,3 +182,100 @@ int vdm_NASFil_MatThermalAniso(vsy_HashTable* table, int mid, const double k[6],
     SetIf(m, kDensity, rho);
     return Done(m);
 }
+
+namespace {
+
+// Entry (i, j) of the lower triangle (components from 0: xx, yy, zz, xy, yz, zx).
+int Tri(int i, int j)
+{
+    return i >= j ? i * (i + 1) / 2 + j : j * (j + 1) / 2 + i;
+}
+
+} // namespace
+
+int vdm_NASFil_MatCard(vsy_HashTable* table, int mode, int mid, bool temp, const double* fields,
+                       const unsigned char* blank)
+{
+    auto f = [fields](int k) { return k >= 0 && k < VDM_NASFIL_MATFIELDS ? fields[k] : 0.0; };
+    auto Blank = [blank](int k) { return k >= 0 && k < VDM_NASFIL_MATFIELDS && blank[k] != 0; };
+    switch (mode) {
+    case 1: {
+        double e = f(1), g = temp ? 0.0 : f(2), nu = f(3);
+        if (!temp) {
+            if (Blank(1))
+                e = 2.0 * (1.0 + nu) * g;
+            else if (Blank(3))
+                nu = g == 0.0 ? 0.0 : e / (2.0 * g) - 1.0;
+        }
+        const double en[3] = {e, nu, g};
+        return vdm_NASFil_MatIsotropic(table, mid, en, f(4), f(5), temp ? 0.0 : f(6), f(7), f(8), f(9), f(10));
+    }
+    case 2: {
+        double g[21] = {};
+        const int at[6] = {Tri(0, 0), Tri(1, 0), Tri(3, 0), Tri(1, 1), Tri(3, 1), Tri(3, 3)};
+        for (int k = 0; k < 6; ++k)
+            g[at[k]] = f(1 + k);
+        if (!temp) {
+            g[Tri(2, 2)] = 1.0;
+            g[Tri(4, 4)] = (f(4) + 1.0) / 4.0;
+            g[Tri(5, 5)] = (f(1) + 1.0) / 4.0;
+        }
+        const double a[6] = {f(8), f(9), 0.0, f(10), 0.0, 0.0};
+        return vdm_NASFil_MatAniso(table, mid, g, f(7), a, temp ? 0.0 : f(11), f(12), f(13), f(14), f(15));
+    }
+    case 3: {
+        const double ez = f(3);
+        const double nuzx = temp ? f(6) : (ez == 0.0 ? 0.0 : f(6) * f(1) / ez);
+        const double e[3] = {f(1), f(2), ez}, nu[3] = {f(4), f(5), nuzx}, g[3] = {0.0, 0.0, f(10)};
+        const double a[3] = {f(11), f(12), f(13)};
+        return vdm_NASFil_MatOrthotropic(table, mid, e, nu, g, a, f(7), temp ? 0.0 : f(14), f(15));
+    }
+    case 4: {
+        const double rho = !temp && Blank(3) ? 1.0 : f(3);
+        return vdm_NASFil_MatThermal(table, mid, f(1), f(2), rho, f(4));
+    }
+    case 5: {
+        // KXX, KXY, KXZ, KYY, KYZ, KZZ into (xx, xy, yy, xz, yz, zz).
+        const double k[6] = {f(1), f(2), f(4), f(3), f(5), f(6)};
+        const double rho = !temp && Blank(8) ? 1.0 : f(8);
+        return vdm_NASFil_MatThermalAniso(table, mid, k, f(7), rho);
+    }
+    case 8: {
+        const double g12 = f(4);
+        double g1z = f(5), g2z = f(6);
+        if (!temp) {
+            if (g1z == 0.0)
+                g1z = g12;
+            if (g2z == 0.0)
+                g2z = g12;
+        }
+        const double e[3] = {f(1), f(2), temp ? 0.0 : 1.0}, nu[3] = {f(3), 0.0, 0.0}, g[3] = {g12, g2z, g1z};
+        const double a[3] = {f(8), f(9), 0.0};
+        return vdm_NASFil_MatOrthotropic(table, mid, e, nu, g, a, f(7), temp ? 0.0 : f(10), f(16));
+    }
+    case 9: {
+        double g[21] = {};
+        int field = 1;
+        for (int i = 0; i < 6; ++i)
+            for (int j = i; j < 6; ++j)
+                g[Tri(j, i)] = f(field++);
+        if (!temp) {
+            if (g[Tri(4, 4)] == 0.0)
+                g[Tri(4, 4)] = g[Tri(3, 3)];
+            if (g[Tri(5, 5)] == 0.0)
+                g[Tri(5, 5)] = g[Tri(4, 4)];
+        }
+        const double a[6] = {f(23), f(24), f(25), f(26), f(27), f(28)};
+        return vdm_NASFil_MatAniso(table, mid, g, f(22), a, temp ? 0.0 : f(29), f(30), 0.0, 0.0, 0.0);
+    }
+    case 10:
+        return vdm_NASFil_MatFluid(table, mid, f(1), f(2), f(3), f(4));
+    case 11: {
+        const double e[3] = {f(1), f(2), f(3)}, nu[3] = {f(4), f(5), f(6)}, g[3] = {f(7), f(8), f(9)};
+        const double a[3] = {f(11), f(12), f(13)};
+        return vdm_NASFil_MatOrthotropic(table, mid, e, nu, g, a, f(10), temp ? 0.0 : f(14), f(15));
+    }
+    default:
+        return -1;
+    }
+}

@@ -53,3 +53,14 @@ int vdm_NASFil_MatOrthotropic(vsy_HashTable* table, int mid, const double e[3], 
 int vdm_NASFil_MatThermal(vsy_HashTable* table, int mid, double k, double cp, double rho, double h);
 // MAT5: 26 the six conductivities and 20 CP always; 0 RHO when non-zero.
 int vdm_NASFil_MatThermalAniso(vsy_HashTable* table, int mid, const double k[6], double cp, double rho);
+
+// The values of a MATi card (mode i = 1 .. 11; fields[k] the card's field k after its id,
+// blank[k] whether it was left blank; VDM_NASFIL_MATFIELDS of each) with the derived values
+// and defaults the card defines into the builder of its kind, on the table; `temp`: the
+// card's MATTi twin (temperature-table ids in the places of the values: no derived values,
+// no defaults). Shared by the bulk-data reader and the result readers, whose material
+// records hold the card's fields in the same order. 0 or the builder's code; -1 for a mode
+// without a card.
+enum { VDM_NASFIL_MATFIELDS = 32 };
+int vdm_NASFil_MatCard(vsy_HashTable* table, int mode, int mid, bool temp, const double* fields,
+                       const unsigned char* blank);

@@ -31,6 +31,7 @@
 #include "kit/system/vsy_Error.h"
 #include "kit/system/vsy_File.h"
 #include "kit/system/vsy_Text.h"
+#include "kit/writers/patran/vis_PatLwt.h"
 #include "platform/os/qpFileInfo.h"
 
 namespace {
@@ -102,6 +103,16 @@ void SlotSetStatus(void* owner, int status)
 void SlotAppend(void* owner, const char* path, int type)
 {
     vdm_PatLibAppend(Lib(owner), path, type);
+}
+
+void SlotWriteModel(void* owner, vis_Model* model)
+{
+    vdm_PatLibWriteModel(Lib(owner), model);
+}
+
+void SlotWriteState(void* owner, vis_RProp* rprop, vis_State* state)
+{
+    vdm_PatLibWriteState(Lib(owner), rprop, state);
 }
 
 int SlotError(void* owner)
@@ -321,6 +332,8 @@ void vdm_PatLibDataFun(vdm_PatLib* lib, vdm_DataFun* df)
     vdm_DataFunSet(df, VDM_DATAFUN_SETSTATUS, SlotSetStatus);
     vdm_DataFunSet(df, VDM_DATAFUN_APPEND, SlotAppend);
     vdm_DataFunSet(df, VDM_DATAFUN_ERROR, SlotError);
+    vdm_DataFunSet(df, VDM_DATAFUN_WRITEMODEL, SlotWriteModel);
+    vdm_DataFunSet(df, VDM_DATAFUN_WRITESTATE, SlotWriteState);
     vdm_DataFunSet(df, VDM_DATAFUN_SETPARAMS, SlotSetParams);
     vdm_DataFunSet(df, VDM_DATAFUN_SETCONNECT, SlotSetConnect);
     vdm_DataFunSet(df, VDM_DATAFUN_GETOBJECT, SlotGetConnect);
@@ -596,9 +609,24 @@ void vdm_PatLib_Rewind(vdm_PatLib* lib)
 int vdm_PatLib_CheckStart(vdm_PatLib* lib)
 {
     vdm_PatLib_Rewind(lib);
+    if (!lib->file.stream)
+        return 1;
+    // Comment lines beginning with "$" (the kit's own writer puts its version there) come
+    // before the first packet: they are passed over.
+    std::int64_t start = 0;
+    int ch = std::fgetc(lib->file.stream);
+    while (ch == '$') {
+        while (ch != EOF && ch != '\n')
+            ch = std::fgetc(lib->file.stream);
+        if (ch == EOF)
+            break;
+        vdm_FileTell(&lib->file, &start);
+        ch = std::fgetc(lib->file.stream);
+    }
+    vdm_FileSeek(&lib->file, start);
     char head[2] = {0, 0};
-    const std::size_t n = lib->file.stream ? std::fread(head, 1, 2, lib->file.stream) : 0;
-    vdm_PatLib_Rewind(lib);
+    const std::size_t n = std::fread(head, 1, 2, lib->file.stream);
+    vdm_FileSeek(&lib->file, start);
     return (n == 2 && head[0] == '2' && head[1] == '5') ? 0 : 1;
 }
 
@@ -654,4 +682,36 @@ int vdm_PatLib_ReadReals(vdm_PatLib* lib, int n, double* values)
         values[k] = vdm_PatLib_FieldReal(lib->card, 1 + 16 * (k % 5), 16);
     }
     return 0;
+}
+
+// The writer's code becomes the library's; a failure is reported again under the
+// library's own name with an empty detail.
+namespace {
+
+void TakeWriterCode(vdm_PatLib* lib, vis_PatLwt* lwt, const char* name)
+{
+    const int code = lwt ? lwt->ierr : SYS_ERROR_MEMORY;
+    lib->ierr = code;
+    if (code != 0)
+        vsy_ErrorReport(name, code, "");
+    if (lwt)
+        vis_PatLwtEnd(lwt);
+}
+
+} // namespace
+
+void vdm_PatLibWriteModel(vdm_PatLib* lib, vis_Model* model)
+{
+    vis_PatLwt* lwt = vis_PatLwtBegin();
+    if (lwt)
+        vis_PatLwtWriteModel(lwt, model, lib->path);
+    TakeWriterCode(lib, lwt, "vdm_PatLibWriteModel");
+}
+
+void vdm_PatLibWriteState(vdm_PatLib* lib, vis_RProp* rprop, vis_State* state)
+{
+    vis_PatLwt* lwt = vis_PatLwtBegin();
+    if (lwt)
+        vis_PatLwtWriteState(lwt, state, rprop, lib->path);
+    TakeWriterCode(lib, lwt, "vdm_PatLibWriteState");
 }

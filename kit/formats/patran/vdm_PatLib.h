@@ -44,6 +44,9 @@ struct vis_Connect;
 struct vis_GProp;
 struct vis_GridFun;
 struct vis_IdTran;
+struct vis_Model;
+struct vis_RProp;
+struct vis_State;
 struct vsy_DblVec;
 struct vsy_HashTable;
 struct vsy_IntVec;
@@ -162,11 +165,18 @@ void vdm_PatLibEnd(vdm_PatLib* lib);
 // 2 option flags, 3 Open, 4 Close, 6 GetNumEntities, 7 the directory, 9 ReadDataset,
 // 11 SetStatus, 13 Append, 14 the flag (read and cleared), 17 the four integers, 18
 // SetConnect, 19 the connectivity, 23 to 26 the directory's queries, 28 GetInteger,
-// 29 GetString, 30 number of domains (0). The writer slots 15 and 16 stay empty.
+// 29 GetString, 30 number of domains (0), 15 WriteModel and 16 WriteState.
 void vdm_PatLibDataFun(vdm_PatLib* lib, vdm_DataFun* datafun);
 // Registers the library with the kit's dataset multiplexer as the member of format code 4
 // (it takes the appending library's connectivity). Call once at start-up.
 void vdm_PatLibPlexRegister();
+
+// The writers (kit/writers/patran): the model as a neutral file, a state as a nodal or
+// element result file, both to the path the library was opened with. The writer's error
+// code becomes the library's and is reported again under the operation's name with an
+// empty detail (SYS_ERROR_MEMORY when the writer cannot be created).
+void vdm_PatLibWriteModel(vdm_PatLib* lib, vis_Model* model);
+void vdm_PatLibWriteState(vdm_PatLib* lib, vis_RProp* rprop, vis_State* state);
 
 // mode 1 and 2 store their value; other: SYS_ERROR_ENUM "mode= %d".
 void vdm_PatLibSetMode(vdm_PatLib* lib, int mode, int value);
@@ -223,7 +233,8 @@ int vdm_PatLib_Fail(vdm_PatLib* lib, const char* name, int code, const char* for
 // rest is the next card; a line feed, and a carriage return before it, are dropped);
 // 1 at the end of the file.
 int vdm_PatLib_ReadLine(vdm_PatLib* lib, int chars);
-// Rewinds the file; 0, or 1 when the first two characters are not "25".
+// Rewinds the file past leading comment lines that begin with "$" and leaves it at the
+// first packet; 0, or 1 when that packet's first two characters are not "25".
 int vdm_PatLib_CheckStart(vdm_PatLib* lib);
 void vdm_PatLib_Rewind(vdm_PatLib* lib);
 // The packet type of the next header card (the header fields filled), 99 at the end.

@@ -167,6 +167,16 @@ void SlotSetStatus(void* owner, int status)
     vdm_TecplotLibSetStatus(Lib(owner), status);
 }
 
+void SlotWriteModel(void* owner, vis_Model* model)
+{
+    vdm_TecplotLibWriteModel(Lib(owner), model);
+}
+
+void SlotWriteState(void* owner, vis_RProp* rprop, vis_State* state)
+{
+    vdm_TecplotLibWriteState(Lib(owner), rprop, state);
+}
+
 void SlotAppend(void* owner, const char* fileName, int type)
 {
     vdm_TecplotLibAppend(Lib(owner), fileName, type);
@@ -314,7 +324,9 @@ void vdm_TecplotLibEnd(vdm_TecplotLib* lib)
 {
     if (!lib)
         return;
-    if (lib->openType != 0 || lib->file)
+    if (lib->writer)
+        vdm_TecplotLib_CloseWrite(lib);
+    else if (lib->openType != 0 || lib->file)
         FreeRead(lib);
     vdm_LibraryEnd(lib->library);
     vsy_Free(lib);
@@ -333,6 +345,8 @@ void vdm_TecplotLibDataFun(vdm_TecplotLib* lib, vdm_DataFun* df)
     vdm_DataFunSet(df, VDM_DATAFUN_GETNUMENTITIES, SlotGetNumEntities);
     vdm_DataFunSet(df, VDM_DATAFUN_READDATASET, SlotReadDataset);
     vdm_DataFunSet(df, VDM_DATAFUN_SETSTATUS, SlotSetStatus);
+    vdm_DataFunSet(df, VDM_DATAFUN_WRITEMODEL, SlotWriteModel);
+    vdm_DataFunSet(df, VDM_DATAFUN_WRITESTATE, SlotWriteState);
     vdm_DataFunSet(df, VDM_DATAFUN_APPEND, SlotAppend);
     vdm_DataFunSet(df, VDM_DATAFUN_SETPARAMS, SlotSetParams);
     vdm_DataFunSet(df, VDM_DATAFUN_SETCONNECT, SlotSetConnect);
@@ -418,8 +432,12 @@ void vdm_TecplotLibOpen(vdm_TecplotLib* lib, int domain, const char* fileName, i
         return;
     }
     if (lib->status != 1) {
-        // Writing Tecplot files is not part of this library.
-        Fail(lib, name, SYS_ERROR_OPERATION, "Write status not supported");
+        if (vdm_TecplotLib_OpenWrite(lib, fileName) != 0) {
+            vdm_TecplotLib_FreeWriter(lib);
+            vdm_LibraryDef(lib->library, nullptr, VDM_TECPLOTLIB_TYPE);
+            return;
+        }
+        lib->openType = VDM_TECPLOTLIB_TYPE;
         return;
     }
     vis_Connect* given = lib->givenConnect;
@@ -471,6 +489,12 @@ void vdm_TecplotLibClose(vdm_TecplotLib* lib)
             return;
         }
         Fail(lib, "vdm_TecplotLibClose", SYS_ERROR_OPERATION, "Library not open");
+        return;
+    }
+    if (lib->writer) {
+        lib->openType = 0;
+        vdm_TecplotLib_CloseWrite(lib);
+        vdm_LibraryDef(lib->library, nullptr, VDM_TECPLOTLIB_TYPE);
         return;
     }
     FreeRead(lib);

@@ -39,7 +39,11 @@
 struct vdm_DataFun;
 struct vdm_Library;
 struct vdm_Plex;
+struct vdm_TecplotWriter;
 struct vis_Connect;
+struct vis_Model;
+struct vis_RProp;
+struct vis_State;
 struct vis_GProp;
 struct vsy_IntDict;
 
@@ -244,6 +248,7 @@ struct vdm_TecplotLib
     char progressText[VDM_TECPLOTLIB_PROGRESS];
     int truncated;             // the data section ended inside a zone
     std::int64_t fileNodes;    // nodes made from this file's zones
+    vdm_TecplotWriter* writer; // write status: the writer's scratch file and tables, owned
 };
 
 vdm_TecplotLib* vdm_TecplotLibBegin();
@@ -270,6 +275,23 @@ void vdm_TecplotLibGetInteger(vdm_TecplotLib* lib, int type, int* value);
 void vdm_TecplotLibGetString(vdm_TecplotLib* lib, int type, char* text);
 void vdm_TecplotLibGetConnect(vdm_TecplotLib* lib, vis_Connect** connect);
 void vdm_TecplotLibReadDataset(vdm_TecplotLib* lib, int index, void* data);
+
+// The Tecplot writer (vdm_TecplotLibWrite.cpp), in any status other than 1: Open creates the
+// output (SYS_ERROR_FILE "filename= %s" under "vdm_TecplotLibOpen") and the scratch native
+// file "<output>.vdm"; WriteModel (slot 15) and WriteState (slot 16) save the model and the
+// node and element results into the scratch file (SYS_ERROR_OPERATION "Library not open"
+// without an open writer; SYS_ERROR_NULLOBJECT "Connect object" for a model without mesh);
+// Close writes the version-112 file: zones by part and shape, one set of zones per state,
+// later states sharing the first's coordinates and connectivity, every result component a
+// variable (passive where a state lacks the result). Close reports SYS_ERROR_OPERATION
+// "Invalid node in element= %d, ix[%d]= %d" and "Invalid adjacent elements on face
+// [%d-%d-%d]", and SYS_ERROR_FILE "Unable to write file= %s" when the output cannot be
+// written whole (a full disk); the scratch file is removed in every case.
+void vdm_TecplotLibWriteModel(vdm_TecplotLib* lib, vis_Model* model);
+void vdm_TecplotLibWriteState(vdm_TecplotLib* lib, vis_RProp* rprop, vis_State* state);
+int vdm_TecplotLib_OpenWrite(vdm_TecplotLib* lib, const char* fileName);
+int vdm_TecplotLib_CloseWrite(vdm_TecplotLib* lib);
+void vdm_TecplotLib_FreeWriter(vdm_TecplotLib* lib);
 
 // Reads the open file into the model and the directory (vdm_TecplotLibRead.cpp); 0 or the
 // code reported under "vdm_TecplotLib_Open".

@@ -216,7 +216,7 @@ void WriteElements(vis_SDRCLwt* lwt)
         vis_ConnectElemNode(lwt->connect, e, &n, nodes.data());
         const int spec = ElemAssoc(lwt, kSpec, e), twod = ElemAssoc(lwt, kTwod, e);
         if (feature == 14 && spec == 37)
-            vis_ShapeReduceInterface(&shape, &maxi, &maxj, &maxk, &n, nodes.data());
+            vis_ShapeReduceDim(&shape, &maxi, &maxj, &maxk, &n, nodes.data());
         const int layout = maxj & 0xFFFF;
         if (maxi == 3 && layout == 0 && (maxj >> 16) != 0) {
             int count = 0;

@@ -37,6 +37,7 @@
 #include "kit/model/state/vis_State.h"
 #include "kit/system/vsy_Error.h"
 #include "kit/system/vsy_Text.h"
+#include "kit/writers/abaqus/vis_ABAFwt.h"
 
 // One entry of the log: its code, line number and five texts (offsets into the log's text
 // block; -1 for none). Repeated file names and keywords share their text.
@@ -893,9 +894,18 @@ void vdm_ABAFilReadDataset(vdm_ABAFil* fil, int index, void* data)
     vdm_ABAFil_ReadModelDataset(fil, index, data);
 }
 
-void vdm_ABAFilWriteModel(vdm_ABAFil* fil, vis_Model*)
+void vdm_ABAFilWriteModel(vdm_ABAFil* fil, vis_Model* model)
 {
-    Fail(fil, "vdm_ABAFilWriteModel", SYS_ERROR_MEMORY, "");
+    const char* const name = "vdm_ABAFilWriteModel";
+    vis_ABAFwt* fwt = vis_ABAFwtBegin();
+    if (!fwt) {
+        Fail(fil, name, SYS_ERROR_MEMORY, "");
+        return;
+    }
+    vis_ABAFwtWriteModel(fwt, model, fil->filename ? fil->filename : "");
+    if (fwt->ierr != 0)
+        Fail(fil, name, fwt->ierr, "");
+    vis_ABAFwtEnd(fwt);
 }
 
 int vdm_ABAFil_LogEntry(vdm_ABAFil* fil, int n, int* code, int* line, const char** card, const char** file,

@@ -372,8 +372,10 @@ void vdm_ABAFilGetConnect(vdm_ABAFil* fil, vis_Connect** connect);
 // Fills the buffer of a dataset (0 .. number of datasets - 1; else SYS_ERROR_VALUE
 // "idst= %d"): the deck's own from its model, appended ones through the multiplexer.
 void vdm_ABAFilReadDataset(vdm_ABAFil* fil, int index, void* data);
-// Model writers are not part of the kit yet: SYS_ERROR_MEMORY with an empty detail, as
-// when the writer cannot be created.
+// Writes the model as an Abaqus deck to the library's file name (kit/writers/abaqus): a
+// library opened with status 2 names a new file without reading it. A writer that cannot be
+// created: SYS_ERROR_MEMORY; a writer's failure: its code; both reported under
+// "vdm_ABAFilWriteModel" with an empty detail.
 void vdm_ABAFilWriteModel(vdm_ABAFil* fil, vis_Model* model);
 
 // Entry n (1 .. count) of the log: its code, line number and texts (card image, file name,

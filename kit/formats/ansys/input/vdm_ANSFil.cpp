@@ -28,6 +28,7 @@
 #include "kit/model/objects/vis_MCase.h"
 #include "kit/model/objects/vis_MProp.h"
 #include "kit/model/objects/vis_RCase.h"
+#include "kit/writers/ansys/vis_ANSFwt.h"
 #include "kit/model/objects/vis_SProp.h"
 #include "kit/model/objects/vis_TCurve.h"
 #include "kit/model/objects/vis_Units.h"
@@ -619,9 +620,19 @@ void vdm_ANSFilReadDataset(vdm_ANSFil* fil, int index, void* data)
         fil->ierr = code;
 }
 
-void vdm_ANSFilWriteModel(vdm_ANSFil* fil, vis_Model*)
+void vdm_ANSFilWriteModel(vdm_ANSFil* fil, vis_Model* model)
 {
-    Fail(fil, "vdm_ANSFilWriteModel", SYS_ERROR_OPERATION, "The ANSYS model writer is not part of the kit yet");
+    const char* const name = "vdm_ANSFilWriteModel";
+    vis_ANSFwt* fwt = vis_ANSFwtBegin();
+    if (!fwt) {
+        Fail(fil, name, SYS_ERROR_MEMORY, "");
+        return;
+    }
+    vis_ANSFwtSetParami(fwt, 1, 1);
+    vis_ANSFwtWriteModel(fwt, model, fil->filename);
+    if (const int code = vis_ANSFwtError(fwt))
+        Fail(fil, name, code, "");
+    vis_ANSFwtEnd(fwt);
 }
 
 // ---------------------------------------------------------------- reports of the reading

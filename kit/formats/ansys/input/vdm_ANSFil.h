@@ -273,8 +273,9 @@ void vdm_ANSFilGetConnect(vdm_ANSFil* fil, vis_Connect** connect);
 // Fills the buffer of a dataset (0 .. number of datasets - 1; else SYS_ERROR_VALUE
 // "idst= %d").
 void vdm_ANSFilReadDataset(vdm_ANSFil* fil, int index, void* data);
-// The ANSYS model writer is not part of the kit yet: SYS_ERROR_OPERATION with a text that
-// says so.
+// Writes the model as an ANSYS input file (kit/writers/ansys/vis_ANSFwt.h, solution commands
+// included) to the file name a deferred open (status 2) kept; the writer's error code
+// becomes the library's, reported with an empty text.
 void vdm_ANSFilWriteModel(vdm_ANSFil* fil, vis_Model* model);
 
 // ---------------------------------------------------------------- the reading (internal)

@@ -24,12 +24,6 @@ enum { kMatSystems = 4, kMatVectors = 8 };
 enum { kEmissivity = 24, kHyperC = 29, kHyperD = 30, kHyperOrder = 31 };
 enum { kDensity = 0, kExpansion = 4, kDamping = 5, kRefTemp = 6 };
 
-// Entry (i, j) of the lower triangle (components from 0: xx, yy, zz, xy, yz, zx).
-int Tri(int i, int j)
-{
-    return i >= j ? i * (i + 1) / 2 + j : j * (j + 1) / 2 + i;
-}
-
 // The card of mode `mode` (1 .. 11) read into its builder, on the material table (a MATi
 // card, `temp` false) or the temperature-material table (its MATTi card: no derived values
 // and no defaults). 0 or the code; -1 for a mode without a card.
@@ -37,88 +31,13 @@ int ReadMaterial(vdm_NASFil* fil, int mode, bool temp)
 {
     vdm_NASFilio* io = fil->io;
     vsy_HashTable* table = temp ? fil->tempmaterials : fil->materials;
-    auto f = [io](int k) { return vdm_NASFilioFieldd(io, k); };
-    const int mid = vdm_NASFilioFieldi(io, 0);
-    switch (mode) {
-    case 1: {
-        double e = f(1), g = temp ? 0.0 : f(2), nu = f(3);
-        if (!temp) {
-            if (vdm_NASFilioFieldBlank(io, 1))
-                e = 2.0 * (1.0 + nu) * g;
-            else if (vdm_NASFilioFieldBlank(io, 3))
-                nu = g == 0.0 ? 0.0 : e / (2.0 * g) - 1.0;
-        }
-        const double en[3] = {e, nu, g};
-        return vdm_NASFil_MatIsotropic(table, mid, en, f(4), f(5), temp ? 0.0 : f(6), f(7), f(8), f(9), f(10));
+    double fields[VDM_NASFIL_MATFIELDS];
+    unsigned char blank[VDM_NASFIL_MATFIELDS];
+    for (int k = 0; k < VDM_NASFIL_MATFIELDS; ++k) {
+        fields[k] = k == 0 ? 0.0 : vdm_NASFilioFieldd(io, k);
+        blank[k] = k == 0 ? 0 : vdm_NASFilioFieldBlank(io, k) ? 1 : 0;
     }
-    case 2: {
-        double g[21] = {};
-        const int at[6] = {Tri(0, 0), Tri(1, 0), Tri(3, 0), Tri(1, 1), Tri(3, 1), Tri(3, 3)};
-        for (int k = 0; k < 6; ++k)
-            g[at[k]] = f(1 + k);
-        if (!temp) {
-            g[Tri(2, 2)] = 1.0;
-            g[Tri(4, 4)] = (f(4) + 1.0) / 4.0;
-            g[Tri(5, 5)] = (f(1) + 1.0) / 4.0;
-        }
-        const double a[6] = {f(8), f(9), 0.0, f(10), 0.0, 0.0};
-        return vdm_NASFil_MatAniso(table, mid, g, f(7), a, temp ? 0.0 : f(11), f(12), f(13), f(14), f(15));
-    }
-    case 3: {
-        const double ez = f(3);
-        const double nuzx = temp ? f(6) : (ez == 0.0 ? 0.0 : f(6) * f(1) / ez);
-        const double e[3] = {f(1), f(2), ez}, nu[3] = {f(4), f(5), nuzx}, g[3] = {0.0, 0.0, f(10)};
-        const double a[3] = {f(11), f(12), f(13)};
-        return vdm_NASFil_MatOrthotropic(table, mid, e, nu, g, a, f(7), temp ? 0.0 : f(14), f(15));
-    }
-    case 4: {
-        const double rho = !temp && vdm_NASFilioFieldBlank(io, 3) ? 1.0 : f(3);
-        return vdm_NASFil_MatThermal(table, mid, f(1), f(2), rho, f(4));
-    }
-    case 5: {
-        // KXX, KXY, KXZ, KYY, KYZ, KZZ into (xx, xy, yy, xz, yz, zz).
-        const double k[6] = {f(1), f(2), f(4), f(3), f(5), f(6)};
-        const double rho = !temp && vdm_NASFilioFieldBlank(io, 8) ? 1.0 : f(8);
-        return vdm_NASFil_MatThermalAniso(table, mid, k, f(7), rho);
-    }
-    case 8: {
-        const double g12 = f(4);
-        double g1z = f(5), g2z = f(6);
-        if (!temp) {
-            if (g1z == 0.0)
-                g1z = g12;
-            if (g2z == 0.0)
-                g2z = g12;
-        }
-        const double e[3] = {f(1), f(2), temp ? 0.0 : 1.0}, nu[3] = {f(3), 0.0, 0.0}, g[3] = {g12, g2z, g1z};
-        const double a[3] = {f(8), f(9), 0.0};
-        return vdm_NASFil_MatOrthotropic(table, mid, e, nu, g, a, f(7), temp ? 0.0 : f(10), f(16));
-    }
-    case 9: {
-        double g[21] = {};
-        int field = 1;
-        for (int i = 0; i < 6; ++i)
-            for (int j = i; j < 6; ++j)
-                g[Tri(j, i)] = f(field++);
-        if (!temp) {
-            if (g[Tri(4, 4)] == 0.0)
-                g[Tri(4, 4)] = g[Tri(3, 3)];
-            if (g[Tri(5, 5)] == 0.0)
-                g[Tri(5, 5)] = g[Tri(4, 4)];
-        }
-        const double a[6] = {f(23), f(24), f(25), f(26), f(27), f(28)};
-        return vdm_NASFil_MatAniso(table, mid, g, f(22), a, temp ? 0.0 : f(29), f(30), 0.0, 0.0, 0.0);
-    }
-    case 10:
-        return vdm_NASFil_MatFluid(table, mid, f(1), f(2), f(3), f(4));
-    case 11: {
-        const double e[3] = {f(1), f(2), f(3)}, nu[3] = {f(4), f(5), f(6)}, g[3] = {f(7), f(8), f(9)};
-        const double a[3] = {f(11), f(12), f(13)};
-        return vdm_NASFil_MatOrthotropic(table, mid, e, nu, g, a, f(10), temp ? 0.0 : f(14), f(15));
-    }
-    default:
-        return -1;
-    }
+    return vdm_NASFil_MatCard(table, mode, vdm_NASFilioFieldi(io, 0), temp, fields, blank);
 }
 
 void Material(vdm_NASFil* fil, int mode, bool temp, const char* name)

@@ -1,6 +1,7 @@
 // The Nastran results library object: construction, the interface slots, settings and
 // queries, the open driver over the superelement parts of a file, member libraries, close,
 // append and the routing of dataset reads.
+#include "kit/containers/vsy_Dictionary.h"
 #include "kit/formats/nastran/results/vdm_NASLib.h"
 
 #include <cstdio>
@@ -12,6 +13,8 @@
 #include "kit/datasets/vdm_Library.h"
 #include "kit/datasets/vdm_Plex.h"
 #include "kit/formats/nastran/results/vdm_NASLibXdb.h"
+#include "kit/formats/nastran/results/vdm_NASLibScan.h"
+#include "kit/formats/nastran/vdm_NASFilProp.h"
 #include "kit/formats/nastran/results/vdm_NASLibio.h"
 #include "kit/formats/nastran/results/vdm_NASLoc.h"
 #include "kit/formatutil/vdm_ConnMap.h"
@@ -564,6 +567,12 @@ void vdm_NASLibOpen(vdm_NASLib* lib, int domain, const char* filename, int type)
         vsy_StringCopyN(filename, lib->filename, VDM_NASLIB_FILENAME);
         lib->opentype = VDM_NASLIB_XDB;
         vdm_NASLib_OpenXDB(lib);
+        // A database that failed to open leaves the library closed (its error code kept).
+        if (lib->ierr != 0) {
+            const int code = lib->ierr;
+            CloseOpen(lib);
+            lib->ierr = code;
+        }
         vdm_NASLib_CountDatasets(lib);
         return;
     }
@@ -816,7 +825,15 @@ void vdm_NASLib_InitModel(vdm_NASLib* lib, int* numnp, int* numel, int* maxelemn
         lib->eprops = vsy_HashTableBegin();
     if (!lib->materials)
         lib->materials = vsy_HashTableBegin();
-    if (!lib->gprop || !lib->coordsys || !lib->eprops || !lib->materials) {
+    lib->scan = vdm_NASScanBegin();
+    lib->propdict = vsy_DictionaryBegin();
+    lib->scalarprops = vsy_DictionaryBegin();
+    lib->eptread = lib->mptread = lib->dynamicsread = 0;
+    lib->normalisation[0] = lib->normalisation[1] = 0;
+    // Which grid source holds the grids is a matter of this part's blocks alone.
+    lib->gridsource = 0;
+    if (!lib->gprop || !lib->coordsys || !lib->eprops || !lib->materials || !lib->scan || !lib->propdict ||
+        !lib->scalarprops) {
         Fail(lib, "vdm_NASLib_OpenOUTPUT2", SYS_ERROR_MEMORY, "Creation Failure");
         return;
     }
@@ -898,6 +915,18 @@ void vdm_NASLib_FreeModel(vdm_NASLib* lib)
         vis_IdTranDef(lib->elemids2, 0);
     lib->numnodes = lib->numelems = 0;
     lib->modelbuilt = 0;
+    vdm_NASScanEnd(lib->scan);
+    lib->scan = nullptr;
+    if (lib->eqexin)
+        vis_IdTranEnd(lib->eqexin);
+    lib->eqexin = nullptr;
+    if (lib->propdict || lib->scalarprops)
+        vdm_NASFil_PropEndAll(lib->propdict, lib->scalarprops);
+    if (lib->propdict)
+        vsy_DictionaryEnd(lib->propdict);
+    if (lib->scalarprops)
+        vsy_DictionaryEnd(lib->scalarprops);
+    lib->propdict = lib->scalarprops = nullptr;
 }
 
 bool vdm_NASLib_CheckInterrupt(vdm_NASLib* lib)

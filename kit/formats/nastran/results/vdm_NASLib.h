@@ -31,6 +31,7 @@ struct vdm_DataFun;
 struct vdm_Library;
 struct vdm_NASLibio;
 struct vdm_NASLibXdb;
+struct vdm_NASScan;
 struct vdm_Plex;
 struct vis_Connect;
 struct vis_GProp;
@@ -38,6 +39,7 @@ struct vis_GridFun;
 struct vis_IdTran;
 struct vis_Units;
 struct vsy_HashTable;
+struct vsy_Dictionary;
 
 enum { VDM_NASLIB_OUTPUT2 = 10, VDM_NASLIB_XDB = 33, VDM_NASLIB_XDBHDF5 = 34 };
 
@@ -114,6 +116,13 @@ struct vdm_NASLib
     vsy_HashTable* coordsys;  // vis_CoordSys by id
     vsy_HashTable* eprops;    // vis_EProp by property id
     vsy_HashTable* materials; // vis_MProp by material id
+    vsy_Dictionary* propdict;   // property cards until the model build resolves them
+    vsy_Dictionary* scalarprops; // element-defined properties of scalar elements
+    int eptread;           // the first EPT block was read
+    vis_IdTran* eqexin;    // external grid id by internal grid number (EQEXIN), null before one
+    int mptread;           // the first MPT block was read
+    int dynamicsread;      // a DYNAMICS block was read to its end
+    int normalisation[2];  // eigenvalue methods (EIGR, EIGRL): 0 unknown, 7 mass, 8 other
     int numseids;          // superelement ids from the case control (entry k-1: part k)
     int* seids;
     int elemflags;         // element dataset flags the model readers ask for
@@ -158,6 +167,7 @@ struct vdm_NASLib
     int blockkind;         // its kind (element table kind, contribution kind, ...)
     int blockfamily;       // and its result family
     char errtext[128];     // a block reader's error text
+    vdm_NASScan* scan;     // what the result-table scanners keep across tables (owned)
 };
 
 vdm_NASLib* vdm_NASLibBegin();
@@ -236,6 +246,18 @@ void vdm_NASLib_ReadGPL(vdm_NASLib* lib, int* eof);
 void vdm_NASLib_ReadGPDT(vdm_NASLib* lib, const int trailer[7], int* eof);
 void vdm_NASLib_ReadBGPDT(vdm_NASLib* lib, const int trailer[7], int* eof);
 void vdm_NASLib_ReadGEOM2(vdm_NASLib* lib, int* eof);
+// The first EPT block (element properties) and the first MPT block (materials); later ones
+// are passed over.
+void vdm_NASLib_ReadEPT(vdm_NASLib* lib, int* eof);
+void vdm_NASLib_ReadMPT(vdm_NASLib* lib, int* eof);
+// The grid equivalence (EQEXIN, EQEXINS): its first record's pairs (external id, internal
+// number) name the grids that a grid table (GPDT, BGPDT) defines by internal number alone.
+void vdm_NASLib_ReadEQEXIN(vdm_NASLib* lib, int* eof);
+// DYNAMICS: the normalisation of the eigenvalue methods; the block's end sets dynamicsread.
+void vdm_NASLib_ReadDYNAMICS(vdm_NASLib* lib, int* eof);
+// CSTM, CSTMS: coordinate systems as origins and rotation matrices, in the indexed layout
+// (trailer words 4 or 5 set) or entries of 14 words.
+void vdm_NASLib_ReadCSTM(vdm_NASLib* lib, const int trailer[7], int* eof);
 
 // The data-block name rules: what a block of this name holds.
 enum {

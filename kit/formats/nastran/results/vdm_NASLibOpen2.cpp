@@ -8,6 +8,8 @@
 #include "kit/datasets/vdm_Library.h"
 #include "kit/datasets/vdm_LibraryDef.h"
 #include "kit/formats/nastran/results/vdm_NASLib.h"
+#include "kit/formats/nastran/results/vdm_NASLibScan.h"
+#include "kit/formats/nastran/vdm_NASFilProp.h"
 #include "kit/formats/nastran/results/vdm_NASLibio.h"
 #include "kit/formatutil/vdm_ModelUtil.h"
 #include "kit/formatutil/vdm_Util.h"
@@ -118,6 +120,18 @@ void ReadModelBlock(vdm_NASLib* lib, int reader, const int trailer[7])
     case VDM_NASMODEL_GEOM2:
         vdm_NASLib_ReadGEOM2(lib, &eof);
         break;
+    case VDM_NASMODEL_EPT:
+        vdm_NASLib_ReadEPT(lib, &eof);
+        break;
+    case VDM_NASMODEL_MPT:
+        vdm_NASLib_ReadMPT(lib, &eof);
+        break;
+    case VDM_NASMODEL_DYNAMICS:
+        vdm_NASLib_ReadDYNAMICS(lib, &eof);
+        break;
+    case VDM_NASMODEL_CSTM:
+        vdm_NASLib_ReadCSTM(lib, trailer, &eof);
+        break;
     default:
         SkipBlock(lib->io);
         return;
@@ -131,14 +145,20 @@ void ReadModelBlock(vdm_NASLib* lib, int reader, const int trailer[7])
 // where its values lie; a table without a scanner is passed over whole. A table whose
 // scanner fails defines no datasets and is dropped with a warning that names it; the open
 // goes on with the next block.
-void ProcessBlock(vdm_NASLib* lib, const Block&)
+void ProcessBlock(vdm_NASLib* lib, const Block& block)
 {
     if (lib->runningid) {
         SkipBlock(lib->io);
         return;
     }
     ++lib->numtables;
-    SkipBlock(lib->io);
+    const int k = block.kind;
+    if (block.what == VDM_NASBLOCK_NODAL1)
+        vdm_NASLib_ScanNodeTable(lib, 0, lib->blockname);
+    else if (block.what == VDM_NASBLOCK_ELEM && (k == 1 || (k >= 3 && k <= 8) || (k >= 10 && k <= 16) || k == 18))
+        vdm_NASLib_ScanElemTable(lib, lib->blockname, k, block.family);
+    else
+        SkipBlock(lib->io);
     if (lib->ierr) {
         vsy_ErrorReportf(kOpenName, 0, "Table dropped, name= %.8s, ierr= %d", lib->blockname, lib->ierr);
         lib->ierr = 0;
@@ -189,6 +209,15 @@ int BuildModel(vdm_NASLib* lib)
         vdm_NASLib_CountDatasets(lib);
         vdm_ConnectCoordToGlobal(lib->connect, lib->coordsys);
     }
+    // The property cards go to their elements (rods of truss properties become trusses).
+    int systems = 0;
+    if (const int code = vdm_NASFil_ResolveProps(lib->propdict, lib->scalarprops, lib->eprops, lib->connect, &systems)) {
+        lib->ierr = code;
+        return 1;
+    }
+    if (systems > 0)
+        lib->elemflags |= 0x4;
+    vdm_NASFil_ResolveRods(lib->eprops, lib->connect, lib->numelems);
     vdm_LibraryDefModel(lib->connect, lib->library, lib->doubleprec ? kNodeFlagsDouble : kNodeFlags,
                         kElemIds | kElemParts | lib->elemflags);
     vdm_LibraryDefGProp(lib->gprop, lib->library);
@@ -201,6 +230,7 @@ int BuildModel(vdm_NASLib* lib)
         return 1;
     }
     vdm_NASLib_CountDatasets(lib);
+    vdm_NASLib_ScanModel(lib);
     lib->modelbuilt = 1;
     lib->openstage = VDM_NASLIB_STAGE_BUILT;
     if (vdm_NASLib_CheckInterrupt(lib))
@@ -266,8 +296,10 @@ void vdm_NASLib_OpenOUTPUT2(vdm_NASLib* lib, std::int64_t* position, int* more)
     vdm_NASLib_InitModel(lib, &numnp, &numel, &maxelemnode, &lngelemnode);
     if (lib->ierr)
         return;
-    if (lib->outsidemodel)
+    if (lib->outsidemodel) {
         lib->modelbuilt = 1;
+        vdm_NASLib_ScanModel(lib);
+    }
     char date[48];
     std::snprintf(date, sizeof date, "%02d/%02d/%02d", lib->date[0], lib->date[1], lib->date[2]);
     vis_GPropSetValuec(lib->gprop, 3, lib->tapeid);
@@ -324,7 +356,16 @@ void vdm_NASLib_OpenOUTPUT2(vdm_NASLib* lib, std::int64_t* position, int* more)
                         *more = 1;
                 }
             }
-            if (!boundary) {
+            if (!boundary && (IsName(name, "EQEXIN") || IsName(name, "EQEXINS"))) {
+                int eof = 0;
+                vdm_NASLib_ReadEQEXIN(lib, &eof);
+                if (eof && !lib->ierr && !io->ierr)
+                    io->ierr = 12;
+                if (lib->ierr || io->ierr)
+                    block.what = VDM_NASBLOCK_SKIP;
+                else
+                    continue;
+            } else if (!boundary) {
                 block = Classify(lib, name, datastart);
                 lib->blockwhat = block.what;
                 lib->blockkind = block.kind;
@@ -386,36 +427,4 @@ void vdm_NASLib_OpenOUTPUT2(vdm_NASLib* lib, std::int64_t* position, int* more)
         }
     }
     vdm_NASLib_CountDatasets(lib);
-}
-
-void vdm_NASLib_ReadOUTPUT2(vdm_NASLib* lib, const char* name, int idst, int, const int*, void* values,
-                            std::int64_t*)
-{
-    vdm_Dataset* dataset = nullptr;
-    vdm_LibraryGetDataset(lib->library, idst, &dataset);
-    vsy_ObjectError(lib->library);
-    if (!dataset) {
-        lib->ierr = SYS_ERROR_VALUE;
-        vsy_ErrorReportf(name, SYS_ERROR_VALUE, "idst= %d", idst);
-        return;
-    }
-    char text[256];
-    std::int64_t length = 0;
-    int rows = 0, columns = 0, datatype = 0, id = 0, first = 0, second = 0, third = 0, served = 0;
-    vdm_DatasetInq(dataset, text, &length, &rows, &columns, &datatype);
-    vdm_DatasetGetId(dataset, &id);
-    vdm_DatasetGetIndices(dataset, &first, &second, &third);
-    vdm_UtilFillData(values, length, datatype, 0);
-    if (const int code = vdm_DatasetReadModel(lib->connect, lib->coordsys, nullptr, nullptr, nullptr, lib->materials,
-                                              lib->eprops, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                              nullptr, nullptr, lib->gprop, lib->units, id, first, lib->doubleprec,
-                                              values, length, &served)) {
-        lib->ierr = code;
-        return;
-    }
-    if (!served) {
-        // Result values and the library's own model datasets are read by their readers.
-        lib->ierr = SYS_ERROR_OPERATION;
-        vsy_ErrorReportf(name, SYS_ERROR_OPERATION, "idst= %d not readable", idst);
-    }
 }

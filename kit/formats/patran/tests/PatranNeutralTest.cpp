@@ -339,6 +339,18 @@ TEST_F(PatranLib, PropertyLoadAndConstraintPackets)
     close();
 }
 
+// Comment lines beginning with "$" before the title packet (as the kit's writer puts its
+// version there) are passed over in both passes.
+TEST_F(PatranLib, DollarLinesBeforeTheTitle)
+{
+    read("$ ZPH 447 01-Jan-20 12:00:00\n$\n" + pattest::TwoHexes().end().out);
+    int nn = 0, ne = 0;
+    vis_ConnectInq(connect(), &nn, &ne);
+    EXPECT_EQ(nn, 12);
+    EXPECT_EQ(ne, 2);
+    close();
+}
+
 TEST_F(PatranLib, RefusedFiles)
 {
     struct Case
@@ -353,6 +365,9 @@ TEST_F(PatranLib, RefusedFiles)
     const std::vector<Case> cases = {
         {"summary first", Neutral().summary().title().out, SYS_ERROR_FORMAT, "Initial file check"},
         {"blank first", " " + Neutral().title().out, SYS_ERROR_FORMAT, "Initial file check"},
+        {"summary after a $ line", "$ comment\n" + Neutral().summary().title().out, SYS_ERROR_FORMAT,
+         "Initial file check"},
+        {"$ lines alone", "$ one\n$ two", SYS_ERROR_FORMAT, "Initial file check"},
         {"65 nodes", Neutral().raw(head).element(1, 8, many).out, SYS_ERROR_FORMAT, "Skip"},
         {"bar of 8", Neutral().raw(head).element(1, 2, {1, 2, 1, 2, 1, 2, 1, 2}).out, SYS_ERROR_FORMAT, "Skip"},
         {"bar of 1", Neutral().raw(head).element(1, 2, {1}).out, SYS_ERROR_FORMAT, "Skip"},

@@ -86,8 +86,8 @@ TEST_F(AbaqusDeckLibrary, OperationsRefuseWhatTheyCannotDo)
     EXPECT_EQ(Integer(m_df, 1), VDM_ABAFIL_READ);
     EXPECT_EQ(numNodes(), 2);
     vdm_DataFunWriteModel(m_df, nullptr);
-    EXPECT_EQ(vdm_DataFunError(m_df), SYS_ERROR_MEMORY);
-    expectReport("vdm_ABAFilWriteModel", SYS_ERROR_MEMORY, "");
+    EXPECT_EQ(vdm_DataFunError(m_df), SYS_ERROR_NULLOBJECT);
+    EXPECT_EQ(takeReports(), "vis_ABAFwtWriteModel|5|Model\nvdm_ABAFilWriteModel|5|\n");
     vdm_DataFunAppend(m_df, (m_dir + "/none.fil").c_str(), 9);
     EXPECT_NE(vdm_DataFunError(m_df), 0) << "no format library of type 9 is registered with the multiplexer";
     clearReports();

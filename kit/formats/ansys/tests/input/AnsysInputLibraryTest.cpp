@@ -411,8 +411,8 @@ TEST_F(AnsysInputLibraryTest, SlotsAndTheirFailures)
     EXPECT_EQ(vdm_DataFunError(m_df), SYS_ERROR_FILE);
     EXPECT_EQ(takeReports(), "vdm_ANSFilOpen|6|filename= " + m_dir + "/none.cdb\n");
 
-    // A deferred open reads nothing and names the file for the model writer, which is not
-    // part of the kit yet.
+    // A deferred open reads nothing and names the file for the model writer; without a
+    // model the writer fails and its code becomes the library's.
     vdm_ANSFil* fil = vdm_ANSFilBegin();
     vdm_DataFun* df = vdm_DataFunBegin();
     vdm_ANSFilDataFun(fil, df);
@@ -422,8 +422,8 @@ TEST_F(AnsysInputLibraryTest, SlotsAndTheirFailures)
     EXPECT_EQ(fil->opentype, VDM_ANSFIL_TYPE);
     EXPECT_EQ(std::string(fil->filename), m_dir + "/out.cdb");
     vdm_DataFunWriteModel(df, nullptr);
-    EXPECT_EQ(vdm_DataFunError(df), SYS_ERROR_OPERATION);
-    EXPECT_EQ(takeReports(), "vdm_ANSFilWriteModel|8|The ANSYS model writer is not part of the kit yet\n");
+    EXPECT_EQ(vdm_DataFunError(df), SYS_ERROR_NULLOBJECT);
+    EXPECT_EQ(takeReports(), "vis_ANSFwtWriteModel|5|GridFun\nvdm_ANSFilWriteModel|5|\n");
     vdm_DataFunSetStatus(df, 1);
     EXPECT_EQ(vdm_DataFunError(df), SYS_ERROR_OPERATION);
     EXPECT_EQ(takeReports(), "vdm_ANSFilSetStatus|8|status= 1\n");

@@ -593,9 +593,9 @@ TEST_F(NastranXdbTest, DuplicateElementIdsStopTheOpen)
     Record bar2 = bar;
     bar2[2] = I(3);
     EXPECT_NE(openEntities({grids(), entity("CBAR    ", {bar, bar2, bar})}), 0);
-    EXPECT_NE(reportText().find("vdm_NASLibOpen|1|Duplicate element id= 5"), std::string::npos) << reportText();
-    // The first CBAR only: nothing after the duplicate was read.
-    EXPECT_EQ(m_lib->numelems, 1);
+    // One report: nothing after the first duplicate was read; the library is left closed.
+    EXPECT_EQ(reportText(), "vdm_NASLibOpen|1|Duplicate element id= 5\n");
+    EXPECT_EQ(m_lib->opentype, 0);
 }
 
 TEST_F(NastranXdbTest, ScalarShellAndPlanarEdgeCases)

@@ -1,0 +1,805 @@
+// Reading one dataset of an open OUTPUT2 library: model datasets from the kit model objects,
+// result datasets from the data parts their locator names (seeking to each IDENT record and
+// decoding its entries again on every read).
+#include <cstdio>
+#include <cstring>
+
+#include "kit/containers/vsy_Dictionary.h"
+#include "kit/datasets/vdm_Attribute.h"
+#include "kit/datasets/vdm_Dataset.h"
+#include "kit/datasets/vdm_Library.h"
+#include "kit/elements/shapes/vis_Shape.h"
+#include "kit/formats/nastran/results/vdm_NASLib.h"
+#include "kit/formats/nastran/results/vdm_NASLibDecode.h"
+#include "kit/formats/nastran/results/vdm_NASLibScan.h"
+#include "kit/formats/nastran/results/vdm_NASLibio.h"
+#include "kit/formats/nastran/results/vdm_NASLoc.h"
+#include "kit/formatutil/vdm_ElemData.h"
+#include "kit/formatutil/vdm_Util.h"
+#include "kit/manager/vdm_DatasetReadModel.h"
+#include "kit/model/connect/vis_Connect.h"
+#include "kit/system/vsy_Error.h"
+
+namespace {
+
+enum { kReadParameters = 1012, kReadTexts = 1013, kReadElemIndex = 2101, kReadNodeIndex = 3101, kReadSections = 5105 };
+
+// Where the values of the entities go: the whole dataset by entity, or, for a selective
+// read, one run per selected entity appended in file order with its offset.
+struct Target
+{
+    float* values;
+    std::int64_t length;   // floats in the buffer
+    int selective;
+    int* selpos;           // entity -> selection position + 1 (0: not selected)
+    int nsel;
+    std::int64_t* offsets;
+    std::int64_t running;  // values appended so far
+    int entities;          // entities of the dataset
+};
+
+// The start of an entity's run of `size` floats at its place `whole` (whole read), or
+// appended (selective read); -1 when the entity is not selected, was met already, or the
+// run does not fit.
+std::int64_t Place(Target& t, int entity, std::int64_t whole, std::int64_t size)
+{
+    std::int64_t at = whole;
+    if (t.selective) {
+        const int p = t.selpos[entity] - 1;
+        if (p < 0 || t.offsets[p] != -1)
+            return -1;
+        at = t.running;
+        t.offsets[p] = at;
+        t.running += size;
+        t.offsets[t.nsel] = t.running;
+    }
+    if (at < 0 || size < 0 || at + size > t.length)
+        return -1;
+    return at;
+}
+
+// The data parts of a locator, one after the other: IDENT record, then entries.
+struct Parts
+{
+    Parts(vdm_NASLib* l, vdm_NASLoc* c) : lib(l), loc(c) { std::memset(&ident, 0, sizeof ident); }
+    vdm_NASLib* lib;
+    vdm_NASLoc* loc;
+    int index = 0;
+    int* ibuf = nullptr;
+    float* fbuf = nullptr;
+    int room = 0;
+    vdm_NASIdent ident;
+
+    ~Parts()
+    {
+        vsy_Free(ibuf);
+        vsy_Free(fbuf);
+    }
+    // The next data part whose entries can be read; false at the end.
+    bool Next()
+    {
+        const int count = vdm_NASLocNumPos(loc);
+        while (index < count) {
+            const std::int64_t pos = vdm_NASLocGetPos(loc, index++);
+            vdm_NASLibioSeek(lib->io, pos);
+            int status = 0, err = 0;
+            vdm_NASLib_ReadIdent(lib, &ident, &status, &err);
+            if (err || status == 2) {
+                lib->io->ierr = 0;
+                continue;
+            }
+            const int w = ident.numwde;
+            if (w <= 0 || w > VDM_NASLIBIO_CAPACITY)
+                continue;
+            if (w > room) {
+                vsy_Free(ibuf);
+                vsy_Free(fbuf);
+                ibuf = static_cast<int*>(vsy_MallocArray(w, sizeof(int)));
+                fbuf = static_cast<float*>(vsy_MallocArray(w, sizeof(float)));
+                room = ibuf && fbuf ? w : 0;
+                if (!room)
+                    return false;
+            }
+            pending = true;
+            return true;
+        }
+        return false;
+    }
+    // The next entry of the part: false after its last one.
+    bool Entry(vdm_NASEntry* e, std::int64_t* key)
+    {
+        const int w = ident.numwde;
+        int nread = 0, status = 0, err = 0;
+        vdm_NASLibioRead(lib->io, ibuf, w, 0, &nread, &status, &err);
+        if (err) {
+            lib->io->ierr = 0;
+            return false;
+        }
+        if (nread < w)
+            return false;
+        vdm_NASLibioGetValuesf(lib->io, 0, w, fbuf);
+        vdm_NASLibioGetValuel(lib->io, 0, key);
+        e->f = fbuf;
+        e->i = ibuf;
+        e->n = w;
+        pending = status == 0;
+        return true;
+    }
+    bool pending = true;
+};
+
+int IndexOf(vis_IdTran* ids, std::int64_t id)
+{
+    if (id <= 0 || id > 0x7FFFFFFF)
+        return 0;
+    int index = 0;
+    vis_IdTranIndex(ids, static_cast<int>(id), &index);
+    return index;
+}
+
+// Grid-point tables: values from word 2 (word 8 for the second part of complex entries),
+// pairs for the combined forms.
+void ReadNodal(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t)
+{
+    const int R = loc->count;
+    const int form = loc->form;
+    const int N = form == 5 || form == 6 ? 2 : 1;
+    const int shift = loc->kind == -65 ? loc->start - 1 : 0;
+    // A dataset over an index dataset's nodes holds them in file order.
+    int listed = 0;
+    Parts parts(lib, loc);
+    while (parts.Next()) {
+        vdm_NASEntry e;
+        std::int64_t key = 0;
+        while (parts.pending && parts.Entry(&e, &key)) {
+            int node = IndexOf(lib->nodeids, key / 10);
+            if (node <= 0 || node > lib->numnodes)
+                continue;
+            if (loc->indexflag) {
+                node = ++listed;
+                if (node > t.entities)
+                    continue;
+            }
+            const std::int64_t at = Place(t, node, static_cast<std::int64_t>(node - 1) * N * R, N * R);
+            if (at < 0)
+                continue;
+            float* out = t.values + at;
+            if (N == 2) {
+                for (int i = 0; i < R; ++i) {
+                    const int a = 2 + shift + i, b = 8 + shift + i;
+                    if (b < e.n) {
+                        out[2 * i] = e.f[a];
+                        out[2 * i + 1] = e.f[b];
+                    }
+                }
+            } else {
+                const int start = (form == 3 || form == 4 ? 8 : 2) + shift;
+                for (int i = 0; i < R && start + i < e.n; ++i)
+                    out[i] = e.f[start + i];
+            }
+        }
+    }
+}
+
+// Grid point force balance: the balance rows into grid-point datasets, the element
+// contributions into element-node datasets.
+void ReadBalance(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t)
+{
+    const int R = loc->count;
+    const int form = loc->form;
+    const int N = form == 5 || form == 6 ? 2 : 1;
+    const int start = form == 3 || form == 4 ? 10 : 4;
+    const int kind = loc->resultkind;
+    static const char* const rows[4] = {"F-OF-SPC", "F-OF-MPC", "APP-LOAD", "*TOTALS*"};
+    Parts parts(lib, loc);
+    while (parts.Next()) {
+        vdm_NASEntry e;
+        std::int64_t key = 0;
+        while (parts.pending && parts.Entry(&e, &key)) {
+            if (e.n < 4)
+                continue;
+            const int node = IndexOf(lib->nodeids, key / 10);
+            if (node <= 0 || node > lib->numnodes)
+                continue;
+            const int eid = e.i[1];
+            if (kind != 10 && kind != 31) {
+                if (eid != 0)
+                    continue;
+                char text[9];
+                vdm_NASLibioGetText(lib->io, 2, 2, text);
+                int named = -1;
+                for (int r = 0; r < 4; ++r)
+                    if (std::strncmp(text, rows[r], 8) == 0)
+                        named = 40 + r;
+                if (named >= 0 && named != kind)
+                    continue;
+                const std::int64_t at = Place(t, node, static_cast<std::int64_t>(node - 1) * N * R, N * R);
+                if (at < 0)
+                    continue;
+                float* out = t.values + at;
+                for (int i = 0; i < R; ++i) {
+                    if (N == 2) {
+                        if (start + 6 + i < e.n)
+                            out[2 * i] = e.f[start + i], out[2 * i + 1] = e.f[start + 6 + i];
+                    } else if (start + i < e.n) {
+                        out[i] = e.f[start + i];
+                    }
+                }
+                continue;
+            }
+            if (eid == 0)
+                continue;
+            const int elem = IndexOf(lib->elemids, eid);
+            if (elem <= 0 || elem > lib->numelems)
+                continue;
+            int n = 0;
+            int* nodes = nullptr;
+            vis_ConnectElemNodePtr(lib->connect, elem, &n, &nodes);
+            int k = -1;
+            for (int j = 0; j < n && nodes; ++j)
+                if (nodes[j] == node)
+                    k = j;
+            if (k < 0)
+                continue;
+            std::int64_t first = 0;
+            vis_ConnectIndElemNodeLng(lib->connect, elem, &first);
+            std::int64_t at;
+            if (t.selective) {
+                // An element's run is laid out at its first entry; later entries find it.
+                const int p = t.selpos[elem] - 1;
+                if (p < 0)
+                    continue;
+                if (t.offsets[p] == -1) {
+                    t.offsets[p] = t.running;
+                    t.running += static_cast<std::int64_t>(n) * R;
+                    t.offsets[t.nsel] = t.running;
+                }
+                at = t.offsets[p] + static_cast<std::int64_t>(k) * R;
+            } else {
+                at = (first + k) * R;
+            }
+            if (at < 0 || at + R > t.length)
+                continue;
+            for (int i = 0; i < R && start + i < e.n; ++i)
+                t.values[at + i] = e.f[start + i];
+        }
+    }
+}
+
+// Composite ply values (kind -8) of one ply entry: the ply's words start at word 2 (word 7
+// for the second part); 6 values (xx, yy, 0, xy and the interlaminar shears when asked
+// for) or one.
+int PlyValues(vdm_NASLib* lib, const vdm_NASEntry& e, int type, const vdm_NASLoc* loc, float* out)
+{
+    if (!((type >= 95 && type <= 98) || type == 232 || type == 233))
+        return 0;
+    const int b = loc->form == 3 || loc->form == 4 ? 7 : 2;
+    if (loc->count == 1) {
+        const int w = loc->vonmises == 2 ? 12 : 2;
+        if (w >= e.n)
+            return 0;
+        out[0] = e.f[w];
+        return 1;
+    }
+    if (loc->count != 6 || b + 4 >= e.n)
+        return 0;
+    const bool shears = lib->interlaminar != 0;
+    if (loc->start == 1) {
+        out[0] = e.f[b], out[1] = e.f[b + 1], out[2] = 0.0f, out[3] = e.f[b + 2];
+        out[4] = shears ? e.f[b + 4] : 0.0f;
+        out[5] = shears ? e.f[b + 3] : 0.0f;
+    } else {
+        out[0] = out[1] = out[2] = out[3] = 0.0f;
+        out[4] = e.f[b + 4], out[5] = e.f[b + 3];
+    }
+    return 6;
+}
+
+// The value of word k of an entry, 0.0 for the integer -1 (no value); false beyond the entry.
+bool ValueAt(const vdm_NASEntry& e, int k, float* v)
+{
+    if (k < 0 || k >= e.n)
+        return false;
+    *v = e.i[k] == -1 ? 0.0f : e.f[k];
+    return true;
+}
+
+// The element tables read without the stress and force decoders: values from the
+// locator's start word (error estimates, gaskets, bolts, densities, damage, inactivity),
+// thicknesses at the corners, single values (failure indices), heat-transfer vectors.
+// true when the kind is one of them (out: the element's run).
+bool ElementTableValues(const vdm_NASEntry& e, int type, const vdm_NASLoc* loc, bool elemloc, int nodes, float* out)
+{
+    const int kind = loc->kind;
+    const int R = loc->count, Q = loc->start;
+    switch (kind) {
+    case -66:
+    case -62:
+    case -48:
+    case -47:
+    case -37:
+    case -36:
+    case -23:
+        if (!elemloc)
+            return true;
+        for (int k = 0; k < R && Q + k < e.n; ++k) {
+            if (loc->resultkind == 75) {
+                out[k] = static_cast<float>(e.i[Q + k]);
+            } else if (loc->resultkind == 26) {
+                static const float codes[6] = {0.0f, 0.0f, 2.0f, 4.0f, 5.0f, 6.0f};
+                const int c = e.i[Q + k];
+                if (c >= 0 && c <= 5)
+                    out[k] = codes[c];
+            } else {
+                out[k] = e.f[Q + k];
+            }
+        }
+        return true;
+    case -29:
+        if (elemloc && e.n > 1)
+            out[0] = e.f[1];
+        return true;
+    case -22:
+        // Thickness at each corner: word 5 + 2k.
+        for (int k = 0; !elemloc && k < nodes && 5 + 2 * k < e.n; ++k)
+            out[k] = e.f[5 + 2 * k];
+        return true;
+    case -20: {
+        // One value per corner location (1 .. nodes) or at the element.
+        const bool pair = type == 1 || type == 3 || type == 4 || type == 10 || type == 11 || type == 12 ||
+                          type == 33 || type == 38 || type == 74 || type == 227 || type == 228;
+        auto word = [&](int location) {
+            if (pair)
+                return location == 1 ? 2 : location == 2 ? 1 : -1;
+            if (type == 2)
+                return location == 1 ? 2 : location == 2 ? 22 : -1;
+            if (type == 34 || type == 69)
+                return location == 1 ? 2 : location == 2 ? 4 : -1;
+            if (type == 102)
+                return 1;
+            return 2 * location + 2;
+        };
+        if (elemloc) {
+            float v = 0.0f;
+            if (ValueAt(e, word(1), &v))
+                out[0] = v;
+            return true;
+        }
+        for (int k = 0; k < nodes; ++k) {
+            float v = 0.0f;
+            if (ValueAt(e, word(k + 1), &v))
+                out[k * R] = v;
+        }
+        return true;
+    }
+    case -6: {
+        if (!elemloc)
+            return true;
+        if (R == 1) {
+            if (type >= 107 && type <= 109 && e.n > 7)
+                out[0] = e.f[7];
+            return true;
+        }
+        const bool known = type == 33 || type == 64 || type == 70 || type == 74 || type == 75 || type == 82 ||
+                           type == 144 || type == 237 || type == 227 || type == 228 || type == 1 || type == 2 ||
+                           type == 3 || type == 10 || type == 34 || type == 69 || type == 39 || type == 67 ||
+                           type == 68 || type == 255 || type == 53 || (type >= 242 && type <= 245);
+        for (int k = 0; known && k < 3 && k < R; ++k) {
+            float v = 0.0f;
+            if (ValueAt(e, Q + 2 + k, &v))
+                out[k] = v;
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// Element tables read through the element decoders (stresses, strains, forces, plies) and
+// the energy tables. Sectioned datasets hold each element's sections one after the other
+// (sects: the packed section word of each element); a dataset over an element list (list)
+// holds its elements in the list's order.
+void ReadElem(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t, vis_IdTran* sects, vis_IdTran* list)
+{
+    const int R = loc->count;
+    const int kind = loc->kind;
+    const bool elemloc = loc->elemloc != 0;
+    const int n = lib->numelems;
+    int count = n;
+    if (list)
+        vis_IdTranCount(list, 0, &count);
+    // Where each element's values start, and (over a list) its place in the list.
+    vis_IdTran* offs = nullptr;
+    if (sects) {
+        offs = vis_IdTranBegin();
+        if (!offs)
+            return;
+        vdm_ElemDataOffsets(sects, list, count, elemloc ? 0 : 2, lib->connect, R, offs);
+    }
+    int* place = static_cast<int*>(vsy_MallocArray(static_cast<std::int64_t>(n) + 1, sizeof(int)));
+    int* plyno = kind == -8 ? static_cast<int*>(vsy_MallocArray(static_cast<std::int64_t>(n) + 1, sizeof(int)))
+                            : nullptr;
+    float* block = static_cast<float*>(vsy_MallocArray(static_cast<std::int64_t>(R) * 8 * 64, sizeof(float)));
+    if (!place || !block || (kind == -8 && !plyno)) {
+        vsy_Free(place);
+        vsy_Free(plyno);
+        vsy_Free(block);
+        if (offs)
+            vis_IdTranEnd(offs);
+        return;
+    }
+    for (int e = 0; e <= n; ++e)
+        place[e] = list ? 0 : e;
+    if (plyno)
+        std::memset(plyno, 0, (static_cast<std::size_t>(n) + 1) * sizeof(int));
+    for (int i = 1; list && i <= count; ++i) {
+        int e = 0;
+        vis_IdTranGetId(list, i, &e);
+        if (e >= 1 && e <= n)
+            place[e] = i;
+    }
+    Parts parts(lib, loc);
+    while (parts.Next()) {
+        const int type = parts.ident.w[3];
+        vdm_NASDecode d = {};
+        d.type = type;
+        d.code = loc->start;
+        d.count = R;
+        d.form = loc->form;
+        d.random = loc->random;
+        d.vm1 = loc->vonmises == 1;
+        d.vm2 = loc->vonmises == 2;
+        d.curvature = loc->curvature;
+        d.variant = lib->variant;
+        vdm_NASEntry e;
+        std::int64_t key = 0;
+        while (parts.pending && parts.Entry(&e, &key)) {
+            if (kind == -2 && e.i[0] == 1000000000)
+                continue;
+            // A few tables key their entries by the element id itself.
+            const bool raw = kind == -36 || kind == -29;
+            const int elem = IndexOf(lib->elemids, raw ? e.i[0] : key / 10);
+            if (elem <= 0 || elem > n || place[elem] == 0)
+                continue;
+            const int at_entity = place[elem];
+            int shape = 0, maxi = 0, maxj = 0, maxk = 0, nodes = 0;
+            vis_ConnectTopology(lib->connect, elem, &shape, &maxi, &maxj, &maxk);
+            vis_ConnectElemNum(lib->connect, 1, elem, &nodes);
+            int nsec = 1;
+            if (sects) {
+                int packed = 0, code = 0;
+                vis_IdTranGetId(sects, elem, &packed);
+                vis_LayPosUnpack(packed, &code, &nsec);
+                if (nsec < 1)
+                    nsec = 1;
+            }
+            const std::int64_t per = elemloc ? static_cast<std::int64_t>(nsec) * R
+                                             : static_cast<std::int64_t>(nsec) * nodes * R;
+            std::int64_t whole;
+            if (sects) {
+                int off = 0;
+                vis_IdTranGetId(offs, at_entity, &off);
+                whole = off;
+            } else if (elemloc) {
+                whole = static_cast<std::int64_t>(at_entity - 1) * R;
+            } else {
+                std::int64_t start = 0;
+                vis_ConnectIndElemNodeLng(lib->connect, elem, &start);
+                whole = start * R;
+            }
+            if (kind == -8) {
+                // Each entry is the element's next ply; its run is placed at the first.
+                const int ply = ++plyno[elem];
+                if (ply > nsec)
+                    continue;
+                std::int64_t base = -1;
+                if (ply == 1)
+                    base = Place(t, at_entity, whole, per);
+                else if (!t.selective)
+                    base = whole;
+                else if (t.selpos[at_entity] > 0)
+                    base = t.offsets[t.selpos[at_entity] - 1];
+                if (base < 0)
+                    continue;
+                float vals[6];
+                const int m = PlyValues(lib, e, type, loc, vals);
+                if (m == 0)
+                    continue;
+                if (elemloc) {
+                    const std::int64_t at = base + static_cast<std::int64_t>(ply - 1) * R;
+                    if (at + R <= t.length)
+                        std::memcpy(t.values + at, vals, static_cast<std::size_t>(R) * sizeof(float));
+                } else {
+                    for (int k = 0; k < nodes; ++k) {
+                        const std::int64_t at = base + (static_cast<std::int64_t>(ply - 1) * nodes + k) * R;
+                        if (at + R <= t.length)
+                            std::memcpy(t.values + at, vals, static_cast<std::size_t>(R) * sizeof(float));
+                    }
+                }
+                continue;
+            }
+            const std::int64_t at = Place(t, at_entity, whole, per);
+            if (at < 0)
+                continue;
+            float* out = t.values + at;
+            if (kind == -2) {
+                const int w = loc->form != 0 ? loc->start + 1 : loc->start;
+                if ((loc->resultkind == 13 || loc->resultkind == 20) && loc->start < e.n && e.i[loc->start] == -1)
+                    continue;
+                if (w < e.n)
+                    out[0] = e.f[w];
+                continue;
+            }
+            if (ElementTableValues(e, type, loc, elemloc, nodes, out))
+                continue;
+            const bool force = kind == -4;
+            // The force decoder fills element force sets of 8 values (the acoustic results of
+            // force tables are not decoded here).
+            if (force && R != 8)
+                continue;
+            for (int s = 0; s < nsec; ++s) {
+                d.section = sects ? s + 1 : 0;
+                if (elemloc) {
+                    d.location = 0;
+                    float* dst = out + static_cast<std::int64_t>(s) * R;
+                    if (force)
+                        vdm_NASLib_ForceValues(e, d, dst);
+                    else
+                        vdm_NASLib_StressValues(e, d, dst);
+                    continue;
+                }
+                int corners = 0;
+                vis_ShapeNumCorn(shape, nodes, &corners);
+                if (corners <= 1 || corners > nodes)
+                    corners = nodes;
+                if (static_cast<std::int64_t>(nodes) * R > static_cast<std::int64_t>(R) * 8 * 64)
+                    continue;
+                float* sec = out + static_cast<std::int64_t>(s) * nodes * R;
+                std::memcpy(block, sec, static_cast<std::size_t>(nodes) * R * sizeof(float));
+                for (int o = 1; o <= corners; ++o) {
+                    d.location = o;
+                    float* dst = block + static_cast<std::int64_t>(o - 1) * R;
+                    if (force)
+                        vdm_NASLib_ForceValues(e, d, dst);
+                    else
+                        vdm_NASLib_StressValues(e, d, dst);
+                }
+                if (corners < nodes && maxi >= 2)
+                    vdm_ElemDataReorder(shape, maxi, maxj, R, block);
+                std::memcpy(sec, block, static_cast<std::size_t>(nodes) * R * sizeof(float));
+            }
+        }
+    }
+    vsy_Free(block);
+    vsy_Free(place);
+    vsy_Free(plyno);
+    if (offs)
+        vis_IdTranEnd(offs);
+}
+
+// A text attribute of the dataset (empty when absent).
+void AttributeText(vdm_Dataset* ds, const char* name, char* text)
+{
+    text[0] = '\0';
+    int indices[1] = {-1}, count = 0;
+    vdm_DatasetSearchAttribute(ds, name, 1, indices, &count);
+    if (count < 1)
+        return;
+    vdm_Attribute* att = nullptr;
+    vdm_DatasetGetAttribute(ds, indices[0], &att);
+    char attname[VDM_ATTRIBUTE_VALUE];
+    int length = 0, type = 0;
+    if (!att)
+        return;
+    vdm_AttributeInq(att, attname, &length, &type);
+    if (type != 3 || length <= 0 || length >= 256)
+        return;
+    char buffer[VDM_ATTRIBUTE_VALUE];
+    vdm_AttributeGetValue(att, buffer);
+    std::memcpy(text, buffer, static_cast<std::size_t>(length));
+    text[length - 1] = '\0';
+}
+
+// The id translation a dataset's link names in the dictionary (null when none).
+vis_IdTran* Linked(vdm_Dataset* ds, const char* att, vsy_Dictionary* dict)
+{
+    char name[256];
+    AttributeText(ds, att, name);
+    if (!name[0] || !dict)
+        return nullptr;
+    void* value = nullptr;
+    vsy_DictionaryLookup(dict, name, &value);
+    return static_cast<vis_IdTran*>(value);
+}
+
+// The values one entity takes in a dataset: nodes N x R; elements their sections (and
+// nodes for element-node data) x R, an entity of a list being the list's element.
+std::int64_t RunSize(vdm_NASLib* lib, vdm_NASLoc* loc, bool nodal, int entity, vis_IdTran* sects, vis_IdTran* list)
+{
+    const int N = loc->form == 5 || loc->form == 6 ? 2 : 1;
+    if (nodal)
+        return static_cast<std::int64_t>(N) * loc->count;
+    int elem = entity;
+    if (list)
+        vis_IdTranGetId(list, entity, &elem);
+    if (elem < 1 || elem > lib->numelems)
+        return 0;
+    int nsec = 1, nodes = 1;
+    if (sects) {
+        int packed = 0, code = 0;
+        vis_IdTranGetId(sects, elem, &packed);
+        vis_LayPosUnpack(packed, &code, &nsec);
+        if (nsec < 1)
+            nsec = 1;
+    }
+    if (!loc->elemloc)
+        vis_ConnectElemNum(lib->connect, 1, elem, &nodes);
+    return static_cast<std::int64_t>(nsec) * nodes * loc->count * N;
+}
+
+} // namespace
+
+void vdm_NASLib_ReadOUTPUT2(vdm_NASLib* lib, const char* name, int idst, int ncols, const int* cols, void* values,
+                            std::int64_t* offsets)
+{
+    vdm_Dataset* dataset = nullptr;
+    vdm_LibraryGetDataset(lib->library, idst, &dataset);
+    vsy_ObjectError(lib->library);
+    if (!dataset) {
+        lib->ierr = SYS_ERROR_VALUE;
+        vsy_ErrorReportf(name, SYS_ERROR_VALUE, "idst= %d", idst);
+        return;
+    }
+    char text[256];
+    std::int64_t length = 0;
+    int rows = 0, columns = 0, datatype = 0, id = 0, first = 0, second = 0, third = 0, served = 0;
+    vdm_DatasetInq(dataset, text, &length, &rows, &columns, &datatype);
+    vdm_DatasetGetId(dataset, &id);
+    vdm_DatasetGetIndices(dataset, &first, &second, &third);
+    void* pointer = nullptr;
+    vdm_DatasetGetUserPtr(dataset, &pointer);
+    vdm_NASLoc* loc = static_cast<vdm_NASLoc*>(pointer);
+    if (!loc) {
+        vdm_UtilFillData(values, length, datatype, 0);
+        if (const int code = vdm_DatasetReadModel(lib->connect, lib->coordsys, nullptr, nullptr, nullptr,
+                                                  lib->materials, lib->eprops, nullptr, nullptr, nullptr, nullptr,
+                                                  nullptr, nullptr, nullptr, nullptr, lib->gprop, lib->units, id,
+                                                  first, lib->doubleprec, values, length, &served)) {
+            lib->ierr = code;
+            return;
+        }
+        if (served)
+            return;
+        if (id == kReadParameters && length >= 14 && datatype == 1) {
+            // The model information the open and the result scan gathered.
+            int* words = static_cast<int*>(values);
+            words[0] = lib->numnodes;
+            words[1] = lib->numelems;
+            words[2] = lib->dimension;
+            words[3] = lib->numdof;
+            words[8] = lib->analysisclass;
+            words[9] = lib->soltype;
+            words[10] = lib->twodkind;
+            words[11] = lib->thermal;
+            words[13] = VDM_NASLIB_OUTPUT2;
+            return;
+        }
+        if (id == kReadTexts) {
+            char date[48];
+            std::snprintf(date, sizeof date, "%02d/%02d/%02d", lib->date[0], lib->date[1], lib->date[2]);
+            vdm_UtilModelTexts(values, length, lib->label, "Nastran", lib->versiontext, "", date);
+            return;
+        }
+        if ((id == kReadSections || id == kReadNodeIndex || id == kReadElemIndex) && lib->scan) {
+            int* offs = nullptr;
+            if (ncols > 0) {
+                offs = static_cast<int*>(vsy_MallocArray(static_cast<std::int64_t>(ncols) + 1, sizeof(int)));
+                if (!offs) {
+                    lib->ierr = SYS_ERROR_MEMORY;
+                    vsy_ErrorReport(name, SYS_ERROR_MEMORY, "Offsets");
+                    return;
+                }
+            }
+            vsy_Dictionary* dict = id == kReadSections ? lib->scan->sections : lib->scan->indexes;
+            const int n = id == kReadSections ? lib->numelems : static_cast<int>(length);
+            if (const int code = vdm_DatasetReadIdTran(dict, text, n, ncols, cols, static_cast<int*>(values), offs,
+                                                       length))
+                lib->ierr = code;
+            if (offs && offsets)
+                for (int i = 0; i <= ncols; ++i)
+                    offsets[i] = offs[i];
+            vsy_Free(offs);
+            return;
+        }
+        // The library's own model datasets without a reader here.
+        lib->ierr = SYS_ERROR_OPERATION;
+        vsy_ErrorReportf(name, SYS_ERROR_OPERATION, "idst= %d not readable", idst);
+        return;
+    }
+
+    const int kind = loc->kind;
+    const int floats = datatype == 6 ? 2 : 1;
+    const bool nodal = kind == -42 || kind == -65 || kind == -24 || (kind == -5 && loc->resultkind >= 40);
+    int entities = nodal ? lib->numnodes : lib->numelems;
+    if (loc->indexflag && nodal)
+        entities = columns;
+    // The sections and the element list the dataset links to.
+    vis_IdTran* sects = nullptr;
+    vis_IdTran* list = nullptr;
+    if (!nodal && loc->section == -4 && lib->scan) {
+        sects = Linked(dataset, "Link.Section", lib->scan->sections);
+        if (!sects)
+            sects = lib->scan->sectpack;
+    }
+    if (!nodal && loc->indexflag && lib->scan) {
+        list = Linked(dataset, "Link.Index", lib->scan->indexes);
+        if (!list)
+            return;
+        vis_IdTranCount(list, 0, &entities);
+    }
+    // A selective read fills only the runs of the selected entities: its buffer holds no
+    // more.
+    std::int64_t total = length;
+    if (ncols > 0) {
+        total = 0;
+        for (int i = 0; i < ncols; ++i)
+            if (cols[i] >= 1 && cols[i] <= entities)
+                total += RunSize(lib, loc, nodal, cols[i], sects, list);
+        total /= floats;
+    }
+    vdm_UtilFillData(values, total, datatype, kind < 0 && kind != -31 && kind != -35 ? lib->mode1 : 0);
+    Target t = {};
+    t.values = static_cast<float*>(values);
+    t.length = total * floats;
+    t.entities = entities;
+    if (ncols > 0) {
+        t.selective = 1;
+        t.nsel = ncols;
+        t.offsets = offsets;
+        t.selpos = static_cast<int*>(vsy_MallocArray(static_cast<std::int64_t>(entities) + 1, sizeof(int)));
+        if (!t.selpos) {
+            lib->ierr = SYS_ERROR_MEMORY;
+            vsy_ErrorReport(name, SYS_ERROR_MEMORY, "Selection");
+            return;
+        }
+        std::memset(t.selpos, 0, (static_cast<std::size_t>(entities) + 1) * sizeof(int));
+        for (int i = 0; i < ncols; ++i)
+            if (cols[i] >= 1 && cols[i] <= entities && t.selpos[cols[i]] == 0)
+                t.selpos[cols[i]] = i + 1;
+        for (int i = 0; i < ncols; ++i)
+            offsets[i] = -1;
+        offsets[ncols] = 0;
+    }
+    switch (kind) {
+    case -42:
+    case -65:
+    case -24:
+        ReadNodal(lib, loc, t);
+        break;
+    case -5:
+        ReadBalance(lib, loc, t);
+        break;
+    case -2:
+    case -3:
+    case -4:
+    case -6:
+    case -8:
+    case -20:
+    case -22:
+    case -23:
+    case -28:
+    case -29:
+    case -36:
+    case -37:
+    case -47:
+    case -48:
+    case -62:
+    case -66:
+        ReadElem(lib, loc, t, sects, list);
+        break;
+    default:
+        break;
+    }
+    vsy_Free(t.selpos);
+}

@@ -1,0 +1,1564 @@
+// The SORT1 result-table scanners of OUTPUT2 files: grid-point tables and element tables
+// become kit datasets, one per result and state, each with a locator that says where its
+// values lie (the IDENT records of its data parts).
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+#include "kit/containers/vsy_Dictionary.h"
+#include "kit/containers/vsy_IntHash.h"
+#include "kit/containers/vsy_IntVec.h"
+#include "kit/datasets/vdm_Dataset.h"
+#include "kit/datasets/vdm_DatasetAtt.h"
+#include "kit/datasets/vdm_Library.h"
+#include "kit/datasets/vdm_LibraryDef.h"
+#include "kit/datasets/vdm_ResultDef.h"
+#include "kit/elements/results/vis_RType.h"
+#include "kit/elements/shapes/vis_Shape.h"
+#include "kit/formats/nastran/results/vdm_NASLib.h"
+#include "kit/formats/nastran/results/vdm_NASLibScan.h"
+#include "kit/formats/nastran/results/vdm_NASLibio.h"
+#include "kit/formats/nastran/results/vdm_NASLoc.h"
+#include "kit/model/connect/vis_Connect.h"
+#include "kit/system/vsy_Error.h"
+
+namespace {
+
+// Element classes of the kit that carry sections: shells (two fibres) and beams (four
+// stress points).
+enum { kShellClass = 2, kBeamClass = 4 };
+
+bool Is(const char* name, const char* word)
+{
+    const std::size_t n = std::strlen(word);
+    if (std::strncmp(name, word, n) != 0)
+        return false;
+    for (std::size_t i = n; i < 8; ++i)
+        if (name[i] != ' ')
+            return false;
+    return true;
+}
+
+int FloatBits(float f)
+{
+    int bits = 0;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
+
+// The texts of the current IDENT record: title, subtitle and label trimmed.
+struct Titles
+{
+    char title[129];
+    char subtitle[129];
+    char label[129];
+    char rawsubtitle[129];
+    char rawlabel[129];
+};
+
+void Trim(const char* raw, char* out)
+{
+    int b = 0, e = static_cast<int>(std::strlen(raw));
+    while (b < e && raw[b] == ' ')
+        ++b;
+    while (e > b && (raw[e - 1] == ' ' || raw[e - 1] == '\0'))
+        --e;
+    std::memcpy(out, raw + b, static_cast<std::size_t>(e - b));
+    out[e - b] = '\0';
+}
+
+// The 8-character data-block name without its blanks.
+void SourceName(const char* name, char* out)
+{
+    int n = 8;
+    while (n > 0 && name[n - 1] == ' ')
+        --n;
+    std::memcpy(out, name, static_cast<std::size_t>(n));
+    out[n] = '\0';
+}
+
+// Skips the rest of the current logical record (the entries of a data part).
+void SkipPart(vdm_NASLib* lib, int* status, int* err)
+{
+    int dummy = 0, nread = 0;
+    vdm_NASLibioRead(lib->io, &dummy, 0, 1, &nread, status, err);
+}
+
+// Skips the whole data block.
+void SkipBlock(vdm_NASLib* lib)
+{
+    int words[3];
+    for (;;) {
+        int nread = 0, status = 0, err = 0;
+        vdm_NASLibioRead(lib->io, words, 3, 1, &nread, &status, &err);
+        if (err != 0 || status == 2)
+            return;
+    }
+}
+
+// Reads one entry of a data part: numwde words into buf (room for numwde). status 1 after
+// the part's last entry, 2 at the block's end.
+void ReadEntry(vdm_NASLib* lib, int* buf, int numwde, int* nread, int* status, int* err)
+{
+    vdm_NASLibioRead(lib->io, buf, numwde, 0, nread, status, err);
+}
+
+// A usable entry length: above 0 and within what the reader's buffers hold (a part whose
+// NUMWDE is 0 would never reach its end, a huge one would size buffers to it).
+bool UsableNumwde(int numwde)
+{
+    return numwde > 0 && numwde <= VDM_NASLIBIO_CAPACITY;
+}
+
+// Step number of producer variant 2: "STEP" at label characters 113 to 116, the number in
+// characters 118 to 128.
+int StepNumber(vdm_NASLib* lib, const Titles& t)
+{
+    if (lib->variant != 2 || std::strncmp(t.rawlabel + 112, "STEP", 4) != 0)
+        return 0;
+    char text[12];
+    std::memcpy(text, t.rawlabel + 117, 11);
+    text[11] = '\0';
+    int step = 0;
+    return std::sscanf(text, "%d", &step) == 1 ? step : 0;
+}
+
+// The response-analysis code of a table named "RA....": its code (5 to 9) and components.
+int RaCode(const char* name, int* ncomp, int* comps)
+{
+    *ncomp = 0;
+    if (std::strncmp(name, "RA", 2) != 0)
+        return 0;
+    static const struct
+    {
+        const char* key;
+        int code;
+        const char* c1;
+        const char* c2;
+    } rules[] = {{"CONS", 5, "CONSTRAINT", nullptr},
+                 {"NATC", 6, "CONC", "ATTACHMENT"},
+                 {"DATC", 7, "DIST", "ATTACHMENT"},
+                 {"EATC", 8, "INERTIA", "ATTACHMENT"},
+                 {"EFFM", 9, "EFF", "INERTIA"}};
+    for (const auto& r : rules) {
+        if (std::strncmp(name + 3, r.key, 4) != 0)
+            continue;
+        for (const char* c : {r.c1, r.c2}) {
+            int code = -1;
+            if (c)
+                vis_CompFind(c, &code);
+            if (code >= 0)
+                comps[(*ncomp)++] = code;
+        }
+        return r.code;
+    }
+    return 0;
+}
+
+// The outputs of a random-response statistics table: the DCOMLABEL value, the "Component"
+// list, the extra name components and the two statistics numbers of the state keys.
+struct Random
+{
+    int dcom = 0;
+    int ncomp = 0;
+    int comps[8] = {0};
+    int nextra = 0;
+    int extra[4] = {0};
+    int stat1 = 0, stat2 = 0;
+    bool table = false; // a random statistics table
+    bool nostate = false; // its datasets carry no state (a selected component of 7 to 9, or one component)
+};
+
+void AddExtra(Random* r, const char* name)
+{
+    int c = -1;
+    vis_CompFind(name, &c);
+    if (c >= 0 && r->nextra < 4)
+        r->extra[r->nextra++] = c;
+}
+
+Random RandomOutputs(const char* name, const vdm_NASIdent& id)
+{
+    Random r;
+    bool stress = false;
+    const int w20 = id.w[20], w27 = id.w[27];
+    auto flags = [&](std::initializer_list<int> bits) {
+        r.ncomp = 0;
+        for (int b : bits)
+            r.comps[r.ncomp++] = (w20 >> b) & 1;
+    };
+    static const char* const grid6[] = {"LCROUG1", "RMSOUG1", "PKOUG1"};
+    static const char* const grid1[] = {"RMSOUGS", "LCROUGS", "PKOUGS"};
+    static const char* const stress6[] = {"LCROES1", "RMSOES1", "PKOES1", "LCROEN1", "RMSOEN1", "PKOEN1"};
+    static const char* const stress1[] = {"RMSOESS", "RMSOES1C", "RMSOESN", "RMSOEN1C", "LCROESS",
+                                          "LCROES1C", "LCROESN", "LCROEN1C", "PKOESS",  "PKOES1C"};
+    static const char* const force1[] = {"RMSOEFS", "LCROEFS", "PKOEFS"};
+    static const char* const gpf1[] = {"RMSOEGFS", "LCROEGFS", "PKOEGFS"};
+    static const char* const gpf6[] = {"LCROEGF1", "RMSOEGF1", "PKOEGF1"};
+    static const char* const force8[] = {"LCROEF1", "RMSOEF1", "PKOEF1"};
+    auto in = [&](const char* const* list, std::size_t n) {
+        for (std::size_t k = 0; k < n; ++k)
+            if (Is(name, list[k]))
+                return true;
+        return false;
+    };
+#define IN(list) in(list, sizeof list / sizeof list[0])
+    if (IN(grid6)) {
+        flags({9, 10, 11, 12, 13, 14});
+    } else if (IN(grid1)) {
+        r.ncomp = 1, r.comps[0] = w27;
+        r.extra[r.nextra++] = w27 + 18;
+        r.stat2 = w27;
+    } else if (IN(stress6)) {
+        flags({8, 10, 12, 9, 11, 13});
+    } else if (IN(stress1)) {
+        stress = true;
+        static const int values[6] = {1, 4, 2, 6, 5, 3};
+        if (w27 >= 1 && w27 <= 6) {
+            r.ncomp = 1, r.comps[0] = values[w27 - 1];
+            r.extra[r.nextra++] = values[w27 - 1] + 3;
+        } else if (w27 == 7) {
+            AddExtra(&r, "VONMISES");
+        } else if (w27 == 8 || w27 == 9) {
+            AddExtra(&r, w27 == 8 ? "MAXIMUM" : "MINIMUM");
+            AddExtra(&r, "PRINCIPAL");
+        }
+        r.stat1 = id.w[17], r.stat2 = w27;
+    } else if (IN(force1)) {
+        r.ncomp = 1, r.comps[0] = w27;
+        r.extra[r.nextra++] = w27 + 10;
+    } else if (IN(gpf1)) {
+        r.ncomp = 1, r.comps[0] = w27;
+        r.extra[r.nextra++] = w27 + 18;
+    } else if (IN(gpf6)) {
+        flags({8, 9, 10, 11, 12, 13});
+    } else if (IN(force8)) {
+        flags({8, 9, 10, 11, 12, 13, 14, 15});
+    } else if (!Is(name, "RSFAIL1")) {
+        return r;
+    }
+#undef IN
+    r.table = true;
+    r.nostate = r.ncomp == 1 || (stress && w27 >= 7 && w27 <= 9);
+    r.dcom = w20;
+    if (!Is(name, "RSFAIL1"))
+        AddExtra(&r, std::strncmp(name, "RMS", 3) == 0 ? "RMS" : std::strncmp(name, "LCR", 3) == 0 ? "LCR" : "PEAK");
+    return r;
+}
+
+// "DCOMLABEL" and "Component" of a random statistics table's dataset.
+void SetComponentAttributes(vdm_Dataset* ds, const Random& r)
+{
+    if (r.dcom != 0)
+        vdm_DatasetAddAttValiv(ds, "DCOMLABEL", 1, &r.dcom);
+    if (r.ncomp != 0)
+        vdm_DatasetAddAttValiv(ds, "Component", r.ncomp, r.comps);
+}
+
+// What one state of a table is: indices, value kind and values, qualifier text.
+struct State
+{
+    int subcase;
+    int index;
+    int statekind;
+    int valuekind;
+    float values[3];
+    int ivalue;
+    char qualifier[256];
+};
+
+// The approach row with the adjustments of approach 10 and of response-analysis tables.
+void ApproachRow(vdm_NASLib* lib, int approach, int racode, int row[5])
+{
+    vdm_NASLib_Approach(approach, row);
+    // Nonlinear statics of a file with dynamics records are numbered by time.
+    if (approach == 10 && lib->dynamicsread)
+        row[2] = 1;
+    if (approach == 10 && lib->variant == 7 && lib->version >= 12.0f - 1e-4f && lib->soltype == 401)
+        row[2] = 8;
+    if (racode >= 5) {
+        row[1] = racode;
+        if (racode == 7)
+            row[2] = 5;
+        else if (racode == 5 || racode == 6)
+            row[2] = 6;
+    }
+}
+
+// The solution values of the model that the parameters dataset carries.
+void SetSolution(vdm_NASLib* lib, int soltype, int thermal)
+{
+    if (lib->analysisclass == 0)
+        lib->analysisclass = thermal == 1 ? 2 : 1;
+    if (thermal == 1)
+        lib->thermal = 1;
+    if (lib->soltype < 2 && soltype != 0)
+        lib->soltype = soltype;
+}
+
+// The state index and value of an IDENT record (element tables give the kind code and
+// whether the strain-energy rules apply).
+void StateOf(vdm_NASLib* lib, const vdm_NASIdent& id, const vdm_NASClass& cls, const int row[5], bool energy,
+             bool node, State* st)
+{
+    vdm_NASScan* scan = lib->scan;
+    const int approach = cls.approach;
+    const int first = cls.ndesc > 0 ? cls.desc[0].kind : 0;
+    if (first >= 0 && first < VDM_NASSCAN_COUNTERS)
+        ++scan->counters[first];
+    const int counter = first >= 0 && first < VDM_NASSCAN_COUNTERS ? scan->counters[first] : 1;
+    if (approach == 1)
+        st->index = 1;
+    else if (approach == 5 || approach == 6 || approach == 10 || approach == 12 || approach == 15 ||
+             ((approach == 7 || approach == 8) && energy))
+        st->index = counter;
+    else {
+        const int w = row[0] + 1;
+        st->index = w >= 1 && w <= VDM_NASIDENT_WORDS && id.w[w] != 0 ? id.w[w] : id.w[5];
+    }
+    st->valuekind = row[2];
+    st->values[0] = st->values[1] = st->values[2] = 0.0f;
+    st->ivalue = 0;
+    if (st->valuekind != 0) {
+        const int vw = row[3] + 1;
+        if ((cls.kindcode == -5 || energy) && (st->valuekind == 4 || st->valuekind == 7)) {
+            st->values[0] = id.f[14];
+            st->values[1] = id.f[15];
+        } else if (approach == 8 && energy) {
+            vsy_FltVecGet(scan->statevalues, st->index, &st->values[0]);
+        } else if (st->valuekind == 5) {
+            st->ivalue = vw >= 1 && vw <= VDM_NASIDENT_WORDS ? id.w[vw] : 0;
+        } else {
+            const int n = st->valuekind == 7 ? 2 : st->valuekind == 8 ? 3 : 1;
+            for (int k = 0; k < n; ++k)
+                st->values[k] = vw + k <= VDM_NASIDENT_WORDS ? id.f[vw + k] : 0.0f;
+        }
+        const int at = approach == 1 ? st->subcase : st->index;
+        if (at >= 0 && at < 10000000) {
+            float v = st->valuekind == 5 ? 0.0f : st->values[0];
+            if (st->valuekind == 5)
+                std::memcpy(&v, &st->ivalue, sizeof v);
+            vsy_FltVecSet(scan->statevalues, at, v);
+        }
+        if (st->valuekind == 6) {
+            // The restraint cases of the response-analysis codes are not kept: no node and
+            // degree of freedom to name.
+            st->values[0] = st->values[1] = 0.0f;
+        }
+        if ((approach == 6 || approach == 10) && !energy && !(node && false)) {
+            const float v = st->values[0];
+            int count = 0;
+            vsy_IntHashCount(scan->statehash, &count);
+            if (v == 0.0f) {
+                // Exactly 0 is never entered: it keeps state index 0 once others are known.
+                st->index = count > 0 ? 0 : ++scan->statecount;
+            } else {
+                int index = 0;
+                vsy_IntHashLookup(scan->statehash, FloatBits(v), &index);
+                if (index == 0) {
+                    index = ++scan->statecount;
+                    vsy_IntHashInsert(scan->statehash, FloatBits(v), index);
+                }
+                st->index = index;
+            }
+        }
+    }
+}
+
+// The state-value attributes of the value kind.
+void SetStateAttributes(vdm_Dataset* ds, const State& st)
+{
+    switch (st.valuekind) {
+    case 1:
+        vdm_DatasetAddAttValfv(ds, "Time", 1, st.values);
+        break;
+    case 2:
+        vdm_DatasetAddAttValfv(ds, "Frequency", 1, st.values);
+        break;
+    case 3:
+        vdm_DatasetAddAttValfv(ds, "LoadFactor", 1, st.values);
+        break;
+    case 4: {
+        vdm_DatasetAddAttValfv(ds, "Eigenvalue", 1, st.values);
+        const float f = static_cast<float>(vdm_NASLib_EigenFrequency(st.values[0]));
+        vdm_DatasetAddAttValfv(ds, "Frequency", 1, &f);
+        break;
+    }
+    case 5:
+        if (st.ivalue != 0)
+            vdm_DatasetAddAttValiv(ds, "LoadCase", 1, &st.ivalue);
+        break;
+    case 6: {
+        const int pair[2] = {static_cast<int>(st.values[0]), static_cast<int>(st.values[1])};
+        vdm_DatasetAddAttValiv(ds, "NodeDof", 2, pair);
+        break;
+    }
+    case 7: {
+        vdm_DatasetAddAttValfv(ds, "Eigenvalue", 2, st.values);
+        const float f = static_cast<float>(std::fabs(st.values[1]) / 6.283185307179586);
+        vdm_DatasetAddAttValfv(ds, "Frequency", 1, &f);
+        break;
+    }
+    case 8:
+        vdm_DatasetAddAttValfv(ds, "LoadFactor", 1, &st.values[0]);
+        vdm_DatasetAddAttValfv(ds, "Time", 1, &st.values[1]);
+        vdm_DatasetAddAttValfv(ds, "ArcLength", 1, &st.values[2]);
+        break;
+    default:
+        break;
+    }
+}
+
+// The qualifier text of a state: design cycle (producer 6), step, in this order.
+void Qualifier(vdm_NASLib* lib, const vdm_NASIdent& id, int family, int step, char* text)
+{
+    text[0] = '\0';
+    if (lib->variant == 6) {
+        const int cycle = family == 3 ? id.w[8] : id.w[12];
+        if (cycle != 0)
+            vdm_DatasetQualifier(6, cycle, 0.0, text);
+    }
+    if (step != 0)
+        vdm_DatasetQualifier(12, step, 0.0, text);
+}
+
+// Registers a name variant: the kit's rule (a repeated name gets ":<n>").
+int UniqueName(vdm_NASLib* lib, vdm_Dataset* ds)
+{
+    int n = 0;
+    vdm_LibraryUniqueName(lib->library, ds, &n);
+    return n;
+}
+
+vdm_NASLoc* NewLoc(std::int64_t position, int kind, int section, int curvature, const vdm_NASDesc& d, int form)
+{
+    vdm_NASLoc* loc = vdm_NASLocBegin();
+    if (!loc)
+        return nullptr;
+    vdm_NASLocDef(loc, position, kind, section, curvature, d.start, d.count, form);
+    loc->resultkind = d.kind;
+    return loc;
+}
+
+// The element sections: shells two fibres, beams four stress points, other elements one.
+void InitElemSections(vdm_NASLib* lib)
+{
+    vdm_NASScan* scan = lib->scan;
+    const int n = lib->numelems;
+    vis_IdTranDef(scan->sectpack, n);
+    scan->sectelems = scan->sectnodes = 0;
+    for (int e = 1; e <= n; ++e) {
+        int cls = 0, a12 = 0, nodes = 0, packed = 0, code = 0, count = 1;
+        vis_ConnectElemAssoc(lib->connect, VIS_ASSOC_CLASS, 1, &e, &cls);
+        vis_ConnectElemAssoc(lib->connect, 12, 1, &e, &a12);
+        if (cls == kShellClass)
+            code = 2, count = 2;
+        else if (cls == kBeamClass && a12 != 1)
+            code = 0, count = 4;
+        vis_LayPosPack(code, count, &packed);
+        vis_IdTranSetId(scan->sectpack, e, packed);
+        vis_ConnectElemNum(lib->connect, 1, e, &nodes);
+        scan->sectelems += count;
+        scan->sectnodes += static_cast<std::int64_t>(count) * nodes;
+    }
+}
+
+// The element section dataset of the sections (defined once per subcase of a table).
+void DefElemSections(vdm_NASLib* lib, int subcase)
+{
+    vdm_NASScan* scan = lib->scan;
+    if (scan->sectsubcase == subcase && scan->secttable == scan->tableno && scan->sectname[0])
+        return;
+    InitElemSections(lib);
+    scan->sectname[0] = '\0';
+    vdm_LibraryDefElemSect(lib->library, scan->sections, lib->numelems, lib->domain, &scan->sectcount,
+                           scan->sectpack, scan->sectname, nullptr, nullptr);
+    scan->sectsubcase = subcase;
+    scan->secttable = scan->tableno;
+}
+
+
+// A dataset over the entities of an index dataset: the locator knows, "Link.Index" names it.
+void SetIndexLink(vdm_NASLoc* loc, vdm_Dataset* ds, const char* index)
+{
+    if (!index || !index[0])
+        return;
+    if (loc)
+        loc->indexflag = 1;
+    vdm_DatasetAddAttValc(ds, "Link.Index", index);
+}
+
+// The index dataset of the listed nodes (node numbers in file order); none, and an empty
+// name, when they are all the model's nodes.
+void DefNodeIndex(vdm_NASLib* lib, vis_IdTran* nodes, int count, char* name)
+{
+    name[0] = '\0';
+    if (count == lib->numnodes)
+        return;
+    vdm_LibraryDefIndx(lib->library, lib->scan->indexes, 1, &lib->scan->indexcount[1], nodes, name);
+}
+
+// The grid-point datasets of one descriptor and state (result kinds of the grid-point table,
+// or of the element table for the grid point force balance rows).
+void DefNodeDataset(vdm_NASLib* lib, const char* source, const vdm_NASClass& cls, const vdm_NASDesc& d,
+                    const State& st, std::int64_t position, int form, int ncomp0, const int* comps0,
+                    const Titles& t, int syslinkallowed, int entities, const char* index, const Random& rnd,
+                    int nodekinds = 1)
+{
+    int rtype = -1, ncomp = 0, comps[16];
+    vdm_NASLib_ResultKind(nodekinds, d.kind, &rtype, &ncomp, comps);
+    if (rtype < 0)
+        return;
+    for (int k = 0; k < ncomp0 && ncomp < 16; ++k)
+        comps[ncomp++] = comps0[k];
+    const int syslink =
+        syslinkallowed && rnd.ncomp == 0 && lib->scan->nodesys && (d.count == 3 || d.count == 6) ? 1 : 0;
+    const bool both = form == 5 || form == 6;
+    vdm_Dataset* ds = nullptr;
+    vdm_ResultDefNodeSec(0, rtype, ncomp, comps, st.qualifier, 0, both ? form : 0, st.statekind, syslink, d.count,
+                         entities, st.subcase, st.index, 0, &ds);
+    if (!ds)
+        return;
+    const int variantno = UniqueName(lib, ds);
+    vdm_NASLoc* loc = NewLoc(position, cls.kindcode, 0, 0, d, form);
+    vdm_NASLib_AddDataset(lib, loc, ds);
+    SetStateAttributes(ds, st);
+    vdm_NASLib_SetDatasetAttributes(ds, t.title, t.subtitle, t.label, form, form == 1 || form == 2 ? 1 : 0, 0,
+                                    source);
+    SetComponentAttributes(ds, rnd);
+    SetIndexLink(loc, ds, index);
+    if (form != 1 && form != 2)
+        return;
+    vdm_Dataset* ds2 = nullptr;
+    vdm_ResultDefNodeSec(0, rtype, ncomp, comps, st.qualifier, 0, form + 2, st.statekind, syslink, d.count,
+                         entities, st.subcase, st.index, variantno, &ds2);
+    if (!ds2)
+        return;
+    vdm_NASLoc* loc2 = NewLoc(position, cls.kindcode, 0, 0, d, form + 2);
+    vdm_NASLib_AddDataset(lib, loc2, ds2);
+    SetStateAttributes(ds2, st);
+    vdm_NASLib_SetDatasetAttributes(ds2, t.title, t.subtitle, t.label, 0, 0, 0, source);
+    SetIndexLink(loc2, ds2, index);
+}
+
+// The complex part an element dataset's attributes carry.
+int ElemComplexPart(const vdm_NASClass& cls, int kind, bool elemnode)
+{
+    const int p = cls.complex;
+    if (!elemnode) {
+        if (kind == 12 || kind == 13 || kind == 62 || kind == 80)
+            return 0;
+        if (cls.vonmises == 2 && (kind == 2 || kind == 63 || kind == 64 || kind == 65))
+            return 0;
+        return p;
+    }
+    if (kind == 32 || kind == 33 || kind == 80)
+        return 0;
+    if (kind == 2 && cls.vonmises != 1)
+        return 0;
+    if (cls.vonmises == 2 && (kind == 63 || kind == 64 || kind == 65))
+        return 0;
+    return p;
+}
+
+bool OneOf(int v, std::initializer_list<int> list)
+{
+    for (int x : list)
+        if (x == v)
+            return true;
+    return false;
+}
+
+// The element and element-node datasets of one descriptor and state; returns the number
+// of datasets defined.
+void DefElemDatasets(vdm_NASLib* lib, const char* source, const vdm_NASClass& cls, const vdm_NASDesc& d,
+                     const State& st, std::int64_t position, const Titles& t, int ncomp0, const int* comps0,
+                     const Random& rnd)
+{
+    vdm_NASScan* scan = lib->scan;
+    int rtype = -1, ncomp = 0, comps[16];
+    vdm_NASLib_ResultKind(0, d.kind, &rtype, &ncomp, comps);
+    if (rtype < 0)
+        return;
+    if (ncomp > 2)
+        ncomp = 2;
+    for (int k = 0; k < ncomp0 && ncomp < 16; ++k)
+        comps[ncomp++] = comps0[k];
+    if (cls.random >= 1 && cls.random <= 5 && ncomp < 8) {
+        static const char* const names[6] = {"", "PSD", "ATO", "RMS", "NOZ", "CRM"};
+        int c = -1;
+        vis_CompFind(names[cls.random], &c);
+        if (c >= 0)
+            comps[ncomp++] = c;
+    }
+    char s6[8] = "", sek[8] = "";
+    int rE = -1, rSEK = -1;
+    vis_RTypeFind("E", &rE);
+    vis_RTypeFind("SEK", &rSEK);
+    (void)s6, (void)sek;
+    const int straintype = (rtype == rE && d.count == 6) || rtype == rSEK ? 2 : 0;
+    const int kind = d.kind;
+    const int code = cls.kindcode;
+    const int layout = scan->elemsys && d.count >= 2 && rnd.ncomp == 0 ? 1 : 0;
+    int section = 0;
+    if (scan->plyfailure || (scan->shells && OneOf(kind, {1, 2, 4, 5, 6, 7, 38, 39, 63, 77, 80})))
+        section = -4;
+    // A ply table's datasets cover the elements of its plies, each with its own plies.
+    const bool plies = scan->plytable != 0;
+    const char* sectname = plies ? scan->plysectname : scan->sectname;
+    const int entities = plies ? scan->plycount : lib->numelems;
+    if (section == -4 && !plies)
+        DefElemSections(lib, st.subcase);
+    const std::int64_t sectelems = plies ? scan->plysections : scan->sectelems;
+    const std::int64_t sectnodes = plies ? scan->plynodes : scan->sectnodes;
+    if (section == -4 && !sectname[0])
+        section = 0;
+
+    // Element dataset: one value set per element.
+    bool elem = OneOf(code, {-48, -47, -37, -36, -23, -6, -2}) ||
+                OneOf(kind, {4, 6, 7, 34, 35, 38, 39, 44, 60, 61, 62, 80, 81, 85}) ||
+                (OneOf(kind, {1, 2, 5, 8, 9, 63}) && scan->elemresults) ||
+                (OneOf(kind, {3, 46, 49, 50}) && !scan->type363);
+    if (!elem && scan->plyfailure && scan->elemresults && OneOf(code, {-39, -32, -19, -8}))
+        elem = true;
+    auto sectioned = [&](vdm_Dataset* ds, vdm_NASLoc* loc, std::int64_t total) {
+        if (section != -4)
+            return;
+        vdm_DatasetAddAttValc(ds, "Link.Section", sectname);
+        vdm_DatasetSetLength(ds, total * d.count);
+        if (plies) {
+            vdm_DatasetAddAttValc(ds, "Link.Index", scan->plyindex);
+            if (loc)
+                loc->indexflag = 1;
+        }
+    };
+    if (elem) {
+        const int p = ElemComplexPart(cls, kind, false);
+        vdm_Dataset* ds = nullptr;
+        vdm_ResultDefElemSec(0, rtype, ncomp, comps, st.qualifier, 0, 0, st.statekind, layout, section, d.count,
+                             entities, st.subcase, st.index, 0, &ds);
+        if (ds) {
+            const int variantno = UniqueName(lib, ds);
+            vdm_NASLoc* loc = NewLoc(position, code, section, cls.curvature, d, cls.complex);
+            if (loc) {
+                loc->random = cls.random;
+                loc->vonmises = cls.vonmises;
+                loc->elemloc = 1;
+            }
+            vdm_NASLib_AddDataset(lib, loc, ds);
+            SetStateAttributes(ds, st);
+            vdm_NASLib_SetDatasetAttributes(ds, t.title, t.subtitle, t.label, p, p == 1 || p == 2 ? 1 : 0,
+                                            straintype, source);
+            SetComponentAttributes(ds, rnd);
+            sectioned(ds, loc, sectelems);
+            if (p == 1 || p == 2) {
+                vdm_Dataset* ds2 = nullptr;
+                vdm_ResultDefElemSec(0, rtype, ncomp, comps, st.qualifier, 0, p + 2, st.statekind, layout, section,
+                                     d.count, entities, st.subcase, st.index, variantno, &ds2);
+                if (ds2) {
+                    vdm_NASLoc* loc2 = NewLoc(position, code, section, cls.curvature, d, cls.complex + 2);
+                    if (loc2) {
+                        loc2->random = cls.random;
+                        loc2->vonmises = cls.vonmises;
+                        loc2->elemloc = 1;
+                    }
+                    vdm_NASLib_AddDataset(lib, loc2, ds2);
+                    SetStateAttributes(ds2, st);
+                    vdm_NASLib_SetDatasetAttributes(ds2, t.title, t.subtitle, t.label, 0, 0, straintype, source);
+                    sectioned(ds2, loc2, sectelems);
+                }
+            }
+        }
+    }
+
+    // Element-node dataset: one value set per element node.
+    bool elemnode = OneOf(kind, {1, 2, 4, 5, 6, 7, 9, 10, 31, 32, 33, 38, 39, 63, 80, 83}) ||
+                    (OneOf(kind, {3, 46, 49, 50}) && scan->type363);
+    if (!elemnode)
+        elemnode = OneOf(code, {-50, -49, -46, -45, -44, -27, -26, -22, -21, -20}) ||
+                   (code == -4 && !OneOf(kind, {60, 61, 62}));
+    if (!elemnode)
+        return;
+    if (plies && !scan->elemnodeply)
+        return;
+    int enlayout = layout, ensection = section;
+    bool cid = false;
+    if (kind == 10 || kind == 31 || code == -21) {
+        enlayout = 0, ensection = 0;
+        cid = scan->nodesys && d.count > 1;
+    }
+    const int p = ElemComplexPart(cls, kind, true);
+    const std::int64_t length = static_cast<std::int64_t>(d.count) * scan->elemnodes;
+    int maxnode = 0;
+    vis_ConnectMaxElemNode(lib->connect, &maxnode);
+    vdm_Dataset* ds = nullptr;
+    vdm_ResultDefElemNodeSec(0, rtype, ncomp, comps, st.qualifier, 0, 0, st.statekind, enlayout, ensection, length,
+                             d.count, entities, st.subcase, st.index, 0, &ds);
+    if (!ds)
+        return;
+    const int variantno = UniqueName(lib, ds);
+    vdm_NASLoc* loc = NewLoc(position, code, ensection, cls.curvature, d, cls.complex);
+    if (loc) {
+        loc->random = cls.random;
+        loc->vonmises = cls.vonmises;
+    }
+    vdm_NASLib_AddDataset(lib, loc, ds);
+    SetStateAttributes(ds, st);
+    vdm_NASLib_SetDatasetAttributes(ds, t.title, t.subtitle, t.label, p, p == 1 || p == 2 ? 1 : 0, straintype,
+                                    source);
+    SetComponentAttributes(ds, rnd);
+    if (cid && rnd.ncomp == 0)
+        vdm_DatasetAddAttValc(ds, "Link.Cid", "DOF.CID.N");
+    if (ensection == -4)
+        sectioned(ds, loc, sectnodes);
+    if ((p == 1 || p == 2) && kind != 32 && kind != 33) {
+        vdm_Dataset* ds2 = nullptr;
+        vdm_ResultDefElemNodeSec(0, rtype, ncomp, comps, st.qualifier, 0, p + 2, st.statekind, enlayout, ensection,
+                                 length, d.count, entities, st.subcase, st.index, variantno, &ds2);
+        if (!ds2)
+            return;
+        vdm_NASLoc* loc2 = NewLoc(position, code, ensection, cls.curvature, d, cls.complex + 2);
+        if (loc2) {
+            loc2->random = cls.random;
+            loc2->vonmises = cls.vonmises;
+        }
+        vdm_NASLib_AddDataset(lib, loc2, ds2);
+        SetStateAttributes(ds2, st);
+        vdm_NASLib_SetDatasetAttributes(ds2, t.title, t.subtitle, t.label, 0, 0, straintype, source);
+        if (cid)
+            vdm_DatasetAddAttValc(ds2, "Link.Cid", "DOF.CID.N");
+        if (ensection == -4)
+            sectioned(ds2, loc2, sectnodes);
+    }
+}
+
+void GetTitles(vdm_NASLib* lib, Titles* t)
+{
+    char raw[129];
+    vdm_NASLibioGetText(lib->io, 50, 32, raw);
+    Trim(raw, t->title);
+    vdm_NASLibioGetText(lib->io, 82, 32, t->rawsubtitle);
+    Trim(t->rawsubtitle, t->subtitle);
+    vdm_NASLibioGetText(lib->io, 114, 32, t->rawlabel);
+    Trim(t->rawlabel, t->label);
+}
+
+// Element results are present for entries of element types outside the special ranges.
+bool CountsAsElement(int type, int variant, bool force)
+{
+    if ((type >= 300 && type <= 303) || (type >= 312 && type <= 323) || (type >= 328 && type <= 331) ||
+        (type >= 337 && type <= 340))
+        return false;
+    if (variant == 7 && ((type >= 341 && type <= 352) || type == 363))
+        return false;
+    if (force && (type == 117 || type == 118 || type == 200))
+        return false;
+    return true;
+}
+
+bool HasKind(const vdm_NASClass& cls, int kind)
+{
+    for (int i = 0; i < cls.ndesc; ++i)
+        if (cls.desc[i].kind == kind)
+            return true;
+    return false;
+}
+
+void AddDesc(vdm_NASClass* cls, int kind, int start, int count)
+{
+    if (cls->ndesc < VDM_NASSCAN_MAXDESC)
+        cls->desc[cls->ndesc++] = {kind, start, count};
+}
+
+// Walks the data parts of a table from its start for a pre-scan: calls visit(ident, buf,
+// nread) for each entry (buf null with the IDENT record alone when entries are not wanted)
+// and stops when the first data part's element type is met a third time.
+template <class Visit, class VisitIdent>
+void WalkParts(vdm_NASLib* lib, std::int64_t start, bool entries, VisitIdent visitIdent, Visit visit)
+{
+    vdm_NASLibioSeek(lib->io, start);
+    int firsttype = -1, seen = 0;
+    int* buf = nullptr;
+    int room = 0;
+    for (;;) {
+        vdm_NASIdent id;
+        int status = 0, err = 0;
+        vdm_NASLib_ReadIdent(lib, &id, &status, &err);
+        if (err || status == 2)
+            break;
+        if (firsttype < 0)
+            firsttype = id.w[3];
+        if (id.w[3] == firsttype && ++seen == 3)
+            break;
+        visitIdent(id);
+        if (!entries || !UsableNumwde(id.numwde)) {
+            SkipPart(lib, &status, &err);
+            if (err || status == 2)
+                break;
+            continue;
+        }
+        if (id.numwde > room) {
+            vsy_Free(buf);
+            buf = static_cast<int*>(vsy_MallocArray(id.numwde, sizeof(int)));
+            room = buf ? id.numwde : 0;
+            if (!buf)
+                break;
+        }
+        for (;;) {
+            int nread = 0;
+            ReadEntry(lib, buf, id.numwde, &nread, &status, &err);
+            if (err)
+                break;
+            if (nread == id.numwde)
+                visit(id, buf);
+            if (status != 0)
+                break;
+        }
+        if (err || status == 2)
+            break;
+    }
+    vsy_Free(buf);
+    vdm_NASLibioSeek(lib->io, start);
+}
+
+// The stress pre-scan: which elements give results, and the torsion, axial, safety-margin
+// and von Mises descriptors the entries call for.
+void StressPrescan(vdm_NASLib* lib, const char* name, std::int64_t start, vdm_NASClass* cls)
+{
+    if (std::strncmp(name, "OERR", 4) == 0)
+        return;
+    vdm_NASScan* scan = lib->scan;
+    scan->elemresults = 0;
+    scan->type363 = 0;
+    const bool real = cls->complex == 0 && cls->random == 0;
+    const int variant = lib->variant;
+    bool torsion = false, axial = false, margins = false, solidvm = false, principal = false, cornervm = false,
+         rmsvm = false;
+    const bool mx = Is(name, "OES1MX");
+    const bool rms = Is(name, "OESXRMS1") || Is(name, "OESXNO1");
+    WalkParts(
+        lib, start, true, [](const vdm_NASIdent&) {},
+        [&](const vdm_NASIdent& id, const int* e) {
+            const int type = id.w[3];
+            if (CountsAsElement(type, variant, false))
+                scan->elemresults = 1;
+            const int n = id.numwde;
+            auto word = [&](int k) { return k >= 1 && k <= n ? e[k - 1] : 0; };
+            if ((type == 1 || type == 3 || type == 10) && word(4) != 0)
+                torsion = true;
+            if (variant == 7 && type == 363) {
+                axial = torsion = true;
+                scan->type363 = 1;
+            }
+            if (type == 34) {
+                axial = true;
+                if (real && word(9) != 1)
+                    margins = true;
+            }
+            if (type == 100) {
+                axial = true;
+                if (real && word(10) != 1)
+                    margins = true;
+            }
+            if ((type == 2 || type == 69) && real && (word(10) != 1 || word(11) != 1))
+                margins = true;
+            if ((type == 39 || type == 67 || type == 68 || (variant == 7 && type == 255)) && real && mx)
+                principal = true;
+            if (OneOf(type, {33, 64, 70, 74, 75, 82, 144, 237}) && real) {
+                if (mx)
+                    principal = true;
+                if (type == 144)
+                    cornervm = true;
+            }
+            if (variant == 7 && ((type >= 341 && type <= 346) || (type >= 300 && type <= 303)))
+                solidvm = true;
+            if (rms && word(18) != 0)
+                rmsvm = true;
+        });
+    if (Is(name, "RSFAIL1"))
+        return;
+    if (torsion)
+        AddDesc(cls, 3, 1, 1);
+    if (axial)
+        AddDesc(cls, 46, 5, 1);
+    if (margins)
+        AddDesc(cls, 32, 2, 1), AddDesc(cls, 33, 3, 1);
+    if (solidvm || principal)
+        AddDesc(cls, 2, 4, 1);
+    if (principal)
+        AddDesc(cls, 4, 2, 3);
+    if (cornervm && lib->cornervm)
+        AddDesc(cls, 80, 7, 1);
+    if (rmsvm)
+        AddDesc(cls, 2, 11, 1);
+}
+
+// The strain pre-scan: every IDENT record classified again, its descriptors merged.
+void StrainPrescan(vdm_NASLib* lib, const char* name, std::int64_t start, int family, vdm_NASClass* cls)
+{
+    vdm_NASScan* scan = lib->scan;
+    scan->elemresults = 0;
+    const int variant = lib->variant;
+    bool torsion = false, axial = false, solidvm = false;
+    WalkParts(
+        lib, start, true,
+        [&](const vdm_NASIdent& id) {
+            vdm_NASClass again;
+            vdm_NASLib_ClassifyElem(lib, name, &id, family, &again);
+            for (int i = 0; i < again.ndesc; ++i)
+                if (!HasKind(*cls, again.desc[i].kind))
+                    AddDesc(cls, again.desc[i].kind, again.desc[i].start, again.desc[i].count);
+            if (again.curvature)
+                cls->curvature = 1;
+        },
+        [&](const vdm_NASIdent& id, const int* e) {
+            const int type = id.w[3];
+            if (CountsAsElement(type, variant, false))
+                scan->elemresults = 1;
+            if ((type == 1 || type == 3 || type == 10) && id.numwde >= 4 && e[3] != 0)
+                torsion = true;
+            if (variant == 7 && type == 363) {
+                axial = torsion = true;
+                scan->type363 = 1;
+            }
+            if (type == 34)
+                axial = true;
+            if (variant == 7 && ((type >= 341 && type <= 346) || (type >= 300 && type <= 303)))
+                solidvm = true;
+        });
+    if (torsion)
+        AddDesc(cls, 49, 1, 1);
+    if (axial)
+        AddDesc(cls, 50, 5, 1);
+    if (solidvm)
+        AddDesc(cls, 63, 4, 1);
+}
+
+// The force pre-scan: only whether elements give results.
+void ForcePrescan(vdm_NASLib* lib, std::int64_t start)
+{
+    vdm_NASScan* scan = lib->scan;
+    scan->elemresults = 0;
+    const int variant = lib->variant;
+    WalkParts(
+        lib, start, false,
+        [&](const vdm_NASIdent& id) {
+            const int type = id.w[3];
+            const bool special = type >= 300 && type <= 340 &&
+                                 !((type >= 304 && type <= 311) || (type >= 324 && type <= 327) ||
+                                   (type >= 332 && type <= 336));
+            if (!special && type != 117 && type != 118 && type != 200 &&
+                !(variant == 7 && ((type >= 341 && type <= 352) || type == 363)))
+                scan->elemresults = 1;
+        },
+        [](const vdm_NASIdent&, const int*) {});
+}
+
+// The grid point force balance classifier: the source names of the first data part's
+// entries give the descriptors.
+void ClassifyBalance(vdm_NASLib* lib, const vdm_NASIdent& first, vdm_NASClass* cls)
+{
+    std::memset(cls, 0, sizeof *cls);
+    cls->approach = first.w[1] / 10;
+    cls->tabletype = first.w[2] % 100;
+    cls->sortcode = first.w[2] / 1000;
+    cls->randomdigit = (first.w[2] / 100) % 10;
+    cls->sortclass = cls->sortcode == 0 || cls->sortcode == 1 || cls->sortcode == 4 ? 1 : 2;
+    if (cls->sortcode == 4 || cls->sortcode == 5)
+        cls->random = first.w[8];
+    vdm_NASLib_ComplexCode(cls, &first);
+    cls->thermal = first.w[23];
+    if (cls->thermal == 0 && lib->scan->hoef1seen)
+        cls->thermal = 1;
+    cls->kindcode = -5;
+    bool elem = false, spc = false, mpc = false, load = false, totals = false;
+    const int n = first.numwde;
+    if (UsableNumwde(n) && n >= 4) {
+        int* buf = static_cast<int*>(vsy_MallocArray(n, sizeof(int)));
+        if (buf) {
+            for (;;) {
+                int nread = 0, status = 0, err = 0;
+                ReadEntry(lib, buf, n, &nread, &status, &err);
+                if (err)
+                    break;
+                if (nread == n) {
+                    char text[9];
+                    vdm_NASLibioGetText(lib->io, 2, 2, text);
+                    if (std::strncmp(text, "F-OF-SPC", 8) == 0)
+                        spc = true;
+                    else if (std::strncmp(text, "F-OF-MPC", 8) == 0)
+                        mpc = true;
+                    else if (std::strncmp(text, "APP-LOAD", 8) == 0)
+                        load = true;
+                    else if (std::strncmp(text, "*TOTALS*", 8) == 0)
+                        totals = true;
+                    else
+                        elem = true;
+                }
+                if (status != 0)
+                    break;
+            }
+            vsy_Free(buf);
+        }
+    }
+    if (elem)
+        AddDesc(cls, cls->thermal == 1 || cls->thermal > 3 ? 31 : 10, 1, cls->thermal == 1 || cls->thermal > 3 ? 1 : 6);
+    if (spc)
+        AddDesc(cls, 40, 1, 6);
+    if (mpc)
+        AddDesc(cls, 41, 1, 6);
+    if (load)
+        AddDesc(cls, 42, 1, 6);
+    if (totals)
+        AddDesc(cls, 43, 1, 6);
+}
+
+// The ply pre-scan of a composite table: the elements of its plies (the first state's data
+// parts; parts of another state are passed over), each with one section per ply entry, as
+// the table's element list and section pack; their index and section datasets. Entries of
+// IDENT records whose word 14 is 0 give element results, others element-node ply results.
+void PlyPrescan(vdm_NASLib* lib, const char* name, std::int64_t start, vdm_NASClass* cls)
+{
+    vdm_NASScan* scan = lib->scan;
+    scan->plyfailure = 1;
+    scan->elemnodeply = 0;
+    scan->elemresults = 0;
+    scan->plycount = 0;
+    scan->plysections = scan->plynodes = 0;
+    scan->plyindex[0] = scan->plysectname[0] = '\0';
+    const int n = lib->numelems;
+    int* plies = static_cast<int*>(vsy_MallocArray(static_cast<std::int64_t>(n) + 1, sizeof(int)));
+    if (!plies) {
+        cls->kindcode = 0;
+        return;
+    }
+    std::memset(plies, 0, (static_cast<std::size_t>(n) + 1) * sizeof(int));
+    vis_IdTranDef(scan->plylist, 0);
+    const bool byten = OneOf(cls->kindcode, {-8, -32, -39, -46});
+    const bool word4 = Is(name, "OEFIT") || Is(name, "OESRT");
+    int firstkey = 0, firstsubcase = 0, previous = 0;
+    bool havefirst = false, partok = true;
+    WalkParts(
+        lib, start, true,
+        [&](const vdm_NASIdent& id) {
+            const int key = cls->approach == 5 || cls->approach == 6 || cls->approach == 10 ? FloatBits(id.f[5])
+                                                                                           : id.w[5];
+            if (!havefirst) {
+                havefirst = true;
+                firstkey = key;
+                firstsubcase = id.w[4];
+            }
+            partok = key == firstkey && id.w[4] == firstsubcase;
+        },
+        [&](const vdm_NASIdent& id, const int* e) {
+            if (!partok || id.numwde < (word4 ? 4 : 2))
+                return;
+            int eid = byten ? e[0] / 10 : e[0];
+            if (!byten && e[0] == -1)
+                eid = previous;
+            previous = eid;
+            int elem = 0;
+            if (eid > 0)
+                vis_IdTranIndex(lib->elemids, eid, &elem);
+            if (elem <= 0 || elem > n)
+                return;
+            if (plies[elem]++ == 0)
+                vis_IdTranSetId(scan->plylist, ++scan->plycount, elem);
+            if (id.w[14] == 0)
+                scan->elemresults = 1;
+            else
+                scan->elemnodeply = 1;
+        });
+    if (scan->plycount == 0) {
+        vsy_Free(plies);
+        cls->kindcode = 0;
+        return;
+    }
+    // The elements by their ids.
+    int* list = static_cast<int*>(vsy_MallocArray(scan->plycount, sizeof(int)));
+    if (!list) {
+        vsy_Free(plies);
+        cls->kindcode = 0;
+        return;
+    }
+    for (int i = 1; i <= scan->plycount; ++i)
+        vis_IdTranGetId(scan->plylist, i, &list[i - 1]);
+    std::sort(list, list + scan->plycount, [&](int a, int b) {
+        int ia = 0, ib = 0;
+        vis_IdTranGetId(lib->elemids, a, &ia);
+        vis_IdTranGetId(lib->elemids, b, &ib);
+        return ia < ib;
+    });
+    vis_IdTranDef(scan->sectpack, n);
+    for (int i = 0; i < scan->plycount; ++i) {
+        const int elem = list[i];
+        vis_IdTranSetId(scan->plylist, i + 1, elem);
+        int packed = 0, nodes = 0;
+        vis_LayPosPack(0, plies[elem], &packed);
+        vis_IdTranSetId(scan->sectpack, elem, packed);
+        vis_ConnectElemNum(lib->connect, 1, elem, &nodes);
+        scan->plysections += plies[elem];
+        scan->plynodes += static_cast<std::int64_t>(plies[elem]) * nodes;
+    }
+    vsy_Free(list);
+    vsy_Free(plies);
+    vis_IdTranSetEntType(scan->plylist, 4, 0);
+    vdm_LibraryDefIndx(lib->library, scan->indexes, 4, &scan->indexcount[4], scan->plylist, scan->plyindex);
+    vdm_LibraryDefElemSect(lib->library, scan->sections, n, lib->domain, &scan->sectcount, scan->sectpack,
+                           scan->plysectname, nullptr, nullptr);
+    // The sections of the other tables are made again for them.
+    scan->sectname[0] = '\0';
+}
+
+// The two keys of a state.
+void StateKeys(const Random& rnd, int subcase, int keybits, char* key1, char* key2)
+{
+    std::snprintf(key1, 96, "1 %d %d %x %x %d %d %d", rnd.stat1, rnd.stat2, static_cast<unsigned>(subcase),
+                  static_cast<unsigned>(keybits), 0, 0, 0);
+    std::snprintf(key2, 96, "2 %d %d %x %x %d %d %d", rnd.stat1, rnd.stat2, static_cast<unsigned>(subcase),
+                  static_cast<unsigned>(keybits), 0, 0, 0);
+}
+
+// The bits the state keys carry for a state: word 5 (word 3 for strain energies), its float
+// value for the approaches numbered by value.
+int KeyBits(const vdm_NASIdent& id, int approach, bool energy)
+{
+    const int w = energy ? 3 : 5;
+    if ((approach == 5 || approach == 6 || approach == 10) && !energy)
+        return FloatBits(id.f[w]);
+    return id.w[w];
+}
+
+} // namespace
+
+vdm_NASScan* vdm_NASScanBegin()
+{
+    vdm_NASScan* scan = static_cast<vdm_NASScan*>(vsy_Malloc(sizeof(vdm_NASScan)));
+    if (!scan)
+        return nullptr;
+    std::memset(scan, 0, sizeof *scan);
+    scan->statehash = vsy_IntHashBegin();
+    scan->statekeys = vsy_IntDictBegin();
+    scan->statevalues = vsy_FltVecBegin();
+    scan->sectpack = vis_IdTranBegin();
+    scan->sections = vsy_DictionaryBegin();
+    scan->indexes = vsy_DictionaryBegin();
+    scan->partnodes = vis_IdTranBegin();
+    scan->plylist = vis_IdTranBegin();
+    scan->lastapproach = -1;
+    scan->sectsubcase = -1;
+    scan->prevsubcase = -1;
+    scan->statesubcase = -1;
+    if (!scan->statehash || !scan->statekeys || !scan->statevalues || !scan->sectpack || !scan->sections ||
+        !scan->indexes || !scan->partnodes || !scan->plylist) {
+        vdm_NASScanEnd(scan);
+        return nullptr;
+    }
+    return scan;
+}
+
+void vdm_NASScanEnd(vdm_NASScan* scan)
+{
+    if (!scan)
+        return;
+    if (scan->statehash)
+        vsy_IntHashEnd(scan->statehash);
+    if (scan->statekeys)
+        vsy_IntDictEnd(scan->statekeys);
+    if (scan->statevalues)
+        vsy_FltVecEnd(scan->statevalues);
+    if (scan->sectpack)
+        vis_IdTranEnd(scan->sectpack);
+    if (scan->partnodes)
+        vis_IdTranEnd(scan->partnodes);
+    if (scan->plylist)
+        vis_IdTranEnd(scan->plylist);
+    for (vsy_Dictionary* dict : {scan->sections, scan->indexes}) {
+        if (!dict)
+            continue;
+        vsy_DictionaryForEach(dict, [](void* p) { vis_IdTranEnd(static_cast<vis_IdTran*>(p)); });
+        vsy_DictionaryEnd(dict);
+    }
+    vsy_Free(scan);
+}
+
+void vdm_NASLib_ScanModel(vdm_NASLib* lib)
+{
+    vdm_NASScan* scan = lib->scan;
+    if (!scan || !lib->connect)
+        return;
+    scan->shells = 0;
+    scan->elemnodes = 0;
+    for (int e = 1; e <= lib->numelems; ++e) {
+        int cls = 0, nodes = 0;
+        vis_ConnectElemAssoc(lib->connect, VIS_ASSOC_CLASS, 1, &e, &cls);
+        if (cls == kShellClass || cls == kBeamClass)
+            scan->shells = 1;
+        vis_ConnectElemNum(lib->connect, 1, e, &nodes);
+        scan->elemnodes += nodes;
+    }
+    int flag = 0;
+    vis_ConnectAnyNodeAssoc(lib->connect, VIS_ASSOC_CSYS, &flag);
+    scan->nodesys = flag ? 1 : 0;
+}
+
+void vdm_NASLib_ReadIdent(vdm_NASLib* lib, vdm_NASIdent* ident, int* status, int* err)
+{
+    std::memset(ident, 0, sizeof *ident);
+    int nread = 0;
+    *status = 0;
+    *err = 0;
+    vdm_NASLibioRead(lib->io, ident->w + 1, VDM_NASIDENT_WORDS, 1, &nread, status, err);
+    if (*err || *status == 2)
+        return;
+    vdm_NASLibioGetValuesf(lib->io, 0, VDM_NASIDENT_WORDS, ident->f + 1);
+    ident->numwde = nread >= 10 ? ident->w[10] : 0;
+}
+
+void vdm_NASLib_AddDataset(vdm_NASLib* lib, void* locator, vdm_Dataset* dataset)
+{
+    vdm_LibraryGetNumDataset(lib->library, &lib->numdatasets);
+    vdm_LibraryAddDataset(lib->library, dataset);
+    vdm_DatasetSetUserPtr(dataset, locator);
+    ++lib->numdatasets;
+}
+
+void vdm_NASLib_SetDatasetAttributes(vdm_Dataset* dataset, const char* title, const char* subtitle,
+                                     const char* label, int complex, int link, int straintype, const char* source)
+{
+    char text[256];
+    std::int64_t length = 0;
+    int rows = 0, columns = 0, datatype = 0;
+    vdm_DatasetInq(dataset, text, &length, &rows, &columns, &datatype);
+    if (datatype == 6 || (complex != 5 && complex != 6)) {
+        // A dataset whose definition already named its complex part keeps that one.
+        int indices[1] = {0}, count = 0;
+        vdm_DatasetSearchAttribute(dataset, "Complex", 1, indices, &count);
+        if (count == 0)
+            vdm_DatasetSetComplex(dataset, complex, link);
+    }
+    vdm_DatasetSetTitles(dataset, title, subtitle, label, nullptr);
+    vdm_DatasetSetStrainType(dataset, straintype);
+    vdm_DatasetSetDataSource(dataset, source);
+}
+
+void vdm_NASLib_ScanNodeTable(vdm_NASLib* lib, int pass, const char* name)
+{
+    vdm_NASScan* scan = lib->scan;
+    if (!scan || lib->numnodes <= 0) {
+        SkipBlock(lib);
+        return;
+    }
+    ++scan->tableno;
+    (void)pass;
+    char source[9];
+    SourceName(name, source);
+    std::memset(scan->counters, 0, sizeof scan->counters);
+    bool first = true;
+    // The previous data part: its IDENT position and header words, and whether it covered
+    // all nodes (its successor may then be passed over by one positioning).
+    std::int64_t previous = -1;
+    int prevwords[4] = {0, 0, 0, 0};
+    bool prevall = false;
+    for (;;) {
+        const std::int64_t position = vdm_NASLibioTell(lib->io);
+        vdm_NASIdent id;
+        int status = 0, err = 0;
+        vdm_NASLib_ReadIdent(lib, &id, &status, &err);
+        if (err || status == 2)
+            return;
+        // Fast skip: consecutive data parts of equal size sit at equal distances; when the
+        // IDENT record one distance further repeats this one's header words, this part's
+        // entries need not be read.
+        std::int64_t skipto = -1;
+        if (prevall && previous >= 0 && position > previous && !lib->nodecover) {
+            const std::int64_t p = 2 * position - previous;
+            if (p < lib->io->size) {
+                vdm_NASLibioSeek(lib->io, p);
+                vdm_NASIdent next;
+                int nstatus = 0, nerr = 0;
+                vdm_NASLib_ReadIdent(lib, &next, &nstatus, &nerr);
+                if (!nerr && nstatus != 2 && next.w[1] == prevwords[0] && next.w[2] == prevwords[1] &&
+                    next.w[3] == prevwords[2] && next.w[10] == prevwords[3])
+                    skipto = p;
+                lib->io->ierr = 0;
+                vdm_NASLibioSeek(lib->io, position);
+                vdm_NASLib_ReadIdent(lib, &id, &status, &err);
+                if (err || status == 2)
+                    return;
+            }
+        }
+        previous = position;
+        prevwords[0] = id.w[1], prevwords[1] = id.w[2], prevwords[2] = id.w[3], prevwords[3] = id.w[10];
+        Titles t;
+        GetTitles(lib, &t);
+        vdm_NASClass cls;
+        vdm_NASLib_ClassifyNode(lib, name, &id, &cls);
+        const int step = StepNumber(lib, t);
+        int ncomp0 = 0, comps0[12];
+        scan->racode = RaCode(name, &ncomp0, comps0);
+        const Random rnd = RandomOutputs(name, id);
+        for (int k = 0; k < rnd.nextra && ncomp0 < 12; ++k)
+            comps0[ncomp0++] = rnd.extra[k];
+        scan->lastapproach = cls.approach;
+        int row[5];
+        ApproachRow(lib, cls.approach, scan->racode, row);
+        if ((Is(name, "OQGCF1") || Is(name, "OBC1")) && row[2] == 5)
+            row[3] = 4;
+        SetSolution(lib, row[4], cls.thermal);
+
+        State st;
+        st.subcase = id.w[4];
+        st.statekind = row[1];
+        if (first) {
+            scan->gridsubcase = st.subcase;
+            scan->havegridsubcase = 1;
+            first = false;
+        }
+        if (st.subcase != scan->prevsubcase) {
+            std::memset(scan->counters, 0, sizeof scan->counters);
+            scan->prevsubcase = st.subcase;
+        }
+        if (st.subcase != scan->statesubcase) {
+            vsy_IntHashClear(scan->statehash);
+            scan->statecount = 0;
+            scan->statesubcase = st.subcase;
+        }
+        StateOf(lib, id, cls, row, false, true, &st);
+        if (Is(name, "OUGRMS1") || Is(name, "OUGNO1") || rnd.nostate)
+            st.index = st.valuekind = 0;
+        if (Is(name, "OUGOPDS"))
+            st.index = id.w[5];
+        if (Is(name, "OUGV1MX")) {
+            st.index = 1;
+            scan->statesubcase = -1;
+        }
+        Qualifier(lib, id, 0, step, st.qualifier);
+
+        // Unless the nodes each part covers are asked for, a grid table's data part covers all
+        // nodes and its entries are not read.
+        int count = lib->numnodes;
+        char index[256] = "";
+        if (lib->nodecover && UsableNumwde(id.numwde) && id.numwde >= 2) {
+            count = 0;
+            vis_IdTranDef(scan->partnodes, 0);
+            int* buf = static_cast<int*>(vsy_MallocArray(id.numwde, sizeof(int)));
+            for (;;) {
+                int nread = 0;
+                if (!buf)
+                    break;
+                ReadEntry(lib, buf, id.numwde, &nread, &status, &err);
+                if (err)
+                    break;
+                if (nread == id.numwde) {
+                    const int gid = buf[0] / 10;
+                    int node = 0;
+                    if (gid > 0)
+                        vis_IdTranIndex(lib->nodeids, gid, &node);
+                    if (node > 0)
+                        vis_IdTranSetId(scan->partnodes, ++count, node);
+                }
+                if (status != 0)
+                    break;
+            }
+            vsy_Free(buf);
+            if (count > 0)
+                DefNodeIndex(lib, scan->partnodes, count, index);
+        } else if (skipto >= 0) {
+            vdm_NASLibioSeek(lib->io, skipto);
+        } else {
+            SkipPart(lib, &status, &err);
+        }
+        prevall = count == lib->numnodes;
+
+        int form = cls.complex;
+        if ((form == 1 || form == 2) && (lib->complexone || cls.soundmark != 0))
+            form += 4;
+        if (cls.random >= 1 && cls.random <= 5 && ncomp0 < 12) {
+            static const char* const names[6] = {"", "PSD", "ATO", "RMS", "NOZ", "CRM"};
+            int c = -1;
+            vis_CompFind(names[cls.random], &c);
+            if (c >= 0)
+                comps0[ncomp0++] = c;
+        }
+        for (int i = 0; i < cls.ndesc && count > 0; ++i)
+            DefNodeDataset(lib, source, cls, cls.desc[i], st, position, form, ncomp0, comps0, t, !cls.tablelist,
+                           count, index, rnd);
+        if (err || status == 2)
+            return;
+    }
+}
+
+void vdm_NASLib_ScanElemTable(vdm_NASLib* lib, const char* name, int tablekind, int family)
+{
+    vdm_NASScan* scan = lib->scan;
+    vdm_NASLibio* io = lib->io;
+    const std::int64_t start = vdm_NASLibioTell(io);
+    vdm_NASIdent first;
+    int status = 0, err = 0;
+    vdm_NASLib_ReadIdent(lib, &first, &status, &err);
+    if (err || status == 2)
+        return;
+    if (!scan) {
+        SkipBlock(lib);
+        return;
+    }
+    ++scan->tableno;
+    char source[9];
+    SourceName(name, source);
+    vdm_NASClass cls;
+    if (tablekind == 8) {
+        ClassifyBalance(lib, first, &cls);
+    } else if (tablekind == 1 || (tablekind >= 3 && tablekind <= 7)) {
+        vdm_NASLib_ClassifyElem(lib, name, &first, family, &cls);
+    } else {
+        // Plies, face pressures, bolts, damage, user-material, acoustic-coupling, density,
+        // rotation and inactivity tables are not turned into datasets yet.
+        SkipBlock(lib);
+        return;
+    }
+    int ncomp0 = 0, comps0[12];
+    scan->racode = RaCode(name, &ncomp0, comps0);
+    const Random rnd = RandomOutputs(name, first);
+    for (int k = 0; k < rnd.nextra && ncomp0 < 12; ++k)
+        comps0[ncomp0++] = rnd.extra[k];
+    if (tablekind == 3)
+        StressPrescan(lib, name, start, &cls);
+    else if (tablekind == 4)
+        StrainPrescan(lib, name, start, family, &cls);
+    else if (tablekind == 7)
+        ForcePrescan(lib, start);
+    scan->plytable = 0;
+    if (tablekind == 5 && cls.kindcode != 0) {
+        PlyPrescan(lib, name, start, &cls);
+        scan->plytable = 1;
+    }
+    vdm_NASLibioSeek(io, start);
+    if (lib->ierr)
+        return;
+    if (lib->numelems <= 0 || cls.kindcode == 0 || cls.ndesc == 0) {
+        SkipBlock(lib);
+        return;
+    }
+    const bool energy = cls.kindcode == -2 && !Is(name, "RSOEE1");
+    int approach = cls.approach;
+    if (energy && scan->lastapproach >= 0)
+        approach = scan->lastapproach;
+    else
+        scan->lastapproach = approach;
+    cls.approach = approach;
+    int row[5];
+    ApproachRow(lib, approach, scan->racode, row);
+    vsy_IntDictClear(scan->statekeys);
+    std::memset(scan->counters, 0, sizeof scan->counters);
+
+    bool newstate = true;
+    for (;;) {
+        const std::int64_t position = vdm_NASLibioTell(io);
+        vdm_NASIdent id;
+        vdm_NASLib_ReadIdent(lib, &id, &status, &err);
+        if (err || status == 2)
+            return;
+        (void)newstate;
+        Titles t;
+        GetTitles(lib, &t);
+        const int step = StepNumber(lib, t);
+        SetSolution(lib, row[4], cls.thermal);
+        State st;
+        st.subcase = id.w[4];
+        st.statekind = row[1];
+        if (((approach == 7 || approach == 8) && energy) || (lib->variant == 6 && energy && st.subcase == 0)) {
+            if (scan->havegridsubcase)
+                st.subcase = scan->gridsubcase;
+        }
+        if (st.subcase != scan->prevsubcase) {
+            std::memset(scan->counters, 0, sizeof scan->counters);
+            scan->prevsubcase = st.subcase;
+        }
+        if (st.subcase != scan->statesubcase) {
+            vsy_IntHashClear(scan->statehash);
+            scan->statecount = 0;
+            scan->statesubcase = st.subcase;
+        }
+        StateOf(lib, id, cls, row, energy, false, &st);
+        if (Is(name, "OESXRMS1") || Is(name, "OESXRM1C") || Is(name, "OESXNO1") || Is(name, "OESXNO1C") ||
+            rnd.nostate)
+            st.index = st.valuekind = 0;
+        Qualifier(lib, id, family, step, st.qualifier);
+        char key1[96], key2[96];
+        StateKeys(rnd, st.subcase, KeyBits(id, approach, energy), key1, key2);
+
+        int firstds = 0;
+        vdm_LibraryGetNumDataset(lib->library, &firstds);
+        for (int i = 0; i < cls.ndesc; ++i) {
+            const vdm_NASDesc& d = cls.desc[i];
+            if (d.kind >= 40 && d.kind <= 43) {
+                // The balance rows: grid-point datasets named by the element result kinds.
+                int form = cls.complex;
+                if ((form == 1 || form == 2) && lib->complexone)
+                    form += 4;
+                DefNodeDataset(lib, source, cls, d, st, position, form, ncomp0, comps0, t, 1, lib->numnodes, "", rnd,
+                               0);
+            }
+            else
+                DefElemDatasets(lib, source, cls, d, st, position, t, ncomp0, comps0, rnd);
+        }
+        int lastds = 0;
+        vdm_LibraryGetNumDataset(lib->library, &lastds);
+        vsy_IntDictInsert(scan->statekeys, key1, firstds + 10);
+        vsy_IntDictInsert(scan->statekeys, key2, lastds - 1 + 10);
+        if (cls.kindcode == -5) {
+            // Every IDENT record of a grid point force balance table is a state of its own.
+            SkipPart(lib, &status, &err);
+            if (err || status == 2)
+                return;
+            continue;
+        }
+        SkipPart(lib, &status, &err);
+        if (err || status == 2)
+            return;
+
+        // The further data parts of this state (other element types) join its datasets.
+        for (;;) {
+            const std::int64_t next = vdm_NASLibioTell(io);
+            vdm_NASIdent more;
+            vdm_NASLib_ReadIdent(lib, &more, &status, &err);
+            if (err || status == 2)
+                return;
+            const int type = more.w[3];
+            if ((type >= 145 && type <= 147) || (type >= 189 && type <= 191)) {
+                SkipPart(lib, &status, &err);
+                if (err || status == 2)
+                    return;
+                continue;
+            }
+            int subcase = more.w[4];
+            if (((approach == 7 || approach == 8) && energy) || (lib->variant == 6 && energy && subcase == 0))
+                if (scan->havegridsubcase)
+                    subcase = scan->gridsubcase;
+            char k1[96], k2[96];
+            StateKeys(rnd, subcase, KeyBits(more, approach, energy), k1, k2);
+            int a = 0, b = 0;
+            vsy_IntDictLookup(scan->statekeys, k1, &a);
+            vsy_IntDictLookup(scan->statekeys, k2, &b);
+            if (a == 0 || b == 0) {
+                vdm_NASLibioSeek(io, next);
+                break;
+            }
+            for (int k = a - 10; k <= b - 10; ++k) {
+                vdm_Dataset* ds = nullptr;
+                vdm_LibraryGetDataset(lib->library, k, &ds);
+                void* loc = nullptr;
+                if (ds)
+                    vdm_DatasetGetUserPtr(ds, &loc);
+                if (loc)
+                    vdm_NASLocAddPos(static_cast<vdm_NASLoc*>(loc), next);
+            }
+            SkipPart(lib, &status, &err);
+            if (err || status == 2)
+                return;
+        }
+    }
+}

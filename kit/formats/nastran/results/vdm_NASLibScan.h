@@ -1,0 +1,160 @@
+#pragma once
+// The result-table scanners of OUTPUT2 files: at the open, every SORT1 grid-point or
+// element result table is classified (which results it holds) and turned into one kit
+// dataset per result and state, each with a locator (vdm_NASLoc) that says where its values
+// lie. No result value is read here: only the identification (IDENT) records, the few
+// header words that names and attributes need and, for some tables, the entries that say
+// which elements are present.
+//
+// IDENT words are numbered from 1 as the format lists them (word 1 approach and device
+// code, word 2 table code, word 3 element type, word 4 subcase, word 5 state, word 9 format
+// code, word 10 words per entry (NUMWDE), words 51 to 146 title, subtitle and label).
+// Errors, allocation and object conventions: kit/system/vsy_Error.h.
+#include <cstdint>
+
+struct vdm_Dataset;
+struct vdm_NASLib;
+struct vis_IdTran;
+struct vsy_Dictionary;
+struct vsy_FltVec;
+struct vsy_IntDict;
+struct vsy_IntHash;
+
+// A result kind: the kit result type's short name and up to three component qualifiers.
+struct vdm_NASResultKind
+{
+    const char* type;
+    const char* quals[3];
+};
+// Element result kinds 0 to 90 and grid-point result kinds 0 to 44 (row 0 names nothing).
+extern const vdm_NASResultKind vdm_NASElemResultKinds[];
+extern const int vdm_NASElemResultKindCount;
+extern const vdm_NASResultKind vdm_NASNodeResultKinds[];
+extern const int vdm_NASNodeResultKindCount;
+// The kit result type and component codes of a row (node 1: the grid-point table); the
+// type -1 and no components for a row outside the table. comps: room for 3.
+void vdm_NASLib_ResultKind(int node, int index, int* rtype, int* ncomp, int* comps);
+
+enum { VDM_NASIDENT_WORDS = 146, VDM_NASSCAN_MAXDESC = 48, VDM_NASSCAN_COUNTERS = 186 };
+
+// One IDENT record: words 1 to 146 as integers and as floats (index 0 unused).
+struct vdm_NASIdent
+{
+    int w[VDM_NASIDENT_WORDS + 1];
+    float f[VDM_NASIDENT_WORDS + 1];
+    int numwde;  // word 10, or 0 when the record was short
+};
+
+// A result descriptor: result-kind row, start word (or component code) and values per
+// location.
+struct vdm_NASDesc
+{
+    int kind;
+    int start;
+    int count;
+};
+
+// What the classification of a table gives.
+struct vdm_NASClass
+{
+    int approach;    // word 1 / 10
+    int tabletype;   // word 2 % 100
+    int sortcode;    // word 2 / 1000
+    int randomdigit; // hundreds digit of word 2
+    int complex;     // 0 real, 1 real/imaginary, 2 magnitude/phase
+    int thermal;     // word 23 and its rules
+    int random;      // 0 none, 1 PSD, 2 ATO, 3 RMS, 4 NO, 5 CRM
+    int vonmises;    // 0, 1 or 2
+    int straintype;  // producer 7: word 18
+    int intpoint;    // integration-point tables of producer 7
+    int measure;     // stress and strain measure (producer 7, 2019.2 on)
+    int errmax;      // error-estimator maximum
+    int curvature;   // shell strains as membrane strain and curvature
+    int sortclass;   // 1 or 2
+    int kindcode;    // the table's kind code, 0 none
+    int tablelist;   // grid tables whose results have no node systems
+    int soundmark;   // word 13 of grid tables of table type 1
+    int fluidmark;   // word 14 (producer 7, 12.0 on)
+    int deform;      // producer 7 grid tables: word 3
+    int ndesc;
+    vdm_NASDesc desc[VDM_NASSCAN_MAXDESC];
+};
+
+// The state the scanners keep across the tables of one open (owned by the library).
+struct vdm_NASScan
+{
+    vsy_IntHash* statehash;   // bits of a state value -> state index
+    int statecount;           // the hash's counter
+    int statesubcase;         // the subcase the hash belongs to
+    int prevsubcase;          // the previous state's subcase
+    int counters[VDM_NASSCAN_COUNTERS];
+    vsy_IntDict* statekeys;   // state key -> first and last dataset index + 10
+    vsy_FltVec* statevalues;  // state value by state index
+    int gridsubcase;          // the first subcase of the last grid table
+    int havegridsubcase;
+    int lastapproach;         // -1 until a table remembered one
+    int elemresults;          // element results present
+    int type363;
+    int plyfailure;
+    int racode;
+    int hoef1seen;
+    int shells;               // the model has shells or beams
+    int nodesys;              // the model has node displacement systems
+    int elemsys;              // the model has element coordinate systems
+    vis_IdTran* sectpack;     // per element: packed layout code and section count
+    vsy_Dictionary* sections; // "ELEM.SECT.E:%d" -> section words
+    int sectcount;
+    int sectsubcase;          // the subcase whose section datasets are defined (-1 none)
+    int secttable;            // the table number of it
+    char sectname[256];
+    std::int64_t sectelems;   // sections of all elements
+    std::int64_t sectnodes;   // sections times nodes of all elements
+    vsy_Dictionary* indexes;  // "INDX.NODE.T:%d" and its kin -> index lists
+    int indexcount[16];       // running numbers by location
+    int tableno;              // tables scanned so far
+    std::int64_t elemnodes;   // element nodes of all elements
+    vis_IdTran* partnodes;    // the nodes of the data part being scanned
+    // The ply table being scanned: its elements (by running number), their sections and the
+    // names of their index and section datasets.
+    int plytable;
+    int elemnodeply;
+    vis_IdTran* plylist;
+    int plycount;
+    std::int64_t plysections;
+    std::int64_t plynodes;
+    char plyindex[256];
+    char plysectname[256];
+};
+
+vdm_NASScan* vdm_NASScanBegin();
+void vdm_NASScanEnd(vdm_NASScan* scan);
+// Notes what the built model holds (shells and beams, node and element systems).
+void vdm_NASLib_ScanModel(vdm_NASLib* lib);
+
+// Reads the next IDENT record whole (the rest of its logical record skipped). status 2 at
+// the end of the data block; err non-zero on a read failure.
+void vdm_NASLib_ReadIdent(vdm_NASLib* lib, vdm_NASIdent* ident, int* status, int* err);
+// The complex code and random type from the sort code, format code and random digit.
+void vdm_NASLib_ComplexCode(vdm_NASClass* cls, const vdm_NASIdent* ident);
+// Classifiers: the general element classifier (result family 1 stress or strain, 2 forces,
+// 3 energies) and the grid-point classifier. name: 8 characters, blank padded.
+void vdm_NASLib_ClassifyElem(vdm_NASLib* lib, const char* name, const vdm_NASIdent* ident, int family,
+                             vdm_NASClass* cls);
+void vdm_NASLib_ClassifyNode(vdm_NASLib* lib, const char* name, const vdm_NASIdent* ident, vdm_NASClass* cls);
+// The approach row: id word, state kind, value kind, value word (0-based) and solution type;
+// zeros outside 0 to 16.
+void vdm_NASLib_Approach(int approach, int row[5]);
+// Frequency of an eigenvalue: sqrt(|eigenvalue|) / 2 pi, negative for a negative eigenvalue.
+double vdm_NASLib_EigenFrequency(double eigenvalue);
+
+// The scanners of SORT1 tables: grid-point tables (pass 0 structural points) and element
+// tables of element table kinds 1, 3 to 8, 10 to 16 and 18 with their result family.
+void vdm_NASLib_ScanNodeTable(vdm_NASLib* lib, int pass, const char* name);
+void vdm_NASLib_ScanElemTable(vdm_NASLib* lib, const char* name, int tablekind, int family);
+
+// Publishing a result dataset: the dataset is added to the library with its locator as
+// user pointer; then "Complex" (unless a complex mode 5 or 6 dataset of data type other
+// than 6), the titles, "StrainType" and "DataSource".
+void vdm_NASLib_AddDataset(vdm_NASLib* lib, void* locator, vdm_Dataset* dataset);
+void vdm_NASLib_SetDatasetAttributes(vdm_Dataset* dataset, const char* title, const char* subtitle,
+                                     const char* label, int complex, int link, int straintype, const char* source);

@@ -1,0 +1,1377 @@
+// OUTPUT2 result tables: classification, datasets by result and state with their locators,
+// and the values read back, on small files written here and on the samples (whose tables
+// the tests read themselves).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "kit/datasets/vdm_DataFun.h"
+#include "kit/datasets/vdm_Dataset.h"
+#include "kit/datasets/vdm_Library.h"
+#include "kit/elements/results/vis_RType.h"
+#include "kit/formats/nastran/bulk/vdm_NASFil.h"
+#include "kit/formats/nastran/results/vdm_NASLib.h"
+#include "kit/formats/nastran/results/vdm_NASLibDecode.h"
+#include "kit/formats/nastran/results/vdm_NASLibScan.h"
+#include "kit/formats/nastran/results/vdm_NASLoc.h"
+#include "kit/formats/nastran/tests/results/Op2TestFiles.h"
+#include "kit/containers/vsy_IntHash.h"
+#include "kit/model/connect/vis_Connect.h"
+#include "kit/model/objects/vis_EProp.h"
+#include "kit/tests/KitLibFixture.h"
+
+namespace {
+
+using namespace op2test;
+
+// ------------------------------------------------------------------ tables and classifiers
+
+TEST(NastranResultKinds, TablesAsTheFormatListsThem)
+{
+    EXPECT_EQ(vdm_NASElemResultKindCount, 91);
+    EXPECT_EQ(vdm_NASNodeResultKindCount, 45);
+    // Every row names a kit result type and known components.
+    for (int node = 0; node <= 1; ++node) {
+        const int n = node ? vdm_NASNodeResultKindCount : vdm_NASElemResultKindCount;
+        for (int i = 1; i < n; ++i) {
+            const vdm_NASResultKind& row = node ? vdm_NASNodeResultKinds[i] : vdm_NASElemResultKinds[i];
+            int rtype = -1, ncomp = 0, comps[3];
+            vdm_NASLib_ResultKind(node, i, &rtype, &ncomp, comps);
+            EXPECT_GE(rtype, 0) << node << " " << i;
+            int quals = 0;
+            while (quals < 3 && row.quals[quals])
+                ++quals;
+            EXPECT_EQ(ncomp, quals) << node << " " << i;
+        }
+    }
+    const struct
+    {
+        int node, index;
+        const char* type;
+        const char* q1;
+        const char* q2;
+    } rows[] = {
+        {0, 2, "S", "VONMISES", nullptr},      {0, 9, "SEK", nullptr, nullptr},
+        {0, 41, "R", "MPC", "GPF"},            {0, 83, "ROT_ANG", nullptr, nullptr},
+        {0, 90, "TRAC", "PENETRATION", nullptr}, {1, 1, "D", nullptr, nullptr},
+        {1, 4, "R", "MPC", nullptr},           {1, 32, "D", "CONTACT", "SLIP"},
+        {1, 44, "DECIBEL", "SOUND", "AWEIGHT"},
+    };
+    for (const auto& r : rows) {
+        const vdm_NASResultKind& row = r.node ? vdm_NASNodeResultKinds[r.index] : vdm_NASElemResultKinds[r.index];
+        EXPECT_STREQ(row.type, r.type);
+        EXPECT_STREQ(row.quals[0] ? row.quals[0] : "", r.q1 ? r.q1 : "");
+        EXPECT_STREQ(row.quals[1] ? row.quals[1] : "", r.q2 ? r.q2 : "");
+    }
+    EXPECT_STREQ(vdm_NASNodeResultKinds[32].quals[2], "TOT");
+    int rtype = 0, ncomp = 5, comps[3];
+    vdm_NASLib_ResultKind(0, 91, &rtype, &ncomp, comps);
+    EXPECT_EQ(rtype, -1);
+    EXPECT_EQ(ncomp, 0);
+}
+
+TEST(NastranResultKinds, ApproachTableAndEigenFrequency)
+{
+    const int rows[][6] = {{1, 4, 0, 5, 7, 1}, {2, 4, 2, 4, 5, 2}, {6, 7, 0, 1, 4, 4},
+                           {8, 4, 1, 3, 5, 3}, {9, 4, 2, 7, 5, 7}, {15, 7, 0, 1, 4, 8}};
+    for (const auto& r : rows) {
+        int row[5];
+        vdm_NASLib_Approach(r[0], row);
+        for (int k = 0; k < 5; ++k)
+            EXPECT_EQ(row[k], r[k + 1]) << r[0];
+    }
+    int row[5] = {9, 9, 9, 9, 9};
+    vdm_NASLib_Approach(17, row);
+    EXPECT_EQ(row[0], 0);
+    const double twopi = 6.283185307179586;
+    EXPECT_NEAR(vdm_NASLib_EigenFrequency(twopi * twopi * 9.0), 3.0, 1e-12);
+    EXPECT_NEAR(vdm_NASLib_EigenFrequency(-twopi * twopi), -1.0, 1e-12);
+}
+
+// An IDENT record of 146 words with the given words (numbered from 1).
+vdm_NASIdent Ident(std::initializer_list<std::pair<int, int>> words)
+{
+    vdm_NASIdent id;
+    std::memset(&id, 0, sizeof id);
+    for (const auto& w : words) {
+        id.w[w.first] = w.second;
+        id.f[w.first] = static_cast<float>(w.second);
+    }
+    id.numwde = id.w[10];
+    return id;
+}
+
+std::string Descriptors(const vdm_NASClass& cls)
+{
+    std::string s;
+    for (int i = 0; i < cls.ndesc; ++i)
+        s += (i ? " " : "") + std::to_string(cls.desc[i].kind) + "/" + std::to_string(cls.desc[i].start) + "/" +
+             std::to_string(cls.desc[i].count);
+    return s;
+}
+
+TEST(NastranClassify, ComplexCodeFromSortAndFormat)
+{
+    const struct
+    {
+        int tablecode, format, complex, random;
+    } cases[] = {
+        {5, 2, 0, 0},    {1005, 1, 1, 0}, {1005, 3, 2, 0}, {3005, 2, 1, 0}, {2005, 3, 0, 0},
+        {4005, 2, 1, 0}, {4005, 3, 2, 0}, {4005, 1, 0, 0}, {1605, 2, 1, 1}, {4805, 0, 0, 3},
+    };
+    for (const auto& c : cases) {
+        vdm_NASClass cls;
+        std::memset(&cls, 0, sizeof cls);
+        const vdm_NASIdent id = Ident({{2, c.tablecode}, {9, c.format}});
+        cls.sortcode = c.tablecode / 1000;
+        cls.randomdigit = (c.tablecode / 100) % 10;
+        vdm_NASLib_ComplexCode(&cls, &id);
+        EXPECT_EQ(cls.complex, c.complex) << c.tablecode << " " << c.format;
+        EXPECT_EQ(cls.random, c.random) << c.tablecode;
+    }
+}
+
+TEST(NastranClassify, ElementTablesByNameTypeAndCodeBits)
+{
+    vdm_NASLib* lib = vdm_NASLibBegin();
+    ASSERT_NE(lib, nullptr);
+    const struct
+    {
+        const char* name;
+        int tablecode, type, bits, family, variant, w4;
+        const char* descriptors;
+        int kind, curvature;
+    } cases[] = {
+        // Shell strains: membrane strain and curvature unless the fibre bit is set.
+        {"OES1X   ", 5, 33, 3, 1, 2, 1, "9/1/8", -3, 1},
+        {"OES1X   ", 5, 33, 7, 1, 2, 1, "5/10/6", -3, 0},
+        {"OSTR1X  ", 5, 67, 3, 1, 2, 1, "5/10/6", -3, 0},
+        {"OES1X1  ", 5, 33, 1, 1, 2, 1, "1/1/6", -3, 0},
+        {"OESVM1C ", 5, 95, 1, 1, 2, 1, "36/1/6 64/11/1", -8, 0},
+        {"OSTRVM1 ", 5, 67, 3, 1, 2, 1, "5/10/6 63/11/1", -3, 0},
+        {"OEF1X   ", 4, 33, 0, 2, 2, 1, "8/1/8", -4, 0},
+        {"ONRGY1  ", 18, 33, 0, 3, 2, 1, "11/1/1 12/2/1 13/3/1", -2, 0},
+        // A strain-energy table of producer 6 for subcase 0: only the volume fraction.
+        {"ONRGY1  ", 18, 33, 0, 3, 6, 0, "87/1/1", -2, 0},
+        {"OERPEL1 ", 18, 33, 0, 3, 2, 1, "55/1/1 56/2/1", -36, 0},
+        {"OESRT   ", 25, 95, 0, 1, 2, 1, "14/4/1 15/6/1", -19, 0},
+        {"OUNKNOWN", 99, 33, 0, 1, 2, 1, "", 0, 0},
+    };
+    for (const auto& c : cases) {
+        lib->variant = c.variant;
+        vdm_NASClass cls;
+        const vdm_NASIdent id = Ident({{1, 10}, {2, c.tablecode}, {3, c.type}, {4, c.w4}, {11, c.bits}});
+        vdm_NASLib_ClassifyElem(lib, c.name, &id, c.family, &cls);
+        EXPECT_EQ(Descriptors(cls), c.descriptors) << c.name << " " << c.type << " " << c.bits;
+        EXPECT_EQ(cls.kindcode, c.kind) << c.name;
+        EXPECT_EQ(cls.curvature, c.curvature) << c.name;
+        EXPECT_EQ(cls.approach, 1);
+    }
+    vdm_NASLibEnd(lib);
+}
+
+TEST(NastranClassify, GridTablesByTableType)
+{
+    vdm_NASLib* lib = vdm_NASLibBegin();
+    ASSERT_NE(lib, nullptr);
+    const struct
+    {
+        const char* name;
+        int tablecode, w11, w23;
+        const char* descriptors;
+        int kind;
+    } cases[] = {
+        {"OUGV1   ", 1, 0, 0, "1/1/6", -42},    {"OPG1    ", 2, 0, 0, "2/1/6", -42},
+        {"OQG1    ", 3, 0, 0, "3/1/6", -42},    {"OQMG1   ", 3, 1, 0, "4/1/6", -42},
+        {"OUGV1   ", 10, 0, 0, "5/1/6", -42},   {"OUGV1   ", 11, 0, 0, "6/1/6", -42},
+        {"OUGV1   ", 1, 0, 1, "12/1/1", -42},   {"RALDATC ", 3, 0, 0, "2/1/6", -42},
+        {"RMSOUGS ", 1, 0, 0, "1/1/1", -24},    {"OUGV1   ", 99, 0, 0, "", -42},
+    };
+    for (const auto& c : cases) {
+        vdm_NASClass cls;
+        const vdm_NASIdent id = Ident({{1, 10}, {2, c.tablecode}, {11, c.w11}, {23, c.w23}});
+        vdm_NASLib_ClassifyNode(lib, c.name, &id, &cls);
+        EXPECT_EQ(Descriptors(cls), c.descriptors) << c.name << " " << c.tablecode;
+        EXPECT_EQ(cls.kindcode, c.kind) << c.name;
+    }
+    vdm_NASLibEnd(lib);
+}
+
+// ------------------------------------------------------------------------------ decoders
+
+TEST(NastranDecode, ShellFibresBarMarginsAndForces)
+{
+    std::vector<float> f(17);
+    std::vector<int> i(17);
+    for (int k = 0; k < 17; ++k)
+        f[k] = static_cast<float>(k) + 0.5f;
+    vdm_NASEntry e{f.data(), i.data(), 17};
+    vdm_NASDecode d = {};
+    d.type = 33;
+    d.count = 6;
+    d.code = 1;
+    d.section = 2;
+    float out[8] = {9, 9, 9, 9, 9, 9, 9, 9};
+    // QUAD4 fibre 2: words 10, 11, 0, 12, 0, 0.
+    EXPECT_EQ(vdm_NASLib_StressValues(e, d, out), 6);
+    const float fibre2[6] = {10.5f, 11.5f, 0, 12.5f, 0, 0};
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(out[k], fibre2[k]);
+    // Membrane strain and curvature are not a tensor.
+    d.curvature = 1;
+    EXPECT_EQ(vdm_NASLib_StressValues(e, d, out), 0);
+    d.curvature = 0;
+    // An entry too short for the fibre leaves the destination alone.
+    vdm_NASEntry shortentry{f.data(), i.data(), 11};
+    float keep[6] = {7, 7, 7, 7, 7, 7};
+    EXPECT_EQ(vdm_NASLib_StressValues(shortentry, d, keep), 0);
+    EXPECT_EQ(keep[0], 7.0f);
+
+    // BAR safety factors: a margin holding the integer 1 gives 0, a margin of 0.25 1.25.
+    std::vector<float> bf(16, 0.0f);
+    std::vector<int> bi(16, 0);
+    bi[8] = 1;
+    std::memcpy(&bf[8], &bi[8], 4);
+    bf[15] = 0.25f;
+    vdm_NASEntry bar{bf.data(), bi.data(), 16};
+    d = {};
+    d.type = 34;
+    d.count = 1;
+    d.code = 2;
+    EXPECT_EQ(vdm_NASLib_StressValues(bar, d, out), 1);
+    EXPECT_EQ(out[0], 0.0f);
+    d.code = 3;
+    EXPECT_EQ(vdm_NASLib_StressValues(bar, d, out), 1);
+    EXPECT_EQ(out[0], 1.25f);
+
+    // QUAD4 forces: the bending moments negated; as magnitudes they stay, as phases they
+    // move by 180 degrees.
+    std::vector<float> q = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 20, 30, 270, 90, 200, 60, 70};
+    vdm_NASEntry force{q.data(), i.data(), 17};
+    d = {};
+    d.type = 33;
+    d.count = 8;
+    EXPECT_EQ(vdm_NASLib_ForceValues(force, d, out), 8);
+    const float real[8] = {1, 2, 3, -4, -5, -6, 7, 8};
+    for (int k = 0; k < 8; ++k)
+        EXPECT_EQ(out[k], real[k]);
+    d.form = 4;
+    EXPECT_EQ(vdm_NASLib_ForceValues(force, d, out), 8);
+    EXPECT_EQ(out[3], 90.0f);
+    EXPECT_EQ(out[4], 270.0f);
+    EXPECT_EQ(out[5], 20.0f);
+    d.form = 2;
+    EXPECT_EQ(vdm_NASLib_ForceValues(force, d, out), 8);
+    EXPECT_EQ(out[3], 4.0f);
+    EXPECT_EQ(vdm_NASLib_NegateValue(4, 180.0f), 0.0f);
+    EXPECT_EQ(vdm_NASLib_NegateValue(4, 90.0f), 270.0f);
+    EXPECT_EQ(vdm_NASLib_NegateValue(4, 270.0f), 90.0f);
+    EXPECT_EQ(vdm_NASLib_NegateValue(1, 2.0f), -2.0f);
+
+    // A complex BAR entry in magnitude and phase: the bending stress (2, 0 degrees) and the
+    // axial stress (2, 90 degrees) add as complex numbers.
+    std::vector<float> cf(19, 0.0f);
+    cf[1] = 2.0f, cf[6] = 0.0f, cf[5] = 2.0f, cf[10] = 90.0f;
+    vdm_NASEntry complexbar{cf.data(), i.data(), 17};
+    d = {};
+    d.type = 34;
+    d.count = 6;
+    d.section = 1;
+    d.location = 1;
+    d.form = 2;
+    EXPECT_EQ(vdm_NASLib_StressValues(complexbar, d, out), 6);
+    EXPECT_NEAR(out[0], 2.0f * std::sqrt(2.0f), 1e-5);
+    d.form = 4;
+    EXPECT_EQ(vdm_NASLib_StressValues(complexbar, d, out), 6);
+    EXPECT_NEAR(out[0], 45.0f, 1e-4);
+}
+
+// -------------------------------------------------------------------------- small files
+
+// A model of five grids (11 to 15) and two quadrilaterals (101, 102) for the tables.
+void Model(Writer& w)
+{
+    std::vector<Word> grids = {I(4501), I(45), I(1)};
+    const double xyz[5][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}};
+    for (int n = 0; n < 5; ++n) {
+        const std::vector<Word> e = {I(11 + n), I(0), R(xyz[n][0]), R(xyz[n][1]), R(xyz[n][2]), I(-1), I(0), I(0)};
+        grids.insert(grids.end(), e.begin(), e.end());
+    }
+    w.block("GEOM1", {Writer::Record{{grids}, 0}});
+    std::vector<Word> quads = {I(2958), I(51), I(177)};
+    const int nodes[2][4] = {{11, 12, 13, 14}, {12, 15, 13, 14}};
+    for (int e = 0; e < 2; ++e) {
+        const std::vector<Word> q = {I(101 + e), I(7), I(nodes[e][0]), I(nodes[e][1]), I(nodes[e][2]),
+                                     I(nodes[e][3]), R(0), R(0), I(0), I(0), R(1), R(1), R(1), R(1), I(-1)};
+        quads.insert(quads.end(), q.begin(), q.end());
+    }
+    w.block("GEOM2", {Writer::Record{{quads}, 0}});
+}
+
+// An IDENT record as file words: approach and device, table code, element type, subcase,
+// word 5 (integer or real), and further (word, value) pairs.
+std::vector<Word> IdentWords(int approach, int tablecode, int type, int subcase, Word w5, int numwde,
+                             std::vector<std::pair<int, Word>> more = {})
+{
+    std::vector<Word> id(146, I(0));
+    id[0] = I(approach * 10 + 1);
+    id[1] = I(tablecode);
+    id[2] = I(type);
+    id[3] = I(subcase);
+    id[4] = w5;
+    id[8] = I(1);
+    id[9] = I(numwde);
+    for (const auto& m : more)
+        id[static_cast<std::size_t>(m.first - 1)] = m.second;
+    const std::string title = "A TITLE";
+    for (std::size_t k = 0; k < 8; ++k)
+        id[50 + k] = T((title + std::string(32, ' ')).substr(4 * k, 4));
+    for (std::size_t k = 8; k < 32; ++k)
+        id[50 + k] = T("    ");
+    for (std::size_t k = 82; k < 146; ++k)
+        id[k] = T("    ");
+    return id;
+}
+
+// Grid entries (id x 10 + 1, point type 1, six values base + k).
+std::vector<Word> GridEntries(const std::vector<int>& ids, double base)
+{
+    std::vector<Word> out;
+    for (int id : ids) {
+        out.push_back(I(id * 10 + 1));
+        out.push_back(I(1));
+        for (int k = 0; k < 6; ++k)
+            out.push_back(R(base + id + 0.1 * k));
+    }
+    return out;
+}
+
+class NastranOp2ResultTest : public KitLibTest
+{
+protected:
+    void SetUp() override
+    {
+        KitTest::SetUp();
+        m_dir = KitTestDirectory(
+            (std::string("op2res_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()).c_str());
+        m_fileName = "t.op2";
+        m_type = VDM_NASLIB_OUTPUT2;
+        m_lib = vdm_NASLibBegin();
+        ASSERT_NE(m_lib, nullptr);
+        m_df = vdm_DataFunBegin();
+        vdm_NASLibDataFun(m_lib, m_df);
+    }
+    void TearDown() override
+    {
+        vdm_DataFunEnd(m_df);
+        vdm_NASLibEnd(m_lib);
+        KitTest::TearDown();
+    }
+    // The result datasets (after the model's), by name.
+    std::vector<std::string> results()
+    {
+        std::vector<std::string> out;
+        for (int i = 0; i < numDatasets(); ++i) {
+            char name[256] = "";
+            std::int64_t length = 0;
+            int rows = 0, columns = 0, type = 0;
+            vdm_DataFunInqDataset(m_df, i, name, &length, &rows, &columns, &type);
+            if (locator(i))
+                out.push_back(name);
+        }
+        return out;
+    }
+    vdm_NASLoc* locator(int index)
+    {
+        vdm_Library* library = nullptr;
+        vdm_DataFunGetLibrary(m_df, &library);
+        vdm_Dataset* ds = nullptr;
+        vdm_LibraryGetDataset(library, index, &ds);
+        void* p = nullptr;
+        if (ds)
+            vdm_DatasetGetUserPtr(ds, &p);
+        return static_cast<vdm_NASLoc*>(p);
+    }
+    bool hasAttribute(const std::string& dataset, const std::string& name)
+    {
+        vdm_Library* library = nullptr;
+        vdm_DataFunGetLibrary(m_df, &library);
+        const int index = datasetIndex(dataset);
+        int count = 0;
+        vdm_LibraryGetNumAttributes(library, index, &count);
+        for (int a = 0; a < count; ++a) {
+            char attname[256] = "";
+            int length = 0, type = 0;
+            vdm_LibraryInqAttribute(library, index, a, attname, &length, &type);
+            if (name == attname)
+                return true;
+        }
+        return false;
+    }
+    int intAttribute(const std::string& dataset, const std::string& name)
+    {
+        const std::string text = attribute(dataset, name);
+        int v = 0;
+        std::memcpy(&v, text.data(), text.size() < 4 ? text.size() : 4);
+        return v;
+    }
+
+    vdm_NASLib* m_lib = nullptr;
+};
+
+TEST_F(NastranOp2ResultTest, StaticSubcasesWithAndWithoutLoadCase)
+{
+    Writer w;
+    w.label();
+    Model(w);
+    w.block("OUGV1", {{{IdentWords(1, 1, 0, 1, I(0), 8)}, 0},
+                      {{GridEntries({11, 13}, 0.0)}, 0},
+                      {{IdentWords(1, 1, 0, 2, I(0), 8, {{8, I(7)}})}, 0},
+                      {{GridEntries({11, 12, 13, 14, 15}, 100.0)}, 0}});
+    w.endFile();
+    read(w.bytes);
+    EXPECT_EQ(results(), (std::vector<std::string>{"D.N:1:1", "D.N:2:1"}));
+    EXPECT_FALSE(hasAttribute("D.N:1:1", "LoadCase"));
+    EXPECT_EQ(intAttribute("D.N:2:1", "LoadCase"), 7);
+    EXPECT_EQ(attribute("D.N:1:1", "Title"), "A TITLE");
+    EXPECT_EQ(attribute("D.N:1:1", "DataSource"), "OUGV1");
+    // Values at each grid's place; grids absent from the table stay 0.
+    const std::vector<float> d1 = values<float>("D.N:1:1");
+    ASSERT_EQ(d1.size(), 30u);
+    EXPECT_FLOAT_EQ(d1[0], 11.0f);
+    EXPECT_FLOAT_EQ(d1[5], 11.5f);
+    EXPECT_FLOAT_EQ(d1[6], 0.0f);
+    EXPECT_FLOAT_EQ(d1[12], 13.0f);
+    const std::vector<float> d2 = values<float>("D.N:2:1");
+    EXPECT_FLOAT_EQ(d2[24 + 2], 115.2f);
+    // A selective read: grid 12 (node 2) and grid 14 (node 4) of the first subcase, one of
+    // them absent from its table.
+    const int cols[2] = {4, 1};
+    std::vector<float> sel(12, -1.0f);
+    std::int64_t offsets[3] = {0, 0, 0};
+    vdm_DataFunReadDatasetCols(m_df, datasetIndex("D.N:1:1"), 2, cols, sel.data(), offsets);
+    EXPECT_EQ(vdm_DataFunError(m_df), 0);
+    EXPECT_EQ(offsets[0], -1);
+    EXPECT_EQ(offsets[1], 0);
+    EXPECT_EQ(offsets[2], 6);
+    EXPECT_FLOAT_EQ(sel[0], 11.0f);
+    close();
+}
+
+// With option 0x4 a grid table that lists some nodes gives datasets over those nodes, in
+// file order, with their index dataset; one that lists all nodes gives none.
+TEST_F(NastranOp2ResultTest, PartialGridTablesWithTheirNodeIndex)
+{
+    Writer w;
+    w.label();
+    Model(w);
+    w.block("OUGV1", {{{IdentWords(1, 1, 0, 1, I(0), 8)}, 0},
+                      // Grid 99 is not in the model: it is passed over.
+                      {{GridEntries({13, 99, 11}, 0.0)}, 0},
+                      {{IdentWords(1, 1, 0, 2, I(0), 8)}, 0},
+                      {{GridEntries({11, 12, 13, 14, 15}, 100.0)}, 0}});
+    w.endFile();
+    read(w.bytes, VDM_NASLIB_OPT_NODECOVER);
+    EXPECT_EQ(results(), (std::vector<std::string>{"D.N:1:1", "D.N:2:1"}));
+    EXPECT_EQ(attribute("D.N:1:1", "Link.Index"), "INDX.NODE.T:1");
+    EXPECT_FALSE(hasAttribute("D.N:2:1", "Link.Index"));
+    EXPECT_EQ(values<int>("INDX.NODE.T:1"), (std::vector<int>{3, 1}));
+    const std::vector<float> d = values<float>("D.N:1:1");
+    ASSERT_EQ(d.size(), 12u);
+    EXPECT_FLOAT_EQ(d[0], 13.0f);
+    EXPECT_FLOAT_EQ(d[6], 11.0f);
+    EXPECT_FLOAT_EQ(values<float>("D.N:2:1")[6], 112.0f);
+    close();
+    // Without the option the same table covers all nodes.
+    vdm_DataFunSetOptions(m_df, 0);
+    read(w.bytes);
+    EXPECT_FALSE(hasAttribute("D.N:1:1", "Link.Index"));
+    EXPECT_EQ(values<float>("D.N:1:1").size(), 30u);
+    close();
+}
+
+TEST_F(NastranOp2ResultTest, ModesByNumberWithEigenvalueAndSignedFrequency)
+{
+    const double twopi = 6.283185307179586;
+    Writer w;
+    w.label();
+    Model(w);
+    w.block("OUGV1", {{{IdentWords(2, 7, 0, 1, I(1), 8, {{6, R(-twopi * twopi)}})}, 0},
+                      {{GridEntries({11}, 0.0)}, 0},
+                      {{IdentWords(2, 7, 0, 1, I(2), 8, {{6, R(twopi * twopi * 4)}})}, 0},
+                      {{GridEntries({11}, 0.0)}, 0}});
+    w.endFile();
+    read(w.bytes);
+    EXPECT_EQ(results(), (std::vector<std::string>{"D.N:1:1", "D.N:1:2"}));
+    EXPECT_NEAR(std::stof(attribute("D.N:1:1", "Frequency")), -1.0f, 1e-5);
+    EXPECT_NEAR(std::stof(attribute("D.N:1:2", "Frequency")), 2.0f, 1e-5);
+    EXPECT_NEAR(std::stof(attribute("D.N:1:2", "Eigenvalue")), twopi * twopi * 4, 1e-3);
+    EXPECT_EQ(attribute("D.N:1:2", "Category"), "Vibration");
+    close();
+}
+
+TEST_F(NastranOp2ResultTest, TransientTablesShareTheirStates)
+{
+    Writer w;
+    w.label();
+    Model(w);
+    w.block("OUGV1", {{{IdentWords(6, 1, 0, 1, R(0.5), 8)}, 0},
+                      {{GridEntries({11}, 0.0)}, 0},
+                      {{IdentWords(6, 1, 0, 1, R(1.0), 8)}, 0},
+                      {{GridEntries({11}, 0.0)}, 0}});
+    // The loads list the times in another order and a time 0 after the others.
+    w.block("OPG1", {{{IdentWords(6, 2, 0, 1, R(1.0), 8)}, 0},
+                     {{GridEntries({11}, 0.0)}, 0},
+                     {{IdentWords(6, 2, 0, 1, R(0.0), 8)}, 0},
+                     {{GridEntries({11}, 0.0)}, 0},
+                     {{IdentWords(6, 2, 0, 1, R(0.5), 8)}, 0},
+                     {{GridEntries({11}, 0.0)}, 0}});
+    w.endFile();
+    read(w.bytes);
+    EXPECT_EQ(results(), (std::vector<std::string>{"D.N:1:1", "D.N:1:2", "XF.N:1:2", "XF.N:1", "XF.N:1:1"}));
+    EXPECT_EQ(attribute("XF.N:1:2", "Time"), std::to_string(1.0f));
+    EXPECT_EQ(attribute("XF.N:1", "Time"), std::to_string(0.0f));
+    close();
+}
+
+// Element entries of QUAD4 or TRIA3 stresses (17 words): values base + word.
+std::vector<Word> ShellEntry(int eid, double base)
+{
+    std::vector<Word> e = {I(eid * 10 + 1)};
+    for (int k = 1; k < 17; ++k)
+        e.push_back(R(base + k));
+    return e;
+}
+
+TEST_F(NastranOp2ResultTest, ElementTypesOfOneStateShareItsDatasets)
+{
+    Writer w;
+    w.label();
+    Model(w);
+    std::vector<Word> skipped = {I(1011)};
+    for (int k = 1; k < 5; ++k)
+        skipped.push_back(R(k));
+    w.block("OES1X1", {{{IdentWords(1, 5, 33, 1, I(0), 17, {{11, I(1)}})}, 0},
+                       {{ShellEntry(101, 0.0)}, 0},
+                       // An element type passed over after the first data part.
+                       {{IdentWords(1, 5, 145, 1, I(0), 5, {{11, I(1)}})}, 0},
+                       {{skipped}, 0},
+                       {{IdentWords(1, 5, 74, 1, I(0), 17, {{11, I(1)}})}, 0},
+                       {{ShellEntry(102, 100.0)}, 0},
+                       // A data part without an entry length is read over.
+                       {{IdentWords(1, 5, 33, 1, I(0), 0, {{11, I(1)}})}, 0},
+                       {{ShellEntry(101, 500.0)}, 0}});
+    w.endFile();
+    read(w.bytes);
+    EXPECT_EQ(results(), (std::vector<std::string>{"S.E:1:1", "S.EL:1:1"}));
+    const vdm_NASLoc* loc = locator(datasetIndex("S.E:1:1"));
+    ASSERT_NE(loc, nullptr);
+    EXPECT_EQ(loc->kind, -3);
+    EXPECT_EQ(loc->section, -4);
+    EXPECT_EQ(loc->numpos, 2);
+    EXPECT_EQ(attribute("S.E:1:1", "Link.Section"), "ELEM.SECT.E:1");
+    // Each shell has two fibres: xx, yy, xy of each, the rest 0.
+    const std::vector<float> s = values<float>("S.E:1:1");
+    ASSERT_EQ(s.size(), 24u);
+    const float e101[12] = {2, 3, 0, 4, 0, 0, 10, 11, 0, 12, 0, 0};
+    for (int k = 0; k < 12; ++k) {
+        EXPECT_EQ(s[k], e101[k]) << k;
+        EXPECT_EQ(s[12 + k], e101[k] == 0 ? 0.0f : e101[k] + 100.0f) << k;
+    }
+    // Element nodes: the centre values at every corner, fibre by fibre.
+    const std::vector<float> en = values<float>("S.EL:1:1");
+    ASSERT_EQ(en.size(), 96u);
+    EXPECT_EQ(en[6 * 3], 2.0f);
+    EXPECT_EQ(en[6 * 4], 10.0f);
+    const std::vector<int> sect = values<int>("ELEM.SECT.E:1");
+    ASSERT_EQ(sect.size(), 2u);
+    EXPECT_EQ(sect[0], (2 << 24) | 2);
+    close();
+}
+
+// Strain energies of a normal modes run: numbered by mode, the eigenvalue taken from IDENT
+// words 14 and 15 of the energy table; one value per element from the entry.
+TEST_F(NastranOp2ResultTest, StrainEnergiesOfModes)
+{
+    const double twopi = 6.283185307179586;
+    Writer w;
+    w.label();
+    Model(w);
+    const std::vector<Word> entries = {I(1011), R(2.5), R(60.0), R(0.5), I(1021), R(1.5), R(40.0), R(0.25)};
+    w.block("ONRGY1", {{{IdentWords(2, 18, 33, 1, I(3), 4, {{14, R(twopi * twopi * 25)}})}, 0}, {{entries}, 0}});
+    w.endFile();
+    read(w.bytes);
+    EXPECT_EQ(results(), (std::vector<std::string>{"SE.E:1:3", "SE_PERCENT.E:1:3", "SE_DENSITY.E:1:3"}));
+    EXPECT_NEAR(std::stof(attribute("SE.E:1:3", "Frequency")), 5.0f, 1e-4);
+    EXPECT_EQ(values<float>("SE.E:1:3"), (std::vector<float>{2.5f, 1.5f}));
+    EXPECT_EQ(values<float>("SE_DENSITY.E:1:3"), (std::vector<float>{0.5f, 0.25f}));
+    close();
+}
+
+// A symmetric composite (ply count -2, two plies of 0.1) becomes four plies of total
+// thickness 0.4 around the mid-plane when its z0 is 0.
+TEST_F(NastranOp2ResultTest, SymmetricCompositeProperty)
+{
+    Writer w;
+    w.label();
+    Model(w);
+    std::vector<Word> pcomp = {I(2706), I(27), I(287), I(7), I(-2), R(0), R(0), R(0), I(0), R(0), R(0)};
+    for (int k = 0; k < 2; ++k) {
+        const std::vector<Word> ply = {I(3 + k), R(0.1), R(15.0 * k), I(0)};
+        pcomp.insert(pcomp.end(), ply.begin(), ply.end());
+    }
+    w.block("EPT", {Writer::Record{{pcomp}, 0}});
+    w.endFile();
+    read(w.bytes);
+    void* held = nullptr;
+    vsy_HashTableLookup(m_lib->eprops, 7, &held);
+    ASSERT_NE(held, nullptr);
+    vis_EProp* prop = static_cast<vis_EProp*>(held);
+    // Value buffers with room for any value's terms.
+    int n[64] = {0};
+    vis_EPropValueInteger(prop, 96, n);
+    EXPECT_EQ(n[0], 4);
+    double total[64] = {0};
+    vis_EPropValueDouble(prop, 7, total);
+    EXPECT_NEAR(total[0], 0.4, 1e-6);
+    int materials[64] = {0};
+    vis_EPropValueInteger(prop, 99, materials);
+    EXPECT_EQ(std::vector<int>(materials, materials + 4), (std::vector<int>{3, 4, 4, 3}));
+    close();
+}
+
+// DYNAMICS: the eigenvalue methods' normalisation ("MASS" 7, anything else 8), the first
+// entry deciding; the block read to its end.
+TEST_F(NastranOp2ResultTest, DynamicsNormalisation)
+{
+    Writer w;
+    w.label();
+    Model(w);
+    std::vector<Word> eigrl = {I(3107), I(31), I(348)};
+    for (const char* norm : {"MASS", "MAX "}) {
+        std::vector<Word> e(13, I(0));
+        e[0] = I(1);
+        e[9] = T(norm);
+        eigrl.insert(eigrl.end(), e.begin(), e.end());
+    }
+    std::vector<Word> eigr = {I(307), I(3), I(87)};
+    std::vector<Word> e(6, I(0));
+    e[3] = T("MAX ");
+    eigr.insert(eigr.end(), e.begin(), e.end());
+    w.block("DYNAMICS", {Writer::Record{{eigrl}, 0}, Writer::Record{{eigr}, 0}});
+    w.endFile();
+    read(w.bytes);
+    EXPECT_EQ(m_lib->dynamicsread, 1);
+    EXPECT_EQ(m_lib->normalisation[1], 7);
+    EXPECT_EQ(m_lib->normalisation[0], 8);
+    close();
+}
+
+// A PBUSH group whose key gives no entry length and whose entries have 23 words (a damping
+// per component): the first entry shows the length, the second is read with it.
+TEST_F(NastranOp2ResultTest, BushPropertiesFindTheirEntryLength)
+{
+    Writer w;
+    w.label();
+    Model(w);
+    std::vector<Word> pbush = {I(1402), I(14), I(37)};
+    for (int p = 0; p < 2; ++p) {
+        std::vector<Word> e(23, R(0.0));
+        e[0] = I(11 + p);
+        for (int c = 0; c < 6; ++c)
+            e[static_cast<std::size_t>(1 + c)] = R(100.0 * (p + 1) + c);
+        e[19] = R(0.5); // sa
+        pbush.insert(pbush.end(), e.begin(), e.end());
+    }
+    w.block("EPT", {Writer::Record{{pbush}, 0}});
+    w.endFile();
+    read(w.bytes);
+    for (int p = 0; p < 2; ++p) {
+        void* held = nullptr;
+        vsy_HashTableLookup(m_lib->eprops, 11 + p, &held);
+        ASSERT_NE(held, nullptr) << p;
+        double k[64] = {0};
+        vis_EPropValueDouble(static_cast<vis_EProp*>(held), 74, k);
+        EXPECT_EQ(k[0], 100.0 * (p + 1));
+        EXPECT_EQ(k[2], 100.0 * (p + 1) + 2);
+    }
+    close();
+}
+
+// Coordinate-system tables: system 5 (rectangular, origin (1, 2, 3), its x axis along the
+// global y axis) in entries of 14 words and in the indexed layout (heads, then the values;
+// once with values written as doubles in a table of single precision). A grid given in it
+// lies where the system puts it.
+TEST_F(NastranOp2ResultTest, CoordinateSystemTables)
+{
+    // Origin, then the rotation matrix column by column.
+    const double system[12] = {1, 2, 3, 0, 1, 0, -1, 0, 0, 0, 0, 1};
+    for (int layout = 0; layout < 3; ++layout) {
+        SCOPED_TRACE(layout);
+        Writer w;
+        w.label();
+        if (layout == 0) {
+            std::vector<Word> entry = {I(5), I(1)};
+            for (double v : system)
+                entry.push_back(R(v));
+            w.block("CSTM", {Writer::Record{{entry}, 0}});
+        } else {
+            std::vector<Word> values;
+            for (double v : system) {
+                if (layout == 1) {
+                    values.push_back(R(v));
+                } else {
+                    // A double as two 4-byte words, low word first.
+                    std::int64_t bits = 0;
+                    std::memcpy(&bits, &v, 8);
+                    values.push_back(I(static_cast<std::int32_t>(bits & 0xFFFFFFFF)));
+                    values.push_back(I(static_cast<std::int32_t>(bits >> 32)));
+                }
+            }
+            w.block("CSTM", {Writer::Record{{{I(5), I(1), I(0), I(1)}}, 0}, Writer::Record{{values}, 0}},
+                    {101, 0, 1, 1, 1, 12, 0});
+        }
+        std::vector<Word> grids = {I(4501), I(45), I(1), I(11), I(5), R(1), R(0), R(0), I(-1), I(0), I(0),
+                                   I(12), I(0), R(0), R(0), R(0), I(-1), I(0), I(0)};
+        w.block("GEOM1", {Writer::Record{{grids}, 0}});
+        std::vector<Word> rods = {I(3001), I(30), I(48), I(1), I(1), I(11), I(12)};
+        w.block("GEOM2", {Writer::Record{{rods}, 0}});
+        w.endFile();
+        read(w.bytes);
+        const std::vector<float> x = values<float>("X.N");
+        ASSERT_EQ(x.size(), 6u);
+        EXPECT_NEAR(x[0], 1.0f, 1e-6);
+        EXPECT_NEAR(x[1], 3.0f, 1e-6);
+        EXPECT_NEAR(x[2], 3.0f, 1e-6);
+        close();
+    }
+}
+
+// Element tables read without the stress and force decoders: shell thicknesses at the
+// corners (table type 60, words 5, 7, 9, 11) and strain-energy error estimates (one value
+// per element from the descriptor's start word).
+TEST_F(NastranOp2ResultTest, ThicknessAndErrorEstimateTables)
+{
+    Writer w;
+    w.label();
+    Model(w);
+    std::vector<Word> thick;
+    for (int e = 0; e < 2; ++e) {
+        std::vector<Word> entry(13, R(0.0));
+        entry[0] = I((101 + e) * 10 + 1);
+        for (int k = 0; k < 4; ++k)
+            entry[static_cast<std::size_t>(5 + 2 * k)] = R(1.0 + e + 0.1 * k);
+        thick.insert(thick.end(), entry.begin(), entry.end());
+    }
+    w.block("OES1X1", {{{IdentWords(1, 60, 33, 1, I(0), 13)}, 0}, {{thick}, 0}});
+    const std::vector<Word> errors = {I(1011), R(0.25), R(2.5), I(1021), R(0.75), R(3.5)};
+    w.block("OERRES", {{{IdentWords(1, 18, 33, 1, I(0), 3)}, 0}, {{errors}, 0}});
+    w.endFile();
+    read(w.bytes);
+    const std::vector<std::string> names = results();
+    ASSERT_EQ(names.size(), 3u) << names.size();
+    EXPECT_EQ(names[0], "THICKNESS.EL:1:1");
+    const std::vector<float> t = values<float>(names[0]);
+    ASSERT_EQ(t.size(), 8u);
+    EXPECT_FLOAT_EQ(t[0], 1.0f);
+    EXPECT_FLOAT_EQ(t[3], 1.3f);
+    EXPECT_FLOAT_EQ(t[4], 2.0f);
+    EXPECT_EQ(values<float>(names[1]), (std::vector<float>{0.25f, 0.75f}));
+    EXPECT_EQ(values<float>(names[2]), (std::vector<float>{2.5f, 3.5f}));
+    close();
+}
+
+TEST_F(NastranOp2ResultTest, ComplexTablesAsTwoDatasetsOrOne)
+{
+    for (int options : {0, static_cast<int>(VDM_NASLIB_OPT_COMPLEXONE)}) {
+        SCOPED_TRACE(options);
+        Writer w;
+        w.label();
+        Model(w);
+        std::vector<Word> entry = {I(111), I(1)};
+        for (int k = 0; k < 12; ++k)
+            entry.push_back(R(k + 1));
+        w.block("OUGV1", {{{IdentWords(5, 1001, 0, 1, R(10.0), 14, {{9, I(2)}})}, 0}, {{entry}, 0}});
+        w.endFile();
+        read(w.bytes, options);
+        if (options == 0) {
+            ASSERT_EQ(results().size(), 2u);
+            EXPECT_EQ(attribute(results()[0], "Complex"), "Real");
+            EXPECT_EQ(attribute(results()[1], "Complex"), "Imaginary");
+            const std::vector<float> re = values<float>(results()[0]);
+            const std::vector<float> im = values<float>(results()[1]);
+            EXPECT_EQ(re[0], 1.0f);
+            EXPECT_EQ(re[5], 6.0f);
+            EXPECT_EQ(im[0], 7.0f);
+            EXPECT_EQ(im[5], 12.0f);
+        } else {
+            ASSERT_EQ(results().size(), 1u);
+            EXPECT_EQ(attribute(results()[0], "Complex"), "RealImaginary");
+            std::vector<float> v(60);
+            vdm_DataFunReadDataset(m_df, datasetIndex(results()[0]), v.data());
+            EXPECT_EQ(v[0], 1.0f);
+            EXPECT_EQ(v[1], 7.0f);
+            EXPECT_EQ(v[10], 6.0f);
+            EXPECT_EQ(v[11], 12.0f);
+        }
+        EXPECT_EQ(attribute(results()[0], "Frequency"), std::to_string(10.0f));
+        close();
+    }
+}
+
+TEST_F(NastranOp2ResultTest, RmsStressTablesCarryNoState)
+{
+    Writer w;
+    w.label();
+    Model(w);
+    w.block("OESXRMS1", {{{IdentWords(5, 805, 33, 1, R(10.0), 17, {{11, I(1)}})}, 0}, {{ShellEntry(101, 0.0)}, 0}});
+    w.endFile();
+    read(w.bytes);
+    const std::vector<std::string> names = results();
+    ASSERT_FALSE(names.empty());
+    for (const std::string& n : names) {
+        EXPECT_EQ(n.substr(n.size() - 2), ":1") << n;
+        EXPECT_FALSE(hasAttribute(n, "Frequency")) << n;
+    }
+    close();
+}
+
+// A random statistics table of element stresses (RMS of one selected component): its
+// datasets carry the DCOMLABEL value, the component list, the component and "RMS" in their
+// names, and no state.
+TEST_F(NastranOp2ResultTest, RandomStatisticsTables)
+{
+    Writer w;
+    w.label();
+    Model(w);
+    const std::vector<Word> entries = {I(1011), R(3.5), I(1021), R(4.5)};
+    w.block("RMSOESS", {{{IdentWords(5, 5, 33, 1, R(10.0), 2, {{20, I(77)}, {27, I(2)}})}, 0}, {{entries}, 0}});
+    w.endFile();
+    read(w.bytes);
+    const std::vector<std::string> names = results();
+    ASSERT_FALSE(names.empty());
+    for (const std::string& n : names) {
+        EXPECT_NE(n.find("XY"), std::string::npos) << n;
+        EXPECT_NE(n.find("RMS"), std::string::npos) << n;
+        EXPECT_EQ(n.substr(n.size() - 2), ":1") << n;
+        EXPECT_EQ(intAttribute(n, "DCOMLABEL"), 77) << n;
+        EXPECT_EQ(intAttribute(n, "Component"), 4) << n;
+        EXPECT_FALSE(hasAttribute(n, "Frequency")) << n;
+    }
+    close();
+}
+
+// ------------------------------------------------------------------------------ samples
+
+// The tables of a sample as the test reads them: per data block, its data parts (IDENT
+// words and entry words, integers and reals).
+struct Part
+{
+    std::vector<std::int64_t> ident;
+    std::vector<std::int64_t> ints;
+    std::vector<double> reals;
+};
+std::map<std::string, std::vector<Part>> Tables(const std::string& bytes,
+                                                std::map<std::string, std::vector<std::vector<std::int64_t>>>* records =
+                                                    nullptr)
+{
+    auto i32 = [&](std::size_t p) {
+        std::int32_t v = 0;
+        std::memcpy(&v, bytes.data() + p, 4);
+        return v;
+    };
+    const std::size_t ws = i32(0) == 8 ? 8 : 4;
+    std::vector<std::string> recs;
+    for (std::size_t p = 0; p + 4 <= bytes.size();) {
+        const std::size_t n = static_cast<std::size_t>(i32(p));
+        recs.push_back(bytes.substr(p + 4, n));
+        p += n + 8;
+    }
+    auto key = [&](const std::string& r) {
+        std::int32_t v = 0;
+        std::memcpy(&v, r.data(), 4);
+        return v;
+    };
+    auto words = [&](const std::string& r, std::vector<std::int64_t>* iv, std::vector<double>* rv) {
+        for (std::size_t k = 0; k + ws <= r.size(); k += ws) {
+            if (ws == 4) {
+                std::int32_t v = 0;
+                float f = 0;
+                std::memcpy(&v, r.data() + k, 4);
+                std::memcpy(&f, r.data() + k, 4);
+                iv->push_back(v);
+                if (rv)
+                    rv->push_back(f);
+            } else {
+                std::int64_t v = 0;
+                double f = 0;
+                std::memcpy(&v, r.data() + k, 8);
+                std::memcpy(&f, r.data() + k, 8);
+                iv->push_back(v);
+                if (rv)
+                    rv->push_back(f);
+            }
+        }
+    };
+    std::map<std::string, std::vector<Part>> out;
+    std::size_t i = 0;
+    if (key(recs[0]) == 3)
+        while (true) {
+            const int k = key(recs.at(i++));
+            if (k > 0)
+                ++i;
+            else if (k == 0)
+                break;
+        }
+    while (i < recs.size() && key(recs[i]) == 2) {
+        const std::string& r = recs.at(i + 1);
+        std::string name = ws == 4 || r.substr(4, 4) != "    " ? r.substr(0, 8) : r.substr(0, 4) + r.substr(8, 4);
+        while (!name.empty() && name.back() == ' ')
+            name.pop_back();
+        i += 2;
+        // Logical records: pieces up to a negative key; the first word of each is its number.
+        std::vector<std::string> logical;
+        std::string cur;
+        bool any = false;
+        for (;;) {
+            const int k = key(recs.at(i++));
+            if (k > 0) {
+                cur += recs.at(i++);
+                any = true;
+            } else {
+                if (any)
+                    logical.push_back(cur.substr(ws));
+                cur.clear();
+                any = false;
+                if (k == 0)
+                    break;
+            }
+        }
+        if (records) {
+            auto& list = (*records)[name];
+            for (std::size_t k = 2; k < logical.size(); ++k) {
+                std::vector<std::int64_t> w;
+                words(logical[k], &w, nullptr);
+                list.push_back(w);
+            }
+        }
+        // Trailer, header, then IDENT and data records in turn.
+        std::vector<Part> parts;
+        for (std::size_t k = 2; k + 1 < logical.size(); k += 2) {
+            Part p;
+            std::vector<double> unused;
+            words(logical[k], &p.ident, &unused);
+            words(logical[k + 1], &p.ints, &p.reals);
+            if (p.ident.size() == 146)
+                parts.push_back(p);
+        }
+        out[name] = parts;
+    }
+    return out;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return "";
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Each sample's result directory: one dataset per grid table state, and for the element
+// tables the stress, strain and force datasets of each subcase and state, named by the
+// subcases and modes of their IDENT records.
+TEST_F(NastranOp2ResultTest, SampleDirectoriesHoldOneDatasetPerResultAndState)
+{
+    const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/nastran/";
+    const struct
+    {
+        const char* file;
+        const char* grid;   // a grid table and its kit result type name
+        const char* gridtype;
+        const char* elem;   // an element table and the dataset of its states
+        const char* elemtype;
+    } samples[] = {
+        {"plate.op2", "OUGV1", "D", "OES1X1", "S.E"},
+        {"beam_modes_m2.op2", "OUGV1", "D", "OEF1", "SFM.E"},
+        {"static_solid_shell_bar.op2", "OQMG1", "R.[MPC]", "OSTR1X", "E.E"},
+        {"d173.op2", "OUGV1", "D", "OES1", "S.E"},
+    };
+    int ran = 0;
+    for (const auto& s : samples) {
+        SCOPED_TRACE(s.file);
+        const std::string bytes = ReadFile(dir + s.file);
+        if (bytes.empty())
+            continue;
+        ++ran;
+        const auto tables = Tables(bytes);
+        ASSERT_EQ(openPath(dir + s.file), 0) << reportText();
+        clearReports();
+        const std::vector<std::string> names = results();
+        const std::set<std::string> all(names.begin(), names.end());
+        EXPECT_EQ(all.size(), names.size());
+        // Grid table: one dataset per data part, by subcase and (statics) 1 or the mode.
+        const auto& grid = tables.at(s.grid);
+        ASSERT_FALSE(grid.empty());
+        int gridsets = 0;
+        for (const std::string& n : names)
+            gridsets += n.rfind(std::string(s.gridtype) + ".N:", 0) == 0;
+        EXPECT_EQ(gridsets, static_cast<int>(grid.size()));
+        std::set<std::string> keys;
+        for (const Part& p : tables.at(s.elem)) {
+            const int approach = static_cast<int>(p.ident[0] / 10);
+            const std::int64_t subcase = p.ident[3];
+            const std::int64_t state = approach == 1 ? 1 : p.ident[4];
+            keys.insert(std::string(s.elemtype) + ":" + std::to_string(subcase) + ":" + std::to_string(state));
+        }
+        for (const Part& p : grid) {
+            const int approach = static_cast<int>(p.ident[0] / 10);
+            const std::string n = std::string(s.gridtype) + ".N:" + std::to_string(p.ident[3]) + ":" +
+                                  std::to_string(approach == 1 ? 1 : p.ident[4]);
+            EXPECT_EQ(all.count(n), 1u) << n;
+        }
+        int elemsets = 0;
+        for (const std::string& n : names)
+            elemsets += n.rfind(std::string(s.elemtype) + ":", 0) == 0;
+        EXPECT_EQ(elemsets, static_cast<int>(keys.size()));
+        for (const std::string& k : keys)
+            EXPECT_EQ(all.count(k), 1u) << k;
+        close();
+    }
+    if (ran == 0)
+        GTEST_SKIP() << "no OUTPUT2 samples in " << dir;
+}
+
+// Values read back equal the samples' own words: displacements of plate.op2 and d173.op2
+// (8-byte words), the plate's corner stresses, and the mode shapes and frequencies of
+// beam_modes_m2.op2.
+TEST_F(NastranOp2ResultTest, SampleValuesAreTheFilesOwn)
+{
+    const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/nastran/";
+    int ran = 0;
+    for (const char* file : {"plate.op2", "d173.op2", "beam_modes_m2.op2"}) {
+        SCOPED_TRACE(file);
+        const std::string bytes = ReadFile(dir + file);
+        if (bytes.empty())
+            continue;
+        ++ran;
+        const auto tables = Tables(bytes);
+        ASSERT_EQ(openPath(dir + file), 0) << reportText();
+        clearReports();
+        const std::vector<int> nid = values<int>("NID.N");
+        std::map<std::int64_t, int> node;
+        for (std::size_t k = 0; k < nid.size(); ++k)
+            node[nid[k]] = static_cast<int>(k);
+        for (const Part& p : tables.at("OUGV1")) {
+            const int approach = static_cast<int>(p.ident[0] / 10);
+            const std::string name = "D.N:" + std::to_string(p.ident[3]) + ":" +
+                                     std::to_string(approach == 1 ? 1 : p.ident[4]);
+            const std::vector<float> d = values<float>(name);
+            ASSERT_EQ(d.size(), nid.size() * 6) << name;
+            const std::size_t w = static_cast<std::size_t>(p.ident[9]);
+            for (std::size_t e = 0; e + w <= p.ints.size(); e += w) {
+                const int at = node.at(p.ints[e] / 10);
+                for (int k = 0; k < 6; ++k)
+                    EXPECT_EQ(d[static_cast<std::size_t>(at) * 6 + k], static_cast<float>(p.reals[e + 2 + k]))
+                        << name;
+            }
+            if (approach == 2) {
+                float eigen = 0;
+                std::memcpy(&eigen, &p.ident[5], 4);
+                EXPECT_NEAR(std::stof(attribute(name, "Frequency")),
+                            static_cast<float>(std::sqrt(std::fabs(eigen)) / 6.283185307179586),
+                            1e-6 * std::sqrt(std::fabs(eigen)));
+            }
+        }
+        if (std::string(file) == "plate.op2") {
+            // CQUAD4 stresses at the corners (element type 144): corner o of the entry holds
+            // its grid id and, for fibre 1, xx, yy, xy at words 17o + 4 to 17o + 6.
+            const Part& p = tables.at("OES1X1").at(0);
+            const std::vector<float> en = values<float>("S.EL:1:1");
+            const std::vector<int> eid = values<int>("EID.E");
+            const std::vector<int> conn = values<int>("ELEM.NODE.EL");
+            ASSERT_EQ(en.size(), 25u * 4 * 2 * 6);
+            const std::size_t w = static_cast<std::size_t>(p.ident[9]);
+            for (std::size_t e = 0; e + w <= p.ints.size(); e += w) {
+                int elem = -1;
+                for (std::size_t k = 0; k < eid.size(); ++k)
+                    if (eid[k] == p.ints[e] / 10)
+                        elem = static_cast<int>(k);
+                ASSERT_GE(elem, 0);
+                for (int o = 1; o <= 4; ++o) {
+                    const int grid = static_cast<int>(p.ints[e + 17 * o + 2]);
+                    int corner = -1;
+                    for (int c = 0; c < 4; ++c)
+                        if (nid[static_cast<std::size_t>(conn[static_cast<std::size_t>(elem) * 4 + c] - 1)] == grid)
+                            corner = c;
+                    ASSERT_GE(corner, 0);
+                    const std::size_t at = (static_cast<std::size_t>(elem) * 8 + corner) * 6;
+                    EXPECT_EQ(en[at], static_cast<float>(p.reals[e + 17 * o + 4]));
+                    EXPECT_EQ(en[at + 1], static_cast<float>(p.reals[e + 17 * o + 5]));
+                    EXPECT_EQ(en[at + 3], static_cast<float>(p.reals[e + 17 * o + 6]));
+                    // The second fibre's block follows the element's four corners.
+                    EXPECT_EQ(en[at + 24], static_cast<float>(p.reals[e + 17 * o + 12]));
+                }
+            }
+        }
+        close();
+    }
+    if (ran == 0)
+        GTEST_SKIP() << "no OUTPUT2 samples in " << dir;
+}
+
+// The composite ply stresses of static_solid_shell_bar.op2 (OES1C): one dataset over the
+// elements that have plies, by element id, each with its plies in file order, holding
+// each ply's xx, yy and xy as the file's entries give them (words 2 to 4 after the ply id).
+TEST_F(NastranOp2ResultTest, SamplePlyStressesAreTheFilesOwn)
+{
+    const std::string path = std::string(QUENDOR_TESTDATA_DIR) + "/nastran/static_solid_shell_bar.op2";
+    const std::string bytes = ReadFile(path);
+    if (bytes.empty())
+        GTEST_SKIP() << path;
+    const auto tables = Tables(bytes);
+    std::map<std::int64_t, std::vector<std::vector<float>>> plies;
+    for (const Part& p : tables.at("OES1C")) {
+        const std::size_t w = static_cast<std::size_t>(p.ident[9]);
+        ASSERT_EQ(w, 11u);
+        for (std::size_t e = 0; e + w <= p.ints.size(); e += w)
+            plies[p.ints[e] / 10].push_back({static_cast<float>(p.reals[e + 2]), static_cast<float>(p.reals[e + 3]),
+                                             static_cast<float>(p.reals[e + 4])});
+    }
+    ASSERT_FALSE(plies.empty());
+    ASSERT_EQ(openPath(path), 0) << reportText();
+    clearReports();
+    std::string name;
+    for (const std::string& n : results())
+        if (n.rfind("S.[PLY].E:", 0) == 0)
+            name = n;
+    ASSERT_FALSE(name.empty());
+    const std::string index = attribute(name, "Link.Index");
+    ASSERT_FALSE(index.empty());
+    const std::vector<int> listed = values<int>(index);
+    const std::vector<int> eid = values<int>("EID.E");
+    ASSERT_EQ(listed.size(), plies.size());
+    std::size_t k = 0;
+    for (const auto& entry : plies)
+        EXPECT_EQ(eid.at(static_cast<std::size_t>(listed[k++] - 1)), entry.first);
+    const std::vector<float> v = values<float>(name);
+    std::size_t at = 0;
+    for (const auto& entry : plies)
+        for (const auto& ply : entry.second) {
+            ASSERT_LE(at + 6, v.size());
+            EXPECT_EQ(v[at], ply[0]) << entry.first;
+            EXPECT_EQ(v[at + 1], ply[1]) << entry.first;
+            EXPECT_EQ(v[at + 2], 0.0f);
+            EXPECT_EQ(v[at + 3], ply[2]) << entry.first;
+            at += 6;
+        }
+    EXPECT_EQ(at, v.size());
+    close();
+}
+
+// The grid point forces of static_solid_shell_bar.op2: at every grid the element
+// contributions, the applied load and the constraint force balance.
+TEST_F(NastranOp2ResultTest, SampleGridPointForcesBalance)
+{
+    const std::string path = std::string(QUENDOR_TESTDATA_DIR) + "/nastran/static_solid_shell_bar.op2";
+    if (ReadFile(path).empty())
+        GTEST_SKIP() << path;
+    ASSERT_EQ(openPath(path), 0) << reportText();
+    clearReports();
+    const std::vector<float> spc = values<float>("R.[GPF].N:1:1");
+    const std::vector<float> load = values<float>("XF.[GPF].N:1:1");
+    const std::vector<float> elem = values<float>("EN_FORC.EL:1:1");
+    const std::vector<int> conn = values<int>("ELEM.NODE.EL");
+    ASSERT_EQ(spc.size(), 150u);
+    ASSERT_EQ(elem.size(), conn.size() * 6);
+    std::vector<double> sum(150, 0.0), scale(150, 0.0);
+    for (std::size_t k = 0; k < 150; ++k) {
+        sum[k] = static_cast<double>(spc[k]) + load[k];
+        scale[k] = std::fabs(spc[k]) + std::fabs(load[k]);
+    }
+    for (std::size_t k = 0; k < conn.size(); ++k)
+        for (int c = 0; c < 6; ++c) {
+            const std::size_t at = static_cast<std::size_t>(conn[k] - 1) * 6 + c;
+            sum[at] += elem[k * 6 + c];
+            scale[at] += std::fabs(elem[k * 6 + c]);
+        }
+    double largest = 0.0;
+    for (double v : scale)
+        largest = std::max(largest, v);
+    EXPECT_GT(largest, 0.0);
+    for (std::size_t k = 0; k < 150; ++k)
+        EXPECT_NEAR(sum[k], 0.0, 1e-3 * largest) << k;
+    close();
+}
+
+// beam_modes_m2.op2 (grids of GPL, GPDT and BGPDT) and d173.op2 (8-byte words) convert with
+// the grids their GPDT records list (7 words a grid) and the elements their GEOM2 records
+// list, counted here from each record's key and the entry length of its element card.
+TEST_F(NastranOp2ResultTest, SampleMeshesCountTheirOwnRecords)
+{
+    const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/nastran/";
+    // Entry words of the element records the two files hold, by record code.
+    const std::map<std::int64_t, int> lengths = {{180, 16}, {261, 18}, {64, 13}, {177, 14},
+                                                 {48, 4},   {61, 6},   {282, 13}};
+    int ran = 0;
+    for (const char* file : {"beam_modes_m2.op2", "d173.op2"}) {
+        SCOPED_TRACE(file);
+        const std::string bytes = ReadFile(dir + file);
+        if (bytes.empty())
+            continue;
+        ++ran;
+        std::map<std::string, std::vector<std::vector<std::int64_t>>> records;
+        Tables(bytes, &records);
+        int grids = 0;
+        for (const auto& r : records.at("GPDT"))
+            grids += static_cast<int>(r.size() / 7);
+        int elements = 0;
+        for (const auto& r : records.at("GEOM2")) {
+            if (r.size() < 3 || r[0] == 65535)
+                continue;
+            const auto it = lengths.find(r[2]);
+            ASSERT_NE(it, lengths.end()) << r[2];
+            EXPECT_EQ((r.size() - 3) % static_cast<std::size_t>(it->second), 0u) << r[2];
+            elements += static_cast<int>((r.size() - 3) / static_cast<std::size_t>(it->second));
+        }
+        ASSERT_EQ(openPath(dir + file), 0) << reportText();
+        clearReports();
+        EXPECT_GT(grids, 0);
+        EXPECT_EQ(m_lib->numnodes, grids);
+        EXPECT_EQ(m_lib->numelems, elements);
+        close();
+    }
+    if (ran == 0)
+        GTEST_SKIP() << "no OUTPUT2 samples in " << dir;
+}
+
+// The datasets of a file opened through a library: name -> its bytes.
+std::map<std::string, std::string> DatasetBytes(vdm_DataFun* df, const std::vector<std::string>& names)
+{
+    std::map<std::string, std::string> out;
+    vdm_Library* library = nullptr;
+    vdm_DataFunGetLibrary(df, &library);
+    for (const std::string& name : names) {
+        int indices[2] = {-1, -1}, count = 0;
+        vdm_LibrarySearch(library, name.c_str(), 2, indices, &count);
+        if (count != 1)
+            continue;
+        char text[256];
+        std::int64_t length = 0;
+        int rows = 0, columns = 0, type = 0;
+        vdm_DataFunInqDataset(df, indices[0], text, &length, &rows, &columns, &type);
+        const std::size_t size = type == 4 ? 8 : type == 6 ? 8 : type == 7 ? 16 : 4;
+        std::string bytes(static_cast<std::size_t>(length) * size, '\0');
+        vdm_DataFunReadDataset(df, indices[0], &bytes[0]);
+        EXPECT_EQ(vdm_DataFunError(df), 0) << name;
+        out[name] = bytes;
+    }
+    return out;
+}
+
+// plate.op2 and static_solid_shell_bar.op2 hold the properties and materials of their decks:
+// each element's property id, the material ids and types and the property tables (shells,
+// composites, solids, rods, bars and beams) equal those of the decks read by the bulk-data
+// library, the file's single-precision reals within their precision. The solid-shell-bar
+// deck's MAT1 card gives a shear modulus that the file does not keep apart from the
+// computed one, so only the plate's material values are compared; its file also holds the
+// MAT2 materials that Nastran made for the composites.
+TEST_F(NastranOp2ResultTest, SamplePropertiesAndMaterialsAreTheDecks)
+{
+    const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/nastran/";
+    int ran = 0;
+    for (const char* name : {"plate", "static_solid_shell_bar"}) {
+        SCOPED_TRACE(name);
+        const std::string op2 = dir + name + ".op2", deck = dir + name + ".bdf";
+        if (ReadFile(op2).empty() || ReadFile(deck).empty())
+            continue;
+        ++ran;
+        const bool plate = std::string(name) == "plate";
+        const std::vector<std::string> names = {"PID.E",     "EID.E",  "MATL.ID.T", "MATL.TYPE.T", "MATL.T",
+                                                "PROP.ID.T", "PROP.T", "PROP.TYPE.T"};
+        ASSERT_EQ(openPath(op2), 0) << reportText();
+        clearReports();
+        const auto fromOp2 = DatasetBytes(m_df, names);
+        close();
+        vdm_NASFil* fil = vdm_NASFilBegin();
+        vdm_DataFun* df = vdm_DataFunBegin();
+        vdm_NASFilDataFun(fil, df);
+        vdm_DataFunOpen(df, 0, deck.c_str(), VDM_NASFIL_TYPE);
+        ASSERT_EQ(vdm_DataFunError(df), 0) << reportText();
+        const auto fromDeck = DatasetBytes(df, names);
+        vdm_DataFunClose(df);
+        vdm_DataFunEnd(df);
+        vdm_NASFilEnd(fil);
+        clearReports();
+        auto ints = [](const std::string& bytes) {
+            std::vector<int> v(bytes.size() / 4);
+            if (!v.empty())
+                std::memcpy(v.data(), bytes.data(), v.size() * 4);
+            return v;
+        };
+        auto reals = [](const std::string& bytes) {
+            std::vector<double> v(bytes.size() / 8);
+            if (!v.empty())
+                std::memcpy(v.data(), bytes.data(), v.size() * 8);
+            return v;
+        };
+        // Every material of the deck, with its type; the solid-shell-bar file also holds the
+        // equivalent materials Nastran made for its composites (ids of 100,000,000 and more).
+        {
+            const std::vector<int> ia = ints(fromOp2.at("MATL.ID.T")), ta = ints(fromOp2.at("MATL.TYPE.T"));
+            const std::vector<int> ib = ints(fromDeck.at("MATL.ID.T")), tb = ints(fromDeck.at("MATL.TYPE.T"));
+            std::map<int, int> types;
+            for (std::size_t k = 0; k < ia.size(); ++k)
+                types[ia[k]] = ta.at(k);
+            for (std::size_t k = 0; k < ib.size(); ++k) {
+                ASSERT_EQ(types.count(ib[k]), 1u) << ib[k];
+                EXPECT_EQ(types.at(ib[k]), tb.at(k)) << ib[k];
+            }
+            for (int id : ia) {
+                EXPECT_TRUE(std::find(ib.begin(), ib.end(), id) != ib.end() || id >= 100000000) << id;
+            }
+            if (plate) {
+                EXPECT_EQ(ia, ib);
+            }
+        }
+        {
+            for (const char* n : {"PROP.ID.T", "PROP.TYPE.T"})
+                EXPECT_EQ(ints(fromOp2.at(n)), ints(fromDeck.at(n))) << n;
+            for (const char* n : {"MATL.T", "PROP.T"}) {
+                if (!plate && std::string(n) == "MATL.T")
+                    continue;
+                const std::vector<double> a = reals(fromOp2.at(n)), b = reals(fromDeck.at(n));
+                ASSERT_EQ(a.size(), b.size()) << n;
+                for (std::size_t k = 0; k < a.size(); ++k)
+                    EXPECT_NEAR(a[k], b[k], 1e-6 * std::max(1.0, std::fabs(b[k]))) << n << " " << k;
+            }
+        }
+        // Each element's property, by element id.
+        const std::vector<int> ea = ints(fromOp2.at("EID.E")), eb = ints(fromDeck.at("EID.E"));
+        const std::vector<int> pa = ints(fromOp2.at("PID.E")), pb = ints(fromDeck.at("PID.E"));
+        ASSERT_EQ(ea.size(), eb.size());
+        std::map<int, int> deckpid;
+        for (std::size_t k = 0; k < eb.size(); ++k)
+            deckpid[eb[k]] = pb[k];
+        int compared = 0;
+        for (std::size_t k = 0; k < ea.size(); ++k) {
+            const int want = deckpid.at(ea[k]);
+            EXPECT_EQ(pa[k], want) << ea[k];
+            ++compared;
+        }
+        EXPECT_GT(compared, 0);
+    }
+    if (ran == 0)
+        GTEST_SKIP() << "no decks and OUTPUT2 samples in " << dir;
+}
+
+} // namespace
