@@ -398,6 +398,8 @@ int SecondWalkEntry(vdm_NASLib* lib)
         return vdm_NASLib_xdbRigid(lib);
     if (Is(name, "PCOMP   "))
         return vdm_NASLib_xdbPCOMP(lib);
+    if (Is(name, "CHBDYE  ") || Is(name, "CHBDYG  ") || Is(name, "CHBDYP  "))
+        return vdm_NASLib_xdbBoundary(lib);
     return 0;
 }
 

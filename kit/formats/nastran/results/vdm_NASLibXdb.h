@@ -137,5 +137,8 @@ int vdm_NASLib_xdbProperty(vdm_NASLib* lib);
 int vdm_NASLib_xdbMaterial(vdm_NASLib* lib);
 int vdm_NASLib_xdbRigid(vdm_NASLib* lib);
 int vdm_NASLib_xdbPCOMP(vdm_NASLib* lib);
+// CHBDYE, CHBDYG, CHBDYP: a boundary element without a topology (a CHBDYG of another node
+// count than 3, 4, 6 or 8) is passed over with a report; the open goes on.
+int vdm_NASLib_xdbBoundary(vdm_NASLib* lib);
 // Elements met so far (the element result-type table grows with them).
 bool vdm_NASLib_xdbSetElemType(vdm_NASLib* lib, int index, int etype);

@@ -11,6 +11,7 @@
 #include "kit/formats/nastran/results/vdm_NASxdbio.h"
 #include "kit/formats/nastran/vdm_NASFilBuild.h"
 #include "kit/formats/nastran/vdm_NASFilElemTable.h"
+#include "kit/formats/nastran/vdm_NASFilFace.h"
 #include "kit/formats/nastran/vdm_NASFilGeom.h"
 #include "kit/formats/nastran/vdm_NASFilMat.h"
 #include "kit/formats/nastran/vdm_NASFilProp.h"
@@ -197,7 +198,7 @@ bool Duplicate(vdm_NASLib* lib, int id)
 
 // The element definition every element reader shares. nodes: user ids in the file's order.
 int DefElem(vdm_NASLib* lib, int code, int etype, int* nodes, int shape, int maxi, int maxj, int id, int second,
-            int pid, bool addid = true)
+            int pid, bool addid = true, int maxk = 0)
 {
     vdm_NASLibXdb* x = X(lib);
     const vdm_NASFilElemRow* row = vdm_NASFil_ElemRow(code);
@@ -219,7 +220,7 @@ int DefElem(vdm_NASLib* lib, int code, int etype, int* nodes, int shape, int max
             lib->twodkind = twod;
     }
     int count = 0;
-    vis_ShapeNumNode(shape, maxi, maxj, 0, &count);
+    vis_ShapeNumNode(shape, maxi, maxj, maxk, &count);
     if (count < 0)
         return 0;
     int variant = row->variant;
@@ -252,7 +253,7 @@ int DefElem(vdm_NASLib* lib, int code, int etype, int* nodes, int shape, int max
         vis_IdTranSetId(lib->elemids, index, id);
     if (!vdm_NASLib_xdbSetElemType(lib, index, etype))
         return Memory(lib, "Element types");
-    vdm_NASFil_DefElem(lib->connect, index, code, id, second, pid, shape, maxi, maxj, 0, ordered);
+    vdm_NASFil_DefElem(lib->connect, index, code, id, second, pid, shape, maxi, maxj, maxk, ordered);
     lib->numelems = index;
     if (lib->twodkind != 0)
         vis_ConnectSetElemAssoc(lib->connect, VDM_NASFIL_ASSOC_TWOD, index, twod);
@@ -935,5 +936,59 @@ int vdm_NASLib_xdbPCOMP(vdm_NASLib* lib)
             z0 = -total / 2.0;
         return PropFailed(lib, vdm_NASFil_DefPCOMP(x->propdict, 2, r.i[1], 0, total, z0 + total / 2.0, r.d[5], n,
                                                    nullptr, mids, thick, angle, 0, 0));
+    });
+}
+
+int vdm_NASLib_xdbBoundary(vdm_NASLib* lib)
+{
+    vdm_NASLibXdb* x = X(lib);
+    if (lib->outsidemodel)
+        return 0;
+    const int code = vdm_NASLib_xdbElemCode(x->name);
+    const vdm_NASLibXdbElem* kind = vdm_NASLib_xdbElem(x->name);
+    if (code < 0 || !kind)
+        return 0;
+    bool warned = false;
+    return EachRecord(lib, [&](const Rec& r) -> int {
+        const int id = r.i[1];
+        int shape = 0, maxi = 0, maxj = 0, maxk = 0, pid = 0;
+        int nodes[VDM_NASFIL_SIDE_NODES] = {0};
+        int count = 0;
+        if (kind->reader == VDM_NASXDB_READ_CHBDYE) {
+            int index = 0;
+            if (r.i[2] > 0)
+                vis_IdTranIndex(lib->elemids, r.i[2], &index);
+            if (index != 0)
+                count = vdm_NASFil_FaceTopo(lib->connect, 1, index, r.i[3], &shape, &maxi, &maxj, &maxk, nodes);
+        } else if (kind->reader == VDM_NASXDB_READ_CHBDYG) {
+            int grids[9], n = 0;
+            for (int w = 9; w < 18 && r.i[w] != 0; ++w)
+                grids[n++] = r.i[w];
+            const int type = n == 3 ? VDM_NASFIL_SURF_AREA3 : n == 4 ? VDM_NASFIL_SURF_AREA4
+                           : n == 6 ? VDM_NASFIL_SURF_AREA6 : n == 8 ? VDM_NASFIL_SURF_AREA8 : 0;
+            if (type != 0)
+                count = vdm_NASFil_SurfTopo(1, type, n, grids, &shape, &maxi, &maxj, &maxk, nodes);
+        } else {
+            const int type = r.i[3];
+            int grids[2] = {r.i[6], r.i[7]};
+            const int n = type == 2 ? 2 : 1;
+            const int gmid = type == 2 && r.i[11] > 0 ? r.i[11] : 0;
+            pid = r.i[2];
+            if (type == 1 || type == 2)
+                count = vdm_NASFil_PointLineTopo(1, type, n, grids, gmid, &shape, &maxi, &maxj, nodes);
+            else
+                return 0;
+        }
+        if (count == 0) {
+            // A boundary element without a topology: that element is passed over, once said.
+            if (!warned)
+                vsy_ErrorReportf(kOpen, SYS_ERROR_FORMAT, "Unsupported boundary element= %d, entity= %s", id,
+                                 x->name);
+            warned = true;
+            return 0;
+        }
+        int known = 0;
+        vis_IdTranIndex(lib->elemids, id, &known);
+        return DefElem(lib, code, kind->etype, nodes, shape, maxi, maxj, id, 0, pid, known == 0, maxk);
     });
 }

@@ -707,6 +707,50 @@ TEST_F(NastranXdbTest, HostileDatabasesFailWithAMessage)
     EXPECT_NE(reportText().find("Invalid XDB file= "), std::string::npos) << reportText();
 }
 
+// Heat-transfer boundary elements of the second walk (a CHBDYG of five nodes is passed over
+// with a report, the open goes on), constraints and loads of the third walk by group, a
+// temperature only under analysis kind 5.
+TEST_F(NastranXdbTest, BoundaryElementsConstraintsAndLoads)
+{
+    const Record quad = {I(10), I(1), I(1), I(2), I(3), I(4), F(0.0), I(-1), I(-1), I(-1), I(-1), I(-1), I(-1), I(-1)};
+    auto chbdyg = [](int id, std::vector<int> grids) {
+        Record r = {I(id), I(0), I(0), I(0), I(0), I(0), I(0), I(0)};
+        for (int g : grids)
+            r.push_back(I(g));
+        r.push_back(I(0));
+        return r;
+    };
+    Entity spc = entity("SPC     ", {{I(1), F(0.0), F(0.0), F(0.5), I(-1), I(-1), I(-1)}});
+    spc.group = 7;
+    Entity force = entity("FORCE   ", {{I(4), I(0), F(2.0), F(1.0), F(0.0), F(0.0)}});
+    force.group = 3;
+    Entity temp = entity("TEMP    ", {{I(1), F(300.0)}});
+    temp.group = 9;
+    temp.analysis = 1;
+    ASSERT_EQ(openEntities({grids(), entity("CQD4    ", {quad}), entity("CHBDYE  ", {{I(20), I(10), I(1)}}),
+                            entity("CHBDYG  ", {chbdyg(21, {1, 2, 3, 4}), chbdyg(22, {1, 2, 3, 4, 1})}), spc, force,
+                            temp}),
+              0)
+        << reportText();
+    EXPECT_EQ(reportText(), "vdm_NASLibOpen|12|Unsupported boundary element= 22, entity= CHBDYG  \n");
+    ASSERT_EQ(m_lib->numelems, 3);
+    for (int e = 2; e <= 3; ++e) {
+        int eclass = 0;
+        vis_ConnectElemAssoc(m_lib->connect, 0, 1, &e, &eclass);
+        EXPECT_EQ(eclass, VDM_NASFIL_KIND_BOUNDARY) << e;
+    }
+    int rcases = 0, lcases = 0;
+    vsy_HashTableCount(m_lib->xdb->rcases, &rcases);
+    vsy_HashTableCount(m_lib->xdb->lcases, &lcases);
+    EXPECT_EQ(rcases, 1); // SPC group 7; the TEMP of analysis kind 1 is ignored
+    EXPECT_EQ(lcases, 1);
+    void* found = nullptr;
+    vsy_HashTableLookup(m_lib->xdb->rcases, 7, &found);
+    EXPECT_NE(found, nullptr);
+    vsy_HashTableLookup(m_lib->xdb->lcases, 3, &found);
+    EXPECT_NE(found, nullptr);
+}
+
 // A whole model database with each of its words in turn replaced by a hostile value (zero, -1,
 // the largest integer, a page number pointing back), and cut at each page: every open ends,
 // with success or with an error report, never a crash or a hang.
