@@ -869,6 +869,21 @@ TEST(NastranXdbSample, Bar1MatchesItsDeck)
         vis_MPropValueDouble(static_cast<vis_MProp*>(mf), type, &b);
         EXPECT_NEAR(a, b, 1e-6 * b) << type;
     }
+    // Every dataset of the database reads without an error.
+    int count = 0;
+    vdm_DataFunGetNumDatasets(df, &count);
+    EXPECT_GT(count, 5);
+    for (int i = 0; i < count; ++i) {
+        char dsname[256];
+        std::int64_t length = 0;
+        int rows = 0, columns = 0, type = 0;
+        vdm_DataFunInqDataset(df, i, dsname, &length, &rows, &columns, &type);
+        if (type == 0)
+            continue;
+        std::vector<double> buffer(static_cast<std::size_t>(length) + 1);
+        vdm_DataFunReadDataset(df, i, buffer.data());
+        EXPECT_EQ(vdm_DataFunError(df), 0) << dsname;
+    }
     vdm_DataFunClose(df);
     vdm_DataFunClose(dfil);
     vdm_DataFunEnd(df);
