@@ -24,6 +24,7 @@
 #include "kit/model/objects/vis_Units.h"
 #include "kit/system/vsy_Error.h"
 #include "kit/system/vsy_Text.h"
+#include "kit/writers/fluent/vis_FLUENTLwt.h"
 
 namespace {
 
@@ -89,6 +90,12 @@ void EndIndex(void* value)
 // Everything an open made: the model data, the section reader, the multiplexer.
 void FreeModel(vdm_FLUENTLib* lib)
 {
+    if (lib->writer) {
+        vis_FLUENTLwt_Destruct(lib->writer);
+        vsy_ObjectEnd(lib->writer);
+        lib->writer = nullptr;
+    }
+    EndObject(lib->written, vsy_IntDictEnd);
     FreeArray(lib->c0);
     FreeArray(lib->c1);
     FreeArray(lib->bctype);
@@ -319,6 +326,16 @@ void SlotReadDataset(void* owner, int index, void* data)
     vdm_FLUENTLibReadDataset(Lib(owner), index, data);
 }
 
+void SlotWriteModel(void* owner, vis_Model* model)
+{
+    vdm_FLUENTLibWriteModel(static_cast<vdm_FLUENTLib*>(owner), model);
+}
+
+void SlotWriteState(void* owner, vis_RProp* rprop, vis_State* state)
+{
+    vdm_FLUENTLibWriteState(static_cast<vdm_FLUENTLib*>(owner), rprop, state);
+}
+
 void SlotSetStatus(void* owner, int status)
 {
     vdm_FLUENTLibSetStatus(Lib(owner), status);
@@ -478,6 +495,8 @@ void vdm_FLUENTLibDataFun(vdm_FLUENTLib* lib, vdm_DataFun* df)
     vdm_DataFunSet(df, VDM_DATAFUN_GETNUMENTITIES, SlotGetNumEntities);
     vdm_DataFunSet(df, VDM_DATAFUN_READDATASET, SlotReadDataset);
     vdm_DataFunSet(df, VDM_DATAFUN_SETSTATUS, SlotSetStatus);
+    vdm_DataFunSet(df, VDM_DATAFUN_WRITEMODEL, SlotWriteModel);
+    vdm_DataFunSet(df, VDM_DATAFUN_WRITESTATE, SlotWriteState);
     vdm_DataFunSet(df, VDM_DATAFUN_APPEND, SlotAppend);
     vdm_DataFunSet(df, VDM_DATAFUN_SETPARAMS, SlotSetStateIds);
     vdm_DataFunSet(df, VDM_DATAFUN_SETCONNECT, SlotSetConnect);

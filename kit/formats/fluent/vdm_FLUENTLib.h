@@ -41,6 +41,10 @@ struct vdm_FLUENTLibPos;
 struct vdm_Library;
 struct vdm_Plex;
 struct vis_Connect;
+struct vis_FLUENTLwt;
+struct vis_Model;
+struct vis_RProp;
+struct vis_State;
 struct vis_GProp;
 struct vis_IdTran;
 struct vis_UProp;
@@ -193,10 +197,30 @@ struct vdm_FLUENTLib
     int ownphases;
 
     vdm_FLUENTLib* master; // a member's case library (not owned)
+
+    // Writing (status 2): the mesh writer made by the first WriteModel and kept with the
+    // model data; the data-file suffixes written so far.
+    vis_FLUENTLwt* writer;
+    vsy_IntDict* written;
 };
 
 vdm_FLUENTLib* vdm_FLUENTLibBegin();
 void vdm_FLUENTLibEnd(vdm_FLUENTLib* lib);
+
+// Slots 15 and 16 of a library opened with status 2 (vdm_FLUENTLibWrite.cpp). WriteModel
+// writes the model as a Fluent mesh file under the library's file name through the kit's
+// mesh writer (kit/writers/fluent/vis_FLUENTLwt.h), which the library keeps for the states.
+// WriteState appends a state's cell values to the data file "<base><suffix>.dat" of its
+// three identifiers (suffix "", "%04d", "%04d_%04d" or "%04d_%04d_%04d"): a new file starts
+// with the grid-size lines, then per field of the data-field table row of its result type
+// (one value, the dimension's values, or one field per component) and per cell zone a
+// "(300 ...)" section of the cells' values. History and sectioned results write nothing.
+// Failures under the operation's name: SYS_ERROR_MEMORY "" (no writer), the writer's own
+// code with an empty detail, SYS_ERROR_OPERATION "Model not open" (a state before a
+// model), SYS_ERROR_FILE "filename= %s" (a data file that does not open, or a write or
+// close that fails).
+void vdm_FLUENTLibWriteModel(vdm_FLUENTLib* lib, vis_Model* model);
+void vdm_FLUENTLibWriteState(vdm_FLUENTLib* lib, vis_RProp* rprop, vis_State* state);
 
 // Makes the library the owner of the interface object and fills its slots: 1 SetMode,
 // 2 options, 3 Open, 4 Close, 6 GetNumEntities, 7 the library, 9 ReadDataset, 11

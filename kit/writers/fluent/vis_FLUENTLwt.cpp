@@ -72,6 +72,7 @@ struct Elem
     std::vector<int> nodes; // corners (input, later output numbers); a polyhedron's face stream
     int feature = 0, spec = 0, prop = 0, matl = 0, part = 0;
     int cell = 0; // the cell number (cells only)
+    int source = 0; // the model's element index
 };
 
 struct FaceRef
@@ -502,6 +503,7 @@ void Build(vis_FLUENTLwt* lwt, vis_Model* model)
     // 1. The elements kept, reduced to their corners.
     for (int l = 1; l <= ne; ++l) {
         Elem e;
+        e.source = l;
         e.feature = Assoc(gf, VIS_GRIDFUN_ELEMASSOC, kFeature, l);
         if (e.feature != kSolid && e.feature != kPlot && e.feature != kInterface)
             continue;
@@ -1118,6 +1120,15 @@ void vis_FLUENTLwtCellZone(vis_FLUENTLwt* lwt, int zone, int* first, int* last, 
     *last = z.first + static_cast<int>(z.elems.size()) - 1;
     *type = z.type;
     *elemtype = z.elemtype;
+}
+
+void vis_FLUENTLwtCellZoneModelElem(vis_FLUENTLwt* lwt, int zone, int* elements)
+{
+    if (!lwt->tables || zone < 1 || zone > lwt->numcellzone)
+        return;
+    const CellZone& z = lwt->tables->cellzones[static_cast<std::size_t>(zone - 1)];
+    for (std::size_t k = 0; k < z.elems.size(); ++k)
+        elements[k] = lwt->tables->elems[static_cast<std::size_t>(z.elems[k] - 1)].source;
 }
 
 void vis_FLUENTLwtCellZoneElem(vis_FLUENTLwt* lwt, int zone, int* elements)

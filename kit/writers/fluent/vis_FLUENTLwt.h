@@ -68,3 +68,7 @@ void vis_FLUENTLwtNumCellZone(vis_FLUENTLwt* lwt, int* n);
 void vis_FLUENTLwtCellZone(vis_FLUENTLwt* lwt, int zone, int* first, int* last, int* type, int* elemtype);
 // The writer's element numbers of the zone's cells in cell order (as many as its cells).
 void vis_FLUENTLwtCellZoneElem(vis_FLUENTLwt* lwt, int zone, int* elements);
+// The model's element indices of the zone's cells in cell order: the writer numbers the
+// elements it keeps, so its numbers differ from the model's once an element before a cell
+// is left out (a shell, a beam); values of the model's states are found by these.
+void vis_FLUENTLwtCellZoneModelElem(vis_FLUENTLwt* lwt, int zone, int* elements);
