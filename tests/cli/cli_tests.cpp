@@ -822,6 +822,11 @@ TEST_F(Conversion, NastranXdbDatabaseConvertsWithItsDecksMesh)
     const RunResult d = runQuendor(m_dir, {dir + "bar1.dat", "-out", deckOutput});
     ASSERT_EQ(d.exitCode, 0) << d.out;
     EXPECT_EQ(mesh(summary), mesh(checkQelm(deckOutput)));
+    // Appended to its deck, the database opens through the multiplexer with its own code.
+    const std::string appended = path("bar1.appended.qelm");
+    const RunResult a = runQuendor(m_dir, {dir + "bar1.dat", "-append", dir + "bar1.xdb", "-out", appended});
+    ASSERT_EQ(a.exitCode, 0) << a.out;
+    EXPECT_EQ(mesh(checkQelm(appended)), mesh(summary));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -751,6 +751,31 @@ TEST_F(NastranXdbTest, BoundaryElementsConstraintsAndLoads)
     EXPECT_NE(found, nullptr);
 }
 
+// The time list (word 13 and the times after it), real eigenvalues with their frequencies and
+// the frequency list's first record; a third-walk entry of subcase 0 counts as subcase 1.
+TEST_F(NastranXdbTest, TimesEigenvaluesAndFrequencies)
+{
+    const Record bar = {I(1), I(1), I(1), I(2), F(0), F(1), F(0), I(-1), I(-1), I(-1),
+                        I(-1), I(-1), I(-1), I(-1), I(-1)};
+    Record tol(13, I(0));
+    tol[12] = F(7.5);
+    for (double t : {0.1, 0.2, 0.3})
+        tol.push_back(F(t));
+    Entity lama = entity("LAMA    ", {{I(1), I(0), F(39.5), F(0), F(1.0)}, {I(2), I(0), F(158.0), F(0), F(2.0)},
+                                     {I(-1), I(0), F(9.0), F(0), F(9.0)}});
+    ASSERT_EQ(openEntities({grids(), entity("CBAR    ", {bar}), entity("TOL     ", {tol}), lama}), 0) << reportText();
+    vdm_NASLibXdb* x = m_lib->xdb;
+    EXPECT_EQ(x->tolvalue, 7.5f);
+    ASSERT_EQ(x->numtimes, 3);
+    EXPECT_FLOAT_EQ(x->times[1], 0.1f);
+    EXPECT_FLOAT_EQ(x->times[3], 0.3f);
+    ASSERT_EQ(x->numeigenvalues, 2);
+    EXPECT_FLOAT_EQ(x->eigenvalues[2], 158.0f);
+    ASSERT_EQ(x->numfrequencies, 2);
+    EXPECT_FLOAT_EQ(x->frequencies[1], 1.0f);
+    EXPECT_EQ(x->subcase, 1);
+}
+
 // A whole model database with each of its words in turn replaced by a hostile value (zero, -1,
 // the largest integer, a page number pointing back), and cut at each page: every open ends,
 // with success or with an error report, never a crash or a hang.
