@@ -143,21 +143,26 @@ int IndexLimit(vdm_NASLib* lib)
     return words > 0x3FFFFFFF ? 0x3FFFFFFF : static_cast<int>(words);
 }
 
-// Sets entry i of a growable float vector (index 0 unused); false without memory.
-bool SetFloat(vdm_NASLib* lib, float** vec, int* count, int i, float value)
+// Sets entry i of a growable float vector (index 0 unused; room entries held); false without
+// memory. The vector grows by doubling, so entries set in rising order cost linear time.
+bool SetFloat(vdm_NASLib* lib, float** vec, int* count, int* room, int i, float value)
 {
     if (i < 1 || i > IndexLimit(lib))
         return true;
-    if (i > *count) {
-        float* grown = static_cast<float*>(vsy_ReallocArray(*vec, static_cast<std::int64_t>(i) + 1, sizeof(float)));
-        if (!grown)
+    if (i >= *room) {
+        std::int64_t grown = *room > 0 ? 2 * static_cast<std::int64_t>(*room) : 64;
+        if (grown <= i)
+            grown = static_cast<std::int64_t>(i) + 1;
+        float* more = static_cast<float*>(vsy_ReallocArray(*vec, grown, sizeof(float)));
+        if (!more)
             return false;
-        for (int k = *count + 1; k <= i; ++k)
-            grown[k] = 0.0f;
-        grown[0] = 0.0f;
-        *vec = grown;
-        *count = i;
+        for (std::int64_t k = *room; k < grown; ++k)
+            more[k] = 0.0f;
+        *vec = more;
+        *room = static_cast<int>(grown);
     }
+    if (i > *count)
+        *count = i;
     (*vec)[i] = value;
     return true;
 }
@@ -180,7 +185,7 @@ int TimeList(vdm_NASLib* lib)
         for (int k = 1; k <= n && k <= IndexLimit(lib); ++k) {
             float t = 0.0f;
             vdm_NASxdbioRecordFloats(x->io, 13 + k, 1, &t);
-            if (!SetFloat(lib, &x->times, &x->numtimes, k, t))
+            if (!SetFloat(lib, &x->times, &x->numtimes, &x->timesroom, k, t))
                 return Memory(lib, "Time list");
         }
         return 0;
@@ -200,7 +205,7 @@ int FrequencyList(vdm_NASLib* lib)
         for (int k = 1; 13 + k <= length && k <= IndexLimit(lib); ++k) {
             float f = 0.0f;
             vdm_NASxdbioRecordFloats(x->io, 13 + k, 1, &f);
-            if (!SetFloat(lib, &x->frequencies, &x->numfrequencies, k, f))
+            if (!SetFloat(lib, &x->frequencies, &x->numfrequencies, &x->frequenciesroom, k, f))
                 return Memory(lib, "Frequency list");
         }
         return 0;
@@ -216,13 +221,13 @@ int Eigenvalues(vdm_NASLib* lib, bool complex)
             return 0;
         bool ok = true;
         if (complex) {
-            ok = SetFloat(lib, &x->eigenvalues, &x->numeigenvalues, 2 * m - 1, static_cast<float>(d[3])) &&
-                 SetFloat(lib, &x->eigenvalues, &x->numeigenvalues, 2 * m, static_cast<float>(d[4])) &&
-                 SetFloat(lib, &x->frequencies, &x->numfrequencies, m,
+            ok = SetFloat(lib, &x->eigenvalues, &x->numeigenvalues, &x->eigenvaluesroom, 2 * m - 1, static_cast<float>(d[3])) &&
+                 SetFloat(lib, &x->eigenvalues, &x->numeigenvalues, &x->eigenvaluesroom, 2 * m, static_cast<float>(d[4])) &&
+                 SetFloat(lib, &x->frequencies, &x->numfrequencies, &x->frequenciesroom, m,
                           static_cast<float>((d[4] < 0 ? -d[4] : d[4]) / 6.283185307179586));
         } else {
-            ok = SetFloat(lib, &x->eigenvalues, &x->numeigenvalues, m, static_cast<float>(d[3])) &&
-                 SetFloat(lib, &x->frequencies, &x->numfrequencies, m, static_cast<float>(d[5]));
+            ok = SetFloat(lib, &x->eigenvalues, &x->numeigenvalues, &x->eigenvaluesroom, m, static_cast<float>(d[3])) &&
+                 SetFloat(lib, &x->frequencies, &x->numfrequencies, &x->frequenciesroom, m, static_cast<float>(d[5]));
         }
         return ok ? 0 : Memory(lib, "Eigenvalues");
     });

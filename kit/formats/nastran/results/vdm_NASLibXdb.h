@@ -77,11 +77,11 @@ struct vdm_NASLibXdb
 
     float tolvalue;        // word 13 of the time list
     float* times;          // time of state 1, 2, ... (index 0 unused)
-    int numtimes;
+    int numtimes, timesroom;
     float* frequencies;    // by mode (index 0 unused)
-    int numfrequencies;
+    int numfrequencies, frequenciesroom;
     float* eigenvalues;    // by mode, or real and imaginary parts at 2m - 1 and 2m
-    int numeigenvalues;
+    int numeigenvalues, eigenvaluesroom;
 };
 
 // The open, given a library whose file name is stored; failures set the library's error

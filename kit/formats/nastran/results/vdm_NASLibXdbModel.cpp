@@ -407,7 +407,8 @@ int ShellElement(vdm_NASLib* lib, int code, const vdm_NASLibXdbElem* kind, const
         const double v = r.d[s->theta];
         if (v >= 512.0) {
             const double c = v / 512.0 - 1.0;
-            mcid = c < 0.0 ? -1 : static_cast<int>(c);
+            // A code beyond any system id names none.
+            mcid = c < 0.0 || c > 2147483647.0 ? -1 : static_cast<int>(c);
         } else {
             theta = v;
         }
@@ -886,6 +887,9 @@ int vdm_NASLib_xdbRigid(vdm_NASLib* lib)
             if (kind == 3)
                 ++x->numrbe3;
         }
+        // A rigid element whose chains hold no grid connects nothing.
+        if (n == 0)
+            return 0;
         int small[kMaxNodes + 1] = {0};
         int* list = nodes;
         if (n <= kMaxNodes) {

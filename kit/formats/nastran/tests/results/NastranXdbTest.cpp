@@ -611,11 +611,11 @@ TEST_F(NastranXdbTest, ScalarShellAndPlanarEdgeCases)
         g.records.push_back({I(k), I(k), F(k), F(0), F(0), I(0), I(0), I(0)});
     const Record cquad = {I(30), I(1), I(1), I(2), I(3), I(4), I(5), I(6), I(7), I(8), I(-1)};
     ASSERT_EQ(openEntities({g, entity("CELAS1  ", {{I(20), I(0), I(1), I(2), I(1), I(1)}}),
-                            entity("CQD4    ", {quad(10, 1024.0), quad(11, 30.0)}),
+                            entity("CQD4    ", {quad(10, 1024.0), quad(11, 30.0), quad(12, 1e30)}),
                             entity("CQUAD   ", {cquad})}),
               0)
         << reportText();
-    ASSERT_EQ(m_lib->numelems, 4);
+    ASSERT_EQ(m_lib->numelems, 5);
     int spring = 0, pid = 0;
     vis_IdTranIndex(m_lib->elemids, 20, &spring);
     ASSERT_NE(spring, 0);
@@ -631,6 +631,11 @@ TEST_F(NastranXdbTest, ScalarShellAndPlanarEdgeCases)
     vis_IdTranIndex(m_lib->elemids, 10, &shell);
     vis_ConnectElemAssoc(m_lib->connect, 14, 1, &shell, &flag);
     EXPECT_EQ(flag, 1);
+    // A THETA code beyond any system id names none: no material system.
+    vis_IdTranIndex(m_lib->elemids, 12, &shell);
+    flag = -1;
+    vis_ConnectElemAssoc(m_lib->connect, 14, 1, &shell, &flag);
+    EXPECT_EQ(flag, 0);
 }
 
 TEST_F(NastranXdbTest, RigidElementsThroughNodePools)
@@ -651,9 +656,10 @@ TEST_F(NastranXdbTest, RigidElementsThroughNodePools)
                                                 pool(2, 0, {15, 16}), pool(3, 0, {1, 123, 2, 123}),
                                                 pool(4, 0, {3, 123})}),
                             entity("RBE2    ", {{I(100), I(20), I(123456), I(1)}}),
-                            entity("RBE1    ", {{I(101), I(3), I(4)}, {I(102), I(4), I(3)}})}),
+                            entity("RBE1    ", {{I(101), I(3), I(4)}, {I(102), I(4), I(3)}, {I(103), I(0), I(0)}})}),
               0)
         << reportText();
+    // An RBE1 whose chains hold no grid makes no element.
     ASSERT_EQ(m_lib->numelems, 4);
     // The independent grid first, then the positive grids of both pools.
     EXPECT_EQ(nodeIdsOf(2), (std::vector<int>{20, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
