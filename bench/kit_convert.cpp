@@ -17,15 +17,21 @@
 // memory, that peak per element, and what the library holds besides the kit (the values of
 // its model datasets). Runs the size once with one state and once with the states asked for:
 // the peaks should not grow with the number of states. The machine's load averages are
-// printed with each run; measure when the machine is otherwise idle.
+// printed with each run; measure when the machine is otherwise idle. Under load the CPU
+// times hold better than the wall clock: the process's (every thread, compression included)
+// and the converting thread's own (reading, converting and what compression it takes on
+// itself); the cost of each state after the first is the difference to the one-state run of
+// the same size, spread over the further states.
 // BENCH_KEEP=1 in the environment keeps each run's folder (the .qelm and the converter's lines).
-// Usage: bench_kit_convert [elements] [states] [elements] ...
-//   (defaults 1000000 and 3; each further size is run with the same states)
+// Usage: bench_kit_convert [elements] [states[,states...]] [elements] ...
+//   (defaults 1000000 and 3; each size runs with one state and with each count of states,
+//   e.g. "bench_kit_convert 300000 3,30 1000000")
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <map>
 #include <string>
@@ -195,7 +201,27 @@ struct Figures
     std::size_t kitLeft = 0;
     std::size_t libraryHeld = 0;
     long peakKiB = -1;
+    double threadCpu = 0; // the converting thread's CPU seconds
 };
+
+double ThreadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec + 1e-9 * t.tv_nsec;
+}
+
+double ProcessCpuSeconds(const rusage& u)
+{
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + 1e-6 * (u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
+
+// The one-state run of each size: wall, process CPU and thread CPU seconds.
+struct OneState
+{
+    double seconds = 0, cpu = 0, threadCpu = 0;
+};
+std::map<int, OneState> g_oneState;
 
 // The conversion in this (child) process; its console lines go to the log.
 Figures Convert(const std::string& dir, KitTestLib* lib)
@@ -223,8 +249,10 @@ Figures Convert(const std::string& dir, KitTestLib* lib)
             f.libraryHeld += v.capacity();
     };
     const auto t0 = Clock::now();
+    const double cpu0 = ThreadCpuSeconds();
     f.exitCode = quendorMain(4, argv);
     f.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    f.threadCpu = ThreadCpuSeconds() - cpu0;
     std::fflush(stdout);
     f.buildSeconds = g_block.buildSeconds;
     f.kitPeak = g_peak;
@@ -268,6 +296,20 @@ bool Run(int elements, int states)
                     f.kitPeak / mb, static_cast<double>(f.kitPeak) / e, peak / mb, peak / e, usage.ru_maxrss * 1024.0 / mb);
         std::printf("  the library's model datasets held besides the kit %.1f MB; one state's values as floats %.1f MB\n",
                     f.libraryHeld / mb, (16.0 * b.nodes() + 192.0 * e) / mb);
+        const double cpu = ProcessCpuSeconds(usage);
+        std::printf("  CPU %.2f s (user %.2f, system %.2f), of it the converting thread %.2f s\n", cpu,
+                    usage.ru_utime.tv_sec + 1e-6 * usage.ru_utime.tv_usec,
+                    usage.ru_stime.tv_sec + 1e-6 * usage.ru_stime.tv_usec, f.threadCpu);
+        if (states == 1) {
+            g_oneState[e] = {f.seconds, cpu, f.threadCpu};
+        } else if (g_oneState.count(e)) {
+            const OneState& one = g_oneState[e];
+            const double further = states - 1;
+            std::printf("  each state after the first: %.2f s (CPU %.2f s, the converting thread %.2f s); the first "
+                        "with the model %.2f s (CPU %.2f s)\n",
+                        (f.seconds - one.seconds) / further, (cpu - one.cpu) / further,
+                        (f.threadCpu - one.threadCpu) / further, one.seconds, one.cpu);
+        }
         if (f.kitLeft)
             std::printf("  %zu bytes of the kit still held at the end\n", f.kitLeft);
     }
@@ -281,5 +323,30 @@ bool Run(int elements, int states)
 
 int main(int argc, char** argv)
 {
-    return BenchRunSizes(argc, argv, Run);
+    // The states: one count or several separated by commas; each size runs with one state
+    // and then with each count.
+    std::vector<int> counts;
+    for (const char* p = argc > 2 ? argv[2] : "3"; *p;) {
+        char* end = nullptr;
+        const long n = std::strtol(p, &end, 10);
+        if (end == p || n < 1 || n > 100000)
+            return 2;
+        counts.push_back(static_cast<int>(n));
+        p = *end == ',' ? end + 1 : end;
+        if (*end && *end != ',')
+            return 2;
+    }
+    std::vector<int> sizes = {argc > 1 ? std::atoi(argv[1]) : 1000000};
+    for (int i = 3; i < argc; ++i)
+        sizes.push_back(std::atoi(argv[i]));
+    bool ok = true;
+    for (int size : sizes) {
+        if (size < 1)
+            return 2;
+        ok = Run(size, 1) && ok;
+        for (int states : counts)
+            if (states > 1)
+                ok = Run(size, states) && ok;
+    }
+    return ok ? 0 : 1;
 }

@@ -1650,7 +1650,68 @@ def op2_seeds():
             ('superelements', op2_file([('GEOM1S', [[[1]]]), ('OUGV1', table), ('GEOM1S', [[[1]]]),
                                         ('OUGV1', table), ('GPLS', [[[2]]]), ('GEOM1S', [[[3]]])],
                                        label=b'NX8.5')),
-            ('results', op2_file(result_model() + result_tables()))]
+            ('results', op2_file(result_model() + result_tables())),
+            ('model-data', op2_file(model_data())),
+            ('cases-control', op2_file(cases_control()))]
+
+
+def cases_control():
+    """Loads, constraints, multipoint constraints, rigid elements, subcases, parameters and an
+    eigenvalue table around a one-quadrilateral model."""
+    f = lambda v: struct.unpack('<i', struct.pack('<f', v))[0]
+    grids = [4501, 45, 1]
+    for n, (x, y) in enumerate([(0, 0), (1, 0), (1, 1), (0, 1)]):
+        grids += [11 + n, 0, f(x), f(y), 0, -1, 0, 0]
+    quad = [2958, 51, 177, 101, 7, 11, 12, 13, 14, 0, 0, 0, 0, f(1), f(1), f(1), f(1), -1]
+    subcase = [0] * 300
+    subcase[0], subcase[2], subcase[3], subcase[165], subcase[243] = 1, 3, 5, 300, 101
+    pvt = [b'UNIT', b'SYS ', 3, b'N-MM', b'    ', b'NASP', b'RT  ', 1, 7]
+    lama = list(range(1, 147))
+    lama[9] = 7
+    modes = []
+    for m in range(1, 4):
+        modes += [m, m, f(m * 10.0), f(m * 3.0), f(m * 0.5), f(1), f(m * 10.0)]
+    return [('CASECC', [[subcase]]), ('PVT0', [[pvt]]), ('GEOM1', [[grids]]), ('GEOM2', [[quad]]),
+            ('GEOM3', [[[1801, 18, 18, 5, 12, 0, f(2), f(1), 0, 0]], [[2601, 26, 26, 6, 0, f(9.8), 0, 0, f(-1), 0]]]),
+            ('GEOM4', [[[1201, 12, 12, 3, 0, 0, 11, 12, -1, 3, 13, 1, 13, 14]],
+                       [[1601, 16, 16, 4, 14, 2, f(0.5), 0]],
+                       [[1301, 13, 13, 9, 3, 4, -1]],
+                       [[29301, 293, 293, 201, 11, 12, 13, 123, 0, 0, 0, 0, 0, 0]],
+                       [[29501, 295, 295, 202, 14, 123456, 11, 12, -1]],
+                       [[18701, 187, 187, 203, 11, 123, f(1), 123, 12, 13, -1, -2, 14, 1, -3]],
+                       [[1701, 17, 17, 7, 11, 1, f(1), 12, 0, f(-1), -1, -1, -1]],
+                       [[19401, 194, 194, 0x20000000, 0, 0, 11, -1]]]),
+            ('LAMA', [[lama], [modes]])]
+
+
+def model_data():
+    """The element data, element-defined properties, sections, material systems,
+    superelements, connectors, boundary elements, MAT5 and bearings of the model blocks."""
+    f = lambda v: struct.unpack('<i', struct.pack('<f', v))[0]
+    grids = [4501, 45, 1]
+    for n, (x, y) in enumerate([(0, 0), (1, 0), (1, 1), (0, 1), (2, 0)]):
+        grids += [11 + n, 0, f(x), f(y), 0, -1, 0, 0]
+    cord = [2101, 21, 8, 1, 1, 0, 0] + [f(v) for v in (0, 0, 0, 0, 0, 1, 0, 1, 0)]
+    group = [4503, 45, 453, 2, 0, 0, 0, 0, 0, 0, 0, 11, 12, 11, -14, -1, -1]
+    place = [4507, 45, 457, 1, 21, 22, 23, 11, 12, 14]
+    bar = [2408, 24, 180, 201, 1, 11, 12, 0, f(1), 0, 1, 0, 0, 0, 0, f(0.5), 0, 0, f(0.5)]
+    beam = [5408, 54, 261, 202, 2, 12, 15, 0, 0, 14, 0, 0, 2, 0, 0, f(0.1), 0, 0, 0, 0, 0]
+    conm2 = [1501, 15, 64, 301, 13, 0, f(2.5), 0, 0, 0, f(1), f(0.1), f(2), f(0.2), f(0.3), f(3)]
+    celas = [601, 6, 73, 401, 5, 0, 14, 0, 3]
+    tria = [5959, 59, 282, 501, 1, 11, 12, 13, f(1024), f(0.05), 0, 0, 0, f(0.2), f(0.3), f(0.4)]
+    quad8 = [4701, 47, 326] + sum(([601 + e, 1, 11, 12, 13, 14, 15, 0, 0, 0] + [f(-1)] * 4 + [0, 0, 1, 1]
+                                   for e in range(3)), [])
+    weld = [5501, 55, 559, 801, 3, 15, 0, 0, 0, 43, 0] + [11, 12, 13, 14, 0, 0, 0, 0] + [12, 13, 14] + [0] * 8
+    chbdye = [4101, 41, 405, 701, 501, 1, 0, 0, 0, 0]
+    chbdyg = [4201, 42, 406, 702, 0, 5, 0, 0, 0, 0, 0, 11, 12, 13, 14, 0, 0, 0, 0]
+    pbarl = [9102, 91, 52, 7, 1, 0, 0, b'BAR ', b'    ', f(0.1), f(0.2), 0, -1]
+    pbeaml = [9202, 92, 53, 8, 1, 0, 0, b'BAR ', b'    ', 0, 0, f(0.1), f(0.2), 0, 0, f(1), f(0.3), f(0.4), 0, -1]
+    systems = [9001, 90, 901, 3, 2, 0, -1, 3, 3, 11, 0, 0, 20, -1]
+    mat5 = [2003, 20, 235, 9] + [f(v) for v in (1, 2, 3, 4, 5, 6, 7, 8, 0)]
+    cbear = [5601, 56, 569, 901, 3, 11, 15] + [0] * 6
+    return [('EPT', [[pbarl], [pbeaml], [systems]]), ('GEOM1', [[grids], [cord], [group], [place]]),
+            ('GEOM2', [[bar], [beam], [conm2], [celas], [tria], [quad8], [weld], [chbdye], [chbdyg]]),
+            ('MPT', [[mat5]]), ('DYNAMICS', [[cbear]])]
 
 
 def op2_ident(approach, tablecode, etype, subcase, w5, numwde, more=None):
@@ -1700,6 +1761,13 @@ def result_tables():
         ('OGPFB1', [[op2_ident(1, 19, 0, 1, 0, 10)],
                     [[111, 101, b'CQUA', b'D4  '] + list(range(6)), [111, 0, b'F-OF', b'-SPC'] + list(range(6)),
                      [121, 0, b'APP-', b'LOAD'] + list(range(6)), [121, 0, b'*TOT', b'ALS*'] + list(range(6))]]),
+        # Random stresses, ply failure indices with continuation entries, contact values
+        # and status codes of grids, element-node groups in node order.
+        ('RMSOESS', [[op2_ident(5, 5, 33, 1, 0, 17, {11: 1})], [shell(102)]]),
+        ('OEFIT', [[op2_ident(1, 25, 95, 1, 0, 9, {11: 1})],
+                   [[102, b'HILL', 1, 0, 5, 0, 7, 0, 0], [-1, b'HILL', 2, 0, 6, 0, -1, 0, 0], [-1] * 9]]),
+        ('OFCON3D', [[op2_ident(1, 5, 0, 1, 0, 16, {11: 1})], [[121] + list(range(15)), [131] + [1] * 15]]),
+        ('OES1X1', [[op2_ident(1, 66, 33, 1, 0, 30, {11: 1})], [[1011, 4] + list(range(28))]]),
     ]
 
 

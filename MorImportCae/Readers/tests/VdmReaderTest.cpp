@@ -3,6 +3,7 @@
 // element-type filter, remesh libraries) and models whose counts do not fit their datasets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <functional>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "LibUnstructGrid/base/WqElementType.h"
 #include "LibUnstructGrid/database/WqODatabaseMetaData.h"
 #include "LibUnstructGrid/fem/WqODataFEMGeometry.h"
+#include "LibUnstructGrid/fem/WqODataResult.h"
 #include "LibUnstructGrid/reader/WqODataInterfaceFEM.h"
 #include "LibUnstructGrid/storage/WqOArray.h"
 #include "MorImportCae/Readers/Vdm/VdmReader.h"
@@ -715,6 +717,162 @@ TEST_F(VdmReaderTest, ConvertedIntoADatabase)
     EXPECT_EQ((*elements->GetElementIds())[1], 13);
     EXPECT_EQ((*cap->GetNodes()->GetIds())[4], 109);
     geometry->Release();
+}
+
+
+// The reader's value buffers are handed over to the parts when the interface keeps no
+// results (each answer is made for one request) and copied when it keeps them: both give
+// the same values, which are the library's own. Four hexahedra in a row, two to a part: a
+// node vector, a node scalar and an element-node tensor whose parts take their element
+// nodes one run after the other (the tensor buffer is then split between the parts).
+TEST_F(VdmReaderTest, HandedOverAndCopiedBuffersGiveTheLibrarysValues)
+{
+    constexpr int kElements = 4, kNodes = 4 * (kElements + 1);
+    std::vector<float> displacement, temperature, stress;
+    for (int n = 0; n < kNodes; ++n) {
+        temperature.push_back(20.0f + 0.5f * n);
+        for (int k = 0; k < 3; ++k)
+            displacement.push_back(0.001f * n + k);
+    }
+    for (int e = 0; e < kElements; ++e)
+        for (int node = 0; node < 8; ++node)
+            for (int q = 0; q < 6; ++q)
+                stress.push_back(100.0f * (e + 1) + 10.0f * node + q);
+    const auto build = [&](KitTestLib* l) {
+        vis_Connect* c = vis_ConnectBegin();
+        vis_ConnectDef(c, kNodes, kElements);
+        for (int i = 0, n = 1; i <= kElements; ++i)
+            for (int j = 0; j < 4; ++j, ++n) {
+                const double x[3] = {static_cast<double>(i), static_cast<double>(j & 1), static_cast<double>(j >> 1)};
+                vis_ConnectSetCoordsdv(c, n, x);
+                vis_ConnectSetNodeAssoc(c, VIS_ASSOC_USERID, n, 100 + n);
+            }
+        for (int e = 1; e <= kElements; ++e) {
+            const int a = 4 * (e - 1) + 1, b = a + 4; // the faces at x = e - 1 and x = e
+            const int hex[8] = {a, b, b + 1, a + 1, a + 2, b + 2, b + 3, a + 3};
+            vis_ConnectSetTopology(c, e, VIS_SHAPE_HEX, 2, 0, 0);
+            vis_ConnectSetElemNode(c, e, hex);
+            vis_ConnectSetElemAssoc(c, VIS_ASSOC_USERID, e, 10 + e);
+            vis_ConnectSetElemAssoc(c, VIS_ASSOC_PART, e, e <= 2 ? 1 : 2);
+        }
+        KitTestLibDefineModel(l, c, nullptr);
+        l->connect = c;
+        const struct
+        {
+            const char* name;
+            int rows, columns;
+            const float* values;
+            const char *type, *contents;
+        } results[] = {{"D.N:1:1", 3, kNodes, displacement.data(), "Vector", "Displacement"},
+                       {"TEMP.N:1:1", 1, kNodes, temperature.data(), "Scalar", "Temperature"},
+                       {"S.EL:1:1", 6, 8 * kElements, stress.data(), "Tensor", "Stress"}};
+        for (const auto& r : results) {
+            vdm_Dataset* ds = KitTestLibPublish(l, r.name, r.rows, r.columns, SYS_FLOAT, r.values);
+            KitTestLibAddText(ds, "DataType", r.type);
+            KitTestLibAddText(ds, "Contents", r.contents);
+            AddTime(ds, "Time", 0.5f);
+        }
+    };
+
+    // Per part: its node or element-node values as sorted tuples, the library's node or
+    // element of each (by the part's source indices) to check them against.
+    struct Outcome
+    {
+        std::vector<std::vector<std::vector<double>>> vectors, scalars, tensors;
+    };
+    const auto read = [&](bool keepResults) {
+        Outcome out;
+        auto* owned = new TestKitReader(lib);
+        auto* face = new WqDataFEMInterface(owned, 1099);
+        face->SetInterfaceOption(keepResults ? 1 : 0);
+        auto* meta = new WqDatabaseMetaData;
+        meta->AddRef();
+        lib->build = build;
+        testing::internal::CaptureStdout();
+        const bool opened = face->Open(Files(), nullptr, nullptr) && face->GetMetaData(meta, nullptr, nullptr);
+        log = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(opened) << log;
+        WqDataFEMGeometry* geometry = new WqDataFEMGeometry;
+        geometry->AddRef();
+        const int geometryId = face->GetMetaDataBuilder().FindApiGeometryId(0, 0);
+        EXPECT_TRUE(opened && face->GetGeometry(WqFEMGeometrySpec(geometryId, 1000, 0), geometry, nullptr, nullptr));
+        EXPECT_EQ(geometry->GetNumParts(), 2);
+        // The result of a kind whose name begins so, taken at its first state.
+        const auto spec = [&](int kind, const std::wstring& name) {
+            WqFEMResultSpec s;
+            const WqDataResultInfoINPArray* list = meta->GetResultInfos(kind);
+            for (int i = 0; list && i < list->GetCount(); ++i)
+                if ((*list)[i] && std::wstring((*list)[i]->GetName().GetPtr()).rfind(name, 0) == 0)
+                    s.m_resultId = (*list)[i]->GetId();
+            EXPECT_GE(s.m_resultId, 0) << "no result named " << std::string(name.begin(), name.end());
+            for (int i = 0; i < meta->GetStateInfos().GetCount(); ++i)
+                if (!meta->GetStateInfos().Get(i)->IsGroup()) {
+                    s.m_stateId = meta->GetStateInfos().Get(i)->GetId();
+                    break;
+                }
+            s.m_modelId = 1000;
+            s.SetGeometry(geometry);
+            return s;
+        };
+        WqDataVectorResult* vectors = new WqDataVectorResult;
+        vectors->AddRef();
+        WqDataScalarResult* scalars = new WqDataScalarResult;
+        scalars->AddRef();
+        WqDataTensorResult* tensors = new WqDataTensorResult;
+        tensors->AddRef();
+        EXPECT_TRUE(face->GetVector(spec(WQ_RESTYPE_VECTOR, L"Displacement"), vectors, nullptr, nullptr));
+        EXPECT_TRUE(face->GetScalar(spec(WQ_RESTYPE_SCALAR, L"Temperature"), scalars, nullptr, nullptr));
+        EXPECT_TRUE(face->GetTensor(spec(WQ_RESTYPE_TENSOR, L"Stress"), tensors, nullptr, nullptr));
+        for (int p = 0; p < geometry->GetNumParts(); ++p) {
+            std::vector<std::vector<double>> v, s, t;
+            const WqVectorArray* vv = vectors->GetPart(p) ? vectors->GetPart(p)->GetValues() : nullptr;
+            for (int i = 0; vv && i < vv->GetCount(); ++i)
+                v.push_back({(*vv)[i].x, (*vv)[i].y, (*vv)[i].z});
+            const WqRealArray* sv = scalars->GetPart(p) ? scalars->GetPart(p)->GetValues() : nullptr;
+            for (int i = 0; sv && i < sv->GetCount(); ++i)
+                s.push_back({(*sv)[i]});
+            const WqRealArray* tv = tensors->GetPart(p) ? tensors->GetPart(p)->GetValues() : nullptr;
+            for (int i = 0; tv && i + 6 <= tv->GetCount(); i += 6)
+                t.emplace_back(tv->GetData() + i, tv->GetData() + i + 6);
+            for (auto* list : {&v, &s, &t})
+                std::sort(list->begin(), list->end());
+            out.vectors.push_back(v);
+            out.scalars.push_back(s);
+            out.tensors.push_back(t);
+        }
+        vectors->Release();
+        scalars->Release();
+        tensors->Release();
+        geometry->Release();
+        meta->Release();
+        delete face; // owns its reader
+        return out;
+    };
+
+    const Outcome handed = read(false), copied = read(true);
+    ASSERT_EQ(handed.tensors.size(), 2u);
+    EXPECT_EQ(handed.vectors, copied.vectors);
+    EXPECT_EQ(handed.scalars, copied.scalars);
+    EXPECT_EQ(handed.tensors, copied.tensors);
+
+    // Against the library's values: each part holds the nodes of its two elements (the
+    // faces x = 0 .. 2 for the first part, x = 2 .. 4 for the second) and the element
+    // nodes of its two elements.
+    for (int p = 0; p < 2; ++p) {
+        SCOPED_TRACE(p);
+        std::vector<std::vector<double>> v, s, t;
+        for (int n = 4 * 2 * p; n < 4 * (2 * p + 3); ++n) {
+            v.push_back({displacement[3 * n], displacement[3 * n + 1], displacement[3 * n + 2]});
+            s.push_back({temperature[static_cast<std::size_t>(n)]});
+        }
+        for (int m = 16 * p; m < 16 * (p + 1); ++m)
+            t.emplace_back(stress.begin() + 6 * m, stress.begin() + 6 * m + 6);
+        for (auto* list : {&v, &s, &t})
+            std::sort(list->begin(), list->end());
+        EXPECT_EQ(handed.vectors[static_cast<std::size_t>(p)], v);
+        EXPECT_EQ(handed.scalars[static_cast<std::size_t>(p)], s);
+        EXPECT_EQ(handed.tensors[static_cast<std::size_t>(p)], t);
+    }
 }
 
 } // namespace

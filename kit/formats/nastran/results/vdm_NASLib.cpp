@@ -13,6 +13,8 @@
 #include "kit/datasets/vdm_Library.h"
 #include "kit/datasets/vdm_Plex.h"
 #include "kit/formats/nastran/results/vdm_NASLibXdb.h"
+#include "kit/formats/nastran/results/vdm_NASLibCases.h"
+#include "kit/formats/nastran/results/vdm_NASLibControl.h"
 #include "kit/formats/nastran/results/vdm_NASLibScan.h"
 #include "kit/formats/nastran/vdm_NASFilProp.h"
 #include "kit/formats/nastran/results/vdm_NASLibio.h"
@@ -915,8 +917,14 @@ void vdm_NASLib_FreeModel(vdm_NASLib* lib)
         vis_IdTranDef(lib->elemids2, 0);
     lib->numnodes = lib->numelems = 0;
     lib->modelbuilt = 0;
+    vsy_Free(lib->matangle);
+    lib->matangle = nullptr;
     vdm_NASScanEnd(lib->scan);
     lib->scan = nullptr;
+    vdm_NASCasesEnd(lib->cases);
+    lib->cases = nullptr;
+    vdm_NASControlEnd(lib->control);
+    lib->control = nullptr;
     if (lib->eqexin)
         vis_IdTranEnd(lib->eqexin);
     lib->eqexin = nullptr;
@@ -927,6 +935,7 @@ void vdm_NASLib_FreeModel(vdm_NASLib* lib)
     if (lib->scalarprops)
         vsy_DictionaryEnd(lib->scalarprops);
     lib->propdict = lib->scalarprops = nullptr;
+    vdm_NASLib_EndElemData(lib);
 }
 
 bool vdm_NASLib_CheckInterrupt(vdm_NASLib* lib)

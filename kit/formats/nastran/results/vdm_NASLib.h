@@ -29,6 +29,8 @@
 struct vdm_ConnMap;
 struct vdm_DataFun;
 struct vdm_Library;
+struct vdm_NASCases;
+struct vdm_NASControl;
 struct vdm_NASLibio;
 struct vdm_NASLibXdb;
 struct vdm_NASScan;
@@ -40,6 +42,8 @@ struct vis_IdTran;
 struct vis_Units;
 struct vsy_HashTable;
 struct vsy_Dictionary;
+struct vsy_Concat;
+struct vdm_NASLibSuper;
 
 enum { VDM_NASLIB_OUTPUT2 = 10, VDM_NASLIB_XDB = 33, VDM_NASLIB_XDBHDF5 = 34 };
 
@@ -129,6 +133,16 @@ struct vdm_NASLib
     int nodeassoc4;        // presence flags of a supplied model
     int elemassoc4;
     int elemkinds[8];
+    // Element data of the model blocks (the lists of kit/formats/nastran/vdm_NASFilGeom.h):
+    // resolved at the model build and served as the element datasets they make.
+    vsy_Concat* beamoffsets;
+    vsy_Concat* beamorients;
+    vsy_Concat* shellthick;
+    vsy_Concat* matorients;
+    int shelloffset;       // a shell record has an offset
+    int hasdefaultmcid;    // an EPT assignment for all elements came before any element:
+    int defaultmcid;       // the material system of every element made later
+    vdm_NASLibSuper* supers; // superelement groups and placements of GEOM1 (vdm_NASLibSuper.h)
 
     // Member libraries (superelement parts).
     int superelem;         // a superelement data block has been met
@@ -154,6 +168,9 @@ struct vdm_NASLib
     int wide;              // 8-byte words
     int swapped;
     int variant;           // producer variant: 2, 6 or 7
+    // Element result rotation: the material angle of each element (degrees, index element - 1;
+    // null when the file gives none).
+    float* matangle;
 
     // The open.
     int modelbuilt;
@@ -168,6 +185,8 @@ struct vdm_NASLib
     int blockfamily;       // and its result family
     char errtext[128];     // a block reader's error text
     vdm_NASScan* scan;     // what the result-table scanners keep across tables (owned)
+    vdm_NASCases* cases;   // loads, constraints and their flags (GEOM3, GEOM4; owned)
+    vdm_NASControl* control; // subcases, parameters, design cycle (CASECC, PVT, ...; owned)
 };
 
 vdm_NASLib* vdm_NASLibBegin();
@@ -255,6 +274,11 @@ void vdm_NASLib_ReadMPT(vdm_NASLib* lib, int* eof);
 void vdm_NASLib_ReadEQEXIN(vdm_NASLib* lib, int* eof);
 // DYNAMICS: the normalisation of the eigenvalue methods; the block's end sets dynamicsread.
 void vdm_NASLib_ReadDYNAMICS(vdm_NASLib* lib, int* eof);
+// The element data records at the model build (node ids resolved, coordinates global): the
+// element dataset flags they add. The values of dataset `id` (1 when served). Frees them.
+int vdm_NASLib_ResolveElemData(vdm_NASLib* lib);
+int vdm_NASLib_ReadElemData(vdm_NASLib* lib, int id, void* values, std::int64_t length);
+void vdm_NASLib_EndElemData(vdm_NASLib* lib);
 // CSTM, CSTMS: coordinate systems as origins and rotation matrices, in the indexed layout
 // (trailer words 4 or 5 set) or entries of 14 words.
 void vdm_NASLib_ReadCSTM(vdm_NASLib* lib, const int trailer[7], int* eof);

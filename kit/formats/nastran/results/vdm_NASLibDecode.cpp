@@ -6,6 +6,7 @@
 // or component code a decoder does not know writes nothing.
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 #include "kit/formats/nastran/results/vdm_NASLibDecode.h"
 
@@ -94,6 +95,229 @@ bool Bar(const vdm_NASEntry& e, const vdm_NASDecode& d, int* A, int* B, int* axi
     return true;
 }
 
+// BAR with stations: an entry is one station; it serves end A (location 0 or 1) when its
+// station (word 1) is 0.0 and end B (location 2) when it is 1.0.
+bool Station(const vdm_NASEntry& e, int o)
+{
+    if (!Has(e, 1))
+        return false;
+    return o <= 1 ? e.f[1] == 0.0f : o == 2 && e.f[1] == 1.0f;
+}
+
+// A word of the entry, 0.0 for the integer -1 (no value).
+float Valued(const vdm_NASEntry& e, int k)
+{
+    return IsInt(e, k, -1) ? 0.0f : e.f[k];
+}
+
+// Word 1 names the point layout ("GRID" or "DIRG") and word 2 the first point.
+bool PointRule(const vdm_NASEntry& e, int o)
+{
+    if (o < 1 || !Has(e, 2) || e.i[2] == 0)
+        return false;
+    return std::memcmp(&e.i[1], "GRID", 4) == 0 || std::memcmp(&e.i[1], "DIRG", 4) == 0;
+}
+
+bool NonlinearSolid(int type, int variant)
+{
+    return type == 85 || type == 91 || type == 93 || (variant == 7 && type == 256);
+}
+
+// Nonlinear solid entries that carry their values' coordinate system in word 1 are two
+// words longer.
+bool LongNonlinearSolid(const vdm_NASEntry& e, int type)
+{
+    return (type == 85 && e.n == 84) || (type == 91 && e.n == 116) || (type == 93 && e.n == 148);
+}
+
+bool In(int type, std::initializer_list<int> list)
+{
+    for (int t : list)
+        if (t == type)
+            return true;
+    return false;
+}
+
+// Writes xx, yy, zz and a shear from the given words; the shear goes to zx, or to xy for
+// rotation kind 21 (axisymmetric families).
+bool Axisymmetric(const vdm_NASEntry& e, int xx, int yy, int zz, int shear, int rotkind, float* out)
+{
+    int pos[6] = {xx, yy, zz, -1, -1, -1};
+    pos[rotkind == 21 ? 3 : 5] = shear;
+    return Tensor(e, pos, out);
+}
+
+// The single nonlinear values (component codes 8 and 9).
+bool NonlinearValue(const vdm_NASEntry& e, const vdm_NASDecode& d, float* v)
+{
+    const int type = d.type, o = d.location, c = d.code, variant = d.variant;
+    const int nine = c == 9 ? 1 : 0;
+    if (In(type, {88, 90, 172, 173})) {
+        const int w = 7 + nine + (d.section == 2 && e.n != 13 ? 12 : 0);
+        return Word(e, w, v);
+    }
+    if (NonlinearSolid(type, variant))
+        return Word(e, c + 16 * o + 2 + (LongNonlinearSolid(e, type) ? 2 : 0), v);
+    if (type == 94)
+        return o >= 1 && Word(e, 6 * d.section + 25 * o - 25 + nine, v);
+    if (In(type, {87, 89, 92}))
+        return Word(e, 4 + nine, v);
+    if (variant != 7)
+        return false;
+    if (In(type, {246, 247, 248, 249, 337, 338, 339, 340, 283, 284, 287, 288, 289, 290}))
+        return Word(e, 12 * o + 8 + nine, v);
+    if (type == 281 || type == 285)
+        return Word(e, 6 + nine, v);
+    if (type == 240 || type == 241 || type == 254)
+        return Word(e, 25 * o + 9 + nine + (d.section == 2 ? 12 : 0), v);
+    return false;
+}
+
+// The tensors of the axisymmetric, nonlinear, hyperelastic and producer-variant-7 families
+// (6 values); 0 when the type is none of them.
+int FamilyTensor(const vdm_NASEntry& e, const vdm_NASDecode& d, float* out, vdm_NASTurn* turn)
+{
+    const int type = d.type, o = d.location, variant = d.variant;
+    const int part = PartOf(d.form);
+    const int g = d.vm1, h = d.vm2, k = h + 2 * g;
+    int pos[6] = {-1, -1, -1, -1, -1, -1};
+    auto inorder = [&](int from) {
+        for (int j = 0; j < 6; ++j)
+            pos[j] = from + j;
+        return Tensor(e, pos, out) ? 6 : 0;
+    };
+    if (type == 53 || (variant == 7 && type >= 242 && type <= 245)) {
+        const int later = type == 53 ? 0 : 1;
+        int A = 0;
+        bool ok;
+        if (part == 0) {
+            A = (d.random ? (5 + g) * o : 8 * o) + 2 + later;
+            ok = Axisymmetric(e, A, A + 1, A + 2, A + 3, d.d, out);
+        } else {
+            A = (9 + k) * o + 2 + later + (part == 2 ? 1 : 0);
+            ok = Axisymmetric(e, A, A + 2, A + 4, A + 6, d.d, out);
+        }
+        if (!ok)
+            return 0;
+        turn->kind = 1, turn->rotkind = d.d;
+        return 6;
+    }
+    if (variant == 7 && type >= 271 && type <= 278) {
+        const bool centre = type == 271 || type == 275;
+        if (centre && o != 0)
+            return 0;
+        bool ok;
+        if (part == 0) {
+            const int B = centre ? 1 : (d.random ? (5 + g) * o : 6 * o) + 3;
+            ok = Axisymmetric(e, B, B + 1, B + 2, B + 3, d.d, out);
+        } else {
+            const int B = (centre ? 1 : (9 + k) * o + 3) + (part == 2 ? 1 : 0);
+            ok = Axisymmetric(e, B, B + 2, B + 4, B + 6, d.d, out);
+        }
+        if (!ok)
+            return 0;
+        turn->kind = 1, turn->rotkind = d.d;
+        return 6;
+    }
+    if (NonlinearSolid(type, variant)) {
+        const bool longer = LongNonlinearSolid(e, type);
+        if (!inorder(d.code + 16 * o + 2 + (longer ? 2 : 0)))
+            return 0;
+        if (longer) {
+            turn->kind = 2, turn->system = e.i[1];
+        } else {
+            turn->kind = 1, turn->matflag = d.m;
+        }
+        return 6;
+    }
+    if (variant == 7 && ((type >= 300 && type <= 303) || (type >= 312 && type <= 323) ||
+                         (type >= 328 && type <= 331) || (type >= 337 && type <= 340))) {
+        if (o < 1 || !Has(e, 2) || e.i[2] == 0)
+            return 0;
+        if (!inorder(part == 0 ? 8 * o - 4 : part == 1 ? 14 * o - 10 : 14 * o - 4))
+            return 0;
+        if (type <= 303 && e.i[1] != 0)
+            turn->kind = 2, turn->system = e.i[1];
+        return 6;
+    }
+    if (type == 40) {
+        const int w = d.code == 10 ? 5 : 4;
+        if (!Has(e, w))
+            return 0;
+        for (int j = 0; j < 6; ++j)
+            out[j] = 0.0f;
+        out[0] = Valued(e, w);
+        return 6;
+    }
+    if (In(type, {87, 89, 92})) {
+        pos[0] = d.code == 10 ? 3 : 1;
+        return Tensor(e, pos, out) ? 6 : 0;
+    }
+    if (type == 94) {
+        if (o < 1)
+            return 0;
+        const int i = d.section == 0 ? 25 * o - 23 : 6 * d.section + 25 * o - 29;
+        pos[0] = d.code == 10 ? i + 3 : i + 1;
+        return Tensor(e, pos, out) ? 6 : 0;
+    }
+    if (In(type, {88, 90, 172, 173})) {
+        const int from = (d.code == 10 ? 9 : 2) + (d.section == 2 && e.n != 13 ? 12 : 0);
+        if (!Has(e, from + 3))
+            return 0;
+        for (int j = 0; j < 6; ++j)
+            out[j] = 0.0f;
+        out[0] = Valued(e, from), out[1] = Valued(e, from + 1), out[2] = Valued(e, from + 2);
+        out[3] = Valued(e, from + 3);
+        return 6;
+    }
+    if (variant == 7 && (type == 347 || type == 348)) {
+        pos[0] = d.section + 5 * o - 4;
+        return Tensor(e, pos, out) ? 6 : 0;
+    }
+    if (variant == 7 && type >= 341 && type <= 346) {
+        if (part == 1)
+            return 0;
+        const bool two = d.section == 2;
+        return inorder(part == 0 ? (two ? 17 * o - 4 : 17 * o - 12) : (two ? 29 * o - 10 : 29 * o - 24));
+    }
+    if (In(type, {139, 162, 164, 167, 168, 169, 170, 171})) {
+        if (!PointRule(e, o))
+            return 0;
+        pos[0] = 7 * o - 4, pos[1] = 7 * o - 3, pos[3] = 7 * o - 2;
+        return Tensor(e, pos, out) ? 6 : 0;
+    }
+    if (In(type, {140, 160, 161, 163, 165, 166})) {
+        if (!PointRule(e, o))
+            return 0;
+        const int i = 20 * o - 17;
+        const int q[6] = {i, i + 7, i + 13, i + 1, i + 8, i + 14};
+        return Tensor(e, q, out) ? 6 : 0;
+    }
+    if (In(type, {202, 204, 205, 207, 209, 210, 216, 218, 220, 221}) || (variant == 7 && (type == 257 || type == 258))) {
+        if (!PointRule(e, o) || (d.code != 1 && d.code != 10))
+            return 0;
+        return inorder(d.code == 1 ? 15 * o - 12 : 15 * o - 4);
+    }
+    const bool v7axi = variant == 7 && ((type >= 261 && type <= 264) || type == 266);
+    if (In(type, {201, 206, 208, 211, 212, 213, 214, 215, 217, 219, 222, 223}) || v7axi ||
+        (variant == 7 && type >= 291 && type <= 298)) {
+        if (!PointRule(e, o) || (d.code != 1 && d.code != 10))
+            return 0;
+        const int s0 = d.code == 1 ? 11 * o - 8 : 11 * o - 2;
+        int q[6] = {s0, s0 + 1, s0 + 2, -1, -1, -1};
+        q[v7axi && d.d != 21 ? 5 : 3] = s0 + 3;
+        return Tensor(e, q, out) ? 6 : 0;
+    }
+    if (variant == 7 && type >= 250 && type <= 253) {
+        if (!PointRule(e, o))
+            return 0;
+        int q[6] = {7 * o - 4, 7 * o - 3, -1, -1, -1, -1};
+        q[d.d == 21 ? 3 : 5] = 7 * o - 2;
+        return Tensor(e, q, out) ? 6 : 0;
+    }
+    return 0;
+}
+
 } // namespace
 
 float vdm_NASLib_AddPolar(int form, int a, int da, int b, int db, const vdm_NASEntry& e)
@@ -125,6 +349,15 @@ float vdm_NASLib_NegateValue(int form, float v)
 
 int vdm_NASLib_StressValues(const vdm_NASEntry& e, const vdm_NASDecode& d, float* out)
 {
+    return vdm_NASLib_StressValuesTurn(e, d, out, nullptr);
+}
+
+int vdm_NASLib_StressValuesTurn(const vdm_NASEntry& e, const vdm_NASDecode& d, float* out, vdm_NASTurn* turn)
+{
+    vdm_NASTurn none = {};
+    if (!turn)
+        turn = &none;
+    *turn = {};
     const int type = d.type;
     const int o = d.location;
     const int part = PartOf(d.form);
@@ -147,8 +380,13 @@ int vdm_NASLib_StressValues(const vdm_NASEntry& e, const vdm_NASDecode& d, float
                 for (int k = 0; k < 6; ++k)
                     pos[k] = p + (part == 1 ? 1 : 7 + g) + k;
             }
-            return Tensor(e, pos, out) ? 6 : 0;
+            if (!Tensor(e, pos, out))
+                return 0;
+            turn->kind = 1;
+            return 6;
         }
+        if (const int n = FamilyTensor(e, d, out, turn))
+            return n;
         if (IsCentreShell(type, variant, e.n) || IsCornerShell(type)) {
             if (d.curvature)
                 return 0;
@@ -197,6 +435,21 @@ int vdm_NASLib_StressValues(const vdm_NASEntry& e, const vdm_NASDecode& d, float
             // Magnitudes and phases add as the complex numbers they are.
             if (d.form == 2 || d.form == 4)
                 out[0] = vdm_NASLib_AddPolar(d.form, at, o <= 1 ? 5 : 4, axial, 5, e);
+            else
+                out[0] = e.f[at] + e.f[axial];
+            return 6;
+        }
+        if (type == 100) {
+            // One entry per station: end A at station 0.0, end B at 1.0.
+            if (d.section < 1 || !Station(e, o))
+                return 0;
+            const int at = part == 2 ? d.section + 8 : d.section + 1, axial = part == 2 ? 13 : 6;
+            if (!Has(e, at) || !Has(e, axial))
+                return 0;
+            for (int k = 0; k < 6; ++k)
+                out[k] = 0.0f;
+            if (d.form == 2 || d.form == 4)
+                out[0] = vdm_NASLib_AddPolar(d.form, at, 7, axial, 7, e);
             else
                 out[0] = e.f[at] + e.f[axial];
             return 6;
@@ -324,6 +577,12 @@ int vdm_NASLib_StressValues(const vdm_NASEntry& e, const vdm_NASDecode& d, float
             ok = Safety(e, o <= 1 ? d.code + 7 : d.code + 107, &v);
         else if (type == 69)
             ok = Safety(e, o <= 1 ? d.code + 7 : d.code + 17, &v);
+        else if (type == 100 && Station(e, o))
+            ok = Safety(e, 9, &v);
+        break;
+    case 8:
+    case 9:
+        ok = NonlinearValue(e, d, &v);
         break;
     case 4:
     case 7:
@@ -347,7 +606,7 @@ int vdm_NASLib_StressValues(const vdm_NASEntry& e, const vdm_NASDecode& d, float
     case 5:
         if (type == 34)
             ok = Word(e, part == 2 ? 10 : 5, &v);
-        else if (type == 100)
+        else if (type == 100 && Station(e, o))
             ok = Word(e, part == 2 ? 13 : 6, &v);
         break;
     case 11:
@@ -374,7 +633,19 @@ int vdm_NASLib_StressValues(const vdm_NASEntry& e, const vdm_NASDecode& d, float
     return 1;
 }
 
-int vdm_NASLib_ForceValues(const vdm_NASEntry& e, const vdm_NASDecode& d, float* out)
+static int ForceInto(const vdm_NASEntry& e, const vdm_NASDecode& d, float* out);
+
+int vdm_NASLib_ForceValues(const vdm_NASEntry& e, const vdm_NASDecode& d, float* dst)
+{
+    // Decoded aside: an entry too short for its family leaves the destination alone.
+    float out[8];
+    const int n = ForceInto(e, d, out);
+    if (n)
+        std::memcpy(dst, out, sizeof out);
+    return n;
+}
+
+static int ForceInto(const vdm_NASEntry& e, const vdm_NASDecode& d, float* out)
 {
     const int type = d.type;
     const int o = d.location;
@@ -411,6 +682,14 @@ int vdm_NASLib_ForceValues(const vdm_NASEntry& e, const vdm_NASDecode& d, float*
             out[1] = neg(W(e, b + 2)), out[2] = neg(W(e, b + 1));
         else
             out[1] = neg(W(e, b + 4)), out[2] = neg(W(e, b + 3));
+        return 8;
+    }
+    if (type == 100) {
+        const int b = part == 2 ? 6 : 0;
+        if (!Station(e, o) || !Has(e, b + 7))
+            return 0;
+        out[0] = W(e, b + 6), out[1] = neg(W(e, b + 3)), out[2] = neg(W(e, b + 2));
+        out[3] = W(e, b + 7), out[4] = W(e, b + 4), out[5] = W(e, b + 5);
         return 8;
     }
     if (type == 2) {

@@ -23,11 +23,29 @@ struct vdm_NASDecode
     int vm1, vm2;  // von Mises variants 1 and 2
     int curvature; // shell strains as membrane strain and curvature
     int variant;   // producer variant
+    int m;         // producer variant 7: IDENT word 12 (version 5 and later), else 0
+    int d;         // producer variant 7: the rotation kind, IDENT word 15 (version 9 and later, else 13); 0 others
+};
+
+// How a decoded tensor is to be turned into global components (filled by the stress
+// decoder for the families that need it): kind 0 none, 1 the element's material system
+// (rotation kind `rotkind`, material flag `matflag`), 2 the coordinate system `system`
+// (-1 the element's own system).
+struct vdm_NASTurn
+{
+    int kind;
+    int rotkind;
+    int matflag;
+    int system;
 };
 
 // Stress and strain values of one location: the number of values written (0 when the type
 // or code is not known here, the destination untouched).
 int vdm_NASLib_StressValues(const vdm_NASEntry& entry, const vdm_NASDecode& decode, float* out);
+// The same, also saying how the tensor is to be turned into global components (turn may be
+// null).
+int vdm_NASLib_StressValuesTurn(const vdm_NASEntry& entry, const vdm_NASDecode& decode, float* out,
+                                vdm_NASTurn* turn);
 // Element forces (8 values) of one location; 0 when nothing was written.
 int vdm_NASLib_ForceValues(const vdm_NASEntry& entry, const vdm_NASDecode& decode, float* out);
 // A value negated in its value form: magnitudes stay, a phase moves by 180 degrees
@@ -38,3 +56,21 @@ float vdm_NASLib_NegateValue(int form, float value);
 // and db the distances from a pair's magnitude word to its phase word. The phase is
 // atan(imaginary / real), plus 180 for a negative real part; 90, 270 or 0 for a real part 0.
 float vdm_NASLib_AddPolar(int form, int a, int da, int b, int db, const vdm_NASEntry& entry);
+
+// Random-response stress value of one location (o 0 the centre, 1 .. n the corners) and
+// section: 1 when written, 0 when the type is not known here.
+int vdm_NASLib_RandomStressValue(const vdm_NASEntry& entry, const vdm_NASDecode& decode, float* out);
+// Random-response force value of one location (element location: o 0).
+int vdm_NASLib_RandomForceValue(const vdm_NASEntry& entry, const vdm_NASDecode& decode, int elemloc, float* out);
+// Acoustic element results (types 76 to 79) of force tables: 1 or 3 values (decode.count)
+// from word code + 2 (code + 9 for the second part); 0 when nothing was written.
+int vdm_NASLib_AcousticValues(const vdm_NASEntry& entry, const vdm_NASDecode& decode, float* out);
+// The failure index of one ply entry of a composite shell: word `code`, 0.0 for the
+// integer -1; 0 for other types.
+int vdm_NASLib_FailureValues(const vdm_NASEntry& entry, const vdm_NASDecode& decode, float* out);
+// The location and component (1-based; both 0 for an unknown code) of item code `item` of an
+// element force history.
+void vdm_NASLib_ForceItem(int type, int item, int* location, int* component);
+// The part (the fibre -1 or -2, the recovery point, or 0), location and component of item
+// code `item` of an element stress history; the variant decides the solid types.
+void vdm_NASLib_StressItem(int type, int variant, int item, int* part, int* location, int* component);

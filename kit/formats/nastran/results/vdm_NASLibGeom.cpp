@@ -8,14 +8,21 @@
 #include "kit/elements/shapes/vis_Shape.h"
 #include "kit/formats/nastran/results/vdm_NASLib.h"
 #include "kit/formats/nastran/results/vdm_NASLibio.h"
+#include "kit/formats/nastran/results/vdm_NASLibSuper.h"
 #include "kit/formats/nastran/vdm_NASFilBuild.h"
 #include "kit/formats/nastran/vdm_NASFilElemTable.h"
 #include "kit/formats/nastran/vdm_NASFilMat.h"
+#include "kit/formats/nastran/vdm_NASFilFace.h"
+#include "kit/formats/nastran/vdm_NASFilGeom.h"
 #include "kit/formats/nastran/vdm_NASFilProp.h"
+#include "kit/formats/nastran/vdm_NASFilSection.h"
 #include "kit/formatutil/vdm_ConnMap.h"
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/connect/vis_IdTran.h"
+#include "kit/model/objects/vis_GProp.h"
 #include "kit/system/vsy_Error.h"
+#include "kit/system/vsy_System.h"
+#include "kit/system/vsy_Text.h"
 
 namespace {
 
@@ -270,6 +277,30 @@ void vdm_NASLib_ReadGEOM1(vdm_NASLib* lib, int* eof)
                 vdm_NASFil_DefCORD2(lib->coordsys, e.w[0], kSystemKinds[type - 1], p, p + 3, p + 6, e.w[3]);
                 return true;
             });
+        } else if (code == 453) {
+            // Superelement grid groups: an 8-word head (the superelement id first), then
+            // pairs up to a pair whose first word is -1; each pair's second word is a grid.
+            while (status == 0 && !lib->ierr) {
+                Entry head;
+                if (ReadMore(lib, head, 8, &status, eof) < 8 || *eof)
+                    break;
+                const int seid = head.w[0];
+                if (!vdm_NASLib_SuperGroup(lib, seid, true))
+                    break;
+                while (status == 0 && !lib->ierr) {
+                    Entry pair;
+                    if (ReadMore(lib, pair, 2, &status, eof) < 2 || *eof || pair.w[0] == -1)
+                        break;
+                    vdm_NASLib_SuperAddGrid(lib, seid, pair.w[1] < 0 ? -pair.w[1] : pair.w[1]);
+                }
+            }
+            if (status == 0 && !*eof)
+                FinishRecord(lib, &status, eof);
+        } else if (code == 457) {
+            // Superelement placement: id, three grids of it, the three parent grids.
+            ForEachEntry(lib, len > 0 ? len : 7, status, eof, [&](Entry& e, int&) {
+                return e.n >= 7 && vdm_NASLib_SuperAddPlace(lib, e.w);
+            });
         } else if (status == 0) {
             FinishRecord(lib, &status, eof);
         }
@@ -479,10 +510,421 @@ bool ShellEntryLonger(const Entry& e, int nodes, const int* look, int m, int len
 
 } // namespace
 
+namespace {
+
+// Length states of a shell group whose key gives no entry length: -1 undecided, 0 the
+// table's length, 1 or 2 that many words more. Once decided a state holds for the group.
+struct ShellStates
+{
+    int first = -1;
+    int second = -1;
+};
+
+// Whether look-ahead words are 0 or 1 (compared unsigned, as flags).
+bool IsFlag(int w)
+{
+    return static_cast<unsigned>(w) <= 1u;
+}
+
+// CQUAD8 and CTRIA6 groups without a key length: words more than the table's entry length,
+// decided on the first entry from the words that follow it (tw the table's length).
+int QuadraticShellExtra(vdm_NASLib* lib, ShellStates& states, int tw)
+{
+    int extra = 0;
+    static int look[kMaxEntry + 8];
+    int m = 0, ps = 0;
+    if (states.first < 0) {
+        vdm_NASLibioPeek(lib->io, look, tw + 4, &m, &ps);
+        states.first = 0;
+        if (m == 2)
+            states.first = 1;
+        else if (m == tw + 4 && look[tw + 2] == look[0] && look[tw + 3] == look[1])
+            states.first = 2;
+        if (states.first > 0) {
+            states.second = 1;
+            extra = states.first;
+        }
+    }
+    if (states.second < 0) {
+        vdm_NASLibioPeek(lib->io, look, tw + 2, &m, &ps);
+        states.second = 0;
+        if (m == 1 || (m != 0 && m != tw && m >= tw + 2 && IsFlag(look[0]) && IsFlag(look[tw + 1]))) {
+            states.second = 1;
+            extra += 1;
+        }
+    }
+    return extra;
+}
+
+// What a shell entry gives its element: material angle and system, offset, thickness flag
+// and corner thicknesses (words numbered from 1).
+struct ShellData
+{
+    bool has = false;
+    double theta = 0.0, zoffs = 0.0;
+    int tflag = 0, mcid = -1;
+    double t[4] = {0, 0, 0, 0};
+};
+
+// Word positions of a shell record code: theta, zoffs, thickness flag, material system (0:
+// none, or only with the second length state), and whether the flag and system need it.
+bool ShellWords(int code, int variant, int* theta, int* zoffs, int* tflag, int* mcid, int* longer)
+{
+    *mcid = 0;
+    *longer = 0;
+    switch (code) {
+    case 177:
+    case 367:
+        *theta = 7, *zoffs = 8, *tflag = 10, *mcid = 15, *longer = 14;
+        return true;
+    case 282:
+    case 385:
+        *theta = 6, *zoffs = 7, *tflag = 10, *mcid = 14, *longer = 13;
+        return true;
+    case 326:
+        *theta = 15, *zoffs = 16, *tflag = 17, *mcid = 18, *longer = 17;
+        return true;
+    case 327:
+        *theta = 9, *zoffs = 10, *tflag = 14, *mcid = 15, *longer = 14;
+        return true;
+    default:
+        break;
+    }
+    if (variant != 7)
+        return false;
+    switch (code) {
+    case 1691:
+    case 9953:
+        *theta = 6, *tflag = 10, *zoffs = 7;
+        return true;
+    case 1692:
+    case 9954:
+        *theta = 7, *tflag = 10, *zoffs = 8;
+        return true;
+    case 1693:
+    case 9955:
+        *theta = 9, *tflag = 14, *zoffs = 10;
+        return true;
+    case 1694:
+    case 9956:
+        *theta = 15, *tflag = 17, *zoffs = 16;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The word of the material angle of a plane or axisymmetric record code; 0 none.
+int PlaneAngleWord(int code, int variant, int numnode)
+{
+    if (code == 107)
+        return numnode + 3;
+    if (variant != 7)
+        return 0;
+    if (code == 984 || code == 985)
+        return 7;
+    if (code == 986 || code == 987)
+        return 11;
+    if ((code >= 980 && code <= 983) || (code >= 996 && code <= 999))
+        return numnode + 3;
+    if (code >= 9901 && code <= 9904)
+        return numnode + 4;
+    return 0;
+}
+
+// The words from word `from` (1-based) up to the first 0, at most `most`, appended to the
+// list; how many.
+int WordsUpToZero(const Entry& e, int from, int most, int* list, int at)
+{
+    int n = 0;
+    while (n < most && from + n <= e.n && e.w[from + n - 1] != 0) {
+        list[at + n] = e.w[from + n - 1];
+        ++n;
+    }
+    return n;
+}
+
+// The patch topology of n nodes: a triangle or quadrilateral of 3, 4 (linear) or 6, 8
+// (quadratic) nodes, else n points.
+void PatchShape(int n, int* shape, int* order)
+{
+    if (n == 3 || n == 6)
+        *shape = VIS_SHAPE_TRI;
+    else if (n == 4 || n == 8)
+        *shape = VIS_SHAPE_QUAD;
+    else
+        *shape = n > 0 ? VIS_SHAPE_POINT : VIS_SHAPE_NONE;
+    *order = n == 6 || n == 8 ? 3 : n == 3 || n == 4 ? 2 : n > 0 ? 1 : 0;
+}
+
+// What a connector entry makes: its node list, topology and patches.
+struct Connector
+{
+    bool handled = false;
+    bool patch = false;
+    int nA = 0, nB = 0;
+    int endA = 0, endB = 0;
+};
+
+// The slots of one side of a connector of the grid-bit form: four groups of three words from
+// word `from`: a count and up to eight 6-bit slot numbers in the two further words, four to a
+// word, low bits first. Slot s (1 to 32) stands for word s + 8; slots outside, and groups
+// counting more than eight, are passed over.
+int SlotNodes(const Entry& e, int from, int* list, int at)
+{
+    bool used[33] = {false};
+    for (int g = 0; g < 4; ++g) {
+        const int head = from + 3 * g;
+        if (head + 2 > e.n)
+            break;
+        const int count = e.w[head - 1];
+        if (count < 0 || count > 8)
+            continue;
+        for (int k = 0; k < count; ++k) {
+            const unsigned word = static_cast<unsigned>(e.w[head + k / 4]);
+            const int slot = static_cast<int>((word >> (6 * (k % 4))) & 63u);
+            if (slot >= 1 && slot <= 32)
+                used[slot] = true;
+        }
+    }
+    int n = 0;
+    for (int s = 1; s <= 32; ++s)
+        if (used[s] && s + 8 <= e.n)
+            list[at + n++] = e.w[s + 7];
+    return n;
+}
+
+// Connector elements (welds and fasteners): the nodes of their patches in place of the
+// row's defaults. The list holds 64 nodes.
+Connector ConnectorNodes(const vdm_NASLib* lib, int code, const Entry& e, int* nodes, int* count, int* shape,
+                         int* maxi)
+{
+    Connector c;
+    auto W = [&](int n) { return n >= 1 && n <= e.n ? e.w[n - 1] : 0; };
+    auto patches = [&](int nA, int nB) {
+        c.handled = c.patch = true;
+        c.nA = nA;
+        c.nB = nB;
+        c.endA = W(5);
+        c.endB = W(6);
+        *count = nA + nB;
+        *shape = VIS_SHAPE_POINT;
+        *maxi = *count;
+    };
+    auto line = [&](int a, int b) {
+        c.handled = true;
+        nodes[0] = a;
+        nodes[1] = b;
+        *count = 2;
+        *shape = VIS_SHAPE_LINE;
+        *maxi = 2;
+    };
+    const bool connector = code == 559 || code == 562 || code == 564 || code == 565 || code == 566 ||
+                           ((code == 569 || code == 607) && lib->variant == 2);
+    if (!connector)
+        return c;
+    std::memset(nodes, 0, 64 * sizeof(int));
+    if (code == 559 || code == 562 || code == 564) {
+        const int format = W(4);
+        if (format == 0 || format == 100) {
+            const int n = W(7);
+            int a = n / 10, b = n % 10;
+            if (n < 0 || a > 8)
+                return c;
+            int at = 0;
+            if (a == 0) {
+                if (W(5) != 0)
+                    nodes[at++] = W(5);
+            } else {
+                for (int k = 0; k < a; ++k)
+                    nodes[at++] = W(9 + k);
+            }
+            a = at;
+            if (b == 0) {
+                if (W(6) != 0)
+                    nodes[at++] = W(6);
+            } else {
+                for (int k = 0; k < b && k < 8; ++k)
+                    nodes[at++] = W(17 + k);
+            }
+            b = at - a;
+            if (at > 0)
+                patches(a, b);
+        } else if (format == 1) {
+            c.handled = true;
+            if (W(5) != 0) {
+                nodes[0] = W(5);
+                nodes[1] = W(6);
+                *count = 2;
+                *shape = VIS_SHAPE_LINE;
+                *maxi = 0;
+            } else {
+                nodes[0] = W(3);
+                *count = 1;
+                *shape = VIS_SHAPE_POINT;
+                *maxi = 1;
+            }
+        } else if (format == 2) {
+            line(W(5), W(6));
+        }
+        return c;
+    }
+    if (code == 565 || code == 566) {
+        const int a = WordsUpToZero(e, 9, 8, nodes, 0);
+        const int b = WordsUpToZero(e, 17, 8, nodes, a);
+        if (a + b > 0)
+            patches(a, b);
+        return c;
+    }
+    if ((code == 569 || code == 607) && lib->variant == 2) {
+        int a = 0, b = 0;
+        if (W(3) != -1) {
+            if (W(24) != 0 || W(25) == 0) {
+                if (W(7) != 0) {
+                    a = SlotNodes(e, 52, nodes, 0);
+                    b = SlotNodes(e, 64, nodes, a);
+                } else {
+                    const int na = W(52), nb = W(64);
+                    for (int k = 0; k < na && k < 11; ++k)
+                        nodes[a++] = W(53 + k);
+                    for (int k = 0; k < nb && k < 18; ++k)
+                        nodes[a + b++] = W(65 + k);
+                }
+            } else {
+                a = WordsUpToZero(e, 9, 16, nodes, 0);
+                b = WordsUpToZero(e, 25, 16, nodes, a);
+            }
+        }
+        if (a + b > 0)
+            patches(a, b);
+        else if (W(3) == -1)
+            line(W(9), W(10));
+        else
+            line(W(5), W(6));
+    }
+    return c;
+}
+
+// OUTPUT2 surface types of CHBDYG (3 REV, 4 AREA3, 5 AREA4, 7 AREA6, 8 AREA8) as the
+// surface builder's.
+int SurfaceType(int type)
+{
+    switch (type) {
+    case 3:
+        return VDM_NASFIL_SURF_REV;
+    case 4:
+        return VDM_NASFIL_SURF_AREA3;
+    case 5:
+        return VDM_NASFIL_SURF_AREA4;
+    case 7:
+        return VDM_NASFIL_SURF_AREA6;
+    case 8:
+        return VDM_NASFIL_SURF_AREA8;
+    default:
+        return 0;
+    }
+}
+
+// Element record rows by their place in the element table.
+enum { kRowCELAS1 = 8, kRowCMASS1 = 12, kRowCDAMP1 = 16, kRowCONM1 = 31, kRowCONM2 = 32, kRowCONROD = 33,
+       kRowCBEAR = 107, kRowCHBDYE = 37, kRowCRBE3 = 84, kRowCRBE1 = 85 };
+// Subclass of boundary elements made of surfaces and faces.
+enum { kBoundarySubclass = 6 };
+// Model dataset flags of connector patches.
+enum { kElemTwoD = 0x20, kElemEndTopologies = 0x40, kElemEndConnections = 0x80 };
+
+// Reports a builder's failure code as the reader's.
+void Built(vdm_NASLib* lib, int code, const char* what)
+{
+    if (code != 0 && !lib->ierr)
+        Fail(lib, code, what);
+}
+
+// A rigid element whose nodes follow its entry as a stream, read to the stream's end:
+// CRBE1 2-word pieces (-4 and -2 passed over, -3 starts passing over every later piece, -1
+// ends; the first word of every other piece is a node); CRBE3 word 3 of the entry, then
+// single words (-1 starts a group whose first two words are passed over and whose further
+// words are nodes, -2 starts passing over, -3 ends). The element is the point set of them.
+bool RigidStream(vdm_NASLib* lib, int row, const Entry& e, int& st, int* eof)
+{
+    int* nodes = nullptr;
+    int n = 0, room = 0;
+    auto add = [&](int id) {
+        if (n == room) {
+            const int more = room ? 2 * room : 64;
+            int* grown = static_cast<int*>(vsy_ReallocArray(nodes, more, sizeof(int)));
+            if (!grown) {
+                Fail(lib, SYS_ERROR_MEMORY, "Rigid element");
+                return false;
+            }
+            nodes = grown;
+            room = more;
+        }
+        nodes[n++] = id;
+        return true;
+    };
+    bool ok = true;
+    if (row == kRowCRBE3 && e.n >= 3)
+        ok = add(e.w[2]);
+    bool skipping = false;
+    int ingroup = -1;
+    while (ok && st == 0 && !*eof) {
+        Entry piece;
+        const int size = row == kRowCRBE1 ? 2 : 1;
+        if (ReadMore(lib, piece, size, &st, eof) < size || *eof)
+            break;
+        const int w = piece.w[0];
+        if (row == kRowCRBE1) {
+            if (w == -1)
+                break;
+            if (w == -3)
+                skipping = true;
+            if (skipping || w == -4 || w == -2)
+                continue;
+            ok = add(w);
+        } else {
+            if (w == -3)
+                break;
+            if (w == -1) {
+                ingroup = 0;
+                continue;
+            }
+            if (w == -2)
+                skipping = true;
+            if (skipping || ingroup < 0 || ingroup++ < 2)
+                continue;
+            ok = add(w);
+        }
+    }
+    if (ok && n > 0 && !*eof) {
+        if (lib->numelems == 0x7FFFFFFF) {
+            Fail(lib, SYS_ERROR_OVERFLOW, "Too many elements");
+        } else {
+            const int index = lib->numelems + 1;
+            vis_IdTranSetId(lib->elemids, index, e.w[0]);
+            vis_IdTranSetId(lib->elemids2, index, e.w[0]);
+            vdm_NASFil_DefElem(lib->connect, index, row, e.w[0], 0, 0, VIS_SHAPE_POINT, n, 0, 0, nodes);
+            lib->numelems = index;
+        }
+    }
+    vsy_Free(nodes);
+    return !lib->ierr && !*eof;
+}
+
+} // namespace
+
 void vdm_NASLib_ReadGEOM2(vdm_NASLib* lib, int* eof)
 {
     *eof = 0;
     int key = 0, prec = 0, len = 0, status = 0;
+    // CHBDYE entries (id, element, side), kept until the block's elements exist.
+    int* faces = nullptr;
+    int numfaces = 0, roomfaces = 0;
+    struct Release
+    {
+        int*& p;
+        ~Release() { vsy_Free(p); }
+    } release{faces};
     while (!lib->ierr && ReadKey(lib, &key, &prec, &len, &status, eof)) {
         if (key == 65535)
             continue;
@@ -504,8 +946,10 @@ void vdm_NASLib_ReadGEOM2(vdm_NASLib* lib, int* eof)
         }
         const vdm_NASFilElemRow& row = vdm_NASFil_ElemTable[r];
         int length = len;
-        bool decided = len > 0;
-        if (length <= 0) {
+        ShellStates states;
+        if (len > 0) {
+            states.first = states.second = 1;
+        } else {
             length = row.words;
             if (lib->variant == 2 && row.code >= 9977 && row.code <= 9984)
                 length += 2;
@@ -514,12 +958,25 @@ void vdm_NASLib_ReadGEOM2(vdm_NASLib* lib, int* eof)
             if (lib->variant == 7 && lib->version >= 13.0f && row.code == 986)
                 length += 8;
         }
+        if (row.twod != 0) {
+            // Plane and axisymmetric elements make the model two-dimensional; the first of
+            // them gives its planar kind.
+            lib->dimension = 2;
+            if (lib->twodkind == 0) {
+                lib->twodkind = row.twod;
+                if (lib->gprop)
+                    vis_GPropSetValuei(lib->gprop, 1, row.twod);
+                if (row.twod == 1 || row.twod == 3)
+                    lib->elemflags |= kElemTwoD;
+            }
+        }
         int numnode = 0;
         vis_ShapeNumNode(row.shape, row.maxi, row.maxj, 0, &numnode);
         const bool shellKey = row.code == 177 || row.code == 282 || row.code == 367 || row.code == 385;
+        const bool quadraticShellKey = row.code == 326 || row.code == 327;
         ForEachEntry(lib, length, status, eof, [&](Entry& e, int& st) {
-            if (!decided && shellKey) {
-                decided = true;
+            if (states.first < 0 && shellKey) {
+                states.first = 0;
                 int look[kMaxEntry + 2] = {0}, m = 0, ps = 0;
                 vdm_NASLibioPeek(lib->io, look, length + 2, &m, &ps);
                 if (st == 0 && ShellEntryLonger(e, numnode, look, m, length)) {
@@ -527,29 +984,77 @@ void vdm_NASLib_ReadGEOM2(vdm_NASLib* lib, int* eof)
                     if (ReadMore(lib, e, 1, &st, eof) < 1)
                         return false;
                     ++length;
+                    states.first = states.second = 1;
+                }
+            } else if (quadraticShellKey && st == 0 && (states.first < 0 || states.second < 0)) {
+                const int extra = QuadraticShellExtra(lib, states, row.words);
+                if (extra > 0) {
+                    if (length + extra > kMaxEntry || ReadMore(lib, e, extra, &st, eof) < extra)
+                        return false;
+                    length += extra;
                 }
             }
+            if ((row.code == 559 || row.code == 564) && st == 0 &&
+                (lib->variant == 2 || (lib->variant == 7 && lib->version < 6.0f))) {
+                // A word after the entry that cannot begin the next one belongs to this one.
+                int look[1] = {0}, m = 0, ps = 0;
+                vdm_NASLibioPeek(lib->io, look, 1, &m, &ps);
+                if (m == 1 && (look[0] < 1 || look[0] > 499999999) && e.n < kMaxEntry) {
+                    if (ReadMore(lib, e, 1, &st, eof) < 1 || *eof)
+                        return false;
+                    states.second = 1;
+                }
+            }
+            // Word n (from 1) of the entry as an integer and as a real.
+            auto W = [&](int n) { return n >= 1 && n <= e.n ? e.w[n - 1] : 0; };
+            auto F = [&](int n) { return n >= 1 && n <= e.n ? Real(lib, e, n - 1, 1) : 0.0; };
             int id = e.w[0], pid = e.w[1], mid = 0, first = 2;
-            if (r == 31 || r == 32) {
+            if (r == kRowCONM1 || r == kRowCONM2) {
                 pid = 0;
                 first = 1;
-            } else if (r == 33) {
+            } else if (r == kRowCONROD) {
                 pid = 0;
                 first = 1;
                 mid = e.w[3];
             } else if (row.code == 11 || (lib->variant == 7 && row.kind == 12)) {
                 pid = 0;
                 first = 1;
-            } else if (r >= 8 && r <= 19 && (r - 8) % 2 == 1) {
+            } else if (r >= kRowCELAS1 && r <= 19 && (r - kRowCELAS1) % 2 == 1) {
                 pid = 0;
             } else if (row.code == 107) {
                 mid = e.w[1];
                 pid = 0;
             } else if (r == 87 || r == 88) {
                 first = 3;
+            } else if (r == 114 || (lib->variant == 7 && r >= 141 && r <= 144)) {
+                pid = 0;
+                first = 1;
+            } else if (r >= 145 && r <= 147) {
+                pid = 0;
+                first = 4;
+            }
+            if (r == kRowCRBE3 || r == kRowCRBE1)
+                return RigidStream(lib, r, e, st, eof);
+            if (row.code == 405) {
+                // Boundary faces of elements: made once every element of the block exists.
+                if (numfaces == roomfaces) {
+                    const int more = roomfaces ? 2 * roomfaces : 64;
+                    int* grown = static_cast<int*>(vsy_ReallocArray(faces, 3 * static_cast<std::int64_t>(more), sizeof(int)));
+                    if (!grown) {
+                        Fail(lib, SYS_ERROR_MEMORY, "CHBDYE");
+                        return false;
+                    }
+                    faces = grown;
+                    roomfaces = more;
+                }
+                faces[3 * numfaces] = W(1);
+                faces[3 * numfaces + 1] = W(2);
+                faces[3 * numfaces + 2] = W(3);
+                ++numfaces;
+                return true;
             }
             int nodes[64] = {0};
-            const int count = numnode > 64 ? 64 : numnode;
+            int count = numnode > 64 ? 64 : numnode;
             for (int k = 0; k < count && first + k < e.n; ++k)
                 nodes[k] = e.w[first + k];
             if ((row.kind == VDM_NASFIL_KIND_SPRING && (row.special == 0 || row.special == 4)) ||
@@ -558,20 +1063,52 @@ void vdm_NASLib_ReadGEOM2(vdm_NASLib* lib, int* eof)
                 if (lib->ierr)
                     return false;
             }
-            int shape = row.shape, maxi = row.maxi, maxj = row.maxj, variant = row.variant;
+            int shape = row.shape, maxi = row.maxi, maxj = row.maxj, maxk = 0, variant = row.variant;
             // A quadratic quadrilateral without its centre node is the eight-node one.
             if (row.kind == VDM_NASFIL_KIND_SOLID && shape == 3 && maxi == 3 && maxj == 3 && nodes[8] == 0) {
                 maxj = 0;
                 variant = 0;
             }
+            if (row.code == 565 || row.code == 566)
+                mid = 0;
+            const Connector conn = ConnectorNodes(lib, row.code, e, nodes, &count, &shape, &maxi);
+            if (conn.handled) {
+                maxj = 0;
+                variant = 0;
+            }
+            bool boundary = false;
+            if (row.code == 406 || row.code == 407) {
+                // Heat boundary surfaces (grids from word 9 up to a 0) and points or lines
+                // (grids 6 and 7, a mid node in word 11); a type without a topology makes none.
+                int grids[8] = {0};
+                int made = 0;
+                if (row.code == 406) {
+                    const int n = WordsUpToZero(e, 9, 8, grids, 0);
+                    const int type = SurfaceType(W(3));
+                    made = type ? vdm_NASFil_SurfTopo(1, type, n, grids, &shape, &maxi, &maxj, &maxk, nodes) : 0;
+                } else {
+                    const int n = WordsUpToZero(e, 6, 2, grids, 0);
+                    const int type = W(3) == 1 || W(3) == 2 ? W(3) : 0;
+                    made = type ? vdm_NASFil_PointLineTopo(1, type, n, grids, W(11), &shape, &maxi, &maxj, nodes) : 0;
+                }
+                if (made == 0)
+                    return true;
+                count = made;
+                variant = 0;
+                boundary = true;
+            }
             int existing = 0;
             vis_IdTranIndex(lib->elemids, id, &existing);
             if (existing != 0) {
-                int s = 0, i = 0, j = 0, k = 0;
+                int s = 0, i = 0, j = 0, k = 0, kind = 0;
                 vis_ConnectTopology(lib->connect, existing, &s, &i, &j, &k);
-                if (s == shape)
-                    return true;
-                vis_IdTranSetId(lib->elemids2, existing, 0);
+                vis_ConnectElemAssoc(lib->connect, VIS_ASSOC_CLASS, 1, &existing, &kind);
+                // A boundary element keeps its id beside the element that comes with it.
+                if (kind != VDM_NASFIL_KIND_BOUNDARY) {
+                    if (s == shape)
+                        return true;
+                    vis_IdTranSetId(lib->elemids2, existing, 0);
+                }
             }
             if (lib->numelems == 0x7FFFFFFF) {
                 Fail(lib, SYS_ERROR_OVERFLOW, "Too many elements");
@@ -579,15 +1116,188 @@ void vdm_NASLib_ReadGEOM2(vdm_NASLib* lib, int* eof)
             }
             const int index = lib->numelems + 1;
             int ordered[64] = {0};
-            vdm_ConnMapApply(lib->connmap, count, shape, variant, nodes, ordered);
+            if (boundary || conn.handled)
+                std::memcpy(ordered, nodes, sizeof ordered);
+            else
+                vdm_ConnMapApply(lib->connmap, count, shape, variant, nodes, ordered);
             vis_IdTranSetId(lib->elemids, index, id);
             vis_IdTranSetId(lib->elemids2, index, id);
-            vdm_NASFil_DefElem(lib->connect, index, r, id, mid, pid, shape, maxi, maxj, 0, ordered);
+            vdm_NASFil_DefElem(lib->connect, index, r, id, mid, pid, shape, maxi, maxj, maxk, ordered);
             lib->numelems = index;
-            return true;
+            if (boundary)
+                vis_ConnectSetElemAssoc(lib->connect, VDM_NASFIL_ASSOC_SPECIAL, index, kBoundarySubclass);
+            if (lib->dimension == 2 && row.twod != 0)
+                vis_ConnectSetElemAssoc(lib->connect, VDM_NASFIL_ASSOC_TWOD, index, row.twod);
+            if (conn.patch) {
+                int shapeA = 0, orderA = 0, shapeB = 0, orderB = 0;
+                PatchShape(conn.nA, &shapeA, &orderA);
+                PatchShape(conn.nB, &shapeB, &orderB);
+                vdm_NASFil_SetWeld(lib->connect, index, shapeA, orderA, shapeB, orderB, conn.endA, conn.endB);
+                lib->elemflags |= kElemEndTopologies;
+                if (conn.endA != 0 || conn.endB != 0)
+                    lib->elemflags |= kElemEndConnections;
+            }
+
+            // End offsets of bars and beams.
+            if (row.code == 180 || row.code == 261) {
+                const int at = row.code == 180 ? 11 : 13;
+                const double a[3] = {F(at), F(at + 1), F(at + 2)}, b[3] = {F(at + 3), F(at + 4), F(at + 5)};
+                Built(lib, vdm_NASFil_AddBeamOffsets(&lib->beamoffsets, index, a, b), "Offsets");
+            }
+            // Orientation of line elements: a system, a vector or a node.
+            if (row.csys == -4) {
+                int g0 = 0, cid = 0;
+                double v[3] = {0.0, 0.0, 0.0};
+                auto vector = [&](int at) {
+                    for (int k = 0; k < 3; ++k)
+                        v[k] = F(at + k);
+                };
+                if (row.code == 60 || row.code == 180 || row.code == 298) {
+                    const int flag = W(8);
+                    if (flag == -1)
+                        cid = W(9);
+                    else if (flag == 0 || flag == 1)
+                        vector(5);
+                    else if (flag == 2)
+                        g0 = W(5);
+                } else if (row.code == 104) {
+                    const int flag = W(8);
+                    if (flag == 0 || flag == 1) {
+                        if (W(9) < 0)
+                            vector(5);
+                        else
+                            cid = W(9);
+                    } else if (flag == 2) {
+                        g0 = W(5);
+                    }
+                } else if (row.code == 261) {
+                    if (W(10) == 0 || W(10) == 1)
+                        vector(7);
+                    else
+                        g0 = W(7);
+                }
+                Built(lib, vdm_NASFil_SetBeamOrient(&lib->beamorients, lib->connect, index, g0, v, cid),
+                         "Orientation");
+                if (g0 != 0)
+                    lib->elemflags |= 0x1000;
+            }
+            // Material angle of plane and axisymmetric elements.
+            bool angled = false;
+            if (const int at = PlaneAngleWord(row.code, lib->variant, numnode)) {
+                const double angle = F(at);
+                if (angle != 0.0) {
+                    Built(lib, vdm_NASFil_SetMatOrient(&lib->matorients, lib->connect, index, -1, angle),
+                             "Material angle");
+                    lib->elemflags |= 0x4 | 0x8;
+                    angled = true;
+                }
+            }
+            // Shells: thickness, offset, material angle or system.
+            int wt = 0, wz = 0, wf = 0, wm = 0, longer = 0;
+            if (row.kind == VDM_NASFIL_KIND_SHELL && ShellWords(row.code, lib->variant, &wt, &wz, &wf, &wm, &longer)) {
+                double theta = F(wt);
+                const double zoffs = F(wz);
+                int tflag = 0, mcid = -1;
+                if (wm == 0)
+                    tflag = W(wf);
+                else if (states.second == 1 && e.n > longer) {
+                    tflag = W(wf);
+                    mcid = W(wm);
+                }
+                if (mcid == -1 && theta >= 512.0) {
+                    // The angle word holds a material system.
+                    mcid = static_cast<int>(std::floor(theta / 512.0)) - 1;
+                    theta = 0.0;
+                }
+                double t[4];
+                const bool triangle = row.shape == 2;
+                for (int k = 0; k < 4; ++k) {
+                    t[k] = F(11 + (triangle && k == 3 ? 2 : k));
+                    if (t[k] < 0.0)
+                        t[k] = 0.0;
+                }
+                if (zoffs != 0.0)
+                    lib->shelloffset = 1;
+                Built(lib, vdm_NASFil_AddShellThick(&lib->shellthick, index, tflag, t, zoffs), "Thickness");
+                Built(lib, vdm_NASFil_SetMatOrient(&lib->matorients, lib->connect, index, mcid, theta),
+                         "Material angle");
+                if (mcid >= 0 || theta != 0.0) {
+                    lib->elemflags |= 0x4 | 0x8;
+                    angled = true;
+                }
+            }
+            if (!angled && lib->hasdefaultmcid) {
+                Built(lib, vdm_NASFil_SetMatOrient(&lib->matorients, lib->connect, index, lib->defaultmcid, 0.0),
+                         "Material angle");
+                lib->elemflags |= 0x4 | 0x8;
+            }
+            // Properties the elements carry themselves.
+            if (r == kRowCONROD) {
+                Built(lib, vdm_NASFil_PropCONROD(lib->propdict, lib->scalarprops, lib->connect, mid, F(5), F(6), F(7), F(8)),
+                         "CONROD");
+            } else if (r == kRowCONM1) {
+                double terms[21];
+                for (int k = 0; k < 21; ++k)
+                    terms[k] = F(4 + k);
+                Built(lib, vdm_NASFil_PropCONM1(lib->propdict, lib->scalarprops, lib->connect, terms), "CONM1");
+                if (W(3) != 0)
+                    vis_ConnectSetElemAssoc(lib->connect, 4, index, W(3));
+            } else if (r == kRowCONM2) {
+                const double offset[3] = {F(5), F(6), F(7)};
+                // The inertia tensor as the kit holds it: I11, I22, I33, then the products of
+                // inertia negated in the order xy, yz, zx.
+                const double inertia[6] = {F(8), F(10), F(13), -F(9), -F(12), -F(11)};
+                Built(lib, vdm_NASFil_PropCONM2(lib->propdict, lib->scalarprops, lib->connect, F(4), offset, inertia),
+                         "CONM2");
+                if (W(3) != 0)
+                    vis_ConnectSetElemAssoc(lib->connect, 4, index, W(3));
+            } else if (r >= kRowCELAS1 && r <= 19 && (r - kRowCELAS1) % 4 != 2) {
+                // The first, second and fourth member of each scalar family; the first two
+                // give the components in words 5 and 6, the second and fourth the value in
+                // word 2.
+                const int member = (r - kRowCELAS1) % 4;
+                const int c1 = member < 2 ? W(5) : 0, c2 = member < 2 ? W(6) : 0;
+                const int ppid = member == 0 ? pid : 0;
+                const double value = member == 0 ? 0.0 : F(2);
+                const int family = r < kRowCMASS1 ? 0 : r < kRowCDAMP1 ? 1 : 2;
+                if (family == 0)
+                    Built(lib,
+                             vdm_NASFil_PropSpring(lib->propdict, lib->scalarprops, lib->connect, r, ppid, value,
+                                                   member == 1 ? F(7) : 0.0, member == 1 ? F(8) : 0.0, c1, c2),
+                             "Spring");
+                else if (family == 1)
+                    Built(lib, vdm_NASFil_PropMass(lib->propdict, lib->scalarprops, lib->connect, r, ppid, value, c1, c2),
+                             "Mass");
+                else
+                    Built(lib,
+                             vdm_NASFil_PropDamper(lib->propdict, lib->scalarprops, lib->connect, r, ppid, value, c1, c2),
+                             "Damper");
+            }
+            return !lib->ierr;
         });
         if (*eof)
             return;
+    }
+    // Each CHBDYE is the side of its element: the face (or edge) as a band of its nodes.
+    for (int f = 0; f < numfaces && !lib->ierr; ++f) {
+        const int id = faces[3 * f], eid = faces[3 * f + 1] < 0 ? -faces[3 * f + 1] : faces[3 * f + 1];
+        int owner = 0;
+        if (eid > 0)
+            vis_IdTranIndex(lib->elemids, eid, &owner);
+        int shape = 0, maxi = 0, maxj = 0, maxk = 0, nodes[VDM_NASFIL_SIDE_NODES];
+        if (owner == 0 ||
+            vdm_NASFil_FaceTopo(lib->connect, 1, owner, faces[3 * f + 2], &shape, &maxi, &maxj, &maxk, nodes) == 0)
+            continue;
+        if (lib->numelems == 0x7FFFFFFF) {
+            Fail(lib, SYS_ERROR_OVERFLOW, "Too many elements");
+            return;
+        }
+        const int index = lib->numelems + 1;
+        vis_IdTranSetId(lib->elemids, index, id);
+        vis_IdTranSetId(lib->elemids2, index, id);
+        vdm_NASFil_DefElem(lib->connect, index, kRowCHBDYE, id, 0, 0, shape, maxi, maxj, maxk, nodes);
+        vis_ConnectSetElemAssoc(lib->connect, VDM_NASFIL_ASSOC_SPECIAL, index, kBoundarySubclass);
+        lib->numelems = index;
     }
 }
 
@@ -598,21 +1308,18 @@ float Float(const vdm_NASLib* lib, const Entry& e, int i)
     return static_cast<float>(Real(lib, e, i, 1));
 }
 
-// Reports a builder's failure code as the reader's.
-void Built(vdm_NASLib* lib, int code, const char* what)
-{
-    if (code != 0 && !lib->ierr)
-        Fail(lib, code, what);
-}
-
-// The PCOMP entries of the current record: an 8-word head (id, ply count, negative for a
-// symmetric laminate, z0, nsm, ...) and plies of 4 words (material, thickness, angle,
-// output flag), as many as the count gives or, for a count of 0, up to a word -1. Plies
-// are kept as they are read, never sized from the count.
-void ReadPCOMP(vdm_NASLib* lib, int* status, int* eof)
+// Laminates of the current record: an 8-word head, then plies up to a first word of -1.
+// PCOMP (form 0): id, ply count (negative: a symmetric laminate), z0, nsm; plies of 4 words
+// (material, thickness, angle, output flag), as many as the count gives when it is not 0.
+// PCOMPG (form 1): the same head, plies of 5 words led by the global ply id. PCOMPG1 (form
+// 2): id, z0 3, nsm 4, plies of 8 words (ply id, material, thickness, angle, ...). PCOMPS
+// (form 3): id, the material system 2 and the stacking direction 3 (-1 meaning 13), plies
+// as PCOMPG1, a solid laminate. Plies are kept as they are read, never sized from a count.
+void ReadPCOMP(vdm_NASLib* lib, int form, int* status, int* eof)
 {
     int room = 0, n = 0;
     int* mids = nullptr;
+    int* plyids = nullptr;
     double* thick = nullptr;
     double* angles = nullptr;
     auto grow = [&]() {
@@ -620,24 +1327,30 @@ void ReadPCOMP(vdm_NASLib* lib, int* status, int* eof)
         int* m = static_cast<int*>(vsy_ReallocArray(mids, more, sizeof(int)));
         if (m)
             mids = m;
+        int* p = static_cast<int*>(vsy_ReallocArray(plyids, more, sizeof(int)));
+        if (p)
+            plyids = p;
         double* t = static_cast<double*>(vsy_ReallocArray(thick, more, sizeof(double)));
         if (t)
             thick = t;
         double* a = static_cast<double*>(vsy_ReallocArray(angles, more, sizeof(double)));
         if (a)
             angles = a;
-        if (!m || !t || !a)
+        if (!m || !p || !t || !a)
             return false;
         room = more;
         return true;
     };
+    const int plywords = form == 0 ? 4 : form == 1 ? 5 : 8;
+    const int first = form == 0 ? 0 : 1; // the material's word in a ply
+    const char* const name = form == 0 ? "PCOMP" : form == 1 ? "PCOMPG" : form == 2 ? "PCOMPG1" : "PCOMPS";
     while (*status == 0 && !lib->ierr) {
         Entry head;
         if (ReadMore(lib, head, 8, status, eof) < 8 || *eof)
             break;
-        const int pid = head.w[0], count = head.w[1];
+        const int pid = head.w[0], count = form == 0 ? head.w[1] : 0;
         const double z0 = Float(lib, head, 2), nsm = Float(lib, head, 3);
-        if (lib->variant == 6 && count == 0)
+        if (form == 0 && lib->variant == 6 && count == 0)
             continue;
         const int want = count < 0 ? -count : count;
         n = 0;
@@ -650,27 +1363,33 @@ void ReadPCOMP(vdm_NASLib* lib, int* status, int* eof)
             }
             if (count == 0 && ply.w[0] == -1)
                 break;
-            if (ReadMore(lib, ply, 3, status, eof) < 3 || *eof) {
+            if (ReadMore(lib, ply, plywords - 1, status, eof) < plywords - 1 || *eof) {
                 ok = false;
                 break;
             }
             if (n == room && !grow()) {
-                Fail(lib, SYS_ERROR_MEMORY, "PCOMP");
+                Fail(lib, SYS_ERROR_MEMORY, name);
                 ok = false;
                 break;
             }
-            mids[n] = ply.w[0];
-            thick[n] = Float(lib, ply, 1);
-            angles[n] = Float(lib, ply, 2);
+            plyids[n] = form == 0 ? 0 : ply.w[0];
+            mids[n] = ply.w[first];
+            thick[n] = Float(lib, ply, first + 1);
+            angles[n] = Float(lib, ply, first + 2);
             ++n;
         }
-        if (!ok || n == 0)
+        if (!ok)
             break;
+        if (n == 0) {
+            if (form == 0)
+                break;
+            continue;
+        }
         if (count < 0) {
             // A symmetric laminate: the plies again in reverse order.
             while (room < 2 * n)
                 if (!grow()) {
-                    Fail(lib, SYS_ERROR_MEMORY, "PCOMP");
+                    Fail(lib, SYS_ERROR_MEMORY, name);
                     n = 0;
                     break;
                 }
@@ -678,6 +1397,7 @@ void ReadPCOMP(vdm_NASLib* lib, int* status, int* eof)
                 mids[2 * n - 1 - k] = mids[k];
                 thick[2 * n - 1 - k] = thick[k];
                 angles[2 * n - 1 - k] = angles[k];
+                plyids[2 * n - 1 - k] = plyids[k];
             }
             n *= 2;
         }
@@ -686,15 +1406,175 @@ void ReadPCOMP(vdm_NASLib* lib, int* status, int* eof)
         double total = 0.0;
         for (int k = 0; k < n; ++k)
             total += thick[k];
+        if (form == 3) {
+            const int psdir = head.w[2] == -1 ? 13 : head.w[2];
+            Built(lib,
+                  vdm_NASFil_DefPCOMP(lib->propdict, 1, pid, 1, total, 0.0, 0.0, n, plyids, mids, thick, angles,
+                                      head.w[1], psdir),
+                  name);
+            continue;
+        }
         const double bottom = z0 == 0.0 ? -total / 2.0 : z0;
         Built(lib,
-              vdm_NASFil_DefPCOMP(lib->propdict, 2, pid, 0, total, total / 2.0 + bottom, nsm, n, nullptr, mids, thick,
-                                  angles, 0, 0),
-              "PCOMP");
+              vdm_NASFil_DefPCOMP(lib->propdict, 2, pid, form, total, total / 2.0 + bottom, nsm, n,
+                                  form == 0 ? nullptr : plyids, mids, thick, angles, 0, 0),
+              name);
     }
     vsy_Free(mids);
+    vsy_Free(plyids);
     vsy_Free(thick);
     vsy_Free(angles);
+    if (*status == 0 && !*eof)
+        FinishRecord(lib, status, eof);
+}
+
+// One word of the current record; false at its end or on a failure.
+bool NextWord(vdm_NASLib* lib, int* w, double* d, int* status, int* eof)
+{
+    if (*status != 0 || *eof)
+        return false;
+    Entry e;
+    if (ReadMore(lib, e, 1, status, eof) < 1 || *eof)
+        return false;
+    *w = e.w[0];
+    if (d)
+        *d = Real(lib, e, 0, 1);
+    return true;
+}
+
+// The values of a PBARL or PBEAML entry after its head, up to the word -1 (or the record's
+// end), into a list that grows with them. false on a failure (reported).
+bool SectionValues(vdm_NASLib* lib, double** values, int* room, int* n, int* status, int* eof)
+{
+    *n = 0;
+    int w = 0;
+    double d = 0.0;
+    // Position 0 stands before the first value, as the section builder takes its values.
+    for (;;) {
+        if (*n + 2 > *room) {
+            const int more = *room ? 2 * *room : 64;
+            double* grown = static_cast<double*>(vsy_ReallocArray(*values, more, sizeof(double)));
+            if (!grown) {
+                Fail(lib, SYS_ERROR_MEMORY, "Section");
+                return false;
+            }
+            *values = grown;
+            *room = more;
+        }
+        if (!NextWord(lib, &w, &d, status, eof) || w == -1)
+            return !*eof;
+        (*values)[++*n] = d;
+    }
+}
+
+// PBARL (bar) and PBEAML (beam) entries: a head of 6 words (id, material, two words, the
+// section type as 8 characters), then the values up to -1: a bar's dimensions and
+// non-structural mass; a beam's stations of (station, x/xb, dimensions, non-structural mass),
+// end A the first, end B the first later one at x/xb 1.
+void ReadSections(vdm_NASLib* lib, int beam, int* status, int* eof)
+{
+    enum { kSectionValues = 20 };
+    double* values = nullptr;
+    int room = 0, n = 0;
+    while (*status == 0 && !lib->ierr) {
+        Entry head;
+        if (ReadMore(lib, head, 6, status, eof) < 6 || *eof)
+            break;
+        char text[9];
+        std::memcpy(text, &head.w[4], 4);
+        std::memcpy(text + 4, &head.w[5], 4);
+        if (lib->swapped)
+            vsy_Swap4(text, 8);
+        text[8] = '\0';
+        char name[9];
+        vsy_StringCopyStrip(text, name, 8);
+        if (!SectionValues(lib, &values, &room, &n, status, eof))
+            break;
+        const int pid = head.w[0], mid = head.w[1];
+        vdm_NASFilSection a, b;
+        // A beam's first station: station word and x/xb before the dimensions.
+        const int skip = beam ? 2 : 0;
+        vdm_NASFil_SectionDims(values + skip, n + 1 - skip, name, 0, &a);
+        if (a.type < 0) {
+            Built(lib, vdm_NASFil_DefBeamSection(lib->propdict, beam, pid, mid, 0, nullptr, nullptr, 0.0, 0, 0),
+                  beam ? "PBEAML" : "PBARL");
+            continue;
+        }
+        b = a;
+        if (beam) {
+            bool found = false;
+            const int step = a.count + 2;
+            for (int p = 1 + step; p + 1 <= n; p += step)
+                if (std::fabs(values[p + 1] - 1.0) <= 2e-7) {
+                    vdm_NASFil_SectionDims(values + p + 1, n - p, name, 0, &b);
+                    found = true;
+                    break;
+                }
+            // Without a station at 1 end B takes end A's section values alone.
+            if (!found)
+                b.nsm = 0.0;
+        }
+        double dims[2 * kSectionValues] = {};
+        std::memcpy(dims, a.dims, sizeof a.dims);
+        std::memcpy(dims + kSectionValues, b.dims, sizeof b.dims);
+        const double nsm[2] = {a.nsm, b.nsm};
+        Built(lib,
+              vdm_NASFil_DefBeamSection(lib->propdict, beam, pid, mid, a.type, dims, nsm, a.angle, a.param1, a.param2),
+              beam ? "PBEAML" : "PBARL");
+    }
+    vsy_Free(values);
+    if (*status == 0 && !*eof)
+        FinishRecord(lib, status, eof);
+}
+
+// Material systems of elements: a system id and an assignment kind, then the kind's words
+// up to -1, until the record ends. Kind 1 lists element ids; kind 2 stands for all
+// elements (before any element exists: every element made later); kind 3 gives ranges
+// (first id, then three words whose third is the last id); kind 4 ranges with a step
+// (first id, then six words: the third the last id, the sixth the step).
+void ReadMatSystems(vdm_NASLib* lib, int* status, int* eof)
+{
+    // A range names at most as many elements as the file could hold.
+    const std::int64_t most = lib->io->size / 4;
+    auto byId = [&](int id, int mcid) {
+        if (id > 0)
+            Built(lib, vdm_NASFil_SetMatOrient(&lib->matorients, lib->connect, -id, mcid, 0.0), "Material systems");
+    };
+    int mcid = 0, kind = 0, w = 0;
+    while (!lib->ierr && NextWord(lib, &mcid, nullptr, status, eof) && NextWord(lib, &kind, nullptr, status, eof)) {
+        bool ok = true;
+        while (ok && !lib->ierr && NextWord(lib, &w, nullptr, status, eof) && w != -1) {
+            if (kind == 1) {
+                byId(w, mcid);
+            } else if (kind == 2) {
+                if (lib->numelems == 0) {
+                    lib->hasdefaultmcid = 1;
+                    lib->defaultmcid = mcid;
+                } else {
+                    for (int index = 1; index <= lib->numelems && !lib->ierr; ++index)
+                        Built(lib, vdm_NASFil_SetMatOrient(&lib->matorients, lib->connect, index, mcid, 0.0),
+                              "Material systems");
+                }
+            } else if (kind == 3 || kind == 4) {
+                int words[6] = {0};
+                const int need = kind == 3 ? 3 : 6;
+                for (int k = 0; k < need && ok; ++k)
+                    ok = NextWord(lib, &words[k], nullptr, status, eof);
+                if (!ok)
+                    break;
+                const std::int64_t first = w, last = words[2], step = kind == 3 ? 1 : words[5];
+                if (step < 1 || last < first || (last - first) / step >= most)
+                    continue;
+                for (std::int64_t id = first; id <= last && !lib->ierr; id += step)
+                    byId(static_cast<int>(id), mcid);
+            } else {
+                ok = false;
+            }
+        }
+        if (!ok)
+            break;
+    }
+    lib->elemflags |= 0x4;
     if (*status == 0 && !*eof)
         FinishRecord(lib, status, eof);
 }
@@ -922,11 +1802,99 @@ void vdm_NASLib_ReadEPT(vdm_NASLib* lib, int* eof)
                     FinishRecord(lib, &status, eof);
                 break;
             }
-            ReadPCOMP(lib, &status, eof);
+            ReadPCOMP(lib, 0, &status, eof);
+            break;
+        case 604: // PCOMPG
+        case 953: // PCOMPG1
+        case 903: // PCOMPS
+            if (!single || lib->variant != 7) {
+                if (status == 0)
+                    FinishRecord(lib, &status, eof);
+                break;
+            }
+            ReadPCOMP(lib, code == 604 ? 1 : code == 953 ? 2 : 3, &status, eof);
+            break;
+        case 375: // PLPLANE
+        case 376: // PLSOLID
+            entries(code == 375 ? 11 : 7, [&](Entry& e) {
+                Built(lib, vdm_NASFil_DefProperty(dict, code == 375 ? "PLPLANE " : "PLSOLID ", e.w[0], e.w[1], 0, 0, 0.0,
+                                                  0.0),
+                      "Property");
+            });
+            break;
+        case 979: // PPLANE
+            if (lib->variant != 7) {
+                if (status == 0)
+                    FinishRecord(lib, &status, eof);
+                break;
+            }
+            entries(8, [&](Entry& e) {
+                Built(lib,
+                      vdm_NASFil_DefProperty(dict, "PPLANE  ", e.w[0], e.w[1], 0, 0, Float(lib, e, 2),
+                                             Float(lib, e, 3)),
+                      "PPLANE");
+            });
+            break;
+        case 905: // PSOLCZ
+            if (lib->variant != 7) {
+                if (status == 0)
+                    FinishRecord(lib, &status, eof);
+                break;
+            }
+            entries(8, [&](Entry& e) {
+                Built(lib,
+                      vdm_NASFil_DefProperty(dict, "PSOLCZ  ", e.w[0], e.w[1], 1, e.w[2], Float(lib, e, 3), 0.0),
+                      "PSOLCZ");
+                if (e.w[2] > 0)
+                    lib->elemflags |= 0x4;
+            });
+            break;
+        case 31: // PVISC
+            entries(3, [&](Entry& e) {
+                Built(lib, vdm_NASFil_DefPVISC(dict, e.w[0], Float(lib, e, 1), Float(lib, e, 2)), "PVISC");
+            });
+            break;
+        case 121: // PGAP: u0, f0, ka, kb, kt, mu1, mu2, tmax, mar (trmin not kept)
+            entries(11, [&](Entry& e) {
+                Built(lib,
+                      vdm_NASFil_DefPGAP(dict, e.w[0], Float(lib, e, 1), Float(lib, e, 2), Float(lib, e, 3),
+                                         Float(lib, e, 4), Float(lib, e, 5), Float(lib, e, 6), Float(lib, e, 7),
+                                         Float(lib, e, 8), Float(lib, e, 9)),
+                      "PGAP");
+            });
+            break;
+        case 236: // PHBDY
+            entries(4, [&](Entry& e) { Built(lib, vdm_NASFil_DefPHBDY(dict, e.w[0], Float(lib, e, 1)), "PHBDY"); });
+            break;
+        case 510: // PFAST: d 3, mcid 18, mflag 19, kt 20-22, kr 23-25, mass 13, ge 14
+            entries(25, [&](Entry& e) {
+                const double kt[3] = {Float(lib, e, 19), Float(lib, e, 20), Float(lib, e, 21)};
+                const double kr[3] = {Float(lib, e, 22), Float(lib, e, 23), Float(lib, e, 24)};
+                Built(lib,
+                      vdm_NASFil_DefPFAST(dict, e.w[0], Float(lib, e, 2), e.w[17], e.w[18], kt, kr, Float(lib, e, 12),
+                                          Float(lib, e, 13)),
+                      "PFAST");
+            });
+            break;
+        case 560: // PWELD
+            entries(14, [&](Entry& e) {
+                Built(lib, vdm_NASFil_DefPWELD(dict, e.w[0], e.w[1], Float(lib, e, 2)), "PWELD");
+            });
+            break;
+        case 52: // PBARL
+        case 53: // PBEAML
+            if (!single) {
+                if (status == 0)
+                    FinishRecord(lib, &status, eof);
+                break;
+            }
+            ReadSections(lib, code == 53, &status, eof);
+            break;
+        case 901: // material systems of elements
+            ReadMatSystems(lib, &status, eof);
             break;
         default:
-            // Cross-section, bush and the other property records are not read yet: their
-            // elements get no property.
+            // Other property records are not read: their elements get no property.
             if (status == 0)
                 FinishRecord(lib, &status, eof);
             break;
@@ -968,6 +1936,25 @@ void vdm_NASLib_ReadMPT(vdm_NASLib* lib, int* eof)
                       vdm_NASFil_MatThermal(lib->materials, e.w[0], Float(lib, e, 1), Float(lib, e, 2),
                                             Float(lib, e, 3), Float(lib, e, 4)),
                       "MAT4");
+                return !lib->ierr;
+            });
+        } else if (single && code == 235) {
+            // MAT5: conductivities of the file's rows (KXX, KXY, KXZ, KYY, KYZ, KZZ) in the
+            // lower-triangle order, specific heat 8, density 9.
+            ForEachEntry(lib, len > 0 ? len : 10, status, eof, [&](Entry& e, int&) {
+                const double k[6] = {Float(lib, e, 1), Float(lib, e, 2), Float(lib, e, 4),
+                                     Float(lib, e, 3), Float(lib, e, 5), Float(lib, e, 6)};
+                Built(lib, vdm_NASFil_MatThermalAniso(lib->materials, e.w[0], k, Float(lib, e, 7), Float(lib, e, 8)),
+                      "MAT5");
+                return !lib->ierr;
+            });
+        } else if (single && code == 365) {
+            // MAT10: bulk modulus 2, density 3, speed of sound 4, damping 5.
+            ForEachEntry(lib, len > 0 ? len : 5, status, eof, [&](Entry& e, int&) {
+                Built(lib,
+                      vdm_NASFil_MatFluid(lib->materials, e.w[0], Float(lib, e, 1), Float(lib, e, 2), Float(lib, e, 3),
+                                          Float(lib, e, 4)),
+                      "MAT10");
                 return !lib->ierr;
             });
         } else if (single && MatMode(lib, code) > 0) {
@@ -1032,7 +2019,22 @@ void vdm_NASLib_ReadDYNAMICS(vdm_NASLib* lib, int* eof)
         // more): the first entry's normalisation word decides its kind's code, mass ("MASS"
         // in either byte order of the text) 7, anything else 8.
         const int kind = code == 87 ? 0 : code == 348 ? 1 : -1;
-        if (kind >= 0) {
+        if (code == 569) {
+            // Bearing elements: id 1, property 2, a line between grids 3 and 4.
+            ForEachEntry(lib, len > 0 ? len : 10, status, eof, [&](Entry& e, int&) {
+                if (lib->numelems == 0x7FFFFFFF) {
+                    Fail(lib, SYS_ERROR_OVERFLOW, "Too many elements");
+                    return false;
+                }
+                const int index = lib->numelems + 1;
+                int nodes[2] = {e.w[2], e.w[3]};
+                vis_IdTranSetId(lib->elemids, index, e.w[0]);
+                vis_IdTranSetId(lib->elemids2, index, e.w[0]);
+                vdm_NASFil_DefElem(lib->connect, index, kRowCBEAR, e.w[0], 0, e.w[1], 1, 0, 0, 0, nodes);
+                lib->numelems = index;
+                return true;
+            });
+        } else if (kind >= 0) {
             const int length = (len > 0 ? len : (kind == 0 ? 5 : 12)) + 1;
             const int word = kind == 0 ? 3 : 9;
             ForEachEntry(lib, length, status, eof, [&](Entry& e, int&) {

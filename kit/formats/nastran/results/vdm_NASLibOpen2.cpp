@@ -8,7 +8,10 @@
 #include "kit/datasets/vdm_Library.h"
 #include "kit/datasets/vdm_LibraryDef.h"
 #include "kit/formats/nastran/results/vdm_NASLib.h"
+#include "kit/formats/nastran/results/vdm_NASLibCases.h"
+#include "kit/formats/nastran/results/vdm_NASLibControl.h"
 #include "kit/formats/nastran/results/vdm_NASLibScan.h"
+#include "kit/formats/nastran/results/vdm_NASLibSuper.h"
 #include "kit/formats/nastran/vdm_NASFilProp.h"
 #include "kit/formats/nastran/results/vdm_NASLibio.h"
 #include "kit/formatutil/vdm_ModelUtil.h"
@@ -132,6 +135,27 @@ void ReadModelBlock(vdm_NASLib* lib, int reader, const int trailer[7])
     case VDM_NASMODEL_CSTM:
         vdm_NASLib_ReadCSTM(lib, trailer, &eof);
         break;
+    case VDM_NASMODEL_GEOM3:
+        vdm_NASLib_ReadGEOM3(lib, &eof);
+        break;
+    case VDM_NASMODEL_GEOM4:
+        vdm_NASLib_ReadGEOM4(lib, &eof);
+        break;
+    case VDM_NASMODEL_CASECC:
+        vdm_NASLib_ReadCASECC(lib, &eof);
+        break;
+    case VDM_NASMODEL_PVT:
+        vdm_NASLib_ReadPVT(lib, &eof);
+        break;
+    case VDM_NASMODEL_EDT:
+        vdm_NASLib_ReadEDT(lib, &eof);
+        break;
+    case VDM_NASMODEL_DESCYC:
+        vdm_NASLib_ReadDESCYC(lib, &eof);
+        break;
+    case VDM_NASMODEL_HISADD:
+        vdm_NASLib_ReadHISADD(lib, &eof);
+        break;
     default:
         SkipBlock(lib->io);
         return;
@@ -157,6 +181,10 @@ void ProcessBlock(vdm_NASLib* lib, const Block& block)
         vdm_NASLib_ScanNodeTable(lib, 0, lib->blockname);
     else if (block.what == VDM_NASBLOCK_ELEM && (k == 1 || (k >= 3 && k <= 8) || (k >= 10 && k <= 16) || k == 18))
         vdm_NASLib_ScanElemTable(lib, lib->blockname, k, block.family);
+    else if (block.what == VDM_NASBLOCK_MATRIX && k == 3) {
+        int eof = 0;
+        vdm_NASLib_ReadLAMA(lib, &eof);
+    }
     else
         SkipBlock(lib->io);
     if (lib->ierr) {
@@ -187,6 +215,8 @@ void SuperElemElement(vdm_NASLib* lib)
 // Builds the model and defines its datasets. 0 done, 1 failed (reported), 2 interrupted.
 int BuildModel(vdm_NASLib* lib)
 {
+    // The superelements of the part's groups become elements of it.
+    vdm_NASLib_SuperElems(lib);
     if (lib->numnodes <= 0 || lib->numelems <= 0) {
         lib->ierr = SYS_ERROR_OPERATION;
         vsy_ErrorReport(kOpenName, SYS_ERROR_OPERATION, "No nodes or elements defined");
@@ -209,6 +239,7 @@ int BuildModel(vdm_NASLib* lib)
         vdm_NASLib_CountDatasets(lib);
         vdm_ConnectCoordToGlobal(lib->connect, lib->coordsys);
     }
+    lib->elemflags |= vdm_NASLib_ResolveElemData(lib);
     // The property cards go to their elements (rods of truss properties become trusses).
     int systems = 0;
     if (const int code = vdm_NASFil_ResolveProps(lib->propdict, lib->scalarprops, lib->eprops, lib->connect, &systems)) {
@@ -218,12 +249,15 @@ int BuildModel(vdm_NASLib* lib)
     if (systems > 0)
         lib->elemflags |= 0x4;
     vdm_NASFil_ResolveRods(lib->eprops, lib->connect, lib->numelems);
+    vdm_NASLib_SuperPlace(lib);
     vdm_LibraryDefModel(lib->connect, lib->library, lib->doubleprec ? kNodeFlagsDouble : kNodeFlags,
                         kElemIds | kElemParts | lib->elemflags);
     vdm_LibraryDefGProp(lib->gprop, lib->library);
     vdm_LibraryDefUnits(lib->units, lib->library);
     vdm_LibraryDefMProp(lib->materials, lib->library);
     vdm_LibraryDefEProp(lib->eprops, lib->library);
+    vdm_NASLib_DefCases(lib);
+    vdm_NASLib_DefControl(lib);
     if (const int code = vsy_ObjectError(lib->library)) {
         lib->ierr = code;
         vsy_ErrorReport(kOpenName, code, "Datasets");

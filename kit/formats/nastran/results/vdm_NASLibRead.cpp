@@ -10,10 +10,16 @@
 #include "kit/datasets/vdm_Library.h"
 #include "kit/elements/shapes/vis_Shape.h"
 #include "kit/formats/nastran/results/vdm_NASLib.h"
+#include "kit/formats/nastran/results/vdm_NASLibCases.h"
+#include "kit/formats/nastran/results/vdm_NASLibControl.h"
 #include "kit/formats/nastran/results/vdm_NASLibDecode.h"
 #include "kit/formats/nastran/results/vdm_NASLibScan.h"
+#include "kit/formats/nastran/results/vdm_NASLibTransform.h"
 #include "kit/formats/nastran/results/vdm_NASLibio.h"
 #include "kit/formats/nastran/results/vdm_NASLoc.h"
+#include "kit/formats/nastran/vdm_NASFilBuild.h"
+#include "kit/formats/nastran/vdm_NASFilElemTable.h"
+#include "kit/formatutil/vdm_ConnMap.h"
 #include "kit/formatutil/vdm_ElemData.h"
 #include "kit/formatutil/vdm_Util.h"
 #include "kit/manager/vdm_DatasetReadModel.h"
@@ -58,6 +64,49 @@ std::int64_t Place(Target& t, int entity, std::int64_t whole, std::int64_t size)
     return at;
 }
 
+// The sections of an element in a sectioned dataset (1 when not sectioned).
+int Sections(vis_IdTran* sects, int elem)
+{
+    int nsec = 1;
+    if (sects) {
+        int packed = 0, code = 0;
+        vis_IdTranGetId(sects, elem, &packed);
+        vis_LayPosUnpack(packed, &code, &nsec);
+        if (nsec < 1)
+            nsec = 1;
+    }
+    return nsec;
+}
+
+// Strains carry engineering shears, which the material-system rotation halves first.
+int EngineeringShears(const vdm_NASLoc* loc)
+{
+    int rtype = -1, ncomp = 0, comps[3];
+    vdm_NASLib_ResultKind(0, loc->resultkind, &rtype, &ncomp, comps);
+    return rtype == 95 || (rtype == 30 && loc->count == 6);
+}
+
+// What the element decoders are asked for in a data part; for producer variant 7 also
+// IDENT words 12 (version 5 and later) and 15 (version 9 and later, else 13).
+vdm_NASDecode DecodeOf(const vdm_NASLib* lib, const vdm_NASLoc* loc, const vdm_NASIdent& ident)
+{
+    vdm_NASDecode d = {};
+    d.type = ident.w[3];
+    d.code = loc->start;
+    d.count = loc->count;
+    d.form = loc->form;
+    d.random = loc->random;
+    d.vm1 = loc->vonmises == 1;
+    d.vm2 = loc->vonmises == 2;
+    d.curvature = loc->curvature;
+    d.variant = lib->variant;
+    if (lib->variant == 7) {
+        d.m = lib->version >= 5.0f ? ident.w[13] : 0;
+        d.d = lib->version >= 9.0f ? ident.w[16] : 13;
+    }
+    return d;
+}
+
 // The data parts of a locator, one after the other: IDENT record, then entries.
 struct Parts
 {
@@ -65,6 +114,7 @@ struct Parts
     vdm_NASLib* lib;
     vdm_NASLoc* loc;
     int index = 0;
+    bool consecutive = false;
     int* ibuf = nullptr;
     float* fbuf = nullptr;
     int room = 0;
@@ -78,16 +128,29 @@ struct Parts
     // The next data part whose entries can be read; false at the end.
     bool Next()
     {
-        const int count = vdm_NASLocNumPos(loc);
+        // History groups: the data parts follow one another from the first position.
+        const int count = consecutive ? loc->parts : vdm_NASLocNumPos(loc);
         while (index < count) {
-            const std::int64_t pos = vdm_NASLocGetPos(loc, index++);
-            vdm_NASLibioSeek(lib->io, pos);
+            if (!consecutive || index == 0) {
+                vdm_NASLibioSeek(lib->io, vdm_NASLocGetPos(loc, consecutive ? 0 : index));
+            } else if (pending) {
+                int word = 0, n = 0, status = 0, err = 0;
+                vdm_NASLibioRead(lib->io, &word, 0, 1, &n, &status, &err);
+                if (err || status == 2) {
+                    lib->io->ierr = 0;
+                    return false;
+                }
+            }
+            ++index;
             int status = 0, err = 0;
             vdm_NASLib_ReadIdent(lib, &ident, &status, &err);
             if (err || status == 2) {
                 lib->io->ierr = 0;
+                if (consecutive)
+                    return false;
                 continue;
             }
+            pending = true;
             const int w = ident.numwde;
             if (w <= 0 || w > VDM_NASLIBIO_CAPACITY)
                 continue;
@@ -115,8 +178,10 @@ struct Parts
             lib->io->ierr = 0;
             return false;
         }
-        if (nread < w)
+        if (nread < w) {
+            pending = status == 0;
             return false;
+        }
         vdm_NASLibioGetValuesf(lib->io, 0, w, fbuf);
         vdm_NASLibioGetValuel(lib->io, 0, key);
         e->f = fbuf;
@@ -137,6 +202,22 @@ int IndexOf(vis_IdTran* ids, std::int64_t id)
     return index;
 }
 
+// Where the values (size floats) of the grid with this id go: at its node's place, or with
+// an index dataset (listed) the next place in file order; -1 for an unknown grid or one not
+// selected.
+std::int64_t NodePlace(vdm_NASLib* lib, Target& t, std::int64_t id, bool listed, int* count, int size)
+{
+    int node = IndexOf(lib->nodeids, id);
+    if (node <= 0 || node > lib->numnodes)
+        return -1;
+    if (listed) {
+        node = ++*count;
+        if (node > t.entities)
+            return -1;
+    }
+    return Place(t, node, static_cast<std::int64_t>(node - 1) * size, size);
+}
+
 // Grid-point tables: values from word 2 (word 8 for the second part of complex entries),
 // pairs for the combined forms.
 void ReadNodal(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t)
@@ -152,15 +233,7 @@ void ReadNodal(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t)
         vdm_NASEntry e;
         std::int64_t key = 0;
         while (parts.pending && parts.Entry(&e, &key)) {
-            int node = IndexOf(lib->nodeids, key / 10);
-            if (node <= 0 || node > lib->numnodes)
-                continue;
-            if (loc->indexflag) {
-                node = ++listed;
-                if (node > t.entities)
-                    continue;
-            }
-            const std::int64_t at = Place(t, node, static_cast<std::int64_t>(node - 1) * N * R, N * R);
+            const std::int64_t at = NodePlace(lib, t, key / 10, loc->indexflag != 0, &listed, N * R);
             if (at < 0)
                 continue;
             float* out = t.values + at;
@@ -176,6 +249,105 @@ void ReadNodal(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t)
                 const int start = (form == 3 || form == 4 ? 8 : 2) + shift;
                 for (int i = 0; i < R && start + i < e.n; ++i)
                     out[i] = e.f[start + i];
+            }
+        }
+    }
+}
+
+// The other grid-point tables: values from the locator's start word (-14, -34, and -30
+// but for the gasket status), a code mapped to a value (-40, -30 gasket status), or values
+// keyed by the grid id itself with complex pairs (-59, -33).
+void ReadNodeTable(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t)
+{
+    const int kind = loc->kind;
+    const int R = loc->count, Q = loc->start, form = loc->form;
+    const bool pairs = (kind == -59 || kind == -33) && (form == 5 || form == 6);
+    const int N = pairs ? 2 : 1;
+    const bool raw = kind == -59 || kind == -33;
+    int listed = 0;
+    Parts parts(lib, loc);
+    while (parts.Next()) {
+        vdm_NASEntry e;
+        std::int64_t key = 0;
+        while (parts.pending && parts.Entry(&e, &key)) {
+            const std::int64_t at =
+                NodePlace(lib, t, raw ? e.i[0] : key / 10, loc->indexflag && kind == -14, &listed, N * R);
+            if (at < 0)
+                continue;
+            float* out = t.values + at;
+            if (kind == -40 || (kind == -30 && loc->resultkind == 23)) {
+                // Status codes as values: -40 0, 1, 2 give 0, 3, 2; the gasket status 0, 1
+                // give 0, 2; other codes keep the prefill.
+                const int w = kind == -40 ? 1 : Q;
+                if (w >= e.n)
+                    continue;
+                const int c = e.i[w];
+                if (c == 0)
+                    out[0] = 0.0f;
+                else if (c == 1)
+                    out[0] = kind == -40 ? 3.0f : 2.0f;
+                else if (c == 2 && kind == -40)
+                    out[0] = 2.0f;
+                continue;
+            }
+            if (pairs) {
+                for (int i = 0; i < R && 1 + R + i < e.n; ++i)
+                    out[2 * i] = e.f[1 + i], out[2 * i + 1] = e.f[1 + R + i];
+                continue;
+            }
+            const int start = raw ? (form == 3 || form == 4 ? R + 1 : 1) : Q;
+            for (int i = 0; i < R && start + i < e.n; ++i)
+                out[i] = e.f[start + i];
+        }
+    }
+}
+
+// Histories of one entity per data part, each entry one step, values appended step by
+// step: -68 R values from word 1 (word 4 for the second part), 3100 grid histories from
+// word 2 (word 8), pairs for the combined forms; -16 grid random-response functions, one
+// value per entry at its item's place in the entity's block.
+void ReadHistory(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t)
+{
+    const int kind = loc->kind, R = loc->count, form = loc->form;
+    const bool pairs = form == 5 || form == 6;
+    const int first = kind == 3100 ? 2 : 1;
+    const int second = kind == 3100 ? 8 : 4;
+    std::int64_t running = 0, block = 0, blockend = 0;
+    int entity = 0;
+    Parts parts(lib, loc);
+    parts.consecutive = true;
+    while (parts.Next()) {
+        if (kind == -16) {
+            const int id = parts.ident.w[5] / 10;
+            if (id != entity)
+                block = blockend, entity = id;
+        }
+        int step = 0;
+        vdm_NASEntry e;
+        std::int64_t key = 0;
+        while (parts.pending && parts.Entry(&e, &key)) {
+            if (kind == -16) {
+                const std::int64_t at = block + parts.ident.w[6] - 3 + static_cast<std::int64_t>(step++) * R;
+                if (at >= 0 && at < t.length && e.n > 1) {
+                    t.values[at] = e.f[1];
+                    blockend = at + 1 > blockend ? at + 1 : blockend;
+                }
+                continue;
+            }
+            const std::int64_t size = static_cast<std::int64_t>(pairs ? 2 : 1) * R;
+            if (running + size > t.length)
+                return;
+            float* out = t.values + running;
+            running += size;
+            for (int i = 0; i < R; ++i) {
+                if (pairs) {
+                    if (second + i < e.n)
+                        out[2 * i] = e.f[first + i], out[2 * i + 1] = e.f[second + i];
+                } else {
+                    const int w = (form == 3 || form == 4 ? second : first) + i;
+                    if (w < e.n)
+                        out[i] = e.f[w];
+                }
             }
         }
     }
@@ -295,6 +467,11 @@ int PlyValues(vdm_NASLib* lib, const vdm_NASEntry& e, int type, const vdm_NASLoc
     return 6;
 }
 
+bool IsSolidType(int type, int variant)
+{
+    return type == 39 || type == 67 || type == 68 || (variant == 7 && type == 255);
+}
+
 // The value of word k of an entry, 0.0 for the integer -1 (no value); false beyond the entry.
 bool ValueAt(const vdm_NASEntry& e, int k, float* v)
 {
@@ -314,6 +491,7 @@ bool ElementTableValues(const vdm_NASEntry& e, int type, const vdm_NASLoc* loc, 
     const int R = loc->count, Q = loc->start;
     switch (kind) {
     case -66:
+    case -63:
     case -62:
     case -48:
     case -47:
@@ -338,6 +516,11 @@ bool ElementTableValues(const vdm_NASEntry& e, int type, const vdm_NASLoc* loc, 
     case -29:
         if (elemloc && e.n > 1)
             out[0] = e.f[1];
+        return true;
+    case -50:
+        // One value at each corner: word 3 + 2k.
+        for (int k = 0; !elemloc && k < nodes && 3 + 2 * k < e.n; ++k)
+            out[k] = e.f[3 + 2 * k];
         return true;
     case -22:
         // Thickness at each corner: word 5 + 2k.
@@ -396,6 +579,85 @@ bool ElementTableValues(const vdm_NASEntry& e, int type, const vdm_NASLoc* loc, 
     }
 }
 
+// Element histories: one element per data part (IDENT word 4 / 10), each entry one step
+// whose values are appended: -10 stresses and strains through the stress decoder for each
+// section and corner (reordered for quadratic elements), -11 element forces (acoustic
+// values for their result kinds), -13 vectors.
+void ReadElemHistory(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t, vis_IdTran* sects)
+{
+    const int kind = loc->kind, R = loc->count;
+    const bool elemloc = loc->elemloc != 0;
+    const int engshear = EngineeringShears(loc);
+    const bool acoustic = kind == -11 && loc->resultkind >= 60 && loc->resultkind <= 62;
+    vdm_NASLoc vectors = *loc;
+    vectors.kind = -6;
+    float block[8 * 64];
+    std::int64_t running = 0;
+    Parts parts(lib, loc);
+    parts.consecutive = true;
+    while (parts.Next()) {
+        const int type = parts.ident.w[3];
+        const int elem = IndexOf(lib->elemids, parts.ident.w[5] / 10);
+        if (elem <= 0 || elem > lib->numelems)
+            continue;
+        int shape = 0, maxi = 0, maxj = 0, maxk = 0, nodes = 0;
+        vis_ConnectTopology(lib->connect, elem, &shape, &maxi, &maxj, &maxk);
+        vis_ConnectElemNum(lib->connect, 1, elem, &nodes);
+        const int nsec = Sections(sects, elem);
+        if (nodes < 1 || static_cast<std::int64_t>(nodes) * R > 8 * 64)
+            continue;
+        int corners = 0;
+        vis_ShapeNumCorn(shape, nodes, &corners);
+        if (corners <= 1 || corners > nodes)
+            corners = nodes;
+        vdm_NASDecode d = DecodeOf(lib, loc, parts.ident);
+        auto decode = [&](const vdm_NASEntry& e, float* dst) {
+            if (acoustic) {
+                vdm_NASLib_AcousticValues(e, d, dst);
+            } else if (kind == -11) {
+                vdm_NASLib_ForceValues(e, d, dst);
+            } else {
+                vdm_NASTurn turn = {};
+                if (vdm_NASLib_StressValuesTurn(e, d, dst, &turn) == 6 && R == 6 && turn.kind != 0)
+                    vdm_NASLib_TransformValues(lib, elem, type, turn.matflag, turn.kind == 2, turn.system,
+                                               turn.kind == 1 ? turn.rotkind : 0, 6, engshear, loc->form, dst);
+            }
+        };
+        vdm_NASEntry e;
+        std::int64_t key = 0;
+        while (parts.pending && parts.Entry(&e, &key)) {
+            const int sections = kind == -10 ? nsec : 1;
+            const std::int64_t per = elemloc || kind == -13 ? static_cast<std::int64_t>(sections) * R
+                                                            : static_cast<std::int64_t>(sections) * nodes * R;
+            if (running + per > t.length)
+                return;
+            float* out = t.values + running;
+            running += per;
+            if (kind == -13) {
+                ElementTableValues(e, type, &vectors, true, nodes, out);
+                continue;
+            }
+            for (int s = 0; s < sections; ++s) {
+                d.section = sects && kind == -10 ? s + 1 : 0;
+                if (elemloc) {
+                    d.location = 0;
+                    decode(e, out + static_cast<std::int64_t>(s) * R);
+                    continue;
+                }
+                float* sec = out + static_cast<std::int64_t>(s) * nodes * R;
+                std::memcpy(block, sec, static_cast<std::size_t>(nodes) * R * sizeof(float));
+                for (int o = 1; o <= corners; ++o) {
+                    d.location = o;
+                    decode(e, block + static_cast<std::int64_t>(o - 1) * R);
+                }
+                if (corners < nodes && maxi >= 2)
+                    vdm_ElemDataReorder(shape, maxi, maxj, R, block);
+                std::memcpy(sec, block, static_cast<std::size_t>(nodes) * R * sizeof(float));
+            }
+        }
+    }
+}
+
 // Element tables read through the element decoders (stresses, strains, forces, plies) and
 // the energy tables. Sectioned datasets hold each element's sections one after the other
 // (sects: the packed section word of each element); a dataset over an element list (list)
@@ -418,10 +680,11 @@ void ReadElem(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t, vis_IdTran* sects, vi
         vdm_ElemDataOffsets(sects, list, count, elemloc ? 0 : 2, lib->connect, R, offs);
     }
     int* place = static_cast<int*>(vsy_MallocArray(static_cast<std::int64_t>(n) + 1, sizeof(int)));
-    int* plyno = kind == -8 ? static_cast<int*>(vsy_MallocArray(static_cast<std::int64_t>(n) + 1, sizeof(int)))
+    const bool plies = kind == -8 || kind == -46 || kind == -39 || kind == -32 || kind == -19;
+    int* plyno = plies ? static_cast<int*>(vsy_MallocArray(static_cast<std::int64_t>(n) + 1, sizeof(int)))
                             : nullptr;
     float* block = static_cast<float*>(vsy_MallocArray(static_cast<std::int64_t>(R) * 8 * 64, sizeof(float)));
-    if (!place || !block || (kind == -8 && !plyno)) {
+    if (!place || !block || (plies && !plyno)) {
         vsy_Free(place);
         vsy_Free(plyno);
         vsy_Free(block);
@@ -439,41 +702,51 @@ void ReadElem(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t, vis_IdTran* sects, vi
         if (e >= 1 && e <= n)
             place[e] = i;
     }
+    const int engshear = EngineeringShears(loc);
+    // Solid vectors come in the material system of their property: turned into global
+    // components.
+    auto rotate = [&](int elem, int type, float* v) {
+        if (kind == -6 && R == 3)
+            vdm_NASLib_TransformValues(lib, elem, type, 0, 0, 0, 0, R, engshear, loc->form, v);
+    };
+    // Tensors as the stress decoder says: solids from their material system, axisymmetric
+    // families by their rotation kind, others from a named or their own system.
+    auto stress = [&](const vdm_NASEntry& entry, const vdm_NASDecode& dec, int elem, float* v) {
+        vdm_NASTurn turn = {};
+        if (vdm_NASLib_StressValuesTurn(entry, dec, v, &turn) != 6 || R != 6 || turn.kind == 0)
+            return;
+        if (turn.kind == 1)
+            vdm_NASLib_TransformValues(lib, elem, dec.type, turn.matflag, 0, 0, turn.rotkind, 6, engshear,
+                                       loc->form, v);
+        else
+            vdm_NASLib_TransformValues(lib, elem, dec.type, 0, 1, turn.system, 0, 6, engshear, loc->form, v);
+    };
+    int previous = 0;
     Parts parts(lib, loc);
     while (parts.Next()) {
         const int type = parts.ident.w[3];
-        vdm_NASDecode d = {};
-        d.type = type;
-        d.code = loc->start;
-        d.count = R;
-        d.form = loc->form;
-        d.random = loc->random;
-        d.vm1 = loc->vonmises == 1;
-        d.vm2 = loc->vonmises == 2;
-        d.curvature = loc->curvature;
-        d.variant = lib->variant;
+        vdm_NASDecode d = DecodeOf(lib, loc, parts.ident);
         vdm_NASEntry e;
         std::int64_t key = 0;
         while (parts.pending && parts.Entry(&e, &key)) {
             if (kind == -2 && e.i[0] == 1000000000)
                 continue;
             // A few tables key their entries by the element id itself.
-            const bool raw = kind == -36 || kind == -29;
-            const int elem = IndexOf(lib->elemids, raw ? e.i[0] : key / 10);
+            const bool raw = kind == -36 || kind == -29 || kind == -19;
+            // Failure-index entries after an element's first go on with its next ply.
+            int elem = 0;
+            if (kind == -19 && e.i[0] == -1)
+                elem = previous;
+            else
+                elem = IndexOf(lib->elemids, raw ? e.i[0] : key / 10);
+            previous = elem;
             if (elem <= 0 || elem > n || place[elem] == 0)
                 continue;
             const int at_entity = place[elem];
             int shape = 0, maxi = 0, maxj = 0, maxk = 0, nodes = 0;
             vis_ConnectTopology(lib->connect, elem, &shape, &maxi, &maxj, &maxk);
             vis_ConnectElemNum(lib->connect, 1, elem, &nodes);
-            int nsec = 1;
-            if (sects) {
-                int packed = 0, code = 0;
-                vis_IdTranGetId(sects, elem, &packed);
-                vis_LayPosUnpack(packed, &code, &nsec);
-                if (nsec < 1)
-                    nsec = 1;
-            }
+            const int nsec = Sections(sects, elem);
             const std::int64_t per = elemloc ? static_cast<std::int64_t>(nsec) * R
                                              : static_cast<std::int64_t>(nsec) * nodes * R;
             std::int64_t whole;
@@ -488,7 +761,7 @@ void ReadElem(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t, vis_IdTran* sects, vi
                 vis_ConnectIndElemNodeLng(lib->connect, elem, &start);
                 whole = start * R;
             }
-            if (kind == -8) {
+            if (plies) {
                 // Each entry is the element's next ply; its run is placed at the first.
                 const int ply = ++plyno[elem];
                 if (ply > nsec)
@@ -503,7 +776,8 @@ void ReadElem(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t, vis_IdTran* sects, vi
                 if (base < 0)
                     continue;
                 float vals[6];
-                const int m = PlyValues(lib, e, type, loc, vals);
+                const int m = kind == -32 || kind == -19 ? (R == 1 ? vdm_NASLib_FailureValues(e, d, vals) : 0)
+                                                         : PlyValues(lib, e, type, loc, vals);
                 if (m == 0)
                     continue;
                 if (elemloc) {
@@ -531,22 +805,59 @@ void ReadElem(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t, vis_IdTran* sects, vi
                     out[0] = e.f[w];
                 continue;
             }
-            if (ElementTableValues(e, type, loc, elemloc, nodes, out))
+            if (kind == -21 || kind == -27) {
+                // One group of words per node in the format's node order.
+                if (elemloc || nodes <= 0 || nodes > 64)
+                    continue;
+                int code = -1;
+                vis_ConnectElemAssoc(lib->connect, VDM_NASFIL_ASSOC_CODE, 1, &elem, &code);
+                const vdm_NASFilElemRow* row = vdm_NASFil_ElemRow(code);
+                int map[64];
+                vdm_ConnMapGet(lib->connmap, nodes, shape, row ? row->variant : 0, map);
+                const int per = kind == -27 ? 7 : loc->form != 0 ? 13 : 7;
+                const int from = kind == -27 ? 2 : loc->form == 0 || loc->form == 1 || loc->form == 2 ? 2 : 8;
+                const int width = kind == -27 ? 1 : R;
+                for (int k = 0; k < nodes; ++k) {
+                    const int w = from + map[k] * per;
+                    if (map[k] < 0 || w + width > e.n)
+                        continue;
+                    for (int j = 0; j < width; ++j)
+                        out[static_cast<std::int64_t>(k) * width + j] = e.f[w + j];
+                }
                 continue;
+            }
+            if (ElementTableValues(e, type, loc, elemloc, nodes, out)) {
+                if (kind == -6 && elemloc && R == 3 && IsSolidType(type, lib->variant))
+                    rotate(elem, type, out);
+                continue;
+            }
             const bool force = kind == -4;
             // The force decoder fills element force sets of 8 values (the acoustic results of
             // force tables are not decoded here).
-            if (force && R != 8)
+            const bool acoustic = force && loc->resultkind >= 60 && loc->resultkind <= 62;
+            if (force && R != 8 && !acoustic)
+                continue;
+            // One decoder call writes one location's values.
+            auto decode = [&](float* dst) {
+                if (acoustic)
+                    vdm_NASLib_AcousticValues(e, d, dst);
+                else if (force)
+                    vdm_NASLib_ForceValues(e, d, dst);
+                else if (kind == -25)
+                    vdm_NASLib_RandomStressValue(e, d, dst);
+                else if (kind == -26)
+                    vdm_NASLib_RandomForceValue(e, d, elemloc, dst);
+                else
+                    stress(e, d, elem, dst);
+            };
+            if (acoustic && !elemloc)
                 continue;
             for (int s = 0; s < nsec; ++s) {
                 d.section = sects ? s + 1 : 0;
                 if (elemloc) {
                     d.location = 0;
                     float* dst = out + static_cast<std::int64_t>(s) * R;
-                    if (force)
-                        vdm_NASLib_ForceValues(e, d, dst);
-                    else
-                        vdm_NASLib_StressValues(e, d, dst);
+                    decode(dst);
                     continue;
                 }
                 int corners = 0;
@@ -560,10 +871,7 @@ void ReadElem(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t, vis_IdTran* sects, vi
                 for (int o = 1; o <= corners; ++o) {
                     d.location = o;
                     float* dst = block + static_cast<std::int64_t>(o - 1) * R;
-                    if (force)
-                        vdm_NASLib_ForceValues(e, d, dst);
-                    else
-                        vdm_NASLib_StressValues(e, d, dst);
+                    decode(dst);
                 }
                 if (corners < nodes && maxi >= 2)
                     vdm_ElemDataReorder(shape, maxi, maxj, R, block);
@@ -625,14 +933,8 @@ std::int64_t RunSize(vdm_NASLib* lib, vdm_NASLoc* loc, bool nodal, int entity, v
         vis_IdTranGetId(list, entity, &elem);
     if (elem < 1 || elem > lib->numelems)
         return 0;
-    int nsec = 1, nodes = 1;
-    if (sects) {
-        int packed = 0, code = 0;
-        vis_IdTranGetId(sects, elem, &packed);
-        vis_LayPosUnpack(packed, &code, &nsec);
-        if (nsec < 1)
-            nsec = 1;
-    }
+    const int nsec = Sections(sects, elem);
+    int nodes = 1;
     if (!loc->elemloc)
         vis_ConnectElemNum(lib->connect, 1, elem, &nodes);
     return static_cast<std::int64_t>(nsec) * nodes * loc->count * N;
@@ -662,14 +964,20 @@ void vdm_NASLib_ReadOUTPUT2(vdm_NASLib* lib, const char* name, int idst, int nco
     vdm_NASLoc* loc = static_cast<vdm_NASLoc*>(pointer);
     if (!loc) {
         vdm_UtilFillData(values, length, datatype, 0);
-        if (const int code = vdm_DatasetReadModel(lib->connect, lib->coordsys, nullptr, nullptr, nullptr,
-                                                  lib->materials, lib->eprops, nullptr, nullptr, nullptr, nullptr,
-                                                  nullptr, nullptr, nullptr, nullptr, lib->gprop, lib->units, id,
+        vdm_NASCases* cases = lib->cases;
+        vdm_NASControl* control = lib->control;
+        if (const int code = vdm_DatasetReadModel(lib->connect, lib->coordsys, control ? control->nodesets : nullptr,
+                                                  control ? control->elemsets : nullptr, nullptr,
+                                                  lib->materials, lib->eprops, nullptr, cases ? cases->spcs : nullptr,
+                                                  nullptr, cases ? cases->loads : nullptr,
+                                                  cases ? cases->mpcs : nullptr, nullptr, nullptr,
+                                                  lib->control ? lib->control->sprops : nullptr, lib->gprop,
+                                                  lib->units, id,
                                                   first, lib->doubleprec, values, length, &served)) {
             lib->ierr = code;
             return;
         }
-        if (served)
+        if (served || vdm_NASLib_ReadElemData(lib, id, values, length))
             return;
         if (id == kReadParameters && length >= 14 && datatype == 1) {
             // The model information the open and the result scan gathered.
@@ -720,7 +1028,8 @@ void vdm_NASLib_ReadOUTPUT2(vdm_NASLib* lib, const char* name, int idst, int nco
 
     const int kind = loc->kind;
     const int floats = datatype == 6 ? 2 : 1;
-    const bool nodal = kind == -42 || kind == -65 || kind == -24 || (kind == -5 && loc->resultkind >= 40);
+    const bool nodal = kind == -42 || kind == -65 || kind == -24 || kind == -14 || kind == -30 || kind == -34 ||
+                       kind == -40 || kind == -59 || kind == -33 || (kind == -5 && loc->resultkind >= 40);
     int entities = nodal ? lib->numnodes : lib->numelems;
     if (loc->indexflag && nodal)
         entities = columns;
@@ -780,6 +1089,24 @@ void vdm_NASLib_ReadOUTPUT2(vdm_NASLib* lib, const char* name, int idst, int nco
     case -5:
         ReadBalance(lib, loc, t);
         break;
+    case -68:
+    case 3100:
+    case -16:
+        ReadHistory(lib, loc, t);
+        break;
+    case -10:
+    case -11:
+    case -13:
+        ReadElemHistory(lib, loc, t, sects);
+        break;
+    case -14:
+    case -30:
+    case -33:
+    case -34:
+    case -40:
+    case -59:
+        ReadNodeTable(lib, loc, t);
+        break;
     case -2:
     case -3:
     case -4:
@@ -795,8 +1122,22 @@ void vdm_NASLib_ReadOUTPUT2(vdm_NASLib* lib, const char* name, int idst, int nco
     case -47:
     case -48:
     case -62:
+    case -63:
     case -66:
+    case -21:
+    case -27:
+    case -25:
+    case -26:
+    case -46:
+    case -39:
+    case -32:
+    case -19:
+    case -50:
         ReadElem(lib, loc, t, sects, list);
+        break;
+    case -38:
+    case -41:
+        vdm_NASLib_ReadEigenRows(lib, loc, t.values, total);
         break;
     default:
         break;

@@ -2,6 +2,7 @@
 // become kit datasets, one per result and state, each with a locator that says where its
 // values lie (the IDENT records of its data parts).
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "kit/datasets/vdm_ResultDef.h"
 #include "kit/elements/results/vis_RType.h"
 #include "kit/elements/shapes/vis_Shape.h"
+#include "kit/formatutil/vdm_Util.h"
 #include "kit/formats/nastran/results/vdm_NASLib.h"
 #include "kit/formats/nastran/results/vdm_NASLibScan.h"
 #include "kit/formats/nastran/results/vdm_NASLibio.h"
@@ -123,6 +125,50 @@ int StepNumber(vdm_NASLib* lib, const Titles& t)
     text[11] = '\0';
     int step = 0;
     return std::sscanf(text, "%d", &step) == 1 ? step : 0;
+}
+
+// The library of a superelement family that holds superelement seid: the parent, else the
+// first of its members with that id; null when none does.
+vdm_NASLib* FamilyMember(vdm_NASLib* lib, int seid)
+{
+    vdm_NASLib* parent = lib->parent;
+    if (parent->seid == seid)
+        return parent;
+    for (int k = 0; k < parent->nummembers; ++k) {
+        vdm_Dataset* dataset = nullptr;
+        vdm_LibraryGetDataset(parent->library, parent->memberidx[k], &dataset);
+        void* object = nullptr;
+        if (dataset)
+            vdm_DatasetGetLibObject(dataset, &object);
+        if (object && static_cast<vdm_NASLib*>(object)->seid == seid)
+            return static_cast<vdm_NASLib*>(object);
+    }
+    return nullptr;
+}
+
+// The superelement rule: a table of a member library whose subtitle names another
+// superelement ("   SUPERELEMENT" at characters 97 to 111, the number at 113 to 120)
+// belongs to that superelement's library. 0: the table is this library's; 1: another
+// library of the family took it (the file is at the end of the table); 2: no library of
+// the family has that superelement.
+int SuperElemRoute(vdm_NASLib* lib, const char* rawsubtitle, std::int64_t start, int pass, const char* name,
+                   int tablekind, int family)
+{
+    if (!lib->parent || std::strncmp(rawsubtitle + 96, "   SUPERELEMENT", 15) != 0)
+        return 0;
+    int seid = 0;
+    if (vdm_UtilScanInts(rawsubtitle + 112, 8, 1, &seid) != 1 || seid == lib->seid)
+        return 0;
+    vdm_NASLib* other = FamilyMember(lib, seid);
+    // A part whose model is not built yet cannot take results.
+    if (!other || other == lib || !other->scan || !other->modelbuilt)
+        return 2;
+    vdm_NASLibioSeek(lib->io, start);
+    if (tablekind < 0)
+        vdm_NASLib_ScanNodeTable(other, pass, name);
+    else
+        vdm_NASLib_ScanElemTable(other, name, tablekind, family);
+    return 1;
 }
 
 // The response-analysis code of a table named "RA....": its code (5 to 9) and components.
@@ -266,6 +312,9 @@ struct State
     int valuekind;
     float values[3];
     int ivalue;
+    int harmonic[2]; // cyclic harmonic number and component (thermal flag 2 or 3)
+    int bolt;        // bolt sequence (producer 7, version 13 on)
+    int step;        // step number read from the label (producer 2), 0 none
     char qualifier[256];
 };
 
@@ -411,24 +460,86 @@ void SetStateAttributes(vdm_Dataset* ds, const State& st)
     }
 }
 
-// The qualifier text of a state: design cycle (producer 6), step, in this order.
-void Qualifier(vdm_NASLib* lib, const vdm_NASIdent& id, int family, int step, char* text)
+// Appends one qualifier of the kit's kinds to the text.
+void AppendQualifier(char* text, int kind, int value, double real)
+{
+    char part[256];
+    part[0] = '\0';
+    vdm_DatasetQualifier(kind, value, real, part);
+    const std::size_t n = std::strlen(text);
+    std::snprintf(text + n, 256 - n, "%s", part);
+}
+
+// The rotor speed of producer 7: the floating speed word and the four-character name word
+// after it. No text when the name word is 0 or blank.
+void RotorSpeed(vdm_NASLib* lib, const vdm_NASIdent& id, int word, char* text)
 {
     text[0] = '\0';
+    if (lib->variant != 7 || word < 1 || word + 1 > VDM_NASIDENT_WORDS || id.w[word + 1] == 0)
+        return;
+    char name[5];
+    std::memcpy(name, &id.w[word + 1], 4);
+    name[4] = '\0';
+    if (lib->swapped)
+        std::reverse(name, name + 4);
+    if (std::strcmp(name, "    ") == 0)
+        return;
+    if (std::strcmp(name, "SYNC") == 0) {
+        std::snprintf(text, 256, "Synchronous");
+        return;
+    }
+    char speed[256] = "";
+    vdm_DatasetQualifier(2, 0, id.f[word], speed);
+    std::snprintf(text, 256, "%s,%s", speed, name);
+}
+
+// The qualifier text of a state: rotor speed (producer 7; rotorword 0 none), design cycle
+// (producer 6), step, bolt sequence, one after the other.
+void Qualifier(vdm_NASLib* lib, const vdm_NASIdent& id, int family, int step, int rotorword, State* st)
+{
+    char* text = st->qualifier;
+    RotorSpeed(lib, id, rotorword, text);
     if (lib->variant == 6) {
         const int cycle = family == 3 ? id.w[8] : id.w[12];
         if (cycle != 0)
-            vdm_DatasetQualifier(6, cycle, 0.0, text);
+            AppendQualifier(text, 6, cycle, 0.0);
     }
     if (step != 0)
-        vdm_DatasetQualifier(12, step, 0.0, text);
+        AppendQualifier(text, 12, step, 0.0);
+    if (st->bolt != 0)
+        AppendQualifier(text, 11, st->bolt, 0.0);
 }
 
-// Registers a name variant: the kit's rule (a repeated name gets ":<n>").
+// The harmonic words (thermal flag 2 or 3) and the bolt sequence of an IDENT record.
+void StateWords(vdm_NASLib* lib, const vdm_NASIdent& id, int thermal, State* st)
+{
+    st->harmonic[0] = st->harmonic[1] = 0;
+    if (thermal == 2 || thermal == 3)
+        st->harmonic[0] = id.w[26], st->harmonic[1] = id.w[27];
+    st->bolt = lib->variant == 7 && lib->version >= 13.0f - 1e-4f ? id.w[28] : 0;
+}
+
+// Subcase and state index of a state as the library's append mode asks: mode 0 adds the
+// offsets, mode 1 counts on from the first values met, mode 2 replaces them.
+void AppendAdjust(vdm_NASLib* lib, State* st)
+{
+    std::int64_t first[2] = {lib->accum[0], lib->accum[1]};
+    std::int64_t ids[2] = {st->subcase, st->index};
+    vdm_UtilSizeAccum(lib->params[0], lib->params[1], lib->params[2], &first[0], &first[1], &ids[0], &ids[1]);
+    const auto clamp = [](std::int64_t v) {
+        return static_cast<int>(std::min<std::int64_t>(std::max<std::int64_t>(v, INT_MIN), INT_MAX));
+    };
+    lib->accum[0] = clamp(first[0]);
+    lib->accum[1] = clamp(first[1]);
+    st->subcase = clamp(ids[0]);
+    st->index = clamp(ids[1]);
+}
+
+// Registers a name variant (vdm_NASLib_UniqueName) and gives its number.
 int UniqueName(vdm_NASLib* lib, vdm_Dataset* ds)
 {
     int n = 0;
-    vdm_LibraryUniqueName(lib->library, ds, &n);
+    vdm_NASLib_UniqueName(lib, ds, &n);
     return n;
 }
 
@@ -500,10 +611,61 @@ void DefNodeIndex(vdm_NASLib* lib, vis_IdTran* nodes, int count, char* name)
     vdm_LibraryDefIndx(lib->library, lib->scan->indexes, 1, &lib->scan->indexcount[1], nodes, name);
 }
 
+void AddComp(int* comps, int* ncomp, int room, const char* name)
+{
+    int c = -1;
+    vis_CompFind(name, &c);
+    if (c >= 0 && *ncomp < room)
+        comps[(*ncomp)++] = c;
+}
+
+// The components and qualifiers a state adds to every dataset of a descriptor: the cyclic
+// harmonic (producer 7, version 11 on), the strain type, integration points, the stress and
+// strain measure, maxima, the statistics of the "MX" tables and vibration steps. elem: an
+// element table (strain: the descriptor's result type is a strain). A strain type of 5
+// (initial strains) has no subcase and state index.
+void StateExtras(vdm_NASLib* lib, const vdm_NASClass& cls, const char* source, bool elem, bool strain, State* st,
+                 int* comps, int* ncomp, int room)
+{
+    if (lib->variant == 7 && lib->version >= 11.0f - 1e-4f && (cls.thermal == 2 || cls.thermal == 3)) {
+        AppendQualifier(st->qualifier, 1, st->harmonic[0], 0.0);
+        if (cls.thermal == 2)
+            AddComp(comps, ncomp, room, st->harmonic[1] == 1 ? "COS" : "SIN");
+        else
+            AddComp(comps, ncomp, room, st->harmonic[1] == 1 ? "SYM" : "ASYM");
+    }
+    if (!elem) {
+        if (std::strncmp(source, "OUGV1MX", 7) == 0 && (st->subcase == 1 || st->subcase == 2))
+            AddComp(comps, ncomp, room, st->subcase == 1 ? "MAXIMUM" : "RMS");
+        if (st->step != 0 && cls.approach == 2)
+            AddComp(comps, ncomp, room, "VIBE");
+        return;
+    }
+    static const char* const straintypes[6] = {"", "ELAST", "THERMAL", "PLAST", "CREEP", "INITIAL"};
+    if (lib->variant == 7 && cls.straintype >= 1 && cls.straintype <= 5) {
+        AddComp(comps, ncomp, room, straintypes[cls.straintype]);
+        if (cls.straintype == 5)
+            st->subcase = st->index = 0;
+    }
+    if (cls.intpoint)
+        AddComp(comps, ncomp, room, "EIP");
+    static const char* const measures[5][2] = {
+        {"", ""}, {"ENG", "ENG"}, {"LOG", "CAUCHY"}, {"GREEN", "PK"}, {"LOG", "KIRCH"}};
+    if (cls.measure >= 1 && cls.measure <= 4)
+        AddComp(comps, ncomp, room, measures[cls.measure][strain ? 0 : 1]);
+    if (cls.errmax == 1)
+        AddComp(comps, ncomp, room, "MAXIMUM");
+    if ((std::strncmp(source, "OEF1MX", 6) == 0 || std::strncmp(source, "OES1MX", 6) == 0) &&
+        (st->subcase == 1 || st->subcase == 2))
+        AddComp(comps, ncomp, room, st->subcase == 1 ? "MAXIMUM" : "RMS");
+    if (st->step != 0 && cls.approach == 2)
+        AddComp(comps, ncomp, room, "VIBE");
+}
+
 // The grid-point datasets of one descriptor and state (result kinds of the grid-point table,
 // or of the element table for the grid point force balance rows).
 void DefNodeDataset(vdm_NASLib* lib, const char* source, const vdm_NASClass& cls, const vdm_NASDesc& d,
-                    const State& st, std::int64_t position, int form, int ncomp0, const int* comps0,
+                    const State& st0, std::int64_t position, int form, int ncomp0, const int* comps0,
                     const Titles& t, int syslinkallowed, int entities, const char* index, const Random& rnd,
                     int nodekinds = 1)
 {
@@ -513,6 +675,8 @@ void DefNodeDataset(vdm_NASLib* lib, const char* source, const vdm_NASClass& cls
         return;
     for (int k = 0; k < ncomp0 && ncomp < 16; ++k)
         comps[ncomp++] = comps0[k];
+    State st = st0;
+    StateExtras(lib, cls, source, false, false, &st, comps, &ncomp, 16);
     const int syslink =
         syslinkallowed && rnd.ncomp == 0 && lib->scan->nodesys && (d.count == 3 || d.count == 6) ? 1 : 0;
     const bool both = form == 5 || form == 6;
@@ -571,12 +735,30 @@ bool OneOf(int v, std::initializer_list<int> list)
     return false;
 }
 
+// The names of the scalars of a bolt result, as attributes "Scalar1", "Scalar2", ...
+void SetBoltNames(vdm_Dataset* ds, int count)
+{
+    static const char* const four[4] = {"Axial Force", "Shear Force 1", "Bending Moment 1", "Axial Initial Strain"};
+    static const char* const six[6] = {"Axial Force",      "Shear Force 1",    "Shear Force 2",
+                                       "Bending Moment 1", "Bending Moment 2", "Axial Initial Strain"};
+    if (count <= 0)
+        return;
+    const char* const* names = count == 4 ? four : six;
+    const int n = count == 4 ? 4 : 6;
+    for (int k = 0; k < n && k < count; ++k) {
+        char key[16];
+        std::snprintf(key, sizeof key, "Scalar%d", k + 1);
+        vdm_DatasetAddAttValc(ds, key, names[k]);
+    }
+}
+
 // The element and element-node datasets of one descriptor and state; returns the number
 // of datasets defined.
 void DefElemDatasets(vdm_NASLib* lib, const char* source, const vdm_NASClass& cls, const vdm_NASDesc& d,
-                     const State& st, std::int64_t position, const Titles& t, int ncomp0, const int* comps0,
+                     const State& st0, std::int64_t position, const Titles& t, int ncomp0, const int* comps0,
                      const Random& rnd)
 {
+    State st = st0;
     vdm_NASScan* scan = lib->scan;
     int rtype = -1, ncomp = 0, comps[16];
     vdm_NASLib_ResultKind(0, d.kind, &rtype, &ncomp, comps);
@@ -593,15 +775,25 @@ void DefElemDatasets(vdm_NASLib* lib, const char* source, const vdm_NASClass& cl
         if (c >= 0)
             comps[ncomp++] = c;
     }
-    char s6[8] = "", sek[8] = "";
     int rE = -1, rSEK = -1;
     vis_RTypeFind("E", &rE);
     vis_RTypeFind("SEK", &rSEK);
-    (void)s6, (void)sek;
+    if (d.section[0]) {
+        const std::size_t n = std::strlen(st.qualifier);
+        std::snprintf(st.qualifier + n, sizeof st.qualifier - n, "%s", d.section);
+    }
+    for (int k = 0; k < d.nextra; ++k)
+        AddComp(comps, &ncomp, 16, d.extra[k]);
+    StateExtras(lib, cls, source, true, rtype == rE, &st, comps, &ncomp, 16);
     const int straintype = (rtype == rE && d.count == 6) || rtype == rSEK ? 2 : 0;
     const int kind = d.kind;
     const int code = cls.kindcode;
-    const int layout = scan->elemsys && d.count >= 2 && rnd.ncomp == 0 ? 1 : 0;
+    // Inactivity, densities and rotations have no state of their own.
+    if (code == -60 || code == -63 || code == -62)
+        st.subcase = st.index = 0;
+    const int selector = code == -49 || code == -44 || code == -60 ? d.selector : 0;
+    const int layout =
+        scan->elemsys && d.count >= 2 && rnd.ncomp == 0 && cls.bolt == 0 && code != -63 && code != -64 ? 1 : 0;
     int section = 0;
     if (scan->plyfailure || (scan->shells && OneOf(kind, {1, 2, 4, 5, 6, 7, 38, 39, 63, 77, 80})))
         section = -4;
@@ -620,7 +812,7 @@ void DefElemDatasets(vdm_NASLib* lib, const char* source, const vdm_NASClass& cl
     bool elem = OneOf(code, {-48, -47, -37, -36, -23, -6, -2}) ||
                 OneOf(kind, {4, 6, 7, 34, 35, 38, 39, 44, 60, 61, 62, 80, 81, 85}) ||
                 (OneOf(kind, {1, 2, 5, 8, 9, 63}) && scan->elemresults) ||
-                (OneOf(kind, {3, 46, 49, 50}) && !scan->type363);
+                (OneOf(kind, {3, 46, 49, 50}) && !scan->type363) || (kind == 82 && !scan->rotangle);
     if (!elem && scan->plyfailure && scan->elemresults && OneOf(code, {-39, -32, -19, -8}))
         elem = true;
     auto sectioned = [&](vdm_Dataset* ds, vdm_NASLoc* loc, std::int64_t total) {
@@ -643,15 +835,19 @@ void DefElemDatasets(vdm_NASLib* lib, const char* source, const vdm_NASClass& cl
             const int variantno = UniqueName(lib, ds);
             vdm_NASLoc* loc = NewLoc(position, code, section, cls.curvature, d, cls.complex);
             if (loc) {
+                loc->selector = selector;
                 loc->random = cls.random;
                 loc->vonmises = cls.vonmises;
                 loc->elemloc = 1;
             }
             vdm_NASLib_AddDataset(lib, loc, ds);
+            if (kind == 82)
+                scan->rotangle = 1;
             SetStateAttributes(ds, st);
             vdm_NASLib_SetDatasetAttributes(ds, t.title, t.subtitle, t.label, p, p == 1 || p == 2 ? 1 : 0,
                                             straintype, source);
             SetComponentAttributes(ds, rnd);
+            SetBoltNames(ds, cls.bolt);
             sectioned(ds, loc, sectelems);
             if (p == 1 || p == 2) {
                 vdm_Dataset* ds2 = nullptr;
@@ -703,6 +899,7 @@ void DefElemDatasets(vdm_NASLib* lib, const char* source, const vdm_NASClass& cl
     if (loc) {
         loc->random = cls.random;
         loc->vonmises = cls.vonmises;
+        loc->selector = selector;
     }
     vdm_NASLib_AddDataset(lib, loc, ds);
     SetStateAttributes(ds, st);
@@ -723,6 +920,7 @@ void DefElemDatasets(vdm_NASLib* lib, const char* source, const vdm_NASClass& cl
         if (loc2) {
             loc2->random = cls.random;
             loc2->vonmises = cls.vonmises;
+            loc2->selector = selector;
         }
         vdm_NASLib_AddDataset(lib, loc2, ds2);
         SetStateAttributes(ds2, st);
@@ -1015,6 +1213,118 @@ void ClassifyBalance(vdm_NASLib* lib, const vdm_NASIdent& first, vdm_NASClass* c
         AddDesc(cls, 43, 1, 6);
 }
 
+// The classifiers of the special element tables that need no entries: bolts (11), the
+// failure-energy and status damage tables (12), normalised densities (15), rigid-body
+// rotations (16) and element inactivity (18). The damage tables of cohesive elements, the
+// user-material, face-pressure and acoustic-coupling tables give kind 0 here.
+void ClassifySpecial(vdm_NASLib* lib, const char* name, const vdm_NASIdent& first, int tablekind, vdm_NASClass* cls)
+{
+    std::memset(cls, 0, sizeof *cls);
+    cls->approach = first.w[1] / 10;
+    cls->tabletype = first.w[2] % 100;
+    cls->sortcode = first.w[2] / 1000;
+    cls->randomdigit = (first.w[2] / 100) % 10;
+    cls->sortclass = cls->sortcode == 0 || cls->sortcode == 1 || cls->sortcode == 4 ? 1 : 2;
+    vdm_NASLib_ComplexCode(cls, &first);
+    cls->thermal = first.w[23];
+    (void)lib;
+    switch (tablekind) {
+    case 11:
+        // One value set of NUMWDE - 1 scalars per element.
+        if (first.numwde >= 2 && first.numwde <= 64) {
+            cls->kindcode = -48;
+            AddDesc(cls, 76, 1, first.numwde - 1);
+            cls->bolt = first.numwde - 1;
+        }
+        break;
+    case 12:
+        if (Is(name, "ODAMGPFE"))
+            cls->kindcode = -47, AddDesc(cls, 74, 1, 1);
+        else if (Is(name, "ODAMGPFS"))
+            cls->kindcode = -47, AddDesc(cls, 75, 1, 1);
+        break;
+    case 15:
+        cls->kindcode = -62;
+        AddDesc(cls, 81, 1, 1);
+        break;
+    case 16:
+        // The element-node rotations of "TRMBD" have no reader yet: the table is passed over.
+        if (!Is(name, "TRMBD"))
+            cls->kindcode = -63, AddDesc(cls, 82, 1, 3);
+        break;
+    case 18:
+        cls->kindcode = -66;
+        AddDesc(cls, 85, 2, 1);
+        break;
+    default:
+        break;
+    }
+}
+
+// The nonlinear pre-scan: the element types of the IDENT records say which of gaps,
+// nonlinear forces and nonlinear stresses (with plastic and creep strains) the table holds.
+void NonlinearPrescan(vdm_NASLib* lib, std::int64_t start, vdm_NASClass* cls)
+{
+    const bool v7 = lib->variant == 7;
+    bool gaps = false, forces = false, stresses = false, strains = false;
+    WalkParts(
+        lib, start, false,
+        [&](const vdm_NASIdent& id) {
+            const int t = id.w[3];
+            if (t == 86)
+                gaps = true;
+            if (t == 40 || (t >= 224 && t <= 226))
+                forces = true;
+            if ((t >= 201 && t <= 223 && t != 203) ||
+                (v7 && OneOf(t, {257, 258, 261, 262, 263, 264, 266, 291, 292, 293, 294, 295, 296, 297, 298})))
+                stresses = true;
+            if (OneOf(t, {85, 87, 88, 89, 90, 91, 92, 93, 94, 98, 172, 173}) ||
+                (v7 && OneOf(t, {240, 241, 246, 247, 248, 249, 254, 256, 281, 283, 284, 285, 287, 288, 289, 290})))
+                stresses = strains = true;
+        },
+        [](const vdm_NASIdent&, const int*) {});
+    cls->ndesc = 0;
+    if (gaps)
+        AddDesc(cls, 34, 1, 3), AddDesc(cls, 35, 4, 3);
+    if (forces)
+        AddDesc(cls, 44, 1, 8);
+    if (stresses) {
+        AddDesc(cls, 38, 1, 6), AddDesc(cls, 39, 10, 6);
+        if (strains)
+            AddDesc(cls, 6, 8, 1), AddDesc(cls, 7, 9, 1);
+    }
+    cls->kindcode = cls->ndesc > 0 ? -28 : 0;
+}
+
+// The heat-flux pre-scan of a heat-transfer force table: flux elements (types 107 to 109)
+// add the total heat flux. "HOEF1" gives nothing when an "OEF1" or "OEF1X" table follows
+// it, which holds the same results.
+void HeatFluxPrescan(vdm_NASLib* lib, const char* name, std::int64_t start, vdm_NASClass* cls)
+{
+    bool flux = false;
+    WalkParts(
+        lib, start, false,
+        [&](const vdm_NASIdent& id) {
+            if (id.w[3] >= 107 && id.w[3] <= 109)
+                flux = true;
+        },
+        [](const vdm_NASIdent&, const int*) {});
+    if (flux)
+        AddDesc(cls, 30, 1, 1);
+    if (!Is(name, "HOEF1"))
+        return;
+    vdm_NASLibioSeek(lib->io, start);
+    SkipBlock(lib);
+    char next[9] = "";
+    int trailer[7], header[4], recno = 0, end = 0;
+    if (!lib->io->ierr)
+        vdm_NASLibioReadHeader(lib->io, next, trailer, header, &recno, &end);
+    lib->io->ierr = 0;
+    vdm_NASLibioSeek(lib->io, start);
+    if (!end && (Is(next, "OEF1") || Is(next, "OEF1X")))
+        cls->ndesc = 0;
+}
+
 // The ply pre-scan of a composite table: the elements of its plies (the first state's data
 // parts; parts of another state are passed over), each with one section per ply entry, as
 // the table's element list and section pack; their index and section datasets. Entries of
@@ -1039,7 +1349,7 @@ void PlyPrescan(vdm_NASLib* lib, const char* name, std::int64_t start, vdm_NASCl
     const bool byten = OneOf(cls->kindcode, {-8, -32, -39, -46});
     const bool word4 = Is(name, "OEFIT") || Is(name, "OESRT");
     int firstkey = 0, firstsubcase = 0, previous = 0;
-    bool havefirst = false, partok = true;
+    bool havefirst = false, partok = true, interlaminar = false;
     WalkParts(
         lib, start, true,
         [&](const vdm_NASIdent& id) {
@@ -1070,6 +1380,10 @@ void PlyPrescan(vdm_NASLib* lib, const char* name, std::int64_t start, vdm_NASCl
                 scan->elemresults = 1;
             else
                 scan->elemnodeply = 1;
+            // Layered shells and solids of producer 7 have no interlaminar shears of their own.
+            const int type = id.w[3];
+            if (cls->kindcode == -8 && !OneOf(type, {269, 270, 304, 305, 306, 307, 355, 356, 357, 358}))
+                interlaminar = true;
         });
     if (scan->plycount == 0) {
         vsy_Free(plies);
@@ -1104,6 +1418,9 @@ void PlyPrescan(vdm_NASLib* lib, const char* name, std::int64_t start, vdm_NASCl
     }
     vsy_Free(list);
     vsy_Free(plies);
+    // The interlaminar shears as a dataset of their own, unless they stay in the ply dataset.
+    if (interlaminar && !lib->interlaminar && cls->ndesc > 0)
+        AddDesc(cls, cls->desc[0].kind == 36 ? 47 : 48, 4, 6);
     vis_IdTranSetEntType(scan->plylist, 4, 0);
     vdm_LibraryDefIndx(lib->library, scan->indexes, 4, &scan->indexcount[4], scan->plylist, scan->plyindex);
     vdm_LibraryDefElemSect(lib->library, scan->sections, n, lib->domain, &scan->sectcount, scan->sectpack,
@@ -1112,13 +1429,14 @@ void PlyPrescan(vdm_NASLib* lib, const char* name, std::int64_t start, vdm_NASCl
     scan->sectname[0] = '\0';
 }
 
-// The two keys of a state.
-void StateKeys(const Random& rnd, int subcase, int keybits, char* key1, char* key2)
+// The two keys of a state: the statistics numbers, subcase, key value bits, harmonic number
+// and component and bolt sequence.
+void StateKeys(const Random& rnd, int subcase, int keybits, const State& st, char* key1, char* key2)
 {
     std::snprintf(key1, 96, "1 %d %d %x %x %d %d %d", rnd.stat1, rnd.stat2, static_cast<unsigned>(subcase),
-                  static_cast<unsigned>(keybits), 0, 0, 0);
+                  static_cast<unsigned>(keybits), st.harmonic[0], st.harmonic[1], st.bolt);
     std::snprintf(key2, 96, "2 %d %d %x %x %d %d %d", rnd.stat1, rnd.stat2, static_cast<unsigned>(subcase),
-                  static_cast<unsigned>(keybits), 0, 0, 0);
+                  static_cast<unsigned>(keybits), st.harmonic[0], st.harmonic[1], st.bolt);
 }
 
 // The bits the state keys carry for a state: word 5 (word 3 for strain energies), its float
@@ -1141,6 +1459,7 @@ vdm_NASScan* vdm_NASScanBegin()
     std::memset(scan, 0, sizeof *scan);
     scan->statehash = vsy_IntHashBegin();
     scan->statekeys = vsy_IntDictBegin();
+    scan->namecounts = vsy_IntDictBegin();
     scan->statevalues = vsy_FltVecBegin();
     scan->sectpack = vis_IdTranBegin();
     scan->sections = vsy_DictionaryBegin();
@@ -1151,7 +1470,7 @@ vdm_NASScan* vdm_NASScanBegin()
     scan->sectsubcase = -1;
     scan->prevsubcase = -1;
     scan->statesubcase = -1;
-    if (!scan->statehash || !scan->statekeys || !scan->statevalues || !scan->sectpack || !scan->sections ||
+    if (!scan->statehash || !scan->statekeys || !scan->namecounts || !scan->statevalues || !scan->sectpack || !scan->sections ||
         !scan->indexes || !scan->partnodes || !scan->plylist) {
         vdm_NASScanEnd(scan);
         return nullptr;
@@ -1167,6 +1486,8 @@ void vdm_NASScanEnd(vdm_NASScan* scan)
         vsy_IntHashEnd(scan->statehash);
     if (scan->statekeys)
         vsy_IntDictEnd(scan->statekeys);
+    if (scan->namecounts)
+        vsy_IntDictEnd(scan->namecounts);
     if (scan->statevalues)
         vsy_FltVecEnd(scan->statevalues);
     if (scan->sectpack)
@@ -1217,6 +1538,34 @@ void vdm_NASLib_ReadIdent(vdm_NASLib* lib, vdm_NASIdent* ident, int* status, int
     ident->numwde = nread >= 10 ? ident->w[10] : 0;
 }
 
+void vdm_NASLib_UniqueName(vdm_NASLib* lib, vdm_Dataset* dataset, int* n)
+{
+    *n = 0;
+    vdm_NASScan* scan = lib->scan;
+    if (!scan || scan->solution != 200 || !scan->namecounts) {
+        vdm_LibraryUniqueName(lib->library, dataset, n);
+        return;
+    }
+    char name[256] = "";
+    std::int64_t length = 0;
+    int rows = 0, columns = 0, datatype = 0;
+    vdm_DatasetInq(dataset, name, &length, &rows, &columns, &datatype);
+    if (!name[0])
+        return;
+    // Design cycles repeat the names of the first: each repetition gets the next number.
+    int held = 0;
+    vsy_IntDictLookup(scan->namecounts, name, &held);
+    if (held == 0) {
+        vsy_IntDictInsert(scan->namecounts, name, 1);
+        return;
+    }
+    char renamed[256 + 16];
+    std::snprintf(renamed, sizeof renamed, "%s:%d", name, held);
+    vdm_DatasetSetName(dataset, renamed);
+    vsy_IntDictInsert(scan->namecounts, name, held + 1);
+    *n = held;
+}
+
 void vdm_NASLib_AddDataset(vdm_NASLib* lib, void* locator, vdm_Dataset* dataset)
 {
     vdm_LibraryGetNumDataset(lib->library, &lib->numdatasets);
@@ -1252,7 +1601,7 @@ void vdm_NASLib_ScanNodeTable(vdm_NASLib* lib, int pass, const char* name)
         return;
     }
     ++scan->tableno;
-    (void)pass;
+    const std::int64_t tablestart = vdm_NASLibioTell(lib->io);
     char source[9];
     SourceName(name, source);
     std::memset(scan->counters, 0, sizeof scan->counters);
@@ -1294,6 +1643,16 @@ void vdm_NASLib_ScanNodeTable(vdm_NASLib* lib, int pass, const char* name)
         prevwords[0] = id.w[1], prevwords[1] = id.w[2], prevwords[2] = id.w[3], prevwords[3] = id.w[10];
         Titles t;
         GetTitles(lib, &t);
+        const int route = SuperElemRoute(lib, t.rawsubtitle, tablestart, pass, name, -1, 0);
+        if (route == 1)
+            return;
+        if (route == 2) {
+            SkipPart(lib, &status, &err);
+            if (err || status == 2)
+                return;
+            prevall = false;
+            continue;
+        }
         vdm_NASClass cls;
         vdm_NASLib_ClassifyNode(lib, name, &id, &cls);
         const int step = StepNumber(lib, t);
@@ -1309,7 +1668,7 @@ void vdm_NASLib_ScanNodeTable(vdm_NASLib* lib, int pass, const char* name)
             row[3] = 4;
         SetSolution(lib, row[4], cls.thermal);
 
-        State st;
+        State st{};
         st.subcase = id.w[4];
         st.statekind = row[1];
         if (first) {
@@ -1335,7 +1694,11 @@ void vdm_NASLib_ScanNodeTable(vdm_NASLib* lib, int pass, const char* name)
             st.index = 1;
             scan->statesubcase = -1;
         }
-        Qualifier(lib, id, 0, step, st.qualifier);
+        StateWords(lib, id, cls.thermal, &st);
+        st.step = step;
+        const int rotorword = std::strncmp(name, "OQG", 3) == 0 || std::strncmp(name, "OQM", 3) == 0 ? 12 : 24;
+        Qualifier(lib, id, 0, step, rotorword, &st);
+        AppendAdjust(lib, &st);
 
         // Unless the nodes each part covers are asked for, a grid table's data part covers all
         // nodes and its entries are not read.
@@ -1405,6 +1768,17 @@ void vdm_NASLib_ScanElemTable(vdm_NASLib* lib, const char* name, int tablekind, 
         SkipBlock(lib);
         return;
     }
+    {
+        Titles t0;
+        GetTitles(lib, &t0);
+        const int route = SuperElemRoute(lib, t0.rawsubtitle, start, 0, name, tablekind, family);
+        if (route == 1)
+            return;
+        if (route == 2) {
+            SkipBlock(lib);
+            return;
+        }
+    }
     ++scan->tableno;
     char source[9];
     SourceName(name, source);
@@ -1414,10 +1788,7 @@ void vdm_NASLib_ScanElemTable(vdm_NASLib* lib, const char* name, int tablekind, 
     } else if (tablekind == 1 || (tablekind >= 3 && tablekind <= 7)) {
         vdm_NASLib_ClassifyElem(lib, name, &first, family, &cls);
     } else {
-        // Plies, face pressures, bolts, damage, user-material, acoustic-coupling, density,
-        // rotation and inactivity tables are not turned into datasets yet.
-        SkipBlock(lib);
-        return;
+        ClassifySpecial(lib, name, first, tablekind, &cls);
     }
     int ncomp0 = 0, comps0[12];
     scan->racode = RaCode(name, &ncomp0, comps0);
@@ -1428,6 +1799,10 @@ void vdm_NASLib_ScanElemTable(vdm_NASLib* lib, const char* name, int tablekind, 
         StressPrescan(lib, name, start, &cls);
     else if (tablekind == 4)
         StrainPrescan(lib, name, start, family, &cls);
+    else if (tablekind == 6)
+        NonlinearPrescan(lib, start, &cls);
+    else if (tablekind == 7 && cls.thermal == 1)
+        HeatFluxPrescan(lib, name, start, &cls);
     else if (tablekind == 7)
         ForcePrescan(lib, start);
     scan->plytable = 0;
@@ -1466,7 +1841,7 @@ void vdm_NASLib_ScanElemTable(vdm_NASLib* lib, const char* name, int tablekind, 
         GetTitles(lib, &t);
         const int step = StepNumber(lib, t);
         SetSolution(lib, row[4], cls.thermal);
-        State st;
+        State st{};
         st.subcase = id.w[4];
         st.statekind = row[1];
         if (((approach == 7 || approach == 8) && energy) || (lib->variant == 6 && energy && st.subcase == 0)) {
@@ -1486,9 +1861,14 @@ void vdm_NASLib_ScanElemTable(vdm_NASLib* lib, const char* name, int tablekind, 
         if (Is(name, "OESXRMS1") || Is(name, "OESXRM1C") || Is(name, "OESXNO1") || Is(name, "OESXNO1C") ||
             rnd.nostate)
             st.index = st.valuekind = 0;
-        Qualifier(lib, id, family, step, st.qualifier);
+        StateWords(lib, id, cls.thermal, &st);
+        st.step = step;
+        // Energy tables and random outputs carry no rotor speed.
+        const int rotorword = family == 3 || id.w[20] != 0 ? 0 : 20;
+        Qualifier(lib, id, family, step, rotorword, &st);
         char key1[96], key2[96];
-        StateKeys(rnd, st.subcase, KeyBits(id, approach, energy), key1, key2);
+        StateKeys(rnd, st.subcase, KeyBits(id, approach, energy), st, key1, key2);
+        AppendAdjust(lib, &st);
 
         int firstds = 0;
         vdm_LibraryGetNumDataset(lib->library, &firstds);
@@ -1538,8 +1918,10 @@ void vdm_NASLib_ScanElemTable(vdm_NASLib* lib, const char* name, int tablekind, 
             if (((approach == 7 || approach == 8) && energy) || (lib->variant == 6 && energy && subcase == 0))
                 if (scan->havegridsubcase)
                     subcase = scan->gridsubcase;
+            State words{};
+            StateWords(lib, more, cls.thermal, &words);
             char k1[96], k2[96];
-            StateKeys(rnd, subcase, KeyBits(more, approach, energy), k1, k2);
+            StateKeys(rnd, subcase, KeyBits(more, approach, energy), words, k1, k2);
             int a = 0, b = 0;
             vsy_IntDictLookup(scan->statekeys, k1, &a);
             vsy_IntDictLookup(scan->statekeys, k2, &b);

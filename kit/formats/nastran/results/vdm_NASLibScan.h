@@ -52,6 +52,10 @@ struct vdm_NASDesc
     int kind;
     int start;
     int count;
+    int selector;        // special kinds: the key the reader compares (material, section type)
+    char section[24];    // appended to the qualifier text (damage sections, materials)
+    int nextra;          // further components of the descriptor
+    const char* extra[2];
 };
 
 // What the classification of a table gives.
@@ -76,6 +80,7 @@ struct vdm_NASClass
     int soundmark;   // word 13 of grid tables of table type 1
     int fluidmark;   // word 14 (producer 7, 12.0 on)
     int deform;      // producer 7 grid tables: word 3
+    int bolt;        // bolt tables: values per entry (component names "Scalar1" ...)
     int ndesc;
     vdm_NASDesc desc[VDM_NASSCAN_MAXDESC];
 };
@@ -98,6 +103,9 @@ struct vdm_NASScan
     int plyfailure;
     int racode;
     int hoef1seen;
+    int rotangle;             // the element rotation-angle dataset is defined (whole open)
+    int solution;             // the solution number (SOL) from the case control, 0 unknown
+    vsy_IntDict* namecounts;  // solution 200: dataset name -> its last ":%d" number + 1
     int shells;               // the model has shells or beams
     int nodesys;              // the model has node displacement systems
     int elemsys;              // the model has element coordinate systems
@@ -151,6 +159,12 @@ double vdm_NASLib_EigenFrequency(double eigenvalue);
 // tables of element table kinds 1, 3 to 8, 10 to 16 and 18 with their result family.
 void vdm_NASLib_ScanNodeTable(vdm_NASLib* lib, int pass, const char* name);
 void vdm_NASLib_ScanElemTable(vdm_NASLib* lib, const char* name, int tablekind, int family);
+
+// Registers the name of a dataset about to be added: under solution 200 a repeated name
+// gets ":%d" with one more than the number last given to that name; otherwise the kit's
+// variant rule applies. n: the number given (0 none), passed on to the second dataset of a
+// complex pair.
+void vdm_NASLib_UniqueName(vdm_NASLib* lib, vdm_Dataset* dataset, int* n);
 
 // Publishing a result dataset: the dataset is added to the library with its locator as
 // user pointer; then "Complex" (unless a complex mode 5 or 6 dataset of data type other

@@ -22,6 +22,7 @@
 #include "kit/formats/nastran/results/vdm_NASLib.h"
 #include "kit/formats/nastran/results/vdm_NASLibDecode.h"
 #include "kit/formats/nastran/results/vdm_NASLibScan.h"
+#include "kit/formats/nastran/results/vdm_NASLibTransform.h"
 #include "kit/formats/nastran/results/vdm_NASLoc.h"
 #include "kit/formats/nastran/tests/results/Op2TestFiles.h"
 #include "kit/containers/vsy_IntHash.h"
@@ -295,10 +296,195 @@ TEST(NastranDecode, ShellFibresBarMarginsAndForces)
     EXPECT_NEAR(out[0], 45.0f, 1e-4);
 }
 
+// An entry of n words whose word k holds k + 0.5 (integer view k), word 1 optionally the
+// text "GRID".
+struct TestEntry
+{
+    std::vector<float> f;
+    std::vector<int> i;
+    TestEntry(int n, bool grid = false) : f(n), i(n)
+    {
+        for (int k = 0; k < n; ++k)
+            f[k] = k + 0.5f, i[k] = k;
+        if (grid && n > 1)
+            std::memcpy(&i[1], "GRID", 4);
+    }
+    vdm_NASEntry entry() const { return {f.data(), i.data(), static_cast<int>(f.size())}; }
+};
+
+// The tensors of the further stress families, as the words they come from (-1: 0).
+TEST(NastranDecode, TensorFamiliesByTheirWords)
+{
+    const struct
+    {
+        int type, variant, n, location, section, code, rot;
+        bool grid;
+        int words[6];
+    } cases[] = {
+        {53, 2, 40, 1, 0, 1, 0, false, {10, 11, 12, -1, -1, 13}},      // TRIAX6: shear to zx
+        {53, 7, 40, 1, 0, 1, 21, false, {10, 11, 12, 13, -1, -1}},     // rotation kind 21: to xy
+        {242, 7, 40, 1, 0, 1, 13, false, {11, 12, 13, -1, -1, 14}},    // one word later
+        {272, 7, 40, 1, 0, 1, 13, false, {9, 10, 11, -1, -1, 12}},
+        {271, 7, 40, 0, 0, 1, 13, false, {1, 2, 3, -1, -1, 4}},        // centre only
+        {85, 2, 60, 1, 0, 1, 0, false, {19, 20, 21, 22, 23, 24}},      // nonlinear solid
+        {85, 2, 84, 1, 0, 1, 0, false, {21, 22, 23, 24, 25, 26}},      // the longer entry
+        {300, 7, 40, 1, 0, 1, 13, false, {4, 5, 6, 7, 8, 9}},
+        {40, 2, 8, 0, 0, 10, 0, false, {5, -1, -1, -1, -1, -1}},       // BUSH1D
+        {87, 2, 8, 0, 0, 10, 0, false, {3, -1, -1, -1, -1, -1}},       // nonlinear rod
+        {94, 2, 60, 1, 0, 1, 0, false, {3, -1, -1, -1, -1, -1}},
+        {90, 2, 25, 0, 1, 1, 0, false, {2, 3, 4, 5, -1, -1}},          // nonlinear shell
+        {90, 2, 25, 0, 2, 10, 0, false, {21, 22, 23, 24, -1, -1}},     // fibre 2: 12 words later
+        {139, 2, 30, 1, 0, 1, 0, true, {3, 4, -1, 5, -1, -1}},         // hyperelastic points
+        {140, 2, 30, 1, 0, 1, 0, true, {3, 10, 16, 4, 11, 17}},
+        {202, 2, 40, 1, 0, 1, 0, true, {3, 4, 5, 6, 7, 8}},
+        {201, 2, 40, 1, 0, 10, 0, true, {9, 10, 11, 12, -1, -1}},
+        {250, 7, 40, 1, 0, 1, 13, true, {3, 4, -1, -1, -1, 5}},
+    };
+    for (const auto& c : cases) {
+        const TestEntry t(c.n, c.grid);
+        vdm_NASDecode d = {};
+        d.type = c.type, d.variant = c.variant, d.location = c.location, d.section = c.section;
+        d.code = c.code, d.count = 6, d.d = c.rot;
+        float out[6] = {9, 9, 9, 9, 9, 9};
+        vdm_NASTurn turn = {};
+        ASSERT_EQ(vdm_NASLib_StressValuesTurn(t.entry(), d, out, &turn), 6) << c.type << " " << c.n;
+        for (int k = 0; k < 6; ++k)
+            EXPECT_EQ(out[k], c.words[k] < 0 ? 0.0f : c.words[k] + 0.5f) << c.type << " " << k;
+        if (c.type == 85) {
+            // The nonlinear solids' layout depends on the entry's length: no cut entry.
+            EXPECT_EQ(turn.kind, c.n == 84 ? 2 : 1);
+            continue;
+        }
+        // Cut one word short of its last value, the entry writes nothing.
+        int last = 0;
+        for (int w : c.words)
+            last = w > last ? w : last;
+        const TestEntry cut(last, c.grid);
+        float keep[6] = {7, 7, 7, 7, 7, 7};
+        EXPECT_EQ(vdm_NASLib_StressValues(cut.entry(), d, keep), 0) << c.type;
+        EXPECT_EQ(keep[0], 7.0f);
+    }
+    // Without the "GRID" word the point layouts write nothing.
+    const TestEntry plain(30);
+    vdm_NASDecode d = {};
+    d.type = 139, d.location = 1, d.code = 1, d.count = 6;
+    float out[6] = {};
+    EXPECT_EQ(vdm_NASLib_StressValues(plain.entry(), d, out), 0);
+
+    // BAR with stations: the station word chooses the end; bending plus axial stress.
+    TestEntry bar(16);
+    bar.f[1] = 1.0f;
+    d = {};
+    d.type = 100, d.count = 6, d.section = 2;
+    d.location = 1;
+    EXPECT_EQ(vdm_NASLib_StressValues(bar.entry(), d, out), 0);
+    d.location = 2;
+    ASSERT_EQ(vdm_NASLib_StressValues(bar.entry(), d, out), 6);
+    EXPECT_EQ(out[0], 3.5f + 6.5f);
+    d.count = 1, d.code = 5;
+    ASSERT_EQ(vdm_NASLib_StressValues(bar.entry(), d, out), 1);
+    EXPECT_EQ(out[0], 6.5f);
+    float force[8];
+    d.count = 8;
+    ASSERT_EQ(vdm_NASLib_ForceValues(bar.entry(), d, force), 8);
+    const float barforce[8] = {6.5f, -3.5f, -2.5f, 7.5f, 4.5f, 5.5f, 0, 0};
+    for (int k = 0; k < 8; ++k)
+        EXPECT_EQ(force[k], barforce[k]) << k;
+
+    // Nonlinear single values (codes 8 and 9).
+    const struct
+    {
+        int type, n, location, section, code, word;
+    } singles[] = {{90, 25, 0, 1, 8, 7}, {90, 25, 0, 2, 9, 20}, {90, 13, 0, 2, 8, 7}, {85, 60, 0, 0, 9, 11},
+                   {87, 8, 0, 0, 9, 5}};
+    for (const auto& c : singles) {
+        const TestEntry t(c.n);
+        d = {};
+        d.type = c.type, d.location = c.location, d.section = c.section, d.code = c.code, d.count = 1;
+        ASSERT_EQ(vdm_NASLib_StressValues(t.entry(), d, out), 1) << c.type;
+        EXPECT_EQ(out[0], c.word + 0.5f) << c.type;
+    }
+}
+
+TEST(NastranDecode, RandomAcousticFailureAndItemCodes)
+{
+    const struct
+    {
+        int type, location, section, word;
+    } stress[] = {{67, 0, 0, 5}, {67, 1, 0, 26}, {33, 0, 2, 10}, {34, 2, 3, 11}, {64, 1, 2, 29}, {2, 2, 1, 103},
+                  {53, 1, 0, 10}, {1, 0, 0, 1}};
+    for (const auto& c : stress) {
+        const TestEntry t(120);
+        vdm_NASDecode d = {};
+        d.type = c.type, d.location = c.location, d.section = c.section, d.count = 1;
+        float v = 0;
+        ASSERT_EQ(vdm_NASLib_RandomStressValue(t.entry(), d, &v), 1) << c.type;
+        EXPECT_EQ(v, c.word + 0.5f) << c.type;
+    }
+    const TestEntry t(40);
+    vdm_NASDecode d = {};
+    d.type = 64;
+    float v = 0;
+    ASSERT_EQ(vdm_NASLib_RandomForceValue(t.entry(), d, 1, &v), 1);
+    EXPECT_EQ(v, 3.5f);
+    d.location = 2;
+    ASSERT_EQ(vdm_NASLib_RandomForceValue(t.entry(), d, 0, &v), 1);
+    EXPECT_EQ(v, 21.5f);
+    d.type = 99;
+    EXPECT_EQ(vdm_NASLib_RandomForceValue(t.entry(), d, 0, &v), 0);
+
+    // Acoustic elements: three values from word code + 2 (code + 9 for the second part).
+    d = {};
+    d.type = 76, d.code = 1, d.count = 3;
+    float three[3] = {};
+    ASSERT_EQ(vdm_NASLib_AcousticValues(t.entry(), d, three), 3);
+    EXPECT_EQ(three[0], 3.5f);
+    d.form = 3;
+    ASSERT_EQ(vdm_NASLib_AcousticValues(t.entry(), d, three), 3);
+    EXPECT_EQ(three[2], 12.5f);
+
+    // A ply failure index; the integer -1 is no value.
+    TestEntry ply(8);
+    d = {};
+    d.type = 95, d.code = 4, d.count = 1;
+    ASSERT_EQ(vdm_NASLib_FailureValues(ply.entry(), d, &v), 1);
+    EXPECT_EQ(v, 4.5f);
+    ply.i[4] = -1;
+    ASSERT_EQ(vdm_NASLib_FailureValues(ply.entry(), d, &v), 1);
+    EXPECT_EQ(v, 0.0f);
+    d.type = 33;
+    EXPECT_EQ(vdm_NASLib_FailureValues(ply.entry(), d, &v), 0);
+
+    const struct
+    {
+        int type, item, location, component;
+    } forces[] = {{34, 2, 1, 3}, {34, 10, 1, 2}, {34, 34, 0, 5}, {34, 50, 0, 1}, {2, 4, 1, 3},
+                  {2, 164, 2, 3}, {2, 8, 1, 1}, {1, 4, 0, 1}, {1, 5, 0, 4}, {33, 5, 0, 4}, {64, 21, 1, 1},
+                  {12, 2, 0, 1}, {99, 2, 0, 0}};
+    for (const auto& c : forces) {
+        int location = -1, component = -1;
+        vdm_NASLib_ForceItem(c.type, c.item, &location, &component);
+        EXPECT_EQ(location, c.location) << c.type << " " << c.item;
+        EXPECT_EQ(component, c.component) << c.type << " " << c.item;
+    }
+    const struct
+    {
+        int type, item, part, location, component;
+    } stresses[] = {{67, 21, 0, 1, 1}, {33, 12, -2, 0, 2}, {33, 4, -1, 0, 1}, {34, 6, 0, 0, 1},
+                    {34, 13, 2, 2, 1}, {34, 3, 2, 1, 1}, {2, 104, 1, 2, 1}, {99, 5, 0, 0, 0}};
+    for (const auto& c : stresses) {
+        int part = -9, location = -9, component = -9;
+        vdm_NASLib_StressItem(c.type, 2, c.item, &part, &location, &component);
+        EXPECT_EQ(part, c.part) << c.type << " " << c.item;
+        EXPECT_EQ(location, c.location) << c.type << " " << c.item;
+        EXPECT_EQ(component, c.component) << c.type << " " << c.item;
+    }
+}
+
 // -------------------------------------------------------------------------- small files
 
 // A model of five grids (11 to 15) and two quadrilaterals (101, 102) for the tables.
-void Model(Writer& w)
+void Model(Writer& w, const std::string& suffix = "")
 {
     std::vector<Word> grids = {I(4501), I(45), I(1)};
     const double xyz[5][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}};
@@ -306,7 +492,7 @@ void Model(Writer& w)
         const std::vector<Word> e = {I(11 + n), I(0), R(xyz[n][0]), R(xyz[n][1]), R(xyz[n][2]), I(-1), I(0), I(0)};
         grids.insert(grids.end(), e.begin(), e.end());
     }
-    w.block("GEOM1", {Writer::Record{{grids}, 0}});
+    w.block("GEOM1" + suffix, {Writer::Record{{grids}, 0}});
     std::vector<Word> quads = {I(2958), I(51), I(177)};
     const int nodes[2][4] = {{11, 12, 13, 14}, {12, 15, 13, 14}};
     for (int e = 0; e < 2; ++e) {
@@ -314,7 +500,7 @@ void Model(Writer& w)
                                      I(nodes[e][3]), R(0), R(0), I(0), I(0), R(1), R(1), R(1), R(1), I(-1)};
         quads.insert(quads.end(), q.begin(), q.end());
     }
-    w.block("GEOM2", {Writer::Record{{quads}, 0}});
+    w.block("GEOM2" + suffix, {Writer::Record{{quads}, 0}});
 }
 
 // An IDENT record as file words: approach and device, table code, element type, subcase,
@@ -598,6 +784,140 @@ TEST_F(NastranOp2ResultTest, ElementTypesOfOneStateShareItsDatasets)
     close();
 }
 
+// A unit hexahedron (grids 1 to 8, element 201) whose PSOLID names material system
+// `cordm`: CORD2R 5 has its x axis along global y and its z axis along global z.
+void SolidModel(Writer& w, int cordm)
+{
+    std::vector<Word> grids = {I(4501), I(45), I(1)};
+    const double xyz[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+    for (int n = 0; n < 8; ++n) {
+        const std::vector<Word> e = {I(1 + n), I(0), R(xyz[n][0]), R(xyz[n][1]), R(xyz[n][2]), I(-1), I(0), I(0)};
+        grids.insert(grids.end(), e.begin(), e.end());
+    }
+    const std::vector<Word> cord = {I(2101), I(21), I(8), I(5), I(1), I(2), I(0), R(0), R(0), R(0),
+                                    R(0), R(0), R(1), R(0), R(1), R(0)};
+    w.block("GEOM1", {Writer::Record{{grids}, 0}, Writer::Record{{cord}, 0}});
+    std::vector<Word> hexa = {I(7308), I(73), I(253), I(201), I(9)};
+    for (int n = 0; n < 20; ++n)
+        hexa.push_back(I(n < 8 ? n + 1 : 0));
+    w.block("GEOM2", {Writer::Record{{hexa}, 0}});
+    const std::vector<Word> psolid = {I(2402), I(24), I(281), I(9), I(1), I(cordm), I(0), I(0), I(0), T("SMEC")};
+    w.block("EPT", {Writer::Record{{psolid}, 0}});
+}
+
+// A HEXA stress entry: the centre and the eight corners, each location's tensor
+// (xx, yy, zz, xy, yz, zx) = base + (1, 2, 3, 4, 5, 6).
+std::vector<Word> HexaEntry(int eid, double base)
+{
+    std::vector<Word> e = {I(eid * 10 + 1), I(0), T("GRID"), I(8)};
+    for (int o = 0; o <= 8; ++o) {
+        std::vector<Word> loc(21, R(0));
+        loc[0] = I(o);
+        loc[1] = R(base + 1), loc[9] = R(base + 2), loc[15] = R(base + 3);
+        loc[2] = R(base + 4), loc[10] = R(base + 5), loc[16] = R(base + 6);
+        e.insert(e.end(), loc.begin(), loc.end());
+    }
+    return e;
+}
+
+// Solid stresses come in the material system of their property and are read in global
+// components; a property naming system 0 keeps them as the file gives them.
+TEST_F(NastranOp2ResultTest, SolidStressesTurnedFromTheirMaterialSystem)
+{
+    // System 5's axes in global components: x' = (0, 1, 0), y' = (-1, 0, 0), z' = (0, 0, 1),
+    // so (xx, yy, zz, xy, yz, zx)' = (1, 2, 3, 4, 5, 6) is globally (2, 1, 3, -4, 6, -5).
+    const struct
+    {
+        int cordm;
+        float global[6];
+    } cases[] = {{0, {1, 2, 3, 4, 5, 6}}, {5, {2, 1, 3, -4, 6, -5}}};
+    for (const auto& c : cases) {
+        Writer w;
+        w.label();
+        SolidModel(w, c.cordm);
+        w.block("OES1X1", {{{IdentWords(1, 5, 67, 1, I(0), 193, {{11, I(1)}})}, 0}, {{HexaEntry(201, 0.0)}, 0}});
+        w.endFile();
+        read(w.bytes);
+        bool element = false;
+        for (const std::string& name : results()) {
+            if (name.rfind("S.E", 0) != 0)
+                continue;
+            const std::vector<float> s = values<float>(name);
+            ASSERT_TRUE(s.size() == 6u || s.size() == 48u) << name << " " << s.size();
+            for (std::size_t k = 0; k < s.size(); ++k)
+                EXPECT_NEAR(s[k], c.global[k % 6], 1e-5) << c.cordm << " " << name << " " << k;
+            element = true;
+        }
+        EXPECT_TRUE(element) << c.cordm;
+        close();
+    }
+}
+
+TEST(NastranTransform, TensorsVectorsAndComplexPairs)
+{
+    // Engineering shears rotated by the identity come back unchanged.
+    const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    float t[6] = {1, 2, 3, 4, 5, 6};
+    vdm_NASLib_TransformTensor(t, 1, identity);
+    for (int k = 0; k < 6; ++k)
+        EXPECT_FLOAT_EQ(t[k], k + 1.0f);
+    // A pure shear of 2 (engineering) given in axes turned by 45 degrees about z: globally
+    // the principal values -1 and 1, no shear.
+    const float c = std::sqrt(0.5f);
+    const float turn[9] = {c, c, 0, -c, c, 0, 0, 0, 1};
+    float shear[6] = {0, 0, 0, 2, 0, 0};
+    vdm_NASLib_TransformTensor(shear, 1, turn);
+    EXPECT_NEAR(shear[0], -1.0f, 1e-6);
+    EXPECT_NEAR(shear[1], 1.0f, 1e-6);
+    EXPECT_NEAR(shear[3], 0.0f, 1e-6);
+
+    // Rotation kinds 13 and 21 turn by minus the element's material angle; an angle 0, a
+    // missing table, another kind or the rotation-angle mark leave the values alone.
+    vdm_NASLib* lib = vdm_NASLibBegin();
+    ASSERT_NE(lib, nullptr);
+    float v[3] = {1, 0, 0};
+    vdm_NASLib_TransformValues(lib, 1, 53, 0, 0, 0, 21, 3, 0, 0, v);
+    EXPECT_EQ(v[0], 1.0f);
+    lib->numelems = 2;
+    lib->matangle = static_cast<float*>(vsy_MallocArray(2, sizeof(float)));
+    ASSERT_NE(lib->matangle, nullptr);
+    lib->matangle[0] = 90.0f;
+    lib->matangle[1] = 0.0f;
+    float R[9];
+    ASSERT_TRUE(vdm_NASLib_ElemRotation(lib, 1, 53, 0, 0, 0, 21, R));
+    // About axis 3 by -90 degrees: rows (0, -1, 0), (1, 0, 0), (0, 0, 1).
+    const float expect[9] = {0, -1, 0, 1, 0, 0, 0, 0, 1};
+    for (int k = 0; k < 9; ++k)
+        EXPECT_NEAR(R[k], expect[k], 1e-6) << k;
+    EXPECT_FALSE(vdm_NASLib_ElemRotation(lib, 2, 53, 0, 0, 0, 21, R));
+    EXPECT_FALSE(vdm_NASLib_ElemRotation(lib, 1, 53, 0, 0, 0, 7, R));
+    EXPECT_FALSE(vdm_NASLib_ElemRotation(lib, 1, 33, 0, 0, 0, 0, R));
+    // x of the system is -y globally.
+    vdm_NASLib_TransformValues(lib, 1, 53, 0, 0, 0, 21, 3, 0, 0, v);
+    EXPECT_NEAR(v[0], 0.0f, 1e-6);
+    EXPECT_NEAR(v[1], -1.0f, 1e-6);
+    // Pairs (real, imaginary) turn part by part; (magnitude, phase) as complex numbers: the
+    // system's (1 at 0 degrees, 1 at 90 degrees) is globally x = (1 at 90), y = (1 at 180).
+    float pairs[6] = {1, 2, 3, 4, 5, 6};
+    vdm_NASLib_TransformValues(lib, 1, 53, 0, 0, 0, 21, 3, 0, 5, pairs);
+    const float turned[6] = {3, 4, -1, -2, 5, 6};
+    for (int k = 0; k < 6; ++k)
+        EXPECT_NEAR(pairs[k], turned[k], 1e-6) << k;
+    float polar[6] = {1, 0, 1, 90, 0, 0};
+    vdm_NASLib_TransformValues(lib, 1, 53, 0, 0, 0, 21, 3, 0, 6, polar);
+    EXPECT_NEAR(polar[0], 1.0f, 1e-6);
+    EXPECT_NEAR(polar[1], 90.0f, 1e-4);
+    EXPECT_NEAR(polar[2], 1.0f, 1e-6);
+    EXPECT_NEAR(polar[3], 180.0f, 1e-4);
+    lib->scan = vdm_NASScanBegin();
+    ASSERT_NE(lib->scan, nullptr);
+    lib->scan->rotangle = 1;
+    float kept[3] = {1, 0, 0};
+    vdm_NASLib_TransformValues(lib, 1, 53, 0, 0, 0, 21, 3, 0, 0, kept);
+    EXPECT_EQ(kept[0], 1.0f);
+    vdm_NASLibEnd(lib);
+}
+
 // Strain energies of a normal modes run: numbered by mode, the eigenvalue taken from IDENT
 // words 14 and 15 of the energy table; one value per element from the entry.
 TEST_F(NastranOp2ResultTest, StrainEnergiesOfModes)
@@ -845,6 +1165,203 @@ TEST_F(NastranOp2ResultTest, RmsStressTablesCarryNoState)
     close();
 }
 
+// A random stress table of one value per location: QUAD4 fibre 1 word 2, fibre 2 word 10;
+// an element absent from the table keeps the prefill.
+TEST_F(NastranOp2ResultTest, RandomStressValuesOfShells)
+{
+    Writer w;
+    w.label();
+    Model(w);
+    w.block("RMSOESS", {{{IdentWords(5, 5, 33, 1, R(10.0), 17, {{11, I(1)}})}, 0}, {{ShellEntry(102, 0.0)}, 0}});
+    w.endFile();
+    read(w.bytes);
+    std::string element;
+    for (const std::string& n : results())
+        if (locator(datasetIndex(n))->kind == -25 && locator(datasetIndex(n))->elemloc)
+            element = n;
+    ASSERT_FALSE(element.empty());
+    const std::vector<float> s = values<float>(element);
+    ASSERT_EQ(s.size(), 4u) << element;
+    // Element 101 is not in the table; element 102's fibres are words 2 and 10.
+    EXPECT_EQ(s[0], 0.0f);
+    EXPECT_EQ(s[1], 0.0f);
+    EXPECT_EQ(s[2], 2.0f);
+    EXPECT_EQ(s[3], 10.0f);
+    close();
+}
+
+// A ply failure-index table keyed by the element id itself: the entries after an element's
+// first go on with its next plies (word 0 is -1); the index of each ply is word 4.
+TEST_F(NastranOp2ResultTest, FailureIndicesOfPlies)
+{
+    Writer w;
+    w.label();
+    Model(w);
+    std::vector<Word> entries;
+    for (int p = 0; p < 3; ++p) {
+        const std::vector<Word> e = {I(p == 0 ? 102 : -1), T("HILL"), I(p + 1), R(0), R(0.5 + p), R(0), R(7 + p), I(0), I(0)};
+        entries.insert(entries.end(), e.begin(), e.end());
+    }
+    w.block("OEFIT", {{{IdentWords(1, 25, 95, 1, I(0), 9, {{11, I(1)}})}, 0}, {{entries}, 0}});
+    w.endFile();
+    read(w.bytes);
+    // Element 101 has no plies in the table: the datasets hold element 102's three.
+    const std::vector<float> ply = values<float>("FAIL_INDEX.[PLY].E:1:1");
+    EXPECT_EQ(ply, (std::vector<float>{0.5f, 1.5f, 2.5f}));
+    const std::vector<float> bond = values<float>("FAIL_INDEX.[INTERLAMINAR].E:1:1");
+    EXPECT_EQ(bond, (std::vector<float>{7.0f, 8.0f, 9.0f}));
+    close();
+}
+
+// A contact table of grid points: vectors from their start words, the status code word 4
+// as a value (0 gives 0, 1 gives 2, others keep the prefill).
+TEST_F(NastranOp2ResultTest, GridContactValuesAndStatus)
+{
+    Writer w;
+    w.label();
+    Model(w);
+    std::vector<Word> entries;
+    for (int g = 0; g < 3; ++g) {
+        std::vector<Word> e = {I((12 + g) * 10 + 1)};
+        for (int k = 1; k < 16; ++k)
+            e.push_back(k == 4 ? I(g) : R(100 * g + k));
+        entries.insert(entries.end(), e.begin(), e.end());
+    }
+    w.block("OFCON3D", {{{IdentWords(1, 5, 0, 1, I(0), 16, {{11, I(1)}})}, 0}, {{entries}, 0}});
+    w.endFile();
+    read(w.bytes);
+    // Grids 12, 13 and 14 (nodes 2 to 4) are in the table, 11 and 15 keep zeros.
+    const std::vector<float> trac = values<float>("TRAC.[CONTACT].N:1:1");
+    ASSERT_EQ(trac.size(), 15u);
+    for (int g = 0; g < 3; ++g)
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(trac[3 * (g + 1) + k], 100.0f * g + 7 + k);
+    EXPECT_EQ(trac[0], 0.0f);
+    EXPECT_EQ(values<float>("STAT.[CONTACT].N:1:1"), (std::vector<float>{0, 0, 2, 0, 0}));
+    const std::vector<float> friction = values<float>("FORCE.[CONTACT,FRICTION].N:1:1");
+    ASSERT_EQ(friction.size(), 15u);
+    EXPECT_EQ(friction[3 * 3 + 2], 215.0f);
+    close();
+}
+
+// Element-node values in groups of 7 words per node from word 2, node by node in the
+// element's order.
+TEST_F(NastranOp2ResultTest, ElementNodeGroupsInNodeOrder)
+{
+    Writer w;
+    w.label();
+    Model(w);
+    std::vector<Word> e = {I(101 * 10 + 1), I(4)};
+    for (int k = 0; k < 4; ++k) {
+        for (int j = 0; j < 6; ++j)
+            e.push_back(R(10 * k + j));
+        e.push_back(I(0));
+    }
+    w.block("OES1X1", {{{IdentWords(1, 66, 33, 1, I(0), 30, {{11, I(1)}})}, 0}, {{e}, 0}});
+    w.endFile();
+    read(w.bytes);
+    std::string name;
+    for (const std::string& n : results())
+        if (locator(datasetIndex(n))->kind == -21)
+            name = n;
+    ASSERT_FALSE(name.empty());
+    const std::vector<float> v = values<float>(name);
+    ASSERT_EQ(v.size(), 48u) << name;
+    // Node k's six values are words 2 + 7k to 7 + 7k: 10k + j.
+    for (int k = 0; k < 4; ++k)
+        for (int j = 0; j < 6; ++j)
+            EXPECT_EQ(v[6 * k + j], 10.0f * k + j) << k << " " << j;
+    // Element 102 is not in the table.
+    EXPECT_EQ(v[24], 0.0f);
+    close();
+}
+
+// History groups: one entity per data part, the parts one after the other from the first
+// position, each entry one step. The reading rules are tried on a grid table's dataset whose
+// locator is made a history locator here.
+TEST_F(NastranOp2ResultTest, HistoryGroupsReadPartAfterPart)
+{
+    Writer w;
+    w.label();
+    Model(w);
+    w.block("OUGV1", {{{IdentWords(1, 1, 0, 1, I(0), 8)}, 0},
+                      {{GridEntries({11, 12}, 0.0)}, 0},
+                      {{IdentWords(1, 1, 0, 2, I(0), 8, {{6, I(5)}})}, 0},
+                      {{GridEntries({13, 14, 15}, 100.0)}, 0}});
+    w.endFile();
+    read(w.bytes);
+    vdm_NASLoc* loc = locator(datasetIndex("D.N:1:1"));
+    ASSERT_NE(loc, nullptr);
+    // Grid histories: six values from word 2 of each entry, appended: 5 steps fill the 30.
+    loc->kind = 3100;
+    loc->parts = 2;
+    const std::vector<float> d = values<float>("D.N:1:1");
+    ASSERT_EQ(d.size(), 30u);
+    const float firsts[5] = {11, 12, 113, 114, 115};
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_FLOAT_EQ(d[6 * k], firsts[k]) << k;
+        EXPECT_FLOAT_EQ(d[6 * k + 5], firsts[k] + 0.5f) << k;
+    }
+    // Only the first part when the group says one.
+    loc->parts = 1;
+    const std::vector<float> one = values<float>("D.N:1:1");
+    EXPECT_FLOAT_EQ(one[6], 12.0f);
+    EXPECT_EQ(one[12], 0.0f);
+    // Random-response functions of grids: one value (word 1, here the integer 1 of the grid
+    // entries) per entry at block + item - 3 + step x 6, the item being IDENT word 5: part 1
+    // (item 0) gives its second step at 3, part 2 (item 5, the same entity 0) its steps at 2,
+    // 8 and 14.
+    loc->kind = -16;
+    loc->parts = 2;
+    const std::vector<float> r = values<float>("D.N:1:1");
+    std::vector<int> bits(r.size());
+    std::memcpy(bits.data(), r.data(), r.size() * sizeof(float));
+    for (int at : {3, 2, 8, 14})
+        EXPECT_EQ(bits[at], 1) << at;
+    EXPECT_EQ(bits[0], 0);
+    EXPECT_EQ(bits[9], 0);
+    close();
+}
+
+// Element histories: one element per data part (IDENT word 4 / 10), each entry one step
+// decoded as the element's stresses, section by section, appended.
+TEST_F(NastranOp2ResultTest, ElementHistoriesDecodedStepByStep)
+{
+    Writer w;
+    w.label();
+    Model(w);
+    w.block("OES1X1", {{{IdentWords(1, 5, 33, 1, I(1011), 17, {{11, I(1)}})}, 0},
+                       {{ShellEntry(101, 0.0)}, 0},
+                       {{IdentWords(1, 5, 33, 1, I(1021), 17, {{11, I(1)}})}, 0},
+                       {{ShellEntry(102, 100.0)}, 0}});
+    w.endFile();
+    read(w.bytes);
+    std::string name;
+    for (const std::string& n : results())
+        if (n.rfind("S.E:", 0) == 0 && name.empty())
+            name = n;
+    ASSERT_FALSE(name.empty());
+    vdm_NASLoc* loc = locator(datasetIndex(name));
+    loc->kind = -10;
+    loc->parts = 2;
+    const std::vector<float> s = values<float>(name);
+    ASSERT_EQ(s.size(), 24u) << name;
+    const float fibres[12] = {2, 3, 0, 4, 0, 0, 10, 11, 0, 12, 0, 0};
+    for (int k = 0; k < 12; ++k) {
+        EXPECT_EQ(s[k], fibres[k]) << k;
+        EXPECT_EQ(s[12 + k], fibres[k] == 0 ? 0.0f : fibres[k] + 100.0f) << k;
+    }
+    // Forces of the same entries: the membrane forces, then the bending moments negated.
+    loc->kind = -11;
+    loc->count = 8;
+    loc->section = 0;
+    const std::vector<float> f = values<float>(name);
+    EXPECT_EQ(f[0], 1.0f);
+    EXPECT_EQ(f[3], -4.0f);
+    EXPECT_EQ(f[8], 101.0f);
+    close();
+}
+
 // A random statistics table of element stresses (RMS of one selected component): its
 // datasets carry the DCOMLABEL value, the component list, the component and "RMS" in their
 // names, and no state.
@@ -867,6 +1384,297 @@ TEST_F(NastranOp2ResultTest, RandomStatisticsTables)
         EXPECT_EQ(intAttribute(n, "Component"), 4) << n;
         EXPECT_FALSE(hasAttribute(n, "Frequency")) << n;
     }
+    close();
+}
+
+// Special element tables that need no entries at the open: bolts with their scalar names,
+// normalised densities and inactivity (no state of their own for the densities), rotation
+// angles (one element dataset in the whole open, whichever table comes later).
+TEST_F(NastranOp2ResultTest, BoltDensityInactivityAndRotationTables)
+{
+    Writer w;
+    w.label();
+    Model(w);
+    // Bolts: 7 words, the element and six scalars.
+    std::vector<Word> bolts;
+    for (int e = 0; e < 2; ++e) {
+        bolts.push_back(I((101 + e) * 10 + 1));
+        for (int k = 0; k < 6; ++k)
+            bolts.push_back(R(10.0 * (e + 1) + k));
+    }
+    w.block("OBOLT1", {{{IdentWords(1, 5, 33, 1, I(0), 7)}, 0}, {{bolts}, 0}});
+    const std::vector<Word> dens = {I(1011), R(0.25), I(1021), R(0.75)};
+    w.block("ONMD", {{{IdentWords(1, 5, 33, 1, I(0), 2)}, 0}, {{dens}, 0}});
+    const std::vector<Word> inactive = {I(1011), I(0), R(1.5), I(1021), I(0), R(2.5)};
+    w.block("OELAR", {{{IdentWords(1, 5, 33, 1, I(0), 3)}, 0}, {{inactive}, 0}});
+    const std::vector<Word> rot = {I(1011), R(1), R(2), R(3), I(1021), R(4), R(5), R(6)};
+    w.block("TRMBU", {{{IdentWords(1, 5, 33, 1, I(0), 4)}, 0}, {{rot}, 0}});
+    w.block("TRMBU", {{{IdentWords(1, 5, 33, 2, I(0), 4)}, 0}, {{rot}, 0}});
+    w.endFile();
+    read(w.bytes);
+    std::map<int, std::vector<std::string>> byKind;
+    for (int i = 0; i < numDatasets(); ++i)
+        if (const vdm_NASLoc* loc = locator(i)) {
+            char name[256] = "";
+            std::int64_t length = 0;
+            int rows = 0, columns = 0, type = 0;
+            vdm_DataFunInqDataset(m_df, i, name, &length, &rows, &columns, &type);
+            byKind[loc->kind].push_back(name);
+            if (loc->kind == -48)
+                EXPECT_EQ(loc->count, 6);
+        }
+    ASSERT_EQ(byKind[-48].size(), 1u);
+    ASSERT_EQ(byKind[-62].size(), 1u);
+    ASSERT_EQ(byKind[-66].size(), 1u);
+    ASSERT_EQ(byKind[-63].size(), 1u);
+    const std::string bolt = byKind[-48][0];
+    EXPECT_EQ(attribute(bolt, "Scalar1"), "Axial Force");
+    EXPECT_EQ(attribute(bolt, "Scalar3"), "Shear Force 2");
+    EXPECT_EQ(attribute(bolt, "Scalar6"), "Axial Initial Strain");
+    EXPECT_EQ(values<float>(bolt), (std::vector<float>{10, 11, 12, 13, 14, 15, 20, 21, 22, 23, 24, 25}));
+    EXPECT_EQ(values<float>(byKind[-62][0]), (std::vector<float>{0.25f, 0.75f}));
+    EXPECT_EQ(values<float>(byKind[-66][0]), (std::vector<float>{1.5f, 2.5f}));
+    EXPECT_EQ(values<float>(byKind[-63][0]), (std::vector<float>{1, 2, 3, 4, 5, 6}));
+    // Densities and rotations carry neither subcase nor state in their names.
+    for (int kind : {-62, -63})
+        EXPECT_EQ(byKind[kind][0].find(':'), std::string::npos) << byKind[kind][0];
+    EXPECT_NE(byKind[-66][0].find(":1:1"), std::string::npos) << byKind[-66][0];
+    close();
+}
+
+// The nonlinear stress tables get their results from the element types of their IDENT
+// records: gaps, nonlinear forces and nonlinear stresses with plastic and creep strains.
+TEST_F(NastranOp2ResultTest, NonlinearTablesByElementType)
+{
+    struct Case
+    {
+        std::vector<int> types;
+        std::multiset<int> kinds;
+    };
+    const Case cases[] = {
+        {{85}, {38, 39, 6, 7}},
+        {{202}, {38, 39}},
+        {{86, 224}, {34, 35, 44}},
+        {{203}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.types.front());
+        Writer w;
+        w.label();
+        Model(w);
+        std::vector<Writer::Record> records;
+        for (int type : c.types) {
+            records.push_back({{IdentWords(1, 5, type, 1, I(0), 2)}, 0});
+            records.push_back({{std::vector<Word>{I(1011), R(1.0)}}, 0});
+        }
+        w.block("OESNLXR", records);
+        w.endFile();
+        read(w.bytes);
+        // One element and one element-node dataset each for the stresses and strains, one
+        // element dataset for the others.
+        std::set<int> kinds;
+        for (int i = 0; i < numDatasets(); ++i)
+            if (const vdm_NASLoc* loc = locator(i)) {
+                EXPECT_EQ(loc->kind, -28);
+                kinds.insert(loc->resultkind);
+            }
+        EXPECT_EQ(kinds, std::set<int>(c.kinds.begin(), c.kinds.end()));
+        close();
+    }
+}
+
+// Heat-transfer element forces: gradients and fluxes, and the total flux of flux elements;
+// "HOEF1" followed by "OEF1" (the same results) gives nothing of its own.
+TEST_F(NastranOp2ResultTest, HeatFluxTables)
+{
+    for (bool follow : {false, true}) {
+        SCOPED_TRACE(follow);
+        Writer w;
+        w.label();
+        Model(w);
+        const std::vector<Word> entry = {I(1011), R(1), R(2), R(3), R(4), R(5), R(6), R(7)};
+        const std::vector<Writer::Record> records = {{{IdentWords(1, 4, 107, 1, I(0), 8, {{23, I(1)}})}, 0},
+                                                     {{entry}, 0}};
+        w.block("HOEF1", records);
+        if (follow)
+            w.block("OEF1", records);
+        w.endFile();
+        read(w.bytes);
+        std::map<std::string, std::set<int>> kinds;
+        for (int i = 0; i < numDatasets(); ++i)
+            if (const vdm_NASLoc* loc = locator(i)) {
+                EXPECT_EQ(loc->kind, -6);
+                kinds[attributeAt(i, "DataSource")].insert(loc->resultkind);
+            }
+        if (follow)
+            EXPECT_EQ(kinds, (std::map<std::string, std::set<int>>{{"OEF1", {28, 29, 30}}}));
+        else
+            EXPECT_EQ(kinds, (std::map<std::string, std::set<int>>{{"HOEF1", {28, 29, 30}}}));
+        close();
+    }
+}
+
+// The append mode renumbers subcases and states: mode 0 adds the offsets, mode 2 replaces
+// them, mode 1 counts on from the first values met.
+TEST_F(NastranOp2ResultTest, AppendModeRenumbersSubcasesAndStates)
+{
+    struct Case
+    {
+        int mode, a, b;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {0, 10, 100, {"D.N:11:101", "D.N:12:101"}},
+        // Both subcases get the same name: the second is a name variant of the first.
+        {2, 10, 100, {"D.N:10:100", "D.N:10:100:"}},
+        {1, 10, 100, {"D.N:10:100", "D.N:11:100"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        vdm_NASLibSetParams(m_lib, c.mode, c.a, c.b, 0);
+        Writer w;
+        w.label();
+        Model(w);
+        w.block("OUGV1", {{{IdentWords(1, 1, 0, 1, I(0), 8)}, 0},
+                          {{GridEntries({11, 12, 13, 14, 15}, 0.0)}, 0},
+                          {{IdentWords(1, 1, 0, 2, I(0), 8)}, 0},
+                          {{GridEntries({11, 12, 13, 14, 15}, 100.0)}, 0}});
+        w.endFile();
+        read(w.bytes);
+        const std::vector<std::string> names = results();
+        ASSERT_EQ(names.size(), c.names.size());
+        for (std::size_t k = 0; k < names.size(); ++k)
+            EXPECT_EQ(names[k].substr(0, c.names[k].size()), c.names[k]);
+        close();
+        vdm_NASLibSetParams(m_lib, 0, 0, 0, 0);
+    }
+}
+
+// Producer 7 qualifiers: rotor speed (its name word beside the speed), bolt sequence, and
+// states told apart by the bolt sequence.
+TEST_F(NastranOp2ResultTest, RotorSpeedAndBoltSequenceQualifiers)
+{
+    Writer w;
+    w.label("NASTRAN FORT TAPE ID CODE - ", "2019.1  ");
+    Model(w);
+    const std::vector<Word> grids = GridEntries({11, 12, 13, 14, 15}, 0.0);
+    w.block("OUGV1", {{{IdentWords(1, 1, 0, 1, I(0), 8, {{24, R(100.0)}, {25, T("ROT1")}})}, 0},
+                      {{grids}, 0},
+                      {{IdentWords(1, 1, 0, 2, I(0), 8, {{24, R(1.0)}, {25, T("SYNC")}})}, 0},
+                      {{grids}, 0},
+                      {{IdentWords(1, 1, 0, 3, I(0), 8, {{28, I(2)}})}, 0},
+                      {{grids}, 0}});
+    // Two bolt sequences of one subcase are two states of an element table.
+    w.block("OES1X1", {{{IdentWords(1, 5, 33, 4, I(0), 17, {{11, I(1)}, {28, I(1)}})}, 0},
+                       {{ShellEntry(101, 0.0)}, 0},
+                       {{IdentWords(1, 5, 33, 4, I(0), 17, {{11, I(1)}, {28, I(2)}})}, 0},
+                       {{ShellEntry(101, 0.0)}, 0}});
+    w.endFile();
+    read(w.bytes);
+    const std::vector<std::string> names = results();
+    ASSERT_GE(names.size(), 7u);
+    EXPECT_EQ(names[0], "D.[RotorSpeed=1.000000e+02,ROT1].N:1:1");
+    EXPECT_EQ(names[1], "D.[Synchronous].N:2:1");
+    EXPECT_EQ(names[2], "D.[BoltSequence=2].N:3:1");
+    int bolt1 = 0, bolt2 = 0;
+    for (const std::string& n : names) {
+        const bool state = n.size() > 4 && n.substr(n.size() - 4) == ":4:1";
+        bolt1 += state && n.find("[BoltSequence=1]") != std::string::npos;
+        bolt2 += state && n.find("[BoltSequence=2]") != std::string::npos;
+    }
+    EXPECT_GT(bolt1, 0);
+    EXPECT_EQ(bolt1, bolt2);
+    close();
+}
+
+// An IDENT record whose subtitle names a superelement: "   SUPERELEMENT" at characters 97
+// to 111 and the number at 113 to 120.
+std::vector<Word> SuperElemIdent(std::vector<Word> id, int seid)
+{
+    char number[16];
+    std::snprintf(number, sizeof number, "%8d", seid);
+    const std::string text = std::string(96, ' ') + "   SUPERELEMENT " + number + std::string(8, ' ');
+    for (std::size_t k = 0; k < 32; ++k)
+        id[82 + k] = T(text.substr(4 * k, 4));
+    return id;
+}
+
+// Tables in a superelement part whose subtitles name another superelement are scanned by
+// that superelement's library; a superelement that no library holds gives nothing.
+TEST_F(NastranOp2ResultTest, SuperelementTablesGoToTheirLibrary)
+{
+    Writer w;
+    w.label("NASTRAN FORT TAPE ID CODE - ", "NX8.5");
+    // The parts' grid lists: the external ids in internal order.
+    w.block("GPLS", {Writer::Record{{Ints(5, 11)}, 0}}, {}, {I(5)});
+    Model(w, "S");
+    w.block("GPLS", {Writer::Record{{Ints(5, 11)}, 0}}, {}, {I(77)});
+    Model(w, "S");
+    const std::vector<Word> grids = GridEntries({11, 12, 13, 14, 15}, 0.0);
+    for (int seid : {0, 77, 99}) {
+        w.block("OUGV1", {{{SuperElemIdent(IdentWords(1, 1, 0, seid + 1, I(0), 8), seid)}, 0}, {{grids}, 0}});
+        w.block("OES1X1", {{{SuperElemIdent(IdentWords(1, 5, 33, seid + 1, I(0), 17, {{11, I(1)}}), seid)}, 0},
+                           {{ShellEntry(101, 0.0)}, 0}});
+    }
+    w.endFile();
+    read(w.bytes);
+    ASSERT_EQ(m_lib->nummembers, 1);
+    const std::vector<std::string> top = results();
+    EXPECT_NE(std::find(top.begin(), top.end(), "D.N:1:1"), top.end());
+    EXPECT_NE(std::find(top.begin(), top.end(), "S.E:1:1"), top.end());
+    for (const std::string& n : top) {
+        EXPECT_EQ(n.find(":78:"), std::string::npos) << n;
+        EXPECT_EQ(n.find(":100:"), std::string::npos) << n;
+    }
+    vdm_DataFunLibDataset(m_df, 1, m_lib->memberidx[0]);
+    ASSERT_EQ(vdm_DataFunError(m_df), 0);
+    const std::vector<std::string> member = results();
+    EXPECT_NE(std::find(member.begin(), member.end(), "D.N:78:1"), member.end());
+    EXPECT_NE(std::find(member.begin(), member.end(), "S.E:78:1"), member.end());
+    for (const std::string& n : member) {
+        EXPECT_EQ(n.find(":1:1"), std::string::npos) << n;
+        EXPECT_EQ(n.find(":100:"), std::string::npos) << n;
+    }
+    EXPECT_FLOAT_EQ(values<float>("D.N:78:1").at(6), 12.0f);
+    close();
+}
+
+// Under solution 200 the design cycles repeat the datasets' names: each repetition gets
+// the next ":%d" number of its name; other solutions keep the kit's variant rule.
+TEST_F(NastranOp2ResultTest, DesignCycleNamesAreNumbered)
+{
+    Writer w;
+    w.label();
+    Model(w);
+    w.block("OUGV1", {{{IdentWords(1, 1, 0, 1, I(0), 8)}, 0}, {{GridEntries({11, 12, 13, 14, 15}, 0.0)}, 0}});
+    w.endFile();
+    read(w.bytes);
+    ASSERT_NE(m_lib->scan, nullptr);
+    m_lib->scan->solution = 200;
+    const char* const names[] = {"D.N:1:1", "S.E:1:1", "D.N:1:1", "D.N:1:1", "S.E:1:1"};
+    const int numbers[] = {0, 0, 1, 2, 1};
+    for (int k = 0; k < 5; ++k) {
+        vdm_Dataset* ds = vdm_DatasetBegin();
+        vdm_DatasetDef(ds, names[k], 1, 1, 1, 2);
+        int n = -1;
+        vdm_NASLib_UniqueName(m_lib, ds, &n);
+        EXPECT_EQ(n, numbers[k]) << k;
+        char name[256] = "";
+        std::int64_t length = 0;
+        int rows = 0, columns = 0, type = 0;
+        vdm_DatasetInq(ds, name, &length, &rows, &columns, &type);
+        EXPECT_EQ(std::string(name), numbers[k] ? std::string(names[k]) + ":" + std::to_string(numbers[k])
+                                                : std::string(names[k]));
+        vdm_DatasetEnd(ds);
+    }
+    // Other solutions: a name the library holds gets the kit's variant number.
+    m_lib->scan->solution = 101;
+    vdm_Dataset* ds = vdm_DatasetBegin();
+    vdm_DatasetDef(ds, "D.N:1:1", 1, 1, 1, 2);
+    int n = 0;
+    vdm_NASLib_UniqueName(m_lib, ds, &n);
+    EXPECT_GT(n, 0);
+    vdm_DatasetEnd(ds);
     close();
 }
 
@@ -1145,16 +1953,23 @@ TEST_F(NastranOp2ResultTest, SamplePlyStressesAreTheFilesOwn)
         ASSERT_EQ(w, 11u);
         for (std::size_t e = 0; e + w <= p.ints.size(); e += w)
             plies[p.ints[e] / 10].push_back({static_cast<float>(p.reals[e + 2]), static_cast<float>(p.reals[e + 3]),
-                                             static_cast<float>(p.reals[e + 4])});
+                                             static_cast<float>(p.reals[e + 4]), static_cast<float>(p.reals[e + 5]),
+                                             static_cast<float>(p.reals[e + 6])});
     }
     ASSERT_FALSE(plies.empty());
     ASSERT_EQ(openPath(path), 0) << reportText();
     clearReports();
-    std::string name;
-    for (const std::string& n : results())
+    std::string name, inter;
+    for (const std::string& n : results()) {
         if (n.rfind("S.[PLY].E:", 0) == 0)
             name = n;
+        if (n.rfind("S.[INTERLAMINAR].E:", 0) == 0)
+            inter = n;
+    }
     ASSERT_FALSE(name.empty());
+    // The interlaminar shears (words 5 and 6 after the ply id) have a dataset of their own.
+    ASSERT_FALSE(inter.empty());
+    const std::vector<float> shears = values<float>(inter);
     const std::string index = attribute(name, "Link.Index");
     ASSERT_FALSE(index.empty());
     const std::vector<int> listed = values<int>(index);
@@ -1172,6 +1987,12 @@ TEST_F(NastranOp2ResultTest, SamplePlyStressesAreTheFilesOwn)
             EXPECT_EQ(v[at + 1], ply[1]) << entry.first;
             EXPECT_EQ(v[at + 2], 0.0f);
             EXPECT_EQ(v[at + 3], ply[2]) << entry.first;
+            EXPECT_EQ(v[at + 4], 0.0f);
+            EXPECT_EQ(v[at + 5], 0.0f);
+            ASSERT_LE(at + 6, shears.size());
+            EXPECT_EQ(shears[at], 0.0f);
+            EXPECT_EQ(shears[at + 4], ply[4]) << entry.first;
+            EXPECT_EQ(shears[at + 5], ply[3]) << entry.first;
             at += 6;
         }
     EXPECT_EQ(at, v.size());

@@ -1,0 +1,59 @@
+#pragma once
+// Case control and parameters of an OUTPUT2 file: one solution property per subcase of the
+// case control (CASECC) with the solution number, the parameters of PVT blocks as user
+// values of the first one (UNITSYS sets the library's units), and the design cycle number
+// of DESCYC and HISADD blocks.
+#include <cstdint>
+
+struct vdm_NASLib;
+struct vsy_HashTable;
+struct vsy_List;
+
+struct vdm_NASControl
+{
+    vsy_List* sprops;        // vis_SProp by subcase ordinal (from 1)
+    vsy_HashTable* bysubcase; // the same solution properties by subcase id (not owned)
+    int solution;            // the first non-zero solution number
+    int lastword9;           // word 9 of the last subcase record
+    int nasprt;              // parameter NASPRT
+    int machineprec;         // parameter OMACHPR = YES
+    int btu;                 // parameter UNITBTU = YES
+    int designcycle;         // DESCYC, HISADD
+    int hasdesigncycle;
+    vsy_HashTable* sets;     // EDT sets and groups: vis_IdTran of ids by running number
+    int numsets;
+    vsy_HashTable* nodesets; // the node and element sets they make at the model build
+    vsy_HashTable* elemsets;
+    int numnodesets;
+    int numelemsets;
+    int nummodes;            // entries of the last eigenvalue table
+    int eigendefined;        // the eigenvalue datasets are defined
+};
+
+// The library's control record, created when first asked for; null when memory runs out
+// (the library's error code is then set).
+vdm_NASControl* vdm_NASLib_Control(vdm_NASLib* lib);
+void vdm_NASControlEnd(vdm_NASControl* control);
+
+void vdm_NASLib_ReadCASECC(vdm_NASLib* lib, int* eof);
+void vdm_NASLib_ReadPVT(vdm_NASLib* lib, int* eof);
+// EDT: SET1 sets ("SET1-<n>") and, from producer variant 7 version 11, groups ("GROUP-<n>":
+// the grids and the elements they list); bolt records are passed over. A group name longer
+// than 63 words or an unknown list marker fails: SYS_ERROR_FORMAT, "Datablock EDT".
+void vdm_NASLib_ReadEDT(vdm_NASLib* lib, int* eof);
+void vdm_NASLib_ReadDESCYC(vdm_NASLib* lib, int* eof);
+void vdm_NASLib_ReadHISADD(vdm_NASLib* lib, int* eof);
+// The solution-property and set datasets (at the model build).
+void vdm_NASLib_DefControl(vdm_NASLib* lib);
+
+struct vdm_NASLoc;
+
+// An eigenvalue table block (LAMA, LAMAS, LAMAF: real; CLAMA: complex), at its data: the
+// entries of its tables are counted and, the first time a library meets one, its row
+// datasets are defined (real: FREQ, MASS, STIFF, ORDER; complex: FREQ, DAMP; one row per
+// mode), each with a locator of the block's data position, table code -38 (-41 complex)
+// and the entry column it reads.
+void vdm_NASLib_ReadLAMA(vdm_NASLib* lib, int* eof);
+// The values of such a dataset: the column of every entry of the block's first table, as
+// floats (rows values).
+void vdm_NASLib_ReadEigenRows(vdm_NASLib* lib, const vdm_NASLoc* loc, float* values, std::int64_t rows);
