@@ -1544,6 +1544,100 @@ def op2_file(blocks, ws=4, order='<', label=b'XXXXXXXX', version=None, labelled=
     return bytes(out)
 
 
+def xdb_file(entities, ws=4, order='<', pagesize=64):
+    """An XDB page file: page 1 the header, each entity's data pages (4-word page headers,
+    records crossing pages), then the directory pages. An entity is (name, records) with
+    records lists of ints and floats, or (name, records, type) for another stream type."""
+    pages = []
+
+    def new_page():
+        pages.append([0] * pagesize)
+        return len(pages)
+
+    new_page()
+    first_pages = []
+    for entity in entities:
+        name, records = entity[0], entity[1]
+        stype = entity[2] if len(entity) > 2 else 1
+        reclen = max(len(r) for r in records) if records else 1
+        page = new_page()
+        first_pages.append((page, reclen))
+        at, starts = 4, 0
+
+        def close(p, starts):
+            pages[p - 1][3] = reclen if stype == 2 else starts
+
+        for record in records:
+            for k in range(reclen):
+                if at == pagesize:
+                    close(page, starts)
+                    nxt = new_page()
+                    pages[page - 1][1] = nxt
+                    page, at, starts = nxt, 4, 0
+                if k == 0:
+                    starts += 1
+                pages[page - 1][at] = record[k] if k < len(record) else 0
+                at += 1
+        close(page, starts)
+    per_page = (pagesize - 4) // 24
+    first_dir, page, count = 0, 0, 0
+    for entity, (data, reclen) in zip(entities, first_pages):
+        if page == 0 or count == per_page:
+            nxt = new_page()
+            if page == 0:
+                first_dir = nxt
+            else:
+                pages[page - 1][1] = nxt
+            page, count = nxt, 0
+        at = 4 + 24 * count
+        name = entity[0].encode().ljust(8)
+        words = pages[page - 1]
+        words[at] = ('name', name[:4])
+        words[at + 1] = ('name', name[4:8])
+        words[at + 13] = entity[2] if len(entity) > 2 else 1
+        words[at + 14] = data
+        words[at + 15] = data
+        words[at + 16] = reclen
+        words[at + 17] = 1
+        count += 1
+        words[3] = count
+    pages[0][0] = pagesize
+    if ws == 4:
+        pages[0][1] = 16777215
+    pages[0][8] = first_dir
+    pages[0][13] = 20121
+    out = bytearray()
+    for words in pages:
+        for w in words:
+            if isinstance(w, tuple):
+                out += w[1] + (b'    ' if ws == 8 else b'') if order == '<' or ws == 4 else \
+                    (b'    ' + w[1][::-1])
+            elif isinstance(w, float):
+                out += struct.pack(order + ('f' if ws == 4 else 'd'), w)
+            else:
+                out += struct.pack(order + ('i' if ws == 4 else 'q'), w)
+    return bytes(out)
+
+
+def xdb_seeds():
+    bar = [[1, 1, 1, 4, 43.3, -25.0, 0.0] + [-1] * 8, [2, 1, 2, 4, -43.3, -25.0, 0.0] + [-1] * 8,
+           [3, 1, 3, 4, 0, 4, 0] + [-1] * 8]
+    grids = [[k, k, float(k), 250.0, 0.0, 0, 0, 123456 if k < 4 else 0] for k in range(1, 5)]
+    model = [('EQEXING', [[-1, 4], [0, 10]] + [[k, 10 * k + 1] for k in range(1, 5)]),
+             ('GRIDX', grids), ('CBAR', bar),
+             ('PBAR', [[1, 1, 8.0, 10.67, 2.67, 0.0, 7.324, 0.0, 0.0, 0.0, 2.0, 1.0, -2.0, 1.0]]),
+             ('MAT1', [[1, 199000.0, 0.0, 0.3]]), ('FORCE', [[4, 0, 5000.0, 0.0, -1.0, 0.0]]),
+             ('EQEXINE', [[0, 100]] + [[k, 100 * k + 12] for k in range(1, 4)]),
+             ('RBEPOOL', [[1, 0, 0.0, 1, 2, 3]]), ('RBE2', [[10, 4, 123456, 1]]),
+             ('CQD4', [[20, 2, 1, 2, 3, 4, 1024.0, 0.0, 0.1, 0.1, 0.1, 0.1, -1, 0]]),
+             ('PSHELL', [[2, 1, 0.1, 1, 1.0, 1, 0.83, 0.0, -1, -1, 0]]),
+             ('SPC', [[1, 0.0, 0.0, 0.0, -1, -1, -1]]), ('CSTM', [[5, 1, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0,
+                                                                  0.0, 1.0, 0.0, 0.0, 0.0, 1.0]])]
+    return [('little', xdb_file(model)), ('big', xdb_file(model, order='>')),
+            ('wide', xdb_file(model, ws=8)), ('wide-big', xdb_file(model, ws=8, order='>')),
+            ('small-pages', xdb_file(model, pagesize=32))]
+
+
 def op2_seeds():
     table = [[list(range(1, 147))], [list(range(10)), list(range(5))]]
     model = [('GEOM1', [[[4501, 45, 1], [1, 0, 0]]]), ('GEOM2', [[[5408, 54, 261]]])]
@@ -2799,6 +2893,13 @@ def main():
             write(out + '/op2', name, read(os.path.join(nastran, name))[:MAX_SEED_BYTES])
     for name, data in op2_seeds():
         write(out + '/op2', name + '.op2', data)
+    # Nastran XDB databases: the sample when it fits a seed, and generated page files of both
+    # word sizes and byte orders.
+    for name in sorted(os.listdir(nastran)) if os.path.isdir(nastran) else []:
+        if name.endswith('.xdb') and os.path.getsize(os.path.join(nastran, name)) <= MAX_SEED_BYTES:
+            write(out + '/xdb', name, read(os.path.join(nastran, name)))
+    for name, data in xdb_seeds():
+        write(out + '/xdb', name + '.xdb', data)
     # PLOT3D pairs: each sample grid with its solution (cut to what the seed size allows),
     # and generated pairs of the encodings the samples lack.
     plot3d = os.path.join(testdata, 'plot3d')

@@ -408,6 +408,10 @@ TEST_F(KitReaders, RulesBeyondTheFirstLinesServeRealSamples)
         const char* rule;
     } rules[] = {
         {"nastran/d173.op2", VdmFileTests::nastranOp2, true, "OUTPUT2 header of 8-byte words"},
+        {"nastran/bar1.xdb", VdmFileTests::nastranOp2, true, "XDB database of 1024-word pages"},
+        {"nastran/bar1.xdb", VdmFileTests::nastranXdb, true, "XDB database of 1024-word pages"},
+        {"nastran/d173.op2", VdmFileTests::nastranXdb, false, "OUTPUT2 files are no page files"},
+        {"nastran/plate.op2", VdmFileTests::nastranXdb, false, "OUTPUT2 files are no page files"},
         {"abaqus/hex_C3D8.fil", VdmFileTests::abaqusFil, true, "result file of ASCII records"},
         {"abaqus/quad_CPS4R.fil", VdmFileTests::abaqusFil, true, "result file of ASCII records"},
         {"ensight/test_bin/test_bin.geo", VdmFileTests::ansysRst, false, "a result file does not begin with text"},
@@ -499,7 +503,7 @@ bool endsWith(const std::string& text, const std::string& tail)
 // The format each real sample is read as. Files that are no input of their own (the geometry and
 // variable files of an EnSight case, the dictionaries and fields of an OpenFOAM case, the later
 // files of a state-database family, PLOT3D grids and solutions, whose library no conversion
-// opens, and a Nastran XDB database, which has no reader) are taken by no reader.
+// opens) are taken by no reader; a Nastran XDB database goes to the OUTPUT2 reader.
 std::string expectedFormat(const std::string& file)
 {
     const struct
@@ -528,6 +532,7 @@ std::string expectedFormat(const std::string& file)
         {"nastran/", ".bdf", "NASTRAN Bulk Data File"},
         {"nastran/", ".inc", "NASTRAN Bulk Data File"},
         {"nastran/", ".op2", "NASTRAN OUTPUT2"},
+        {"nastran/", ".xdb", "NASTRAN OUTPUT2"},
         {"openfoam/", "/case.foam", "OpenFoam Case File"},
         {"stl/", ".stl", "STL File"},
         {"tecplot/", ".plt", "Tecplot File"},

@@ -708,8 +708,8 @@ TEST_F(Conversion, AnsysInputFilesConvert)
 // Each sample of a kit format reaches its format's reader, which ends the run with exit code 1
 // and a line naming the format while the format's library is not built, or the library's own
 // line where its reading stops (Nastran bulk data without grids after its first pass).
-// Files that no reader takes (a Nastran XDB database, PLOT3D files, the
-// geometry file of an EnSight case) end with the auto-detection error.
+// Files that no reader takes (PLOT3D files, the geometry file of an EnSight case) end with the
+// auto-detection error.
 TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
 {
     const std::string root = QUENDOR_TESTDATA_DIR;
@@ -722,7 +722,6 @@ TEST_F(Conversion, KitFormatSamplesReachTheirReaders)
     const Case cases[] = {
         {"fluent/cylinder_tutorial.dat", "", "No nodes or elements defined"}, // a data file holds no mesh
         {"nastran/geom.inc", "", "No nodes or elements defined"},
-        {"nastran/bar1.xdb", nullptr},
         {"plot3d/multi-bin-C.q", nullptr},
         {"ensight/test_bin/test_bin.geo", nullptr},
     };
@@ -802,6 +801,32 @@ TEST_F(Conversion, NastranOutput2FilesConvertWithTheirMeshes)
     }
     if (ran == 0)
         GTEST_SKIP() << "test data absent: " << dir;
+}
+
+// The Nastran XDB database converts through the OUTPUT2 reader with the mesh of the deck it was
+// written from (bar1.dat: 4 grids, 3 CBAR); its result entities are not read yet.
+TEST_F(Conversion, NastranXdbDatabaseConvertsWithItsDecksMesh)
+{
+    const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/nastran/";
+    if (access((dir + "bar1.xdb").c_str(), R_OK) != 0 || access((dir + "bar1.dat").c_str(), R_OK) != 0)
+        GTEST_SKIP() << "test data absent: " << dir;
+    const auto mesh = [](const std::string& summary) { return summary.substr(0, summary.find(" values ")); };
+    const std::string output = path("bar1.xdb.qelm"), deckOutput = path("bar1.dat.qelm");
+    const RunResult r = runQuendor(m_dir, {dir + "bar1.xdb", "-out", output});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const std::string summary = checkQelm(output);
+    int nodes = 0, elements = 0;
+    ASSERT_EQ(std::sscanf(summary.c_str(), "nodes %d elements %d", &nodes, &elements), 2) << summary;
+    EXPECT_EQ(nodes, 4);
+    EXPECT_EQ(elements, 3);
+    const RunResult d = runQuendor(m_dir, {dir + "bar1.dat", "-out", deckOutput});
+    ASSERT_EQ(d.exitCode, 0) << d.out;
+    EXPECT_EQ(mesh(summary), mesh(checkQelm(deckOutput)));
+    // Appended to its deck, the database opens through the multiplexer with its own code.
+    const std::string appended = path("bar1.appended.qelm");
+    const RunResult a = runQuendor(m_dir, {dir + "bar1.dat", "-append", dir + "bar1.xdb", "-out", appended});
+    ASSERT_EQ(a.exitCode, 0) << a.out;
+    EXPECT_EQ(mesh(checkQelm(appended)), mesh(summary));
 }
 
 // ---------------------------------------------------------------------------------------------

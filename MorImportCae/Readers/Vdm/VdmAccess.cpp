@@ -16,6 +16,7 @@
 #include "kit/datasets/vdm_DataFun.h"
 #include "kit/datasets/vdm_Dataset.h"
 #include "kit/datasets/vdm_Library.h"
+#include "kit/formats/nastran/results/vdm_NASxdbio.h"
 #include "kit/system/vsy_Error.h"
 #include "kit/manager/vdm_LMan.h"
 #include "kit/model/connect/vis_Connect.h"
@@ -245,7 +246,10 @@ bool VdmAccess::open(int type, const std::string& path)
 bool VdmAccess::append(int interfaceType, const std::string& path)
 {
     m_lastKitError.clear();
-    const int format = AppendFormat(interfaceType);
+    int format = AppendFormat(interfaceType);
+    // The Nastran results reader takes XDB databases too, opened with their own code.
+    if (interfaceType == 1001 && vdm_NASxdbioProbe(path.c_str()))
+        format = 33;
     if (format < 0) {
         m_lastKitError = "Unknown interface type";
         m_logger->error("Unknown interface type", GZN_CODE_LOCATION);

@@ -4,6 +4,7 @@
 #include "LibUnstructGrid/base/WqString.h"
 #include "LibUnstructGrid/storage/WqOFile.h"
 #include "MorImportCae/Readers/ReaderUtils.h"
+#include "kit/formats/nastran/results/vdm_NASxdbio.h"
 #include "platform/odbapi/odbDatabase.h"
 
 #include <cstdint>
@@ -313,12 +314,28 @@ bool op2LabelledStart(const unsigned char* header, int wordSize, bool bigEndian)
 
 } // namespace
 
+bool nastranXdb(const std::wstring& path)
+{
+    int bytes = 0;
+    char* utf8 = WqString(path.c_str()).ToUTF8(bytes);
+    if (!utf8)
+        return false;
+    const bool xdb = vdm_NASxdbioProbe(utf8) != 0;
+    delete[] utf8;
+    return xdb;
+}
+
 bool nastranOp2(const std::wstring& path)
 {
     const gzn::CodeLocation here = GZN_CODE_LOCATION;
     ProbeFile file(path, &here);
     unsigned char header[76];
-    if (!file.isOpen() || file.readSome(header, sizeof header) != sizeof header)
+    if (!file.isOpen())
+        return false;
+    // The results library reads XDB databases too.
+    if (nastranXdb(path))
+        return true;
+    if (file.readSome(header, sizeof header) != sizeof header)
         return false;
     if (std::memcmp(header + 48, "NASTRAN FORT TAPE ID CODE - ", 28) == 0)
         return true;

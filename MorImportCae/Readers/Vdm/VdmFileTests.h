@@ -10,6 +10,9 @@ namespace VdmFileTests {
 // NASTRAN OUTPUT2: the tape-code text, or the header records in either byte order (labelled
 // files of 8-byte words too).
 bool nastranOp2(const std::wstring& path);
+// NASTRAN XDB database: the first words give a page layout and the file holds whole pages
+// with its directory among them (the OUTPUT2 test accepts these too; their format code is 33).
+bool nastranXdb(const std::wstring& path);
 // Abaqus binary result file: version, date and time of its first record.
 bool abaqusFil(const std::wstring& path);
 // CGNS: the extension ".cgns", or an ADF database marker in the first lines.

@@ -24,6 +24,7 @@
 #include "kit/formats/marc/vdm_MarcLib.h"
 #include "kit/formats/mechanica/vdm_RASLib.h"
 #include "kit/formats/nastran/results/vdm_NASLib.h"
+#include "kit/formats/nastran/results/vdm_NASxdbio.h"
 #include "kit/formats/nastran/bulk/vdm_NASFil.h"
 #include "kit/formats/openfoam/vdm_OpenFOAMLib.h"
 #include "kit/formats/patran/vdm_PatLib.h"
@@ -272,9 +273,14 @@ bool VdmFormatReader::Init(const WqStringArray& files, WqProgress*, WqError* err
     if (files.GetCount() < 1 || !beginLibrary())
         return false;
     // A failed open has been logged by the access object with the kit's error.
-    if (!m_vdmAccess.open(m_info->formatCode, firstFileUtf8(files)))
+    if (!m_vdmAccess.open(openFormatCode(files), firstFileUtf8(files)))
         return false;
     return initBase(files, error);
+}
+
+int VdmFormatReader::openFormatCode(const WqStringArray&) const
+{
+    return m_info->formatCode;
 }
 
 bool VdmFormatReader::Close()
@@ -374,4 +380,10 @@ bool AbaqusFilReader::CanOpen(const WqStringArray& files)
     {
         return false;
     }
+}
+
+int NastranOp2Reader::openFormatCode(const WqStringArray& files) const
+{
+    const std::string path = firstFileUtf8(files);
+    return !path.empty() && vdm_NASxdbioProbe(path.c_str()) ? VDM_NASLIB_XDB : VdmFormatReader::openFormatCode(files);
 }

@@ -102,6 +102,8 @@ protected:
     // Closes the file and ends the library record when one is held.
     void endLibrary();
     void* library() const { return m_library; }
+    // The kit format code the first file is opened with: the format row's.
+    virtual int openFormatCode(const WqStringArray& files) const;
     // VdmReader::Init (without progress and error), with the format row's handling of a failure.
     bool initBase(const WqStringArray& files, WqError* error);
     // The first file's name in the kit's form (UTF-8); empty for an empty list.

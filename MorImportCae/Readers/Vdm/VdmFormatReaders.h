@@ -6,10 +6,14 @@
 #include "MorImportCae/Readers/Vdm/LsDynaD3plotReader.h"
 #include "MorImportCae/Readers/Vdm/VdmFormatReader.h"
 
+// OUTPUT2 files with code 10, XDB databases (which its file test accepts too) with code 33.
 class NastranOp2Reader : public VdmFormatReader
 {
 public:
     NastranOp2Reader() : VdmFormatReader(VdmFormat::NastranOp2) {}
+
+protected:
+    int openFormatCode(const WqStringArray& files) const override;
 };
 
 // Result files may come in several parts: every file of the list must pass the file test.

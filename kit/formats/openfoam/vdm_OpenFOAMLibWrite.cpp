@@ -224,7 +224,11 @@ public:
     {
         int corners[64];
         int lastType = 0;
-        for (auto [table, faceSets] : {std::pair<vsy_HashTable*, bool>{facesets, true}, {elemsets, false}}) {
+        for (const std::pair<vsy_HashTable*, bool>& entry :
+             {std::pair<vsy_HashTable*, bool>{facesets, true}, {elemsets, false}}) {
+            // Named copies: a lambda may not capture a structured binding in C++17.
+            vsy_HashTable* const table = entry.first;
+            const bool faceSets = entry.second;
             if (!table)
                 continue;
             vsy_HashTableVisit(table, true, [&](int number, void* value) {

@@ -12,6 +12,7 @@
 #include "kit/datasets/vdm_Dataset.h"
 #include "kit/datasets/vdm_Library.h"
 #include "kit/datasets/vdm_Plex.h"
+#include "kit/formats/nastran/results/vdm_NASLibXdb.h"
 #include "kit/formats/nastran/results/vdm_NASLibCases.h"
 #include "kit/formats/nastran/results/vdm_NASLibControl.h"
 #include "kit/formats/nastran/results/vdm_NASLibScan.h"
@@ -120,6 +121,7 @@ void EndReader(vdm_NASLib* lib)
 void CloseOpen(vdm_NASLib* lib)
 {
     EndReader(lib);
+    vdm_NASLib_CloseXDB(lib);
     vdm_NASLib_FreeModel(lib);
     vdm_LibraryFreeLibObject(lib->library, EndMember);
     vsy_Free(lib->memberidx);
@@ -176,6 +178,10 @@ void Read(vdm_NASLib* lib, const char* name, int idst, int ncols, const int* col
     }
     if (offsets)
         offsets[0] = -2;
+    if (cur->opentype == VDM_NASLIB_XDB) {
+        vdm_NASLib_ReadXDB(cur, name, idst, values);
+        return;
+    }
     vdm_NASLib_ReadOUTPUT2(cur, name, idst, ncols, cols, values, offsets);
 }
 
@@ -384,6 +390,7 @@ void vdm_NASLib_Destruct(vdm_NASLib* lib)
     // A library ended while open: its reader and members go too.
     if (lib->opentype != 0)
         CloseOpen(lib);
+    vdm_NASLib_CloseXDB(lib);
     EndReader(lib);
     vdm_NASLib_FreeModel(lib);
     if (lib->library) {
@@ -559,8 +566,16 @@ void vdm_NASLibOpen(vdm_NASLib* lib, int domain, const char* filename, int type)
         return;
     }
     if (type == VDM_NASLIB_XDB) {
-        lib->ierr = SYS_ERROR_OPERATION;
-        vsy_ErrorReportf(name, SYS_ERROR_OPERATION, "XDB databases not supported, filename= %s", filename);
+        vsy_StringCopyN(filename, lib->filename, VDM_NASLIB_FILENAME);
+        lib->opentype = VDM_NASLIB_XDB;
+        vdm_NASLib_OpenXDB(lib);
+        // A database that failed to open leaves the library closed (its error code kept).
+        if (lib->ierr != 0) {
+            const int code = lib->ierr;
+            CloseOpen(lib);
+            lib->ierr = code;
+        }
+        vdm_NASLib_CountDatasets(lib);
         return;
     }
     EndReader(lib);

@@ -1,6 +1,6 @@
 #pragma once
-// The reader kit's format library for Nastran results: OUTPUT2 files (format code 10) and,
-// later, XDB databases (format code 33). Like every format library it is driven through an
+// The reader kit's format library for Nastran results: OUTPUT2 files (format code 10) and
+// XDB databases (format code 33, vdm_NASLibXdb.h). Like every format library it is driven through an
 // interface object:
 //
 //   vdm_NASLib* lib = vdm_NASLibBegin();
@@ -32,6 +32,7 @@ struct vdm_Library;
 struct vdm_NASCases;
 struct vdm_NASControl;
 struct vdm_NASLibio;
+struct vdm_NASLibXdb;
 struct vdm_NASScan;
 struct vdm_Plex;
 struct vis_Connect;
@@ -92,6 +93,7 @@ struct vdm_NASLib
 
     // Readers.
     vdm_NASLibio* io;      // OUTPUT2 reader (members share their parent's)
+    vdm_NASLibXdb* xdb;    // XDB page file and open state (vdm_NASLibXdb.h)
 
     // Model.
     vdm_Library* library;  // the dataset directory, owned

@@ -283,7 +283,7 @@ TEST_F(NastranOp2Test, OperationsAndTheirFailures)
             {"vdm_NASLibOpen", 6, ("filename= " + none).c_str(), [&] { vdm_NASLibOpen(m_lib, 0, none.c_str(), 10); }},
             {"vdm_NASLibClose", 8, "Library not open", [&] { vdm_NASLibClose(m_lib); }},
             {"vdm_NASLibAppend", 8, "Library not open", [&] { vdm_NASLibAppend(m_lib, path.c_str(), 10); }},
-            {"vdm_NASLibOpen", 8, ("XDB databases not supported, filename= " + path).c_str(),
+            {"vdm_NASLibOpen", 6, ("Invalid XDB file= " + path).c_str(),
              [&] { vdm_NASLibOpen(m_lib, 0, path.c_str(), 33); }},
             {"vdm_NASLibOpen", 8, "ZPH_LIBAPI_HDF5 support not compiled",
              [&] { vdm_NASLibOpen(m_lib, 0, path.c_str(), 34); }},
@@ -530,10 +530,10 @@ TEST_F(NastranOp2Test, AppendedFilesGoThroughTheMultiplexer)
     EXPECT_NE(reportText().find("vdm_NASLibAppend|6|filename= " + m_dir + "/none.op2"), std::string::npos)
         << reportText();
     clearReports();
-    // An XDB database appended is refused with a clear line.
+    // An OUTPUT2 file appended as an XDB database is refused with a clear line.
     vdm_DataFunAppend(m_df, path.c_str(), 33);
     EXPECT_NE(vdm_DataFunError(m_df), 0);
-    EXPECT_NE(reportText().find("XDB databases not supported"), std::string::npos) << reportText();
+    EXPECT_NE(reportText().find("Invalid XDB file= " + path), std::string::npos) << reportText();
     clearReports();
     close();
     vdm_PlexRegister(10, nullptr);

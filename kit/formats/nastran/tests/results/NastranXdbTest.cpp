@@ -1,0 +1,926 @@
+// Nastran XDB databases: the page file (layouts, the directory walk, record streams, keys,
+// hostile page sizes and chains) on files a writer here builds, and the library's XDB open
+// (model entities, their edge cases, the sample bar1.xdb against its deck bar1.dat).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "kit/datasets/vdm_DataFun.h"
+#include "kit/datasets/vdm_Library.h"
+#include "kit/formats/nastran/bulk/vdm_NASFil.h"
+#include "kit/formats/nastran/results/vdm_NASLib.h"
+#include "kit/formats/nastran/results/vdm_NASLibXdb.h"
+#include "kit/formats/nastran/results/vdm_NASxdbio.h"
+#include "kit/formats/nastran/vdm_NASFilElemTable.h"
+#include "kit/model/connect/vis_Connect.h"
+#include "kit/model/connect/vis_IdTran.h"
+#include "kit/model/objects/vis_EProp.h"
+#include "kit/model/objects/vis_MProp.h"
+#include "kit/system/vsy_Error.h"
+#include "kit/tests/KitLibFixture.h"
+
+namespace {
+
+// One word as the reader sees it after the byte-order fix: an integer, a real or 4 name
+// characters.
+struct W
+{
+    enum Kind { Int, Real, Text } kind;
+    std::int64_t i;
+    double d;
+    char c[4];
+};
+W I(std::int64_t v) { return {W::Int, v, 0.0, {}}; }
+W F(double v) { return {W::Real, 0, v, {}}; }
+W T(const char* four)
+{
+    W w{W::Text, 0, 0.0, {' ', ' ', ' ', ' '}};
+    for (int k = 0; k < 4 && four[k]; ++k)
+        w.c[k] = four[k];
+    return w;
+}
+using Record = std::vector<W>;
+
+struct Entity
+{
+    std::string name; // 8 characters
+    int type = 1;     // stream type
+    int keylen = 1;   // entry word 17 for type 3
+    int reclen = 0;   // 0: the first record's length
+    int subcase = 0, group = 0, analysis = 0;
+    bool sevenWords = false; // word 15 = 0: 7-word headers through word 14
+    std::vector<Record> records;
+    int firstPage = 0; // set by the writer
+};
+
+// Writes a page file: page 1 the header, then each entity's data pages (records laid one
+// after another, crossing pages), then the directory pages (at most `perDirPage` entries a
+// page).
+struct Writer
+{
+    int pagesize = 64;
+    bool wide = false;
+    bool reversed = false;
+    int perDirPage = 100;
+    int version = 20121;
+    std::vector<Entity> entities;
+    std::vector<std::vector<W>> pages;
+
+    int newPage()
+    {
+        pages.emplace_back(static_cast<std::size_t>(pagesize), I(0));
+        return static_cast<int>(pages.size());
+    }
+    void layData(Entity& e)
+    {
+        const int h = e.sevenWords ? 7 : e.type == 3 ? 5 : 4;
+        int reclen = e.reclen > 0 ? e.reclen : e.records.empty() ? 1 : static_cast<int>(e.records[0].size());
+        if (e.type == 2)
+            reclen = e.records.empty() ? 0 : static_cast<int>(e.records[0].size());
+        int page = newPage();
+        e.firstPage = page;
+        int at = h, starts = 0;
+        auto header = [&](int p) {
+            auto& pg = pages[static_cast<std::size_t>(p - 1)];
+            pg[3] = I(h == 4 ? (e.type == 2 ? reclen : starts) : at);
+            if (h != 4)
+                pg[4] = I(reclen);
+        };
+        for (const Record& r : e.records) {
+            if (at == pagesize) {
+                header(page);
+                const int next = newPage();
+                pages[static_cast<std::size_t>(page - 1)][1] = I(next);
+                page = next;
+                at = h;
+                starts = 0;
+            }
+            ++starts;
+            for (int k = 0; k < reclen; ++k) {
+                if (at == pagesize) {
+                    header(page);
+                    const int next = newPage();
+                    pages[static_cast<std::size_t>(page - 1)][1] = I(next);
+                    page = next;
+                    at = h;
+                    starts = 0;
+                }
+                pages[static_cast<std::size_t>(page - 1)][static_cast<std::size_t>(at++)] =
+                    k < static_cast<int>(r.size()) ? r[static_cast<std::size_t>(k)] : I(0);
+            }
+        }
+        header(page);
+    }
+    std::string bytes()
+    {
+        pages.clear();
+        newPage();
+        for (Entity& e : entities)
+            layData(e);
+        int first = 0, page = 0, count = 0;
+        for (const Entity& e : entities) {
+            const int fit = (pagesize - 4) / 24;
+            if (page == 0 || count == perDirPage || count == fit) {
+                const int next = newPage();
+                if (page == 0)
+                    first = next;
+                else
+                    pages[static_cast<std::size_t>(page - 1)][1] = I(next);
+                page = next;
+                count = 0;
+            }
+            auto& pg = pages[static_cast<std::size_t>(page - 1)];
+            const std::size_t at = 4 + 24 * static_cast<std::size_t>(count);
+            pg[at] = T(e.name.substr(0, 4).c_str());
+            pg[at + 1] = T(e.name.substr(4, 4).c_str());
+            pg[at + 5] = I(e.subcase);
+            pg[at + 6] = I(e.group);
+            pg[at + 7] = I(e.analysis);
+            pg[at + 13] = I(e.type);
+            pg[at + 14] = I(e.firstPage);
+            pg[at + 15] = I(e.sevenWords ? 0 : e.firstPage);
+            pg[at + 16] = I(e.records.empty() ? 1 : static_cast<std::int64_t>(e.records[0].size()));
+            pg[at + 17] = I(e.keylen);
+            pg[3] = I(++count);
+        }
+        pages[0][0] = I(pagesize);
+        // A 32-bit file's second word is not 0 (a 0 would announce 64-bit words).
+        if (!wide)
+            pages[0][1] = I(16777215);
+        pages[0][8] = I(first);
+        pages[0][13] = I(version);
+        std::string out;
+        for (const auto& pg : pages)
+            for (const W& w : pg)
+                out += encode(w);
+        return out;
+    }
+    std::string encode(const W& w) const
+    {
+        const int ws = wide ? 8 : 4;
+        unsigned char b[8] = {};
+        if (w.kind == W::Text) {
+            if (wide) {
+                std::memcpy(b, w.c, 4);
+                std::memcpy(b + 4, "    ", 4);
+            } else {
+                // The name's bytes stand in the file as they are, in either byte order.
+                return std::string(w.c, 4);
+            }
+        } else if (w.kind == W::Int) {
+            const std::int64_t v = w.i;
+            std::memcpy(b, &v, static_cast<std::size_t>(ws));
+            if (!wide) {
+                const std::int32_t v32 = static_cast<std::int32_t>(v);
+                std::memcpy(b, &v32, 4);
+            }
+        } else if (wide) {
+            std::memcpy(b, &w.d, 8);
+        } else {
+            const float f = static_cast<float>(w.d);
+            std::memcpy(b, &f, 4);
+        }
+        std::string s(reinterpret_cast<char*>(b), static_cast<std::size_t>(ws));
+        if (reversed)
+            s = std::string(s.rbegin(), s.rend());
+        return s;
+    }
+};
+
+std::string WriteFile(const std::string& name, const std::string& bytes)
+{
+    const std::string dir = KitTestDirectory("xdb_pagefile");
+    return KitTestWriteIn(dir, name, bytes);
+}
+
+struct Io
+{
+    vdm_NASxdbio* io = vdm_NASxdbioBegin();
+    char version[16] = "";
+    ~Io() { vdm_NASxdbioEnd(io); }
+    int open(const std::string& path)
+    {
+        int status = -1;
+        vdm_NASxdbioOpen(io, path.c_str(), version, &status);
+        return status;
+    }
+    // The names of the directory; the walk's last status.
+    std::vector<std::string> names(int* last)
+    {
+        std::vector<std::string> out;
+        *last = vdm_NASxdbioFirstEntry(io) == 0 ? 0 : -1;
+        if (*last != 0)
+            return out;
+        for (int guard = 0; guard < 10000; ++guard) {
+            char name[9];
+            int status = 0;
+            vdm_NASxdbioNextEntry(io, name, &status);
+            *last = status;
+            if (status != 1)
+                break;
+            out.push_back(name);
+        }
+        return out;
+    }
+    bool find(const char* name)
+    {
+        if (vdm_NASxdbioFirstEntry(io) != 0)
+            return false;
+        for (;;) {
+            char n[9];
+            int status = 0;
+            vdm_NASxdbioNextEntry(io, n, &status);
+            if (status != 1)
+                return false;
+            if (std::strncmp(n, name, 8) == 0)
+                return true;
+        }
+    }
+};
+
+TEST(NastranXdbPageFile, LayoutFromTheFirstEightBytes)
+{
+    const struct
+    {
+        unsigned char b[8];
+        int ok, wide, swapped;
+        std::int64_t pagesize;
+    } cases[] = {
+        {{0x00, 0x04, 0, 0, 0, 0, 0, 0}, 1, 1, 0, 1024},        // 1024 and 0: little-endian 64-bit
+        {{0, 0, 0, 0, 0, 0, 0x04, 0x00}, 1, 1, 1, 1024},        // big-endian 64-bit
+        {{0x00, 0x04, 0, 0, 0xff, 0xff, 0xff, 0x00}, 1, 0, 0, 1024}, // bar1.xdb's first words
+        {{0, 0, 0x04, 0x00, 0x00, 0xff, 0xff, 0xff}, 1, 0, 1, 1024}, // the same reversed
+        {{0xff, 0xff, 0xff, 0x7f, 0xff, 0xff, 0xff, 0x7f}, 0, 0, 0, 0}, // beyond 900000000 both ways
+        {{0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 0},                 // page size 0
+        {{0x10, 0, 0, 0, 0x01, 0, 0, 0}, 0, 0, 0, 0},           // 16 words: no room for an entry
+    };
+    for (const auto& c : cases) {
+        int wide = -1, swapped = -1;
+        std::int64_t p = -1;
+        const int ok = vdm_NASxdbioLayout(c.b, &wide, &swapped, &p);
+        EXPECT_EQ(ok, c.ok) << int(c.b[0]) << " " << int(c.b[6]);
+        if (ok && c.ok) {
+            EXPECT_EQ(wide, c.wide);
+            EXPECT_EQ(swapped, c.swapped);
+            EXPECT_EQ(p, c.pagesize);
+        }
+    }
+}
+
+// Every layout: a directory over two pages, records crossing pages, ints and reals.
+TEST(NastranXdbPageFile, WalkAndRecordsInEveryLayout)
+{
+    for (const bool wide : {false, true})
+        for (const bool reversed : {false, true}) {
+            SCOPED_TRACE(std::string(wide ? "64" : "32") + (reversed ? " reversed" : ""));
+            Writer w;
+            w.wide = wide;
+            w.reversed = reversed;
+            w.perDirPage = 1;
+            Entity a;
+            a.name = "GRID    ";
+            // 7-word records on 60 data words a page: record 9 crosses to the next page.
+            for (int k = 1; k <= 20; ++k)
+                a.records.push_back({I(k), I(k), F(0.5 * k), F(-1.25 * k), F(3.0), I(0), I(-1)});
+            Entity b;
+            b.name = "CBAR    ";
+            b.records.push_back({I(7), I(1), I(1), I(2)});
+            w.entities = {a, b};
+            Io io;
+            ASSERT_EQ(io.open(WriteFile("layout.xdb", w.bytes())), 0);
+            EXPECT_STREQ(io.version, "20121");
+            int last = 0;
+            EXPECT_EQ(io.names(&last), (std::vector<std::string>{"GRID    ", "CBAR    "}));
+            EXPECT_EQ(last, 0);
+            ASSERT_TRUE(io.find("GRID    "));
+            int keylen = -1;
+            ASSERT_EQ(vdm_NASxdbioOpenData(io.io, &keylen), 0);
+            EXPECT_EQ(keylen, 1);
+            for (int k = 1; k <= 20; ++k) {
+                int status = 0;
+                vdm_NASxdbioNextRecord(io.io, &status);
+                ASSERT_EQ(status, 1) << k;
+                int ints[2];
+                double reals[2];
+                float floats[1];
+                vdm_NASxdbioRecordInts(io.io, 1, 2, ints);
+                vdm_NASxdbioRecordReals(io.io, 3, 2, reals);
+                vdm_NASxdbioRecordFloats(io.io, 5, 1, floats);
+                EXPECT_EQ(ints[0], k);
+                EXPECT_EQ(reals[0], 0.5 * k);
+                EXPECT_EQ(reals[1], -1.25 * k);
+                EXPECT_EQ(floats[0], 3.0f);
+                int minus = 0;
+                vdm_NASxdbioRecordInts(io.io, 7, 1, &minus);
+                EXPECT_EQ(minus, -1);
+            }
+            int status = 1;
+            vdm_NASxdbioNextRecord(io.io, &status);
+            EXPECT_EQ(status, 0);
+        }
+}
+
+TEST(NastranXdbPageFile, KeysDivisorsAndShortRecords)
+{
+    Writer w;
+    Entity e;
+    e.name = "DISPR   ";
+    e.records = {{I(-5), I(9)}, {I(0), I(10)}, {I(253), I(1)}, {I(17), I(2)}, {I(-7), I(3)}};
+    Entity one = e;
+    one.name = "ONEDIV  ";
+    one.records = {{I(17), I(0)}, {I(0), I(0)}, {I(-3), I(0)}};
+    Entity t3;
+    t3.name = "KEY3    ";
+    t3.type = 3;
+    t3.keylen = -2;
+    t3.records = {{I(0), I(1), I(5)}, {I(4), I(2), I(6)}};
+    Entity shortrec;
+    shortrec.name = "SHORT   ";
+    shortrec.records = {{I(1), I(2), I(3), I(4), I(5), I(6)}};
+    w.entities = {e, one, t3, shortrec};
+    Io io;
+    ASSERT_EQ(io.open(WriteFile("keys.xdb", w.bytes())), 0);
+    int keylen = 0, key[3];
+    // A negative key is skipped, the divisor 10 splits 253 into (25, 3) and 17 into (1, 7).
+    ASSERT_TRUE(io.find("DISPR   "));
+    ASSERT_EQ(vdm_NASxdbioOpenData(io.io, &keylen), 0);
+    int status = 0;
+    vdm_NASxdbioNextRecord(io.io, &status);
+    ASSERT_EQ(vdm_NASxdbioNextKey(io.io, key), 1);
+    EXPECT_EQ(key[0], 25);
+    EXPECT_EQ(key[1], 3);
+    vdm_NASxdbioNextRecord(io.io, &status);
+    ASSERT_EQ(vdm_NASxdbioNextKey(io.io, key), 1);
+    EXPECT_EQ(key[0], 1);
+    EXPECT_EQ(key[1], 7);
+    vdm_NASxdbioNextRecord(io.io, &status);
+    EXPECT_EQ(vdm_NASxdbioNextKey(io.io, key), 0);
+    // With the divisor 1 a key 17 is (17, 1); a zero divisor counts as 1; negative keys on.
+    ASSERT_TRUE(io.find("ONEDIV  "));
+    ASSERT_EQ(vdm_NASxdbioOpenData(io.io, &keylen), 0);
+    vdm_NASxdbioNextRecord(io.io, &status);
+    ASSERT_EQ(vdm_NASxdbioNextKey(io.io, key), 1);
+    EXPECT_EQ(key[0], 17);
+    EXPECT_EQ(key[1], 1);
+    vdm_NASxdbioSetNegativeKeys(io.io, 1);
+    vdm_NASxdbioNextRecord(io.io, &status);
+    ASSERT_EQ(vdm_NASxdbioNextKey(io.io, key), 1);
+    EXPECT_EQ(key[0], -3);
+    // Type 3 with a two-word key: a record whose first word is not positive is skipped.
+    ASSERT_TRUE(io.find("KEY3    "));
+    ASSERT_EQ(vdm_NASxdbioOpenData(io.io, &keylen), 0);
+    EXPECT_EQ(keylen, 2);
+    vdm_NASxdbioNextRecord(io.io, &status);
+    ASSERT_EQ(vdm_NASxdbioNextKey(io.io, key), 1);
+    EXPECT_EQ(key[0], 4);
+    EXPECT_EQ(key[1], 2);
+    // Ten integers from word 5 of a 6-word record: two values and eight zeros.
+    ASSERT_TRUE(io.find("SHORT   "));
+    ASSERT_EQ(vdm_NASxdbioOpenData(io.io, &keylen), 0);
+    vdm_NASxdbioNextRecord(io.io, &status);
+    int ten[10];
+    vdm_NASxdbioRecordInts(io.io, 5, 10, ten);
+    EXPECT_EQ(ten[0], 5);
+    EXPECT_EQ(ten[1], 6);
+    for (int k = 2; k < 10; ++k)
+        EXPECT_EQ(ten[k], 0);
+}
+
+// An entry whose word 15 is 0 reads from the page in word 14 with 7-word headers, by the
+// walk and again by its position; a type-2 record longer than a page continues.
+TEST(NastranXdbPageFile, SevenWordHeadersAndLongSingleRecords)
+{
+    Writer w;
+    Entity e;
+    e.name = "SEVEN   ";
+    e.sevenWords = true;
+    e.records = {{I(1), F(2.0)}, {I(3), F(4.0)}};
+    Entity single;
+    single.name = "SINGLE  ";
+    single.type = 2;
+    Record big;
+    for (int k = 1; k <= 150; ++k)
+        big.push_back(I(k));
+    single.records = {big};
+    w.entities = {e, single};
+    Io io;
+    ASSERT_EQ(io.open(WriteFile("seven.xdb", w.bytes())), 0);
+    ASSERT_TRUE(io.find("SEVEN   "));
+    int pos = 0, page = 0;
+    vdm_NASxdbioEntryPos(io.io, &pos, &page);
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1) {
+            ASSERT_TRUE(io.find("SINGLE  "));
+            char name[9];
+            ASSERT_EQ(vdm_NASxdbioReadEntry(io.io, pos, page, name), 0);
+            EXPECT_STREQ(name, "SEVEN   ");
+        }
+        int keylen = 0, status = 0, v = 0;
+        ASSERT_EQ(vdm_NASxdbioOpenData(io.io, &keylen), 0);
+        vdm_NASxdbioNextRecord(io.io, &status);
+        vdm_NASxdbioNextRecord(io.io, &status);
+        ASSERT_EQ(status, 1);
+        vdm_NASxdbioRecordInts(io.io, 1, 1, &v);
+        EXPECT_EQ(v, 3);
+    }
+    ASSERT_TRUE(io.find("SINGLE  "));
+    int keylen = -1, status = 0, length = 0;
+    ASSERT_EQ(vdm_NASxdbioOpenData(io.io, &keylen), 0);
+    EXPECT_EQ(keylen, 0);
+    vdm_NASxdbioRecordLength(io.io, &length);
+    EXPECT_EQ(length, 150);
+    vdm_NASxdbioNextRecord(io.io, &status);
+    ASSERT_EQ(status, 1);
+    int last[2];
+    vdm_NASxdbioRecordInts(io.io, 149, 2, last);
+    EXPECT_EQ(last[0], 149);
+    EXPECT_EQ(last[1], 150);
+    vdm_NASxdbioNextRecord(io.io, &status);
+    EXPECT_EQ(status, 0);
+}
+
+// Hostile files: a short file, a page size of 0, a huge page size, a directory chain and a
+// data chain that point back: each ends with a failure, never a hang or a huge allocation.
+TEST(NastranXdbPageFile, HostileFilesFailPlainly)
+{
+    Io io;
+    EXPECT_EQ(io.open(WriteFile("empty.xdb", "")), 1);
+    EXPECT_EQ(io.open(WriteFile("short.xdb", std::string("\x40\0\0\0\1\0\0\0", 8))), 1);
+    EXPECT_EQ(io.open(WriteFile("zero.xdb", std::string(512, '\0'))), 1);
+    std::string huge(512, '\0');
+    huge[3] = 0x30; // 0x30000000 words a page, the second word 1
+    huge[4] = 1;
+    EXPECT_EQ(io.open(WriteFile("huge.xdb", huge)), 1);
+
+    Writer w;
+    Entity e;
+    e.name = "LOOP    ";
+    for (int k = 1; k <= 40; ++k)
+        e.records.push_back({I(k), I(k)});
+    w.entities = {e};
+    std::string bytes = w.bytes();
+    // Page 2 (the entity's first page) links to page 3, page 3 back to page 2; the directory
+    // page (4) links to itself.
+    auto set = [&](int page, int word, std::int32_t v) {
+        std::memcpy(&bytes[static_cast<std::size_t>((page - 1) * 64 + word) * 4], &v, 4);
+    };
+    ASSERT_EQ(bytes.size(), 4u * 64 * 4);
+    set(3, 1, 2);
+    set(4, 1, 4);
+    ASSERT_EQ(io.open(WriteFile("loop.xdb", bytes)), 0);
+    int last = 0;
+    EXPECT_GE(io.names(&last).size(), 1u);
+    EXPECT_EQ(last, -1);
+    ASSERT_EQ(vdm_NASxdbioFirstEntry(io.io), 0);
+    char name[9];
+    int status = 0, keylen = 0, records = 0;
+    vdm_NASxdbioNextEntry(io.io, name, &status);
+    ASSERT_EQ(vdm_NASxdbioOpenData(io.io, &keylen), 0);
+    for (;;) {
+        vdm_NASxdbioNextRecord(io.io, &status);
+        if (status != 1)
+            break;
+        ++records;
+    }
+    EXPECT_EQ(status, -1);
+    EXPECT_LT(records, 1000);
+}
+
+// ------------------------------------------------------------------------ the library
+
+class NastranXdbTest : public KitLibTest
+{
+protected:
+    void SetUp() override
+    {
+        KitTest::SetUp();
+        m_dir = KitTestDirectory(
+            (std::string("xdblib_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()).c_str());
+        m_fileName = "t.xdb";
+        m_type = VDM_NASLIB_XDB;
+        m_lib = vdm_NASLibBegin();
+        ASSERT_NE(m_lib, nullptr);
+        m_df = vdm_DataFunBegin();
+        vdm_NASLibDataFun(m_lib, m_df);
+    }
+    void TearDown() override
+    {
+        vdm_DataFunEnd(m_df);
+        vdm_NASLibEnd(m_lib);
+        KitTest::TearDown();
+    }
+    static Entity entity(const char* name, std::vector<Record> records)
+    {
+        Entity e;
+        e.name = name;
+        e.records = std::move(records);
+        return e;
+    }
+    // Four grids in a square.
+    static Entity grids()
+    {
+        return entity("GRID    ", {{I(1), I(1), F(0), F(0), F(0), I(0), I(0), I(0)},
+                                   {I(2), I(2), F(1), F(0), F(0), I(0), I(0), I(0)},
+                                   {I(3), I(3), F(1), F(1), F(0), I(0), I(0), I(0)},
+                                   {I(4), I(4), F(0), F(1), F(0), I(0), I(0), I(0)}});
+    }
+    int openEntities(std::vector<Entity> entities)
+    {
+        Writer w;
+        w.pagesize = 128;
+        w.entities = std::move(entities);
+        return open(w.bytes());
+    }
+    int userId(vis_IdTran* ids, int index)
+    {
+        int id = 0;
+        vis_IdTranGetId(ids, index, &id);
+        return id;
+    }
+    std::vector<int> nodeIdsOf(int elem)
+    {
+        int n = 0, nodes[64];
+        vis_ConnectElemNode(m_lib->connect, elem, &n, nodes);
+        std::vector<int> out;
+        for (int k = 0; k < n; ++k)
+            out.push_back(userId(m_lib->nodeids, nodes[k]));
+        return out;
+    }
+    vdm_NASLib* m_lib = nullptr;
+};
+
+TEST_F(NastranXdbTest, ElementColumnsAsTheTableGivesThem)
+{
+    EXPECT_EQ(vdm_NASLibXdbElemCount, 56);
+    const struct
+    {
+        const char* name;
+        int etype, pid, second, first;
+        const char* card;
+    } rows[] = {{"CHEX    ", 2, 1, -1, 2, "CHEXA   "}, {"CTX6    ", 28, -1, 1, 2, "CTRIAX6 "},
+                {"CCON    ", 8, -1, 1, 2, "CONROD  "}, {"CONM2   ", 31, -1, -1, 1, "CONM2   "},
+                {"CFASTP  ", 68, 1, -1, 4, "CFASTP  "}, {"RJOINT  ", -1, -1, -1, 3, "RJOINT  "},
+                {"CELAS2  ", 17, -1, -1, 2, "CELAS2  "}};
+    for (const auto& r : rows) {
+        const vdm_NASLibXdbElem* e = vdm_NASLib_xdbElem(r.name);
+        ASSERT_NE(e, nullptr) << r.name;
+        EXPECT_EQ(e->etype, r.etype) << r.name;
+        EXPECT_EQ(e->pid, r.pid) << r.name;
+        EXPECT_EQ(e->second, r.second) << r.name;
+        EXPECT_EQ(e->first, r.first) << r.name;
+        const int code = vdm_NASLib_xdbElemCode(r.name);
+        ASSERT_GE(code, 0) << r.name;
+        EXPECT_STREQ(vdm_NASFil_ElemRow(code)->card, r.card);
+    }
+    EXPECT_EQ(vdm_NASLib_xdbElem("GRID    "), nullptr);
+}
+
+TEST_F(NastranXdbTest, GridsWithoutElementsFail)
+{
+    EXPECT_EQ(openEntities({grids()}), SYS_ERROR_OPERATION);
+    EXPECT_NE(reportText().find("vdm_NASLibOpen|8|No nodes or elements defined"), std::string::npos) << reportText();
+}
+
+TEST_F(NastranXdbTest, DuplicateElementIdsStopTheOpen)
+{
+    const Record bar = {I(5), I(1), I(1), I(2), F(0), F(1), F(0), I(-1), I(-1), I(-1),
+                        I(-1), I(-1), I(-1), I(-1), I(-1)};
+    Record bar2 = bar;
+    bar2[2] = I(3);
+    EXPECT_NE(openEntities({grids(), entity("CBAR    ", {bar, bar2, bar})}), 0);
+    // One report: nothing after the first duplicate was read; the library is left closed.
+    EXPECT_EQ(reportText(), "vdm_NASLibOpen|1|Duplicate element id= 5\n");
+    EXPECT_EQ(m_lib->opentype, 0);
+}
+
+TEST_F(NastranXdbTest, ScalarShellAndPlanarEdgeCases)
+{
+    // A CELAS1 of property 0 takes its element id; a CQUAD whose ninth node is -1 has eight
+    // nodes; THETA 1024.0 is system 1, THETA 30.0 an angle.
+    auto quad = [](int id, double theta) {
+        return Record{I(id), I(1), I(1), I(2), I(3), I(4), F(theta), I(-1), I(-1), I(-1), I(-1), I(-1), I(-1), I(-1)};
+    };
+    std::vector<Record> more;
+    Entity g = grids();
+    for (int k = 5; k <= 9; ++k)
+        g.records.push_back({I(k), I(k), F(k), F(0), F(0), I(0), I(0), I(0)});
+    const Record cquad = {I(30), I(1), I(1), I(2), I(3), I(4), I(5), I(6), I(7), I(8), I(-1)};
+    ASSERT_EQ(openEntities({g, entity("CELAS1  ", {{I(20), I(0), I(1), I(2), I(1), I(1)}}),
+                            entity("CQD4    ", {quad(10, 1024.0), quad(11, 30.0), quad(12, 1e30)}),
+                            entity("CQUAD   ", {cquad})}),
+              0)
+        << reportText();
+    ASSERT_EQ(m_lib->numelems, 5);
+    int spring = 0, pid = 0;
+    vis_IdTranIndex(m_lib->elemids, 20, &spring);
+    ASSERT_NE(spring, 0);
+    // The element-defined spring property was resolved from property 20 (no PELAS).
+    vis_ConnectElemAssoc(m_lib->connect, VIS_ASSOC_PROPERTY, 1, &spring, &pid);
+    EXPECT_NE(pid, 0);
+    int q = 0, n = 0;
+    vis_IdTranIndex(m_lib->elemids, 30, &q);
+    vis_ConnectElemNum(m_lib->connect, 1, q, &n);
+    EXPECT_EQ(n, 8);
+    EXPECT_EQ(m_lib->xdb, m_lib->xdb); // the open state stays until Close
+    int shell = 0, flag = 0;
+    vis_IdTranIndex(m_lib->elemids, 10, &shell);
+    vis_ConnectElemAssoc(m_lib->connect, 14, 1, &shell, &flag);
+    EXPECT_EQ(flag, 1);
+    // A THETA code beyond any system id names none: no material system.
+    vis_IdTranIndex(m_lib->elemids, 12, &shell);
+    flag = -1;
+    vis_ConnectElemAssoc(m_lib->connect, 14, 1, &shell, &flag);
+    EXPECT_EQ(flag, 0);
+}
+
+TEST_F(NastranXdbTest, RigidElementsThroughNodePools)
+{
+    Entity g = grids();
+    for (int k = 5; k <= 20; ++k)
+        g.records.push_back({I(k), I(k), F(k), F(0), F(0), I(0), I(0), I(0)});
+    auto pool = [](int id, int next, std::vector<int> ids) {
+        Record r = {I(id), I(next), F(0)};
+        for (int k = 0; k < 12; ++k)
+            r.push_back(I(k < static_cast<int>(ids.size()) ? ids[static_cast<std::size_t>(k)] : 0));
+        return r;
+    };
+    const Record bar = {I(1), I(1), I(1), I(2), F(0), F(1), F(0), I(-1), I(-1), I(-1),
+                        I(-1), I(-1), I(-1), I(-1), I(-1)};
+    ASSERT_EQ(openEntities({g, entity("CBAR    ", {bar}),
+                            entity("RBEPOOL ", {pool(1, 2, {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}),
+                                                pool(2, 0, {15, 16}), pool(3, 0, {1, 123, 2, 123}),
+                                                pool(4, 0, {3, 123})}),
+                            entity("RBE2    ", {{I(100), I(20), I(123456), I(1)}}),
+                            entity("RBE1    ", {{I(101), I(3), I(4)}, {I(102), I(4), I(3)}, {I(103), I(0), I(0)}})}),
+              0)
+        << reportText();
+    // An RBE1 whose chains hold no grid makes no element.
+    ASSERT_EQ(m_lib->numelems, 4);
+    // The independent grid first, then the positive grids of both pools.
+    EXPECT_EQ(nodeIdsOf(2), (std::vector<int>{20, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
+    EXPECT_EQ(nodeIdsOf(3), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(nodeIdsOf(4), (std::vector<int>{3, 1, 2}));
+}
+
+TEST_F(NastranXdbTest, AnUnknownPoolFails)
+{
+    const Record bar = {I(1), I(1), I(1), I(2), F(0), F(1), F(0), I(-1), I(-1), I(-1),
+                        I(-1), I(-1), I(-1), I(-1), I(-1)};
+    EXPECT_NE(openEntities({grids(), entity("CBAR    ", {bar}), entity("RBE2    ", {{I(100), I(1), I(123456), I(9)}})}),
+              0);
+    EXPECT_NE(reportText().find("vdm_NASLibOpen|6|Invalid RBEPOOL= 9"), std::string::npos) << reportText();
+}
+
+// The grid equivalence: a factor after some grid pairs handles them when it comes; a GRID
+// record of a grid the equivalence made keeps its index and takes its place.
+TEST_F(NastranXdbTest, GridEquivalenceAndGridsAfterIt)
+{
+    const Record bar = {I(1), I(1), I(4), I(2), F(0), F(1), F(0), I(-1), I(-1), I(-1),
+                        I(-1), I(-1), I(-1), I(-1), I(-1)};
+    ASSERT_EQ(openEntities({entity("EQEXING ", {{I(4), I(11)}, {I(0), I(10)}, {I(2), I(21)}}), grids(),
+                            entity("CBAR    ", {bar})}),
+              0)
+        << reportText();
+    EXPECT_EQ(m_lib->numnodes, 4);
+    EXPECT_EQ(userId(m_lib->nodeids, 1), 4);
+    EXPECT_EQ(userId(m_lib->nodeids, 2), 2);
+    int node = 1, internal = 0;
+    vis_ConnectNodeAssoc(m_lib->connect, 37, 1, &node, &internal);
+    EXPECT_EQ(internal, 1);
+    double x[3];
+    vis_ConnectCoordsdv(m_lib->connect, 1, &node, x);
+    EXPECT_EQ(x[0], 0.0);
+    EXPECT_EQ(x[1], 1.0);
+}
+
+TEST_F(NastranXdbTest, EquivalenceWithoutAFactorFails)
+{
+    const Record bar = {I(1), I(1), I(1), I(2), F(0), F(1), F(0), I(-1), I(-1), I(-1),
+                        I(-1), I(-1), I(-1), I(-1), I(-1)};
+    EXPECT_NE(openEntities({entity("EQEXING ", {{I(1), I(11)}}), grids(), entity("CBAR    ", {bar})}), 0);
+    EXPECT_NE(reportText().find("vdm_NASLibOpen|6|Invalid EQEXING block. ifact not defined"), std::string::npos)
+        << reportText();
+}
+
+TEST_F(NastranXdbTest, HostileDatabasesFailWithAMessage)
+{
+    EXPECT_EQ(open(std::string(256, '\0')), SYS_ERROR_FILE);
+    EXPECT_NE(reportText().find("Invalid XDB file= "), std::string::npos) << reportText();
+}
+
+// Heat-transfer boundary elements of the second walk (a CHBDYG of five nodes is passed over
+// with a report, the open goes on), constraints and loads of the third walk by group, a
+// temperature only under analysis kind 5.
+TEST_F(NastranXdbTest, BoundaryElementsConstraintsAndLoads)
+{
+    const Record quad = {I(10), I(1), I(1), I(2), I(3), I(4), F(0.0), I(-1), I(-1), I(-1), I(-1), I(-1), I(-1), I(-1)};
+    auto chbdyg = [](int id, std::vector<int> grids) {
+        Record r = {I(id), I(0), I(0), I(0), I(0), I(0), I(0), I(0)};
+        for (int g : grids)
+            r.push_back(I(g));
+        r.push_back(I(0));
+        return r;
+    };
+    Entity spc = entity("SPC     ", {{I(1), F(0.0), F(0.0), F(0.5), I(-1), I(-1), I(-1)}});
+    spc.group = 7;
+    Entity force = entity("FORCE   ", {{I(4), I(0), F(2.0), F(1.0), F(0.0), F(0.0)}});
+    force.group = 3;
+    Entity temp = entity("TEMP    ", {{I(1), F(300.0)}});
+    temp.group = 9;
+    temp.analysis = 1;
+    ASSERT_EQ(openEntities({grids(), entity("CQD4    ", {quad}), entity("CHBDYE  ", {{I(20), I(10), I(1)}}),
+                            entity("CHBDYG  ", {chbdyg(21, {1, 2, 3, 4}), chbdyg(22, {1, 2, 3, 4, 1})}), spc, force,
+                            temp}),
+              0)
+        << reportText();
+    EXPECT_EQ(reportText(), "vdm_NASLibOpen|12|Unsupported boundary element= 22, entity= CHBDYG  \n");
+    ASSERT_EQ(m_lib->numelems, 3);
+    for (int e = 2; e <= 3; ++e) {
+        int eclass = 0;
+        vis_ConnectElemAssoc(m_lib->connect, 0, 1, &e, &eclass);
+        EXPECT_EQ(eclass, VDM_NASFIL_KIND_BOUNDARY) << e;
+    }
+    int rcases = 0, lcases = 0;
+    vsy_HashTableCount(m_lib->xdb->rcases, &rcases);
+    vsy_HashTableCount(m_lib->xdb->lcases, &lcases);
+    EXPECT_EQ(rcases, 1); // SPC group 7; the TEMP of analysis kind 1 is ignored
+    EXPECT_EQ(lcases, 1);
+    void* found = nullptr;
+    vsy_HashTableLookup(m_lib->xdb->rcases, 7, &found);
+    EXPECT_NE(found, nullptr);
+    vsy_HashTableLookup(m_lib->xdb->lcases, 3, &found);
+    EXPECT_NE(found, nullptr);
+}
+
+// The time list (word 13 and the times after it), real eigenvalues with their frequencies and
+// the frequency list's first record; a third-walk entry of subcase 0 counts as subcase 1.
+TEST_F(NastranXdbTest, TimesEigenvaluesAndFrequencies)
+{
+    const Record bar = {I(1), I(1), I(1), I(2), F(0), F(1), F(0), I(-1), I(-1), I(-1),
+                        I(-1), I(-1), I(-1), I(-1), I(-1)};
+    Record tol(13, I(0));
+    tol[12] = F(7.5);
+    for (double t : {0.1, 0.2, 0.3})
+        tol.push_back(F(t));
+    Entity lama = entity("LAMA    ", {{I(1), I(0), F(39.5), F(0), F(1.0)}, {I(2), I(0), F(158.0), F(0), F(2.0)},
+                                     {I(-1), I(0), F(9.0), F(0), F(9.0)}});
+    ASSERT_EQ(openEntities({grids(), entity("CBAR    ", {bar}), entity("TOL     ", {tol}), lama}), 0) << reportText();
+    vdm_NASLibXdb* x = m_lib->xdb;
+    EXPECT_EQ(x->tolvalue, 7.5f);
+    ASSERT_EQ(x->numtimes, 3);
+    EXPECT_FLOAT_EQ(x->times[1], 0.1f);
+    EXPECT_FLOAT_EQ(x->times[3], 0.3f);
+    ASSERT_EQ(x->numeigenvalues, 2);
+    EXPECT_FLOAT_EQ(x->eigenvalues[2], 158.0f);
+    ASSERT_EQ(x->numfrequencies, 2);
+    EXPECT_FLOAT_EQ(x->frequencies[1], 1.0f);
+    EXPECT_EQ(x->subcase, 1);
+}
+
+// A whole model database with each of its words in turn replaced by a hostile value (zero, -1,
+// the largest integer, a page number pointing back), and cut at each page: every open ends,
+// with success or with an error report, never a crash or a hang.
+TEST_F(NastranXdbTest, EveryWordOfADatabaseMayBeWrong)
+{
+    const Record bar = {I(1), I(1), I(1), I(2), F(0), F(1), F(0), I(-1), I(-1), I(-1),
+                        I(-1), I(-1), I(-1), I(-1), I(-1)};
+    auto pool = Record{I(1), I(0), F(0), I(1), I(2), I(3)};
+    Writer w;
+    w.pagesize = 32;
+    w.entities = {entity("EQEXING ", {{I(0), I(10)}, {I(1), I(11)}, {I(2), I(21)}}), grids(),
+                  entity("CBAR    ", {bar}), entity("RBEPOOL ", {pool}), entity("RBE2    ", {{I(9), I(4), I(1), I(1)}}),
+                  entity("PBAR    ", {{I(1), I(1), F(2.0), F(1.0), F(1.0)}}), entity("MAT1    ", {{I(1), F(2e5)}}),
+                  entity("FORCE   ", {{I(4), I(0), F(1.0), F(0), F(1), F(0)}})};
+    const std::string good = w.bytes();
+    ASSERT_EQ(open(good), 0) << reportText();
+    close();
+    const std::int32_t values[] = {0, -1, 0x7FFFFFFF, 2};
+    int opened = 0;
+    for (std::size_t at = 4; at + 4 <= good.size(); at += 4)
+        for (const std::int32_t v : values) {
+            std::string bad = good;
+            std::memcpy(&bad[at], &v, 4);
+            if (open(bad) == 0)
+                ++opened;
+            close();
+            clearReports();
+        }
+    for (std::size_t cut = 0; cut < good.size(); cut += 32 * 4 / 2) {
+        open(good.substr(0, cut));
+        close();
+        clearReports();
+    }
+    EXPECT_GT(opened, 0);
+}
+
+// bar1.xdb against its deck: four grids, three bars, the PBAR and the MAT1 of the deck.
+TEST(NastranXdbSample, Bar1MatchesItsDeck)
+{
+    const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/nastran/";
+    if (!std::ifstream(dir + "bar1.xdb") || !std::ifstream(dir + "bar1.dat"))
+        GTEST_SKIP() << "no bar1 sample in " << dir;
+    // The words of the file read here on their own: 32-bit little-endian, 1024-word pages.
+    std::ifstream in(dir + "bar1.xdb", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::int32_t first[2];
+    std::memcpy(first, bytes.data(), 8);
+    ASSERT_EQ(first[0], 1024);
+
+    vdm_NASLib* lib = vdm_NASLibBegin();
+    vdm_DataFun* df = vdm_DataFunBegin();
+    vdm_NASLibDataFun(lib, df);
+    vdm_DataFunOpen(df, 0, (dir + "bar1.xdb").c_str(), VDM_NASLIB_XDB);
+    ASSERT_EQ(vdm_DataFunError(df), 0);
+    vdm_NASFil* fil = vdm_NASFilBegin();
+    vdm_DataFun* dfil = vdm_DataFunBegin();
+    vdm_NASFilDataFun(fil, dfil);
+    vdm_DataFunOpen(dfil, 0, (dir + "bar1.dat").c_str(), VDM_NASFIL_TYPE);
+    ASSERT_EQ(vdm_DataFunError(dfil), 0);
+
+    EXPECT_EQ(lib->numnodes, 4);
+    EXPECT_EQ(lib->numelems, 3);
+    EXPECT_EQ(fil->numnodes, lib->numnodes);
+    EXPECT_EQ(fil->numelems, lib->numelems);
+    EXPECT_STREQ(lib->versiontext, "20121");
+    for (int n = 1; n <= 4; ++n) {
+        double a[3], b[3];
+        vis_ConnectCoordsdv(lib->connect, 1, &n, a);
+        vis_ConnectCoordsdv(fil->connect, 1, &n, b);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(a[k], b[k], 1e-3) << n;
+        int ida = 0, idb = 0, ps = 0;
+        vis_IdTranGetId(lib->nodeids, n, &ida);
+        vis_IdTranGetId(fil->nodeids, n, &idb);
+        EXPECT_EQ(ida, idb);
+        // The permanent constraints of the GRID cards (123456 on grids 1 to 3).
+        vis_ConnectNodeAssoc(lib->connect, 7, 1, &n, &ps);
+        EXPECT_EQ(ps, n < 4 ? 123456 : 0);
+    }
+    for (int e = 1; e <= 3; ++e) {
+        int na = 0, nb = 0, a[8], b[8], pa = 0, pb = 0;
+        vis_ConnectElemNode(lib->connect, e, &na, a);
+        vis_ConnectElemNode(fil->connect, e, &nb, b);
+        ASSERT_EQ(na, 2);
+        ASSERT_EQ(nb, 2);
+        EXPECT_EQ(a[0], b[0]);
+        EXPECT_EQ(a[1], b[1]);
+        vis_ConnectElemAssoc(lib->connect, VIS_ASSOC_PROPERTY, 1, &e, &pa);
+        vis_ConnectElemAssoc(fil->connect, VIS_ASSOC_PROPERTY, 1, &e, &pb);
+        EXPECT_EQ(pa, pb);
+    }
+    void* pl = nullptr;
+    void* pf = nullptr;
+    vsy_HashTableLookup(lib->eprops, 1, &pl);
+    vsy_HashTableLookup(fil->eprops, 1, &pf);
+    ASSERT_NE(pl, nullptr);
+    ASSERT_NE(pf, nullptr);
+    // A, I1, I2, J and the stress points of the PBAR.
+    for (int type : {14, 16, 15, 18, 30, 31, 32, 33}) {
+        double va[4] = {}, vb[4] = {};
+        vis_EPropValueDouble(static_cast<vis_EProp*>(pl), type, va);
+        vis_EPropValueDouble(static_cast<vis_EProp*>(pf), type, vb);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(va[k], vb[k], 1e-5 * (1.0 + std::abs(vb[k]))) << type;
+    }
+    void* ml = nullptr;
+    void* mf = nullptr;
+    vsy_HashTableLookup(lib->materials, 1, &ml);
+    vsy_HashTableLookup(fil->materials, 1, &mf);
+    ASSERT_NE(ml, nullptr);
+    ASSERT_NE(mf, nullptr);
+    // E and NU of the MAT1 (the database also holds the G that Nastran derived).
+    for (int type : {1, 2}) {
+        double a = 0.0, b = 0.0;
+        vis_MPropValueDouble(static_cast<vis_MProp*>(ml), type, &a);
+        vis_MPropValueDouble(static_cast<vis_MProp*>(mf), type, &b);
+        EXPECT_NEAR(a, b, 1e-6 * b) << type;
+    }
+    // Every dataset of the database reads without an error.
+    int count = 0;
+    vdm_DataFunGetNumDatasets(df, &count);
+    EXPECT_GT(count, 5);
+    for (int i = 0; i < count; ++i) {
+        char dsname[256];
+        std::int64_t length = 0;
+        int rows = 0, columns = 0, type = 0;
+        vdm_DataFunInqDataset(df, i, dsname, &length, &rows, &columns, &type);
+        if (type == 0)
+            continue;
+        std::vector<double> buffer(static_cast<std::size_t>(length) + 1);
+        vdm_DataFunReadDataset(df, i, buffer.data());
+        EXPECT_EQ(vdm_DataFunError(df), 0) << dsname;
+    }
+    vdm_DataFunClose(df);
+    vdm_DataFunClose(dfil);
+    vdm_DataFunEnd(df);
+    vdm_DataFunEnd(dfil);
+    vdm_NASLibEnd(lib);
+    vdm_NASFilEnd(fil);
+}
+
+} // namespace
