@@ -2,6 +2,7 @@
 // OUTPUT2 file.
 #include "kit/formats/nastran/results/vdm_NASLibControl.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -117,6 +118,130 @@ vis_SProp* SolutionAt(vdm_NASLib* lib, vdm_NASControl* c, int ordinal)
     return sp;
 }
 
+
+// The words of the current record after the fixed part (at most kMostWords; the rest of a
+// longer record is passed over). False when memory runs out (reported) or a read fails.
+bool ReadRest(vdm_NASLib* lib, int** rest, int* nrest, int* status, int* eof)
+{
+    int cap = 0;
+    *rest = nullptr;
+    *nrest = 0;
+    while (*status == 0 && *nrest < kMostWords) {
+        if (*nrest == cap) {
+            const int grown = cap == 0 ? 256 : std::min(2 * cap, static_cast<int>(kMostWords));
+            int* more = static_cast<int*>(vsy_ReallocArray(*rest, grown, sizeof(int)));
+            if (!more) {
+                vsy_Free(*rest);
+                *rest = nullptr;
+                NoMemory(lib, "Case control");
+                return false;
+            }
+            *rest = more;
+            cap = grown;
+        }
+        const int n = Read(lib, cap - *nrest, *rest + *nrest, status, eof);
+        if (*eof) {
+            vsy_Free(*rest);
+            *rest = nullptr;
+            return false;
+        }
+        *nrest += n;
+        if (n == 0)
+            break;
+    }
+    return true;
+}
+
+bool IsText(int word, const char* four)
+{
+    return std::memcmp(&word, four, 4) == 0;
+}
+
+vis_IdTran* NewSet(vdm_NASLib* lib, vdm_NASControl* c, const char* kind, int ident, int enttype);
+
+// The case-control set of an id: the table's entry of that identity emptied, or a new one.
+vis_IdTran* CaseSet(vdm_NASLib* lib, vdm_NASControl* c, int sid)
+{
+    for (int k = 1; k <= c->numsets; ++k) {
+        void* object = nullptr;
+        vsy_HashTableLookup(c->sets, k, &object);
+        auto* set = static_cast<vis_IdTran*>(object);
+        char name[81] = "";
+        int ident = 0;
+        if (!set)
+            continue;
+        vis_IdTranGetName(set, name);
+        vis_IdTranGetIdent(set, &ident);
+        if (ident == sid && std::strncmp(name, "SET-", 4) == 0) {
+            vis_IdTranDef(set, 0);
+            return set;
+        }
+    }
+    return NewSet(lib, c, "SET", sid, 0);
+}
+
+// The set definitions of a subcase record: parameters ("PARA", a count and that many
+// words) are passed over; a set is its id, a count and the values, a negative value -m
+// standing for every id from the previous value + 1 to m. The set whose id is the
+// subcase's superelement word lists the superelement ids from this subcase on.
+void CaseSets(vdm_NASLib* lib, vdm_NASControl* c, const int* w, int n, int ordinal, int seword)
+{
+    int k = 0;
+    while (k < n && !lib->ierr) {
+        if (IsText(w[k], "PARA") || IsText(w[k], "ARAP")) {
+            if (k + 1 >= n || w[k + 1] < 0 || w[k + 1] > n - k - 2)
+                return;
+            k += 2 + w[k + 1];
+            continue;
+        }
+        if (k + 1 >= n)
+            return;
+        const int sid = w[k], count = w[k + 1];
+        if (count < 0 || count > n - k - 2)
+            return;
+        const int* values = w + k + 2;
+        k += 2 + count;
+        vis_IdTran* set = CaseSet(lib, c, sid);
+        if (!set)
+            return;
+        int previous = 0;
+        for (int j = 0; j < count; ++j) {
+            const int v = values[j];
+            if (v < 0) {
+                // A range may claim up to every integer: it is bounded by the ids it can hold.
+                const std::int64_t last = -static_cast<std::int64_t>(v);
+                if (last - previous > kMostWords)
+                    return;
+                for (std::int64_t id = static_cast<std::int64_t>(previous) + 1; id <= last; ++id)
+                    vis_IdTranAddId(set, static_cast<int>(id));
+                previous = static_cast<int>(last);
+            } else {
+                vis_IdTranAddId(set, v);
+                previous = v;
+            }
+        }
+        if (vsy_ObjectError(set)) {
+            NoMemory(lib, "Sets");
+            return;
+        }
+        if (seword > 0 && sid == seword) {
+            int filled = 0;
+            vis_IdTranCount(set, 0, &filled);
+            const int need = ordinal - 1 + filled;
+            if (need > lib->numseids) {
+                int* grown = static_cast<int*>(vsy_ReallocArray(lib->seids, need, sizeof(int)));
+                if (!grown) {
+                    NoMemory(lib, "Case control");
+                    return;
+                }
+                lib->seids = grown;
+                lib->numseids = need;
+            }
+            for (int j = 1; j <= filled; ++j)
+                vis_IdTranGetId(set, j, &lib->seids[ordinal - 2 + j]);
+        }
+    }
+}
 } // namespace
 
 vdm_NASControl* vdm_NASLib_Control(vdm_NASLib* lib)
@@ -190,13 +315,21 @@ void vdm_NASLib_ReadCASECC(vdm_NASLib* lib, int* eof)
                 vdm_NASLibioGetText(lib->io, 38 + 32 * k, 32, texts[k]);
             vdm_NASLibioGetText(lib->io, 250, 1, fourier);
         }
-        // A longer record (word 166) goes on past the fixed part; the set definitions that
-        // follow are passed over with it.
-        FinishRecord(lib, &status, eof);
-        if (*eof)
+        // A longer record (word 166) goes on past the fixed part; the set definitions follow it
+        // to the record's end.
+        int nrest = 0;
+        int* rest = nullptr;
+        if (status == 0 && n >= kFixedWords && !ReadRest(lib, &rest, &nrest, &status, eof))
             break;
-        if (n < kFixedWords)
+        FinishRecord(lib, &status, eof);
+        if (*eof) {
+            vsy_Free(rest);
+            break;
+        }
+        if (n < kFixedWords) {
+            vsy_Free(rest);
             continue;
+        }
         ++ordinal;
         const int subcase = words[0];
         if (lib->variant == 7 && lib->version >= 11.0f && std::strncmp(fourier, "FOUR", 4) == 0) {
@@ -240,11 +373,22 @@ void vdm_NASLib_ReadCASECC(vdm_NASLib* lib, int* eof)
                 vis_SPropSetValuec(sp, types[k], texts[k]);
         }
         if (vsy_ObjectError(sp)) {
+            vsy_Free(rest);
             NoMemory(lib, "Solution property");
             break;
         }
+        // The set definitions start after the fixed part's claimed length.
+        const int skip = words[165] > kFixedWords ? words[165] - kFixedWords : 0;
+        if (skip < nrest)
+            CaseSets(lib, c, rest + skip, nrest - skip, ordinal, words[175]);
+        vsy_Free(rest);
     }
     vsy_Free(words);
+    // The superelement ids in ascending order, each once: the parts follow in that order.
+    if (lib->numseids > 1) {
+        std::sort(lib->seids, lib->seids + lib->numseids);
+        lib->numseids = static_cast<int>(std::unique(lib->seids, lib->seids + lib->numseids) - lib->seids);
+    }
     if (!*eof && !lib->ierr && status != 2)
         FinishBlock(lib, eof);
 }
@@ -437,7 +581,9 @@ vis_IdTran* NewSet(vdm_NASLib* lib, vdm_NASControl* c, const char* kind, int ide
     char name[32];
     std::snprintf(name, sizeof name, "%s-%d", kind, number);
     vis_IdTranSetName(set, name);
-    vis_IdTranSetEntType(set, enttype, 0);
+    // Case-control sets name no entity: their members decide at the model build.
+    if (enttype != 0)
+        vis_IdTranSetEntType(set, enttype, 0);
     vis_IdTranSetIdent(set, ident);
     vsy_HashTableInsert(c->sets, number, set);
     if (vsy_ObjectError(c->sets)) {

@@ -23,6 +23,7 @@
 #include "kit/formats/nastran/vdm_NASFilSets.h"
 #include "kit/formats/nastran/tests/results/Op2TestFiles.h"
 #include "kit/model/connect/vis_Connect.h"
+#include "kit/model/connect/vis_IdTran.h"
 #include "kit/model/objects/vis_LCase.h"
 #include "kit/model/objects/vis_MCase.h"
 #include "kit/model/objects/vis_RCase.h"
@@ -478,7 +479,9 @@ TEST_F(NastranOp2Cases, SubcasesSolutionNumberAndUnitSystem)
         vis_SPropValueString(sp, 19, title);
         EXPECT_STREQ(title, "TWO CASES");
     }
-    EXPECT_EQ(m_lib->numseids, 2);
+    // Both subcases are of the residual: the ordered superelement ids hold it once.
+    ASSERT_EQ(m_lib->numseids, 1);
+    EXPECT_EQ(m_lib->seids[0], 0);
     ASSERT_NE(m_lib->units, nullptr);
     vis_Units* expected = vis_UnitsBegin();
     vdm_NASFil_SetUnitSystem("N-MM", expected);
@@ -492,6 +495,52 @@ TEST_F(NastranOp2Cases, SubcasesSolutionNumberAndUnitSystem)
     close();
 }
 
+
+// The set definitions after a subcase's fixed part: parameters passed over, ranges
+// expanded, a set of the same id emptied and refilled, and the superelement set listing
+// the superelement ids from its subcase on.
+TEST_F(NastranOp2Cases, CaseControlSetsAndTheSuperelementSet)
+{
+    std::vector<Word> first = Subcase(1, 3, 5, 101);
+    first[175] = I(20);
+    for (const Word& x : {T("PARA"), I(2), I(8), I(9), I(10), I(4), I(1), I(-4), I(7), I(9), I(20), I(2), I(5), I(3)})
+        first.push_back(x);
+    std::vector<Word> second = Subcase(2, 4, 0, 0, 350);
+    for (const Word& x : {I(10), I(2), I(11), I(13), I(30), I(5), I(1)})
+        second.push_back(x); // the last set claims more values than the record holds
+    Writer w;
+    w.label();
+    w.block("CASECC", {Rec(first), Rec(second)});
+    Mesh(w);
+    Quads(w);
+    w.endFile();
+    read(w.bytes);
+    vdm_NASControl* c = m_lib->control;
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->numsets, 2);
+    const std::vector<std::pair<std::string, std::vector<int>>> expected = {{"SET-1", {11, 13}},
+                                                                           {"SET-2", {5, 3}}};
+    for (int k = 1; k <= 2; ++k) {
+        void* object = nullptr;
+        vsy_HashTableLookup(c->sets, k, &object);
+        auto* set = static_cast<vis_IdTran*>(object);
+        ASSERT_NE(set, nullptr);
+        char name[81] = "";
+        vis_IdTranGetName(set, name);
+        EXPECT_EQ(name, expected[k - 1].first);
+        int n = 0;
+        vis_IdTranCount(set, 0, &n);
+        std::vector<int> ids(n);
+        for (int j = 1; j <= n; ++j)
+            vis_IdTranGetId(set, j, &ids[j - 1]);
+        EXPECT_EQ(ids, expected[k - 1].second) << name;
+    }
+    // Subcase 1 listed parts 5 and 3; subcase 2 (the residual) took the second place back.
+    ASSERT_EQ(m_lib->numseids, 2);
+    EXPECT_EQ(m_lib->seids[0], 0);
+    EXPECT_EQ(m_lib->seids[1], 5);
+    close();
+}
 } // namespace
 
 namespace {
