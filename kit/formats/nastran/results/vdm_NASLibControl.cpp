@@ -8,7 +8,9 @@
 #include <initializer_list>
 
 #include "kit/containers/vsy_IntHash.h"
+#include "kit/containers/vsy_Dictionary.h"
 #include "kit/containers/vsy_List.h"
+#include "kit/manager/vdm_DatasetReadModel.h"
 #include "kit/datasets/vdm_Dataset.h"
 #include "kit/datasets/vdm_DatasetAtt.h"
 #include "kit/datasets/vdm_ResultDef.h"
@@ -284,6 +286,12 @@ void vdm_NASControlEnd(vdm_NASControl* c)
         vsy_HashTableForEach(t, [](void* p) { vis_IdTranEnd(static_cast<vis_IdTran*>(p)); });
         vsy_HashTableEnd(t);
     }
+    for (vis_IdTran* m : {c->boltnodes, c->boltelems})
+        if (m)
+            vis_IdTranEnd(m);
+    for (vsy_Dictionary* d : {c->boltnodedict, c->boltelemdict})
+        if (d)
+            vsy_DictionaryEnd(d);
     vsy_Free(c);
 }
 
@@ -542,12 +550,21 @@ void vdm_NASLib_ReadHISADD(vdm_NASLib* lib, int* eof)
         FinishBlock(lib, eof);
 }
 
+int vdm_NASLib_ReadBoltMap(vdm_NASLib* lib, vdm_Dataset* dataset, int id, int* values, std::int64_t length)
+{
+    vdm_NASControl* c = lib->control;
+    vsy_Dictionary* dict = !c ? nullptr : id == 1090 ? c->boltnodedict : id == 1091 ? c->boltelemdict : nullptr;
+    return dict ? vdm_DatasetReadElemDatv(dict, dataset, values, length) : SYS_ERROR_VALUE;
+}
+
 void vdm_NASLib_DefControl(vdm_NASLib* lib)
 {
     vdm_NASControl* c = lib->control;
     if (!c)
         return;
     vdm_LibraryDefSProp(c->sprops, lib->library);
+    vdm_LibraryDefIdNames(c->boltnodedict, lib->library);
+    vdm_LibraryDefIdNames(c->boltelemdict, lib->library);
     if (c->numsets <= 0)
         return;
     if (vdm_NASFil_SplitSets(c->sets, lib->nodeids, lib->elemids, &c->numnodesets, c->nodesets, &c->numelemsets,
@@ -595,6 +612,67 @@ vis_IdTran* NewSet(vdm_NASLib* lib, vdm_NASControl* c, const char* kind, int ide
     return set;
 }
 
+// The bolt map of nodes (entity 1) or elements (4): created over the model's entities and
+// entered under "BOLT" in its dictionary at the first bolt.
+vis_IdTran* BoltMap(vdm_NASLib* lib, vdm_NASControl* c, int enttype)
+{
+    vis_IdTran*& map = enttype == 1 ? c->boltnodes : c->boltelems;
+    vsy_Dictionary*& dict = enttype == 1 ? c->boltnodedict : c->boltelemdict;
+    if (map)
+        return map;
+    int count = 0;
+    if (vis_IdTran* ids = enttype == 1 ? lib->nodeids : lib->elemids)
+        vis_IdTranCount(ids, 0, &count);
+    map = vis_IdTranBegin();
+    dict = vsy_DictionaryBegin();
+    if (!map || !dict) {
+        NoMemory(lib, "Bolts");
+        return nullptr;
+    }
+    // Every entity has its entry, 0 for those of no bolt.
+    vis_IdTranDef(map, count);
+    if (count > 0)
+        vis_IdTranSetId(map, count, 0);
+    vis_IdTranSetName(map, "BOLT");
+    vis_IdTranSetEntType(map, enttype, 0);
+    vis_IdTranSetUserInt(map, 145);
+    vsy_DictionaryInsert(dict, "BOLT", map);
+    if (vsy_ObjectError(map) || vsy_ObjectError(dict)) {
+        NoMemory(lib, "Bolts");
+        return nullptr;
+    }
+    return map;
+}
+
+// A bolt record: heads of bolt id and kind; kind 2 lists grids after two words, kind 3
+// elements after three, each list ending with -1. A kind of no known layout ends the record.
+void ReadBolts(vdm_NASLib* lib, vdm_NASControl* c, int* status, int* eof)
+{
+    int head[2] = {0, 0};
+    while (!lib->ierr && Read(lib, 2, head, status, eof) == 2) {
+        if (head[1] != 2 && head[1] != 3)
+            return;
+        const int enttype = head[1] == 2 ? 1 : 4;
+        int skip[3];
+        if (Read(lib, head[1], skip, status, eof) < head[1])
+            return;
+        vis_IdTran* map = BoltMap(lib, c, enttype);
+        if (!map)
+            return;
+        vis_IdTran* ids = enttype == 1 ? lib->nodeids : lib->elemids;
+        int w = 0;
+        while (Read(lib, 1, &w, status, eof) == 1 && w != -1) {
+            int index = 0;
+            if (ids)
+                vis_IdTranIndex(ids, w, &index);
+            if (index > 0)
+                vis_IdTranSetId(map, index, head[0]);
+        }
+        if (w != -1)
+            return;
+    }
+}
+
 // The ids of a group's list (0 "through", -6 "by") appended to the set; "all" (-7) takes
 // every id of the table.
 void ExpandList(vis_IdTran* set, const int* list, int n, bool all, vis_IdTran* every, int count)
@@ -631,7 +709,9 @@ void vdm_NASLib_ReadEDT(vdm_NASLib* lib, int* eof)
         if (n == 3)
             vdm_NASLib_RecordKey(key, &code, &prec, &len);
         int w = 0;
-        if (n == 3 && code == 268) {
+        if (n == 3 && code == 251) {
+            ReadBolts(lib, c, &status, eof);
+        } else if (n == 3 && code == 268) {
             int sid = 0;
             while (Read(lib, 1, &sid, &status, eof) == 1) {
                 vis_IdTran* set = NewSet(lib, c, "SET1", sid, 1);
@@ -714,7 +794,7 @@ void vdm_NASLib_ReadEDT(vdm_NASLib* lib, int* eof)
                     break;
             }
         }
-        // Bolts (251) and any other code: the rest of the record is passed over.
+        // Any other code: the rest of the record is passed over.
         if (status == 1)
             status = 0;
         else if (status == 0)

@@ -628,7 +628,12 @@ TEST_F(NastranOp2Cases, SetsAndGroupsOfTheEditTable)
             group.push_back(T("NAME"));
         const std::vector<Word> lists = {I(-4), I(11), I(0), I(13), I(-5), I(-7), I(-1)};
         group.insert(group.end(), lists.begin(), lists.end());
-        w.block("EDT", {Rec(Group(268, {I(5), I(12), I(99), I(14), I(-1)})), Rec(Group(616, group))});
+        // Bolt 7 on grids 11, 13 (and 99, which the model lacks), bolt 8 on element 101; a
+        // bolt of unknown kind ends its record.
+        const std::vector<Word> bolts = {I(7), I(2), I(0), I(0), I(11), I(99), I(13), I(-1),
+                                         I(8), I(3), I(0), I(0), I(0), I(101), I(-1), I(9), I(5), I(1), I(2)};
+        w.block("EDT", {Rec(Group(251, bolts)), Rec(Group(268, {I(5), I(12), I(99), I(14), I(-1)})),
+                        Rec(Group(616, group))});
         w.endFile();
         return w.bytes;
     };
@@ -637,6 +642,8 @@ TEST_F(NastranOp2Cases, SetsAndGroupsOfTheEditTable)
     EXPECT_EQ(values<int>("SET.NODE.T:1"), (std::vector<int>{2, 4}));
     EXPECT_EQ(values<int>("SET.NODE.T:2"), (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(values<int>("SET.ELEM.T:1"), (std::vector<int>{1}));
+    EXPECT_EQ(values<int>("ID.[BOLT]:N"), (std::vector<int>{7, 0, 7, 0}));
+    EXPECT_EQ(values<int>("ID.[BOLT]:E"), (std::vector<int>{8}));
     close();
     EXPECT_EQ(open(file(64), 0, "long.op2"), SYS_ERROR_FORMAT);
     EXPECT_NE(reportText().find("Datablock EDT"), std::string::npos) << reportText();
