@@ -813,12 +813,23 @@ namespace {
 
 enum { kIdentWords = 146, kRealTable = -38, kComplexTable = -41 };
 
-// The entry length and entry count of the eigenvalue table whose identification record
-// starts at the reader's position; false at the block's end or when the table is not whole.
-bool EigenTable(vdm_NASLib* lib, int* entrylength, std::int64_t* entries, int* eof, bool* ended)
+// One table of an eigenvalue block: where its identification record starts, its entry
+// length and count, and identification words 4, 23, 26 and 27.
+struct EigenTableInfo
+{
+    std::int64_t position;
+    std::int64_t entries;
+    int length;
+    int words[4];
+};
+
+// The eigenvalue table whose identification record starts at the reader's position; false
+// at the block's end or when the table is not whole.
+bool EigenTable(vdm_NASLib* lib, EigenTableInfo* t, int* eof, bool* ended)
 {
     int ident[kIdentWords] = {0};
     int status = 0;
+    t->position = vdm_NASLibioTell(lib->io);
     const int n = Read(lib, kIdentWords, ident, &status, eof);
     if (*eof || status == 2) {
         *ended = true;
@@ -841,10 +852,57 @@ bool EigenTable(vdm_NASLib* lib, int* entrylength, std::int64_t* entries, int* e
         if (m == 0)
             break;
     }
-    *entrylength = len;
-    *entries = words / len;
+    t->length = len;
+    t->entries = words / len;
+    const int kept[4] = {3, 22, 25, 26};
+    for (int k = 0; k < 4; ++k)
+        t->words[k] = lib->variant == 7 && lib->version >= 11.0f - 1e-4f ? ident[kept[k]] : 0;
     *ended = status == 2;
     return words > 0 || status != 2;
+}
+
+// The row datasets of a table (real: FREQ, MASS, STIFF, ORDER; complex: FREQ, DAMP), one
+// row per entry, with the cyclic-symmetry qualifiers of the table first and the structural
+// or fluid component of LAMAS and LAMAF.
+void DefEigenRows(vdm_NASLib* lib, const EigenTableInfo& t, bool complex)
+{
+    struct Column
+    {
+        int rtype, column;
+    };
+    static const Column real[4] = {{50, 4}, {76, 5}, {40, 6}, {55, 1}};
+    static const Column cplx[2] = {{50, 4}, {49, 5}};
+    const Column* cols = complex ? cplx : real;
+    const int ncols = complex ? 2 : 4;
+    const int rows = t.entries > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(t.entries);
+    enum { kRoom = 4 };
+    int ncomp = 0, comps[kRoom] = {0};
+    char qualifier[256] = "";
+    vdm_NASLib_HarmonicQualifiers(lib, t.words[1], t.words[2], t.words[3], qualifier, comps, &ncomp, kRoom);
+    if (std::strncmp(lib->blockname, "LAMAS", 5) == 0)
+        comps[ncomp++] = 154;
+    else if (std::strncmp(lib->blockname, "LAMAF", 5) == 0)
+        comps[ncomp++] = 88;
+    for (int k = 0; k < ncols; ++k) {
+        if (cols[k].column >= t.length)
+            continue;
+        vdm_Dataset* ds = nullptr;
+        vdm_ResultDefMatrixRow(cols[k].rtype, ncomp, comps, qualifier, SYS_FLOAT, rows, 1, 0, 0, 0, &ds);
+        if (!ds)
+            continue;
+        vdm_NASLoc* loc = vdm_NASLocBegin();
+        if (!loc) {
+            vdm_DatasetEnd(ds);
+            NoMemory(lib, "Eigenvalues");
+            return;
+        }
+        vdm_NASLocDef(loc, t.position, complex ? kComplexTable : kRealTable, 0, 0, cols[k].column, t.length, 0);
+        vdm_NASLib_AddDataset(lib, loc, ds);
+        char source[9];
+        std::memcpy(source, lib->blockname, 9);
+        Strip(source);
+        vdm_DatasetSetDataSource(ds, source);
+    }
 }
 
 } // namespace
@@ -855,61 +913,26 @@ void vdm_NASLib_ReadLAMA(vdm_NASLib* lib, int* eof)
     vdm_NASControl* c = vdm_NASLib_Control(lib);
     if (!c)
         return;
-    const std::int64_t position = vdm_NASLibioTell(lib->io);
     const bool complex = std::strncmp(lib->blockname, "CLAMA", 5) == 0;
-    const bool structural = std::strncmp(lib->blockname, "LAMAS", 5) == 0;
-    const bool fluid = std::strncmp(lib->blockname, "LAMAF", 5) == 0;
-    int len = 0;
-    std::int64_t entries = 0, first = -1;
-    // Every table of the block is counted; the datasets read the first.
-    int entrylength = 0;
+    // Every table of the block is counted. A table that names a subcase or a cyclic harmonic
+    // (identification word 4 or 23) has datasets of its own; the others share one set, of
+    // the first such table a library meets.
+    EigenTableInfo t;
+    std::memset(&t, 0, sizeof t);
     bool ended = false;
-    while (!ended && EigenTable(lib, &len, &entries, eof, &ended)) {
-        if (first < 0) {
-            first = entries;
-            entrylength = len;
-        }
-        c->nummodes = entries > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(entries);
+    while (!lib->ierr && !ended && EigenTable(lib, &t, eof, &ended)) {
+        c->nummodes = t.entries > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(t.entries);
+        if (t.entries <= 0 || lib->numelems <= 0)
+            continue;
+        const bool own = t.words[0] != 0 || t.words[1] != 0;
+        if (!own && c->eigendefined)
+            continue;
+        DefEigenRows(lib, t, complex);
+        if (!own)
+            c->eigendefined = 1;
     }
     if (!ended && !*eof)
         FinishBlock(lib, eof);
-    if (*eof || first <= 0 || lib->numelems <= 0 || c->eigendefined)
-        return;
-    struct Column
-    {
-        int rtype, column;
-    };
-    static const Column real[4] = {{50, 4}, {76, 5}, {40, 6}, {55, 1}};
-    static const Column cplx[2] = {{50, 4}, {49, 5}};
-    const Column* cols = complex ? cplx : real;
-    const int ncols = complex ? 2 : 4;
-    const int rows = first > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(first);
-    int ncomp = 0, comps[1] = {0};
-    if (structural)
-        comps[ncomp++] = 154;
-    else if (fluid)
-        comps[ncomp++] = 88;
-    for (int k = 0; k < ncols; ++k) {
-        if (cols[k].column >= entrylength)
-            continue;
-        vdm_Dataset* ds = nullptr;
-        vdm_ResultDefMatrixRow(cols[k].rtype, ncomp, comps, "", SYS_FLOAT, rows, 1, 0, 0, 0, &ds);
-        if (!ds)
-            continue;
-        vdm_NASLoc* loc = vdm_NASLocBegin();
-        if (!loc) {
-            vdm_DatasetEnd(ds);
-            NoMemory(lib, "Eigenvalues");
-            return;
-        }
-        vdm_NASLocDef(loc, position, complex ? kComplexTable : kRealTable, 0, 0, cols[k].column, entrylength, 0);
-        vdm_NASLib_AddDataset(lib, loc, ds);
-        char source[9];
-        std::memcpy(source, lib->blockname, 9);
-        Strip(source);
-        vdm_DatasetSetDataSource(ds, source);
-    }
-    c->eigendefined = 1;
 }
 
 void vdm_NASLib_ReadEigenRows(vdm_NASLib* lib, const vdm_NASLoc* loc, float* values, std::int64_t rows)

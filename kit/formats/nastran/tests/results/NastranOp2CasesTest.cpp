@@ -577,6 +577,42 @@ namespace {
 // An eigenvalue table of ten modes (entries of 7 words: mode, order, eigenvalue, radians,
 // cycles, mass, stiffness) after a model: four row datasets of ten rows; a block whose first
 // record is no whole identification record defines nothing.
+// Tables of cyclic harmonics (identification words 23, 26, 27) each define their own
+// datasets, qualified by harmonic and component, over their own entries.
+TEST_F(NastranOp2Cases, EigenvalueTablesOfCyclicHarmonics)
+{
+    Writer w;
+    w.label("NASTRAN FORT TAPE ID CODE - ", "NX2019.2");
+    Mesh(w);
+    Quads(w);
+    std::vector<Writer::Record> tables;
+    for (int t = 0; t < 2; ++t) {
+        std::vector<Word> ident = Ints(146);
+        ident[9] = I(7);
+        ident[22] = I(2);
+        ident[25] = I(3 + t);
+        ident[26] = I(1 + t);
+        std::vector<Word> modes;
+        for (int m = 1; m <= 2 + t; ++m) {
+            const std::vector<Word> e = {I(m), I(m), R(0), R(0), R(10.0 * t + m), R(1), R(1)};
+            modes.insert(modes.end(), e.begin(), e.end());
+        }
+        tables.push_back(Rec(ident));
+        tables.push_back(Rec(modes));
+    }
+    w.block("LAMA", tables);
+    w.endFile();
+    read(w.bytes);
+    std::string names;
+    for (const Dataset& d : Datasets(m_df))
+        if (d.name.rfind("FREQ", 0) == 0)
+            names += d.name + " ";
+    EXPECT_EQ(values<float>("FREQ.[COS,Harmonic=3].MOD"), (std::vector<float>{1, 2})) << names;
+    EXPECT_EQ(values<float>("FREQ.[SIN,Harmonic=4].MOD"), (std::vector<float>{11, 12, 13})) << names;
+    EXPECT_EQ(m_lib->control->nummodes, 3);
+    close();
+}
+
 TEST_F(NastranOp2Cases, EigenvalueTableOfTenModes)
 {
     Writer w;
