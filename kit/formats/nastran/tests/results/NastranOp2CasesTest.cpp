@@ -3,6 +3,7 @@
 // those of their decks read by the bulk-data reader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "kit/formats/nastran/results/vdm_NASLibCases.h"
 #include "kit/formats/nastran/results/vdm_NASLibControl.h"
 #include "kit/containers/vsy_List.h"
+#include "kit/model/objects/vis_GProp.h"
 #include "kit/model/objects/vis_SProp.h"
 #include "kit/model/objects/vis_Units.h"
 #include "kit/formats/nastran/vdm_NASFilSets.h"
@@ -415,6 +417,55 @@ TEST_F(NastranOp2Cases, HostileListsEndCleanly)
     read(w.bytes);
     EXPECT_EQ(Fixed(Rest(m_lib, 3), 4), 1);
     close();
+}
+
+// GEOM4's global values (producer 7): the integer of codes 330 and 640, and the axis of
+// code 643 from a coordinate system (origin and third direction) or, for an unknown one,
+// the basic system's.
+TEST_F(NastranOp2Cases, GlobalValuesOfTheConstraintBlock)
+{
+    auto file = [](int csid) {
+        Writer w;
+        w.label("NASTRAN FORT TAPE ID CODE - ", "NX2019.2");
+        std::vector<Word> grids = {I(4501), I(45), I(1)};
+        for (int n = 0; n < 4; ++n) {
+            const std::vector<Word> e = {I(11 + n), I(0), R(n % 2), R(n / 2), R(0), I(-1), I(0), I(0)};
+            grids.insert(grids.end(), e.begin(), e.end());
+        }
+        // CORD2R 5: origin (1, 2, 3), z along global x.
+        const std::vector<Word> cord = {I(2101), I(21), I(8), I(5), I(1), I(2), I(0), R(1), R(2), R(3),
+                                        R(2), R(2), R(3), R(1), R(3), R(3)};
+        w.block("GEOM1", {Rec(grids), Rec(cord)});
+        Quads(w);
+        w.block("GEOM4", {Rec(Group(330, {I(4), I(0), I(6), I(0)})),
+                          Rec(Group(640, {I(1), I(8), I(0), I(0), I(0), I(0), I(3), I(0), I(0), I(-1)})),
+                          Rec(Group(643, {I(-1), I(csid)}))});
+        w.endFile();
+        return w.bytes;
+    };
+    struct Case
+    {
+        int csid;
+        std::vector<double> origin, axis;
+    };
+    for (const Case& k : {Case{5, {1, 2, 3}, {1, 0, 0}}, Case{9, {0, 0, 0}, {0, 0, 1}}}) {
+        read(file(k.csid));
+        int value = 0, flag = 0;
+        vis_GPropValueInteger(m_lib->gprop, 10, &value);
+        EXPECT_EQ(value, 8);
+        vis_GPropValueFlag(m_lib->gprop, 12, &flag);
+        EXPECT_EQ(flag, 1);
+        std::int64_t n = 0;
+        vis_GPropStreamSize(m_lib->gprop, 2, &n);
+        std::vector<double> stream(static_cast<std::size_t>(n));
+        vis_GPropStreamSave(m_lib->gprop, 2, stream.data());
+        // Each real type: state, identifier, values.
+        std::vector<double> both = k.origin;
+        both.insert(both.end(), {1.0, 0.0});
+        both.insert(both.end(), k.axis.begin(), k.axis.end());
+        EXPECT_NE(std::search(stream.begin(), stream.end(), both.begin(), both.end()), stream.end()) << k.csid;
+        close();
+    }
 }
 
 // A subcase record: id, sets, solution number and further words to the record's length.
