@@ -4,7 +4,9 @@
 // result file is the one read from its deck.
 #include <cmath>
 #include <algorithm>
+#include <bitset>
 #include <cstring>
+#include <optional>
 
 #include "kit/elements/shapes/vis_Shape.h"
 #include "kit/formats/nastran/results/vdm_NASLib.h"
@@ -31,7 +33,21 @@ namespace {
 // the group over (no element or grid record comes near it).
 enum { kMaxEntry = 512 };
 // No field layout known for a double-precision group.
-constexpr std::uint64_t kNoLayout = ~std::uint64_t(0);
+// The fields of an entry that are reals (bit f for field f + 1).
+using Layout = std::bitset<kMaxEntry>;
+
+// A layout whose fields first to last (counted from 1) are reals, but for the fields listed
+// in "but".
+Layout RealFields(int first, int last, std::initializer_list<int> but = {})
+{
+    Layout reals;
+    for (int f = first; f <= last && f <= kMaxEntry; ++f)
+        reals.set(f - 1);
+    for (int f : but)
+        if (f >= 1 && f <= kMaxEntry)
+            reals.reset(f - 1);
+    return reals;
+}
 
 // Coordinate-system type words 1, 2, 3 as kit kinds.
 const int kSystemKinds[3] = {1, 2, 4};
@@ -1716,22 +1732,23 @@ void vdm_NASLib_ReadEPT(vdm_NASLib* lib, int* eof)
         // reals: the fields (bit f for field f + 1) that are reals. In a double-precision
         // group of a file of 4-byte words each real takes two words: the entry is laid out
         // field by field first. Groups without a known layout are passed over.
-        auto entries = [&](int length, auto fn, std::uint64_t reals = kNoLayout) {
+        auto entries = [&](int length, auto fn, std::optional<Layout> layout = std::nullopt) {
             if (!single) {
-                if (reals == kNoLayout) {
+                if (!layout) {
                     if (status == 0)
                         FinishRecord(lib, &status, eof);
                     return;
                 }
+                const Layout& reals = *layout;
                 int words = length;
-                for (int f = 0; f < length && f < 64; ++f)
-                    words += (reals >> f) & 1u ? 1 : 0;
+                for (int f = 0; f < length && f < kMaxEntry; ++f)
+                    words += reals.test(f) ? 1 : 0;
                 ForEachEntry(lib, len > 0 ? len : words, status, eof, [&](Entry& raw, int&) {
                     Entry e;
                     e.fields = true;
                     int at = 0;
                     for (int f = 0; f < length && at < raw.n; ++f) {
-                        if (f < 64 && ((reals >> f) & 1u)) {
+                        if (reals.test(f)) {
                             e.d[f] = Real(lib, raw, at, 2);
                             at += 2;
                         } else {
@@ -1833,7 +1850,8 @@ void vdm_NASLib_ReadEPT(vdm_NASLib* lib, int* eof)
                 // gives end A at x/xb 0 and end B at x/xb 1; a later one replaces an earlier.
                 for (int b = 0; b < 11; ++b) {
                     const int at = 5 + 16 * b;
-                    if (e.w[at] == 0)
+                    // The station word is a real of a double-precision group.
+                    if (e.fields ? e.d[at] == 0.0 : e.w[at] == 0)
                         continue;
                     const double x = Float(lib, e, at + 1);
                     const int end = x == 0.0 ? 0 : x == 1.0 ? 1 : -1;
@@ -1864,7 +1882,7 @@ void vdm_NASLib_ReadEPT(vdm_NASLib* lib, int* eof)
                     v.n2[k] = -v.off22[k];
                 }
                 Built(lib, vdm_NASFil_DefPBEAM(dict, e.w[0], &v), "PBEAM");
-            });
+            }, RealFields(5, 197));
             break;
         case 37: // PBUSH
             if (!single) {
@@ -1898,7 +1916,7 @@ void vdm_NASLib_ReadEPT(vdm_NASLib* lib, int* eof)
                 Built(lib, vdm_NASFil_DefProperty(dict, code == 375 ? "PLPLANE " : "PLSOLID ", e.w[0], e.w[1], 0, 0, 0.0,
                                                   0.0),
                       "Property");
-            });
+            }, code == 375 ? Layout(0x10u) : Layout());
             break;
         case 979: // PPLANE
             if (lib->variant != 7) {
@@ -1911,7 +1929,7 @@ void vdm_NASLib_ReadEPT(vdm_NASLib* lib, int* eof)
                       vdm_NASFil_DefProperty(dict, "PPLANE  ", e.w[0], e.w[1], 0, 0, Float(lib, e, 2),
                                              Float(lib, e, 3)),
                       "PPLANE");
-            });
+            }, Layout(0xcu));
             break;
         case 905: // PSOLCZ
             if (lib->variant != 7) {
@@ -1925,7 +1943,7 @@ void vdm_NASLib_ReadEPT(vdm_NASLib* lib, int* eof)
                       "PSOLCZ");
                 if (e.w[2] > 0)
                     lib->elemflags |= 0x4;
-            });
+            }, Layout(0x8u));
             break;
         case 31: // PVISC
             entries(3, [&](Entry& e) {
@@ -1952,12 +1970,12 @@ void vdm_NASLib_ReadEPT(vdm_NASLib* lib, int* eof)
                       vdm_NASFil_DefPFAST(dict, e.w[0], Float(lib, e, 2), e.w[17], e.w[18], kt, kr, Float(lib, e, 12),
                                           Float(lib, e, 13)),
                       "PFAST");
-            });
+            }, RealFields(2, 25, {18, 19}));
             break;
         case 560: // PWELD
             entries(14, [&](Entry& e) {
                 Built(lib, vdm_NASFil_DefPWELD(dict, e.w[0], e.w[1], Float(lib, e, 2)), "PWELD");
-            });
+            }, Layout(0x4u));
             break;
         case 52: // PBARL
         case 53: // PBEAML

@@ -2357,3 +2357,128 @@ TEST_F(NastranOp2ResultTest, DoublePrecisionPropertyGroups)
         close();
     }
 }
+
+// Every value a property holds, the types in order, as doubles.
+static std::vector<double> AllPropertyValues(vsy_HashTable* eprops, int pid)
+{
+    std::vector<double> out;
+    void* held = nullptr;
+    vsy_HashTableLookup(eprops, pid, &held);
+    if (!held)
+        return out;
+    vis_EProp* p = static_cast<vis_EProp*>(held);
+    int count = 0, types[512] = {0};
+    vis_EPropValueList(p, &count, types);
+    for (int k = 0; k < count && k < 512; ++k) {
+        int nval = 0, rows = 1, datatype = 0;
+        vis_EPropValueParams(p, types[k], &nval, &rows, &datatype);
+        const int n = std::max(1, nval) * std::max(1, rows);
+        out.push_back(types[k]);
+        if (datatype == SYS_INTEGER) {
+            std::vector<int> v(n + 64, 0);
+            vis_EPropValueInteger(p, types[k], v.data());
+            out.insert(out.end(), v.begin(), v.begin() + n);
+        } else if (datatype == SYS_DOUBLE || datatype == SYS_FLOAT) {
+            std::vector<double> v(n + 64, 0.0);
+            vis_EPropValueDouble(p, types[k], v.data());
+            out.insert(out.end(), v.begin(), v.begin() + n);
+        }
+    }
+    return out;
+}
+
+// Property groups of fixed layout in double precision give the same property values as
+// their single-precision twins, each real of the double group taking two words.
+TEST_F(NastranOp2ResultTest, DoublePrecisionFixedLayoutGroups)
+{
+    struct Field
+    {
+        double v;
+        bool real;
+    };
+    struct Group
+    {
+        const char* card;
+        int code, pid;
+        std::vector<Field> fields;
+    };
+    std::vector<Group> groups;
+    {
+        // PBEAM: id, material, two integers, then reals; end A's station block, end B's,
+        // and the tail of K1, K2, warping and offsets.
+        std::vector<Field> f = {{31, false}, {1, false}, {0, false}, {0, false}};
+        for (int k = 5; k <= 197; ++k)
+            f.push_back({0.0, true});
+        const double a[16] = {1.0, 0.0, 2.0, 3.0, 4.0, 0.5, 5.0, 0.1, 0.2, 0.3, -0.2, 0.3, -0.2, -0.3, 0.2, -0.3};
+        for (int k = 0; k < 16; ++k) {
+            f[5 + k].v = a[k];
+            f[21 + k].v = k == 1 ? 1.0 : a[k] * 1.5;
+        }
+        for (int k = 181; k < 197; ++k)
+            f[k].v = 0.01 * (k - 180);
+        groups.push_back({"PBEAM", 262, 31, f});
+    }
+    {
+        std::vector<Field> f = {{32, false}};
+        for (int k = 2; k <= 25; ++k)
+            f.push_back({k == 18 ? 0.0 : k == 19 ? 1.0 : 0.25 * k, k != 18 && k != 19});
+        groups.push_back({"PFAST", 510, 32, f});
+    }
+    {
+        std::vector<Field> f = {{33, false}, {1, false}, {0.375, true}};
+        for (int k = 4; k <= 14; ++k)
+            f.push_back({0, false});
+        groups.push_back({"PWELD", 560, 33, f});
+    }
+    groups.push_back({"PLPLANE", 375, 34,
+                      {{34, false}, {1, false}, {0, false}, {0, false}, {0.5, true}, {0, false}, {0, false},
+                       {0, false}, {0, false}, {0, false}, {0, false}}});
+    groups.push_back({"PLSOLID", 376, 35, {{35, false}, {1, false}, {0, false}, {0, false}, {0, false}, {0, false},
+                                           {0, false}}});
+    groups.push_back({"PPLANE", 979, 36, {{36, false}, {1, false}, {0.125, true}, {0.0625, true}, {0, false},
+                                          {0, false}, {0, false}, {0, false}}});
+    groups.push_back({"PSOLCZ", 905, 37, {{37, false}, {1, false}, {0, false}, {0.75, true}, {0, false},
+                                          {0, false}, {0, false}, {0, false}}});
+    auto file = [&](bool dbl, bool swapped) {
+        Writer w(4, swapped);
+        w.label("NASTRAN FORT TAPE ID CODE - ", "NX8.5");
+        Model(w);
+        std::vector<Writer::Record> records;
+        for (const Group& g : groups) {
+            std::vector<Word> r = {I(g.code * 100), I(g.code / 100), I(dbl ? 20000 + g.code : g.code)};
+            for (const Field& f : g.fields) {
+                if (!f.real) {
+                    r.push_back(I(static_cast<int>(f.v)));
+                } else if (dbl) {
+                    const std::vector<Word> d = DoubleWords(f.v, swapped);
+                    r.insert(r.end(), d.begin(), d.end());
+                } else {
+                    r.push_back(R(f.v));
+                }
+            }
+            records.push_back(Writer::Record{{r}, 0});
+        }
+        w.block("EPT", records);
+        w.endFile();
+        return w.bytes;
+    };
+    read(file(false, false));
+    std::vector<std::vector<double>> single;
+    for (const Group& g : groups) {
+        single.push_back(AllPropertyValues(m_lib->eprops, g.pid));
+        EXPECT_FALSE(single.back().empty()) << g.card;
+    }
+    close();
+    for (const bool swapped : {false, true}) {
+        SCOPED_TRACE(swapped);
+        read(file(true, swapped));
+        for (std::size_t k = 0; k < groups.size(); ++k) {
+            SCOPED_TRACE(groups[k].card);
+            const std::vector<double> got = AllPropertyValues(m_lib->eprops, groups[k].pid);
+            ASSERT_EQ(got.size(), single[k].size());
+            for (std::size_t j = 0; j < got.size(); ++j)
+                EXPECT_NEAR(got[j], single[k][j], 1e-6) << j;
+        }
+        close();
+    }
+}
