@@ -1362,6 +1362,29 @@ float Float(const vdm_NASLib* lib, const Entry& e, int i)
     return static_cast<float>(Real(lib, e, i, 1));
 }
 
+// Reads count more fields of the current record onto the entry: one word each, but in a
+// double-precision group of a file of 4-byte words (dbl) each real field (bit k of reals for
+// the k-th field of this call) takes two words, and the entry is then laid out field by
+// field. false at the record's end or on a failure.
+bool ReadFields(vdm_NASLib* lib, Entry& e, int count, const Layout& reals, bool dbl, int* status, int* eof)
+{
+    if (!dbl)
+        return ReadMore(lib, e, count, status, eof) == count && !*eof;
+    if (e.n + count > kMaxEntry)
+        return false;
+    e.fields = true;
+    for (int k = 0; k < count; ++k) {
+        Entry raw;
+        const int words = reals.test(k) ? 2 : 1;
+        if (ReadMore(lib, raw, words, status, eof) < words || *eof)
+            return false;
+        e.w[e.n] = words == 2 ? 0 : raw.w[0];
+        e.d[e.n] = words == 2 ? Real(lib, raw, 0, 2) : 0.0;
+        ++e.n;
+    }
+    return true;
+}
+
 // Laminates of the current record: an 8-word head, then plies up to a first word of -1.
 // PCOMP (form 0): id, ply count (negative: a symmetric laminate), z0, nsm; plies of 4 words
 // (material, thickness, angle, output flag), as many as the count gives when it is not 0.
@@ -1369,7 +1392,7 @@ float Float(const vdm_NASLib* lib, const Entry& e, int i)
 // 2): id, z0 3, nsm 4, plies of 8 words (ply id, material, thickness, angle, ...). PCOMPS
 // (form 3): id, the material system 2 and the stacking direction 3 (-1 meaning 13), plies
 // as PCOMPG1, a solid laminate. Plies are kept as they are read, never sized from a count.
-void ReadPCOMP(vdm_NASLib* lib, int form, int* status, int* eof)
+void ReadPCOMP(vdm_NASLib* lib, int form, bool dbl, int* status, int* eof)
 {
     int room = 0, n = 0;
     int* mids = nullptr;
@@ -1399,8 +1422,9 @@ void ReadPCOMP(vdm_NASLib* lib, int form, int* status, int* eof)
     const int first = form == 0 ? 0 : 1; // the material's word in a ply
     const char* const name = form == 0 ? "PCOMP" : form == 1 ? "PCOMPG" : form == 2 ? "PCOMPG1" : "PCOMPS";
     while (*status == 0 && !lib->ierr) {
+        // Of a PCOMP or PCOMPG head z0, nsm, sb, tref and ge are reals.
         Entry head;
-        if (ReadMore(lib, head, 8, status, eof) < 8 || *eof)
+        if (!ReadFields(lib, head, 8, Layout(0xdcu), dbl, status, eof))
             break;
         const int pid = head.w[0], count = form == 0 ? head.w[1] : 0;
         const double z0 = Float(lib, head, 2), nsm = Float(lib, head, 3);
@@ -1417,7 +1441,8 @@ void ReadPCOMP(vdm_NASLib* lib, int form, int* status, int* eof)
             }
             if (count == 0 && ply.w[0] == -1)
                 break;
-            if (ReadMore(lib, ply, plywords - 1, status, eof) < plywords - 1 || *eof) {
+            // After the ply's first word: its thickness and angle are reals.
+            if (!ReadFields(lib, ply, plywords - 1, Layout(form == 0 ? 0x3u : 0x6u), dbl, status, eof)) {
                 ok = false;
                 break;
             }
@@ -1497,8 +1522,10 @@ bool NextWord(vdm_NASLib* lib, int* w, double* d, int* status, int* eof)
 }
 
 // The values of a PBARL or PBEAML entry after its head, up to the word -1 (or the record's
-// end), into a list that grows with them. false on a failure (reported).
-bool SectionValues(vdm_NASLib* lib, double** values, int* room, int* n, int* status, int* eof)
+// end), into a list that grows with them. In a double-precision group of a file of 4-byte
+// words (dbl) each value takes two words and the end stays the one word -1. false on a
+// failure (reported).
+bool SectionValues(vdm_NASLib* lib, bool dbl, double** values, int* room, int* n, int* status, int* eof)
 {
     *n = 0;
     int w = 0;
@@ -1517,6 +1544,16 @@ bool SectionValues(vdm_NASLib* lib, double** values, int* room, int* n, int* sta
         }
         if (!NextWord(lib, &w, &d, status, eof) || w == -1)
             return !*eof;
+        if (dbl) {
+            int second = 0;
+            if (!NextWord(lib, &second, nullptr, status, eof))
+                return !*eof;
+            Entry pair;
+            pair.w[0] = w;
+            pair.w[1] = second;
+            pair.n = 2;
+            d = Real(lib, pair, 0, 2);
+        }
         (*values)[++*n] = d;
     }
 }
@@ -1525,7 +1562,7 @@ bool SectionValues(vdm_NASLib* lib, double** values, int* room, int* n, int* sta
 // section type as 8 characters), then the values up to -1: a bar's dimensions and
 // non-structural mass; a beam's stations of (station, x/xb, dimensions, non-structural mass),
 // end A the first, end B the first later one at x/xb 1.
-void ReadSections(vdm_NASLib* lib, int beam, int* status, int* eof)
+void ReadSections(vdm_NASLib* lib, int beam, bool dbl, int* status, int* eof)
 {
     enum { kSectionValues = 20 };
     double* values = nullptr;
@@ -1556,7 +1593,7 @@ void ReadSections(vdm_NASLib* lib, int beam, int* status, int* eof)
         text[8] = '\0';
         char name[9];
         vsy_StringCopyStrip(text, name, 8);
-        if (!SectionValues(lib, &values, &room, &n, status, eof))
+        if (!SectionValues(lib, dbl, &values, &room, &n, status, eof))
             break;
         const int pid = head.w[0], mid = head.w[1];
         vdm_NASFilSection a, b;
@@ -1893,22 +1930,19 @@ void vdm_NASLib_ReadEPT(vdm_NASLib* lib, int* eof)
             ReadPBUSH(lib, len, &status, eof);
             break;
         case 287: // PCOMP
-            if (!single) {
-                if (status == 0)
-                    FinishRecord(lib, &status, eof);
-                break;
-            }
-            ReadPCOMP(lib, 0, &status, eof);
+            ReadPCOMP(lib, 0, !single, &status, eof);
             break;
         case 604: // PCOMPG
         case 953: // PCOMPG1
         case 903: // PCOMPS
-            if (!single || lib->variant != 7) {
+            // The further words of a PCOMPG1 or PCOMPS ply have no known double-precision
+            // layout: such groups are passed over.
+            if ((!single && code != 604) || lib->variant != 7) {
                 if (status == 0)
                     FinishRecord(lib, &status, eof);
                 break;
             }
-            ReadPCOMP(lib, code == 604 ? 1 : code == 953 ? 2 : 3, &status, eof);
+            ReadPCOMP(lib, code == 604 ? 1 : code == 953 ? 2 : 3, !single, &status, eof);
             break;
         case 375: // PLPLANE
         case 376: // PLSOLID
@@ -1979,12 +2013,7 @@ void vdm_NASLib_ReadEPT(vdm_NASLib* lib, int* eof)
             break;
         case 52: // PBARL
         case 53: // PBEAML
-            if (!single) {
-                if (status == 0)
-                    FinishRecord(lib, &status, eof);
-                break;
-            }
-            ReadSections(lib, code == 53, &status, eof);
+            ReadSections(lib, code == 53, !single, &status, eof);
             break;
         case 901: // material systems of elements
             ReadMatSystems(lib, &status, eof);

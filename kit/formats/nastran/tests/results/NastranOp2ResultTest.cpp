@@ -2387,14 +2387,15 @@ static std::vector<double> AllPropertyValues(vsy_HashTable* eprops, int pid)
     return out;
 }
 
-// Property groups of fixed layout in double precision give the same property values as
-// their single-precision twins, each real of the double group taking two words.
-TEST_F(NastranOp2ResultTest, DoublePrecisionFixedLayoutGroups)
+// Property groups in double precision, of fixed and of variable length, give the same property
+// values as their single-precision twins, each real of the double group taking two words.
+TEST_F(NastranOp2ResultTest, DoublePrecisionPropertyGroupsOfEveryLayout)
 {
     struct Field
     {
         double v;
         bool real;
+        const char* text = nullptr; // four characters in one word
     };
     struct Group
     {
@@ -2439,6 +2440,29 @@ TEST_F(NastranOp2ResultTest, DoublePrecisionFixedLayoutGroups)
                                           {0, false}, {0, false}, {0, false}}});
     groups.push_back({"PSOLCZ", 905, 37, {{37, false}, {1, false}, {0, false}, {0.75, true}, {0, false},
                                           {0, false}, {0, false}, {0, false}}});
+    // Composites: a symmetric PCOMP of two plies and one whose plies end at -1, in one
+    // record; a PCOMPG with ply ids.
+    const Field end = {-1, false};
+    groups.push_back({"PCOMP", 287, 38,
+                      {{38, false}, {-2, false}, {0, true}, {0.01, true}, {0, true}, {0, false}, {0, true}, {0, true},
+                       {1, false}, {0.1, true}, {45, true}, {0, false}, {1, false}, {0.2, true}, {-45, true}, {0, false},
+                       {39, false}, {0, false}, {-0.1, true}, {0, true}, {0, true}, {0, false}, {0, true}, {0, true},
+                       {1, false}, {0.25, true}, {30, true}, {0, false}, end}});
+    groups.push_back({"PCOMPG", 604, 40,
+                      {{40, false}, {0, false}, {0, true}, {0.02, true}, {0, true}, {0, false}, {0, true}, {0, true},
+                       {101, false}, {1, false}, {0.1, true}, {30, true}, {0, false},
+                       {102, false}, {1, false}, {0.3, true}, {-60, true}, {0, false}, end}});
+    // Sections: two PBARL entries in one record, a PBEAML of two stations.
+    groups.push_back({"PBARL", 52, 41,
+                      {{41, false}, {1, false}, {0, false}, {0, false}, {0, false, "BAR "}, {0, false, "    "},
+                       {0.5, true}, {1.0, true}, {0.02, true}, end,
+                       {42, false}, {1, false}, {0, false}, {0, false}, {0, false, "ROD "}, {0, false, "    "},
+                       {0.3, true}, {0, true}, end}});
+    groups.push_back({"PBEAML", 53, 43,
+                      {{43, false}, {1, false}, {0, false}, {0, false}, {0, false, "BAR "}, {0, false, "    "},
+                       {0, true}, {0, true}, {0.5, true}, {1.0, true}, {0.01, true},
+                       {0, true}, {1.0, true}, {0.4, true}, {0.8, true}, {0.02, true}, end}});
+    const std::vector<int> second = {39, 42};
     auto file = [&](bool dbl, bool swapped) {
         Writer w(4, swapped);
         w.label("NASTRAN FORT TAPE ID CODE - ", "NX8.5");
@@ -2447,7 +2471,9 @@ TEST_F(NastranOp2ResultTest, DoublePrecisionFixedLayoutGroups)
         for (const Group& g : groups) {
             std::vector<Word> r = {I(g.code * 100), I(g.code / 100), I(dbl ? 20000 + g.code : g.code)};
             for (const Field& f : g.fields) {
-                if (!f.real) {
+                if (f.text) {
+                    r.push_back(T(f.text));
+                } else if (!f.real) {
                     r.push_back(I(static_cast<int>(f.v)));
                 } else if (dbl) {
                     const std::vector<Word> d = DoubleWords(f.v, swapped);
@@ -2462,19 +2488,23 @@ TEST_F(NastranOp2ResultTest, DoublePrecisionFixedLayoutGroups)
         w.endFile();
         return w.bytes;
     };
+    std::vector<int> pids;
+    for (const Group& g : groups)
+        pids.push_back(g.pid);
+    pids.insert(pids.end(), second.begin(), second.end());
     read(file(false, false));
     std::vector<std::vector<double>> single;
-    for (const Group& g : groups) {
-        single.push_back(AllPropertyValues(m_lib->eprops, g.pid));
-        EXPECT_FALSE(single.back().empty()) << g.card;
+    for (const int pid : pids) {
+        single.push_back(AllPropertyValues(m_lib->eprops, pid));
+        EXPECT_FALSE(single.back().empty()) << pid;
     }
     close();
     for (const bool swapped : {false, true}) {
         SCOPED_TRACE(swapped);
         read(file(true, swapped));
-        for (std::size_t k = 0; k < groups.size(); ++k) {
-            SCOPED_TRACE(groups[k].card);
-            const std::vector<double> got = AllPropertyValues(m_lib->eprops, groups[k].pid);
+        for (std::size_t k = 0; k < pids.size(); ++k) {
+            SCOPED_TRACE(pids[k]);
+            const std::vector<double> got = AllPropertyValues(m_lib->eprops, pids[k]);
             ASSERT_EQ(got.size(), single[k].size());
             for (std::size_t j = 0; j < got.size(); ++j)
                 EXPECT_NEAR(got[j], single[k][j], 1e-6) << j;
