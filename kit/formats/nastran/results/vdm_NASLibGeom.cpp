@@ -1695,26 +1695,29 @@ bool NextIsNotAnId(vdm_NASLib* lib)
 // PBUSH entries: 18 words (one damping for all components), or 23 or 24 words (one damping
 // per component) as the group's first entry shows when the key gives no length: words
 // after 18 that cannot begin the next entry belong to this one.
-void ReadPBUSH(vdm_NASLib* lib, int len, int* status, int* eof)
+// In a double-precision group of a file of 4-byte words (dbl) every field after the id is a
+// real of two words; a key's length counts words.
+void ReadPBUSH(vdm_NASLib* lib, int len, bool dbl, int* status, int* eof)
 {
-    int length = len > 0 && len <= kMaxEntry ? len : 0;
+    int length = len > 0 && len <= kMaxEntry ? (dbl ? 1 + (len - 1) / 2 : len) : 0;
+    const Layout reals = ~Layout(0);
     while (*status == 0 && !lib->ierr) {
         Entry e;
         if (length == 0) {
-            if (ReadMore(lib, e, 18, status, eof) < 18 || *eof)
+            if (!ReadFields(lib, e, 18, reals << 1, dbl, status, eof))
                 break;
             length = 18;
             if (*status == 0 && NextIsNotAnId(lib)) {
-                if (ReadMore(lib, e, 5, status, eof) < 5 || *eof)
+                if (!ReadFields(lib, e, 5, reals, dbl, status, eof))
                     break;
                 length = 23;
                 if (*status == 0 && NextIsNotAnId(lib)) {
-                    if (ReadMore(lib, e, 1, status, eof) < 1 || *eof)
+                    if (!ReadFields(lib, e, 1, reals, dbl, status, eof))
                         break;
                     length = 24;
                 }
             }
-        } else if (ReadMore(lib, e, length, status, eof) < length || *eof) {
+        } else if (!ReadFields(lib, e, length, reals << 1, dbl, status, eof)) {
             break;
         }
         double k[6], b[6], ge[6];
@@ -1922,12 +1925,7 @@ void vdm_NASLib_ReadEPT(vdm_NASLib* lib, int* eof)
             }, RealFields(5, 197));
             break;
         case 37: // PBUSH
-            if (!single) {
-                if (status == 0)
-                    FinishRecord(lib, &status, eof);
-                break;
-            }
-            ReadPBUSH(lib, len, &status, eof);
+            ReadPBUSH(lib, len, !single, &status, eof);
             break;
         case 287: // PCOMP
             ReadPCOMP(lib, 0, !single, &status, eof);

@@ -2462,7 +2462,17 @@ TEST_F(NastranOp2ResultTest, DoublePrecisionPropertyGroupsOfEveryLayout)
                       {{43, false}, {1, false}, {0, false}, {0, false}, {0, false, "BAR "}, {0, false, "    "},
                        {0, true}, {0, true}, {0.5, true}, {1.0, true}, {0.01, true},
                        {0, true}, {1.0, true}, {0.4, true}, {0.8, true}, {0.02, true}, end}});
-    const std::vector<int> second = {39, 42};
+    // PBUSH: entries of 23 fields (a damping per component) found from the first entry.
+    {
+        std::vector<Field> f;
+        for (const int pid : {44, 45}) {
+            f.push_back({static_cast<double>(pid), false});
+            for (int k = 2; k <= 23; ++k)
+                f.push_back({k < 14 ? 100.0 * k + pid : 0.01 * k, true});
+        }
+        groups.push_back({"PBUSH", 37, 44, f});
+    }
+    const std::vector<int> second = {39, 42, 45};
     auto file = [&](bool dbl, bool swapped) {
         Writer w(4, swapped);
         w.label("NASTRAN FORT TAPE ID CODE - ", "NX8.5");
