@@ -491,6 +491,33 @@ bool ValueAt(const vdm_NASEntry& e, int k, float* v)
     return true;
 }
 
+// Cohesive separations, slips, pressures and tractions: after a head of 2 words (1 for
+// element types 335 and 336) one group of 4 words (5) per corner, corner c giving its values
+// from word c x group + the start word; quadratic elements get their mid-side nodes filled.
+void CohesiveValues(const vdm_NASEntry& e, int type, const vdm_NASLoc* loc, int shape, int maxi, int maxj,
+                    int nodes, float* out)
+{
+    const int R = loc->count, Q = loc->start;
+    if (nodes <= 0 || nodes > 64 || R <= 0 || R > 8)
+        return;
+    const int group = type == 335 || type == 336 ? 5 : 4;
+    int corners = 0;
+    vis_ShapeNumCorn(shape, nodes, &corners);
+    if (corners <= 0 || corners > nodes)
+        corners = nodes;
+    float block[64 * 8];
+    std::memcpy(block, out, static_cast<std::size_t>(nodes) * R * sizeof(float));
+    for (int c = 0; c < corners; ++c)
+        for (int j = 0; j < R; ++j) {
+            const int w = c * group + Q + j;
+            if (w >= 0 && w < e.n)
+                block[c * R + j] = e.f[w];
+        }
+    if (corners < nodes && maxi >= 2)
+        vdm_ElemDataReorder(shape, maxi, maxj, R, block);
+    std::memcpy(out, block, static_cast<std::size_t>(nodes) * R * sizeof(float));
+}
+
 // The element tables read without the stress and force decoders: values from the
 // locator's start word (error estimates, gaskets, bolts, densities, damage, inactivity),
 // thicknesses at the corners, single values (failure indices), heat-transfer vectors.
@@ -836,6 +863,11 @@ void ReadElem(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t, vis_IdTran* sects, vi
                 }
                 continue;
             }
+            if (kind == -45) {
+                if (!elemloc)
+                    CohesiveValues(e, type, loc, shape, maxi, maxj, nodes, out);
+                continue;
+            }
             if (ElementTableValues(e, type, loc, elemloc, nodes, out)) {
                 if (kind == -6 && elemloc && R == 3 && IsSolidType(type, lib->variant))
                     rotate(elem, type, out);
@@ -1143,6 +1175,7 @@ void vdm_NASLib_ReadOUTPUT2(vdm_NASLib* lib, const char* name, int idst, int nco
     case -32:
     case -19:
     case -50:
+    case -45:
         ReadElem(lib, loc, t, sects, list);
         break;
     case -38:

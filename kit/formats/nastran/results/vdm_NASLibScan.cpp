@@ -792,8 +792,12 @@ void DefElemDatasets(vdm_NASLib* lib, const char* source, const vdm_NASClass& cl
     if (code == -60 || code == -63 || code == -62)
         st.subcase = st.index = 0;
     const int selector = code == -49 || code == -44 || code == -60 ? d.selector : 0;
-    const int layout =
-        scan->elemsys && d.count >= 2 && rnd.ncomp == 0 && cls.bolt == 0 && code != -63 && code != -64 ? 1 : 0;
+    int layout = (scan->elemsys || cls.cohesive) && d.count >= 2 && rnd.ncomp == 0 && cls.bolt == 0 &&
+                         code != -63 && code != -64
+                     ? 1
+                     : 0;
+    if (layout && cls.cohesive)
+        layout = 2;
     int section = 0;
     if (scan->plyfailure || (scan->shells && OneOf(kind, {1, 2, 4, 5, 6, 7, 38, 39, 63, 77, 80})))
         section = -4;
@@ -1237,7 +1241,8 @@ void ClassifyBalance(vdm_NASLib* lib, const vdm_NASIdent& first, vdm_NASClass* c
 
 // The classifiers of the special element tables that need no entries: bolts (11), the
 // failure-energy and status damage tables (12), normalised densities (15), rigid-body
-// rotations (16) and element inactivity (18). The damage tables of cohesive elements, the
+// rotations (16) and element inactivity (18). The cohesive separation and traction tables
+// get theirs from their entries (CohesivePrescan); the cohesive damage table, the
 // user-material, face-pressure and acoustic-coupling tables give kind 0 here.
 void ClassifySpecial(vdm_NASLib* lib, const char* name, const vdm_NASIdent& first, int tablekind, vdm_NASClass* cls)
 {
@@ -1281,6 +1286,35 @@ void ClassifySpecial(vdm_NASLib* lib, const char* name, const vdm_NASIdent& firs
     default:
         break;
     }
+}
+
+// The cohesive damage pre-scan of "ODAMGCZR" (separations and slips) and "ODAMGCZT"
+// (pressures and tractions): an entry of a cohesive element (types 353 and 354) whose
+// second word is set gives the tables sections; any other element type adds the scalar
+// (normal) result before the three-component one, which then starts one word later.
+void CohesivePrescan(vdm_NASLib* lib, const char* name, std::int64_t start, vdm_NASClass* cls)
+{
+    const bool slips = Is(name, "ODAMGCZR");
+    if (!slips && !Is(name, "ODAMGCZT"))
+        return;
+    bool others = false;
+    WalkParts(
+        lib, start, true, [](const vdm_NASIdent&) {},
+        [&](const vdm_NASIdent& id, const int* e) {
+            const int type = id.w[3];
+            if (type == 353 || type == 354) {
+                if (id.numwde >= 2 && e[1] != 0)
+                    cls->cohesive = 1;
+            } else {
+                others = true;
+            }
+        });
+    cls->ndesc = 0;
+    if (others)
+        AddDesc(cls, slips ? 69 : 71, 1, 1), AddDesc(cls, slips ? 70 : 72, 2, 3);
+    else
+        AddDesc(cls, slips ? 70 : 72, 1, 3);
+    cls->kindcode = -45;
 }
 
 // The nonlinear pre-scan: the element types of the IDENT records say which of gaps,
@@ -1895,6 +1929,8 @@ void vdm_NASLib_ScanElemTable(vdm_NASLib* lib, const char* name, int tablekind, 
         StressPrescan(lib, name, start, &cls);
     else if (tablekind == 7)
         ForcePrescan(lib, start);
+    else if (tablekind == 12)
+        CohesivePrescan(lib, name, start, &cls);
     scan->plytable = 0;
     if (tablekind == 5 && cls.kindcode != 0) {
         PlyPrescan(lib, name, start, &cls);

@@ -81,6 +81,7 @@ struct vdm_NASClass
     int fluidmark;   // word 14 (producer 7, 12.0 on)
     int deform;      // producer 7 grid tables: word 3
     int bolt;        // bolt tables: values per entry (component names "Scalar1" ...)
+    int cohesive;    // cohesive damage tables whose cohesive elements give sections
     int ndesc;
     vdm_NASDesc desc[VDM_NASSCAN_MAXDESC];
 };

@@ -1442,6 +1442,53 @@ TEST_F(NastranOp2ResultTest, BoltDensityInactivityAndRotationTables)
     close();
 }
 
+// Cohesive separations and tractions: one group of words per corner after the element's
+// head (4 words after a 2-word head for the cohesive types 353 and 354, 5 after a 1-word
+// head for 335 and 336); another element type adds the scalar result before the vector.
+TEST_F(NastranOp2ResultTest, CohesiveDamageTablesByCorner)
+{
+    Writer w;
+    w.label();
+    Model(w);
+    // An element's entry: its key, then word k holds 100 x (element - 101) + k.
+    auto entry = [](int elem, int words) {
+        std::vector<Word> out = {I(elem * 10 + 1)};
+        for (int k = 1; k < words; ++k)
+            out.push_back(R(100.0 * (elem - 101) + k));
+        return out;
+    };
+    std::vector<Word> both = entry(101, 18), second = entry(102, 18);
+    both.insert(both.end(), second.begin(), second.end());
+    w.block("ODAMGCZR", {{{IdentWords(1, 5, 353, 1, I(0), 18)}, 0}, {{both}, 0}});
+    w.block("ODAMGCZT", {{{IdentWords(1, 5, 353, 1, I(0), 18)}, 0},
+                         {{entry(101, 18)}, 0},
+                         {{IdentWords(1, 5, 335, 1, I(0), 21)}, 0},
+                         {{entry(102, 21)}, 0}});
+    w.endFile();
+    read(w.bytes);
+    std::map<int, std::string> byResult;
+    for (const std::string& n : results()) {
+        const vdm_NASLoc* loc = locator(datasetIndex(n));
+        EXPECT_EQ(loc->kind, -45) << n;
+        byResult[loc->resultkind] = n;
+    }
+    ASSERT_EQ(byResult.size(), 3u);
+    ASSERT_TRUE(byResult.count(70) && byResult.count(71) && byResult.count(72));
+    // Word c x group + start + j for corner c and component j.
+    auto expected = [](int start, int count, int group102) {
+        std::vector<float> out;
+        for (int e = 0; e < 2; ++e)
+            for (int c = 0; c < 4; ++c)
+                for (int j = 0; j < count; ++j)
+                    out.push_back(100.0f * e + c * (e == 0 ? 4 : group102) + start + j);
+        return out;
+    };
+    EXPECT_EQ(values<float>(byResult[70]), expected(1, 3, 4));
+    EXPECT_EQ(values<float>(byResult[71]), expected(1, 1, 5));
+    EXPECT_EQ(values<float>(byResult[72]), expected(2, 3, 5));
+    close();
+}
+
 // The nonlinear stress tables get their results from the element types of their IDENT
 // records: gaps, nonlinear forces and nonlinear stresses with plastic and creep strains.
 TEST_F(NastranOp2ResultTest, NonlinearTablesByElementType)
