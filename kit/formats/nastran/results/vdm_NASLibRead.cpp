@@ -965,6 +965,26 @@ vis_IdTran* Linked(vdm_Dataset* ds, const char* att, vsy_Dictionary* dict)
 
 // The values one entity takes in a dataset: nodes N x R; elements their sections (and
 // nodes for element-node data) x R, an entity of a list being the list's element.
+// Flutter summaries: per entry the velocity, damping and frequency of words 0, 2 and 3,
+// the entries one after the other.
+void ReadFlutter(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t)
+{
+    Parts parts(lib, loc);
+    int entity = 0;
+    while (parts.Next()) {
+        vdm_NASEntry e;
+        std::int64_t key = 0;
+        while (parts.pending && parts.Entry(&e, &key)) {
+            if (++entity > t.entities)
+                return;
+            const std::int64_t at = Place(t, entity, static_cast<std::int64_t>(entity - 1) * 3, 3);
+            if (at < 0 || e.n < 4)
+                continue;
+            t.values[at] = e.f[0], t.values[at + 1] = e.f[2], t.values[at + 2] = e.f[3];
+        }
+    }
+}
+
 std::int64_t RunSize(vdm_NASLib* lib, vdm_NASLoc* loc, bool nodal, int entity, vis_IdTran* sects, vis_IdTran* list)
 {
     const int N = loc->form == 5 || loc->form == 6 ? 2 : 1;
@@ -1073,7 +1093,9 @@ void vdm_NASLib_ReadOUTPUT2(vdm_NASLib* lib, const char* name, int idst, int nco
     const bool nodal = kind == -42 || kind == -65 || kind == -24 || kind == -14 || kind == -30 || kind == -34 ||
                        kind == -40 || kind == -59 || kind == -33 || (kind == -5 && loc->resultkind >= 40);
     int entities = nodal ? lib->numnodes : lib->numelems;
-    if (loc->indexflag && nodal)
+    // Tables of their own rows (flutter summaries): entities are the dataset's.
+    const bool ownrows = kind == -69;
+    if ((loc->indexflag && nodal) || ownrows)
         entities = columns;
     // The sections and the element list the dataset links to.
     vis_IdTran* sects = nullptr;
@@ -1096,7 +1118,7 @@ void vdm_NASLib_ReadOUTPUT2(vdm_NASLib* lib, const char* name, int idst, int nco
         total = 0;
         for (int i = 0; i < ncols; ++i)
             if (cols[i] >= 1 && cols[i] <= entities)
-                total += RunSize(lib, loc, nodal, cols[i], sects, list);
+                total += RunSize(lib, loc, nodal || ownrows, cols[i], sects, list);
         total /= floats;
     }
     vdm_UtilFillData(values, total, datatype, kind < 0 && kind != -31 && kind != -35 ? lib->mode1 : 0);
@@ -1177,6 +1199,9 @@ void vdm_NASLib_ReadOUTPUT2(vdm_NASLib* lib, const char* name, int idst, int nco
     case -50:
     case -45:
         ReadElem(lib, loc, t, sects, list);
+        break;
+    case -69:
+        ReadFlutter(lib, loc, t);
         break;
     case -38:
     case -41:

@@ -2070,3 +2070,79 @@ void vdm_NASLib_ScanElemTable(vdm_NASLib* lib, const char* name, int tablekind, 
         }
     }
 }
+
+void vdm_NASLib_ScanFlutter(vdm_NASLib* lib, const char* name)
+{
+    vdm_NASScan* scan = lib->scan;
+    if (!scan) {
+        SkipBlock(lib);
+        return;
+    }
+    ++scan->tableno;
+    char source[9];
+    SourceName(name, source);
+    int rtype = -1, aero = -1, ncomp = 0;
+    vis_RTypeFind("SCALARS", &rtype);
+    vis_CompFind("AERO", &aero);
+    if (aero >= 0)
+        ncomp = 1;
+    int* buf = nullptr;
+    int room = 0;
+    for (;;) {
+        const std::int64_t position = vdm_NASLibioTell(lib->io);
+        vdm_NASIdent id;
+        int status = 0, err = 0;
+        vdm_NASLib_ReadIdent(lib, &id, &status, &err);
+        if (err || status == 2)
+            break;
+        Titles t;
+        GetTitles(lib, &t);
+        if (!UsableNumwde(id.numwde) || id.numwde < 4) {
+            SkipPart(lib, &status, &err);
+            if (err || status == 2)
+                break;
+            continue;
+        }
+        if (id.numwde > room) {
+            vsy_Free(buf);
+            buf = static_cast<int*>(vsy_MallocArray(id.numwde, sizeof(int)));
+            room = buf ? id.numwde : 0;
+            if (!buf)
+                break;
+        }
+        // One row of velocity, damping and frequency per entry.
+        int count = 0;
+        for (;;) {
+            int nread = 0;
+            ReadEntry(lib, buf, id.numwde, &nread, &status, &err);
+            if (err)
+                break;
+            if (nread == id.numwde)
+                ++count;
+            if (status != 0)
+                break;
+        }
+        if (count > 0) {
+            vdm_Dataset* ds = nullptr;
+            vdm_ResultDefGeneral(rtype, ncomp, &aero, "", 0, 0, 0, 0, nullptr, 3 * static_cast<std::int64_t>(count),
+                                 3, count, id.w[4], id.w[5] / 10, 0, &ds);
+            if (ds) {
+                UniqueName(lib, ds);
+                vdm_NASDesc d = {};
+                d.start = 1, d.count = 3;
+                vdm_NASLib_AddDataset(lib, NewLoc(position, -69, 0, 0, d, 0), ds);
+                vdm_DatasetAddAttValiv(ds, "Method", 1, &id.w[3]);
+                vdm_DatasetAddAttValfv(ds, "Mach Number", 1, &id.f[6]);
+                vdm_DatasetAddAttValfv(ds, "Density Ratio", 1, &id.f[7]);
+                vdm_DatasetAddAttValfv(ds, "Reduced Frequency", 1, &id.f[8]);
+                vdm_DatasetAddAttValc(ds, "Scalar1", "Velocity");
+                vdm_DatasetAddAttValc(ds, "Scalar2", "Damping");
+                vdm_DatasetAddAttValc(ds, "Scalar3", "Frequency");
+                vdm_NASLib_SetDatasetAttributes(ds, t.title, t.subtitle, t.label, 0, 0, 0, source);
+            }
+        }
+        if (err || status == 2)
+            break;
+    }
+    vsy_Free(buf);
+}

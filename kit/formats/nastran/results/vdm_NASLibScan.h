@@ -160,6 +160,9 @@ double vdm_NASLib_EigenFrequency(double eigenvalue);
 // tables of element table kinds 1, 3 to 8, 10 to 16 and 18 with their result family.
 void vdm_NASLib_ScanNodeTable(vdm_NASLib* lib, int pass, const char* name);
 void vdm_NASLib_ScanElemTable(vdm_NASLib* lib, const char* name, int tablekind, int family);
+// The flutter summaries ("OVG"): one dataset of velocity, damping and frequency rows per
+// IDENT record, by subcase and point.
+void vdm_NASLib_ScanFlutter(vdm_NASLib* lib, const char* name);
 
 // Registers the name of a dataset about to be added: under solution 200 a repeated name
 // gets ":%d" with one more than the number last given to that name; otherwise the kit's

@@ -1489,6 +1489,56 @@ TEST_F(NastranOp2ResultTest, CohesiveDamageTablesByCorner)
     close();
 }
 
+// Flutter summaries: one dataset per IDENT record (subcase, point), a row of velocity,
+// damping and frequency (words 0, 2 and 3) per entry, the record's Mach number, density
+// ratio and reduced frequency as attributes.
+TEST_F(NastranOp2ResultTest, FlutterSummariesByPoint)
+{
+    Writer w;
+    w.label();
+    Model(w);
+    auto rows = [](int count, double base) {
+        std::vector<Word> out;
+        for (int k = 0; k < count; ++k)
+            for (int j = 0; j < 4; ++j)
+                out.push_back(R(base + 10 * k + j));
+        return out;
+    };
+    w.block("OVG", {{{IdentWords(1, 1, 3, 7, I(10), 4, {{6, R(0.5)}, {7, R(0.25)}, {8, R(2.0)}})}, 0},
+                    {{rows(2, 100)}, 0},
+                    {{IdentWords(1, 1, 3, 7, I(20), 4, {{6, R(0.75)}, {7, R(0.5)}, {8, R(4.0)}})}, 0},
+                    {{rows(3, 200)}, 0}});
+    w.endFile();
+    read(w.bytes);
+    std::vector<std::string> names;
+    for (const std::string& n : results()) {
+        EXPECT_EQ(locator(datasetIndex(n))->kind, -69) << n;
+        names.push_back(n);
+    }
+    ASSERT_EQ(names.size(), 2u);
+    const std::string first = names[0].find(":7:1") != std::string::npos ? names[0] : names[1];
+    const std::string second = first == names[0] ? names[1] : names[0];
+    EXPECT_NE(first.find(":7:1"), std::string::npos) << first;
+    EXPECT_NE(second.find(":7:2"), std::string::npos) << second;
+    EXPECT_EQ(values<float>(first), (std::vector<float>{100, 102, 103, 110, 112, 113}));
+    EXPECT_EQ(values<float>(second), (std::vector<float>{200, 202, 203, 210, 212, 213, 220, 222, 223}));
+    EXPECT_EQ(intAttribute(first, "Method"), 3);
+    EXPECT_EQ(attribute(second, "Scalar2"), "Damping");
+    EXPECT_EQ(attribute(second, "Mach Number"), std::to_string(0.75f));
+    EXPECT_EQ(attribute(second, "Reduced Frequency"), std::to_string(4.0f));
+    // A selective read: the third row, then the first.
+    const int cols[2] = {3, 1};
+    std::vector<float> sel(6, -1.0f);
+    std::int64_t offsets[3] = {0, 0, 0};
+    vdm_DataFunReadDatasetCols(m_df, datasetIndex(second), 2, cols, sel.data(), offsets);
+    EXPECT_EQ(vdm_DataFunError(m_df), 0);
+    EXPECT_EQ(offsets[0], 3);
+    EXPECT_EQ(offsets[1], 0);
+    EXPECT_EQ(offsets[2], 6);
+    EXPECT_EQ(sel, (std::vector<float>{200, 202, 203, 220, 222, 223}));
+    close();
+}
+
 // The nonlinear stress tables get their results from the element types of their IDENT
 // records: gaps, nonlinear forces and nonlinear stresses with plastic and creep strains.
 TEST_F(NastranOp2ResultTest, NonlinearTablesByElementType)
