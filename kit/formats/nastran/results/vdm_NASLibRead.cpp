@@ -493,14 +493,16 @@ bool ValueAt(const vdm_NASEntry& e, int k, float* v)
 
 // Cohesive separations, slips, pressures and tractions: after a head of 2 words (1 for
 // element types 335 and 336) one group of 4 words (5) per corner, corner c giving its values
-// from word c x group + the start word; quadratic elements get their mid-side nodes filled.
+// from word c x group + the start word of the words after the head (the start word 1 passes
+// over the group's first word); quadratic elements get their mid-side nodes filled.
 void CohesiveValues(const vdm_NASEntry& e, int type, const vdm_NASLoc* loc, int shape, int maxi, int maxj,
                     int nodes, float* out)
 {
     const int R = loc->count, Q = loc->start;
     if (nodes <= 0 || nodes > 64 || R <= 0 || R > 8)
         return;
-    const int group = type == 335 || type == 336 ? 5 : 4;
+    const bool wide = type == 335 || type == 336;
+    const int head = wide ? 1 : 2, group = wide ? 5 : 4;
     int corners = 0;
     vis_ShapeNumCorn(shape, nodes, &corners);
     if (corners <= 0 || corners > nodes)
@@ -509,7 +511,7 @@ void CohesiveValues(const vdm_NASEntry& e, int type, const vdm_NASLoc* loc, int 
     std::memcpy(block, out, static_cast<std::size_t>(nodes) * R * sizeof(float));
     for (int c = 0; c < corners; ++c)
         for (int j = 0; j < R; ++j) {
-            const int w = c * group + Q + j;
+            const int w = head + c * group + Q + j;
             if (w >= 0 && w < e.n)
                 block[c * R + j] = e.f[w];
         }

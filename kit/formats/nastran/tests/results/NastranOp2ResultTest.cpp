@@ -1444,7 +1444,8 @@ TEST_F(NastranOp2ResultTest, BoltDensityInactivityAndRotationTables)
 
 // Cohesive separations and tractions: one group of words per corner after the element's
 // head (4 words after a 2-word head for the cohesive types 353 and 354, 5 after a 1-word
-// head for 335 and 336); another element type adds the scalar result before the vector.
+// head for 335 and 336), the group's first word passed over; another element type adds the
+// scalar result before the vector.
 TEST_F(NastranOp2ResultTest, CohesiveDamageTablesByCorner)
 {
     Writer w;
@@ -1474,18 +1475,26 @@ TEST_F(NastranOp2ResultTest, CohesiveDamageTablesByCorner)
     }
     ASSERT_EQ(byResult.size(), 3u);
     ASSERT_TRUE(byResult.count(70) && byResult.count(71) && byResult.count(72));
-    // Word c x group + start + j for corner c and component j.
-    auto expected = [](int start, int count, int group102) {
+    // Word head + c x group + start + j for corner c and component j; a word beyond the
+    // entry leaves the fill (0).
+    auto expected = [](int start, int count, bool wide102) {
         std::vector<float> out;
-        for (int e = 0; e < 2; ++e)
+        for (int e = 0; e < 2; ++e) {
+            const bool wide = e == 1 && wide102;
+            const int head = wide ? 1 : 2, group = wide ? 5 : 4, words = wide ? 21 : 18;
             for (int c = 0; c < 4; ++c)
-                for (int j = 0; j < count; ++j)
-                    out.push_back(100.0f * e + c * (e == 0 ? 4 : group102) + start + j);
+                for (int j = 0; j < count; ++j) {
+                    const int k = head + c * group + start + j;
+                    out.push_back(k < words ? 100.0f * e + k : 0.0f);
+                }
+        }
         return out;
     };
-    EXPECT_EQ(values<float>(byResult[70]), expected(1, 3, 4));
-    EXPECT_EQ(values<float>(byResult[71]), expected(1, 1, 5));
-    EXPECT_EQ(values<float>(byResult[72]), expected(2, 3, 5));
+    EXPECT_EQ(values<float>(byResult[70]), expected(1, 3, false));
+    EXPECT_EQ(values<float>(byResult[71]), expected(1, 1, true));
+    const std::vector<float> tractions = expected(2, 3, true);
+    EXPECT_EQ(tractions[11], 0.0f);
+    EXPECT_EQ(values<float>(byResult[72]), tractions);
     close();
 }
 
