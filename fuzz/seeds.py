@@ -1773,6 +1773,7 @@ def result_tables():
         ('ODAMGCZR', [[op2_ident(1, 5, 353, 1, 0, 18)], [[1011] + list(range(1, 18))]]),
         ('ODAMGCZT', [[op2_ident(1, 5, 353, 1, 0, 18)], [[1011] + list(range(1, 18))],
                       [op2_ident(1, 5, 335, 1, 0, 21)], [[1021] + list(range(1, 21))]]),
+        ('ODAMGCZD', [[op2_ident(1, 5, 335, 1, 0, 35)], [[1011, 1, 7] + list(range(32)) + [1021, 2, 40, 1]]]),
         ('OVG', [[op2_ident(1, 1, 3, 7, 10, 4)], [list(range(8))],
                  [op2_ident(1, 1, 3, 7, 20, 0)], [list(range(4))]]),
     ]

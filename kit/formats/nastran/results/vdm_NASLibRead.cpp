@@ -491,27 +491,25 @@ bool ValueAt(const vdm_NASEntry& e, int k, float* v)
     return true;
 }
 
-// Cohesive separations, slips, pressures and tractions: after a head of 2 words (1 for
-// element types 335 and 336) one group of 4 words (5) per corner, corner c giving its values
-// from word c x group + the start word of the words after the head (the start word 1 passes
-// over the group's first word); quadratic elements get their mid-side nodes filled.
-void CohesiveValues(const vdm_NASEntry& e, int type, const vdm_NASLoc* loc, int shape, int maxi, int maxj,
-                    int nodes, float* out)
+// Cohesive separations, slips, pressures and tractions (and damage): after the element's
+// head one group of words per corner, corner c giving its values from word c x group + the
+// start word of the words after the head (the start word 1 passes over the group's first
+// word); quadratic elements get their mid-side nodes filled.
+void CohesiveValues(const vdm_NASEntry& e, int head, int group, const vdm_NASLoc* loc, int shape, int maxi,
+                    int maxj, int nodes, float* out)
 {
     const int R = loc->count, Q = loc->start;
-    if (nodes <= 0 || nodes > 64 || R <= 0 || R > 8)
+    if (nodes <= 0 || nodes > 64 || R <= 0 || R > 64)
         return;
-    const bool wide = type == 335 || type == 336;
-    const int head = wide ? 1 : 2, group = wide ? 5 : 4;
     int corners = 0;
     vis_ShapeNumCorn(shape, nodes, &corners);
     if (corners <= 0 || corners > nodes)
         corners = nodes;
-    float block[64 * 8];
+    float block[64 * 64];
     std::memcpy(block, out, static_cast<std::size_t>(nodes) * R * sizeof(float));
     for (int c = 0; c < corners; ++c)
         for (int j = 0; j < R; ++j) {
-            const int w = head + c * group + Q + j;
+            const std::int64_t w = head + static_cast<std::int64_t>(c) * group + Q + j;
             if (w >= 0 && w < e.n)
                 block[c * R + j] = e.f[w];
         }
@@ -866,8 +864,10 @@ void ReadElem(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t, vis_IdTran* sects, vi
                 continue;
             }
             if (kind == -45) {
+                // A head of 2 words and 4 words per corner; 1 and 5 for types 335 and 336.
+                const bool wide = type == 335 || type == 336;
                 if (!elemloc)
-                    CohesiveValues(e, type, loc, shape, maxi, maxj, nodes, out);
+                    CohesiveValues(e, wide ? 1 : 2, wide ? 5 : 4, loc, shape, maxi, maxj, nodes, out);
                 continue;
             }
             if (ElementTableValues(e, type, loc, elemloc, nodes, out)) {
@@ -985,6 +985,68 @@ void ReadFlutter(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t)
             t.values[at] = e.f[0], t.values[at + 1] = e.f[2], t.values[at + 2] = e.f[3];
         }
     }
+}
+
+// Cohesive damage by section type: per element a 3-word head (key, section type, values
+// per corner less one), then one group of words per corner; the elements of the dataset's
+// section type give their values as the separations do. The entries have no fixed length:
+// an element outside the model, whose corners are unknown, ends its data part.
+void ReadCohesiveDamage(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t)
+{
+    const int n = lib->numelems, R = loc->count;
+    int* ibuf = nullptr;
+    float* fbuf = nullptr;
+    int room = 0;
+    Parts parts(lib, loc);
+    while (parts.Next()) {
+        for (;;) {
+            int head[3] = {0, 0, 0}, nread = 0, status = 0, err = 0;
+            vdm_NASLibioRead(lib->io, head, 3, 0, &nread, &status, &err);
+            if (err || nread < 3 || status != 0)
+                break;
+            const int elem = IndexOf(lib->elemids, head[0] / 10);
+            if (elem < 1 || elem > n)
+                break;
+            int shape = 0, maxi = 0, maxj = 0, maxk = 0, nodes = 0, corners = 0;
+            vis_ConnectTopology(lib->connect, elem, &shape, &maxi, &maxj, &maxk);
+            vis_ConnectElemNum(lib->connect, 1, elem, &nodes);
+            vis_ShapeNumCorn(shape, nodes, &corners);
+            if (corners <= 0 || corners > nodes)
+                corners = nodes;
+            const std::int64_t group = static_cast<std::int64_t>(head[2]) + 1;
+            if (group < 1 || nodes > 64 || group * corners > VDM_NASLIBIO_CAPACITY)
+                break;
+            const int words = static_cast<int>(group * corners);
+            if (words > room) {
+                vsy_Free(ibuf);
+                vsy_Free(fbuf);
+                ibuf = static_cast<int*>(vsy_MallocArray(words, sizeof(int)));
+                fbuf = static_cast<float*>(vsy_MallocArray(words, sizeof(float)));
+                room = ibuf && fbuf ? words : 0;
+                if (!room)
+                    break;
+            }
+            vdm_NASLibioRead(lib->io, ibuf, words, 0, &nread, &status, &err);
+            if (err || nread < words)
+                break;
+            vdm_NASLibioGetValuesf(lib->io, 0, words, fbuf);
+            if (head[1] == loc->selector) {
+                std::int64_t start = 0;
+                vis_ConnectIndElemNodeLng(lib->connect, elem, &start);
+                const std::int64_t at = Place(t, elem, start * R, static_cast<std::int64_t>(nodes) * R);
+                if (at >= 0) {
+                    vdm_NASEntry e;
+                    e.f = fbuf, e.i = ibuf, e.n = words;
+                    CohesiveValues(e, 0, static_cast<int>(group), loc, shape, maxi, maxj, nodes, t.values + at);
+                }
+            }
+            if (status != 0)
+                break;
+        }
+        lib->io->ierr = 0;
+    }
+    vsy_Free(ibuf);
+    vsy_Free(fbuf);
 }
 
 std::int64_t RunSize(vdm_NASLib* lib, vdm_NASLoc* loc, bool nodal, int entity, vis_IdTran* sects, vis_IdTran* list)
@@ -1204,6 +1266,9 @@ void vdm_NASLib_ReadOUTPUT2(vdm_NASLib* lib, const char* name, int idst, int nco
         break;
     case -69:
         ReadFlutter(lib, loc, t);
+        break;
+    case -44:
+        ReadCohesiveDamage(lib, loc, t);
         break;
     case -38:
     case -41:

@@ -1288,12 +1288,69 @@ void ClassifySpecial(vdm_NASLib* lib, const char* name, const vdm_NASIdent& firs
     }
 }
 
+// The cohesive damage table "ODAMGCZD": every data part holds 3-word heads (word 2 a
+// section type 1 to 3, word 3 a count of values) each followed by a block of 32 words
+// (element type 335) or 24 words (type 336; other types keep the block size before them,
+// 32 at first). Each section type with values gives one damage result with the section's
+// name, read from the elements of that type.
+void CohesiveDamagePrescan(vdm_NASLib* lib, std::int64_t start, vdm_NASClass* cls)
+{
+    int counts[4] = {0, 0, 0, 0};
+    int blocksize = 32;
+    vdm_NASLibioSeek(lib->io, start);
+    for (;;) {
+        vdm_NASIdent id;
+        int status = 0, err = 0;
+        vdm_NASLib_ReadIdent(lib, &id, &status, &err);
+        if (err || status == 2)
+            break;
+        if (id.w[3] == 335)
+            blocksize = 32;
+        else if (id.w[3] == 336)
+            blocksize = 24;
+        for (;;) {
+            int words[32], nread = 0;
+            ReadEntry(lib, words, 3, &nread, &status, &err);
+            if (err || nread < 3 || status != 0)
+                break;
+            // A count beyond what one corner group can hold is no count.
+            if (words[1] >= 1 && words[1] <= 3 && words[2] >= 1 && words[2] < blocksize)
+                counts[words[1]] = words[2];
+            ReadEntry(lib, words, blocksize, &nread, &status, &err);
+            if (err || status != 0)
+                break;
+        }
+        if (err || status == 2)
+            break;
+        if (status == 0)
+            SkipPart(lib, &status, &err);
+        if (err || status == 2)
+            break;
+    }
+    vdm_NASLibioSeek(lib->io, start);
+    static const char* const names[4] = {"", "POLY", "BITR", "EXPO"};
+    cls->ndesc = 0;
+    for (int s = 1; s <= 3; ++s) {
+        if (counts[s] <= 0 || cls->ndesc >= VDM_NASSCAN_MAXDESC)
+            continue;
+        AddDesc(cls, 68, 1, counts[s]);
+        vdm_NASDesc& d = cls->desc[cls->ndesc - 1];
+        d.selector = s;
+        std::snprintf(d.section, sizeof d.section, "%s", names[s]);
+    }
+    cls->kindcode = cls->ndesc > 0 ? -44 : 0;
+}
+
 // The cohesive damage pre-scan of "ODAMGCZR" (separations and slips) and "ODAMGCZT"
 // (pressures and tractions): an entry of a cohesive element (types 353 and 354) whose
 // second word is set gives the tables sections; any other element type adds the scalar
 // (normal) result before the three-component one, which then starts one word later.
 void CohesivePrescan(vdm_NASLib* lib, const char* name, std::int64_t start, vdm_NASClass* cls)
 {
+    if (Is(name, "ODAMGCZD")) {
+        CohesiveDamagePrescan(lib, start, cls);
+        return;
+    }
     const bool slips = Is(name, "ODAMGCZR");
     if (!slips && !Is(name, "ODAMGCZT"))
         return;

@@ -1498,6 +1498,48 @@ TEST_F(NastranOp2ResultTest, CohesiveDamageTablesByCorner)
     close();
 }
 
+// Cohesive damage: per element a head (key, section type, values per corner less one) and
+// a group per corner; one damage result per section type, each read from its elements.
+TEST_F(NastranOp2ResultTest, CohesiveDamageBySectionType)
+{
+    Writer w;
+    w.label();
+    Model(w);
+    std::vector<Word> part;
+    for (int e = 0; e < 2; ++e) {
+        part.push_back(I((101 + e) * 10 + 1));
+        part.push_back(I(1 + e));
+        part.push_back(I(7));
+        for (int k = 0; k < 32; ++k)
+            part.push_back(R(100.0 * e + k));
+    }
+    w.block("ODAMGCZD", {{{IdentWords(1, 5, 335, 1, I(0), 35)}, 0}, {{part}, 0}});
+    w.endFile();
+    read(w.bytes);
+    std::vector<std::string> names;
+    for (const std::string& n : results()) {
+        const vdm_NASLoc* loc = locator(datasetIndex(n));
+        EXPECT_EQ(loc->kind, -44) << n;
+        EXPECT_EQ(loc->count, 7) << n;
+        names.push_back(n);
+    }
+    ASSERT_EQ(names.size(), 2u);
+    const int poly = names[0].find("POLY") != std::string::npos ? 0 : 1;
+    EXPECT_NE(names[poly].find("POLY"), std::string::npos) << names[poly];
+    EXPECT_NE(names[1 - poly].find("BITR"), std::string::npos) << names[1 - poly];
+    // Corner c's values are words 1 to 7 of its 8-word group: 8c + 1 + j.
+    for (int e = 0; e < 2; ++e) {
+        const std::vector<float> v = values<float>(names[e == 0 ? poly : 1 - poly]);
+        ASSERT_EQ(v.size(), 56u);
+        for (int c = 0; c < 4; ++c)
+            for (int j = 0; j < 7; ++j) {
+                EXPECT_EQ(v[static_cast<std::size_t>(28 * e + 7 * c + j)], 100.0f * e + 8 * c + 1 + j) << e;
+                EXPECT_EQ(v[static_cast<std::size_t>(28 * (1 - e) + 7 * c + j)], 0.0f) << e;
+            }
+    }
+    close();
+}
+
 // Flutter summaries: one dataset per IDENT record (subcase, point), a row of velocity,
 // damping and frequency (words 0, 2 and 3) per entry, the record's Mach number, density
 // ratio and reduced frequency as attributes.
