@@ -134,11 +134,16 @@ public:
     // the connectivity gives their positions in the element's node list.
     int corners(int type, int e, int no, int* out)
     {
-        int n = 0, count = 0;
+        int n = 0;
         vis_ConnectElemCorn(m_c, type, e, no, &n, out);
         if (n <= 0 || n > 64)
             return 0;
-        vis_ConnectElemNode(m_c, e, &count, m_nodes.data());
+        // The element's node list is fetched once for all its faces.
+        if (m_nodesOf != e) {
+            vis_ConnectElemNode(m_c, e, &m_count, m_nodes.data());
+            m_nodesOf = e;
+        }
+        const int count = m_count;
         for (int k = 0; k < n; ++k) {
             if (out[k] < 1 || out[k] > count)
                 return 0;
@@ -416,7 +421,9 @@ private:
     vis_Connect* m_c;
     vsy_IntVHash* m_table = nullptr;
     std::vector<int> m_cell; // cell number of each element, 0 for none
-    std::vector<int> m_nodes; // an element's node list
+    std::vector<int> m_nodes; // the node list of element m_nodesOf (m_count nodes)
+    int m_nodesOf = 0;
+    int m_count = 0;
     std::vector<Face> m_faces;
     std::vector<Patch> m_patches;
     int m_numCells = 0;

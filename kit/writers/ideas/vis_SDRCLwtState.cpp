@@ -266,6 +266,12 @@ void vis_SDRCLwtWriteState(vis_SDRCLwt* lwt, vis_State* state, vis_RProp* rprop,
     std::vector<double> values(size);
     ValueLines lines{lwt, integers && location != 1};
     const int cf = c * f;
+    // Per-entity scratch, grown as needed rather than made for every element.
+    std::vector<int> codes, ids, positions, map, sequence;
+    const auto fit = [](std::vector<int>& v, std::size_t n) {
+        if (v.size() < n)
+            v.resize(n);
+    };
     for (int i = 1; i <= n; ++i) {
         int stat = 0;
         vis_StateDataStat(state, 1, &i, &stat);
@@ -297,8 +303,8 @@ void vis_SDRCLwtWriteState(vis_SDRCLwt* lwt, vis_State* state, vis_RProp* rprop,
                 PutPoint(lines, values.data() + static_cast<std::size_t>(k) * cf, c, f, datatype);
             lines.end();
         } else if (location == 7) {
-            std::vector<int> codes(static_cast<std::size_t>(nsect > 0 ? nsect : 1) + 1),
-                ids(static_cast<std::size_t>(nsect > 0 ? nsect : 1) + 1);
+            fit(codes, static_cast<std::size_t>(nsect > 0 ? nsect : 1) + 1);
+            fit(ids, static_cast<std::size_t>(nsect > 0 ? nsect : 1) + 1);
             vis_StateDataLayers(state, i, codes.data(), ids.data());
             for (int k = 0; k < s; ++k) {
                 const int which = section != 0 ? (section > 0 ? section - 1 : (nsect > 0 ? nsect - 1 : 0)) : k;
@@ -321,17 +327,17 @@ void vis_SDRCLwtWriteState(vis_SDRCLwt* lwt, vis_State* state, vis_RProp* rprop,
             if (order > 3) // cubic triangles and tetrahedra have no node order of their own here
                 continue;
             const int m = npoints;
-            std::vector<int> positions(static_cast<std::size_t>(m) + 64);
+            fit(positions, static_cast<std::size_t>(m) + 64);
             for (int k = 0; k < m; ++k)
                 positions[static_cast<std::size_t>(k)] = k + 1;
             int full = m;
             if (order == 3 && layout == 0 && (maxj >> 16) != 0) {
-                std::vector<int> map(positions.size());
+                fit(map, positions.size());
                 vis_ShapeMaskMap(shape, maxi, maxj, maxk, &full, map.data());
                 for (int k = 0; k < full; ++k)
                     positions[static_cast<std::size_t>(k)] = map[static_cast<std::size_t>(k)];
             }
-            std::vector<int> sequence(static_cast<std::size_t>(full) + 64);
+            fit(sequence, static_cast<std::size_t>(full) + 64);
             for (int k = 0; k < full; ++k)
                 sequence[static_cast<std::size_t>(k)] = k;
             if (order == 3 && shape != VIS_SHAPE_LINE) {

@@ -493,6 +493,10 @@ void WritePressures(vis_D3DFwt* fwt, int key)
     if (max > fwt->numelem)
         max = fwt->numelem;
     bool first = true;
+    int maxnode = 0;
+    vis_ConnectMaxElemNode(fwt->connect, &maxnode);
+    std::vector<int> nodes(static_cast<std::size_t>(maxnode) + 20);
+    std::vector<double> values(static_cast<std::size_t>(maxnode) + 20, 0.0);
     for (int e = 1; e <= max; ++e) {
         int mask = 0;
         vis_LCaseDistFlag(lcase, 3, e, 2, &mask);
@@ -509,9 +513,7 @@ void WritePressures(vis_D3DFwt* fwt, int key)
         }
         int shape = 0, maxi = 0, maxj = 0, maxk = 0, n = 0;
         vis_ConnectTopology(fwt->connect, e, &shape, &maxi, &maxj, &maxk);
-        std::vector<int> nodes(static_cast<std::size_t>(vis_GridFun_NumElemNode(fwt->gridfun, e)) + 20);
         vis_ConnectElemNode(fwt->connect, e, &n, nodes.data());
-        std::vector<double> values(static_cast<std::size_t>(n) + 20, 0.0);
         for (int f = 1; f <= 32; ++f) {
             if (!(static_cast<unsigned>(mask) & (1u << (f - 1))))
                 continue;
