@@ -113,7 +113,8 @@ void Define(vdm_NASLib* lib, int row, int subcase, int state)
     void* found = nullptr;
     vsy_VHashTableLookup(x->resultsets, key, &found);
     if (found) {
-        vdm_NASLocAddKey(static_cast<vdm_NASLoc*>(found), pos, page, 0, nullptr);
+        // The key set's objects are not owned: each further key carries its table row.
+        vdm_NASLocAddKey(static_cast<vdm_NASLoc*>(found), pos, page, 0, const_cast<vdm_NASLibXdbRow*>(&r));
         return;
     }
     const int comps[1] = {-1};

@@ -819,6 +819,59 @@ TEST_F(NastranXdbTest, EveryWordOfADatabaseMayBeWrong)
 }
 
 // bar1.xdb against its deck: four grids, three bars, the PBAR and the MAT1 of the deck.
+// Displacement entities: a grid entity (grid-major, states after the divisor) stops defining
+// at its first repeated state; a second entry of the same result and subcase joins the
+// datasets already defined, and a read takes values from both entries; a read of selected
+// grids puts each where its values first came.
+TEST_F(NastranXdbTest, DisplacementEntriesMergeAndSelectedReadsKeepTheirOrder)
+{
+    const Record bar = {I(1), I(1), I(1), I(2), F(0), F(1), F(0), I(-1), I(-1), I(-1),
+                        I(-1), I(-1), I(-1), I(-1), I(-1)};
+    auto disp = [](int key, double base) {
+        return Record{I(key), F(base + 1), F(base + 2), F(base + 3), F(base + 4), F(base + 5), F(base + 6)};
+    };
+    // Grid internal ids 1 to 4; keys are grid x 10 + state.
+    Entity first = entity("DISPR   ", {{I(0), I(10)}, disp(11, 10), disp(12, 20), disp(21, 30), disp(22, 40),
+                                       disp(13, 50)});
+    first.subcase = 1;
+    Entity second = entity("DISPR   ", {{I(0), I(10)}, disp(31, 60), disp(32, 70)});
+    second.subcase = 1;
+    ASSERT_EQ(openEntities({entity("EQEXING ", {{I(0), I(10)}, {I(1), I(11)}, {I(2), I(21)}, {I(3), I(31)},
+                                                {I(4), I(41)}}),
+                            grids(), entity("CBAR    ", {bar}), first, second}),
+              0)
+        << reportText();
+    std::vector<int> found;
+    for (int k = 0; k < numDatasets(); ++k) {
+        char name[256];
+        std::int64_t length = 0;
+        int rows = 0, columns = 0, type = 0;
+        vdm_DataFunInqDataset(m_df, k, name, &length, &rows, &columns, &type);
+        if (std::strncmp(name, "D", 1) == 0 && std::strstr(name, ".N") && length == 24)
+            found.push_back(k);
+    }
+    // States 1 and 2; the third state comes after the first repeat and is not defined.
+    ASSERT_EQ(found.size(), 2u);
+    const std::vector<float> v = valuesAt<float>(found[0], "state 1");
+    ASSERT_EQ(v.size(), 24u);
+    const float expect[3] = {11, 31, 61}; // grids 1 and 2 from the first entry, 3 from the second
+    for (int g = 0; g < 3; ++g)
+        EXPECT_EQ(v[6 * g], expect[g]) << g;
+    std::uint32_t undefined = 0;
+    std::memcpy(&undefined, &v[18], 4);
+    EXPECT_EQ(undefined, 0xFFFFFFFFu);
+    // Grids 3 and 1 asked for: grid 1's values came first (offset 0), grid 3's after them.
+    const int cols[2] = {3, 1};
+    float selected[12];
+    std::int64_t offsets[3] = {0, 0, 0};
+    vdm_NASLibReadDatasetCols(m_lib, found[1], 2, cols, selected, offsets);
+    EXPECT_EQ(offsets[0], 6);
+    EXPECT_EQ(offsets[1], 0);
+    EXPECT_EQ(offsets[2], 12);
+    EXPECT_EQ(selected[0], 21.0f);
+    EXPECT_EQ(selected[6], 71.0f);
+}
+
 TEST(NastranXdbSample, Bar1MatchesItsDeck)
 {
     const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/nastran/";
