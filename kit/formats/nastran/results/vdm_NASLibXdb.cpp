@@ -852,10 +852,10 @@ void vdm_NASLib_ReadXDB(vdm_NASLib* lib, const char* name, int idst, int ncols, 
     vdm_DatasetGetIndices(dataset, &first, &second, &third);
     void* loc = nullptr;
     vdm_DatasetGetUserPtr(dataset, &loc);
-    if (loc && datatype == 2) {
+    if (loc && (datatype == 2 || datatype == 6)) {
         vdm_UtilFillData(values, length, datatype, lib->mode1 ? 0 : 1);
         vdm_NASLib_xdbReadValues(lib, dataset, static_cast<vdm_NASLoc*>(loc), offsets ? ncols : 0, cols,
-                                 static_cast<float*>(values), length, offsets);
+                                 static_cast<float*>(values), datatype == 6 ? 2 * length : length, offsets);
         return;
     }
     vdm_UtilFillData(values, length, datatype, 0);

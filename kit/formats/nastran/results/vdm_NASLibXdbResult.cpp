@@ -24,10 +24,12 @@
 const vdm_NASLibXdbRow vdm_NASLibXdbRows[] = {
     // name, card, form, class, element-node, sections, ncomp, transform, same, rtype, qualifier, kind, line,
     // first-part positions
-    {"DISPR   ", nullptr, 0, 1, 0, 1, 6, 0, 0, 1, nullptr, 9, 0, {1, 2, 3, 4, 5, 6}},
-    {"SBARR   ", "CBAR    ", 0, 4, 0, 1, 1, 0, 0, 35, "AXIAL", 0, 0, {5}},
+    {"DISPR   ", nullptr, 0, 1, 0, 1, 6, 0, 0, 1, nullptr, 9, 0, {1, 2, 3, 4, 5, 6}, {}},
+    {"DISPRI  ", nullptr, 5, 1, 0, 1, 6, 0, 0, 1, nullptr, 9, 0, {1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}},
+    {"DISPMP  ", nullptr, 6, 1, 0, 1, 6, 0, 0, 1, nullptr, 9, 0, {1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}},
+    {"SBARR   ", "CBAR    ", 0, 4, 0, 1, 1, 0, 0, 35, "AXIAL", 0, 0, {5}, {}},
     {"FBARR   ", "CBAR    ", 0, 4, 1, 1, 8, 0, 0, 94, nullptr, 0, 1,
-     {7, 2, 1, 8, 5, 6, 0, 0, 7, 4, 3, 8, 5, 6, 0, 0}},
+     {7, 2, 1, 8, 5, 6, 0, 0, 7, 4, 3, 8, 5, 6, 0, 0}, {}},
 };
 const int vdm_NASLibXdbRowCount = static_cast<int>(sizeof vdm_NASLibXdbRows / sizeof vdm_NASLibXdbRows[0]);
 
@@ -101,15 +103,16 @@ std::int64_t ElemNodeLength(vdm_NASLib* lib)
     return total;
 }
 
-// Enters the dataset of (subcase, state, row) or adds the current entry to the one already
+// Enters one dataset of (subcase, state, row) in value form `form` (part 0 the first or
+// only dataset, 1 the second of a pair), or adds the current entry to the one already
 // defined under that key.
-void Define(vdm_NASLib* lib, int row, int subcase, int state)
+void DefinePart(vdm_NASLib* lib, int row, int subcase, int state, int part, int form)
 {
     vdm_NASLibXdb* x = lib->xdb;
     const vdm_NASLibXdbRow& r = vdm_NASLibXdbRows[row];
     int pos = 0, page = 0;
     vdm_NASxdbioEntryPos(x->io, &pos, &page);
-    const int key[3] = {subcase, state, row};
+    const int key[3] = {subcase, state, 2 * row + part};
     void* found = nullptr;
     vsy_VHashTableLookup(x->resultsets, key, &found);
     if (found) {
@@ -121,14 +124,14 @@ void Define(vdm_NASLib* lib, int row, int subcase, int state)
     vdm_Dataset* ds = nullptr;
     const int kind = StateKind(lib);
     if (r.cls == 1) {
-        vdm_ResultDefNodeSec(0, r.rtype, 1, comps, r.qualifier, 0, 0, kind, r.ncomp == 3 || r.ncomp == 6 ? 1 : 0,
+        vdm_ResultDefNodeSec(0, r.rtype, 1, comps, r.qualifier, 0, form, kind, r.ncomp == 3 || r.ncomp == 6 ? 1 : 0,
                              r.ncomp, lib->numnodes, subcase, state, 0, &ds);
     } else if (r.elemnode) {
-        vdm_ResultDefElemNodeSec(0, r.rtype, 1, comps, r.qualifier, 0, 0, kind, 0, 0,
+        vdm_ResultDefElemNodeSec(0, r.rtype, 1, comps, r.qualifier, 0, form, kind, 0, 0,
                                  r.ncomp * ElemNodeLength(lib), r.ncomp, lib->numelems, subcase, state, 0, &ds);
     } else {
-        vdm_ResultDefElemSec(0, r.rtype, 1, comps, r.qualifier, 0, 0, kind, 0, 0, r.ncomp, lib->numelems, subcase,
-                             state, 0, &ds);
+        vdm_ResultDefElemSec(0, r.rtype, 1, comps, r.qualifier, 0, form, kind, 0, 0, r.ncomp, lib->numelems,
+                             subcase, state, 0, &ds);
     }
     if (!ds)
         return;
@@ -137,13 +140,25 @@ void Define(vdm_NASLib* lib, int row, int subcase, int state)
         vdm_DatasetEnd(ds);
         return;
     }
-    vdm_NASLocDef(loc, 0, -1, r.form, pos, page, r.ncomp, 0);
+    vdm_NASLocDef(loc, 0, -1, r.form, pos, page, r.ncomp, form);
     loc->selector = row;
     vsy_VHashTableInsert(x->resultsets, key, loc);
     vdm_NASLib_AddDataset(lib, loc, ds);
-    vdm_DatasetSetDataSource(ds, r.name);
-    if (r.rtype == 30 && r.ncomp == 6)
-        vdm_DatasetSetStrainType(ds, 2);
+    vdm_NASLib_SetDatasetAttributes(ds, "", "", "", form, form == 1 || form == 2 ? 1 : 0,
+                                    r.rtype == 30 && r.ncomp == 6 ? 2 : 0, r.name);
+}
+
+// A real row gives one dataset; a complex row one of both parts with the complex-as-one
+// option, else two: real and imaginary parts, or magnitude and phase.
+void Define(vdm_NASLib* lib, int row, int subcase, int state)
+{
+    const int form = vdm_NASLibXdbRows[row].form;
+    if (form == 0 || lib->complexone) {
+        DefinePart(lib, row, subcase, state, 0, form);
+        return;
+    }
+    DefinePart(lib, row, subcase, state, 0, form == 5 ? 1 : 2);
+    DefinePart(lib, row, subcase, state, 1, form == 5 ? 3 : 4);
 }
 
 } // namespace
@@ -208,15 +223,15 @@ void vdm_NASLib_xdbScanResult(vdm_NASLib* lib, int subcase, int row)
 
 namespace {
 
-// The values of one record at `block` positions into slot `out`.
-void TakeValues(vdm_NASxdbio* io, int keylen, const int* positions, int ncomp, float* out)
+// The values of one record at its positions into out, `stride` floats apart.
+void TakeValues(vdm_NASxdbio* io, int keylen, const int* positions, int ncomp, int stride, float* out)
 {
     for (int c = 0; c < ncomp; ++c) {
         if (positions[c] <= 0)
             continue;
         float v = 0.0f;
         vdm_NASxdbioRecordFloats(io, positions[c] + keylen, 1, &v);
-        out[c] = v;
+        out[c * stride] = v;
     }
 }
 
@@ -233,7 +248,11 @@ void vdm_NASLib_xdbReadValues(vdm_NASLib* lib, vdm_Dataset* dataset, vdm_NASLoc*
     vdm_DatasetGetIndices(dataset, &first, &second, &third);
     const int state = second;
     const int etype = ElemType(r);
-    const int perloc = r.ncomp;
+    const int form = loc->form;
+    const bool both = form == 5 || form == 6;
+    const int perloc = both ? 2 * r.ncomp : r.ncomp;
+    // The positions of the part this dataset holds; a both-part dataset takes pairs.
+    const int* part = form == 3 || form == 4 ? r.second : r.first;
     vsy_IntHash* nodes = r.cls == 1 ? InternalNodes(lib) : nullptr;
     if (r.cls == 1 && !nodes)
         return;
@@ -322,7 +341,7 @@ void vdm_NASLib_xdbReadValues(vdm_NASLib* lib, vdm_Dataset* dataset, vdm_NASLoc*
                     if (lib->mode1 && !wanted)
                         vdm_UtilUndefToZerof(out, static_cast<std::int64_t>(perloc) * corners);
                     for (int c = 0; c < corners && c < 2; ++c)
-                        TakeValues(x->io, keylen, r.first + 8 * c, perloc < 8 ? perloc : 8, out + c * perloc);
+                        TakeValues(x->io, keylen, part + 8 * c, r.ncomp < 8 ? r.ncomp : 8, 1, out + c * perloc);
                     if (r.line && r.rtype == 94)
                         for (int c = 0; c < corners && c < 2; ++c)
                             for (int k = 1; k <= 2 && k < perloc; ++k)
@@ -331,7 +350,12 @@ void vdm_NASLib_xdbReadValues(vdm_NASLib* lib, vdm_Dataset* dataset, vdm_NASLoc*
                     float* out = values + base;
                     if (lib->mode1 && !wanted)
                         vdm_UtilUndefToZerof(out, perloc);
-                    TakeValues(x->io, keylen, r.first, perloc < 64 ? perloc : 64, out);
+                    if (both) {
+                        TakeValues(x->io, keylen, r.first, r.ncomp < 64 ? r.ncomp : 64, 2, out);
+                        TakeValues(x->io, keylen, r.second, r.ncomp < 64 ? r.ncomp : 64, 2, out + 1);
+                    } else {
+                        TakeValues(x->io, keylen, part, r.ncomp < 64 ? r.ncomp : 64, 1, out);
+                    }
                 }
             }
             int status = 0;

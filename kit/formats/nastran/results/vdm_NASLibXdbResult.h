@@ -25,6 +25,7 @@ struct vdm_NASLibXdbRow
     int kind;              // location kind
     int line;              // a line element's forces (shear and moment signs turned)
     int first[64];         // word positions counted from the end of the key (0 none)
+    int second[64];        // positions of the imaginary or phase parts, laid out alike
 };
 extern const vdm_NASLibXdbRow vdm_NASLibXdbRows[];
 extern const int vdm_NASLibXdbRowCount;

@@ -872,6 +872,62 @@ TEST_F(NastranXdbTest, DisplacementEntriesMergeAndSelectedReadsKeepTheirOrder)
     EXPECT_EQ(selected[6], 71.0f);
 }
 
+// A complex displacement entity: real and imaginary parts as two datasets per state, or with
+// the complex-as-one option one dataset of both parts (twelve floats per grid).
+TEST_F(NastranXdbTest, ComplexDisplacementsAsTwoDatasetsOrOne)
+{
+    const Record bar = {I(1), I(1), I(1), I(2), F(0), F(1), F(0), I(-1), I(-1), I(-1),
+                        I(-1), I(-1), I(-1), I(-1), I(-1)};
+    Record grid2 = {I(2)};
+    for (int k = 1; k <= 12; ++k)
+        grid2.push_back(F(k));
+    // Records of one length: the divisor record padded to the grid record's 13 words.
+    Record divisor = {I(0), I(1)};
+    divisor.resize(13, I(0));
+    Entity dispri = entity("DISPRI  ", {divisor, grid2});
+    dispri.subcase = 1;
+    for (const bool one : {false, true}) {
+        SCOPED_TRACE(one);
+        Writer w;
+        w.pagesize = 128;
+        w.entities = {entity("EQEXING ", {{I(0), I(10)}, {I(1), I(11)}, {I(2), I(21)}, {I(3), I(31)}, {I(4), I(41)}}),
+                      grids(), entity("CBAR    ", {bar}), dispri};
+        ASSERT_EQ(open(w.bytes(), one ? VDM_NASLIB_OPT_COMPLEXONE : 0), 0) << reportText();
+        std::vector<int> found;
+        std::vector<int> types;
+        for (int k = 0; k < numDatasets(); ++k) {
+            char name[256];
+            std::int64_t length = 0;
+            int rows = 0, columns = 0, type = 0;
+            vdm_DataFunInqDataset(m_df, k, name, &length, &rows, &columns, &type);
+            if (std::strncmp(name, "D.", 2) == 0 && std::strstr(name, ".N")) {
+                found.push_back(k);
+                types.push_back(type);
+            }
+        }
+        if (one) {
+            ASSERT_EQ(found.size(), 1u);
+            EXPECT_EQ(types[0], 6);
+            std::vector<float> v(48);
+            vdm_DataFunReadDataset(m_df, found[0], v.data());
+            for (int c = 0; c < 6; ++c) {
+                EXPECT_EQ(v[12 + 2 * c], static_cast<float>(c + 1)) << c;
+                EXPECT_EQ(v[12 + 2 * c + 1], static_cast<float>(c + 7)) << c;
+            }
+        } else {
+            ASSERT_EQ(found.size(), 2u);
+            const std::vector<float> re = valuesAt<float>(found[0], "real");
+            const std::vector<float> im = valuesAt<float>(found[1], "imaginary");
+            ASSERT_EQ(re.size(), 24u);
+            ASSERT_EQ(im.size(), 24u);
+            EXPECT_EQ(re[6], 1.0f);
+            EXPECT_EQ(im[6], 7.0f);
+            EXPECT_EQ(im[11], 12.0f);
+        }
+        close();
+    }
+}
+
 TEST(NastranXdbSample, Bar1MatchesItsDeck)
 {
     const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/nastran/";
