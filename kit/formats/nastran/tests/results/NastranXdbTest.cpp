@@ -795,9 +795,41 @@ TEST_F(NastranXdbTest, EveryWordOfADatabaseMayBeWrong)
     w.entities = {entity("EQEXING ", {{I(0), I(10)}, {I(1), I(11)}, {I(2), I(21)}}), grids(),
                   entity("CBAR    ", {bar}), entity("RBEPOOL ", {pool}), entity("RBE2    ", {{I(9), I(4), I(1), I(1)}}),
                   entity("PBAR    ", {{I(1), I(1), F(2.0), F(1.0), F(1.0)}}), entity("MAT1    ", {{I(1), F(2e5)}}),
-                  entity("FORCE   ", {{I(4), I(0), F(1.0), F(0), F(1), F(0)}})};
+                  entity("FORCE   ", {{I(4), I(0), F(1.0), F(0), F(1), F(0)}}),
+                  entity("EQEXINE ", {{I(1), I(112)}})};
+    // Result entities of subcase 1, read back after every open that succeeds.
+    for (const char* name : {"DISPR   ", "SBARR   ", "FBARR   "}) {
+        Entity e = entity(name, {{I(1), F(1), F(2), F(3), F(4), F(5), F(6), F(7), F(8)},
+                                 {I(2), F(1), F(2), F(3), F(4), F(5), F(6), F(7), F(8)}});
+        e.subcase = 1;
+        w.entities.push_back(e);
+    }
+    const auto readAll = [this]() {
+        for (int k = 0; k < numDatasets(); ++k) {
+            char name[256];
+            std::int64_t length = 0;
+            int rows = 0, columns = 0, type = 0;
+            vdm_DataFunInqDataset(m_df, k, name, &length, &rows, &columns, &type);
+            if (length < 0 || length > 100000)
+                continue;
+            std::vector<double> buffer(2 * static_cast<std::size_t>(length) + 1);
+            vdm_DataFunReadDataset(m_df, k, buffer.data());
+            vdm_DataFunError(m_df);
+        }
+    };
     const std::string good = w.bytes();
     ASSERT_EQ(open(good), 0) << reportText();
+    int results = 0;
+    for (int k = 0; k < numDatasets(); ++k) {
+        char name[256];
+        std::int64_t length = 0;
+        int rows = 0, columns = 0, type = 0;
+        vdm_DataFunInqDataset(m_df, k, name, &length, &rows, &columns, &type);
+        if (std::strncmp(name, "D.", 2) == 0 || std::strncmp(name, "S", 1) == 0)
+            ++results;
+    }
+    EXPECT_GE(results, 3);
+    readAll();
     close();
     const std::int32_t values[] = {0, -1, 0x7FFFFFFF, 2};
     int opened = 0;
@@ -805,8 +837,10 @@ TEST_F(NastranXdbTest, EveryWordOfADatabaseMayBeWrong)
         for (const std::int32_t v : values) {
             std::string bad = good;
             std::memcpy(&bad[at], &v, 4);
-            if (open(bad) == 0)
+            if (open(bad) == 0) {
                 ++opened;
+                readAll();
+            }
             close();
             clearReports();
         }
