@@ -367,6 +367,8 @@ int FirstWalkEntry(vdm_NASLib* lib)
     const char* name = x->name;
     if (Is(name, "TOL     "))
         return TimeList(lib);
+    if (Is(name, "SUBCTITL"))
+        return vdm_NASLib_xdbSubcaseTitles(lib);
     if (Is(name, "CSTM    "))
         return vdm_NASLib_xdbCoordSys(lib);
     if (Is(name, "LAMA    "))
@@ -929,6 +931,7 @@ void vdm_NASLib_CloseXDB(vdm_NASLib* lib)
         vsy_IntHashEnd(x->internalnodes);
     if (x->resultsets)
         vsy_VHashTableEnd(x->resultsets);
+    EndHashObjects(x->titles, FreeObject);
     vsy_Free(x);
     lib->xdb = nullptr;
 }

@@ -29,6 +29,12 @@ struct vdm_NASLibXdbPool
     int ids[12];
 };
 
+// The title, subtitle and label of a subcase.
+struct vdm_NASLibXdbTitles
+{
+    char text[3][129];
+};
+
 // An entry of the ply table ("PCOMPEXT").
 struct vdm_NASLibXdbPlies
 {
@@ -86,6 +92,7 @@ struct vdm_NASLibXdb
 
     vsy_IntHash* internalnodes;  // internal grid id -> node index, built by the result scan
     vsy_VHashTable* resultsets;  // (subcase, state, row) -> locator of the dataset
+    vsy_HashTable* titles;       // vdm_NASLibXdbTitles by subcase ("SUBCTITL")
 };
 
 // The open, given a library whose file name is stored; failures set the library's error

@@ -144,7 +144,11 @@ void DefinePart(vdm_NASLib* lib, int row, int subcase, int state, int part, int 
     loc->selector = row;
     vsy_VHashTableInsert(x->resultsets, key, loc);
     vdm_NASLib_AddDataset(lib, loc, ds);
-    vdm_NASLib_SetDatasetAttributes(ds, "", "", "", form, form == 1 || form == 2 ? 1 : 0,
+    void* titles = nullptr;
+    if (x->titles)
+        vsy_HashTableLookup(x->titles, subcase, &titles);
+    const vdm_NASLibXdbTitles* t = static_cast<const vdm_NASLibXdbTitles*>(titles);
+    vdm_NASLib_SetDatasetAttributes(ds, t ? t->text[0] : "", t ? t->text[1] : "", t ? t->text[2] : "", form, form == 1 || form == 2 ? 1 : 0,
                                     r.rtype == 30 && r.ncomp == 6 ? 2 : 0, r.name);
 }
 
@@ -162,6 +166,52 @@ void Define(vdm_NASLib* lib, int row, int subcase, int state)
 }
 
 } // namespace
+
+int vdm_NASLib_xdbSubcaseTitles(vdm_NASLib* lib)
+{
+    vdm_NASLibXdb* x = lib->xdb;
+    if (!x->titles) {
+        x->titles = vsy_HashTableBegin();
+        if (!x->titles)
+            return 1;
+    }
+    int keylen = 0;
+    if (vdm_NASxdbioOpenData(x->io, &keylen) != 0)
+        return 0;
+    for (;;) {
+        int status = 0;
+        vdm_NASxdbioNextRecord(x->io, &status);
+        if (status != 1)
+            return 0;
+        int subcase = 0;
+        vdm_NASxdbioRecordInts(x->io, 1, 1, &subcase);
+        if (subcase == 0)
+            subcase = 1;
+        void* held = nullptr;
+        vsy_HashTableLookup(x->titles, subcase, &held);
+        vdm_NASLibXdbTitles* t = static_cast<vdm_NASLibXdbTitles*>(held);
+        if (!t) {
+            t = static_cast<vdm_NASLibXdbTitles*>(vsy_Malloc(sizeof *t));
+            if (!t)
+                return 1;
+            vsy_HashTableInsert(x->titles, subcase, t);
+        }
+        // Three texts of 32 words each, 4 characters a word.
+        for (int k = 0; k < 3; ++k) {
+            int words[32];
+            char field[128];
+            vdm_NASxdbioRecordInts(x->io, 2 + 32 * k, 32, words);
+            std::memcpy(field, words, sizeof field);
+            for (char& c : field)
+                if (c == '\0')
+                    c = ' ';
+            char trimmed[257];
+            vdm_UtilTrimText(field, 128, trimmed);
+            std::memcpy(t->text[k], trimmed, sizeof t->text[k] - 1);
+            t->text[k][sizeof t->text[k] - 1] = '\0';
+        }
+    }
+}
 
 int vdm_NASLib_xdbRow(const char* name, int start)
 {

@@ -32,6 +32,8 @@ extern const int vdm_NASLibXdbRowCount;
 
 // The first row of an entity name from row `start` on (-1 none).
 int vdm_NASLib_xdbRow(const char* name, int start);
+// "SUBCTITL": the titles of each subcase (subcase 0 counts as 1); 0, or 1 when memory ran out.
+int vdm_NASLib_xdbSubcaseTitles(vdm_NASLib* lib);
 // Defines the datasets of one row over the current directory entry.
 void vdm_NASLib_xdbScanResult(vdm_NASLib* lib, int subcase, int row);
 // The values of a result dataset: whole (ncols 0) or for the locations cols (1-based

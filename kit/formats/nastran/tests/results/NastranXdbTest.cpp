@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -960,6 +961,37 @@ TEST_F(NastranXdbTest, ComplexDisplacementsAsTwoDatasetsOrOne)
         }
         close();
     }
+}
+
+// bar1.xdb's result datasets carry the titles of the deck's case control (TITLE, SUBTITLE and
+// LABEL of bar1.dat, read here from the deck).
+TEST_F(NastranXdbTest, Bar1ResultsCarryTheTitlesOfTheDeck)
+{
+    const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/nastran/";
+    if (!std::ifstream(dir + "bar1.xdb") || !std::ifstream(dir + "bar1.dat"))
+        GTEST_SKIP() << "no bar1 sample in " << dir;
+    std::map<std::string, std::string> cards;
+    std::ifstream deck(dir + "bar1.dat");
+    for (std::string line; std::getline(deck, line);) {
+        const std::size_t eq = line.find(" = ");
+        if (eq != std::string::npos)
+            cards[line.substr(0, eq)] = line.substr(eq + 3);
+    }
+    ASSERT_EQ(openPath(dir + "bar1.xdb"), 0) << reportText();
+    int checked = 0;
+    for (int k = 0; k < numDatasets(); ++k) {
+        char name[256];
+        std::int64_t length = 0;
+        int rows = 0, columns = 0, type = 0;
+        vdm_DataFunInqDataset(m_df, k, name, &length, &rows, &columns, &type);
+        if (attributeAt(k, "DataSource").empty())
+            continue;
+        EXPECT_EQ(attributeAt(k, "Title"), cards["TITLE"]) << name;
+        EXPECT_EQ(attributeAt(k, "Subtitle"), cards["SUBTITLE"]) << name;
+        EXPECT_EQ(attributeAt(k, "Label"), cards["LABEL"]) << name;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 3); // DISPR, SBARR and FBARR
 }
 
 TEST(NastranXdbSample, Bar1MatchesItsDeck)
