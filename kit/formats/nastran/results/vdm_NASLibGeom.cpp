@@ -4,7 +4,9 @@
 // result file is the one read from its deck.
 #include <cmath>
 #include <algorithm>
+#include <bitset>
 #include <cstring>
+#include <optional>
 
 #include "kit/elements/shapes/vis_Shape.h"
 #include "kit/formats/nastran/results/vdm_NASLib.h"
@@ -31,7 +33,21 @@ namespace {
 // the group over (no element or grid record comes near it).
 enum { kMaxEntry = 512 };
 // No field layout known for a double-precision group.
-constexpr std::uint64_t kNoLayout = ~std::uint64_t(0);
+// The fields of an entry that are reals (bit f for field f + 1).
+using Layout = std::bitset<kMaxEntry>;
+
+// A layout whose fields first to last (counted from 1) are reals, but for the fields listed
+// in "but".
+Layout RealFields(int first, int last, std::initializer_list<int> but = {})
+{
+    Layout reals;
+    for (int f = first; f <= last && f <= kMaxEntry; ++f)
+        reals.set(f - 1);
+    for (int f : but)
+        if (f >= 1 && f <= kMaxEntry)
+            reals.reset(f - 1);
+    return reals;
+}
 
 // Coordinate-system type words 1, 2, 3 as kit kinds.
 const int kSystemKinds[3] = {1, 2, 4};
@@ -1346,6 +1362,29 @@ float Float(const vdm_NASLib* lib, const Entry& e, int i)
     return static_cast<float>(Real(lib, e, i, 1));
 }
 
+// Reads count more fields of the current record onto the entry: one word each, but in a
+// double-precision group of a file of 4-byte words (dbl) each real field (bit k of reals for
+// the k-th field of this call) takes two words, and the entry is then laid out field by
+// field. false at the record's end or on a failure.
+bool ReadFields(vdm_NASLib* lib, Entry& e, int count, const Layout& reals, bool dbl, int* status, int* eof)
+{
+    if (!dbl)
+        return ReadMore(lib, e, count, status, eof) == count && !*eof;
+    if (e.n + count > kMaxEntry)
+        return false;
+    e.fields = true;
+    for (int k = 0; k < count; ++k) {
+        Entry raw;
+        const int words = reals.test(k) ? 2 : 1;
+        if (ReadMore(lib, raw, words, status, eof) < words || *eof)
+            return false;
+        e.w[e.n] = words == 2 ? 0 : raw.w[0];
+        e.d[e.n] = words == 2 ? Real(lib, raw, 0, 2) : 0.0;
+        ++e.n;
+    }
+    return true;
+}
+
 // Laminates of the current record: an 8-word head, then plies up to a first word of -1.
 // PCOMP (form 0): id, ply count (negative: a symmetric laminate), z0, nsm; plies of 4 words
 // (material, thickness, angle, output flag), as many as the count gives when it is not 0.
@@ -1353,7 +1392,7 @@ float Float(const vdm_NASLib* lib, const Entry& e, int i)
 // 2): id, z0 3, nsm 4, plies of 8 words (ply id, material, thickness, angle, ...). PCOMPS
 // (form 3): id, the material system 2 and the stacking direction 3 (-1 meaning 13), plies
 // as PCOMPG1, a solid laminate. Plies are kept as they are read, never sized from a count.
-void ReadPCOMP(vdm_NASLib* lib, int form, int* status, int* eof)
+void ReadPCOMP(vdm_NASLib* lib, int form, bool dbl, int* status, int* eof)
 {
     int room = 0, n = 0;
     int* mids = nullptr;
@@ -1383,8 +1422,9 @@ void ReadPCOMP(vdm_NASLib* lib, int form, int* status, int* eof)
     const int first = form == 0 ? 0 : 1; // the material's word in a ply
     const char* const name = form == 0 ? "PCOMP" : form == 1 ? "PCOMPG" : form == 2 ? "PCOMPG1" : "PCOMPS";
     while (*status == 0 && !lib->ierr) {
+        // Of a PCOMP or PCOMPG head z0, nsm, sb, tref and ge are reals.
         Entry head;
-        if (ReadMore(lib, head, 8, status, eof) < 8 || *eof)
+        if (!ReadFields(lib, head, 8, Layout(0xdcu), dbl, status, eof))
             break;
         const int pid = head.w[0], count = form == 0 ? head.w[1] : 0;
         const double z0 = Float(lib, head, 2), nsm = Float(lib, head, 3);
@@ -1401,7 +1441,8 @@ void ReadPCOMP(vdm_NASLib* lib, int form, int* status, int* eof)
             }
             if (count == 0 && ply.w[0] == -1)
                 break;
-            if (ReadMore(lib, ply, plywords - 1, status, eof) < plywords - 1 || *eof) {
+            // After the ply's first word: its thickness and angle are reals.
+            if (!ReadFields(lib, ply, plywords - 1, Layout(form == 0 ? 0x3u : 0x6u), dbl, status, eof)) {
                 ok = false;
                 break;
             }
@@ -1481,8 +1522,10 @@ bool NextWord(vdm_NASLib* lib, int* w, double* d, int* status, int* eof)
 }
 
 // The values of a PBARL or PBEAML entry after its head, up to the word -1 (or the record's
-// end), into a list that grows with them. false on a failure (reported).
-bool SectionValues(vdm_NASLib* lib, double** values, int* room, int* n, int* status, int* eof)
+// end), into a list that grows with them. In a double-precision group of a file of 4-byte
+// words (dbl) each value takes two words and the end stays the one word -1. false on a
+// failure (reported).
+bool SectionValues(vdm_NASLib* lib, bool dbl, double** values, int* room, int* n, int* status, int* eof)
 {
     *n = 0;
     int w = 0;
@@ -1501,6 +1544,16 @@ bool SectionValues(vdm_NASLib* lib, double** values, int* room, int* n, int* sta
         }
         if (!NextWord(lib, &w, &d, status, eof) || w == -1)
             return !*eof;
+        if (dbl) {
+            int second = 0;
+            if (!NextWord(lib, &second, nullptr, status, eof))
+                return !*eof;
+            Entry pair;
+            pair.w[0] = w;
+            pair.w[1] = second;
+            pair.n = 2;
+            d = Real(lib, pair, 0, 2);
+        }
         (*values)[++*n] = d;
     }
 }
@@ -1509,7 +1562,7 @@ bool SectionValues(vdm_NASLib* lib, double** values, int* room, int* n, int* sta
 // section type as 8 characters), then the values up to -1: a bar's dimensions and
 // non-structural mass; a beam's stations of (station, x/xb, dimensions, non-structural mass),
 // end A the first, end B the first later one at x/xb 1.
-void ReadSections(vdm_NASLib* lib, int beam, int* status, int* eof)
+void ReadSections(vdm_NASLib* lib, int beam, bool dbl, int* status, int* eof)
 {
     enum { kSectionValues = 20 };
     double* values = nullptr;
@@ -1540,7 +1593,7 @@ void ReadSections(vdm_NASLib* lib, int beam, int* status, int* eof)
         text[8] = '\0';
         char name[9];
         vsy_StringCopyStrip(text, name, 8);
-        if (!SectionValues(lib, &values, &room, &n, status, eof))
+        if (!SectionValues(lib, dbl, &values, &room, &n, status, eof))
             break;
         const int pid = head.w[0], mid = head.w[1];
         vdm_NASFilSection a, b;
@@ -1642,26 +1695,29 @@ bool NextIsNotAnId(vdm_NASLib* lib)
 // PBUSH entries: 18 words (one damping for all components), or 23 or 24 words (one damping
 // per component) as the group's first entry shows when the key gives no length: words
 // after 18 that cannot begin the next entry belong to this one.
-void ReadPBUSH(vdm_NASLib* lib, int len, int* status, int* eof)
+// In a double-precision group of a file of 4-byte words (dbl) every field after the id is a
+// real of two words; a key's length counts words.
+void ReadPBUSH(vdm_NASLib* lib, int len, bool dbl, int* status, int* eof)
 {
-    int length = len > 0 && len <= kMaxEntry ? len : 0;
+    int length = len > 0 && len <= kMaxEntry ? (dbl ? 1 + (len - 1) / 2 : len) : 0;
+    const Layout reals = ~Layout(0);
     while (*status == 0 && !lib->ierr) {
         Entry e;
         if (length == 0) {
-            if (ReadMore(lib, e, 18, status, eof) < 18 || *eof)
+            if (!ReadFields(lib, e, 18, reals << 1, dbl, status, eof))
                 break;
             length = 18;
             if (*status == 0 && NextIsNotAnId(lib)) {
-                if (ReadMore(lib, e, 5, status, eof) < 5 || *eof)
+                if (!ReadFields(lib, e, 5, reals, dbl, status, eof))
                     break;
                 length = 23;
                 if (*status == 0 && NextIsNotAnId(lib)) {
-                    if (ReadMore(lib, e, 1, status, eof) < 1 || *eof)
+                    if (!ReadFields(lib, e, 1, reals, dbl, status, eof))
                         break;
                     length = 24;
                 }
             }
-        } else if (ReadMore(lib, e, length, status, eof) < length || *eof) {
+        } else if (!ReadFields(lib, e, length, reals << 1, dbl, status, eof)) {
             break;
         }
         double k[6], b[6], ge[6];
@@ -1716,22 +1772,23 @@ void vdm_NASLib_ReadEPT(vdm_NASLib* lib, int* eof)
         // reals: the fields (bit f for field f + 1) that are reals. In a double-precision
         // group of a file of 4-byte words each real takes two words: the entry is laid out
         // field by field first. Groups without a known layout are passed over.
-        auto entries = [&](int length, auto fn, std::uint64_t reals = kNoLayout) {
+        auto entries = [&](int length, auto fn, std::optional<Layout> layout = std::nullopt) {
             if (!single) {
-                if (reals == kNoLayout) {
+                if (!layout) {
                     if (status == 0)
                         FinishRecord(lib, &status, eof);
                     return;
                 }
+                const Layout& reals = *layout;
                 int words = length;
-                for (int f = 0; f < length && f < 64; ++f)
-                    words += (reals >> f) & 1u ? 1 : 0;
+                for (int f = 0; f < length && f < kMaxEntry; ++f)
+                    words += reals.test(f) ? 1 : 0;
                 ForEachEntry(lib, len > 0 ? len : words, status, eof, [&](Entry& raw, int&) {
                     Entry e;
                     e.fields = true;
                     int at = 0;
                     for (int f = 0; f < length && at < raw.n; ++f) {
-                        if (f < 64 && ((reals >> f) & 1u)) {
+                        if (reals.test(f)) {
                             e.d[f] = Real(lib, raw, at, 2);
                             at += 2;
                         } else {
@@ -1833,7 +1890,8 @@ void vdm_NASLib_ReadEPT(vdm_NASLib* lib, int* eof)
                 // gives end A at x/xb 0 and end B at x/xb 1; a later one replaces an earlier.
                 for (int b = 0; b < 11; ++b) {
                     const int at = 5 + 16 * b;
-                    if (e.w[at] == 0)
+                    // The station word is a real of a double-precision group.
+                    if (e.fields ? e.d[at] == 0.0 : e.w[at] == 0)
                         continue;
                     const double x = Float(lib, e, at + 1);
                     const int end = x == 0.0 ? 0 : x == 1.0 ? 1 : -1;
@@ -1864,33 +1922,25 @@ void vdm_NASLib_ReadEPT(vdm_NASLib* lib, int* eof)
                     v.n2[k] = -v.off22[k];
                 }
                 Built(lib, vdm_NASFil_DefPBEAM(dict, e.w[0], &v), "PBEAM");
-            });
+            }, RealFields(5, 197));
             break;
         case 37: // PBUSH
-            if (!single) {
-                if (status == 0)
-                    FinishRecord(lib, &status, eof);
-                break;
-            }
-            ReadPBUSH(lib, len, &status, eof);
+            ReadPBUSH(lib, len, !single, &status, eof);
             break;
         case 287: // PCOMP
-            if (!single) {
-                if (status == 0)
-                    FinishRecord(lib, &status, eof);
-                break;
-            }
-            ReadPCOMP(lib, 0, &status, eof);
+            ReadPCOMP(lib, 0, !single, &status, eof);
             break;
         case 604: // PCOMPG
         case 953: // PCOMPG1
         case 903: // PCOMPS
-            if (!single || lib->variant != 7) {
+            // The further words of a PCOMPG1 or PCOMPS ply have no known double-precision
+            // layout: such groups are passed over.
+            if ((!single && code != 604) || lib->variant != 7) {
                 if (status == 0)
                     FinishRecord(lib, &status, eof);
                 break;
             }
-            ReadPCOMP(lib, code == 604 ? 1 : code == 953 ? 2 : 3, &status, eof);
+            ReadPCOMP(lib, code == 604 ? 1 : code == 953 ? 2 : 3, !single, &status, eof);
             break;
         case 375: // PLPLANE
         case 376: // PLSOLID
@@ -1898,7 +1948,7 @@ void vdm_NASLib_ReadEPT(vdm_NASLib* lib, int* eof)
                 Built(lib, vdm_NASFil_DefProperty(dict, code == 375 ? "PLPLANE " : "PLSOLID ", e.w[0], e.w[1], 0, 0, 0.0,
                                                   0.0),
                       "Property");
-            });
+            }, code == 375 ? Layout(0x10u) : Layout());
             break;
         case 979: // PPLANE
             if (lib->variant != 7) {
@@ -1911,7 +1961,7 @@ void vdm_NASLib_ReadEPT(vdm_NASLib* lib, int* eof)
                       vdm_NASFil_DefProperty(dict, "PPLANE  ", e.w[0], e.w[1], 0, 0, Float(lib, e, 2),
                                              Float(lib, e, 3)),
                       "PPLANE");
-            });
+            }, Layout(0xcu));
             break;
         case 905: // PSOLCZ
             if (lib->variant != 7) {
@@ -1925,7 +1975,7 @@ void vdm_NASLib_ReadEPT(vdm_NASLib* lib, int* eof)
                       "PSOLCZ");
                 if (e.w[2] > 0)
                     lib->elemflags |= 0x4;
-            });
+            }, Layout(0x8u));
             break;
         case 31: // PVISC
             entries(3, [&](Entry& e) {
@@ -1952,21 +2002,16 @@ void vdm_NASLib_ReadEPT(vdm_NASLib* lib, int* eof)
                       vdm_NASFil_DefPFAST(dict, e.w[0], Float(lib, e, 2), e.w[17], e.w[18], kt, kr, Float(lib, e, 12),
                                           Float(lib, e, 13)),
                       "PFAST");
-            });
+            }, RealFields(2, 25, {18, 19}));
             break;
         case 560: // PWELD
             entries(14, [&](Entry& e) {
                 Built(lib, vdm_NASFil_DefPWELD(dict, e.w[0], e.w[1], Float(lib, e, 2)), "PWELD");
-            });
+            }, Layout(0x4u));
             break;
         case 52: // PBARL
         case 53: // PBEAML
-            if (!single) {
-                if (status == 0)
-                    FinishRecord(lib, &status, eof);
-                break;
-            }
-            ReadSections(lib, code == 53, &status, eof);
+            ReadSections(lib, code == 53, !single, &status, eof);
             break;
         case 901: // material systems of elements
             ReadMatSystems(lib, &status, eof);

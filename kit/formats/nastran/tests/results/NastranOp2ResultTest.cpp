@@ -2357,3 +2357,168 @@ TEST_F(NastranOp2ResultTest, DoublePrecisionPropertyGroups)
         close();
     }
 }
+
+// Every value a property holds, the types in order, as doubles.
+static std::vector<double> AllPropertyValues(vsy_HashTable* eprops, int pid)
+{
+    std::vector<double> out;
+    void* held = nullptr;
+    vsy_HashTableLookup(eprops, pid, &held);
+    if (!held)
+        return out;
+    vis_EProp* p = static_cast<vis_EProp*>(held);
+    int count = 0, types[512] = {0};
+    vis_EPropValueList(p, &count, types);
+    for (int k = 0; k < count && k < 512; ++k) {
+        int nval = 0, rows = 1, datatype = 0;
+        vis_EPropValueParams(p, types[k], &nval, &rows, &datatype);
+        const int n = std::max(1, nval) * std::max(1, rows);
+        out.push_back(types[k]);
+        if (datatype == SYS_INTEGER) {
+            std::vector<int> v(n + 64, 0);
+            vis_EPropValueInteger(p, types[k], v.data());
+            out.insert(out.end(), v.begin(), v.begin() + n);
+        } else if (datatype == SYS_DOUBLE || datatype == SYS_FLOAT) {
+            std::vector<double> v(n + 64, 0.0);
+            vis_EPropValueDouble(p, types[k], v.data());
+            out.insert(out.end(), v.begin(), v.begin() + n);
+        }
+    }
+    return out;
+}
+
+// Property groups in double precision, of fixed and of variable length, give the same property
+// values as their single-precision twins, each real of the double group taking two words.
+TEST_F(NastranOp2ResultTest, DoublePrecisionPropertyGroupsOfEveryLayout)
+{
+    struct Field
+    {
+        double v;
+        bool real;
+        const char* text = nullptr; // four characters in one word
+    };
+    struct Group
+    {
+        const char* card;
+        int code, pid;
+        std::vector<Field> fields;
+    };
+    std::vector<Group> groups;
+    {
+        // PBEAM: id, material, two integers, then reals; end A's station block, end B's,
+        // and the tail of K1, K2, warping and offsets.
+        std::vector<Field> f = {{31, false}, {1, false}, {0, false}, {0, false}};
+        for (int k = 5; k <= 197; ++k)
+            f.push_back({0.0, true});
+        const double a[16] = {1.0, 0.0, 2.0, 3.0, 4.0, 0.5, 5.0, 0.1, 0.2, 0.3, -0.2, 0.3, -0.2, -0.3, 0.2, -0.3};
+        for (int k = 0; k < 16; ++k) {
+            f[5 + k].v = a[k];
+            f[21 + k].v = k == 1 ? 1.0 : a[k] * 1.5;
+        }
+        for (int k = 181; k < 197; ++k)
+            f[k].v = 0.01 * (k - 180);
+        groups.push_back({"PBEAM", 262, 31, f});
+    }
+    {
+        std::vector<Field> f = {{32, false}};
+        for (int k = 2; k <= 25; ++k)
+            f.push_back({k == 18 ? 0.0 : k == 19 ? 1.0 : 0.25 * k, k != 18 && k != 19});
+        groups.push_back({"PFAST", 510, 32, f});
+    }
+    {
+        std::vector<Field> f = {{33, false}, {1, false}, {0.375, true}};
+        for (int k = 4; k <= 14; ++k)
+            f.push_back({0, false});
+        groups.push_back({"PWELD", 560, 33, f});
+    }
+    groups.push_back({"PLPLANE", 375, 34,
+                      {{34, false}, {1, false}, {0, false}, {0, false}, {0.5, true}, {0, false}, {0, false},
+                       {0, false}, {0, false}, {0, false}, {0, false}}});
+    groups.push_back({"PLSOLID", 376, 35, {{35, false}, {1, false}, {0, false}, {0, false}, {0, false}, {0, false},
+                                           {0, false}}});
+    groups.push_back({"PPLANE", 979, 36, {{36, false}, {1, false}, {0.125, true}, {0.0625, true}, {0, false},
+                                          {0, false}, {0, false}, {0, false}}});
+    groups.push_back({"PSOLCZ", 905, 37, {{37, false}, {1, false}, {0, false}, {0.75, true}, {0, false},
+                                          {0, false}, {0, false}, {0, false}}});
+    // Composites: a symmetric PCOMP of two plies and one whose plies end at -1, in one
+    // record; a PCOMPG with ply ids.
+    const Field end = {-1, false};
+    groups.push_back({"PCOMP", 287, 38,
+                      {{38, false}, {-2, false}, {0, true}, {0.01, true}, {0, true}, {0, false}, {0, true}, {0, true},
+                       {1, false}, {0.1, true}, {45, true}, {0, false}, {1, false}, {0.2, true}, {-45, true}, {0, false},
+                       {39, false}, {0, false}, {-0.1, true}, {0, true}, {0, true}, {0, false}, {0, true}, {0, true},
+                       {1, false}, {0.25, true}, {30, true}, {0, false}, end}});
+    groups.push_back({"PCOMPG", 604, 40,
+                      {{40, false}, {0, false}, {0, true}, {0.02, true}, {0, true}, {0, false}, {0, true}, {0, true},
+                       {101, false}, {1, false}, {0.1, true}, {30, true}, {0, false},
+                       {102, false}, {1, false}, {0.3, true}, {-60, true}, {0, false}, end}});
+    // Sections: two PBARL entries in one record, a PBEAML of two stations.
+    groups.push_back({"PBARL", 52, 41,
+                      {{41, false}, {1, false}, {0, false}, {0, false}, {0, false, "BAR "}, {0, false, "    "},
+                       {0.5, true}, {1.0, true}, {0.02, true}, end,
+                       {42, false}, {1, false}, {0, false}, {0, false}, {0, false, "ROD "}, {0, false, "    "},
+                       {0.3, true}, {0, true}, end}});
+    groups.push_back({"PBEAML", 53, 43,
+                      {{43, false}, {1, false}, {0, false}, {0, false}, {0, false, "BAR "}, {0, false, "    "},
+                       {0, true}, {0, true}, {0.5, true}, {1.0, true}, {0.01, true},
+                       {0, true}, {1.0, true}, {0.4, true}, {0.8, true}, {0.02, true}, end}});
+    // PBUSH: entries of 23 fields (a damping per component) found from the first entry.
+    {
+        std::vector<Field> f;
+        for (const int pid : {44, 45}) {
+            f.push_back({static_cast<double>(pid), false});
+            for (int k = 2; k <= 23; ++k)
+                f.push_back({k < 14 ? 100.0 * k + pid : 0.01 * k, true});
+        }
+        groups.push_back({"PBUSH", 37, 44, f});
+    }
+    const std::vector<int> second = {39, 42, 45};
+    auto file = [&](bool dbl, bool swapped) {
+        Writer w(4, swapped);
+        w.label("NASTRAN FORT TAPE ID CODE - ", "NX8.5");
+        Model(w);
+        std::vector<Writer::Record> records;
+        for (const Group& g : groups) {
+            std::vector<Word> r = {I(g.code * 100), I(g.code / 100), I(dbl ? 20000 + g.code : g.code)};
+            for (const Field& f : g.fields) {
+                if (f.text) {
+                    r.push_back(T(f.text));
+                } else if (!f.real) {
+                    r.push_back(I(static_cast<int>(f.v)));
+                } else if (dbl) {
+                    const std::vector<Word> d = DoubleWords(f.v, swapped);
+                    r.insert(r.end(), d.begin(), d.end());
+                } else {
+                    r.push_back(R(f.v));
+                }
+            }
+            records.push_back(Writer::Record{{r}, 0});
+        }
+        w.block("EPT", records);
+        w.endFile();
+        return w.bytes;
+    };
+    std::vector<int> pids;
+    for (const Group& g : groups)
+        pids.push_back(g.pid);
+    pids.insert(pids.end(), second.begin(), second.end());
+    read(file(false, false));
+    std::vector<std::vector<double>> single;
+    for (const int pid : pids) {
+        single.push_back(AllPropertyValues(m_lib->eprops, pid));
+        EXPECT_FALSE(single.back().empty()) << pid;
+    }
+    close();
+    for (const bool swapped : {false, true}) {
+        SCOPED_TRACE(swapped);
+        read(file(true, swapped));
+        for (std::size_t k = 0; k < pids.size(); ++k) {
+            SCOPED_TRACE(pids[k]);
+            const std::vector<double> got = AllPropertyValues(m_lib->eprops, pids[k]);
+            ASSERT_EQ(got.size(), single[k].size());
+            for (std::size_t j = 0; j < got.size(); ++j)
+                EXPECT_NEAR(got[j], single[k][j], 1e-6) << j;
+        }
+        close();
+    }
+}
