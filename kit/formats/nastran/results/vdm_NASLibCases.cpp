@@ -14,6 +14,8 @@
 #include "kit/formatutil/vdm_ModelUtil.h"
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/connect/vis_IdTran.h"
+#include "kit/model/objects/vis_CoordSys.h"
+#include "kit/model/objects/vis_GProp.h"
 #include "kit/model/objects/vis_LCase.h"
 #include "kit/model/objects/vis_MCase.h"
 #include "kit/model/objects/vis_RCase.h"
@@ -531,6 +533,34 @@ void vdm_NASLib_ReadGEOM3(vdm_NASLib* lib, int* eof)
         c->geom3read = 1;
 }
 
+namespace {
+
+// The model's global axis (global double vectors 11 and 12: a point and a direction) from
+// a coordinate system: its origin and third direction when the system resolves, else the
+// basic system's.
+void GlobalAxis(vdm_NASLib* lib, int csid)
+{
+    double origin[3] = {0.0, 0.0, 0.0}, axis[3] = {0.0, 0.0, 1.0};
+    void* object = nullptr;
+    if (lib->coordsys)
+        vsy_HashTableLookup(lib->coordsys, csid, &object);
+    if (object) {
+        auto* cs = static_cast<vis_CoordSys*>(object);
+        int resolved = 0;
+        vis_CoordSysResolve(cs, &resolved);
+        if (resolved) {
+            double cosines[9];
+            vis_CoordSysGetOriginVectorsdv(cs, origin, cosines);
+            for (int k = 0; k < 3; ++k)
+                axis[k] = cosines[6 + k];
+        }
+    }
+    vis_GPropSetValuedv(lib->gprop, 11, origin);
+    vis_GPropSetValuedv(lib->gprop, 12, axis);
+}
+
+} // namespace
+
 void vdm_NASLib_ReadGEOM4(vdm_NASLib* lib, int* eof)
 {
     *eof = 0;
@@ -616,8 +646,29 @@ void vdm_NASLib_ReadGEOM4(vdm_NASLib* lib, int* eof)
                 vis_RCase* rc = Slot(lib, c, h[0]);
                 ConstrainList(lib, rec, rc, h[1], h[2]);
             }
+        } else if (code == 330) {
+            // The first word of each piece is the model's global integer 10.
+            int piece[2];
+            while (!lib->ierr && rec.Read(2, piece, nullptr) == 2)
+                vis_GPropSetValuei(lib->gprop, 10, piece[0]);
+        } else if (code == 640 && lib->variant == 7) {
+            int h[6], w = 0, piece[2];
+            while (!lib->ierr && rec.Read(6, h, nullptr) == 6) {
+                vis_GPropSetValuei(lib->gprop, 10, h[1]);
+                while (rec.Word(&w) && w != -1)
+                    if (rec.Read(2, piece, nullptr) != 2)
+                        break;
+                if (w != -1)
+                    break;
+            }
+        } else if (code == 643 && lib->variant == 7) {
+            const int length = len > 0 ? len : 1;
+            int h[kMaxHead];
+            while (!lib->ierr && length <= kMaxHead && rec.Read(length, h, nullptr) == length)
+                if (h[0] != -1)
+                    GlobalAxis(lib, h[0]);
         }
-        // Codes 215, 330, 640 and 643 (global values) and any other code: passed over.
+        // Code 215 and any other code: passed over.
         rec.Finish();
         if (*eof)
             return;

@@ -2,12 +2,15 @@
 // OUTPUT2 file.
 #include "kit/formats/nastran/results/vdm_NASLibControl.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
 #include "kit/containers/vsy_IntHash.h"
+#include "kit/containers/vsy_Dictionary.h"
 #include "kit/containers/vsy_List.h"
+#include "kit/manager/vdm_DatasetReadModel.h"
 #include "kit/datasets/vdm_Dataset.h"
 #include "kit/datasets/vdm_DatasetAtt.h"
 #include "kit/datasets/vdm_ResultDef.h"
@@ -117,6 +120,130 @@ vis_SProp* SolutionAt(vdm_NASLib* lib, vdm_NASControl* c, int ordinal)
     return sp;
 }
 
+
+// The words of the current record after the fixed part (at most kMostWords; the rest of a
+// longer record is passed over). False when memory runs out (reported) or a read fails.
+bool ReadRest(vdm_NASLib* lib, int** rest, int* nrest, int* status, int* eof)
+{
+    int cap = 0;
+    *rest = nullptr;
+    *nrest = 0;
+    while (*status == 0 && *nrest < kMostWords) {
+        if (*nrest == cap) {
+            const int grown = cap == 0 ? 256 : std::min(2 * cap, static_cast<int>(kMostWords));
+            int* more = static_cast<int*>(vsy_ReallocArray(*rest, grown, sizeof(int)));
+            if (!more) {
+                vsy_Free(*rest);
+                *rest = nullptr;
+                NoMemory(lib, "Case control");
+                return false;
+            }
+            *rest = more;
+            cap = grown;
+        }
+        const int n = Read(lib, cap - *nrest, *rest + *nrest, status, eof);
+        if (*eof) {
+            vsy_Free(*rest);
+            *rest = nullptr;
+            return false;
+        }
+        *nrest += n;
+        if (n == 0)
+            break;
+    }
+    return true;
+}
+
+bool IsText(int word, const char* four)
+{
+    return std::memcmp(&word, four, 4) == 0;
+}
+
+vis_IdTran* NewSet(vdm_NASLib* lib, vdm_NASControl* c, const char* kind, int ident, int enttype);
+
+// The case-control set of an id: the table's entry of that identity emptied, or a new one.
+vis_IdTran* CaseSet(vdm_NASLib* lib, vdm_NASControl* c, int sid)
+{
+    for (int k = 1; k <= c->numsets; ++k) {
+        void* object = nullptr;
+        vsy_HashTableLookup(c->sets, k, &object);
+        auto* set = static_cast<vis_IdTran*>(object);
+        char name[81] = "";
+        int ident = 0;
+        if (!set)
+            continue;
+        vis_IdTranGetName(set, name);
+        vis_IdTranGetIdent(set, &ident);
+        if (ident == sid && std::strncmp(name, "SET-", 4) == 0) {
+            vis_IdTranDef(set, 0);
+            return set;
+        }
+    }
+    return NewSet(lib, c, "SET", sid, 0);
+}
+
+// The set definitions of a subcase record: parameters ("PARA", a count and that many
+// words) are passed over; a set is its id, a count and the values, a negative value -m
+// standing for every id from the previous value + 1 to m. The set whose id is the
+// subcase's superelement word lists the superelement ids from this subcase on.
+void CaseSets(vdm_NASLib* lib, vdm_NASControl* c, const int* w, int n, int ordinal, int seword)
+{
+    int k = 0;
+    while (k < n && !lib->ierr) {
+        if (IsText(w[k], "PARA") || IsText(w[k], "ARAP")) {
+            if (k + 1 >= n || w[k + 1] < 0 || w[k + 1] > n - k - 2)
+                return;
+            k += 2 + w[k + 1];
+            continue;
+        }
+        if (k + 1 >= n)
+            return;
+        const int sid = w[k], count = w[k + 1];
+        if (count < 0 || count > n - k - 2)
+            return;
+        const int* values = w + k + 2;
+        k += 2 + count;
+        vis_IdTran* set = CaseSet(lib, c, sid);
+        if (!set)
+            return;
+        int previous = 0;
+        for (int j = 0; j < count; ++j) {
+            const int v = values[j];
+            if (v < 0) {
+                // A range may claim up to every integer: it is bounded by the ids it can hold.
+                const std::int64_t last = -static_cast<std::int64_t>(v);
+                if (last - previous > kMostWords)
+                    return;
+                for (std::int64_t id = static_cast<std::int64_t>(previous) + 1; id <= last; ++id)
+                    vis_IdTranAddId(set, static_cast<int>(id));
+                previous = static_cast<int>(last);
+            } else {
+                vis_IdTranAddId(set, v);
+                previous = v;
+            }
+        }
+        if (vsy_ObjectError(set)) {
+            NoMemory(lib, "Sets");
+            return;
+        }
+        if (seword > 0 && sid == seword) {
+            int filled = 0;
+            vis_IdTranCount(set, 0, &filled);
+            const int need = ordinal - 1 + filled;
+            if (need > lib->numseids) {
+                int* grown = static_cast<int*>(vsy_ReallocArray(lib->seids, need, sizeof(int)));
+                if (!grown) {
+                    NoMemory(lib, "Case control");
+                    return;
+                }
+                lib->seids = grown;
+                lib->numseids = need;
+            }
+            for (int j = 1; j <= filled; ++j)
+                vis_IdTranGetId(set, j, &lib->seids[ordinal - 2 + j]);
+        }
+    }
+}
 } // namespace
 
 vdm_NASControl* vdm_NASLib_Control(vdm_NASLib* lib)
@@ -159,6 +286,12 @@ void vdm_NASControlEnd(vdm_NASControl* c)
         vsy_HashTableForEach(t, [](void* p) { vis_IdTranEnd(static_cast<vis_IdTran*>(p)); });
         vsy_HashTableEnd(t);
     }
+    for (vis_IdTran* m : {c->boltnodes, c->boltelems})
+        if (m)
+            vis_IdTranEnd(m);
+    for (vsy_Dictionary* d : {c->boltnodedict, c->boltelemdict})
+        if (d)
+            vsy_DictionaryEnd(d);
     vsy_Free(c);
 }
 
@@ -190,13 +323,21 @@ void vdm_NASLib_ReadCASECC(vdm_NASLib* lib, int* eof)
                 vdm_NASLibioGetText(lib->io, 38 + 32 * k, 32, texts[k]);
             vdm_NASLibioGetText(lib->io, 250, 1, fourier);
         }
-        // A longer record (word 166) goes on past the fixed part; the set definitions that
-        // follow are passed over with it.
-        FinishRecord(lib, &status, eof);
-        if (*eof)
+        // A longer record (word 166) goes on past the fixed part; the set definitions follow it
+        // to the record's end.
+        int nrest = 0;
+        int* rest = nullptr;
+        if (status == 0 && n >= kFixedWords && !ReadRest(lib, &rest, &nrest, &status, eof))
             break;
-        if (n < kFixedWords)
+        FinishRecord(lib, &status, eof);
+        if (*eof) {
+            vsy_Free(rest);
+            break;
+        }
+        if (n < kFixedWords) {
+            vsy_Free(rest);
             continue;
+        }
         ++ordinal;
         const int subcase = words[0];
         if (lib->variant == 7 && lib->version >= 11.0f && std::strncmp(fourier, "FOUR", 4) == 0) {
@@ -240,11 +381,22 @@ void vdm_NASLib_ReadCASECC(vdm_NASLib* lib, int* eof)
                 vis_SPropSetValuec(sp, types[k], texts[k]);
         }
         if (vsy_ObjectError(sp)) {
+            vsy_Free(rest);
             NoMemory(lib, "Solution property");
             break;
         }
+        // The set definitions start after the fixed part's claimed length.
+        const int skip = words[165] > kFixedWords ? words[165] - kFixedWords : 0;
+        if (skip < nrest)
+            CaseSets(lib, c, rest + skip, nrest - skip, ordinal, words[175]);
+        vsy_Free(rest);
     }
     vsy_Free(words);
+    // The superelement ids in ascending order, each once: the parts follow in that order.
+    if (lib->numseids > 1) {
+        std::sort(lib->seids, lib->seids + lib->numseids);
+        lib->numseids = static_cast<int>(std::unique(lib->seids, lib->seids + lib->numseids) - lib->seids);
+    }
     if (!*eof && !lib->ierr && status != 2)
         FinishBlock(lib, eof);
 }
@@ -398,12 +550,21 @@ void vdm_NASLib_ReadHISADD(vdm_NASLib* lib, int* eof)
         FinishBlock(lib, eof);
 }
 
+int vdm_NASLib_ReadBoltMap(vdm_NASLib* lib, vdm_Dataset* dataset, int id, int* values, std::int64_t length)
+{
+    vdm_NASControl* c = lib->control;
+    vsy_Dictionary* dict = !c ? nullptr : id == 1090 ? c->boltnodedict : id == 1091 ? c->boltelemdict : nullptr;
+    return dict ? vdm_DatasetReadElemDatv(dict, dataset, values, length) : SYS_ERROR_VALUE;
+}
+
 void vdm_NASLib_DefControl(vdm_NASLib* lib)
 {
     vdm_NASControl* c = lib->control;
     if (!c)
         return;
     vdm_LibraryDefSProp(c->sprops, lib->library);
+    vdm_LibraryDefIdNames(c->boltnodedict, lib->library);
+    vdm_LibraryDefIdNames(c->boltelemdict, lib->library);
     if (c->numsets <= 0)
         return;
     if (vdm_NASFil_SplitSets(c->sets, lib->nodeids, lib->elemids, &c->numnodesets, c->nodesets, &c->numelemsets,
@@ -437,7 +598,9 @@ vis_IdTran* NewSet(vdm_NASLib* lib, vdm_NASControl* c, const char* kind, int ide
     char name[32];
     std::snprintf(name, sizeof name, "%s-%d", kind, number);
     vis_IdTranSetName(set, name);
-    vis_IdTranSetEntType(set, enttype, 0);
+    // Case-control sets name no entity: their members decide at the model build.
+    if (enttype != 0)
+        vis_IdTranSetEntType(set, enttype, 0);
     vis_IdTranSetIdent(set, ident);
     vsy_HashTableInsert(c->sets, number, set);
     if (vsy_ObjectError(c->sets)) {
@@ -447,6 +610,67 @@ vis_IdTran* NewSet(vdm_NASLib* lib, vdm_NASControl* c, const char* kind, int ide
     }
     c->numsets = number;
     return set;
+}
+
+// The bolt map of nodes (entity 1) or elements (4): created over the model's entities and
+// entered under "BOLT" in its dictionary at the first bolt.
+vis_IdTran* BoltMap(vdm_NASLib* lib, vdm_NASControl* c, int enttype)
+{
+    vis_IdTran*& map = enttype == 1 ? c->boltnodes : c->boltelems;
+    vsy_Dictionary*& dict = enttype == 1 ? c->boltnodedict : c->boltelemdict;
+    if (map)
+        return map;
+    int count = 0;
+    if (vis_IdTran* ids = enttype == 1 ? lib->nodeids : lib->elemids)
+        vis_IdTranCount(ids, 0, &count);
+    map = vis_IdTranBegin();
+    dict = vsy_DictionaryBegin();
+    if (!map || !dict) {
+        NoMemory(lib, "Bolts");
+        return nullptr;
+    }
+    // Every entity has its entry, 0 for those of no bolt.
+    vis_IdTranDef(map, count);
+    if (count > 0)
+        vis_IdTranSetId(map, count, 0);
+    vis_IdTranSetName(map, "BOLT");
+    vis_IdTranSetEntType(map, enttype, 0);
+    vis_IdTranSetUserInt(map, 145);
+    vsy_DictionaryInsert(dict, "BOLT", map);
+    if (vsy_ObjectError(map) || vsy_ObjectError(dict)) {
+        NoMemory(lib, "Bolts");
+        return nullptr;
+    }
+    return map;
+}
+
+// A bolt record: heads of bolt id and kind; kind 2 lists grids after two words, kind 3
+// elements after three, each list ending with -1. A kind of no known layout ends the record.
+void ReadBolts(vdm_NASLib* lib, vdm_NASControl* c, int* status, int* eof)
+{
+    int head[2] = {0, 0};
+    while (!lib->ierr && Read(lib, 2, head, status, eof) == 2) {
+        if (head[1] != 2 && head[1] != 3)
+            return;
+        const int enttype = head[1] == 2 ? 1 : 4;
+        int skip[3];
+        if (Read(lib, head[1], skip, status, eof) < head[1])
+            return;
+        vis_IdTran* map = BoltMap(lib, c, enttype);
+        if (!map)
+            return;
+        vis_IdTran* ids = enttype == 1 ? lib->nodeids : lib->elemids;
+        int w = 0;
+        while (Read(lib, 1, &w, status, eof) == 1 && w != -1) {
+            int index = 0;
+            if (ids)
+                vis_IdTranIndex(ids, w, &index);
+            if (index > 0)
+                vis_IdTranSetId(map, index, head[0]);
+        }
+        if (w != -1)
+            return;
+    }
 }
 
 // The ids of a group's list (0 "through", -6 "by") appended to the set; "all" (-7) takes
@@ -485,7 +709,9 @@ void vdm_NASLib_ReadEDT(vdm_NASLib* lib, int* eof)
         if (n == 3)
             vdm_NASLib_RecordKey(key, &code, &prec, &len);
         int w = 0;
-        if (n == 3 && code == 268) {
+        if (n == 3 && code == 251) {
+            ReadBolts(lib, c, &status, eof);
+        } else if (n == 3 && code == 268) {
             int sid = 0;
             while (Read(lib, 1, &sid, &status, eof) == 1) {
                 vis_IdTran* set = NewSet(lib, c, "SET1", sid, 1);
@@ -568,7 +794,7 @@ void vdm_NASLib_ReadEDT(vdm_NASLib* lib, int* eof)
                     break;
             }
         }
-        // Bolts (251) and any other code: the rest of the record is passed over.
+        // Any other code: the rest of the record is passed over.
         if (status == 1)
             status = 0;
         else if (status == 0)
@@ -587,12 +813,23 @@ namespace {
 
 enum { kIdentWords = 146, kRealTable = -38, kComplexTable = -41 };
 
-// The entry length and entry count of the eigenvalue table whose identification record
-// starts at the reader's position; false at the block's end or when the table is not whole.
-bool EigenTable(vdm_NASLib* lib, int* entrylength, std::int64_t* entries, int* eof, bool* ended)
+// One table of an eigenvalue block: where its identification record starts, its entry
+// length and count, and identification words 4, 23, 26 and 27.
+struct EigenTableInfo
+{
+    std::int64_t position;
+    std::int64_t entries;
+    int length;
+    int words[4];
+};
+
+// The eigenvalue table whose identification record starts at the reader's position; false
+// at the block's end or when the table is not whole.
+bool EigenTable(vdm_NASLib* lib, EigenTableInfo* t, int* eof, bool* ended)
 {
     int ident[kIdentWords] = {0};
     int status = 0;
+    t->position = vdm_NASLibioTell(lib->io);
     const int n = Read(lib, kIdentWords, ident, &status, eof);
     if (*eof || status == 2) {
         *ended = true;
@@ -615,10 +852,57 @@ bool EigenTable(vdm_NASLib* lib, int* entrylength, std::int64_t* entries, int* e
         if (m == 0)
             break;
     }
-    *entrylength = len;
-    *entries = words / len;
+    t->length = len;
+    t->entries = words / len;
+    const int kept[4] = {3, 22, 25, 26};
+    for (int k = 0; k < 4; ++k)
+        t->words[k] = lib->variant == 7 && lib->version >= 11.0f - 1e-4f ? ident[kept[k]] : 0;
     *ended = status == 2;
     return words > 0 || status != 2;
+}
+
+// The row datasets of a table (real: FREQ, MASS, STIFF, ORDER; complex: FREQ, DAMP), one
+// row per entry, with the cyclic-symmetry qualifiers of the table first and the structural
+// or fluid component of LAMAS and LAMAF.
+void DefEigenRows(vdm_NASLib* lib, const EigenTableInfo& t, bool complex)
+{
+    struct Column
+    {
+        int rtype, column;
+    };
+    static const Column real[4] = {{50, 4}, {76, 5}, {40, 6}, {55, 1}};
+    static const Column cplx[2] = {{50, 4}, {49, 5}};
+    const Column* cols = complex ? cplx : real;
+    const int ncols = complex ? 2 : 4;
+    const int rows = t.entries > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(t.entries);
+    enum { kRoom = 4 };
+    int ncomp = 0, comps[kRoom] = {0};
+    char qualifier[256] = "";
+    vdm_NASLib_HarmonicQualifiers(lib, t.words[1], t.words[2], t.words[3], qualifier, comps, &ncomp, kRoom);
+    if (std::strncmp(lib->blockname, "LAMAS", 5) == 0)
+        comps[ncomp++] = 154;
+    else if (std::strncmp(lib->blockname, "LAMAF", 5) == 0)
+        comps[ncomp++] = 88;
+    for (int k = 0; k < ncols; ++k) {
+        if (cols[k].column >= t.length)
+            continue;
+        vdm_Dataset* ds = nullptr;
+        vdm_ResultDefMatrixRow(cols[k].rtype, ncomp, comps, qualifier, SYS_FLOAT, rows, 1, 0, 0, 0, &ds);
+        if (!ds)
+            continue;
+        vdm_NASLoc* loc = vdm_NASLocBegin();
+        if (!loc) {
+            vdm_DatasetEnd(ds);
+            NoMemory(lib, "Eigenvalues");
+            return;
+        }
+        vdm_NASLocDef(loc, t.position, complex ? kComplexTable : kRealTable, 0, 0, cols[k].column, t.length, 0);
+        vdm_NASLib_AddDataset(lib, loc, ds);
+        char source[9];
+        std::memcpy(source, lib->blockname, 9);
+        Strip(source);
+        vdm_DatasetSetDataSource(ds, source);
+    }
 }
 
 } // namespace
@@ -629,61 +913,26 @@ void vdm_NASLib_ReadLAMA(vdm_NASLib* lib, int* eof)
     vdm_NASControl* c = vdm_NASLib_Control(lib);
     if (!c)
         return;
-    const std::int64_t position = vdm_NASLibioTell(lib->io);
     const bool complex = std::strncmp(lib->blockname, "CLAMA", 5) == 0;
-    const bool structural = std::strncmp(lib->blockname, "LAMAS", 5) == 0;
-    const bool fluid = std::strncmp(lib->blockname, "LAMAF", 5) == 0;
-    int len = 0;
-    std::int64_t entries = 0, first = -1;
-    // Every table of the block is counted; the datasets read the first.
-    int entrylength = 0;
+    // Every table of the block is counted. A table that names a subcase or a cyclic harmonic
+    // (identification word 4 or 23) has datasets of its own; the others share one set, of
+    // the first such table a library meets.
+    EigenTableInfo t;
+    std::memset(&t, 0, sizeof t);
     bool ended = false;
-    while (!ended && EigenTable(lib, &len, &entries, eof, &ended)) {
-        if (first < 0) {
-            first = entries;
-            entrylength = len;
-        }
-        c->nummodes = entries > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(entries);
+    while (!lib->ierr && !ended && EigenTable(lib, &t, eof, &ended)) {
+        c->nummodes = t.entries > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(t.entries);
+        if (t.entries <= 0 || lib->numelems <= 0)
+            continue;
+        const bool own = t.words[0] != 0 || t.words[1] != 0;
+        if (!own && c->eigendefined)
+            continue;
+        DefEigenRows(lib, t, complex);
+        if (!own)
+            c->eigendefined = 1;
     }
     if (!ended && !*eof)
         FinishBlock(lib, eof);
-    if (*eof || first <= 0 || lib->numelems <= 0 || c->eigendefined)
-        return;
-    struct Column
-    {
-        int rtype, column;
-    };
-    static const Column real[4] = {{50, 4}, {76, 5}, {40, 6}, {55, 1}};
-    static const Column cplx[2] = {{50, 4}, {49, 5}};
-    const Column* cols = complex ? cplx : real;
-    const int ncols = complex ? 2 : 4;
-    const int rows = first > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(first);
-    int ncomp = 0, comps[1] = {0};
-    if (structural)
-        comps[ncomp++] = 154;
-    else if (fluid)
-        comps[ncomp++] = 88;
-    for (int k = 0; k < ncols; ++k) {
-        if (cols[k].column >= entrylength)
-            continue;
-        vdm_Dataset* ds = nullptr;
-        vdm_ResultDefMatrixRow(cols[k].rtype, ncomp, comps, "", SYS_FLOAT, rows, 1, 0, 0, 0, &ds);
-        if (!ds)
-            continue;
-        vdm_NASLoc* loc = vdm_NASLocBegin();
-        if (!loc) {
-            vdm_DatasetEnd(ds);
-            NoMemory(lib, "Eigenvalues");
-            return;
-        }
-        vdm_NASLocDef(loc, position, complex ? kComplexTable : kRealTable, 0, 0, cols[k].column, entrylength, 0);
-        vdm_NASLib_AddDataset(lib, loc, ds);
-        char source[9];
-        std::memcpy(source, lib->blockname, 9);
-        Strip(source);
-        vdm_DatasetSetDataSource(ds, source);
-    }
-    c->eigendefined = 1;
 }
 
 void vdm_NASLib_ReadEigenRows(vdm_NASLib* lib, const vdm_NASLoc* loc, float* values, std::int64_t rows)

@@ -6,8 +6,11 @@
 #include <cstdint>
 
 struct vdm_NASLib;
+struct vdm_Dataset;
 struct vsy_HashTable;
 struct vsy_List;
+struct vsy_Dictionary;
+struct vis_IdTran;
 
 struct vdm_NASControl
 {
@@ -26,6 +29,10 @@ struct vdm_NASControl
     vsy_HashTable* elemsets;
     int numnodesets;
     int numelemsets;
+    vis_IdTran* boltnodes;   // EDT bolts: the bolt id of each node index, of each element index
+    vis_IdTran* boltelems;
+    vsy_Dictionary* boltnodedict; // the same maps under their name, for the id-name datasets
+    vsy_Dictionary* boltelemdict;
     int nummodes;            // entries of the last eigenvalue table
     int eigendefined;        // the eigenvalue datasets are defined
 };
@@ -37,14 +44,17 @@ void vdm_NASControlEnd(vdm_NASControl* control);
 
 void vdm_NASLib_ReadCASECC(vdm_NASLib* lib, int* eof);
 void vdm_NASLib_ReadPVT(vdm_NASLib* lib, int* eof);
-// EDT: SET1 sets ("SET1-<n>") and, from producer variant 7 version 11, groups ("GROUP-<n>":
-// the grids and the elements they list); bolt records are passed over. A group name longer
+// EDT: bolts (the bolt id of each of their grids and elements, in the maps named "BOLT"),
+// SET1 sets ("SET1-<n>") and, from producer variant 7 version 11, groups ("GROUP-<n>": the
+// grids and the elements they list). A group name longer
 // than 63 words or an unknown list marker fails: SYS_ERROR_FORMAT, "Datablock EDT".
 void vdm_NASLib_ReadEDT(vdm_NASLib* lib, int* eof);
 void vdm_NASLib_ReadDESCYC(vdm_NASLib* lib, int* eof);
 void vdm_NASLib_ReadHISADD(vdm_NASLib* lib, int* eof);
-// The solution-property and set datasets (at the model build).
+// The solution-property, set and bolt-map datasets (at the model build).
 void vdm_NASLib_DefControl(vdm_NASLib* lib);
+// The values of a bolt-map dataset ("ID.[BOLT]:N" 1090, ":E" 1091): 0, or an error code.
+int vdm_NASLib_ReadBoltMap(vdm_NASLib* lib, vdm_Dataset* dataset, int id, int* values, std::int64_t length);
 
 struct vdm_NASLoc;
 

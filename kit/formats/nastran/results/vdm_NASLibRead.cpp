@@ -989,6 +989,11 @@ void vdm_NASLib_ReadOUTPUT2(vdm_NASLib* lib, const char* name, int idst, int nco
         }
         if (served || vdm_NASLib_ReadElemData(lib, id, values, length))
             return;
+        if (id == 1090 || id == 1091) {
+            if (const int code = vdm_NASLib_ReadBoltMap(lib, dataset, id, static_cast<int*>(values), length))
+                lib->ierr = code;
+            return;
+        }
         if (id == kReadParameters && length >= 14 && datatype == 1) {
             // The model information the open and the result scan gathered.
             int* words = static_cast<int*>(values);

@@ -619,6 +619,22 @@ void AddComp(int* comps, int* ncomp, int room, const char* name)
         comps[(*ncomp)++] = c;
 }
 
+} // namespace
+
+void vdm_NASLib_HarmonicQualifiers(vdm_NASLib* lib, int thermal, int harmonic, int component, char* qualifier,
+                                   int* comps, int* ncomp, int room)
+{
+    if (lib->variant != 7 || lib->version < 11.0f - 1e-4f || (thermal != 2 && thermal != 3))
+        return;
+    AppendQualifier(qualifier, 1, harmonic, 0.0);
+    if (thermal == 2)
+        AddComp(comps, ncomp, room, component == 1 ? "COS" : "SIN");
+    else
+        AddComp(comps, ncomp, room, component == 1 ? "SYM" : "ASYM");
+}
+
+namespace {
+
 // The components and qualifiers a state adds to every dataset of a descriptor: the cyclic
 // harmonic (producer 7, version 11 on), the strain type, integration points, the stress and
 // strain measure, maxima, the statistics of the "MX" tables and vibration steps. elem: an
@@ -627,13 +643,8 @@ void AddComp(int* comps, int* ncomp, int room, const char* name)
 void StateExtras(vdm_NASLib* lib, const vdm_NASClass& cls, const char* source, bool elem, bool strain, State* st,
                  int* comps, int* ncomp, int room)
 {
-    if (lib->variant == 7 && lib->version >= 11.0f - 1e-4f && (cls.thermal == 2 || cls.thermal == 3)) {
-        AppendQualifier(st->qualifier, 1, st->harmonic[0], 0.0);
-        if (cls.thermal == 2)
-            AddComp(comps, ncomp, room, st->harmonic[1] == 1 ? "COS" : "SIN");
-        else
-            AddComp(comps, ncomp, room, st->harmonic[1] == 1 ? "SYM" : "ASYM");
-    }
+    vdm_NASLib_HarmonicQualifiers(lib, cls.thermal, st->harmonic[0], st->harmonic[1], st->qualifier, comps, ncomp,
+                                  room);
     if (!elem) {
         if (std::strncmp(source, "OUGV1MX", 7) == 0 && (st->subcase == 1 || st->subcase == 2))
             AddComp(comps, ncomp, room, st->subcase == 1 ? "MAXIMUM" : "RMS");

@@ -160,6 +160,12 @@ double vdm_NASLib_EigenFrequency(double eigenvalue);
 void vdm_NASLib_ScanNodeTable(vdm_NASLib* lib, int pass, const char* name);
 void vdm_NASLib_ScanElemTable(vdm_NASLib* lib, const char* name, int tablekind, int family);
 
+// The cyclic-symmetry qualifiers of a table (producer 7 from version 11, thermal flag 2 or 3):
+// "Harmonic=<n>" appended to the qualifier text and the harmonic's component (COS or SIN for
+// flag 2, SYM or ASYM for flag 3) appended to the components (at most room).
+void vdm_NASLib_HarmonicQualifiers(vdm_NASLib* lib, int thermal, int harmonic, int component, char* qualifier,
+                                   int* comps, int* ncomp, int room);
+
 // Registers the name of a dataset about to be added: under solution 200 a repeated name
 // gets ":%d" with one more than the number last given to that name; otherwise the kit's
 // variant rule applies. n: the number given (0 none), passed on to the second dataset of a

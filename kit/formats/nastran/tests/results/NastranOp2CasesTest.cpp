@@ -3,6 +3,7 @@
 // those of their decks read by the bulk-data reader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -18,11 +19,13 @@
 #include "kit/formats/nastran/results/vdm_NASLibCases.h"
 #include "kit/formats/nastran/results/vdm_NASLibControl.h"
 #include "kit/containers/vsy_List.h"
+#include "kit/model/objects/vis_GProp.h"
 #include "kit/model/objects/vis_SProp.h"
 #include "kit/model/objects/vis_Units.h"
 #include "kit/formats/nastran/vdm_NASFilSets.h"
 #include "kit/formats/nastran/tests/results/Op2TestFiles.h"
 #include "kit/model/connect/vis_Connect.h"
+#include "kit/model/connect/vis_IdTran.h"
 #include "kit/model/objects/vis_LCase.h"
 #include "kit/model/objects/vis_MCase.h"
 #include "kit/model/objects/vis_RCase.h"
@@ -416,6 +419,55 @@ TEST_F(NastranOp2Cases, HostileListsEndCleanly)
     close();
 }
 
+// GEOM4's global values (producer 7): the integer of codes 330 and 640, and the axis of
+// code 643 from a coordinate system (origin and third direction) or, for an unknown one,
+// the basic system's.
+TEST_F(NastranOp2Cases, GlobalValuesOfTheConstraintBlock)
+{
+    auto file = [](int csid) {
+        Writer w;
+        w.label("NASTRAN FORT TAPE ID CODE - ", "NX2019.2");
+        std::vector<Word> grids = {I(4501), I(45), I(1)};
+        for (int n = 0; n < 4; ++n) {
+            const std::vector<Word> e = {I(11 + n), I(0), R(n % 2), R(n / 2), R(0), I(-1), I(0), I(0)};
+            grids.insert(grids.end(), e.begin(), e.end());
+        }
+        // CORD2R 5: origin (1, 2, 3), z along global x.
+        const std::vector<Word> cord = {I(2101), I(21), I(8), I(5), I(1), I(2), I(0), R(1), R(2), R(3),
+                                        R(2), R(2), R(3), R(1), R(3), R(3)};
+        w.block("GEOM1", {Rec(grids), Rec(cord)});
+        Quads(w);
+        w.block("GEOM4", {Rec(Group(330, {I(4), I(0), I(6), I(0)})),
+                          Rec(Group(640, {I(1), I(8), I(0), I(0), I(0), I(0), I(3), I(0), I(0), I(-1)})),
+                          Rec(Group(643, {I(-1), I(csid)}))});
+        w.endFile();
+        return w.bytes;
+    };
+    struct Case
+    {
+        int csid;
+        std::vector<double> origin, axis;
+    };
+    for (const Case& k : {Case{5, {1, 2, 3}, {1, 0, 0}}, Case{9, {0, 0, 0}, {0, 0, 1}}}) {
+        read(file(k.csid));
+        int value = 0, flag = 0;
+        vis_GPropValueInteger(m_lib->gprop, 10, &value);
+        EXPECT_EQ(value, 8);
+        vis_GPropValueFlag(m_lib->gprop, 12, &flag);
+        EXPECT_EQ(flag, 1);
+        std::int64_t n = 0;
+        vis_GPropStreamSize(m_lib->gprop, 2, &n);
+        std::vector<double> stream(static_cast<std::size_t>(n));
+        vis_GPropStreamSave(m_lib->gprop, 2, stream.data());
+        // Each real type: state, identifier, values.
+        std::vector<double> both = k.origin;
+        both.insert(both.end(), {1.0, 0.0});
+        both.insert(both.end(), k.axis.begin(), k.axis.end());
+        EXPECT_NE(std::search(stream.begin(), stream.end(), both.begin(), both.end()), stream.end()) << k.csid;
+        close();
+    }
+}
+
 // A subcase record: id, sets, solution number and further words to the record's length.
 std::vector<Word> Subcase(int id, int spc, int load, int sol, int length = 300)
 {
@@ -478,7 +530,9 @@ TEST_F(NastranOp2Cases, SubcasesSolutionNumberAndUnitSystem)
         vis_SPropValueString(sp, 19, title);
         EXPECT_STREQ(title, "TWO CASES");
     }
-    EXPECT_EQ(m_lib->numseids, 2);
+    // Both subcases are of the residual: the ordered superelement ids hold it once.
+    ASSERT_EQ(m_lib->numseids, 1);
+    EXPECT_EQ(m_lib->seids[0], 0);
     ASSERT_NE(m_lib->units, nullptr);
     vis_Units* expected = vis_UnitsBegin();
     vdm_NASFil_SetUnitSystem("N-MM", expected);
@@ -492,6 +546,52 @@ TEST_F(NastranOp2Cases, SubcasesSolutionNumberAndUnitSystem)
     close();
 }
 
+
+// The set definitions after a subcase's fixed part: parameters passed over, ranges
+// expanded, a set of the same id emptied and refilled, and the superelement set listing
+// the superelement ids from its subcase on.
+TEST_F(NastranOp2Cases, CaseControlSetsAndTheSuperelementSet)
+{
+    std::vector<Word> first = Subcase(1, 3, 5, 101);
+    first[175] = I(20);
+    for (const Word& x : {T("PARA"), I(2), I(8), I(9), I(10), I(4), I(1), I(-4), I(7), I(9), I(20), I(2), I(5), I(3)})
+        first.push_back(x);
+    std::vector<Word> second = Subcase(2, 4, 0, 0, 350);
+    for (const Word& x : {I(10), I(2), I(11), I(13), I(30), I(5), I(1)})
+        second.push_back(x); // the last set claims more values than the record holds
+    Writer w;
+    w.label();
+    w.block("CASECC", {Rec(first), Rec(second)});
+    Mesh(w);
+    Quads(w);
+    w.endFile();
+    read(w.bytes);
+    vdm_NASControl* c = m_lib->control;
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->numsets, 2);
+    const std::vector<std::pair<std::string, std::vector<int>>> expected = {{"SET-1", {11, 13}},
+                                                                           {"SET-2", {5, 3}}};
+    for (int k = 1; k <= 2; ++k) {
+        void* object = nullptr;
+        vsy_HashTableLookup(c->sets, k, &object);
+        auto* set = static_cast<vis_IdTran*>(object);
+        ASSERT_NE(set, nullptr);
+        char name[81] = "";
+        vis_IdTranGetName(set, name);
+        EXPECT_EQ(name, expected[k - 1].first);
+        int n = 0;
+        vis_IdTranCount(set, 0, &n);
+        std::vector<int> ids(n);
+        for (int j = 1; j <= n; ++j)
+            vis_IdTranGetId(set, j, &ids[j - 1]);
+        EXPECT_EQ(ids, expected[k - 1].second) << name;
+    }
+    // Subcase 1 listed parts 5 and 3; subcase 2 (the residual) took the second place back.
+    ASSERT_EQ(m_lib->numseids, 2);
+    EXPECT_EQ(m_lib->seids[0], 0);
+    EXPECT_EQ(m_lib->seids[1], 5);
+    close();
+}
 } // namespace
 
 namespace {
@@ -528,6 +628,42 @@ namespace {
 // An eigenvalue table of ten modes (entries of 7 words: mode, order, eigenvalue, radians,
 // cycles, mass, stiffness) after a model: four row datasets of ten rows; a block whose first
 // record is no whole identification record defines nothing.
+// Tables of cyclic harmonics (identification words 23, 26, 27) each define their own
+// datasets, qualified by harmonic and component, over their own entries.
+TEST_F(NastranOp2Cases, EigenvalueTablesOfCyclicHarmonics)
+{
+    Writer w;
+    w.label("NASTRAN FORT TAPE ID CODE - ", "NX2019.2");
+    Mesh(w);
+    Quads(w);
+    std::vector<Writer::Record> tables;
+    for (int t = 0; t < 2; ++t) {
+        std::vector<Word> ident = Ints(146);
+        ident[9] = I(7);
+        ident[22] = I(2);
+        ident[25] = I(3 + t);
+        ident[26] = I(1 + t);
+        std::vector<Word> modes;
+        for (int m = 1; m <= 2 + t; ++m) {
+            const std::vector<Word> e = {I(m), I(m), R(0), R(0), R(10.0 * t + m), R(1), R(1)};
+            modes.insert(modes.end(), e.begin(), e.end());
+        }
+        tables.push_back(Rec(ident));
+        tables.push_back(Rec(modes));
+    }
+    w.block("LAMA", tables);
+    w.endFile();
+    read(w.bytes);
+    std::string names;
+    for (const Dataset& d : Datasets(m_df))
+        if (d.name.rfind("FREQ", 0) == 0)
+            names += d.name + " ";
+    EXPECT_EQ(values<float>("FREQ.[COS,Harmonic=3].MOD"), (std::vector<float>{1, 2})) << names;
+    EXPECT_EQ(values<float>("FREQ.[SIN,Harmonic=4].MOD"), (std::vector<float>{11, 12, 13})) << names;
+    EXPECT_EQ(m_lib->control->nummodes, 3);
+    close();
+}
+
 TEST_F(NastranOp2Cases, EigenvalueTableOfTenModes)
 {
     Writer w;
@@ -579,7 +715,12 @@ TEST_F(NastranOp2Cases, SetsAndGroupsOfTheEditTable)
             group.push_back(T("NAME"));
         const std::vector<Word> lists = {I(-4), I(11), I(0), I(13), I(-5), I(-7), I(-1)};
         group.insert(group.end(), lists.begin(), lists.end());
-        w.block("EDT", {Rec(Group(268, {I(5), I(12), I(99), I(14), I(-1)})), Rec(Group(616, group))});
+        // Bolt 7 on grids 11, 13 (and 99, which the model lacks), bolt 8 on element 101; a
+        // bolt of unknown kind ends its record.
+        const std::vector<Word> bolts = {I(7), I(2), I(0), I(0), I(11), I(99), I(13), I(-1),
+                                         I(8), I(3), I(0), I(0), I(0), I(101), I(-1), I(9), I(5), I(1), I(2)};
+        w.block("EDT", {Rec(Group(251, bolts)), Rec(Group(268, {I(5), I(12), I(99), I(14), I(-1)})),
+                        Rec(Group(616, group))});
         w.endFile();
         return w.bytes;
     };
@@ -588,6 +729,8 @@ TEST_F(NastranOp2Cases, SetsAndGroupsOfTheEditTable)
     EXPECT_EQ(values<int>("SET.NODE.T:1"), (std::vector<int>{2, 4}));
     EXPECT_EQ(values<int>("SET.NODE.T:2"), (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(values<int>("SET.ELEM.T:1"), (std::vector<int>{1}));
+    EXPECT_EQ(values<int>("ID.[BOLT]:N"), (std::vector<int>{7, 0, 7, 0}));
+    EXPECT_EQ(values<int>("ID.[BOLT]:E"), (std::vector<int>{8}));
     close();
     EXPECT_EQ(open(file(64), 0, "long.op2"), SYS_ERROR_FORMAT);
     EXPECT_NE(reportText().find("Datablock EDT"), std::string::npos) << reportText();
