@@ -907,6 +907,46 @@ TEST_F(NastranXdbTest, DisplacementEntriesMergeAndSelectedReadsKeepTheirOrder)
     EXPECT_EQ(selected[6], 71.0f);
 }
 
+// Bar axial stresses and forces: a record whose element the element key table lacks is
+// skipped; the forces' shear and moment terms turn sign.
+TEST_F(NastranXdbTest, BarResultsSkipRecordsOfUnknownElements)
+{
+    const Record bar = {I(1), I(1), I(1), I(2), F(0), F(1), F(0), I(-1), I(-1), I(-1),
+                        I(-1), I(-1), I(-1), I(-1), I(-1)};
+    auto values = [](int key, double base) {
+        Record r = {I(key)};
+        for (int k = 1; k <= 8; ++k)
+            r.push_back(F(base + k));
+        return r;
+    };
+    Entity sbarr = entity("SBARR   ", {values(1, 0), values(7, 100)});
+    sbarr.subcase = 1;
+    Entity fbarr = entity("FBARR   ", {values(1, 0), values(7, 100)});
+    fbarr.subcase = 1;
+    ASSERT_EQ(openEntities({entity("EQEXING ", {{I(0), I(10)}, {I(1), I(11)}, {I(2), I(21)}}), grids(),
+                            entity("CBAR    ", {bar}), entity("EQEXINE ", {{I(1), I(112)}}), sbarr, fbarr}),
+              0)
+        << reportText();
+    std::vector<float> stress, force;
+    for (int k = 0; k < numDatasets(); ++k) {
+        const std::string source = attributeAt(k, "DataSource");
+        if (source == "SBARR   ")
+            stress = valuesAt<float>(k, source);
+        else if (source == "FBARR   ")
+            force = valuesAt<float>(k, source);
+    }
+    ASSERT_EQ(stress.size(), 1u);
+    EXPECT_EQ(stress[0], 5.0f); // the axial stress word
+    ASSERT_EQ(force.size(), 16u); // 8 components at each end
+    // End A: axial force (7), the two shears and moments turned (2, 1), torque (8), 5, 6.
+    const float endA[6] = {7, -2, -1, 8, 5, 6};
+    for (int c = 0; c < 6; ++c)
+        EXPECT_EQ(force[c], endA[c]) << c;
+    const float endB[6] = {7, -4, -3, 8, 5, 6};
+    for (int c = 0; c < 6; ++c)
+        EXPECT_EQ(force[8 + c], endB[c]) << c;
+}
+
 // A complex displacement entity: real and imaginary parts as two datasets per state, or with
 // the complex-as-one option one dataset of both parts (twelve floats per grid).
 TEST_F(NastranXdbTest, ComplexDisplacementsAsTwoDatasetsOrOne)
