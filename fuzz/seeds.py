@@ -1768,6 +1768,14 @@ def result_tables():
                    [[102, b'HILL', 1, 0, 5, 0, 7, 0, 0], [-1, b'HILL', 2, 0, 6, 0, -1, 0, 0], [-1] * 9]]),
         ('OFCON3D', [[op2_ident(1, 5, 0, 1, 0, 16, {11: 1})], [[121] + list(range(15)), [131] + [1] * 15]]),
         ('OES1X1', [[op2_ident(1, 66, 33, 1, 0, 30, {11: 1})], [[1011, 4] + list(range(28))]]),
+        # Cohesive separations and tractions by corner (cohesive and other element types),
+        # flutter summaries by point (one with an entry length of 0).
+        ('ODAMGCZR', [[op2_ident(1, 5, 353, 1, 0, 18)], [[1011] + list(range(1, 18))]]),
+        ('ODAMGCZT', [[op2_ident(1, 5, 353, 1, 0, 18)], [[1011] + list(range(1, 18))],
+                      [op2_ident(1, 5, 335, 1, 0, 21)], [[1021] + list(range(1, 21))]]),
+        ('ODAMGCZD', [[op2_ident(1, 5, 335, 1, 0, 35)], [[1011, 1, 7] + list(range(32)) + [1021, 2, 40, 1]]]),
+        ('OVG', [[op2_ident(1, 1, 3, 7, 10, 4)], [list(range(8))],
+                 [op2_ident(1, 1, 3, 7, 20, 0)], [list(range(4))]]),
     ]
 
 

@@ -181,6 +181,8 @@ void ProcessBlock(vdm_NASLib* lib, const Block& block)
         vdm_NASLib_ScanNodeTable(lib, 0, lib->blockname);
     else if (block.what == VDM_NASBLOCK_ELEM && (k == 1 || (k >= 3 && k <= 8) || (k >= 10 && k <= 16) || k == 18))
         vdm_NASLib_ScanElemTable(lib, lib->blockname, k, block.family);
+    else if (block.what == VDM_NASBLOCK_FLUTTER)
+        vdm_NASLib_ScanFlutter(lib, lib->blockname);
     else if (block.what == VDM_NASBLOCK_MATRIX && k == 3) {
         int eof = 0;
         vdm_NASLib_ReadLAMA(lib, &eof);

@@ -491,6 +491,33 @@ bool ValueAt(const vdm_NASEntry& e, int k, float* v)
     return true;
 }
 
+// Cohesive separations, slips, pressures and tractions (and damage): after the element's
+// head one group of words per corner, corner c giving its values from word c x group + the
+// start word of the words after the head (the start word 1 passes over the group's first
+// word); quadratic elements get their mid-side nodes filled.
+void CohesiveValues(const vdm_NASEntry& e, int head, int group, const vdm_NASLoc* loc, int shape, int maxi,
+                    int maxj, int nodes, float* out)
+{
+    const int R = loc->count, Q = loc->start;
+    if (nodes <= 0 || nodes > 64 || R <= 0 || R > 64)
+        return;
+    int corners = 0;
+    vis_ShapeNumCorn(shape, nodes, &corners);
+    if (corners <= 0 || corners > nodes)
+        corners = nodes;
+    float block[64 * 64];
+    std::memcpy(block, out, static_cast<std::size_t>(nodes) * R * sizeof(float));
+    for (int c = 0; c < corners; ++c)
+        for (int j = 0; j < R; ++j) {
+            const std::int64_t w = head + static_cast<std::int64_t>(c) * group + Q + j;
+            if (w >= 0 && w < e.n)
+                block[c * R + j] = e.f[w];
+        }
+    if (corners < nodes && maxi >= 2)
+        vdm_ElemDataReorder(shape, maxi, maxj, R, block);
+    std::memcpy(out, block, static_cast<std::size_t>(nodes) * R * sizeof(float));
+}
+
 // The element tables read without the stress and force decoders: values from the
 // locator's start word (error estimates, gaskets, bolts, densities, damage, inactivity),
 // thicknesses at the corners, single values (failure indices), heat-transfer vectors.
@@ -836,6 +863,13 @@ void ReadElem(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t, vis_IdTran* sects, vi
                 }
                 continue;
             }
+            if (kind == -45) {
+                // A head of 2 words and 4 words per corner; 1 and 5 for types 335 and 336.
+                const bool wide = type == 335 || type == 336;
+                if (!elemloc)
+                    CohesiveValues(e, wide ? 1 : 2, wide ? 5 : 4, loc, shape, maxi, maxj, nodes, out);
+                continue;
+            }
             if (ElementTableValues(e, type, loc, elemloc, nodes, out)) {
                 if (kind == -6 && elemloc && R == 3 && IsSolidType(type, lib->variant))
                     rotate(elem, type, out);
@@ -933,6 +967,88 @@ vis_IdTran* Linked(vdm_Dataset* ds, const char* att, vsy_Dictionary* dict)
 
 // The values one entity takes in a dataset: nodes N x R; elements their sections (and
 // nodes for element-node data) x R, an entity of a list being the list's element.
+// Flutter summaries: per entry the velocity, damping and frequency of words 0, 2 and 3,
+// the entries one after the other.
+void ReadFlutter(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t)
+{
+    Parts parts(lib, loc);
+    int entity = 0;
+    while (parts.Next()) {
+        vdm_NASEntry e;
+        std::int64_t key = 0;
+        while (parts.pending && parts.Entry(&e, &key)) {
+            if (++entity > t.entities)
+                return;
+            const std::int64_t at = Place(t, entity, static_cast<std::int64_t>(entity - 1) * 3, 3);
+            if (at < 0 || e.n < 4)
+                continue;
+            t.values[at] = e.f[0], t.values[at + 1] = e.f[2], t.values[at + 2] = e.f[3];
+        }
+    }
+}
+
+// Cohesive damage by section type: per element a 3-word head (key, section type, values
+// per corner less one), then one group of words per corner; the elements of the dataset's
+// section type give their values as the separations do. The entries have no fixed length:
+// an element outside the model, whose corners are unknown, ends its data part.
+void ReadCohesiveDamage(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t)
+{
+    const int n = lib->numelems, R = loc->count;
+    int* ibuf = nullptr;
+    float* fbuf = nullptr;
+    int room = 0;
+    Parts parts(lib, loc);
+    while (parts.Next()) {
+        for (;;) {
+            int head[3] = {0, 0, 0}, nread = 0, status = 0, err = 0;
+            vdm_NASLibioRead(lib->io, head, 3, 0, &nread, &status, &err);
+            if (err || nread < 3 || status != 0)
+                break;
+            const int elem = IndexOf(lib->elemids, head[0] / 10);
+            if (elem < 1 || elem > n)
+                break;
+            int shape = 0, maxi = 0, maxj = 0, maxk = 0, nodes = 0, corners = 0;
+            vis_ConnectTopology(lib->connect, elem, &shape, &maxi, &maxj, &maxk);
+            vis_ConnectElemNum(lib->connect, 1, elem, &nodes);
+            vis_ShapeNumCorn(shape, nodes, &corners);
+            if (corners <= 0 || corners > nodes)
+                corners = nodes;
+            const std::int64_t group = static_cast<std::int64_t>(head[2]) + 1;
+            if (group < 1 || nodes > 64 || group * corners > VDM_NASLIBIO_CAPACITY)
+                break;
+            const int words = static_cast<int>(group * corners);
+            if (words > room) {
+                vsy_Free(ibuf);
+                vsy_Free(fbuf);
+                ibuf = static_cast<int*>(vsy_MallocArray(words, sizeof(int)));
+                fbuf = static_cast<float*>(vsy_MallocArray(words, sizeof(float)));
+                room = ibuf && fbuf ? words : 0;
+                if (!room)
+                    break;
+            }
+            vdm_NASLibioRead(lib->io, ibuf, words, 0, &nread, &status, &err);
+            if (err || nread < words)
+                break;
+            vdm_NASLibioGetValuesf(lib->io, 0, words, fbuf);
+            if (head[1] == loc->selector) {
+                std::int64_t start = 0;
+                vis_ConnectIndElemNodeLng(lib->connect, elem, &start);
+                const std::int64_t at = Place(t, elem, start * R, static_cast<std::int64_t>(nodes) * R);
+                if (at >= 0) {
+                    vdm_NASEntry e;
+                    e.f = fbuf, e.i = ibuf, e.n = words;
+                    CohesiveValues(e, 0, static_cast<int>(group), loc, shape, maxi, maxj, nodes, t.values + at);
+                }
+            }
+            if (status != 0)
+                break;
+        }
+        lib->io->ierr = 0;
+    }
+    vsy_Free(ibuf);
+    vsy_Free(fbuf);
+}
+
 std::int64_t RunSize(vdm_NASLib* lib, vdm_NASLoc* loc, bool nodal, int entity, vis_IdTran* sects, vis_IdTran* list)
 {
     const int N = loc->form == 5 || loc->form == 6 ? 2 : 1;
@@ -1046,7 +1162,9 @@ void vdm_NASLib_ReadOUTPUT2(vdm_NASLib* lib, const char* name, int idst, int nco
     const bool nodal = kind == -42 || kind == -65 || kind == -24 || kind == -14 || kind == -30 || kind == -34 ||
                        kind == -40 || kind == -59 || kind == -33 || (kind == -5 && loc->resultkind >= 40);
     int entities = nodal ? lib->numnodes : lib->numelems;
-    if (loc->indexflag && nodal)
+    // Tables of their own rows (flutter summaries): entities are the dataset's.
+    const bool ownrows = kind == -69;
+    if ((loc->indexflag && nodal) || ownrows)
         entities = columns;
     // The sections and the element list the dataset links to.
     vis_IdTran* sects = nullptr;
@@ -1069,7 +1187,7 @@ void vdm_NASLib_ReadOUTPUT2(vdm_NASLib* lib, const char* name, int idst, int nco
         total = 0;
         for (int i = 0; i < ncols; ++i)
             if (cols[i] >= 1 && cols[i] <= entities)
-                total += RunSize(lib, loc, nodal, cols[i], sects, list);
+                total += RunSize(lib, loc, nodal || ownrows, cols[i], sects, list);
         total /= floats;
     }
     vdm_UtilFillData(values, total, datatype, kind < 0 && kind != -31 && kind != -35 ? lib->mode1 : 0);
@@ -1148,7 +1266,14 @@ void vdm_NASLib_ReadOUTPUT2(vdm_NASLib* lib, const char* name, int idst, int nco
     case -32:
     case -19:
     case -50:
+    case -45:
         ReadElem(lib, loc, t, sects, list);
+        break;
+    case -69:
+        ReadFlutter(lib, loc, t);
+        break;
+    case -44:
+        ReadCohesiveDamage(lib, loc, t);
         break;
     case -38:
     case -41:

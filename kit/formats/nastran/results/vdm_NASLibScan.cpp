@@ -803,8 +803,12 @@ void DefElemDatasets(vdm_NASLib* lib, const char* source, const vdm_NASClass& cl
     if (code == -60 || code == -63 || code == -62)
         st.subcase = st.index = 0;
     const int selector = code == -49 || code == -44 || code == -60 ? d.selector : 0;
-    const int layout =
-        scan->elemsys && d.count >= 2 && rnd.ncomp == 0 && cls.bolt == 0 && code != -63 && code != -64 ? 1 : 0;
+    int layout = (scan->elemsys || cls.cohesive) && d.count >= 2 && rnd.ncomp == 0 && cls.bolt == 0 &&
+                         code != -63 && code != -64
+                     ? 1
+                     : 0;
+    if (layout && cls.cohesive)
+        layout = 2;
     int section = 0;
     if (scan->plyfailure || (scan->shells && OneOf(kind, {1, 2, 4, 5, 6, 7, 38, 39, 63, 77, 80})))
         section = -4;
@@ -1248,7 +1252,8 @@ void ClassifyBalance(vdm_NASLib* lib, const vdm_NASIdent& first, vdm_NASClass* c
 
 // The classifiers of the special element tables that need no entries: bolts (11), the
 // failure-energy and status damage tables (12), normalised densities (15), rigid-body
-// rotations (16) and element inactivity (18). The damage tables of cohesive elements, the
+// rotations (16) and element inactivity (18). The cohesive separation and traction tables
+// get theirs from their entries (CohesivePrescan); the cohesive damage table, the
 // user-material, face-pressure and acoustic-coupling tables give kind 0 here.
 void ClassifySpecial(vdm_NASLib* lib, const char* name, const vdm_NASIdent& first, int tablekind, vdm_NASClass* cls)
 {
@@ -1292,6 +1297,92 @@ void ClassifySpecial(vdm_NASLib* lib, const char* name, const vdm_NASIdent& firs
     default:
         break;
     }
+}
+
+// The cohesive damage table "ODAMGCZD": every data part holds 3-word heads (word 2 a
+// section type 1 to 3, word 3 a count of values) each followed by a block of 32 words
+// (element type 335) or 24 words (type 336; other types keep the block size before them,
+// 32 at first). Each section type with values gives one damage result with the section's
+// name, read from the elements of that type.
+void CohesiveDamagePrescan(vdm_NASLib* lib, std::int64_t start, vdm_NASClass* cls)
+{
+    int counts[4] = {0, 0, 0, 0};
+    int blocksize = 32;
+    vdm_NASLibioSeek(lib->io, start);
+    for (;;) {
+        vdm_NASIdent id;
+        int status = 0, err = 0;
+        vdm_NASLib_ReadIdent(lib, &id, &status, &err);
+        if (err || status == 2)
+            break;
+        if (id.w[3] == 335)
+            blocksize = 32;
+        else if (id.w[3] == 336)
+            blocksize = 24;
+        for (;;) {
+            int words[32], nread = 0;
+            ReadEntry(lib, words, 3, &nread, &status, &err);
+            if (err || nread < 3 || status != 0)
+                break;
+            // A count beyond what one corner group can hold is no count.
+            if (words[1] >= 1 && words[1] <= 3 && words[2] >= 1 && words[2] < blocksize)
+                counts[words[1]] = words[2];
+            ReadEntry(lib, words, blocksize, &nread, &status, &err);
+            if (err || status != 0)
+                break;
+        }
+        if (err || status == 2)
+            break;
+        if (status == 0)
+            SkipPart(lib, &status, &err);
+        if (err || status == 2)
+            break;
+    }
+    vdm_NASLibioSeek(lib->io, start);
+    static const char* const names[4] = {"", "POLY", "BITR", "EXPO"};
+    cls->ndesc = 0;
+    for (int s = 1; s <= 3; ++s) {
+        if (counts[s] <= 0 || cls->ndesc >= VDM_NASSCAN_MAXDESC)
+            continue;
+        AddDesc(cls, 68, 1, counts[s]);
+        vdm_NASDesc& d = cls->desc[cls->ndesc - 1];
+        d.selector = s;
+        std::snprintf(d.section, sizeof d.section, "%s", names[s]);
+    }
+    cls->kindcode = cls->ndesc > 0 ? -44 : 0;
+}
+
+// The cohesive damage pre-scan of "ODAMGCZR" (separations and slips) and "ODAMGCZT"
+// (pressures and tractions): an entry of a cohesive element (types 353 and 354) whose
+// second word is set gives the tables sections; any other element type adds the scalar
+// (normal) result before the three-component one, which then starts one word later.
+void CohesivePrescan(vdm_NASLib* lib, const char* name, std::int64_t start, vdm_NASClass* cls)
+{
+    if (Is(name, "ODAMGCZD")) {
+        CohesiveDamagePrescan(lib, start, cls);
+        return;
+    }
+    const bool slips = Is(name, "ODAMGCZR");
+    if (!slips && !Is(name, "ODAMGCZT"))
+        return;
+    bool others = false;
+    WalkParts(
+        lib, start, true, [](const vdm_NASIdent&) {},
+        [&](const vdm_NASIdent& id, const int* e) {
+            const int type = id.w[3];
+            if (type == 353 || type == 354) {
+                if (id.numwde >= 2 && e[1] != 0)
+                    cls->cohesive = 1;
+            } else {
+                others = true;
+            }
+        });
+    cls->ndesc = 0;
+    if (others)
+        AddDesc(cls, slips ? 69 : 71, 1, 1), AddDesc(cls, slips ? 70 : 72, 2, 3);
+    else
+        AddDesc(cls, slips ? 70 : 72, 1, 3);
+    cls->kindcode = -45;
 }
 
 // The nonlinear pre-scan: the element types of the IDENT records say which of gaps,
@@ -1906,6 +1997,8 @@ void vdm_NASLib_ScanElemTable(vdm_NASLib* lib, const char* name, int tablekind, 
         StressPrescan(lib, name, start, &cls);
     else if (tablekind == 7)
         ForcePrescan(lib, start);
+    else if (tablekind == 12)
+        CohesivePrescan(lib, name, start, &cls);
     scan->plytable = 0;
     if (tablekind == 5 && cls.kindcode != 0) {
         PlyPrescan(lib, name, start, &cls);
@@ -2044,4 +2137,80 @@ void vdm_NASLib_ScanElemTable(vdm_NASLib* lib, const char* name, int tablekind, 
                 return;
         }
     }
+}
+
+void vdm_NASLib_ScanFlutter(vdm_NASLib* lib, const char* name)
+{
+    vdm_NASScan* scan = lib->scan;
+    if (!scan) {
+        SkipBlock(lib);
+        return;
+    }
+    ++scan->tableno;
+    char source[9];
+    SourceName(name, source);
+    int rtype = -1, aero = -1, ncomp = 0;
+    vis_RTypeFind("SCALARS", &rtype);
+    vis_CompFind("AERO", &aero);
+    if (aero >= 0)
+        ncomp = 1;
+    int* buf = nullptr;
+    int room = 0;
+    for (;;) {
+        const std::int64_t position = vdm_NASLibioTell(lib->io);
+        vdm_NASIdent id;
+        int status = 0, err = 0;
+        vdm_NASLib_ReadIdent(lib, &id, &status, &err);
+        if (err || status == 2)
+            break;
+        Titles t;
+        GetTitles(lib, &t);
+        if (!UsableNumwde(id.numwde) || id.numwde < 4) {
+            SkipPart(lib, &status, &err);
+            if (err || status == 2)
+                break;
+            continue;
+        }
+        if (id.numwde > room) {
+            vsy_Free(buf);
+            buf = static_cast<int*>(vsy_MallocArray(id.numwde, sizeof(int)));
+            room = buf ? id.numwde : 0;
+            if (!buf)
+                break;
+        }
+        // One row of velocity, damping and frequency per entry.
+        int count = 0;
+        for (;;) {
+            int nread = 0;
+            ReadEntry(lib, buf, id.numwde, &nread, &status, &err);
+            if (err)
+                break;
+            if (nread == id.numwde)
+                ++count;
+            if (status != 0)
+                break;
+        }
+        if (count > 0) {
+            vdm_Dataset* ds = nullptr;
+            vdm_ResultDefGeneral(rtype, ncomp, &aero, "", 0, 0, 0, 0, nullptr, 3 * static_cast<std::int64_t>(count),
+                                 3, count, id.w[4], id.w[5] / 10, 0, &ds);
+            if (ds) {
+                UniqueName(lib, ds);
+                vdm_NASDesc d = {};
+                d.start = 1, d.count = 3;
+                vdm_NASLib_AddDataset(lib, NewLoc(position, -69, 0, 0, d, 0), ds);
+                vdm_DatasetAddAttValiv(ds, "Method", 1, &id.w[3]);
+                vdm_DatasetAddAttValfv(ds, "Mach Number", 1, &id.f[6]);
+                vdm_DatasetAddAttValfv(ds, "Density Ratio", 1, &id.f[7]);
+                vdm_DatasetAddAttValfv(ds, "Reduced Frequency", 1, &id.f[8]);
+                vdm_DatasetAddAttValc(ds, "Scalar1", "Velocity");
+                vdm_DatasetAddAttValc(ds, "Scalar2", "Damping");
+                vdm_DatasetAddAttValc(ds, "Scalar3", "Frequency");
+                vdm_NASLib_SetDatasetAttributes(ds, t.title, t.subtitle, t.label, 0, 0, 0, source);
+            }
+        }
+        if (err || status == 2)
+            break;
+    }
+    vsy_Free(buf);
 }

@@ -81,6 +81,7 @@ struct vdm_NASClass
     int fluidmark;   // word 14 (producer 7, 12.0 on)
     int deform;      // producer 7 grid tables: word 3
     int bolt;        // bolt tables: values per entry (component names "Scalar1" ...)
+    int cohesive;    // cohesive damage tables whose cohesive elements give sections
     int ndesc;
     vdm_NASDesc desc[VDM_NASSCAN_MAXDESC];
 };
@@ -159,6 +160,9 @@ double vdm_NASLib_EigenFrequency(double eigenvalue);
 // tables of element table kinds 1, 3 to 8, 10 to 16 and 18 with their result family.
 void vdm_NASLib_ScanNodeTable(vdm_NASLib* lib, int pass, const char* name);
 void vdm_NASLib_ScanElemTable(vdm_NASLib* lib, const char* name, int tablekind, int family);
+// The flutter summaries ("OVG"): one dataset of velocity, damping and frequency rows per
+// IDENT record, by subcase and point.
+void vdm_NASLib_ScanFlutter(vdm_NASLib* lib, const char* name);
 
 // The cyclic-symmetry qualifiers of a table (producer 7 from version 11, thermal flag 2 or 3):
 // "Harmonic=<n>" appended to the qualifier text and the harmonic's component (COS or SIN for

@@ -1442,6 +1442,154 @@ TEST_F(NastranOp2ResultTest, BoltDensityInactivityAndRotationTables)
     close();
 }
 
+// Cohesive separations and tractions: one group of words per corner after the element's
+// head (4 words after a 2-word head for the cohesive types 353 and 354, 5 after a 1-word
+// head for 335 and 336), the group's first word passed over; another element type adds the
+// scalar result before the vector.
+TEST_F(NastranOp2ResultTest, CohesiveDamageTablesByCorner)
+{
+    Writer w;
+    w.label();
+    Model(w);
+    // An element's entry: its key, then word k holds 100 x (element - 101) + k.
+    auto entry = [](int elem, int words) {
+        std::vector<Word> out = {I(elem * 10 + 1)};
+        for (int k = 1; k < words; ++k)
+            out.push_back(R(100.0 * (elem - 101) + k));
+        return out;
+    };
+    std::vector<Word> both = entry(101, 18), second = entry(102, 18);
+    both.insert(both.end(), second.begin(), second.end());
+    w.block("ODAMGCZR", {{{IdentWords(1, 5, 353, 1, I(0), 18)}, 0}, {{both}, 0}});
+    w.block("ODAMGCZT", {{{IdentWords(1, 5, 353, 1, I(0), 18)}, 0},
+                         {{entry(101, 18)}, 0},
+                         {{IdentWords(1, 5, 335, 1, I(0), 21)}, 0},
+                         {{entry(102, 21)}, 0}});
+    w.endFile();
+    read(w.bytes);
+    std::map<int, std::string> byResult;
+    for (const std::string& n : results()) {
+        const vdm_NASLoc* loc = locator(datasetIndex(n));
+        EXPECT_EQ(loc->kind, -45) << n;
+        byResult[loc->resultkind] = n;
+    }
+    ASSERT_EQ(byResult.size(), 3u);
+    ASSERT_TRUE(byResult.count(70) && byResult.count(71) && byResult.count(72));
+    // Word head + c x group + start + j for corner c and component j; a word beyond the
+    // entry leaves the fill (0).
+    auto expected = [](int start, int count, bool wide102) {
+        std::vector<float> out;
+        for (int e = 0; e < 2; ++e) {
+            const bool wide = e == 1 && wide102;
+            const int head = wide ? 1 : 2, group = wide ? 5 : 4, words = wide ? 21 : 18;
+            for (int c = 0; c < 4; ++c)
+                for (int j = 0; j < count; ++j) {
+                    const int k = head + c * group + start + j;
+                    out.push_back(k < words ? 100.0f * e + k : 0.0f);
+                }
+        }
+        return out;
+    };
+    EXPECT_EQ(values<float>(byResult[70]), expected(1, 3, false));
+    EXPECT_EQ(values<float>(byResult[71]), expected(1, 1, true));
+    const std::vector<float> tractions = expected(2, 3, true);
+    EXPECT_EQ(tractions[11], 0.0f);
+    EXPECT_EQ(values<float>(byResult[72]), tractions);
+    close();
+}
+
+// Cohesive damage: per element a head (key, section type, values per corner less one) and
+// a group per corner; one damage result per section type, each read from its elements.
+TEST_F(NastranOp2ResultTest, CohesiveDamageBySectionType)
+{
+    Writer w;
+    w.label();
+    Model(w);
+    std::vector<Word> part;
+    for (int e = 0; e < 2; ++e) {
+        part.push_back(I((101 + e) * 10 + 1));
+        part.push_back(I(1 + e));
+        part.push_back(I(7));
+        for (int k = 0; k < 32; ++k)
+            part.push_back(R(100.0 * e + k));
+    }
+    w.block("ODAMGCZD", {{{IdentWords(1, 5, 335, 1, I(0), 35)}, 0}, {{part}, 0}});
+    w.endFile();
+    read(w.bytes);
+    std::vector<std::string> names;
+    for (const std::string& n : results()) {
+        const vdm_NASLoc* loc = locator(datasetIndex(n));
+        EXPECT_EQ(loc->kind, -44) << n;
+        EXPECT_EQ(loc->count, 7) << n;
+        names.push_back(n);
+    }
+    ASSERT_EQ(names.size(), 2u);
+    const int poly = names[0].find("POLY") != std::string::npos ? 0 : 1;
+    EXPECT_NE(names[poly].find("POLY"), std::string::npos) << names[poly];
+    EXPECT_NE(names[1 - poly].find("BITR"), std::string::npos) << names[1 - poly];
+    // Corner c's values are words 1 to 7 of its 8-word group: 8c + 1 + j.
+    for (int e = 0; e < 2; ++e) {
+        const std::vector<float> v = values<float>(names[e == 0 ? poly : 1 - poly]);
+        ASSERT_EQ(v.size(), 56u);
+        for (int c = 0; c < 4; ++c)
+            for (int j = 0; j < 7; ++j) {
+                EXPECT_EQ(v[static_cast<std::size_t>(28 * e + 7 * c + j)], 100.0f * e + 8 * c + 1 + j) << e;
+                EXPECT_EQ(v[static_cast<std::size_t>(28 * (1 - e) + 7 * c + j)], 0.0f) << e;
+            }
+    }
+    close();
+}
+
+// Flutter summaries: one dataset per IDENT record (subcase, point), a row of velocity,
+// damping and frequency (words 0, 2 and 3) per entry, the record's Mach number, density
+// ratio and reduced frequency as attributes.
+TEST_F(NastranOp2ResultTest, FlutterSummariesByPoint)
+{
+    Writer w;
+    w.label();
+    Model(w);
+    auto rows = [](int count, double base) {
+        std::vector<Word> out;
+        for (int k = 0; k < count; ++k)
+            for (int j = 0; j < 4; ++j)
+                out.push_back(R(base + 10 * k + j));
+        return out;
+    };
+    w.block("OVG", {{{IdentWords(1, 1, 3, 7, I(10), 4, {{6, R(0.5)}, {7, R(0.25)}, {8, R(2.0)}})}, 0},
+                    {{rows(2, 100)}, 0},
+                    {{IdentWords(1, 1, 3, 7, I(20), 4, {{6, R(0.75)}, {7, R(0.5)}, {8, R(4.0)}})}, 0},
+                    {{rows(3, 200)}, 0}});
+    w.endFile();
+    read(w.bytes);
+    std::vector<std::string> names;
+    for (const std::string& n : results()) {
+        EXPECT_EQ(locator(datasetIndex(n))->kind, -69) << n;
+        names.push_back(n);
+    }
+    ASSERT_EQ(names.size(), 2u);
+    const std::string first = names[0].find(":7:1") != std::string::npos ? names[0] : names[1];
+    const std::string second = first == names[0] ? names[1] : names[0];
+    EXPECT_NE(first.find(":7:1"), std::string::npos) << first;
+    EXPECT_NE(second.find(":7:2"), std::string::npos) << second;
+    EXPECT_EQ(values<float>(first), (std::vector<float>{100, 102, 103, 110, 112, 113}));
+    EXPECT_EQ(values<float>(second), (std::vector<float>{200, 202, 203, 210, 212, 213, 220, 222, 223}));
+    EXPECT_EQ(intAttribute(first, "Method"), 3);
+    EXPECT_EQ(attribute(second, "Scalar2"), "Damping");
+    EXPECT_EQ(attribute(second, "Mach Number"), std::to_string(0.75f));
+    EXPECT_EQ(attribute(second, "Reduced Frequency"), std::to_string(4.0f));
+    // A selective read: the third row, then the first.
+    const int cols[2] = {3, 1};
+    std::vector<float> sel(6, -1.0f);
+    std::int64_t offsets[3] = {0, 0, 0};
+    vdm_DataFunReadDatasetCols(m_df, datasetIndex(second), 2, cols, sel.data(), offsets);
+    EXPECT_EQ(vdm_DataFunError(m_df), 0);
+    EXPECT_EQ(offsets[0], 3);
+    EXPECT_EQ(offsets[1], 0);
+    EXPECT_EQ(offsets[2], 6);
+    EXPECT_EQ(sel, (std::vector<float>{200, 202, 203, 220, 222, 223}));
+    close();
+}
+
 // The nonlinear stress tables get their results from the element types of their IDENT
 // records: gaps, nonlinear forces and nonlinear stresses with plastic and creep strains.
 TEST_F(NastranOp2ResultTest, NonlinearTablesByElementType)
