@@ -3,8 +3,9 @@
 // Nastran XDB databases: a hexahedral block of about n elements (argv, default half a million
 // and a million) written as an XDB page file of 4-byte words and 1024-word pages: a GRID
 // entity (a record of 8 words per node), a CHEX entity (22 words per element, records crossing
-// pages), a PSOLID and a MAT1. Measured: the page file reading every record of every entity,
-// and the results library's open building the model through the bulk-data builders, each with
+// pages), the internal grid ids, a displacement entity of every grid, a PSOLID and a MAT1.
+// Measured: the page file reading every record of every entity, the results library's open
+// building the model through the bulk-data builders, and the displacements read back, each with
 // the kit's peak bytes. Times per million elements and bytes per element stay flat when the
 // model grows. The machine's load averages are printed with each run; measure when the
 // machine is otherwise idle. BENCH_KEEP=1 keeps the files.
@@ -53,7 +54,7 @@ struct Writer
     struct Entry
     {
         const char* name;
-        int first, reclen;
+        int first, reclen, subcase;
     };
     std::vector<Entry> entries;
 
@@ -67,9 +68,9 @@ struct Writer
         at = 4;
         starts = 0;
     }
-    void Begin(const char* name, int reclen)
+    void Begin(const char* name, int reclen, int subcase = 0)
     {
-        entries.push_back({name, pages + 1, reclen});
+        entries.push_back({name, pages + 1, reclen, subcase});
         at = 4;
         starts = 0;
     }
@@ -117,6 +118,21 @@ bool Write(const std::string& path, long long k, long long m)
         w.Record(r, 22);
     }
     w.End();
+    // Internal grid ids (factor 10, grid points) and a displacement of every grid in subcase 1.
+    w.Begin("EQEXING ", 2);
+    const std::int32_t factor[2] = {0, 10};
+    w.Record(factor, 2);
+    for (long long n = 1; n <= nodes; ++n) {
+        const std::int32_t r[2] = {static_cast<std::int32_t>(n), static_cast<std::int32_t>(10 * n + 1)};
+        w.Record(r, 2);
+    }
+    w.End();
+    w.Begin("DISPR   ", 7, 1);
+    for (long long n = 1; n <= nodes; ++n) {
+        const std::int32_t r[7] = {static_cast<std::int32_t>(n), FloatWord(0.001f * n), 0, 0, 0, 0, 0};
+        w.Record(r, 7);
+    }
+    w.End();
     w.Begin("PSOLID  ", 3);
     const std::int32_t psolid[3] = {1, 1, 0};
     w.Record(psolid, 3);
@@ -133,6 +149,7 @@ bool Write(const std::string& path, long long k, long long m)
         std::int32_t* e = &d[4 + 24 * i];
         e[0] = Text(w.entries[i].name);
         e[1] = Text(w.entries[i].name + 4);
+        e[5] = w.entries[i].subcase;
         e[13] = 1;
         e[14] = e[15] = w.entries[i].first;
         e[16] = w.entries[i].reclen;
@@ -208,6 +225,26 @@ bool Run(long long n)
     const double openSeconds = Seconds(t0);
     const std::size_t openPeak = g_peak;
     const int built = lib->numelems;
+    // The displacements of every grid read back.
+    g_live = g_peak = 0;
+    t0 = std::chrono::steady_clock::now();
+    double sum = 0.0;
+    int readError = -1;
+    for (int k = 0; openError == 0 && k < lib->numdatasets; ++k) {
+        char dsname[256];
+        std::int64_t length = 0;
+        int rows = 0, columns = 0, type = 0;
+        vdm_DataFunInqDataset(df, k, dsname, &length, &rows, &columns, &type);
+        if (std::strncmp(dsname, "D.N", 3) != 0)
+            continue;
+        std::vector<float> values(static_cast<std::size_t>(length));
+        vdm_DataFunReadDataset(df, k, values.data());
+        readError = vdm_DataFunError(df);
+        for (std::size_t i = 0; i < values.size(); i += 6)
+            sum += values[i];
+    }
+    const double dispSeconds = Seconds(t0);
+    const std::size_t dispPeak = g_peak;
     vdm_DataFunClose(df);
     vdm_DataFunEnd(df);
     vdm_NASLibEnd(lib);
@@ -219,9 +256,11 @@ bool Run(long long n)
     std::printf("  library open (error %d, %d elements): %.2f s (%.2f s per million elements), kit peak %.1f MB"
                 " (%.1f B/element)\n",
                 openError, built, openSeconds, openSeconds * 1e6 / e, openPeak / mb, openPeak / e);
+    std::printf("  displacements read (error %d, sum %.1f): %.2f s (%.2f s per million nodes), kit peak %.1f MB\n",
+                readError, sum, dispSeconds, dispSeconds * 1e6 / static_cast<double>(nodes), dispPeak / mb);
     std::fflush(stdout);
     BenchKeepOrRemove(dir);
-    return status == 0 && openError == 0;
+    return status == 0 && openError == 0 && readError == 0;
 }
 
 } // namespace

@@ -804,7 +804,7 @@ TEST_F(Conversion, NastranOutput2FilesConvertWithTheirMeshes)
 }
 
 // The Nastran XDB database converts through the OUTPUT2 reader with the mesh of the deck it was
-// written from (bar1.dat: 4 grids, 3 CBAR); its result entities are not read yet.
+// written from (bar1.dat: 4 grids, 3 CBAR).
 TEST_F(Conversion, NastranXdbDatabaseConvertsWithItsDecksMesh)
 {
     const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/nastran/";
@@ -3193,6 +3193,52 @@ std::vector<double> dumpValue(const DumpRows& rows, const std::string& result, i
             return row.second;
     }
     return {};
+}
+
+// The Nastran XDB database converts with its results: the grids that bar1.dat clamps (PS
+// 123456 on grids 1 to 3) do not move, and each bar's axial stress is its axial force over the
+// PBAR area of the deck, both taken from the converted file.
+TEST_F(Conversion, NastranXdbDatabaseConvertsWithItsResults)
+{
+    const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/nastran/";
+    if (access((dir + "bar1.xdb").c_str(), R_OK) != 0 || access((dir + "bar1.dat").c_str(), R_OK) != 0)
+        GTEST_SKIP() << "test data absent: " << dir;
+    // The area: the PBAR card's fourth field (fixed fields of 8 columns).
+    double area = 0.0;
+    {
+        std::ifstream deck(dir + "bar1.dat");
+        for (std::string line; std::getline(deck, line);)
+            if (line.compare(0, 4, "PBAR") == 0 && line.size() >= 32)
+                area = std::strtod(line.substr(24, 8).c_str(), nullptr);
+    }
+    ASSERT_GT(area, 0.0);
+    const std::string output = path("bar1.xdb.qelm");
+    const RunResult r = runQuendor(m_dir, {dir + "bar1.xdb", "-out", output});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const std::string text = checkQelm(output, {}, true);
+    const DumpRows rows = dumpRows(text);
+    ASSERT_EQ(rows.count("Displacement (Vector)"), 1u) << text;
+    const int state = rows.at("Displacement (Vector)").begin()->first;
+    for (const char* grid : {"1", "2", "3"}) {
+        const std::vector<double> u = dumpValue(rows, "Displacement (Vector)", state, grid);
+        ASSERT_EQ(u.size(), 3u) << grid;
+        for (double v : u)
+            EXPECT_EQ(v, 0.0) << grid;
+    }
+    const std::vector<double> loaded = dumpValue(rows, "Displacement (Vector)", state, "4");
+    ASSERT_EQ(loaded.size(), 3u);
+    EXPECT_NE(loaded[1], 0.0);
+    // The axial force is the first component of each bar's element-node forces (end A of bar
+    // e is its value #2(e - 1)); the axial stress is one value per bar.
+    for (int bar = 1; bar <= 3; ++bar) {
+        const std::vector<double> force =
+            dumpValue(rows, "1 Stress and Moment Resultant (Scalar)", state, "#" + std::to_string(2 * (bar - 1)));
+        const std::vector<double> stress = dumpValue(rows, "AXIAL Stress (Scalar)", state, std::to_string(bar));
+        ASSERT_EQ(force.size(), 1u) << bar;
+        ASSERT_EQ(stress.size(), 1u) << bar;
+        EXPECT_NE(force[0], 0.0) << bar;
+        EXPECT_NEAR(stress[0], force[0] / area, 1e-3 * std::fabs(stress[0])) << bar;
+    }
 }
 
 // The name of a step's file: the run of '*' in the pattern replaced by the number, zero-padded

@@ -179,7 +179,7 @@ void Read(vdm_NASLib* lib, const char* name, int idst, int ncols, const int* col
     if (offsets)
         offsets[0] = -2;
     if (cur->opentype == VDM_NASLIB_XDB) {
-        vdm_NASLib_ReadXDB(cur, name, idst, values);
+        vdm_NASLib_ReadXDB(cur, name, idst, ncols, cols, values, offsets);
         return;
     }
     vdm_NASLib_ReadOUTPUT2(cur, name, idst, ncols, cols, values, offsets);

@@ -13,6 +13,8 @@
 #include "kit/datasets/vdm_Library.h"
 #include "kit/datasets/vdm_LibraryDef.h"
 #include "kit/formats/nastran/results/vdm_NASLib.h"
+#include "kit/formats/nastran/results/vdm_NASLibXdbResult.h"
+#include "kit/formats/nastran/results/vdm_NASLoc.h"
 #include "kit/formats/nastran/results/vdm_NASxdbio.h"
 #include "kit/formats/nastran/vdm_NASFilBuild.h"
 #include "kit/formats/nastran/vdm_NASFilGeom.h"
@@ -365,6 +367,8 @@ int FirstWalkEntry(vdm_NASLib* lib)
     const char* name = x->name;
     if (Is(name, "TOL     "))
         return TimeList(lib);
+    if (Is(name, "SUBCTITL"))
+        return vdm_NASLib_xdbSubcaseTitles(lib);
     if (Is(name, "CSTM    "))
         return vdm_NASLib_xdbCoordSys(lib);
     if (Is(name, "LAMA    "))
@@ -546,6 +550,9 @@ int ThirdWalkEntry(vdm_NASLib* lib)
         code = Loads(lib, kMoment);
     else if (Is(name, "TEMP    "))
         code = Temperatures(lib);
+    else
+        for (int row = vdm_NASLib_xdbRow(name, 0); row >= 0; row = vdm_NASLib_xdbRow(name, row + 1))
+            vdm_NASLib_xdbScanResult(lib, x->subcase, row);
     // A load entity in an undefined system is passed over with its warning.
     return code == 2 ? 0 : code;
 }
@@ -827,7 +834,8 @@ void vdm_NASLib_OpenXDB(vdm_NASLib* lib)
     lib->openstage = VDM_NASLIB_STAGE_DONE;
 }
 
-void vdm_NASLib_ReadXDB(vdm_NASLib* lib, const char* name, int idst, void* values)
+void vdm_NASLib_ReadXDB(vdm_NASLib* lib, const char* name, int idst, int ncols, const int* cols, void* values,
+                        std::int64_t* offsets)
 {
     vdm_NASLibXdb* x = lib->xdb;
     vdm_Dataset* dataset = nullptr;
@@ -844,6 +852,14 @@ void vdm_NASLib_ReadXDB(vdm_NASLib* lib, const char* name, int idst, void* value
     vdm_DatasetInq(dataset, text, &length, &rows, &columns, &datatype);
     vdm_DatasetGetId(dataset, &id);
     vdm_DatasetGetIndices(dataset, &first, &second, &third);
+    void* loc = nullptr;
+    vdm_DatasetGetUserPtr(dataset, &loc);
+    if (loc && (datatype == 2 || datatype == 6)) {
+        vdm_UtilFillData(values, length, datatype, lib->mode1 ? 0 : 1);
+        vdm_NASLib_xdbReadValues(lib, dataset, static_cast<vdm_NASLoc*>(loc), offsets ? ncols : 0, cols,
+                                 static_cast<float*>(values), datatype == 6 ? 2 * length : length, offsets);
+        return;
+    }
     vdm_UtilFillData(values, length, datatype, 0);
     if (const int code = vdm_DatasetReadModel(lib->connect, lib->coordsys, x->nodegroups, x->elemgroups, nullptr,
                                               lib->materials, lib->eprops, nullptr, x->rcases, nullptr, x->lcases,
@@ -911,6 +927,11 @@ void vdm_NASLib_CloseXDB(vdm_NASLib* lib)
     vsy_Free(x->times);
     vsy_Free(x->frequencies);
     vsy_Free(x->eigenvalues);
+    if (x->internalnodes)
+        vsy_IntHashEnd(x->internalnodes);
+    if (x->resultsets)
+        vsy_VHashTableEnd(x->resultsets);
+    EndHashObjects(x->titles, FreeObject);
     vsy_Free(x);
     lib->xdb = nullptr;
 }

@@ -19,6 +19,7 @@ struct vsy_Concat;
 struct vsy_Dictionary;
 struct vsy_HashTable;
 struct vsy_IntHash;
+struct vsy_VHashTable;
 
 // An entry of the node-pool table ("RBEPOOL ").
 struct vdm_NASLibXdbPool
@@ -26,6 +27,12 @@ struct vdm_NASLibXdbPool
     int next;        // the next pool of the chain, 0 at the end
     double value;
     int ids[12];
+};
+
+// The title, subtitle and label of a subcase.
+struct vdm_NASLibXdbTitles
+{
+    char text[3][129];
 };
 
 // An entry of the ply table ("PCOMPEXT").
@@ -82,13 +89,19 @@ struct vdm_NASLibXdb
     int numfrequencies, frequenciesroom;
     float* eigenvalues;    // by mode, or real and imaginary parts at 2m - 1 and 2m
     int numeigenvalues, eigenvaluesroom;
+
+    vsy_IntHash* internalnodes;  // internal grid id -> node index, built by the result scan
+    vsy_VHashTable* resultsets;  // (subcase, state, row) -> locator of the dataset
+    vsy_HashTable* titles;       // vdm_NASLibXdbTitles by subcase ("SUBCTITL")
 };
 
 // The open, given a library whose file name is stored; failures set the library's error
 // code and are reported under "vdm_NASLibOpen".
 void vdm_NASLib_OpenXDB(vdm_NASLib* lib);
-// Serves dataset idst of an XDB library (model datasets; result values come later).
-void vdm_NASLib_ReadXDB(vdm_NASLib* lib, const char* name, int idst, void* values);
+// Serves dataset idst of an XDB library: model datasets and result values, whole (ncols 0)
+// or for the locations cols with their offsets.
+void vdm_NASLib_ReadXDB(vdm_NASLib* lib, const char* name, int idst, int ncols, const int* cols, void* values,
+                        std::int64_t* offsets);
 // Ends every table of the open and the page file.
 void vdm_NASLib_CloseXDB(vdm_NASLib* lib);
 

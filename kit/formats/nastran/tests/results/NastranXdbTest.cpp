@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -795,9 +796,41 @@ TEST_F(NastranXdbTest, EveryWordOfADatabaseMayBeWrong)
     w.entities = {entity("EQEXING ", {{I(0), I(10)}, {I(1), I(11)}, {I(2), I(21)}}), grids(),
                   entity("CBAR    ", {bar}), entity("RBEPOOL ", {pool}), entity("RBE2    ", {{I(9), I(4), I(1), I(1)}}),
                   entity("PBAR    ", {{I(1), I(1), F(2.0), F(1.0), F(1.0)}}), entity("MAT1    ", {{I(1), F(2e5)}}),
-                  entity("FORCE   ", {{I(4), I(0), F(1.0), F(0), F(1), F(0)}})};
+                  entity("FORCE   ", {{I(4), I(0), F(1.0), F(0), F(1), F(0)}}),
+                  entity("EQEXINE ", {{I(1), I(112)}})};
+    // Result entities of subcase 1, read back after every open that succeeds.
+    for (const char* name : {"DISPR   ", "SBARR   ", "FBARR   "}) {
+        Entity e = entity(name, {{I(1), F(1), F(2), F(3), F(4), F(5), F(6), F(7), F(8)},
+                                 {I(2), F(1), F(2), F(3), F(4), F(5), F(6), F(7), F(8)}});
+        e.subcase = 1;
+        w.entities.push_back(e);
+    }
+    const auto readAll = [this]() {
+        for (int k = 0; k < numDatasets(); ++k) {
+            char name[256];
+            std::int64_t length = 0;
+            int rows = 0, columns = 0, type = 0;
+            vdm_DataFunInqDataset(m_df, k, name, &length, &rows, &columns, &type);
+            if (length < 0 || length > 100000)
+                continue;
+            std::vector<double> buffer(2 * static_cast<std::size_t>(length) + 1);
+            vdm_DataFunReadDataset(m_df, k, buffer.data());
+            vdm_DataFunError(m_df);
+        }
+    };
     const std::string good = w.bytes();
     ASSERT_EQ(open(good), 0) << reportText();
+    int results = 0;
+    for (int k = 0; k < numDatasets(); ++k) {
+        char name[256];
+        std::int64_t length = 0;
+        int rows = 0, columns = 0, type = 0;
+        vdm_DataFunInqDataset(m_df, k, name, &length, &rows, &columns, &type);
+        if (std::strncmp(name, "D.", 2) == 0 || std::strncmp(name, "S", 1) == 0)
+            ++results;
+    }
+    EXPECT_GE(results, 3);
+    readAll();
     close();
     const std::int32_t values[] = {0, -1, 0x7FFFFFFF, 2};
     int opened = 0;
@@ -805,8 +838,10 @@ TEST_F(NastranXdbTest, EveryWordOfADatabaseMayBeWrong)
         for (const std::int32_t v : values) {
             std::string bad = good;
             std::memcpy(&bad[at], &v, 4);
-            if (open(bad) == 0)
+            if (open(bad) == 0) {
                 ++opened;
+                readAll();
+            }
             close();
             clearReports();
         }
@@ -819,6 +854,186 @@ TEST_F(NastranXdbTest, EveryWordOfADatabaseMayBeWrong)
 }
 
 // bar1.xdb against its deck: four grids, three bars, the PBAR and the MAT1 of the deck.
+// Displacement entities: a grid entity (grid-major, states after the divisor) stops defining
+// at its first repeated state; a second entry of the same result and subcase joins the
+// datasets already defined, and a read takes values from both entries; a read of selected
+// grids puts each where its values first came.
+TEST_F(NastranXdbTest, DisplacementEntriesMergeAndSelectedReadsKeepTheirOrder)
+{
+    const Record bar = {I(1), I(1), I(1), I(2), F(0), F(1), F(0), I(-1), I(-1), I(-1),
+                        I(-1), I(-1), I(-1), I(-1), I(-1)};
+    auto disp = [](int key, double base) {
+        return Record{I(key), F(base + 1), F(base + 2), F(base + 3), F(base + 4), F(base + 5), F(base + 6)};
+    };
+    // Grid internal ids 1 to 4; keys are grid x 10 + state.
+    Entity first = entity("DISPR   ", {{I(0), I(10)}, disp(11, 10), disp(12, 20), disp(21, 30), disp(22, 40),
+                                       disp(13, 50)});
+    first.subcase = 1;
+    Entity second = entity("DISPR   ", {{I(0), I(10)}, disp(31, 60), disp(32, 70)});
+    second.subcase = 1;
+    ASSERT_EQ(openEntities({entity("EQEXING ", {{I(0), I(10)}, {I(1), I(11)}, {I(2), I(21)}, {I(3), I(31)},
+                                                {I(4), I(41)}}),
+                            grids(), entity("CBAR    ", {bar}), first, second}),
+              0)
+        << reportText();
+    std::vector<int> found;
+    for (int k = 0; k < numDatasets(); ++k) {
+        char name[256];
+        std::int64_t length = 0;
+        int rows = 0, columns = 0, type = 0;
+        vdm_DataFunInqDataset(m_df, k, name, &length, &rows, &columns, &type);
+        if (std::strncmp(name, "D", 1) == 0 && std::strstr(name, ".N") && length == 24)
+            found.push_back(k);
+    }
+    // States 1 and 2; the third state comes after the first repeat and is not defined.
+    ASSERT_EQ(found.size(), 2u);
+    const std::vector<float> v = valuesAt<float>(found[0], "state 1");
+    ASSERT_EQ(v.size(), 24u);
+    const float expect[3] = {11, 31, 61}; // grids 1 and 2 from the first entry, 3 from the second
+    for (int g = 0; g < 3; ++g)
+        EXPECT_EQ(v[6 * g], expect[g]) << g;
+    std::uint32_t undefined = 0;
+    std::memcpy(&undefined, &v[18], 4);
+    EXPECT_EQ(undefined, 0xFFFFFFFFu);
+    // Grids 3 and 1 asked for: grid 1's values came first (offset 0), grid 3's after them.
+    const int cols[2] = {3, 1};
+    float selected[12];
+    std::int64_t offsets[3] = {0, 0, 0};
+    vdm_NASLibReadDatasetCols(m_lib, found[1], 2, cols, selected, offsets);
+    EXPECT_EQ(offsets[0], 6);
+    EXPECT_EQ(offsets[1], 0);
+    EXPECT_EQ(offsets[2], 12);
+    EXPECT_EQ(selected[0], 21.0f);
+    EXPECT_EQ(selected[6], 71.0f);
+}
+
+// Bar axial stresses and forces: a record whose element the element key table lacks is
+// skipped; the forces' shear and moment terms turn sign.
+TEST_F(NastranXdbTest, BarResultsSkipRecordsOfUnknownElements)
+{
+    const Record bar = {I(1), I(1), I(1), I(2), F(0), F(1), F(0), I(-1), I(-1), I(-1),
+                        I(-1), I(-1), I(-1), I(-1), I(-1)};
+    auto values = [](int key, double base) {
+        Record r = {I(key)};
+        for (int k = 1; k <= 8; ++k)
+            r.push_back(F(base + k));
+        return r;
+    };
+    Entity sbarr = entity("SBARR   ", {values(1, 0), values(7, 100)});
+    sbarr.subcase = 1;
+    Entity fbarr = entity("FBARR   ", {values(1, 0), values(7, 100)});
+    fbarr.subcase = 1;
+    ASSERT_EQ(openEntities({entity("EQEXING ", {{I(0), I(10)}, {I(1), I(11)}, {I(2), I(21)}}), grids(),
+                            entity("CBAR    ", {bar}), entity("EQEXINE ", {{I(1), I(112)}}), sbarr, fbarr}),
+              0)
+        << reportText();
+    std::vector<float> stress, force;
+    for (int k = 0; k < numDatasets(); ++k) {
+        const std::string source = attributeAt(k, "DataSource");
+        if (source == "SBARR   ")
+            stress = valuesAt<float>(k, source);
+        else if (source == "FBARR   ")
+            force = valuesAt<float>(k, source);
+    }
+    ASSERT_EQ(stress.size(), 1u);
+    EXPECT_EQ(stress[0], 5.0f); // the axial stress word
+    ASSERT_EQ(force.size(), 16u); // 8 components at each end
+    // End A: axial force (7), the two shears and moments turned (2, 1), torque (8), 5, 6.
+    const float endA[6] = {7, -2, -1, 8, 5, 6};
+    for (int c = 0; c < 6; ++c)
+        EXPECT_EQ(force[c], endA[c]) << c;
+    const float endB[6] = {7, -4, -3, 8, 5, 6};
+    for (int c = 0; c < 6; ++c)
+        EXPECT_EQ(force[8 + c], endB[c]) << c;
+}
+
+// A complex displacement entity: real and imaginary parts as two datasets per state, or with
+// the complex-as-one option one dataset of both parts (twelve floats per grid).
+TEST_F(NastranXdbTest, ComplexDisplacementsAsTwoDatasetsOrOne)
+{
+    const Record bar = {I(1), I(1), I(1), I(2), F(0), F(1), F(0), I(-1), I(-1), I(-1),
+                        I(-1), I(-1), I(-1), I(-1), I(-1)};
+    Record grid2 = {I(2)};
+    for (int k = 1; k <= 12; ++k)
+        grid2.push_back(F(k));
+    // Records of one length: the divisor record padded to the grid record's 13 words.
+    Record divisor = {I(0), I(1)};
+    divisor.resize(13, I(0));
+    Entity dispri = entity("DISPRI  ", {divisor, grid2});
+    dispri.subcase = 1;
+    for (const bool one : {false, true}) {
+        SCOPED_TRACE(one);
+        Writer w;
+        w.pagesize = 128;
+        w.entities = {entity("EQEXING ", {{I(0), I(10)}, {I(1), I(11)}, {I(2), I(21)}, {I(3), I(31)}, {I(4), I(41)}}),
+                      grids(), entity("CBAR    ", {bar}), dispri};
+        ASSERT_EQ(open(w.bytes(), one ? VDM_NASLIB_OPT_COMPLEXONE : 0), 0) << reportText();
+        std::vector<int> found;
+        std::vector<int> types;
+        for (int k = 0; k < numDatasets(); ++k) {
+            char name[256];
+            std::int64_t length = 0;
+            int rows = 0, columns = 0, type = 0;
+            vdm_DataFunInqDataset(m_df, k, name, &length, &rows, &columns, &type);
+            if (std::strncmp(name, "D.", 2) == 0 && std::strstr(name, ".N")) {
+                found.push_back(k);
+                types.push_back(type);
+            }
+        }
+        if (one) {
+            ASSERT_EQ(found.size(), 1u);
+            EXPECT_EQ(types[0], 6);
+            std::vector<float> v(48);
+            vdm_DataFunReadDataset(m_df, found[0], v.data());
+            for (int c = 0; c < 6; ++c) {
+                EXPECT_EQ(v[12 + 2 * c], static_cast<float>(c + 1)) << c;
+                EXPECT_EQ(v[12 + 2 * c + 1], static_cast<float>(c + 7)) << c;
+            }
+        } else {
+            ASSERT_EQ(found.size(), 2u);
+            const std::vector<float> re = valuesAt<float>(found[0], "real");
+            const std::vector<float> im = valuesAt<float>(found[1], "imaginary");
+            ASSERT_EQ(re.size(), 24u);
+            ASSERT_EQ(im.size(), 24u);
+            EXPECT_EQ(re[6], 1.0f);
+            EXPECT_EQ(im[6], 7.0f);
+            EXPECT_EQ(im[11], 12.0f);
+        }
+        close();
+    }
+}
+
+// bar1.xdb's result datasets carry the titles of the deck's case control (TITLE, SUBTITLE and
+// LABEL of bar1.dat, read here from the deck).
+TEST_F(NastranXdbTest, Bar1ResultsCarryTheTitlesOfTheDeck)
+{
+    const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/nastran/";
+    if (!std::ifstream(dir + "bar1.xdb") || !std::ifstream(dir + "bar1.dat"))
+        GTEST_SKIP() << "no bar1 sample in " << dir;
+    std::map<std::string, std::string> cards;
+    std::ifstream deck(dir + "bar1.dat");
+    for (std::string line; std::getline(deck, line);) {
+        const std::size_t eq = line.find(" = ");
+        if (eq != std::string::npos)
+            cards[line.substr(0, eq)] = line.substr(eq + 3);
+    }
+    ASSERT_EQ(openPath(dir + "bar1.xdb"), 0) << reportText();
+    int checked = 0;
+    for (int k = 0; k < numDatasets(); ++k) {
+        char name[256];
+        std::int64_t length = 0;
+        int rows = 0, columns = 0, type = 0;
+        vdm_DataFunInqDataset(m_df, k, name, &length, &rows, &columns, &type);
+        if (attributeAt(k, "DataSource").empty())
+            continue;
+        EXPECT_EQ(attributeAt(k, "Title"), cards["TITLE"]) << name;
+        EXPECT_EQ(attributeAt(k, "Subtitle"), cards["SUBTITLE"]) << name;
+        EXPECT_EQ(attributeAt(k, "Label"), cards["LABEL"]) << name;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 3); // DISPR, SBARR and FBARR
+}
+
 TEST(NastranXdbSample, Bar1MatchesItsDeck)
 {
     const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/nastran/";
