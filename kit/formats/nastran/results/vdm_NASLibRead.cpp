@@ -1279,6 +1279,9 @@ void vdm_NASLib_ReadOUTPUT2(vdm_NASLib* lib, const char* name, int idst, int nco
     case -41:
         vdm_NASLib_ReadEigenRows(lib, loc, t.values, total);
         break;
+    case -31:
+        vdm_NASLib_ReadMatrixValues(lib, loc, t.values, total);
+        break;
     default:
         break;
     }

@@ -738,3 +738,58 @@ TEST_F(NastranOp2Cases, SetsAndGroupsOfTheEditTable)
 }
 
 } // namespace
+
+namespace {
+
+// A stiffness matrix of three columns: the 6 terms of a full lower triangle make one
+// REDUCED lower-triangle dataset placed by row and column; 4 terms make a sparse one that
+// holds them in order. Column heads and terms are (grid, component) pairs; each column
+// ends with -1.
+TEST_F(NastranOp2Cases, StiffnessMatrixFullAndSparse)
+{
+    struct Case
+    {
+        std::vector<std::vector<double>> columns; // each column's terms, from its diagonal down
+        std::vector<float> expected;
+        bool full;
+    };
+    const std::vector<Case> cases = {
+        {{{11, 21, 31}, {22, 32}, {33}}, {11, 21, 22, 31, 32, 33}, true},
+        {{{11, 31}, {22}, {33}}, {11, 31, 22, 33}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.full ? "full" : "sparse");
+        std::vector<Word> words = Group(120, {I(0), I(0), I(0), I(0), I(1), I(0), I(0), I(0), I(0)});
+        for (std::size_t col = 0; col < c.columns.size(); ++col) {
+            words.push_back(I(1));
+            words.push_back(I(static_cast<int>(col) + 1));
+            for (std::size_t k = 0; k < c.columns[col].size(); ++k) {
+                words.push_back(I(1));
+                words.push_back(I(static_cast<int>(col + k) + 1));
+                words.push_back(R(c.columns[col][k]));
+            }
+            words.push_back(I(-1));
+        }
+        Writer w;
+        w.label();
+        Mesh(w);
+        Quads(w);
+        w.block("MATK", {Rec(words)});
+        w.endFile();
+        read(w.bytes);
+        std::string name, names;
+        for (const Dataset& d : Datasets(m_df)) {
+            names += d.name + " ";
+            if (d.name.rfind("K_MAT", 0) == 0)
+                name = d.name;
+        }
+        ASSERT_FALSE(name.empty()) << names;
+        EXPECT_EQ(name.find("REDUCED") != std::string::npos, c.full) << name;
+        EXPECT_EQ(attribute(name, "Structure"), c.full ? "LowerTriangle" : "SparseLowerTriangle");
+        EXPECT_EQ(attribute(name, "DataSource"), "MATK");
+        EXPECT_EQ(values<float>(name), c.expected);
+        close();
+    }
+}
+
+} // namespace
