@@ -37,6 +37,8 @@ struct vdm_NASControl
     int eigendefined;        // the eigenvalue datasets are defined
     int matrixpos[4];        // XSOP2DIR positions (from 1) of GEOM1, MATK, MATM, MATV
     int nummatrices;         // matrix blocks met (EXTDB, MATK, MATM, MATV)
+    vsy_Dictionary* entdofs; // the matrices' degrees of freedom (grid, component) by dataset name
+    int numentdofs;
 };
 
 // The library's control record, created when first asked for; null when memory runs out
@@ -77,5 +79,8 @@ void vdm_NASLib_ReadMatrix(vdm_NASLib* lib, int* eof);
 // dataset).
 void vdm_NASLib_ReadModalMatrix(vdm_NASLib* lib, const int trailer[7], int* eof);
 // The values of a matrix dataset of table code -31 (length values, as floats).
+// The pairs (grid, component) of a degree-of-freedom dataset ("ENT.DOF.T:<n>"): 0, or an
+// error code.
+int vdm_NASLib_ReadEntDof(vdm_NASLib* lib, const char* name, int* values, std::int64_t length);
 void vdm_NASLib_ReadMatrixValues(vdm_NASLib* lib, const vdm_NASLoc* loc, float* values, std::int64_t length);
 void vdm_NASLib_ReadEigenRows(vdm_NASLib* lib, const vdm_NASLoc* loc, float* values, std::int64_t rows);

@@ -7,7 +7,10 @@
 
 #include "kit/datasets/vdm_Dataset.h"
 #include "kit/datasets/vdm_DatasetAtt.h"
+#include "kit/datasets/vdm_LibraryDef.h"
 #include "kit/datasets/vdm_ResultDef.h"
+#include "kit/containers/vsy_Dictionary.h"
+#include "kit/model/connect/vis_IdTran.h"
 #include "kit/formats/nastran/results/vdm_NASLib.h"
 #include "kit/formats/nastran/results/vdm_NASLibScan.h"
 #include "kit/formats/nastran/results/vdm_NASLibio.h"
@@ -75,7 +78,18 @@ struct MatrixPass
     float* values;
     std::int64_t length;
     int triangle;
+    // When given: the degrees of freedom of the columns (of the terms for a load vector).
+    vis_IdTran* dofs;
+    int termdofs;
 };
+
+void AddDof(vis_IdTran* dofs, std::int64_t index, int grid, int component)
+{
+    if (!dofs || index < 1 || index > 0x7FFFFFFF)
+        return;
+    vis_IdTranSetId(dofs, static_cast<int>(index), grid);
+    vis_IdTranSetEnt(dofs, static_cast<int>(index), component);
+}
 
 // One pass over the matrix record at the reader's position (the block's data). Columns are
 // a head (grid, component) and terms of (grid, component, value) up to a -1. In a full
@@ -103,12 +117,16 @@ bool MatrixRecord(vdm_NASLib* lib, MatrixPass* pass, int* eof)
             int pair[2];
             while (status == 0 && Read(lib, 2, pair, &status, eof) == 2) {
                 ++pass->columns;
+                if (!pass->termdofs)
+                    AddDof(pass->dofs, pass->columns, pair[0], pair[1]);
                 std::int64_t k = 0;
                 int w = 0;
                 while (status == 0 && Read(lib, 1, &w, &status, eof) == 1 && w != -1) {
                     int rest[3] = {0, 0, 0};
                     if (Read(lib, 1 + p, rest, &status, eof) < 1 + p)
                         return false;
+                    if (pass->termdofs)
+                        AddDof(pass->dofs, pass->terms + 1, w, rest[0]);
                     float value = 0.0f;
                     if (p == 2) {
                         double d = 0.0;
@@ -200,9 +218,25 @@ void vdm_NASLib_ReadMatrix(vdm_NASLib* lib, int* eof)
     const std::int64_t position = vdm_NASLibioTell(lib->io);
     MatrixPass pass;
     std::memset(&pass, 0, sizeof pass);
-    if (!MatrixRecord(lib, &pass, eof) || rtype == 0 || pass.terms == 0 || lib->numelems <= 0)
+    pass.dofs = vis_IdTranBegin();
+    if (!pass.dofs || (!c->entdofs && !(c->entdofs = vsy_DictionaryBegin()))) {
+        if (pass.dofs)
+            vis_IdTranEnd(pass.dofs);
+        lib->ierr = SYS_ERROR_MEMORY;
+        std::strncpy(lib->errtext, "Matrix", sizeof lib->errtext - 1);
         return;
-    if (pass.columns > 0x7FFFFFFF || pass.terms > 0x7FFFFFFF)
+    }
+    pass.termdofs = rtype == kLoad ? 1 : 0;
+    const bool read = MatrixRecord(lib, &pass, eof);
+    char dofname[256] = "";
+    const std::int64_t ndofs = rtype == kLoad ? pass.terms : pass.columns;
+    if (read && rtype != 0 && pass.terms > 0 && lib->numelems > 0 && ndofs <= 0x7FFFFFFF &&
+        pass.terms <= 0x7FFFFFFF && !vsy_ObjectError(pass.dofs))
+        vdm_LibraryDefEntDof(lib->library, c->entdofs, static_cast<int>(ndofs), 0, &c->numentdofs, pass.dofs,
+                             dofname);
+    vis_IdTranEnd(pass.dofs);
+    pass.dofs = nullptr;
+    if (dofname[0] == '\0')
         return;
     const int datatype = SYS_FLOAT;
     vdm_Dataset* ds = nullptr;
@@ -217,8 +251,29 @@ void vdm_NASLib_ReadMatrix(vdm_NASLib* lib, int* eof)
         vdm_ResultDefMatrix(rtype, full ? 1 : 0, full ? &reduced : nullptr, nullptr, static_cast<int>(n), datatype,
                             full ? 0 : 1, pass.terms, 1, 0, 0, 0, &ds);
     }
-    if (ds)
-        Locate(lib, ds, position, kMatrixTable, rtype);
+    if (!ds)
+        return;
+    vdm_DatasetAddAttValc(ds, "Link.EntDof", dofname);
+    Locate(lib, ds, position, kMatrixTable, rtype);
+}
+
+int vdm_NASLib_ReadEntDof(vdm_NASLib* lib, const char* name, int* values, std::int64_t length)
+{
+    void* object = nullptr;
+    if (lib->control && lib->control->entdofs)
+        vsy_DictionaryLookup(lib->control->entdofs, name, &object);
+    auto* dofs = static_cast<vis_IdTran*>(object);
+    if (!dofs) {
+        vsy_ErrorReportf("vdm_NASLib_ReadEntDof", SYS_ERROR_VALUE, "name= %s", name);
+        return SYS_ERROR_VALUE;
+    }
+    int n = 0;
+    vis_IdTranCount(dofs, 0, &n);
+    for (std::int64_t k = 1; k <= n && 2 * k <= length; ++k) {
+        vis_IdTranGetId(dofs, static_cast<int>(k), &values[2 * k - 2]);
+        vis_IdTranGetEnt(dofs, static_cast<int>(k), &values[2 * k - 1]);
+    }
+    return 0;
 }
 
 // The values of a modal matrix are not read yet: the block is passed over and defines no

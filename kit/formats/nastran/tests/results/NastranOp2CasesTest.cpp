@@ -788,6 +788,10 @@ TEST_F(NastranOp2Cases, StiffnessMatrixFullAndSparse)
         EXPECT_EQ(attribute(name, "Structure"), c.full ? "LowerTriangle" : "SparseLowerTriangle");
         EXPECT_EQ(attribute(name, "DataSource"), "MATK");
         EXPECT_EQ(values<float>(name), c.expected);
+        // The columns' degrees of freedom: grid 1, components 1 to 3.
+        const std::string dofs = attribute(name, "Link.EntDof");
+        ASSERT_FALSE(dofs.empty());
+        EXPECT_EQ(values<int>(dofs), (std::vector<int>{1, 1, 1, 2, 1, 3}));
         close();
     }
 }
