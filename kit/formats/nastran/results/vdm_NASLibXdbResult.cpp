@@ -21,15 +21,137 @@
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/system/vsy_Error.h"
 
+// The entity names of the result-entity table, in table order: a name ending in RI holds
+// real and imaginary parts, one ending in MP magnitude and phase, every other real values.
+const char* const vdm_NASLibXdbEntityNames[] = {
+    "GPFV    ", "GPFVRI  ", "GPFVMP  ", "MPCFR   ", "MPCFRI  ", "MPCFMP  ", "DISPR   ", "DISPRI  ",
+    "DISPMP  ", "VELOR   ", "VELORI  ", "VELOMP  ", "ACCER   ", "ACCERI  ", "ACCEMP  ", "LOADR   ",
+    "LOADRI  ", "LOADMP  ", "SPCFR   ", "SPCFRI  ", "SPCFMP  ", "THERR   ", "STETR   ", "STETRI  ",
+    "STETMP  ", "SPENR   ", "SPENRI  ", "SPENMP  ", "SHEXR   ", "SHEXRI  ", "SHEXMP  ", "ETETR   ",
+    "ETETRI  ", "ETETMP  ", "EPENR   ", "EPENRI  ", "EPENMP  ", "EHEXR   ", "EHEXRI  ", "EHEXMP  ",
+    "EQD4R   ", "EQD4RI  ", "EQD4MP  ", "EQDRCR  ", "EQDRCRI ", "EQDRCMP ", "SQDRCR  ", "SQDRCRI ",
+    "SQDRCMP ", "STRRCR  ", "STRRCRI ", "STRRCMP ", "ETRRCR  ", "ETRRCRI ", "ETRRCMP ", "ETR3R   ",
+    "ETR3RI  ", "ETR3MP  ", "EQD8R   ", "EQD8RI  ", "EQD8MP  ", "EQDRR   ", "EQDRRI  ", "EQDRMP  ",
+    "ETR6R   ", "ETR6RI  ", "ETR6MP  ", "ETRRR   ", "ETRRRI  ", "ETRRMP  ", "SQD4R   ", "SQD4RI  ",
+    "SQD4MP  ", "STR3R   ", "STR3RI  ", "STR3MP  ", "SQD8R   ", "SQD8RI  ", "SQD8MP  ", "SQDRRI  ",
+    "SQDRMP  ", "SQDRR   ", "STR6R   ", "STR6RI  ", "STR6MP  ", "STRRR   ", "STRRRI  ", "STRRMP  ",
+    "FBARR   ", "FBARRI  ", "FBARMP  ", "SBARR   ", "SBARRI  ", "SBARMP  ", "EBARR   ", "EBARRI  ",
+    "EBARMP  ", "FELSR   ", "FELSRI  ", "FELSMP  ", "FDMPR   ", "FDMPRI  ", "FDMPMP  ", "SELSR   ",
+    "SELSRI  ", "SELSMP  ", "EELSR   ", "EELSRI  ", "EELSMP  ", "TQD4R   ", "TQD8R   ", "TTR3R   ",
+    "TTR6R   ", "TTRRR   ", "GTRRR   ", "TQDRR   ", "GQDRR   ", "GQD4R   ", "GQD8R   ", "GTR3R   ",
+    "GTR6R   ", "EBEMR   ", "EBEMRI  ", "EBEMMP  ", "EQD4XR  ", "EQD4XRI ", "EQD4XMP ", "SQD4XR  ",
+    "SQD4XRI ", "SQD4XMP ", "ERODR   ", "ERODRI  ", "ERODMP  ", "ECONR   ", "ECONRI  ", "ECONMP  ",
+    "SRODR   ", "SRODRI  ", "SRODMP  ", "SCONR   ", "SCONRI  ", "SCONMP  ", "STUBR   ", "STUBRI  ",
+    "STUBMP  ", "ETUBR   ", "ETUBRI  ", "ETUBMP  ", "SSHRR   ", "SSHRRI  ", "SSHRMP  ", "FBEMR   ",
+    "FBEMRI  ", "FBEMMP  ", "FBENR   ", "FBENRI  ", "FBENMP  ", "FBRXR   ", "SBRXR   ", "FBSHR   ",
+    "FBSHRI  ", "FBSHMP  ", "FCONR   ", "FCONRI  ", "FCONMP  ", "FQD4R   ", "FQD4RI  ", "FQD4MP  ",
+    "FQD4XR  ", "FQD4XRI ", "FQD4XMP ", "FQD8R   ", "FQD8RI  ", "FQD8MP  ", "FQDRR   ", "FQDRRI  ",
+    "FQDRMP  ", "FRODR   ", "FRODRI  ", "FRODMP  ", "FTR3R   ", "FTR3RI  ", "FTR3MP  ", "FTR6R   ",
+    "FTR6RI  ", "FTR6MP  ", "FTRRR   ", "FTRRRI  ", "FTRRMP  ", "FTUBR   ", "FTUBRI  ", "FTUBMP  ",
+    "FWLDR   ", "FWLDRI  ", "FWLDMP  ", "HTFFR   ", "HTFLR   ", "QHDYR   ", "QBARR   ", "QQD4R   ",
+    "QQD8R   ", "QRODR   ", "QBEMR   ", "QCONR   ", "QTETR   ", "QHEXR   ", "QPENR   ", "QTR3R   ",
+    "QTR6R   ", "QTX6R   ", "QTUBR   ", "SBEMR   ", "SBEMRI  ", "SBEMMP  ", "SBENR   ", "SBENRI  ",
+    "SBENMP  ", "UFSTR   ", "UBARR   ", "UBEMR   ", "UBS1R   ", "UBENR   ", "UBSHR   ", "UCONR   ",
+    "UGAPR   ", "UHEXR   ", "UPENR   ", "UQD4R   ", "UQD8R   ", "UQDRR   ", "URODR   ", "USHRR   ",
+    "UTETR   ", "UTR3R   ", "UTRRR   ", "UTR6R   ", "UTX6R   ", "UTUBR   ", "UWLDR   ", "UELSR   ",
+    "KFSTR   ", "KBARR   ", "KBEMR   ", "KBENR   ", "KCONR   ", "KHEXR   ", "KPENR   ", "KQD4R   ",
+    "KQD8R   ", "KQDRR   ", "KRODR   ", "KSHRR   ", "KTETR   ", "KTR3R   ", "KTRRR   ", "KTR6R   ",
+    "KTX6R   ", "KTUBR   ", "KWLDR   ", "KMASR   ", "KNM2R   ", "STX6R   ", "STX6RI  ", "STX6MP  ",
+    "ETX6R   ", "ETX6RI  ", "ETX6MP  ", "SBSHR   ", "SBSHRI  ", "SBSHMP  ", "EBSHR   ", "EBSHRI  ",
+    "EBSHMP  ", "FGAPR   ", "SWLDR   ", "SWLDRI  ", "SWLDMP  ", "SFSTR   ", "SFSTRI  ", "SFSTMP  ",
+    "EFSTR   ", "EFSTRI  ", "EFSTMP  ", "FFSTR   ", "FFSTRI  ", "FFSTMP  ", "SBM3R   ", "SBM3RI  ",
+    "SBM3MP  ", "FBM3R   ", "FBM3RI  ", "FBM3MP  ", "SWDPR   ", "SWDPRI  ", "SWDPMP  ", "EWDPR   ",
+    "EWDPRI  ", "EWDPMP  ", "FWDPR   ", "FWDPRI  ", "FWDPMP  ",
+};
+const int vdm_NASLibXdbEntityCount =
+    static_cast<int>(sizeof vdm_NASLibXdbEntityNames / sizeof vdm_NASLibXdbEntityNames[0]);
+
+// The rows known so far, in table order (rows of a name keep their order: the row's
+// occurrence number counts among them). Per row: name, card, form, class, element-node,
+// sections, ncomp, transform, same, rtype, qualifier, kind, line, first-part positions
+// (64 per section; element-node blocks of 8 per section x 8 + corner), second-part positions.
 const vdm_NASLibXdbRow vdm_NASLibXdbRows[] = {
-    // name, card, form, class, element-node, sections, ncomp, transform, same, rtype, qualifier, kind, line,
-    // first-part positions
-    {"DISPR   ", nullptr, 0, 1, 0, 1, 6, 0, 0, 1, nullptr, 9, 0, {1, 2, 3, 4, 5, 6}, {}},
-    {"DISPRI  ", nullptr, 5, 1, 0, 1, 6, 0, 0, 1, nullptr, 9, 0, {1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}},
-    {"DISPMP  ", nullptr, 6, 1, 0, 1, 6, 0, 0, 1, nullptr, 9, 0, {1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}},
-    {"SBARR   ", "CBAR    ", 0, 4, 0, 1, 1, 0, 0, 35, "AXIAL", 0, 0, {5}, {}},
+    {"GPFV    ", nullptr, 0, 1, 0, 1, 6, 0, 0, 2, "GPF", 13, 0,
+     {1, 2, 3, 4, 5, 6},
+     {}},
+    {"GPFV    ", nullptr, 0, 1, 0, 1, 6, 0, 0, 3, "GPF", 14, 0,
+     {1, 2, 3, 4, 5, 6},
+     {}},
+    {"GPFV    ", nullptr, 0, 1, 0, 1, 6, 0, 0, 3, "MPC GPF", 15, 0,
+     {1, 2, 3, 4, 5, 6},
+     {}},
+    {"GPFV    ", nullptr, 0, 1, 0, 1, 6, 0, 0, 145, nullptr, 16, 0,
+     {1, 2, 3, 4, 5, 6},
+     {}},
+    {"DISPR   ", nullptr, 0, 1, 0, 1, 6, 0, 0, 1, nullptr, 9, 0,
+     {1, 2, 3, 4, 5, 6},
+     {}},
+    {"DISPR   ", nullptr, 0, 1, 0, 1, 1, 0, 0, 19, nullptr, 10, 0,
+     {1},
+     {}},
+    {"DISPRI  ", nullptr, 5, 1, 0, 1, 6, 0, 0, 1, nullptr, 9, 0,
+     {1, 2, 3, 4, 5, 6},
+     {7, 8, 9, 10, 11, 12}},
+    {"DISPMP  ", nullptr, 6, 1, 0, 1, 6, 0, 0, 1, nullptr, 9, 0,
+     {1, 2, 3, 4, 5, 6},
+     {7, 8, 9, 10, 11, 12}},
+    {"VELOR   ", nullptr, 0, 1, 0, 1, 6, 0, 0, 4, nullptr, 0, 0,
+     {1, 2, 3, 4, 5, 6},
+     {}},
+    {"STETR   ", "CTET    ", 0, 4, 0, 1, 6, 39, 0, 35, nullptr, 0, 0,
+     {5, 13, 19, 6, 14, 20},
+     {}},
+    {"ETETR   ", "CTET    ", 0, 4, 0, 1, 6, -39, 0, 30, nullptr, 0, 0,
+     {5, 13, 19, 6, 14, 20},
+     {}},
+    {"SQD4R   ", "CQD4    ", 0, 4, 0, 2, 6, 0, 0, 35, nullptr, 0, 0,
+     {2, 3, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 10, 11, 0, 12},
+     {}},
+    {"SQD4R   ", "CQD4    ", 0, 4, 1, 2, 6, 0, 1, 35, nullptr, 0, 0,
+     {2, 3, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 10, 11, 0, 12},
+     {}},
     {"FBARR   ", "CBAR    ", 0, 4, 1, 1, 8, 0, 0, 94, nullptr, 0, 1,
-     {7, 2, 1, 8, 5, 6, 0, 0, 7, 4, 3, 8, 5, 6, 0, 0}, {}},
+     {7, 2, 1, 8, 5, 6, 0, 0, 7, 4, 3, 8, 5, 6},
+     {}},
+    {"SBARR   ", "CBAR    ", 0, 4, 1, 4, 6, 0, 0, 35, nullptr, 11, 0,
+     {1, 0, 0, 0, 0, 0, 0, 5, 10, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 5, 11, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 5, 12, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 5, 13, 0, 0, 0, 0, 0, 0, 5},
+     {}},
+    {"SBARR   ", "CBAR    ", 0, 4, 0, 1, 1, 0, 0, 35, "AXIAL", 0, 0,
+     {5},
+     {}},
+    {"FELSR   ", nullptr, 0, 4, 0, 1, 8, 0, 0, 94, nullptr, 3, 0,
+     {1},
+     {}},
+    {"FELSR   ", nullptr, 0, 4, 1, 1, 8, 0, 1, 94, nullptr, 3, 0,
+     {1},
+     {}},
+    {"TQD4R   ", "CQD4    ", 0, 4, 0, 1, 6, 0, 0, 35, "PLY", 5, 0,
+     {1, 2, 0, 3},
+     {}},
+    {"TQD4R   ", "CQD4    ", 0, 4, 0, 1, 6, 0, 0, 35, "INTERLAMINAR", 41, 0,
+     {0, 0, 0, 0, 5, 4},
+     {}},
+    {"TQD4R   ", "CQD4    ", 0, 4, 0, 1, 6, 0, 0, 35, "PLY", 42, 0,
+     {1, 2, 0, 3, 5, 4},
+     {}},
+    {"QBARR   ", "CBAR    ", 0, 4, 0, 1, 3, 0, 0, 70, nullptr, 69, 0,
+     {1, 2, 3},
+     {}},
+    {"QBARR   ", "CBAR    ", 0, 4, 0, 1, 3, 0, 0, 6, nullptr, 69, 0,
+     {4, 5, 6},
+     {}},
+    {"UBARR   ", "CBAR    ", 0, 4, 0, 1, 1, 0, 0, 98, nullptr, 0, 0,
+     {1},
+     {}},
+    {"UBARR   ", "CBAR    ", 0, 4, 0, 1, 1, 0, 0, 125, nullptr, 0, 0,
+     {2},
+     {}},
+    {"UBARR   ", "CBAR    ", 0, 4, 0, 1, 1, 0, 0, 51, nullptr, 12, 0,
+     {3},
+     {}},
+    {"SBM3R   ", "CBM3    ", 0, 4, 1, 4, 6, 0, 0, 35, nullptr, 8, 0,
+     {},
+     {}},
 };
 const int vdm_NASLibXdbRowCount = static_cast<int>(sizeof vdm_NASLibXdbRows / sizeof vdm_NASLibXdbRows[0]);
 
@@ -221,12 +343,26 @@ int vdm_NASLib_xdbRow(const char* name, int start)
     return -1;
 }
 
+int vdm_NASLib_xdbRowReadable(int row)
+{
+    if (row < 0 || row >= vdm_NASLibXdbRowCount)
+        return 0;
+    const vdm_NASLibXdbRow& r = vdm_NASLibXdbRows[row];
+    if (r.transform != 0 || r.sections > 1 || r.same)
+        return 0;
+    if (r.cls == 1)
+        return r.kind == 0 || r.kind == 9 ? 1 : 0;
+    return (r.kind == 0 || r.kind == 12) && ElemType(r) >= 0 ? 1 : 0;
+}
+
 void vdm_NASLib_xdbScanResult(vdm_NASLib* lib, int subcase, int row)
 {
     vdm_NASLibXdb* x = lib->xdb;
     const vdm_NASLibXdbRow& r = vdm_NASLibXdbRows[row];
     if (r.rtype == 6 || r.rtype == 15 || r.rtype == 70)
         lib->analysisclass = 2;
+    if (!vdm_NASLib_xdbRowReadable(row))
+        return;
     if (!x->resultsets) {
         x->resultsets = vsy_VHashTableBegin();
         if (!x->resultsets)

@@ -12,7 +12,7 @@ struct vdm_Dataset;
 struct vdm_NASLibXdbRow
 {
     const char* name;      // entity name, 8 characters
-    const char* card;      // element card of the entity's elements (null: grid results)
+    const char* card;      // XDB element entity of the entity's elements (null: grid results)
     int form;              // complex form: 0 real, 5 real and imaginary, 6 magnitude and phase
     int cls;               // 1 grid points, 4 elements
     int elemnode;          // values per element node
@@ -24,11 +24,21 @@ struct vdm_NASLibXdbRow
     const char* qualifier; // component qualifier text (null none)
     int kind;              // location kind
     int line;              // a line element's forces (shear and moment signs turned)
-    int first[64];         // word positions counted from the end of the key (0 none)
-    int second[64];        // positions of the imaginary or phase parts, laid out alike
+    int first[256];        // word positions counted from the end of the key (0 none)
+    int second[256];       // positions of the imaginary or phase parts, laid out alike
 };
 extern const vdm_NASLibXdbRow vdm_NASLibXdbRows[];
 extern const int vdm_NASLibXdbRowCount;
+// Every result entity name, 8 characters each, in table order.
+extern const char* const vdm_NASLibXdbEntityNames[];
+extern const int vdm_NASLibXdbEntityCount;
+
+// 1 when the reader serves the row: grid rows of kinds 0 and 9, element rows of kinds 0 and
+// 12 with a known element card, one section, no transformation and no shared node block.
+// Other rows (grid point forces, fluid grids, springs, dampers, masses, layered shells, bar
+// stations and stress points, three-node beams, heat results, sectioned or transformed
+// elements) are passed over.
+int vdm_NASLib_xdbRowReadable(int row);
 
 // The first row of an entity name from row `start` on (-1 none).
 int vdm_NASLib_xdbRow(const char* name, int start);

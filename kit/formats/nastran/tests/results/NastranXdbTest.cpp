@@ -16,6 +16,7 @@
 #include "kit/formats/nastran/bulk/vdm_NASFil.h"
 #include "kit/formats/nastran/results/vdm_NASLib.h"
 #include "kit/formats/nastran/results/vdm_NASLibXdb.h"
+#include "kit/formats/nastran/results/vdm_NASLibXdbResult.h"
 #include "kit/formats/nastran/results/vdm_NASxdbio.h"
 #include "kit/formats/nastran/vdm_NASFilElemTable.h"
 #include "kit/model/connect/vis_Connect.h"
@@ -579,6 +580,71 @@ TEST_F(NastranXdbTest, ElementColumnsAsTheTableGivesThem)
         EXPECT_STREQ(vdm_NASFil_ElemRow(code)->card, r.card);
     }
     EXPECT_EQ(vdm_NASLib_xdbElem("GRID    "), nullptr);
+}
+
+TEST(NastranXdbResultTable, EntityNamesAndRowsAsTheTableGivesThem)
+{
+    ASSERT_EQ(vdm_NASLibXdbEntityCount, 301);
+    const struct
+    {
+        int at;
+        const char* name;
+    } names[] = {{0, "GPFV    "}, {6, "DISPR   "}, {7, "DISPRI  "}, {88, "FBARR   "}, {91, "SBARR   "},
+                 {300, "FWDPMP  "}};
+    for (const auto& n : names)
+        EXPECT_STREQ(vdm_NASLibXdbEntityNames[n.at], n.name) << n.at;
+    // Rows follow the name order, and a name's ending gives its rows' complex form.
+    int last = 0;
+    for (int k = 0; k < vdm_NASLibXdbRowCount; ++k) {
+        const vdm_NASLibXdbRow& r = vdm_NASLibXdbRows[k];
+        int at = 0;
+        while (at < vdm_NASLibXdbEntityCount && std::strncmp(vdm_NASLibXdbEntityNames[at], r.name, 8) != 0)
+            ++at;
+        ASSERT_LT(at, vdm_NASLibXdbEntityCount) << r.name;
+        EXPECT_GE(at, last) << r.name;
+        last = at;
+        const std::string name(r.name, 8);
+        const std::string trimmed = name.substr(0, name.find(' '));
+        const bool ri = trimmed.size() > 2 && trimmed.compare(trimmed.size() - 2, 2, "RI") == 0;
+        const bool mp = trimmed.size() > 2 && trimmed.compare(trimmed.size() - 2, 2, "MP") == 0;
+        EXPECT_EQ(r.form, ri ? 5 : mp ? 6 : 0) << r.name;
+    }
+    // Sample rows by (name, occurrence): class, result type, ncomp, kind, first positions.
+    const struct
+    {
+        const char* name;
+        int occurrence, cls, rtype, ncomp, kind, readable;
+        std::vector<int> first;
+    } rows[] = {{"GPFV    ", 4, 1, 145, 6, 16, 0, {1, 2, 3, 4, 5, 6}},
+                {"DISPR   ", 1, 1, 1, 6, 9, 1, {1, 2, 3, 4, 5, 6}},
+                {"DISPR   ", 2, 1, 19, 1, 10, 0, {1}},
+                {"VELOR   ", 1, 1, 4, 6, 0, 1, {1, 2, 3, 4, 5, 6}},
+                {"STETR   ", 1, 4, 35, 6, 0, 0, {5, 13, 19, 6, 14, 20}},
+                {"FBARR   ", 1, 4, 94, 8, 0, 1, {7, 2, 1, 8, 5, 6, 0, 0, 7, 4, 3, 8, 5, 6}},
+                {"SBARR   ", 2, 4, 35, 1, 0, 1, {5}},
+                {"TQD4R   ", 3, 4, 35, 6, 42, 0, {1, 2, 0, 3, 5, 4}},
+                {"QBARR   ", 2, 4, 6, 3, 69, 0, {4, 5, 6}},
+                {"UBARR   ", 3, 4, 51, 1, 12, 1, {3}}};
+    for (const auto& e : rows) {
+        int row = -1;
+        for (int n = 0; n < e.occurrence; ++n)
+            row = vdm_NASLib_xdbRow(e.name, row + 1);
+        ASSERT_GE(row, 0) << e.name << e.occurrence;
+        const vdm_NASLibXdbRow& r = vdm_NASLibXdbRows[row];
+        EXPECT_EQ(r.cls, e.cls) << e.name << e.occurrence;
+        EXPECT_EQ(r.rtype, e.rtype) << e.name << e.occurrence;
+        EXPECT_EQ(r.ncomp, e.ncomp) << e.name << e.occurrence;
+        EXPECT_EQ(r.kind, e.kind) << e.name << e.occurrence;
+        EXPECT_EQ(vdm_NASLib_xdbRowReadable(row), e.readable) << e.name << e.occurrence;
+        for (size_t k = 0; k < e.first.size(); ++k)
+            EXPECT_EQ(r.first[k], e.first[k]) << e.name << e.occurrence << " position " << k;
+    }
+    // The two-section quadrilateral keeps its second fibre one section (64 words) on.
+    const vdm_NASLibXdbRow& quad = vdm_NASLibXdbRows[vdm_NASLib_xdbRow("SQD4R   ", 0)];
+    EXPECT_EQ(quad.sections, 2);
+    EXPECT_EQ(quad.first[64], 10);
+    EXPECT_EQ(quad.first[67], 12);
+    EXPECT_EQ(vdm_NASLib_xdbRow("SQDRR   ", 0), -1);
 }
 
 TEST_F(NastranXdbTest, GridsWithoutElementsFail)
