@@ -797,3 +797,43 @@ TEST_F(NastranOp2Cases, StiffnessMatrixFullAndSparse)
 }
 
 } // namespace
+
+namespace {
+
+// The directory of an external superelement names its blocks in order; the EXTDB block at the
+// position of MATM is a mass matrix. A matrix cut short inside a column defines nothing.
+TEST_F(NastranOp2Cases, ExternalMatrixTakesItsDirectoryKind)
+{
+    std::vector<Word> matrix = Group(120, {I(0), I(0), I(0), I(0), I(1), I(0), I(0), I(0), I(0)});
+    for (const Word& x : {I(7), I(1), I(7), I(1), R(2.5), I(-1)})
+        matrix.push_back(x);
+    std::vector<Word> cut = Group(120, {I(0), I(0), I(0), I(0), I(2), I(0), I(0), I(0), I(0)});
+    for (const Word& x : {I(7), I(1), I(7), I(1), I(0)})
+        cut.push_back(x);
+    Writer w;
+    w.label();
+    Mesh(w);
+    Quads(w);
+    w.block("XSOP2DIR", {Rec({T("GEOM"), T("1   "), T("MATM"), T("    ")})});
+    w.block("EXTDB", {Rec(Ints(2))});
+    w.block("EXTDB", {Rec(matrix)});
+    w.block("MATK", {Rec(cut)});
+    w.endFile();
+    read(w.bytes);
+    std::string names;
+    for (const Dataset& d : Datasets(m_df))
+        if (d.name.find("_MAT") != std::string::npos)
+            names += d.name + " ";
+    EXPECT_EQ(names.find("K_MAT"), std::string::npos) << names;
+    std::string mass;
+    for (const Dataset& d : Datasets(m_df))
+        if (d.name.rfind("M_MAT", 0) == 0)
+            mass = d.name;
+    ASSERT_FALSE(mass.empty()) << names;
+    EXPECT_EQ(attribute(mass, "DataSource"), "EXTDB");
+    EXPECT_EQ(values<float>(mass), (std::vector<float>{2.5f}));
+    EXPECT_EQ(values<int>(attribute(mass, "Link.EntDof")), (std::vector<int>{7, 1}));
+    close();
+}
+
+} // namespace
