@@ -1671,6 +1671,10 @@ def cases_control():
     modes = []
     for m in range(1, 4):
         modes += [m, m, f(m * 10.0), f(m * 3.0), f(m * 0.5), f(1), f(m * 10.0)]
+    # A symmetric stiffness matrix of two columns (full lower triangle) and a mass matrix
+    # whose last column loses its end.
+    matk = [12001, 120, 120, 0, 0, 0, 0, 1, 0, 0, 0, 0, 11, 1, 11, 1, f(4), 11, 2, f(1), -1, 11, 2, 11, 2, f(5), -1]
+    matm = [12001, 120, 120, 0, 0, 0, 0, 2, 0, 0, 0, 0, 11, 1, 11, 1, 0, 0x40000000, 11, 2]
     return [('CASECC', [[subcase]]), ('PVT0', [[pvt]]), ('GEOM1', [[grids]]), ('GEOM2', [[quad]]),
             ('GEOM3', [[[1801, 18, 18, 5, 12, 0, f(2), f(1), 0, 0]], [[2601, 26, 26, 6, 0, f(9.8), 0, 0, f(-1), 0]]]),
             ('GEOM4', [[[1201, 12, 12, 3, 0, 0, 11, 12, -1, 3, 13, 1, 13, 14]],
@@ -1681,7 +1685,7 @@ def cases_control():
                        [[18701, 187, 187, 203, 11, 123, f(1), 123, 12, 13, -1, -2, 14, 1, -3]],
                        [[1701, 17, 17, 7, 11, 1, f(1), 12, 0, f(-1), -1, -1, -1]],
                        [[19401, 194, 194, 0x20000000, 0, 0, 11, -1]]]),
-            ('LAMA', [[lama], [modes]])]
+            ('LAMA', [[lama], [modes]]), ('MATK', [[matk]]), ('MATM', [[matm]])]
 
 
 def model_data():

@@ -292,6 +292,10 @@ void vdm_NASControlEnd(vdm_NASControl* c)
     for (vsy_Dictionary* d : {c->boltnodedict, c->boltelemdict})
         if (d)
             vsy_DictionaryEnd(d);
+    if (c->entdofs) {
+        vsy_DictionaryForEach(c->entdofs, [](void* p) { vis_IdTranEnd(static_cast<vis_IdTran*>(p)); });
+        vsy_DictionaryEnd(c->entdofs);
+    }
     vsy_Free(c);
 }
 

@@ -35,6 +35,10 @@ struct vdm_NASControl
     vsy_Dictionary* boltelemdict;
     int nummodes;            // entries of the last eigenvalue table
     int eigendefined;        // the eigenvalue datasets are defined
+    int matrixpos[4];        // XSOP2DIR positions (from 1) of GEOM1, MATK, MATM, MATV
+    int nummatrices;         // matrix blocks met (EXTDB, MATK, MATM, MATV)
+    vsy_Dictionary* entdofs; // the matrices' degrees of freedom (grid, component) by dataset name
+    int numentdofs;
 };
 
 // The library's control record, created when first asked for; null when memory runs out
@@ -66,4 +70,17 @@ struct vdm_NASLoc;
 void vdm_NASLib_ReadLAMA(vdm_NASLib* lib, int* eof);
 // The values of such a dataset: the column of every entry of the block's first table, as
 // floats (rows values).
+// Matrix blocks. XSOP2DIR keeps the positions of the matrices among the EXTDB blocks;
+// EXTDB, MATK, MATM and MATV define a matrix dataset (stiffness 52, mass 53, load vector 54):
+// a full symmetric lower triangle qualified REDUCED, otherwise its terms in order, with a
+// locator of the block's data position, table code -31 and the result type.
+void vdm_NASLib_ReadMatrix(vdm_NASLib* lib, int* eof);
+// BHH, KHH, K4HH, MHH: passed over (their values are not read yet, so they define no
+// dataset).
+void vdm_NASLib_ReadModalMatrix(vdm_NASLib* lib, const int trailer[7], int* eof);
+// The values of a matrix dataset of table code -31 (length values, as floats).
+// The pairs (grid, component) of a degree-of-freedom dataset ("ENT.DOF.T:<n>"): 0, or an
+// error code.
+int vdm_NASLib_ReadEntDof(vdm_NASLib* lib, const char* name, int* values, std::int64_t length);
+void vdm_NASLib_ReadMatrixValues(vdm_NASLib* lib, const vdm_NASLoc* loc, float* values, std::int64_t length);
 void vdm_NASLib_ReadEigenRows(vdm_NASLib* lib, const vdm_NASLoc* loc, float* values, std::int64_t rows);

@@ -169,7 +169,7 @@ void ReadModelBlock(vdm_NASLib* lib, int reader, const int trailer[7])
 // where its values lie; a table without a scanner is passed over whole. A table whose
 // scanner fails defines no datasets and is dropped with a warning that names it; the open
 // goes on with the next block.
-void ProcessBlock(vdm_NASLib* lib, const Block& block)
+void ProcessBlock(vdm_NASLib* lib, const Block& block, const int trailer[7])
 {
     if (lib->runningid) {
         SkipBlock(lib->io);
@@ -186,6 +186,14 @@ void ProcessBlock(vdm_NASLib* lib, const Block& block)
     else if (block.what == VDM_NASBLOCK_MATRIX && k == 3) {
         int eof = 0;
         vdm_NASLib_ReadLAMA(lib, &eof);
+    }
+    else if (block.what == VDM_NASBLOCK_MATRIX && k == 1) {
+        int eof = 0;
+        vdm_NASLib_ReadMatrix(lib, &eof);
+    }
+    else if (block.what == VDM_NASBLOCK_MATRIX && k == 2) {
+        int eof = 0;
+        vdm_NASLib_ReadModalMatrix(lib, trailer, &eof);
     }
     else
         SkipBlock(lib->io);
@@ -455,11 +463,11 @@ void vdm_NASLib_OpenOUTPUT2(vdm_NASLib* lib, std::int64_t* position, int* more)
             if (lib->rescan)
                 SkipBlock(io);
             else
-                ProcessBlock(lib, block);
+                ProcessBlock(lib, block, trailer);
         } else {
             if (end)
                 break;
-            ProcessBlock(lib, block);
+            ProcessBlock(lib, block, trailer);
         }
     }
     vdm_NASLib_CountDatasets(lib);

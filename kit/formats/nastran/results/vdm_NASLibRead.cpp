@@ -1105,6 +1105,11 @@ void vdm_NASLib_ReadOUTPUT2(vdm_NASLib* lib, const char* name, int idst, int nco
         }
         if (served || vdm_NASLib_ReadElemData(lib, id, values, length))
             return;
+        if (id == 5107) {
+            if (const int code = vdm_NASLib_ReadEntDof(lib, text, static_cast<int*>(values), length))
+                lib->ierr = code;
+            return;
+        }
         if (id == 1090 || id == 1091) {
             if (const int code = vdm_NASLib_ReadBoltMap(lib, dataset, id, static_cast<int*>(values), length))
                 lib->ierr = code;
@@ -1278,6 +1283,9 @@ void vdm_NASLib_ReadOUTPUT2(vdm_NASLib* lib, const char* name, int idst, int nco
     case -38:
     case -41:
         vdm_NASLib_ReadEigenRows(lib, loc, t.values, total);
+        break;
+    case -31:
+        vdm_NASLib_ReadMatrixValues(lib, loc, t.values, total);
         break;
     default:
         break;

@@ -738,3 +738,102 @@ TEST_F(NastranOp2Cases, SetsAndGroupsOfTheEditTable)
 }
 
 } // namespace
+
+namespace {
+
+// A stiffness matrix of three columns: the 6 terms of a full lower triangle make one
+// REDUCED lower-triangle dataset placed by row and column; 4 terms make a sparse one that
+// holds them in order. Column heads and terms are (grid, component) pairs; each column
+// ends with -1.
+TEST_F(NastranOp2Cases, StiffnessMatrixFullAndSparse)
+{
+    struct Case
+    {
+        std::vector<std::vector<double>> columns; // each column's terms, from its diagonal down
+        std::vector<float> expected;
+        bool full;
+    };
+    const std::vector<Case> cases = {
+        {{{11, 21, 31}, {22, 32}, {33}}, {11, 21, 22, 31, 32, 33}, true},
+        {{{11, 31}, {22}, {33}}, {11, 31, 22, 33}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.full ? "full" : "sparse");
+        std::vector<Word> words = Group(120, {I(0), I(0), I(0), I(0), I(1), I(0), I(0), I(0), I(0)});
+        for (std::size_t col = 0; col < c.columns.size(); ++col) {
+            words.push_back(I(1));
+            words.push_back(I(static_cast<int>(col) + 1));
+            for (std::size_t k = 0; k < c.columns[col].size(); ++k) {
+                words.push_back(I(1));
+                words.push_back(I(static_cast<int>(col + k) + 1));
+                words.push_back(R(c.columns[col][k]));
+            }
+            words.push_back(I(-1));
+        }
+        Writer w;
+        w.label();
+        Mesh(w);
+        Quads(w);
+        w.block("MATK", {Rec(words)});
+        w.endFile();
+        read(w.bytes);
+        std::string name, names;
+        for (const Dataset& d : Datasets(m_df)) {
+            names += d.name + " ";
+            if (d.name.rfind("K_MAT", 0) == 0)
+                name = d.name;
+        }
+        ASSERT_FALSE(name.empty()) << names;
+        EXPECT_EQ(name.find("REDUCED") != std::string::npos, c.full) << name;
+        EXPECT_EQ(attribute(name, "Structure"), c.full ? "LowerTriangle" : "SparseLowerTriangle");
+        EXPECT_EQ(attribute(name, "DataSource"), "MATK");
+        EXPECT_EQ(values<float>(name), c.expected);
+        // The columns' degrees of freedom: grid 1, components 1 to 3.
+        const std::string dofs = attribute(name, "Link.EntDof");
+        ASSERT_FALSE(dofs.empty());
+        EXPECT_EQ(values<int>(dofs), (std::vector<int>{1, 1, 1, 2, 1, 3}));
+        close();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The directory of an external superelement names its blocks in order; the EXTDB block at the
+// position of MATM is a mass matrix. A matrix cut short inside a column defines nothing.
+TEST_F(NastranOp2Cases, ExternalMatrixTakesItsDirectoryKind)
+{
+    std::vector<Word> matrix = Group(120, {I(0), I(0), I(0), I(0), I(1), I(0), I(0), I(0), I(0)});
+    for (const Word& x : {I(7), I(1), I(7), I(1), R(2.5), I(-1)})
+        matrix.push_back(x);
+    std::vector<Word> cut = Group(120, {I(0), I(0), I(0), I(0), I(2), I(0), I(0), I(0), I(0)});
+    for (const Word& x : {I(7), I(1), I(7), I(1), I(0)})
+        cut.push_back(x);
+    Writer w;
+    w.label();
+    Mesh(w);
+    Quads(w);
+    w.block("XSOP2DIR", {Rec({T("GEOM"), T("1   "), T("MATM"), T("    ")})});
+    w.block("EXTDB", {Rec(Ints(2))});
+    w.block("EXTDB", {Rec(matrix)});
+    w.block("MATK", {Rec(cut)});
+    w.endFile();
+    read(w.bytes);
+    std::string names;
+    for (const Dataset& d : Datasets(m_df))
+        if (d.name.find("_MAT") != std::string::npos)
+            names += d.name + " ";
+    EXPECT_EQ(names.find("K_MAT"), std::string::npos) << names;
+    std::string mass;
+    for (const Dataset& d : Datasets(m_df))
+        if (d.name.rfind("M_MAT", 0) == 0)
+            mass = d.name;
+    ASSERT_FALSE(mass.empty()) << names;
+    EXPECT_EQ(attribute(mass, "DataSource"), "EXTDB");
+    EXPECT_EQ(values<float>(mass), (std::vector<float>{2.5f}));
+    EXPECT_EQ(values<int>(attribute(mass, "Link.EntDof")), (std::vector<int>{7, 1}));
+    close();
+}
+
+} // namespace

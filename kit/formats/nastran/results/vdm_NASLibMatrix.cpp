@@ -1,0 +1,307 @@
+// Matrix blocks of an OUTPUT2 file: the external-superelement matrices (XSOP2DIR, EXTDB,
+// MATK, MATM, MATV); the modal matrices (BHH, KHH, K4HH, MHH) are passed over.
+#include "kit/formats/nastran/results/vdm_NASLibControl.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "kit/datasets/vdm_Dataset.h"
+#include "kit/datasets/vdm_DatasetAtt.h"
+#include "kit/datasets/vdm_LibraryDef.h"
+#include "kit/datasets/vdm_ResultDef.h"
+#include "kit/containers/vsy_Dictionary.h"
+#include "kit/model/connect/vis_IdTran.h"
+#include "kit/formats/nastran/results/vdm_NASLib.h"
+#include "kit/formats/nastran/results/vdm_NASLibScan.h"
+#include "kit/formats/nastran/results/vdm_NASLibio.h"
+#include "kit/formats/nastran/results/vdm_NASLoc.h"
+#include "kit/system/vsy_Error.h"
+
+namespace {
+
+enum { kMatrixTable = -31, kMatrixRecord = 120 };
+enum { kStiffness = 52, kMass = 53, kLoad = 54 };
+enum { kReduced = 124 };
+
+int Read(vdm_NASLib* lib, int n, int* words, int* status, int* eof)
+{
+    int nread = 0, err = 0;
+    vdm_NASLibioRead(lib->io, words, n, 0, &nread, status, &err);
+    if (err != 0) {
+        *eof = 1;
+        *status = 2;
+        return 0;
+    }
+    return nread;
+}
+
+void FinishRecord(vdm_NASLib* lib, int* status, int* eof)
+{
+    if (*status != 0)
+        return;
+    int nread = 0, err = 0, w = 0;
+    vdm_NASLibioRead(lib->io, &w, 0, 1, &nread, status, &err);
+    if (err != 0)
+        *eof = 1;
+}
+
+void FinishBlock(vdm_NASLib* lib, int* eof)
+{
+    int w[3];
+    for (;;) {
+        int nread = 0, status = 0, err = 0;
+        vdm_NASLibioRead(lib->io, w, 3, 1, &nread, &status, &err);
+        if (err != 0) {
+            *eof = 1;
+            return;
+        }
+        if (status == 2)
+            return;
+    }
+}
+
+bool Named(const vdm_NASLib* lib, const char* name)
+{
+    const std::size_t n = std::strlen(name);
+    return std::strncmp(lib->blockname, name, n) == 0 && (lib->blockname[n] == '\0' || lib->blockname[n] == ' ');
+}
+
+// What a pass over the matrix record of a block meets: the columns, the terms, and the
+// precision (1 single, 2 double).
+struct MatrixPass
+{
+    std::int64_t columns;
+    std::int64_t terms;
+    int precision;
+    // Values wanted: the lower triangle of a full matrix (packed by rows) or the terms in
+    // their order; null to only count.
+    float* values;
+    std::int64_t length;
+    int triangle;
+    // When given: the degrees of freedom of the columns (of the terms for a load vector).
+    vis_IdTran* dofs;
+    int termdofs;
+};
+
+void AddDof(vis_IdTran* dofs, std::int64_t index, int grid, int component)
+{
+    if (!dofs || index < 1 || index > 0x7FFFFFFF)
+        return;
+    vis_IdTranSetId(dofs, static_cast<int>(index), grid);
+    vis_IdTranSetEnt(dofs, static_cast<int>(index), component);
+}
+
+// One pass over the matrix record at the reader's position (the block's data). Columns are
+// a head (grid, component) and terms of (grid, component, value) up to a -1. In a full
+// lower triangle the term of column c that is the k-th of the column lies at row c + k.
+bool MatrixRecord(vdm_NASLib* lib, MatrixPass* pass, int* eof)
+{
+    pass->columns = pass->terms = 0;
+    pass->precision = 1;
+    int status = 0;
+    while (!*eof && status != 2) {
+        int key[3] = {0, 0, 0};
+        status = 0;
+        const int n = Read(lib, 3, key, &status, eof);
+        if (*eof || status == 2)
+            break;
+        int code = 0, prec = 0, len = 0;
+        if (n == 3)
+            vdm_NASLib_RecordKey(key, &code, &prec, &len);
+        if (n == 3 && status == 0 && code == kMatrixRecord) {
+            int head[9] = {0};
+            if (Read(lib, 9, head, &status, eof) < 9)
+                return false;
+            pass->precision = head[4] == 2 ? 2 : 1;
+            const int p = pass->precision;
+            int pair[2];
+            while (status == 0 && Read(lib, 2, pair, &status, eof) == 2) {
+                ++pass->columns;
+                if (!pass->termdofs)
+                    AddDof(pass->dofs, pass->columns, pair[0], pair[1]);
+                std::int64_t k = 0;
+                int w = 0;
+                while (status == 0 && Read(lib, 1, &w, &status, eof) == 1 && w != -1) {
+                    int rest[3] = {0, 0, 0};
+                    if (Read(lib, 1 + p, rest, &status, eof) < 1 + p)
+                        return false;
+                    if (pass->termdofs)
+                        AddDof(pass->dofs, pass->terms + 1, w, rest[0]);
+                    float value = 0.0f;
+                    if (p == 2) {
+                        double d = 0.0;
+                        vdm_NASLibioGetValuesd(lib->io, 1, 1, &d);
+                        value = static_cast<float>(d);
+                    } else {
+                        vdm_NASLibioGetValuesf(lib->io, 1, 1, &value);
+                    }
+                    std::int64_t at = pass->terms;
+                    if (pass->triangle) {
+                        const std::int64_t row = pass->columns - 1 + k;
+                        at = row * (row + 1) / 2 + (pass->columns - 1);
+                    }
+                    if (pass->values && at >= 0 && at < pass->length)
+                        pass->values[at] = value;
+                    ++pass->terms;
+                    ++k;
+                }
+            }
+            if (*eof)
+                return false;
+        }
+        FinishRecord(lib, &status, eof);
+        if (status == 1)
+            status = 0;
+    }
+    return !*eof;
+}
+
+void Locate(vdm_NASLib* lib, vdm_Dataset* ds, std::int64_t position, int kind, int rtype)
+{
+    vdm_NASLoc* loc = vdm_NASLocBegin();
+    if (!loc) {
+        vdm_DatasetEnd(ds);
+        lib->ierr = SYS_ERROR_MEMORY;
+        std::strncpy(lib->errtext, "Matrix", sizeof lib->errtext - 1);
+        return;
+    }
+    vdm_NASLocDef(loc, position, kind, 0, 0, rtype, 0, 0);
+    vdm_NASLib_AddDataset(lib, loc, ds);
+    char source[9];
+    std::memcpy(source, lib->blockname, 9);
+    source[8] = '\0';
+    for (int k = 7; k >= 0 && (source[k] == ' ' || source[k] == '\0'); --k)
+        source[k] = '\0';
+    vdm_DatasetSetDataSource(ds, source);
+}
+
+} // namespace
+
+void vdm_NASLib_ReadMatrix(vdm_NASLib* lib, int* eof)
+{
+    *eof = 0;
+    vdm_NASControl* c = vdm_NASLib_Control(lib);
+    if (!c)
+        return;
+    if (Named(lib, "XSOP2DIR")) {
+        // The directory of the external superelement's blocks: the positions of the
+        // matrices among the EXTDB blocks that follow.
+        int status = 0, name[2], position = 0;
+        while (!*eof && status != 2) {
+            status = 0;
+            while (Read(lib, 2, name, &status, eof) == 2) {
+                ++position;
+                char text[9];
+                vdm_NASLibioGetText(lib->io, 0, 2, text);
+                static const char* kinds[4] = {"GEOM1", "MATK", "MATM", "MATV"};
+                for (int k = 0; k < 4; ++k)
+                    if (std::strncmp(text, kinds[k], std::strlen(kinds[k])) == 0)
+                        c->matrixpos[k] = position;
+            }
+            FinishRecord(lib, &status, eof);
+            if (status == 1)
+                status = 0;
+        }
+        return;
+    }
+    ++c->nummatrices;
+    int rtype = kLoad;
+    if (Named(lib, "MATK"))
+        rtype = kStiffness;
+    else if (Named(lib, "MATM"))
+        rtype = kMass;
+    else if (Named(lib, "EXTDB")) {
+        rtype = c->nummatrices == c->matrixpos[1] ? kStiffness : c->nummatrices == c->matrixpos[2] ? kMass
+                : c->nummatrices == c->matrixpos[3]                                              ? kLoad
+                                                                                                 : 0;
+    }
+    const std::int64_t position = vdm_NASLibioTell(lib->io);
+    MatrixPass pass;
+    std::memset(&pass, 0, sizeof pass);
+    pass.dofs = vis_IdTranBegin();
+    if (!pass.dofs || (!c->entdofs && !(c->entdofs = vsy_DictionaryBegin()))) {
+        if (pass.dofs)
+            vis_IdTranEnd(pass.dofs);
+        lib->ierr = SYS_ERROR_MEMORY;
+        std::strncpy(lib->errtext, "Matrix", sizeof lib->errtext - 1);
+        return;
+    }
+    pass.termdofs = rtype == kLoad ? 1 : 0;
+    const bool read = MatrixRecord(lib, &pass, eof);
+    char dofname[256] = "";
+    const std::int64_t ndofs = rtype == kLoad ? pass.terms : pass.columns;
+    if (read && rtype != 0 && pass.terms > 0 && lib->numelems > 0 && ndofs <= 0x7FFFFFFF &&
+        pass.terms <= 0x7FFFFFFF && !vsy_ObjectError(pass.dofs))
+        vdm_LibraryDefEntDof(lib->library, c->entdofs, static_cast<int>(ndofs), 0, &c->numentdofs, pass.dofs,
+                             dofname);
+    vis_IdTranEnd(pass.dofs);
+    pass.dofs = nullptr;
+    if (dofname[0] == '\0')
+        return;
+    const int datatype = SYS_FLOAT;
+    vdm_Dataset* ds = nullptr;
+    if (rtype == kLoad) {
+        // A load vector: its terms in order.
+        vdm_ResultDefMatrix(rtype, 0, nullptr, nullptr, static_cast<int>(pass.terms), datatype, 1, pass.terms, 0, 0,
+                            0, 0, &ds);
+    } else {
+        const std::int64_t n = pass.columns;
+        const bool full = pass.terms == n * (n + 1) / 2 && pass.terms != n;
+        const int reduced = kReduced;
+        vdm_ResultDefMatrix(rtype, full ? 1 : 0, full ? &reduced : nullptr, nullptr, static_cast<int>(n), datatype,
+                            full ? 0 : 1, pass.terms, 1, 0, 0, 0, &ds);
+    }
+    if (!ds)
+        return;
+    vdm_DatasetAddAttValc(ds, "Link.EntDof", dofname);
+    Locate(lib, ds, position, kMatrixTable, rtype);
+}
+
+int vdm_NASLib_ReadEntDof(vdm_NASLib* lib, const char* name, int* values, std::int64_t length)
+{
+    void* object = nullptr;
+    if (lib->control && lib->control->entdofs)
+        vsy_DictionaryLookup(lib->control->entdofs, name, &object);
+    auto* dofs = static_cast<vis_IdTran*>(object);
+    if (!dofs) {
+        vsy_ErrorReportf("vdm_NASLib_ReadEntDof", SYS_ERROR_VALUE, "name= %s", name);
+        return SYS_ERROR_VALUE;
+    }
+    int n = 0;
+    vis_IdTranCount(dofs, 0, &n);
+    for (std::int64_t k = 1; k <= n && 2 * k <= length; ++k) {
+        vis_IdTranGetId(dofs, static_cast<int>(k), &values[2 * k - 2]);
+        vis_IdTranGetEnt(dofs, static_cast<int>(k), &values[2 * k - 1]);
+    }
+    return 0;
+}
+
+// The values of a modal matrix are not read yet: the block is passed over and defines no
+// dataset rather than one that would read as zeros.
+void vdm_NASLib_ReadModalMatrix(vdm_NASLib* lib, const int trailer[7], int* eof)
+{
+    (void)trailer;
+    *eof = 0;
+    FinishBlock(lib, eof);
+}
+
+void vdm_NASLib_ReadMatrixValues(vdm_NASLib* lib, const vdm_NASLoc* loc, float* values, std::int64_t length)
+{
+    if (loc->kind != kMatrixTable)
+        return;
+    vdm_NASLibioSeek(lib->io, loc->position);
+    MatrixPass pass;
+    std::memset(&pass, 0, sizeof pass);
+    int eof = 0;
+    // A first pass tells the form: a full lower triangle places its terms by row and column.
+    if (!MatrixRecord(lib, &pass, &eof))
+        return;
+    const std::int64_t n = pass.columns;
+    const bool full = loc->start != kLoad && pass.terms == n * (n + 1) / 2 && pass.terms != n;
+    vdm_NASLibioSeek(lib->io, loc->position);
+    std::memset(&pass, 0, sizeof pass);
+    pass.values = values;
+    pass.length = length;
+    pass.triangle = full ? 1 : 0;
+    MatrixRecord(lib, &pass, &eof);
+}
