@@ -27,6 +27,45 @@
 #include "kit/model/objects/vis_Units.h"
 #include "kit/system/vsy_Error.h"
 
+// Reads up to n words of the current logical record; the number read (status as the
+// record reader gives it, eof on a failure).
+int vdm_NASLib_ReadWords(vdm_NASLib* lib, int n, int* words, int* status, int* eof)
+{
+    int nread = 0, err = 0;
+    vdm_NASLibioRead(lib->io, words, n, 0, &nread, status, &err);
+    if (err != 0) {
+        *eof = 1;
+        *status = 2;
+        return 0;
+    }
+    return nread;
+}
+
+void vdm_NASLib_FinishRecord(vdm_NASLib* lib, int* status, int* eof)
+{
+    if (*status != 0)
+        return;
+    int nread = 0, err = 0, w = 0;
+    vdm_NASLibioRead(lib->io, &w, 0, 1, &nread, status, &err);
+    if (err != 0)
+        *eof = 1;
+}
+
+void vdm_NASLib_FinishBlock(vdm_NASLib* lib, int* eof)
+{
+    int w[3];
+    for (;;) {
+        int nread = 0, status = 0, err = 0;
+        vdm_NASLibioRead(lib->io, w, 3, 1, &nread, &status, &err);
+        if (err != 0) {
+            *eof = 1;
+            return;
+        }
+        if (status == 2)
+            return;
+    }
+}
+
 namespace {
 
 // Solution-property value types, as the bulk-data reader stores them.
@@ -51,44 +90,6 @@ void NoMemory(vdm_NASLib* lib, const char* what)
     lib->errtext[sizeof lib->errtext - 1] = '\0';
 }
 
-// Reads up to n words of the current logical record; the number read (status as the
-// record reader gives it, eof on a failure).
-int Read(vdm_NASLib* lib, int n, int* words, int* status, int* eof)
-{
-    int nread = 0, err = 0;
-    vdm_NASLibioRead(lib->io, words, n, 0, &nread, status, &err);
-    if (err != 0) {
-        *eof = 1;
-        *status = 2;
-        return 0;
-    }
-    return nread;
-}
-
-void FinishRecord(vdm_NASLib* lib, int* status, int* eof)
-{
-    if (*status != 0)
-        return;
-    int nread = 0, err = 0, w = 0;
-    vdm_NASLibioRead(lib->io, &w, 0, 1, &nread, status, &err);
-    if (err != 0)
-        *eof = 1;
-}
-
-void FinishBlock(vdm_NASLib* lib, int* eof)
-{
-    int w[3];
-    for (;;) {
-        int nread = 0, status = 0, err = 0;
-        vdm_NASLibioRead(lib->io, w, 3, 1, &nread, &status, &err);
-        if (err != 0) {
-            *eof = 1;
-            return;
-        }
-        if (status == 2)
-            return;
-    }
-}
 
 // Drops trailing blanks.
 void Strip(char* text)
@@ -141,7 +142,7 @@ bool ReadRest(vdm_NASLib* lib, int** rest, int* nrest, int* status, int* eof)
             *rest = more;
             cap = grown;
         }
-        const int n = Read(lib, cap - *nrest, *rest + *nrest, status, eof);
+        const int n = vdm_NASLib_ReadWords(lib, cap - *nrest, *rest + *nrest, status, eof);
         if (*eof) {
             vsy_Free(*rest);
             *rest = nullptr;
@@ -304,7 +305,7 @@ void vdm_NASLib_ReadCASECC(vdm_NASLib* lib, int* eof)
     *eof = 0;
     vdm_NASControl* c = lib->modelbuilt ? nullptr : vdm_NASLib_Control(lib);
     if (!c) {
-        FinishBlock(lib, eof);
+        vdm_NASLib_FinishBlock(lib, eof);
         return;
     }
     int* words = static_cast<int*>(vsy_MallocArray(kFixedWords, sizeof(int)));
@@ -315,7 +316,7 @@ void vdm_NASLib_ReadCASECC(vdm_NASLib* lib, int* eof)
     int ordinal = 0, status = 0;
     while (!lib->ierr && status != 2) {
         std::memset(words, 0, kFixedWords * sizeof(int));
-        const int n = Read(lib, kFixedWords, words, &status, eof);
+        const int n = vdm_NASLib_ReadWords(lib, kFixedWords, words, &status, eof);
         if (*eof || (status == 2 && n == 0))
             break;
         // Texts as the record reader gives them (in a file of 8-byte words, the first four
@@ -333,7 +334,7 @@ void vdm_NASLib_ReadCASECC(vdm_NASLib* lib, int* eof)
         int* rest = nullptr;
         if (status == 0 && n >= kFixedWords && !ReadRest(lib, &rest, &nrest, &status, eof))
             break;
-        FinishRecord(lib, &status, eof);
+        vdm_NASLib_FinishRecord(lib, &status, eof);
         if (*eof) {
             vsy_Free(rest);
             break;
@@ -402,7 +403,7 @@ void vdm_NASLib_ReadCASECC(vdm_NASLib* lib, int* eof)
         lib->numseids = static_cast<int>(std::unique(lib->seids, lib->seids + lib->numseids) - lib->seids);
     }
     if (!*eof && !lib->ierr && status != 2)
-        FinishBlock(lib, eof);
+        vdm_NASLib_FinishBlock(lib, eof);
 }
 
 void vdm_NASLib_ReadPVT(vdm_NASLib* lib, int* eof)
@@ -415,7 +416,7 @@ void vdm_NASLib_ReadPVT(vdm_NASLib* lib, int* eof)
     bool btu = false;
     while (!lib->ierr && status != 2) {
         int head[3] = {0, 0, 0};
-        const int n = Read(lib, 3, head, &status, eof);
+        const int n = vdm_NASLib_ReadWords(lib, 3, head, &status, eof);
         if (*eof)
             return;
         if (n < 3) {
@@ -433,7 +434,7 @@ void vdm_NASLib_ReadPVT(vdm_NASLib* lib, int* eof)
         const int dw = lib->wide ? 1 : 2;
         const int size = type == 1 || type == 7 || type == 2 ? 1 : type == 3 || type == 5 ? 2 : type == 4 ? dw : type == 6 ? 2 * dw : 0;
         int value[4] = {0, 0, 0, 0};
-        if (size > 0 && Read(lib, size, value, &status, eof) < size)
+        if (size > 0 && vdm_NASLib_ReadWords(lib, size, value, &status, eof) < size)
             break;
         char text[9] = "";
         double d[2] = {0.0, 0.0};
@@ -511,7 +512,7 @@ void vdm_NASLib_ReadPVT(vdm_NASLib* lib, int* eof)
             vis_UnitsSetBase(lib->units, 1, -base);
     }
     if (!*eof && status != 2)
-        FinishBlock(lib, eof);
+        vdm_NASLib_FinishBlock(lib, eof);
 }
 
 void vdm_NASLib_ReadDESCYC(vdm_NASLib* lib, int* eof)
@@ -523,7 +524,7 @@ void vdm_NASLib_ReadDESCYC(vdm_NASLib* lib, int* eof)
     int status = 0;
     while (status != 2) {
         int w[3] = {0, 0, 0};
-        const int n = Read(lib, 3, w, &status, eof);
+        const int n = vdm_NASLib_ReadWords(lib, 3, w, &status, eof);
         if (*eof)
             return;
         if (n == 3) {
@@ -536,7 +537,7 @@ void vdm_NASLib_ReadDESCYC(vdm_NASLib* lib, int* eof)
             status = 0;
     }
     if (status != 2)
-        FinishBlock(lib, eof);
+        vdm_NASLib_FinishBlock(lib, eof);
 }
 
 void vdm_NASLib_ReadHISADD(vdm_NASLib* lib, int* eof)
@@ -546,12 +547,12 @@ void vdm_NASLib_ReadHISADD(vdm_NASLib* lib, int* eof)
     if (!c)
         return;
     int status = 0, w[7] = {0};
-    if (Read(lib, 7, w, &status, eof) == 7) {
+    if (vdm_NASLib_ReadWords(lib, 7, w, &status, eof) == 7) {
         c->designcycle = w[0];
         c->hasdesigncycle = 1;
     }
     if (!*eof && status != 2)
-        FinishBlock(lib, eof);
+        vdm_NASLib_FinishBlock(lib, eof);
 }
 
 int vdm_NASLib_ReadBoltMap(vdm_NASLib* lib, vdm_Dataset* dataset, int id, int* values, std::int64_t length)
@@ -653,19 +654,19 @@ vis_IdTran* BoltMap(vdm_NASLib* lib, vdm_NASControl* c, int enttype)
 void ReadBolts(vdm_NASLib* lib, vdm_NASControl* c, int* status, int* eof)
 {
     int head[2] = {0, 0};
-    while (!lib->ierr && Read(lib, 2, head, status, eof) == 2) {
+    while (!lib->ierr && vdm_NASLib_ReadWords(lib, 2, head, status, eof) == 2) {
         if (head[1] != 2 && head[1] != 3)
             return;
         const int enttype = head[1] == 2 ? 1 : 4;
         int skip[3];
-        if (Read(lib, head[1], skip, status, eof) < head[1])
+        if (vdm_NASLib_ReadWords(lib, head[1], skip, status, eof) < head[1])
             return;
         vis_IdTran* map = BoltMap(lib, c, enttype);
         if (!map)
             return;
         vis_IdTran* ids = enttype == 1 ? lib->nodeids : lib->elemids;
         int w = 0;
-        while (Read(lib, 1, &w, status, eof) == 1 && w != -1) {
+        while (vdm_NASLib_ReadWords(lib, 1, &w, status, eof) == 1 && w != -1) {
             int index = 0;
             if (ids)
                 vis_IdTranIndex(ids, w, &index);
@@ -706,7 +707,7 @@ void vdm_NASLib_ReadEDT(vdm_NASLib* lib, int* eof)
     int cap = 0;
     while (!lib->ierr && status != 2) {
         int key[3] = {0, 0, 0};
-        const int n = Read(lib, 3, key, &status, eof);
+        const int n = vdm_NASLib_ReadWords(lib, 3, key, &status, eof);
         if (*eof || status == 2)
             break;
         int code = 0, prec = 0, len = 0;
@@ -717,11 +718,11 @@ void vdm_NASLib_ReadEDT(vdm_NASLib* lib, int* eof)
             ReadBolts(lib, c, &status, eof);
         } else if (n == 3 && code == 268) {
             int sid = 0;
-            while (Read(lib, 1, &sid, &status, eof) == 1) {
+            while (vdm_NASLib_ReadWords(lib, 1, &sid, &status, eof) == 1) {
                 vis_IdTran* set = NewSet(lib, c, "SET1", sid, 1);
                 if (!set)
                     break;
-                while (Read(lib, 1, &w, &status, eof) == 1 && w != -1) {
+                while (vdm_NASLib_ReadWords(lib, 1, &w, &status, eof) == 1 && w != -1) {
                     int node = 0;
                     vis_IdTranIndex(lib->nodeids, w, &node);
                     if (node != 0)
@@ -732,13 +733,13 @@ void vdm_NASLib_ReadEDT(vdm_NASLib* lib, int* eof)
             }
         } else if (n == 3 && code == 616 && groups) {
             int head[2] = {0, 0};
-            while (!lib->ierr && Read(lib, 2, head, &status, eof) == 2) {
+            while (!lib->ierr && vdm_NASLib_ReadWords(lib, 2, head, &status, eof) == 2) {
                 if (head[1] < 0 || head[1] > 63) {
                     FailEDT(lib);
                     break;
                 }
                 int name[64];
-                if (head[1] > 0 && Read(lib, head[1], name, &status, eof) < head[1])
+                if (head[1] > 0 && vdm_NASLib_ReadWords(lib, head[1], name, &status, eof) < head[1])
                     break;
                 vis_IdTran* nodes = NewSet(lib, c, "GROUP", head[0], 1);
                 vis_IdTran* elems = nodes ? NewSet(lib, c, "GROUP", head[0], 4) : nullptr;
@@ -755,7 +756,7 @@ void vdm_NASLib_ReadEDT(vdm_NASLib* lib, int* eof)
                     count = 0;
                     all = false;
                 };
-                while (Read(lib, 1, &w, &status, eof) == 1) {
+                while (vdm_NASLib_ReadWords(lib, 1, &w, &status, eof) == 1) {
                     if (w == -1) {
                         flush();
                         ended = true;
@@ -802,7 +803,7 @@ void vdm_NASLib_ReadEDT(vdm_NASLib* lib, int* eof)
         if (status == 1)
             status = 0;
         else if (status == 0)
-            FinishRecord(lib, &status, eof);
+            vdm_NASLib_FinishRecord(lib, &status, eof);
         if (status == 1)
             status = 0;
         if (*eof)
@@ -810,7 +811,7 @@ void vdm_NASLib_ReadEDT(vdm_NASLib* lib, int* eof)
     }
     vsy_Free(list);
     if (!*eof && !lib->ierr && status != 2)
-        FinishBlock(lib, eof);
+        vdm_NASLib_FinishBlock(lib, eof);
 }
 
 namespace {
@@ -834,12 +835,12 @@ bool EigenTable(vdm_NASLib* lib, EigenTableInfo* t, int* eof, bool* ended)
     int ident[kIdentWords] = {0};
     int status = 0;
     t->position = vdm_NASLibioTell(lib->io);
-    const int n = Read(lib, kIdentWords, ident, &status, eof);
+    const int n = vdm_NASLib_ReadWords(lib, kIdentWords, ident, &status, eof);
     if (*eof || status == 2) {
         *ended = true;
         return false;
     }
-    FinishRecord(lib, &status, eof);
+    vdm_NASLib_FinishRecord(lib, &status, eof);
     if (*eof || n < kIdentWords)
         return false;
     const int len = ident[9];
@@ -849,7 +850,7 @@ bool EigenTable(vdm_NASLib* lib, EigenTableInfo* t, int* eof, bool* ended)
     std::int64_t words = 0;
     int buffer[4096];
     for (status = 0; status == 0;) {
-        const int m = Read(lib, 4096, buffer, &status, eof);
+        const int m = vdm_NASLib_ReadWords(lib, 4096, buffer, &status, eof);
         if (*eof)
             return false;
         words += m;
@@ -936,7 +937,7 @@ void vdm_NASLib_ReadLAMA(vdm_NASLib* lib, int* eof)
             c->eigendefined = 1;
     }
     if (!ended && !*eof)
-        FinishBlock(lib, eof);
+        vdm_NASLib_FinishBlock(lib, eof);
 }
 
 void vdm_NASLib_ReadEigenRows(vdm_NASLib* lib, const vdm_NASLoc* loc, float* values, std::int64_t rows)
@@ -944,8 +945,8 @@ void vdm_NASLib_ReadEigenRows(vdm_NASLib* lib, const vdm_NASLoc* loc, float* val
     vdm_NASLibioSeek(lib->io, loc->position);
     int eof = 0, status = 0;
     int ident[kIdentWords];
-    Read(lib, kIdentWords, ident, &status, &eof);
-    FinishRecord(lib, &status, &eof);
+    vdm_NASLib_ReadWords(lib, kIdentWords, ident, &status, &eof);
+    vdm_NASLib_FinishRecord(lib, &status, &eof);
     const int len = loc->count;
     if (eof || len < 1 || len > 64 || loc->start < 0 || loc->start >= len)
         return;
@@ -953,7 +954,7 @@ void vdm_NASLib_ReadEigenRows(vdm_NASLib* lib, const vdm_NASLoc* loc, float* val
     float reals[64];
     for (std::int64_t r = 0; r < rows && !eof; ++r) {
         status = 0;
-        if (Read(lib, len, entry, &status, &eof) < len)
+        if (vdm_NASLib_ReadWords(lib, len, entry, &status, &eof) < len)
             break;
         vdm_NASLibioGetValuesf(lib->io, 0, len, reals);
         // The order column is an integer; the others are reals.

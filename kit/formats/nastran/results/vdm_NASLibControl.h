@@ -46,6 +46,13 @@ struct vdm_NASControl
 vdm_NASControl* vdm_NASLib_Control(vdm_NASLib* lib);
 void vdm_NASControlEnd(vdm_NASControl* control);
 
+// Record helpers of the block readers: up to n words of the current logical record (the
+// number read; status as the record reader gives it, eof set on a failure); the rest of the
+// current record passed over (nothing when status already ends it); the rest of the block
+// passed over.
+int vdm_NASLib_ReadWords(vdm_NASLib* lib, int n, int* words, int* status, int* eof);
+void vdm_NASLib_FinishRecord(vdm_NASLib* lib, int* status, int* eof);
+void vdm_NASLib_FinishBlock(vdm_NASLib* lib, int* eof);
 void vdm_NASLib_ReadCASECC(vdm_NASLib* lib, int* eof);
 void vdm_NASLib_ReadPVT(vdm_NASLib* lib, int* eof);
 // EDT: bolts (the bolt id of each of their grids and elements, in the maps named "BOLT"),

@@ -10,6 +10,7 @@
 
 #include "kit/elements/shapes/vis_Shape.h"
 #include "kit/formats/nastran/results/vdm_NASLib.h"
+#include "kit/formats/nastran/results/vdm_NASLibControl.h"
 #include "kit/formats/nastran/results/vdm_NASLibio.h"
 #include "kit/formats/nastran/results/vdm_NASLibSuper.h"
 #include "kit/formats/nastran/vdm_NASFilBuild.h"
@@ -90,21 +91,6 @@ void FinishRecord(vdm_NASLib* lib, int* status, int* eof)
         *eof = 1;
 }
 
-// Passes over the rest of the block.
-void FinishBlock(vdm_NASLib* lib, int* eof)
-{
-    int w[3];
-    for (;;) {
-        int nread = 0, status = 0, err = 0;
-        vdm_NASLibioRead(lib->io, w, 3, 1, &nread, &status, &err);
-        if (err != 0) {
-            *eof = 1;
-            return;
-        }
-        if (status == 2)
-            return;
-    }
-}
 
 // The real at word i (0-based) of the entry: a double with 8-byte words, two words with
 // precision 2, else one 4-byte float.
@@ -357,7 +343,7 @@ void vdm_NASLib_ReadGPL(vdm_NASLib* lib, int* eof)
         }
     }
     if (!*eof && status != 2)
-        FinishBlock(lib, eof);
+        vdm_NASLib_FinishBlock(lib, eof);
     if (!ignore) {
         lib->numnodes = count > lib->numnodes ? count : lib->numnodes;
         lib->gridsource = lib->gridsource == 2 ? 3 : 2;
@@ -448,7 +434,7 @@ void vdm_NASLib_ReadGPDT(vdm_NASLib* lib, const int trailer[7], int* eof)
         return;
     }
     if (!*eof && status != 2)
-        FinishBlock(lib, eof);
+        vdm_NASLib_FinishBlock(lib, eof);
     if (!ignore)
         lib->gridsource = 3;
 }
@@ -485,7 +471,7 @@ void vdm_NASLib_ReadBGPDT(vdm_NASLib* lib, const int trailer[7], int* eof)
         vdm_NASFil_AddNode(lib->connect, count, type, id, 0, x, cd, 0, 0);
     }
     if (!*eof && status != 2)
-        FinishBlock(lib, eof);
+        vdm_NASLib_FinishBlock(lib, eof);
     if (!ignore) {
         lib->numnodes = count;
         lib->gridsource = len == 4 && before == 0 ? 2 : 3;
@@ -1762,7 +1748,7 @@ void vdm_NASLib_ReadEPT(vdm_NASLib* lib, int* eof)
 {
     *eof = 0;
     if (lib->eptread) {
-        FinishBlock(lib, eof);
+        vdm_NASLib_FinishBlock(lib, eof);
         return;
     }
     int code = 0, prec = 0, len = 0, status = 0;
@@ -2033,7 +2019,7 @@ void vdm_NASLib_ReadMPT(vdm_NASLib* lib, int* eof)
 {
     *eof = 0;
     if (lib->mptread) {
-        FinishBlock(lib, eof);
+        vdm_NASLib_FinishBlock(lib, eof);
         return;
     }
     int code = 0, prec = 0, len = 0, status = 0;
@@ -2131,7 +2117,7 @@ void vdm_NASLib_ReadEQEXIN(vdm_NASLib* lib, int* eof)
             vis_IdTranSetId(lib->eqexin, e.w[1], e.w[0]);
     }
     if (!*eof && status != 2)
-        FinishBlock(lib, eof);
+        vdm_NASLib_FinishBlock(lib, eof);
 }
 
 void vdm_NASLib_ReadDYNAMICS(vdm_NASLib* lib, int* eof)
@@ -2205,7 +2191,7 @@ void vdm_NASLib_ReadCSTM(vdm_NASLib* lib, const int trailer[7], int* eof)
         const int n = trailer[2];
         const std::int64_t most = lib->io->size / 16;
         if (n <= 0 || n > most || trailer[5] != 12 * n || trailer[6] != 0) {
-            FinishBlock(lib, eof);
+            vdm_NASLib_FinishBlock(lib, eof);
             return;
         }
         int p = trailer[4] == 2 ? 2 : 1;
@@ -2259,7 +2245,7 @@ void vdm_NASLib_ReadCSTM(vdm_NASLib* lib, const int trailer[7], int* eof)
         vsy_Free(heads);
         vsy_Free(values);
         if (!*eof)
-            FinishBlock(lib, eof);
+            vdm_NASLib_FinishBlock(lib, eof);
         return;
     }
     // The plain layout: entries of 14 words (id, type, origin, matrix).
@@ -2274,5 +2260,5 @@ void vdm_NASLib_ReadCSTM(vdm_NASLib* lib, const int trailer[7], int* eof)
         TableSystem(lib, e.w[0], e.w[1], values);
     }
     if (!*eof)
-        FinishBlock(lib, eof);
+        vdm_NASLib_FinishBlock(lib, eof);
 }

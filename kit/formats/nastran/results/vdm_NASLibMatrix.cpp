@@ -23,42 +23,6 @@ enum { kMatrixTable = -31, kMatrixRecord = 120 };
 enum { kStiffness = 52, kMass = 53, kLoad = 54 };
 enum { kReduced = 124 };
 
-int Read(vdm_NASLib* lib, int n, int* words, int* status, int* eof)
-{
-    int nread = 0, err = 0;
-    vdm_NASLibioRead(lib->io, words, n, 0, &nread, status, &err);
-    if (err != 0) {
-        *eof = 1;
-        *status = 2;
-        return 0;
-    }
-    return nread;
-}
-
-void FinishRecord(vdm_NASLib* lib, int* status, int* eof)
-{
-    if (*status != 0)
-        return;
-    int nread = 0, err = 0, w = 0;
-    vdm_NASLibioRead(lib->io, &w, 0, 1, &nread, status, &err);
-    if (err != 0)
-        *eof = 1;
-}
-
-void FinishBlock(vdm_NASLib* lib, int* eof)
-{
-    int w[3];
-    for (;;) {
-        int nread = 0, status = 0, err = 0;
-        vdm_NASLibioRead(lib->io, w, 3, 1, &nread, &status, &err);
-        if (err != 0) {
-            *eof = 1;
-            return;
-        }
-        if (status == 2)
-            return;
-    }
-}
 
 bool Named(const vdm_NASLib* lib, const char* name)
 {
@@ -102,7 +66,7 @@ bool MatrixRecord(vdm_NASLib* lib, MatrixPass* pass, int* eof)
     while (!*eof && status != 2) {
         int key[3] = {0, 0, 0};
         status = 0;
-        const int n = Read(lib, 3, key, &status, eof);
+        const int n = vdm_NASLib_ReadWords(lib, 3, key, &status, eof);
         if (*eof || status == 2)
             break;
         int code = 0, prec = 0, len = 0;
@@ -110,20 +74,20 @@ bool MatrixRecord(vdm_NASLib* lib, MatrixPass* pass, int* eof)
             vdm_NASLib_RecordKey(key, &code, &prec, &len);
         if (n == 3 && status == 0 && code == kMatrixRecord) {
             int head[9] = {0};
-            if (Read(lib, 9, head, &status, eof) < 9)
+            if (vdm_NASLib_ReadWords(lib, 9, head, &status, eof) < 9)
                 return false;
             pass->precision = head[4] == 2 ? 2 : 1;
             const int p = pass->precision;
             int pair[2];
-            while (status == 0 && Read(lib, 2, pair, &status, eof) == 2) {
+            while (status == 0 && vdm_NASLib_ReadWords(lib, 2, pair, &status, eof) == 2) {
                 ++pass->columns;
                 if (!pass->termdofs)
                     AddDof(pass->dofs, pass->columns, pair[0], pair[1]);
                 std::int64_t k = 0;
                 int w = 0;
-                while (status == 0 && Read(lib, 1, &w, &status, eof) == 1 && w != -1) {
+                while (status == 0 && vdm_NASLib_ReadWords(lib, 1, &w, &status, eof) == 1 && w != -1) {
                     int rest[3] = {0, 0, 0};
-                    if (Read(lib, 1 + p, rest, &status, eof) < 1 + p)
+                    if (vdm_NASLib_ReadWords(lib, 1 + p, rest, &status, eof) < 1 + p)
                         return false;
                     if (pass->termdofs)
                         AddDof(pass->dofs, pass->terms + 1, w, rest[0]);
@@ -149,7 +113,7 @@ bool MatrixRecord(vdm_NASLib* lib, MatrixPass* pass, int* eof)
             if (*eof)
                 return false;
         }
-        FinishRecord(lib, &status, eof);
+        vdm_NASLib_FinishRecord(lib, &status, eof);
         if (status == 1)
             status = 0;
     }
@@ -189,7 +153,7 @@ void vdm_NASLib_ReadMatrix(vdm_NASLib* lib, int* eof)
         int status = 0, name[2], position = 0;
         while (!*eof && status != 2) {
             status = 0;
-            while (Read(lib, 2, name, &status, eof) == 2) {
+            while (vdm_NASLib_ReadWords(lib, 2, name, &status, eof) == 2) {
                 ++position;
                 char text[9];
                 vdm_NASLibioGetText(lib->io, 0, 2, text);
@@ -198,7 +162,7 @@ void vdm_NASLib_ReadMatrix(vdm_NASLib* lib, int* eof)
                     if (std::strncmp(text, kinds[k], std::strlen(kinds[k])) == 0)
                         c->matrixpos[k] = position;
             }
-            FinishRecord(lib, &status, eof);
+            vdm_NASLib_FinishRecord(lib, &status, eof);
             if (status == 1)
                 status = 0;
         }
@@ -282,7 +246,7 @@ void vdm_NASLib_ReadModalMatrix(vdm_NASLib* lib, const int trailer[7], int* eof)
 {
     (void)trailer;
     *eof = 0;
-    FinishBlock(lib, eof);
+    vdm_NASLib_FinishBlock(lib, eof);
 }
 
 void vdm_NASLib_ReadMatrixValues(vdm_NASLib* lib, const vdm_NASLoc* loc, float* values, std::int64_t length)
