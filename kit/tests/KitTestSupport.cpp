@@ -207,11 +207,12 @@ bool KitTest::forEachAllocationFailure(const std::function<void()>& operation,
 std::string KitTestDirectory(const char* name)
 {
     namespace fs = std::filesystem;
-    // Tests run side by side in separate processes, and two suites may hold tests of one name:
-    // the running test's suite keeps their folders apart.
+    // Tests run side by side in separate processes and the folder is emptied on every call:
+    // the running test's suite and name keep the folders of two tests apart, even when both
+    // ask for one name.
     fs::path dir = fs::path(QUENDOR_BINARY_DIR) / "kit" / "testdirs";
     if (const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info())
-        dir /= test->test_suite_name();
+        dir = dir / test->test_suite_name() / test->name();
     dir /= name;
     std::error_code ec;
     fs::remove_all(dir, ec);
