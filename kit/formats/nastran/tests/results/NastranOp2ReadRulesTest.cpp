@@ -1,0 +1,751 @@
+// OUTPUT2 reading rules of the tables whose datasets the tests define themselves (the
+// locator and the dataset made here, pointing at data parts written here): histories of
+// grid point force contributions, random-response items and plies, cohesive points by
+// section, face and edge values, selected data parts, global tables and modal matrices;
+// the ply decoders of layered solids, the weld force decoder, and the material angles of
+// axisymmetric elements turning their stresses.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kit/containers/vsy_Dictionary.h"
+#include "kit/datasets/vdm_DataFun.h"
+#include "kit/datasets/vdm_Dataset.h"
+#include "kit/datasets/vdm_DatasetAtt.h"
+#include "kit/datasets/vdm_Library.h"
+#include "kit/elements/shapes/vis_Shape.h"
+#include "kit/formats/nastran/results/vdm_NASLib.h"
+#include "kit/formats/nastran/results/vdm_NASLibDecode.h"
+#include "kit/formats/nastran/results/vdm_NASLibScan.h"
+#include "kit/formats/nastran/results/vdm_NASLoc.h"
+#include "kit/formats/nastran/tests/results/Op2TestFiles.h"
+#include "kit/model/connect/vis_Connect.h"
+#include "kit/model/connect/vis_IdTran.h"
+#include "kit/tests/KitLibFixture.h"
+
+using namespace op2test;
+
+// The model of fluid points of the result tests (grids 11 to 15, a fluid tetrahedron and,
+// when asked, a structural quadrilateral).
+void AcousticModel(Writer& w, bool structural);
+
+namespace {
+
+const double kPi = 3.141592653589793;
+
+// An IDENT record of 146 words: element type (word 2), words per entry (word 9) and further
+// (0-based word, integer) pairs.
+std::vector<Word> Ident(int type, int numwde, const std::vector<std::pair<int, int>>& more = {})
+{
+    std::vector<Word> id(146, I(0));
+    id[0] = I(11);
+    id[2] = I(type);
+    id[3] = I(1);
+    id[9] = I(numwde);
+    for (const auto& m : more)
+        id[static_cast<std::size_t>(m.first)] = I(m.second);
+    return id;
+}
+
+// A data part: its IDENT record and its entries.
+struct DataPart
+{
+    std::vector<Word> ident;
+    std::vector<Word> entries;
+};
+
+// A block of data parts that no reader knows (the open passes it over); the byte position
+// of each part's IDENT record.
+std::vector<std::int64_t> Block(Writer& w, const std::vector<DataPart>& parts, const std::string& name = "ZZTEST")
+{
+    w.header(name);
+    std::vector<std::int64_t> positions;
+    int number = -4;
+    for (const DataPart& p : parts) {
+        positions.push_back(static_cast<std::int64_t>(w.bytes.size()));
+        w.logical({{p.ident}, 0}, number--);
+        w.logical({{p.entries}, 0}, number--);
+    }
+    w.endBlock();
+    return positions;
+}
+
+// Five grids (11 to 15) and two quadrilaterals 101 (11, 12, 13, 14) and 102 (12, 15, 13, 14).
+void Quads(Writer& w)
+{
+    std::vector<Word> grids = {I(4501), I(45), I(1)};
+    const double xyz[5][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}};
+    for (int n = 0; n < 5; ++n) {
+        const std::vector<Word> e = {I(11 + n), I(0), R(xyz[n][0]), R(xyz[n][1]), R(xyz[n][2]), I(-1), I(0), I(0)};
+        grids.insert(grids.end(), e.begin(), e.end());
+    }
+    w.block("GEOM1", {Writer::Record{{grids}, 0}});
+    std::vector<Word> quads = {I(2958), I(51), I(177)};
+    const int nodes[2][4] = {{11, 12, 13, 14}, {12, 15, 13, 14}};
+    for (int e = 0; e < 2; ++e) {
+        const std::vector<Word> q = {I(101 + e), I(7), I(nodes[e][0]), I(nodes[e][1]), I(nodes[e][2]),
+                                     I(nodes[e][3]), R(0), R(0), I(0), I(0), R(1), R(1), R(1), R(1)};
+        quads.insert(quads.end(), q.begin(), q.end());
+    }
+    w.block("GEOM2", {Writer::Record{{quads}, 0}});
+}
+
+class NastranOp2ReadRules : public KitLibTest
+{
+protected:
+    void SetUp() override
+    {
+        KitTest::SetUp();
+        m_dir = KitTestDirectory(
+            (std::string("op2rules_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()).c_str());
+        m_fileName = "t.op2";
+        m_type = VDM_NASLIB_OUTPUT2;
+        m_lib = vdm_NASLibBegin();
+        ASSERT_NE(m_lib, nullptr);
+        m_df = vdm_DataFunBegin();
+        vdm_NASLibDataFun(m_lib, m_df);
+    }
+    void TearDown() override
+    {
+        vdm_DataFunEnd(m_df);
+        vdm_NASLibEnd(m_lib);
+        KitTest::TearDown();
+    }
+    // A result dataset of the open library read by the given rule: `columns` entities of
+    // `length` values of the data type, the locator at the first position (further positions
+    // after it unless `parts` counts consecutive data parts).
+    vdm_NASLoc* define(const std::string& name, std::int64_t length, int columns, int datatype, int kind,
+                       const std::vector<std::int64_t>& positions, int start, int count, int form = 0, int parts = 0)
+    {
+        vdm_Dataset* ds = vdm_DatasetBegin();
+        vdm_DatasetDef(ds, name.c_str(), length, columns > 0 ? static_cast<int>(length / columns) : 1, columns, datatype);
+        vdm_NASLoc* loc = vdm_NASLocBegin();
+        vdm_NASLocDef(loc, positions.at(0), kind, 0, 0, start, count, form);
+        if (parts > 0)
+            loc->parts = parts;
+        else
+            for (std::size_t k = 1; k < positions.size(); ++k)
+                vdm_NASLocAddPos(loc, positions[k]);
+        vdm_NASLib_AddDataset(m_lib, loc, ds);
+        return loc;
+    }
+    // Links a dataset to an id translation of the library's index (or section) dictionary.
+    void link(const std::string& dataset, const char* att, vsy_Dictionary* dict, const std::string& name,
+              const std::vector<std::pair<int, int>>& rows)
+    {
+        vis_IdTran* t = vis_IdTranBegin();
+        vis_IdTranDef(t, static_cast<int>(rows.size()));
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            vis_IdTranSetId(t, static_cast<int>(k + 1), rows[k].first);
+            vis_IdTranSetEnt(t, static_cast<int>(k + 1), rows[k].second);
+        }
+        vsy_DictionaryInsert(dict, name.c_str(), t);
+        vdm_Library* library = nullptr;
+        vdm_DataFunGetLibrary(m_df, &library);
+        vdm_Dataset* ds = nullptr;
+        vdm_LibraryGetDataset(library, datasetIndex(dataset), &ds);
+        vdm_DatasetAddAttValc(ds, att, name.c_str());
+    }
+    // The values of a dataset of complex pairs, two floats each.
+    std::vector<float> pairs(const std::string& name)
+    {
+        const std::vector<double> both = values<double>(name);
+        std::vector<float> out(2 * both.size());
+        std::memcpy(out.data(), both.data(), out.size() * sizeof(float));
+        return out;
+    }
+    // Element index of a user id.
+    int elem(int id)
+    {
+        int index = 0;
+        vis_IdTranIndex(m_lib->elemids, id, &index);
+        return index;
+    }
+
+    vdm_NASLib* m_lib = nullptr;
+};
+
+// ------------------------------------------------------------------ consecutive histories
+
+// Grid point force contributions: one data part per grid and element (IDENT words 4 and 5),
+// each entry a step; the element's block of nodes x steps x 6 values is laid out where it is
+// first met, each step's values at the element node of the part's grid.
+TEST_F(NastranOp2ReadRules, ForceContributionsByElementNodeAndStep)
+{
+    Writer w;
+    w.label();
+    Quads(w);
+    auto part = [](int grid, int eid, double base) {
+        DataPart p{Ident(0, 8, {{4, grid * 10 + 1}, {5, eid}}), {}};
+        for (int step = 0; step < 2; ++step) {
+            p.entries.push_back(R(step));
+            p.entries.push_back(I(0));
+            for (int k = 0; k < 6; ++k)
+                p.entries.push_back(R(base + 10 * step + k));
+        }
+        return p;
+    };
+    // Element 102 first; a part of element 0 is read over.
+    const std::vector<std::int64_t> pos =
+        Block(w, {part(15, 102, 100), part(12, 0, 900), part(12, 101, 200), part(13, 101, 300)});
+    w.endFile();
+    read(w.bytes);
+    for (const int rk : {10, 42}) {
+        const std::string name = "TFC" + std::to_string(rk) + ".EL:1:1";
+        vdm_NASLoc* loc = define(name, 2 * 4 * 2 * 6, 2, 2, -12, pos, 2, 6, 0, 4);
+        loc->steps = 2;
+        loc->resultkind = rk;
+    }
+    const std::vector<float> v = values<float>("TFC10.EL:1:1");
+    ASSERT_EQ(v.size(), 96u);
+    // Element 102 (12, 15, 13, 14): grid 15 is its node 2; step 1 is 4 x 6 values further.
+    EXPECT_FLOAT_EQ(v[6 + 0], 100.0f);
+    EXPECT_FLOAT_EQ(v[6 + 5], 105.0f);
+    EXPECT_FLOAT_EQ(v[24 + 6 + 0], 110.0f);
+    EXPECT_FLOAT_EQ(v[0], 0.0f);
+    // Element 101 from value 48: grid 12 its node 2, grid 13 its node 3.
+    EXPECT_FLOAT_EQ(v[48 + 6], 200.0f);
+    EXPECT_FLOAT_EQ(v[48 + 12 + 1], 301.0f);
+    EXPECT_FLOAT_EQ(v[48 + 24 + 12 + 1], 311.0f);
+    // The balance rows' datasets keep the prefill.
+    for (float x : values<float>("TFC42.EL:1:1"))
+        EXPECT_EQ(x, 0.0f);
+    // A selective read of element 101: its block alone.
+    const int cols[1] = {elem(101)};
+    std::vector<float> sel(48, -1.0f);
+    std::int64_t offsets[2] = {0, 0};
+    vdm_DataFunReadDatasetCols(m_df, datasetIndex("TFC10.EL:1:1"), 1, cols, sel.data(), offsets);
+    EXPECT_EQ(offsets[0], 0);
+    EXPECT_EQ(offsets[1], 48);
+    EXPECT_FLOAT_EQ(sel[6], 200.0f);
+    close();
+}
+
+// Random-response functions of element items: the force items of a QUAD4 name components
+// (item 2 the first, 5 the fourth) at every node; the stress items also a fibre, and only
+// those of the dataset's fibre are read.
+TEST_F(NastranOp2ReadRules, RandomItemHistoriesByComponentAndFibre)
+{
+    Writer w;
+    w.label();
+    Quads(w);
+    auto part = [](int eid, int item, double base) {
+        DataPart p{Ident(33, 2, {{4, eid * 10 + 1}, {5, item}}), {}};
+        for (int step = 0; step < 2; ++step) {
+            p.entries.push_back(R(step));
+            p.entries.push_back(R(base + step));
+        }
+        return p;
+    };
+    const std::vector<std::int64_t> force = Block(w, {part(101, 2, 10), part(101, 5, 20), part(102, 3, 30)});
+    // Stress items: 3 the first fibre's xx, 10 the second fibre's xx.
+    const std::vector<std::int64_t> stress = Block(w, {part(101, 3, 40), part(101, 10, 50)});
+    w.endFile();
+    read(w.bytes);
+    vdm_NASLoc* f = define("TRF.EL:1:1", 2 * 4 * 2 * 8, 2, 2, -18, force, 0, 8, 0, 3);
+    f->steps = 2;
+    vdm_NASLoc* s = define("TRS.EL:1:1", 4 * 2 * 6, 2, 2, -17, stress, 0, 6, 0, 2);
+    s->steps = 2;
+    s->section = -1;
+    const std::vector<float> v = values<float>("TRF.EL:1:1");
+    ASSERT_EQ(v.size(), 128u);
+    for (int node = 0; node < 4; ++node) {
+        EXPECT_FLOAT_EQ(v[node * 8 + 0], 10.0f) << node;
+        EXPECT_FLOAT_EQ(v[node * 8 + 3], 20.0f) << node;
+        EXPECT_FLOAT_EQ(v[32 + node * 8 + 0], 11.0f) << node;
+        // Element 102 from value 64: item 3 the second component.
+        EXPECT_FLOAT_EQ(v[64 + node * 8 + 1], 30.0f) << node;
+    }
+    const std::vector<float> t = values<float>("TRS.EL:1:1");
+    ASSERT_EQ(t.size(), 48u);
+    EXPECT_FLOAT_EQ(t[0], 40.0f);
+    EXPECT_FLOAT_EQ(t[24], 41.0f);
+    for (float x : t)
+        EXPECT_NE(x, 50.0f);
+    close();
+}
+
+// Ply histories: each data part one ply of an element, each entry a step; a step holds the
+// element's plies one after the other.
+TEST_F(NastranOp2ReadRules, PlyHistoriesByStepAndPly)
+{
+    Writer w;
+    w.label();
+    Quads(w);
+    auto part = [](int eid, int ply, double base) {
+        DataPart p{Ident(95, 11, {{4, eid * 10 + 1}}), {}};
+        for (int step = 0; step < 2; ++step) {
+            p.entries.push_back(R(step));
+            p.entries.push_back(I(ply));
+            for (int k = 0; k < 9; ++k)
+                p.entries.push_back(R(base + 10 * step + k));
+        }
+        return p;
+    };
+    const std::vector<std::int64_t> pos = Block(w, {part(101, 1, 100), part(101, 2, 200), part(102, 1, 300)});
+    w.endFile();
+    read(w.bytes);
+    // Two plies of each element, values per element location.
+    vdm_NASLoc* loc = define("TPH.E:1:1", 2 * 2 * 2 * 6, 2, 2, -15, pos, 1, 6, 0, 3);
+    loc->steps = 2;
+    loc->section = -4;
+    loc->elemloc = 1;
+    std::vector<std::pair<int, int>> sections;
+    for (int e = 1; e <= 2; ++e) {
+        int packed = 0;
+        vis_LayPosPack(0, 2, &packed);
+        sections.push_back({packed, 0});
+    }
+    link("TPH.E:1:1", "Link.Section", m_lib->scan->sections, "ELEM.SECT.E:91", sections);
+    const std::vector<float> v = values<float>("TPH.E:1:1");
+    ASSERT_EQ(v.size(), 48u);
+    // Element 101: step 0 ply 1 (xx, yy, 0, xy, 0, 0), ply 2, then step 1.
+    const float expect[12] = {100, 101, 0, 102, 0, 0, 200, 201, 0, 202, 0, 0};
+    for (int k = 0; k < 12; ++k)
+        EXPECT_FLOAT_EQ(v[k], expect[k]) << k;
+    EXPECT_FLOAT_EQ(v[12], 110.0f);
+    EXPECT_FLOAT_EQ(v[18], 210.0f);
+    // Element 102 from value 24; its second ply is absent.
+    EXPECT_FLOAT_EQ(v[24], 300.0f);
+    EXPECT_FLOAT_EQ(v[30], 0.0f);
+    EXPECT_FLOAT_EQ(v[36], 310.0f);
+    close();
+}
+
+// ------------------------------------------------------------------ element tables
+
+// Cohesive values by point and section: a head (element id, selector, points p), then per
+// corner (2p + 2) + 1 words; value j of corner u is word 2j + u(2p + 3) + the start word,
+// the same for both sections; an element of another selector keeps the prefill.
+TEST_F(NastranOp2ReadRules, PointValuesBySection)
+{
+    Writer w;
+    w.label();
+    Quads(w);
+    std::vector<Word> entries;
+    for (int eid : {101, 102}) {
+        entries.push_back(I(eid));
+        entries.push_back(I(eid == 101 ? 7 : 8));
+        entries.push_back(I(1));
+        for (int u = 0; u < 4; ++u)
+            for (int k = 0; k < 5; ++k)
+                entries.push_back(R(eid + 0.01 * (5 * u + k)));
+    }
+    const std::vector<std::int64_t> pos = Block(w, {{Ident(33, 23), entries}});
+    w.endFile();
+    read(w.bytes);
+    vdm_NASLoc* loc = define("TPS.EL:1:1", 2 * 2 * 4 * 2, 2, 2, -49, pos, 1, 2);
+    loc->section = -4;
+    loc->selector = 7;
+    std::vector<std::pair<int, int>> sections;
+    for (int e = 1; e <= 2; ++e) {
+        int packed = 0;
+        vis_LayPosPack(0, 2, &packed);
+        sections.push_back({packed, 0});
+    }
+    link("TPS.EL:1:1", "Link.Section", m_lib->scan->sections, "ELEM.SECT.E:92", sections);
+    const std::vector<float> v = values<float>("TPS.EL:1:1");
+    ASSERT_EQ(v.size(), 32u);
+    for (int s = 0; s < 2; ++s)
+        for (int u = 0; u < 4; ++u) {
+            EXPECT_NEAR(v[s * 8 + u * 2], 101 + 0.01 * (5 * u + 1), 1e-4) << s << " " << u;
+            EXPECT_NEAR(v[s * 8 + u * 2 + 1], 101 + 0.01 * (5 * u + 3), 1e-4) << s << " " << u;
+        }
+    for (int k = 16; k < 32; ++k)
+        EXPECT_EQ(v[k], 0.0f) << k;
+    close();
+}
+
+// Values on element edges: each entry an edge of the index list, its values starting at the
+// corner of the entry's grid (word 3) and going round.
+TEST_F(NastranOp2ReadRules, EdgeValuesFromTheEntrysGrid)
+{
+    Writer w;
+    w.label();
+    Quads(w);
+    const std::vector<Word> entries = {I(1011), R(1.5), R(2.5), I(12), I(1021), R(3.5), R(4.5), I(12)};
+    const std::vector<std::int64_t> pos = Block(w, {{Ident(33, 4, {{5, 2}}), entries}});
+    w.endFile();
+    read(w.bytes);
+    vdm_NASLoc* loc = define("TED.EL:1:1", 4, 2, 2, -43, pos, 1, 1);
+    loc->resultkind = 67;
+    loc->indexflag = 1;
+    link("TED.EL:1:1", "Link.Index", m_lib->scan->indexes, "INDX.ELEM.EDGE.T:91", {{elem(101), 1}, {elem(102), 1}});
+    // The edges' nodes as the model gives them.
+    int n1 = 0, n2 = 0, a[8], b[8];
+    vis_ConnectElemCon(m_lib->connect, 2, elem(101), 1, &n1, a);
+    vis_ConnectElemCon(m_lib->connect, 2, elem(102), 1, &n2, b);
+    ASSERT_EQ(n1, 2);
+    ASSERT_EQ(n2, 2);
+    int node12 = 0;
+    vis_IdTranIndex(m_lib->nodeids, 12, &node12);
+    const std::vector<float> v = values<float>("TED.EL:1:1");
+    ASSERT_EQ(v.size(), 4u);
+    // Edge 1 of element 101 is (11, 12): 1.5 at grid 12, then 2.5 at grid 11.
+    EXPECT_FLOAT_EQ(v[a[0] == node12 ? 0 : 1], 1.5f);
+    EXPECT_FLOAT_EQ(v[a[0] == node12 ? 1 : 0], 2.5f);
+    EXPECT_FLOAT_EQ(v[2 + (b[0] == node12 ? 0 : 1)], 3.5f);
+    EXPECT_FLOAT_EQ(v[2 + (b[0] == node12 ? 1 : 0)], 4.5f);
+    close();
+}
+
+// Rotation vectors at the corners of element nodes (from word start + 1 + 4k), in degrees.
+TEST_F(NastranOp2ReadRules, CornerRotationVectorsInDegrees)
+{
+    Writer w;
+    w.label();
+    Quads(w);
+    std::vector<Word> entries = {I(1011)};
+    for (int k = 0; k < 4; ++k) {
+        entries.push_back(I(11 + k));
+        entries.push_back(R(0.0));
+        entries.push_back(R(0.0));
+        entries.push_back(R(0.5 * kPi * (k + 1)));
+    }
+    const std::vector<std::int64_t> pos = Block(w, {{Ident(33, 17), entries}});
+    w.endFile();
+    read(w.bytes);
+    define("TRV.EL:1:1", 2 * 4 * 3, 2, 2, -64, pos, 1, 3);
+    const std::vector<float> v = values<float>("TRV.EL:1:1");
+    ASSERT_EQ(v.size(), 24u);
+    // 90, 180, 270 (= -90) and 360 (= 0) degrees about z.
+    EXPECT_NEAR(v[2], 90.0f, 1e-3);
+    EXPECT_NEAR(std::fabs(v[5]), 180.0f, 1e-3);
+    EXPECT_NEAR(v[8], -90.0f, 1e-3);
+    EXPECT_NEAR(v[11], 0.0f, 1e-3);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_NEAR(v[3 * k], 0.0f, 1e-3) << k;
+    for (int k = 12; k < 24; ++k)
+        EXPECT_EQ(v[k], 0.0f) << k;
+    close();
+}
+
+// ------------------------------------------------------------------ appended tables
+
+// Data parts of one selector (IDENT word 2), one value per entry from word 4 in file order;
+// and the global tables with their own entry rules.
+TEST_F(NastranOp2ReadRules, SelectedPartsAndGlobalTables)
+{
+    Writer w;
+    w.label();
+    Quads(w);
+    auto rows = [](std::vector<std::vector<Word>> r) {
+        std::vector<Word> out;
+        for (auto& e : r)
+            out.insert(out.end(), e.begin(), e.end());
+        return out;
+    };
+    const std::vector<std::int64_t> sel =
+        Block(w, {{Ident(7, 5), rows({{I(1), I(0), I(0), I(0), R(1.5)}, {I(2), I(0), I(0), I(0), R(2.5)}})},
+                  {Ident(8, 5), rows({{I(3), I(0), I(0), I(0), R(9.5)}})},
+                  {Ident(7, 5), rows({{I(4), I(0), I(0), I(0), R(3.5)}})}});
+    // Word 0 a key, word 2 (and 3) the values: 5108 passes over entries up to IDENT word 10
+    // when word 11 is set, 5110 and 5113 over keys 0, 5111 over keys "0   " and "   0" too.
+    const std::vector<Word> global = rows({{I(1), I(0), R(10.5), R(11.5)},
+                                           {I(0), I(0), R(20.5), R(21.5)},
+                                           {I(3), I(0), R(30.5), R(31.5)},
+                                           {T("   0"), I(0), R(40.5), R(41.5)},
+                                           {I(-5), I(0), R(50.5), R(51.5)}});
+    const std::vector<std::int64_t> glob = Block(w, {{Ident(0, 4, {{10, 1}, {11, 1}}), global}});
+    // -61: parts of IDENT word 4 equal to the selector, word 1 onwards; -67: word 0.
+    const std::vector<std::int64_t> keyed = Block(w, {{Ident(0, 3, {{4, 5}}), rows({{R(0.25), R(1.25), R(2.25)}})},
+                                                      {Ident(0, 3, {{4, 6}}), rows({{R(0.75), R(1.75), R(2.75)}})}});
+    w.endFile();
+    read(w.bytes);
+    define("TSEL.T:1", 3, 3, 2, -60, sel, 0, 1)->selector = 7;
+    define("T5108.T:1", 3, 3, 2, 5108, glob, 2, 1);
+    define("T5108C.T:1", 3, 3, 6, 5108, glob, 2, 1, 5);
+    define("T5110.T:1", 4, 4, 2, 5110, glob, 2, 1);
+    define("T5111.T:1", 3, 3, 2, 5111, glob, 2, 1, 3);
+    define("T5113.T:1", 4, 4, 6, 5113, glob, 2, 1, 5);
+    define("T61.T:1", 1, 1, 6, -61, keyed, 1, 1, 5)->selector = 6;
+    define("T67.T:1", 2, 2, 2, -67, keyed, 0, 1);
+    EXPECT_EQ(values<float>("TSEL.T:1"), (std::vector<float>{1.5f, 2.5f, 3.5f}));
+    // Entry 0 is passed over (not after word 10), entry 1 and 4 have no positive key.
+    EXPECT_EQ(values<float>("T5108.T:1"), (std::vector<float>{30.5f, 40.5f, 0.0f}));
+    EXPECT_EQ(pairs("T5108C.T:1"), (std::vector<float>{30.5f, 31.5f, 40.5f, 41.5f, 0.0f, 0.0f}));
+    EXPECT_EQ(values<float>("T5110.T:1"), (std::vector<float>{10.5f, 30.5f, 40.5f, 50.5f}));
+    EXPECT_EQ(values<float>("T5111.T:1"), (std::vector<float>{11.5f, 31.5f, 51.5f}));
+    EXPECT_EQ(pairs("T5113.T:1"),
+              (std::vector<float>{10.5f, 11.5f, 30.5f, 31.5f, 40.5f, 41.5f, 50.5f, 51.5f}));
+    EXPECT_EQ(pairs("T61.T:1"), (std::vector<float>{1.75f, 2.75f}));
+    EXPECT_EQ(values<float>("T67.T:1"), (std::vector<float>{0.25f, 0.75f}));
+    close();
+}
+
+// A modal matrix column by column: each piece the row of its first value and 8-byte values;
+// the lower triangle packed by rows, a term above the diagonal passed over; complex
+// matrices in pairs. Files of 8-byte words give the same values.
+TEST_F(NastranOp2ReadRules, ModalMatricesPackedByRows)
+{
+    for (const int wordsize : {4, 8})
+        for (const bool swapped : {false, true})
+            for (const bool complex : {false, true}) {
+                SCOPED_TRACE(std::to_string(wordsize) + (swapped ? " swapped" : "") + (complex ? " complex" : ""));
+                Writer w(wordsize, swapped);
+                w.label();
+                Quads(w);
+                auto value = [&](double v, std::vector<Word>& out) {
+                    if (wordsize == 8) {
+                        out.push_back(R(v));
+                        return;
+                    }
+                    std::uint32_t halves[2];
+                    std::memcpy(halves, &v, sizeof v);
+                    // A big-endian writer puts the high half first.
+                    out.push_back(I(static_cast<std::int32_t>(halves[swapped ? 1 : 0])));
+                    out.push_back(I(static_cast<std::int32_t>(halves[swapped ? 0 : 1])));
+                };
+                auto piece = [&](int row, std::vector<double> v) {
+                    std::vector<Word> out = {I(row)};
+                    for (double x : v) {
+                        value(x, out);
+                        if (complex)
+                            value(-x, out);
+                    }
+                    return out;
+                };
+                w.header("KHH");
+                const std::int64_t position = static_cast<std::int64_t>(w.bytes.size());
+                w.logical({{piece(1, {11.0, 21.0, 31.0})}, 1}, -4);
+                w.logical({{piece(1, {12.0, 22.0}), piece(3, {32.0})}, 1}, -5);
+                w.logical({{piece(3, {33.0})}, 1}, -6);
+                w.endBlock();
+                w.endFile();
+                read(w.bytes);
+                define("TMAT.D:1", 6, 1, complex ? 7 : 4, -35, {position}, 0, 0);
+                const std::vector<double> expect = {11.0, 21.0, 22.0, 31.0, 32.0, 33.0};
+                if (complex) {
+                    std::vector<std::pair<double, double>> got(6);
+                    vdm_DataFunReadDataset(m_df, datasetIndex("TMAT.D:1"), got.data());
+                    EXPECT_EQ(vdm_DataFunError(m_df), 0);
+                    for (int k = 0; k < 6; ++k) {
+                        EXPECT_EQ(got[k].first, expect[k]) << k;
+                        EXPECT_EQ(got[k].second, -expect[k]) << k;
+                    }
+                } else {
+                    EXPECT_EQ(values<double>("TMAT.D:1"), expect);
+                }
+                close();
+            }
+}
+
+// Grid histories of a model with fluid elements keep the entries of their points' kind.
+TEST_F(NastranOp2ReadRules, GridHistoriesKeepTheirPointKind)
+{
+    Writer w;
+    w.label();
+    AcousticModel(w, true);
+    std::vector<Word> entries;
+    for (int step = 0; step < 3; ++step) {
+        entries.push_back(R(step));
+        entries.push_back(I(step == 1 ? 2 : 1));
+        for (int k = 0; k < 6; ++k)
+            entries.push_back(R(10 * step + k));
+    }
+    const std::vector<std::int64_t> pos = Block(w, {{Ident(0, 8, {{4, 111}}), entries}});
+    w.endFile();
+    read(w.bytes);
+    define("TGH.T:1", 2 * 6, 2, 2, 3100, pos, 2, 6, 0, 1);
+    vdm_NASLoc* fluid = define("TGHP.T:1", 1, 1, 2, 3100, pos, 2, 1, 0, 1);
+    fluid->resultkind = 29;
+    const std::vector<float> v = values<float>("TGH.T:1");
+    ASSERT_EQ(v.size(), 12u);
+    EXPECT_FLOAT_EQ(v[0], 0.0f);
+    EXPECT_FLOAT_EQ(v[5], 5.0f);
+    EXPECT_FLOAT_EQ(v[6], 20.0f);
+    EXPECT_EQ(values<float>("TGHP.T:1"), (std::vector<float>{10.0f}));
+    close();
+}
+
+// ------------------------------------------------------------------ material angles
+
+// A CTRIAX6 with a material angle of 90 degrees: the open keeps the angle, and the
+// element's stresses (rotation kind 21 of a producer-7 file) come turned by it about the
+// third axis; the same element without an angle keeps them as read.
+TEST_F(NastranOp2ReadRules, AxisymmetricStressesTurnedByTheMaterialAngle)
+{
+    for (const double theta : {90.0, 0.0}) {
+        SCOPED_TRACE(theta);
+        Writer w;
+        w.label("NASTRAN FORT TAPE ID CODE - ", "NX2019.2");
+        std::vector<Word> grids = {I(4501), I(45), I(1)};
+        const double xz[6][2] = {{1, 0}, {1.5, 0}, {2, 0}, {1.5, 0.5}, {1, 1}, {1, 0.5}};
+        for (int n = 0; n < 6; ++n) {
+            const std::vector<Word> e = {I(1 + n), I(0), R(xz[n][0]), R(0), R(xz[n][1]), I(-1), I(0), I(0)};
+            grids.insert(grids.end(), e.begin(), e.end());
+        }
+        w.block("GEOM1", {Writer::Record{{grids}, 0}});
+        const std::vector<Word> triax = {I(6108), I(61), I(107), I(7), I(1), I(1), I(2), I(3), I(4), I(5), I(6),
+                                         R(theta), I(0), I(0)};
+        w.block("GEOM2", {Writer::Record{{triax}, 0}});
+        // Four locations of 8 words: id, radial, azimuthal, axial, shear and three more.
+        std::vector<Word> entry = {I(71)};
+        for (int o = 0; o < 4; ++o) {
+            entry.push_back(I(o));
+            const double t[7] = {1, 2, 3, 4, 0, 0, 0};
+            for (double x : t)
+                entry.push_back(R(x + 10 * o));
+        }
+        std::vector<Word> id(146, I(0));
+        id[0] = I(11), id[1] = I(5), id[2] = I(53), id[3] = I(1), id[8] = I(1), id[9] = I(33), id[15] = I(21);
+        for (std::size_t k = 50; k < 146; ++k)
+            id[k] = T("    ");
+        w.block("OES1X1", {{{id}, 0}, {{entry}, 0}});
+        w.endFile();
+        read(w.bytes);
+        // Without an angle the model has no table of them.
+        if (theta != 0.0) {
+            ASSERT_NE(m_lib->matangle, nullptr);
+            EXPECT_FLOAT_EQ(m_lib->matangle[elem(7) - 1], static_cast<float>(theta));
+        } else {
+            EXPECT_EQ(m_lib->matangle, nullptr);
+        }
+        int found = 0;
+        for (int i = 0; i < numDatasets(); ++i) {
+            char name[256] = "";
+            std::int64_t length = 0;
+            int rows = 0, columns = 0, type = 0;
+            vdm_DataFunInqDataset(m_df, i, name, &length, &rows, &columns, &type);
+            if (std::string(name).rfind("S.E", 0) != 0 || rows != 6)
+                continue;
+            ++found;
+            const std::vector<float> s = valuesAt<float>(i, name);
+            // (xx, yy, zz, xy) = (1, 2, 3, 4) + 10 o in the material system; turned by 90
+            // degrees about z: xx and yy swap and the shear changes sign.
+            for (std::size_t k = 0; k + 6 <= s.size(); k += 6) {
+                const float base = s[k + 2] - 3.0f;
+                const float expect[6] = {theta != 0 ? 2 + base : 1 + base, theta != 0 ? 1 + base : 2 + base,
+                                         3 + base, theta != 0 ? -(4 + base) : 4 + base, 0, 0};
+                for (int j = 0; j < 6; ++j)
+                    EXPECT_NEAR(s[k + j], expect[j], 1e-4) << name << " " << k << " " << j;
+            }
+        }
+        EXPECT_GT(found, 0);
+        close();
+    }
+}
+
+// ------------------------------------------------------------------ decoders
+
+struct PlyEntry
+{
+    std::vector<float> f;
+    std::vector<int> i;
+    explicit PlyEntry(int n) : f(static_cast<std::size_t>(n), 0.0f), i(static_cast<std::size_t>(n), 0) {}
+    void real(int k, float v)
+    {
+        f[static_cast<std::size_t>(k)] = v;
+        std::memcpy(&i[static_cast<std::size_t>(k)], &v, sizeof v);
+    }
+    void integer(int k, int v)
+    {
+        i[static_cast<std::size_t>(k)] = v;
+        std::memcpy(&f[static_cast<std::size_t>(k)], &v, sizeof v);
+    }
+    vdm_NASEntry entry() const { return {f.data(), i.data(), static_cast<int>(f.size())}; }
+};
+
+// Layered solid plies of producer 7: the face named by its first three corners' ids takes
+// the values of its corners at both ends of the element's edges; older versions swap the
+// middle pairs of the six values.
+TEST(NastranDecodePly, LayeredSolidFacesAndPoints)
+{
+    const int ids[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    vdm_NASDecode d = {};
+    d.variant = 7;
+    d.version = 2019.0f;
+    d.count = 6;
+    d.type = 267;
+    vdm_NASPlace at = {};
+    at.nodes = 8;
+    at.corners = 8;
+    at.ids = ids;
+    at.points = 1;
+    // 267, real: grid ids at words 4, 11, 18 (w = 7), corner i's values from word 5 + 7i.
+    PlyEntry e(40);
+    const int face[3] = {4, 8, 7}; // the row 4-8-7-3 / 1-5-6-2
+    for (int c = 0; c < 3; ++c)
+        e.integer(4 + 7 * c, face[c]);
+    for (int c = 0; c < 4; ++c)
+        for (int k = 0; k < 6; ++k)
+            e.real(5 + 7 * c + k, 10.0f * c + k);
+    std::vector<float> out(48, -1.0f);
+    ASSERT_EQ(vdm_NASLib_PlyValues(e.entry(), d, at, out.data()), 6);
+    const int bottom[4] = {3, 7, 6, 2}, top[4] = {0, 4, 5, 1};
+    for (int c = 0; c < 4; ++c)
+        for (int k = 0; k < 6; ++k) {
+            EXPECT_EQ(out[bottom[c] * 6 + k], 10.0f * c + k) << c << " " << k;
+            EXPECT_EQ(out[top[c] * 6 + k], 10.0f * c + k) << c << " " << k;
+        }
+    d.version = 10.0f;
+    ASSERT_EQ(vdm_NASLib_PlyValues(e.entry(), d, at, out.data()), 6);
+    EXPECT_EQ(out[bottom[0] * 6 + 2], 3.0f);
+    EXPECT_EQ(out[bottom[0] * 6 + 3], 2.0f);
+    // Ids that name no face write nothing.
+    e.integer(4, 2);
+    std::vector<float> none(48, -1.0f);
+    EXPECT_EQ(vdm_NASLib_PlyValues(e.entry(), d, at, none.data()), 0);
+    EXPECT_EQ(none, std::vector<float>(48, -1.0f));
+    // 269 with IDENT word 13 set, element location: point k's value at word 4 + 41k.
+    d.type = 269;
+    d.count = 1;
+    d.w13 = 1;
+    at.elemloc = 1;
+    at.points = 2;
+    PlyEntry f(100);
+    f.real(4, 1.5f);
+    f.real(45, 2.5f);
+    std::vector<float> pts(2, 0.0f);
+    ASSERT_EQ(vdm_NASLib_PlyValues(f.entry(), d, at, pts.data()), 1);
+    EXPECT_EQ(pts, (std::vector<float>{1.5f, 2.5f}));
+    // Without IDENT word 13, element nodes: every corner gets word (w + 1) p + v.
+    d.w13 = 0;
+    at.elemloc = 0;
+    at.point = 1;
+    f.real(9 + 4, 7.5f);
+    std::vector<float> corners(8, 0.0f);
+    ASSERT_EQ(vdm_NASLib_PlyValues(f.entry(), d, at, corners.data()), 1);
+    EXPECT_EQ(corners, std::vector<float>(8, 7.5f));
+    // Failure indices of 269 at element nodes: the face of the ids at words b + 6, 9, 12.
+    PlyEntry g(2 + 15);
+    g.integer(6, 1), g.integer(9, 2), g.integer(12, 3);
+    g.real(8, 0.5f), g.real(11, 0.6f), g.real(14, 0.7f);
+    d.code = 5;
+    at.point = 0;
+    at.points = 1;
+    std::vector<float> fi(8, -1.0f);
+    ASSERT_EQ(vdm_NASLib_PlyFailureValues(g.entry(), d, at, fi.data()), 1);
+    EXPECT_EQ(fi, (std::vector<float>{0.5f, 0.6f, 0.7f, -1.0f, 0.5f, 0.6f, 0.7f, -1.0f}));
+}
+
+// Weld forces: the corners of side A take the end A moments, the others those of end B,
+// both negated and swapped.
+TEST(NastranDecodePly, WeldForcesBySide)
+{
+    PlyEntry e(9);
+    for (int k = 1; k < 9; ++k)
+        e.real(k, static_cast<float>(k));
+    vdm_NASDecode d = {};
+    d.type = 118;
+    d.count = 8;
+    d.sidea = 4;
+    float out[8];
+    d.location = 4;
+    ASSERT_EQ(vdm_NASLib_ForceValues(e.entry(), d, out), 8);
+    const float a[8] = {7, -2, -1, 8, 5, 6, 0, 0};
+    for (int k = 0; k < 8; ++k)
+        EXPECT_EQ(out[k], a[k]) << k;
+    d.location = 5;
+    ASSERT_EQ(vdm_NASLib_ForceValues(e.entry(), d, out), 8);
+    const float b[8] = {7, -4, -3, 8, 5, 6, 0, 0};
+    for (int k = 0; k < 8; ++k)
+        EXPECT_EQ(out[k], b[k]) << k;
+}
+
+} // namespace
