@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -158,6 +159,18 @@ protected:
         std::vector<float> out(2 * both.size());
         std::memcpy(out.data(), both.data(), out.size() * sizeof(float));
         return out;
+    }
+    // The locator of a dataset (null for the model's).
+    vdm_NASLoc* locator(int index)
+    {
+        vdm_Library* library = nullptr;
+        vdm_DataFunGetLibrary(m_df, &library);
+        vdm_Dataset* ds = nullptr;
+        vdm_LibraryGetDataset(library, index, &ds);
+        void* p = nullptr;
+        if (ds)
+            vdm_DatasetGetUserPtr(ds, &p);
+        return static_cast<vdm_NASLoc*>(p);
     }
     // Element index of a user id.
     int elem(int id)
@@ -561,6 +574,74 @@ TEST_F(NastranOp2ReadRules, GridHistoriesKeepTheirPointKind)
     EXPECT_FLOAT_EQ(v[6], 20.0f);
     EXPECT_EQ(values<float>("TGHP.T:1"), (std::vector<float>{10.0f}));
     close();
+}
+
+// Grid point force balances: a balance row goes only into the dataset of its name (the
+// constraint forces ignore the applied loads), element rows into the element
+// contributions; in undefined-fill mode a grid without a row of the dataset's name stays
+// undefined, and a modal matrix term absent from the file stays 0.
+TEST_F(NastranOp2ReadRules, BalanceRowsByNameAndTheUndefinedFill)
+{
+    for (const int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        Writer w;
+        w.label();
+        Quads(w);
+        auto row = [](int grid, int eid, const std::string& name, double base) {
+            std::vector<Word> r = {I(grid * 10 + 1), I(eid), T(name.substr(0, 4)), T(name.substr(4, 4))};
+            for (int k = 0; k < 6; ++k)
+                r.push_back(R(base + k));
+            return r;
+        };
+        std::vector<Word> entries;
+        for (const auto& r : {row(11, 0, "APP-LOAD", 1), row(11, 0, "F-OF-SPC", 10), row(11, 101, "QUAD4   ", 20),
+                              row(12, 0, "APP-LOAD", 30)})
+            entries.insert(entries.end(), r.begin(), r.end());
+        std::vector<Word> id = Ident(0, 10, {{1, 19}});
+        for (std::size_t k = 50; k < 146; ++k)
+            id[k] = T("    ");
+        w.block("OGPFB1", {{{id}, 0}, {{entries}, 0}});
+        w.header("KHH");
+        const std::int64_t position = static_cast<std::int64_t>(w.bytes.size());
+        const std::vector<Word> column = {I(1), I(0), I(0x40260000)}; // row 1: 11.0 as a double
+        w.logical({{column}, 1}, -4);
+        w.endBlock();
+        w.endFile();
+        vdm_NASLibSetMode(m_lib, 1, mode);
+        read(w.bytes);
+        std::map<int, std::string> byKind;
+        for (int i = 0; i < numDatasets(); ++i)
+            if (const vdm_NASLoc* loc = locator(i)) {
+                char name[256] = "";
+                std::int64_t length = 0;
+                int rows = 0, columns = 0, type = 0;
+                vdm_DataFunInqDataset(m_df, i, name, &length, &rows, &columns, &type);
+                if (loc->kind == -5)
+                    byKind[loc->resultkind] = name;
+            }
+        ASSERT_EQ(byKind.count(40), 1u);
+        ASSERT_EQ(byKind.count(42), 1u);
+        ASSERT_EQ(byKind.count(10), 1u);
+        const std::vector<float> spc = values<float>(byKind[40]);
+        const std::vector<float> load = values<float>(byKind[42]);
+        ASSERT_EQ(spc.size(), 30u);
+        for (int k = 0; k < 6; ++k) {
+            EXPECT_FLOAT_EQ(spc[k], 10.0f + k);
+            EXPECT_FLOAT_EQ(load[k], 1.0f + k);
+            EXPECT_FLOAT_EQ(load[6 + k], 30.0f + k);
+            if (mode)
+                EXPECT_TRUE(std::isnan(spc[6 + k])) << k;
+            else
+                EXPECT_EQ(spc[6 + k], 0.0f) << k;
+        }
+        const std::vector<float> elems = values<float>(byKind[10]);
+        ASSERT_EQ(elems.size(), 48u);
+        EXPECT_FLOAT_EQ(elems[0], 20.0f);
+        EXPECT_FLOAT_EQ(elems[5], 25.0f);
+        define("TMAT.D:1", 3, 1, 4, -35, {position}, 0, 0);
+        EXPECT_EQ(values<double>("TMAT.D:1"), (std::vector<double>{11.0, 0.0, 0.0}));
+        close();
+    }
 }
 
 // ------------------------------------------------------------------ material angles
