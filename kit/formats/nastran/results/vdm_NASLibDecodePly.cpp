@@ -214,7 +214,10 @@ int vdm_NASLib_PlyFailureValues(const vdm_NASEntry& e, const vdm_NASDecode& d, c
         if (d.count != 6)
             return 0;
         if (at.elemloc) {
-            const int points = (n - 2) / 9;
+            // The entry's points, as many as the dataset holds.
+            int points = (n - 2) / 9;
+            if (points > at.points)
+                points = at.points;
             int written = 0;
             for (int k = 0; k < points; ++k) {
                 if (!Has(e, 10 + 9 * k))
@@ -244,7 +247,9 @@ int vdm_NASLib_PlyFailureValues(const vdm_NASEntry& e, const vdm_NASDecode& d, c
         if (d.count != 1)
             return 0;
         if (at.elemloc) {
-            const int values = (n - 2) / 4;
+            int values = (n - 2) / 4;
+            if (values > at.points)
+                values = at.points;
             const bool none = Has(e, d.code) && e.i[d.code] == -1;
             int written = 0;
             for (int k = 0; k < values && Has(e, 5 + 4 * k); ++k) {

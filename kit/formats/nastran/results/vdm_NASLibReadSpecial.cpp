@@ -24,6 +24,20 @@ using vdm_NASRead::Place;
 
 enum { kMaxNodes = 64 };
 
+// The dataset's entity of an element: the element itself, or its position in the dataset's
+// element list (0: not in it).
+struct Entities
+{
+    const int* place = nullptr; // element -> list position, null without a list
+    int numelems = 0;
+    int of(int elem) const
+    {
+        if (elem < 1 || elem > numelems)
+            return 0;
+        return place ? place[elem] : elem;
+    }
+};
+
 // Values of a step or entry appended one after the other: the next entity's place.
 std::int64_t Next(vdm_NASReadTarget& t, int* count, std::int64_t size)
 {
@@ -72,7 +86,7 @@ void Reorder(const Elem& el, int R, float* values)
 // the element's block of nodes x steps x R values is laid out at its first data part; each
 // step's values go to the element node of the part's grid, one nodes x R block further per
 // step. Only the datasets of the element contributions read them.
-void ReadForceContributions(vdm_NASLib* lib, vdm_NASLoc* loc, vdm_NASReadTarget& t)
+void ReadForceContributions(vdm_NASLib* lib, vdm_NASLoc* loc, vdm_NASReadTarget& t, const Entities& ents)
 {
     if (loc->resultkind != 10 && loc->resultkind != 31)
         return;
@@ -106,8 +120,11 @@ void ReadForceContributions(vdm_NASLib* lib, vdm_NASLoc* loc, vdm_NASReadTarget&
         if (k < 0)
             continue;
         const std::int64_t size = static_cast<std::int64_t>(el.nodes) * steps * R * N;
+        const int entity = ents.of(el.index);
+        if (entity == 0)
+            continue;
         if (block[el.index] == -2) {
-            block[el.index] = Place(t, el.index, running, size);
+            block[el.index] = Place(t, entity, running, size);
             if (block[el.index] >= 0 && !t.selective)
                 running += size;
         }
@@ -138,7 +155,7 @@ void ReadForceContributions(vdm_NASLib* lib, vdm_NASLoc* loc, vdm_NASReadTarget&
 // part per element and item (IDENT words 4 and 5), each entry a step; the item names the
 // location and component of the value, a stress item also the fibre or point it belongs
 // to (only that of the dataset is read). Location 0 stands for every node.
-void ReadItemHistory(vdm_NASLib* lib, vdm_NASLoc* loc, vdm_NASReadTarget& t)
+void ReadItemHistory(vdm_NASLib* lib, vdm_NASLoc* loc, vdm_NASReadTarget& t, const Entities& ents)
 {
     const int R = loc->count, kind = loc->kind;
     const bool elemloc = loc->elemloc != 0;
@@ -165,8 +182,11 @@ void ReadItemHistory(vdm_NASLib* lib, vdm_NASLoc* loc, vdm_NASReadTarget& t)
             vdm_NASLib_StressItem(type, lib->variant, parts.ident.w[6], &part, &location, &component);
         const int nodes = elemloc ? 1 : el.nodes;
         const std::int64_t size = static_cast<std::int64_t>(nodes) * steps * R;
+        const int entity = ents.of(el.index);
+        if (entity == 0)
+            continue;
         if (block[el.index] == -2) {
-            block[el.index] = Place(t, el.index, running, size);
+            block[el.index] = Place(t, entity, running, size);
             if (block[el.index] >= 0 && !t.selective)
                 running += size;
         }
@@ -197,7 +217,8 @@ void ReadItemHistory(vdm_NASLib* lib, vdm_NASLoc* loc, vdm_NASReadTarget& t)
 // read), each entry a step; a step of the element holds its sections (plies) one after the
 // other, each of nodes x points x R values from the ply decoder, reordered for quadratic
 // elements.
-void ReadPlyHistory(vdm_NASLib* lib, vdm_NASLoc* loc, vdm_NASReadTarget& t, vis_IdTran* sects, vis_IdTran* offs)
+void ReadPlyHistory(vdm_NASLib* lib, vdm_NASLoc* loc, vdm_NASReadTarget& t, vis_IdTran* sects, vis_IdTran* offs,
+                    const Entities& ents)
 {
     const int R = loc->count;
     const bool elemloc = loc->elemloc != 0;
@@ -219,21 +240,24 @@ void ReadPlyHistory(vdm_NASLib* lib, vdm_NASLoc* loc, vdm_NASReadTarget& t, vis_
         if (ply > nsec)
             continue;
         const int nodes = elemloc ? 1 : el.nodes;
+        const int entity = ents.of(el.index);
+        if (entity == 0)
+            continue;
         // The element's place: its section offset times the steps (whole read), or its run.
         std::int64_t whole = 0;
         if (offs) {
             int off = 0;
-            vis_IdTranGetId(offs, el.index, &off);
+            vis_IdTranGetId(offs, entity, &off);
             whole = static_cast<std::int64_t>(off) * steps;
         }
         const std::int64_t stepsize = static_cast<std::int64_t>(nsec) * points * nodes * R;
         std::int64_t base = -1;
         if (ply == 1)
-            base = Place(t, el.index, whole, stepsize * steps);
+            base = Place(t, entity, whole, stepsize * steps);
         else if (!t.selective)
             base = whole;
-        else if (t.selpos[el.index] > 0)
-            base = t.offsets[t.selpos[el.index] - 1];
+        else if (t.selpos[entity] > 0)
+            base = t.offsets[t.selpos[entity] - 1];
         if (base < 0)
             continue;
         vdm_NASDecode d = DecodeOf(lib, loc, parts.ident);
@@ -278,7 +302,8 @@ void ReadPlyHistory(vdm_NASLib* lib, vdm_NASLoc* loc, vdm_NASReadTarget& t, vis_
 // element id itself, the selector the dataset compares, the point count p), then per
 // corner ((2p + 2) g + 1) words, g 4 for bars and beams; an element outside the model,
 // whose corners are unknown, ends its data part.
-void ReadPointSections(vdm_NASLib* lib, vdm_NASLoc* loc, vdm_NASReadTarget& t, vis_IdTran* offs, vis_IdTran* sects)
+void ReadPointSections(vdm_NASLib* lib, vdm_NASLoc* loc, vdm_NASReadTarget& t, vis_IdTran* offs, vis_IdTran* sects,
+                       const Entities& ents)
 {
     const int R = loc->count, Q = loc->start;
     int* ibuf = nullptr;
@@ -318,17 +343,18 @@ void ReadPointSections(vdm_NASLib* lib, vdm_NASLoc* loc, vdm_NASReadTarget& t, v
             int nsec = 1, points = 1;
             vdm_NASRead::SectionsAndPoints(sects, el.index, &nsec, &points);
             const std::int64_t size = static_cast<std::int64_t>(nsec) * el.nodes * R;
-            if (head[1] == loc->selector && (nsec == 1 || nsec == 2 || nsec == 4) && R <= 8) {
+            const int entity = ents.of(el.index);
+            if (entity > 0 && head[1] == loc->selector && (nsec == 1 || nsec == 2 || nsec == 4) && R <= 8) {
                 std::int64_t whole = 0;
                 if (offs) {
                     int off = 0;
-                    vis_IdTranGetId(offs, el.index, &off);
+                    vis_IdTranGetId(offs, entity, &off);
                     whole = off;
                 } else {
                     vis_ConnectIndElemNodeLng(lib->connect, el.index, &whole);
                     whole *= R;
                 }
-                const std::int64_t at = Place(t, el.index, whole, size);
+                const std::int64_t at = Place(t, entity, whole, size);
                 if (at >= 0) {
                     for (int w = 0; w < nsec; ++w) {
                         float* sec = t.values + at + static_cast<std::int64_t>(w) * el.nodes * R;
@@ -525,9 +551,10 @@ void ReadModalMatrix(vdm_NASLib* lib, vdm_NASLoc* loc, void* values, std::int64_
         if (err || status == 2)
             break;
         if (nread > 1) {
-            vdm_NASLibioGetValuesi(lib->io, 0, nread < VDM_NASLIBIO_CAPACITY ? nread : VDM_NASLIBIO_CAPACITY, words);
+            const int got = nread < VDM_NASLIBIO_CAPACITY ? nread : VDM_NASLIBIO_CAPACITY;
+            vdm_NASLibioGetValuesi(lib->io, 0, got, words);
             const std::int64_t row0 = words[0];
-            const int nvalues = (nread - 1) / (wpv * parts);
+            const int nvalues = (got - 1) / (wpv * parts);
             for (int k = 0; k < nvalues; ++k) {
                 const std::int64_t row = row0 + k;
                 if (row < column)
@@ -560,6 +587,33 @@ void ReadModalMatrix(vdm_NASLib* lib, vdm_NASLoc* loc, void* values, std::int64_
     }
     lib->io->ierr = 0;
     vsy_Free(words);
+}
+
+// The rules of the tables that are not keyed by element: false for a kind of none of them.
+bool ReadOther(vdm_NASLib* lib, vdm_NASLoc* loc, vdm_NASReadTarget& t, void* values, std::int64_t length,
+               int datatype, vis_IdTran* list)
+{
+    switch (loc->kind) {
+    case -43:
+        ReadFaces(lib, loc, t, list);
+        return true;
+    case -60:
+        ReadSelectedParts(lib, loc, t);
+        return true;
+    case -61:
+    case -67:
+    case 5108:
+    case 5110:
+    case 5111:
+    case 5113:
+        ReadGlobal(lib, loc, t, datatype);
+        return true;
+    case -35:
+        ReadModalMatrix(lib, loc, values, length, datatype);
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -614,52 +668,60 @@ bool vdm_NASLib_ReadSpecial(vdm_NASLib* lib, vdm_NASLoc* loc, vdm_NASReadTarget&
                             std::int64_t length, int datatype, vis_IdTran* sects, vis_IdTran* list)
 {
     const int R = loc->count;
-    switch (loc->kind) {
+    const int kind = loc->kind;
+    const bool elements = kind == -12 || kind == -15 || kind == -17 || kind == -18 || kind == -49;
+    if (!elements)
+        return ReadOther(lib, loc, t, values, length, datatype, list);
+    // Over an element list the dataset's entities are the list's positions.
+    Entities ents;
+    ents.numelems = lib->numelems;
+    int* place = nullptr;
+    if (list) {
+        place = static_cast<int*>(vsy_MallocArray(static_cast<std::int64_t>(lib->numelems) + 1, sizeof(int)));
+        if (!place)
+            return true;
+        std::memset(place, 0, (static_cast<std::size_t>(lib->numelems) + 1) * sizeof(int));
+        int count = 0;
+        vis_IdTranCount(list, 0, &count);
+        for (int i = 1; i <= count && i <= t.entities; ++i) {
+            int e = 0;
+            vis_IdTranGetId(list, i, &e);
+            if (e >= 1 && e <= lib->numelems)
+                place[e] = i;
+        }
+        ents.place = place;
+    }
+    switch (kind) {
     case -12:
-        ReadForceContributions(lib, loc, t);
-        return true;
+        ReadForceContributions(lib, loc, t, ents);
+        break;
     case -17:
     case -18:
-        ReadItemHistory(lib, loc, t);
-        return true;
+        ReadItemHistory(lib, loc, t, ents);
+        break;
     case -15:
     case -49: {
         vis_IdTran* offs = nullptr;
         if (sects) {
             offs = vis_IdTranBegin();
             if (!offs)
-                return true;
+                break;
             int count = lib->numelems;
             if (list)
                 vis_IdTranCount(list, 0, &count);
             vdm_ElemDataOffsets(sects, list, count, loc->elemloc ? 0 : 2, lib->connect, R, offs);
         }
-        if (loc->kind == -15)
-            ReadPlyHistory(lib, loc, t, sects, offs);
+        if (kind == -15)
+            ReadPlyHistory(lib, loc, t, sects, offs, ents);
         else
-            ReadPointSections(lib, loc, t, offs, sects);
+            ReadPointSections(lib, loc, t, offs, sects, ents);
         if (offs)
             vis_IdTranEnd(offs);
-        return true;
+        break;
     }
-    case -43:
-        ReadFaces(lib, loc, t, list);
-        return true;
-    case -60:
-        ReadSelectedParts(lib, loc, t);
-        return true;
-    case -61:
-    case -67:
-    case 5108:
-    case 5110:
-    case 5111:
-    case 5113:
-        ReadGlobal(lib, loc, t, datatype);
-        return true;
-    case -35:
-        ReadModalMatrix(lib, loc, values, length, datatype);
-        return true;
     default:
-        return false;
+        break;
     }
+    vsy_Free(place);
+    return true;
 }

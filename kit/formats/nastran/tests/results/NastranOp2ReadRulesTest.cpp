@@ -236,6 +236,22 @@ TEST_F(NastranOp2ReadRules, ForceContributionsByElementNodeAndStep)
     EXPECT_EQ(offsets[0], 0);
     EXPECT_EQ(offsets[1], 48);
     EXPECT_FLOAT_EQ(sel[6], 200.0f);
+    // Over an element list of element 101 alone: element 102 is passed over.
+    vdm_NASLoc* listed = define("TFCL.EL:1:1", 48, 1, 2, -12, pos, 2, 6, 0, 4);
+    listed->steps = 2;
+    listed->resultkind = 10;
+    listed->indexflag = 1;
+    link("TFCL.EL:1:1", "Link.Index", m_lib->scan->indexes, "INDX.ELEM.T:91", {{elem(101), 0}});
+    const std::vector<float> l = values<float>("TFCL.EL:1:1");
+    ASSERT_EQ(l.size(), 48u);
+    EXPECT_FLOAT_EQ(l[6], 200.0f);
+    EXPECT_FLOAT_EQ(l[12 + 1], 301.0f);
+    const int first[1] = {1};
+    std::vector<float> one(48, -1.0f);
+    vdm_DataFunReadDatasetCols(m_df, datasetIndex("TFCL.EL:1:1"), 1, first, one.data(), offsets);
+    EXPECT_EQ(vdm_DataFunError(m_df), 0);
+    EXPECT_EQ(offsets[1], 48);
+    EXPECT_FLOAT_EQ(one[6], 200.0f);
     close();
 }
 
