@@ -438,7 +438,7 @@ void ReadElemHistory(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t, vis_IdTran* se
     parts.consecutive = true;
     while (parts.Next()) {
         const int type = parts.ident.w[3];
-        const int elem = IndexOf(lib->elemids, parts.ident.w[5] / 10);
+        const int elem = IndexOf(vdm_NASRead::ElemIds(lib, type), parts.ident.w[5] / 10);
         if (elem <= 0 || elem > lib->numelems)
             continue;
         int shape = 0, maxi = 0, maxj = 0, maxk = 0, nodes = 0;
@@ -579,7 +579,8 @@ void ReadElem(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t, vis_IdTran* sects, vi
             if (kind == -19 && e.i[0] == -1)
                 elem = previous;
             else
-                elem = IndexOf(lib->elemids, raw ? e.i[0] : key / 10);
+                elem = IndexOf(kind == -4 || kind == -19 || kind == -32 ? vdm_NASRead::ElemIds(lib, type) : lib->elemids,
+                               raw ? e.i[0] : key / 10);
             previous = elem;
             if (elem <= 0 || elem > n || place[elem] == 0)
                 continue;

@@ -185,6 +185,14 @@ struct vdm_NASReadParts
 
 namespace vdm_NASRead {
 
+// The element id translation of an element type: bearing elements (type 280) of the
+// dynamics records may share their id with an element of another shape, and have the
+// library's second translation.
+inline vis_IdTran* ElemIds(const vdm_NASLib* lib, int type)
+{
+    return type == 280 && lib->elemids2 ? lib->elemids2 : lib->elemids;
+}
+
 inline int IndexOf(vis_IdTran* ids, std::int64_t id)
 {
     if (id <= 0 || id > 0x7FFFFFFF)

@@ -232,7 +232,7 @@ void ReadPlyHistory(vdm_NASLib* lib, vdm_NASLoc* loc, vdm_NASReadTarget& t, vis_
     parts.consecutive = true;
     while (parts.Next()) {
         Elem el;
-        if (!ElemOf(lib, IndexOf(lib->elemids, parts.ident.w[5] / 10), &el) || R > 6)
+        if (!ElemOf(lib, IndexOf(vdm_NASRead::ElemIds(lib, parts.ident.w[3]), parts.ident.w[5] / 10), &el) || R > 6)
             continue;
         int nsec = 1, points = 1;
         vdm_NASRead::SectionsAndPoints(sects, el.index, &nsec, &points);

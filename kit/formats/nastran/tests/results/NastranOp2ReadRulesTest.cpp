@@ -454,6 +454,40 @@ TEST_F(NastranOp2ReadRules, CornerRotationVectorsInDegrees)
     close();
 }
 
+// A bearing element of the dynamics records that shares its id with a quadrilateral: the
+// force entries of its type (280) are the bearing's (six values when not all 0); the
+// quadrilateral keeps the prefill.
+TEST_F(NastranOp2ReadRules, BearingForcesFindTheBearingOfTheirId)
+{
+    Writer w;
+    w.label();
+    Quads(w);
+    std::vector<Word> cbear = {I(5601), I(56), I(569), I(101), I(3), I(11), I(15)};
+    for (int k = 0; k < 6; ++k)
+        cbear.push_back(I(0));
+    w.block("DYNAMICS", {Writer::Record{{cbear}, 0}});
+    const std::vector<Word> bearing = {I(1011), R(1), R(2), R(3), R(4), R(5), R(6),
+                                       I(1021), R(0), R(0), R(0), R(0), R(0), R(0)};
+    const std::vector<std::int64_t> pos = Block(w, {{Ident(280, 7), bearing}});
+    w.endFile();
+    read(w.bytes);
+    ASSERT_EQ(m_lib->numelems, 3);
+    vdm_NASLoc* loc = define("TBF.E:1:1", 3 * 8, 3, 2, -4, pos, 1, 8);
+    loc->elemloc = 1;
+    const std::vector<float> v = values<float>("TBF.E:1:1");
+    ASSERT_EQ(v.size(), 24u);
+    int bear = 0;
+    vis_IdTranIndex(m_lib->elemids2, 101, &bear);
+    ASSERT_EQ(bear, 3);
+    const float b[8] = {1, 2, 3, 4, 5, 6, 0, 0};
+    for (int k = 0; k < 8; ++k) {
+        EXPECT_EQ(v[16 + k], b[k]) << k;
+        EXPECT_EQ(v[k], 0.0f) << k;
+        EXPECT_EQ(v[8 + k], 0.0f) << k;
+    }
+    close();
+}
+
 // ------------------------------------------------------------------ appended tables
 
 // Data parts of one selector (IDENT word 2), one value per entry from word 4 in file order;
