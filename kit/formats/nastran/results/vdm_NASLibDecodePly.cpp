@@ -201,6 +201,8 @@ int vdm_NASLib_PlyFailureValues(const vdm_NASEntry& e, const vdm_NASDecode& d, c
     const int n = e.n;
     if (Composite(type) || (d.variant == 7 && type >= 355 && type <= 358)) {
         float v = 0.0f;
+        if (d.count != 1)
+            return 0;
         if (!vdm_NASLib_FailureValues(e, d, &v))
             return 0;
         const int count = at.elemloc ? 1 : at.nodes;
