@@ -420,19 +420,15 @@ void AddElem(vdm_NASLib* lib, int set, int e, int code, int layer, bool layered)
     if (set < 0 || e < 1 || e > lib->numelems)
         return;
     vdm_NASLibXdbSet& s = lib->xdb->sets[set];
-    if (!s.sections) {
-        s.sections = static_cast<int*>(vsy_MallocArray(lib->numelems, sizeof(int)));
-        if (!s.sections)
-            return;
-        std::memset(s.sections, 0, sizeof(int) * static_cast<std::size_t>(lib->numelems));
-    }
+    if (!s.sections && !(s.sections = vsy_IntHashBegin()))
+        return;
     if (layered) {
         if (!s.layers && !(s.layers = vsy_CVectBegin()))
             return;
         vsy_CVectAppend(s.layers, e, layer);
-        s.sections[e - 1] = 1;
-    } else {
-        s.sections[e - 1] = code;
+        vsy_IntHashInsert(s.sections, e, 1);
+    } else if (code > 0) {
+        vsy_IntHashInsert(s.sections, e, code);
     }
 }
 
@@ -441,11 +437,14 @@ void AddElem(vdm_NASLib* lib, int set, int e, int code, int layer, bool layered)
 // word 2 and its values after them.
 struct Aliases
 {
-    enum { kWords = 264 };  // record words kept: the 256 positions after the link and layer
+    enum { kWords = 264 };  // record words kept at most: the 256 positions after link and layer
     vsy_IntHash* index = nullptr; // record word 1 -> entry + 1
     int* layer = nullptr;
     int* link = nullptr;
-    float* words = nullptr;       // kWords a record, word 1 first
+    std::int64_t* first = nullptr; // where each alias's words start in words
+    int* length = nullptr;         // and how many it has
+    float* words = nullptr;        // the records' words one after another, word 1 first
+    std::int64_t used = 0, wordroom = 0;
     int count = 0, room = 0;
 
     ~Aliases()
@@ -454,6 +453,8 @@ struct Aliases
             vsy_IntHashEnd(index);
         vsy_Free(layer);
         vsy_Free(link);
+        vsy_Free(first);
+        vsy_Free(length);
         vsy_Free(words);
     }
     bool add(vdm_NASxdbio* io, int key)
@@ -466,17 +467,35 @@ struct Aliases
             void* k = l ? vsy_ReallocArray(link, more, sizeof(int)) : nullptr;
             if (k)
                 link = static_cast<int*>(k);
-            void* w = k ? vsy_ReallocArray(words, static_cast<std::int64_t>(more) * kWords, sizeof(float)) : nullptr;
+            void* f = k ? vsy_ReallocArray(first, more, sizeof(std::int64_t)) : nullptr;
+            if (f)
+                first = static_cast<std::int64_t*>(f);
+            void* n = f ? vsy_ReallocArray(length, more, sizeof(int)) : nullptr;
+            if (!n)
+                return false;
+            length = static_cast<int*>(n);
+            room = more;
+        }
+        // The words the record has (no more than the file holds), at most kWords.
+        int reclen = 0;
+        vdm_NASxdbioRecordLength(io, &reclen);
+        const int n = reclen < 0 ? 0 : reclen > kWords ? kWords : reclen;
+        if (used + n > wordroom) {
+            const std::int64_t more = wordroom > 0 ? 2 * wordroom + n : 1024 + n;
+            void* w = vsy_ReallocArray(words, more, sizeof(float));
             if (!w)
                 return false;
             words = static_cast<float*>(w);
-            room = more;
+            wordroom = more;
         }
         int ints[3] = {0, 0, 0};
         vdm_NASxdbioRecordInts(io, 1, 3, ints);
         link[count] = ints[1];
         layer[count] = ints[2];
-        vdm_NASxdbioRecordFloats(io, 1, kWords, words + static_cast<std::int64_t>(count) * kWords);
+        first[count] = used;
+        length[count] = n;
+        vdm_NASxdbioRecordFloats(io, 1, n, words + used);
+        used += n;
         vsy_IntHashInsert(index, key, ++count);
         return true;
     }
@@ -853,7 +872,8 @@ int vdm_NASLib_xdbFinishResults(vdm_NASLib* lib)
         vis_IdTranDef(table, lib->numelems);
         std::int64_t total = 0;
         for (int e = 1; e <= lib->numelems; ++e) {
-            int packed = s.sections[e - 1], count = 0;
+            int packed = 0, count = 0;
+            vsy_IntHashLookup(s.sections, e, &packed);
             if (s.layers) {
                 vsy_CVectNum(s.layers, e, &count);
                 vis_LayPosPack(r.sectkind, count, &packed);
@@ -881,7 +901,7 @@ int vdm_NASLib_xdbFinishResults(vdm_NASLib* lib)
             s.layers = nullptr;
         }
         vdm_DatasetSetLength(s.dataset, total * r.ncomp);
-        vsy_Free(s.sections);
+        vsy_IntHashEnd(s.sections);
         s.sections = nullptr;
         if (const int code = vsy_ObjectError(lib->library)) {
             lib->ierr = code;
@@ -896,7 +916,8 @@ void vdm_NASLib_xdbEndResults(vdm_NASLib* lib)
 {
     vdm_NASLibXdb* x = lib->xdb;
     for (int k = 0; k < x->numsets; ++k) {
-        vsy_Free(x->sets[k].sections);
+        if (x->sets[k].sections)
+            vsy_IntHashEnd(x->sets[k].sections);
         if (x->sets[k].layers)
             vsy_CVectEnd(x->sets[k].layers);
     }
@@ -932,12 +953,13 @@ struct Source
     vdm_NASxdbio* io;
     const float* words; // an alias record's words, word 1 first (null: the stream's record)
     int base;
+    int count;          // the alias record's words
 
     float value(int pos) const
     {
         const std::int64_t at = static_cast<std::int64_t>(base) + pos;
         if (words)
-            return at >= 1 && at <= Aliases::kWords ? words[at - 1] : 0.0f;
+            return at >= 1 && at <= count ? words[at - 1] : 0.0f;
         float v = 0.0f;
         vdm_NASxdbioRecordFloats(io, static_cast<int>(at), 1, &v);
         return v;
@@ -1115,6 +1137,8 @@ void ReadGPF(Reader& rd, int keylen, int state)
         return;
     int subcase = 0;
     vdm_NASxdbioEntrySubcase(x->io, &subcase);
+    if (subcase == 0)
+        subcase = 1;
     void* held = nullptr;
     if (x->gpfpositions)
         vsy_HashTableLookup(x->gpfpositions, subcase, &held);
@@ -1218,6 +1242,8 @@ void FillElemNode(Reader& rd, const Source& src, int e, float* out)
         float* sect = out + static_cast<std::int64_t>(s) * nn * rd.perloc;
         for (int c = 0; c < corners; ++c) {
             const int corner = r.kind == 8 && c < 3 ? beam3[c] : c;
+            if (corner >= nn)
+                continue;
             // Quadratic elements take their corners first and their midside values after.
             const int slot = quadratic ? c : corner;
             const int block = 8 * (r.same ? s * 8 : s * 8 + c);
@@ -1340,7 +1366,7 @@ void vdm_NASLib_xdbReadValues(vdm_NASLib* lib, vdm_Dataset* dataset, vdm_NASLoc*
             ReadGPF(rd, keylen, state);
             break;
         }
-        const Source src{x->io, nullptr, layered && keylen == 1 ? 3 : keylen};
+        const Source src{x->io, nullptr, layered && keylen == 1 ? 3 : keylen, 0};
         for (;;) {
             int key[3];
             if (!vdm_NASxdbioNextKey(x->io, key))
@@ -1370,7 +1396,7 @@ void vdm_NASLib_xdbReadValues(vdm_NASLib* lib, vdm_Dataset* dataset, vdm_NASLoc*
                     FillElem(rd, src, at, out + static_cast<std::int64_t>(nextlayer[at]++) * rd.perloc, 1);
                 for (int a = aliases.find(k.link), steps = 0; a >= 0 && steps < aliases.count;
                      a = aliases.find(aliases.link[a]), ++steps) {
-                    const Source alias{nullptr, aliases.words + static_cast<std::int64_t>(a) * Aliases::kWords, 3};
+                    const Source alias{nullptr, aliases.words + aliases.first[a], 3, aliases.length[a]};
                     if (nextlayer[at] < count)
                         FillElem(rd, alias, at, out + static_cast<std::int64_t>(nextlayer[at]++) * rd.perloc, 1);
                 }

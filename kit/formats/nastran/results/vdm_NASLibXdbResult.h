@@ -8,6 +8,7 @@ struct vdm_NASLib;
 struct vdm_NASLoc;
 struct vdm_Dataset;
 struct vsy_CVect;
+struct vsy_IntHash;
 
 // A row of the result-entity table: one (entity, result kind, location kind).
 struct vdm_NASLibXdbRow
@@ -39,7 +40,7 @@ struct vdm_NASLibXdbSet
     vdm_Dataset* dataset;
     int row;
     int perloc;            // values per location
-    int* sections;         // packed section word by element (index - 1), 0 none
+    vsy_IntHash* sections; // packed section word by element index (elements with values)
     vsy_CVect* layers;     // layer numbers by element (layered results)
 };
 extern const vdm_NASLibXdbRow vdm_NASLibXdbRows[];

@@ -1137,8 +1137,9 @@ TEST_F(NastranXdbTest, LayeredShellPliesAndInterlaminarShears)
                     EXPECT_TRUE(Undefined(c[4]));
                     EXPECT_TRUE(Undefined(c[5]));
                 }
-                if (!plies)
+                if (!plies) {
                     EXPECT_TRUE(Undefined(c[0]));
+                }
             }
         }
         close();
