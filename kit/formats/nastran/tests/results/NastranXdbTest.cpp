@@ -1236,6 +1236,93 @@ TEST_F(NastranXdbTest, StateValuesAndSpringForces)
     }
 }
 
+// Quadrilateral stresses at two fibres: an element dataset of two sections (section kind 2) and
+// an element-node dataset whose every corner takes the fibre's one block.
+TEST_F(NastranXdbTest, TwoFibreShellStresses)
+{
+    const Record quad = {I(10), I(1), I(1), I(2), I(3), I(4), F(0), I(-1), I(-1), I(-1), I(-1), I(-1), I(-1), I(-1)};
+    Record record = {I(1)};
+    for (int k = 2; k <= 13; ++k)
+        record.push_back(F(k));
+    Entity sqd4 = entity("SQD4R   ", {record});
+    sqd4.subcase = 1;
+    ASSERT_EQ(openEntities({grids(), entity("CQD4    ", {quad}), entity("EQEXINE ", {{I(10), I(101)}}), sqd4}), 0)
+        << reportText();
+    const std::vector<int> found =
+        SourcesOf(numDatasets(), [&](int k) { return attributeAt(k, "DataSource"); }, "SQD4R   ");
+    ASSERT_EQ(found.size(), 2u);
+    const std::vector<int> sections = values<int>(attributeAt(found[0], "Link.Section"));
+    ASSERT_EQ(sections.size(), 1u);
+    EXPECT_EQ(sections[0], (2 << 24) + 2); // section kind 2, two sections
+    // Fibre 1: words 3, 4 and 5 as xx, yy and xy; fibre 2: words 11, 12 and 13.
+    const float fibre[2][4] = {{3, 4, 0, 5}, {11, 12, 0, 13}};
+    const std::vector<float> elem = valuesAt<float>(found[0], "fibres");
+    const std::vector<float> nodes = valuesAt<float>(found[1], "fibres at nodes");
+    ASSERT_EQ(elem.size(), 12u);
+    ASSERT_EQ(nodes.size(), 48u); // two sections of four corners
+    for (int f = 0; f < 2; ++f)
+        for (int c : {0, 1, 3}) {
+            EXPECT_EQ(elem[6 * f + c], fibre[f][c]) << f << " " << c;
+            for (int corner = 0; corner < 4; ++corner)
+                EXPECT_EQ(nodes[6 * (corner + 4 * f) + c], fibre[f][c]) << f << " " << c << " " << corner;
+        }
+    EXPECT_TRUE(Undefined(elem[2]));
+}
+
+// Grid results of fluid grids: with only fluid elements (their material has a fluid value)
+// the pressure row of the displacement entity defines a dataset at the fluid grids and the
+// structural row none.
+TEST_F(NastranXdbTest, FluidGridsTakePressures)
+{
+    const Record quad = {I(10), I(2), I(1), I(2), I(3), I(4), F(0), I(-1), I(-1), I(-1), I(-1), I(-1), I(-1), I(-1)};
+    Entity dispr = entity("DISPR   ", {{I(0), I(10)}, {I(11), F(1.5)}, {I(21), F(2.5)}});
+    dispr.subcase = 1;
+    ASSERT_EQ(openEntities({entity("EQEXING ", {{I(0), I(10)}, {I(1), I(11)}, {I(2), I(21)}, {I(3), I(31)},
+                                                {I(4), I(41)}}),
+                            grids(), entity("CQD4    ", {quad}),
+                            entity("PSHELL  ", {{I(2), I(7), F(0.1), I(7), F(1.0), I(7), F(0.83), F(0), I(-1), I(-1), I(0)}}),
+                            entity("MAT10   ", {{I(7), F(2.2e9), F(1000.0), F(1483.0), F(0)}}), dispr}),
+              0)
+        << reportText();
+    const std::vector<int> found =
+        SourcesOf(numDatasets(), [&](int k) { return attributeAt(k, "DataSource"); }, "DISPR   ");
+    ASSERT_EQ(found.size(), 1u);
+    const std::vector<float> v = valuesAt<float>(found[0], "pressures");
+    ASSERT_EQ(v.size(), 4u);
+    EXPECT_EQ(v[0], 1.5f);
+    EXPECT_EQ(v[1], 2.5f);
+    EXPECT_TRUE(Undefined(v[2]));
+}
+
+// Solid stresses given in the material system of the element's property are turned into
+// global components: a system turned by 90 degrees about z makes the system's xx the global yy.
+TEST_F(NastranXdbTest, SolidStressesTurnFromTheMaterialSystem)
+{
+    Entity g = grids();
+    g.records.push_back({I(5), I(5), F(0), F(0), F(1), I(0), I(0), I(0)});
+    const Record tet = {I(30), I(3), I(1), I(2), I(3), I(5)};
+    Record stress(21, F(0));
+    stress[0] = I(1);
+    stress[5] = F(100); // xx of the material system (position 5)
+    Entity stetr = entity("STETR   ", {stress});
+    stetr.subcase = 1;
+    ASSERT_EQ(openEntities({g, entity("CSTM    ", {{I(5), I(1), F(0), F(0), F(0), F(0), F(1), F(0), F(-1), F(0), F(0),
+                                                     F(0), F(0), F(1)}}),
+                            entity("CTET    ", {tet}), entity("PSOLID  ", {{I(3), I(1), I(5)}}),
+                            entity("MAT1    ", {{I(1), F(2.0e5), F(0), F(0.3)}}),
+                            entity("EQEXINE ", {{I(30), I(114)}}), stetr}),
+              0)
+        << reportText();
+    const std::vector<int> found =
+        SourcesOf(numDatasets(), [&](int k) { return attributeAt(k, "DataSource"); }, "STETR   ");
+    ASSERT_EQ(found.size(), 1u);
+    const std::vector<float> v = valuesAt<float>(found[0], "stresses");
+    ASSERT_EQ(v.size(), 6u);
+    EXPECT_NEAR(v[0], 0.0f, 1e-3f);
+    EXPECT_NEAR(v[1], 100.0f, 1e-3f);
+    EXPECT_NEAR(v[2], 0.0f, 1e-3f);
+}
+
 // bar1.xdb's result datasets carry the titles of the deck's case control (TITLE, SUBTITLE and
 // LABEL of bar1.dat, read here from the deck).
 TEST_F(NastranXdbTest, Bar1ResultsCarryTheTitlesOfTheDeck)
