@@ -583,54 +583,12 @@ bool LayeredKindRead(vdm_NASLib* lib, int kind)
 
 } // namespace
 
-int vdm_NASLib_xdbSubcaseTitles(vdm_NASLib* lib)
-{
-    vdm_NASLibXdb* x = lib->xdb;
-    if (!x->titles) {
-        x->titles = vsy_HashTableBegin();
-        if (!x->titles)
-            return 1;
-    }
-    int keylen = 0;
-    if (vdm_NASxdbioOpenData(x->io, &keylen) != 0)
-        return 0;
-    for (;;) {
-        int status = 0;
-        vdm_NASxdbioNextRecord(x->io, &status);
-        if (status != 1)
-            return 0;
-        int subcase = 0;
-        vdm_NASxdbioRecordInts(x->io, 1, 1, &subcase);
-        if (subcase == 0)
-            subcase = 1;
-        void* held = nullptr;
-        vsy_HashTableLookup(x->titles, subcase, &held);
-        vdm_NASLibXdbTitles* t = static_cast<vdm_NASLibXdbTitles*>(held);
-        if (!t) {
-            t = static_cast<vdm_NASLibXdbTitles*>(vsy_Malloc(sizeof *t));
-            if (!t)
-                return 1;
-            std::memset(t, 0, sizeof *t);
-            vsy_HashTableInsert(x->titles, subcase, t);
-        }
-        // Three texts of 32 words each, 4 characters a word.
-        for (int k = 0; k < 3; ++k) {
-            int words[32];
-            char field[128];
-            vdm_NASxdbioRecordInts(x->io, 2 + 32 * k, 32, words);
-            std::memcpy(field, words, sizeof field);
-            for (char& c : field)
-                if (c == '\0')
-                    c = ' ';
-            char trimmed[257];
-            vdm_UtilTrimText(field, 128, trimmed);
-            std::memcpy(t->text[k], trimmed, sizeof t->text[k] - 1);
-            t->text[k][sizeof t->text[k] - 1] = '\0';
-        }
-    }
-}
+namespace {
 
-int vdm_NASLib_xdbSubcases(vdm_NASLib* lib)
+// Each record of the current subcase entity with the subcase table's entry of the subcase in
+// its word 1 (made when missing; subcase 0 counts as 1 with zeroIsOne); 0, or 1 when memory
+// ran out.
+template <typename Fn> int EachSubcase(vdm_NASLib* lib, bool zeroIsOne, Fn fn)
 {
     vdm_NASLibXdb* x = lib->xdb;
     if (!x->titles && !(x->titles = vsy_HashTableBegin()))
@@ -645,6 +603,8 @@ int vdm_NASLib_xdbSubcases(vdm_NASLib* lib)
             return 0;
         int subcase = 0;
         vdm_NASxdbioRecordInts(x->io, 1, 1, &subcase);
+        if (subcase == 0 && zeroIsOne)
+            subcase = 1;
         void* held = nullptr;
         vsy_HashTableLookup(x->titles, subcase, &held);
         vdm_NASLibXdbTitles* t = static_cast<vdm_NASLibXdbTitles*>(held);
@@ -655,8 +615,37 @@ int vdm_NASLib_xdbSubcases(vdm_NASLib* lib)
             std::memset(t, 0, sizeof *t);
             vsy_HashTableInsert(x->titles, subcase, t);
         }
-        vdm_NASxdbioRecordInts(x->io, 2, 7, t->words);
+        fn(t);
     }
+}
+
+} // namespace
+
+int vdm_NASLib_xdbSubcaseTitles(vdm_NASLib* lib)
+{
+    vdm_NASxdbio* io = lib->xdb->io;
+    return EachSubcase(lib, true, [io](vdm_NASLibXdbTitles* t) {
+        // Three texts of 32 words each, 4 characters a word.
+        for (int k = 0; k < 3; ++k) {
+            int words[32];
+            char field[128];
+            vdm_NASxdbioRecordInts(io, 2 + 32 * k, 32, words);
+            std::memcpy(field, words, sizeof field);
+            for (char& c : field)
+                if (c == '\0')
+                    c = ' ';
+            char trimmed[257];
+            vdm_UtilTrimText(field, 128, trimmed);
+            std::memcpy(t->text[k], trimmed, sizeof t->text[k] - 1);
+            t->text[k][sizeof t->text[k] - 1] = '\0';
+        }
+    });
+}
+
+int vdm_NASLib_xdbSubcases(vdm_NASLib* lib)
+{
+    vdm_NASxdbio* io = lib->xdb->io;
+    return EachSubcase(lib, false, [io](vdm_NASLibXdbTitles* t) { vdm_NASxdbioRecordInts(io, 2, 7, t->words); });
 }
 
 int vdm_NASLib_xdbRow(const char* name, int start)
