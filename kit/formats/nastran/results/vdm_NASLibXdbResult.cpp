@@ -78,88 +78,88 @@ const int vdm_NASLibXdbEntityCount =
 
 // The rows known so far, in table order (rows of a name keep their order: the row's
 // occurrence number counts among them). Per row: name, card, form, class, element-node,
-// sections, ncomp, transform, same, rtype, qualifier, kind, line, first-part positions
+// sections, ncomp, transform, same, rtype, qualifier, kind, first-part positions
 // (64 per section; element-node blocks of 8 per section x 8 + corner), second-part positions.
 const vdm_NASLibXdbRow vdm_NASLibXdbRows[] = {
-    {"GPFV    ", nullptr, 0, 1, 0, 1, 6, 0, 0, 2, "GPF", 13, 0,
+    {"GPFV    ", nullptr, 0, 1, 0, 1, 6, 0, 0, 2, "GPF", 13,
      {1, 2, 3, 4, 5, 6},
      {}, 0},
-    {"GPFV    ", nullptr, 0, 1, 0, 1, 6, 0, 0, 3, "GPF", 14, 0,
+    {"GPFV    ", nullptr, 0, 1, 0, 1, 6, 0, 0, 3, "GPF", 14,
      {1, 2, 3, 4, 5, 6},
      {}, 0},
-    {"GPFV    ", nullptr, 0, 1, 0, 1, 6, 0, 0, 3, "MPC GPF", 15, 0,
+    {"GPFV    ", nullptr, 0, 1, 0, 1, 6, 0, 0, 3, "MPC GPF", 15,
      {1, 2, 3, 4, 5, 6},
      {}, 0},
-    {"GPFV    ", nullptr, 0, 1, 0, 1, 6, 0, 0, 145, nullptr, 16, 0,
+    {"GPFV    ", nullptr, 0, 1, 0, 1, 6, 0, 0, 145, nullptr, 16,
      {1, 2, 3, 4, 5, 6},
      {}, 0},
-    {"DISPR   ", nullptr, 0, 1, 0, 1, 6, 0, 0, 1, nullptr, 9, 0,
+    {"DISPR   ", nullptr, 0, 1, 0, 1, 6, 0, 0, 1, nullptr, 9,
      {1, 2, 3, 4, 5, 6},
      {}, 0},
-    {"DISPR   ", nullptr, 0, 1, 0, 1, 1, 0, 0, 19, nullptr, 10, 0,
+    {"DISPR   ", nullptr, 0, 1, 0, 1, 1, 0, 0, 19, nullptr, 10,
      {1},
      {}, 0},
-    {"DISPRI  ", nullptr, 5, 1, 0, 1, 6, 0, 0, 1, nullptr, 9, 0,
+    {"DISPRI  ", nullptr, 5, 1, 0, 1, 6, 0, 0, 1, nullptr, 9,
      {1, 2, 3, 4, 5, 6},
      {7, 8, 9, 10, 11, 12}, 0},
-    {"DISPMP  ", nullptr, 6, 1, 0, 1, 6, 0, 0, 1, nullptr, 9, 0,
+    {"DISPMP  ", nullptr, 6, 1, 0, 1, 6, 0, 0, 1, nullptr, 9,
      {1, 2, 3, 4, 5, 6},
      {7, 8, 9, 10, 11, 12}, 0},
-    {"VELOR   ", nullptr, 0, 1, 0, 1, 6, 0, 0, 4, nullptr, 0, 0,
+    {"VELOR   ", nullptr, 0, 1, 0, 1, 6, 0, 0, 4, nullptr, 0,
      {1, 2, 3, 4, 5, 6},
      {}, 0},
-    {"STETR   ", "CTET    ", 0, 4, 0, 1, 6, 39, 0, 35, nullptr, 0, 0,
+    {"STETR   ", "CTET    ", 0, 4, 0, 1, 6, 39, 0, 35, nullptr, 0,
      {5, 13, 19, 6, 14, 20},
      {}, 0},
-    {"ETETR   ", "CTET    ", 0, 4, 0, 1, 6, -39, 0, 30, nullptr, 0, 0,
+    {"ETETR   ", "CTET    ", 0, 4, 0, 1, 6, -39, 0, 30, nullptr, 0,
      {5, 13, 19, 6, 14, 20},
      {}, 0},
-    {"SQD4R   ", "CQD4    ", 0, 4, 0, 2, 6, 0, 0, 35, nullptr, 0, 0,
+    {"SQD4R   ", "CQD4    ", 0, 4, 0, 2, 6, 0, 0, 35, nullptr, 0,
      {2, 3, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 10, 11, 0, 12},
      {}, 2},
-    {"SQD4R   ", "CQD4    ", 0, 4, 1, 2, 6, 0, 1, 35, nullptr, 0, 0,
+    {"SQD4R   ", "CQD4    ", 0, 4, 1, 2, 6, 0, 1, 35, nullptr, 0,
      {2, 3, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 10, 11, 0, 12},
      {}, 2},
-    {"FBARR   ", "CBAR    ", 0, 4, 1, 1, 8, 0, 0, 94, nullptr, 0, 1,
+    {"FBARR   ", "CBAR    ", 0, 4, 1, 1, 8, 0, 0, 94, nullptr, 0,
      {7, 2, 1, 8, 5, 6, 0, 0, 7, 4, 3, 8, 5, 6},
      {}, 0},
-    {"SBARR   ", "CBAR    ", 0, 4, 1, 4, 6, 0, 0, 35, nullptr, 11, 0,
+    {"SBARR   ", "CBAR    ", 0, 4, 1, 4, 6, 0, 0, 35, nullptr, 11,
      {1, 0, 0, 0, 0, 0, 0, 5, 10, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 5, 11, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 5, 12, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 5, 13, 0, 0, 0, 0, 0, 0, 5},
      {}, 0},
-    {"SBARR   ", "CBAR    ", 0, 4, 0, 1, 1, 0, 0, 35, "AXIAL", 0, 0,
+    {"SBARR   ", "CBAR    ", 0, 4, 0, 1, 1, 0, 0, 35, "AXIAL", 0,
      {5},
      {}, 0},
-    {"FELSR   ", nullptr, 0, 4, 0, 1, 8, 0, 0, 94, nullptr, 3, 0,
+    {"FELSR   ", nullptr, 0, 4, 0, 1, 8, 0, 0, 94, nullptr, 3,
      {1},
      {}, 0},
-    {"FELSR   ", nullptr, 0, 4, 1, 1, 8, 0, 1, 94, nullptr, 3, 0,
+    {"FELSR   ", nullptr, 0, 4, 1, 1, 8, 0, 1, 94, nullptr, 3,
      {1},
      {}, 0},
-    {"TQD4R   ", "CQD4    ", 0, 4, 0, 1, 6, 0, 0, 35, "PLY", 5, 0,
+    {"TQD4R   ", "CQD4    ", 0, 4, 0, 1, 6, 0, 0, 35, "PLY", 5,
      {1, 2, 0, 3},
      {}, 0},
-    {"TQD4R   ", "CQD4    ", 0, 4, 0, 1, 6, 0, 0, 35, "INTERLAMINAR", 41, 0,
+    {"TQD4R   ", "CQD4    ", 0, 4, 0, 1, 6, 0, 0, 35, "INTERLAMINAR", 41,
      {0, 0, 0, 0, 5, 4},
      {}, 0},
-    {"TQD4R   ", "CQD4    ", 0, 4, 0, 1, 6, 0, 0, 35, "PLY", 42, 0,
+    {"TQD4R   ", "CQD4    ", 0, 4, 0, 1, 6, 0, 0, 35, "PLY", 42,
      {1, 2, 0, 3, 5, 4},
      {}, 0},
-    {"QBARR   ", "CBAR    ", 0, 4, 0, 1, 3, 0, 0, 70, nullptr, 69, 0,
+    {"QBARR   ", "CBAR    ", 0, 4, 0, 1, 3, 0, 0, 70, nullptr, 69,
      {1, 2, 3},
      {}, 0},
-    {"QBARR   ", "CBAR    ", 0, 4, 0, 1, 3, 0, 0, 6, nullptr, 69, 0,
+    {"QBARR   ", "CBAR    ", 0, 4, 0, 1, 3, 0, 0, 6, nullptr, 69,
      {4, 5, 6},
      {}, 0},
-    {"UBARR   ", "CBAR    ", 0, 4, 0, 1, 1, 0, 0, 98, nullptr, 0, 0,
+    {"UBARR   ", "CBAR    ", 0, 4, 0, 1, 1, 0, 0, 98, nullptr, 0,
      {1},
      {}, 0},
-    {"UBARR   ", "CBAR    ", 0, 4, 0, 1, 1, 0, 0, 125, nullptr, 0, 0,
+    {"UBARR   ", "CBAR    ", 0, 4, 0, 1, 1, 0, 0, 125, nullptr, 0,
      {2},
      {}, 0},
-    {"UBARR   ", "CBAR    ", 0, 4, 0, 1, 1, 0, 0, 51, nullptr, 12, 0,
+    {"UBARR   ", "CBAR    ", 0, 4, 0, 1, 1, 0, 0, 51, nullptr, 12,
      {3},
      {}, 0},
-    {"SBM3R   ", "CBM3    ", 0, 4, 1, 4, 6, 0, 0, 35, nullptr, 8, 0,
+    {"SBM3R   ", "CBM3    ", 0, 4, 1, 4, 6, 0, 0, 35, nullptr, 8,
      {},
      {}, 0},
 };
@@ -1042,15 +1042,27 @@ void AddAxial(const Source& src, const vdm_NASLibXdbRow& r, int at, int form, fl
     }
 }
 
-// Line-element forces: the shears and bending moments of the file's sign turn, in the sense
-// of the value form.
-void TurnLineForces(int form, float* out)
+bool UndefinedValue(float v)
 {
-    for (int c = 1; c <= 2; ++c) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits == 0xFFFFFFFFu;
+}
+
+// Element forces: the shears of line elements and the moments of shell elements turn their
+// sign, in the sense of the value form (values no record gave stay as they are).
+void TurnForces(vdm_NASLib* lib, int e, int ncomp, int form, float* out)
+{
+    int cls = 0;
+    vis_ConnectElemAssoc(lib->connect, 0, 1, &e, &cls);
+    const int first = cls == 4 ? 1 : cls == 2 ? 3 : 0, last = cls == 4 ? 2 : cls == 2 ? 5 : -1;
+    for (int c = first; c <= last && c < ncomp; ++c) {
         if (form == 5 || form == 6) {
-            out[2 * c] = vdm_NASLib_NegateValue(form == 5 ? 1 : 2, out[2 * c]);
-            out[2 * c + 1] = vdm_NASLib_NegateValue(form == 5 ? 3 : 4, out[2 * c + 1]);
-        } else {
+            if (!UndefinedValue(out[2 * c]))
+                out[2 * c] = vdm_NASLib_NegateValue(form == 5 ? 1 : 2, out[2 * c]);
+            if (!UndefinedValue(out[2 * c + 1]))
+                out[2 * c + 1] = vdm_NASLib_NegateValue(form == 5 ? 3 : 4, out[2 * c + 1]);
+        } else if (!UndefinedValue(out[c])) {
             out[c] = vdm_NASLib_NegateValue(form, out[c]);
         }
     }
@@ -1240,8 +1252,8 @@ void FillElemNode(Reader& rd, const Source& src, int e, float* out)
             TakeBlock(src, r, block, r.ncomp < 8 ? r.ncomp : 8, rd.form, v);
             if (r.kind == 11 && (r.rtype == 30 || r.rtype == 35))
                 AddAxial(src, r, block, rd.form, v);
-            if (r.rtype == 94 && r.line)
-                TurnLineForces(rd.form, v);
+            if (r.rtype == 94)
+                TurnForces(lib, e, r.ncomp, rd.form, v);
             if (r.transform != 0 && (r.ncomp == 3 || r.ncomp == 6))
                 vdm_NASLib_TransformValues(lib, e, r.transform < 0 ? -r.transform : r.transform, 0, 0, 0, 0, r.ncomp, r.transform < 0 ? 1 : 0, rd.form, v);
         }
@@ -1261,8 +1273,8 @@ void FillElem(Reader& rd, const Source& src, int e, float* out, int sections)
         TakeBlock(src, r, 64 * s, n, rd.form, v);
         if (r.kind == 11 && (r.rtype == 30 || r.rtype == 35))
             AddAxial(src, r, 64 * s, rd.form, v);
-        if (r.rtype == 94 && r.line)
-            TurnLineForces(rd.form, v);
+        if (r.rtype == 94)
+            TurnForces(rd.lib, e, r.ncomp, rd.form, v);
         if (r.transform != 0 && (r.ncomp == 3 || r.ncomp == 6))
             vdm_NASLib_TransformValues(rd.lib, e, r.transform < 0 ? -r.transform : r.transform, 0, 0, 0, 0, r.ncomp,
                                        r.transform < 0 ? 1 : 0, rd.form, v);

@@ -25,7 +25,6 @@ struct vdm_NASLibXdbRow
     int rtype;             // kit result type
     const char* qualifier; // component qualifier text (null none)
     int kind;              // location kind
-    int line;              // a line element's forces (shear and moment signs turned)
     int first[256];        // word positions counted from the end of the key (0 none)
     int second[256];       // positions of the imaginary or phase parts, laid out alike
     int sectkind;          // the section kind packed with the section count (vis_LayPosPack)
