@@ -868,7 +868,8 @@ TEST_F(NastranXdbTest, EveryWordOfADatabaseMayBeWrong)
                   entity("FORCE   ", {{I(4), I(0), F(1.0), F(0), F(1), F(0)}}),
                   entity("EQEXINE ", {{I(1), I(112)}})};
     // Result entities of subcase 1, read back after every open that succeeds.
-    for (const char* name : {"DISPR   ", "SBARR   ", "FBARR   "}) {
+    w.entities.push_back(entity("GPFP    ", {{I(0), I(10)}, {I(11), I(1)}, {I(21), I(2)}}));
+    for (const char* name : {"DISPR   ", "SBARR   ", "FBARR   ", "TQD4R   ", "GPFV    ", "FELSR   "}) {
         Entity e = entity(name, {{I(1), F(1), F(2), F(3), F(4), F(5), F(6), F(7), F(8)},
                                  {I(2), F(1), F(2), F(3), F(4), F(5), F(6), F(7), F(8)}});
         e.subcase = 1;
