@@ -371,10 +371,10 @@ int FirstWalkEntry(vdm_NASLib* lib)
     if (Is(name, "TOL     "))
         return TimeList(lib);
     if (Is(name, "SUBCTITL"))
-        return vdm_NASLib_xdbSubcaseTitles(lib);
+        return vdm_NASLib_xdbSubcaseTitles(lib) != 0 ? Memory(lib, "SUBCTITL") : 0;
     // The subcase entity's name ends in a zero byte, not a blank.
     if (std::memcmp(name, "SUBCASE", 8) == 0)
-        return vdm_NASLib_xdbSubcases(lib);
+        return vdm_NASLib_xdbSubcases(lib) != 0 ? Memory(lib, "SUBCASE") : 0;
     if (Is(name, "CSTM    "))
         return vdm_NASLib_xdbCoordSys(lib);
     if (Is(name, "LAMA    "))
@@ -557,7 +557,7 @@ int ThirdWalkEntry(vdm_NASLib* lib)
     else if (Is(name, "TEMP    "))
         code = Temperatures(lib);
     else if (Is(name, "GPFP    "))
-        code = vdm_NASLib_xdbGPFPositions(lib, x->subcase);
+        code = vdm_NASLib_xdbGPFPositions(lib, x->subcase) != 0 ? Memory(lib, "GPFP") : 0;
     else if (Is(name, "GPFV    "))
         vdm_NASLib_xdbScanGPFV(lib, x->subcase);
     else
