@@ -1268,6 +1268,14 @@ TEST_F(NastranXdbTest, TwoFibreShellStresses)
                 EXPECT_EQ(nodes[6 * (corner + 4 * f) + c], fibre[f][c]) << f << " " << c << " " << corner;
         }
     EXPECT_TRUE(Undefined(elem[2]));
+    // The element asked for alone: both of its sections from offset 0, the total after them.
+    const int cols[1] = {1};
+    float selected[12];
+    std::int64_t offsets[2] = {-2, -2};
+    vdm_NASLibReadDatasetCols(m_lib, found[0], 1, cols, selected, offsets);
+    EXPECT_EQ(offsets[0], 0);
+    EXPECT_EQ(offsets[1], 12);
+    EXPECT_EQ(selected[6], 11.0f);
 }
 
 // Grid results of fluid grids: with only fluid elements (their material has a fluid value)
