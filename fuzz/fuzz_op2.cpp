@@ -125,6 +125,9 @@ void ReadOtherKinds(vdm_NASLib* lib, vdm_DataFun* df, int pick)
         vdm_DataFunReadDataset(df, index, values.data());
         vdm_DataFunError(df);
         if (!table && kind != -35) {
+            // Room for the runs of three selected elements (64 nodes, 6 values, pairs, 2 steps).
+            if (values.size() < 3 * 64 * 6 * 2 * 2 * sizeof(double))
+                values.assign(3 * 64 * 6 * 2 * 2 * sizeof(double), 0);
             const int cols[3] = {1, lib->numelems, 1};
             std::int64_t offsets[4] = {0, 0, 0, 0};
             vdm_DataFunReadDatasetCols(df, index, 3, cols, values.data(), offsets);
