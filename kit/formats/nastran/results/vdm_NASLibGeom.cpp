@@ -1245,8 +1245,9 @@ void vdm_NASLib_ReadGEOM2(vdm_NASLib* lib, int* eof)
                     mcid = W(wm);
                 }
                 if (mcid == -1 && theta >= 512.0) {
-                    // The angle word holds a material system.
-                    mcid = static_cast<int>(std::floor(theta / 512.0)) - 1;
+                    // The angle word holds a material system (none when it is beyond any id).
+                    const double system = std::floor(theta / 512.0) - 1.0;
+                    mcid = system < 2147483647.0 ? static_cast<int>(system) : -1;
                     theta = 0.0;
                 }
                 double t[4];

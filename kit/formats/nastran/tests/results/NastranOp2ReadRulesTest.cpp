@@ -762,6 +762,37 @@ TEST_F(NastranOp2ReadRules, AxisymmetricStressesTurnedByTheMaterialAngle)
     }
 }
 
+// A shell's angle word of 512 or more holds a material system (angle / 512 - 1); a word
+// beyond any system id gives none, and the shell has no material angle.
+TEST_F(NastranOp2ReadRules, ShellAngleWordsBeyondAnySystem)
+{
+    for (const double word : {1.0e30, 1536.0}) {
+        SCOPED_TRACE(word);
+        Writer w;
+        w.label();
+        std::vector<Word> grids = {I(4501), I(45), I(1)};
+        for (int n = 0; n < 4; ++n) {
+            const std::vector<Word> e = {I(11 + n), I(0), R(n % 2), R(n / 2), R(0), I(-1), I(0), I(0)};
+            grids.insert(grids.end(), e.begin(), e.end());
+        }
+        w.block("GEOM1", {Writer::Record{{grids}, 0}});
+        const std::vector<Word> quad = {I(2958), I(51), I(177), I(101), I(7), I(11), I(12), I(14), I(13), R(word), R(0),
+                                        I(0),    I(0),  R(1),   R(1),   R(1), R(1)};
+        w.block("GEOM2", {Writer::Record{{quad}, 0}});
+        w.endFile();
+        read(w.bytes);
+        const int e = elem(101);
+        if (word > 1.0e9) {
+            EXPECT_EQ(m_lib->matangle, nullptr);
+        } else {
+            // System 2 is not in the file: the shell keeps no angle.
+            ASSERT_NE(m_lib->matangle, nullptr);
+            EXPECT_EQ(m_lib->matangle[e - 1], 0.0f);
+        }
+        close();
+    }
+}
+
 // ------------------------------------------------------------------ decoders
 
 struct PlyEntry
