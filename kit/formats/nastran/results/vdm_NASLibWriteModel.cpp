@@ -246,7 +246,8 @@ void vdm_NASLib_WriteGEOM1(vdm_NASLib* lib, vis_Model* model)
         static const int keys[3][3] = {{2101, 21, 8}, {2001, 20, 9}, {2201, 22, 10}};
         vsy_HashTableVisit(systems, false, [&](int id, void* object) {
             auto* cs = static_cast<vis_CoordSys*>(object);
-            const int type = cs->type;
+            // The kit's spherical system of Nastran's convention (type 4) is a CORD2S too.
+            const int type = cs->type == 4 ? 3 : cs->type;
             if (type < 1 || type > 3)
                 return;
             float origin[3], cosines[9];
@@ -321,12 +322,6 @@ void vdm_NASLib_WriteGEOM2(vdm_NASLib* lib, vis_Model* model)
             x.i(2, n > 1 ? ids[1] : 0);
             x.i(3, ElemAssoc(c, 1, e));
             break;
-        case 73:
-        case 69: // CELAS1, CDAMP1: grid and component pairs
-            x.i(1, pid);
-            x.i(2, ids[0]);
-            x.i(4, n > 1 ? ids[1] : 0);
-            break;
         case 282:
         case 327:
         case 177:
@@ -355,6 +350,16 @@ void vdm_NASLib_WriteGEOM2(vdm_NASLib* lib, vis_Model* model)
             int ordered[VDM_CONNMAP_MAXNODES] = {0};
             vdm_ConnMapApplyInverse(lib->connmap, n, shape, 1, ids, ordered);
             for (int k = 0; k < n; ++k)
+                x.i(2 + k, ordered[k]);
+            break;
+        }
+        case 508: {
+            // The nine-node axisymmetric quadrilateral: its nodes in the file's order, as the
+            // reader takes them.
+            x.i(1, pid);
+            int ordered[VDM_CONNMAP_MAXNODES] = {0};
+            vdm_ConnMapApplyInverse(lib->connmap, n, shape, 2, ids, ordered);
+            for (int k = 0; k < n && 2 + k < key.words; ++k)
                 x.i(2 + k, ordered[k]);
             break;
         }

@@ -88,6 +88,41 @@ std::int32_t F(float v)
     return w;
 }
 
+// The data blocks of a labelled 32-bit file: name, header record and data records (the words
+// of each record's pieces joined).
+struct Block
+{
+    std::string name;
+    std::vector<std::int32_t> header;
+    std::vector<std::vector<std::int32_t>> records;
+};
+std::vector<Block> Blocks(const std::string& bytes, bool swapped = false)
+{
+    const auto r = Records(bytes, swapped);
+    std::vector<Block> out;
+    std::size_t k = 8; // the label
+    while (k + 11 <= r.size() && r[k] == std::vector<std::int32_t>{2}) {
+        Block b;
+        b.name = Text(r[k + 1]);
+        b.header = r[k + 9];
+        k += 11;
+        while (k + 2 < r.size() && r[k] == std::vector<std::int32_t>{1} && r[k + 2] != std::vector<std::int32_t>{0}) {
+            std::vector<std::int32_t> words;
+            k += 2;
+            while (k < r.size() && r[k].size() == 1 && r[k][0] > 0) {
+                words.insert(words.end(), r[k + 1].begin(), r[k + 1].end());
+                k += 2;
+            }
+            ++k; // the record number
+            b.records.push_back(words);
+        }
+        k += 3;
+        out.push_back(b);
+    }
+    EXPECT_EQ(k + 1, r.size());
+    return out;
+}
+
 class NastranOp2Write : public KitLibTest
 {
 protected:
@@ -378,6 +413,389 @@ TEST_F(NastranOp2Write, AppendingKeepsTheFilesByteOrder)
     vdm_NASop2ioClose(other);
     vdm_NASop2ioEnd(other);
     vdm_NASop2ioEnd(w);
+}
+
+// ---------------------------------------------------------------- the model writer
+
+struct Kind
+{
+    const char* card; // what the reader makes of it (for the messages)
+    int shape, maxi, maxj, feature, sub, plane, n;
+};
+
+// Every element kind the model writer takes, and a pyramid, which it passes over.
+const Kind kKinds[] = {
+    {"CMASS1", VIS_SHAPE_POINT, 0, 0, 13, 0, 0, 1},  {"CONM2", VIS_SHAPE_POINT, 0, 0, 13, 1, 0, 1},
+    {"CBEAM", VIS_SHAPE_LINE, 2, 0, 4, 0, 0, 2},     {"CONROD", VIS_SHAPE_LINE, 2, 0, 5, 0, 0, 2},
+    {"CGAP", VIS_SHAPE_LINE, 2, 0, 7, 0, 0, 2},      {"CBUSH", VIS_SHAPE_LINE, 2, 0, 9, 3, 0, 2},
+    {"CDAMP1", VIS_SHAPE_LINE, 2, 0, 9, 4, 0, 2},    {"CELAS1", VIS_SHAPE_LINE, 2, 0, 9, 0, 0, 2},
+    {"CTRIA3", VIS_SHAPE_TRI, 2, 0, 2, 0, 0, 3},     {"CTRIA6", VIS_SHAPE_TRI, 3, 0, 2, 0, 0, 6},
+    {"CTRIAX", VIS_SHAPE_TRI, 3, 0, 1, 0, 3, 6},     {"CQUAD4", VIS_SHAPE_QUAD, 2, 0, 2, 0, 0, 4},
+    {"CQUAD8", VIS_SHAPE_QUAD, 3, 0, 2, 0, 0, 8},    {"CQUADX", VIS_SHAPE_QUAD, 3, 3, 1, 0, 3, 9},
+    {"CTETRA", VIS_SHAPE_TET, 2, 0, 1, 0, 0, 4},     {"CPENTA", VIS_SHAPE_WED, 2, 0, 1, 0, 0, 6},
+    {"CHEXA", VIS_SHAPE_HEX, 2, 0, 1, 0, 0, 8},      {"CHEXA20", VIS_SHAPE_HEX, 3, 0, 1, 0, 0, 20},
+    {"CPENTA15", VIS_SHAPE_WED, 3, 0, 1, 0, 0, 15},  {"CPYRAM", VIS_SHAPE_PYR, 2, 0, 1, 0, 0, 5},
+};
+const int kNumKinds = sizeof kKinds / sizeof kKinds[0];
+
+// Nodes 1..60 at (k, k^2 / 7, -k / 3) with user ids 100 + k; element e (user id 10 + e) of
+// kind e - 1 takes the nodes from 2e on, property 1 + e % 3 and material 7.
+vis_Model* KindsModel()
+{
+    vis_Connect* c = vis_ConnectBegin();
+    vis_ConnectDef(c, 60, kNumKinds);
+    for (int k = 1; k <= 60; ++k) {
+        const double x[3] = {double(k), k * k / 7.0, -k / 3.0};
+        vis_ConnectSetCoordsdv(c, k, x);
+        vis_ConnectSetNodeAssoc(c, VIS_ASSOC_USERID, k, 100 + k);
+    }
+    for (int e = 1; e <= kNumKinds; ++e) {
+        const Kind& k = kKinds[e - 1];
+        vis_ConnectSetTopology(c, e, k.shape, k.maxi, k.maxj, 0);
+        int nodes[20];
+        for (int i = 0; i < k.n; ++i)
+            nodes[i] = 2 * e + i;
+        vis_ConnectSetElemNode(c, e, nodes);
+        vis_ConnectSetElemAssoc(c, VIS_ASSOC_CLASS, e, k.feature);
+        vis_ConnectSetElemAssoc(c, 12, e, k.sub);
+        vis_ConnectSetElemAssoc(c, 25, e, k.plane);
+        vis_ConnectSetElemAssoc(c, VIS_ASSOC_PROPERTY, e, 1 + e % 3);
+        vis_ConnectSetElemAssoc(c, VIS_ASSOC_MATERIAL, e, 7);
+        vis_ConnectSetElemAssoc(c, VIS_ASSOC_USERID, e, 10 + e);
+    }
+    EXPECT_EQ(vis_ConnectError(c), 0);
+    vis_Model* model = vis_ModelBegin();
+    vis_ModelSetObject(model, VIS_OBJ_CONNECT, c);
+    return model;
+}
+
+template <class T> vsy_HashTable* Table(vis_Model* model, int type)
+{
+    vsy_HashTable* table = nullptr;
+    vis_ModelGetHashTable(model, type, &table);
+    if (!table) {
+        table = vsy_HashTableBegin();
+        vis_ModelSetHashTable(model, type, table);
+    }
+    return table;
+}
+
+// Coordinate systems 1 (rectangular), 2 (cylindrical) and 4 (spherical, the angle from the
+// axis as Nastran's); a solid, a shell
+// and a beam property; an isotropic and an anisotropic material; a restraint case and a load
+// case.
+void AddModelObjects(vis_Model* model)
+{
+    for (const int type : {1, 2, 4}) {
+        vis_CoordSys* cs = vis_CoordSysBegin();
+        const double origin[3] = {1.0 * type, 2.0, 3.0};
+        // x along global y, y along -x, z along z.
+        const double cosines[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};
+        vis_CoordSysSetOriginVectorsdv(cs, origin, cosines);
+        vis_CoordSysDef(cs, type);
+        vis_CoordSysSetId(cs, type);
+        vsy_HashTableInsert(Table<vis_CoordSys>(model, VIS_OBJ_COORDSYS), type, cs);
+    }
+    vis_EProp* solid = vis_EPropBegin();
+    vis_EPropDef(solid, 1);
+    vis_EPropSetValuei(solid, 0, 7);
+    vis_EPropSetValuei(solid, 5, 2);
+    vis_EProp* shell = vis_EPropBegin();
+    vis_EPropDef(shell, 2);
+    vis_EPropSetValuei(shell, 0, 7);
+    const double t[4] = {0.25, 0.25, 0.25, 0.25};
+    vis_EPropSetValuedv(shell, 7, t);
+    vis_EPropSetValuei(shell, 1, 7);
+    vis_EPropSetValued(shell, 11, 0.5);
+    vis_EProp* beam = vis_EPropBegin();
+    vis_EPropDef(beam, 4);
+    vis_EPropSetValuei(beam, 0, 7);
+    const double area[2] = {3.0, 4.0};
+    vis_EPropSetValuedv(beam, 14, area);
+    vsy_HashTable* props = Table<vis_EProp>(model, VIS_OBJ_EPROP);
+    vsy_HashTableInsert(props, 1, solid);
+    vsy_HashTableInsert(props, 2, shell);
+    vsy_HashTableInsert(props, 3, beam);
+
+    vis_MProp* iso = vis_MPropBegin();
+    vis_MPropDef(iso, 0);
+    vis_MPropSetValued(iso, 1, 210000.0);
+    vis_MPropSetValued(iso, 2, 0.3);
+    vis_MPropSetValued(iso, 0, 7.85e-9);
+    vis_MPropSetValued(iso, 4, 1.2e-5);
+    vis_MProp* aniso = vis_MPropBegin();
+    vis_MPropDef(aniso, 3);
+    double g[21];
+    for (int k = 0; k < 21; ++k)
+        g[k] = 100.0 + k;
+    vis_MPropSetValuedv(aniso, 11, g);
+    vis_MPropSetValued(aniso, 0, 2.5);
+    vsy_HashTable* mats = Table<vis_MProp>(model, VIS_OBJ_MPROP);
+    vsy_HashTableInsert(mats, 7, iso);
+    vsy_HashTableInsert(mats, 8, aniso);
+
+    vis_RCase* rc = vis_RCaseBegin();
+    vis_RCaseSetId(rc, 5);
+    // Node 1: freedoms 1, 3 and 5 fixed; node 2: 1 fixed, 2 and 3 prescribed apart.
+    for (const int tag : {1, 3, 5})
+        vis_RCaseSetSPCdv(rc, 1, tag, 1, nullptr, 0);
+    vis_RCaseSetSPCdv(rc, 2, 1, 1, nullptr, 0);
+    const double half = 0.5, quarter = 0.25;
+    vis_RCaseSetSPCdv(rc, 2, 2, 2, &half, 0);
+    vis_RCaseSetSPCdv(rc, 2, 3, 2, &quarter, 0);
+    vsy_HashTableInsert(Table<vis_RCase>(model, VIS_OBJ_RCASE), 5, rc);
+
+    void* gridfun = nullptr;
+    vis_ModelGetObject(model, VIS_OBJ_GRIDFUN, &gridfun);
+    vis_LCase* lc = vis_LCaseBegin();
+    vis_LCaseSetObject(lc, VIS_OBJ_GRIDFUN, gridfun);
+    vis_LCaseSetId(lc, 9);
+    const double force[3] = {1.0, 2.0, 3.0}, moment[3] = {-4.0, 0.0, 6.0}, accel[3] = {0.0, 0.0, -9.81};
+    const double zero[3] = {0.0, 0.0, 0.0};
+    vis_LCaseSetConcdv(lc, 3, 1, force);
+    vis_LCaseSetConcdv(lc, 4, 2, moment);
+    vis_LCaseSetAcceldv(lc, accel, zero, zero, zero);
+    vsy_HashTableInsert(Table<vis_LCase>(model, VIS_OBJ_LCASE), 9, lc);
+}
+
+// The element with a user id in the library's model: shape, order and node user ids.
+std::string ElementOf(vdm_NASLib* lib, int id)
+{
+    int e = 0;
+    vis_IdTranIndex(lib->elemids, id, &e);
+    if (e == 0)
+        return "none";
+    int shape = 0, maxi = 0, maxj = 0, maxk = 0, n = 0, nodes[64];
+    vis_ConnectTopology(lib->connect, e, &shape, &maxi, &maxj, &maxk);
+    vis_ConnectElemNode(lib->connect, e, &n, nodes);
+    std::string s = std::to_string(shape) + " " + std::to_string(maxi <= 2 ? 2 : maxi) + ":";
+    for (int k = 0; k < n; ++k) {
+        int user = 0;
+        vis_ConnectNodeAssoc(lib->connect, VIS_ASSOC_USERID, 1, &nodes[k], &user);
+        s += " " + std::to_string(user);
+    }
+    return s;
+}
+
+std::string Expected(const Kind& k, int e)
+{
+    std::string s = std::to_string(k.shape) + " " + std::to_string(k.maxi <= 2 ? 2 : k.maxi) + ":";
+    for (int i = 0; i < k.n; ++i)
+        s += " " + std::to_string(100 + 2 * e + i);
+    return s;
+}
+
+TEST_F(NastranOp2Write, ModelReadsBackWithItsEntities)
+{
+    vis_Model* model = KindsModel();
+    AddModelObjects(model);
+    const std::string file = path("model.op2");
+    create(file);
+    vdm_DataFunWriteModel(m_df, model);
+    EXPECT_EQ(vdm_DataFunError(m_df), 0) << reportText();
+    EXPECT_EQ(m_lib->numnodes, 60);
+    EXPECT_EQ(m_lib->numelems, kNumKinds);
+    EXPECT_EQ(finish(), 0) << reportText();
+    EXPECT_FALSE(std::filesystem::exists(file + ".vdm"));
+    EXPECT_EQ(reportText(), "");
+
+    ASSERT_EQ(openPath(file), 0) << reportText();
+    clearReports();
+    EXPECT_EQ(m_lib->numnodes, 60);
+    for (int k = 1; k <= 60; ++k) {
+        int ix = 0;
+        vis_IdTranIndex(m_lib->nodeids, 100 + k, &ix);
+        ASSERT_NE(ix, 0) << k;
+        float x[3];
+        vis_ConnectCoords(m_lib->connect, 1, &ix, x);
+        EXPECT_FLOAT_EQ(x[0], float(k));
+        EXPECT_FLOAT_EQ(x[1], float(k * k / 7.0));
+        EXPECT_FLOAT_EQ(x[2], float(-k / 3.0));
+    }
+    for (int e = 1; e <= kNumKinds; ++e) {
+        const Kind& k = kKinds[e - 1];
+        SCOPED_TRACE(k.card);
+        if (k.shape == VIS_SHAPE_PYR) {
+            EXPECT_EQ(ElementOf(m_lib, 10 + e), "none");
+            continue;
+        }
+        EXPECT_EQ(ElementOf(m_lib, 10 + e), Expected(k, e));
+    }
+    vis_Model* back = writertest::LoadModel(m_df);
+    clearReports();
+    const auto lookup = [&](int type, int id) {
+        vsy_HashTable* table = nullptr;
+        vis_ModelGetHashTable(back, type, &table);
+        void* object = nullptr;
+        if (table)
+            vsy_HashTableLookup(table, id, &object);
+        return object;
+    };
+    // Coordinate systems: type, origin and axes.
+    for (const int type : {1, 2, 4}) {
+        SCOPED_TRACE(type);
+        auto* cs = static_cast<vis_CoordSys*>(lookup(VIS_OBJ_COORDSYS, type));
+        ASSERT_NE(cs, nullptr);
+        EXPECT_EQ(cs->type, type);
+        double origin[3], cosines[9];
+        vis_CoordSysGetOriginVectorsdv(cs, origin, cosines);
+        EXPECT_NEAR(origin[0], type, 1e-6);
+        EXPECT_NEAR(origin[1], 2.0, 1e-6);
+        const double expected[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};
+        for (int k = 0; k < 9; ++k)
+            EXPECT_NEAR(cosines[k], expected[k], 1e-6) << k;
+    }
+    // Properties: class, material and values.
+    const auto propInt = [&](int id, int type) {
+        int v[4] = {-1, -1, -1, -1};
+        if (auto* p = static_cast<vis_EProp*>(lookup(VIS_OBJ_EPROP, id)))
+            vis_EPropValueInteger(p, type, v);
+        return v[0];
+    };
+    const auto propDouble = [&](int id, int type) {
+        double v[4] = {-1, -1, -1, -1};
+        if (auto* p = static_cast<vis_EProp*>(lookup(VIS_OBJ_EPROP, id)))
+            vis_EPropValueDouble(p, type, v);
+        return v[0];
+    };
+    for (int id = 1; id <= 3; ++id) {
+        auto* p = static_cast<vis_EProp*>(lookup(VIS_OBJ_EPROP, id));
+        ASSERT_NE(p, nullptr) << id;
+        int eclass = 0;
+        vis_EPropGetClass(p, &eclass);
+        EXPECT_EQ(eclass, id == 3 ? 4 : id) << id;
+        EXPECT_EQ(propInt(id, 0), 7) << id;
+    }
+    EXPECT_EQ(propInt(1, 5), 2);
+    EXPECT_DOUBLE_EQ(propDouble(2, 7), 0.25);
+    EXPECT_DOUBLE_EQ(propDouble(3, 14), 3.0);
+    // Materials: the isotropic one with its shear modulus, the anisotropic matrix.
+    auto* iso = static_cast<vis_MProp*>(lookup(VIS_OBJ_MPROP, 7));
+    ASSERT_NE(iso, nullptr);
+    double v[21] = {0};
+    vis_MPropValueDouble(iso, 1, v);
+    EXPECT_FLOAT_EQ(float(v[0]), 210000.0f);
+    vis_MPropValueDouble(iso, 2, v);
+    EXPECT_FLOAT_EQ(float(v[0]), 0.3f);
+    vis_MPropValueDouble(iso, 0, v);
+    EXPECT_FLOAT_EQ(float(v[0]), 7.85e-9f);
+    auto* aniso = static_cast<vis_MProp*>(lookup(VIS_OBJ_MPROP, 8));
+    ASSERT_NE(aniso, nullptr);
+    vis_MPropValueDouble(aniso, 11, v);
+    for (int k = 0; k < 21; ++k)
+        EXPECT_FLOAT_EQ(float(v[k]), 100.0f + k) << k;
+    // Constraints: node 101 fixed in 1, 3 and 5; node 102 in 1, and 2 and 3 by values.
+    auto* rc = static_cast<vis_RCase*>(lookup(VIS_OBJ_RCASE, 5));
+    ASSERT_NE(rc, nullptr);
+    const auto tags = [&](int node) {
+        int count = 0, t[32];
+        vis_RCaseSPCTag(rc, node, &count, t);
+        std::string out;
+        for (int k = 0; k < count; ++k) {
+            int type = 0, master = 0;
+            double value[2] = {0, 0};
+            vis_RCaseSPCdv(rc, node, t[k], &type, value, &master);
+            out += std::to_string(t[k]) + "=" + std::to_string(value[0]) + " ";
+        }
+        return out;
+    };
+    int n1 = 0, n2 = 0;
+    vis_IdTranIndex(m_lib->nodeids, 101, &n1);
+    vis_IdTranIndex(m_lib->nodeids, 102, &n2);
+    EXPECT_EQ(tags(n1), "1=0.000000 3=0.000000 5=0.000000 ");
+    EXPECT_EQ(tags(n2), "1=0.000000 2=0.500000 3=0.250000 ");
+    // Loads: the force, the moment and the acceleration.
+    auto* lc = static_cast<vis_LCase*>(lookup(VIS_OBJ_LCASE, 9));
+    ASSERT_NE(lc, nullptr);
+    int n3 = 0, n4 = 0;
+    vis_IdTranIndex(m_lib->nodeids, 103, &n3);
+    vis_IdTranIndex(m_lib->nodeids, 104, &n4);
+    double f[6] = {0};
+    vis_LCaseConcdv(lc, n3, 1, f);
+    EXPECT_EQ(std::vector<double>(f, f + 3), (std::vector<double>{1.0, 2.0, 3.0}));
+    vis_LCaseConcdv(lc, n4, 2, f);
+    EXPECT_EQ(std::vector<double>(f, f + 3), (std::vector<double>{-4.0, 0.0, 6.0}));
+    double t3[3], c3[3], o3[3], a3[3];
+    vis_LCaseAcceldv(lc, t3, c3, o3, a3);
+    EXPECT_NEAR(t3[2], -9.81, 1e-5);
+    vis_ModelDelete(back);
+    vis_ModelEnd(back);
+    close();
+    vis_ModelDelete(model);
+    vis_ModelEnd(model);
+}
+
+// Runs of equal keys make one record; a model without cases, properties and materials has
+// GEOM1S and GEOM2S only; constraints sharing kind and value merge into one component code;
+// an isotropic material's shear modulus.
+TEST_F(NastranOp2Write, ModelBlocksAndTheirRecords)
+{
+    using writertest::Elem;
+    vis_Model* model = writertest::ElemModel(
+        6, {Elem{VIS_SHAPE_TRI, 2, {1, 2, 3}, 1}, Elem{VIS_SHAPE_QUAD, 2, {1, 2, 3, 4}, 1},
+            Elem{VIS_SHAPE_TRI, 2, {3, 4, 5}, 1}});
+    vis_Connect* c = writertest::ConnectOf(model);
+    for (int e = 1; e <= 3; ++e)
+        vis_ConnectSetElemAssoc(c, VIS_ASSOC_CLASS, e, 2);
+    const std::string plain = path("plain.op2");
+    create(plain);
+    vdm_DataFunWriteModel(m_df, model);
+    EXPECT_EQ(finish(), 0) << reportText();
+    auto blocks = Blocks(ReadFile(plain));
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(blocks[0].name, "GEOM1S  ");
+    EXPECT_EQ(Text({blocks[0].header[0], blocks[0].header[1]}), "GEOM1   ");
+    EXPECT_EQ(blocks[1].name, "GEOM2S  ");
+    EXPECT_EQ(Text({blocks[1].header[0], blocks[1].header[1]}), "IGEOM2X ");
+    ASSERT_EQ(blocks[1].records.size(), 4u);
+    const std::vector<std::int32_t> keys[4] = {{5959, 59, 282}, {2958, 51, 177}, {5959, 59, 282}, {65535, 65535, 65535}};
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(std::vector<std::int32_t>(blocks[1].records[k].begin(), blocks[1].records[k].begin() + 3), keys[k]);
+    // The first triangle: id, property, nodes, the corner thicknesses (none given: 0).
+    EXPECT_EQ(std::vector<std::int32_t>(blocks[1].records[0].begin() + 3, blocks[1].records[0].begin() + 8),
+              (std::vector<std::int32_t>{11, 0, 101, 102, 103}));
+    EXPECT_EQ(blocks[1].records[0].size(), 3u + 13u);
+    // Nodes: id, 0, coordinates, 0, 0, 0.
+    EXPECT_EQ(blocks[0].records[0][3], 101);
+    EXPECT_EQ(blocks[0].records[0][5], F(1.0f));
+
+    vis_RCase* rc = vis_RCaseBegin();
+    for (const int tag : {1, 3, 5})
+        vis_RCaseSetSPCdv(rc, 2, tag, 1, nullptr, 0);
+    const double v1 = 1.0, v2 = 2.0;
+    vis_RCaseSetSPCdv(rc, 3, 4, 2, &v1, 0);
+    vis_RCaseSetSPCdv(rc, 3, 6, 2, &v2, 0);
+    vsy_HashTable* rcases = vsy_HashTableBegin();
+    vsy_HashTableInsert(rcases, 4, rc);
+    vis_ModelSetHashTable(model, VIS_OBJ_RCASE, rcases);
+    vis_MProp* m = vis_MPropBegin();
+    vis_MPropDef(m, 0);
+    vis_MPropSetValued(m, 1, 210000.0);
+    vis_MPropSetValued(m, 2, 0.3);
+    vsy_HashTable* mats = vsy_HashTableBegin();
+    vsy_HashTableInsert(mats, 3, m);
+    vis_ModelSetHashTable(model, VIS_OBJ_MPROP, mats);
+    const std::string full = path("full.op2");
+    create(full);
+    vdm_DataFunWriteModel(m_df, model);
+    EXPECT_EQ(finish(), 0) << reportText();
+    blocks = Blocks(ReadFile(full));
+    ASSERT_EQ(blocks.size(), 4u);
+    EXPECT_EQ(blocks[2].name, "GEOM4S  ");
+    EXPECT_EQ(blocks[3].name, "MPT     ");
+    EXPECT_EQ(Text({blocks[3].header[0], blocks[3].header[1]}), "MPT     ");
+    ASSERT_EQ(blocks[2].records.size(), 2u);
+    EXPECT_EQ(blocks[2].records[0], (std::vector<std::int32_t>{5501, 55, 16, 4, 102, 135, F(0.0f), 4, 103, 4,
+                                                                F(1.0f), 4, 103, 6, F(2.0f)}));
+    ASSERT_EQ(blocks[3].records.size(), 2u);
+    const auto& mat = blocks[3].records[0];
+    ASSERT_EQ(mat.size(), 3u + 12u);
+    EXPECT_EQ(std::vector<std::int32_t>(mat.begin(), mat.begin() + 4), (std::vector<std::int32_t>{103, 1, 77, 3}));
+    float g = 0;
+    std::memcpy(&g, &mat[5], 4);
+    EXPECT_FLOAT_EQ(g, 80769.23f);
+    vis_ModelDelete(model);
+    vis_ModelEnd(model);
 }
 
 } // namespace
