@@ -29,6 +29,7 @@ struct vdm_NASLibWriter
     vdm_NatLib* natlib;
     vdm_LMan* lman;         // and the manager that saves into it
     int stored;             // states stored
+    int labelled;           // the label is written (WriteModel)
     char storename[1040];   // the output name followed by ".vdm"
 };
 

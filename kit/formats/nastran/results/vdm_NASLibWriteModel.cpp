@@ -227,6 +227,7 @@ void vdm_NASLibWriteModel(vdm_NASLib* lib, vis_Model* model)
     vsy_DateGet(&status, &day, &month, &year);
     vdm_NASop2io* w = lib->writer->op2;
     vdm_NASop2ioWriteLabel(w, day, month, year);
+    lib->writer->labelled = 1;
     vdm_NASLib_WriteGEOM1(lib, model);
     vdm_NASLib_WriteGEOM2(lib, model);
     vdm_NASLib_WriteGEOM3(lib, model);

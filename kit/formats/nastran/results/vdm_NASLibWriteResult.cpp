@@ -23,6 +23,7 @@
 #include "kit/model/objects/vis_Object.h"
 #include "kit/model/state/vis_RProp.h"
 #include "kit/model/state/vis_State.h"
+#include "kit/system/vsy_Clock.h"
 #include "kit/system/vsy_Error.h"
 #include "kit/system/vsy_System.h"
 
@@ -357,7 +358,9 @@ void WriteStress(Writer& wr, vis_RProp* rprop, vis_State* state, const Table& t)
         Fail(wr.lib, "vdm_NASLibClose", SYS_ERROR_MEMORY, "Creation Failure");
         return;
     }
-    const auto corners = [](int code) { return code == 39 ? 4 : code == 68 ? 6 : code == 67 ? 8 : code == 64 ? 4 : 3; };
+    const auto corners = [](int code) {
+        return code == 39 || code == 144 || code == 64 ? 4 : code == 68 ? 6 : code == 67 ? 8 : 3;
+    };
     const auto words = [&](int code) {
         switch (code) {
         case 34: return 17;
@@ -913,6 +916,14 @@ void vdm_NASLib_FlushResults(vdm_NASLib* lib)
     } else {
         vis_ConnectGridFun(c, lib->writegridfun);
         vdm_ConnMapSetFormat(lib->connmap, VDM_NASLIB_OUTPUT2);
+        if (!wr->labelled) {
+            // States without a model: the tables still follow a label, so the file reads.
+            int status = 0, day = 0, month = 0, year = 0;
+            vsy_DateGet(&status, &day, &month, &year);
+            vdm_NASop2ioWriteLabel(wr->op2, day, month, year);
+            vdm_NASop2ioWriteEOD(wr->op2);
+            wr->labelled = 1;
+        }
         Writer w{lib, wr->op2, c, nullptr, 0, 0, 0, {}};
         vdm_DataFunGetLibrary(wr->store, &w.store);
         int nn = 0, ne = 0;

@@ -798,4 +798,343 @@ TEST_F(NastranOp2Write, ModelBlocksAndTheirRecords)
     vis_ModelEnd(model);
 }
 
+// ---------------------------------------------------------------- the result writer
+
+// A result to store: entity types, data type, result type, identifiers and per-entity values
+// (element-node results: the values of every node of the element in turn).
+struct Result
+{
+    int parent, child, datatype, rtype, id1, id2;
+    std::vector<std::vector<float>> values;
+    float time = 0.0f;
+};
+
+// A hexahedron (1), a tetrahedron (2) and a wedge (3) of class 1, a quadrilateral (4) and a
+// triangle (5) shell, a bar (6) and a rod (7): 16 nodes.
+vis_Model* ResultModel()
+{
+    using writertest::Elem;
+    vis_Model* model = writertest::ElemModel(
+        16, {Elem{VIS_SHAPE_HEX, 2, {1, 2, 3, 4, 5, 6, 7, 8}, 1}, Elem{VIS_SHAPE_TET, 2, {5, 6, 7, 9}, 1},
+             Elem{VIS_SHAPE_WED, 2, {1, 2, 3, 10, 11, 12}, 1}, Elem{VIS_SHAPE_QUAD, 2, {10, 11, 12, 13}, 1},
+             Elem{VIS_SHAPE_TRI, 2, {12, 13, 14}, 1}, Elem{VIS_SHAPE_LINE, 2, {14, 15}, 1},
+             Elem{VIS_SHAPE_LINE, 2, {15, 16}, 1}});
+    vis_Connect* c = writertest::ConnectOf(model);
+    const int classes[7] = {1, 1, 1, 2, 2, 4, 5};
+    for (int e = 1; e <= 7; ++e)
+        vis_ConnectSetElemAssoc(c, VIS_ASSOC_CLASS, e, classes[e - 1]);
+    return model;
+}
+
+class NastranOp2WriteResults : public NastranOp2Write
+{
+protected:
+    int store(vis_Model* model, const Result& r)
+    {
+        void* gridfun = nullptr;
+        vis_ModelGetObject(model, VIS_OBJ_GRIDFUN, &gridfun);
+        vis_State* state = vis_StateBegin();
+        vis_StateSetObject(state, VIS_OBJ_GRIDFUN, gridfun);
+        const int n = static_cast<int>(r.values.size());
+        vis_StateDef(state, n, r.parent, r.child, r.datatype);
+        for (int i = 1; i <= n; ++i)
+            if (!r.values[static_cast<std::size_t>(i - 1)].empty())
+                vis_StateSetData(state, i, r.values[static_cast<std::size_t>(i - 1)].data());
+        vis_RProp* rprop = vis_RPropBegin();
+        vis_RPropDef(rprop, r.parent, r.child);
+        vis_RPropSetType(rprop, r.rtype);
+        rprop->ids[0] = r.id1;
+        rprop->ids[1] = r.id2;
+        if (r.time != 0.0f)
+            vis_RPropSetValuefv(rprop, 3, &r.time);
+        vdm_DataFunWriteState(m_df, rprop, state);
+        vis_RPropEnd(rprop);
+        vis_StateEnd(state);
+        return vdm_DataFunError(m_df);
+    }
+    std::vector<std::string> names()
+    {
+        std::vector<std::string> out;
+        for (int k = 0; k < numDatasets(); ++k) {
+            char name[256] = "";
+            std::int64_t length = 0;
+            int rows = 0, columns = 0, type = 0;
+            vdm_DataFunInqDataset(m_df, k, name, &length, &rows, &columns, &type);
+            out.push_back(name);
+        }
+        return out;
+    }
+};
+
+std::vector<std::vector<float>> Values(int n, int per, float scale)
+{
+    std::vector<std::vector<float>> v(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        for (int k = 0; k < per; ++k)
+            v[static_cast<std::size_t>(i)].push_back(scale * (i + 1) + 0.25f * k);
+    return v;
+}
+
+// The element-node tensors stored: element e (from 0), node n, component k: 10 e + n + k / 8.
+std::vector<std::vector<float>> Tensors()
+{
+    std::vector<std::vector<float>> tensors;
+    const int counts[7] = {8, 4, 6, 4, 3, 2, 2};
+    for (int e = 0; e < 7; ++e) {
+        std::vector<float> v;
+        for (int n = 0; n < counts[e]; ++n)
+            for (int k = 0; k < 6; ++k)
+                v.push_back(10.0f * e + n + 0.125f * k);
+        tensors.push_back(v);
+    }
+    return tensors;
+}
+
+// States of every kind the writer takes, stored, written at close and read back.
+TEST_F(NastranOp2WriteResults, EveryKindReadsBack)
+{
+    vis_Model* model = ResultModel();
+    const std::string file = path("res.op2");
+    create(file);
+    vdm_DataFunWriteModel(m_df, model);
+    // Grid-point vectors (displacements for two states, velocities, accelerations, applied
+    // and reaction forces) and scalars (temperatures and heat flows).
+    ASSERT_EQ(store(model, {1, 0, VIS_VECTOR, 1, 1, 0, Values(16, 3, 1.0f)}), 0) << reportText();
+    ASSERT_EQ(store(model, {1, 0, VIS_VECTOR, 1, 2, 0, Values(16, 3, 2.0f)}), 0) << reportText();
+    for (const int rtype : {4, 5, 2, 3})
+        ASSERT_EQ(store(model, {1, 0, VIS_VECTOR, rtype, 1, 0, Values(16, 3, 1.0f * rtype)}), 0) << reportText();
+    for (const int rtype : {15, 81, 119})
+        ASSERT_EQ(store(model, {1, 0, VIS_SCALAR, rtype, 1, 0, Values(16, 1, 1.0f * rtype)}), 0) << reportText();
+    // Element-node stresses and strains; element energies, gradients and fluxes.
+    ASSERT_EQ(store(model, {4, 1, VIS_TENSOR, 35, 1, 0, Tensors()}), 0) << reportText();
+    ASSERT_EQ(store(model, {4, 1, VIS_TENSOR, 30, 1, 0, Tensors()}), 0) << reportText();
+    ASSERT_EQ(store(model, {4, 0, VIS_SCALAR, 98, 1, 0, Values(7, 1, 3.0f)}), 0) << reportText();
+    ASSERT_EQ(store(model, {4, 0, VIS_VECTOR, 70, 1, 0, Values(7, 3, 5.0f)}), 0) << reportText();
+    ASSERT_EQ(store(model, {4, 0, VIS_VECTOR, 6, 1, 0, Values(7, 3, 6.0f)}), 0) << reportText();
+    EXPECT_TRUE(std::filesystem::exists(file + ".vdm"));
+    EXPECT_EQ(finish(), 0) << reportText();
+    EXPECT_FALSE(std::filesystem::exists(file + ".vdm"));
+    EXPECT_EQ(reportText(), "");
+
+    // The blocks, in the order written.
+    std::vector<std::string> blocks;
+    for (const Block& b : Blocks(ReadFile(file)))
+        blocks.push_back(b.name);
+    EXPECT_EQ(blocks, (std::vector<std::string>{"GEOM1S  ", "GEOM2S  ", "OUGV1   ", "OUGV1   ", "OUGV1   ",
+                                                "OPG1    ", "OQG1    ", "OES1X   ", "OSTR1   ", "ONRGY1  ",
+                                                "TOUGV1  ", "OQG1    ", "OPG1    ", "HOEF1   "}));
+
+    ASSERT_EQ(openPath(file), 0) << reportText();
+    clearReports();
+    // Grid-point tables: six values per node, the stored ones first.
+    const struct
+    {
+        const char* name;
+        float scale;
+        int per;
+    } nodal[] = {{"D.N:1:1", 1, 3},   {"D.N:2:1", 2, 3},  {"V.N:1:1", 4, 3},           {"A.N:1:1", 5, 3},
+                 {"XF.N:1:1", 2, 3},  {"R.N:1:1", 3, 3},  {"TEMP.N:1:1", 15, 1},       {"R_HEAT_FLOW.N:1:1", 81, 1},
+                 {"XF_HEAT_FLOW.N:1:1", 119, 1}};
+    for (const auto& c : nodal) {
+        SCOPED_TRACE(c.name);
+        const std::vector<float> v = values<float>(c.name);
+        const std::size_t stride = c.per == 3 ? 6 : 1;
+        ASSERT_EQ(v.size(), 16 * stride);
+        for (std::size_t n = 0; n < 16; ++n)
+            for (int k = 0; k < c.per; ++k)
+                EXPECT_FLOAT_EQ(v[n * stride + k], c.scale * (n + 1) + 0.25f * k) << n;
+    }
+    // Stresses and strains: the solids' corner values as stored; the quadrilateral's
+    // in-plane components at its corners; the triangle's centre value at every corner.
+    const std::vector<std::vector<float>> tensors = Tensors();
+    for (const char* name : {"S.EL:1:1", "E.EL:1:1"}) {
+        SCOPED_TRACE(name);
+        const std::vector<float> v = values<float>(name);
+        ASSERT_GE(v.size(), (8u + 4u + 6u + 4u * 2 + 3u * 2) * 6u);
+        std::size_t at = 0;
+        for (int e = 0; e < 3; ++e)
+            for (const float x : tensors[static_cast<std::size_t>(e)])
+                EXPECT_FLOAT_EQ(v[at++], x) << "element " << e + 1;
+        for (int section = 0; section < 2; ++section)
+            for (int n = 0; n < 4; ++n) {
+                const float* t = &tensors[3][static_cast<std::size_t>(6 * n)];
+                EXPECT_FLOAT_EQ(v[at], t[0]);
+                EXPECT_FLOAT_EQ(v[at + 1], t[1]);
+                EXPECT_FLOAT_EQ(v[at + 3], t[3]);
+                at += 6;
+            }
+        for (int k = 0; k < 2 * 3; ++k, at += 6)
+            EXPECT_FLOAT_EQ(v[at], 41.0f);
+    }
+    // Energies with their share of the total; gradients and fluxes.
+    const std::vector<float> energy = values<float>("SE.E:1:1");
+    const std::vector<float> percent = values<float>("SE_PERCENT.E:1:1");
+    ASSERT_EQ(energy.size(), 7u);
+    ASSERT_EQ(percent.size(), 7u);
+    for (int e = 0; e < 7; ++e) {
+        EXPECT_FLOAT_EQ(energy[static_cast<std::size_t>(e)], 3.0f * (e + 1));
+        EXPECT_NEAR(percent[static_cast<std::size_t>(e)], 3.0 * (e + 1) * 100.0 / 84.0, 1e-4);
+    }
+    const std::vector<float> gradient = values<float>("TEMP_GRAD.E:1:1");
+    const std::vector<float> flux = values<float>("HEAT_FLUX.E:1:1");
+    ASSERT_EQ(gradient.size(), 21u);
+    ASSERT_EQ(flux.size(), 21u);
+    for (std::size_t e = 0; e < 7; ++e)
+        for (std::size_t k = 0; k < 3; ++k) {
+            EXPECT_FLOAT_EQ(gradient[3 * e + k], 5.0f * (e + 1) + 0.25f * k);
+            EXPECT_FLOAT_EQ(flux[3 * e + k], 6.0f * (e + 1) + 0.25f * k);
+        }
+    close();
+    vis_ModelDelete(model);
+    vis_ModelEnd(model);
+}
+
+// The tables word by word: one OUGV1 block holds both displacement states (IDENT and data
+// record each); energy groups end with the totals entry; a bar entry starts with its id word
+// and says its real length; without any stored state Close writes no table and leaves no
+// store.
+TEST_F(NastranOp2WriteResults, TablesWordByWord)
+{
+    vis_Model* model = ResultModel();
+    const std::string file = path("words.op2");
+    create(file);
+    vdm_DataFunWriteModel(m_df, model);
+    ASSERT_EQ(store(model, {1, 0, VIS_VECTOR, 1, 1, 0, Values(16, 3, 1.0f)}), 0) << reportText();
+    ASSERT_EQ(store(model, {1, 0, VIS_VECTOR, 1, 2, 0, Values(16, 3, 2.0f)}), 0) << reportText();
+    ASSERT_EQ(store(model, {4, 1, VIS_TENSOR, 35, 1, 0, Tensors()}), 0) << reportText();
+    ASSERT_EQ(store(model, {4, 0, VIS_SCALAR, 98, 1, 0, Values(7, 1, 3.0f)}), 0) << reportText();
+    EXPECT_EQ(finish(), 0) << reportText();
+    const std::vector<Block> blocks = Blocks(ReadFile(file));
+    ASSERT_EQ(blocks.size(), 5u);
+    const Block& oug = blocks[2];
+    EXPECT_EQ(oug.name, "OUGV1   ");
+    EXPECT_EQ(oug.header, (std::vector<std::int32_t>{oug.header[0], oug.header[1], 12, 18, 3, 0, 1}));
+    ASSERT_EQ(oug.records.size(), 4u);
+    for (int s = 0; s < 2; ++s) {
+        const auto& ident = oug.records[static_cast<std::size_t>(2 * s)];
+        ASSERT_EQ(ident.size(), 146u);
+        EXPECT_EQ(ident[0], 12); // statics
+        EXPECT_EQ(ident[1], 1);
+        EXPECT_EQ(ident[3], s + 1);
+        EXPECT_EQ(ident[9], 8);
+        const auto& data = oug.records[static_cast<std::size_t>(2 * s + 1)];
+        ASSERT_EQ(data.size(), 16u * 8u);
+        EXPECT_EQ(data[0], 101 * 10 + 2);
+        EXPECT_EQ(data[1], 1);
+        EXPECT_EQ(data[2], F(1.0f * (s + 1)));
+    }
+    // Stresses: groups by type code (rod 1, bar 34, hexahedron 67, wedge 68, triangle 74,
+    // quadrilateral 144, tetrahedron 39 sorted: 1, 34, 39, 67, 68, 74, 144).
+    const Block& oes = blocks[3];
+    EXPECT_EQ(oes.name, "OES1X   ");
+    std::vector<int> codes;
+    for (std::size_t r = 0; r < oes.records.size(); r += 2)
+        codes.push_back(oes.records[r][2]);
+    EXPECT_EQ(codes, (std::vector<int>{1, 34, 39, 67, 68, 74, 144}));
+    const auto& barIdent = oes.records[2];
+    EXPECT_EQ(barIdent[9], 17);
+    EXPECT_EQ(barIdent[10], 1);
+    const auto& bar = oes.records[3];
+    ASSERT_EQ(bar.size(), 17u);
+    EXPECT_EQ(bar[0], 16 * 10 + 2);
+    EXPECT_EQ(bar[1], F(50.0f));
+    EXPECT_EQ(bar[9], F(51.0f));
+    EXPECT_TRUE(oes.records[1].empty()); // rods: no entries
+    // Energies: each group closes with 1000000000, its sum, 0, -1.
+    const Block& energy = blocks[4];
+    EXPECT_EQ(energy.name, "ONRGY1  ");
+    ASSERT_EQ(energy.records.size(), 14u);
+    const auto& hexa = energy.records[7];
+    EXPECT_EQ(Text({energy.records[6][5], energy.records[6][6]}), "HEXA    ");
+    ASSERT_EQ(hexa.size(), 8u);
+    EXPECT_EQ(hexa[0], 11 * 10 + 2);
+    EXPECT_EQ(hexa[1], F(3.0f));
+    EXPECT_EQ(std::vector<std::int32_t>(hexa.begin() + 4, hexa.end()),
+              (std::vector<std::int32_t>{1000000000, F(3.0f), 0, F(-1.0f)}));
+
+    // No state stored: no table, no store.
+    const std::string none = path("none.op2");
+    create(none);
+    vdm_DataFunWriteModel(m_df, model);
+    EXPECT_EQ(finish(), 0) << reportText();
+    EXPECT_EQ(Blocks(ReadFile(none)).size(), 2u);
+    EXPECT_FALSE(std::filesystem::exists(none + ".vdm"));
+    vis_ModelDelete(model);
+    vis_ModelEnd(model);
+}
+
+// Heat fluxes alone: the fluxes decide which elements have values (gradients 0); states
+// without a model give tables of IDENT records only; a state without grid functions is
+// refused; End on a library open for writing closes the output and removes the store.
+TEST_F(NastranOp2WriteResults, FluxesAloneAndTheEdges)
+{
+    vis_Model* model = ResultModel();
+    const std::string file = path("flux.op2");
+    create(file);
+    vdm_DataFunWriteModel(m_df, model);
+    std::vector<std::vector<float>> some = Values(7, 3, 6.0f);
+    some[1].clear(); // the tetrahedron has no flux
+    ASSERT_EQ(store(model, {4, 0, VIS_VECTOR, 6, 1, 0, some}), 0) << reportText();
+    vis_State* bare = vis_StateBegin();
+    vis_RProp* rprop = vis_RPropBegin();
+    expectFailures({{"vdm_NASLibWriteState", 5, "GridFun object", [&] { vdm_DataFunWriteState(m_df, rprop, bare); }}},
+                   m_lib);
+    vis_RPropEnd(rprop);
+    vis_StateEnd(bare);
+    EXPECT_EQ(finish(), 0) << reportText();
+    const std::vector<Block> blocks = Blocks(ReadFile(file));
+    ASSERT_EQ(blocks.size(), 3u);
+    EXPECT_EQ(blocks[2].name, "HOEF1   ");
+    int entries = 0;
+    for (std::size_t r = 1; r < blocks[2].records.size(); r += 2) {
+        const auto& d = blocks[2].records[r];
+        ASSERT_EQ(d.size() % 10, 0u);
+        for (std::size_t at = 0; at < d.size(); at += 10, ++entries) {
+            EXPECT_NE(d[at], 12 * 10 + 2); // the tetrahedron
+            EXPECT_EQ(d[at + 3], 0);
+            EXPECT_NE(d[at + 6], 0);
+        }
+    }
+    EXPECT_EQ(entries, 6);
+    ASSERT_EQ(openPath(file), 0) << reportText();
+    clearReports();
+    const std::vector<float> flux = values<float>("HEAT_FLUX.E:1:1");
+    ASSERT_EQ(flux.size(), 21u);
+    EXPECT_FLOAT_EQ(flux[0], 6.0f);
+    EXPECT_FLOAT_EQ(flux[6], 18.0f);
+    close();
+
+    // States without a model: IDENT records and empty data records.
+    const std::string bareFile = path("bare.op2");
+    create(bareFile);
+    ASSERT_EQ(store(model, {1, 0, VIS_VECTOR, 1, 1, 0, Values(16, 3, 1.0f)}), 0) << reportText();
+    EXPECT_EQ(finish(), 0) << reportText();
+    const std::vector<Block> bareBlocks = Blocks(ReadFile(bareFile));
+    ASSERT_EQ(bareBlocks.size(), 1u);
+    EXPECT_EQ(bareBlocks[0].name, "OUGV1   ");
+    ASSERT_EQ(bareBlocks[0].records.size(), 2u);
+    EXPECT_EQ(bareBlocks[0].records[0].size(), 146u);
+    EXPECT_TRUE(bareBlocks[0].records[1].empty());
+    EXPECT_FALSE(std::filesystem::exists(bareFile + ".vdm"));
+    // The reader takes it as a file of the right form without a model.
+    EXPECT_EQ(openPath(bareFile), 8);
+    EXPECT_EQ(reportText(), "vdm_NASLib_OpenOUTPUT2|8|No nodes or elements defined\n");
+    clearReports();
+    close();
+
+    // End while open for writing.
+    const std::string ended = path("ended.op2");
+    create(ended);
+    vdm_DataFunWriteModel(m_df, model);
+    ASSERT_EQ(store(model, {1, 0, VIS_VECTOR, 1, 1, 0, Values(16, 3, 1.0f)}), 0) << reportText();
+    EXPECT_TRUE(std::filesystem::exists(ended + ".vdm"));
+    vdm_NASLibEnd(m_lib);
+    m_lib = vdm_NASLibBegin();
+    vdm_NASLibDataFun(m_lib, m_df);
+    EXPECT_FALSE(std::filesystem::exists(ended + ".vdm"));
+    EXPECT_EQ(Blocks(ReadFile(ended)).size(), 2u);
+    vis_ModelDelete(model);
+    vis_ModelEnd(model);
+}
+
 } // namespace
