@@ -214,28 +214,46 @@ bool Defined(vis_State* state, int entity)
 
 // ---------------------------------------------------------------- grid-point tables
 
-void WriteNodal(Writer& wr, vis_RProp* rprop, vis_State* state, const Table& t)
+// Up to six values of a node in the state's current complex mode.
+void NodeValues(vis_State* state, int n, std::int32_t* words)
 {
-    std::int32_t ident[kIdent];
-    Ident(wr, rprop, t.tablecode, 0, 1, 8, ident);
-    ident[22] = t.thermal;
-    WriteIdent(wr, ident);
-    vdm_NASop2ioDataInit(wr.w);
     int nvalues = 0, npoints = 0, nsect = 0;
     vis_StateDataMax(state, &nvalues, &npoints, &nsect);
     float values[64];
+    std::memset(values, 0, sizeof values);
+    if (nvalues <= 64)
+        vis_StateData(state, 1, &n, values);
+    for (int k = 0; k < 6 && k < nvalues; ++k)
+        words[k] = Bits(values[k]);
+}
+
+// Complex results: the real parts in words 2-7, the imaginary parts in words 8-13.
+void WriteNodal(Writer& wr, vis_RProp* rprop, vis_State* state, const Table& t, bool complex)
+{
+    std::int32_t ident[kIdent];
+    const int words = complex ? 14 : 8;
+    Ident(wr, rprop, t.tablecode + (complex ? 1000 : 0), 0, complex ? 2 : 1, words, ident);
+    ident[22] = t.thermal;
+    WriteIdent(wr, ident);
+    vdm_NASop2ioDataInit(wr.w);
+    int mode = 1;
+    vis_StateGetComplexMode(state, &mode);
     for (int n = 1; n <= wr.numnodes; ++n) {
         if (!Defined(state, n))
             continue;
-        std::memset(values, 0, sizeof values);
-        if (nvalues <= 64)
-            vis_StateData(state, 1, &n, values);
         int kind = 0;
         vis_ConnectNodeAssoc(wr.c, 0, 1, &n, &kind);
-        std::int32_t entry[8] = {NodeId(wr.c, n) * 10 + 2, kind == 2 ? 2 : 1, 0, 0, 0, 0, 0, 0};
-        for (int k = 0; k < 6 && k < nvalues; ++k)
-            entry[2 + k] = Bits(values[k]);
-        vdm_NASop2ioDataAdd(wr.w, 8, entry);
+        std::int32_t entry[14] = {NodeId(wr.c, n) * 10 + 2, kind == 2 ? 2 : 1};
+        if (complex) {
+            vis_StateSetComplexMode(state, 1);
+            NodeValues(state, n, entry + 2);
+            vis_StateSetComplexMode(state, 3);
+            NodeValues(state, n, entry + 8);
+            vis_StateSetComplexMode(state, mode);
+        } else {
+            NodeValues(state, n, entry + 2);
+        }
+        vdm_NASop2ioDataAdd(wr.w, words, entry);
     }
     vdm_NASop2ioDataTerm(wr.w);
 }
@@ -647,6 +665,12 @@ void WriteResultTable(Writer& wr, const Table& t, const int* indices, int count)
     if (count <= 0)
         return;
     vdm_NASLib* lib = wr.lib;
+    // Complex values (two parts) by the first dataset's data type.
+    char first[VDM_DATASET_NAME];
+    std::int64_t length = 0;
+    int rows = 0, columns = 0, datatype = 0;
+    vdm_LibraryInqDataset(wr.store, indices[0], first, &length, &rows, &columns, &datatype);
+    const bool complex = datatype == SYS_COMPLEX || datatype == SYS_DOUBLECOMPLEX;
     vdm_NASop2ioRewindEOD(wr.w);
     vdm_NASop2ioWriteDBHead(wr.w, t.block, kResultTrailer, t.block, 5, kResultHeader);
     for (int k = 0; k < count && lib->ierr == 0; ++k) {
@@ -654,7 +678,7 @@ void WriteResultTable(Writer& wr, const Table& t, const int* indices, int count)
         if (!LoadState(lib, wr.store, indices[k], ds))
             break;
         if (t.kind == kNodal) {
-            WriteNodal(wr, ds.rprop, ds.state, t);
+            WriteNodal(wr, ds.rprop, ds.state, t, complex);
         } else if (t.kind == kStress) {
             WriteStress(wr, ds.rprop, ds.state, t);
         } else if (t.kind == kEnergy) {

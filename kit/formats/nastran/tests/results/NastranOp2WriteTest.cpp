@@ -807,6 +807,8 @@ struct Result
     int parent, child, datatype, rtype, id1, id2;
     std::vector<std::vector<float>> values;
     float time = 0.0f;
+    float frequency = 0.0f;
+    bool complex = false; // values as (real, imaginary) pairs, frequency domain
 };
 
 // A hexahedron (1), a tetrahedron (2) and a wedge (3) of class 1, a quadrilateral (4) and a
@@ -837,6 +839,8 @@ protected:
         vis_StateSetObject(state, VIS_OBJ_GRIDFUN, gridfun);
         const int n = static_cast<int>(r.values.size());
         vis_StateDef(state, n, r.parent, r.child, r.datatype);
+        if (r.complex)
+            vis_StateSetComplexMode(state, 5);
         for (int i = 1; i <= n; ++i)
             if (!r.values[static_cast<std::size_t>(i - 1)].empty())
                 vis_StateSetData(state, i, r.values[static_cast<std::size_t>(i - 1)].data());
@@ -847,6 +851,10 @@ protected:
         rprop->ids[1] = r.id2;
         if (r.time != 0.0f)
             vis_RPropSetValuefv(rprop, 3, &r.time);
+        if (r.frequency != 0.0f)
+            vis_RPropSetValuefv(rprop, 1, &r.frequency);
+        if (r.complex)
+            rprop->domain = 2;
         vdm_DataFunWriteState(m_df, rprop, state);
         vis_RPropEnd(rprop);
         vis_StateEnd(state);
@@ -1133,6 +1141,66 @@ TEST_F(NastranOp2WriteResults, FluxesAloneAndTheEdges)
     vdm_NASLibDataFun(m_lib, m_df);
     EXPECT_FALSE(std::filesystem::exists(ended + ".vdm"));
     EXPECT_EQ(Blocks(ReadFile(ended)).size(), 2u);
+    vis_ModelDelete(model);
+    vis_ModelEnd(model);
+}
+
+// The approach code follows what the result property carries: modes (a frequency) give
+// approach 2 with the eigenvalue, transient states (a time) approach 6 with the time,
+// frequency-domain states approach 5 with the frequency; complex values travel as real and
+// imaginary parts in one entry of 14 words.
+TEST_F(NastranOp2WriteResults, ApproachesAndComplexValues)
+{
+    vis_Model* model = ResultModel();
+    const struct
+    {
+        float frequency, time;
+        bool complex;
+        std::vector<std::int32_t> ident; // words 0 to 9
+    } cases[] = {
+        {10.0f, 0.0f, false, {22, 1, 0, 1, 0, F(float(39.47841760435743 * 100.0)), 0, 0, 1, 8}},
+        {0.0f, 0.5f, false, {62, 1, 0, 1, F(0.5f), 0, 0, 0, 1, 8}},
+        {5.0f, 0.0f, true, {52, 1001, 0, 1, F(5.0f), 0, 0, 0, 2, 14}},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(run);
+        const std::string file = path("a" + std::to_string(run++) + ".op2");
+        create(file);
+        vdm_DataFunWriteModel(m_df, model);
+        Result r{1, 0, VIS_VECTOR, 1, 1, 0, Values(16, c.complex ? 6 : 3, 1.0f)};
+        r.frequency = c.frequency;
+        r.time = c.time;
+        r.complex = c.complex;
+        ASSERT_EQ(store(model, r), 0) << reportText();
+        EXPECT_EQ(finish(), 0) << reportText();
+        const auto blocks = Blocks(ReadFile(file));
+        ASSERT_EQ(blocks.size(), 3u);
+        const auto& ident = blocks[2].records[0];
+        EXPECT_EQ(std::vector<std::int32_t>(ident.begin(), ident.begin() + 10), c.ident);
+        const auto& data = blocks[2].records[1];
+        ASSERT_EQ(data.size(), 16u * (c.complex ? 14u : 8u));
+        if (!c.complex)
+            continue;
+        // Real parts in words 2-4, imaginary parts in words 8-10.
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(data[static_cast<std::size_t>(2 + k)], F(1.0f + 0.5f * k));
+            EXPECT_EQ(data[static_cast<std::size_t>(8 + k)], F(1.25f + 0.5f * k));
+        }
+        ASSERT_EQ(openPath(file), 0) << reportText();
+        clearReports();
+        const std::vector<float> real = values<float>("D.N:1:1");
+        const std::vector<float> imaginary = values<float>("D.I.N:1:1");
+        ASSERT_EQ(real.size(), 96u);
+        ASSERT_EQ(imaginary.size(), 96u);
+        for (std::size_t n = 0; n < 16; ++n)
+            for (std::size_t k = 0; k < 3; ++k) {
+                EXPECT_FLOAT_EQ(real[6 * n + k], n + 1.0f + 0.5f * k);
+                EXPECT_FLOAT_EQ(imaginary[6 * n + k], n + 1.25f + 0.5f * k);
+            }
+        EXPECT_EQ(attribute("D.N:1:1", "Frequency"), "5.000000");
+        close();
+    }
     vis_ModelDelete(model);
     vis_ModelEnd(model);
 }
