@@ -369,7 +369,7 @@ void ForEachElement(Writer& wr, vis_State* test, Group group, Entry entry)
         group(current, false);
 }
 
-void WriteStress(Writer& wr, vis_RProp* rprop, vis_State* state, const Table& t)
+void WriteStress(Writer& wr, vis_RProp* rprop, vis_State* state, const Table& t, vis_State* thickness)
 {
     ElemValues* ev = static_cast<ElemValues*>(vsy_Malloc(sizeof(ElemValues)));
     if (!ev) {
@@ -461,7 +461,17 @@ void WriteStress(Writer& wr, vis_RProp* rprop, vis_State* state, const Table& t)
                     n += 21;
                 }
             } else {
-                const double half = 0.5; // thickness 1 unless the stored results give one
+                // Fibres at half the thickness (1 unless the stored results hold one); the
+                // centre takes the average over the nodes.
+                float t[kMaxNodes];
+                for (float& x : t)
+                    x = 1.0f;
+                if (thickness && Defined(thickness, e))
+                    vis_StateDataElemNode(thickness, e, ev->n, ev->nodes, t);
+                float mean = 0.0f;
+                for (int node = 0; node < ev->n; ++node)
+                    mean += t[node] / static_cast<float>(ev->n);
+                double half = 0.5 * mean;
                 entry[n++] = id;
                 if (code != 74) {
                     entry[n++] = Text4("CEN/");
@@ -475,6 +485,7 @@ void WriteStress(Writer& wr, vis_RProp* rprop, vis_State* state, const Table& t)
                 n += 8;
                 if (code != 74) {
                     for (int node = 0; node < corners(code) && node < ev->n; ++node) {
+                        half = 0.5 * t[node];
                         entry[n++] = NodeId(wr.c, ev->nodes[node]);
                         tensor(0, node);
                         PlaneStress(-half, s, entry + n);
@@ -680,7 +691,11 @@ void WriteResultTable(Writer& wr, const Table& t, const int* indices, int count)
         if (t.kind == kNodal) {
             WriteNodal(wr, ds.rprop, ds.state, t, complex);
         } else if (t.kind == kStress) {
-            WriteStress(wr, ds.rprop, ds.state, t);
+            Loaded thickness;
+            int found[2] = {-1, -1}, n = 0;
+            vdm_LibrarySearch(wr.store, "THICKNESS.EL", 2, found, &n);
+            const bool haveThickness = n >= 1 && LoadState(lib, wr.store, found[0], thickness);
+            WriteStress(wr, ds.rprop, ds.state, t, haveThickness ? thickness.state : nullptr);
         } else if (t.kind == kEnergy) {
             Loaded density;
             const int at = Companion(wr.store, ds.rprop, "SE_DENSITY", "E");

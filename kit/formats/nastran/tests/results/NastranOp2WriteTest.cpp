@@ -1011,6 +1011,11 @@ TEST_F(NastranOp2WriteResults, TablesWordByWord)
     ASSERT_EQ(store(model, {1, 0, VIS_VECTOR, 1, 2, 0, Values(16, 3, 2.0f)}), 0) << reportText();
     ASSERT_EQ(store(model, {4, 1, VIS_TENSOR, 35, 1, 0, Tensors()}), 0) << reportText();
     ASSERT_EQ(store(model, {4, 0, VIS_SCALAR, 98, 1, 0, Values(7, 1, 3.0f)}), 0) << reportText();
+    // Shell thicknesses: 0.2 at the quadrilateral's nodes, 0.4 at the triangle's.
+    std::vector<std::vector<float>> thickness(7);
+    thickness[3] = {0.2f, 0.2f, 0.2f, 0.2f};
+    thickness[4] = {0.4f, 0.4f, 0.4f};
+    ASSERT_EQ(store(model, {4, 1, VIS_SCALAR, 39, 0, 0, thickness}), 0) << reportText();
     EXPECT_EQ(finish(), 0) << reportText();
     const std::vector<Block> blocks = Blocks(ReadFile(file));
     ASSERT_EQ(blocks.size(), 5u);
@@ -1048,6 +1053,23 @@ TEST_F(NastranOp2WriteResults, TablesWordByWord)
     EXPECT_EQ(bar[1], F(50.0f));
     EXPECT_EQ(bar[9], F(51.0f));
     EXPECT_TRUE(oes.records[1].empty()); // rods: no entries
+    // Fibre distances at half the thickness: the triangle's centre, the quadrilateral's
+    // centre and first corner.
+    const auto real = [](std::int32_t w) {
+        float v;
+        std::memcpy(&v, &w, 4);
+        return v;
+    };
+    EXPECT_FLOAT_EQ(real(oes.records[11][1]), -0.2f);
+    EXPECT_FLOAT_EQ(real(oes.records[11][9]), 0.2f);
+    const auto& quad = oes.records[13];
+    ASSERT_EQ(quad.size(), 19u + 17u * 4u);
+    EXPECT_EQ(Text({quad[1]}), "CEN/");
+    EXPECT_EQ(quad[2], 4);
+    EXPECT_EQ(quad[3], F(-0.1f));
+    EXPECT_EQ(quad[11], F(0.1f));
+    EXPECT_EQ(quad[19], 110);
+    EXPECT_EQ(quad[20], F(-0.1f));
     // Energies: each group closes with 1000000000, its sum, 0, -1.
     const Block& energy = blocks[4];
     EXPECT_EQ(energy.name, "ONRGY1  ");
