@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "kit/datasets/vdm_Attribute.h"
 #include "kit/datasets/vdm_DataFun.h"
 #include "kit/datasets/vdm_Dataset.h"
 #include "kit/datasets/vdm_Library.h"
@@ -228,7 +229,7 @@ void NodeValues(vis_State* state, int n, std::int32_t* words)
 }
 
 // Complex results: the real parts in words 2-7, the imaginary parts in words 8-13.
-void WriteNodal(Writer& wr, vis_RProp* rprop, vis_State* state, const Table& t, bool complex)
+void WriteNodal(Writer& wr, vis_RProp* rprop, vis_State* state, const Table& t, bool complex, vis_State* imaginary)
 {
     std::int32_t ident[kIdent];
     const int words = complex ? 14 : 8;
@@ -244,7 +245,12 @@ void WriteNodal(Writer& wr, vis_RProp* rprop, vis_State* state, const Table& t, 
         int kind = 0;
         vis_ConnectNodeAssoc(wr.c, 0, 1, &n, &kind);
         std::int32_t entry[14] = {NodeId(wr.c, n) * 10 + 2, kind == 2 ? 2 : 1};
-        if (complex) {
+        if (complex && imaginary) {
+            // The imaginary parts are a dataset of their own.
+            NodeValues(state, n, entry + 2);
+            if (Defined(imaginary, n))
+                NodeValues(imaginary, n, entry + 8);
+        } else if (complex) {
             vis_StateSetComplexMode(state, 1);
             NodeValues(state, n, entry + 2);
             vis_StateSetComplexMode(state, 3);
@@ -671,6 +677,29 @@ int Companion(vdm_Library* store, vis_RProp* rprop, const char* base, const char
     return count >= 1 ? found[0] : -1;
 }
 
+// The dataset that the "Link.Complex" attribute of dataset index names (its imaginary
+// parts); -1 when none.
+int LinkedComplex(vdm_Library* store, int index)
+{
+    int count = 0;
+    vdm_LibraryGetNumAttributes(store, index, &count);
+    for (int a = 0; a < count; ++a) {
+        char name[VDM_ATTRIBUTE_VALUE] = "";
+        int length = 0, type = 0;
+        vdm_LibraryInqAttribute(store, index, a, name, &length, &type);
+        if (type != 3 || std::strcmp(name, "Link.Complex") != 0 || length <= 0 || length >= VDM_ATTRIBUTE_VALUE)
+            continue;
+        char value[VDM_ATTRIBUTE_VALUE + 1] = "";
+        vdm_LibraryGetAttValue(store, index, a, value);
+        int found[2] = {-1, -1}, n = 0;
+        vdm_LibrarySearch(store, value, 2, found, &n);
+        vsy_ObjectError(store);
+        return n >= 1 ? found[0] : -1;
+    }
+    vsy_ObjectError(store);
+    return -1;
+}
+
 void WriteResultTable(Writer& wr, const Table& t, const int* indices, int count)
 {
     if (count <= 0)
@@ -682,6 +711,7 @@ void WriteResultTable(Writer& wr, const Table& t, const int* indices, int count)
     int rows = 0, columns = 0, datatype = 0;
     vdm_LibraryInqDataset(wr.store, indices[0], first, &length, &rows, &columns, &datatype);
     const bool complex = datatype == SYS_COMPLEX || datatype == SYS_DOUBLECOMPLEX;
+    const bool linked = LinkedComplex(wr.store, indices[0]) >= 0;
     vdm_NASop2ioRewindEOD(wr.w);
     vdm_NASop2ioWriteDBHead(wr.w, t.block, kResultTrailer, t.block, 5, kResultHeader);
     for (int k = 0; k < count && lib->ierr == 0; ++k) {
@@ -689,7 +719,10 @@ void WriteResultTable(Writer& wr, const Table& t, const int* indices, int count)
         if (!LoadState(lib, wr.store, indices[k], ds))
             break;
         if (t.kind == kNodal) {
-            WriteNodal(wr, ds.rprop, ds.state, t, complex);
+            Loaded imaginary;
+            const int at = LinkedComplex(wr.store, indices[k]);
+            const bool haveImaginary = at >= 0 && LoadState(lib, wr.store, at, imaginary);
+            WriteNodal(wr, ds.rprop, ds.state, t, complex || linked, haveImaginary ? imaginary.state : nullptr);
         } else if (t.kind == kStress) {
             Loaded thickness;
             int found[2] = {-1, -1}, n = 0;

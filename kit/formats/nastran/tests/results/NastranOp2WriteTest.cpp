@@ -1223,6 +1223,52 @@ TEST_F(NastranOp2WriteResults, ApproachesAndComplexValues)
         EXPECT_EQ(attribute("D.N:1:1", "Frequency"), "5.000000");
         close();
     }
+
+    // Imaginary parts stored as a dataset of their own, named by the real part's
+    // "Link.Complex".
+    const std::string file = path("linked.op2");
+    create(file);
+    vdm_DataFunWriteModel(m_df, model);
+    void* gridfun = nullptr;
+    vis_ModelGetObject(model, VIS_OBJ_GRIDFUN, &gridfun);
+    char imagName[VIS_RPROP_NAME] = "";
+    for (const int part : {1, 0}) {
+        vis_State* state = vis_StateBegin();
+        vis_StateSetObject(state, VIS_OBJ_GRIDFUN, gridfun);
+        vis_StateDef(state, 16, 1, 0, VIS_VECTOR);
+        for (int n = 1; n <= 16; ++n) {
+            const float v[3] = {float(n) + part, 0.5f, -float(n) * (part ? 2 : 1)};
+            vis_StateSetData(state, n, v);
+        }
+        vis_RProp* rprop = vis_RPropBegin();
+        vis_RPropDef(rprop, 1, 0);
+        vis_RPropSetType(rprop, 1);
+        rprop->ids[0] = 1;
+        rprop->domain = 2;
+        const float frequency = 7.0f;
+        vis_RPropSetValuefv(rprop, 1, &frequency);
+        if (part == 1) {
+            rprop->imag = 1;
+            vis_RPropGetDatasetName(rprop, imagName);
+        } else {
+            vis_RPropSetValuec(rprop, 22, imagName);
+        }
+        vdm_DataFunWriteState(m_df, rprop, state);
+        EXPECT_EQ(vdm_DataFunError(m_df), 0) << reportText();
+        vis_RPropEnd(rprop);
+        vis_StateEnd(state);
+    }
+    EXPECT_EQ(finish(), 0) << reportText();
+    const auto blocks = Blocks(ReadFile(file));
+    ASSERT_EQ(blocks.size(), 3u);
+    ASSERT_EQ(blocks[2].records.size(), 2u);
+    EXPECT_EQ(blocks[2].records[0][1], 1001);
+    const auto& data = blocks[2].records[1];
+    ASSERT_EQ(data.size(), 16u * 14u);
+    EXPECT_EQ(data[2], F(1.0f));
+    EXPECT_EQ(data[4], F(-1.0f));
+    EXPECT_EQ(data[8], F(2.0f));
+    EXPECT_EQ(data[10], F(-2.0f));
     vis_ModelDelete(model);
     vis_ModelEnd(model);
 }
