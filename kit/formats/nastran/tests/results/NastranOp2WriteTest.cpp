@@ -798,6 +798,53 @@ TEST_F(NastranOp2Write, ModelBlocksAndTheirRecords)
     vis_ModelEnd(model);
 }
 
+// GEOM3S word by word: a force, a scalar load of three words (set, point, value), and face
+// pressures: on a solid its corner values with the face's first and third corner nodes, on a
+// shell the negated value alone when every corner carries the same.
+TEST_F(NastranOp2Write, LoadRecordsWordByWord)
+{
+    using writertest::Elem;
+    vis_Model* model = writertest::ElemModel(
+        12, {Elem{VIS_SHAPE_HEX, 2, {1, 2, 3, 4, 5, 6, 7, 8}, 1}, Elem{VIS_SHAPE_QUAD, 2, {9, 10, 11, 12}, 1}});
+    vis_Connect* c = writertest::ConnectOf(model);
+    vis_ConnectSetElemAssoc(c, VIS_ASSOC_CLASS, 1, 1);
+    vis_ConnectSetElemAssoc(c, VIS_ASSOC_CLASS, 2, 2);
+    void* gridfun = nullptr;
+    vis_ModelGetObject(model, VIS_OBJ_GRIDFUN, &gridfun);
+    vis_LCase* lc = vis_LCaseBegin();
+    vis_LCaseSetObject(lc, VIS_OBJ_GRIDFUN, gridfun);
+    const double force[3] = {1.0, 2.0, 3.0}, scalar = 7.5;
+    vis_LCaseSetConcdv(lc, 1, 1, force);
+    vis_LCaseSetConcdv(lc, 2, 4, &scalar);
+    const double solid[4] = {1.0, 2.0, 3.0, 4.0}, shell[4] = {5.0, 5.0, 5.0, 5.0};
+    vis_LCaseSetDistdv(lc, 3, 1, 1, 2, solid);
+    vis_LCaseSetDistdv(lc, 3, 2, 1, 2, shell);
+    EXPECT_EQ(vsy_ObjectError(lc), 0) << reportText();
+    vsy_HashTable* cases = vsy_HashTableBegin();
+    vsy_HashTableInsert(cases, 3, lc);
+    vis_ModelSetHashTable(model, VIS_OBJ_LCASE, cases);
+    const std::string file = path("loads.op2");
+    create(file);
+    vdm_DataFunWriteModel(m_df, model);
+    EXPECT_EQ(finish(), 0) << reportText();
+    const std::vector<Block> blocks = Blocks(ReadFile(file));
+    ASSERT_EQ(blocks.size(), 3u);
+    EXPECT_EQ(blocks[2].name, "GEOM3S  ");
+    const auto& r = blocks[2].records;
+    ASSERT_EQ(r.size(), 4u);
+    EXPECT_EQ(r[0], (std::vector<std::int32_t>{4201, 42, 18, 3, 101, 0, F(1.0f), F(1.0f), F(2.0f), F(3.0f)}));
+    EXPECT_EQ(r[1], (std::vector<std::int32_t>{5701, 57, 27, 3, 102, F(7.5f)}));
+    int num = 0, corners[4] = {0};
+    vis_ShapeFaceCorn(VIS_SHAPE_HEX, 2, 0, 0, 1, &num, corners);
+    ASSERT_EQ(num, 4);
+    EXPECT_EQ(r[2], (std::vector<std::int32_t>{7209, 72, 299, 3, 11, F(1.0f), F(2.0f), F(3.0f), F(4.0f),
+                                                101 + corners[0], 101 + corners[2], 0, 0, 0, 0, 3, 12, F(-5.0f), 0,
+                                                0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(r[3], (std::vector<std::int32_t>{65535, 65535, 65535}));
+    vis_ModelDelete(model);
+    vis_ModelEnd(model);
+}
+
 // ---------------------------------------------------------------- the result writer
 
 // A result to store: entity types, data type, result type, identifiers and per-entity values
