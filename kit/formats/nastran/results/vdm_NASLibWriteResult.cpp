@@ -244,7 +244,7 @@ void WriteNodal(Writer& wr, vis_RProp* rprop, vis_State* state, const Table& t, 
             continue;
         int kind = 0;
         vis_ConnectNodeAssoc(wr.c, 0, 1, &n, &kind);
-        std::int32_t entry[14] = {NodeId(wr.c, n) * 10 + 2, kind == 2 ? 2 : 1};
+        std::int32_t entry[14] = {NodeId(wr.c, n) * 10 + 2, kind == 1 ? 1 : 2};
         if (complex && imaginary) {
             // The imaginary parts are a dataset of their own.
             NodeValues(state, n, entry + 2);
