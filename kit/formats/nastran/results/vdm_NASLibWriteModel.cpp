@@ -180,14 +180,14 @@ int ComponentDigits(int count, const int* tags)
     return code;
 }
 
-double PropDouble(vis_EProp* p, int type, double fallback, int count = 1, int at = 0)
+// Value `at` of a property's double values; the fallback when the property holds none.
+double PropDouble(vis_EProp* p, int type, double fallback, int at = 0)
 {
     double v[64];
     for (double& x : v)
         x = std::nan("");
     vis_EPropValueDouble(p, type, v);
     vsy_ObjectError(p);
-    (void)count;
     return std::isnan(v[at]) ? fallback : v[at];
 }
 
@@ -599,24 +599,24 @@ void vdm_NASLib_WriteEPT(vdm_NASLib* lib, vis_Model* model)
                     e.f(at, 1.0);
                     e.f(at + 1, end == 0 ? 0.0 : 1.0);
                     for (int k = 0; k < 6; ++k)
-                        e.f(at + 2 + k, PropDouble(p, ends[k], 0.0, 2, end));
+                        e.f(at + 2 + k, PropDouble(p, ends[k], 0.0, end));
                     for (int k = 0; k < 4; ++k) {
                         // Two values per end: the point's two section coordinates.
-                        e.f(at + 8 + 2 * k, PropDouble(p, 30 + k, points[k][0], 4, 2 * end));
-                        e.f(at + 9 + 2 * k, PropDouble(p, 30 + k, points[k][1], 4, 2 * end + 1));
+                        e.f(at + 8 + 2 * k, PropDouble(p, 30 + k, points[k][0], 2 * end));
+                        e.f(at + 9 + 2 * k, PropDouble(p, 30 + k, points[k][1], 2 * end + 1));
                     }
                 }
                 int at = 181;
                 e.f(at++, PropDouble(p, 19, 0.0));
                 e.f(at++, PropDouble(p, 20, 0.0));
                 at += 4;
-                e.f(at++, PropDouble(p, 25, 0.0, 2, 0));
-                e.f(at++, PropDouble(p, 25, 0.0, 2, 1));
+                e.f(at++, PropDouble(p, 25, 0.0, 0));
+                e.f(at++, PropDouble(p, 25, 0.0, 1));
                 at += 4;
-                e.f(at++, PropDouble(p, 21, 0.0, 2, 0));
-                e.f(at++, PropDouble(p, 21, 0.0, 2, 1));
-                e.f(at++, PropDouble(p, 22, 0.0, 2, 0));
-                e.f(at++, PropDouble(p, 22, 0.0, 2, 1));
+                e.f(at++, PropDouble(p, 21, 0.0, 0));
+                e.f(at++, PropDouble(p, 21, 0.0, 1));
+                e.f(at++, PropDouble(p, 22, 0.0, 0));
+                e.f(at++, PropDouble(p, 22, 0.0, 1));
                 b.Add(e);
             }
         });

@@ -178,6 +178,9 @@ void vdm_NASop2ioEnd(vdm_NASop2io* w)
 {
     if (!w)
         return;
+    // A file whose close failed is still released.
+    if (w->file)
+        std::fclose(w->file);
     vsy_Free(w->buffer);
     vsy_Free(w);
 }
@@ -282,9 +285,11 @@ void vdm_NASop2ioWriteDBHead(vdm_NASop2io* w, const char* name, const int traile
     Key(w, K0, op);
     KeyValue(w, n + 2, op);
     std::int32_t header[8];
-    std::memset(static_cast<void*>(header), ' ', 2 * sizeof(std::int32_t));
+    char padded[8];
+    std::memset(padded, ' ', sizeof padded);
     const std::size_t length = std::strlen(headername);
-    std::memcpy(header, headername, length < 8 ? length : 8);
+    std::memcpy(padded, headername, length < 8 ? length : 8);
+    std::memcpy(header, padded, sizeof padded);
     for (int k = 0; k < n; ++k)
         header[2 + k] = Order(w, words[k]);
     WriteRecord(w, n + 2, header, op);

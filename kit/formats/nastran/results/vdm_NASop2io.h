@@ -48,7 +48,8 @@ struct vdm_NASop2io
 
 // A writer with its buffer and no file; null when memory runs out.
 vdm_NASop2io* vdm_NASop2ioBegin();
-// Frees the buffer and the writer (the file is not touched: close it first).
+// Frees the buffer and the writer; a file still open (its close failed) is released
+// without writing what is buffered.
 void vdm_NASop2ioEnd(vdm_NASop2io* w);
 
 // Mode 2 creates the file; mode 1 opens an existing 32-bit labelled file that ends with its
