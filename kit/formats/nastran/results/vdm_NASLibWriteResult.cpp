@@ -412,7 +412,8 @@ void WriteStress(Writer& wr, vis_RProp* rprop, vis_State* state, const Table& t,
             }
         },
         [&](int e, int code) {
-            if (code == 1 || !Load(wr, state, e, *ev))
+            // Rods (and pyramids) have an IDENT record and no entries.
+            if (code == 1 || code == 255 || !Load(wr, state, e, *ev))
                 return;
             std::int32_t entry[25 + 21 * 8];
             std::memset(entry, 0, sizeof entry);
