@@ -15,6 +15,7 @@
 struct vdm_Dataset;
 struct vdm_NASLib;
 struct vis_IdTran;
+struct vsy_CVect;
 struct vsy_Dictionary;
 struct vsy_FltVec;
 struct vsy_IntDict;
@@ -56,6 +57,11 @@ struct vdm_NASDesc
     char section[24];    // appended to the qualifier text (damage sections, materials)
     int nextra;          // further components of the descriptor
     const char* extra[2];
+    // Face pressures and acoustic coupling: the entities the values lie on (3 element
+    // faces, 2 element edges; 0 the elements), their count and the dataset's length.
+    int location;
+    int entities;
+    std::int64_t length;
 };
 
 // What the classification of a table gives.
@@ -133,6 +139,21 @@ struct vdm_NASScan
     std::int64_t plynodes;
     char plyindex[256];
     char plysectname[256];
+    // The layers of the plies (per element index one word per section: layout code and
+    // ply id packed), their dictionary and the name of the layer dataset ("" none).
+    vsy_CVect* plylayers;
+    vsy_Dictionary* layers;
+    int laycount;
+    char plylayname[256];
+    // The faces and edges of the face-pressure and acoustic-coupling tables, (element,
+    // face or edge) in file order.
+    vis_IdTran* facelist;
+    vis_IdTran* edgelist;
+    // The model's solution values: a nonlinear approach met, the states that updated them,
+    // and whether the first solution property got the values of its type.
+    int nonlinear;
+    int solupdates;
+    int solutiontyped;
 };
 
 vdm_NASScan* vdm_NASScanBegin();
