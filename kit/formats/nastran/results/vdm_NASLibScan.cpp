@@ -829,6 +829,8 @@ void DefElemDatasets(vdm_NASLib* lib, const char* source, const vdm_NASClass& cl
             return;
         vdm_DatasetAddAttValc(ds, "Link.Section", sectname);
         vdm_DatasetSetLength(ds, total * d.count);
+        if (plies && scan->plylayname[0])
+            vdm_DatasetAddAttValc(ds, "Link.Layers", scan->plylayname);
         if (plies) {
             vdm_DatasetAddAttValc(ds, "Link.Index", scan->plyindex);
             if (loc)
@@ -1503,6 +1505,28 @@ void HeatFluxPrescan(vdm_NASLib* lib, const char* name, std::int64_t start, vdm_
         cls->ndesc = 0;
 }
 
+// The layout code of a ply entry (points per ply): producer 7's layered shells and solids
+// give one (code 1), two (2) or three (3) points by IDENT word 15 or, for the failure
+// indices of solids (kind -32), by the entry's length; 0 plain plies otherwise.
+int PlyLayout(int variant, int kind, int type, const vdm_NASIdent& id)
+{
+    if (variant != 7)
+        return 0;
+    if ((kind == -8 && OneOf(type, {269, 270, 304, 305, 306, 307})) ||
+        (kind == -39 && (type == 269 || type == 270))) {
+        const int v = id.w[15];
+        return v >= 1 && v <= 3 ? v : 0;
+    }
+    if (kind == -32) {
+        const int w = id.numwde;
+        if (type == 269 || type == 270)
+            return OneOf(w, {6, 15, 18}) ? 1 : OneOf(w, {10, 28, 34}) ? 2 : OneOf(w, {14, 41, 50}) ? 3 : 0;
+        if (type == 267 || type == 268)
+            return OneOf(w, {11, 35, 43}) ? 1 : OneOf(w, {20, 68, 84}) ? 2 : OneOf(w, {29, 101, 125}) ? 3 : 0;
+    }
+    return 0;
+}
+
 // The ply pre-scan of a composite table: the elements of its plies (the first state's data
 // parts; parts of another state are passed over), each with one section per ply entry, as
 // the table's element list and section pack; their index and section datasets. Entries of
@@ -1527,7 +1551,20 @@ void PlyPrescan(vdm_NASLib* lib, const char* name, std::int64_t start, vdm_NASCl
     const bool byten = OneOf(cls->kindcode, {-8, -32, -39, -46});
     const bool word4 = Is(name, "OEFIT") || Is(name, "OESRT");
     int firstkey = 0, firstsubcase = 0, previous = 0;
-    bool havefirst = false, partok = true, interlaminar = false;
+    bool havefirst = false, partok = true, interlaminar = false, real = cls->kindcode == -32;
+    // Per element its layout code (points per ply) and its plies' layer words.
+    int* codes = static_cast<int*>(vsy_MallocArray(static_cast<std::int64_t>(n) + 1, sizeof(int)));
+    if (!scan->plylayers)
+        scan->plylayers = vsy_CVectBegin();
+    if (!codes || !scan->plylayers) {
+        vsy_Free(codes);
+        vsy_Free(plies);
+        cls->kindcode = 0;
+        return;
+    }
+    std::memset(codes, 0, (static_cast<std::size_t>(n) + 1) * sizeof(int));
+    vsy_CVectDef(scan->plylayers, n);
+    scan->plylayname[0] = '\0';
     WalkParts(
         lib, start, true,
         [&](const vdm_NASIdent& id) {
@@ -1558,12 +1595,27 @@ void PlyPrescan(vdm_NASLib* lib, const char* name, std::int64_t start, vdm_NASCl
                 scan->elemresults = 1;
             else
                 scan->elemnodeply = 1;
-            // Layered shells and solids of producer 7 have no interlaminar shears of their own.
             const int type = id.w[3];
+            const int code = PlyLayout(lib->variant, cls->kindcode, type, id);
+            if (code > codes[elem])
+                codes[elem] = code;
+            const int ply = word4 ? e[3] : e[1];
+            int word = 0;
+            vis_LayPosPack(code, ply > 0 && ply < 0x1000000 ? ply : 0, &word);
+            vsy_CVectAppend(scan->plylayers, elem, word);
+            if (lib->variant == 7 && cls->kindcode == -8 && type >= 355 && type <= 358)
+                scan->elemnodeply = 1;
+            if (lib->variant == 7 && lib->version < 10.0f - 1e-4f &&
+                ((type >= 95 && type <= 98) || type == 232 || type == 233 || (type >= 355 && type <= 358)))
+                real = true;
+            // Layered shells and solids of producer 7 have no interlaminar shears of their own.
             if (cls->kindcode == -8 && !OneOf(type, {269, 270, 304, 305, 306, 307, 355, 356, 357, 358}))
                 interlaminar = true;
         });
+    if (real)
+        cls->complex = 0;
     if (scan->plycount == 0) {
+        vsy_Free(codes);
         vsy_Free(plies);
         cls->kindcode = 0;
         return;
@@ -1571,6 +1623,7 @@ void PlyPrescan(vdm_NASLib* lib, const char* name, std::int64_t start, vdm_NASCl
     // The elements by their ids.
     int* list = static_cast<int*>(vsy_MallocArray(scan->plycount, sizeof(int)));
     if (!list) {
+        vsy_Free(codes);
         vsy_Free(plies);
         cls->kindcode = 0;
         return;
@@ -1588,13 +1641,21 @@ void PlyPrescan(vdm_NASLib* lib, const char* name, std::int64_t start, vdm_NASCl
         const int elem = list[i];
         vis_IdTranSetId(scan->plylist, i + 1, elem);
         int packed = 0, nodes = 0;
-        vis_LayPosPack(0, plies[elem], &packed);
+        vis_LayPosPack(codes[elem], plies[elem], &packed);
         vis_IdTranSetId(scan->sectpack, elem, packed);
         vis_ConnectElemNum(lib->connect, 1, elem, &nodes);
-        scan->plysections += plies[elem];
-        scan->plynodes += static_cast<std::int64_t>(plies[elem]) * nodes;
+        // A layout of several points per ply gives values at each point.
+        const std::int64_t points = codes[elem] > 1 ? codes[elem] : 1;
+        scan->plysections += plies[elem] * points;
+        scan->plynodes += static_cast<std::int64_t>(plies[elem]) * points * nodes;
     }
+    // Elements without plies hold one empty layer word: the layer dataset has a word per
+    // section of every element.
+    for (int e = 1; e <= n; ++e)
+        if (plies[e] == 0)
+            vsy_CVectAppend(scan->plylayers, e, 0);
     vsy_Free(list);
+    vsy_Free(codes);
     vsy_Free(plies);
     // The interlaminar shears as a dataset of their own, unless they stay in the ply dataset.
     if (interlaminar && !lib->interlaminar && cls->ndesc > 0)
@@ -1603,6 +1664,14 @@ void PlyPrescan(vdm_NASLib* lib, const char* name, std::int64_t start, vdm_NASCl
     vdm_LibraryDefIndx(lib->library, scan->indexes, 4, &scan->indexcount[4], scan->plylist, scan->plyindex);
     vdm_LibraryDefElemSect(lib->library, scan->sections, n, lib->domain, &scan->sectcount, scan->sectpack,
                            scan->plysectname, nullptr, nullptr);
+    if (!scan->layers)
+        scan->layers = vsy_DictionaryBegin();
+    int layered = 0;
+    if (scan->layers && !vsy_ObjectError(scan->plylayers))
+        vdm_LibraryDefElemLays(lib->library, scan->layers, &scan->laycount, scan->plylayers, scan->plylayname,
+                               &layered);
+    if (!layered)
+        scan->plylayname[0] = '\0';
     // The sections of the other tables are made again for them.
     scan->sectname[0] = '\0';
 }

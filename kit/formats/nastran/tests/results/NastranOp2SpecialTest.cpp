@@ -389,4 +389,37 @@ TEST_F(NastranOp2Special, DesignCycleAndSolutionNumberFromTheCaseControl)
     close();
 }
 
+// A composite stress entry of a CQUAD4 ply: element id x 10 + 1, ply, nine values.
+std::vector<Word> PlyEntry(int eid, int ply)
+{
+    std::vector<Word> e = {I(eid * 10 + 1), I(ply)};
+    for (int k = 0; k < 9; ++k)
+        e.push_back(R(ply + 0.1 * k));
+    return e;
+}
+
+TEST_F(NastranOp2Special, PlyTablesLinkTheirLayers)
+{
+    Writer w;
+    w.label();
+    Model(w);
+    std::vector<Word> plies = PlyEntry(20, 1);
+    const std::vector<Word> second = PlyEntry(20, 2);
+    plies.insert(plies.end(), second.begin(), second.end());
+    w.block("OES1C", {{{Ident(1, 5, 95, 1, I(0), 11)}, 0}, {{plies}, 0}});
+    w.endFile();
+    read(w.bytes);
+    std::string layers;
+    for (const std::string& name : results()) {
+        const std::string link = attribute(name, "Link.Layers");
+        if (!link.empty())
+            layers = link;
+    }
+    ASSERT_EQ(layers.rfind("ELEM.LAYS.T:", 0), 0u) << layers;
+    // One word per section of every element: the hexahedron (no plies) an empty word, the
+    // quadrilateral its two plies (layout 0, ply ids 1 and 2).
+    EXPECT_EQ(values<int>(layers), (std::vector<int>{0, 1, 2}));
+    close();
+}
+
 } // namespace
