@@ -1918,6 +1918,15 @@ void ScanNodePass(vdm_NASLib* lib, int pass, const char* name, std::int64_t tabl
             prevall = false;
             continue;
         }
+        // A data part without a usable entry length (0, or more than a record holds) has no
+        // entries to read: it is passed over and defines nothing.
+        if (!UsableNumwde(id.numwde)) {
+            SkipPart(lib, &status, &err);
+            if (err || status == 2)
+                return;
+            prevall = false;
+            continue;
+        }
         vdm_NASClass cls;
         vdm_NASLib_ClassifyNode(lib, name, &id, &cls);
         // The fluid pass gives the fluid points' pressures and their rates; the structural
@@ -2019,6 +2028,10 @@ void ScanNodePass(vdm_NASLib* lib, int pass, const char* name, std::int64_t tabl
                     if (node > 0 && typed) {
                         const int type = buf[1];
                         keep = pass == 0 ? (type == 1 || !acoustic) : (type == 2 || !structural);
+                        // The reader gives a point of neither type no slot among the listed
+                        // nodes of a model with fluid elements: it is not listed either.
+                        if (acoustic && type != 1 && type != 2)
+                            keep = false;
                         if (acoustic && (type == 2 || !structural))
                             ++fluidpoints;
                     }
@@ -2170,6 +2183,14 @@ void vdm_NASLib_ScanElemTable(vdm_NASLib* lib, const char* name, int tablekind, 
         if (err || status == 2)
             return;
         (void)newstate;
+        // A data part without a usable entry length (0, or more than a record holds) has no
+        // entries to read: it is passed over and defines nothing.
+        if (!UsableNumwde(id.numwde)) {
+            SkipPart(lib, &status, &err);
+            if (err || status == 2)
+                return;
+            continue;
+        }
         if (cls.kindcode == -60) {
             // Each data part of an acoustic-coupling table names its own faces.
             vdm_NASLib_AcousticCouplingScan(lib, &id, &cls);
@@ -2252,7 +2273,7 @@ void vdm_NASLib_ScanElemTable(vdm_NASLib* lib, const char* name, int tablekind, 
             if (err || status == 2)
                 return;
             const int type = more.w[3];
-            if ((type >= 145 && type <= 147) || (type >= 189 && type <= 191)) {
+            if ((type >= 145 && type <= 147) || (type >= 189 && type <= 191) || !UsableNumwde(more.numwde)) {
                 SkipPart(lib, &status, &err);
                 if (err || status == 2)
                     return;

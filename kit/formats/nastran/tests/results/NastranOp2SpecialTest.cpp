@@ -422,4 +422,51 @@ TEST_F(NastranOp2Special, PlyTablesLinkTheirLayers)
     close();
 }
 
+// Data parts whose entry length is 0 (reading entries of no words never reaches the part's
+// end) or beyond any record (a buffer would be sized to it) are passed over: they define
+// nothing and join no state, with or without the option that reads the grids of each part.
+TEST_F(NastranOp2Special, PartsWithoutAUsableEntryLengthArePassedOver)
+{
+    for (const int options : {0, static_cast<int>(VDM_NASLIB_OPT_NODECOVER)}) {
+        SCOPED_TRACE(options);
+        for (const int numwde : {0, -8, 0x7fffffff}) {
+            SCOPED_TRACE(numwde);
+            Writer w;
+            w.label();
+            Model(w);
+            w.block("OUGV1", {{{Ident(1, 1, 0, 1, I(0), 8)}, 0},
+                              {{GridEntries({1, 2}, 0.0)}, 0},
+                              {{Ident(1, 1, 0, 2, I(0), numwde)}, 0},
+                              {{GridEntries({1, 2, 3}, 0.0)}, 0},
+                              {{Ident(1, 1, 0, 3, I(0), 8)}, 0},
+                              {{GridEntries({3}, 0.0)}, 0}});
+            // Stresses of a quadrilateral, then a part of another element type for the
+            // same state whose entry length is unusable.
+            std::vector<Word> quad = {I(201)};
+            for (int k = 0; k < 16; ++k)
+                quad.push_back(R(k));
+            w.block("OES1X1", {{{Ident(1, 5, 33, 1, I(0), 17)}, 0},
+                               {{quad}, 0},
+                               {{Ident(1, 5, 67, 1, I(0), numwde)}, 0},
+                               {{quad}, 0}});
+            w.endFile();
+            vdm_DataFunSetOptions(m_df, options);
+            read(w.bytes);
+            std::vector<std::string> grids;
+            for (const std::string& name : results())
+                if (name.rfind("D.N", 0) == 0)
+                    grids.push_back(name);
+            EXPECT_EQ(grids, (std::vector<std::string>{"D.N:1:1", "D.N:3:1"}));
+            for (const std::string& name : results()) {
+                if (name.rfind("S.", 0) != 0)
+                    continue;
+                vdm_NASLoc* loc = locator(name);
+                ASSERT_NE(loc, nullptr);
+                EXPECT_EQ(loc->numpos, 0) << name;
+            }
+            close();
+        }
+    }
+}
+
 } // namespace
