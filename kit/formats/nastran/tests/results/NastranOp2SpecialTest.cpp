@@ -469,4 +469,46 @@ TEST_F(NastranOp2Special, PartsWithoutAUsableEntryLengthArePassedOver)
     }
 }
 
+// Publishing a result dataset: the library counts it and it carries its locator; the
+// complex part is named unless both parts share a dataset of a data type other than
+// complex; titles, strain type and data source only when given.
+TEST_F(NastranOp2Special, PublishedDatasetsAndTheirAttributes)
+{
+    Writer w;
+    w.label();
+    Model(w);
+    w.endFile();
+    read(w.bytes);
+    const struct
+    {
+        const char* name;
+        int datatype, complex, link, straintype;
+        const char *title, *source, *expected;
+        bool linked;
+    } cases[] = {{"A.N", 2, 5, 0, 0, "", "", "", false},
+                 {"B.N", 6, 5, 0, 2, "T", "OUGV1", "RealImaginary", false},
+                 {"C.N", 2, 1, 1, 0, "T", "OUGV1", "Real", true},
+                 {"D.N", 2, 4, 0, 0, "", "", "Phase", false},
+                 {"E.N", 2, 0, 0, 0, "", "OQG1", "", false},
+                 {"F.N", 7, 6, 0, 0, "", "", "", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vdm_Dataset* ds = vdm_DatasetBegin();
+        vdm_DatasetDef(ds, c.name, 12, 1, 12, c.datatype);
+        int before = 0;
+        vdm_LibraryGetNumDataset(m_lib->library, &before);
+        vdm_NASLoc* loc = vdm_NASLocBegin();
+        vdm_NASLib_AddDataset(m_lib, loc, ds);
+        EXPECT_EQ(m_lib->numdatasets, before + 1);
+        vdm_NASLib_SetDatasetAttributes(ds, c.title, "", "", c.complex, c.link, c.straintype, c.source);
+        EXPECT_EQ(locator(c.name), loc);
+        EXPECT_EQ(attribute(c.name, "Complex"), c.expected);
+        EXPECT_EQ(!attribute(c.name, "Link.Complex").empty(), c.linked);
+        EXPECT_EQ(attribute(c.name, "Title"), c.title);
+        EXPECT_EQ(attribute(c.name, "DataSource"), c.source);
+        EXPECT_EQ(attribute(c.name, "StrainType").empty(), c.straintype == 0);
+    }
+    close();
+}
+
 } // namespace
