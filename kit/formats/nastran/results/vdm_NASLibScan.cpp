@@ -1057,23 +1057,9 @@ void WalkParts(vdm_NASLib* lib, std::int64_t start, bool entries, VisitIdent vis
                 break;
             continue;
         }
-        if (id.numwde > room) {
-            vsy_Free(buf);
-            buf = static_cast<int*>(vsy_MallocArray(id.numwde, sizeof(int)));
-            room = buf ? id.numwde : 0;
-            if (!buf)
-                break;
-        }
-        for (;;) {
-            int nread = 0;
-            ReadEntry(lib, buf, id.numwde, &nread, &status, &err);
-            if (err)
-                break;
-            if (nread == id.numwde)
-                visit(id, buf);
-            if (status != 0)
-                break;
-        }
+        if (!vdm_NASLib_ReadEntries(lib, id.numwde, &buf, &room, &status, &err,
+                                    [&](const int* entry) { visit(id, entry); }))
+            break;
         if (err || status == 2)
             break;
     }

@@ -12,6 +12,10 @@
 // Errors, allocation and object conventions: kit/system/vsy_Error.h.
 #include <cstdint>
 
+#include "kit/formats/nastran/results/vdm_NASLib.h"
+#include "kit/formats/nastran/results/vdm_NASLibio.h"
+#include "kit/system/vsy_Error.h"
+
 struct vdm_Dataset;
 struct vdm_NASLib;
 struct vis_IdTran;
@@ -164,6 +168,34 @@ void vdm_NASLib_ScanModel(vdm_NASLib* lib);
 // Reads the next IDENT record whole (the rest of its logical record skipped). status 2 at
 // the end of the data block; err non-zero on a read failure.
 void vdm_NASLib_ReadIdent(vdm_NASLib* lib, vdm_NASIdent* ident, int* status, int* err);
+// Reads the entries of the data part whose IDENT record was just read, numwde words each
+// (a usable length: above 0 and within the reader's buffers), into *buf, grown to numwde
+// words when smaller (*room its size), and calls visit(entry) for every whole entry; an
+// entry cut short by the part's end is not visited. status and err as the record reader
+// leaves them (status 1 at the part's end, 2 at the block's end). False when the buffer
+// cannot be had (nothing read then).
+template <class Visit>
+bool vdm_NASLib_ReadEntries(vdm_NASLib* lib, int numwde, int** buf, int* room, int* status, int* err, Visit visit)
+{
+    if (numwde > *room) {
+        vsy_Free(*buf);
+        *buf = static_cast<int*>(vsy_MallocArray(numwde, sizeof(int)));
+        *room = *buf ? numwde : 0;
+        if (!*buf)
+            return false;
+    }
+    for (;;) {
+        int nread = 0;
+        vdm_NASLibioRead(lib->io, *buf, numwde, 0, &nread, status, err);
+        if (*err)
+            return true;
+        if (nread == numwde)
+            visit(static_cast<const int*>(*buf));
+        if (*status != 0)
+            return true;
+    }
+}
+
 // The complex code and random type from the sort code, format code and random digit.
 void vdm_NASLib_ComplexCode(vdm_NASClass* cls, const vdm_NASIdent* ident);
 // Classifiers: the general element classifier (result family 1 stress or strain, 2 forces,

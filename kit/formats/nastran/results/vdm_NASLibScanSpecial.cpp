@@ -257,44 +257,33 @@ void vdm_NASLib_FacePressurePrescan(vdm_NASLib* lib, std::int64_t start, vdm_NAS
                 break;
             continue;
         }
-        if (id.numwde > room) {
-            vsy_Free(buf);
-            buf = static_cast<int*>(vsy_MallocArray(id.numwde, sizeof(int)));
-            room = buf ? id.numwde : 0;
-            if (!buf)
-                break;
-        }
-        for (;;) {
-            int nread = 0;
-            vdm_NASLibioRead(lib->io, buf, id.numwde, 0, &nread, &status, &err);
-            if (err)
-                break;
+        const bool read = vdm_NASLib_ReadEntries(lib, id.numwde, &buf, &room, &status, &err, [&](const int* entry) {
             Element e;
-            const int elem = nread == id.numwde ? ElemIndex(lib, buf[0] / 10) : 0;
-            if (elem && GetElement(lib, elem, &e)) {
-                const int location = facepart ? kFaces : kEdges;
-                const int a = NodeIndex(lib, facepart ? buf[5] : buf[3]);
-                const int b = NodeIndex(lib, facepart ? buf[6] : buf[4]);
-                int sides = 0, side = 0;
-                vis_ConnectElemNum(lib->connect, location, elem, &sides);
-                if (sides == 1)
-                    side = 1;
-                else if (sides > 1)
-                    vdm_NASFil_FindFaceEdge(a, b, facepart ? VDM_NASFIL_SIDE_FACE : VDM_NASFIL_SIDE_EDGE, e.shape,
-                                            e.maxi, e.maxj, e.maxk, e.nodes, &side);
-                const int nodes = side >= 1 && side <= sides ? SideNodes(lib, location, elem, side) : 0;
-                if (nodes > 0) {
-                    vis_IdTran* list = facepart ? faces : edges;
-                    int& count = facepart ? nfaces : nedges;
-                    ++count;
-                    vis_IdTranSetId(list, count, elem);
-                    vis_IdTranSetEnt(list, count, side);
-                    (facepart ? facenodes : edgenodes) += nodes;
-                }
-            }
-            if (status != 0)
-                break;
-        }
+            const int elem = ElemIndex(lib, entry[0] / 10);
+            if (!elem || !GetElement(lib, elem, &e))
+                return;
+            const int location = facepart ? kFaces : kEdges;
+            const int a = NodeIndex(lib, facepart ? entry[5] : entry[3]);
+            const int b = NodeIndex(lib, facepart ? entry[6] : entry[4]);
+            int sides = 0, side = 0;
+            vis_ConnectElemNum(lib->connect, location, elem, &sides);
+            if (sides == 1)
+                side = 1;
+            else if (sides > 1)
+                vdm_NASFil_FindFaceEdge(a, b, facepart ? VDM_NASFIL_SIDE_FACE : VDM_NASFIL_SIDE_EDGE, e.shape, e.maxi,
+                                        e.maxj, e.maxk, e.nodes, &side);
+            const int nodes = side >= 1 && side <= sides ? SideNodes(lib, location, elem, side) : 0;
+            if (nodes <= 0)
+                return;
+            vis_IdTran* list = facepart ? faces : edges;
+            int& count = facepart ? nfaces : nedges;
+            ++count;
+            vis_IdTranSetId(list, count, elem);
+            vis_IdTranSetEnt(list, count, side);
+            (facepart ? facenodes : edgenodes) += nodes;
+        });
+        if (!read)
+            break;
         if (err || status == 2)
             break;
     }
@@ -400,21 +389,14 @@ void vdm_NASLib_AcousticCouplingScan(vdm_NASLib* lib, const vdm_NASIdent* ident,
         SkipPart(lib, &status, &err);
         return;
     }
-    int* buf = static_cast<int*>(vsy_MallocArray(numwde, sizeof(int)));
-    if (!buf) {
-        SkipPart(lib, &status, &err);
-        return;
-    }
-    for (;;) {
-        int nread = 0;
-        vdm_NASLibioRead(lib->io, buf, numwde, 0, &nread, &status, &err);
-        if (err)
-            break;
-        const int elem = nread == numwde ? ElemIndex(lib, buf[0]) : 0;
+    int* buf = nullptr;
+    int room = 0;
+    const bool read = vdm_NASLib_ReadEntries(lib, numwde, &buf, &room, &status, &err, [&](const int* entry) {
+        const int elem = ElemIndex(lib, entry[0]);
         int count = 0;
         if (elem)
             vis_ConnectElemNum(lib->connect, kFaces, elem, &count);
-        const int grids[3] = {NodeIndex(lib, buf[1]), NodeIndex(lib, buf[2]), NodeIndex(lib, buf[3])};
+        const int grids[3] = {NodeIndex(lib, entry[1]), NodeIndex(lib, entry[2]), NodeIndex(lib, entry[3])};
         for (int f = 1; f <= count; ++f) {
             int n = 0, nodes[VDM_NASFIL_SIDE_NODES];
             if (SideNodes(lib, kFaces, elem, f) > VDM_NASFIL_SIDE_NODES)
@@ -431,12 +413,12 @@ void vdm_NASLib_AcousticCouplingScan(vdm_NASLib* lib, const vdm_NASIdent* ident,
                 ++nfaces;
                 vis_IdTranSetId(faces, nfaces, elem);
                 vis_IdTranSetEnt(faces, nfaces, f);
-                break;
+                return;
             }
         }
-        if (status != 0)
-            break;
-    }
+    });
+    if (!read)
+        SkipPart(lib, &status, &err);
     vsy_Free(buf);
     if (nfaces == 0)
         return;
