@@ -2258,7 +2258,9 @@ void vdm_NASLib_ScanElemTable(vdm_NASLib* lib, const char* name, int tablekind, 
             vdm_NASLib_ReadIdent(lib, &more, &status, &err);
             if (err || status == 2)
                 return;
-            const int type = more.w[3];
+            // Face-pressure tables keep their face or edge selector where others keep the
+            // element type.
+            const int type = cls.kindcode == -43 ? more.w[6] : more.w[3];
             if ((type >= 145 && type <= 147) || (type >= 189 && type <= 191) || !UsableNumwde(more.numwde)) {
                 SkipPart(lib, &status, &err);
                 if (err || status == 2)
