@@ -1245,7 +1245,8 @@ void vdm_NASLib_ReadGEOM2(vdm_NASLib* lib, int* eof)
                     mcid = W(wm);
                 }
                 if (mcid == -1 && theta >= 512.0) {
-                    // The angle word holds a material system (none when it is beyond any id).
+                    // The angle word holds a material system.
+                    // An angle beyond any system id names none.
                     const double system = std::floor(theta / 512.0) - 1.0;
                     mcid = system < 2147483647.0 ? static_cast<int>(system) : -1;
                     theta = 0.0;

@@ -299,7 +299,7 @@ void ReadPlyHistory(vdm_NASLib* lib, vdm_NASLoc* loc, vdm_NASReadTarget& t, vis_
 }
 
 // Values of element corners by point and section: per element a head of 3 words (the
-// element id itself, the selector the dataset compares, the point count p), then per
+// element id x 10 + device code, the selector the dataset compares, the point count p), then per
 // corner ((2p + 2) g + 1) words, g 4 for bars and beams; an element outside the model,
 // whose corners are unknown, ends its data part.
 void ReadPointSections(vdm_NASLib* lib, vdm_NASLoc* loc, vdm_NASReadTarget& t, vis_IdTran* offs, vis_IdTran* sects,
@@ -320,7 +320,7 @@ void ReadPointSections(vdm_NASLib* lib, vdm_NASLoc* loc, vdm_NASReadTarget& t, v
             if (err || nread < 3 || status != 0)
                 break;
             Elem el;
-            if (!ElemOf(lib, IndexOf(lib->elemids, head[0]), &el))
+            if (!ElemOf(lib, IndexOf(lib->elemids, head[0] / 10), &el))
                 break;
             const std::int64_t p = head[2];
             const std::int64_t per = (2 * p + 2) * g + 1;
@@ -419,11 +419,13 @@ void ReadFaces(vdm_NASLib* lib, vdm_NASLoc* loc, vdm_NASReadTarget& t, vis_IdTra
         vdm_NASEntry e;
         std::int64_t key = 0;
         while (parts.pending && parts.Entry(&e, &key)) {
-            if (++face > count)
+            if (face >= count)
                 break;
+            // The list holds the sides the entries name, in file order: an entry whose
+            // element or grids are not those of the next side named none and is passed over.
             int elem = 0, no = 0, shape = 0, maxi = 0, maxj = 0, n = 0;
-            vis_IdTranGetId(list, face, &elem);
-            vis_IdTranGetEnt(list, face, &no);
+            vis_IdTranGetId(list, face + 1, &elem);
+            vis_IdTranGetEnt(list, face + 1, &no);
             if (elem < 1 || elem > lib->numelems || IndexOf(lib->elemids, key / 10) != elem)
                 continue;
             int nodes[kMaxNodes];
@@ -431,6 +433,17 @@ void ReadFaces(vdm_NASLib* lib, vdm_NASLoc* loc, vdm_NASReadTarget& t, vis_IdTra
             vis_ConnectElemCon(lib->connect, edges ? 2 : 3, elem, no, &n, nodes);
             if (n < 1 || n > kMaxNodes)
                 continue;
+            const int g = edges ? 3 : 5;
+            const int grid = IndexOf(lib->nodeids, g < e.n ? e.i[g] : 0);
+            const int other = g + 1 < e.n ? IndexOf(lib->nodeids, e.i[g + 1]) : 0;
+            bool on = false, otheron = other == 0;
+            for (int c = 0; c < n; ++c) {
+                on = on || nodes[c] == grid;
+                otheron = otheron || nodes[c] == other;
+            }
+            if (!on || !otheron)
+                continue;
+            ++face;
             const std::int64_t size = static_cast<std::int64_t>(n) * R;
             const std::int64_t at = Place(t, face, start[face], size);
             if (at < 0)
@@ -439,7 +452,6 @@ void ReadFaces(vdm_NASLib* lib, vdm_NASLoc* loc, vdm_NASReadTarget& t, vis_IdTra
             vis_ShapeNumCorn(shape, n, &corners);
             if (corners <= 0 || corners > n)
                 corners = n;
-            const int grid = IndexOf(lib->nodeids, edges ? (e.n > 3 ? e.i[3] : 0) : (e.n > 5 ? e.i[5] : 0));
             int first = 0;
             for (int c = 0; c < corners; ++c)
                 if (nodes[c] == grid)
@@ -469,11 +481,15 @@ void ReadFaces(vdm_NASLib* lib, vdm_NASLoc* loc, vdm_NASReadTarget& t, vis_IdTra
     vsy_Free(start);
 }
 
-// Inactive elements and the like: only the data parts whose IDENT word 2 is the dataset's
-// selector; one value per entry from word 4, the entries in file order.
-void ReadSelectedParts(vdm_NASLib* lib, vdm_NASLoc* loc, vdm_NASReadTarget& t)
+// Acoustic coupling: only the data parts whose IDENT word 2 is the dataset's selector; one
+// value per entry from word 4, the entries in file order. Over a list of faces each entry
+// takes the next face when its element (word 0) and three grids (words 1 to 3) are that
+// face's; an entry naming no face is passed over.
+void ReadSelectedParts(vdm_NASLib* lib, vdm_NASLoc* loc, vdm_NASReadTarget& t, vis_IdTran* list)
 {
-    int count = 0;
+    int count = 0, listed = 0;
+    if (list)
+        vis_IdTranCount(list, 0, &listed);
     vdm_NASReadParts parts(lib, loc);
     while (parts.Next()) {
         if (parts.ident.w[3] != loc->selector)
@@ -481,6 +497,31 @@ void ReadSelectedParts(vdm_NASLib* lib, vdm_NASLoc* loc, vdm_NASReadTarget& t)
         vdm_NASEntry e;
         std::int64_t key = 0;
         while (parts.pending && parts.Entry(&e, &key)) {
+            if (list) {
+                if (count >= listed || e.n < 4)
+                    continue;
+                int elem = 0, no = 0, n = 0, nodes[kMaxNodes];
+                vis_IdTranGetId(list, count + 1, &elem);
+                vis_IdTranGetEnt(list, count + 1, &no);
+                if (elem < 1 || elem > lib->numelems || IndexOf(lib->elemids, e.i[0]) != elem)
+                    continue;
+                int faces = 0;
+                vis_ConnectElemNum(lib->connect, 3, elem, &faces);
+                if (no < 1 || no > faces)
+                    continue;
+                vis_ConnectElemCon(lib->connect, 3, elem, no, &n, nodes);
+                int held = 0;
+                for (int g = 1; g <= 3; ++g) {
+                    const int grid = IndexOf(lib->nodeids, e.i[g]);
+                    for (int k = 0; k < n && k < kMaxNodes; ++k)
+                        if (grid != 0 && nodes[k] == grid) {
+                            ++held;
+                            break;
+                        }
+                }
+                if (held < 3)
+                    continue;
+            }
             const std::int64_t at = Next(t, &count, 1);
             if (at >= 0 && e.n > 4)
                 t.values[at] = e.f[4];
@@ -598,7 +639,7 @@ bool ReadOther(vdm_NASLib* lib, vdm_NASLoc* loc, vdm_NASReadTarget& t, void* val
         ReadFaces(lib, loc, t, list);
         return true;
     case -60:
-        ReadSelectedParts(lib, loc, t);
+        ReadSelectedParts(lib, loc, t, list);
         return true;
     case -61:
     case -67:

@@ -6,6 +6,7 @@
 // axisymmetric elements turning their stresses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -348,7 +349,7 @@ TEST_F(NastranOp2ReadRules, PlyHistoriesByStepAndPly)
 
 // ------------------------------------------------------------------ element tables
 
-// Cohesive values by point and section: a head (element id, selector, points p), then per
+// Cohesive values by point and section: a head (element key, selector, points p), then per
 // corner (2p + 2) + 1 words; value j of corner u is word 2j + u(2p + 3) + the start word,
 // the same for both sections; an element of another selector keeps the prefill.
 TEST_F(NastranOp2ReadRules, PointValuesBySection)
@@ -358,7 +359,7 @@ TEST_F(NastranOp2ReadRules, PointValuesBySection)
     Quads(w);
     std::vector<Word> entries;
     for (int eid : {101, 102}) {
-        entries.push_back(I(eid));
+        entries.push_back(I(eid * 10 + 1));
         entries.push_back(I(eid == 101 ? 7 : 8));
         entries.push_back(I(1));
         for (int u = 0; u < 4; ++u)
@@ -485,6 +486,193 @@ TEST_F(NastranOp2ReadRules, BearingForcesFindTheBearingOfTheirId)
         EXPECT_EQ(v[k], 0.0f) << k;
         EXPECT_EQ(v[8 + k], 0.0f) << k;
     }
+    close();
+}
+
+// A unit cube (grids 1 to 8, CHEXA 10) and a quadrilateral 20 on grids 2, 9, 10, 3.
+void Cube(Writer& w)
+{
+    const double xyz[10][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1},
+                               {1, 0, 1}, {1, 1, 1}, {0, 1, 1}, {2, 0, 0}, {2, 1, 0}};
+    std::vector<Word> grids = {I(4501), I(45), I(1)};
+    for (int n = 0; n < 10; ++n) {
+        const std::vector<Word> e = {I(1 + n), I(0), R(xyz[n][0]), R(xyz[n][1]), R(xyz[n][2]), I(-1), I(0), I(0)};
+        grids.insert(grids.end(), e.begin(), e.end());
+    }
+    w.block("GEOM1", {Writer::Record{{grids}, 0}});
+    std::vector<Word> hexa = {I(7308), I(73), I(253), I(10), I(7)};
+    for (int g = 1; g <= 20; ++g)
+        hexa.push_back(I(g <= 8 ? g : 0));
+    const std::vector<Word> quad = {I(2958), I(51), I(177), I(20), I(8), I(2), I(9), I(10), I(3),
+                                    R(0),    R(0),  I(0),   I(0),  R(1), R(1), R(1), R(1)};
+    w.block("GEOM2", {Writer::Record{{hexa}, 0}, Writer::Record{{quad}, 0}});
+}
+
+// A scanned IDENT record: approach 1, table code, element type, subcase 1, words 4 and 5.
+std::vector<Word> ScannedIdent(int tablecode, int type, int w4, int w5, int numwde)
+{
+    std::vector<Word> id = Ident(type, numwde, {{1, tablecode}, {4, w4}, {5, w5}, {8, 1}});
+    for (std::size_t k = 50; k < 146; ++k)
+        id[k] = T("    ");
+    return id;
+}
+
+// Face pressures and tractions of the scanned tables: each entry's values start at the
+// corner of its first grid and go round its face; tractions along the entry's direction;
+// an entry of an element the model lacks names no face and is passed over.
+TEST_F(NastranOp2ReadRules, ScannedFacePressuresGoRoundTheirFaces)
+{
+    Writer w;
+    w.label();
+    Cube(w);
+    auto entry = [](int eid, int a, int b, bool face, double v0) {
+        std::vector<Word> e = {I(eid * 10 + 1), R(v0), R(v0 + 1), R(v0 + 2), R(v0 + 3), R(0), R(0), R(0), R(0), R(2)};
+        e[face ? 5 : 3] = I(a);
+        e[face ? 6 : 4] = I(b);
+        return e;
+    };
+    // A face by its first grid and the diagonally opposite one.
+    std::vector<Word> faces = entry(99, 1, 3, true, 50.0);
+    for (const auto& e : {entry(10, 3, 1, true, 10.0), entry(10, 6, 8, true, 20.0)})
+        faces.insert(faces.end(), e.begin(), e.end());
+    w.block("OPRESS", {{{ScannedIdent(77, 0, 0, 1, 10)}, 0}, {{faces}, 0},
+                       {{ScannedIdent(77, 0, 0, 2, 10)}, 0}, {{entry(20, 9, 2, false, 30.0)}, 0},
+                       {{ScannedIdent(77, 0, 0, 4, 10)}, 0}, {{entry(10, 1, 6, true, 40.0)}, 0}});
+    w.endFile();
+    read(w.bytes);
+    std::map<int, std::string> byKind;
+    for (int i = 0; i < numDatasets(); ++i)
+        if (const vdm_NASLoc* loc = locator(i)) {
+            char name[256] = "";
+            std::int64_t length = 0;
+            int rows = 0, columns = 0, type = 0;
+            vdm_DataFunInqDataset(m_df, i, name, &length, &rows, &columns, &type);
+            if (loc->kind == -43)
+                byKind[loc->resultkind] = name;
+        }
+    ASSERT_EQ(byKind.count(66), 1u);
+    ASSERT_EQ(byKind.count(67), 1u);
+    ASSERT_EQ(byKind.count(86), 1u);
+    // The faces in file order: the bottom, the top, then the side 1-2-6-5 of the traction part.
+    const std::string index = attribute(byKind[66], "Link.Index");
+    const std::vector<int> pairs = values<int>(index);
+    ASSERT_EQ(pairs.size(), 6u);
+    auto corners = [&](int k) {
+        int n = 0, nodes[8];
+        vis_ConnectElemCon(m_lib->connect, 3, pairs[2 * k], pairs[2 * k + 1], &n, nodes);
+        std::vector<int> ids;
+        for (int c = 0; c < n; ++c) {
+            int id = 0;
+            vis_IdTranGetId(m_lib->nodeids, nodes[c], &id);
+            ids.push_back(id);
+        }
+        return ids;
+    };
+    const std::vector<float> p = values<float>(byKind[66]);
+    ASSERT_EQ(p.size(), 12u);
+    const int first[3] = {3, 6, 1};
+    const int diagonal[3] = {1, 8, 6};
+    const double base[3] = {10.0, 20.0, 40.0};
+    for (int k = 0; k < 3; ++k) {
+        const std::vector<int> ids = corners(k);
+        ASSERT_EQ(ids.size(), 4u);
+        const int at = static_cast<int>(std::find(ids.begin(), ids.end(), first[k]) - ids.begin());
+        ASSERT_LT(at, 4) << k;
+        EXPECT_EQ(ids[static_cast<std::size_t>((at + 2) % 4)], diagonal[k]) << k;
+        for (int j = 0; j < 4; ++j)
+            EXPECT_FLOAT_EQ(p[4 * k + (at + j) % 4], static_cast<float>(base[k] + j)) << k << " " << j;
+    }
+    // Tractions: the values along the entry's direction (0, 0, 2).
+    const std::vector<float> tr = values<float>(byKind[86]);
+    ASSERT_EQ(tr.size(), 36u);
+    for (int k = 0; k < 12; ++k) {
+        EXPECT_EQ(tr[3 * k], 0.0f) << k;
+        EXPECT_FLOAT_EQ(tr[3 * k + 2], 2.0f * p[k]) << k;
+    }
+    // The edge 9-2 of the quadrilateral: 30 at grid 9, 31 at grid 2.
+    const std::vector<float> edge = values<float>(byKind[67]);
+    ASSERT_EQ(edge.size(), 2u);
+    EXPECT_FLOAT_EQ(edge[0] + edge[1], 61.0f);
+    close();
+}
+
+// Acoustic coupling per data part of a coupling variant: one value per face; an entry whose
+// grids are on no face of its element is passed over.
+TEST_F(NastranOp2ReadRules, ScannedAcousticCouplingByFace)
+{
+    Writer w;
+    w.label();
+    Cube(w);
+    auto entry = [](int eid, int a, int b, int c, double v) { return std::vector<Word>{I(eid), I(a), I(b), I(c), R(v)}; };
+    std::vector<Word> coupled;
+    for (const auto& e : {entry(10, 1, 7, 9, 3.0), entry(10, 5, 6, 7, 1.0), entry(10, 1, 2, 6, 2.0)})
+        coupled.insert(coupled.end(), e.begin(), e.end());
+    std::vector<Word> id = Ident(0, 5, {{0, 51}, {1, 1}, {3, 1}, {4, 0}, {8, 1}});
+    id[4] = R(10.0);
+    for (std::size_t k = 50; k < 146; ++k)
+        id[k] = T("    ");
+    w.block("OACCQ", {{{id}, 0}, {{coupled}, 0}});
+    w.endFile();
+    read(w.bytes);
+    std::string name;
+    for (int i = 0; i < numDatasets(); ++i)
+        if (const vdm_NASLoc* loc = locator(i))
+            if (loc->kind == -60) {
+                char text[256] = "";
+                std::int64_t length = 0;
+                int rows = 0, columns = 0, type = 0;
+                vdm_DataFunInqDataset(m_df, i, text, &length, &rows, &columns, &type);
+                name = text;
+            }
+    ASSERT_FALSE(name.empty());
+    EXPECT_EQ(values<float>(name), (std::vector<float>{1.0f, 2.0f}));
+    close();
+}
+
+// User-material outputs by material: each element block of the dataset's material gives
+// value j of corner u from word 2j + u (2n + 3) + 2 after its head.
+TEST_F(NastranOp2ReadRules, ScannedUserMaterialOutputsByCorner)
+{
+    Writer w;
+    w.label();
+    Cube(w);
+    auto block = [](int eid, int material, int n) {
+        std::vector<Word> b = {I(eid * 10 + 1), I(material), I(n)};
+        for (int k = 0; k < 4 * (2 * (n + 1) + 1); ++k)
+            b.push_back(R(eid + 0.01 * k));
+        return b;
+    };
+    std::vector<Word> blocks = block(20, 5, 2);
+    const std::vector<Word> other = block(20, 3, 1);
+    blocks.insert(blocks.end(), other.begin(), other.end());
+    w.block("OUMAT", {{{ScannedIdent(5, 33, 0, 0, 1)}, 0}, {{blocks}, 0}});
+    w.endFile();
+    read(w.bytes);
+    std::map<int, std::string> bySelector;
+    for (int i = 0; i < numDatasets(); ++i)
+        if (const vdm_NASLoc* loc = locator(i))
+            if (loc->kind == -49) {
+                char text[256] = "";
+                std::int64_t length = 0;
+                int rows = 0, columns = 0, type = 0;
+                vdm_DataFunInqDataset(m_df, i, text, &length, &rows, &columns, &type);
+                bySelector[loc->selector] = text;
+            }
+    ASSERT_EQ(bySelector.size(), 2u);
+    const std::vector<float> five = values<float>(bySelector[5]);
+    const int quad = elem(20);
+    std::int64_t start = 0;
+    vis_ConnectIndElemNodeLng(m_lib->connect, quad, &start);
+    const std::int64_t sections = static_cast<std::int64_t>(five.size()) / (2 * 12);
+    ASSERT_GE(sections, 1);
+    // Material 5, n = 2: corner u's values j = 0, 1 at words 2j + 7u + 2.
+    const std::int64_t at = start * 2 * sections;
+    for (int u = 0; u < 4; ++u)
+        for (int j = 0; j < 2; ++j)
+            EXPECT_NEAR(five[static_cast<std::size_t>(at + 2 * u + j)], 20 + 0.01 * (2 * j + 7 * u + 2), 1e-4)
+                << u << " " << j;
+    const std::vector<float> three = values<float>(bySelector[3]);
+    EXPECT_NEAR(three[static_cast<std::size_t>(start * sections)], 20 + 0.01 * 2, 1e-4);
     close();
 }
 
