@@ -1271,14 +1271,14 @@ struct ItemRun {
     int count;
 };
 
+// Values copied out of a handed-over buffer before its tail is given back (32 MB).
+constexpr size_t kHandOverSlice = size_t(4) << 20;
+
 // The runs of the parts that take items from an answer, in part order, when every such part
 // takes a run of six-component items of one group whose values came from std::malloc, and
 // the runs follow each other through the group without overlapping (the group's index in
 // *groupOut); empty otherwise. Parts that take nothing (no items, no group) are left out, as
 // the conversion leaves them.
-// Values copied out of a handed-over buffer before its tail is given back (32 MB).
-constexpr size_t kHandOverSlice = size_t(4) << 20;
-
 template <class Lookup>
 std::vector<ItemRun> TensorRuns(const QelRResult& answer, int partCount, const Lookup& lookup, int* groupOut)
 {
