@@ -1328,13 +1328,17 @@ void ScanContribHist(vdm_NASLib* lib, const char* name, bool modal)
         int panelno = 0, entity = 0, location = 1;
         if (modal) {
             location = 14;
+            // A panel's data part carries its name instead of a mode: the panel is its entity
+            // and the name's mode index 0.
             if (c.panel != 0) {
                 PanelName(lib, id.w[6], id.w[7], panel);
                 panelno = PanelNumber(panels, &nextpanel, panel);
+                mode = 0;
+                entity = panelno;
             } else {
                 mode = id.w[6];
+                entity = mode;
             }
-            entity = mode;
         } else if (c.tabletype == 50) {
             entity = id.w[6];
         } else {
@@ -1531,7 +1535,8 @@ void vdm_NASLib_ScanPanelContrib(vdm_NASLib* lib, const char* name)
                     if (variantin == 0)
                         vdm_NASLib_UniqueName(lib, ds, &variant);
                     vdm_NASLoc* loc = ContribLoc(position, 5111, 1, f);
-                    if (loc)
+                    // Panels are named by "Link.Name": no element list to resolve when read.
+                    if (loc && grid)
                         loc->indexflag = 1;
                     vdm_NASLib_AddDataset(lib, loc, ds);
                     vdm_DatasetAddAttValc(ds, "DataType", "Scalar");

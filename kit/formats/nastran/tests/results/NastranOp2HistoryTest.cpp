@@ -343,4 +343,88 @@ TEST_F(NastranOp2HistoryTest, SortTwoBalanceKeepsElementContributionsOnly)
     close();
 }
 
+// Participation SORT1: grid participation skips grids the model lacks; panel
+// participation passes over the panels named "0"; SORT2 modal contributions of a panel
+// carry its name and link to their frequencies.
+TEST_F(NastranOp2HistoryTest, ParticipationAndPanelContributions)
+{
+    Writer w;
+    w.label();
+    Mesh(w);
+    const std::vector<std::pair<int, Word>> mode = {{6, R(39.0)}, {8, I(1)}};
+    w.block("OUGGC1", {{{Ident(2, 50, 0, 1, I(31), 3, mode)}, 0},
+                       {{std::vector<Word>{I(4), I(0), R(1.5), I(99), I(0), R(2.5), I(2), I(0), R(3.5)}}, 0}});
+    w.block("OUGPC1", {{{Ident(2, 49, 0, 1, I(31), 3, mode)}, 0},
+                       {{std::vector<Word>{T("SKIN"), T("A   "), R(4.5), T("0   "), T("    "), R(5.5), T("RIB "),
+                                           T("B   "), R(6.5)}},
+                        0}});
+    w.block("OUGMC2", {{{Ident(5, 44, 0, 1, I(31), 3, {{6, T("SKIN")}, {7, T("A   ")}, {8, I(1)}, {13, I(1)}})}, 0},
+                       {{std::vector<Word>{R(10.0), I(0), R(7.5), R(0.0), I(0), R(8.5), R(20.0), I(0), R(9.5)}}, 0}});
+    w.endFile();
+    read(w.bytes);
+    std::string grid, panel, modal;
+    for (const std::string& n : names("")) {
+        vdm_NASLoc* loc = n.rfind("INDX", 0) == 0 || n.rfind("HIST.FREQ", 0) == 0 ? nullptr : locator(n);
+        if (!loc)
+            continue;
+        (loc->kind == 5111 && n.find(".N:") != std::string::npos ? grid : loc->kind == 5111 ? panel : modal) = n;
+    }
+    ASSERT_FALSE(grid.empty());
+    ASSERT_FALSE(panel.empty());
+    ASSERT_FALSE(modal.empty());
+    EXPECT_EQ(values<int>(attribute(grid, "Link.Index")), (std::vector<int>{4, 2}));
+    EXPECT_EQ(values<float>(grid), (std::vector<float>{1.5f, 3.5f}));
+    EXPECT_EQ(attribute(panel, "Link.Name"), "INDX.PANEL.T:1");
+    const std::vector<int> words = values<int>("INDX.PANEL.T:1");
+    ASSERT_EQ(words.size(), 4u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(words.data()), 16), "SKINA   RIB B   ");
+    EXPECT_EQ(values<float>(panel), (std::vector<float>{4.5f, 6.5f}));
+    EXPECT_EQ(modal.rfind("HIST.", 0), 0u) << modal;
+    EXPECT_EQ(locator(modal)->kind, 5110);
+    EXPECT_EQ(attribute(modal, "PanelName"), "SKINA   ");
+    EXPECT_EQ(attribute(modal, "Link.Frequency"), "HIST.FREQUENCY.T:1");
+    EXPECT_EQ(values<float>("HIST.FREQUENCY.T:1"), (std::vector<float>{10.0f, 20.0f}));
+    EXPECT_EQ(values<float>(modal), (std::vector<float>{7.5f, 9.5f}));
+    close();
+}
+
+// Random response functions of element stresses: the shell sides go to histories of their
+// own, each element's block holding every node's values step after step.
+TEST_F(NastranOp2HistoryTest, RandomResponseFunctionsOfShellSides)
+{
+    Writer w;
+    w.label();
+    Mesh(w);
+    // The SORT2 stress table that says which element types the functions belong to.
+    w.block("OES2", {{{Ident(6, 2005, 33, 1, I(71), 17, {{11, I(1)}})}, 0}, {{Rows({R(0.5)}, 17, 0.0)}, 0}});
+    std::vector<Writer::Record> parts;
+    for (int item : {3, 11}) {
+        parts.push_back({{Ident(5, 5, 33, 1, I(71), 2, {{6, I(item)}})}, 0});
+        parts.push_back({{Rows({R(10.0), R(20.0)}, 2, item * 100.0)}, 0});
+    }
+    w.block("PSDF", parts);
+    w.endFile();
+    read(w.bytes);
+    std::vector<std::string> sides;
+    for (const std::string& n : names("HIST.S."))
+        if (locator(n) && locator(n)->kind == -17)
+            sides.push_back(n);
+    ASSERT_EQ(sides.size(), 2u);
+    for (const std::string& n : sides) {
+        const int part = locator(n)->section;
+        ASSERT_TRUE(part == -1 || part == -2) << n;
+        const float value = part == -1 ? 301.0f : 1101.0f;
+        const std::vector<float> v = values<float>(n);
+        ASSERT_EQ(v.size(), 4u * 6 * 2) << n;
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_FLOAT_EQ(v[6 * k], value) << n << " " << k;
+            EXPECT_FLOAT_EQ(v[24 + 6 * k], value + 10.0f) << n << " " << k;
+            EXPECT_FLOAT_EQ(v[6 * k + 1], 0.0f) << n << " " << k;
+        }
+        EXPECT_EQ(values<int>(attribute(n, "Link.Component")),
+                  (std::vector<int>{1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0}));
+    }
+    close();
+}
+
 } // namespace
