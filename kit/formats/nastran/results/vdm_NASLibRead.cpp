@@ -1117,7 +1117,8 @@ void vdm_NASLib_ReadOUTPUT2(vdm_NASLib* lib, const char* name, int idst, int nco
             return;
         }
         if (served || vdm_NASLib_ReadElemData(lib, id, values, length) ||
-            vdm_NASLib_ReadHistModel(lib, id, text, values, length))
+            vdm_NASLib_ReadHistModel(lib, id, text, values, length) ||
+            vdm_NASLib_ReadMatrixProfile(lib, id, text, static_cast<int*>(values), length))
             return;
         if (id == 5107) {
             if (const int code = vdm_NASLib_ReadEntDof(lib, text, static_cast<int*>(values), length))

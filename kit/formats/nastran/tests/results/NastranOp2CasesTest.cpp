@@ -792,8 +792,54 @@ TEST_F(NastranOp2Cases, StiffnessMatrixFullAndSparse)
         const std::string dofs = attribute(name, "Link.EntDof");
         ASSERT_FALSE(dofs.empty());
         EXPECT_EQ(values<int>(dofs), (std::vector<int>{1, 1, 1, 2, 1, 3}));
+        // A sparse matrix names its profile: the terms per column and, column by column, the
+        // terms' degrees of freedom numbered by the columns.
+        EXPECT_EQ(attribute(name, "Link.Size"), c.full ? "" : "MAT.SIZE.D:1");
+        EXPECT_EQ(attribute(name, "Link.Dof"), c.full ? "" : "MAT.EQUN.D:1");
+        if (!c.full) {
+            EXPECT_EQ(values<int>("MAT.SIZE.D:1"), (std::vector<int>{2, 1, 1}));
+            EXPECT_EQ(values<int>("MAT.EQUN.D:1"), (std::vector<int>{1, 2, 2, 3}));
+            EXPECT_EQ(attribute("MAT.EQUN.D:1", "Link.Size"), "MAT.SIZE.D:1");
+        }
         close();
     }
+}
+
+// The GEOM1 block of an external superelement numbers its degrees of freedom (grid and
+// component digits, record 463): a sparse matrix's profile takes those numbers.
+TEST_F(NastranOp2Cases, ExternalDegreesOfFreedomNumberTheProfile)
+{
+    std::vector<Word> matrix = Group(120, {I(0), I(0), I(0), I(0), I(1), I(0), I(0), I(0), I(0)});
+    const int columns[3][2] = {{7, 1}, {7, 3}, {9, 1}};
+    const std::vector<std::vector<int>> terms = {{7, 1, 9, 1}, {7, 3}, {9, 1}};
+    for (int col = 0; col < 3; ++col) {
+        matrix.push_back(I(columns[col][0]));
+        matrix.push_back(I(columns[col][1]));
+        for (std::size_t k = 0; k < terms[col].size(); k += 2)
+            for (const Word& x : {I(terms[col][k]), I(terms[col][k + 1]), R(1.0 + col + k)})
+                matrix.push_back(x);
+        matrix.push_back(I(-1));
+    }
+    Writer w;
+    w.label();
+    Mesh(w);
+    Quads(w);
+    w.block("XSOP2DIR", {Rec({T("GEOM"), T("1   "), T("MATK"), T("    ")})});
+    w.block("EXTDB", {Rec(Group(463, {I(7), I(123), I(9), I(1)}))});
+    w.block("EXTDB", {Rec(matrix)});
+    w.endFile();
+    read(w.bytes);
+    std::string name;
+    for (const Dataset& d : Datasets(m_df))
+        if (d.name.rfind("K_MAT", 0) == 0)
+            name = d.name;
+    ASSERT_FALSE(name.empty());
+    ASSERT_EQ(attribute(name, "Link.Size"), "MAT.SIZE.D:1");
+    // Grid 7 components 1 to 3 are 1 to 3, grid 9 component 1 is 4.
+    EXPECT_EQ(values<int>("MAT.SIZE.D:1"), (std::vector<int>{2, 0, 1, 1}));
+    EXPECT_EQ(values<int>("MAT.EQUN.D:1"), (std::vector<int>{1, 4, 3, 4}));
+    EXPECT_EQ(values<float>(name), (std::vector<float>{1, 3, 2, 3}));
+    close();
 }
 
 } // namespace
