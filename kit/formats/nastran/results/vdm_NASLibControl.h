@@ -100,5 +100,8 @@ int vdm_NASLib_ReadEntDof(vdm_NASLib* lib, const char* name, int* values, std::i
 // terms' degree-of-freedom numbers column by column) datasets of sparse matrices: 1 when the
 // identifier is one of them.
 int vdm_NASLib_ReadMatrixProfile(vdm_NASLib* lib, int id, const char* name, int* values, std::int64_t length);
+// The packed lower triangle of a modal matrix (data type 2, 4, 6 or 7; length values).
+void vdm_NASLib_ReadModalMatrixValues(vdm_NASLib* lib, const vdm_NASLoc* loc, void* values, std::int64_t length,
+                                      int datatype);
 void vdm_NASLib_ReadMatrixValues(vdm_NASLib* lib, const vdm_NASLoc* loc, float* values, std::int64_t length);
 void vdm_NASLib_ReadEigenRows(vdm_NASLib* lib, const vdm_NASLoc* loc, float* values, std::int64_t rows);

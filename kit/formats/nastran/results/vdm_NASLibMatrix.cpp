@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "kit/datasets/vdm_Dataset.h"
 #include "kit/datasets/vdm_DatasetAtt.h"
@@ -23,8 +24,9 @@
 namespace {
 
 enum { kMatrixTable = -31, kMatrixRecord = 120, kDofRecord = 463 };
-enum { kStiffness = 52, kMass = 53, kLoad = 54 };
-enum { kReduced = 124 };
+enum { kModalTable = -35 };
+enum { kDamping = 20, kStiffness = 52, kMass = 53, kLoad = 54 };
+enum { kReduced = 124, kModal = 125 };
 
 
 bool Named(const vdm_NASLib* lib, const char* name)
@@ -56,6 +58,23 @@ struct MatrixPass
     // digits (record 463) number the degrees of freedom.
     vdm_NASControl* geom1;
 };
+
+// The double at word i of the last read: one word of a file of 8-byte words, else two words
+// (whose halves a byte-reversed file has in each other's place).
+double DoubleAt(vdm_NASLib* lib, int i)
+{
+    double d = 0.0;
+    if (lib->wide) {
+        vdm_NASLibioGetValuesd(lib->io, i, 1, &d);
+        return d;
+    }
+    int halves[2] = {0, 0};
+    vdm_NASLibioGetValuesi(lib->io, i, 2, halves);
+    if (lib->swapped)
+        std::swap(halves[0], halves[1]);
+    std::memcpy(&d, halves, sizeof d);
+    return d;
+}
 
 // The key of a degree of freedom in the key table.
 void DofKey(int grid, int component, char* key)
@@ -149,9 +168,7 @@ bool MatrixRecord(vdm_NASLib* lib, MatrixPass* pass, int* eof)
                     }
                     float value = 0.0f;
                     if (p == 2) {
-                        double d = 0.0;
-                        vdm_NASLibioGetValuesd(lib->io, 1, 1, &d);
-                        value = static_cast<float>(d);
+                        value = static_cast<float>(DoubleAt(lib, 1));
                     } else {
                         vdm_NASLibioGetValuesf(lib->io, 1, 1, &value);
                     }
@@ -344,13 +361,41 @@ int vdm_NASLib_ReadEntDof(vdm_NASLib* lib, const char* name, int* values, std::i
     return 0;
 }
 
-// The values of a modal matrix are not read yet: the block is passed over and defines no
-// dataset rather than one that would read as zeros.
+// A modal matrix: its size, precision and form from the trailer; the block's column
+// records are counted (a matrix whose records cannot hold its columns, or whose packed lower
+// triangle would pass 2^27 values, defines nothing) and passed over.
 void vdm_NASLib_ReadModalMatrix(vdm_NASLib* lib, const int trailer[7], int* eof)
 {
-    (void)trailer;
     *eof = 0;
-    vdm_NASLib_FinishBlock(lib, eof);
+    const std::int64_t position = vdm_NASLibioTell(lib->io);
+    std::int64_t records = 0;
+    for (;;) {
+        int word = 0, nread = 0, status = 0, err = 0;
+        vdm_NASLibioRead(lib->io, &word, 0, 1, &nread, &status, &err);
+        if (err) {
+            *eof = 1;
+            return;
+        }
+        if (status == 2)
+            break;
+        ++records;
+    }
+    int rtype = kStiffness;
+    if (Named(lib, "BHH"))
+        rtype = kDamping;
+    else if (Named(lib, "MHH"))
+        rtype = kMass;
+    const int n = trailer[1];
+    static const int types[5] = {0, SYS_FLOAT, SYS_DOUBLE, SYS_COMPLEX, SYS_DOUBLECOMPLEX};
+    const int datatype = trailer[4] >= 1 && trailer[4] <= 4 ? types[trailer[4]] : 0;
+    if (datatype == 0 || n < 1 || n > records || static_cast<std::int64_t>(n) * (n + 1) / 2 > (1 << 27) ||
+        lib->numelems <= 0)
+        return;
+    const int modal = kModal;
+    vdm_Dataset* ds = nullptr;
+    vdm_ResultDefMatrix(rtype, 1, &modal, nullptr, n, datatype, 0, 0, 1, 0, 0, 0, &ds);
+    if (ds)
+        Locate(lib, ds, position, kModalTable, rtype);
 }
 
 void vdm_NASLib_ReadMatrixValues(vdm_NASLib* lib, const vdm_NASLoc* loc, float* values, std::int64_t length)
@@ -403,4 +448,51 @@ int vdm_NASLib_ReadMatrixProfile(vdm_NASLib* lib, int id, const char* name, int*
     if (const int code = vdm_DatasetReadCVect(lib->control->profiles, equn, rows, 0, nullptr, values, nullptr, length))
         lib->ierr = code;
     return 1;
+}
+
+void vdm_NASLib_ReadModalMatrixValues(vdm_NASLib* lib, const vdm_NASLoc* loc, void* values, std::int64_t length,
+                                      int datatype)
+{
+    if (loc->kind != kModalTable)
+        return;
+    // Words of one number and numbers of one value (two for complex values).
+    const bool dbl = datatype == SYS_DOUBLE || datatype == SYS_DOUBLECOMPLEX;
+    const int parts = datatype == SYS_COMPLEX || datatype == SYS_DOUBLECOMPLEX ? 2 : 1;
+    const int wpn = dbl && !lib->wide ? 2 : 1;
+    const int wpv = wpn * parts;
+    vdm_NASLibioSeek(lib->io, loc->position);
+    std::int64_t column = 1;
+    for (;;) {
+        int word = 0, nread = 0, status = 0, err = 0;
+        vdm_NASLibioRead(lib->io, &word, 0, 0, &nread, &status, &err);
+        if (err || status == 2)
+            break;
+        if (nread >= 1 + wpv) {
+            int row = 0;
+            vdm_NASLibioGetValuesi(lib->io, 0, 1, &row);
+            const int count = (nread - 1) / wpv;
+            for (int k = 0; k < count; ++k) {
+                const std::int64_t r = static_cast<std::int64_t>(row) + k;
+                if (r < column)
+                    continue;
+                const std::int64_t at = r * (r - 1) / 2 + column - 1;
+                if (at < 0 || at >= length)
+                    continue;
+                for (int p = 0; p < parts; ++p) {
+                    const int w = 1 + k * wpv + p * wpn;
+                    if (dbl) {
+                        static_cast<double*>(values)[at * parts + p] = DoubleAt(lib, w);
+                    } else {
+                        float f = 0.0f;
+                        vdm_NASLibioGetValuesf(lib->io, w, 1, &f);
+                        static_cast<float*>(values)[at * parts + p] = f;
+                    }
+                }
+            }
+        }
+        // Each end of a logical record starts the next column.
+        if (status == 1)
+            ++column;
+    }
+    lib->io->ierr = 0;
 }

@@ -1306,8 +1306,8 @@ void vdm_NASLib_ReadOUTPUT2(vdm_NASLib* lib, const char* name, int idst, int nco
         break;
     default:
         // The history and special tables (whole reads only: their entities are not selected).
-        if (ncols <= 0)
-            vdm_NASLib_ReadHistValues(lib, loc, t.values, total, floats);
+        if (ncols <= 0 && !vdm_NASLib_ReadHistValues(lib, loc, t.values, total, floats))
+            vdm_NASLib_ReadModalMatrixValues(lib, loc, values, total, datatype);
         break;
     }
     vsy_Free(t.selpos);

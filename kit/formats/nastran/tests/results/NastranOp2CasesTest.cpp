@@ -846,6 +846,76 @@ TEST_F(NastranOp2Cases, ExternalDegreesOfFreedomNumberTheProfile)
 
 namespace {
 
+// Modal matrices: one logical record a column, pieces of (first row, values); the values on
+// and below the diagonal go to the packed lower triangle, in the trailer's precision.
+TEST_F(NastranOp2Cases, ModalMatricesByColumn)
+{
+    auto dbl = [](double v) {
+        std::int32_t w[2];
+        std::memcpy(w, &v, sizeof v);
+        return std::vector<Word>{I(w[0]), I(w[1])};
+    };
+    std::vector<Word> diag1 = {I(1)}, diag2 = {I(2)};
+    for (const Word& x : dbl(1.5))
+        diag1.push_back(x);
+    for (const Word& x : dbl(2.5))
+        diag2.push_back(x);
+    Writer w;
+    w.label();
+    Mesh(w);
+    Quads(w);
+    w.block("KHH", {{{{I(1), R(11), R(21), R(31)}}, 1},
+                    {{{I(2), R(22), R(32)}}, 1},
+                    {{{I(1), R(13)}, {I(3), R(33)}}, 1}},
+            {3, 3, 0, 6, 1, 0, 0});
+    w.block("MHH", {{{diag1}, 1}, {{diag2}, 1}}, {2, 2, 0, 3, 2, 0, 0});
+    // A trailer that claims more columns than the block has records defines nothing.
+    w.block("BHH", {{{{I(1), R(1)}}, 1}}, {5, 5, 0, 6, 1, 0, 0});
+    w.endFile();
+    read(w.bytes);
+    std::string k, m, names;
+    for (const Dataset& d : Datasets(m_df)) {
+        names += d.name + " ";
+        if (d.name.rfind("K_MAT", 0) == 0)
+            k = d.name;
+        if (d.name.rfind("M_MAT", 0) == 0)
+            m = d.name;
+    }
+    ASSERT_FALSE(k.empty()) << names;
+    ASSERT_FALSE(m.empty()) << names;
+    EXPECT_EQ(names.find("D_MAT"), std::string::npos) << names;
+    EXPECT_NE(k.find("MODAL"), std::string::npos) << k;
+    EXPECT_EQ(attribute(k, "DataSource"), "KHH");
+    EXPECT_EQ(values<float>(k), (std::vector<float>{11, 21, 22, 31, 32, 33}));
+    EXPECT_EQ(values<double>(m), (std::vector<double>{1.5, 0.0, 2.5}));
+    close();
+}
+
+// A matrix of precision 2 holds doubles of two words each.
+TEST_F(NastranOp2Cases, DoublePrecisionMatrixTerms)
+{
+    double v = 2.25;
+    std::int32_t halves[2];
+    std::memcpy(halves, &v, sizeof v);
+    std::vector<Word> matrix = Group(120, {I(0), I(0), I(0), I(0), I(2), I(0), I(0), I(0), I(0)});
+    for (const Word& x : {I(7), I(1), I(7), I(1), I(halves[0]), I(halves[1]), I(-1)})
+        matrix.push_back(x);
+    Writer w;
+    w.label();
+    Mesh(w);
+    Quads(w);
+    w.block("MATM", {Rec(matrix)});
+    w.endFile();
+    read(w.bytes);
+    std::string mass;
+    for (const Dataset& d : Datasets(m_df))
+        if (d.name.rfind("M_MAT", 0) == 0)
+            mass = d.name;
+    ASSERT_FALSE(mass.empty());
+    EXPECT_EQ(values<float>(mass), (std::vector<float>{2.25f}));
+    close();
+}
+
 // The directory of an external superelement names its blocks in order; the EXTDB block at the
 // position of MATM is a mass matrix. A matrix cut short inside a column defines nothing.
 TEST_F(NastranOp2Cases, ExternalMatrixTakesItsDirectoryKind)
