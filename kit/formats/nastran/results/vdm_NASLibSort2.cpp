@@ -1190,30 +1190,48 @@ void ContribState(vdm_NASLib* lib, vdm_Dataset* ds, const vdm_NASIdent& id, int 
     vdm_NASLib_SetStateAttributes(ds, row[2], values, id.w[6]);
 }
 
-} // namespace
-
-void vdm_NASLib_ScanModalContrib(vdm_NASLib* lib, const char* name)
+// The components of a contribution: the component digit's, then by the component code:
+// modal contributions (rule 0) "ABS" for 1 and 11, "NORM" for 2 and 12, "FLUID" for 11 and
+// 12, "PANEL" with the panel flag; SORT1 participation (rule 1) "ABS" and "NORM" for the
+// codes and their negatives, "MODAL" for the positive ones; SORT2 participation (rule 2) the
+// same for 1 and 2 alone.
+void ContribComps(const Contrib& c, int rule, int* comps, int* ncomp)
 {
-    vdm_NASScan* scan = lib->scan;
-    if (!scan || !HistOf(lib)) {
+    *ncomp = 0;
+    if (c.digit != 0)
+        comps[(*ncomp)++] = c.digit + 18;
+    const int k = c.compcode;
+    const int a = k < 0 ? -k : k;
+    const bool abs = rule == 0 ? k == 1 || k == 11 : rule == 1 ? a == 1 || a == 11 : a == 1;
+    const bool norm = rule == 0 ? k == 2 || k == 12 : rule == 1 ? a == 2 || a == 12 : a == 2;
+    if (abs)
+        AddComp(comps, ncomp, 8, "ABS");
+    if (norm)
+        AddComp(comps, ncomp, 8, "NORM");
+    if (rule == 0 && (k == 11 || k == 12))
+        AddComp(comps, ncomp, 8, "FLUID");
+    if (rule == 0 && c.panel != 0)
+        AddComp(comps, ncomp, 8, "PANEL");
+    if (rule != 0 && (abs || norm) && k > 0)
+        AddComp(comps, ncomp, 8, "MODAL");
+}
+
+// A table of the contribution and single-curve scanners: false (the table passed over)
+// without the scan state.
+bool BeginTable(vdm_NASLib* lib)
+{
+    if (!lib->scan || !HistOf(lib)) {
         SkipTable(lib);
-        return;
+        return false;
     }
-    ++scan->tableno;
-    vsy_IntHash* modes = vsy_IntHashBegin();
-    vis_IdTran* list = vis_IdTranBegin();
-    if (!modes || !list) {
-        if (modes)
-            vsy_IntHashEnd(modes);
-        if (list)
-            vis_IdTranEnd(list);
-        lib->ierr = SYS_ERROR_MEMORY;
-        return;
-    }
-    char source[9];
-    vdm_NASLib_SourceName(name, source);
-    Entries entries;
-    int nextmode = 0, lasttype = -1;
+    ++lib->scan->tableno;
+    return true;
+}
+
+// Calls visit(position, ident, titles) for each IDENT record of the table; visit reads or
+// skips the data part's entries and returns what EachEntry gave (below 0 ends the table).
+template <class Visit> void EachPart(vdm_NASLib* lib, Visit visit)
+{
     for (;;) {
         const std::int64_t position = vdm_NASLibioTell(lib->io);
         vdm_NASIdent id;
@@ -1223,15 +1241,62 @@ void vdm_NASLib_ScanModalContrib(vdm_NASLib* lib, const char* name)
             break;
         vdm_NASTitles t;
         vdm_NASLib_GetTitles(lib, &t);
-        const Contrib c = ContribWords(id);
+        if (visit(position, id, t) < 0)
+            break;
+    }
+    lib->io->ierr = 0;
+}
+
+// The SORT1 contribution scanners' modes (running numbers by their eigenvalue word) and
+// entity list.
+struct ModeScan
+{
+    vsy_IntHash* modes = vsy_IntHashBegin();
+    vis_IdTran* list = vis_IdTranBegin();
+    int next = 0;
+
+    ~ModeScan()
+    {
+        if (modes)
+            vsy_IntHashEnd(modes);
+        if (list)
+            vis_IdTranEnd(list);
+    }
+    bool ok() const { return modes && list; }
+    // 0 for the word 0.
+    int Number(int word)
+    {
         int mode = 0;
-        if (id.w[6] != 0) {
-            vsy_IntHashLookup(modes, id.w[6], &mode);
-            if (mode == 0) {
-                mode = ++nextmode;
-                vsy_IntHashInsert(modes, id.w[6], mode);
-            }
+        if (word == 0)
+            return 0;
+        vsy_IntHashLookup(modes, word, &mode);
+        if (mode == 0) {
+            mode = ++next;
+            vsy_IntHashInsert(modes, word, mode);
         }
+        return mode;
+    }
+};
+
+} // namespace
+
+void vdm_NASLib_ScanModalContrib(vdm_NASLib* lib, const char* name)
+{
+    if (!BeginTable(lib))
+        return;
+    ModeScan ms;
+    if (!ms.ok()) {
+        lib->ierr = SYS_ERROR_MEMORY;
+        return;
+    }
+    vis_IdTran* list = ms.list;
+    char source[9];
+    vdm_NASLib_SourceName(name, source);
+    Entries entries;
+    int lasttype = -1;
+    EachPart(lib, [&](std::int64_t position, const vdm_NASIdent& id, const vdm_NASTitles& t) {
+        const Contrib c = ContribWords(id);
+        const int mode = ms.Number(id.w[6]);
         int taken = 0;
         vis_IdTranDef(list, 0);
         const int n = EachEntry(lib, id, entries, [&](const Entries& e, int) {
@@ -1251,16 +1316,7 @@ void vdm_NASLib_ScanModalContrib(vdm_NASLib* lib, const char* name)
             if (rtype >= 0) {
                 lasttype = rtype;
                 int comps[8], ncomp = 0;
-                if (c.digit != 0)
-                    comps[ncomp++] = c.digit + 18;
-                if (c.compcode == 1 || c.compcode == 11)
-                    AddComp(comps, &ncomp, 8, "ABS");
-                if (c.compcode == 2 || c.compcode == 12)
-                    AddComp(comps, &ncomp, 8, "NORM");
-                if (c.compcode == 11 || c.compcode == 12)
-                    AddComp(comps, &ncomp, 8, "FLUID");
-                if (c.panel != 0)
-                    AddComp(comps, &ncomp, 8, "PANEL");
+                ContribComps(c, 0, comps, &ncomp);
                 char text[64];
                 std::snprintf(text, sizeof text, "Node=%d", c.grid);
                 vdm_Dataset* ds = nullptr;
@@ -1279,12 +1335,8 @@ void vdm_NASLib_ScanModalContrib(vdm_NASLib* lib, const char* name)
                 }
             }
         }
-        if (n < 0)
-            break;
-    }
-    vsy_IntHashEnd(modes);
-    vis_IdTranEnd(list);
-    lib->io->ierr = 0;
+        return n;
+    });
 }
 
 namespace {
@@ -1293,12 +1345,8 @@ namespace {
 // values. modal: modal contributions (kind 5110), else panel and grid participation (5113).
 void ScanContribHist(vdm_NASLib* lib, const char* name, bool modal)
 {
-    vdm_NASScan* scan = lib->scan;
-    if (!scan || !HistOf(lib)) {
-        SkipTable(lib);
+    if (!BeginTable(lib))
         return;
-    }
-    ++scan->tableno;
     vsy_Dictionary* panels = vsy_DictionaryBegin();
     vsy_DblVec* times = vsy_DblVecBegin();
     if (!panels || !times) {
@@ -1314,15 +1362,7 @@ void ScanContribHist(vdm_NASLib* lib, const char* name, bool modal)
     vdm_NASLib_SourceName(name, source);
     Entries entries;
     int nextpanel = 0, lasttype = -1, linkkind = -1, mode = 0;
-    for (;;) {
-        const std::int64_t position = vdm_NASLibioTell(lib->io);
-        vdm_NASIdent id;
-        int status = 0, err = 0;
-        vdm_NASLib_ReadIdent(lib, &id, &status, &err);
-        if (err || status == 2)
-            break;
-        vdm_NASTitles t;
-        vdm_NASLib_GetTitles(lib, &t);
+    EachPart(lib, [&](std::int64_t position, const vdm_NASIdent& id, const vdm_NASTitles& t) {
         const Contrib c = ContribWords(id);
         char panel[9] = "";
         int panelno = 0, entity = 0, location = 1;
@@ -1375,25 +1415,7 @@ void ScanContribHist(vdm_NASLib* lib, const char* name, bool modal)
             if (rtype >= 0) {
                 lasttype = rtype;
                 int comps[8], ncomp = 0;
-                if (digit)
-                    comps[ncomp++] = c.digit + 18;
-                if (modal) {
-                    if (c.compcode == 1 || c.compcode == 11)
-                        AddComp(comps, &ncomp, 8, "ABS");
-                    if (c.compcode == 2 || c.compcode == 12)
-                        AddComp(comps, &ncomp, 8, "NORM");
-                    if (c.compcode == 11 || c.compcode == 12)
-                        AddComp(comps, &ncomp, 8, "FLUID");
-                    if (c.panel != 0)
-                        AddComp(comps, &ncomp, 8, "PANEL");
-                } else {
-                    if (c.compcode == 1 || c.compcode == -1)
-                        AddComp(comps, &ncomp, 8, "ABS");
-                    if (c.compcode == 2 || c.compcode == -2)
-                        AddComp(comps, &ncomp, 8, "NORM");
-                    if (c.compcode == 1 || c.compcode == 2)
-                        AddComp(comps, &ncomp, 8, "MODAL");
-                }
+                ContribComps(c, modal ? 0 : 2, comps, &ncomp);
                 char text[64];
                 std::snprintf(text, sizeof text, "Node=%d", c.grid);
                 vdm_Dataset* ds = modal ? ScalarHist(rtype, ncomp, comps, text, 14, form != 0 ? 6 : 2, count,
@@ -1416,12 +1438,10 @@ void ScanContribHist(vdm_NASLib* lib, const char* name, bool modal)
                 }
             }
         }
-        if (n < 0)
-            break;
-    }
+        return n;
+    });
     vsy_DictionaryEnd(panels);
     vsy_DblVecEnd(times);
-    lib->io->ierr = 0;
 }
 
 } // namespace
@@ -1438,47 +1458,24 @@ void vdm_NASLib_ScanPanelContribHist(vdm_NASLib* lib, const char* name)
 
 void vdm_NASLib_ScanPanelContrib(vdm_NASLib* lib, const char* name)
 {
-    vdm_NASScan* scan = lib->scan;
-    if (!scan || !HistOf(lib)) {
-        SkipTable(lib);
+    if (!BeginTable(lib))
         return;
-    }
-    ++scan->tableno;
-    vsy_IntHash* modes = vsy_IntHashBegin();
-    vis_IdTran* list = vis_IdTranBegin();
-    if (!modes || !list) {
-        if (modes)
-            vsy_IntHashEnd(modes);
-        if (list)
-            vis_IdTranEnd(list);
+    ModeScan ms;
+    if (!ms.ok()) {
         lib->ierr = SYS_ERROR_MEMORY;
         return;
     }
+    vis_IdTran* list = ms.list;
     char source[9];
     vdm_NASLib_SourceName(name, source);
     Entries entries;
-    int nextmode = 0, lasttype = -1;
-    for (;;) {
-        const std::int64_t position = vdm_NASLibioTell(lib->io);
-        vdm_NASIdent id;
-        int status = 0, err = 0;
-        vdm_NASLib_ReadIdent(lib, &id, &status, &err);
-        if (err || status == 2)
-            break;
-        vdm_NASTitles t;
-        vdm_NASLib_GetTitles(lib, &t);
+    int lasttype = -1;
+    EachPart(lib, [&](std::int64_t position, const vdm_NASIdent& id, const vdm_NASTitles& t) {
         const Contrib c = ContribWords(id);
         const bool grid = c.tabletype == 50;
         const int location = grid ? 1 : 15;
         const int form = grid ? c.form : id.w[9] == 2 ? 5 : id.w[9] == 3 ? 6 : c.form;
-        int mode = 0;
-        if (id.w[6] != 0) {
-            vsy_IntHashLookup(modes, id.w[6], &mode);
-            if (mode == 0) {
-                mode = ++nextmode;
-                vsy_IntHashInsert(modes, id.w[6], mode);
-            }
-        }
+        const int mode = ms.Number(id.w[6]);
         int participants = 0, words = 0;
         vis_IdTranDef(list, 0);
         const int n = EachEntry(lib, id, entries, [&](const Entries& e, int) {
@@ -1512,15 +1509,7 @@ void vdm_NASLib_ScanPanelContrib(vdm_NASLib* lib, const char* name)
             if (rtype >= 0) {
                 lasttype = rtype;
                 int comps[8], ncomp = 0;
-                if (c.digit != 0)
-                    comps[ncomp++] = c.digit + 18;
-                const int cc = c.compcode;
-                if (cc == 1 || cc == -1 || cc == 11 || cc == -11)
-                    AddComp(comps, &ncomp, 8, "ABS");
-                if (cc == 2 || cc == -2 || cc == 12 || cc == -12)
-                    AddComp(comps, &ncomp, 8, "NORM");
-                if (cc == 1 || cc == 2 || cc == 11 || cc == 12)
-                    AddComp(comps, &ncomp, 8, "MODAL");
+                ContribComps(c, 1, comps, &ncomp);
                 char text[64];
                 std::snprintf(text, sizeof text, "Node=%d", c.grid);
                 const bool both = form == 5 || form == 6;
@@ -1551,39 +1540,27 @@ void vdm_NASLib_ScanPanelContrib(vdm_NASLib* lib, const char* name)
                     define(form + 2, variant > 0 ? variant : 0, form + 2);
             }
         }
-        if (n < 0)
-            break;
-    }
-    vsy_IntHashEnd(modes);
-    vis_IdTranEnd(list);
-    lib->io->ierr = 0;
+        return n;
+    });
 }
 
 // ------------------------------------------------------------ load factors and acoustic power
 
 void vdm_NASLib_ScanLoadFactorHist(vdm_NASLib* lib, const char* name)
 {
-    vdm_NASScan* scan = lib->scan;
-    vsy_DblVec* times = scan && HistOf(lib) ? vsy_DblVecBegin() : nullptr;
+    if (!BeginTable(lib))
+        return;
+    vsy_DblVec* times = vsy_DblVecBegin();
     if (!times) {
-        SkipTable(lib);
+        lib->ierr = SYS_ERROR_MEMORY;
         return;
     }
-    ++scan->tableno;
     vsy_DblVecDef(times, 1000);
     char source[9];
     vdm_NASLib_SourceName(name, source);
     Entries entries;
     const int rtype = RType("LOAD_FACT");
-    for (;;) {
-        const std::int64_t position = vdm_NASLibioTell(lib->io);
-        vdm_NASIdent id;
-        int status = 0, err = 0;
-        vdm_NASLib_ReadIdent(lib, &id, &status, &err);
-        if (err || status == 2)
-            break;
-        vdm_NASTitles t;
-        vdm_NASLib_GetTitles(lib, &t);
+    EachPart(lib, [&](std::int64_t position, const vdm_NASIdent& id, const vdm_NASTitles& t) {
         vsy_DblVecClear(times);
         int count = 0;
         const int n = EachEntry(lib, id, entries, [&](const Entries& e, int) {
@@ -1608,36 +1585,26 @@ void vdm_NASLib_ScanLoadFactorHist(vdm_NASLib* lib, const char* name)
                 vdm_NASLib_SetDatasetAttributes(ds, t.title, t.subtitle, t.label, 0, 0, 0, source);
             }
         }
-        if (n < 0)
-            break;
-    }
+        return n;
+    });
     vsy_DblVecEnd(times);
-    lib->io->ierr = 0;
 }
 
 void vdm_NASLib_ScanAcousticPower(vdm_NASLib* lib, const char* name)
 {
-    vdm_NASScan* scan = lib->scan;
-    vsy_DblVec* times = scan && HistOf(lib) ? vsy_DblVecBegin() : nullptr;
+    if (!BeginTable(lib))
+        return;
+    vsy_DblVec* times = vsy_DblVecBegin();
     if (!times) {
-        SkipTable(lib);
+        lib->ierr = SYS_ERROR_MEMORY;
         return;
     }
-    ++scan->tableno;
     vsy_DblVecDef(times, 1000);
     char source[9];
     vdm_NASLib_SourceName(name, source);
     Entries entries;
     const int rtype = RType("POWER");
-    for (;;) {
-        const std::int64_t position = vdm_NASLibioTell(lib->io);
-        vdm_NASIdent id;
-        int status = 0, err = 0;
-        vdm_NASLib_ReadIdent(lib, &id, &status, &err);
-        if (err || status == 2)
-            break;
-        vdm_NASTitles t;
-        vdm_NASLib_GetTitles(lib, &t);
+    EachPart(lib, [&](std::int64_t position, const vdm_NASIdent& id, const vdm_NASTitles& t) {
         const Contrib c = ContribWords(id);
         char description[49];
         vdm_NASLibioGetText(lib->io, 10, 12, description);
@@ -1675,11 +1642,9 @@ void vdm_NASLib_ScanAcousticPower(vdm_NASLib* lib, const char* name)
                 vdm_NASLib_SetDatasetAttributes(ds, t.title, t.subtitle, t.label, form, 0, 0, source);
             }
         }
-        if (n < 0)
-            break;
-    }
+        return n;
+    });
     vsy_DblVecEnd(times);
-    lib->io->ierr = 0;
 }
 
 // ------------------------------------------------------------------------------ reading
