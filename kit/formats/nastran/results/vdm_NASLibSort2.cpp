@@ -1426,7 +1426,6 @@ void ScanContribHist(vdm_NASLib* lib, const char* name, bool modal)
                     int variant = 0;
                     vdm_NASLib_UniqueName(lib, ds, &variant);
                     vdm_NASLib_AddDataset(lib, ContribLoc(position, modal ? 5110 : 5113, 1, form), ds);
-                    vdm_DatasetAddAttValc(ds, "DataType", "Scalar");
                     if (panel[0])
                         vdm_DatasetAddAttValc(ds, "PanelName", panel);
                     else if (modal)
@@ -1528,7 +1527,6 @@ void vdm_NASLib_ScanPanelContrib(vdm_NASLib* lib, const char* name)
                     if (loc && grid)
                         loc->indexflag = 1;
                     vdm_NASLib_AddDataset(lib, loc, ds);
-                    vdm_DatasetAddAttValc(ds, "DataType", "Scalar");
                     ContribState(lib, ds, id, c.approach);
                     vdm_DatasetAddAttValc(ds, grid ? "Link.Index" : "Link.Name", index);
                     vdm_NASLib_SetDatasetAttributes(ds, t.title, t.subtitle, t.label, f, variantin ? 0 : link, 0,
@@ -1580,7 +1578,6 @@ void vdm_NASLib_ScanLoadFactorHist(vdm_NASLib* lib, const char* name)
                 int variant = 0;
                 vdm_NASLib_UniqueName(lib, ds, &variant);
                 vdm_NASLib_AddDataset(lib, ContribLoc(position, -67, 1, 0), ds);
-                vdm_DatasetAddAttValc(ds, "DataType", "Scalar");
                 SetLinkAttributes(ds, 8, nullptr, nullptr, abscissa);
                 vdm_NASLib_SetDatasetAttributes(ds, t.title, t.subtitle, t.label, 0, 0, 0, source);
             }
@@ -1636,7 +1633,6 @@ void vdm_NASLib_ScanAcousticPower(vdm_NASLib* lib, const char* name)
                 if (loc)
                     loc->selector = id.w[5];
                 vdm_NASLib_AddDataset(lib, loc, ds);
-                vdm_DatasetAddAttValc(ds, "DataType", "Scalar");
                 vdm_DatasetAddAttValc(ds, "Description", description);
                 SetLinkAttributes(ds, 2, nullptr, nullptr, abscissa);
                 vdm_NASLib_SetDatasetAttributes(ds, t.title, t.subtitle, t.label, form, 0, 0, source);

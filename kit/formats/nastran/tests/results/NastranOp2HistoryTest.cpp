@@ -241,6 +241,7 @@ TEST_F(NastranOp2HistoryTest, LoadFactorAcousticPowerAndModalContributions)
     EXPECT_EQ(values<float>("HIST.ARCLENGTH.T:1"), (std::vector<float>{1.0f, 11.0f}));
     EXPECT_EQ(values<float>(lf[0]), (std::vector<float>{0.25f, 0.5f}));
     EXPECT_EQ(locator(lf[0])->kind, -67);
+    EXPECT_EQ(attribute(lf[0], "DataType"), "Scalar");
 
     const std::vector<std::string> power = names("HIST.POWER");
     ASSERT_EQ(power.size(), 1u);
@@ -382,6 +383,8 @@ TEST_F(NastranOp2HistoryTest, ParticipationAndPanelContributions)
     EXPECT_EQ(modal.rfind("HIST.", 0), 0u) << modal;
     EXPECT_EQ(locator(modal)->kind, 5110);
     EXPECT_EQ(attribute(modal, "PanelName"), "SKINA   ");
+    EXPECT_EQ(attribute(modal, "DataType"), "Scalar");
+    EXPECT_EQ(attribute(panel, "DataType"), "Scalar");
     EXPECT_EQ(attribute(modal, "Link.Frequency"), "HIST.FREQUENCY.T:1");
     EXPECT_EQ(values<float>("HIST.FREQUENCY.T:1"), (std::vector<float>{10.0f, 20.0f}));
     EXPECT_EQ(values<float>(modal), (std::vector<float>{7.5f, 9.5f}));
