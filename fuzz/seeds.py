@@ -1667,6 +1667,8 @@ def history_tables():
         ('OES2', sum(([[op2_ident(6, 2005, 33, s, e * 10 + 1, 17, {11: 1})], [shell(0.5) + shell(1.0)]]
                       for s in (1, 2) for e in (101, 102, 999)), [])),
         ('OEF2', [[op2_ident(6, 2004, 33, 1, 1011, 9)], [rows(2, 9)[0] + rows(2, 9)[1]]]),
+        ('OES2C', [[op2_ident(6, 2005, 95, 1, 1011, 11)], [[f(0.5), 1] + list(range(9)) + [f(1.0), 1] + list(range(9))],
+                   [op2_ident(6, 2005, 95, 1, 1011, 11)], [[f(0.5), 2] + list(range(9))]]),
         ('OUGV2', [[op2_ident(1, 2001, 0, 1, 111, 8)], [[3, 1] + list(range(6)), [7, 1] + list(range(6))],
                    [op2_ident(1, 2001, 0, 1, 991, 8)], [[3, 1] + list(range(6))],
                    [op2_ident(1, 2001, 0, 1, 121, 0)], [[1]]]),

@@ -1306,9 +1306,14 @@ void vdm_NASLib_ReadOUTPUT2(vdm_NASLib* lib, const char* name, int idst, int nco
         break;
     default:
         // The history and special tables (whole reads only: their entities are not selected).
-        if (ncols <= 0 && !vdm_NASLib_ReadHistValues(lib, loc, t.values, total, floats))
+        if (ncols <= 0 && !vdm_NASLib_ReadHistValues(lib, loc, t.values, total, floats, sects))
             vdm_NASLib_ReadModalMatrixValues(lib, loc, values, total, datatype);
         break;
     }
     vsy_Free(t.selpos);
+}
+
+int vdm_NASLib_PlyValues(vdm_NASLib* lib, const vdm_NASEntry& entry, int type, const vdm_NASLoc* loc, float* out)
+{
+    return PlyValues(lib, entry, type, loc, out);
 }

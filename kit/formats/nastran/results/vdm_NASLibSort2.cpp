@@ -1711,10 +1711,11 @@ template <class Part, class Take> void Walk(vdm_NASLib* lib, vdm_NASLoc* loc, in
 
 } // namespace
 
-int vdm_NASLib_ReadHistValues(vdm_NASLib* lib, vdm_NASLoc* loc, float* values, std::int64_t total, int floats)
+int vdm_NASLib_ReadHistValues(vdm_NASLib* lib, vdm_NASLoc* loc, float* values, std::int64_t total, int floats,
+                              vis_IdTran* sects)
 {
     const int kind = loc->kind;
-    if (kind != -12 && kind != -17 && kind != -18 && kind != -61 && kind != -67 && kind != 5108 && kind != 5110 &&
+    if (kind != -12 && kind != -15 && kind != -17 && kind != -18 && kind != -61 && kind != -67 && kind != 5108 && kind != 5110 &&
         kind != 5111 && kind != 5113)
         return 0;
     const std::int64_t length = total * floats;
@@ -1833,6 +1834,62 @@ int vdm_NASLib_ReadHistValues(vdm_NASLib* lib, vdm_NASLoc* loc, float* values, s
                  }
              });
         vsy_Free(blocks);
+        break;
+    }
+    case -15: {
+        // Composite plies: each element's block holds its steps, each step its plies (the
+        // element's data parts in order), each ply its nodes.
+        const int n = lib->numelems;
+        auto* blocks = static_cast<std::int64_t*>(vsy_MallocArray(static_cast<std::int64_t>(n) + 1, sizeof(std::int64_t)));
+        int* plies = static_cast<int*>(vsy_MallocArray(static_cast<std::int64_t>(n) + 1, sizeof(int)));
+        if (!blocks || !plies) {
+            vsy_Free(blocks);
+            vsy_Free(plies);
+            return 1;
+        }
+        for (int k = 0; k <= n; ++k)
+            blocks[k] = -1, plies[k] = 0;
+        int elem = 0, nodes = 1, nsec = 1, ply = 0, type = 0;
+        std::int64_t next = 0;
+        Walk(lib, loc, loc->parts,
+             [&](const vdm_NASIdent& id) {
+                 type = id.w[3];
+                 elem = ElemIndex(lib, id.w[5] / 10, type);
+                 if (elem <= 0)
+                     return false;
+                 nodes = ElemNodes(lib, elem);
+                 int packed = 0, code = 0;
+                 nsec = 1;
+                 if (sects) {
+                     vis_IdTranGetId(sects, elem, &packed);
+                     vis_LayPosUnpack(packed, &code, &nsec);
+                     if (nsec < 1)
+                         nsec = 1;
+                 }
+                 if (blocks[elem] < 0) {
+                     blocks[elem] = next;
+                     next += static_cast<std::int64_t>(nodes) * nsec * R * loc->steps;
+                 }
+                 ply = ++plies[elem];
+                 return ply <= nsec;
+             },
+             [&](const vdm_NASIdent&, const Entries& e, int step) {
+                 if (step >= loc->steps || R > 6)
+                     return;
+                 float vals[6];
+                 const vdm_NASEntry entry = {e.f, e.i, e.n};
+                 if (vdm_NASLib_PlyValues(lib, entry, type, loc, vals) == 0)
+                     return;
+                 const std::int64_t base =
+                     blocks[elem] + (static_cast<std::int64_t>(step) * nsec + (ply - 1)) * nodes * R;
+                 for (int k = 0; k < nodes; ++k) {
+                     const std::int64_t at = base + static_cast<std::int64_t>(k) * R;
+                     if (at >= 0 && at + R <= length)
+                         std::memcpy(values + at, vals, static_cast<std::size_t>(R) * sizeof(float));
+                 }
+             });
+        vsy_Free(blocks);
+        vsy_Free(plies);
         break;
     }
     case -17:

@@ -16,6 +16,7 @@ struct vdm_Dataset;
 struct vdm_NASLib;
 struct vdm_NASLoc;
 struct vsy_Dictionary;
+struct vis_IdTran;
 
 // What the history scanners keep across the tables of one open (owned by the scan state).
 struct vdm_NASHist
@@ -60,7 +61,9 @@ void vdm_NASLib_ScanAcousticPower(vdm_NASLib* lib, const char* name);
 // library's error set), 0 otherwise.
 int vdm_NASLib_ReadHistModel(vdm_NASLib* lib, int id, const char* name, void* values, std::int64_t length);
 // The values of a history or special dataset whose kind has no reader of its own (-12
-// grid point force contributions, -17 and -18 element random response functions, -61,
+// grid point force contributions, -15 composite ply histories over the sections of sects,
+// -17 and -18 element random response functions, -61,
 // -67, 5108, 5110, 5111 and 5113): 1 when the kind is one of these. values: total floats
 // (pairs counted once for complex data), prefilled.
-int vdm_NASLib_ReadHistValues(vdm_NASLib* lib, vdm_NASLoc* loc, float* values, std::int64_t total, int floats);
+int vdm_NASLib_ReadHistValues(vdm_NASLib* lib, vdm_NASLoc* loc, float* values, std::int64_t total, int floats,
+                              vis_IdTran* sects);

@@ -430,4 +430,45 @@ TEST_F(NastranOp2HistoryTest, RandomResponseFunctionsOfShellSides)
     close();
 }
 
+// A SORT2 composite table: one data part per element and ply, each entry a step; the plies
+// are the element's sections, step after step.
+TEST_F(NastranOp2HistoryTest, SortTwoPlyStressesByStepAndPly)
+{
+    Writer w;
+    w.label();
+    Mesh(w);
+    std::vector<Writer::Record> parts;
+    for (int ply = 1; ply <= 2; ++ply) {
+        parts.push_back({{Ident(6, 2005, 95, 1, I(71), 11)}, 0});
+        std::vector<Word> rows;
+        for (int step = 0; step < 2; ++step) {
+            rows.push_back(R(0.5 * (step + 1)));
+            rows.push_back(I(ply));
+            for (int k = 2; k < 11; ++k)
+                rows.push_back(R(100.0 * ply + 10.0 * step + k));
+        }
+        parts.push_back({{rows}, 0});
+    }
+    w.block("OES2C", parts);
+    w.endFile();
+    read(w.bytes);
+    std::string plies;
+    for (const std::string& n : names("HIST."))
+        if (locator(n) && locator(n)->kind == -15 && locator(n)->count == 6)
+            plies = n;
+    ASSERT_FALSE(plies.empty());
+    EXPECT_EQ(values<int>(attribute(plies, "Link.Index")), (std::vector<int>{1}));
+    const std::vector<float> v = values<float>(plies);
+    ASSERT_EQ(v.size(), 2u * 2 * 4 * 6);
+    // Step 1: ply 1 at every node, then ply 2; step 2 after both.
+    EXPECT_FLOAT_EQ(v[0], 102.0f);
+    EXPECT_FLOAT_EQ(v[1], 103.0f);
+    EXPECT_FLOAT_EQ(v[3], 104.0f);
+    EXPECT_FLOAT_EQ(v[18], 102.0f);
+    EXPECT_FLOAT_EQ(v[24], 202.0f);
+    EXPECT_FLOAT_EQ(v[48], 112.0f);
+    EXPECT_FLOAT_EQ(v[72 + 18 + 3], 214.0f);
+    close();
+}
+
 } // namespace
