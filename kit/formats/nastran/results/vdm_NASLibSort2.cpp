@@ -474,6 +474,13 @@ void TakeStep(Work& w, int valuekind, const Entries& e, int number)
     }
 }
 
+// The abscissa of a history's steps by the approach row's value kind: one value a step, so
+// complex eigenvalues (whose entries carry one word) are recorded as eigenvalues.
+int StepLink(int valuekind)
+{
+    return valuekind == 7 ? 4 : valuekind;
+}
+
 int Count(vsy_IntVec* v)
 {
     int m = 0;
@@ -568,8 +575,8 @@ void vdm_NASLib_ScanElemHist(vdm_NASLib* lib, const char* name, int tablekind, i
         g.parts = g.parts > 0 ? g.parts : 1;
         DefIndex(lib, 4, w.ids, g.index);
         DefSteps(lib, w.steps, g.step);
-        g.linkkind = row[2];
-        DefAbscissa(lib, row[2], w.times, g.abscissa);
+        g.linkkind = StepLink(row[2]);
+        DefAbscissa(lib, g.linkkind, w.times, g.abscissa);
         g.sect[0] = '\0';
         g.sectelems = g.sectnodes = 0;
         if (section == -4) {
@@ -740,8 +747,8 @@ void NodeHistPass(vdm_NASLib* lib, int pass, const char* name, std::int64_t tabl
         else
             DefIndex(lib, 1, w.ids, g.index);
         DefSteps(lib, w.steps, g.step);
-        g.linkkind = row[2];
-        DefAbscissa(lib, row[2], w.times, g.abscissa);
+        g.linkkind = StepLink(row[2]);
+        DefAbscissa(lib, g.linkkind, w.times, g.abscissa);
         for (int i = 0; i < cls.ndesc; ++i)
             DefNodeHist(lib, g, cls.desc[i], kind, form, cls.random, scan->nodesys != 0);
     };
@@ -909,8 +916,8 @@ void vdm_NASLib_ScanRandomHist(vdm_NASLib* lib, const char* name)
         g.entities = count;
         g.steps = tablesteps;
         DefSteps(lib, w.steps, g.step);
-        g.linkkind = row[2];
-        DefAbscissa(lib, row[2], w.times, g.abscissa);
+        g.linkkind = StepLink(row[2]);
+        DefAbscissa(lib, g.linkkind, w.times, g.abscissa);
         const bool grid = gkind == -16;
         DefIndex(lib, grid ? 1 : 4, w.ids, g.index);
         const int e = gkind == -18 ? 8 : 6;

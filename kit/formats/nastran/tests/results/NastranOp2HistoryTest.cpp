@@ -471,4 +471,27 @@ TEST_F(NastranOp2HistoryTest, SortTwoPlyStressesByStepAndPly)
     close();
 }
 
+// A SORT2 grid table of complex modes: one word a step, recorded as an eigenvalue history.
+TEST_F(NastranOp2HistoryTest, ComplexModeStepsAsEigenvalues)
+{
+    Writer w;
+    w.label();
+    Mesh(w);
+    std::vector<Word> rows;
+    for (double lambda : {2.5, 4.5}) {
+        rows.push_back(R(lambda));
+        rows.push_back(I(1));
+        for (int k = 0; k < 12; ++k)
+            rows.push_back(R(k));
+    }
+    w.block("OUGV2", {{{Ident(9, 3001, 0, 1, I(21), 14, {{9, I(2)}})}, 0}, {{rows}, 0}});
+    w.endFile();
+    read(w.bytes);
+    const std::vector<std::string> hist = names("HIST.D");
+    ASSERT_FALSE(hist.empty());
+    EXPECT_EQ(attribute(hist[0], "Link.Eigenvalue"), "HIST.EIGENVALUE.T:1");
+    EXPECT_EQ(values<float>("HIST.EIGENVALUE.T:1"), (std::vector<float>{2.5f, 4.5f}));
+    close();
+}
+
 } // namespace
