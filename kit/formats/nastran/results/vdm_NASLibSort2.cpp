@@ -1825,8 +1825,14 @@ int vdm_NASLib_ReadHistValues(vdm_NASLib* lib, vdm_NASLoc* loc, float* values, s
                  return at >= 0;
              },
              [&](const vdm_NASIdent&, const Entries& e, int step) {
-                 if (step >= loc->steps)
+                 if (step >= loc->steps || e.n < 4)
                      return;
+                 // The balance rows are no element's contribution.
+                 char source[9];
+                 PanelName(lib, e.i[2], e.i[3], source);
+                 for (const char* row : {"F-OF-SPC", "F-OF-MPC", "APP-LOAD", "*TOTALS*"})
+                     if (std::strncmp(source, row, 8) == 0)
+                         return;
                  const std::int64_t base = block + (static_cast<std::int64_t>(step) * nodes + at) * R * N;
                  for (int i = 0; i < R; ++i) {
                      const std::int64_t at2 = base + static_cast<std::int64_t>(i) * N;

@@ -315,9 +315,12 @@ TEST_F(NastranOp2HistoryTest, SortTwoBalanceKeepsElementContributionsOnly)
     // Grid 3 in elements 7 and 8, grid 5 in element 8, each over two times; one APP-LOAD row.
     const int pairs[][2] = {{3, 7}, {3, 8}, {5, 8}, {3, 0}};
     for (const auto& p : pairs) {
+        // The first part's second step is an applied-load row: the table has balance rows too.
+        const bool first = parts.empty();
         parts.push_back({{Ident(6, 2019, 0, 1, I(p[0] * 10 + 1), 10, {{6, I(p[1])}})}, 0});
         std::vector<Word> rows = entry(0.5, p[1] ? "QUAD4   " : "APP-LOAD", p[0] * 100 + p[1] * 10);
-        const std::vector<Word> second = entry(1.0, p[1] ? "QUAD4   " : "APP-LOAD", p[0] * 100 + p[1] * 10 + 1000);
+        const std::vector<Word> second =
+            entry(1.0, p[1] && !first ? "QUAD4   " : "APP-LOAD", p[0] * 100 + p[1] * 10 + 1000);
         rows.insert(rows.end(), second.begin(), second.end());
         parts.push_back({{rows}, 0});
     }
@@ -335,9 +338,10 @@ TEST_F(NastranOp2HistoryTest, SortTwoBalanceKeepsElementContributionsOnly)
     EXPECT_EQ(values<int>(attribute(gpf, "Link.Index")), (std::vector<int>{1, 2}));
     const std::vector<float> v = values<float>(gpf);
     ASSERT_EQ(v.size(), 2u * 8 * 6);
-    // Element 7 (grids 1 2 3 4): grid 3 is its third node; step 2 one block of 4 x 6 further.
+    // Element 7 (grids 1 2 3 4): grid 3 is its third node; its step 2 is the applied-load row.
     EXPECT_FLOAT_EQ(v[2 * 6], 370.0f);
-    EXPECT_FLOAT_EQ(v[24 + 2 * 6 + 5], 1375.0f);
+    EXPECT_FLOAT_EQ(v[24 + 2 * 6 + 5], 0.0f);
+    EXPECT_FLOAT_EQ(v[24 + 3 * 6 + 5], 0.0f);
     // Element 8 (grids 2 5 3 4) after element 7's 48 values: grid 5 second, grid 3 third.
     EXPECT_FLOAT_EQ(v[48 + 6], 580.0f);
     EXPECT_FLOAT_EQ(v[48 + 12], 380.0f);
