@@ -3,10 +3,11 @@
 // Nastran XDB databases: a hexahedral block of about n elements (argv, default half a million
 // and a million) written as an XDB page file of 4-byte words and 1024-word pages: a GRID
 // entity (a record of 8 words per node), a CHEX entity (22 words per element, records crossing
-// pages), the internal grid ids, a displacement entity of every grid, a PSOLID and a MAT1.
-// Measured: the page file reading every record of every entity, the results library's open
-// building the model through the bulk-data builders, and the displacements read back, each with
-// the kit's peak bytes. Times per million elements and bytes per element stay flat when the
+// pages), the internal grid ids, a displacement entity of every grid, grid point force
+// positions and an applied load at every grid, a PSOLID and a MAT1. Measured: the page file
+// reading every record of every entity, the results library's open building the model through
+// the bulk-data builders, and the displacements and applied loads read back, each with the
+// kit's peak bytes. Times per million elements and bytes per element stay flat when the
 // model grows. The machine's load averages are printed with each run; measure when the
 // machine is otherwise idle. BENCH_KEEP=1 keeps the files.
 // Usage: bench_kit_xdb [elements] [elements] ...
@@ -133,6 +134,21 @@ bool Write(const std::string& path, long long k, long long m)
         w.Record(r, 7);
     }
     w.End();
+    // Grid point forces: a position key of every grid (the grid's id), then an applied load at
+    // every grid (one-word keys: the position key, no next position, code -1).
+    w.Begin("GPFP    ", 2, 1);
+    w.Record(factor, 2);
+    for (long long n = 1; n <= nodes; ++n) {
+        const std::int32_t r[2] = {static_cast<std::int32_t>(10 * n + 1), static_cast<std::int32_t>(n)};
+        w.Record(r, 2);
+    }
+    w.End();
+    w.Begin("GPFV    ", 9, 1);
+    for (long long n = 1; n <= nodes; ++n) {
+        const std::int32_t r[9] = {static_cast<std::int32_t>(n), 0, -1, FloatWord(0.5f), 0, 0, 0, 0, 0};
+        w.Record(r, 9);
+    }
+    w.End();
     w.Begin("PSOLID  ", 3);
     const std::int32_t psolid[3] = {1, 1, 0};
     w.Record(psolid, 3);
@@ -235,7 +251,7 @@ bool Run(long long n)
         std::int64_t length = 0;
         int rows = 0, columns = 0, type = 0;
         vdm_DataFunInqDataset(df, k, dsname, &length, &rows, &columns, &type);
-        if (std::strncmp(dsname, "D.N", 3) != 0)
+        if (std::strncmp(dsname, "D.N", 3) != 0 && std::strncmp(dsname, "XF.[GPF].N", 10) != 0)
             continue;
         std::vector<float> values(static_cast<std::size_t>(length));
         vdm_DataFunReadDataset(df, k, values.data());
@@ -256,7 +272,7 @@ bool Run(long long n)
     std::printf("  library open (error %d, %d elements): %.2f s (%.2f s per million elements), kit peak %.1f MB"
                 " (%.1f B/element)\n",
                 openError, built, openSeconds, openSeconds * 1e6 / e, openPeak / mb, openPeak / e);
-    std::printf("  displacements read (error %d, sum %.1f): %.2f s (%.2f s per million nodes), kit peak %.1f MB\n",
+    std::printf("  displacements and applied loads read (error %d, sum %.1f): %.2f s (%.2f s per million nodes), kit peak %.1f MB\n",
                 readError, sum, dispSeconds, dispSeconds * 1e6 / static_cast<double>(nodes), dispPeak / mb);
     std::fflush(stdout);
     BenchKeepOrRemove(dir);

@@ -1633,9 +1633,18 @@ def xdb_seeds():
              ('PSHELL', [[2, 1, 0.1, 1, 1.0, 1, 0.83, 0.0, -1, -1, 0]]),
              ('SPC', [[1, 0.0, 0.0, 0.0, -1, -1, -1]]), ('CSTM', [[5, 1, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0,
                                                                   0.0, 1.0, 0.0, 0.0, 0.0, 1.0]])]
+    # Result entities: displacements (grid x 10 + state), layered plies with an alias record,
+    # grid point forces chained by position keys, springs, bar stresses at the stress points.
+    results = [('DISPR', [[0, 10]] + [[10 * k + 1] + [float(k)] * 6 for k in range(1, 5)]),
+               ('TQD4R', [[2, -5, 1, 1.0, 2.0, 3.0, 4.0, 5.0], [-5, 0, 2, 6.0, 7.0, 8.0, 9.0, 10.0]]),
+               ('GPFP', [[0, 10], [41, 500], [11, 600]]),
+               ('GPFV', [[500, 501, -1] + [1.0] * 6, [501, 0, 1] + [2.0] * 6, [600, 0, -2] + [3.0] * 6]),
+               ('FELSR', [[1, 4.5], [2, -1]]),
+               ('SBARR', [[k] + [float(w) for w in range(1, 14)] for k in range(1, 4)])]
     return [('little', xdb_file(model)), ('big', xdb_file(model, order='>')),
             ('wide', xdb_file(model, ws=8)), ('wide-big', xdb_file(model, ws=8, order='>')),
-            ('small-pages', xdb_file(model, pagesize=32))]
+            ('small-pages', xdb_file(model, pagesize=32)), ('results', xdb_file(model + results)),
+            ('results-wide-big', xdb_file(model + results, ws=8, order='>'))]
 
 
 def op2_seeds():

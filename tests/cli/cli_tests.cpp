@@ -3196,8 +3196,9 @@ std::vector<double> dumpValue(const DumpRows& rows, const std::string& result, i
 }
 
 // The Nastran XDB database converts with its results: the grids that bar1.dat clamps (PS
-// 123456 on grids 1 to 3) do not move, and each bar's axial stress is its axial force over the
-// PBAR area of the deck, both taken from the converted file.
+// 123456 on grids 1 to 3) do not move, each bar's axial stress is its axial force over the
+// PBAR area of the deck, and the mean of the stresses at the PBAR's four symmetric stress
+// points is the axial stress, all taken from the converted file.
 TEST_F(Conversion, NastranXdbDatabaseConvertsWithItsResults)
 {
     const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/nastran/";
@@ -3238,6 +3239,19 @@ TEST_F(Conversion, NastranXdbDatabaseConvertsWithItsResults)
         ASSERT_EQ(stress.size(), 1u) << bar;
         EXPECT_NE(force[0], 0.0) << bar;
         EXPECT_NEAR(stress[0], force[0] / area, 1e-3 * std::fabs(stress[0])) << bar;
+        // The stresses at the four stress points of the PBAR, (2, 1), (-2, 1), (2, -1) and
+        // (-2, -1), each the axial stress plus a bending stress: the bending stresses cancel in
+        // their mean, which is the axial stress, at both ends of the bar.
+        for (int end = 0; end < 2; ++end) {
+            double sum = 0.0;
+            for (int point = 1; point <= 4; ++point) {
+                const std::vector<double> s = dumpValue(rows, "Stress[Sec: Section " + std::to_string(point) + "] (Tensor)",
+                                                        state, "#" + std::to_string(2 * (bar - 1) + end));
+                ASSERT_EQ(s.size(), 6u) << bar << " " << point;
+                sum += s[0];
+            }
+            EXPECT_NEAR(sum / 4.0, stress[0], 1e-3 * std::fabs(stress[0])) << bar << " end " << end;
+        }
     }
 }
 

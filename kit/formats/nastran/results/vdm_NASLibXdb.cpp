@@ -284,6 +284,9 @@ int ElemEquivalence(vdm_NASLib* lib)
         const int e = w[1], c = w[2];
         if (e <= 0)
             return 0;
+        if (!x->elemcodes && !(x->elemcodes = vsy_IntHashBegin()))
+            return Memory(lib, "EQEXINE");
+        vsy_IntHashInsert(x->elemcodes, e, c);
         const int type = c % 100;
         void* found = nullptr;
         vsy_HashTableLookup(x->equiv, type, &found);
@@ -368,7 +371,10 @@ int FirstWalkEntry(vdm_NASLib* lib)
     if (Is(name, "TOL     "))
         return TimeList(lib);
     if (Is(name, "SUBCTITL"))
-        return vdm_NASLib_xdbSubcaseTitles(lib);
+        return vdm_NASLib_xdbSubcaseTitles(lib) != 0 ? Memory(lib, "SUBCTITL") : 0;
+    // The subcase entity's name ends in a zero byte, not a blank.
+    if (std::memcmp(name, "SUBCASE", 8) == 0)
+        return vdm_NASLib_xdbSubcases(lib) != 0 ? Memory(lib, "SUBCASE") : 0;
     if (Is(name, "CSTM    "))
         return vdm_NASLib_xdbCoordSys(lib);
     if (Is(name, "LAMA    "))
@@ -550,6 +556,10 @@ int ThirdWalkEntry(vdm_NASLib* lib)
         code = Loads(lib, kMoment);
     else if (Is(name, "TEMP    "))
         code = Temperatures(lib);
+    else if (Is(name, "GPFP    "))
+        code = vdm_NASLib_xdbGPFPositions(lib, x->subcase) != 0 ? Memory(lib, "GPFP") : 0;
+    else if (Is(name, "GPFV    "))
+        vdm_NASLib_xdbScanGPFV(lib, x->subcase);
     else
         for (int row = vdm_NASLib_xdbRow(name, 0); row >= 0; row = vdm_NASLib_xdbRow(name, row + 1))
             vdm_NASLib_xdbScanResult(lib, x->subcase, row);
@@ -656,19 +666,20 @@ void FluidElements(vdm_NASLib* lib)
         void* prop = nullptr;
         if (pid != 0)
             vsy_HashTableLookup(lib->eprops, pid, &prop);
-        if (!prop)
-            continue;
         int mid = 0;
-        vis_EPropValueInteger(static_cast<vis_EProp*>(prop), 0, &mid);
+        if (prop)
+            vis_EPropValueInteger(static_cast<vis_EProp*>(prop), 0, &mid);
         void* mat = nullptr;
         if (mid != 0)
             vsy_HashTableLookup(lib->materials, mid, &mat);
-        if (!mat)
-            continue;
         int flag = 0;
-        vis_MPropValueFlag(static_cast<vis_MProp*>(mat), 28, &flag);
-        if (!flag)
+        if (mat)
+            vis_MPropValueFlag(static_cast<vis_MProp*>(mat), 28, &flag);
+        if (!flag) {
+            ++lib->xdb->numstruct;
             continue;
+        }
+        ++lib->xdb->numfluid;
         int n = 0;
         int nodes[64];
         vis_ConnectElemNum(lib->connect, 1, e, &n);
@@ -801,6 +812,8 @@ void vdm_NASLib_OpenXDB(vdm_NASLib* lib)
     lib->modelbuilt = 1;
     if (Walk(lib, [lib]() { return ThirdWalkEntry(lib); }) != 0)
         return;
+    if (vdm_NASLib_xdbFinishResults(lib) != 0)
+        return;
     int count = 0;
     vsy_HashTableCount(x->rcases, &count);
     if (count > 0) {
@@ -861,6 +874,18 @@ void vdm_NASLib_ReadXDB(vdm_NASLib* lib, const char* name, int idst, int ncols, 
         return;
     }
     vdm_UtilFillData(values, length, datatype, 0);
+    if (id == 5105 || id == 5106) {
+        vsy_Dictionary* dict = id == 5105 ? x->sectlinks : x->laylinks;
+        if (const int code = dict ? (id == 5105 ? vdm_DatasetReadIdTran(dict, text, lib->numelems, 0, nullptr,
+                                                                        static_cast<int*>(values), nullptr, length)
+                                                : vdm_DatasetReadCVect(dict, text, lib->numelems, 0, nullptr,
+                                                                       static_cast<int*>(values), nullptr, length))
+                                  : SYS_ERROR_VALUE) {
+            lib->ierr = code;
+            vsy_ErrorReportf(name, code, "idst= %d", idst);
+        }
+        return;
+    }
     if (const int code = vdm_DatasetReadModel(lib->connect, lib->coordsys, x->nodegroups, x->elemgroups, nullptr,
                                               lib->materials, lib->eprops, nullptr, x->rcases, nullptr, x->lcases,
                                               nullptr, nullptr, nullptr, nullptr, lib->gprop, lib->units, id, first,
@@ -932,6 +957,7 @@ void vdm_NASLib_CloseXDB(vdm_NASLib* lib)
     if (x->resultsets)
         vsy_VHashTableEnd(x->resultsets);
     EndHashObjects(x->titles, FreeObject);
+    vdm_NASLib_xdbEndResults(lib);
     vsy_Free(x);
     lib->xdb = nullptr;
 }

@@ -20,6 +20,7 @@ struct vsy_Dictionary;
 struct vsy_HashTable;
 struct vsy_IntHash;
 struct vsy_VHashTable;
+struct vdm_NASLibXdbSet;
 
 // An entry of the node-pool table ("RBEPOOL ").
 struct vdm_NASLibXdbPool
@@ -33,6 +34,7 @@ struct vdm_NASLibXdbPool
 struct vdm_NASLibXdbTitles
 {
     char text[3][129];
+    int words[7];          // "SUBCASE " record words 2 to 8
 };
 
 // An entry of the ply table ("PCOMPEXT").
@@ -92,7 +94,16 @@ struct vdm_NASLibXdb
 
     vsy_IntHash* internalnodes;  // internal grid id -> node index, built by the result scan
     vsy_VHashTable* resultsets;  // (subcase, state, row) -> locator of the dataset
-    vsy_HashTable* titles;       // vdm_NASLibXdbTitles by subcase ("SUBCTITL")
+    vsy_HashTable* titles;       // vdm_NASLibXdbTitles by subcase ("SUBCTITL", "SUBCASE")
+
+    int numfluid, numstruct;     // elements of fluid and of structural materials
+    vsy_IntHash* elemcodes;      // element id -> equivalence code ("EQEXINE ")
+    vsy_HashTable* gpfpositions; // vsy_IntHash (position key -> node index) by subcase ("GPFP    ")
+    vsy_Dictionary* sectlinks;   // element section tables of the result datasets, by name
+    vsy_Dictionary* laylinks;    // their layer lists
+    int sectcounter, laycounter;
+    vdm_NASLibXdbSet* sets;      // result datasets whose elements carry sections or layers
+    int numsets, setsroom;
 };
 
 // The open, given a library whose file name is stored; failures set the library's error

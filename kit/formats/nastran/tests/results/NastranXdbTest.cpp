@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -615,16 +616,17 @@ TEST(NastranXdbResultTable, EntityNamesAndRowsAsTheTableGivesThem)
         const char* name;
         int occurrence, cls, rtype, ncomp, kind, readable;
         std::vector<int> first;
-    } rows[] = {{"GPFV    ", 4, 1, 145, 6, 16, 0, {1, 2, 3, 4, 5, 6}},
+    } rows[] = {{"GPFV    ", 4, 1, 145, 6, 16, 1, {1, 2, 3, 4, 5, 6}},
                 {"DISPR   ", 1, 1, 1, 6, 9, 1, {1, 2, 3, 4, 5, 6}},
-                {"DISPR   ", 2, 1, 19, 1, 10, 0, {1}},
+                {"DISPR   ", 2, 1, 19, 1, 10, 1, {1}},
                 {"VELOR   ", 1, 1, 4, 6, 0, 1, {1, 2, 3, 4, 5, 6}},
-                {"STETR   ", 1, 4, 35, 6, 0, 0, {5, 13, 19, 6, 14, 20}},
+                {"STETR   ", 1, 4, 35, 6, 0, 1, {5, 13, 19, 6, 14, 20}},
                 {"FBARR   ", 1, 4, 94, 8, 0, 1, {7, 2, 1, 8, 5, 6, 0, 0, 7, 4, 3, 8, 5, 6}},
                 {"SBARR   ", 2, 4, 35, 1, 0, 1, {5}},
-                {"TQD4R   ", 3, 4, 35, 6, 42, 0, {1, 2, 0, 3, 5, 4}},
-                {"QBARR   ", 2, 4, 6, 3, 69, 0, {4, 5, 6}},
-                {"UBARR   ", 3, 4, 51, 1, 12, 1, {3}}};
+                {"TQD4R   ", 3, 4, 35, 6, 42, 1, {1, 2, 0, 3, 5, 4}},
+                {"QBARR   ", 2, 4, 6, 3, 69, 1, {4, 5, 6}},
+                {"UBARR   ", 3, 4, 51, 1, 12, 1, {3}},
+                {"SBM3R   ", 1, 4, 35, 6, 8, 0, {}}};
     for (const auto& e : rows) {
         int row = -1;
         for (int n = 0; n < e.occurrence; ++n)
@@ -644,6 +646,7 @@ TEST(NastranXdbResultTable, EntityNamesAndRowsAsTheTableGivesThem)
     EXPECT_EQ(quad.sections, 2);
     EXPECT_EQ(quad.first[64], 10);
     EXPECT_EQ(quad.first[67], 12);
+    EXPECT_EQ(quad.sectkind, 2);
     EXPECT_EQ(vdm_NASLib_xdbRow("SQDRR   ", 0), -1);
 }
 
@@ -865,7 +868,8 @@ TEST_F(NastranXdbTest, EveryWordOfADatabaseMayBeWrong)
                   entity("FORCE   ", {{I(4), I(0), F(1.0), F(0), F(1), F(0)}}),
                   entity("EQEXINE ", {{I(1), I(112)}})};
     // Result entities of subcase 1, read back after every open that succeeds.
-    for (const char* name : {"DISPR   ", "SBARR   ", "FBARR   "}) {
+    w.entities.push_back(entity("GPFP    ", {{I(0), I(10)}, {I(11), I(1)}, {I(21), I(2)}}));
+    for (const char* name : {"DISPR   ", "SBARR   ", "FBARR   ", "TQD4R   ", "GPFV    ", "FELSR   "}) {
         Entity e = entity(name, {{I(1), F(1), F(2), F(3), F(4), F(5), F(6), F(7), F(8)},
                                  {I(2), F(1), F(2), F(3), F(4), F(5), F(6), F(7), F(8)}});
         e.subcase = 1;
@@ -1069,6 +1073,265 @@ TEST_F(NastranXdbTest, ComplexDisplacementsAsTwoDatasetsOrOne)
     }
 }
 
+// The result datasets of an entity name (their "DataSource"), in library order.
+std::vector<int> SourcesOf(int count, const std::function<std::string(int)>& source, const std::string& name)
+{
+    std::vector<int> out;
+    for (int k = 0; k < count; ++k)
+        if (source(k) == name)
+            out.push_back(k);
+    return out;
+}
+
+bool Undefined(float v)
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &v, 4);
+    return bits == 0xFFFFFFFFu;
+}
+
+// A layered shell entity (one-word keys): each record is a ply whose layer number follows
+// its link word; a record may name an alias record (a negative key) that holds one more ply.
+// Without the interlaminar option the plies give a ply dataset and an interlaminar dataset,
+// with it one dataset of both; the element's plies are its sections, their numbers its layers.
+TEST_F(NastranXdbTest, LayeredShellPliesAndInterlaminarShears)
+{
+    const Record quad = {I(10), I(1), I(1), I(2), I(3), I(4), F(0), I(-1), I(-1), I(-1), I(-1), I(-1), I(-1), I(-1)};
+    auto ply = [](int key, int link, int layer, double base) {
+        return Record{I(key), I(link), I(layer), F(base + 1), F(base + 2), F(base + 3), F(base + 4), F(base + 5)};
+    };
+    // Element key 1 with ply 1 and its alias (ply 2); element key 7 is not in the key table.
+    Entity tqd4 = entity("TQD4R   ", {ply(1, -5, 1, 10), ply(-5, 0, 2, 20), ply(7, 0, 1, 30)});
+    tqd4.subcase = 1;
+    for (const bool inside : {false, true}) {
+        SCOPED_TRACE(inside);
+        Writer w;
+        w.pagesize = 128;
+        w.entities = {grids(), entity("CQD4    ", {quad}), entity("EQEXINE ", {{I(10), I(101)}}), tqd4};
+        ASSERT_EQ(open(w.bytes(), inside ? VDM_NASLIB_OPT_INTERLAMINAR : 0), 0) << reportText();
+        const std::vector<int> found = SourcesOf(numDatasets(), [&](int k) { return attributeAt(k, "DataSource"); },
+                                                 "TQD4R   ");
+        ASSERT_EQ(found.size(), inside ? 1u : 2u);
+        for (size_t d = 0; d < found.size(); ++d) {
+            SCOPED_TRACE(d);
+            const std::vector<float> v = valuesAt<float>(found[d], "plies");
+            ASSERT_EQ(v.size(), 12u); // two plies of six components
+            const std::vector<int> sections = values<int>(attributeAt(found[d], "Link.Section"));
+            ASSERT_EQ(sections.size(), 1u);
+            EXPECT_EQ(sections[0] & 0xFFFFFF, 2);
+            EXPECT_EQ(values<int>(attributeAt(found[d], "Link.Layers")), (std::vector<int>{1, 2}));
+            const bool plies = inside || d == 0;
+            const bool shears = inside || d == 1;
+            for (int p = 0; p < 2; ++p) {
+                const float base = p == 0 ? 10.0f : 20.0f;
+                const float* c = &v[6 * p];
+                // Ply values: words 1, 2 and 3 after the layer word as xx, yy and xy;
+                // interlaminar shears: word 5 as yz, word 4 as zx.
+                EXPECT_EQ(plies ? c[0] : 0.0f, plies ? base + 1 : 0.0f);
+                EXPECT_EQ(plies ? c[1] : 0.0f, plies ? base + 2 : 0.0f);
+                EXPECT_TRUE(Undefined(c[2]));
+                EXPECT_EQ(plies ? c[3] : 0.0f, plies ? base + 3 : 0.0f);
+                if (shears) {
+                    EXPECT_EQ(c[4], base + 5);
+                    EXPECT_EQ(c[5], base + 4);
+                } else {
+                    EXPECT_TRUE(Undefined(c[4]));
+                    EXPECT_TRUE(Undefined(c[5]));
+                }
+                if (!plies) {
+                    EXPECT_TRUE(Undefined(c[0]));
+                }
+            }
+        }
+        close();
+    }
+}
+
+// Grid point forces with one-word keys: the position table of the subcase ("GPFP    ") gives a
+// record's grid; a record naming a next position continues that grid, and records between are
+// passed over. Applied loads go to the grid, element forces to the grid's place among the
+// element's nodes; an element force of an unknown element is dropped.
+TEST_F(NastranXdbTest, GridPointForcesByPositionKeys)
+{
+    const Record bar = {I(1), I(1), I(1), I(2), F(0), F(1), F(0), I(-1), I(-1), I(-1),
+                        I(-1), I(-1), I(-1), I(-1), I(-1)};
+    auto force = [](int key, int next, int code, double base) {
+        Record r = {I(key), I(next), I(code)};
+        for (int k = 1; k <= 6; ++k)
+            r.push_back(F(base + k));
+        return r;
+    };
+    Entity gpfp = entity("GPFP    ", {{I(0), I(10)}, {I(21), I(500)}, {I(11), I(600)}});
+    gpfp.subcase = 1;
+    Entity gpfv = entity("GPFV    ", {force(500, 501, -1, 0), force(77, 0, -2, 90), force(501, 0, 1, 10),
+                                      force(600, 0, -2, 20), force(601, 0, 9, 40)});
+    gpfv.subcase = 1;
+    ASSERT_EQ(openEntities({entity("EQEXING ", {{I(0), I(10)}, {I(1), I(11)}, {I(2), I(21)}, {I(3), I(31)},
+                                                {I(4), I(41)}}),
+                            grids(), entity("CBAR    ", {bar}), entity("EQEXINE ", {{I(1), I(112)}}), gpfp, gpfv}),
+              0)
+        << reportText();
+    const std::vector<int> found = SourcesOf(numDatasets(), [&](int k) { return attributeAt(k, "DataSource"); },
+                                             "GPFV    ");
+    // Applied loads, SPC forces and element forces (no MPC record).
+    ASSERT_EQ(found.size(), 3u);
+    std::vector<std::vector<float>> v;
+    for (int k : found)
+        v.push_back(valuesAt<float>(k, "forces"));
+    ASSERT_EQ(v[0].size(), 24u);
+    ASSERT_EQ(v[1].size(), 24u);
+    ASSERT_EQ(v[2].size(), 12u); // one bar's two element nodes
+    std::vector<float> applied = v[0], spc = v[1];
+    if (!Undefined(applied[0]))
+        std::swap(applied, spc);
+    for (int c = 0; c < 6; ++c) {
+        EXPECT_EQ(applied[6 + c], static_cast<float>(c + 1)) << c;  // grid 2
+        EXPECT_EQ(spc[c], static_cast<float>(21 + c)) << c;         // grid 1
+        EXPECT_TRUE(Undefined(spc[6 + c])) << c;                     // the passed-over record
+        EXPECT_TRUE(Undefined(v[2][c])) << c;                        // grid 1 of the bar: none
+        EXPECT_EQ(v[2][6 + c], static_cast<float>(11 + c)) << c;     // grid 2, the bar's second node
+    }
+}
+
+// State values by the entry's analysis kind: transient times, mode eigenvalues and
+// frequencies, buckling load factors; a spring force word whose integer is -1 is no value.
+TEST_F(NastranXdbTest, StateValuesAndSpringForces)
+{
+    Record tol(13, I(0));
+    for (double t : {0.5, 0.75})
+        tol.push_back(F(t));
+    Entity lama = entity("LAMA    ", {{I(1), I(0), F(39.5), F(0), F(1.0)}, {I(2), I(0), F(158.0), F(0), F(2.0)}});
+    const struct
+    {
+        int analysis;
+        const char* attribute;
+        const char* expect;
+    } cases[] = {{2, "Time", "0.750000"}, {4, "Eigenvalue", "158.000000"}, {4, "Frequency", "2.000000"},
+                 {6, "LoadFactor", "158.000000"}, {1, "Time", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.attribute);
+        // Two springs: element keys 1 and 2; state 2 of each (keys with divisor 10).
+        Entity felsr = entity("FELSR   ", {{I(0), I(10)}, {I(12), F(4.5)}, {I(22), I(-1)}});
+        felsr.subcase = 1;
+        felsr.analysis = c.analysis;
+        ASSERT_EQ(openEntities({grids(), entity("TOL     ", {tol}), lama,
+                                entity("CELAS1  ", {{I(20), I(0), I(1), I(2), I(1), I(1)}, {I(21), I(0), I(3), I(4), I(1), I(1)}}),
+                                entity("EQEXINE ", {{I(20), I(116)}, {I(21), I(216)}}), felsr}),
+                  0)
+            << reportText();
+        const std::vector<int> found = SourcesOf(numDatasets(),
+                                                 [&](int k) { return attributeAt(k, "DataSource"); }, "FELSR   ");
+        ASSERT_EQ(found.size(), 2u); // per element and per element node
+        EXPECT_EQ(attributeAt(found[0], c.attribute), c.expect);
+        const std::vector<float> elem = valuesAt<float>(found[0], "springs");
+        const std::vector<float> nodes = valuesAt<float>(found[1], "springs at nodes");
+        ASSERT_EQ(elem.size(), 16u);
+        ASSERT_EQ(nodes.size(), 32u);
+        EXPECT_EQ(elem[0], 4.5f);
+        EXPECT_TRUE(Undefined(elem[8]));
+        // Every node of the spring takes the one value.
+        EXPECT_EQ(nodes[0], 4.5f);
+        EXPECT_EQ(nodes[8], 4.5f);
+        EXPECT_TRUE(Undefined(nodes[16]));
+        close();
+    }
+}
+
+// Quadrilateral stresses at two fibres: an element dataset of two sections (section kind 2) and
+// an element-node dataset whose every corner takes the fibre's one block.
+TEST_F(NastranXdbTest, TwoFibreShellStresses)
+{
+    const Record quad = {I(10), I(1), I(1), I(2), I(3), I(4), F(0), I(-1), I(-1), I(-1), I(-1), I(-1), I(-1), I(-1)};
+    Record record = {I(1)};
+    for (int k = 2; k <= 13; ++k)
+        record.push_back(F(k));
+    Entity sqd4 = entity("SQD4R   ", {record});
+    sqd4.subcase = 1;
+    ASSERT_EQ(openEntities({grids(), entity("CQD4    ", {quad}), entity("EQEXINE ", {{I(10), I(101)}}), sqd4}), 0)
+        << reportText();
+    const std::vector<int> found =
+        SourcesOf(numDatasets(), [&](int k) { return attributeAt(k, "DataSource"); }, "SQD4R   ");
+    ASSERT_EQ(found.size(), 2u);
+    const std::vector<int> sections = values<int>(attributeAt(found[0], "Link.Section"));
+    ASSERT_EQ(sections.size(), 1u);
+    EXPECT_EQ(sections[0], (2 << 24) + 2); // section kind 2, two sections
+    // Fibre 1: words 3, 4 and 5 as xx, yy and xy; fibre 2: words 11, 12 and 13.
+    const float fibre[2][4] = {{3, 4, 0, 5}, {11, 12, 0, 13}};
+    const std::vector<float> elem = valuesAt<float>(found[0], "fibres");
+    const std::vector<float> nodes = valuesAt<float>(found[1], "fibres at nodes");
+    ASSERT_EQ(elem.size(), 12u);
+    ASSERT_EQ(nodes.size(), 48u); // two sections of four corners
+    for (int f = 0; f < 2; ++f)
+        for (int c : {0, 1, 3}) {
+            EXPECT_EQ(elem[6 * f + c], fibre[f][c]) << f << " " << c;
+            for (int corner = 0; corner < 4; ++corner)
+                EXPECT_EQ(nodes[6 * (corner + 4 * f) + c], fibre[f][c]) << f << " " << c << " " << corner;
+        }
+    EXPECT_TRUE(Undefined(elem[2]));
+    // The element asked for alone: both of its sections from offset 0, the total after them.
+    const int cols[1] = {1};
+    float selected[12];
+    std::int64_t offsets[2] = {-2, -2};
+    vdm_NASLibReadDatasetCols(m_lib, found[0], 1, cols, selected, offsets);
+    EXPECT_EQ(offsets[0], 0);
+    EXPECT_EQ(offsets[1], 12);
+    EXPECT_EQ(selected[6], 11.0f);
+}
+
+// Grid results of fluid grids: with only fluid elements (their material has a fluid value)
+// the pressure row of the displacement entity defines a dataset at the fluid grids and the
+// structural row none.
+TEST_F(NastranXdbTest, FluidGridsTakePressures)
+{
+    const Record quad = {I(10), I(2), I(1), I(2), I(3), I(4), F(0), I(-1), I(-1), I(-1), I(-1), I(-1), I(-1), I(-1)};
+    Entity dispr = entity("DISPR   ", {{I(0), I(10)}, {I(11), F(1.5)}, {I(21), F(2.5)}});
+    dispr.subcase = 1;
+    ASSERT_EQ(openEntities({entity("EQEXING ", {{I(0), I(10)}, {I(1), I(11)}, {I(2), I(21)}, {I(3), I(31)},
+                                                {I(4), I(41)}}),
+                            grids(), entity("CQD4    ", {quad}),
+                            entity("PSHELL  ", {{I(2), I(7), F(0.1), I(7), F(1.0), I(7), F(0.83), F(0), I(-1), I(-1), I(0)}}),
+                            entity("MAT10   ", {{I(7), F(2.2e9), F(1000.0), F(1483.0), F(0)}}), dispr}),
+              0)
+        << reportText();
+    const std::vector<int> found =
+        SourcesOf(numDatasets(), [&](int k) { return attributeAt(k, "DataSource"); }, "DISPR   ");
+    ASSERT_EQ(found.size(), 1u);
+    const std::vector<float> v = valuesAt<float>(found[0], "pressures");
+    ASSERT_EQ(v.size(), 4u);
+    EXPECT_EQ(v[0], 1.5f);
+    EXPECT_EQ(v[1], 2.5f);
+    EXPECT_TRUE(Undefined(v[2]));
+}
+
+// Solid stresses given in the material system of the element's property are turned into
+// global components: a system turned by 90 degrees about z makes the system's xx the global yy.
+TEST_F(NastranXdbTest, SolidStressesTurnFromTheMaterialSystem)
+{
+    Entity g = grids();
+    g.records.push_back({I(5), I(5), F(0), F(0), F(1), I(0), I(0), I(0)});
+    const Record tet = {I(30), I(3), I(1), I(2), I(3), I(5)};
+    Record stress(21, F(0));
+    stress[0] = I(1);
+    stress[5] = F(100); // xx of the material system (position 5)
+    Entity stetr = entity("STETR   ", {stress});
+    stetr.subcase = 1;
+    ASSERT_EQ(openEntities({g, entity("CSTM    ", {{I(5), I(1), F(0), F(0), F(0), F(0), F(1), F(0), F(-1), F(0), F(0),
+                                                     F(0), F(0), F(1)}}),
+                            entity("CTET    ", {tet}), entity("PSOLID  ", {{I(3), I(1), I(5)}}),
+                            entity("MAT1    ", {{I(1), F(2.0e5), F(0), F(0.3)}}),
+                            entity("EQEXINE ", {{I(30), I(114)}}), stetr}),
+              0)
+        << reportText();
+    const std::vector<int> found =
+        SourcesOf(numDatasets(), [&](int k) { return attributeAt(k, "DataSource"); }, "STETR   ");
+    ASSERT_EQ(found.size(), 1u);
+    const std::vector<float> v = valuesAt<float>(found[0], "stresses");
+    ASSERT_EQ(v.size(), 6u);
+    EXPECT_NEAR(v[0], 0.0f, 1e-3f);
+    EXPECT_NEAR(v[1], 100.0f, 1e-3f);
+    EXPECT_NEAR(v[2], 0.0f, 1e-3f);
+}
+
 // bar1.xdb's result datasets carry the titles of the deck's case control (TITLE, SUBTITLE and
 // LABEL of bar1.dat, read here from the deck).
 TEST_F(NastranXdbTest, Bar1ResultsCarryTheTitlesOfTheDeck)
@@ -1097,7 +1360,7 @@ TEST_F(NastranXdbTest, Bar1ResultsCarryTheTitlesOfTheDeck)
         EXPECT_EQ(attributeAt(k, "Label"), cards["LABEL"]) << name;
         ++checked;
     }
-    EXPECT_EQ(checked, 3); // DISPR, SBARR and FBARR
+    EXPECT_EQ(checked, 4); // DISPR, SBARR (stress points and axial stress) and FBARR
 }
 
 TEST(NastranXdbSample, Bar1MatchesItsDeck)
