@@ -6237,8 +6237,9 @@ TEST_F(Conversion, ConvertedSamplesReopenThroughTheQelmDataSource)
                 const WqDataResultInfo* info = meta->FindResultInfo(type, std::stoi(f[2]));
                 ASSERT_NE(info, nullptr) << f[4];
                 EXPECT_EQ(info->GetName().ToGznString().toUtf8().ptr(), f[4]);
-                if (section >= 0)
+                if (section >= 0) {
                     EXPECT_GE(info->GetSectionIds().Find(section), 0) << f[4];
+                }
             }
         }
         EXPECT_EQ(meta->GetStateInfos().GetCount(), states);
