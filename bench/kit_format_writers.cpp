@@ -1,10 +1,11 @@
-// bench-deps: kit_ensight kit_tecplot kit platform_os
+// bench-deps: kit_ensight kit_tecplot kit_nastran kit platform_os
 //
-// The EnSight Gold and Tecplot writers: a block of about n hexahedral cells (argv[1], default
+// The EnSight Gold, Tecplot and Nastran OUTPUT2 writers: a block of about n hexahedral cells (argv[1], default
 // 1,000,000, and an eighth of it) in one part, with a node scalar and an element vector in
 // each of two states, written through each format library in write status. Prints per writer
 // the writing time per cell (model and states, and for Tecplot the Close that writes the file
-// from its scratch file), the output's size and the kit's peak memory during the write. Times
+// from its scratch file, for OUTPUT2 the Close that writes the stored states as result tables:
+// the node scalars as TOUGV1, the element vectors stay in its store), the output's size and the kit's peak memory during the write. Times
 // and memory per cell stay flat when the model grows. Measure when the machine is otherwise
 // idle. Usage: bench_kit_format_writers [cells] [cells] ...
 #include <chrono>
@@ -20,6 +21,7 @@
 #include "kit/elements/results/vis_RType.h"
 #include "kit/elements/shapes/vis_Shape.h"
 #include "kit/formats/ensight/vdm_EnSightLib.h"
+#include "kit/formats/nastran/results/vdm_NASLib.h"
 #include "kit/formats/tecplot/vdm_TecplotLib.h"
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/objects/vis_Model.h"
@@ -63,6 +65,7 @@ vis_Model* Block(int h)
                 vis_ConnectSetTopology(c, e, VIS_SHAPE_HEX, 0, 0, 0);
                 vis_ConnectSetElemNode(c, e, nodes);
                 vis_ConnectSetElemAssoc(c, VIS_ASSOC_PART, e, 1);
+                vis_ConnectSetElemAssoc(c, VIS_ASSOC_CLASS, e, 1);
                 vis_ConnectSetElemAssoc(c, VIS_ASSOC_USERID, e, e);
             }
     vis_ConnectSetPartName(c, 1, "block");
@@ -108,21 +111,25 @@ void Run(long cells)
     vis_Model* model = Block(h);
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "bench_format_writers";
     std::filesystem::create_directories(dir);
-    for (const char* format : {"ensight", "tecplot"}) {
-        const bool ensight = format[0] == 'e';
-        const std::string out = (dir / (ensight ? "out.case" : "out.plt")).string();
+    for (const char* format : {"ensight", "tecplot", "op2"}) {
+        const bool ensight = format[0] == 'e', op2 = format[0] == 'o';
+        const std::string out = (dir / (ensight ? "out.case" : op2 ? "out.op2" : "out.plt")).string();
         vdm_DataFun* df = vdm_DataFunBegin();
         vdm_EnSightLib* el = ensight ? vdm_EnSightLibBegin() : nullptr;
-        vdm_TecplotLib* tl = ensight ? nullptr : vdm_TecplotLibBegin();
+        vdm_TecplotLib* tl = ensight || op2 ? nullptr : vdm_TecplotLibBegin();
+        vdm_NASLib* nl = op2 ? vdm_NASLibBegin() : nullptr;
         if (ensight)
             vdm_EnSightLibDataFun(el, df);
+        else if (op2)
+            vdm_NASLibDataFun(nl, df);
         else
             vdm_TecplotLibDataFun(tl, df);
         const std::size_t before = g_live;
         g_peak = g_live;
         const auto t0 = Clock::now();
         vdm_DataFunSetStatus(df, 2);
-        vdm_DataFunOpen(df, 0, out.c_str(), ensight ? int(VDM_ENSIGHTLIB_TYPE) : int(VDM_TECPLOTLIB_TYPE));
+        vdm_DataFunOpen(df, 0, out.c_str(),
+                        ensight ? int(VDM_ENSIGHTLIB_TYPE) : op2 ? int(VDM_NASLIB_OUTPUT2) : int(VDM_TECPLOTLIB_TYPE));
         vdm_DataFunWriteModel(df, model);
         WriteStates(df, model, nn, static_cast<int>(ne));
         vdm_DataFunClose(df);
@@ -140,6 +147,8 @@ void Run(long cells)
             vdm_EnSightLibEnd(el);
         if (tl)
             vdm_TecplotLibEnd(tl);
+        if (nl)
+            vdm_NASLibEnd(nl);
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
     }

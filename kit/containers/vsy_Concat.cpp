@@ -172,3 +172,21 @@ void vsy_ConcatNextIter(vsy_Concat* concat, int* nbytes, void** data)
         concat->iteroffset = block->next ? 0 : -1;
     }
 }
+
+void vsy_ConcatBuf_Destruct(vsy_ConcatBuf* buf)
+{
+    if (buf->buffer) {
+        vsy_Free(buf->buffer);
+        buf->buffer = nullptr;
+    }
+    if (buf->concat) {
+        vsy_ConcatEnd(buf->concat);
+        buf->concat = nullptr;
+    }
+}
+
+void vsy_ConcatBufEnd(vsy_ConcatBuf* buf)
+{
+    vsy_ConcatBuf_Destruct(buf);
+    vsy_Free(buf);
+}

@@ -49,3 +49,18 @@ void vsy_ConcatInitIter(vsy_Concat* concat);
 // The next piece's byte count and address; 0 and null at the end or when nothing is
 // stored.
 void vsy_ConcatNextIter(vsy_Concat* concat, int* nbytes, void** data);
+
+// A small buffer record that an auxiliary object of a contact pair owns: a byte buffer and a
+// concatenation, either of which may be null. Its first members are its owner's.
+struct vsy_ConcatBuf
+{
+    int ierr;
+    int count;
+    int length;
+    unsigned char* buffer; // owned (vsy_Malloc), may be null
+    vsy_Concat* concat;    // owned, may be null
+};
+// Frees the buffer and ends the concatenation, each when set; the record stays.
+void vsy_ConcatBuf_Destruct(vsy_ConcatBuf* buf);
+// vsy_ConcatBuf_Destruct, then frees the record.
+void vsy_ConcatBufEnd(vsy_ConcatBuf* buf);

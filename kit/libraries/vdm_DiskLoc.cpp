@@ -29,6 +29,18 @@ void vdm_DiskLocEnd(vdm_DiskLoc* diskloc)
     vsy_Free(diskloc);
 }
 
+void vdm_DiskLocInq(const vdm_DiskLoc* diskloc, std::int64_t* length, std::int64_t* offset, std::int64_t* size)
+{
+    *length = diskloc->length;
+    *offset = diskloc->offset;
+    *size = diskloc->size;
+}
+
+void vdm_DiskLocGetLibrary(const vdm_DiskLoc* diskloc, vdm_Library** library)
+{
+    *library = diskloc->library;
+}
+
 namespace {
 
 void EndDiskLoc(void* diskloc)

@@ -21,6 +21,10 @@ struct vdm_DiskLoc
 vdm_DiskLoc* vdm_DiskLocBegin(std::int64_t length, std::int64_t offset, std::int64_t size);
 // Frees the record, its buffer and its sub-library (vdm_LibraryFreeTree, then the library).
 void vdm_DiskLocEnd(vdm_DiskLoc* diskloc);
+// The location as vdm_DiskLocBegin set it: length in bytes, first block offset and size.
+void vdm_DiskLocInq(const vdm_DiskLoc* diskloc, std::int64_t* length, std::int64_t* offset, std::int64_t* size);
+// The sub-library (null when the dataset holds none).
+void vdm_DiskLocGetLibrary(const vdm_DiskLoc* diskloc, vdm_Library** library);
 
 // Frees the vdm_DiskLoc of every dataset of the library (the user pointers, which are
 // cleared), with their buffers and, in turn, their sub-libraries. The library and its

@@ -182,4 +182,24 @@ TEST_F(KitConcatTest, FailedBlockStopsAppendingAndKeepsWhatWasStored)
     expectReport("ConCat", SYS_ERROR_MEMORY, "Creation Failure");
 }
 
+// The buffer record frees what it holds; an empty one frees only itself.
+TEST_F(KitConcatTest, BufferRecordFreesWhatItHolds)
+{
+    for (const bool full : {false, true}) {
+        auto* buf = static_cast<vsy_ConcatBuf*>(vsy_Malloc(sizeof(vsy_ConcatBuf)));
+        std::memset(buf, 0, sizeof *buf);
+        if (full) {
+            buf->buffer = static_cast<unsigned char*>(vsy_Malloc(16));
+            buf->concat = vsy_ConcatBegin();
+            vsy_ConcatAdd(buf->concat, 3, "one");
+            vsy_ConcatBuf_Destruct(buf);
+            EXPECT_EQ(buf->buffer, nullptr);
+            EXPECT_EQ(buf->concat, nullptr);
+        }
+        vsy_ConcatBufEnd(buf);
+        EXPECT_EQ(liveBlocks(), 0u);
+    }
+    expectNoReport();
+}
+
 } // namespace

@@ -12,6 +12,7 @@
 #include "kit/datasets/vdm_Dataset.h"
 #include "kit/datasets/vdm_Library.h"
 #include "kit/datasets/vdm_Plex.h"
+#include "kit/libraries/vdm_DiskLoc.h"
 #include "kit/libraries/vdm_NatLib.h"
 #include "kit/libraries/vdm_NatLibio.h"
 #include "kit/manager/vdm_LMan.h"
@@ -608,6 +609,27 @@ TEST_F(NatLibTest, AllocationFailuresLeaveNothingBehind)
         w.close();
     }));
     clearReports();
+}
+
+// The disk location of a dataset read back as it was made; its sub-library.
+TEST(KitDiskLoc, InquiryGivesWhatBeginSet)
+{
+    const std::int64_t big = (std::int64_t(5) << 32) + 9;
+    vdm_DiskLoc* d = vdm_DiskLocBegin(big, 4096, 512);
+    ASSERT_NE(d, nullptr);
+    std::int64_t length = 0, offset = 0, size = 0;
+    vdm_DiskLocInq(d, &length, &offset, &size);
+    EXPECT_EQ(length, big);
+    EXPECT_EQ(offset, 4096);
+    EXPECT_EQ(size, 512);
+    vdm_Library* library = reinterpret_cast<vdm_Library*>(d);
+    vdm_DiskLocGetLibrary(d, &library);
+    EXPECT_EQ(library, nullptr);
+    vdm_DiskLocEnd(d);
+    // A zeroed record gives zeros.
+    vdm_DiskLoc zero{};
+    vdm_DiskLocInq(&zero, &length, &offset, &size);
+    EXPECT_EQ(length + offset + size, 0);
 }
 
 } // namespace

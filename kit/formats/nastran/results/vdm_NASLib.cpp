@@ -16,6 +16,7 @@
 #include "kit/formats/nastran/results/vdm_NASLibCases.h"
 #include "kit/formats/nastran/results/vdm_NASLibControl.h"
 #include "kit/formats/nastran/results/vdm_NASLibScan.h"
+#include "kit/formats/nastran/results/vdm_NASLibWrite.h"
 #include "kit/formats/nastran/vdm_NASFilProp.h"
 #include "kit/formats/nastran/results/vdm_NASLibio.h"
 #include "kit/formats/nastran/results/vdm_NASLoc.h"
@@ -120,6 +121,7 @@ void EndReader(vdm_NASLib* lib)
 // What an open made that Close releases: the model, the members, the reader.
 void CloseOpen(vdm_NASLib* lib)
 {
+    vdm_NASLib_EndWrite(lib);
     EndReader(lib);
     vdm_NASLib_CloseXDB(lib);
     vdm_NASLib_FreeModel(lib);
@@ -237,15 +239,14 @@ int SlotError(void* owner)
     return vdm_NASLibError(Lib(owner));
 }
 
-// Writing OUTPUT2 files is not built yet: the write slots fail plainly.
-void SlotWriteModel(void* owner, vis_Model*)
+void SlotWriteModel(void* owner, vis_Model* model)
 {
-    Fail(Lib(owner), "vdm_NASLibWriteModel", SYS_ERROR_OPERATION, "Writing OUTPUT2 files not supported");
+    vdm_NASLibWriteModel(Lib(owner), model);
 }
 
-void SlotWriteState(void* owner, vis_RProp*, vis_State*)
+void SlotWriteState(void* owner, vis_RProp* rprop, vis_State* state)
 {
-    Fail(Lib(owner), "vdm_NASLibWriteState", SYS_ERROR_OPERATION, "Writing OUTPUT2 files not supported");
+    vdm_NASLibWriteState(Lib(owner), rprop, state);
 }
 
 void SlotSetParams(void* owner, int a, int b, int c, int d)
@@ -560,9 +561,20 @@ void vdm_NASLibOpen(vdm_NASLib* lib, int domain, const char* filename, int type)
         return;
     }
     if (lib->status != 1) {
-        // Writing comes with the OUTPUT2 writer; an XDB database is never written.
-        Fail(lib, name, SYS_ERROR_OPERATION,
-             type == VDM_NASLIB_XDB ? "XDB not supported for writing" : "Writing OUTPUT2 files not supported");
+        // Write mode: the output is created (also for a database, which is never written).
+        const int err = vdm_NASLib_OpenWrite(lib, filename, lib->status);
+        if (err != 0) {
+            lib->ierr = err;
+            vsy_ErrorReportf(name, err, "filename= %s", filename);
+            return;
+        }
+        if (type == VDM_NASLIB_XDB) {
+            vdm_NASLib_EndWrite(lib);
+            Fail(lib, name, SYS_ERROR_OPERATION, "XDB not supported for writing");
+            return;
+        }
+        vsy_StringCopyN(filename, lib->filename, VDM_NASLIB_FILENAME);
+        lib->opentype = VDM_NASLIB_OUTPUT2;
         return;
     }
     if (type == VDM_NASLIB_XDB) {
@@ -617,6 +629,11 @@ void vdm_NASLibClose(vdm_NASLib* lib)
         EndReader(lib);
         Fail(lib, "vdm_NASLibClose", SYS_ERROR_OPERATION, "Library not open");
         return;
+    }
+    if (lib->writer) {
+        // Write mode: the stored states become result tables before the output closes.
+        if (const int code = vdm_NASLib_CloseWrite(lib))
+            lib->ierr = code;
     }
     CloseOpen(lib);
 }

@@ -44,6 +44,7 @@ struct vsy_HashTable;
 struct vsy_Dictionary;
 struct vsy_Concat;
 struct vdm_NASLibSuper;
+struct vdm_NASLibWriter;
 
 enum { VDM_NASLIB_OUTPUT2 = 10, VDM_NASLIB_XDB = 33, VDM_NASLIB_XDBHDF5 = 34 };
 
@@ -94,6 +95,7 @@ struct vdm_NASLib
     // Readers.
     vdm_NASLibio* io;      // OUTPUT2 reader (members share their parent's)
     vdm_NASLibXdb* xdb;    // XDB page file and open state (vdm_NASLibXdb.h)
+    vdm_NASLibWriter* writer; // write mode: the output and the result store (vdm_NASLibWrite.h)
 
     // Model.
     vdm_Library* library;  // the dataset directory, owned
@@ -203,7 +205,8 @@ struct vdm_NASLib
 vdm_NASLib* vdm_NASLibBegin();
 void vdm_NASLib_Construct(vdm_NASLib* lib);
 void vdm_NASLib_Destruct(vdm_NASLib* lib);
-// Also closes and frees an OUTPUT2 reader still open (a library ended without Close).
+// Also closes and frees an OUTPUT2 reader still open (a library ended without Close); a
+// library still open for writing closes its output and removes its result store.
 void vdm_NASLibEnd(vdm_NASLib* lib);
 
 // Makes the library the owner of the interface object and fills its slots: 1 SetMode,

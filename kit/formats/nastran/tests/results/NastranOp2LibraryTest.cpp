@@ -3,6 +3,8 @@
 // member libraries, and the samples' data blocks in file order.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -295,18 +297,19 @@ TEST_F(NastranOp2Test, OperationsAndTheirFailures)
             {"vdm_NASLibSetFunction", 2, "functype= 1", [&] { vdm_NASLibSetFunction(m_lib, 1, Watch, nullptr); }},
             {"vdm_NASLibLibDataset", 2, "oper= 4", [&] { vdm_NASLibLibDataset(m_lib, 4, 0); }},
             {"vdm_NASLibReadDataset", 1, "idst= 0", [&] { vdm_NASLibReadDataset(m_lib, 0, nullptr); }},
-            {"vdm_NASLibWriteModel", 8, "Writing OUTPUT2 files not supported",
+            {"vdm_NASLibWriteModel", 8, "Library not open for writing",
              [&] { vdm_DataFunWriteModel(m_df, nullptr); }},
         },
         m_lib);
     EXPECT_EQ(m_lib->io, nullptr);
-    // Writing: an XDB database never, an OUTPUT2 file not yet.
+    // Writing: an XDB database never (its output is made all the same).
+    const std::string xdb = m_dir + "/w.xdb";
     vdm_NASLibSetStatus(m_lib, 2);
     expectFailures({{"vdm_NASLibOpen", 8, "XDB not supported for writing",
-                     [&] { vdm_NASLibOpen(m_lib, 0, path.c_str(), 33); }},
-                    {"vdm_NASLibOpen", 8, "Writing OUTPUT2 files not supported",
-                     [&] { vdm_NASLibOpen(m_lib, 0, path.c_str(), 10); }}},
+                     [&] { vdm_NASLibOpen(m_lib, 0, xdb.c_str(), 33); }}},
                    m_lib);
+    EXPECT_TRUE(std::filesystem::exists(xdb));
+    EXPECT_EQ(m_lib->opentype, 0);
     vdm_NASLibSetStatus(m_lib, 1);
     // An open library refuses a second open (its stage already 1), a connectivity and a
     // status; a negative domain gives the domain index.
