@@ -1822,6 +1822,17 @@ def result_tables():
         ('ODAMGCZD', [[op2_ident(1, 5, 335, 1, 0, 35)], [[1011, 1, 7] + list(range(32)) + [1021, 2, 40, 1]]]),
         ('OVG', [[op2_ident(1, 1, 3, 7, 10, 4)], [list(range(8))],
                  [op2_ident(1, 1, 3, 7, 20, 0)], [list(range(4))]]),
+        # Face pressures on faces, edges and with tractions (one entry of an element the
+        # model lacks), user-material blocks (one claiming more words than its part holds),
+        # acoustic coupling on faces (one entry whose grids name no face).
+        ('OPRESS', [[op2_ident(1, 77, 0, 1, 1, 10, {6: 1})], [[1011, 1, 2, 3, 4, 11, 13, 0, 0, 1],
+                                                              [9991, 1, 2, 3, 4, 11, 13, 0, 0, 1]],
+                    [op2_ident(1, 100, 0, 1, 1, 10, {6: 2})], [[1021, 1, 2, 12, 15, 5, 6, 0, 0, 1]],
+                    [op2_ident(1, 77, 0, 2, 2, 10, {6: 4})], [[1011, 1, 2, 3, 4, 11, 13, 0, 0, 1]]]),
+        ('OUMAT', [[op2_ident(1, 5, 33, 1, 0, 1)], [[1011, 5, 1] + list(range(20)) + [1021, 3, 2] + list(range(28))],
+                   [op2_ident(1, 5, 33, 1, 0, 1)], [[1011, 9, 100000] + list(range(10))]]),
+        ('OACCQ', [[op2_ident(5, 1, 0, 1, 7, 5)], [[101, 11, 12, 13, 7], [102, 11, 15, 99, 8]],
+                   [op2_ident(5, 1, 2, 1, 7, 0)], [[101, 11, 12, 13, 7]]]),
     ]
 
 

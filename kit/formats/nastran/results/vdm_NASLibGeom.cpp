@@ -1246,7 +1246,9 @@ void vdm_NASLib_ReadGEOM2(vdm_NASLib* lib, int* eof)
                 }
                 if (mcid == -1 && theta >= 512.0) {
                     // The angle word holds a material system.
-                    mcid = static_cast<int>(std::floor(theta / 512.0)) - 1;
+                    // An angle beyond any system id names none.
+                    const double system = std::floor(theta / 512.0) - 1.0;
+                    mcid = system < 2147483647.0 ? static_cast<int>(system) : -1;
                     theta = 0.0;
                 }
                 double t[4];

@@ -15,6 +15,7 @@
 #include "kit/formats/nastran/results/vdm_NASLibDecode.h"
 #include "kit/formats/nastran/results/vdm_NASLibScan.h"
 #include "kit/formats/nastran/results/vdm_NASLibSort2.h"
+#include "kit/formats/nastran/results/vdm_NASLibScanSpecial.h"
 #include "kit/formats/nastran/results/vdm_NASLibTransform.h"
 #include "kit/formats/nastran/results/vdm_NASLibio.h"
 #include "kit/formats/nastran/results/vdm_NASLoc.h"
@@ -1171,6 +1172,12 @@ void vdm_NASLib_ReadOUTPUT2(vdm_NASLib* lib, const char* name, int idst, int nco
                 for (int i = 0; i <= ncols; ++i)
                     offsets[i] = offs[i];
             vsy_Free(offs);
+            return;
+        }
+        int code = 0;
+        if (vdm_NASLib_ReadScanDataset(lib, id, text, ncols, cols, static_cast<int*>(values), offsets, length, &code)) {
+            if (code)
+                lib->ierr = code;
             return;
         }
         // The library's own model datasets without a reader here.

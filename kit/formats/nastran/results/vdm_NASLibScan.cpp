@@ -8,6 +8,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "kit/containers/vsy_CVect.h"
 #include "kit/containers/vsy_Dictionary.h"
 #include "kit/containers/vsy_IntHash.h"
 #include "kit/containers/vsy_IntVec.h"
@@ -22,6 +23,7 @@
 #include "kit/formats/nastran/results/vdm_NASLib.h"
 #include "kit/formats/nastran/results/vdm_NASLibScan.h"
 #include "kit/formats/nastran/results/vdm_NASLibSort2.h"
+#include "kit/formats/nastran/results/vdm_NASLibScanSpecial.h"
 #include "kit/formats/nastran/results/vdm_NASLibio.h"
 #include "kit/formats/nastran/results/vdm_NASLoc.h"
 #include "kit/model/connect/vis_Connect.h"
@@ -321,7 +323,8 @@ void ApproachRow(vdm_NASLib* lib, int approach, int racode, int row[5])
     // Nonlinear statics of a file with dynamics records are numbered by time.
     if (approach == 10 && lib->dynamicsread)
         row[2] = 1;
-    if (approach == 10 && lib->variant == 7 && lib->version >= 12.0f - 1e-4f && lib->soltype == 401)
+    if (approach == 10 && lib->variant == 7 && lib->version >= 12.0f - 1e-4f && lib->scan &&
+        lib->scan->solution == 401)
         row[2] = 8;
     if (racode >= 5) {
         row[1] = racode;
@@ -330,17 +333,6 @@ void ApproachRow(vdm_NASLib* lib, int approach, int racode, int row[5])
         else if (racode == 5 || racode == 6)
             row[2] = 6;
     }
-}
-
-// The solution values of the model that the parameters dataset carries.
-void SetSolution(vdm_NASLib* lib, int soltype, int thermal)
-{
-    if (lib->analysisclass == 0)
-        lib->analysisclass = thermal == 1 ? 2 : 1;
-    if (thermal == 1)
-        lib->thermal = 1;
-    if (lib->soltype < 2 && soltype != 0)
-        lib->soltype = soltype;
 }
 
 // The state index and value of an IDENT record (element tables give the kind code and
@@ -495,6 +487,8 @@ void Qualifier(vdm_NASLib* lib, const vdm_NASIdent& id, int family, int step, in
 {
     char* text = st->qualifier;
     RotorSpeed(lib, id, rotorword, text);
+    if (const int cycle = vdm_NASLib_ScanDesignCycle(lib))
+        AppendQualifier(text, 6, cycle, 0.0);
     if (lib->variant == 6) {
         const int cycle = family == 3 ? id.w[8] : id.w[12];
         if (cycle != 0)
@@ -831,6 +825,8 @@ void DefElemDatasets(vdm_NASLib* lib, const char* source, const vdm_NASClass& cl
             return;
         vdm_DatasetAddAttValc(ds, "Link.Section", sectname);
         vdm_DatasetSetLength(ds, total * d.count);
+        if (plies && scan->plylayname[0])
+            vdm_DatasetAddAttValc(ds, "Link.Layers", scan->plylayname);
         if (plies) {
             vdm_DatasetAddAttValc(ds, "Link.Index", scan->plyindex);
             if (loc)
@@ -943,6 +939,55 @@ void DefElemDatasets(vdm_NASLib* lib, const char* source, const vdm_NASClass& cl
     }
 }
 
+// The dataset of a result on element faces or edges (face pressures, acoustic coupling):
+// the index dataset of the table's faces or edges, and one dataset at that location over
+// them, with one value set per face (acoustic coupling) or per face or edge node (face
+// pressures). Complex tables give this one dataset too, its locator holding the complex
+// code as value form.
+void DefSideDataset(vdm_NASLib* lib, const char* source, const vdm_NASClass& cls, const vdm_NASDesc& d,
+                    const State& st0, std::int64_t position, const Titles& t, int ncomp0, const int* comps0)
+{
+    vdm_NASScan* scan = lib->scan;
+    vis_IdTran* list = d.location == 3 ? scan->facelist : d.location == 2 ? scan->edgelist : nullptr;
+    if (!list || d.entities <= 0 || d.length <= 0)
+        return;
+    State st = st0;
+    int rtype = -1, ncomp = 0, comps[16];
+    vdm_NASLib_ResultKind(0, d.kind, &rtype, &ncomp, comps);
+    if (rtype < 0)
+        return;
+    if (ncomp > 2)
+        ncomp = 2;
+    for (int k = 0; k < ncomp0 && ncomp < 16; ++k)
+        comps[ncomp++] = comps0[k];
+    for (int k = 0; k < d.nextra; ++k)
+        AddComp(comps, &ncomp, 16, d.extra[k]);
+    StateExtras(lib, cls, source, true, false, &st, comps, &ncomp, 16);
+    const int code = cls.kindcode;
+    // Acoustic coupling has no state of its own: each data part is a dataset.
+    if (code == -60)
+        st.subcase = st.index = 0;
+    char index[256] = "";
+    vdm_LibraryDefIndx(lib->library, scan->indexes, d.location, &scan->indexcount[d.location], list, index);
+    if (!index[0])
+        return;
+    const int child = code == -43 ? 1 : 0;
+    vdm_Dataset* ds = nullptr;
+    vdm_ResultDefGeneralSec(0, rtype, ncomp, comps, st.qualifier, 0, 0, st.statekind, 0, 0, d.location, child,
+                            nullptr, d.length, d.count, d.entities, st.subcase, st.index, 0, &ds);
+    if (!ds)
+        return;
+    UniqueName(lib, ds);
+    vdm_NASLoc* loc = NewLoc(position, code, 0, 0, d, cls.complex);
+    if (loc)
+        loc->selector = code == -60 ? d.selector : 0;
+    vdm_NASLib_AddDataset(lib, loc, ds);
+    if (code == -43)
+        SetStateAttributes(ds, st);
+    vdm_NASLib_SetDatasetAttributes(ds, t.title, t.subtitle, t.label, 0, 0, 0, source);
+    SetIndexLink(loc, ds, index);
+}
+
 void GetTitles(vdm_NASLib* lib, Titles* t)
 {
     char raw[129];
@@ -1008,23 +1053,9 @@ void WalkParts(vdm_NASLib* lib, std::int64_t start, bool entries, VisitIdent vis
                 break;
             continue;
         }
-        if (id.numwde > room) {
-            vsy_Free(buf);
-            buf = static_cast<int*>(vsy_MallocArray(id.numwde, sizeof(int)));
-            room = buf ? id.numwde : 0;
-            if (!buf)
-                break;
-        }
-        for (;;) {
-            int nread = 0;
-            ReadEntry(lib, buf, id.numwde, &nread, &status, &err);
-            if (err)
-                break;
-            if (nread == id.numwde)
-                visit(id, buf);
-            if (status != 0)
-                break;
-        }
+        if (!vdm_NASLib_ReadEntries(lib, id.numwde, &buf, &room, &status, &err,
+                                    [&](const int* entry) { visit(id, entry); }))
+            break;
         if (err || status == 2)
             break;
     }
@@ -1039,6 +1070,9 @@ void StressPrescan(vdm_NASLib* lib, const char* name, std::int64_t start, vdm_NA
     if (std::strncmp(name, "OERR", 4) == 0)
         return;
     vdm_NASScan* scan = lib->scan;
+    // Element-node forces and their statistics have entries of their own outside SOL 401.
+    if ((cls->kindcode == -21 || cls->kindcode == -27) && scan->solution != 401)
+        return;
     scan->elemresults = 0;
     scan->type363 = 0;
     const bool real = cls->complex == 0 && cls->random == 0;
@@ -1249,8 +1283,9 @@ void ClassifyBalance(vdm_NASLib* lib, const vdm_NASIdent& first, vdm_NASClass* c
 // The classifiers of the special element tables that need no entries: bolts (11), the
 // failure-energy and status damage tables (12), normalised densities (15), rigid-body
 // rotations (16) and element inactivity (18). The cohesive separation and traction tables
-// get theirs from their entries (CohesivePrescan); the cohesive damage table, the
-// user-material, face-pressure and acoustic-coupling tables give kind 0 here.
+// get theirs from their entries (CohesivePrescan), the face-pressure and user-material
+// tables from their pre-scans and the acoustic-coupling table from each data part's
+// entries (vdm_NASLibScanSpecial.h); the cohesive damage table gives kind 0 here.
 void ClassifySpecial(vdm_NASLib* lib, const char* name, const vdm_NASIdent& first, int tablekind, vdm_NASClass* cls)
 {
     std::memset(cls, 0, sizeof *cls);
@@ -1276,6 +1311,13 @@ void ClassifySpecial(vdm_NASLib* lib, const char* name, const vdm_NASIdent& firs
             cls->kindcode = -47, AddDesc(cls, 74, 1, 1);
         else if (Is(name, "ODAMGPFS"))
             cls->kindcode = -47, AddDesc(cls, 75, 1, 1);
+        break;
+    case 10:
+    case 13:
+    case 14:
+        // Face pressures and user-material outputs get their results from their entries
+        // (pre-scans), acoustic coupling from each data part's entries.
+        cls->kindcode = tablekind == 10 ? -43 : tablekind == 13 ? -49 : -60;
         break;
     case 15:
         cls->kindcode = -62;
@@ -1445,6 +1487,28 @@ void HeatFluxPrescan(vdm_NASLib* lib, const char* name, std::int64_t start, vdm_
         cls->ndesc = 0;
 }
 
+// The layout code of a ply entry (points per ply): producer 7's layered shells and solids
+// give one (code 1), two (2) or three (3) points by IDENT word 15 or, for the failure
+// indices of solids (kind -32), by the entry's length; 0 plain plies otherwise.
+int PlyLayout(int variant, int kind, int type, const vdm_NASIdent& id)
+{
+    if (variant != 7)
+        return 0;
+    if ((kind == -8 && OneOf(type, {269, 270, 304, 305, 306, 307})) ||
+        (kind == -39 && (type == 269 || type == 270))) {
+        const int v = id.w[15];
+        return v >= 1 && v <= 3 ? v : 0;
+    }
+    if (kind == -32) {
+        const int w = id.numwde;
+        if (type == 269 || type == 270)
+            return OneOf(w, {6, 15, 18}) ? 1 : OneOf(w, {10, 28, 34}) ? 2 : OneOf(w, {14, 41, 50}) ? 3 : 0;
+        if (type == 267 || type == 268)
+            return OneOf(w, {11, 35, 43}) ? 1 : OneOf(w, {20, 68, 84}) ? 2 : OneOf(w, {29, 101, 125}) ? 3 : 0;
+    }
+    return 0;
+}
+
 // The ply pre-scan of a composite table: the elements of its plies (the first state's data
 // parts; parts of another state are passed over), each with one section per ply entry, as
 // the table's element list and section pack; their index and section datasets. Entries of
@@ -1469,7 +1533,20 @@ void PlyPrescan(vdm_NASLib* lib, const char* name, std::int64_t start, vdm_NASCl
     const bool byten = OneOf(cls->kindcode, {-8, -32, -39, -46});
     const bool word4 = Is(name, "OEFIT") || Is(name, "OESRT");
     int firstkey = 0, firstsubcase = 0, previous = 0;
-    bool havefirst = false, partok = true, interlaminar = false;
+    bool havefirst = false, partok = true, interlaminar = false, real = cls->kindcode == -32;
+    // Per element its layout code (points per ply) and its plies' layer words.
+    int* codes = static_cast<int*>(vsy_MallocArray(static_cast<std::int64_t>(n) + 1, sizeof(int)));
+    if (!scan->plylayers)
+        scan->plylayers = vsy_CVectBegin();
+    if (!codes || !scan->plylayers) {
+        vsy_Free(codes);
+        vsy_Free(plies);
+        cls->kindcode = 0;
+        return;
+    }
+    std::memset(codes, 0, (static_cast<std::size_t>(n) + 1) * sizeof(int));
+    vsy_CVectDef(scan->plylayers, n);
+    scan->plylayname[0] = '\0';
     WalkParts(
         lib, start, true,
         [&](const vdm_NASIdent& id) {
@@ -1500,12 +1577,27 @@ void PlyPrescan(vdm_NASLib* lib, const char* name, std::int64_t start, vdm_NASCl
                 scan->elemresults = 1;
             else
                 scan->elemnodeply = 1;
-            // Layered shells and solids of producer 7 have no interlaminar shears of their own.
             const int type = id.w[3];
+            const int code = PlyLayout(lib->variant, cls->kindcode, type, id);
+            if (code > codes[elem])
+                codes[elem] = code;
+            const int ply = word4 ? e[3] : e[1];
+            int word = 0;
+            vis_LayPosPack(code, ply > 0 && ply < 0x1000000 ? ply : 0, &word);
+            vsy_CVectAppend(scan->plylayers, elem, word);
+            if (lib->variant == 7 && cls->kindcode == -8 && type >= 355 && type <= 358)
+                scan->elemnodeply = 1;
+            if (lib->variant == 7 && lib->version < 10.0f - 1e-4f &&
+                ((type >= 95 && type <= 98) || type == 232 || type == 233 || (type >= 355 && type <= 358)))
+                real = true;
+            // Layered shells and solids of producer 7 have no interlaminar shears of their own.
             if (cls->kindcode == -8 && !OneOf(type, {269, 270, 304, 305, 306, 307, 355, 356, 357, 358}))
                 interlaminar = true;
         });
+    if (real)
+        cls->complex = 0;
     if (scan->plycount == 0) {
+        vsy_Free(codes);
         vsy_Free(plies);
         cls->kindcode = 0;
         return;
@@ -1513,6 +1605,7 @@ void PlyPrescan(vdm_NASLib* lib, const char* name, std::int64_t start, vdm_NASCl
     // The elements by their ids.
     int* list = static_cast<int*>(vsy_MallocArray(scan->plycount, sizeof(int)));
     if (!list) {
+        vsy_Free(codes);
         vsy_Free(plies);
         cls->kindcode = 0;
         return;
@@ -1530,13 +1623,21 @@ void PlyPrescan(vdm_NASLib* lib, const char* name, std::int64_t start, vdm_NASCl
         const int elem = list[i];
         vis_IdTranSetId(scan->plylist, i + 1, elem);
         int packed = 0, nodes = 0;
-        vis_LayPosPack(0, plies[elem], &packed);
+        vis_LayPosPack(codes[elem], plies[elem], &packed);
         vis_IdTranSetId(scan->sectpack, elem, packed);
         vis_ConnectElemNum(lib->connect, 1, elem, &nodes);
-        scan->plysections += plies[elem];
-        scan->plynodes += static_cast<std::int64_t>(plies[elem]) * nodes;
+        // A layout of several points per ply gives values at each point.
+        const std::int64_t points = codes[elem] > 1 ? codes[elem] : 1;
+        scan->plysections += plies[elem] * points;
+        scan->plynodes += static_cast<std::int64_t>(plies[elem]) * points * nodes;
     }
+    // Elements without plies hold one empty layer word: the layer dataset has a word per
+    // section of every element.
+    for (int e = 1; e <= n; ++e)
+        if (plies[e] == 0)
+            vsy_CVectAppend(scan->plylayers, e, 0);
     vsy_Free(list);
+    vsy_Free(codes);
     vsy_Free(plies);
     // The interlaminar shears as a dataset of their own, unless they stay in the ply dataset.
     if (interlaminar && !lib->interlaminar && cls->ndesc > 0)
@@ -1545,6 +1646,14 @@ void PlyPrescan(vdm_NASLib* lib, const char* name, std::int64_t start, vdm_NASCl
     vdm_LibraryDefIndx(lib->library, scan->indexes, 4, &scan->indexcount[4], scan->plylist, scan->plyindex);
     vdm_LibraryDefElemSect(lib->library, scan->sections, n, lib->domain, &scan->sectcount, scan->sectpack,
                            scan->plysectname, nullptr, nullptr);
+    if (!scan->layers)
+        scan->layers = vsy_DictionaryBegin();
+    int layered = 0;
+    if (scan->layers && !vsy_ObjectError(scan->plylayers))
+        vdm_LibraryDefElemLays(lib->library, scan->layers, &scan->laycount, scan->plylayers, scan->plylayname,
+                               &layered);
+    if (!layered)
+        scan->plylayname[0] = '\0';
     // The sections of the other tables are made again for them.
     scan->sectname[0] = '\0';
 }
@@ -1617,6 +1726,16 @@ void vdm_NASScanEnd(vdm_NASScan* scan)
     if (scan->plylist)
         vis_IdTranEnd(scan->plylist);
     vdm_NASHistEnd(scan->hist);
+    if (scan->facelist)
+        vis_IdTranEnd(scan->facelist);
+    if (scan->edgelist)
+        vis_IdTranEnd(scan->edgelist);
+    if (scan->plylayers)
+        vsy_CVectEnd(scan->plylayers);
+    if (scan->layers) {
+        vsy_DictionaryForEach(scan->layers, [](void* p) { vsy_CVectEnd(static_cast<vsy_CVect*>(p)); });
+        vsy_DictionaryEnd(scan->layers);
+    }
     for (vsy_Dictionary* dict : {scan->sections, scan->indexes}) {
         if (!dict)
             continue;
@@ -1782,6 +1901,15 @@ void ScanNodePass(vdm_NASLib* lib, int pass, const char* name, std::int64_t tabl
             prevall = false;
             continue;
         }
+        // A data part without a usable entry length (0, or more than a record holds) has no
+        // entries to read: it is passed over and defines nothing.
+        if (!UsableNumwde(id.numwde)) {
+            SkipPart(lib, &status, &err);
+            if (err || status == 2)
+                return;
+            prevall = false;
+            continue;
+        }
         vdm_NASClass cls;
         vdm_NASLib_ClassifyNode(lib, name, &id, &cls);
         // The fluid pass gives the fluid points' pressures and their rates; the structural
@@ -1822,7 +1950,7 @@ void ScanNodePass(vdm_NASLib* lib, int pass, const char* name, std::int64_t tabl
         ApproachRow(lib, cls.approach, scan->racode, row);
         if ((Is(name, "OQGCF1") || Is(name, "OBC1")) && row[2] == 5)
             row[3] = 4;
-        SetSolution(lib, row[4], cls.thermal);
+        vdm_NASLib_SetSolution(lib, id.w[4], cls.approach, row[4], cls.thermal);
 
         State st{};
         st.subcase = id.w[4];
@@ -1883,6 +2011,10 @@ void ScanNodePass(vdm_NASLib* lib, int pass, const char* name, std::int64_t tabl
                     if (node > 0 && typed) {
                         const int type = buf[1];
                         keep = pass == 0 ? (type == 1 || !acoustic) : (type == 2 || !structural);
+                        // The reader gives a point of neither type no slot among the listed
+                        // nodes of a model with fluid elements: it is not listed either.
+                        if (acoustic && type != 1 && type != 2)
+                            keep = false;
                         if (acoustic && (type == 2 || !structural))
                             ++fluidpoints;
                     }
@@ -1924,6 +2056,7 @@ void ScanNodePass(vdm_NASLib* lib, int pass, const char* name, std::int64_t tabl
 
 void vdm_NASLib_ScanNodeTable(vdm_NASLib* lib, int pass, const char* name)
 {
+    vdm_NASLib_ScanSolutionNumber(lib);
     vdm_NASScan* scan = lib->scan;
     if (!scan || lib->numnodes <= 0) {
         SkipBlock(lib);
@@ -1967,6 +2100,7 @@ void vdm_NASLib_ScanElemTable(vdm_NASLib* lib, const char* name, int tablekind, 
         }
     }
     ++scan->tableno;
+    vdm_NASLib_ScanSolutionNumber(lib);
     char source[9];
     SourceName(name, source);
     vdm_NASClass cls;
@@ -1996,6 +2130,10 @@ void vdm_NASLib_ScanElemTable(vdm_NASLib* lib, const char* name, int tablekind, 
         ForcePrescan(lib, start);
     else if (tablekind == 12)
         CohesivePrescan(lib, name, start, &cls);
+    else if (tablekind == 10)
+        vdm_NASLib_FacePressurePrescan(lib, start, &cls);
+    else if (tablekind == 13)
+        vdm_NASLib_UserMaterialPrescan(lib, name, start, &cls);
     scan->plytable = 0;
     if (tablekind == 5 && cls.kindcode != 0) {
         PlyPrescan(lib, name, start, &cls);
@@ -2004,7 +2142,7 @@ void vdm_NASLib_ScanElemTable(vdm_NASLib* lib, const char* name, int tablekind, 
     vdm_NASLibioSeek(io, start);
     if (lib->ierr)
         return;
-    if (lib->numelems <= 0 || cls.kindcode == 0 || cls.ndesc == 0) {
+    if (lib->numelems <= 0 || cls.kindcode == 0 || (cls.ndesc == 0 && cls.kindcode != -60)) {
         SkipBlock(lib);
         return;
     }
@@ -2028,10 +2166,26 @@ void vdm_NASLib_ScanElemTable(vdm_NASLib* lib, const char* name, int tablekind, 
         if (err || status == 2)
             return;
         (void)newstate;
+        // A data part without a usable entry length (0, or more than a record holds) has no
+        // entries to read: it is passed over and defines nothing.
+        if (!UsableNumwde(id.numwde)) {
+            SkipPart(lib, &status, &err);
+            if (err || status == 2)
+                return;
+            continue;
+        }
+        if (cls.kindcode == -60) {
+            // Each data part of an acoustic-coupling table names its own faces.
+            vdm_NASLib_AcousticCouplingScan(lib, &id, &cls);
+            vdm_NASLibioSeek(io, position);
+            vdm_NASLib_ReadIdent(lib, &id, &status, &err);
+            if (err || status == 2)
+                return;
+        }
         Titles t;
         GetTitles(lib, &t);
         const int step = StepNumber(lib, t);
-        SetSolution(lib, row[4], cls.thermal);
+        vdm_NASLib_SetSolution(lib, id.w[4], approach, row[4], cls.thermal);
         State st{};
         st.subcase = id.w[4];
         st.statekind = row[1];
@@ -2065,7 +2219,9 @@ void vdm_NASLib_ScanElemTable(vdm_NASLib* lib, const char* name, int tablekind, 
         vdm_LibraryGetNumDataset(lib->library, &firstds);
         for (int i = 0; i < cls.ndesc; ++i) {
             const vdm_NASDesc& d = cls.desc[i];
-            if (d.kind >= 40 && d.kind <= 43) {
+            if (d.location != 0) {
+                DefSideDataset(lib, source, cls, d, st, position, t, ncomp0, comps0);
+            } else if (d.kind >= 40 && d.kind <= 43) {
                 // The balance rows: grid-point datasets named by the element result kinds.
                 int form = cls.complex;
                 if ((form == 1 || form == 2) && lib->complexone)
@@ -2080,8 +2236,9 @@ void vdm_NASLib_ScanElemTable(vdm_NASLib* lib, const char* name, int tablekind, 
         vdm_LibraryGetNumDataset(lib->library, &lastds);
         vsy_IntDictInsert(scan->statekeys, key1, firstds + 10);
         vsy_IntDictInsert(scan->statekeys, key2, lastds - 1 + 10);
-        if (cls.kindcode == -5) {
-            // Every IDENT record of a grid point force balance table is a state of its own.
+        if (cls.kindcode == -5 || cls.kindcode == -60) {
+            // Every IDENT record of a grid point force balance or acoustic-coupling table is
+            // a state of its own.
             SkipPart(lib, &status, &err);
             if (err || status == 2)
                 return;
@@ -2098,8 +2255,10 @@ void vdm_NASLib_ScanElemTable(vdm_NASLib* lib, const char* name, int tablekind, 
             vdm_NASLib_ReadIdent(lib, &more, &status, &err);
             if (err || status == 2)
                 return;
-            const int type = more.w[3];
-            if ((type >= 145 && type <= 147) || (type >= 189 && type <= 191)) {
+            // Face-pressure tables keep their face or edge selector where others keep the
+            // element type.
+            const int type = cls.kindcode == -43 ? more.w[6] : more.w[3];
+            if ((type >= 145 && type <= 147) || (type >= 189 && type <= 191) || !UsableNumwde(more.numwde)) {
                 SkipPart(lib, &status, &err);
                 if (err || status == 2)
                     return;
@@ -2242,11 +2401,6 @@ void vdm_NASLib_SetStateAttributes(vdm_Dataset* dataset, int valuekind, const fl
 void vdm_NASLib_ApproachRow(vdm_NASLib* lib, int approach, int row[5])
 {
     ApproachRow(lib, approach, lib->scan ? lib->scan->racode : 0, row);
-}
-
-void vdm_NASLib_SetSolution(vdm_NASLib* lib, int soltype, int thermal)
-{
-    SetSolution(lib, soltype, thermal);
 }
 
 void vdm_NASLib_InitElemSections(vdm_NASLib* lib)

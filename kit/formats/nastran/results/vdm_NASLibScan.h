@@ -12,9 +12,14 @@
 // Errors, allocation and object conventions: kit/system/vsy_Error.h.
 #include <cstdint>
 
+#include "kit/formats/nastran/results/vdm_NASLib.h"
+#include "kit/formats/nastran/results/vdm_NASLibio.h"
+#include "kit/system/vsy_Error.h"
+
 struct vdm_Dataset;
 struct vdm_NASLib;
 struct vis_IdTran;
+struct vsy_CVect;
 struct vsy_Dictionary;
 struct vsy_FltVec;
 struct vsy_IntDict;
@@ -56,6 +61,11 @@ struct vdm_NASDesc
     char section[24];    // appended to the qualifier text (damage sections, materials)
     int nextra;          // further components of the descriptor
     const char* extra[2];
+    // Face pressures and acoustic coupling: the entities the values lie on (3 element
+    // faces, 2 element edges; 0 the elements), their count and the dataset's length.
+    int location;
+    int entities;
+    std::int64_t length;
 };
 
 // What the classification of a table gives.
@@ -133,6 +143,21 @@ struct vdm_NASScan
     std::int64_t plynodes;
     char plyindex[256];
     char plysectname[256];
+    // The layers of the plies (per element index one word per section: layout code and
+    // ply id packed), their dictionary and the name of the layer dataset ("" none).
+    vsy_CVect* plylayers;
+    vsy_Dictionary* layers;
+    int laycount;
+    char plylayname[256];
+    // The faces and edges of the face-pressure and acoustic-coupling tables, (element,
+    // face or edge) in file order.
+    vis_IdTran* facelist;
+    vis_IdTran* edgelist;
+    // The model's solution values: a nonlinear approach met, the states that updated them,
+    // and whether the first solution property got the values of its type.
+    int nonlinear;
+    int solupdates;
+    int solutiontyped;
     // What the history scanners keep across tables (vdm_NASLibSort2.h), made on first use.
     struct vdm_NASHist* hist;
 };
@@ -145,6 +170,34 @@ void vdm_NASLib_ScanModel(vdm_NASLib* lib);
 // Reads the next IDENT record whole (the rest of its logical record skipped). status 2 at
 // the end of the data block; err non-zero on a read failure.
 void vdm_NASLib_ReadIdent(vdm_NASLib* lib, vdm_NASIdent* ident, int* status, int* err);
+// Reads the entries of the data part whose IDENT record was just read, numwde words each
+// (a usable length: above 0 and within the reader's buffers), into *buf, grown to numwde
+// words when smaller (*room its size), and calls visit(entry) for every whole entry; an
+// entry cut short by the part's end is not visited. status and err as the record reader
+// leaves them (status 1 at the part's end, 2 at the block's end). False when the buffer
+// cannot be had (nothing read then).
+template <class Visit>
+bool vdm_NASLib_ReadEntries(vdm_NASLib* lib, int numwde, int** buf, int* room, int* status, int* err, Visit visit)
+{
+    if (numwde > *room) {
+        vsy_Free(*buf);
+        *buf = static_cast<int*>(vsy_MallocArray(numwde, sizeof(int)));
+        *room = *buf ? numwde : 0;
+        if (!*buf)
+            return false;
+    }
+    for (;;) {
+        int nread = 0;
+        vdm_NASLibioRead(lib->io, *buf, numwde, 0, &nread, status, err);
+        if (*err)
+            return true;
+        if (nread == numwde)
+            visit(static_cast<const int*>(*buf));
+        if (*status != 0)
+            return true;
+    }
+}
+
 // The complex code and random type from the sort code, format code and random digit.
 void vdm_NASLib_ComplexCode(vdm_NASClass* cls, const vdm_NASIdent* ident);
 // Classifiers: the general element classifier (result family 1 stress or strain, 2 forces,
@@ -202,8 +255,6 @@ void vdm_NASLib_SetStateAttributes(vdm_Dataset* dataset, int valuekind, const fl
 // The approach row with the adjustments of approach 10 and of the response-analysis code
 // of the last table scanned.
 void vdm_NASLib_ApproachRow(vdm_NASLib* lib, int approach, int row[5]);
-// The model's solution values (analysis class, thermal flag, solution type).
-void vdm_NASLib_SetSolution(vdm_NASLib* lib, int soltype, int thermal);
 // Every element's sections in the section pack: shells two fibres, beams four stress
 // points, other elements one (the totals in sectelems and sectnodes).
 void vdm_NASLib_InitElemSections(vdm_NASLib* lib);

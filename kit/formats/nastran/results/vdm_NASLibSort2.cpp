@@ -19,6 +19,7 @@
 #include "kit/formats/nastran/results/vdm_NASLib.h"
 #include "kit/formats/nastran/results/vdm_NASLibDecode.h"
 #include "kit/formats/nastran/results/vdm_NASLibScan.h"
+#include "kit/formats/nastran/results/vdm_NASLibScanSpecial.h"
 #include "kit/formats/nastran/results/vdm_NASLibSort2.h"
 #include "kit/formats/nastran/results/vdm_NASLibio.h"
 #include "kit/formats/nastran/results/vdm_NASLoc.h"
@@ -650,7 +651,7 @@ void vdm_NASLib_ScanElemHist(vdm_NASLib* lib, const char* name, int tablekind, i
                 vdm_NASLib_ClassifyElem(lib, name, &id, family, &gcls);
             vdm_NASLib_ApproachRow(lib, gcls.approach, row);
             g.statekind = row[1];
-            vdm_NASLib_SetSolution(lib, row[4], gcls.thermal);
+            vdm_NASLib_SetSolution(lib, subcase, gcls.approach, row[4], gcls.thermal);
             section = 0;
             if (kind == -15) {
                 vis_IdTranDef(scan->sectpack, lib->numelems);
@@ -806,7 +807,7 @@ void NodeHistPass(vdm_NASLib* lib, int pass, const char* name, std::int64_t tabl
             kind = c.kindcode == -59 ? -68 : 3100;
             vdm_NASLib_ApproachRow(lib, c.approach, row);
             g.statekind = row[1];
-            vdm_NASLib_SetSolution(lib, row[4], c.thermal);
+            vdm_NASLib_SetSolution(lib, id.w[4], c.approach, row[4], c.thermal);
             form = c.complex;
             if ((form == 1 || form == 2) && (lib->complexone || c.soundmark != 0))
                 form += 4;
@@ -966,7 +967,7 @@ void vdm_NASLib_ScanRandomHist(vdm_NASLib* lib, const char* name)
             result = (id.w[11] >> 1) & 1 ? 5 : 1;
         }
         vdm_NASLib_ApproachRow(lib, approach, row);
-        vdm_NASLib_SetSolution(lib, row[4], 0);
+        vdm_NASLib_SetSolution(lib, 0, approach, row[4], 0);
         if (open && (kind != gkind || result != gresult))
             close();
         if (kind != 0 && !open) {

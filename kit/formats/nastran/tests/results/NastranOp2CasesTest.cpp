@@ -204,12 +204,24 @@ TEST_F(NastranOp2Cases, SamplesMatchTheirDecks)
         }
         // The constraint sets and the force set of each deck.
         EXPECT_EQ(compared, 8);
-        // The subcases (plate.op2 holds no case control): id, constraint set, load set and
-        // title as the deck's case control.
-        if (m_lib->control)
+        // The subcases: id, constraint set, load set and title as the deck's case control.
+        // plate.op2 holds no case control: its one solution property is the statics its
+        // result tables make, without a subcase.
+        ASSERT_NE(m_lib->control, nullptr);
+        if (std::string(name) != "plate") {
             CompareSubcases(m_lib->control, fil);
-        else
-            EXPECT_STREQ(name, "plate");
+        } else {
+            int count = 0;
+            vsy_ListCount(m_lib->control->sprops, &count);
+            ASSERT_EQ(count, 1);
+            void* sp = nullptr;
+            vsy_ListGet(m_lib->control->sprops, 1, &sp);
+            ASSERT_NE(sp, nullptr);
+            EXPECT_EQ(static_cast<vis_SProp*>(sp)->sclass, 1);
+            int subcase = -1;
+            vis_SPropValueInteger(static_cast<vis_SProp*>(sp), 22, &subcase);
+            EXPECT_EQ(subcase, -1);
+        }
         vdm_DataFunClose(deck);
         vdm_DataFunEnd(deck);
         vdm_NASFilEnd(fil);

@@ -518,7 +518,12 @@ TEST_F(NastranOp2Test, AppendedFilesGoThroughTheMultiplexer)
 {
     vdm_NASLibPlexRegister();
     supply();
-    const std::string path = write("t.op2", Blocks({"OUGV1"}));
+    // A grid table of one data part: an IDENT record whose entries are 10 words long.
+    Writer w;
+    w.label();
+    w.block("OUGV1", {Writer::Record{{Ints(146)}, 0}});
+    w.endFile();
+    const std::string path = write("t.op2", w.bytes);
     read(KitTestReadFile(path));
     const int before = numDatasets();
     vdm_DataFunAppend(m_df, path.c_str(), 10);

@@ -753,7 +753,8 @@ TEST_F(NastranOp2ResultTest, ElementTypesOfOneStateShareItsDatasets)
                        {{skipped}, 0},
                        {{IdentWords(1, 5, 74, 1, I(0), 17, {{11, I(1)}})}, 0},
                        {{ShellEntry(102, 100.0)}, 0},
-                       // A data part without an entry length is read over.
+                       // A data part without an entry length is passed over: it joins
+                       // no dataset.
                        {{IdentWords(1, 5, 33, 1, I(0), 0, {{11, I(1)}})}, 0},
                        {{ShellEntry(101, 500.0)}, 0}});
     w.endFile();
@@ -763,7 +764,7 @@ TEST_F(NastranOp2ResultTest, ElementTypesOfOneStateShareItsDatasets)
     ASSERT_NE(loc, nullptr);
     EXPECT_EQ(loc->kind, -3);
     EXPECT_EQ(loc->section, -4);
-    EXPECT_EQ(loc->numpos, 2);
+    EXPECT_EQ(loc->numpos, 1);
     EXPECT_EQ(attribute("S.E:1:1", "Link.Section"), "ELEM.SECT.E:1");
     // Each shell has two fibres: xx, yy, xy of each, the rest 0.
     const std::vector<float> s = values<float>("S.E:1:1");
@@ -2390,9 +2391,10 @@ TEST_F(NastranOp2ResultTest, AcousticGridTablesInTwoPasses)
         w.label();
         AcousticModel(w, structural);
         w.block("OUGV1", {{{IdentWords(1, 1, 0, 1, I(0), 8)}, 0},
-                          {{TypedEntries({{11, 1}, {12, 1}, {13, 2}, {15, 2}}, 0.0)}, 0}});
+                          {{TypedEntries({{11, 1}, {12, 1}, {13, 2}, {14, 3}, {15, 2}}, 0.0)}, 0}});
         w.endFile();
         read(w.bytes);
+        // A point of neither type (14) is listed by neither pass: the reader gives it no slot.
         const std::vector<std::string> got = results();
         if (structural) {
             ASSERT_EQ(got.size(), 2u);
