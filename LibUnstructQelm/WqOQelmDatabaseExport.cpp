@@ -575,9 +575,11 @@ bool QelmDatabaseExport::WriteState(int stateId, int position, int total, const 
         return false;
     }
     // Keep the state alive while it is written, and drop the database's hold on it
-    // afterwards when the export loaded it, whatever the outcome.
+    // afterwards when the export loaded it, whatever the outcome. Such a state's result
+    // values are written once and then dropped: the blocks may take them over.
     state->AddRef();
     bool ok = true;
+    m_takeStateValues = !wasLoaded;
 
     const int numModels = state->GetNumModels();
     QelmGeometryState* record = new (std::nothrow) QelmGeometryState(stateId, numModels);
@@ -662,6 +664,7 @@ bool QelmDatabaseExport::WriteState(int stateId, int position, int total, const 
         m_setsWritten = true;
         ok = WriteElementSets(database, metaData, state, writtenGeometries);
     }
+    m_takeStateValues = false;
     state->Release();
     if (!wasLoaded)
         database->GetStates().RemoveById(stateId);

@@ -266,8 +266,10 @@ private:
     bool WriteResultValuesBlock(int dimensions, int64_t sourceCount, int mapToBlockId, const WqIntArray* indexMap,
                                 const char* message,
                                 const std::function<bool(QelmResultValuesBlock&, int)>& fill);
-    bool WriteVectorValuesBlock(const WqVectorArray* values, int mapToBlockId, const WqIntArray* indexMap,
-                                const char* message);
+    // mayTake: the vectors are a result's own (not a displaced node list), which a state
+    // written once may hand over.
+    bool WriteVectorValuesBlock(WqVectorArray* values, int mapToBlockId, const WqIntArray* indexMap,
+                                const char* message, bool mayTake);
     void LogError(const gzn::String& message, const gzn::CodeLocation& location) const;
 
     int m_compressionLevel = QELM_EXPORT_COMPRESSION_LEVEL;
@@ -276,6 +278,10 @@ private:
     bool m_digitalSignature = false;
     bool m_textDataFiles = false;
     bool m_surfaceOnly = false;
+    // Set while a state that the export loaded for itself (and releases once written) is
+    // written: its result buffers are then narrowed to floats where they lie and handed to
+    // the output blocks, instead of copied into new float arrays beside them.
+    bool m_takeStateValues = false;
     WqString m_vendorName;
     WqString m_signatureKey;
     WqString m_exportApplication;

@@ -1,5 +1,8 @@
 // Result blocks (one per exported result and section, created before the first state and
 // written after the last) and result-values blocks (one per result, state and part).
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <new>
 #include <string>
@@ -598,6 +601,36 @@ int SourceIndex(const WqIntArray* indexMap, int i)
     return indexMap ? (*indexMap)[i] : i;
 }
 
+// Narrows the n doubles of a malloc'd buffer to floats in the same buffer and gives back
+// what the floats do not need; the floats, for the caller to free. From the front, float i
+// (bytes 4i to 4i + 4) overwrites only doubles already read; through small blocks so that
+// the conversion works on distinct arrays.
+float* NarrowInPlace(void* buffer, int64_t n)
+{
+    auto* bytes = static_cast<unsigned char*>(buffer);
+    constexpr int64_t kBlock = 1024;
+    double in[kBlock];
+    float out[kBlock];
+    for (int64_t at = 0; at < n; at += kBlock)
+    {
+        const int64_t m = std::min(kBlock, n - at);
+        std::memcpy(in, bytes + 8 * at, static_cast<size_t>(m) * sizeof(double));
+        for (int64_t k = 0; k < m; ++k)
+            out[k] = QelmDbExpToFloat(in[k]);
+        std::memcpy(bytes + 4 * at, out, static_cast<size_t>(m) * sizeof(float));
+    }
+    void* kept = std::realloc(buffer, static_cast<size_t>(std::max<int64_t>(n, 1)) * sizeof(float));
+    return static_cast<float*>(kept ? kept : buffer);
+}
+
+// Whether a result array may be taken over: values the array owns, all of them written
+// (no surface map picks some).
+template <typename Array> bool MayTake(bool takeStateValues, const Array* values, const WqIntArray* indexMap)
+{
+    return takeStateValues && !indexMap && values && values->GetCount() > 0 && !values->IsExternal() &&
+           values->GetData();
+}
+
 } // namespace
 
 bool QelmDatabaseExport::WriteResultValuesBlock(int dimensions, int64_t sourceCount, int mapToBlockId,
@@ -625,11 +658,16 @@ bool QelmDatabaseExport::WriteResultValuesBlock(int dimensions, int64_t sourceCo
 bool QelmDatabaseExport::WriteScalarResultValuesBlock(const WqDataPartScalarResult* result, int mapToBlockId,
                                                       const WqIntArray* indexMap)
 {
-    const WqRealArray* values = result->GetValues();
+    WqRealArray* values = result->GetValues();
     return WriteResultValuesBlock(1, values->GetCount(), mapToBlockId, indexMap,
                                   "Scalar result values block write error",
                                   [&](QelmResultValuesBlock& block, int count) {
                                       WqFloatArray floats;
+                                      if (MayTake(m_takeStateValues, values, indexMap))
+                                      {
+                                          floats.Adopt(NarrowInPlace(values->ReleaseData(), count), count);
+                                          return block.TakeFloats(floats);
+                                      }
                                       bool ok = floats.Alloc(count, -1, true);
                                       for (int i = 0; ok && i < count; ++i)
                                           floats[i] = QelmDbExpToFloat((*values)[SourceIndex(indexMap, i)]);
@@ -637,12 +675,21 @@ bool QelmDatabaseExport::WriteScalarResultValuesBlock(const WqDataPartScalarResu
                                   });
 }
 
-bool QelmDatabaseExport::WriteVectorValuesBlock(const WqVectorArray* values, int mapToBlockId,
-                                                const WqIntArray* indexMap, const char* message)
+bool QelmDatabaseExport::WriteVectorValuesBlock(WqVectorArray* values, int mapToBlockId,
+                                                const WqIntArray* indexMap, const char* message, bool mayTake)
 {
     return WriteResultValuesBlock(3, values ? values->GetCount() : 0, mapToBlockId, indexMap, message,
                                   [&](QelmResultValuesBlock& block, int count) {
                                       WqVectorFloatArray floats;
+                                      static_assert(sizeof(WqVector) == 3 * sizeof(double) &&
+                                                        sizeof(WqVectorFloat) == 3 * sizeof(float),
+                                                    "vectors are three packed values");
+                                      if (mayTake && MayTake(m_takeStateValues, values, indexMap))
+                                      {
+                                          float* narrowed = NarrowInPlace(values->ReleaseData(), 3 * int64_t(count));
+                                          floats.Adopt(reinterpret_cast<WqVectorFloat*>(narrowed), count);
+                                          return block.TakeVectors(floats, nullptr);
+                                      }
                                       bool ok = floats.Alloc(count, -1, true);
                                       for (int i = 0; ok && i < count; ++i)
                                       {
@@ -658,17 +705,24 @@ bool QelmDatabaseExport::WriteVectorResultValuesBlock(const WqDataPartVectorResu
                                                       const WqIntArray* indexMap)
 {
     return WriteVectorValuesBlock(result->GetValues(), mapToBlockId, indexMap,
-                                  "Vector result values block write error");
+                                  "Vector result values block write error", true);
 }
 
 bool QelmDatabaseExport::WriteTensorResultValuesBlock(const WqDataPartTensorResult* result, int mapToBlockId,
                                                       const WqIntArray* indexMap)
 {
-    const WqRealArray* values = result->GetValues();
+    WqRealArray* values = result->GetValues();
     return WriteResultValuesBlock(6, values->GetCount() / 6, mapToBlockId, indexMap,
                                   "Tensor result values block write error",
                                   [&](QelmResultValuesBlock& block, int count) {
                                       WqFloatArray floats;
+                                      if (MayTake(m_takeStateValues, values, indexMap) &&
+                                          values->GetCount() == 6 * int64_t(count))
+                                      {
+                                          floats.Adopt(NarrowInPlace(values->ReleaseData(), 6 * int64_t(count)),
+                                                       6 * count);
+                                          return block.TakeFloats(floats);
+                                      }
                                       bool ok = int64_t(count) * 6 <= INT32_MAX && floats.Alloc(count * 6, -1, true);
                                       for (int i = 0; ok && i < count; ++i)
                                       {
@@ -683,8 +737,9 @@ bool QelmDatabaseExport::WriteTensorResultValuesBlock(const WqDataPartTensorResu
 bool QelmDatabaseExport::WriteDisplacementResultValuesBlock(const WqDataPartDisplacements* result, int mapToBlockId,
                                                             const WqIntArray* indexMap)
 {
+    // The displaced nodes are the part's own node list: copied, never taken.
     return WriteVectorValuesBlock(result->GetNodes() ? result->GetNodes()->GetCoordinates() : nullptr, mapToBlockId,
-                                  indexMap, "Displacement result values block write error");
+                                  indexMap, "Displacement result values block write error", false);
 }
 
 bool QelmDatabaseExport::WriteVisibilityResultValuesBlock(const WqDataPartVisibilityResult* result, int mapToBlockId,

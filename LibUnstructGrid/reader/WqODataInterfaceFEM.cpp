@@ -1271,6 +1271,9 @@ struct ItemRun {
     int count;
 };
 
+// Values copied out of a handed-over buffer before its tail is given back (32 MB).
+constexpr size_t kHandOverSlice = size_t(4) << 20;
+
 // The runs of the parts that take items from an answer, in part order, when every such part
 // takes a run of six-component items of one group whose values came from std::malloc, and
 // the runs follow each other through the group without overlapping (the group's index in
@@ -1561,12 +1564,12 @@ bool WqDataFEMInterface::GetTensor(const WqFEMResultSpec& spec, WqDataTensorResu
               : std::vector<ItemRun>();
     if (!runs.empty()) {
         std::unique_ptr<double, void (*)(void*)> buffer(answer->GetGroup(runsGroup)->TakeMallocData(), std::free);
-        // Keeps the first n tensors of the buffer and gives the rest back (a failed shrink
+        // Keeps the first n values of the buffer and gives the rest back (a failed shrink
         // keeps the whole buffer, which stays valid).
-        const auto shrink = [&buffer](int n) {
+        const auto shrink = [&buffer](size_t n) {
             if (n < 1)
                 return;
-            if (void* kept = std::realloc(buffer.get(), static_cast<size_t>(n) * 6 * sizeof(double))) {
+            if (void* kept = std::realloc(buffer.get(), n * sizeof(double))) {
                 buffer.release();
                 buffer.reset(static_cast<double*>(kept));
             }
@@ -1585,15 +1588,22 @@ bool WqDataFEMInterface::GetTensor(const WqFEMResultSpec& spec, WqDataTensorResu
             if (n == last) {
                 if (run.first > 0)
                     std::memmove(buffer.get(), from, static_cast<size_t>(run.count) * 6 * sizeof(double));
-                shrink(run.count);
+                shrink(static_cast<size_t>(run.count) * 6);
                 values->Adopt(buffer.release(), 6 * run.count);
             } else {
                 if (!values->Alloc(6 * run.count, -1, true)) {
                     delete values;
                     return false;
                 }
-                std::memcpy(values->GetData(), from, static_cast<size_t>(run.count) * 6 * sizeof(double));
-                shrink(run.first);
+                // From the run's end backwards a slice at a time, each slice given back once
+                // copied: the run's values exist about once, not in the buffer and the copy.
+                const size_t head = static_cast<size_t>(run.first) * 6;
+                for (size_t left = static_cast<size_t>(run.count) * 6; left > 0;) {
+                    const size_t n = std::min(kHandOverSlice, left);
+                    left -= n;
+                    std::memcpy(values->GetData() + left, buffer.get() + head + left, n * sizeof(double));
+                    shrink(head + left);
+                }
             }
             partResult->SetValues(values);
             return true;

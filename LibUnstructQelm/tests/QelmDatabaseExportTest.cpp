@@ -773,6 +773,72 @@ TEST_F(ExportTest, StatesLoadedBeforeStayLoaded)
     EXPECT_EQ(db.GetState(0)->GetId(), 2);
 }
 
+// A state that the export loads for itself is written once and dropped: its result buffers
+// are narrowed to floats where they lie and handed to the blocks. A state loaded before the
+// export stays loaded with its values. Both ways write the same values.
+TEST_F(ExportTest, HandedOverAndKeptResultBuffersWriteTheSameValues)
+{
+    if (!HavePython())
+        GTEST_SKIP() << "python3 is not installed";
+    const std::vector<PartMesh> parts = {HexBlock(1, 2, 1, 1), Prism(4)};
+    const auto exportStates = [&](bool loadFirst) -> std::vector<std::string> {
+        TestDatabase db;
+        db.geometries[1] = parts;
+        db.stateGeometry = {{1, 1}, {2, 1}};
+        FillMetaData(db.GetMetaData(), parts);
+        AddStateInfo(db.GetMetaData(), 1, L"A", 0.0);
+        AddStateInfo(db.GetMetaData(), 2, L"B", 1.0);
+        WqResultIDArray scalars, vectors, tensors;
+        scalars.Add(WqResultID(SCALAR_NODE, -1));
+        vectors.Add(WqResultID(VECTOR_NODE, -1));
+        tensors.Add(WqResultID(TENSOR, -1));
+        WqStateSpec spec;
+        spec.m_pScalarResults = &scalars;
+        spec.m_pVectorResults = &vectors;
+        spec.m_pTensorResults = &tensors;
+        if (loadFirst)
+        {
+            EXPECT_TRUE(db.AddState(1, spec, false));
+        }
+        WqIntArray ids;
+        ids.Add(1);
+        ids.Add(2);
+        QelmDatabaseExport exporter;
+        ::testing::internal::CaptureStdout();
+        EXPECT_TRUE(exporter.Export(ids, spec, &db, WqString(std::wstring(out.begin(), out.end()).c_str())));
+        progress = ::testing::internal::GetCapturedStdout();
+        if (loadFirst)
+        {
+            // The state loaded before keeps every value of every part.
+            const WqDataState* kept = db.GetStates().FindById(1);
+            EXPECT_NE(kept, nullptr);
+            for (int p = 0; kept && p < static_cast<int>(parts.size()); ++p)
+            {
+                WqDataPartKey key;
+                key.modelId = 1;
+                key.partId = parts[static_cast<size_t>(p)].id;
+                const WqDataPartScalarResult* scalar = kept->GetPartScalarResult(key, scalars.GetAt(0));
+                const WqDataPartVectorResult* vector = kept->GetPartVectorResult(key, vectors.GetAt(0));
+                const WqDataPartTensorResult* tensor = kept->GetPartTensorResult(key, tensors.GetAt(0));
+                EXPECT_TRUE(scalar && vector && tensor && scalar->GetValues() && vector->GetValues());
+                if (!scalar || !vector || !tensor || !scalar->GetValues() || !vector->GetValues())
+                    continue;
+                EXPECT_EQ(scalar->GetValues()->GetCount(), static_cast<int>(parts[static_cast<size_t>(p)].nodes.size()));
+                EXPECT_EQ(vector->GetValues()->GetCount(), static_cast<int>(parts[static_cast<size_t>(p)].nodes.size()));
+                EXPECT_EQ(tensor->GetNumTensors(), static_cast<int>(parts[static_cast<size_t>(p)].elements.size()));
+            }
+        }
+        const std::vector<std::string> lines = Dump(out);
+        EXPECT_TRUE(WithPrefix(lines, "FAIL").empty());
+        return WithPrefix(lines, "values ");
+    };
+    const std::vector<std::string> kept = exportStates(true);
+    const std::vector<std::string> handed = exportStates(false);
+    // Two states of two parts: node scalar, node vector and element tensor blocks.
+    EXPECT_EQ(handed.size(), 12u);
+    EXPECT_EQ(handed, kept);
+}
+
 // Every failure ends the export, and nothing of it is left in the output's folder: no partial
 // file under the output's name nor a temporary file; an earlier file stays as it was.
 TEST_F(ExportTest, FailuresInTheMiddleLeaveNoFile)

@@ -816,6 +816,9 @@ void vdm_LManLoadModel(vdm_LMan* lman, vis_Model* model)
     if (lman->param[LMAN_LIBCONNECT]) {
         vdm_DataFunSetMode(df, 2, lman->param[LMAN_LIBCONNECT]);
         vdm_DataFunGetObject(df, &connect);
+        // The model only borrows the connectivity, so the library must go on owning it: left
+        // in mode 2 it would leave it to a caller that never ends it.
+        vdm_DataFunSetMode(df, 2, 0);
         if (const int code = vdm_DataFunError(df)) {
             lman->ierr = code;
             return;

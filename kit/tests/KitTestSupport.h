@@ -82,8 +82,8 @@ protected:
                                   bool failLater = false);
 };
 
-// A directory under the build tree (in a folder of the running test's suite), empty at the
-// start. Tests run side by side in separate processes: give each test a name of its own.
+// A directory under the build tree (in a folder of the running test's suite and name), empty
+// at the start.
 std::string KitTestDirectory(const char* name);
 
 // Writes the bytes to the path (false when it cannot be written); the bytes of a file ("" when

@@ -821,6 +821,16 @@ bool VdmAccess::readResult(int sectionId, const VdmResultInfo* info, const VdmRe
         return false;
     const std::string& name = info->datasetName();
     const std::string& display = info->displayName();
+    // A whole result that the kit would only copy is read without a state.
+    if (!sections && !entities && !offsets && !elementToNode) {
+        const int plain = readPlainResult(datasetIndex(name), info, values);
+        if (plain == kPlainRead) {
+            freeState();
+            return true;
+        }
+        if (plain == kPlainFailed)
+            return failRead("Error reading result from dataset " + display + ". Out of memory.");
+    }
     if (!loadState(name)) {
         std::string line = "Error loading state from dataset " + display;
         if (!m_lastKitError.empty())

@@ -178,6 +178,11 @@ private:
     // not exist.
     int entityIndex(vis_Connect* connect, const WqIntArray* entities, int i, bool userIds, int entityType,
                     int count) const;
+    // A whole result read straight from its dataset when the kit would deliver the values
+    // it reads unchanged (VdmAccessPlainRead.cpp): read, not such a result (nothing done;
+    // the state load reads it), or out of memory.
+    enum { kPlainRead, kPlainNotPlain, kPlainFailed };
+    int readPlainResult(int datasetIndexOfResult, const VdmResultInfo* info, WqRealArray& values);
     // Logs an error of the result reading, the kit's pending text dropped, and frees the state.
     bool failRead(const std::string& text);
 

@@ -210,6 +210,54 @@ TEST_F(VdmResultReadingTest, NodeValuesWithOffsetsUserIdsAndUndefinedEntities)
     EXPECT_EQ(v, std::vector<double>({10, U, 30, 40, 50}));
 }
 
+// A whole result that the kit would deliver as stored is read straight from its dataset;
+// read through the state (as a read with offsets is) it gives the same values. Entities the
+// library marks undefined read as zeros either way; double datasets keep their precision.
+TEST_F(VdmResultReadingTest, PlainResultsReadStraightGiveTheStatesValues)
+{
+    access = std::make_unique<VdmAccess>();
+    KitTestLibDataFun(lib, access->dataFun());
+    std::uint64_t bits = ~std::uint64_t(0);
+    double marker;
+    std::memcpy(&marker, &bits, sizeof marker);
+    lib->build = [marker](KitTestLib* l) {
+        BuildResults(l);
+        const double pressures[5] = {0.1, 0.2, marker, 0.4, 1e300};
+        KitTestLibAddText(KitTestLibPublish(l, "PRES.N:2", 1, 5, SYS_DOUBLE, pressures), "DataType", "Scalar");
+        Result(l, "D.N:2", 3, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, "Vector");
+        std::vector<float> s = Tensors(4, 1);
+        s.insert(s.end(), 18, 7.0f);
+        s[24] = Marker(); // element 2 undefined
+        Result(l, "S.EL:2", 6, s, "Tensor");
+        Result(l, "EPS.E:2", 1, {Marker(), 0.25f}, "Scalar");
+    };
+    ASSERT_TRUE(access->open(99, "results.test"));
+    const struct
+    {
+        const char* name;
+        int kind;
+        std::vector<double> expected;
+    } cases[] = {
+        {"TEMP.N:1", 1, {10, 0, 30, 40, 50}},
+        {"PRES.N:2", 1, {0.1, 0.2, 0, 0.4, 1e300}},
+        {"D.N:2", 3, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
+        {"S.EL:2", 4, Repeat(4, {1, 0, 0, 0, 0, 0})},
+        {"EPS.E:2", 1, {0, 0.25}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> whole, throughState;
+        std::vector<int> offsets;
+        ASSERT_TRUE(read(info(c.name, c.kind), whole)) << log;
+        ASSERT_TRUE(read(info(c.name, c.kind), throughState, nullptr, &offsets)) << log;
+        EXPECT_EQ(whole, throughState);
+        std::vector<double> expected = c.expected;
+        if (std::string(c.name) == "S.EL:2")
+            expected.resize(expected.size() + 18, 0.0);
+        EXPECT_EQ(whole, expected);
+    }
+}
+
 TEST_F(VdmResultReadingTest, DisplacementsTurnedToGlobalOthersNot)
 {
     std::vector<double> v;

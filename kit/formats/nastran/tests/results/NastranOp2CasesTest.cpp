@@ -31,6 +31,8 @@
 #include "kit/model/objects/vis_RCase.h"
 #include "kit/containers/vsy_IntHash.h"
 #include "kit/tests/KitLibFixture.h"
+#include "kit/manager/vdm_LMan.h"
+#include "kit/model/objects/vis_Model.h"
 
 namespace {
 
@@ -156,6 +158,31 @@ protected:
     }
     vdm_NASLib* m_lib = nullptr;
 };
+
+// A model loaded through the library manager borrows the library's mesh: the library
+// still ends it (the fixture's leak check sees it otherwise).
+TEST_F(NastranOp2Cases, ALoadedModelBorrowsTheMeshTheLibraryEnds)
+{
+    const std::string file = std::string(QUENDOR_TESTDATA_DIR) + "/nastran/plate.op2";
+    if (!std::filesystem::exists(file))
+        GTEST_SKIP() << file;
+    ASSERT_EQ(openPath(file), 0) << reportText();
+    vdm_LMan* lman = vdm_LManBegin();
+    vdm_LManSetParami(lman, LMAN_LIBCONNECT, 1);
+    vdm_LManSetObject(lman, VDM_LMAN_DATAFUN, m_df);
+    vis_Model* model = vis_ModelBegin();
+    vdm_LManLoadModel(lman, model);
+    void* object = nullptr;
+    vis_ModelGetObject(model, VIS_OBJ_CONNECT, &object);
+    EXPECT_EQ(object, static_cast<void*>(m_lib->connect));
+    vis_ModelDelete(model);
+    vis_ModelEnd(model);
+    vdm_LManEnd(lman);
+    int nnode = 0, nelem = 0;
+    vis_ConnectInq(m_lib->connect, &nnode, &nelem);
+    EXPECT_EQ(nelem, 25);
+    vdm_DataFunClose(m_df);
+}
 
 TEST_F(NastranOp2Cases, SamplesMatchTheirDecks)
 {

@@ -1,0 +1,189 @@
+// The direct read of a plain result: a dataset whose values the kit would only copy from its
+// read buffer into a result state and deliver again unchanged (one value set per node or
+// element, or per node of every element; no entity index, no sections, no local systems;
+// single or double precision). Such a dataset is read straight into the array the caller
+// gets, single precision widened to doubles in place, instead of through the kit's read
+// buffer and the state's storage: for a large model that spares two copies of the result
+// and the memory they take, once per result and state.
+//
+// What the values are does not change: the kit's library manager marks the entities the
+// library reports undefined (their first word all ones while the library's undefined mode
+// is on) and delivers them as zeros; so does this read. Anything else, and any failure, is
+// left to the state load, which reports.
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+
+#include "LibUnstructGrid/storage/WqOArray.h"
+#include "MorImportCae/Readers/Vdm/VdmAccess.h"
+#include "MorImportCae/Readers/Vdm/VdmResultInfo.h"
+#include "kit/datasets/vdm_Attribute.h"
+#include "kit/datasets/vdm_DataFun.h"
+#include "kit/datasets/vdm_Dataset.h"
+#include "kit/datasets/vdm_Library.h"
+#include "kit/elements/results/vis_RType.h"
+#include "kit/model/connect/vis_GridFun.h"
+#include "kit/system/vsy_System.h"
+
+namespace {
+
+bool HasAttribute(vdm_Dataset* ds, const char* name)
+{
+    int index = -1, count = 0;
+    vdm_DatasetSearchAttribute(ds, name, 1, &index, &count);
+    return count > 0;
+}
+
+// The data type the library manager gives a state of this dataset ("DataType", a scalar
+// set by its rows, a six-value vector as six degrees of freedom); -1 without "DataType".
+int StateDataType(vdm_Dataset* ds, int rows)
+{
+    char text[VDM_ATTRIBUTE_VALUE];
+    int type = -1;
+    vdm_DatasetGetDataType(ds, text, &type);
+    if (text[0] == '\0')
+        return -1;
+    if (type == VIS_SCALARS)
+        return VIS_SCALARS + rows;
+    if (type == VIS_VECTOR && rows == 6)
+        return VIS_SIXDOF;
+    return type;
+}
+
+// Widens the floats of entity values [from, from + n) in place: float j lies at byte
+// 4 * total + 4 * j of the buffer, double j at byte 8 * j. Writing doubles from the front
+// never reaches a float not yet read (double j ends at 8j + 8, float j + 1 begins at
+// 4 * total + 4j + 4, which is no lower while j < total). Through a small block, so
+// that the conversion works on distinct arrays.
+void Widen(unsigned char* base, std::int64_t total, std::int64_t from, std::int64_t n, bool zero)
+{
+    constexpr std::int64_t kBlock = 1024;
+    float in[kBlock];
+    double out[kBlock];
+    for (std::int64_t at = from; at < from + n; at += kBlock) {
+        const std::int64_t m = std::min(kBlock, from + n - at);
+        if (zero) {
+            std::memset(base + 8 * at, 0, static_cast<std::size_t>(m) * sizeof(double));
+            continue;
+        }
+        std::memcpy(in, base + 4 * total + 4 * at, static_cast<std::size_t>(m) * sizeof(float));
+        for (std::int64_t k = 0; k < m; ++k)
+            out[k] = in[k];
+        std::memcpy(base + 8 * at, out, static_cast<std::size_t>(m) * sizeof(double));
+    }
+}
+
+} // namespace
+
+int VdmAccess::readPlainResult(int datasetIndexOfResult, const VdmResultInfo* info, WqRealArray& values)
+{
+    vdm_Library* lib = library();
+    vdm_Dataset* ds = nullptr;
+    if (lib && datasetIndexOfResult >= 0)
+        vdm_LibraryGetDataset(lib, datasetIndexOfResult, &ds);
+    if (!ds || ds->hist || ds->length <= 0 || ds->rows < 1 || ds->columns < 0)
+        return kPlainNotPlain;
+    const bool singles = ds->datatype == SYS_FLOAT;
+    if (!singles && ds->datatype != SYS_DOUBLE)
+        return kPlainNotPlain;
+    int entityType = 0, subType = 0;
+    vdm_DatasetGetEntType(ds, &entityType, &subType);
+    const bool nodes = entityType == 1 && subType == 0;
+    const bool elementNodes = entityType == 4 && subType == 1;
+    if (!nodes && !elementNodes && !(entityType == 4 && subType == 0))
+        return kPlainNotPlain;
+    // Data types whose stored values the state delivers as they are.
+    const int dataType = StateDataType(ds, ds->rows);
+    int perValue = 0;
+    vis_DataTypeNumVals(dataType, &perValue);
+    if ((dataType != VIS_SCALAR && dataType != VIS_VECTOR && dataType != VIS_TENSOR && dataType != VIS_SIXDOF) ||
+        perValue != ds->rows)
+        return kPlainNotPlain;
+    // Entity lists, sections, layers and local systems are the state's business; so are
+    // results whose undefined entities are asked for (their status) and displacements
+    // made from coordinates.
+    for (const char* link : {"Link.Index", "Link.Section", "Link.Layers", "Link.Cid", "Link.RotAng"})
+        if (HasAttribute(ds, link))
+            return kPlainNotPlain;
+    if (((m_isOpenFoam || m_useDefinedStatus) && info->resultKind() != 3) ||
+        (m_displacementFromCoordinates && info->resultKind() == 3))
+        return kPlainNotPlain;
+
+    // The entities the state would hold and the values of each.
+    int count = 0;
+    vdm_DataFunGetNumEntities(m_dataFun, nodes ? 1 : 4, &count);
+    if (vdm_DataFunError(m_dataFun) || count < 0) {
+        kitErrorPending(nullptr);
+        return kPlainNotPlain;
+    }
+    vis_GridFun* grid = elementNodes ? gridFun() : nullptr;
+    if (elementNodes && !grid)
+        return kPlainNotPlain;
+    std::int64_t total = 0;
+    if (elementNodes) {
+        for (int e = 1; e <= count; ++e) {
+            // An element without nodes gets the layout of its connectivity from the state
+            // read, not nothing.
+            const int points = vis_GridFun_NumElemNode(grid, e);
+            if (points < 1 || points != vis_GridFun_ElemNum(grid, 1, e))
+                return kPlainNotPlain;
+            total += static_cast<std::int64_t>(points) * ds->rows;
+        }
+    } else {
+        total = static_cast<std::int64_t>(count) * ds->rows;
+    }
+    // Exactly the dataset's values: a dataset longer than its entities need, or shorter,
+    // is the state load's to take or to refuse.
+    if (total != ds->length || total > INT_MAX)
+        return kPlainNotPlain;
+    if (!values.Alloc(static_cast<int>(total), -1, true))
+        return kPlainFailed;
+
+    // The read, with the library's undefined values marked as the library manager asks
+    // for them; the mode is put back whatever the read gave.
+    auto* base = reinterpret_cast<unsigned char*>(values.GetData());
+    const bool mode = vdm_DataFunIsSet(m_dataFun, VDM_DATAFUN_SETMODE) != 0;
+    if (mode) {
+        vdm_DataFunSetMode(m_dataFun, 1, 1);
+        if (vdm_DataFunError(m_dataFun)) {
+            kitErrorPending(nullptr);
+            return kPlainNotPlain;
+        }
+    }
+    vdm_DataFunReadDataset(m_dataFun, datasetIndexOfResult, singles ? base + 4 * total : base);
+    bool failed = vdm_DataFunError(m_dataFun) != 0;
+    if (mode) {
+        vdm_DataFunSetMode(m_dataFun, 1, 0);
+        failed = (vdm_DataFunError(m_dataFun) != 0) | failed;
+    }
+    if (failed) {
+        kitErrorPending(nullptr);
+        return kPlainNotPlain; // the state load reads again and reports
+    }
+
+    // Entity by entity: an entity whose first word is all ones is undefined and reads as
+    // zeros; the others keep their values.
+    std::int64_t p = 0;
+    for (int e = 1; e <= count; ++e) {
+        const std::int64_t n = elementNodes ? static_cast<std::int64_t>(vis_GridFun_NumElemNode(grid, e)) * ds->rows
+                                            : ds->rows;
+        if (n == 0)
+            continue;
+        bool undefined;
+        if (singles) {
+            std::uint32_t first;
+            std::memcpy(&first, base + 4 * total + 4 * p, sizeof first);
+            undefined = first == ~std::uint32_t(0);
+            Widen(base, total, p, n, undefined);
+        } else {
+            std::uint64_t first;
+            std::memcpy(&first, base + 8 * p, sizeof first);
+            undefined = first == ~std::uint64_t(0);
+            if (undefined)
+                std::memset(base + 8 * p, 0, static_cast<std::size_t>(n) * sizeof(double));
+        }
+        p += n;
+    }
+    return kPlainRead;
+}
