@@ -14,6 +14,7 @@
 #include "kit/formats/nastran/results/vdm_NASLibControl.h"
 #include "kit/formats/nastran/results/vdm_NASLibDecode.h"
 #include "kit/formats/nastran/results/vdm_NASLibScan.h"
+#include "kit/formats/nastran/results/vdm_NASLibSort2.h"
 #include "kit/formats/nastran/results/vdm_NASLibScanSpecial.h"
 #include "kit/formats/nastran/results/vdm_NASLibTransform.h"
 #include "kit/formats/nastran/results/vdm_NASLibio.h"
@@ -30,7 +31,15 @@
 
 namespace {
 
-enum { kReadParameters = 1012, kReadTexts = 1013, kReadElemIndex = 2101, kReadNodeIndex = 3101, kReadSections = 5105 };
+enum {
+    kReadParameters = 1012,
+    kReadTexts = 1013,
+    kReadElemIndex = 2101,
+    kReadNodeIndex = 3101,
+    kReadSections = 5105,
+    kReadModeIndex = 5109,
+    kReadPanelIndex = 5112
+};
 
 using Target = vdm_NASReadTarget;
 using Parts = vdm_NASReadParts;
@@ -149,10 +158,14 @@ void ReadHistory(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t)
     Parts parts(lib, loc);
     parts.consecutive = true;
     while (parts.Next()) {
-        if (kind == -16) {
-            const int id = parts.ident.w[5] / 10;
-            if (id != entity)
-                block = blockend, entity = id;
+        // A grid point the model lacks has no place in the history (its scanner skipped it).
+        const int id = kind == -68 ? parts.ident.w[5] : parts.ident.w[5] / 10;
+        if (IndexOf(lib->nodeids, id) <= 0)
+            continue;
+        if (kind == -16 && id != entity) {
+            block = blockend, entity = id;
+            if (loc->steps > 0)
+                blockend = block + static_cast<std::int64_t>(loc->steps) * R;
         }
         int step = 0;
         vdm_NASEntry e;
@@ -944,7 +957,9 @@ void vdm_NASLib_ReadOUTPUT2(vdm_NASLib* lib, const char* name, int idst, int nco
             lib->ierr = code;
             return;
         }
-        if (served || vdm_NASLib_ReadElemData(lib, id, values, length))
+        if (served || vdm_NASLib_ReadElemData(lib, id, values, length) ||
+            vdm_NASLib_ReadHistModel(lib, id, text, values, length) ||
+            vdm_NASLib_ReadMatrixProfile(lib, id, text, static_cast<int*>(values), length))
             return;
         if (id == 5107) {
             if (const int code = vdm_NASLib_ReadEntDof(lib, text, static_cast<int*>(values), length))
@@ -976,7 +991,9 @@ void vdm_NASLib_ReadOUTPUT2(vdm_NASLib* lib, const char* name, int idst, int nco
             vdm_UtilModelTexts(values, length, lib->label, "Nastran", lib->versiontext, "", date);
             return;
         }
-        if ((id == kReadSections || id == kReadNodeIndex || id == kReadElemIndex) && lib->scan) {
+        if ((id == kReadSections || id == kReadNodeIndex || id == kReadElemIndex || id == kReadModeIndex ||
+             id == kReadPanelIndex) &&
+            lib->scan) {
             int* offs = nullptr;
             if (ncols > 0) {
                 offs = static_cast<int*>(vsy_MallocArray(static_cast<std::int64_t>(ncols) + 1, sizeof(int)));
@@ -1137,8 +1154,34 @@ void vdm_NASLib_ReadOUTPUT2(vdm_NASLib* lib, const char* name, int idst, int nco
         vdm_NASLib_ReadMatrixValues(lib, loc, t.values, total);
         break;
     default:
-        vdm_NASLib_ReadSpecial(lib, loc, t, values, length, datatype, sects, list);
+        // Faces and edges, user-material corners and acoustic coupling here; the history and
+        // special tables of the history scanners by their own rules (whole reads only: their
+        // entities are not selected).
+        if (!vdm_NASLib_ReadSpecial(lib, loc, t, sects, list) && ncols <= 0 &&
+            !vdm_NASLib_ReadHistValues(lib, loc, t.values, total, floats, sects))
+            vdm_NASLib_ReadModalMatrixValues(lib, loc, values, total, datatype);
         break;
     }
     vsy_Free(t.selpos);
+}
+
+int vdm_NASLib_PlyValues(vdm_NASLib* lib, const vdm_NASEntry& entry, int type, const vdm_NASLoc* loc, float* out)
+{
+    // One ply of one element location: the ply decoder at the element.
+    vdm_NASDecode d = {};
+    d.type = type;
+    d.code = loc->start;
+    d.count = loc->count;
+    d.form = loc->form;
+    d.random = loc->random;
+    d.vm1 = loc->vonmises == 1;
+    d.vm2 = loc->vonmises == 2;
+    d.variant = lib->variant;
+    d.version = lib->version;
+    vdm_NASPlace at = {};
+    at.kind = loc->kind;
+    at.elemloc = 1;
+    at.nodes = at.corners = at.points = 1;
+    at.interlaminar = lib->interlaminar;
+    return vdm_NASLib_PlyValues(entry, d, at, out);
 }

@@ -243,9 +243,8 @@ void NodeIds(vdm_NASLib* lib, int elem, int ids[64]);
 
 } // namespace vdm_NASRead
 
-// The reading rules of the history, random-response, face, matrix and global tables (kinds
-// -12, -15, -17, -18, -35, -43, -49, -60, -61, -67, 5108, 5110, 5111, 5113): false for any
-// other kind. values and length: the caller's buffer and the dataset's length (the modal
-// matrices hold 8-byte values); sects and list: the dataset's sections and element list.
-bool vdm_NASLib_ReadSpecial(vdm_NASLib* lib, vdm_NASLoc* loc, vdm_NASReadTarget& t, void* values,
-                            std::int64_t length, int datatype, vis_IdTran* sects, vis_IdTran* list);
+// The reading rules of the face and edge tables (-43), the values by corner, point and
+// section (-49) and acoustic coupling (-60): false for any other kind. sects and list: the
+// dataset's sections and element (or face) list.
+bool vdm_NASLib_ReadSpecial(vdm_NASLib* lib, vdm_NASLoc* loc, vdm_NASReadTarget& t, vis_IdTran* sects,
+                            vis_IdTran* list);

@@ -1,9 +1,9 @@
-// The OUTPUT2 reading rules of the history, random-response, face and global tables: grid
-// point force contributions per element and step, ply histories, random-response
-// functions of element stress and force items, cohesive values by point and section,
-// values on element faces and edges, inactive elements, modal matrices column by column,
-// and the single-value tables of global results. Each rule reads the data parts its
-// locator names and writes only inside the caller's buffer.
+// The OUTPUT2 reading rules of the tables whose values lie on what their entries name:
+// values by corner, point and section (user-material outputs), values on element faces and
+// edges (face pressures and tractions) and acoustic coupling by face; and the small helpers
+// the element readers share (sections and points, node ids, rotation vectors in degrees,
+// weld sides). Each rule reads the data parts its locator names and writes only inside the
+// caller's buffer.
 #include <cmath>
 #include <cstring>
 
@@ -18,7 +18,6 @@
 
 namespace {
 
-using vdm_NASRead::DecodeOf;
 using vdm_NASRead::IndexOf;
 using vdm_NASRead::Place;
 
@@ -45,11 +44,6 @@ std::int64_t Next(vdm_NASReadTarget& t, int* count, std::int64_t size)
     if (entity > t.entities)
         return -1;
     return Place(t, entity, static_cast<std::int64_t>(entity - 1) * size, size);
-}
-
-int Pairs(const vdm_NASLoc* loc, int datatype)
-{
-    return loc->form == 5 || loc->form == 6 || datatype == 6 ? 2 : 1;
 }
 
 // The element's shape, orders, nodes and corners (false for an element outside the model or
@@ -80,222 +74,6 @@ void Reorder(const Elem& el, int R, float* values)
 {
     if (el.corners < el.nodes && el.maxi >= 2)
         vdm_ElemDataReorder(el.shape, el.maxi, el.maxj, R, values);
-}
-
-// Grid point force contributions (one data part per grid and element, each entry a step):
-// the element's block of nodes x steps x R values is laid out at its first data part; each
-// step's values go to the element node of the part's grid, one nodes x R block further per
-// step. Only the datasets of the element contributions read them.
-void ReadForceContributions(vdm_NASLib* lib, vdm_NASLoc* loc, vdm_NASReadTarget& t, const Entities& ents)
-{
-    if (loc->resultkind != 10 && loc->resultkind != 31)
-        return;
-    const int R = loc->count, form = loc->form;
-    const bool pairs = form == 5 || form == 6;
-    const int N = pairs ? 2 : 1;
-    const int first = form >= 3 && form <= 6 ? 8 : 2;
-    const std::int64_t steps = loc->steps > 0 ? loc->steps : 1;
-    std::int64_t* block =
-        static_cast<std::int64_t*>(vsy_MallocArray(static_cast<std::int64_t>(lib->numelems) + 1, sizeof(std::int64_t)));
-    if (!block)
-        return;
-    for (int k = 0; k <= lib->numelems; ++k)
-        block[k] = -2;
-    std::int64_t running = 0;
-    vdm_NASReadParts parts(lib, loc);
-    parts.consecutive = true;
-    while (parts.Next()) {
-        const int node = IndexOf(lib->nodeids, parts.ident.w[5] / 10);
-        const int eid = parts.ident.w[6];
-        Elem el;
-        if (eid == 0 || node < 1 || node > lib->numnodes || !ElemOf(lib, IndexOf(lib->elemids, eid), &el))
-            continue;
-        int n = 0;
-        int* nodes = nullptr;
-        vis_ConnectElemNodePtr(lib->connect, el.index, &n, &nodes);
-        int k = -1;
-        for (int j = 0; j < n && nodes; ++j)
-            if (nodes[j] == node)
-                k = j;
-        if (k < 0)
-            continue;
-        const std::int64_t size = static_cast<std::int64_t>(el.nodes) * steps * R * N;
-        const int entity = ents.of(el.index);
-        if (entity == 0)
-            continue;
-        if (block[el.index] == -2) {
-            block[el.index] = Place(t, entity, running, size);
-            if (block[el.index] >= 0 && !t.selective)
-                running += size;
-        }
-        const std::int64_t base = block[el.index];
-        if (base < 0)
-            continue;
-        vdm_NASEntry e;
-        std::int64_t key = 0;
-        std::int64_t step = 0;
-        while (parts.pending && parts.Entry(&e, &key)) {
-            if (step >= steps)
-                continue;
-            float* out = t.values + base + (step++ * el.nodes + k) * R * N;
-            for (int i = 0; i < R; ++i) {
-                if (pairs) {
-                    if (8 + i < e.n)
-                        out[2 * i] = e.f[2 + i], out[2 * i + 1] = e.f[8 + i];
-                } else if (first + i < e.n) {
-                    out[i] = e.f[first + i];
-                }
-            }
-        }
-    }
-    vsy_Free(block);
-}
-
-// Random-response functions of element force items (-18) and stress items (-17): one data
-// part per element and item (IDENT words 4 and 5), each entry a step; the item names the
-// location and component of the value, a stress item also the fibre or point it belongs
-// to (only that of the dataset is read). Location 0 stands for every node.
-void ReadItemHistory(vdm_NASLib* lib, vdm_NASLoc* loc, vdm_NASReadTarget& t, const Entities& ents)
-{
-    const int R = loc->count, kind = loc->kind;
-    const bool elemloc = loc->elemloc != 0;
-    const std::int64_t steps = loc->steps > 0 ? loc->steps : 1;
-    std::int64_t* block =
-        static_cast<std::int64_t*>(vsy_MallocArray(static_cast<std::int64_t>(lib->numelems) + 1, sizeof(std::int64_t)));
-    if (!block)
-        return;
-    for (int k = 0; k <= lib->numelems; ++k)
-        block[k] = -2;
-    std::int64_t running = 0;
-    vdm_NASReadParts parts(lib, loc);
-    parts.consecutive = true;
-    while (parts.Next()) {
-        Elem el;
-        if (!ElemOf(lib, IndexOf(lib->elemids, parts.ident.w[5] / 10), &el))
-            continue;
-        // The element type of the part: that of the element's own history.
-        const int type = parts.ident.w[3];
-        int part = 0, location = 0, component = 0;
-        if (kind == -18)
-            vdm_NASLib_ForceItem(type, parts.ident.w[6], &location, &component);
-        else
-            vdm_NASLib_StressItem(type, lib->variant, parts.ident.w[6], &part, &location, &component);
-        const int nodes = elemloc ? 1 : el.nodes;
-        const std::int64_t size = static_cast<std::int64_t>(nodes) * steps * R;
-        const int entity = ents.of(el.index);
-        if (entity == 0)
-            continue;
-        if (block[el.index] == -2) {
-            block[el.index] = Place(t, entity, running, size);
-            if (block[el.index] >= 0 && !t.selective)
-                running += size;
-        }
-        const std::int64_t base = block[el.index];
-        if (base < 0 || component < 1 || component > R || (kind == -17 && part != loc->section))
-            continue;
-        if (location > nodes)
-            continue;
-        vdm_NASEntry e;
-        std::int64_t key = 0;
-        std::int64_t step = 0;
-        while (parts.pending && parts.Entry(&e, &key)) {
-            if (step >= steps || e.n < 2)
-                continue;
-            const std::int64_t at = base + (component - 1) + step++ * nodes * R;
-            if (location == 0 || elemloc) {
-                for (int k = 0; k < nodes; ++k)
-                    t.values[at + static_cast<std::int64_t>(k) * R] = e.f[1];
-            } else {
-                t.values[at + static_cast<std::int64_t>(location - 1) * R] = e.f[1];
-            }
-        }
-    }
-    vsy_Free(block);
-}
-
-// Ply histories: each data part one ply of an element (the element's plies counted in this
-// read), each entry a step; a step of the element holds its sections (plies) one after the
-// other, each of nodes x points x R values from the ply decoder, reordered for quadratic
-// elements.
-void ReadPlyHistory(vdm_NASLib* lib, vdm_NASLoc* loc, vdm_NASReadTarget& t, vis_IdTran* sects, vis_IdTran* offs,
-                    const Entities& ents)
-{
-    const int R = loc->count;
-    const bool elemloc = loc->elemloc != 0;
-    const std::int64_t steps = loc->steps > 0 ? loc->steps : 1;
-    int* plyno = static_cast<int*>(vsy_MallocArray(static_cast<std::int64_t>(lib->numelems) + 1, sizeof(int)));
-    if (!plyno)
-        return;
-    std::memset(plyno, 0, (static_cast<std::size_t>(lib->numelems) + 1) * sizeof(int));
-    float block[kMaxNodes * 6];
-    vdm_NASReadParts parts(lib, loc);
-    parts.consecutive = true;
-    while (parts.Next()) {
-        Elem el;
-        if (!ElemOf(lib, IndexOf(vdm_NASRead::ElemIds(lib, parts.ident.w[3]), parts.ident.w[5] / 10), &el) || R > 6)
-            continue;
-        int nsec = 1, points = 1;
-        vdm_NASRead::SectionsAndPoints(sects, el.index, &nsec, &points);
-        const int ply = ++plyno[el.index];
-        if (ply > nsec)
-            continue;
-        const int nodes = elemloc ? 1 : el.nodes;
-        const int entity = ents.of(el.index);
-        if (entity == 0)
-            continue;
-        // The element's place: its section offset times the steps (whole read), or its run.
-        std::int64_t whole = 0;
-        if (offs) {
-            int off = 0;
-            vis_IdTranGetId(offs, entity, &off);
-            whole = static_cast<std::int64_t>(off) * steps;
-        }
-        const std::int64_t stepsize = static_cast<std::int64_t>(nsec) * points * nodes * R;
-        std::int64_t base = -1;
-        if (ply == 1)
-            base = Place(t, entity, whole, stepsize * steps);
-        else if (!t.selective)
-            base = whole;
-        else if (t.selpos[entity] > 0)
-            base = t.offsets[t.selpos[entity] - 1];
-        if (base < 0)
-            continue;
-        vdm_NASDecode d = DecodeOf(lib, loc, parts.ident);
-        d.section = ply;
-        std::int64_t step = 0;
-        vdm_NASEntry e;
-        std::int64_t key = 0;
-        int ids[kMaxNodes];
-        vdm_NASRead::NodeIds(lib, el.index, ids);
-        vdm_NASPlace place = {};
-        place.kind = loc->kind;
-        place.elemloc = elemloc ? 1 : 0;
-        place.nodes = el.nodes;
-        place.corners = el.corners;
-        place.ids = ids;
-        place.points = points;
-        place.interlaminar = lib->interlaminar;
-        while (parts.pending && parts.Entry(&e, &key)) {
-            if (step >= steps)
-                continue;
-            const std::int64_t plyat = base + step++ * stepsize + static_cast<std::int64_t>(ply - 1) * nodes * points * R;
-            if (plyat + static_cast<std::int64_t>(nodes) * points * R > t.length)
-                continue;
-            if (elemloc) {
-                vdm_NASLib_PlyValues(e, d, place, t.values + plyat);
-                continue;
-            }
-            for (int p = 0; p < points; ++p) {
-                float* dst = t.values + plyat + static_cast<std::int64_t>(p) * nodes * R;
-                std::memcpy(block, dst, static_cast<std::size_t>(nodes) * R * sizeof(float));
-                place.point = p;
-                if (vdm_NASLib_PlyValues(e, d, place, block))
-                    Reorder(el, R, block);
-                std::memcpy(dst, block, static_cast<std::size_t>(nodes) * R * sizeof(float));
-            }
-        }
-    }
-    vsy_Free(plyno);
 }
 
 // Values of element corners by point and section: per element a head of 3 words (the
@@ -529,110 +307,8 @@ void ReadSelectedParts(vdm_NASLib* lib, vdm_NASLoc* loc, vdm_NASReadTarget& t, v
     }
 }
 
-// The global tables: one value (or a complex pair) per entry, the entries in file order.
-void ReadGlobal(vdm_NASLib* lib, vdm_NASLoc* loc, vdm_NASReadTarget& t, int datatype)
-{
-    const int kind = loc->kind, form = loc->form;
-    int count = 0;
-    vdm_NASReadParts parts(lib, loc);
-    while (parts.Next()) {
-        if (kind == -61 && parts.ident.w[5] != loc->selector)
-            continue;
-        vdm_NASEntry e;
-        std::int64_t key = 0;
-        int number = -1;
-        while (parts.pending && parts.Entry(&e, &key)) {
-            ++number;
-            int from = 2, N = kind == 5108 ? (form == 0 ? 1 : 2) : Pairs(loc, datatype);
-            if (kind == -67) {
-                from = 0, N = 1;
-            } else if (kind == -61) {
-                from = 1;
-            } else if (kind == 5108) {
-                if (e.i[0] <= 0 || (parts.ident.w[12] != 0 && number <= parts.ident.w[11]))
-                    continue;
-            } else if (kind == 5111) {
-                char text[5];
-                vdm_NASLibioGetText(lib->io, 0, 1, text);
-                if (e.i[0] == 0 || std::strncmp(text, "0   ", 4) == 0 || std::strncmp(text, "   0", 4) == 0)
-                    continue;
-                if (N == 1 && (form == 3 || form == 4))
-                    from = 3;
-            } else if (e.i[0] == 0) {
-                continue;
-            }
-            const std::int64_t at = Next(t, &count, N);
-            if (at < 0)
-                continue;
-            for (int k = 0; k < N && from + k < e.n; ++k)
-                t.values[at + k] = e.f[from + k];
-        }
-    }
-}
-
-// A modal matrix, column by column (one logical record a column): each piece gives the row
-// of its first value and the values of the rows that follow; the terms of the lower
-// triangle (row not above the column) go to the triangle packed by rows. Values are 8-byte
-// reals (data type 4) or pairs of them (7).
-void ReadModalMatrix(vdm_NASLib* lib, vdm_NASLoc* loc, void* values, std::int64_t length, int datatype)
-{
-    if (datatype != 4 && datatype != 7)
-        return;
-    const int parts = datatype == 7 ? 2 : 1;
-    const int wpv = lib->io->wide ? 1 : 2; // words of one 8-byte real
-    double* out = static_cast<double*>(values);
-    vdm_NASLibioSeek(lib->io, loc->position);
-    std::int64_t column = 1;
-    int* words = static_cast<int*>(vsy_MallocArray(VDM_NASLIBIO_CAPACITY, sizeof(int)));
-    if (!words)
-        return;
-    for (;;) {
-        int nread = 0, status = 0, err = 0;
-        vdm_NASLibioRead(lib->io, words, 0, 0, &nread, &status, &err);
-        if (err || status == 2)
-            break;
-        if (nread > 1) {
-            const int got = nread < VDM_NASLIBIO_CAPACITY ? nread : VDM_NASLIBIO_CAPACITY;
-            vdm_NASLibioGetValuesi(lib->io, 0, got, words);
-            const std::int64_t row0 = words[0];
-            const int nvalues = (got - 1) / (wpv * parts);
-            for (int k = 0; k < nvalues; ++k) {
-                const std::int64_t row = row0 + k;
-                if (row < column)
-                    continue;
-                const std::int64_t at = row * (row - 1) / 2 + column - 1;
-                if (at < 0 || at >= length)
-                    break;
-                for (int q = 0; q < parts; ++q) {
-                    const int w = 1 + (k * parts + q) * wpv;
-                    double v = 0.0;
-                    if (wpv == 1) {
-                        vdm_NASLibioGetValuesd(lib->io, w, 1, &v);
-                    } else {
-                        int halves[2] = {words[w], words[w + 1]};
-                        if (lib->swapped)
-                            halves[0] = words[w + 1], halves[1] = words[w];
-                        std::memcpy(&v, halves, sizeof v);
-                    }
-                    out[at * parts + q] = v;
-                }
-            }
-        } else if (status == 0 && nread == 0) {
-            // A record without pieces: nothing of this column.
-            vdm_NASLibioRead(lib->io, words, 0, 1, &nread, &status, &err);
-            if (err || status == 2)
-                break;
-        }
-        if (status != 0)
-            ++column;
-    }
-    lib->io->ierr = 0;
-    vsy_Free(words);
-}
-
 // The rules of the tables that are not keyed by element: false for a kind of none of them.
-bool ReadOther(vdm_NASLib* lib, vdm_NASLoc* loc, vdm_NASReadTarget& t, void* values, std::int64_t length,
-               int datatype, vis_IdTran* list)
+bool ReadOther(vdm_NASLib* lib, vdm_NASLoc* loc, vdm_NASReadTarget& t, vis_IdTran* list)
 {
     switch (loc->kind) {
     case -43:
@@ -640,17 +316,6 @@ bool ReadOther(vdm_NASLib* lib, vdm_NASLoc* loc, vdm_NASReadTarget& t, void* val
         return true;
     case -60:
         ReadSelectedParts(lib, loc, t, list);
-        return true;
-    case -61:
-    case -67:
-    case 5108:
-    case 5110:
-    case 5111:
-    case 5113:
-        ReadGlobal(lib, loc, t, datatype);
-        return true;
-    case -35:
-        ReadModalMatrix(lib, loc, values, length, datatype);
         return true;
     default:
         return false;
@@ -705,14 +370,12 @@ void vdm_NASRead::NodeIds(vdm_NASLib* lib, int elem, int ids[64])
     }
 }
 
-bool vdm_NASLib_ReadSpecial(vdm_NASLib* lib, vdm_NASLoc* loc, vdm_NASReadTarget& t, void* values,
-                            std::int64_t length, int datatype, vis_IdTran* sects, vis_IdTran* list)
+bool vdm_NASLib_ReadSpecial(vdm_NASLib* lib, vdm_NASLoc* loc, vdm_NASReadTarget& t, vis_IdTran* sects,
+                            vis_IdTran* list)
 {
     const int R = loc->count;
-    const int kind = loc->kind;
-    const bool elements = kind == -12 || kind == -15 || kind == -17 || kind == -18 || kind == -49;
-    if (!elements)
-        return ReadOther(lib, loc, t, values, length, datatype, list);
+    if (loc->kind != -49)
+        return ReadOther(lib, loc, t, list);
     // Over an element list the dataset's entities are the list's positions.
     Entities ents;
     ents.numelems = lib->numelems;
@@ -732,37 +395,21 @@ bool vdm_NASLib_ReadSpecial(vdm_NASLib* lib, vdm_NASLoc* loc, vdm_NASReadTarget&
         }
         ents.place = place;
     }
-    switch (kind) {
-    case -12:
-        ReadForceContributions(lib, loc, t, ents);
-        break;
-    case -17:
-    case -18:
-        ReadItemHistory(lib, loc, t, ents);
-        break;
-    case -15:
-    case -49: {
-        vis_IdTran* offs = nullptr;
-        if (sects) {
-            offs = vis_IdTranBegin();
-            if (!offs)
-                break;
-            int count = lib->numelems;
-            if (list)
-                vis_IdTranCount(list, 0, &count);
-            vdm_ElemDataOffsets(sects, list, count, loc->elemloc ? 0 : 2, lib->connect, R, offs);
+    vis_IdTran* offs = nullptr;
+    if (sects) {
+        offs = vis_IdTranBegin();
+        if (!offs) {
+            vsy_Free(place);
+            return true;
         }
-        if (kind == -15)
-            ReadPlyHistory(lib, loc, t, sects, offs, ents);
-        else
-            ReadPointSections(lib, loc, t, offs, sects, ents);
-        if (offs)
-            vis_IdTranEnd(offs);
-        break;
+        int count = lib->numelems;
+        if (list)
+            vis_IdTranCount(list, 0, &count);
+        vdm_ElemDataOffsets(sects, list, count, loc->elemloc ? 0 : 2, lib->connect, R, offs);
     }
-    default:
-        break;
-    }
+    ReadPointSections(lib, loc, t, offs, sects, ents);
+    if (offs)
+        vis_IdTranEnd(offs);
     vsy_Free(place);
     return true;
 }

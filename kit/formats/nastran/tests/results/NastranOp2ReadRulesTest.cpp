@@ -1,8 +1,8 @@
-// OUTPUT2 reading rules of the tables whose datasets the tests define themselves (the
-// locator and the dataset made here, pointing at data parts written here): histories of
-// grid point force contributions, random-response items and plies, cohesive points by
-// section, face and edge values, selected data parts, global tables and modal matrices;
-// the ply decoders of layered solids, the weld force decoder, and the material angles of
+// OUTPUT2 reading rules on datasets the tests define themselves (the locator and the
+// dataset made here, pointing at data parts written here) and on the scanned tables of
+// face pressures, user-material outputs and acoustic coupling: values by point and section,
+// face and edge values, coupling parts, corner rotations, modal matrices, bearings; the ply
+// decoders of layered solids, the weld force decoder, and the material angles of
 // axisymmetric elements turning their stresses.
 #include <gtest/gtest.h>
 
@@ -153,14 +153,6 @@ protected:
         vdm_LibraryGetDataset(library, datasetIndex(dataset), &ds);
         vdm_DatasetAddAttValc(ds, att, name.c_str());
     }
-    // The values of a dataset of complex pairs, two floats each.
-    std::vector<float> pairs(const std::string& name)
-    {
-        const std::vector<double> both = values<double>(name);
-        std::vector<float> out(2 * both.size());
-        std::memcpy(out.data(), both.data(), out.size() * sizeof(float));
-        return out;
-    }
     // The locator of a dataset (null for the model's).
     vdm_NASLoc* locator(int index)
     {
@@ -185,167 +177,6 @@ protected:
 };
 
 // ------------------------------------------------------------------ consecutive histories
-
-// Grid point force contributions: one data part per grid and element (IDENT words 4 and 5),
-// each entry a step; the element's block of nodes x steps x 6 values is laid out where it is
-// first met, each step's values at the element node of the part's grid.
-TEST_F(NastranOp2ReadRules, ForceContributionsByElementNodeAndStep)
-{
-    Writer w;
-    w.label();
-    Quads(w);
-    auto part = [](int grid, int eid, double base) {
-        DataPart p{Ident(0, 8, {{4, grid * 10 + 1}, {5, eid}}), {}};
-        for (int step = 0; step < 2; ++step) {
-            p.entries.push_back(R(step));
-            p.entries.push_back(I(0));
-            for (int k = 0; k < 6; ++k)
-                p.entries.push_back(R(base + 10 * step + k));
-        }
-        return p;
-    };
-    // Element 102 first; a part of element 0 is read over.
-    const std::vector<std::int64_t> pos =
-        Block(w, {part(15, 102, 100), part(12, 0, 900), part(12, 101, 200), part(13, 101, 300)});
-    w.endFile();
-    read(w.bytes);
-    for (const int rk : {10, 42}) {
-        const std::string name = "TFC" + std::to_string(rk) + ".EL:1:1";
-        vdm_NASLoc* loc = define(name, 2 * 4 * 2 * 6, 2, 2, -12, pos, 2, 6, 0, 4);
-        loc->steps = 2;
-        loc->resultkind = rk;
-    }
-    const std::vector<float> v = values<float>("TFC10.EL:1:1");
-    ASSERT_EQ(v.size(), 96u);
-    // Element 102 (12, 15, 13, 14): grid 15 is its node 2; step 1 is 4 x 6 values further.
-    EXPECT_FLOAT_EQ(v[6 + 0], 100.0f);
-    EXPECT_FLOAT_EQ(v[6 + 5], 105.0f);
-    EXPECT_FLOAT_EQ(v[24 + 6 + 0], 110.0f);
-    EXPECT_FLOAT_EQ(v[0], 0.0f);
-    // Element 101 from value 48: grid 12 its node 2, grid 13 its node 3.
-    EXPECT_FLOAT_EQ(v[48 + 6], 200.0f);
-    EXPECT_FLOAT_EQ(v[48 + 12 + 1], 301.0f);
-    EXPECT_FLOAT_EQ(v[48 + 24 + 12 + 1], 311.0f);
-    // The balance rows' datasets keep the prefill.
-    for (float x : values<float>("TFC42.EL:1:1"))
-        EXPECT_EQ(x, 0.0f);
-    // A selective read of element 101: its block alone.
-    const int cols[1] = {elem(101)};
-    std::vector<float> sel(48, -1.0f);
-    std::int64_t offsets[2] = {0, 0};
-    vdm_DataFunReadDatasetCols(m_df, datasetIndex("TFC10.EL:1:1"), 1, cols, sel.data(), offsets);
-    EXPECT_EQ(offsets[0], 0);
-    EXPECT_EQ(offsets[1], 48);
-    EXPECT_FLOAT_EQ(sel[6], 200.0f);
-    // Over an element list of element 101 alone: element 102 is passed over.
-    vdm_NASLoc* listed = define("TFCL.EL:1:1", 48, 1, 2, -12, pos, 2, 6, 0, 4);
-    listed->steps = 2;
-    listed->resultkind = 10;
-    listed->indexflag = 1;
-    link("TFCL.EL:1:1", "Link.Index", m_lib->scan->indexes, "INDX.ELEM.T:91", {{elem(101), 0}});
-    const std::vector<float> l = values<float>("TFCL.EL:1:1");
-    ASSERT_EQ(l.size(), 48u);
-    EXPECT_FLOAT_EQ(l[6], 200.0f);
-    EXPECT_FLOAT_EQ(l[12 + 1], 301.0f);
-    const int first[1] = {1};
-    std::vector<float> one(48, -1.0f);
-    vdm_DataFunReadDatasetCols(m_df, datasetIndex("TFCL.EL:1:1"), 1, first, one.data(), offsets);
-    EXPECT_EQ(vdm_DataFunError(m_df), 0);
-    EXPECT_EQ(offsets[1], 48);
-    EXPECT_FLOAT_EQ(one[6], 200.0f);
-    close();
-}
-
-// Random-response functions of element items: the force items of a QUAD4 name components
-// (item 2 the first, 5 the fourth) at every node; the stress items also a fibre, and only
-// those of the dataset's fibre are read.
-TEST_F(NastranOp2ReadRules, RandomItemHistoriesByComponentAndFibre)
-{
-    Writer w;
-    w.label();
-    Quads(w);
-    auto part = [](int eid, int item, double base) {
-        DataPart p{Ident(33, 2, {{4, eid * 10 + 1}, {5, item}}), {}};
-        for (int step = 0; step < 2; ++step) {
-            p.entries.push_back(R(step));
-            p.entries.push_back(R(base + step));
-        }
-        return p;
-    };
-    const std::vector<std::int64_t> force = Block(w, {part(101, 2, 10), part(101, 5, 20), part(102, 3, 30)});
-    // Stress items: 3 the first fibre's xx, 10 the second fibre's xx.
-    const std::vector<std::int64_t> stress = Block(w, {part(101, 3, 40), part(101, 10, 50)});
-    w.endFile();
-    read(w.bytes);
-    vdm_NASLoc* f = define("TRF.EL:1:1", 2 * 4 * 2 * 8, 2, 2, -18, force, 0, 8, 0, 3);
-    f->steps = 2;
-    vdm_NASLoc* s = define("TRS.EL:1:1", 4 * 2 * 6, 2, 2, -17, stress, 0, 6, 0, 2);
-    s->steps = 2;
-    s->section = -1;
-    const std::vector<float> v = values<float>("TRF.EL:1:1");
-    ASSERT_EQ(v.size(), 128u);
-    for (int node = 0; node < 4; ++node) {
-        EXPECT_FLOAT_EQ(v[node * 8 + 0], 10.0f) << node;
-        EXPECT_FLOAT_EQ(v[node * 8 + 3], 20.0f) << node;
-        EXPECT_FLOAT_EQ(v[32 + node * 8 + 0], 11.0f) << node;
-        // Element 102 from value 64: item 3 the second component.
-        EXPECT_FLOAT_EQ(v[64 + node * 8 + 1], 30.0f) << node;
-    }
-    const std::vector<float> t = values<float>("TRS.EL:1:1");
-    ASSERT_EQ(t.size(), 48u);
-    EXPECT_FLOAT_EQ(t[0], 40.0f);
-    EXPECT_FLOAT_EQ(t[24], 41.0f);
-    for (float x : t)
-        EXPECT_NE(x, 50.0f);
-    close();
-}
-
-// Ply histories: each data part one ply of an element, each entry a step; a step holds the
-// element's plies one after the other.
-TEST_F(NastranOp2ReadRules, PlyHistoriesByStepAndPly)
-{
-    Writer w;
-    w.label();
-    Quads(w);
-    auto part = [](int eid, int ply, double base) {
-        DataPart p{Ident(95, 11, {{4, eid * 10 + 1}}), {}};
-        for (int step = 0; step < 2; ++step) {
-            p.entries.push_back(R(step));
-            p.entries.push_back(I(ply));
-            for (int k = 0; k < 9; ++k)
-                p.entries.push_back(R(base + 10 * step + k));
-        }
-        return p;
-    };
-    const std::vector<std::int64_t> pos = Block(w, {part(101, 1, 100), part(101, 2, 200), part(102, 1, 300)});
-    w.endFile();
-    read(w.bytes);
-    // Two plies of each element, values per element location.
-    vdm_NASLoc* loc = define("TPH.E:1:1", 2 * 2 * 2 * 6, 2, 2, -15, pos, 1, 6, 0, 3);
-    loc->steps = 2;
-    loc->section = -4;
-    loc->elemloc = 1;
-    std::vector<std::pair<int, int>> sections;
-    for (int e = 1; e <= 2; ++e) {
-        int packed = 0;
-        vis_LayPosPack(0, 2, &packed);
-        sections.push_back({packed, 0});
-    }
-    link("TPH.E:1:1", "Link.Section", m_lib->scan->sections, "ELEM.SECT.E:91", sections);
-    const std::vector<float> v = values<float>("TPH.E:1:1");
-    ASSERT_EQ(v.size(), 48u);
-    // Element 101: step 0 ply 1 (xx, yy, 0, xy, 0, 0), ply 2, then step 1.
-    const float expect[12] = {100, 101, 0, 102, 0, 0, 200, 201, 0, 202, 0, 0};
-    for (int k = 0; k < 12; ++k)
-        EXPECT_FLOAT_EQ(v[k], expect[k]) << k;
-    EXPECT_FLOAT_EQ(v[12], 110.0f);
-    EXPECT_FLOAT_EQ(v[18], 210.0f);
-    // Element 102 from value 24; its second ply is absent.
-    EXPECT_FLOAT_EQ(v[24], 300.0f);
-    EXPECT_FLOAT_EQ(v[30], 0.0f);
-    EXPECT_FLOAT_EQ(v[36], 310.0f);
-    close();
-}
 
 // ------------------------------------------------------------------ element tables
 
@@ -678,9 +509,9 @@ TEST_F(NastranOp2ReadRules, ScannedUserMaterialOutputsByCorner)
 
 // ------------------------------------------------------------------ appended tables
 
-// Data parts of one selector (IDENT word 2), one value per entry from word 4 in file order;
-// and the global tables with their own entry rules.
-TEST_F(NastranOp2ReadRules, SelectedPartsAndGlobalTables)
+// Acoustic coupling without a face list: the data parts of the dataset's coupling variant
+// (IDENT word 2), one value per entry from word 4 in file order.
+TEST_F(NastranOp2ReadRules, CouplingPartsOfTheSelector)
 {
     Writer w;
     w.label();
@@ -695,37 +526,10 @@ TEST_F(NastranOp2ReadRules, SelectedPartsAndGlobalTables)
         Block(w, {{Ident(7, 5), rows({{I(1), I(0), I(0), I(0), R(1.5)}, {I(2), I(0), I(0), I(0), R(2.5)}})},
                   {Ident(8, 5), rows({{I(3), I(0), I(0), I(0), R(9.5)}})},
                   {Ident(7, 5), rows({{I(4), I(0), I(0), I(0), R(3.5)}})}});
-    // Word 0 a key, word 2 (and 3) the values: 5108 passes over entries up to IDENT word 10
-    // when word 11 is set, 5110 and 5113 over keys 0, 5111 over keys "0   " and "   0" too.
-    const std::vector<Word> global = rows({{I(1), I(0), R(10.5), R(11.5)},
-                                           {I(0), I(0), R(20.5), R(21.5)},
-                                           {I(3), I(0), R(30.5), R(31.5)},
-                                           {T("   0"), I(0), R(40.5), R(41.5)},
-                                           {I(-5), I(0), R(50.5), R(51.5)}});
-    const std::vector<std::int64_t> glob = Block(w, {{Ident(0, 4, {{10, 1}, {11, 1}}), global}});
-    // -61: parts of IDENT word 4 equal to the selector, word 1 onwards; -67: word 0.
-    const std::vector<std::int64_t> keyed = Block(w, {{Ident(0, 3, {{4, 5}}), rows({{R(0.25), R(1.25), R(2.25)}})},
-                                                      {Ident(0, 3, {{4, 6}}), rows({{R(0.75), R(1.75), R(2.75)}})}});
     w.endFile();
     read(w.bytes);
     define("TSEL.T:1", 3, 3, 2, -60, sel, 0, 1)->selector = 7;
-    define("T5108.T:1", 3, 3, 2, 5108, glob, 2, 1);
-    define("T5108C.T:1", 3, 3, 6, 5108, glob, 2, 1, 5);
-    define("T5110.T:1", 4, 4, 2, 5110, glob, 2, 1);
-    define("T5111.T:1", 3, 3, 2, 5111, glob, 2, 1, 3);
-    define("T5113.T:1", 4, 4, 6, 5113, glob, 2, 1, 5);
-    define("T61.T:1", 1, 1, 6, -61, keyed, 1, 1, 5)->selector = 6;
-    define("T67.T:1", 2, 2, 2, -67, keyed, 0, 1);
     EXPECT_EQ(values<float>("TSEL.T:1"), (std::vector<float>{1.5f, 2.5f, 3.5f}));
-    // Entry 0 is passed over (not after word 10), entry 1 and 4 have no positive key.
-    EXPECT_EQ(values<float>("T5108.T:1"), (std::vector<float>{30.5f, 40.5f, 0.0f}));
-    EXPECT_EQ(pairs("T5108C.T:1"), (std::vector<float>{30.5f, 31.5f, 40.5f, 41.5f, 0.0f, 0.0f}));
-    EXPECT_EQ(values<float>("T5110.T:1"), (std::vector<float>{10.5f, 30.5f, 40.5f, 50.5f}));
-    EXPECT_EQ(values<float>("T5111.T:1"), (std::vector<float>{11.5f, 31.5f, 51.5f}));
-    EXPECT_EQ(pairs("T5113.T:1"),
-              (std::vector<float>{10.5f, 11.5f, 30.5f, 31.5f, 40.5f, 41.5f, 50.5f, 51.5f}));
-    EXPECT_EQ(pairs("T61.T:1"), (std::vector<float>{1.75f, 2.75f}));
-    EXPECT_EQ(values<float>("T67.T:1"), (std::vector<float>{0.25f, 0.75f}));
     close();
 }
 
