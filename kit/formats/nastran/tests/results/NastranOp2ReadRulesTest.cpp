@@ -590,6 +590,21 @@ TEST_F(NastranOp2ReadRules, ModalMatricesPackedByRows)
             }
 }
 
+// A modal matrix whose records have no pieces (start word 0) holds no terms: the read
+// passes each record over and ends at the block's end with zeros.
+TEST_F(NastranOp2ReadRules, ModalMatrixRecordsWithoutPieces)
+{
+    Writer w;
+    w.label();
+    Quads(w);
+    const std::vector<std::int64_t> pos = Block(w, {{Ident(0, 4), {I(1), I(2), I(3), I(4)}}}, "KHH");
+    w.endFile();
+    read(w.bytes);
+    define("TMAT0.D:1", 3, 1, 4, -35, pos, 0, 0);
+    EXPECT_EQ(values<double>("TMAT0.D:1"), (std::vector<double>{0.0, 0.0, 0.0}));
+    close();
+}
+
 // Grid histories of a model with fluid elements keep the entries of their points' kind.
 TEST_F(NastranOp2ReadRules, GridHistoriesKeepTheirPointKind)
 {
