@@ -1661,7 +1661,40 @@ def op2_seeds():
                                        label=b'NX8.5')),
             ('results', op2_file(result_model() + result_tables())),
             ('model-data', op2_file(model_data())),
-            ('cases-control', op2_file(cases_control()))]
+            ('cases-control', op2_file(cases_control())),
+            ('histories', op2_file(result_model() + history_tables()))]
+
+
+def history_tables():
+    """SORT2 element, grid and balance tables of two subcases, random response functions of
+    grids and shell sides, modal and panel contributions, load factors and acoustic power."""
+    f = lambda v: struct.unpack('<i', struct.pack('<f', v))[0]
+    shell = lambda t: [f(t)] + list(range(1, 17))
+    rows = lambda n, words: [[f(0.5 * (k + 1))] + list(range(1, words)) for k in range(n)]
+    panel = [b'SKIN', b'A   ']
+    return [
+        ('OES2', sum(([[op2_ident(6, 2005, 33, s, e * 10 + 1, 17, {11: 1})], [shell(0.5) + shell(1.0)]]
+                      for s in (1, 2) for e in (101, 102, 999)), [])),
+        ('OEF2', [[op2_ident(6, 2004, 33, 1, 1011, 9)], [rows(2, 9)[0] + rows(2, 9)[1]]]),
+        ('OES2C', [[op2_ident(6, 2005, 95, 1, 1011, 11)], [[f(0.5), 1] + list(range(9)) + [f(1.0), 1] + list(range(9))],
+                   [op2_ident(6, 2005, 95, 1, 1011, 11)], [[f(0.5), 2] + list(range(9))]]),
+        ('OUGV2', [[op2_ident(1, 2001, 0, 1, 111, 8)], [[3, 1] + list(range(6)), [7, 1] + list(range(6))],
+                   [op2_ident(1, 2001, 0, 1, 991, 8)], [[3, 1] + list(range(6))],
+                   [op2_ident(1, 2001, 0, 1, 121, 0)], [[1]]]),
+        ('OGPFB2', [[op2_ident(6, 2019, 0, 1, 131, 10, {6: 101})],
+                    [[f(0.5), 0, b'QUAD', b'4   '] + list(range(6)), [f(1.0), 0, b'APP-', b'LOAD'] + list(range(6))],
+                    [op2_ident(6, 2019, 0, 1, 151, 10, {6: 102})], [[f(0.5), 0, b'QUAD', b'4   '] + list(range(6))]]),
+        ('PSDF', [[op2_ident(5, 1, 0, 1, 121, 2, {6: 3})], [sum(rows(2, 2), [])],
+                  [op2_ident(5, 5, 33, 1, 1011, 2, {6: 11})], [sum(rows(2, 2), [])],
+                  [op2_ident(5, 4, 33, 1, 1021, 2, {6: 4})], [sum(rows(2, 2), [])]]),
+        ('OUGMC1', [[op2_ident(2, 44, 0, 1, 132, 4, {6: f(39.0), 8: 1, 11: 5})], [[4, 0, 1, 2, 0, 0, 5, 6]]]),
+        ('OUGMC2', [[op2_ident(5, 44, 0, 1, 131, 3, {6: panel[0], 7: panel[1], 8: 1, 13: 1})],
+                    [[f(10.0), 0, 7, f(0.0), 0, 8]]]),
+        ('OUGGC1', [[op2_ident(2, 50, 0, 1, 131, 3, {6: f(39.0), 8: 1})], [[11, 0, 1, 99, 0, 2]]]),
+        ('OUGPC2', [[op2_ident(6, 49, 0, 1, 131, 3, {6: panel[0], 7: panel[1], 9: 2})], [[f(0.1), 0, 1, 2]]]),
+        ('OBCKL', [[op2_ident(9, 1, 0, 4, 0, 2)], [[f(0.25), f(1.0), f(0.5), f(11.0)]]]),
+        ('OACPWR2', [[op2_ident(5, 1, 0, 3, 12, 3, {9: 3, 11: b'PANE'})], [[f(10.0), 6, 7, f(20.0), 16, 17]]]),
+    ]
 
 
 def cases_control():

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "kit/containers/vsy_CVect.h"
 #include "kit/containers/vsy_IntHash.h"
 #include "kit/containers/vsy_Dictionary.h"
 #include "kit/containers/vsy_List.h"
@@ -296,6 +297,12 @@ void vdm_NASControlEnd(vdm_NASControl* c)
     if (c->entdofs) {
         vsy_DictionaryForEach(c->entdofs, [](void* p) { vis_IdTranEnd(static_cast<vis_IdTran*>(p)); });
         vsy_DictionaryEnd(c->entdofs);
+    }
+    if (c->dofkeys)
+        vsy_IntDictEnd(c->dofkeys);
+    if (c->profiles) {
+        vsy_DictionaryForEach(c->profiles, [](void* p) { vsy_CVectEnd(static_cast<vsy_CVect*>(p)); });
+        vsy_DictionaryEnd(c->profiles);
     }
     vsy_Free(c);
 }

@@ -10,6 +10,7 @@ struct vdm_Dataset;
 struct vsy_HashTable;
 struct vsy_List;
 struct vsy_Dictionary;
+struct vsy_IntDict;
 struct vis_IdTran;
 
 struct vdm_NASControl
@@ -39,6 +40,12 @@ struct vdm_NASControl
     int nummatrices;         // matrix blocks met (EXTDB, MATK, MATM, MATV)
     vsy_Dictionary* entdofs; // the matrices' degrees of freedom (grid, component) by dataset name
     int numentdofs;
+    // The degrees of freedom of the external superelement's GEOM1 (record 463): "grid/digit"
+    // -> running number from 1.
+    vsy_IntDict* dofkeys;
+    int numdofkeys;
+    vsy_Dictionary* profiles; // sparse matrix profiles (vsy_CVect) by "MAT.EQUN.D:%d"
+    int numprofiles;
 };
 
 // The library's control record, created when first asked for; null when memory runs out
@@ -89,5 +96,12 @@ void vdm_NASLib_ReadModalMatrix(vdm_NASLib* lib, const int trailer[7], int* eof)
 // The pairs (grid, component) of a degree-of-freedom dataset ("ENT.DOF.T:<n>"): 0, or an
 // error code.
 int vdm_NASLib_ReadEntDof(vdm_NASLib* lib, const char* name, int* values, std::int64_t length);
+// The size ("MAT.SIZE.D", 5117: terms per column) and equation ("MAT.EQUN.D", 5118: the
+// terms' degree-of-freedom numbers column by column) datasets of sparse matrices: 1 when the
+// identifier is one of them.
+int vdm_NASLib_ReadMatrixProfile(vdm_NASLib* lib, int id, const char* name, int* values, std::int64_t length);
+// The packed lower triangle of a modal matrix (data type 2, 4, 6 or 7; length values).
+void vdm_NASLib_ReadModalMatrixValues(vdm_NASLib* lib, const vdm_NASLoc* loc, void* values, std::int64_t length,
+                                      int datatype);
 void vdm_NASLib_ReadMatrixValues(vdm_NASLib* lib, const vdm_NASLoc* loc, float* values, std::int64_t length);
 void vdm_NASLib_ReadEigenRows(vdm_NASLib* lib, const vdm_NASLoc* loc, float* values, std::int64_t rows);

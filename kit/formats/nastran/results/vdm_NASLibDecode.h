@@ -74,3 +74,9 @@ void vdm_NASLib_ForceItem(int type, int item, int* location, int* component);
 // The part (the fibre -1 or -2, the recovery point, or 0), location and component of item
 // code `item` of an element stress history; the variant decides the solid types.
 void vdm_NASLib_StressItem(int type, int variant, int item, int* part, int* location, int* component);
+
+struct vdm_NASLib;
+struct vdm_NASLoc;
+// Composite ply values of one ply entry (kind -8 and the ply histories): 6 values or 1 as the
+// locator asks, 0 when the element type has none.
+int vdm_NASLib_PlyValues(vdm_NASLib* lib, const vdm_NASEntry& entry, int type, const vdm_NASLoc* loc, float* out);

@@ -11,6 +11,7 @@
 #include "kit/formats/nastran/results/vdm_NASLibCases.h"
 #include "kit/formats/nastran/results/vdm_NASLibControl.h"
 #include "kit/formats/nastran/results/vdm_NASLibScan.h"
+#include "kit/formats/nastran/results/vdm_NASLibSort2.h"
 #include "kit/formats/nastran/results/vdm_NASLibSuper.h"
 #include "kit/formats/nastran/vdm_NASFilProp.h"
 #include "kit/formats/nastran/results/vdm_NASLibio.h"
@@ -183,6 +184,24 @@ void ProcessBlock(vdm_NASLib* lib, const Block& block, const int trailer[7])
         vdm_NASLib_ScanElemTable(lib, lib->blockname, k, block.family);
     else if (block.what == VDM_NASBLOCK_FLUTTER)
         vdm_NASLib_ScanFlutter(lib, lib->blockname);
+    else if (block.what == VDM_NASBLOCK_NODAL2)
+        vdm_NASLib_ScanNodeHist(lib, 0, lib->blockname);
+    else if (block.what == VDM_NASBLOCK_ELEM && (k == 2 || k == 9 || k == 17))
+        vdm_NASLib_ScanElemHist(lib, lib->blockname, k, block.family);
+    else if (block.what == VDM_NASBLOCK_RANDOM)
+        vdm_NASLib_ScanRandomHist(lib, lib->blockname);
+    else if (block.what == VDM_NASBLOCK_MODALC && k == 1)
+        vdm_NASLib_ScanModalContrib(lib, lib->blockname);
+    else if (block.what == VDM_NASBLOCK_MODALC)
+        vdm_NASLib_ScanModalContribHist(lib, lib->blockname);
+    else if (block.what == VDM_NASBLOCK_PANELC && k == 1)
+        vdm_NASLib_ScanPanelContrib(lib, lib->blockname);
+    else if (block.what == VDM_NASBLOCK_PANELC)
+        vdm_NASLib_ScanPanelContribHist(lib, lib->blockname);
+    else if (block.what == VDM_NASBLOCK_BUCKLING)
+        vdm_NASLib_ScanLoadFactorHist(lib, lib->blockname);
+    else if (block.what == VDM_NASBLOCK_ACPOWER)
+        vdm_NASLib_ScanAcousticPower(lib, lib->blockname);
     else if (block.what == VDM_NASBLOCK_MATRIX && k == 3) {
         int eof = 0;
         vdm_NASLib_ReadLAMA(lib, &eof);

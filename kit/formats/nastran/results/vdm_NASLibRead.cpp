@@ -14,6 +14,7 @@
 #include "kit/formats/nastran/results/vdm_NASLibControl.h"
 #include "kit/formats/nastran/results/vdm_NASLibDecode.h"
 #include "kit/formats/nastran/results/vdm_NASLibScan.h"
+#include "kit/formats/nastran/results/vdm_NASLibSort2.h"
 #include "kit/formats/nastran/results/vdm_NASLibScanSpecial.h"
 #include "kit/formats/nastran/results/vdm_NASLibTransform.h"
 #include "kit/formats/nastran/results/vdm_NASLibio.h"
@@ -29,7 +30,15 @@
 
 namespace {
 
-enum { kReadParameters = 1012, kReadTexts = 1013, kReadElemIndex = 2101, kReadNodeIndex = 3101, kReadSections = 5105 };
+enum {
+    kReadParameters = 1012,
+    kReadTexts = 1013,
+    kReadElemIndex = 2101,
+    kReadNodeIndex = 3101,
+    kReadSections = 5105,
+    kReadModeIndex = 5109,
+    kReadPanelIndex = 5112
+};
 
 // Where the values of the entities go: the whole dataset by entity, or, for a selective
 // read, one run per selected entity appended in file order with its offset.
@@ -328,10 +337,14 @@ void ReadHistory(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t)
     Parts parts(lib, loc);
     parts.consecutive = true;
     while (parts.Next()) {
-        if (kind == -16) {
-            const int id = parts.ident.w[5] / 10;
-            if (id != entity)
-                block = blockend, entity = id;
+        // A grid point the model lacks has no place in the history (its scanner skipped it).
+        const int id = kind == -68 ? parts.ident.w[5] : parts.ident.w[5] / 10;
+        if (IndexOf(lib->nodeids, id) <= 0)
+            continue;
+        if (kind == -16 && id != entity) {
+            block = blockend, entity = id;
+            if (loc->steps > 0)
+                blockend = block + static_cast<std::int64_t>(loc->steps) * R;
         }
         int step = 0;
         vdm_NASEntry e;
@@ -1104,7 +1117,9 @@ void vdm_NASLib_ReadOUTPUT2(vdm_NASLib* lib, const char* name, int idst, int nco
             lib->ierr = code;
             return;
         }
-        if (served || vdm_NASLib_ReadElemData(lib, id, values, length))
+        if (served || vdm_NASLib_ReadElemData(lib, id, values, length) ||
+            vdm_NASLib_ReadHistModel(lib, id, text, values, length) ||
+            vdm_NASLib_ReadMatrixProfile(lib, id, text, static_cast<int*>(values), length))
             return;
         if (id == 5107) {
             if (const int code = vdm_NASLib_ReadEntDof(lib, text, static_cast<int*>(values), length))
@@ -1136,7 +1151,9 @@ void vdm_NASLib_ReadOUTPUT2(vdm_NASLib* lib, const char* name, int idst, int nco
             vdm_UtilModelTexts(values, length, lib->label, "Nastran", lib->versiontext, "", date);
             return;
         }
-        if ((id == kReadSections || id == kReadNodeIndex || id == kReadElemIndex) && lib->scan) {
+        if ((id == kReadSections || id == kReadNodeIndex || id == kReadElemIndex || id == kReadModeIndex ||
+             id == kReadPanelIndex) &&
+            lib->scan) {
             int* offs = nullptr;
             if (ncols > 0) {
                 offs = static_cast<int*>(vsy_MallocArray(static_cast<std::int64_t>(ncols) + 1, sizeof(int)));
@@ -1295,7 +1312,15 @@ void vdm_NASLib_ReadOUTPUT2(vdm_NASLib* lib, const char* name, int idst, int nco
         vdm_NASLib_ReadMatrixValues(lib, loc, t.values, total);
         break;
     default:
+        // The history and special tables (whole reads only: their entities are not selected).
+        if (ncols <= 0 && !vdm_NASLib_ReadHistValues(lib, loc, t.values, total, floats, sects))
+            vdm_NASLib_ReadModalMatrixValues(lib, loc, values, total, datatype);
         break;
     }
     vsy_Free(t.selpos);
+}
+
+int vdm_NASLib_PlyValues(vdm_NASLib* lib, const vdm_NASEntry& entry, int type, const vdm_NASLoc* loc, float* out)
+{
+    return PlyValues(lib, entry, type, loc, out);
 }

@@ -22,6 +22,7 @@
 #include "kit/formatutil/vdm_Util.h"
 #include "kit/formats/nastran/results/vdm_NASLib.h"
 #include "kit/formats/nastran/results/vdm_NASLibScan.h"
+#include "kit/formats/nastran/results/vdm_NASLibSort2.h"
 #include "kit/formats/nastran/results/vdm_NASLibScanSpecial.h"
 #include "kit/formats/nastran/results/vdm_NASLibio.h"
 #include "kit/formats/nastran/results/vdm_NASLoc.h"
@@ -156,15 +157,10 @@ vdm_NASLib* FamilyMember(vdm_NASLib* lib, int seid)
 int SuperElemRoute(vdm_NASLib* lib, const char* rawsubtitle, std::int64_t start, int pass, const char* name,
                    int tablekind, int family)
 {
-    if (!lib->parent || std::strncmp(rawsubtitle + 96, "   SUPERELEMENT", 15) != 0)
-        return 0;
-    int seid = 0;
-    if (vdm_UtilScanInts(rawsubtitle + 112, 8, 1, &seid) != 1 || seid == lib->seid)
-        return 0;
-    vdm_NASLib* other = FamilyMember(lib, seid);
-    // A part whose model is not built yet cannot take results.
-    if (!other || other == lib || !other->scan || !other->modelbuilt)
-        return 2;
+    vdm_NASLib* other = nullptr;
+    const int route = vdm_NASLib_SuperElemTarget(lib, rawsubtitle, &other);
+    if (route != 1)
+        return route;
     vdm_NASLibioSeek(lib->io, start);
     if (tablekind < 0)
         vdm_NASLib_ScanNodeTable(other, pass, name);
@@ -1729,6 +1725,7 @@ void vdm_NASScanEnd(vdm_NASScan* scan)
         vis_IdTranEnd(scan->partnodes);
     if (scan->plylist)
         vis_IdTranEnd(scan->plylist);
+    vdm_NASHistEnd(scan->hist);
     if (scan->facelist)
         vis_IdTranEnd(scan->facelist);
     if (scan->edgelist)
@@ -2372,4 +2369,62 @@ void vdm_NASLib_ScanFlutter(vdm_NASLib* lib, const char* name)
             break;
     }
     vsy_Free(buf);
+}
+
+// ------------------------------------------------- shared with the history scanners
+
+void vdm_NASLib_GetTitles(vdm_NASLib* lib, vdm_NASTitles* titles)
+{
+    Titles t;
+    GetTitles(lib, &t);
+    std::memcpy(titles->title, t.title, sizeof t.title);
+    std::memcpy(titles->subtitle, t.subtitle, sizeof t.subtitle);
+    std::memcpy(titles->label, t.label, sizeof t.label);
+    std::memcpy(titles->rawsubtitle, t.rawsubtitle, sizeof t.rawsubtitle);
+}
+
+void vdm_NASLib_SourceName(const char* name, char* out)
+{
+    SourceName(name, out);
+}
+
+void vdm_NASLib_SetStateAttributes(vdm_Dataset* dataset, int valuekind, const float values[3], int ivalue)
+{
+    State st{};
+    st.valuekind = valuekind;
+    for (int k = 0; k < 3; ++k)
+        st.values[k] = values[k];
+    st.ivalue = ivalue;
+    SetStateAttributes(dataset, st);
+}
+
+void vdm_NASLib_ApproachRow(vdm_NASLib* lib, int approach, int row[5])
+{
+    ApproachRow(lib, approach, lib->scan ? lib->scan->racode : 0, row);
+}
+
+void vdm_NASLib_InitElemSections(vdm_NASLib* lib)
+{
+    InitElemSections(lib);
+}
+
+void vdm_NASLib_ClassifyBalance(vdm_NASLib* lib, const vdm_NASIdent* first, vdm_NASClass* cls)
+{
+    ClassifyBalance(lib, *first, cls);
+}
+
+int vdm_NASLib_SuperElemTarget(vdm_NASLib* lib, const char* rawsubtitle, vdm_NASLib** other)
+{
+    *other = nullptr;
+    if (!lib->parent || std::strncmp(rawsubtitle + 96, "   SUPERELEMENT", 15) != 0)
+        return 0;
+    int seid = 0;
+    if (vdm_UtilScanInts(rawsubtitle + 112, 8, 1, &seid) != 1 || seid == lib->seid)
+        return 0;
+    vdm_NASLib* member = FamilyMember(lib, seid);
+    // A part whose model is not built yet cannot take results.
+    if (!member || member == lib || !member->scan || !member->modelbuilt)
+        return 2;
+    *other = member;
+    return 1;
 }

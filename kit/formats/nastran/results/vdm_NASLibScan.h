@@ -158,6 +158,8 @@ struct vdm_NASScan
     int nonlinear;
     int solupdates;
     int solutiontyped;
+    // What the history scanners keep across tables (vdm_NASLibSort2.h), made on first use.
+    struct vdm_NASHist* hist;
 };
 
 vdm_NASScan* vdm_NASScanBegin();
@@ -235,3 +237,30 @@ void vdm_NASLib_UniqueName(vdm_NASLib* lib, vdm_Dataset* dataset, int* n);
 void vdm_NASLib_AddDataset(vdm_NASLib* lib, void* locator, vdm_Dataset* dataset);
 void vdm_NASLib_SetDatasetAttributes(vdm_Dataset* dataset, const char* title, const char* subtitle,
                                      const char* label, int complex, int link, int straintype, const char* source);
+
+// Shared with the history scanners (vdm_NASLibSort2.cpp).
+struct vdm_NASTitles
+{
+    char title[129];
+    char subtitle[129];
+    char label[129];
+    char rawsubtitle[129];
+};
+// The trimmed title, subtitle and label of the IDENT record just read (and the raw subtitle).
+void vdm_NASLib_GetTitles(vdm_NASLib* lib, vdm_NASTitles* titles);
+// The 8-character data-block name without its blanks (out: room for 9).
+void vdm_NASLib_SourceName(const char* name, char* out);
+// The state-value attributes of a value kind ("Time", "Frequency", "Eigenvalue", ...).
+void vdm_NASLib_SetStateAttributes(vdm_Dataset* dataset, int valuekind, const float values[3], int ivalue);
+// The approach row with the adjustments of approach 10 and of the response-analysis code
+// of the last table scanned.
+void vdm_NASLib_ApproachRow(vdm_NASLib* lib, int approach, int row[5]);
+// Every element's sections in the section pack: shells two fibres, beams four stress
+// points, other elements one (the totals in sectelems and sectnodes).
+void vdm_NASLib_InitElemSections(vdm_NASLib* lib);
+// The grid point force balance classifier: reads the entries of the data part whose IDENT
+// record was just read.
+void vdm_NASLib_ClassifyBalance(vdm_NASLib* lib, const vdm_NASIdent* first, vdm_NASClass* cls);
+// The superelement a member library's table belongs to by its subtitle: 0 this library's,
+// 1 another library of the family (other), 2 none of the family.
+int vdm_NASLib_SuperElemTarget(vdm_NASLib* lib, const char* rawsubtitle, vdm_NASLib** other);

@@ -831,13 +831,129 @@ TEST_F(NastranOp2Cases, StiffnessMatrixFullAndSparse)
         const std::string dofs = attribute(name, "Link.EntDof");
         ASSERT_FALSE(dofs.empty());
         EXPECT_EQ(values<int>(dofs), (std::vector<int>{1, 1, 1, 2, 1, 3}));
+        // A sparse matrix names its profile: the terms per column and, column by column, the
+        // terms' degrees of freedom numbered by the columns.
+        EXPECT_EQ(attribute(name, "Link.Size"), c.full ? "" : "MAT.SIZE.D:1");
+        EXPECT_EQ(attribute(name, "Link.Dof"), c.full ? "" : "MAT.EQUN.D:1");
+        if (!c.full) {
+            EXPECT_EQ(values<int>("MAT.SIZE.D:1"), (std::vector<int>{2, 1, 1}));
+            EXPECT_EQ(values<int>("MAT.EQUN.D:1"), (std::vector<int>{1, 2, 2, 3}));
+            EXPECT_EQ(attribute("MAT.EQUN.D:1", "Link.Size"), "MAT.SIZE.D:1");
+        }
         close();
     }
+}
+
+// The GEOM1 block of an external superelement numbers its degrees of freedom (grid and
+// component digits, record 463): a sparse matrix's profile takes those numbers.
+TEST_F(NastranOp2Cases, ExternalDegreesOfFreedomNumberTheProfile)
+{
+    std::vector<Word> matrix = Group(120, {I(0), I(0), I(0), I(0), I(1), I(0), I(0), I(0), I(0)});
+    const int columns[3][2] = {{7, 1}, {7, 3}, {9, 1}};
+    const std::vector<std::vector<int>> terms = {{7, 1, 9, 1}, {7, 3}, {9, 1}};
+    for (int col = 0; col < 3; ++col) {
+        matrix.push_back(I(columns[col][0]));
+        matrix.push_back(I(columns[col][1]));
+        for (std::size_t k = 0; k < terms[col].size(); k += 2)
+            for (const Word& x : {I(terms[col][k]), I(terms[col][k + 1]), R(1.0 + col + k)})
+                matrix.push_back(x);
+        matrix.push_back(I(-1));
+    }
+    Writer w;
+    w.label();
+    Mesh(w);
+    Quads(w);
+    w.block("XSOP2DIR", {Rec({T("GEOM"), T("1   "), T("MATK"), T("    ")})});
+    w.block("EXTDB", {Rec(Group(463, {I(7), I(123), I(9), I(1)}))});
+    w.block("EXTDB", {Rec(matrix)});
+    w.endFile();
+    read(w.bytes);
+    std::string name;
+    for (const Dataset& d : Datasets(m_df))
+        if (d.name.rfind("K_MAT", 0) == 0)
+            name = d.name;
+    ASSERT_FALSE(name.empty());
+    ASSERT_EQ(attribute(name, "Link.Size"), "MAT.SIZE.D:1");
+    // Grid 7 components 1 to 3 are 1 to 3, grid 9 component 1 is 4.
+    EXPECT_EQ(values<int>("MAT.SIZE.D:1"), (std::vector<int>{2, 0, 1, 1}));
+    EXPECT_EQ(values<int>("MAT.EQUN.D:1"), (std::vector<int>{1, 4, 3, 4}));
+    EXPECT_EQ(values<float>(name), (std::vector<float>{1, 3, 2, 3}));
+    close();
 }
 
 } // namespace
 
 namespace {
+
+// Modal matrices: one logical record a column, pieces of (first row, values); the values on
+// and below the diagonal go to the packed lower triangle, in the trailer's precision.
+TEST_F(NastranOp2Cases, ModalMatricesByColumn)
+{
+    auto dbl = [](double v) {
+        std::int32_t w[2];
+        std::memcpy(w, &v, sizeof v);
+        return std::vector<Word>{I(w[0]), I(w[1])};
+    };
+    std::vector<Word> diag1 = {I(1)}, diag2 = {I(2)};
+    for (const Word& x : dbl(1.5))
+        diag1.push_back(x);
+    for (const Word& x : dbl(2.5))
+        diag2.push_back(x);
+    Writer w;
+    w.label();
+    Mesh(w);
+    Quads(w);
+    w.block("KHH", {{{{I(1), R(11), R(21), R(31)}}, 1},
+                    {{{I(2), R(22), R(32)}}, 1},
+                    {{{I(1), R(13)}, {I(3), R(33)}}, 1}},
+            {3, 3, 0, 6, 1, 0, 0});
+    w.block("MHH", {{{diag1}, 1}, {{diag2}, 1}}, {2, 2, 0, 3, 2, 0, 0});
+    // A trailer that claims more columns than the block has records defines nothing.
+    w.block("BHH", {{{{I(1), R(1)}}, 1}}, {5, 5, 0, 6, 1, 0, 0});
+    w.endFile();
+    read(w.bytes);
+    std::string k, m, names;
+    for (const Dataset& d : Datasets(m_df)) {
+        names += d.name + " ";
+        if (d.name.rfind("K_MAT", 0) == 0)
+            k = d.name;
+        if (d.name.rfind("M_MAT", 0) == 0)
+            m = d.name;
+    }
+    ASSERT_FALSE(k.empty()) << names;
+    ASSERT_FALSE(m.empty()) << names;
+    EXPECT_EQ(names.find("D_MAT"), std::string::npos) << names;
+    EXPECT_NE(k.find("MODAL"), std::string::npos) << k;
+    EXPECT_EQ(attribute(k, "DataSource"), "KHH");
+    EXPECT_EQ(values<float>(k), (std::vector<float>{11, 21, 22, 31, 32, 33}));
+    EXPECT_EQ(values<double>(m), (std::vector<double>{1.5, 0.0, 2.5}));
+    close();
+}
+
+// A matrix of precision 2 holds doubles of two words each.
+TEST_F(NastranOp2Cases, DoublePrecisionMatrixTerms)
+{
+    double v = 2.25;
+    std::int32_t halves[2];
+    std::memcpy(halves, &v, sizeof v);
+    std::vector<Word> matrix = Group(120, {I(0), I(0), I(0), I(0), I(2), I(0), I(0), I(0), I(0)});
+    for (const Word& x : {I(7), I(1), I(7), I(1), I(halves[0]), I(halves[1]), I(-1)})
+        matrix.push_back(x);
+    Writer w;
+    w.label();
+    Mesh(w);
+    Quads(w);
+    w.block("MATM", {Rec(matrix)});
+    w.endFile();
+    read(w.bytes);
+    std::string mass;
+    for (const Dataset& d : Datasets(m_df))
+        if (d.name.rfind("M_MAT", 0) == 0)
+            mass = d.name;
+    ASSERT_FALSE(mass.empty());
+    EXPECT_EQ(values<float>(mass), (std::vector<float>{2.25f}));
+    close();
+}
 
 // The directory of an external superelement names its blocks in order; the EXTDB block at the
 // position of MATM is a mass matrix. A matrix cut short inside a column defines nothing.

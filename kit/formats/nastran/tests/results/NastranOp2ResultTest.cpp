@@ -1285,9 +1285,10 @@ TEST_F(NastranOp2ResultTest, HistoryGroupsReadPartAfterPart)
     Writer w;
     w.label();
     Model(w);
-    w.block("OUGV1", {{{IdentWords(1, 1, 0, 1, I(0), 8)}, 0},
+    // Word 5 names grid 11 in both parts, as a history table's would.
+    w.block("OUGV1", {{{IdentWords(1, 1, 0, 1, I(111), 8)}, 0},
                       {{GridEntries({11, 12}, 0.0)}, 0},
-                      {{IdentWords(1, 1, 0, 2, I(0), 8, {{6, I(5)}})}, 0},
+                      {{IdentWords(1, 1, 0, 2, I(111), 8, {{6, I(5)}})}, 0},
                       {{GridEntries({13, 14, 15}, 100.0)}, 0}});
     w.endFile();
     read(w.bytes);
