@@ -8,11 +8,17 @@
 #include "fuzz/FuzzSupport.h"
 
 #include "kit/datasets/vdm_DataFun.h"
+#include "kit/datasets/vdm_Dataset.h"
+#include "kit/datasets/vdm_Library.h"
 #include "kit/formats/nastran/results/vdm_NASLib.h"
+#include "kit/formats/nastran/results/vdm_NASLibScan.h"
 #include "kit/formats/nastran/results/vdm_NASLibio.h"
+#include "kit/formats/nastran/results/vdm_NASLoc.h"
 #include "kit/system/vsy_Error.h"
+#include "kit/system/vsy_System.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -64,6 +70,72 @@ void Walk(const std::string& path, int pick)
     vsy_Free(io);
 }
 
+// The reading rules of the tables whose scanners may not define datasets yet, tried on the
+// data parts of the first result dataset: a dataset of each kind (whole element-node,
+// element and table layouts, a few steps and parts) at the same position, read whole and by
+// a selection.
+void ReadOtherKinds(vdm_NASLib* lib, vdm_DataFun* df, int pick)
+{
+    vdm_Library* library = nullptr;
+    vdm_DataFunGetLibrary(df, &library);
+    int count = 0;
+    vdm_DataFunGetNumDatasets(df, &count);
+    vdm_NASLoc* first = nullptr;
+    for (int d = 0; d < count && !first; ++d) {
+        vdm_Dataset* ds = nullptr;
+        vdm_LibraryGetDataset(library, d, &ds);
+        void* p = nullptr;
+        if (ds)
+            vdm_DatasetGetUserPtr(ds, &p);
+        first = static_cast<vdm_NASLoc*>(p);
+    }
+    if (!first || lib->numelems <= 0 || lib->numelems > 100000)
+        return;
+    static const int kinds[] = {-12, -15, -17, -18, -35, -43, -49, -60, -61, -67, -64, 5108, 5110, 5111, 5113};
+    std::vector<unsigned char> values;
+    for (const int kind : kinds) {
+        const bool table = kind == -60 || kind == -61 || kind == -67 || kind >= 5108;
+        const int datatype = kind == -35 ? 4 + 3 * (pick & 1) : (pick & 16) && table ? 6 : 2;
+        const int columns = table ? 16 : lib->numelems;
+        const std::int64_t length = kind == -35 ? 64 : static_cast<std::int64_t>(columns) * 8 * 6 * 2;
+        vdm_Dataset* ds = vdm_DatasetBegin();
+        vdm_NASLoc* loc = vdm_NASLocBegin();
+        if (!ds || !loc) {
+            vdm_DatasetEnd(ds);
+            vdm_NASLocEnd(loc);
+            return;
+        }
+        char name[64];
+        std::snprintf(name, sizeof name, "FUZZ%d.E:1:1", kind < 0 ? -kind : kind);
+        vdm_DatasetDef(ds, name, length, static_cast<int>(length / columns), columns, datatype);
+        vdm_NASLocDef(loc, first->position, kind, (pick & 32) ? -1 : 0, 0, 1 + (pick & 2), kind == -64 ? 3 : 6,
+                      (pick >> 6) & 3);
+        loc->parts = 3;
+        loc->steps = 2;
+        loc->selector = first->selector;
+        loc->resultkind = kind == -43 ? 67 : kind == -12 ? 10 : first->resultkind;
+        loc->elemloc = (pick & 64) ? 1 : 0;
+        vdm_NASLib_AddDataset(lib, loc, ds);
+        int index = 0;
+        vdm_DataFunGetNumDatasets(df, &index);
+        --index;
+        int width = 0;
+        vsy_DataTypeSize(datatype, &width);
+        values.assign(static_cast<std::size_t>(length * width) + 16, 0);
+        vdm_DataFunReadDataset(df, index, values.data());
+        vdm_DataFunError(df);
+        if (!table && kind != -35) {
+            // Room for the runs of three selected elements (64 nodes, 6 values, pairs, 2 steps).
+            if (values.size() < 3 * 64 * 6 * 2 * 2 * sizeof(double))
+                values.assign(3 * 64 * 6 * 2 * 2 * sizeof(double), 0);
+            const int cols[3] = {1, lib->numelems, 1};
+            std::int64_t offsets[4] = {0, 0, 0, 0};
+            vdm_DataFunReadDatasetCols(df, index, 3, cols, values.data(), offsets);
+            vdm_DataFunError(df);
+        }
+    }
+}
+
 void ReadAll(const std::string& path, int pick)
 {
     vdm_NASLib* lib = vdm_NASLibBegin();
@@ -76,6 +148,7 @@ void ReadAll(const std::string& path, int pick)
         vdm_DataFunError(df);
         if (lib->opentype != 0) {
             fuzz::readAllDatasets(df);
+            ReadOtherKinds(lib, df, pick);
             for (int k = 0; k < lib->nummembers; ++k) {
                 vdm_DataFunLibDataset(df, 1, lib->memberidx[k]);
                 vdm_DataFunError(df);

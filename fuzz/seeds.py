@@ -1662,7 +1662,27 @@ def op2_seeds():
             ('results', op2_file(result_model() + result_tables())),
             ('model-data', op2_file(model_data())),
             ('cases-control', op2_file(cases_control())),
+            ('material-angles', op2_file(material_angles(), label=b'NX2019.2')),
             ('histories', op2_file(result_model() + history_tables()))]
+
+
+def material_angles():
+    """A CTRIAX6 with a material angle and its stresses turned by IDENT word 15 (producer 7),
+    a shell whose angle word holds a system beyond any id, and a modal matrix stored column
+    by column (8-byte values, a term above the diagonal)."""
+    f = lambda v: struct.unpack('<i', struct.pack('<f', v))[0]
+    grids = [4501, 45, 1]
+    for n, (x, z) in enumerate([(1, 0), (1.5, 0), (2, 0), (1.5, 0.5), (1, 1), (1, 0.5), (2, 1)]):
+        grids += [1 + n, 0, f(x), 0, f(z), -1, 0, 0]
+    triax = [6108, 61, 107, 7, 1, 1, 2, 3, 4, 5, 6, f(30), 0, 0]
+    quad = [2958, 51, 177, 8, 7, 1, 3, 7, 5, f(1e30), 0, 0, 0, f(1), f(1), f(1), f(1)]
+    stress = [71]
+    for o in range(4):
+        stress += [o] + [f(v + 10 * o) for v in (1, 2, 3, 4, 0, 0, 0)]
+    ident = op2_ident(1, 5, 53, 1, 0, 33, {16: 21})
+    half = lambda v: list(struct.unpack('<ii', struct.pack('<d', v)))
+    return [('GEOM1', [[grids]]), ('GEOM2', [[triax], [quad]]), ('OES1X1', [[ident], [stress]]),
+            ('KHH', [[[1] + half(11.0) + half(21.0), [1] + half(12.0)], [[2] + half(22.0)]])]
 
 
 def history_tables():

@@ -684,6 +684,18 @@ static int ForceInto(const vdm_NASEntry& e, const vdm_NASDecode& d, float* out)
             out[1] = neg(W(e, b + 4)), out[2] = neg(W(e, b + 3));
         return 8;
     }
+    if (type == 117 || type == 118 || type == 200) {
+        // Welds: the corners of side A take the end A moments, the others those of end B.
+        const int b = part == 2 ? 8 : 0;
+        if (!Has(e, b + 8))
+            return 0;
+        out[0] = W(e, b + 7), out[3] = W(e, b + 8), out[4] = W(e, b + 5), out[5] = W(e, b + 6);
+        if (o <= (d.sidea > 0 ? d.sidea : 1))
+            out[1] = neg(W(e, b + 2)), out[2] = neg(W(e, b + 1));
+        else
+            out[1] = neg(W(e, b + 4)), out[2] = neg(W(e, b + 3));
+        return 8;
+    }
     if (type == 100) {
         const int b = part == 2 ? 6 : 0;
         if (!Station(e, o) || !Has(e, b + 7))

@@ -25,6 +25,24 @@ struct vdm_NASDecode
     int variant;   // producer variant
     int m;         // producer variant 7: IDENT word 12 (version 5 and later), else 0
     int d;         // producer variant 7: the rotation kind, IDENT word 15 (version 9 and later, else 13); 0 others
+    int w13;       // producer variant 7: IDENT word 13 (version 8 and later), else 0
+    float version; // the file's version number
+    int sidea;     // welds: the nodes of the element's side A (its first nodes)
+};
+
+// Where a ply decoder puts one ply's values: element-location datasets the ply's points one
+// after the other (R values each); element-node datasets the nodes of one point (R values
+// each, in the element's node order).
+struct vdm_NASPlace
+{
+    int kind;         // the dataset's kind code
+    int elemloc;      // element-location dataset
+    int nodes;        // the element's nodes
+    int corners;      // and its corners
+    const int* ids;   // user ids of its nodes (null: unknown)
+    int points;       // points of the ply's section
+    int point;        // element-node datasets: the point decoded, from 0
+    int interlaminar; // the interlaminar shears go into ply tensors
 };
 
 // How a decoded tensor is to be turned into global components (filled by the stress
@@ -68,6 +86,17 @@ int vdm_NASLib_AcousticValues(const vdm_NASEntry& entry, const vdm_NASDecode& de
 // The failure index of one ply entry of a composite shell: word `code`, 0.0 for the
 // integer -1; 0 for other types.
 int vdm_NASLib_FailureValues(const vdm_NASEntry& entry, const vdm_NASDecode& decode, float* out);
+// One ply entry of a composite shell (the same values at every node), of a producer-variant-7
+// layered shell (six values per corner) or layered solid (the values of a face corner at both
+// ends of the element's edge through it): R values written per place, 0 when nothing was.
+int vdm_NASLib_PlyValues(const vdm_NASEntry& entry, const vdm_NASDecode& decode, const vdm_NASPlace& at, float* out);
+// Producer-variant-7 layered solids (267-270, 304-307), whose plies hold several points.
+bool vdm_NASLib_LayeredSolid(int type, int variant);
+// The failure index of one ply entry: composite shells one value (at every node of an
+// element-node dataset); producer-variant-7 layered solids six values per point (267, 268)
+// or one (269, 270), at the points or at the face corners and their opposite nodes.
+int vdm_NASLib_PlyFailureValues(const vdm_NASEntry& entry, const vdm_NASDecode& decode, const vdm_NASPlace& at,
+                                float* out);
 // The location and component (1-based; both 0 for an unknown code) of item code `item` of an
 // element force history.
 void vdm_NASLib_ForceItem(int type, int item, int* location, int* component);

@@ -2,12 +2,14 @@
 // thicknesses and offsets, material systems and angles. The element readers keep them in
 // the lists the bulk-data reader keeps; at the model build they are resolved the same way
 // and become the same element datasets, so an OUTPUT2 model carries what its deck does.
+#include <cstring>
 #include <initializer_list>
 
 #include "kit/containers/vsy_Concat.h"
 #include "kit/formats/nastran/results/vdm_NASLib.h"
 #include "kit/formats/nastran/results/vdm_NASLibSuper.h"
 #include "kit/formats/nastran/vdm_NASFilGeom.h"
+#include "kit/system/vsy_Error.h"
 
 namespace {
 
@@ -36,7 +38,20 @@ int vdm_NASLib_ResolveElemData(vdm_NASLib* lib)
 {
     vdm_NASFil_ResolveBeamOrient(lib->beamorients, lib->connect, lib->coordsys);
     vdm_NASFil_ResolveOffsets(lib->beamoffsets, lib->connect, lib->coordsys);
-    vdm_NASFil_ResolveMatOrient(lib->matorients, lib->connect, lib->coordsys, nullptr);
+    // The material angle of each element (0 without one): the axisymmetric and triaxial
+    // results given in the material system are turned by it while they are read.
+    vsy_Free(lib->matangle);
+    lib->matangle = nullptr;
+    if (lib->matorients && lib->numelems > 0) {
+        lib->matangle = static_cast<float*>(vsy_MallocArray(lib->numelems, sizeof(float)));
+        if (!lib->matangle) {
+            lib->ierr = SYS_ERROR_MEMORY;
+            vsy_ErrorReport("vdm_NASLib_OpenOUTPUT2", SYS_ERROR_MEMORY, "Material angles");
+            return 0;
+        }
+        std::memset(lib->matangle, 0, static_cast<std::size_t>(lib->numelems) * sizeof(float));
+    }
+    vdm_NASFil_ResolveMatOrient(lib->matorients, lib->connect, lib->coordsys, lib->matangle);
     int flags = 0;
     if (lib->beamorients)
         flags |= kElemSysVectors;

@@ -490,6 +490,13 @@ void vdm_NASLib_ReadModalMatrixValues(vdm_NASLib* lib, const vdm_NASLoc* loc, vo
                 }
             }
         }
+        if (nread == 0 && status == 0) {
+            // A record without pieces (start word 0) gives no words to a read of none and
+            // would be met again: its rest is passed over.
+            vdm_NASLibioRead(lib->io, &word, 0, 1, &nread, &status, &err);
+            if (err || status == 2)
+                break;
+        }
         // Each end of a logical record starts the next column.
         if (status == 1)
             ++column;

@@ -269,6 +269,8 @@ int BuildModel(vdm_NASLib* lib)
         vdm_ConnectCoordToGlobal(lib->connect, lib->coordsys);
     }
     lib->elemflags |= vdm_NASLib_ResolveElemData(lib);
+    if (lib->matorients && lib->numelems > 0 && !lib->matangle)
+        return 1;
     // The property cards go to their elements (rods of truss properties become trusses).
     int systems = 0;
     if (const int code = vdm_NASFil_ResolveProps(lib->propdict, lib->scalarprops, lib->eprops, lib->connect, &systems)) {

@@ -18,6 +18,7 @@
 #include "kit/formats/nastran/results/vdm_NASLibScanSpecial.h"
 #include "kit/formats/nastran/results/vdm_NASLibTransform.h"
 #include "kit/formats/nastran/results/vdm_NASLibio.h"
+#include "kit/formats/nastran/results/vdm_NASLibReadParts.h"
 #include "kit/formats/nastran/results/vdm_NASLoc.h"
 #include "kit/formats/nastran/vdm_NASFilBuild.h"
 #include "kit/formats/nastran/vdm_NASFilElemTable.h"
@@ -40,193 +41,14 @@ enum {
     kReadPanelIndex = 5112
 };
 
-// Where the values of the entities go: the whole dataset by entity, or, for a selective
-// read, one run per selected entity appended in file order with its offset.
-struct Target
-{
-    float* values;
-    std::int64_t length;   // floats in the buffer
-    int selective;
-    int* selpos;           // entity -> selection position + 1 (0: not selected)
-    int nsel;
-    std::int64_t* offsets;
-    std::int64_t running;  // values appended so far
-    int entities;          // entities of the dataset
-};
-
-// The start of an entity's run of `size` floats at its place `whole` (whole read), or
-// appended (selective read); -1 when the entity is not selected, was met already, or the
-// run does not fit.
-std::int64_t Place(Target& t, int entity, std::int64_t whole, std::int64_t size)
-{
-    std::int64_t at = whole;
-    if (t.selective) {
-        const int p = t.selpos[entity] - 1;
-        if (p < 0 || t.offsets[p] != -1)
-            return -1;
-        at = t.running;
-        t.offsets[p] = at;
-        t.running += size;
-        t.offsets[t.nsel] = t.running;
-    }
-    if (at < 0 || size < 0 || at + size > t.length)
-        return -1;
-    return at;
-}
-
-// The sections of an element in a sectioned dataset (1 when not sectioned).
-int Sections(vis_IdTran* sects, int elem)
-{
-    int nsec = 1;
-    if (sects) {
-        int packed = 0, code = 0;
-        vis_IdTranGetId(sects, elem, &packed);
-        vis_LayPosUnpack(packed, &code, &nsec);
-        if (nsec < 1)
-            nsec = 1;
-    }
-    return nsec;
-}
-
-// Strains carry engineering shears, which the material-system rotation halves first.
-int EngineeringShears(const vdm_NASLoc* loc)
-{
-    int rtype = -1, ncomp = 0, comps[3];
-    vdm_NASLib_ResultKind(0, loc->resultkind, &rtype, &ncomp, comps);
-    return rtype == 95 || (rtype == 30 && loc->count == 6);
-}
-
-// What the element decoders are asked for in a data part; for producer variant 7 also
-// IDENT words 12 (version 5 and later) and 15 (version 9 and later, else 13).
-vdm_NASDecode DecodeOf(const vdm_NASLib* lib, const vdm_NASLoc* loc, const vdm_NASIdent& ident)
-{
-    vdm_NASDecode d = {};
-    d.type = ident.w[3];
-    d.code = loc->start;
-    d.count = loc->count;
-    d.form = loc->form;
-    d.random = loc->random;
-    d.vm1 = loc->vonmises == 1;
-    d.vm2 = loc->vonmises == 2;
-    d.curvature = loc->curvature;
-    d.variant = lib->variant;
-    if (lib->variant == 7) {
-        d.m = lib->version >= 5.0f ? ident.w[13] : 0;
-        d.d = lib->version >= 9.0f ? ident.w[16] : 13;
-    }
-    return d;
-}
-
-// The data parts of a locator, one after the other: IDENT record, then entries.
-struct Parts
-{
-    Parts(vdm_NASLib* l, vdm_NASLoc* c) : lib(l), loc(c) { std::memset(&ident, 0, sizeof ident); }
-    vdm_NASLib* lib;
-    vdm_NASLoc* loc;
-    int index = 0;
-    bool consecutive = false;
-    int* ibuf = nullptr;
-    float* fbuf = nullptr;
-    int room = 0;
-    vdm_NASIdent ident;
-
-    ~Parts()
-    {
-        vsy_Free(ibuf);
-        vsy_Free(fbuf);
-    }
-    // The next data part whose entries can be read; false at the end.
-    bool Next()
-    {
-        // History groups: the data parts follow one another from the first position.
-        const int count = consecutive ? loc->parts : vdm_NASLocNumPos(loc);
-        while (index < count) {
-            if (!consecutive || index == 0) {
-                vdm_NASLibioSeek(lib->io, vdm_NASLocGetPos(loc, consecutive ? 0 : index));
-            } else if (pending) {
-                int word = 0, n = 0, status = 0, err = 0;
-                vdm_NASLibioRead(lib->io, &word, 0, 1, &n, &status, &err);
-                if (err || status == 2) {
-                    lib->io->ierr = 0;
-                    return false;
-                }
-            }
-            ++index;
-            int status = 0, err = 0;
-            vdm_NASLib_ReadIdent(lib, &ident, &status, &err);
-            if (err || status == 2) {
-                lib->io->ierr = 0;
-                if (consecutive)
-                    return false;
-                continue;
-            }
-            pending = true;
-            const int w = ident.numwde;
-            if (w <= 0 || w > VDM_NASLIBIO_CAPACITY)
-                continue;
-            if (w > room) {
-                vsy_Free(ibuf);
-                vsy_Free(fbuf);
-                ibuf = static_cast<int*>(vsy_MallocArray(w, sizeof(int)));
-                fbuf = static_cast<float*>(vsy_MallocArray(w, sizeof(float)));
-                room = ibuf && fbuf ? w : 0;
-                if (!room)
-                    return false;
-            }
-            pending = true;
-            return true;
-        }
-        return false;
-    }
-    // The next entry of the part: false after its last one.
-    bool Entry(vdm_NASEntry* e, std::int64_t* key)
-    {
-        const int w = ident.numwde;
-        int nread = 0, status = 0, err = 0;
-        vdm_NASLibioRead(lib->io, ibuf, w, 0, &nread, &status, &err);
-        if (err) {
-            lib->io->ierr = 0;
-            return false;
-        }
-        if (nread < w) {
-            pending = status == 0;
-            return false;
-        }
-        vdm_NASLibioGetValuesf(lib->io, 0, w, fbuf);
-        vdm_NASLibioGetValuel(lib->io, 0, key);
-        e->f = fbuf;
-        e->i = ibuf;
-        e->n = w;
-        pending = status == 0;
-        return true;
-    }
-    bool pending = true;
-};
-
-int IndexOf(vis_IdTran* ids, std::int64_t id)
-{
-    if (id <= 0 || id > 0x7FFFFFFF)
-        return 0;
-    int index = 0;
-    vis_IdTranIndex(ids, static_cast<int>(id), &index);
-    return index;
-}
-
-// Where the values (size floats) of the grid with this id go: at its node's place, or with
-// an index dataset (listed) the next place in file order; -1 for an unknown grid or one not
-// selected.
-std::int64_t NodePlace(vdm_NASLib* lib, Target& t, std::int64_t id, bool listed, int* count, int size)
-{
-    int node = IndexOf(lib->nodeids, id);
-    if (node <= 0 || node > lib->numnodes)
-        return -1;
-    if (listed) {
-        node = ++*count;
-        if (node > t.entities)
-            return -1;
-    }
-    return Place(t, node, static_cast<std::int64_t>(node - 1) * size, size);
-}
+using Target = vdm_NASReadTarget;
+using Parts = vdm_NASReadParts;
+using vdm_NASRead::DecodeOf;
+using vdm_NASRead::EngineeringShears;
+using vdm_NASRead::IndexOf;
+using vdm_NASRead::NodePlace;
+using vdm_NASRead::Place;
+using vdm_NASRead::Sections;
 
 // Grid-point tables: values from word 2 (word 8 for the second part of complex entries),
 // pairs for the combined forms.
@@ -247,8 +69,7 @@ void ReadNodal(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t)
             // neither type has no slot in a partial node set.
             if (loc->kind == -42 && lib->numacoustic > 0 && e.n > 1) {
                 const int type = e.i[1];
-                const bool fluidkind = loc->resultkind == 29 || loc->resultkind == 33 || loc->resultkind == 34;
-                if (fluidkind ? type == 1 && lib->numstructural > 0 : type == 2)
+                if (vdm_NASRead::OtherGridType(lib, loc, type))
                     continue;
                 if (loc->indexflag && type != 1 && type != 2)
                     continue;
@@ -350,6 +171,9 @@ void ReadHistory(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t)
         vdm_NASEntry e;
         std::int64_t key = 0;
         while (parts.pending && parts.Entry(&e, &key)) {
+            // Grid histories of models with fluid elements keep the points of their kind.
+            if (kind == 3100 && lib->numacoustic > 0 && e.n > 1 && vdm_NASRead::OtherGridType(lib, loc, e.i[1]))
+                continue;
             if (kind == -16) {
                 const std::int64_t at = block + parts.ident.w[6] - 3 + static_cast<std::int64_t>(step++) * R;
                 if (at >= 0 && at < t.length && e.n > 1) {
@@ -462,35 +286,6 @@ void ReadBalance(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t)
     }
 }
 
-// Composite ply values (kind -8) of one ply entry: the ply's words start at word 2 (word 7
-// for the second part); 6 values (xx, yy, 0, xy and the interlaminar shears when asked
-// for) or one.
-int PlyValues(vdm_NASLib* lib, const vdm_NASEntry& e, int type, const vdm_NASLoc* loc, float* out)
-{
-    if (!((type >= 95 && type <= 98) || type == 232 || type == 233))
-        return 0;
-    const int b = loc->form == 3 || loc->form == 4 ? 7 : 2;
-    if (loc->count == 1) {
-        const int w = loc->vonmises == 2 ? 12 : 2;
-        if (w >= e.n)
-            return 0;
-        out[0] = e.f[w];
-        return 1;
-    }
-    if (loc->count != 6 || b + 4 >= e.n)
-        return 0;
-    const bool shears = lib->interlaminar != 0;
-    if (loc->start == 1) {
-        out[0] = e.f[b], out[1] = e.f[b + 1], out[2] = 0.0f, out[3] = e.f[b + 2];
-        out[4] = shears ? e.f[b + 4] : 0.0f;
-        out[5] = shears ? e.f[b + 3] : 0.0f;
-    } else {
-        out[0] = out[1] = out[2] = out[3] = 0.0f;
-        out[4] = e.f[b + 4], out[5] = e.f[b + 3];
-    }
-    return 6;
-}
-
 bool IsSolidType(int type, int variant)
 {
     return type == 39 || type == 67 || type == 68 || (variant == 7 && type == 255);
@@ -541,8 +336,17 @@ bool ElementTableValues(const vdm_NASEntry& e, int type, const vdm_NASLoc* loc, 
     const int kind = loc->kind;
     const int R = loc->count, Q = loc->start;
     switch (kind) {
-    case -66:
     case -63:
+        // Rotation vectors: their angle about their axis in degrees.
+        if (elemloc && R == 3 && Q + 2 < e.n)
+            vdm_NASRead::RotationDegrees(e.f + Q, out);
+        return true;
+    case -64:
+        // The rotation vector of each corner (from word Q + 1 + 4k), in degrees.
+        for (int k = 0; !elemloc && R == 3 && k < nodes && Q + 3 + 4 * k < e.n; ++k)
+            vdm_NASRead::RotationDegrees(e.f + Q + 1 + 4 * k, out + 3 * k);
+        return true;
+    case -66:
     case -62:
     case -48:
     case -47:
@@ -648,7 +452,7 @@ void ReadElemHistory(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t, vis_IdTran* se
     parts.consecutive = true;
     while (parts.Next()) {
         const int type = parts.ident.w[3];
-        const int elem = IndexOf(lib->elemids, parts.ident.w[5] / 10);
+        const int elem = IndexOf(vdm_NASRead::ElemIds(lib, type), parts.ident.w[5] / 10);
         if (elem <= 0 || elem > lib->numelems)
             continue;
         int shape = 0, maxi = 0, maxj = 0, maxk = 0, nodes = 0;
@@ -789,7 +593,8 @@ void ReadElem(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t, vis_IdTran* sects, vi
             if (kind == -19 && e.i[0] == -1)
                 elem = previous;
             else
-                elem = IndexOf(lib->elemids, raw ? e.i[0] : key / 10);
+                elem = IndexOf(kind == -4 || kind == -19 || kind == -32 ? vdm_NASRead::ElemIds(lib, type) : lib->elemids,
+                               raw ? e.i[0] : key / 10);
             previous = elem;
             if (elem <= 0 || elem > n || place[elem] == 0)
                 continue;
@@ -826,21 +631,44 @@ void ReadElem(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t, vis_IdTran* sects, vi
                     base = t.offsets[t.selpos[at_entity] - 1];
                 if (base < 0)
                     continue;
-                float vals[6];
-                const int m = kind == -32 || kind == -19 ? (R == 1 ? vdm_NASLib_FailureValues(e, d, vals) : 0)
-                                                         : PlyValues(lib, e, type, loc, vals);
-                if (m == 0)
+                // Layered solids give their plies at several points of the section; other
+                // elements at one.
+                int points = 1, sections = 1;
+                if (vdm_NASLib_LayeredSolid(type, lib->variant))
+                    vdm_NASRead::SectionsAndPoints(sects, elem, &sections, &points);
+                const int places = elemloc ? 1 : nodes;
+                const std::int64_t plyat = base + static_cast<std::int64_t>(ply - 1) * places * points * R;
+                if (R > 6 || nodes > 64 || plyat + static_cast<std::int64_t>(places) * points * R > t.length)
                     continue;
+                int ids[64];
+                vdm_NASRead::NodeIds(lib, elem, ids);
+                int corners = 0;
+                vis_ShapeNumCorn(shape, nodes, &corners);
+                if (corners <= 0 || corners > nodes)
+                    corners = nodes;
+                vdm_NASPlace where = {};
+                where.kind = kind;
+                where.elemloc = elemloc ? 1 : 0;
+                where.nodes = nodes;
+                where.corners = corners;
+                where.ids = ids;
+                where.points = points;
+                where.interlaminar = lib->interlaminar;
+                const bool failure = kind == -32 || kind == -19;
+                auto decode = [&](float* dst) {
+                    return failure ? vdm_NASLib_PlyFailureValues(e, d, where, dst) : vdm_NASLib_PlyValues(e, d, where, dst);
+                };
                 if (elemloc) {
-                    const std::int64_t at = base + static_cast<std::int64_t>(ply - 1) * R;
-                    if (at + R <= t.length)
-                        std::memcpy(t.values + at, vals, static_cast<std::size_t>(R) * sizeof(float));
-                } else {
-                    for (int k = 0; k < nodes; ++k) {
-                        const std::int64_t at = base + (static_cast<std::int64_t>(ply - 1) * nodes + k) * R;
-                        if (at + R <= t.length)
-                            std::memcpy(t.values + at, vals, static_cast<std::size_t>(R) * sizeof(float));
-                    }
+                    decode(t.values + plyat);
+                    continue;
+                }
+                for (int p = 0; p < points; ++p) {
+                    float* dst = t.values + plyat + static_cast<std::int64_t>(p) * nodes * R;
+                    std::memcpy(block, dst, static_cast<std::size_t>(nodes) * R * sizeof(float));
+                    where.point = p;
+                    if (decode(block) && corners < nodes && maxi >= 2)
+                        vdm_ElemDataReorder(shape, maxi, maxj, R, block);
+                    std::memcpy(dst, block, static_cast<std::size_t>(nodes) * R * sizeof(float));
                 }
                 continue;
             }
@@ -884,7 +712,15 @@ void ReadElem(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t, vis_IdTran* sects, vi
                     CohesiveValues(e, wide ? 1 : 2, wide ? 5 : 4, loc, shape, maxi, maxj, nodes, out);
                 continue;
             }
+            if (kind == -64 && !elemloc && (nodes <= 0 || nodes > 64))
+                continue;
             if (ElementTableValues(e, type, loc, elemloc, nodes, out)) {
+                if (kind == -64 && !elemloc) {
+                    int corners = 0;
+                    vis_ShapeNumCorn(shape, nodes, &corners);
+                    if (corners > 0 && corners < nodes && maxi >= 2)
+                        vdm_ElemDataReorder(shape, maxi, maxj, R, out);
+                }
                 if (kind == -6 && elemloc && R == 3 && IsSolidType(type, lib->variant))
                     rotate(elem, type, out);
                 continue;
@@ -910,6 +746,8 @@ void ReadElem(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t, vis_IdTran* sects, vi
             };
             if (acoustic && !elemloc)
                 continue;
+            if (force && (type == 117 || type == 118 || type == 200))
+                d.sidea = vdm_NASRead::WeldSideNodes(lib, elem);
             for (int s = 0; s < nsec; ++s) {
                 d.section = sects ? s + 1 : 0;
                 if (elemloc) {
@@ -1077,7 +915,9 @@ std::int64_t RunSize(vdm_NASLib* lib, vdm_NASLoc* loc, bool nodal, int entity, v
     int nodes = 1;
     if (!loc->elemloc)
         vis_ConnectElemNum(lib->connect, 1, elem, &nodes);
-    return static_cast<std::int64_t>(nsec) * nodes * loc->count * N;
+    // Element histories hold each element's steps one after the other.
+    const bool steps = loc->kind == -12 || loc->kind == -15 || loc->kind == -17 || loc->kind == -18;
+    return static_cast<std::int64_t>(nsec) * nodes * loc->count * N * (steps && loc->steps > 1 ? loc->steps : 1);
 }
 
 } // namespace
@@ -1192,7 +1032,8 @@ void vdm_NASLib_ReadOUTPUT2(vdm_NASLib* lib, const char* name, int idst, int nco
                        kind == -40 || kind == -59 || kind == -33 || (kind == -5 && loc->resultkind >= 40);
     int entities = nodal ? lib->numnodes : lib->numelems;
     // Tables of their own rows (flutter summaries): entities are the dataset's.
-    const bool ownrows = kind == -69;
+    const bool ownrows = kind == -69 || kind == -60 || kind == -61 || kind == -67 || kind == 5108 || kind == 5110 ||
+                         kind == 5111 || kind == 5113;
     if ((loc->indexflag && nodal) || ownrows)
         entities = columns;
     // The sections and the element list the dataset links to.
@@ -1296,6 +1137,7 @@ void vdm_NASLib_ReadOUTPUT2(vdm_NASLib* lib, const char* name, int idst, int nco
     case -19:
     case -50:
     case -45:
+    case -64:
         ReadElem(lib, loc, t, sects, list);
         break;
     case -69:
@@ -1312,8 +1154,11 @@ void vdm_NASLib_ReadOUTPUT2(vdm_NASLib* lib, const char* name, int idst, int nco
         vdm_NASLib_ReadMatrixValues(lib, loc, t.values, total);
         break;
     default:
-        // The history and special tables (whole reads only: their entities are not selected).
-        if (ncols <= 0 && !vdm_NASLib_ReadHistValues(lib, loc, t.values, total, floats, sects))
+        // Faces and edges, user-material corners and acoustic coupling here; the history and
+        // special tables of the history scanners by their own rules (whole reads only: their
+        // entities are not selected).
+        if (!vdm_NASLib_ReadSpecial(lib, loc, t, sects, list) && ncols <= 0 &&
+            !vdm_NASLib_ReadHistValues(lib, loc, t.values, total, floats, sects))
             vdm_NASLib_ReadModalMatrixValues(lib, loc, values, total, datatype);
         break;
     }
@@ -1322,5 +1167,21 @@ void vdm_NASLib_ReadOUTPUT2(vdm_NASLib* lib, const char* name, int idst, int nco
 
 int vdm_NASLib_PlyValues(vdm_NASLib* lib, const vdm_NASEntry& entry, int type, const vdm_NASLoc* loc, float* out)
 {
-    return PlyValues(lib, entry, type, loc, out);
+    // One ply of one element location: the ply decoder at the element.
+    vdm_NASDecode d = {};
+    d.type = type;
+    d.code = loc->start;
+    d.count = loc->count;
+    d.form = loc->form;
+    d.random = loc->random;
+    d.vm1 = loc->vonmises == 1;
+    d.vm2 = loc->vonmises == 2;
+    d.variant = lib->variant;
+    d.version = lib->version;
+    vdm_NASPlace at = {};
+    at.kind = loc->kind;
+    at.elemloc = 1;
+    at.nodes = at.corners = at.points = 1;
+    at.interlaminar = lib->interlaminar;
+    return vdm_NASLib_PlyValues(entry, d, at, out);
 }

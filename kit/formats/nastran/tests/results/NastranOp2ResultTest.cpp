@@ -1409,7 +1409,8 @@ TEST_F(NastranOp2ResultTest, BoltDensityInactivityAndRotationTables)
     w.block("ONMD", {{{IdentWords(1, 5, 33, 1, I(0), 2)}, 0}, {{dens}, 0}});
     const std::vector<Word> inactive = {I(1011), I(0), R(1.5), I(1021), I(0), R(2.5)};
     w.block("OELAR", {{{IdentWords(1, 5, 33, 1, I(0), 3)}, 0}, {{inactive}, 0}});
-    const std::vector<Word> rot = {I(1011), R(1), R(2), R(3), I(1021), R(4), R(5), R(6)};
+    // Rotation vectors in radians; the second turns by 270 degrees about z, which is -90.
+    const std::vector<Word> rot = {I(1011), R(0.1), R(0.2), R(0.3), I(1021), R(0), R(0), R(1.5 * 3.141592653589793)};
     w.block("TRMBU", {{{IdentWords(1, 5, 33, 1, I(0), 4)}, 0}, {{rot}, 0}});
     w.block("TRMBU", {{{IdentWords(1, 5, 33, 2, I(0), 4)}, 0}, {{rot}, 0}});
     w.endFile();
@@ -1436,7 +1437,11 @@ TEST_F(NastranOp2ResultTest, BoltDensityInactivityAndRotationTables)
     EXPECT_EQ(values<float>(bolt), (std::vector<float>{10, 11, 12, 13, 14, 15, 20, 21, 22, 23, 24, 25}));
     EXPECT_EQ(values<float>(byKind[-62][0]), (std::vector<float>{0.25f, 0.75f}));
     EXPECT_EQ(values<float>(byKind[-66][0]), (std::vector<float>{1.5f, 2.5f}));
-    EXPECT_EQ(values<float>(byKind[-63][0]), (std::vector<float>{1, 2, 3, 4, 5, 6}));
+    const std::vector<float> degrees = values<float>(byKind[-63][0]);
+    const float expect[6] = {5.729578f, 11.459156f, 17.188734f, 0.0f, 0.0f, -90.0f};
+    ASSERT_EQ(degrees.size(), 6u);
+    for (int k = 0; k < 6; ++k)
+        EXPECT_NEAR(degrees[k], expect[k], 1e-3) << k;
     // Densities and rotations carry neither subcase nor state in their names.
     for (int kind : {-62, -63})
         EXPECT_EQ(byKind[kind][0].find(':'), std::string::npos) << byKind[kind][0];
