@@ -944,8 +944,11 @@ void vdm_NASLib_ReadLAMA(vdm_NASLib* lib, int* eof)
     std::memset(&t, 0, sizeof t);
     bool ended = false;
     while (!lib->ierr && !ended && EigenTable(lib, &t, complex, eof, &ended)) {
+        // A table before the model gives it no modes.
+        if (lib->numelems <= 0)
+            continue;
         c->nummodes = t.entries > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(t.entries);
-        if (t.entries <= 0 || lib->numelems <= 0)
+        if (t.entries <= 0)
             continue;
         const bool own = t.words[0] != 0 || t.words[1] != 0;
         if (!own && c->eigendefined)

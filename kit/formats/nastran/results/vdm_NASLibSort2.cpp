@@ -734,7 +734,7 @@ void vdm_NASLib_ScanElemHist(vdm_NASLib* lib, const char* name, int tablekind, i
                 section = -4;
                 const int t = id.w[3];
                 interlaminar = (t >= 95 && t <= 98) || t == 232 || t == 233;
-            } else if (kind != -12 && (scan->plytable || scan->shells)) {
+            } else if (kind != -12 && (scan->plyfailure || scan->shells)) {
                 vdm_NASLib_InitElemSections(lib);
                 section = -4;
             }
