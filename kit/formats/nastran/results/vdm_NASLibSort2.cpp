@@ -21,7 +21,6 @@
 #include "kit/formats/nastran/results/vdm_NASLibDecode.h"
 #include "kit/formats/nastran/results/vdm_NASLibScan.h"
 #include "kit/formats/nastran/results/vdm_NASLibScanSpecial.h"
-#include "kit/formats/nastran/results/vdm_NASLibScanSpecial.h"
 #include "kit/formats/nastran/results/vdm_NASLibSort2.h"
 #include "kit/formats/nastran/results/vdm_NASLibio.h"
 #include "kit/formats/nastran/results/vdm_NASLoc.h"
@@ -620,7 +619,7 @@ void vdm_NASLib_ScanElemHist(vdm_NASLib* lib, const char* name, int tablekind, i
     vdm_NASLib_SourceName(name, g.source);
     vdm_NASClass gcls = cls;
     bool open = false, firstpart = true, interlaminar = false, pressure = false;
-    int stamp = 0, count = 0, section = 0, fluids = 0, structurals = 0, row[5] = {0, 0, 0, 0, 0};
+    int stamp = 0, count = 0, section = 0, fluids = 0, structurals = 0, plycode = 0, row[5] = {0, 0, 0, 0, 0};
 
     auto close = [&]() {
         if (!open)
@@ -748,9 +747,21 @@ void vdm_NASLib_ScanElemHist(vdm_NASLib* lib, const char* name, int tablekind, i
                 vis_IdTranSetId(w.ids, ++count, elem);
                 g.elemnodes += ElemNodes(lib, elem);
             }
-            // Each data part of a ply element is one more ply.
-            if (kind == -15)
+            // Each data part of a ply element is one more ply, with its layout; its layer word
+            // gets the ply id of the part's first entry.
+            if (kind == -15) {
+                plycode = vdm_NASLib_PlyLayout(lib->variant, cls.kindcode, type, &id);
+                if (plycode > plycodes[elem])
+                    plycodes[elem] = plycode;
+                int word = 0;
+                vis_LayPosPack(plycode, 0, &word);
+                vsy_CVectAppend(scan->plylayers, elem, word);
                 ++plycounts[elem];
+                if (id.w[14] == 0)
+                    scan->elemresults = 1;
+                else
+                    scan->elemnodeply = 1;
+            }
             if (forcetypes)
                 forcetypes[elem] = type;
             if (stresstypes)
@@ -769,20 +780,13 @@ void vdm_NASLib_ScanElemHist(vdm_NASLib* lib, const char* name, int tablekind, i
                 TakeStep(lib, w, row[2], e, number);
             if (number != 0)
                 return;
-            // The data part's first entry: its ply (layout and ply id) and what kind of
-            // element an acoustic model's entry is.
-            if (kind == -15 && elem > 0 && elem <= lib->numelems) {
-                const int code = vdm_NASLib_PlyLayout(lib->variant, cls.kindcode, type, &id);
-                if (code > plycodes[elem])
-                    plycodes[elem] = code;
+            // The data part's first entry: its ply id and what kind of element an acoustic
+            // model's entry is.
+            if (kind == -15 && elem > 0) {
                 const int ply = e.n > 1 ? e.i[1] : 0;
                 int word = 0;
-                vis_LayPosPack(code, ply > 0 && ply < 0x1000000 ? ply : 0, &word);
-                vsy_CVectAppend(scan->plylayers, elem, word);
-                if (id.w[14] == 0)
-                    scan->elemresults = 1;
-                else
-                    scan->elemnodeply = 1;
+                vis_LayPosPack(plycode, ply > 0 && ply < 0x1000000 ? ply : 0, &word);
+                vsy_CVectSetOne(scan->plylayers, elem, plycounts[elem] - 1, word);
             }
             if (acoustic && type >= 76 && type <= 79) {
                 ++fluids;
