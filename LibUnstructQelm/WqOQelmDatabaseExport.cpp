@@ -553,14 +553,22 @@ bool QelmDatabaseExport::WriteState(int stateId, int position, int total, const 
     MakeStateSpec(info, metaData, spec, stateSpec);
     const bool wasLoaded = loadedBefore.Find(stateId) >= 0;
     // Node averages serve those who view the database; the export writes every result as it
-    // is. A state loaded only for the export (and released after it) is loaded without them.
+    // is. A state loaded only for the export (and released after it) is loaded without them,
+    // and its values may stay in single precision where the reader has them so.
     WqDataInterface* source = database->GetInterface();
     const bool averaging = source && source->GetAveraging();
+    const bool singlePrecision = source && source->GetSinglePrecisionResults();
     if (source && !wasLoaded)
+    {
         source->SetAveraging(false);
+        source->SetSinglePrecisionResults(true);
+    }
     const bool added = database->AddState(stateId, stateSpec, false, nullptr, nullptr);
     if (source)
+    {
         source->SetAveraging(averaging);
+        source->SetSinglePrecisionResults(singlePrecision);
+    }
     if (!added)
     {
         LogError(gzn::String("Error loading state (ID %1)").arg(stateId), GZN_CODE_LOCATION);

@@ -449,13 +449,16 @@ bool QelmDatabaseExport::WriteTensorResults(int partId, const WqResultIDArray* i
             return false;
         const int blockId = geometry->FindBlockRef(t, partId).blockId;
         const WqDataPartTensorResult* result = state->GetPartTensorResult(PartKey(model, partId), id);
-        if (!result || !result->GetValues() || result->GetNumTensors() <= 0)
+        if (!result || result->GetNumTensors() <= 0)
             continue;
-        if (result->GetValues()->GetCount() % 6 != 0)
+        // Floats held stay floats (asking for the doubles would widen them).
+        const int64_t held = result->GetFloatValues() ? result->GetFloatValues()->GetCount()
+                                                      : result->GetValues()->GetCount();
+        if (held % 6 != 0)
         {
             LogError(gzn::String("The tensor result of part %1 holds %2 values, not six per tensor")
                          .arg(partId)
-                         .arg(result->GetValues()->GetCount()),
+                         .arg(held),
                      GZN_CODE_LOCATION);
             return false;
         }
@@ -711,6 +714,26 @@ bool QelmDatabaseExport::WriteVectorResultValuesBlock(const WqDataPartVectorResu
 bool QelmDatabaseExport::WriteTensorResultValuesBlock(const WqDataPartTensorResult* result, int mapToBlockId,
                                                       const WqIntArray* indexMap)
 {
+    // Floats of a state loaded for the export are its values already narrowed: taken over
+    // when all are written, else picked (a float widened and narrowed again is itself).
+    if (WqFloatArray* held = result->GetFloatValues())
+        return WriteResultValuesBlock(6, held->GetCount() / 6, mapToBlockId, indexMap,
+                                      "Tensor result values block write error",
+                                      [&](QelmResultValuesBlock& block, int count) {
+                                          if (MayTake(m_takeStateValues, held, indexMap) &&
+                                              held->GetCount() == 6 * int64_t(count))
+                                              return block.TakeFloats(*held);
+                                          WqFloatArray floats;
+                                          bool ok = int64_t(count) * 6 <= INT32_MAX &&
+                                                    floats.Alloc(count * 6, -1, true);
+                                          for (int i = 0; ok && i < count; ++i)
+                                          {
+                                              const int source = SourceIndex(indexMap, i);
+                                              for (int c = 0; c < 6; ++c)
+                                                  floats[6 * i + c] = QelmDbExpToFloat((*held)[6 * source + c]);
+                                          }
+                                          return ok && (count == 0 || block.TakeFloats(floats));
+                                      });
     WqRealArray* values = result->GetValues();
     return WriteResultValuesBlock(6, values->GetCount() / 6, mapToBlockId, indexMap,
                                   "Tensor result values block write error",

@@ -357,10 +357,40 @@ WqDataPartTensorResult::WqDataPartTensorResult() : m_pValues(new WqRealArray) {}
 WqDataPartTensorResult::~WqDataPartTensorResult()
 {
     delete m_pValues;
+    delete m_pFloats;
+}
+
+WqRealArray* WqDataPartTensorResult::GetValues() const
+{
+    if (m_pFloats)
+    {
+        const int n = m_pFloats->GetCount();
+        if (m_pValues->Alloc(n, -1, true))
+        {
+            const float* from = m_pFloats->GetData();
+            double* to = m_pValues->GetData();
+            for (int i = 0; i < n; ++i)
+                to[i] = from[i];
+            delete m_pFloats;
+            m_pFloats = nullptr;
+        }
+    }
+    return m_pValues;
+}
+
+void WqDataPartTensorResult::SetFloatValues(WqFloatArray* pFloats)
+{
+    if (pFloats == m_pFloats)
+        return;
+    delete m_pFloats;
+    m_pFloats = pFloats;
+    m_pValues->Free();
 }
 
 void WqDataPartTensorResult::SetValues(WqRealArray* pValues)
 {
+    delete m_pFloats;
+    m_pFloats = nullptr;
     if (!pValues)
     {
         m_pValues->Free();

@@ -96,15 +96,27 @@ public:
     WqDataPartTensorResult();
     ~WqDataPartTensorResult() override;
 
+    // Takes the array over (null: empties the values); held floats are dropped.
     void SetValues(WqRealArray* pValues);
-    WqRealArray* GetValues() const { return m_pValues; }
-    int GetNumTensors() const { return m_pValues ? m_pValues->GetCount() / 6 : 0; }
+    // The tensors as doubles; floats held (SetFloatValues) are widened into them first, once
+    // (out of memory: the array stays empty and the floats are kept).
+    WqRealArray* GetValues() const;
+    // Takes over six floats per tensor, the values of a state loaded only to be written in
+    // single precision; the doubles are emptied.
+    void SetFloatValues(WqFloatArray* pFloats);
+    // The floats held, or null when the values are doubles.
+    WqFloatArray* GetFloatValues() const { return m_pFloats; }
+    int GetNumTensors() const
+    {
+        return m_pFloats ? m_pFloats->GetCount() / 6 : (m_pValues ? m_pValues->GetCount() / 6 : 0);
+    }
     // The result mapping of the tensors (1 to 4, 99).
     void SetTensorType(int mapping) { m_mapping = mapping; }
     int GetTensorType() const { return m_mapping; }
 
 private:
-    WqRealArray* m_pValues;
+    mutable WqRealArray* m_pValues;
+    mutable WqFloatArray* m_pFloats = nullptr;
     int m_mapping = WQFEM_RESMAPPING_UNKNOWN;
 };
 

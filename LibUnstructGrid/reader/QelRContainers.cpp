@@ -878,11 +878,14 @@ int QelRGeometry::AddNodeGroup(QelRNodeGroup* group)
 QelRResultGroup::~QelRResultGroup()
 {
     FreeOwned(m_values, m_valuesFromMalloc);
+    std::free(m_floats);
 }
 
 bool QelRResultGroup::Allocate(int itemCount, int componentCount, bool fillUndefined)
 {
     FreeOwned(m_values, m_valuesFromMalloc);
+    std::free(m_floats);
+    m_floats = nullptr;
     m_values = nullptr;
     m_valuesFromMalloc = false;
     m_itemCount = 0;
@@ -905,6 +908,8 @@ void QelRResultGroup::SetData(double* values, int itemCount, int componentCount)
 {
     if (values != m_values)
         FreeOwned(m_values, m_valuesFromMalloc);
+    std::free(m_floats);
+    m_floats = nullptr;
     m_values = values;
     m_valuesFromMalloc = false;
     m_itemCount = values ? std::max(0, itemCount) : 0;
@@ -927,6 +932,52 @@ double* QelRResultGroup::TakeMallocData()
     m_itemCount = 0;
     m_componentCount = 0;
     return p;
+}
+
+void QelRResultGroup::SetMallocFloats(float* values, int itemCount, int componentCount)
+{
+    SetData(nullptr, 0, 0);
+    m_floats = values;
+    m_itemCount = values ? std::max(0, itemCount) : 0;
+    m_componentCount = values ? std::max(0, componentCount) : 0;
+}
+
+float* QelRResultGroup::TakeMallocFloats()
+{
+    float* p = m_floats;
+    m_floats = nullptr;
+    m_itemCount = 0;
+    m_componentCount = 0;
+    return p;
+}
+
+bool QelRResultGroup::WidenFloats()
+{
+    if (!m_floats)
+        return true;
+    const size_t n = static_cast<size_t>(m_itemCount) * static_cast<size_t>(m_componentCount);
+    void* grown = std::realloc(m_floats, std::max<size_t>(n, 1) * sizeof(double));
+    if (!grown)
+        return false;
+    // From the back: double i (bytes 8i to 8i + 8) overwrites only floats at or after float i,
+    // which are read already; through small blocks so that the conversion works on distinct
+    // arrays.
+    auto* bytes = static_cast<unsigned char*>(grown);
+    constexpr size_t kBlock = 1024;
+    float in[kBlock];
+    double out[kBlock];
+    for (size_t end = n; end > 0;) {
+        const size_t m = std::min(kBlock, end);
+        end -= m;
+        std::memcpy(in, bytes + 4 * end, m * sizeof(float));
+        for (size_t k = 0; k < m; ++k)
+            out[k] = in[k];
+        std::memcpy(bytes + 8 * end, out, m * sizeof(double));
+    }
+    const int items = m_itemCount, components = m_componentCount;
+    m_floats = nullptr;
+    SetMallocData(static_cast<double*>(grown), items, components);
+    return true;
 }
 
 int QelRResult::AddGroup(QelRResultGroup* group)

@@ -236,6 +236,10 @@ struct QelRResultSpec {
     int resultId = QELR_UNSET_ID;
     int sectionId = QELR_UNSET_ID;
     QelROptionalIntArray parts;
+    // The caller takes the values as floats where the reader holds them so (a result group's
+    // GetFloats); a reader may ignore it and answer in doubles. Not part of the cache key:
+    // only asked for answers that are not kept.
+    bool singlePrecision = false;
 
     // Cache-key order: state, model, result, section (parts not compared).
     bool operator<(const QelRResultSpec& o) const
@@ -507,6 +511,15 @@ public:
     // group is left empty); nullptr, the group unchanged, otherwise.
     double* TakeMallocData();
     bool IsMallocData() const { return m_valuesFromMalloc; }
+    // Single-precision values from std::malloc, for a request that asked for them: the group
+    // then holds no doubles (GetValues is null) until WidenFloats.
+    void SetMallocFloats(float* values, int itemCount, int componentCount);
+    const float* GetFloats() const { return m_floats; }
+    // The float buffer (the caller frees it with std::free; the group is left empty).
+    float* TakeMallocFloats();
+    // Turns held floats into doubles in the same (grown) buffer; false, the floats kept, when
+    // out of memory. True when the group holds no floats.
+    bool WidenFloats();
 
     int GetNumItems() const { return m_itemCount; }
     int GetNumComponents() const { return m_componentCount; }
@@ -518,6 +531,7 @@ private:
     int m_componentCount = 0;
     double* m_values = nullptr;
     bool m_valuesFromMalloc = false;
+    float* m_floats = nullptr;
 };
 
 class QelRResult {

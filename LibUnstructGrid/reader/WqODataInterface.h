@@ -229,12 +229,18 @@ public:
     // results it loads.
     bool GetAveraging() const { return m_averaging; }
     void SetAveraging(bool averaging) { m_averaging = averaging; }
+    // When on, the caller keeps the results it loads only to write them in single precision:
+    // an interface may then deliver tensor values that its reader holds as floats as floats
+    // (WqDataPartTensorResult::GetFloatValues) instead of widening them. Not copied to clones.
+    bool GetSinglePrecisionResults() const { return m_singlePrecision; }
+    void SetSinglePrecisionResults(bool on) { m_singlePrecision = on; }
     int GetTypeId() const { return m_typeId; }
     void SetTypeId(int typeId) { m_typeId = typeId; }
 
 private:
     int32_t m_typeId;
     bool m_averaging = true;
+    bool m_singlePrecision = false;
     bool m_secondSetting = false;
     bool m_open = false;
 };

@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 #include <tuple>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -1295,8 +1296,8 @@ std::vector<ItemRun> TensorRuns(const QelRResult& answer, int partCount, const L
         const QelRResultGroup* group = answer.GetGroup(groupIndex);
         if (!group)
             continue;
-        if ((common >= 0 && groupIndex != common) || group->GetNumComponents() != 6 || !group->GetValues() ||
-            !group->IsMallocData())
+        if ((common >= 0 && groupIndex != common) || group->GetNumComponents() != 6 ||
+            !((group->GetValues() && group->IsMallocData()) || group->GetFloats()))
             return {};
         common = groupIndex;
         const int items = group->GetNumItems();
@@ -1312,6 +1313,10 @@ std::vector<ItemRun> TensorRuns(const QelRResult& answer, int partCount, const L
     }
     return runs;
 }
+
+// A part's tensors, in doubles or, handed over as such, in floats.
+inline void SetTensorValues(WqDataPartTensorResult* part, WqRealArray* values) { part->SetValues(values); }
+inline void SetTensorValues(WqDataPartTensorResult* part, WqFloatArray* values) { part->SetFloatValues(values); }
 
 struct ResultRequest {
     const WqDFIResultSource* source = nullptr;
@@ -1539,6 +1544,9 @@ bool WqDataFEMInterface::GetTensor(const WqFEMResultSpec& spec, WqDataTensorResu
                                    WqError* error)
 {
     WQ_RESULT_REQUEST_START(result, "pResult", "Cannot get tensor result, interface not initialized.")
+    // Values loaded only to be written in single precision may stay floats when the reader
+    // has them so; a kept answer serves others too and is asked for in doubles.
+    request.readerSpec.singlePrecision = GetSinglePrecisionResults() && !m_keepResults;
     bool owned = false;
     QelRResult* answer = FetchResult(request.readerSpec, "Error getting result from reader.", progress, error, &owned);
     WqProgress::EndSubRange(progress, savedRange);
@@ -1552,7 +1560,7 @@ bool WqDataFEMInterface::GetTensor(const WqFEMResultSpec& spec, WqDataTensorResu
     // An answer made for this request whose buffer holds the parts' tensors one after the
     // other is handed over rather than copied, so that the largest result of a state does not
     // exist twice: the parts are taken from the last, each copied out of the buffer's tail,
-    // which is then given back, and the first part keeps what is left.
+    // which is then given back, and the first part keeps what is left. Floats stay floats.
     int runsGroup = -1;
     const std::vector<ItemRun> runs =
         owned ? TensorRuns(
@@ -1562,16 +1570,18 @@ bool WqDataFEMInterface::GetTensor(const WqFEMResultSpec& spec, WqDataTensorResu
                     },
                     &runsGroup)
               : std::vector<ItemRun>();
-    if (!runs.empty()) {
-        std::unique_ptr<double, void (*)(void*)> buffer(answer->GetGroup(runsGroup)->TakeMallocData(), std::free);
+    const auto handOver = [&](auto* taken) {
+        using T = std::remove_pointer_t<decltype(taken)>;
+        using Array = std::conditional_t<std::is_same<T, float>::value, WqFloatArray, WqRealArray>;
+        std::unique_ptr<T, void (*)(void*)> buffer(taken, std::free);
         // Keeps the first n values of the buffer and gives the rest back (a failed shrink
         // keeps the whole buffer, which stays valid).
         const auto shrink = [&buffer](size_t n) {
             if (n < 1)
                 return;
-            if (void* kept = std::realloc(buffer.get(), n * sizeof(double))) {
+            if (void* kept = std::realloc(buffer.get(), n * sizeof(T))) {
                 buffer.release();
-                buffer.reset(static_cast<double*>(kept));
+                buffer.reset(static_cast<T*>(kept));
             }
         };
         const int last = static_cast<int>(runs.size()) - 1;
@@ -1583,11 +1593,11 @@ bool WqDataFEMInterface::GetTensor(const WqFEMResultSpec& spec, WqDataTensorResu
                 result->SetPart(run.part, partResult);
             }
             partResult->SetTensorType(StoredMapping(mapping));
-            WqRealArray* values = new WqRealArray;
-            const double* from = buffer.get() + static_cast<size_t>(run.first) * 6;
+            Array* values = new Array;
+            const T* from = buffer.get() + static_cast<size_t>(run.first) * 6;
             if (n == last) {
                 if (run.first > 0)
-                    std::memmove(buffer.get(), from, static_cast<size_t>(run.count) * 6 * sizeof(double));
+                    std::memmove(buffer.get(), from, static_cast<size_t>(run.count) * 6 * sizeof(T));
                 shrink(static_cast<size_t>(run.count) * 6);
                 values->Adopt(buffer.release(), 6 * run.count);
             } else {
@@ -1598,17 +1608,28 @@ bool WqDataFEMInterface::GetTensor(const WqFEMResultSpec& spec, WqDataTensorResu
                 // From the run's end backwards a slice at a time, each slice given back once
                 // copied: the run's values exist about once, not in the buffer and the copy.
                 const size_t head = static_cast<size_t>(run.first) * 6;
+                const size_t slice = kHandOverSlice * sizeof(double) / sizeof(T);
                 for (size_t left = static_cast<size_t>(run.count) * 6; left > 0;) {
-                    const size_t n = std::min(kHandOverSlice, left);
+                    const size_t n = std::min(slice, left);
                     left -= n;
-                    std::memcpy(values->GetData() + left, buffer.get() + head + left, n * sizeof(double));
+                    std::memcpy(values->GetData() + left, buffer.get() + head + left, n * sizeof(T));
                     shrink(head + left);
                 }
             }
-            partResult->SetValues(values);
+            SetTensorValues(partResult, values);
             return true;
         });
+    };
+    if (!runs.empty()) {
+        QelRResultGroup* group = answer->GetGroup(runsGroup);
+        return group->GetFloats() ? handOver(group->TakeMallocFloats()) : handOver(group->TakeMallocData());
     }
+    // Anything else is converted from doubles.
+    for (int g = 0; g < answer->GetNumGroups(); ++g)
+        if (QelRResultGroup* group = answer->GetGroup(g); group && !group->WidenFloats()) {
+            Error(L"Out of memory while converting a result");
+            return false;
+        }
     return ConvertParts(partCount, progress, [&](int i) {
         const WqDataFEMPart* part = request.geometry->GetPart(i);
         const WqIntArray* list = nullptr;

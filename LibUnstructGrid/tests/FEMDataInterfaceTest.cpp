@@ -1373,6 +1373,16 @@ public:
     {
         const int items = spec.resultId == 3 ? 2 : spec.resultId == 4 ? 16 : 12 + m_unused;
         const int components = spec.resultId == 1 ? 3 : spec.resultId == 4 ? 6 : 1;
+        // Tensors held in single precision, as floats to a caller that asks for them.
+        if (floatTensors && spec.singlePrecision && spec.resultId == 4) {
+            float* floats = static_cast<float*>(std::malloc(sizeof(float) * static_cast<size_t>(items * components)));
+            for (int i = 0; i < items * components; ++i)
+                floats[i] = spec.resultId * 1000.0f + i;
+            QelRResultGroup* group = new QelRResultGroup;
+            group->SetMallocFloats(floats, items, components);
+            result.AddGroup(group);
+            return true;
+        }
         double* values = Buffer<double>(items * components);
         for (int i = 0; i < items * components; ++i)
             values[i] = spec.resultId * 1000.0 + i;
@@ -1384,6 +1394,8 @@ public:
         result.AddGroup(group);
         return true;
     }
+
+    bool floatTensors = false;
 
 private:
     template <class T>
@@ -1460,9 +1472,15 @@ std::vector<double> HexOutcome(bool mallocBuffers, bool unusedNode)
 }
 
 // The element-node tensors a HexReader's parts take, part by part, each behind its count.
-std::vector<double> HexTensors(bool mallocBuffers, HexReader::Parts parts)
+// With floats the reader answers in single precision when asked, and the interface is asked
+// for single-precision results; *floatParts counts the parts that then hold floats.
+std::vector<double> HexTensors(bool mallocBuffers, HexReader::Parts parts, bool floats = false,
+                               int* floatParts = nullptr)
 {
-    WqDataFEMInterface dataInterface(new HexReader(mallocBuffers, false, parts), 1099);
+    HexReader* reader = new HexReader(mallocBuffers, false, parts);
+    reader->floatTensors = floats;
+    WqDataFEMInterface dataInterface(reader, 1099);
+    dataInterface.SetSinglePrecisionResults(floats);
     WqDatabaseMetaData* metaData = new WqDatabaseMetaData;
     metaData->AddRef();
     WqStringArray files;
@@ -1485,6 +1503,15 @@ std::vector<double> HexTensors(bool mallocBuffers, HexReader::Parts parts)
     EXPECT_TRUE(dataInterface.GetTensor(spec, tensors, nullptr, nullptr));
     for (int p = 0; p < geometry->GetNumParts(); ++p) {
         const WqDataPartTensorResult* part = tensors->GetPart(p);
+        if (floatParts && part && part->GetFloatValues()) {
+            ++*floatParts;
+            const WqFloatArray* held = part->GetFloatValues();
+            EXPECT_EQ(part->GetNumTensors(), held->GetCount() / 6);
+            out.push_back(held->GetCount());
+            for (int i = 0; i < held->GetCount(); ++i)
+                out.push_back((*held)[i]);
+            continue;
+        }
         const WqRealArray* values = part ? part->GetValues() : nullptr;
         out.push_back(values ? values->GetCount() : -1);
         for (int i = 0; values && i < values->GetCount(); ++i)
@@ -1524,6 +1551,11 @@ TEST(FEMDataInterfaceBuffers, TensorsOverSeveralPartsHaveTheSameOutcomeFromEithe
         SCOPED_TRACE(parts);
         const std::vector<double> copied = HexTensors(false, parts);
         EXPECT_EQ(HexTensors(true, parts), copied);
+        // Single-precision tensors handed over stay floats; any other layout is widened.
+        int floatParts = 0;
+        EXPECT_EQ(HexTensors(true, parts, true, &floatParts), copied);
+        EXPECT_EQ(floatParts, parts == HexReader::PARTS_REVERSED ? 0 : parts == HexReader::ONE_PART ? 1 : 2);
+        EXPECT_EQ(HexTensors(true, parts, true), copied);  // the floats widened on demand
         if (parts == HexReader::ONE_PART) {
             ASSERT_EQ(copied.size(), 1u + 96);
             EXPECT_EQ(copied[0], 96.0);

@@ -224,6 +224,29 @@ TEST(FEMResults, VectorAndTensorBasics)
     std::vector<double> thirteen(13, 1.0);
     t->SetValues(Reals(thirteen));
     EXPECT_EQ(t->GetNumTensors(), 2);
+    // Floats held stand for the same tensors; asking for the doubles widens them once, and
+    // doubles set drop the floats.
+    Ref<WqDataPartTensorResult> f(new WqDataPartTensorResult);
+    WqFloatArray* floats = new WqFloatArray;
+    ASSERT_TRUE(floats->Alloc(12, -1, true));
+    for (int i = 0; i < 12; ++i)
+        (*floats)[i] = 0.5f * i - 1.0f;
+    f->SetFloatValues(floats);
+    EXPECT_EQ(f->GetNumTensors(), 2);
+    EXPECT_EQ(f->GetFloatValues(), floats);
+    EXPECT_EQ(f->GetValues()->GetCount(), 12);
+    EXPECT_EQ(f->GetFloatValues(), nullptr);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ((*f->GetValues())[i], 0.5 * i - 1.0);
+    EXPECT_EQ(f->GetNumTensors(), 2);
+    WqFloatArray* again = new WqFloatArray;
+    ASSERT_TRUE(again->Alloc(6, -1, true));
+    f->SetFloatValues(again);
+    EXPECT_EQ(f->GetNumTensors(), 1);
+    f->SetValues(Reals(thirteen));
+    EXPECT_EQ(f->GetFloatValues(), nullptr);
+    EXPECT_EQ(f->GetNumTensors(), 2);
+
     Ref<WqDataTensorResult> tr(new WqDataTensorResult);
     EXPECT_EQ(tr->GetTensorType(), 99);
     tr->RemovePartsFrom(2);

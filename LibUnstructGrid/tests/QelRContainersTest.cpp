@@ -331,6 +331,48 @@ TEST(QelRContainers, BuffersFromTheCAllocatorAreHandedOnOnlyAsSuch)
     displacement.SetMallocData(static_cast<double*>(std::malloc(6 * sizeof(double))), 2);
 }  // what is left is freed the way it was allocated
 
+// A group answered in single precision: the floats are taken as they are, or widened in
+// their own buffer to the doubles they stand for (over several of the widening's blocks).
+TEST(QelRContainers, ResultGroupFloatsAreTakenOrWidenedToTheSameValues)
+{
+    const int items = 700, components = 6;  // 4200 values
+    const auto make = [&](QelRResultGroup& group) {
+        float* floats = static_cast<float*>(std::malloc(sizeof(float) * items * components));
+        for (int i = 0; i < items * components; ++i)
+            floats[i] = 0.1f * static_cast<float>(i) - 7.0f;
+        group.SetMallocFloats(floats, items, components);
+    };
+    QelRResultGroup taken;
+    make(taken);
+    EXPECT_EQ(taken.GetValues(), nullptr);
+    EXPECT_EQ(taken.TakeMallocData(), nullptr);
+    ASSERT_NE(taken.GetFloats(), nullptr);
+    EXPECT_EQ(taken.GetNumItems(), items);
+    float* floats = taken.TakeMallocFloats();
+    ASSERT_NE(floats, nullptr);
+    EXPECT_EQ(taken.GetFloats(), nullptr);
+    EXPECT_EQ(taken.GetNumItems(), 0);
+
+    QelRResultGroup widened;
+    make(widened);
+    ASSERT_TRUE(widened.WidenFloats());
+    EXPECT_EQ(widened.GetFloats(), nullptr);
+    ASSERT_NE(widened.GetValues(), nullptr);
+    EXPECT_TRUE(widened.IsMallocData());
+    EXPECT_EQ(widened.GetNumItems(), items);
+    EXPECT_EQ(widened.GetNumComponents(), components);
+    for (int i = 0; i < items * components; ++i)
+        ASSERT_EQ(widened.GetValues()[i], static_cast<double>(floats[i])) << i;
+    std::free(floats);
+    EXPECT_TRUE(widened.WidenFloats());  // nothing held: nothing to do
+
+    QelRResultGroup replaced;
+    make(replaced);
+    ASSERT_TRUE(replaced.Allocate(2, 1, false));  // frees the floats
+    EXPECT_EQ(replaced.GetFloats(), nullptr);
+    make(replaced);
+}  // what is left is freed
+
 TEST(QelRContainers, ResultGroupAllocation)
 {
     QelRResultGroup group;

@@ -775,14 +775,16 @@ TEST_F(ExportTest, StatesLoadedBeforeStayLoaded)
 
 // A state that the export loads for itself is written once and dropped: its result buffers
 // are narrowed to floats where they lie and handed to the blocks. A state loaded before the
-// export stays loaded with its values. Both ways write the same values.
+// export stays loaded with its values. Both ways write the same values, and so do tensors
+// held as floats (taken over, or copied from a state loaded before).
 TEST_F(ExportTest, HandedOverAndKeptResultBuffersWriteTheSameValues)
 {
     if (!HavePython())
         GTEST_SKIP() << "python3 is not installed";
     const std::vector<PartMesh> parts = {HexBlock(1, 2, 1, 1), Prism(4)};
-    const auto exportStates = [&](bool loadFirst) -> std::vector<std::string> {
+    const auto exportStates = [&](bool loadFirst, bool floats = false) -> std::vector<std::string> {
         TestDatabase db;
+        db.floatTensors = floats;
         db.geometries[1] = parts;
         db.stateGeometry = {{1, 1}, {2, 1}};
         FillMetaData(db.GetMetaData(), parts);
@@ -837,6 +839,8 @@ TEST_F(ExportTest, HandedOverAndKeptResultBuffersWriteTheSameValues)
     // Two states of two parts: node scalar, node vector and element tensor blocks.
     EXPECT_EQ(handed.size(), 12u);
     EXPECT_EQ(handed, kept);
+    EXPECT_EQ(exportStates(false, true), kept);
+    EXPECT_EQ(exportStates(true, true), kept);
 }
 
 // Every failure ends the export, and nothing of it is left in the output's folder: no partial

@@ -147,6 +147,7 @@ public:
     std::vector<WqStateSpec> specs;  // copies of the list pointers seen (valid during the call)
     std::vector<int> scalarCounts;   // scalar ids asked for, per load (-1: list absent)
     std::function<void(int)> onLoad;  // called with the state id at the start of each load
+    bool floatTensors = false;        // tensors held as floats, as a reader of floats gives them
 
     bool AddState(int stateId, const WqStateSpec& spec, bool, WqProgress* = nullptr, WqError* = nullptr) override
     {
@@ -193,6 +194,16 @@ public:
                 WqDataPartTensorResult* pr = new WqDataPartTensorResult;
                 pr->SetTensorType(2);
                 const int n = static_cast<int>(parts[static_cast<size_t>(p)].elements.size());
+                if (floatTensors)
+                {
+                    WqFloatArray* floats = new WqFloatArray;
+                    floats->Alloc(6 * n, -1, true);
+                    for (int i = 0; i < 6 * n; ++i)
+                        (*floats)[i] = static_cast<float>(i);
+                    pr->SetFloatValues(floats);
+                    r->SetPart(p, pr);
+                    continue;
+                }
                 WqRealArray* values = new WqRealArray;
                 values->Alloc(6 * n, -1, true);
                 for (int i = 0; i < 6 * n; ++i)

@@ -34,6 +34,7 @@ class VdmResultInfo;
 class VdmResultSectionInfoManager;
 class VdmStateLoader; // result reading and state loading
 class WqIntArray;
+class WqFloatArray;
 class WqRealArray;
 namespace gzn {
 class Logger;
@@ -141,6 +142,10 @@ public:
     // nodes). Stresses, strains and displacements are brought into the global system when
     // transformToGlobal is on; displacements from coordinates have the node's first
     // coordinates subtracted. The state is freed again whatever the outcome.
+    // A whole result of single-precision values that the kit would deliver unchanged, read
+    // into floats as they are (undefined entities as zeros, as readResult gives them); false,
+    // nothing logged, when the result is not such a one (readResult then reads it).
+    bool readPlainFloats(const VdmResultInfo* info, WqFloatArray& floats);
     bool readResult(int sectionId, const VdmResultInfo* info, const VdmResultSectionInfoManager* sections,
                     WqRealArray& values, const WqIntArray* entities, WqIntArray* offsets, bool entitiesAreUserIds,
                     bool elementToNode);
@@ -182,7 +187,10 @@ private:
     // it reads unchanged (VdmAccessPlainRead.cpp): read, not such a result (nothing done;
     // the state load reads it), or out of memory.
     enum { kPlainRead, kPlainNotPlain, kPlainFailed };
-    int readPlainResult(int datasetIndexOfResult, const VdmResultInfo* info, WqRealArray& values);
+    // With floats, a dataset of single-precision values is read into them as they are (the
+    // doubles are left alone); other datasets are not plain then.
+    int readPlainResult(int datasetIndexOfResult, const VdmResultInfo* info, WqRealArray& values,
+                        WqFloatArray* floats = nullptr);
     // Logs an error of the result reading, the kit's pending text dropped, and frees the state.
     bool failRead(const std::string& text);
 

@@ -2,7 +2,8 @@
 // read buffer into a result state and deliver again unchanged (one value set per node or
 // element, or per node of every element; no entity index, no sections, no local systems;
 // single or double precision). Such a dataset is read straight into the array the caller
-// gets, single precision widened to doubles in place, instead of through the kit's read
+// gets, single precision widened to doubles in place (or kept as floats when the caller
+// writes them in single precision anyway), instead of through the kit's read
 // buffer and the state's storage: for a large model that spares two copies of the result
 // and the memory they take, once per result and state.
 //
@@ -74,9 +75,35 @@ void Widen(unsigned char* base, std::int64_t total, std::int64_t from, std::int6
     }
 }
 
+// Floats kept as floats: a signalling NaN becomes quiet, as widening it to a double and
+// narrowing it back for the output would make it, so that what is written is the same.
+void QuietNaNs(unsigned char* at, std::int64_t n)
+{
+    for (std::int64_t k = 0; k < n; ++k) {
+        std::uint32_t bits;
+        std::memcpy(&bits, at + 4 * k, sizeof bits);
+        if ((bits & 0x7f800000u) == 0x7f800000u && (bits & 0x007fffffu) != 0 && !(bits & 0x00400000u)) {
+            bits |= 0x00400000u;
+            std::memcpy(at + 4 * k, &bits, sizeof bits);
+        }
+    }
+}
+
 } // namespace
 
-int VdmAccess::readPlainResult(int datasetIndexOfResult, const VdmResultInfo* info, WqRealArray& values)
+bool VdmAccess::readPlainFloats(const VdmResultInfo* info, WqFloatArray& floats)
+{
+    if (!info || !m_dataFun)
+        return false;
+    WqRealArray unused;
+    if (readPlainResult(datasetIndex(info->datasetName()), info, unused, &floats) != kPlainRead)
+        return false;
+    freeState();
+    return true;
+}
+
+int VdmAccess::readPlainResult(int datasetIndexOfResult, const VdmResultInfo* info, WqRealArray& values,
+                               WqFloatArray* floats)
 {
     vdm_Library* lib = library();
     vdm_Dataset* ds = nullptr;
@@ -85,7 +112,7 @@ int VdmAccess::readPlainResult(int datasetIndexOfResult, const VdmResultInfo* in
     if (!ds || ds->hist || ds->length <= 0 || ds->rows < 1 || ds->columns < 0)
         return kPlainNotPlain;
     const bool singles = ds->datatype == SYS_FLOAT;
-    if (!singles && ds->datatype != SYS_DOUBLE)
+    if ((!singles && ds->datatype != SYS_DOUBLE) || (floats && !singles))
         return kPlainNotPlain;
     int entityType = 0, subType = 0;
     vdm_DatasetGetEntType(ds, &entityType, &subType);
@@ -137,12 +164,15 @@ int VdmAccess::readPlainResult(int datasetIndexOfResult, const VdmResultInfo* in
     // is the state load's to take or to refuse.
     if (total != ds->length || total > INT_MAX)
         return kPlainNotPlain;
-    if (!values.Alloc(static_cast<int>(total), -1, true))
+    if (floats ? !floats->Alloc(static_cast<int>(total), -1, true) : !values.Alloc(static_cast<int>(total), -1, true))
         return kPlainFailed;
 
     // The read, with the library's undefined values marked as the library manager asks
-    // for them; the mode is put back whatever the read gave.
-    auto* base = reinterpret_cast<unsigned char*>(values.GetData());
+    // for them; the mode is put back whatever the read gave. Floats kept as floats lie at
+    // the front of their own buffer (as if total were 0 in the widening's layout).
+    auto* base = floats ? reinterpret_cast<unsigned char*>(floats->GetData())
+                        : reinterpret_cast<unsigned char*>(values.GetData());
+    const std::int64_t floatsAt = floats ? 0 : 4 * total;
     const bool mode = vdm_DataFunIsSet(m_dataFun, VDM_DATAFUN_SETMODE) != 0;
     if (mode) {
         vdm_DataFunSetMode(m_dataFun, 1, 1);
@@ -151,7 +181,7 @@ int VdmAccess::readPlainResult(int datasetIndexOfResult, const VdmResultInfo* in
             return kPlainNotPlain;
         }
     }
-    vdm_DataFunReadDataset(m_dataFun, datasetIndexOfResult, singles ? base + 4 * total : base);
+    vdm_DataFunReadDataset(m_dataFun, datasetIndexOfResult, singles ? base + floatsAt : base);
     bool failed = vdm_DataFunError(m_dataFun) != 0;
     if (mode) {
         vdm_DataFunSetMode(m_dataFun, 1, 0);
@@ -171,7 +201,14 @@ int VdmAccess::readPlainResult(int datasetIndexOfResult, const VdmResultInfo* in
         if (n == 0)
             continue;
         bool undefined;
-        if (singles) {
+        if (floats) {
+            std::uint32_t first;
+            std::memcpy(&first, base + 4 * p, sizeof first);
+            if (first == ~std::uint32_t(0))
+                std::memset(base + 4 * p, 0, static_cast<std::size_t>(n) * sizeof(float));
+            else
+                QuietNaNs(base + 4 * p, n);
+        } else if (singles) {
             std::uint32_t first;
             std::memcpy(&first, base + 4 * total + 4 * p, sizeof first);
             undefined = first == ~std::uint32_t(0);

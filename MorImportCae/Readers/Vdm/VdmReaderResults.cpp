@@ -69,6 +69,23 @@ bool VdmReader::GetResults(const QelRResultSpec& spec, QelRResult& result, WqPro
     if (numRows < 1)
         return Fail(m_logger, "Error reading result");
 
+    // A caller writing the values in single precision gets a plain single-precision result
+    // as the floats it is read as.
+    if (spec.singlePrecision && !substituted && !sections) {
+        WqFloatArray floats;
+        if (m_vdmAccess.readPlainFloats(info, floats) && floats.GetCount() % numRows == 0) {
+            QelRResultGroup* group = new (std::nothrow) QelRResultGroup;
+            if (!group)
+                return Fail(m_logger, "Error reading result");
+            const int count = floats.GetCount();
+            group->SetMallocFloats(floats.ReleaseData(), count / numRows, numRows);
+            if (result.AddGroup(group) < 0) {
+                delete group;
+                return Fail(m_logger, "Error reading result");
+            }
+            return true;
+        }
+    }
     WqRealArray values;
     if (substituted) {
         if (!m_vdmAccess.readNodeAveraged(info, values))

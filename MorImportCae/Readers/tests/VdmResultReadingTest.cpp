@@ -230,6 +230,11 @@ TEST_F(VdmResultReadingTest, PlainResultsReadStraightGiveTheStatesValues)
         s[24] = Marker(); // element 2 undefined
         Result(l, "S.EL:2", 6, s, "Tensor");
         Result(l, "EPS.E:2", 1, {Marker(), 0.25f}, "Scalar");
+        // A signalling NaN, a quiet NaN, the largest float and an infinity.
+        const std::uint32_t odd[4] = {0x7f800001u, 0xffc00002u, 0x7f7fffffu, 0xff800000u};
+        std::vector<float> f(4);
+        std::memcpy(f.data(), odd, sizeof odd);
+        Result(l, "ODD.N:2", 1, {f[0], f[1], f[2], f[3], 1.5f}, "Scalar");
     };
     ASSERT_TRUE(access->open(99, "results.test"));
     const struct
@@ -255,6 +260,30 @@ TEST_F(VdmResultReadingTest, PlainResultsReadStraightGiveTheStatesValues)
         if (std::string(c.name) == "S.EL:2")
             expected.resize(expected.size() + 18, 0.0);
         EXPECT_EQ(whole, expected);
+        // Single-precision datasets read as floats stand for the same values.
+        WqFloatArray floats;
+        const VdmResultInfo plainInfo = info(c.name, c.kind);
+        const bool asFloats = access->readPlainFloats(&plainInfo, floats);
+        EXPECT_EQ(asFloats, std::string(c.name) != "PRES.N:2"); // doubles are not narrowed
+        if (asFloats)
+            EXPECT_EQ(std::vector<double>(floats.GetData(), floats.GetData() + floats.GetCount()), whole);
+    }
+    // Odd floats come as the widened doubles narrowed again would: a signalling NaN quiet.
+    std::vector<double> whole;
+    ASSERT_TRUE(read(info("ODD.N:2", 1), whole)) << log;
+    WqFloatArray floats;
+    const VdmResultInfo oddInfo = info("ODD.N:2", 1);
+    ASSERT_TRUE(access->readPlainFloats(&oddInfo, floats));
+    ASSERT_EQ(floats.GetCount(), 5);
+    ASSERT_EQ(whole.size(), 5u);
+    const std::uint32_t expected[5] = {0x7fc00001u, 0xffc00002u, 0x7f7fffffu, 0xff800000u, 0x3fc00000u};
+    for (int i = 0; i < 5; ++i) {
+        std::uint32_t got, narrowed;
+        const float back = static_cast<float>(whole[static_cast<size_t>(i)]);
+        std::memcpy(&got, &floats[i], sizeof got);
+        std::memcpy(&narrowed, &back, sizeof narrowed);
+        EXPECT_EQ(got, expected[i]) << i;
+        EXPECT_EQ(narrowed, expected[i]) << i;
     }
 }
 
