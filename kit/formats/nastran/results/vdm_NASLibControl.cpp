@@ -16,6 +16,7 @@
 #include "kit/datasets/vdm_DatasetAtt.h"
 #include "kit/datasets/vdm_ResultDef.h"
 #include "kit/formats/nastran/results/vdm_NASLibScan.h"
+#include "kit/formats/nastran/results/vdm_NASLibScanSpecial.h"
 #include "kit/formats/nastran/results/vdm_NASLoc.h"
 #include "kit/datasets/vdm_LibraryDef.h"
 #include "kit/formats/nastran/results/vdm_NASLib.h"
@@ -836,8 +837,10 @@ struct EigenTableInfo
 };
 
 // The eigenvalue table whose identification record starts at the reader's position; false
-// at the block's end or when the table is not whole.
-bool EigenTable(vdm_NASLib* lib, EigenTableInfo* t, int* eof, bool* ended)
+// at the block's end or when the table is not whole. The entries of a complex table (mode
+// number, order, eigenvalue real and imaginary part, ...) go to the scanners'
+// complex-eigenvalue store.
+bool EigenTable(vdm_NASLib* lib, EigenTableInfo* t, bool complex, int* eof, bool* ended)
 {
     int ident[kIdentWords] = {0};
     int status = 0;
@@ -853,14 +856,22 @@ bool EigenTable(vdm_NASLib* lib, EigenTableInfo* t, int* eof, bool* ended)
     const int len = ident[9];
     if (len < 1 || len > 64)
         return false;
-    // The entries: one record, counted a piece at a time.
+    // The entries: one record, counted a piece at a time (a complex table's an entry at a
+    // time).
     std::int64_t words = 0;
     int buffer[4096];
+    float reals[64];
+    const int piece = complex ? len : 4096;
     for (status = 0; status == 0;) {
-        const int m = vdm_NASLib_ReadWords(lib, 4096, buffer, &status, eof);
+        const int m = vdm_NASLib_ReadWords(lib, piece, buffer, &status, eof);
         if (*eof)
             return false;
         words += m;
+        if (complex && m == len && len >= 4) {
+            vdm_NASLibioGetValuesf(lib->io, 0, len, reals);
+            if (!vdm_NASLib_AddComplexEigen(lib, buffer[0], reals[2], reals[3]))
+                return false;
+        }
         if (m == 0)
             break;
     }
@@ -932,9 +943,12 @@ void vdm_NASLib_ReadLAMA(vdm_NASLib* lib, int* eof)
     EigenTableInfo t;
     std::memset(&t, 0, sizeof t);
     bool ended = false;
-    while (!lib->ierr && !ended && EigenTable(lib, &t, eof, &ended)) {
+    while (!lib->ierr && !ended && EigenTable(lib, &t, complex, eof, &ended)) {
+        // A table before the model gives it no modes.
+        if (lib->numelems <= 0)
+            continue;
         c->nummodes = t.entries > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(t.entries);
-        if (t.entries <= 0 || lib->numelems <= 0)
+        if (t.entries <= 0)
             continue;
         const bool own = t.words[0] != 0 || t.words[1] != 0;
         if (!own && c->eigendefined)

@@ -89,8 +89,9 @@ void vdm_NASLib_ReadLAMA(vdm_NASLib* lib, int* eof);
 // a full symmetric lower triangle qualified REDUCED, otherwise its terms in order, with a
 // locator of the block's data position, table code -31 and the result type.
 void vdm_NASLib_ReadMatrix(vdm_NASLib* lib, int* eof);
-// BHH, KHH, K4HH, MHH: passed over (their values are not read yet, so they define no
-// dataset).
+// BHH, KHH, K4HH, MHH: a modal matrix dataset (component MODAL; damping, stiffness or mass
+// by the name) of the trailer's size and precision, with a locator of table code -35; the
+// block is passed over.
 void vdm_NASLib_ReadModalMatrix(vdm_NASLib* lib, const int trailer[7], int* eof);
 // The values of a matrix dataset of table code -31 (length values, as floats).
 // The pairs (grid, component) of a degree-of-freedom dataset ("ENT.DOF.T:<n>"): 0, or an

@@ -1146,18 +1146,7 @@ void StressPrescan(vdm_NASLib* lib, const char* name, std::int64_t start, vdm_NA
         AddDesc(cls, 80, 7, 1);
     if (rmsvm)
         AddDesc(cls, 2, 11, 1);
-    // Fluid elements give acoustic velocities and accelerations (and pressures) instead of
-    // what the structural ones give.
-    if (acoustic) {
-        if (structurals == 0)
-            cls->ndesc = 0;
-        if (fluids > 0) {
-            AddDesc(cls, 61, 1, 3);
-            AddDesc(cls, 60, 4, 3);
-            if (pressure)
-                AddDesc(cls, 62, 7, 1);
-        }
-    }
+    vdm_NASLib_FluidRule(lib, cls, fluids, structurals, pressure);
 }
 
 // The strain pre-scan: every IDENT record classified again, its descriptors merged.
@@ -1509,6 +1498,89 @@ int PlyLayout(int variant, int kind, int type, const vdm_NASIdent& id)
     return 0;
 }
 
+} // namespace
+
+void vdm_NASLib_FluidRule(vdm_NASLib* lib, vdm_NASClass* cls, int fluids, int structurals, bool pressure)
+{
+    // Fluid elements give acoustic velocities and accelerations (and pressures) instead of
+    // what the structural ones give.
+    if (lib->numacoustic <= 0)
+        return;
+    if (structurals == 0)
+        cls->ndesc = 0;
+    if (fluids > 0) {
+        AddDesc(cls, 61, 1, 3);
+        AddDesc(cls, 60, 4, 3);
+        if (pressure)
+            AddDesc(cls, 62, 7, 1);
+    }
+}
+
+void vdm_NASLib_SortElemsById(vdm_NASLib* lib, int* elems, int count)
+{
+    std::sort(elems, elems + count, [&](int a, int b) {
+        int ia = 0, ib = 0;
+        vis_IdTranGetId(lib->elemids, a, &ia);
+        vis_IdTranGetId(lib->elemids, b, &ib);
+        return ia < ib;
+    });
+}
+
+int vdm_NASLib_PlyLayout(int variant, int kind, int type, const vdm_NASIdent* ident)
+{
+    return PlyLayout(variant, kind, type, *ident);
+}
+
+bool vdm_NASLib_PackPlies(vdm_NASLib* lib, vis_IdTran* list, int count, const int* codes, const int* plies)
+{
+    vdm_NASScan* scan = lib->scan;
+    const int n = lib->numelems;
+    int* elems = static_cast<int*>(vsy_MallocArray(count > 0 ? count : 1, sizeof(int)));
+    if (!elems)
+        return false;
+    for (int i = 1; i <= count; ++i)
+        vis_IdTranGetId(list, i, &elems[i - 1]);
+    vdm_NASLib_SortElemsById(lib, elems, count);
+    vis_IdTranDef(scan->sectpack, n);
+    for (int i = 0; i < count; ++i) {
+        const int elem = elems[i];
+        vis_IdTranSetId(list, i + 1, elem);
+        int packed = 0;
+        vis_LayPosPack(codes[elem], plies[elem], &packed);
+        vis_IdTranSetId(scan->sectpack, elem, packed);
+    }
+    vsy_Free(elems);
+    // Elements without plies hold one empty layer word: the layer dataset has a word per
+    // section of every element.
+    for (int e = 1; e <= n; ++e)
+        if (plies[e] == 0)
+            vsy_CVectAppend(scan->plylayers, e, 0);
+    return !vsy_ObjectError(scan->plylayers);
+}
+
+void vdm_NASLib_AddInterlaminar(vdm_NASLib* lib, vdm_NASClass* cls)
+{
+    if (!lib->interlaminar && cls->ndesc > 0)
+        AddDesc(cls, cls->desc[0].kind == 36 ? 47 : 48, 4, 6);
+}
+
+void vdm_NASLib_DefPlyDatasets(vdm_NASLib* lib, char* sectname, char* layname)
+{
+    vdm_NASScan* scan = lib->scan;
+    sectname[0] = layname[0] = '\0';
+    vdm_LibraryDefElemSect(lib->library, scan->sections, lib->numelems, lib->domain, &scan->sectcount, scan->sectpack,
+                           sectname, nullptr, nullptr);
+    if (!scan->layers)
+        scan->layers = vsy_DictionaryBegin();
+    int layered = 0;
+    if (scan->layers && scan->plylayers)
+        vdm_LibraryDefElemLays(lib->library, scan->layers, &scan->laycount, scan->plylayers, layname, &layered);
+    if (!layered)
+        layname[0] = '\0';
+}
+
+namespace {
+
 // The ply pre-scan of a composite table: the elements of its plies (the first state's data
 // parts; parts of another state are passed over), each with one section per ply entry, as
 // the table's element list and section pack; their index and section datasets. Entries of
@@ -1602,58 +1674,28 @@ void PlyPrescan(vdm_NASLib* lib, const char* name, std::int64_t start, vdm_NASCl
         cls->kindcode = 0;
         return;
     }
-    // The elements by their ids.
-    int* list = static_cast<int*>(vsy_MallocArray(scan->plycount, sizeof(int)));
-    if (!list) {
+    if (!vdm_NASLib_PackPlies(lib, scan->plylist, scan->plycount, codes, plies)) {
         vsy_Free(codes);
         vsy_Free(plies);
         cls->kindcode = 0;
         return;
     }
-    for (int i = 1; i <= scan->plycount; ++i)
-        vis_IdTranGetId(scan->plylist, i, &list[i - 1]);
-    std::sort(list, list + scan->plycount, [&](int a, int b) {
-        int ia = 0, ib = 0;
-        vis_IdTranGetId(lib->elemids, a, &ia);
-        vis_IdTranGetId(lib->elemids, b, &ib);
-        return ia < ib;
-    });
-    vis_IdTranDef(scan->sectpack, n);
-    for (int i = 0; i < scan->plycount; ++i) {
-        const int elem = list[i];
-        vis_IdTranSetId(scan->plylist, i + 1, elem);
-        int packed = 0, nodes = 0;
-        vis_LayPosPack(codes[elem], plies[elem], &packed);
-        vis_IdTranSetId(scan->sectpack, elem, packed);
+    for (int i = 1; i <= scan->plycount; ++i) {
+        int elem = 0, nodes = 0;
+        vis_IdTranGetId(scan->plylist, i, &elem);
         vis_ConnectElemNum(lib->connect, 1, elem, &nodes);
         // A layout of several points per ply gives values at each point.
         const std::int64_t points = codes[elem] > 1 ? codes[elem] : 1;
         scan->plysections += plies[elem] * points;
         scan->plynodes += static_cast<std::int64_t>(plies[elem]) * points * nodes;
     }
-    // Elements without plies hold one empty layer word: the layer dataset has a word per
-    // section of every element.
-    for (int e = 1; e <= n; ++e)
-        if (plies[e] == 0)
-            vsy_CVectAppend(scan->plylayers, e, 0);
-    vsy_Free(list);
     vsy_Free(codes);
     vsy_Free(plies);
-    // The interlaminar shears as a dataset of their own, unless they stay in the ply dataset.
-    if (interlaminar && !lib->interlaminar && cls->ndesc > 0)
-        AddDesc(cls, cls->desc[0].kind == 36 ? 47 : 48, 4, 6);
+    if (interlaminar)
+        vdm_NASLib_AddInterlaminar(lib, cls);
     vis_IdTranSetEntType(scan->plylist, 4, 0);
     vdm_LibraryDefIndx(lib->library, scan->indexes, 4, &scan->indexcount[4], scan->plylist, scan->plyindex);
-    vdm_LibraryDefElemSect(lib->library, scan->sections, n, lib->domain, &scan->sectcount, scan->sectpack,
-                           scan->plysectname, nullptr, nullptr);
-    if (!scan->layers)
-        scan->layers = vsy_DictionaryBegin();
-    int layered = 0;
-    if (scan->layers && !vsy_ObjectError(scan->plylayers))
-        vdm_LibraryDefElemLays(lib->library, scan->layers, &scan->laycount, scan->plylayers, scan->plylayname,
-                               &layered);
-    if (!layered)
-        scan->plylayname[0] = '\0';
+    vdm_NASLib_DefPlyDatasets(lib, scan->plysectname, scan->plylayname);
     // The sections of the other tables are made again for them.
     scan->sectname[0] = '\0';
 }
@@ -1726,6 +1768,10 @@ void vdm_NASScanEnd(vdm_NASScan* scan)
     if (scan->plylist)
         vis_IdTranEnd(scan->plylist);
     vdm_NASHistEnd(scan->hist);
+    if (scan->cplxmodes)
+        vsy_IntHashEnd(scan->cplxmodes);
+    if (scan->cplxeigen)
+        vsy_DblVecEnd(scan->cplxeigen);
     if (scan->facelist)
         vis_IdTranEnd(scan->facelist);
     if (scan->edgelist)

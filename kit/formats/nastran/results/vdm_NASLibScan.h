@@ -20,6 +20,7 @@ struct vdm_Dataset;
 struct vdm_NASLib;
 struct vis_IdTran;
 struct vsy_CVect;
+struct vsy_DblVec;
 struct vsy_Dictionary;
 struct vsy_FltVec;
 struct vsy_IntDict;
@@ -160,6 +161,12 @@ struct vdm_NASScan
     int solutiontyped;
     // What the history scanners keep across tables (vdm_NASLibSort2.h), made on first use.
     struct vdm_NASHist* hist;
+    // The complex eigenvalues of the eigenvalue tables ("CLAMA" entries), made on first use:
+    // mode number -> entry (from 1), the entries' eigenvalues (entry k: real part at index
+    // 2k - 1, imaginary part at 2k) and the number of modes held.
+    vsy_IntHash* cplxmodes;
+    vsy_DblVec* cplxeigen;
+    int cplxcount;
 };
 
 vdm_NASScan* vdm_NASScanBegin();
@@ -258,6 +265,29 @@ void vdm_NASLib_ApproachRow(vdm_NASLib* lib, int approach, int row[5]);
 // Every element's sections in the section pack: shells two fibres, beams four stress
 // points, other elements one (the totals in sectelems and sectnodes).
 void vdm_NASLib_InitElemSections(vdm_NASLib* lib);
+// The fluid rule of element tables in models with acoustic elements (nothing without):
+// without structural elements the descriptors so far are dropped; with fluid elements the
+// acoustic velocities and accelerations are added, and their pressures when marked.
+void vdm_NASLib_FluidRule(vdm_NASLib* lib, vdm_NASClass* cls, int fluids, int structurals, bool pressure);
+// Element indices in the order of their ids.
+void vdm_NASLib_SortElemsById(vdm_NASLib* lib, int* elems, int count);
+// Composite ply tables. The layout code of a ply entry of an element type in a table of the
+// classification's kind code (points per ply: 0 plain plies, 1 one point, 2 bottom and
+// top, 3 three points; producer 7's layered elements by IDENT word 15 or, for solid failure
+// indices, the entry length).
+int vdm_NASLib_PlyLayout(int variant, int kind, int type, const vdm_NASIdent* ident);
+// The listed elements of a ply table (list, 1 .. count; codes and plies per element index
+// their layout code and ply count) ordered by their ids, the section pack made anew with
+// each listed element's code and ply count, and one empty layer word added to the ply
+// layers (plylayers, one layer word per ply so far) of every element without plies. False
+// when memory ran out.
+bool vdm_NASLib_PackPlies(vdm_NASLib* lib, vis_IdTran* list, int count, const int* codes, const int* plies);
+// The interlaminar shears of a ply table as results of their own (stresses 47 after ply
+// stresses, strains 48), unless the library keeps them in the ply results (option 0x1).
+void vdm_NASLib_AddInterlaminar(vdm_NASLib* lib, vdm_NASClass* cls);
+// The element section dataset of the section pack and the layer dataset ("ELEM.LAYS.T") of
+// the ply layers: their names (layname empty without layers).
+void vdm_NASLib_DefPlyDatasets(vdm_NASLib* lib, char* sectname, char* layname);
 // The grid point force balance classifier: reads the entries of the data part whose IDENT
 // record was just read.
 void vdm_NASLib_ClassifyBalance(vdm_NASLib* lib, const vdm_NASIdent* first, vdm_NASClass* cls);

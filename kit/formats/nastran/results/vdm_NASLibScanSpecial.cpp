@@ -9,6 +9,7 @@
 #include "kit/containers/vsy_CVect.h"
 #include "kit/containers/vsy_Dictionary.h"
 #include "kit/containers/vsy_IntHash.h"
+#include "kit/containers/vsy_IntVec.h"
 #include "kit/containers/vsy_List.h"
 #include "kit/datasets/vdm_Dataset.h"
 #include "kit/datasets/vdm_Library.h"
@@ -507,13 +508,67 @@ void vdm_NASLib_SetSolution(vdm_NASLib* lib, int subcase, int approach, int solt
             vis_SPropSetValuei(first, 26, 1);
             if (modes > 0)
                 vis_SPropSetValuei(first, 39, modes);
-        } else if (lib->soltype == 7 && modes > 0) {
-            vis_SPropSetValuei(first, 39, modes);
+        } else if (lib->soltype == 7 && vdm_NASLib_ComplexModeCount(lib) > 0) {
+            vis_SPropSetValuei(first, 39, vdm_NASLib_ComplexModeCount(lib));
         }
     }
     // Only the first typing adds values: later ones leave the datasets' sizes as they are.
     if (once)
         DefSolutionDatasets(lib);
+}
+
+bool vdm_NASLib_AddComplexEigen(vdm_NASLib* lib, int mode, double real, double imaginary)
+{
+    vdm_NASScan* scan = lib->scan;
+    if (!scan || mode <= 0)
+        return true;
+    if (!scan->cplxmodes) {
+        scan->cplxmodes = vsy_IntHashBegin();
+        scan->cplxeigen = vsy_DblVecBegin();
+        if (!scan->cplxmodes || !scan->cplxeigen) {
+            lib->ierr = SYS_ERROR_MEMORY;
+            return false;
+        }
+        vsy_IntHashDef(scan->cplxmodes, 100);
+        vsy_DblVecDef(scan->cplxeigen, 200);
+    }
+    int entry = 0;
+    vsy_IntHashLookup(scan->cplxmodes, mode, &entry);
+    if (entry <= 0) {
+        // The entries are bounded by the block's size, which the reader has read through.
+        if (scan->cplxcount >= 0x3FFFFFFF) {
+            lib->ierr = SYS_ERROR_MEMORY;
+            return false;
+        }
+        entry = ++scan->cplxcount;
+        vsy_IntHashInsert(scan->cplxmodes, mode, entry);
+    }
+    vsy_DblVecSet(scan->cplxeigen, 2 * entry - 1, real);
+    vsy_DblVecSet(scan->cplxeigen, 2 * entry, imaginary);
+    if (vsy_ObjectError(scan->cplxmodes) || vsy_ObjectError(scan->cplxeigen)) {
+        lib->ierr = SYS_ERROR_MEMORY;
+        return false;
+    }
+    return true;
+}
+
+bool vdm_NASLib_ComplexEigen(vdm_NASLib* lib, int mode, double eigenvalue[2])
+{
+    vdm_NASScan* scan = lib->scan;
+    if (!scan || !scan->cplxmodes || mode <= 0)
+        return false;
+    int entry = 0;
+    vsy_IntHashLookup(scan->cplxmodes, mode, &entry);
+    if (entry <= 0 || entry > scan->cplxcount)
+        return false;
+    vsy_DblVecGet(scan->cplxeigen, 2 * entry - 1, &eigenvalue[0]);
+    vsy_DblVecGet(scan->cplxeigen, 2 * entry, &eigenvalue[1]);
+    return true;
+}
+
+int vdm_NASLib_ComplexModeCount(vdm_NASLib* lib)
+{
+    return lib->scan ? lib->scan->cplxcount : 0;
 }
 
 int vdm_NASLib_ReadScanDataset(vdm_NASLib* lib, int id, const char* name, int ncols, const int* cols, int* values,

@@ -53,6 +53,15 @@ int vdm_NASLib_ScanDesignCycle(vdm_NASLib* lib);
 // the values of its type; the solution-property datasets follow its sizes.
 void vdm_NASLib_SetSolution(vdm_NASLib* lib, int subcase, int approach, int soltype, int thermal);
 
+// The complex-eigenvalue store of the scanners: an eigenvalue table's entry of mode number
+// mode (above 0) with its eigenvalue (real, imaginary) is added, a later entry of the same
+// mode replacing it (false when memory runs out: the library's error is set then); the
+// eigenvalue of a mode (false when the store has none); the number of modes held, which is
+// the solution's number of complex modes.
+bool vdm_NASLib_AddComplexEigen(vdm_NASLib* lib, int mode, double real, double imaginary);
+bool vdm_NASLib_ComplexEigen(vdm_NASLib* lib, int mode, double eigenvalue[2]);
+int vdm_NASLib_ComplexModeCount(vdm_NASLib* lib);
+
 // The scan's model datasets: element face and edge index lists (identifiers 5115, 5114:
 // pairs of element index and face or edge number) and ply layers ("ELEM.LAYS.T", 5106).
 // Returns 1 when the dataset is one of them (values, or the error code in *code), else 0.

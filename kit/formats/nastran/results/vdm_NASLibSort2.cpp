@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "kit/containers/vsy_CVect.h"
 #include "kit/containers/vsy_Dictionary.h"
 #include "kit/containers/vsy_IntHash.h"
 #include "kit/containers/vsy_IntVec.h"
@@ -40,10 +41,9 @@ int TimeSlot(int linkkind)
     case 2:
     case 3:
     case 4:
+    case 7:
     case 8:
         return linkkind;
-    case 7:
-        return 4;
     default:
         return 0;
     }
@@ -61,11 +61,11 @@ vdm_NASHist* HistOf(vdm_NASLib* lib)
         std::memset(h, 0, sizeof *h);
         h->steps = vsy_DictionaryBegin();
         h->comps = vsy_DictionaryBegin();
-        for (int k : {1, 2, 3, 4, 8})
+        for (int k : {1, 2, 3, 4, 7, 8})
             h->times[k] = vsy_DictionaryBegin();
         scan->hist = h;
         if (!h->steps || !h->comps || !h->times[1] || !h->times[2] || !h->times[3] || !h->times[4] ||
-            !h->times[8]) {
+            !h->times[7] || !h->times[8]) {
             vdm_NASHistEnd(h);
             scan->hist = nullptr;
             return nullptr;
@@ -205,8 +205,10 @@ void DefAbscissa(vdm_NASLib* lib, int linkkind, vsy_DblVec* times, char* name)
     name[0] = '\0';
     vdm_NASHist* h = HistOf(lib);
     const int slot = TimeSlot(linkkind);
+    // Real and complex eigenvalue histories are numbered together: they share a name.
     if (h && slot)
-        vdm_LibraryDefHistTime(lib->library, h->times[slot], linkkind, &h->timecount[slot], times, name);
+        vdm_LibraryDefHistTime(lib->library, h->times[slot], linkkind, &h->timecount[slot == 7 ? 4 : slot], times,
+                               name);
 }
 
 // The index dataset of an entity list (location 1 nodes, 4 elements, 14 modes, 15 panels).
@@ -231,7 +233,8 @@ void SetLinkAttributes(vdm_Dataset* ds, int linkkind, const char* index, const c
     case 1: link = "Link.Time"; break;
     case 2: link = "Link.Frequency"; break;
     case 3: link = "Link.LoadFactor"; break;
-    case 4: link = "Link.Eigenvalue"; break;
+    case 4:
+    case 7: link = "Link.Eigenvalue"; break;
     case 8: link = "Link.ArcLength"; break;
     default: break;
     }
@@ -265,6 +268,7 @@ struct Group
     char abscissa[256] = "";
     char comp[256] = "";
     char sect[256] = "";
+    char lays[256] = "";       // the ply layers of its sections ("" none)
     vdm_NASTitles titles{};
     char source[9] = "";
 };
@@ -326,6 +330,8 @@ void DefElemHist(vdm_NASLib* lib, const Group& g, const vdm_NASClass& cls, const
                                         straintype, g.source);
         if (sectioned) {
             vdm_DatasetAddAttValc(ds, "Link.Section", g.sect);
+            if (g.lays[0])
+                vdm_DatasetAddAttValc(ds, "Link.Layers", g.lays);
             vdm_DatasetSetLength(ds, sects * d.count * g.steps);
         }
     };
@@ -387,6 +393,10 @@ struct Work
 {
     vsy_IntVec* steps = vsy_IntVecBegin();
     vsy_DblVec* times = vsy_DblVecBegin();
+    // Complex-mode steps: the eigenvalue pairs the complex-eigenvalue store gives the modes
+    // the entries name, while it knows every one.
+    vsy_DblVec* eigen = vsy_DblVecBegin();
+    bool alleigen = true;
     vis_IdTran* ids = vis_IdTranBegin();
     int* marks = nullptr; // entity -> the group that took it
     int nmarks = 0;
@@ -397,6 +407,8 @@ struct Work
             vsy_IntVecDef(steps, 1000);
         if (times)
             vsy_DblVecDef(times, 1000);
+        if (eigen)
+            vsy_DblVecDef(eigen, 100);
         marks = static_cast<int*>(vsy_MallocArray(static_cast<std::int64_t>(n) + 1, sizeof(int)));
         if (marks) {
             std::memset(marks, 0, (static_cast<std::size_t>(n) + 1) * sizeof(int));
@@ -409,15 +421,19 @@ struct Work
             vsy_IntVecEnd(steps);
         if (times)
             vsy_DblVecEnd(times);
+        if (eigen)
+            vsy_DblVecEnd(eigen);
         if (ids)
             vis_IdTranEnd(ids);
         vsy_Free(marks);
     }
-    bool ok() const { return steps && times && ids && marks; }
+    bool ok() const { return steps && times && eigen && ids && marks; }
     void ClearSteps()
     {
         vsy_IntVecClear(steps);
         vsy_DblVecClear(times);
+        vsy_DblVecClear(eigen);
+        alleigen = true;
     }
 };
 
@@ -464,22 +480,45 @@ int ElemNodes(vdm_NASLib* lib, int elem)
 
 // The steps of a table's first data part: each entry is a step; with a value kind its first
 // word is the abscissa and the step its position, without one the first word is the step.
-void TakeStep(Work& w, int valuekind, const Entries& e, int number)
+// A complex-mode entry's first word is also looked up as a mode number in the
+// complex-eigenvalue store of the eigenvalue tables.
+void TakeStep(vdm_NASLib* lib, Work& w, int valuekind, const Entries& e, int number)
 {
     // Load cases and node numbers are no abscissa: such steps are numbered by their word.
     if (TimeSlot(valuekind) != 0) {
         vsy_IntVecAppend(w.steps, number + 1);
         vsy_DblVecAppend(w.times, e.f[0]);
+        double eigenvalue[2];
+        if (valuekind == 7 && w.alleigen && vdm_NASLib_ComplexEigen(lib, e.i[0], eigenvalue)) {
+            vsy_DblVecAppend(w.eigen, eigenvalue[0]);
+            vsy_DblVecAppend(w.eigen, eigenvalue[1]);
+        } else {
+            w.alleigen = false;
+        }
     } else {
         vsy_IntVecAppend(w.steps, e.i[0]);
     }
 }
 
-// The abscissa of a history's steps by the approach row's value kind: one value a step, so
-// complex eigenvalues (whose entries carry one word) are recorded as eigenvalues.
-int StepLink(int valuekind)
+int Count(vsy_IntVec* v);
+
+// The abscissa of a history's steps by the approach row's value kind. The steps of complex
+// modes whose eigenvalues the eigenvalue tables gave, every one, are those complex
+// eigenvalues; otherwise an entry's one word a step is recorded as a (real) eigenvalue.
+int StepLink(const Work& w, int valuekind)
 {
-    return valuekind == 7 ? 4 : valuekind;
+    if (valuekind != 7)
+        return valuekind;
+    int m = 0;
+    vsy_DblVecMaxIndex(w.eigen, &m);
+    const int pairs = m < w.eigen->first ? 0 : m - w.eigen->first + 1;
+    const int steps = Count(w.steps);
+    return w.alleigen && steps > 0 && pairs == 2 * steps ? 7 : 4;
+}
+
+vsy_DblVec* StepValues(const Work& w, int linkkind)
+{
+    return linkkind == 7 ? w.eigen : w.times;
 }
 
 int Count(vsy_IntVec* v)
@@ -559,12 +598,28 @@ void vdm_NASLib_ScanElemHist(vdm_NASLib* lib, const char* name, int tablekind, i
         lib->ierr = SYS_ERROR_MEMORY;
         return;
     }
+    // Composite plies: per element index its layout code and ply count (the data parts of
+    // the element in the group); each ply's layer word goes to the scan's ply layers.
+    int* plycodes = nullptr;
+    int* plycounts = nullptr;
+    if (kind == -15) {
+        plycodes = static_cast<int*>(vsy_MallocArray(static_cast<std::int64_t>(lib->numelems) + 1, sizeof(int)));
+        plycounts = static_cast<int*>(vsy_MallocArray(static_cast<std::int64_t>(lib->numelems) + 1, sizeof(int)));
+        if (!scan->plylayers)
+            scan->plylayers = vsy_CVectBegin();
+        if (!plycodes || !plycounts || !scan->plylayers) {
+            vsy_Free(plycodes);
+            vsy_Free(plycounts);
+            lib->ierr = SYS_ERROR_MEMORY;
+            return;
+        }
+    }
     Entries entries;
     Group g;
     vdm_NASLib_SourceName(name, g.source);
     vdm_NASClass gcls = cls;
-    bool open = false, firstpart = true;
-    int stamp = 0, count = 0, section = 0, row[5] = {0, 0, 0, 0, 0};
+    bool open = false, firstpart = true, interlaminar = false, pressure = false;
+    int stamp = 0, count = 0, section = 0, fluids = 0, structurals = 0, plycode = 0, row[5] = {0, 0, 0, 0, 0};
 
     auto close = [&]() {
         if (!open)
@@ -572,13 +627,23 @@ void vdm_NASLib_ScanElemHist(vdm_NASLib* lib, const char* name, int tablekind, i
         open = false;
         if (count <= 0 || kind == 0)
             return;
+        vdm_NASClass dcls = gcls;
+        vdm_NASLib_FluidRule(lib, &dcls, fluids, structurals, pressure);
+        g.sect[0] = g.lays[0] = '\0';
+        if (kind == -15) {
+            if (interlaminar)
+                vdm_NASLib_AddInterlaminar(lib, &dcls);
+            if (!vdm_NASLib_PackPlies(lib, w.ids, count, plycodes, plycounts)) {
+                lib->ierr = SYS_ERROR_MEMORY;
+                return;
+            }
+        }
         g.entities = count;
         g.parts = g.parts > 0 ? g.parts : 1;
         DefIndex(lib, 4, w.ids, g.index);
         DefSteps(lib, w.steps, g.step);
-        g.linkkind = StepLink(row[2]);
-        DefAbscissa(lib, g.linkkind, w.times, g.abscissa);
-        g.sect[0] = '\0';
+        g.linkkind = StepLink(w, row[2]);
+        DefAbscissa(lib, g.linkkind, StepValues(w, g.linkkind), g.abscissa);
         g.sectelems = g.sectnodes = 0;
         if (section == -4) {
             for (int i = 1; i <= count; ++i) {
@@ -591,38 +656,41 @@ void vdm_NASLib_ScanElemHist(vdm_NASLib* lib, const char* name, int tablekind, i
                 g.sectelems += nsec;
                 g.sectnodes += static_cast<std::int64_t>(nsec) * ElemNodes(lib, e);
             }
-            vdm_LibraryDefElemSect(lib->library, scan->sections, lib->numelems, lib->domain, &scan->sectcount,
-                                   scan->sectpack, g.sect, nullptr, nullptr);
+            if (kind == -15)
+                vdm_NASLib_DefPlyDatasets(lib, g.sect, g.lays);
+            else
+                vdm_LibraryDefElemSect(lib->library, scan->sections, lib->numelems, lib->domain, &scan->sectcount,
+                                       scan->sectpack, g.sect, nullptr, nullptr);
         }
         const int rE = RType("E"), rSEK = RType("SEK");
-        for (int i = 0; i < gcls.ndesc; ++i) {
-            const vdm_NASDesc& d = gcls.desc[i];
+        for (int i = 0; i < dcls.ndesc; ++i) {
+            const vdm_NASDesc& d = dcls.desc[i];
             int rtype = -1, nq = 0, q[3];
             vdm_NASLib_ResultKind(0, d.kind, &rtype, &nq, q);
             const int straintype = (rtype == rE && d.count == 6) || rtype == rSEK ? 2 : 0;
             switch (kind) {
             case -11:
-                DefElemHist(lib, g, gcls, d, kind, 0, d.kind >= 60 && d.kind <= 62 ? 0 : 2, straintype);
+                DefElemHist(lib, g, dcls, d, kind, 0, d.kind >= 60 && d.kind <= 62 ? 0 : 2, straintype);
                 break;
             case -10:
             case -15:
                 if (d.count == 1 || d.count == 6)
-                    DefElemHist(lib, g, gcls, d, kind, section, 2, straintype);
+                    DefElemHist(lib, g, dcls, d, kind, section, 2, straintype);
                 else if (d.count == 8)
-                    DefElemHist(lib, g, gcls, d, kind, 0, 2, straintype);
+                    DefElemHist(lib, g, dcls, d, kind, 0, 2, straintype);
                 break;
             case -13:
-                DefElemHist(lib, g, gcls, d, kind, 0, 0, straintype);
+                DefElemHist(lib, g, dcls, d, kind, 0, 0, straintype);
                 break;
             case -12:
                 // The balance rows of a SORT2 table have no reader that fills them: only the
                 // element contributions are histories.
                 if (d.kind == 10 || d.kind == 31)
-                    DefElemHist(lib, g, gcls, d, kind, 0, 2, 0);
+                    DefElemHist(lib, g, dcls, d, kind, 0, 2, 0);
                 break;
             default:
                 if (d.count == 8)
-                    DefElemHist(lib, g, gcls, d, kind, 0, 2, straintype);
+                    DefElemHist(lib, g, dcls, d, kind, 0, 2, straintype);
                 break;
             }
         }
@@ -653,12 +721,19 @@ void vdm_NASLib_ScanElemHist(vdm_NASLib* lib, const char* name, int tablekind, i
             g.statekind = row[1];
             vdm_NASLib_SetSolution(lib, subcase, gcls.approach, row[4], gcls.thermal);
             section = 0;
+            fluids = structurals = 0;
+            pressure = false;
             if (kind == -15) {
                 vis_IdTranDef(scan->sectpack, lib->numelems);
+                vsy_CVectDef(scan->plylayers, lib->numelems);
+                std::memset(plycodes, 0, (static_cast<std::size_t>(lib->numelems) + 1) * sizeof(int));
+                std::memset(plycounts, 0, (static_cast<std::size_t>(lib->numelems) + 1) * sizeof(int));
                 scan->plyfailure = 1;
                 scan->elemresults = 0;
                 section = -4;
-            } else if (kind != -12 && (scan->plytable || scan->shells)) {
+                const int t = id.w[3];
+                interlaminar = (t >= 95 && t <= 98) || t == 232 || t == 233;
+            } else if (kind != -12 && (scan->plyfailure || scan->shells)) {
                 vdm_NASLib_InitElemSections(lib);
                 section = -4;
             }
@@ -671,18 +746,21 @@ void vdm_NASLib_ScanElemHist(vdm_NASLib* lib, const char* name, int tablekind, i
                 w.marks[elem] = stamp;
                 vis_IdTranSetId(w.ids, ++count, elem);
                 g.elemnodes += ElemNodes(lib, elem);
-                if (kind == -15) {
-                    int packed = 0;
-                    vis_LayPosPack(0, 1, &packed);
-                    vis_IdTranSetId(scan->sectpack, elem, packed);
-                }
-            } else if (kind == -15) {
-                // A further data part of a ply element: one more ply.
-                int packed = 0, code = 0, nsec = 0;
-                vis_IdTranGetId(scan->sectpack, elem, &packed);
-                vis_LayPosUnpack(packed, &code, &nsec);
-                vis_LayPosPack(0, nsec + 1, &packed);
-                vis_IdTranSetId(scan->sectpack, elem, packed);
+            }
+            // Each data part of a ply element is one more ply, with its layout; its layer word
+            // gets the ply id of the part's first entry.
+            if (kind == -15) {
+                plycode = vdm_NASLib_PlyLayout(lib->variant, cls.kindcode, type, &id);
+                if (plycode > plycodes[elem])
+                    plycodes[elem] = plycode;
+                int word = 0;
+                vis_LayPosPack(plycode, 0, &word);
+                vsy_CVectAppend(scan->plylayers, elem, word);
+                ++plycounts[elem];
+                if (id.w[14] == 0)
+                    scan->elemresults = 1;
+                else
+                    scan->elemnodeply = 1;
             }
             if (forcetypes)
                 forcetypes[elem] = type;
@@ -696,9 +774,27 @@ void vdm_NASLib_ScanElemHist(vdm_NASLib* lib, const char* name, int tablekind, i
             w.ClearSteps();
             firstpart = false;
         }
+        const bool acoustic = lib->numacoustic > 0;
         const int n = EachEntry(lib, id, entries, [&](const Entries& e, int number) {
             if (steps)
-                TakeStep(w, row[2], e, number);
+                TakeStep(lib, w, row[2], e, number);
+            if (number != 0)
+                return;
+            // The data part's first entry: its ply id and what kind of element an acoustic
+            // model's entry is.
+            if (kind == -15 && elem > 0) {
+                const int ply = e.n > 1 ? e.i[1] : 0;
+                int word = 0;
+                vis_LayPosPack(plycode, ply > 0 && ply < 0x1000000 ? ply : 0, &word);
+                vsy_CVectSetOne(scan->plylayers, elem, plycounts[elem] - 1, word);
+            }
+            if (acoustic && type >= 76 && type <= 79) {
+                ++fluids;
+                if (e.n >= 10 && e.i[9] != -1)
+                    pressure = true;
+            } else if (acoustic) {
+                ++structurals;
+            }
         });
         if (n == -1)
             break;
@@ -707,6 +803,8 @@ void vdm_NASLib_ScanElemHist(vdm_NASLib* lib, const char* name, int tablekind, i
             break;
     }
     close();
+    vsy_Free(plycodes);
+    vsy_Free(plycounts);
     lib->io->ierr = 0;
 }
 
@@ -748,8 +846,8 @@ void NodeHistPass(vdm_NASLib* lib, int pass, const char* name, std::int64_t tabl
         else
             DefIndex(lib, 1, w.ids, g.index);
         DefSteps(lib, w.steps, g.step);
-        g.linkkind = StepLink(row[2]);
-        DefAbscissa(lib, g.linkkind, w.times, g.abscissa);
+        g.linkkind = StepLink(w, row[2]);
+        DefAbscissa(lib, g.linkkind, StepValues(w, g.linkkind), g.abscissa);
         for (int i = 0; i < cls.ndesc; ++i)
             DefNodeHist(lib, g, cls.desc[i], kind, form, cls.random, scan->nodesys != 0);
     };
@@ -831,7 +929,7 @@ void NodeHistPass(vdm_NASLib* lib, int pass, const char* name, std::int64_t tabl
                     ++fluidpoints;
             }
             if (steps)
-                TakeStep(w, row[2], e, number);
+                TakeStep(lib, w, row[2], e, number);
         });
         if (keep && node <= w.nmarks && w.marks[node] != stamp) {
             w.marks[node] = stamp;
@@ -917,8 +1015,8 @@ void vdm_NASLib_ScanRandomHist(vdm_NASLib* lib, const char* name)
         g.entities = count;
         g.steps = tablesteps;
         DefSteps(lib, w.steps, g.step);
-        g.linkkind = StepLink(row[2]);
-        DefAbscissa(lib, g.linkkind, w.times, g.abscissa);
+        g.linkkind = StepLink(w, row[2]);
+        DefAbscissa(lib, g.linkkind, StepValues(w, g.linkkind), g.abscissa);
         const bool grid = gkind == -16;
         DefIndex(lib, grid ? 1 : 4, w.ids, g.index);
         const int e = gkind == -18 ? 8 : 6;
@@ -1852,38 +1950,55 @@ int vdm_NASLib_ReadHistValues(vdm_NASLib* lib, vdm_NASLoc* loc, float* values, s
     }
     case -15: {
         // Composite plies: each element's block holds its steps, each step its plies (the
-        // element's data parts in order), each ply its nodes.
+        // element's data parts in order), each ply its nodes; the blocks in the order of the
+        // elements' ids, as the scanner listed them.
         const int n = lib->numelems;
         auto* blocks = static_cast<std::int64_t*>(vsy_MallocArray(static_cast<std::int64_t>(n) + 1, sizeof(std::int64_t)));
         int* plies = static_cast<int*>(vsy_MallocArray(static_cast<std::int64_t>(n) + 1, sizeof(int)));
-        if (!blocks || !plies) {
+        int* order = static_cast<int*>(vsy_MallocArray(static_cast<std::int64_t>(n) + 1, sizeof(int)));
+        if (!blocks || !plies || !order) {
             vsy_Free(blocks);
             vsy_Free(plies);
+            vsy_Free(order);
             return 1;
         }
         for (int k = 0; k <= n; ++k)
             blocks[k] = -1, plies[k] = 0;
-        int elem = 0, nodes = 1, nsec = 1, ply = 0, type = 0;
+        auto sections = [&](int e) {
+            int packed = 0, code = 0, count = 1;
+            if (sects) {
+                vis_IdTranGetId(sects, e, &packed);
+                vis_LayPosUnpack(packed, &code, &count);
+            }
+            return count < 1 ? 1 : count;
+        };
+        int met = 0;
+        Walk(lib, loc, loc->parts,
+             [&](const vdm_NASIdent& id) {
+                 const int e = ElemIndex(lib, id.w[5] / 10, id.w[3]);
+                 if (e > 0 && blocks[e] < 0 && met < n) {
+                     blocks[e] = 0;
+                     order[met++] = e;
+                 }
+                 return false;
+             },
+             [](const vdm_NASIdent&, const Entries&, int) {});
+        vdm_NASLib_SortElemsById(lib, order, met);
         std::int64_t next = 0;
+        for (int k = 0; k < met; ++k) {
+            blocks[order[k]] = next;
+            next += static_cast<std::int64_t>(ElemNodes(lib, order[k])) * sections(order[k]) * R * loc->steps;
+        }
+        vsy_Free(order);
+        int elem = 0, nodes = 1, nsec = 1, ply = 0, type = 0;
         Walk(lib, loc, loc->parts,
              [&](const vdm_NASIdent& id) {
                  type = id.w[3];
                  elem = ElemIndex(lib, id.w[5] / 10, type);
-                 if (elem <= 0)
+                 if (elem <= 0 || blocks[elem] < 0)
                      return false;
                  nodes = ElemNodes(lib, elem);
-                 int packed = 0, code = 0;
-                 nsec = 1;
-                 if (sects) {
-                     vis_IdTranGetId(sects, elem, &packed);
-                     vis_LayPosUnpack(packed, &code, &nsec);
-                     if (nsec < 1)
-                         nsec = 1;
-                 }
-                 if (blocks[elem] < 0) {
-                     blocks[elem] = next;
-                     next += static_cast<std::int64_t>(nodes) * nsec * R * loc->steps;
-                 }
+                 nsec = sections(elem);
                  ply = ++plies[elem];
                  return ply <= nsec;
              },

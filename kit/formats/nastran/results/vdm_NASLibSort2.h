@@ -22,7 +22,7 @@ struct vis_IdTran;
 struct vdm_NASHist
 {
     vsy_Dictionary* steps;     // "HIST.STEP.T:%d" -> vsy_IntVec
-    vsy_Dictionary* times[9];  // by link kind (4 and 7 share one): "HIST.TIME.T:%d" ... -> vsy_DblVec
+    vsy_Dictionary* times[9];  // by link kind (4 and 7 share the numbering): "HIST.TIME.T:%d" ... -> vsy_DblVec
     vsy_Dictionary* comps;     // "COMP.N:%d", "COMP.EN:%d" -> vsy_IntVec
     int stepcount;
     int timecount[9];

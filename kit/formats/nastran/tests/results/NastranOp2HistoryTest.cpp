@@ -11,9 +11,12 @@
 #include "kit/datasets/vdm_DataFun.h"
 #include "kit/datasets/vdm_Dataset.h"
 #include "kit/datasets/vdm_Library.h"
+#include "kit/containers/vsy_List.h"
 #include "kit/formats/nastran/results/vdm_NASLib.h"
+#include "kit/formats/nastran/results/vdm_NASLibControl.h"
 #include "kit/formats/nastran/results/vdm_NASLoc.h"
 #include "kit/formats/nastran/tests/results/Op2TestFiles.h"
+#include "kit/model/objects/vis_SProp.h"
 #include "kit/tests/KitLibFixture.h"
 
 namespace {
@@ -435,44 +438,77 @@ TEST_F(NastranOp2HistoryTest, RandomResponseFunctionsOfShellSides)
 }
 
 // A SORT2 composite table: one data part per element and ply, each entry a step; the plies
-// are the element's sections, step after step.
+// are the element's sections, step after step, its elements listed by id (element 8 is met
+// first), their plies' ids in the layer dataset. The interlaminar shears of the CQUAD4 plies
+// are a history of their own, unless the library keeps them in the ply stresses.
 TEST_F(NastranOp2HistoryTest, SortTwoPlyStressesByStepAndPly)
 {
-    Writer w;
-    w.label();
-    Mesh(w);
-    std::vector<Writer::Record> parts;
-    for (int ply = 1; ply <= 2; ++ply) {
-        parts.push_back({{Ident(6, 2005, 95, 1, I(71), 11)}, 0});
-        std::vector<Word> rows;
-        for (int step = 0; step < 2; ++step) {
-            rows.push_back(R(0.5 * (step + 1)));
-            rows.push_back(I(ply));
-            for (int k = 2; k < 11; ++k)
-                rows.push_back(R(100.0 * ply + 10.0 * step + k));
+    for (const bool inside : {false, true}) {
+        SCOPED_TRACE(inside);
+        Writer w;
+        w.label();
+        Mesh(w);
+        std::vector<Writer::Record> parts;
+        // Element 8 with plies 11 and 12, element 7 with plies 21 and 22; a value is
+        // 100 x ply + 10 x step + its word.
+        for (int elem : {8, 7})
+            for (int k = 1; k <= 2; ++k) {
+                const int ply = (elem == 7 ? 20 : 10) + k;
+                parts.push_back({{Ident(6, 2005, 95, 1, I(elem * 10 + 1), 11)}, 0});
+                std::vector<Word> rows;
+                for (int step = 0; step < 2; ++step) {
+                    rows.push_back(R(0.5 * (step + 1)));
+                    rows.push_back(I(ply));
+                    for (int word = 2; word < 11; ++word)
+                        rows.push_back(R(100.0 * ply + 10.0 * step + word));
+                }
+                parts.push_back({{rows}, 0});
+            }
+        w.block("OES2C", parts);
+        w.endFile();
+        if (inside)
+            vdm_NASLibSetOptions(m_lib, VDM_NASLIB_OPT_INTERLAMINAR);
+        read(w.bytes);
+        std::string plies, shears;
+        for (const std::string& n : names("HIST."))
+            if (locator(n) && locator(n)->kind == -15 && locator(n)->count == 6)
+                (locator(n)->start == 4 ? shears : plies) = n;
+        ASSERT_FALSE(plies.empty());
+        EXPECT_EQ(shears.empty(), inside);
+        EXPECT_EQ(values<int>(attribute(plies, "Link.Index")), (std::vector<int>{1, 2}));
+        const std::string layers = attribute(plies, "Link.Layers");
+        ASSERT_EQ(layers.rfind("ELEM.LAYS.T:", 0), 0u) << layers;
+        EXPECT_EQ(values<int>(layers), (std::vector<int>{21, 22, 11, 12}));
+        EXPECT_FALSE(attribute(plies, "Link.Section").empty());
+        const std::vector<float> v = values<float>(plies);
+        // Two elements of two plies at four nodes over two steps.
+        ASSERT_EQ(v.size(), 2u * 2 * 2 * 4 * 6);
+        // Element 7 first: step 1 ply 21 at every node, then ply 22; step 2 after both.
+        EXPECT_FLOAT_EQ(v[0], 2102.0f);
+        EXPECT_FLOAT_EQ(v[1], 2103.0f);
+        EXPECT_FLOAT_EQ(v[3], 2104.0f);
+        EXPECT_FLOAT_EQ(v[4], inside ? 2106.0f : 0.0f);
+        EXPECT_FLOAT_EQ(v[18], 2102.0f);
+        EXPECT_FLOAT_EQ(v[24], 2202.0f);
+        EXPECT_FLOAT_EQ(v[48], 2112.0f);
+        // Element 8's block follows element 7's.
+        EXPECT_FLOAT_EQ(v[96], 1102.0f);
+        EXPECT_FLOAT_EQ(v[96 + 48 + 24], 1212.0f);
+        if (!inside) {
+            EXPECT_EQ(attribute(shears, "Link.Layers"), layers);
+            const std::vector<float> s = values<float>(shears);
+            ASSERT_EQ(s.size(), v.size());
+            // The shears are entry words 6 and 5 in the last two places.
+            EXPECT_FLOAT_EQ(s[0], 0.0f);
+            EXPECT_FLOAT_EQ(s[4], 2106.0f);
+            EXPECT_FLOAT_EQ(s[5], 2105.0f);
         }
-        parts.push_back({{rows}, 0});
+        close();
+        vdm_NASLibEnd(m_lib);
+        m_lib = vdm_NASLibBegin();
+        ASSERT_NE(m_lib, nullptr);
+        vdm_NASLibDataFun(m_lib, m_df);
     }
-    w.block("OES2C", parts);
-    w.endFile();
-    read(w.bytes);
-    std::string plies;
-    for (const std::string& n : names("HIST."))
-        if (locator(n) && locator(n)->kind == -15 && locator(n)->count == 6)
-            plies = n;
-    ASSERT_FALSE(plies.empty());
-    EXPECT_EQ(values<int>(attribute(plies, "Link.Index")), (std::vector<int>{1}));
-    const std::vector<float> v = values<float>(plies);
-    ASSERT_EQ(v.size(), 2u * 2 * 4 * 6);
-    // Step 1: ply 1 at every node, then ply 2; step 2 after both.
-    EXPECT_FLOAT_EQ(v[0], 102.0f);
-    EXPECT_FLOAT_EQ(v[1], 103.0f);
-    EXPECT_FLOAT_EQ(v[3], 104.0f);
-    EXPECT_FLOAT_EQ(v[18], 102.0f);
-    EXPECT_FLOAT_EQ(v[24], 202.0f);
-    EXPECT_FLOAT_EQ(v[48], 112.0f);
-    EXPECT_FLOAT_EQ(v[72 + 18 + 3], 214.0f);
-    close();
 }
 
 // A SORT2 grid table of complex modes: one word a step, recorded as an eigenvalue history.
@@ -496,6 +532,118 @@ TEST_F(NastranOp2HistoryTest, ComplexModeStepsAsEigenvalues)
     EXPECT_EQ(attribute(hist[0], "Link.Eigenvalue"), "HIST.EIGENVALUE.T:1");
     EXPECT_EQ(values<float>("HIST.EIGENVALUE.T:1"), (std::vector<float>{2.5f, 4.5f}));
     close();
+}
+
+// A SORT2 force table of a model with acoustic elements: the fluid elements' data parts give
+// element histories of acoustic velocity, acceleration and, when their entries carry one,
+// pressure; without structural data parts nothing structural is listed.
+TEST_F(NastranOp2HistoryTest, SortTwoFluidElementsGiveAcousticHistories)
+{
+    struct Case
+    {
+        bool structural;
+        bool pressure;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {false, true, {"HIST.A.[ACOUSTIC].E:1", "HIST.V.[ACOUSTIC].E:1", "HIST.PRES.[ACOUSTIC].E:1"}},
+        {false, false, {"HIST.A.[ACOUSTIC].E:1", "HIST.V.[ACOUSTIC].E:1"}},
+        {true, true, {"HIST.SFM.EL:1", "HIST.A.[ACOUSTIC].E:1", "HIST.V.[ACOUSTIC].E:1", "HIST.PRES.[ACOUSTIC].E:1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pressure);
+        Writer w;
+        w.label();
+        AcousticModel(w, true);
+        std::vector<Writer::Record> parts;
+        std::vector<Word> rows;
+        for (int step = 0; step < 2; ++step) {
+            rows.push_back(R(0.5 * (step + 1)));
+            for (int k = 1; k < 9; ++k)
+                rows.push_back(R(10.0 * step + k));
+            rows.push_back(c.pressure ? R(10.0 * step + 9) : I(-1));
+        }
+        parts.push_back({{Ident(6, 2004, 77, 1, I(3011), 10)}, 0});
+        parts.push_back({{rows}, 0});
+        if (c.structural) {
+            parts.push_back({{Ident(6, 2004, 33, 1, I(1011), 9)}, 0});
+            parts.push_back({{Rows({R(0.5), R(1.0)}, 9, 50.0)}, 0});
+        }
+        w.block("OEF2", parts);
+        w.endFile();
+        read(w.bytes);
+        std::vector<std::string> got;
+        for (const std::string& n : names("HIST."))
+            if (n.rfind("HIST.STEP", 0) != 0 && n.rfind("HIST.TIME", 0) != 0)
+                got.push_back(n);
+        EXPECT_EQ(got, c.expected);
+        // The fluid element (index 1) first: its words step by step (words 10 the pressures).
+        if (c.pressure) {
+            const std::vector<float> p = values<float>("HIST.PRES.[ACOUSTIC].E:1");
+            ASSERT_EQ(p.size(), c.structural ? 4u : 2u);
+            EXPECT_FLOAT_EQ(p[0], 9.0f);
+            EXPECT_FLOAT_EQ(p[1], 19.0f);
+        }
+        EXPECT_EQ(values<float>("HIST.V.[ACOUSTIC].E:1")[3], 16.0f);
+        close();
+        vdm_NASLibEnd(m_lib);
+        m_lib = vdm_NASLibBegin();
+        ASSERT_NE(m_lib, nullptr);
+        vdm_NASLibDataFun(m_lib, m_df);
+    }
+}
+
+// The complex eigenvalue table (CLAMA: mode, order, eigenvalue real and imaginary part,
+// frequency, damping, one more word) fills the complex-eigenvalue store: a SORT2 grid table
+// of complex modes whose entries name modes 1 to 3 gets their eigenvalues as its complex
+// eigenvalue history, and the solution's number of complex modes is the store's, whatever
+// real eigenvalue table follows. A table naming a mode the store lacks keeps one value a step.
+TEST_F(NastranOp2HistoryTest, ComplexEigenvalueTableGivesComplexModeSteps)
+{
+    for (const bool known : {true, false}) {
+        SCOPED_TRACE(known);
+        Writer w;
+        w.label();
+        Mesh(w);
+        std::vector<Word> ident(146, I(0));
+        ident[9] = I(7);
+        std::vector<Word> modes;
+        for (int m = 1; m <= 3; ++m)
+            for (const Word& x : {I(m), I(m), R(-0.5 * m), R(10.0 * m), R(1.5 * m), R(0.1), R(0)})
+                modes.push_back(x);
+        w.block("CLAMA", {{{ident}, 0}, {{modes}, 0}});
+        std::vector<Word> real(146, I(0));
+        real[9] = I(7);
+        w.block("LAMA", {{{real}, 0}, {{Rows({I(1), I(2), I(3), I(4), I(5)}, 7, 0.0)}, 0}});
+        std::vector<Word> rows;
+        for (int m : {2, known ? 3 : 4}) {
+            rows.push_back(I(m));
+            for (int k = 0; k < 13; ++k)
+                rows.push_back(R(m + 0.5 * k));
+        }
+        w.block("OUGV2", {{{Ident(9, 3001, 0, 1, I(21), 14, {{9, I(2)}})}, 0}, {{rows}, 0}});
+        w.endFile();
+        read(w.bytes);
+        const std::vector<std::string> hist = names("HIST.D");
+        ASSERT_FALSE(hist.empty());
+        EXPECT_EQ(attribute(hist[0], "Link.Eigenvalue"), "HIST.EIGENVALUE.T:1");
+        if (known)
+            EXPECT_EQ(pairs("HIST.EIGENVALUE.T:1"), (std::vector<float>{-1.0f, 20.0f, -1.5f, 30.0f}));
+        else
+            EXPECT_EQ(values<float>("HIST.EIGENVALUE.T:1").size(), 2u);
+        ASSERT_NE(m_lib->control, nullptr);
+        EXPECT_EQ(m_lib->control->nummodes, 5);
+        void* p = nullptr;
+        vsy_ListGet(m_lib->control->sprops, 1, &p);
+        ASSERT_NE(p, nullptr);
+        int complexmodes = 0;
+        vis_SPropValueInteger(static_cast<vis_SProp*>(p), 39, &complexmodes);
+        EXPECT_EQ(complexmodes, 3);
+        close();
+        vdm_NASLibEnd(m_lib);
+        m_lib = vdm_NASLibBegin();
+        ASSERT_NE(m_lib, nullptr);
+        vdm_NASLibDataFun(m_lib, m_df);
+    }
 }
 
 } // namespace

@@ -2352,26 +2352,6 @@ TEST_F(NastranOp2ResultTest, SamplePropertiesAndMaterialsAreTheDecks)
 
 } // namespace
 
-// A model of the five grids with a fluid tetrahedron, with or without the structural
-// quadrilaterals.
-void AcousticModel(Writer& w, bool structural)
-{
-    std::vector<Word> grids = {I(4501), I(45), I(1)};
-    for (int n = 0; n < 5; ++n) {
-        const std::vector<Word> e = {I(11 + n), I(0), R(n), R(n % 2), R(0), I(-1), I(0), I(0)};
-        grids.insert(grids.end(), e.begin(), e.end());
-    }
-    w.block("GEOM1", {Writer::Record{{grids}, 0}});
-    std::vector<Word> quads = {I(2958), I(51), I(177), I(101), I(7), I(11), I(12), I(13), I(14),
-                               R(0),    R(0),  I(0),   I(0),   R(1), R(1),  R(1),  R(1)};
-    const std::vector<Word> tet = {I(9301), I(93), I(9993), I(301), I(8), I(12), I(13), I(14), I(15),
-                                   I(0),    I(0),  I(0),    I(0),   I(0), I(0)};
-    std::vector<Writer::Record> records = {Writer::Record{{tet}, 0}};
-    if (structural)
-        records.push_back(Writer::Record{{quads}, 0});
-    w.block("GEOM2", records);
-}
-
 // Grid entries of the given point types.
 std::vector<Word> TypedEntries(const std::vector<std::pair<int, int>>& points, double base)
 {

@@ -62,4 +62,8 @@ struct Writer
 // A record of n integer words 1..n.
 std::vector<Word> Ints(int n, int first = 1);
 
+// GEOM1 and GEOM2 of a model with acoustic elements: grids 11 to 15, the fluid tetrahedron
+// 301 (grids 12 to 15) and, when structural, the quadrilateral 101 (grids 11 to 14).
+void AcousticModel(Writer& w, bool structural);
+
 } // namespace op2test
