@@ -32,10 +32,6 @@
 
 using namespace op2test;
 
-// The model of fluid points of the result tests (grids 11 to 15, a fluid tetrahedron and,
-// when asked, a structural quadrilateral).
-void AcousticModel(Writer& w, bool structural);
-
 namespace {
 
 const double kPi = 3.141592653589793;
