@@ -1159,6 +1159,10 @@ void vdm_NASLib_ReadGEOM2(vdm_NASLib* lib, int* eof)
                 vdm_ConnMapApply(lib->connmap, count, shape, variant, nodes, ordered);
             vis_IdTranSetId(lib->elemids, index, id);
             vis_IdTranSetId(lib->elemids2, index, id);
+            // Results of heat boundary elements find them by their id even where another
+            // element shares it.
+            if (boundary || row.special == kBoundarySubclass)
+                vis_IdTranSetId(lib->elemids3, index, id);
             vdm_NASFil_DefElem(lib->connect, index, r, id, mid, pid, shape, maxi, maxj, maxk, ordered);
             lib->numelems = index;
             // Fluid elements and structural ones: the grid-point scanners split their points by them.
@@ -1349,6 +1353,7 @@ void vdm_NASLib_ReadGEOM2(vdm_NASLib* lib, int* eof)
         const int index = lib->numelems + 1;
         vis_IdTranSetId(lib->elemids, index, id);
         vis_IdTranSetId(lib->elemids2, index, id);
+        vis_IdTranSetId(lib->elemids3, index, id);
         vdm_NASFil_DefElem(lib->connect, index, kRowCHBDYE, id, 0, 0, shape, maxi, maxj, maxk, nodes);
         vis_ConnectSetElemAssoc(lib->connect, VDM_NASFIL_ASSOC_SPECIAL, index, kBoundarySubclass);
         lib->numelems = index;

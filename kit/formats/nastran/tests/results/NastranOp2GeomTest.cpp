@@ -433,6 +433,12 @@ TEST_F(NastranOp2GeomTest, ConnectorsAndBoundaryElements)
     for (int id : {801, 802})
         EXPECT_EQ(nodes(id), (std::vector<int>{11, 12, 13, 14, 12, 13, 14})) << id;
     EXPECT_NE(m_lib->elemflags & 0x40, 0);
+    // The boundary elements, and they alone, are in the third id translation.
+    for (int id : {101, 701, 702, 801}) {
+        int ix = 0;
+        vis_IdTranIndex(m_lib->elemids3, id, &ix);
+        EXPECT_EQ(ix, id > 700 && id < 800 ? index(id) : 0) << id;
+    }
     for (int id : {701, 702}) {
         SCOPED_TRACE(id);
         ASSERT_GT(index(id), 0);
