@@ -456,8 +456,9 @@ TEST_F(KitModelTest, ModelDatasetsOfAConnectivity)
         vdm_LibraryGetDataset(library, i, &d);
         char name[VDM_DATASET_NAME];
         vdm_DatasetGetName(d, name);
-        if (std::string(name) == "ERS.VEC.EL")
+        if (std::string(name) == "ERS.VEC.EL") {
             EXPECT_EQ(KitDatasetAttributes(d)["Structure"], "ElementNode");
+        }
     }
     vdm_LibraryEnd(library);
     vis_ConnectEnd(c);

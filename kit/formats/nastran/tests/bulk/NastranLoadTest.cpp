@@ -798,8 +798,9 @@ TEST_F(NastranSampleLoadTest, SamplesCarryTheirLoadsAndConstraints)
             }
             for (const auto& g : sum)
                 EXPECT_EQ(conc(target, g.first, 1), g.second) << target << " " << g.first;
-            if (onlyForces)
+            if (onlyForces) {
                 EXPECT_EQ(concNodes(target, 1).size(), sum.size()) << target;
+            }
             ASSERT_NE(lcase(target), nullptr) << target;
             EXPECT_GE(datasetIndex("LOAD.NAME.T:" + std::to_string(target)) >= 0 ||
                           datasetIndex("LOAD.CONC.N:" + std::to_string(target)) >= 0 ||
@@ -854,8 +855,9 @@ TEST_F(NastranSampleLoadTest, SamplesCarryTheirLoadsAndConstraints)
         }
         // The first subcase's SPC and LOAD selections name sets the library holds.
         const int spcset = spropInt(1, 8);
-        if (spcset != -999)
+        if (spcset != -999) {
             EXPECT_NE(rcase(spcset), nullptr) << spcset;
+        }
         EXPECT_GT(checked + static_cast<int>(forces.size()), 0);
         close();
     }

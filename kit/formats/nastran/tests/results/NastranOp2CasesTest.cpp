@@ -213,8 +213,9 @@ TEST_F(NastranOp2Cases, SamplesMatchTheirDecks)
             const std::size_t comp = n.find("COMP.N"), conc = n.find("CONC.N");
             if (comp == std::string::npos && conc == std::string::npos) {
                 // Index lists are compared with their values below.
-                if (n.find("INDEX.T") == std::string::npos && n.find("INDX.T") == std::string::npos)
+                if (n.find("INDEX.T") == std::string::npos && n.find("INDX.T") == std::string::npos) {
                     EXPECT_EQ(Read(m_df, static_cast<int>(i), ours[i]), Read(deck, static_cast<int>(j), theirs[j]));
+                }
                 ++compared;
                 continue;
             }

@@ -371,8 +371,9 @@ TEST_F(NastranOp2Write, AppendingKeepsTheFilesByteOrder)
         do
             vdm_NASLibioRead(io, words, 0, 1, &nread, &status, &err);
         while (status == 1 && err == 0);
-        if (names.back() == "SECOND  ")
+        if (names.back() == "SECOND  ") {
             EXPECT_EQ(h[2], 5);
+        }
     }
     EXPECT_EQ(names, (std::vector<std::string>{"FIRST   ", "SECOND  ", "THIRD   "}));
     vdm_NASLibioClose(io);
