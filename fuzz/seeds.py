@@ -1663,7 +1663,25 @@ def op2_seeds():
             ('model-data', op2_file(model_data())),
             ('cases-control', op2_file(cases_control())),
             ('material-angles', op2_file(material_angles(), label=b'NX2019.2')),
-            ('histories', op2_file(result_model() + history_tables()))]
+            ('histories', op2_file(result_model() + history_tables())),
+            ('wide-shells', op2_file(wide_shells(), ws=8))]
+
+
+def wide_shells():
+    """A file of 8-byte words: CQUAD4 entries of 15 words without a key length (their reals
+    alike in their low halves, so only whole words show the length), a heat boundary surface
+    whose id a quadrilateral repeats, and a flux table of the boundary element type."""
+    d = lambda v: struct.unpack('<q', struct.pack('<d', v))[0]
+    grids = [4501, 45, 1]
+    for n, (x, y) in enumerate([(0, 0), (1, 0), (1, 1), (0, 1), (2, 0)]):
+        grids += [11 + n, 0, d(x), d(y), d(0), -1, 0, 0]
+    quads = [2958, 51, 177]
+    for e, nodes in enumerate([[11, 12, 13, 14], [12, 15, 13, 14]]):
+        quads += [101 + e, 7] + nodes + [d(0), d(0), 0, 0, d(1), d(1), d(1), d(1), -1]
+    chbdyg = [4201, 42, 406, 101, 0, 5, 0, 0, 0, 0, 0, 11, 12, 13, 14, 0, 0, 0, 0]
+    flux = [1011] + [d(v) for v in range(1, 8)]
+    return [('GEOM1', [[grids]]), ('GEOM2', [[chbdyg], [quads]]),
+            ('HOEF1', [[op2_ident(1, 4, 108, 1, 0, 8, {23: 1})], [flux]])]
 
 
 def material_angles():

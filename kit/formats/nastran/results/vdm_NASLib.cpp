@@ -376,11 +376,12 @@ void vdm_NASLib_Construct(vdm_NASLib* lib)
     lib->nodeids = vis_IdTranBegin();
     lib->elemids = vis_IdTranBegin();
     lib->elemids2 = vis_IdTranBegin();
+    lib->elemids3 = vis_IdTranBegin();
     lib->coordsys = vsy_HashTableBegin();
     lib->eprops = vsy_HashTableBegin();
     lib->materials = vsy_HashTableBegin();
     if (!lib->library || !lib->connmap || !lib->gridfun || !lib->writegridfun || !lib->nodeids || !lib->elemids ||
-        !lib->elemids2 || !lib->coordsys || !lib->eprops || !lib->materials) {
+        !lib->elemids2 || !lib->elemids3 || !lib->coordsys || !lib->eprops || !lib->materials) {
         lib->ierr = SYS_ERROR_MEMORY;
         vsy_ErrorReport("NASLib", SYS_ERROR_MEMORY, "Creation Failure");
     }
@@ -410,6 +411,7 @@ void vdm_NASLib_Destruct(vdm_NASLib* lib)
     EndObject(lib->nodeids, vis_IdTranEnd);
     EndObject(lib->elemids, vis_IdTranEnd);
     EndObject(lib->elemids2, vis_IdTranEnd);
+    EndObject(lib->elemids3, vis_IdTranEnd);
     EndTable(lib->coordsys, EndCoordSysObject);
     EndTable(lib->eprops, EndEPropObject);
     EndTable(lib->materials, EndMPropObject);
@@ -877,6 +879,7 @@ void vdm_NASLib_InitModel(vdm_NASLib* lib, int* numnp, int* numel, int* maxelemn
         }
         vis_IdTranDef(lib->elemids, lib->numelems);
         vis_IdTranDef(lib->elemids2, lib->numelems);
+        vis_IdTranDef(lib->elemids3, lib->numelems);
         std::int64_t length = 0;
         for (int i = 1; i <= lib->numelems; ++i) {
             int id = 0, a4 = 0, a0 = 0, a12 = 0, n = 0;
@@ -886,6 +889,8 @@ void vdm_NASLib_InitModel(vdm_NASLib* lib, int* numnp, int* numel, int* maxelemn
             vis_ConnectElemAssoc(c, 12, 1, &i, &a12);
             vis_IdTranSetId(lib->elemids, i, id);
             vis_IdTranSetId(lib->elemids2, i, id);
+            if (a12 == 6)
+                vis_IdTranSetId(lib->elemids3, i, id);
             if (a4 != 0)
                 lib->elemassoc4 = 1;
             // Classes 1, 2, 4, 5 and 7, and class 14 of subclass 37.
@@ -934,6 +939,8 @@ void vdm_NASLib_FreeModel(vdm_NASLib* lib)
         vis_IdTranDef(lib->elemids, 0);
     if (lib->elemids2)
         vis_IdTranDef(lib->elemids2, 0);
+    if (lib->elemids3)
+        vis_IdTranDef(lib->elemids3, 0);
     lib->numnodes = lib->numelems = 0;
     lib->modelbuilt = 0;
     vsy_Free(lib->matangle);

@@ -119,6 +119,7 @@ struct vdm_NASLib
     vis_IdTran* nodeids;
     vis_IdTran* elemids;
     vis_IdTran* elemids2;
+    vis_IdTran* elemids3;  // heat boundary elements (subclass 6) alone: their results (element types 107 to 109)
     vsy_HashTable* coordsys;  // vis_CoordSys by id
     vsy_HashTable* eprops;    // vis_EProp by property id
     vsy_HashTable* materials; // vis_MProp by material id

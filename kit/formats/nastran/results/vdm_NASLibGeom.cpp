@@ -492,9 +492,20 @@ int RowOfCode(int code, int variant)
     return -1;
 }
 
-// The words of a shell entry from its node count on compared with the look-ahead, as is or
+// Word i (from 0) of an entry as a whole word: the double's bits of an 8-byte word.
+std::int64_t WholeWord(const vdm_NASLib* lib, const Entry& e, int i)
+{
+    if (!lib->wide)
+        return e.w[i];
+    std::int64_t v = 0;
+    std::memcpy(&v, &e.d[i], sizeof v);
+    return v;
+}
+
+// The words of a shell entry from its node count on compared with the look-ahead (whole
+// words: the reals among them differ only in their high halves in 8-byte files), as is or
 // shifted by one: whether the record's entries are one word longer than the key says.
-bool ShellEntryLonger(const Entry& e, int nodes, const int* look, int m, int len)
+bool ShellEntryLonger(const vdm_NASLib* lib, const Entry& e, int nodes, const std::int64_t* look, int m, int len)
 {
     if (m == 0 || m == len)
         return false;
@@ -502,15 +513,15 @@ bool ShellEntryLonger(const Entry& e, int nodes, const int* look, int m, int len
         return true;
     bool same = true;
     for (int i = nodes + 4; i <= len && i <= m; ++i)
-        if (e.w[i - 1] != look[i - 1]) {
+        if (WholeWord(lib, e, i - 1) != look[i - 1]) {
             same = false;
             break;
         }
     if (same)
         return false;
     for (int i = nodes + 4; i <= len && i + 1 <= m; ++i)
-        if (e.w[i - 1] != look[i])
-            return look[0] < 0;
+        if (WholeWord(lib, e, i - 1) != look[i])
+            return static_cast<int>(look[0]) < 0;
     return true;
 }
 
@@ -1002,9 +1013,10 @@ void vdm_NASLib_ReadGEOM2(vdm_NASLib* lib, int* eof)
         ForEachEntry(lib, length, status, eof, [&](Entry& e, int& st) {
             if (states.first < 0 && shellKey) {
                 states.first = 0;
-                int look[kMaxEntry + 2] = {0}, m = 0, ps = 0;
-                vdm_NASLibioPeek(lib->io, look, length + 2, &m, &ps);
-                if (st == 0 && ShellEntryLonger(e, numnode, look, m, length)) {
+                std::int64_t look[kMaxEntry + 2] = {0};
+                int m = 0, ps = 0;
+                vdm_NASLibioPeekl(lib->io, look, length + 2, &m, &ps);
+                if (st == 0 && ShellEntryLonger(lib, e, numnode, look, m, length)) {
                     // The entry read so far lacks its last word; the record may end with it.
                     if (ReadMore(lib, e, 1, &st, eof) < 1)
                         return false;
@@ -1147,6 +1159,10 @@ void vdm_NASLib_ReadGEOM2(vdm_NASLib* lib, int* eof)
                 vdm_ConnMapApply(lib->connmap, count, shape, variant, nodes, ordered);
             vis_IdTranSetId(lib->elemids, index, id);
             vis_IdTranSetId(lib->elemids2, index, id);
+            // Results of heat boundary elements find them by their id even where another
+            // element shares it.
+            if (boundary || row.special == kBoundarySubclass)
+                vis_IdTranSetId(lib->elemids3, index, id);
             vdm_NASFil_DefElem(lib->connect, index, r, id, mid, pid, shape, maxi, maxj, maxk, ordered);
             lib->numelems = index;
             // Fluid elements and structural ones: the grid-point scanners split their points by them.
@@ -1337,6 +1353,7 @@ void vdm_NASLib_ReadGEOM2(vdm_NASLib* lib, int* eof)
         const int index = lib->numelems + 1;
         vis_IdTranSetId(lib->elemids, index, id);
         vis_IdTranSetId(lib->elemids2, index, id);
+        vis_IdTranSetId(lib->elemids3, index, id);
         vdm_NASFil_DefElem(lib->connect, index, kRowCHBDYE, id, 0, 0, shape, maxi, maxj, maxk, nodes);
         vis_ConnectSetElemAssoc(lib->connect, VDM_NASFIL_ASSOC_SPECIAL, index, kBoundarySubclass);
         lib->numelems = index;

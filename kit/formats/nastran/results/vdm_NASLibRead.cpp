@@ -593,8 +593,7 @@ void ReadElem(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t, vis_IdTran* sects, vi
             if (kind == -19 && e.i[0] == -1)
                 elem = previous;
             else
-                elem = IndexOf(kind == -4 || kind == -19 || kind == -32 ? vdm_NASRead::ElemIds(lib, type) : lib->elemids,
-                               raw ? e.i[0] : key / 10);
+                elem = IndexOf(vdm_NASRead::ElemIdsOfKind(lib, kind, type), raw ? e.i[0] : key / 10);
             previous = elem;
             if (elem <= 0 || elem > n || place[elem] == 0)
                 continue;

@@ -193,6 +193,18 @@ inline vis_IdTran* ElemIds(const vdm_NASLib* lib, int type)
     return type == 280 && lib->elemids2 ? lib->elemids2 : lib->elemids;
 }
 
+// The element id translation of a table kind's entries: bearings of the force, failure-index
+// and ply tables as above; heat boundary elements (types 107 to 109) of the vector tables
+// have a translation of their own, their ids being free to repeat another element's.
+inline vis_IdTran* ElemIdsOfKind(const vdm_NASLib* lib, int kind, int type)
+{
+    if (kind == -4 || kind == -19 || kind == -32)
+        return ElemIds(lib, type);
+    if (kind == -6 && type >= 107 && type <= 109 && lib->elemids3)
+        return lib->elemids3;
+    return lib->elemids;
+}
+
 inline int IndexOf(vis_IdTran* ids, std::int64_t id)
 {
     if (id <= 0 || id > 0x7FFFFFFF)

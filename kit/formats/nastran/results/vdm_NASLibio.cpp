@@ -35,6 +35,19 @@ int LowInt(const unsigned char* word, int wordsize)
     return v;
 }
 
+// A word as a 64-bit integer: all 8 bytes of a 64-bit word, a 32-bit word sign-extended.
+std::int64_t WholeWord(const unsigned char* word, int wordsize)
+{
+    if (wordsize == 8) {
+        std::int64_t v = 0;
+        std::memcpy(&v, word, 8);
+        return v;
+    }
+    std::int32_t v = 0;
+    std::memcpy(&v, word, 4);
+    return v;
+}
+
 // Character j (0..3) of a word in machine order, as the file holds it.
 char TextByte(const vdm_NASLibio* io, const unsigned char* word, int j)
 {
@@ -638,6 +651,21 @@ void vdm_NASLibioPeek(vdm_NASLibio* io, int* words, int count, int* n, int* stat
     *n = m > 0 ? m : 0;
 }
 
+void vdm_NASLibioPeekl(vdm_NASLibio* io, std::int64_t* words, int count, int* n, int* status)
+{
+    *n = 0;
+    if (!io->recopen) {
+        *status = 1;
+        return;
+    }
+    *status = 0;
+    const int avail = io->len - io->pos;
+    const int m = count < avail ? count : avail;
+    for (int i = 0; i < m; ++i)
+        words[i] = WholeWord(io->raw + (static_cast<std::size_t>(io->pos) + i) * io->wordsize, io->wordsize);
+    *n = m > 0 ? m : 0;
+}
+
 void vdm_NASLibioSavePos(vdm_NASLibio* io)
 {
     io->saved[0] = io->recopen;
@@ -722,14 +750,7 @@ void vdm_NASLibioGetValuel(vdm_NASLibio* io, int index, std::int64_t* value)
     *value = 0;
     if (index < 0 || index >= io->valuecount)
         return;
-    const unsigned char* w = io->values + static_cast<std::size_t>(index) * io->wordsize;
-    if (io->wordsize == 8) {
-        std::memcpy(value, w, 8);
-    } else {
-        std::int32_t v = 0;
-        std::memcpy(&v, w, 4);
-        *value = v;
-    }
+    *value = WholeWord(io->values + static_cast<std::size_t>(index) * io->wordsize, io->wordsize);
 }
 
 void vdm_NASLibioGetText(vdm_NASLibio* io, int index, int n, char* text)

@@ -92,6 +92,10 @@ void vdm_NASLibioReadHeader(vdm_NASLibio* io, char* name, int trailer[7], int he
 void vdm_NASLibioRead(vdm_NASLibio* io, int* words, int count, int finish, int* nread, int* status, int* err);
 // Up to count words of the loaded record from the read position, without moving.
 void vdm_NASLibioPeek(vdm_NASLibio* io, int* words, int count, int* n, int* status);
+// The same as whole words: all 64 bits of an 8-byte word (a double's bits), a 4-byte word
+// sign-extended. Words are compared so when reals may be among them, since in an 8-byte
+// file the low halves of different doubles (0.0 and 1.0) are alike.
+void vdm_NASLibioPeekl(vdm_NASLibio* io, std::int64_t* words, int count, int* n, int* status);
 void vdm_NASLibioSavePos(vdm_NASLibio* io);
 void vdm_NASLibioRestorePos(vdm_NASLibio* io);
 // Moves to a byte offset (one the caller took with vdm_NASLibioTell); no record open.

@@ -225,6 +225,62 @@ TEST_F(NastranOp2GeomTest, ShellDataAndEntryLengths)
     close();
 }
 
+// CQUAD4 groups of 14-word entries and of 15-word entries (the fifteenth word the material
+// system) in files of 4-byte and 8-byte words, without a key length (the look-ahead decides)
+// and with one: every entry keeps its id, property and nodes. The entries share their
+// angle, offset and thickness words, as a mesh's shells usually do; in 8-byte words the
+// low halves of 0.0 and 1.0 are alike, so only whole words tell the lengths apart.
+TEST_F(NastranOp2GeomTest, QuadrilateralEntryLengthsInBothWordSizes)
+{
+    const struct
+    {
+        int wordsize, words, mcid;
+        bool keyed;
+    } cases[] = {
+        {4, 14, 0, false}, {8, 14, 0, false}, {4, 15, 1, false}, {8, 15, 1, false},
+        {4, 15, -1, false}, {8, 15, -1, false}, {4, 15, 1, true}, {8, 15, 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.wordsize << "-byte words, " << c.words << " words, system " << c.mcid
+                                        << (c.keyed ? ", key length" : ""));
+        Writer w(c.wordsize);
+        w.label();
+        Grids(w);
+        std::vector<Word> quads = {I(2958), I(51), I(c.keyed ? 1510177 : 177)};
+        for (int e = 0; e < 3; ++e) {
+            std::vector<Word> q = {I(101 + e), I(7 + e), I(11), I(12), I(13), I(14)};
+            const std::vector<Word> rest = {R(0), R(0), I(0), I(0), R(1), R(1), R(1), R(1)};
+            q.insert(q.end(), rest.begin(), rest.end());
+            if (c.words == 15)
+                q.push_back(I(c.mcid));
+            quads.insert(quads.end(), q.begin(), q.end());
+        }
+        w.block("GEOM2", {Writer::Record{{quads}, 0}});
+        w.endFile();
+        read(w.bytes);
+        ASSERT_EQ(m_lib->numelems, 3);
+        // System 1's x axis (global y) against the first edge (global x): 90 degrees; no
+        // system and an angle word of 0: none.
+        const bool system = c.words == 15 && c.mcid > 0;
+        std::vector<float> angles = values<float>("EMT.VEC.E");
+        if (!system && angles.empty())
+            angles.assign(9, 0.0f);
+        ASSERT_EQ(angles.size(), 9u);
+        for (int e = 0; e < 3; ++e) {
+            SCOPED_TRACE(101 + e);
+            ASSERT_EQ(index(101 + e), e + 1);
+            EXPECT_EQ(assoc(2, 101 + e), 7 + e);
+            EXPECT_EQ(nodes(101 + e), (std::vector<int>{11, 12, 13, 14}));
+            EXPECT_NEAR(angles[3 * e], system ? 90.0 : 0.0, 1e-4);
+        }
+        const std::vector<double> thick = values<double>("THICKNESS.EL");
+        ASSERT_EQ(thick.size(), 12u);
+        for (double t : thick)
+            EXPECT_NEAR(t, 1.0, 1e-7);
+        close();
+    }
+}
+
 // EPT before GEOM2: a material system for all elements becomes the one of every element made
 // later; PBARL and PBEAML give their sections (the beam's end B from its station at 1).
 TEST_F(NastranOp2GeomTest, SectionsAndMaterialSystemsOfTheProperties)
@@ -377,6 +433,12 @@ TEST_F(NastranOp2GeomTest, ConnectorsAndBoundaryElements)
     for (int id : {801, 802})
         EXPECT_EQ(nodes(id), (std::vector<int>{11, 12, 13, 14, 12, 13, 14})) << id;
     EXPECT_NE(m_lib->elemflags & 0x40, 0);
+    // The boundary elements, and they alone, are in the third id translation.
+    for (int id : {101, 701, 702, 801}) {
+        int ix = 0;
+        vis_IdTranIndex(m_lib->elemids3, id, &ix);
+        EXPECT_EQ(ix, id > 700 && id < 800 ? index(id) : 0) << id;
+    }
     for (int id : {701, 702}) {
         SCOPED_TRACE(id);
         ASSERT_GT(index(id), 0);

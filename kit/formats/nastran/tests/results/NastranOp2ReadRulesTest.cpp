@@ -73,8 +73,9 @@ std::vector<std::int64_t> Block(Writer& w, const std::vector<DataPart>& parts, c
     return positions;
 }
 
-// Five grids (11 to 15) and two quadrilaterals 101 (11, 12, 13, 14) and 102 (12, 15, 13, 14).
-void Quads(Writer& w)
+// Five grids (11 to 15) and two quadrilaterals 101 (11, 12, 13, 14) and 102 (12, 15, 13, 14),
+// after the element groups given.
+void Quads(Writer& w, const std::vector<Writer::Record>& before = {})
 {
     std::vector<Word> grids = {I(4501), I(45), I(1)};
     const double xyz[5][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}};
@@ -90,7 +91,9 @@ void Quads(Writer& w)
                                      I(nodes[e][3]), R(0), R(0), I(0), I(0), R(1), R(1), R(1), R(1)};
         quads.insert(quads.end(), q.begin(), q.end());
     }
-    w.block("GEOM2", {Writer::Record{{quads}, 0}});
+    std::vector<Writer::Record> groups = before;
+    groups.push_back(Writer::Record{{quads}, 0});
+    w.block("GEOM2", groups);
 }
 
 class NastranOp2ReadRules : public KitLibTest
@@ -314,6 +317,45 @@ TEST_F(NastranOp2ReadRules, BearingForcesFindTheBearingOfTheirId)
         EXPECT_EQ(v[8 + k], 0.0f) << k;
     }
     close();
+}
+
+// A heat boundary surface (CHBDYG, type AREA4) whose id 101 a quadrilateral after it repeats:
+// the vector entries of boundary element types find the boundary element, those of other
+// types the quadrilateral (the element the id was given last).
+TEST_F(NastranOp2ReadRules, BoundaryElementResultsFindTheBoundaryElementOfTheirId)
+{
+    const struct
+    {
+        int type, count;
+        std::vector<float> values;
+    } cases[] = {
+        // A boundary type: its single value, word 7 of the entry, at the boundary element.
+        {108, 1, {7, 0, 0}},
+        // A quadrilateral's vector, words 2 to 4, at the quadrilateral.
+        {33, 3, {0, 0, 0, 2, 3, 4, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        Writer w;
+        w.label();
+        std::vector<Word> chbdyg = {I(4201), I(42), I(406), I(101), I(0), I(5), I(0), I(0), I(0), I(0), I(0)};
+        for (int k = 0; k < 8; ++k)
+            chbdyg.push_back(I(k < 4 ? 11 + k : 0));
+        Quads(w, {Writer::Record{{chbdyg}, 0}});
+        const std::vector<Word> entry = {I(1011), R(1), R(2), R(3), R(4), R(5), R(6), R(7)};
+        const std::vector<std::int64_t> pos = Block(w, {{Ident(c.type, 8), entry}});
+        w.endFile();
+        read(w.bytes);
+        ASSERT_EQ(m_lib->numelems, 3);
+        int boundary = 0;
+        vis_IdTranIndex(m_lib->elemids3, 101, &boundary);
+        ASSERT_EQ(boundary, 1);
+        ASSERT_EQ(elem(101), 2);
+        vdm_NASLoc* loc = define("TBH.E:1:1", 3 * c.count, 3, 2, -6, pos, 0, c.count);
+        loc->elemloc = 1;
+        EXPECT_EQ(values<float>("TBH.E:1:1"), c.values);
+        close();
+    }
 }
 
 // A unit cube (grids 1 to 8, CHEXA 10) and a quadrilateral 20 on grids 2, 9, 10, 3.

@@ -238,6 +238,10 @@ TEST_F(Op2RecordTest, RecordEndsBlockEndsAndPieces)
     EXPECT_EQ(n, 4);
     EXPECT_EQ(peek[0], 3);
     EXPECT_EQ(status, 0);
+    std::int64_t whole[4] = {0, 0, 0, 0};
+    vdm_NASLibioPeekl(m_io, whole, 4, &n, &status);
+    EXPECT_EQ(n, 4);
+    EXPECT_EQ(std::vector<std::int64_t>(whole, whole + 4), (std::vector<std::int64_t>{3, 4, 5, 6}));
     g = read(4);
     EXPECT_EQ(g.words, (std::vector<int>{3, 4, 5, 6}));
     vdm_NASLibioRestorePos(m_io);
