@@ -35,11 +35,6 @@ bool Begins(const char* name, const char* prefix)
     return std::strncmp(name, prefix, std::strlen(prefix)) == 0;
 }
 
-void Add(vdm_NASClass* cls, int kind, int start, int count)
-{
-    if (cls->ndesc < VDM_NASSCAN_MAXDESC)
-        cls->desc[cls->ndesc++] = {kind, start, count};
-}
 
 // Shell element types of the element classifier.
 bool IsShellType(int type, int variant)
@@ -178,14 +173,14 @@ void vdm_NASLib_ClassifyElem(vdm_NASLib* lib, const char* name, const vdm_NASIde
 
     const int tt = cls->tabletype;
     if (Is(name, "OERPEL1")) {
-        Add(cls, 55, 1, 1), Add(cls, 56, 2, 1);
+        vdm_NASLib_AddDesc(cls, 55, 1, 1), vdm_NASLib_AddDesc(cls, 56, 2, 1);
         cls->kindcode = -36;
     } else if (Is(name, "OERRES") || Is(name, "OERREP") || Is(name, "OERRSS") || Is(name, "OERRSP")) {
         cls->errmax = ident->w[12];
         if (ident->w[11] == 0)
-            Add(cls, 57, 1, 1), Add(cls, 11, 2, 1);
+            vdm_NASLib_AddDesc(cls, 57, 1, 1), vdm_NASLib_AddDesc(cls, 11, 2, 1);
         else
-            Add(cls, 58, 1, 1), Add(cls, 59, 2, 1);
+            vdm_NASLib_AddDesc(cls, 58, 1, 1), vdm_NASLib_AddDesc(cls, 59, 2, 1);
         cls->kindcode = -37;
     } else if (Is(name, "OESNLXR") || Is(name, "OESNLXD") || Is(name, "OESNL1X")) {
         cls->kindcode = -28;
@@ -194,49 +189,49 @@ void vdm_NASLib_ClassifyElem(vdm_NASLib* lib, const char* name, const vdm_NASIde
         const int w20 = ident->w[20];
         if (w20 & (0x3F << 8)) {
             if (Is(name, "LCROES1") || Is(name, "RMSOES1") || Is(name, "PKOES1"))
-                Add(cls, 1, 1, 6);
+                vdm_NASLib_AddDesc(cls, 1, 1, 6);
             else
-                Add(cls, 5, 10, 6);
+                vdm_NASLib_AddDesc(cls, 5, 10, 6);
         }
         if (w20 & (1 << 14))
-            Add(cls, 2, 4, 1);
+            vdm_NASLib_AddDesc(cls, 2, 4, 1);
         cls->kindcode = -3;
     } else if (Is(name, "RMSOESS") || Is(name, "LCROESS") || Is(name, "PKOESS")) {
-        Add(cls, 1, 1, 1);
+        vdm_NASLib_AddDesc(cls, 1, 1, 1);
         cls->kindcode = -25;
     } else if (Is(name, "RMSOESN") || Is(name, "LCROESN")) {
-        Add(cls, 5, 1, 1);
+        vdm_NASLib_AddDesc(cls, 5, 1, 1);
         cls->kindcode = -25;
     } else if (Is(name, "RMSOES1C") || Is(name, "LCROES1C") || Is(name, "PKOES1C")) {
-        Add(cls, 36, 1, 1);
+        vdm_NASLib_AddDesc(cls, 36, 1, 1);
         cls->kindcode = -39;
     } else if (Is(name, "RMSOEN1C") || Is(name, "LCROEN1C")) {
-        Add(cls, 37, 1, 1);
+        vdm_NASLib_AddDesc(cls, 37, 1, 1);
         cls->kindcode = -39;
     } else if (Is(name, "RMSOEFS") || Is(name, "LCROEFS") || Is(name, "PKOEFS")) {
-        Add(cls, 8, 1, 1);
+        vdm_NASLib_AddDesc(cls, 8, 1, 1);
         cls->kindcode = -26;
     } else if (Is(name, "RMSOEGFS") || Is(name, "LCROEGFS") || Is(name, "PKOEGFS")) {
-        Add(cls, 10, 1, 1);
+        vdm_NASLib_AddDesc(cls, 10, 1, 1);
         cls->kindcode = -27;
     } else if (Is(name, "ELRSCALV")) {
-        Add(cls, 45, 1, 1);
+        vdm_NASLib_AddDesc(cls, 45, 1, 1);
         cls->kindcode = -29;
     } else if (cls->thermal == 1 || cls->thermal > 3) {
         if (tt == 4) {
-            Add(cls, 28, 1, 3), Add(cls, 29, 4, 3);
+            vdm_NASLib_AddDesc(cls, 28, 1, 3), vdm_NASLib_AddDesc(cls, 29, 4, 3);
             cls->kindcode = -6;
         }
     } else if (tt == 4) {
-        Add(cls, 8, 1, 8);
+        vdm_NASLib_AddDesc(cls, 8, 1, 8);
         cls->kindcode = -4;
     } else if (tt == 5) {
         if (!(bits & 0x2)) {
-            Add(cls, 1, 1, 6);
+            vdm_NASLib_AddDesc(cls, 1, 1, 6);
         } else if ((bits & 0x4) || !shell) {
-            Add(cls, 5, 10, 6);
+            vdm_NASLib_AddDesc(cls, 5, 10, 6);
         } else {
-            Add(cls, 9, 1, 8);
+            vdm_NASLib_AddDesc(cls, 9, 1, 8);
             cls->curvature = 1;
         }
         cls->kindcode = -3;
@@ -257,61 +252,61 @@ void vdm_NASLib_ClassifyElem(vdm_NASLib* lib, const char* name, const vdm_NASIde
         else if (Is(name, "OSTRVM1C") || Is(name, "OSTRVM2C"))
             x = 65;
         if (x)
-            Add(cls, x, 11, 1);
+            vdm_NASLib_AddDesc(cls, x, 11, 1);
     } else if (tt == 18) {
         if (variant == 6 && ident->w[4] == 0) {
-            Add(cls, 87, 1, 1);
+            vdm_NASLib_AddDesc(cls, 87, 1, 1);
         } else {
             int g = 0;
             if (variant == 7 && lib->version >= 6.0f && cls->complex != 0 && v != 0)
                 g = v == 4 ? 3 : 1;
-            Add(cls, 11, 1, 1), Add(cls, 12, 2 + g, 1), Add(cls, 13, 3 + g, 1);
+            vdm_NASLib_AddDesc(cls, 11, 1, 1), vdm_NASLib_AddDesc(cls, 12, 2 + g, 1), vdm_NASLib_AddDesc(cls, 13, 3 + g, 1);
         }
         cls->kindcode = -2;
     } else if (tt == 25 || (tt == 89 && variant == 7)) {
         if (tt == 25 && Is(name, "OEFIIS")) {
-            Add(cls, 54, 5, 1);
+            vdm_NASLib_AddDesc(cls, 54, 5, 1);
             cls->kindcode = -32;
         } else if (tt == 25 && Is(name, "OEFIIP")) {
-            Add(cls, 53, 5, 6);
+            vdm_NASLib_AddDesc(cls, 53, 5, 6);
             cls->kindcode = -32;
         } else if (Is(name, "OESRIS")) {
-            Add(cls, 52, 5, 1);
+            vdm_NASLib_AddDesc(cls, 52, 5, 1);
             cls->kindcode = -32;
         } else if (Is(name, "OESRIP")) {
-            Add(cls, 51, 5, 6);
+            vdm_NASLib_AddDesc(cls, 51, 5, 6);
             cls->kindcode = -32;
         } else if (Is(name, "OESRT")) {
-            Add(cls, 14, 4, 1), Add(cls, 15, 6, 1);
+            vdm_NASLib_AddDesc(cls, 14, 4, 1), vdm_NASLib_AddDesc(cls, 15, 6, 1);
             cls->kindcode = -19;
         } else if (tt == 25) {
-            Add(cls, 16, 4, 1), Add(cls, 17, 6, 1);
+            vdm_NASLib_AddDesc(cls, 16, 4, 1), vdm_NASLib_AddDesc(cls, 17, 6, 1);
             cls->kindcode = -19;
         }
     } else if (tt == 36) {
-        Add(cls, 18, 1, 1), Add(cls, 19, 2, 1), Add(cls, 20, 3, 1);
+        vdm_NASLib_AddDesc(cls, 18, 1, 1), vdm_NASLib_AddDesc(cls, 19, 2, 1), vdm_NASLib_AddDesc(cls, 20, 3, 1);
         cls->kindcode = -2;
     } else if (tt == 60) {
-        Add(cls, 21, 1, 1);
+        vdm_NASLib_AddDesc(cls, 21, 1, 1);
         cls->kindcode = -22;
     } else if (tt == 61) {
         for (int k = 0; k < 5; ++k)
-            Add(cls, 22 + k, 1 + k, 1);
+            vdm_NASLib_AddDesc(cls, 22 + k, 1 + k, 1);
         cls->kindcode = -23;
     } else if (tt == 65) {
-        Add(cls, 27, 1, 1);
+        vdm_NASLib_AddDesc(cls, 27, 1, 1);
         cls->kindcode = -20;
     } else if (tt == 66) {
-        Add(cls, 10, 1, 6);
+        vdm_NASLib_AddDesc(cls, 10, 1, 6);
         cls->kindcode = -21;
     } else if (tt == 81 && variant == 7) {
-        Add(cls, 78, 1, 1);
+        vdm_NASLib_AddDesc(cls, 78, 1, 1);
         cls->kindcode = -50;
     } else if (tt == 85) {
-        Add(cls, 73, 1, 6);
+        vdm_NASLib_AddDesc(cls, 73, 1, 6);
         cls->kindcode = -46;
     } else if (tt == 88) {
-        Add(cls, 84, 1, 1);
+        vdm_NASLib_AddDesc(cls, 84, 1, 1);
         cls->kindcode = -46;
     }
 }
@@ -361,7 +356,7 @@ void vdm_NASLib_ClassifyNode(vdm_NASLib* lib, const char* name, const vdm_NASIde
             else if (Is(name, "OUG1F") && cls->soundmark == 2) {
                 cls->kindcode = -65;
                 for (int k = 0; k < 4; ++k)
-                    Add(cls, 41 + k, 1 + k, 1);
+                    vdm_NASLib_AddDesc(cls, 41 + k, 1 + k, 1);
                 return;
             } else if (Is(name, "OUG1F") || cls->fluidmark == 1) {
                 kind = 29, values = 1;
@@ -378,7 +373,7 @@ void vdm_NASLib_ClassifyNode(vdm_NASLib* lib, const char* name, const vdm_NASIde
         case 5:
             if (Begins(name, "OFCON3D")) {
                 cls->kindcode = -30;
-                Add(cls, 8, 7, 3), Add(cls, 23, 4, 1), Add(cls, 24, 10, 3), Add(cls, 25, 13, 3);
+                vdm_NASLib_AddDesc(cls, 8, 7, 3), vdm_NASLib_AddDesc(cls, 23, 4, 1), vdm_NASLib_AddDesc(cls, 24, 10, 3), vdm_NASLib_AddDesc(cls, 25, 13, 3);
                 return;
             }
             break;
@@ -400,7 +395,7 @@ void vdm_NASLib_ClassifyNode(vdm_NASLib* lib, const char* name, const vdm_NASIde
         case 54:
             if (seven) {
                 cls->kindcode = -59;
-                Add(cls, tt == 53 ? 38 : 39, 1, 3);
+                vdm_NASLib_AddDesc(cls, tt == 53 ? 38 : 39, 1, 3);
                 return;
             }
             break;
@@ -408,7 +403,7 @@ void vdm_NASLib_ClassifyNode(vdm_NASLib* lib, const char* name, const vdm_NASIde
         case 66:
             if (seven) {
                 cls->kindcode = -14;
-                Add(cls, tt == 62 ? 7 : 20, 1, 1), Add(cls, tt == 62 ? 8 : 21, 2, 3);
+                vdm_NASLib_AddDesc(cls, tt == 62 ? 7 : 20, 1, 1), vdm_NASLib_AddDesc(cls, tt == 62 ? 8 : 21, 2, 3);
                 return;
             }
             break;
@@ -420,7 +415,7 @@ void vdm_NASLib_ClassifyNode(vdm_NASLib* lib, const char* name, const vdm_NASIde
         case 65:
             if (seven) {
                 cls->kindcode = -14;
-                Add(cls, tt == 64 ? 10 : 11, 1, 1);
+                vdm_NASLib_AddDesc(cls, tt == 64 ? 10 : 11, 1, 1);
                 return;
             }
             break;
@@ -432,7 +427,7 @@ void vdm_NASLib_ClassifyNode(vdm_NASLib* lib, const char* name, const vdm_NASIde
         case 72:
             if (seven) {
                 cls->kindcode = tt == 71 ? -33 : -34;
-                Add(cls, tt == 71 ? 26 : 28, 1, 1);
+                vdm_NASLib_AddDesc(cls, tt == 71 ? 26 : 28, 1, 1);
                 return;
             }
             break;
@@ -440,16 +435,16 @@ void vdm_NASLib_ClassifyNode(vdm_NASLib* lib, const char* name, const vdm_NASIde
             if (seven) {
                 cls->kindcode = -14;
                 if (ident->w[13] == 0)
-                    Add(cls, 31, 1, 3), Add(cls, 32, 4, 3);
+                    vdm_NASLib_AddDesc(cls, 31, 1, 3), vdm_NASLib_AddDesc(cls, 32, 4, 3);
                 else
-                    Add(cls, 36, 1, 3), Add(cls, 37, 4, 3);
+                    vdm_NASLib_AddDesc(cls, 36, 1, 3), vdm_NASLib_AddDesc(cls, 37, 4, 3);
                 return;
             }
             break;
         case 75:
             if (seven) {
                 cls->kindcode = -40;
-                Add(cls, 30, 1, 1);
+                vdm_NASLib_AddDesc(cls, 30, 1, 1);
                 return;
             }
             break;
@@ -460,5 +455,5 @@ void vdm_NASLib_ClassifyNode(vdm_NASLib* lib, const char* name, const vdm_NASIde
     if (Is(name, "RALDATC"))
         kind = 2;
     if (kind != 0)
-        Add(cls, kind, 1, values);
+        vdm_NASLib_AddDesc(cls, kind, 1, values);
 }

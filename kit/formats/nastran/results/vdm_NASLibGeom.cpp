@@ -1554,6 +1554,7 @@ bool SectionValues(vdm_NASLib* lib, bool dbl, double** values, int* room, int* n
             if (!NextWord(lib, &second, nullptr, status, eof))
                 return !*eof;
             Entry pair;
+            pair.d[0] = pair.d[1] = 0.0;
             pair.w[0] = w;
             pair.w[1] = second;
             pair.n = 2;

@@ -1020,11 +1020,6 @@ bool HasKind(const vdm_NASClass& cls, int kind)
     return false;
 }
 
-void AddDesc(vdm_NASClass* cls, int kind, int start, int count)
-{
-    if (cls->ndesc < VDM_NASSCAN_MAXDESC)
-        cls->desc[cls->ndesc++] = {kind, start, count};
-}
 
 // Walks the data parts of a table from its start for a pre-scan: calls visit(ident, buf,
 // nread) for each entry (buf null with the IDENT record alone when entries are not wanted)
@@ -1133,19 +1128,19 @@ void StressPrescan(vdm_NASLib* lib, const char* name, std::int64_t start, vdm_NA
     if (Is(name, "RSFAIL1"))
         return;
     if (torsion)
-        AddDesc(cls, 3, 1, 1);
+        vdm_NASLib_AddDesc(cls, 3, 1, 1);
     if (axial)
-        AddDesc(cls, 46, 5, 1);
+        vdm_NASLib_AddDesc(cls, 46, 5, 1);
     if (margins)
-        AddDesc(cls, 32, 2, 1), AddDesc(cls, 33, 3, 1);
+        vdm_NASLib_AddDesc(cls, 32, 2, 1), vdm_NASLib_AddDesc(cls, 33, 3, 1);
     if (solidvm || principal)
-        AddDesc(cls, 2, 4, 1);
+        vdm_NASLib_AddDesc(cls, 2, 4, 1);
     if (principal)
-        AddDesc(cls, 4, 2, 3);
+        vdm_NASLib_AddDesc(cls, 4, 2, 3);
     if (cornervm && lib->cornervm)
-        AddDesc(cls, 80, 7, 1);
+        vdm_NASLib_AddDesc(cls, 80, 7, 1);
     if (rmsvm)
-        AddDesc(cls, 2, 11, 1);
+        vdm_NASLib_AddDesc(cls, 2, 11, 1);
     vdm_NASLib_FluidRule(lib, cls, fluids, structurals, pressure);
 }
 
@@ -1163,7 +1158,7 @@ void StrainPrescan(vdm_NASLib* lib, const char* name, std::int64_t start, int fa
             vdm_NASLib_ClassifyElem(lib, name, &id, family, &again);
             for (int i = 0; i < again.ndesc; ++i)
                 if (!HasKind(*cls, again.desc[i].kind))
-                    AddDesc(cls, again.desc[i].kind, again.desc[i].start, again.desc[i].count);
+                    vdm_NASLib_AddDesc(cls, again.desc[i].kind, again.desc[i].start, again.desc[i].count);
             if (again.curvature)
                 cls->curvature = 1;
         },
@@ -1183,11 +1178,11 @@ void StrainPrescan(vdm_NASLib* lib, const char* name, std::int64_t start, int fa
                 solidvm = true;
         });
     if (torsion)
-        AddDesc(cls, 49, 1, 1);
+        vdm_NASLib_AddDesc(cls, 49, 1, 1);
     if (axial)
-        AddDesc(cls, 50, 5, 1);
+        vdm_NASLib_AddDesc(cls, 50, 5, 1);
     if (solidvm)
-        AddDesc(cls, 63, 4, 1);
+        vdm_NASLib_AddDesc(cls, 63, 4, 1);
 }
 
 // The force pre-scan: only whether elements give results.
@@ -1258,15 +1253,15 @@ void ClassifyBalance(vdm_NASLib* lib, const vdm_NASIdent& first, vdm_NASClass* c
         }
     }
     if (elem)
-        AddDesc(cls, cls->thermal == 1 || cls->thermal > 3 ? 31 : 10, 1, cls->thermal == 1 || cls->thermal > 3 ? 1 : 6);
+        vdm_NASLib_AddDesc(cls, cls->thermal == 1 || cls->thermal > 3 ? 31 : 10, 1, cls->thermal == 1 || cls->thermal > 3 ? 1 : 6);
     if (spc)
-        AddDesc(cls, 40, 1, 6);
+        vdm_NASLib_AddDesc(cls, 40, 1, 6);
     if (mpc)
-        AddDesc(cls, 41, 1, 6);
+        vdm_NASLib_AddDesc(cls, 41, 1, 6);
     if (load)
-        AddDesc(cls, 42, 1, 6);
+        vdm_NASLib_AddDesc(cls, 42, 1, 6);
     if (totals)
-        AddDesc(cls, 43, 1, 6);
+        vdm_NASLib_AddDesc(cls, 43, 1, 6);
 }
 
 // The classifiers of the special element tables that need no entries: bolts (11), the
@@ -1291,15 +1286,15 @@ void ClassifySpecial(vdm_NASLib* lib, const char* name, const vdm_NASIdent& firs
         // One value set of NUMWDE - 1 scalars per element.
         if (first.numwde >= 2 && first.numwde <= 64) {
             cls->kindcode = -48;
-            AddDesc(cls, 76, 1, first.numwde - 1);
+            vdm_NASLib_AddDesc(cls, 76, 1, first.numwde - 1);
             cls->bolt = first.numwde - 1;
         }
         break;
     case 12:
         if (Is(name, "ODAMGPFE"))
-            cls->kindcode = -47, AddDesc(cls, 74, 1, 1);
+            cls->kindcode = -47, vdm_NASLib_AddDesc(cls, 74, 1, 1);
         else if (Is(name, "ODAMGPFS"))
-            cls->kindcode = -47, AddDesc(cls, 75, 1, 1);
+            cls->kindcode = -47, vdm_NASLib_AddDesc(cls, 75, 1, 1);
         break;
     case 10:
     case 13:
@@ -1310,16 +1305,16 @@ void ClassifySpecial(vdm_NASLib* lib, const char* name, const vdm_NASIdent& firs
         break;
     case 15:
         cls->kindcode = -62;
-        AddDesc(cls, 81, 1, 1);
+        vdm_NASLib_AddDesc(cls, 81, 1, 1);
         break;
     case 16:
         // The element-node rotations of "TRMBD" have no reader yet: the table is passed over.
         if (!Is(name, "TRMBD"))
-            cls->kindcode = -63, AddDesc(cls, 82, 1, 3);
+            cls->kindcode = -63, vdm_NASLib_AddDesc(cls, 82, 1, 3);
         break;
     case 18:
         cls->kindcode = -66;
-        AddDesc(cls, 85, 2, 1);
+        vdm_NASLib_AddDesc(cls, 85, 2, 1);
         break;
     default:
         break;
@@ -1371,7 +1366,7 @@ void CohesiveDamagePrescan(vdm_NASLib* lib, std::int64_t start, vdm_NASClass* cl
     for (int s = 1; s <= 3; ++s) {
         if (counts[s] <= 0 || cls->ndesc >= VDM_NASSCAN_MAXDESC)
             continue;
-        AddDesc(cls, 68, 1, counts[s]);
+        vdm_NASLib_AddDesc(cls, 68, 1, counts[s]);
         vdm_NASDesc& d = cls->desc[cls->ndesc - 1];
         d.selector = s;
         std::snprintf(d.section, sizeof d.section, "%s", names[s]);
@@ -1406,9 +1401,9 @@ void CohesivePrescan(vdm_NASLib* lib, const char* name, std::int64_t start, vdm_
         });
     cls->ndesc = 0;
     if (others)
-        AddDesc(cls, slips ? 69 : 71, 1, 1), AddDesc(cls, slips ? 70 : 72, 2, 3);
+        vdm_NASLib_AddDesc(cls, slips ? 69 : 71, 1, 1), vdm_NASLib_AddDesc(cls, slips ? 70 : 72, 2, 3);
     else
-        AddDesc(cls, slips ? 70 : 72, 1, 3);
+        vdm_NASLib_AddDesc(cls, slips ? 70 : 72, 1, 3);
     cls->kindcode = -45;
 }
 
@@ -1436,13 +1431,13 @@ void NonlinearPrescan(vdm_NASLib* lib, std::int64_t start, vdm_NASClass* cls)
         [](const vdm_NASIdent&, const int*) {});
     cls->ndesc = 0;
     if (gaps)
-        AddDesc(cls, 34, 1, 3), AddDesc(cls, 35, 4, 3);
+        vdm_NASLib_AddDesc(cls, 34, 1, 3), vdm_NASLib_AddDesc(cls, 35, 4, 3);
     if (forces)
-        AddDesc(cls, 44, 1, 8);
+        vdm_NASLib_AddDesc(cls, 44, 1, 8);
     if (stresses) {
-        AddDesc(cls, 38, 1, 6), AddDesc(cls, 39, 10, 6);
+        vdm_NASLib_AddDesc(cls, 38, 1, 6), vdm_NASLib_AddDesc(cls, 39, 10, 6);
         if (strains)
-            AddDesc(cls, 6, 8, 1), AddDesc(cls, 7, 9, 1);
+            vdm_NASLib_AddDesc(cls, 6, 8, 1), vdm_NASLib_AddDesc(cls, 7, 9, 1);
     }
     cls->kindcode = cls->ndesc > 0 ? -28 : 0;
 }
@@ -1461,7 +1456,7 @@ void HeatFluxPrescan(vdm_NASLib* lib, const char* name, std::int64_t start, vdm_
         },
         [](const vdm_NASIdent&, const int*) {});
     if (flux)
-        AddDesc(cls, 30, 1, 1);
+        vdm_NASLib_AddDesc(cls, 30, 1, 1);
     if (!Is(name, "HOEF1"))
         return;
     vdm_NASLibioSeek(lib->io, start);
@@ -1509,10 +1504,10 @@ void vdm_NASLib_FluidRule(vdm_NASLib* lib, vdm_NASClass* cls, int fluids, int st
     if (structurals == 0)
         cls->ndesc = 0;
     if (fluids > 0) {
-        AddDesc(cls, 61, 1, 3);
-        AddDesc(cls, 60, 4, 3);
+        vdm_NASLib_AddDesc(cls, 61, 1, 3);
+        vdm_NASLib_AddDesc(cls, 60, 4, 3);
         if (pressure)
-            AddDesc(cls, 62, 7, 1);
+            vdm_NASLib_AddDesc(cls, 62, 7, 1);
     }
 }
 
@@ -1561,7 +1556,7 @@ bool vdm_NASLib_PackPlies(vdm_NASLib* lib, vis_IdTran* list, int count, const in
 void vdm_NASLib_AddInterlaminar(vdm_NASLib* lib, vdm_NASClass* cls)
 {
     if (!lib->interlaminar && cls->ndesc > 0)
-        AddDesc(cls, cls->desc[0].kind == 36 ? 47 : 48, 4, 6);
+        vdm_NASLib_AddDesc(cls, cls->desc[0].kind == 36 ? 47 : 48, 4, 6);
 }
 
 void vdm_NASLib_DefPlyDatasets(vdm_NASLib* lib, char* sectname, char* layname)

@@ -97,6 +97,19 @@ struct vdm_NASClass
     vdm_NASDesc desc[VDM_NASSCAN_MAXDESC];
 };
 
+// Appends a descriptor of kind, first value and count (the rest cleared); a full list keeps
+// its descriptors.
+inline void vdm_NASLib_AddDesc(vdm_NASClass* cls, int kind, int start, int count)
+{
+    if (cls->ndesc >= VDM_NASSCAN_MAXDESC)
+        return;
+    vdm_NASDesc d{};
+    d.kind = kind;
+    d.start = start;
+    d.count = count;
+    cls->desc[cls->ndesc++] = d;
+}
+
 // The state the scanners keep across the tables of one open (owned by the library).
 struct vdm_NASScan
 {

@@ -1423,8 +1423,9 @@ TEST_F(NastranOp2ResultTest, BoltDensityInactivityAndRotationTables)
             int rows = 0, columns = 0, type = 0;
             vdm_DataFunInqDataset(m_df, i, name, &length, &rows, &columns, &type);
             byKind[loc->kind].push_back(name);
-            if (loc->kind == -48)
+            if (loc->kind == -48) {
                 EXPECT_EQ(loc->count, 6);
+            }
         }
     ASSERT_EQ(byKind[-48].size(), 1u);
     ASSERT_EQ(byKind[-62].size(), 1u);
