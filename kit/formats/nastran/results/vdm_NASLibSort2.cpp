@@ -92,18 +92,11 @@ int* TypeList(vdm_NASLib* lib, vdm_NASHist* h, bool force)
     return list;
 }
 
-// Skips the rest of the current logical record.
-void SkipRecord(vdm_NASLib* lib, int* status, int* err)
-{
-    int dummy = 0, nread = 0;
-    vdm_NASLibioRead(lib->io, &dummy, 0, 1, &nread, status, err);
-}
-
 void SkipTable(vdm_NASLib* lib)
 {
     for (;;) {
         int status = 0, err = 0;
-        SkipRecord(lib, &status, &err);
+        vdm_NASLib_SkipPart(lib, &status, &err);
         if (err || status == 2)
             return;
     }
@@ -157,7 +150,7 @@ template <class Take> int EachEntry(vdm_NASLib* lib, const vdm_NASIdent& id, Ent
 {
     int status = 0, err = 0;
     if (!e.Prepare(id.numwde)) {
-        SkipRecord(lib, &status, &err);
+        vdm_NASLib_SkipPart(lib, &status, &err);
         return err ? -1 : status == 2 ? -2 : 0;
     }
     int count = 0;
