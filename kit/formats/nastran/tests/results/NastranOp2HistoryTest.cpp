@@ -73,27 +73,10 @@ std::vector<Word> Rows(const std::vector<Word>& firsts, int words, double base)
     return out;
 }
 
-class NastranOp2HistoryTest : public KitLibTest
+class NastranOp2HistoryTest : public Op2LibTest
 {
 protected:
-    void SetUp() override
-    {
-        KitTest::SetUp();
-        m_dir = KitTestDirectory(
-            (std::string("op2hist_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()).c_str());
-        m_fileName = "h.op2";
-        m_type = VDM_NASLIB_OUTPUT2;
-        m_lib = vdm_NASLibBegin();
-        ASSERT_NE(m_lib, nullptr);
-        m_df = vdm_DataFunBegin();
-        vdm_NASLibDataFun(m_lib, m_df);
-    }
-    void TearDown() override
-    {
-        vdm_DataFunEnd(m_df);
-        vdm_NASLibEnd(m_lib);
-        KitTest::TearDown();
-    }
+    NastranOp2HistoryTest() : Op2LibTest("op2hist_", "h.op2") {}
     // Every dataset name after the model's.
     std::vector<std::string> names(const std::string& prefix)
     {
@@ -107,17 +90,6 @@ protected:
                 out.push_back(name);
         }
         return out;
-    }
-    vdm_NASLoc* locator(const std::string& name)
-    {
-        vdm_Library* library = nullptr;
-        vdm_DataFunGetLibrary(m_df, &library);
-        vdm_Dataset* ds = nullptr;
-        vdm_LibraryGetDataset(library, datasetIndex(name), &ds);
-        void* p = nullptr;
-        if (ds)
-            vdm_DatasetGetUserPtr(ds, &p);
-        return static_cast<vdm_NASLoc*>(p);
     }
     // The values of a complex dataset: two floats a value.
     std::vector<float> pairs(const std::string& name)
@@ -133,7 +105,6 @@ protected:
         EXPECT_EQ(vdm_DataFunError(m_df), 0) << name;
         return out;
     }
-    vdm_NASLib* m_lib = nullptr;
 };
 
 // A SORT2 stress table of two subcases over the same elements and times: one group each,

@@ -541,52 +541,10 @@ std::vector<Word> GridEntries(const std::vector<int>& ids, double base)
     return out;
 }
 
-class NastranOp2ResultTest : public KitLibTest
+class NastranOp2ResultTest : public Op2LibTest
 {
 protected:
-    void SetUp() override
-    {
-        KitTest::SetUp();
-        m_dir = KitTestDirectory(
-            (std::string("op2res_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()).c_str());
-        m_fileName = "t.op2";
-        m_type = VDM_NASLIB_OUTPUT2;
-        m_lib = vdm_NASLibBegin();
-        ASSERT_NE(m_lib, nullptr);
-        m_df = vdm_DataFunBegin();
-        vdm_NASLibDataFun(m_lib, m_df);
-    }
-    void TearDown() override
-    {
-        vdm_DataFunEnd(m_df);
-        vdm_NASLibEnd(m_lib);
-        KitTest::TearDown();
-    }
-    // The result datasets (after the model's), by name.
-    std::vector<std::string> results()
-    {
-        std::vector<std::string> out;
-        for (int i = 0; i < numDatasets(); ++i) {
-            char name[256] = "";
-            std::int64_t length = 0;
-            int rows = 0, columns = 0, type = 0;
-            vdm_DataFunInqDataset(m_df, i, name, &length, &rows, &columns, &type);
-            if (locator(i))
-                out.push_back(name);
-        }
-        return out;
-    }
-    vdm_NASLoc* locator(int index)
-    {
-        vdm_Library* library = nullptr;
-        vdm_DataFunGetLibrary(m_df, &library);
-        vdm_Dataset* ds = nullptr;
-        vdm_LibraryGetDataset(library, index, &ds);
-        void* p = nullptr;
-        if (ds)
-            vdm_DatasetGetUserPtr(ds, &p);
-        return static_cast<vdm_NASLoc*>(p);
-    }
+    NastranOp2ResultTest() : Op2LibTest("op2res_") {}
     bool hasAttribute(const std::string& dataset, const std::string& name)
     {
         vdm_Library* library = nullptr;
@@ -610,8 +568,6 @@ protected:
         std::memcpy(&v, text.data(), text.size() < 4 ? text.size() : 4);
         return v;
     }
-
-    vdm_NASLib* m_lib = nullptr;
 };
 
 TEST_F(NastranOp2ResultTest, StaticSubcasesWithAndWithoutLoadCase)

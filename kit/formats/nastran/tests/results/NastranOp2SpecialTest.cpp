@@ -67,67 +67,16 @@ std::vector<Word> Ident(int approach, int tablecode, int type, int subcase, Word
     return id;
 }
 
-class NastranOp2Special : public KitLibTest
+class NastranOp2Special : public Op2LibTest
 {
 protected:
-    void SetUp() override
-    {
-        KitTest::SetUp();
-        m_dir = KitTestDirectory(
-            (std::string("op2spec_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()).c_str());
-        m_fileName = "t.op2";
-        m_type = VDM_NASLIB_OUTPUT2;
-        m_lib = vdm_NASLibBegin();
-        ASSERT_NE(m_lib, nullptr);
-        m_df = vdm_DataFunBegin();
-        vdm_NASLibDataFun(m_lib, m_df);
-    }
-    void TearDown() override
-    {
-        vdm_DataFunEnd(m_df);
-        vdm_NASLibEnd(m_lib);
-        KitTest::TearDown();
-    }
-    vdm_NASLoc* locator(const std::string& name)
-    {
-        vdm_Library* library = nullptr;
-        vdm_DataFunGetLibrary(m_df, &library);
-        vdm_Dataset* ds = nullptr;
-        vdm_LibraryGetDataset(library, datasetIndex(name), &ds);
-        void* p = nullptr;
-        if (ds)
-            vdm_DatasetGetUserPtr(ds, &p);
-        return static_cast<vdm_NASLoc*>(p);
-    }
-    // The result datasets (those with a locator), by name.
-    std::vector<std::string> results()
-    {
-        std::vector<std::string> out;
-        vdm_Library* library = nullptr;
-        vdm_DataFunGetLibrary(m_df, &library);
-        for (int i = 0; i < numDatasets(); ++i) {
-            vdm_Dataset* ds = nullptr;
-            vdm_LibraryGetDataset(library, i, &ds);
-            void* p = nullptr;
-            if (ds)
-                vdm_DatasetGetUserPtr(ds, &p);
-            if (!p)
-                continue;
-            char name[256] = "";
-            std::int64_t length = 0;
-            int rows = 0, columns = 0, type = 0;
-            vdm_DataFunInqDataset(m_df, i, name, &length, &rows, &columns, &type);
-            out.push_back(name);
-        }
-        return out;
-    }
+    NastranOp2Special() : Op2LibTest("op2spec_") {}
     void shape(const std::string& name, std::int64_t* length, int* rows, int* columns)
     {
         char text[256] = "";
         int type = 0;
         vdm_DataFunInqDataset(m_df, datasetIndex(name), text, length, rows, columns, &type);
     }
-    vdm_NASLib* m_lib = nullptr;
 };
 
 // Face-pressure entries: element id x 10 + 1, then words 2 to 10; faces name their corners

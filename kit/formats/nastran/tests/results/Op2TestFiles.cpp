@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "kit/datasets/vdm_Dataset.h"
+
 namespace op2test {
 
 Word I(std::int64_t v)
@@ -208,6 +210,52 @@ void AcousticModel(Writer& w, bool structural)
     if (structural)
         records.push_back(Writer::Record{{quads}, 0});
     w.block("GEOM2", records);
+}
+
+void Op2LibTest::SetUp()
+{
+    KitTest::SetUp();
+    m_dir = KitTestDirectory((m_prefix + ::testing::UnitTest::GetInstance()->current_test_info()->name()).c_str());
+    m_fileName = m_file;
+    m_type = VDM_NASLIB_OUTPUT2;
+    m_lib = vdm_NASLibBegin();
+    ASSERT_NE(m_lib, nullptr);
+    m_df = vdm_DataFunBegin();
+    vdm_NASLibDataFun(m_lib, m_df);
+}
+
+void Op2LibTest::TearDown()
+{
+    vdm_DataFunEnd(m_df);
+    vdm_NASLibEnd(m_lib);
+    KitTest::TearDown();
+}
+
+vdm_NASLoc* Op2LibTest::locator(int index)
+{
+    vdm_Library* library = nullptr;
+    vdm_DataFunGetLibrary(m_df, &library);
+    vdm_Dataset* ds = nullptr;
+    vdm_LibraryGetDataset(library, index, &ds);
+    void* p = nullptr;
+    if (ds)
+        vdm_DatasetGetUserPtr(ds, &p);
+    return static_cast<vdm_NASLoc*>(p);
+}
+
+std::vector<std::string> Op2LibTest::results()
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < numDatasets(); ++i) {
+        if (!locator(i))
+            continue;
+        char name[256] = "";
+        std::int64_t length = 0;
+        int rows = 0, columns = 0, type = 0;
+        vdm_DataFunInqDataset(m_df, i, name, &length, &rows, &columns, &type);
+        out.push_back(name);
+    }
+    return out;
 }
 
 } // namespace op2test

@@ -1,9 +1,14 @@
 #pragma once
 // A small OUTPUT2 writer for the tests: Fortran records of 4-byte or 8-byte words in either
-// byte order, keys, the label and data blocks with their headers and logical records.
+// byte order, keys, the label and data blocks with their headers and logical records; and
+// the fixture the OUTPUT2 library tests share.
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "kit/formats/nastran/results/vdm_NASLib.h"
+#include "kit/formats/nastran/results/vdm_NASLoc.h"
+#include "kit/tests/KitLibFixture.h"
 
 namespace op2test {
 
@@ -65,5 +70,25 @@ std::vector<Word> Ints(int n, int first = 1);
 // GEOM1 and GEOM2 of a model with acoustic elements: grids 11 to 15, the fluid tetrahedron
 // 301 (grids 12 to 15) and, when structural, the quadrilateral 101 (grids 11 to 14).
 void AcousticModel(Writer& w, bool structural);
+
+// A test of the OUTPUT2 library: a library of its own and its data function each test,
+// its files named `fileName` in a folder named by the prefix and the test.
+class Op2LibTest : public KitLibTest
+{
+protected:
+    explicit Op2LibTest(const char* prefix, const char* fileName = "t.op2") : m_prefix(prefix), m_file(fileName) {}
+    void SetUp() override;
+    void TearDown() override;
+    // The locator of a dataset (null for the model's).
+    vdm_NASLoc* locator(int index);
+    vdm_NASLoc* locator(const std::string& name) { return locator(datasetIndex(name)); }
+    // The result datasets (those with a locator), by name.
+    std::vector<std::string> results();
+
+    vdm_NASLib* m_lib = nullptr;
+
+private:
+    std::string m_prefix, m_file;
+};
 
 } // namespace op2test
