@@ -41,24 +41,11 @@ void Mesh(Writer& w)
     w.block("GEOM2", {Writer::Record{{quads}, 0}});
 }
 
-// An IDENT record: word 1 approach x 10 + 1, word 2 table code, word 3 element type, word 4
-// subcase, word 5, word 10 words per entry, further (word, value) pairs; title "HISTORY".
+// An IDENT record titled "HISTORY".
 std::vector<Word> Ident(int approach, int tablecode, int type, int subcase, Word w5, int numwde,
-                        std::vector<std::pair<int, Word>> more = {})
+                        const std::vector<std::pair<int, Word>>& more = {})
 {
-    std::vector<Word> id(146, I(0));
-    id[0] = I(approach * 10 + 1);
-    id[1] = I(tablecode);
-    id[2] = I(type);
-    id[3] = I(subcase);
-    id[4] = w5;
-    id[8] = I(1);
-    id[9] = I(numwde);
-    for (std::size_t k = 50; k < 146; ++k)
-        id[k] = T(k == 50 ? "HIST" : k == 51 ? "ORY " : "    ");
-    for (const auto& m : more)
-        id[static_cast<std::size_t>(m.first - 1)] = m.second;
-    return id;
+    return IdentRecord(approach, tablecode, type, subcase, w5, numwde, more, "HISTORY");
 }
 
 // Entries of `words` words: the first word given, then base + 1, base + 2, ...

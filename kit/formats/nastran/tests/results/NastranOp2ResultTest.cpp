@@ -503,29 +503,11 @@ void Model(Writer& w, const std::string& suffix = "")
     w.block("GEOM2" + suffix, {Writer::Record{{quads}, 0}});
 }
 
-// An IDENT record as file words: approach and device, table code, element type, subcase,
-// word 5 (integer or real), and further (word, value) pairs.
+// An IDENT record as file words, titled "A TITLE".
 std::vector<Word> IdentWords(int approach, int tablecode, int type, int subcase, Word w5, int numwde,
-                             std::vector<std::pair<int, Word>> more = {})
+                             const std::vector<std::pair<int, Word>>& more = {})
 {
-    std::vector<Word> id(146, I(0));
-    id[0] = I(approach * 10 + 1);
-    id[1] = I(tablecode);
-    id[2] = I(type);
-    id[3] = I(subcase);
-    id[4] = w5;
-    id[8] = I(1);
-    id[9] = I(numwde);
-    for (const auto& m : more)
-        id[static_cast<std::size_t>(m.first - 1)] = m.second;
-    const std::string title = "A TITLE";
-    for (std::size_t k = 0; k < 8; ++k)
-        id[50 + k] = T((title + std::string(32, ' ')).substr(4 * k, 4));
-    for (std::size_t k = 8; k < 32; ++k)
-        id[50 + k] = T("    ");
-    for (std::size_t k = 82; k < 146; ++k)
-        id[k] = T("    ");
-    return id;
+    return IdentRecord(approach, tablecode, type, subcase, w5, numwde, more, "A TITLE");
 }
 
 // Grid entries (id x 10 + 1, point type 1, six values base + k).

@@ -39,6 +39,25 @@ std::vector<Word> Name(const std::string& name)
     return {T(padded.substr(0, 4)), T(padded.substr(4, 4))};
 }
 
+std::vector<Word> IdentRecord(int approach, int tablecode, int type, int subcase, Word w5, int numwde,
+                              const std::vector<std::pair<int, Word>>& more, const std::string& title)
+{
+    std::vector<Word> id(146, I(0));
+    id[0] = I(approach * 10 + 1);
+    id[1] = I(tablecode);
+    id[2] = I(type);
+    id[3] = I(subcase);
+    id[4] = w5;
+    id[8] = I(1);
+    id[9] = I(numwde);
+    for (const auto& m : more)
+        id[static_cast<std::size_t>(m.first - 1)] = m.second;
+    const std::string padded = (title + std::string(32, ' ')).substr(0, 32);
+    for (std::size_t k = 0; k < 96; ++k)
+        id[50 + k] = T(k < 8 ? padded.substr(4 * k, 4) : "    ");
+    return id;
+}
+
 std::vector<Word> Ints(int n, int first)
 {
     std::vector<Word> words;

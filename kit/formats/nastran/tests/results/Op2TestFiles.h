@@ -4,6 +4,7 @@
 // the fixture the OUTPUT2 library tests share.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kit/formats/nastran/results/vdm_NASLib.h"
@@ -63,6 +64,12 @@ struct Writer
     void endBlock();
     void endFile() { key(0); }
 };
+
+// An IDENT record: word 1 approach x 10 + 1, word 2 table code, word 3 element type, word 4
+// subcase, word 5, word 9 1, word 10 words per entry, the further (word, value) pairs, and
+// the title (words 51 to 58) with blank subtitle and label.
+std::vector<Word> IdentRecord(int approach, int tablecode, int type, int subcase, Word w5, int numwde,
+                              const std::vector<std::pair<int, Word>>& more = {}, const std::string& title = "");
 
 // A record of n integer words 1..n.
 std::vector<Word> Ints(int n, int first = 1);
