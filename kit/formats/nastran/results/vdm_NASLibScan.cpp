@@ -35,16 +35,8 @@ namespace {
 // stress points).
 enum { kShellClass = 2, kBeamClass = 4 };
 
-bool Is(const char* name, const char* word)
-{
-    const std::size_t n = std::strlen(word);
-    if (std::strncmp(name, word, n) != 0)
-        return false;
-    for (std::size_t i = n; i < 8; ++i)
-        if (name[i] != ' ')
-            return false;
-    return true;
-}
+// The 8-character name equals the word (blank padded).
+constexpr auto Is = vdm_NASLib_NameIs;
 
 int FloatBits(float f)
 {

@@ -1648,16 +1648,30 @@ void vdm_NASLib_ScanPanelContrib(vdm_NASLib* lib, const char* name)
 
 // ------------------------------------------------------------ load factors and acoustic power
 
-void vdm_NASLib_ScanLoadFactorHist(vdm_NASLib* lib, const char* name)
+namespace {
+
+// Starts the scan of a table of one history a data part: the list of its abscissa values,
+// null when there is nothing to scan (the error set when memory ran out).
+vsy_DblVec* BeginTimeScan(vdm_NASLib* lib)
 {
     if (!BeginTable(lib))
-        return;
+        return nullptr;
     vsy_DblVec* times = vsy_DblVecBegin();
     if (!times) {
         lib->ierr = SYS_ERROR_MEMORY;
-        return;
+        return nullptr;
     }
     vsy_DblVecDef(times, 1000);
+    return times;
+}
+
+} // namespace
+
+void vdm_NASLib_ScanLoadFactorHist(vdm_NASLib* lib, const char* name)
+{
+    vsy_DblVec* times = BeginTimeScan(lib);
+    if (!times)
+        return;
     char source[9];
     vdm_NASLib_SourceName(name, source);
     Entries entries;
@@ -1693,14 +1707,9 @@ void vdm_NASLib_ScanLoadFactorHist(vdm_NASLib* lib, const char* name)
 
 void vdm_NASLib_ScanAcousticPower(vdm_NASLib* lib, const char* name)
 {
-    if (!BeginTable(lib))
+    vsy_DblVec* times = BeginTimeScan(lib);
+    if (!times)
         return;
-    vsy_DblVec* times = vsy_DblVecBegin();
-    if (!times) {
-        lib->ierr = SYS_ERROR_MEMORY;
-        return;
-    }
-    vsy_DblVecDef(times, 1000);
     char source[9];
     vdm_NASLib_SourceName(name, source);
     Entries entries;
