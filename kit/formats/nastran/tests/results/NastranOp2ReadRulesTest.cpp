@@ -378,16 +378,7 @@ TEST_F(NastranOp2ReadRules, ScannedFacePressuresGoRoundTheirFaces)
                        {{ScannedIdent(77, 0, 0, 4, 10)}, 0}, {{entry(10, 1, 6, true, 40.0)}, 0}});
     w.endFile();
     read(w.bytes);
-    std::map<int, std::string> byKind;
-    for (int i = 0; i < numDatasets(); ++i)
-        if (const vdm_NASLoc* loc = locator(i)) {
-            char name[256] = "";
-            std::int64_t length = 0;
-            int rows = 0, columns = 0, type = 0;
-            vdm_DataFunInqDataset(m_df, i, name, &length, &rows, &columns, &type);
-            if (loc->kind == -43)
-                byKind[loc->resultkind] = name;
-        }
+    std::map<int, std::string> byKind = resultsOfKind(-43);
     ASSERT_EQ(byKind.count(66), 1u);
     ASSERT_EQ(byKind.count(67), 1u);
     ASSERT_EQ(byKind.count(86), 1u);
@@ -673,16 +664,7 @@ TEST_F(NastranOp2ReadRules, BalanceRowsByNameAndTheUndefinedFill)
         w.endFile();
         vdm_NASLibSetMode(m_lib, 1, mode);
         read(w.bytes);
-        std::map<int, std::string> byKind;
-        for (int i = 0; i < numDatasets(); ++i)
-            if (const vdm_NASLoc* loc = locator(i)) {
-                char name[256] = "";
-                std::int64_t length = 0;
-                int rows = 0, columns = 0, type = 0;
-                vdm_DataFunInqDataset(m_df, i, name, &length, &rows, &columns, &type);
-                if (loc->kind == -5)
-                    byKind[loc->resultkind] = name;
-            }
+        std::map<int, std::string> byKind = resultsOfKind(-5);
         ASSERT_EQ(byKind.count(40), 1u);
         ASSERT_EQ(byKind.count(42), 1u);
         ASSERT_EQ(byKind.count(10), 1u);

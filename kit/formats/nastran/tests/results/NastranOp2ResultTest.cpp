@@ -1356,11 +1356,7 @@ TEST_F(NastranOp2ResultTest, BoltDensityInactivityAndRotationTables)
     std::map<int, std::vector<std::string>> byKind;
     for (int i = 0; i < numDatasets(); ++i)
         if (const vdm_NASLoc* loc = locator(i)) {
-            char name[256] = "";
-            std::int64_t length = 0;
-            int rows = 0, columns = 0, type = 0;
-            vdm_DataFunInqDataset(m_df, i, name, &length, &rows, &columns, &type);
-            byKind[loc->kind].push_back(name);
+            byKind[loc->kind].push_back(datasetName(i));
             if (loc->kind == -48) {
                 EXPECT_EQ(loc->count, 6);
             }

@@ -265,15 +265,28 @@ vdm_NASLoc* Op2LibTest::locator(int index)
 std::vector<std::string> Op2LibTest::results()
 {
     std::vector<std::string> out;
-    for (int i = 0; i < numDatasets(); ++i) {
-        if (!locator(i))
-            continue;
-        char name[256] = "";
-        std::int64_t length = 0;
-        int rows = 0, columns = 0, type = 0;
-        vdm_DataFunInqDataset(m_df, i, name, &length, &rows, &columns, &type);
-        out.push_back(name);
-    }
+    for (int i = 0; i < numDatasets(); ++i)
+        if (locator(i))
+            out.push_back(datasetName(i));
+    return out;
+}
+
+std::string Op2LibTest::datasetName(int index)
+{
+    char name[256] = "";
+    std::int64_t length = 0;
+    int rows = 0, columns = 0, type = 0;
+    vdm_DataFunInqDataset(m_df, index, name, &length, &rows, &columns, &type);
+    return name;
+}
+
+std::map<int, std::string> Op2LibTest::resultsOfKind(int kind)
+{
+    std::map<int, std::string> out;
+    for (int i = 0; i < numDatasets(); ++i)
+        if (const vdm_NASLoc* loc = locator(i))
+            if (loc->kind == kind)
+                out[loc->resultkind] = datasetName(i);
     return out;
 }
 

@@ -3,6 +3,7 @@
 // byte order, keys, the label and data blocks with their headers and logical records; and
 // the fixture the OUTPUT2 library tests share.
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -91,6 +92,10 @@ protected:
     vdm_NASLoc* locator(const std::string& name) { return locator(datasetIndex(name)); }
     // The result datasets (those with a locator), by name.
     std::vector<std::string> results();
+    // The name of the dataset at an index.
+    std::string datasetName(int index);
+    // The result datasets whose locators are of the kind, by result kind.
+    std::map<int, std::string> resultsOfKind(int kind);
 
     vdm_NASLib* m_lib = nullptr;
 
