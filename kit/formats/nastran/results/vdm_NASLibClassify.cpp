@@ -11,16 +11,7 @@
 namespace {
 
 // The 8-character name equals the word (blank padded).
-bool Is(const char* name, const char* word)
-{
-    const std::size_t n = std::strlen(word);
-    if (std::strncmp(name, word, n) != 0)
-        return false;
-    for (std::size_t i = n; i < 8; ++i)
-        if (name[i] != ' ')
-            return false;
-    return true;
-}
+constexpr auto Is = vdm_NASLib_NameIs;
 
 template <std::size_t N> bool IsOneOf(const char* name, const char* const (&words)[N])
 {

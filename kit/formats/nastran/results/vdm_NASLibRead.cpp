@@ -48,6 +48,7 @@ using vdm_NASRead::EngineeringShears;
 using vdm_NASRead::IndexOf;
 using vdm_NASRead::NodePlace;
 using vdm_NASRead::Place;
+using vdm_NASRead::ReadWordsInto;
 using vdm_NASRead::Sections;
 
 // Grid-point tables: values from word 2 (word 8 for the second part of complex entries),
@@ -868,19 +869,8 @@ void ReadCohesiveDamage(vdm_NASLib* lib, vdm_NASLoc* loc, Target& t)
             if (group < 1 || nodes > 64 || group * corners > VDM_NASLIBIO_CAPACITY)
                 break;
             const int words = static_cast<int>(group * corners);
-            if (words > room) {
-                vsy_Free(ibuf);
-                vsy_Free(fbuf);
-                ibuf = static_cast<int*>(vsy_MallocArray(words, sizeof(int)));
-                fbuf = static_cast<float*>(vsy_MallocArray(words, sizeof(float)));
-                room = ibuf && fbuf ? words : 0;
-                if (!room)
-                    break;
-            }
-            vdm_NASLibioRead(lib->io, ibuf, words, 0, &nread, &status, &err);
-            if (err || nread < words)
+            if (!ReadWordsInto(lib, words, ibuf, fbuf, room, &nread, &status, &err))
                 break;
-            vdm_NASLibioGetValuesf(lib->io, 0, words, fbuf);
             if (head[1] == loc->selector) {
                 std::int64_t start = 0;
                 vis_ConnectIndElemNodeLng(lib->connect, elem, &start);
@@ -1167,16 +1157,7 @@ void vdm_NASLib_ReadOUTPUT2(vdm_NASLib* lib, const char* name, int idst, int nco
 int vdm_NASLib_PlyValues(vdm_NASLib* lib, const vdm_NASEntry& entry, int type, const vdm_NASLoc* loc, float* out)
 {
     // One ply of one element location: the ply decoder at the element.
-    vdm_NASDecode d = {};
-    d.type = type;
-    d.code = loc->start;
-    d.count = loc->count;
-    d.form = loc->form;
-    d.random = loc->random;
-    d.vm1 = loc->vonmises == 1;
-    d.vm2 = loc->vonmises == 2;
-    d.variant = lib->variant;
-    d.version = lib->version;
+    const vdm_NASDecode d = vdm_NASRead::DecodeAt(lib, loc, type);
     vdm_NASPlace at = {};
     at.kind = loc->kind;
     at.elemloc = 1;

@@ -72,26 +72,56 @@ inline int EngineeringShears(const vdm_NASLoc* loc)
     return rtype == 95 || (rtype == 30 && loc->count == 6);
 }
 
-// What the element decoders are asked for in a data part; for producer variant 7 also
-// IDENT words 12 (version 5 and later) and 15 (version 9 and later, else 13).
-inline vdm_NASDecode DecodeOf(const vdm_NASLib* lib, const vdm_NASLoc* loc, const vdm_NASIdent& ident)
+// The decoder request of an element type at a locator: the words every element
+// decoder is asked for, whatever the IDENT record adds.
+inline vdm_NASDecode DecodeAt(const vdm_NASLib* lib, const vdm_NASLoc* loc, int type)
 {
     vdm_NASDecode d = {};
-    d.type = ident.w[3];
+    d.type = type;
     d.code = loc->start;
     d.count = loc->count;
     d.form = loc->form;
     d.random = loc->random;
     d.vm1 = loc->vonmises == 1;
     d.vm2 = loc->vonmises == 2;
-    d.curvature = loc->curvature;
     d.variant = lib->variant;
+    d.version = lib->version;
+    return d;
+}
+
+// Reads the next `words` words of the current record into the integer and float buffers,
+// replacing both with larger ones when `room` is short. False when memory runs out or the
+// record holds fewer words.
+inline bool ReadWordsInto(vdm_NASLib* lib, int words, int*& ibuf, float*& fbuf, int& room, int* nread,
+                          int* status, int* err)
+{
+    if (words > room) {
+        vsy_Free(ibuf);
+        vsy_Free(fbuf);
+        ibuf = static_cast<int*>(vsy_MallocArray(words, sizeof(int)));
+        fbuf = static_cast<float*>(vsy_MallocArray(words, sizeof(float)));
+        room = ibuf && fbuf ? words : 0;
+        if (!room)
+            return false;
+    }
+    vdm_NASLibioRead(lib->io, ibuf, words, 0, nread, status, err);
+    if (*err || *nread < words)
+        return false;
+    vdm_NASLibioGetValuesf(lib->io, 0, words, fbuf);
+    return true;
+}
+
+// What the element decoders are asked for in a data part; for producer variant 7 also
+// IDENT words 12 (version 5 and later) and 15 (version 9 and later, else 13).
+inline vdm_NASDecode DecodeOf(const vdm_NASLib* lib, const vdm_NASLoc* loc, const vdm_NASIdent& ident)
+{
+    vdm_NASDecode d = DecodeAt(lib, loc, ident.w[3]);
+    d.curvature = loc->curvature;
     if (lib->variant == 7) {
         d.m = lib->version >= 5.0f ? ident.w[13] : 0;
         d.d = lib->version >= 9.0f ? ident.w[16] : 13;
         d.w13 = lib->version >= 8.0f ? ident.w[14] : 0;
     }
-    d.version = lib->version;
     return d;
 }
 

@@ -20,6 +20,7 @@ namespace {
 
 using vdm_NASRead::IndexOf;
 using vdm_NASRead::Place;
+using vdm_NASRead::ReadWordsInto;
 
 enum { kMaxNodes = 64 };
 
@@ -105,19 +106,8 @@ void ReadPointSections(vdm_NASLib* lib, vdm_NASLoc* loc, vdm_NASReadTarget& t, v
             if (p < 0 || p > 1000 || per * el.corners > VDM_NASLIBIO_CAPACITY)
                 break;
             const int words = static_cast<int>(per * el.corners);
-            if (words > room) {
-                vsy_Free(ibuf);
-                vsy_Free(fbuf);
-                ibuf = static_cast<int*>(vsy_MallocArray(words, sizeof(int)));
-                fbuf = static_cast<float*>(vsy_MallocArray(words, sizeof(float)));
-                room = ibuf && fbuf ? words : 0;
-                if (!room)
-                    break;
-            }
-            vdm_NASLibioRead(lib->io, ibuf, words, 0, &nread, &status, &err);
-            if (err || nread < words)
+            if (!ReadWordsInto(lib, words, ibuf, fbuf, room, &nread, &status, &err))
                 break;
-            vdm_NASLibioGetValuesf(lib->io, 0, words, fbuf);
             int nsec = 1, points = 1;
             vdm_NASRead::SectionsAndPoints(sects, el.index, &nsec, &points);
             const std::int64_t size = static_cast<std::int64_t>(nsec) * el.nodes * R;

@@ -35,16 +35,8 @@ namespace {
 // stress points).
 enum { kShellClass = 2, kBeamClass = 4 };
 
-bool Is(const char* name, const char* word)
-{
-    const std::size_t n = std::strlen(word);
-    if (std::strncmp(name, word, n) != 0)
-        return false;
-    for (std::size_t i = n; i < 8; ++i)
-        if (name[i] != ' ')
-            return false;
-    return true;
-}
+// The 8-character name equals the word (blank padded).
+constexpr auto Is = vdm_NASLib_NameIs;
 
 int FloatBits(float f)
 {
@@ -84,13 +76,6 @@ void SourceName(const char* name, char* out)
     out[n] = '\0';
 }
 
-// Skips the rest of the current logical record (the entries of a data part).
-void SkipPart(vdm_NASLib* lib, int* status, int* err)
-{
-    int dummy = 0, nread = 0;
-    vdm_NASLibioRead(lib->io, &dummy, 0, 1, &nread, status, err);
-}
-
 // Skips the whole data block.
 void SkipBlock(vdm_NASLib* lib)
 {
@@ -108,13 +93,6 @@ void SkipBlock(vdm_NASLib* lib)
 void ReadEntry(vdm_NASLib* lib, int* buf, int numwde, int* nread, int* status, int* err)
 {
     vdm_NASLibioRead(lib->io, buf, numwde, 0, nread, status, err);
-}
-
-// A usable entry length: above 0 and within what the reader's buffers hold (a part whose
-// NUMWDE is 0 would never reach its end, a huge one would size buffers to it).
-bool UsableNumwde(int numwde)
-{
-    return numwde > 0 && numwde <= VDM_NASLIBIO_CAPACITY;
 }
 
 // Step number of producer variant 2: "STEP" at label characters 113 to 116, the number in
@@ -753,6 +731,20 @@ void SetBoltNames(vdm_Dataset* ds, int count)
     }
 }
 
+// The result type of a descriptor and its components: at most the first two of the kind's
+// own, then those of the state (up to 16 in all). False when the kind has no result type.
+bool DescComps(const vdm_NASDesc& d, int ncomp0, const int* comps0, int* rtype, int* ncomp, int comps[16])
+{
+    vdm_NASLib_ResultKind(0, d.kind, rtype, ncomp, comps);
+    if (*rtype < 0)
+        return false;
+    if (*ncomp > 2)
+        *ncomp = 2;
+    for (int k = 0; k < ncomp0 && *ncomp < 16; ++k)
+        comps[(*ncomp)++] = comps0[k];
+    return true;
+}
+
 // The element and element-node datasets of one descriptor and state; returns the number
 // of datasets defined.
 void DefElemDatasets(vdm_NASLib* lib, const char* source, const vdm_NASClass& cls, const vdm_NASDesc& d,
@@ -762,13 +754,8 @@ void DefElemDatasets(vdm_NASLib* lib, const char* source, const vdm_NASClass& cl
     State st = st0;
     vdm_NASScan* scan = lib->scan;
     int rtype = -1, ncomp = 0, comps[16];
-    vdm_NASLib_ResultKind(0, d.kind, &rtype, &ncomp, comps);
-    if (rtype < 0)
+    if (!DescComps(d, ncomp0, comps0, &rtype, &ncomp, comps))
         return;
-    if (ncomp > 2)
-        ncomp = 2;
-    for (int k = 0; k < ncomp0 && ncomp < 16; ++k)
-        comps[ncomp++] = comps0[k];
     if (cls.random >= 1 && cls.random <= 5 && ncomp < 8) {
         static const char* const names[6] = {"", "PSD", "ATO", "RMS", "NOZ", "CRM"};
         int c = -1;
@@ -953,13 +940,8 @@ void DefSideDataset(vdm_NASLib* lib, const char* source, const vdm_NASClass& cls
         return;
     State st = st0;
     int rtype = -1, ncomp = 0, comps[16];
-    vdm_NASLib_ResultKind(0, d.kind, &rtype, &ncomp, comps);
-    if (rtype < 0)
+    if (!DescComps(d, ncomp0, comps0, &rtype, &ncomp, comps))
         return;
-    if (ncomp > 2)
-        ncomp = 2;
-    for (int k = 0; k < ncomp0 && ncomp < 16; ++k)
-        comps[ncomp++] = comps0[k];
     for (int k = 0; k < d.nextra; ++k)
         AddComp(comps, &ncomp, 16, d.extra[k]);
     StateExtras(lib, cls, source, true, false, &st, comps, &ncomp, 16);
@@ -1042,8 +1024,8 @@ void WalkParts(vdm_NASLib* lib, std::int64_t start, bool entries, VisitIdent vis
         if (id.w[3] == firsttype && ++seen == 3)
             break;
         visitIdent(id);
-        if (!entries || !UsableNumwde(id.numwde)) {
-            SkipPart(lib, &status, &err);
+        if (!entries || !vdm_NASLib_UsableNumwde(id.numwde)) {
+            vdm_NASLib_SkipPart(lib, &status, &err);
             if (err || status == 2)
                 break;
             continue;
@@ -1224,7 +1206,7 @@ void ClassifyBalance(vdm_NASLib* lib, const vdm_NASIdent& first, vdm_NASClass* c
     cls->kindcode = -5;
     bool elem = false, spc = false, mpc = false, load = false, totals = false;
     const int n = first.numwde;
-    if (UsableNumwde(n) && n >= 4) {
+    if (vdm_NASLib_UsableNumwde(n) && n >= 4) {
         int* buf = static_cast<int*>(vsy_MallocArray(n, sizeof(int)));
         if (buf) {
             for (;;) {
@@ -1353,11 +1335,7 @@ void CohesiveDamagePrescan(vdm_NASLib* lib, std::int64_t start, vdm_NASClass* cl
             if (err || status != 0)
                 break;
         }
-        if (err || status == 2)
-            break;
-        if (status == 0)
-            SkipPart(lib, &status, &err);
-        if (err || status == 2)
+        if (!vdm_NASLib_EndPart(lib, &status, &err))
             break;
     }
     vdm_NASLibioSeek(lib->io, start);
@@ -1936,7 +1914,7 @@ void ScanNodePass(vdm_NASLib* lib, int pass, const char* name, std::int64_t tabl
         if (route == 1)
             return;
         if (route == 2) {
-            SkipPart(lib, &status, &err);
+            vdm_NASLib_SkipPart(lib, &status, &err);
             if (err || status == 2)
                 return;
             prevall = false;
@@ -1944,8 +1922,8 @@ void ScanNodePass(vdm_NASLib* lib, int pass, const char* name, std::int64_t tabl
         }
         // A data part without a usable entry length (0, or more than a record holds) has no
         // entries to read: it is passed over and defines nothing.
-        if (!UsableNumwde(id.numwde)) {
-            SkipPart(lib, &status, &err);
+        if (!vdm_NASLib_UsableNumwde(id.numwde)) {
+            vdm_NASLib_SkipPart(lib, &status, &err);
             if (err || status == 2)
                 return;
             prevall = false;
@@ -1958,7 +1936,7 @@ void ScanNodePass(vdm_NASLib* lib, int pass, const char* name, std::int64_t tabl
         bool definenone = false;
         if (pass == 1) {
             if (cls.fluidmark != 0) {
-                SkipPart(lib, &status, &err);
+                vdm_NASLib_SkipPart(lib, &status, &err);
                 if (err || status == 2)
                     return;
                 prevall = false;
@@ -2032,7 +2010,7 @@ void ScanNodePass(vdm_NASLib* lib, int pass, const char* name, std::int64_t tabl
         // In a model with acoustic elements the point type of each entry says which pass
         // takes it.
         const bool typed = cls.kindcode == -42 && cls.soundmark == 0 && cls.fluidmark == 0;
-        if ((lib->nodecover || acoustic) && UsableNumwde(id.numwde) && id.numwde >= 2) {
+        if ((lib->nodecover || acoustic) && vdm_NASLib_UsableNumwde(id.numwde) && id.numwde >= 2) {
             count = 0;
             vis_IdTranDef(scan->partnodes, 0);
             int* buf = static_cast<int*>(vsy_MallocArray(id.numwde, sizeof(int)));
@@ -2071,7 +2049,7 @@ void ScanNodePass(vdm_NASLib* lib, int pass, const char* name, std::int64_t tabl
         } else if (skipto >= 0) {
             vdm_NASLibioSeek(lib->io, skipto);
         } else {
-            SkipPart(lib, &status, &err);
+            vdm_NASLib_SkipPart(lib, &status, &err);
         }
         prevall = count == lib->numnodes;
 
@@ -2209,8 +2187,8 @@ void vdm_NASLib_ScanElemTable(vdm_NASLib* lib, const char* name, int tablekind, 
         (void)newstate;
         // A data part without a usable entry length (0, or more than a record holds) has no
         // entries to read: it is passed over and defines nothing.
-        if (!UsableNumwde(id.numwde)) {
-            SkipPart(lib, &status, &err);
+        if (!vdm_NASLib_UsableNumwde(id.numwde)) {
+            vdm_NASLib_SkipPart(lib, &status, &err);
             if (err || status == 2)
                 return;
             continue;
@@ -2280,12 +2258,12 @@ void vdm_NASLib_ScanElemTable(vdm_NASLib* lib, const char* name, int tablekind, 
         if (cls.kindcode == -5 || cls.kindcode == -60) {
             // Every IDENT record of a grid point force balance or acoustic-coupling table is
             // a state of its own.
-            SkipPart(lib, &status, &err);
+            vdm_NASLib_SkipPart(lib, &status, &err);
             if (err || status == 2)
                 return;
             continue;
         }
-        SkipPart(lib, &status, &err);
+        vdm_NASLib_SkipPart(lib, &status, &err);
         if (err || status == 2)
             return;
 
@@ -2299,8 +2277,8 @@ void vdm_NASLib_ScanElemTable(vdm_NASLib* lib, const char* name, int tablekind, 
             // Face-pressure tables keep their face or edge selector where others keep the
             // element type.
             const int type = cls.kindcode == -43 ? more.w[6] : more.w[3];
-            if ((type >= 145 && type <= 147) || (type >= 189 && type <= 191) || !UsableNumwde(more.numwde)) {
-                SkipPart(lib, &status, &err);
+            if ((type >= 145 && type <= 147) || (type >= 189 && type <= 191) || !vdm_NASLib_UsableNumwde(more.numwde)) {
+                vdm_NASLib_SkipPart(lib, &status, &err);
                 if (err || status == 2)
                     return;
                 continue;
@@ -2329,7 +2307,7 @@ void vdm_NASLib_ScanElemTable(vdm_NASLib* lib, const char* name, int tablekind, 
                 if (loc)
                     vdm_NASLocAddPos(static_cast<vdm_NASLoc*>(loc), next);
             }
-            SkipPart(lib, &status, &err);
+            vdm_NASLib_SkipPart(lib, &status, &err);
             if (err || status == 2)
                 return;
         }
@@ -2362,8 +2340,8 @@ void vdm_NASLib_ScanFlutter(vdm_NASLib* lib, const char* name)
             break;
         Titles t;
         GetTitles(lib, &t);
-        if (!UsableNumwde(id.numwde) || id.numwde < 4) {
-            SkipPart(lib, &status, &err);
+        if (!vdm_NASLib_UsableNumwde(id.numwde) || id.numwde < 4) {
+            vdm_NASLib_SkipPart(lib, &status, &err);
             if (err || status == 2)
                 break;
             continue;

@@ -11,6 +11,7 @@
 // code, word 10 words per entry (NUMWDE), words 51 to 146 title, subtitle and label).
 // Errors, allocation and object conventions: kit/system/vsy_Error.h.
 #include <cstdint>
+#include <cstring>
 
 #include "kit/formats/nastran/results/vdm_NASLib.h"
 #include "kit/formats/nastran/results/vdm_NASLibio.h"
@@ -108,6 +109,43 @@ inline void vdm_NASLib_AddDesc(vdm_NASClass* cls, int kind, int start, int count
     d.start = start;
     d.count = count;
     cls->desc[cls->ndesc++] = d;
+}
+
+// Skips the rest of the current logical record (the entries of a data part).
+inline void vdm_NASLib_SkipPart(vdm_NASLib* lib, int* status, int* err)
+{
+    int dummy = 0, nread = 0;
+    vdm_NASLibioRead(lib->io, &dummy, 0, 1, &nread, status, err);
+}
+
+// After the entries of a data part have been read: skips what is left of it. False when
+// the read failed or the file ended.
+inline bool vdm_NASLib_EndPart(vdm_NASLib* lib, int* status, int* err)
+{
+    if (*err || *status == 2)
+        return false;
+    if (*status == 0)
+        vdm_NASLib_SkipPart(lib, status, err);
+    return !(*err || *status == 2);
+}
+
+// A usable entry length: above 0 and within what the reader's buffers hold (a part whose
+// NUMWDE is 0 would never reach its end, a huge one would size buffers to it).
+inline bool vdm_NASLib_UsableNumwde(int numwde)
+{
+    return numwde > 0 && numwde <= VDM_NASLIBIO_CAPACITY;
+}
+
+// The 8-character table name equals the word (blank padded).
+inline bool vdm_NASLib_NameIs(const char* name, const char* word)
+{
+    const std::size_t n = std::strlen(word);
+    if (std::strncmp(name, word, n) != 0)
+        return false;
+    for (std::size_t i = n; i < 8; ++i)
+        if (name[i] != ' ')
+            return false;
+    return true;
 }
 
 // The state the scanners keep across the tables of one open (owned by the library).

@@ -32,26 +32,6 @@ namespace {
 
 enum { kEdges = 2, kFaces = 3, kIdFaceIndex = 5115, kIdEdgeIndex = 5114, kIdLayers = 5106 };
 
-bool Is(const char* name, const char* word)
-{
-    const std::size_t n = std::strlen(word);
-    if (std::strncmp(name, word, n) != 0)
-        return false;
-    for (std::size_t i = n; i < 8; ++i)
-        if (name[i] != ' ')
-            return false;
-    return true;
-}
-
-void AddDesc(vdm_NASClass* cls, int kind, int start, int count)
-{
-    if (cls->ndesc >= VDM_NASSCAN_MAXDESC)
-        return;
-    vdm_NASDesc d = {};
-    d.kind = kind, d.start = start, d.count = count;
-    cls->desc[cls->ndesc++] = d;
-}
-
 // The scan's list of faces or edges, made when first needed and emptied.
 vis_IdTran* SideList(vdm_NASScan* scan, int location)
 {
@@ -127,18 +107,6 @@ bool SkipWords(vdm_NASLib* lib, std::int64_t count, int* status, int* err)
             return false;
     }
     return true;
-}
-
-// The rest of the current data part.
-void SkipPart(vdm_NASLib* lib, int* status, int* err)
-{
-    int dummy = 0, nread = 0;
-    vdm_NASLibioRead(lib->io, &dummy, 0, 1, &nread, status, err);
-}
-
-bool UsableNumwde(int numwde)
-{
-    return numwde > 0 && numwde <= VDM_NASLIBIO_CAPACITY;
 }
 
 // Corner nodes of a shape.
@@ -252,8 +220,8 @@ void vdm_NASLib_FacePressurePrescan(vdm_NASLib* lib, std::int64_t start, vdm_NAS
         if (id.w[6] == 4)
             traction = true;
         // Parts of other states name the same sides again; entries too short name none.
-        if (id.w[5] != firstw5 || !UsableNumwde(id.numwde) || id.numwde < (facepart ? 7 : 5)) {
-            SkipPart(lib, &status, &err);
+        if (id.w[5] != firstw5 || !vdm_NASLib_UsableNumwde(id.numwde) || id.numwde < (facepart ? 7 : 5)) {
+            vdm_NASLib_SkipPart(lib, &status, &err);
             if (err || status == 2)
                 break;
             continue;
@@ -293,7 +261,7 @@ void vdm_NASLib_FacePressurePrescan(vdm_NASLib* lib, std::int64_t start, vdm_NAS
     lib->io->ierr = 0;
     const bool v100 = code == 100;
     auto add = [&](int kind, int start, int count, int location, int entities, std::int64_t length) {
-        AddDesc(cls, kind, start, count);
+        vdm_NASLib_AddDesc(cls, kind, start, count);
         vdm_NASDesc& d = cls->desc[cls->ndesc - 1];
         d.location = location;
         d.entities = entities;
@@ -313,7 +281,7 @@ void vdm_NASLib_UserMaterialPrescan(vdm_NASLib* lib, const char* name, std::int6
 {
     cls->ndesc = 0;
     cls->kindcode = 0;
-    cls->intpoint = Is(name, "OUMAT") ? 0 : 1;
+    cls->intpoint = vdm_NASLib_NameIs(name, "OUMAT") ? 0 : 1;
     vsy_IntHash* materials = vsy_IntHashBegin();
     if (!materials)
         return;
@@ -354,11 +322,7 @@ void vdm_NASLib_UserMaterialPrescan(vdm_NASLib* lib, const char* name, std::int6
             if (status != 0)
                 break;
         }
-        if (err || status == 2)
-            break;
-        if (status == 0)
-            SkipPart(lib, &status, &err);
-        if (err || status == 2)
+        if (!vdm_NASLib_EndPart(lib, &status, &err))
             break;
     }
     vdm_NASLibioSeek(lib->io, start);
@@ -371,7 +335,7 @@ void vdm_NASLib_UserMaterialPrescan(vdm_NASLib* lib, const char* name, std::int6
             break;
         if (value <= 1 || cls->ndesc >= VDM_NASSCAN_MAXDESC)
             continue;
-        AddDesc(cls, 77, 2, value - 1);
+        vdm_NASLib_AddDesc(cls, 77, 2, value - 1);
         vdm_NASDesc& d = cls->desc[cls->ndesc - 1];
         d.selector = key;
         vdm_DatasetQualifier(4, key, 0.0, d.section);
@@ -386,8 +350,8 @@ void vdm_NASLib_AcousticCouplingScan(vdm_NASLib* lib, const vdm_NASIdent* ident,
     vis_IdTran* faces = SideList(lib->scan, kFaces);
     const int numwde = ident->numwde;
     int status = 0, err = 0, nfaces = 0;
-    if (!faces || !UsableNumwde(numwde) || numwde < 4) {
-        SkipPart(lib, &status, &err);
+    if (!faces || !vdm_NASLib_UsableNumwde(numwde) || numwde < 4) {
+        vdm_NASLib_SkipPart(lib, &status, &err);
         return;
     }
     int* buf = nullptr;
@@ -419,14 +383,14 @@ void vdm_NASLib_AcousticCouplingScan(vdm_NASLib* lib, const vdm_NASIdent* ident,
         }
     });
     if (!read)
-        SkipPart(lib, &status, &err);
+        vdm_NASLib_SkipPart(lib, &status, &err);
     vsy_Free(buf);
     if (nfaces == 0)
         return;
     static const char* const variants[4][2] = {
         {"COUPLED", "FLUID"}, {"UNCOUPLED", "FLUID"}, {"COUPLED", "STRUCT"}, {"UNCOUPLED", "STRUCT"}};
     const int b = ident->w[3];
-    AddDesc(cls, 79, 1, 1);
+    vdm_NASLib_AddDesc(cls, 79, 1, 1);
     vdm_NASDesc& d = cls->desc[0];
     d.location = kFaces;
     d.entities = nfaces;

@@ -92,18 +92,11 @@ int* TypeList(vdm_NASLib* lib, vdm_NASHist* h, bool force)
     return list;
 }
 
-// Skips the rest of the current logical record.
-void SkipRecord(vdm_NASLib* lib, int* status, int* err)
-{
-    int dummy = 0, nread = 0;
-    vdm_NASLibioRead(lib->io, &dummy, 0, 1, &nread, status, err);
-}
-
 void SkipTable(vdm_NASLib* lib)
 {
     for (;;) {
         int status = 0, err = 0;
-        SkipRecord(lib, &status, &err);
+        vdm_NASLib_SkipPart(lib, &status, &err);
         if (err || status == 2)
             return;
     }
@@ -157,7 +150,7 @@ template <class Take> int EachEntry(vdm_NASLib* lib, const vdm_NASIdent& id, Ent
 {
     int status = 0, err = 0;
     if (!e.Prepare(id.numwde)) {
-        SkipRecord(lib, &status, &err);
+        vdm_NASLib_SkipPart(lib, &status, &err);
         return err ? -1 : status == 2 ? -2 : 0;
     }
     int count = 0;
@@ -1353,6 +1346,21 @@ template <class Visit> void EachPart(vdm_NASLib* lib, Visit visit)
     lib->io->ierr = 0;
 }
 
+// What the datasets of a contribution part are defined with: the result type (the part's
+// own, else the one of the part before; false when neither has one, else it becomes the
+// one before the next), the components by rule and the text naming the node.
+bool ContribDefs(const Contrib& c, int rule, int& lasttype, int* rtype, int comps[8], int* ncomp, char text[64])
+{
+    if (*rtype < 0)
+        *rtype = lasttype;
+    if (*rtype < 0)
+        return false;
+    lasttype = *rtype;
+    ContribComps(c, rule, comps, ncomp);
+    std::snprintf(text, 64, "Node=%d", c.grid);
+    return true;
+}
+
 // The SORT1 contribution scanners' modes (running numbers by their eigenvalue word) and
 // entity list.
 struct ModeScan
@@ -1384,17 +1392,26 @@ struct ModeScan
     }
 };
 
+// Starts the scan of a contribution table; false (the error set when memory ran out) when
+// it has nothing to scan.
+bool BeginModeScan(vdm_NASLib* lib, const ModeScan& ms)
+{
+    if (!BeginTable(lib))
+        return false;
+    if (!ms.ok()) {
+        lib->ierr = SYS_ERROR_MEMORY;
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void vdm_NASLib_ScanModalContrib(vdm_NASLib* lib, const char* name)
 {
-    if (!BeginTable(lib))
-        return;
     ModeScan ms;
-    if (!ms.ok()) {
-        lib->ierr = SYS_ERROR_MEMORY;
+    if (!BeginModeScan(lib, ms))
         return;
-    }
     vis_IdTran* list = ms.list;
     char source[9];
     vdm_NASLib_SourceName(name, source);
@@ -1417,14 +1434,9 @@ void vdm_NASLib_ScanModalContrib(vdm_NASLib* lib, const char* name)
                 rtype = QuantityType(c.quantity, c.digit != 0);
             else if (c.tabletype == 48)
                 rtype = RType("R");
-            if (rtype < 0)
-                rtype = lasttype;
-            if (rtype >= 0) {
-                lasttype = rtype;
-                int comps[8], ncomp = 0;
-                ContribComps(c, 0, comps, &ncomp);
-                char text[64];
-                std::snprintf(text, sizeof text, "Node=%d", c.grid);
+            int comps[8], ncomp = 0;
+            char text[64];
+            if (ContribDefs(c, 0, lasttype, &rtype, comps, &ncomp, text)) {
                 vdm_Dataset* ds = nullptr;
                 vdm_ResultDefMatrixRow(rtype, ncomp, comps, text, c.form != 0 ? 6 : 2, c.values, taken, c.subcase,
                                        mode, 0, &ds);
@@ -1516,14 +1528,9 @@ void ScanContribHist(vdm_NASLib* lib, const char* name, bool modal)
                 rtype = RType("R");
             else if (!modal || c.tabletype == 44)
                 rtype = QuantityType(c.quantity, digit);
-            if (rtype < 0)
-                rtype = lasttype;
-            if (rtype >= 0) {
-                lasttype = rtype;
-                int comps[8], ncomp = 0;
-                ContribComps(c, modal ? 0 : 2, comps, &ncomp);
-                char text[64];
-                std::snprintf(text, sizeof text, "Node=%d", c.grid);
+            int comps[8], ncomp = 0;
+            char text[64];
+            if (ContribDefs(c, modal ? 0 : 2, lasttype, &rtype, comps, &ncomp, text)) {
                 vdm_Dataset* ds = modal ? ScalarHist(rtype, ncomp, comps, text, 14, form != 0 ? 6 : 2, count,
                                                      c.subcase, mode, panelno)
                                         : ScalarHist(rtype, ncomp, comps, text, location, form != 0 ? 6 : 2, count,
@@ -1563,13 +1570,9 @@ void vdm_NASLib_ScanPanelContribHist(vdm_NASLib* lib, const char* name)
 
 void vdm_NASLib_ScanPanelContrib(vdm_NASLib* lib, const char* name)
 {
-    if (!BeginTable(lib))
-        return;
     ModeScan ms;
-    if (!ms.ok()) {
-        lib->ierr = SYS_ERROR_MEMORY;
+    if (!BeginModeScan(lib, ms))
         return;
-    }
     vis_IdTran* list = ms.list;
     char source[9];
     vdm_NASLib_SourceName(name, source);
@@ -1609,14 +1612,9 @@ void vdm_NASLib_ScanPanelContrib(vdm_NASLib* lib, const char* name)
                 rtype = QuantityType(c.quantity, c.digit != 0);
             else if (c.tabletype == 51)
                 rtype = QuantityType(c.quantity, true);
-            if (rtype < 0)
-                rtype = lasttype;
-            if (rtype >= 0) {
-                lasttype = rtype;
-                int comps[8], ncomp = 0;
-                ContribComps(c, 1, comps, &ncomp);
-                char text[64];
-                std::snprintf(text, sizeof text, "Node=%d", c.grid);
+            int comps[8], ncomp = 0;
+            char text[64];
+            if (ContribDefs(c, 1, lasttype, &rtype, comps, &ncomp, text)) {
                 const bool both = form == 5 || form == 6;
                 const int link = grid && (form == 1 || form == 2) ? 1 : 0;
                 auto define = [&](int part, int variantin, int f) {
@@ -1650,16 +1648,30 @@ void vdm_NASLib_ScanPanelContrib(vdm_NASLib* lib, const char* name)
 
 // ------------------------------------------------------------ load factors and acoustic power
 
-void vdm_NASLib_ScanLoadFactorHist(vdm_NASLib* lib, const char* name)
+namespace {
+
+// Starts the scan of a table of one history a data part: the list of its abscissa values,
+// null when there is nothing to scan (the error set when memory ran out).
+vsy_DblVec* BeginTimeScan(vdm_NASLib* lib)
 {
     if (!BeginTable(lib))
-        return;
+        return nullptr;
     vsy_DblVec* times = vsy_DblVecBegin();
     if (!times) {
         lib->ierr = SYS_ERROR_MEMORY;
-        return;
+        return nullptr;
     }
     vsy_DblVecDef(times, 1000);
+    return times;
+}
+
+} // namespace
+
+void vdm_NASLib_ScanLoadFactorHist(vdm_NASLib* lib, const char* name)
+{
+    vsy_DblVec* times = BeginTimeScan(lib);
+    if (!times)
+        return;
     char source[9];
     vdm_NASLib_SourceName(name, source);
     Entries entries;
@@ -1695,14 +1707,9 @@ void vdm_NASLib_ScanLoadFactorHist(vdm_NASLib* lib, const char* name)
 
 void vdm_NASLib_ScanAcousticPower(vdm_NASLib* lib, const char* name)
 {
-    if (!BeginTable(lib))
+    vsy_DblVec* times = BeginTimeScan(lib);
+    if (!times)
         return;
-    vsy_DblVec* times = vsy_DblVecBegin();
-    if (!times) {
-        lib->ierr = SYS_ERROR_MEMORY;
-        return;
-    }
-    vsy_DblVecDef(times, 1000);
     char source[9];
     vdm_NASLib_SourceName(name, source);
     Entries entries;

@@ -135,28 +135,10 @@ void CompareSubcases(vdm_NASControl* control, vdm_NASFil* fil)
     EXPECT_EQ(control->solution, 101);
 }
 
-class NastranOp2Cases : public KitLibTest
+class NastranOp2Cases : public Op2LibTest
 {
 protected:
-    void SetUp() override
-    {
-        KitTest::SetUp();
-        m_dir = KitTestDirectory(
-            (std::string("op2cases_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()).c_str());
-        m_fileName = "t.op2";
-        m_type = VDM_NASLIB_OUTPUT2;
-        m_lib = vdm_NASLibBegin();
-        ASSERT_NE(m_lib, nullptr);
-        m_df = vdm_DataFunBegin();
-        vdm_NASLibDataFun(m_lib, m_df);
-    }
-    void TearDown() override
-    {
-        vdm_DataFunEnd(m_df);
-        vdm_NASLibEnd(m_lib);
-        KitTest::TearDown();
-    }
-    vdm_NASLib* m_lib = nullptr;
+    NastranOp2Cases() : Op2LibTest("op2cases_") {}
 };
 
 // A model loaded through the library manager borrows the library's mesh: the library

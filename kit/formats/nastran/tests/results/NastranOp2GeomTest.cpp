@@ -52,27 +52,10 @@ std::string ReadFile(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-class NastranOp2GeomTest : public KitLibTest
+class NastranOp2GeomTest : public Op2LibTest
 {
 protected:
-    void SetUp() override
-    {
-        KitTest::SetUp();
-        m_dir = KitTestDirectory(
-            (std::string("op2geom_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()).c_str());
-        m_fileName = "t.op2";
-        m_type = VDM_NASLIB_OUTPUT2;
-        m_lib = vdm_NASLibBegin();
-        ASSERT_NE(m_lib, nullptr);
-        m_df = vdm_DataFunBegin();
-        vdm_NASLibDataFun(m_lib, m_df);
-    }
-    void TearDown() override
-    {
-        vdm_DataFunEnd(m_df);
-        vdm_NASLibEnd(m_lib);
-        KitTest::TearDown();
-    }
+    NastranOp2GeomTest() : Op2LibTest("op2geom_") {}
     int index(int id)
     {
         int ix = 0;
@@ -125,8 +108,6 @@ protected:
         v.resize(static_cast<std::size_t>(n));
         return v;
     }
-
-    vdm_NASLib* m_lib = nullptr;
 };
 
 // Bars and beams keep their end offsets and orientations (a vector, a node); a concentrated

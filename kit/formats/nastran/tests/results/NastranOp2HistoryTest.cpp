@@ -41,24 +41,11 @@ void Mesh(Writer& w)
     w.block("GEOM2", {Writer::Record{{quads}, 0}});
 }
 
-// An IDENT record: word 1 approach x 10 + 1, word 2 table code, word 3 element type, word 4
-// subcase, word 5, word 10 words per entry, further (word, value) pairs; title "HISTORY".
+// An IDENT record titled "HISTORY".
 std::vector<Word> Ident(int approach, int tablecode, int type, int subcase, Word w5, int numwde,
-                        std::vector<std::pair<int, Word>> more = {})
+                        const std::vector<std::pair<int, Word>>& more = {})
 {
-    std::vector<Word> id(146, I(0));
-    id[0] = I(approach * 10 + 1);
-    id[1] = I(tablecode);
-    id[2] = I(type);
-    id[3] = I(subcase);
-    id[4] = w5;
-    id[8] = I(1);
-    id[9] = I(numwde);
-    for (std::size_t k = 50; k < 146; ++k)
-        id[k] = T(k == 50 ? "HIST" : k == 51 ? "ORY " : "    ");
-    for (const auto& m : more)
-        id[static_cast<std::size_t>(m.first - 1)] = m.second;
-    return id;
+    return IdentRecord(approach, tablecode, type, subcase, w5, numwde, more, "HISTORY");
 }
 
 // Entries of `words` words: the first word given, then base + 1, base + 2, ...
@@ -73,27 +60,10 @@ std::vector<Word> Rows(const std::vector<Word>& firsts, int words, double base)
     return out;
 }
 
-class NastranOp2HistoryTest : public KitLibTest
+class NastranOp2HistoryTest : public Op2LibTest
 {
 protected:
-    void SetUp() override
-    {
-        KitTest::SetUp();
-        m_dir = KitTestDirectory(
-            (std::string("op2hist_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()).c_str());
-        m_fileName = "h.op2";
-        m_type = VDM_NASLIB_OUTPUT2;
-        m_lib = vdm_NASLibBegin();
-        ASSERT_NE(m_lib, nullptr);
-        m_df = vdm_DataFunBegin();
-        vdm_NASLibDataFun(m_lib, m_df);
-    }
-    void TearDown() override
-    {
-        vdm_DataFunEnd(m_df);
-        vdm_NASLibEnd(m_lib);
-        KitTest::TearDown();
-    }
+    NastranOp2HistoryTest() : Op2LibTest("op2hist_", "h.op2") {}
     // Every dataset name after the model's.
     std::vector<std::string> names(const std::string& prefix)
     {
@@ -107,17 +77,6 @@ protected:
                 out.push_back(name);
         }
         return out;
-    }
-    vdm_NASLoc* locator(const std::string& name)
-    {
-        vdm_Library* library = nullptr;
-        vdm_DataFunGetLibrary(m_df, &library);
-        vdm_Dataset* ds = nullptr;
-        vdm_LibraryGetDataset(library, datasetIndex(name), &ds);
-        void* p = nullptr;
-        if (ds)
-            vdm_DatasetGetUserPtr(ds, &p);
-        return static_cast<vdm_NASLoc*>(p);
     }
     // The values of a complex dataset: two floats a value.
     std::vector<float> pairs(const std::string& name)
@@ -133,7 +92,6 @@ protected:
         EXPECT_EQ(vdm_DataFunError(m_df), 0) << name;
         return out;
     }
-    vdm_NASLib* m_lib = nullptr;
 };
 
 // A SORT2 stress table of two subcases over the same elements and times: one group each,

@@ -96,27 +96,10 @@ void Quads(Writer& w, const std::vector<Writer::Record>& before = {})
     w.block("GEOM2", groups);
 }
 
-class NastranOp2ReadRules : public KitLibTest
+class NastranOp2ReadRules : public Op2LibTest
 {
 protected:
-    void SetUp() override
-    {
-        KitTest::SetUp();
-        m_dir = KitTestDirectory(
-            (std::string("op2rules_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()).c_str());
-        m_fileName = "t.op2";
-        m_type = VDM_NASLIB_OUTPUT2;
-        m_lib = vdm_NASLibBegin();
-        ASSERT_NE(m_lib, nullptr);
-        m_df = vdm_DataFunBegin();
-        vdm_NASLibDataFun(m_lib, m_df);
-    }
-    void TearDown() override
-    {
-        vdm_DataFunEnd(m_df);
-        vdm_NASLibEnd(m_lib);
-        KitTest::TearDown();
-    }
+    NastranOp2ReadRules() : Op2LibTest("op2rules_") {}
     // A result dataset of the open library read by the given rule: `columns` entities of
     // `length` values of the data type, the locator at the first position (further positions
     // after it unless `parts` counts consecutive data parts).
@@ -152,18 +135,6 @@ protected:
         vdm_LibraryGetDataset(library, datasetIndex(dataset), &ds);
         vdm_DatasetAddAttValc(ds, att, name.c_str());
     }
-    // The locator of a dataset (null for the model's).
-    vdm_NASLoc* locator(int index)
-    {
-        vdm_Library* library = nullptr;
-        vdm_DataFunGetLibrary(m_df, &library);
-        vdm_Dataset* ds = nullptr;
-        vdm_LibraryGetDataset(library, index, &ds);
-        void* p = nullptr;
-        if (ds)
-            vdm_DatasetGetUserPtr(ds, &p);
-        return static_cast<vdm_NASLoc*>(p);
-    }
     // Element index of a user id.
     int elem(int id)
     {
@@ -171,8 +142,6 @@ protected:
         vis_IdTranIndex(m_lib->elemids, id, &index);
         return index;
     }
-
-    vdm_NASLib* m_lib = nullptr;
 };
 
 // ------------------------------------------------------------------ consecutive histories
@@ -409,16 +378,7 @@ TEST_F(NastranOp2ReadRules, ScannedFacePressuresGoRoundTheirFaces)
                        {{ScannedIdent(77, 0, 0, 4, 10)}, 0}, {{entry(10, 1, 6, true, 40.0)}, 0}});
     w.endFile();
     read(w.bytes);
-    std::map<int, std::string> byKind;
-    for (int i = 0; i < numDatasets(); ++i)
-        if (const vdm_NASLoc* loc = locator(i)) {
-            char name[256] = "";
-            std::int64_t length = 0;
-            int rows = 0, columns = 0, type = 0;
-            vdm_DataFunInqDataset(m_df, i, name, &length, &rows, &columns, &type);
-            if (loc->kind == -43)
-                byKind[loc->resultkind] = name;
-        }
+    std::map<int, std::string> byKind = resultsOfKind(-43);
     ASSERT_EQ(byKind.count(66), 1u);
     ASSERT_EQ(byKind.count(67), 1u);
     ASSERT_EQ(byKind.count(86), 1u);
@@ -704,16 +664,7 @@ TEST_F(NastranOp2ReadRules, BalanceRowsByNameAndTheUndefinedFill)
         w.endFile();
         vdm_NASLibSetMode(m_lib, 1, mode);
         read(w.bytes);
-        std::map<int, std::string> byKind;
-        for (int i = 0; i < numDatasets(); ++i)
-            if (const vdm_NASLoc* loc = locator(i)) {
-                char name[256] = "";
-                std::int64_t length = 0;
-                int rows = 0, columns = 0, type = 0;
-                vdm_DataFunInqDataset(m_df, i, name, &length, &rows, &columns, &type);
-                if (loc->kind == -5)
-                    byKind[loc->resultkind] = name;
-            }
+        std::map<int, std::string> byKind = resultsOfKind(-5);
         ASSERT_EQ(byKind.count(40), 1u);
         ASSERT_EQ(byKind.count(42), 1u);
         ASSERT_EQ(byKind.count(10), 1u);

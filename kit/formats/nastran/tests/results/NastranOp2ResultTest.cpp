@@ -503,29 +503,11 @@ void Model(Writer& w, const std::string& suffix = "")
     w.block("GEOM2" + suffix, {Writer::Record{{quads}, 0}});
 }
 
-// An IDENT record as file words: approach and device, table code, element type, subcase,
-// word 5 (integer or real), and further (word, value) pairs.
+// An IDENT record as file words, titled "A TITLE".
 std::vector<Word> IdentWords(int approach, int tablecode, int type, int subcase, Word w5, int numwde,
-                             std::vector<std::pair<int, Word>> more = {})
+                             const std::vector<std::pair<int, Word>>& more = {})
 {
-    std::vector<Word> id(146, I(0));
-    id[0] = I(approach * 10 + 1);
-    id[1] = I(tablecode);
-    id[2] = I(type);
-    id[3] = I(subcase);
-    id[4] = w5;
-    id[8] = I(1);
-    id[9] = I(numwde);
-    for (const auto& m : more)
-        id[static_cast<std::size_t>(m.first - 1)] = m.second;
-    const std::string title = "A TITLE";
-    for (std::size_t k = 0; k < 8; ++k)
-        id[50 + k] = T((title + std::string(32, ' ')).substr(4 * k, 4));
-    for (std::size_t k = 8; k < 32; ++k)
-        id[50 + k] = T("    ");
-    for (std::size_t k = 82; k < 146; ++k)
-        id[k] = T("    ");
-    return id;
+    return IdentRecord(approach, tablecode, type, subcase, w5, numwde, more, "A TITLE");
 }
 
 // Grid entries (id x 10 + 1, point type 1, six values base + k).
@@ -541,52 +523,10 @@ std::vector<Word> GridEntries(const std::vector<int>& ids, double base)
     return out;
 }
 
-class NastranOp2ResultTest : public KitLibTest
+class NastranOp2ResultTest : public Op2LibTest
 {
 protected:
-    void SetUp() override
-    {
-        KitTest::SetUp();
-        m_dir = KitTestDirectory(
-            (std::string("op2res_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()).c_str());
-        m_fileName = "t.op2";
-        m_type = VDM_NASLIB_OUTPUT2;
-        m_lib = vdm_NASLibBegin();
-        ASSERT_NE(m_lib, nullptr);
-        m_df = vdm_DataFunBegin();
-        vdm_NASLibDataFun(m_lib, m_df);
-    }
-    void TearDown() override
-    {
-        vdm_DataFunEnd(m_df);
-        vdm_NASLibEnd(m_lib);
-        KitTest::TearDown();
-    }
-    // The result datasets (after the model's), by name.
-    std::vector<std::string> results()
-    {
-        std::vector<std::string> out;
-        for (int i = 0; i < numDatasets(); ++i) {
-            char name[256] = "";
-            std::int64_t length = 0;
-            int rows = 0, columns = 0, type = 0;
-            vdm_DataFunInqDataset(m_df, i, name, &length, &rows, &columns, &type);
-            if (locator(i))
-                out.push_back(name);
-        }
-        return out;
-    }
-    vdm_NASLoc* locator(int index)
-    {
-        vdm_Library* library = nullptr;
-        vdm_DataFunGetLibrary(m_df, &library);
-        vdm_Dataset* ds = nullptr;
-        vdm_LibraryGetDataset(library, index, &ds);
-        void* p = nullptr;
-        if (ds)
-            vdm_DatasetGetUserPtr(ds, &p);
-        return static_cast<vdm_NASLoc*>(p);
-    }
+    NastranOp2ResultTest() : Op2LibTest("op2res_") {}
     bool hasAttribute(const std::string& dataset, const std::string& name)
     {
         vdm_Library* library = nullptr;
@@ -610,8 +550,6 @@ protected:
         std::memcpy(&v, text.data(), text.size() < 4 ? text.size() : 4);
         return v;
     }
-
-    vdm_NASLib* m_lib = nullptr;
 };
 
 TEST_F(NastranOp2ResultTest, StaticSubcasesWithAndWithoutLoadCase)
@@ -1418,11 +1356,7 @@ TEST_F(NastranOp2ResultTest, BoltDensityInactivityAndRotationTables)
     std::map<int, std::vector<std::string>> byKind;
     for (int i = 0; i < numDatasets(); ++i)
         if (const vdm_NASLoc* loc = locator(i)) {
-            char name[256] = "";
-            std::int64_t length = 0;
-            int rows = 0, columns = 0, type = 0;
-            vdm_DataFunInqDataset(m_df, i, name, &length, &rows, &columns, &type);
-            byKind[loc->kind].push_back(name);
+            byKind[loc->kind].push_back(datasetName(i));
             if (loc->kind == -48) {
                 EXPECT_EQ(loc->count, 6);
             }

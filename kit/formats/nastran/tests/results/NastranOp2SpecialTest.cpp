@@ -47,87 +47,16 @@ void Model(Writer& w)
     w.block("GEOM2", {Writer::Record{{hexa}, 0}, Writer::Record{{quad}, 0}});
 }
 
-// An IDENT record: approach, table code, element type (word 3), subcase, word 5, NUMWDE and
-// further (word, value) pairs; blank texts.
-std::vector<Word> Ident(int approach, int tablecode, int type, int subcase, Word w5, int numwde,
-                        std::vector<std::pair<int, Word>> more = {})
-{
-    std::vector<Word> id(146, I(0));
-    id[0] = I(approach * 10 + 1);
-    id[1] = I(tablecode);
-    id[2] = I(type);
-    id[3] = I(subcase);
-    id[4] = w5;
-    id[8] = I(1);
-    id[9] = I(numwde);
-    for (const auto& m : more)
-        id[static_cast<std::size_t>(m.first - 1)] = m.second;
-    for (std::size_t k = 50; k < 146; ++k)
-        id[k] = T("    ");
-    return id;
-}
-
-class NastranOp2Special : public KitLibTest
+class NastranOp2Special : public Op2LibTest
 {
 protected:
-    void SetUp() override
-    {
-        KitTest::SetUp();
-        m_dir = KitTestDirectory(
-            (std::string("op2spec_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()).c_str());
-        m_fileName = "t.op2";
-        m_type = VDM_NASLIB_OUTPUT2;
-        m_lib = vdm_NASLibBegin();
-        ASSERT_NE(m_lib, nullptr);
-        m_df = vdm_DataFunBegin();
-        vdm_NASLibDataFun(m_lib, m_df);
-    }
-    void TearDown() override
-    {
-        vdm_DataFunEnd(m_df);
-        vdm_NASLibEnd(m_lib);
-        KitTest::TearDown();
-    }
-    vdm_NASLoc* locator(const std::string& name)
-    {
-        vdm_Library* library = nullptr;
-        vdm_DataFunGetLibrary(m_df, &library);
-        vdm_Dataset* ds = nullptr;
-        vdm_LibraryGetDataset(library, datasetIndex(name), &ds);
-        void* p = nullptr;
-        if (ds)
-            vdm_DatasetGetUserPtr(ds, &p);
-        return static_cast<vdm_NASLoc*>(p);
-    }
-    // The result datasets (those with a locator), by name.
-    std::vector<std::string> results()
-    {
-        std::vector<std::string> out;
-        vdm_Library* library = nullptr;
-        vdm_DataFunGetLibrary(m_df, &library);
-        for (int i = 0; i < numDatasets(); ++i) {
-            vdm_Dataset* ds = nullptr;
-            vdm_LibraryGetDataset(library, i, &ds);
-            void* p = nullptr;
-            if (ds)
-                vdm_DatasetGetUserPtr(ds, &p);
-            if (!p)
-                continue;
-            char name[256] = "";
-            std::int64_t length = 0;
-            int rows = 0, columns = 0, type = 0;
-            vdm_DataFunInqDataset(m_df, i, name, &length, &rows, &columns, &type);
-            out.push_back(name);
-        }
-        return out;
-    }
+    NastranOp2Special() : Op2LibTest("op2spec_") {}
     void shape(const std::string& name, std::int64_t* length, int* rows, int* columns)
     {
         char text[256] = "";
         int type = 0;
         vdm_DataFunInqDataset(m_df, datasetIndex(name), text, length, rows, columns, &type);
     }
-    vdm_NASLib* m_lib = nullptr;
 };
 
 // Face-pressure entries: element id x 10 + 1, then words 2 to 10; faces name their corners
@@ -154,11 +83,11 @@ TEST_F(NastranOp2Special, FacePressuresOnFacesAndEdges)
     // An element the model lacks names nothing.
     const std::vector<Word> stray = PressureEntry(99, 1, 3, true, 3.0);
     faces.insert(faces.end(), stray.begin(), stray.end());
-    w.block("OPRESS", {{{Ident(1, 77, 0, 1, I(1), 10, {{6, I(1)}})}, 0},
+    w.block("OPRESS", {{{IdentRecord(1, 77, 0, 1, I(1), 10, {{6, I(1)}})}, 0},
                        {{faces}, 0},
-                       {{Ident(1, 77, 0, 1, I(1), 10, {{6, I(2)}})}, 0},
+                       {{IdentRecord(1, 77, 0, 1, I(1), 10, {{6, I(2)}})}, 0},
                        {{PressureEntry(20, 2, 9, false, 4.0)}, 0},
-                       {{Ident(1, 77, 0, 2, I(2), 10, {{6, I(4)}})}, 0},
+                       {{IdentRecord(1, 77, 0, 2, I(2), 10, {{6, I(4)}})}, 0},
                        {{faces}, 0}});
     w.endFile();
     read(w.bytes);
@@ -229,8 +158,8 @@ TEST_F(NastranOp2Special, UserMaterialOutputsByMaterial)
         std::vector<Word> cut = {I(201), I(9), I(1000)};
         for (int k = 0; k < 10; ++k)
             cut.push_back(R(0));
-        w.block(table, {{{Ident(1, 5, 33, 1, I(0), 1)}, 0}, {{blocks}, 0},
-                        {{Ident(1, 5, 33, 1, I(0), 1)}, 0}, {{cut}, 0}});
+        w.block(table, {{{IdentRecord(1, 5, 33, 1, I(0), 1)}, 0}, {{blocks}, 0},
+                        {{IdentRecord(1, 5, 33, 1, I(0), 1)}, 0}, {{cut}, 0}});
         w.endFile();
         read(w.bytes);
         const std::string eip = std::string(table) == "OUMATG" ? "EIP," : "";
@@ -268,9 +197,9 @@ TEST_F(NastranOp2Special, AcousticCouplingOnFacesPerDataPart)
     // Three grids on no face of the element name nothing.
     const std::vector<Word> none = CouplingEntry(10, 1, 7, 11, 3.0);
     coupled.insert(coupled.end(), none.begin(), none.end());
-    w.block("OACCQ", {{{Ident(5, 1, 0, 1, R(10.0), 5)}, 0},
+    w.block("OACCQ", {{{IdentRecord(5, 1, 0, 1, R(10.0), 5)}, 0},
                       {{coupled}, 0},
-                      {{Ident(5, 1, 2, 1, R(10.0), 5)}, 0},
+                      {{IdentRecord(5, 1, 2, 1, R(10.0), 5)}, 0},
                       {{CouplingEntry(10, 1, 2, 3, 4.0)}, 0}});
     w.endFile();
     read(w.bytes);
@@ -335,7 +264,7 @@ TEST_F(NastranOp2Special, SolutionPropertyTypedByTheTables)
         w.label();
         Model(w);
         const Word w5 = c.approach == 6 ? R(0.5) : I(1);
-        w.block("OUGV1", {{{Ident(c.approach, 1, 0, 1, w5, 8)}, 0},
+        w.block("OUGV1", {{{IdentRecord(c.approach, 1, 0, 1, w5, 8)}, 0},
                           {{GridEntries({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, 0.0)}, 0}});
         w.endFile();
         read(w.bytes);
@@ -379,7 +308,7 @@ TEST_F(NastranOp2Special, DesignCycleAndSolutionNumberFromTheCaseControl)
     Model(w);
     // Two tables of one result and state: the second's name gets the solution 200 number.
     for (int k = 0; k < 2; ++k)
-        w.block("OUGV1", {{{Ident(1, 1, 0, 1, I(0), 8)}, 0},
+        w.block("OUGV1", {{{IdentRecord(1, 1, 0, 1, I(0), 8)}, 0},
                           {{GridEntries({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, k)}, 0}});
     w.endFile();
     read(w.bytes);
@@ -406,7 +335,7 @@ TEST_F(NastranOp2Special, PlyTablesLinkTheirLayers)
     std::vector<Word> plies = PlyEntry(20, 1);
     const std::vector<Word> second = PlyEntry(20, 2);
     plies.insert(plies.end(), second.begin(), second.end());
-    w.block("OES1C", {{{Ident(1, 5, 95, 1, I(0), 11)}, 0}, {{plies}, 0}});
+    w.block("OES1C", {{{IdentRecord(1, 5, 95, 1, I(0), 11)}, 0}, {{plies}, 0}});
     w.endFile();
     read(w.bytes);
     std::string layers;
@@ -434,20 +363,20 @@ TEST_F(NastranOp2Special, PartsWithoutAUsableEntryLengthArePassedOver)
             Writer w;
             w.label();
             Model(w);
-            w.block("OUGV1", {{{Ident(1, 1, 0, 1, I(0), 8)}, 0},
+            w.block("OUGV1", {{{IdentRecord(1, 1, 0, 1, I(0), 8)}, 0},
                               {{GridEntries({1, 2}, 0.0)}, 0},
-                              {{Ident(1, 1, 0, 2, I(0), numwde)}, 0},
+                              {{IdentRecord(1, 1, 0, 2, I(0), numwde)}, 0},
                               {{GridEntries({1, 2, 3}, 0.0)}, 0},
-                              {{Ident(1, 1, 0, 3, I(0), 8)}, 0},
+                              {{IdentRecord(1, 1, 0, 3, I(0), 8)}, 0},
                               {{GridEntries({3}, 0.0)}, 0}});
             // Stresses of a quadrilateral, then a part of another element type for the
             // same state whose entry length is unusable.
             std::vector<Word> quad = {I(201)};
             for (int k = 0; k < 16; ++k)
                 quad.push_back(R(k));
-            w.block("OES1X1", {{{Ident(1, 5, 33, 1, I(0), 17)}, 0},
+            w.block("OES1X1", {{{IdentRecord(1, 5, 33, 1, I(0), 17)}, 0},
                                {{quad}, 0},
-                               {{Ident(1, 5, 67, 1, I(0), numwde)}, 0},
+                               {{IdentRecord(1, 5, 67, 1, I(0), numwde)}, 0},
                                {{quad}, 0}});
             w.endFile();
             vdm_DataFunSetOptions(m_df, options);

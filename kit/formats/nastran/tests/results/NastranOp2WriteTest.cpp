@@ -123,27 +123,10 @@ std::vector<Block> Blocks(const std::string& bytes, bool swapped = false)
     return out;
 }
 
-class NastranOp2Write : public KitLibTest
+class NastranOp2Write : public op2test::Op2LibTest
 {
 protected:
-    void SetUp() override
-    {
-        KitTest::SetUp();
-        m_dir = KitTestDirectory(
-            (std::string("op2write_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()).c_str());
-        m_fileName = "t.op2";
-        m_type = VDM_NASLIB_OUTPUT2;
-        m_lib = vdm_NASLibBegin();
-        ASSERT_NE(m_lib, nullptr);
-        m_df = vdm_DataFunBegin();
-        vdm_NASLibDataFun(m_lib, m_df);
-    }
-    void TearDown() override
-    {
-        vdm_DataFunEnd(m_df);
-        vdm_NASLibEnd(m_lib);
-        KitTest::TearDown();
-    }
+    NastranOp2Write() : Op2LibTest("op2write_") {}
     std::string path(const std::string& name) const { return m_dir + "/" + name; }
     // Opens the library for writing.
     void create(const std::string& file)
@@ -159,8 +142,6 @@ protected:
         vdm_DataFunSetStatus(m_df, 1);
         return code;
     }
-
-    vdm_NASLib* m_lib = nullptr;
 };
 
 // ---------------------------------------------------------------- the record writer

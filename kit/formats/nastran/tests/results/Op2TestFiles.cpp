@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "kit/datasets/vdm_Dataset.h"
+
 namespace op2test {
 
 Word I(std::int64_t v)
@@ -35,6 +37,25 @@ std::vector<Word> Name(const std::string& name)
     std::string padded = name;
     padded.resize(8, ' ');
     return {T(padded.substr(0, 4)), T(padded.substr(4, 4))};
+}
+
+std::vector<Word> IdentRecord(int approach, int tablecode, int type, int subcase, Word w5, int numwde,
+                              const std::vector<std::pair<int, Word>>& more, const std::string& title)
+{
+    std::vector<Word> id(146, I(0));
+    id[0] = I(approach * 10 + 1);
+    id[1] = I(tablecode);
+    id[2] = I(type);
+    id[3] = I(subcase);
+    id[4] = w5;
+    id[8] = I(1);
+    id[9] = I(numwde);
+    for (const auto& m : more)
+        id[static_cast<std::size_t>(m.first - 1)] = m.second;
+    const std::string padded = (title + std::string(32, ' ')).substr(0, 32);
+    for (std::size_t k = 0; k < 96; ++k)
+        id[50 + k] = T(k < 8 ? padded.substr(4 * k, 4) : "    ");
+    return id;
 }
 
 std::vector<Word> Ints(int n, int first)
@@ -208,6 +229,65 @@ void AcousticModel(Writer& w, bool structural)
     if (structural)
         records.push_back(Writer::Record{{quads}, 0});
     w.block("GEOM2", records);
+}
+
+void Op2LibTest::SetUp()
+{
+    KitTest::SetUp();
+    m_dir = KitTestDirectory((m_prefix + ::testing::UnitTest::GetInstance()->current_test_info()->name()).c_str());
+    m_fileName = m_file;
+    m_type = VDM_NASLIB_OUTPUT2;
+    m_lib = vdm_NASLibBegin();
+    ASSERT_NE(m_lib, nullptr);
+    m_df = vdm_DataFunBegin();
+    vdm_NASLibDataFun(m_lib, m_df);
+}
+
+void Op2LibTest::TearDown()
+{
+    vdm_DataFunEnd(m_df);
+    vdm_NASLibEnd(m_lib);
+    KitTest::TearDown();
+}
+
+vdm_NASLoc* Op2LibTest::locator(int index)
+{
+    vdm_Library* library = nullptr;
+    vdm_DataFunGetLibrary(m_df, &library);
+    vdm_Dataset* ds = nullptr;
+    vdm_LibraryGetDataset(library, index, &ds);
+    void* p = nullptr;
+    if (ds)
+        vdm_DatasetGetUserPtr(ds, &p);
+    return static_cast<vdm_NASLoc*>(p);
+}
+
+std::vector<std::string> Op2LibTest::results()
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < numDatasets(); ++i)
+        if (locator(i))
+            out.push_back(datasetName(i));
+    return out;
+}
+
+std::string Op2LibTest::datasetName(int index)
+{
+    char name[256] = "";
+    std::int64_t length = 0;
+    int rows = 0, columns = 0, type = 0;
+    vdm_DataFunInqDataset(m_df, index, name, &length, &rows, &columns, &type);
+    return name;
+}
+
+std::map<int, std::string> Op2LibTest::resultsOfKind(int kind)
+{
+    std::map<int, std::string> out;
+    for (int i = 0; i < numDatasets(); ++i)
+        if (const vdm_NASLoc* loc = locator(i))
+            if (loc->kind == kind)
+                out[loc->resultkind] = datasetName(i);
+    return out;
 }
 
 } // namespace op2test

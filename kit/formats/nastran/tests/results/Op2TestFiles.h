@@ -1,9 +1,16 @@
 #pragma once
 // A small OUTPUT2 writer for the tests: Fortran records of 4-byte or 8-byte words in either
-// byte order, keys, the label and data blocks with their headers and logical records.
+// byte order, keys, the label and data blocks with their headers and logical records; and
+// the fixture the OUTPUT2 library tests share.
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "kit/formats/nastran/results/vdm_NASLib.h"
+#include "kit/formats/nastran/results/vdm_NASLoc.h"
+#include "kit/tests/KitLibFixture.h"
 
 namespace op2test {
 
@@ -59,11 +66,41 @@ struct Writer
     void endFile() { key(0); }
 };
 
+// An IDENT record: word 1 approach x 10 + 1, word 2 table code, word 3 element type, word 4
+// subcase, word 5, word 9 1, word 10 words per entry, the further (word, value) pairs, and
+// the title (words 51 to 58) with blank subtitle and label.
+std::vector<Word> IdentRecord(int approach, int tablecode, int type, int subcase, Word w5, int numwde,
+                              const std::vector<std::pair<int, Word>>& more = {}, const std::string& title = "");
+
 // A record of n integer words 1..n.
 std::vector<Word> Ints(int n, int first = 1);
 
 // GEOM1 and GEOM2 of a model with acoustic elements: grids 11 to 15, the fluid tetrahedron
 // 301 (grids 12 to 15) and, when structural, the quadrilateral 101 (grids 11 to 14).
 void AcousticModel(Writer& w, bool structural);
+
+// A test of the OUTPUT2 library: a library of its own and its data function each test,
+// its files named `fileName` in a folder named by the prefix and the test.
+class Op2LibTest : public KitLibTest
+{
+protected:
+    explicit Op2LibTest(const char* prefix, const char* fileName = "t.op2") : m_prefix(prefix), m_file(fileName) {}
+    void SetUp() override;
+    void TearDown() override;
+    // The locator of a dataset (null for the model's).
+    vdm_NASLoc* locator(int index);
+    vdm_NASLoc* locator(const std::string& name) { return locator(datasetIndex(name)); }
+    // The result datasets (those with a locator), by name.
+    std::vector<std::string> results();
+    // The name of the dataset at an index.
+    std::string datasetName(int index);
+    // The result datasets whose locators are of the kind, by result kind.
+    std::map<int, std::string> resultsOfKind(int kind);
+
+    vdm_NASLib* m_lib = nullptr;
+
+private:
+    std::string m_prefix, m_file;
+};
 
 } // namespace op2test
