@@ -1942,17 +1942,10 @@ void ScanNodePass(vdm_NASLib* lib, int pass, const char* name, std::int64_t tabl
                 prevall = false;
                 continue;
             }
-            for (int i = 0; i < cls.ndesc; ++i) {
-                vdm_NASDesc& d = cls.desc[i];
-                if (d.kind == 1 || d.kind == 5 || d.kind == 6) {
-                    d.kind = d.kind == 1 ? 29 : d.kind == 5 ? 33 : 34;
-                    d.start = 1;
-                    d.count = 1;
-                }
-            }
+            vdm_NASLib_FluidDescs(&cls);
         } else if (cls.fluidmark == 0) {
             for (int i = 0; i < cls.ndesc; ++i)
-                if (cls.desc[i].kind == 1 || cls.desc[i].kind == 5 || cls.desc[i].kind == 6) {
+                if (vdm_NASLib_IsMotionKind(cls.desc[i].kind)) {
                     fluidkind = true;
                     if (acoustic && !structural)
                         definenone = true;

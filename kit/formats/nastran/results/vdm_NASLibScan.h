@@ -98,6 +98,26 @@ struct vdm_NASClass
     vdm_NASDesc desc[VDM_NASSCAN_MAXDESC];
 };
 
+// Grid tables of acoustic models: whether a descriptor is a displacement, velocity or
+// acceleration (kinds 1, 5, 6), and, for the first pass over the fluid points, those
+// descriptors turned into the single pressure, velocity or acceleration value of a fluid point.
+inline bool vdm_NASLib_IsMotionKind(int kind)
+{
+    return kind == 1 || kind == 5 || kind == 6;
+}
+
+inline void vdm_NASLib_FluidDescs(vdm_NASClass* cls)
+{
+    for (int i = 0; i < cls->ndesc; ++i) {
+        vdm_NASDesc& d = cls->desc[i];
+        if (vdm_NASLib_IsMotionKind(d.kind)) {
+            d.kind = d.kind == 1 ? 29 : d.kind == 5 ? 33 : 34;
+            d.start = 1;
+            d.count = 1;
+        }
+    }
+}
+
 // Appends a descriptor of kind, first value and count (the rest cleared); a full list keeps
 // its descriptors.
 inline void vdm_NASLib_AddDesc(vdm_NASClass* cls, int kind, int start, int count)

@@ -868,17 +868,10 @@ void NodeHistPass(vdm_NASLib* lib, int pass, const char* name, std::int64_t tabl
         bool skip = route == 2;
         if (pass == 1) {
             skip = skip || c.fluidmark != 0;
-            for (int i = 0; i < c.ndesc; ++i) {
-                vdm_NASDesc& d = c.desc[i];
-                if (d.kind == 1 || d.kind == 5 || d.kind == 6) {
-                    d.kind = d.kind == 1 ? 29 : d.kind == 5 ? 33 : 34;
-                    d.start = 1;
-                    d.count = 1;
-                }
-            }
+            vdm_NASLib_FluidDescs(&c);
         } else if (c.fluidmark == 0) {
             for (int i = 0; i < c.ndesc; ++i)
-                if (c.desc[i].kind == 1 || c.desc[i].kind == 5 || c.desc[i].kind == 6)
+                if (vdm_NASLib_IsMotionKind(c.desc[i].kind))
                     fluidkind = true;
         }
         const int k = c.ndesc > 0 ? c.desc[0].kind : -1;
