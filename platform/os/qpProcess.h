@@ -35,7 +35,15 @@ constexpr std::size_t kHugePagesMinBytes = 4u * 1024 * 1024;
 // page fault per huge page instead of one per small page. Call it right after allocating,
 // before the block is written. Blocks below kHugePagesMinBytes are left alone; where the
 // system has no such advice, or refuses it, nothing changes (the block keeps small pages).
-// Contents and the block itself are untouched.
+// The advice is given only where the system's huge-page defragmentation setting (the
+// bracketed word of /sys/kernel/mm/transparent_hugepage/defrag) lets it cost nothing when no
+// huge page is free; see hugePageAdviceWithoutStalls. Contents and the block itself are
+// untouched.
 void adviseHugePages(void* block, std::size_t bytes);
+
+// Whether a defragmentation setting as the system shows it ("always defer [madvise] never")
+// gives advised blocks huge pages without making the faulting thread compact memory: true
+// for "defer" and "never", false for the others and for text without a bracketed choice.
+bool hugePageAdviceWithoutStalls(const char* defragSetting);
 
 } // namespace qplatform
