@@ -17,6 +17,7 @@
 #include "LibCore/gznLogManager.h"
 #include "LibCore/gznTimer.h"
 #include "LibUnstructGrid/reader/QelRElementTypes_p.h"
+#include "platform/os/qpProcess.h"
 #include "LibUnstructGrid/fem/WqODataFEMGeometry.h"
 #include "LibUnstructGrid/fem/WqODataResult.h"
 #include "LibUnstructGrid/fem/WqODataState.h"
@@ -924,6 +925,10 @@ bool WqDataFEMInterface::GetGeometry(const WqFEMGeometrySpec& spec, WqDataFEMGeo
         return false;
     }
     geometry->SetId(spec.m_geometryId);
+    // The reader's geometry was the largest thing this process freed so far; its pages go
+    // back to the system rather than lie idle in the heap under the state that follows.
+    answer.reset();
+    qplatform::releaseFreeMemory();
     WqProgress::SetText(progress, L"Geometry conversion complete");
     WqProgress::SetPercent(progress, 100);
     Info(WqString(gzn::String("WqDataFEMInterface::GetGeometry() CreateFEMPartFromElementGroup() accumulated time: %1")
@@ -1105,38 +1110,46 @@ WqDataFEMInterfaceElements* WqDataFEMInterface::CreateElements(const QelRElement
     elements->SetNumElements(count);
 
     if (m_elementNodeIndices || m_elementFaceIndices) {
-        std::vector<int> nodeList;
-        std::vector<int> faceList;
+        // The lists are counted first and filled in place: on a large part, growing them
+        // and copying them over left holes of several times their size in the heap.
+        int64_t nodeSlots = 0;
+        int64_t faceSlots = 0;
+        const auto facesOf = [&group](int w) {
+            return group.GetElementType(w) == QELR_UNKNOWN_ELEMENT_TYPE ? 0 : group.GetNumElementFaces(w);
+        };
         for (int i = 0; i < count; ++i) {
             const int w = list ? list[i] : i;
-            if (m_elementNodeIndices) {
+            if (m_elementNodeIndices)
+                nodeSlots += PartNodeCount(group, w);
+            if (m_elementFaceIndices)
+                faceSlots += facesOf(w);
+        }
+        if (nodeSlots > INT_MAX || faceSlots > INT_MAX)
+            return nullptr;
+        std::unique_ptr<WqIntArray> nodeList(nodeSlots > 0 ? new (std::nothrow) WqIntArray : nullptr);
+        std::unique_ptr<WqIntArray> faceList(faceSlots > 0 ? new (std::nothrow) WqIntArray : nullptr);
+        if ((nodeSlots > 0 && (!nodeList || !nodeList->Alloc(static_cast<int>(nodeSlots), -1, true))) ||
+            (faceSlots > 0 && (!faceList || !faceList->Alloc(static_cast<int>(faceSlots), -1, true))))
+            return nullptr;
+        int* nodeAt = nodeList ? nodeList->GetData() : nullptr;
+        int* faceAt = faceList ? faceList->GetData() : nullptr;
+        for (int i = 0; i < count; ++i) {
+            const int w = list ? list[i] : i;
+            if (nodeAt) {
                 const int base = group.GetElementNodeBase(w);
-                for (int j = 0; j < PartNodeCount(group, w); ++j)
-                    nodeList.push_back(base + j);
+                for (int j = 0, n = PartNodeCount(group, w); j < n; ++j)
+                    *nodeAt++ = base + j;
             }
-            if (m_elementFaceIndices) {
+            if (faceAt) {
                 const int base = group.GetElementFaceBase(w);
-                const int faces = group.GetElementType(w) == QELR_UNKNOWN_ELEMENT_TYPE ? 0 : group.GetNumElementFaces(w);
-                for (int k = 0; k < faces; ++k)
-                    faceList.push_back(base + k);
+                for (int k = 0, n = facesOf(w); k < n; ++k)
+                    *faceAt++ = base + k;
             }
         }
-        if (!nodeList.empty()) {
-            WqIntArray* a = new (std::nothrow) WqIntArray;
-            if (!a || !a->SetValues(nodeList.data(), static_cast<int>(nodeList.size()))) {
-                delete a;
-                return nullptr;
-            }
-            elements->SetElementNodeSourceIndices(a);
-        }
-        if (!faceList.empty()) {
-            WqIntArray* a = new (std::nothrow) WqIntArray;
-            if (!a || !a->SetValues(faceList.data(), static_cast<int>(faceList.size()))) {
-                delete a;
-                return nullptr;
-            }
-            elements->SetElementFaceSourceIndices(a);
-        }
+        if (nodeList)
+            elements->SetElementNodeSourceIndices(nodeList.release());
+        if (faceList)
+            elements->SetElementFaceSourceIndices(faceList.release());
     }
 
     if (group.PolyhedronCount() > 0) {

@@ -57,6 +57,11 @@ void keepLargeBlocksForReuse()
     mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
 }
 
+void releaseFreeMemory()
+{
+    malloc_trim(0);
+}
+
 namespace {
 
 // The size of a transparent huge page: the system's own figure, 2 MiB when it tells none.

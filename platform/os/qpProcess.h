@@ -27,6 +27,11 @@ void debugBreak();
 // the pages of the state before (no fresh, faulted-in pages per state). Call once at start.
 void keepLargeBlocksForReuse();
 
+// Gives the pages of freed memory that lie inside the heap back to the system (the heap keeps
+// them otherwise; see keepLargeBlocksForReuse). For after a large transient structure was
+// freed whose memory the next steps do not need at once.
+void releaseFreeMemory();
+
 // Blocks of at least this many bytes are worth backing with huge pages.
 constexpr std::size_t kHugePagesMinBytes = 4u * 1024 * 1024;
 
