@@ -23,6 +23,7 @@
 #include "LibUnstructQelm/WqOQelmAccess.h"
 #include "LibUnstructQelm/WqOQelmBlocks.h"
 #include "LibUnstructQelm/WqOQelmDatabase.h"
+#include "platform/os/qpProcess.h"
 #include "LibUnstructQelm/WqOQelmDatabaseExport_p.h"
 #include "platform/os/qpConsole.h"
 
@@ -457,11 +458,18 @@ bool QelmDatabaseExport::ExportStates(const WqIntArray& stateIds, const WqStateS
     std::map<WqIntPair, int> writtenGeometries;
     m_partsWritten.clear();
     m_partsWithoutElements.clear();
+    // A geometry that the states share is built once: each state the export drops keeps it
+    // for the next, until the export ends.
+    struct KeptGeometries
+    {
+        WqDatabase* database;
+        ~KeptGeometries() { database->ReleaseKeptGeometries(); }
+    } kept{database};
     const int total = stateList.GetCount();
     for (int n = 0; n < total; ++n)
     {
         if (!WriteState(stateList[n], n + 1, total, spec, database, metaData, loadedBefore, geometryBlock.get(),
-                        resultBlocks, writtenGeometries))
+                        resultBlocks, writtenGeometries, n + 1 < total ? stateList[n + 1] : -1))
             return false;
     }
 
@@ -534,7 +542,7 @@ bool QelmDatabaseExport::WriteState(int stateId, int position, int total, const 
                                     WqDatabase* database, const WqDatabaseMetaData* metaData,
                                     const WqIntArray& loadedBefore, QelmGeometryBlock* geometryBlock,
                                     QelmDbExpResultBlocksToExport& map,
-                                    std::map<WqIntPair, int>& writtenGeometries)
+                                    std::map<WqIntPair, int>& writtenGeometries, int laterStateId)
 {
     const WqDataStateInfo* info = metaData->FindStateInfo(stateId);
     if (!info)
@@ -673,9 +681,16 @@ bool QelmDatabaseExport::WriteState(int stateId, int position, int total, const 
         ok = WriteElementSets(database, metaData, state, writtenGeometries);
     }
     m_takeStateValues = false;
+    if (!wasLoaded)
+        database->KeepGeometriesFor(ok ? state : nullptr, laterStateId);
     state->Release();
     if (!wasLoaded)
+    {
         database->GetStates().RemoveById(stateId);
+        // The dropped state's smaller arrays leave holes in the heap that the next state fills
+        // only after its largest result is loaded: given back, they do not add to its peak.
+        qplatform::releaseFreeMemory();
+    }
     return ok;
 }
 

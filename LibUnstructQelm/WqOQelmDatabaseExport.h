@@ -243,10 +243,13 @@ public:
 private:
     bool ExportStates(const WqIntArray& stateList, const WqStateSpec& spec, WqDatabase* database,
                       const WqDatabaseMetaData* metaData, QelmAccess* access);
+    // Loads the state when it is not loaded, writes it and drops it again; a dropped state's
+    // geometries that the state laterStateId (-1: none) uses are kept for it.
     bool WriteState(int stateId, int position, int total, const WqStateSpec& spec, WqDatabase* database,
                     const WqDatabaseMetaData* metaData, const WqIntArray& loadedBefore,
                     QelmGeometryBlock* geometryBlock,
-                    QelmDbExpResultBlocksToExport& map, std::map<WqIntPair, int>& writtenGeometries);
+                    QelmDbExpResultBlocksToExport& map, std::map<WqIntPair, int>& writtenGeometries,
+                    int laterStateId);
     bool WriteCase(QelmAccess* access);
     // The database's element sets as set blocks over the element blocks written for the
     // state's parts (writtenGeometries: part key to block id).

@@ -7,6 +7,7 @@
 #include "LibUnstructGrid/fem/WqODataState.h"
 #include "LibUnstructGrid/database/WqODatabaseMetaData.h"
 
+#include <algorithm>
 #include <map>
 #include <new>
 #include <unordered_set>
@@ -137,6 +138,7 @@ WqDatabase::~WqDatabase()
     m_calculatorManager.reset();
     m_calculatorRegistry.reset();
     m_states.DeleteItemsFrom(0);
+    ReleaseKeptGeometries();
 }
 
 void WqDatabase::LogError(const gzn::String& message, const gzn::CodeLocation& location) const
@@ -418,7 +420,53 @@ WqDataFEMGeometry* WqDatabase::FindGeometry(int geometryId) const
                 return geometry;
         }
     }
+    for (WqDataFEMGeometry* kept : m_keptGeometries)
+        if (kept->GetId() == geometryId)
+            return kept;
     return nullptr;
+}
+
+int WqDatabase::StateGeometryId(const WqDataStateInfo& stateInfo, int modelId) const
+{
+    const WqIntArray& stateModelIds = stateInfo.GetModelIds();
+    if (stateModelIds.GetCount() == 0) {
+        // A state that names no models: every model uses the first geometry.
+        const WqDataFEMGeometryInfoINPArray& geometryInfos = m_pMetaData->GetGeometryInfos();
+        const WqDataFEMGeometryInfo* first = geometryInfos.GetCount() > 0 ? geometryInfos[0] : nullptr;
+        return first && first->GetGeometryIds().GetCount() > 0 ? first->GetGeometryIds()[0] : -1;
+    }
+    const int at = stateModelIds.Find(modelId);
+    if (at < 0)
+        return kNotInState;
+    return at < stateInfo.GetGeometryIds().GetCount() ? stateInfo.GetGeometryIds()[at] : -1;
+}
+
+void WqDatabase::KeepGeometriesFor(const WqDataState* state, int laterStateId)
+{
+    ReleaseKeptGeometries();
+    const WqDataStateInfo* later = m_pMetaData->FindStateInfo(laterStateId);
+    if (!state || !later)
+        return;
+    try {
+        for (int m = 0; m < state->GetNumModels(); ++m) {
+            const WqDataFEMModel* model = state->GetModelAt(m);
+            WqDataFEMGeometry* geometry = model ? model->GetGeometry() : nullptr;
+            if (!geometry || StateGeometryId(*later, model->GetId()) != geometry->GetId() ||
+                std::find(m_keptGeometries.begin(), m_keptGeometries.end(), geometry) != m_keptGeometries.end())
+                continue;
+            m_keptGeometries.push_back(geometry);
+            geometry->AddRef();
+        }
+    } catch (const std::bad_alloc&) {
+        // Not kept: the later state builds it again.
+    }
+}
+
+void WqDatabase::ReleaseKeptGeometries()
+{
+    for (WqDataFEMGeometry* kept : m_keptGeometries)
+        kept->Release();
+    m_keptGeometries.clear();
 }
 
 bool WqDatabase::AddSets(const WqIntArray& setIds, WqError* error)

@@ -109,8 +109,17 @@ public:
     // The description of the state in the meta data (the first with the state's id), or null.
     WqDataStateInfo* GetStateInfo(const WqDataState* state) const;
 
-    // The first geometry with the id among the models of the loaded states, or null.
+    // The first geometry with the id among the models of the loaded states, then among the
+    // kept geometries (KeepGeometriesFor), or null.
     WqDataFEMGeometry* FindGeometry(int geometryId) const;
+
+    // Keeps the geometries of a loaded state that the later state uses, so that they are
+    // taken over rather than built again when the later state is loaded after this one was
+    // removed: for a caller that loads and drops one state after the other, as the export
+    // does. Geometries kept before are let go; a later state that uses other geometries (a
+    // mesh that changes) keeps none.
+    void KeepGeometriesFor(const WqDataState* state, int laterStateId);
+    void ReleaseKeptGeometries();
 
     // The displacement results whose scale factor differs from 1, with their factors.
     const WqIntArray& GetDisplacementScaleIds() const { return m_displacementScaleIds; }
@@ -121,6 +130,10 @@ private:
     WqDatabase& operator=(const WqDatabase&) = delete;
 
     void ApplyDisplacementScaleFactors();
+    // The geometry that the model uses in the state: kNotInState when the state leaves the
+    // model out, -1 when it names none.
+    static constexpr int kNotInState = -2;
+    int StateGeometryId(const WqDataStateInfo& stateInfo, int modelId) const;
     // The distinct geometries of all models of all loaded states, in state then model order.
     std::vector<WqDataFEMGeometry*> CollectGeometries() const;
     // What one AddState call created, to take it back when the call fails.
@@ -143,6 +156,7 @@ private:
     WqDatabaseMetaData* m_pMetaData;
     WqDataSetManager* m_pDataSets;
     WqDataStateIPArray m_states;
+    std::vector<WqDataFEMGeometry*> m_keptGeometries;  // referenced
     WqIntArray m_displacementScaleIds;
     WqRealArray m_displacementScaleFactors;
     int m_stateCursor = -2;

@@ -183,24 +183,9 @@ bool WqDatabase::AddStateUnchecked(int stateId, const WqStateSpec& spec, bool re
         lap.lapTime();
 
         // The geometry the model uses in this state.
-        int geometryId = -1;
-        const WqIntArray& stateModelIds = stateInfo.GetModelIds();
-        if (stateModelIds.GetCount() == 0) {
-            const WqDataFEMGeometryInfoINPArray& geometryInfos = metaData.GetGeometryInfos();
-            if (geometryInfos.GetCount() == 0) {
-                LogError("No geometry found or specified.", GZN_CODE_LOCATION);
-                return false;
-            }
-            const WqDataFEMGeometryInfo* first = geometryInfos[0];
-            if (first && first->GetGeometryIds().GetCount() > 0)
-                geometryId = first->GetGeometryIds()[0];
-        } else {
-            const int at = stateModelIds.Find(modelId);
-            if (at < 0)
-                continue;  // the model is not part of this state
-            if (at < stateInfo.GetGeometryIds().GetCount())
-                geometryId = stateInfo.GetGeometryIds()[at];
-        }
+        const int geometryId = StateGeometryId(stateInfo, modelId);
+        if (geometryId == kNotInState)
+            continue;
         if (geometryId < 0) {
             LogError("No geometry found or specified.", GZN_CODE_LOCATION);
             return false;

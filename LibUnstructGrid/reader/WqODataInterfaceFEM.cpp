@@ -17,6 +17,7 @@
 #include "LibCore/gznLogManager.h"
 #include "LibCore/gznTimer.h"
 #include "LibUnstructGrid/reader/QelRElementTypes_p.h"
+#include "platform/os/qpProcess.h"
 #include "LibUnstructGrid/fem/WqODataFEMGeometry.h"
 #include "LibUnstructGrid/fem/WqODataResult.h"
 #include "LibUnstructGrid/fem/WqODataState.h"
@@ -235,6 +236,7 @@ void WqDataFEMInterfaceElements::Reset()
     delete m_pElementFaceSourceIndices;
     m_pElementNodeSourceIndices = nullptr;
     m_pElementFaceSourceIndices = nullptr;
+    m_elementNodeSourceRun = -1;
     WqDataFEMElements::Reset();
 }
 
@@ -261,6 +263,7 @@ WqDataFEMElements* WqDataFEMInterfaceElements::Clone() const
     if (!copy)
         return nullptr;
     bool ok = copy->CopyFrom(*this);
+    copy->m_elementNodeSourceRun = m_elementNodeSourceRun;
     if (ok && m_pElementNodeSourceIndices) {
         copy->m_pElementNodeSourceIndices = new (std::nothrow) WqIntArray(*m_pElementNodeSourceIndices);
         ok = copy->m_pElementNodeSourceIndices != nullptr;
@@ -281,6 +284,13 @@ void WqDataFEMInterfaceElements::SetElementNodeSourceIndices(WqIntArray* list)
     if (list != m_pElementNodeSourceIndices)
         delete m_pElementNodeSourceIndices;
     m_pElementNodeSourceIndices = list;
+    m_elementNodeSourceRun = -1;
+}
+
+void WqDataFEMInterfaceElements::SetElementNodeSourceRun(int first)
+{
+    SetElementNodeSourceIndices(nullptr);
+    m_elementNodeSourceRun = first < 0 ? -1 : first;
 }
 
 void WqDataFEMInterfaceElements::SetElementFaceSourceIndices(WqIntArray* list)
@@ -924,6 +934,10 @@ bool WqDataFEMInterface::GetGeometry(const WqFEMGeometrySpec& spec, WqDataFEMGeo
         return false;
     }
     geometry->SetId(spec.m_geometryId);
+    // The reader's geometry was the largest thing this process freed so far; its pages go
+    // back to the system rather than lie idle in the heap under the state that follows.
+    answer.reset();
+    qplatform::releaseFreeMemory();
     WqProgress::SetText(progress, L"Geometry conversion complete");
     WqProgress::SetPercent(progress, 100);
     Info(WqString(gzn::String("WqDataFEMInterface::GetGeometry() CreateFEMPartFromElementGroup() accumulated time: %1")
@@ -1105,38 +1119,61 @@ WqDataFEMInterfaceElements* WqDataFEMInterface::CreateElements(const QelRElement
     elements->SetNumElements(count);
 
     if (m_elementNodeIndices || m_elementFaceIndices) {
-        std::vector<int> nodeList;
-        std::vector<int> faceList;
+        // The lists are counted first and filled in place: on a large part, growing them
+        // and copying them over left holes of several times their size in the heap.
+        int64_t nodeSlots = 0;
+        int64_t faceSlots = 0;
+        const auto facesOf = [&group](int w) {
+            return group.GetElementType(w) == QELR_UNKNOWN_ELEMENT_TYPE ? 0 : group.GetNumElementFaces(w);
+        };
+        // Whether the element nodes' positions rise by one throughout, from nodeRunFirst.
+        bool nodeRun = true;
+        int64_t nodeRunFirst = -1;
         for (int i = 0; i < count; ++i) {
             const int w = list ? list[i] : i;
             if (m_elementNodeIndices) {
+                const int n = PartNodeCount(group, w);
+                if (n > 0) {
+                    const int64_t base = group.GetElementNodeBase(w);
+                    if (nodeRunFirst < 0)
+                        nodeRunFirst = base;
+                    nodeRun = nodeRun && base == nodeRunFirst + nodeSlots;
+                }
+                nodeSlots += n;
+            }
+            if (m_elementFaceIndices)
+                faceSlots += facesOf(w);
+        }
+        if (nodeSlots > INT_MAX || faceSlots > INT_MAX)
+            return nullptr;
+        if (nodeSlots > 0 && nodeRun && nodeRunFirst >= 0 && nodeRunFirst + nodeSlots <= INT_MAX) {
+            elements->SetElementNodeSourceRun(static_cast<int>(nodeRunFirst));
+            nodeSlots = 0;
+        }
+        std::unique_ptr<WqIntArray> nodeList(nodeSlots > 0 ? new (std::nothrow) WqIntArray : nullptr);
+        std::unique_ptr<WqIntArray> faceList(faceSlots > 0 ? new (std::nothrow) WqIntArray : nullptr);
+        if ((nodeSlots > 0 && (!nodeList || !nodeList->Alloc(static_cast<int>(nodeSlots), -1, true))) ||
+            (faceSlots > 0 && (!faceList || !faceList->Alloc(static_cast<int>(faceSlots), -1, true))))
+            return nullptr;
+        int* nodeAt = nodeList ? nodeList->GetData() : nullptr;
+        int* faceAt = faceList ? faceList->GetData() : nullptr;
+        for (int i = 0; i < count; ++i) {
+            const int w = list ? list[i] : i;
+            if (nodeAt) {
                 const int base = group.GetElementNodeBase(w);
-                for (int j = 0; j < PartNodeCount(group, w); ++j)
-                    nodeList.push_back(base + j);
+                for (int j = 0, n = PartNodeCount(group, w); j < n; ++j)
+                    *nodeAt++ = base + j;
             }
-            if (m_elementFaceIndices) {
+            if (faceAt) {
                 const int base = group.GetElementFaceBase(w);
-                const int faces = group.GetElementType(w) == QELR_UNKNOWN_ELEMENT_TYPE ? 0 : group.GetNumElementFaces(w);
-                for (int k = 0; k < faces; ++k)
-                    faceList.push_back(base + k);
+                for (int k = 0, n = facesOf(w); k < n; ++k)
+                    *faceAt++ = base + k;
             }
         }
-        if (!nodeList.empty()) {
-            WqIntArray* a = new (std::nothrow) WqIntArray;
-            if (!a || !a->SetValues(nodeList.data(), static_cast<int>(nodeList.size()))) {
-                delete a;
-                return nullptr;
-            }
-            elements->SetElementNodeSourceIndices(a);
-        }
-        if (!faceList.empty()) {
-            WqIntArray* a = new (std::nothrow) WqIntArray;
-            if (!a || !a->SetValues(faceList.data(), static_cast<int>(faceList.size()))) {
-                delete a;
-                return nullptr;
-            }
-            elements->SetElementFaceSourceIndices(a);
-        }
+        if (nodeList)
+            elements->SetElementNodeSourceIndices(nodeList.release());
+        if (faceList)
+            elements->SetElementFaceSourceIndices(faceList.release());
     }
 
     if (group.PolyhedronCount() > 0) {
@@ -1183,10 +1220,11 @@ WqDataFEMInterfaceElements* WqDataFEMInterface::CreateElements(const QelRElement
 // ---------------------------------------------------------------------------------------------
 // Results
 
-bool WqDataFEMInterface::LookupItems(int mapping, const WqDataFEMPart* part, const WqIntArray** list, int* count,
-                                     int* groupIndex)
+bool WqDataFEMInterface::LookupItems(int mapping, const WqDataFEMPart* part, const WqIntArray** list, int* first,
+                                     int* count, int* groupIndex)
 {
     *list = nullptr;
+    *first = 0;
     if (!part)
         return false;
     const WqDataFEMElements* elements = part->GetElements();
@@ -1219,6 +1257,8 @@ bool WqDataFEMInterface::LookupItems(int mapping, const WqDataFEMPart* part, con
             *count = elementCount;
         } else if (mapping == QELR_MAPTYPE_ELEMENT_NODES) {
             *list = own->GetElementNodeSourceIndices();
+            if (!*list && own->GetElementNodeSourceRun() >= 0)
+                *first = own->GetElementNodeSourceRun();
             *count = own->GetNumNodeIndices();
         } else {
             *list = own->GetElementFaceSourceIndices();
@@ -1257,11 +1297,12 @@ QelRResult* WqDataFEMInterface::FetchResult(const QelRResultSpec& spec, const ch
 
 namespace {
 
-// The source index of item i of a part (undefined: -1).
-inline int SourceOf(const WqIntArray* list, int i)
+// The source index of item i of a part (undefined: -1): from the list, or without one
+// position first + i.
+inline int SourceOf(const WqIntArray* list, int first, int i)
 {
     if (!list)
-        return i;
+        return first + i;
     return i < list->GetCount() ? (*list)[i] : -1;
 }
 
@@ -1289,9 +1330,10 @@ std::vector<ItemRun> TensorRuns(const QelRResult& answer, int partCount, const L
     int end = 0;
     for (int i = 0; i < partCount; ++i) {
         const WqIntArray* list = nullptr;
+        int runFirst = 0;
         int count = 0;
         int groupIndex = -1;
-        if (!lookup(i, &list, &count, &groupIndex) || count == 0)
+        if (!lookup(i, &list, &runFirst, &count, &groupIndex) || count == 0)
             continue;
         const QelRResultGroup* group = answer.GetGroup(groupIndex);
         if (!group)
@@ -1301,7 +1343,7 @@ std::vector<ItemRun> TensorRuns(const QelRResult& answer, int partCount, const L
             return {};
         common = groupIndex;
         const int items = group->GetNumItems();
-        const int first = list ? (list->GetCount() > 0 ? (*list)[0] : -1) : 0;
+        const int first = list ? (list->GetCount() > 0 ? (*list)[0] : -1) : runFirst;
         if (first < end || count > items - first || (list && list->GetCount() < count))
             return {};
         if (list)
@@ -1393,9 +1435,10 @@ bool WqDataFEMInterface::GetScalar(const WqFEMResultSpec& spec, WqDataScalarResu
     return ConvertParts(partCount, progress, [&](int i) {
         const WqDataFEMPart* part = request.geometry->GetPart(i);
         const WqIntArray* list = nullptr;
+        int first = 0;
         int count = 0;
         int groupIndex = -1;
-        if (!LookupItems(mapping, part, &list, &count, &groupIndex) || count == 0)
+        if (!LookupItems(mapping, part, &list, &first, &count, &groupIndex) || count == 0)
             return true;
         const QelRResultGroup* group = answer->GetGroup(groupIndex);
         if (!group)
@@ -1421,7 +1464,7 @@ bool WqDataFEMInterface::GetScalar(const WqFEMResultSpec& spec, WqDataScalarResu
         // when they are its own, item for item, just in another order.
         QelRResultGroup* own = answer->GetGroup(groupIndex);
         if (owned && partCount == 1 && stride == 1 && base == 0 && count == items && TakesFirstComponent(op) &&
-            own->IsMallocData() && (!list || list->GetCount() >= count) &&
+            own->IsMallocData() && (list ? list->GetCount() >= count : first == 0) &&
             GatherInPlace(own->GetValues(), list ? list->GetData() : nullptr, count)) {
             values->Adopt(own->TakeMallocData(), count);
             partResult->SetValues(values);
@@ -1433,7 +1476,7 @@ bool WqDataFEMInterface::GetScalar(const WqFEMResultSpec& spec, WqDataScalarResu
         }
         const double* data = group->GetValues();
         for (int k = 0; k < count; ++k) {
-            const int s = SourceOf(list, k);
+            const int s = SourceOf(list, first, k);
             (*values)[k] = s >= 0 && s < items
                                ? DeriveScalar(op, data + static_cast<size_t>(s) * stride + base, stride,
                                               request.info->strainType)
@@ -1477,9 +1520,10 @@ bool WqDataFEMInterface::GetVector(const WqFEMResultSpec& spec, WqDataVectorResu
     return ConvertParts(partCount, progress, [&](int i) {
         const WqDataFEMPart* part = request.geometry->GetPart(i);
         const WqIntArray* list = nullptr;
+        int first = 0;
         int count = 0;
         int groupIndex = -1;
-        if (!LookupItems(mapping, part, &list, &count, &groupIndex))
+        if (!LookupItems(mapping, part, &list, &first, &count, &groupIndex))
             return true;
         const QelRResultGroup* group = answer->GetGroup(groupIndex);
         if (!group)
@@ -1510,7 +1554,7 @@ bool WqDataFEMInterface::GetVector(const WqFEMResultSpec& spec, WqDataVectorResu
         QelRResultGroup* own = answer->GetGroup(groupIndex);
         static_assert(sizeof(WqVector) == 3 * sizeof(double), "a vector is three doubles");
         if (owned && partCount == 1 && !tensor && stride == 3 && w == 3 && base == 0 && count == items && count > 0 &&
-            own->IsMallocData() && (!list || list->GetCount() >= count) &&
+            own->IsMallocData() && (list ? list->GetCount() >= count : first == 0) &&
             GatherInPlace(reinterpret_cast<WqVector*>(own->GetValues()), list ? list->GetData() : nullptr, count)) {
             values->Adopt(reinterpret_cast<WqVector*>(own->TakeMallocData()), count);
             partResult->SetValues(values);
@@ -1522,7 +1566,7 @@ bool WqDataFEMInterface::GetVector(const WqFEMResultSpec& spec, WqDataVectorResu
         }
         const double* data = group->GetValues();
         for (int k = 0; k < count; ++k) {
-            const int s = SourceOf(list, k);
+            const int s = SourceOf(list, first, k);
             if (s < 0 || s >= items) {
                 (*values)[k] = WqUndefinedVector;
                 continue;
@@ -1565,8 +1609,8 @@ bool WqDataFEMInterface::GetTensor(const WqFEMResultSpec& spec, WqDataTensorResu
     const std::vector<ItemRun> runs =
         owned ? TensorRuns(
                     *answer, partCount,
-                    [&](int i, const WqIntArray** list, int* count, int* groupIndex) {
-                        return LookupItems(mapping, request.geometry->GetPart(i), list, count, groupIndex);
+                    [&](int i, const WqIntArray** list, int* first, int* count, int* groupIndex) {
+                        return LookupItems(mapping, request.geometry->GetPart(i), list, first, count, groupIndex);
                     },
                     &runsGroup)
               : std::vector<ItemRun>();
@@ -1633,9 +1677,10 @@ bool WqDataFEMInterface::GetTensor(const WqFEMResultSpec& spec, WqDataTensorResu
     return ConvertParts(partCount, progress, [&](int i) {
         const WqDataFEMPart* part = request.geometry->GetPart(i);
         const WqIntArray* list = nullptr;
+        int first = 0;
         int count = 0;
         int groupIndex = -1;
-        if (!LookupItems(mapping, part, &list, &count, &groupIndex) || count == 0)
+        if (!LookupItems(mapping, part, &list, &first, &count, &groupIndex) || count == 0)
             return true;
         const QelRResultGroup* group = answer->GetGroup(groupIndex);
         if (!group)
@@ -1662,7 +1707,7 @@ bool WqDataFEMInterface::GetTensor(const WqFEMResultSpec& spec, WqDataTensorResu
         double* out = values->GetData();
         const double* data = group->GetValues();
         for (int k = 0; k < count; ++k, out += 6) {
-            const int s = SourceOf(list, k);
+            const int s = SourceOf(list, first, k);
             if (s < 0 || s >= items) {
                 std::fill(out, out + 6, WQ_UNDEFINED_VALUE);
                 continue;
@@ -1747,7 +1792,7 @@ bool WqDataFEMInterface::GetDisplacement(const WqFEMResultSpec& spec, WqDataDisp
         const WqIntArray* sources = nodes->GetSourceIndices();
         const double* data = group->GetValues();
         for (int j = 0; j < nodeCount; ++j) {
-            const int s = SourceOf(sources, j);
+            const int s = SourceOf(sources, 0, j);
             if (s < 0 || s >= group->GetNumNodes()) {
                 out[j] = WqUndefinedVector;
                 continue;
@@ -1796,7 +1841,7 @@ bool WqDataFEMInterface::GetVisibility(const WqFEMResultSpec& spec, WqDataVisibi
         const int count = elements->GetNumElements();
         const WqIntArray* sources = own->GetSourceIndices();
         for (int e = 0; e < count; ++e) {
-            const int s = SourceOf(sources, e);
+            const int s = SourceOf(sources, 0, e);
             if (s < 0 || s >= group->GetNumItems() || !group->GetValues()) {
                 Error(WqString::Format(L"Visibility group %d holds %d values, fewer than its element group has "
                                        L"elements",
@@ -1813,7 +1858,7 @@ bool WqDataFEMInterface::GetVisibility(const WqFEMResultSpec& spec, WqDataVisibi
         if (!values->Alloc(count, -1, true))
             return false;
         for (int e = 0; e < count; ++e)
-            (*values)[e] = group->GetValues()[SourceOf(sources, e)];
+            (*values)[e] = group->GetValues()[SourceOf(sources, 0, e)];
         return true;
     });
 }
@@ -1879,9 +1924,10 @@ int WqDataFEMInterface::LookupItemSource(int mapping, const WqDataFEMPart* part,
                                          int* groupIndex)
 {
     const WqIntArray* list = nullptr;
+    int first = 0;
     int count = 0;
     *groupIndex = -1;
-    if (!LookupItems(mapping, part, &list, &count, groupIndex) || item < 0)
+    if (!LookupItems(mapping, part, &list, &first, &count, groupIndex) || item < 0)
         return -1;
     const int sub = subIndex == 255 ? 0 : subIndex;
     int position = item;
@@ -1902,7 +1948,7 @@ int WqDataFEMInterface::LookupItemSource(int mapping, const WqDataFEMPart* part,
     }
     if (position < 0 || position >= count)
         return -1;
-    return SourceOf(list, position);
+    return SourceOf(list, first, position);
 }
 
 bool WqDataFEMInterface::GetSet(const WqFEMSetSpec& spec, WqDataSet* set, WqProgress* progress, WqError* error)

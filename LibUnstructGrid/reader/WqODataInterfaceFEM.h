@@ -35,6 +35,12 @@ public:
     void SetElementNodeSourceIndices(WqIntArray* list);
     void SetElementFaceSourceIndices(WqIntArray* list);
     WqIntArray* GetElementNodeSourceIndices() const { return m_pElementNodeSourceIndices; }
+    // Element nodes whose positions rise by one from first through the whole connectivity,
+    // as in a part cut from its group in the group's order, keep that first position instead
+    // of a list (which would hold one int per connectivity entry). Drops the list; -1 from
+    // the getter: the positions are a list, or there are none.
+    void SetElementNodeSourceRun(int first);
+    int GetElementNodeSourceRun() const { return m_elementNodeSourceRun; }
     WqIntArray* GetElementFaceSourceIndices() const { return m_pElementFaceSourceIndices; }
     // Whether the elements' source indices rise from element to element, as in a part cut
     // from its group in the group's order: a set then finds its elements by searching them
@@ -45,6 +51,7 @@ public:
 private:
     WqIntArray* m_pElementNodeSourceIndices = nullptr;
     WqIntArray* m_pElementFaceSourceIndices = nullptr;
+    int m_elementNodeSourceRun = -1;
     mutable const WqIntArray* m_pAscendingFor = nullptr;
     mutable int m_ascendingCount = -1;
     mutable bool m_ascending = false;
@@ -107,9 +114,11 @@ public:
                                                  int* usedNodes, int partIndex, QelRNodeGroup* nodesFrom = nullptr,
                                                  QelRElementGroup* connectivityFrom = nullptr);
 
-    // Items of a part for a result mapping: the source index list (may be null), the item
-    // count and the part's group index. False for an unknown mapping.
-    static bool LookupItems(int mapping, const WqDataFEMPart* part, const WqIntArray** list, int* count,
+    // Items of a part for a result mapping: the source index list, the item count and the
+    // part's group index. Without a list, item i comes from position *first + i of the group
+    // (*first is 0 unless the part's element nodes are one run, see SetElementNodeSourceRun).
+    // False for an unknown mapping.
+    static bool LookupItems(int mapping, const WqDataFEMPart* part, const WqIntArray** list, int* first, int* count,
                             int* groupIndex);
 
     // The source index of one item of a part (with a sub-index for element nodes and faces;

@@ -578,6 +578,68 @@ TEST_F(FEMDataInterfaceTest, MetaDataOfGeometriesStatesAndParts)
     EXPECT_EQ(m_metaData->GetElementPropertyInfos().Get(0)->GetValues().Get(0)->GetId(), 999999);
 }
 
+// A part's element nodes keep their positions in the reader's element-node numbering as one
+// run when its elements follow each other in the group, and as a list otherwise; either way
+// every item maps to the same position.
+TEST_F(FEMDataInterfaceTest, ElementNodePositionsAsRunOrList)
+{
+    ASSERT_TRUE(OpenWith(FAULT_NONE));
+    QelRNodeGroup nodes;
+    ASSERT_TRUE(nodes.Allocate(8, true));
+    for (int i = 0; i < 8; ++i)
+        nodes.SetCoordinates(i, i, 0.0, 0.0);
+    // a triangle, a quadrilateral and another quadrilateral: element-node positions 0-2, 3-6, 7-10
+    QelRElementGroup group;
+    ASSERT_TRUE(group.Allocate(3, 11, 0, false, true));
+    const int conn[11] = {0, 1, 2, 1, 2, 3, 4, 4, 5, 6, 7};
+    for (int k = 0; k < 11; ++k)
+        group.SetConnectivityEntry(k, conn[k]);
+    const int types[3] = {2, 4, 4};
+    const int starts[3] = {0, 3, 7};
+    for (int e = 0; e < 3; ++e) {
+        group.SetElementTypeOf(e, types[e]);
+        group.SetElementStart(e, starts[e]);
+    }
+    ASSERT_TRUE(group.ComputeElementBases(true));
+    const struct {
+        std::vector<int> elements;
+        int run;                     // -1: a list
+        std::vector<int> positions;  // of each connectivity entry
+    } cases[] = {
+        {{0, 1, 2}, 0, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+        {{1, 2}, 3, {3, 4, 5, 6, 7, 8, 9, 10}},
+        {{2}, 7, {7, 8, 9, 10}},
+        {{0, 2}, -1, {0, 1, 2, 7, 8, 9, 10}},
+        {{2, 1}, -1, {7, 8, 9, 10, 3, 4, 5, 6}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.elements));
+        std::vector<int> used(8, -1);
+        std::unique_ptr<WqDataFEMPart> part(m_interface->CreateFEMPartFromElementGroup(
+            nodes, group, group.GetConnectivity(), c.elements.data(), static_cast<int>(c.elements.size()),
+            used.data(), 0));
+        ASSERT_NE(part, nullptr);
+        const auto* own = dynamic_cast<const WqDataFEMInterfaceElements*>(part->GetElements());
+        ASSERT_NE(own, nullptr);
+        EXPECT_EQ(own->GetElementNodeSourceRun(), c.run);
+        EXPECT_EQ(own->GetElementNodeSourceIndices() != nullptr, c.run < 0);
+        std::vector<int> positions;
+        int item = 0;
+        for (int e = 0; e < own->GetNumElements(); ++e)
+            for (int j = 0; j < own->GetNumElementNodes(e); ++j, ++item) {
+                int groupIndex = -1;
+                positions.push_back(
+                    WqDataFEMInterface::LookupItemSource(QELR_MAPTYPE_ELEMENT_NODES, part.get(), e, j, &groupIndex));
+            }
+        EXPECT_EQ(positions, c.positions);
+        // beyond the part's last entry there is no position
+        int groupIndex = -1;
+        EXPECT_EQ(WqDataFEMInterface::LookupItemSource(QELR_MAPTYPE_ELEMENT_NODES, part.get(),
+                                                       own->GetNumElements(), 0, &groupIndex),
+                  -1);
+    }
+}
+
 TEST_F(FEMDataInterfaceTest, DerivedResultsInOrder)
 {
     ASSERT_TRUE(OpenWith(FAULT_NONE));
@@ -693,8 +755,12 @@ TEST_F(FEMDataInterfaceTest, GeometryBecomesParts)
     clone->AddRef();
     const WqDataFEMInterfaceElements* ownClone = dynamic_cast<const WqDataFEMInterfaceElements*>(clone);
     ASSERT_NE(ownClone, nullptr);
-    ASSERT_NE(ownClone->GetElementNodeSourceIndices(), nullptr);
-    EXPECT_EQ(ownClone->GetElementNodeSourceIndices()->GetCount(), 3 + 4 + 4 + 8 + kPolyNodes);
+    // the whole group in order: its element nodes are one run from the group's first
+    EXPECT_EQ(own->GetElementNodeSourceIndices(), nullptr);
+    EXPECT_EQ(own->GetElementNodeSourceRun(), 0);
+    EXPECT_EQ(ownClone->GetElementNodeSourceIndices(), nullptr);
+    EXPECT_EQ(ownClone->GetElementNodeSourceRun(), 0);
+    ASSERT_NE(ownClone->GetElementFaceSourceIndices(), nullptr);
     EXPECT_EQ(clone->GetNumElements(), 6);
     clone->Release();
 

@@ -218,6 +218,46 @@ TEST(WqDatabase, StatesThatShareAGeometryShareTheObject)
     EXPECT_EQ(o.db->FindGeometry(9), nullptr);
 }
 
+// A caller that drops each state before loading the next keeps, for the next, the
+// geometries it shares: they are not read again. A later state on another geometry keeps
+// none, so no geometry outlives its use.
+TEST(WqDatabase, KeptGeometriesServeTheNextStateOnly)
+{
+    OpenedDatabase o;
+    WqResultIDArray scalars;
+    WqStateSpec spec = scalarSpec(scalars);
+    const auto dropKeepingFor = [&](int stateId, int laterStateId) {
+        o.db->KeepGeometriesFor(o.db->GetStates().FindById(stateId), laterStateId);
+        o.db->GetStates().RemoveById(stateId);
+    };
+    ASSERT_TRUE(o.db->AddState(12, spec, false));
+    WqDataFEMGeometry* first = modelOf(o.db, 12)->GetGeometry();
+    dropKeepingFor(12, 13);
+    EXPECT_EQ(o.db->GetNumStates(), 0);
+    EXPECT_EQ(o.db->FindGeometry(1), first);  // still alive, kept
+    ASSERT_TRUE(o.db->AddState(13, spec, false));
+    EXPECT_EQ(o.fake->geometryReads[1], 1);
+    EXPECT_EQ(modelOf(o.db, 13)->GetGeometry(), first);
+
+    // State 100 uses geometry 2: nothing is kept for it, and geometry 1 goes with state 13.
+    first->AddRef();
+    dropKeepingFor(13, 100);
+    EXPECT_EQ(o.db->FindGeometry(1), nullptr);
+    EXPECT_EQ(WqRefCountClass::GetRefCount(first), 1);  // only the test holds it
+    first->Release();
+    ASSERT_TRUE(o.db->AddState(100, spec, false));
+    EXPECT_EQ(o.fake->geometryReads[2], 1);
+
+    // Kept for a state that is never loaded: released on request (and with the database).
+    dropKeepingFor(100, 100);
+    EXPECT_NE(o.db->FindGeometry(2), nullptr);
+    o.db->ReleaseKeptGeometries();
+    EXPECT_EQ(o.db->FindGeometry(2), nullptr);
+    ASSERT_TRUE(o.db->AddState(100, spec, false));
+    EXPECT_EQ(o.fake->geometryReads[2], 2);
+    o.db->KeepGeometriesFor(o.db->GetStates().FindById(100), 100);
+}
+
 TEST(WqDatabase, GeometryRequestCarriesIdsAndProgressRange)
 {
     struct Case

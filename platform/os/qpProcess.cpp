@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -56,6 +57,11 @@ void keepLargeBlocksForReuse()
     mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
 }
 
+void releaseFreeMemory()
+{
+    malloc_trim(0);
+}
+
 namespace {
 
 // The size of a transparent huge page: the system's own figure, 2 MiB when it tells none.
@@ -73,12 +79,44 @@ std::uintptr_t HugePageBytes()
     return bytes;
 }
 
+// Whether the system's defragmentation setting lets advised blocks take huge pages without
+// stalling: read once.
+bool AdviceIsFree()
+{
+    char text[128] = {};
+    if (std::FILE* f = std::fopen("/sys/kernel/mm/transparent_hugepage/defrag", "r")) {
+        const std::size_t n = std::fread(text, 1, sizeof text - 1, f);
+        text[n] = '\0';
+        std::fclose(f);
+    }
+    return hugePageAdviceWithoutStalls(text);
+}
+
 } // namespace
+
+bool hugePageAdviceWithoutStalls(const char* defragSetting)
+{
+    if (!defragSetting)
+        return false;
+    const char* open = std::strchr(defragSetting, '[');
+    const char* close = open ? std::strchr(open, ']') : nullptr;
+    if (!close)
+        return false;
+    const std::string chosen(open + 1, close);
+    // "defer" and "never" hand an advised block a huge page only when one is free at once;
+    // "madvise", "defer+madvise" and "always" make the faulting thread reclaim and compact
+    // memory for it, which on a machine whose memory is full of page cache costs seconds
+    // for a few hundred megabytes, far more than small pages ever cost.
+    return chosen == "defer" || chosen == "never";
+}
 
 void adviseHugePages(void* block, std::size_t bytes)
 {
 #ifdef MADV_HUGEPAGE
     if (!block || bytes < kHugePagesMinBytes)
+        return;
+    static const bool withoutStalls = AdviceIsFree();
+    if (!withoutStalls)
         return;
     static const std::uintptr_t huge = HugePageBytes();
     const auto begin = reinterpret_cast<std::uintptr_t>(block);

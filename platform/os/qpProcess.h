@@ -27,6 +27,11 @@ void debugBreak();
 // the pages of the state before (no fresh, faulted-in pages per state). Call once at start.
 void keepLargeBlocksForReuse();
 
+// Gives the pages of freed memory that lie inside the heap back to the system (the heap keeps
+// them otherwise; see keepLargeBlocksForReuse). For after a large transient structure was
+// freed whose memory the next steps do not need at once.
+void releaseFreeMemory();
+
 // Blocks of at least this many bytes are worth backing with huge pages.
 constexpr std::size_t kHugePagesMinBytes = 4u * 1024 * 1024;
 
@@ -35,7 +40,15 @@ constexpr std::size_t kHugePagesMinBytes = 4u * 1024 * 1024;
 // page fault per huge page instead of one per small page. Call it right after allocating,
 // before the block is written. Blocks below kHugePagesMinBytes are left alone; where the
 // system has no such advice, or refuses it, nothing changes (the block keeps small pages).
-// Contents and the block itself are untouched.
+// The advice is given only where the system's huge-page defragmentation setting (the
+// bracketed word of /sys/kernel/mm/transparent_hugepage/defrag) lets it cost nothing when no
+// huge page is free; see hugePageAdviceWithoutStalls. Contents and the block itself are
+// untouched.
 void adviseHugePages(void* block, std::size_t bytes);
+
+// Whether a defragmentation setting as the system shows it ("always defer [madvise] never")
+// gives advised blocks huge pages without making the faulting thread compact memory: true
+// for "defer" and "never", false for the others and for text without a bracketed choice.
+bool hugePageAdviceWithoutStalls(const char* defragSetting);
 
 } // namespace qplatform

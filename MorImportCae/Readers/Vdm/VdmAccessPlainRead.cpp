@@ -193,8 +193,10 @@ int VdmAccess::readPlainResult(int datasetIndexOfResult, const VdmResultInfo* in
     }
 
     // Entity by entity: an entity whose first word is all ones is undefined and reads as
-    // zeros; the others keep their values.
+    // zeros; the others keep their values. Floats are widened a run of defined entities at a
+    // time: the floats after the run are not reached before their entity is looked at.
     std::int64_t p = 0;
+    std::int64_t run = 0;  // the first value of the defined entities not widened yet
     for (int e = 1; e <= count; ++e) {
         const std::int64_t n = elementNodes ? static_cast<std::int64_t>(vis_GridFun_NumElemNode(grid, e)) * ds->rows
                                             : ds->rows;
@@ -211,8 +213,11 @@ int VdmAccess::readPlainResult(int datasetIndexOfResult, const VdmResultInfo* in
         } else if (singles) {
             std::uint32_t first;
             std::memcpy(&first, base + 4 * total + 4 * p, sizeof first);
-            undefined = first == ~std::uint32_t(0);
-            Widen(base, total, p, n, undefined);
+            if (first == ~std::uint32_t(0)) {
+                Widen(base, total, run, p - run, false);
+                Widen(base, total, p, n, true);
+                run = p + n;
+            }
         } else {
             std::uint64_t first;
             std::memcpy(&first, base + 8 * p, sizeof first);
@@ -222,5 +227,7 @@ int VdmAccess::readPlainResult(int datasetIndexOfResult, const VdmResultInfo* in
         }
         p += n;
     }
+    if (singles && !floats)
+        Widen(base, total, run, p - run, false);
     return kPlainRead;
 }

@@ -32,3 +32,24 @@ TEST(HugePages, AdviceLeavesEveryBlockAsItWas)
     EXPECT_EQ(block[bytes - 1], 1);
     std::free(block);
 }
+
+// Advice that makes the faulting thread compact memory costs seconds on a machine full of
+// page cache: only the settings that take a free huge page or none let it through.
+TEST(HugePages, AdviceOnlyWhereItCannotStall)
+{
+    const struct {
+        const char* setting;
+        bool advised;
+    } cases[] = {
+        {"always defer defer+madvise [madvise] never\n", false},
+        {"always defer [defer+madvise] madvise never\n", false},
+        {"[always] defer defer+madvise madvise never\n", false},
+        {"always [defer] defer+madvise madvise never\n", true},
+        {"always defer defer+madvise madvise [never]\n", true},
+        {"", false},
+        {"always defer [never", false},
+        {nullptr, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(qplatform::hugePageAdviceWithoutStalls(c.setting), c.advised) << (c.setting ? c.setting : "null");
+}
