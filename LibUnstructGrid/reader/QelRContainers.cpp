@@ -988,11 +988,14 @@ int QelRResult::AddGroup(QelRResultGroup* group)
 QelRDisplacementGroup::~QelRDisplacementGroup()
 {
     FreeOwned(m_values, m_valuesFromMalloc);
+    std::free(m_floats);
 }
 
 bool QelRDisplacementGroup::Allocate(int nodeCount)
 {
     FreeOwned(m_values, m_valuesFromMalloc);
+    std::free(m_floats);
+    m_floats = nullptr;
     m_values = nullptr;
     m_valuesFromMalloc = false;
     m_nodeCount = 0;
@@ -1013,6 +1016,8 @@ void QelRDisplacementGroup::SetData(double* values, int nodeCount)
 {
     if (values != m_values)
         FreeOwned(m_values, m_valuesFromMalloc);
+    std::free(m_floats);
+    m_floats = nullptr;
     m_values = values;
     m_valuesFromMalloc = false;
     m_nodeCount = values ? std::max(0, nodeCount) : 0;
@@ -1022,6 +1027,13 @@ void QelRDisplacementGroup::SetMallocData(double* values, int nodeCount)
 {
     SetData(values, nodeCount);
     m_valuesFromMalloc = values != nullptr;
+}
+
+void QelRDisplacementGroup::SetMallocFloats(float* values, int nodeCount)
+{
+    SetData(nullptr, 0);
+    m_floats = values;
+    m_nodeCount = values ? std::max(0, nodeCount) : 0;
 }
 
 int QelRDisplacement::AddGroup(QelRDisplacementGroup* group)

@@ -557,6 +557,10 @@ public:
     void SetData(double* values, int nodeCount);
     // As SetData, for a buffer from std::malloc.
     void SetMallocData(double* values, int nodeCount);
+    // Takes ownership of nodeCount x component-count floats from std::malloc: the values of a
+    // caller that asked for single precision (QelRResultSpec::singlePrecision). The group
+    // then holds no doubles (GetValues is null).
+    void SetMallocFloats(float* values, int nodeCount);
 
     bool absolutePositions = false;  // the values are new coordinates, not displacements
 
@@ -564,11 +568,13 @@ public:
     int GetNumComponents() const { return m_componentCount; }
     const double* GetValues() const { return m_values; }
     double* GetValues() { return m_values; }
+    const float* GetFloats() const { return m_floats; }
 
 private:
     int m_nodeCount = 0;
     double* m_values = nullptr;
     bool m_valuesFromMalloc = false;
+    float* m_floats = nullptr;
     int m_componentCount;
 };
 

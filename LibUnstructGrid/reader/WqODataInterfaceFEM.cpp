@@ -1739,6 +1739,9 @@ bool WqDataFEMInterface::GetDisplacement(const WqFEMResultSpec& spec, WqDataDisp
         Error(WqString::Format(L"The displacement result %d is not mapped to nodes", request.readerSpec.resultId));
         return false;
     }
+    // Displacements loaded only to be written in single precision may come as the floats the
+    // reader holds: each is widened as it is added, exactly as a widened answer would be.
+    request.readerSpec.singlePrecision = GetSinglePrecisionResults() && !m_keepResults;
     std::unique_ptr<QelRDisplacement> answer(new (std::nothrow) QelRDisplacement);
     if (!answer ||
         !CallReader([&] { return m_pReader->GetDisplacements(request.readerSpec, *answer, progress, error); })) {
@@ -1776,7 +1779,7 @@ bool WqDataFEMInterface::GetDisplacement(const WqFEMResultSpec& spec, WqDataDisp
         }
         const int comps = group->GetNumComponents();
         const int step = comps == 6 ? 2 : 1;
-        if (!group->GetValues() || (comps != 3 && comps != 6) || offset >= step) {
+        if ((!group->GetValues() && !group->GetFloats()) || (comps != 3 && comps != 6) || offset >= step) {
             delete displaced;
             Error(WqString::Format(L"Displacement group %d holds %d components per node, which do not make the "
                                    L"requested displacement",
@@ -1790,20 +1793,25 @@ bool WqDataFEMInterface::GetDisplacement(const WqFEMResultSpec& spec, WqDataDisp
         WqVector* out = displaced->GetCoordinates()->GetData();
         const WqVector* own = nodes->GetCoordinates()->GetData();
         const WqIntArray* sources = nodes->GetSourceIndices();
-        const double* data = group->GetValues();
-        for (int j = 0; j < nodeCount; ++j) {
-            const int s = SourceOf(sources, 0, j);
-            if (s < 0 || s >= group->GetNumNodes()) {
-                out[j] = WqUndefinedVector;
-                continue;
+        const auto displace = [&](const auto* data) {
+            for (int j = 0; j < nodeCount; ++j) {
+                const int s = SourceOf(sources, 0, j);
+                if (s < 0 || s >= group->GetNumNodes()) {
+                    out[j] = WqUndefinedVector;
+                    continue;
+                }
+                const auto* t = data + 3 * (static_cast<size_t>(offset) + static_cast<size_t>(s) * step);
+                WqVector v(t[0], t[1], t[2]);
+                if (v.IsUndefined())
+                    out[j] = WqUndefinedVector;
+                else
+                    out[j] = group->absolutePositions ? v : v + own[j];
             }
-            const double* t = data + 3 * (static_cast<size_t>(offset) + static_cast<size_t>(s) * step);
-            WqVector v(t[0], t[1], t[2]);
-            if (v.IsUndefined())
-                out[j] = WqUndefinedVector;
-            else
-                out[j] = group->absolutePositions ? v : v + own[j];
-        }
+        };
+        if (group->GetValues())
+            displace(group->GetValues());
+        else
+            displace(group->GetFloats());
         displaced->CoordinatesChanged();
         partResult->SetNodes(displaced);
         return true;

@@ -202,7 +202,6 @@ int VdmAccess::readPlainResult(int datasetIndexOfResult, const VdmResultInfo* in
                                             : ds->rows;
         if (n == 0)
             continue;
-        bool undefined;
         if (floats) {
             std::uint32_t first;
             std::memcpy(&first, base + 4 * p, sizeof first);
@@ -221,8 +220,7 @@ int VdmAccess::readPlainResult(int datasetIndexOfResult, const VdmResultInfo* in
         } else {
             std::uint64_t first;
             std::memcpy(&first, base + 8 * p, sizeof first);
-            undefined = first == ~std::uint64_t(0);
-            if (undefined)
+            if (first == ~std::uint64_t(0))
                 std::memset(base + 8 * p, 0, static_cast<std::size_t>(n) * sizeof(double));
         }
         p += n;

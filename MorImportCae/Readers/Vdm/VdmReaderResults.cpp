@@ -125,11 +125,28 @@ bool VdmReader::GetDisplacements(const QelRResultSpec& spec, QelRDisplacement& d
         return Fail(m_logger, "Error getting Vdm result info");
     const VdmResultSectionInfoManager* sections =
         IsSectionRequest(spec.sectionId) ? findSectionManager(info->sectionLink()) : nullptr;
+    // Translations, or translations followed by rotations: nothing else is a displacement.
+    const int numRows = info->numRows();
+    // A caller writing the displacements in single precision gets plain single-precision
+    // values as the floats they are read as.
+    if (spec.singlePrecision && !sections && (numRows == 3 || numRows == 6)) {
+        WqFloatArray floats;
+        if (m_vdmAccess.readPlainFloats(info, floats) && floats.GetCount() % numRows == 0) {
+            QelRDisplacementGroup* group = new (std::nothrow) QelRDisplacementGroup(numRows == 6);
+            if (!group)
+                return Fail(m_logger, "Error reading result");
+            const int count = floats.GetCount();
+            group->SetMallocFloats(floats.ReleaseData(), count / numRows);
+            if (displacement.AddGroup(group) < 0) {
+                delete group;
+                return Fail(m_logger, "Error reading result");
+            }
+            return true;
+        }
+    }
     WqRealArray values;
     if (!m_vdmAccess.readResult(spec.sectionId, info, sections, values, nullptr, nullptr, false, false))
         return Fail(m_logger, "Error reading result");
-    // Translations, or translations followed by rotations: nothing else is a displacement.
-    const int numRows = info->numRows();
     const int count = values.GetCount();
     if ((numRows != 3 && numRows != 6) || count % numRows != 0)
         return Fail(m_logger, "Error reading result: displacements need 3 or 6 values per node, the result has " +

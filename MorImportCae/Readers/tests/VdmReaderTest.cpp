@@ -721,9 +721,10 @@ TEST_F(VdmReaderTest, ConvertedIntoADatabase)
 
 
 // The reader's value buffers are handed over to the parts when the interface keeps no
-// results (each answer is made for one request) and copied when it keeps them: both give
-// the same values, which are the library's own. Four hexahedra in a row, two to a part: a
-// node vector, a node scalar and an element-node tensor whose parts take their element
+// results (each answer is made for one request) and copied when it keeps them; results
+// asked for in single precision come as the library's floats. All give the same values,
+// which are the library's own. Four hexahedra in a row, two to a part: a node vector (also
+// the displacement), a node scalar and an element-node tensor whose parts take their element
 // nodes one run after the other (the tensor buffer is then split between the parts).
 TEST_F(VdmReaderTest, HandedOverAndCopiedBuffersGiveTheLibrarysValues)
 {
@@ -778,13 +779,14 @@ TEST_F(VdmReaderTest, HandedOverAndCopiedBuffersGiveTheLibrarysValues)
     // element of each (by the part's source indices) to check them against.
     struct Outcome
     {
-        std::vector<std::vector<std::vector<double>>> vectors, scalars, tensors;
+        std::vector<std::vector<std::vector<double>>> vectors, scalars, tensors, moved;
     };
-    const auto read = [&](bool keepResults) {
+    const auto read = [&](bool keepResults, bool singlePrecision = false) {
         Outcome out;
         auto* owned = new TestKitReader(lib);
         auto* face = new WqDataFEMInterface(owned, 1099);
         face->SetInterfaceOption(keepResults ? 1 : 0);
+        face->SetSinglePrecisionResults(singlePrecision);
         auto* meta = new WqDatabaseMetaData;
         meta->AddRef();
         lib->build = build;
@@ -823,8 +825,18 @@ TEST_F(VdmReaderTest, HandedOverAndCopiedBuffersGiveTheLibrarysValues)
         EXPECT_TRUE(face->GetVector(spec(WQ_RESTYPE_VECTOR, L"Displacement"), vectors, nullptr, nullptr));
         EXPECT_TRUE(face->GetScalar(spec(WQ_RESTYPE_SCALAR, L"Temperature"), scalars, nullptr, nullptr));
         EXPECT_TRUE(face->GetTensor(spec(WQ_RESTYPE_TENSOR, L"Stress"), tensors, nullptr, nullptr));
+        WqDataDisplacements* displaced = new WqDataDisplacements;
+        displaced->AddRef();
+        EXPECT_TRUE(face->GetDisplacement(spec(WQ_RESTYPE_DISPLACEMENT, L"Displacement"), displaced, nullptr, nullptr));
         for (int p = 0; p < geometry->GetNumParts(); ++p) {
-            std::vector<std::vector<double>> v, s, t;
+            std::vector<std::vector<double>> v, s, t, m;
+            const WqNodes* dn = displaced->GetPart(p) ? displaced->GetPart(p)->GetNodes() : nullptr;
+            for (int i = 0; dn && dn->GetCoordinates() && i < dn->GetCoordinates()->GetCount(); ++i) {
+                const WqVector& x = (*dn->GetCoordinates())[i];
+                m.push_back({x.x, x.y, x.z});
+            }
+            std::sort(m.begin(), m.end());
+            out.moved.push_back(m);
             const WqVectorArray* vv = vectors->GetPart(p) ? vectors->GetPart(p)->GetValues() : nullptr;
             for (int i = 0; vv && i < vv->GetCount(); ++i)
                 v.push_back({(*vv)[i].x, (*vv)[i].y, (*vv)[i].z});
@@ -843,17 +855,21 @@ TEST_F(VdmReaderTest, HandedOverAndCopiedBuffersGiveTheLibrarysValues)
         vectors->Release();
         scalars->Release();
         tensors->Release();
+        displaced->Release();
         geometry->Release();
         meta->Release();
         delete face; // owns its reader
         return out;
     };
 
-    const Outcome handed = read(false), copied = read(true);
+    const Outcome handed = read(false), copied = read(true), singles = read(false, true);
     ASSERT_EQ(handed.tensors.size(), 2u);
-    EXPECT_EQ(handed.vectors, copied.vectors);
-    EXPECT_EQ(handed.scalars, copied.scalars);
-    EXPECT_EQ(handed.tensors, copied.tensors);
+    for (const Outcome* other : {&copied, &singles}) {
+        EXPECT_EQ(handed.vectors, other->vectors);
+        EXPECT_EQ(handed.scalars, other->scalars);
+        EXPECT_EQ(handed.tensors, other->tensors);
+        EXPECT_EQ(handed.moved, other->moved);
+    }
 
     // Against the library's values: each part holds the nodes of its two elements (the
     // faces x = 0 .. 2 for the first part, x = 2 .. 4 for the second) and the element
@@ -861,10 +877,19 @@ TEST_F(VdmReaderTest, HandedOverAndCopiedBuffersGiveTheLibrarysValues)
     for (int p = 0; p < 2; ++p) {
         SCOPED_TRACE(p);
         std::vector<std::vector<double>> v, s, t;
+        std::vector<std::vector<double>> m;
         for (int n = 4 * 2 * p; n < 4 * (2 * p + 3); ++n) {
             v.push_back({displacement[3 * n], displacement[3 * n + 1], displacement[3 * n + 2]});
             s.push_back({temperature[static_cast<std::size_t>(n)]});
+            // node n + 1 lies at (n / 4, n & 1, (n & 3) >> 1)
+            const double at[3] = {static_cast<double>(n / 4), static_cast<double>(n & 1),
+                                  static_cast<double>((n & 3) >> 1)};
+            m.push_back({at[0] + static_cast<double>(displacement[3 * n]),
+                         at[1] + static_cast<double>(displacement[3 * n + 1]),
+                         at[2] + static_cast<double>(displacement[3 * n + 2])});
         }
+        std::sort(m.begin(), m.end());
+        EXPECT_EQ(handed.moved[static_cast<std::size_t>(p)], m);
         for (int m = 16 * p; m < 16 * (p + 1); ++m)
             t.emplace_back(stress.begin() + 6 * m, stress.begin() + 6 * m + 6);
         for (auto* list : {&v, &s, &t})
