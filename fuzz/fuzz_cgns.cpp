@@ -612,8 +612,10 @@ void ReadAll(const std::string& path, int options, int fill)
 
 } // namespace
 
-// Leaks inside the CGNS library itself, found by this target: a file whose base iteration data
-// or reference state the library cannot read loses the list of their child nodes in cg_open.
+// Leaks inside the CGNS library itself, found by this target: a file whose base, base iteration
+// data, reference state or flow solution the library cannot read loses the list of their child
+// nodes in cg_open (the lists cgi_get_nodes makes; a file left open would show the library's
+// other structures).
 // The library is built without frame pointers: its leaks are told apart by full stacks.
 extern "C" const char* __asan_default_options()
 {
@@ -622,7 +624,7 @@ extern "C" const char* __asan_default_options()
 
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:cgi_read_biter\nleak:cgi_read_state\n";
+    return "leak:cgi_read_biter\nleak:cgi_read_state\nleak:cgi_get_nodes\n";
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
