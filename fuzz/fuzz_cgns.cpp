@@ -367,6 +367,10 @@ private:
         std::snprintf(name, sizeof name, "B%d", m_ops);
         int BC = 0;
         const cgsize_t npnts = static_cast<cgsize_t>(p.size()) / (elements ? 1 : z->dim);
+        // The library copies a whole index (the zone's dimension of values) per point of an
+        // element set too: the points are padded so that it reads inside them.
+        if (elements)
+            p.resize(static_cast<size_t>(npnts) * static_cast<size_t>(z->dim), 1);
         if (cg_boco_write(m_fn, m_base, z->index, name, static_cast<BCType_t>(bctype), set, npnts, p.data(), &BC) !=
             CG_OK)
             return;
