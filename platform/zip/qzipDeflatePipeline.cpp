@@ -1,18 +1,76 @@
 #include "platform/zip/qzipDeflatePipeline.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 namespace qzip {
 namespace detail {
 
 struct DeflatePipeline::Compressor {
+  // libdeflate compresses a whole chunk several times faster than zlib at the same level.
+  libdeflate_compressor* fast = nullptr;
+  int fastLevel = -1;
+  // zlib inflates the chunk's blocks to find where its final block starts and where it ends.
+  z_stream walk{};
+  bool walkInitialised = false;
+  std::vector<uint8_t> walkRoom;
+  // zlib deflates where libdeflate cannot (its compressor not allocated, a walk that fails).
   z_stream z{};
   bool initialised = false;
   int level = -1;
   ~Compressor() {
+    if (fast) libdeflate_free_compressor(fast);
+    if (walkInitialised) inflateEnd(&walk);
     if (initialised) deflateEnd(&z);
   }
 };
+
+namespace {
+
+// Output room of one step of the block walk (inflate stops at a block's end or when it is full).
+constexpr size_t kWalkRoom = 64 * 1024;
+
+// Turns the final block of a chunk compressed as a stream of its own into an ordinary one and
+// ends the chunk as zlib's sync flush does, at a byte boundary, so that the next chunk's blocks
+// follow it in one stream. False where the chunk does not inflate to its data size.
+bool continueAfterFinalBlock(std::vector<uint8_t>& out, size_t dataSize, z_stream& walk,
+                             std::vector<uint8_t>& room) {
+  if (room.size() < kWalkRoom) room.resize(kWalkRoom);
+  walk.next_in = out.data();
+  walk.avail_in = static_cast<uInt>(out.size());
+  // Inflate with Z_BLOCK returns at the end of each block; data_type then has 128 set, 64 when
+  // that block was the final one, and in its low three bits how many bits of the last byte
+  // read it has not used.
+  uint64_t header = 0;  // bit where the block being inflated starts
+  uint64_t end = 0;     // bit after the final block
+  for (;;) {
+    walk.next_out = room.data();
+    walk.avail_out = static_cast<uInt>(room.size());
+    if (inflate(&walk, Z_BLOCK) != Z_OK) return false;
+    if ((walk.data_type & 128) == 0) continue;
+    const uint64_t at = static_cast<uint64_t>(walk.next_in - out.data()) * 8 - (walk.data_type & 7);
+    if ((walk.data_type & 64) != 0) {
+      end = at;
+      break;
+    }
+    header = at;
+  }
+  if (walk.total_out != dataSize || (end + 7) / 8 != out.size()) return false;
+  uint8_t& first = out[header / 8];
+  const uint8_t finalBit = static_cast<uint8_t>(1u << (header % 8));
+  if ((first & finalBit) == 0) return false;
+  first = static_cast<uint8_t>(first & ~finalBit);
+  const unsigned used = static_cast<unsigned>(end % 8);
+  if (used != 0) out.back() = static_cast<uint8_t>(out.back() & ((1u << used) - 1));
+  // An empty stored block, as zlib's sync flush writes: three header bits (not final, stored),
+  // the padding to the byte, the length 0 and its complement.
+  out.resize((end + 3 + 7) / 8, 0);
+  static const uint8_t kEmptyLengths[4] = {0x00, 0x00, 0xff, 0xff};
+  out.insert(out.end(), kEmptyLengths, kEmptyLengths + 4);
+  return true;
+}
+
+}  // namespace
 
 DeflatePipeline::DeflatePipeline(int workers, size_t maxQueuedBytes, Retire retire, Reuse reuse)
     : m_workers(workers < 1 ? 1 : workers),
@@ -158,6 +216,7 @@ bool DeflatePipeline::compress(Chunk& chunk, Compressor& k) const {
   chunk.crc = static_cast<uint32_t>(crc32_z(0L, data, n));
   if (chunk.level == 0) return true;
   if (m_reuse && m_reuse(chunk)) return true;
+  if (compressFast(chunk, k)) return true;
   z_stream& z = k.z;
   if (!k.initialised) {
     z = z_stream{};
@@ -194,6 +253,35 @@ bool DeflatePipeline::compress(Chunk& chunk, Compressor& k) const {
   }
   chunk.out.resize(used);
   return true;
+}
+
+bool DeflatePipeline::compressFast(Chunk& chunk, Compressor& k) const {
+  try {
+    // zlib's default level (-1) is its level 6.
+    const int level = chunk.level < 0 ? 6 : chunk.level;
+    if (k.fastLevel != level) {
+      if (k.fast) libdeflate_free_compressor(k.fast);
+      k.fast = libdeflate_alloc_compressor(level);
+      k.fastLevel = k.fast ? level : -1;
+    }
+    if (!k.fast) return false;
+    if (!chunk.last && !k.walkInitialised) {
+      k.walk = z_stream{};
+      if (inflateInit2(&k.walk, -MAX_WBITS) != Z_OK) return false;
+      k.walkInitialised = true;
+    } else if (!chunk.last && inflateReset(&k.walk) != Z_OK) {
+      return false;
+    }
+    const size_t n = chunk.dataSize();
+    chunk.out.resize(libdeflate_deflate_compress_bound(k.fast, n));
+    const size_t used = libdeflate_deflate_compress(k.fast, chunk.data(), n, chunk.out.data(), chunk.out.size());
+    if (used == 0) return false;
+    chunk.out.resize(used);
+    // The chunk is a whole deflate stream; one before the entry's last must let the stream go on.
+    return chunk.last || continueAfterFinalBlock(chunk.out, n, k.walk, k.walkRoom);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
 }
 
 }  // namespace detail

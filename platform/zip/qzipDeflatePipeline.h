@@ -1,7 +1,9 @@
 // Parallel deflate for the zip writer: an entry's bytes are cut into chunks that TBB workers
-// compress side by side, each with the 32 KiB of input before it as its preset dictionary and
-// ending in a sync flush (the entry's last chunk in the final block), so the chunks written one
-// after the other form one ordinary deflate stream. The chunks are handed back in the order
+// compress side by side, each ending as a sync flush ends (the entry's last chunk in the final
+// block), so the chunks written one after the other form one ordinary deflate stream. A chunk
+// is compressed by libdeflate as a whole stream of its own, whose final block is then turned
+// into an ordinary one; where that cannot be done zlib compresses it, with the 32 KiB of input
+// before it as its preset dictionary. The chunks are handed back in the order
 // they were queued to one serial stage (the archive writes, encrypts and authenticates them),
 // which runs on whichever thread finishes the oldest chunk.
 //
@@ -93,6 +95,8 @@ class DeflatePipeline {
   struct Compressor;
   // Compresses one chunk in place (the out bytes and the CRC); false when zlib fails.
   bool compress(Chunk& chunk, Compressor& compressor) const;
+  // Compresses a deflated chunk with libdeflate; false when it could not (zlib then does).
+  bool compressFast(Chunk& chunk, Compressor& compressor) const;
   // Compresses queued chunks while there are any (a worker's task).
   void work();
   // Compresses one queued chunk on this thread; false when none is queued. Lock held on entry

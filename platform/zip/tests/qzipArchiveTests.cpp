@@ -1,7 +1,9 @@
 #include "platform/zip/qzipArchive.h"
+#include "platform/zip/qzipDeflatePipeline.h"
 
 #include <gtest/gtest.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -367,6 +369,63 @@ TEST(QzipArchive, ChunkedCompressionRoundTripsAtChunkBoundaries) {
       expectOwnRoundTrip(path, specs, pw);
       expectOutsideToolsRead(dir, path, specs, pw);
     }
+  }
+}
+
+// Chunks of every kind of content and many sizes, compressed on workers, written one after the
+// other: one deflate stream that inflates to their data and ends exactly where the last chunk
+// ends. Each chunk before the last is a stream of its own turned into the middle of one (its
+// final block made ordinary, an empty stored block after it), which must hold wherever in its
+// last byte the chunk's blocks end and whatever kind of block ends it.
+TEST(QzipDeflatePipeline, ChunksFormOneStreamWhateverTheirBlocks) {
+  std::vector<Bytes> parts;
+  std::mt19937 rng(5);
+  for (int i = 0; i < 240; ++i) {
+    const size_t n = 1 + rng() % (qzip::detail::kDeflateChunkSize - 1);
+    Bytes b;
+    switch (i % 4) {
+      case 0: b = randomBytes(n, 1000 + i); break;  // stored blocks
+      case 1: b = Bytes(n, static_cast<uint8_t>(i)); break;  // a few codes only
+      case 2: b = textBytes(n); break;
+      default: {
+        b.resize(n);
+        for (size_t j = 0; j < n; ++j) b[j] = static_cast<uint8_t>(j % 4 == 3 ? 0x42 : (j / 4 * 2654435761u) >> (j % 4 * 8));
+      }
+    }
+    parts.push_back(std::move(b));
+  }
+  parts.push_back(Bytes{});  // an empty last chunk ends the stream
+  for (int level : {1, 6, 9}) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    Bytes stream, data;
+    qzip::detail::DeflatePipeline pipeline(3, 8u << 20, [&](qzip::detail::Chunk& c) {
+      stream.insert(stream.end(), c.out.begin(), c.out.end());
+      return true;
+    });
+    for (size_t i = 0; i < parts.size(); ++i) {
+      std::unique_ptr<qzip::detail::Chunk> c = pipeline.take();
+      c->level = level;
+      c->first = i == 0;
+      c->last = i + 1 == parts.size();
+      c->index = i;
+      c->in = parts[i];
+      data.insert(data.end(), parts[i].begin(), parts[i].end());
+      ASSERT_TRUE(pipeline.submit(std::move(c)));
+    }
+    ASSERT_TRUE(pipeline.drain());
+    EXPECT_LT(stream.size(), data.size());
+    z_stream z{};
+    ASSERT_EQ(inflateInit2(&z, -MAX_WBITS), Z_OK);
+    Bytes back(data.size() + 1);
+    z.next_in = stream.data();
+    z.avail_in = static_cast<uInt>(stream.size());
+    z.next_out = back.data();
+    z.avail_out = static_cast<uInt>(back.size());
+    EXPECT_EQ(inflate(&z, Z_FINISH), Z_STREAM_END);
+    EXPECT_EQ(z.avail_in, 0u);
+    back.resize(z.total_out);
+    inflateEnd(&z);
+    EXPECT_TRUE(back == data);
   }
 }
 
