@@ -1634,8 +1634,14 @@ bool WqDataFEMInterface::GetTensor(const WqFEMResultSpec& spec, WqDataTensorResu
         };
         const int last = static_cast<int>(runs.size()) - 1;
         if constexpr (std::is_same<T, float>::value) {
-            float* base = buffer.get();
-            const std::shared_ptr<void> owner(buffer.release(), std::free);
+            float* base = buffer.release();
+            std::shared_ptr<void> owner;
+            try {
+                owner = std::shared_ptr<void>(base, std::free);  // frees base itself if it throws
+            } catch (const std::bad_alloc&) {
+                Error(L"Out of memory while converting a result");
+                return false;
+            }
             return ConvertParts(last + 1, progress, [&](int n) {
                 const ItemRun& run = runs[static_cast<size_t>(n)];
                 WqDataPartTensorResult* partResult = result->GetPart(run.part);
