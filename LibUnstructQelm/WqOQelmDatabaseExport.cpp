@@ -687,8 +687,10 @@ bool QelmDatabaseExport::WriteState(int stateId, int position, int total, const 
     if (!wasLoaded)
     {
         database->GetStates().RemoveById(stateId);
-        // The dropped state's smaller arrays leave holes in the heap that the next state fills
-        // only after its largest result is loaded: given back, they do not add to its peak.
+        // Where large blocks are mapped on their own, the dropped state's smaller arrays leave
+        // holes in the heap that the next state fills only after its largest result is
+        // loaded: given back, they do not add to its peak. (A process that keeps freed memory
+        // for reuse keeps them: the next state's results take them again.)
         qplatform::releaseFreeMemory();
     }
     return ok;

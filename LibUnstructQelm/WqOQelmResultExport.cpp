@@ -626,12 +626,14 @@ float* NarrowInPlace(void* buffer, int64_t n)
     return static_cast<float*>(kept ? kept : buffer);
 }
 
-// Whether a result array may be taken over: values the array owns, all of them written
-// (no surface map picks some).
-template <typename Array> bool MayTake(bool takeStateValues, const Array* values, const WqIntArray* indexMap)
+// Whether a result array may be taken over: values the array owns (or, where the taker only
+// swaps the array into its own, shares with their owner), all of them written (no surface map
+// picks some).
+template <typename Array>
+bool MayTake(bool takeStateValues, const Array* values, const WqIntArray* indexMap, bool sharedToo = false)
 {
-    return takeStateValues && !indexMap && values && values->GetCount() > 0 && !values->IsExternal() &&
-           values->GetData();
+    return takeStateValues && !indexMap && values && values->GetCount() > 0 &&
+           (!values->IsExternal() || (sharedToo && values->IsShared())) && values->GetData();
 }
 
 } // namespace
@@ -720,7 +722,7 @@ bool QelmDatabaseExport::WriteTensorResultValuesBlock(const WqDataPartTensorResu
         return WriteResultValuesBlock(6, held->GetCount() / 6, mapToBlockId, indexMap,
                                       "Tensor result values block write error",
                                       [&](QelmResultValuesBlock& block, int count) {
-                                          if (MayTake(m_takeStateValues, held, indexMap) &&
+                                          if (MayTake(m_takeStateValues, held, indexMap, true) &&
                                               held->GetCount() == 6 * int64_t(count))
                                               return block.TakeFloats(*held);
                                           WqFloatArray floats;

@@ -597,7 +597,7 @@ namespace {
 
 int runConverter(int argc, char** argv)
 {
-    qplatform::keepLargeBlocksForReuse();
+    qplatform::keepFreedMemoryForReuse();
     if (!qplatform::addConsoleControlHandler(handleConsoleControl))
     {
         writeTo(stdout, "\nERROR: Could not set control handler");

@@ -935,7 +935,8 @@ bool WqDataFEMInterface::GetGeometry(const WqFEMGeometrySpec& spec, WqDataFEMGeo
     }
     geometry->SetId(spec.m_geometryId);
     // The reader's geometry was the largest thing this process freed so far; its pages go
-    // back to the system rather than lie idle in the heap under the state that follows.
+    // back to the system rather than lie idle in the heap under the state that follows
+    // (unless the process keeps freed memory for the state's results to reuse).
     answer.reset();
     qplatform::releaseFreeMemory();
     WqProgress::SetText(progress, L"Geometry conversion complete");
@@ -1603,8 +1604,11 @@ bool WqDataFEMInterface::GetTensor(const WqFEMResultSpec& spec, WqDataTensorResu
     const int mapping = request.info->mappingType;
     // An answer made for this request whose buffer holds the parts' tensors one after the
     // other is handed over rather than copied, so that the largest result of a state does not
-    // exist twice: the parts are taken from the last, each copied out of the buffer's tail,
-    // which is then given back, and the first part keeps what is left. Floats stay floats.
+    // exist twice. Floats stay floats, and each part shares its piece of the buffer, which
+    // goes when the last part lets go of it. Doubles are written as floats by taking them
+    // over and narrowing them in place, which a shared piece does not allow: their parts are
+    // taken from the last, each copied out of the buffer's tail, which is then given back, and
+    // the first part keeps what is left.
     int runsGroup = -1;
     const std::vector<ItemRun> runs =
         owned ? TensorRuns(
@@ -1629,6 +1633,29 @@ bool WqDataFEMInterface::GetTensor(const WqFEMResultSpec& spec, WqDataTensorResu
             }
         };
         const int last = static_cast<int>(runs.size()) - 1;
+        if constexpr (std::is_same<T, float>::value) {
+            float* base = buffer.release();
+            std::shared_ptr<void> owner;
+            try {
+                owner = std::shared_ptr<void>(base, std::free);  // frees base itself if it throws
+            } catch (const std::bad_alloc&) {
+                Error(L"Out of memory while converting a result");
+                return false;
+            }
+            return ConvertParts(last + 1, progress, [&](int n) {
+                const ItemRun& run = runs[static_cast<size_t>(n)];
+                WqDataPartTensorResult* partResult = result->GetPart(run.part);
+                if (!partResult) {
+                    partResult = new WqDataPartTensorResult;
+                    result->SetPart(run.part, partResult);
+                }
+                partResult->SetTensorType(StoredMapping(mapping));
+                auto values = std::make_unique<WqFloatArray>();
+                values->ShareData(base + static_cast<size_t>(run.first) * 6, 6 * run.count, owner);
+                SetTensorValues(partResult, values.release());
+                return true;
+            });
+        }
         return ConvertParts(last + 1, progress, [&](int n) {
             const ItemRun& run = runs[static_cast<size_t>(last - n)];
             WqDataPartTensorResult* partResult = result->GetPart(run.part);

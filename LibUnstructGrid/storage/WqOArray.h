@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <type_traits>
 
@@ -167,7 +168,8 @@ public:
     const T& GetAt(int index) const { return m_data[index]; }
 
     // Hands the buffer to the caller (free it with WqArray::FreeBuffer); the array is empty
-    // afterwards. The external flag is left as it was.
+    // afterwards. The external flag is left as it was. Not for an external or shared array,
+    // whose buffer is not the array's to hand out.
     T* ReleaseData()
     {
         T* p = m_data;
@@ -200,6 +202,7 @@ public:
         std::swap(m_capacity, other.m_capacity);
         std::swap(m_growBy, other.m_growBy);
         std::swap(m_external, other.m_external);
+        std::swap(m_owner, other.m_owner);
     }
 
     // Borrows a buffer: the array reads and copies it but never frees it. Growing such an
@@ -213,6 +216,20 @@ public:
         m_capacity = m_count = m_allocated = n;
         m_external = n > 0;
     }
+
+    // Shares n elements of a buffer that owner keeps alive (a piece of a larger one, say): the
+    // array reads and writes them in place and never frees them, and lets go of owner when it
+    // lets go of the elements (freed, swapped away, grown into storage of its own).
+    void ShareData(T* buffer, int n, std::shared_ptr<void> owner)
+    {
+        SetExternalData(buffer, n);
+        if (m_external)
+            m_owner = std::move(owner);
+    }
+
+    // Whether the elements are shared with an owner (ShareData): such an array may be swapped
+    // into another, which then holds the owner, but its buffer is not the array's to hand out.
+    bool IsShared() const { return m_owner != nullptr; }
 
     // Stores value at index, growing to index + step when index >= capacity; the count
     // becomes at least index + 1. False for a negative index, an index whose growth leaves the
@@ -388,6 +405,7 @@ protected:
         m_data = nullptr;
         m_allocated = 0;
         m_external = false;
+        m_owner.reset();
     }
 
     // Raises the reported capacity to newCapacity, reallocating geometrically when the
@@ -462,6 +480,7 @@ protected:
 
     T* m_data = nullptr;
     int m_allocated = 0;  // slots of storage; >= capacity; slots past the capacity are zero
+    std::shared_ptr<void> m_owner;  // keeps shared elements alive (ShareData)
 };
 
 // Array of 32-bit ints: the richest interface (sets, sorting, search).

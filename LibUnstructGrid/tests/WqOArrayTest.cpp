@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -164,6 +166,46 @@ TEST(WqIntArray, ReleaseAndExternalData)
     e.SetExternalData(buffer, 3);
     e.Free();  // must not free the borrowed buffer
     EXPECT_EQ(buffer[0], 4);
+}
+
+// Arrays sharing pieces of one buffer: each reads and writes its piece in place, the buffer
+// goes when the last of them lets go (freed, grown, swapped away), never before.
+TEST(WqFloatArray, SharedPiecesKeepTheirBufferAlive)
+{
+    int frees = 0;
+    auto* buffer = static_cast<float*>(std::malloc(6 * sizeof(float)));
+    for (int i = 0; i < 6; ++i)
+        buffer[i] = static_cast<float>(i);
+    std::shared_ptr<void> owner(buffer, [&frees](void* p) {
+        ++frees;
+        std::free(p);
+    });
+    WqFloatArray first, second, grown;
+    first.ShareData(buffer, 2, owner);
+    second.ShareData(buffer + 2, 3, owner);
+    grown.ShareData(buffer + 5, 1, owner);
+    owner.reset();
+    EXPECT_TRUE(first.IsShared() && first.IsExternal());
+    second[0] = 20.0f;  // written in place
+    EXPECT_EQ(buffer[2], 20.0f);
+
+    // Growing copies the piece into storage of its own and lets go of the buffer.
+    ASSERT_TRUE(grown.Add(6.0f));
+    EXPECT_FALSE(grown.IsShared());
+    EXPECT_EQ(grown[0], 5.0f);
+    EXPECT_EQ(grown[1], 6.0f);
+
+    // A taker that swaps the array into its own holds the buffer from then on.
+    WqFloatArray taker;
+    taker.Swap(first);
+    EXPECT_FALSE(first.IsShared());
+    EXPECT_TRUE(taker.IsShared());
+    first.Free();
+    second.Free();
+    EXPECT_EQ(frees, 0);
+    EXPECT_EQ(taker[1], 1.0f);
+    taker.Free();
+    EXPECT_EQ(frees, 1);
 }
 
 TEST(WqIntArray, SetValuesAndSequence)

@@ -1,5 +1,6 @@
 #include "platform/os/qpProcess.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -49,17 +50,21 @@ void abortWithExitCode(int exitCode)
     ::_exit(exitCode);
 }
 
-void keepLargeBlocksForReuse()
+namespace {
+std::atomic<bool> g_keepFreedMemory{false};
+}
+
+void keepFreedMemoryForReuse()
 {
-    // Blocks below the threshold come from the heap (the largest glibc allows is 32 MiB);
-    // freed memory is returned to the system only once 512 MiB lie unused at the top.
-    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, -1);
+    g_keepFreedMemory = true;
 }
 
 void releaseFreeMemory()
 {
-    malloc_trim(0);
+    if (!g_keepFreedMemory)
+        malloc_trim(0);
 }
 
 namespace {

@@ -22,14 +22,17 @@ void debugBreak();
 // would end the process by the signal instead of the exit code.
 [[noreturn]] void abortWithExitCode(int exitCode);
 
-// Lets the memory allocator keep freed blocks of up to 32 MiB in the process's heap instead of
-// returning them to the system at once, so that a conversion's large per-state arrays reuse
-// the pages of the state before (no fresh, faulted-in pages per state). Call once at start.
-void keepLargeBlocksForReuse();
+// Lets the memory allocator keep all freed memory in the process for reuse: every block, of
+// any size, comes from the heap (none is mapped on its own and unmapped when freed), and freed
+// memory is not returned to the system while the process runs. A conversion's per-state
+// arrays then reuse the pages of the state before instead of faulting in fresh ones, which
+// costs several microseconds a page on virtual machines; the process only takes fresh pages
+// when its heap reaches a new high. Call once at start, before threads allocate.
+void keepFreedMemoryForReuse();
 
-// Gives the pages of freed memory that lie inside the heap back to the system (the heap keeps
-// them otherwise; see keepLargeBlocksForReuse). For after a large transient structure was
-// freed whose memory the next steps do not need at once.
+// Gives the pages of freed memory that lie inside the heap back to the system, for after a
+// large transient structure was freed whose memory the next steps do not need at once. Does
+// nothing once keepFreedMemoryForReuse was called: the next steps take that memory again.
 void releaseFreeMemory();
 
 // Blocks of at least this many bytes are worth backing with huge pages.
