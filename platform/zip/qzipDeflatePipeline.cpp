@@ -3,6 +3,9 @@
 #include <libdeflate.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <new>
+
 namespace qzip {
 namespace detail {
 
@@ -14,7 +17,9 @@ struct DeflatePipeline::Compressor {
   z_stream walk{};
   bool walkInitialised = false;
   std::vector<uint8_t> walkRoom;
-  // zlib deflates where libdeflate cannot (its compressor not allocated, a walk that fails).
+  // zlib deflates where libdeflate cannot (its compressor not allocated, a walk that fails),
+  // and where the chunk's history is worth more than libdeflate's speed.
+  std::vector<uint8_t> spare;  // libdeflate's bytes while zlib tries, or a probe's
   z_stream z{};
   bool initialised = false;
   int level = -1;
@@ -211,12 +216,42 @@ void DeflatePipeline::retireReady() {
 }
 
 bool DeflatePipeline::compress(Chunk& chunk, Compressor& k) const {
-  const uint8_t* data = chunk.data();
-  const size_t n = chunk.dataSize();
-  chunk.crc = static_cast<uint32_t>(crc32_z(0L, data, n));
+  chunk.crc = static_cast<uint32_t>(crc32_z(0L, chunk.data(), chunk.dataSize()));
   if (chunk.level == 0) return true;
   if (m_reuse && m_reuse(chunk)) return true;
-  if (compressFast(chunk, k)) return true;
+  if (!compressFast(chunk, k)) return compressWithZlib(chunk, k);
+  if (chunk.dictionaryLength == 0 || !coldStartDominates(chunk, k)) return true;
+  // The input before the chunk would have paid: zlib, which starts from it, compresses the
+  // chunk again, and the smaller of the two is kept.
+  k.spare.swap(chunk.out);
+  if (compressWithZlib(chunk, k) && chunk.out.size() <= k.spare.size()) return true;
+  chunk.out.swap(k.spare);
+  return true;
+}
+
+bool DeflatePipeline::coldStartDominates(const Chunk& chunk, Compressor& k) const {
+  const size_t n = chunk.dataSize();
+  const size_t head = std::min(kDeflateDictionarySize, n / 2);
+  if (head == 0) return false;
+  try {
+    k.spare.resize(libdeflate_deflate_compress_bound(k.fast, head));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  const size_t alone = libdeflate_deflate_compress(k.fast, chunk.data(), head, k.spare.data(), k.spare.size());
+  if (alone == 0) return false;
+  // The head costs `alone` without history; within the chunk, where the rest has it, about
+  // the rest's rate. A chunk that spends a quarter of its size on that difference is one
+  // whose data repeats at long distances.
+  const double whole = static_cast<double>(chunk.out.size());
+  const double rest = whole > alone ? whole - alone : 0.0;
+  const double warmHead = rest * static_cast<double>(head) / static_cast<double>(n - head);
+  return (static_cast<double>(alone) - warmHead) * 4.0 > whole;
+}
+
+bool DeflatePipeline::compressWithZlib(Chunk& chunk, Compressor& k) const {
+  const uint8_t* data = chunk.data();
+  const size_t n = chunk.dataSize();
   z_stream& z = k.z;
   if (!k.initialised) {
     z = z_stream{};

@@ -2,8 +2,9 @@
 // compress side by side, each ending as a sync flush ends (the entry's last chunk in the final
 // block), so the chunks written one after the other form one ordinary deflate stream. A chunk
 // is compressed by libdeflate as a whole stream of its own, whose final block is then turned
-// into an ordinary one; where that cannot be done zlib compresses it, with the 32 KiB of input
-// before it as its preset dictionary. The chunks are handed back in the order
+// into an ordinary one; where that cannot be done, or where the chunk's start costs much for
+// lack of history, zlib compresses it, with the 32 KiB of input before it as its preset
+// dictionary. The chunks are handed back in the order
 // they were queued to one serial stage (the archive writes, encrypts and authenticates them),
 // which runs on whichever thread finishes the oldest chunk.
 //
@@ -97,6 +98,12 @@ class DeflatePipeline {
   bool compress(Chunk& chunk, Compressor& compressor) const;
   // Compresses a deflated chunk with libdeflate; false when it could not (zlib then does).
   bool compressFast(Chunk& chunk, Compressor& compressor) const;
+  // Compresses a deflated chunk with zlib, after its preset dictionary; false when zlib fails.
+  bool compressWithZlib(Chunk& chunk, Compressor& compressor) const;
+  // Whether libdeflate's bytes of the chunk (in its out bytes) go largely on its start, which
+  // has no history in a stream of its own: data that repeats at long distances, which zlib,
+  // starting from the dictionary, compresses much better.
+  bool coldStartDominates(const Chunk& chunk, Compressor& compressor) const;
   // Compresses queued chunks while there are any (a worker's task).
   void work();
   // Compresses one queued chunk on this thread; false when none is queued. Lock held on entry

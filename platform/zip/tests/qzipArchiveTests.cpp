@@ -429,6 +429,48 @@ TEST(QzipDeflatePipeline, ChunksFormOneStreamWhateverTheirBlocks) {
   }
 }
 
+// Data that repeats at a distance longer than a chunk's start (a structured block's rows, say)
+// compresses as one stream would: each chunk starts from the input before it, not afresh.
+TEST(QzipDeflatePipeline, LongDistanceRepeatsKeepTheirHistory) {
+  const size_t chunk = qzip::detail::kDeflateChunkSize, period = 24 * 1024;
+  const Bytes row = randomBytes(period, 77);
+  Bytes data;
+  while (data.size() < 20 * chunk) data.insert(data.end(), row.begin(), row.end());
+  for (int workers : {1, 3}) {
+    Bytes stream;
+    qzip::detail::DeflatePipeline pipeline(workers, 8u << 20, [&](qzip::detail::Chunk& c) {
+      stream.insert(stream.end(), c.out.begin(), c.out.end());
+      return true;
+    });
+    for (size_t at = 0; at < data.size(); at += chunk) {
+      std::unique_ptr<qzip::detail::Chunk> c = pipeline.take();
+      c->level = 6;
+      c->first = at == 0;
+      c->last = at + chunk >= data.size();
+      const size_t dictionary = std::min(at, qzip::detail::kDeflateDictionarySize);
+      c->in.assign(data.begin() + static_cast<std::ptrdiff_t>(at - dictionary),
+                   data.begin() + static_cast<std::ptrdiff_t>(std::min(at + chunk, data.size())));
+      c->dictionaryLength = dictionary;
+      ASSERT_TRUE(pipeline.submit(std::move(c)));
+    }
+    ASSERT_TRUE(pipeline.drain());
+    // One row in literals, then matches (of at most 258 bytes each); each chunk starting
+    // afresh would spend about a row on every chunk.
+    EXPECT_LT(stream.size(), 3 * period);
+    uLongf size = static_cast<uLongf>(data.size());
+    Bytes back(data.size());
+    z_stream z{};
+    ASSERT_EQ(inflateInit2(&z, -MAX_WBITS), Z_OK);
+    z.next_in = stream.data();
+    z.avail_in = static_cast<uInt>(stream.size());
+    z.next_out = back.data();
+    z.avail_out = static_cast<uInt>(size);
+    EXPECT_EQ(inflate(&z, Z_FINISH), Z_STREAM_END);
+    inflateEnd(&z);
+    EXPECT_TRUE(back == data);
+  }
+}
+
 // A large entry that repeats an earlier one of its size (a mesh written in every state) takes
 // that entry's compressed chunks where they hold the same data; what is written is still its own.
 TEST(QzipArchive, RepeatedEntriesTakeEarlierCompressedChunks) {
