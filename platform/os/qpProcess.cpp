@@ -67,6 +67,11 @@ void releaseFreeMemory()
         malloc_trim(0);
 }
 
+void releaseFreedHoles()
+{
+    malloc_trim(0);
+}
+
 namespace {
 
 // The size of a transparent huge page: the system's own figure, 2 MiB when it tells none.

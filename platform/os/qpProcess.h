@@ -35,6 +35,11 @@ void keepFreedMemoryForReuse();
 // nothing once keepFreedMemoryForReuse was called: the next steps take that memory again.
 void releaseFreeMemory();
 
+// Gives the pages of all freed memory back to the system, also where the process keeps freed
+// memory for reuse: for once after a large transient structure was freed below memory that
+// stays (holes that larger blocks cannot use). Pages taken again later are faulted in anew.
+void releaseFreedHoles();
+
 // Blocks of at least this many bytes are worth backing with huge pages.
 constexpr std::size_t kHugePagesMinBytes = 4u * 1024 * 1024;
 
