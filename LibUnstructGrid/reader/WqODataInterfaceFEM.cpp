@@ -957,13 +957,11 @@ bool WqDataFEMInterface::GetGeometry(const WqFEMGeometrySpec& spec, WqDataFEMGeo
         return false;
     }
     geometry->SetId(spec.m_geometryId);
-    // The reader's geometry was the largest thing this process freed so far, and it lies
-    // under the geometry just built: a state's largest arrays cannot use the holes it leaves
-    // (a block takes contiguous memory, at the heap's top), so its pages go back to the system
-    // even where the process keeps freed memory for reuse; the state's smaller arrays take
-    // them again as they need them.
+    // The reader's geometry was the largest thing this process freed so far; its pages go
+    // back to the system rather than lie idle in the heap under the state that follows
+    // (unless the process keeps freed memory for the state's results to reuse).
     answer.reset();
-    qplatform::releaseFreedHoles();
+    qplatform::releaseFreeMemory();
     WqProgress::SetText(progress, L"Geometry conversion complete");
     WqProgress::SetPercent(progress, 100);
     Info(WqString(gzn::String("WqDataFEMInterface::GetGeometry() CreateFEMPartFromElementGroup() accumulated time: %1")

@@ -67,8 +67,11 @@ void releaseFreeMemory()
         malloc_trim(0);
 }
 
-void releaseFreedHoles()
+void releaseHolesBeforeLargeBlock(std::size_t bytes)
 {
+    static std::atomic<bool> released{false};
+    if (bytes < kHolesReleasedBeforeBytes || released.exchange(true))
+        return;
     malloc_trim(0);
 }
 
