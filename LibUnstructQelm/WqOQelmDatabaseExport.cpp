@@ -12,6 +12,7 @@
 #include "LibCore/xml/gznXmlDocument.h"
 #include "LibCore/xml/gznXmlElement.h"
 #include "LibCore/xml/gznXmlNamespace.h"
+#include "LibUnstructGrid/base/WqNumeric.h"
 #include "LibUnstructGrid/fem/WqODataFEMElements.h"
 #include "LibUnstructGrid/fem/WqODataFEMGeometry.h"
 #include "LibUnstructGrid/fem/WqODataResult.h"
@@ -29,20 +30,7 @@
 
 float QelmDbExpToFloat(double value)
 {
-    // Converting a double beyond the float range is undefined behaviour in C++. Give what
-    // the hardware's round-to-nearest conversion gives: values up to half a unit in the last
-    // place above FLT_MAX round down to FLT_MAX, larger ones become the infinity of their
-    // sign (the undefined value DBL_MAX becomes +inf). NaN stays NaN.
-    static const double overflow = std::ldexp(1.0, 128) - std::ldexp(1.0, 103);
-    if (value >= overflow)
-        return HUGE_VALF;
-    if (value <= -overflow)
-        return -HUGE_VALF;
-    if (value > static_cast<double>(FLT_MAX))
-        return FLT_MAX;
-    if (value < -static_cast<double>(FLT_MAX))
-        return -FLT_MAX;
-    return static_cast<float>(value);
+    return WqNarrowToFloat(value);
 }
 
 void QelmDbExpPrintLine(const std::string& line)

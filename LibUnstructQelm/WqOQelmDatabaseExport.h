@@ -273,6 +273,12 @@ private:
     // written once may hand over.
     bool WriteVectorValuesBlock(WqVectorArray* values, int mapToBlockId, const WqIntArray* indexMap,
                                 const char* message, bool mayTake);
+    // Values a state loaded for the export holds as floats, `dimensions` to an item, or as
+    // vectors of floats: taken over when all are written, else picked.
+    bool WriteFloatValuesBlock(WqFloatArray* held, int dimensions, int mapToBlockId, const WqIntArray* indexMap,
+                               const char* message);
+    bool WriteVectorFloatsBlock(WqVectorFloatArray* held, int mapToBlockId, const WqIntArray* indexMap,
+                                const char* message);
     void LogError(const gzn::String& message, const gzn::CodeLocation& location) const;
 
     int m_compressionLevel = QELM_EXPORT_COMPRESSION_LEVEL;

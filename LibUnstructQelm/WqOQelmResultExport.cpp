@@ -393,7 +393,7 @@ bool QelmDatabaseExport::WriteScalarResults(int partId, const WqResultIDArray* i
             return false;
         const int blockId = geometry->FindBlockRef(t, partId).blockId;
         const WqDataPartScalarResult* result = state->GetPartScalarResult(PartKey(model, partId), id);
-        if (!result || !result->GetValues() || result->GetNumValues() <= 0)
+        if (!result || result->GetNumValues() <= 0)
             continue;
         if (!WritePartResultValues(entry, "scalar", result->GetMapping(), result->GetNumValues(),
                                    [&](const WqIntArray* indexMap) {
@@ -421,9 +421,9 @@ bool QelmDatabaseExport::WriteVectorResults(int partId, const WqResultIDArray* i
             return false;
         const int blockId = geometry->FindBlockRef(t, partId).blockId;
         const WqDataPartVectorResult* result = state->GetPartVectorResult(PartKey(model, partId), id);
-        if (!result || !result->GetValues() || result->GetValues()->GetCount() <= 0)
+        if (!result || result->GetNumValues() <= 0)
             continue;
-        if (!WritePartResultValues(entry, "vector", result->GetMapping(), result->GetValues()->GetCount(),
+        if (!WritePartResultValues(entry, "vector", result->GetMapping(), result->GetNumValues(),
                                    [&](const WqIntArray* indexMap) {
                                        return WriteVectorResultValuesBlock(result, blockId, indexMap);
                                    }))
@@ -489,10 +489,10 @@ bool QelmDatabaseExport::WriteDisplacementResults(int partId, const WqIntArray* 
             return false;
         const int blockId = geometry->FindBlockRef(t, partId).blockId;
         const WqDataPartDisplacements* result = state->GetPartDisplacements(PartKey(model, partId), id.resultId);
-        const WqVectorArray* vectors = result && result->GetNodes() ? result->GetNodes()->GetCoordinates() : nullptr;
-        if (!vectors || vectors->GetCount() <= 0)
+        const int positions = result ? result->GetNumPositions() : 0;
+        if (positions <= 0)
             continue;
-        if (!WritePartResultValues(entry, "displacement", 1, vectors->GetCount(),
+        if (!WritePartResultValues(entry, "displacement", 1, positions,
                                    [&](const WqIntArray* indexMap) {
                                        return WriteDisplacementResultValuesBlock(result, blockId, indexMap);
                                    }))
@@ -663,6 +663,9 @@ bool QelmDatabaseExport::WriteResultValuesBlock(int dimensions, int64_t sourceCo
 bool QelmDatabaseExport::WriteScalarResultValuesBlock(const WqDataPartScalarResult* result, int mapToBlockId,
                                                       const WqIntArray* indexMap)
 {
+    // Floats of a state loaded for the export are its values as they are written.
+    if (WqFloatArray* held = result->GetFloatValues())
+        return WriteFloatValuesBlock(held, 1, mapToBlockId, indexMap, "Scalar result values block write error");
     WqRealArray* values = result->GetValues();
     return WriteResultValuesBlock(1, values->GetCount(), mapToBlockId, indexMap,
                                   "Scalar result values block write error",
@@ -706,9 +709,48 @@ bool QelmDatabaseExport::WriteVectorValuesBlock(WqVectorArray* values, int mapTo
                                   });
 }
 
+bool QelmDatabaseExport::WriteFloatValuesBlock(WqFloatArray* held, int dimensions, int mapToBlockId,
+                                               const WqIntArray* indexMap, const char* message)
+{
+    return WriteResultValuesBlock(dimensions, held->GetCount() / dimensions, mapToBlockId, indexMap, message,
+                                  [&](QelmResultValuesBlock& block, int count) {
+                                      const int64_t n = int64_t(count) * dimensions;
+                                      if (MayTake(m_takeStateValues, held, indexMap, true) && held->GetCount() == n)
+                                          return block.TakeFloats(*held);
+                                      // Picked (a float widened and narrowed again is itself).
+                                      WqFloatArray floats;
+                                      bool ok = n <= INT32_MAX && floats.Alloc(static_cast<int>(n), -1, true);
+                                      for (int i = 0; ok && i < count; ++i)
+                                      {
+                                          const int64_t source = SourceIndex(indexMap, i);
+                                          for (int c = 0; c < dimensions; ++c)
+                                              floats[dimensions * i + c] =
+                                                  QelmDbExpToFloat((*held)[dimensions * source + c]);
+                                      }
+                                      return ok && (count == 0 || block.TakeFloats(floats));
+                                  });
+}
+
+bool QelmDatabaseExport::WriteVectorFloatsBlock(WqVectorFloatArray* held, int mapToBlockId,
+                                                const WqIntArray* indexMap, const char* message)
+{
+    return WriteResultValuesBlock(3, held->GetCount(), mapToBlockId, indexMap, message,
+                                  [&](QelmResultValuesBlock& block, int count) {
+                                      if (MayTake(m_takeStateValues, held, indexMap) && held->GetCount() == count)
+                                          return block.TakeVectors(*held, nullptr);
+                                      WqVectorFloatArray floats;
+                                      bool ok = floats.Alloc(count, -1, true);
+                                      for (int i = 0; ok && i < count; ++i)
+                                          floats[i] = (*held)[SourceIndex(indexMap, i)];
+                                      return ok && (count == 0 || block.TakeVectors(floats, nullptr));
+                                  });
+}
+
 bool QelmDatabaseExport::WriteVectorResultValuesBlock(const WqDataPartVectorResult* result, int mapToBlockId,
                                                       const WqIntArray* indexMap)
 {
+    if (WqVectorFloatArray* held = result->GetFloatValues())
+        return WriteVectorFloatsBlock(held, mapToBlockId, indexMap, "Vector result values block write error");
     return WriteVectorValuesBlock(result->GetValues(), mapToBlockId, indexMap,
                                   "Vector result values block write error", true);
 }
@@ -716,26 +758,9 @@ bool QelmDatabaseExport::WriteVectorResultValuesBlock(const WqDataPartVectorResu
 bool QelmDatabaseExport::WriteTensorResultValuesBlock(const WqDataPartTensorResult* result, int mapToBlockId,
                                                       const WqIntArray* indexMap)
 {
-    // Floats of a state loaded for the export are its values already narrowed: taken over
-    // when all are written, else picked (a float widened and narrowed again is itself).
+    // Floats of a state loaded for the export are its values already narrowed.
     if (WqFloatArray* held = result->GetFloatValues())
-        return WriteResultValuesBlock(6, held->GetCount() / 6, mapToBlockId, indexMap,
-                                      "Tensor result values block write error",
-                                      [&](QelmResultValuesBlock& block, int count) {
-                                          if (MayTake(m_takeStateValues, held, indexMap, true) &&
-                                              held->GetCount() == 6 * int64_t(count))
-                                              return block.TakeFloats(*held);
-                                          WqFloatArray floats;
-                                          bool ok = int64_t(count) * 6 <= INT32_MAX &&
-                                                    floats.Alloc(count * 6, -1, true);
-                                          for (int i = 0; ok && i < count; ++i)
-                                          {
-                                              const int source = SourceIndex(indexMap, i);
-                                              for (int c = 0; c < 6; ++c)
-                                                  floats[6 * i + c] = QelmDbExpToFloat((*held)[6 * source + c]);
-                                          }
-                                          return ok && (count == 0 || block.TakeFloats(floats));
-                                      });
+        return WriteFloatValuesBlock(held, 6, mapToBlockId, indexMap, "Tensor result values block write error");
     WqRealArray* values = result->GetValues();
     return WriteResultValuesBlock(6, values->GetCount() / 6, mapToBlockId, indexMap,
                                   "Tensor result values block write error",
@@ -763,6 +788,8 @@ bool QelmDatabaseExport::WriteDisplacementResultValuesBlock(const WqDataPartDisp
                                                             const WqIntArray* indexMap)
 {
     // The displaced nodes are the part's own node list: copied, never taken.
+    if (WqVectorFloatArray* held = result->GetFloatPositions())
+        return WriteVectorFloatsBlock(held, mapToBlockId, indexMap, "Displacement result values block write error");
     return WriteVectorValuesBlock(result->GetNodes() ? result->GetNodes()->GetCoordinates() : nullptr, mapToBlockId,
                                   indexMap, "Displacement result values block write error", false);
 }

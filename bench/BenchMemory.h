@@ -96,6 +96,13 @@ inline std::string BenchLoadText()
 template <class Figures, class Work>
 bool BenchInChild(Work work, Figures& figures, rusage& usage)
 {
+    // BENCH_IN_PROCESS set runs the work in this process, for tools that do not follow a
+    // forked child (heaptrack); the resource figures are then the whole process's.
+    if (std::getenv("BENCH_IN_PROCESS")) {
+        figures = work();
+        getrusage(RUSAGE_SELF, &usage);
+        return true;
+    }
     int pipeFd[2];
     if (pipe(pipeFd) != 0)
         return false;

@@ -7,15 +7,18 @@
 // node scalar ("TEMP.N") and an element-node stress tensor ("S.EL", six values at each of the
 // eight nodes of every element) through the kit's dataset definers. The result values are
 // generated when the kit reads a dataset, as a library reading its file would, so the
-// library holds no state's values. A kit-backed reader over that library is registered for
+// library holds no state's values; the model datasets are read from the library's
+// connectivity, as format libraries that keep their model in one answer them, so the library
+// holds its model once (in the kit), not also as dataset values. A kit-backed reader over that library is registered for
 // "*.test" files and the converter's own entry converts the block to a .qelm in a temporary
 // folder, in a child process of its own.
 //
 // Prints for each run: the time of the conversion (and of it the library's building of the
 // model, its stand-in for parsing a file), the size of the .qelm, the peak of the kit's
 // allocations (through its hooks; the library's model included), the process's peak resident
-// memory, that peak per element, and what the library holds besides the kit (the values of
-// its model datasets). Runs the size once with one state and once with the states asked for:
+// memory, that peak per element, what the model datasets weigh when read and what the library
+// holds besides the kit, and the memory goal: 1.5 x (the model datasets + one state's values
+// as floats). Runs the size once with one state and once with the states asked for:
 // the peaks should not grow with the number of states. The machine's load averages are
 // printed with each run; measure when the machine is otherwise idle. Under load the CPU
 // times hold better than the wall clock: the process's (every thread, compression included)
@@ -69,6 +72,16 @@ struct Block
         int state; // 1-based
     };
     std::map<int, Result> results; // by dataset index
+    // The model datasets by index: their ids, types and lengths, for reads from the block's
+    // connectivity.
+    struct ModelDataset
+    {
+        int id, type;
+        std::int64_t length;
+    };
+    std::map<int, ModelDataset> model;
+    std::size_t modelBytes = 0; // what the model datasets weigh when read
+    vis_Connect* connect = nullptr;
     vdm_DataFunReadDatasetFun libraryRead = nullptr;
     double buildSeconds = 0;
 
@@ -127,8 +140,28 @@ void BuildBlock(KitTestLib* l)
                 vis_ConnectSetElemAssoc(c, VIS_ASSOC_USERID, e, 7 * e + 3);
                 vis_ConnectSetElemAssoc(c, VIS_ASSOC_PART, e, 1 + 4 * k / b.nz);
             }
-    KitTestLibDefineModel(l, c, nullptr);
+    // The model datasets are read from the connectivity when the kit asks for them, as a
+    // format library that holds its model in a connectivity answers them: the library holds
+    // the model once, not also as the values of its datasets.
+    int first = 0, last = 0;
+    vdm_LibraryGetNumDataset(l->library, &first);
+    vdm_LibraryDefModel(c, l->library, 0, 0);
+    vdm_LibraryGetNumDataset(l->library, &last);
+    l->values.resize(static_cast<std::size_t>(last)); // nothing held for them
+    for (int i = first; i < last; ++i) {
+        vdm_Dataset* d = nullptr;
+        vdm_LibraryGetDataset(l->library, i, &d);
+        char name[VDM_DATASET_NAME];
+        Block::ModelDataset m {};
+        int rows = 0, columns = 0, width = 0;
+        vdm_DatasetInq(d, name, &m.length, &rows, &columns, &m.type);
+        vdm_DatasetGetId(d, &m.id);
+        vsy_DataTypeSize(m.type, &width);
+        g_block.model[i] = m;
+        g_block.modelBytes += static_cast<std::size_t>(m.length) * static_cast<std::size_t>(width);
+    }
     l->connect = c;
+    g_block.connect = c;
     for (int s = 1; s <= b.states; ++s) {
         const float time = 0.25f * s;
         const std::string suffix = ":1:" + std::to_string(s);
@@ -143,6 +176,15 @@ void BuildBlock(KitTestLib* l)
 void ReadDataset(void* owner, int index, void* data)
 {
     const Block& b = g_block;
+    const auto model = b.model.find(index);
+    if (model != b.model.end()) {
+        const Block::ModelDataset& m = model->second;
+        int served = 0;
+        vdm_DatasetReadModel(b.connect, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, m.id, 0,
+                             m.type == SYS_DOUBLE, data, m.length, &served);
+        return;
+    }
     const auto found = b.results.find(index);
     if (found == b.results.end()) {
         b.libraryRead(owner, index, data);
@@ -170,8 +212,8 @@ void ReadDataset(void* owner, int index, void* data)
     }
 }
 
-// The tests' kit-backed reader over the test library, with the reads above; the reader's
-// opening reads no result values, so they are installed once it has opened.
+// The tests' kit-backed reader over the test library, with the reads above installed before
+// it opens (the opening reads the model).
 class BlockReader : public TestKitReader
 {
 public:
@@ -179,12 +221,15 @@ public:
     WqFEMReader* CreateInstance() override { return new BlockReader(m_lib); }
     bool Init(const WqStringArray& files, WqProgress* progress, WqError* error) override
     {
-        if (!TestKitReader::Init(files, progress, error))
+        if (files.GetCount() < 1)
             return false;
         vdm_DataFun* df = access().dataFun();
+        KitTestLibDataFun(m_lib, df);
         g_block.libraryRead = reinterpret_cast<vdm_DataFunReadDatasetFun>(df->slots[VDM_DATAFUN_READDATASET]);
         vdm_DataFunSet(df, VDM_DATAFUN_READDATASET, ReadDataset);
-        return true;
+        if (!access().open(99, "model.test"))
+            return false;
+        return VdmReader::Init(files, progress, error);
     }
 
 private:
@@ -200,6 +245,7 @@ struct Figures
     std::size_t kitPeak = 0;
     std::size_t kitLeft = 0;
     std::size_t libraryHeld = 0;
+    std::size_t modelBytes = 0;
     long peakKiB = -1;
     double threadCpu = 0; // the converting thread's CPU seconds
 };
@@ -241,12 +287,13 @@ Figures Convert(const std::string& dir, KitTestLib* lib)
     close(log);
     std::string args[] = {"Quendor", input, "-out", output};
     char* argv[] = {&args[0][0], &args[1][0], &args[2][0], &args[3][0], nullptr};
-    // The library's model datasets hold their values beside the kit; they are released when
-    // the library closes, so they are measured while it builds.
+    // Dataset values the library holds beside the kit (none of the model's now) are released
+    // when the library closes, so they are measured while it builds.
     lib->build = [&f](KitTestLib* l) {
         BuildBlock(l);
         for (const auto& v : l->values)
             f.libraryHeld += v.capacity();
+        f.modelBytes = g_block.modelBytes;
     };
     const auto t0 = Clock::now();
     const double cpu0 = ThreadCpuSeconds();
@@ -294,8 +341,10 @@ bool Run(int elements, int states)
                     f.buildSeconds, qelm / mb);
         std::printf("  kit peak %.1f MB (%.0f B/element), process peak %.1f MB (%.0f B/element; child's maxrss %.1f MB)\n",
                     f.kitPeak / mb, static_cast<double>(f.kitPeak) / e, peak / mb, peak / e, usage.ru_maxrss * 1024.0 / mb);
-        std::printf("  the library's model datasets held besides the kit %.1f MB; one state's values as floats %.1f MB\n",
-                    f.libraryHeld / mb, (16.0 * b.nodes() + 192.0 * e) / mb);
+        const double state = 16.0 * b.nodes() + 192.0 * e;
+        std::printf("  the model datasets %.1f MB when read (the library holds its model in its connectivity, "
+                    "in the kit, and %.1f MB besides); one state's values as floats %.1f MB; 1.5 x their sum %.1f MB\n",
+                    f.modelBytes / mb, f.libraryHeld / mb, state / mb, 1.5 * (f.modelBytes + state) / mb);
         const double cpu = ProcessCpuSeconds(usage);
         std::printf("  CPU %.2f s (user %.2f, system %.2f), of it the converting thread %.2f s\n", cpu,
                     usage.ru_utime.tv_sec + 1e-6 * usage.ru_utime.tv_usec,

@@ -1,5 +1,6 @@
 #include "LibUnstructGrid/base/WqNumeric.h"
 
+#include <cfloat>
 #include <cmath>
 
 bool WqIsZero(double x)
@@ -73,4 +74,18 @@ double WqQuadraticRoots(double a, double b, double c, double* larger, double* sm
     *larger = r1 >= r2 ? r1 : r2;
     *smaller = r1 >= r2 ? r2 : r1;
     return *larger;
+}
+
+float WqNarrowToFloat(double value)
+{
+    static const double overflow = std::ldexp(1.0, 128) - std::ldexp(1.0, 103);
+    if (value >= overflow)
+        return HUGE_VALF;
+    if (value <= -overflow)
+        return -HUGE_VALF;
+    if (value > static_cast<double>(FLT_MAX))
+        return FLT_MAX;
+    if (value < -static_cast<double>(FLT_MAX))
+        return -FLT_MAX;
+    return static_cast<float>(value);
 }

@@ -15,3 +15,9 @@ float WqRoundToDecimals(float x, int decimals);
 // Real roots of a t^2 + b t + c, the larger returned and stored first. A negative
 // discriminant gives 0 and 0. With a null output nothing is computed and a is returned.
 double WqQuadraticRoots(double a, double b, double c, double* larger, double* smaller);
+// A double as the float a single-precision file holds, defined for every value: what the
+// hardware's round-to-nearest conversion gives (C++ leaves a double beyond the float range
+// undefined). Values up to half a unit in the last place above FLT_MAX become FLT_MAX,
+// larger ones the infinity of their sign (the undefined value DBL_MAX becomes +inf); NaN
+// stays NaN.
+float WqNarrowToFloat(double value);

@@ -52,7 +52,10 @@ bool hasUndefinedDisplacement(const WqDataDisplacements& displacements)
 {
     for (int p = 0; p < displacements.GetNumParts(); ++p) {
         const WqDataPartDisplacements* part = displacements.GetPart(p);
-        const WqNodes* nodes = part ? part->GetNodes() : nullptr;
+        // Positions held as floats were made only from defined displacements.
+        if (!part || part->GetFloatPositions())
+            continue;
+        const WqNodes* nodes = part->GetNodes();
         const WqVectorArray* vectors = nodes ? nodes->GetCoordinates() : nullptr;
         if (!vectors)
             continue;

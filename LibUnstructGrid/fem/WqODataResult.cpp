@@ -74,11 +74,43 @@ WqDataPartScalarResult::WqDataPartScalarResult() : m_pValues(new WqRealArray) {}
 WqDataPartScalarResult::~WqDataPartScalarResult()
 {
     delete m_pValues;
+    delete m_pFloats;
     delete m_pNodeAverages;
+}
+
+WqRealArray* WqDataPartScalarResult::GetValues() const
+{
+    if (m_pFloats)
+    {
+        const int n = m_pFloats->GetCount();
+        if (m_pValues->Alloc(n, -1, true))
+        {
+            const float* from = m_pFloats->GetData();
+            double* to = m_pValues->GetData();
+            for (int i = 0; i < n; ++i)
+                to[i] = from[i];
+            delete m_pFloats;
+            m_pFloats = nullptr;
+        }
+    }
+    return m_pValues;
+}
+
+void WqDataPartScalarResult::SetFloatValues(WqFloatArray* pFloats)
+{
+    if (pFloats != m_pFloats)
+    {
+        delete m_pFloats;
+        m_pFloats = pFloats;
+    }
+    m_pValues->Free();
+    ComputeRange();
 }
 
 void WqDataPartScalarResult::SetValues(WqRealArray* pValues)
 {
+    delete m_pFloats;
+    m_pFloats = nullptr;
     if (!pValues)
         m_pValues->Free();
     else if (pValues != m_pValues)
@@ -91,6 +123,8 @@ void WqDataPartScalarResult::SetValues(WqRealArray* pValues)
 
 bool WqDataPartScalarResult::CopyValues(const WqRealArray& values)
 {
+    delete m_pFloats;
+    m_pFloats = nullptr;
     const int n = values.GetCount();
     bool ok = m_pValues->Resize(n, -1, true);
     if (ok && n > 0)
@@ -101,6 +135,9 @@ bool WqDataPartScalarResult::CopyValues(const WqRealArray& values)
 
 bool WqDataPartScalarResult::SetNumValues(int count)
 {
+    GetValues();
+    if (m_pFloats)
+        return false;
     m_range.Reset();
     if (count <= 0)
     {
@@ -119,6 +156,7 @@ bool WqDataPartScalarResult::SetNumValues(int count)
 
 void WqDataPartScalarResult::SetValue(int index, double value)
 {
+    GetValues();
     if (index < 0 || index >= m_pValues->GetCount())
         return;
     bool recompute = false;
@@ -146,7 +184,7 @@ void WqDataPartScalarResult::SetValue(int index, double value)
 WqRealArray* WqDataPartScalarResult::GetValues(int mapping) const
 {
     if (mapping == m_mapping)
-        return m_pValues;
+        return GetValues();
     if (mapping == WQFEM_RESMAPPING_NODE)
         return m_pNodeAverages;
     return nullptr;
@@ -155,6 +193,13 @@ WqRealArray* WqDataPartScalarResult::GetValues(int mapping) const
 void WqDataPartScalarResult::ComputeRange()
 {
     m_range.Reset();
+    if (m_pFloats)
+    {
+        const int n = m_pFloats->GetCount();
+        for (int i = 0; i < n; ++i)
+            m_range.Update(static_cast<double>((*m_pFloats)[i]), i, true);
+        return;
+    }
     const int n = m_pValues->GetCount();
     for (int i = 0; i < n; ++i)
         m_range.Update((*m_pValues)[i], i, true);
@@ -162,6 +207,7 @@ void WqDataPartScalarResult::ComputeRange()
 
 void WqDataPartScalarResult::ConvertFloatUndefined()
 {
+    GetValues();
     bool changed = false;
     const int n = m_pValues->GetCount();
     for (int i = 0; i < n; ++i)
@@ -180,7 +226,7 @@ bool WqDataPartScalarResult::ComputeNodeAverages(const WqDataFEMPart* pPart)
     m_pNodeAverages = nullptr;
     m_nodeAverageRange.Reset();
     const int nodeCount = pPart ? pPart->GetNumNodes() : 0;
-    const int valueCount = m_pValues->GetCount();
+    const int valueCount = GetValues()->GetCount();
     if (nodeCount <= 0 || valueCount <= 0 || m_mapping == WQFEM_RESMAPPING_NODE)
         return true;
     try
@@ -225,14 +271,54 @@ WqDataPartVectorResult::WqDataPartVectorResult() {}
 WqDataPartVectorResult::~WqDataPartVectorResult()
 {
     delete m_pValues;
+    delete m_pFloats;
     delete m_pNodeAverages;
+}
+
+WqVectorArray* WqDataPartVectorResult::GetValues() const
+{
+    if (m_pFloats)
+    {
+        const int n = m_pFloats->GetCount();
+        WqVectorArray* values = new (std::nothrow) WqVectorArray;
+        if (values && values->Alloc(n, -1, true))
+        {
+            const WqVectorFloat* from = m_pFloats->GetData();
+            WqVector* to = values->GetData();
+            for (int i = 0; i < n; ++i)
+                to[i] = WqVector(from[i].x, from[i].y, from[i].z);
+            delete m_pValues;
+            m_pValues = values;
+            delete m_pFloats;
+            m_pFloats = nullptr;
+        }
+        else
+            delete values;
+    }
+    return m_pValues;
+}
+
+void WqDataPartVectorResult::SetFloatValues(WqVectorFloatArray* pFloats)
+{
+    if (pFloats != m_pFloats)
+    {
+        delete m_pFloats;
+        m_pFloats = pFloats;
+    }
+    delete m_pValues;
+    m_pValues = nullptr;
+    ComputeRange();
 }
 
 void WqDataPartVectorResult::SetValues(WqVectorArray* pValues)
 {
-    if (pValues == m_pValues)
+    const bool hadFloats = m_pFloats != nullptr;
+    delete m_pFloats;
+    m_pFloats = nullptr;
+    if (pValues == m_pValues && !hadFloats)
         return;
-    delete m_pValues;
+    if (pValues != m_pValues)
+        delete m_pValues;
     m_pValues = pValues;
     ComputeRange();
 }
@@ -240,7 +326,7 @@ void WqDataPartVectorResult::SetValues(WqVectorArray* pValues)
 WqVectorArray* WqDataPartVectorResult::GetValues(int mapping) const
 {
     if (mapping == m_mapping)
-        return m_pValues;
+        return GetValues();
     if (mapping == WQFEM_RESMAPPING_NODE)
         return m_pNodeAverages;
     return nullptr;
@@ -248,8 +334,10 @@ WqVectorArray* WqDataPartVectorResult::GetValues(int mapping) const
 
 namespace
 {
-// Range of the lengths of the defined vectors.
-void VectorLengthRange(const WqVectorArray* pValues, WqRange& range)
+// Range of the lengths of the defined vectors, given as doubles or as floats (each
+// component widened, as the doubles they would be).
+template <class Array>
+void VectorLengthRange(const Array* pValues, WqRange& range)
 {
     range.Reset();
     if (!pValues)
@@ -257,7 +345,8 @@ void VectorLengthRange(const WqVectorArray* pValues, WqRange& range)
     const int n = pValues->GetCount();
     for (int i = 0; i < n; ++i)
     {
-        const WqVector& v = (*pValues)[i];
+        const auto& c = (*pValues)[i];
+        const WqVector v(c.x, c.y, c.z);
         if (IsUndefined(v))
             continue;
         range.Update(v.x * v.x + v.y * v.y + v.z * v.z, i, true);
@@ -272,12 +361,15 @@ void VectorLengthRange(const WqVectorArray* pValues, WqRange& range)
 
 void WqDataPartVectorResult::ComputeRange()
 {
-    VectorLengthRange(m_pValues, m_range);
+    if (m_pFloats)
+        VectorLengthRange(m_pFloats, m_range);
+    else
+        VectorLengthRange(m_pValues, m_range);
 }
 
 void WqDataPartVectorResult::ConvertFloatUndefined()
 {
-    if (!m_pValues)
+    if (!GetValues())
         return;
     bool changed = false;
     const int n = m_pValues->GetCount();
@@ -296,6 +388,7 @@ void WqDataPartVectorResult::ConvertFloatUndefined()
 
 bool WqDataPartVectorResult::ComputeNodeAverages(const WqDataFEMPart* pPart)
 {
+    GetValues();
     const int valueCount = GetNumValues();
     if (valueCount <= 0)
         return true;
@@ -415,10 +508,58 @@ WqDataPartDisplacements::WqDataPartDisplacements() {}
 WqDataPartDisplacements::~WqDataPartDisplacements()
 {
     WqRefCountClass::ReleaseSafe(m_pNodes);
+    delete m_pFloats;
+}
+
+WqNodes* WqDataPartDisplacements::GetNodes() const
+{
+    if (m_pFloats)
+    {
+        const int n = m_pFloats->GetCount();
+        WqNodes* nodes = new (std::nothrow) WqNodes(false, false);
+        if (!nodes)
+            return nullptr;
+        nodes->AddRef();
+        if (!nodes->Resize(n) || (n > 0 && !nodes->GetCoordinates()))
+        {
+            nodes->Release();
+            return nullptr;
+        }
+        const WqVectorFloat* from = m_pFloats->GetData();
+        WqVector* to = n > 0 ? nodes->GetCoordinates()->GetData() : nullptr;
+        for (int i = 0; i < n; ++i)
+            to[i] = WqVector(from[i].x, from[i].y, from[i].z);
+        nodes->CoordinatesChanged();
+        WqRefCountClass::ReleaseSafe(m_pNodes);
+        m_pNodes = nodes;
+        delete m_pFloats;
+        m_pFloats = nullptr;
+    }
+    return m_pNodes;
+}
+
+void WqDataPartDisplacements::SetFloatPositions(WqVectorFloatArray* pPositions)
+{
+    if (pPositions != m_pFloats)
+    {
+        delete m_pFloats;
+        m_pFloats = pPositions;
+    }
+    WqRefCountClass::ReleaseSafe(m_pNodes);
+    m_pNodes = nullptr;
+}
+
+int WqDataPartDisplacements::GetNumPositions() const
+{
+    if (m_pFloats)
+        return m_pFloats->GetCount();
+    return m_pNodes && m_pNodes->GetCoordinates() ? m_pNodes->GetCoordinates()->GetCount() : 0;
 }
 
 void WqDataPartDisplacements::SetNodes(WqNodes* pNodes)
 {
+    delete m_pFloats;
+    m_pFloats = nullptr;
     if (pNodes == m_pNodes)
         return;
     WqRefCountClass::AddRefSafe(pNodes);
@@ -429,6 +570,7 @@ void WqDataPartDisplacements::SetNodes(WqNodes* pNodes)
 void WqDataPartDisplacements::SetScaleFactor(double factor, const WqNodes* pUndisplaced,
                                              const WqDataPartVectorResult* pVectors)
 {
+    GetNodes();
     if (!m_pNodes || !pUndisplaced || !m_pNodes->GetCoordinates() || !pUndisplaced->GetCoordinates())
         return;
     WqVectorArray& displaced = *m_pNodes->GetCoordinates();

@@ -34,13 +34,20 @@ public:
     ~WqDataPartScalarResult() override;
 
     // Takes ownership of a different list (the present one is deleted); null empties the
-    // present list. The range is recomputed.
+    // present list. The range is recomputed; held floats are dropped.
     void SetValues(WqRealArray* pValues);
     bool CopyValues(const WqRealArray& values);
     bool SetNumValues(int count);
     void SetValue(int index, double value);
-    int GetNumValues() const { return m_pValues->GetCount(); }
-    WqRealArray* GetValues() const { return m_pValues; }
+    int GetNumValues() const { return m_pFloats ? m_pFloats->GetCount() : m_pValues->GetCount(); }
+    // The values as doubles; floats held (SetFloatValues) are widened into them first, once
+    // (out of memory: the array stays empty and the floats are kept).
+    WqRealArray* GetValues() const;
+    // Takes over the values of a state loaded only to be written in single precision as
+    // floats (null: none); the doubles are emptied and the range is the floats'.
+    void SetFloatValues(WqFloatArray* pFloats);
+    // The floats held, or null when the values are doubles.
+    WqFloatArray* GetFloatValues() const { return m_pFloats; }
     // The values in the given mapping: the own values, or the node averages for mapping 1.
     WqRealArray* GetValues(int mapping) const;
     const WqRange& GetRange() const { return m_range; }
@@ -54,7 +61,8 @@ public:
     bool ComputeNodeAverages(const WqDataFEMPart* pPart);
 
 private:
-    WqRealArray* m_pValues;
+    mutable WqRealArray* m_pValues;
+    mutable WqFloatArray* m_pFloats = nullptr;
     WqRange m_range;
     int m_mapping = WQFEM_RESMAPPING_UNKNOWN;
     WqRealArray* m_pNodeAverages = nullptr;
@@ -68,9 +76,20 @@ public:
     ~WqDataPartVectorResult() override;
 
     // Takes ownership of a different list (the present one is deleted); recomputes the range.
+    // Held floats are dropped.
     void SetValues(WqVectorArray* pValues);
-    int GetNumValues() const { return m_pValues ? m_pValues->GetCount() : 0; }
-    WqVectorArray* GetValues() const { return m_pValues; }
+    int GetNumValues() const
+    {
+        return m_pFloats ? m_pFloats->GetCount() : (m_pValues ? m_pValues->GetCount() : 0);
+    }
+    // The vectors as doubles; floats held (SetFloatValues) are widened into them first, once
+    // (out of memory: the floats are kept and the doubles stay as they were).
+    WqVectorArray* GetValues() const;
+    // Takes over the vectors of a state loaded only to be written in single precision as
+    // floats (null: none); the doubles are dropped and the range is the floats'.
+    void SetFloatValues(WqVectorFloatArray* pFloats);
+    // The floats held, or null when the vectors are doubles.
+    WqVectorFloatArray* GetFloatValues() const { return m_pFloats; }
     WqVectorArray* GetValues(int mapping) const;
     const WqRange& GetRange() const { return m_range; }
     int GetMapping() const { return m_mapping; }
@@ -83,7 +102,8 @@ public:
     bool ComputeNodeAverages(const WqDataFEMPart* pPart);
 
 private:
-    WqVectorArray* m_pValues = nullptr;
+    mutable WqVectorArray* m_pValues = nullptr;
+    mutable WqVectorFloatArray* m_pFloats = nullptr;
     WqRange m_range;
     int m_mapping = WQFEM_RESMAPPING_NODE;
     WqVectorArray* m_pNodeAverages = nullptr;
@@ -137,8 +157,18 @@ public:
     WqDataPartDisplacements();
     ~WqDataPartDisplacements() override;
 
+    // Takes a counted reference to the displaced nodes; held floats are dropped.
     void SetNodes(WqNodes* pNodes);
-    WqNodes* GetNodes() const { return m_pNodes; }
+    // The displaced nodes; floats held (SetFloatPositions) are widened into nodes of their
+    // own first, once (out of memory: null, and the floats are kept).
+    WqNodes* GetNodes() const;
+    // Takes over the displaced positions of a state loaded only to be written in single
+    // precision, already narrowed as they will be written (null: none); the nodes are let go.
+    void SetFloatPositions(WqVectorFloatArray* pPositions);
+    // The positions held as floats, or null.
+    WqVectorFloatArray* GetFloatPositions() const { return m_pFloats; }
+    // The number of displaced positions, held either way.
+    int GetNumPositions() const;
     double GetScaleFactor() const { return m_scaleFactor; }
     WqRange& GetRange() { return m_range; }
     // Rescales the displaced positions to the factor, from the undisplaced nodes and, when
@@ -147,7 +177,8 @@ public:
 
 private:
     double m_scaleFactor = 1.0;
-    WqNodes* m_pNodes = nullptr;
+    mutable WqNodes* m_pNodes = nullptr;
+    mutable WqVectorFloatArray* m_pFloats = nullptr;
     WqRange m_range;
 };
 

@@ -24,6 +24,7 @@
 #include "LibUnstructGrid/database/WqODatabaseMetaData.h"
 #include "LibUnstructGrid/storage/WqOIFS.h"
 #include "LibUnstructGrid/fem/WqOMergeNodes.h"
+#include "LibUnstructGrid/base/WqNumeric.h"
 #include "LibUnstructGrid/base/WqProgress.h"
 #include "LibUnstructGrid/base/WqTensor.h"
 
@@ -120,6 +121,28 @@ int PartNodeCount(const QelRElementGroup& group, int element)
 bool TakesFirstComponent(int op)
 {
     return op == WQ_DERIVE_NONE || op == WQ_DERIVE_X || op == WQ_DERIVE_XX;
+}
+
+// A float of the reader as the export writes it once widened and narrowed again: itself,
+// but for a signalling NaN, which the widening quiets.
+inline float Quiet(float f)
+{
+    return f == f ? f : WqNarrowToFloat(static_cast<double>(f));
+}
+
+void QuietNaNs(float* values, int64_t n)
+{
+    for (int64_t i = 0; i < n; ++i)
+        values[i] = Quiet(values[i]);
+}
+
+// Turns the floats of every group of an answer into doubles; false when out of memory.
+bool WidenAnswer(QelRResult& answer)
+{
+    for (int g = 0; g < answer.GetNumGroups(); ++g)
+        if (QelRResultGroup* group = answer.GetGroup(g); group && !group->WidenFloats())
+            return false;
+    return true;
 }
 
 // How many leading components of an item the derive operation reads (INT_MAX: the stride
@@ -1420,6 +1443,10 @@ bool WqDataFEMInterface::GetScalar(const WqFEMResultSpec& spec, WqDataScalarResu
                                    WqError* error)
 {
     WQ_RESULT_REQUEST_START(result, "pResult", "Cannot get scalar result, interface not initialized.")
+    // Values loaded only to be written in single precision stay the reader's floats where
+    // each is taken as it stands; anything derived from them is computed in doubles.
+    const int op = request.source->deriveOperation;
+    request.readerSpec.singlePrecision = GetSinglePrecisionResults() && !m_keepResults && TakesFirstComponent(op);
     bool owned = false;
     QelRResult* answer = FetchResult(request.readerSpec, "Error getting results from reader.", progress, error, &owned);
     WqProgress::EndSubRange(progress, savedRange);
@@ -1431,8 +1458,9 @@ bool WqDataFEMInterface::GetScalar(const WqFEMResultSpec& spec, WqDataScalarResu
     result->RemovePartsFrom(partCount);
     const int mapping = request.info->mappingType;
     const int sections = std::max(1, request.info->GetVectorsPerItem());
-    const int op = request.source->deriveOperation;
     const int offset = request.source->componentOffset;
+    if (!TakesFirstComponent(op) && !WidenAnswer(*answer))
+        return false;
     return ConvertParts(partCount, progress, [&](int i) {
         const WqDataFEMPart* part = request.geometry->GetPart(i);
         const WqIntArray* list = nullptr;
@@ -1447,7 +1475,8 @@ bool WqDataFEMInterface::GetScalar(const WqFEMResultSpec& spec, WqDataScalarResu
         const int stride = group->GetNumComponents();
         const int items = group->GetNumItems();
         const int base = offset * (stride / sections);
-        if (items > 0 && (!group->GetValues() || stride < 1 ||
+        const float* floats = group->GetFloats();
+        if (items > 0 && ((!group->GetValues() && !floats) || stride < 1 ||
                           static_cast<int64_t>(base) + ComponentsNeeded(op, stride) > stride)) {
             Error(WqString::Format(L"Result group %d of reader result %d holds %d components per item, too few "
                                    L"for the requested component",
@@ -1460,12 +1489,32 @@ bool WqDataFEMInterface::GetScalar(const WqFEMResultSpec& spec, WqDataScalarResu
             result->SetPart(i, partResult);
         }
         partResult->SetMapping(StoredMapping(mapping));
-        WqRealArray* values = new WqRealArray;
         // The only part of an answer made for this request takes the reader's values over
         // when they are its own, item for item, just in another order.
         QelRResultGroup* own = answer->GetGroup(groupIndex);
-        if (owned && partCount == 1 && stride == 1 && base == 0 && count == items && TakesFirstComponent(op) &&
-            own->IsMallocData() && (list ? list->GetCount() >= count : first == 0) &&
+        const bool takeAll = owned && partCount == 1 && stride == 1 && base == 0 && count == items &&
+                             (list ? list->GetCount() >= count : first == 0);
+        if (floats) {
+            auto values = std::make_unique<WqFloatArray>();
+            if (takeAll && GatherInPlace(const_cast<float*>(floats), list ? list->GetData() : nullptr, count)) {
+                float* taken = own->TakeMallocFloats();
+                QuietNaNs(taken, count);
+                values->Adopt(taken, count);
+            } else {
+                if (!values->Alloc(count, -1, true))
+                    return false;
+                float* out = values->GetData();
+                for (int k = 0; k < count; ++k) {
+                    const int s = SourceOf(list, first, k);
+                    out[k] = s >= 0 && s < items ? Quiet(floats[static_cast<size_t>(s) * stride + base])
+                                                 : WqNarrowToFloat(WQ_UNDEFINED_VALUE);
+                }
+            }
+            partResult->SetFloatValues(values.release());
+            return true;
+        }
+        WqRealArray* values = new WqRealArray;
+        if (takeAll && TakesFirstComponent(op) && own->IsMallocData() &&
             GatherInPlace(own->GetValues(), list ? list->GetData() : nullptr, count)) {
             values->Adopt(own->TakeMallocData(), count);
             partResult->SetValues(values);
@@ -1492,6 +1541,9 @@ bool WqDataFEMInterface::GetVector(const WqFEMResultSpec& spec, WqDataVectorResu
                                    WqError* error)
 {
     WQ_RESULT_REQUEST_START(result, "pResult", "Cannot get vector result, interface not initialized.")
+    // As for scalars: vectors loaded only to be written in single precision stay the reader's
+    // floats where each is taken as it stands.
+    request.readerSpec.singlePrecision = GetSinglePrecisionResults() && !m_keepResults;
     bool owned = false;
     QelRResult* answer = FetchResult(request.readerSpec, "Error getting result from reader.", progress, error, &owned);
     WqProgress::EndSubRange(progress, savedRange);
@@ -1518,6 +1570,15 @@ bool WqDataFEMInterface::GetVector(const WqFEMResultSpec& spec, WqDataVectorResu
     const int mapping = request.info->mappingType;
     const int sections = std::max(1, request.info->GetVectorsPerItem());
     const int offset = request.source->componentOffset;
+    // Floats serve plain vectors of three components; anything else is made from doubles.
+    bool plain = !tensor && answer->GetNumGroups() > 0;
+    for (int g = 0; plain && g < answer->GetNumGroups(); ++g)
+        if (const QelRResultGroup* group = answer->GetGroup(g))
+            plain = group->GetNumComponents() == 3 * sections && offset == 0 && sections == 1;
+    if (!plain && !WidenAnswer(*answer)) {
+        Error(L"Out of memory while converting a result");
+        return false;
+    }
     return ConvertParts(partCount, progress, [&](int i) {
         const WqDataFEMPart* part = request.geometry->GetPart(i);
         const WqIntArray* list = nullptr;
@@ -1533,7 +1594,8 @@ bool WqDataFEMInterface::GetVector(const WqFEMResultSpec& spec, WqDataVectorResu
         const int items = group->GetNumItems();
         const int w = stride / sections;
         const int base = offset * w;
-        bool fits = !(items > 0 && !group->GetValues());
+        const float* floats = group->GetFloats();
+        bool fits = !(items > 0 && !group->GetValues() && !floats);
         if (tensor)
             fits = fits && (stride == 3 || stride == 6);
         else
@@ -1550,9 +1612,37 @@ bool WqDataFEMInterface::GetVector(const WqFEMResultSpec& spec, WqDataVectorResu
             result->SetPart(i, partResult);
         }
         partResult->SetMapping(StoredMapping(mapping));
+        QelRResultGroup* own = answer->GetGroup(groupIndex);
+        if (floats) {
+            // Only plain vectors of three components come as floats.
+            static_assert(sizeof(WqVectorFloat) == 3 * sizeof(float), "a vector is three floats");
+            auto values = std::make_unique<WqVectorFloatArray>();
+            if (owned && partCount == 1 && count == items && count > 0 &&
+                (list ? list->GetCount() >= count : first == 0) &&
+                GatherInPlace(reinterpret_cast<WqVectorFloat*>(const_cast<float*>(floats)),
+                              list ? list->GetData() : nullptr, count)) {
+                float* taken = own->TakeMallocFloats();
+                QuietNaNs(taken, 3 * static_cast<int64_t>(count));
+                values->Adopt(reinterpret_cast<WqVectorFloat*>(taken), count);
+            } else {
+                if (count > 0 && !values->Alloc(count, -1, true))
+                    return false;
+                const float undefined = WqNarrowToFloat(WQ_UNDEFINED_VALUE);
+                for (int k = 0; k < count; ++k) {
+                    const int s = SourceOf(list, first, k);
+                    if (s < 0 || s >= items) {
+                        (*values)[k] = WqVectorFloat(undefined, undefined, undefined);
+                        continue;
+                    }
+                    const float* c = floats + static_cast<size_t>(s) * 3;
+                    (*values)[k] = WqVectorFloat(Quiet(c[0]), Quiet(c[1]), Quiet(c[2]));
+                }
+            }
+            partResult->SetFloatValues(values.release());
+            return true;
+        }
         WqVectorArray* values = new WqVectorArray;
         // As for scalars: the reader's own vectors are taken over, reordered in place.
-        QelRResultGroup* own = answer->GetGroup(groupIndex);
         static_assert(sizeof(WqVector) == 3 * sizeof(double), "a vector is three doubles");
         if (owned && partCount == 1 && !tensor && stride == 3 && w == 3 && base == 0 && count == items && count > 0 &&
             own->IsMallocData() && (list ? list->GetCount() >= count : first == 0) &&
@@ -1696,11 +1786,10 @@ bool WqDataFEMInterface::GetTensor(const WqFEMResultSpec& spec, WqDataTensorResu
         return group->GetFloats() ? handOver(group->TakeMallocFloats()) : handOver(group->TakeMallocData());
     }
     // Anything else is converted from doubles.
-    for (int g = 0; g < answer->GetNumGroups(); ++g)
-        if (QelRResultGroup* group = answer->GetGroup(g); group && !group->WidenFloats()) {
-            Error(L"Out of memory while converting a result");
-            return false;
-        }
+    if (!WidenAnswer(*answer)) {
+        Error(L"Out of memory while converting a result");
+        return false;
+    }
     return ConvertParts(partCount, progress, [&](int i) {
         const WqDataFEMPart* part = request.geometry->GetPart(i);
         const WqIntArray* list = nullptr;
@@ -1813,13 +1902,42 @@ bool WqDataFEMInterface::GetDisplacement(const WqFEMResultSpec& spec, WqDataDisp
                                    part->GetSourceReference(4), comps));
             return false;
         }
+        const WqVector* own = nodes->GetCoordinates()->GetData();
+        const WqIntArray* sources = nodes->GetSourceIndices();
+        // Displacements loaded only to be written in single precision keep the displaced
+        // positions as the floats they are written as, unless a node has none (which the
+        // database refuses, from the doubles).
+        if (const float* floats = group->GetFloats(); floats && request.readerSpec.singlePrecision) {
+            auto positions = std::make_unique<WqVectorFloatArray>();
+            if (!positions->Alloc(nodeCount, -1, true)) {
+                delete displaced;
+                return false;
+            }
+            WqVectorFloat* to = positions->GetData();
+            bool defined = true;
+            for (int j = 0; j < nodeCount && defined; ++j) {
+                const int s = SourceOf(sources, 0, j);
+                if (s < 0 || s >= group->GetNumNodes()) {
+                    defined = false;
+                    break;
+                }
+                const float* t = floats + 3 * (static_cast<size_t>(offset) + static_cast<size_t>(s) * step);
+                const WqVector v(t[0], t[1], t[2]);
+                defined = !v.IsUndefined();
+                const WqVector p = group->absolutePositions ? v : v + own[j];
+                to[j] = WqVectorFloat(WqNarrowToFloat(p.x), WqNarrowToFloat(p.y), WqNarrowToFloat(p.z));
+            }
+            if (defined) {
+                delete displaced;
+                partResult->SetFloatPositions(positions.release());
+                return true;
+            }
+        }
         if (!displaced->Resize(nodeCount) || !displaced->GetCoordinates()) {
             delete displaced;
             return false;
         }
         WqVector* out = displaced->GetCoordinates()->GetData();
-        const WqVector* own = nodes->GetCoordinates()->GetData();
-        const WqIntArray* sources = nodes->GetSourceIndices();
         const auto displace = [&](const auto* data) {
             for (int j = 0; j < nodeCount; ++j) {
                 const int s = SourceOf(sources, 0, j);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "LibUnstructGrid/base/WqNumeric.h"
 #include "LibUnstructGrid/fem/WqODataElementResult.h"
 #include "LibUnstructGrid/fem/WqODataFEMElements.h"
 #include "LibUnstructGrid/fem/WqODataFEMGeometry.h"
@@ -246,6 +247,62 @@ TEST(FEMResults, VectorAndTensorBasics)
     f->SetValues(Reals(thirteen));
     EXPECT_EQ(f->GetFloatValues(), nullptr);
     EXPECT_EQ(f->GetNumTensors(), 2);
+
+    // Scalars and vectors held as floats: the range is the doubles' (a float beyond 1e308, the
+    // narrowed undefined value, stays out of it); the doubles are made once, when asked for.
+    const float inf = WqNarrowToFloat(kU);
+    Ref<WqDataPartScalarResult> fs(new WqDataPartScalarResult);
+    WqFloatArray* scalarFloats = new WqFloatArray;
+    ASSERT_TRUE(scalarFloats->Alloc(4, -1, true));
+    const float scalarValues[4] = {2.5f, -1.25f, inf, 7.0f};
+    for (int i = 0; i < 4; ++i)
+        (*scalarFloats)[i] = scalarValues[i];
+    fs->SetFloatValues(scalarFloats);
+    EXPECT_EQ(fs->GetNumValues(), 4);
+    EXPECT_EQ(fs->GetFloatValues(), scalarFloats);
+    EXPECT_EQ(fs->GetRange().min, -1.25);
+    EXPECT_EQ(fs->GetRange().max, 7.0);
+    EXPECT_EQ(fs->GetRange().minIndex, 1);
+    ASSERT_EQ(fs->GetValues()->GetCount(), 4);
+    EXPECT_EQ(fs->GetFloatValues(), nullptr);
+    EXPECT_EQ((*fs->GetValues())[0], 2.5);
+    EXPECT_GT((*fs->GetValues())[2], 1e308);
+    fs->SetValue(3, 9.0); // on the doubles now
+    EXPECT_EQ(fs->GetRange().max, 9.0);
+
+    Ref<WqDataPartVectorResult> fv(new WqDataPartVectorResult);
+    WqVectorFloatArray* vectorFloats = new WqVectorFloatArray;
+    ASSERT_TRUE(vectorFloats->Alloc(3, -1, true));
+    (*vectorFloats)[0] = WqVectorFloat(3.0f, 4.0f, 0.0f);
+    (*vectorFloats)[1] = WqVectorFloat(inf, inf, inf);
+    (*vectorFloats)[2] = WqVectorFloat(0.0f, 0.0f, 0.5f);
+    fv->SetFloatValues(vectorFloats);
+    EXPECT_EQ(fv->GetNumValues(), 3);
+    EXPECT_EQ(fv->GetRange().min, 0.5);
+    EXPECT_EQ(fv->GetRange().max, 5.0);
+    ASSERT_NE(fv->GetValues(), nullptr);
+    EXPECT_EQ(fv->GetFloatValues(), nullptr);
+    EXPECT_EQ((*fv->GetValues())[0], WqVector(3.0, 4.0, 0.0));
+    fv->SetFloatValues(new WqVectorFloatArray);
+    EXPECT_EQ(fv->GetNumValues(), 0);
+    fv->SetValues(nullptr);
+    EXPECT_EQ(fv->GetFloatValues(), nullptr);
+
+    // Displaced positions held as floats become nodes of their own when asked for.
+    Ref<WqDataPartDisplacements> fd(new WqDataPartDisplacements);
+    WqVectorFloatArray* positions = new WqVectorFloatArray;
+    ASSERT_TRUE(positions->Alloc(2, -1, true));
+    (*positions)[0] = WqVectorFloat(1.5f, 2.0f, -3.0f);
+    (*positions)[1] = WqVectorFloat(0.25f, 0.0f, 1.0f);
+    fd->SetFloatPositions(positions);
+    EXPECT_EQ(fd->GetNumPositions(), 2);
+    const WqNodes* moved = fd->GetNodes();
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(fd->GetFloatPositions(), nullptr);
+    EXPECT_EQ(fd->GetNodes(), moved);
+    ASSERT_EQ(moved->GetNumNodes(), 2);
+    EXPECT_EQ((*moved->GetCoordinates())[1], WqVector(0.25, 0.0, 1.0));
+    EXPECT_EQ(fd->GetNumPositions(), 2);
 
     Ref<WqDataTensorResult> tr(new WqDataTensorResult);
     EXPECT_EQ(tr->GetTensorType(), 99);

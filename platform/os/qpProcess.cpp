@@ -67,6 +67,14 @@ void releaseFreeMemory()
         malloc_trim(0);
 }
 
+void releaseHolesBeforeLargeBlock(std::size_t bytes)
+{
+    static std::atomic<bool> released{false};
+    if (bytes < kHolesReleasedBeforeBytes || released.exchange(true))
+        return;
+    malloc_trim(0);
+}
+
 namespace {
 
 // The size of a transparent huge page: the system's own figure, 2 MiB when it tells none.

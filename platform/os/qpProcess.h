@@ -35,6 +35,16 @@ void keepFreedMemoryForReuse();
 // nothing once keepFreedMemoryForReuse was called: the next steps take that memory again.
 void releaseFreeMemory();
 
+// Before the first block of at least kHolesReleasedBeforeBytes that a process allocates
+// (once per process): gives the pages of all freed memory back to the system, also where
+// the process keeps freed memory for reuse. A model read leaves holes under the memory that
+// stays (its source's arrays, freed once converted); a block that large cannot use them and
+// takes fresh memory at the heap's top, so without this the holes would add to the peak for
+// as long as the process runs. Arrays already allocated keep their pages; later ones that
+// take a hole fault its pages in anew.
+constexpr std::size_t kHolesReleasedBeforeBytes = 16u * 1024 * 1024;
+void releaseHolesBeforeLargeBlock(std::size_t bytes);
+
 // Blocks of at least this many bytes are worth backing with huge pages.
 constexpr std::size_t kHugePagesMinBytes = 4u * 1024 * 1024;
 

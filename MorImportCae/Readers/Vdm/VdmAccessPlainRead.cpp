@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/os/qpProcess.h"
 #include "LibUnstructGrid/storage/WqOArray.h"
 #include "MorImportCae/Readers/Vdm/VdmAccess.h"
 #include "MorImportCae/Readers/Vdm/VdmResultInfo.h"
@@ -164,6 +165,8 @@ int VdmAccess::readPlainResult(int datasetIndexOfResult, const VdmResultInfo* in
     // is the state load's to take or to refuse.
     if (total != ds->length || total > INT_MAX)
         return kPlainNotPlain;
+    // A state's largest result cannot use the holes that the model's read left in the heap.
+    qplatform::releaseHolesBeforeLargeBlock(static_cast<std::size_t>(total) * (floats ? 4 : 8));
     if (floats ? !floats->Alloc(static_cast<int>(total), -1, true) : !values.Alloc(static_cast<int>(total), -1, true))
         return kPlainFailed;
 

@@ -12,6 +12,7 @@
 
 #include "LibCore/gznAssert.h"
 #include "LibCore/gznString.h"
+#include "LibUnstructGrid/base/WqNumeric.h"
 #include "LibUnstructGrid/base/WqElementType.h"
 #include "LibUnstructGrid/database/WqODatabaseMetaData.h"
 #include "LibUnstructGrid/fem/WqODataFEMGeometry.h"
@@ -739,6 +740,7 @@ TEST_F(VdmReaderTest, HandedOverAndCopiedBuffersGiveTheLibrarysValues)
         for (int node = 0; node < 8; ++node)
             for (int q = 0; q < 6; ++q)
                 stress.push_back(100.0f * (e + 1) + 10.0f * node + q);
+    bool onePart = false; // all elements in part 1: a part's values may be the library's buffer
     const auto build = [&](KitTestLib* l) {
         vis_Connect* c = vis_ConnectBegin();
         vis_ConnectDef(c, kNodes, kElements);
@@ -754,7 +756,7 @@ TEST_F(VdmReaderTest, HandedOverAndCopiedBuffersGiveTheLibrarysValues)
             vis_ConnectSetTopology(c, e, VIS_SHAPE_HEX, 2, 0, 0);
             vis_ConnectSetElemNode(c, e, hex);
             vis_ConnectSetElemAssoc(c, VIS_ASSOC_USERID, e, 10 + e);
-            vis_ConnectSetElemAssoc(c, VIS_ASSOC_PART, e, e <= 2 ? 1 : 2);
+            vis_ConnectSetElemAssoc(c, VIS_ASSOC_PART, e, e <= 2 || onePart ? 1 : 2);
         }
         KitTestLibDefineModel(l, c, nullptr);
         l->connect = c;
@@ -780,6 +782,7 @@ TEST_F(VdmReaderTest, HandedOverAndCopiedBuffersGiveTheLibrarysValues)
     struct Outcome
     {
         std::vector<std::vector<std::vector<double>>> vectors, scalars, tensors, moved;
+        int floatParts = 0; // part results of the four kinds held as floats
     };
     const auto read = [&](bool keepResults, bool singlePrecision = false) {
         Outcome out;
@@ -798,7 +801,7 @@ TEST_F(VdmReaderTest, HandedOverAndCopiedBuffersGiveTheLibrarysValues)
         geometry->AddRef();
         const int geometryId = face->GetMetaDataBuilder().FindApiGeometryId(0, 0);
         EXPECT_TRUE(opened && face->GetGeometry(WqFEMGeometrySpec(geometryId, 1000, 0), geometry, nullptr, nullptr));
-        EXPECT_EQ(geometry->GetNumParts(), 2);
+        EXPECT_EQ(geometry->GetNumParts(), onePart ? 1 : 2);
         // The result of a kind whose name begins so, taken at its first state.
         const auto spec = [&](int kind, const std::wstring& name) {
             WqFEMResultSpec s;
@@ -830,6 +833,11 @@ TEST_F(VdmReaderTest, HandedOverAndCopiedBuffersGiveTheLibrarysValues)
         EXPECT_TRUE(face->GetDisplacement(spec(WQ_RESTYPE_DISPLACEMENT, L"Displacement"), displaced, nullptr, nullptr));
         for (int p = 0; p < geometry->GetNumParts(); ++p) {
             std::vector<std::vector<double>> v, s, t, m;
+            // Asked for first: reading the values as doubles widens them.
+            out.floatParts += (displaced->GetPart(p) && displaced->GetPart(p)->GetFloatPositions()) +
+                              (vectors->GetPart(p) && vectors->GetPart(p)->GetFloatValues()) +
+                              (scalars->GetPart(p) && scalars->GetPart(p)->GetFloatValues()) +
+                              (tensors->GetPart(p) && tensors->GetPart(p)->GetFloatValues());
             const WqNodes* dn = displaced->GetPart(p) ? displaced->GetPart(p)->GetNodes() : nullptr;
             for (int i = 0; dn && dn->GetCoordinates() && i < dn->GetCoordinates()->GetCount(); ++i) {
                 const WqVector& x = (*dn->GetCoordinates())[i];
@@ -868,8 +876,36 @@ TEST_F(VdmReaderTest, HandedOverAndCopiedBuffersGiveTheLibrarysValues)
         EXPECT_EQ(handed.vectors, other->vectors);
         EXPECT_EQ(handed.scalars, other->scalars);
         EXPECT_EQ(handed.tensors, other->tensors);
-        EXPECT_EQ(handed.moved, other->moved);
     }
+    EXPECT_EQ(handed.moved, copied.moved);
+    EXPECT_EQ(handed.floatParts + copied.floatParts, 0);
+    // Single precision: every kind held as floats, the displaced positions as the floats
+    // they are written as (the doubles' positions narrowed).
+    EXPECT_EQ(singles.floatParts, 8);
+    std::vector<std::vector<std::vector<double>>> narrowed = handed.moved;
+    for (auto& part : narrowed) {
+        for (auto& position : part)
+            for (double& x : position)
+                x = WqNarrowToFloat(x);
+        std::sort(part.begin(), part.end());
+    }
+    EXPECT_EQ(singles.moved, narrowed);
+
+    // One part: the values taken over from the library's buffers, as doubles or floats.
+    onePart = true;
+    const Outcome whole = read(false), wholeSingles = read(false, true);
+    EXPECT_EQ(wholeSingles.floatParts, 4);
+    EXPECT_EQ(whole.vectors, wholeSingles.vectors);
+    EXPECT_EQ(whole.scalars, wholeSingles.scalars);
+    EXPECT_EQ(whole.tensors, wholeSingles.tensors);
+    ASSERT_EQ(whole.vectors.size(), 1u);
+    std::vector<std::vector<double>> all;
+    for (const Outcome* o : {&handed})
+        for (const auto& part : o->scalars)
+            all.insert(all.end(), part.begin(), part.end());
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end()); // the parts share a face of nodes
+    EXPECT_EQ(whole.scalars[0], all);
 
     // Against the library's values: each part holds the nodes of its two elements (the
     // faces x = 0 .. 2 for the first part, x = 2 .. 4 for the second) and the element
