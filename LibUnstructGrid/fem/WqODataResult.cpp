@@ -18,6 +18,23 @@ inline WqVector UndefinedVector() { return WqVector(kUndefined, kUndefined, kUnd
 // The single-precision undefined marker as a double.
 const double kFloatUndefined = double(2.99e38f);
 
+// Widens the floats a result holds into its doubles, once: the floats go when the doubles
+// could be made (out of memory, both stay as they are).
+void WidenHeldFloats(WqFloatArray*& floats, WqRealArray& values)
+{
+    if (!floats)
+        return;
+    const int n = floats->GetCount();
+    if (!values.Alloc(n, -1, true))
+        return;
+    const float* from = floats->GetData();
+    double* to = values.GetData();
+    for (int i = 0; i < n; ++i)
+        to[i] = from[i];
+    delete floats;
+    floats = nullptr;
+}
+
 // Calls add(node) for every node that value number `position` of the mapping reaches, in
 // the order the values of the mapping are laid out; returns the number of values consumed
 // by the whole part. Node indices outside the node count are skipped.
@@ -80,19 +97,7 @@ WqDataPartScalarResult::~WqDataPartScalarResult()
 
 WqRealArray* WqDataPartScalarResult::GetValues() const
 {
-    if (m_pFloats)
-    {
-        const int n = m_pFloats->GetCount();
-        if (m_pValues->Alloc(n, -1, true))
-        {
-            const float* from = m_pFloats->GetData();
-            double* to = m_pValues->GetData();
-            for (int i = 0; i < n; ++i)
-                to[i] = from[i];
-            delete m_pFloats;
-            m_pFloats = nullptr;
-        }
-    }
+    WidenHeldFloats(m_pFloats, *m_pValues);
     return m_pValues;
 }
 
@@ -455,19 +460,7 @@ WqDataPartTensorResult::~WqDataPartTensorResult()
 
 WqRealArray* WqDataPartTensorResult::GetValues() const
 {
-    if (m_pFloats)
-    {
-        const int n = m_pFloats->GetCount();
-        if (m_pValues->Alloc(n, -1, true))
-        {
-            const float* from = m_pFloats->GetData();
-            double* to = m_pValues->GetData();
-            for (int i = 0; i < n; ++i)
-                to[i] = from[i];
-            delete m_pFloats;
-            m_pFloats = nullptr;
-        }
-    }
+    WidenHeldFloats(m_pFloats, *m_pValues);
     return m_pValues;
 }
 
