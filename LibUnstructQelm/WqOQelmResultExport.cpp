@@ -787,7 +787,8 @@ bool QelmDatabaseExport::WriteTensorResultValuesBlock(const WqDataPartTensorResu
 bool QelmDatabaseExport::WriteDisplacementResultValuesBlock(const WqDataPartDisplacements* result, int mapToBlockId,
                                                             const WqIntArray* indexMap)
 {
-    // The displaced nodes are the part's own node list: copied, never taken.
+    // Positions held as floats are the result's own; displaced nodes are the part's own node
+    // list: copied, never taken.
     if (WqVectorFloatArray* held = result->GetFloatPositions())
         return WriteVectorFloatsBlock(held, mapToBlockId, indexMap, "Displacement result values block write error");
     return WriteVectorValuesBlock(result->GetNodes() ? result->GetNodes()->GetCoordinates() : nullptr, mapToBlockId,

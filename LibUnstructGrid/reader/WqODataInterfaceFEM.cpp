@@ -1459,8 +1459,10 @@ bool WqDataFEMInterface::GetScalar(const WqFEMResultSpec& spec, WqDataScalarResu
     const int mapping = request.info->mappingType;
     const int sections = std::max(1, request.info->GetVectorsPerItem());
     const int offset = request.source->componentOffset;
-    if (!TakesFirstComponent(op) && !WidenAnswer(*answer))
+    if (!TakesFirstComponent(op) && !WidenAnswer(*answer)) {
+        Error(L"Out of memory while converting a result");
         return false;
+    }
     return ConvertParts(partCount, progress, [&](int i) {
         const WqDataFEMPart* part = request.geometry->GetPart(i);
         const WqIntArray* list = nullptr;
@@ -1571,10 +1573,10 @@ bool WqDataFEMInterface::GetVector(const WqFEMResultSpec& spec, WqDataVectorResu
     const int sections = std::max(1, request.info->GetVectorsPerItem());
     const int offset = request.source->componentOffset;
     // Floats serve plain vectors of three components; anything else is made from doubles.
-    bool plain = !tensor && answer->GetNumGroups() > 0;
+    bool plain = !tensor && sections == 1 && offset == 0 && answer->GetNumGroups() > 0;
     for (int g = 0; plain && g < answer->GetNumGroups(); ++g)
         if (const QelRResultGroup* group = answer->GetGroup(g))
-            plain = group->GetNumComponents() == 3 * sections && offset == 0 && sections == 1;
+            plain = group->GetNumComponents() == 3;
     if (!plain && !WidenAnswer(*answer)) {
         Error(L"Out of memory while converting a result");
         return false;
@@ -1917,10 +1919,9 @@ bool WqDataFEMInterface::GetDisplacement(const WqFEMResultSpec& spec, WqDataDisp
             bool defined = true;
             for (int j = 0; j < nodeCount && defined; ++j) {
                 const int s = SourceOf(sources, 0, j);
-                if (s < 0 || s >= group->GetNumNodes()) {
-                    defined = false;
+                defined = s >= 0 && s < group->GetNumNodes();
+                if (!defined)
                     break;
-                }
                 const float* t = floats + 3 * (static_cast<size_t>(offset) + static_cast<size_t>(s) * step);
                 const WqVector v(t[0], t[1], t[2]);
                 defined = !v.IsUndefined();
