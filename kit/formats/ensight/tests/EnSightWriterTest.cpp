@@ -16,7 +16,6 @@
 #include "kit/elements/results/vis_RType.h"
 #include "kit/elements/shapes/vis_Shape.h"
 #include "kit/formats/ensight/tests/EnSightTestFiles.h"
-#include "kit/manager/vdm_LMan.h"
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/objects/vis_Model.h"
 #include "kit/model/objects/vis_Object.h"
@@ -145,6 +144,20 @@ protected:
         return vdm_DataFunError(m_df);
     }
     std::string text(const std::string& name) { return KitTestReadFile(path(name)); }
+    // Writes the states and ends them with their result properties: the first error code.
+    int writeStates(std::vector<std::pair<vis_State*, vis_RProp*>>& states)
+    {
+        int code = 0;
+        for (auto& [state, rprop] : states) {
+            vdm_DataFunWriteState(m_df, rprop, state);
+            const int error = vdm_DataFunError(m_df);
+            code = code ? code : error;
+            vis_RPropEnd(rprop);
+            vis_StateEnd(state);
+        }
+        states.clear();
+        return code;
+    }
 };
 
 std::vector<std::vector<float>> Values(int n, int per, float scale)
@@ -341,30 +354,11 @@ TEST_F(EnSightWriterTest, TheSamplesReadBackEqual)
         // The values are written from states the library manager loads.
         vdm_DataFunClose(m_df);
         ASSERT_EQ(openPath(dir + name), 0);
-        vdm_LMan* lman = vdm_LManBegin();
-        vdm_LManSetObject(lman, VDM_LMAN_DATAFUN, m_df);
-        std::vector<std::pair<vis_State*, vis_RProp*>> states;
-        void* gridfun = nullptr;
-        vis_ModelGetObject(model, VIS_OBJ_GRIDFUN, &gridfun);
-        for (const std::string& n : results) {
-            vis_State* state = vis_StateBegin();
-            vis_StateSetObject(state, VIS_OBJ_GRIDFUN, gridfun);
-            vis_RProp* rprop = vis_RPropBegin();
-            vis_RPropSetDatasetName(rprop, n.c_str());
-            vdm_LManLoadState(lman, state, rprop);
-            ASSERT_EQ(vsy_ObjectError(lman), 0) << n;
-            states.emplace_back(state, rprop);
-        }
-        vdm_LManEnd(lman);
+        std::vector<std::pair<vis_State*, vis_RProp*>> states = LoadStates(m_df, model, results);
         vdm_DataFunClose(m_df);
         ASSERT_EQ(create(path("again.case")), 0);
         ASSERT_EQ(writeModel(model), 0);
-        for (auto& [state, rprop] : states) {
-            vdm_DataFunWriteState(m_df, rprop, state);
-            ASSERT_EQ(vdm_DataFunError(m_df), 0);
-            vis_RPropEnd(rprop);
-            vis_StateEnd(state);
-        }
+        ASSERT_EQ(writeStates(states), 0);
         ASSERT_EQ(finish(), 0);
 
         ASSERT_EQ(openPath(path("again.case")), 0);
@@ -589,20 +583,7 @@ TEST_F(EnSightWriterTest, TheChangingSampleReadsBackWithEveryStep)
                 s.values[n] = readFloats(n);
             }
         ASSERT_FALSE(results.empty()) << k;
-        void* gridfun = nullptr;
-        vis_ModelGetObject(s.model, VIS_OBJ_GRIDFUN, &gridfun);
-        vdm_LMan* lman = vdm_LManBegin();
-        vdm_LManSetObject(lman, VDM_LMAN_DATAFUN, m_df);
-        for (const std::string& n : results) {
-            vis_State* state = vis_StateBegin();
-            vis_StateSetObject(state, VIS_OBJ_GRIDFUN, gridfun);
-            vis_RProp* rprop = vis_RPropBegin();
-            vis_RPropSetDatasetName(rprop, n.c_str());
-            vdm_LManLoadState(lman, state, rprop);
-            ASSERT_EQ(vsy_ObjectError(lman), 0) << n;
-            s.states.emplace_back(state, rprop);
-        }
-        vdm_LManEnd(lman);
+        s.states = LoadStates(m_df, s.model, results);
         steps.push_back(std::move(s));
     }
     vdm_DataFunLibDataset(m_df, 3, 0);
@@ -611,12 +592,7 @@ TEST_F(EnSightWriterTest, TheChangingSampleReadsBackWithEveryStep)
     ASSERT_EQ(create(path("again.case")), 0);
     for (Step& s : steps) {
         ASSERT_EQ(writeModel(s.model), 0);
-        for (auto& [state, rprop] : s.states) {
-            vdm_DataFunWriteState(m_df, rprop, state);
-            ASSERT_EQ(vdm_DataFunError(m_df), 0);
-            vis_RPropEnd(rprop);
-            vis_StateEnd(state);
-        }
+        ASSERT_EQ(writeStates(s.states), 0);
     }
     ASSERT_EQ(finish(), 0);
 

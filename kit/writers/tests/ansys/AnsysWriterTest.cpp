@@ -875,14 +875,23 @@ TEST_F(AnsysWriter, TheLibraryWritesTheModelItsDeferredOpenNamed)
     KitTestEndModel(model);
 }
 
+// N commands of n nodes stacked in layers of four: node k at ((k-1) % 2, (k-1) / 2 % 2,
+// (k-1) / 4), so that nodes 1 to 8 make a unit brick.
+std::string BlockNodes(int n)
+{
+    std::string out;
+    for (int k = 1; k <= n; ++k)
+        out += "N," + std::to_string(k) + "," + std::to_string((k - 1) % 2) + "," + std::to_string(((k - 1) / 2) % 2) +
+               "," + std::to_string((k - 1) / 4) + "\n";
+    return out;
+}
+
 // A hand-made deck: bricks (one of them a degenerate tetrahedron), shells with a section,
 // an isotropic material, components, restraints, nodal forces and a constraint equation.
 TEST_F(AnsysWriter, AHandMadeDeckReadsBackEqual)
 {
     std::string deck = "/PREP7\nET,1,SOLID185\nET,2,SHELL181\n";
-    for (int k = 1; k <= 12; ++k)
-        deck += "N," + std::to_string(k) + "," + std::to_string((k - 1) % 2) + "," + std::to_string(((k - 1) / 2) % 2) +
-                "," + std::to_string((k - 1) / 4) + "\n";
+    deck += BlockNodes(12);
     deck += "TYPE,1\nMAT,1\n"
             "EN,1,1,2,4,3,5,6,8,7\n"
             "EN,2,5,6,8,8,9,9,9,9\n"
@@ -922,9 +931,7 @@ TEST_F(AnsysWriter, AHandMadeDeckReadsBackEqual)
 TEST_F(AnsysWriter, ConstraintEquationsAreWrittenBackAndReadBackEqual)
 {
     std::string deck = "/PREP7\nET,1,SOLID185\n";
-    for (int k = 1; k <= 8; ++k)
-        deck += "N," + std::to_string(k) + "," + std::to_string((k - 1) % 2) + "," + std::to_string(((k - 1) / 2) % 2) +
-                "," + std::to_string((k - 1) / 4) + "\n";
+    deck += BlockNodes(8);
     deck += "TYPE,1\nMAT,1\nEN,1,1,2,4,3,5,6,8,7\n"
             "/SOLU\nANTYPE,STATIC\n"
             "CE,1,0,5,UX,1,6,UX,-1\n"
@@ -1044,9 +1051,7 @@ TEST_F(AnsysWriter, InitialConditionsRbe3MassesBeamsAndThermalLoads)
 TEST_F(AnsysWriter, ASolidAfterAShellTakesNoSection)
 {
     std::string deck = "/PREP7\nET,1,SOLID185\nET,2,SHELL181\n";
-    for (int k = 1; k <= 8; ++k)
-        deck += "N," + std::to_string(k) + "," + std::to_string((k - 1) % 2) + "," + std::to_string(((k - 1) / 2) % 2) +
-                "," + std::to_string((k - 1) / 4) + "\n";
+    deck += BlockNodes(8);
     deck += "MAT,1\nTYPE,2\nSECNUM,2\nEN,1,1,2,4,3\nTYPE,1\nSECNUM,0\nEN,2,1,2,4,3,5,6,8,7\n"
             "SECTYPE,2,SHELL\nSECDATA,0.5,1\nMP,EX,1,2.1e5\n";
     const std::string text = roundTrip(write("order.cdb", deck), m_dir + "/order_written.cdb");
