@@ -1,7 +1,7 @@
 // The XDB open: the three directory walks, the support entities (time and frequency
 // lists, eigenvalues, node pools, ply tables, equivalence tables), the model finishing,
 // constraints and loads; the reading of the model datasets; the close.
-#include "kit/formats/nastran/results/vdm_NASLibXdb.h"
+#include "kit/formats/nastran/results/xdb/vdm_NASLibXdb.h"
 
 #include <cstdio>
 #include <cstring>
@@ -13,9 +13,9 @@
 #include "kit/datasets/vdm_Library.h"
 #include "kit/datasets/vdm_LibraryDef.h"
 #include "kit/formats/nastran/results/vdm_NASLib.h"
-#include "kit/formats/nastran/results/vdm_NASLibXdbResult.h"
+#include "kit/formats/nastran/results/xdb/vdm_NASLibXdbResult.h"
 #include "kit/formats/nastran/results/vdm_NASLoc.h"
-#include "kit/formats/nastran/results/vdm_NASxdbio.h"
+#include "kit/formats/nastran/results/xdb/vdm_NASxdbio.h"
 #include "kit/formats/nastran/vdm_NASFilBuild.h"
 #include "kit/formats/nastran/vdm_NASFilGeom.h"
 #include "kit/formats/nastran/vdm_NASFilProp.h"

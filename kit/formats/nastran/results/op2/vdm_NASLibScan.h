@@ -14,7 +14,7 @@
 #include <cstring>
 
 #include "kit/formats/nastran/results/vdm_NASLib.h"
-#include "kit/formats/nastran/results/vdm_NASLibio.h"
+#include "kit/formats/nastran/results/op2/vdm_NASLibio.h"
 #include "kit/system/vsy_Error.h"
 
 struct vdm_Dataset;

@@ -6,7 +6,7 @@
 
 #include "kit/elements/results/vis_RType.h"
 #include "kit/formats/nastran/results/vdm_NASLib.h"
-#include "kit/formats/nastran/results/vdm_NASLibScan.h"
+#include "kit/formats/nastran/results/op2/vdm_NASLibScan.h"
 
 namespace {
 

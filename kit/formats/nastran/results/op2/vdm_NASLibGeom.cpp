@@ -10,9 +10,9 @@
 
 #include "kit/elements/shapes/vis_Shape.h"
 #include "kit/formats/nastran/results/vdm_NASLib.h"
-#include "kit/formats/nastran/results/vdm_NASLibControl.h"
-#include "kit/formats/nastran/results/vdm_NASLibio.h"
-#include "kit/formats/nastran/results/vdm_NASLibSuper.h"
+#include "kit/formats/nastran/results/op2/vdm_NASLibControl.h"
+#include "kit/formats/nastran/results/op2/vdm_NASLibio.h"
+#include "kit/formats/nastran/results/op2/vdm_NASLibSuper.h"
 #include "kit/formats/nastran/vdm_NASFilBuild.h"
 #include "kit/formats/nastran/vdm_NASFilElemTable.h"
 #include "kit/formats/nastran/vdm_NASFilMat.h"
