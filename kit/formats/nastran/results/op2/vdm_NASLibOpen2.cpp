@@ -491,5 +491,6 @@ void vdm_NASLib_OpenOUTPUT2(vdm_NASLib* lib, std::int64_t* position, int* more)
             ProcessBlock(lib, block, trailer);
         }
     }
+    vdm_NASLib_LinkRotationAngles(lib);
     vdm_NASLib_CountDatasets(lib);
 }
