@@ -119,6 +119,7 @@ struct vdm_ABAFilInstance
     vsy_IntHash* nodehash; // owned
     vsy_IntHash* elemhash; // owned
     vsy_IntHash* systems;  // part coordinate system -> its main copy, owned, made on first use
+    int partelems;         // the part's elements when the first scan copied them
 };
 
 struct vdm_ABAFilLog;

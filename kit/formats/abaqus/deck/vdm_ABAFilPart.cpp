@@ -8,8 +8,8 @@
 // model: nodes placed by the instance, elements, sets named "assembly.instance.set" (first
 // scan); the element associations of later keywords, element-entity sets and surfaces, then
 // coordinate systems, element properties with their materials (shared by name) and element
-// orientations (third scan); the part's coupling elements, made once the deck has been read
-// (after the part's completion). The record of an instance maps the part's user ids to the
+// orientations (third scan); the part's coupling elements (those of its kinematic couplings
+// and its surface couplings), once the deck has been read and the part completed. The record of an instance maps the part's user ids to the
 // main model's indices, so that later lines reach the copies by "instance.id" or inside the
 // instance's block by plain ids.
 #include <algorithm>
@@ -255,6 +255,22 @@ bool PlaceElement(vdm_ABAFil* fil, vis_Connect* from, int e, int index, NodeMap 
 
 // ------------------------------------------------------------------ third scan
 
+// A copy's entity types, its name, "Type", "Spec" and internal flag (the stored user
+// integer) from the part's set.
+void CopySetTraits(vis_IdTran* from, vis_IdTran* to, const char* name)
+{
+    int parent = 0, child = 0, value = 0;
+    vis_IdTranGetEntType(from, &parent, &child);
+    vis_IdTranSetEntType(to, parent, child);
+    vis_IdTranSetName(to, name);
+    vis_IdTranGetType(from, &value);
+    vis_IdTranSetType(to, value);
+    vis_IdTranGetSpec(from, &value);
+    vis_IdTranSetSpec(to, value);
+    vis_IdTranGetUserInt(from, &value);
+    vis_IdTranSetUserInt(to, value);
+}
+
 // The main copy of a part's node surface. The surface's own node set is made in the second
 // scan, after the first scan's copies, and kept by number only: its copy is made here, its
 // nodes mapped through their user ids in the set's order, under its qualified name and the
@@ -276,16 +292,7 @@ vis_IdTran* CopyNodeSurface(vdm_ABAFil* fil, vdm_ABAFil* part, const vdm_ABAFilI
         vdm_ABAFil_OutOfMemory(fil, "Surface");
         return nullptr;
     }
-    int parent = 0, child = 0, value = 0;
-    vis_IdTranGetEntType(set, &parent, &child);
-    vis_IdTranSetEntType(copy, parent, child);
-    vis_IdTranSetName(copy, qualified);
-    vis_IdTranGetType(set, &value);
-    vis_IdTranSetType(copy, value);
-    vis_IdTranGetSpec(set, &value);
-    vis_IdTranSetSpec(copy, value);
-    vis_IdTranGetUserInt(set, &value);
-    vis_IdTranSetUserInt(copy, value);
+    CopySetTraits(set, copy, qualified);
     bool ok = true;
     for (int i = 1; ok && i <= size; ++i) {
         int node = 0;
@@ -398,16 +405,7 @@ bool CopyEntitySet(vdm_ABAFil* fil, vdm_ABAFil* part, const vdm_ABAFilInstance* 
         vdm_ABAFil_OutOfMemory(fil, "Set");
         return false;
     }
-    int parent = 0, child = 0, value = 0;
-    vis_IdTranGetEntType(set, &parent, &child);
-    vis_IdTranSetEntType(copy, parent, child);
-    vis_IdTranSetName(copy, qualified);
-    vis_IdTranGetType(set, &value);
-    vis_IdTranSetType(copy, value);
-    vis_IdTranGetSpec(set, &value);
-    vis_IdTranSetSpec(copy, value);
-    vis_IdTranGetUserInt(set, &value);
-    vis_IdTranSetUserInt(copy, value);
+    CopySetTraits(set, copy, qualified);
     int last = 0;
     for (int i = 1; i <= size; ++i) {
         int element = 0, ent = 0;
@@ -1016,6 +1014,7 @@ bool vdm_ABAFil_InstanceCopy(vdm_ABAFil* fil, vdm_ABAFilInstance* instance)
         elems[e] = index;
     }
     vsy_Free(list);
+    instance->partelems = part->numelems;
     ok = ok && !vdm_ABAFil_Failed(fil, to);
     if (ok) {
         // What the part's elements make of the model.
@@ -1173,17 +1172,16 @@ bool vdm_ABAFil_InstanceProps(vdm_ABAFil* fil, vdm_ABAFilInstance* instance)
     return !vdm_ABAFil_Failed(fil, to) && fil->ierr == 0;
 }
 
-bool vdm_ABAFil_InstanceCouplings(vdm_ABAFil* fil, vdm_ABAFilInstance* instance, int first)
+bool vdm_ABAFil_InstanceCouplings(vdm_ABAFil* fil, vdm_ABAFilInstance* instance)
 {
     vdm_ABAFil* part = PartOf(fil, instance);
-    if (!part || first > part->numelems)
-        return part != nullptr;
-    if (!vdm_ABAFil_ChargeCopy(fil, std::int64_t(part->numelems) - first + 1))
+    if (!part)
         return false;
     PropCopy p{fil, part, instance};
     vis_Connect* from = part->connect;
     vdm_ABAFilArray<int> nodes;
-    for (int e = first; e <= part->numelems; ++e) {
+    // The elements after those the first scan copied: made by the part's later keywords.
+    for (int e = instance->partelems + 1; e <= part->numelems; ++e) {
         int* own = nullptr;
         int n = 0;
         vis_ConnectElemNodePtr(from, e, &n, &own);
@@ -1200,6 +1198,8 @@ bool vdm_ABAFil_InstanceCouplings(vdm_ABAFil* fil, vdm_ABAFilInstance* instance,
         }
         if (!all || n < 1)
             continue; // a node the instance does not hold: the coupling has no copy
+        if (!vdm_ABAFil_ChargeCopy(fil, n))
+            return false;
         const int number = ElemAssoc(from, VIS_ASSOC_PROPERTY, e);
         const int property = number != 0 ? MainProperty(p, number) : 0;
         if (number != 0 && property == 0)

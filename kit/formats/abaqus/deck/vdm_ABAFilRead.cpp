@@ -450,19 +450,19 @@ void vdm_ABAFil_ReadInput(vdm_ABAFil* fil, int* partbased)
         return;
     // What names surfaces becomes contact pairs and coupling elements now that every
     // surface exists: the model's first, then the couplings of each part, which every
-    // instance of the part then takes as copies of its own.
+    // instance of the part then takes as copies of its own (with the part's kinematic
+    // couplings, made after the instances' first copies).
     vdm_ABAFil_Complete(fil, false);
     vsy_DictionaryVisit(fil->parts, [&](const char* name, void* value) {
         auto* part = static_cast<vdm_ABAFil*>(value);
-        const int first = part->numelems + 1;
         vdm_ABAFil_Complete(part, true);
         if (part->ierr != 0 && fil->ierr == 0)
             fil->ierr = part->ierr;
-        if (fil->ierr == 0 && part->numelems >= first)
+        if (fil->ierr == 0)
             vsy_DictionaryVisit(fil->instances, [&](const char*, void* record) {
                 auto* instance = static_cast<vdm_ABAFilInstance*>(record);
                 if (instance->partname && std::strcmp(instance->partname, name) == 0)
-                    vdm_ABAFil_InstanceCouplings(fil, instance, first);
+                    vdm_ABAFil_InstanceCouplings(fil, instance);
                 return fil->ierr == 0;
             });
         return fil->ierr == 0;
