@@ -368,17 +368,9 @@ TEST_F(AbaqusDeckParts, NodeSurfacesAndCouplingsOfAPartReachEveryInstance)
         SCOPED_TRACE(instance);
         // The node surface under the instance's name, on the instance's nodes, with its weights.
         const std::string edge = std::string("A.") + instance + ".EDGE";
+        EXPECT_EQ(setIndices(edge, false, m_fil->surfaces),
+                  (std::vector<int>{nodeOf(instance, 1), nodeOf(instance, 2), nodeOf(instance, 3)}));
         void* found = nullptr;
-        vsy_DictionaryLookup(m_fil->surfaces, edge.c_str(), &found);
-        ASSERT_NE(found, nullptr);
-        auto* surface = static_cast<vis_IdTran*>(found);
-        int n = 0;
-        vis_IdTranCount(surface, 0, &n);
-        std::vector<int> nodes(static_cast<std::size_t>(n));
-        for (int k = 1; k <= n; ++k)
-            vis_IdTranGetId(surface, k, &nodes[static_cast<std::size_t>(k - 1)]);
-        EXPECT_EQ(nodes, (std::vector<int>{nodeOf(instance, 1), nodeOf(instance, 2), nodeOf(instance, 3)}));
-        found = nullptr;
         vsy_DictionaryLookup(m_fil->surfweights, edge.c_str(), &found);
         ASSERT_NE(found, nullptr);
         double w[3] = {0, 0, 0};
