@@ -138,11 +138,11 @@ void DefLoadKind(vdm_Library* library, const vdm_LoadKind* k, int c, int n, i64 
     vdm_Dataset* ds = vdm_LibraryDefDesc(library, k->ids[VDM_LOADKIND_VALUES], name, values, k->values, n,
                                          complex ? SYS_DOUBLECOMPLEX : SYS_DOUBLE, g, k->description);
     if (ds) {
-        vdm_DatasetUpdateDataType(ds, k->datatype);
         if (k->loadclass != 1)
             vdm_DatasetAddAttValc(ds, "Structure", k->loadclass == 4   ? "ElementNode"
                                                    : k->loadclass == 2 ? "ElementEdgeNode"
                                                                        : "ElementFaceNode");
+        vdm_DatasetUpdateDataType(ds, k->datatype);
         AddText(ds, "Link.Index", index);
     }
     if (!tids)

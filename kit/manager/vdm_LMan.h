@@ -35,7 +35,8 @@ enum {
     LMAN_PARAM3 = 3,
     LMAN_SAVEMODELPRECISION = 5, // 2 single, 0 the model's own, else double
     LMAN_NODEORDER = 6,          // nonzero: quadratic connectivity reordered while loading
-    LMAN_NODATA = 7,             // nonzero: undefined result values are marked and skipped
+    LMAN_NODATA = 7,             // nonzero: undefined result values are marked by the library and
+                                 // skipped while loading (a saved state marks them always)
     LMAN_LIBCONNECT = 8,         // nonzero: first ask the library for a connectivity it owns
     LMAN_STATEPRECISION = 9,     // 2 single, 4 double, 0 by the dataset's data type
     LMAN_LOADCASES = 11,

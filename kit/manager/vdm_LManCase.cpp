@@ -351,7 +351,16 @@ bool LoadLCase(const Ctx& ctx, vsy_HashTable* hash, int index, vis_GridFun* grid
         }
     } else if (const vdm_LoadKind* k = vdm_LoadKindOf(loadclass, kind)) {
         Data values;
-        ok = ctx.readAt(index, kValues, "ptr_case", &values) && LoadLoadKind(ctx, lc, k, values, n);
+        ok = ctx.readAt(index, kValues, "ptr_case", &values);
+        // The node loads of a complex case as a saved model holds them: doubles, each
+        // value's real and imaginary parts side by side, in rows twice the kind's.
+        if (ok && loadclass == 1 && values.datatype == SYS_DOUBLE && values.rows == 2 * k->values &&
+            values.length % 2 == 0) {
+            values.datatype = SYS_DOUBLECOMPLEX;
+            values.rows /= 2;
+            values.length /= 2;
+        }
+        ok = ok && LoadLoadKind(ctx, lc, k, values, n);
     }
     vis_LCaseSetComplexMode(lc, 1);
     return ok;

@@ -291,7 +291,6 @@ void vdm_LManSaveState(vdm_LMan* lman, vis_State* state, vis_RProp* rprop)
     const int single = lman->param[LMAN_SAVESTATEPRECISION] == 2 ||
                        (lman->param[LMAN_SAVESTATEPRECISION] == 0 && state->precision == 2);
     const int dstype = single ? (complex ? SYS_COMPLEX : SYS_FLOAT) : (complex ? SYS_DOUBLECOMPLEX : SYS_DOUBLE);
-    const bool nodata = lman->param[LMAN_NODATA] != 0;
     std::vector<double> dvalues;
     std::vector<float> fvalues;
     try {
@@ -310,8 +309,10 @@ void vdm_LManSaveState(vdm_LMan* lman, vis_State* state, vis_RProp* rprop)
     for (std::size_t k = 0; k < entities.size(); ++k) {
         const int id = entities[k];
         const int n = words[k];
-        if (!status[static_cast<std::size_t>(id)] && nodata) {
-            // The undefined marker: every bit set in the width of the written type.
+        if (!status[static_cast<std::size_t>(id)]) {
+            // The undefined marker (every bit set in the width of the written type), whatever
+            // the manager's undefined-value setting: the entity keeps its place, and a zero
+            // would read back as a value.
             if (single)
                 std::memset(&fvalues[static_cast<std::size_t>(pos)], 0xFF, sizeof(float) * static_cast<std::size_t>(n));
             else

@@ -5,6 +5,7 @@
 // pairs) are laid out by the model definers (kit/datasets/vdm_LibraryDef.h) into a scratch
 // library and their values served from the objects (vdm_DatasetReadModel), so that the
 // saved datasets are exactly those the library manager loads back.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -17,6 +18,7 @@
 #include "kit/datasets/vdm_Dataset.h"
 #include "kit/datasets/vdm_Library.h"
 #include "kit/datasets/vdm_LibraryDef.h"
+#include "kit/datasets/vdm_ModelLayout.h"
 #include "kit/elements/shapes/vis_Shape.h"
 #include "kit/manager/vdm_DatasetReadModel.h"
 #include "kit/manager/vdm_LMan.h"
@@ -80,15 +82,106 @@ std::vector<int> Keys(vsy_HashTable* table, bool ordered)
     return keys;
 }
 
-// Writes every dataset the definers put into the scratch library, with its attributes
-// (the definers' own check sums left out) and the values the server gives.
-void Replay(vdm_DataFun* df, vdm_Library* scratch, const Objects& o, const char* name, vdm_LMan* lman)
+// Whether an attribute the definers give a dataset is saved. The saved layout differs from
+// the one a format library publishes in three places: the values, masters, table ids and
+// dot types of a restraint case and the table ids of loads carry no index link (the case's
+// type flags and load values carry it); distributed loads carry no "Structure"; a set
+// carries no check sum of the definers' (they add theirs after the set's own user values,
+// so a set's own "CheckSum" value, as a loaded set holds it, stays).
+bool Saved(int id, const char* attname, int a, int natt)
+{
+    const bool link = std::strcmp(attname, "Link.Index") == 0;
+    switch (id) {
+    case 1111: // REST.DISP.N
+    case 1114: // REST.MAST.N
+    case 1120: // REST.TID.N
+    case 1121: // REST.DOT.N
+    case 1117: // REST.ELEM.DISP.N
+        return !link;
+    case 1019: // SET.ELEM.T
+    case 1021: // SET.NODE.T
+    case 1024: // SET.ELEM.FACE.T, SET.ELEM.EDGE.T
+        return a != natt - 1 || std::strcmp(attname, "CheckSum") != 0;
+    default:
+        break;
+    }
+    int part = 0;
+    if (const vdm_LoadKind* k = vdm_LoadKindById(id, &part)) {
+        if (part == VDM_LOADKIND_TIDS)
+            return !link;
+        if (part == VDM_LOADKIND_VALUES && (k->loadclass == 2 || k->loadclass == 3))
+            return std::strcmp(attname, "Structure") != 0;
+    }
+    return true;
+}
+
+// The node loads of a complex case are saved as doubles, the real and imaginary parts of
+// each value side by side in rows twice the kind's (the bytes of the complex pairs).
+void SavedShape(int id, i64* length, int* rows, int* type)
+{
+    int part = 0;
+    const vdm_LoadKind* k = vdm_LoadKindById(id, &part);
+    if (k && k->loadclass == 1 && part == VDM_LOADKIND_VALUES && *type == SYS_DOUBLECOMPLEX) {
+        *length *= 2;
+        *rows *= 2;
+        *type = SYS_DOUBLE;
+    }
+}
+
+// The block of its case a dataset of a case belongs to, by its identifier; each block is a
+// case group of its own. Restraint cases: 0 the name, 1 the nodes, 2 the elements. Initial
+// conditions: 0 the values, 1 the rates. Load cases, written block by block over all cases:
+// 0 the name and the node loads, 1 the accelerations, 2 the distributed loads, 3 the
+// element loads. Multipoint constraints and contact pairs: one block, 0.
+int CaseBlock(int id)
+{
+    switch (id) {
+    case 1112: case 1110: case 1113: case 1111: case 1114: case 1120: case 1121:
+        return 1; // REST.INDEX.T, REST.COMP.N, REST.TAG.T, REST.DISP.N, REST.MAST.N, REST.TID.N, REST.DOT.N
+    case 1118: case 1116: case 1119: case 1117:
+        return 2; // REST.ELEM.INDEX.T, REST.ELEM.COMP.E, REST.ELEM.TAG.T, REST.ELEM.DISP.N
+    case 1193: case 1194: case 1195:
+        return 1; // INIT.DOFDOT.N, INIT.DOFDOT.INDX.T, INIT.DOFDOT.TAG.T
+    case 1123:
+        return 1; // LOAD.ACCL.T
+    default:
+        break;
+    }
+    int part = 0;
+    if (const vdm_LoadKind* k = vdm_LoadKindById(id, &part))
+        return k->loadclass == 1 ? 0 : k->loadclass == 4 ? 3 : 2;
+    return 0;
+}
+
+// The place of a distributed load's datasets among those of its case: by kind, then edges
+// before faces (0 for every other dataset).
+int DistributedRank(int id)
+{
+    int part = 0;
+    const vdm_LoadKind* k = vdm_LoadKindById(id, &part);
+    return k && (k->loadclass == 2 || k->loadclass == 3) ? 2 * k->kind + (k->loadclass == 3) : 0;
+}
+
+int DatasetId(vdm_Library* library, int index)
+{
+    vdm_Dataset* d = nullptr;
+    int id = 0;
+    vdm_LibraryGetDataset(library, index, &d);
+    vdm_DatasetGetId(d, &id);
+    return id;
+}
+
+// The datasets of the scratch library that a replay of `block` writes (every one for -1),
+// in the order they are written.
+std::vector<int> Selected(vdm_Library* scratch, int block)
 {
     int count = 0;
     vdm_LibraryGetNumDataset(scratch, &count);
     // The real-valued stream of a property family leads its group, as stored files have it.
     std::vector<int> order;
     for (int i = 0; i < count; ++i) {
+        if (block >= 0 && CaseBlock(DatasetId(scratch, i)) != block)
+            continue;
         vdm_Dataset* d = nullptr;
         vdm_LibraryGetDataset(scratch, i, &d);
         char dsname[VDM_DATASET_NAME];
@@ -100,6 +193,18 @@ void Replay(vdm_DataFun* df, vdm_Library* scratch, const Objects& o, const char*
         else
             order.push_back(i);
     }
+    std::stable_sort(order.begin(), order.end(), [scratch](int a, int b) {
+        return DistributedRank(DatasetId(scratch, a)) < DistributedRank(DatasetId(scratch, b));
+    });
+    return order;
+}
+
+// Writes the datasets the definers put into the scratch library (those of `block` of a
+// case, every one for -1), with the attributes the saved layout keeps and the values the
+// server gives.
+void Replay(vdm_DataFun* df, vdm_Library* scratch, const std::vector<int>& order, const Objects& o,
+            const char* name, vdm_LMan* lman)
+{
     for (int i : order) {
         if (lman->ierr)
             break;
@@ -131,6 +236,7 @@ void Replay(vdm_DataFun* df, vdm_Library* scratch, const Objects& o, const char*
             return;
         }
         int index = -1;
+        SavedShape(id, &length, &rows, &type);
         vdm_DataFunDefDataset(df, dsname, length, rows, columns, type, &index);
         int natt = 0;
         vdm_LibraryGetNumAttributes(scratch, i, &natt);
@@ -138,7 +244,7 @@ void Replay(vdm_DataFun* df, vdm_Library* scratch, const Objects& o, const char*
             char attname[VDM_ATTRIBUTE_NAME];
             int attlength = 0, atttype = 0;
             vdm_LibraryInqAttribute(scratch, i, a, attname, &attlength, &atttype);
-            if (std::strcmp(attname, "CheckSum") == 0)
+            if (!Saved(id, attname, a, natt))
                 continue;
             std::vector<unsigned char> value(static_cast<std::size_t>(attlength > 0 ? attlength : 1) * 8 + 16, 0);
             vdm_LibraryGetAttValue(scratch, i, a, value.data());
@@ -150,9 +256,12 @@ void Replay(vdm_DataFun* df, vdm_Library* scratch, const Objects& o, const char*
     }
 }
 
-// A scratch library filled by `define`, replayed into the interface object.
+// A scratch library filled by `define`, replayed into the interface object: every dataset,
+// or those of a block of a case in the case's group "Case <key>" when `group` is set (no
+// group when the block has nothing to write).
 template <typename Define>
-void Family(vdm_DataFun* df, const Objects& o, const char* name, vdm_LMan* lman, Define define)
+void Family(vdm_DataFun* df, const Objects& o, const char* name, vdm_LMan* lman, Define define, int block = -1,
+            bool group = false, int key = 0)
 {
     if (lman->ierr)
         return;
@@ -163,7 +272,12 @@ void Family(vdm_DataFun* df, const Objects& o, const char* name, vdm_LMan* lman,
     }
     vdm_LibraryDef(scratch, "save", VDM_LIBRARY_MEMORY);
     define(scratch);
-    Replay(df, scratch, o, name, lman);
+    const std::vector<int> order = Selected(scratch, block);
+    if (!order.empty()) {
+        vdm_LManSaveGroupCase(df, group, key);
+        Replay(df, scratch, order, o, name, lman);
+        vdm_LManSaveGroupEnd(df, group);
+    }
     vdm_LibraryEnd(scratch);
 }
 
@@ -479,24 +593,30 @@ void vdm_LManSaveModelBody(vis_Model* model, int precision, int casegroups, vdm_
     }
     family(Has(o.tcurve), 2560, [&](vdm_Library* l) { vdm_LibraryDefTCurve(o.tcurve, l); });
 
-    // Cases, one "Case %d" group per case with the option.
-    auto cases = [&](vsy_HashTable* table, int group, bool groups, bool ordered, auto define) {
+    // Cases, block by block (CaseBlock), each block in a "Case %d" group with the option:
+    // case after case, or, for load cases, block after block over all cases.
+    auto cases = [&](vsy_HashTable* table, int group, bool groups, bool ordered, int blocks, bool passes,
+                     auto define) {
         if (!Has(table) || lman->ierr)
             return;
         vdm_LManSaveGroupName(df, group);
-        for (int key : Keys(table, ordered)) {
-            vdm_LManSaveGroupCase(df, groups && casegroups, key);
-            Family(df, o, name, lman, [&](vdm_Library* l) { define(l, key); });
-            vdm_LManSaveGroupEnd(df, groups && casegroups);
-        }
+        const std::vector<int> keys = Keys(table, ordered);
+        const auto write = [&](int key, int block) {
+            Family(df, o, name, lman, [&](vdm_Library* l) { define(l, key); }, block, groups && casegroups, key);
+        };
+        for (int outer = 0; outer < (passes ? blocks : static_cast<int>(keys.size())); ++outer)
+            for (int inner = 0; inner < (passes ? static_cast<int>(keys.size()) : blocks); ++inner)
+                write(keys[static_cast<std::size_t>(passes ? inner : outer)], passes ? outer : inner);
         vdm_LManSaveGroupEnd(df, 1);
     };
-    cases(o.rcase, 2330, true, false, [&](vdm_Library* l, int key) { vdm_LibraryDefRCase(l, o.rcase, key, nnode); });
-    cases(o.icase, 2340, true, false, [&](vdm_Library* l, int key) { vdm_LibraryDefICase(l, o.icase, key, nnode); });
-    cases(o.mcase, 2550, true, false, [&](vdm_Library* l, int key) { vdm_LibraryDefMCase(l, o.mcase, key); });
-    cases(o.lcase, 2320, true, false,
+    cases(o.rcase, 2330, true, false, 3, false,
+          [&](vdm_Library* l, int key) { vdm_LibraryDefRCase(l, o.rcase, key, nnode); });
+    cases(o.icase, 2340, true, false, 2, false,
+          [&](vdm_Library* l, int key) { vdm_LibraryDefICase(l, o.icase, key, nnode); });
+    cases(o.mcase, 2550, true, false, 1, false, [&](vdm_Library* l, int key) { vdm_LibraryDefMCase(l, o.mcase, key); });
+    cases(o.lcase, 2320, true, false, 4, true,
           [&](vdm_Library* l, int key) { vdm_LibraryDefLCase(l, o.lcase, key, 6, nnode, nelem); });
-    cases(o.cpair, 2600, false, true,
+    cases(o.cpair, 2600, false, true, 1, false,
           [&](vdm_Library* l, int key) { vdm_LibraryDefCPair(l, o.cpair, key, nnode, nelem); });
     Going(lman, df);
     vdm_DataFunCloseGroup(df);

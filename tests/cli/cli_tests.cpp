@@ -13,6 +13,13 @@
 #include "LibUnstructGrid/storage/WqOIFS.h"
 #include "LibUnstructQelm/reader/WqOQelmInterface.h"
 #include "MorUnstructGrid/DataSourceQelm.h"
+#include "MorUnstructGrid/UnstructGridModel.h"
+#include "MorUnstructGrid/UnstructGridModel_p.h"
+#include "LibUnstructGrid/beam/WqBeamCrossSection.h"
+#include "LibUnstructGrid/beam/WqFEMElementExpansions.h"
+#include "LibUnstructQelm/WqOQelmAccess.h"
+#include "LibUnstructQelm/WqOQelmBlocks.h"
+#include "LibUnstructQelm/WqOQelmDatabase.h"
 #include "MorImportCae/Readers/tests/ForgeFixture.h"
 #include "kit/formats/cgns/tests/CgnsSampleMesh.h"
 #include "kit/formats/fluent/tests/FluentSampleSections.h"
@@ -1483,6 +1490,142 @@ TEST_F(Conversion, UniversalFileGroupsBecomeElementSets)
 // A universal file with a physical property table, a beam section, a material, load and
 // restraint sets, symmetry and thermal groups converts with its whole mesh: a hexahedron,
 // a shell and two beams of a fore-end section (which get a property of their own).
+// A viewer of Qelm files is the one caller of two operations that the conversion never
+// uses: the data source's set-up of precomputed items (cutting planes, iso-surfaces and
+// iso-volumes into the model) and the beam cross-section shapes' surfaces (Tessellate). The
+// conversion writes neither precomputed items nor cross sections, so a writer of the format
+// adds them to a converted sample (the beam deck): a cutting plane of the file's case, a
+// pipe section for every beam and its direction. The viewer then opens the file, sets up
+// the precomputed items, loads the first state and builds every beam's surface from its
+// part's expansion: each end ring lies round its end node, at the pipe's radius.
+TEST_F(Conversion, AViewerReadsPrecomputedItemsAndBeamSurfacesOfAConvertedFile)
+{
+    const std::string input = std::string(QUENDOR_TESTDATA_DIR) + "/abaqus/b31h.inp";
+    if (access(input.c_str(), R_OK) != 0)
+        GTEST_SKIP() << "no sample " << input;
+    const std::string output = path("beams.qelm");
+    const RunResult r = runQuendor(m_dir, {input, "-out", output});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+
+    // The writer's part: the element block again with a cross section per beam, the cross
+    // sections and a precomputed cutting plane of the case.
+    int beams = 0;
+    {
+        QelmAccess qa;
+        ASSERT_TRUE(qa.Open(WqString(output.c_str()), WQZIP_ACCESS_UPDATE));
+        QelmInfoCase caseInfo;
+        ASSERT_TRUE(qa.GetCase(0, &caseInfo));
+        QelmInfoDatabase databaseInfo;
+        ASSERT_TRUE(qa.GetDatabaseByID(caseInfo.databaseId, &databaseInfo));
+        QelmDatabase db(&qa);
+        ASSERT_TRUE(db.Parse(databaseInfo.documentPath, nullptr));
+        ASSERT_EQ(db.GetNumBlocks(QELM_BLOCK_ELEMENTS), 1);
+        auto* elements = dynamic_cast<QelmElementBlock*>(db.GetBlock(QELM_BLOCK_ELEMENTS, 0));
+        ASSERT_NE(elements, nullptr);
+        ASSERT_TRUE(elements->ReadBlock());
+        elements->SetCrossSectionsID(1);
+        elements->SetNumEccPerElement(0);
+        for (int g = 0; g < elements->GetNumElementGroups(); ++g) {
+            QelmElementBlockGroup* group = elements->GetElementGroup(g);
+            if (group->type != WQFEM_ELEM_BEAM)
+                continue;
+            for (int e = 0; e < group->count; ++e) {
+                group->crossSectionMapping.Add(0);
+                group->directions.Add(WqVectorFloat(0, 0, 1));
+            }
+            beams += group->count;
+        }
+        ASSERT_GT(beams, 0);
+        ASSERT_TRUE(elements->WriteBlock());
+        auto* sections = new QelmCrossSectionsBlock(&db, 1);
+        sections->AddRef();
+        auto* pipe = new QelmCrossSection();
+        pipe->type = 1;
+        const char* names[] = {"OffsetY", "OffsetZ", "OuterDiameter", "Thickness"};
+        const float values[] = {0, 0, 2, 0.2f};
+        for (int k = 0; k < 4; ++k) {
+            pipe->values.Add(values[k]);
+            pipe->names.Add(WqString(names[k]));
+        }
+        sections->AddCrossSection(pipe);
+        ASSERT_TRUE(sections->WriteBlock());
+        sections->Release();
+        auto* plane = new QelmPrecomputedCuttingPlaneBlock(&db, 1);
+        plane->AddRef();
+        plane->SetCaseID(caseInfo.id);
+        plane->SetCuttingPlaneID(4);
+        plane->SetPoint(WqVector(0, 0, 0.5));
+        plane->SetNormal(WqVector(0, 0, 1));
+        ASSERT_TRUE(plane->WriteBlock());
+        plane->Release();
+        ASSERT_TRUE(db.WriteTOC());
+        ASSERT_TRUE(qa.Close());
+    }
+
+    // The viewer's part.
+    mor::PtrRef<mor::ug::DataSourceQelm> ds(new mor::ug::DataSourceQelm(999));
+    mor::ug::Error error;
+    ASSERT_TRUE(ds->open(output.c_str(), &error)) << error.code();
+    mor::PtrRef<mor::ug::UnstructGridModel> model(new mor::ug::UnstructGridModel);
+    ds->setupPrecomputedItems(model.get());
+    ASSERT_EQ(model->cuttingPlaneCount(), 1u);
+    EXPECT_TRUE(model->cuttingPlane(0)->isPrecomputed());
+    EXPECT_EQ(model->cuttingPlane(0)->priv()->parameters()->GetId(), 4);
+    EXPECT_EQ(model->cuttingPlane(0)->priv()->parameters()->GetPoint().z, 0.5);
+    EXPECT_EQ(model->isosurfaceCount(), 0u);
+
+    WqDatabase* db = ds->wqDatabase();
+    ASSERT_NE(db, nullptr);
+    ASSERT_GE(db->GetMetaData()->GetStateInfos().GetCount(), 1);
+    WqStateSpec spec;
+    ASSERT_TRUE(db->AddState(db->GetMetaData()->GetStateInfos()[0]->GetId(), spec, false));
+    WqDataState* state = db->GetState(0);
+    ASSERT_NE(state, nullptr);
+    int tessellated = 0;
+    for (int m = 0; m < state->GetNumModels(); ++m) {
+        const WqDataFEMGeometry* geometry = state->GetModelAt(m)->GetGeometry();
+        for (int p = 0; geometry && p < geometry->GetNumParts(); ++p) {
+            const WqDataFEMPart* part = geometry->GetPart(p);
+            const WqDataFEMElements* elements = part->GetElements();
+            const WqFEMElementExpansions* x = elements ? elements->GetElementExpansion() : nullptr;
+            if (!x)
+                continue;
+            const WqVectorArray* coordinates = part->GetNodes()->GetCoordinates();
+            for (int e = 0; e < elements->GetNumElements(); ++e) {
+                const int index = x->GetCrossSectionIndices()[e];
+                if (index < 0 || elements->GetNumElementNodes(e) != 2)
+                    continue;
+                const int* nodes = elements->GetElementNodes(e);
+                const WqVector a = (*coordinates)[nodes[0]], b = (*coordinates)[nodes[1]];
+                std::vector<int> triangles, vertexNodes;
+                std::vector<gzn::Vector3<float>> vertices;
+                x->GetCrossSection(index)->Tessellate(a, b, x->GetDirections()[e], WqVector(0, 0, 0),
+                                                      WqVector(0, 0, 0), 0.0f, nodes[0], nodes[1], triangles,
+                                                      vertices, vertexNodes, false);
+                // The outer tube of the pipe: 8 vertices round each end at radius 1, in the
+                // plane through the end node across the beam.
+                ASSERT_EQ(vertices.size(), 64u);
+                ASSERT_EQ(triangles.size(), 3u * 64u);
+                const double length = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y) +
+                                                (b.z - a.z) * (b.z - a.z));
+                for (int v = 0; v < 16; ++v) {
+                    const WqVector& end = v < 8 ? a : b;
+                    EXPECT_EQ(vertexNodes[static_cast<std::size_t>(v)], v < 8 ? nodes[0] : nodes[1]);
+                    const double dx = vertices[static_cast<std::size_t>(v)].x - end.x,
+                                 dy = vertices[static_cast<std::size_t>(v)].y - end.y,
+                                 dz = vertices[static_cast<std::size_t>(v)].z - end.z;
+                    EXPECT_NEAR(std::sqrt(dx * dx + dy * dy + dz * dz), 1.0, 1e-4) << e << " " << v;
+                    EXPECT_NEAR((dx * (b.x - a.x) + dy * (b.y - a.y) + dz * (b.z - a.z)) / length, 0.0, 1e-4)
+                        << e << " " << v;
+                }
+                ++tessellated;
+            }
+        }
+    }
+    EXPECT_EQ(tessellated, beams);
+    ds->close();
+}
+
 TEST_F(Conversion, UniversalFileWithPropertiesAndCasesConverts)
 {
     auto i10 = [](std::initializer_list<int> v) {

@@ -16,12 +16,15 @@
 #include "kit/datasets/vdm_Library.h"
 #include "kit/libraries/vdm_MemLib.h"
 #include "kit/libraries/vdm_NatLib.h"
+#include "kit/elements/shapes/vis_Shape.h"
 #include "kit/manager/vdm_DatasetReadModel.h"
 #include "kit/manager/vdm_LMan.h"
 #include "kit/model/connect/vis_Connect.h"
+#include "kit/model/connect/vis_GridFun.h"
 #include "kit/model/connect/vis_IdTran.h"
 #include "kit/model/objects/vis_ASurf.h"
 #include "kit/model/objects/vis_GProp.h"
+#include "kit/model/objects/vis_LCase.h"
 #include "kit/model/objects/vis_Model.h"
 #include "kit/model/objects/vis_TCurve.h"
 #include "kit/model/objects/vis_Object.h"
@@ -127,6 +130,39 @@ struct Target
         const std::size_t per = s.type == SYS_DOUBLECOMPLEX || s.type == SYS_COMPLEX ? 2 : 1;
         std::vector<T> out(static_cast<std::size_t>(s.length) * per);
         vdm_DataFunReadDataset(df, find(name), out.data());
+        return out;
+    }
+    // Each dataset as "NAME length rows columns type" followed by its attributes other than
+    // "Model" and "Description", text values after '='.
+    std::vector<std::string> layout()
+    {
+        std::vector<std::string> out;
+        int n = 0;
+        vdm_LibraryGetNumDataset(library(), &n);
+        for (int i = 0; i < n; ++i) {
+            char name[VDM_DATASET_NAME];
+            std::int64_t length = 0;
+            int rows = 0, columns = 0, type = 0, natt = 0;
+            vdm_LibraryInqDataset(library(), i, name, &length, &rows, &columns, &type);
+            std::string line = std::string(name) + " " + std::to_string(length) + " " + std::to_string(rows) + " " +
+                               std::to_string(columns) + " " + std::to_string(type);
+            vdm_LibraryGetNumAttributes(library(), i, &natt);
+            for (int a = 0; a < natt; ++a) {
+                char attname[VDM_ATTRIBUTE_NAME];
+                int attlength = 0, atttype = 0;
+                vdm_LibraryInqAttribute(library(), i, a, attname, &attlength, &atttype);
+                const std::string att = attname;
+                if (att == "Model" || att == "Description")
+                    continue;
+                line += " " + att;
+                if (atttype == SYS_HOLLERITH) {
+                    char value[VDM_ATTRIBUTE_VALUE] = {};
+                    vdm_LibraryGetAttValue(library(), i, a, value);
+                    line += std::string("=") + value;
+                }
+            }
+            out.push_back(line);
+        }
         return out;
     }
     std::string text(const char* name, const char* attribute)
@@ -736,10 +772,20 @@ TEST_F(LManSaveTest, CaseGroupsFollowTheOption)
                               "+Initial Condition Cases", "+Multipoint Constraint Cases", "+Load Cases",
                               "+Contact Pairs"})
             EXPECT_EQ(Count(gGroups, g), 1) << g;
-        // Restraint cases 1 and 2, initial conditions 1, constraints 1, loads 1 and 2; never
-        // for contact pairs.
-        EXPECT_EQ(Count(gGroups, "+Case 1"), option ? 4 : 0);
-        EXPECT_EQ(Count(gGroups, "+Case 2"), option ? 2 : 0);
+        // A group per block of a case: restraint case 1 its name, nodes and elements, case 2
+        // its nodes; initial conditions 1 its values and rates; constraints 1; load case 1
+        // its name with node loads, accelerations, distributed and element loads, case 2
+        // its node and distributed loads; never for contact pairs.
+        EXPECT_EQ(Count(gGroups, "+Case 1"), option ? 10 : 0);
+        EXPECT_EQ(Count(gGroups, "+Case 2"), option ? 3 : 0);
+        if (option) {
+            // Loads block by block over the cases (case 2 comes first in the table).
+            const auto loads = std::find(gGroups.begin(), gGroups.end(), "+Load Cases");
+            ASSERT_NE(loads, gGroups.end());
+            const std::vector<std::string> passes(loads + 1, loads + 13);
+            EXPECT_EQ(passes, (std::vector<std::string>{"+Case 2", "-", "+Case 1", "-", "+Case 1", "-", "+Case 2", "-",
+                                                        "+Case 1", "-", "+Case 1", "-"}));
+        }
 
         // The case layouts.
         EXPECT_GE(target.find("REST.INDEX.T:1"), 0);
@@ -758,6 +804,390 @@ TEST_F(LManSaveTest, CaseGroupsFollowTheOption)
         EXPECT_EQ(target.shape("CONT.SLAV.AREA.N:1").length, target.shape("CONT.SLAV.NODE.T:1").length);
         EXPECT_EQ(target.values<int>("CONT.MAST.ASURF.T:2"), (std::vector<int>{1}));
     }
+}
+
+} // namespace
+
+namespace {
+
+// The test model saved into a memory library: every dataset as the model savers lay it out,
+// name, length, rows, entities, data type and the attributes beside "Model" and
+// "Description", in the order written.
+TEST_F(LManSaveTest, TheSavedLayoutIsTheSaversOne)
+{
+    load();
+    Target target;
+    ASSERT_EQ(save(target, model), 0);
+    expectNoReport();
+    const std::vector<std::string> expected = {
+        // Parameters, units, global property, coordinate systems.
+        "PARAMETER.INT.T 200 1 200 1",
+        "PARAMETER.HOL.T 200 1 200 3",
+        "UNITS.TYPE.T 12 12 1 1",
+        "UNITS.T 7 7 1 4",
+        "GLOB.T 1 1 1 4",
+        "GLOB.FLAG.T 26 1 26 1",
+        "GLOB.INT.T 10 1 10 1",
+        "GLOB.HOL.T 24 1 24 3",
+        "CSYS.T 24 12 2 4",
+        "CSYS.TYPE.T 2 1 2 1",
+        "CSYS.ID.T 2 1 2 1",
+        // The mesh: coordinates, node associations, connectivity, face normals, type names,
+        // element associations, parts; the element data arrays.
+        "X.N 36 3 12 4 Contents=Position DataType=Vector",
+        "NODE.TYPE.N 12 1 12 1",
+        "DOF.CID.N 12 1 12 1",
+        "NID.N 12 1 12 1",
+        "ELEM.SIZE.E 7 1 7 1",
+        "ELEM.NODE.EL 40 1 7 1 Structure=ElementNode",
+        "ELEM.SHAP.E 7 1 7 1",
+        "ELEM.MIJK.E 21 3 7 1",
+        "INDX.ELEM.NORM.FACE.T 2 2 1 1",
+        "ELEM.NORM.FACE.EFN 12 3 1 4 Link.Index=INDX.ELEM.NORM.FACE.T",
+        "ELEM.TYPE.HOL.E 14 2 7 3",
+        "ELEM.TYPE.E 7 1 7 1",
+        "MID.E 7 1 7 1",
+        "ERS.CID.E 7 1 7 1",
+        "EID.E 7 1 7 1",
+        "PARTNAME.ID.T 2 1 2 1",
+        "PARTNAME.T 40 20 2 3",
+        "ERS.VEC.E 21 3 7 2",
+        "THICKNESS.EL 40 1 7 4",
+        // Sets: the name, then the set's own values (the "CheckSum" the loaded sets hold as
+        // a value of their own; the definers' second one is not written); an entity set
+        // with "Type" and "Spec".
+        "SET.NODE.T:3 3 1 3 1 Name=Base Color CheckSum",
+        "SET.ELEM.T:5 2 1 2 1 CheckSum",
+        "SET.ELEM.FACE.T:7 4 2 2 1 Name=Skin Type Spec CheckSum",
+        // Materials (with their names), element properties, analytic surfaces in ascending
+        // order, solution properties, curves.
+        "MATL.T 18 1 18 4",
+        "MATL.FLAG.T 80 1 80 1",
+        "MATL.INT.T 2 1 2 1",
+        "MATL.TYPE.T 2 1 2 1",
+        "MATL.ID.T 2 1 2 1",
+        "MATL.NAME.T 40 20 2 3",
+        "PROP.T 8 1 8 4",
+        "PROP.FLAG.T 286 1 286 1",
+        "PROP.INT.T 16 1 16 1",
+        "PROP.HOL.T 6 1 6 3",
+        "PROP.TYPE.T 2 1 2 1",
+        "PROP.ID.T 2 1 2 1",
+        "PROP.NAME.T 40 20 2 3",
+        "ASURF.TYPE.T:1 1 1 1 1",
+        "ASURF.DBL.T:1 11 1 11 4",
+        "ASURF.TYPE.T:2 1 1 1 1",
+        "ASURF.NAME.T:2 20 1 20 3",
+        "ASURF.PNTS.T:2 9 3 3 4",
+        "ASURF.SEGS.T:2 5 1 5 1",
+        "ASURF.SEGTYPE.T:2 2 1 2 1",
+        "ASURF.DBL.T:2 10 1 10 4",
+        "ASURF.TYPE.T:5 1 1 1 1",
+        "ASURF.PNTS.T:5 9 3 3 4",
+        "ASURF.TRIM.T:5 3 1 3 1",
+        "ASURF.TRIMNUM.T:5 1 1 1 1",
+        "ASURF.NURBS.T:5 7 1 7 1",
+        "ASURF.NURBSNUM.T:5 12 6 2 1",
+        "ASURF.NURBSTRIM.T:5 2 1 2 1",
+        "ASURF.DBL.T:5 20 1 20 4",
+        "SOLN.T 5 1 5 4",
+        "SOLN.FLAG.T 164 1 164 1",
+        "SOLN.INT.T 8 1 8 1",
+        "SOLN.HOL.T 23 1 23 3",
+        "SOLN.TYPE.T 2 1 2 1",
+        "SOLN.ID.T 2 1 2 1",
+        "FUNC.T 42 14 3 4",
+        "FUNC.INT.T 6 2 3 1",
+        "FUNC.TYPE.T 3 1 3 1",
+        "FUNC.ID.T 3 1 3 1",
+        // Restraint cases in the table's order: no index link but on the type flags; the
+        // complex case's values as complex pairs, its table ids two per tag.
+        "REST.INDEX.T:2 2 1 2 1",
+        "REST.COMP.N:2 4 2 12 1 Link.Index=REST.INDEX.T:2",
+        "REST.TAG.T:2 2 2 1 1",
+        "REST.DISP.N:2 4 2 12 7",
+        "REST.TID.N:2 8 2 12 1",
+        "REST.NAME.T:1 20 20 1 3",
+        "REST.INDEX.T:1 3 1 3 1",
+        "REST.COMP.N:1 12 4 12 1 Link.Index=REST.INDEX.T:1",
+        "REST.TAG.T:1 4 4 1 1",
+        "REST.DISP.N:1 12 4 12 4",
+        "REST.MAST.N:1 12 4 12 1",
+        "REST.TID.N:1 12 4 12 1",
+        "REST.DOT.N:1 12 4 12 1",
+        "REST.ELEM.INDEX.T:1 2 1 2 1",
+        "REST.ELEM.COMP.E:1 4 2 12 1 Link.Index=REST.ELEM.INDEX.T:1",
+        "REST.ELEM.TAG.T:1 2 2 1 1",
+        "REST.ELEM.DISP.N:1 4 2 12 4",
+        // Initial conditions: no index where every node has values.
+        "INIT.DOF.N:1 24 2 12 4",
+        "INIT.DOF.TAG.T:1 2 2 1 1",
+        "INIT.DOFDOT.INDX.T:1 2 1 2 1",
+        "INIT.DOFDOT.N:1 2 1 2 4 Link.Index=INIT.DOFDOT.INDX.T:1",
+        "INIT.DOFDOT.TAG.T:1 1 1 1 1",
+        // Constraints of unequal sizes.
+        "MPC.NODE.T:1 7 3 3 1 Link.Size=MPC.SIZE.T:1",
+        "MPC.SIZE.T:1 3 1 3 1",
+        "MPC.COMP.T:1 7 3 3 1 Link.Size=MPC.SIZE.T:1",
+        "MPC.COEF.T:1 7 3 3 4 Link.Size=MPC.SIZE.T:1",
+        "MPC.RHS.T:1 3 1 3 4",
+        "MPC.ELEM.T:1 3 1 3 1",
+        "MPC.TYPE.T:1 3 1 3 1",
+        // Loads in four passes over the cases: node loads (the complex case's as doubles,
+        // twice the rows), accelerations, distributed loads by kind with edges before
+        // faces and without "Structure" (the complex case's as complex pairs), element
+        // loads; no index link on table ids.
+        "LOAD.CONC.INDX.T:2 1 1 1 1",
+        "LOAD.CONC.N:2 12 12 1 4 DataType=SixDof Link.Index=LOAD.CONC.INDX.T:2",
+        "LOAD.NAME.T:1 20 20 1 3",
+        "LOAD.HEAT.INDX.T:1 1 1 1 1",
+        "LOAD.HEAT.N:1 1 1 1 4 DataType=Scalar Link.Index=LOAD.HEAT.INDX.T:1",
+        "LOAD.TEMP.N:1 12 1 12 4 DataType=Scalar",
+        "LOAD.CSCA.INDX.T:1 1 1 1 1",
+        "LOAD.CSCA.N:1 1 1 1 4 DataType=Scalar Link.Index=LOAD.CSCA.INDX.T:1",
+        "LOAD.CVEC.INDX.T:1 1 1 1 1",
+        "LOAD.CVEC.N:1 3 3 1 4 DataType=Vector Link.Index=LOAD.CVEC.INDX.T:1",
+        "LOAD.CONC.INDX.T:1 2 1 2 1",
+        "LOAD.CONC.N:1 12 6 2 4 DataType=SixDof Link.Index=LOAD.CONC.INDX.T:1",
+        "LOAD.CONC.TID.T:1 12 6 2 1",
+        "LOAD.ACCL.T:1 12 1 12 4",
+        "LOAD.PRES.FACE.INDX.T:2 4 2 2 1",
+        "LOAD.PRES.FACE.EFN:2 8 1 2 7 DataType=Scalar Link.Index=LOAD.PRES.FACE.INDX.T:2",
+        "LOAD.PRES.FACE.TID.T:2 4 2 2 1",
+        "LOAD.TRAC.FACE.INDX.T:1 2 2 1 1",
+        "LOAD.TRAC.FACE.EFN:1 12 3 1 4 DataType=Vector Link.Index=LOAD.TRAC.FACE.INDX.T:1",
+        "LOAD.PRES.EDGE.INDX.T:1 2 2 1 1",
+        "LOAD.PRES.EDGE.EEN:1 2 1 1 4 DataType=Scalar Link.Index=LOAD.PRES.EDGE.INDX.T:1",
+        "LOAD.PRES.EDGE.TID.T:1 1 1 1 1",
+        "LOAD.PRES.FACE.INDX.T:1 4 2 2 1",
+        "LOAD.PRES.FACE.EFN:1 8 1 2 4 DataType=Scalar Link.Index=LOAD.PRES.FACE.INDX.T:1",
+        "LOAD.PRES.FACE.TID.T:1 2 1 2 1",
+        "LOAD.HCNV.FACE.INDX.T:1 2 2 1 1",
+        "LOAD.HCNV.FACE.EFN:1 8 2 1 4 DataType=Scalars2 Link.Index=LOAD.HCNV.FACE.INDX.T:1",
+        "LOAD.ACCL.ELEM.INDX.T:1 1 1 1 1",
+        "LOAD.ACCL.ELEM.EL:1 24 3 1 4 Structure=ElementNode DataType=Vector Link.Index=LOAD.ACCL.ELEM.INDX.T:1",
+        "LOAD.HEAT.ELEM.INDX.T:1 1 1 1 1",
+        "LOAD.HEAT.ELEM.EL:1 4 1 1 4 Structure=ElementNode DataType=Scalar Link.Index=LOAD.HEAT.ELEM.INDX.T:1",
+        // Contact pairs in ascending order.
+        "CONT.T:1 128 128 1 4 Name=Tied",
+        "CONT.FLAG.T:1 128 128 1 1",
+        "CONT.INT.T:1 128 128 1 1",
+        "CONT.TYPE.T:1 3 3 1 1",
+        "CONT.MAST.ELEM.FACE.T:1 6 2 3 1",
+        "CONT.SLAV.NODE.T:1 3 1 3 1",
+        "CONT.SLAV.AREA.N:1 3 1 12 4 Link.Index=CONT.SLAV.NODE.T:1",
+        "CONT.T:2 128 128 1 4",
+        "CONT.FLAG.T:2 128 128 1 1",
+        "CONT.INT.T:2 128 128 1 1",
+        "CONT.TYPE.T:2 3 3 1 1",
+        "CONT.MAST.ASURF.T:2 1 1 1 1",
+        "CONT.SLAV.ELEM.EDGE.T:2 4 2 2 1",
+    };
+    EXPECT_EQ(target.layout(), expected);
+    // Descriptions of the case datasets.
+    EXPECT_EQ(target.text("REST.DISP.N:2", "Description"), "Restraint Case Real Data");
+    EXPECT_EQ(target.text("REST.ELEM.COMP.E:1", "Description"), "Restraint Case Element Type");
+    EXPECT_EQ(target.text("LOAD.CONC.TID.T:1", "Description"), "Load Case Node Force and Moment Table Id");
+    EXPECT_EQ(target.text("LOAD.PRES.FACE.INDX.T:1", "Description"), "Load Case Element Distributed Pressure Indices");
+    EXPECT_EQ(target.text("SET.ELEM.FACE.T:7", "Description"), "Element Face Set");
+    EXPECT_EQ(target.text("LOAD.ACCL.T:1", "Model"), "Load Cases");
+    // Values: the set's own check sum (1 + 2 + 3), the complex restraint at node 5 and the
+    // complex force at node 12 (real and imaginary parts side by side, force then moment).
+    EXPECT_EQ(target.values<int>("SET.NODE.T:3"), (std::vector<int>{1, 2, 3}));
+    vdm_Dataset* d = nullptr;
+    vdm_LibraryGetDataset(target.library(), target.find("SET.NODE.T:3"), &d);
+    vdm_Attribute* sum = KitTestAttribute(d, "CheckSum");
+    ASSERT_NE(sum, nullptr);
+    int value = 0;
+    vdm_AttributeGetValue(sum, &value);
+    EXPECT_EQ(value, 6);
+    EXPECT_EQ(target.values<double>("REST.DISP.N:2"), (std::vector<double>{1, -2, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(target.values<double>("LOAD.CONC.N:2"), (std::vector<double>{0, 0, 1, 0.5, 0, 0, 0, 0, 0, 0, 0, 0}));
+
+    // Loaded back: the complex force at node 12, the restraint's table ids.
+    vis_Model* back = reload(target);
+    expectNoReport();
+    vsy_HashTable* lcases = nullptr;
+    vis_ModelGetHashTable(back, 2320, &lcases);
+    void* found = nullptr;
+    vsy_HashTableLookup(lcases, 2, &found);
+    ASSERT_NE(found, nullptr);
+    auto* wave = static_cast<vis_LCase*>(found);
+    int complex = 0;
+    vis_LCaseGetComplex(wave, &complex);
+    EXPECT_EQ(complex, 1);
+    vis_LCaseSetComplexMode(wave, 5);
+    double force[6] = {};
+    vis_LCaseConcdv(wave, 12, 1, force);
+    EXPECT_EQ(std::vector<double>(force, force + 6), (std::vector<double>{0, 0, 1, 0.5, 0, 0}));
+    vis_LCaseSetComplexMode(wave, 1);
+    end(back);
+}
+
+} // namespace
+
+namespace {
+
+// The value number of a result property by its name.
+int ValueType(vis_RProp* rprop, const char* name)
+{
+    char text[64];
+    for (int t = 0; t < VIS_RPROP_NVALUE; ++t) {
+        vis_RPropValueName(rprop, t, text);
+        if (std::string(text) == name)
+            return t;
+    }
+    return -1;
+}
+
+int Packed(int code, int number)
+{
+    int p = 0;
+    vis_LayPosPack(code, number, &p);
+    return p;
+}
+
+// Element 2 of an element state has no values; saved with the manager's undefined-value
+// setting on (the default) and off, it is written as the undefined marker (every bit of its
+// one single-precision word set) and comes back without data, not as 0; element 1 keeps 2.5.
+TEST_F(LManSaveTest, AnElementWithoutValuesIsSavedUndefined)
+{
+    for (int setting : {1, 0}) {
+        SCOPED_TRACE(setting);
+        vis_Model* m = plain();
+        Target target;
+        ASSERT_EQ(save(target, m), 0);
+        vis_State* state = vis_StateBegin();
+        vis_StateDef(state, 2, 4, 0, 0);
+        const float value = 2.5f;
+        vis_StateSetData(state, 1, &value);
+        vis_RProp* rprop = vis_RPropBegin();
+        vis_RPropDef(rprop, 4, 0);
+        vis_RPropSetDatasetName(rprop, "TEMP.E:1");
+        vdm_LMan* l = vdm_LManBegin();
+        vdm_LManSetObject(l, VDM_LMAN_DATAFUN, target.df);
+        vdm_LManSetParami(l, LMAN_NODATA, setting);
+        vdm_LManSaveState(l, state, rprop);
+        EXPECT_EQ(vsy_ObjectError(l), 0);
+        expectNoReport();
+        const std::vector<int> words = target.values<int>("TEMP.E:1");
+        ASSERT_EQ(words.size(), 2u);
+        EXPECT_EQ(words[1], -1) << "all bits set";
+        // Loaded back as the loading side defines undefined values (its setting on).
+        vdm_LManSetParami(l, LMAN_NODATA, 1);
+        vis_State* back = vis_StateBegin();
+        vis_RProp* again = vis_RPropBegin();
+        vis_RPropDef(again, 4, 0);
+        vis_RPropSetDatasetName(again, "TEMP.E:1");
+        vdm_LManLoadState(l, back, again);
+        EXPECT_EQ(vsy_ObjectError(l), 0);
+        const int ids[2] = {1, 2};
+        int stat[2] = {-1, -1};
+        vis_StateDataStat(back, 2, ids, stat);
+        EXPECT_EQ(stat[0], 1);
+        EXPECT_EQ(stat[1], 0);
+        float got = 0;
+        vis_StateData(back, 1, ids, &got);
+        EXPECT_EQ(got, 2.5f);
+        vis_RPropEnd(again);
+        vis_StateEnd(back);
+        vdm_LManEnd(l);
+        vis_RPropEnd(rprop);
+        vis_StateEnd(state);
+        end(m);
+    }
+}
+
+// An element-node state of two sections per element on the two quadrilaterals, element 2
+// without values, with its section words, its layers and its elements' systems linked from
+// the result: the values at the element nodes, section after section, the markers of
+// element 2, and the three link datasets; loaded back, the same sections and values.
+TEST_F(LManSaveTest, ElementNodeStatesWithSectionsLayersAndSystems)
+{
+    vis_Model* m = plain();
+    vis_GridFun* gridfun = vis_GridFunBegin();
+    vis_ConnectGridFun(connectOf(m), gridfun);
+    Target target;
+    ASSERT_EQ(save(target, m), 0);
+    vis_State* state = vis_StateBegin();
+    vis_StateSetObject(state, 2070, gridfun);
+    vis_StateDef(state, 2, 4, 1, 0);
+    const int packed[2] = {Packed(3, 2), Packed(3, 2)};
+    const int layers[4] = {Packed(7, 1), Packed(8, 2), Packed(7, 1), Packed(8, 2)};
+    vis_StateSetDataSectLayPos(state, packed, layers);
+    float values[8];
+    for (int i = 0; i < 8; ++i)
+        values[i] = 1.0f + i;
+    vis_StateSetData(state, 1, values);
+    vis_IdTran* systems = vis_IdTranBegin();
+    vis_IdTranDef(systems, 2);
+    vis_IdTranSetId(systems, 1, 101);
+    vis_IdTranSetId(systems, 2, 102);
+    vis_StateSetObject(state, 2110, systems);
+    vis_RProp* rprop = vis_RPropBegin();
+    vis_RPropDef(rprop, 4, 1);
+    vis_RPropSetDatasetName(rprop, "TEMP.EL:1");
+    vis_RPropSetValuec(rprop, ValueType(rprop, "Link.Section"), "LAYPOS.E:1");
+    vis_RPropSetValuec(rprop, ValueType(rprop, "Link.Layers"), "LAYERS.E:1");
+    vis_RPropSetValuec(rprop, ValueType(rprop, "Link.Cid"), "CID.E:1");
+    vdm_LMan* l = vdm_LManBegin();
+    vdm_LManSetObject(l, VDM_LMAN_DATAFUN, target.df);
+    vdm_LManSaveState(l, state, rprop);
+    EXPECT_EQ(vsy_ObjectError(l), 0);
+    expectNoReport();
+
+    const auto shape = target.shape("TEMP.EL:1");
+    EXPECT_EQ(shape.length, 16);
+    EXPECT_EQ(shape.rows, 1);
+    EXPECT_EQ(shape.columns, 2);
+    EXPECT_EQ(target.text("TEMP.EL:1", "Structure"), "ElementNode");
+    EXPECT_EQ(target.text("TEMP.EL:1", "Link.Section"), "LAYPOS.E:1");
+    EXPECT_EQ(target.text("TEMP.EL:1", "Link.Layers"), "LAYERS.E:1");
+    EXPECT_EQ(target.text("TEMP.EL:1", "Link.Cid"), "CID.E:1");
+    const std::vector<float> saved = target.values<float>("TEMP.EL:1");
+    ASSERT_EQ(saved.size(), 16u);
+    EXPECT_EQ(std::vector<float>(saved.begin(), saved.begin() + 8), std::vector<float>(values, values + 8));
+    const std::vector<int> words = target.values<int>("TEMP.EL:1");
+    EXPECT_EQ(std::vector<int>(words.begin() + 8, words.end()), std::vector<int>(8, -1));
+    EXPECT_EQ(target.values<int>("LAYPOS.E:1"), std::vector<int>(packed, packed + 2));
+    EXPECT_EQ(target.values<int>("LAYERS.E:1"), std::vector<int>(layers, layers + 4));
+    EXPECT_EQ(target.values<int>("CID.E:1"), (std::vector<int>{101, 102}));
+
+    vis_State* back = vis_StateBegin();
+    vis_StateSetObject(back, 2070, gridfun);
+    vis_RProp* again = vis_RPropBegin();
+    vis_RPropDef(again, 4, 1);
+    vis_RPropSetDatasetName(again, "TEMP.EL:1");
+    vdm_LManLoadState(l, back, again);
+    EXPECT_EQ(vsy_ObjectError(l), 0);
+    expectNoReport();
+    const int ids[2] = {1, 2};
+    int stat[2] = {-1, -1}, nsect[2] = {0, 0};
+    vis_StateDataStat(back, 2, ids, stat);
+    vis_StateDataSect(back, 2, ids, nsect);
+    EXPECT_EQ(stat[0], 1);
+    EXPECT_EQ(stat[1], 0);
+    EXPECT_EQ(nsect[0], 2);
+    int codes[2] = {}, numbers[2] = {};
+    vis_StateDataLayers(back, 1, codes, numbers);
+    EXPECT_EQ(std::vector<int>(codes, codes + 2), (std::vector<int>{7, 8}));
+    EXPECT_EQ(std::vector<int>(numbers, numbers + 2), (std::vector<int>{1, 2}));
+    vis_StateSetSection(back, 0);
+    float got[8] = {};
+    vis_StateData(back, 1, ids, got);
+    EXPECT_EQ(std::vector<float>(got, got + 8), std::vector<float>(values, values + 8));
+    int system = -1;
+    vis_StateGetSystem(back, &system);
+    EXPECT_EQ(system, 1);
+
+    vis_RPropEnd(again);
+    vis_StateEnd(back);
+    vdm_LManEnd(l);
+    vis_RPropEnd(rprop);
+    vis_IdTranEnd(systems);
+    vis_StateEnd(state);
+    vis_GridFunEnd(gridfun);
+    end(m);
 }
 
 } // namespace

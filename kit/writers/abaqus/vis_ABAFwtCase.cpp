@@ -128,7 +128,8 @@ void Traction(std::FILE* file, const double* t)
 }
 
 // Consistent nodal values over an element edge of values given at its nodes (edge order,
-// c per node).
+// c per node): the edge as a line element, whose nodes run from its first corner to its
+// second as the edge's do.
 std::vector<double> EdgeIntegrals(vis_ABAFwt* fwt, const Elem& el, int no, int c, const double* values)
 {
     const std::vector<int> local = EntNodes(el, 2, no);
@@ -136,23 +137,10 @@ std::vector<double> EdgeIntegrals(vis_ABAFwt* fwt, const Elem& el, int no, int c
     std::vector<double> out(static_cast<std::size_t>(n * c), 0.0);
     if (n < 2 || n > 4)
         return out;
-    // The line's own node order from the edge's (corner to corner) order.
-    int num = 0, order[8] = {};
-    vis_ShapeEdgeNode(VIS_SHAPE_LINE, n, 0, 0, 0, &num, order);
-    if (num != n)
-        return out;
-    std::vector<double> x(static_cast<std::size_t>(3 * n)), v(static_cast<std::size_t>(n * c)),
-        integrals(static_cast<std::size_t>(n * c));
-    for (int p = 0; p < n; ++p) {
-        const int at = order[p];
-        Coords(fwt, el.nodes[static_cast<std::size_t>(local[static_cast<std::size_t>(p)])], &x[static_cast<std::size_t>(3 * at)]);
-        for (int m = 0; m < c; ++m)
-            v[static_cast<std::size_t>(at * c + m)] = values[p * c + m];
-    }
-    vis_ShapeLineIntegdv(n, x.data(), c, v.data(), integrals.data());
+    std::vector<double> x(static_cast<std::size_t>(3 * n));
     for (int p = 0; p < n; ++p)
-        for (int m = 0; m < c; ++m)
-            out[static_cast<std::size_t>(p * c + m)] = integrals[static_cast<std::size_t>(order[p] * c + m)];
+        Coords(fwt, el.nodes[static_cast<std::size_t>(local[static_cast<std::size_t>(p)])], &x[static_cast<std::size_t>(3 * p)]);
+    vis_ShapeLineIntegdv(n, x.data(), c, values, out.data());
     return out;
 }
 

@@ -243,6 +243,7 @@ void EndInstance(void* record)
     vsy_Free(instance->partname);
     vsy_IntHashEnd(instance->nodehash);
     vsy_IntHashEnd(instance->elemhash);
+    vsy_IntHashEnd(instance->systems);
     vsy_Free(instance);
 }
 

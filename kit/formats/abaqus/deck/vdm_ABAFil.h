@@ -118,6 +118,8 @@ struct vdm_ABAFilInstance
     double rotation[9]; // by rows
     vsy_IntHash* nodehash; // owned
     vsy_IntHash* elemhash; // owned
+    vsy_IntHash* systems;  // part coordinate system -> its main copy, owned, made on first use
+    int partelems;         // the part's elements when the first scan copied them
 };
 
 struct vdm_ABAFilLog;

@@ -429,6 +429,11 @@ void vdm_ABAFil_InstancePlace(vdm_ABAFilInstance* instance);
 bool vdm_ABAFil_InstanceCopy(vdm_ABAFil* fil, vdm_ABAFilInstance* instance);
 bool vdm_ABAFil_InstanceSets(vdm_ABAFil* fil, vdm_ABAFilInstance* instance);
 bool vdm_ABAFil_InstanceProps(vdm_ABAFil* fil, vdm_ABAFilInstance* instance);
+// After the parts' couplings are completed: the part's elements made after the instance's
+// first-scan copy (kinematic couplings of the third scan, couplings of the completion)
+// copied into the instance, their nodes mapped, their properties and systems the
+// instance's copies. False on failure (reported).
+bool vdm_ABAFil_InstanceCouplings(vdm_ABAFil* fil, vdm_ABAFilInstance* instance);
 
 // ------------------------------------------------------------------ named objects
 

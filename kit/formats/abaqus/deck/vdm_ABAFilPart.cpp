@@ -8,8 +8,9 @@
 // model: nodes placed by the instance, elements, sets named "assembly.instance.set" (first
 // scan); the element associations of later keywords, element-entity sets and surfaces, then
 // coordinate systems, element properties with their materials (shared by name) and element
-// orientations (third scan). The record of an instance maps the part's user ids to the main
-// model's indices, so that later lines reach the copies by "instance.id" or inside the
+// orientations (third scan); the part's coupling elements (those of its kinematic couplings
+// and its surface couplings), once the deck has been read and the part completed. The record of an instance maps the part's user ids to the
+// main model's indices, so that later lines reach the copies by "instance.id" or inside the
 // instance's block by plain ids.
 #include <algorithm>
 #include <climits>
@@ -222,16 +223,109 @@ bool CopySets(vdm_ABAFil* fil, vdm_ABAFil* part, const int* map, int mapsize, bo
     return ok;
 }
 
+// The topology and nodes of part element e given to main element index, the nodes mapped
+// by `node` (part node index -> main index, 0 when not copied); a topology that replaces
+// the one the element has (a point grown into a coupling) is allowed. list is scratch,
+// grown as needed. False on failure (reported).
+template <typename NodeMap>
+bool PlaceElement(vdm_ABAFil* fil, vis_Connect* from, int e, int index, NodeMap node, int*& list, int& listsize)
+{
+    vis_Connect* to = fil->connect;
+    int shape = 0, maxi = 0, maxj = 0, maxk = 0, n = 0;
+    int* own = nullptr;
+    vis_ConnectTopology(from, e, &shape, &maxi, &maxj, &maxk);
+    vis_ConnectElemNodePtr(from, e, &n, &own);
+    if (n > listsize) {
+        int* grown = static_cast<int*>(vsy_ReallocArray(list, n, sizeof(int)));
+        if (!grown) {
+            vdm_ABAFil_OutOfMemory(fil, "Instance");
+            return false;
+        }
+        list = grown;
+        listsize = n;
+    }
+    for (int k = 0; k < n; ++k)
+        list[k] = node(own[k]);
+    vis_ConnectSetParami(to, VIS_CONNECT_REDEFINE, 1);
+    vis_ConnectSetTopology(to, index, shape, maxi, maxj, maxk);
+    vis_ConnectSetParami(to, VIS_CONNECT_REDEFINE, 0);
+    vis_ConnectSetElemNode(to, index, list);
+    return true;
+}
+
 // ------------------------------------------------------------------ third scan
 
+// A copy's entity types, its name, "Type", "Spec" and internal flag (the stored user
+// integer) from the part's set.
+void CopySetTraits(vis_IdTran* from, vis_IdTran* to, const char* name)
+{
+    int parent = 0, child = 0, value = 0;
+    vis_IdTranGetEntType(from, &parent, &child);
+    vis_IdTranSetEntType(to, parent, child);
+    vis_IdTranSetName(to, name);
+    vis_IdTranGetType(from, &value);
+    vis_IdTranSetType(to, value);
+    vis_IdTranGetSpec(from, &value);
+    vis_IdTranSetSpec(to, value);
+    vis_IdTranGetUserInt(from, &value);
+    vis_IdTranSetUserInt(to, value);
+}
+
+// The main copy of a part's node surface. The surface's own node set is made in the second
+// scan, after the first scan's copies, and kept by number only: its copy is made here, its
+// nodes mapped through their user ids in the set's order, under its qualified name and the
+// next main node-set number. positions receives, for each entry of the copy, the entry of
+// the part's set it stands for (its weight's position). Null on failure (reported).
+vis_IdTran* CopyNodeSurface(vdm_ABAFil* fil, vdm_ABAFil* part, const vdm_ABAFilInstance* instance, vis_IdTran* set,
+                            const char* qualified, vdm_ABAFilArray<int>* positions)
+{
+    int size = 0;
+    vis_IdTranCount(set, 0, &size);
+    if (!vdm_ABAFil_ChargeCopy(fil, size))
+        return nullptr;
+    if (fil->nodesetcount == INT_MAX) {
+        vdm_ABAFil_Report(fil, VDM_ABAFIL_BADVALUE, nullptr);
+        return nullptr;
+    }
+    vis_IdTran* copy = vis_IdTranBegin();
+    if (!copy) {
+        vdm_ABAFil_OutOfMemory(fil, "Surface");
+        return nullptr;
+    }
+    CopySetTraits(set, copy, qualified);
+    bool ok = true;
+    for (int i = 1; ok && i <= size; ++i) {
+        int node = 0;
+        vis_IdTranGetId(set, i, &node);
+        const int index = node >= 1 && node <= part->numnodes ? Mapped(part->connect, instance->nodehash, node, false) : 0;
+        if (index == 0)
+            continue;
+        vis_IdTranAddId(copy, index);
+        ok = positions->push(i);
+    }
+    const int number = fil->nodesetcount + 1;
+    vis_IdTranSetIdent(copy, number);
+    if (!ok)
+        vdm_ABAFil_OutOfMemory(fil, "Surface");
+    if (!ok || vdm_ABAFil_Failed(fil, copy) || !vdm_ABAFil_Keep(fil, fil->nodesets, number, copy)) {
+        vis_IdTranEnd(copy);
+        return nullptr;
+    }
+    fil->nodesetcount = number;
+    return copy;
+}
+
 // A surface of the part under its name qualified by the instance: the copy of the part's
-// node set of its name, else the given copy of its entity set (nothing when neither was
-// copied), with the copy of its node weights.
-bool CopySurface(vdm_ABAFil* fil, vdm_ABAFil* part, const char* name, void* entcopy)
+// node set of its name, else the given copy of its entity set, else, for a node surface,
+// the copy of its own node set (made here); with the copy of its node weights (those of
+// the entries that were copied, in the copy's order).
+bool CopySurface(vdm_ABAFil* fil, vdm_ABAFil* part, const vdm_ABAFilInstance* instance, const char* name,
+                 vis_IdTran* surface, void* entcopy)
 {
     void* nodeset = nullptr;
     vsy_DictionaryLookup(part->nodesetnames, name, &nodeset);
-    const char* qualified = vdm_ABAFil_Qualify(fil, name);
+    const char* text = vdm_ABAFil_Qualify(fil, name);
+    char* qualified = text ? vsy_StringDup(text) : nullptr;
     if (!qualified) {
         vdm_ABAFil_OutOfMemory(fil, "Surface");
         return false;
@@ -239,31 +333,54 @@ bool CopySurface(vdm_ABAFil* fil, vdm_ABAFil* part, const char* name, void* entc
     void* copy = entcopy;
     if (nodeset)
         vsy_DictionaryLookup(fil->nodesetnames, qualified, &copy);
-    if (!copy)
-        return true;
-    vsy_DictionaryInsert(fil->surfaces, qualified, copy);
-    if (vdm_ABAFil_Failed(fil, fil->surfaces))
-        return false;
+    int parent = 0, child = 0;
+    if (surface)
+        vis_IdTranGetEntType(surface, &parent, &child);
+    vdm_ABAFilArray<int> positions; // of the entries of a copy made here
+    const bool made = !copy && surface && parent == 1;
+    if (made) {
+        copy = CopyNodeSurface(fil, part, instance, surface, qualified, &positions);
+        if (!copy) {
+            vsy_Free(qualified);
+            return false;
+        }
+    }
+    bool ok = true;
+    if (copy) {
+        vsy_DictionaryInsert(fil->surfaces, qualified, copy);
+        ok = !vdm_ABAFil_Failed(fil, fil->surfaces);
+    }
     void* weights = nullptr;
-    vsy_DictionaryLookup(part->surfweights, name, &weights);
-    if (!weights)
-        return true;
-    vsy_DblVec* vec = vsy_DblVecBegin();
-    if (vec)
-        vsy_DblVecCopy(vec, static_cast<vsy_DblVec*>(weights));
-    if (!vec || vsy_ObjectError(vec) != 0) {
-        vsy_DblVecEnd(vec);
-        vdm_ABAFil_OutOfMemory(fil, "Surface");
-        return false;
+    if (ok && copy)
+        vsy_DictionaryLookup(part->surfweights, name, &weights);
+    if (weights) {
+        vsy_DblVec* vec = vsy_DblVecBegin();
+        if (vec && !made) {
+            vsy_DblVecCopy(vec, static_cast<vsy_DblVec*>(weights));
+        } else if (vec) {
+            for (int k = 0; k < positions.n; ++k) {
+                double w = 1.0;
+                vsy_DblVecGet(static_cast<vsy_DblVec*>(weights), positions.v[k], &w);
+                vsy_DblVecSet(vec, k + 1, w);
+            }
+        }
+        if (!vec || vsy_ObjectError(vec) != 0) {
+            vsy_DblVecEnd(vec);
+            vdm_ABAFil_OutOfMemory(fil, "Surface");
+            ok = false;
+        } else {
+            void* old = nullptr;
+            vsy_DictionaryLookup(fil->surfweights, qualified, &old);
+            if (!vdm_ABAFil_KeepNamed(fil, fil->surfweights, qualified, vec)) {
+                vsy_DblVecEnd(vec);
+                ok = false;
+            } else {
+                vsy_DblVecEnd(static_cast<vsy_DblVec*>(old)); // the weights it replaces
+            }
+        }
     }
-    void* old = nullptr;
-    vsy_DictionaryLookup(fil->surfweights, qualified, &old);
-    if (!vdm_ABAFil_KeepNamed(fil, fil->surfweights, qualified, vec)) {
-        vsy_DblVecEnd(vec);
-        return false;
-    }
-    vsy_DblVecEnd(static_cast<vsy_DblVec*>(old)); // the weights it replaces
-    return true;
+    vsy_Free(qualified);
+    return ok;
 }
 
 // A part's element-entity set as a main set named after the instance, its elements
@@ -288,16 +405,7 @@ bool CopyEntitySet(vdm_ABAFil* fil, vdm_ABAFil* part, const vdm_ABAFilInstance* 
         vdm_ABAFil_OutOfMemory(fil, "Set");
         return false;
     }
-    int parent = 0, child = 0, value = 0;
-    vis_IdTranGetEntType(set, &parent, &child);
-    vis_IdTranSetEntType(copy, parent, child);
-    vis_IdTranSetName(copy, qualified);
-    vis_IdTranGetType(set, &value);
-    vis_IdTranSetType(copy, value);
-    vis_IdTranGetSpec(set, &value);
-    vis_IdTranSetSpec(copy, value);
-    vis_IdTranGetUserInt(set, &value);
-    vis_IdTranSetUserInt(copy, value);
+    CopySetTraits(set, copy, qualified);
     int last = 0;
     for (int i = 1; i <= size; ++i) {
         int element = 0, ent = 0;
@@ -374,19 +482,19 @@ bool CopyThickness(vdm_ABAFil* fil, vdm_ABAFil* part, const vdm_ABAFilInstance* 
 }
 
 // What the property copies of one instance share: the maps of part numbers to main numbers.
+// The systems' map stays with the instance: the coupling elements copied after the deck
+// has been read take the same copies of the part's systems.
 struct PropCopy
 {
     vdm_ABAFil* fil;
     vdm_ABAFil* part;
-    const vdm_ABAFilInstance* instance;
-    vsy_IntHash* systems = nullptr;    // part system -> main system
+    vdm_ABAFilInstance* instance;       // its systems: part system -> main system
     vsy_IntHash* properties = nullptr; // part property -> main property
     vsy_IntHash* materials = nullptr;  // part material without a name -> main material
     vsy_IntHash* curves = nullptr;     // part curve -> main curve
 
     ~PropCopy()
     {
-        vsy_IntHashEnd(systems);
         vsy_IntHashEnd(properties);
         vsy_IntHashEnd(materials);
         vsy_IntHashEnd(curves);
@@ -408,10 +516,11 @@ bool Lazy(vdm_ABAFil* fil, vsy_IntHash*& hash)
 int MainSystem(PropCopy& p, int number)
 {
     vdm_ABAFil* fil = p.fil;
-    if (!Lazy(fil, p.systems))
+    vsy_IntHash*& systems = p.instance->systems;
+    if (!Lazy(fil, systems))
         return -1;
     int mapped = 0;
-    vsy_IntHashLookup(p.systems, number, &mapped);
+    vsy_IntHashLookup(systems, number, &mapped);
     if (mapped != 0)
         return mapped;
     void* found = nullptr;
@@ -450,8 +559,8 @@ int MainSystem(PropCopy& p, int number)
         vis_CoordSysEnd(to);
         return -1;
     }
-    vsy_IntHashInsert(p.systems, number, id);
-    return vdm_ABAFil_Failed(fil, p.systems) ? -1 : id;
+    vsy_IntHashInsert(systems, number, id);
+    return vdm_ABAFil_Failed(fil, systems) ? -1 : id;
 }
 
 // The main copy of a part curve, made on first use under the next main number; 0 for a
@@ -893,24 +1002,9 @@ bool vdm_ABAFil_InstanceCopy(vdm_ABAFil* fil, vdm_ABAFilInstance* instance)
         const int index = vdm_ABAFil_ElemSlot(fil, instance->elemhash, userid);
         if (!(ok = index != 0))
             break;
-        int shape = 0, maxi = 0, maxj = 0, maxk = 0, n = 0;
-        int* own = nullptr;
-        vis_ConnectTopology(from, e, &shape, &maxi, &maxj, &maxk);
-        vis_ConnectSetTopology(to, index, shape, maxi, maxj, maxk);
-        vis_ConnectElemNodePtr(from, e, &n, &own);
-        if (n > listsize) {
-            int* grown = static_cast<int*>(vsy_ReallocArray(list, n, sizeof(int)));
-            if (!grown) {
-                vdm_ABAFil_OutOfMemory(fil, "Instance");
-                ok = false;
-                break;
-            }
-            list = grown;
-            listsize = n;
-        }
-        for (int k = 0; k < n; ++k)
-            list[k] = own[k] >= 1 && own[k] <= part->numnodes ? nodes[own[k]] : 0;
-        vis_ConnectSetElemNode(to, index, list);
+        const auto mapped = [&](int node) { return node >= 1 && node <= part->numnodes ? nodes[node] : 0; };
+        if (!(ok = PlaceElement(fil, from, e, index, mapped, list, listsize)))
+            break;
         vis_ConnectSetElemAssoc(to, VIS_ASSOC_USERID, index, userid);
         if (fil->partids)
             vis_ConnectSetElemAssoc(to, VIS_ASSOC_PART, index, partid);
@@ -920,6 +1014,7 @@ bool vdm_ABAFil_InstanceCopy(vdm_ABAFil* fil, vdm_ABAFilInstance* instance)
         elems[e] = index;
     }
     vsy_Free(list);
+    instance->partelems = part->numelems;
     ok = ok && !vdm_ABAFil_Failed(fil, to);
     if (ok) {
         // What the part's elements make of the model.
@@ -951,6 +1046,28 @@ bool vdm_ABAFil_InstanceSets(vdm_ABAFil* fil, vdm_ABAFilInstance* instance)
             if (const int index = Mapped(from, instance->elemhash, e, true))
                 vis_ConnectSetElemAssoc(to, type, index, ElemAssoc(from, type, e));
     }
+    // Elements the part's keywords of the third scan made over (a distributing coupling
+    // turns its point elements into points of all its nodes): their copies follow.
+    int* list = nullptr;
+    int listsize = 0;
+    const auto node = [&](int n) {
+        return n >= 1 && n <= part->numnodes ? Mapped(from, instance->nodehash, n, false) : 0;
+    };
+    for (int e = 1; e <= part->numelems; ++e) {
+        const int index = Mapped(from, instance->elemhash, e, true);
+        if (index == 0 || index > fil->numelems)
+            continue;
+        int a[4] = {0, 0, 0, 0}, b[4] = {0, 0, 0, 0};
+        vis_ConnectTopology(from, e, &a[0], &a[1], &a[2], &a[3]);
+        vis_ConnectTopology(to, index, &b[0], &b[1], &b[2], &b[3]);
+        if (std::equal(a, a + 4, b))
+            continue;
+        if (!PlaceElement(fil, from, e, index, node, list, listsize)) {
+            vsy_Free(list);
+            return false;
+        }
+    }
+    vsy_Free(list);
     if (vdm_ABAFil_Failed(fil, to))
         return false;
     // Element-entity sets, in the order of their numbers: each part set and its copy.
@@ -980,7 +1097,7 @@ bool vdm_ABAFil_InstanceSets(vdm_ABAFil* fil, vdm_ABAFilInstance* instance)
             for (int k = 0; k < ncopies; k += 2)
                 if (copies[k] == value)
                     copy = copies[k + 1];
-            return CopySurface(fil, part, name, copy);
+            return CopySurface(fil, part, instance, name, static_cast<vis_IdTran*>(value), copy);
         });
     vsy_Free(copies);
     return ok && fil->ierr == 0;
@@ -1053,4 +1170,50 @@ bool vdm_ABAFil_InstanceProps(vdm_ABAFil* fil, vdm_ABAFilInstance* instance)
         }
     }
     return !vdm_ABAFil_Failed(fil, to) && fil->ierr == 0;
+}
+
+bool vdm_ABAFil_InstanceCouplings(vdm_ABAFil* fil, vdm_ABAFilInstance* instance)
+{
+    vdm_ABAFil* part = PartOf(fil, instance);
+    if (!part)
+        return false;
+    PropCopy p{fil, part, instance};
+    vis_Connect* from = part->connect;
+    vdm_ABAFilArray<int> nodes;
+    // The elements after those the first scan copied: made by the part's later keywords.
+    for (int e = instance->partelems + 1; e <= part->numelems; ++e) {
+        int* own = nullptr;
+        int n = 0;
+        vis_ConnectElemNodePtr(from, e, &n, &own);
+        nodes.n = 0;
+        bool all = true;
+        for (int k = 0; k < n && all; ++k) {
+            const int node = own[k] >= 1 && own[k] <= part->numnodes
+                                 ? Mapped(from, instance->nodehash, own[k], false) : 0;
+            all = node != 0;
+            if (all && !nodes.push(node)) {
+                vdm_ABAFil_OutOfMemory(fil, "Coupling");
+                return false;
+            }
+        }
+        if (!all || n < 1)
+            continue; // a node the instance does not hold: the coupling has no copy
+        if (!vdm_ABAFil_ChargeCopy(fil, n))
+            return false;
+        const int number = ElemAssoc(from, VIS_ASSOC_PROPERTY, e);
+        const int property = number != 0 ? MainProperty(p, number) : 0;
+        if (number != 0 && property == 0)
+            return false;
+        const int system = ElemAssoc(from, VIS_ASSOC_CSYS, e);
+        const int mapped = system > 0 ? MainSystem(p, system) : 0;
+        if (mapped < 0)
+            return false;
+        const int index = vdm_ABAFil_PointElement(fil, n, nodes.v, property, ElemAssoc(from, 12, e),
+                                                  mapped > 0 ? mapped : system);
+        if (index == 0)
+            return false;
+        if (fil->partids)
+            vis_ConnectSetElemAssoc(fil->connect, VIS_ASSOC_PART, index, vdm_ABAFil_PartId(fil, instance->name));
+    }
+    return !vdm_ABAFil_Failed(fil, fil->connect) && fil->ierr == 0;
 }

@@ -449,13 +449,22 @@ void vdm_ABAFil_ReadInput(vdm_ABAFil* fil, int* partbased)
     if (!Scan(fil, 3, partbased))
         return;
     // What names surfaces becomes contact pairs and coupling elements now that every
-    // surface exists: the model's first, then the couplings of each part.
+    // surface exists: the model's first, then the couplings of each part, which every
+    // instance of the part then takes as copies of its own (with the part's kinematic
+    // couplings, made after the instances' first copies).
     vdm_ABAFil_Complete(fil, false);
-    vsy_DictionaryVisit(fil->parts, [&](const char*, void* value) {
+    vsy_DictionaryVisit(fil->parts, [&](const char* name, void* value) {
         auto* part = static_cast<vdm_ABAFil*>(value);
         vdm_ABAFil_Complete(part, true);
         if (part->ierr != 0 && fil->ierr == 0)
             fil->ierr = part->ierr;
+        if (fil->ierr == 0)
+            vsy_DictionaryVisit(fil->instances, [&](const char*, void* record) {
+                auto* instance = static_cast<vdm_ABAFilInstance*>(record);
+                if (instance->partname && std::strcmp(instance->partname, name) == 0)
+                    vdm_ABAFil_InstanceCouplings(fil, instance);
+                return fil->ierr == 0;
+            });
         return fil->ierr == 0;
     });
     // Every restraint case is closed once the deck is read.

@@ -122,6 +122,12 @@ TEST(KitShapeAreaTest, ConsistentNodalValues)
     near(line(4, 4), {0.25, 0.75, 0.75, 0.25}, "4-node line");
     near(line(5, 5), std::vector<double>(5, 0), "5-node line");
     near(line(1, 1), {0}, "1-node line");
+
+    // A field growing along the line, f = y on the 3-node line of length 2 (nodes at y = 0,
+    // 1, 2 from its first end): the integrals of N_k y over the line are 0, 4/3, 2/3.
+    std::vector<double> x = {0, 0, 0, 0, 1, 0, 0, 2, 0}, f = {0, 1, 2}, out(3, -9);
+    vis_ShapeLineIntegdv(3, x.data(), 1, f.data(), out.data());
+    near(out, {0, 4.0 / 3, 2.0 / 3}, "3-node line, f = y");
 }
 
 TEST(KitShapeAreaTest, Curvature)

@@ -151,11 +151,14 @@ protected:
         vis_ConnectTopology(connect(), elemIndex(userid), &t[0], &t[1], &t[2], &t[3]);
         return t;
     }
-    // The model indices of a set's entries in set order; {-1} when there is no set of the name.
-    std::vector<int> setIndices(const std::string& name, bool elements)
+    // The model indices of a set's entries in set order; {-1} when there is no set of the name
+    // in the dictionary (by default the node or element sets by name).
+    std::vector<int> setIndices(const std::string& name, bool elements, vsy_Dictionary* dictionary = nullptr)
     {
         void* found = nullptr;
-        vsy_DictionaryLookup(elements ? m_fil->elemsetnames : m_fil->nodesetnames, name.c_str(), &found);
+        if (!dictionary)
+            dictionary = elements ? m_fil->elemsetnames : m_fil->nodesetnames;
+        vsy_DictionaryLookup(dictionary, name.c_str(), &found);
         if (!found)
             return {-1};
         auto* idtran = static_cast<vis_IdTran*>(found);

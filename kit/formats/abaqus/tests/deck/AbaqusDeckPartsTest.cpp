@@ -4,6 +4,7 @@
 // and orientations), and the decks refused for their scope keywords or names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -341,6 +342,105 @@ TEST_F(AbaqusDeckParts, PropertiesSystemsOrientationsAndSurfacesAreCopiedPerInst
     EXPECT_NE(datasetIndex("SET.ELEM.FACE.T:1"), -1);
     EXPECT_NE(datasetIndex("MATL.ID.T"), -1);
     EXPECT_NE(datasetIndex("PROP.ID.T"), -1);
+}
+
+// A part's node surface (made in the second scan), a coupling on it (completed after the
+// deck), a distributing coupling (made over in the third scan) and a kinematic coupling
+// (made in the third scan), placed twice: every instance has its own copies, on its own
+// nodes, with its own properties.
+TEST_F(AbaqusDeckParts, NodeSurfacesAndCouplingsOfAPartReachEveryInstance)
+{
+    const std::string deck =
+        "*Part, name=Plate\n*Node\n1, 0., 0., 0.\n2, 1., 0., 0.\n3, 1., 1., 0.\n4, 0., 1., 0.\n5, 0.5, 0.5, 1.\n"
+        "6, 0.5, 0.5, -1.\n*Element, type=S4, elset=Skin\n1, 1, 2, 3, 4\n*Element, type=DCOUP3D, elset=DC\n2, 6\n"
+        "*Surface, type=NODE, name=Edge\n1, 2.\n2\n3\n"
+        "*Coupling, ref node=5, surface=Edge, constraint name=Clamp\n*Distributing, weighting method=UNIFORM\n"
+        "*Distributing Coupling, elset=DC\n3, 1.\n4, 1.\n*Kinematic Coupling, ref node=6\n1, 1, 3\n2, 1, 3\n"
+        "*End Part\n"
+        "*Assembly, name=A\n*Instance, name=I1, part=Plate\n*End Instance\n"
+        "*Instance, name=I2, part=Plate\n10., 0., 0.\n*End Instance\n*End Assembly\n";
+    read(deck);
+    // Two shells, two distributing couplings, then, made after the instances' first copies,
+    // two kinematic couplings and two surface couplings.
+    ASSERT_EQ(numElems(), 8);
+    std::vector<int> properties;
+    for (const char* instance : {"I1", "I2"}) {
+        SCOPED_TRACE(instance);
+        // The node surface under the instance's name, on the instance's nodes, with its weights.
+        const std::string edge = std::string("A.") + instance + ".EDGE";
+        EXPECT_EQ(setIndices(edge, false, m_fil->surfaces),
+                  (std::vector<int>{nodeOf(instance, 1), nodeOf(instance, 2), nodeOf(instance, 3)}));
+        void* found = nullptr;
+        vsy_DictionaryLookup(m_fil->surfweights, edge.c_str(), &found);
+        ASSERT_NE(found, nullptr);
+        double w[3] = {0, 0, 0};
+        for (int k = 0; k < 3; ++k)
+            vsy_DblVecGet(static_cast<vsy_DblVec*>(found), k + 1, &w[k]);
+        EXPECT_EQ(std::vector<double>(w, w + 3), (std::vector<double>{2, 1, 1}));
+        // The distributing coupling: the instance's point of its reference node and nodes 3, 4.
+        const int dc = elemOf(instance, 2);
+        EXPECT_EQ(elementNodes(dc), (std::vector<int>{nodeOf(instance, 6), nodeOf(instance, 3), nodeOf(instance, 4)}));
+        int number = 0;
+        vis_ConnectElemAssoc(connect(), VIS_ASSOC_PROPERTY, 1, &dc, &number);
+        ASSERT_NE(property(number), nullptr);
+        EXPECT_EQ(ints(property(number), 83), (std::vector<int>{2}));
+        properties.push_back(number);
+    }
+    // Each instance's kinematic coupling (the part's element lines made none), and then its
+    // surface coupling, on its instance's reference node and surface nodes: weights 1 times
+    // the surface's 2, 1, 1, the last one dropped. The part's coupling elements are copied
+    // instance by instance.
+    for (int e : {5, 7}) {
+        const char* instance = e == 5 ? "I1" : "I2";
+        SCOPED_TRACE(instance);
+        EXPECT_EQ(elementNodes(e), (std::vector<int>{nodeOf(instance, 6), nodeOf(instance, 1), nodeOf(instance, 2)}));
+        int number = 0;
+        vis_ConnectElemAssoc(connect(), VIS_ASSOC_PROPERTY, 1, &e, &number);
+        ASSERT_NE(property(number), nullptr);
+        EXPECT_EQ(ints(property(number), 86), (std::vector<int>{0, 7}));
+        properties.push_back(number);
+    }
+    for (int e : {6, 8}) {
+        const char* instance = e == 6 ? "I1" : "I2";
+        SCOPED_TRACE(instance);
+        const std::vector<int> nodes = elementNodes(e);
+        EXPECT_EQ(nodes, (std::vector<int>{nodeOf(instance, 5), nodeOf(instance, 1), nodeOf(instance, 2),
+                                           nodeOf(instance, 3)}));
+        int number = 0, cls = 0, weighted = 0;
+        vis_ConnectElemAssoc(connect(), VIS_ASSOC_PROPERTY, 1, &e, &number);
+        vis_ConnectElemAssoc(connect(), VIS_ASSOC_CLASS, 1, &e, &cls);
+        vis_ConnectElemAssoc(connect(), 12, 1, &e, &weighted);
+        EXPECT_EQ(cls, 10);
+        EXPECT_EQ(weighted, 1);
+        vis_EProp* coupling = property(number);
+        ASSERT_NE(coupling, nullptr);
+        EXPECT_EQ(ints(coupling, 83), (std::vector<int>{3}));
+        const std::vector<double> weights = reals(coupling, 84);
+        ASSERT_GE(weights.size(), 3u);
+        EXPECT_EQ(std::vector<double>(weights.begin(), weights.begin() + 3), (std::vector<double>{0, 2, 1}));
+        EXPECT_EQ(partName(number), std::string("COUPLING ") + instance + ".CLAMP");
+        properties.push_back(number);
+    }
+    std::sort(properties.begin(), properties.end());
+    EXPECT_EQ(std::unique(properties.begin(), properties.end()), properties.end()) << "a property per copy";
+    // The copies placed with their instances: the reference node of I2 moved by 10 along x.
+    ExpectNear(coords(elementNodes(8)[0]), {10.5, 0.5, 1.0}, "reference node of I2");
+    // Both surfaces are node sets of the model's datasets.
+    EXPECT_NE(datasetIndex("SET.NODE.T:1"), -1);
+    EXPECT_NE(datasetIndex("SET.NODE.T:2"), -1);
+    close();
+
+    // With kit parts from instances each copy belongs to its instance's part.
+    vdm_DataFunSetOptions(m_df, VDM_ABAFIL_OPT_PARTIDS);
+    read(deck);
+    for (int e : {5, 6, 7, 8}) {
+        const int shell = elemOf(e <= 6 ? "I1" : "I2", 1);
+        int part = 0, expected = -1;
+        vis_ConnectElemAssoc(connect(), VIS_ASSOC_PART, 1, &e, &part);
+        vis_ConnectElemAssoc(connect(), VIS_ASSOC_PART, 1, &shell, &expected);
+        EXPECT_EQ(part, expected) << e;
+        EXPECT_NE(part, 0) << e;
+    }
 }
 
 // A part's sections, orientation and nodal thicknesses, placed twice: each instance has
