@@ -548,6 +548,10 @@ bool PtcReader::getElements(QelRGeometry& geometry)
         return fail("The h-element section of file %1 holds no element", m_neuFile, GZN_CODE_LOCATION);
     }
     AddMissingTets();
+    // Room was made for eight nodes an element: the h-mesh is kept for the results, at its size.
+    m_connectivity.shrink_to_fit();
+    m_elementIds.shrink_to_fit();
+    m_elementTypes.shrink_to_fit();
     m_numElements = static_cast<int>(m_elementTypes.size());
     m_connectivityLength = static_cast<std::int64_t>(m_connectivity.size());
     if (!MapHElementsToPElements())

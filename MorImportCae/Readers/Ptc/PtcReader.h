@@ -94,8 +94,11 @@ public:
     // undefined value where the p-element lacks the node). starts, when given, holds the
     // first value of every p-element in the values (the read's own offsets); otherwise the
     // p-elements follow each other with numRows values per node. Element-face results are
-    // refused.
-    bool MapResultToHMesh(const VdmResultInfo* info, WqRealArray& values, const WqIntArray* starts = nullptr);
+    // refused. With floats given, the mapped values go there narrowed as a single-precision
+    // file holds them (values is then left as read), so that the h-mesh's values, which
+    // outnumber the p-mesh's, are never held in doubles.
+    bool MapResultToHMesh(const VdmResultInfo* info, WqRealArray& values, const WqIntArray* starts = nullptr,
+                          WqFloatArray* floats = nullptr);
     // The same for a query: the values were read for the sorted distinct p-element indices
     // `entities` (starts: each one's first value, then the end); ids are the sorted distinct
     // h-element ids. hBegins and hLengths receive every id's values in the new values.

@@ -13,6 +13,7 @@
 
 #include "LibCore/gznLogManager.h"
 #include "LibUnstructGrid/base/WqElementType.h"
+#include "LibUnstructGrid/base/WqNumeric.h"
 #include "LibUnstructGrid/reader/QelRContainers.h"
 #include "LibUnstructGrid/storage/WqOArray.h"
 #include "MorImportCae/Readers/Ptc/PtcReader.h"
@@ -50,29 +51,105 @@ void GroupByPElement(const std::vector<int>& pOf, std::size_t pCount, std::vecto
 
 // Where a node id's values start within the p-element being walked: an entry counts only for
 // the p-element (stamp) that recorded it, so a node its p-element lacks finds nothing.
+// Ids that fill their range well (the usual numbering from 1) index a table; others a map.
 class NodePositions
 {
 public:
     explicit NodePositions(std::size_t expected) { m_map.reserve(expected); }
-    void record(int id, int stamp, std::int64_t position) { m_map[id] = {stamp, position}; }
+    explicit NodePositions(const std::vector<int>& ids)
+    {
+        int most = 0;
+        bool positive = true;
+        for (int id : ids) {
+            positive = positive && id > 0;
+            most = std::max(most, id);
+        }
+        if (positive && static_cast<std::size_t>(most) <= 2 * ids.size() + 1024)
+            m_table.assign(static_cast<std::size_t>(most) + 1, {-1, -1});
+        else
+            m_map.reserve(ids.size());
+    }
+    void record(int id, int stamp, std::int64_t position)
+    {
+        if (!m_table.empty() && id > 0 && static_cast<std::size_t>(id) < m_table.size())
+            m_table[static_cast<std::size_t>(id)] = {stamp, position};
+        else
+            m_map[id] = {stamp, position};
+    }
     std::int64_t find(int id, int stamp) const
     {
+        if (!m_table.empty() && id > 0 && static_cast<std::size_t>(id) < m_table.size()) {
+            const auto& entry = m_table[static_cast<std::size_t>(id)];
+            return entry.first != stamp ? -1 : entry.second;
+        }
         const auto it = m_map.find(id);
         return it == m_map.end() || it->second.first != stamp ? -1 : it->second.second;
     }
 
 private:
+    std::vector<std::pair<int, std::int64_t>> m_table;
     std::unordered_map<int, std::pair<int, std::int64_t>> m_map;
 };
+
+// n undefined values; as floats, the undefined value narrowed as a single-precision file
+// holds it.
+void FillUndefined(double* to, std::int64_t n)
+{
+    std::fill(to, to + n, DBL_MAX);
+}
+
+void FillUndefined(float* to, std::int64_t n)
+{
+    std::fill(to, to + n, WqNarrowToFloat(DBL_MAX));
+}
 
 // Copies n values, or fills the undefined value when the source is not there.
 void CopyOrUndefined(const double* values, std::int64_t from, int n, double* to)
 {
     if (from < 0)
-        std::fill(to, to + n, DBL_MAX);
+        FillUndefined(to, n);
     else
         std::copy(values + from, values + from + n, to);
 }
+
+// The same into floats, each narrowed.
+void CopyOrUndefined(const double* values, std::int64_t from, int n, float* to)
+{
+    if (from < 0)
+        FillUndefined(to, n);
+    else
+        std::transform(values + from, values + from + n, to, WqNarrowToFloat);
+}
+
+// The mapped values' array: doubles, or floats for a caller that writes single precision.
+struct HMeshValues
+{
+    WqRealArray doubles;
+    WqFloatArray* floats = nullptr;
+    bool alloc(std::int64_t size)
+    {
+        if (size > INT_MAX)
+            return false;
+        return floats ? floats->Alloc(static_cast<int>(size), -1, true)
+                      : doubles.Alloc(static_cast<int>(size), -1, true);
+    }
+    template <class Fill>
+    void each(const Fill& fill)
+    {
+        if (floats)
+            fill(floats->GetData());
+        else
+            fill(doubles.GetData());
+    }
+    // Hands the mapped values over: into the doubles read, or left in the floats.
+    void finish(WqRealArray& values)
+    {
+        if (floats)
+            values.Free();
+        else
+            values.Swap(doubles);
+    }
+};
 
 } // namespace
 
@@ -95,19 +172,30 @@ bool PtcReader::readElementNodeDatasets(std::vector<int>& nodes, std::vector<int
     return std::all_of(nodes.begin(), nodes.end(), [&](int k) { return k >= 1 && k <= count; });
 }
 
-bool PtcReader::MapResultToHMesh(const VdmResultInfo* info, WqRealArray& values, const WqIntArray* starts)
+bool PtcReader::MapResultToHMesh(const VdmResultInfo* info, WqRealArray& values, const WqIntArray* starts,
+                                 WqFloatArray* floats)
 {
+    // Node results stay as read (narrowed for single precision).
+    const auto asRead = [&] {
+        if (!floats)
+            return true;
+        if (!floats->Alloc(values.GetCount(), -1, true))
+            return false;
+        std::transform(values.GetData(), values.GetData() + values.GetCount(), floats->GetData(), WqNarrowToFloat);
+        values.Free();
+        return true;
+    };
     if (!info)
         return false;
     const int location = info->location();
     if (location == 4)
         return false;
     if (location == 1 || location == -99)
-        return true;
+        return asRead();
     const int n = info->numRows();
     const std::size_t H = m_hElementPElementIndices.size();
     if (H == 0)
-        return true;
+        return asRead();
     if (n < 1)
         return false;
     const std::int64_t available = values.GetCount();
@@ -118,19 +206,24 @@ bool PtcReader::MapResultToHMesh(const VdmResultInfo* info, WqRealArray& values,
         return running;
     };
 
-    WqRealArray mapped;
+    HMeshValues mapped;
+    mapped.floats = floats;
     if (location == 2) {
-        const std::int64_t size = static_cast<std::int64_t>(H) * n;
-        if (size > INT_MAX || !mapped.Alloc(static_cast<int>(size), -1, true))
+        if (!mapped.alloc(static_cast<std::int64_t>(H) * n))
             return false;
-        for (std::size_t i = 0; i < H; ++i) {
-            const std::size_t p = static_cast<std::size_t>(m_hElementPElementIndices[i]);
-            const std::int64_t from = startOf(p, static_cast<std::int64_t>(p) * n);
-            if (from < 0 || from + n > available)
-                return false;
-            CopyOrUndefined(values.GetData(), from, n, mapped.GetData() + static_cast<std::int64_t>(i) * n);
-        }
-        values.Swap(mapped);
+        bool ok = true;
+        mapped.each([&](auto* to) {
+            for (std::size_t i = 0; i < H && ok; ++i) {
+                const std::size_t p = static_cast<std::size_t>(m_hElementPElementIndices[i]);
+                const std::int64_t from = startOf(p, static_cast<std::int64_t>(p) * n);
+                ok = from >= 0 && from + n <= available;
+                if (ok)
+                    CopyOrUndefined(values.GetData(), from, n, to + static_cast<std::int64_t>(i) * n);
+            }
+        });
+        if (!ok)
+            return false;
+        mapped.finish(values);
         return true;
     }
 
@@ -138,7 +231,7 @@ bool PtcReader::MapResultToHMesh(const VdmResultInfo* info, WqRealArray& values,
     std::vector<std::int64_t> hStarts(H + 1, 0);
     for (std::size_t i = 0; i < H; ++i)
         hStarts[i + 1] = hStarts[i] + static_cast<std::int64_t>(n) * (m_elementOffsets[i + 1] - m_elementOffsets[i]);
-    if (hStarts[H] > INT_MAX || !mapped.Alloc(static_cast<int>(hStarts[H]), -1, true))
+    if (!mapped.alloc(hStarts[H]))
         return false;
     std::vector<int> nodes, sizes, nodeIds;
     std::vector<std::int64_t> firsts;
@@ -147,28 +240,35 @@ bool PtcReader::MapResultToHMesh(const VdmResultInfo* info, WqRealArray& values,
     std::vector<std::int64_t> memberStarts;
     std::vector<int> members;
     GroupByPElement(m_hElementPElementIndices, sizes.size(), memberStarts, members);
-    std::fill(mapped.GetData(), mapped.GetData() + hStarts[H], DBL_MAX);
-    NodePositions positions(nodeIds.size());
-    std::int64_t running = 0;
-    for (std::size_t k = 0; k < sizes.size(); ++k) {
-        const std::int64_t v = startOf(k, running);
-        const std::int64_t block = static_cast<std::int64_t>(n) * sizes[k];
-        running += block;
-        if (v < 0 || v + block > available)
-            return false;
-        for (int j = 0; j < sizes[k]; ++j)
-            positions.record(nodeIds[static_cast<std::size_t>(nodes[static_cast<std::size_t>(firsts[k] + j)] - 1)],
-                             static_cast<int>(k), v + static_cast<std::int64_t>(j) * n);
-        for (std::int64_t m = memberStarts[k]; m < memberStarts[k + 1]; ++m) {
-            const std::size_t i = static_cast<std::size_t>(members[static_cast<std::size_t>(m)]);
-            for (int j = m_elementOffsets[i]; j < m_elementOffsets[i + 1]; ++j) {
-                const std::int64_t from = positions.find(m_connectivity[static_cast<std::size_t>(j)], static_cast<int>(k));
-                CopyOrUndefined(values.GetData(), from, n,
-                                mapped.GetData() + hStarts[i] + static_cast<std::int64_t>(j - m_elementOffsets[i]) * n);
+    NodePositions positions(nodeIds);
+    bool ok = true;
+    mapped.each([&](auto* to) {
+        FillUndefined(to, hStarts[H]);  // entries no p-element reaches stay undefined
+        std::int64_t running = 0;
+        for (std::size_t k = 0; k < sizes.size() && ok; ++k) {
+            const std::int64_t v = startOf(k, running);
+            const std::int64_t block = static_cast<std::int64_t>(n) * sizes[k];
+            running += block;
+            ok = v >= 0 && v + block <= available;
+            if (!ok)
+                break;
+            for (int j = 0; j < sizes[k]; ++j)
+                positions.record(nodeIds[static_cast<std::size_t>(nodes[static_cast<std::size_t>(firsts[k] + j)] - 1)],
+                                 static_cast<int>(k), v + static_cast<std::int64_t>(j) * n);
+            for (std::int64_t m = memberStarts[k]; m < memberStarts[k + 1]; ++m) {
+                const std::size_t i = static_cast<std::size_t>(members[static_cast<std::size_t>(m)]);
+                for (int j = m_elementOffsets[i]; j < m_elementOffsets[i + 1]; ++j) {
+                    const std::int64_t from =
+                        positions.find(m_connectivity[static_cast<std::size_t>(j)], static_cast<int>(k));
+                    CopyOrUndefined(values.GetData(), from, n,
+                                    to + hStarts[i] + static_cast<std::int64_t>(j - m_elementOffsets[i]) * n);
+                }
             }
         }
-    }
-    values.Swap(mapped);
+    });
+    if (!ok)
+        return false;
+    mapped.finish(values);
     return true;
 }
 
@@ -186,16 +286,21 @@ bool PtcReader::GetResults(const QelRResultSpec& spec, QelRResult& result, WqPro
     WqIntArray starts;
     if (!m_vdmAccess.readResult(spec.sectionId, info, sections, values, nullptr, &starts, false, false))
         return Fail(m_logger, "Error reading result");
-    if (!MapResultToHMesh(info, values, &starts))
+    // A caller writing single precision gets the h-mesh's values as floats.
+    WqFloatArray floats;
+    if (!MapResultToHMesh(info, values, &starts, spec.singlePrecision ? &floats : nullptr))
         return Fail(m_logger, "Error mapping result");
     const int numRows = info->numRows();
-    const int count = values.GetCount();
+    const int count = spec.singlePrecision ? floats.GetCount() : values.GetCount();
     if (numRows < 1 || count % numRows != 0)
         return Fail(m_logger, "Error reading result");
     std::unique_ptr<QelRResultGroup> group(new (std::nothrow) QelRResultGroup);
     if (!group)
         return Fail(m_logger, "Error reading result");
-    group->SetMallocData(values.ReleaseData(), count / numRows, numRows);
+    if (spec.singlePrecision)
+        group->SetMallocFloats(floats.ReleaseData(), count / numRows, numRows);
+    else
+        group->SetMallocData(values.ReleaseData(), count / numRows, numRows);
     if (result.AddGroup(group.get()) < 0)
         return Fail(m_logger, "Error reading result");
     group.release();
@@ -212,18 +317,22 @@ bool PtcReader::GetDisplacements(const QelRResultSpec& spec, QelRDisplacement& d
     WqIntArray starts;
     if (!m_vdmAccess.readResult(spec.sectionId, info, sections, values, nullptr, &starts, false, false))
         return Fail(m_logger, "Error reading result");
-    if (!MapResultToHMesh(info, values, &starts))
+    WqFloatArray floats;
+    if (!MapResultToHMesh(info, values, &starts, spec.singlePrecision ? &floats : nullptr))
         return Fail(m_logger, "Error mapping result");
     // Translations, or translations followed by rotations: nothing else is a displacement.
     const int numRows = info->numRows();
-    const int count = values.GetCount();
+    const int count = spec.singlePrecision ? floats.GetCount() : values.GetCount();
     if ((numRows != 3 && numRows != 6) || count % numRows != 0)
         return Fail(m_logger, "Error reading result: displacements need 3 or 6 values per node, the result has " +
                                   std::to_string(numRows));
     std::unique_ptr<QelRDisplacementGroup> group(new (std::nothrow) QelRDisplacementGroup(numRows == 6));
     if (!group)
         return Fail(m_logger, "Error reading result");
-    group->SetMallocData(values.ReleaseData(), count / numRows);
+    if (spec.singlePrecision)
+        group->SetMallocFloats(floats.ReleaseData(), count / numRows);
+    else
+        group->SetMallocData(values.ReleaseData(), count / numRows);
     if (displacement.AddGroup(group.get()) < 0)
         return Fail(m_logger, "Error reading result");
     group.release();

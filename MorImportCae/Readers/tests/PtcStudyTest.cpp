@@ -4,12 +4,14 @@
 // the study writer put into the files.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "LibCore/gznLogManager.h"
+#include "LibUnstructGrid/base/WqNumeric.h"
 #include "LibUnstructGrid/reader/QelRContainers.h"
 #include "MorImportCae/Readers/Ptc/PtcReader.h"
 #include "MorImportCae/Readers/Vdm/VdmResultInfo.h"
@@ -302,4 +304,74 @@ TEST_F(PtcStudyTest, QueriesOverStatesAndResults)
     log = CapturedOutput([&] { ok = reader.QueryResult(missing, none, nullptr, nullptr); });
     EXPECT_FALSE(ok);
     EXPECT_NE(log.find("the query names element 999, which the model does not hold"), std::string::npos) << log;
+}
+
+TEST_F(PtcStudyTest, SinglePrecisionResultsAreTheDoublesNarrowed)
+{
+    // A caller writing single precision gets every result of a state on the h-mesh as floats,
+    // each the double the reader would give narrowed, in the same order.
+    Study s = makeStudy();
+    ASSERT_TRUE(open(s)) << log;
+    const VdmResultInfo* stress = dataset("S.EL:1");
+    ASSERT_NE(stress, nullptr);
+    ASSERT_TRUE(geometryOf(stress->stateId())) << log;
+    const auto same = [](const double* doubles, const float* floats, std::size_t n) {
+        for (std::size_t k = 0; k < n; ++k)
+            if (const float narrowed = WqNarrowToFloat(doubles[k]); std::memcmp(&floats[k], &narrowed, sizeof(float)) != 0)
+                return ::testing::AssertionFailure() << "value " << k << ": " << floats[k] << " for " << doubles[k];
+        return ::testing::AssertionSuccess();
+    };
+    // Reads through `read` in doubles, then in single precision.
+    const auto readTwice = [&](QelRResultSpec spec, auto& doubles, auto& floats, const auto& read) {
+        bool ok = false;
+        spec.singlePrecision = false;
+        log = CapturedOutput([&] { ok = read(spec, doubles); });
+        if (!ok)
+            return false;
+        spec.singlePrecision = true;
+        log = CapturedOutput([&] { ok = read(spec, floats); });
+        return ok;
+    };
+    const auto results = [&](const QelRResultSpec& spec, QelRResult& out) {
+        return reader.GetResults(spec, out, nullptr, nullptr);
+    };
+    const auto displacements = [&](const QelRResultSpec& spec, QelRDisplacement& out) {
+        return reader.GetDisplacements(spec, out, nullptr, nullptr);
+    };
+    int compared = 0;
+    for (const VdmResultInfo* r : reader.resultInfos()) {
+        if (r->stateId() != stress->stateId() || r->location() == 4)
+            continue;
+        SCOPED_TRACE(r->datasetName());
+        QelRResultSpec spec;
+        spec.stateId = r->stateId();
+        spec.resultId = r->resultId();
+        spec.sectionId = -1;
+        QelRResult doubles, floats;
+        ASSERT_TRUE(readTwice(spec, doubles, floats, results)) << log;
+        ASSERT_EQ(floats.GetNumGroups(), 1);
+        const QelRResultGroup* d = doubles.GetGroup(0);
+        const QelRResultGroup* f = floats.GetGroup(0);
+        ASSERT_NE(f->GetFloats(), nullptr);
+        EXPECT_EQ(f->GetValues(), nullptr);
+        ASSERT_EQ(f->GetNumItems(), d->GetNumItems());
+        ASSERT_EQ(f->GetNumComponents(), d->GetNumComponents());
+        EXPECT_TRUE(same(d->GetValues(), f->GetFloats(),
+                         static_cast<std::size_t>(d->GetNumItems()) * static_cast<std::size_t>(d->GetNumComponents())));
+        ++compared;
+        if (r->location() != 1)
+            continue;
+        if (r->numRows() != 3 && r->numRows() != 6)
+            continue;
+        QelRDisplacement dd, fd;
+        ASSERT_TRUE(readTwice(spec, dd, fd, displacements)) << log;
+        ASSERT_EQ(fd.GetNumGroups(), 1);
+        ASSERT_NE(fd.GetGroup(0)->GetFloats(), nullptr);
+        ASSERT_EQ(fd.GetGroup(0)->GetNumNodes(), dd.GetGroup(0)->GetNumNodes());
+        EXPECT_TRUE(same(dd.GetGroup(0)->GetValues(), fd.GetGroup(0)->GetFloats(),
+                         static_cast<std::size_t>(dd.GetGroup(0)->GetNumNodes()) *
+                             static_cast<std::size_t>(dd.GetGroup(0)->GetNumComponents())));
+    }
+    // The element-node stresses and the node displacements at least.
+    EXPECT_GE(compared, 2);
 }
