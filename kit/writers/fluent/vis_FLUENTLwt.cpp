@@ -228,21 +228,117 @@ std::vector<int> Key(std::vector<int> nodes)
     return nodes;
 }
 
-struct KeyHash
+std::uint64_t KeyHash(const int* key, std::size_t n)
 {
-    std::size_t operator()(const std::vector<int>& v) const
-    {
-        // Each node mixed in fully (splitmix64's finaliser), so that faces of nearby nodes
-        // spread over the buckets.
-        std::uint64_t h = v.size();
-        for (int x : v) {
-            std::uint64_t z = h + static_cast<std::uint32_t>(x) + 0x9E3779B97F4A7C15ull;
-            z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-            z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-            h = z ^ (z >> 31);
-        }
-        return static_cast<std::size_t>(h);
+    // Each node mixed in fully (splitmix64's finaliser), so that faces of nearby nodes
+    // spread over the slots.
+    std::uint64_t h = n;
+    for (std::size_t k = 0; k < n; ++k) {
+        std::uint64_t z = h + static_cast<std::uint32_t>(key[k]) + 0x9E3779B97F4A7C15ull;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        h = z ^ (z >> 31);
     }
+    return h;
+}
+
+// The elements on every node set: each face added (its key, the sorted distinct nodes, with
+// the element and face that gave it) joins the group of its key. Keys are held in one array
+// and found through an open-addressed table of group numbers, so that millions of faces
+// cost a few flat arrays rather than a map node and two lists each.
+class FaceGroups
+{
+public:
+    explicit FaceGroups(std::size_t expected)
+    {
+        m_keyStart.reserve(expected + 1);
+        m_keyStart.push_back(0);
+        m_keys.reserve(4 * expected);
+        m_refs.reserve(expected);
+        m_groupOf.reserve(expected);
+        std::size_t size = 16;
+        while (size < 2 * expected)
+            size *= 2;
+        m_slots.assign(size, -1);
+    }
+    // Adds a face; returns its entry number.
+    int add(const std::vector<int>& key, FaceRef ref)
+    {
+        const int entry = static_cast<int>(m_refs.size());
+        m_keys.insert(m_keys.end(), key.begin(), key.end());
+        m_keyStart.push_back(static_cast<std::int64_t>(m_keys.size()));
+        m_refs.push_back(ref);
+        if (2 * (m_groupFirst.size() + 1) > m_slots.size())
+            grow();
+        std::size_t s = slotOf(key.data(), key.size());
+        if (m_slots[s] < 0) {
+            m_slots[s] = static_cast<int>(m_groupFirst.size());
+            m_groupFirst.push_back(entry);
+        }
+        m_groupOf.push_back(m_slots[s]);
+        return entry;
+    }
+    // After the last add: the entries of every group, in the order they were added.
+    void finish()
+    {
+        const std::size_t groups = m_groupFirst.size();
+        m_start.assign(groups + 1, 0);
+        for (int g : m_groupOf)
+            ++m_start[static_cast<std::size_t>(g) + 1];
+        for (std::size_t g = 0; g < groups; ++g)
+            m_start[g + 1] += m_start[g];
+        m_members.resize(m_refs.size());
+        std::vector<int> next(m_start.begin(), m_start.end() - 1);
+        for (std::size_t e = 0; e < m_refs.size(); ++e)
+            m_members[static_cast<std::size_t>(next[static_cast<std::size_t>(m_groupOf[e])]++)] = m_refs[e];
+        m_refs.clear();
+        m_refs.shrink_to_fit();
+    }
+    int groupOf(int entry) const { return m_groupOf[static_cast<std::size_t>(entry)]; }
+    // The group of a key; -1 when no face had it.
+    int find(const std::vector<int>& key) const { return m_slots[slotOf(key.data(), key.size())]; }
+    const FaceRef* begin(int group) const { return m_members.data() + m_start[static_cast<std::size_t>(group)]; }
+    const FaceRef* end(int group) const { return m_members.data() + m_start[static_cast<std::size_t>(group) + 1]; }
+
+private:
+    bool sameKey(int entry, const int* key, std::size_t n) const
+    {
+        const std::int64_t a = m_keyStart[static_cast<std::size_t>(entry)];
+        const std::int64_t b = m_keyStart[static_cast<std::size_t>(entry) + 1];
+        return static_cast<std::size_t>(b - a) == n && std::equal(key, key + n, m_keys.data() + a);
+    }
+    // The slot of the key's group, or the empty slot where it would go.
+    std::size_t slotOf(const int* key, std::size_t n) const
+    {
+        const std::size_t mask = m_slots.size() - 1;
+        std::size_t s = static_cast<std::size_t>(KeyHash(key, n)) & mask;
+        while (m_slots[s] >= 0 && !sameKey(m_groupFirst[static_cast<std::size_t>(m_slots[s])], key, n))
+            s = (s + 1) & mask;
+        return s;
+    }
+    void grow()
+    {
+        std::vector<int> slots(2 * m_slots.size(), -1);
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t g = 0; g < m_groupFirst.size(); ++g) {
+            const std::int64_t a = m_keyStart[static_cast<std::size_t>(m_groupFirst[g])];
+            const std::int64_t b = m_keyStart[static_cast<std::size_t>(m_groupFirst[g]) + 1];
+            std::size_t s = static_cast<std::size_t>(KeyHash(m_keys.data() + a, static_cast<std::size_t>(b - a))) & mask;
+            while (slots[s] >= 0)
+                s = (s + 1) & mask;
+            slots[s] = static_cast<int>(g);
+        }
+        m_slots.swap(slots);
+    }
+
+    std::vector<int> m_keys;                // every entry's key, one after the other
+    std::vector<std::int64_t> m_keyStart;   // where each entry's key starts, and the end
+    std::vector<FaceRef> m_refs;            // each entry's element and face
+    std::vector<int> m_groupOf;             // each entry's group
+    std::vector<int> m_groupFirst;          // each group's first entry
+    std::vector<int> m_slots;               // group numbers by key hash, -1 empty
+    std::vector<std::int64_t> m_start;      // after finish: each group's first member
+    std::vector<FaceRef> m_members;
 };
 
 // Keeps the first node and reverses the others.
@@ -501,6 +597,8 @@ void Build(vis_FLUENTLwt* lwt, vis_Model* model)
     int maxpart = 0, checked = 0, numinverted = 0, merges = 0;
 
     // 1. The elements kept, reduced to their corners.
+    t.elems.reserve(static_cast<std::size_t>(std::max(ne, 0)));
+    inverted.reserve(static_cast<std::size_t>(std::max(ne, 0)));
     for (int l = 1; l <= ne; ++l) {
         Elem e;
         e.source = l;
@@ -683,33 +781,40 @@ void Build(vis_FLUENTLwt* lwt, vis_Model* model)
 
     // The adjacency: every cell face and every interface element by its node set.
     const int ekept = static_cast<int>(t.elems.size());
-    std::unordered_map<std::vector<int>, std::vector<FaceRef>, KeyHash> adjacency;
+    FaceGroups adjacency(static_cast<std::size_t>(ekept) * (lwt->dimension == 2 ? 4 : 6));
     std::vector<std::vector<std::vector<int>>> faces(static_cast<std::size_t>(ekept));
-    adjacency.reserve(static_cast<std::size_t>(ekept) * (lwt->dimension == 2 ? 2 : 4));
+    // Each cell face's group of the elements on its nodes: a cell's faces are the entries
+    // from its first on.
+    std::vector<int> firstEntry(static_cast<std::size_t>(ekept), -1);
     for (int k = 0; k < ekept; ++k) {
         const Elem& e = t.elems[static_cast<std::size_t>(k)];
         if (e.feature == kSolid) {
             faces[static_cast<std::size_t>(k)] = Faces(e);
-            for (std::size_t f = 0; f < faces[static_cast<std::size_t>(k)].size(); ++f)
-                adjacency[Key(faces[static_cast<std::size_t>(k)][f])].push_back({k + 1, static_cast<int>(f)});
+            for (std::size_t f = 0; f < faces[static_cast<std::size_t>(k)].size(); ++f) {
+                const int entry =
+                    adjacency.add(Key(faces[static_cast<std::size_t>(k)][f]), {k + 1, static_cast<int>(f)});
+                if (f == 0)
+                    firstEntry[static_cast<std::size_t>(k)] = entry;
+            }
         } else if (Dimension(e.shape) == lwt->dimension - 1) {
-            adjacency[Key(AsFace(e))].push_back({k + 1, -1});
+            adjacency.add(Key(AsFace(e)), {k + 1, -1});
         } else {
             for (const std::vector<int>& face : Faces(e))
-                adjacency[Key(face)].push_back({k + 1, -1});
+                adjacency.add(Key(face), {k + 1, -1});
         }
     }
-    // Each cell face's list of the elements on its nodes (the lists stay where they are:
-    // every entry has been made).
-    std::vector<std::vector<const std::vector<FaceRef>*>> onFace(static_cast<std::size_t>(ekept));
+    adjacency.finish();
+    std::vector<std::vector<int>> onFace(static_cast<std::size_t>(ekept));
     for (int k = 0; k < ekept; ++k)
-        for (const std::vector<int>& face : faces[static_cast<std::size_t>(k)])
-            onFace[static_cast<std::size_t>(k)].push_back(&adjacency.at(Key(face)));
+        for (std::size_t f = 0; f < faces[static_cast<std::size_t>(k)].size(); ++f)
+            onFace[static_cast<std::size_t>(k)].push_back(
+                adjacency.groupOf(firstEntry[static_cast<std::size_t>(k)] + static_cast<int>(f)));
     const auto adjacent = [&](int k, std::size_t f) {
         std::vector<int> x;
-        for (const FaceRef& r : *onFace[static_cast<std::size_t>(k - 1)][f])
-            if (r.elem != k)
-                x.push_back(r.elem);
+        const int g = onFace[static_cast<std::size_t>(k - 1)][f];
+        for (const FaceRef* r = adjacency.begin(g); r != adjacency.end(g); ++r)
+            if (r->elem != k)
+                x.push_back(r->elem);
         std::sort(x.begin(), x.end());
         x.erase(std::unique(x.begin(), x.end()), x.end());
         return x;
@@ -752,8 +857,8 @@ void Build(vis_FLUENTLwt* lwt, vis_Model* model)
                     // elements on them, stay.
                     std::vector<std::vector<int>> before = faces[static_cast<std::size_t>(k - 1)];
                     faces[static_cast<std::size_t>(k - 1)] = Faces(t.elems[static_cast<std::size_t>(k - 1)]);
-                    std::vector<const std::vector<FaceRef>*>& lists = onFace[static_cast<std::size_t>(k - 1)];
-                    std::vector<const std::vector<FaceRef>*> old = lists;
+                    std::vector<int>& lists = onFace[static_cast<std::size_t>(k - 1)];
+                    std::vector<int> old = lists;
                     for (std::size_t f = 0; f < lists.size(); ++f) {
                         const std::vector<int> key = Key(faces[static_cast<std::size_t>(k - 1)][f]);
                         for (std::size_t g = 0; g < before.size(); ++g)
@@ -809,8 +914,9 @@ void Build(vis_FLUENTLwt* lwt, vis_Model* model)
         const std::vector<std::vector<int>>& fk = faces[static_cast<std::size_t>(k - 1)];
         for (std::size_t f = 0; f < fk.size(); ++f) {
             bool lower = false;
-            for (const FaceRef& r : *onFace[static_cast<std::size_t>(k - 1)][f])
-                if (r.elem < k && isCell(r.elem))
+            const int g = onFace[static_cast<std::size_t>(k - 1)][f];
+            for (const FaceRef* r = adjacency.begin(g); r != adjacency.end(g); ++r)
+                if (r->elem < k && isCell(r->elem))
                     lower = true;
             if (!lower)
                 flagged.push_back({k, static_cast<int>(f)});
@@ -825,9 +931,10 @@ void Build(vis_FLUENTLwt* lwt, vis_Model* model)
         if (e.feature != kInterface)
             continue;
         std::vector<int> cells;
-        for (const FaceRef& r : adjacency[Key(AsFace(e))])
-            if (r.elem != k)
-                cells.push_back(r.elem);
+        const int g = adjacency.find(Key(AsFace(e)));
+        for (const FaceRef* r = g < 0 ? nullptr : adjacency.begin(g); g >= 0 && r != adjacency.end(g); ++r)
+            if (r->elem != k)
+                cells.push_back(r->elem);
         if (cells.size() != 1 || !isCell(cells[0]))
             continue;
         const int p = t.elems[static_cast<std::size_t>(cells[0] - 1)].part;
