@@ -4,6 +4,7 @@
 #include "kit/formats/patran/vdm_PatLib.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <charconv>
 #include <cstdarg>
 #include <cstring>
@@ -568,7 +569,8 @@ int vdm_PatLib_ReadLine(vdm_PatLib* lib, int chars)
     if (chars > VDM_PATLIB_CARD - 1)
         chars = VDM_PATLIB_CARD - 1;
     int n = 0;
-    int c = std::getc(f);
+    // A character at a time without the stream's lock: the neutral file is read line by line.
+    int c = getc_unlocked(f);
     if (c == EOF)
         return 1;
     while (c != EOF && c != '\n') {
@@ -580,9 +582,9 @@ int vdm_PatLib_ReadLine(vdm_PatLib* lib, int chars)
         lib->card[n++] = static_cast<char>(c == 0 ? ' ' : c);
         if (n == chars) {
             // A line of exactly the limit ends with its own line feed, not an empty card.
-            const int next = std::getc(f);
+            const int next = getc_unlocked(f);
             if (next == '\r') {
-                const int after = std::getc(f);
+                const int after = getc_unlocked(f);
                 if (after != '\n' && after != EOF)
                     std::ungetc(after, f);
                 if (after != '\n')
@@ -593,7 +595,7 @@ int vdm_PatLib_ReadLine(vdm_PatLib* lib, int chars)
                 std::ungetc(next, f);
             break;
         }
-        c = std::getc(f);
+        c = getc_unlocked(f);
     }
     if (n > 0 && lib->card[n - 1] == '\r')
         --n;

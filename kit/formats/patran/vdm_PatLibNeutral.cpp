@@ -1132,6 +1132,15 @@ int vdm_PatLib_OpenNEUTRAL(vdm_PatLib* lib)
         }
         if (it == 99)
             break;
+        // Packets this pass does not read (the nodes and elements, most of the file) are
+        // passed over where they stand: a seek would drop the stream's buffer every packet.
+        if (it != 3 && it != 4 && it != 6 && it != 7 && it != 8 && it != 10 && (it < 14 || it > 17)) {
+            lib->file.failed = 0;
+            vdm_PatLib_SkipLines(lib, lib->header[KC]);
+            if (lib->file.failed)
+                break;
+            continue;
+        }
         // Where the packet's cards end by its count: a handler that reads fewer is brought
         // there, one that reads more keeps its place.
         std::int64_t start = 0;
