@@ -40,6 +40,18 @@ bool readFile(const char* fileName, std::string& bytes, std::string& problem)
         return true; // the parser names what it is
     }
     bytes.assign(head, n);
+    // Room for the whole file at once, so that the text is not moved as it grows (a size
+    // that cannot be told, or is past the limit, leaves the growth to the reads).
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        const long size = std::ftell(file);
+        if (size > 0 && size <= INT32_MAX)
+            bytes.reserve(static_cast<std::size_t>(size));
+    }
+    if (std::fseek(file, static_cast<long>(n), SEEK_SET) != 0) {
+        std::fclose(file);
+        problem = std::string(fileName) + ": read error";
+        return false;
+    }
     char buffer[65536];
     for (;;) {
         const std::size_t got = std::fread(buffer, 1, sizeof buffer, file);
