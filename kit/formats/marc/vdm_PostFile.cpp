@@ -1,6 +1,7 @@
 #include "kit/formats/marc/vdm_PostFile.h"
 
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 
 #include "kit/system/vsy_Error.h"
@@ -38,10 +39,11 @@ void EmptyBuffer(vdm_PostFile* pf)
 bool ReadLine(vdm_PostFile* pf, int* length)
 {
     int n = 0;
-    int c = std::getc(pf->file);
+    // A character at a time without the stream's lock: a formatted post file is all lines.
+    int c = getc_unlocked(pf->file);
     if (c == EOF)
         return false;
-    for (; c != EOF && c != '\n'; c = std::getc(pf->file)) {
+    for (; c != EOF && c != '\n'; c = getc_unlocked(pf->file)) {
         if (n + 2 > pf->linecap) {
             if (pf->linecap > (1 << 29))
                 return false;
