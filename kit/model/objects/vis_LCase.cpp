@@ -676,6 +676,24 @@ void ClearElemType(vis_LCase* lc, int t)
     lc->elemvalues[t] = 0;
 }
 
+// Sizes an empty table of this case (made when absent) for the entries of another's table
+// that are about to be added to it, so that it is not grown and rebuilt on the way. A table
+// that cannot be made or sized is left to grow as usual.
+void Presize(vsy_HashTable** table, vsy_HashTable* from)
+{
+    int count = 0;
+    if (from)
+        vsy_HashTableCount(from, &count);
+    if (count <= 0)
+        return;
+    if (!*table && !(*table = vsy_HashTableBegin()))
+        return;
+    int held = 0;
+    vsy_HashTableCount(*table, &held);
+    if (held == 0)
+        vsy_HashTableDef(*table, count);
+}
+
 void InitIter(vsy_HashTable* table)
 {
     if (table)
@@ -1061,6 +1079,7 @@ void vis_LCaseAdd(vis_LCase* lcase, vis_LCase* other)
         vsy_HashTable* table = other->conc[t - 1];
         if (!table)
             continue;
+        Presize(&lcase->conc[t - 1], table);
         vsy_HashTableInitIter(table);
         int node = 0;
         void* rec = nullptr;
@@ -1084,6 +1103,7 @@ void vis_LCaseAdd(vis_LCase* lcase, vis_LCase* other)
             vsy_HashTable* table = DistTable(other, enttype, type);
             if (!table)
                 continue;
+            Presize(&lcase->dist[enttype - 2][type - 1], table);
             const int nvpn = kDistValues[type - 1];
             vsy_HashTableInitIter(table);
             int element = 0;
@@ -1112,6 +1132,7 @@ void vis_LCaseAdd(vis_LCase* lcase, vis_LCase* other)
         vsy_HashTable* table = other->elem[type - 1];
         if (!table)
             continue;
+        Presize(&lcase->elem[type - 1], table);
         const int nvpn = kElemValues[type - 1];
         vsy_HashTableInitIter(table);
         int element = 0;
