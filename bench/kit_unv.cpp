@@ -14,7 +14,7 @@
 // file converted to a .qelm by the converter's own entry in a child process, with its time
 // and peak resident memory. Times per element and memory per element stay flat when the
 // model grows. The machine's load averages are printed with each size; measure when the
-// machine is otherwise idle.
+// machine is otherwise idle. BENCH_KEEP=1 keeps the files.
 // Usage: bench_kit_unv [elements] [elements] ...
 #include <chrono>
 #include <cmath>
@@ -360,7 +360,7 @@ bool Run(int elements)
     if (!ok)
         std::printf("  FAILED\n");
     std::fflush(stdout);
-    std::filesystem::remove_all(dir);
+    BenchKeepOrRemove(dir);
     return ok;
 }
 
