@@ -990,8 +990,10 @@ TEST_F(NastranXdbTest, DisplacementEntriesMergeAndSelectedReadsKeepTheirOrder)
     std::memcpy(&undefined, &v[18], 4);
     EXPECT_EQ(undefined, 0xFFFFFFFFu);
     // Grids 3 and 1 asked for: grid 1's values came first (offset 0), grid 3's after them.
+    // The reader fills the whole buffer before it places the selection: a buffer of the
+    // dataset's length, as for a whole read.
     const int cols[2] = {3, 1};
-    float selected[12];
+    float selected[24];
     std::int64_t offsets[3] = {0, 0, 0};
     vdm_NASLibReadDatasetCols(m_lib, found[1], 2, cols, selected, offsets);
     EXPECT_EQ(offsets[0], 6);
