@@ -56,6 +56,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace cli_tests {
+
 namespace {
 
 struct RunResult
@@ -6411,3 +6413,5 @@ TEST_F(Conversion, ConvertedSamplesReopenThroughTheQelmDataSource)
         GTEST_SKIP() << "no sample converted";
     std::cout << "reopened " << reopened << " converted samples\n";
 }
+
+} // namespace cli_tests

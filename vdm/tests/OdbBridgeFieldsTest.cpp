@@ -14,6 +14,8 @@
 #include "kit/formats/abaqus/results/vdm_ABALib.h"
 #include "platform/odbapi/odbApi.h"
 
+namespace odb_bridge_fields_test {
+
 namespace {
 
 bool IsUndefined(float f)
@@ -468,3 +470,5 @@ data 90 30
 }
 
 } // namespace
+
+} // namespace odb_bridge_fields_test

@@ -21,6 +21,8 @@
 #include "kit/formats/openfoam/vdm_OpenFOAMLib.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace open_foam_reader_test {
+
 namespace {
 
 using foamtest::BlockHeader;
@@ -274,3 +276,5 @@ TEST_F(OpenFoamReaderTest, BoundaryPatchesAreKeptAsMarkedPartsOrLeftOut)
 }
 
 } // namespace
+
+} // namespace open_foam_reader_test

@@ -16,6 +16,8 @@
 #include "MorImportCae/Readers/tests/ReaderTestSupport.h"
 #include "kit/formats/mechanica/tests/MechanicaTestStudy.h"
 
+namespace ptc_study_test {
+
 namespace {
 
 using mectest::Study;
@@ -303,3 +305,5 @@ TEST_F(PtcStudyTest, QueriesOverStatesAndResults)
     EXPECT_FALSE(ok);
     EXPECT_NE(log.find("the query names element 999, which the model does not hold"), std::string::npos) << log;
 }
+
+} // namespace ptc_study_test

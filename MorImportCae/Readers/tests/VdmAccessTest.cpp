@@ -18,6 +18,8 @@
 #include "kit/tests/KitTestLibrary.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace vdm_access_test {
+
 namespace {
 
 class VdmAccessTest : public KitTest
@@ -653,3 +655,5 @@ TEST(VdmDatasetNames, ResultTestLocationIndicesAndGroups)
 }
 
 } // namespace
+
+} // namespace vdm_access_test

@@ -30,6 +30,8 @@
 #include "platform/odbapi/odbApi.h"
 #include "platform/zip/qzipArchive.h"
 
+namespace odb_route_tests {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -1051,3 +1053,5 @@ TEST_F(OdbResults, SurfaceOnlyConversionRemovesTheFullModel)
     EXPECT_TRUE(run.ok) << run.text;
     EXPECT_EQ(namesIn(m_dir), (std::set<std::string>{"grid.odb", "taken.qelm", "skin.qelm"}));
 }
+
+} // namespace odb_route_tests

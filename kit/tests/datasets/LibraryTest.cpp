@@ -11,6 +11,8 @@
 #include "kit/tests/KitTestLibrary.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace library_test {
+
 namespace {
 
 class KitLibraryTest : public KitTest
@@ -466,3 +468,5 @@ TEST_F(KitLibraryTest, AllocationFailuresLeakNothing)
 }
 
 } // namespace
+
+} // namespace library_test

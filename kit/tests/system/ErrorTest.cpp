@@ -6,6 +6,8 @@
 #include "kit/system/vsy_Error.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace error_test {
+
 namespace {
 
 // What the default handler prints for one report.
@@ -245,3 +247,5 @@ TEST_F(KitErrorTest, FailureInjectionVisitsEveryAllocation)
 }
 
 } // namespace
+
+} // namespace error_test

@@ -15,6 +15,8 @@
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/objects/vis_GProp.h"
 
+namespace cgns_library_test {
+
 namespace {
 
 using namespace cgnstest;
@@ -337,3 +339,5 @@ TEST_F(CgnsLibraryTest, MemoryFailuresEndTheOpenCleanly)
 }
 
 } // namespace
+
+} // namespace cgns_library_test

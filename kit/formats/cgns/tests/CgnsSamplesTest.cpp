@@ -14,6 +14,8 @@
 #include "kit/formats/cgns/tests/CgnsTestFiles.h"
 #include "kit/model/connect/vis_Connect.h"
 
+namespace cgns_samples_test {
+
 namespace {
 
 using namespace cgnstest;
@@ -206,3 +208,5 @@ TEST_F(CgnsSamplesTest, AFileOfANewerLibraryFailsWithItsReason)
 }
 
 } // namespace
+
+} // namespace cgns_samples_test

@@ -13,6 +13,8 @@
 #include "kit/formats/cgns/vdm_CGNSVLibInternal.h"
 #include "kit/formats/cgns/vdm_CGNSVLibSource.h"
 
+namespace cgns_solution_test {
+
 namespace {
 
 using namespace cgnstest;
@@ -444,3 +446,5 @@ TEST_F(CgnsSolutionTest, MemoryFailuresWhileResultsAreListedOrReadEndCleanly)
 }
 
 } // namespace
+
+} // namespace cgns_solution_test

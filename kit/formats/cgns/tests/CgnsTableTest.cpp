@@ -13,6 +13,8 @@
 #include "kit/formats/cgns/vdm_CGNSVLibSource.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace cgns_table_test {
+
 namespace {
 
 TEST(CgnsTables, ElementTypesAsTheFormatDescribesThem)
@@ -207,3 +209,5 @@ TEST(CgnsTables, FieldNamesAsTheirTableGivesThem)
 }
 
 } // namespace
+
+} // namespace cgns_table_test

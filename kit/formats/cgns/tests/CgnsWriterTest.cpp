@@ -26,6 +26,8 @@
 #include "kit/model/state/vis_RProp.h"
 #include "kit/model/state/vis_State.h"
 
+namespace cgns_writer_test {
+
 namespace {
 
 using namespace cgnstest;
@@ -747,3 +749,5 @@ TEST_F(CgnsWriterTest, RefusalsOfTheWriter)
 }
 
 } // namespace
+
+} // namespace cgns_writer_test

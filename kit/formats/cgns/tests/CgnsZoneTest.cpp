@@ -14,6 +14,8 @@
 #include "kit/formats/cgns/vdm_CGNSVLibInternal.h"
 #include "kit/model/connect/vis_Connect.h"
 
+namespace cgns_zone_test {
+
 namespace {
 
 using namespace cgnstest;
@@ -386,3 +388,5 @@ TEST_F(CgnsZoneTest, MemoryFailuresInEveryKindOfZoneEndTheOpenCleanly)
 }
 
 } // namespace
+
+} // namespace cgns_zone_test

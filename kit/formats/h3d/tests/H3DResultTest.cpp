@@ -16,6 +16,8 @@
 #include "kit/formats/h3d/vdm_H3DLib.h"
 #include "kit/formats/h3d/tests/H3DFixture.h"
 
+namespace h3_d_result_test {
+
 namespace {
 
 class H3DResults : public H3DLibTest
@@ -569,3 +571,5 @@ TEST_F(H3DResults, FlexibleBodyElementResultsStartAtSimulationNumberSeven)
 }
 
 } // namespace
+
+} // namespace h3_d_result_test

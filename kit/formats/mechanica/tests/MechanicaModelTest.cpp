@@ -14,6 +14,8 @@
 #include "kit/model/objects/vis_MProp.h"
 #include "kit/model/objects/vis_RCase.h"
 
+namespace mechanica_model_test {
+
 namespace {
 
 using mectest::Study;
@@ -278,3 +280,5 @@ TEST_F(MechanicaModelTest, ModelDataSystemsMaterialsShellsAndConstraints)
 }
 
 } // namespace
+
+} // namespace mechanica_model_test

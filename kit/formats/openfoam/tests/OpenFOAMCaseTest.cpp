@@ -13,6 +13,8 @@
 #include <set>
 #include <sstream>
 
+namespace open_f_o_a_m_case_test {
+
 namespace {
 
 using foamtest::Header;
@@ -441,3 +443,5 @@ TEST_F(OpenFOAMCaseTest, TheBinaryCaseScansAsItsFolders)
 }
 
 } // namespace
+
+} // namespace open_f_o_a_m_case_test

@@ -18,6 +18,8 @@
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/connect/vis_IdTran.h"
 
+namespace open_f_o_a_m_mesh_test {
+
 namespace {
 
 using foamtest::BlockMesh;
@@ -555,3 +557,5 @@ TEST_F(OpenFOAMMeshTest, InvalidMeshFilesFailTheOpenWithTheirReason)
 }
 
 } // namespace
+
+} // namespace open_f_o_a_m_mesh_test

@@ -20,6 +20,8 @@
 #include "kit/model/objects/vis_Object.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace open_f_o_a_m_writer_test {
+
 namespace {
 
 class OpenFOAMWriterTest : public OpenFOAMLibFixture
@@ -226,3 +228,5 @@ TEST_F(OpenFOAMWriterTest, FailuresAndModelsWithoutCells)
 }
 
 } // namespace
+
+} // namespace open_f_o_a_m_writer_test

@@ -20,6 +20,8 @@
 #include "kit/model/objects/vis_RCase.h"
 #include "kit/system/vsy_Error.h"
 
+namespace patran_neutral_test {
+
 namespace {
 
 using pattest::Header;
@@ -469,3 +471,5 @@ TEST_F(PatranLib, NoEndPacketAndLongLines)
 }
 
 } // namespace
+
+} // namespace patran_neutral_test

@@ -24,6 +24,8 @@
 #include "kit/tests/KitTestMesh.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace state_map_test {
+
 namespace {
 
 // The test mesh with node coordinates (slots 5 and 17) and node and element association
@@ -1162,3 +1164,5 @@ TEST_F(KitStateMapTest, MemoryFailuresLeaveNothingBehind)
 }
 
 } // namespace
+
+} // namespace state_map_test

@@ -30,6 +30,8 @@
 #include "kit/system/vsy_Text.h"
 #include "kit/writers/ansys/vis_ANSElem.h"
 
+namespace ansys_input_commands_test {
+
 namespace {
 
 using Doubles = std::vector<double>;
@@ -825,3 +827,5 @@ TEST_F(AnsysInputCommandsTest, MaterialsAndPropertiesOfTheSamples)
 }
 
 } // namespace
+
+} // namespace ansys_input_commands_test

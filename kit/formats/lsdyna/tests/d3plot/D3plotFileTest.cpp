@@ -11,6 +11,8 @@
 #include "kit/formats/lsdyna/d3plot/vdm_D3DLibFile.h"
 #include "kit/formats/lsdyna/tests/d3plot/D3plotLibFixture.h"
 
+namespace d3plot_file_test {
+
 namespace {
 
 using namespace d3test;
@@ -242,3 +244,5 @@ TEST_F(D3plotFile, ReadsStayInTheirMemberAndSkipsMoveToTheNext)
 }
 
 } // namespace
+
+} // namespace d3plot_file_test

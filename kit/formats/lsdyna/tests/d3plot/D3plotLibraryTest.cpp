@@ -11,6 +11,8 @@
 #include "kit/formats/lsdyna/tests/d3plot/D3plotLibFixture.h"
 #include "kit/model/connect/vis_Connect.h"
 
+namespace d3plot_library_test {
+
 namespace {
 
 using namespace d3test;
@@ -237,3 +239,5 @@ TEST_F(D3plotLibrary, AFailedChildOpenIsTheTopLibrarysError)
 }
 
 } // namespace
+
+} // namespace d3plot_library_test

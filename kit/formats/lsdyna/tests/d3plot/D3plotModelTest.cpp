@@ -10,6 +10,8 @@
 #include "kit/formats/lsdyna/d3plot/vdm_D3DLibInternal.h"
 #include "kit/formats/lsdyna/tests/d3plot/D3plotLibFixture.h"
 
+namespace d3plot_model_test {
+
 namespace {
 
 using namespace d3test;
@@ -276,3 +278,5 @@ TEST_F(D3plotModel, ADatabaseThatDoesNotHoldItsBlocksIsRefused)
 }
 
 } // namespace
+
+} // namespace d3plot_model_test

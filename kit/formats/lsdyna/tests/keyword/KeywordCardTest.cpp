@@ -6,6 +6,8 @@
 
 #include "kit/formats/lsdyna/tests/keyword/KeywordFixture.h"
 
+namespace keyword_card_test {
+
 namespace {
 
 const int I = VDM_D3DFILCARD_INT;
@@ -222,3 +224,5 @@ TEST_F(KeywordCardTest, IncludesNestDeeplyOnlyToALimit)
 }
 
 } // namespace
+
+} // namespace keyword_card_test

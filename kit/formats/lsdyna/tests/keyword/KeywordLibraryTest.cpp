@@ -11,6 +11,8 @@
 #include "kit/containers/vsy_List.h"
 #include "kit/model/objects/vis_SProp.h"
 
+namespace keyword_library_test {
+
 namespace {
 
 using KeywordLibrary = KeywordLibTest;
@@ -221,3 +223,5 @@ TEST_F(KeywordLibrary, AllocationFailuresOfAnOpen)
 }
 
 } // namespace
+
+} // namespace keyword_library_test

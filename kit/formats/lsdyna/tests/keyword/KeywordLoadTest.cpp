@@ -17,6 +17,8 @@
 #include "kit/model/objects/vis_SProp.h"
 #include "kit/model/objects/vis_TCurve.h"
 
+namespace keyword_load_test {
+
 namespace {
 
 using KeywordLoads = KeywordLibTest;
@@ -300,3 +302,5 @@ TEST_F(KeywordLoads, FailuresStopTheReadWithTheirReports)
 }
 
 } // namespace
+
+} // namespace keyword_load_test

@@ -9,6 +9,8 @@
 #include "kit/formats/lsdyna/tests/keyword/KeywordFixture.h"
 #include "kit/model/objects/vis_EProp.h"
 
+namespace keyword_pass_test {
+
 namespace {
 
 using KeywordPasses = KeywordLibTest;
@@ -205,3 +207,5 @@ TEST_F(KeywordPasses, FailuresStopTheReadWithTheirReports)
 }
 
 } // namespace
+
+} // namespace keyword_pass_test

@@ -11,6 +11,8 @@
 #include "kit/model/objects/vis_EProp.h"
 #include "kit/model/objects/vis_MProp.h"
 
+namespace keyword_prop_test {
+
 namespace {
 
 using KeywordProps = KeywordLibTest;
@@ -112,3 +114,5 @@ TEST_F(KeywordProps, SectionAndMaterialIdentifiersMustBePositive)
 }
 
 } // namespace
+
+} // namespace keyword_prop_test

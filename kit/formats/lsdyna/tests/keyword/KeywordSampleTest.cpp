@@ -18,6 +18,8 @@
 #include "kit/model/objects/vis_CoordSys.h"
 #include "kit/model/objects/vis_RCase.h"
 
+namespace keyword_sample_test {
+
 namespace {
 
 using KeywordSamples = KeywordLibTest;
@@ -360,3 +362,5 @@ TEST_F(KeywordSamples, BirdStrikeSetsRestraintAndSystemsAsItsCardsGiveThem)
 }
 
 } // namespace
+
+} // namespace keyword_sample_test

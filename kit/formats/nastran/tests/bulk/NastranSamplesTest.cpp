@@ -25,6 +25,8 @@
 #include "kit/model/objects/vis_Object.h"
 #include "kit/model/objects/vis_SProp.h"
 
+namespace nastran_samples_test {
+
 namespace {
 
 const std::string kDir = std::string(QUENDOR_TESTDATA_DIR) + "/nastran/";
@@ -666,3 +668,5 @@ TEST_F(NastranSampleLibTest, DecksCarryTheirMaterials)
     if (ran == 0)
         GTEST_SKIP() << "no Nastran decks in " << kDir;
 }
+
+} // namespace nastran_samples_test

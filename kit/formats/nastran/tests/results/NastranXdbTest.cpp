@@ -27,6 +27,8 @@
 #include "kit/system/vsy_Error.h"
 #include "kit/tests/KitLibFixture.h"
 
+namespace nastran_xdb_test {
+
 namespace {
 
 // One word as the reader sees it after the byte-order fix: an integer, a real or 4 name
@@ -1553,3 +1555,5 @@ TEST(NastranXdbSample, Bar1MatchesItsDeck)
 }
 
 } // namespace
+
+} // namespace nastran_xdb_test
