@@ -5096,6 +5096,114 @@ orientations 0 1
     for (const auto& r : b)
         EXPECT_EQ(r.first.find("Pressure"), std::string::npos) << r.first;
 }
+// The numbers of a dump's value lines of one result, in line order: entity and values.
+std::vector<std::vector<double>> OdbNumbers(const std::vector<std::string>& lines)
+{
+    std::vector<std::vector<double>> out;
+    for (const std::string& line : lines) {
+        std::istringstream in(line.substr(line.find('\t') + 1));
+        std::vector<double> v;
+        for (double x; in >> x;)
+            v.push_back(x);
+        out.push_back(v);
+    }
+    return out;
+}
+
+void ExpectOdbValues(const std::vector<std::vector<double>>& got, const std::vector<std::vector<double>>& want,
+                     const std::string& what)
+{
+    ASSERT_EQ(got.size(), want.size()) << what;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        ASSERT_EQ(got[i].size(), want[i].size()) << what << " item " << i;
+        for (std::size_t k = 0; k < got[i].size(); ++k)
+            EXPECT_NEAR(got[i][k], want[i][k], 1e-5) << what << " item " << i << " component " << k;
+    }
+}
+
+// Values given in a local system turned 90 degrees about z (the quaternion (0, 0, 1, 1), of
+// length sqrt 2, normalised): local x is global y, local y is global -x. By hand:
+// - the vector (1, 2, 3) is 1 (0, 1, 0) + 2 (-1, 0, 0) + 3 (0, 0, 1) = (-2, 1, 3);
+// - the stress S11..S33 = 1, 2, 3, S12 = 4, S13 = 5, S23 = 6 is, with x' = y and y' = -x:
+//   XX = S22 = 2, YY = S11 = 1, ZZ = 3, XY = -S12 = -4, YZ = S13 = 5, XZ = -S23 = -6.
+// Both routes give these (the output's order is XX, YY, ZZ, XY, YZ, XZ). The element-nodal
+// temperatures name their nodes in the reverse of the element's order: each lands at its own
+// node, node k receiving 10 k.
+TEST_F(OdbRoute, LocalSystemsAndElementNodeOrderGiveTheSameGlobalValuesOnBothRoutes)
+{
+    const std::string fixture = R"FIXTURE(QUENDOR-ODB-FIXTURE 1
+instance "P"
+nodes 8
+1 0 0 0
+2 1 0 0
+3 1 1 0
+4 0 1 0
+5 0 0 1
+6 1 0 1
+7 1 1 1
+8 0 1 1
+elements 1 type=C3D8 geometry=16 nodes=8
+1 1 2 3 4 5 6 7 8
+step "Step-1" procedure="*STATIC"
+frame description="Increment 1" value=1 increment=1
+field "U" type=VECTOR description="Spatial displacement" components="U1,U2,U3"
+location position=NODAL
+block position=NODAL instance="P" values=8 width=3 orientation-width=4
+node-labels 1 2 3 4 5 6 7 8
+data 1 2 3  0 0 0  0 0 0  0 0 0  0 0 0  0 0 0  0 0 0  0 0 0
+orientations 0 0 1 1  0 0 1 1  0 0 1 1  0 0 1 1  0 0 1 1  0 0 1 1  0 0 1 1  0 0 1 1
+field "S" type=TENSOR_3D_FULL description="Stress components" components="S11,S22,S33,S12,S13,S23"
+location position=CENTROID
+block position=CENTROID instance="P" values=1 width=6 elements=1 orientation-width=4
+element-labels 1
+data 1 2 3 4 5 6
+orientations 0 0 1 1
+field "HFL" type=VECTOR description="Heat flux vector" components="HFL1,HFL2,HFL3"
+location position=CENTROID
+block position=CENTROID instance="P" values=1 width=3 elements=1 orientation-width=2
+element-labels 1
+data 1 2 3
+orientations 1 1
+field "TEMP" type=SCALAR description="Temperature"
+location position=ELEMENT_NODAL
+block position=ELEMENT_NODAL instance="P" values=8 width=1 elements=1
+element-labels 1 1 1 1 1 1 1 1
+node-labels 8 7 6 5 4 3 2 1
+data 80 70 60 50 40 30 20 10
+)FIXTURE";
+    writeBytes(path("bridge.odb"), fixture);
+    writeBytes(path("direct.odb"), fixture);
+    const RunResult bridge = runQuendor(m_dir, {"bridge.odb", "-vdmodb"});
+    ASSERT_EQ(bridge.exitCode, 0) << bridge.out << bridge.err;
+    const RunResult direct = runQuendor(m_dir, {"direct.odb"});
+    ASSERT_EQ(direct.exitCode, 0) << direct.out << direct.err;
+    const std::string bridgeDump = checkQelm(path("bridge.qelm"), {}, true);
+    const std::string directDump = checkQelm(path("direct.qelm"), {}, true);
+    auto b = OdbValuesByResult(bridgeDump);
+    auto d = OdbValuesByResult(directDump);
+    const std::string both = bridgeDump + "\n-----\n" + directDump;
+
+    std::vector<std::vector<double>> u(8, std::vector<double>{0, 0, 0});
+    u[0] = {-2, 1, 3};
+    ExpectOdbValues(OdbNumbers(d["Spatial displacement (U)|Displacement"]), u, "direct U\n" + both);
+    ExpectOdbValues(OdbNumbers(b["Displacement|Vector"]), u, "bridge U\n" + both);
+
+    const std::vector<std::vector<double>> stress = {{2, 1, 3, -4, 5, -6}};
+    ExpectOdbValues(OdbNumbers(d["Stress components (S)|Tensor"]), stress, "direct S\n" + both);
+    ExpectOdbValues(OdbNumbers(b["Stress|Tensor"]), stress, "bridge S\n" + both);
+
+    // The heat flux's system is a turn about z given by (z, w) = (1, 1): the same turn.
+    const std::vector<std::vector<double>> flux = {{-2, 1, 3}};
+    ExpectOdbValues(OdbNumbers(d["Heat flux vector (HFL)|Vector"]), flux, "direct HFL\n" + both);
+    ExpectOdbValues(OdbNumbers(b["Heat Flux|Vector"]), flux, "bridge HFL\n" + both);
+
+    std::vector<std::vector<double>> temperatures;
+    for (int k = 1; k <= 8; ++k)
+        temperatures.push_back({10.0 * k});
+    ExpectOdbValues(OdbNumbers(d["Temperature (TEMP)|Scalar"]), temperatures, "direct TEMP\n" + both);
+    ExpectOdbValues(OdbNumbers(b["Temperature|Scalar"]), temperatures, "bridge TEMP\n" + both);
+}
+
 // A database that the bridge writes from a kit model converts through both routes with the
 // same nodes, elements and values at the same labelled nodes and elements.
 TEST_F(OdbRoute, ADatabaseTheBridgeWroteConvertsThroughBothRoutes)
