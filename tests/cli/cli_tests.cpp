@@ -3322,6 +3322,47 @@ TEST_F(Conversion, EnSightRigidBodiesMoveTheirParts)
     EXPECT_NE(listing.find("values\t2\t1\t3\t2,1,0,3,0,0,4,1,0,5,0,0\t"), std::string::npos) << listing;
 }
 
+// Partial variables: the elements and nodes outside a variable's list have no value, and
+// are written undefined (not 0). Two squares on nodes 1 2 5 4 and 2 3 6 5; the element
+// variable lists element 2 only (7.5), the node variable nodes 2 and 5 (1.5 and 2.5).
+TEST_F(Conversion, EnSightPartialVariablesLeaveTheOthersUndefined)
+{
+    std::string geometry = "description 1\ndescription 2\nnode id assign\nelement id assign\npart\n         1\n"
+                           "squares\ncoordinates\n         6\n";
+    for (float v : {0, 1, 2, 0, 1, 2, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0}) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%12.5e\n", v);
+        geometry += line;
+    }
+    geometry += "quad4\n         2\n         1         2         5         4\n         2         3         6         5\n";
+    writeBytes(path("m.geo"), geometry);
+    writeBytes(path("m.pres"), "pressure\npart\n         1\nquad4 partial\n         1\n         2\n 7.50000e+00\n");
+    writeBytes(path("m.temp"), "temperature\npart\n         1\ncoordinates partial\n         2\n         2\n"
+                               "         5\n 1.50000e+00\n 2.50000e+00\n");
+    writeBytes(path("m.case"), "FORMAT\ntype: ensight gold\nGEOMETRY\nmodel: m.geo\nVARIABLE\n"
+                               "scalar per element: pressure m.pres\nscalar per node: temperature m.temp\n");
+    const RunResult r = runQuendor(m_dir, {path("m.case"), "-out", path("m.qelm")});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    const std::string dump = checkQelm(path("m.qelm"), {}, true);
+    std::vector<std::string> values;
+    std::istringstream lines(dump);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("value\t", 0) == 0)
+            values.push_back(line);
+    std::sort(values.begin(), values.end());
+    EXPECT_EQ(values, (std::vector<std::string>{
+                          "value\tPressure\tScalar\t1000\t1\tundef",
+                          "value\tPressure\tScalar\t1000\t2\t7.5",
+                          "value\tTemperature\tScalar\t1000\t1\tundef",
+                          "value\tTemperature\tScalar\t1000\t2\t1.5",
+                          "value\tTemperature\tScalar\t1000\t3\tundef",
+                          "value\tTemperature\tScalar\t1000\t4\tundef",
+                          "value\tTemperature\tScalar\t1000\t5\t2.5",
+                          "value\tTemperature\tScalar\t1000\t6\tundef",
+                      }))
+        << dump;
+}
+
 // The six EnSight cases of the test data, converted with their parts, states and variables;
 // the values are checked against the numbers their data files hold, read here: the first and
 // last entity of each section a variable covers, every component. Symmetric tensors come out

@@ -192,6 +192,7 @@ bool VdmAccess::takeKitError()
 bool VdmAccess::open(int type, const std::string& path)
 {
     m_isOpenFoam = type == 40;
+    m_entitiesMayLackValues = m_isOpenFoam || type == 28;
     m_lastKitError.clear();
     delete m_stateLoader; // a model loaded from an earlier file is of no use now
     m_stateLoader = nullptr;
@@ -897,7 +898,7 @@ bool VdmAccess::readResult(int sectionId, const VdmResultInfo* info, const VdmRe
         return false;
     }
 
-    const bool checkDefined = (m_isOpenFoam || m_useDefinedStatus) && info->resultKind() != 3;
+    const bool checkDefined = (m_entitiesMayLackValues || m_useDefinedStatus) && info->resultKind() != 3;
     const bool bySection = wanted && entityType == 4;
     int most = 0, mostPoints = 0, mostSections = 0;
     vis_StateDataMax(source, &most, &mostPoints, &mostSections);
