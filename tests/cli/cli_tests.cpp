@@ -3322,6 +3322,34 @@ TEST_F(Conversion, EnSightRigidBodiesMoveTheirParts)
     EXPECT_NE(listing.find("values\t2\t1\t3\t2,1,0,3,0,0,4,1,0,5,0,0\t"), std::string::npos) << listing;
 }
 
+// H3D results given in a system turned 90 degrees about z (x' = y, y' = -x): the displacement
+// (1, 2, 3) of node 2 is (-2, 1, 3) in the global system, and the stress XX..ZX = 1 .. 6
+// (XX' 1, YY' 2, ZZ' 3, XY' 4, YZ' 5, ZX' 6) is XX = YY' = 2, YY = XX' = 1, ZZ = 3,
+// XY = -XY' = -4, YZ = ZX' = 6, XZ = -YZ' = -5 (written XX, YY, ZZ, XY, YZ, XZ). Node 3's
+// value is global already.
+TEST_F(Conversion, H3DResultsInLocalSystemsAreWrittenInTheGlobalSystem)
+{
+    writeBytes(path("r.h3d"), "QUENDOR-H3D-FIXTURE 1\nfile-info creator=\"OptiStruct 14.0 b1\"\nmodel \"Plate\" id=1\n"
+                              "component \"Skin\" id=3\nsystem id=5 type=0\n0 0 0  0 1 0  -1 0 0  0 0 1\n"
+                              "position-pool \"Grid\" id=1\npositions pool=1 count=4 ids=yes\n"
+                              "1 0 0 0\n2 1 0 0\n3 1 1 0\n4 0 1 0\nelement-pool \"Shells\" id=2\n"
+                              "elements pool=2 positions=1 config=104 component=3 nodes=4 count=1 ids=yes\n7 1 2 3 4\n"
+                              "result-info \"Systems\" kind=0 count=2\n2 1 1\n2 2 1\n"
+                              "datatype \"Displacement\" id=1 type=2\n"
+                              "datatype \"Stress\" id=2 type=3 location=elemental\n"
+                              "subcase \"S\" id=1 datatypes=2\n1 2\nsimulation \"Time = 1\" index=0 subcase=1 value=1\n"
+                              "dataset-info simulation=0 subcase=1 datatype=1 pool=1\n"
+                              "data count=2 ids=yes columns=3 systems=yes\n2 1 5 1 2 3\n3 0 0 0 1 0\n"
+                              "dataset-info simulation=0 subcase=1 datatype=2 pool=2\n"
+                              "data count=1 ids=yes columns=6 systems=yes\n7 1 5 1 2 3 4 5 6\n");
+    const RunResult r = runQuendor(m_dir, {path("r.h3d"), "-out", path("r.qelm")});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    const std::string dump = checkQelm(path("r.qelm"), {}, true);
+    for (const char* line : {"value\tDisplacement\tVector\t1000\t2\t-2 1 3\n", "value\tDisplacement\tVector\t1000\t3\t0 1 0\n",
+                             "value\tStress\tTensor\t1000\t7\t2 1 3 -4 6 -5\n"})
+        EXPECT_NE((dump + "\n").find(line), std::string::npos) << line << dump;
+}
+
 // Partial variables: the elements and nodes outside a variable's list have no value, and
 // are written undefined (not 0). Two squares on nodes 1 2 5 4 and 2 3 6 5; the element
 // variable lists element 2 only (7.5), the node variable nodes 2 and 5 (1.5 and 2.5).

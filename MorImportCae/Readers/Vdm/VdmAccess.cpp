@@ -721,7 +721,7 @@ bool VdmAccess::configureStateForGlobalResults(vis_State* state, int entityType,
         vsy_HashTable* coordSystems = nullptr;
         if (model)
             vis_ModelGetHashTable(model, VIS_OBJ_COORDSYS, &coordSystems);
-        systems = VdmStateLoader::newSystemIds(c, entityType);
+        systems = VdmStateLoader::resultSystemIds(m_dataFun, m_resultProp, c, entityType);
         vis_StateSetHashTable(state, VIS_OBJ_COORDSYS, coordSystems);
         if (entityType != 1) {
             vsy_HashTable* elementData = nullptr;
@@ -864,9 +864,11 @@ bool VdmAccess::readResult(int sectionId, const VdmResultInfo* info, const VdmRe
     if (vsy_ObjectError(m_state))
         return failRead("Error loading state from dataset " + display);
 
+    // A result that names the system of each of its entities (its own system-id dataset) is
+    // turned whatever its quantity: its link says that every value lies in that system.
     if (m_transformToGlobal &&
         ((dataType == 2 && (BeginsWith(name, "S.") || BeginsWith(name, "E."))) || BeginsWith(name, "D.N") ||
-         BeginsWith(name, "D.I.N")))
+         BeginsWith(name, "D.I.N") || VdmStateLoader::ownSystemDataset(m_dataFun, m_resultProp) >= 0))
         configureStateForGlobalResults(m_state, entityType, dataType);
 
     vis_Connect* c = connect();
