@@ -3348,6 +3348,26 @@ TEST_F(Conversion, H3DResultsInLocalSystemsAreWrittenInTheGlobalSystem)
     for (const char* line : {"value\tDisplacement\tVector\t1000\t2\t-2 1 3\n", "value\tDisplacement\tVector\t1000\t3\t0 1 0\n",
                              "value\tStress\tTensor\t1000\t7\t2 1 3 -4 6 -5\n"})
         EXPECT_NE((dump + "\n").find(line), std::string::npos) << line << dump;
+
+    // Magnitudes and phases cannot be turned component by component: a complex subcase's
+    // stay in their system, and the console says so.
+    writeBytes(path("c.h3d"), "QUENDOR-H3D-FIXTURE 1\nmodel \"Plate\" id=1\ncomponent \"Skin\" id=3\n"
+                              "system id=5 type=0\n0 0 0  0 1 0  -1 0 0  0 0 1\nposition-pool \"Grid\" id=1\n"
+                              "positions pool=1 count=4 ids=yes\n1 0 0 0\n2 1 0 0\n3 1 1 0\n4 0 1 0\n"
+                              "element-pool \"Shells\" id=2\n"
+                              "elements pool=2 positions=1 config=104 component=3 nodes=4 count=1 ids=yes\n7 1 2 3 4\n"
+                              "result-info \"Systems\" kind=0 count=1\n2 1 1\ndatatype \"Displacement\" id=1 type=2\n"
+                              "subcase \"S\" id=1 datatypes=1 type=2\n1\nsimulation \"F = 5\" index=0 subcase=1 value=5\n"
+                              "dataset-info simulation=0 subcase=1 datatype=1 pool=1\n"
+                              "data count=1 ids=yes columns=3 systems=yes complex=yes\n2 1 5 1 2 3 0.5 0.25 0\n");
+    const RunResult c = runQuendor(m_dir, {path("c.h3d"), "-out", path("c.qelm")});
+    ASSERT_EQ(c.exitCode, 0) << c.out << c.err;
+    EXPECT_NE((c.out + c.err).find("Magnitudes and phases given in local systems are written in those systems"),
+              std::string::npos)
+        << c.out << c.err;
+    const std::string complexDump = checkQelm(path("c.qelm"), {}, true) + "\n";
+    EXPECT_NE(complexDump.find("value\tDisplacement(Magnitude)\tVector\t1000\t2\t1 2 3\n"), std::string::npos)
+        << complexDump;
 }
 
 // Partial variables: the elements and nodes outside a variable's list have no value, and

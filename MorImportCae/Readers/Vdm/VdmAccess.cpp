@@ -193,6 +193,7 @@ bool VdmAccess::open(int type, const std::string& path)
 {
     m_isOpenFoam = type == 40;
     m_entitiesMayLackValues = m_isOpenFoam || type == 28;
+    m_keptMagnitudeSystems = false;
     m_lastKitError.clear();
     delete m_stateLoader; // a model loaded from an earlier file is of no use now
     m_stateLoader = nullptr;
@@ -709,6 +710,15 @@ bool VdmAccess::configureStateForGlobalResults(vis_State* state, int entityType,
     vis_StateGetSystem(state, &system);
     if (system != 1 && system != 2)
         return true;
+    if (VdmStateLoader::magnitudeOrPhase(m_resultProp)) {
+        // Said once a file: it decides what the output holds.
+        if (!m_keptMagnitudeSystems)
+            m_logger->error("Magnitudes and phases given in local systems are written in those systems, not "
+                            "turned into the global system",
+                            GZN_CODE_LOCATION);
+        m_keptMagnitudeSystems = true;
+        return true;
+    }
     vis_Connect* c = connect();
     if (vis_GridFun* g = gridFun())
         vis_StateSetObject(state, VIS_OBJ_GRIDFUN, g);

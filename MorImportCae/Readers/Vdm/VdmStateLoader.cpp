@@ -32,6 +32,8 @@ namespace {
 // and the one that names the coordinate-system id dataset ("Link.Cid").
 constexpr int kRotationAngleLink = 20;
 constexpr int kSystemLink = 21;
+// Value type of the result property that names the complex part ("Complex").
+constexpr int kComplexValue = 11;
 // Object type of a rotation-angle state attached to a state.
 constexpr int kRotationAngleState = 2091;
 // Association type of an entity's coordinate-system id.
@@ -42,6 +44,22 @@ constexpr int kMapMean = 8;
 gzn::Logger* Log()
 {
     return gzn::LogManager::instance()->logger(gzn::String("mor.comp.ImportCae"));
+}
+
+// Entity index k -> ids[k - 1] for the count entities; null when memory runs out.
+vis_IdTran* SystemIds(const std::vector<int>& ids, int count)
+{
+    vis_IdTran* idTran = vis_IdTranBegin();
+    if (!idTran)
+        return nullptr;
+    vis_IdTranDef(idTran, count);
+    for (int i = 1; i <= count; ++i)
+        vis_IdTranSetId(idTran, i, ids[static_cast<std::size_t>(i - 1)]);
+    if (vsy_ObjectError(idTran)) {
+        vis_IdTranEnd(idTran);
+        return nullptr;
+    }
+    return idTran;
 }
 
 void EndState(vis_State*& state)
@@ -166,17 +184,7 @@ vis_IdTran* VdmStateLoader::newSystemIds(vis_Connect* connect, int entityType)
         vis_ConnectNodeAssocArray(connect, kSystemAssociation, ids.data());
     else
         vis_ConnectElemAssocArray(connect, kSystemAssociation, ids.data());
-    vis_IdTran* idTran = vis_IdTranBegin();
-    if (!idTran)
-        return nullptr;
-    vis_IdTranDef(idTran, count);
-    for (int i = 1; i <= count; ++i)
-        vis_IdTranSetId(idTran, i, ids[static_cast<std::size_t>(i - 1)]);
-    if (vsy_ObjectError(idTran)) {
-        vis_IdTranEnd(idTran);
-        return nullptr;
-    }
-    return idTran;
+    return SystemIds(ids, count);
 }
 
 int VdmStateLoader::ownSystemDataset(vdm_DataFun* dataFun, vis_RProp* resultProp)
@@ -197,6 +205,19 @@ int VdmStateLoader::ownSystemDataset(vdm_DataFun* dataFun, vis_RProp* resultProp
     int index = -1, count = 0;
     vdm_LibrarySearch(library, name, 1, &index, &count);
     return count == 1 ? index : -1;
+}
+
+bool VdmStateLoader::magnitudeOrPhase(vis_RProp* resultProp)
+{
+    int flag = 0;
+    if (resultProp)
+        vis_RPropValueFlag(resultProp, kComplexValue, &flag);
+    if (!flag)
+        return false;
+    char text[VIS_RPROP_TEXT + 1] = {};
+    vis_RPropValueString(resultProp, kComplexValue, text);
+    return std::strcmp(text, "Magnitude") == 0 || std::strcmp(text, "Phase") == 0 ||
+           std::strcmp(text, "MagnitudePhase") == 0;
 }
 
 vis_IdTran* VdmStateLoader::resultSystemIds(vdm_DataFun* dataFun, vis_RProp* resultProp, vis_Connect* connect,
@@ -223,17 +244,7 @@ vis_IdTran* VdmStateLoader::resultSystemIds(vdm_DataFun* dataFun, vis_RProp* res
     vdm_DataFunReadDataset(dataFun, own, ids.data());
     if (vdm_DataFunError(dataFun))
         return nullptr;
-    vis_IdTran* idTran = vis_IdTranBegin();
-    if (!idTran)
-        return nullptr;
-    vis_IdTranDef(idTran, count);
-    for (int i = 1; i <= count; ++i)
-        vis_IdTranSetId(idTran, i, ids[static_cast<std::size_t>(i - 1)]);
-    if (vsy_ObjectError(idTran)) {
-        vis_IdTranEnd(idTran);
-        return nullptr;
-    }
-    return idTran;
+    return SystemIds(ids, count);
 }
 
 bool VdmStateLoader::loadRotationAngles(vdm_DataFun* dataFun, vdm_LMan* manager, vis_RProp* resultProp,
@@ -359,7 +370,7 @@ bool VdmStateLoader::loadGlobal(const VdmDataset& dataset)
 
     int system = 0;
     vis_StateGetSystem(m_loaderState, &system);
-    if (system != 1 && system != 2)
+    if ((system != 1 && system != 2) || magnitudeOrPhase(m_loaderResultProp))
         return true;
     vis_StateSetObject(m_loaderState, VIS_OBJ_GRIDFUN, m_gridFun);
     // A result that names its own system ids takes those, for this read only.

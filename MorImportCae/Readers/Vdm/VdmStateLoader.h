@@ -65,6 +65,10 @@ public:
     // its own ("Link.Cid" naming an indexed dataset, such as "DOF.CID.N:1": the system of each
     // entity's values); -1 when it names none, or one of the model's standard system datasets.
     static int ownSystemDataset(vdm_DataFun* dataFun, vis_RProp* resultProp);
+    // Whether the loaded result holds magnitudes or phases of complex values ("Complex"
+    // "Magnitude", "Phase" or "MagnitudePhase"): such values cannot be turned component by
+    // component, and stay in the systems they are given in.
+    static bool magnitudeOrPhase(vis_RProp* resultProp);
     // Entity index -> coordinate-system id for the result's entities: from its own system
     // dataset when it names one (count ids), else the connectivity's associations as
     // newSystemIds gives them; null when the dataset holds another count or memory runs out.

@@ -80,6 +80,22 @@ protected:
         vis_ConnectElemAssoc(connect(), type, 1, &index, &v);
         return v;
     }
+    // The entity indices of a node or element component, in order.
+    std::vector<int> members(bool nodes, const char* name)
+    {
+        void* value = nullptr;
+        vsy_DictionaryLookup(nodes ? m_fil->nodecompnames : m_fil->elemcompnames, name, &value);
+        std::vector<int> out;
+        int n = 0;
+        if (value)
+            vis_IdTranCount(static_cast<vis_IdTran*>(value), 0, &n);
+        for (int k = 1; k <= n; ++k) {
+            int index = 0;
+            vis_IdTranGetId(static_cast<vis_IdTran*>(value), k, &index);
+            out.push_back(index);
+        }
+        return out;
+    }
     vis_MProp* material(int number)
     {
         void* value = nullptr;
@@ -404,21 +420,6 @@ TEST_F(AnsysInputCommandsTest, SelectionsAndComponents)
          "ESEL,INVE\n"
          "CM,OTHERS,ELEM\n"
          "ESEL,S,ELEM,,NOSUCH\n");
-    auto members = [&](bool nodes, const char* name) {
-        void* value = nullptr;
-        vsy_DictionaryLookup(nodes ? m_fil->nodecompnames : m_fil->elemcompnames, name, &value);
-        std::vector<int> out;
-        if (auto* comp = static_cast<vis_IdTran*>(value)) {
-            int n = 0;
-            vis_IdTranCount(comp, 0, &n);
-            for (int k = 1; k <= n; ++k) {
-                int index = 0;
-                vis_IdTranGetId(comp, k, &index);
-                out.push_back(index);
-            }
-        }
-        return out;
-    };
     // R behaves as S: the earlier selection is cleared.
     EXPECT_EQ(members(true, "NODES"), (std::vector<int>{5, 7, 9, 11}));
     EXPECT_EQ(members(false, "MAT2"), (std::vector<int>{2, 3}));
@@ -447,26 +448,11 @@ TEST_F(AnsysInputCommandsTest, ComponentOfAnEmptySelectionIsEmpty)
          "NSEL,NONE\n"
          "CM,NOTHING,NODE\n"
          "D,ALL,UX,1.0\n");
-    auto members = [&](bool nodes, const char* name) {
-        void* value = nullptr;
-        vsy_DictionaryLookup(nodes ? m_fil->nodecompnames : m_fil->elemcompnames, name, &value);
-        std::vector<int> out;
-        if (!value) {
-            out.push_back(-1); // no component at all
-            return out;
-        }
-        auto* comp = static_cast<vis_IdTran*>(value);
-        int n = 0;
-        vis_IdTranCount(comp, 0, &n);
-        for (int k = 1; k <= n; ++k) {
-            int index = 0;
-            vis_IdTranGetId(comp, k, &index);
-            out.push_back(index);
-        }
-        return out;
-    };
     EXPECT_EQ(members(false, "BEFORE"), (std::vector<int>{1, 2}));
     EXPECT_EQ(members(true, "NBEFORE"), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+    void* missed = nullptr;
+    vsy_DictionaryLookup(m_fil->elemcompnames, "MISSED", &missed);
+    EXPECT_NE(missed, nullptr) << "the empty component exists";
     EXPECT_EQ(members(false, "MISSED"), std::vector<int>{});
     EXPECT_EQ(members(false, "FIRST"), std::vector<int>{1});
     EXPECT_EQ(members(true, "NOTHING"), std::vector<int>{});
@@ -486,20 +472,6 @@ TEST_F(AnsysInputCommandsTest, ComponentOfAnEmptySelectionIsEmpty)
 // leaves the others.
 TEST_F(AnsysInputCommandsTest, FirstSelectionStartsFromEveryEntity)
 {
-    auto members = [&](bool nodes, const char* name) {
-        void* value = nullptr;
-        vsy_DictionaryLookup(nodes ? m_fil->nodecompnames : m_fil->elemcompnames, name, &value);
-        std::vector<int> out;
-        int n = 0;
-        if (value)
-            vis_IdTranCount(static_cast<vis_IdTran*>(value), 0, &n);
-        for (int k = 1; k <= n; ++k) {
-            int index = 0;
-            vis_IdTranGetId(static_cast<vis_IdTran*>(value), k, &index);
-            out.push_back(index);
-        }
-        return out;
-    };
     read("ET,1,185\n" + Nodes(8) + "E,1,2,3,4,5,6,7,8\nE,1,2,3,4,5,6,7,8\n"
          "NSEL,A,NODE,,3\nCM,ADDED,NODE\n"
          "ESEL,STAT\nCM,STATE,ELEM\n"
