@@ -26,7 +26,7 @@
 #include "kit/datasets/vdm_DataFun.h"
 #include "kit/datasets/vdm_Library.h"
 #include "kit/formats/nastran/results/vdm_NASLib.h"
-#include "kit/formats/nastran/results/vdm_NASLibio.h"
+#include "kit/formats/nastran/results/op2/vdm_NASLibio.h"
 #include "kit/system/vsy_Error.h"
 
 namespace {

@@ -24,7 +24,7 @@
 #include "bench/BenchMemory.h"
 #include "kit/datasets/vdm_DataFun.h"
 #include "kit/formats/nastran/results/vdm_NASLib.h"
-#include "kit/formats/nastran/results/vdm_NASxdbio.h"
+#include "kit/formats/nastran/results/xdb/vdm_NASxdbio.h"
 #include "kit/system/vsy_Error.h"
 
 namespace {

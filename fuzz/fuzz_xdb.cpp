@@ -8,7 +8,7 @@
 
 #include "kit/datasets/vdm_DataFun.h"
 #include "kit/formats/nastran/results/vdm_NASLib.h"
-#include "kit/formats/nastran/results/vdm_NASxdbio.h"
+#include "kit/formats/nastran/results/xdb/vdm_NASxdbio.h"
 #include "kit/system/vsy_Error.h"
 
 #include <cstdint>

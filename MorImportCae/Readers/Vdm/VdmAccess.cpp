@@ -16,7 +16,7 @@
 #include "kit/datasets/vdm_DataFun.h"
 #include "kit/datasets/vdm_Dataset.h"
 #include "kit/datasets/vdm_Library.h"
-#include "kit/formats/nastran/results/vdm_NASxdbio.h"
+#include "kit/formats/nastran/results/xdb/vdm_NASxdbio.h"
 #include "kit/system/vsy_Error.h"
 #include "kit/manager/vdm_LMan.h"
 #include "kit/model/connect/vis_Connect.h"

@@ -4,7 +4,7 @@
 #include "LibUnstructGrid/base/WqString.h"
 #include "LibUnstructGrid/storage/WqOFile.h"
 #include "MorImportCae/Readers/ReaderUtils.h"
-#include "kit/formats/nastran/results/vdm_NASxdbio.h"
+#include "kit/formats/nastran/results/xdb/vdm_NASxdbio.h"
 #include "platform/odbapi/odbDatabase.h"
 
 #include <cstdint>

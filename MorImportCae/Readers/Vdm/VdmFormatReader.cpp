@@ -24,7 +24,7 @@
 #include "kit/formats/marc/vdm_MarcLib.h"
 #include "kit/formats/mechanica/vdm_RASLib.h"
 #include "kit/formats/nastran/results/vdm_NASLib.h"
-#include "kit/formats/nastran/results/vdm_NASxdbio.h"
+#include "kit/formats/nastran/results/xdb/vdm_NASxdbio.h"
 #include "kit/formats/nastran/bulk/vdm_NASFil.h"
 #include "kit/formats/openfoam/vdm_OpenFOAMLib.h"
 #include "kit/formats/patran/vdm_PatLib.h"

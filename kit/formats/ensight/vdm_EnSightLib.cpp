@@ -222,12 +222,9 @@ int WriteCaseHead(vdm_EnSightLib* lib)
     }
     vsy_Free(name);
     std::fputs("FORMAT\ntype: ensight gold\n", file);
-    if (lib->geometryWritten) {
-        int index = -1;
-        vsy_PathSplitIndex(lib->baseName, &index);
-        std::fprintf(file, "GEOMETRY\nmodel:              %s.geo\n", lib->baseName + index + 1);
-    }
-    const int memory = vdm_EnSightLib_WriteCase(lib, file);
+    int memory = vdm_EnSightLib_WriteGeometry(lib, file);
+    if (!memory)
+        memory = vdm_EnSightLib_WriteCase(lib, file);
     const bool failed = std::ferror(file) != 0;
     if (std::fclose(file) != 0 || failed) {
         lib->errorCode = SYS_ERROR_FILE;

@@ -297,7 +297,11 @@ void vdm_EnSightLibReadDataset(vdm_EnSightLib* lib, int idst, void* buffer);
 // The EnSight Gold writer, in write status (vdm_EnSightLibWrite.cpp). WriteModel writes the
 // geometry "<base>.geo": one part per part id (a model with part id 0 writes every part one
 // higher), its nodes numbered within the part, its elements by EnSight element name (shapes
-// the name table lacks are left out). WriteState writes one variable file
+// the name table lacks are left out). A model whose geometry changes is written by one
+// WriteModel per geometry step, each followed by the states of that step: the steps become
+// "<base>.geo000001", "<base>.geo000002" ... with a time set of their own (each step at the
+// time of its first state; SYS_ERROR_FILE "Unable to rename geometry file= %s" when the
+// first file cannot take its number). WriteState writes one variable file
 // "<base>.file<n>_<step>" of a node or element result; a history result, element-node
 // data and results that are neither at nodes nor on elements write nothing. Close writes
 // the case file naming the geometry, the variables and their time sets. Failures:
@@ -310,6 +314,9 @@ void vdm_EnSightLibWriteState(vdm_EnSightLib* lib, vis_RProp* rprop, vis_State* 
 // Writes exactly 80 bytes: the text cut to 80 characters or padded with blanks; 0, or 1
 // when fewer were written.
 int vdm_EnSightLib_WriteText80(const char* text, std::FILE* file);
+// The GEOMETRY section of the case file: the geometry file, or the numbered files of the
+// geometry steps with their time set; 0, or SYS_ERROR_MEMORY.
+int vdm_EnSightLib_WriteGeometry(vdm_EnSightLib* lib, std::FILE* file);
 // The VARIABLE and TIME sections of the case file from the writer's tables; 0, or
 // SYS_ERROR_MEMORY.
 int vdm_EnSightLib_WriteCase(vdm_EnSightLib* lib, std::FILE* file);

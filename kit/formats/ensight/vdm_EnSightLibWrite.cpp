@@ -56,6 +56,18 @@ struct vdm_EnSightWriter
     vsy_Dictionary* vars;   // key text -> vdm_EnSightWriterVar
     vsy_List* seriesList;   // the series in order of creation
     int numSeries;
+    // Geometry steps. A model whose geometry changes is written once per geometry step, each
+    // WriteModel after a state of the step before starting the next step (a WriteModel before
+    // any state of the latest step replaces that step). One step is "<base>.geo"; from the
+    // second on every step is "<base>.geo%06d" with its number (the first renamed to number
+    // 1), and the case names them through a time set of their own: per step its number and
+    // the time of its first state.
+    int geometries;                    // steps in the case
+    int numbered;                      // the steps' files carry their numbers
+    int timedGeometries;               // steps that have their time
+    vdm_EnSightSeries* geometrySeries; // per step its number and time
+    float latestTime;                  // the largest time written so far
+    int anyTime;
 };
 
 namespace {
@@ -156,8 +168,9 @@ vdm_EnSightWriter* Writer(vdm_EnSightLib* lib)
     w->parts = vsy_HashTableBegin();
     w->vars = vsy_DictionaryBegin();
     w->seriesList = vsy_ListBegin();
+    w->geometrySeries = SeriesBegin();
     lib->writer = w;
-    if (!w->parts || !w->vars || !w->seriesList) {
+    if (!w->parts || !w->vars || !w->seriesList || !w->geometrySeries) {
         vdm_EnSightLib_FreeWriter(lib);
         return nullptr;
     }
@@ -224,6 +237,73 @@ char* Joined(const char* base, const char* suffix)
         std::memcpy(name + a, suffix, b + 1);
     }
     return name;
+}
+
+// The file of geometry step `number`: "<base>.geo" while the steps carry no number.
+char* GeometryPath(vdm_EnSightLib* lib, int numbered, int number)
+{
+    char tail[32];
+    if (numbered)
+        std::snprintf(tail, sizeof tail, ".geo%06d", number);
+    else
+        std::snprintf(tail, sizeof tail, ".geo");
+    return Joined(lib->baseName, tail);
+}
+
+// The times of the geometry steps that no state gave one (a last step written after the
+// last state): each one after the largest time written so far.
+void FinishGeometries(vdm_EnSightWriter* w)
+{
+    while (w->timedGeometries < w->geometries) {
+        const float time = w->anyTime ? w->latestTime + 1.0f : static_cast<float>(w->timedGeometries);
+        SeriesAdd(w->geometrySeries, ++w->timedGeometries, time);
+        w->latestTime = time;
+        w->anyTime = 1;
+    }
+}
+
+// A state of the given time was written: the latest geometry step has its time now.
+bool GeometryTime(vdm_EnSightWriter* w, float time)
+{
+    if (!w->anyTime || time > w->latestTime)
+        w->latestTime = time;
+    w->anyTime = 1;
+    if (w->timedGeometries >= w->geometries)
+        return true;
+    w->timedGeometries = w->geometries;
+    return SeriesAdd(w->geometrySeries, w->geometries, time);
+}
+
+// The series of the case, from index 1 (vsy_Malloc; null without memory): the variables' in
+// order of creation, then the geometry steps' when they carry numbers; each gets its time
+// set, minus the number of an earlier equal series.
+vdm_EnSightSeries** TimeSets(vdm_EnSightWriter* w, int* count)
+{
+    const bool geometry = w->numbered && w->geometries > 0;
+    if (geometry)
+        FinishGeometries(w);
+    *count = w->numSeries + (geometry ? 1 : 0);
+    auto** series = static_cast<vdm_EnSightSeries**>(
+        vsy_MallocArray(static_cast<std::int64_t>(*count) + 1, sizeof(vdm_EnSightSeries*)));
+    if (!series)
+        return nullptr;
+    for (int k = 1; k <= w->numSeries; ++k) {
+        void* v = nullptr;
+        vsy_ListGet(w->seriesList, k - 1, &v);
+        series[k] = static_cast<vdm_EnSightSeries*>(v);
+    }
+    if (geometry)
+        series[*count] = w->geometrySeries;
+    int next = 0;
+    for (int k = 1; k <= *count; ++k) {
+        series[k]->timeSet = 0;
+        for (int j = 1; j < k && series[k]->timeSet == 0; ++j)
+            if (series[j]->timeSet > 0 && SeriesEqual(series[j], series[k]))
+                series[k]->timeSet = -series[j]->timeSet;
+        if (series[k]->timeSet == 0)
+            series[k]->timeSet = ++next;
+    }
+    return series;
 }
 
 int WriteFailed(vdm_EnSightLib* lib, const char* reporter, const char* file)
@@ -388,7 +468,32 @@ int WriteModel(vdm_EnSightLib* lib, vis_Model* model)
     if (memory)
         return Fail(lib, kWriteModel, SYS_ERROR_MEMORY, "Creation Failure");
 
-    char* path = Joined(lib->baseName, ".geo");
+    // A new geometry step once the latest one has a state; before that the model replaces
+    // the latest step. The step counts only once its file is whole.
+    const bool next = w->geometries > 0 && w->timedGeometries == w->geometries;
+    const int number = next ? w->geometries + 1 : (w->geometries > 0 ? w->geometries : 1);
+    w->geometries = number - 1;
+    if (number == 2 && !w->numbered) {
+        // The first step's file takes its number.
+        char* first = GeometryPath(lib, 0, 1);
+        char* renamed = GeometryPath(lib, 1, 1);
+        int code = 0;
+        if (!first || !renamed) {
+            code = Fail(lib, kWriteModel, SYS_ERROR_MEMORY, "Creation Failure");
+        } else if (std::rename(first, renamed) != 0) {
+            lib->errorCode = code = SYS_ERROR_FILE;
+            vsy_ErrorReportf(kWriteModel, SYS_ERROR_FILE, "Unable to rename geometry file= %s", first);
+        } else {
+            w->numbered = 1;
+        }
+        vsy_Free(first);
+        vsy_Free(renamed);
+        if (code) {
+            w->geometries = 1;
+            return code;
+        }
+    }
+    char* path = GeometryPath(lib, w->numbered, number);
     if (!path)
         return Fail(lib, kWriteModel, SYS_ERROR_MEMORY, "Creation Failure");
     Out out;
@@ -509,8 +614,10 @@ int WriteModel(vdm_EnSightLib* lib, vis_Model* model)
     if (code == 0 && !written)
         code = WriteFailed(lib, kWriteModel, path);
     vsy_Free(path);
-    if (code == 0)
+    if (code == 0) {
         lib->geometryWritten = 1;
+        w->geometries = number;
+    }
     return code;
 }
 
@@ -662,7 +769,7 @@ int WriteState(vdm_EnSightLib* lib, vis_RProp* rprop, vis_State* state)
     if (!imaginary) {
         float time = 0;
         vis_RPropValueFloat(rprop, 3, &time);
-                if (!SeriesAdd(var->series, step, time))
+        if (!SeriesAdd(var->series, step, time) || !GeometryTime(w, time))
             return Fail(lib, kWriteState, SYS_ERROR_MEMORY, "Creation Failure");
     }
 
@@ -800,7 +907,28 @@ void vdm_EnSightLib_FreeWriter(vdm_EnSightLib* lib)
     }
     if (w->seriesList)
         vsy_ListEnd(w->seriesList);
+    SeriesEnd(w->geometrySeries);
     vsy_Free(w);
+}
+
+int vdm_EnSightLib_WriteGeometry(vdm_EnSightLib* lib, std::FILE* file)
+{
+    int index = -1;
+    vsy_PathSplitIndex(lib->baseName, &index);
+    const char* base = lib->baseName + index + 1;
+    vdm_EnSightWriter* w = lib->writer;
+    if (w && w->numbered && w->geometries > 0) {
+        int count = 0;
+        vdm_EnSightSeries** series = TimeSets(w, &count);
+        if (!series)
+            return SYS_ERROR_MEMORY;
+        const int set = w->geometrySeries->timeSet < 0 ? -w->geometrySeries->timeSet : w->geometrySeries->timeSet;
+        std::fprintf(file, "GEOMETRY\nmodel:              %d %s.geo******\n", set, base);
+        vsy_Free(series);
+    } else if (lib->geometryWritten) {
+        std::fprintf(file, "GEOMETRY\nmodel:              %s.geo\n", base);
+    }
+    return 0;
 }
 
 int vdm_EnSightLib_WriteCase(vdm_EnSightLib* lib, std::FILE* file)
@@ -813,22 +941,10 @@ int vdm_EnSightLib_WriteCase(vdm_EnSightLib* lib, std::FILE* file)
     const char* base = lib->baseName + index + 1;
 
     // Time sets: a series equal to an earlier one takes minus that one's number.
-    int next = 0;
-    auto** series = static_cast<vdm_EnSightSeries**>(Calloc(static_cast<std::size_t>(w->numSeries) + 1,
-                                                                 sizeof(vdm_EnSightSeries*)));
-    if (!series && w->numSeries > 0)
+    int numSeries = 0;
+    vdm_EnSightSeries** series = TimeSets(w, &numSeries);
+    if (!series)
         return SYS_ERROR_MEMORY;
-    for (int k = 1; k <= w->numSeries; ++k) {
-        void* s = nullptr;
-        vsy_ListGet(w->seriesList, k - 1, &s);
-        series[k] = static_cast<vdm_EnSightSeries*>(s);
-        series[k]->timeSet = 0;
-        for (int j = 1; j < k && series[k]->timeSet == 0; ++j)
-            if (series[j]->timeSet > 0 && SeriesEqual(series[j], series[k]))
-                series[k]->timeSet = -series[j]->timeSet;
-        if (series[k]->timeSet == 0)
-            series[k]->timeSet = ++next;
-    }
 
     // The variables in file-number order.
     int count = 0;
@@ -894,7 +1010,7 @@ int vdm_EnSightLib_WriteCase(vdm_EnSightLib* lib, std::FILE* file)
             std::fputs("\n", file);
     }
     bool first = true;
-    for (int k = 1; k <= w->numSeries; ++k) {
+    for (int k = 1; k <= numSeries; ++k) {
         vdm_EnSightSeries* s = series[k];
         if (s->timeSet < 0)
             continue;

@@ -1907,6 +1907,12 @@ int ReadSelected(vdm_H3DLib* lib, vdm_Dataset* d, int id, void* data, std::int64
             if (e.datatype < 0) {
                 if (e.body < 0 || e.body >= file->numBodies)
                     continue;
+                // A flexible body's element stresses and strains are not read below simulation
+                // number 7 (the dataset name's second index): its first six modes are the
+                // rigid-body modes, which strain nothing. Those datasets keep their fill.
+                const int kind = -e.datatype;
+                if ((kind == 6 || kind == 19 || kind == 21 || kind == 28) && second < 7)
+                    continue;
                 file->readEntry = &e;
                 ok = Hyper3DReadFlexDataType(h, file->bodies[e.body].id, -e.datatype, sim.index, data);
                 continue;

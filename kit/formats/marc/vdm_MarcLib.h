@@ -62,6 +62,9 @@ enum {
     VDM_MARCLIB_MAXELEMNODES = 2197 // nodes per element a model header may give
 };
 
+// The post-file version whose element values follow the element-type records.
+enum { VDM_MARC_TYPERECORD_VERSION = 13 };
+
 // An element-type record of a version-13 file (block 53800).
 struct vdm_MarcTypeRecord
 {

@@ -223,7 +223,9 @@ int ReadElems(ElemRead& r)
     if (status != 0)
         return 0;
     vis_Connect* c = lib->connect;
-    const bool records = lib->typerecords != nullptr;
+    // Version 13 files give the rows and codes of every element type in their own records
+    // (block 53800); every other version gives one count of each for the whole file.
+    const bool records = lib->versionnum == VDM_MARC_TYPERECORD_VERSION;
     const int accum = f > 0 ? lib->fileaccum[f - 1] : 0;
     // Positions beyond the elements the scan placed hold none: the header's count is not
     // trusted further.
@@ -268,7 +270,8 @@ int ReadElems(ElemRead& r)
             type = VDM_MARC_NUMTYPES + 1;
         if (records) {
             void* found = nullptr;
-            vsy_HashTableLookup(lib->typerecords, type, &found);
+            if (lib->typerecords)
+                vsy_HashTableLookup(lib->typerecords, type, &found);
             rec = static_cast<const vdm_MarcTypeRecord*>(found);
             R = rec ? rec->rows : 0;
             C = rec ? rec->ncodes : 0;

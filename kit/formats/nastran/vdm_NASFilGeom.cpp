@@ -38,23 +38,6 @@ template <typename Record> int Append(vsy_Concat** list, const Record& record)
     return vsy_ObjectError(*list) != 0 ? SYS_ERROR_MEMORY : 0;
 }
 
-// Calls visit with every record of the list, in the order appended.
-template <typename Record, typename Visit> void ForEach(vsy_Concat* list, Visit visit)
-{
-    if (!list)
-        return;
-    vsy_ConcatInitIter(list);
-    for (;;) {
-        int bytes = 0;
-        void* data = nullptr;
-        vsy_ConcatNextIter(list, &bytes, &data);
-        if (!data)
-            break;
-        if (bytes == static_cast<int>(sizeof(Record)))
-            visit(*static_cast<Record*>(data));
-    }
-}
-
 bool NonZero(const double* v, int n)
 {
     for (int k = 0; k < n; ++k)
@@ -329,7 +312,7 @@ int vdm_NASFil_AngleToVector(vis_Connect* connect, int index, double angle, doub
 
 void vdm_NASFil_ResolveBeamOrient(vsy_Concat* list, vis_Connect* connect, vsy_HashTable* systems)
 {
-    ForEach<vdm_NASFilOrient>(list, [&](vdm_NASFilOrient& r) {
+    vdm_NASFil_ForEachRecord<vdm_NASFilOrient>(list, [&](vdm_NASFilOrient& r) {
         if (!ValidElement(connect, r.index))
             return;
         if (ElemAssoc(connect, VIS_ASSOC_CSYS, r.index) == kOrientByNode) {
@@ -347,7 +330,7 @@ void vdm_NASFil_ResolveBeamOrient(vsy_Concat* list, vis_Connect* connect, vsy_Ha
 
 void vdm_NASFil_ResolveOffsets(vsy_Concat* list, vis_Connect* connect, vsy_HashTable* systems)
 {
-    ForEach<vdm_NASFilBeamOffset>(list, [&](vdm_NASFilBeamOffset& r) {
+    vdm_NASFil_ForEachRecord<vdm_NASFilBeamOffset>(list, [&](vdm_NASFilBeamOffset& r) {
         int n = 0;
         const int* nodes = ElemNodes(connect, r.index, &n);
         if (n == 0)
@@ -379,7 +362,7 @@ void vdm_NASFil_ResolveOffsets(vsy_Concat* list, vis_Connect* connect, vsy_HashT
 
 void vdm_NASFil_ResolveMatOrient(vsy_Concat* list, vis_Connect* connect, vsy_HashTable* systems, float* angles)
 {
-    ForEach<vdm_NASFilMatOrient>(list, [&](vdm_NASFilMatOrient& r) {
+    vdm_NASFil_ForEachRecord<vdm_NASFilMatOrient>(list, [&](vdm_NASFilMatOrient& r) {
         int index = r.index;
         if (index == 0)
             vis_ConnectElemIndex(connect, r.userid, &index);
@@ -403,6 +386,25 @@ void vdm_NASFil_ResolveMatOrient(vsy_Concat* list, vis_Connect* connect, vsy_Has
     });
 }
 
+bool vdm_NASFil_MassOffset(vis_Connect* connect, vsy_HashTable* systems, int index, int cid, double offset[3])
+{
+    int n = 0;
+    const int* nodes = ElemNodes(connect, index, &n);
+    double x[3];
+    if (n < 1 || cid == 0 || !NodeCoords(connect, nodes[0], x))
+        return false;
+    if (cid == -1) {
+        for (int k = 0; k < 3; ++k)
+            offset[k] -= x[k];
+        return true;
+    }
+    vis_CoordSys* cs = cid > 0 ? System(systems, cid) : nullptr;
+    if (!cs || !NonZero(offset, 3))
+        return false;
+    ToGlobal(cs, x, offset);
+    return true;
+}
+
 // ---------------------------------------------------------------- fillers
 
 void vdm_NASFil_GetOrientVectors(vsy_Concat* list, vis_Connect* connect, float* values, std::int64_t length)
@@ -416,13 +418,13 @@ void vdm_NASFil_GetOrientVectors(vsy_Concat* list, vis_Connect* connect, float* 
             values[at + k] = static_cast<float>(v[k]);
     };
     // Both record kinds carry an element index and a vector; the list holds one kind.
-    ForEach<vdm_NASFilOrient>(list, [&](vdm_NASFilOrient& r) { put(r.index, r.v); });
-    ForEach<vdm_NASFilMatOrient>(list, [&](vdm_NASFilMatOrient& r) { put(r.index, r.v); });
+    vdm_NASFil_ForEachRecord<vdm_NASFilOrient>(list, [&](vdm_NASFilOrient& r) { put(r.index, r.v); });
+    vdm_NASFil_ForEachRecord<vdm_NASFilMatOrient>(list, [&](vdm_NASFilMatOrient& r) { put(r.index, r.v); });
 }
 
 void vdm_NASFil_GetOffsetVectors(vsy_Concat* list, vis_Connect* connect, double* values, std::int64_t length)
 {
-    ForEach<vdm_NASFilBeamOffset>(list, [&](vdm_NASFilBeamOffset& r) {
+    vdm_NASFil_ForEachRecord<vdm_NASFilBeamOffset>(list, [&](vdm_NASFilBeamOffset& r) {
         int n = 0;
         ElemNodes(connect, r.index, &n);
         if (n == 0)
@@ -460,7 +462,7 @@ void vdm_NASFil_GetShellThick(vsy_Concat* list, vis_Connect* connect, vsy_HashTa
             vis_EPropValueFlag(p, type, &flag);
         return flag == 1;
     };
-    ForEach<vdm_NASFilShellThick>(list, [&](vdm_NASFilShellThick& r) {
+    vdm_NASFil_ForEachRecord<vdm_NASFilShellThick>(list, [&](vdm_NASFilShellThick& r) {
         int count = 0;
         const int* nodes = ElemNodes(connect, r.index, &count);
         (void)nodes;

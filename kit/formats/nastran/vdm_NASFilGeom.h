@@ -17,9 +17,28 @@
 // a r1 + b r2 + c r3.
 #include <cstdint>
 
+#include "kit/containers/vsy_Concat.h"
+
 struct vis_Connect;
-struct vsy_Concat;
 struct vsy_HashTable;
+
+// Calls visit with every record of the type in a list (null: none), in the order appended;
+// the records may be changed in place.
+template <typename Record, typename Visit> void vdm_NASFil_ForEachRecord(vsy_Concat* list, Visit visit)
+{
+    if (!list)
+        return;
+    vsy_ConcatInitIter(list);
+    for (;;) {
+        int bytes = 0;
+        void* data = nullptr;
+        vsy_ConcatNextIter(list, &bytes, &data);
+        if (!data)
+            break;
+        if (bytes == static_cast<int>(sizeof(Record)))
+            visit(*static_cast<Record*>(data));
+    }
+}
 
 struct vdm_NASFilBeamOffset
 {
@@ -83,6 +102,14 @@ void vdm_NASFil_ResolveBeamOrient(vsy_Concat* list, vis_Connect* connect, vsy_Ha
 void vdm_NASFil_ResolveOffsets(vsy_Concat* list, vis_Connect* connect, vsy_HashTable* systems);
 // angles (null: none) receives one float per element (index - 1).
 void vdm_NASFil_ResolveMatOrient(vsy_Concat* list, vis_Connect* connect, vsy_HashTable* systems, float* angles);
+
+// The offset of the concentrated mass of element `index` (a one-node element), given in
+// system cid, as global components from the node: cid -1 gives the centre of gravity in
+// global coordinates, which becomes its distance from the node; a cid above 0 gives the
+// components in that system at the node (its axes there, so a cylindrical system turns with
+// the node's place). True when the offset was turned; false for cid 0, a zero offset in a
+// system, a system the table lacks or an element without a node.
+bool vdm_NASFil_MassOffset(vis_Connect* connect, vsy_HashTable* systems, int index, int cid, double offset[3]);
 
 // Fillers. Each writes only the entries of the elements that have records, within the
 // caller's array of `length` values, and leaves the others.

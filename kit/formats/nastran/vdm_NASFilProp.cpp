@@ -363,7 +363,7 @@ int vdm_NASFil_DefPBEAM(vsy_Dictionary* dict, int pid, const vdm_NASFilBeamValue
 }
 
 int vdm_NASFil_DefBeamSection(vsy_Dictionary* dict, int beam, int pid, int mid, int type, const double* dims,
-                              const double nsm[2], double angle, int param1, int param2)
+                              const double nsm[2], double angle, int param1, int param2, const double* points)
 {
     int code = 0;
     vis_EProp* p = Updated(dict, beam ? "PBEAM" : "PBAR", pid, kBeamClass, &code);
@@ -382,6 +382,8 @@ int vdm_NASFil_DefBeamSection(vsy_Dictionary* dict, int beam, int pid, int mid, 
             vis_EPropSetValuei(p, kSectionInt1, param1);
         if (param2 != 0)
             vis_EPropSetValuei(p, kSectionInt2, param2);
+        if (points)
+            SetPoints(p, points);
     }
     return Done(p);
 }

@@ -98,9 +98,10 @@ int vdm_NASFil_DefPBEAM(vsy_Dictionary* dict, int pid, const vdm_NASFilBeamValue
 // A cross-section (PBARL, PBEAML) under "PBEAM" (beam not 0) or "PBAR" (updates; class 4): 0
 // MID; with dimensions (20 at end A, then 20 at end B): 81 the section type, 82 the
 // dimensions, 11 NSM (A, B, 0, 0) when either is not 0, 104 the angle and 102, 103 the two
-// integers, each when not 0.
+// integers, each when not 0, and 30 to 33 the stress points C, D, E, F ((y, z) at end A,
+// then at end B; null for none) when any of their 16 numbers is not 0.
 int vdm_NASFil_DefBeamSection(vsy_Dictionary* dict, int beam, int pid, int mid, int type, const double* dims,
-                              const double nsm[2], double angle, int param1, int param2);
+                              const double nsm[2], double angle, int param1, int param2, const double* points);
 // Class 4: 0 MID, 81 = 5 (tube), 82 radius OD/2 and wall T at end A, OD2/2 and T at end B,
 // 11 NSM.
 int vdm_NASFil_DefPTUBE(vsy_Dictionary* dict, int pid, int mid, double od, double t, double od2, double nsm);

@@ -194,6 +194,23 @@ void vdm_NASFil_SectionDims(const double* values, int length, const char* name, 
     out->nsm = at(static_cast<long long>(base) + row->count);
 }
 
+void vdm_NASFil_SectionEnds(const vdm_NASFilSection* a, const vdm_NASFilSection* b,
+                            double dims[2 * VDM_NASFIL_SECTIONVALUES], double nsm[2], double points[16])
+{
+    for (int k = 0; k < 2 * VDM_NASFIL_SECTIONVALUES; ++k)
+        dims[k] = 0.0;
+    std::memcpy(dims, a->dims, sizeof a->dims);
+    std::memcpy(dims + VDM_NASFIL_SECTIONVALUES, b->dims, sizeof b->dims);
+    nsm[0] = a->nsm;
+    nsm[1] = b->nsm;
+    for (int p = 0; p < 4; ++p) {
+        points[4 * p] = a->points[2 * p];
+        points[4 * p + 1] = a->points[2 * p + 1];
+        points[4 * p + 2] = b->points[2 * p];
+        points[4 * p + 3] = b->points[2 * p + 1];
+    }
+}
+
 const char* vdm_NASFil_SectionName(int n)
 {
     return n >= 0 && n < VDM_NASFIL_SECTIONTYPES ? kRows[n].name : nullptr;

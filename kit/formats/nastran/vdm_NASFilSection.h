@@ -8,7 +8,8 @@
 
 enum {
     VDM_NASFIL_SECTIONDIMS = 10,   // dimensions D0 .. D9 of a section
-    VDM_NASFIL_SECTIONTYPES = 21   // section names known
+    VDM_NASFIL_SECTIONTYPES = 21,  // section names known
+    VDM_NASFIL_SECTIONVALUES = 20  // section values of one end in the beam-section property
 };
 
 struct vdm_NASFilSection
@@ -28,6 +29,13 @@ struct vdm_NASFilSection
 // Positions at or beyond `length` read as 0 (a card that ends early). Every output is
 // cleared first; a name that matches no section leaves them cleared with type -1.
 void vdm_NASFil_SectionDims(const double* values, int length, const char* name, int base, vdm_NASFilSection* out);
+
+// What the beam-section builder (vdm_NASFil_DefBeamSection) takes of a section's two ends:
+// the dimensions of end A, then of end B, VDM_NASFIL_SECTIONVALUES each (D0 .. D9, the rest
+// 0); the two non-structural masses; the stress points C, D, E, F, each as (y, z) at end A
+// followed by (y, z) at end B.
+void vdm_NASFil_SectionEnds(const vdm_NASFilSection* a, const vdm_NASFilSection* b,
+                            double dims[2 * VDM_NASFIL_SECTIONVALUES], double nsm[2], double points[16]);
 
 // The name of section row n (0 .. VDM_NASFIL_SECTIONTYPES - 1), null outside; for the
 // tests and the deck writers that list what the reader knows.

@@ -269,6 +269,17 @@ void vdm_PLOT3DLibSetConnect(vdm_PLOT3DLib* lib, vis_Connect* connect)
     lib->given = connect;
 }
 
+void vdm_PLOT3DLibSetLayout(vdm_PLOT3DLib* lib, int layout)
+{
+    const char* const name = "vdm_PLOT3DLibSetLayout";
+    if (lib->opentype != 0)
+        vdm_PLOT3DLib_Fail(lib, name, SYS_ERROR_OPERATION, "layout= %d", layout);
+    else if (layout != VDM_PLOT3D_WHOLE && layout != VDM_PLOT3D_PLANES)
+        vdm_PLOT3DLib_Fail(lib, name, SYS_ERROR_VALUE, "layout= %d", layout);
+    else
+        lib->planes = layout == VDM_PLOT3D_PLANES ? 1 : 0;
+}
+
 void vdm_PLOT3DLibGetConnect(vdm_PLOT3DLib* lib, vis_Connect** connect)
 {
     *connect = lib->connect;
@@ -298,10 +309,12 @@ void vdm_PLOT3DLibOpen(vdm_PLOT3DLib* lib, int domain, const char* path, int typ
     }
     lib->opentype = type;
     lib->numdatasets = lib->owndatasets = 0;
-    // Every file is detected afresh: nothing of an earlier file's variant carries over.
-    lib->ndim = 0;
+    // Every file is detected afresh: nothing of an earlier file's variant carries over. A
+    // grid read by planes is three-dimensional; the detection keeps a dimension count given.
+    const bool planes = lib->planes && type == VDM_PLOT3DLIB_GRID;
+    lib->ndim = planes ? 3 : 0;
     lib->blockmode = VDM_PLOT3D_DETECT;
-    lib->layout = VDM_PLOT3D_WHOLE;
+    lib->layout = planes ? VDM_PLOT3D_PLANES : VDM_PLOT3D_WHOLE;
     lib->iblank = 0;
     lib->nblocks = 0;
     lib->numnodes = lib->numelems = 0;

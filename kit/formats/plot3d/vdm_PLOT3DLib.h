@@ -74,7 +74,8 @@ enum {
 // Block layouts.
 enum {
     VDM_PLOT3D_WHOLE = 1,       // x of all points, then y, then z (then blanking)
-    VDM_PLOT3D_PLANES = 2,      // the same plane by plane (no detection gives it)
+    VDM_PLOT3D_PLANES = 2,      // x, y and z plane by plane (no detection gives it: a host
+                                // asks for it, vdm_PLOT3DLibSetLayout)
     VDM_PLOT3D_UNSTRUCTURED = 3 // points, triangles with tags, tetrahedra
 };
 
@@ -191,6 +192,7 @@ struct vdm_PLOT3DLib
     char progress[VDM_PLOT3DLIB_PROGRESS];
     int blockmode;
     int layout;
+    int planes;      // the host reads its grids plane by plane (vdm_PLOT3DLibSetLayout)
     int iblank;      // the grid carries blanking values
     int nblocks;
     int single;      // reals are 4 bytes
@@ -242,6 +244,13 @@ void vdm_PLOT3DLibSetStatus(vdm_PLOT3DLib* lib, int status);
 void vdm_PLOT3DLibSetParams(vdm_PLOT3DLib* lib, int kind, int a, int b, int c);
 // While closed; open: SYS_ERROR_OPERATION "Connect previously set".
 void vdm_PLOT3DLibSetConnect(vdm_PLOT3DLib* lib, vis_Connect* connect);
+// The layout of the grid files the library opens from now on: VDM_PLOT3D_PLANES reads them
+// as three-dimensional blocks given plane by plane (the values of a plane file match those
+// of a whole-block file, so no detection can tell the two apart: the host has to know);
+// VDM_PLOT3D_WHOLE (the initial choice) leaves the layout to the detection. Solution files
+// are not concerned. While closed; open: SYS_ERROR_OPERATION "layout= %d"; another layout:
+// SYS_ERROR_VALUE "layout= %d".
+void vdm_PLOT3DLibSetLayout(vdm_PLOT3DLib* lib, int layout);
 void vdm_PLOT3DLibGetConnect(vdm_PLOT3DLib* lib, vis_Connect** connect);
 
 // Opens a grid (type 2) or a solution (type 3; needs a given connectivity). Domain above 0:

@@ -208,6 +208,36 @@ int Unstructured(vdm_PLOT3DLib* lib, int b, int o, int* e, Buffers& buf)
     return 0;
 }
 
+// The coordinates (and blanking values) of block b (1-based) of a grid read by planes: for
+// each of its nk planes the x, y and z values of the plane's points, then their blanking
+// values. In the first block the blanking values are probed plane by plane until a plane has
+// them; the planes before it get 0.
+int Planes(vdm_PLOT3DLib* lib, int b, std::int64_t points, int bound, Buffers& buf)
+{
+    const std::int64_t plane = static_cast<std::int64_t>(lib->ni[b - 1]) * lib->nj[b - 1];
+    const int size = lib->single ? 4 : 8;
+    char* coords = static_cast<char*>(buf.coords);
+    int error = 0;
+    for (int k = 0; k < lib->nk[b - 1]; ++k) {
+        const std::int64_t first = k * plane;
+        for (int d = 0; d < 3 && !error; ++d)
+            vdm_PLOT3DFile_ReadReals(&lib->file, plane, coords + (d * points + first) * size, &error);
+        if (error)
+            return vdm_PLOT3DLib_Fail(lib, kOpen, SYS_ERROR_FORMAT, "Read coordinates");
+        if (b == 1 && !lib->iblank) {
+            vdm_PLOT3DFile_ProbeIblank(&lib->file, bound, plane, buf.iblank + first, &lib->iblank);
+            if (!lib->iblank)
+                std::memset(buf.iblank + first, 0, static_cast<std::size_t>(plane) * sizeof(int));
+        }
+        if (lib->iblank) {
+            vdm_PLOT3DFile_ReadInts(&lib->file, plane, buf.iblank + first, &error);
+            if (error)
+                return vdm_PLOT3DLib_Fail(lib, kOpen, SYS_ERROR_FORMAT, "Read coordinates");
+        }
+    }
+    return 0;
+}
+
 // Counts nodes and cells and holds them against the file: a binary file holds at least 4
 // bytes per real or integer of a block, a text file at least two per point (consecutive
 // points differ in some coordinate, so no repeat count spares a point its own token).
@@ -293,11 +323,17 @@ int vdm_PLOT3DLib_OpenGrid(vdm_PLOT3DLib* lib)
     for (int b = 1; b <= lib->nblocks; ++b) {
         const std::int64_t points = vdm_PLOT3DLib_Points(lib, b - 1, lib->layout);
         const int size = lib->single ? 4 : 8;
-        for (int d = 0; d < lib->ndim && !error; ++d)
-            vdm_PLOT3DFile_ReadReals(&lib->file, points, static_cast<char*>(buf.coords) + d * points * size, &error);
+        if (lib->layout == VDM_PLOT3D_PLANES) {
+            if (const int code = Planes(lib, b, points, bound, buf))
+                return code;
+        } else {
+            for (int d = 0; d < lib->ndim && !error; ++d)
+                vdm_PLOT3DFile_ReadReals(&lib->file, points, static_cast<char*>(buf.coords) + d * points * size,
+                                         &error);
+        }
         if (error)
             return vdm_PLOT3DLib_Fail(lib, kOpen, SYS_ERROR_FORMAT, "Read coordinates");
-        if (lib->layout != VDM_PLOT3D_UNSTRUCTURED) {
+        if (lib->layout == VDM_PLOT3D_WHOLE) {
             if (b == 1 && !lib->iblank)
                 vdm_PLOT3DFile_ProbeIblank(&lib->file, bound, points, buf.iblank, &lib->iblank);
             if (lib->iblank) {

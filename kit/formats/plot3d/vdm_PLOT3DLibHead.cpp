@@ -111,13 +111,15 @@ bool Fits(vdm_PLOT3DLib* lib, int solution, int ndim, int layout, std::int64_t r
     return true;
 }
 
-// The points of the first block and what a record of its coordinates (or its solution's
-// head) may hold with reals of r bytes.
+// The points of the first block (of its first plane in a grid read by planes) and what a
+// record of its coordinates (or its solution's head) may hold with reals of r bytes.
 bool RecordFits(const vdm_PLOT3DLib* lib, int solution, std::int64_t length, int r)
 {
-    const std::int64_t m = vdm_PLOT3DLib_Points(lib, 0, solution ? VDM_PLOT3D_WHOLE : lib->layout);
+    std::int64_t m = vdm_PLOT3DLib_Points(lib, 0, solution ? VDM_PLOT3D_WHOLE : lib->layout);
     if (m < 0)
         return false;
+    if (!solution && lib->layout == VDM_PLOT3D_PLANES)
+        m = static_cast<std::int64_t>(lib->ni[0]) * lib->nj[0];
     if (solution)
         return length == 4 * r || length == 4 * r + lib->nvar[0] * m * r;
     const int d = lib->ndim;
@@ -143,6 +145,8 @@ int vdm_PLOT3DLib_ReadHead(vdm_PLOT3DLib* lib, int solution, int detected)
 {
     vdm_PLOT3DFile* f = &lib->file;
     const bool structured = Binary(*f) || Records(*f);
+    // A grid read by planes keeps its dimension count and layout: they are the host's.
+    const bool given = !solution && lib->layout == VDM_PLOT3D_PLANES;
     if (!detected) {
         // The probes found no variant; a binary file's structure may still tell, with the
         // block count its first integer.
@@ -153,8 +157,10 @@ int vdm_PLOT3DLib_ReadHead(vdm_PLOT3DLib* lib, int solution, int detected)
         vdm_PLOT3DFile_ReadInts(f, 1, &n, &error);
         lib->blockmode = !error && n >= 1 && n <= VDM_PLOT3D_PLAUSIBLE ? VDM_PLOT3D_MULTIPLE : VDM_PLOT3D_SINGLE;
         lib->nblocks = lib->blockmode == VDM_PLOT3D_MULTIPLE ? n : 1;
-        lib->ndim = 0;
-        lib->layout = VDM_PLOT3D_WHOLE;
+        if (!given) {
+            lib->ndim = 0;
+            lib->layout = VDM_PLOT3D_WHOLE;
+        }
     }
     const std::int64_t n = lib->nblocks;
     if (n < 1 || n > VDM_PLOT3D_PLAUSIBLE || n > f->size)
@@ -174,11 +180,26 @@ int vdm_PLOT3DLib_ReadHead(vdm_PLOT3DLib* lib, int solution, int detected)
         lib->ni[b] = lib->nj[b] = lib->nk[b] = 1, lib->nvar[b] = 0;
     const int found[2] = {lib->ndim, lib->layout};
     std::int64_t record = -1, after = 0;
-    if (detected && ReadVariant(lib, solution, lib->ndim, lib->layout, &record, &after) == 0 &&
+    if ((detected || given) && ReadVariant(lib, solution, lib->ndim, lib->layout, &record, &after) == 0 &&
         Fits(lib, solution, lib->ndim, lib->layout, record, after))
         return 0;
-    if (structured) {
-        const int variants[3][2] = {{3, VDM_PLOT3D_WHOLE}, {2, VDM_PLOT3D_WHOLE}, {3, VDM_PLOT3D_UNSTRUCTURED}};
+    // A one-dimensional grid whose first coordinates pass for block sizes (a first x of 0.0
+    // reads as the size 0) is detected as a grid of two or three dimensions with a size
+    // below 1: the one-dimensional reading, tried last, lets it end as one-dimensional.
+    const int variants[4][2] = {
+        {3, VDM_PLOT3D_WHOLE}, {2, VDM_PLOT3D_WHOLE}, {3, VDM_PLOT3D_UNSTRUCTURED}, {1, VDM_PLOT3D_WHOLE}};
+    if (!structured && detected && !given && !solution) {
+        const int* one = variants[3];
+        if (ReadVariant(lib, solution, lib->ndim, lib->layout, &record, &after) == 0 &&
+            !Fits(lib, solution, lib->ndim, lib->layout, record, after) &&
+            ReadVariant(lib, solution, one[0], one[1], &record, &after) == 0 &&
+            Fits(lib, solution, one[0], one[1], record, after)) {
+            lib->ndim = one[0];
+            lib->layout = one[1];
+            return 0;
+        }
+    }
+    if (structured && !given) {
         for (int pass = 0; pass < (detected ? 1 : 2); ++pass) {
             if (pass == 1) {
                 // A single block after all: its dimensions stand at the start.
@@ -187,7 +208,7 @@ int vdm_PLOT3DLib_ReadHead(vdm_PLOT3DLib* lib, int solution, int detected)
             }
             for (const auto& v : variants) {
                 if ((detected && v[0] == found[0] && v[1] == found[1]) ||
-                    (solution && v[1] == VDM_PLOT3D_UNSTRUCTURED))
+                    (solution && (v[1] == VDM_PLOT3D_UNSTRUCTURED || v[0] == 1)))
                     continue;
                 if (ReadVariant(lib, solution, v[0], v[1], &record, &after) == 0 &&
                     Fits(lib, solution, v[0], v[1], record, after)) {
@@ -198,7 +219,7 @@ int vdm_PLOT3DLib_ReadHead(vdm_PLOT3DLib* lib, int solution, int detected)
             }
         }
     }
-    if (!detected)
+    if (!detected && !given)
         return 2;
     return ReadVariant(lib, solution, found[0], found[1], &record, &after);
 }

@@ -324,9 +324,12 @@ void vis_SDRCLwtWriteState(vis_SDRCLwt* lwt, vis_State* state, vis_RProp* rprop,
             const int layout = maxj & 0xFFFF;
             if (!(shape == VIS_SHAPE_TRI || shape == VIS_SHAPE_TET || (order <= 3 && layout == 0 && maxk == 0)))
                 continue;
-            if (order > 3) // cubic triangles and tetrahedra have no node order of their own here
-                continue;
+            // A cubic triangle of 9 nodes or tetrahedron of 16 takes the node order its element
+            // record (dataset 2412) gives it; every other cubic element is left out.
             const int m = npoints;
+            const bool cubic = order == 4 && ((shape == VIS_SHAPE_TRI && m == 9) || (shape == VIS_SHAPE_TET && m == 16));
+            if (order > 3 && !cubic)
+                continue;
             fit(positions, static_cast<std::size_t>(m) + 64);
             for (int k = 0; k < m; ++k)
                 positions[static_cast<std::size_t>(k)] = k + 1;
@@ -340,13 +343,13 @@ void vis_SDRCLwtWriteState(vis_SDRCLwt* lwt, vis_State* state, vis_RProp* rprop,
             fit(sequence, static_cast<std::size_t>(full) + 64);
             for (int k = 0; k < full; ++k)
                 sequence[static_cast<std::size_t>(k)] = k;
-            if (order == 3 && shape != VIS_SHAPE_LINE) {
+            if ((order == 3 && shape != VIS_SHAPE_LINE) || cubic) {
                 // The quadratic element's 2412 order (a line keeps 0 1 2): the second order of
                 // the 6-node triangle and 10-node tetrahedron exactly when maxj (and for the
                 // tetrahedron maxk) is 3.
-                const int second = shape == VIS_SHAPE_TRI ? (maxj == 3 ? 1 : 0)
-                                   : shape == VIS_SHAPE_TET ? (maxj == 3 && maxk == 3 ? 1 : 0)
-                                                           : 0;
+                const int second = order == 3 && shape == VIS_SHAPE_TRI ? (maxj == 3 ? 1 : 0)
+                                   : order == 3 && shape == VIS_SHAPE_TET ? (maxj == 3 && maxk == 3 ? 1 : 0)
+                                                                          : 0;
                 vis_SDRCLwt_Descriptor(shape, full, 1, 0, 0, second, sequence.data());
             }
             std::fprintf(out, "%10d%10d%10d%10d\n", elemNumber(i), 1, full, s * cf);

@@ -3,6 +3,7 @@
 // coordinate systems and the appended result state.
 #include "kit/writers/nastran/vis_NASFwt.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
@@ -1406,6 +1407,149 @@ void vis_NASFwtWriteModel(vis_NASFwt* w, vis_Model* model, const char* path)
     EndIds(w);
 }
 
+// ------------------------------------------------------------ the sets of a deck
+
+namespace {
+
+// Cards whose first field (and, for TEMPD, every other field) is the id of a load,
+// temperature, constraint or initial-condition set.
+const char* const kSetCards[] = {"DAREA",  "DLOAD",   "FORCE",  "FORCE1", "FORCE2", "GRAV",    "LOAD",
+                                 "MOMENT", "MOMENT1", "MOMENT2", "MPC",    "MPCADD", "PLOAD",   "PLOAD1",
+                                 "PLOAD2", "PLOAD4",  "PLOADX1", "QBDY1",  "QBDY2",  "QBDY3",   "QHBDY",
+                                 "QVOL",   "RFORCE",  "SLOAD",  "SPC",     "SPC1",   "SPCADD",  "SPCD",
+                                 "TEMP",   "TEMPD",   "TEMPP1", "TIC"};
+
+// Field k (1 ..) of a card line: free-field text between commas, else columns of 8 (16 for a
+// name ending in "*") after the name's 8; empty beyond the line.
+void LineField(const char* line, int length, bool free, bool large, int k, char* out, int size)
+{
+    int from = 0, to = 0;
+    if (free) {
+        int field = 0;
+        while (from < length && field < k) {
+            if (line[from] == ',')
+                ++field;
+            ++from;
+        }
+        to = from;
+        while (to < length && line[to] != ',')
+            ++to;
+        if (field < k)
+            from = to = length;
+    } else {
+        const int width = large ? 16 : 8;
+        from = 8 + width * (k - 1);
+        to = from + width;
+    }
+    from = from < length ? from : length;
+    to = to < length ? to : length;
+    int n = 0;
+    for (int i = from; i < to && n < size - 1; ++i)
+        if (line[i] != ' ' && line[i] != '\t')
+            out[n++] = line[i];
+    out[n] = '\0';
+}
+
+// The positive int a field holds; 0 for any other text.
+int FieldId(const char* text)
+{
+    long long v = 0;
+    int k = 0;
+    if (text[0] == '+')
+        ++k;
+    if (!text[k])
+        return 0;
+    for (; text[k]; ++k) {
+        if (text[k] < '0' || text[k] > '9')
+            return 0;
+        v = v * 10 + (text[k] - '0');
+        if (v > 2147483647LL)
+            return 0;
+    }
+    return static_cast<int>(v);
+}
+
+struct DeckSets
+{
+    bool bulk = false;      // a BEGIN line was met: only the cards after it count
+    int highest = 0;        // the largest set id of all lines
+    int highestBulk = 0;    // ... of the lines after BEGIN
+
+    void line(const char* text, int length)
+    {
+        char name[9];
+        int n = 0;
+        while (n < length && n < 8 && text[n] != ',' && text[n] != ' ' && text[n] != '\t' && text[n] != '*') {
+            const char c = text[n];
+            name[n++] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        }
+        name[n] = '\0';
+        if (n == 0 || name[0] == '$')
+            return;
+        if (std::strncmp(name, "BEGIN", 5) == 0) {
+            bulk = true;
+            return;
+        }
+        bool known = false;
+        for (const char* card : kSetCards)
+            known = known || std::strcmp(card, name) == 0;
+        if (!known)
+            return;
+        const bool free = n < length && text[n] == ',';
+        const bool large = !free && n < length && text[n] == '*';
+        const bool tempd = std::strcmp(name, "TEMPD") == 0;
+        for (int k = 1; k <= (tempd ? 7 : 1); k += 2) {
+            char field[40];
+            LineField(text, length, free, large, k, field, sizeof field);
+            const int id = FieldId(field);
+            if (id > highest)
+                highest = id;
+            if (bulk && id > highestBulk)
+                highestBulk = id;
+        }
+    }
+};
+
+// The largest set id that the cards of the deck's first `end` bytes use (its bulk data's
+// when it has a BEGIN line; INCLUDE files are not followed). False when the file cannot be
+// read.
+bool HighestDeckSet(std::FILE* file, long end, int* highest)
+{
+    *highest = 0;
+    if (std::fseek(file, 0, SEEK_SET) != 0)
+        return false;
+    DeckSets sets;
+    enum { kKept = 160 };
+    char line[kKept];
+    int length = 0;
+    char buffer[65536];
+    long done = 0;
+    while (done < end) {
+        const long want = end - done < static_cast<long>(sizeof buffer) ? end - done : static_cast<long>(sizeof buffer);
+        const std::size_t got = std::fread(buffer, 1, static_cast<std::size_t>(want), file);
+        if (got == 0)
+            break;
+        for (std::size_t i = 0; i < got; ++i) {
+            const char c = buffer[i];
+            if (c == '\n') {
+                sets.line(line, length);
+                length = 0;
+            } else if (c != '\r' && length < kKept) {
+                line[length++] = c;
+            }
+        }
+        done += static_cast<long>(got);
+    }
+    if (length > 0)
+        sets.line(line, length);
+    if (std::ferror(file))
+        return false;
+    *highest = sets.bulk ? sets.highestBulk : sets.highest;
+    return true;
+}
+
+} // namespace
+
 void vis_NASFwtWriteState(vis_NASFwt* w, vis_RProp* rprop, vis_State* state, const char* path)
 {
     if (!SetPath(w, kWriteState, path ? path : ""))
@@ -1417,6 +1561,7 @@ void vis_NASFwtWriteState(vis_NASFwt* w, vis_RProp* rprop, vis_State* state, con
     }
     // Cards go in front of a final "ENDDATA" among the last ten bytes, else at the end.
     long at = -1;
+    int highest = 0;
     if (std::fseek(w->file, 0, SEEK_END) == 0) {
         const long size = std::ftell(w->file);
         const long from = size > 10 ? size - 10 : 0;
@@ -1429,6 +1574,12 @@ void vis_NASFwtWriteState(vis_NASFwt* w, vis_RProp* rprop, vis_State* state, con
                     at = from + static_cast<long>(k);
                     break;
                 }
+        }
+        // The state's set joins none of the deck's own.
+        if (size > 0 && !HighestDeckSet(w->file, at >= 0 ? at : size, &highest)) {
+            FileError(w, kWriteState);
+            CloseFile(w, kWriteState);
+            return;
         }
         if (std::fseek(w->file, at >= 0 ? at : 0, at >= 0 ? SEEK_SET : SEEK_END) != 0)
             std::clearerr(w->file);
@@ -1459,6 +1610,14 @@ void vis_NASFwtWriteState(vis_NASFwt* w, vis_RProp* rprop, vis_State* state, con
         vis_RTypeLabel(rprop->type, ncomp, comps, extra, label);
     }
     if (parent == 1 && (nvalue == 1 || nvalue == 3)) {
+        if (highest > w->tempset)
+            w->tempset = highest;
+        if (w->tempset == INT_MAX) {
+            w->ierr = SYS_ERROR_OVERFLOW;
+            vsy_ErrorReport(kWriteState, SYS_ERROR_OVERFLOW, "No set id above the deck's");
+            CloseFile(w, kWriteState);
+            return;
+        }
         const int set = ++w->tempset;
         vis_GridFunDupIds(w->gridfun, &w->nodedup, &w->elemdup);
         Put(w, nvalue == 1 ? "$          Node scalar, %s\n" : "$          Node vector, %s\n", label);

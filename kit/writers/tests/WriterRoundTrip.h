@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kit/datasets/vdm_DataFun.h"
@@ -17,6 +18,8 @@
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/objects/vis_Model.h"
 #include "kit/model/objects/vis_Object.h"
+#include "kit/model/state/vis_RProp.h"
+#include "kit/model/state/vis_State.h"
 #include "kit/system/vsy_Error.h"
 
 namespace writertest {
@@ -75,6 +78,30 @@ inline vis_Model* LoadModel(vdm_DataFun* df)
     EXPECT_EQ(vsy_ObjectError(lman), 0);
     vdm_LManEnd(lman);
     return model;
+}
+
+// The states of the named result datasets of the library open in the interface object, as
+// the library manager loads them on the model's grid functions, each with its result
+// property (the caller ends both).
+inline std::vector<std::pair<vis_State*, vis_RProp*>> LoadStates(vdm_DataFun* df, vis_Model* model,
+                                                                 const std::vector<std::string>& results)
+{
+    std::vector<std::pair<vis_State*, vis_RProp*>> states;
+    void* gridfun = nullptr;
+    vis_ModelGetObject(model, VIS_OBJ_GRIDFUN, &gridfun);
+    vdm_LMan* lman = vdm_LManBegin();
+    vdm_LManSetObject(lman, VDM_LMAN_DATAFUN, df);
+    for (const std::string& n : results) {
+        vis_State* state = vis_StateBegin();
+        vis_StateSetObject(state, VIS_OBJ_GRIDFUN, gridfun);
+        vis_RProp* rprop = vis_RPropBegin();
+        vis_RPropSetDatasetName(rprop, n.c_str());
+        vdm_LManLoadState(lman, state, rprop);
+        EXPECT_EQ(vsy_ObjectError(lman), 0) << n;
+        states.emplace_back(state, rprop);
+    }
+    vdm_LManEnd(lman);
+    return states;
 }
 
 // An element's signature: part, shape, order and its nodes' coordinates in its node order; with

@@ -570,6 +570,9 @@ void vdm_ANSFil_SOLVE(vdm_ANSFil* fil)
         vis_SPropSetValuei(s, 8, fil->numrcases);
         vis_SPropSetValued(s, 9, 1.0);
     }
+    // The one constraint case (number 1) holds every equation given so far.
+    if (fil->mcase)
+        vis_SPropSetValuei(s, 18, 1);
     if (fil->curlcase) {
         const int number = fil->numlcases;
         const double factor = 1.0;

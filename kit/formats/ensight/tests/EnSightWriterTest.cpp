@@ -16,7 +16,6 @@
 #include "kit/elements/results/vis_RType.h"
 #include "kit/elements/shapes/vis_Shape.h"
 #include "kit/formats/ensight/tests/EnSightTestFiles.h"
-#include "kit/manager/vdm_LMan.h"
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/objects/vis_Model.h"
 #include "kit/model/objects/vis_Object.h"
@@ -145,6 +144,20 @@ protected:
         return vdm_DataFunError(m_df);
     }
     std::string text(const std::string& name) { return KitTestReadFile(path(name)); }
+    // Writes the states and ends them with their result properties: the first error code.
+    int writeStates(std::vector<std::pair<vis_State*, vis_RProp*>>& states)
+    {
+        int code = 0;
+        for (auto& [state, rprop] : states) {
+            vdm_DataFunWriteState(m_df, rprop, state);
+            const int error = vdm_DataFunError(m_df);
+            code = code ? code : error;
+            vis_RPropEnd(rprop);
+            vis_StateEnd(state);
+        }
+        states.clear();
+        return code;
+    }
 };
 
 std::vector<std::vector<float>> Values(int n, int per, float scale)
@@ -341,30 +354,11 @@ TEST_F(EnSightWriterTest, TheSamplesReadBackEqual)
         // The values are written from states the library manager loads.
         vdm_DataFunClose(m_df);
         ASSERT_EQ(openPath(dir + name), 0);
-        vdm_LMan* lman = vdm_LManBegin();
-        vdm_LManSetObject(lman, VDM_LMAN_DATAFUN, m_df);
-        std::vector<std::pair<vis_State*, vis_RProp*>> states;
-        void* gridfun = nullptr;
-        vis_ModelGetObject(model, VIS_OBJ_GRIDFUN, &gridfun);
-        for (const std::string& n : results) {
-            vis_State* state = vis_StateBegin();
-            vis_StateSetObject(state, VIS_OBJ_GRIDFUN, gridfun);
-            vis_RProp* rprop = vis_RPropBegin();
-            vis_RPropSetDatasetName(rprop, n.c_str());
-            vdm_LManLoadState(lman, state, rprop);
-            ASSERT_EQ(vsy_ObjectError(lman), 0) << n;
-            states.emplace_back(state, rprop);
-        }
-        vdm_LManEnd(lman);
+        std::vector<std::pair<vis_State*, vis_RProp*>> states = LoadStates(m_df, model, results);
         vdm_DataFunClose(m_df);
         ASSERT_EQ(create(path("again.case")), 0);
         ASSERT_EQ(writeModel(model), 0);
-        for (auto& [state, rprop] : states) {
-            vdm_DataFunWriteState(m_df, rprop, state);
-            ASSERT_EQ(vdm_DataFunError(m_df), 0);
-            vis_RPropEnd(rprop);
-            vis_StateEnd(state);
-        }
+        ASSERT_EQ(writeStates(states), 0);
         ASSERT_EQ(finish(), 0);
 
         ASSERT_EQ(openPath(path("again.case")), 0);
@@ -433,6 +427,237 @@ TEST_F(EnSightWriterTest, TheSamplesReadBackEqual)
     }
     if (ran == 0)
         GTEST_SKIP() << "test data absent";
+}
+
+namespace {
+
+// A geometry step as written and read back: its model's element and node signatures.
+struct StepMesh
+{
+    std::map<std::string, int> elements, nodes;
+};
+
+StepMesh MeshOf(vis_Model* model)
+{
+    StepMesh m;
+    vis_Connect* c = ConnectOf(model);
+    int nn = 0, ne = 0;
+    vis_ConnectInq(c, &nn, &ne);
+    for (int e = 1; e <= ne; ++e)
+        ++m.elements[Signature(c, e, false)];
+    for (int n = 1; n <= nn; ++n)
+        ++m.nodes[Signature(c, n, true)];
+    return m;
+}
+
+} // namespace
+
+// A model whose geometry changes, written one geometry step after the other, each followed
+// by its states: every step has a geometry file of its own, named by its number in a time
+// set of the steps' first times, and reads back as the model of its step (the root library,
+// then the library of each later step) with the states of that step.
+TEST_F(EnSightWriterTest, EveryGeometryStepOfAChangingModelReadsBack)
+{
+    vis_Model* a = ElemModel(8, {{VIS_SHAPE_HEX, 0, {1, 2, 3, 4, 5, 6, 7, 8}, 1}});
+    vis_Model* b = ElemModel(12, {{VIS_SHAPE_HEX, 0, {1, 2, 3, 4, 5, 6, 7, 8}, 1}, {VIS_SHAPE_QUAD, 0, {9, 10, 11, 12}, 2}});
+    ASSERT_EQ(create(path("c.case")), 0);
+    ASSERT_EQ(writeModel(a), 0);
+    // A model written before any state of its step replaces that step.
+    ASSERT_EQ(writeModel(a), 0);
+    Result t;
+    for (int step = 1; step <= 2; ++step) {
+        t.step = step;
+        t.time = 0.5f * step;
+        t.values = Values(8, 1, static_cast<float>(step));
+        ASSERT_EQ(writeState(a, t), 0);
+    }
+    EXPECT_TRUE(access(path("c.geo").c_str(), R_OK) == 0);
+    ASSERT_EQ(writeModel(b), 0);
+    t.step = 3;
+    t.time = 2.0f;
+    t.values = Values(12, 1, 3.0f);
+    ASSERT_EQ(writeState(b, t), 0);
+    Result v;
+    v.parent = 4;
+    v.datatype = VIS_VECTOR;
+    v.qualifier = "Vel";
+    v.step = 3;
+    v.time = 2.0f;
+    v.values = Values(2, 3, 10.0f);
+    ASSERT_EQ(writeState(b, v), 0);
+    ASSERT_EQ(finish(), 0);
+    expectNoReport();
+
+    // The two steps' files; the first one took its number.
+    EXPECT_TRUE(access(path("c.geo000001").c_str(), R_OK) == 0);
+    EXPECT_TRUE(access(path("c.geo000002").c_str(), R_OK) == 0);
+    EXPECT_FALSE(access(path("c.geo").c_str(), R_OK) == 0);
+    const std::string c = text("c.case");
+    EXPECT_EQ(c.substr(0, c.find("VARIABLE")), "FORMAT\ntype: ensight gold\nGEOMETRY\nmodel:              3 c.geo******\n\n");
+    EXPECT_NE(c.find("time set:            3\nnumber of steps:     2\nfilename numbers:         1\n"
+                     "                          2\ntime values:         5.000000e-01\n"
+                     "                     2.000000e+00\n"),
+              std::string::npos)
+        << c;
+
+    ASSERT_EQ(openPath(path("c.case")), 0);
+    const auto values = [&](const std::string& what, int state) {
+        for (const std::string& n : datasetNames())
+            if (n.find(what) != std::string::npos && StateOf(n) == state)
+                return readFloats(n);
+        return std::vector<float>();
+    };
+    // The first step: the root library, with the states at 0.5 and 1.
+    vis_Model* first = LoadModel(m_df);
+    EXPECT_EQ(MeshOf(first).elements, MeshOf(a).elements);
+    EXPECT_EQ(MeshOf(first).nodes, MeshOf(a).nodes);
+    EXPECT_EQ(values("Temp_N", 1).size(), 8u);
+    EXPECT_EQ(values("Temp_N", 2).size(), 8u);
+    EXPECT_EQ(values("Temp_N", 3).size(), 0u);
+    const int child = datasetIndex("REMESH.L:1");
+    ASSERT_GE(child, 0);
+    // The second step: the library of REMESH.L:1, with the state at 2.
+    vdm_DataFunLibDataset(m_df, 1, child);
+    ASSERT_EQ(vdm_DataFunError(m_df), 0);
+    vis_Model* second = LoadModel(m_df);
+    EXPECT_EQ(MeshOf(second).elements, MeshOf(b).elements);
+    EXPECT_EQ(MeshOf(second).nodes, MeshOf(b).nodes);
+    const std::vector<float> temp = values("Temp_N", 3), vel = values("Vel_E", 3);
+    ASSERT_EQ(temp.size(), 12u);
+    ASSERT_EQ(vel.size(), 6u);
+    // Read-back entities by their user ids: nodes 100 + k, elements 10 + e.
+    vis_Connect* bc = ConnectOf(second);
+    for (int n = 1; n <= 12; ++n) {
+        int id = 0;
+        vis_ConnectNodeAssoc(bc, VIS_ASSOC_USERID, 1, &n, &id);
+        EXPECT_FLOAT_EQ(temp[static_cast<std::size_t>(n - 1)], t.values[static_cast<std::size_t>(id - 101)][0]) << n;
+    }
+    for (int e = 1; e <= 2; ++e) {
+        int id = 0;
+        vis_ConnectElemAssoc(bc, VIS_ASSOC_USERID, 1, &e, &id);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_FLOAT_EQ(vel[static_cast<std::size_t>(3 * (e - 1) + k)],
+                            v.values[static_cast<std::size_t>(id - 11)][static_cast<std::size_t>(k)])
+                << e;
+    }
+    vdm_DataFunLibDataset(m_df, 3, 0);
+    KitTestEndModel(first);
+    KitTestEndModel(second);
+    KitTestEndModel(a);
+    KitTestEndModel(b);
+}
+
+// The sample whose geometry changes (blow2_bin: two geometry steps, each with its state)
+// read, written step after step and read again: each step's model and the values of each of
+// its results, entity by entity.
+TEST_F(EnSightWriterTest, TheChangingSampleReadsBackWithEveryStep)
+{
+    const std::string name = std::string(QUENDOR_TESTDATA_DIR) + "/ensight/blow2_bin/blow2_bin.case";
+    if (access(name.c_str(), R_OK) != 0)
+        GTEST_SKIP() << "test data absent";
+    struct Step
+    {
+        vis_Model* model = nullptr;
+        std::vector<std::pair<vis_State*, vis_RProp*>> states;
+        std::map<std::string, std::vector<float>> values; // result name -> values
+    };
+    std::vector<Step> steps;
+    ASSERT_EQ(openPath(name), 0);
+    std::vector<int> children;
+    for (const std::string& n : datasetNames())
+        if (n.rfind("REMESH.L:", 0) == 0)
+            children.push_back(datasetIndex(n));
+    ASSERT_EQ(children.size(), 1u);
+    // Every step's model, its results' values, then its states through the library manager.
+    for (int k = 0; k <= static_cast<int>(children.size()); ++k) {
+        vdm_DataFunLibDataset(m_df, 3, 0);
+        if (k > 0)
+            vdm_DataFunLibDataset(m_df, 1, children[static_cast<std::size_t>(k - 1)]);
+        ASSERT_EQ(vdm_DataFunError(m_df), 0);
+        Step s;
+        s.model = LoadModel(m_df);
+        std::vector<std::string> results;
+        for (const std::string& n : datasetNames())
+            if (IsResult(n)) {
+                results.push_back(n);
+                s.values[n] = readFloats(n);
+            }
+        ASSERT_FALSE(results.empty()) << k;
+        s.states = LoadStates(m_df, s.model, results);
+        steps.push_back(std::move(s));
+    }
+    vdm_DataFunLibDataset(m_df, 3, 0);
+    vdm_DataFunClose(m_df);
+
+    ASSERT_EQ(create(path("again.case")), 0);
+    for (Step& s : steps) {
+        ASSERT_EQ(writeModel(s.model), 0);
+        ASSERT_EQ(writeStates(s.states), 0);
+    }
+    ASSERT_EQ(finish(), 0);
+
+    ASSERT_EQ(openPath(path("again.case")), 0);
+    for (int k = 0; k < static_cast<int>(steps.size()); ++k) {
+        SCOPED_TRACE(k);
+        vdm_DataFunLibDataset(m_df, 3, 0);
+        if (k > 0)
+            vdm_DataFunLibDataset(m_df, 1, datasetIndex("REMESH.L:" + std::to_string(k)));
+        ASSERT_EQ(vdm_DataFunError(m_df), 0);
+        const Step& s = steps[static_cast<std::size_t>(k)];
+        vis_Model* back = LoadModel(m_df);
+        // The same elements at the same places; the nodes are those the elements use (a node
+        // of no element is not written).
+        const StepMesh a = MeshOf(s.model), b = MeshOf(back);
+        EXPECT_EQ(a.elements, b.elements);
+        for (const auto& node : b.nodes)
+            EXPECT_TRUE(a.nodes.count(node.first)) << node.first;
+        // Each written result equals the original of the same state on every entity whose
+        // signature is unique in the original.
+        vis_Connect* oc = ConnectOf(s.model);
+        vis_Connect* bc = ConnectOf(back);
+        int bn = 0, be = 0;
+        vis_ConnectInq(bc, &bn, &be);
+        const std::map<std::string, int> onodes = Signatures(oc, true), oelems = Signatures(oc, false);
+        int matched = 0, results = 0;
+        for (const std::string& n : datasetNames()) {
+            if (!IsResult(n))
+                continue;
+            ++results;
+            const std::vector<float> w = readFloats(n);
+            const bool node = n.find(".E") == std::string::npos;
+            const int count = node ? bn : be;
+            ASSERT_GT(count, 0);
+            ASSERT_EQ(w.size() % static_cast<std::size_t>(count), 0u) << n;
+            const std::size_t per = w.size() / static_cast<std::size_t>(count);
+            bool found = false;
+            int on = 0, oe = 0;
+            vis_ConnectInq(oc, &on, &oe);
+            for (const auto& [o, ov] : s.values) {
+                if (StateOf(o) != StateOf(n) || ov.size() != per * static_cast<std::size_t>(node ? on : oe))
+                    continue;
+                bool equal = true;
+                for (int i = 1; i <= count && equal; ++i) {
+                    const auto& table = node ? onodes : oelems;
+                    const auto at = table.find(Signature(bc, i, node));
+                    if (at == table.end() || at->second < 0)
+                        continue;
+                    for (std::size_t c = 0; c < per && equal; ++c)
+                        equal = w[(static_cast<std::size_t>(i) - 1) * per + c] ==
+                                ov[(static_cast<std::size_t>(at->second) - 1) * per + c];
+                }
+                found = found || equal;
+            }
+            EXPECT_TRUE(found) << n;
+            matched += found;
+        }
+        EXPECT_EQ(results, static_cast<int>(s.values.size()));
+        EXPECT_EQ(matched, results);
+        KitTestEndModel(back);
+    }
+    vdm_DataFunLibDataset(m_df, 3, 0);
+    vdm_DataFunClose(m_df);
+    for (Step& s : steps)
+        KitTestEndModel(s.model);
 }
 
 namespace {

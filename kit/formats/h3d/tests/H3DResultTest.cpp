@@ -530,24 +530,66 @@ TEST_F(H3DResults, PositionalModelsPlaceValuesByPosition)
 
 TEST_F(H3DResults, FlexibleBodiesGiveModesThicknessAndResults)
 {
+    // The second simulation is number 7, the first whose element stresses are read.
     read(kModel + "datatype \"Displacement\" id=1 type=2\nsubcase \"Modes\" id=1 datatypes=1\n1\n"
                   "simulation \"Mode 1 Freq\" index=0 subcase=1 value=1\n"
-                  "simulation \"Mode 2 Freq\" index=1 subcase=1 value=2\n"
+                  "simulation \"Mode 2 Freq\" index=6 subcase=1 value=2\n"
                   "flexbody id=3\nflex-kind kind=0 count=4\n1\n2\n10.5\n20.5\n"
                   "flex-kind kind=4 count=1 width=3 ids=yes\n2 0.5 0.25 0\n"
                   "flex-kind kind=6 count=1 width=6 ids=yes\n7 1 2 3 4 5 6\n"
                   "flex-kind kind=59 count=1 ids=yes\n7 1.25\n");
     // Every simulation from the second on: the node translations and the element tensors.
-    EXPECT_EQ(resultNames(), (std::vector<std::string>{"D.N:1:2", "S.E:1:2", "X.N:1:1", "D.N:1:1", "X.N:1:2"}));
+    EXPECT_EQ(resultNames(), (std::vector<std::string>{"D.N:1:7", "S.E:1:7", "X.N:1:1", "D.N:1:1", "X.N:1:7"}));
     // Mode 2's frequency: the second half of the modal values.
-    EXPECT_EQ(att("D.N:1:2", "Frequency"), std::to_string(20.5f));
-    const std::vector<float> d = floats("D.N:1:2");
+    EXPECT_EQ(att("D.N:1:7", "Frequency"), std::to_string(20.5f));
+    const std::vector<float> d = floats("D.N:1:7");
     ASSERT_EQ(d.size(), 24u);
     EXPECT_EQ(std::vector<float>(d.begin() + 6, d.begin() + 9), (std::vector<float>{0.5f, 0.25f, 0}));
     // A shell's tensor in two layers: xx, yy and xy of each.
-    EXPECT_EQ(floats("S.E:1:2"), (std::vector<float>{1, 2, 0, 3, 0, 0, 4, 5, 0, 6, 0, 0}));
+    EXPECT_EQ(floats("S.E:1:7"), (std::vector<float>{1, 2, 0, 3, 0, 0, 4, 5, 0, 6, 0, 0}));
     // The element thickness at the element's nodes.
     EXPECT_EQ(valuesAt<double>(indexOf("THICKNESS.EL"), "THICKNESS.EL"), (std::vector<double>{1.25, 1.25, 1.25, 1.25}));
+}
+
+// A flexible body's element stresses and strains (kinds 6, 19, 21 and 28) are not read below
+// simulation number 7, the dataset name's second index (the simulation's index plus one):
+// those datasets keep their zeros while the body's node results are read for every simulation.
+TEST_F(H3DResults, FlexibleBodyElementResultsStartAtSimulationNumberSeven)
+{
+    // Per kind: the dataset name and the values the shell (two layers) gets from 1 2 3 4 5 6:
+    // the stress kinds xx, yy and xy of each layer, the strain kinds six values in the first.
+    const struct
+    {
+        int kind;
+        const char* name;
+        std::vector<float> values;
+    } kinds[] = {
+        {6, "S.E", {1, 2, 0, 3, 0, 0, 4, 5, 0, 6, 0, 0}},
+        {28, "S.E", {1, 2, 0, 3, 0, 0, 4, 5, 0, 6, 0, 0}},
+        {19, "E.E", {1, 2, 3, 4, 5, 6, 0, 0, 0, 0, 0, 0}},
+        {21, "E.E", {1, 2, 3, 4, 5, 6, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.kind);
+        std::string fixture =
+            kModel + "datatype \"Displacement\" id=1 type=2\nsubcase \"Modes\" id=1 datatypes=1\n1\n";
+        for (int m = 1; m <= 8; ++m)
+            fixture += "simulation \"Mode " + std::to_string(m) + " Freq\" index=" + std::to_string(m - 1) +
+                       " subcase=1 value=" + std::to_string(m) + "\n";
+        fixture += "flexbody id=3\nflex-kind kind=4 count=1 width=3 ids=yes\n2 0.5 0.25 0.125\n"
+                   "flex-kind kind=" +
+                   std::to_string(k.kind) + " count=1 width=6 ids=yes\n7 1 2 3 4 5 6\n";
+        read(fixture);
+        for (int number = 2; number <= 8; ++number) {
+            SCOPED_TRACE(number);
+            const std::string at = ":1:" + std::to_string(number);
+            const std::vector<float> d = floats("D.N" + at);
+            ASSERT_EQ(d.size(), 24u);
+            EXPECT_EQ(std::vector<float>(d.begin() + 6, d.begin() + 9), (std::vector<float>{0.5f, 0.25f, 0.125f}));
+            EXPECT_EQ(floats(k.name + at), number < 7 ? std::vector<float>(12, 0.0f) : k.values);
+        }
+        close();
+    }
 }
 
 } // namespace

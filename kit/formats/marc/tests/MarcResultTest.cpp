@@ -370,7 +370,7 @@ TEST_F(MarcResultTest, RowsPerElementTypeStopAtADeletedElement)
     // rows, the quadrilateral code 11 alone in four. The block of rows per type cannot be
     // read past the deleted position 2: the quadrilateral after it keeps the fill.
     Post p;
-    ResultModel(p, {11, 12}, true);
+    ResultModel(p, {11, 12}, true, 13);
     p.block(53800, "element types");
     p.ints({2});
     p.ints({7, 0, 8, 0, 0, 0, 0, 0, 2, 8});
@@ -393,6 +393,51 @@ TEST_F(MarcResultTest, RowsPerElementTypeStopAtADeletedElement)
     }
     for (std::size_t k = 48; k < 72; ++k)
         EXPECT_EQ(s[k], 0.0f) << k;
+}
+
+// The file's version decides how element rows are laid out: a version-13 file by the
+// element-type records, every other version by the header's counts, whether records are
+// present or not. Both files hold the same values, each laid out as its version says; the
+// records keep code 12 alone for the hexahedron (eight rows) and code 11 alone for the
+// quadrilateral (four rows), so that a version-12 file read by them would be misread.
+TEST_F(MarcResultTest, TheVersionChoosesTheRowsPerElementType)
+{
+    for (const int version : {12, 13}) {
+        SCOPED_TRACE(version);
+        Post p;
+        ResultModel(p, {11, 12}, false, version);
+        p.block(53800, "element types");
+        p.ints({2});
+        p.ints({7, 0, 8, 0, 0, 0, 0, 0, 1, 8});
+        p.ints({2});
+        p.ints({11, 0, 4, 0, 0, 0, 0, 0, 1, 4});
+        p.ints({1});
+        Increment(p, 0, 0, 101, 0, 0, {1.0f});
+        if (version == 13) {
+            p.block(52301, "element results");
+            for (int r = 0; r < 8; ++r)
+                p.floats({ElemValue(0, 1, r, 1)});
+            for (int r = 0; r < 4; ++r)
+                p.floats({ElemValue(0, 2, r, 0)});
+        } else {
+            // Eight rows of both codes per element (the header's counts).
+            p.block(52300, "element results");
+            for (int e = 1; e <= 2; ++e)
+                for (int r = 0; r < 8; ++r)
+                    p.floats({e == 2 ? ElemValue(0, 2, r, 0) : -1.0f, e == 1 ? ElemValue(0, 1, r, 1) : -1.0f});
+        }
+        ASSERT_EQ(openWith(p.bytes(Form::Records), VDM_MARCLIB_OPT_POINTS), 0) << reportText();
+        const std::vector<float> s = read<float>("S.EIP:1:1");
+        ASSERT_EQ(s.size(), 72u);
+        for (int q = 0; q < 8; ++q) {
+            EXPECT_EQ(s[static_cast<std::size_t>(6 * q)], version == 13 ? 0.0f : -1.0f) << q;
+            EXPECT_EQ(s[static_cast<std::size_t>(6 * q + 1)], ElemValue(0, 1, q, 1)) << q;
+        }
+        for (int q = 0; q < 4; ++q) {
+            EXPECT_EQ(s[static_cast<std::size_t>(48 + 6 * q)], ElemValue(0, 2, q, 0)) << q;
+            EXPECT_EQ(s[static_cast<std::size_t>(48 + 6 * q + 1)], version == 13 ? 0.0f : -1.0f) << q;
+        }
+    }
 }
 
 TEST_F(MarcResultTest, TwoFileJobReadsBothHalvesOfEveryFile)
@@ -448,11 +493,12 @@ TEST_F(MarcResultTest, TwoFileJobReadsBothHalvesOfEveryFile)
 TEST_F(MarcResultTest, RemeshSectionsHoldTheirOwnResults)
 {
     // Two meshes of one hexahedron: the increment header of increment 1 announces the second.
+    // Version 12: rows by the header's counts.
     Post p;
     p.block(50100, "title");
     p.chars("remesh", 70);
     for (int section = 0; section < 2; ++section) {
-        ModelHeader(p, 8, 1, 8, 3, 13, 0, 0, 0, 1);
+        ModelHeader(p, 8, 1, 8, 3, 12, 0, 0, 0, 1);
         p.block(50600, "post codes");
         p.intsChars({17}, "mises", 24);
         p.block(50700, "elements");
@@ -577,7 +623,7 @@ TEST_F(MarcResultTest, FailedAllocationsLeaveNothingBehind)
 {
     Post p;
     const std::vector<int> codes = {1011, 2011, 17, 691, 692, 693, 694, 695, 696};
-    ResultModel(p, codes, true, 13, 1);
+    ResultModel(p, codes, true, 12, 1);
     p.block(51400, "bodies");
     p.ints({1, 1, 0, 0});
     p.chars("TOOL", 24);

@@ -56,7 +56,9 @@ Post MainJob();
 // per element, the codes' count), the element post codes (block 50600, 24-character
 // names "code <n>"), a type-7 hexahedron 101 on nodes 1 .. 8, with `gap` a type-0
 // position 102, a type-11 quadrilateral 103 on nodes 9 .. 12, and the nodes of MainJob.
-void ResultModel(Post& p, const std::vector<int>& codes, bool gap = false, int version = 13, int bodies = 0);
+// Version 12 by default: element rows by the header's counts (a version-13 file gives them
+// per element type, block 53800).
+void ResultModel(Post& p, const std::vector<int>& codes, bool gap = false, int version = 12, int bodies = 0);
 // An increment: title block, header (new mesh 0, the increment, sub-increment, content code,
 // nodal quantity count, kind) and the six time reals.
 void Increment(Post& p, int inc, int subinc, int content, int nodal, int kind, const std::vector<float>& times,

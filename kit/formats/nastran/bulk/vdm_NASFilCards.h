@@ -73,6 +73,12 @@ struct vis_IdTran;
 vis_SProp* vdm_NASFil_CurrentSProp(vdm_NASFil* fil);
 // After the second pass: the load and temperature selections of every solution property.
 int vdm_NASFil_SelectLoads(vdm_NASFil* fil);
+// After the second pass, once the properties have their final ids (vdm_NASFilFinish.cpp):
+// MATT tables in place of their materials' values, film coefficients of convection
+// properties, CONV and RADBC records on their boundary elements, shell material systems in
+// their properties, CONM2 offsets from their nodes in global components; a property that
+// elements of different values share is split among them. 0, or the code (reported).
+int vdm_NASFil_CompleteModel(vdm_NASFil* fil);
 
 // ------------------------------------------------------------------ grid points and systems
 

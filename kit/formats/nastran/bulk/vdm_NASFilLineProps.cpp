@@ -16,7 +16,6 @@
 
 namespace {
 
-enum { kSectionValues = 20 };         // values of one end of a section property
 enum { kPBARLFields = 24, kPBEAMLFields = 300, kFirstDim = 8 };
 enum { kStations = 10, kStationFields = 16 };
 
@@ -65,7 +64,9 @@ void Section(vdm_NASFil* fil, int beam, const char* cardName)
     if (a.type < 0) {
         // A section the reader does not know: the property without dimensions, which would
         // otherwise be all zero under an undefined type.
-        vdm_NASFil_PropBuilt(fil, cardName, vdm_NASFil_DefBeamSection(fil->propdict, beam, pid, mid, 0, nullptr, nullptr, 0.0, 0, 0));
+        vdm_NASFil_PropBuilt(fil, cardName,
+                             vdm_NASFil_DefBeamSection(fil->propdict, beam, pid, mid, 0, nullptr, nullptr, 0.0, 0, 0,
+                                                       nullptr));
         return;
     }
     b = a;
@@ -83,18 +84,20 @@ void Section(vdm_NASFil* fil, int beam, const char* cardName)
             if (std::fabs(xb) <= 2e-7)
                 break;
         }
-        // Without a station at 1.0 end B takes end A's section values alone.
+        // Without a station at 1.0 end B takes end A's section values alone: neither its
+        // mass nor its stress points.
         if (!found) {
             b = a;
             b.nsm = 0.0;
+            for (double& p : b.points)
+                p = 0.0;
         }
     }
-    double dims[2 * kSectionValues] = {};
-    std::copy(a.dims, a.dims + VDM_NASFIL_SECTIONDIMS, dims);
-    std::copy(b.dims, b.dims + VDM_NASFIL_SECTIONDIMS, dims + kSectionValues);
-    const double nsm[2] = {a.nsm, b.nsm};
+    double dims[2 * VDM_NASFIL_SECTIONVALUES], nsm[2], points[16];
+    vdm_NASFil_SectionEnds(&a, &b, dims, nsm, points);
     vdm_NASFil_PropBuilt(fil, cardName,
-          vdm_NASFil_DefBeamSection(fil->propdict, beam, pid, mid, a.type, dims, nsm, a.angle, a.param1, a.param2));
+                         vdm_NASFil_DefBeamSection(fil->propdict, beam, pid, mid, a.type, dims, nsm, a.angle, a.param1,
+                                                   a.param2, points));
 }
 
 // PDAMP, PMASS (pairs of fields from 0) and PELAS, PVISC (groups of four from 0 and 4): the

@@ -409,8 +409,7 @@ int JoinBoundaryIds(vdm_NASFil* fil)
     return 0;
 }
 
-// The properties into the element property table and to their elements; rods of truss
-// properties become trusses, shells of solid properties plane solids.
+// The properties into the element property table and to their elements.
 int ResolveProperties(vdm_NASFil* fil)
 {
     int systems = 0;
@@ -421,6 +420,12 @@ int ResolveProperties(vdm_NASFil* fil)
     }
     if (systems > 0)
         fil->matorient |= kMatSystems;
+    return 0;
+}
+
+// Rods of truss properties become trusses, shells of solid properties plane solids.
+int ElementsOfTheirProperties(vdm_NASFil* fil)
+{
     if (fil->numrods > 0)
         vdm_NASFil_ResolveRods(fil->eprops, fil->connect, fil->numelems);
     if (fil->numshells > 0) {
@@ -468,6 +473,10 @@ int EndSecondPass(vdm_NASFil* fil)
     if (const int code = vis_ConnectError(fil->connect))
         return Stop(fil, code, "Connect");
     if (const int code = ResolveProperties(fil))
+        return code;
+    if (const int code = vdm_NASFil_CompleteModel(fil))
+        return code;
+    if (const int code = ElementsOfTheirProperties(fil))
         return code;
     // SET and SET1 sets become node and element sets beside the include groups.
     if (fil->numsets > 0)

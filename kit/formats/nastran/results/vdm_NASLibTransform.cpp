@@ -8,7 +8,7 @@
 #include "kit/containers/vsy_IntHash.h"
 #include "kit/elements/functions/vis_DirCos.h"
 #include "kit/formats/nastran/results/vdm_NASLib.h"
-#include "kit/formats/nastran/results/vdm_NASLibScan.h"
+#include "kit/formats/nastran/results/op2/vdm_NASLibScan.h"
 #include "kit/formats/nastran/results/vdm_NASLibTransform.h"
 #include "kit/maths/vsy_Frame.h"
 #include "kit/model/connect/vis_Connect.h"

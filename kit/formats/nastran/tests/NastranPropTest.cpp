@@ -233,7 +233,7 @@ TEST_F(NastranPropTest, LineAndGapPropertiesReplaceOrUpdate)
     const double dims[40] = {.5, .25};
     const double nsm[2] = {.1, .2};
     // PBARL after PBAR of one id: one object with both.
-    EXPECT_EQ(vdm_NASFil_DefBeamSection(m->dict, 0, 3, 1, 2, dims, nsm, 30., 0, 4), 0);
+    EXPECT_EQ(vdm_NASFil_DefBeamSection(m->dict, 0, 3, 1, 2, dims, nsm, 30., 0, 4, nullptr), 0);
     EXPECT_EQ(count(m->dict), 1);
     vis_EProp* p = prop("PBAR", 0, 3);
     ASSERT_NE(p, nullptr);

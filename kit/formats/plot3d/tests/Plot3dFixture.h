@@ -161,6 +161,41 @@ inline std::string grid(Writer w, const std::vector<Block>& blocks, int ndim, bo
     return w.out;
 }
 
+// The same grid (three dimensions) laid out by planes: for each block and each of its nk
+// planes one group of the plane's x, y and z values and, when asked, its blanking values
+// (the value of point p being 1 + p % 3, so that planes differ).
+inline std::string planes(Writer w, const std::vector<Block>& blocks, bool multi = true, bool iblank = false)
+{
+    w.out.clear();
+    if (multi)
+        w.intGroup({static_cast<int>(blocks.size())});
+    w.begin();
+    for (const Block& k : blocks)
+        w.ints({k.ni, k.nj, k.nk});
+    w.end();
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        const Block& k = blocks[b];
+        const int plane = k.ni * k.nj;
+        for (int z = 0; z < k.nk; ++z) {
+            w.begin();
+            for (int d = 0; d < 3; ++d) {
+                std::vector<double> v;
+                for (int p = z * plane; p < (z + 1) * plane; ++p)
+                    v.push_back(coord(k, static_cast<int>(b), d, p));
+                w.reals(v);
+            }
+            if (iblank) {
+                std::vector<int> v;
+                for (int p = z * plane; p < (z + 1) * plane; ++p)
+                    v.push_back(1 + p % 3);
+                w.ints(v);
+            }
+            w.end();
+        }
+    }
+    return w.out;
+}
+
 // The solution file of the blocks: per block its head of four reals, then 4 (two
 // dimensions) or 5 variables.
 inline std::string solution(Writer w, const std::vector<Block>& blocks, int ndim, bool multi = true)

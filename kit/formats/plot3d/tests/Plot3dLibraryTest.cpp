@@ -356,6 +356,108 @@ TEST_F(Plot3dLib, TruncatedSolutionKeepsUndefinedValues)
     clearReports();
 }
 
+// A grid laid out by planes, in every encoding, with and without blanking values: read
+// with the planes layout asked for, every node has the coordinates and the blanking value of
+// its point, and the cells and boundary sets are those of the same grid given whole.
+TEST_F(Plot3dLib, PlanesLayoutWhenTheHostAsksForIt)
+{
+    const std::vector<Block> blocks = {{3, 2, 2}, {2, 2, 3}};
+    const int encodings[] = {VDM_PLOT3D_BINARY, VDM_PLOT3D_RECORDS4, VDM_PLOT3D_RECORDS8, VDM_PLOT3D_TEXT,
+                             VDM_PLOT3D_LIST};
+    for (const int encoding : encodings)
+        for (const bool iblank : {false, true}) {
+            SCOPED_TRACE(std::to_string(encoding) + (iblank ? " with blanking" : ""));
+            Writer w;
+            w.encoding = encoding;
+            vdm_PLOT3DLibSetLayout(m_lib, VDM_PLOT3D_PLANES);
+            read(p3dtest::planes(w, blocks, true, iblank));
+            int nn = 0, ne = 0;
+            vdm_DataFunGetNumEntities(m_df, 1, &nn);
+            vdm_DataFunGetNumEntities(m_df, 4, &ne);
+            ASSERT_EQ(nn, 12 + 12);
+            EXPECT_EQ(ne, 2 + 2);
+            int node = 0;
+            for (std::size_t b = 0; b < blocks.size(); ++b)
+                for (int p = 0; p < blocks[b].points(); ++p) {
+                    ++node;
+                    const int bb = static_cast<int>(b);
+                    EXPECT_EQ(xyz(node), (std::vector<double>{p3dtest::coord(blocks[b], bb, 0, p),
+                                                              p3dtest::coord(blocks[b], bb, 1, p),
+                                                              p3dtest::coord(blocks[b], bb, 2, p)}))
+                        << node;
+                    if (iblank)
+                        EXPECT_EQ(nodeAssoc(6, node), 1 + p % 3) << node;
+                }
+            EXPECT_EQ(named("IBLANK.N") != "", iblank);
+            const std::vector<int> first = nodes(1), last = nodes(4);
+            // The same grid given whole, read by detection, has the same cells.
+            close();
+            vdm_PLOT3DLibSetLayout(m_lib, VDM_PLOT3D_WHOLE);
+            read(p3dtest::grid(w, blocks, 3));
+            EXPECT_EQ(nodes(1), first);
+            EXPECT_EQ(nodes(4), last);
+            close();
+        }
+    // The layout is set while the library is closed, to one of the two.
+    vdm_PLOT3DLibSetLayout(m_lib, 3);
+    EXPECT_EQ(vdm_DataFunError(m_df), SYS_ERROR_VALUE);
+    expectReport("vdm_PLOT3DLibSetLayout", SYS_ERROR_VALUE, "layout= 3");
+    read(p3dtest::grid(Writer{}, blocks, 3));
+    vdm_PLOT3DLibSetLayout(m_lib, VDM_PLOT3D_PLANES);
+    EXPECT_EQ(vdm_DataFunError(m_df), SYS_ERROR_OPERATION);
+    expectReport("vdm_PLOT3DLibSetLayout", SYS_ERROR_OPERATION, "layout= 2");
+    close();
+    expectNoReport();
+}
+
+// A solution read after a planes grid is read as ever: the layout concerns grids only.
+TEST_F(Plot3dLib, PlanesLayoutLeavesSolutionsAlone)
+{
+    const std::vector<Block> blocks = {{2, 2, 2}};
+    Writer w;
+    vdm_PLOT3DLibSetLayout(m_lib, VDM_PLOT3D_PLANES);
+    read(p3dtest::planes(w, blocks));
+    ASSERT_EQ(append(p3dtest::solution(w, blocks, 3)), 0) << reportText();
+    const std::vector<float> dens = result("DENS.");
+    ASSERT_EQ(dens.size(), 8u);
+    for (int p = 0; p < 8; ++p)
+        EXPECT_EQ(dens[static_cast<std::size_t>(p)], static_cast<float>(p3dtest::variable(0, 0, p))) << p;
+    close();
+    expectNoReport();
+}
+
+// One-dimensional grids end with their own message in every encoding, also when their first
+// coordinate (0.0) reads as a block size of 0 and the detection takes them for two or three
+// dimensions.
+TEST_F(Plot3dLib, OneDimensionalGridsEndWithTheirMessage)
+{
+    std::vector<std::string> files;
+    const int encodings[] = {VDM_PLOT3D_BINARY, VDM_PLOT3D_RECORDS4, VDM_PLOT3D_RECORDS8, VDM_PLOT3D_TEXT,
+                             VDM_PLOT3D_LIST};
+    for (const int encoding : encodings)
+        for (const bool multi : {false, true})
+            for (const double first : {0.0, 0.5}) {
+                Writer w;
+                w.encoding = encoding;
+                if (multi)
+                    w.intGroup({1});
+                w.intGroup({5});
+                w.realGroup({first, 0.25, 0.5, 0.75, 1.0});
+                files.push_back(w.out);
+            }
+    // Text whose first coordinate is written as the integer 0.
+    files.push_back("5\n0 0.25 0.5 0.75 1\n");
+    files.push_back("1\n5\n0 0.25 0.5 0.75 1\n");
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_NE(open(files[k]), 0);
+        EXPECT_EQ(takeReports(), "vdm_PLOT3DLib_OpenGrid|8|One dimensional format not supported\n");
+        EXPECT_EQ(numDatasets(), 0);
+        close();
+        expectNoReport();
+    }
+}
+
 TEST_F(Plot3dLib, HostileFiles)
 {
     Writer text;

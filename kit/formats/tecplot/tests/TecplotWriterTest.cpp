@@ -17,7 +17,6 @@
 #include "kit/elements/results/vis_RType.h"
 #include "kit/elements/shapes/vis_Shape.h"
 #include "kit/formats/tecplot/vdm_TecplotLib.h"
-#include "kit/manager/vdm_LMan.h"
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/objects/vis_Model.h"
 #include "kit/model/objects/vis_Object.h"
@@ -440,21 +439,7 @@ TEST_F(TecplotWriter, TheSamplesReadBackEqual)
                 results.push_back(n);
                 values[n] = floats(n);
             }
-        vdm_LMan* lman = vdm_LManBegin();
-        vdm_LManSetObject(lman, VDM_LMAN_DATAFUN, m_df);
-        std::vector<std::pair<vis_State*, vis_RProp*>> states;
-        void* gridfun = nullptr;
-        vis_ModelGetObject(model, VIS_OBJ_GRIDFUN, &gridfun);
-        for (const std::string& n : results) {
-            vis_State* state = vis_StateBegin();
-            vis_StateSetObject(state, VIS_OBJ_GRIDFUN, gridfun);
-            vis_RProp* rprop = vis_RPropBegin();
-            vis_RPropSetDatasetName(rprop, n.c_str());
-            vdm_LManLoadState(lman, state, rprop);
-            ASSERT_EQ(vsy_ObjectError(lman), 0) << n;
-            states.emplace_back(state, rprop);
-        }
-        vdm_LManEnd(lman);
+        std::vector<std::pair<vis_State*, vis_RProp*>> states = LoadStates(m_df, model, results);
         close();
         ASSERT_EQ(create(path("again.plt")), 0);
         vdm_DataFunWriteModel(m_df, model);

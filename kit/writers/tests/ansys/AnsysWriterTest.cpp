@@ -81,6 +81,9 @@ struct Summary
     std::map<std::string, std::set<int>> nodesets, elemsets;
     std::map<int, std::map<int, int>> restraints; // node -> tag -> kind
     std::map<int, std::vector<double>> forces;
+    // Equations of the first constraint case: number -> (constant, terms (node id, tag,
+    // coefficient)).
+    std::map<int, std::pair<double, std::vector<std::tuple<int, int, double>>>> equations;
 };
 
 Summary Summarise(vis_Model* model)
@@ -201,6 +204,32 @@ Summary Summarise(vis_Model* model)
             s.forces[assoc(true, VIS_ASSOC_USERID, n)] = v;
         }
     }
+    table = nullptr;
+    vis_ModelGetHashTable(model, VIS_OBJ_MCASE, &table);
+    found = nullptr;
+    if (table) {
+        vsy_HashTableMaxKey(table, &first);
+        vsy_HashTableVisit(table, true, [&](int key, void*) { first = std::min(first, key); });
+        vsy_HashTableLookup(table, first, &found);
+    }
+    if (auto* mcase = static_cast<vis_MCase*>(found)) {
+        int maxindex = 0, maxterms = 0, nrhs = 0;
+        vis_MCaseMax(mcase, &maxindex, &maxterms, &nrhs);
+        std::vector<int> nodes(static_cast<std::size_t>(maxterms) + 1), tags(nodes.size());
+        std::vector<double> coefficients(nodes.size());
+        for (int index = 1; index <= maxindex; ++index) {
+            int n = 0;
+            double rhs = 0.0;
+            vis_MCaseMPCdv(mcase, index, &n, nodes.data(), tags.data(), coefficients.data(), &rhs);
+            if (n == 0)
+                continue;
+            auto& e = s.equations[index];
+            e.first = rhs;
+            for (int k = 0; k < n; ++k)
+                e.second.emplace_back(assoc(true, VIS_ASSOC_USERID, nodes[static_cast<std::size_t>(k)]),
+                                      tags[static_cast<std::size_t>(k)], coefficients[static_cast<std::size_t>(k)]);
+        }
+    }
     return s;
 }
 
@@ -235,6 +264,7 @@ void ExpectEqual(const Summary& a, const Summary& b)
     ASSERT_EQ(a.forces.size(), b.forces.size());
     for (const auto& [id, v] : a.forces)
         ExpectNear(v, b.forces.at(id), "force " + std::to_string(id));
+    EXPECT_EQ(a.equations, b.equations);
 }
 
 
@@ -845,14 +875,23 @@ TEST_F(AnsysWriter, TheLibraryWritesTheModelItsDeferredOpenNamed)
     KitTestEndModel(model);
 }
 
+// N commands of n nodes stacked in layers of four: node k at ((k-1) % 2, (k-1) / 2 % 2,
+// (k-1) / 4), so that nodes 1 to 8 make a unit brick.
+std::string BlockNodes(int n)
+{
+    std::string out;
+    for (int k = 1; k <= n; ++k)
+        out += "N," + std::to_string(k) + "," + std::to_string((k - 1) % 2) + "," + std::to_string(((k - 1) / 2) % 2) +
+               "," + std::to_string((k - 1) / 4) + "\n";
+    return out;
+}
+
 // A hand-made deck: bricks (one of them a degenerate tetrahedron), shells with a section,
 // an isotropic material, components, restraints, nodal forces and a constraint equation.
 TEST_F(AnsysWriter, AHandMadeDeckReadsBackEqual)
 {
     std::string deck = "/PREP7\nET,1,SOLID185\nET,2,SHELL181\n";
-    for (int k = 1; k <= 12; ++k)
-        deck += "N," + std::to_string(k) + "," + std::to_string((k - 1) % 2) + "," + std::to_string(((k - 1) / 2) % 2) +
-                "," + std::to_string((k - 1) / 4) + "\n";
+    deck += BlockNodes(12);
     deck += "TYPE,1\nMAT,1\n"
             "EN,1,1,2,4,3,5,6,8,7\n"
             "EN,2,5,6,8,8,9,9,9,9\n"
@@ -883,6 +922,33 @@ TEST_F(AnsysWriter, AHandMadeDeckReadsBackEqual)
     EXPECT_NE(text.find("D,1,ALL,0.\nD,2,UX,0.,,,,UZ\nD,3,UY,0.\n"), std::string::npos) << text;
     EXPECT_NE(text.find("CMBLOCK,BASE,NODE,2\n(8i10)\n         1        -4\n"), std::string::npos) << text;
     EXPECT_NE(text.find("EN,2,5,6,8,8,9,9,9,9\n"), std::string::npos) << text;
+}
+
+// Constraint equations read from a deck (one of five terms, given on two CE lines, and one
+// on a node whose equation a later CE line of the same number extends) are held in the
+// model's constraint case, named by its solution step, written back as CE commands three
+// terms a line and read back equal.
+TEST_F(AnsysWriter, ConstraintEquationsAreWrittenBackAndReadBackEqual)
+{
+    std::string deck = "/PREP7\nET,1,SOLID185\n";
+    deck += BlockNodes(8);
+    deck += "TYPE,1\nMAT,1\nEN,1,1,2,4,3,5,6,8,7\n"
+            "/SOLU\nANTYPE,STATIC\n"
+            "CE,1,0,5,UX,1,6,UX,-1\n"
+            "CE,2,2.5,1,UX,1,2,UY,-2,3,UZ,0.5\n"
+            "CE,2,2.5,4,ROTX,3,7,UX,-0.25\n"
+            "SOLVE\nFINISH\n";
+    Summary a;
+    const std::string text = roundTrip(write("equations.cdb", deck), m_dir + "/equations_written.cdb", &a);
+    using Term = std::tuple<int, int, double>;
+    EXPECT_EQ(a.equations.size(), 2u);
+    EXPECT_EQ(a.equations[1], std::make_pair(0.0, std::vector<Term>{{5, 1, 1.0}, {6, 1, -1.0}}));
+    EXPECT_EQ(a.equations[2],
+              std::make_pair(2.5, std::vector<Term>{{1, 1, 1.0}, {2, 2, -2.0}, {3, 3, 0.5}, {4, 4, 3.0}, {7, 1, -0.25}}));
+    EXPECT_EQ(Section(text, "Linear multi-point constraints"), "CE,1,0.,5,UX,1.,6,UX,-1.\n"
+                                                               "CE,2,2.5,1,UX,1.,2,UY,-2.,3,UZ,.5,\n"
+                                                               "CE,2,2.5,4,ROTX,3.,7,UX,-.25\n"
+                                                               "ERESX,DEFA\nOUTRES,ALL,NONE\nSOLVE\nFINISH\n");
 }
 
 // Initial conditions, an RBE3 link with weights, masses, a beam with an orientation node,
@@ -985,9 +1051,7 @@ TEST_F(AnsysWriter, InitialConditionsRbe3MassesBeamsAndThermalLoads)
 TEST_F(AnsysWriter, ASolidAfterAShellTakesNoSection)
 {
     std::string deck = "/PREP7\nET,1,SOLID185\nET,2,SHELL181\n";
-    for (int k = 1; k <= 8; ++k)
-        deck += "N," + std::to_string(k) + "," + std::to_string((k - 1) % 2) + "," + std::to_string(((k - 1) / 2) % 2) +
-                "," + std::to_string((k - 1) / 4) + "\n";
+    deck += BlockNodes(8);
     deck += "MAT,1\nTYPE,2\nSECNUM,2\nEN,1,1,2,4,3\nTYPE,1\nSECNUM,0\nEN,2,1,2,4,3,5,6,8,7\n"
             "SECTYPE,2,SHELL\nSECDATA,0.5,1\nMP,EX,1,2.1e5\n";
     const std::string text = roundTrip(write("order.cdb", deck), m_dir + "/order_written.cdb");

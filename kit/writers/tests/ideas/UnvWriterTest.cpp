@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -566,25 +567,64 @@ TEST_F(UnvWriter, StateFailures)
     KitTestEndModel(model);
 }
 
-// Element-node values of a 10-node tetrahedron in the order of its 2412 record.
+// Element-node values in the node order of the element's own 2412 record: the 10-node
+// tetrahedron, and the cubic triangle (9 nodes) and tetrahedron (16 nodes), whose records
+// give them an order of their own. Each node's value is its number, so that the values must
+// come in the order of the node numbers of the record. A cubic quadrilateral (12 nodes) has a
+// record too but no element-node order: it is left out.
 TEST_F(UnvWriter, ElementNodeValuesInTheElementsFileOrder)
 {
-    vis_Model* model = Model(10, {{VIS_SHAPE_TET, 3, 0, 1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}}});
-    StateSpec s;
-    s.parent = 4;
-    s.child = 1;
-    s.nument = 1;
-    s.values = {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}};
-    const std::string r = Dataset(WriteState(model, s, m_dir + "/en.unv"), 2414);
-    EXPECT_EQ(Line(r, 3), I10({3}));
-    std::string expected = I10({1, 1, 10, 1}) + "\n";
-    for (int v : {1, 5, 2, 6, 3, 7, 8, 9, 10, 4}) {
-        char line[32];
-        std::snprintf(line, sizeof line, "  %d.00000E+%02d\n", v == 10 ? 1 : v, v == 10 ? 1 : 0);
-        expected += line;
+    const auto numbers = [](const std::string& text) {
+        std::vector<double> out;
+        std::istringstream in(text);
+        for (std::string word; in >> word;)
+            out.push_back(std::stod(word));
+        return out;
+    };
+    const struct
+    {
+        int shape, maxi, count;
+        bool written;
+    } cases[] = {{VIS_SHAPE_TET, 3, 10, true},
+                 {VIS_SHAPE_TRI, 4, 9, true},
+                 {VIS_SHAPE_TET, 4, 16, true},
+                 {VIS_SHAPE_QUAD, 4, 12, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.shape) + " of " + std::to_string(c.count));
+        std::vector<int> nodes;
+        std::vector<double> values;
+        for (int k = 1; k <= c.count; ++k) {
+            nodes.push_back(k);
+            values.push_back(k);
+        }
+        vis_Model* model = Model(c.count, {{c.shape, c.maxi, 0, 1, nodes}});
+        // The element's record: its first line, then its node numbers.
+        const std::string element = Dataset(WriteModel(model, m_dir + "/en_model.unv"), 2412);
+        const std::vector<double> order = numbers(element.substr(element.find('\n') + 1));
+        ASSERT_EQ(order.size(), static_cast<std::size_t>(c.count));
+        StateSpec s;
+        s.parent = 4;
+        s.child = 1;
+        s.nument = 1;
+        s.values = {values};
+        // A state is appended to its file: a file of each case's own.
+        const std::string r =
+            Dataset(WriteState(model, s, m_dir + "/en" + std::to_string(c.shape) + "_" + std::to_string(c.count) + ".unv"),
+                    2414);
+        EXPECT_EQ(Line(r, 3), I10({3}));
+        const std::string v = Values2414(r);
+        if (!c.written) {
+            EXPECT_EQ(v, "");
+            KitTestEndModel(model);
+            continue;
+        }
+        EXPECT_EQ(v.substr(0, v.find('\n')), I10({1, 1, c.count, 1}));
+        // One node a line, in the record's order.
+        const std::string rows = v.substr(v.find('\n') + 1);
+        EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), c.count);
+        EXPECT_EQ(numbers(rows), order);
+        KitTestEndModel(model);
     }
-    EXPECT_EQ(Values2414(r), expected);
-    KitTestEndModel(model);
 }
 
 TEST_F(UnvWriter, ResultTypeLookup)

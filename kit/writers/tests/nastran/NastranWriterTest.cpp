@@ -3,8 +3,11 @@
 // project's own bulk-data reader (test models with every card kind, and the real decks).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kit/containers/vsy_IntHash.h"
@@ -551,19 +554,27 @@ TEST_F(NastranWriterTest, ConnectorCardsScalarLoadsAndInitialConditions)
 
 // ------------------------------------------------------------ the appended state
 
-TEST_F(NastranWriterTest, AStateGoesInFrontOfTheFinalEnddataOrAtTheEnd)
+// A temperature state over the model's nodes: value(n) at nodes 1 .. count (the others
+// without a value), with its result property (temperature, result type 15).
+template <typename Value> std::pair<vis_State*, vis_RProp*> Temperatures(vis_Model* model, int count, Value value)
 {
-    Built b = Cube({1, 2, 3, 4, 5, 6, 7, 8}, 1);
     vis_State* state = vis_StateBegin();
-    vis_StateSetObject(state, VIS_OBJ_GRIDFUN, GridFun(b.model));
-    vis_StateDef(state, 8, 1, 0, 0);
-    for (int k = 1; k <= 3; ++k) {
-        const double v = 10.0 * k;
-        vis_StateSetDatadv(state, k, &v);
+    vis_StateSetObject(state, VIS_OBJ_GRIDFUN, GridFun(model));
+    vis_StateDef(state, vis_GridFun_Number(GridFun(model), 1), 1, 0, 0);
+    for (int n = 1; n <= count; ++n) {
+        const double v = value(n);
+        vis_StateSetDatadv(state, n, &v);
     }
     vis_RProp* rprop = vis_RPropBegin();
     vis_RPropDef(rprop, 1, 0);
     vis_RPropSetType(rprop, 15);
+    return {state, rprop};
+}
+
+TEST_F(NastranWriterTest, AStateGoesInFrontOfTheFinalEnddataOrAtTheEnd)
+{
+    Built b = Cube({1, 2, 3, 4, 5, 6, 7, 8}, 1);
+    auto [state, rprop] = Temperatures(b.model, 3, [](int n) { return 10.0 * n; });
     const std::string cards = "$          Node scalar, Temperature\n"
                               "TEMP*                  1               1            10. \n"
                               "TEMP*                  1               2            20. \n"
@@ -611,6 +622,80 @@ TEST_F(NastranWriterTest, AStateGoesInFrontOfTheFinalEnddataOrAtTheEnd)
     EXPECT_EQ(fwt->ierr, SYS_ERROR_FILE);
     expectReport("vis_NASFwtWriteState", SYS_ERROR_FILE, ("path= " + missing).c_str());
     vis_NASFwtEnd(fwt);
+    vis_RPropEnd(rprop);
+    vis_StateEnd(state);
+    KitTestEndModel(b.model);
+}
+
+// The set of an appended state is none of the deck's: one above the largest set id its bulk
+// cards use, in small, large and free fields, every set of a TEMPD, whatever the case; the
+// case control before BEGIN BULK and cards of other kinds count for nothing.
+TEST_F(NastranWriterTest, AnAppendedStateTakesASetNoneOfTheDeckUses)
+{
+    Built b = Cube({1, 2, 3, 4, 5, 6, 7, 8}, 1);
+    auto [state, rprop] = Temperatures(b.model, 8, [](int n) { return 100.0 + n; });
+    struct Row
+    {
+        std::string deck;
+        int set;
+    };
+    const std::string grids = "GRID,1,,0.,0.,0.\nGRID,2,,1.,0.,0.\nGRID,3,,1.,1.,0.\nGRID,4,,0.,1.,0.\n"
+                              "GRID,5,,0.,0.,1.\nGRID,6,,1.,0.,1.\nGRID,7,,1.,1.,1.\nGRID,8,,0.,1.,1.\n"
+                              "CHEXA          1       1       1       2       3       4       5       6\n"
+                              "               7       8\nPSOLID,1,1\nMAT1,1,1.,,.3\n";
+    const Row rows[] = {
+        // The deck's own temperatures in set 1.
+        {"BEGIN BULK\n" + grids + "TEMP,1,1,99.\nENDDATA\n", 2},
+        // Small and large fields, a lower-case name, every set of a TEMPD; a text where an id
+        // would be and cards of other kinds (a GRID of id 900, a PSOLID 70) do not count.
+        {"SOL 101\nCEND\nLOAD = 500\nBEGIN BULK\n" + grids + "SPC1           4     123       1\n"
+         "force          6       2       0      1.      1.      0.      0.\n"
+         "TEMPD          3     20.       9     30.\n"
+         "TEMP*                  7               3            50.\n*\n"
+         "GRID         900              0.      0.      0.\nPSOLID        70       1\n"
+         "LOAD        SIXX\nENDDATA\n",
+         10},
+        // Without BEGIN BULK every line counts.
+        {grids + "MPC,12,1,1,1.,2,1,-1.\n", 13},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.set);
+        const std::string path = m_dir + "/sets.bdf";
+        ASSERT_TRUE(KitTestWriteFile(path, r.deck));
+        vis_NASFwt* fwt = vis_NASFwtBegin();
+        vis_NASFwtWriteState(fwt, rprop, state, path.c_str());
+        EXPECT_EQ(fwt->ierr, 0);
+        vis_NASFwtEnd(fwt);
+        const std::string text = KitTestReadFile(path);
+        char line[64];
+        std::snprintf(line, sizeof line, "TEMP*   %16d%16d", r.set, 1);
+        EXPECT_NE(text.find(line), std::string::npos) << text;
+        if (r.set != 2)
+            continue;
+        // Read back: the deck's set 1 holds its own temperature alone, set 2 the state's.
+        nwtest::Deck back(path);
+        ASSERT_EQ(back.error, 0) << text;
+        vsy_HashTable* loads = nullptr;
+        vis_ModelGetHashTable(back.model, VIS_OBJ_LCASE, &loads);
+        ASSERT_NE(loads, nullptr);
+        void* own = nullptr;
+        void* appended = nullptr;
+        vsy_HashTableLookup(loads, 1, &own);
+        vsy_HashTableLookup(loads, 2, &appended);
+        ASSERT_NE(own, nullptr);
+        ASSERT_NE(appended, nullptr);
+        for (int n = 1; n <= 8; ++n) {
+            double v = -1.0;
+            vis_LCaseConcdv(static_cast<vis_LCase*>(appended), n, 4, &v);
+            EXPECT_DOUBLE_EQ(v, 100.0 + n) << n;
+        }
+        double first = -1.0, second = -1.0;
+        const int one = 1, two = 2;
+        vis_LCaseConcdv(static_cast<vis_LCase*>(own), one, 4, &first);
+        vis_LCaseConcdv(static_cast<vis_LCase*>(own), two, 4, &second);
+        EXPECT_DOUBLE_EQ(first, 99.0);
+        EXPECT_EQ(second, 0.0);
+    }
     vis_RPropEnd(rprop);
     vis_StateEnd(state);
     KitTestEndModel(b.model);
@@ -843,26 +928,28 @@ TEST_F(NastranWriterTest, TheSampleDecksReadBackEqual)
         clearReports();
         const std::string path = m_dir + "/" + name;
         ASSERT_EQ(nwtest::WriteThroughLibrary(deck.model, path), 0);
+        // The largest load or restraint set id of the written deck.
+        int largest = 0;
         {
             nwtest::Deck back(path);
             ASSERT_EQ(back.error, 0) << KitTestReadFile(path);
             nwtest::ExpectSameModel(deck.model, back.model);
+            for (int type : {VIS_OBJ_LCASE, VIS_OBJ_RCASE}) {
+                vsy_HashTable* table = nullptr;
+                vis_ModelGetHashTable(back.model, type, &table);
+                int key = 0;
+                if (table)
+                    vsy_HashTableMaxKey(table, &key);
+                largest = std::max(largest, key);
+            }
         }
         clearReports();
         if (std::string(name) != "plate.bdf")
             continue;
-        // A temperature per node appended as load set 1 (the plate's own sets are 2).
-        vis_State* state = vis_StateBegin();
-        vis_StateSetObject(state, VIS_OBJ_GRIDFUN, GridFun(deck.model));
+        // A temperature per node appended as a load set of its own, above the deck's sets.
+        ASSERT_GT(largest, 1);
         const int numnp = vis_GridFun_Number(GridFun(deck.model), 1);
-        vis_StateDef(state, numnp, 1, 0, 0);
-        for (int n = 1; n <= numnp; ++n) {
-            const double v = 20.0 + 1.25 * n;
-            vis_StateSetDatadv(state, n, &v);
-        }
-        vis_RProp* rprop = vis_RPropBegin();
-        vis_RPropDef(rprop, 1, 0);
-        vis_RPropSetType(rprop, 15);
+        auto [state, rprop] = Temperatures(deck.model, numnp, [](int n) { return 20.0 + 1.25 * n; });
         ASSERT_EQ(nwtest::WriteStateThroughLibrary(rprop, state, path), 0);
         const std::string text = KitTestReadFile(path);
         EXPECT_EQ(text.substr(text.size() - 8), "ENDDATA\n");
@@ -873,7 +960,7 @@ TEST_F(NastranWriterTest, TheSampleDecksReadBackEqual)
         vis_ModelGetHashTable(back.model, VIS_OBJ_LCASE, &loads);
         void* found = nullptr;
         if (loads)
-            vsy_HashTableLookup(loads, 1, &found);
+            vsy_HashTableLookup(loads, largest + 1, &found);
         auto* temps = static_cast<vis_LCase*>(found);
         ASSERT_NE(temps, nullptr);
         for (int n = 1; n <= numnp; ++n) {

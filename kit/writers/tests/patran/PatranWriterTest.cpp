@@ -582,6 +582,53 @@ TEST_F(PatranWriter, ElementFiles)
     KitTestEndModel(model);
 }
 
+// Polygons and polyhedra have no Patran shape code: the neutral file leaves them out, and
+// so do element result files, whose other elements are written as ever.
+TEST_F(PatranWriter, ElementFilesLeaveOutPolygonsAndPolyhedra)
+{
+    vis_Connect* c = vis_ConnectBegin();
+    vis_ConnectDef(c, 8, 3);
+    for (int n = 1; n <= 8; ++n) {
+        const double x[3] = {double(n % 2), double((n - 1) / 2 % 2), double((n - 1) / 4)};
+        vis_ConnectSetCoordsdv(c, n, x);
+        vis_ConnectSetNodeAssoc(c, VIS_ASSOC_USERID, n, n);
+    }
+    const struct
+    {
+        int shape, maxi;
+        std::vector<int> nodes;
+    } elems[] = {
+        {VIS_SHAPE_HEX, 2, {1, 2, 4, 3, 5, 6, 8, 7}},
+        {VIS_SHAPE_POLYGON, 5, {1, 2, 4, 3, 1}},
+        // A tetrahedron as a polyhedron: four triangles, each closed by its first node.
+        {VIS_SHAPE_POLYHEDRON, 16, {1, 3, 2, 1, 1, 2, 5, 1, 2, 3, 5, 2, 3, 1, 5, 3}},
+    };
+    for (int e = 1; e <= 3; ++e) {
+        vis_ConnectSetTopology(c, e, elems[e - 1].shape, elems[e - 1].maxi, 0, 0);
+        vis_ConnectSetElemNode(c, e, elems[e - 1].nodes.data());
+        vis_ConnectSetElemAssoc(c, VIS_ASSOC_CLASS, e, 1);
+        vis_ConnectSetElemAssoc(c, VIS_ASSOC_USERID, e, 100 + e);
+    }
+    ASSERT_EQ(vis_ConnectError(c), 0);
+    vis_Model* model = Model(c);
+    StateSpec s;
+    s.parent = 4;
+    s.nument = 3;
+    s.values = {{1.5}, {2.5}, {3.5}};
+    int code = -1;
+    EXPECT_EQ(WriteState(model, s, m_dir + "/poly.els", &code),
+              Label(1) + "\n    1\n" + Label(1) + "\n" + Label(1) + "\n" + "     101       8\n" + V(1.5) + "\n");
+    EXPECT_EQ(code, 0);
+    // The neutral file holds the hexahedron alone.
+    const std::string text = Write(model, m_dir + "/poly.out", &code);
+    EXPECT_EQ(code, 0);
+    EXPECT_NE(text.find(Header(2, 101, 8, 2)), std::string::npos);
+    EXPECT_EQ(text.find(Header(2, 102, 4, 2)), std::string::npos);
+    EXPECT_EQ(text.find(" 102 "), std::string::npos);
+    EXPECT_EQ(text.find(" 103 "), std::string::npos);
+    KitTestEndModel(model);
+}
+
 // The samples' models (Abaqus .fil files read through the Abaqus library) written as
 // neutral files with their displacements as nodal files, read back through the Patran
 // library with equal nodes, elements and values.

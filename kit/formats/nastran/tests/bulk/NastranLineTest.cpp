@@ -331,7 +331,11 @@ TEST_F(NastranLineTest, BarBeamAndConnectorPropertyCards)
     EXPECT_EQ((std::vector<double>{real(p, 14), real(p, 16), real(p, 15), real(p, 18)}),
               (std::vector<double>{8., 10.67, 2.67, 7.324}));
     EXPECT_EQ((std::vector<double>{real(p, 19), real(p, 20), real(p, 17)}), (std::vector<double>{.8, .9, .1}));
-    EXPECT_EQ(reals(p, 30, 4), (std::vector<double>{1., 2., 1., 2.}));
+    // The PBARL's section brings its own stress points, (D0 / 2, D1 / 2) and its mirrors at
+    // both ends, over those of the PBAR.
+    EXPECT_EQ(reals(p, 30, 4), (std::vector<double>{1.5, .5, 1.5, .5}));
+    EXPECT_EQ(reals(p, 31, 4), (std::vector<double>{-1.5, .5, -1.5, .5}));
+    EXPECT_EQ(reals(p, 33, 4), (std::vector<double>{1.5, -.5, 1.5, -.5}));
     EXPECT_EQ(integer(p, 81), 8);
     std::vector<double> dims = reals(p, 82, 40);
     EXPECT_EQ((std::vector<double>{dims[0], dims[1], dims[20], dims[21]}), (std::vector<double>{3., 1., 3., 1.}));
@@ -353,6 +357,9 @@ TEST_F(NastranLineTest, BarBeamAndConnectorPropertyCards)
     dims = reals(p, 82, 40);
     EXPECT_EQ((std::vector<double>{dims[0], dims[1], dims[20], dims[21]}), (std::vector<double>{3., 1., 4., 2.}));
     EXPECT_EQ(reals(p, 11, 2), (std::vector<double>{.1, .2}));
+    // The stress points of end A from its section, of end B from the station at 1.
+    EXPECT_EQ(reals(p, 30, 4), (std::vector<double>{1.5, .5, 2., 1.}));
+    EXPECT_EQ(reals(p, 32, 4), (std::vector<double>{-1.5, -.5, -2., -1.}));
     EXPECT_EQ(flag(byId(5), 82), 0) << "no dimensions for a section of no known name";
     // Tubes: OD2 given, and blank (the card's OD).
     dims = reals(byId(6), 82, 22);

@@ -212,7 +212,15 @@ TEST_F(NastranMaterialTest, TemperatureTablesAndCurves)
     EXPECT_EQ(value(1, 2, true), 12.0);
     EXPECT_EQ(value(1, 4, true), 13.0);
     EXPECT_EQ(value(1, 6, true), 0.0);
-    EXPECT_EQ(value(1, 1), 200.0);
+    // Once the deck is read the material's values follow those tables: E, NU and A are given by
+    // tables 11, 12 and 13 instead of numbers.
+    for (const auto& [type, tid] : {std::make_pair(1, 11), std::make_pair(2, 12), std::make_pair(4, 13)}) {
+        int flag = 0, id = 0;
+        vis_MPropValueFlag(material(1), type, &flag);
+        vis_MPropValueId(material(1), type, &id);
+        EXPECT_EQ(flag, 2) << type;
+        EXPECT_EQ(id, tid) << type;
+    }
     struct Expect
     {
         int tid, points, kind;

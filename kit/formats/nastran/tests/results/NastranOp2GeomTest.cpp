@@ -310,6 +310,14 @@ TEST_F(NastranOp2GeomTest, SectionsAndMaterialSystemsOfTheProperties)
         const vdm_NASFilSection& end = id == 202 ? sb : sa;
         EXPECT_NEAR(dims[20], end.dims[0], 1e-7);
         EXPECT_NEAR(dims[21], end.dims[1], 1e-7);
+        // The stress points of the sections: C, D, E, F as (y, z) at end A, then at end B.
+        for (int p = 0; p < 4; ++p) {
+            const std::vector<double> point = doubles(prop, 30 + p, 4);
+            EXPECT_NEAR(point[0], sa.points[2 * p], 1e-7) << p;
+            EXPECT_NEAR(point[1], sa.points[2 * p + 1], 1e-7) << p;
+            EXPECT_NEAR(point[2], end.points[2 * p], 1e-7) << p;
+            EXPECT_NEAR(point[3], end.points[2 * p + 1], 1e-7) << p;
+        }
     }
     close();
     }

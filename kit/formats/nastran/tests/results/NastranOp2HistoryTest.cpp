@@ -13,7 +13,7 @@
 #include "kit/datasets/vdm_Library.h"
 #include "kit/containers/vsy_List.h"
 #include "kit/formats/nastran/results/vdm_NASLib.h"
-#include "kit/formats/nastran/results/vdm_NASLibControl.h"
+#include "kit/formats/nastran/results/op2/vdm_NASLibControl.h"
 #include "kit/formats/nastran/results/vdm_NASLoc.h"
 #include "kit/formats/nastran/tests/results/Op2TestFiles.h"
 #include "kit/model/objects/vis_SProp.h"

@@ -18,7 +18,7 @@
 #include "kit/elements/shapes/vis_Shape.h"
 #include "kit/formats/nastran/tests/results/Op2TestFiles.h"
 #include "kit/formats/nastran/results/vdm_NASLib.h"
-#include "kit/formats/nastran/results/vdm_NASLibio.h"
+#include "kit/formats/nastran/results/op2/vdm_NASLibio.h"
 #include "kit/formats/nastran/results/vdm_NASLoc.h"
 #include "kit/model/connect/vis_IdTran.h"
 #include "kit/system/vsy_Error.h"

@@ -23,7 +23,7 @@
 #include "kit/elements/shapes/vis_Shape.h"
 #include "kit/formats/nastran/results/vdm_NASLib.h"
 #include "kit/formats/nastran/results/vdm_NASLibDecode.h"
-#include "kit/formats/nastran/results/vdm_NASLibScan.h"
+#include "kit/formats/nastran/results/op2/vdm_NASLibScan.h"
 #include "kit/formats/nastran/results/vdm_NASLoc.h"
 #include "kit/formats/nastran/tests/results/Op2TestFiles.h"
 #include "kit/model/connect/vis_Connect.h"
@@ -686,6 +686,59 @@ TEST_F(NastranOp2ReadRules, BalanceRowsByNameAndTheUndefinedFill)
         EXPECT_FLOAT_EQ(elems[5], 25.0f);
         define("TMAT.D:1", 3, 1, 4, -35, {position}, 0, 0);
         EXPECT_EQ(values<double>("TMAT.D:1"), (std::vector<double>{11.0, 0.0, 0.0}));
+        close();
+    }
+}
+
+// Tables whose thermal flag (word 23) is 0 in a model with a heat-transfer boundary element
+// (a CHBDYG) are heat-transfer tables: the grid table gives temperatures, the force table
+// temperature gradients and heat fluxes, the force balance element heat flows; in the same
+// model without the boundary element displacements, forces and element forces.
+TEST_F(NastranOp2ReadRules, HeatModelsReadTheirTablesAsHeatTransfer)
+{
+    for (const bool heat : {true, false}) {
+        SCOPED_TRACE(heat);
+        Writer w;
+        w.label();
+        std::vector<Writer::Record> before;
+        if (heat) {
+            std::vector<Word> chbdyg = {I(4201), I(42), I(406), I(201), I(0), I(5), I(0), I(0), I(0), I(0), I(0)};
+            for (int k = 0; k < 8; ++k)
+                chbdyg.push_back(I(k < 4 ? 11 + k : 0));
+            before.push_back(Writer::Record{{chbdyg}, 0});
+        }
+        Quads(w, before);
+        std::vector<Word> grids;
+        for (int g = 11; g <= 15; ++g) {
+            const std::vector<Word> e = {I(g * 10 + 1), I(1), R(g), R(0), R(0), R(0), R(0), R(0)};
+            grids.insert(grids.end(), e.begin(), e.end());
+        }
+        // Blank titles.
+        auto scanned = [](std::vector<Word> id) {
+            for (std::size_t k = 50; k < 146; ++k)
+                id[k] = T("    ");
+            return id;
+        };
+        w.block("OUGV1", {{{scanned(Ident(0, 8, {{1, 1}}))}, 0}, {{grids}, 0}});
+        std::vector<Word> forces = {I(1011)};
+        for (int k = 0; k < 8; ++k)
+            forces.push_back(R(k));
+        w.block("OEF1", {{{scanned(Ident(33, 9, {{1, 4}}))}, 0}, {{forces}, 0}});
+        std::vector<Word> balance = {I(111), I(101), T("QUAD"), T("4   ")};
+        for (int k = 0; k < 6; ++k)
+            balance.push_back(R(k));
+        w.block("OGPFB1", {{{scanned(Ident(0, 10, {{1, 19}}))}, 0}, {{balance}, 0}});
+        w.endFile();
+        read(w.bytes);
+        const std::map<int, std::string> grid = resultsOfKind(-42);
+        EXPECT_EQ(grid.count(12), heat ? 1u : 0u);
+        EXPECT_EQ(grid.count(1), heat ? 0u : 1u);
+        const std::map<int, std::string> flux = resultsOfKind(-6);
+        EXPECT_EQ(flux.count(28) + flux.count(29), heat ? 2u : 0u);
+        EXPECT_EQ(resultsOfKind(-4).empty(), heat);
+        const std::map<int, std::string> flows = resultsOfKind(-5);
+        EXPECT_EQ(flows.count(31), heat ? 1u : 0u);
+        EXPECT_EQ(flows.count(10), heat ? 0u : 1u);
         close();
     }
 }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "kit/formats/nastran/tests/results/Op2TestFiles.h"
-#include "kit/formats/nastran/results/vdm_NASLibio.h"
+#include "kit/formats/nastran/results/op2/vdm_NASLibio.h"
 #include "kit/system/vsy_Error.h"
 #include "kit/tests/KitLibFixture.h"
 

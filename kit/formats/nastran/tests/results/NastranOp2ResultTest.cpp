@@ -21,7 +21,7 @@
 #include "kit/formats/nastran/bulk/vdm_NASFil.h"
 #include "kit/formats/nastran/results/vdm_NASLib.h"
 #include "kit/formats/nastran/results/vdm_NASLibDecode.h"
-#include "kit/formats/nastran/results/vdm_NASLibScan.h"
+#include "kit/formats/nastran/results/op2/vdm_NASLibScan.h"
 #include "kit/formats/nastran/results/vdm_NASLibTransform.h"
 #include "kit/formats/nastran/results/vdm_NASLoc.h"
 #include "kit/formats/nastran/tests/results/Op2TestFiles.h"
@@ -1382,6 +1382,72 @@ TEST_F(NastranOp2ResultTest, BoltDensityInactivityAndRotationTables)
         EXPECT_EQ(byKind[kind][0].find(':'), std::string::npos) << byKind[kind][0];
     EXPECT_NE(byKind[-66][0].find(":1:1"), std::string::npos) << byKind[-66][0];
     close();
+}
+
+// Rotation angles of element corners ("TRMBD": per element its corners, each a grid and a
+// rotation vector in radians) are element-node datasets of their subcase and state. Once a
+// "TRMBU" table gave the element angles, element-node results of six values link the corner
+// angles of their subcase and state ("Link.RotAng"); a subcase without corner angles gets no
+// link; without corner angles at all the link names the element angles; without "TRMBU"
+// nothing is linked.
+TEST_F(NastranOp2ResultTest, CornerRotationAnglesLinkTheElementNodeResults)
+{
+    const double half = 0.5 * 3.141592653589793;
+    for (const int form : {0, 1, 2}) {
+        SCOPED_TRACE(form);
+        const bool corners = form != 1, elements = form != 2;
+        Writer w;
+        w.label();
+        Model(w);
+        if (elements) {
+            const std::vector<Word> rot = {I(1011), R(0), R(0), R(half), I(1021), R(0), R(0), R(0)};
+            w.block("TRMBU", {{{IdentWords(1, 5, 33, 1, I(0), 4)}, 0}, {{rot}, 0}});
+        }
+        if (corners) {
+            // Element 101 on grids 11 to 14: corner k turns by k quarter turns about z.
+            std::vector<Word> rot;
+            for (int e = 0; e < 2; ++e) {
+                rot.push_back(I((101 + e) * 10 + 1));
+                for (int k = 0; k < 4; ++k) {
+                    const std::vector<Word> corner = {I(11 + k), R(0), R(0), R(e == 0 ? k * half : 0.0)};
+                    rot.insert(rot.end(), corner.begin(), corner.end());
+                }
+            }
+            w.block("TRMBD", {{{IdentWords(1, 5, 33, 1, I(0), 17)}, 0}, {{rot}, 0}});
+        }
+        for (int subcase : {1, 2})
+            w.block("OES1X1", {{{IdentWords(1, 5, 33, subcase, I(0), 17, {{11, I(1)}})}, 0},
+                               {{ShellEntry(101, 0.0), ShellEntry(102, 100.0)}, 0}});
+        w.endFile();
+        read(w.bytes);
+        const std::string link1 = attribute("S.EL:1:1", "Link.RotAng"), link2 = attribute("S.EL:2:1", "Link.RotAng");
+        if (!elements) {
+            EXPECT_EQ(link1, "");
+            EXPECT_EQ(link2, "");
+        } else if (!corners) {
+            EXPECT_EQ(link1, "ROT_ANG.E");
+            EXPECT_EQ(link2, "ROT_ANG.E");
+            EXPECT_GE(datasetIndex(link1), 0);
+        } else {
+            EXPECT_EQ(link1, "ROT_ANG.EL:1:1");
+            EXPECT_EQ(link2, "");
+            ASSERT_GE(datasetIndex(link1), 0);
+            const vdm_NASLoc* loc = locator(datasetIndex(link1));
+            ASSERT_NE(loc, nullptr);
+            EXPECT_EQ(loc->kind, -64);
+            // In degrees, corner by corner: 0, 90, 180 and 270 (read back as -90) about z.
+            const std::vector<float> angles = values<float>(link1);
+            ASSERT_EQ(angles.size(), 24u);
+            const float z[4] = {0.0f, 90.0f, 180.0f, -90.0f};
+            for (int k = 0; k < 4; ++k) {
+                EXPECT_NEAR(angles[3 * k], 0.0f, 1e-4) << k;
+                EXPECT_NEAR(std::fabs(angles[3 * k + 2]), std::fabs(z[k]), 1e-3) << k;
+            }
+            for (int k = 12; k < 24; ++k)
+                EXPECT_NEAR(angles[k], 0.0f, 1e-4) << k;
+        }
+        close();
+    }
 }
 
 // Cohesive separations and tractions: one group of words per corner after the element's

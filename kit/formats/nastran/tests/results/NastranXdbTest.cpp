@@ -16,9 +16,9 @@
 #include "kit/datasets/vdm_Library.h"
 #include "kit/formats/nastran/bulk/vdm_NASFil.h"
 #include "kit/formats/nastran/results/vdm_NASLib.h"
-#include "kit/formats/nastran/results/vdm_NASLibXdb.h"
-#include "kit/formats/nastran/results/vdm_NASLibXdbResult.h"
-#include "kit/formats/nastran/results/vdm_NASxdbio.h"
+#include "kit/formats/nastran/results/xdb/vdm_NASLibXdb.h"
+#include "kit/formats/nastran/results/xdb/vdm_NASLibXdbResult.h"
+#include "kit/formats/nastran/results/xdb/vdm_NASxdbio.h"
 #include "kit/formats/nastran/vdm_NASFilElemTable.h"
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/connect/vis_IdTran.h"
@@ -581,6 +581,30 @@ TEST_F(NastranXdbTest, ElementColumnsAsTheTableGivesThem)
         EXPECT_STREQ(vdm_NASFil_ElemRow(code)->card, r.card);
     }
     EXPECT_EQ(vdm_NASLib_xdbElem("GRID    "), nullptr);
+}
+
+// The element-type numbers of card names, as the elements of a model attached before the
+// open carry them: the rows of an entity name (CFAST, which shares CFASTP's, has none), the
+// rows whose entity name is blank, nothing for other names.
+TEST(NastranXdbCards, ElementTypesOfCardNames)
+{
+    const std::pair<const char*, int> cards[] = {
+        {"CBAR    ", 12}, {"CQUAD4  ", 1},  {"CHEXA   ", 2},   {"CONM2   ", 31}, {"CFASTP  ", 68},
+        {"CFAST   ", -1}, {"CWELD   ", 53}, {"CHEXCZ  ", 2},   {"CTETRAF ", 14}, {"MICPNT  ", 0},
+        {"RBE2    ", -1}, {"GRID    ", -1}, {"CQUAD4FD", -1},  {"        ", -1}};
+    for (const auto& [card, etype] : cards)
+        EXPECT_EQ(vdm_NASLib_xdbCardElemType(card), etype) << card;
+}
+
+// A model whose elements set no two-dimensional kind (it stays -1): the kind's element
+// dataset is defined all the same, and reads 0 for every element.
+TEST_F(NastranXdbTest, AnUnsetTwoDimensionalKindStillHasItsDataset)
+{
+    const Record bar = {I(1), I(1), I(1), I(2), F(0), F(1), F(0), I(-1), I(-1), I(-1),
+                        I(-1), I(-1), I(-1), I(-1), I(-1)};
+    ASSERT_EQ(openEntities({grids(), entity("CBAR    ", {bar})}), 0) << reportText();
+    EXPECT_EQ(values<int>("ELEM.TWOD.E"), std::vector<int>{0});
+    EXPECT_EQ(m_lib->twodkind, 0);
 }
 
 TEST(NastranXdbResultTable, EntityNamesAndRowsAsTheTableGivesThem)
@@ -1361,6 +1385,65 @@ TEST_F(NastranXdbTest, Bar1ResultsCarryTheTitlesOfTheDeck)
         ++checked;
     }
     EXPECT_EQ(checked, 4); // DISPR, SBARR (stress points and axial stress) and FBARR
+}
+
+// bar1.xdb opened onto the model of its deck (the deck's connectivity attached before the
+// open): the elements find their element-type numbers through their card names, so the bar
+// results reach them with the values they have when the database is opened alone.
+TEST(NastranXdbSample, Bar1ResultsReachTheModelOfItsDeck)
+{
+    const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/nastran/";
+    if (!std::ifstream(dir + "bar1.xdb") || !std::ifstream(dir + "bar1.dat"))
+        GTEST_SKIP() << "no bar1 sample in " << dir;
+    vdm_NASFil* fil = vdm_NASFilBegin();
+    vdm_DataFun* dfil = vdm_DataFunBegin();
+    vdm_NASFilDataFun(fil, dfil);
+    vdm_DataFunOpen(dfil, 0, (dir + "bar1.dat").c_str(), VDM_NASFIL_TYPE);
+    ASSERT_EQ(vdm_DataFunError(dfil), 0);
+    // The results of each open by name: those of element locations (".E", ".EL").
+    auto results = [&](bool attached) {
+        vdm_NASLib* lib = vdm_NASLibBegin();
+        vdm_DataFun* df = vdm_DataFunBegin();
+        vdm_NASLibDataFun(lib, df);
+        if (attached)
+            vdm_DataFunSetConnect(df, fil->connect);
+        vdm_DataFunOpen(df, 0, (dir + "bar1.xdb").c_str(), VDM_NASLIB_XDB);
+        EXPECT_EQ(vdm_DataFunError(df), 0);
+        std::map<std::string, std::vector<float>> out;
+        int count = 0;
+        vdm_DataFunGetNumDatasets(df, &count);
+        for (int i = 0; i < count; ++i) {
+            char name[256];
+            std::int64_t length = 0;
+            int rows = 0, columns = 0, type = 0;
+            vdm_DataFunInqDataset(df, i, name, &length, &rows, &columns, &type);
+            const std::string n = name;
+            if (type != 2 || (n.find(".E:") == std::string::npos && n.find(".EL:") == std::string::npos))
+                continue;
+            std::vector<float> values(static_cast<std::size_t>(length));
+            vdm_DataFunReadDataset(df, i, values.data());
+            EXPECT_EQ(vdm_DataFunError(df), 0) << name;
+            out[n] = values;
+        }
+        vdm_DataFunClose(df);
+        vdm_DataFunEnd(df);
+        vdm_NASLibEnd(lib);
+        return out;
+    };
+    const std::map<std::string, std::vector<float>> alone = results(false), attached = results(true);
+    ASSERT_FALSE(alone.empty());
+    EXPECT_EQ(attached.size(), alone.size());
+    for (const auto& [name, values] : alone) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(attached.count(name), 1u);
+        const std::vector<float>& other = attached.at(name);
+        ASSERT_EQ(other.size(), values.size());
+        for (std::size_t k = 0; k < values.size(); ++k)
+            EXPECT_EQ(std::memcmp(&other[k], &values[k], sizeof(float)), 0) << k;
+    }
+    vdm_DataFunClose(dfil);
+    vdm_DataFunEnd(dfil);
+    vdm_NASFilEnd(fil);
 }
 
 TEST(NastranXdbSample, Bar1MatchesItsDeck)

@@ -8,13 +8,13 @@
 #include "kit/datasets/vdm_Library.h"
 #include "kit/datasets/vdm_LibraryDef.h"
 #include "kit/formats/nastran/results/vdm_NASLib.h"
-#include "kit/formats/nastran/results/vdm_NASLibCases.h"
-#include "kit/formats/nastran/results/vdm_NASLibControl.h"
-#include "kit/formats/nastran/results/vdm_NASLibScan.h"
-#include "kit/formats/nastran/results/vdm_NASLibSort2.h"
-#include "kit/formats/nastran/results/vdm_NASLibSuper.h"
+#include "kit/formats/nastran/results/op2/vdm_NASLibCases.h"
+#include "kit/formats/nastran/results/op2/vdm_NASLibControl.h"
+#include "kit/formats/nastran/results/op2/vdm_NASLibScan.h"
+#include "kit/formats/nastran/results/op2/vdm_NASLibSort2.h"
+#include "kit/formats/nastran/results/op2/vdm_NASLibSuper.h"
 #include "kit/formats/nastran/vdm_NASFilProp.h"
-#include "kit/formats/nastran/results/vdm_NASLibio.h"
+#include "kit/formats/nastran/results/op2/vdm_NASLibio.h"
 #include "kit/formatutil/vdm_ModelUtil.h"
 #include "kit/formatutil/vdm_Util.h"
 #include "kit/manager/vdm_DatasetReadModel.h"
@@ -491,5 +491,6 @@ void vdm_NASLib_OpenOUTPUT2(vdm_NASLib* lib, std::int64_t* position, int* more)
             ProcessBlock(lib, block, trailer);
         }
     }
+    vdm_NASLib_LinkRotationAngles(lib);
     vdm_NASLib_CountDatasets(lib);
 }

@@ -1,6 +1,6 @@
 // The OUTPUT2 record reader: framing, word size and byte order, the label, data-block headers
 // and the words of logical records.
-#include "kit/formats/nastran/results/vdm_NASLibio.h"
+#include "kit/formats/nastran/results/op2/vdm_NASLibio.h"
 
 #include <charconv>
 #include <cstring>

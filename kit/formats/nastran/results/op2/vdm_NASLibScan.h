@@ -14,7 +14,7 @@
 #include <cstring>
 
 #include "kit/formats/nastran/results/vdm_NASLib.h"
-#include "kit/formats/nastran/results/vdm_NASLibio.h"
+#include "kit/formats/nastran/results/op2/vdm_NASLibio.h"
 #include "kit/system/vsy_Error.h"
 
 struct vdm_Dataset;
@@ -26,6 +26,7 @@ struct vsy_Dictionary;
 struct vsy_FltVec;
 struct vsy_IntDict;
 struct vsy_IntHash;
+struct vsy_IntVHash;
 
 // A result kind: the kit result type's short name and up to three component qualifiers.
 struct vdm_NASResultKind
@@ -187,6 +188,7 @@ struct vdm_NASScan
     int racode;
     int hoef1seen;
     int rotangle;             // the element rotation-angle dataset is defined (whole open)
+    vsy_IntVHash* rotkeys;    // (subcase, state, bolt sequence) of element-node rotation angles
     int solution;             // the solution number (SOL) from the case control, 0 unknown
     vsy_IntDict* namecounts;  // solution 200: dataset name -> its last ":%d" number + 1
     int shells;               // the model has shells or beams
@@ -240,8 +242,22 @@ struct vdm_NASScan
     int cplxcount;
 };
 
+// Tables whose thermal flag (IDENT word 23) is 0 are heat-transfer tables all the same in a
+// model with heat-transfer boundary elements, or once a "HOEF1" table was met.
+inline bool vdm_NASLib_HeatModel(const vdm_NASLib* lib)
+{
+    return lib->elemkinds[0] != 0 || (lib->scan && lib->scan->hoef1seen);
+}
+
 vdm_NASScan* vdm_NASScanBegin();
 void vdm_NASScanEnd(vdm_NASScan* scan);
+// At the end of the open, once a rotation-angle table ("TRMBU") defined its element dataset:
+// the element-node results of 6 or 8 values (six-degree-of-freedom ones aside) name their
+// rotation angles in "Link.RotAng" (in place of a "Link.Cid"): the element dataset
+// "ROT_ANG.E", or, when element-node angles ("TRMBD") were scanned, the one of the same
+// subcase and state (else of the subcase's state 0) and bolt sequence; a result of no such
+// angles gets no link.
+void vdm_NASLib_LinkRotationAngles(vdm_NASLib* lib);
 // Notes what the built model holds (shells and beams, node and element systems).
 void vdm_NASLib_ScanModel(vdm_NASLib* lib);
 

@@ -2,7 +2,7 @@
 // grid-point result kinds (0 to 44), each the kit result type's short name and up to three
 // component qualifiers. Rows that name the same result stay apart: the row number itself
 // tells the reader which entry layout a dataset decodes.
-#include "kit/formats/nastran/results/vdm_NASLibScan.h"
+#include "kit/formats/nastran/results/op2/vdm_NASLibScan.h"
 
 const vdm_NASResultKind vdm_NASElemResultKinds[] = {
     {"", {nullptr, nullptr, nullptr}},

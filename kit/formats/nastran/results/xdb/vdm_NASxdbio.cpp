@@ -1,5 +1,5 @@
 // The XDB page file: layout, pages, the directory walk, record streams and keys.
-#include "kit/formats/nastran/results/vdm_NASxdbio.h"
+#include "kit/formats/nastran/results/xdb/vdm_NASxdbio.h"
 
 #include <cstdio>
 #include <cstring>

@@ -2,7 +2,7 @@
 // subcase and state, a kit result dataset whose locator remembers the directory entries that
 // hold its values; a read walks those entries' records again and puts the values where the
 // dataset's locations lie.
-#include "kit/formats/nastran/results/vdm_NASLibXdbResult.h"
+#include "kit/formats/nastran/results/xdb/vdm_NASLibXdbResult.h"
 
 #include <cmath>
 #include <cstddef>
@@ -18,12 +18,12 @@
 #include "kit/datasets/vdm_LibraryDef.h"
 #include "kit/datasets/vdm_ResultDef.h"
 #include "kit/formats/nastran/results/vdm_NASLib.h"
-#include "kit/formats/nastran/results/vdm_NASLibXdb.h"
+#include "kit/formats/nastran/results/xdb/vdm_NASLibXdb.h"
 #include "kit/formats/nastran/results/vdm_NASLibDecode.h"
-#include "kit/formats/nastran/results/vdm_NASLibScan.h"
+#include "kit/formats/nastran/results/op2/vdm_NASLibScan.h"
 #include "kit/formats/nastran/results/vdm_NASLibTransform.h"
 #include "kit/formats/nastran/results/vdm_NASLoc.h"
-#include "kit/formats/nastran/results/vdm_NASxdbio.h"
+#include "kit/formats/nastran/results/xdb/vdm_NASxdbio.h"
 #include "kit/formatutil/vdm_ElemData.h"
 #include "kit/formatutil/vdm_Util.h"
 #include "kit/elements/shapes/vis_Shape.h"

@@ -9,7 +9,7 @@
 
 #include "kit/datasets/vdm_Dataset.h"
 #include "kit/elements/shapes/vis_Shape.h"
-#include "kit/formats/nastran/results/vdm_NASLibReadParts.h"
+#include "kit/formats/nastran/results/op2/vdm_NASLibReadParts.h"
 #include "kit/formats/nastran/vdm_NASFilBuild.h"
 #include "kit/formatutil/vdm_ElemData.h"
 #include "kit/formatutil/vdm_Util.h"

@@ -7,7 +7,7 @@
 
 #include "kit/containers/vsy_Concat.h"
 #include "kit/formats/nastran/results/vdm_NASLib.h"
-#include "kit/formats/nastran/results/vdm_NASLibSuper.h"
+#include "kit/formats/nastran/results/op2/vdm_NASLibSuper.h"
 #include "kit/formats/nastran/vdm_NASFilGeom.h"
 #include "kit/system/vsy_Error.h"
 

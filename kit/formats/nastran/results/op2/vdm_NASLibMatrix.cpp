@@ -1,6 +1,6 @@
 // Matrix blocks of an OUTPUT2 file: the external-superelement matrices (XSOP2DIR, EXTDB,
 // MATK, MATM, MATV); the modal matrices (BHH, KHH, K4HH, MHH) are passed over.
-#include "kit/formats/nastran/results/vdm_NASLibControl.h"
+#include "kit/formats/nastran/results/op2/vdm_NASLibControl.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -16,8 +16,8 @@
 #include "kit/manager/vdm_DatasetReadModel.h"
 #include "kit/model/connect/vis_IdTran.h"
 #include "kit/formats/nastran/results/vdm_NASLib.h"
-#include "kit/formats/nastran/results/vdm_NASLibScan.h"
-#include "kit/formats/nastran/results/vdm_NASLibio.h"
+#include "kit/formats/nastran/results/op2/vdm_NASLibScan.h"
+#include "kit/formats/nastran/results/op2/vdm_NASLibio.h"
 #include "kit/formats/nastran/results/vdm_NASLoc.h"
 #include "kit/system/vsy_Error.h"
 

@@ -2,6 +2,7 @@
 // become kit datasets, one per result and state, each with a locator that says where its
 // values lie (the IDENT records of its data parts).
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -12,19 +13,21 @@
 #include "kit/containers/vsy_Dictionary.h"
 #include "kit/containers/vsy_IntHash.h"
 #include "kit/containers/vsy_IntVec.h"
+#include "kit/datasets/vdm_Attribute.h"
 #include "kit/datasets/vdm_Dataset.h"
 #include "kit/datasets/vdm_DatasetAtt.h"
 #include "kit/datasets/vdm_Library.h"
 #include "kit/datasets/vdm_LibraryDef.h"
 #include "kit/datasets/vdm_ResultDef.h"
+#include "kit/elements/results/vdm_DatasetName.h"
 #include "kit/elements/results/vis_RType.h"
 #include "kit/elements/shapes/vis_Shape.h"
 #include "kit/formatutil/vdm_Util.h"
 #include "kit/formats/nastran/results/vdm_NASLib.h"
-#include "kit/formats/nastran/results/vdm_NASLibScan.h"
-#include "kit/formats/nastran/results/vdm_NASLibSort2.h"
-#include "kit/formats/nastran/results/vdm_NASLibScanSpecial.h"
-#include "kit/formats/nastran/results/vdm_NASLibio.h"
+#include "kit/formats/nastran/results/op2/vdm_NASLibScan.h"
+#include "kit/formats/nastran/results/op2/vdm_NASLibSort2.h"
+#include "kit/formats/nastran/results/op2/vdm_NASLibScanSpecial.h"
+#include "kit/formats/nastran/results/op2/vdm_NASLibio.h"
 #include "kit/formats/nastran/results/vdm_NASLoc.h"
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/system/vsy_Error.h"
@@ -34,6 +37,7 @@ namespace {
 // Element classes of the kit that carry sections: shells (two fibres) and beams (four
 // stress points).
 enum { kShellClass = 2, kBeamClass = 4 };
+enum { kRotationAngle = 157 }; // the kit's result type ROT_ANG
 
 // The 8-character name equals the word (blank padded).
 constexpr auto Is = vdm_NASLib_NameIs;
@@ -896,6 +900,18 @@ void DefElemDatasets(vdm_NASLib* lib, const char* source, const vdm_NASClass& cl
         loc->selector = selector;
     }
     vdm_NASLib_AddDataset(lib, loc, ds);
+    if (kind == 83) {
+        // The element-node rotation angles of this subcase, state and bolt sequence, for the
+        // links at the end of the open.
+        if (!scan->rotkeys) {
+            scan->rotkeys = vsy_IntVHashBegin();
+            if (scan->rotkeys)
+                vsy_IntVHashDef(scan->rotkeys, 3, 10);
+        }
+        const int key[3] = {st.subcase, st.index, st.bolt};
+        if (scan->rotkeys)
+            vsy_IntVHashInsert(scan->rotkeys, key, 1);
+    }
     SetStateAttributes(ds, st);
     vdm_NASLib_SetDatasetAttributes(ds, t.title, t.subtitle, t.label, p, p == 1 || p == 2 ? 1 : 0, straintype,
                                     source);
@@ -1201,7 +1217,7 @@ void ClassifyBalance(vdm_NASLib* lib, const vdm_NASIdent& first, vdm_NASClass* c
         cls->random = first.w[8];
     vdm_NASLib_ComplexCode(cls, &first);
     cls->thermal = first.w[23];
-    if (cls->thermal == 0 && lib->scan->hoef1seen)
+    if (cls->thermal == 0 && vdm_NASLib_HeatModel(lib))
         cls->thermal = 1;
     cls->kindcode = -5;
     bool elem = false, spc = false, mpc = false, load = false, totals = false;
@@ -1290,8 +1306,10 @@ void ClassifySpecial(vdm_NASLib* lib, const char* name, const vdm_NASIdent& firs
         vdm_NASLib_AddDesc(cls, 81, 1, 1);
         break;
     case 16:
-        // The element-node rotations of "TRMBD" have no reader yet: the table is passed over.
-        if (!Is(name, "TRMBD"))
+        // Rigid-body rotations: of the elements ("TRMBU") or of their corners ("TRMBD").
+        if (Is(name, "TRMBD"))
+            cls->kindcode = -64, vdm_NASLib_AddDesc(cls, 83, 1, 3);
+        else
             cls->kindcode = -63, vdm_NASLib_AddDesc(cls, 82, 1, 3);
         break;
     case 18:
@@ -1761,7 +1779,67 @@ void vdm_NASScanEnd(vdm_NASScan* scan)
         vsy_DictionaryForEach(dict, [](void* p) { vis_IdTranEnd(static_cast<vis_IdTran*>(p)); });
         vsy_DictionaryEnd(dict);
     }
+    if (scan->rotkeys)
+        vsy_IntVHashEnd(scan->rotkeys);
     vsy_Free(scan);
+}
+
+void vdm_NASLib_LinkRotationAngles(vdm_NASLib* lib)
+{
+    vdm_NASScan* scan = lib->scan;
+    if (!scan || !scan->rotangle || !lib->library)
+        return;
+    int count = 0;
+    vdm_LibraryGetNumDataset(lib->library, &count);
+    for (int k = 0; k < count; ++k) {
+        vdm_Dataset* ds = nullptr;
+        vdm_LibraryGetDataset(lib->library, k, &ds);
+        if (!ds || ds->enttype != 4 || ds->subtype != 1 || (ds->rows != 6 && ds->rows != 8))
+            continue;
+        char text[VDM_ATTRIBUTE_VALUE];
+        int datatype = -1;
+        vdm_DatasetGetDataType(ds, text, &datatype);
+        if (datatype == VIS_SIXDOF)
+            continue;
+        char name[VDM_DATASET_NAME];
+        if (!scan->rotkeys) {
+            vdm_DatasetNameCompose(0, kRotationAngle, 0, nullptr, nullptr, 0, 4, 0, 0, 0, 0, name);
+        } else {
+            char base[VDM_DATASET_NAME];
+            int i = 0, j = 0, unused = 0;
+            vdm_DatasetDecodeName(ds, base, &i, &j, &unused);
+            int bolt = 0;
+            if (const char* at = ds->unknown ? std::strstr(ds->unknown, "BoltSequence=") : nullptr) {
+                at += std::strlen("BoltSequence=");
+                std::from_chars(at, at + std::strlen(at), bolt);
+            }
+            int key[3] = {i, j, bolt}, found = 0;
+            vsy_IntVHashLookup(scan->rotkeys, key, &found);
+            if (!found) {
+                key[1] = 0;
+                vsy_IntVHashLookup(scan->rotkeys, key, &found);
+            }
+            if (!found)
+                continue;
+            char extra[VDM_ATTRIBUTE_NAME] = "";
+            if (bolt != 0)
+                vdm_DatasetQualifier(11, bolt, 0.0, extra);
+            // The angles the keys stand for are those of the element corners.
+            vdm_DatasetNameCompose(0, kRotationAngle, 0, nullptr, extra[0] ? extra : nullptr, 0, 4, 1, i, key[1], 0,
+                                   name);
+        }
+        int index = 0, cids = 0;
+        vdm_DatasetSearchAttribute(ds, "Link.Cid", 1, &index, &cids);
+        vdm_Attribute* att = nullptr;
+        if (cids > 0)
+            vdm_DatasetGetAttribute(ds, index, &att);
+        if (att) {
+            vdm_AttributeDef(att, "Link.RotAng", static_cast<int>(std::strlen(name)) + 1, VDM_ATT_TEXT);
+            vdm_AttributeSetValuec(att, name);
+        } else {
+            vdm_DatasetAddAttValc(ds, "Link.RotAng", name);
+        }
+    }
 }
 
 void vdm_NASLib_ScanModel(vdm_NASLib* lib)

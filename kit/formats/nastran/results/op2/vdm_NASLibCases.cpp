@@ -1,14 +1,14 @@
 // Loads (GEOM3), constraints and rigid elements (GEOM4) of an OUTPUT2 file. The constraints
 // go through the builder the bulk-data reader uses, so a case read from a result file is
 // the one read from its deck.
-#include "kit/formats/nastran/results/vdm_NASLibCases.h"
+#include "kit/formats/nastran/results/op2/vdm_NASLibCases.h"
 
 #include <cstring>
 
 #include "kit/datasets/vdm_LibraryDef.h"
 #include "kit/elements/shapes/vis_Shape.h"
 #include "kit/formats/nastran/results/vdm_NASLib.h"
-#include "kit/formats/nastran/results/vdm_NASLibio.h"
+#include "kit/formats/nastran/results/op2/vdm_NASLibio.h"
 #include "kit/formats/nastran/vdm_NASFilBuild.h"
 #include "kit/formats/nastran/vdm_NASFilElemTable.h"
 #include "kit/formatutil/vdm_ModelUtil.h"

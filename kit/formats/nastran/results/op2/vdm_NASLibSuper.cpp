@@ -7,7 +7,7 @@
 
 #include "kit/containers/vsy_IntHash.h"
 #include "kit/formats/nastran/results/vdm_NASLib.h"
-#include "kit/formats/nastran/results/vdm_NASLibSuper.h"
+#include "kit/formats/nastran/results/op2/vdm_NASLibSuper.h"
 #include "kit/formats/nastran/vdm_NASFilBuild.h"
 #include "kit/formats/nastran/vdm_NASFilProp.h"
 #include "kit/maths/vsy_Frame.h"

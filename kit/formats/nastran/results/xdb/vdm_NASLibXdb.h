@@ -151,6 +151,11 @@ extern const int vdm_NASLibXdbElemCount;
 // of that name (the last row that carries it; -1 none).
 const vdm_NASLibXdbElem* vdm_NASLib_xdbElem(const char* name);
 int vdm_NASLib_xdbElemCode(const char* name);
+// The element-type number of a Nastran card name (8 characters, blank-padded, as element
+// associations 31 and 32 hold it): that of the element-table row of the name among the rows
+// of an XDB entity name and the rows of the solid, cohesive and fluid kinds that name none;
+// -1 for any other name.
+int vdm_NASLib_xdbCardElemType(const char* card);
 
 // The model entity readers: 0, or a nonzero value that ends the open (the library's error
 // code set when a message was reported).

@@ -1,6 +1,6 @@
 // The OUTPUT2 record writer: keys, complete records and data records cut into physical
 // records, in the byte order of the file being written.
-#include "kit/formats/nastran/results/vdm_NASop2io.h"
+#include "kit/formats/nastran/results/op2/writer/vdm_NASop2io.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 // Case control (CASECC), parameters (PVT, PVT0) and design cycles (DESCYC, HISADD) of an
 // OUTPUT2 file.
-#include "kit/formats/nastran/results/vdm_NASLibControl.h"
+#include "kit/formats/nastran/results/op2/vdm_NASLibControl.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -15,13 +15,13 @@
 #include "kit/datasets/vdm_Dataset.h"
 #include "kit/datasets/vdm_DatasetAtt.h"
 #include "kit/datasets/vdm_ResultDef.h"
-#include "kit/formats/nastran/results/vdm_NASLibScan.h"
-#include "kit/formats/nastran/results/vdm_NASLibScanSpecial.h"
+#include "kit/formats/nastran/results/op2/vdm_NASLibScan.h"
+#include "kit/formats/nastran/results/op2/vdm_NASLibScanSpecial.h"
 #include "kit/formats/nastran/results/vdm_NASLoc.h"
 #include "kit/datasets/vdm_LibraryDef.h"
 #include "kit/formats/nastran/results/vdm_NASLib.h"
-#include "kit/formats/nastran/results/vdm_NASLibCases.h"
-#include "kit/formats/nastran/results/vdm_NASLibio.h"
+#include "kit/formats/nastran/results/op2/vdm_NASLibCases.h"
+#include "kit/formats/nastran/results/op2/vdm_NASLibio.h"
 #include "kit/formats/nastran/vdm_NASFilSets.h"
 #include "kit/model/connect/vis_IdTran.h"
 #include "kit/model/objects/vis_GProp.h"

@@ -7,8 +7,8 @@
 
 #include "kit/formats/nastran/results/vdm_NASLib.h"
 #include "kit/formats/nastran/results/vdm_NASLibDecode.h"
-#include "kit/formats/nastran/results/vdm_NASLibScan.h"
-#include "kit/formats/nastran/results/vdm_NASLibio.h"
+#include "kit/formats/nastran/results/op2/vdm_NASLibScan.h"
+#include "kit/formats/nastran/results/op2/vdm_NASLibio.h"
 #include "kit/formats/nastran/results/vdm_NASLoc.h"
 #include "kit/model/connect/vis_IdTran.h"
 #include "kit/elements/shapes/vis_Shape.h"

@@ -1,14 +1,15 @@
 // The model entities of an XDB database: grid points, coordinate systems, element
 // connections, properties, materials and rigid elements, each record turned into kit model
 // objects through the builders the bulk-data reader uses. Record words are numbered from 1.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "kit/containers/vsy_IntHash.h"
 #include "kit/elements/shapes/vis_Shape.h"
 #include "kit/formats/nastran/results/vdm_NASLib.h"
-#include "kit/formats/nastran/results/vdm_NASLibXdb.h"
-#include "kit/formats/nastran/results/vdm_NASxdbio.h"
+#include "kit/formats/nastran/results/xdb/vdm_NASLibXdb.h"
+#include "kit/formats/nastran/results/xdb/vdm_NASxdbio.h"
 #include "kit/formats/nastran/vdm_NASFilBuild.h"
 #include "kit/formats/nastran/vdm_NASFilElemTable.h"
 #include "kit/formats/nastran/vdm_NASFilFace.h"
@@ -97,6 +98,61 @@ int vdm_NASLib_xdbElemCode(const char* name)
         if (std::strncmp(vdm_NASFil_ElemTable[c].xdb, name, 8) == 0 && vdm_NASFil_ElemTable[c].xdb[0] != '\0')
             code = c;
     return code;
+}
+
+int vdm_NASLib_xdbCardElemType(const char* card)
+{
+    // The rows that name an XDB entity, by card name (a later row of a name in place of an
+    // earlier one), and the rows of no entity name whose card names still carry a number.
+    struct Entry
+    {
+        char card[8];
+        int etype;
+    };
+    static const struct Table
+    {
+        Entry rows[VDM_NASFIL_NUMELEMROWS + 9];
+        int count = 0;
+        Table()
+        {
+            auto add = [&](const char* name, int etype) {
+                Entry e;
+                std::memset(e.card, ' ', sizeof e.card);
+                std::memcpy(e.card, name, std::min<std::size_t>(std::strlen(name), sizeof e.card));
+                for (int k = 0; k < count; ++k)
+                    if (std::memcmp(rows[k].card, e.card, sizeof e.card) == 0) {
+                        rows[k].etype = etype;
+                        return;
+                    }
+                e.etype = etype;
+                rows[count++] = e;
+            };
+            for (const vdm_NASFilElemRow& row : vdm_NASFil_ElemTable) {
+                const vdm_NASLibXdbElem* kind = row.xdb[0] ? vdm_NASLib_xdbElem(row.xdb) : nullptr;
+                // CFAST shares the entity name of CFASTP but has no number of its own.
+                if (kind)
+                    add(row.card, std::strcmp(row.card, "CFAST   ") == 0 ? -1 : kind->etype);
+            }
+            static const Entry unnamed[9] = {{{'C', 'H', 'E', 'X', 'C', 'Z', ' ', ' '}, 2},
+                                             {{'C', 'P', 'E', 'N', 'T', 'C', 'Z', ' '}, 6},
+                                             {{'M', 'I', 'C', 'P', 'N', 'T', ' ', ' '}, 0},
+                                             {{'C', 'R', 'O', 'D', 'F', ' ', ' ', ' '}, 9},
+                                             {{'C', 'Q', 'U', 'A', 'D', '4', 'F', ' '}, 1},
+                                             {{'C', 'T', 'R', 'I', 'A', '3', 'F', ' '}, 4},
+                                             {{'C', 'H', 'E', 'X', 'A', 'F', ' ', ' '}, 2},
+                                             {{'C', 'P', 'E', 'N', 'T', 'A', 'F', ' '}, 6},
+                                             {{'C', 'T', 'E', 'T', 'R', 'A', 'F', ' '}, 14}};
+            for (const Entry& e : unnamed)
+                rows[count++] = e;
+            std::sort(rows, rows + count,
+                      [](const Entry& a, const Entry& b) { return std::memcmp(a.card, b.card, 8) < 0; });
+        }
+    } table;
+    const Entry* end = table.rows + table.count;
+    const Entry* found = std::lower_bound(table.rows, end, card, [](const Entry& e, const char* name) {
+        return std::memcmp(e.card, name, 8) < 0;
+    });
+    return found != end && std::memcmp(found->card, card, 8) == 0 ? found->etype : -1;
 }
 
 namespace {

@@ -1,7 +1,7 @@
 // The element tables whose results lie on entities their entries name (face pressures,
 // user-material outputs, acoustic coupling), the solution values the result scanners keep
 // in the model, and the scan's own index and layer datasets.
-#include "kit/formats/nastran/results/vdm_NASLibScanSpecial.h"
+#include "kit/formats/nastran/results/op2/vdm_NASLibScanSpecial.h"
 
 #include <cstdio>
 #include <cstring>
@@ -17,9 +17,9 @@
 #include "kit/datasets/vdm_DatasetAtt.h"
 #include "kit/elements/shapes/vis_Shape.h"
 #include "kit/formats/nastran/results/vdm_NASLib.h"
-#include "kit/formats/nastran/results/vdm_NASLibControl.h"
-#include "kit/formats/nastran/results/vdm_NASLibScan.h"
-#include "kit/formats/nastran/results/vdm_NASLibio.h"
+#include "kit/formats/nastran/results/op2/vdm_NASLibControl.h"
+#include "kit/formats/nastran/results/op2/vdm_NASLibScan.h"
+#include "kit/formats/nastran/results/op2/vdm_NASLibio.h"
 #include "kit/formats/nastran/vdm_NASFilFace.h"
 #include "kit/manager/vdm_DatasetReadModel.h"
 #include "kit/model/connect/vis_Connect.h"

@@ -6,7 +6,7 @@
 
 #include "kit/elements/results/vis_RType.h"
 #include "kit/formats/nastran/results/vdm_NASLib.h"
-#include "kit/formats/nastran/results/vdm_NASLibScan.h"
+#include "kit/formats/nastran/results/op2/vdm_NASLibScan.h"
 
 namespace {
 
@@ -153,8 +153,7 @@ void vdm_NASLib_ClassifyElem(vdm_NASLib* lib, const char* name, const vdm_NASIde
             cls->thermal = 1;
             if (lib->scan)
                 lib->scan->hoef1seen = 1;
-        } else if ((Is(name, "OEF1") || Is(name, "OEF1X")) && cls->thermal == 0 && lib->scan &&
-                   lib->scan->hoef1seen) {
+        } else if ((Is(name, "OEF1") || Is(name, "OEF1X")) && cls->thermal == 0 && vdm_NASLib_HeatModel(lib)) {
             cls->thermal = 1;
         }
     }
@@ -312,7 +311,7 @@ void vdm_NASLib_ClassifyNode(vdm_NASLib* lib, const char* name, const vdm_NASIde
     cls->soundmark = cls->tabletype == 1 ? ident->w[13] : 0;
     cls->fluidmark = variant == 7 && lib->version >= 12.0f - 1e-4f ? ident->w[14] : 0;
     cls->thermal = ident->w[23];
-    if (cls->thermal == 0 && lib->scan && lib->scan->hoef1seen)
+    if (cls->thermal == 0 && vdm_NASLib_HeatModel(lib))
         cls->thermal = 1;
     if (Is(name, "TOUGV1"))
         cls->thermal = 1;

@@ -10,9 +10,9 @@
 
 #include "kit/elements/shapes/vis_Shape.h"
 #include "kit/formats/nastran/results/vdm_NASLib.h"
-#include "kit/formats/nastran/results/vdm_NASLibControl.h"
-#include "kit/formats/nastran/results/vdm_NASLibio.h"
-#include "kit/formats/nastran/results/vdm_NASLibSuper.h"
+#include "kit/formats/nastran/results/op2/vdm_NASLibControl.h"
+#include "kit/formats/nastran/results/op2/vdm_NASLibio.h"
+#include "kit/formats/nastran/results/op2/vdm_NASLibSuper.h"
 #include "kit/formats/nastran/vdm_NASFilBuild.h"
 #include "kit/formats/nastran/vdm_NASFilElemTable.h"
 #include "kit/formats/nastran/vdm_NASFilMat.h"
@@ -1570,7 +1570,6 @@ bool SectionValues(vdm_NASLib* lib, bool dbl, double** values, int* room, int* n
 // end A the first, end B the first later one at x/xb 1.
 void ReadSections(vdm_NASLib* lib, int beam, bool dbl, int* status, int* eof)
 {
-    enum { kSectionValues = 20 };
     double* values = nullptr;
     int room = 0, n = 0;
     while (*status == 0 && !lib->ierr) {
@@ -1607,7 +1606,8 @@ void ReadSections(vdm_NASLib* lib, int beam, bool dbl, int* status, int* eof)
         const int skip = beam ? 2 : 0;
         vdm_NASFil_SectionDims(values + skip, n + 1 - skip, name, 0, &a);
         if (a.type < 0) {
-            Built(lib, vdm_NASFil_DefBeamSection(lib->propdict, beam, pid, mid, 0, nullptr, nullptr, 0.0, 0, 0),
+            Built(lib,
+                  vdm_NASFil_DefBeamSection(lib->propdict, beam, pid, mid, 0, nullptr, nullptr, 0.0, 0, 0, nullptr),
                   beam ? "PBEAML" : "PBARL");
             continue;
         }
@@ -1621,16 +1621,19 @@ void ReadSections(vdm_NASLib* lib, int beam, bool dbl, int* status, int* eof)
                     found = true;
                     break;
                 }
-            // Without a station at 1 end B takes end A's section values alone.
-            if (!found)
+            // Without a station at 1 end B takes end A's section values alone: neither its mass
+            // nor its stress points.
+            if (!found) {
                 b.nsm = 0.0;
+                for (double& v : b.points)
+                    v = 0.0;
+            }
         }
-        double dims[2 * kSectionValues] = {};
-        std::memcpy(dims, a.dims, sizeof a.dims);
-        std::memcpy(dims + kSectionValues, b.dims, sizeof b.dims);
-        const double nsm[2] = {a.nsm, b.nsm};
+        double dims[2 * VDM_NASFIL_SECTIONVALUES], nsm[2], points[16];
+        vdm_NASFil_SectionEnds(&a, &b, dims, nsm, points);
         Built(lib,
-              vdm_NASFil_DefBeamSection(lib->propdict, beam, pid, mid, a.type, dims, nsm, a.angle, a.param1, a.param2),
+              vdm_NASFil_DefBeamSection(lib->propdict, beam, pid, mid, a.type, dims, nsm, a.angle, a.param1, a.param2,
+                                        points),
               beam ? "PBEAML" : "PBARL");
     }
     vsy_Free(values);

@@ -1,7 +1,7 @@
 // The XDB open: the three directory walks, the support entities (time and frequency
 // lists, eigenvalues, node pools, ply tables, equivalence tables), the model finishing,
 // constraints and loads; the reading of the model datasets; the close.
-#include "kit/formats/nastran/results/vdm_NASLibXdb.h"
+#include "kit/formats/nastran/results/xdb/vdm_NASLibXdb.h"
 
 #include <cstdio>
 #include <cstring>
@@ -13,9 +13,9 @@
 #include "kit/datasets/vdm_Library.h"
 #include "kit/datasets/vdm_LibraryDef.h"
 #include "kit/formats/nastran/results/vdm_NASLib.h"
-#include "kit/formats/nastran/results/vdm_NASLibXdbResult.h"
+#include "kit/formats/nastran/results/xdb/vdm_NASLibXdbResult.h"
 #include "kit/formats/nastran/results/vdm_NASLoc.h"
-#include "kit/formats/nastran/results/vdm_NASxdbio.h"
+#include "kit/formats/nastran/results/xdb/vdm_NASxdbio.h"
 #include "kit/formats/nastran/vdm_NASFilBuild.h"
 #include "kit/formats/nastran/vdm_NASFilGeom.h"
 #include "kit/formats/nastran/vdm_NASFilProp.h"
@@ -692,9 +692,30 @@ void FluidElements(vdm_NASLib* lib)
     }
 }
 
+// The elements of a connectivity given before the open: their element-type numbers from
+// the card names they carry. False without memory (reported).
+bool GivenElementTypes(vdm_NASLib* lib)
+{
+    for (int e = lib->numelems; e >= 1; --e) {
+        int words[2] = {0, 0};
+        vis_ConnectElemAssoc(lib->connect, VDM_NASFIL_ASSOC_NAMEA, 1, &e, &words[0]);
+        vis_ConnectElemAssoc(lib->connect, VDM_NASFIL_ASSOC_NAMEB, 1, &e, &words[1]);
+        char card[8];
+        std::memcpy(card, words, sizeof card);
+        // The last element first, so that the table is sized once.
+        if (!vdm_NASLib_xdbSetElemType(lib, e, vdm_NASLib_xdbCardElemType(card))) {
+            Memory(lib, "Element types");
+            return false;
+        }
+    }
+    return true;
+}
+
 int FinishModel(vdm_NASLib* lib)
 {
     vdm_NASLibXdb* x = lib->xdb;
+    if (lib->outsidemodel && !GivenElementTypes(lib))
+        return 1;
     if (lib->numnodes <= 0 || lib->numelems <= 0) {
         Report(lib, SYS_ERROR_OPERATION, "No nodes or elements defined");
         vdm_NASFil_PropEndAll(x->propdict, x->scalarprops);
@@ -730,7 +751,8 @@ int FinishModel(vdm_NASLib* lib)
         if (x->numrods > 0)
             vdm_NASFil_ResolveRods(lib->eprops, lib->connect, lib->numelems);
         int elemflags = kElemIds | kElemCodes | kElemParts | x->orientflags;
-        if (lib->twodkind != -1 && lib->twodkind != 0)
+        // Also while no element set the kind (still -1).
+        if (lib->twodkind != 0)
             elemflags |= kElemTwoD;
         if (x->shellthick) {
             elemflags |= kElemThickness;
