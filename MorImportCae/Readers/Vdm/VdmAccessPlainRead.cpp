@@ -134,7 +134,7 @@ int VdmAccess::readPlainResult(int datasetIndexOfResult, const VdmResultInfo* in
     for (const char* link : {"Link.Index", "Link.Section", "Link.Layers", "Link.Cid", "Link.RotAng"})
         if (HasAttribute(ds, link))
             return kPlainNotPlain;
-    if (((m_isOpenFoam || m_useDefinedStatus) && info->resultKind() != 3) ||
+    if (((m_entitiesMayLackValues || m_useDefinedStatus) && info->resultKind() != 3) ||
         (m_displacementFromCoordinates && info->resultKind() == 3))
         return kPlainNotPlain;
 
