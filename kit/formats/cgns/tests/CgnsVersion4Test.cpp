@@ -106,11 +106,11 @@ std::string DeepFolder(const std::string& top, std::size_t length)
     return folder;
 }
 
-// The bytes of a file with one byte inserted in its middle.
-std::string OneByteInserted(const std::string& file)
+// The bytes of a file with a zero byte inserted at `at` (its middle by default).
+std::string OneByteInserted(const std::string& file, std::size_t at = std::string::npos)
 {
     std::string bytes = KitTestReadFile(file);
-    bytes.insert(bytes.size() / 2, 1, '\0');
+    bytes.insert(at == std::string::npos ? bytes.size() / 2 : at, 1, '\0');
     return bytes;
 }
 
@@ -319,27 +319,44 @@ TEST_F(CgnsVersion4Test, TheLongestNameFitsTheCgnsLibrarysMessages)
 
 // ---------------------------------------------------------------- damaged files
 
-// An HDF5 sample with one byte inserted in its middle makes the HDF5 library free a pointer it
-// never set while it walks the root group. The file fails with a line, also when fresh memory
-// is not zeros (as glibc's MALLOC_PERTURB_ makes it).
+// HDF5 samples with one byte inserted: in their middle, and in the part of the file of CGNS 3.0
+// that holds its root group's links (at byte 360,000), where the HDF5 library, walking the
+// root group, frees a pointer it never set: it reports an error where that memory happens to
+// hold zeros, and crashes where it holds other bytes (always with glibc's MALLOC_PERTURB_),
+// which ends the child process that opens the node tree. Every one fails with a line that
+// names the file.
 TEST_F(CgnsVersion4Test, ADamagedHdf5FileFailsWithALine)
 {
-    for (const char* sample : {"cgnslib_vers-3000.cgns", "cgnslib_vers-4400.cgns"}) {
-        SCOPED_TRACE(sample);
-        const std::string file = Sample(sample);
+    const struct
+    {
+        const char* sample;
+        std::size_t at;
+        bool crashes; // when fresh memory is not zeros
+    } cases[] = {{"cgnslib_vers-3000.cgns", std::string::npos, false},
+                 {"cgnslib_vers-4400.cgns", std::string::npos, false},
+                 {"cgnslib_vers-3000.cgns", 360000, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.sample) + " at " + std::to_string(c.at));
+        const std::string file = Sample(c.sample);
         if (access(file.c_str(), R_OK) != 0)
             GTEST_SKIP() << "test data absent: " << file;
-        const std::string damaged = path(std::string("damaged-") + sample);
-        ASSERT_TRUE(KitTestWriteFile(damaged, OneByteInserted(file)));
+        const std::string damaged = path("damaged.cgns");
+        ASSERT_TRUE(KitTestWriteFile(damaged, OneByteInserted(file, c.at)));
         for (const int perturb : {0, 165}) {
             mallopt(M_PERTURB, perturb);
             const int code = open(damaged);
             mallopt(M_PERTURB, 0);
             EXPECT_EQ(code, SYS_ERROR_FILE);
             ASSERT_EQ(reports().size(), 1u);
+            const std::string& detail = reports()[0].detail;
             EXPECT_EQ(reports()[0].name, "vdm_CGNSVLibOpen");
-            EXPECT_EQ(reports()[0].detail.rfind("filename= " + damaged + "\n", 0), 0u) << reports()[0].detail;
-            EXPECT_GT(reports()[0].detail.size(), damaged.size() + 12);
+            EXPECT_EQ(detail.rfind("filename= " + damaged + "\n", 0), 0u) << detail;
+            if (c.crashes && perturb)
+                EXPECT_EQ(detail, "filename= " + damaged +
+                                      "\nThe CGNS library ended on the file's node tree (segmentation fault): the "
+                                      "file is damaged");
+            else if (!c.crashes)
+                EXPECT_EQ(detail.find("\nCGNS Error: "), damaged.size() + 10) << detail;
             clearReports();
         }
     }
