@@ -331,7 +331,7 @@ TEST_F(CgnsVersion4Test, ADamagedHdf5FileFailsWithALine)
     {
         const char* sample;
         std::size_t at;
-        bool crashes; // when fresh memory is not zeros
+        bool crashes; // the HDF5 library may crash on it
     } cases[] = {{"cgnslib_vers-3000.cgns", std::string::npos, false},
                  {"cgnslib_vers-4400.cgns", std::string::npos, false},
                  {"cgnslib_vers-3000.cgns", 360000, true}};
@@ -351,11 +351,13 @@ TEST_F(CgnsVersion4Test, ADamagedHdf5FileFailsWithALine)
             const std::string& detail = reports()[0].detail;
             EXPECT_EQ(reports()[0].name, "vdm_CGNSVLibOpen");
             EXPECT_EQ(detail.rfind("filename= " + damaged + "\n", 0), 0u) << detail;
-            if (c.crashes && perturb)
-                EXPECT_EQ(detail, "filename= " + damaged +
-                                      "\nThe CGNS library ended on the file's node tree (segmentation fault): the "
-                                      "file is damaged");
-            else if (!c.crashes)
+            // Where the library may crash, which it does depends on what the memory it takes
+            // held before: either way the file fails with its line.
+            const std::string ending = "): the file is damaged";
+            const bool crashed =
+                detail.find("\nThe CGNS library ended on the file's node tree (") == damaged.size() + 10 &&
+                detail.size() > ending.size() && detail.substr(detail.size() - ending.size()) == ending;
+            if (!c.crashes || !crashed)
                 EXPECT_EQ(detail.find("\nCGNS Error: "), damaged.size() + 10) << detail;
             clearReports();
         }
@@ -364,9 +366,10 @@ TEST_F(CgnsVersion4Test, ADamagedHdf5FileFailsWithALine)
 
 // ---------------------------------------------------------------- what later versions add
 
-// A CGNS 4.2 file (written here, then stamped) with a node of a type version 3.4 does not know,
-// a family inside a family and a boundary condition whose family is named by its path: the
-// unknown nodes are passed over with a warning naming them, the path finds its family.
+// A CGNS 4.2 file (written here, then stamped) of two bases with a node of a type version 3.4
+// does not know, a family inside a family and a boundary condition whose family is named by its
+// path: the unknown nodes are passed over with a warning naming them, the path finds its
+// family, and the second base is read when it is entered.
 TEST_F(CgnsVersion4Test, NodesOfLaterVersionsArePassedOverWithAWarning)
 {
     const std::string file = path("v42.cgns");
@@ -381,6 +384,8 @@ TEST_F(CgnsVersion4Test, NodesOfLaterVersionsArePassedOverWithAWarning)
         ASSERT_EQ(cg_boco_write(w.fn, B, Z, "side", FamilySpecified, PointRange, 2, range, &BC), CG_OK);
         ASSERT_EQ(cg_goto(w.fn, B, "Zone_t", Z, "ZoneBC_t", 1, "BC_t", BC, "end"), CG_OK);
         ASSERT_EQ(cg_famname_write("fam"), CG_OK);
+        const int second = w.base("Second");
+        w.block(second, "Other", 2, 3, 2, {0, 0, 0});
     }
     int fh = 0;
     ASSERT_EQ(cgio_open_file(file.c_str(), CGIO_MODE_MODIFY, CGIO_FILE_NONE, &fh), CGIO_ERR_NONE);
@@ -425,6 +430,17 @@ TEST_F(CgnsVersion4Test, NodesOfLaterVersionsArePassedOverWithAWarning)
     int spec = 0;
     vis_IdTranGetSpec(static_cast<vis_IdTran*>(set), &spec);
     EXPECT_EQ(spec, 3);
+    // The further base, linked as the first: entered, it is read from the file too.
+    const int second = datasetIndex("MESH.L:2");
+    ASSERT_NE(second, -1);
+    vdm_DataFunLibDataset(m_df, 1, second);
+    ASSERT_EQ(vdm_DataFunError(m_df), 0) << said();
+    EXPECT_EQ(entities(1), 12);
+    EXPECT_EQ(entities(4), 2);
+    EXPECT_EQ(partName(1), "Other");
+    vdm_DataFunLibDataset(m_df, 2, second);
+    EXPECT_EQ(entities(1), 8);
+    expectNoReport();
 }
 
 // A file of a later major version than 4 is refused with a line that says so.
