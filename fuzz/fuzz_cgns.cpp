@@ -642,13 +642,16 @@ void StampVersion4(const std::string& path)
                 first = ids[k];
         }
     }
+    // Labels of their full size: the HDF5 layer writes that many bytes from the text given.
+    const char particles[CGIO_MAX_LABEL_LENGTH + 1] = "ParticleZone_t";
+    const char familyLabel[CGIO_MAX_LABEL_LENGTH + 1] = "Family_t";
     if (first != 0 && cgio_create_node(fh, first, "Particles", &id) == CGIO_ERR_NONE) {
-        cgio_set_label(fh, id, "ParticleZone_t");
+        cgio_set_label(fh, id, particles);
         double family = 0;
         if (cgio_create_node(fh, first, "Outer", &family) == CGIO_ERR_NONE &&
-            cgio_set_label(fh, family, "Family_t") == CGIO_ERR_NONE &&
+            cgio_set_label(fh, family, familyLabel) == CGIO_ERR_NONE &&
             cgio_create_node(fh, family, "Inner", &id) == CGIO_ERR_NONE)
-            cgio_set_label(fh, id, "Family_t");
+            cgio_set_label(fh, id, familyLabel);
     }
     cgio_close_file(fh);
 }

@@ -429,9 +429,11 @@ int MakeLinkFile(vdm_CGNSVLib* lib, const char* name, const std::string& report,
     }
     const float version = 3.4f;
     const cgsize_t one = 1;
+    // The HDF5 layer writes labels as attributes of their full size from the text it is given.
+    const char label[CGIO_MAX_LABEL_LENGTH + 1] = "CGNSLibraryVersion_t";
     bool ok = cgio_get_root_id(fh, &root) == CGIO_ERR_NONE &&
               cgio_create_node(fh, root, "CGNSLibraryVersion", &id) == CGIO_ERR_NONE &&
-              cgio_set_label(fh, id, "CGNSLibraryVersion_t") == CGIO_ERR_NONE &&
+              cgio_set_label(fh, id, label) == CGIO_ERR_NONE &&
               cgio_set_dimensions(fh, id, "R4", 1, &one) == CGIO_ERR_NONE &&
               cgio_write_all_data(fh, id, &version) == CGIO_ERR_NONE;
     std::size_t where = 0;

@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -77,6 +79,15 @@ std::vector<long long> NodeInts(const std::string& file, const char* path)
     }
     cgio_close_file(fh);
     return values;
+}
+
+// A label as the HDF5 layer of the CGNS library takes it: it writes the attribute of its full
+// size (33 bytes) from the text given.
+std::array<char, CGIO_MAX_LABEL_LENGTH + 1> Label(const char* text)
+{
+    std::array<char, CGIO_MAX_LABEL_LENGTH + 1> label{};
+    std::snprintf(label.data(), label.size(), "%s", text);
+    return label;
 }
 
 // Writes the version into a file's CGNSLibraryVersion node (as a library of that version
@@ -394,11 +405,11 @@ TEST_F(CgnsVersion4Test, NodesOfLaterVersionsArePassedOverWithAWarning)
     ASSERT_EQ(cgio_get_node_id(fh, root, "/Base", &base), CGIO_ERR_NONE);
     for (const char* name : {"P1", "P2"}) {
         ASSERT_EQ(cgio_create_node(fh, base, name, &id), CGIO_ERR_NONE);
-        ASSERT_EQ(cgio_set_label(fh, id, "ParticleZone_t"), CGIO_ERR_NONE);
+        ASSERT_EQ(cgio_set_label(fh, id, Label("ParticleZone_t").data()), CGIO_ERR_NONE);
     }
     ASSERT_EQ(cgio_get_node_id(fh, root, "/Base/fam", &fam), CGIO_ERR_NONE);
     ASSERT_EQ(cgio_create_node(fh, fam, "child", &id), CGIO_ERR_NONE);
-    ASSERT_EQ(cgio_set_label(fh, id, "Family_t"), CGIO_ERR_NONE);
+    ASSERT_EQ(cgio_set_label(fh, id, Label("Family_t").data()), CGIO_ERR_NONE);
     ASSERT_EQ(cgio_get_node_id(fh, root, "/Base/Block/ZoneBC/side/FamilyName", &famname), CGIO_ERR_NONE);
     const char* famPath = "/Base/fam";
     const cgsize_t length = static_cast<cgsize_t>(std::strlen(famPath));
