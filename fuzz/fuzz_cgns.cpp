@@ -69,6 +69,8 @@ const char* const kSectionNames[] = {"s", "fluid", "inlet-1", "wall", "fluid-Pg"
 const char* const kCoordNames[] = {"CoordinateX", "CoordinateY", "CoordinateZ",
                                    "CoordinateR", "CoordinateTheta", "CoordinatePhi"};
 
+constexpr int kMaxBases = 8;
+
 class Program
 {
 public:
@@ -123,10 +125,14 @@ private:
     ZoneMade* last() { return m_zones.empty() ? nullptr : &m_zones.back(); }
     ZoneMade* pick() { return m_zones.empty() ? nullptr : &m_zones[static_cast<std::size_t>(m_in.u()) % m_zones.size()]; }
 
+    // At most kMaxBases bases: every further base is entered and read, and a file of many bases
+    // costs time on every input without reaching code that a few do not.
     void base()
     {
         m_celldim = 1 + m_in.u() % 3;
         m_physdim = m_celldim + m_in.u() % (4 - m_celldim);
+        if (m_base >= kMaxBases)
+            return;
         char name[16];
         std::snprintf(name, sizeof name, "B%d", m_base + 1);
         int B = 0;

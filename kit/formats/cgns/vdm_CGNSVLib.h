@@ -218,6 +218,8 @@ struct vdm_CGNSVLib
     char libname[64];  // the name the CGNS library was given for it (vdm_CGNSVLibFile.cpp)
     char anchored[64]; // a name of it that holds from any current folder
     int namefds[2];    // descriptors behind the names (the file's folder, the file), -1 when none
+    int keptfile;      // the node layer's handle of an HDF5 file of CGNS 4 held open while it is
+                       // read through links, 0 when none
 
     // Base.
     int base;          // current base index, 1 after creation

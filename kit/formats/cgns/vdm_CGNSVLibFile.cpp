@@ -22,8 +22,8 @@
 // layout version 4.0 took over. Such a file is read through a link file: a small CGNS file of
 // version 3.4, made in a private scratch folder, whose bases are links (the CGNS library's own
 // links between files) to the bases of the file. The CGNS library follows the links through its
-// node layer and reads the file in place; the link file is opened through a descriptor and
-// removed at once, so nothing is left behind. Nodes of types that version 3.4 does not know
+// node layer and reads the file in place; the link file is removed with its folder as soon as
+// the library has opened it, so nothing is left behind. Nodes of types that version 3.4 does not know
 // (and families nested in families) are passed over with a warning that names them; family
 // names given as paths are resolved where they name a family of the base
 // (vdm_CGNSVLib_FamilyOfPath).
@@ -193,16 +193,39 @@ int FileVersion(int fh, double root)
     return static_cast<int>(1000.0 * version + 0.5);
 }
 
-// The child's work for a file: files before version 4 are opened with cg_open as this process
-// will open them; of a later one the version, the file type, the bases and the nodes passed
-// over are reported.
+// What the child works on: the name the CGNS library opens the file (or the link file) by.
 struct TreeWork
 {
     const char* name;
+    bool child; // the work runs in a child process: cg_open is tried there first
 };
 
-void OpenTreeIn(const char* name, qplatform::IsolatedChannel* channel)
+// The child's work for a file before version 4, and for the link file of a CGNS 4 file: opened
+// with cg_open, as this process is about to open it.
+void OpenWithLibrary(void* user, qplatform::IsolatedChannel* channel)
 {
+    const char* name = static_cast<TreeWork*>(user)->name;
+    // In this process the open is left to the caller: tried here, a crash would end it all the same.
+    if (!static_cast<TreeWork*>(user)->child) {
+        PutText(channel, kTagOpened, "");
+        return;
+    }
+    int fn = 0;
+    if (cg_open(name, CG_MODE_READ, &fn) == CG_OK) {
+        PutText(channel, kTagOpened, "");
+        cg_close(fn);
+    } else {
+        const char* text = cg_get_error();
+        PutText(channel, kTagError, text ? text : "");
+    }
+}
+
+// The child's work for a file: files before version 4 are opened with cg_open as this process
+// will open them; of a later one the version, the file type, the bases and the nodes passed
+// over are reported.
+void OpenTreeIn(void* user, qplatform::IsolatedChannel* channel)
+{
+    const char* name = static_cast<TreeWork*>(user)->name;
     int fh = 0;
     if (cgio_open_file(name, CGIO_MODE_READ, CGIO_FILE_NONE, &fh) == CGIO_ERR_NONE) {
         double root = 0;
@@ -226,36 +249,15 @@ void OpenTreeIn(const char* name, qplatform::IsolatedChannel* channel)
         }
         cgio_close_file(fh);
     }
-    int fn = 0;
-    if (cg_open(name, CG_MODE_READ, &fn) == CG_OK) {
-        PutText(channel, kTagOpened, "");
-        cg_close(fn);
-    } else {
-        const char* text = cg_get_error();
-        PutText(channel, kTagError, text ? text : "");
-    }
+    OpenWithLibrary(user, channel);
 }
 
 void OpenTree(void* user, qplatform::IsolatedChannel* channel)
 {
     try {
-        OpenTreeIn(static_cast<TreeWork*>(user)->name, channel);
+        OpenTreeIn(user, channel);
     } catch (const std::bad_alloc&) {
         PutText(channel, kTagError, "Out of memory while the node tree was read");
-    }
-}
-
-// The child's work for the link file of a CGNS 4 file: opened with cg_open.
-void OpenLinks(void* user, qplatform::IsolatedChannel* channel)
-{
-    const char* name = static_cast<TreeWork*>(user)->name;
-    int fn = 0;
-    if (cg_open(name, CG_MODE_READ, &fn) == CG_OK) {
-        PutText(channel, kTagOpened, "");
-        cg_close(fn);
-    } else {
-        const char* text = cg_get_error();
-        PutText(channel, kTagError, text ? text : "");
     }
 }
 
@@ -310,11 +312,13 @@ int FailFile(vdm_CGNSVLib* lib, const char* name, const char* detail)
 // a child that ended otherwise), reported.
 int RunWork(vdm_CGNSVLib* lib, const char* name, qplatform::IsolatedWork work, TreeWork* user, std::string& report)
 {
-    qplatform::IsolatedOutcome outcome =
-        vdm_CGNSVLib_IsolateOpen ? qplatform::runIsolated(work, user) : qplatform::runHere(work, user);
+    user->child = vdm_CGNSVLib_IsolateOpen != 0;
+    qplatform::IsolatedOutcome outcome = user->child ? qplatform::runIsolated(work, user) : qplatform::runHere(work, user);
     // Where no child can be had (no process or memory left for one), the tree is opened here.
-    if (outcome.kind == qplatform::IsolatedOutcome::kNotRun)
+    if (outcome.kind == qplatform::IsolatedOutcome::kNotRun) {
+        user->child = false;
         outcome = qplatform::runHere(work, user);
+    }
     if (outcome.kind == qplatform::IsolatedOutcome::kCrashed) {
         const std::string text = "The CGNS library ended on the file's node tree (" +
                                  qplatform::signalDescription(outcome.signal) + "): the file is damaged";
@@ -501,7 +505,7 @@ int OpenFile(vdm_CGNSVLib* lib, const char* name, const char* fileName)
         return 0;
     }
 
-    TreeWork work{lib->libname};
+    TreeWork work{lib->libname, true};
     std::string report;
     if (const int code = RunWork(lib, name, OpenTree, &work, report))
         return code;
@@ -519,9 +523,14 @@ int OpenFile(vdm_CGNSVLib* lib, const char* name, const char* fileName)
         if (const int code = MakeLinkFile(lib, name, report, ReportNumber(report, kTagType), link))
             return code;
         linkname = link.at.name;
-        TreeWork links{linkname.c_str()};
+        // The HDF5 library opens the file anew whenever a link to it is followed, unless it is
+        // open already: held open, the library's many visits of the bases cost half as much.
+        if (ReportNumber(report, kTagType) == CGIO_FILE_HDF5 &&
+            cgio_open_file(lib->anchored, CGIO_MODE_READ, CGIO_FILE_NONE, &lib->keptfile) != CGIO_ERR_NONE)
+            lib->keptfile = 0;
+        TreeWork links{linkname.c_str(), true};
         std::string linked;
-        if (const int code = RunWork(lib, name, OpenLinks, &links, linked))
+        if (const int code = RunWork(lib, name, OpenWithLibrary, &links, linked))
             return code;
         if (const int code = OpenedInReport(lib, name, linked, linkname.c_str()))
             return code;
@@ -556,6 +565,11 @@ int vdm_CGNSVLib_OpenFile(vdm_CGNSVLib* lib, const char* name, const char* fileN
 
 void vdm_CGNSVLib_CloseNames(vdm_CGNSVLib* lib)
 {
+    // After the CGNS library closed the file: closing the last handle of an HDF5 file closes
+    // every object of it.
+    if (lib->keptfile > 0)
+        cgio_close_file(lib->keptfile);
+    lib->keptfile = 0;
     for (int& fd : lib->namefds) {
         qplatform::closeDescriptor(fd);
         fd = -1;

@@ -34,11 +34,11 @@ std::string Sample(const char* name)
 
 // ---------------------------------------------------------------- the test's own reading
 
-// The values of the node at `path` of a file (ADF or HDF5), read as doubles; empty when the
-// node layer cannot read them.
-std::vector<double> NodeReals(const std::string& file, const char* path)
+// The values of the node at `path` of a file (ADF or HDF5), read as values of the type (the
+// node layer's name of it, "R8" or "I8"); empty when the node layer cannot read them.
+template <typename T> std::vector<T> NodeValues(const std::string& file, const char* path, const char* type)
 {
-    std::vector<double> values;
+    std::vector<T> values;
     int fh = 0;
     if (cgio_open_file(file.c_str(), CGIO_MODE_READ, CGIO_FILE_NONE, &fh) != CGIO_ERR_NONE)
         return values;
@@ -51,34 +51,21 @@ std::vector<double> NodeReals(const std::string& file, const char* path)
         for (int d = 0; d < ndim; ++d)
             count *= static_cast<std::size_t>(dims[d]);
         values.resize(count);
-        if (cgio_read_all_data_type(fh, id, "R8", values.data()) != CGIO_ERR_NONE)
+        if (cgio_read_all_data_type(fh, id, type, values.data()) != CGIO_ERR_NONE)
             values.clear();
     }
     cgio_close_file(fh);
     return values;
 }
 
-// The same for integer values (of any integer type of the file).
+std::vector<double> NodeReals(const std::string& file, const char* path)
+{
+    return NodeValues<double>(file, path, "R8");
+}
+
 std::vector<long long> NodeInts(const std::string& file, const char* path)
 {
-    std::vector<long long> values;
-    int fh = 0;
-    if (cgio_open_file(file.c_str(), CGIO_MODE_READ, CGIO_FILE_NONE, &fh) != CGIO_ERR_NONE)
-        return values;
-    double root = 0, id = 0;
-    int ndim = 0;
-    cgsize_t dims[CGIO_MAX_DIMENSIONS] = {};
-    if (cgio_get_root_id(fh, &root) == CGIO_ERR_NONE && cgio_get_node_id(fh, root, path, &id) == CGIO_ERR_NONE &&
-        cgio_get_dimensions(fh, id, &ndim, dims) == CGIO_ERR_NONE && ndim >= 1) {
-        std::size_t count = 1;
-        for (int d = 0; d < ndim; ++d)
-            count *= static_cast<std::size_t>(dims[d]);
-        values.resize(count);
-        if (cgio_read_all_data_type(fh, id, "I8", values.data()) != CGIO_ERR_NONE)
-            values.clear();
-    }
-    cgio_close_file(fh);
-    return values;
+    return NodeValues<long long>(file, path, "I8");
 }
 
 // A label as the HDF5 layer of the CGNS library takes it: it writes the attribute of its full
