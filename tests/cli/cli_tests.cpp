@@ -48,6 +48,7 @@
 #include <set>
 #include <signal.h>
 #include <fcntl.h>
+#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <string>
@@ -2825,16 +2826,76 @@ TEST_F(Conversion, CgnsFilesConvertAsMeshes)
             for (int n : list)
                 EXPECT_EQ(dump.mesh.nodes.count(n), 1u) << "element " << number;
     }
+    // The file of CGNS 4.4, which Debian's CGNS library (3.4) refuses to open, holds the model of
+    // the one of CGNS 3.0: it converts to the same mesh, parts and results.
     const std::string newer = dir + "cgnslib_vers-4400.cgns";
     if (access(newer.c_str(), R_OK) != 0)
         GTEST_SKIP() << "test data absent: " << newer;
     const RunResult r = runQuendor(m_dir, {newer, "-out", path("newer.qelm")});
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.out.find("ERROR: filename= " + newer + "\nCGNS Error: The file " + newer +
-                         " was written with a more recent version of the CGNS library."),
-              std::string::npos)
-        << r.out;
-    EXPECT_NE(access(path("newer.qelm").c_str(), F_OK), 0);
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.out.find("WARNING"), std::string::npos) << r.out;
+    EXPECT_EQ(checkQelm(path("newer.qelm"), {}, true), checkQelm(path("cgnslib_vers-3000.cgns.qelm"), {}, true));
+}
+
+// CGNS files reached by long paths, and damaged ones. The CGNS library formats file names into
+// 200-byte messages; a path of 250 bytes to the file of CGNS 4.4 (whose refusal by the library
+// held the name) converts as from its own folder, and failing inputs at such paths (a missing
+// file given to -append, whose refusal also held it, a damaged file) end with exit code 1 and
+// a line that names the path. An HDF5 sample with one byte inserted (in its middle, and in the
+// part that holds its root group's links, where it makes the HDF5 library free a pointer it
+// never set) ends the same way, also when fresh memory holds no zeros (MALLOC_PERTURB_), where
+// the HDF5 library crashes on it.
+TEST_F(Conversion, CgnsFilesAtLongPathsAndDamagedFilesEndCleanly)
+{
+    const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/cgns/";
+    const std::string v4 = dir + "cgnslib_vers-4400.cgns", v3 = dir + "cgnslib_vers-3000.cgns";
+    if (access(v4.c_str(), R_OK) != 0 || access(v3.c_str(), R_OK) != 0)
+        GTEST_SKIP() << "test data absent: " << dir;
+    std::string folder = path("");
+    folder.pop_back();
+    for (char piece = 'a'; folder.size() < 235; ++piece) {
+        folder += "/" + std::string(std::min<std::size_t>(100, 235 - folder.size()), piece);
+        mkdir(folder.c_str(), 0700);
+    }
+    const std::string far = folder + "/4400.cgns";
+    ASSERT_EQ(symlink(v4.c_str(), far.c_str()), 0);
+    ASSERT_GE(far.size(), 244u);
+    const RunResult near4 = runQuendor(m_dir, {v4, "-out", path("near.qelm")});
+    ASSERT_EQ(near4.exitCode, 0) << near4.out;
+    const RunResult far4 = runQuendor(m_dir, {far, "-out", path("far.qelm")});
+    ASSERT_EQ(far4.exitCode, 0) << far4.out;
+    EXPECT_EQ(checkQelm(path("far.qelm"), {}, true), checkQelm(path("near.qelm"), {}, true));
+
+    std::string bytes;
+    {
+        std::ifstream in(v3, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::string middle = folder + "/middle.cgns", links = folder + "/links.cgns";
+    std::ofstream(middle, std::ios::binary) << std::string(bytes).insert(bytes.size() / 2, 1, '\0');
+    std::ofstream(links, std::ios::binary) << std::string(bytes).insert(360000, 1, '\0');
+    const std::string missing = folder + "/missing.cgns";
+    const struct
+    {
+        std::vector<std::string> args;
+        std::string named;
+        const char* perturb;
+    } cases[] = {{{middle, "-out", path("bad.qelm")}, middle, nullptr},
+                 {{middle, "-out", path("bad.qelm")}, middle, "165"},
+                 {{links, "-out", path("bad.qelm")}, links, nullptr},
+                 {{links, "-out", path("bad.qelm")}, links, "165"},
+                 {{v3, "-append", missing, "-out", path("bad.qelm")}, missing, nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named + (c.perturb ? " perturbed" : ""));
+        if (c.perturb)
+            setenv("MALLOC_PERTURB_", c.perturb, 1);
+        const RunResult r = runQuendor(m_dir, c.args);
+        unsetenv("MALLOC_PERTURB_");
+        EXPECT_EQ(r.exitCode, 1) << r.out;
+        EXPECT_NE(r.out.find("filename= " + c.named), std::string::npos) << r.out;
+        EXPECT_EQ(r.err.find("buffer overflow"), std::string::npos) << r.err;
+        EXPECT_NE(access(path("bad.qelm").c_str(), F_OK), 0);
+    }
 }
 
 // The boundary elements that a CGNS wall condition names form an element set, which reaches the
