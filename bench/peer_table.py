@@ -33,6 +33,8 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 # key, label, benchmark, its arguments, pattern of the chosen "generated" line, peer (or None).
+# PLOT3D, PERMAS, Patran and XDB files have no reader in the converter (the kit opens them as
+# appended members only): their benchmarks measure the kit libraries alone.
 FORMATS = [
     ("openfoam", "OpenFOAM binary case, 3 times", "kit_openfoam", ["1000000", "3"], r"case\.foam", "vtk-openfoam"),
     ("ensight", "EnSight Gold binary, 3 steps", "kit_ensight", ["1000000"], r"block\.case", "vtk-ensight"),
@@ -41,10 +43,8 @@ FORMATS = [
     ("cgns", "CGNS unstructured", "kit_cgns", ["1000000"], r"cells\.cgns", "vtk-cgns"),
     ("cgns-blocks", "CGNS 8 structured blocks", "kit_cgns", ["1000000"], r"blocks\.cgns", "vtk-cgns"),
     ("vtk", "VTK XML series, 10 states", "vtk_convert", ["100"], r"run\.pvd", "vtk-pvd"),
-    ("plot3d", "PLOT3D grid and solution", "kit_plot3d", ["1000000"], r"block\.xyz", "vtk-plot3d"),
     ("abaqus", "Abaqus input deck", "abaqus_deck_convert", ["1000000"], r"\.inp", "meshio"),
     ("nastran", "Nastran bulk deck", "nastran_deck_lines", ["1000000"], r"\.bdf", "meshio"),
-    ("permas", "PERMAS deck", "kit_permas", ["1000000"], r"block\.dat", None),  # meshio 5 fails on its include
     ("lsdyna-k", "LS-DYNA keyword deck", "lsdyna_keyword_convert", ["1000000"], r"\.k\b", None),
     ("ansys-rst", "ANSYS result file, 3 sets", "ansys_records", ["1000000"], r"\.rst", None),
     ("ansys-cdb", "ANSYS input blocks", "ansys_input_blocks", ["1000000"], r".", None),
@@ -56,8 +56,6 @@ FORMATS = [
     ("unv", "I-DEAS universal, text", "kit_unv", ["1000000"], r"block\.unv\b", None),
     ("unv-binary", "I-DEAS universal, binary", "kit_unv", ["1000000"], r"block\.bunv", None),
     ("op2", "Nastran OUTPUT2", "kit_op2", ["1000000"], r"\.op2", None),
-    ("xdb", "Nastran XDB", "kit_xdb", ["1000000"], r"\.xdb", None),
-    ("patran", "Patran neutral and nodal", "kit_patran", ["1000000"], r"block\.out", None),
 ]
 
 
