@@ -33,7 +33,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 # key, label, benchmark, its arguments, pattern of the chosen "generated" line, peer (or None).
-# PLOT3D, PERMAS, Patran and XDB files have no reader in the converter (the kit opens them as
+# PLOT3D, PERMAS and Patran files have no reader in the converter (the kit opens them as
 # appended members only): their benchmarks measure the kit libraries alone.
 FORMATS = [
     ("openfoam", "OpenFOAM binary case, 3 times", "kit_openfoam", ["1000000", "3"], r"case\.foam", "vtk-openfoam"),
@@ -56,6 +56,7 @@ FORMATS = [
     ("unv", "I-DEAS universal, text", "kit_unv", ["1000000"], r"block\.unv\b", None),
     ("unv-binary", "I-DEAS universal, binary", "kit_unv", ["1000000"], r"block\.bunv", None),
     ("op2", "Nastran OUTPUT2", "kit_op2", ["1000000"], r"\.op2", None),
+    ("xdb", "Nastran XDB", "kit_xdb", ["1000000"], r"\.xdb", None),
 ]
 
 
