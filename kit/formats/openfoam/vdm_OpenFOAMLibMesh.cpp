@@ -925,6 +925,10 @@ int BuildCells(Build& b)
     const int ncells = b.totalcells;
     if (ncells < 1)
         return Report(lib, SYS_ERROR_OPERATION, "No nodes or elements detected");
+    // The cells (bounded by the faces) become elements 1..ncells: their tables sized once.
+    vis_ConnectReserveElems(connect, ncells);
+    if (vis_ConnectError(connect))
+        return MemoryFailure(lib);
     int* store = static_cast<int*>(vsy_MallocArray(static_cast<std::int64_t>(ncells) * VDM_CELL_STORE, sizeof(int)));
     unsigned char* cells =
         static_cast<unsigned char*>(vsy_MallocArray(static_cast<std::int64_t>(ncells) * VDM_CELL_RECORD, 1));
