@@ -15,7 +15,8 @@ before each row.
                       [--regenerate] [--no-peer] [--cpus 2-7]
 
 --converter measures another build of the converter (an older one, for "before" figures) on the
-same models. The peers come from bench/peer_setup (Debian's python3-vtk9 and python3-meshio);
+same models; --baseline EXE runs that build too, before the converter in every pair, and adds
+its median time and peak (before and after in the same minutes of a busy machine). The peers come from bench/peer_setup (Debian's python3-vtk9 and python3-meshio);
 without them the peer columns stay empty. Timings are comparable only within one run and on an
 otherwise quiet machine: the load is printed with each row.
 """
@@ -116,6 +117,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default=os.environ.get("QUENDOR_BUILD_DIR", os.path.join(HERE, "..", "build")))
     parser.add_argument("--converter")
+    parser.add_argument("--baseline")
     parser.add_argument("--data", default=os.path.join(tempfile.gettempdir(), "quendor_bench_data"))
     parser.add_argument("--pairs", type=int, default=3)
     parser.add_argument("--only")
@@ -129,8 +131,10 @@ def main():
     work = tempfile.mkdtemp(prefix="quendor_peer_table_")
     print("converter %s; CPUs %s; median of %d pairs" % (converter, args.cpus, args.pairs))
     print()
-    print("| format | elements | time s | peak MB | B/element | peer | peer time s | peer peak MB | ratio | load |")
-    print("|---|---|---|---|---|---|---|---|---|---|")
+    base_cols = "baseline s | baseline MB | " if args.baseline else ""
+    print("| format | elements | %stime s | peak MB | B/element | peer | peer time s | peer peak MB | ratio | load |" %
+          base_cols)
+    print("|---|---|---|---|---|---|---|---|---|---|" + ("---|---|" if args.baseline else ""))
     for key, label, _, _, _, peer in FORMATS:
         if key not in keys:
             continue
@@ -139,12 +143,15 @@ def main():
             continue
         elements, argv = manifest[key]["elements"], manifest[key]["argv"]
         load = "%.1f %.1f %.1f" % os.getloadavg()
-        ours, theirs = [], []
+        ours, theirs, base = [], [], []
         failed, peer_note = "", ""
         use_peer = peer if not args.no_peer else None
         for _ in range(args.pairs):
             qelm = os.path.join(work, "out.qelm")
             log = os.path.join(work, key + ".log")
+            if args.baseline:
+                seconds, kib, code = run_process([args.baseline] + argv + ["-out", qelm], args.cpus, log)
+                base.append((seconds, kib) if code == 0 else (float("nan"), 0))
             seconds, kib, code = run_process([converter] + argv + ["-out", qelm], args.cpus, log)
             if code != 0:
                 failed = "converter exit %d (%s)" % (code, log)
@@ -165,12 +172,18 @@ def main():
                 else:
                     theirs.append((seconds, kib))
         if failed:
-            print("| %s | %d | %s | | | | | | | %s |" % (label, elements, failed, load), flush=True)
+            print("| %s | %d | %s | | | | | | |%s %s |" % (label, elements, failed, " | |" if args.baseline else "", load),
+                  flush=True)
             continue
         ours.sort()
         t, kib = ours[len(ours) // 2]
         peak = kib * 1024.0
-        cells = [label, "%d" % elements, "%.2f" % t, "%.0f" % (peak / 1e6), "%.0f" % (peak / elements)]
+        cells = [label, "%d" % elements]
+        if args.baseline:
+            base.sort()
+            bt, bkib = base[len(base) // 2]
+            cells += ["%.2f" % bt, "%.0f" % (bkib * 1024.0 / 1e6)]
+        cells += ["%.2f" % t, "%.0f" % (peak / 1e6), "%.0f" % (peak / elements)]
         if peer_note:
             cells += [peer, peer_note, "", ""]
         elif theirs:
