@@ -275,6 +275,11 @@ bool Run(int cells)
     const double e = static_cast<double>(n) * n * n;
     std::printf("%d^3 = %.0f hexahedra (load averages %s)\n", n, e, BenchLoadText().c_str());
     bool ok = WriteBlocks(h, blocks) && WriteUnstructured(n, cellsFile) && StampedCopy(cellsFile, cells4);
+    if (BenchGenerateOnly()) {
+        BenchGenerated(static_cast<long long>(e), blocks);
+        BenchGenerated(static_cast<long long>(e), cellsFile);
+        return ok;
+    }
     for (const std::string& path : {blocks, cellsFile, cells4}) {
         if (!ok)
             break;
