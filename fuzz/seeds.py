@@ -1437,6 +1437,11 @@ def cgns_seeds():
     p.op(11, 1, 1, 1)
     p.op(11, 1, 1, 0)
     seeds['solutions'] = bytes(p.out)
+    # Files of CGNS 4.4 (option 16), read through links: the unstructured zone as HDF5, the
+    # solutions and the blocks as ADF.
+    seeds['version4-mixed'] = bytes([16 | 8]) + seeds['mixed'][1:]
+    seeds['version4-solutions'] = bytes([16 | 4]) + seeds['solutions'][1:]
+    seeds['version4-blocks'] = bytes([16 | 8 | 2]) + seeds['blocks'][1:]
     return seeds
 
 

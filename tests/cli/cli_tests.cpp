@@ -48,6 +48,7 @@
 #include <set>
 #include <signal.h>
 #include <fcntl.h>
+#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <string>
@@ -2827,16 +2828,76 @@ TEST_F(Conversion, CgnsFilesConvertAsMeshes)
             for (int n : list)
                 EXPECT_EQ(dump.mesh.nodes.count(n), 1u) << "element " << number;
     }
+    // The file of CGNS 4.4, which Debian's CGNS library (3.4) refuses to open, holds the model of
+    // the one of CGNS 3.0: it converts to the same mesh, parts and results.
     const std::string newer = dir + "cgnslib_vers-4400.cgns";
     if (access(newer.c_str(), R_OK) != 0)
         GTEST_SKIP() << "test data absent: " << newer;
     const RunResult r = runQuendor(m_dir, {newer, "-out", path("newer.qelm")});
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.out.find("ERROR: filename= " + newer + "\nCGNS Error: The file " + newer +
-                         " was written with a more recent version of the CGNS library."),
-              std::string::npos)
-        << r.out;
-    EXPECT_NE(access(path("newer.qelm").c_str(), F_OK), 0);
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.out.find("WARNING"), std::string::npos) << r.out;
+    EXPECT_EQ(checkQelm(path("newer.qelm"), {}, true), checkQelm(path("cgnslib_vers-3000.cgns.qelm"), {}, true));
+}
+
+// CGNS files reached by long paths, and damaged ones. The CGNS library formats file names into
+// 200-byte messages; a path of 250 bytes to the file of CGNS 4.4 (whose refusal by the library
+// held the name) converts as from its own folder, and failing inputs at such paths (a missing
+// file given to -append, whose refusal also held it, a damaged file) end with exit code 1 and
+// a line that names the path. An HDF5 sample with one byte inserted (in its middle, and in the
+// part that holds its root group's links, where it makes the HDF5 library free a pointer it
+// never set) ends the same way, also when fresh memory holds no zeros (MALLOC_PERTURB_), where
+// the HDF5 library crashes on it.
+TEST_F(Conversion, CgnsFilesAtLongPathsAndDamagedFilesEndCleanly)
+{
+    const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/cgns/";
+    const std::string v4 = dir + "cgnslib_vers-4400.cgns", v3 = dir + "cgnslib_vers-3000.cgns";
+    if (access(v4.c_str(), R_OK) != 0 || access(v3.c_str(), R_OK) != 0)
+        GTEST_SKIP() << "test data absent: " << dir;
+    std::string folder = path("");
+    folder.pop_back();
+    for (char piece = 'a'; folder.size() < 235; ++piece) {
+        folder += "/" + std::string(std::min<std::size_t>(100, 235 - folder.size()), piece);
+        mkdir(folder.c_str(), 0700);
+    }
+    const std::string far = folder + "/4400.cgns";
+    ASSERT_EQ(symlink(v4.c_str(), far.c_str()), 0);
+    ASSERT_GE(far.size(), 244u);
+    const RunResult near4 = runQuendor(m_dir, {v4, "-out", path("near.qelm")});
+    ASSERT_EQ(near4.exitCode, 0) << near4.out;
+    const RunResult far4 = runQuendor(m_dir, {far, "-out", path("far.qelm")});
+    ASSERT_EQ(far4.exitCode, 0) << far4.out;
+    EXPECT_EQ(checkQelm(path("far.qelm"), {}, true), checkQelm(path("near.qelm"), {}, true));
+
+    std::string bytes;
+    {
+        std::ifstream in(v3, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::string middle = folder + "/middle.cgns", links = folder + "/links.cgns";
+    std::ofstream(middle, std::ios::binary) << std::string(bytes).insert(bytes.size() / 2, 1, '\0');
+    std::ofstream(links, std::ios::binary) << std::string(bytes).insert(360000, 1, '\0');
+    const std::string missing = folder + "/missing.cgns";
+    const struct
+    {
+        std::vector<std::string> args;
+        std::string named;
+        const char* perturb;
+    } cases[] = {{{middle, "-out", path("bad.qelm")}, middle, nullptr},
+                 {{middle, "-out", path("bad.qelm")}, middle, "165"},
+                 {{links, "-out", path("bad.qelm")}, links, nullptr},
+                 {{links, "-out", path("bad.qelm")}, links, "165"},
+                 {{v3, "-append", missing, "-out", path("bad.qelm")}, missing, nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named + (c.perturb ? " perturbed" : ""));
+        if (c.perturb)
+            setenv("MALLOC_PERTURB_", c.perturb, 1);
+        const RunResult r = runQuendor(m_dir, c.args);
+        unsetenv("MALLOC_PERTURB_");
+        EXPECT_EQ(r.exitCode, 1) << r.out;
+        EXPECT_NE(r.out.find("filename= " + c.named), std::string::npos) << r.out;
+        EXPECT_EQ(r.err.find("buffer overflow"), std::string::npos) << r.err;
+        EXPECT_NE(access(path("bad.qelm").c_str(), F_OK), 0);
+    }
 }
 
 // The boundary elements that a CGNS wall condition names form an element set, which reaches the
@@ -3465,6 +3526,95 @@ TEST_F(Conversion, EnSightRigidBodiesMoveTheirParts)
     EXPECT_NE(listing.find("result\tVector\t0\t-1\tRIGID Position\n"), std::string::npos) << listing;
     EXPECT_NE(listing.find("values\t1\t1\t3\t1,1,0,2,0,0,3,1,0,4,0,0\t"), std::string::npos) << listing;
     EXPECT_NE(listing.find("values\t2\t1\t3\t2,1,0,3,0,0,4,1,0,5,0,0\t"), std::string::npos) << listing;
+}
+
+// H3D results given in a system turned 90 degrees about z (x' = y, y' = -x): the displacement
+// (1, 2, 3) of node 2 is (-2, 1, 3) in the global system, and the stress XX..ZX = 1 .. 6
+// (XX' 1, YY' 2, ZZ' 3, XY' 4, YZ' 5, ZX' 6) is XX = YY' = 2, YY = XX' = 1, ZZ = 3,
+// XY = -XY' = -4, YZ = ZX' = 6, XZ = -YZ' = -5 (written XX, YY, ZZ, XY, YZ, XZ). Node 3's
+// value is global already.
+TEST_F(Conversion, H3DResultsInLocalSystemsAreWrittenInTheGlobalSystem)
+{
+    writeBytes(path("r.h3d"), "QUENDOR-H3D-FIXTURE 1\nfile-info creator=\"OptiStruct 14.0 b1\"\nmodel \"Plate\" id=1\n"
+                              "component \"Skin\" id=3\nsystem id=5 type=0\n0 0 0  0 1 0  -1 0 0  0 0 1\n"
+                              "position-pool \"Grid\" id=1\npositions pool=1 count=4 ids=yes\n"
+                              "1 0 0 0\n2 1 0 0\n3 1 1 0\n4 0 1 0\nelement-pool \"Shells\" id=2\n"
+                              "elements pool=2 positions=1 config=104 component=3 nodes=4 count=1 ids=yes\n7 1 2 3 4\n"
+                              "result-info \"Systems\" kind=0 count=2\n2 1 1\n2 2 1\n"
+                              "datatype \"Displacement\" id=1 type=2\n"
+                              "datatype \"Stress\" id=2 type=3 location=elemental\n"
+                              "subcase \"S\" id=1 datatypes=2\n1 2\nsimulation \"Time = 1\" index=0 subcase=1 value=1\n"
+                              "dataset-info simulation=0 subcase=1 datatype=1 pool=1\n"
+                              "data count=2 ids=yes columns=3 systems=yes\n2 1 5 1 2 3\n3 0 0 0 1 0\n"
+                              "dataset-info simulation=0 subcase=1 datatype=2 pool=2\n"
+                              "data count=1 ids=yes columns=6 systems=yes\n7 1 5 1 2 3 4 5 6\n");
+    const RunResult r = runQuendor(m_dir, {path("r.h3d"), "-out", path("r.qelm")});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    const std::string dump = checkQelm(path("r.qelm"), {}, true);
+    for (const char* line : {"value\tDisplacement\tVector\t1000\t2\t-2 1 3\n", "value\tDisplacement\tVector\t1000\t3\t0 1 0\n",
+                             "value\tStress\tTensor\t1000\t7\t2 1 3 -4 6 -5\n"})
+        EXPECT_NE((dump + "\n").find(line), std::string::npos) << line << dump;
+
+    // Magnitudes and phases cannot be turned component by component: a complex subcase's
+    // stay in their system, and the console says so.
+    writeBytes(path("c.h3d"), "QUENDOR-H3D-FIXTURE 1\nmodel \"Plate\" id=1\ncomponent \"Skin\" id=3\n"
+                              "system id=5 type=0\n0 0 0  0 1 0  -1 0 0  0 0 1\nposition-pool \"Grid\" id=1\n"
+                              "positions pool=1 count=4 ids=yes\n1 0 0 0\n2 1 0 0\n3 1 1 0\n4 0 1 0\n"
+                              "element-pool \"Shells\" id=2\n"
+                              "elements pool=2 positions=1 config=104 component=3 nodes=4 count=1 ids=yes\n7 1 2 3 4\n"
+                              "result-info \"Systems\" kind=0 count=1\n2 1 1\ndatatype \"Displacement\" id=1 type=2\n"
+                              "subcase \"S\" id=1 datatypes=1 type=2\n1\nsimulation \"F = 5\" index=0 subcase=1 value=5\n"
+                              "dataset-info simulation=0 subcase=1 datatype=1 pool=1\n"
+                              "data count=1 ids=yes columns=3 systems=yes complex=yes\n2 1 5 1 2 3 0.5 0.25 0\n");
+    const RunResult c = runQuendor(m_dir, {path("c.h3d"), "-out", path("c.qelm")});
+    ASSERT_EQ(c.exitCode, 0) << c.out << c.err;
+    EXPECT_NE((c.out + c.err).find("Magnitudes and phases given in local systems are written in those systems"),
+              std::string::npos)
+        << c.out << c.err;
+    const std::string complexDump = checkQelm(path("c.qelm"), {}, true) + "\n";
+    EXPECT_NE(complexDump.find("value\tDisplacement(Magnitude)\tVector\t1000\t2\t1 2 3\n"), std::string::npos)
+        << complexDump;
+}
+
+// Partial variables: the elements and nodes outside a variable's list have no value, and
+// are written undefined (not 0). Two squares on nodes 1 2 5 4 and 2 3 6 5; the element
+// variable lists element 2 only (7.5), the node variable nodes 2 and 5 (1.5 and 2.5).
+TEST_F(Conversion, EnSightPartialVariablesLeaveTheOthersUndefined)
+{
+    std::string geometry = "description 1\ndescription 2\nnode id assign\nelement id assign\npart\n         1\n"
+                           "squares\ncoordinates\n         6\n";
+    for (float v : {0, 1, 2, 0, 1, 2, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0}) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%12.5e\n", v);
+        geometry += line;
+    }
+    geometry += "quad4\n         2\n         1         2         5         4\n         2         3         6         5\n";
+    writeBytes(path("m.geo"), geometry);
+    writeBytes(path("m.pres"), "pressure\npart\n         1\nquad4 partial\n         1\n         2\n 7.50000e+00\n");
+    writeBytes(path("m.temp"), "temperature\npart\n         1\ncoordinates partial\n         2\n         2\n"
+                               "         5\n 1.50000e+00\n 2.50000e+00\n");
+    writeBytes(path("m.case"), "FORMAT\ntype: ensight gold\nGEOMETRY\nmodel: m.geo\nVARIABLE\n"
+                               "scalar per element: pressure m.pres\nscalar per node: temperature m.temp\n");
+    const RunResult r = runQuendor(m_dir, {path("m.case"), "-out", path("m.qelm")});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    const std::string dump = checkQelm(path("m.qelm"), {}, true);
+    std::vector<std::string> values;
+    std::istringstream lines(dump);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("value\t", 0) == 0)
+            values.push_back(line);
+    std::sort(values.begin(), values.end());
+    EXPECT_EQ(values, (std::vector<std::string>{
+                          "value\tPressure\tScalar\t1000\t1\tundef",
+                          "value\tPressure\tScalar\t1000\t2\t7.5",
+                          "value\tTemperature\tScalar\t1000\t1\tundef",
+                          "value\tTemperature\tScalar\t1000\t2\t1.5",
+                          "value\tTemperature\tScalar\t1000\t3\tundef",
+                          "value\tTemperature\tScalar\t1000\t4\tundef",
+                          "value\tTemperature\tScalar\t1000\t5\t2.5",
+                          "value\tTemperature\tScalar\t1000\t6\tundef",
+                      }))
+        << dump;
 }
 
 // The six EnSight cases of the test data, converted with their parts, states and variables;
@@ -5241,6 +5391,114 @@ orientations 0 1
     for (const auto& r : b)
         EXPECT_EQ(r.first.find("Pressure"), std::string::npos) << r.first;
 }
+// The numbers of a dump's value lines of one result, in line order: entity and values.
+std::vector<std::vector<double>> OdbNumbers(const std::vector<std::string>& lines)
+{
+    std::vector<std::vector<double>> out;
+    for (const std::string& line : lines) {
+        std::istringstream in(line.substr(line.find('\t') + 1));
+        std::vector<double> v;
+        for (double x; in >> x;)
+            v.push_back(x);
+        out.push_back(v);
+    }
+    return out;
+}
+
+void ExpectOdbValues(const std::vector<std::vector<double>>& got, const std::vector<std::vector<double>>& want,
+                     const std::string& what)
+{
+    ASSERT_EQ(got.size(), want.size()) << what;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        ASSERT_EQ(got[i].size(), want[i].size()) << what << " item " << i;
+        for (std::size_t k = 0; k < got[i].size(); ++k)
+            EXPECT_NEAR(got[i][k], want[i][k], 1e-5) << what << " item " << i << " component " << k;
+    }
+}
+
+// Values given in a local system turned 90 degrees about z (the quaternion (0, 0, 1, 1), of
+// length sqrt 2, normalised): local x is global y, local y is global -x. By hand:
+// - the vector (1, 2, 3) is 1 (0, 1, 0) + 2 (-1, 0, 0) + 3 (0, 0, 1) = (-2, 1, 3);
+// - the stress S11..S33 = 1, 2, 3, S12 = 4, S13 = 5, S23 = 6 is, with x' = y and y' = -x:
+//   XX = S22 = 2, YY = S11 = 1, ZZ = 3, XY = -S12 = -4, YZ = S13 = 5, XZ = -S23 = -6.
+// Both routes give these (the output's order is XX, YY, ZZ, XY, YZ, XZ). The element-nodal
+// temperatures name their nodes in the reverse of the element's order: each lands at its own
+// node, node k receiving 10 k.
+TEST_F(OdbRoute, LocalSystemsAndElementNodeOrderGiveTheSameGlobalValuesOnBothRoutes)
+{
+    const std::string fixture = R"FIXTURE(QUENDOR-ODB-FIXTURE 1
+instance "P"
+nodes 8
+1 0 0 0
+2 1 0 0
+3 1 1 0
+4 0 1 0
+5 0 0 1
+6 1 0 1
+7 1 1 1
+8 0 1 1
+elements 1 type=C3D8 geometry=16 nodes=8
+1 1 2 3 4 5 6 7 8
+step "Step-1" procedure="*STATIC"
+frame description="Increment 1" value=1 increment=1
+field "U" type=VECTOR description="Spatial displacement" components="U1,U2,U3"
+location position=NODAL
+block position=NODAL instance="P" values=8 width=3 orientation-width=4
+node-labels 1 2 3 4 5 6 7 8
+data 1 2 3  0 0 0  0 0 0  0 0 0  0 0 0  0 0 0  0 0 0  0 0 0
+orientations 0 0 1 1  0 0 1 1  0 0 1 1  0 0 1 1  0 0 1 1  0 0 1 1  0 0 1 1  0 0 1 1
+field "S" type=TENSOR_3D_FULL description="Stress components" components="S11,S22,S33,S12,S13,S23"
+location position=CENTROID
+block position=CENTROID instance="P" values=1 width=6 elements=1 orientation-width=4
+element-labels 1
+data 1 2 3 4 5 6
+orientations 0 0 1 1
+field "HFL" type=VECTOR description="Heat flux vector" components="HFL1,HFL2,HFL3"
+location position=CENTROID
+block position=CENTROID instance="P" values=1 width=3 elements=1 orientation-width=2
+element-labels 1
+data 1 2 3
+orientations 1 1
+field "TEMP" type=SCALAR description="Temperature"
+location position=ELEMENT_NODAL
+block position=ELEMENT_NODAL instance="P" values=8 width=1 elements=1
+element-labels 1 1 1 1 1 1 1 1
+node-labels 8 7 6 5 4 3 2 1
+data 80 70 60 50 40 30 20 10
+)FIXTURE";
+    writeBytes(path("bridge.odb"), fixture);
+    writeBytes(path("direct.odb"), fixture);
+    const RunResult bridge = runQuendor(m_dir, {"bridge.odb", "-vdmodb"});
+    ASSERT_EQ(bridge.exitCode, 0) << bridge.out << bridge.err;
+    const RunResult direct = runQuendor(m_dir, {"direct.odb"});
+    ASSERT_EQ(direct.exitCode, 0) << direct.out << direct.err;
+    const std::string bridgeDump = checkQelm(path("bridge.qelm"), {}, true);
+    const std::string directDump = checkQelm(path("direct.qelm"), {}, true);
+    auto b = OdbValuesByResult(bridgeDump);
+    auto d = OdbValuesByResult(directDump);
+    const std::string both = bridgeDump + "\n-----\n" + directDump;
+
+    std::vector<std::vector<double>> u(8, std::vector<double>{0, 0, 0});
+    u[0] = {-2, 1, 3};
+    ExpectOdbValues(OdbNumbers(d["Spatial displacement (U)|Displacement"]), u, "direct U\n" + both);
+    ExpectOdbValues(OdbNumbers(b["Displacement|Vector"]), u, "bridge U\n" + both);
+
+    const std::vector<std::vector<double>> stress = {{2, 1, 3, -4, 5, -6}};
+    ExpectOdbValues(OdbNumbers(d["Stress components (S)|Tensor"]), stress, "direct S\n" + both);
+    ExpectOdbValues(OdbNumbers(b["Stress|Tensor"]), stress, "bridge S\n" + both);
+
+    // The heat flux's system is a turn about z given by (z, w) = (1, 1): the same turn.
+    const std::vector<std::vector<double>> flux = {{-2, 1, 3}};
+    ExpectOdbValues(OdbNumbers(d["Heat flux vector (HFL)|Vector"]), flux, "direct HFL\n" + both);
+    ExpectOdbValues(OdbNumbers(b["Heat Flux|Vector"]), flux, "bridge HFL\n" + both);
+
+    std::vector<std::vector<double>> temperatures;
+    for (int k = 1; k <= 8; ++k)
+        temperatures.push_back({10.0 * k});
+    ExpectOdbValues(OdbNumbers(d["Temperature (TEMP)|Scalar"]), temperatures, "direct TEMP\n" + both);
+    ExpectOdbValues(OdbNumbers(b["Temperature|Scalar"]), temperatures, "bridge TEMP\n" + both);
+}
+
 // A database that the bridge writes from a kit model converts through both routes with the
 // same nodes, elements and values at the same labelled nodes and elements.
 TEST_F(OdbRoute, ADatabaseTheBridgeWroteConvertsThroughBothRoutes)

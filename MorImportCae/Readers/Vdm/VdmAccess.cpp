@@ -192,6 +192,8 @@ bool VdmAccess::takeKitError()
 bool VdmAccess::open(int type, const std::string& path)
 {
     m_isOpenFoam = type == 40;
+    m_entitiesMayLackValues = m_isOpenFoam || type == 28;
+    m_keptMagnitudeSystems = false;
     m_lastKitError.clear();
     delete m_stateLoader; // a model loaded from an earlier file is of no use now
     m_stateLoader = nullptr;
@@ -708,6 +710,15 @@ bool VdmAccess::configureStateForGlobalResults(vis_State* state, int entityType,
     vis_StateGetSystem(state, &system);
     if (system != 1 && system != 2)
         return true;
+    if (VdmStateLoader::magnitudeOrPhase(m_resultProp)) {
+        // Said once a file: it decides what the output holds.
+        if (!m_keptMagnitudeSystems)
+            m_logger->error("Magnitudes and phases given in local systems are written in those systems, not "
+                            "turned into the global system",
+                            GZN_CODE_LOCATION);
+        m_keptMagnitudeSystems = true;
+        return true;
+    }
     vis_Connect* c = connect();
     if (vis_GridFun* g = gridFun())
         vis_StateSetObject(state, VIS_OBJ_GRIDFUN, g);
@@ -720,7 +731,7 @@ bool VdmAccess::configureStateForGlobalResults(vis_State* state, int entityType,
         vsy_HashTable* coordSystems = nullptr;
         if (model)
             vis_ModelGetHashTable(model, VIS_OBJ_COORDSYS, &coordSystems);
-        systems = VdmStateLoader::newSystemIds(c, entityType);
+        systems = VdmStateLoader::resultSystemIds(m_dataFun, m_resultProp, c, entityType);
         vis_StateSetHashTable(state, VIS_OBJ_COORDSYS, coordSystems);
         if (entityType != 1) {
             vsy_HashTable* elementData = nullptr;
@@ -863,9 +874,11 @@ bool VdmAccess::readResult(int sectionId, const VdmResultInfo* info, const VdmRe
     if (vsy_ObjectError(m_state))
         return failRead("Error loading state from dataset " + display);
 
+    // A result that names the system of each of its entities (its own system-id dataset) is
+    // turned whatever its quantity: its link says that every value lies in that system.
     if (m_transformToGlobal &&
         ((dataType == 2 && (BeginsWith(name, "S.") || BeginsWith(name, "E."))) || BeginsWith(name, "D.N") ||
-         BeginsWith(name, "D.I.N")))
+         BeginsWith(name, "D.I.N") || VdmStateLoader::ownSystemDataset(m_dataFun, m_resultProp) >= 0))
         configureStateForGlobalResults(m_state, entityType, dataType);
 
     vis_Connect* c = connect();
@@ -897,7 +910,7 @@ bool VdmAccess::readResult(int sectionId, const VdmResultInfo* info, const VdmRe
         return false;
     }
 
-    const bool checkDefined = (m_isOpenFoam || m_useDefinedStatus) && info->resultKind() != 3;
+    const bool checkDefined = (m_entitiesMayLackValues || m_useDefinedStatus) && info->resultKind() != 3;
     const bool bySection = wanted && entityType == 4;
     int most = 0, mostPoints = 0, mostSections = 0;
     vis_StateDataMax(source, &most, &mostPoints, &mostSections);

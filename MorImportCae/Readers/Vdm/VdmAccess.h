@@ -206,6 +206,11 @@ private:
     gzn::Logger* m_logger;
     bool m_useDefinedStatus = false;
     bool m_isOpenFoam = false;
+    // The last open's format gives some entities no values (OpenFOAM, EnSight's partial
+    // variables): result reading asks each entity's defined status, so that those entities
+    // are written undefined rather than 0.
+    bool m_entitiesMayLackValues = false;
+    bool m_keptMagnitudeSystems = false; // magnitudes or phases were left in local systems
     bool m_displacementFromCoordinates = false;
     bool m_transformToGlobal = true;
     int m_totalDatasetCount = 0;

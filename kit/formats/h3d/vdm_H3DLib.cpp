@@ -209,7 +209,7 @@ void ReadData(vdm_H3DLib* lib, const char* name, int index, void* data, std::int
     if (offsets)
         offsets[0] = -2;
     vdm_UtilFillData(data, length, datatype, 0);
-    if (const int code = vdm_DatasetReadModel(lib->connect, lib->csys, lib->nodeSets, lib->elemSets, nullptr,
+    if (const int code = vdm_DatasetReadModel(lib->connect, vdm_H3DLib_Systems(lib), lib->nodeSets, lib->elemSets, nullptr,
                                               lib->mprops, lib->eprops, nullptr, nullptr, nullptr, nullptr, nullptr,
                                               nullptr, nullptr, nullptr, lib->gprop, nullptr, id, first,
                                               lib->doubleprec, data, length, &served)) {

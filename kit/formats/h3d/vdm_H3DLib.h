@@ -285,6 +285,7 @@ struct vdm_H3DFile
     int checking;          // 1: a system check examines the delivered blocks
     int readSystems;       // 1: the systems of a linked result dataset are read
     int dofCount;          // "DOF.CID.N:%d" datasets defined
+    int ersCount;          // "ERS.CID.E:%d" datasets defined
     void* lastDefined;     // the dataset the latest result definition made or joined
     void* thickness;       // the element thickness dataset of the thickness subcase
     vis_IdTran* readSections; // per element its packed section word (sectioned datasets)
@@ -417,6 +418,13 @@ int vdm_H3DLib_NewModel(vdm_H3DLib* lib);
 // Model datasets of the library (a remesh child: no global property, material and property
 // datasets): 0, or the code.
 int vdm_H3DLib_DefineModel(vdm_H3DLib* lib);
+// The coordinate systems of the file (a remesh child shares its root's).
+inline vsy_HashTable* vdm_H3DLib_Systems(vdm_H3DLib* lib)
+{
+    while (lib->parent)
+        lib = lib->parent;
+    return lib->csys;
+}
 // Element systems of shell elements from the file's result system code.
 void vdm_H3DLib_ElementSystems(vdm_H3DLib* lib);
 // Installs the model callbacks.

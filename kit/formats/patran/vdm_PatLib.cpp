@@ -436,15 +436,12 @@ void vdm_PatLibOpen(vdm_PatLib* lib, int domain, const char* path, int type)
         code = vdm_PatLib_OpenNODAL(lib);
     else
         code = vdm_PatLib_OpenELEMENTAL(lib);
-    if (code != 0) {
-        // A failed open defines no dataset; the library stays open until Close.
-        vdm_LibraryDef(lib->library, nullptr, type);
-        lib->numdatasets = lib->owndatasets = 0;
-        lib->ierr = code;
-        return;
-    }
+    // A failed open keeps what it defined before the failure, and the library stays open
+    // until Close.
     vdm_LibraryGetNumDataset(lib->library, &lib->numdatasets);
     lib->owndatasets = lib->numdatasets;
+    if (code != 0)
+        lib->ierr = code;
 }
 
 void vdm_PatLibClose(vdm_PatLib* lib)

@@ -201,6 +201,9 @@ struct vdm_ANSFil
     // names (entries 1 .. 8) from the element kinds.
     vis_Group* nodesel;
     vis_Group* elemsel;
+    // Set once a selection command chose nodes or elements (also when it chose none): until
+    // then a command that takes the selection takes every entity.
+    int nodeselmade, elemselmade;
     vsy_HashTable* rcases;
     vsy_HashTable* lcases;
     int numrcases, numlcases;

@@ -404,6 +404,7 @@ TEST_F(CgnsSolutionTest, ACfdPlusPlusSolutionIsTheFirstStep)
 
 TEST_F(CgnsSolutionTest, MemoryFailuresWhileResultsAreListedOrReadEndCleanly)
 {
+    const OpenInProcess here;
     {
         Writer w(path("memory.cgns"));
         const int B = w.base("Base");

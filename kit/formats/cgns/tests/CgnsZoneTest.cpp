@@ -372,6 +372,7 @@ TEST_F(CgnsZoneTest, MemoryFailuresInEveryKindOfZoneEndTheOpenCleanly)
         const int other = w.base("Other");
         w.block(other, "C", 2, 2, 2, {0, 0, 0});
     }
+    const OpenInProcess here;
     for (int options : {0, VDM_CGNSVLIB_OPT_KEEPINTERFACES | VDM_CGNSVLIB_OPT_DOUBLE}) {
         ASSERT_EQ(open(path("all.cgns"), options), 0);
         close();
