@@ -2177,7 +2177,7 @@ TEST_F(Conversion, MarcPostFilesConvertAsMeshes)
     writeBytes(bad, "not a post file\n");
     const RunResult r = runQuendor(m_dir, {bad, "-out", path("bad.qelm")});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.out.find("ERROR: filename= " + bad + "\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("ERROR: The file is not a valid file of its format, filename= " + bad + "\n"), std::string::npos) << r.out;
     EXPECT_EQ(access(path("bad.qelm").c_str(), F_OK), -1);
 }
 

@@ -80,11 +80,12 @@ std::string ControlDictPath(const std::string& path)
     return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "system/controlDict";
 }
 
-// A kit error that names the file alone ("filename= X") says nothing of what is wrong: the
-// reason goes before it, from the file system or else from the kit's code.
+// A kit error that names the file alone ("filename= X", no line after it that gives the
+// reason) says nothing of what is wrong: the reason goes before it, from the file system or
+// else from the kit's code.
 void ExplainFileError(std::string& text, int code, const std::string& path)
 {
-    if (!BeginsWith(text, "filename= "))
+    if (!BeginsWith(text, "filename= ") || text.find('\n') != std::string::npos)
         return;
     std::string reason = qplatform::fileReadProblemUtf8(path.c_str());
     if (!reason.empty())
