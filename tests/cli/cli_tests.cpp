@@ -49,6 +49,7 @@
 #include <signal.h>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <string>
@@ -2322,7 +2323,7 @@ TEST_F(Conversion, MarcPostFilesConvertAsMeshes)
     writeBytes(bad, "not a post file\n");
     const RunResult r = runQuendor(m_dir, {bad, "-out", path("bad.qelm")});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.out.find("ERROR: filename= " + bad + "\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("ERROR: The file is not a valid file of its format, filename= " + bad + "\n"), std::string::npos) << r.out;
     EXPECT_EQ(access(path("bad.qelm").c_str(), F_OK), -1);
 }
 
@@ -3969,9 +3970,14 @@ TEST_F(Conversion, LsDynaStateDatabasesThatCannotBeReadFailWithTheirReason)
         std::int32_t numnp;
         std::int32_t mark; // word 52
         const char* reason;
+        int word = 0; // a control word (from 0) set to the value
+        std::int32_t value = 0;
     } const cases[] = {
         {"compressed", 8, 76893465, "ZPH_LIBAPI_FEMZIP support not compiled"},
         {"short", 1000000, 0, "Geometry exceeds the file"},
+        // Extra values per shell integration point, then per solid, at the integer limit.
+        {"NEIPS", 8, 0, "ERROR: Control word counts exceed the database\n", 35, 2147483647},
+        {"NEIPH", 8, 0, "ERROR: Control word counts exceed the database\n", 34, 2147483647},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -3986,6 +3992,8 @@ TEST_F(Conversion, LsDynaStateDatabasesThatCannotBeReadFailWithTheirReason)
         words[27] = 7;       // its words per state
         words[43] = words[44] = words[45] = words[46] = 999;
         words[51] = c.mark;
+        if (c.word > 0)
+            words[static_cast<std::size_t>(c.word)] = c.value;
         const std::string dir = path(c.name);
         ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
         writeBytes(dir + "/d3plot", std::string(reinterpret_cast<const char*>(words.data()), 4 * words.size()));
@@ -3994,6 +4002,67 @@ TEST_F(Conversion, LsDynaStateDatabasesThatCannotBeReadFailWithTheirReason)
         EXPECT_NE(r.out.find(c.reason), std::string::npos) << r.out;
         EXPECT_EQ(entriesOf(m_dir).count("x.qelm"), 0u);
     }
+}
+
+// A d3plot family member that exists but cannot be read (a folder, a FIFO) ends the database
+// there, and a last state cut short (as a killed run leaves its last member) ends it before
+// that state: the states before convert and a warning line names the member.
+TEST_F(Conversion, LsDynaFamiliesEndAtAMemberThatCannotBeReadWithAWarning)
+{
+    const std::string sample = std::string(QUENDOR_TESTDATA_DIR) + "/lsdyna/projectile_double/";
+    if (access((sample + "d3plot02").c_str(), R_OK) != 0)
+        GTEST_SKIP() << "test data absent";
+    const auto copy = [&](const std::string& dir, const std::vector<std::string>& members) {
+        ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+        for (const std::string& m : members)
+            writeBytes(dir + "/" + m, readBytes(sample + m));
+    };
+    copy(path("whole"), {"d3plot", "d3plot01", "d3plot02"});
+    RunResult r = runQuendor(m_dir, {path("whole/d3plot"), "-out", path("whole.qelm")});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.out.find("WARNING"), std::string::npos) << r.out;
+    const std::string whole = checkQelm(path("whole.qelm"));
+    const std::size_t at = whole.find(" states ");
+    ASSERT_NE(at, std::string::npos) << whole;
+    const int states = std::atoi(whole.c_str() + at + 8);
+    ASSERT_GE(states, 3) << whole;
+
+    const struct
+    {
+        const char* name;
+        int (*make)(const char*);
+        const char* why;
+    } cases[] = {
+        {"folder", [](const char* p) { return mkdir(p, 0755); }, "is a directory"},
+        {"fifo", [](const char* p) { return mkfifo(p, 0644); }, "not a regular file"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string dir = path(c.name);
+        copy(dir, {"d3plot", "d3plot02"});
+        ASSERT_EQ(c.make((dir + "/d3plot01").c_str()), 0);
+        r = runQuendor(m_dir, {dir + "/d3plot", "-out", path("member.qelm")});
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_NE(r.out.find("\tWARNING : Family member " + dir + "/d3plot01 cannot be read (" + c.why +
+                             "): the database ends before it, after 0 states\n"),
+                  std::string::npos)
+            << r.out;
+        const std::string summary = checkQelm(path("member.qelm"));
+        EXPECT_NE(summary.find(" states 1 "), std::string::npos) << summary;
+    }
+
+    const std::string cut = path("cut");
+    copy(cut, {"d3plot", "d3plot01", "d3plot02"});
+    const std::string last = readBytes(sample + "d3plot02");
+    writeBytes(cut + "/d3plot02", last.substr(0, last.size() / 2));
+    r = runQuendor(m_dir, {cut + "/d3plot", "-out", path("cut.qelm")});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find("is cut short by the end of family member " + cut + "/d3plot02: the database ends before it\n"),
+              std::string::npos)
+        << r.out;
+    const std::string summary = checkQelm(path("cut.qelm"));
+    EXPECT_NE(summary.find(" states " + std::to_string(states - 1) + " "), std::string::npos) << summary;
 }
 
 // LS-DYNA keyword decks of meshes convert with the nodes and elements of their cards, read
@@ -4194,37 +4263,72 @@ TEST_F(Conversion, LsDynaCompositeShellDeckConverts)
     EXPECT_NE(dumped.find(" elements 3005 "), std::string::npos) << dumped.substr(0, 200);
 }
 
-// Keyword decks the library cannot read end with exit 1 and the library's line: decks whose
-// first line is empty are no decks to it. Nothing is left under the output's name.
-TEST_F(Conversion, LsDynaKeywordDecksThatCannotBeReadFailWithTheReason)
+// Keyword decks: what the library leaves out of a deck it reads is told on the console; a deck
+// it cannot read ends with exit 1 and a line that says what is wrong, and nothing is left
+// under the output's name.
+TEST_F(Conversion, LsDynaKeywordDecksSayWhatTheyLeaveOutAndWhyTheyFail)
 {
-    struct Case
+    // keyfile.key converts: its encrypted block is passed over with a warning on the console
+    // that names the include and the line; its includes alone are decks of nodes without
+    // elements.
+    const std::string data = std::string(QUENDOR_TESTDATA_DIR) + "/lsdyna/";
+    if (access((data + "keyfile.key").c_str(), R_OK) == 0)
     {
-        const char* name;
-        const char* line; // after "ERROR: "; "@" stands for the input's path
-    } const cases[] = {
-        {"keyfile.key", "filename= @"},
-        {"keyfile_include1.key", "filename= @"},
-        {"keyfile_include2.key", "filename= @"},
-    };
-    int ran = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string input = std::string(QUENDOR_TESTDATA_DIR) + "/lsdyna/" + c.name;
-        if (access(input.c_str(), R_OK) != 0)
-            continue;
-        ++ran;
-        std::string line = c.line;
-        if (line.find('@') != std::string::npos)
-            line.replace(line.find('@'), 1, input);
-        const RunResult r = runQuendor(m_dir, {input, "-out", path("out.qelm")});
-        EXPECT_EQ(r.exitCode, 1) << r.out;
-        EXPECT_NE(r.out.find("ERROR: " + line + "\n"), std::string::npos) << r.out;
-        EXPECT_NE(r.out.find("\tERROR : failed to open input file " + input + "\n"), std::string::npos) << r.out;
-        EXPECT_TRUE(entriesOf(m_dir).empty());
+        RunResult r = runQuendor(m_dir, {data + "keyfile.key", "-out", path("key.qelm")});
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_NE(r.out.find("\tWARNING : Encrypted block passed over, its cards are not read, filename= " + data +
+                             "keyfile_include2.key, line= 5\n"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_EQ(checkQelm(path("key.qelm")), "nodes 4 elements 2 triangles 0 values 0 states 1 names Iam beautiful");
+        for (const char* include : {"keyfile_include1.key", "keyfile_include2.key"})
+        {
+            r = runQuendor(m_dir, {data + include, "-out", path("inc.qelm")});
+            EXPECT_EQ(r.exitCode, 1) << r.out;
+            EXPECT_NE(r.out.find("ERROR: No nodes or elements defined\n"), std::string::npos) << r.out;
+            EXPECT_EQ(entriesOf(m_dir).count("inc.qelm"), 0u);
+        }
     }
-    if (ran == 0)
-        GTEST_SKIP() << "test data absent";
+
+    // An include that names a missing file, a folder or a device: the deck converts without
+    // it and a warning line names it and says why.
+    ASSERT_EQ(mkdir(path("folder.k").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("/dev/zero", path("device.k").c_str()), 0);
+    writeBytes(path("deck.k"), "*KEYWORD\n*INCLUDE\nmissing.k\n*INCLUDE\nfolder.k\n*INCLUDE\ndevice.k\n*NODE\n"
+                               "1,0,0,0\n2,1,0,0\n*ELEMENT_BEAM\n1,1,1,2\n*END\n");
+    RunResult r = runQuendor(m_dir, {"deck.k", "-out", "deck.qelm"});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    for (const std::string line : {"missing.k (no such file or directory)", "folder.k (is a directory)",
+                                   "device.k (not a regular file)"})
+    {
+        const std::string name = line.substr(0, line.find(' '));
+        const std::string why = line.substr(line.find(' ') + 1);
+        EXPECT_NE(r.out.find("\tWARNING : Include file not read " + why + ", its cards are left out, filename= " + name +
+                             ", in deck.k line "),
+                  std::string::npos)
+            << r.out;
+    }
+    EXPECT_EQ(checkQelm(path("deck.qelm")), "nodes 2 elements 1 triangles 0 values 0 states 1 names Part 1");
+
+    // Every failure says what is wrong.
+    const struct
+    {
+        const char* deck;
+        const char* line;
+    } failures[] = {
+        {"$ comment\n*KEYWORD\n*END\n1, 2, 3\n", "Data line where a keyword line is expected"},
+        {"*KEYWORD\n\x01\x02\n", "Not a text file (or an empty one), filename= bad.k"},
+        {"*KEYWORD\n*NODE\n1,0,0,0\n", "No nodes or elements defined"},
+    };
+    for (const auto& f : failures)
+    {
+        SCOPED_TRACE(f.deck);
+        writeBytes(path("bad.k"), f.deck);
+        r = runQuendor(m_dir, {"bad.k", "-out", "bad.qelm"});
+        EXPECT_EQ(r.exitCode, 1) << r.out;
+        EXPECT_NE(r.out.find(std::string("ERROR: ") + f.line + "\n"), std::string::npos) << r.out;
+        EXPECT_EQ(entriesOf(m_dir).count("bad.qelm"), 0u);
+    }
 }
 
 // Flat input decks convert with the deck's nodes and elements (read from the deck here), in
@@ -6149,6 +6253,148 @@ TEST_F(Conversion, OddNamesAndOddStatesGiveValidFiles)
     r = runQuendor(m_dir, {"p.pvd"});
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_EQ(checkQelm(path("p.qelm")), "nodes 12 elements 3 triangles 0 values 0 states 2 names t|u");
+}
+
+// One sample of each format read through the reader kit converts from a path of 1,100
+// characters, from one of about 4,000 (the system takes 4,095) and from a folder whose name is
+// not UTF-8 (a Latin-1 "e" with an accent), to the file it gives from a short plain path: the
+// kit takes every name as the system gives it, in full. Samples of the test data where they
+// exist, written by the tests' own writers for Marc, Mechanica and H3D.
+TEST_F(Conversion, KitFormatsReadFromLongPathsAndFoldersNamedInLatin1)
+{
+    const std::string data = QUENDOR_TESTDATA_DIR;
+    struct Sample
+    {
+        const char* format;
+        std::vector<std::string> copies; // files and folders of the test data, into the folder
+        std::string input;               // in the folder
+        std::function<void(const std::string&)> write = nullptr; // writes a generated sample instead
+        bool longPaths = true;
+    };
+    const std::string hex20 = " 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20";
+    std::string grid;
+    for (int k = 1; k <= 20; ++k)
+        grid += std::to_string(k) + " " + std::to_string(k % 2) + " " + std::to_string(k / 2 % 2) + " " +
+                std::to_string(k / 4) + "\n";
+    const std::string h3d = "QUENDOR-H3D-FIXTURE 1\nmodel \"Plate\" id=1\ncomponent \"Block\" id=4\n"
+                            "position-pool \"Grid\" id=1\npositions pool=1 count=20 ids=yes\n" + grid +
+                            "element-pool \"Solids\" id=8\nelements pool=8 positions=1 config=220 component=4 nodes=20 "
+                            "count=1 ids=yes\n21" + hex20 + "\n";
+    const std::vector<Sample> samples = {
+        {"Abaqus input deck", {"abaqus/hex_C3D8.inp"}, "hex_C3D8.inp"},
+        {"Abaqus result file", {"abaqus/hex_C3D8.fil"}, "hex_C3D8.fil"},
+        {"ANSYS result file", {"ansys/file.rst"}, "file.rst"},
+        {"ANSYS input file", {"ansys/HexBeam.cdb"}, "HexBeam.cdb"},
+        // The CGNS library keeps file names in buffers of its own.
+        {"CGNS", {"cgns/block_4x2x3.cgns"}, "block_4x2x3.cgns", nullptr, false},
+        {"FEMAP", {"femap/A342.neu"}, "A342.neu"},
+        {"I-DEAS", {"ideas/groups_test.unv"}, "groups_test.unv"},
+        {"Nastran bulk data", {"nastran/plate.bdf"}, "plate.bdf"},
+        {"Nastran OUTPUT2", {"nastran/plate.op2"}, "plate.op2"},
+        {"Nastran XDB", {"nastran/bar1.xdb"}, "bar1.xdb"},
+        {"Fluent", {"fluent/hex.cas"}, "hex.cas"},
+        {"LS-DYNA keyword deck", {"lsdyna/keyfile.key", "lsdyna/keyfile_include1.key", "lsdyna/keyfile_include2.key"},
+         "keyfile.key"},
+        {"LS-DYNA d3plot", {"lsdyna/d3plot_beamip/d3plot", "lsdyna/d3plot_beamip/d3plot01"}, "d3plot"},
+        {"OpenFOAM", {"openfoam/cavity"}, "cavity/case.foam"},
+        {"EnSight", {"ensight/test_bin"}, "test_bin/TEST_bin.case"},
+        {"Tecplot", {"tecplot/mach_0.1.plt"}, "mach_0.1.plt"},
+        {"Marc", {}, "job.t16",
+         [](const std::string& dir) { writeBytes(dir + "/job.t16", marctest::MainJob().bytes(marctest::Form::Records, false)); }},
+        {"Mechanica", {}, "bracket/static1/bracket.neu",
+         [](const std::string& dir) {
+             mectest::Study st;
+             st.root = dir;
+             st.pnuFormat = 2;
+             st.addElement(7, 12, 1);
+             st.assignPNodes();
+             st.write();
+         }},
+        {"H3D", {}, "model.h3d", [&h3d](const std::string& dir) { writeBytes(dir + "/model.h3d", h3d); }},
+    };
+    // Nested folders of 200 characters up to a path of `length` characters.
+    const auto longFolder = [&](const std::string& root, std::size_t length) {
+        std::string dir = root;
+        while (dir.size() < length)
+        {
+            const std::size_t part = std::min<std::size_t>(200, length - dir.size() - 1);
+            dir += "/" + std::string(std::max<std::size_t>(part, 1), 'p');
+            if (mkdir(dir.c_str(), 0755) != 0)
+                ADD_FAILURE() << "mkdir of a folder of " << dir.size() << " characters";
+        }
+        return dir;
+    };
+    const std::string latin1 = path("model\xE9");
+    ASSERT_EQ(mkdir(latin1.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(path("a").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(path("b").c_str(), 0755), 0);
+    const std::vector<std::string> folders = {longFolder(path("a"), 1100), longFolder(path("b"), 4000), latin1};
+    ASSERT_EQ(folders[0].size(), 1100u);
+    int ran = 0;
+    for (const Sample& sample : samples)
+    {
+        SCOPED_TRACE(sample.format);
+        bool present = true;
+        for (const std::string& c : sample.copies)
+            present = present && access((data + "/" + c).c_str(), R_OK) == 0;
+        if (!present)
+            continue;
+        ++ran;
+        const auto lay = [&](const std::string& dir) {
+            if (sample.write)
+                sample.write(dir);
+            for (const std::string& c : sample.copies)
+                ASSERT_EQ(std::system(("cp -r '" + data + "/" + c + "' '" + dir + "/'").c_str()), 0) << c;
+        };
+        const std::string plain = path("plain");
+        ASSERT_EQ(mkdir(plain.c_str(), 0755), 0);
+        lay(plain);
+        RunResult r = runQuendor(m_dir, {plain + "/" + sample.input, "-out", path("plain.qelm")});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const std::string expected = checkQelm(path("plain.qelm"));
+        for (const std::string& folder : folders)
+        {
+            if (!sample.longPaths && folder != latin1)
+                continue;
+            SCOPED_TRACE(std::to_string(folder.size()) + " characters");
+            lay(folder);
+            const std::string input = folder + "/" + sample.input;
+            r = runQuendor(m_dir, {input, "-out", path("o.qelm")});
+            EXPECT_EQ(r.exitCode, 0) << r.out.substr(0, 2000);
+            if (r.exitCode == 0)
+            {
+                EXPECT_EQ(checkQelm(path("o.qelm")), expected);
+            }
+            std::remove(path("o.qelm").c_str());
+            ASSERT_EQ(std::system(("rm -rf '" + folder + "'/*").c_str()), 0);
+        }
+        ASSERT_EQ(std::system(("rm -rf '" + plain + "'").c_str()), 0);
+    }
+    if (ran == 0)
+        GTEST_SKIP() << "test data absent";
+}
+
+// An OpenFOAM case in a folder whose name holds a double quote and a backslash (both may be
+// part of a name on Linux) is read from that folder, as its name stands.
+TEST_F(Conversion, OpenFoamCasesInFoldersWithQuotesAndBackslashesConvert)
+{
+    const std::string cavity = std::string(QUENDOR_TESTDATA_DIR) + "/openfoam/cavity";
+    if (access((cavity + "/case.foam").c_str(), R_OK) != 0)
+        GTEST_SKIP() << "test data absent";
+    ASSERT_EQ(std::system(("cp -r '" + cavity + "' '" + path("plain") + "'").c_str()), 0);
+    RunResult r = runQuendor(m_dir, {path("plain/case.foam"), "-out", path("plain.qelm")});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const std::string expected = checkQelm(path("plain.qelm"));
+    for (const std::string name : {"a\"b", "a\\b", "\"a\\b\\\""})
+    {
+        SCOPED_TRACE(name);
+        const std::string dir = path(name);
+        ASSERT_EQ(rename(path("plain").c_str(), dir.c_str()), 0);
+        r = runQuendor(m_dir, {dir + "/case.foam", "-out", path("o.qelm")});
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_EQ(checkQelm(path("o.qelm")), expected);
+        ASSERT_EQ(rename(dir.c_str(), path("plain").c_str()), 0);
+    }
 }
 
 // ---------------------------------------------------------------------------------------

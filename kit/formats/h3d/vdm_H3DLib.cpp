@@ -22,6 +22,7 @@
 #include "kit/model/objects/vis_MProp.h"
 #include "kit/system/vsy_Error.h"
 #include "kit/system/vsy_Text.h"
+#include "kit/system/vsy_File.h"
 
 namespace {
 
@@ -375,7 +376,7 @@ void SlotGetString(void* owner, int type, char* text)
 
 int vdm_H3DLib_Fail(vdm_H3DLib* lib, int code, const char* format, ...)
 {
-    char detail[1024];
+    char detail[VSY_PATH_BYTES + 1024]; // room for a file name the text holds
     std::va_list args;
     va_start(args, format);
     std::vsnprintf(detail, sizeof detail, format, args);

@@ -32,6 +32,8 @@
 // Errors, allocation and object conventions: kit/system/vsy_Error.h.
 #include <cstdint>
 
+#include "kit/system/vsy_File.h"
+
 struct H3DHandle;
 struct vdm_DataFun;
 struct vdm_Library;
@@ -61,7 +63,7 @@ enum {
 enum {
     VDM_H3DLIB_NAME = 81,   // model name, creator texts: 80 characters and the terminator
     VDM_H3DLIB_TEXT = 257,  // step text, entity set name
-    VDM_H3DLIB_PATH = 1024
+    VDM_H3DLIB_PATH = VSY_PATH_BYTES
 };
 
 // A row of the element configuration table (vdm_H3DElemConfig.cpp).

@@ -187,7 +187,7 @@ int FieldText(const char* card, int column, int width, char* text)
 
 int vdm_PatLib_Fail(vdm_PatLib* lib, const char* name, int code, const char* format, ...)
 {
-    char detail[1024];
+    char detail[VSY_PATH_BYTES + 1024]; // room for a file name the text holds
     std::va_list args;
     va_start(args, format);
     std::vsnprintf(detail, sizeof detail, format, args);
